@@ -1,0 +1,63 @@
+#include "foundation/cp1251.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "foundation/shortstr.h"
+
+namespace {
+
+std::string RunPython(const std::string& code) {
+  std::unique_ptr<FILE, int (*)(FILE*)> p(popen(("python3 -c '" + code + "'").c_str(), "r"), pclose);
+  std::string out;
+  char buf[4096];
+  for (size_t n; p && (n = fread(buf, 1, sizeof buf, p.get())) > 0;) out.append(buf, n);
+  return out;
+}
+
+TEST(Cp1251, LiteralIsConvertedAtCompileTime) {
+  constexpr auto w = "Ошибка [№1]"_w;
+  static_assert(w.view().size() == 11);
+  EXPECT_EQ(std::string(w), "\xCE\xF8\xE8\xE1\xEA\xE0 [\xB9" "1]");
+  EXPECT_EQ(std::string("янв"_w), "\xFF\xED\xE2");
+  EXPECT_EQ(std::string("Ёё"_w), "\xA8\xB8");
+}
+
+TEST(Cp1251, EveryHighByteMatchesPythonCodec) {
+  // Python's codec leaves 0x98 undefined; we keep it as U+0098 so it round-trips.
+  const std::string expected = RunPython(
+      "import sys; sys.stdout.buffer.write(bytes(range(128,256)).replace(b\"\\x98\", b\"\").decode(\"cp1251\").encode(\"utf-8\"))");
+  ASSERT_FALSE(expected.empty()) << "python3 is needed for this test";
+  std::string all;
+  for (int b = 0x80; b < 0x100; ++b)
+    if (b != 0x98) all += static_cast<char>(b);
+  EXPECT_EQ(cp1251::Cp1251ToUtf8(all), expected);
+  EXPECT_EQ(cp1251::Utf8To1251(expected), all);
+}
+
+TEST(Cp1251, EveryByteRoundTripsAndUnknownBecomesQuestionMark) {
+  std::string all;
+  for (int b = 1; b < 0x100; ++b) all += static_cast<char>(b);
+  EXPECT_EQ(cp1251::Utf8To1251(cp1251::Cp1251ToUtf8(all)), all);
+  EXPECT_EQ(cp1251::Utf8To1251("a\xE4\xB8\xAD" "b"), "a?b");    // CJK letter
+  EXPECT_EQ(cp1251::Utf8To1251("\xD0"), "?");                    // truncated sequence
+  EXPECT_EQ(cp1251::Utf8To1251("\xFF\x80x"), "??x");             // stray bytes
+}
+
+TEST(ShortStr, CutsAt255AndCompares) {
+  ShortStr s(std::string(300, 'x'));
+  EXPECT_EQ(s.size(), 255u);
+  s = "abc";
+  s += std::string(260, 'y');
+  EXPECT_EQ(s.size(), 255u);
+  EXPECT_EQ(s.view().substr(0, 4), "abcy");
+  ShortStr a("abc"), b("abd");
+  EXPECT_LT(a, b);
+  EXPECT_EQ(a, "abc");
+  EXPECT_TRUE(ShortStr().empty());
+  static_assert(std::is_trivially_copyable_v<ShortStr>);
+}
+
+}  // namespace
