@@ -11,7 +11,7 @@ std::string_view Clause(const HSEL& p, std::int32_t pos, std::int32_t len) {
   return std::string_view(p.sel).substr(pos - 1, len);
 }
 
-bool SameWord(std::string_view word, std::string_view keyword) { return UpStr(std::string(word)) == keyword; }
+bool SameWord(std::string_view word, std::string_view keyword) { return UpStr(word) == keyword; }
 
 bool EndsWithWord(std::string_view s, std::string_view ending) {
   return s.size() > ending.size() && SameWord(s.substr(s.size() - ending.size()), ending);
@@ -201,7 +201,7 @@ void OrderOfSEL(std::string_view text, bool& ascending, std::string& order) {
   order.clear();
   ascending = true;
   HSEL p;
-  if (!SplitText(TrimS(std::string(text)), p)) return;
+  if (!SplitText(TrimView(text), p)) return;
   FreeHSEL(p);
   if (p.pORD == 0) return;
   std::string_view clause = Clause(p, p.pORD, p.zORD);
@@ -211,5 +211,5 @@ void OrderOfSEL(std::string_view text, bool& ascending, std::string& order) {
   } else if (EndsWithWord(clause, " ASC")) {
     clause.remove_suffix(4);
   }
-  order = TrimS(std::string(clause));
+  order = std::string(TrimView(clause));
 }
