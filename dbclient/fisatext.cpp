@@ -109,6 +109,7 @@ class FisaReader {
   bool Version(std::string_view v);
   bool FieldValue(std::string_view v);
   bool EndDomain();
+  bool CloseField();
 
   FISA& x_;
   std::string& msg_;
@@ -116,6 +117,7 @@ class FisaReader {
   int state_ = 4;
   bool version_ = false, made_ = false;
   std::int64_t count_ = 0, key_ = 0, closed_ = 0;
+  unsigned read_ = 0;  // bit k: the item of state 13 + k of the current field was read
   FIPRA* field_ = nullptr;
   bool inDomain_ = false;
   std::string domName_;
@@ -134,6 +136,7 @@ bool FisaReader::Version(std::string_view v) {
 
 bool FisaReader::FieldValue(std::string_view v) {
   std::int64_t n;
+  read_ |= 1u << (state_ - 13);
   switch (state_) {
     case 13:
       if (!Num(v, 0, 255, n)) return Fail("не прочитать typ из "_w + Br(v));
@@ -195,6 +198,7 @@ bool FisaReader::Comma(std::string_view v) {
       if (static_cast<std::int64_t>(x_.paf.size()) >= count_) return Fail("лишнее поле "_w + Br(v));
       x_.paf.emplace_back();
       field_ = &x_.paf.back();
+      read_ = 0;
       field_->tit = Short(v);
       return true;
     case 13: case 14: case 15: case 16: case 17: case 18:
@@ -224,6 +228,18 @@ bool FisaReader::Comma(std::string_view v) {
   }
 }
 
+// A field closes only with all its items read; a brace in the wrong place
+// would otherwise skip one and leave it zero.
+bool FisaReader::CloseField() {
+  static const std::string kWhat[] = {"не прочитать typ из []"_w, "не прочитать смещение из []"_w,
+                                      "не прочитать размер поля из []"_w, "не прочитать FINBAT поля из []"_w,
+                                      "не прочитать LOGBAT поля из []"_w, "не прочитать номер поля из []"_w};
+  for (int k = 0; k < 6; ++k)
+    if (!(read_ >> k & 1)) return Fail(kWhat[k]);
+  ++closed_;
+  return true;
+}
+
 bool FisaReader::EndDomain() {
   if (!inDomain_ || !field_) return true;
   if (static_cast<std::int64_t>(items_.size()) != domCount_) return Fail("не хватает элементов домена"_w);
@@ -236,9 +252,8 @@ bool FisaReader::CloseBrace(std::string_view v) {
   switch (state_) {
     case 18:  // a field without a domain ends with its order number
       if (!field_ || !FieldValue(v)) return field_ ? false : Fail("не получена структура"_w);
-      ++closed_;
       state_ = 11;
-      return true;
+      return CloseField();
     case 26:
       if (items_.empty()) return Fail("не получена структура"_w);
       if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
@@ -250,8 +265,7 @@ bool FisaReader::CloseBrace(std::string_view v) {
       return true;
     case 28:
       state_ = 11;
-      ++closed_;
-      return EndDomain();
+      return CloseField() && EndDomain();
     default:
       return true;
   }
