@@ -96,7 +96,12 @@ class FisaReader {
     msg_ = std::move(m);
     return false;
   }
-  static std::string Br(std::string_view v) { return "[" + std::string(v) + "]"; }
+  static std::string Br(std::string_view v) {
+    std::string s(1, '[');
+    s.append(v);
+    s += ']';
+    return s;
+  }
   // A decimal number within [lo, hi].
   static bool Num(std::string_view v, std::int64_t lo, std::int64_t hi, std::int64_t& n) {
     const auto r = std::from_chars(v.data(), v.data() + v.size(), n);

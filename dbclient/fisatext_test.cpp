@@ -17,7 +17,8 @@ FISA EveryType() {
   std::uint16_t at = 1;
   for (int t = 0; t < kFinbatCount; ++t) {
     FIPRA f;
-    f.tit = "F" + std::to_string(t);
+    f.tit = std::to_string(t);
+    f.tit.insert(f.tit.begin(), 'F');
     f.typ = t == fbtDate ? 'D' : 'C';
     f.ofset = at;
     f.lenf = static_cast<std::uint16_t>(1 + t % 5);

@@ -135,7 +135,7 @@ std::string SqlCodeChar(std::string_view digits) {
   int code = 0;
   const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), code);
   if (r.ec != std::errc() || r.ptr != digits.data() + digits.size() || code > 255)
-    return "\\" + std::string(digits);
+    return std::string(1, '\\').append(digits);
   return std::string(1, static_cast<char>(code));
 }
 
