@@ -122,7 +122,8 @@ class FisaReader {
   int state_ = 4;
   bool version_ = false, made_ = false;
   std::int64_t count_ = 0, key_ = 0, closed_ = 0;
-  unsigned read_ = 0;  // bit k: the item of state 13 + k of the current field was read
+  unsigned read_ = 0;
+  bool open_ = false;  // the current field is still being read  // bit k: the item of state 13 + k of the current field was read
   FIPRA* field_ = nullptr;
   bool inDomain_ = false;
   std::string domName_;
@@ -173,7 +174,8 @@ bool FisaReader::FieldValue(std::string_view v) {
 bool FisaReader::Comma(std::string_view v) {
   if (!version_) return Version(v);
   std::int64_t n;
-  const bool inField = field_ != nullptr;
+  // Braces can raise the state past a closed field; its items are not read twice.
+  const bool inField = field_ != nullptr && open_;
   switch (state_) {
     case 5:
       x_ = FISA{};
@@ -203,6 +205,7 @@ bool FisaReader::Comma(std::string_view v) {
       if (static_cast<std::int64_t>(x_.paf.size()) >= count_) return Fail("лишнее поле "_w + Br(v));
       x_.paf.emplace_back();
       field_ = &x_.paf.back();
+      open_ = true;
       read_ = 0;
       field_->tit = Short(v);
       return true;
@@ -242,6 +245,7 @@ bool FisaReader::CloseField() {
   for (int k = 0; k < 6; ++k)
     if (!(read_ >> k & 1)) return Fail(kWhat[k]);
   ++closed_;
+  open_ = false;
   return true;
 }
 
@@ -256,7 +260,8 @@ bool FisaReader::EndDomain() {
 bool FisaReader::CloseBrace(std::string_view v) {
   switch (state_) {
     case 18:  // a field without a domain ends with its order number
-      if (!field_ || !FieldValue(v)) return field_ ? false : Fail("не получена структура"_w);
+      if (!field_ || !open_) return Fail("не получена структура"_w);
+      if (!FieldValue(v)) return false;
       state_ = 11;
       return CloseField();
     case 26:
@@ -269,6 +274,7 @@ bool FisaReader::CloseBrace(std::string_view v) {
       state_ = 28;
       return true;
     case 28:
+      if (!field_ || !open_) return Fail("не получена структура"_w);
       state_ = 11;
       return CloseField() && EndDomain();
     default:

@@ -146,6 +146,8 @@ TEST(FisaText, EveryMalformedFormGivesItsMessage) {
       {head + "2,4,0,[{A,67,1,4,2,0,1}]}", "не хватает полей структуры T"_w},
       {head + "1,4,0,[{A,67,1,4", "не хватает полей структуры T"_w},
       {head + "1,4,0,[{A,67,{4,2,0,1}]}", "не прочитать смещение из []"_w},  // a brace skips the offset
+      // Braces after a closed field cannot give it a second domain.
+      {head + "1,4,0,[{A,67,1,4,2,0,1,{D,,0,[]}}{{{{{{{{,{E,,0,[]}}]}", "не получена структура"_w},
       {head + "1,4,0,[{A,67,1,4,2,0,1,{D,,1,[{a,\"1\"}", "не хватает элементов домена"_w},
   };
   for (const auto& c : cases) {
