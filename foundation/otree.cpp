@@ -67,9 +67,7 @@ bool Convert(std::string_view tag, std::string_view text, TagValue& out) {
   }
   if (tag == "A") {
     out.type = fbtAddr;
-    if (!ParInt64(text, w)) return false;
-    out.a = static_cast<std::uint64_t>(w);
-    return true;
+    return ParAddr(text, out.a);
   }
   if (tag == "RD") {
     out.type = fbtDoub;
@@ -99,32 +97,46 @@ std::string& LineOf(void* body) { return **static_cast<std::string**>(body); }
 
 // ---- conversions
 
-bool ParInt64(std::string_view s, std::int64_t& v) {
+namespace {
+
+// The sign and magnitude of an integer text; hex tells a bit pattern.
+bool ParIntParts(std::string_view s, bool& neg, std::uint64_t& u, bool& hex) {
   std::size_t i = 0;
   while (i < s.size() && s[i] == ' ') ++i;
-  bool neg = false;
+  neg = false;
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) neg = s[i++] == '-';
-  int base = 10;
+  hex = false;
   if (i < s.size() && s[i] == '$') {
-    base = 16;
+    hex = true;
     ++i;
   } else if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
-    base = 16;
+    hex = true;
     i += 2;
   }
   const char* first = s.data() + i;
   const char* last = s.data() + s.size();
   if (first == last || *first == '+' || *first == '-') return false;
+  auto [end, ec] = std::from_chars(first, last, u, hex ? 16 : 10);
+  return ec == std::errc() && end == last;
+}
+
+}  // namespace
+
+bool ParInt64(std::string_view s, std::int64_t& v) {
+  bool neg, hex;
   std::uint64_t u;
-  auto [end, ec] = std::from_chars(first, last, u, base);
-  if (ec != std::errc() || end != last) return false;
-  if (base == 16) {  // hexadecimal gives the bit pattern
-    v = static_cast<std::int64_t>(neg ? 0 - u : u);
-    return true;
-  }
+  if (!ParIntParts(s, neg, u, hex)) return false;
   const std::uint64_t limit = neg ? std::uint64_t{1} << 63 : (std::uint64_t{1} << 63) - 1;
-  if (u > limit) return false;
-  v = neg ? static_cast<std::int64_t>(0 - u) : static_cast<std::int64_t>(u);
+  if (!hex && u > limit) return false;
+  v = static_cast<std::int64_t>(neg ? 0 - u : u);
+  return true;
+}
+
+bool ParAddr(std::string_view s, std::uint64_t& v) {
+  bool neg, hex;
+  std::uint64_t u;
+  if (!ParIntParts(s, neg, u, hex) || (neg && !hex && u > std::uint64_t{1} << 63)) return false;
+  v = neg ? 0 - u : u;
   return true;
 }
 
@@ -258,8 +270,8 @@ std::int32_t TOparList::GetValueNN(std::string_view name) {
 }
 
 std::uint64_t TOparList::GetValueA(std::string_view name) {
-  std::int64_t v = 0;
-  return ParInt64(Read(name, "A"), v) ? static_cast<std::uint64_t>(v) : 0;
+  std::uint64_t v = 0;
+  return ParAddr(Read(name, "A"), v) ? v : 0;
 }
 
 std::uint8_t TOparList::GetValuen(std::string_view name) {

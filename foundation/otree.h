@@ -211,7 +211,10 @@ class TObjeList : public TXList {
 // Integers: leading blanks, a sign, decimal digits or hexadecimal after "$" or
 // "0x", nothing after; reals: decimal or scientific with "."; moments: StrToDaTi
 // with two-digit years 50-61 read as 2050-2061.
+// Hexadecimal gives the bit pattern; decimal must fit the type. Address values
+// take unsigned decimal up to 2^64 - 1 as well.
 bool ParInt64(std::string_view text, std::int64_t& v);
+bool ParAddr(std::string_view text, std::uint64_t& v);
 bool ParReal(std::string_view text, double& v);
 bool ParMoment(std::string_view text, BZDATIM& v);
 // The 23-character scientific form of "RD" values: " 1.50000000000000E+0000".

@@ -130,12 +130,13 @@ bool TObjeList::LoadFromX(const char* buf, std::size_t n) {
     const std::string& value = eq.v[1].s;
     TOparList& p = target->Params();
     std::int64_t i;
+    std::uint64_t a;
     double d;
     BZDATIM um;
     if (tag == "NN" || tag == "I8") {
       p.SetValueT(name, tag, value);
     } else if (tag == "A") {
-      if (ParInt64(value, i)) p.SetValueA(name, static_cast<std::uint64_t>(i));
+      if (ParAddr(value, a)) p.SetValueA(name, a);
     } else if (tag == "RD") {
       if (ParReal(value, d)) p.SetValueRD(name, d);
     } else if (tag == "n") {
