@@ -51,6 +51,7 @@ const Case kCases[] = {
     {"x%", "x", true, {""}},
     {"%", "anything", true, {"anything"}},
     {"%%", "xy", true, {"", "xy"}},
+    {"x%%%", "x", true, {"", "", ""}},
     {"abc", "abc", true, {}},
     {"abc", "abcabc", false, {}},
     {"abc", "ab", false, {}},
