@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -47,6 +48,14 @@ TEST_F(LogFileTest, LineFormats) {
   LogToFileA("last", P("log.txt"));
   expected += " 5.03.2026- 9:05:07.123: last\r\n";
   EXPECT_EQ(Slurp(P("log.txt")), expected);
+}
+
+TEST_F(LogFileTest, LinesCarryTheLocalDateAndTime) {
+  SetLogStamp(nullptr);
+  LogToFile(ShortStr(P("clock.txt")), "x", 0);
+  EXPECT_TRUE(std::regex_match(Slurp(P("clock.txt")),
+                               std::regex(R"([ 123]\d\.\d\d\.\d{4}-[ 12]\d:\d\d:\d\d\.\d{3}: x\r\n)")))
+      << Slurp(P("clock.txt"));
 }
 
 TEST_F(LogFileTest, ErrorLogLiesUnderTheLogRootAndNeedsItsFolder) {
