@@ -161,7 +161,9 @@ class KTimer : public KObject {
   explicit KTimer(int fd) : fd_(fd) {}
   ~KTimer() override { close(fd_); }
   bool Arm(std::int64_t due, std::int32_t period) {
-    auto ts = [](std::int64_t ms) { return timespec{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000}; };
+    auto ts = [](std::int64_t ms) {
+      return timespec{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000};
+    };
     struct itimerspec its = {ts(period), ts(-due / 10000)};
     return timerfd_settime(fd_, 0, &its, nullptr) == 0;
   }
