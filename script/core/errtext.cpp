@@ -75,5 +75,5 @@ void ErrTextWyx(int code, std::string& text) {
       text = e.text;
       return;
     }
-  text = WyxIntW(0, code);
+  text = StrInt(code);
 }

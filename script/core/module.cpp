@@ -33,7 +33,7 @@ QYFRE* NewQYFRE(std::string_view name, std::string_view path) {
   auto* m = new (GetMemFre(sizeof(QYFRE))) QYFRE{};
   m->zbo = -1;
   m->nam = BslStr(m, name);
-  m->namO = BslStr(m, WyxUpStr(name));
+  m->namO = BslStr(m, UpStr(name));
   m->srw = BslStr(m, path);
   return m;
 }
@@ -74,7 +74,7 @@ PSTR BslTextUp(QYFRE* m, const void* buf, std::int32_t n) {
   PSTR s = BslText(m, buf, n);
   if (s) {
     auto* p = const_cast<std::uint8_t*>(s) + 1;
-    for (int i = 0; i < s[0]; ++i) p[i] = static_cast<std::uint8_t>(WyxUpChar(static_cast<char>(p[i])));
+    for (int i = 0; i < s[0]; ++i) p[i] = static_cast<std::uint8_t>(UpChar(static_cast<char>(p[i])));
   }
   return s;
 }
@@ -100,11 +100,11 @@ PSTR BslTrimU(QYFRE* m, const void* buf, std::int32_t n) {
 
 PSTR BslInt(QYFRE* m, std::int32_t n) {
   if (n >= 1 && n <= 130) return kSmallInts.s[n];
-  return BslStr(m, WyxIntW(0, n));
+  return BslStr(m, StrInt(n));
 }
 
 PSTR NewVName(QYFRE* m) {
-  PSTR s = BslStr(m, "V" + WyxIntW(-5, m->nom));
+  PSTR s = BslStr(m, "V" + StrInt64W(-5, m->nom));
   ++m->nom;
   return s;
 }

@@ -104,8 +104,6 @@ bool ElseFlag(const QYOPR* n) {
   return false;
 }
 
-std::string KindText(int kind) { return WyxIntW(0, kind); }
-
 }  // namespace
 
 std::size_t OprSize(int kind) { return kind >= 0 && kind < kOprKinds ? kKinds[kind].size : 0; }
@@ -178,7 +176,7 @@ QYOPR* ConstrOPR(QYFRE* m, int kind, QYOPR* owner, bool then) {
     case 12: case 13: case 14: case 17: case 18: case 19:
       break;
     default:
-      ErrBoxWyx("Не реализован тип оператора "_w + KindText(kind) + std::string(kWyxBoxEnd), "ConstrOPR");
+      ErrBoxWyx("Не реализован тип оператора "_w + StrInt(kind) + std::string(kWyxBoxEnd), "ConstrOPR");
       return nullptr;
   }
   QYOPR **fir = &m->fir, **lst = &m->lst;
@@ -188,7 +186,7 @@ QYOPR* ConstrOPR(QYFRE* m, int kind, QYOPR* owner, bool then) {
                           owner->typ == oprCSA || owner->typ == oprENU || owner->typ == oprTYP ||
                           HasElse(owner);
     if (!listKind) {
-      ErrBoxWyx("Не вложить в оператор "_w + KindText(owner->typ) + std::string(kWyxBoxEnd), "ConstrOPR");
+      ErrBoxWyx("Не вложить в оператор "_w + StrInt(owner->typ) + std::string(kWyxBoxEnd), "ConstrOPR");
       return nullptr;
     }
     ChildAnchors(owner, then, fir, lst);

@@ -91,7 +91,7 @@ void FreOpers(QYOPR* first) {
       FreeKindPart(n);
       FreeOprBase(n);
     } catch (...) {
-      const std::string text = "EXCEPTION in FreOpers typ="_w + WyxIntW(0, n->typ);
+      const std::string text = "EXCEPTION in FreOpers typ="_w + StrInt(n->typ);
       LogWyx(text);
       ErrBoxWyx(text);
       throw;

@@ -215,19 +215,12 @@ constexpr std::array<ColorName, 52> kColors{{
     {"CLDEFAULT", 0x20000000},
 }};
 
-bool SameUp(std::string_view text, std::string_view upper) {
-  if (text.size() != upper.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i)
-    if (WyxUpChar(text[i]) != upper[i]) return false;
-  return true;
-}
-
 }  // namespace
 
 std::uint32_t ColorVEL(QYVEL* e) {
   const std::string_view text = VText(e);
   for (const ColorName& c : kColors)
-    if (SameUp(text, c.name)) return c.value;
+    if (SameKWS(text, c.name)) return c.value;
   Incl(e->ste, velERR);
   return 0;
 }

@@ -42,7 +42,7 @@ TWyxSink* SetWyxSink(TWyxSink* sink) { return gSink.exchange(sink ? sink : &gFil
 
 void LogWyx(std::string_view text) {
   const std::uint32_t n = gCount.fetch_add(1, std::memory_order_relaxed) + 1;
-  std::string line = WyxIntW(7, n);
+  std::string line = StrInt64W(7, n);
   line += ".  ";
   line += text;
   gSink.load()->Line(line);
