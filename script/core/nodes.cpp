@@ -62,6 +62,13 @@ void LinkBefore(QYOPR* node, QYOPR* before, QYOPR** fir, QYOPR** lst) {
   else *lst = node;
 }
 
+// oprELS tells that a node lies in an if node's else list; a node that changes
+// lists takes the mark of its new one.
+void MarkElse(QYOPR* node, QYOPR** fir) {
+  if (node->own && node->own->typ == oprIFU && fir == &As<QYOWE>(node->own)->fer) Incl(node->ste, oprELS);
+  else Excl(node->ste, oprELS);
+}
+
 void Detach(QYOPR* node) {
   QYOPR **fir, **lst;
   if (!ListOf(node->pam, node, fir, lst)) throw EWyx("Detach: node outside its owner's lists");
@@ -204,6 +211,7 @@ void MoveOPRBef(QYOPR* node, QYOPR* owner, QYOPR* before, bool newThen, bool) {
   if (!ChildAnchors(owner, newThen, fir, lst)) throw EWyx("MoveOPR: the new owner holds no list");
   Detach(node);
   node->own = owner;
+  MarkElse(node, fir);
   LinkBefore(node, before, fir, lst);
 }
 
@@ -216,6 +224,7 @@ void MoveOprFor(QYOPR* anchor, QYOPR* node) {
   Detach(node);
   if (!ListOf(anchor->pam, anchor, fir, lst)) throw EWyx("MoveOprFor: anchor outside its owner's lists");
   node->own = anchor->own;
+  MarkElse(node, fir);
   LinkBefore(node, anchor, fir, lst);
 }
 
@@ -254,12 +263,10 @@ void DroUslWTH(QYFRE* m) {
                   "не является последним оператором ?!"_w + std::string(kWyxBoxEnd),
               PView(m->nam));
   if (from) {
-    const bool intoIfElse = w->own && w->own->typ == oprIFU && fir == &As<QYOWE>(w->own)->fer;
     for (QYOPR* c = from; c; c = c->nxtO) {
       c->own = w->own;
       c->uro = w->uro;
-      if (intoIfElse) Incl(c->ste, oprELS);
-      else Excl(c->ste, oprELS);
+      MarkElse(c, fir);
     }
     to->nxtO = w->nxtO;
     if (w->nxtO) w->nxtO->prvO = to;

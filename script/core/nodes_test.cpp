@@ -171,7 +171,7 @@ TEST_F(NodeFixture, MovesBetweenOwners) {
   EXPECT_EQ(As<QYIFU>(i)->fir, b);
   EXPECT_EQ(As<QYIFU>(i)->fer, c);
   EXPECT_EQ(b->own, i);
-  Incl(c->ste, oprELS);  // a move keeps the flags; the caller sets the else mark
+  EXPECT_TRUE(InSet(c->ste, oprELS));
   Sound();
   QYOPR* d = Named(Under(i, true), "d");
   MoveOPRBef(d, p, a, true, true);
@@ -188,6 +188,34 @@ TEST_F(NodeFixture, MovesBetweenOwners) {
   EXPECT_EQ(a->prvO, p);
   Sound();
   EXPECT_EQ(DumpTree(m), "PRO\n  SMP[CMP] \"b\"\n  SMP[CMP] \"d\"\nSMP[CMP] \"a\"\nIFU\nelse\n  SMP[CMP,ELS] \"c\"\n");
+}
+
+// Every list of every owner kind to every other: the node ends last in its new
+// list, the old list closes its gap.
+TEST_F(NodeFixture, MovesAcrossEveryOwnerList) {
+  const std::pair<int, bool> lists[] = {{2, true}, {4, true}, {5, true}, {5, false}, {6, true}, {7, true},
+                                        {8, true}, {9, true}, {9, false}, {10, true}};
+  for (const auto& [fromKind, fromThen] : lists)
+    for (const auto& [toKind, toThen] : lists) {
+      QYOPR* from = Top(fromKind);
+      QYOPR* to = Top(toKind);
+      QYOPR* a = Under(from, fromThen);
+      QYOPR* b = Under(from, fromThen);
+      QYOPR* c = Under(to, toThen);
+      MoveOPR(a, to, fromThen, toThen);
+      EXPECT_EQ(InSet(a->ste, oprELS), toKind == oprIFU && !toThen);
+      QYOPR **fir, **lst;
+      ChildAnchors(from, fromThen, fir, lst);
+      EXPECT_EQ(*fir, b);
+      EXPECT_EQ(b->prvO, nullptr);
+      ChildAnchors(to, toThen, fir, lst);
+      EXPECT_EQ(*lst, a);
+      EXPECT_EQ(c->nxtO, a);
+      EXPECT_EQ(a->own, to);
+      EXPECT_EQ(CheckTree(m), "") << fromKind << fromThen << " -> " << toKind << toThen;
+    }
+  QYOPR* plain = Top(oprSMP);
+  EXPECT_THROW(MoveOPR(m->fir, plain, true, true), EWyx);
 }
 
 TEST_F(NodeFixture, WrapMovesAllChildren) {
