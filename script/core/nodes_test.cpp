@@ -49,13 +49,13 @@ TEST_F(NodeFixture, ConstrOPRForEveryKindAndOwner) {
         const bool ownerOk = owner < 0 || ownerKinds.count(owner);
         ASSERT_EQ(n != nullptr, kindOk && ownerOk) << kind << " under " << owner;
         if (!kindOk) {
-          EXPECT_EQ(diag.boxes, (std::vector<WyxBoxRec>{{WyxBox::Error,
+          EXPECT_EQ(diag.Boxes(), (std::vector<WyxBoxRec>{{WyxBox::Error,
                         "Не реализован тип оператора "_w + std::to_string(kind) + kEnd, "ConstrOPR"}}));
         } else if (!ownerOk) {
-          EXPECT_EQ(diag.boxes, (std::vector<WyxBoxRec>{{WyxBox::Error,
+          EXPECT_EQ(diag.Boxes(), (std::vector<WyxBoxRec>{{WyxBox::Error,
                         "Не вложить в оператор "_w + std::to_string(owner) + kEnd, "ConstrOPR"}}));
         } else {
-          EXPECT_TRUE(diag.boxes.empty());
+          EXPECT_TRUE(diag.Boxes().empty());
           EXPECT_EQ(n->typ, kind);
           EXPECT_EQ(static_cast<std::size_t>(n->zip), OprSize(kind));
           EXPECT_EQ(n->own, o);
@@ -284,10 +284,10 @@ TEST_F(NodeFixture, ConditionalBlocks) {
     diag.Clear();
     DroUslWTH(mod);
     if (c.box) {
-      EXPECT_EQ(diag.boxes, (std::vector<WyxBoxRec>{{WyxBox::Error, Utf8To1251Box(c.box), "Cond"}}));
+      EXPECT_EQ(diag.Boxes(), (std::vector<WyxBoxRec>{{WyxBox::Error, Utf8To1251Box(c.box), "Cond"}}));
       while (p->lst->nxtO) p->lst = p->lst->nxtO;
     } else {
-      EXPECT_TRUE(diag.boxes.empty());
+      EXPECT_TRUE(diag.Boxes().empty());
     }
     EXPECT_EQ(DumpTree(mod), c.dump);
     EXPECT_EQ(CheckTree(mod), "");
@@ -301,7 +301,7 @@ TEST_F(NodeFixture, ConditionalBlocks) {
 TEST_F(NodeFixture, ConditionalBlockUnderAnOwnerWithoutLists) {
   m->cur = Top(oprSMP);
   DroUslWTH(m);
-  EXPECT_EQ(diag.boxes, (std::vector<WyxBoxRec>{{WyxBox::Error, "DroUslWTH: Текущий объект неизвестен ?!"_w + kEnd, "Form1"}}));
+  EXPECT_EQ(diag.Boxes(), (std::vector<WyxBoxRec>{{WyxBox::Error, "DroUslWTH: Текущий объект неизвестен ?!"_w + kEnd, "Form1"}}));
   m->cur = nullptr;
 }
 

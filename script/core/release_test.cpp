@@ -118,7 +118,7 @@ TEST(WyxRelease, BrokenListStopsTheWalk) {
   EXPECT_THROW(FreOpers(m->fir), EWyx);
   EXPECT_EQ(diag.lines, (std::vector<std::string>{"      1.  EXCEPTION in FreOpers typ=7",
                                                   "      2.  EXCEPTION in FreOpers typ=6"}));
-  EXPECT_EQ(diag.boxes, (std::vector<WyxBoxRec>{{WyxBox::Error, "EXCEPTION in FreOpers typ=7", ""},
+  EXPECT_EQ(diag.Boxes(), (std::vector<WyxBoxRec>{{WyxBox::Error, "EXCEPTION in FreOpers typ=7", ""},
                                                 {WyxBox::Error, "EXCEPTION in FreOpers typ=6", ""}}));
   diag.Clear();
   EXPECT_THROW(DoneQYFRE(m), EWyx);

@@ -3,27 +3,25 @@
 // LogWyx appends a numbered line to "xwyx.txt" in the process's current folder:
 // the process-wide line count right-aligned in 7 places, ".  " and the text, then
 // CR LF. LogWyxRaw appends the text without a number. The three boxes are modal,
-// with an OK button; a nil caption gives an empty title.
+// without owner window, with an OK button; they go through the system's box
+// provider (foundation/msgbox.h). An empty caption gives an empty title.
 //
-// Lines and boxes pass through one replaceable sink, so that tests see exactly
-// what would be written and shown (testkit/diag.h records them).
+// Lines pass through one replaceable sink, so that tests see exactly what would
+// be written (testkit/diag.h records lines and boxes).
 #pragma once
 
 #include <cstdint>
 #include <string_view>
-
-enum class WyxBox { Info, Warn, Error };
 
 class TWyxSink {
  public:
   virtual ~TWyxSink() = default;
   // One finished line without its CR LF.
   virtual void Line(std::string_view text) = 0;
-  virtual void Box(WyxBox kind, std::string_view text, std::string_view caption) = 0;
 };
 
 // Installs a sink and returns the one it replaces; nil restores the default,
-// which writes "xwyx.txt" and hands boxes to the system's message boxes.
+// which appends to "xwyx.txt".
 TWyxSink* SetWyxSink(TWyxSink* sink);
 
 void LogWyx(std::string_view text);

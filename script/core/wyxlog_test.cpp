@@ -30,7 +30,7 @@ TEST(WyxLog, BoxesKeepKindTextAndCaption) {
   InfoBoxWyx("i", "cap");
   WarnBoxWyx("w\r\n");
   ErrBoxWyx("e          \r\n", "ConstrOPR");
-  EXPECT_EQ(diag.boxes, (std::vector<WyxBoxRec>{{WyxBox::Info, "i", "cap"},
+  EXPECT_EQ(diag.Boxes(), (std::vector<WyxBoxRec>{{WyxBox::Info, "i", "cap"},
                                                 {WyxBox::Warn, "w\r\n", ""},
                                                 {WyxBox::Error, "e          \r\n", "ConstrOPR"}}));
   EXPECT_TRUE(diag.lines.empty());

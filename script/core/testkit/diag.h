@@ -1,14 +1,18 @@
 // Diagnostics recorder for script tests: while it lives, every script log line
-// and every box of the script language is recorded here instead of being written
-// or shown.
+// and every message box is recorded here instead of being written or shown.
 //
 //   TWyxDiag diag;  ...  EXPECT_EQ(diag.lines, (std::vector<std::string>{"      1.  text"}));
+//   EXPECT_EQ(diag.Boxes(), (std::vector<WyxBoxRec>{{WyxBox::Error, "text", "caption"}}));
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "foundation/msgbox.h"
 #include "script/core/wyxlog.h"
+
+enum class WyxBox { Info, Warn, Error, Other };
 
 struct WyxBoxRec {
   WyxBox kind;
@@ -25,13 +29,13 @@ class TWyxDiag : public TWyxSink {
   TWyxDiag& operator=(const TWyxDiag&) = delete;
 
   void Line(std::string_view text) override;
-  void Box(WyxBox kind, std::string_view text, std::string_view caption) override;
+  std::vector<WyxBoxRec> Boxes() const;
   void Clear();
 
   std::vector<std::string> lines;
-  std::vector<WyxBoxRec> boxes;
 
  private:
   TWyxSink* prev_;
   std::uint32_t count_;
+  std::shared_ptr<RecordingBoxes> boxes_;
 };
