@@ -33,20 +33,18 @@ pstrng TNamesArea::GetName(std::string_view s) {
   s = s.substr(0, ShortStr::kMax);
   const auto start = std::chrono::steady_clock::now();
   std::int32_t low = 1, high = Count();
-  while (low <= high) {
+  pstrng found = nullptr;
+  while (low <= high && !found) {
     const std::int32_t mid = (low + high) / 2;
     const int c = CmpSS(PstrView(Item(mid)), s);
-    if (c == 0) {
-      low = mid;
-      break;
-    }
-    if (c < 0) low = mid + 1;
+    if (c == 0) found = Item(mid);
+    else if (c < 0) low = mid + 1;
     else high = mid - 1;
   }
   NamesStat.Searches.fetch_add(1, std::memory_order_relaxed);
   NamesStat.Ticks.fetch_add(static_cast<std::uint64_t>((std::chrono::steady_clock::now() - start).count()),
                             std::memory_order_relaxed);
-  if (low <= high) return Item(low);
+  if (found) return found;
 
   const auto need = static_cast<std::int32_t>(s.size()) + 1;
   if (Fzbuf - Fzfil < need) NewBuffer();
