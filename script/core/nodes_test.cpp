@@ -298,6 +298,28 @@ TEST_F(NodeFixture, ConditionalBlocks) {
   }
 }
 
+// The current list is the if node's else list while its else flag is set, and
+// the module's own list without a current node.
+TEST_F(NodeFixture, ConditionalBlocksInElseListsAndAtTheTop) {
+  auto* i = As<QYIFU>(Top(oprIFU));
+  Incl(i->kste, ifsELSE);
+  for (QYOPR* owner : {static_cast<QYOPR*>(i), static_cast<QYOPR*>(nullptr)}) {
+    auto* w = As<QYWTH>(ConstrOPR(m, oprWTH, owner, false));
+    w->kste = 1u << wthUSL;
+    Named(ConstrOPR(m, oprSMP, w, true), "t");
+    m->cur = owner;
+    DroUslWTH(m);
+    m->cur = nullptr;
+    EXPECT_TRUE(InSet(w->ste, oprNIL));
+    ASSERT_NE(w->nxtO, nullptr);
+    EXPECT_EQ(w->nxtO->own, owner);
+    EXPECT_EQ(InSet(w->nxtO->ste, oprELS), owner != nullptr);
+    EXPECT_EQ(owner ? i->lse : m->lst, w->nxtO);
+  }
+  EXPECT_TRUE(diag.Boxes().empty());
+  Sound();
+}
+
 TEST_F(NodeFixture, ConditionalBlockUnderAnOwnerWithoutLists) {
   m->cur = Top(oprSMP);
   DroUslWTH(m);
