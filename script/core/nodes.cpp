@@ -98,6 +98,7 @@ void FixEnd(QYFRE* m, QYOPR* node, QYOPR* n, bool last) {
 
 QYOPR* Sibling(QYFRE* m, QYOPR* node, int kind) {
   QYOPR* n = NewOPR(m, kind);
+  if (!n) return nullptr;
   n->own = node->own;
   n->uro = node->uro;
   n->pam = m;
@@ -189,14 +190,10 @@ QYOPR* ConstrOPR(QYFRE* m, int kind, QYOPR* owner, bool then) {
   QYOPR **fir = &m->fir, **lst = &m->lst;
   bool els = false;
   if (owner) {
-    const bool listKind = owner->typ == oprPRO || owner->typ == oprFOR || owner->typ == oprCAS ||
-                          owner->typ == oprCSA || owner->typ == oprENU || owner->typ == oprTYP ||
-                          HasElse(owner);
-    if (!listKind) {
+    if (!ChildAnchors(owner, then, fir, lst)) {
       ErrBoxWyx("Не вложить в оператор "_w + StrInt(owner->typ) + std::string(kWyxBoxEnd), "ConstrOPR");
       return nullptr;
     }
-    ChildAnchors(owner, then, fir, lst);
     els = owner->typ == oprIFU && !then;
   }
   QYOPR* n = AddOPR(m, kind, fir, els, lst);
@@ -221,8 +218,8 @@ void MoveOPR(QYOPR* node, QYOPR* owner, bool oldThen, bool newThen) {
 
 void MoveOprFor(QYOPR* anchor, QYOPR* node) {
   QYOPR **fir, **lst;
-  Detach(node);
   if (!ListOf(anchor->pam, anchor, fir, lst)) throw EWyx("MoveOprFor: anchor outside its owner's lists");
+  Detach(node);
   node->own = anchor->own;
   MarkElse(node, fir);
   LinkBefore(node, anchor, fir, lst);

@@ -380,6 +380,9 @@ QYOPR* ConstrOPR(QYFRE* m, int kind, QYOPR* owner, bool then);
 // The anchors of the owner's main list (then) or else list; false for a kind
 // without lists.
 bool ChildAnchors(QYOPR* owner, bool then, QYOPR**& fir, QYOPR**& lst);
+// Moves node to the end of the owner's main (newThen) or else list, or in front
+// of before. The list it leaves is found by membership, so the old-list flag
+// only documents the caller's intent.
 void MoveOPR(QYOPR* node, QYOPR* owner, bool oldThen, bool newThen);
 void MoveOPRBef(QYOPR* node, QYOPR* owner, QYOPR* before, bool newThen, bool oldThen);
 void MoveOprFor(QYOPR* anchor, QYOPR* node);
