@@ -3,6 +3,7 @@
 // by the tree-invariant checker.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <set>
 
 #include "foundation/cp1251.h"
@@ -354,6 +355,65 @@ TEST_F(NodeFixture, DropFromEveryPositionOfEveryList) {
         }
         DoneQYFRE(mod);
       }
+}
+
+void Collect(QYOPR* n, std::vector<QYOPR*>& out) {
+  for (; n; n = n->nxtO) {
+    out.push_back(n);
+    QYOPR **fir, **lst;
+    if (ChildAnchors(n, true, fir, lst)) Collect(*fir, out);
+    if ((n->typ == oprIFU || n->typ == oprWTH) && ChildAnchors(n, false, fir, lst)) Collect(*fir, out);
+  }
+}
+
+bool Inside(const QYOPR* n, const QYOPR* ancestor) {
+  for (; n; n = n->own)
+    if (n == ancestor) return true;
+  return false;
+}
+
+// Long random runs of every primitive keep the tree sound after each step.
+TEST_F(NodeFixture, RandomRunsKeepTheTreeSound) {
+  const int kinds[] = {0, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 17};
+  std::mt19937 rng(12345);
+  auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+  for (int step = 0; step < 1500; ++step) {
+    std::vector<QYOPR*> nodes;
+    Collect(m->fir, nodes);
+    std::vector<QYOPR*> owners;
+    for (QYOPR* n : nodes) {
+      QYOPR **f, **l;
+      if (ChildAnchors(n, true, f, l)) owners.push_back(n);
+    }
+    QYOPR* any = nodes.empty() ? nullptr : nodes[pick(nodes.size())];
+    QYOPR* owner = owners.empty() || rng() % 4 == 0 ? nullptr : owners[pick(owners.size())];
+    const bool then = rng() % 2;
+    const int op = nodes.size() < 5 ? 0 : static_cast<int>(pick(7));
+    switch (op) {
+      case 0: ConstrOPR(m, kinds[pick(std::size(kinds))], owner, then); break;
+      case 1: AftOPR(m, any, oprSMP); break;
+      case 2: ForOpr(m, any, oprSMP); break;
+      case 3:
+        if (owner && !Inside(owner, any)) MoveOPR(any, owner, true, then || (owner->typ != 5 && owner->typ != 9));
+        break;
+      case 4: DropOPR(m, any); break;
+      case 5: if (owner) WrapWTH(owner, nullptr, 0); break;
+      case 6:
+        if (owner) {
+          auto* w = As<QYWTH>(ConstrOPR(m, oprWTH, owner, true));
+          w->kste = static_cast<std::uint16_t>((1u << wthUSL) | (rng() % 2 ? 1u << wthUEL : 0u));
+          ConstrOPR(m, oprSMP, w, true);
+          ConstrOPR(m, oprSMP, w, false);
+          m->cur = owner;
+          DroUslWTH(m);
+          m->cur = nullptr;
+        }
+        break;
+    }
+    const std::string fault = CheckTree(m);
+    ASSERT_EQ(fault, "") << "step " << step << " op " << op;
+  }
+  EXPECT_TRUE(diag.Boxes().empty());
 }
 
 TEST_F(NodeFixture, OffAndPublicFlags) {
