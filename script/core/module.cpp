@@ -156,6 +156,10 @@ QYDFM* AddDefFRE(QYFRE* m, const void* buf, std::int32_t n) {
   return d;
 }
 
+// The release order of a module: its export lists, the text, the macro records,
+// its entry in the program, what the nodes own, the name tables, the pools, the
+// body buffer, the source-edit table, the class registry, the node blocks and
+// the record itself. Each part is released by the layer that makes it.
 void DoneQYFRE(QYFRE* m) {
   const std::string name(PView(m->nam));  // the pool that holds it goes midway
   try {
