@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-using HWND = std::uintptr_t;    // 0 is no window
+using HWND = std::uint32_t;     // 0 is no window; small numbers issued by the class library
 using WPARAM = std::uintptr_t;
 using LPARAM = std::intptr_t;
 using LRESULT = std::intptr_t;
