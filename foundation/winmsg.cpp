@@ -5,7 +5,6 @@
 
 namespace {
 std::atomic<const TWinMsgSeam*> gSeam{nullptr};
-std::atomic<HWND> gDefaultOwner{0};
 }  // namespace
 
 void SetWinMsgSeam(const TWinMsgSeam* seam) { gSeam.store(seam); }
@@ -19,6 +18,3 @@ void ProcessMessages() {
   const TWinMsgSeam* s = gSeam.load();
   if (s && s->Process) s->Process();
 }
-
-HWND DefaultOwnerWnd() { return gDefaultOwner.load(); }
-void SetDefaultOwnerWnd(HWND wnd) { gDefaultOwner.store(wnd); }

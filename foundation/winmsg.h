@@ -1,8 +1,7 @@
 // Window messages as the foundation sees them.
 //
-// The foundation posts numbered messages to windows, lets pending messages run
-// in long loops and asks for the default owner of its message boxes, but it has
-// no windows of its own: the class library installs the real routines when its
+// The foundation posts numbered messages to windows and lets pending messages
+// run in long loops, but it has no windows of its own: the class library installs the real routines when its
 // application object starts and removes them when it ends.
 //
 //   if (!PostMessage(wnd, 2026, n, 0)) { the window is gone or there is no UI }
@@ -31,8 +30,3 @@ void SetWinMsgSeam(const TWinMsgSeam* seam);
 
 bool PostMessage(HWND wnd, std::uint32_t msg, WPARAM w, LPARAM l);
 void ProcessMessages();
-
-// The main window's handle, the owner of message boxes of threads without a
-// window of their own; 0 until the main window exists.
-HWND DefaultOwnerWnd();
-void SetDefaultOwnerWnd(HWND wnd);

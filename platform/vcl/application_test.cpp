@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "foundation/cp1251.h"
+#include "foundation/howt.h"
+#include "foundation/msgbox.h"
 #include "foundation/winmsg.h"
 #include "platform/vcl/forms.h"
 
@@ -139,7 +141,7 @@ TEST_F(QueueTest, ModalFormClosedOrFreedByItsHandlers) {
 TEST_F(QueueTest, QtBoxDeliversPostsAndAnswersSyntheticKeys) {
   TRecForm f(nullptr);
   Application->SetMainForm(&f);
-  EXPECT_EQ(DefaultOwnerWnd(), f.Handle());
+  EXPECT_EQ(DefOwnerWnd.load(), f.Handle());
   QString shownText;
   f.OnMsg = [&](std::uint32_t, WPARAM key) {
     if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) shownText = box->text();
@@ -158,7 +160,7 @@ TEST_F(QueueTest, QtBoxDeliversPostsAndAnswersSyntheticKeys) {
     EXPECT_EQ(shownText, QString::fromUtf8("Строка 1\nСтрока 2"));
   }
   Application->SetMainForm(nullptr);
-  EXPECT_EQ(DefaultOwnerWnd(), 0u);
+  EXPECT_EQ(DefOwnerWnd.load(), 0u);
 }
 
 TEST_F(QueueTest, BoxFromWorkerIsShownOnGuiThread) {
@@ -172,22 +174,29 @@ TEST_F(QueueTest, BoxFromWorkerIsShownOnGuiThread) {
     return shown.size() == 1 ? IDYES : IDNO;
   });
   f.OnMsg = [&](std::uint32_t, WPARAM) { Application->Terminate(); };
+  Application->SetMainForm(&f);
+  TForm other(nullptr);
+  AddOwnerWnd(other.Handle(), &other);  // a window of the GUI thread, not the worker's
   std::vector<int> answers;
   std::thread worker([&] {
-    answers.push_back(Application->MessageBox(7, "Первый"_w, "TCtrMes"_w, MB_YESNO | MB_ICONQUESTION));
-    answers.push_back(Application->MessageBox(0, "Второй"_w, "TThrItr"_w, MB_YESNO | MB_ICONWARNING));
+    // Through the foundation's routines, as every subsystem shows its boxes.
+    answers.push_back(MessageOK("Первый"_w, "TCtrMes"_w) ? IDYES : IDNO);
+    answers.push_back(Application->MessageBox(7, "Второй"_w, "TThrItr"_w, MB_YESNO | MB_ICONWARNING));
     ::PostMessage(f.Handle(), 5000, 0, 0);
   });
   Application->Run();
   worker.join();
+  DelOwnerWnd(&other);
+  Application->SetMainForm(nullptr);
   Application->SetBoxFace(nullptr);
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(answers, (std::vector<int>{IDYES, IDNO}));
   EXPECT_EQ(onGui, (std::vector<bool>{true, true}));
-  EXPECT_EQ(shown[0].Owner, 7u);
+  EXPECT_EQ(shown[0].Owner, f.Handle());  // a worker's box belongs to the main window
   EXPECT_EQ(shown[0].Text, std::string("Первый"_w));
+  EXPECT_EQ(shown[0].Style, MB_YESNO | MB_ICONQUESTION);
+  EXPECT_EQ(shown[1].Owner, 7u);
   EXPECT_EQ(shown[1].Caption, "TThrItr");
-  EXPECT_EQ(shown[1].Style, MB_YESNO | MB_ICONWARNING);
 }
 
 TEST_F(QueueTest, RealQtBoxFromWorker) {

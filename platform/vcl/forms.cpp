@@ -9,6 +9,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "foundation/howt.h"
 #include "platform/vcl/face.h"
 
 TApplication* Application = nullptr;
@@ -172,6 +173,14 @@ void SeamProcess() {
 
 const TWinMsgSeam kSeam{SeamPost, SeamProcess};
 
+// The foundation's boxes, shown by the application from any thread.
+class AppBoxes : public MesBoxProvider {
+ public:
+  int Show(std::uint32_t owner, const std::string& text, const std::string& caption, std::uint32_t style) override {
+    return Application ? Application->MessageBox(owner, text, caption, style) : IDOK;
+  }
+};
+
 // Queues one entry and makes sure the loop will look at the queue.
 bool Enqueue(Posted p) {
   std::lock_guard<std::mutex> g(gQueueMx);
@@ -199,10 +208,12 @@ TApplication::TApplication() : TComponent(nullptr) {
   face_ = FaceAppNew(this);
   Screen = new TScreen();
   SetWinMsgSeam(&kSeam);
+  SetMesBoxProvider(std::make_shared<AppBoxes>());
 }
 
 TApplication::~TApplication() {
   SetWinMsgSeam(nullptr);
+  SetMesBoxProvider(nullptr);
   std::deque<Posted> rest;
   {
     std::lock_guard<std::mutex> g(gQueueMx);
@@ -304,7 +315,7 @@ void TApplication::Run() {
 
 void TApplication::SetMainForm(TForm* form) {
   mainForm_ = form;
-  SetDefaultOwnerWnd(form ? form->Handle() : 0);
+  DefOwnerWnd.store(form ? form->Handle() : 0);
 }
 
 void TApplication::FormGone(TForm* f) {

@@ -11,6 +11,8 @@
 //   Application->Run();                 // until the main form closes
 //   delete f; delete Application;
 //
+// The application installs its box as the foundation's message-box provider, so
+// MessageError and its kin show Qt boxes on the GUI thread from any thread.
 // Only PostMessage and MessageBox may be called off the GUI thread.
 #pragma once
 
@@ -20,6 +22,7 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/msgbox.h"
 #include "platform/vcl/controls.h"
 
 enum TBorderStyle : std::uint8_t { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
@@ -97,11 +100,6 @@ class TTimer : public TComponent {
   FaceTimer* face_ = nullptr;
 };
 
-// Message-box styles and answers in the system's numbering.
-inline constexpr std::uint32_t MB_OK = 0x00, MB_YESNO = 0x04, MB_ICONERROR = 0x10,
-    MB_ICONQUESTION = 0x20, MB_ICONWARNING = 0x30, MB_ICONINFORMATION = 0x40;
-inline constexpr int IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7;
-
 struct TBoxRequest {
   HWND Owner = 0;
   std::string Text, Caption;  // 1251; CR LF breaks lines
@@ -128,7 +126,8 @@ class TApplication : public TComponent {
   bool IsGuiThread() const;
 
   TForm* MainForm() const { return mainForm_; }
-  // The main form ends the application when closed and owns boxes by default.
+  // The main form ends the application when closed and owns the boxes of
+  // threads without a window of their own (the foundation's default owner).
   void SetMainForm(TForm* form);
   int HintHidePause = 2500;
 
