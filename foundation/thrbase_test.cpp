@@ -64,7 +64,7 @@ class CtrMesTest : public ::testing::Test {
 };
 
 TEST_F(CtrMesTest, BurstOfSendsGivesOnePostPerNumberAfterTheLastDelay) {
-  auto ctr = std::make_unique<TCtrMes>(5, 2000, 30);
+  auto ctr = std::make_unique<TCtrMes>(5, 2000, 200);  // long enough for a loaded machine
   EXPECT_TRUE(ctr->Send(7));
   EXPECT_FALSE(ctr->Send(7));
   EXPECT_TRUE(ctr->Send(8));
@@ -79,7 +79,7 @@ TEST_F(CtrMesTest, BurstOfSendsGivesOnePostPerNumberAfterTheLastDelay) {
   }
   const auto& seven = log_.posts[0].w == 7 ? log_.posts[0] : log_.posts[1];
   EXPECT_EQ(seven.w, 7u);
-  EXPECT_GE(seven.at - lastSend, std::chrono::milliseconds(29));
+  EXPECT_GE(seven.at - lastSend, std::chrono::milliseconds(199));
 
   // Its threads logged each step with their id in front.
   std::ifstream f("TCtrMes.txt", std::ios::binary);
