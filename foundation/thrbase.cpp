@@ -102,14 +102,16 @@ TCtrMes::~TCtrMes() {
   // Pending messages may still come due and be posted within the grace time.
   {
     std::unique_lock<std::mutex> l(waitMx_);
-    waitCv_.wait_for(l, std::chrono::milliseconds(pending * Fpau * 2), [&] {
-      Guard g(*this);
-      return Count() == 0;
-    });
+    waitCv_.wait_for(l, std::chrono::milliseconds(pending * Fpau * 2), [&] { return pending_ == 0; });
   }
-  Clear();
+  Clear();  // wakes the rest
+  {
+    std::unique_lock<std::mutex> l(waitMx_);
+    waitCv_.wait(l, [&] { return live_ == 0; });
+  }
   Reap();
 }
+
 
 bool TCtrMes::Send(std::int32_t n) {
   Reap();
@@ -134,6 +136,8 @@ bool TCtrMes::Send(std::int32_t n) {
     DelMem(e);
     return false;
   }
+  ++pending_;
+  ++live_;  // before the thread can end: it needs the lock held here
   return true;
 }
 
@@ -150,25 +154,23 @@ void TCtrMes::Clear() {
     Guard g(*this);
     for (void* p = First(); p; p = Next()) {
       auto* e = static_cast<Entry*>(p);
+      if (e->cut) continue;
       e->cut = true;
+      ++cut_;
       FireNow(e->timer);
     }
   }
   std::unique_lock<std::mutex> l(waitMx_);
-  waitCv_.wait(l, [&] {
-    Guard g(*this);
-    for (void* p = First(); p; p = Next())
-      if (static_cast<Entry*>(p)->cut) return false;
-    return true;
-  });
+  waitCv_.wait(l, [&] { return cut_ == 0; });
 }
 
 std::uint32_t TCtrMes::Proc(void* param) {
   auto* e = static_cast<Entry*>(param);
   TCtrMes* self = e->owner;  // alive until it has joined this thread
+  std::uint32_t thread = 0;
   try {
     self->Wait(e);
-    self->Post(e);
+    thread = self->Post(e);
   } catch (const std::exception& x) {
     self->OutProt("EXCEPTION in TCtrMesProc");
     RaiseThreadErr(x.what());
@@ -176,6 +178,7 @@ std::uint32_t TCtrMes::Proc(void* param) {
     self->OutProt("EXCEPTION in TCtrMesProc");
     RaiseThreadErr("EXCEPTION in TCtrMesProc");
   }
+  self->Ended(thread);
   return 0;
 }
 
@@ -186,30 +189,50 @@ void TCtrMes::Wait(Entry* e) {
   DbgOut("WaitWATIM " + hex + " +++");
 }
 
-void TCtrMes::Post(Entry* e) {
+// Posts unless cut, removes the entry and gives the entry's thread handle.
+std::uint32_t TCtrMes::Post(Entry* e) {
+  std::uint32_t thread;
   {
     Guard g(*this);
     if (!e->cut) {
       DbgOut("WaitWATIM " + std::string(IntHexH(e->n).view()) + " PostMessage");
       PostMessage(FhWnd, FMsg, static_cast<WPARAM>(e->n), e->l);
     }
-    ended_.push_back(e->thread);
+    thread = e->thread;
+    if (e->cut) --cut_;
+    --pending_;
     DoneWATIM(e->timer);
     DelMem(e);
   }
+  Notify();
+  DbgOut("WaitWATIM end");
+  return thread;
+}
+
+// The thread's last step: after it, only its return is left.
+void TCtrMes::Ended(std::uint32_t thread) {
+  {
+    std::lock_guard<std::mutex> l(waitMx_);
+    if (thread) finished_.push_back(thread);
+  }
+  --live_;
+  Notify();
+}
+
+// Passing through waitMx_ orders the change before a waiter's next check.
+void TCtrMes::Notify() {
   {
     std::lock_guard<std::mutex> l(waitMx_);
   }
   waitCv_.notify_all();
-  DbgOut("WaitWATIM end");
 }
 
-// Joins the threads that have posted; they only have their last log line left.
+// Joins the finished threads; they hold no lock and are about to return.
 void TCtrMes::Reap() {
   std::vector<std::uint32_t> done;
   {
-    Guard g(*this);
-    done.swap(ended_);
+    std::lock_guard<std::mutex> l(waitMx_);
+    done.swap(finished_);
   }
   for (std::uint32_t h : done) {
     std::uint64_t ns = 0;

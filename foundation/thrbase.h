@@ -79,13 +79,19 @@ class TCtrMes : public TPList {
   struct Entry;
   static std::uint32_t Proc(void* param);
   void Wait(Entry* e);
-  void Post(Entry* e);
+  std::uint32_t Post(Entry* e);
+  void Ended(std::uint32_t thread);
   void Reap();
+  void Notify();
 
-  bool cut_ = false;                   // woken by destruction: post nothing
-  std::vector<std::uint32_t> ended_;   // threads past their post, to join
-  std::mutex waitMx_;
-  std::condition_variable waitCv_;     // an entry left the list
+  // Waits never take the list lock while holding waitMx_; the counters change
+  // under the list lock and are announced through waitMx_ and waitCv_.
+  std::mutex waitMx_;                    // guards finished_
+  std::condition_variable waitCv_;       // an entry left the list, a thread ended
+  std::vector<std::uint32_t> finished_;  // threads with nothing left to do, to join
+  std::atomic<int> pending_{0};          // entries in the list
+  std::atomic<int> cut_{0};              // entries woken to post nothing, still in the list
+  std::atomic<int> live_{0};             // threads started and not yet finished
 };
 
 // The last-resort handler of a failing client thread (the database client

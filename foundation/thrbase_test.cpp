@@ -90,6 +90,14 @@ TEST_F(CtrMesTest, BurstOfSendsGivesOnePostPerNumberAfterTheLastDelay) {
     EXPECT_NE(text.str().find(line), std::string::npos) << line;
 }
 
+TEST_F(CtrMesTest, ANumberPostedOnceMayBeSentAgain) {
+  TCtrMes ctr(5, 2000, 2);
+  for (std::size_t i = 1; i <= 3; ++i) {
+    EXPECT_TRUE(ctr.Send(7));  // the earlier entry is gone and its thread joined
+    ASSERT_TRUE(log_.WaitFor(i));
+  }
+}
+
 TEST_F(CtrMesTest, DestroyPostsWhatComesDueThenRefusesAndWakesTheRest) {
   auto* ctr = new TCtrMes(5, 2000, 20);
   bool sentDuringDestroy = false;
