@@ -155,8 +155,6 @@ struct FaceImage {
 struct FaceWidget : QWidget {
   FaceWidget(TControl* c, TFaceKind k) : ctl(c), kind(k) {
     if (kind == TFaceKind::Form) setWindowFlags(Qt::Window);
-    setAttribute(Qt::WA_DontShowOnScreen, false);
-    setAutoFillBackground(false);
     hide();
   }
 
@@ -261,8 +259,12 @@ void FaceSetWindowStyle(FaceWidget* w, TBorderStyle style, TBorderIcons icons) {
   const bool shown = w->isVisible();
   w->setWindowFlags(f);  // hides the window
   w->fixedSize = style == bsSingle || style == bsDialog || style == bsToolWindow;
-  if (w->fixedSize) w->setFixedSize(w->size());
-  else w->setFixedSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX), w->setMinimumSize(0, 0);
+  if (w->fixedSize) {
+    w->setFixedSize(w->size());
+  } else {
+    w->setMinimumSize(0, 0);
+    w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  }
   if (shown) w->show();
 }
 
