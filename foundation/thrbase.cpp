@@ -81,10 +81,12 @@ struct TCtrMes::Entry {
 
 namespace {
 
-// Fires an entry's timer now, waking its thread.
+// Fires an entry's timer now, waking its thread; also a timer that a delay of
+// 0 left unarmed.
 void FireNow(WATIM* t) {
   t->due = -10000;  // 1 ms, in 100-ns units
   t->period = 0;
+  t->armed = true;
   RestWATIM(t);
 }
 

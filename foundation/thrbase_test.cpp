@@ -120,6 +120,23 @@ TEST_F(CtrMesTest, DestroyPostsWhatComesDueThenRefusesAndWakesTheRest) {
   EXPECT_EQ(log_.posts.size(), 1u);
 }
 
+TEST_F(CtrMesTest, FailedRearmShowsItsErrorAndDestroyStillWakesTheThread) {
+  auto boxes = std::make_shared<RecordingBoxes>();
+  SetMesBoxProvider(boxes);
+  {
+    TCtrMes ctr(5, 2000, 0);  // a delay of 0 leaves the timer unarmed: it cannot be re-armed
+    EXPECT_TRUE(ctr.Send(7));
+    EXPECT_FALSE(ctr.Send(7));
+  }
+  SetMesBoxProvider(nullptr);
+  const auto shown = boxes->Boxes();
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.back().caption, "TCtrMes.Send");
+  EXPECT_EQ(shown.back().text, "RestWATIM: err=0          \r\n");
+  EXPECT_EQ(shown.back().style & MB_ICONMASK, MB_ICONERROR);
+  EXPECT_TRUE(log_.posts.empty());
+}
+
 class Worker : public TThrItr {
  public:
   Worker(bool obey) : TThrItr(10000), obey_(obey) {
