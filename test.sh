@@ -23,3 +23,20 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 # shellcheck disable=SC2086
 ctest --test-dir "$build" --output-on-failure -j "$jobs" $labels
+
+# Fuzz targets: a clang build, each target run a fixed number of times on its seeds.
+if [[ $mode == asan ]] && compgen -G "fuzz/*_fuzz.cpp" >/dev/null; then
+  CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DBRENMOOR_SANITIZERS="address;undefined" -DBRENMOOR_FUZZ=ON >/dev/null
+  cmake --build build/fuzz --target fuzzers -j "$jobs"
+  for src in fuzz/*_fuzz.cpp; do
+    name=$(basename "$src" .cpp)
+    corpus=$(mktemp -d)
+    [[ -d fuzz/corpus/$name ]] && cp -r "fuzz/corpus/$name/." "$corpus/"
+    if ! build/fuzz/fuzz/"$name" -runs=20000 -seed=1 "$corpus" >"$corpus.log" 2>&1; then
+      cat "$corpus.log"; echo "fuzz: $name FAILED"; exit 1
+    fi
+    echo "fuzz: $name: $(tail -1 "$corpus.log")"
+    rm -rf "$corpus" "$corpus.log"
+  done
+fi

@@ -15,6 +15,13 @@ if(BRENMOOR_SANITIZERS)
   endif()
 endif()
 
+# BRENMOOR_FUZZ: a clang build of the libraries instrumented for libFuzzer, in
+# which only the fuzz targets are built (target `fuzzers`).
+option(BRENMOOR_FUZZ "Build the libFuzzer targets" OFF)
+if(BRENMOOR_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
   set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE_PROGRAM})

@@ -1,0 +1,20 @@
+// CRC-32 over byte buffers: the check value that marks a record as changed and
+// guards coded frames of the database client.
+//
+// Reflected polynomial 0xEDB88320, start state 0xFFFFFFFF and no final
+// inversion, so the value is the bitwise complement of the usual zlib CRC-32.
+//   uint32_t c = Crc32Buf(p, n);                 // whole buffer
+//   uint32_t s = 0xFFFFFFFF; Crc32Update(s, a, na); Crc32Update(s, b, nb);  // in pieces
+// The routines keep no state and may run on any thread.
+#pragma once
+
+#include <cstdint>
+
+// One byte folded into the state.
+uint32_t Crc32Step(uint8_t byte, uint32_t state);
+
+// Folds `len` bytes of `buf` into `state`; no start value, no final step.
+void Crc32Update(uint32_t& state, const void* buf, int64_t len);
+
+// Start 0xFFFFFFFF, every byte folded in; a length of 0 or below gives 0xFFFFFFFF.
+uint32_t Crc32Buf(const void* buf, int64_t len);

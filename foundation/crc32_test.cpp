@@ -1,0 +1,51 @@
+#include "foundation/crc32.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <random>
+#include <string>
+
+namespace {
+
+// zlib's CRC-32 of the same bytes, computed by Python; ours is its complement.
+uint32_t ZlibCrc(const std::string& hex) {
+  std::string cmd = "python3 -c 'import zlib;print(zlib.crc32(bytes.fromhex(\"" + hex + "\")))'";
+  std::unique_ptr<FILE, int (*)(FILE*)> p(popen(cmd.c_str(), "r"), pclose);
+  char buf[64] = {};
+  if (!p || !fgets(buf, sizeof buf, p.get())) return 0;
+  return static_cast<uint32_t>(std::stoul(buf));
+}
+
+TEST(Crc32, KnownValues) {
+  EXPECT_EQ(Crc32Buf("abc", 3), 0xCADBBE3Du);
+  EXPECT_EQ(Crc32Buf("123456789", 9), 0x340BC6D9u);
+  EXPECT_EQ(Crc32Buf("", 0), 0xFFFFFFFFu);
+  EXPECT_EQ(Crc32Buf("abc", -1), 0xFFFFFFFFu);
+}
+
+TEST(Crc32, IsComplementOfZlib) {
+  std::mt19937 rng(7);
+  std::string bytes, hex;
+  for (int i = 0; i < 1000; ++i) {
+    uint8_t b = static_cast<uint8_t>(rng());
+    bytes.push_back(static_cast<char>(b));
+    char h[3];
+    std::snprintf(h, sizeof h, "%02x", b);
+    hex += h;
+  }
+  EXPECT_EQ(Crc32Buf(bytes.data(), static_cast<int64_t>(bytes.size())), ~ZlibCrc(hex));
+}
+
+TEST(Crc32, UpdateInPiecesMatchesWholeBuffer) {
+  const std::string s = "The quick brown fox jumps over the lazy dog";
+  for (size_t cut : {size_t{0}, size_t{1}, size_t{20}, s.size()}) {
+    uint32_t state = 0xFFFFFFFFu;
+    Crc32Update(state, s.data(), static_cast<int64_t>(cut));
+    Crc32Update(state, s.data() + cut, static_cast<int64_t>(s.size() - cut));
+    EXPECT_EQ(state, Crc32Buf(s.data(), static_cast<int64_t>(s.size()))) << cut;
+  }
+}
+
+}  // namespace
