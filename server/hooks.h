@@ -3,7 +3,7 @@
 // A test arms faults on a running server; each fault fires on the next replies
 // to one command (0 = any command) as often as its count says, and the reply
 // is changed on its way out:
-//   server.Hooks().Arm({.cmd = 85, .kind = TFaultKind::Patch32, .offset = 74, .value = -1});
+//   server.Hooks().Arm(TFault::Patch(85, 74, -1));     // blob size -1 in the next reply to 85
 //   server.Hooks().refuseRegistrations = 2;
 // Faults never touch what the server stores; they change only the bytes sent.
 #pragma once
@@ -31,6 +31,25 @@ struct TFault {
   std::int64_t value = 0;
   std::string text;
   std::int32_t count = 1;
+
+  static TFault Of(std::int32_t cmd, TFaultKind kind, std::int32_t count = 1) {
+    TFault f;
+    f.cmd = cmd;
+    f.kind = kind;
+    f.count = count;
+    return f;
+  }
+  static TFault Patch(std::int32_t cmd, std::int32_t offset, std::int64_t value, bool wide = false) {
+    TFault f = Of(cmd, wide ? TFaultKind::Patch64 : TFaultKind::Patch32);
+    f.offset = offset;
+    f.value = value;
+    return f;
+  }
+  static TFault Tail(std::int32_t cmd, std::string text) {
+    TFault f = Of(cmd, TFaultKind::ReplaceTail);
+    f.text = std::move(text);
+    return f;
+  }
 };
 
 // What a fault made of one reply.
