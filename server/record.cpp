@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "dbclient/sqldialect.h"
 #include "foundation/cp1251.h"
 
 namespace {
@@ -150,6 +151,8 @@ std::string TimeText(int h, int mi, int s) {
 
 std::string RecTextToUtf8(std::string_view s) { return cp1251::Cp1251ToUtf8(s); }
 std::string Utf8ToRecText(std::string_view s) { return cp1251::Utf8To1251(s); }
+std::string MemoTextToUtf8(std::string_view s) { return cp1251::Cp1251ToUtf8(s); }
+std::string Utf8ToMemoText(std::string_view s) { return cp1251::Utf8To1251(s); }
 
 TFieldMap MapFields(const FISA& fi, const std::vector<std::string>& columns) {
   TFieldMap map(fi.paf.size(), -1);
@@ -165,20 +168,11 @@ TFieldMap MapFields(const FISA& fi, const std::vector<std::string>& columns) {
   return map;
 }
 
-FINBAT FieldType(const FIPRA& f) {
-  switch (f.typ) {
-    case 'D': return fbtDate;
-    case 'T': return fbtTime;
-    case 'M': return fbtDaTi;
-    default: return f.tfbs;
-  }
-}
-
 bool FisaFitsRecord(const FISA& fi) {
   if (fi.paf.size() != fi.qfl) return false;
   for (const FIPRA& f : fi.paf) {
     if (f.ofset < 1 || f.lenf < 1 || f.ofset - 1 + f.lenf > fi.siz) return false;
-    int fixed = FbtSize(FieldType(f));
+    int fixed = FbtSize(FipraBaseType(f));
     if (fixed > f.lenf) return false;
   }
   return true;
@@ -189,7 +183,7 @@ void EncodeField(const FIPRA& f, const TSqlValue& v, std::string& rec) {
   auto p = reinterpret_cast<unsigned char*>(rec.data()) + (f.ofset - 1);
   std::memset(p, 0, f.lenf);
   if (v.kind == TSqlValue::Null) return;
-  FINBAT t = FieldType(f);
+  FINBAT t = FipraBaseType(f);
   switch (t) {
     case fbtByte: case fbtSint: case fbtBool: case fbtNums: PutLe(p, static_cast<std::uint64_t>(AsInt(v)), 1); break;
     case fbtWord: case fbtIntr: PutLe(p, static_cast<std::uint64_t>(AsInt(v)), 2); break;
@@ -247,7 +241,8 @@ void EncodeField(const FIPRA& f, const TSqlValue& v, std::string& rec) {
       PutLe(p, x, 4);
       break;
     }
-    case fbtMemo: case fbtBlob: PutLe(p, v.s.size(), 8); break;
+    case fbtMemo: PutLe(p, v.kind == TSqlValue::Text ? Utf8ToMemoText(v.s).size() : v.s.size(), 8); break;
+    case fbtBlob: PutLe(p, v.s.size(), 8); break;
     default: break;  // pointers and the rest carry nothing across the wire
   }
 }
@@ -262,7 +257,7 @@ void EncodeRecord(const FISA& fi, const TFieldMap& map, const TSqlRow& row, std:
 TSqlValue DecodeField(const FIPRA& f, const std::string& rec) {
   if (f.ofset < 1 || static_cast<std::size_t>(f.ofset - 1 + f.lenf) > rec.size()) return {};
   auto p = reinterpret_cast<const unsigned char*>(rec.data()) + (f.ofset - 1);
-  switch (FieldType(f)) {
+  switch (FipraBaseType(f)) {
     case fbtByte: case fbtBool: case fbtNums: return TSqlValue::MakeInt(p[0]);
     case fbtSint: return TSqlValue::MakeInt(SignExtend(p[0], 1));
     case fbtWord: return TSqlValue::MakeInt(static_cast<std::int64_t>(GetLe(p, 2)));

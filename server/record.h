@@ -25,10 +25,6 @@ TFieldMap MapFields(const FISA& fi, const std::vector<std::string>& columns);
 // True when every field lies inside the record and has a length its type allows.
 bool FisaFitsRecord(const FISA& fi);
 
-// The base type that decides a field's bytes: the type letter D, T or M makes
-// a date, time or moment of a field declared otherwise.
-FINBAT FieldType(const FIPRA& f);
-
 // Fills rec (fi.siz bytes, zeros first) with the row's values; a field without
 // a column, or with a null value, stays zero.
 void EncodeRecord(const FISA& fi, const TFieldMap& map, const TSqlRow& row, std::string& rec);
@@ -41,3 +37,6 @@ TSqlValue DecodeField(const FIPRA& f, const std::string& rec);
 // Record text (code page 866) and SQLite text (UTF-8).
 std::string RecTextToUtf8(std::string_view s);
 std::string Utf8ToRecText(std::string_view s);
+// Memo contents (code page 1251, the client's long strings) and SQLite text.
+std::string MemoTextToUtf8(std::string_view s);
+std::string Utf8ToMemoText(std::string_view s);

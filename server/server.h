@@ -34,7 +34,6 @@ struct TServerOptions {
   std::string name = "TURVSQL";         // server name; the socket is "<NAME>_Channel"
   std::string socketDir;                // folder of the Unix-domain socket; empty: none
   std::vector<std::string> databases;   // database names served; empty: any name
-  std::uint32_t hashIterations = 100000;  // work factor of new password hashes
   std::uint32_t stopWaitMs = 1000;      // how long Stop waits for the answers to notice 2
   std::int32_t handleBase = 0;          // first cursor/table handle; 0: a random one
   std::size_t maxPayload = 64u << 20;   // largest payload a request may announce

@@ -2,6 +2,7 @@
 #include "server/session.h"
 
 #include "dbclient/commatext.h"
+#include "dbclient/fisatext.h"
 #include "server/netio.h"
 #include "server/users.h"
 
@@ -66,6 +67,21 @@ TSrvDatabase* TSession::Db(std::int32_t h) {
   return it == dbs_.end() ? nullptr : it->second.get();
 }
 
+TSrvCursor* TSession::Cursor(std::int32_t h) {
+  auto it = cursors_.find(h);
+  return it == cursors_.end() ? nullptr : it->second.get();
+}
+
+TSrvTable* TSession::Table(std::int32_t h) {
+  auto it = tables_.find(h);
+  return it == tables_.end() ? nullptr : it->second.get();
+}
+
+bool TSession::ReadStructure(const std::string& part, FISA& fi) {
+  std::string message;
+  return FisaFromText("v1," + part, fi, message) && FisaFitsRecord(fi);
+}
+
 bool TSession::Handle(const RSVHDR& rq) {
   switch (rq.cmd) {
     case rcmClientLife: {
@@ -77,6 +93,23 @@ bool TSession::Handle(const RSVHDR& rq) {
     case rcmAnswerDiscon: ended_ = true; return true;
     case rcmConnToDB: return DoConnect(rq);
     case rcmDisConnDB: return DoDisconnectDb(rq);
+    case rcmOpenCursor: return DoOpenCursor(rq);
+    case rcmCloseCursor:
+    case rcmCountCursor:
+    case rcmPosKeyCursor:
+    case rcmSearchOrderCursor:
+    case rcmParamsCursor:
+    case rcmRentgenCursor: return DoCursor(rq);
+    case rcmFetchCursor: return DoFetch(rq);
+    case rcmFisaCursor: return DoFisa(rq);
+    case rcmReadKyBlob:
+    case rcmUpdateKyBlob: return DoBlob(rq);
+    case rcmOpenTableName: return DoOpenTable(rq);
+    case rcmCloseTab:
+    case rcmCountTab:
+    case rcmReadTab: return DoTable(rq);
+    case rcmAddRecTab:
+    case rcmAddBlockTab: return DoAppend(rq);
     default: return false;  // an unknown command: the stream cannot be trusted any more
   }
 }
@@ -142,6 +175,9 @@ bool TSession::DoDisconnectDb(const RSVHDR& rq) {
   } else if (srv_.Hooks().refuseDbDisconnect) {
     reply.hnd = rq.hnd;
   } else {
+    // The database's cursors and tables go with it.
+    std::erase_if(cursors_, [&](const auto& c) { return c.second->Database() == rq.hnd; });
+    std::erase_if(tables_, [&](const auto& t) { return t.second->Database() == rq.hnd; });
     dbs_.erase(rq.hnd);
   }
   return SendHeader(reply);

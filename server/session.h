@@ -15,10 +15,9 @@
 
 #include "dbclient/protocol.h"
 #include "server/server.h"
+#include "server/cursor.h"
 #include "server/sqlstore.h"
-
-class TSrvCursor;
-class TSrvTable;
+#include "server/table.h"
 
 // One connected database: the client's login and its own SQLite connection.
 struct TSrvDatabase {
@@ -44,12 +43,28 @@ class TSession {
   bool DoConnect(const RSVHDR& rq);
   bool DoDisconnectDb(const RSVHDR& rq);
   bool DoClientDisconnect();
+  // Cursor and blob commands (sessioncursor.cpp).
+  bool DoOpenCursor(const RSVHDR& rq);
+  bool DoCursor(const RSVHDR& rq);
+  bool DoFetch(const RSVHDR& rq);
+  bool DoFisa(const RSVHDR& rq);
+  bool DoBlob(const RSVHDR& rq);
+  // Table commands (sessiontable.cpp).
+  bool DoOpenTable(const RSVHDR& rq);
+  bool DoTable(const RSVHDR& rq);
+  bool DoAppend(const RSVHDR& rq);
 
   TSrvDatabase* Db(std::int32_t h);
+  TSrvCursor* Cursor(std::int32_t h);
+  TSrvTable* Table(std::int32_t h);
+  // Parses the structure part of an open request into fi; false when it is malformed.
+  static bool ReadStructure(const std::string& part, FISA& fi);
 
   TTurvServer& srv_;
   std::shared_ptr<TRegistration> reg_;
   int fd_;
   bool ended_ = false;
   std::map<std::int32_t, std::unique_ptr<TSrvDatabase>> dbs_;
+  std::map<std::int32_t, std::unique_ptr<TSrvCursor>> cursors_;
+  std::map<std::int32_t, std::unique_ptr<TSrvTable>> tables_;
 };
