@@ -39,13 +39,16 @@ void AppendUtf8(std::string& out, char32_t c) {
 
 }  // namespace
 
-std::string Utf8To1251(std::string_view utf8) {
+int ByteOf(char32_t c) {
   static const Reverse reverse;
+  return c < 0x80 ? static_cast<int>(c) : reverse.Find(c);
+}
+
+std::string Utf8To1251(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
   for (std::size_t i = 0; i < utf8.size();) {
-    const char32_t c = NextCodePoint(utf8, i);
-    const int b = c < 0x80 ? static_cast<int>(c) : reverse.Find(c);
+    const int b = ByteOf(NextCodePoint(utf8, i));
     out += b < 0 ? '?' : static_cast<char>(b);
   }
   return out;

@@ -57,6 +57,8 @@ constexpr char32_t NextCodePoint(std::string_view s, std::size_t& i) {
   return c;
 }
 
+// The 1251 byte of a code point, or -1; table-driven, for text at run time.
+int ByteOf(char32_t c);
 // UTF-8 text to 1251 bytes; a character the code page lacks becomes '?'.
 std::string Utf8To1251(std::string_view utf8);
 // 1251 bytes to UTF-8.

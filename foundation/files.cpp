@@ -1,0 +1,393 @@
+// File layer over POSIX descriptors; see files.h.
+#include "foundation/files.h"
+
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <ctime>
+#include <mutex>
+
+#include "foundation/cp1251.h"
+#include "foundation/ospath.h"
+#include "foundation/qbject.h"
+#include "foundation/syserr.h"
+
+namespace {
+
+// Share-mode sentinels: one byte read-locked by every handle with write access,
+// one by every handle that denies writers. Whole-file locks stop below them.
+constexpr off_t kShareBase = LLONG_MAX - 16;
+constexpr off_t kWriterByte = kShareBase;
+constexpr off_t kDenyWriteByte = kShareBase + 1;
+
+std::mutex gFaultMu;
+std::function<std::uint32_t(FileOp)> gFault;
+std::atomic<bool> gFaultSet{false};
+
+bool Fail(std::uint32_t err) {
+  SetSysLastError(err);
+  return false;
+}
+
+bool Ok() {
+  SetSysLastError(0);
+  return true;
+}
+
+int Fd(FHANDLE h) { return static_cast<int>(h); }
+
+std::uint64_t NowNs() {
+  return static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count());
+}
+
+bool OfdLock(int fd, short type, off_t start, off_t len) {
+  struct flock fl = {};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = start;
+  fl.l_len = len;
+  return fcntl(fd, F_OFD_SETLK, &fl) == 0;
+}
+
+// True when another open file description holds a lock on the byte.
+bool OfdHeldByOther(int fd, off_t byte) {
+  struct flock fl = {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = byte;
+  fl.l_len = 1;
+  return fcntl(fd, F_OFD_GETLK, &fl) != 0 || fl.l_type != F_UNLCK;
+}
+
+// Copies everything from one descriptor to another; the error number or 0.
+std::uint32_t CopyAll(int in, int out) {
+  char buf[65536];
+  for (;;) {
+    long n = SysRead(in, buf, sizeof buf);
+    if (n <= 0) return n < 0 ? SysErr(errno) : 0;
+    for (long off = 0; off < n;) {
+      long w = SysWrite(out, buf + off, static_cast<std::size_t>(n - off));
+      if (w <= 0) return w < 0 ? SysErr(errno) : kErrInvalidParameter;
+      off += w;
+    }
+  }
+}
+
+enum class OpenMode { Create, Existing, ReadOnly, Any };
+
+// Opens an existing file, or creates it when allowed; `existed` tells which.
+int OpenOrCreate(const std::string& os, int access, bool create, bool& existed) {
+  for (;;) {
+    int fd = open(os.c_str(), access | O_CLOEXEC);
+    existed = fd >= 0;
+    if (fd >= 0 || errno != ENOENT || !create) return fd;
+    fd = open(os.c_str(), access | O_CLOEXEC | O_CREAT | O_EXCL, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;  // lost a race with another creator: open it
+  }
+}
+
+bool OpenFile(FHANDLE& h, const std::string& path, std::uint32_t& err, OpenMode mode) {
+  h = kBadHandle;
+  std::string os;
+  if ((err = FileFault(FileOp::Open)) != 0 || !OsPath(path, os, err)) return Fail(err);
+  bool reader = mode == OpenMode::ReadOnly;
+  bool existed = false;
+  int fd = OpenOrCreate(os, reader ? O_RDONLY : O_RDWR, mode == OpenMode::Create || mode == OpenMode::Any, existed);
+  if (fd < 0) return Fail(err = SysErrPath(errno, os));
+  struct stat st;
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) err = kErrAccessDenied;
+  // Mark our own access first, then look for the other side, so that of two
+  // conflicting opens at the same moment at least the later one sees the earlier.
+  else if (!OfdLock(fd, F_RDLCK, reader ? kDenyWriteByte : kWriterByte, 1) ||
+           OfdHeldByOther(fd, reader ? kWriterByte : kDenyWriteByte))
+    err = kErrShareViolation;
+  else if (mode == OpenMode::Create && ftruncate(fd, 0) != 0)
+    err = SysErr(errno);
+  if (err != 0) {
+    close(fd);
+    return Fail(err);
+  }
+  h = static_cast<FHANDLE>(fd);
+  // As on the original platform, an open that may create reports 183 when the file was there.
+  err = (existed && (mode == OpenMode::Create || mode == OpenMode::Any)) ? kErrAlreadyExists : 0;
+  SetSysLastError(err);
+  return true;
+}
+
+}  // namespace
+
+void SetFileFault(std::function<std::uint32_t(FileOp)> fault) {
+  std::lock_guard<std::mutex> lock(gFaultMu);
+  gFaultSet = static_cast<bool>(fault);
+  gFault = std::move(fault);
+}
+
+std::uint32_t FileFault(FileOp op) {
+  if (!gFaultSet) return 0;
+  std::lock_guard<std::mutex> lock(gFaultMu);
+  std::uint32_t err = gFault ? gFault(op) : 0;
+  if (err != 0) SetSysLastError(err);
+  return err;
+}
+
+long SysRead(int fd, void* buf, std::size_t n) {
+  for (;;) {
+    ssize_t r = read(fd, buf, n);
+    if (r >= 0 || errno != EINTR) return static_cast<long>(r);
+  }
+}
+
+long SysWrite(int fd, const void* buf, std::size_t n) {
+  for (;;) {
+    ssize_t r = send(fd, buf, n, MSG_NOSIGNAL);
+    if (r < 0 && errno == ENOTSOCK) {
+      // A pipe or a file: hold SIGPIPE back for this one call and swallow it.
+      sigset_t pipeSig, old;
+      sigemptyset(&pipeSig);
+      sigaddset(&pipeSig, SIGPIPE);
+      pthread_sigmask(SIG_BLOCK, &pipeSig, &old);
+      r = write(fd, buf, n);
+      int e = errno;
+      if (r < 0 && e == EPIPE && !sigismember(&old, SIGPIPE)) {
+        struct timespec zero = {};
+        sigtimedwait(&pipeSig, nullptr, &zero);
+      }
+      pthread_sigmask(SIG_SETMASK, &old, nullptr);
+      errno = e;
+    }
+    if (r >= 0 || errno != EINTR) return static_cast<long>(r);
+  }
+}
+
+bool FCreate(FHANDLE& h, const std::string& path, std::uint32_t& err) {
+  return OpenFile(h, path, err, OpenMode::Create);
+}
+bool FOpen(FHANDLE& h, const std::string& path, std::uint32_t& err) {
+  return OpenFile(h, path, err, OpenMode::Existing);
+}
+bool FOpenRd(FHANDLE& h, const std::string& path, std::uint32_t& err) {
+  return OpenFile(h, path, err, OpenMode::ReadOnly);
+}
+bool FOpenAny(FHANDLE& h, const std::string& path, std::uint32_t& err) {
+  return OpenFile(h, path, err, OpenMode::Any);
+}
+
+bool FClose(FHANDLE h) { return close(Fd(h)) == 0 ? Ok() : Fail(SysErr(errno)); }
+
+bool FFlush(FHANDLE h, std::uint64_t& ns) {
+  std::uint64_t t0 = NowNs();
+  bool ok = fsync(Fd(h)) == 0 || errno == EINVAL;  // pipes and sockets have nothing to flush
+  ns = NowNs() - t0;
+  return ok ? Ok() : Fail(SysErr(errno));
+}
+
+bool FWrite(FHANDLE h, const void* buf, std::uint32_t count, std::uint32_t& written) {
+  written = 0;
+  std::uint64_t t0 = NowNs();
+  std::uint32_t err = FileFault(FileOp::Write);
+  long r = err ? -1 : SysWrite(Fd(h), buf, count);
+  if (r < 0 && !err) err = SysErr(errno);
+  StatIOWrite(NowNs() - t0, count);
+  if (r < 0) return Fail(err);
+  written = static_cast<std::uint32_t>(r);
+  return Ok();
+}
+
+bool FRead(FHANDLE h, void* buf, std::uint32_t count, std::uint32_t& got) {
+  got = 0;
+  std::uint64_t t0 = NowNs();
+  std::uint32_t err = FileFault(FileOp::Read);
+  long r = err ? -1 : SysRead(Fd(h), buf, count);
+  if (r < 0 && !err) err = SysErr(errno);
+  StatIORead(NowNs() - t0, count);
+  if (r < 0) return Fail(err);
+  got = static_cast<std::uint32_t>(r);
+  return Ok();
+}
+
+bool FTrunc(FHANDLE h) {
+  off_t pos = lseek(Fd(h), 0, SEEK_CUR);
+  return (pos >= 0 && ftruncate(Fd(h), pos) == 0) ? Ok() : Fail(SysErr(errno));
+}
+
+std::int64_t FSeek64(FHANDLE h, std::int64_t pos) {
+  off_t r = lseek(Fd(h), pos, SEEK_SET);
+  if (r < 0) Fail(SysErr(errno)); else Ok();
+  return r;
+}
+
+std::uint32_t FSeek(FHANDLE h, std::uint32_t pos) {
+  return static_cast<std::uint32_t>(FSeek64(h, pos));
+}
+
+std::int64_t FSize64(FHANDLE h) {
+  struct stat st;
+  if (fstat(Fd(h), &st) != 0) return Fail(SysErr(errno)), -1;
+  Ok();
+  return st.st_size;
+}
+
+std::uint32_t FSize(FHANDLE h) { return static_cast<std::uint32_t>(FSize64(h)); }
+
+bool FLock(FHANDLE h) {
+  std::int64_t size = FSize64(h);
+  if (size < 0) return false;
+  if (size == 0) return Ok();  // a length of 0 would mean "to the end of all offsets"
+  // A handle open for reading only can hold a shared lock only.
+  int acc = fcntl(Fd(h), F_GETFL) & O_ACCMODE;
+  if (OfdLock(Fd(h), acc == O_RDONLY ? F_RDLCK : F_WRLCK, 0, std::min<std::int64_t>(size, kShareBase))) return Ok();
+  return Fail(errno == EAGAIN || errno == EACCES ? kErrLockViolation : SysErr(errno));
+}
+
+bool FUnLock(FHANDLE h) {
+  // Everything below the share sentinels, so a file that grew meanwhile is unlocked too.
+  return OfdLock(Fd(h), F_UNLCK, 0, kShareBase) ? Ok() : Fail(SysErr(errno));
+}
+
+bool FDelete(const std::string& path) {
+  std::string os;
+  std::uint32_t err;
+  if (!OsPath(path, os, err)) return Fail(err);
+  return unlink(os.c_str()) == 0 ? Ok() : Fail(SysErrPath(errno, os));
+}
+
+bool FCopy(const std::string& source, const std::string& target) {
+  std::string src, dst;
+  std::uint32_t err;
+  if (!OsPath(source, src, err) || !OsPath(target, dst, err)) return Fail(err);
+  int in = open(src.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return Fail(SysErrPath(errno, src));
+  struct stat st;
+  std::string tmp = dst + ".XXXXXX";
+  int out = fstat(in, &st) == 0 ? mkostemp(tmp.data(), O_CLOEXEC) : -1;
+  if (out < 0) {
+    err = SysErrPath(errno, dst);
+    close(in);
+    return Fail(err);
+  }
+  err = CopyAll(in, out);
+  if (!err && (fchmod(out, st.st_mode & 07777) != 0 || fsync(out) != 0)) err = SysErr(errno);
+  close(in);
+  if (close(out) != 0 && !err) err = SysErr(errno);
+  if (!err && rename(tmp.c_str(), dst.c_str()) != 0) err = SysErr(errno);
+  if (err) {
+    unlink(tmp.c_str());
+    return Fail(err);
+  }
+  return Ok();
+}
+
+std::int32_t FileDosTime(const std::string& path) {
+  std::string os;
+  std::uint32_t err;
+  struct stat st;
+  struct tm t;
+  if (!OsPath(path, os, err)) return Fail(err), -1;
+  if (stat(os.c_str(), &st) != 0) return Fail(SysErrPath(errno, os)), -1;
+  if (!S_ISREG(st.st_mode) || !localtime_r(&st.st_mtime, &t)) return Fail(kErrFileNotFound), -1;
+  int year = t.tm_year + 1900;
+  if (year < 1980 || year > 2107) return Fail(kErrInvalidParameter), -1;
+  std::uint32_t date = static_cast<std::uint32_t>(((year - 1980) << 9) | ((t.tm_mon + 1) << 5) | t.tm_mday);
+  std::uint32_t time = static_cast<std::uint32_t>((t.tm_hour << 11) | (t.tm_min << 5) | (t.tm_sec / 2));
+  Ok();
+  return static_cast<std::int32_t>((date << 16) | time);
+}
+
+bool FileExist(const std::string& path) {
+  std::string os;
+  std::uint32_t err;
+  struct stat st;
+  return OsPath(path, os, err) && stat(os.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool MakeDir(const std::string& path) {
+  std::string p = path;
+  if (!p.empty() && (p.back() == '\\' || p.back() == '/')) p.pop_back();
+  std::string os;
+  std::uint32_t err;
+  if (!OsPath(p, os, err)) return Fail(err);
+  if (mkdir(os.c_str(), 0777) == 0) return Ok();
+  return Fail(errno == ENOENT ? kErrPathNotFound : SysErr(errno, ErrKind::Object));
+}
+
+std::string GetCurDir() {
+  char buf[PATH_MAX];
+  if (!getcwd(buf, sizeof buf)) return Fail(SysErr(errno)), std::string();
+  Ok();
+  return cp1251::Utf8To1251(buf);
+}
+
+bool SetCurDir(const std::string& path) {
+  std::string os;
+  std::uint32_t err;
+  if (!OsPath(path, os, err)) return Fail(err);
+  return chdir(os.c_str()) == 0 ? Ok() : Fail(SysErrPath(errno, os));
+}
+
+void SplitPath(const std::string& path, std::string& folder, std::string& name, std::string& ext) {
+  auto isSep = [](char c) { return c == '\\' || c == '/'; };
+  std::string rest = path;
+  ext.clear();
+  for (std::size_t i = rest.size(); i-- > 0 && !isSep(rest[i]);)
+    if (rest[i] == '.') {
+      ext = rest.substr(i + 1);
+      rest.resize(i);
+      break;
+    }
+  std::size_t i = rest.size();
+  while (i > 0 && !isSep(rest[i - 1])) --i;
+  name = rest.substr(i);
+  folder = i > 0 ? rest.substr(0, i - 1) : std::string();
+}
+
+void FileNameExt(const std::string& path, std::string& folder, std::string& file) {
+  std::string name, ext;
+  SplitPath(path, folder, name, ext);
+  file = ext.empty() ? name : name + "." + ext;
+}
+
+bool OpenCFIMEM(const std::string& path, CFIMEM& m, int mode) {
+  m.way = path;
+  m.b = nullptr;
+  m.fm = 0;
+  if (mode != 0 && mode != 1) return Fail(m.e = kErrInvalidParameter);
+  bool opened = false;
+  for (std::int32_t left = m.tmo > 1 ? m.tmo : 1; left > 0 && !opened; --left) {
+    opened = mode == 0 ? FOpenRd(m.f, path, m.err) : FOpen(m.f, path, m.err);
+    if (!opened && left > 1) sched_yield();
+  }
+  if (!opened) return Fail(m.e = m.err);
+  m.z = FSize64(m.f);
+  void* view = m.z > 0 ? mmap(nullptr, static_cast<std::size_t>(m.z), mode == 0 ? PROT_READ : PROT_READ | PROT_WRITE,
+                              MAP_SHARED, Fd(m.f), 0)
+                       : MAP_FAILED;
+  if (view == MAP_FAILED) {
+    m.e = m.z > 0 ? SysErr(errno) : kErrInvalidParameter;  // an empty file has nothing to map
+    FClose(m.f);
+    m.f = kBadHandle;
+    return Fail(m.e);
+  }
+  m.b = view;
+  m.fm = 1;
+  return Ok();
+}
+
+bool CloseCFIMEM(CFIMEM& m) {
+  if (m.b) munmap(m.b, static_cast<std::size_t>(m.z));
+  if (m.f != kBadHandle) FClose(m.f);
+  m.b = nullptr;
+  m.fm = 0;
+  m.f = kBadHandle;
+  return true;
+}

@@ -1,0 +1,92 @@
+// Files: the thin layer through which all file work of the framework goes.
+//
+// Four open modes (all shared with other openers as Windows share modes would
+// allow), reads and writes timed into IoStat, seek, size, truncate, a lock over
+// the whole current length, a file mapped into memory, file times, folders and
+// path splitting. Every routine returns false (or an invalid value) on failure
+// and leaves the system's error number (syserr.h) as the thread's last error;
+// routines with an err argument also put it there. Nothing throws.
+//
+//   FHANDLE h; uint32_t err;
+//   if (!FOpenRd(h, "\\Vontel\\Zuv\\SYS\\a.txt", err)) ...   // err 2, 3, 5, 32
+//   uint32_t got; FRead(h, buf, n, got); FClose(h);
+//
+// Share modes are emulated with open-file-description locks on sentinel bytes
+// far beyond any data, so they hold between processes and between two handles of
+// one process: a read-only open keeps writers out (32) and is kept out by them.
+// FLock/FUnLock are open-file-description locks too (conflict 33). Locks are
+// advisory: they bind the openers that go through this layer.
+//
+// Tests make opens, reads and writes fail on demand with SetFileFault.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+using FHANDLE = std::uint32_t;
+inline constexpr FHANDLE kBadHandle = 0xFFFFFFFF;
+
+// Opens: the handle is set (kBadHandle on failure), err is set in every case.
+bool FCreate(FHANDLE& h, const std::string& path, std::uint32_t& err);  // rw, create or truncate
+bool FOpen(FHANDLE& h, const std::string& path, std::uint32_t& err);    // rw, existing file
+bool FOpenRd(FHANDLE& h, const std::string& path, std::uint32_t& err);  // read, others only read
+bool FOpenAny(FHANDLE& h, const std::string& path, std::uint32_t& err); // rw, created when missing
+
+bool FClose(FHANDLE h);
+bool FFlush(FHANDLE h, std::uint64_t& ns);
+bool FWrite(FHANDLE h, const void* buf, std::uint32_t count, std::uint32_t& written);
+bool FRead(FHANDLE h, void* buf, std::uint32_t count, std::uint32_t& got);
+bool FTrunc(FHANDLE h);
+// New position from the start; 0xFFFFFFFF (FSeek) or -1 (FSeek64) on failure.
+std::uint32_t FSeek(FHANDLE h, std::uint32_t pos);
+std::int64_t FSeek64(FHANDLE h, std::int64_t pos);
+std::uint32_t FSize(FHANDLE h);
+std::int64_t FSize64(FHANDLE h);  // -1 on failure
+// Whole current length; a lock held by another handle or process gives 33.
+bool FLock(FHANDLE h);
+bool FUnLock(FHANDLE h);
+
+bool FDelete(const std::string& path);
+// Copies through a temporary file beside the target, renamed over it when complete.
+bool FCopy(const std::string& source, const std::string& target);
+// Last-write time in local time: DOS date in the high 16 bits, time in the low;
+// -1 for a missing path, a folder, or a time outside 1980-2107.
+std::int32_t FileDosTime(const std::string& path);
+// True for an existing file that is not a folder, whatever its time.
+bool FileExist(const std::string& path);
+// Creates one folder (one trailing separator removed); 183 when it exists, 3 when its parent is missing.
+bool MakeDir(const std::string& path);
+std::string GetCurDir();
+bool SetCurDir(const std::string& path);
+void SplitPath(const std::string& path, std::string& folder, std::string& name, std::string& ext);
+void FileNameExt(const std::string& path, std::string& folder, std::string& file);
+
+// A file mapped into memory. The caller sets tmo (open attempts, at least one is made).
+struct CFIMEM {
+  std::string way;            // the file's name
+  FHANDLE f = kBadHandle;     // the file
+  std::uint32_t err = 0;      // error of the last open
+  std::uint32_t fm = 0;       // nonzero while the mapping is in place
+  std::int32_t tmo = 0;       // open attempts
+  std::int64_t z = 0;         // size in bytes
+  void* b = nullptr;          // the view
+  std::uint32_t e = 0;        // last error of the mapping steps
+};
+// mode 0 read only, 1 read and write (changes reach the file); an empty file fails.
+bool OpenCFIMEM(const std::string& path, CFIMEM& m, int mode);
+bool CloseCFIMEM(CFIMEM& m);
+
+// One read or write call on any descriptor: EINTR retried, and a write to a
+// closed pipe or socket fails with EPIPE instead of raising SIGPIPE. -1 and errno on failure.
+long SysRead(int fd, void* buf, std::size_t n);
+long SysWrite(int fd, const void* buf, std::size_t n);
+
+// Test seam: when set, the function is asked before every open, read and write
+// of this layer (and the exact-count pipe transfers); a nonzero answer makes the
+// call fail with that error number. An empty function removes the seam.
+enum class FileOp { Open, Read, Write };
+void SetFileFault(std::function<std::uint32_t(FileOp)> fault);
+// Asks the seam; 0 when the call may go ahead (sets the last error otherwise).
+std::uint32_t FileFault(FileOp op);

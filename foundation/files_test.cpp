@@ -1,0 +1,312 @@
+#include "foundation/files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "foundation/cp1251.h"
+#include "foundation/qbject.h"
+#include "foundation/syserr.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Each test works in a fresh folder that also serves as the log root.
+class FilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("files-" + std::to_string(getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    setenv("BRENMOOR_ROOT", dir_.c_str(), 1);
+  }
+  void TearDown() override {
+    SetFileFault(nullptr);
+    fs::remove_all(dir_);
+  }
+  std::string P(const std::string& name) const { return (dir_ / name).string(); }
+  static std::string Slurp(const std::string& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+  }
+  static void Spit(const std::string& p, const std::string& data) { std::ofstream(p, std::ios::binary) << data; }
+
+  fs::path dir_;
+};
+
+enum Mode { kCreate, kOpen, kRd, kAny };
+bool OpenIn(Mode m, FHANDLE& h, const std::string& p, std::uint32_t& err) {
+  switch (m) {
+    case kCreate: return FCreate(h, p, err);
+    case kOpen: return FOpen(h, p, err);
+    case kRd: return FOpenRd(h, p, err);
+    case kAny: return FOpenAny(h, p, err);
+  }
+  return false;
+}
+
+// Runs fn in a child process and waits for it; the child's result is its exit code.
+int InChild(const std::function<int()>& fn) {
+  pid_t pid = fork();
+  if (pid == 0) _exit(fn());
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(FilesTest, OpenModesCreateTruncateAndReportErrors) {
+  Spit(P("f"), "hello");
+  FHANDLE h;
+  std::uint32_t err = 99;
+  ASSERT_TRUE(FCreate(h, P("f"), err));
+  EXPECT_EQ(err, 183u);  // it was there
+  EXPECT_EQ(FSize64(h), 0);
+  FClose(h);
+  EXPECT_FALSE(FOpen(h, P("missing"), err));
+  EXPECT_EQ(err, 2u);
+  EXPECT_EQ(h, kBadHandle);
+  EXPECT_FALSE(FOpenRd(h, P("nofolder/x"), err));
+  EXPECT_EQ(err, 3u);
+  EXPECT_FALSE(FOpen(h, dir_.string(), err));  // a folder is not a file
+  EXPECT_EQ(err, 5u);
+  ASSERT_TRUE(FOpenAny(h, P("new"), err));
+  EXPECT_EQ(err, 0u);
+  FClose(h);
+  EXPECT_TRUE(FileExist(P("new")));
+}
+
+TEST_F(FilesTest, ReadWriteSeekTruncateAndStatistics) {
+  FHANDLE h;
+  std::uint32_t err, n;
+  ASSERT_TRUE(FCreate(h, P("rw"), err));
+  std::uint64_t writes = IoStat.Writes, wbytes = IoStat.WriteBytes, reads = IoStat.Reads;
+  ASSERT_TRUE(FWrite(h, "0123456789", 10, n));
+  EXPECT_EQ(n, 10u);
+  EXPECT_EQ(IoStat.Writes, writes + 1);
+  EXPECT_EQ(IoStat.WriteBytes, wbytes + 10);
+  EXPECT_EQ(FSeek(h, 4), 4u);
+  char buf[16] = {};
+  ASSERT_TRUE(FRead(h, buf, sizeof buf, n));
+  EXPECT_EQ(std::string(buf, n), "456789");
+  EXPECT_EQ(IoStat.Reads, reads + 1);
+  ASSERT_TRUE(FRead(h, buf, sizeof buf, n));
+  EXPECT_EQ(n, 0u);  // end of file
+  EXPECT_EQ(FSeek64(h, 3), 3);
+  ASSERT_TRUE(FTrunc(h));
+  EXPECT_EQ(FSize(h), 3u);
+  std::uint64_t ns = 0;
+  EXPECT_TRUE(FFlush(h, ns));
+  FClose(h);
+  EXPECT_EQ(Slurp(P("rw")), "012");
+}
+
+TEST_F(FilesTest, ShareModesBetweenHandlesOfOneProcess) {
+  Spit(P("s"), "data");
+  struct Case {
+    Mode first, second;
+    bool ok;
+  } cases[] = {
+      {kRd, kRd, true},     {kOpen, kOpen, true},  {kOpen, kAny, true},     {kRd, kOpen, false},
+      {kRd, kCreate, false}, {kRd, kAny, false},   {kOpen, kRd, false},     {kCreate, kRd, false},
+  };
+  for (const Case& c : cases) {
+    FHANDLE a, b;
+    std::uint32_t err;
+    ASSERT_TRUE(OpenIn(c.first, a, P("s"), err));
+    if (c.first == kCreate) Spit(P("s"), "data");
+    EXPECT_EQ(OpenIn(c.second, b, P("s"), err), c.ok) << c.first << " then " << c.second;
+    if (c.ok) FClose(b);
+    else EXPECT_EQ(err, 32u);
+    FClose(a);
+    EXPECT_EQ(Slurp(P("s")), "data") << "a refused create must not truncate";
+  }
+}
+
+TEST_F(FilesTest, ShareModesBetweenProcesses) {
+  Spit(P("s"), "data");
+  int ready[2], release[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(release), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    FHANDLE h;
+    std::uint32_t err;
+    char c = FOpenRd(h, P("s"), err) ? 'y' : 'n';
+    (void)!write(ready[1], &c, 1);
+    (void)!read(release[0], &c, 1);
+    _exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  ASSERT_EQ(c, 'y');
+  FHANDLE h;
+  std::uint32_t err;
+  EXPECT_FALSE(FOpen(h, P("s"), err));
+  EXPECT_EQ(err, 32u);
+  EXPECT_TRUE(FOpenRd(h, P("s"), err));
+  FClose(h);
+  (void)!write(release[1], &c, 1);
+  waitpid(pid, nullptr, 0);
+  EXPECT_TRUE(FOpen(h, P("s"), err));  // the reader is gone
+  FClose(h);
+  for (int fd : {ready[0], ready[1], release[0], release[1]}) close(fd);
+}
+
+TEST_F(FilesTest, WholeFileLocks) {
+  Spit(P("l"), "0123456789");
+  FHANDLE a, b;
+  std::uint32_t err;
+  ASSERT_TRUE(FOpen(a, P("l"), err));
+  ASSERT_TRUE(FOpen(b, P("l"), err));
+  ASSERT_TRUE(FLock(a));
+  EXPECT_FALSE(FLock(b));
+  EXPECT_EQ(SysLastError(), 33u);
+  EXPECT_EQ(InChild([&] {
+              FHANDLE c;
+              std::uint32_t e;
+              return FOpen(c, P("l"), e) && !FLock(c) && SysLastError() == 33 ? 0 : 1;
+            }),
+            0);
+  // The holder's file grew before it unlocked: the unlock still frees everything.
+  std::uint32_t n;
+  FSeek(a, 10);
+  FWrite(a, "more", 4, n);
+  ASSERT_TRUE(FUnLock(a));
+  EXPECT_TRUE(FLock(b));
+  FClose(b);  // closing the handle drops its lock
+  EXPECT_TRUE(FLock(a));
+  FClose(a);
+  FHANDLE e;
+  ASSERT_TRUE(FCreate(e, P("empty"), err));
+  EXPECT_TRUE(FLock(e));
+  FClose(e);
+}
+
+TEST_F(FilesTest, FileTimesAndExistence) {
+  Spit(P("t"), "x");
+  struct tm t = {};
+  t.tm_year = 2025 - 1900;
+  t.tm_mon = 0;
+  t.tm_mday = 1;
+  t.tm_hour = 13;
+  t.tm_min = 45;
+  t.tm_sec = 59;
+  t.tm_isdst = -1;
+  struct timeval tv[2] = {{mktime(&t), 0}, {mktime(&t), 0}};
+  ASSERT_EQ(utimes(P("t").c_str(), tv), 0);
+  EXPECT_EQ(static_cast<std::uint32_t>(FileDosTime(P("t"))), (0x5A21u << 16) | (13u << 11) | (45u << 5) | 29u);
+  // A file from 1970 exists although a DOS time cannot hold its time.
+  struct timeval epoch[2] = {{0, 0}, {0, 0}};
+  ASSERT_EQ(utimes(P("t").c_str(), epoch), 0);
+  EXPECT_EQ(FileDosTime(P("t")), -1);
+  EXPECT_TRUE(FileExist(P("t")));
+  EXPECT_FALSE(FileExist(dir_.string()));
+  EXPECT_EQ(FileDosTime(dir_.string()), -1);
+  EXPECT_FALSE(FileExist(P("missing")));
+  EXPECT_EQ(FileDosTime(P("missing")), -1);
+}
+
+TEST_F(FilesTest, FoldersAndCyrillicNames) {
+  EXPECT_FALSE(MakeDir("\\A\\B\\"));
+  EXPECT_EQ(SysLastError(), 3u);
+  EXPECT_TRUE(MakeDir("\\A\\"));
+  EXPECT_TRUE(MakeDir("\\A/B"));
+  EXPECT_FALSE(MakeDir("\\A"));
+  EXPECT_EQ(SysLastError(), 183u);
+  EXPECT_TRUE(MakeDir("\\Папка"_w));
+  FHANDLE h;
+  std::uint32_t err;
+  ASSERT_TRUE(FCreate(h, "\\Папка\\файл.txt"_w, err));
+  FClose(h);
+  EXPECT_TRUE(fs::exists(dir_ / "Папка" / "файл.txt"));
+  std::string cwd = fs::current_path().string();
+  ASSERT_TRUE(SetCurDir("\\Папка"_w));
+  EXPECT_EQ(GetCurDir(), cp1251::Utf8To1251((dir_ / "Папка").string()));
+  ASSERT_TRUE(SetCurDir(cwd));
+  EXPECT_TRUE(FDelete("\\Папка\\файл.txt"_w));
+  EXPECT_FALSE(FDelete("\\Папка\\файл.txt"_w));
+  EXPECT_EQ(SysLastError(), 2u);
+}
+
+TEST_F(FilesTest, CopyReplacesTheTargetWhole) {
+  Spit(P("src"), std::string(200000, 'q'));
+  Spit(P("dst"), "old");
+  ASSERT_TRUE(FCopy(P("src"), P("dst")));
+  EXPECT_EQ(Slurp(P("dst")), std::string(200000, 'q'));
+  EXPECT_FALSE(FCopy(P("missing"), P("dst")));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);  // no temporary left
+}
+
+TEST(SplitPath, Table) {
+  struct Case {
+    std::string path, folder, name, ext, file;
+  } cases[] = {
+      {"C:\\dir.x\\file", "C:\\dir.x", "file", "", "file"},
+      {"archive.tar.gz", "", "archive.tar", "gz", "archive.tar.gz"},
+      {"a/b\\c.d", "a/b", "c", "d", "c.d"},
+      {".hidden", "", "", "hidden", ".hidden"},
+      {"dir\\", "dir", "", "", ""},
+      {"noext", "", "noext", "", "noext"},
+  };
+  for (const Case& c : cases) {
+    std::string folder, name, ext, file;
+    SplitPath(c.path, folder, name, ext);
+    EXPECT_EQ(folder, c.folder) << c.path;
+    EXPECT_EQ(name, c.name) << c.path;
+    EXPECT_EQ(ext, c.ext) << c.path;
+    FileNameExt(c.path, folder, file);
+    EXPECT_EQ(file, c.file) << c.path;
+  }
+}
+
+TEST_F(FilesTest, MappedFiles) {
+  CFIMEM m;
+  Spit(P("empty"), "");
+  EXPECT_FALSE(OpenCFIMEM(P("empty"), m, 0));
+  EXPECT_EQ(m.b, nullptr);
+  m.tmo = 0;
+  EXPECT_FALSE(OpenCFIMEM(P("missing"), m, 0));  // one attempt is still made
+  EXPECT_EQ(m.err, 2u);
+  EXPECT_FALSE(OpenCFIMEM(P("missing"), m, 2));
+  Spit(P("m"), "abcdef");
+  ASSERT_TRUE(OpenCFIMEM(P("m"), m, 1));
+  EXPECT_EQ(m.z, 6);
+  static_cast<char*>(m.b)[0] = 'X';
+  EXPECT_TRUE(CloseCFIMEM(m));
+  EXPECT_EQ(Slurp(P("m")), "Xbcdef");
+  ASSERT_TRUE(OpenCFIMEM(P("m"), m, 0));
+  EXPECT_EQ(std::string(static_cast<char*>(m.b), 6), "Xbcdef");
+  CloseCFIMEM(m);
+}
+
+TEST_F(FilesTest, FaultSeamFailsChosenOperations) {
+  FHANDLE h;
+  std::uint32_t err, n;
+  ASSERT_TRUE(FCreate(h, P("f"), err));
+  int reads = 0;
+  SetFileFault([&](FileOp op) -> std::uint32_t { return op == FileOp::Read && ++reads == 1 ? 33 : 0; });
+  char buf[4];
+  EXPECT_FALSE(FRead(h, buf, 4, n));
+  EXPECT_EQ(SysLastError(), 33u);
+  EXPECT_TRUE(FRead(h, buf, 4, n));  // the retry goes through
+  SetFileFault([](FileOp op) -> std::uint32_t { return op == FileOp::Open ? 32 : 0; });
+  FHANDLE g;
+  EXPECT_FALSE(FOpen(g, P("f"), err));
+  EXPECT_EQ(err, 32u);
+  SetFileFault(nullptr);
+  EXPECT_TRUE(FWrite(h, "ab", 2, n));
+  FClose(h);
+}
+
+}  // namespace

@@ -1,0 +1,29 @@
+// Where a container takes its raw blocks.
+//
+// Lists, arrays and key trees get their memory source as a constructor argument,
+// never from an overridden method, so that blocks taken while the container is
+// still being constructed (the first block of an array or a key tree) already
+// come from the right place:
+//
+//   TXList plain;                          // process heap, counted on MemEles
+//   TKArray arr(8, 4);                     // process heap, counted on MemGeneral
+//
+// A source is a small value; copying it copies the reference, not the memory.
+#pragma once
+
+#include <cstddef>
+
+#include "foundation/qbject.h"
+
+struct TMemSrc {
+  MEMSTAT* Rec = &MemEles;  // process heap, blocks counted on this record
+};
+
+inline constexpr TMemSrc ElesMem() { return TMemSrc{&MemEles}; }
+inline constexpr TMemSrc GeneralMem() { return TMemSrc{&MemGeneral}; }
+
+void* MemGet(const TMemSrc& src, std::size_t n);
+void MemFree(const TMemSrc& src, void* p, std::size_t n);
+
+// Zero-fills memory that is about to be released; the compiler may not drop it.
+void WipeMem(void* p, std::size_t n);

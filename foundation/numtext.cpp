@@ -1,0 +1,258 @@
+// Numbers as text: hexadecimal, bit strings, fixed-width fields, compact reals.
+#include "foundation/numtext.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "foundation/strings.h"
+
+namespace {
+
+// Significant digits a real carries; further decimals are written as zeros.
+constexpr int kRealDigits = 18;
+// Decimals beyond this add nothing but zeros and length.
+constexpr int kMaxDecimals = 64;
+
+std::string Hex(std::uint64_t v, int digits) {
+  std::string s(static_cast<std::size_t>(digits), '0');
+  for (int i = digits - 1; i >= 0; --i, v >>= 4) s[static_cast<std::size_t>(i)] = "0123456789ABCDEF"[v & 15];
+  return s;
+}
+
+std::string Bits(std::uint64_t v, int count, std::string_view bits) {
+  const char set = bits.size() > 0 ? bits[0] : '1';
+  const char clear = bits.size() > 1 ? bits[1] : '0';
+  std::string s(static_cast<std::size_t>(count), clear);
+  for (int i = count - 1; i >= 0; --i, v >>= 1)
+    if (v & 1) s[static_cast<std::size_t>(i)] = set;
+  return s;
+}
+
+std::string Decimal(std::int64_t v) {
+  char buf[24];
+  return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+}
+
+std::string RightAlign(std::string s, int width) {
+  if (width > 0 && s.size() < static_cast<std::size_t>(width)) s.insert(0, static_cast<std::size_t>(width) - s.size(), ' ');
+  return s;
+}
+
+void BlanksToZeros(std::string& s) { std::replace(s.begin(), s.end(), ' ', '0'); }
+
+// x with at most 18 significant digits in scientific form: sign, the digits
+// without the point, and the decimal exponent of the first digit.
+struct Scientific {
+  bool negative;
+  std::string digits;
+  int exponent;
+};
+
+Scientific ToScientific(double x) {
+  char buf[40];
+  const auto end = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, kRealDigits - 1).ptr;
+  std::string_view s(buf, static_cast<std::size_t>(end - buf));
+  Scientific r{s[0] == '-', {}, 0};
+  if (r.negative) s.remove_prefix(1);
+  const std::size_t e = s.find('e');
+  for (char c : s.substr(0, e))
+    if (c != '.') r.digits += c;
+  std::string_view ex = s.substr(e + 1);
+  const bool negExp = ex[0] == '-';
+  std::from_chars(ex.data() + 1, ex.data() + ex.size(), r.exponent);
+  if (negExp) r.exponent = -r.exponent;
+  return r;
+}
+
+std::string NonFinite(double x) { return std::isnan(x) ? "Nan" : x > 0 ? "+Inf" : "-Inf"; }
+
+// Fixed form with d decimals, no field.
+std::string FixedText(double x, int d) {
+  x += 0.0;  // no "-0.00"
+  if (!std::isfinite(x)) return NonFinite(x);
+  d = std::clamp(d, 0, kMaxDecimals);
+  const Scientific sc = ToScientific(x);
+  if (sc.exponent + 1 + d <= kRealDigits) {
+    // Every written digit is significant: let to_chars round it exactly.
+    char buf[kRealDigits + kMaxDecimals + 8];
+    return std::string(buf, std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, d).ptr);
+  }
+  std::string out = sc.negative ? "-" : "";
+  const int whole = sc.exponent + 1;
+  std::string fraction;
+  if (whole <= 0) {
+    out += '0';
+    fraction = std::string(static_cast<std::size_t>(-whole), '0') + sc.digits;
+  } else {
+    const std::size_t taken = std::min<std::size_t>(static_cast<std::size_t>(whole), sc.digits.size());
+    out += sc.digits.substr(0, taken);
+    out.append(static_cast<std::size_t>(whole) - taken, '0');
+    fraction = sc.digits.substr(taken);
+  }
+  if (d > 0) {
+    fraction.resize(static_cast<std::size_t>(d), '0');
+    out += '.' + fraction;
+  }
+  return out;
+}
+
+// Exponent form filling about width characters: -d.dddE+dddd.
+std::string ExponentText(double x, int width) {
+  x += 0.0;
+  if (!std::isfinite(x)) return NonFinite(x);
+  const int decimals = std::clamp(width - 8 - (x < 0 ? 1 : 0), 1, kRealDigits - 1);
+  char buf[40];
+  const auto end = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, decimals).ptr;
+  std::string_view s(buf, static_cast<std::size_t>(end - buf));
+  const std::size_t e = s.find('e');
+  std::string out(s.substr(0, e));
+  out += 'E';
+  out += s[e + 1];
+  std::string_view ex = s.substr(e + 2);
+  out.append(ex.size() < 4 ? 4 - ex.size() : 0, '0');
+  out += ex;
+  return out;
+}
+
+// Drops trailing zeros of the fraction and then a bare point.
+std::string TrimFraction(std::string s) {
+  if (s.find('.') == std::string::npos) return s;
+  while (!s.empty() && s.back() == '0') s.pop_back();
+  if (!s.empty() && s.back() == '.') s.pop_back();
+  return s;
+}
+
+// The fixed-width integer forms; wide selects the 32/64-bit mode rules.
+std::string IntegerF(std::int64_t value, std::uint64_t pattern, int bits, int width, int mode, bool wide) {
+  if (mode < width) {
+    if (value == 0) return {};
+    return mode != 0 ? RightAlign(Decimal(value), width) : Decimal(value);
+  }
+  if (mode == 255) return Bits(pattern, bits, width == 2 ? "\x97 " : "10");
+  if (mode == 254) return Hex(pattern, bits / 4);
+  std::string s = RightAlign(Decimal(value), width);
+  if (!wide) {
+    if (width < mode) BlanksToZeros(s);
+    return s;
+  }
+  const int group = mode >= 100 ? mode % 10 : 0;
+  const int fill = mode >= 100 ? mode % 100 / 10 : mode % 50;
+  if (group > 0) s = GroupDigits(s, group);
+  if (width < fill) BlanksToZeros(s);
+  return s;
+}
+
+std::string PadTo(std::string s, int width) {
+  if (width > 0) return RightAlign(std::move(s), width);
+  const auto n = static_cast<std::size_t>(-static_cast<std::int64_t>(width));
+  if (s.size() < n) s.insert(0, n - s.size(), '0');
+  return s;
+}
+
+std::string Parenthesised(std::string s, bool negative) { return negative ? "(" + s + ")" : s; }
+
+}  // namespace
+
+ShortStr ByteHex(std::uint8_t b) { return ShortStr(Hex(b, 2)); }
+ShortStr WordHex(std::uint16_t w) { return ShortStr(Hex(w, 4)); }
+
+ShortStr IntHexH(std::int32_t i) {
+  std::string s = Hex(static_cast<std::uint32_t>(i), 8);
+  return ShortStr((s[0] >= 'A' ? "0" : "") + s + "H");
+}
+
+ShortStr PtrHexH(const void* p) {
+  std::string s = Hex(reinterpret_cast<std::uintptr_t>(p), 2 * sizeof(p));
+  return ShortStr((s[0] >= 'A' ? "0" : "") + s + "H");
+}
+
+std::int32_t HexToInt(const char* buf, std::size_t n) {
+  std::uint32_t r = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const char c = UpChar(buf[i]);
+    r <<= 4;
+    if (c >= '0' && c <= '9') r += static_cast<std::uint32_t>(c - '0');
+    else if (c >= 'A' && c <= 'F') r += static_cast<std::uint32_t>(c - 'A' + 10);
+  }
+  return static_cast<std::int32_t>(r);
+}
+
+std::string Hex8(std::uint8_t v) { return Hex(v, 2); }
+std::string Hex16(std::uint16_t v) { return Hex(v, 4); }
+std::string Hex32(std::uint32_t v) { return Hex(v, 8); }
+std::string Hex64(std::uint64_t v) { return Hex(v, 16); }
+
+std::string BitsStr8(std::uint8_t v, std::string_view bits) { return Bits(v, 8, bits); }
+std::string BitsStr16(std::uint16_t v, std::string_view bits) { return Bits(v, 16, bits); }
+std::string BitsStr32(std::uint32_t v, std::string_view bits) { return Bits(v, 32, bits); }
+std::string BitsStr64(std::uint64_t v, std::string_view bits) { return Bits(v, 64, bits); }
+
+std::string ByteToStrF(std::uint8_t value, int width, int mode) {
+  return IntegerF(value, value, 8, width, mode, false);
+}
+std::string WordToStrF(std::uint16_t value, int width, int mode) {
+  return IntegerF(value, value, 16, width, mode, false);
+}
+std::string IntToStrF(std::int32_t value, int width, int mode) {
+  return IntegerF(value, static_cast<std::uint32_t>(value), 32, width, mode, true);
+}
+std::string Int64ToStrF(std::int64_t value, int width, int mode) {
+  return IntegerF(value, static_cast<std::uint64_t>(value), 64, width, mode, true);
+}
+
+std::string RealToStrF(int width, int mode, double x) {
+  const bool blankForZero = mode >= 50;
+  const int group = mode >= 100 ? mode % 10 : 0;
+  const int decimals = mode >= 100 ? mode % 100 / 10 : mode % 50;
+  std::string s = RightAlign(decimals > width ? ExponentText(x, width) : FixedText(x, decimals), width);
+  if (group > 0) s = GroupDigits(s, group);
+  if (blankForZero && s.find_first_not_of(" 0.") == std::string::npos) return {};
+  return s;
+}
+
+std::string GroupDigits(std::string_view text, int n) {
+  const std::size_t point = text.find('.');
+  const std::string_view whole = text.substr(0, point);
+  auto left = std::count_if(whole.begin(), whole.end(), [](char c) { return c >= '0' && c <= '9'; });
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '-' || c == '+' || c == '.') {
+      out += c;
+    } else if (c >= '0' && c <= '9') {
+      out += c;
+      if (i < point && --left > 0 && n > 0 && left % n == 0) out += '\'';
+    }
+  }
+  if (out.size() < text.size()) out.insert(0, text.size() - out.size(), ' ');
+  return out;
+}
+
+std::string StrInt(std::int32_t i) { return Decimal(i); }
+std::string StrInt64(std::int64_t i) { return Decimal(i); }
+std::string StrInt64W(int width, std::int64_t i) { return PadTo(Decimal(i), width); }
+
+std::string StrInt64G(int width, std::int64_t i) {
+  // The magnitude as unsigned, so that the lowest value has its digits too.
+  const std::uint64_t magnitude = i < 0 ? 0 - static_cast<std::uint64_t>(i) : static_cast<std::uint64_t>(i);
+  char buf[24];
+  const std::string_view digits(buf, static_cast<std::size_t>(std::to_chars(buf, buf + sizeof buf, magnitude).ptr - buf));
+  std::string out;
+  for (std::size_t taken = 0; taken < digits.size(); ++taken) {
+    if (taken > 0 && taken % 3 == 0) out.insert(out.begin(), '_');
+    out.insert(out.begin(), digits[digits.size() - 1 - taken]);
+  }
+  if (i < 0) out.insert(out.begin(), '-');
+  return PadTo(std::move(out), width);
+}
+
+std::string StrIntP(std::int32_t i) { return Parenthesised(Decimal(i), i < 0); }
+std::string StrInt64P(std::int64_t i) { return Parenthesised(Decimal(i), i < 0); }
+std::string StrRealP(double x) { return Parenthesised(TrimFraction(FixedText(x, 20)), !(x >= 0)); }
+std::string StrRealD(int decimals, double x) { return TrimFraction(FixedText(x, decimals)); }
+std::string StrReal15(double x) { return StrRealD(15, x); }
+std::string StrRealT(int decimals, double x) { return FixedText(x, decimals); }
+std::string StrBool(bool b) { return b ? "True" : "False"; }
+std::string StrBoolTF(bool b) { return b ? "T" : "F"; }
