@@ -4,6 +4,7 @@
 #include "dbclient/fidoma.h"
 #include "dbclient/protocol.h"
 #include "dbclient/sqldialect.h"
+#include "foundation/strings.h"
 
 namespace {
 
@@ -47,17 +48,6 @@ std::string BareName(std::string_view w) {
   auto dot = w.rfind('.');
   std::string s(dot == std::string_view::npos ? w : w.substr(dot + 1));
   if (s.size() >= 2 && s.front() == '"' && s.back() == '"') s = s.substr(1, s.size() - 2);
-  return s;
-}
-
-// Upper case of the record code page's letters, as the client folds its search texts.
-std::string FoldRec(std::string s) {
-  for (char& c : s) {
-    auto u = static_cast<unsigned char>(c);
-    if (u >= 'a' && u <= 'z') c = static_cast<char>(u - 32);
-    else if (u >= 0xE0) c = static_cast<char>(u - 32);  // Cyrillic а..я
-    else if (u == 0xB8) c = static_cast<char>(0xA8);    // ё
-  }
   return s;
 }
 
@@ -183,9 +173,9 @@ bool TSrvCursor::SearchOrder(std::string_view text, std::int32_t mode, std::int3
     if (Upper(columns_[c]) == Upper(orderColumn_)) col = static_cast<int>(c);
   if (col < 0 && !columns_.empty()) col = 0;
   if (col < 0) return false;
-  std::string want = FoldRec(std::string(text));
+  std::string want = UpStr(std::string(text));
   for (std::size_t i = 0; i < rows_.size(); ++i) {
-    if (FoldRec(ValueText(rows_[i][col])).compare(0, want.size(), want) != 0) continue;
+    if (UpStr(ValueText(rows_[i][col])).compare(0, want.size(), want) != 0) continue;
     n = static_cast<std::int32_t>(i) + 1;
     if (mode != seacTopMax) break;
   }

@@ -134,7 +134,7 @@ TEST_F(CursorTest, OpensCountsAndFetchesInTheClientsLayout) {
   EXPECT_EQ(Le32(rec, 0), 13);
   ASSERT_TRUE(Fetch(c, 2, -2, rec));  // relative
   EXPECT_EQ(Le32(rec, 0), 11);
-  EXPECT_EQ(StrField(rec, 4), "\xC1\xEE\xF0\xF9");  // "Борщ" in the record's code page
+  EXPECT_EQ(StrField(rec, 4), "\x81\xAE\xE0\xE9");  // "Борщ" in the record's code page, 866
   // A move off the rows fails, sends zeros and keeps the position.
   EXPECT_FALSE(Fetch(c, 2, 10, rec));
   EXPECT_EQ(rec, std::string(31, '\0'));
@@ -196,7 +196,7 @@ TEST_F(CursorTest, SearchesTheFirstOrderColumn) {
   RawFrame r = Ask(RawFrame(49).I32(86, c).Text("CH").I32(74, 0));
   EXPECT_EQ(r.I32(4) & 0xFF, 1);
   EXPECT_EQ(r.I32(74), 3);
-  r = Ask(RawFrame(49).I32(86, c).Text("\xC1\xCE").I32(74, 0));  // "БО"
+  r = Ask(RawFrame(49).I32(86, c).Text("\x81\x8E").I32(74, 0));  // "БО" in 866
   EXPECT_EQ(r.I32(74), 4);
   r = Ask(RawFrame(49).I32(86, c).Text("ZZ").I32(74, 0));
   EXPECT_EQ(r.I32(4) & 0xFF, 0);

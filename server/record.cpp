@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "dbclient/sqldialect.h"
+#include "foundation/codepages.h"
 #include "foundation/cp1251.h"
 
 namespace {
@@ -149,8 +150,8 @@ std::string TimeText(int h, int mi, int s) {
 
 }  // namespace
 
-std::string RecTextToUtf8(std::string_view s) { return cp1251::Cp1251ToUtf8(s); }
-std::string Utf8ToRecText(std::string_view s) { return cp1251::Utf8To1251(s); }
+std::string RecTextToUtf8(std::string_view s) { return cp1251::Cp1251ToUtf8(DosToWinStr(s)); }
+std::string Utf8ToRecText(std::string_view s) { return WinToDosStr(cp1251::Utf8To1251(s)); }
 std::string MemoTextToUtf8(std::string_view s) { return cp1251::Cp1251ToUtf8(s); }
 std::string Utf8ToMemoText(std::string_view s) { return cp1251::Utf8To1251(s); }
 

@@ -45,7 +45,7 @@ TEST(RecordTest, FieldsHaveTheirExactBytes) {
       {Field("Q", fbtBool, 1, 1), TSqlValue::MakeInt(1), "01"},
       {Field("C", fbtChar, 1, 3), TSqlValue::MakeText("ab"), "61 62 00"},
       {Field("N", fbtStrn, 1, 4), TSqlValue::MakeText("abcdef"), "03 61 62 63"},
-      {Field("N", fbtStrn, 1, 4), TSqlValue::MakeText("Ж"), "01 C6 00 00"},
+      {Field("N", fbtStrn, 1, 4), TSqlValue::MakeText("Ж"), "01 86 00 00"},
       {Field("DT", fbtDate, 1, 4), TSqlValue::MakeText("2026-12-14"), "0E 0C EA 07"},
       {Field("DL", fbtLint, 1, 4, 'D'), TSqlValue::MakeText("2026-12-14"), "0E 0C EA 07"},
       {Field("TM", fbtTime, 1, 4), TSqlValue::MakeText("13:45:07"), "00 07 2D 0D"},
