@@ -3,6 +3,8 @@
 
 #include <sqlite3.h>
 
+#include "server/sqlfold.h"
+
 TSqlStore::~TSqlStore() { Close(); }
 
 bool TSqlStore::Open(const std::string& path, std::int32_t& err) {
@@ -16,6 +18,11 @@ bool TSqlStore::Open(const std::string& path, std::int32_t& err) {
   }
   sqlite3_busy_timeout(db_, 5000);
   sqlite3_extended_result_codes(db_, 1);
+  if (!RegisterFolding(db_)) {
+    Close();
+    err = kSqlErrStore;
+    return false;
+  }
   if (!Run("pragma journal_mode=wal", {}, err)) {
     Close();
     return false;

@@ -79,3 +79,30 @@ TEST_F(UsersTest, StatementsTakeOnlyBoundValues) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(UsersTest, StoreFoldsCyrillicInUpperLowerAndLike) {
+  std::int32_t err = 0;
+  ASSERT_TRUE(store_.Run("create table T (N text)", {}, err));
+  for (const char* n : {"борщ", "Ёлка", "ёж", "Apple", "щи_да"})
+    ASSERT_TRUE(store_.Run("insert into T values (?)", {TSqlValue::MakeText(n)}, err));
+  struct Case { const char* sql; std::vector<TSqlValue> args; std::size_t rows; };
+  const Case cases[] = {
+      {"select N from T where N like ?", {TSqlValue::MakeText("БОР%")}, 1},
+      {"select N from T where upper(N) like ?", {TSqlValue::MakeText("ЁЛ_А")}, 1},
+      {"select N from T where N like ?", {TSqlValue::MakeText("ё%")}, 2},
+      {"select N from T where N like ?", {TSqlValue::MakeText("%p%")}, 1},
+      {"select N from T where N like ? escape '!'", {TSqlValue::MakeText("щи!_%")}, 1},
+      {"select N from T where N like ? escape '!'", {TSqlValue::MakeText("щи!%%")}, 0},
+      {"select N from T where lower(N) = ?", {TSqlValue::MakeText("ёлка")}, 1},
+      {"select N from T where upper(N) = ?", {TSqlValue::MakeText("БОРЩ")}, 1},
+  };
+  for (const Case& c : cases) {
+    std::vector<TSqlRow> rows;
+    ASSERT_TRUE(store_.Run(c.sql, c.args, err, &rows)) << c.sql;
+    EXPECT_EQ(rows.size(), c.rows) << c.sql << " " << c.args[0].s;
+  }
+}
+
+}  // namespace
