@@ -4,6 +4,7 @@
 #include "dbclient/fidoma.h"
 #include "dbclient/protocol.h"
 #include "dbclient/sqldialect.h"
+#include "server/table.h"
 #include "foundation/strings.h"
 
 namespace {
@@ -181,6 +182,41 @@ bool TSrvCursor::SearchOrder(std::string_view text, std::int32_t mode, std::int3
   }
   if (n) cur_ = n;
   return n != 0;
+}
+
+bool TSrvCursor::Save(std::int32_t cut, const std::string& keyArea, const std::string& rec, std::int32_t& ren,
+                      std::string& stored, std::int32_t& err) {
+  ren = 0;
+  stored = rec;
+  TTableInfo info;
+  if (rec.size() != fisa_.siz || !fisa_.iem || fisa_.iem > fisa_.paf.size()) {
+    err = 131;
+    return false;
+  }
+  if (baseTable_.empty() || !FindTable(store_, baseTable_, info, err)) {
+    err = 127;  // the cursor's data are not open for changes
+    return false;
+  }
+  TFieldMap map = MapFields(fisa_, info.columns);
+  const FIPRA& kf = fisa_.paf[fisa_.iem - 1];
+  std::int64_t key = 0;
+  if (cut == cutNEW) {
+    if (!InsertRecord(store_, info, fisa_, map, rec, key, err)) return false;
+  } else {
+    TSqlValue k = DecodeField(kf, keyArea.size() >= fisa_.siz ? keyArea : rec);
+    key = k.kind == TSqlValue::Int ? k.i : 0;
+    if (!UpdateRecord(store_, info, fisa_, map, rec, key, err)) return false;
+  }
+  std::vector<TSqlRow> rows;
+  if (store_.Run("select * from " + QuoteIdent(info.name) + " where " + QuoteIdent(info.columns[map[fisa_.iem - 1]]) +
+                     " = ?",
+                 {TSqlValue::MakeInt(key)}, err, &rows) &&
+      !rows.empty())
+    EncodeRecord(fisa_, map, rows[0], stored);
+  std::int32_t e = 0;
+  if (Run(e)) ren = std::max(PosKey(key), 0);
+  err = 0;
+  return true;
 }
 
 bool TSrvCursor::BlobTarget(std::string_view field, std::string& col, std::string& keyCol, bool& memo,

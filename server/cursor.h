@@ -48,6 +48,12 @@ class TSrvCursor {
   // The first row (seacTopAll) or the last row (seacTopMax) whose first ORDER BY
   // column begins with text (record code page, compared in upper case).
   bool SearchOrder(std::string_view text, std::int32_t mode, std::int32_t& n);
+  // Stores a record in the cursor's base table (cutNEW a new row, cutUPD the
+  // row of the key in keyArea), runs the SELECT again and gives the row's
+  // number in the cursor (0 when the SELECT does not show it) and the record
+  // as the table now holds it.
+  bool Save(std::int32_t cut, const std::string& keyArea, const std::string& rec, std::int32_t& ren,
+            std::string& stored, std::int32_t& err);
   bool ReadBlob(std::string_view field, std::int64_t key, std::string& bytes, std::int32_t& err);
   bool UpdateBlob(std::string_view field, std::int64_t key, const std::string& bytes, std::int32_t& err);
 

@@ -285,6 +285,42 @@ TEST_F(CursorTest, AppendsRecordsAndHuffmanBlocksToTables) {
   EXPECT_EQ(Ask(RawFrame(4).I32(4, t)).I32(4), 0);
 }
 
+TEST_F(CursorTest, SavesNewAndChangedRecordsThroughTheBaseTable) {
+  std::int32_t c = OpenCursor("select ID, NAME, PRICE from GOODS order by ID");
+  ASSERT_NE(c, 0);
+  auto save = [&](std::int32_t cut, const std::string& rec, std::string& stored) {
+    RawFrame r;
+    EXPECT_TRUE(m_.Send(RawFrame(46).I32(86, c).I32(78, cut).I32(74, 31).I32(82, 31).I64(90, 0)));
+    EXPECT_TRUE(m_.Write(rec));
+    EXPECT_TRUE(m_.Write(rec));
+    EXPECT_TRUE(m_.Recv(r));
+    EXPECT_TRUE(m_.RecvBytes(31, stored));
+    return r;
+  };
+  std::string rec(31, '\0'), stored;
+  rec[4] = 4;
+  rec.replace(5, 4, "Kiwi");
+  RawFrame r = save(0, rec, stored);  // new, key 0: the store assigns 14
+  EXPECT_EQ(r.I32(4) & 0xFF, 1);
+  EXPECT_EQ(r.I32(74), 5);
+  EXPECT_EQ(Le32(stored, 0), 14);
+  EXPECT_EQ(StrField(stored, 4), "Kiwi");
+  EXPECT_EQ(Count(c), 5);
+  rec[0] = 11;
+  rec.replace(5, 5, "Kasha");
+  rec[4] = 5;
+  r = save(1, rec, stored);  // change of key 11
+  EXPECT_EQ(r.I32(4) & 0xFF, 1);
+  EXPECT_EQ(r.I32(74), 2);
+  std::string got;
+  ASSERT_TRUE(Fetch(c, 2, 0, got));
+  EXPECT_EQ(StrField(got, 4), "Kasha");
+  rec[0] = 99;
+  r = save(1, rec, stored);  // no such key
+  EXPECT_EQ(r.I32(4) & 0xFF, 0);
+  EXPECT_NE(r.I32(98), 0);
+}
+
 TEST_F(CursorTest, FaultHooksBendReplies) {
   std::int32_t c = OpenCursor("select ID, NAME, PRICE from GOODS");
   ASSERT_NE(c, 0);

@@ -101,6 +101,7 @@ bool TSession::Handle(const RSVHDR& rq) {
     case rcmParamsCursor:
     case rcmRentgenCursor: return DoCursor(rq);
     case rcmFetchCursor: return DoFetch(rq);
+    case rcmSaveCursor: return DoSave(rq);
     case rcmFisaCursor: return DoFisa(rq);
     case rcmReadKyBlob:
     case rcmUpdateKyBlob: return DoBlob(rq);

@@ -47,6 +47,7 @@ class TSession {
   bool DoOpenCursor(const RSVHDR& rq);
   bool DoCursor(const RSVHDR& rq);
   bool DoFetch(const RSVHDR& rq);
+  bool DoSave(const RSVHDR& rq);
   bool DoFisa(const RSVHDR& rq);
   bool DoBlob(const RSVHDR& rq);
   // Table commands (sessiontable.cpp).

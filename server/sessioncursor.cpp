@@ -1,4 +1,4 @@
-// A session's cursor and blob commands: 19, 22, 25, 26, 47, 49, 58, 73, 77, 85, 86.
+// A session's cursor and blob commands: 19, 22, 25, 26, 46, 47, 49, 58, 73, 77, 85, 86.
 #include <cstring>
 
 #include "dbclient/commatext.h"
@@ -85,6 +85,20 @@ bool TSession::DoFetch(const RSVHDR& rq) {
   }
   rec.resize(static_cast<std::size_t>(rq.a74), '\0');
   return SendHeader(reply, rec);
+}
+
+bool TSession::DoSave(const RSVHDR& rq) {
+  // The key area and the record follow the header; the reply always carries zb bytes.
+  std::string keyArea, rec;
+  if (!ReadPayload(rq.a74, keyArea) || !ReadPayload(rq.a82, rec)) return false;
+  RSVHDR reply = ReplyTo(rq);
+  std::string stored = rec;
+  std::int32_t err = kErrNoCursor, ren = 0;
+  if (TSrvCursor* cur = Cursor(rq.a86)) reply.hnd = cur->Save(rq.a78, keyArea, rec, ren, stored, err);
+  reply.err = err;
+  reply.a74 = ren;
+  stored.resize(rec.size(), '\0');
+  return SendHeader(reply, stored);
 }
 
 bool TSession::DoFisa(const RSVHDR& rq) {

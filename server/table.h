@@ -13,6 +13,15 @@
 #include "foundation/fisa.h"
 #include "server/cursor.h"
 
+// Writes one record (the structure's size) into a store table: a new row, or
+// the row whose key field equals key. Memo and blob slots are left alone, and
+// a new record's key field of 0 or less is left to the store. key receives the
+// key the row has afterwards.
+bool InsertRecord(TSqlStore& store, const TTableInfo& info, const FISA& fi, const TFieldMap& map,
+                  const std::string& rec, std::int64_t& key, std::int32_t& err);
+bool UpdateRecord(TSqlStore& store, const TTableInfo& info, const FISA& fi, const TFieldMap& map,
+                  const std::string& rec, std::int64_t key, std::int32_t& err);
+
 class TSrvTable {
  public:
   TSrvTable(TSqlStore& store, std::int32_t dbh, FISA fisa) : store_(store), dbh_(dbh), fisa_(std::move(fisa)) {}
