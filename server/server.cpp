@@ -88,6 +88,11 @@ void TTurvServer::AcceptLoop() {
       if (!(fds[i].revents & POLLIN)) continue;
       int fd = accept4(fds[i].fd, nullptr, nullptr, SOCK_CLOEXEC);
       if (fd < 0) continue;
+      // The folder's mode keeps others out already; the peer's uid says so again.
+      if (fds[i].fd == unixFd_ && PeerUid(fd) != static_cast<long>(geteuid())) {
+        close(fd);
+        continue;
+      }
       std::lock_guard<std::mutex> lk(mu_);
       if (stopping_) {
         close(fd);
@@ -217,6 +222,7 @@ void TTurvServer::DropRegistration(std::int32_t id) {
     reg = it->second;
     regs_.erase(it);
   }
+  cv_.notify_all();
   std::lock_guard<std::mutex> wl(reg->writeMu);
   ShutSock(reg->readFd);
   ShutSock(reg->mainFd);
@@ -305,10 +311,16 @@ void TTurvServer::Stop() {
   RSVHDR bye;
   bye.cmd = rntDisconnect;
   std::int32_t err = 0;
-  for (std::int32_t id : Registrations()) SendNotice(id, bye, err);
+  std::vector<std::int32_t> told;
+  for (std::int32_t id : Registrations())
+    if (SendNotice(id, bye, err)) told.push_back(id);
   {
     std::unique_lock<std::mutex> lk(mu_);
-    cv_.wait_for(lk, std::chrono::milliseconds(opt_.stopWaitMs), [this] { return activeSessions_ == 0; });
+    cv_.wait_for(lk, std::chrono::milliseconds(opt_.stopWaitMs), [&] {
+      for (std::int32_t id : told)
+        if (regs_.count(id)) return false;
+      return true;
+    });
     for (int fd : openFds_) ShutSock(fd);
   }
   std::list<Worker> threads;

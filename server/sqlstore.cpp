@@ -56,7 +56,7 @@ bool TSqlStore::Run(std::string_view sql, const std::vector<TSqlValue>& params, 
   return true;
 }
 
-TSqlStmt::TSqlStmt(TSqlStore& store, std::string_view sql, std::int32_t& err) : store_(store) {
+TSqlStmt::TSqlStmt(TSqlStore& store, std::string_view sql, std::int32_t& err) {
   err = 0;
   const char* tail = nullptr;
   int rc = store.Handle() ? sqlite3_prepare_v2(store.Handle(), sql.data(), static_cast<int>(sql.size()),

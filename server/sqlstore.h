@@ -82,6 +82,5 @@ class TSqlStmt {
   TSqlValue Column(int i) const;
 
  private:
-  TSqlStore& store_;
   sqlite3_stmt* st_ = nullptr;
 };
