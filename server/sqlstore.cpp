@@ -23,7 +23,9 @@ bool TSqlStore::Open(const std::string& path, std::int32_t& err) {
     err = kSqlErrStore;
     return false;
   }
-  if (!Run("pragma journal_mode=wal", {}, err)) {
+  // WAL with NORMAL sync: a crash of the server loses nothing committed; only a
+  // power cut can lose the last commits, never the file's consistency.
+  if (!Run("pragma journal_mode=wal", {}, err) || !Run("pragma synchronous=normal", {}, err)) {
     Close();
     return false;
   }
