@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "foundation/msgbox.h"
+
 TArrayList::TArrayList(std::int32_t q, std::int32_t z, TMemSrc eles, TMemSrc mem)
     : TXList(eles, mem), FESize((z + 7) & ~7), FCLim(q < 1 ? 1 : q), acount_(MemArrayList) {
   NewBlock(FCLim);
@@ -249,6 +251,15 @@ void* TAIndex::Next() {
 }
 
 void* TAIndex::GFirstKey(const void* key) {
+  try {
+    return FindFirstKey(key);
+  } catch (...) {
+    MessageError("Exception on Find First Key", "TAIndex.GFirstKey");
+    throw;
+  }
+}
+
+void* TAIndex::FindFirstKey(const void* key) {
   KAIDXNODE* n = Fmain;
   while (n) {
     const int c = CompareKeysShort(key, GKey(n));

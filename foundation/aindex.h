@@ -81,6 +81,7 @@ class TAIndex : public TArrayList {
   void* First();
   void* Next();
   // The first key whose leading part equals the given one; starts a walk there.
+  // An exception from a comparison is shown in an error box and passed on.
   void* GFirstKey(const void* key);
   virtual void ClearTree();
   void OnFreeNode(KeyEvent ev) { FOnFreeNode = std::move(ev); }
@@ -110,6 +111,7 @@ class TAIndex : public TArrayList {
   void Insert(KAIDXNODE*& h, const void* key, bool sw, void*& stored);
   void MoveWalk(KAIDXNODE* gone, KAIDXNODE* succ, KAIDXNODE* pred);
   void* Reached(KAIDXNODE* n);
+  void* FindFirstKey(const void* key);
   void NotifyKeys(KAIDXNODE* n);
 
   std::int32_t FKeySize;
@@ -123,4 +125,10 @@ class TAIndex : public TArrayList {
   // 1 the key buffer already holds the successor, 2 search after the buffer.
   std::int32_t FSGutNext = 0;
   InstanceCount icount_;
+};
+
+// A key tree whose list headers and node blocks live on private heaps.
+class THAIndex : public TAIndex {
+ public:
+  THAIndex(std::int32_t q, std::int32_t z, HHEAP eles, HHEAP mem) : TAIndex(q, z, HeapMem(eles), HeapMem(mem)) {}
 };

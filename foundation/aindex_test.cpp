@@ -286,3 +286,29 @@ TEST(ArrayList, ItemsNeverMoveAndBlocksGrow) {
 }
 
 }  // namespace
+
+#include "foundation/msgbox.h"
+
+namespace {
+
+class ThrowingIndex : public IntIndex {
+ public:
+  int CompareKeysShort(const void*, const void*) override { throw std::runtime_error("bad key"); }
+};
+
+TEST(AIndex, FailedPrefixSearchIsShownAndPassedOn) {
+  auto boxes = std::make_shared<RecordingBoxes>();
+  SetMesBoxProvider(boxes);
+  ThrowingIndex t;
+  t.Add(1);
+  Key k{1, 0};
+  EXPECT_THROW(t.GFirstKey(&k), std::runtime_error);
+  SetMesBoxProvider(nullptr);
+  const auto shown = boxes->Boxes();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, "Exception on Find First Key");
+  EXPECT_EQ(shown[0].caption, "TAIndex.GFirstKey");
+  EXPECT_EQ(shown[0].style & MB_ICONMASK, MB_ICONERROR);
+}
+
+}  // namespace

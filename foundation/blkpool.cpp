@@ -6,6 +6,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "foundation/numtext.h"
 #include "foundation/qbject.h"
 
 BLKPOOL EntryPools[kPoolCount];
@@ -23,12 +24,6 @@ std::int32_t ChunkCount = 0;
 
 unsigned char*& PrevChunk(unsigned char* chunk) { return *reinterpret_cast<unsigned char**>(chunk); }
 void*& NextFree(void* block) { return *static_cast<void**>(block); }
-
-// Right-aligned in width characters.
-std::string Padded(std::int64_t v, std::size_t width) {
-  std::string s = std::to_string(v);
-  return s.size() < width ? std::string(width - s.size(), ' ') + s : s;
-}
 
 }  // namespace
 
@@ -97,8 +92,8 @@ std::string PoolStatText(const BLKPOOL& pool) {
     out = pool.Out;
     max = pool.Max;
   }
-  return "size=" + Padded(pool.Size, 4) + ",  in=" + Padded(in, 9) + ",  out=" + Padded(out, 9) +
-         ",  delta=" + Padded(static_cast<std::int64_t>(in) - out, 5) + ",  max=" + Padded(max, 6);
+  return "size=" + StrInt64W(4, pool.Size) + ",  in=" + StrInt64W(9, in) + ",  out=" + StrInt64W(9, out) +
+         ",  delta=" + StrInt64W(5, static_cast<std::int64_t>(in) - out) + ",  max=" + StrInt64W(6, max);
 }
 
 std::int32_t PoolChunkCount() {

@@ -15,34 +15,18 @@
 #include "foundation/cp1251.h"
 #include "foundation/qbject.h"
 #include "foundation/syserr.h"
+#include "foundation/testdir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Each test works in a fresh folder that also serves as the log root.
-class FilesTest : public ::testing::Test {
+class FilesTest : public ScratchTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("files-" + std::to_string(getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    setenv("BRENMOOR_ROOT", dir_.c_str(), 1);
-  }
   void TearDown() override {
     SetFileFault(nullptr);
-    fs::remove_all(dir_);
+    ScratchTest::TearDown();
   }
-  std::string P(const std::string& name) const { return (dir_ / name).string(); }
-  static std::string Slurp(const std::string& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-  }
-  static void Spit(const std::string& p, const std::string& data) { std::ofstream(p, std::ios::binary) << data; }
-
-  fs::path dir_;
 };
 
 enum Mode { kCreate, kOpen, kRd, kAny };
@@ -54,15 +38,6 @@ bool OpenIn(Mode m, FHANDLE& h, const std::string& p, std::uint32_t& err) {
     case kAny: return FOpenAny(h, p, err);
   }
   return false;
-}
-
-// Runs fn in a child process and waits for it; the child's result is its exit code.
-int InChild(const std::function<int()>& fn) {
-  pid_t pid = fork();
-  if (pid == 0) _exit(fn());
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 TEST_F(FilesTest, OpenModesCreateTruncateAndReportErrors) {
@@ -245,7 +220,7 @@ TEST_F(FilesTest, CopyReplacesTheTargetWhole) {
   ASSERT_TRUE(FCopy(P("src"), P("dst")));
   EXPECT_EQ(Slurp(P("dst")), std::string(200000, 'q'));
   EXPECT_FALSE(FCopy(P("missing"), P("dst")));
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);  // no temporary left
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 3);  // src, dst, run: no temporary left
 }
 
 TEST(SplitPath, Table) {

@@ -65,6 +65,12 @@ class TKArray : public TQbject {
   InstanceCount count_;
 };
 
+// An array whose block lives on a private heap.
+class THArray : public TKArray {
+ public:
+  THArray(std::int32_t q, std::int32_t z, HHEAP heap) : TKArray(q, z, HeapMem(heap)) {}
+};
+
 // A ring of Capacity items of ItemSize bytes each in Body; Oldest is the 1-based
 // position of the oldest item once the ring has filled.
 struct RNGBUF {

@@ -7,20 +7,24 @@
 //
 //   TXList plain;                          // process heap, counted on MemEles
 //   TKArray arr(8, 4);                     // process heap, counted on MemGeneral
+//   THList onHeap(HeapHDL, HeapHDL);       // private heaps
 //
 // A source is a small value; copying it copies the reference, not the memory.
 #pragma once
 
 #include <cstddef>
 
+#include "foundation/heaps.h"
 #include "foundation/qbject.h"
 
 struct TMemSrc {
   MEMSTAT* Rec = &MemEles;  // process heap, blocks counted on this record
+  HHEAP Heap = 0;           // a private heap instead, when not 0
 };
 
-inline constexpr TMemSrc ElesMem() { return TMemSrc{&MemEles}; }
-inline constexpr TMemSrc GeneralMem() { return TMemSrc{&MemGeneral}; }
+inline constexpr TMemSrc ElesMem() { return TMemSrc{&MemEles, 0}; }
+inline constexpr TMemSrc GeneralMem() { return TMemSrc{&MemGeneral, 0}; }
+inline constexpr TMemSrc HeapMem(HHEAP heap) { return TMemSrc{nullptr, heap}; }
 
 void* MemGet(const TMemSrc& src, std::size_t n);
 void MemFree(const TMemSrc& src, void* p, std::size_t n);

@@ -137,6 +137,12 @@ class TPList : public TXList {
   InstanceCount pcount_;
 };
 
+// A list whose headers and bodies live on private heaps.
+class THList : public TXList {
+ public:
+  THList(HHEAP eles, HHEAP mem) : TXList(HeapMem(eles), HeapMem(mem)) {}
+};
+
 // A list of text lines.
 class TSList : public TXList {
  public:

@@ -1,0 +1,324 @@
+// Named kernel objects; see kobjects.h.
+#include "foundation/kobjects.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <semaphore.h>
+#include <sys/file.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <new>
+#include <thread>
+
+#include "foundation/cp1251.h"
+#include "foundation/handles.h"
+#include "foundation/liveness.h"
+#include "foundation/logfile.h"
+#include "foundation/msgbox.h"
+#include "foundation/ospath.h"
+#include "foundation/qbject.h"
+#include "foundation/syserr.h"
+#include "foundation/threads.h"
+
+ShortStr ObjNamePrefix;
+
+namespace {
+
+constexpr std::uint32_t kInfinite = 0xFFFFFFFF;
+
+// Objects named within the process: one object per name, shared by its handles.
+// A child made by fork starts its own objects rather than sharing the parent's.
+template <class T>
+std::shared_ptr<T> Named(const std::string& name, const std::function<std::shared_ptr<T>()>& make) {
+  static std::mutex mu;
+  static std::map<std::string, std::pair<pid_t, std::weak_ptr<T>>> names;
+  if (name.empty()) return make();
+  std::lock_guard<std::mutex> lock(mu);
+  auto& slot = names[name];
+  std::shared_ptr<T> obj = slot.first == getpid() ? slot.second.lock() : nullptr;
+  if (!obj && (obj = make())) slot = {getpid(), obj};
+  return obj;
+}
+
+std::string Prefixed(const std::string& name, bool prefixed) {
+  return prefixed && !name.empty() ? std::string(ObjNamePrefix.view()) + name : name;
+}
+
+void LogCreateFailure(const char* routine, const std::string& name, std::uint32_t err) {
+  LogError(std::string(routine) + ": NULL");
+  if (err == kErrAccessDenied) LogError(std::string(routine) + ": " + name + " - отказ в доступе"_w);
+}
+
+// Waits on a descriptor to become readable within ms (kInfinite: no limit).
+bool PollIn(int fd, std::uint32_t ms) {
+  struct pollfd p = {fd, POLLIN, 0};
+  for (;;) {
+    int r = poll(&p, 1, ms == kInfinite ? -1 : static_cast<int>(ms));
+    if (r >= 0 || errno != EINTR) return r > 0;
+  }
+}
+
+class KEvent : public KObject {
+ public:
+  void Set() {
+    std::lock_guard<std::mutex> lock(mu_);
+    set_ = true;
+    cv_.notify_one();
+  }
+  bool Wait(std::uint32_t ms) {
+    std::unique_lock<std::mutex> lock(mu_);
+    auto ready = [&] { return set_; };
+    if (ms == kInfinite) cv_.wait(lock, ready);
+    else if (!cv_.wait_for(lock, std::chrono::milliseconds(ms), ready)) return false;
+    set_ = false;
+    return true;
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool set_ = false;
+};
+
+// Re-entrant for its owner thread; a lock file shared by name excludes other
+// processes, and the kernel lets it go when its holder dies.
+class KMutex : public KObject {
+ public:
+  explicit KMutex(int fd) : fd_(fd) {}
+  ~KMutex() override {
+    if (fd_ >= 0) close(fd_);
+  }
+  void Lock() {
+    std::unique_lock<std::mutex> lock(mu_);
+    auto me = std::this_thread::get_id();
+    if (owner_ == me) {
+      ++depth_;
+      return;
+    }
+    cv_.wait(lock, [&] { return depth_ == 0; });
+    owner_ = me;
+    depth_ = 1;
+    lock.unlock();
+    if (fd_ >= 0)
+      while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+      }
+  }
+  void UnLock() {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (owner_ != std::this_thread::get_id() || --depth_ > 0) return;
+    if (fd_ >= 0) flock(fd_, LOCK_UN);
+    owner_ = {};
+    cv_.notify_one();
+  }
+
+ private:
+  int fd_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::thread::id owner_;
+  int depth_ = 0;
+};
+
+class KSemaphore : public KObject {
+ public:
+  KSemaphore(sem_t* sem, int live) : sem_(sem), live_(live) {}
+  ~KSemaphore() override {
+    sem_close(sem_);
+    close(live_);
+  }
+  bool Wait(std::uint32_t ms) {
+    struct timespec until;
+    clock_gettime(CLOCK_REALTIME, &until);
+    until.tv_sec += ms / 1000;
+    until.tv_nsec += static_cast<long>(ms % 1000) * 1000000;
+    if (until.tv_nsec >= 1000000000) until.tv_sec += 1, until.tv_nsec -= 1000000000;
+    for (;;) {
+      if (sem_timedwait(sem_, &until) == 0) return true;
+      if (errno != EINTR) return false;
+    }
+  }
+
+ private:
+  sem_t* sem_;
+  int live_;
+};
+
+class KTimer : public KObject {
+ public:
+  explicit KTimer(int fd) : fd_(fd) {}
+  ~KTimer() override { close(fd_); }
+  bool Arm(std::int64_t due, std::int32_t period) {
+    auto ts = [](std::int64_t ms) { return timespec{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000}; };
+    struct itimerspec its = {ts(period), ts(-due / 10000)};
+    return timerfd_settime(fd_, 0, &its, nullptr) == 0;
+  }
+  bool Wait(std::uint32_t ms) {
+    std::uint64_t expirations;
+    return PollIn(fd_, ms) && read(fd_, &expirations, sizeof expirations) == sizeof expirations;
+  }
+
+ private:
+  int fd_;
+};
+
+template <class T>
+T* NewRecord() {
+  return new (CountedAlloc(MemGeneral, sizeof(T))) T{};
+}
+
+template <class T>
+void FreeRecord(T*& rec) {
+  if (!rec) return;
+  rec->~T();
+  CountedFree(MemGeneral, rec, sizeof(T));
+  rec = nullptr;
+}
+
+}  // namespace
+
+void SetObjPrefix(const std::string& prefix) { ObjNamePrefix = ShortStr(prefix.substr(0, 32)); }
+
+SENyr* InitSENyr(const std::string& name, std::uint32_t count, bool prefixed) {
+  std::string full = Prefixed(name, prefixed);
+  SENyr* rec = NewRecord<SENyr>();
+  rec->name = ShortStr(full.substr(0, 64));
+  rec->count = count;
+  std::uint32_t err = 0;
+  std::string file = KObjFileName(full) + ".sem";
+  std::string semName = "/brenmoor-" + std::to_string(getuid()) + "-" + file;
+  bool first = false;
+  int live = LivenessOpen(file, first, err);
+  sem_t* sem = SEM_FAILED;
+  if (live >= 0) {
+    if (first) sem_unlink(semName.c_str());  // left behind by a process that died
+    sem = sem_open(semName.c_str(), O_CREAT | (first ? O_EXCL : 0), 0600, count);
+    if (sem == SEM_FAILED) err = SysErr(errno, ErrKind::Object);
+    if (first) LivenessReady(live);
+  }
+  if (sem == SEM_FAILED) {
+    if (live >= 0) close(live);
+    SetSysLastError(err);
+    LogCreateFailure("InitSENyr", full, err);
+    return rec;
+  }
+  rec->handle = KHandleAdd(std::make_shared<KSemaphore>(sem, live));
+  SetSysLastError(first ? 0 : kErrAlreadyExists);
+  return rec;
+}
+
+void DoneSENyr(SENyr*& rec) {
+  if (rec && rec->handle) KCloseHandle(rec->handle, 6);
+  FreeRecord(rec);
+}
+
+bool WaitSENyr(const SENyr* rec, std::uint32_t ms) {
+  auto s = rec ? KHandleAs<KSemaphore>(rec->handle) : nullptr;
+  return s && s->Wait(ms);
+}
+
+std::uint32_t InitEvent(const std::string& name) {
+  return KHandleAdd(Named<KEvent>(name, [] { return std::make_shared<KEvent>(); }));
+}
+void DoneEvent(std::uint32_t h) { KCloseHandle(h, 4); }
+void SetEvt(std::uint32_t h) {
+  if (auto e = KHandleAs<KEvent>(h)) e->Set();
+}
+void WaitEvt(std::uint32_t h) { WaitEvtT(h, kInfinite); }
+bool WaitEvtT(std::uint32_t h, std::uint32_t ms) {
+  auto e = KHandleAs<KEvent>(h);
+  return e && e->Wait(ms);
+}
+
+std::uint32_t InitMutex(const std::string& name) {
+  auto m = Named<KMutex>(name, [&]() -> std::shared_ptr<KMutex> {
+    if (name.empty()) return std::make_shared<KMutex>(-1);
+    std::string dir;
+    std::uint32_t err;
+    if (!PrivateDir("kobj", dir, err)) return SetSysLastError(err), nullptr;
+    int fd = open((dir + "/" + KObjFileName(name) + ".mutex").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return SetSysLastError(SysErr(errno)), nullptr;
+    return std::make_shared<KMutex>(fd);
+  });
+  return m ? KHandleAdd(m) : 0;
+}
+void DoneMutex(std::uint32_t h) { KCloseHandle(h, 7); }
+void LockMutex(std::uint32_t h) {
+  if (auto m = KHandleAs<KMutex>(h)) m->Lock();
+}
+void UnLockMutex(std::uint32_t h) {
+  if (auto m = KHandleAs<KMutex>(h)) m->UnLock();
+}
+
+WATIM* InitWATIM(const std::string& name, std::uint32_t delay, std::int32_t period, bool prefixed) {
+  std::string full = Prefixed(name, prefixed);
+  WATIM* rec = NewRecord<WATIM>();
+  rec->name = ShortStr(full);
+  std::uint32_t err = 0;
+  auto t = Named<KTimer>(full, [&]() -> std::shared_ptr<KTimer> {
+    int fd = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
+    if (fd < 0) return err = SysErr(errno), nullptr;
+    return std::make_shared<KTimer>(fd);
+  });
+  if (!t) {
+    SetSysLastError(err);
+    LogCreateFailure("InitWATIM", full, err);
+    return rec;
+  }
+  rec->handle = KHandleAdd(t);
+  if (delay != 0) {
+    rec->due = static_cast<std::int64_t>(delay) * -10000;
+    rec->period = period;
+    rec->error = t->Arm(rec->due, rec->period) ? 0 : SysErr(errno);
+    rec->armed = true;
+  }
+  return rec;
+}
+
+void DoneWATIM(WATIM*& rec) {
+  if (rec && rec->handle) KCloseHandle(rec->handle, 8);
+  FreeRecord(rec);
+}
+
+void WaitWATIM(const WATIM* rec) { WaitWATIMT(rec, kInfinite); }
+
+bool WaitWATIMT(const WATIM* rec, std::uint32_t ms) {
+  auto t = rec ? KHandleAs<KTimer>(rec->handle) : nullptr;
+  return t && t->Wait(ms);
+}
+
+bool RestWATIM(WATIM* rec) {
+  if (!rec->armed) {
+    std::string blanks(10, ' ');
+    MessageWarning("Таймер не приспособлен для перезапуска."_w + blanks + "\r\n" + "Имя ["_w +
+                       std::string(rec->name.view()) + "]" + blanks + "\r\n",
+                   "RestWATIM");
+    return false;
+  }
+  auto t = KHandleAs<KTimer>(rec->handle);
+  if (t && t->Arm(rec->due, rec->period)) return true;
+  rec->error = t ? SysErr(errno) : kErrInvalidHandle;
+  return false;
+}
+
+TPause::TPause(std::uint32_t delay) : FDelay(delay), FBreakWait(InitEvent("")) {}
+
+TPause::~TPause() {
+  DoneEvent(FBreakWait);
+  CntFree(MemPause, 1);
+}
+
+bool TPause::Pause() { return WaitEvtT(FBreakWait, FDelay); }
+void TPause::BreakPause() { SetEvt(FBreakWait); }
+
+void SharedObjAttr(SECURITY_ATTRIBUTES& sa) {
+  sa.nLength = sizeof(SECURITY_ATTRIBUTES);
+  sa.lpSecurityDescriptor = nullptr;
+  sa.bInheritHandle = true;
+}

@@ -1,0 +1,174 @@
+#include "foundation/kobjects.h"
+
+#include <gtest/gtest.h>
+#include <semaphore.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "foundation/cp1251.h"
+#include "foundation/logfile.h"
+#include "foundation/msgbox.h"
+#include "foundation/testdir.h"
+
+namespace {
+
+class KObjectsTest : public ScratchTest {};
+
+TEST_F(KObjectsTest, EventsResetThemselvesAndShareTheirName) {
+  std::uint32_t a = InitEvent("E"), b = InitEvent("E"), other = InitEvent("");
+  ASSERT_NE(a, 0u);
+  EXPECT_FALSE(WaitEvtT(a, 0));
+  SetEvt(b);
+  EXPECT_FALSE(WaitEvtT(other, 0));
+  EXPECT_TRUE(WaitEvtT(a, 0));
+  EXPECT_FALSE(WaitEvtT(a, 0));  // auto-reset
+  std::thread t([&] { SetEvt(other); });
+  WaitEvt(other);
+  t.join();
+  for (auto h : {a, b, other}) DoneEvent(h);
+}
+
+TEST_F(KObjectsTest, MutexIsReentrantAndExcludesOtherThreads) {
+  std::uint32_t m = InitMutex(Unique("M"));
+  ASSERT_NE(m, 0u);
+  LockMutex(m);
+  LockMutex(m);
+  std::atomic<bool> got{false};
+  std::thread t([&] {
+    std::uint32_t m2 = InitMutex(Unique("M"));  // the same mutex through another handle
+    LockMutex(m2);
+    got = true;
+    UnLockMutex(m2);
+    DoneMutex(m2);
+  });
+  UnLockMutex(m);
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_FALSE(got);  // still held once
+  UnLockMutex(m);
+  t.join();
+  EXPECT_TRUE(got);
+  DoneMutex(m);
+}
+
+TEST_F(KObjectsTest, MutexOfAKilledProcessIsTakenAgain) {
+  std::string name = Unique("MK");
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    LockMutex(InitMutex(name));
+    (void)!write(ready[1], "y", 1);
+    pause();
+    _exit(0);
+  }
+  char c;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  std::uint32_t m = InitMutex(name);
+  std::atomic<bool> got{false};
+  std::thread t([&] {
+    LockMutex(m);
+    got = true;
+    UnLockMutex(m);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_FALSE(got);  // the other process holds it
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  t.join();
+  EXPECT_TRUE(got);
+  DoneMutex(m);
+  close(ready[0]);
+  close(ready[1]);
+}
+
+TEST_F(KObjectsTest, SemaphoreCountsAndPrefix) {
+  SetObjPrefix("APP");
+  SENyr* s = InitSENyr(Unique("S"), 3, true);
+  ASSERT_NE(s->handle, 0u);
+  EXPECT_EQ(std::string(s->name.view()), "APP" + Unique("S"));
+  EXPECT_EQ(s->count, 3u);
+  EXPECT_TRUE(WaitSENyr(s, 0));
+  EXPECT_TRUE(WaitSENyr(s, 0));
+  EXPECT_TRUE(WaitSENyr(s, 0));
+  EXPECT_FALSE(WaitSENyr(s, 2));  // the fourth waits in vain
+  DoneSENyr(s);
+  EXPECT_EQ(s, nullptr);
+  // No one holds it any more: the next creator starts it afresh with its count.
+  s = InitSENyr(Unique("S"), 1, true);
+  EXPECT_TRUE(WaitSENyr(s, 0));
+  DoneSENyr(s);
+  SENyr* empty = InitSENyr("", 1, true);
+  EXPECT_TRUE(empty->name.empty());
+  DoneSENyr(empty);
+  sem_unlink(("/brenmoor-" + std::to_string(getuid()) + "-APP" + Unique("S") + ".sem").c_str());
+  SetObjPrefix(std::string(40, 'x'));
+  EXPECT_EQ(ObjNamePrefix.size(), 32u);
+  SetObjPrefix("");
+}
+
+TEST_F(KObjectsTest, FailedCreationsAreLogged) {
+  std::filesystem::create_directories(dir_ / "Vontel/Zuv/SYS");
+  SetLogStamp([] { return std::string("STAMP"); });
+  // A runtime folder that others may enter is refused.
+  std::filesystem::create_directories(dir_ / "run/brenmoor-kobj");
+  chmod((dir_ / "run/brenmoor-kobj").c_str(), 0777);
+  SENyr* s = InitSENyr("S", 1, false);
+  EXPECT_EQ(s->handle, 0u);
+  DoneSENyr(s);
+  EXPECT_EQ(Slurp(P("Vontel/Zuv/SYS/errors.txt")),
+            std::string("STAMP: InitSENyr: NULL\r\nSTAMP: InitSENyr: S - отказ в доступе\r\n"_w));
+  SetLogStamp(nullptr);
+}
+
+TEST_F(KObjectsTest, TimersFireOnceAndRestart) {
+  auto boxes = std::make_shared<RecordingBoxes>();
+  SetMesBoxProvider(boxes);
+  WATIM* idle = InitWATIM("idle", 0, 0, false);
+  EXPECT_FALSE(idle->armed);
+  EXPECT_FALSE(RestWATIM(idle));
+  ASSERT_EQ(boxes->Boxes().size(), 1u);
+  EXPECT_EQ(boxes->Boxes()[0].caption, "RestWATIM");
+  EXPECT_EQ(boxes->Boxes()[0].text,
+            std::string("Таймер не приспособлен для перезапуска.          \r\nИмя [idle]          \r\n"_w));
+  DoneWATIM(idle);
+
+  WATIM* t = InitWATIM("", 3, 0, true);
+  EXPECT_TRUE(t->armed);
+  EXPECT_EQ(t->due, -30000);
+  auto start = std::chrono::steady_clock::now();
+  WaitWATIM(t);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3));
+  EXPECT_FALSE(WaitWATIMT(t, 6));  // only once
+  EXPECT_TRUE(RestWATIM(t));
+  EXPECT_TRUE(WaitWATIMT(t, 1000));
+  DoneWATIM(t);
+  EXPECT_EQ(t, nullptr);
+  SetMesBoxProvider(nullptr);
+}
+
+TEST_F(KObjectsTest, PauseEndsAtOnceWhenBroken) {
+  TPause quick(2);
+  EXPECT_FALSE(quick.Pause());
+  TPause longOne(60000);
+  std::thread t([&] { longOne.BreakPause(); });
+  EXPECT_TRUE(longOne.Pause());
+  t.join();
+  longOne.BreakPause();
+  EXPECT_TRUE(longOne.Pause());  // broken before it began
+}
+
+TEST(SharedObjAttr, DefaultSecurity) {
+  SECURITY_ATTRIBUTES sa{0, &sa, false};
+  SharedObjAttr(sa);
+  EXPECT_EQ(sa.nLength, sizeof(SECURITY_ATTRIBUTES));
+  EXPECT_EQ(sa.lpSecurityDescriptor, nullptr);
+  EXPECT_TRUE(sa.bInheritHandle);
+}
+
+}  // namespace

@@ -1,0 +1,65 @@
+// Log lines; see logfile.h.
+#include "foundation/logfile.h"
+
+#include <fcntl.h>
+#include <sys/time.h>
+
+#include <atomic>
+#include <charconv>
+#include <ctime>
+
+#include "foundation/files.h"
+
+namespace {
+
+std::string ClockStamp() {
+  struct timeval tv;
+  gettimeofday(&tv, nullptr);
+  struct tm t;
+  localtime_r(&tv.tv_sec, &t);
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%2d.%02d.%04d-%2d:%02d:%02d.%03d", t.tm_mday, t.tm_mon + 1, t.tm_year + 1900,
+                t.tm_hour, t.tm_min, t.tm_sec, static_cast<int>(tv.tv_usec / 1000));
+  return buf;
+}
+
+std::atomic<LogStampFn> gStamp{nullptr};
+
+}  // namespace
+
+void SetLogStamp(LogStampFn stamp) { gStamp = stamp; }
+
+void LogToFile(const ShortStr& name, const std::string& text, std::int32_t number) {
+  std::string line;
+  if (!text.empty()) {
+    LogStampFn stamp = gStamp;
+    line = (stamp ? stamp() : ClockStamp()) + ": " + text;
+  }
+  if (number != 0) {
+    char digits[16];
+    auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    std::string num(digits, end);
+    if (num.size() == 1) num = "0" + num;
+    line = "#" + num + "-" + line;
+  }
+  if (line.empty()) line = std::string(25, '-');
+  AppendLineToFile(std::string(name.view()), line);
+}
+
+void LogToFileA(const std::string& text, const std::string& name) { LogToFile(ShortStr(name), text, 0); }
+
+void AppendLineToFile(const std::string& name, const std::string& text) {
+  FHANDLE h;
+  std::uint32_t err;
+  if (!FOpenAny(h, name, err)) return;
+  int fd = static_cast<int>(h);
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_APPEND);
+  bool locked = FLock(h);  // a lock held elsewhere is not waited for
+  std::string line = text + "\r\n";
+  std::uint32_t written;
+  FWrite(h, line.data(), static_cast<std::uint32_t>(line.size()), written);
+  if (locked) FUnLock(h);
+  FClose(h);
+}
+
+void LogError(const std::string& text) { LogToFile(ShortStr(kErrorLogName), text, 0); }
