@@ -89,7 +89,8 @@ void TTurvServer::AcceptLoop() {
       int fd = accept4(fds[i].fd, nullptr, nullptr, SOCK_CLOEXEC);
       if (fd < 0) continue;
       // The folder's mode keeps others out already; the peer's uid says so again.
-      if (fds[i].fd == unixFd_ && PeerUid(fd) != static_cast<long>(geteuid())) {
+      if ((fds[i].fd == unixFd_ && PeerUid(fd) != static_cast<long>(geteuid())) ||
+          TServerHooks::Take(hooks_.dropConnections)) {
         close(fd);
         continue;
       }
@@ -145,8 +146,7 @@ void TTurvServer::Register(int fd, const RSVHDR&) {
   RSVHDR reply;
   reply.cmd = rcmRegister;
   std::int32_t err = 0;
-  if (hooks_.refuseRegistrations > 0) {
-    --hooks_.refuseRegistrations;
+  if (TServerHooks::Take(hooks_.refuseRegistrations)) {
     std::string bytes = Encode(reply);
     WriteAll(fd, bytes.data(), bytes.size(), err);
     return;

@@ -158,7 +158,13 @@ TEST_F(ServerTest, MalformedRequestsCloseOnlyTheirConnection) {
 
 TEST_F(ServerTest, HooksMisbehaveOnDemand) {
   StartServer();
-  // Refused registration: id 0.
+  // A dropped connection, then a refused registration (id 0).
+  srv_.Hooks().dropConnections = 1;
+  {
+    RawSocket m;
+    ASSERT_TRUE(m.ConnectTcp(srv_.Port()));
+    EXPECT_TRUE(m.PeerClosed());
+  }
   srv_.Hooks().refuseRegistrations = 1;
   {
     RawSocket m;

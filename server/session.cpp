@@ -139,8 +139,7 @@ bool TSession::DoConnect(const RSVHDR& rq) {
   // One trailing "~" is not part of the password: the client stores it cut
   // and sends it so on a reconnect.
   if (!c.psw.empty() && c.psw.back() == '~') c.psw.pop_back();
-  if (srv_.Hooks().refuseConnects > 0) {
-    --srv_.Hooks().refuseConnects;
+  if (TServerHooks::Take(srv_.Hooks().refuseConnects)) {
     reply.err = kErrConnRetry;
     return SendHeader(reply);
   }
