@@ -2,10 +2,13 @@
 #include "server/cursor.h"
 
 #include "dbclient/fidoma.h"
+#include "dbclient/fisatext.h"
 #include "dbclient/protocol.h"
 #include "dbclient/sqldialect.h"
 #include "server/table.h"
+#include "foundation/cp1251.h"
 #include "foundation/strings.h"
+#include "server/sqlfold.h"
 
 namespace {
 
@@ -91,9 +94,9 @@ bool FindTable(TSqlStore& store, std::string_view name, TTableInfo& info, std::i
 }
 
 std::string FindColumn(const TTableInfo& info, std::string_view name) {
-  std::string u = Upper(name);
+  std::string u = FoldUpperUtf8(cp1251::Cp1251ToUtf8(name));
   for (const auto& c : info.columns)
-    if (Upper(c) == u) return c;
+    if (FoldUpperUtf8(c) == u) return c;
   return {};
 }
 
@@ -104,7 +107,7 @@ bool TSrvCursor::Open(std::string_view view, std::string_view select, std::int32
   if (view != "?") {
     // A stored view by its name; the name is checked against the schema.
     TTableInfo info;
-    if (!FindTable(store_, view, info, err)) return false;
+    if (!FindTable(store_, cp1251::Cp1251ToUtf8(view), info, err)) return false;
     sql_ = TSqlText{};
     sql_.sql = "select * from " + QuoteIdent(info.name);
     baseTable_ = info.name;
@@ -117,13 +120,47 @@ bool TSrvCursor::Open(std::string_view view, std::string_view select, std::int32
       if (u == "ORDER" && Upper(w[i + 1]) == "BY" && i + 2 < w.size()) orderColumn_ = BareName(w[i + 2]);
     }
   }
-  return Run(err);
+  return Run(err) && (fisa_.qfl != 0 || AdoptColumns(err));
 }
 
 bool TSrvCursor::Run(std::int32_t& err) {
   rows_.clear();
   cur_ = 0;
-  if (!store_.Run(sql_.sql, sql_.Bindings(params_), err, &rows_, &columns_)) return false;
+  if (!store_.Run(sql_.sql, sql_.Bindings(params_), err, &rows_, &columns_, nullptr, &decls_)) return false;
+  map_ = MapFields(fisa_, columns_);
+  return true;
+}
+
+bool TSrvCursor::AdoptColumns(std::int32_t& err) {
+  std::uint32_t at = 1;
+  for (std::size_t c = 0; c < columns_.size(); ++c) {
+    std::string d = Upper(decls_[c]);
+    TSqlValue::Kind k = rows_.empty() ? TSqlValue::Text : rows_[0][c].kind;
+    FIPRA f;
+    f.tit = cp1251::Utf8To1251(columns_[c]);
+    f.ordn = static_cast<std::uint16_t>(c + 1);
+    auto has = [&](const char* w) { return d.find(w) != std::string::npos; };
+    if (has("INT") || (d.empty() && k == TSqlValue::Int)) f.tfbs = fbtInt8, f.typ = 'I';
+    else if (has("REAL") || has("FLOA") || has("DOUB") || has("NUM") || has("DEC") || (d.empty() && k == TSqlValue::Real))
+      f.tfbs = fbtDoub, f.typ = 'F';
+    else if (has("BLOB") || (d.empty() && k == TSqlValue::Blob)) f.tfbs = fbtBlob, f.typ = 'B';
+    else if (has("TIMESTAMP") || has("DATETIME")) f.tfbs = fbtDaTi, f.typ = 'M';
+    else if (has("DATE")) f.tfbs = fbtDate, f.typ = 'D';
+    else if (has("TIME")) f.tfbs = fbtTime, f.typ = 'T';
+    else f.tfbs = fbtStrn, f.typ = 'C';
+    f.lenf = static_cast<std::uint16_t>(f.tfbs == fbtStrn ? 256 : FbtSize(f.tfbs));
+    f.ofset = static_cast<std::uint16_t>(at);
+    at += f.lenf;
+    if (at - 1 > 0xFFFF) {
+      err = kSqlErrSyntax;  // no record can hold these columns
+      return false;
+    }
+    fisa_.paf.push_back(std::move(f));
+  }
+  fisa_.qfl = static_cast<std::uint16_t>(fisa_.paf.size());
+  fisa_.siz = static_cast<std::uint16_t>(at - 1);
+  structText_ = "v1,";
+  if (!FisaToText(structText_, fisa_, fisa_.tdb, err)) return false;
   map_ = MapFields(fisa_, columns_);
   return true;
 }
