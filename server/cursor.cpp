@@ -119,6 +119,10 @@ bool TSrvCursor::Open(std::string_view view, std::string_view select, std::int32
       if (u == "FROM" && baseTable_.empty()) baseTable_ = BareName(w[i + 1]);
       if (u == "ORDER" && Upper(w[i + 1]) == "BY" && i + 2 < w.size()) orderColumn_ = BareName(w[i + 2]);
     }
+    // The schema's spelling of the base table, fixed once: other sessions read it.
+    TTableInfo info;
+    std::int32_t e = 0;
+    if (!baseTable_.empty() && FindTable(store_, baseTable_, info, e)) baseTable_ = info.name;
   }
   return Run(err) && (fisa_.qfl != 0 || AdoptColumns(err));
 }
@@ -129,6 +133,13 @@ bool TSrvCursor::Run(std::int32_t& err) {
   if (!store_.Run(sql_.sql, sql_.Bindings(params_), err, &rows_, &columns_, nullptr, &decls_)) return false;
   map_ = MapFields(fisa_, columns_);
   return true;
+}
+
+void TSrvCursor::Refresh() {
+  if (!stale_.exchange(false)) return;
+  std::int64_t at = cur_;
+  std::int32_t err = 0;
+  if (Run(err)) cur_ = std::min<std::int64_t>(at, Count());
 }
 
 bool TSrvCursor::AdoptColumns(std::int32_t& err) {
@@ -280,7 +291,6 @@ bool TSrvCursor::BlobTarget(std::string_view field, std::string& col, std::strin
   if (col.empty() || keyCol.empty()) return false;
   col = QuoteIdent(info.name) + "." + QuoteIdent(col);
   keyCol = QuoteIdent(keyCol);
-  baseTable_ = info.name;
   err = 0;
   return true;
 }

@@ -8,6 +8,7 @@
 // checked against the table's own columns before they reach SQL.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -61,6 +62,11 @@ class TSrvCursor {
 
   std::int32_t Database() const { return dbh_; }
   const FISA& Fisa() const { return fisa_; }
+  const std::string& BaseTable() const { return baseTable_; }
+  // Another session (or a blob write) changed the base table: the rows are
+  // read again before the cursor's next use, keeping its position.
+  void MarkStale() { stale_ = true; }
+  void Refresh();
   const std::string& StructText() const { return structText_; }
 
  private:
@@ -81,4 +87,5 @@ class TSrvCursor {
   std::vector<TSqlRow> rows_;
   TFieldMap map_;
   std::int64_t cur_ = 0;
+  std::atomic<bool> stale_{false};
 };

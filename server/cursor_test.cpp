@@ -353,6 +353,38 @@ TEST_F(CursorTest, AFieldlessStructureTakesTheResultsColumns) {
   EXPECT_DOUBLE_EQ(DoubleField(got, 4), 2.5);
 }
 
+TEST_F(CursorTest, AChangeByOneSessionRefreshesAndNotifiesTheOthersCursors) {
+  RawSocket mb, rb;
+  Open(mb, rb);
+  std::int32_t dbb = Connect(mb, "SUPPLY", "IVANOV", "secret").I32(4);
+  std::string sel = "v1," + std::to_string(dbb) + ",?,\"select ID, NAME from GOODS\",0," + kGoods;
+  RawFrame r;
+  ASSERT_TRUE(mb.Send(RawFrame(19).I32(74, static_cast<std::int32_t>(sel.size())), sel));
+  ASSERT_TRUE(mb.Recv(r));
+  std::int32_t cb = r.I32(4);
+  ASSERT_NE(cb, 0);
+  std::int32_t ca = OpenCursor("select ID from GOODS");
+
+  const std::string items = "{SUPPLY,ITEMS,2,15,1,[{ID,76,1,4,7,1,1}{NAME,67,5,11,9,0,2}]}";
+  std::string text = "v1," + std::to_string(db_) + ",GOODS,0," + items;
+  std::int32_t t = Ask(RawFrame(17).I32(74, static_cast<std::int32_t>(text.size())), text).I32(4);
+  std::string rec(15, '\0');
+  rec[4] = 1;
+  rec[5] = 'Z';
+  EXPECT_EQ(Ask(RawFrame(8).I32(4, t).I32(74, 15), rec).I32(78) & 0xFF, 1);
+
+  RawFrame n;
+  ASSERT_TRUE(rb.Recv(n));
+  EXPECT_EQ(n.I32(0), 50);
+  EXPECT_EQ(n.I32(4), cb);
+  EXPECT_EQ(n.b[78], 0);
+  EXPECT_TRUE(r_.Quiet());  // the changing session hears nothing
+  ASSERT_TRUE(mb.Send(RawFrame(26).I32(86, cb)));
+  ASSERT_TRUE(mb.Recv(r));
+  EXPECT_EQ(r.I32(4), 5);
+  EXPECT_EQ(Count(ca), 5);
+}
+
 TEST_F(CursorTest, FaultHooksBendReplies) {
   std::int32_t c = OpenCursor("select ID, NAME, PRICE from GOODS");
   ASSERT_NE(c, 0);

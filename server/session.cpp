@@ -29,7 +29,14 @@ std::string Upper(std::string s) {
 TSession::TSession(TTurvServer& server, std::shared_ptr<TRegistration> reg)
     : srv_(server), reg_(std::move(reg)), fd_(reg_->mainFd) {}
 
-TSession::~TSession() = default;
+TSession::~TSession() {
+  for (auto& [h, cur] : cursors_) srv_.UnwatchCursor(h);
+}
+
+void TSession::DropCursor(std::int32_t h) {
+  srv_.UnwatchCursor(h);
+  cursors_.erase(h);
+}
 
 void TSession::Run() {
   unsigned char buf[kRsvHdrSize];
@@ -176,7 +183,10 @@ bool TSession::DoDisconnectDb(const RSVHDR& rq) {
     reply.hnd = rq.hnd;
   } else {
     // The database's cursors and tables go with it.
-    std::erase_if(cursors_, [&](const auto& c) { return c.second->Database() == rq.hnd; });
+    std::vector<std::int32_t> gone;
+    for (auto& [h, cur] : cursors_)
+      if (cur->Database() == rq.hnd) gone.push_back(h);
+    for (std::int32_t h : gone) DropCursor(h);
     std::erase_if(tables_, [&](const auto& t) { return t.second->Database() == rq.hnd; });
     dbs_.erase(rq.hnd);
   }
