@@ -12,13 +12,6 @@
 
 namespace {
 
-std::string Upper(std::string_view s) {
-  std::string u(s);
-  for (char& c : u)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return u;
-}
-
 bool IsWordChar(char c) {
   auto u = static_cast<unsigned char>(c);
   return (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || c == '_' || c == '.' ||
@@ -94,7 +87,7 @@ bool FindTable(TSqlStore& store, std::string_view name, TTableInfo& info, std::i
 }
 
 std::string FindColumn(const TTableInfo& info, std::string_view name) {
-  std::string u = FoldUpperUtf8(cp1251::Cp1251ToUtf8(name));
+  std::string u = FoldUpper1251(name);
   for (const auto& c : info.columns)
     if (FoldUpperUtf8(c) == u) return c;
   return {};
@@ -115,9 +108,9 @@ bool TSrvCursor::Open(std::string_view view, std::string_view select, std::int32
     if (!TranslateSql(select, sql_, err)) return false;
     std::vector<std::string> w = TopWords(sql_.sql);
     for (std::size_t i = 0; i + 1 < w.size(); ++i) {
-      std::string u = Upper(w[i]);
+      std::string u = FoldUpperUtf8(w[i]);
       if (u == "FROM" && baseTable_.empty()) baseTable_ = BareName(w[i + 1]);
-      if (u == "ORDER" && Upper(w[i + 1]) == "BY" && i + 2 < w.size()) orderColumn_ = BareName(w[i + 2]);
+      if (u == "ORDER" && FoldUpperUtf8(w[i + 1]) == "BY" && i + 2 < w.size()) orderColumn_ = BareName(w[i + 2]);
     }
     // The schema's spelling of the base table, fixed once: other sessions read it.
     TTableInfo info;
@@ -145,7 +138,7 @@ void TSrvCursor::Refresh() {
 bool TSrvCursor::AdoptColumns(std::int32_t& err) {
   std::uint32_t at = 1;
   for (std::size_t c = 0; c < columns_.size(); ++c) {
-    std::string d = Upper(decls_[c]);
+    std::string d = FoldUpperUtf8(decls_[c]);
     TSqlValue::Kind k = rows_.empty() ? TSqlValue::Text : rows_[0][c].kind;
     FIPRA f;
     f.tit = cp1251::Utf8To1251(columns_[c]);
@@ -219,7 +212,7 @@ bool TSrvCursor::SearchOrder(std::string_view text, std::int32_t mode, std::int3
   n = 0;
   int col = -1;
   for (std::size_t c = 0; c < columns_.size(); ++c)
-    if (Upper(columns_[c]) == Upper(orderColumn_)) col = static_cast<int>(c);
+    if (FoldUpperUtf8(columns_[c]) == FoldUpperUtf8(orderColumn_)) col = static_cast<int>(c);
   if (col < 0 && !columns_.empty()) col = 0;
   if (col < 0) return false;
   std::string want = UpStr(std::string(text));
@@ -272,7 +265,7 @@ bool TSrvCursor::BlobTarget(std::string_view field, std::string& col, std::strin
   err = 202;  // "wrong memo field name"
   const FIPRA* f = nullptr;
   for (const FIPRA& p : fisa_.paf)
-    if (Upper(p.tit) == Upper(field)) f = &p;
+    if (FoldUpper1251(p.tit) == FoldUpper1251(field)) f = &p;
   if (!f || !fisa_.iem || fisa_.iem > fisa_.paf.size()) return false;
   FINBAT t = FipraBaseType(*f);
   if (t != fbtMemo && t != fbtBlob) {

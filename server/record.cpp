@@ -152,7 +152,7 @@ std::string Utf8ToMemoText(std::string_view s) { return cp1251::Utf8To1251(s); }
 TFieldMap MapFields(const FISA& fi, const std::vector<std::string>& columns) {
   TFieldMap map(fi.paf.size(), -1);
   for (std::size_t f = 0; f < fi.paf.size(); ++f) {
-    std::string name = FoldUpperUtf8(cp1251::Cp1251ToUtf8(fi.paf[f].tit));
+    std::string name = FoldUpper1251(fi.paf[f].tit);
     for (std::size_t c = 0; c < columns.size(); ++c) {
       if (FoldUpperUtf8(columns[c]) == name) {
         map[f] = static_cast<int>(c);

@@ -4,6 +4,7 @@
 #include "dbclient/commatext.h"
 #include "dbclient/fisatext.h"
 #include "server/netio.h"
+#include "server/sqlfold.h"
 #include "server/users.h"
 
 namespace {
@@ -15,12 +16,6 @@ constexpr std::int32_t kErrNoDbHandle = 104;
 std::string Encode(const RSVHDR& h) {
   std::string s(kRsvHdrSize, '\0');
   RsvEncode(h, reinterpret_cast<unsigned char*>(s.data()));
-  return s;
-}
-
-std::string Upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return s;
 }
 
@@ -151,9 +146,9 @@ bool TSession::DoConnect(const RSVHDR& rq) {
     return SendHeader(reply);
   }
   const auto& names = srv_.Options().databases;
-  std::string dbName = Upper(c.name);
+  std::string dbName = FoldUpper1251(c.name);
   bool known = names.empty();
-  for (const auto& n : names) known = known || Upper(n) == dbName;
+  for (const auto& n : names) known = known || FoldUpperUtf8(n) == dbName;
   auto db = std::make_unique<TSrvDatabase>();
   db->name = c.name;
   db->user = c.usr;
