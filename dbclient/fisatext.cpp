@@ -96,7 +96,12 @@ class FisaReader {
     msg_ = std::move(m);
     return false;
   }
-  static std::string Br(std::string_view v) { return "[" + std::string(v) + "]"; }
+  static std::string Br(std::string_view v) {
+    std::string s(1, '[');
+    s.append(v);
+    s += ']';
+    return s;
+  }
   // A decimal number within [lo, hi].
   static bool Num(std::string_view v, std::int64_t lo, std::int64_t hi, std::int64_t& n) {
     const auto r = std::from_chars(v.data(), v.data() + v.size(), n);
@@ -109,6 +114,7 @@ class FisaReader {
   bool Version(std::string_view v);
   bool FieldValue(std::string_view v);
   bool EndDomain();
+  bool CloseField();
 
   FISA& x_;
   std::string& msg_;
@@ -116,6 +122,8 @@ class FisaReader {
   int state_ = 4;
   bool version_ = false, made_ = false;
   std::int64_t count_ = 0, key_ = 0, closed_ = 0;
+  unsigned read_ = 0;
+  bool open_ = false;  // the current field is still being read  // bit k: the item of state 13 + k of the current field was read
   FIPRA* field_ = nullptr;
   bool inDomain_ = false;
   std::string domName_;
@@ -134,6 +142,7 @@ bool FisaReader::Version(std::string_view v) {
 
 bool FisaReader::FieldValue(std::string_view v) {
   std::int64_t n;
+  read_ |= 1u << (state_ - 13);
   switch (state_) {
     case 13:
       if (!Num(v, 0, 255, n)) return Fail("не прочитать typ из "_w + Br(v));
@@ -165,7 +174,8 @@ bool FisaReader::FieldValue(std::string_view v) {
 bool FisaReader::Comma(std::string_view v) {
   if (!version_) return Version(v);
   std::int64_t n;
-  const bool inField = field_ != nullptr;
+  // Braces can raise the state past a closed field; its items are not read twice.
+  const bool inField = field_ != nullptr && open_;
   switch (state_) {
     case 5:
       x_ = FISA{};
@@ -195,6 +205,8 @@ bool FisaReader::Comma(std::string_view v) {
       if (static_cast<std::int64_t>(x_.paf.size()) >= count_) return Fail("лишнее поле "_w + Br(v));
       x_.paf.emplace_back();
       field_ = &x_.paf.back();
+      open_ = true;
+      read_ = 0;
       field_->tit = Short(v);
       return true;
     case 13: case 14: case 15: case 16: case 17: case 18:
@@ -224,6 +236,19 @@ bool FisaReader::Comma(std::string_view v) {
   }
 }
 
+// A field closes only with all its items read; a brace in the wrong place
+// would otherwise skip one and leave it zero.
+bool FisaReader::CloseField() {
+  static const std::string kWhat[] = {"не прочитать typ из []"_w, "не прочитать смещение из []"_w,
+                                      "не прочитать размер поля из []"_w, "не прочитать FINBAT поля из []"_w,
+                                      "не прочитать LOGBAT поля из []"_w, "не прочитать номер поля из []"_w};
+  for (int k = 0; k < 6; ++k)
+    if (!(read_ >> k & 1)) return Fail(kWhat[k]);
+  ++closed_;
+  open_ = false;
+  return true;
+}
+
 bool FisaReader::EndDomain() {
   if (!inDomain_ || !field_) return true;
   if (static_cast<std::int64_t>(items_.size()) != domCount_) return Fail("не хватает элементов домена"_w);
@@ -235,10 +260,10 @@ bool FisaReader::EndDomain() {
 bool FisaReader::CloseBrace(std::string_view v) {
   switch (state_) {
     case 18:  // a field without a domain ends with its order number
-      if (!field_ || !FieldValue(v)) return field_ ? false : Fail("не получена структура"_w);
-      ++closed_;
+      if (!field_ || !open_) return Fail("не получена структура"_w);
+      if (!FieldValue(v)) return false;
       state_ = 11;
-      return true;
+      return CloseField();
     case 26:
       if (items_.empty()) return Fail("не получена структура"_w);
       if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
@@ -249,9 +274,9 @@ bool FisaReader::CloseBrace(std::string_view v) {
       state_ = 28;
       return true;
     case 28:
+      if (!field_ || !open_) return Fail("не получена структура"_w);
       state_ = 11;
-      ++closed_;
-      return EndDomain();
+      return CloseField() && EndDomain();
     default:
       return true;
   }

@@ -17,7 +17,8 @@ FISA EveryType() {
   std::uint16_t at = 1;
   for (int t = 0; t < kFinbatCount; ++t) {
     FIPRA f;
-    f.tit = "F" + std::to_string(t);
+    f.tit = std::to_string(t);
+    f.tit.insert(f.tit.begin(), 'F');
     f.typ = t == fbtDate ? 'D' : 'C';
     f.ofset = at;
     f.lenf = static_cast<std::uint16_t>(1 + t % 5);
@@ -144,6 +145,9 @@ TEST(FisaText, EveryMalformedFormGivesItsMessage) {
       {head + "1,4,0,[{A,67,1,4,2,0,1,{D,,1,[{a,\"1}]}}]}", "незакрытая строка"_w},
       {head + "2,4,0,[{A,67,1,4,2,0,1}]}", "не хватает полей структуры T"_w},
       {head + "1,4,0,[{A,67,1,4", "не хватает полей структуры T"_w},
+      {head + "1,4,0,[{A,67,{4,2,0,1}]}", "не прочитать смещение из []"_w},  // a brace skips the offset
+      // Braces after a closed field cannot give it a second domain.
+      {head + "1,4,0,[{A,67,1,4,2,0,1,{D,,0,[]}}{{{{{{{{,{E,,0,[]}}]}", "не получена структура"_w},
       {head + "1,4,0,[{A,67,1,4,2,0,1,{D,,1,[{a,\"1\"}", "не хватает элементов домена"_w},
   };
   for (const auto& c : cases) {

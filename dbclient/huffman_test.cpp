@@ -145,8 +145,9 @@ TEST(Huffman, DamagedBlocksAreRefused) {
     EXPECT_FALSE(Decode(part, n, out)) << cut;
   }
   // A tree of inner nodes only never ends: it runs out of nodes or of stream.
-  Bytes endless = {0x48, 0x55, 0x46, 0x46, 1, 0, 0, 0, 0, 0, 0, 0};
-  endless.resize(12 + 4 * 40, 0xFF);
+  Bytes endless(12 + 4 * 40, 0xFF);
+  const unsigned char head[12] = {0x48, 0x55, 0x46, 0x46, 1, 0, 0, 0, 0, 0, 0, 0};
+  std::copy(head, head + 12, endless.begin());
   EXPECT_FALSE(Decode(endless, 1, out));
 }
 

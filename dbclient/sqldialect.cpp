@@ -6,68 +6,24 @@
 
 #include <cerrno>
 #include <charconv>
-#include <cmath>
 #include <cstring>
-#include <ctime>
 #include <vector>
 
 #include "dbclient/fidoma.h"
 #include "dbclient/lebytes.h"
 #include "dbclient/valtext.h"
+#include "foundation/dates.h"
+#include "foundation/numtext.h"
+#include "foundation/patterns.h"
+#include "foundation/strings.h"
 
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-void AppendInt(std::string& s, std::int64_t v) {
-  char b[24];
-  const auto r = std::to_chars(b, b + sizeof b, v);
-  s.append(b, r.ptr);
-}
+std::string DateText(int d, int m, int y) { return StrInt(d) + "." + PadNum(m, 2) + "." + PadNum(y, 4); }
 
-// Decimal text; with parens a negative value is put in parentheses, sign kept.
-std::string IntText(std::int64_t v, bool parens) {
-  std::string s;
-  AppendInt(s, v);
-  return parens && v < 0 ? "(" + s + ")" : s;
-}
-
-// Fixed-point text with `decimals` decimals, without trailing zeros of the
-// fraction (nor a trailing point); reals keep at most 18 significant digits.
-std::string RealText(long double x, int decimals) {
-  if (!std::isfinite(x)) return std::isnan(x) ? "NAN" : (x < 0 ? "-INF" : "INF");
-  char b[4096];
-  auto r = std::to_chars(b, b + sizeof b, x, std::chars_format::scientific, 17);
-  // Round to 18 significant digits first, then write in fixed form.
-  long double rounded = 0;
-  std::from_chars(b, r.ptr, rounded, std::chars_format::scientific);
-  r = std::to_chars(b, b + sizeof b, rounded, std::chars_format::fixed, decimals);
-  std::string s(b, r.ptr);
-  if (s.find('.') != std::string::npos) {
-    while (s.back() == '0') s.pop_back();
-    if (s.back() == '.') s.pop_back();
-  }
-  if (s == "-0") s = "0";
-  return s;
-}
-
-std::string Two(int v) { return std::string{static_cast<char>('0' + v / 10 % 10), static_cast<char>('0' + v % 10)}; }
-
-std::string DateText(int d, int m, int y) {
-  std::string s;
-  AppendInt(s, d);
-  s += "." + Two(m) + ".";
-  std::string year;
-  AppendInt(year, y);
-  s += std::string(year.size() < 4 ? 4 - year.size() : 0, '0') + year;
-  return s;
-}
-
-std::string TimeText(int h, int mi, int se) {
-  std::string s;
-  AppendInt(s, h);
-  return s + ":" + Two(mi) + ":" + Two(se);
-}
+std::string TimeText(int h, int mi, int se) { return StrInt(h) + ":" + PadNum(mi, 2) + ":" + PadNum(se, 2); }
 
 std::string Quote(std::string s) { return "'" + s + "'"; }
 
@@ -78,45 +34,35 @@ std::string Escaped(std::string_view s, std::uint8_t mode) {
 }
 
 std::string HexBytes(const unsigned char* p, int n) {
-  static const char kHex[] = "0123456789ABCDEF";
   std::string s = "#";
-  for (int i = 0; i < n; ++i) {
-    s += kHex[p[i] >> 4];
-    s += kHex[p[i] & 15];
-  }
+  for (int i = 0; i < n; ++i) s += ByteHex(p[i]).view();
   return s;
 }
 
-// The letters a-z and the Cyrillic letters of code page 866 folded to upper case.
-char UpChar866(char c) {
-  const auto u = static_cast<unsigned char>(c);
-  if (u >= 'a' && u <= 'z') return static_cast<char>(u - 32);
-  if (u >= 0xA0 && u <= 0xAF) return static_cast<char>(u - 0x20);
-  if (u >= 0xE0 && u <= 0xEF) return static_cast<char>(u - 0x50);
-  return c;
-}
-
-// Splits at every `sep`; calls f(key, value, hasEquals) per item ("K=V" or a bare item).
+// Splits at every `sep`; calls f(key, value, true) for an item of the shape
+// "%=%" and f("", item, false) for any other.
 template <class F>
 void ForEachOption(std::string_view options, char sep, F f) {
   while (!options.empty()) {
     const std::size_t at = options.find(sep);
     const std::string_view item = options.substr(0, at);
-    const std::size_t eq = item.find('=');
-    if (eq == std::string_view::npos)
-      f(std::string_view(), item, false);
+    PBS caps;
+    if (MatchS(item, "%=%", caps))
+      f(caps.v[0].view(), caps.v[1].view(), true);
     else
-      f(item.substr(0, eq), item.substr(eq + 1), true);
+      f(std::string_view(), item, false);
     if (at == std::string_view::npos) break;
     options.remove_prefix(at + 1);
   }
 }
 
-// The storage-layout readers of the date and time fields.
-void DateOf(const unsigned char* p, int& d, int& m, int& y) {
-  d = p[0];
-  m = p[1];
-  y = GetU16(p + 2);
+// Date and time fields as the record holds them.
+BZDATEL DatelAt(const unsigned char* p) {
+  BZDATEL d;
+  d.d = p[0];
+  d.m = p[1];
+  d.j = GetU16(p + 2);
+  return d;
 }
 
 }  // namespace
@@ -134,7 +80,7 @@ void SqlEscape(std::string_view text, std::uint8_t mode, std::string& result) {
         afterEscape = false;
       } else if (afterEscape && IsDigit(c)) {
         result += '\\';
-        AppendInt(result, c);
+        result += StrInt(c);
       } else {
         result += c;
         afterEscape = false;
@@ -189,7 +135,7 @@ std::string SqlCodeChar(std::string_view digits) {
   int code = 0;
   const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), code);
   if (r.ec != std::errc() || r.ptr != digits.data() + digits.size() || code > 255)
-    return "\\" + std::string(digits);
+    return std::string(1, '\\').append(digits);
   return std::string(1, static_cast<char>(code));
 }
 
@@ -200,15 +146,15 @@ void SqlValueText(const void* value, std::string_view code, std::string& text) {
   } else if (code == "S") {
     text = Escaped(std::string_view(reinterpret_cast<const char*>(p + 1), p[0]), sqlQuoted);
   } else if (code == "UM" || code == "UMP") {
-    const std::uint32_t v = GetU32(p);
-    text = v == 0 ? "NULL"
-                  : DateText(v >> 10 & 31, v >> 6 & 15, 1998 + (v & 63)) + " " +
-                        TimeText(v >> 27 & 31, v >> 21 & 63, v >> 15 & 63);
+    const BZDATIM v = GetU32(p);
+    BZDATEL d;
+    BZTIMEL t;
+    DaTiToDT(v, d, t);
+    text = v == 0 ? "NULL" : DateText(d.d, d.m, d.j) + " " + TimeText(t.h, t.m, t.s);
     if (code == "UM") text = Quote(text);
   } else if (code == "D" || code == "DP") {
-    int d, m, y;
-    DateOf(p, d, m, y);
-    text = GetU32(p) == 0 ? "NULL" : DateText(d, m, y);
+    const BZDATEL d = DatelAt(p);
+    text = d.dates() == 0 ? "NULL" : DateText(d.d, d.m, d.j);
     if (code == "D") text = Quote(text);
   } else if (code == "T" || code == "TP") {
     text = TimeText(p[3], p[2], p[1]);
@@ -230,10 +176,10 @@ void SqlFieldValue(const void* value, FINBAT t, bool noquotes, bool parens, std:
   const auto* p = static_cast<const unsigned char*>(value);
   switch (t) {
     case fbtChar: SqlValueText(value, "C", text); break;
-    case fbtByte: text = IntText(p[0], parens); break;
-    case fbtWord: text = IntText(GetU16(p), parens); break;
-    case fbtLint: text = IntText(GetI32(p), parens); break;
-    case fbtInt8: text = IntText(GetI64(p), parens); break;
+    case fbtByte: text = parens ? StrIntP(p[0]) : StrInt(p[0]); break;
+    case fbtWord: text = parens ? StrIntP(GetU16(p)) : StrInt(GetU16(p)); break;
+    case fbtLint: text = parens ? StrIntP(GetI32(p)) : StrInt(GetI32(p)); break;
+    case fbtInt8: text = parens ? StrInt64P(GetI64(p)) : StrInt64(GetI64(p)); break;
     case fbtStrn: SqlValueText(value, "S", text); break;
     case fbtLStr:
       text = Escaped(*static_cast<const std::string*>(value), noquotes ? sqlBare : sqlQuoted);
@@ -241,22 +187,15 @@ void SqlFieldValue(const void* value, FINBAT t, bool noquotes, bool parens, std:
     case fbtBool: text = p[0] ? "TRUE" : "FALSE"; break;
     case fbtSing:
     case fbtDoub: {
-      long double x;
+      double x;
       if (t == fbtSing) {
         float f;
         std::memcpy(&f, p, sizeof f);
         x = f;
       } else {
-        double d;
-        std::memcpy(&d, p, sizeof d);
-        x = d;
+        std::memcpy(&x, p, sizeof x);
       }
-      if (!parens) {
-        text = RealText(x, 15);
-      } else {
-        text = RealText(x, 20);
-        if (!(x >= 0)) text = "(" + text + ")";
-      }
+      text = parens ? StrRealP(x) : StrReal15(x);
       break;
     }
     case fbtDate: SqlValueText(value, "D", text); break;
@@ -293,7 +232,7 @@ std::string TypeText(const FIPRA& f) {
   switch (f.tfbs) {
     case fbtChar:
       s = "CHAR";
-      if (f.lenf >= 2) s += "(" + IntText(f.lenf, false) + ")";
+      if (f.lenf >= 2) s += "(" + StrInt(f.lenf) + ")";
       return s;
     case fbtByte: return f.logf == lbtCLASS ? "CLASS " + DomainName(f) : "BYTE";
     case fbtWord: return "WORD";
@@ -306,7 +245,7 @@ std::string TypeText(const FIPRA& f) {
         case 'T': return "TIME";
         default: return "LONGINT";
       }
-    case fbtStrn: return "STRING(" + IntText(f.lenf - 1, false) + ")";
+    case fbtStrn: return "STRING(" + StrInt(f.lenf - 1) + ")";
     case fbtBool: return "BOOLEAN";
     case fbtSing: return "SINGLE";
     case fbtDoub: return "DOUBLE";
@@ -319,7 +258,7 @@ std::string TypeText(const FIPRA& f) {
     case fbtMemo: return "MEMO";
     case fbtBlob: return "BLOB";
     default:
-      if (f.logf == lbtBITSET) return "BITSET(" + IntText(f.lenf, false) + ") " + DomainName(f);
+      if (f.logf == lbtBITSET) return "BITSET(" + StrInt(f.lenf) + ") " + DomainName(f);
       return "UNKNOWN";
   }
 }
@@ -357,7 +296,7 @@ void SqlCreateIndex(std::string_view index, std::string_view table, std::string_
                     std::string& fields, std::string& text) {
   const bool ownSpace = tablespace.empty();
   if (ownSpace) tablespace = defaultTablespace;
-  std::string f = "50", u = "50", p = pages == -1 ? "1" : IntText(pages, false), l = "1";
+  std::string f = "50", u = "50", p = pages == -1 ? "1" : StrInt(pages), l = "1";
   fields.clear();
   ForEachOption(options, '\\', [&](std::string_view key, std::string_view v, bool eq) {
     if (!eq) fields = v;
@@ -415,19 +354,17 @@ bool FisaToDbf(const std::string& fileName, std::string_view options, const FISA
   err = 0;
   const std::size_t nf = x.paf.size();
   std::vector<unsigned char> out(32 + 32 * nf + 2, 0);
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
+  const BZDATEL today = NowDatel();
   out[0] = 3;
-  out[1] = static_cast<unsigned char>(tm.tm_year);
-  out[2] = static_cast<unsigned char>(tm.tm_mon + 1);
-  out[3] = static_cast<unsigned char>(tm.tm_mday);
+  out[1] = static_cast<unsigned char>(today.j - 1900);
+  out[2] = today.m;
+  out[3] = today.d;
   PutU16(out.data() + 8, static_cast<std::uint16_t>(nf * 32 + 33));
   int recSize = 1, pos = 1;
   for (std::size_t i = 0; i < nf; ++i) {
     unsigned char* d = out.data() + 32 + 32 * i;
     const std::string& name = x.paf[i].tit;
-    for (std::size_t k = 0; k < name.size() && k < 11; ++k) d[k] = static_cast<unsigned char>(UpChar866(name[k]));
+    for (std::size_t k = 0; k < name.size() && k < 11; ++k) d[k] = static_cast<unsigned char>(UpChar(name[k]));
     const DbfField f = DbfOf(x.paf[i]);
     d[11] = static_cast<unsigned char>(f.letter);
     PutU32(d + 12, static_cast<std::uint32_t>(pos));
@@ -440,7 +377,7 @@ bool FisaToDbf(const std::string& fileName, std::string_view options, const FISA
   while (!rest.empty()) {
     const std::size_t at = rest.find(',');
     std::string item(rest.substr(0, at));
-    for (char& c : item) c = UpChar866(c);
+    for (char& c : item) c = UpChar(c);
     std::string_view iv = item;
     const std::size_t c1 = iv.find(':');
     const std::string_view name = iv.substr(0, c1);

@@ -105,13 +105,9 @@ bool RunPat(CompiledPat* pat, const char* text, std::size_t n) {
     if (n < std::size_t{p.len} + p.after || std::memcmp(text, p.text, p.len) != 0) return false;
     pos = p.len;
     first = 1;
-    if (pos == n) {
-      if (c.trail) Store(c, text + pos, 0);
-      return true;
-    }
   }
   if (!c.trail) {
-    if (first == last) return false;  // the only piece is used up, text is left
+    if (first == last) return pos == n;  // a pattern without "%": the whole text
     const PatPiece& p = c.pieces[last - 1];
     if (end - pos < p.len || std::memcmp(text + end - p.len, p.text, p.len) != 0) return false;
     end -= p.len;

@@ -6,9 +6,9 @@
 //   if (MatchS("13.12.2026", "%.%.%", caps)) ...   // caps.v[0..2] = 13, 12, 2026
 //   MatchS("1.2.3.4", "%.%.%", caps);              // 1, 2, "3.4"
 //
-// At most nine captures are kept (a tenth is dropped, the count stays 9); the
-// capture arrays are 0-based. "%%" captures an empty run; a pattern without "%"
-// matches exactly the equal text; the empty pattern matches nothing.
+// A match captures one run per "%", of which the first nine are kept (the count
+// stays 9); the capture arrays are 0-based. "%%" captures an empty run, a pattern
+// without "%" matches only the equal text, the empty pattern matches nothing.
 // SplitTop cuts a text at the first separator outside () and [].
 //
 // Compiled patterns point into the pattern text, which must outlive them; up to

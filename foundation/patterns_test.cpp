@@ -51,6 +51,7 @@ const Case kCases[] = {
     {"x%", "x", true, {""}},
     {"%", "anything", true, {"anything"}},
     {"%%", "xy", true, {"", "xy"}},
+    {"x%%%", "x", true, {"", "", ""}},
     {"abc", "abc", true, {}},
     {"abc", "abcabc", false, {}},
     {"abc", "ab", false, {}},
@@ -93,6 +94,9 @@ TEST(Patterns, EmptyTextAndLongCaptures) {
 
 TEST(Patterns, CompiledPatternsGrowAndReleaseTheirBlocks) {
   const auto got = MemGeneral.BlocksGot.load(), freed = MemGeneral.BlocksFreed.load();
+  PBS dateCaps;
+  ASSERT_TRUE(MatchS("13.12.2026", "%.%.%", dateCaps));
+  EXPECT_EQ(MemGeneral.BlocksGot.load(), got);  // up to four pieces take no block
   const std::string pattern = "%-%-%-%-%-%-%-%-%-%-%";  // ten pieces: grows twice
   PBL caps;
   CompiledPat* p = CompilePatA(nullptr, pattern.data(), pattern.size(), &caps);
