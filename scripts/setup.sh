@@ -18,6 +18,8 @@ PACKAGES=(
   locales
   qt6-base-dev
   fonts-liberation2
+  libsqlite3-dev
+  libssl-dev
 )
 
 missing=()
