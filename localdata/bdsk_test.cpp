@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "foundation/cp1251.h"
 #include "foundation/heaps.h"
@@ -219,6 +221,31 @@ TEST_F(Handles, TableFileTimeLockAndTruncate) {
   EXPECT_TRUE(DeleteFileBDSK(dat));
   EXPECT_FALSE(std::filesystem::exists(P("t.blk")));
   FreeJesBDSK(dat);
+}
+
+TEST_F(Handles, WalksNeverMeetHalfClosedHandles) {
+  static std::atomic<int> refreshed{0};
+  refreshed = 0;
+  SetBdskSeams({[](BDSK&) { ++refreshed; }, nullptr, nullptr});
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> openers;
+  for (int t = 0; t < 4; ++t)
+    openers.emplace_back([&] {
+      while (!stop) {
+        BDSK d;
+        Open(d, 3, "t");
+        Close(d);
+      }
+    });
+  for (int walk = 0; walk < 300; ++walk) {
+    BdskList()->RegenDataVoskoCur(3);  // other threads' handles: logged only
+    BdskList()->RegenPosVoskoCur(3, 1, false);
+  }
+  stop = true;
+  for (auto& t : openers) t.join();
+  SetBdskSeams({});
+  EXPECT_EQ(refreshed, 0);
+  EXPECT_EQ(BdskList()->Count(), 0);
 }
 
 using HandlesDeathTest = RecordLayerTest;

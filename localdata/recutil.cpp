@@ -75,12 +75,14 @@ void InitKlibSems() {
   gSemSayThread = InitSENyr("SemSayThread", 1, false);
   gSemSayLoopAn = InitSENyr("SemSayLoopAn", 1, false);
   NamedCS("ThesAddErrData");
+  NamedCS("CreNWyKeysSTRUKS");
   gSgnStopUsersProc = InitEvent("SgnStopUsersProc");
 }
 
 void DoneKlibSems() {
   if (gSgnStopUsersProc) DoneEvent(gSgnStopUsersProc);
   gSgnStopUsersProc = 0;
+  FreeNamedCS("CreNWyKeysSTRUKS");
   FreeNamedCS("ThesAddErrData");
   DoneSENyr(gSemSayLoopAn);
   DoneSENyr(gSemSayThread);

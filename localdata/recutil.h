@@ -40,8 +40,9 @@ THECSE& NamedCS(std::string_view name);
 void FreeNamedCS(std::string_view name);
 bool NamedCSExists(std::string_view name);
 
-// The semaphores "SemLabSimaSys", "SemSayThread", "SemSayLoopAn", the section
-// "ThesAddErrData" and the event "SgnStopUsersProc"; released in reverse order.
+// The semaphores "SemLabSimaSys", "SemSayThread", "SemSayLoopAn", the sections
+// "ThesAddErrData" and "CreNWyKeysSTRUKS" and the event "SgnStopUsersProc";
+// released in reverse order.
 void InitKlibSems();
 void DoneKlibSems();
 std::uint32_t SgnStopUsersProc();  // the event's handle, 0 outside Init/Done

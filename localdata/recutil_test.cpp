@@ -81,6 +81,7 @@ class KlibSems : public RecordLayerTest {};
 TEST_F(KlibSems, MadeAndReleased) {
   InitKlibSems();
   EXPECT_TRUE(NamedCSExists("ThesAddErrData"));
+  EXPECT_TRUE(NamedCSExists("CreNWyKeysSTRUKS"));
   ASSERT_NE(SgnStopUsersProc(), 0u);
   EXPECT_FALSE(WaitEvtT(SgnStopUsersProc(), 0));  // initially clear
   SetEvt(SgnStopUsersProc());
@@ -88,6 +89,7 @@ TEST_F(KlibSems, MadeAndReleased) {
   EXPECT_FALSE(WaitEvtT(SgnStopUsersProc(), 0));  // auto-reset
   DoneKlibSems();
   EXPECT_FALSE(NamedCSExists("ThesAddErrData"));
+  EXPECT_FALSE(NamedCSExists("CreNWyKeysSTRUKS"));
   EXPECT_EQ(SgnStopUsersProc(), 0u);
 }
 
