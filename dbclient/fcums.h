@@ -1,0 +1,80 @@
+// Record conversion between the server's row layout ("kernel") and the
+// application's own record layout.
+//
+// A map holds one entry per field: where the field sits and what type and size
+// it has on each side. FromKern converts a kernel row into the map's own
+// application row; ToKern writes the application row back into a kernel row.
+//
+//   TFCums m(3);  m.SetMem(appSize);
+//   m.Add({kernOff, appOff, fbtLint, fbtStrn, 4, 11});
+//   const unsigned char* app = m.FromKern(kernRow, rowNo);
+//   ...  m.ToKern(kernRow);
+//
+// Offsets are 0-based byte offsets. Entries that would reach outside the
+// application row are skipped.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "foundation/fisa.h"
+#include "foundation/qbject.h"
+
+// Row buffers of conversion maps are counted here.
+extern MEMSTAT MemFCums;
+
+struct FCMEP {
+  std::int32_t ofx = 0;  // offset in the kernel row
+  std::int32_t ofs = 0;  // offset in the application row
+  FINBAT ftx = fbtNone;  // kernel type
+  FINBAT fts = fbtNone;  // application type
+  std::int32_t szx = 0;  // kernel size
+  std::int32_t szs = 0;  // application size
+};
+
+// Reads the source field (type a, size count) and writes it into the destination
+// (type c, size b); pairs that have no conversion leave the destination unchanged,
+// and so does a field smaller than its type.
+void ConvertFieldValue(const void* source, FINBAT a, std::int32_t count, std::int32_t b, FINBAT c,
+                       void* dest);
+
+// The warning shown when a field other than a short string would change its
+// size. Tests and programs without a display replace it; by default it goes to
+// the standard error stream; an empty warner drops it.
+using FCumsWarner = std::function<void(const std::string&)>;
+void SetFCumsWarner(FCumsWarner w);
+
+class TFCums : public TQbject {
+ public:
+  explicit TFCums(std::int32_t q);
+  ~TFCums() override;
+  TFCums(const TFCums&) = delete;
+  TFCums& operator=(const TFCums&) = delete;
+
+  // A zero-filled application row of n bytes.
+  void SetMem(std::int32_t n);
+  void Add(const FCMEP& e) { items_.push_back(e); }
+  // Entry n, 1-based; nil outside the map.
+  const FCMEP* GItem(std::int32_t n) const;
+  std::int32_t Count() const { return static_cast<std::int32_t>(items_.size()); }
+
+  unsigned char* FromKern(const void* x, std::int32_t n);
+  void ToKern(void* x);
+
+  bool EQU() const { return FEQU; }
+  void SetEQU(bool v) { FEQU = v; }
+  unsigned char* AplR() const { return FApl; }
+  std::int32_t PosR() const { return FPos; }
+
+ private:
+  bool Fits(const FCMEP& e) const;
+
+  std::vector<FCMEP> items_;
+  bool FEQU = false;
+  unsigned char* FApl = nullptr;
+  std::int32_t FSzA = 0;
+  std::int32_t FPos = -1;
+  bool warned_ = false;  // the size warning is shown once per map
+};

@@ -1,0 +1,44 @@
+// Little-endian byte access for wire and disk layouts.
+//
+// Every layout that leaves the process (frame headers, coded blocks, file
+// headers) is read and written through these helpers, one byte at a time, so
+// that no code depends on the host's alignment or byte order and no packed
+// struct is ever cast over a buffer.
+#pragma once
+
+#include <cstdint>
+
+inline void PutU32(unsigned char* p, std::uint32_t v) {
+  p[0] = static_cast<unsigned char>(v);
+  p[1] = static_cast<unsigned char>(v >> 8);
+  p[2] = static_cast<unsigned char>(v >> 16);
+  p[3] = static_cast<unsigned char>(v >> 24);
+}
+
+inline std::uint32_t GetU32(const unsigned char* p) {
+  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+inline void PutI32(unsigned char* p, std::int32_t v) { PutU32(p, static_cast<std::uint32_t>(v)); }
+inline std::int32_t GetI32(const unsigned char* p) { return static_cast<std::int32_t>(GetU32(p)); }
+
+inline void PutI64(unsigned char* p, std::int64_t v) {
+  const auto u = static_cast<std::uint64_t>(v);
+  PutU32(p, static_cast<std::uint32_t>(u));
+  PutU32(p + 4, static_cast<std::uint32_t>(u >> 32));
+}
+
+inline std::int64_t GetI64(const unsigned char* p) {
+  return static_cast<std::int64_t>(static_cast<std::uint64_t>(GetU32(p)) |
+                                   static_cast<std::uint64_t>(GetU32(p + 4)) << 32);
+}
+
+inline void PutU16(unsigned char* p, std::uint16_t v) {
+  p[0] = static_cast<unsigned char>(v);
+  p[1] = static_cast<unsigned char>(v >> 8);
+}
+
+inline std::uint16_t GetU16(const unsigned char* p) {
+  return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+}

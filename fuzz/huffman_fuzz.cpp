@@ -1,0 +1,32 @@
+// Huffman blocks arrive from the server in frame replies: any bytes must be
+// refused or decoded without reading past the block or writing past the
+// target, and whatever decodes must code back to a block that decodes the same.
+// fuzz-deps: dbclient
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "dbclient/huffman.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size > (1u << 20)) return 0;
+  // The last byte picks the capacity so that short targets are tried too.
+  const unsigned pick = size ? data[size - 1] : 0;
+  const std::int32_t cap = pick % 2 ? 1 << 16 : static_cast<std::int32_t>(pick) * 16;
+  std::vector<unsigned char> block(data, data + size), out(static_cast<std::size_t>(cap));
+  std::int32_t n = cap;
+  if (!HuffDecode(block.data(), static_cast<std::int32_t>(size), out.data(), n)) return 0;
+  if (n < 0 || n > cap) std::abort();
+  unsigned char* again = nullptr;
+  std::int32_t az = 0;
+  if (!HuffCode(out.data(), n, again, 0, az)) std::abort();
+  std::vector<unsigned char> back(static_cast<std::size_t>(n));
+  std::int32_t bn = n;
+  if (!HuffDecode(again, az, back.data(), bn) || bn != n ||
+      (n > 0 && std::memcmp(back.data(), out.data(), static_cast<std::size_t>(n)) != 0))
+    std::abort();
+  HuffFree(again, az);
+  return 0;
+}
