@@ -33,3 +33,18 @@ uint32_t Crc32Buf(const void* buf, int64_t len) {
   Crc32Update(state, buf, len);
   return state;
 }
+
+std::uint16_t Crc16Tab[256];
+
+// Note the test on bit 15: the polynomial goes in when the bit is 0.
+void InitCrc16Tab() {
+  for (unsigned v = 0; v < 256; ++v) {
+    std::uint16_t r = 0, w = static_cast<std::uint16_t>(v << 8);
+    for (int k = 0; k < 8; ++k) {
+      bool high = ((w ^ r) & 0x8000) != 0;
+      r = static_cast<std::uint16_t>(high ? r << 1 : (r << 1) ^ 0x1021);
+      w = static_cast<std::uint16_t>(w << 1);
+    }
+    Crc16Tab[v] = r;
+  }
+}

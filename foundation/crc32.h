@@ -6,6 +6,9 @@
 //   uint32_t c = Crc32Buf(p, n);                 // whole buffer
 //   uint32_t s = 0xFFFFFFFF; Crc32Update(s, a, na); Crc32Update(s, b, nb);  // in pieces
 // The routines keep no state and may run on any thread.
+//
+// Crc16Tab is a 16-bit check table built at the framework's start (InitCrc16Tab);
+// nothing reads it.
 #pragma once
 
 #include <cstdint>
@@ -18,3 +21,6 @@ void Crc32Update(uint32_t& state, const void* buf, int64_t len);
 
 // Start 0xFFFFFFFF, every byte folded in; a length of 0 or below gives 0xFFFFFFFF.
 uint32_t Crc32Buf(const void* buf, int64_t len);
+
+extern std::uint16_t Crc16Tab[256];
+void InitCrc16Tab();

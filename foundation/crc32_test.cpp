@@ -48,4 +48,13 @@ TEST(Crc32, UpdateInPiecesMatchesWholeBuffer) {
   }
 }
 
+TEST(Crc16Tab, BuiltByItsOwnRule) {
+  InitCrc16Tab();
+  EXPECT_EQ(Crc16Tab[0], 0x1EF0);
+  EXPECT_EQ(Crc16Tab[1], 0x0ED1);
+  EXPECT_EQ(Crc16Tab[2], 0x3EB2);
+  EXPECT_EQ(Crc16Tab[0x80], 0x8F78);
+  EXPECT_EQ(Crc16Tab[0xFF], 0x0000);
+}
+
 }  // namespace

@@ -11,15 +11,16 @@
 
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <climits>
 #include <ctime>
 #include <mutex>
 
 #include "foundation/cp1251.h"
+#include "foundation/dosdate.h"
 #include "foundation/ospath.h"
 #include "foundation/qbject.h"
 #include "foundation/syserr.h"
+#include "foundation/sysinfo.h"
 
 namespace {
 
@@ -44,12 +45,6 @@ bool Ok() {
 }
 
 int Fd(FHANDLE h) { return static_cast<int>(h); }
-
-std::uint64_t NowNs() {
-  return static_cast<std::uint64_t>(
-      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-          .count());
-}
 
 bool OfdLock(int fd, short type, off_t start, off_t len) {
   struct flock fl = {};
@@ -186,19 +181,19 @@ bool FOpenAny(FHANDLE& h, const std::string& path, std::uint32_t& err) {
 bool FClose(FHANDLE h) { return close(Fd(h)) == 0 ? Ok() : Fail(SysErr(errno)); }
 
 bool FFlush(FHANDLE h, std::uint64_t& ns) {
-  std::uint64_t t0 = NowNs();
+  std::int64_t t = QPCNow();
   bool ok = fsync(Fd(h)) == 0 || errno == EINVAL;  // pipes and sockets have nothing to flush
-  ns = NowNs() - t0;
+  ns = static_cast<std::uint64_t>(QPCElapsedNs(t));
   return ok ? Ok() : Fail(SysErr(errno));
 }
 
 bool FWrite(FHANDLE h, const void* buf, std::uint32_t count, std::uint32_t& written) {
   written = 0;
-  std::uint64_t t0 = NowNs();
+  std::int64_t t = QPCNow();
   std::uint32_t err = FileFault(FileOp::Write);
   long r = err ? -1 : SysWrite(Fd(h), buf, count);
   if (r < 0 && !err) err = SysErr(errno);
-  StatIOWrite(NowNs() - t0, count);
+  StatIOWrite(static_cast<std::uint64_t>(QPCElapsedNs(t)), count);
   if (r < 0) return Fail(err);
   written = static_cast<std::uint32_t>(r);
   return Ok();
@@ -206,11 +201,11 @@ bool FWrite(FHANDLE h, const void* buf, std::uint32_t count, std::uint32_t& writ
 
 bool FRead(FHANDLE h, void* buf, std::uint32_t count, std::uint32_t& got) {
   got = 0;
-  std::uint64_t t0 = NowNs();
+  std::int64_t t = QPCNow();
   std::uint32_t err = FileFault(FileOp::Read);
   long r = err ? -1 : SysRead(Fd(h), buf, count);
   if (r < 0 && !err) err = SysErr(errno);
-  StatIORead(NowNs() - t0, count);
+  StatIORead(static_cast<std::uint64_t>(QPCElapsedNs(t)), count);
   if (r < 0) return Fail(err);
   got = static_cast<std::uint32_t>(r);
   return Ok();
@@ -302,6 +297,14 @@ std::int32_t FileDosTime(const std::string& path) {
   std::uint32_t time = static_cast<std::uint32_t>((t.tm_hour << 11) | (t.tm_min << 5) | (t.tm_sec / 2));
   Ok();
   return static_cast<std::int32_t>((date << 16) | time);
+}
+
+BZDATIM FileDaTi(const std::string& path) {
+  std::int32_t dos = FileDosTime(path);
+  if (dos == -1) return 0;
+  BZDATEL date = DosToDatel(static_cast<std::uint16_t>(static_cast<std::uint32_t>(dos) >> 16));
+  if (date.j < kDaTiFirstYear || date.j > kDaTiLastYear) return 0;
+  return DTToDaTi(date, DosToTimel(static_cast<std::uint16_t>(dos & 0xFFFF)));
 }
 
 bool FileExist(const std::string& path) {

@@ -25,6 +25,8 @@
 #include <functional>
 #include <string>
 
+#include "foundation/dates.h"
+
 using FHANDLE = std::uint32_t;
 inline constexpr FHANDLE kBadHandle = 0xFFFFFFFF;
 
@@ -54,6 +56,9 @@ bool FCopy(const std::string& source, const std::string& target);
 // Last-write time in local time: DOS date in the high 16 bits, time in the low;
 // -1 for a missing path, a folder, or a time outside 1980-2107.
 std::int32_t FileDosTime(const std::string& path);
+// The same time as a packed date and time; 0 where FileDosTime gives -1 or the
+// year lies outside what the packed form holds.
+BZDATIM FileDaTi(const std::string& path);
 // True for an existing file that is not a folder, whatever its time.
 bool FileExist(const std::string& path);
 // Creates one folder (one trailing separator removed); 183 when it exists, 3 when its parent is missing.

@@ -181,10 +181,12 @@ TEST_F(FilesTest, FileTimesAndExistence) {
   struct timeval tv[2] = {{mktime(&t), 0}, {mktime(&t), 0}};
   ASSERT_EQ(utimes(P("t").c_str(), tv), 0);
   EXPECT_EQ(static_cast<std::uint32_t>(FileDosTime(P("t"))), (0x5A21u << 16) | (13u << 11) | (45u << 5) | 29u);
+  EXPECT_EQ(DaTiStrS(FileDaTi(P("t"))), " 1.01.2025-13:45:58.000");
   // A file from 1970 exists although a DOS time cannot hold its time.
   struct timeval epoch[2] = {{0, 0}, {0, 0}};
   ASSERT_EQ(utimes(P("t").c_str(), epoch), 0);
   EXPECT_EQ(FileDosTime(P("t")), -1);
+  EXPECT_EQ(FileDaTi(P("t")), 0u);
   EXPECT_TRUE(FileExist(P("t")));
   EXPECT_FALSE(FileExist(dir_.string()));
   EXPECT_EQ(FileDosTime(dir_.string()), -1);

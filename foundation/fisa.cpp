@@ -2,6 +2,9 @@
 // the older field descriptors.
 #include "foundation/fisa.h"
 
+#include "foundation/cp1251.h"
+#include "foundation/strings.h"
+
 #include <algorithm>
 #include <array>
 
@@ -161,6 +164,35 @@ void GetUNISTRText(const BZUNISTR& d, int part, ShortStr& out) {
     named += out.view();
     out = named;
   }
+}
+
+void UNISTRtoFLD(const BZUNISTR& d, FIPRA& f) {
+  ShortStr name;
+  GetUNISTRText(d, 3, name);
+  name = UpStrS(name.view());
+  ShortStr named(d.pat);
+  named += name.view();
+  f.tit = UpStr(named.view());
+  f.typ = d.usta.typ;
+  f.ofset = d.usta.ofset;
+  f.lenf = d.usta.len;
+  f.tfbs = d.usta.tfbs;
+  f.logf = d.usta.logf;
+  f.doma = d.mera;
+}
+
+bool CmpUNISTRFld(const BZUNISTR& d, const FIPRA& f, std::string& text) {
+  text.clear();
+  FIPRA t;
+  UNISTRtoFLD(d, t);
+  if (t.tit == f.tit && t.ofset == f.ofset && t.tfbs == f.tfbs) return true;
+  auto line = [&text](std::string_view what, const std::string& a, const std::string& b) {
+    text.append(what).append(" [").append(a).append("] ~ [").append(b).append("]\r\n");
+  };
+  line("Поле"_w, t.tit, f.tit);
+  line("Смещение"_w, std::to_string(t.ofset), std::to_string(f.ofset));
+  line("Тип"_w, std::to_string(t.tfbs), std::to_string(f.tfbs));
+  return false;
 }
 
 void FbtToStr(int t, std::string& s) { s = InFbt(t) && !IsReserved(t) ? kFbt[t].id : kUnknown; }

@@ -166,6 +166,13 @@ void SetNamesImage(const void* data, std::size_t size);
 // lie outside the image.
 void GetUNISTRText(const BZUNISTR& d, int part, ShortStr& out);
 
+// Fills a field from a descriptor: the folded name (prefix first), type letter,
+// position, length, base type, logical kind and domain; ordn and sycr stay.
+void UNISTRtoFLD(const BZUNISTR& d, FIPRA& f);
+// True when name, position and base type agree. Otherwise text gets three lines,
+// each ended by CR LF, the descriptor's value first; it is emptied on every call.
+bool CmpUNISTRFld(const BZUNISTR& d, const FIPRA& f, std::string& text);
+
 // Enumeration texts. Values outside the tables give the tables' placeholders.
 void FbtToStr(int t, std::string& s);
 void FbtToConst(int t, std::string& s);

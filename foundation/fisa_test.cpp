@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/cp1251.h"
+
 #include <cstring>
 #include <limits>
 
@@ -200,6 +202,53 @@ TEST(NamesImage, PartsReadWithinBoundsOnly) {
   GetUNISTRText(d, 2, s);
   EXPECT_EQ(s, "");
   SetNamesImage(nullptr, 0);
+}
+
+// A descriptor whose fourth text is "name" in a one-descriptor image.
+struct Descriptor {
+  std::string image = std::string("\x04", 1) + "name";
+  BZUNISTR d;
+  Descriptor() {
+    SetNamesImage(image.data(), image.size());
+    d.pat = "p_";
+    d.usta = UNISTRSTAT{};
+    d.usta.typ = 'N';
+    d.usta.ofset = 5;
+    d.usta.len = 4;
+    d.usta.tfbs = fbtLint;
+    d.usta.logf = lbtKEY;
+  }
+  ~Descriptor() { SetNamesImage(nullptr, 0); }
+};
+
+TEST(OlderDescriptor, FillsAFieldAndComparesNamePositionAndType) {
+  Descriptor x;
+  FIPRA f;
+  f.ordn = 7;
+  f.sycr = true;
+  UNISTRtoFLD(x.d, f);
+  EXPECT_EQ(f.tit, "P_NAME");
+  EXPECT_EQ(f.typ, 'N');
+  EXPECT_EQ(f.ofset, 5);
+  EXPECT_EQ(f.lenf, 4);
+  EXPECT_EQ(f.tfbs, fbtLint);
+  EXPECT_EQ(f.logf, lbtKEY);
+  EXPECT_EQ(f.ordn, 7);  // left as it was
+  EXPECT_TRUE(f.sycr);
+
+  std::string text = "stale";
+  f.lenf = 99;  // the length alone does not count
+  EXPECT_TRUE(CmpUNISTRFld(x.d, f, text));
+  EXPECT_EQ(text, "");
+
+  const std::string lines = "Поле [P_NAME] ~ [P_NAMX]\r\nСмещение [5] ~ [5]\r\nТип [7] ~ [7]\r\n"_w;
+  f.tit = "P_NAMX";
+  EXPECT_FALSE(CmpUNISTRFld(x.d, f, text));
+  EXPECT_EQ(text, lines);
+  f.tit = "P_NAME";
+  f.tfbs = fbtInt8;
+  EXPECT_FALSE(CmpUNISTRFld(x.d, f, text));
+  EXPECT_EQ(text, std::string("Поле [P_NAME] ~ [P_NAME]\r\nСмещение [5] ~ [5]\r\nТип [7] ~ [15]\r\n"_w));
 }
 
 }  // namespace

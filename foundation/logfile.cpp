@@ -2,26 +2,14 @@
 #include "foundation/logfile.h"
 
 #include <fcntl.h>
-#include <sys/time.h>
 
 #include <atomic>
 #include <charconv>
-#include <ctime>
 
+#include "foundation/dates.h"
 #include "foundation/files.h"
 
 namespace {
-
-std::string ClockStamp() {
-  struct timeval tv;
-  gettimeofday(&tv, nullptr);
-  struct tm t;
-  localtime_r(&tv.tv_sec, &t);
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%2d.%02d.%04d-%2d:%02d:%02d.%03d", t.tm_mday, t.tm_mon + 1, t.tm_year + 1900,
-                t.tm_hour, t.tm_min, t.tm_sec, static_cast<int>(tv.tv_usec / 1000));
-  return buf;
-}
 
 std::atomic<LogStampFn> gStamp{nullptr};
 
@@ -33,7 +21,7 @@ void LogToFile(const ShortStr& name, const std::string& text, std::int32_t numbe
   std::string line;
   if (!text.empty()) {
     LogStampFn stamp = gStamp;
-    line = (stamp ? stamp() : ClockStamp()) + ": " + text;
+    line = (stamp ? stamp() : std::string(NowStr().view())) + ": " + text;
   }
   if (number != 0) {
     char digits[16];

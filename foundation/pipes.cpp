@@ -2,18 +2,17 @@
 #include "foundation/pipes.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 
 #include "foundation/cp1251.h"
 #include "foundation/ospath.h"
+#include "foundation/retryclock.h"
 #include "foundation/syserr.h"
 
 namespace {
@@ -78,7 +77,8 @@ bool OpenPipeCli(FHANDLE& h, const std::string& pipeName, const std::string& ser
   sockaddr_un addr = {};
   addr.sun_family = AF_UNIX;
   std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+  auto clock = GetRetryClock();
+  const std::int64_t until = clock->NowMs() + waitMs;
   for (;;) {
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return Fail(err, SysErr(errno));
@@ -94,8 +94,8 @@ bool OpenPipeCli(FHANDLE& h, const std::string& pipeName, const std::string& ser
     if (e == ENOENT || e == ECONNREFUSED) return Fail(err, kErrFileNotFound);
     if (e != EAGAIN) return Fail(err, SysErr(e));
     // Every instance busy (the server's backlog is full): wait for one to come free.
-    if (std::chrono::steady_clock::now() >= deadline) return Fail(err, kErrPipeBusy);
-    poll(nullptr, 0, 1);
+    if (clock->NowMs() >= until) return Fail(err, kErrPipeBusy);
+    clock->SleepMs(1);
   }
 }
 

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/retryclock.h"
 #include "foundation/syserr.h"
 
 namespace {
@@ -150,8 +151,18 @@ TEST_F(PipeCliTest, ErrorsForMissingRemoteBadAndBusyPipes) {
     pending.push_back(fd);
     if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) break;
   }
-  EXPECT_FALSE(OpenPipeCli(h, "BUSY", ".", err, 5, false));
+  // A whole second of waiting for a free instance, on a clock that only pretends to sleep.
+  struct FakeClock : RetryClock {
+    std::int64_t now = 0, slept = 0;
+    std::int64_t NowMs() override { return now; }
+    void SleepMs(std::uint32_t ms) override { now += ms, slept += ms; }
+  };
+  auto clock = std::make_shared<FakeClock>();
+  SetRetryClock(clock);
+  EXPECT_FALSE(OpenPipeCli(h, "BUSY", ".", err, 1000, false));
+  SetRetryClock(nullptr);
   EXPECT_EQ(err, 231u);
+  EXPECT_EQ(clock->slept, 1000);
   for (int fd : pending) close(fd);
 }
 

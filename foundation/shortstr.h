@@ -53,3 +53,9 @@ class ShortStr {
   std::uint8_t len_ = 0;
   char buf_[kMax]{};
 };
+
+// The characters of a fixed character array up to its first NUL, at most 255.
+template <std::size_t N>
+ShortStr ArrToShortStr(const char (&a)[N]) {
+  return ShortStr(std::string_view(a, strnlen(a, std::min(N, ShortStr::kMax))));
+}

@@ -1,0 +1,221 @@
+// Object trees with typed parameters.
+//
+// A TObjeList is a named object with an ordered list of parameter lines and an
+// ordered list of children; the whole tree shares the root's lock. Names are
+// folded to upper case (UpStr), so callers may use any case:
+//
+//   TObjeList root("Demo");
+//   TObjeList* sys = root.GetObjek("sys");        // made on first use
+//   sys->SetValueNN("level", 3);                  // line LEVEL:NN=3
+//   int32_t n = sys->GetValueNN("level");
+//   std::string text = root.OutS();               // the text form (otree_text.cpp)
+//
+// Parameter lines read NAME[:TAG]=value. The tag says how the value is read:
+// NN 32-bit integer, I8 64-bit integer, A address value, RD double, n byte,
+// L Boolean, UM moment (BZDATIM); an untagged line holds plain text. Reading a
+// parameter that does not exist appends it with an empty value and the reader's
+// tag, so a tree records every parameter that was asked for.
+//
+// Children are owned by their parent and die with it (Clear or destruction).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "foundation/aindex.h"
+#include "foundation/dates.h"
+#include "foundation/fisa.h"
+#include "foundation/xlist.h"
+
+class TObjeList;
+
+// The parameter lines of one object; locking locks the owning object.
+class TOparList : public TSList {
+ public:
+  explicit TOparList(TObjeList* owner) : FPar(owner) {}
+
+  // True when the line belongs to the (folded) name; then PtrVal is the 1-based
+  // position of the value and Typ the tag ("" for an untagged line).
+  bool FindPar(std::string_view name, const std::string& line);
+  std::int32_t PtrVal() const { return FPtrVal; }
+  const std::string& Typ() const { return FTyp; }
+
+  void SetValueT(std::string_view name, std::string_view tag, std::string_view text);
+  // The first line of the name: its value and tag. A missing line is appended
+  // with the caller's tag and an empty value; tag and text then stay as given.
+  void GetValueT(std::string_view name, std::string& tag, std::string& text);
+
+  void SetValue(std::string_view name, std::string_view text) { SetValueT(name, "", text); }
+  std::string GetValue(std::string_view name);
+
+  void SetValueNN(std::string_view name, std::int32_t v);
+  void SetValueA(std::string_view name, std::uint64_t v);
+  void SetValuen(std::string_view name, std::uint8_t v);
+  void SetValueRD(std::string_view name, double v);
+  void SetValueL(std::string_view name, bool v);
+  void SetValueUM(std::string_view name, BZDATIM v);
+
+  // 0, 0.0, false when the line has another tag or its text does not convert.
+  std::int32_t GetValueNN(std::string_view name);
+  std::uint64_t GetValueA(std::string_view name);
+  std::uint8_t GetValuen(std::string_view name);
+  double GetValueRD(std::string_view name);
+  bool GetValueL(std::string_view name);
+  BZDATIM GetValueUM(std::string_view name);
+
+  // Appends a line for a value of a base type without looking for an existing
+  // one: fbtLint, fbtInt8, fbtAddr, fbtDoub, fbtByte, fbtBool, fbtDaTi tagged;
+  // fbtStrn (ShortStr) and fbtLStr (std::string) untagged; any other type
+  // untagged with an empty text. value points to a value of that type.
+  void AddTyped(std::string_view name, FINBAT type, const void* value);
+
+  void Lock() override;
+  void UnLock() override;
+
+ private:
+  // The first line of the name, or null; sets PtrVal and Typ.
+  std::string* Find(std::string_view name);
+  std::string Read(std::string_view name, std::string_view tag);
+
+  TObjeList* FPar;
+  std::int32_t FPtrVal = -1;
+  std::string FTyp;
+};
+
+// The children of an object by name: the folded name cut to 64 bytes, an
+// insertion number that keeps equal names in insertion order, and the child.
+struct OBLKEY {
+  std::uint8_t len;
+  char name[64];
+  std::uint64_t seq;
+  TObjeList* child;
+};
+
+class TOBLIndex : public TAIndex {
+ public:
+  TOBLIndex() : TAIndex(0, sizeof(OBLKEY)) {}
+  // The first child entered under the name (its first 64 bytes), null when none.
+  OBLKEY* FindItem(std::string_view name);
+  void AddItem(std::string_view name, std::uint64_t seq, TObjeList* child);
+  void DelItem(std::string_view name, std::uint64_t seq);
+  // The entry after the one FindItem or NextItem gave, among those of the same
+  // 64-byte name; null at the end of that run.
+  OBLKEY* NextItem();
+
+  int CompareKeys(const void* a, const void* b) override;
+  int CompareKeysShort(const void* a, const void* b) override;
+
+ private:
+  static OBLKEY Key(std::string_view name, std::uint64_t seq);
+  OBLKEY FRun{};
+};
+
+class TObjeList : public TXList {
+ public:
+  // A root with its own lock.
+  explicit TObjeList(std::string_view name);
+  ~TObjeList() override;
+
+  const std::string& Name() const { return FName; }
+  // Folds the name and re-enters the object in its parent's name index.
+  void SetName(std::string_view name);
+  TObjeList* Parent() const { return FParent; }
+  TOparList& Params() { return Fpars; }
+
+  std::string GetValue(std::string_view n) { return Fpars.GetValue(n); }
+  void SetValue(std::string_view n, std::string_view v) { Fpars.SetValue(n, v); }
+  std::int32_t GetValueNN(std::string_view n) { return Fpars.GetValueNN(n); }
+  void SetValueNN(std::string_view n, std::int32_t v) { Fpars.SetValueNN(n, v); }
+  std::uint64_t GetValueA(std::string_view n) { return Fpars.GetValueA(n); }
+  void SetValueA(std::string_view n, std::uint64_t v) { Fpars.SetValueA(n, v); }
+  std::uint8_t GetValuen(std::string_view n) { return Fpars.GetValuen(n); }
+  void SetValuen(std::string_view n, std::uint8_t v) { Fpars.SetValuen(n, v); }
+  double GetValueRD(std::string_view n) { return Fpars.GetValueRD(n); }
+  void SetValueRD(std::string_view n, double v) { Fpars.SetValueRD(n, v); }
+  bool GetValueL(std::string_view n) { return Fpars.GetValueL(n); }
+  void SetValueL(std::string_view n, bool v) { Fpars.SetValueL(n, v); }
+  BZDATIM GetValueUM(std::string_view n) { return Fpars.GetValueUM(n); }
+  void SetValueUM(std::string_view n, BZDATIM v) { Fpars.SetValueUM(n, v); }
+
+  // The child of that name (exactly, after folding); appended when there is none.
+  TObjeList* GetObjek(std::string_view name);
+  // Appends a child even when one of the same name exists.
+  TObjeList* AddObj(std::string_view name);
+  bool EsGibtObjek(std::string_view name);
+  TObjeList* FirstObjek();
+  TObjeList* NextObjek();
+  TObjeList* GFirstObjekL(SLNELES& saved);
+  TObjeList* GNextObjekL(SLNELES& saved);
+
+  // Removes every parameter line and destroys every child; the name stays.
+  void Clear() override;
+  void Lock() override;
+  void UnLock() override;
+
+  // Called on the root: an object is being destroyed; a parameter got a value
+  // that converts for its tag (value points to it, type says how to read it;
+  // an untagged text comes as a std::string_view).
+  virtual void SubFreed(TObjeList* obj);
+  virtual void ParamSet(TObjeList* obj, std::string_view name, const void* value, FINBAT type);
+  // Protocol text; a child hands it to its root, the root's default drops it.
+  virtual void OutProt(const std::string& text);
+
+  // The text form: parameter lines, opener, children, closer (otree_text.cpp).
+  virtual std::string OutS();
+  // Writes the text form to a temporary file beside path and renames it over
+  // path; false (path untouched) when any step fails.
+  bool SaveToFile(const std::string& path);
+  // Replaces the content by the text form in the buffer; false only for a
+  // closer with nothing to close.
+  bool LoadFromX(const char* buf, std::size_t n);
+  bool LoadFromStri(std::string_view text) { return LoadFromX(text.data(), text.size()); }
+  // False, with the tree unchanged, for a missing, empty or unreadable file.
+  bool LoadFromFile(const std::string& path);
+
+  void* Owner() const { return FOwner; }
+  void SetOwner(void* owner) { FOwner = owner; }
+  // Fields that belong to the tree's user; the tree never reads them.
+  void* DRa() const { return FDRa; }
+  void SetDRa(void* v) { FDRa = v; }
+  std::uint8_t DRc() const { return FDRc; }
+  void SetDRc(std::uint8_t v) { FDRc = v; }
+  void SetMut(bool v) { FMut = v; }
+
+ private:
+  friend class TOparList;
+  struct SubTag {};
+  TObjeList(std::string_view name, TObjeList* parent, SubTag);
+  TObjeList* Root() { return FGross ? FGross : this; }
+  TObjeList* Child(void* body) const { return body ? *static_cast<TObjeList**>(body) : nullptr; }
+  TObjeList* Find(const std::string& folded);
+  void Index(TObjeList* child);
+  void OutTo(std::string& out);
+
+  TObjeList* FParent = nullptr;
+  void* FOwner = nullptr;
+  std::string FName;
+  TOparList Fpars{this};
+  TOBLIndex* FIdx = nullptr;
+  THECSE* Focs = nullptr;
+  TObjeList* FGross = nullptr;
+  std::uint64_t FSeq = 0;       // insertion numbers handed to children
+  std::uint64_t FIdxSeq = 0;    // this object's insertion number in its parent's index
+  void* FDRa = nullptr;
+  std::uint8_t FDRc = 0;
+  bool FMut = false;
+  InstanceCount count_{MemObjeList};
+};
+
+// Conversions of the parameter texts, shared with the text form's loader.
+// Integers: leading blanks, a sign, decimal digits or hexadecimal after "$" or
+// "0x", nothing after; reals: decimal or scientific with "."; moments: StrToDaTi
+// with two-digit years 50-61 read as 2050-2061.
+// Hexadecimal gives the bit pattern; decimal must fit the type. Address values
+// take unsigned decimal up to 2^64 - 1 as well.
+bool ParInt64(std::string_view text, std::int64_t& v);
+bool ParAddr(std::string_view text, std::uint64_t& v);
+bool ParReal(std::string_view text, double& v);
+bool ParMoment(std::string_view text, BZDATIM& v);
+// The 23-character scientific form of "RD" values: " 1.50000000000000E+0000".
+std::string RealText23(double v);

@@ -1,0 +1,165 @@
+// The text form of object trees: the writer, the file save and the loaders.
+//
+// An object X is written as its parameter lines "X.line", the opener "X.{",
+// the texts of its children and the closer "}", lines joined by CR LF, with no
+// line end after the final "}". Bytes go out as stored; nothing is escaped.
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <vector>
+
+#include "foundation/files.h"
+#include "foundation/ospath.h"
+#include "foundation/otree.h"
+#include "foundation/patterns.h"
+#include "foundation/strings.h"
+
+namespace {
+
+// Deeper openers end a load: a tree that deep would only exhaust the stack of
+// the recursive writer and destructor.
+constexpr std::size_t kMaxDepth = 1000;
+
+std::atomic<std::uint32_t> gSaveSeq{0};
+
+}  // namespace
+
+void TObjeList::OutTo(std::string& out) {
+  for (void* b = Fpars.First(); b; b = Fpars.Next())
+    out.append(FName).append(".").append(**static_cast<std::string**>(b)).append("\r\n");
+  out.append(FName).append(".{\r\n");
+  for (TObjeList* c = Child(First()); c; c = Child(Next())) {
+    c->OutTo(out);
+    out.append("\r\n");
+  }
+  out.append("}");
+}
+
+std::string TObjeList::OutS() {
+  Guard g(*this);
+  std::string out;
+  OutTo(out);
+  return out;
+}
+
+bool TObjeList::SaveToFile(const std::string& path) {
+  Guard g(*this);
+  const std::string text = OutS();
+  // The old file stays until the new one is complete.
+  const std::string tmp = path + ".~" + std::to_string(getpid()) + "-" + std::to_string(++gSaveSeq);
+  FHANDLE h;
+  std::uint32_t err, written = 0;
+  if (!FCreate(h, tmp, err)) return false;
+  std::uint64_t ns;
+  bool ok = FWrite(h, text.data(), static_cast<std::uint32_t>(text.size()), written) && written == text.size() &&
+            FFlush(h, ns);
+  ok = FClose(h) && ok;
+  std::string osTmp, osPath;
+  ok = ok && OsPath(tmp, osTmp, err) && OsPath(path, osPath, err) && std::rename(osTmp.c_str(), osPath.c_str()) == 0;
+  if (!ok) FDelete(tmp);
+  return ok;
+}
+
+bool TObjeList::LoadFromFile(const std::string& path) {
+  Guard g(*this);
+  if (!FileExist(path)) return false;
+  CFIMEM m;
+  if (!OpenCFIMEM(path, m, 0)) return false;
+  const bool ok = LoadFromX(static_cast<const char*>(m.b), static_cast<std::size_t>(m.z));
+  CloseCFIMEM(m);
+  return ok;
+}
+
+bool TObjeList::LoadFromX(const char* buf, std::size_t n) {
+  Guard g(*this);
+  Clear();
+  TObjeList* cur = this;
+  TObjeList* last = nullptr;  // the child the previous parameter line went to
+  bool firstOpener = true, rootParams = true, result = true;
+  std::vector<TObjeList*> stack;
+  std::string line;
+
+  auto handle = [&]() {
+    if (!cur) return;
+    PBL top;
+    if (!SplitTop(line, '.', top)) {
+      if (line == "}") {
+        last = nullptr;
+        if (stack.empty()) {
+          cur = nullptr;
+          result = false;
+        } else {
+          cur = stack.back();
+          stack.pop_back();
+        }
+      }
+      return;
+    }
+    const std::string& prefix = top.v[0].s;
+    const std::string& rest = top.v[1].s;
+    if (rest == "{") {
+      if (stack.size() >= kMaxDepth) {
+        cur = nullptr;
+        result = false;
+        return;
+      }
+      rootParams = false;
+      stack.push_back(cur);
+      if (firstOpener) {
+        firstOpener = false;
+        SetName(prefix);
+      } else {
+        cur = cur->GetObjek(prefix);
+      }
+      last = nullptr;
+      return;
+    }
+    TObjeList* target = this;
+    if (!rootParams) {
+      const std::string up = UpStr(prefix);
+      if (!last || last->Name() != up) last = cur->AddObj(up);
+      target = last;
+    }
+    PBL eq;
+    if (!SplitTop(rest, '=', eq)) return;
+    PBL colon;
+    const bool tagged = SplitTop(eq.v[0].s, ':', colon);
+    const std::string& name = tagged ? colon.v[0].s : eq.v[0].s;
+    const std::string tag = tagged ? colon.v[1].s : std::string();
+    const std::string& value = eq.v[1].s;
+    TOparList& p = target->Params();
+    std::int64_t i;
+    std::uint64_t a;
+    double d;
+    BZDATIM um;
+    if (tag == "NN" || tag == "I8") {
+      p.SetValueT(name, tag, value);
+    } else if (tag == "A") {
+      if (ParAddr(value, a)) p.SetValueA(name, a);
+    } else if (tag == "RD") {
+      if (ParReal(value, d)) p.SetValueRD(name, d);
+    } else if (tag == "n") {
+      if (value.empty()) p.SetValuen(name, 0);
+      else if (ParInt64(value, i)) p.SetValuen(name, static_cast<std::uint8_t>(i));
+    } else if (tag == "UM") {
+      if (ParMoment(value, um)) p.SetValueUM(name, um);
+    } else if (tag == "L") {
+      const std::string up = UpStr(value);
+      if (up == "TRUE" || up == "FALSE" || up.empty()) p.SetValueL(name, up == "TRUE");
+    } else {
+      p.SetValue(name, value);
+    }
+  };
+
+  for (std::size_t k = 0; k < n; ++k) {
+    if (buf[k] == '\r') {
+      handle();
+      line.clear();
+    } else if (buf[k] != '\n') {
+      line += buf[k];
+    }
+  }
+  handle();
+  return result;
+}

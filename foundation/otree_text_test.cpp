@@ -1,0 +1,198 @@
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "foundation/cp1251.h"
+#include "foundation/files.h"
+#include "foundation/otree.h"
+
+namespace {
+
+const std::string kDemo =
+    "DEMO.{\r\nGENERAL.APLNAME=Demo\r\nGENERAL.{\r\n}\r\nSYS.LEVEL:NN=3\r\nSYS.{\r\n}\r\n}";
+
+std::string Reloaded(const std::string& text, bool* result = nullptr) {
+  TObjeList t("fresh");
+  const bool ok = t.LoadFromStri(text);
+  if (result) *result = ok;
+  return t.OutS();
+}
+
+TEST(TextForm, DemoTreeWritesTheGoldenText) {
+  TObjeList root("Demo");
+  root.GetObjek("general")->SetValue("AplName", "Demo");
+  root.GetObjek("sys")->SetValueNN("level", 3);
+  EXPECT_EQ(root.OutS(), kDemo);
+  EXPECT_EQ(Reloaded(kDemo), kDemo);
+}
+
+TEST(TextForm, EveryTagSurvivesARoundTrip) {
+  TObjeList root("Root");
+  TObjeList* a = root.GetObjek("a");
+  a->SetValueNN("nn", -2147483647 - 1);
+  a->Params().SetValueT("big", "I8", "-9223372036854775808");
+  a->SetValueA("addr", 0xFFFFFFFFFFFFFFFFull);
+  a->SetValueRD("rd", -1234.5678e-100);
+  a->SetValuen("n", 255);
+  a->SetValueL("l", true);
+  BZDATIM m = 0;
+  int err = 0;
+  ASSERT_TRUE(StrToDaTi("29.02.2060 23:59:59", m, err));
+  a->SetValueUM("um", m);
+  a->SetValue("text", "Привет, мир: a.b = [c] (d.e) {f}"_w);
+  a->GetObjek("b")->GetObjek("c")->SetValue("deep", "1");
+  root.GetObjek("Пусто"_w);
+  root.SetValue("rootpar", "r");
+
+  const std::string text = root.OutS();
+  EXPECT_EQ(Reloaded(text), text);
+  TObjeList back("x");
+  ASSERT_TRUE(back.LoadFromStri(text));
+  EXPECT_EQ(back.GetObjek("a")->GetValueUM("um"), m);
+  EXPECT_EQ(back.GetObjek("a")->GetValueA("addr"), 0xFFFFFFFFFFFFFFFFull);
+}
+
+TEST(TextForm, LoaderEdgeCases) {
+  struct Row {
+    const char* name;
+    std::string in, out;
+    bool ok = true;
+  };
+  const Row rows[] = {
+      {"lower-case prefix joins the previous child", "R.{\r\nSYS.A=1\r\nsys.B=2\r\n}",
+       "R.{\r\nSYS.A=1\r\nSYS.B=2\r\nSYS.{\r\n}\r\n}"},
+      {"parameters before the first opener go to the root", "X.P=1\r\nY.Q=2\r\nR.{\r\n}",
+       "R.P=1\r\nR.Q=2\r\nR.{\r\n}"},
+      {"two runs make two children; an opener enters the first",
+       "R.{\r\nX.A=1\r\nY.B=2\r\nX.C=3\r\nX.{\r\n}\r\n}",
+       "R.{\r\nX.A=1\r\nX.{\r\n}\r\nY.B=2\r\nY.{\r\n}\r\nX.C=3\r\nX.{\r\n}\r\n}"},
+      {"a second top-level block becomes a child of the root", "R.{\r\n}\r\nZ.Q=1\r\nZ.{\r\n}",
+       "R.{\r\nZ.Q=1\r\nZ.{\r\n}\r\n}"},
+      {"an extra closer ends the load", "R.{\r\nA.P=1\r\nA.{\r\n}\r\n}\r\n}\r\nB.Q=2\r\nR.S=3",
+       "R.{\r\nA.P=1\r\nA.{\r\n}\r\n}", false},
+      {"missing closers", "R.{\r\nA.P=1\r\nA.{", "R.{\r\nA.P=1\r\nA.{\r\n}\r\n}"},
+      {"an opener with a trailing blank only makes the child", "R.{\r\nX.{ \r\n}", "R.{\r\nX.{\r\n}\r\n}"},
+      {"values that do not convert are dropped", "R.M:UM=\r\nR.D:RD=abc\r\nR.E:RD=2\r\nR.{\r\n}",
+       "R.E:RD= 2.00000000000000E+0000\r\nR.{\r\n}"},
+      {"per-tag acceptance",
+       "R.N:NN=abc\r\nR.B:n=\r\nR.C:n=300\r\nR.L:L=yes\r\nR.M:L=\r\nR.T:L=true\r\nR.A:A=$10\r\nR.Z:ZZ=1\r\nR.{\r\n}",
+       "R.N:NN=abc\r\nR.B:n=0\r\nR.C:n=44\r\nR.M:L=FALSE\r\nR.T:L=TRUE\r\nR.A:A=16\r\nR.Z=1\r\nR.{\r\n}"},
+      {"a CR inside a value cuts the line", "R.A=x\ry\r\nR.{\r\n}", "R.A=x\r\nR.{\r\n}"},
+      {"LF is dropped wherever it stands", "R.A=\n1\n\r\nR.{\n\r}", "R.A=1\r\nR.{\r\n}"},
+      {"lines of no form are ignored", "garbage\r\n\r\n.\r\n=\r\nR.{\r\n(a.b)\r\n[x].y\r\n}",
+       "R.{\r\n[X].{\r\n}\r\n}"},
+      {"a point inside brackets is passed over", "R.{\r\nK[a.b].P(x.y)=1\r\n}",
+       "R.{\r\nK[A.B].P(X.Y)=1\r\nK[A.B].{\r\n}\r\n}"},
+      {"a closing bracket first makes the line no line", "R.{\r\nK].P=1\r\n}", "R.{\r\n}"},
+      {"a parameter loaded twice keeps one line", "R.A:NN=1\r\nR.A:NN=2\r\nR.a=3\r\nR.{\r\n}",
+       "R.A:NN=3\r\nR.{\r\n}"},
+      {"a moment in 2055 keeps its century", "R.M:UM=01.01.55 00:00:00\r\nR.{\r\n}",
+       "R.M:UM=01.01.55 00:00:00\r\nR.{\r\n}"},
+      {"a text without opener keeps the fresh name", "A=1", "FRESH.{\r\n}"},
+  };
+  for (const Row& r : rows) {
+    bool ok = false;
+    EXPECT_EQ(Reloaded(r.in, &ok), r.out) << r.name;
+    EXPECT_EQ(ok, r.ok) << r.name;
+  }
+}
+
+TEST(TextForm, EmptyTextClearsAndOversizedInputLoads) {
+  TObjeList t("keep");
+  t.GetObjek("child")->SetValue("p", "1");
+  EXPECT_TRUE(t.LoadFromStri(""));
+  EXPECT_EQ(t.OutS(), "KEEP.{\r\n}");
+
+  // Long names and values have no limit; the index tells long names apart.
+  const std::string name(300, 'Q'), value(100000, 'v');
+  std::string text = "R.{\r\n" + name + "1.P=" + value + "\r\n" + name + "2.P=1\r\n}";
+  EXPECT_EQ(Reloaded(text), "R.{\r\n" + name + "1.P=" + value + "\r\n" + name + "1.{\r\n}\r\n" + name +
+                                "2.P=1\r\n" + name + "2.{\r\n}\r\n}");
+
+  // Nesting deeper than the writer can follow ends the load.
+  std::string deep;
+  for (int i = 0; i < 1001; ++i) deep += "D.{\r\n";
+  bool ok = true;
+  Reloaded(deep, &ok);
+  EXPECT_FALSE(ok);
+  deep.erase(deep.size() - 5);
+  Reloaded(deep, &ok);
+  EXPECT_TRUE(ok);
+}
+
+class TextFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() / ("otree_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir_);
+    path_ = (dir_ / "tree.ink").string();
+  }
+  void TearDown() override {
+    SetFileFault(nullptr);
+    std::filesystem::remove_all(dir_);
+  }
+  std::string Read() {
+    std::ifstream f(path_, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+  }
+  std::size_t Files() {
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(dir_), {}));
+  }
+  std::filesystem::path dir_;
+  std::string path_;
+};
+
+TEST_F(TextFile, SaveWritesExactBytesAndLoadReadsThemBack) {
+  TObjeList root("Demo");
+  root.GetObjek("general")->SetValue("AplName", "Demo");
+  root.GetObjek("sys")->SetValueNN("level", 3);
+  ASSERT_TRUE(root.SaveToFile(path_));
+  EXPECT_EQ(Read(), kDemo);
+
+  // A shorter tree replaces the whole file.
+  TObjeList small("s");
+  ASSERT_TRUE(small.SaveToFile(path_));
+  EXPECT_EQ(Read(), "S.{\r\n}");
+  ASSERT_TRUE(root.SaveToFile(path_));
+  EXPECT_EQ(Files(), 1u);
+
+  TObjeList back("x");
+  back.SetValue("before", "1");
+  ASSERT_TRUE(back.LoadFromFile(path_));
+  EXPECT_EQ(back.OutS(), kDemo);
+}
+
+TEST_F(TextFile, MissingOrEmptyFileLeavesTheTree) {
+  TObjeList t("t");
+  t.SetValue("p", "1");
+  const std::string before = t.OutS();
+  EXPECT_FALSE(t.LoadFromFile((dir_ / "none.ink").string()));
+  std::ofstream(path_, std::ios::binary).flush();
+  EXPECT_FALSE(t.LoadFromFile(path_));
+  EXPECT_EQ(t.OutS(), before);
+}
+
+TEST_F(TextFile, FailedSaveKeepsTheOldFile) {
+  TObjeList t("t");
+  ASSERT_TRUE(t.SaveToFile(path_));
+  const std::string old = Read();
+  t.SetValue("p", "new");
+
+  SetFileFault([](FileOp op) { return op == FileOp::Write ? 112u : 0u; });  // disk full
+  EXPECT_FALSE(t.SaveToFile(path_));
+  SetFileFault([](FileOp op) { return op == FileOp::Open ? 5u : 0u; });
+  EXPECT_FALSE(t.SaveToFile(path_));
+  SetFileFault(nullptr);
+  EXPECT_EQ(Read(), old);
+  EXPECT_EQ(Files(), 1u);  // no temporary file left behind
+
+  EXPECT_FALSE(t.SaveToFile((dir_ / "no" / "such.ink").string()));
+}
+
+}  // namespace
