@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/qbject.h"
 #include "foundation/shortstr.h"
 
 // Put in front of semaphore and timer names when the caller asks; at most 32 characters.
@@ -71,10 +72,10 @@ bool WaitWATIMT(const WATIM* rec, std::uint32_t ms);
 bool RestWATIM(WATIM* rec);
 
 // A pause of FDelay milliseconds that BreakPause ends at once.
-class TPause {
+class TPause : public TQbject {
  public:
   explicit TPause(std::uint32_t delay);
-  ~TPause();
+  ~TPause() override;
   TPause(const TPause&) = delete;
   TPause& operator=(const TPause&) = delete;
   // Sleeps the delay; true when the pause was broken.

@@ -59,10 +59,12 @@ std::vector<RecordingBoxes::Box> RecordingBoxes::Boxes() const {
 int RecordingBoxes::Show(std::uint32_t owner, const std::string& text, const std::string& caption,
                          std::uint32_t style) {
   std::lock_guard<std::mutex> lock(mu_);
-  boxes_.push_back({owner, text, caption, style});
-  if (answers_.empty()) return DefaultAnswer(style);
-  int a = answers_.front();
-  answers_.pop_front();
+  int a = DefaultAnswer(style);
+  if (!answers_.empty()) {
+    a = answers_.front();
+    answers_.pop_front();
+  }
+  boxes_.push_back({owner, text, caption, style, a});
   return a;
 }
 

@@ -48,6 +48,7 @@ class RecordingBoxes : public MesBoxProvider {
     std::uint32_t owner;
     std::string text, caption;
     std::uint32_t style;
+    int answer;
   };
   void Script(std::initializer_list<int> answers);
   std::vector<Box> Boxes() const;

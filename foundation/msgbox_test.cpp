@@ -72,7 +72,11 @@ TEST_F(MsgBoxTest, SixBoxesTheirStylesAndScriptedAnswers) {
   const std::uint32_t styles[] = {MB_ICONQUESTION | MB_YESNO, MB_ICONERROR | MB_YESNO, MB_ICONWARNING | MB_YESNO,
                                   MB_ICONQUESTION | MB_YESNO, MB_ICONERROR | MB_OK,    MB_ICONINFORMATION | MB_OK,
                                   MB_ICONWARNING | MB_OK};
-  for (std::size_t i = 0; i < b.size(); ++i) EXPECT_EQ(b[i].style, styles[i]) << i;
+  const int answers[] = {IDYES, IDNO, IDYES, IDNO, IDOK, IDOK, IDOK};
+  for (std::size_t i = 0; i < b.size(); ++i) {
+    EXPECT_EQ(b[i].style, styles[i]) << i;
+    EXPECT_EQ(b[i].answer, answers[i]) << i;
+  }
   EXPECT_EQ(b[0].text, "q1");
   EXPECT_EQ(b[0].caption, "c1");
   EXPECT_EQ(b[4].text, std::string("Строка 1\r\nСтрока 2"_w));
