@@ -16,6 +16,8 @@ PACKAGES=(
   libclang-rt-14-dev
   python3
   locales
+  libsqlite3-dev
+  libssl-dev
 )
 
 missing=()
