@@ -114,7 +114,7 @@ bool OpenFile(FHANDLE& h, const std::string& path, std::uint32_t& err, OpenMode 
     return Fail(err);
   }
   h = static_cast<FHANDLE>(fd);
-  // As on the original platform, an open that may create reports 183 when the file was there.
+  // An open that may create reports 183 when the file was already there, as a Windows open does.
   err = (existed && (mode == OpenMode::Create || mode == OpenMode::Any)) ? kErrAlreadyExists : 0;
   SetSysLastError(err);
   return true;

@@ -22,7 +22,6 @@
 #include "foundation/liveness.h"
 #include "foundation/logfile.h"
 #include "foundation/msgbox.h"
-#include "foundation/ospath.h"
 #include "foundation/qbject.h"
 #include "foundation/syserr.h"
 #include "foundation/threads.h"
@@ -126,10 +125,16 @@ class KMutex : public KObject {
   int depth_ = 0;
 };
 
+// A named semaphore (with its liveness object) or, without a name, one of this process.
 class KSemaphore : public KObject {
  public:
   KSemaphore(sem_t* sem, int live) : sem_(sem), live_(live) {}
+  explicit KSemaphore(std::uint32_t count) : sem_(&own_) { sem_init(&own_, 0, count); }
   ~KSemaphore() override {
+    if (sem_ == &own_) {
+      sem_destroy(&own_);
+      return;
+    }
     sem_close(sem_);
     close(live_);
   }
@@ -146,8 +151,9 @@ class KSemaphore : public KObject {
   }
 
  private:
+  sem_t own_;
   sem_t* sem_;
-  int live_;
+  int live_ = -1;
 };
 
 class KTimer : public KObject {
@@ -155,7 +161,9 @@ class KTimer : public KObject {
   explicit KTimer(int fd) : fd_(fd) {}
   ~KTimer() override { close(fd_); }
   bool Arm(std::int64_t due, std::int32_t period) {
-    auto ts = [](std::int64_t ms) { return timespec{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000}; };
+    auto ts = [](std::int64_t ms) {
+      return timespec{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000};
+    };
     struct itimerspec its = {ts(period), ts(-due / 10000)};
     return timerfd_settime(fd_, 0, &its, nullptr) == 0;
   }
@@ -190,15 +198,20 @@ SENyr* InitSENyr(const std::string& name, std::uint32_t count, bool prefixed) {
   SENyr* rec = NewRecord<SENyr>();
   rec->name = ShortStr(full.substr(0, 64));
   rec->count = count;
+  if (full.empty()) {
+    rec->handle = KHandleAdd(std::make_shared<KSemaphore>(count));
+    SetSysLastError(0);
+    return rec;
+  }
   std::uint32_t err = 0;
-  std::string file = KObjFileName(full) + ".sem";
-  std::string semName = "/brenmoor-" + std::to_string(getuid()) + "-" + file;
+  // The semaphore and its liveness object share the name ("sem." goes in front of the former).
+  std::string osName = KObjOsName(full + ".sem");
   bool first = false;
-  int live = LivenessOpen(file, first, err);
+  int live = LivenessOpen(osName, first, err);
   sem_t* sem = SEM_FAILED;
   if (live >= 0) {
-    if (first) sem_unlink(semName.c_str());  // left behind by a process that died
-    sem = sem_open(semName.c_str(), O_CREAT | (first ? O_EXCL : 0), 0600, count);
+    if (first) sem_unlink(osName.c_str());  // left behind by a process that died
+    sem = sem_open(osName.c_str(), O_CREAT | (first ? O_EXCL : 0), 0600, count);
     if (sem == SEM_FAILED) err = SysErr(errno, ErrKind::Object);
     if (first) LivenessReady(live);
   }
@@ -239,11 +252,9 @@ bool WaitEvtT(std::uint32_t h, std::uint32_t ms) {
 std::uint32_t InitMutex(const std::string& name) {
   auto m = Named<KMutex>(name, [&]() -> std::shared_ptr<KMutex> {
     if (name.empty()) return std::make_shared<KMutex>(-1);
-    std::string dir;
     std::uint32_t err;
-    if (!PrivateDir("kobj", dir, err)) return SetSysLastError(err), nullptr;
-    int fd = open((dir + "/" + KObjFileName(name) + ".mutex").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return SetSysLastError(SysErr(errno)), nullptr;
+    int fd = KObjOpen(KObjOsName(name + ".mutex"), err);
+    if (fd < 0) return SetSysLastError(err), nullptr;
     return std::make_shared<KMutex>(fd);
   });
   return m ? KHandleAdd(m) : 0;

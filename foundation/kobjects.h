@@ -87,7 +87,7 @@ class TPause : public TQbject {
   std::uint32_t FBreakWait;
 };
 
-// Security attributes of the original platform, kept for the callers that fill
+// Security attributes in their Windows shape, kept for the callers that fill
 // them; objects here are owner-only and never inherited (close-on-exec).
 struct SECURITY_ATTRIBUTES {
   std::uint32_t nLength;

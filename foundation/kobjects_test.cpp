@@ -1,7 +1,8 @@
 #include "foundation/kobjects.h"
 
 #include <gtest/gtest.h>
-#include <semaphore.h>
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,6 +13,7 @@
 #include <thread>
 
 #include "foundation/cp1251.h"
+#include "foundation/liveness.h"
 #include "foundation/logfile.h"
 #include "foundation/msgbox.h"
 #include "foundation/testdir.h"
@@ -103,10 +105,11 @@ TEST_F(KObjectsTest, SemaphoreCountsAndPrefix) {
   s = InitSENyr(Unique("S"), 1, true);
   EXPECT_TRUE(WaitSENyr(s, 0));
   DoneSENyr(s);
-  SENyr* empty = InitSENyr("", 1, true);
+  SENyr* empty = InitSENyr("", 1, true);  // unnamed: no prefix, no system name
   EXPECT_TRUE(empty->name.empty());
+  EXPECT_TRUE(WaitSENyr(empty, 0));
+  EXPECT_FALSE(WaitSENyr(empty, 0));
   DoneSENyr(empty);
-  sem_unlink(("/brenmoor-" + std::to_string(getuid()) + "-APP" + Unique("S") + ".sem").c_str());
   SetObjPrefix(std::string(40, 'x'));
   EXPECT_EQ(ObjNamePrefix.size(), 32u);
   SetObjPrefix("");
@@ -115,14 +118,17 @@ TEST_F(KObjectsTest, SemaphoreCountsAndPrefix) {
 TEST_F(KObjectsTest, FailedCreationsAreLogged) {
   std::filesystem::create_directories(dir_ / "Vontel/Zuv/SYS");
   SetLogStamp([] { return std::string("STAMP"); });
-  // A runtime folder that others may enter is refused.
-  std::filesystem::create_directories(dir_ / "run/brenmoor-kobj");
-  chmod((dir_ / "run/brenmoor-kobj").c_str(), 0777);
-  SENyr* s = InitSENyr("S", 1, false);
+  // An object of the name that others may use is refused.
+  std::string name = Unique("S");
+  int fd = shm_open(KObjOsName(name + ".sem").c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_GE(fd, 0);
+  fchmod(fd, 0644);
+  close(fd);
+  SENyr* s = InitSENyr(name, 1, false);
   EXPECT_EQ(s->handle, 0u);
   DoneSENyr(s);
   EXPECT_EQ(Slurp(P("Vontel/Zuv/SYS/errors.txt")),
-            std::string("STAMP: InitSENyr: NULL\r\nSTAMP: InitSENyr: S - отказ в доступе\r\n"_w));
+            "STAMP: InitSENyr: NULL\r\nSTAMP: InitSENyr: " + name + std::string(" - отказ в доступе\r\n"_w));
   SetLogStamp(nullptr);
 }
 

@@ -1,13 +1,14 @@
-// Liveness locks over open-file-description locks; see liveness.h.
+// Per-user named objects and liveness locks; see liveness.h.
 #include "foundation/liveness.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "foundation/cp1251.h"
-#include "foundation/ospath.h"
 #include "foundation/syserr.h"
 
 namespace {
@@ -27,29 +28,38 @@ bool LockByte0(int fd, short type, bool wait) {
 
 }  // namespace
 
-std::string KObjFileName(const std::string& name) {
+std::string KObjOsName(const std::string& name) {
   std::string s = cp1251::Cp1251ToUtf8(name);
   for (char& c : s)
     if (c == '/' || c == '\\') c = '_';
-  return s;
+  return "/brenmoor-" + std::to_string(getuid()) + "-" + s;
 }
 
-int LivenessOpen(const std::string& fileName, bool& first, std::uint32_t& err) {
-  std::string dir;
-  if (!PrivateDir("kobj", dir, err)) return -1;
-  std::string path = dir + "/" + fileName + ".live";
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+int KObjOpen(const std::string& osName, std::uint32_t& err) {
+  int fd = shm_open(osName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) {
-    err = SysErrPath(errno, path);
+    err = SysErr(errno, ErrKind::Object);
     return -1;
   }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || st.st_uid != getuid() || (st.st_mode & 077) != 0) {
+    close(fd);
+    err = kErrAccessDenied;
+    return -1;
+  }
+  err = 0;
+  return fd;
+}
+
+int LivenessOpen(const std::string& osName, bool& first, std::uint32_t& err) {
+  int fd = KObjOpen(osName, err);
+  if (fd < 0) return -1;
   first = LockByte0(fd, F_WRLCK, false);
   if (!first && !LockByte0(fd, F_RDLCK, true)) {
     err = SysErr(errno);
     close(fd);
     return -1;
   }
-  err = 0;
   return fd;
 }
 

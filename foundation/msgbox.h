@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-// Style bits and answers, with the values of the original platform.
+// Style bits and answers, with their Windows values.
 inline constexpr std::uint32_t MB_OK = 0x00, MB_YESNO = 0x04;
 inline constexpr std::uint32_t MB_ICONERROR = 0x10, MB_ICONQUESTION = 0x20, MB_ICONWARNING = 0x30,
                                MB_ICONINFORMATION = 0x40;

@@ -12,9 +12,7 @@
 #include "foundation/liveness.h"
 #include "foundation/syserr.h"
 
-std::string SharedMemOsName(const std::string& nam) {
-  return "/brenmoor-" + std::to_string(getuid()) + "-" + KObjFileName(nam.substr(0, 31));
-}
+std::string SharedMemOsName(const std::string& nam) { return KObjOsName(nam.substr(0, 31)); }
 
 TSharedMem::TSharedMem(const std::string& nam, std::uint32_t z)
     : FName(nam.substr(0, 31)), FSize(z), Fmuxt(InitMutex(nam.substr(0, 31) + "_mux")), count_(MemSharedMem) {
@@ -26,21 +24,14 @@ TSharedMem::TSharedMem(const std::string& nam, std::uint32_t z)
     FErrCF = static_cast<std::int32_t>(kErrInvalidParameter);
     return;
   }
-  live_ = LivenessOpen(KObjFileName(name) + ".shm", first, err);
-  if (live_ >= 0) {
-    if (first) shm_unlink(os.c_str());  // left behind by processes that died
-    Fhndm = shm_open(os.c_str(), O_RDWR | O_CREAT | (first ? O_EXCL : 0) | O_CLOEXEC, 0600);
-    struct stat st;
-    if (Fhndm < 0) err = SysErr(errno, ErrKind::Object);
-    else if (fstat(Fhndm, &st) != 0 || st.st_uid != getuid() || (st.st_mode & 077) != 0) err = kErrAccessDenied;
-    else if (first && ftruncate(Fhndm, z) != 0) err = SysErr(errno);
-    if (first) LivenessReady(live_);
-  }
-  if (live_ < 0 || err != 0) {
+  // The memory object is its own liveness object: the only live user zero-fills it.
+  Fhndm = LivenessOpen(os, first, err);
+  if (Fhndm >= 0 && first && (ftruncate(Fhndm, 0) != 0 || ftruncate(Fhndm, z) != 0)) err = SysErr(errno);
+  if (Fhndm >= 0 && first) LivenessReady(Fhndm);
+  if (Fhndm < 0 || err != 0) {
     FErrCF = static_cast<std::int32_t>(err);
     if (Fhndm >= 0) close(Fhndm);
-    if (live_ >= 0) close(live_);
-    Fhndm = live_ = -1;
+    Fhndm = -1;
     return;
   }
   FErrCF = first ? 0 : static_cast<std::int32_t>(kErrAlreadyExists);
@@ -52,8 +43,7 @@ TSharedMem::TSharedMem(const std::string& nam, std::uint32_t z)
   if (view == MAP_FAILED) {
     FErrMV = static_cast<std::int32_t>(err);
     close(Fhndm);
-    close(live_);
-    Fhndm = live_ = -1;
+    Fhndm = -1;
     return;
   }
   FAddr = view;
@@ -63,7 +53,6 @@ TSharedMem::TSharedMem(const std::string& nam, std::uint32_t z)
 TSharedMem::~TSharedMem() {
   if (FResu) munmap(FAddr, FSize);
   if (Fhndm >= 0) close(Fhndm);
-  if (live_ >= 0) close(live_);
   DoneMutex(Fmuxt);
 }
 

@@ -48,7 +48,6 @@ class TSharedMem : public TQbject {
 
  private:
   InstanceCount count_;
-  int live_ = -1;
 };
 
 // The system's name of the shared-memory object nam (for tests and tools).

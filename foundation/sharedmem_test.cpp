@@ -17,10 +17,6 @@ namespace {
 
 class SharedMemTest : public ScratchTest {
  protected:
-  void TearDown() override {
-    shm_unlink(SharedMemOsName(name_).c_str());
-    ScratchTest::TearDown();
-  }
   std::string name_ = Unique("Sm");
 };
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -23,7 +24,18 @@ class ScratchTest : public ::testing::Test {
     setenv("BRENMOOR_ROOT", dir_.c_str(), 1);
     setenv("XDG_RUNTIME_DIR", (dir_ / "run").c_str(), 1);
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
+  void TearDown() override {
+    std::filesystem::remove_all(dir_);
+    // Named objects of this process's unique names, left in the shared-memory folder.
+    const std::string mine = "brenmoor-" + std::to_string(getuid()) + "-", pid = std::to_string(getpid());
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/dev/shm", ec)) {
+      std::string f = e.path().filename().string();
+      if ((f.rfind(mine, 0) == 0 || f.rfind("sem." + mine, 0) == 0) &&
+          std::regex_search(f.substr(f.find(mine) + mine.size()), std::regex("(^|\\D)" + pid + "(\\D|$)")))
+        std::filesystem::remove(e.path(), ec);
+    }
+  }
 
   std::string P(const std::string& name) const { return (dir_ / name).string(); }
   static std::string Slurp(const std::string& path) {

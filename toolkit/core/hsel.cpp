@@ -1,0 +1,215 @@
+// SELECT splitting by a small state machine over blank-separated words.
+#include "toolkit/core/hsel.h"
+
+#include "foundation/strings.h"
+
+namespace {
+
+enum State { kNone, kSelect, kFrom, kWhere, kAfterOrder, kOrderBy, kAfterGroup, kGroupBy, kHaving };
+
+std::string_view Clause(const HSEL& p, std::int32_t pos, std::int32_t len) {
+  return std::string_view(p.sel).substr(pos - 1, len);
+}
+
+bool SameWord(std::string_view word, std::string_view keyword) { return UpStr(word) == keyword; }
+
+bool EndsWithWord(std::string_view s, std::string_view ending) {
+  return s.size() > ending.size() && SameWord(s.substr(s.size() - ending.size()), ending);
+}
+
+// Closes the clause open in state s at position w (the keyword's start); false
+// when no clause is open.
+bool CloseOpen(HSEL& p, int s, std::int32_t w) {
+  switch (s) {
+    case kFrom: p.zFRO = w - p.pFRO; return true;
+    case kWhere: p.zWHE = w - p.pWHE; return true;
+    case kOrderBy: p.zORD = w - p.pORD; return true;
+    case kGroupBy: p.zGRO = w - p.pGRO; return true;
+    case kHaving: p.zHAV = w - p.pHAV; return true;
+    default: return false;
+  }
+}
+
+// Gives every clause still open at the end of the text its length up to the end.
+void CloseAtEnd(HSEL& p) {
+  const auto end = static_cast<std::int32_t>(p.sel.size()) + 1;
+  for (auto [pos, len] : {std::pair{&p.pORD, &p.zORD}, {&p.pHAV, &p.zHAV}, {&p.pGRO, &p.zGRO},
+                          {&p.pWHE, &p.zWHE}, {&p.pFRO, &p.zFRO}})
+    if (*pos > 0 && *len == 0) *len = end - *pos;
+}
+
+enum class Word { kOn, kDisorder, kUnion };
+
+// Acts on one finished word of part p: w is its start, i the blank after it.
+Word OnWord(HSEL& p, int& s, std::string_view word, std::int32_t w, std::int32_t i) {
+  if (SameWord(word, "?SELECT") || SameWord(word, "SELECT")) {
+    if (s != kNone) return Word::kDisorder;
+    p.pSEL = i + 1, s = kSelect;
+  } else if (SameWord(word, "FROM")) {
+    if (s != kSelect) return Word::kDisorder;
+    p.zSEL = w - p.pSEL, p.pFRO = i + 1, s = kFrom;
+  } else if (SameWord(word, "WHERE")) {
+    if (s != kFrom) return Word::kDisorder;
+    p.zFRO = w - p.pFRO, p.pWHE = i + 1, s = kWhere;
+  } else if (SameWord(word, "HAVING")) {
+    if (s != kGroupBy) return Word::kDisorder;
+    p.zGRO = w - p.pGRO, p.pHAV = i + 1, s = kHaving;
+  } else if (SameWord(word, "ORDER")) {
+    if (s == kOrderBy || !CloseOpen(p, s, w)) return Word::kDisorder;
+    s = kAfterOrder;
+  } else if (SameWord(word, "GROUP")) {
+    if ((s != kFrom && s != kWhere) || !CloseOpen(p, s, w)) return Word::kDisorder;
+    s = kAfterGroup;
+  } else if (SameWord(word, "BY")) {
+    if (s == kAfterOrder) p.pORD = i + 1, s = kOrderBy;
+    else if (s == kAfterGroup) p.pGRO = i + 1, s = kGroupBy;
+    else return Word::kDisorder;
+  } else if (SameWord(word, "UNION")) {
+    CloseOpen(p, s, w);
+    return Word::kUnion;
+  }
+  return Word::kOn;
+}
+
+// Splits one part; on UNION chains the next part and returns it through next.
+bool SplitPart(HSEL& p, HSEL*& next) {
+  int s = kNone, paren = 0, bracket = 0;
+  bool quoted = false;
+  std::int32_t w = 1;
+  next = nullptr;
+  const std::string& t = p.sel;
+  for (std::int32_t i = 1; i <= static_cast<std::int32_t>(t.size()); ++i) {
+    const char c = t[i - 1];
+    if (c == '\'') quoted = !quoted;
+    if (quoted) continue;
+    if (c == ' ' && paren == 0 && bracket == 0) {
+      switch (OnWord(p, s, std::string_view(t).substr(w - 1, i - w), w, i)) {
+        case Word::kDisorder: return false;
+        case Word::kUnion: {
+          next = NewHSEL(p);
+          next->sel = t.substr(i);
+          next->unionAll = SameWord(std::string_view(next->sel).substr(0, 4), "ALL ");
+          return true;
+        }
+        case Word::kOn: break;
+      }
+      w = i + 1;
+    } else if (c == '(' || c == '[') {
+      ++(c == '(' ? paren : bracket);
+    } else if (c == ')' || c == ']') {
+      if (--(c == ')' ? paren : bracket) < 0) return false;
+    } else if (c == ',' && paren == 0 && bracket == 0 &&
+               (s == kNone || s == kAfterOrder || s == kAfterGroup)) {
+      return false;
+    }
+  }
+  CloseAtEnd(p);
+  return true;
+}
+
+bool StartsWithQuery(std::string_view text) { return !text.empty() && text[0] == '?'; }
+
+void AppendClause(std::string& out, std::string_view keyword, const HSEL& p, std::int32_t pos, std::int32_t len) {
+  if (pos > 0) out.append(keyword).append(Clause(p, pos, len));
+}
+
+// Splits a text into a chain owned by `first`; false (chain released) on failure.
+bool SplitText(std::string_view text, HSEL& first) {
+  first.sel = std::string(text);
+  if (SplitSEL(first)) return true;
+  FreeHSEL(first);
+  return false;
+}
+
+}  // namespace
+
+HSEL* NewHSEL(HSEL& part) {
+  HSEL* p = new HSEL;
+  p->prv = &part;
+  part.nxt = p;
+  return p;
+}
+
+void FreeHSEL(HSEL& first) {
+  for (HSEL* p = first.nxt; p;) {
+    HSEL* next = p->nxt;
+    delete p;
+    p = next;
+  }
+  first.nxt = nullptr;
+}
+
+bool SplitSEL(HSEL& part) {
+  HSEL* p = &part;
+  for (HSEL* next; SplitPart(*p, next); p = next)
+    if (!next) return p->pSEL > 0 && p->zSEL > 0 && p->pFRO > 0 && p->zFRO > 0;
+  return false;
+}
+
+std::string FromTableSEL(const HSEL& part) {
+  if (part.pFRO == 0) return {};
+  const std::string_view from = Clause(part, part.pFRO, part.zFRO);
+  return std::string(from.substr(0, from.find(' ')));
+}
+
+void MergeSEL(std::string_view filter, std::string_view base, std::string& result) {
+  result = std::string(filter);
+  HSEL b, f;
+  if (!SplitText(base, b)) return;
+  if (!SplitText(filter, f)) return FreeHSEL(b);
+  const std::string_view fromF = Clause(f, f.pFRO, f.zFRO);
+  if (fromF.size() < 8 || !SameWord(fromF.substr(0, 8), "[$ELECT]")) {
+    FreeHSEL(b), FreeHSEL(f);
+    return;
+  }
+  std::string out = StartsWithQuery(filter) ? "?select " : "select ";
+  for (const HSEL* p = &b; p; p = p->nxt) {
+    out.append(Clause(*p, p->pSEL, p->zSEL)).append(" from ").append(Clause(*p, p->pFRO, p->zFRO));
+    if (p->pWHE > 0 && f.pWHE > 0) {
+      out.append(" where (").append(Clause(*p, p->pWHE, p->zWHE)).append(") and (");
+      out.append(Clause(f, f.pWHE, f.zWHE)).append(")");
+    } else {
+      AppendClause(out, " where ", *p, p->pWHE, p->zWHE);
+      AppendClause(out, " where ", f, f.pWHE, f.zWHE);
+    }
+    const HSEL& g = f.pGRO > 0 ? f : *p;
+    AppendClause(out, " group by ", g, g.pGRO, g.zGRO);
+    if (g.pGRO > 0) AppendClause(out, " having ", g, g.pHAV, g.zHAV);
+    const HSEL& o = f.pORD > 0 ? f : *p;
+    AppendClause(out, " order by ", o, o.pORD, o.zORD);
+    if (p->nxt) out.append(p->nxt->unionAll ? " UNION ALL select " : " UNION select ");
+  }
+  FreeHSEL(b), FreeHSEL(f);
+  result = std::move(out);
+}
+
+void ReOrderSEL(std::string_view text, std::string_view order, std::string& result) {
+  result = std::string(text);
+  HSEL p;
+  if (!SplitText(text, p)) return;
+  if (p.nxt) return FreeHSEL(p);
+  std::string out = StartsWithQuery(text) ? "?select " : "select ";
+  out.append(Clause(p, p.pSEL, p.zSEL)).append(" from ").append(Clause(p, p.pFRO, p.zFRO));
+  AppendClause(out, " where ", p, p.pWHE, p.zWHE);
+  AppendClause(out, " group by ", p, p.pGRO, p.zGRO);
+  if (p.pGRO > 0) AppendClause(out, " having ", p, p.pHAV, p.zHAV);
+  out.append(" order by ").append(order);
+  result = std::move(out);
+}
+
+void OrderOfSEL(std::string_view text, bool& ascending, std::string& order) {
+  order.clear();
+  ascending = true;
+  HSEL p;
+  if (!SplitText(TrimView(text), p)) return;
+  FreeHSEL(p);
+  if (p.pORD == 0) return;
+  std::string_view clause = Clause(p, p.pORD, p.zORD);
+  if (EndsWithWord(clause, " DESC")) {
+    ascending = false;
+    clause.remove_suffix(5);
+  } else if (EndsWithWord(clause, " ASC")) {
+    clause.remove_suffix(4);
+  }
+  order = std::string(TrimView(clause));
+}

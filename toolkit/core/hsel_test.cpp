@@ -1,0 +1,178 @@
+#include "toolkit/core/hsel.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+std::string Part(const HSEL& p, std::int32_t pos, std::int32_t len) {
+  return pos ? p.sel.substr(pos - 1, len) : "";
+}
+
+TEST(SplitSEL, ClausePositions) {
+  HSEL p;
+  p.sel = "select a, b from t where x=1 order by a";
+  ASSERT_TRUE(SplitSEL(p));
+  EXPECT_EQ(p.pSEL, 8);
+  EXPECT_EQ(p.zSEL, 5);
+  EXPECT_EQ(p.pFRO, 18);
+  EXPECT_EQ(p.zFRO, 2);
+  EXPECT_EQ(p.pWHE, 26);
+  EXPECT_EQ(p.zWHE, 4);
+  EXPECT_EQ(p.pORD, 39);
+  EXPECT_EQ(p.zORD, 1);
+  EXPECT_EQ(p.pGRO, 0);
+  EXPECT_EQ(p.pHAV, 0);
+  EXPECT_EQ(FromTableSEL(p), "t");
+
+  HSEL g;
+  g.sel = "SELECT k, count(*) FROM t group by k having count(*) > 1 ORDER BY k";
+  ASSERT_TRUE(SplitSEL(g));
+  EXPECT_EQ(Part(g, g.pGRO, g.zGRO), "k ");
+  EXPECT_EQ(Part(g, g.pHAV, g.zHAV), "count(*) > 1 ");
+  EXPECT_EQ(Part(g, g.pORD, g.zORD), "k");
+}
+
+TEST(SplitSEL, InOrderAndDisorder) {
+  struct Case { const char* text; bool ok; } cases[] = {
+      {"select a from t", true},
+      {"from t", false},
+      {"select a, b", false},
+      {"select (a from t", false},
+      {"select a) from t", false},
+      {"select a from t order, by x", false},
+      {"select a from t where s = 'x, from y where z ' order by a", true},
+      {"select [a from] from t", true},
+      {"select a from t where x in (select b from u where c = 1)", true},
+      {"select a from t having x", false},
+      {"select a from t where x order by a group by b", false},
+      {"select a from t order by a by b", false},
+      {"?select a from t", true},
+      {"leading words select a from t", true},
+      {"select a\tfrom t", false},
+  };
+  for (const Case& c : cases) {
+    HSEL p;
+    p.sel = c.text;
+    const bool ok = SplitSEL(p);
+    FreeHSEL(p);
+    EXPECT_EQ(ok, c.ok) << c.text;
+  }
+}
+
+TEST(SplitSEL, UnionChainsParts) {
+  HSEL p;
+  p.sel = "select a from t where x=1 union select a from u";
+  ASSERT_TRUE(SplitSEL(p));
+  ASSERT_NE(p.nxt, nullptr);
+  EXPECT_EQ(p.zFRO, 2);
+  EXPECT_EQ(p.zWHE, 4);
+  EXPECT_EQ(p.nxt->prv, &p);
+  EXPECT_EQ(FromTableSEL(*p.nxt), "u");
+  FreeHSEL(p);
+  EXPECT_EQ(p.nxt, nullptr);
+}
+
+TEST(MergeSEL, FilterJoinsEveryPart) {
+  const std::string filter = "select c from [$ELECT] where y=2";
+  struct Case { const char* base; const char* filter; const char* result; } cases[] = {
+      {"select a, b from t where x=1 order by a", filter.c_str(),
+       "select a, b  from t  where (x=1 ) and (y=2) order by a"},
+      {"select a from t where x=1 union select a from u", filter.c_str(),
+       "select a  from t  where (x=1 ) and (y=2) UNION select a  from u where y=2"},
+      {"select a from t union all select a from u", filter.c_str(),
+       "select a  from t  where y=2 UNION ALL select a  from u where y=2"},
+      {"select a from t group by a", "?select * from [$ELECT] order by b desc",
+       "?select a  from t  group by a order by b desc"},
+      {"select a from t", "select c from u where y=2", "select c from u where y=2"},
+      {"select a from", filter.c_str(), filter.c_str()},
+      {"select a from t", "select c from [$ELE] where y=2", "select c from [$ELE] where y=2"},
+      // A literal built by the dialect escape carries no raw apostrophe, so its
+      // keywords stay inside the quotes.
+      {"select a from t where n = ' from x where y '", filter.c_str(),
+       "select a  from t  where (n = ' from x where y ') and (y=2)"},
+  };
+  for (const Case& c : cases) {
+    std::string result;
+    MergeSEL(c.filter, c.base, result);
+    EXPECT_EQ(result, c.result) << c.base;
+  }
+}
+
+TEST(MergeSEL, WorkstationBuyersText) {
+  const std::string base =
+      "select A.ID, UL.NAME, UL.INN, P.NAME from BUYERS A left join UL on UL.ID=A.ULID left join PRICES P on "
+      "P.ID=A.PRICEID where A.pSELID=? order by UL.NAME";
+  std::string merged;
+  MergeSEL("select * from [$ELECT] where UL.INN like '7%'", base, merged);
+  EXPECT_EQ(merged,
+            "select A.ID, UL.NAME, UL.INN, P.NAME  from BUYERS A left join UL on UL.ID=A.ULID left join PRICES P on "
+            "P.ID=A.PRICEID  where (A.pSELID=? ) and (UL.INN like '7%') order by UL.NAME");
+  std::string reordered;
+  ReOrderSEL(merged, "UL.INN desc", reordered);
+  bool asc;
+  std::string order;
+  OrderOfSEL(reordered, asc, order);
+  EXPECT_FALSE(asc);
+  EXPECT_EQ(order, "UL.INN");
+}
+
+TEST(ReOrderSEL, ReplacesOrderKeepsUnionWhole) {
+  std::string r;
+  ReOrderSEL("select a, b from t where x=1 order by a", "b desc", r);
+  EXPECT_EQ(r, "select a, b  from t  where x=1  order by b desc");
+  ReOrderSEL("?select a from t group by a having a > 1", ".A", r);
+  EXPECT_EQ(r, "?select a  from t  group by a  having a > 1 order by .A");
+  const std::string u = "select a from t union select a from u";
+  ReOrderSEL(u, "a", r);
+  EXPECT_EQ(r, u);
+  ReOrderSEL("not a select", "a", r);
+  EXPECT_EQ(r, "not a select");
+}
+
+TEST(OrderOfSEL, DirectionAndClause) {
+  struct Case { const char* text; bool asc; const char* order; } cases[] = {
+      {"select a from t order by b, c desc", false, "b, c"},
+      {"  select a from t order by b ASC  ", true, "b"},
+      {"select a from t order by b", true, "b"},
+      {"select a from t", true, ""},
+      {"select a from t order by desc", true, "desc"},
+  };
+  for (const Case& c : cases) {
+    bool asc = !c.asc;
+    std::string order = "junk";
+    OrderOfSEL(c.text, asc, order);
+    EXPECT_EQ(asc, c.asc) << c.text;
+    EXPECT_EQ(order, c.order) << c.text;
+  }
+}
+
+// Random statements from clause pieces: the clauses at the reported positions
+// rebuild the text.
+TEST(SplitSEL, PositionsRebuildRandomStatements) {
+  std::mt19937 rng(7);
+  const char* fields[] = {"a", "a, b", "count(*) n", "'x y' s", "f(a, b)"};
+  const char* tables[] = {"t", "t A left join u B on B.id=A.id", "[odd name]"};
+  const char* wheres[] = {"x=1", "s like 'a%' and (b or c)", "n in (1, 2)"};
+  for (int round = 0; round < 300; ++round) {
+    std::string sel = fields[rng() % 5], from = tables[rng() % 3];
+    std::string where = rng() % 2 ? wheres[rng() % 3] : "", order = rng() % 2 ? "a desc" : "";
+    std::string text = "select " + sel + " from " + from;
+    if (!where.empty()) text += " where " + where;
+    if (!order.empty()) text += " order by " + order;
+    HSEL p;
+    p.sel = text;
+    ASSERT_TRUE(SplitSEL(p)) << text;
+    EXPECT_EQ(Part(p, p.pSEL, p.zSEL), sel + " ");
+    EXPECT_EQ(Part(p, p.pFRO, p.zFRO), from + (where.empty() && order.empty() ? "" : " "));
+    if (!where.empty()) {
+      EXPECT_EQ(Part(p, p.pWHE, p.zWHE), where + (order.empty() ? "" : " "));
+    }
+    if (!order.empty()) {
+      EXPECT_EQ(Part(p, p.pORD, p.zORD), order);
+    }
+  }
+}
+
+}  // namespace
