@@ -113,6 +113,11 @@ TEST(TcpChannel, RefusedConnectionGivesItsCode) {
   char b[4];
   EXPECT_FALSE(ch.ReadA(b, 0));  // a channel that is not up reads nothing
   EXPECT_FALSE(ch.Write(b, 4));
+
+  // The empty text parses (address 0, port 0); the connect itself fails.
+  TCliChaTcp empty("");
+  EXPECT_FALSE(empty.IsWrk());
+  EXPECT_GT(empty.ErrorConn(), 0);
 }
 
 TEST(TcpChannel, ExactFramesBothWaysAndPeerClosingMidFrame) {
