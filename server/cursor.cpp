@@ -2,19 +2,15 @@
 #include "server/cursor.h"
 
 #include "dbclient/fidoma.h"
+#include "dbclient/fisatext.h"
 #include "dbclient/protocol.h"
 #include "dbclient/sqldialect.h"
 #include "server/table.h"
+#include "foundation/cp1251.h"
 #include "foundation/strings.h"
+#include "server/sqlfold.h"
 
 namespace {
-
-std::string Upper(std::string_view s) {
-  std::string u(s);
-  for (char& c : u)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return u;
-}
 
 bool IsWordChar(char c) {
   auto u = static_cast<unsigned char>(c);
@@ -91,9 +87,9 @@ bool FindTable(TSqlStore& store, std::string_view name, TTableInfo& info, std::i
 }
 
 std::string FindColumn(const TTableInfo& info, std::string_view name) {
-  std::string u = Upper(name);
+  std::string u = FoldUpper1251(name);
   for (const auto& c : info.columns)
-    if (Upper(c) == u) return c;
+    if (FoldUpperUtf8(c) == u) return c;
   return {};
 }
 
@@ -104,7 +100,7 @@ bool TSrvCursor::Open(std::string_view view, std::string_view select, std::int32
   if (view != "?") {
     // A stored view by its name; the name is checked against the schema.
     TTableInfo info;
-    if (!FindTable(store_, view, info, err)) return false;
+    if (!FindTable(store_, cp1251::Cp1251ToUtf8(view), info, err)) return false;
     sql_ = TSqlText{};
     sql_.sql = "select * from " + QuoteIdent(info.name);
     baseTable_ = info.name;
@@ -112,18 +108,63 @@ bool TSrvCursor::Open(std::string_view view, std::string_view select, std::int32
     if (!TranslateSql(select, sql_, err)) return false;
     std::vector<std::string> w = TopWords(sql_.sql);
     for (std::size_t i = 0; i + 1 < w.size(); ++i) {
-      std::string u = Upper(w[i]);
+      std::string u = FoldUpperUtf8(w[i]);
       if (u == "FROM" && baseTable_.empty()) baseTable_ = BareName(w[i + 1]);
-      if (u == "ORDER" && Upper(w[i + 1]) == "BY" && i + 2 < w.size()) orderColumn_ = BareName(w[i + 2]);
+      if (u == "ORDER" && FoldUpperUtf8(w[i + 1]) == "BY" && i + 2 < w.size()) orderColumn_ = BareName(w[i + 2]);
     }
+    // The schema's spelling of the base table, fixed once: other sessions read it.
+    TTableInfo info;
+    std::int32_t e = 0;
+    if (!baseTable_.empty() && FindTable(store_, baseTable_, info, e)) baseTable_ = info.name;
   }
-  return Run(err);
+  return Run(err) && (fisa_.qfl != 0 || AdoptColumns(err));
 }
 
 bool TSrvCursor::Run(std::int32_t& err) {
   rows_.clear();
   cur_ = 0;
-  if (!store_.Run(sql_.sql, sql_.Bindings(params_), err, &rows_, &columns_)) return false;
+  if (!store_.Run(sql_.sql, sql_.Bindings(params_), err, &rows_, &columns_, nullptr, &decls_)) return false;
+  map_ = MapFields(fisa_, columns_);
+  return true;
+}
+
+void TSrvCursor::Refresh() {
+  if (!stale_.exchange(false)) return;
+  std::int64_t at = cur_;
+  std::int32_t err = 0;
+  if (Run(err)) cur_ = std::min<std::int64_t>(at, Count());
+}
+
+bool TSrvCursor::AdoptColumns(std::int32_t& err) {
+  std::uint32_t at = 1;
+  for (std::size_t c = 0; c < columns_.size(); ++c) {
+    std::string d = FoldUpperUtf8(decls_[c]);
+    TSqlValue::Kind k = rows_.empty() ? TSqlValue::Text : rows_[0][c].kind;
+    FIPRA f;
+    f.tit = cp1251::Utf8To1251(columns_[c]);
+    f.ordn = static_cast<std::uint16_t>(c + 1);
+    auto has = [&](const char* w) { return d.find(w) != std::string::npos; };
+    if (has("INT") || (d.empty() && k == TSqlValue::Int)) f.tfbs = fbtInt8, f.typ = 'I';
+    else if (has("REAL") || has("FLOA") || has("DOUB") || has("NUM") || has("DEC") || (d.empty() && k == TSqlValue::Real))
+      f.tfbs = fbtDoub, f.typ = 'F';
+    else if (has("BLOB") || (d.empty() && k == TSqlValue::Blob)) f.tfbs = fbtBlob, f.typ = 'B';
+    else if (has("TIMESTAMP") || has("DATETIME")) f.tfbs = fbtDaTi, f.typ = 'M';
+    else if (has("DATE")) f.tfbs = fbtDate, f.typ = 'D';
+    else if (has("TIME")) f.tfbs = fbtTime, f.typ = 'T';
+    else f.tfbs = fbtStrn, f.typ = 'C';
+    f.lenf = static_cast<std::uint16_t>(f.tfbs == fbtStrn ? 256 : FbtSize(f.tfbs));
+    f.ofset = static_cast<std::uint16_t>(at);
+    at += f.lenf;
+    if (at - 1 > 0xFFFF) {
+      err = kSqlErrSyntax;  // no record can hold these columns
+      return false;
+    }
+    fisa_.paf.push_back(std::move(f));
+  }
+  fisa_.qfl = static_cast<std::uint16_t>(fisa_.paf.size());
+  fisa_.siz = static_cast<std::uint16_t>(at - 1);
+  structText_ = "v1,";
+  if (!FisaToText(structText_, fisa_, fisa_.tdb, err)) return false;
   map_ = MapFields(fisa_, columns_);
   return true;
 }
@@ -171,7 +212,7 @@ bool TSrvCursor::SearchOrder(std::string_view text, std::int32_t mode, std::int3
   n = 0;
   int col = -1;
   for (std::size_t c = 0; c < columns_.size(); ++c)
-    if (Upper(columns_[c]) == Upper(orderColumn_)) col = static_cast<int>(c);
+    if (FoldUpperUtf8(columns_[c]) == FoldUpperUtf8(orderColumn_)) col = static_cast<int>(c);
   if (col < 0 && !columns_.empty()) col = 0;
   if (col < 0) return false;
   std::string want = UpStr(std::string(text));
@@ -224,7 +265,7 @@ bool TSrvCursor::BlobTarget(std::string_view field, std::string& col, std::strin
   err = 202;  // "wrong memo field name"
   const FIPRA* f = nullptr;
   for (const FIPRA& p : fisa_.paf)
-    if (Upper(p.tit) == Upper(field)) f = &p;
+    if (FoldUpper1251(p.tit) == FoldUpper1251(field)) f = &p;
   if (!f || !fisa_.iem || fisa_.iem > fisa_.paf.size()) return false;
   FINBAT t = FipraBaseType(*f);
   if (t != fbtMemo && t != fbtBlob) {
@@ -243,7 +284,6 @@ bool TSrvCursor::BlobTarget(std::string_view field, std::string& col, std::strin
   if (col.empty() || keyCol.empty()) return false;
   col = QuoteIdent(info.name) + "." + QuoteIdent(col);
   keyCol = QuoteIdent(keyCol);
-  baseTable_ = info.name;
   err = 0;
   return true;
 }

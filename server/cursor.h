@@ -8,6 +8,7 @@
 // checked against the table's own columns before they reach SQL.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,9 +23,9 @@ struct TTableInfo {
   std::string name;                  // as the schema spells it
   std::vector<std::string> columns;  // as the schema spells them
 };
-// Looks a table or view up by name, case-insensitively; 126-free: err 335 when none.
+// Looks a table or view up by its UTF-8 name, case-insensitively; err 335 when none.
 bool FindTable(TSqlStore& store, std::string_view name, TTableInfo& info, std::int32_t& err);
-// The column of info named like name (case-insensitive), or empty.
+// The column of info named like the 1251 name from the wire (case-insensitive), or empty.
 std::string FindColumn(const TTableInfo& info, std::string_view name);
 // An identifier taken from the schema, quoted for SQL.
 std::string QuoteIdent(std::string_view name);
@@ -36,6 +37,8 @@ class TSrvCursor {
   ~TSrvCursor();
 
   // Translates and runs the SELECT (view "?") or the stored view (SELECT ".").
+  // A structure without fields gets one field per result column, so that the
+  // client can take the cursor's structure from command 77.
   bool Open(std::string_view view, std::string_view select, std::int32_t& err);
   // Binds a parameter text to the markers and runs the SELECT again.
   bool SetParams(std::string_view text, std::int32_t& err);
@@ -59,10 +62,17 @@ class TSrvCursor {
 
   std::int32_t Database() const { return dbh_; }
   const FISA& Fisa() const { return fisa_; }
+  const std::string& BaseTable() const { return baseTable_; }
+  // Another session (or a blob write) changed the base table: the rows are
+  // read again before the cursor's next use, keeping its position.
+  void MarkStale() { stale_ = true; }
+  void Refresh();
   const std::string& StructText() const { return structText_; }
 
  private:
   bool Run(std::int32_t& err);
+  // Gives a structure without fields the result's columns as fields.
+  bool AdoptColumns(std::int32_t& err);
   bool BlobTarget(std::string_view field, std::string& col, std::string& keyCol, bool& memo, std::int32_t& err);
 
   TSqlStore& store_;
@@ -73,8 +83,9 @@ class TSrvCursor {
   std::string baseTable_;  // the first table after FROM
   std::string orderColumn_;  // the first ORDER BY column
   std::vector<TSqlValue> params_;
-  std::vector<std::string> columns_;
+  std::vector<std::string> columns_, decls_;
   std::vector<TSqlRow> rows_;
   TFieldMap map_;
   std::int64_t cur_ = 0;
+  std::atomic<bool> stale_{false};
 };

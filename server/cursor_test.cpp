@@ -1,6 +1,7 @@
 // Cursors, blobs and tables as the raw client meets them.
 #include <gtest/gtest.h>
 
+#include "foundation/cp1251.h"
 #include "server/servertest_testutil.h"
 
 namespace {
@@ -79,6 +80,8 @@ class CursorTest : public ServerTest {
                             {TSqlValue::MakeInt(10 + i), TSqlValue::MakeText(names[i]),
                              TSqlValue::MakeReal(1.5 * (i + 1)), TSqlValue::MakeText("note")},
                             err));
+    ASSERT_TRUE(store.Run("create table Товары (Код integer primary key, Имя text, Цена real, Дата date)", {}, err));
+    ASSERT_TRUE(store.Run("insert into Товары values (7, 'Щи', 2.5, '2026-12-14')", {}, err));
   }
   void SetUp() override {
     ServerTest::SetUp();
@@ -319,6 +322,67 @@ TEST_F(CursorTest, SavesNewAndChangedRecordsThroughTheBaseTable) {
   r = save(1, rec, stored);  // no such key
   EXPECT_EQ(r.I32(4) & 0xFF, 0);
   EXPECT_NE(r.I32(98), 0);
+}
+
+TEST_F(CursorTest, AFieldlessStructureTakesTheResultsColumns) {
+  std::string sel = "select * from Товары where Имя like 'щ%'"_w;
+  std::string text = "v1," + std::to_string(db_) + ",?,\"" + sel + "\",0,{SUPPLY,ANY,0,0,0,[]}";
+  RawFrame r = Ask(RawFrame(19).I32(74, static_cast<std::int32_t>(text.size())), text);
+  std::int32_t c = r.I32(4);
+  ASSERT_NE(c, 0) << r.I32(98);
+  RawFrame f = Ask(RawFrame(77).I32(74, c));
+  ASSERT_TRUE(m_.RecvBytes(static_cast<std::size_t>(f.I32(74)), text));
+  // Код int64 at 1, Имя string at 9 (256 bytes), Цена double at 265, Дата date at 273.
+  std::string want = "v1,{SUPPLY,ANY,4,276,0,[{Код,73,1,8,15,0,1}{Имя,67,9,256,9,0,2}"_w +
+                     std::string("{Цена,70,265,8,12,0,3}{Дата,68,273,4,26,0,4}]}"_w);
+  EXPECT_EQ(text, want);
+  std::string rec;
+  ASSERT_TRUE(Fetch(c, 0, 0, rec, 276));
+  EXPECT_EQ(Le32(rec, 0), 7);
+  EXPECT_EQ(StrField(rec, 8), "\x99\xA8");  // "Щи" in 866
+  EXPECT_EQ(rec.substr(272, 4), std::string("\x0E\x0C\xEA\x07", 4));
+
+  // Tables and their columns are found by Cyrillic names in any case.
+  text = "v1," + std::to_string(db_) + "," + "товары,0,{SUPPLY,T,2,12,1,[{КОД,76,1,4,7,1,1}{ЦЕНА,70,5,8,12,0,2}]}"_w;
+  r = Ask(RawFrame(17).I32(74, static_cast<std::int32_t>(text.size())), text);
+  ASSERT_NE(r.I32(4), 0);
+  std::string got;
+  ASSERT_TRUE(m_.Send(RawFrame(6).I32(4, r.I32(4)).I32(74, 12).I32(78, 1)));
+  ASSERT_TRUE(m_.RecvBytes(16, got));
+  EXPECT_EQ(Le32(got, 0), 7);
+  EXPECT_DOUBLE_EQ(DoubleField(got, 4), 2.5);
+}
+
+TEST_F(CursorTest, AChangeByOneSessionRefreshesAndNotifiesTheOthersCursors) {
+  RawSocket mb, rb;
+  Open(mb, rb);
+  std::int32_t dbb = Connect(mb, "SUPPLY", "IVANOV", "secret").I32(4);
+  std::string sel = "v1," + std::to_string(dbb) + ",?,\"select ID, NAME from GOODS\",0," + kGoods;
+  RawFrame r;
+  ASSERT_TRUE(mb.Send(RawFrame(19).I32(74, static_cast<std::int32_t>(sel.size())), sel));
+  ASSERT_TRUE(mb.Recv(r));
+  std::int32_t cb = r.I32(4);
+  ASSERT_NE(cb, 0);
+  std::int32_t ca = OpenCursor("select ID from GOODS");
+
+  const std::string items = "{SUPPLY,ITEMS,2,15,1,[{ID,76,1,4,7,1,1}{NAME,67,5,11,9,0,2}]}";
+  std::string text = "v1," + std::to_string(db_) + ",GOODS,0," + items;
+  std::int32_t t = Ask(RawFrame(17).I32(74, static_cast<std::int32_t>(text.size())), text).I32(4);
+  std::string rec(15, '\0');
+  rec[4] = 1;
+  rec[5] = 'Z';
+  EXPECT_EQ(Ask(RawFrame(8).I32(4, t).I32(74, 15), rec).I32(78) & 0xFF, 1);
+
+  RawFrame n;
+  ASSERT_TRUE(rb.Recv(n));
+  EXPECT_EQ(n.I32(0), 50);
+  EXPECT_EQ(n.I32(4), cb);
+  EXPECT_EQ(n.b[78], 0);
+  EXPECT_TRUE(r_.Quiet());  // the changing session hears nothing
+  ASSERT_TRUE(mb.Send(RawFrame(26).I32(86, cb)));
+  ASSERT_TRUE(mb.Recv(r));
+  EXPECT_EQ(r.I32(4), 5);
+  EXPECT_EQ(Count(ca), 5);
 }
 
 TEST_F(CursorTest, FaultHooksBendReplies) {

@@ -7,19 +7,13 @@
 
 #include "dbclient/sqldialect.h"
 #include "foundation/cp1251.h"
+#include "server/sqlfold.h"
 
 namespace {
 
 bool IsWordChar(char c) {
   auto u = static_cast<unsigned char>(c);
   return std::isalnum(u) || c == '_' || u >= 0x80;
-}
-
-std::string Upper(std::string_view s) {
-  std::string u(s);
-  for (char& c : u)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return u;
 }
 
 // The SQLite type of a dialect type word after AS, or empty when it is none.
@@ -144,7 +138,7 @@ bool TranslateSql(std::string_view text, TSqlText& out, std::int32_t& err) {
     } else if (IsWordChar(c)) {
       std::size_t j = i;
       while (j < text.size() && IsWordChar(text[j])) ++j;
-      std::string word = Upper(text.substr(i, j - i));
+      std::string word = FoldUpper1251(text.substr(i, j - i));
       const char* cast = lastWord == "AS" ? CastType(word) : nullptr;
       if (cast) {
         sql += cast;
@@ -188,14 +182,14 @@ bool ParseParamText(std::string_view text, std::vector<TSqlValue>& values, std::
         err = kSqlErrSyntax;
         return false;
       }
-      values.push_back(Upper(bytes) == "NULL" ? TSqlValue{} : LiteralValue(bytes));
+      values.push_back(FoldUpper1251(bytes) == "NULL" ? TSqlValue{} : LiteralValue(bytes));
       i = end;
     } else {
       std::size_t end = text.find(',', i);
       if (end == std::string_view::npos) end = text.size();
       std::string item(text.substr(i, end - i));
       while (!item.empty() && (item.back() == ' ' || item.back() == '\t')) item.pop_back();
-      std::string up = Upper(item);
+      std::string up = FoldUpper1251(item);
       std::int64_t n = 0;
       double r = 0;
       auto intEnd = std::from_chars(item.data(), item.data() + item.size(), n);

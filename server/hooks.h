@@ -62,11 +62,20 @@ struct TFaultOutcome {
 
 class TServerHooks {
  public:
+  // Uses up one of a counted misbehaviour: true while the count was above 0.
+  static bool Take(std::atomic<int>& n) {
+    int v = n.load();
+    while (v > 0 && !n.compare_exchange_weak(v, v - 1)) {
+    }
+    return v > 0;
+  }
+
   void Arm(const TFault& f);
   void Clear();
   // Applies the first armed fault of cmd to reply (header and tail).
   TFaultOutcome Apply(std::int32_t cmd, std::string& reply);
 
+  std::atomic<int> dropConnections{0};       // close accepted sockets before reading anything
   std::atomic<int> refuseRegistrations{0};   // answer 93 with id 0
   std::atomic<int> refuseConnects{0};        // answer 9 with handle 0 and error 262
   std::atomic<bool> closeReadAfterAck{false};  // close the read socket after the 94 ack

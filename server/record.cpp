@@ -9,15 +9,9 @@
 #include "dbclient/sqldialect.h"
 #include "foundation/codepages.h"
 #include "foundation/cp1251.h"
+#include "server/sqlfold.h"
 
 namespace {
-
-std::string Upper(std::string_view s) {
-  std::string u(s);
-  for (char& c : u)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return u;
-}
 
 void PutLe(unsigned char* p, std::uint64_t v, int n) {
   for (int i = 0; i < n; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
@@ -158,9 +152,9 @@ std::string Utf8ToMemoText(std::string_view s) { return cp1251::Utf8To1251(s); }
 TFieldMap MapFields(const FISA& fi, const std::vector<std::string>& columns) {
   TFieldMap map(fi.paf.size(), -1);
   for (std::size_t f = 0; f < fi.paf.size(); ++f) {
-    std::string name = Upper(fi.paf[f].tit);
+    std::string name = FoldUpper1251(fi.paf[f].tit);
     for (std::size_t c = 0; c < columns.size(); ++c) {
-      if (Upper(columns[c]) == name) {
+      if (FoldUpperUtf8(columns[c]) == name) {
         map[f] = static_cast<int>(c);
         break;
       }

@@ -18,7 +18,7 @@
 #include "server/sqlstore.h"
 
 // For each field of a structure, the index of the result column of the same
-// name (compared in upper case), or -1.
+// name (field names in 1251, columns in UTF-8, compared in upper case), or -1.
 using TFieldMap = std::vector<int>;
 TFieldMap MapFields(const FISA& fi, const std::vector<std::string>& columns);
 

@@ -11,7 +11,9 @@
 #include <cctype>
 
 #include "server/netio.h"
+#include "server/cursor.h"
 #include "server/session.h"
+#include "server/sqlfold.h"
 #include "server/sqlstore.h"
 #include "server/users.h"
 
@@ -89,7 +91,8 @@ void TTurvServer::AcceptLoop() {
       int fd = accept4(fds[i].fd, nullptr, nullptr, SOCK_CLOEXEC);
       if (fd < 0) continue;
       // The folder's mode keeps others out already; the peer's uid says so again.
-      if (fds[i].fd == unixFd_ && PeerUid(fd) != static_cast<long>(geteuid())) {
+      if ((fds[i].fd == unixFd_ && PeerUid(fd) != static_cast<long>(geteuid())) ||
+          TServerHooks::Take(hooks_.dropConnections)) {
         close(fd);
         continue;
       }
@@ -145,8 +148,7 @@ void TTurvServer::Register(int fd, const RSVHDR&) {
   RSVHDR reply;
   reply.cmd = rcmRegister;
   std::int32_t err = 0;
-  if (hooks_.refuseRegistrations > 0) {
-    --hooks_.refuseRegistrations;
+  if (TServerHooks::Take(hooks_.refuseRegistrations)) {
     std::string bytes = Encode(reply);
     WriteAll(fd, bytes.data(), bytes.size(), err);
     return;
@@ -281,6 +283,36 @@ std::int32_t TTurvServer::NewHandle() {
   std::lock_guard<std::mutex> lk(mu_);
   if (nextHandle_ <= 0) nextHandle_ = 1;
   return nextHandle_++;
+}
+
+void TTurvServer::WatchCursor(std::int32_t regId, std::int32_t handle, TSrvCursor* cur) {
+  std::lock_guard<std::mutex> lk(watchMu_);
+  watched_[handle] = {regId, cur};
+}
+
+void TTurvServer::UnwatchCursor(std::int32_t handle) {
+  std::lock_guard<std::mutex> lk(watchMu_);
+  watched_.erase(handle);
+}
+
+void TTurvServer::TableChanged(std::int32_t regId, const std::string& table) {
+  std::vector<std::pair<std::int32_t, std::int32_t>> tell;  // registration, cursor
+  {
+    std::lock_guard<std::mutex> lk(watchMu_);
+    for (auto& [handle, w] : watched_) {
+      if (FoldUpperUtf8(w.cur->BaseTable()) != FoldUpperUtf8(table)) continue;
+      w.cur->MarkStale();
+      if (w.regId != regId) tell.emplace_back(w.regId, handle);
+    }
+  }
+  for (auto [reg, handle] : tell) {
+    RSVHDR n;
+    n.cmd = rntCursorChanged;
+    n.hnd = handle;
+    n.a78 = csmChange;
+    std::int32_t err = 0;
+    SendNotice(reg, n, err);
+  }
 }
 
 void TTurvServer::WaitForStop() {

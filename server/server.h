@@ -40,6 +40,7 @@ struct TServerOptions {
 };
 
 class TSession;
+class TSrvCursor;
 
 // One registration: the main socket of a client and, once bound, its read socket.
 struct TRegistration {
@@ -77,6 +78,12 @@ class TTurvServer {
 
   // Used by sessions.
   std::int32_t NewHandle();
+  // The cursors of all sessions by their base tables: a change to a table
+  // marks every cursor on it for a new read and tells the other sessions
+  // with notice 50 (csmChange).
+  void WatchCursor(std::int32_t regId, std::int32_t handle, TSrvCursor* cur);
+  void UnwatchCursor(std::int32_t handle);
+  void TableChanged(std::int32_t regId, const std::string& table);
   bool Stopping() const { return stopping_; }
   // Blocks until the server stops (the "never answer" fault).
   void WaitForStop();
@@ -109,4 +116,10 @@ class TTurvServer {
   std::vector<int> openFds_;
   std::size_t activeSessions_ = 0;
   std::int32_t nextHandle_ = 0;
+  struct Watched {
+    std::int32_t regId;
+    TSrvCursor* cur;
+  };
+  std::mutex watchMu_;
+  std::map<std::int32_t, Watched> watched_;
 };

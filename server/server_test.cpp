@@ -158,7 +158,13 @@ TEST_F(ServerTest, MalformedRequestsCloseOnlyTheirConnection) {
 
 TEST_F(ServerTest, HooksMisbehaveOnDemand) {
   StartServer();
-  // Refused registration: id 0.
+  // A dropped connection, then a refused registration (id 0).
+  srv_.Hooks().dropConnections = 1;
+  {
+    RawSocket m;
+    ASSERT_TRUE(m.ConnectTcp(srv_.Port()));
+    EXPECT_TRUE(m.PeerClosed());
+  }
   srv_.Hooks().refuseRegistrations = 1;
   {
     RawSocket m;
@@ -178,6 +184,43 @@ TEST_F(ServerTest, HooksMisbehaveOnDemand) {
   // A patched reply slot, then a drop after the header.
   srv_.Hooks().Arm(TFault::Patch(9, 74, -5));
   EXPECT_EQ(Connect(m, "SUPPLY", "IVANOV", "secret").I32(74), -5);
+  // A refused database disconnect answers the handle.
+  std::int32_t h = Connect(m, "SUPPLY", "IVANOV", "secret").I32(4);
+  srv_.Hooks().refuseDbDisconnect = true;
+  RawFrame rep;
+  ASSERT_TRUE(m.Send(RawFrame(12).I32(4, h)));
+  ASSERT_TRUE(m.Recv(rep));
+  EXPECT_EQ(rep.I32(4), h);
+  srv_.Hooks().refuseDbDisconnect = false;
+  // The read channel's acknowledgement withheld, or the channel closed after it.
+  for (bool fail : {true, false}) {
+    srv_.Hooks().failReadAck = fail;
+    srv_.Hooks().closeReadAfterAck = !fail;
+    RawSocket m2, r2;
+    ASSERT_TRUE(m2.ConnectTcp(srv_.Port()));
+    RawFrame reg;
+    ASSERT_TRUE(m2.Send(RawFrame(93).Text("406.0.6.1")));
+    ASSERT_TRUE(m2.Recv(reg));
+    ASSERT_TRUE(r2.ConnectTcp(srv_.Port()));
+    ASSERT_TRUE(r2.Send(RawFrame(94).I32(4, reg.I32(4))));
+    RawFrame ack;
+    EXPECT_EQ(r2.Recv(ack), !fail);
+    EXPECT_TRUE(r2.PeerClosed());
+    EXPECT_TRUE(m2.PeerClosed());
+  }
+  srv_.Hooks().failReadAck = false;
+  srv_.Hooks().closeReadAfterAck = false;
+  // No notice 2 for a disconnect: the client's wait runs out.
+  srv_.Hooks().noNoticeTwo = true;
+  {
+    RawSocket m3, r3;
+    Open(m3, r3);
+    ASSERT_TRUE(m3.Send(RawFrame(2)));
+    ASSERT_TRUE(m3.Send(RawFrame(102)));
+    EXPECT_EQ(Connect(m3, "SUPPLY", "IVANOV", "secret").I32(98), 0);  // the session is still serving
+    EXPECT_TRUE(r3.Quiet());
+  }
+  srv_.Hooks().noNoticeTwo = false;
   srv_.Hooks().Arm(TFault::Of(9, TFaultKind::DropMidReply));
   std::string text = "v1,0,0,SUPPLY,IVANOV,secret,";
   ASSERT_TRUE(m.Send(RawFrame(9).I32(74, static_cast<std::int32_t>(text.size())), text));

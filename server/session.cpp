@@ -4,6 +4,7 @@
 #include "dbclient/commatext.h"
 #include "dbclient/fisatext.h"
 #include "server/netio.h"
+#include "server/sqlfold.h"
 #include "server/users.h"
 
 namespace {
@@ -18,18 +19,19 @@ std::string Encode(const RSVHDR& h) {
   return s;
 }
 
-std::string Upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
-
 }  // namespace
 
 TSession::TSession(TTurvServer& server, std::shared_ptr<TRegistration> reg)
     : srv_(server), reg_(std::move(reg)), fd_(reg_->mainFd) {}
 
-TSession::~TSession() = default;
+TSession::~TSession() {
+  for (auto& [h, cur] : cursors_) srv_.UnwatchCursor(h);
+}
+
+void TSession::DropCursor(std::int32_t h) {
+  srv_.UnwatchCursor(h);
+  cursors_.erase(h);
+}
 
 void TSession::Run() {
   unsigned char buf[kRsvHdrSize];
@@ -139,15 +141,14 @@ bool TSession::DoConnect(const RSVHDR& rq) {
   // One trailing "~" is not part of the password: the client stores it cut
   // and sends it so on a reconnect.
   if (!c.psw.empty() && c.psw.back() == '~') c.psw.pop_back();
-  if (srv_.Hooks().refuseConnects > 0) {
-    --srv_.Hooks().refuseConnects;
+  if (TServerHooks::Take(srv_.Hooks().refuseConnects)) {
     reply.err = kErrConnRetry;
     return SendHeader(reply);
   }
   const auto& names = srv_.Options().databases;
-  std::string dbName = Upper(c.name);
+  std::string dbName = FoldUpper1251(c.name);
   bool known = names.empty();
-  for (const auto& n : names) known = known || Upper(n) == dbName;
+  for (const auto& n : names) known = known || FoldUpperUtf8(n) == dbName;
   auto db = std::make_unique<TSrvDatabase>();
   db->name = c.name;
   db->user = c.usr;
@@ -177,7 +178,10 @@ bool TSession::DoDisconnectDb(const RSVHDR& rq) {
     reply.hnd = rq.hnd;
   } else {
     // The database's cursors and tables go with it.
-    std::erase_if(cursors_, [&](const auto& c) { return c.second->Database() == rq.hnd; });
+    std::vector<std::int32_t> gone;
+    for (auto& [h, cur] : cursors_)
+      if (cur->Database() == rq.hnd) gone.push_back(h);
+    for (std::int32_t h : gone) DropCursor(h);
     std::erase_if(tables_, [&](const auto& t) { return t.second->Database() == rq.hnd; });
     dbs_.erase(rq.hnd);
   }

@@ -55,6 +55,8 @@ class TSession {
   bool DoTable(const RSVHDR& rq);
   bool DoAppend(const RSVHDR& rq);
 
+  // Closes a cursor and takes it off the server's watch list.
+  void DropCursor(std::int32_t h);
   TSrvDatabase* Db(std::int32_t h);
   TSrvCursor* Cursor(std::int32_t h);
   TSrvTable* Table(std::int32_t h);

@@ -35,6 +35,7 @@ bool TSession::DoOpenCursor(const RSVHDR& rq) {
     auto cur = std::make_unique<TSrvCursor>(db->store, o.hdb, std::move(fi), "v1," + o.structure);
     if (cur->Open(o.name, o.sel, err)) {
       reply.hnd = srv_.NewHandle();
+      srv_.WatchCursor(reg_->id, reply.hnd, cur.get());
       cursors_[reply.hnd] = std::move(cur);
     }
     reply.err = err;
@@ -56,8 +57,9 @@ bool TSession::DoCursor(const RSVHDR& rq) {
     return SendHeader(reply);
   }
   std::int32_t err = 0, n = 0;
+  cur->Refresh();
   switch (rq.cmd) {
-    case rcmCloseCursor: cursors_.erase(h); break;
+    case rcmCloseCursor: DropCursor(h); break;
     case rcmCountCursor: reply.hnd = cur->Count(); break;
     case rcmPosKeyCursor: reply.hnd = cur->PosKey(rq.key); break;
     case rcmSearchOrderCursor:
@@ -79,6 +81,7 @@ bool TSession::DoFetch(const RSVHDR& rq) {
   RSVHDR reply = ReplyTo(rq);
   std::string rec;
   if (TSrvCursor* cur = Cursor(rq.a86)) {
+    cur->Refresh();
     reply.hnd = cur->Fetch(rq.a78, rq.key, rec);
   } else {
     reply.err = kErrNoCursor;
@@ -94,7 +97,10 @@ bool TSession::DoSave(const RSVHDR& rq) {
   RSVHDR reply = ReplyTo(rq);
   std::string stored = rec;
   std::int32_t err = kErrNoCursor, ren = 0;
-  if (TSrvCursor* cur = Cursor(rq.a86)) reply.hnd = cur->Save(rq.a78, keyArea, rec, ren, stored, err);
+  if (TSrvCursor* cur = Cursor(rq.a86)) {
+    reply.hnd = cur->Save(rq.a78, keyArea, rec, ren, stored, err);
+    if (reply.hnd) srv_.TableChanged(reg_->id, cur->BaseTable());
+  }
   reply.err = err;
   reply.a74 = ren;
   stored.resize(rec.size(), '\0');
@@ -137,6 +143,7 @@ bool TSession::DoBlob(const RSVHDR& rq) {
   } else if (cur) {
     ok = cur->UpdateBlob(rq.txt.view(), rq.key, bytes, err);
     bytes.clear();
+    if (ok) srv_.TableChanged(reg_->id, cur->BaseTable());
   }
   reply.err = err;
   if (rq.cmd == rcmUpdateKyBlob) {

@@ -93,7 +93,7 @@ bool TSession::DoAppend(const RSVHDR& rq) {
       records.clear();
     }
   }
-  if (!err) t->Append(records, err);
+  if (!err && t->Append(records, err)) srv_.TableChanged(reg_->id, t->Name());
   reply.a78 = err == 0;
   reply.err = err;
   return SendHeader(reply);

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "foundation/cp1251.h"
+
 namespace {
 
 std::vector<char32_t> Decode(std::string_view s) {
@@ -108,6 +110,7 @@ void LikeFunc(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 }  // namespace
 
 std::string FoldUpperUtf8(std::string_view s) { return Map(s, Up); }
+std::string FoldUpper1251(std::string_view s) { return Map(cp1251::Cp1251ToUtf8(s), Up); }
 
 bool LikeUtf8(std::string_view pattern, std::string_view text, char32_t escape) {
   return Match(Decode(pattern), 0, Decode(text), 0, escape);

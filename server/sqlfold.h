@@ -14,6 +14,8 @@ struct sqlite3;
 bool RegisterFolding(sqlite3* db);
 // Upper case of Latin and Cyrillic letters in UTF-8 text.
 std::string FoldUpperUtf8(std::string_view s);
+// The same for text in code page 1251 (names from the wire), given in UTF-8.
+std::string FoldUpper1251(std::string_view s);
 // LIKE with % and _ over code points, case-insensitive for Latin and Cyrillic;
 // escape (a code point, or 0 for none) makes the next pattern character literal.
 bool LikeUtf8(std::string_view pattern, std::string_view text, char32_t escape);

@@ -40,12 +40,17 @@ void TSqlStore::Close() {
 std::string TSqlStore::LastError() const { return db_ ? sqlite3_errmsg(db_) : "not open"; }
 
 bool TSqlStore::Run(std::string_view sql, const std::vector<TSqlValue>& params, std::int32_t& err,
-                    std::vector<TSqlRow>* rows, std::vector<std::string>* names, std::int64_t* changes) {
+                    std::vector<TSqlRow>* rows, std::vector<std::string>* names, std::int64_t* changes,
+                    std::vector<std::string>* decls) {
   TSqlStmt st(*this, sql, err);
   if (!st.Ok() || !st.Bind(params, err)) return false;
   if (names) {
     names->clear();
     for (int i = 0; i < st.ColumnCount(); ++i) names->push_back(st.ColumnName(i));
+  }
+  if (decls) {
+    decls->clear();
+    for (int i = 0; i < st.ColumnCount(); ++i) decls->push_back(st.ColumnDecl(i));
   }
   while (st.Step(err)) {
     if (!rows) continue;
@@ -131,6 +136,11 @@ int TSqlStmt::ColumnCount() const { return sqlite3_column_count(st_); }
 std::string TSqlStmt::ColumnName(int i) const {
   const char* n = sqlite3_column_name(st_, i);
   return n ? n : "";
+}
+
+std::string TSqlStmt::ColumnDecl(int i) const {
+  const char* d = sqlite3_column_decltype(st_, i);
+  return d ? d : "";
 }
 
 TSqlValue TSqlStmt::Column(int i) const {

@@ -52,10 +52,11 @@ class TSqlStore {
   sqlite3* Handle() const { return db_; }
 
   // Runs one statement with bound values; rows, when asked for, receive every
-  // result row and names the result columns. changes receives the rows changed.
+  // result row, names the result columns and decls their declared types (empty
+  // for an expression). changes receives the rows changed.
   bool Run(std::string_view sql, const std::vector<TSqlValue>& params, std::int32_t& err,
            std::vector<TSqlRow>* rows = nullptr, std::vector<std::string>* names = nullptr,
-           std::int64_t* changes = nullptr);
+           std::int64_t* changes = nullptr, std::vector<std::string>* decls = nullptr);
   // The text of the last SQLite error of this connection (for the log).
   std::string LastError() const;
 
@@ -79,6 +80,7 @@ class TSqlStmt {
   bool Step(std::int32_t& err);
   int ColumnCount() const;
   std::string ColumnName(int i) const;
+  std::string ColumnDecl(int i) const;
   TSqlValue Column(int i) const;
 
  private:

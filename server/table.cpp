@@ -3,6 +3,7 @@
 
 #include "dbclient/fidoma.h"
 #include "dbclient/sqldialect.h"
+#include "foundation/cp1251.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ bool UpdateRecord(TSqlStore& store, const TTableInfo& info, const FISA& fi, cons
 TSrvTable::~TSrvTable() { FreeFisaDomains(fisa_); }
 
 bool TSrvTable::Open(std::string_view name, std::int32_t& err) {
-  if (!FindTable(store_, name, info_, err)) return false;
+  if (!FindTable(store_, cp1251::Cp1251ToUtf8(name), info_, err)) return false;
   map_ = MapFields(fisa_, info_.columns);
   return true;
 }

@@ -35,6 +35,7 @@ class TSrvTable {
 
   std::int32_t Database() const { return dbh_; }
   const FISA& Fisa() const { return fisa_; }
+  const std::string& Name() const { return info_.name; }
 
  private:
   TSqlStore& store_;
