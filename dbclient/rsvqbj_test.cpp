@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 
 #include "dbclient/fisatext.h"
+#include "dbclient/huffman.h"
 #include "dbclient/rsvlog.h"
 #include "server/servertest_testutil.h"
 
@@ -44,7 +46,6 @@ class Probe : public TRsvQbj {
   bool IsWrkServCursor(std::int32_t&) override { return true; }
   bool IsWrkServDB(std::int32_t&) override { return true; }
   bool UnRegCurHnd(std::int32_t) override { return true; }
-  void OutProt(const std::string&) override {}
 };
 
 class RequestBytesTest : public ServerTest {
@@ -195,6 +196,112 @@ TEST_F(RequestBytesTest, RepliesFillTheResults) {
   p.RemoteDisConnDB(h, err);
   EXPECT_EQ(h, 0);
   EXPECT_EQ(err, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A main channel whose replies the test scripts; turvsqld has no record frames yet.
+class Scripted : public TCliCha {
+ public:
+  bool GetIsWrk() const override { return true; }
+  bool ReadA(void* x, std::int32_t n) override {
+    if (n < 0 || static_cast<std::size_t>(n) > in.size()) return false;
+    std::memcpy(x, in.data(), static_cast<std::size_t>(n));
+    in.erase(0, static_cast<std::size_t>(n));
+    return true;
+  }
+  bool Write(const void*, std::int32_t) override { return true; }
+  std::string in;
+};
+
+class FrameReplyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ch_ = new Scripted;
+    p_.Fchma = ch_;
+    SetDbcLogSink([this](const std::string& s) { log_ += s + "\n"; });
+  }
+  void TearDown() override { SetDbcLogSink({}); }
+  // A frame reply: result 1, +74 size, +82 zr, +90/+94 n and zk, then a block when coded.
+  void Reply(std::int32_t a74, const std::string& data, bool coded, bool spoil = false) {
+    std::string block;
+    if (coded) {
+      unsigned char* b = nullptr;
+      std::int32_t bz = 0;
+      ASSERT_TRUE(HuffCode(data.data(), static_cast<std::int32_t>(data.size()), b, 0, bz));
+      block.assign(reinterpret_cast<char*>(b), static_cast<std::size_t>(bz));
+      HuffFree(b, bz);
+      if (spoil) block[8] ^= 1;  // the check value
+    }
+    RawFrame f = RawFrame(81).I32(4, 1).I32(74, a74).I32(82, 6).I32(90, 9).I32(94, 8);
+    f.I32(78, coded ? 1 : 0x100).I32(86, coded ? static_cast<std::int32_t>(block.size()) : 4000);
+    ch_->in = f.Bytes() + block;
+  }
+  bool Call(FCUROL k, void* a, std::int32_t& z) {
+    std::int32_t err = 0;
+    n_ = 0;
+    zr_ = zk_ = 0;
+    return p_.RemoteFrameCursor(err, 1, k, 0, 0, a, z, n_, frcuNIL, zr_, zk_, sa_, za_, false);
+  }
+  Probe p_;
+  Scripted* ch_;
+  std::string log_;
+  std::int32_t n_ = 0, zr_ = 0, zk_ = 0, za_ = 0;
+  void* sa_ = nullptr;
+};
+
+TEST_F(FrameReplyTest, CodedBlocksAreDecodedWithinTheCallersBlock) {
+  const std::string data = "0123456789";
+  char buf[16] = {};
+  std::int32_t z = sizeof buf;
+  Reply(10, data, true);
+  EXPECT_TRUE(Call(frmcData, buf, z));
+  EXPECT_EQ(z, 10);
+  EXPECT_EQ(std::string(buf, 10), data);
+  EXPECT_EQ(zr_, 6);
+  EXPECT_EQ(zk_, 8);
+  EXPECT_EQ(n_, 9);
+  EXPECT_TRUE(ch_->in.empty());
+
+  // The server claims more room than the caller has: the decoder keeps to the block.
+  char small[8] = {};
+  z = sizeof small;
+  Reply(1000, data, true);
+  EXPECT_FALSE(Call(frmcData, small, z));
+  EXPECT_NE(log_.find("Error * RemoteFrameCursor. B. "), std::string::npos);
+
+  // A wrong check value fails, yet the other slots are filled.
+  z = sizeof buf;
+  Reply(10, data, true, true);
+  EXPECT_FALSE(Call(frmcData, buf, z));
+  EXPECT_EQ(zr_, 6);
+  EXPECT_EQ(n_, 9);
+}
+
+TEST_F(FrameReplyTest, FrameKindResizesItsBlockAndUncodedRepliesReadNothingMore) {
+  const std::string data(300, 'x');
+  std::int32_t z = 0;
+  Reply(300, data, true);
+  EXPECT_TRUE(Call(frmcFram, nullptr, z));
+  ASSERT_EQ(za_, 300);
+  EXPECT_EQ(std::string(static_cast<char*>(sa_), 300), data);
+  EXPECT_NE(log_.find("A. DecodeHuff -> True, size: "), std::string::npos);
+  p_.ReMemSA(sa_, za_, 0);
+
+  // Low byte of +78 zero: no block, whatever +86 says.
+  Reply(5, "", false);
+  ch_->in += "tail";
+  z = 0;
+  EXPECT_TRUE(Call(frmcInit, nullptr, z));
+  EXPECT_EQ(z, 5);
+  EXPECT_EQ(ch_->in, "tail");
+
+  // A frame size outside the bounds fails the exchange and releases the channel.
+  Reply(-1, data, true);
+  EXPECT_FALSE(Call(frmcFram, nullptr, z));
+  EXPECT_EQ(p_.Fchma, nullptr);
 }
 
 }  // namespace
