@@ -138,6 +138,24 @@ class Host : public TRsvHost {
       if (k.c == c) k.remote = c->RemoteOpenCursor(h, "SUPPLY", err, "?", kSelect, 0, &goods);
     return true;
   }
+  void MessageRegenViewCurs(std::int32_t h, CSMKLI kind, std::int32_t dr) override {
+    std::lock_guard<std::mutex> lk(mu_);
+    regen.push_back(h * 10000 + kind * 1000 + dr);
+  }
+  void MessageNewStateCheckDB(CDBCHECK cdck, const std::string& table, std::int32_t pro) override {
+    std::lock_guard<std::mutex> lk(mu_);
+    checks.push_back(table + ":" + std::to_string(cdck) + ":" + std::to_string(pro));
+  }
+  std::vector<std::int32_t> Regen() {
+    std::lock_guard<std::mutex> lk(mu_);
+    return regen;
+  }
+  std::vector<std::string> Checks() {
+    std::lock_guard<std::mutex> lk(mu_);
+    return checks;
+  }
+  std::vector<std::int32_t> regen;
+  std::vector<std::string> checks;
   bool HasAppWindow() override { return true; }
   bool PostAppMessage(std::uint32_t msg, std::intptr_t wParam, std::intptr_t) override {
     std::lock_guard<std::mutex> lk(mu_);
@@ -304,6 +322,38 @@ TEST_F(ConnTest, NoticesReachTheCallbacksOnTheLoopThread) {
   EXPECT_EQ(host_.Count("] получено сообщение:"_w), 17);
   std::int32_t err = 0;
   EXPECT_EQ(c->RemoteCountCursor(err, hc_), 4);
+}
+
+TEST_F(ConnTest, CursorAndCheckNoticesReachTheService) {
+  TRsvObj* c = Connect();
+  ASSERT_NE(c, nullptr);
+  RSVHDR ch = Notice(rntCursorChanged);
+  ch.hnd = hc_ + 1;  // not a cursor of this connection: ignored
+  ASSERT_TRUE(Send(ch));
+  ch.hnd = hc_;
+  ch.a78 = 0x100 | csmNumRec;  // only the low byte counts
+  ch.a86 = 7;
+  ASSERT_TRUE(Send(ch));
+  RSVHDR chk = Notice(rntCheckDB);
+  chk.a78 = cdckTable;
+  chk.hnd = 40;
+  chk.txt = "GOODS";
+  ASSERT_TRUE(Send(chk));
+  ASSERT_TRUE(Eventually([&] { return host_.Checks().size() == 1; }));
+  EXPECT_EQ(host_.Regen(), std::vector<std::int32_t>{1 * 10000 + csmNumRec * 1000 + 7});
+  EXPECT_EQ(host_.Checks()[0], "GOODS:2:40");
+}
+
+TEST_F(ConnTest, LifeSignalsGoOnTheCallingThreadsConnections) {
+  ASSERT_NE(Connect(), nullptr);
+  std::chrono::steady_clock::time_point before, after;
+  ASSERT_TRUE(srv_.LastLife(e_->tar, before));
+  list_->CliLifeSrvs();
+  ASSERT_TRUE(Eventually([&] { return srv_.LastLife(e_->tar, after) && after > before; }));
+  std::thread other([&] { list_->CliLifeSrvs(); });  // another thread has no connection here
+  other.join();
+  EXPECT_EQ(list_->DelThreadSrvs(CurThreadID()), 1);
+  EXPECT_EQ(list_->Count(), 0);
 }
 
 TEST_F(ConnTest, StopRequestIsAskedAndRepairedOrRefused) {
