@@ -74,7 +74,7 @@ bool FindTable(TSqlStore& store, std::string_view name, TTableInfo& info, std::i
                  {TSqlValue::MakeText(std::string(name))}, err, &rows))
     return false;
   if (rows.empty()) {
-    err = kSqlErrSyntax;
+    err = kErrSyntax;
     return false;
   }
   info.name = rows[0][0].s;
@@ -156,7 +156,7 @@ bool TSrvCursor::AdoptColumns(std::int32_t& err) {
     f.ofset = static_cast<std::uint16_t>(at);
     at += f.lenf;
     if (at - 1 > 0xFFFF) {
-      err = kSqlErrSyntax;  // no record can hold these columns
+      err = kErrSyntax;  // no record can hold these columns
       return false;
     }
     fisa_.paf.push_back(std::move(f));
@@ -173,7 +173,7 @@ bool TSrvCursor::SetParams(std::string_view text, std::int32_t& err) {
   std::vector<TSqlValue> values;
   if (!ParseParamText(text, values, err)) return false;
   if (static_cast<int>(values.size()) > sql_.markers) {
-    err = kSqlErrSyntax;
+    err = kErrSyntax;
     return false;
   }
   params_ = std::move(values);
@@ -231,11 +231,11 @@ bool TSrvCursor::Save(std::int32_t cut, const std::string& keyArea, const std::s
   stored = rec;
   TTableInfo info;
   if (rec.size() != fisa_.siz || !fisa_.iem || fisa_.iem > fisa_.paf.size()) {
-    err = 131;
+    err = kErrRecordSize;
     return false;
   }
   if (baseTable_.empty() || !FindTable(store_, baseTable_, info, err)) {
-    err = 127;  // the cursor's data are not open for changes
+    err = kErrNotOpen;
     return false;
   }
   TFieldMap map = MapFields(fisa_, info.columns);
@@ -262,21 +262,21 @@ bool TSrvCursor::Save(std::int32_t cut, const std::string& keyArea, const std::s
 
 bool TSrvCursor::BlobTarget(std::string_view field, std::string& col, std::string& keyCol, bool& memo,
                             std::int32_t& err) {
-  err = 202;  // "wrong memo field name"
+  err = kErrMemoName;
   const FIPRA* f = nullptr;
   for (const FIPRA& p : fisa_.paf)
     if (FoldUpper1251(p.tit) == FoldUpper1251(field)) f = &p;
   if (!f || !fisa_.iem || fisa_.iem > fisa_.paf.size()) return false;
   FINBAT t = FipraBaseType(*f);
   if (t != fbtMemo && t != fbtBlob) {
-    err = 203;  // "wrong memo field type"
+    err = kErrMemoType;
     return false;
   }
   memo = t == fbtMemo;
   TTableInfo info;
   std::int32_t e = 0;
   if (baseTable_.empty() || !FindTable(store_, baseTable_, info, e)) {
-    err = 206;  // "memo field's data source not open"
+    err = kErrMemoSource;
     return false;
   }
   col = FindColumn(info, f->tit);
@@ -298,7 +298,7 @@ bool TSrvCursor::ReadBlob(std::string_view field, std::int64_t key, std::string&
                   {TSqlValue::MakeInt(key)}, err, &rows))
     return false;
   if (rows.empty()) {
-    err = 207;  // "error reading the blob field"
+    err = kErrMemoRead;
     return false;
   }
   const TSqlValue& v = rows[0][0];
@@ -317,7 +317,7 @@ bool TSrvCursor::UpdateBlob(std::string_view field, std::int64_t key, const std:
                   {v, TSqlValue::MakeInt(key)}, err, nullptr, nullptr, &changed))
     return false;
   if (changed == 0) {
-    err = 209;  // "error adding the blob value"
+    err = kErrMemoWrite;
     return false;
   }
   return true;

@@ -99,7 +99,7 @@ bool TranslateSql(std::string_view text, TSqlText& out, std::int32_t& err) {
       std::string bytes;
       std::size_t end = 0;
       if (!ReadQuoted(text, i, bytes, end)) {
-        err = kSqlErrSyntax;
+        err = kErrSyntax;
         return false;
       }
       out.literals.push_back(LiteralValue(bytes));
@@ -110,7 +110,7 @@ bool TranslateSql(std::string_view text, TSqlText& out, std::int32_t& err) {
       char close = c == '[' ? ']' : c;
       std::size_t end = text.find(close, i + 1);
       if (end == std::string_view::npos) {
-        err = kSqlErrSyntax;
+        err = kErrSyntax;
         return false;
       }
       sql.append(text.substr(i, end + 1 - i));
@@ -122,14 +122,14 @@ bool TranslateSql(std::string_view text, TSqlText& out, std::int32_t& err) {
     } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
       std::size_t end = text.find("*/", i + 2);
       if (end == std::string_view::npos) {
-        err = kSqlErrSyntax;
+        err = kErrSyntax;
         return false;
       }
       sql += ' ';
       i = end + 2;
     } else if (c == '?') {
       if (++out.markers > kMaxMarkers) {
-        err = kSqlErrSyntax;
+        err = kErrSyntax;
         return false;
       }
       sql += "?" + std::to_string(out.markers);
@@ -179,7 +179,7 @@ bool ParseParamText(std::string_view text, std::vector<TSqlValue>& values, std::
       std::string bytes;
       std::size_t end = 0;
       if (!ReadQuoted(text, i, bytes, end)) {
-        err = kSqlErrSyntax;
+        err = kErrSyntax;
         return false;
       }
       values.push_back(FoldUpper1251(bytes) == "NULL" ? TSqlValue{} : LiteralValue(bytes));
@@ -208,14 +208,14 @@ bool ParseParamText(std::string_view text, std::vector<TSqlValue>& values, std::
           unsigned v = 0;
           auto res = std::from_chars(item.data() + k, item.data() + k + 2, v, 16);
           if (res.ec != std::errc() || res.ptr != item.data() + k + 2) {
-            err = kSqlErrSyntax;
+            err = kErrSyntax;
             return false;
           }
           bytes += static_cast<char>(v);
         }
         values.push_back(TSqlValue::MakeBlob(bytes));
       } else {
-        err = kSqlErrSyntax;
+        err = kErrSyntax;
         return false;
       }
       i = end;
@@ -223,7 +223,7 @@ bool ParseParamText(std::string_view text, std::vector<TSqlValue>& values, std::
     skipBlanks();
     if (i == text.size()) return true;
     if (text[i] != ',') {
-      err = kSqlErrSyntax;
+      err = kErrSyntax;
       return false;
     }
     ++i;

@@ -32,7 +32,7 @@ TEST(DialectTest, LiteralsBecomeParametersAndCastsSQLiteTypes) {
   TSqlText t;
   std::int32_t err = 0;
   EXPECT_FALSE(TranslateSql("select 'open", t, err));
-  EXPECT_EQ(err, kSqlErrSyntax);
+  EXPECT_EQ(err, kErrSyntax);
   // The client's values go to their markers, the literals after them.
   ASSERT_TRUE(TranslateSql("select ?, 'x'", t, err));
   std::vector<TSqlValue> b = t.Bindings({TSqlValue::MakeInt(5)});
@@ -54,7 +54,7 @@ TEST(DialectTest, ParameterTextsGiveTypedValues) {
   EXPECT_TRUE(v.empty());
   for (const char* bad : {"'x", "1 2", "abc", "#0", "#zz", "1,,2"}) {
     EXPECT_FALSE(ParseParamText(bad, v, err)) << bad;
-    EXPECT_EQ(err, kSqlErrSyntax) << bad;
+    EXPECT_EQ(err, kErrSyntax) << bad;
   }
 }
 

@@ -82,7 +82,6 @@ class TServerHooks {
   std::atomic<bool> failReadAck{false};        // close the read socket instead of the ack
   std::atomic<bool> noNoticeTwo{false};        // never answer 2 with notice 2
   std::atomic<bool> refuseDbDisconnect{false}; // answer 12 with the handle (refused)
-  std::atomic<int> frameCapacityExtra{0};      // add this to +74 of frame replies
   std::atomic<bool> differentStructure{false}; // answer 77 with another structure
 
  private:

@@ -20,7 +20,6 @@ std::int32_t SockErrCode(int e) {
     case EACCES:
     case EPERM: return 5;
     case ENOMEM: return 8;
-    case EADDRINUSE: return 20000 + EADDRINUSE;
     default: return 20000 + e;
   }
 }

@@ -28,13 +28,13 @@ std::int32_t RandomPositive() {
   return static_cast<std::int32_t>(v);
 }
 
-std::string Encode(const RSVHDR& h) {
+}  // namespace
+
+std::string HeaderBytes(const RSVHDR& h) {
   std::string s(kRsvHdrSize, '\0');
   RsvEncode(h, reinterpret_cast<unsigned char*>(s.data()));
   return s;
 }
-
-}  // namespace
 
 TTurvServer::TTurvServer() = default;
 
@@ -149,7 +149,7 @@ void TTurvServer::Register(int fd, const RSVHDR&) {
   reply.cmd = rcmRegister;
   std::int32_t err = 0;
   if (TServerHooks::Take(hooks_.refuseRegistrations)) {
-    std::string bytes = Encode(reply);
+    std::string bytes = HeaderBytes(reply);
     WriteAll(fd, bytes.data(), bytes.size(), err);
     return;
   }
@@ -164,7 +164,7 @@ void TTurvServer::Register(int fd, const RSVHDR&) {
     ++activeSessions_;
   }
   reply.hnd = reg->id;
-  std::string bytes = Encode(reply);
+  std::string bytes = HeaderBytes(reply);
   if (WriteAll(fd, bytes.data(), bytes.size(), err)) {
     TSession session(*this, reg);
     session.Run();
@@ -191,13 +191,12 @@ void TTurvServer::OpenReadChannel(int fd, const RSVHDR& rq) {
     reg = it->second;
     std::lock_guard<std::mutex> wl(reg->writeMu);
     reg->readFd = fd;
-    reg->computer = rq.txt.str();
   }
   if (hooks_.failReadAck) return DropRegistration(reg->id);
   RSVHDR ack;
   ack.cmd = rcmOpenReadChannel;
   ack.hnd = reg->id;
-  std::string bytes = Encode(ack);
+  std::string bytes = HeaderBytes(ack);
   std::int32_t err = 0;
   {
     std::lock_guard<std::mutex> wl(reg->writeMu);
@@ -262,7 +261,7 @@ bool TTurvServer::SendNotice(std::int32_t regId, const RSVHDR& notice, std::int3
     err = errRsvNoServer;
     return false;
   }
-  std::string bytes = Encode(notice);
+  std::string bytes = HeaderBytes(notice);
   std::lock_guard<std::mutex> wl(reg->writeMu);
   if (reg->readFd < 0) {
     err = errRsvNoServer;

@@ -28,6 +28,9 @@
 #include "dbclient/protocol.h"
 #include "server/hooks.h"
 
+// The 110 bytes of a header, as every reply and notice begins.
+std::string HeaderBytes(const RSVHDR& h);
+
 struct TServerOptions {
   std::string dataFile;                 // the SQLite database file
   std::string listen = "127.0.0.1:0";   // TCP address; port 0 takes a free one
@@ -47,7 +50,6 @@ struct TRegistration {
   std::int32_t id = 0;
   int mainFd = -1;
   int readFd = -1;              // -1 until command 94 binds it
-  std::string computer;         // the client's computer name from command 94
   std::mutex writeMu;           // one writer at a time on the read socket
   std::chrono::steady_clock::time_point lastLife;
 };

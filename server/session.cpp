@@ -7,20 +7,6 @@
 #include "server/sqlfold.h"
 #include "server/users.h"
 
-namespace {
-
-constexpr std::int32_t kErrUnknownDb = 561;
-constexpr std::int32_t kErrConnRetry = 262;
-constexpr std::int32_t kErrNoDbHandle = 104;
-
-std::string Encode(const RSVHDR& h) {
-  std::string s(kRsvHdrSize, '\0');
-  RsvEncode(h, reinterpret_cast<unsigned char*>(s.data()));
-  return s;
-}
-
-}  // namespace
-
 TSession::TSession(TTurvServer& server, std::shared_ptr<TRegistration> reg)
     : srv_(server), reg_(std::move(reg)), fd_(reg_->mainFd) {}
 
@@ -62,7 +48,7 @@ bool TSession::Send(std::int32_t cmd, std::string bytes) {
   return !f.close;
 }
 
-bool TSession::SendHeader(const RSVHDR& h, const std::string& tail) { return Send(h.cmd, Encode(h) + tail); }
+bool TSession::SendHeader(const RSVHDR& h, const std::string& tail) { return Send(h.cmd, HeaderBytes(h) + tail); }
 
 TSrvDatabase* TSession::Db(std::int32_t h) {
   auto it = dbs_.find(h);
@@ -135,7 +121,7 @@ bool TSession::DoConnect(const RSVHDR& rq) {
   ConnItems c;
   std::int32_t err = 0;
   if (!ParseConnText(text, c, err)) {
-    reply.err = kSqlErrSyntax;
+    reply.err = kErrSyntax;
     return SendHeader(reply);
   }
   // One trailing "~" is not part of the password: the client stores it cut

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr std::int32_t kErrNoDbHandle = 104;
-constexpr std::int32_t kErrNoCursor = 126;
 
 RSVHDR ReplyTo(const RSVHDR& rq) {
   RSVHDR r;
@@ -28,7 +26,7 @@ bool TSession::DoOpenCursor(const RSVHDR& rq) {
   FISA fi;
   TSrvDatabase* db = nullptr;
   if (!ParseOpenCursorText(text, o, err) || !ReadStructure(o.structure, fi)) {
-    reply.err = kSqlErrSyntax;
+    reply.err = kErrSyntax;
   } else if (!(db = Db(o.hdb))) {
     reply.err = kErrNoDbHandle;
   } else {
@@ -51,7 +49,7 @@ bool TSession::DoCursor(const RSVHDR& rq) {
   std::int32_t h = rq.cmd == rcmCloseCursor ? rq.a74 : rq.cmd == rcmRentgenCursor ? rq.hnd : rq.a86;
   TSrvCursor* cur = Cursor(h);
   if (!cur) {
-    reply.err = kErrNoCursor;
+    reply.err = kErrNoHandle;
     if (rq.cmd == rcmCloseCursor) reply.hnd = h;
     if (rq.cmd == rcmPosKeyCursor) reply.hnd = -1;
     return SendHeader(reply);
@@ -84,7 +82,7 @@ bool TSession::DoFetch(const RSVHDR& rq) {
     cur->Refresh();
     reply.hnd = cur->Fetch(rq.a78, rq.key, rec);
   } else {
-    reply.err = kErrNoCursor;
+    reply.err = kErrNoHandle;
   }
   rec.resize(static_cast<std::size_t>(rq.a74), '\0');
   return SendHeader(reply, rec);
@@ -96,7 +94,7 @@ bool TSession::DoSave(const RSVHDR& rq) {
   if (!ReadPayload(rq.a74, keyArea) || !ReadPayload(rq.a82, rec)) return false;
   RSVHDR reply = ReplyTo(rq);
   std::string stored = rec;
-  std::int32_t err = kErrNoCursor, ren = 0;
+  std::int32_t err = kErrNoHandle, ren = 0;
   if (TSrvCursor* cur = Cursor(rq.a86)) {
     reply.hnd = cur->Save(rq.a78, keyArea, rec, ren, stored, err);
     if (reply.hnd) srv_.TableChanged(reg_->id, cur->BaseTable());
@@ -111,7 +109,7 @@ bool TSession::DoFisa(const RSVHDR& rq) {
   RSVHDR reply = ReplyTo(rq);
   TSrvCursor* cur = Cursor(rq.a74);
   if (!cur) {
-    reply.err = kErrNoCursor;
+    reply.err = kErrNoHandle;
     return SendHeader(reply);
   }
   std::string text = cur->StructText();
@@ -136,7 +134,7 @@ bool TSession::DoBlob(const RSVHDR& rq) {
   std::string bytes;
   if (rq.cmd == rcmUpdateKyBlob && !ReadPayload(rq.a82, bytes)) return false;
   TSrvCursor* cur = Cursor(rq.a86);
-  std::int32_t err = kErrNoCursor;
+  std::int32_t err = kErrNoHandle;
   bool ok = false;
   if (cur && rq.cmd == rcmReadKyBlob) {
     ok = cur->ReadBlob(rq.txt.view(), rq.key, bytes, err);

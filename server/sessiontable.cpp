@@ -4,14 +4,6 @@
 #include "dbclient/huffman.h"
 #include "server/session.h"
 
-namespace {
-
-constexpr std::int32_t kErrNoDbHandle = 104;
-constexpr std::int32_t kErrNoTable = 126;
-constexpr std::int32_t kErrRecordSize = 131;
-
-}  // namespace
-
 bool TSession::DoOpenTable(const RSVHDR& rq) {
   std::string text;
   if (!ReadPayload(rq.a74, text)) return false;
@@ -22,7 +14,7 @@ bool TSession::DoOpenTable(const RSVHDR& rq) {
   FISA fi;
   TSrvDatabase* db = nullptr;
   if (!ParseOpenTableText(text, o, err) || !ReadStructure(o.structure, fi)) {
-    reply.err = kSqlErrSyntax;
+    reply.err = kErrSyntax;
   } else if (!(db = Db(o.hdb))) {
     reply.err = kErrNoDbHandle;
   } else {
@@ -42,7 +34,7 @@ bool TSession::DoTable(const RSVHDR& rq) {
   RSVHDR reply;
   reply.cmd = rq.cmd;
   TSrvTable* t = Table(rq.hnd);
-  std::int32_t err = t ? 0 : kErrNoTable;
+  std::int32_t err = t ? 0 : kErrNoHandle;
   if (rq.cmd == rcmCloseTab) {
     if (t) tables_.erase(rq.hnd);
     else reply.hnd = rq.hnd;
@@ -76,7 +68,7 @@ bool TSession::DoAppend(const RSVHDR& rq) {
   std::int32_t err = 0;
   std::string records;
   if (!t) {
-    err = kErrNoTable;
+    err = kErrNoHandle;
   } else if (rq.a74 != t->Fisa().siz) {
     err = kErrRecordSize;
   } else if (rq.cmd == rcmAddRecTab) {

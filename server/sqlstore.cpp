@@ -13,14 +13,14 @@ bool TSqlStore::Open(const std::string& path, std::int32_t& err) {
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
   if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
     Close();
-    err = kSqlErrStore;
+    err = kErrStore;
     return false;
   }
   sqlite3_busy_timeout(db_, 5000);
   sqlite3_extended_result_codes(db_, 1);
   if (!RegisterFolding(db_)) {
     Close();
-    err = kSqlErrStore;
+    err = kErrStore;
     return false;
   }
   // WAL with NORMAL sync: a crash of the server loses nothing committed; only a
@@ -70,7 +70,7 @@ TSqlStmt::TSqlStmt(TSqlStore& store, std::string_view sql, std::int32_t& err) {
                                                &st_, &tail)
                           : SQLITE_MISUSE;
   if (rc != SQLITE_OK || !st_) {
-    err = (rc == SQLITE_ERROR || rc == SQLITE_OK) ? kSqlErrSyntax : kSqlErrStore;
+    err = (rc == SQLITE_ERROR || rc == SQLITE_OK) ? kErrSyntax : kErrStore;
     if (st_) sqlite3_finalize(st_);
     st_ = nullptr;
     return;
@@ -81,7 +81,7 @@ TSqlStmt::TSqlStmt(TSqlStore& store, std::string_view sql, std::int32_t& err) {
     if (*tail != ' ' && *tail != ';' && *tail != '\n' && *tail != '\r' && *tail != '\t') {
       sqlite3_finalize(st_);
       st_ = nullptr;
-      err = kSqlErrSyntax;
+      err = kErrSyntax;
       return;
     }
   }
@@ -98,7 +98,7 @@ bool TSqlStmt::Bind(const std::vector<TSqlValue>& params, std::int32_t& err) {
   sqlite3_reset(st_);
   sqlite3_clear_bindings(st_);
   if (static_cast<int>(params.size()) > ParamCount()) {
-    err = kSqlErrSyntax;
+    err = kErrSyntax;
     return false;
   }
   for (std::size_t k = 0; k < params.size(); ++k) {
@@ -116,7 +116,7 @@ bool TSqlStmt::Bind(const std::vector<TSqlValue>& params, std::int32_t& err) {
         break;
     }
     if (rc != SQLITE_OK) {
-      err = kSqlErrStore;
+      err = kErrStore;
       return false;
     }
   }
@@ -127,7 +127,7 @@ bool TSqlStmt::Step(std::int32_t& err) {
   err = 0;
   int rc = sqlite3_step(st_);
   if (rc == SQLITE_ROW) return true;
-  if (rc != SQLITE_DONE) err = kSqlErrStore;
+  if (rc != SQLITE_DONE) err = kErrStore;
   return false;
 }
 

@@ -6,8 +6,8 @@
 //   if (!db.Open(path, err)) ...
 //   TSqlStmt st(db, "select n from t where k = ?", err);
 //   st.Bind({TSqlValue::Text("key")}, err); while (st.Step(err)) st.Column(0) ...
-// Errors are the system's codes: 0 none, kSqlErrSyntax for a text SQLite does
-// not accept, kSqlErrStore for any other failure of the database file.
+// Errors are the server's codes: 0 none, kErrSyntax for a text SQLite does not
+// accept, kErrStore for any other failure of the database file.
 #pragma once
 
 #include <cstdint>
@@ -15,11 +15,11 @@
 #include <string_view>
 #include <vector>
 
+#include "server/srverr.h"
+
 struct sqlite3;
 struct sqlite3_stmt;
 
-inline constexpr std::int32_t kSqlErrSyntax = 335;  // the server's "syntax error"
-inline constexpr std::int32_t kSqlErrStore = 300;   // the server's "unknown error"
 
 // One SQL value: null, 64-bit integer, real, text (UTF-8) or bytes.
 struct TSqlValue {

@@ -57,7 +57,7 @@ bool InsertRecord(TSqlStore& store, const TTableInfo& info, const FISA& fi, cons
 bool UpdateRecord(TSqlStore& store, const TTableInfo& info, const FISA& fi, const TFieldMap& map,
                   const std::string& rec, std::int64_t key, std::int32_t& err) {
   if (fi.iem < 1 || fi.iem > fi.paf.size() || map[fi.iem - 1] < 0) {
-    err = 572;  // no primary key
+    err = kErrNoPrimaryKey;
     return false;
   }
   std::vector<std::string> cols;
@@ -73,7 +73,7 @@ bool UpdateRecord(TSqlStore& store, const TTableInfo& info, const FISA& fi, cons
                  values, err, nullptr, nullptr, &changed))
     return false;
   if (changed == 0) {
-    err = 336;  // no such record
+    err = kErrNoRecord;
     return false;
   }
   return true;
@@ -100,11 +100,11 @@ bool TSrvTable::Read(std::int64_t n, std::string& rec, std::int32_t& err) {
   std::vector<TSqlRow> rows;
   if (n < 1 || !store_.Run("select * from " + QuoteIdent(info_.name) + " limit 1 offset ?",
                            {TSqlValue::MakeInt(n - 1)}, err, &rows)) {
-    if (!err) err = kSqlErrSyntax;
+    if (!err) err = kErrSyntax;
     return false;
   }
   if (rows.empty()) {
-    err = 336;  // no such record
+    err = kErrNoRecord;
     return false;
   }
   EncodeRecord(fisa_, map_, rows[0], rec);
@@ -114,7 +114,7 @@ bool TSrvTable::Read(std::int64_t n, std::string& rec, std::int32_t& err) {
 bool TSrvTable::Append(const std::string& records, std::int32_t& err) {
   err = 0;
   if (fisa_.siz == 0 || records.size() % fisa_.siz != 0) {
-    err = 131;  // record size differs from the structure's
+    err = kErrRecordSize;
     return false;
   }
   if (!store_.Run("savepoint append", {}, err)) return false;

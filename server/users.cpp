@@ -34,7 +34,7 @@ bool TUserStore::AddUser(const std::string& login, const std::string& password, 
   std::string salt(kSaltSize, '\0'), hash;
   if (login.empty() || RAND_bytes(reinterpret_cast<unsigned char*>(salt.data()), kSaltSize) != 1 ||
       !Derive(password, salt, iterations_, hash)) {
-    err = kSqlErrStore;
+    err = kErrStore;
     return false;
   }
   return Prepare(err) &&
@@ -56,7 +56,7 @@ bool TUserStore::CheckUser(const std::string& login, const std::string& password
   const TSqlRow& r = rows.front();
   std::string hash;
   if (!Derive(password, r[0].s, r[2].i, hash)) {
-    err = kSqlErrStore;
+    err = kErrStore;
     return false;
   }
   if (r[1].s.size() != hash.size() || CRYPTO_memcmp(hash.data(), r[1].s.data(), hash.size()) != 0) {

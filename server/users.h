@@ -13,8 +13,6 @@
 
 #include "server/sqlstore.h"
 
-inline constexpr std::int32_t kErrUnknownUser = 101;
-inline constexpr std::int32_t kErrWrongPassword = 102;
 
 class TUserStore {
  public:

@@ -72,10 +72,10 @@ TEST_F(UsersTest, StatementsTakeOnlyBoundValues) {
   EXPECT_EQ(rows[0][0].s, hostile);
   // A second statement in one text is refused, not run.
   EXPECT_FALSE(store_.Run("select 1; drop table T", {}, err));
-  EXPECT_EQ(err, kSqlErrSyntax);
+  EXPECT_EQ(err, kErrSyntax);
   EXPECT_TRUE(store_.Run("select count(*) from T", {}, err));
   EXPECT_FALSE(store_.Run("selec nonsense", {}, err));
-  EXPECT_EQ(err, kSqlErrSyntax);
+  EXPECT_EQ(err, kErrSyntax);
 }
 
 }  // namespace
