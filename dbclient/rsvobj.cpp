@@ -273,6 +273,11 @@ void TRsvObj::SignalSysMes(const RSVHDR& n) {
   if (TServErrs* se = Fserv->ServErrs()) se->SysMessage(Server(), UserHandle(), n.hnd, text);
 }
 
+std::int32_t TRsvObj::RingCount() {
+  std::lock_guard<std::mutex> lk(FRingMu);
+  return FCMm;
+}
+
 CLIMES TRsvObj::Ring(std::int32_t k) {
   std::lock_guard<std::mutex> lk(FRingMu);
   return FMms[static_cast<std::size_t>(k % FQMm)];

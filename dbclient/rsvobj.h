@@ -149,7 +149,7 @@ class TRsvObj : public TRsvQbj {
 
   // The slot k of the ring of server texts.
   CLIMES Ring(std::int32_t k);
-  std::int32_t RingCount() const { return FCMm; }
+  std::int32_t RingCount();
 
   ERSV* Fersv;
   TRsvHost* Fserv;

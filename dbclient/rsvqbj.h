@@ -17,6 +17,7 @@
 // repair of the connection then takes over. Otherwise err is the reply's +98.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -33,7 +34,7 @@ struct EUSR {
   std::int32_t uhnd = 0;  // the local user handle
   std::int32_t rhnd = 0;  // the server's database handle now
   std::int32_t xhnd = 0;  // the server's database handle before the last repair
-  bool brk = false;       // the database must be reopened (the link broke)
+  std::atomic<bool> brk{false};  // the database must be reopened (the link broke); set by the read loop
 };
 
 // Raw blocks of the unit (blob replies, frame buffers).
