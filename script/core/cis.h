@@ -1,0 +1,53 @@
+// Source-edit table of a module (QYFRE.cis).
+//
+// When settings are missing from a module's text, the compiler records edits
+// instead of changing the text: per place in the source (a key element) a chain
+// of edits, each with an element and an optional data key, plus a buffer of new
+// texts. Entries move when the array grows, so edits hold entry indexes.
+//
+//   QYCIS* t = NewCIS(m);   // hangs on m->cis until DoneQYFRE
+//   int i = PushCIS(t, key);  AddCISEditAt(t, i, el);
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+struct QYFRE;
+struct QYVEL;
+struct QYCIE;
+
+struct QYCIT {  // one entry
+  QYVEL* key;
+  QYVEL* par;
+  QYCIE* fir;
+  QYCIE* lst;
+  std::int32_t wrd;
+};
+
+struct QYCIE {  // one edit (list storage)
+  QYCIE* prv;
+  QYCIE* nxt;
+  std::int32_t idx;
+  QYVEL* vel;
+  std::uint8_t bte;
+  const void* dat;
+};
+
+struct QYCIS {  // the table (list storage)
+  QYCIT* ent;
+  std::int32_t cap, cnt;
+  std::int32_t ins;
+  char* buf;
+  std::int32_t bcp, bln;
+};
+
+// The module's table, made with room for 8 entries on first use.
+QYCIS* NewCIS(QYFRE* m);
+void GrowCIS(QYCIS* t, std::int32_t n);
+std::int32_t PushCIS(QYCIS* t, QYVEL* key);
+void SetCIS(QYCIS* t, QYVEL* key, QYVEL* paired);
+QYCIE* AddCISEdit(QYCIS* t, QYVEL* key, QYVEL* element, const void* data);
+QYCIE* AddCISEditAt(QYCIS* t, std::int32_t index, QYVEL* element);
+QYCIE* InsCISEdit(QYCIS* t, QYCIE* edit, QYVEL* element);
+std::int32_t PutCISText(QYCIS* t, std::string_view text);
+void FreeCIS(QYCIS* t);

@@ -1,0 +1,182 @@
+// Module record, its bump allocator, interning, body buffer and release.
+#include "script/core/module.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "foundation/cp1251.h"
+#include "script/core/cis.h"
+#include "script/core/nodes.h"
+#include "script/core/wyxlog.h"
+
+namespace {
+
+// "0" to "130" as short strings of up to three digits, 4 bytes each.
+struct SmallInts {
+  std::uint8_t s[131][4];
+  constexpr SmallInts() : s{} {
+    for (int n = 0; n <= 130; ++n) {
+      const int len = n >= 100 ? 3 : n >= 10 ? 2 : 1;
+      s[n][0] = static_cast<std::uint8_t>(len);
+      for (int i = len, v = n; i >= 1; --i, v /= 10) s[n][i] = static_cast<std::uint8_t>('0' + v % 10);
+    }
+  }
+};
+constexpr SmallInts kSmallInts;
+
+const char* Bytes(const void* buf) { return static_cast<const char*>(buf); }
+
+}  // namespace
+
+QYFRE* NewQYFRE(std::string_view name, std::string_view path) {
+  auto* m = new (GetMemFre(sizeof(QYFRE))) QYFRE{};
+  m->zbo = -1;
+  m->nam = BslStr(m, name);
+  m->namO = BslStr(m, UpStr(name));
+  m->srw = BslStr(m, path);
+  return m;
+}
+
+bool SetTextFRE(QYFRE* m, std::string_view text, int& err) {
+  err = 0;
+  if (m->tex) err = 87;
+  else if (text.size() > static_cast<std::size_t>(kWyxTextMax)) err = 8;
+  if (err) return false;
+  m->ztx = m->zbx = static_cast<std::int32_t>(text.size());
+  m->tex = static_cast<char*>(GetMemTex(text.size()));
+  if (!text.empty()) std::memcpy(m->tex, text.data(), text.size());
+  return true;
+}
+
+std::int64_t TextCapacity(std::int64_t n) { return (n / 65536 + 1) * 65536; }
+
+void* GetMemQYFRE(QYFRE* m, std::int32_t n) {
+  if (n <= 0 || n > kNodePayload) return nullptr;
+  n = static_cast<std::int32_t>((n + kNodeAlign - 1) & ~(kNodeAlign - 1));
+  if (!m->bsd || m->pnd + n > kNodePayload) {
+    m->bsd = GetNodeBlock(m->bsd);
+    m->pnd = 0;
+  }
+  void* p = m->bsd->rec + m->pnd;
+  m->pnd += n;
+  return p;
+}
+
+PSTR BslText(QYFRE* m, const void* buf, std::int32_t n) { return PoolText(m->bsl, buf, n); }
+PSTR BslStr(QYFRE* m, std::string_view s) { return BslText(m, s.data(), static_cast<std::int32_t>(std::min<std::size_t>(s.size(), 256))); }
+PSTR BslPStr(QYFRE* m, PSTR s) { return BslStr(m, PView(s)); }
+PSTR BsoText(QYFRE* m, const void* buf, std::int32_t n) { return PoolText(m->bso, buf, n); }
+PSTR BsoStr(QYFRE* m, std::string_view s) { return BsoText(m, s.data(), static_cast<std::int32_t>(std::min<std::size_t>(s.size(), 256))); }
+PSTR BsoPStr(QYFRE* m, PSTR s) { return BsoStr(m, PView(s)); }
+
+PSTR BslTextUp(QYFRE* m, const void* buf, std::int32_t n) {
+  PSTR s = BslText(m, buf, n);
+  if (s) {
+    auto* p = const_cast<std::uint8_t*>(s) + 1;
+    for (int i = 0; i < s[0]; ++i) p[i] = static_cast<std::uint8_t>(UpChar(static_cast<char>(p[i])));
+  }
+  return s;
+}
+
+namespace {
+
+// Bytes [b, e) of buf with the bytes of drop cut from both ends (or the right only).
+PSTR Trimmed(QYFRE* m, const void* buf, std::int32_t n, std::string_view drop, bool left) {
+  std::string_view s(Bytes(buf), n > 0 ? static_cast<std::size_t>(n) : 0);
+  const std::size_t e = s.find_last_not_of(drop);
+  if (e == std::string_view::npos) return nullptr;
+  const std::size_t b = left ? s.find_first_not_of(drop) : 0;
+  return BslStr(m, s.substr(b, e + 1 - b));
+}
+
+}  // namespace
+
+PSTR BslTrimR(QYFRE* m, const void* buf, std::int32_t n) { return Trimmed(m, buf, n, " ", false); }
+PSTR BslTrim(QYFRE* m, const void* buf, std::int32_t n) { return Trimmed(m, buf, n, " ", true); }
+PSTR BslTrimU(QYFRE* m, const void* buf, std::int32_t n) {
+  return Trimmed(m, buf, n, InSet(m->frc, frcNONU) ? " " : " _", true);
+}
+
+PSTR BslInt(QYFRE* m, std::int32_t n) {
+  if (n >= 1 && n <= 130) return kSmallInts.s[n];
+  return BslStr(m, StrInt(n));
+}
+
+PSTR NewVName(QYFRE* m) {
+  PSTR s = BslStr(m, "V" + StrInt64W(-5, m->nom));
+  ++m->nom;
+  return s;
+}
+
+namespace {
+
+constexpr std::int32_t kBodyStep = 4096;
+
+void AppendBody(QYFRE* m, const char* buf, std::int32_t n) {
+  if (m->zbo == -1) {
+    if (!m->bop) {
+      m->bop = static_cast<char*>(GetMemBop(kBodyStep));
+      m->bsz = kBodyStep;
+    }
+    m->zbo = 0;
+  }
+  if (n <= 0) return;
+  const std::int64_t need = static_cast<std::int64_t>(m->zbo) + n;
+  if (m->bsz < need) {
+    // One replacement, rounded to the next step, instead of one per step.
+    const std::int64_t size = m->bsz + (need - m->bsz + kBodyStep - 1) / kBodyStep * kBodyStep;
+    auto* grown = static_cast<char*>(GetMemBop(static_cast<std::size_t>(size)));
+    std::memcpy(grown, m->bop, static_cast<std::size_t>(m->zbo));
+    FreeMemBop(m->bop, static_cast<std::size_t>(m->bsz));
+    m->bop = grown;
+    m->bsz = static_cast<std::int32_t>(size);
+  }
+  std::memcpy(m->bop + m->zbo, buf, static_cast<std::size_t>(n));
+  m->zbo += n;
+}
+
+}  // namespace
+
+void AddBodyBuf(QYFRE* m, const void* buf, std::int32_t n) { AppendBody(m, Bytes(buf), n); }
+
+void AddBodyBufL(QYFRE* m, const void* buf, std::int32_t n) {
+  const char* p = Bytes(buf);
+  while (n > 0 && *p == ' ') ++p, --n;
+  AppendBody(m, p, n);
+}
+
+QYDFM* AddDefFRE(QYFRE* m, const void* buf, std::int32_t n) {
+  auto* d = NewRec<QYDFM>(m);
+  d->def = BsoText(m, buf, n);
+  d->prv = m->dfm.lst;
+  if (m->dfm.lst) m->dfm.lst->nxt = d;
+  else m->dfm.fir = d;
+  m->dfm.lst = d;
+  return d;
+}
+
+// The release order of a module: its export lists, the text, the macro records,
+// its entry in the program, what the nodes own, the name tables, the pools, the
+// body buffer, the source-edit table, the class registry, the node blocks and
+// the record itself. Each part is released by the layer that makes it.
+void DoneQYFRE(QYFRE* m) {
+  const std::string name(PView(m->nam));  // the pool that holds it goes midway
+  try {
+    if (m->tex) FreeMemTex(m->tex, static_cast<std::size_t>(m->zbx));
+    m->tex = nullptr;
+    FreOpers(m->fir);
+    FreePool(m->bsm);
+    FreePool(m->bsl);
+    FreePool(m->bso);
+    if (m->bop) FreeMemBop(m->bop, static_cast<std::size_t>(m->bsz));
+    m->bop = nullptr;
+    if (m->cis) FreeCIS(m->cis);
+    m->cis = nullptr;
+    FreeNodeBlocks(m->bsd);
+    FreeMemFre(m, sizeof(QYFRE));
+  } catch (...) {
+    LogWyx("EXCEPTION in DoneQYFRE модуля ["_w + name + "]");
+    throw;
+  }
+}

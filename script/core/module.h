@@ -1,0 +1,151 @@
+// The Wyx module QYFRE: one loaded script text and everything built from it.
+//
+// A module owns all its storage: a bump allocator over zero-filled 64 KB node
+// blocks for records, three append-only pools of short strings (bsm links, bsl
+// names, bso other texts), the module text, the body buffer, the source-edit
+// table and the owned parts of its nodes. Nothing is freed record by record; the
+// module is released whole:
+//
+//   QYFRE* m = NewQYFRE(name, {});  SetTextFRE(m, text, err);  ...  DoneQYFRE(m);
+//
+// Records are taken typed and zeroed with NewRec<T>(m); every pool record is
+// trivially destructible, which is what lets the module drop them unwalked.
+#pragma once
+
+#include <cstdint>
+#include <new>
+#include <string_view>
+#include <type_traits>
+
+#include "script/core/storage.h"
+#include "script/core/wyxtext.h"
+
+struct QYPRG;
+struct QYUSM;
+struct QYNME;
+class TQYNam;
+struct QYRTV;
+struct QYCIS;
+struct QYOPR;
+struct QYVEL;
+struct QYMAC;
+struct QYWET;
+struct QYWEF;
+
+// Module flags, bit numbers of QYFRE.frc.
+enum QYFRC : std::uint8_t {
+  frcNEWT, frcNEWB, frcMAIN, frcCREF, frcFRMN, frcCMPE, frcBADS, frcBTXT, frcSUSE, frcOVEL,
+  frcEXTU, frcFOSU, frcWEBU, frcPHPU, frcMACU, frcCSSU, frcASUF, frcPNOM, frcROUT, frcINIM,
+  frcNONU, frcARPI, frcPMOV, frcAPOS, frcExportTblSelf, frcUsedWebDataBaseName
+};
+
+// Sets of flags are 32-bit words of bits named by an enumeration.
+template <class E> constexpr bool InSet(std::uint32_t set, E bit) { return (set >> static_cast<unsigned>(bit)) & 1u; }
+template <class E> constexpr void Incl(std::uint32_t& set, E bit) { set |= 1u << static_cast<unsigned>(bit); }
+template <class E> constexpr void Excl(std::uint32_t& set, E bit) { set &= ~(1u << static_cast<unsigned>(bit)); }
+
+// A define of the module (list dfm).
+struct QYDFM {
+  QYDFM* prv;
+  QYDFM* nxt;
+  PSTR def;
+};
+
+struct QYDFL { QYDFM* fir; QYDFM* lst; };
+struct QYUML { QYUSM* fir; QYUSM* lst; };
+struct QYWLF { QYWEF* fir; QYWEF* lst; };
+
+struct QYFRE {
+  QYPRG* prg;
+  std::uint32_t mom;
+  std::uint32_t frc;
+  PSTR nam, namO, wum, wmd, cmm, dcw;
+  std::int32_t scp;
+  char* tex;
+  std::int32_t ztx, zbx, laq;
+  PSTR srw;
+  QYOPR *fir, *cur, *lst;
+  QYOPR *fch, *lch;
+  std::int32_t ste;
+  char* bop;
+  std::int32_t bsz, zbo;
+  QYBSL bsm, bsl, bso;
+  QYBSD* bsd;
+  std::int32_t pnd;
+  std::uint32_t fhd, fhe;
+  std::int32_t iot;
+  QYDFL dfm;
+  QYUML ulp, uli, umc;
+  QYUSM* sym;
+  QYUSM* vcm;
+  TQYNam *nms, *nmp;
+  std::int32_t nom;
+  QYFRE* pse;
+  PSTR nhd;
+  QYOPR* nho;
+  QYVEL* clb;
+  PSTR lsn;
+  QYNME* nch;
+  QYNME* nad;
+  TQYNam* ncm;
+  TQYNam* dfc;
+  void *prp, *maf;
+  QYUSM* fno;
+  QYOPR* fcl;
+  QYCIS* cis;
+  QYRTV* rtv;
+  QYOPR* ifi;
+  void *soj, *sdf, *ssfL;
+  QYMAC *fim, *lcm;
+  std::int32_t rlq;
+  std::int32_t qToDoc;
+  PSTR WebDataBaseName;
+  QYWET *ExportTblFir, *ExportTblLst;
+  QYWLF ExportHideWef, ExportHideWeg;
+};
+static_assert(std::is_trivially_destructible_v<QYFRE>);
+
+// The largest module text accepted: a settings file is outside input.
+inline constexpr std::int32_t kWyxTextMax = 16 * 1024 * 1024;
+
+QYFRE* NewQYFRE(std::string_view name, std::string_view path);
+// Copies the text into the module; refused (false, err 8) for a text over
+// kWyxTextMax and (false, err 87) for a module that already holds a text.
+bool SetTextFRE(QYFRE* m, std::string_view text, int& err);
+// Buffer size for a text of n bytes read from a file: always room to grow.
+std::int64_t TextCapacity(std::int64_t n);
+// n zero-filled bytes from the node pool (rounded up to 8); nil for 0 or more
+// than kNodePayload.
+void* GetMemQYFRE(QYFRE* m, std::int32_t n);
+
+// A zeroed record of type T from the module's node pool.
+template <class T> T* NewRec(QYFRE* m) {
+  static_assert(std::is_trivially_destructible_v<T> && alignof(T) <= kNodeAlign);
+  return new (GetMemQYFRE(m, static_cast<std::int32_t>(sizeof(T)))) T{};
+}
+
+// Interning; each gives nil for an empty text or one of 256 bytes or more.
+PSTR BslText(QYFRE* m, const void* buf, std::int32_t n);
+PSTR BslStr(QYFRE* m, std::string_view s);
+PSTR BslPStr(QYFRE* m, PSTR s);
+PSTR BslTextUp(QYFRE* m, const void* buf, std::int32_t n);
+PSTR BslTrimR(QYFRE* m, const void* buf, std::int32_t n);
+PSTR BslTrim(QYFRE* m, const void* buf, std::int32_t n);
+PSTR BslTrimU(QYFRE* m, const void* buf, std::int32_t n);
+PSTR BsoText(QYFRE* m, const void* buf, std::int32_t n);
+PSTR BsoStr(QYFRE* m, std::string_view s);
+PSTR BsoPStr(QYFRE* m, PSTR s);
+
+// Decimal text of n; 1..130 from a constant table, everything else pooled.
+PSTR BslInt(QYFRE* m, std::int32_t n);
+// "V" and the module's counter in five digits; the counter then advances.
+PSTR NewVName(QYFRE* m);
+
+// Appends to the body buffer (the second drops leading blanks first).
+void AddBodyBuf(QYFRE* m, const void* buf, std::int32_t n);
+void AddBodyBufL(QYFRE* m, const void* buf, std::int32_t n);
+// Appends a define with its text pooled in bso.
+QYDFM* AddDefFRE(QYFRE* m, const void* buf, std::int32_t n);
+
+// Releases the module and everything it owns.
+void DoneQYFRE(QYFRE* m);

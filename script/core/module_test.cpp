@@ -1,0 +1,237 @@
+// Module storage: node pool and string pools at their edges, interning, the body
+// buffer, text limits and the balance of every storage kind after release.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <string>
+
+#include "script/core/cis.h"
+#include "script/core/module.h"
+#include "script/core/nodes.h"
+#include "script/core/testkit/checker.h"
+#include "script/core/testkit/diag.h"
+
+namespace {
+
+struct Balance {
+  std::array<MEMSTAT*, 5> kinds{&MemWyxLst, &MemWyxTxt, &MemWyxClp, &MemWyxFre, &MemWyxBop};
+  std::array<std::int64_t, 5> start{};
+  Balance() {
+    for (std::size_t i = 0; i < kinds.size(); ++i) start[i] = Open(i);
+  }
+  std::int64_t Open(std::size_t i) const {
+    return static_cast<std::int64_t>(kinds[i]->BytesGot.load() - kinds[i]->BytesFreed.load()) * 1000000 +
+           static_cast<std::int64_t>(kinds[i]->BlocksGot.load() - kinds[i]->BlocksFreed.load());
+  }
+  bool Even() const {
+    for (std::size_t i = 0; i < kinds.size(); ++i)
+      if (Open(i) != start[i]) return false;
+    return true;
+  }
+};
+
+struct Module {
+  QYFRE* m = NewQYFRE("Form1", "");
+  ~Module() { if (m) DoneQYFRE(m); }
+};
+
+TEST(WyxStorage, NodePoolEdges) {
+  struct Case {
+    std::int32_t first, second;
+    bool firstServed, secondServed, sameBlock;
+  };
+  const Case cases[] = {
+      {kNodePayload, 8, true, true, false},          // exactly the payload: a fresh block
+      {kNodePayload + 1, 8, false, true, true},      // one over: nil, nothing taken
+      {0, 8, false, true, true},                     // nothing asked: nil
+      {40000, 30000, true, true, false},             // spill: the first block's tail stays unused
+      {3, 5, true, true, true},                      // small requests share a block
+  };
+  for (const Case& c : cases) {
+    Module mod;
+    void* a = GetMemQYFRE(mod.m, c.first);
+    QYBSD* blockA = mod.m->bsd;
+    void* b = GetMemQYFRE(mod.m, c.second);
+    EXPECT_EQ(a != nullptr, c.firstServed) << c.first;
+    EXPECT_EQ(b != nullptr, c.secondServed) << c.first;
+    if (a && b) {
+      EXPECT_EQ(mod.m->bsd == blockA, c.sameBlock) << c.first;
+    }
+    if (b) {
+      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(b) % kNodeAlign, 0u);
+    }
+    if (c.first == 40000) {
+      EXPECT_EQ(mod.m->bsd->prv, blockA);
+    }
+  }
+}
+
+TEST(WyxStorage, NodePoolIsZeroedAndAligned) {
+  Module mod;
+  auto* a = static_cast<std::uint8_t*>(GetMemQYFRE(mod.m, 13));
+  auto* b = static_cast<std::uint8_t*>(GetMemQYFRE(mod.m, 13));
+  EXPECT_EQ(b - a, 16);
+  for (int i = 0; i < 13; ++i) EXPECT_EQ(b[i], 0);
+}
+
+TEST(WyxStorage, StringPoolEdges) {
+  QYBSL pool{};
+  const std::string s255(255, 'x'), s256(256, 'x');
+  EXPECT_EQ(PoolText(pool, s256.data(), 256), nullptr);
+  EXPECT_EQ(PoolText(pool, "", 0), nullptr);
+  EXPECT_EQ(PoolBlocks(pool), 0);
+  PSTR s = PoolText(pool, s255.data(), 255);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(PView(s), s255);
+  // Fill the block to exactly its payload with strings of 255 bytes and a remainder.
+  std::int32_t left = kPoolPayload - 256;
+  while (left >= 256) {
+    PoolText(pool, s255.data(), 255);
+    left -= 256;
+  }
+  if (left > 1) PoolText(pool, s255.data(), left - 1);
+  EXPECT_EQ(pool.pnb, left > 1 ? kPoolPayload : kPoolPayload - left);
+  EXPECT_EQ(PoolBlocks(pool), 1);
+  PoolText(pool, "a", 1);
+  EXPECT_EQ(PoolBlocks(pool), 2);
+  EXPECT_EQ(pool.pnb, 2);
+  // Equal texts are stored again, and NUL bytes are ordinary bytes.
+  PSTR z1 = PoolText(pool, "a\0b", 3), z2 = PoolText(pool, "a\0b", 3);
+  EXPECT_NE(z1, z2);
+  EXPECT_EQ(PView(z1), std::string_view("a\0b", 3));
+  EXPECT_EQ(FreePool(pool), 2);
+  EXPECT_EQ(pool.bst, nullptr);
+}
+
+TEST(WyxStorage, Interning) {
+  Module mod;
+  QYFRE* m = mod.m;
+  const std::int32_t blocks = PoolBlocks(m->bsl);
+  const std::int32_t used = m->bsl.pnb;
+  EXPECT_EQ(PView(BslInt(m, 1)), "1");
+  EXPECT_EQ(PView(BslInt(m, 130)), "130");
+  EXPECT_EQ(PoolBlocks(m->bsl), blocks);
+  EXPECT_EQ(m->bsl.pnb, used);
+  for (const auto& [n, text] : {std::pair{0, "0"}, {131, "131"}, {-5, "-5"}}) {
+    const std::int32_t before = m->bsl.pnb;
+    EXPECT_EQ(PView(BslInt(m, n)), text);
+    EXPECT_GT(m->bsl.pnb, before) << n;
+  }
+  EXPECT_EQ(PView(BslTrimU(m, " _x_ ", 5)), "x");
+  EXPECT_EQ(PView(BslTrim(m, "  a b  ", 7)), "a b");
+  EXPECT_EQ(PView(BslTrimR(m, "  a  ", 5)), "  a");
+  EXPECT_EQ(BslTrim(m, "   ", 3), nullptr);
+  EXPECT_EQ(PView(BslTextUp(m, "abz\xE0\xF0", 5)), "ABZ\x90\xF0");
+  EXPECT_EQ(PView(BsoPStr(m, BslStr(m, "k"))), "k");
+  EXPECT_EQ(BslStr(m, std::string(256, 'y')), nullptr);
+  Incl(m->frc, frcNONU);
+  EXPECT_EQ(PView(BslTrimU(m, " _x_ ", 5)), "_x_");
+}
+
+TEST(WyxStorage, GeneratedNames) {
+  Module mod;
+  EXPECT_EQ(PView(NewVName(mod.m)), "V00000");
+  EXPECT_EQ(PView(NewVName(mod.m)), "V00001");
+  mod.m->nom = 99999;
+  EXPECT_EQ(PView(NewVName(mod.m)), "V99999");
+  EXPECT_EQ(PView(NewVName(mod.m)), "V100000");
+}
+
+TEST(WyxStorage, NewModuleNames) {
+  QYFRE* m = NewQYFRE("", "");
+  EXPECT_EQ(m->nam, nullptr);
+  EXPECT_EQ(m->namO, nullptr);
+  EXPECT_EQ(m->srw, nullptr);
+  EXPECT_EQ(m->zbo, -1);
+  DoneQYFRE(m);
+  m = NewQYFRE("tForm1", "c:\\w\\x.wyx");
+  EXPECT_EQ(PView(m->nam), "tForm1");
+  EXPECT_EQ(PView(m->namO), "TFORM1");
+  EXPECT_EQ(PView(m->srw), "c:\\w\\x.wyx");
+  DoneQYFRE(m);
+}
+
+TEST(WyxStorage, TextIsSetOnceAndBounded) {
+  Module mod;
+  int err = -1;
+  const std::string text("a\0\r\n\x92", 5);
+  ASSERT_TRUE(SetTextFRE(mod.m, text, err));
+  EXPECT_EQ(err, 0);
+  EXPECT_EQ(std::string(mod.m->tex, mod.m->ztx), text);
+  EXPECT_EQ(mod.m->zbx, 5);
+  EXPECT_FALSE(SetTextFRE(mod.m, "b", err));
+  EXPECT_EQ(err, 87);
+  Module big;
+  EXPECT_FALSE(SetTextFRE(big.m, std::string(kWyxTextMax + 1, ' '), err));
+  EXPECT_EQ(err, 8);
+  EXPECT_EQ(big.m->tex, nullptr);
+  EXPECT_EQ(TextCapacity(0), 65536);
+  EXPECT_EQ(TextCapacity(65535), 65536);
+  EXPECT_EQ(TextCapacity(65536), 131072);
+  EXPECT_EQ(TextCapacity(std::int64_t{3} << 30), (std::int64_t{3} << 30) + 65536);
+}
+
+TEST(WyxStorage, BodyBuffer) {
+  Module mod;
+  QYFRE* m = mod.m;
+  AddBodyBufL(m, "   abc", 6);
+  EXPECT_EQ(m->bsz, 4096);
+  EXPECT_EQ(std::string(m->bop, m->zbo), "abc");
+  const std::string big(10000, 'q');
+  AddBodyBuf(m, big.data(), 10000);
+  EXPECT_EQ(m->zbo, 10003);
+  EXPECT_EQ(m->bsz, 12288);  // grown once, to the next step
+  EXPECT_EQ(std::string(m->bop, 3), "abc");
+  EXPECT_EQ(std::string(m->bop + 3, 10000), big);
+  m->zbo = -1;  // consumed by a statement builder
+  AddBodyBuf(m, "z", 1);
+  EXPECT_EQ(m->zbo, 1);
+  EXPECT_EQ(m->bsz, 12288);
+}
+
+TEST(WyxStorage, Defines) {
+  Module mod;
+  QYDFM* a = AddDefFRE(mod.m, "DEBUG", 5);
+  QYDFM* b = AddDefFRE(mod.m, "", 0);
+  EXPECT_EQ(PView(a->def), "DEBUG");
+  EXPECT_EQ(b->def, nullptr);
+  EXPECT_EQ(mod.m->dfm.fir, a);
+  EXPECT_EQ(mod.m->dfm.lst, b);
+  EXPECT_EQ(b->prv, a);
+}
+
+TEST(WyxStorage, ReleaseBalancesEveryKind) {
+  const Balance balance;
+  {
+    QYFRE* bare = NewQYFRE("Bare", "");
+    DoneQYFRE(bare);
+  }
+  EXPECT_TRUE(balance.Even());
+  QYFRE* m = NewQYFRE("Form1", "");
+  int err;
+  ASSERT_TRUE(SetTextFRE(m, "x=1;", err));
+  QYOPR* t = ConstrOPR(m, oprTYP, nullptr, true);
+  QYOPR* s = ConstrOPR(m, oprSMP, t, true);
+  s->bod = m->tex;
+  s->szo = 4;
+  s->abd = static_cast<char*>(GetMemFre(4));
+  s->asz = 4;
+  QYVEL* owned = AppVEL(s->cel, tyvSTR);
+  owned->txt = static_cast<char*>(GetMemTxt(6));
+  owned->szt = 6;
+  Incl(owned->ste, velFMT);
+  auto* p = As<QYPRO>(ConstrOPR(m, oprPRO, nullptr, true));
+  p->apr = static_cast<char*>(GetMemLst(10));
+  p->azp = 10;
+  AddBodyBuf(m, "body", 4);
+  QYCIS* cis = NewCIS(m);
+  AddCISEdit(cis, s->cel, owned, nullptr);
+  PutCISText(cis, "text");
+  EXPECT_EQ(CheckTree(m), "");
+  EXPECT_FALSE(balance.Even());
+  DoneQYFRE(m);
+  EXPECT_TRUE(balance.Even());
+}
+
+}  // namespace

@@ -1,0 +1,401 @@
+// Syntax nodes: the common header QYOPR, the node kinds with their records, and
+// the primitives that insert, move and unlink nodes.
+//
+// Nodes come zeroed from their module's node pool. Owner kinds keep their main
+// list right behind the header (fir, lst); if and with nodes keep an else list
+// behind it (fer, lse). A kind record's own flags and kind are named kste and
+// ktyp, so that they never hide the header's ste and typ. A module keeps its top-level list in QYFRE.fir/lst.
+// Siblings are chained by prvO/nxtO and each child's own is its owner.
+//
+//   QYOPR* n = ConstrOPR(m, 11, owner, true);   // nil after a box for a bad kind
+//   if (n) AftOPR(m, n, 0);
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "script/core/module.h"
+#include "script/core/values.h"
+
+struct QYDEI;
+struct TVMEN;
+struct QYWOS;
+struct QYTRD;
+struct QYDDA;
+struct QYDIX;
+struct QYDTB;
+struct QYDFK;
+struct QYLPL;
+struct QYCCL;
+
+// An internal inconsistency of the tree, raised with the system's text.
+struct EWyx : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Node kinds.
+enum QYOPT : std::int16_t {
+  oprSMP = 0, oprSEC = 1, oprPRO = 2, oprPRT = 3, oprFOR = 4, oprIFU = 5, oprCAS = 6,
+  oprCSA = 7, oprENU = 8, oprWTH = 9, oprTYP = 10, oprMOV = 11, oprDEC = 12, oprJMP = 13,
+  oprBRK = 14, oprDIR = 15, oprK16 = 16, oprOPN = 17, oprPOC = 18, oprREF = 19,
+  oprOPX = 20, oprCNL = 21, oprMAC = 22
+};
+inline constexpr int kOprKinds = 23;
+
+// Node state flags (QYOPR.ste).
+enum QYOPC : std::uint8_t {
+  oprNIL, oprHID, oprZVZ, oprPBL, oprFRS, oprLST, oprCMP, oprPRR, oprFTY, oprELS,
+  oprCMW, oprTRW, oprKOF, oprBOM, oprLSO, oprCAN, oprSTP, oprSIP
+};
+
+struct QYOPR {
+  std::int16_t typ;
+  std::int16_t zip;
+  const char* bod;
+  std::int32_t szo;
+  QYOPR *prvO, *nxtO;
+  QYOPR* own;
+  QYOPR* owx;
+  char* abd;
+  std::int32_t asz;
+  std::int32_t oif, oic;
+  bool dtc;
+  std::int32_t loi, loq;
+  bool scc;
+  std::int32_t inl;
+  std::int32_t uro;
+  std::uint32_t ste;
+  QYOPR *nbo, *nbp;
+  std::int32_t err;
+  PSTR ser;
+  QYVEL* cel;
+  std::int32_t vop;
+  void* cxr;
+  QYFRE* pam;
+  bool rys;
+  QYOPR* clo;
+};
+
+// Owner kinds: the main list, and for if and with the else list.
+struct QYOWN : QYOPR {
+  QYOPR *fir, *lst;
+};
+struct QYOWE : QYOWN {
+  QYOPR *fer, *lse;
+};
+
+// A parameter of a procedure (not a node).
+struct QYPRA {
+  QYPRA *prv, *nxt;
+  PSTR nam;
+  PSTR typ;
+  std::uint8_t fbt;
+  std::int32_t zsv;
+  QYOPR* abt;
+  QYNME* anm;
+  QYVEL* din;
+  std::uint32_t ste;
+  QYOPR* pro;
+  QYVEL* fak;
+  std::int32_t err;
+  PSTR ser;
+  bool apo;
+  std::int32_t ofs, zbt, stv;
+};
+enum QYPAC : std::uint8_t { pabVAR, pabWHT, pabPNT, pabDES, pabARO, pabCNS, pabOUT, pabKBE, pabGEN, pabMSG };
+
+struct QYPRO : QYOWN {  // kinds 2 and 3
+  const char* spr;
+  std::int32_t zpr;
+  char* apr;
+  std::int32_t azp;
+  std::uint32_t kste;
+  QYOPR* prv;
+  PSTR nam;
+  PSTR tyr;
+  std::uint8_t fbr;
+  std::int32_t zsv;
+  QYOPR* abt;
+  QYNME* anm;
+  QYOPR* dru;
+  QYPRA *frp, *lsp;
+  QYOPR* cls;
+  TQYNam* nms;
+  std::int32_t foq, osq;
+  PSTR wsf;
+  QYOPR* ovp;
+  QYLPL* ovl;
+  QYOPR* ffo;
+  QYOPR* men;
+  std::int32_t cql, zpb, zrs, ors;
+  bool aro;
+  std::int32_t stc, pic, pex, lec;
+  void* exd;
+  std::int32_t rfq, per, pxr;
+};
+
+enum QYLTY : std::uint8_t { lopFOR, lopWHL, lopRPU, lopLOP, lopMEN };
+enum QYLPC : std::uint8_t { lopFAR, lopDWT, lopSRC, lopSRD, lopSRO };
+struct QYFDL {  // data-loop part of a loop
+  QYVEL *ls1, *ls2, *ls3;
+};
+struct QYFOR : QYOWN {  // kind 4
+  std::uint8_t ktyp;
+  std::uint32_t kste;
+  QYVEL *tsr, *lsr;
+  QYOPR* pro;
+  QYVEL* elf;
+  PSTR fvr;
+  QYOPR* fvd;
+  std::int32_t sti;
+  QYFDL* dol;
+  QYOPR* dcs;
+};
+
+enum QYIFC : std::uint8_t { ifsTRY, ifsELSE, ifsNOPN, ifsInit, ifsELSC };
+struct QYIFU : QYOWE {  // kind 5
+  std::uint32_t kste;
+  QYOPR* opn;
+  void* aoc;
+  QYVEL* sma;
+};
+
+struct QYCAS : QYOWN {  // kind 6
+  std::uint8_t kste;
+};
+
+struct QYCSA : QYOWN {  // kind 7
+  std::uint8_t kste;
+  QYVEL* cnd;
+  TVMEN* men;
+};
+
+struct QYENU : QYOWN {  // kind 8
+  std::uint8_t kste;
+  const char* spr;
+  std::int32_t zpr;
+  char* apr;
+  std::int32_t azp;
+  PSTR nam;
+  std::int32_t bts, btz, bsz;
+  PSTR cap;
+  std::int32_t qen, qel;
+  QYOPR *dqc, *dit, *dca, *dhd;
+  TQYNam* nme;
+};
+
+// With state word bits.
+enum QYWTC : std::uint8_t {
+  wthUSL = 0, wthELS = 1, wthWRP = 4, wthUEL = 5, wthSRC = 6, wthPAR = 7, wthPOS = 8,
+  wthTRD = 9, wthWOS = 10, wthNOP = 11, wthSCR = 14, wthREQ = 15
+};
+struct QYWTH : QYOWE {  // kind 9
+  std::uint16_t kste;
+  TQYNam* nms;
+  std::int32_t wd1, wd2;
+  void* ext;  // QYTRD, QYWOS, a pair or position part, by the state word
+};
+
+enum QYTYC : std::uint8_t {
+  typCLS, typITF, typFOS, typFST, typCLF, typNPC, typIAD, typITY, typDFO, typDEF, typZVZ,
+  typBDS, typSSU, typFIN, typNRC, typLPS, typFPS, typKEQ, typFSS, typFSA, typPRI, typPRS,
+  typVDS, typExportTblSelf, typExportHideWefSelf, typExportHideWegSelf
+};
+struct QYWEFI;
+struct QYWLFI { QYWEFI* fir; QYWEFI* lst; };
+struct QYTYP : QYOWN {  // kind 10
+  QYOPR* loo;
+  std::uint32_t kste;
+  const char* spr;
+  std::int32_t zpr;
+  char* apr;
+  std::int32_t azp;
+  QYDIX* idxL;
+  QYDTB* tabL;
+  QYDDA* aliL;
+  PSTR nam, namO;
+  PSTR npt, npp, kom;
+  void* ctr;  // class descriptor, form-settings or record extension
+  TQYNam* nms;
+  TQYNam* nmi;
+  QYOPR *liv, *pmk;
+  PSTR pkn, pkp;
+  QYVEL* epk;
+  QYOPR* pme;
+  QYDFK* dfl;
+  QYOPR* lso;
+  QYOPR* lcs;
+  QYWET *ExportTblFir, *ExportTblLst;
+  QYWLF ExportHideWef, ExportHideWeg, ExportFindWef, ExportFindGky, ExportAutoWef, ExportReonWef,
+      ExportRequWef;
+  QYWLFI ExportItemWef;
+  QYCCL* llo;
+  QYOPR* csd;
+  QYVEL *css, *csf, *csv;
+  QYOPR* csp;
+  QYVEL* csx;
+  QYOPR* cso;
+  std::int32_t zbt;
+};
+
+enum QYMOC : std::uint8_t { mvoCNS, mvoPRR, mvoPDC, mvoPRC, mvoAPR };
+struct QYMOV : QYOPR {  // kind 11
+  QYOPR** amc;  // the slot of an open node's copy that receives this node's copy
+  PSTR vrn;
+  QYNME* vra;
+  QYVEL* vel;
+  std::uint32_t kste;
+  void* pro;
+  PSTR pre;
+};
+
+enum QYPVT : std::uint8_t { pvtCNS, pvtTYP, pvtVAR, pvtLAB, pvtFCS, pvtFRC, pvtELE, pvtVCP };
+enum QYDCC : std::uint8_t {
+  decITY, decPNT, decARO, decINT, decDPT, decAND, decDIV, decSQT, decVRT, decENS, decCOP, decNMT,
+  decCIN, decLNK, decPMK, decPKK, decSRD, decSDA, decNRN, decPRR, decFGK, decLBT, decNON, decLOP,
+  decVSR, decVSX, decCNS, decOWE, decAPS, decNDI, decRDV, decWSR, decWTB, decPCO, decDIF, decWAF,
+  decWUF
+};
+struct QYDRE {
+  void* adr;
+  std::int32_t typ;
+};
+struct QYDEC : QYOPR {  // kind 12
+  QYOPR* owo;
+  std::uint8_t ktyp;
+  std::uint64_t kste;  // 37 flags
+  PSTR nam, namO;
+  std::uint8_t fbt;
+  std::uint8_t lbt;
+  std::int32_t zsv;
+  PSTR tps;
+  void* mts;
+  QYOPR* abt;
+  QYNME* anm;
+  QYVEL* dim;
+  PSTR kom;
+  QYDEI* itf;
+  QYOPR* piv;
+  QYOPR* mvo;
+  void* mvx;
+  QYOPR* dsp;
+  QYOPR* pro;
+  PSTR ncs;
+  bool iad;
+  QYDRE rob;
+  QYVEL* vvc;
+  QYOPR *dvf, *dvl;
+  void* fos;
+  QYOPR* fop;
+  void* oba;
+  QYOPR* dsf;
+  PSTR WebColumnSets;
+  std::int32_t ofs, zbt, udc, ofsL;
+};
+inline bool InDec(std::uint64_t set, QYDCC bit) { return (set >> bit) & 1u; }
+
+struct QYJMP : QYOPR {  // kinds 13 and 14
+  QYOPR* tgt;
+};
+
+enum QYCOP : std::uint8_t { opvNIL, opvLOK, opvTMP, opvCRE, opvOPN, opvNIM, opvVIR, opvLCE };
+struct QYOPP {
+  QYOPP *prv, *nxt;
+  std::uint8_t typ;
+  QYVEL* vlp;
+  std::int32_t rln, rdc;
+};
+struct QYOPX;
+struct QYOPN : QYOPR {  // kind 17
+  std::uint32_t kste;
+  std::uint8_t tag;
+  PSTR src;
+  QYOPP *frp, *lsp;
+  std::uint8_t opv;
+  PSTR hnd;
+  QYOPR* dch;
+  QYVEL *hni, *osi, *nhd;
+  QYOPR* rct;
+  QYDDA* dda;
+  QYOPX* cls;
+  QYIFU* ifo;
+  QYUSM *opm, *opp, *ops;
+  QYOPR *dco, *dcp;
+  QYOPR *mop, *mpp;
+  QYVEL *zub, *ssfL;
+  QYOPR* dse;
+  PSTR vso;
+};
+
+struct QYOPX : QYOPR {  // kind 20
+  void* aoc;  // during a clone: the copy of the open node this one closes
+  QYOPN* opn;
+};
+
+enum QYPCC : std::uint8_t { pccDFU, pccPSH, pccINH, pccHID, pccLST, pccNAM, pccCMP, pccNTS, pccNOB, pccLRV };
+struct QYPPA {
+  QYPPA *prv, *nxt;
+  PSTR nam, typ;
+  std::uint8_t fbt;
+  std::int32_t zsv;
+  QYOPR* abt;
+  QYNME* anm;
+};
+struct QYPOC : QYOPR {  // kind 18; also the property record of registered classes
+  std::uint32_t kste;
+  PSTR nam, nao;
+  QYPPA *frp, *lsp;
+  PSTR ktyp, ixn, mgt, mst, dfu, aft, ffr, mrn, mrf, mrx, wth;
+  QYPOC *prv, *nxt;
+  std::uint8_t fbt;
+  std::int32_t zsv;
+  QYOPR* abt;
+  QYNME* anm;
+  QYPOC* tpr;
+};
+
+enum QYCNC : std::uint8_t { ecnConst, ecnPublic };
+struct QYCNL : QYOPR {  // kind 21
+  PSTR ide, nam;
+  std::uint32_t kste;
+  QYOPR* dco;
+  QYVEL* dce;
+};
+
+// Size of a kind's record; 0 for a number that is no kind.
+std::size_t OprSize(int kind);
+
+// A zeroed, unlinked node of the kind; zip := its size, oif := oic := -1.
+QYOPR* NewOPR(QYFRE* m, int kind);
+// Appends a new node to the list of the two anchors, under the current node.
+QYOPR* AddOPR(QYFRE* m, int kind, QYOPR** fir, bool els, QYOPR** lst);
+// A new node after / before node, same owner and nesting level.
+QYOPR* AftOPR(QYFRE* m, QYOPR* node, int kind);
+QYOPR* ForOpr(QYFRE* m, QYOPR* node, int kind);
+// The constructor of generated nodes; nil after a box for a kind or owner it
+// refuses.
+QYOPR* ConstrOPR(QYFRE* m, int kind, QYOPR* owner, bool then);
+// The anchors of the owner's main list (then) or else list; false for a kind
+// without lists.
+bool ChildAnchors(QYOPR* owner, bool then, QYOPR**& fir, QYOPR**& lst);
+// Moves node to the end of the owner's main (newThen) or else list, or in front
+// of before. The list it leaves is found by membership, so the old-list flag
+// only documents the caller's intent.
+void MoveOPR(QYOPR* node, QYOPR* owner, bool oldThen, bool newThen);
+void MoveOPRBef(QYOPR* node, QYOPR* owner, QYOPR* before, bool newThen, bool oldThen);
+void MoveOprFor(QYOPR* anchor, QYOPR* node);
+QYWTH* WrapWTH(QYOPR* node, const char* text, std::int32_t n);
+void DroUslWTH(QYFRE* m);
+bool CloseOPR(QYFRE* m);
+void DropOPR(QYFRE* m, QYOPR*& node);
+bool IsOprOff(const QYOPR* node);
+void SetOprPBL(QYOPR* node);
+
+// Release of what nodes own (their pool records stay until the module goes).
+void FreOpers(QYOPR* first);
+void FreeOprBase(QYOPR* node);
+
+template <class T> T* As(QYOPR* n) { return static_cast<T*>(n); }
+template <class T> const T* As(const QYOPR* n) { return static_cast<const T*>(n); }

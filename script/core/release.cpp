@@ -1,0 +1,101 @@
+// Release of what nodes own: the walk of a module's tree by kind.
+//
+// Node records themselves are pool memory and go with the module; a node owns
+// texts of its value lists marked velFMT, its own copy of the body (abd), the body
+// itself with oprBOM, copies of header texts and the value lists of its kind part.
+// Each is given back once and its field cleared, so a second walk frees nothing.
+#include "script/core/nodes.h"
+
+#include "foundation/cp1251.h"
+#include "script/core/wyxlog.h"
+
+namespace {
+
+void FreeCopy(char*& text, std::int32_t& size, void (*give)(void*, std::size_t)) {
+  if (text) give(text, static_cast<std::size_t>(size));
+  text = nullptr;
+  size = 0;
+}
+
+void FreeLists(QYOPR* owner) {
+  FreOpers(As<QYOWN>(owner)->fir);
+  if (owner->typ == oprIFU || owner->typ == oprWTH) FreOpers(As<QYOWE>(owner)->fer);
+}
+
+void FreeKindPart(QYOPR* n) {
+  switch (n->typ) {
+    case oprPRO: case oprPRT: {
+      auto* p = As<QYPRO>(n);
+      FreeLists(n);
+      for (QYPRA* a = p->frp; a; a = a->nxt) DropVELs(a->din);
+      FreeCopy(p->apr, p->azp, FreeMemLst);
+      break;
+    }
+    case oprFOR: {
+      auto* f = As<QYFOR>(n);
+      FreeLists(n);
+      if (InSet(f->kste, lopSRC) && f->dol) {
+        DropVELs(f->dol->ls1);
+        DropVELs(f->dol->ls2);
+        DropVELs(f->dol->ls3);
+      }
+      break;
+    }
+    case oprIFU: case oprCAS: case oprWTH: case oprTYP:
+      FreeLists(n);
+      break;
+    case oprCSA:
+      FreeLists(n);
+      FreeVEL(As<QYCSA>(n)->cnd);
+      break;
+    case oprENU:
+      FreeLists(n);
+      FreeCopy(As<QYENU>(n)->apr, As<QYENU>(n)->azp, FreeMemLst);
+      break;
+    case oprMOV:
+      DropVELs(As<QYMOV>(n)->vel);
+      break;
+    case oprDEC:
+      DropVELs(As<QYDEC>(n)->dim);
+      DropVELs(As<QYDEC>(n)->vvc);
+      break;
+    case oprOPN:
+      DropVELs(As<QYOPN>(n)->hni);
+      DropVELs(As<QYOPN>(n)->osi);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+void FreeOprBase(QYOPR* node) {
+  DropVELs(node->cel);
+  FreeCopy(node->abd, node->asz, FreeMemFre);
+  if (InSet(node->ste, oprBOM) && node->bod) {
+    FreeMemTxt(const_cast<char*>(node->bod), static_cast<std::size_t>(node->szo));
+    node->bod = nullptr;
+    node->szo = 0;
+    Excl(node->ste, oprBOM);
+  }
+}
+
+void FreOpers(QYOPR* first) {
+  for (QYOPR* n = first; n;) {
+    QYOPR* next = n->nxtO;
+    try {
+      // A sound list starts without a previous node and its links are symmetric;
+      // a ring or a crossed link would make the walk endless or free twice.
+      if ((n == first && n->prvO) || (next && next->prvO != n)) throw EWyx("FreOpers: broken sibling link");
+      FreeKindPart(n);
+      FreeOprBase(n);
+    } catch (...) {
+      const std::string text = "EXCEPTION in FreOpers typ="_w + StrInt(n->typ);
+      LogWyx(text);
+      ErrBoxWyx(text);
+      throw;
+    }
+    n = next;
+  }
+}

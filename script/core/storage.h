@@ -1,0 +1,72 @@
+// Raw storage of the script language.
+//
+// Five counted kinds feed one MEMSTAT each (list items, owned texts, class
+// property elements, module records, body buffers); module texts and macro texts
+// are taken uncounted. Every block comes back zero-filled, and every give-back
+// names the size the block was taken with:
+//
+//   auto* item = static_cast<Item*>(GetMemLst(sizeof(Item)));  ...  FreeMemLst(item, sizeof(Item));
+//
+// The module's own bump allocator and string pools (node blocks of 64 KB, string
+// blocks of 8 KB) live here as well; see module.h for their use.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "foundation/qbject.h"
+#include "script/core/wyxtext.h"
+
+extern MEMSTAT MemWyxLst, MemWyxTxt, MemWyxClp, MemWyxFre, MemWyxBop;
+
+void* GetMemLst(std::size_t n);
+void FreeMemLst(void* p, std::size_t n);
+void* GetMemTxt(std::size_t n);
+void FreeMemTxt(void* p, std::size_t n);
+void* GetMemClp(std::size_t n);
+void FreeMemClp(void* p, std::size_t n);
+void* GetMemFre(std::size_t n);
+void FreeMemFre(void* p, std::size_t n);
+void* GetMemBop(std::size_t n);
+void FreeMemBop(void* p, std::size_t n);
+void* GetMemTex(std::size_t n);
+void FreeMemTex(void* p, std::size_t n);
+void* GetMemMac(std::size_t n);
+void FreeMemMac(void* p, std::size_t n);
+
+// Node blocks: a link to the previous block and the record area. Requests are
+// rounded up to 8 bytes so that every record is aligned for its pointers.
+inline constexpr std::size_t kNodeBlockSize = 65536;
+inline constexpr std::size_t kNodeAlign = 8;
+struct QYBSD {
+  QYBSD* prv;
+  alignas(kNodeAlign) std::uint8_t rec[kNodeBlockSize - sizeof(QYBSD*)];
+};
+inline constexpr std::int32_t kNodePayload = static_cast<std::int32_t>(sizeof(QYBSD::rec));
+static_assert(sizeof(QYBSD) == kNodeBlockSize);
+
+// String blocks: a link and consecutive short strings (length byte, bytes).
+inline constexpr std::size_t kPoolBlockSize = 8192;
+struct QYBST {
+  QYBST* prv;
+  std::uint8_t str[kPoolBlockSize - sizeof(QYBST*)];
+};
+inline constexpr std::int32_t kPoolPayload = static_cast<std::int32_t>(sizeof(QYBST::str));
+static_assert(sizeof(QYBST) == kPoolBlockSize);
+
+// A string pool: its newest block and the bytes used in it.
+struct QYBSL {
+  QYBST* bst;
+  std::int32_t pnb;
+};
+
+// Stores n bytes as a short string; nil for n = 0 or n >= 256. Equal texts are
+// stored again each time.
+PSTR PoolText(QYBSL& pool, const void* buf, std::int32_t n);
+// Frees every block of the pool, empties its head and returns the count freed.
+std::int32_t FreePool(QYBSL& pool);
+std::int32_t PoolBlocks(const QYBSL& pool);
+
+// Takes a fresh zero-filled node block linked to prv; gives back a chain.
+QYBSD* GetNodeBlock(QYBSD* prv);
+void FreeNodeBlocks(QYBSD* newest);

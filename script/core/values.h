@@ -1,0 +1,105 @@
+// Value elements QYVEL: tokens, expression trees and compiled value lists.
+//
+// Elements come from the node pool of their module (ufr) and are never freed one
+// by one. A list is reached from its first element; its elements share one top
+// (nil at the top of a list, else the element they hang under, whose bot is the
+// first of them). Texts are not copied: txt points into the module text, a pool,
+// a constant or, with velFMT, a buffer of the text storage kind that the element
+// owns. A text handed to a builder must therefore live as long as the module.
+//
+//   QYVEL* a = NewVELNam(m, "WIDTH");  QYVEL* b = AppVEL(a, tyvMOV);  SubVELNam(b, "1");
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "script/core/module.h"
+
+enum QYTYV : std::uint8_t {
+  tyvNIL, tyvNAM, tyvSTR, tyvSTA, tyvCNN, tyvCNH, tyvCRD, tyvCRE, tyvBLT, tyvBLF,
+  tyvADD, tyvSUB, tyvMUL, tyvDIV, tyvDCC, tyvMOD, tyvAND, tyvORR, tyvXOR, tyvNOT,
+  tyvSHL, tyvSHR, tyvEQU, tyvNEQ, tyvMEN, tyvBOL, tyvMNQ, tyvBLQ, tyvPNT, tyvFLD,
+  tyvZAP, tyvOPC, tyvCPC, tyvOPQ, tyvCPQ, tyvDTP, tyvDSL, tyvNOA, tyvWIN, tyvWIS,
+  tyvWAS, tyvINH, tyvCAS, tyvRAI, tyvCON, tyv133, tyvQRT, tyv140, tyvVOS, tyvDTX,
+  tyv146, tyvSTF, tyvSKP, tyvODT, tyvDTZ, tyvCRL, tyvBAP, tyvMOV, tyvFIS, tyvNOP,
+  tyvKWC, tyvEQUE, tyvNEQE, tyvSTRA, tyvSTRP, tyvPHPC, tyvANDD, tyvADDE, tyvPERC
+};
+
+enum QYVLC : std::uint8_t {
+  velOBR, velBIF, velFMT, velSAY, velUSM, velUMP, velPRR, velSIB, velSIE, velPDC, velNAD,
+  velKOF, velELF, velTSR, velLSR, velCAP, velPRT, velTPR, velCVS, velCOM, velERR
+};
+
+struct QYVEL {
+  QYVEL *prv, *nxt;
+  QYVEL* top;
+  QYVEL* bot;
+  QYFRE* ufr;
+  std::uint8_t typ;
+  const char* txt;
+  std::int32_t szt;
+  std::int32_t oif;
+  std::int32_t zif;
+  std::uint32_t ste;
+  std::uint8_t fbt;
+  std::int32_t zsv;
+  QYUSM* mds;
+  QYFRE* mdu;
+  QYUSM* mdp;
+  QYNME* nmd;
+  QYFRE* nmo;
+  std::int32_t tst;
+  PSTR vac;
+  QYOPR* pro;
+  PSTR pre;
+  QYOPR* lsd;
+};
+static_assert(std::is_trivially_destructible_v<QYVEL>);
+
+std::string_view VText(const QYVEL* e);
+
+QYVEL* NewVEL(QYFRE* m);
+QYVEL* NewVELNam(QYFRE* m, std::string_view s);
+QYVEL* NewVELTxt(QYFRE* m, const char* buf, std::int32_t n);
+
+// Appends after e; whatever followed e is no longer linked.
+QYVEL* AppVEL(QYVEL* e, QYTYV kind);
+// Inserts between e and its next.
+QYVEL* InsVEL(QYVEL* e, QYTYV kind);
+QYVEL* AppVELNam(QYVEL* e, std::string_view s);
+QYVEL* AppVELTxt(QYVEL* e, const char* buf, std::int32_t n);
+QYVEL* AppVELCnn(QYVEL* e, std::string_view s);
+QYVEL* AppVELSkp(QYVEL* e, std::int32_t code);
+QYVEL* AppVELStf(QYVEL* e, std::int32_t code);
+QYVEL* AppVELStfB(QYVEL* e, std::int32_t code);
+QYVEL* AppVELCopy(QYVEL* e, const QYVEL* source);
+
+// Makes a new element e's first sub-element; a sub-list e had is dropped.
+QYVEL* SubVEL(QYVEL* e, QYTYV kind);
+QYVEL* SubVELNam(QYVEL* e, std::string_view s);
+QYVEL* SubVELSkp(QYVEL* e, std::int32_t code);
+QYVEL* SubVELCopy(QYVEL* e, const QYVEL* source);
+
+void AddVELOPR(QYOPR* node, QYVEL* e);
+
+// Copies the content of an element, never its links; the text is shared and
+// never owned by the copy.
+void CopyVEL(const QYVEL* source, QYVEL* target);
+// Deep copy of a list and its sub-lists into the module's pool; nil for nil.
+QYVEL* CopyVELs(QYFRE* m, const QYVEL* list);
+// Deep copy of a non-empty list made e's sub-list / e's followers; each returns
+// the copy's last element. AppVELsPart copies up to and including last.
+QYVEL* SubVELsCopy(QYVEL* e, const QYVEL* list);
+QYVEL* AppVELsCopy(QYVEL* e, const QYVEL* list);
+QYVEL* AppVELsPart(QYVEL* e, const QYVEL* list, const QYVEL* last);
+
+// Gives back an owned text (velFMT) and sets the variable to nil.
+void DropVEL(QYVEL*& e);
+// Every element of the list: its sub-list first, then the element.
+void FreeVELs(QYVEL* list);
+// The element's sub-list, then the element; its siblings are left alone.
+void FreeVEL(QYVEL* e);
+inline void DropVELs(QYVEL* list) { FreeVELs(list); }
+
+// The colour named by the element's text; an unknown name sets velERR, gives 0.
+std::uint32_t ColorVEL(QYVEL* e);
