@@ -5,7 +5,9 @@
 // fuzz-deps: script_core script_testkit
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "script/core/scan.h"
@@ -18,7 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   int err;
   if (SetTextFRE(m, std::string_view(reinterpret_cast<const char*>(data), size), err)) {
     ScanWyx(m);
-    if (!CheckTree(m, {.strictLevels = true}).empty()) std::abort();
+    const std::string broken = CheckTree(m, {.strictLevels = true});
+    if (!broken.empty()) {
+      std::fprintf(stderr, "broken tree: %s\n", broken.c_str());
+      std::abort();
+    }
   }
   DoneQYFRE(m);
   return 0;

@@ -58,6 +58,7 @@ class Scanner {
     st() = pos;
     open_ = false;
     starred_ = false;
+    mcs_ = -1;  // a member call never spans two statements
   }
   bool Deep();
   QYOPR* Made(QYOPR* node, std::string_view refused);
@@ -429,10 +430,10 @@ bool Scanner::PlainStatement(std::int32_t to) {
     pbl = true;
   }
   const std::int32_t pre = m_->zbo > 0 ? m_->zbo : 0;
-  const std::string text = Statement(to);
   QYOPR* node = OpenSMP(m_, to - st());
   if (!node) {
-    Fail("ERROR: не вложить оператор ["_w + Cut(text) + "] ...");
+    m_->zbo = pre > 0 ? pre : -1;  // a refusal leaves the buffer's bytes in place
+    Fail("ERROR: не вложить оператор ["_w + Cut(Statement(to)) + "] ...");
     return false;
   }
   node->inl = Line();
@@ -631,6 +632,10 @@ bool Scanner::Expand(const std::string& name, std::string_view inner) {
 
 void Scanner::MemberClose() {
   std::string prefix, name, inner;
+  if (m_->zbo <= 0 && mcs_ < st()) {  // a comment in raw lines dropped the name
+    mcs_ = -1;
+    return;
+  }
   if (m_->zbo <= 0) {
     prefix.assign(Text(st(), mcs_));
     name.assign(Text(mcs_, mcp_ - 1));

@@ -97,6 +97,7 @@ TEST(WyxScan, GoldenTable) {
       {"+ W; PRE Grid.{Left := 1, Font.{Size := 12, Bold := T}}\\;", true,
        "WTH \"W\"\n  SMP \"PRE Grid\"\n  SMP \"Grid.Left := 1\"\n  SMP \"Grid.Font.Size := 12\"\n  SMP \"Grid.Font.Bold := T\"\n", {}},
       {"G.{a, b;", false, "", {L + "G.{a, b;", "   " + std::string("ERROR: %.{%}% [G.{a, b] ..."_w)}},
+      {"Obj.(a; b);", true, "SMP \"Obj.(a\"\nSMP \"b)\"\n", {}},
       {"x {note} .(a);", true, "SMP \"x  .(a)\"\n", {}},
   };
   for (const Golden& g : cases) Check(g);
@@ -136,6 +137,13 @@ TEST(WyxScan, ModuleHeaderAndDefines) {
   r = Scan("+ @1x; y; \\;");
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.log.back(), "   " + std::string("ERROR: [1x] не может служить именем условной компиляции"_w));
+}
+
+TEST(WyxScan, TreesFoundByTheFuzzerStaySound) {
+  // a conditional block lifted out with a nested block keeps the levels right
+  EXPECT_TRUE(Scan("EXTUNIT Main/ A\x92;\r\n+ @A; + X; y; \\; \\;").ok);
+  // a comment in raw lines drops the name of a pending member call
+  EXPECT_TRUE(Scan("p @A x;\r\n a.(x {c} y);\\;").ok);
 }
 
 TEST(WyxScan, InputLimits) {
