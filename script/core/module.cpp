@@ -7,6 +7,9 @@
 
 #include "foundation/cp1251.h"
 #include "script/core/cis.h"
+#include "script/core/macros.h"
+#include "script/core/names.h"
+#include "script/core/registry.h"
 #include "script/core/nodes.h"
 #include "script/core/wyxlog.h"
 
@@ -149,6 +152,9 @@ void AddBodyBufL(QYFRE* m, const void* buf, std::int32_t n) {
 QYDFM* AddDefFRE(QYFRE* m, const void* buf, std::int32_t n) {
   auto* d = NewRec<QYDFM>(m);
   d->def = BsoText(m, buf, n);
+  if (!m->dfc) m->dfc = new TQYNam;
+  QYNME* e;
+  if (PSTR up = BslTextUp(m, buf, n)) m->dfc->RegName(up, e);
   d->prv = m->dfm.lst;
   if (m->dfm.lst) m->dfm.lst->nxt = d;
   else m->dfm.fir = d;
@@ -166,11 +172,17 @@ void DoneQYFRE(QYFRE* m) {
     if (m->tex) FreeMemTex(m->tex, static_cast<std::size_t>(m->zbx));
     m->tex = nullptr;
     FreOpers(m->fir);
+    FreeMacRecs(m);
+    for (TQYNam** t : {&m->nms, &m->nmp, &m->dfc}) {
+      delete *t;
+      *t = nullptr;
+    }
     FreePool(m->bsm);
     FreePool(m->bsl);
     FreePool(m->bso);
     if (m->bop) FreeMemBop(m->bop, static_cast<std::size_t>(m->bsz));
     m->bop = nullptr;
+    FreeQYRTV(m->rtv);
     if (m->cis) FreeCIS(m->cis);
     m->cis = nullptr;
     FreeNodeBlocks(m->bsd);

@@ -144,7 +144,8 @@ PSTR NewVName(QYFRE* m);
 // Appends to the body buffer (the second drops leading blanks first).
 void AddBodyBuf(QYFRE* m, const void* buf, std::int32_t n);
 void AddBodyBufL(QYFRE* m, const void* buf, std::int32_t n);
-// Appends a define with its text pooled in bso.
+// Appends a define with its text pooled in bso and registers it, upper-cased,
+// in the define table dfc.
 QYDFM* AddDefFRE(QYFRE* m, const void* buf, std::int32_t n);
 
 // Releases the module and everything it owns.

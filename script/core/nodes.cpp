@@ -106,6 +106,17 @@ QYOPR* Sibling(QYFRE* m, QYOPR* node, int kind) {
   return n;
 }
 
+// Gives a node and everything under it the levels of its new place.
+void SetLevels(QYOPR* node, std::int32_t level) {
+  node->uro = level;
+  QYOPR **fir, **lst;
+  for (bool then : {true, false}) {
+    if (!then && !HasElse(node)) break;
+    if (ChildAnchors(node, then, fir, lst))
+      for (QYOPR* c = *fir; c; c = c->nxtO) SetLevels(c, level + 1);
+  }
+}
+
 bool ElseFlag(const QYOPR* n) {
   if (n->typ == oprIFU) return InSet(As<const QYIFU>(n)->kste, ifsELSE);
   if (n->typ == oprWTH) return InSet(As<const QYWTH>(n)->kste, wthELS);
@@ -262,7 +273,7 @@ void DroUslWTH(QYFRE* m) {
   if (from) {
     for (QYOPR* c = from; c; c = c->nxtO) {
       c->own = w->own;
-      c->uro = w->uro;
+      SetLevels(c, w->uro);
       MarkElse(c, fir);
     }
     to->nxtO = w->nxtO;

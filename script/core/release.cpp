@@ -7,6 +7,7 @@
 #include "script/core/nodes.h"
 
 #include "foundation/cp1251.h"
+#include "script/core/names.h"
 #include "script/core/wyxlog.h"
 
 namespace {
@@ -29,6 +30,8 @@ void FreeKindPart(QYOPR* n) {
       FreeLists(n);
       for (QYPRA* a = p->frp; a; a = a->nxt) DropVELs(a->din);
       FreeCopy(p->apr, p->azp, FreeMemLst);
+      delete p->nms;
+      p->nms = nullptr;
       break;
     }
     case oprFOR: {
@@ -41,8 +44,19 @@ void FreeKindPart(QYOPR* n) {
       }
       break;
     }
-    case oprIFU: case oprCAS: case oprWTH: case oprTYP:
+    case oprIFU: case oprCAS:
       FreeLists(n);
+      break;
+    case oprWTH:
+      FreeLists(n);
+      delete As<QYWTH>(n)->nms;
+      As<QYWTH>(n)->nms = nullptr;
+      break;
+    case oprTYP:
+      FreeLists(n);
+      FreeCopy(As<QYTYP>(n)->apr, As<QYTYP>(n)->azp, FreeMemLst);
+      delete As<QYTYP>(n)->nms;
+      As<QYTYP>(n)->nms = nullptr;
       break;
     case oprCSA:
       FreeLists(n);
@@ -51,6 +65,8 @@ void FreeKindPart(QYOPR* n) {
     case oprENU:
       FreeLists(n);
       FreeCopy(As<QYENU>(n)->apr, As<QYENU>(n)->azp, FreeMemLst);
+      delete As<QYENU>(n)->nme;
+      As<QYENU>(n)->nme = nullptr;
       break;
     case oprMOV:
       DropVELs(As<QYMOV>(n)->vel);

@@ -1,0 +1,81 @@
+// Macro table and macro records (see macros.h).
+#include "script/core/macros.h"
+
+#include "script/core/storage.h"
+
+TQYMacro::TQYMacro() : TAIndex(4, sizeof(QYMAR)) { MonoSize(true); }
+
+int TQYMacro::CompareKeys(const void* a, const void* b) {
+  return CmpSS(PView(static_cast<const QYMAR*>(a)->nam), PView(static_cast<const QYMAR*>(b)->nam));
+}
+int TQYMacro::CompareKeysShort(const void* a, const void* b) { return CompareKeys(a, b); }
+
+QYMAR* TQYMacro::FindMacro(PSTR name) {
+  QYMAR key{name, nullptr};
+  return static_cast<QYMAR*>(GFirstKey(&key));
+}
+
+QYMAR* TQYMacro::RegMacro(PSTR name) {
+  if (QYMAR* e = FindMacro(name)) return e;
+  QYMAR key{name, nullptr};
+  return static_cast<QYMAR*>(AddKey(&key));
+}
+
+QYMAC* AddMacFRE(QYFRE* m, PSTR name) {
+  auto* r = NewRec<QYMAC>(m);
+  r->nam = name;
+  r->prv = m->lcm;
+  if (m->lcm) m->lcm->nxt = r;
+  else m->fim = r;
+  m->lcm = r;
+  return r;
+}
+
+QYMAC* FindMacRec(QYFRE* m, PSTR name) {
+  for (QYMAC* r = m->fim; r; r = r->nxt)
+    if (PView(r->nam) == PView(name)) return r;
+  return nullptr;
+}
+
+QYMPA* AddMacPar(QYFRE* m, QYMAC* r, PSTR name) {
+  auto* p = NewRec<QYMPA>(m);
+  p->nam = name;
+  p->prv = r->lsp;
+  if (r->lsp) r->lsp->nxt = p;
+  else r->frp = p;
+  r->lsp = p;
+  return p;
+}
+
+QYMLN* AddMacLine(QYFRE* m, QYMAC* r, PSTR text) {
+  auto* l = NewRec<QYMLN>(m);
+  l->txt = text;
+  l->prv = r->lsl;
+  if (r->lsl) r->lsl->nxt = l;
+  else r->frl = l;
+  r->lsl = l;
+  r->tot += text ? text[0] : 0;
+  return l;
+}
+
+void ClearMacRec(QYMAC* r) {
+  if (r->txt) FreeMemMac(r->txt, static_cast<std::size_t>(r->siz));
+  r->txt = nullptr;
+  r->siz = 0;
+  r->frp = r->lsp = nullptr;
+  r->frl = r->lsl = nullptr;
+  r->tot = 0;
+}
+
+void DropMacRec(QYFRE* m, QYMAC* r) {
+  if (r->prv) r->prv->nxt = r->nxt;
+  else m->fim = r->nxt;
+  if (r->nxt) r->nxt->prv = r->prv;
+  else m->lcm = r->prv;
+  r->prv = r->nxt = nullptr;
+  ClearMacRec(r);
+}
+
+void FreeMacRecs(QYFRE* m) {
+  for (QYMAC* r = m->fim; r; r = r->nxt) ClearMacRec(r);
+}

@@ -1,0 +1,65 @@
+// Macro stores of the script language.
+//
+// TQYMacro is the compiler's table of named value lists, a key tree ordered like
+// the name tables. Macro records (QYMAC) hold a module's text macros as the
+// scanner collects them: name, parameters, body lines and the assembled text.
+// Records, parameter and line items live in the module's node pool; only the
+// assembled text is separate storage, given back by ClearMacRec and by the
+// module's release, so a record may be cleared, dropped and released in any order.
+//
+//   QYMAC* r = AddMacFRE(m, name);  AddMacPar(m, r, par);  AddMacLine(m, r, line);
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/aindex.h"
+#include "script/core/values.h"
+
+struct QYMAR {
+  PSTR nam;
+  QYVEL* vel;
+};
+
+class TQYMacro : public TAIndex {
+ public:
+  TQYMacro();
+  // The existing entry, or a new one with vel nil; the name is stored as given.
+  QYMAR* RegMacro(PSTR name);
+  QYMAR* FindMacro(PSTR name);
+  QYMAR* FirstMacro() { return static_cast<QYMAR*>(First()); }
+  QYMAR* NextMacro() { return static_cast<QYMAR*>(Next()); }
+
+  int CompareKeys(const void* a, const void* b) override;
+  int CompareKeysShort(const void* a, const void* b) override;
+};
+
+struct QYMPA {  // parameter item
+  QYMPA *prv, *nxt;
+  PSTR nam;
+  std::int32_t ofs, len;
+};
+struct QYMLN {  // line item
+  QYMLN *prv, *nxt;
+  PSTR txt;
+  std::int32_t wrd;
+};
+struct QYMAC {
+  QYMAC *prv, *nxt;
+  PSTR nam;
+  QYOPR* lop;  // last top-level node at the first definition
+  QYMPA *frp, *lsp;
+  QYMLN *frl, *lsl;
+  std::int32_t tot;
+  char* txt;
+  std::int32_t siz;
+  std::int32_t lnq;
+};
+
+QYMAC* AddMacFRE(QYFRE* m, PSTR name);
+QYMAC* FindMacRec(QYFRE* m, PSTR name);
+QYMPA* AddMacPar(QYFRE* m, QYMAC* r, PSTR name);
+QYMLN* AddMacLine(QYFRE* m, QYMAC* r, PSTR text);
+void ClearMacRec(QYMAC* r);
+void DropMacRec(QYFRE* m, QYMAC* r);
+// Clears every macro record of the module (their texts are given back).
+void FreeMacRecs(QYFRE* m);

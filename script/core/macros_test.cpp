@@ -1,0 +1,61 @@
+// Macro stores: the table's key order and exact look-up, and macro records that
+// may be cleared, dropped and released in any order without a leak or a second
+// give-back (run under ASan/LSan).
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "script/core/macros.h"
+
+namespace {
+
+TEST(WyxMacros, TableFindsExactKeysAndWalksInKeyOrder) {
+  QYFRE* m = NewQYFRE("M", "");
+  {
+    TQYMacro tab;
+    QYMAR* b = tab.RegMacro(BslStr(m, "BETA"));
+    QYMAR* a = tab.RegMacro(BslStr(m, "ALPHA"));
+    tab.RegMacro(BslStr(m, "lower"));
+    EXPECT_EQ(tab.RegMacro(BslStr(m, "BETA")), b);
+    EXPECT_EQ(tab.FindMacro(BslStr(m, "ALPHA")), a);
+    EXPECT_EQ(tab.FindMacro(BslStr(m, "alpha")), nullptr);
+    EXPECT_EQ(tab.FindMacro(BslStr(m, "LOWER")), nullptr);
+    std::vector<std::string> order;
+    for (QYMAR* e = tab.FirstMacro(); e; e = tab.NextMacro()) order.emplace_back(PView(e->nam));
+    EXPECT_EQ(order, (std::vector<std::string>{"ALPHA", "BETA", "lower"}));
+  }
+  DoneQYFRE(m);
+}
+
+// A record with an assembled text of its own.
+QYMAC* Record(QYFRE* m, std::string_view name) {
+  QYMAC* r = AddMacFRE(m, BslStr(m, name));
+  AddMacPar(m, r, BslStr(m, "X"));
+  AddMacLine(m, r, BslStr(m, "a := X;"));
+  AddMacLine(m, r, BslStr(m, "b := X;"));
+  r->siz = r->tot;
+  r->txt = static_cast<char*>(GetMemMac(static_cast<std::size_t>(r->siz)));
+  std::memcpy(r->txt, "a := X;b := X;", 14);
+  return r;
+}
+
+TEST(WyxMacros, RecordsReleaseInEitherOrder) {
+  for (int order = 0; order < 3; ++order) {
+    QYFRE* m = NewQYFRE("M", "");
+    QYMAC* a = Record(m, "A");
+    QYMAC* b = Record(m, "B");
+    QYMAC* c = Record(m, "C");
+    EXPECT_EQ(a->tot, 14);
+    EXPECT_EQ(FindMacRec(m, BslStr(m, "B")), b);
+    EXPECT_EQ(FindMacRec(m, BslStr(m, "b")), nullptr);
+    if (order == 0) DropMacRec(m, a);
+    if (order == 1) DropMacRec(m, c), ClearMacRec(b);
+    if (order == 2) DropMacRec(m, b), DropMacRec(m, a), DropMacRec(m, c);
+    EXPECT_EQ(m->fim ? m->fim->prv : nullptr, nullptr);
+    EXPECT_EQ(m->lcm ? m->lcm->nxt : nullptr, nullptr);
+    ClearMacRec(a);  // a second clear gives nothing back
+    DoneQYFRE(m);    // clears what is still listed
+  }
+}
+
+}  // namespace

@@ -1,0 +1,113 @@
+// The run-time class registry of a module and the compiled settings values.
+//
+// Before a settings module is compiled, each control class of the window
+// toolkit registers itself with its numbered, typed properties and its
+// enumerations; the form-settings compiler looks classes and properties up here
+// and leaves compiled values (TQYAVCL objects of TQYPVCL values) for the
+// toolkit to apply. Classes and enumerations share one list and one name space.
+// Registry records are list storage released with the module (FreeQYRTV);
+// compiled values live in the node pool and die with the module, so the toolkit
+// copies what it keeps.
+//
+//   QYRTC* c = RegRtvClass(m, "TWForm");          // nil: registered already
+//   QYCLP* p = AddRtvProp(m, c, "BorderStyle", fbtNums, 7);
+//   AddRtvEnum(m, p, "TBorderStyle", 2, {"bsNone", "bsSingle", "bsDialog"});
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string_view>
+
+#include "script/core/names.h"
+
+// Base type codes of property values.
+enum QYFBT : std::uint8_t { fbtChar = 2, fbtLint = 7, fbtBool = 10, fbtLStr = 18, fbtNums = 29, fbtBits = 30, fbtObjc = 33 };
+
+struct QYRTC;
+struct QYCLP {
+  QYCLP *prv, *nxt;
+  QYPOC* poc;
+  std::uint32_t ste;
+  std::uint8_t fbt;
+  QYOPR* abt;
+  QYNME* anm;
+  QYOPR *dvf, *dvl;
+  std::int32_t nup;
+  std::int32_t siz;
+  PSTR nsm;
+  QYOPR* dil;
+  PSTR wth;
+  QYNME* anr;
+};
+
+// The class descriptor, also the class type node's extension ctr.
+struct QYCLD {
+  QYCLP *fir, *lst;
+  QYCLP* nam;
+};
+
+struct QYRTV {
+  QYRTC *fir, *lst;
+  QYFRE* fre;
+};
+
+inline constexpr std::size_t kRtvNameMax = 63;
+struct QYRTC {
+  QYRTV* rtv;
+  QYRTC *prv, *nxt;
+  QYCLD* dsc;
+  QYTYP* tyc;
+  QYENU* enu;
+  std::uint8_t nam[kRtvNameMax + 1];  // short string, upper case
+  std::int32_t cnt;
+};
+
+// Byte size of a property value by base type code (a string is one reference).
+std::int32_t FbtSize(std::int32_t code);
+std::int32_t BitSetSize(const QYENU* e);
+
+QYRTC* RegRtvClass(QYFRE* m, std::string_view name);
+QYCLP* AddRtvProp(QYFRE* m, QYRTC* cls, std::string_view name, std::int32_t code, std::int32_t number);
+// The enumeration of the property; its first registration's values are kept. An
+// enumeration name that is a registered class leaves the property untyped (logged).
+void AddRtvEnum(QYFRE* m, QYCLP* prop, std::string_view name, std::int32_t last,
+                std::initializer_list<std::string_view> values);
+void SetRtvPropClass(QYCLP* prop, QYRTC* item);
+void SetRtvNameProp(QYRTC* cls, QYCLP* prop);
+QYRTC* FindRtv(const QYFRE* m, std::string_view name);
+void FreeQYRTV(QYRTV*& rtv);
+
+// Compiled values. A value is typed by vty: a number (vin), bytes of a set or a
+// long string at vax (vaz bytes; a string is owned storage with cpvclString), or
+// a chain of sub-objects (vch; cpvclFAVCL).
+enum QYPVC : std::uint8_t { cpvclString, cpvclFAVCL };
+enum QYVTY : std::uint8_t { vtyNone, vtyInt, vtyByte, vtySet, vtyString, vtyChain };
+struct TQYAVCL;
+struct TQYPVCL;
+struct TQYVCLItem {
+  TQYAVCL* obj;
+  TQYVCLItem* nxt;
+  bool own;
+};
+struct TQYAVCL {
+  QYTYP* tyc;
+  TQYPVCL *fir, *lst;
+  PSTR vap;
+};
+struct TQYPVCL {
+  TQYPVCL *prv, *nxt;
+  QYCLP* puc;
+  std::uint8_t vty;
+  std::int32_t vin;
+  char* vax;
+  std::int32_t vaz;
+  TQYVCLItem* vch;
+  bool yvx;
+  QYVEL *ves, *von;
+  std::uint32_t ste;
+  std::int32_t inl, ord;
+};
+// Keeps a copy of the text as the value's long string.
+void SetPVCLString(TQYPVCL* v, std::string_view text);
+void FreeAVCL(TQYAVCL* obj);
+void FreePVCL(TQYPVCL* v);

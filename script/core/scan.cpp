@@ -1,0 +1,857 @@
+// The structural scanner (see scan.h).
+//
+// One pass from left to right, driven by single characters and pairs. The state
+// of the pass lives in a Scanner object; the statement start is the module's scp.
+// Statement texts that a comment interrupted wait in the module's body buffer;
+// the node builders put the buffer in front of the rest.
+#include "script/core/scan.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+#include <string>
+#include <string_view>
+
+#include "foundation/cp1251.h"
+#include "script/core/names.h"
+#include "script/core/wyxlog.h"
+
+namespace {
+
+constexpr char kTypMark = '\x92';   // type, enumeration and procedure-type declarations
+constexpr char kDirect = '\x94';    // direct text between two of these
+constexpr char kPublic = '\x95';    // a public direct statement
+constexpr char kUnder = '\x96';     // stands for "_" in names
+
+bool IsLetter(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u >= 0xC0 || u == 0xA8 || u == 0xB8;
+}
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsIdent(char c) { return IsLetter(c) || IsDigit(c) || c == '_'; }
+bool IsBlankEol(char c) { return c == ' ' || c == '\r' || c == '\n'; }
+
+std::string Cut(std::string_view s) { return std::string(s.substr(0, 255)); }
+
+class Scanner {
+ public:
+  explicit Scanner(QYFRE* m) : m_(m) {}
+  bool Run();
+
+ private:
+  char& T(std::int32_t i) { return m_->tex[i]; }
+  std::int32_t& st() { return m_->scp; }
+  bool Next(std::int32_t k, char c) { return i_ + k < m_->ztx && T(i_ + k) == c; }
+  std::int32_t Line() const { return lines_ + 1; }
+  std::string_view Text(std::int32_t from, std::int32_t to) { return {m_->tex + from, static_cast<std::size_t>(to - from)}; }
+  // The statement so far: pending pieces, then the text from its start to i.
+  std::string Statement(std::int32_t to);
+  bool Marked();
+
+  void Report(const std::string& msg);
+  void Fail(const std::string& msg, bool skipEnd = false);
+  void NewLine() {
+    ++lines_;
+    lineStart_ = i_ + 1;
+  }
+  void EndAt(std::int32_t pos) {
+    st() = pos;
+    open_ = false;
+    starred_ = false;
+    mcs_ = -1;  // a member call never spans two statements
+  }
+  bool Deep();
+  QYOPR* Made(QYOPR* node, std::string_view refused);
+
+  void Step(char c);
+  void SectionLine();
+  void Semicolon();
+  void Else();
+  void Bang();
+  void Query();
+  void Arrow();
+  void ProcAt();
+  void MacroAt();
+  void DirectEnd();
+
+  std::int32_t Trail(const char* text, std::int32_t len);
+  bool CloseRun(const char* text, std::int32_t from, std::int32_t len, std::int32_t base);
+  std::int32_t CloseSlashes(const char* text, std::int32_t len, std::int32_t base);
+  bool PlainStatement(std::int32_t to);
+  void Layout(QYOPR* node, const char* text, std::int32_t k, std::int32_t base, bool first);
+
+  void MemberOpen();
+  void MemberClose();
+  bool Expand(const std::string& name, std::string_view inner);
+  QYOPR* Smp(std::string_view text);
+  bool Braced(std::int32_t to);
+  bool BracedList(std::string_view text, std::string_view tail, bool top);
+  void ChkModHeader(QYOPR* node);
+  void Defines(std::string_view list, std::string_view& rest);
+
+  QYFRE* m_;
+  std::int32_t i_ = 0;
+  bool open_ = false, quote_ = false, apos_ = false, lineCmt_ = false, direct_ = false;
+  bool starred_ = false, raw_ = false, ok_ = true, stop_ = false, skipEnd_ = false;
+  std::int32_t lines_ = 0, lineStart_ = 0, quoteLine_ = 0, cdepth_ = 0, pdepth_ = 0;
+  std::int32_t mcs_ = -1, mcp_ = -1;  // member call: name start, its "("
+};
+
+std::string Scanner::Statement(std::int32_t to) {
+  std::string s;
+  if (m_->zbo > 0) s.assign(m_->bop, static_cast<std::size_t>(m_->zbo));
+  if (st() >= 0 && to > st()) s.append(Text(st(), to));
+  return s;
+}
+
+// The statement begins with the declaration marker (in the buffer when pieces wait).
+bool Scanner::Marked() {
+  if (m_->zbo > 0) return m_->bop[0] == kTypMark;
+  return st() >= 0 && st() < m_->ztx && T(st()) == kTypMark;
+}
+
+void Scanner::Report(const std::string& msg) {
+  const std::int32_t end = std::min(i_ + 1, m_->ztx);
+  const std::int32_t from = std::min(lineStart_, end);
+  LogWyxRaw("[" + std::string(PView(m_->nam)) + "] " + StrInt(Line()) + ":" + Cut(Text(from, end)));
+  LogWyxRaw("   " + msg);
+}
+
+void Scanner::Fail(const std::string& msg, bool skipEnd) {
+  Report(msg);
+  ok_ = false;
+  stop_ = true;
+  skipEnd_ = skipEnd;
+}
+
+bool Scanner::Deep() {
+  if (!m_->cur || m_->cur->uro + 1 < kWyxMaxNest) return false;
+  Fail("ERROR: слишком глубокая вложенность блоков ..."_w);
+  return true;
+}
+
+// Finishes a block opener: the node's line and star, the statement start after i.
+QYOPR* Scanner::Made(QYOPR* node, std::string_view refused) {
+  if (!node) {
+    Fail(std::string(refused));
+    return nullptr;
+  }
+  node->inl = Line();
+  if (starred_) Incl(node->ste, oprZVZ);
+  EndAt(i_ + 1);
+  return node;
+}
+
+bool Scanner::Run() {
+  const std::string_view all(m_->tex, static_cast<std::size_t>(m_->ztx));
+  if (all.size() > 2 && all.substr(0, 2) == "\xFF\xFE") {
+    Fail("текст в UNICODE не обрабатывается"_w, true);
+  } else if (all.size() > 3 && all.substr(0, 3) == "\xEF\xBB\xBF") {
+    Fail("текст в UTF-8 не обрабатывается"_w, true);
+  }
+  m_->laq = 0;
+  if (stop_) return false;
+  if (m_->ztx == 0) return true;
+  st() = -1;
+  for (i_ = 0; i_ < m_->ztx && !stop_; ++i_) Step(T(i_));
+  if (!skipEnd_) {
+    if (cdepth_ > 0) {
+      Fail("ERROR: незакрытый комментарий ..."_w);
+    } else if (quote_) {
+      Fail("ERROR: незакрытая строка (начало на строчке "_w + StrInt(quoteLine_ + 1) + ") ...");
+    } else if (direct_) {
+      Fail("ERROR: незакрытое объявление непосредственно транслируемого текста ..."_w);
+    } else if (m_->cur) {
+      Fail("ERROR: не хватает закрывашек ..."_w);
+    }
+  }
+  m_->laq += lines_;
+  return ok_;
+}
+
+void Scanner::Step(char c) {
+  if (c == '"' && cdepth_ == 0 && !direct_) {
+    quote_ = !quote_;
+    if (quote_) quoteLine_ = lines_;
+  }
+  if (quote_) {
+    if (!open_) st() = i_, open_ = true;
+    if (c == '\n') NewLine();
+    return;
+  }
+  if (c == '\'' && InSet(m_->frc, frcAPOS) && cdepth_ == 0 && !direct_) apos_ = !apos_;
+  if (apos_) {
+    if (!open_) st() = i_, open_ = true;
+    return;
+  }
+  if (cdepth_ > 0) {
+    if (c == '\n') NewLine();
+    else if (c == '{') ++cdepth_;
+    else if (c == '}' && --cdepth_ == 0) st() = i_ + 1;
+    return;
+  }
+  if (lineCmt_) {
+    if (c == '\n') {
+      NewLine();
+      lineCmt_ = false;
+      EndAt(i_ + 1);
+    }
+    return;
+  }
+  if (c == kDirect) {
+    direct_ = !direct_;
+    if (direct_) {
+      st() = i_ + 1;
+      open_ = false;
+    } else {
+      DirectEnd();
+    }
+    return;
+  }
+  if (direct_) {
+    if (c == '\n') NewLine();
+    return;
+  }
+  if (c == '\t' || c == '\x90' || c == '\x93' || c == '\x9A') c = T(i_) = ' ';
+  if (!open_ && !raw_ && !IsBlankEol(c)) {
+    st() = i_;
+    open_ = c != '{';
+  }
+  switch (c) {
+    case '\n':
+      NewLine();
+      if (!raw_) T(i_) = ' ';
+      break;
+    case '\r': {
+      std::int32_t k = i_ - 1;
+      while (open_ && k >= st() && k >= 0 && IsBlankEol(T(k))) --k;
+      if (open_ && k >= st() && k >= 0 && T(k) == '.') SectionLine();
+      else if (!raw_) T(i_) = ' ';
+      break;
+    }
+    case '*':
+      if (i_ == st()) {
+        starred_ = true;
+        st() = i_ + 1;
+        open_ = false;
+      }
+      break;
+    case '/':
+      if (i_ == st() && Next(1, '/')) {
+        lineCmt_ = true;
+        open_ = false;
+      }
+      break;
+    case '{':
+      if (i_ > st() && T(i_ - 1) == '.') {
+        m_->ste = 7;
+      } else {
+        ++cdepth_;
+        if (open_ && i_ > st()) AddBodyBuf(m_, m_->tex + st(), i_ - st());
+      }
+      break;
+    case '(':
+      if (pdepth_ >= kWyxMaxParen) {
+        Fail("ERROR: слишком глубокая вложенность скобок ..."_w);
+        break;
+      }
+      if (pdepth_++ == 0) MemberOpen();
+      break;
+    case ')':
+      if (--pdepth_ < 0) Fail("ERROR: избыток круглых скобок"_w);
+      else if (pdepth_ == 0 && mcs_ >= 0) MemberClose();
+      break;
+    case ';': Semicolon(); break;
+    case '|': Else(); break;
+    case '!': Bang(); break;
+    case '?': Query(); break;
+    case '>': if (i_ > st() && T(i_ - 1) == '-') Arrow(); break;
+    case '+':
+      if (i_ == st() && Next(1, ' ') && !Deep()) {
+        if (Made(OpenWTH(m_), "ERROR: не вложить with-оператор ..."_w)) m_->ste = 4;
+      }
+      break;
+    case '@':
+      if (i_ == lineStart_) MacroAt();
+      else if (i_ > st() && T(i_ - 1) == ' ') ProcAt();
+      break;
+    default:
+      break;
+  }
+}
+
+// Text macros are not handled by this scanner: a definition is refused.
+void Scanner::MacroAt() { Fail("ERROR: текстовые макросы не обрабатываются ..."_w); }
+
+void Scanner::DirectEnd() {
+  const std::int32_t n = i_ - st();
+  QYOPR* node = OpenSMP(m_, n);
+  if (!node) {
+    Fail("ERROR: не вложить оператор ["_w + Cut(Text(st(), i_)) + "] ...");
+    return;
+  }
+  node->typ = oprDIR;
+  node->inl = Line();
+  EndAt(i_ + 1);
+}
+
+void Scanner::SectionLine() {
+  if (m_->ste == 6) m_->ste = 0;
+  if (m_->ste >= 1 && m_->ste <= 5) {
+    CloseHidOPR(m_);
+    m_->zbo = -1;
+  }
+  m_->ste = 0;
+  QYOPR* node = OpenSEC(m_, i_ - st());
+  if (!node) {
+    Fail("ERROR: не вложить комментарий ["_w + Cut(Statement(i_)) + "] ...");
+    return;
+  }
+  node->inl = Line();
+  if (starred_) Incl(node->ste, oprZVZ);
+  EndAt(i_ + 1);
+}
+
+// The length of text without its trailing run of blanks, line breaks and backslashes.
+std::int32_t Scanner::Trail(const char* text, std::int32_t len) {
+  while (len > 0 && (IsBlankEol(text[len - 1]) || text[len - 1] == '\\')) --len;
+  return len;
+}
+
+void Scanner::Layout(QYOPR* node, const char* text, std::int32_t k, std::int32_t base, bool first) {
+  node->oic = base + k;
+  node->loi = lineStart_;
+  std::int32_t q = 0;
+  while (lineStart_ + q < m_->ztx && T(lineStart_ + q) == ' ') ++q;
+  node->loq = q;
+  node->scc = node->oic >= lineStart_ && node->oic <= lineStart_ + q;
+  node->dtc = first && k == 0;
+  (void)text;
+}
+
+// Each backslash of text[from, len) closes one block.
+bool Scanner::CloseRun(const char* text, std::int32_t from, std::int32_t len, std::int32_t base) {
+  bool first = true;
+  for (std::int32_t k = from; k < len; ++k) {
+    if (text[k] != '\\') continue;
+    if (m_->cur) Layout(m_->cur, text, k, base, first);
+    first = false;
+    raw_ = false;
+    if (!CloseOPR(m_)) {
+      Fail("ERROR: лишняя закрывашка ..."_w, true);
+      return false;
+    }
+    DroUslWTH(m_);
+  }
+  return true;
+}
+
+std::int32_t Scanner::CloseSlashes(const char* text, std::int32_t len, std::int32_t base) {
+  const std::int32_t cut = Trail(text, len);
+  CloseRun(text, cut, len, base);
+  return cut;
+}
+
+void Scanner::Semicolon() {
+  const std::int32_t ste = m_->ste;
+  const std::int32_t n = i_ - st();
+  const std::int32_t pre = m_->zbo > 0 ? m_->zbo : 0;
+  switch (ste) {
+    case 1: case 2: case 3: case 5: {
+      m_->ste = 0;
+      QYOPR* node = m_->cur;
+      const char* text = m_->tex + st();
+      const bool stored = ste <= 2   ? SetProHead(m_, text, n)
+                          : ste == 3 ? SetEnuHead(m_, text, n, starred_)
+                                     : SetTypHead(m_, text, n, starred_);
+      if (!stored) {
+        Report(ste <= 2 ? std::string("ERROR: не процедура ..."_w) : ste == 3 ? std::string("ERROR: не enum ..."_w) : std::string("ERROR: не record ..."_w));
+        CloseSlashes(text, n, st());
+        break;
+      }
+      const char*& spr = ste <= 2 ? As<QYPRO>(node)->spr : ste == 3 ? As<QYENU>(node)->spr : As<QYTYP>(node)->spr;
+      std::int32_t& zpr = ste <= 2 ? As<QYPRO>(node)->zpr : ste == 3 ? As<QYENU>(node)->zpr : As<QYTYP>(node)->zpr;
+      zpr = CloseSlashes(spr, zpr, st() - pre);
+      if (stop_) return;
+      if (ste == 2) {
+        node->typ = oprPRT;
+        if (!CloseOPR(m_)) {
+          Fail("ERROR: лишняя закрывашка ..."_w, true);
+          return;
+        }
+      }
+      break;
+    }
+    case 4: {
+      m_->ste = 0;
+      QYOPR* node = m_->cur;
+      if (!SetWthHead(m_, n, starred_)) {
+        Report("ERROR: не with ..."_w);
+        CloseSlashes(m_->tex + st(), n, st());
+        break;
+      }
+      const std::int32_t full = node->szo;
+      node->szo = Trail(node->bod, full);
+      const char* closers = node->bod;
+      if (!ChkWithHdr(node)) {
+        Fail("ERROR: ["_w + Cut(std::string_view(node->bod, static_cast<std::size_t>(node->szo))) +
+             "] не может служить именем условной компиляции"_w, true);
+        return;
+      }
+      auto* w = As<QYWTH>(node);
+      if (InSet(w->kste, wthUSL)) {
+        QYNME* def = m_->dfc ? m_->dfc->GetNameA(node->bod, node->szo) : nullptr;
+        if (!def || InSet(node->ste, oprZVZ)) w->kste |= 1u << wthUEL;
+      }
+      CloseRun(closers, Trail(closers, full), full, st() - pre);
+      break;
+    }
+    case 6:
+      Fail("ERROR: не вложить процедуру ..."_w, true);
+      return;
+    case 7:
+      if (!Braced(i_)) return;
+      break;
+    default:
+      if (!PlainStatement(i_)) return;
+      break;
+  }
+  if (!stop_) EndAt(i_ + 1);
+}
+
+// A plain statement from the statement start to `to`; false when the scan stops.
+bool Scanner::PlainStatement(std::int32_t to) {
+  bool pbl = false;
+  if (m_->zbo > 0 && m_->bop[0] == kPublic) {
+    std::memmove(m_->bop, m_->bop + 1, static_cast<std::size_t>(--m_->zbo));
+    pbl = true;
+  } else if (m_->zbo <= 0 && st() >= 0 && st() < to && T(st()) == kPublic) {
+    ++st();
+    pbl = true;
+  }
+  const std::int32_t pre = m_->zbo > 0 ? m_->zbo : 0;
+  QYOPR* node = OpenSMP(m_, to - st());
+  if (!node) {
+    m_->zbo = pre > 0 ? pre : -1;  // a refusal leaves the buffer's bytes in place
+    Fail("ERROR: не вложить оператор ["_w + Cut(Statement(to)) + "] ...");
+    return false;
+  }
+  node->inl = Line();
+  if (pbl) {
+    Incl(node->ste, oprPBL);
+    node->typ = oprDIR;
+  }
+  if (starred_) Incl(node->ste, oprZVZ);
+  node->szo = CloseSlashes(node->bod, node->szo, st() - pre);
+  if (stop_) return false;
+  if (node->szo == 0) DropOPR(m_, node);
+  else if (!InSet(m_->frc, frcOVEL)) ChkModHeader(node);
+  return true;
+}
+
+void Scanner::Else() {
+  if (i_ > st()) {
+    if (m_->ste == 7) {
+      if (!Braced(i_)) return;
+    } else if (!PlainStatement(i_)) {
+      return;
+    }
+  }
+  QYOPR* cur = m_->cur;
+  if (cur && cur->typ == oprIFU) {
+    auto* f = As<QYIFU>(cur);
+    if (InSet(f->kste, ifsELSE)) return Fail("ERROR: повторное задание else в if ..."_w);
+    Incl(f->kste, ifsELSE);
+  } else if (cur && cur->typ == oprWTH) {
+    auto* w = As<QYWTH>(cur);
+    if (InSet(w->kste, wthELS)) return Fail("ERROR: повторное задание else в with ..."_w);
+    w->kste |= 1u << wthELS;
+  } else {
+    return Fail("ERROR: недопустимая принадлежность else ..."_w);
+  }
+  EndAt(i_ + 1);
+}
+
+void Scanner::Bang() {
+  if (Next(1, '!') || Next(1, '?') || i_ == st()) return;
+  const char prev = T(i_ - 1);
+  const bool marked = Marked();
+  if (prev != ' ' && prev != '!' && prev != '?') return;
+  if (Deep()) return;
+  const std::int32_t head = st() + (marked ? 1 : 0);
+  if (prev == ' ' && marked) {
+    if (m_->zbo > 0) std::memmove(m_->bop, m_->bop + 1, static_cast<std::size_t>(--m_->zbo));
+    else st() = head;
+    auto* t = As<QYTYP>(OpenTYP(m_, i_ - 1 - st()));
+    if (!Made(t, "ERROR: не вложить record ..."_w)) return;
+    m_->ste = 5;
+    std::int32_t k = i_ + 1;
+    while (k < m_->ztx && T(k) == ' ') ++k;
+    if (k < m_->ztx && T(k) == '$') {
+      Incl(t->kste, typIAD);
+      i_ = k++;
+    }
+    if (k < m_->ztx && T(k) == '+') {
+      if (!InSet(t->kste, typIAD)) Incl(t->kste, typNPC);
+      i_ = k;
+    }
+    st() = i_ + 1;
+    return;
+  }
+  if (prev == ' ') {
+    auto* f = As<QYFOR>(OpenFOR(m_, i_ - st(), lopFOR));
+    if (Made(f, "ERROR: не вложить цикл ..."_w) && Next(1, '\'')) {
+      Incl(f->kste, lopFAR);
+      st() = ++i_ + 1;
+    }
+    return;
+  }
+  if (prev == '!' && i_ - 1 == st()) {
+    Made(OpenFOR(m_, 0, lopLOP), "ERROR: не вложить цикл ..."_w);
+  } else if (prev == '!' && marked) {
+    if (m_->zbo > 0) std::memmove(m_->bop, m_->bop + 1, static_cast<std::size_t>(--m_->zbo));
+    else st() = head;
+    if (Made(OpenENU(m_, i_ - 1 - st()), "ERROR: не вложить enum ..."_w)) m_->ste = 3;
+  } else {
+    Made(OpenFOR(m_, i_ - 1 - st(), prev == '!' ? lopMEN : lopWHL), "ERROR: не вложить цикл ..."_w);
+  }
+}
+
+void Scanner::Query() {
+  if (Next(1, '!') || Next(1, '?')) return;
+  if (i_ == st()) {
+    if (!Deep()) Made(OpenIFU(m_, 0, true), "ERROR: не вложить if ..."_w);
+    return;
+  }
+  const char prev = T(i_ - 1);
+  if (prev == ' ') {
+    if (T(st()) == ':' && m_->cur && m_->cur->typ == oprTYP) return;
+    if (!Deep()) Made(OpenIFU(m_, i_ - st(), false), "ERROR: не вложить if ..."_w);
+  } else if (prev == '!') {
+    if (!Deep()) Made(OpenFOR(m_, i_ - 1 - st(), lopRPU), "ERROR: не вложить цикл ..."_w);
+  } else if (prev == '?') {
+    if (!Deep()) Made(OpenCAS(m_, i_ - 1 - st()), "ERROR: не вложить case ..."_w);
+  }
+}
+
+void Scanner::Arrow() {
+  if (Deep()) return;
+  auto* b = As<QYCSA>(OpenCSA(m_, i_ - 1 - st()));
+  if (Made(b, "ERROR: не вложить case-ветку ..."_w) && Next(1, '>')) {
+    b->kste |= 1u;
+    st() = ++i_ + 1;
+  }
+}
+
+void Scanner::ProcAt() {
+  if (Deep()) return;
+  const bool marked = Marked();
+  if (marked) {
+    if (m_->zbo > 0) std::memmove(m_->bop, m_->bop + 1, static_cast<std::size_t>(--m_->zbo));
+    else ++st();
+  }
+  QYOPR* node = OpenPRO(m_, i_ - st());
+  if (!node) {
+    m_->ste = 6;
+    Report("предварительно не вложить процедуру ..."_w);
+    return;
+  }
+  Made(node, "");
+  m_->ste = marked ? 2 : 1;
+  if (!marked && Next(1, 'A')) raw_ = true;
+}
+
+// ----- member calls: Name.(part, part, ...) -----
+
+void Scanner::MemberOpen() {
+  const std::int32_t p = i_;
+  if (st() < 0 || p - st() < 2 || T(p - 1) != '.') return;
+  std::int32_t k = p - 2;
+  const char c = T(k);
+  if (!IsIdent(c) && c != ']') return;
+  if (c == ']') {
+    while (k > st() && T(k) != '[') --k;
+    if (T(k) != '[') return;
+  } else {
+    ++k;
+  }
+  std::int32_t s = k;
+  while (s > st() && IsIdent(T(s - 1))) --s;
+  if (s > st() && T(s - 1) != ' ') return;
+  if (s < p - 1 && IsDigit(T(s))) return;
+  mcs_ = s;
+  mcp_ = p;
+}
+
+QYOPR* Scanner::Smp(std::string_view text) {
+  PSTR p = BsoText(m_, text.data(), static_cast<std::int32_t>(std::min<std::size_t>(text.size(), 256)));
+  if (!p) {
+    Fail("ERROR: слишком длинный оператор ["_w + Cut(text) + "] ...");
+    return nullptr;
+  }
+  m_->zbo = -1;
+  QYOPR* node = OpenSMPText(m_, reinterpret_cast<const char*>(p + 1), p[0]);
+  if (!node) {
+    Fail("ERROR: не вложить оператор ["_w + Cut(text) + "] ...");
+    return nullptr;
+  }
+  node->inl = Line();
+  if (starred_) Incl(node->ste, oprZVZ);
+  return node;
+}
+
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+bool Scanner::Expand(const std::string& name, std::string_view inner) {
+  std::int32_t depth = 0;
+  bool quoted = false;
+  std::size_t from = 0;
+  for (std::size_t k = 0; k <= inner.size(); ++k) {
+    const char c = k < inner.size() ? inner[k] : ',';
+    if (c == '"') quoted = !quoted;
+    if (quoted) continue;
+    if (c == '(') ++depth;
+    else if (c == ')') --depth;
+    if (c != ',' || depth != 0) continue;
+    const std::string_view part = TrimBlanks(inner.substr(from, k - from));
+    from = k + 1;
+    std::size_t id = 0;
+    while (id < part.size() && IsIdent(part[id])) ++id;
+    if (id > 0 && !IsDigit(part[0]) && part.substr(id).starts_with(".(") && part.back() == ')') {
+      if (!Expand(name + "." + std::string(part.substr(0, id)), part.substr(id + 2, part.size() - id - 3))) return false;
+    } else if (!Smp(name + "." + std::string(part))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void Scanner::MemberClose() {
+  std::string prefix, name, inner;
+  if (m_->zbo <= 0 && mcs_ < st()) {  // a comment in raw lines dropped the name
+    mcs_ = -1;
+    return;
+  }
+  if (m_->zbo <= 0) {
+    prefix.assign(Text(st(), mcs_));
+    name.assign(Text(mcs_, mcp_ - 1));
+    inner.assign(Text(mcp_ + 1, i_));
+  } else {
+    AddBodyBuf(m_, m_->tex + st(), i_ + 1 - st());
+    const std::string_view buf(m_->bop, static_cast<std::size_t>(m_->zbo));
+    std::size_t p = 0, s = 0;
+    bool found = false;
+    for (p = 2; p < buf.size() && !found; ++p) {
+      if (buf[p] != '(' || buf[p - 1] != '.' || !IsIdent(buf[p - 2])) continue;
+      s = p - 1;
+      while (s > 0 && IsIdent(buf[s - 1])) --s;
+      found = (s == 0 || buf[s - 1] == ' ') && !IsDigit(buf[s]);
+    }
+    if (!found) {
+      Report("ERROR: внутреннее противоречие Must-zbo"_w);
+      m_->zbo = -1;
+      mcs_ = -1;
+      EndAt(i_ + 1);
+      return;
+    }
+    --p;
+    prefix.assign(buf.substr(0, s));
+    name.assign(buf.substr(s, p - 1 - s));
+    inner.assign(buf.substr(p + 1, buf.size() - p - 2));
+  }
+  m_->zbo = -1;
+  mcs_ = -1;
+  if (!prefix.empty() && !Smp(prefix + name)) return;
+  if (!Expand(name, inner)) return;
+  EndAt(i_ + 1);
+}
+
+// ----- braced member lists: Name.{element, element, ...} -----
+
+bool Scanner::Braced(std::int32_t to) {
+  m_->ste = 0;
+  const std::string text = Statement(to);
+  m_->zbo = -1;
+  if (BracedList(text, {}, true)) return true;
+  if (!stop_) Fail("ERROR: %.{%}% ["_w + Cut(text) + "] ...");
+  return false;
+}
+
+// Expands one list; tail (the text after the outer "}") goes to the last
+// statement made, which then closes blocks.
+bool Scanner::BracedList(std::string_view text, std::string_view tail, bool top) {
+  std::int32_t braces = 0, parens = 0, brackets = 0;
+  bool quoted = false;
+  std::size_t open = std::string_view::npos, close = std::string_view::npos, blank = std::string_view::npos;
+  std::vector<std::pair<std::size_t, std::size_t>> parts;
+  std::size_t from = 0;
+  for (std::size_t k = 0; k < text.size() && close == std::string_view::npos; ++k) {
+    const char c = text[k];
+    if (c == '"') quoted = !quoted;
+    if (quoted) continue;
+    switch (c) {
+      case '(': ++parens; break;
+      case ')': if (--parens < 0) return false; break;
+      case '[': ++brackets; break;
+      case ']': if (--brackets < 0) return false; break;
+      case ' ': if (braces == 0) blank = k; break;
+      case '{':
+        if (braces++ == 0) {
+          open = k;
+          from = k + 1;
+        }
+        break;
+      case '}':
+        if (--braces == 0) {
+          close = k;
+          parts.emplace_back(from, k);
+        }
+        break;
+      case ',':
+        if (braces == 1 && brackets == 0) {
+          parts.emplace_back(from, k);
+          from = k + 1;
+        }
+        break;
+      default: break;
+    }
+  }
+  if (open == std::string_view::npos || close == std::string_view::npos || open == 0 || text[open - 1] != '.') return false;
+  const std::string_view after = text.substr(close + 1);
+  for (char c : after)
+    if (c != ' ' && c != '\\' && c != '\r' && c != '\n') return false;
+  const std::size_t nameFrom = blank == std::string_view::npos || blank > open ? 0 : blank + 1;
+  const std::string name(text.substr(nameFrom, open - 1 - nameFrom));
+  if (nameFrom > 0 && !Smp(text.substr(0, open - 1))) return false;
+  const std::string lastTail = std::string(after) + std::string(tail);
+  for (std::size_t p = 0; p < parts.size(); ++p) {
+    std::string_view el = text.substr(parts[p].first, parts[p].second - parts[p].first);
+    while (!el.empty() && el.front() == ' ') el.remove_prefix(1);
+    const bool last = p + 1 == parts.size();
+    const std::string stmt = name + "." + std::string(el);
+    if (el.find('{') != std::string_view::npos) {
+      if (!BracedList(stmt, last ? std::string_view(lastTail) : std::string_view(), false)) return false;
+      continue;
+    }
+    QYOPR* node = Smp(last ? stmt + lastTail : stmt);
+    if (!node) return false;
+    if (last) {
+      node->szo = CloseSlashes(node->bod, node->szo, st());
+      if (stop_) return false;
+    }
+  }
+  (void)top;
+  return true;
+}
+
+// ----- the module header statement -----
+
+void Scanner::Defines(std::string_view list, std::string_view& rest) {
+  const std::size_t last = list.rfind(kTypMark);
+  std::int32_t depth = 0;
+  bool quoted = false;
+  for (char c : list) {
+    if (c == '"') quoted = !quoted;
+    else if (!quoted && c == '(') ++depth;
+    else if (!quoted && c == ')') --depth;
+  }
+  rest = list;
+  if (last == std::string_view::npos || quoted || depth != 0) return;
+  std::size_t from = 0;
+  depth = 0;
+  for (std::size_t k = 0; k <= last + 1; ++k) {
+    const char c = k <= last ? list[k] : ',';
+    if (c == '"') quoted = !quoted;
+    if (quoted) continue;
+    if (c == '(') ++depth;
+    else if (c == ')') --depth;
+    if (c != ',' || depth != 0) continue;
+    std::string_view item = list.substr(from, std::min(k, last + 1) - from);
+    from = k + 1;
+    if (item.empty() || item.back() != kTypMark) continue;
+    item = TrimBlanks(item.substr(0, item.size() - 1));
+    if (!item.empty()) AddDefFRE(m_, item.data(), static_cast<std::int32_t>(item.size()));
+  }
+  rest = list.substr(last + 1);
+  while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+}
+
+void Scanner::ChkModHeader(QYOPR* node) {
+  static constexpr struct {
+    std::string_view kw;
+    QYFRC flag;
+  } kHeads[] = {{"EXTUNIT ", frcEXTU}, {"FOSUNIT ", frcFOSU}, {"WEBUNIT ", frcWEBU}, {"LIBRPHP ", frcPHPU},
+                {"MACUNIT ", frcMACU}, {"CSSUNIT ", frcCSSU}, {"OVERLAY ", frcOVEL}};
+  if (node->szo <= 8) return;
+  const auto* head = std::find_if(std::begin(kHeads), std::end(kHeads),
+                                  [&](const auto& h) { return SameKW(node->bod, 8, h.kw); });
+  if (head == std::end(kHeads)) return;
+  Incl(m_->frc, frcOVEL);
+  Incl(m_->frc, head->flag);
+  std::string_view rest(node->bod + 8, static_cast<std::size_t>(node->szo - 8));
+  while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+  std::size_t k = 0;
+  while (k < rest.size() && (IsIdent(rest[k]) || rest[k] == '.' || rest[k] == kUnder)) ++k;
+  std::string_view nameText = rest.substr(0, k);
+  if (k == rest.size()) {
+    rest = {};
+  } else if (rest[k] == ' ') {
+    rest.remove_prefix(k + 1);
+    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+  } else if (rest[k] == '/') {
+    Defines(rest.substr(k + 1), rest);
+  } else {
+    return;  // "Неверный отделитель": a program message only; the module keeps no header name
+  }
+  PSTR name = BslTrimU(m_, nameText.data(), static_cast<std::int32_t>(nameText.size()));
+  const std::string_view nm = PView(name), own = PView(m_->nam);
+  if (CmpSSI(nm, own) != 0) {
+    if (UpStr(own) != UpStr(nm) + ".FORM")
+      WarnBoxWyx("Overlay: [" + std::string(nm) + "] не совпадает с ["_w + std::string(own) + "]" +
+                     std::string(kWyxBoxEnd),
+                 own);
+  } else if (!rest.empty()) {
+    m_->cmm = BslText(m_, rest.data(), static_cast<std::int32_t>(std::min<std::size_t>(rest.size(), 255)));
+  }
+}
+
+}  // namespace
+
+bool CheckNam(const char* s, std::int32_t n) {
+  if (n <= 0 || n > 255 || IsDigit(s[0])) return false;
+  for (std::int32_t k = 0; k < n; ++k)
+    if (!IsIdent(s[k]) && s[k] != kUnder) return false;
+  return true;
+}
+
+bool ChkWithHdr(QYOPR* node) {
+  auto* w = As<QYWTH>(node);
+  std::int32_t drop = 0;
+  if (node->szo > drop && node->bod[drop] == '#') {
+    Incl(node->ste, oprPBL);
+    ++drop;
+  }
+  if (node->szo > drop && node->bod[drop] == '@') {
+    w->kste |= 1u << wthUSL;
+    ++drop;
+  }
+  node->bod += drop;
+  node->szo -= drop;
+  if (node->oif >= 0) node->oif += drop;
+  if (node->szo == 4 && SameKW(node->bod, 4, "TYPE")) {
+    w->kste |= 4u;
+    if (!w->nms) w->nms = new TQYNam;
+  }
+  return !InSet(w->kste, wthUSL) || CheckNam(node->bod, node->szo);
+}
+
+bool ScanWyx(QYFRE* m) {
+  Scanner s(m);
+  const bool ok = s.Run();
+  if (!ok) Incl(m->frc, frcBADS);
+  return ok;
+}

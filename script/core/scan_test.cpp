@@ -1,0 +1,166 @@
+// The structural scanner: a golden table (text in, tree dump and log out) over
+// the language's own examples, settings journals with hostile strings and the
+// input limits; every tree must also pass the invariant checker.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/cp1251.h"
+#include "script/core/macros.h"
+#include "script/core/names.h"
+#include "script/core/scan.h"
+#include "script/core/testkit/checker.h"
+#include "script/core/testkit/diag.h"
+#include "script/core/testkit/treedump.h"
+
+namespace {
+
+struct Scanned {
+  bool ok;
+  std::string tree;
+  std::vector<std::string> log;
+  std::uint32_t frc;
+  std::string cmm;
+  std::vector<std::string> boxes;
+};
+
+Scanned Scan(std::string_view text, std::string_view name = "MAIN") {
+  TWyxDiag diag;
+  QYFRE* m = NewQYFRE(name, "");
+  int err;
+  EXPECT_TRUE(SetTextFRE(m, text, err));
+  Scanned r;
+  r.ok = ScanWyx(m);
+  r.tree = DumpTree(m);
+  EXPECT_EQ(CheckTree(m, {.strictLevels = true}), "") << text;
+  r.frc = m->frc;
+  r.cmm = std::string(PView(m->cmm));
+  DoneQYFRE(m);
+  r.log = diag.lines;
+  for (const auto& b : diag.Boxes()) r.boxes.push_back(b.text + "|" + b.caption);
+  return r;
+}
+
+struct Golden {
+  std::string text;
+  bool ok;
+  std::string tree;
+  std::vector<std::string> log;
+};
+
+void Check(const Golden& g) {
+  const Scanned r = Scan(g.text);
+  EXPECT_EQ(r.ok, g.ok) << g.text;
+  EXPECT_EQ(r.tree, g.tree) << g.text;
+  EXPECT_EQ(r.log, g.log) << g.text;
+}
+
+TEST(WyxScan, GoldenTable) {
+  const std::string L = "[MAIN] 1:";
+  const Golden cases[] = {
+      {"", true, "", {}},
+      {"\xFF\xFE\x41\x00", false, "", {"[MAIN] 1:\xFF", "   " + std::string("текст в UNICODE не обрабатывается"_w)}},
+      {"\xEF\xBB\xBFx;", false, "", {"[MAIN] 1:\xEF", "   " + std::string("текст в UTF-8 не обрабатывается"_w)}},
+      {"x := 1;\r\n// note\r\ny := 2;", true, "SMP \"x := 1\"\nSMP \"y := 2\"\n", {}},
+      {"x :=\r\n// 1\r\n2;", true, "SMP \"x :=  // 1  2\"\n", {}},
+      {"a := {c1 {c2} c1} b;", true, "SMP \"a :=  b\"\n", {}},
+      {"DEFINE X.\r\ny;", true, "SEC \"DEFINE X.\"\nSMP \"y\"\n", {}},
+      {"DEFINE X.\ny;", true, "SMP \"DEFINE X. y\"\n", {}},
+      {"*x;\t*DEFINE Y.\r\n", true, "SMP[ZVZ] \"x\"\nSEC[ZVZ] \"DEFINE Y.\"\n", {}},
+      {"p @ (a);\r\n  !! a; \\;\r\n  Items!! b; \\;\r\n  \x92Kinds!! A, B; \\;\r\n  k ?! c; \\;\r\n  r !? d; \\;\r\n  i := 1 ! e; \\\\;", true,
+       "PRO \"p \"\n  FOR \"\"\n    SMP \"a\"\n  FOR \"Items\"\n    SMP \"b\"\n  ENU \"Kinds\"\n  FOR \"k \"\n    SMP \"c\"\n"
+       "  FOR \"r \"\n    SMP \"d\"\n  FOR \"i := 1 \"\n    SMP \"e\"\n", {}},
+      {"!! a; \\;", false, "", {L + "!!", "   " + std::string("ERROR: не вложить цикл ..."_w)}},
+      {"? t; | e; \\;", true, "IFU \"\"\n  SMP \"t\"\nelse\n  SMP[ELS] \"e\"\n", {}},
+      {"? t; | e; | f; \\;", false, "IFU \"\"\n  SMP \"t\"\nelse\n  SMP[ELS] \"e\"\n",
+       {L + "? t; | e; |", "   " + std::string("ERROR: повторное задание else в if ..."_w), L + "? t; | e; | ",
+        "   " + std::string("ERROR: не хватает закрывашек ..."_w)}},
+      {"x; | y;", false, "SMP \"x\"\n", {L + "x; |", "   " + std::string("ERROR: недопустимая принадлежность else ..."_w)}},
+      {"p @; a > 0 ? b; \\; k ?? 1 -> x; \\; 2 ->> y; \\\\\\;", true,
+       "PRO \"p \"\n  IFU \"a > 0 \"\n    SMP \"b\"\n  CAS \"k \"\n    CSA \"1 \"\n      SMP \"x\"\n    CSA \"2 \"\n      SMP \"y\"\n", {}},
+      {"k ?? x;", false, "", {L + "k ??", "   " + std::string("ERROR: не вложить case ..."_w)}},
+      {"\\;", false, "SMP \"\"\n", {L + "\\;", "   " + std::string("ERROR: лишняя закрывашка ..."_w)}},
+      {"+ W; a; \\\\\\;", false, "WTH \"W\"\n  SMP \"a\"\n  SMP \"\"\n", {L + "+ W; a; \\\\\\;", "   " + std::string("ERROR: лишняя закрывашка ..."_w)}},
+      {"@M\r\n@", false, "", {L + "@", "   " + std::string("ERROR: текстовые макросы не обрабатываются ..."_w)}},
+      {"x @A\r\nline1\r\nline2;\\;", true, "PRO \"x \"\n", {}},
+      {"a := (1));", false, "", {L + "a := (1))", "   " + std::string("ERROR: избыток круглых скобок"_w)}},
+      {"a := (1;", true, "SMP \"a := (1\"\n", {}},
+      {"a := {open", false, "", {L + "a := {open", "   " + std::string("ERROR: незакрытый комментарий ..."_w)}},
+      {"a := \"x\r\ny", false, "", {"[MAIN] 2:y", "   " + std::string("ERROR: незакрытая строка (начало на строчке 1) ..."_w)}},
+      {"\x94 direct", false, "", {L + "\x94 direct", "   " + std::string("ERROR: незакрытое объявление непосредственно транслируемого текста ..."_w)}},
+      {"\x94 direct; \x94\x95pub;", true, "DIR \" direct; \"\nDIR[PBL] \"pub\"\n", {}},
+      {"\x92#Form<TWForm> ! *\\;\r\n+ Name<Class>; Prop=Value; \\;", true,
+       "TYP \"#Form<TWForm>\"\nWTH \"Name<Class>\"\n  SMP \"Prop=Value\"\n", {}},
+      {"PRE Obj.(A := 1, Sub.(B := 2, C := 3));", true,
+       "SMP \"PRE Obj\"\nSMP \"Obj.A := 1\"\nSMP \"Obj.Sub.B := 2\"\nSMP \"Obj.Sub.C := 3\"\n", {}},
+      {"+ W; PRE Grid.{Left := 1, Font.{Size := 12, Bold := T}}\\;", true,
+       "WTH \"W\"\n  SMP \"PRE Grid\"\n  SMP \"Grid.Left := 1\"\n  SMP \"Grid.Font.Size := 12\"\n  SMP \"Grid.Font.Bold := T\"\n", {}},
+      {"G.{a, b;", false, "", {L + "G.{a, b;", "   " + std::string("ERROR: %.{%}% [G.{a, b] ..."_w)}},
+      {"Obj.(a; b);", true, "SMP \"Obj.(a\"\nSMP \"b)\"\n", {}},
+      {"x {note} .(a);", true, "SMP \"x  .(a)\"\n", {}},
+  };
+  for (const Golden& g : cases) Check(g);
+}
+
+TEST(WyxScan, SettingsJournalKeepsHostileStringsInside) {
+  const std::string text = std::string("\x92#Form<TWForm> ! *\\;\r\n") +
+                           "+ Form1<TWForm>;\r\n Left=395;\r\n Color=00B8B8B0H;\r\n Color=0FFFFFFFFH;\r\n AutoSize=F;\r\n"
+                           " BorderStyle=bsDialog;\r\n Style=[fsBold,fsItalic];\r\n"
+                           " Caption=\"a;b\\c{d}e@f !g ?h->i//j\x94k\x95l\r\nm|n\";\r\n"
+                           " + Font<TWFont>;\r\n  Size=12;\r\n  \\;\r\n"
+                           " + Col1<TWColumn>;\r\n  Title=\"x.\r\n\";\r\n  \\;\r\n\\;\r\n";
+  const Scanned r = Scan(text);
+  EXPECT_TRUE(r.ok);
+  EXPECT_EQ(r.log, std::vector<std::string>{});
+  EXPECT_EQ(r.tree,
+            "TYP \"#Form<TWForm>\"\nWTH \"Form1<TWForm>\"\n  SMP \"Left=395\"\n  SMP \"Color=00B8B8B0H\"\n"
+            "  SMP \"Color=0FFFFFFFFH\"\n  SMP \"AutoSize=F\"\n  SMP \"BorderStyle=bsDialog\"\n"
+            "  SMP \"Style=[fsBold,fsItalic]\"\n  SMP \"Caption=\\x22a;b\\x5Cc{d}e@f !g ?h->i//j\\x94k\\x95l\\x0D\\x0Am|n\\x22\"\n"
+            "  WTH \"Font<TWFont>\"\n    SMP \"Size=12\"\n  WTH \"Col1<TWColumn>\"\n    SMP \"Title=\\x22x.\\x0D\\x0A\\x22\"\n");
+}
+
+TEST(WyxScan, ModuleHeaderAndDefines) {
+  Scanned r = Scan("FOSUNIT Main;", "Main.Form");
+  EXPECT_TRUE(InSet(r.frc, frcOVEL) && InSet(r.frc, frcFOSU));
+  EXPECT_TRUE(r.boxes.empty());
+  r = Scan("FOSUNIT Other;", "MAIN");
+  EXPECT_EQ(r.boxes, std::vector<std::string>{"Overlay: [Other] не совпадает с [MAIN]          \r\n|MAIN"_w});
+  r = Scan("FOSUNIT Main Orders list;", "MAIN");
+  EXPECT_EQ(r.cmm, "Orders list");
+  EXPECT_TRUE(r.boxes.empty());
+  // defines steer conditional with blocks; a define keeps no leading blank
+  r = Scan("EXTUNIT Main/ A\x92, B\x92 note;\r\n+ @B; x; \\;\r\n+ @C; y; \\;", "MAIN");
+  EXPECT_TRUE(r.ok);
+  EXPECT_EQ(r.cmm, "note");
+  EXPECT_EQ(r.tree, "SMP \"EXTUNIT Main/ A\\x92, B\\x92 note\"\nWTH[NIL] \"B\"\nSMP \"x\"\nWTH[NIL] \"C\"\n  SMP \"y\"\n");
+  r = Scan("+ @1x; y; \\;");
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.log.back(), "   " + std::string("ERROR: [1x] не может служить именем условной компиляции"_w));
+}
+
+TEST(WyxScan, TreesFoundByTheFuzzerStaySound) {
+  // a conditional block lifted out with a nested block keeps the levels right
+  EXPECT_TRUE(Scan("EXTUNIT Main/ A\x92;\r\n+ @A; + X; y; \\; \\;").ok);
+  // a comment in raw lines drops the name of a pending member call
+  EXPECT_TRUE(Scan("p @A x;\r\n a.(x {c} y);\\;").ok);
+}
+
+TEST(WyxScan, InputLimits) {
+  std::string deep;
+  for (int i = 0; i < kWyxMaxNest + 5; ++i) deep += "+ W; ";
+  Scanned r = Scan(deep);
+  EXPECT_FALSE(r.ok);
+  ASSERT_GE(r.log.size(), 2u);
+  EXPECT_EQ(r.log[1], "   " + std::string("ERROR: слишком глубокая вложенность блоков ..."_w));
+  r = Scan("x := " + std::string(kWyxMaxParen + 1, '(') + ";");
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.log[1], "   " + std::string("ERROR: слишком глубокая вложенность скобок ..."_w));
+  r = Scan("Obj.(" + std::string(260, 'a') + ");");
+  EXPECT_FALSE(r.ok);
+  EXPECT_TRUE(r.log[1].starts_with("   " + std::string("ERROR: слишком длинный оператор ["_w)));
+  r = Scan("Obj.(" + std::string(200, 'a') + ");");
+  EXPECT_TRUE(r.ok);
+}
+
+}  // namespace
