@@ -16,6 +16,9 @@ PACKAGES=(
   libclang-rt-14-dev
   python3
   locales
+  libcurl4-openssl-dev
+  libssl-dev
+  openssl
 )
 
 missing=()
