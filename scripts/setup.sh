@@ -16,8 +16,11 @@ PACKAGES=(
   libclang-rt-14-dev
   python3
   locales
-  libcurl4-openssl-dev
+  qt6-base-dev
+  fonts-liberation2
+  libsqlite3-dev
   libssl-dev
+  libcurl4-openssl-dev
   openssl
 )
 
