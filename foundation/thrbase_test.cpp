@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
@@ -100,13 +102,19 @@ TEST_F(CtrMesTest, ANumberPostedOnceMayBeSentAgain) {
 
 TEST_F(CtrMesTest, DestroyPostsWhatComesDueThenRefusesAndWakesTheRest) {
   auto* ctr = new TCtrMes(5, 2000, 20);
-  bool sentDuringDestroy = false;
-  log_.onPost = [&] { sentDuringDestroy = ctr->Send(9); };  // Fdes is already set
+  bool sentDuringDestroy = false, sent = false;
+  log_.onPost = [&] {  // Fdes is already set
+    if (!std::exchange(sent, true)) sentDuringDestroy = ctr->Send(9);
+  };
   ASSERT_TRUE(ctr->Send(1));
   delete ctr;  // waits the grace time: message 1 is still posted
-  ASSERT_EQ(log_.posts.size(), 1u);
+  ASSERT_GE(log_.posts.size(), 1u);
   EXPECT_EQ(log_.posts[0].w, 1u);
   EXPECT_TRUE(sentDuringDestroy);
+  // Message 9, sent during the grace time, is posted only if it came due within
+  // it, which depends on how loaded the machine is.
+  for (std::size_t i = 1; i < log_.posts.size(); ++i) EXPECT_EQ(log_.posts[i].w, 9u);
+  const std::size_t postedBefore = log_.posts.size();
 
   // Messages far in the future: destruction wakes their threads, posts nothing
   // and joins them all.
@@ -117,7 +125,7 @@ TEST_F(CtrMesTest, DestroyPostsWhatComesDueThenRefusesAndWakesTheRest) {
   ctr->Fpau = 1;  // a short grace time, as if the delay had been short
   delete ctr;
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
-  EXPECT_EQ(log_.posts.size(), 1u);
+  EXPECT_EQ(log_.posts.size(), postedBefore);
 }
 
 TEST_F(CtrMesTest, FailedRearmShowsItsErrorAndDestroyStillWakesTheThread) {
