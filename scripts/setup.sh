@@ -20,6 +20,8 @@ PACKAGES=(
   fonts-liberation2
   libsqlite3-dev
   libssl-dev
+  libcurl4-openssl-dev
+  openssl
 )
 
 missing=()

@@ -1,0 +1,140 @@
+// The HTTPS client: one easy handle per post, configured for the safe form only.
+#include "platform/http/http.h"
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <mutex>
+
+namespace {
+
+void GlobalInit() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct Sink {
+  std::string* body;
+  std::size_t cap;
+  bool overflow = false;
+};
+
+// Stops the transfer as soon as the body would pass the cap: libcurl does not
+// stop a reply of unknown length by itself.
+std::size_t Write(char* data, std::size_t size, std::size_t n, void* user) {
+  auto* sink = static_cast<Sink*>(user);
+  const std::size_t len = size * n;
+  if (len > sink->cap - sink->body->size()) {
+    sink->overflow = true;
+    return 0;
+  }
+  sink->body->append(data, len);
+  return len;
+}
+
+bool IsHttps(const std::string& url) {
+  static constexpr char kScheme[] = "https://";
+  if (url.size() < sizeof kScheme - 1) return false;
+  for (std::size_t i = 0; i + 1 < sizeof kScheme; ++i)
+    if ((url[i] | 0x20) != kScheme[i]) return false;  // letters folded; ":" and "/" unchanged
+  return true;
+}
+
+int ErrorOf(CURLcode rc) {
+  switch (rc) {
+    case CURLE_OPERATION_TIMEDOUT: return 10060;
+    case CURLE_COULDNT_CONNECT: return 10061;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_INVALIDCERTSTATUS: return kHttpErrTls;
+    default: return kHttpErrTransport;
+  }
+}
+
+struct CurlFree {
+  void operator()(CURL* c) const { curl_easy_cleanup(c); }
+  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+
+}  // namespace
+
+std::string FormEncode(const std::vector<FormField>& fields) {
+  GlobalInit();
+  std::string out;
+  for (const FormField& f : fields) {
+    if (!out.empty()) out += '&';
+    for (const std::string* part : {&f.name, &f.value}) {
+      char* e = curl_easy_escape(nullptr, part->data(), static_cast<int>(part->size()));
+      out += e ? e : "";
+      curl_free(e);
+      if (part == &f.name) out += '=';
+    }
+  }
+  return out;
+}
+
+bool HttpPostForm(const std::string& url, const std::vector<FormField>& fields,
+                  const HttpOptions& options, std::string& reply, std::string& errText, int& err) {
+  reply.clear();
+  errText.clear();
+  err = 0;
+  if (!IsHttps(url)) {
+    err = kHttpErrNotHttps;
+    errText = "only https addresses are allowed";
+    return false;
+  }
+  GlobalInit();
+  std::unique_ptr<CURL, CurlFree> curl(curl_easy_init());
+  if (!curl) {
+    err = 8;
+    return false;
+  }
+  CURL* c = curl.get();
+  const std::string body = FormEncode(fields);
+  std::unique_ptr<curl_slist, CurlFree> headers;
+  for (const char* h : {"Content-Type: application/x-www-form-urlencoded; charset=UTF-8",
+                        "Accept: application/json", "Accept-Charset: UTF-8", "Expect:"})
+    headers.reset(curl_slist_append(headers.release(), h));
+  Sink sink{&reply, options.maxReply};
+  char errbuf[CURL_ERROR_SIZE] = {};
+
+  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
+  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(c, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!options.caFile.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, options.caFile.c_str());
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, options.connectTimeoutMs);
+  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, options.totalTimeoutMs);
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(c, CURLOPT_NOPROXY, "*");
+  curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+  curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.c_str());
+  curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, Write);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
+  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
+
+  const CURLcode rc = curl_easy_perform(c);
+  if (sink.overflow) {
+    err = kHttpErrTooLarge;
+    errText = "reply larger than allowed";
+  } else if (rc != CURLE_OK) {
+    err = ErrorOf(rc);
+    errText = errbuf[0] ? errbuf : curl_easy_strerror(rc);
+  } else {
+    long status = 0;
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+    if (status >= 200 && status < 300) return true;
+    err = kHttpErrStatusBase + static_cast<int>(status);
+    errText = "HTTP status " + std::to_string(status);
+  }
+  reply.clear();
+  return false;
+}

@@ -1,0 +1,145 @@
+// The HTTPS client against the update service stand-in on loopback.
+#include "platform/http/http.h"
+
+#include <gtest/gtest.h>
+
+#include "launcher/standin/standin.h"
+
+namespace {
+
+const UpdateStandinPki& Pki() {
+  static UpdateStandinPki pki;
+  return pki;
+}
+
+StandinEndpoint Ep(const std::string& mode, const std::string& cert = "localhost") {
+  return {{"mode", "\"" + mode + "\""},
+          {"cert", "\"" + Pki().Path(cert + ".pem") + "\""},
+          {"key", "\"" + Pki().Path(cert + ".key") + "\""}};
+}
+
+struct Post {
+  bool ok;
+  std::string reply, text;
+  int err;
+};
+
+Post Send(const std::string& url, HttpOptions opt = {}) {
+  if (opt.caFile.empty()) opt.caFile = Pki().Path("ca.pem");
+  Post p;
+  p.ok = HttpPostForm(url,
+                      {{"log", "supplier"}, {"psw", "s3cret-test"},
+                       {"text", "{\"func\":\"NewExeVersion\",\"params\":{\"application\":"
+                                "\"Brenmoor.exe\",\"version\":\"003\",\"MAC\":\"\"}}"}},
+                      opt, p.reply, p.text, p.err);
+  return p;
+}
+
+TEST(FormEncode, EscapesEveryReservedByte) {
+  EXPECT_EQ(FormEncode({{"log", "a b&c=d"}, {"text", "{\"x\":\"\xD0\x96+%\"}"}}),
+            "log=a%20b%26c%3Dd&text=%7B%22x%22%3A%22%D0%96%2B%25%22%7D");
+}
+
+// The post as the service sees it: fields in order, headers, TLS version.
+TEST(HttpPostForm, PostsFormOverTls) {
+  UpdateStandin s(Pki(), {Ep("normal")});
+  const Post p = Send(s.Url(0));
+  ASSERT_TRUE(p.ok) << p.err << " " << p.text;
+  EXPECT_EQ(p.reply, "Обновление не требуется");  // UTF-8 bytes, untouched
+  const std::string log = s.Log();
+  EXPECT_NE(log.find("\"fields\": [[\"log\", \"supplier\"], [\"psw\", \"s3cret-test\"], [\"text\", "
+                     "\"{\\\"func\\\":\\\"NewExeVersion\\\""),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("\"Content-Type\": \"application/x-www-form-urlencoded; charset=UTF-8\""),
+            std::string::npos);
+  EXPECT_NE(log.find("\"Accept\": \"application/json\""), std::string::npos);
+  EXPECT_TRUE(log.find("\"tls\": \"TLSv1.2\"") != std::string::npos ||
+              log.find("\"tls\": \"TLSv1.3\"") != std::string::npos);
+}
+
+// Certificates the client must refuse; nothing reaches the service.
+TEST(HttpPostForm, RefusesBadCertificates) {
+  const struct { const char* cert; const char* host; } cases[] = {
+      {"rogue", "localhost"},      // untrusted CA
+      {"wrong", "localhost"},      // another host name
+      {"expired", "localhost"},    // expired
+  };
+  for (const auto& c : cases) {
+    UpdateStandin s(Pki(), {Ep("normal", c.cert)});
+    const Post p = Send(s.Url(0, c.host));
+    EXPECT_FALSE(p.ok) << c.cert;
+    EXPECT_EQ(p.err, kHttpErrTls) << c.cert << p.text;
+    EXPECT_EQ(s.Log(), "") << c.cert;
+  }
+}
+
+TEST(HttpPostForm, RefusesPlainHttpAndRedirects) {
+  UpdateStandin s(Pki(), {{{"mode", "\"normal\""}, {"tls", "false"}},
+                          {{"mode", "\"redirect\""}, {"redirect_to_endpoint", "0"},
+                           {"cert", "\"" + Pki().Path("localhost.pem") + "\""},
+                           {"key", "\"" + Pki().Path("localhost.key") + "\""}}});
+  const std::string plain = "http://localhost:" + std::to_string(s.Port(0)) + "/ZQSER/juery.php";
+  for (const std::string& url : {plain, "HTTP://localhost:" + std::to_string(s.Port(0)) + "/"}) {
+    const Post p = Send(url);
+    EXPECT_FALSE(p.ok);
+    EXPECT_EQ(p.err, kHttpErrNotHttps);
+  }
+  const Post p = Send(s.Url(1));
+  EXPECT_FALSE(p.ok);
+  EXPECT_EQ(p.err, kHttpErrStatusBase + 302);
+  const std::string log = s.Log();
+  EXPECT_EQ(log.find("\"tls\": null"), std::string::npos) << "a request reached plain http";
+  // An upper-case scheme is still https.
+  EXPECT_FALSE(Send("HTTPS://localhost:" + std::to_string(s.Port(1)) + "/ZQSER/juery.php").err ==
+               kHttpErrNotHttps);
+}
+
+TEST(HttpPostForm, FailuresOfTheService) {
+  UpdateStandin s(Pki(), {Ep("status500"), Ep("close_after_headers"), Ep("close_mid_body"),
+                          Ep("delay")});
+  const struct { std::size_t ep; int err; } cases[] = {
+      {0, kHttpErrStatusBase + 500}, {1, kHttpErrTransport}, {2, kHttpErrTransport}, {3, 10060}};
+  for (const auto& c : cases) {
+    HttpOptions opt;
+    if (c.err == 10060) opt.totalTimeoutMs = 3000;  // the stand-in waits a minute
+    const Post p = Send(s.Url(c.ep), opt);
+    EXPECT_FALSE(p.ok) << c.ep;
+    EXPECT_EQ(p.err, c.err) << c.ep << " " << p.text;
+    EXPECT_EQ(p.reply, "");
+  }
+}
+
+TEST(HttpPostForm, NoListener) {
+  int port;
+  {
+    UpdateStandin gone(Pki(), {Ep("normal")});
+    port = gone.Port(0);
+  }
+  EXPECT_EQ(Send("https://localhost:" + std::to_string(port) + "/").err, 10061);
+}
+
+TEST(HttpPostForm, ReplySizeCap) {
+  UpdateStandin s(Pki(), {Ep("oversize")});
+  HttpOptions capped;
+  capped.maxReply = 1 << 20;
+  const Post p = Send(s.Url(0), capped);
+  EXPECT_FALSE(p.ok);
+  EXPECT_EQ(p.err, kHttpErrTooLarge);
+  EXPECT_EQ(p.reply, "");
+}
+
+TEST(HttpPostForm, ReplyAtExactLengths) {
+  for (int len : {4095, 4096}) {
+    UpdateStandin s(Pki(), {{{"mode", "\"length\""}, {"length", std::to_string(len)},
+                             {"cert", "\"" + Pki().Path("localhost.pem") + "\""},
+                             {"key", "\"" + Pki().Path("localhost.key") + "\""}}});
+    HttpOptions opt;
+    opt.maxReply = 4096;
+    const Post p = Send(s.Url(0), opt);
+    ASSERT_TRUE(p.ok) << p.text;
+    EXPECT_EQ(p.reply, std::string(len, 'A'));
+  }
+}
+
+}  // namespace
