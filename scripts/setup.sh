@@ -16,6 +16,11 @@ PACKAGES=(
   libclang-rt-14-dev
   python3
   locales
+  libxlsxwriter-dev
+  python3-dbfread
+  python3-openpyxl
+  libreoffice-calc-nogui
+  libxml2-utils
 )
 
 missing=()
