@@ -20,6 +20,7 @@ PACKAGES=(
   python3-dbfread
   python3-openpyxl
   libreoffice-calc-nogui
+  libreoffice-base-drivers
   libxml2-utils
 )
 
