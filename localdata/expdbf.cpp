@@ -212,22 +212,34 @@ bool TDBF::CreateBodyDBF(BDSK& dat, const FISA* pFis) {
   FRowCount = dat.rq;
   FHead.rq = static_cast<std::uint32_t>(dat.rq);
   FRows.assign(static_cast<std::size_t>(FRowCount) * static_cast<std::size_t>(FSizeRec), ' ');
+  // Value settings of each link, made once: the decimals follow the descriptor.
+  std::vector<sOUTDATA> outs(links.size());
+  for (std::size_t i = 0; i < links.size(); ++i) {
+    outs[i].DecimalSeparator = ".";
+    outs[i].yTRUE = "T";
+    outs[i].yFALSE = "F";
+    outs[i].Letters = FListDBFFLD[i].len;
+    outs[i].Decimal = FListDBFFLD[i].decl;
+  }
   std::vector<std::uint8_t> rec(src.siz);
   for (std::int32_t j = 1; j <= FRowCount; ++j) {
     std::fill(rec.begin(), rec.end(), 0);
     std::int32_t err = 0;
     // A row without content would leave a file whose header promises it.
     if (!ExportInpRec(dat, j, rec.data(), err)) return Fail(kTagBody, 400207);
-    if (!FillRow(dat, links, rec.data(), &FRows[static_cast<std::size_t>(j - 1) * FSizeRec])) return Fail(kTagBody, 0);
+    if (!FillRow(dat, links, outs, rec.data(), &FRows[static_cast<std::size_t>(j - 1) * FSizeRec])) return Fail(kTagBody, 0);
   }
   return true;
 }
 
-bool TDBF::FillRow(BDSK& dat, const std::vector<sExpFile>& links, const std::uint8_t* rec, std::uint8_t* row) {
+bool TDBF::FillRow(BDSK& dat, const std::vector<sExpFile>& links, std::vector<sOUTDATA>& outs, const std::uint8_t* rec,
+                   std::uint8_t* row) {
   std::size_t pos = 1;
-  for (const sExpFile& l : links) {
+  std::string text;
+  for (std::size_t i = 0; i < links.size(); ++i) {
+    const sExpFile& l = links[i];
     const sDBFFLD& d = FListDBFFLD[static_cast<std::size_t>(l.DBFFLDDST)];
-    std::string text;
+    text.clear();
     if (!l.DFLVAL.empty()) {
       text = l.DFLVAL.str();
     } else if (l.FIPFLDSRC) {
@@ -235,23 +247,17 @@ bool TDBF::FillRow(BDSK& dat, const std::vector<sExpFile>& links, const std::uin
       if (IsStoredField(f)) {
         if (!ExportStoredText(dat, f, rec, text, FError)) return false;
       } else {
-        sOUTDATA out;
-        out.DecimalSeparator = ".";
-        out.yTRUE = "T";
-        out.yFALSE = "F";
-        out.Letters = d.len;
-        out.Decimal = d.decl;
         std::int32_t err = 0;
-        ValueToTextX(rec, f, err, FProt.file, FProt.mode, out, text);
+        ValueToTextX(rec, f, err, FProt.file, FProt.mode, outs[i], text);
       }
     }
-    Place(d, l, std::move(text), row + pos);
+    Place(d, l, text, row + pos);
     pos += d.len;
   }
   return true;
 }
 
-void TDBF::Place(const sDBFFLD& d, const sExpFile& l, std::string text, std::uint8_t* at) {
+void TDBF::Place(const sDBFFLD& d, const sExpFile& l, std::string& text, std::uint8_t* at) {
   switch (d.typ) {
     case 'D': {
       std::int32_t err = 0;
@@ -267,7 +273,7 @@ void TDBF::Place(const sDBFFLD& d, const sExpFile& l, std::string text, std::uin
     case 'N':
       if (text.size() > d.len) {
         // Cutting digits would write another number: dBASE's overflow mark.
-        FProt.Line(kTagBody, "[" + std::string(d.tit) + "] " + text + " -> *", false);
+        FProt.Line(kTagBody, std::string(1, '[').append(d.tit, strnlen(d.tit, 11)).append("] ").append(text).append(" -> *"), false);
         text.assign(d.len, '*');
       }
       std::memcpy(at + d.len - text.size(), text.data(), text.size());

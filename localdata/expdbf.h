@@ -65,8 +65,9 @@ class TDBF {
   bool CreateHeaderDBF(const FISA* pFis);
   bool AddDescriptor(const std::string& name, char typ, int len, int decl);
   bool CreateBodyDBF(BDSK& dat, const FISA* pFis);
-  bool FillRow(BDSK& dat, const std::vector<sExpFile>& links, const std::uint8_t* rec, std::uint8_t* row);
-  void Place(const sDBFFLD& d, const sExpFile& link, std::string text, std::uint8_t* at);
+  bool FillRow(BDSK& dat, const std::vector<sExpFile>& links, std::vector<sOUTDATA>& outs, const std::uint8_t* rec,
+               std::uint8_t* row);
+  void Place(const sDBFFLD& d, const sExpFile& link, std::string& text, std::uint8_t* at);
   bool WriteDBF(const std::string& destination);
   bool WriteHeaderDBF(FHANDLE h);
   bool WriteBodyDBF(FHANDLE h);

@@ -1,6 +1,7 @@
 // The spreadsheet export writer (see expxls.h).
 #include "localdata/expxls.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "foundation/cp1251.h"
@@ -34,11 +35,14 @@ const char* FormatNameOf(TEnumTYPFLD c) {
   }
 }
 
-bool SameFolded(const std::string& a, std::initializer_list<std::string> list) {
-  const std::string up = UpStr(Win1251ToCp866(a));
-  for (const std::string& s : list)
-    if (up == UpStr(Win1251ToCp866(s))) return true;
-  return false;
+// The bool texts, folded as the system folds case (on 866 bytes).
+std::vector<std::string> Folded(std::initializer_list<std::string> list) {
+  std::vector<std::string> out;
+  for (const std::string& s : list) out.push_back(UpStr(Win1251ToCp866(s)));
+  return out;
+}
+bool In(const std::string& folded, const std::vector<std::string>& list) {
+  return std::find(list.begin(), list.end(), folded) != list.end();
 }
 
 }  // namespace
@@ -134,15 +138,16 @@ bool TEXCEL::WriteBody(BDSK& dat, const FISA* pFis) {
     TEnumTYPFLD dstClass;
     const FIPRA* src;
     STRUFieldsRellation rel;
+    sOUTDATA out;
   };
   std::vector<Column> columns;
   const bool tree = pFis == nullptr;
   if (!tree) {
-    for (const FIPRA& f : pFis->paf) columns.push_back({f.tit, FieldClass(f), nullptr, {}});
+    for (const FIPRA& f : pFis->paf) columns.push_back({f.tit, FieldClass(f), nullptr, {}, {}});
   } else {
     for (TObjeList* e = FSettingsTree.FIELDS()->FirstObjek(); e; e = FSettingsTree.FIELDS()->NextObjek()) {
       STRUFieldsRellation r = FSettingsTree.GETREC(e->Name());
-      columns.push_back({r.NAMFLDSRC.str(), r.TYPFLDDST, nullptr, r});
+      columns.push_back({r.NAMFLDSRC.str(), r.TYPFLDDST, nullptr, r, {}});
     }
   }
   const bEnumCorrectionErrorWrite dst = FSettingsTree.GETSETTINGSDST();
@@ -156,41 +161,48 @@ bool TEXCEL::WriteBody(BDSK& dat, const FISA* pFis) {
   }
 
   const std::string yTrue = "TRUE", yFalse = "FALSE";
+  static const std::vector<std::string> trues = Folded({"T", "TRUE", "И"_w, "ИСТИНА"_w, "1"});
+  static const std::vector<std::string> falses = Folded({"F", "FALSE", "Л"_w, "ЛОЖЬ"_w, "0"});
+  // Value settings by the source field's type, or from the settings tree.
+  for (Column& c : columns) {
+    if (!c.src) continue;
+    if (tree) {
+      c.out = FSettingsTree.GETOUTDATA();
+      c.out.Letters = IntPartOf(c.rel.SIZFLDDST);
+      c.out.Decimal = FracPartOf(c.rel.SIZFLDDST);
+    } else {
+      const FINBAT t = c.src->tfbs;
+      c.out.DecimalSeparator = ",";
+      c.out.yTRUE = yTrue;
+      c.out.yFALSE = yFalse;
+      c.out.Decimal = t == fbtSing || t == fbtDoub || t == fbtExtd ? 4 : 0;
+    }
+  }
   std::vector<std::uint8_t> rec(src.siz);
   std::string text, recoded;
+  std::string folded;
   for (std::int32_t k = 1; k <= dat.rq; ++k) {
     std::fill(rec.begin(), rec.end(), 0);
     std::int32_t err = 0;
     if (!ExportInpRec(dat, dat.rq - k + 1, rec.data(), err)) return Fail(kTagBody, 200002);
     std::int32_t col = 1;
-    for (const Column& c : columns) {
+    for (Column& c : columns) {
       text.clear();
       if (!c.src) {
         text = c.rel.DFLVAL.str();
       } else if (IsStoredField(*c.src)) {
         if (!ExportStoredText(dat, *c.src, rec.data(), text, FError)) return Fail(kTagBody, 0);
       } else {
-        sOUTDATA out;
-        if (tree) {
-          out = FSettingsTree.GETOUTDATA();
-          out.Letters = IntPartOf(c.rel.SIZFLDDST);
-          out.Decimal = FracPartOf(c.rel.SIZFLDDST);
-        } else {
-          const TEnumTYPFLD cls = FieldClass(*c.src);
-          out.DecimalSeparator = ",";
-          out.yTRUE = yTrue;
-          out.yFALSE = yFalse;
-          out.Decimal = cls == tfExtd || c.src->tfbs == fbtSing || c.src->tfbs == fbtDoub || c.src->tfbs == fbtExtd ? 4 : 0;
-        }
         std::int32_t e = 0;
-        ValueToTextX(rec.data(), *c.src, e, FProt.file, FProt.mode, out, text);
+        ValueToTextX(rec.data(), *c.src, e, FProt.file, FProt.mode, c.out, text);
       }
       Recode(text, encCP866, enc, recoded);
       if ((c.src && FieldClass(*c.src) == tfBool) || c.dstClass == tfBool) {
         const std::string& t = tree ? c.rel.INVERT ? yFalse : yTrue : yTrue;
         const std::string& f = tree ? c.rel.INVERT ? yTrue : yFalse : yFalse;
-        if (SameFolded(recoded, {"T", "TRUE", "И"_w, "ИСТИНА"_w, "1"})) recoded = t;
-        else if (SameFolded(recoded, {"F", "FALSE", "Л"_w, "ЛОЖЬ"_w, "0"})) recoded = f;
+        folded = UpStr(Win1251ToCp866(recoded));
+        if (In(folded, trues)) recoded = t;
+        else if (In(folded, falses)) recoded = f;
       }
       WriteCell(k + 1, col++, 0, c.dstClass, recoded);
     }

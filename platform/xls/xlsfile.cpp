@@ -13,7 +13,7 @@
 
 namespace {
 
-enum class Target { Text, Number, Date, Time, Moment };
+enum class Target : std::uint8_t { Text, Number, Date, Time, Moment };
 
 // What a number format asks for: letters inside [...] and quotes or after "\"
 // are literals and do not count.
@@ -34,7 +34,8 @@ Target TargetOf(const std::string& fmt) {
 }
 
 bool ParseNumber(const std::string& text, double& v) {
-  std::string t = text;
+  thread_local std::string t;
+  t = text;
   for (char& c : t) if (c == ',') c = '.';
   std::size_t b = t.find_first_not_of(' '), e = t.find_last_not_of(' ');
   if (b == std::string::npos) return false;
@@ -100,12 +101,14 @@ bool XlsDateSerial(const std::string& text, bool wantDate, bool wantTime, double
 
 void TXlsFile::NewFile(int) {
   formats_.clear();
+  targets_.clear();
   cells_.clear();
   comments_.clear();
 }
 
 int TXlsFile::AddFormat(const XlsFormat& f) {
   formats_.push_back(f);
+  targets_.push_back(static_cast<std::uint8_t>(TargetOf(f.numFormat)));
   return static_cast<int>(formats_.size());
 }
 
@@ -113,7 +116,7 @@ void TXlsFile::SetCellFromString(std::int32_t row, std::int32_t col, int format,
   if (format < 0 || format > static_cast<int>(formats_.size())) format = 0;
   Cell c{row, col, format, Kind::Blank, 0, {}};
   if (!text.empty()) {
-    const Target t = format ? TargetOf(formats_[format - 1].numFormat) : Target::Number;
+    const Target t = format ? static_cast<Target>(targets_[format - 1]) : Target::Number;
     bool ok = false;
     switch (t) {
       case Target::Text: break;

@@ -76,6 +76,7 @@ class TXlsFile {
   bool WriteTo(const std::string& osPath);
 
   std::vector<XlsFormat> formats_;
+  std::vector<std::uint8_t> targets_;  // what each format's cells become, by index - 1
   std::vector<Cell> cells_;
   std::vector<Comment> comments_;
 };
