@@ -75,6 +75,7 @@ static_assert(sizeof(BZHDSK) == 16);
 class TObjeList;
 struct MESHE;
 struct JXFRM;
+struct FRUHA;
 struct BDSK;
 using BZInifType = void (*)(BZSTRUPAR& par);
 inline constexpr std::uint32_t kGeneralAlloc = 0xFFFFFFFF;  // hima: the general allocator
@@ -127,6 +128,16 @@ struct JXDAT {
   bool ucus = false;
   std::int32_t qNotOpen = 0;
   std::int32_t thix = 0;
+  // Frame and scan state of the record-frame layer.
+  FRUHA* hFrame = nullptr;
+  std::int32_t eFrame = 0, iFrame = 0, TopNMS = 0, BotNMS = 0;
+  bool RevNMS = false, xFrame = false;
+  void* axFrame = nullptr;
+  std::int32_t zxFrame = 0;
+  void* kFrame = nullptr;
+  std::int32_t zFrame = 0;
+  bool fram = false;
+  std::uint32_t* crcFrame = nullptr;
   void* vir = nullptr;
   CCONS TypConn = ccnNIL;
   void* CanConn = nullptr;

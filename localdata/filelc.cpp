@@ -289,6 +289,14 @@ void HandleNameExt(const BDSK& dat, std::string_view ext, ShortStr& name) {
   if (!ext.empty()) name = ReplaceExt(name.view(), ext);
 }
 
+std::string_view LocalFileExt(int index) {
+  static constexpr std::string_view kExt[] = {"blk", "bli", "bbs", "der", "bls", "bak", "$$$", "bl0", "blt",
+                                              "btp", "ini", "sru", "srf", "sfl", "dbf", "ntx", "cdx", "xls"};
+  return index >= 1 && index <= static_cast<int>(std::size(kExt)) ? kExt[index - 1] : std::string_view();
+}
+
+void HandleNameIdx(const BDSK& dat, int index, ShortStr& name) { HandleNameExt(dat, LocalFileExt(index), name); }
+
 void FileVarName(const TFileVar& f, std::string_view ext, ShortStr& name) {
   name = f.name;
   if (!ext.empty()) name = ReplaceExt(name.view(), ext);

@@ -94,6 +94,11 @@ void DoneStruksLock();
 
 void HandleName(const BDSK& dat, ShortStr& name);
 void HandleNameExt(const BDSK& dat, std::string_view ext, ShortStr& name);
+// The extension of the local-file table ("blk", "bli", ... "xls"), 1-based;
+// empty outside the table. kExtBls is the companion file of a block table.
+std::string_view LocalFileExt(int index);
+inline constexpr int kExtBls = 5;
+void HandleNameIdx(const BDSK& dat, int index, ShortStr& name);
 void FileVarName(const TFileVar& f, std::string_view ext, ShortStr& name);
 // Replaces what follows the last "." of the file name (not of a folder) by ext.
 std::string ReplaceExt(std::string_view name, std::string_view ext);

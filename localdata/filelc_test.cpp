@@ -212,6 +212,20 @@ TEST(FileNames, ReplaceExt) {
   EXPECT_EQ(ReplaceExt("/data.d/t.blk", "ntx"), "/data.d/t.ntx");
 }
 
+TEST_F(FileLc, HandleNames) {
+  SetFileBDSK(dat_, "/data.v2/t.blk");
+  ShortStr name;
+  HandleName(dat_, name);
+  EXPECT_EQ(name.view(), "/data.v2/t.blk");
+  HandleNameIdx(dat_, kExtBls, name);
+  EXPECT_EQ(name.view(), "/data.v2/t.bls");
+  HandleNameExt(dat_, "", name);
+  EXPECT_EQ(name.view(), "/data.v2/t.blk");
+  HandleNameIdx(dat_, 19, name);  // outside the table: unchanged
+  EXPECT_EQ(name.view(), "/data.v2/t.blk");
+  EXPECT_EQ(LocalFileExt(18), "xls");
+}
+
 TEST_F(FileLc, MakeDirsCreatesEachLevelAndKeepsCyrillicNames) {
   const std::string path = P("") + "Склад\\Март/файл.blk"_w;
   MakeDirs(path);

@@ -16,6 +16,10 @@ PACKAGES=(
   libclang-rt-14-dev
   python3
   locales
+  qt6-base-dev
+  fonts-liberation2
+  libsqlite3-dev
+  libssl-dev
   libxlsxwriter-dev
   python3-dbfread
   python3-openpyxl

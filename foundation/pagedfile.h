@@ -1,0 +1,218 @@
+// Paged object file: a backing store for an object tree (TObjeList).
+//
+// Every object, its name, its typed parameters and its list of children live in
+// slots on 4096-byte pages of one file behind a 256-byte header. Pages are cached
+// by number and reach the file only on Save; extra copies of the file can be
+// written beside it. Pages can be scrambled with CodeGronsfeld under one or two
+// keys that the caller supplies (none is built in).
+//
+//   uint32_t err;
+//   auto f = TBufsOLi::Create(&tree, "objs.bop", "", "", err);  // root = tree
+//   f->AddToObj(&tree, child);  f->SaveParam(child, "N", fbtLint, &n);
+//   if (!f->Save(err)) ...
+//   auto g = TBufsOLi::Open(&other, "objs.bop", "", "", err);
+//   g->LoadObj(&other);                         // children and parameters
+//
+// The object operations raise EBufsOLi; a file whose bytes do not hold together
+// raises it with code 13, a page beyond the end of the file with 38. A page that
+// cannot be read is never replaced by zeros. Save writes the header first and
+// then the changed pages: it is not atomic against a crash.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "foundation/files.h"
+#include "foundation/fisa.h"
+#include "foundation/qbject.h"
+
+class TObjeList;
+
+inline constexpr int kOpPageSize = 4096;
+inline constexpr int kOpHeaderSize = 256;
+inline constexpr std::uint16_t kOpSignature = 0x4F42;  // "BO" on disk
+inline constexpr std::uint16_t kOpVersion = 1;
+
+// Error codes carried by EBufsOLi besides those of the file layer.
+inline constexpr std::uint32_t kOpErrCorrupt = 13;    // bytes that do not hold together
+inline constexpr std::uint32_t kOpErrTruncated = 38;  // a page beyond the end of the file
+inline constexpr std::uint32_t kOpErrArgument = 87;   // a request the file cannot serve
+inline constexpr std::uint32_t kOpErrNoKey = 5;       // scrambled file opened without a key
+
+class EBufsOLi : public std::runtime_error {
+ public:
+  EBufsOLi(std::uint32_t code, const std::string& text) : std::runtime_error(text), code_(code) {}
+  std::uint32_t code() const { return code_; }
+
+ private:
+  std::uint32_t code_;
+};
+
+// Place of a stored item: page (1-based) and slot (1-based); nil when either is 0.
+struct HOBP {
+  std::uint32_t page = 0;
+  std::uint16_t plot = 0;
+  bool Nil() const { return page == 0 || plot == 0; }
+  bool operator==(const HOBP&) const = default;
+};
+std::string HobpText(HOBP p);  // "page:slot"
+
+enum FOPC : std::uint8_t { fobGronsfeld };  // bit numbers of HFOP.fob; the rest mean nothing
+
+// The file header as kept in memory; HfopEncode/HfopDecode give the 256 bytes.
+struct HFOP {
+  std::uint16_t sgn = 0;
+  std::uint16_t ver = 0;
+  std::uint32_t qpg = 0;
+  HOBP root;
+  std::uint32_t enli[8] = {};
+  std::uint32_t fob = 0;
+};
+void HfopEncode(const HFOP& h, unsigned char* out);
+HFOP HfopDecode(const unsigned char* in);
+
+enum BRCOL : std::uint8_t { colWTH, colFLH, colDOB };
+using BUCOL = std::uint8_t;  // bit set of BRCOL
+inline constexpr BUCOL ColBit(BRCOL c) { return static_cast<BUCOL>(1u << c); }
+
+using OPPG = std::array<unsigned char, kOpPageSize>;
+
+// Cached pages by number, in ascending order; the cache owns the buffers.
+class TPGAIdx {
+ public:
+  OPPG* AddBuf(std::uint32_t n);
+  // The cached page, or a new zeroed one with yLoad = true for the caller to read.
+  OPPG* GetBuf(std::uint32_t n, bool& yLoad);
+  void DelBuf(std::uint32_t n) { FBfl.erase(n); }
+  std::map<std::uint32_t, std::unique_ptr<OPPG>>& Pages() { return FBfl; }
+
+ private:
+  std::map<std::uint32_t, std::unique_ptr<OPPG>> FBfl;
+};
+
+// Extra files that receive copies of the header and the changed pages.
+struct ECOLB {
+  std::string way;
+  FHANDLE hfl = kBadHandle;
+  bool opn = false;
+};
+class TBFCOLi {
+ public:
+  ~TBFCOLi();
+  std::vector<ECOLB>& Items() { return FItems; }
+
+ private:
+  std::vector<ECOLB> FItems;
+};
+
+class TBufsOLi : public TQbject {
+ public:
+  // A new, empty file for the tree; obj becomes its root object. A non-empty
+  // key1 turns scrambling on (key2 may add a second pass). Null on failure.
+  static std::unique_ptr<TBufsOLi> Create(TObjeList* obj, const std::string& path, std::string_view key1,
+                                          std::string_view key2, std::uint32_t& err);
+  // An existing file; obj stands for its root object (call LoadObj to fill it).
+  // Null with err 13 for a bad header, 38 for a file shorter than its pages, 5
+  // for a scrambled file without a key, or the file layer's code.
+  static std::unique_ptr<TBufsOLi> Open(TObjeList* obj, const std::string& path, std::string_view key1,
+                                        std::string_view key2, std::uint32_t& err);
+  ~TBufsOLi() override;
+  TBufsOLi(const TBufsOLi&) = delete;
+  TBufsOLi& operator=(const TBufsOLi&) = delete;
+
+  // Values by reference: fixed-size types point to FbtSize(type) bytes of their
+  // value (fbtAddr to a 32-bit registry id), fbtStrn to a ShortStr, fbtLStr to
+  // a std::string.
+  void SaveParam(TObjeList* obj, std::string_view name, FINBAT type, const void* value);
+  // Stores the zero value of the type that the tag names ("NN", "I8", "RD", "n",
+  // "L", "A", "UM"; any other tag an empty text).
+  void LoadParam(TObjeList* obj, std::string_view name, const std::string& tag);
+  // Once per object: its children (made in memory, not loaded) and parameters.
+  void LoadObj(TObjeList* obj);
+  void NewName(TObjeList* obj, std::string_view name);
+  void AddToObj(TObjeList* parent, TObjeList* child);
+  void DelFromObj(HOBP parent, HOBP child);
+
+  // Opens (creating when missing) an extra file that Save copies into.
+  bool AddDop(const std::string& path, std::uint32_t& err);
+  bool SaveDop(ECOLB& extra, std::uint32_t& err);
+  bool SaveList(std::uint32_t& err);
+  bool Save(std::uint32_t& err);
+
+  HOBP PlaceOf(const TObjeList* obj) const;
+  const HFOP& Header() const { return Fhef; }
+  std::int32_t SavedBufsCount() const { return Fsvd; }
+  void SetCol(BUCOL c) { Fcol = c; }
+
+
+ private:
+  struct Placed {
+    HOBP place;
+    bool loaded = false;
+  };
+  struct Segment;
+  TBufsOLi(TObjeList* obj, std::string path, FHANDLE h, std::string_view key1, std::string_view key2);
+
+  // Pages
+  OPPG& Page(std::uint32_t n);
+  void CheckPage(std::uint32_t n, const OPPG& p) const;
+  bool WritePage(FHANDLE h, std::uint32_t n, const OPPG& p, std::uint32_t& err);
+  bool WriteHeader(FHANDLE h, std::uint32_t& err);
+  int FreeSpace(const OPPG& p) const;
+  int SlotOffset(const OPPG& p, int slot) const;
+  int SlotSize(const OPPG& p, int slot) const;
+  int Allocate(OPPG& p, int size);
+  void Shift(OPPG& p, int slot, int pos, int delta);
+  void LinkPage(std::uint32_t n, int kind);
+  void UnlinkPage(std::uint32_t n);
+  HOBP FindSize(int kind, int size);
+
+  // Slots
+  std::vector<unsigned char> Read(HOBP at);
+  HOBP Store(int kind, const void* data, int size);
+  void Overwrite(HOBP at, int pos, const void* data, int size);
+  bool Resize(HOBP at, int size);
+  void Release(HOBP at);
+
+  // Lists
+  std::vector<HOBP> ListEntries(HOBP at, int base);
+  // False when the list's last slot has no room and no slot before it.
+  bool AddToList(HOBP at, int base, HOBP entry);
+  void AppendTo(HOBP at, int base, HOBP entry);
+  bool ChangeInList(HOBP at, int base, HOBP old, const HOBP* with);
+  void ReleaseList(HOBP at, int base, bool firstToo);
+
+  // Items
+  std::string ReadName(HOBP at);
+  HOBP StoreName(std::string_view name);
+  void ReadDesk(HOBP at, HOBP& name, HOBP& params);
+  void SaveDesk(HOBP at, HOBP name, HOBP params);
+  HOBP StoreValue(FINBAT type, const void* value, FINBAT& stored);
+  void ReleaseValue(HOBP at, FINBAT type);
+  std::string ReadValue(HOBP at, FINBAT type);
+  bool FindParam(HOBP obj, std::string_view name, HOBP& rec, HOBP& value, FINBAT& type);
+  void DeleteObject(HOBP at, int depth);
+  Placed& Known(const TObjeList* obj);
+  void Moved(TObjeList* obj, HOBP from, HOBP to);
+
+  TObjeList* FObj;
+  std::string FWay;
+  FHANDLE Fhnd;
+  HFOP Fhef;
+  TPGAIdx FBfs;
+  std::int32_t Fsvd = 0;
+  std::unique_ptr<TBFCOLi> FLDf;
+  BUCOL Fcol = 0;
+  bool FIsGsf = false;
+  std::string Fgsf;
+  std::string Fgst;
+  OPPG Fgsb{};
+  std::unordered_map<const TObjeList*, Placed> FPlaces;
+};

@@ -1,0 +1,397 @@
+#include "foundation/pagedfile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+
+#include "foundation/cp1251.h"
+#include "foundation/otree.h"
+#include "foundation/shortstr.h"
+#include "foundation/testdir.h"
+
+namespace {
+
+// Reads the layout straight from the file bytes, independently of the class:
+// per page its kind and the sizes of the slots in use.
+struct RawPage {
+  int tag = 0;
+  std::vector<int> sizes;
+  std::map<int, std::string> slots;  // slot number -> bytes
+};
+std::map<int, RawPage> RawPages(const std::string& file) {
+  std::map<int, RawPage> out;
+  const auto* b = reinterpret_cast<const unsigned char*>(file.data());
+  auto g16 = [](const unsigned char* p) { return p[0] | (p[1] << 8); };
+  const int qpg = static_cast<int>((file.size() - 256) / 4096);
+  for (int n = 1; n <= qpg; ++n) {
+    const unsigned char* p = b + 256 + (n - 1) * 4096;
+    RawPage& r = out[n];
+    r.tag = p[0];
+    const int upn = g16(p + 9), ofr = g16(p + 13);
+    std::vector<int> offs;
+    for (int k = 1; k <= upn; ++k)
+      if (g16(p + 16 + 2 * (k - 1)) >= ofr) offs.push_back(g16(p + 16 + 2 * (k - 1)));
+    for (int k = 1; k <= upn; ++k) {
+      const int off = g16(p + 16 + 2 * (k - 1));
+      if (off < ofr) continue;
+      int end = 4096;
+      for (int o : offs)
+        if (o > off) end = std::min(end, o);
+      r.sizes.push_back(end - off);
+      r.slots[k] = std::string(reinterpret_cast<const char*>(p + off), end - off);
+    }
+  }
+  return out;
+}
+
+// Loads the whole stored tree below obj.
+void LoadAll(TBufsOLi& f, TObjeList* obj) {
+  f.LoadObj(obj);
+  for (TObjeList* c = obj->FirstObjek(); c; c = obj->NextObjek()) LoadAll(f, c);
+}
+
+std::vector<std::string> ChildNames(TObjeList* o) {
+  std::vector<std::string> v;
+  for (TObjeList* c = o->FirstObjek(); c; c = o->NextObjek()) v.push_back(c->Name());
+  return v;
+}
+
+class PagedFile : public ScratchTest {
+ protected:
+  void TearDown() override {
+    SetFileFault(nullptr);
+    ScratchTest::TearDown();
+  }
+  std::unique_ptr<TBufsOLi> Make(TObjeList* root, std::string_view k1 = "", std::string_view k2 = "") {
+    std::uint32_t err = 99;
+    auto f = TBufsOLi::Create(root, P("objs.bop"), k1, k2, err);
+    EXPECT_TRUE(f);
+    EXPECT_EQ(err, 0u);
+    return f;
+  }
+  std::unique_ptr<TBufsOLi> Reopen(TObjeList* root, std::string_view k1 = "", std::string_view k2 = "") {
+    std::uint32_t err = 99;
+    auto f = TBufsOLi::Open(root, P("objs.bop"), k1, k2, err);
+    EXPECT_TRUE(f) << err;
+    return f;
+  }
+  void SaveOk(TBufsOLi& f) {
+    std::uint32_t err = 99;
+    ASSERT_TRUE(f.Save(err));
+    EXPECT_EQ(err, 0u);
+  }
+  std::uint32_t OpenErr(std::string_view k1 = "") {
+    TObjeList r("R");
+    std::uint32_t err = 0;
+    EXPECT_FALSE(TBufsOLi::Open(&r, P("objs.bop"), k1, "", err));
+    return err;
+  }
+};
+
+// Builds a tree in memory and in the file side by side; returns the text form.
+std::string BuildSample(TBufsOLi& f, TObjeList& root) {
+  TObjeList* a = root.GetObjek("ALPHA");
+  f.AddToObj(&root, a);
+  TObjeList* b = root.GetObjek("BETA");
+  f.AddToObj(&root, b);
+  TObjeList* c = a->GetObjek("GAMMA");
+  f.AddToObj(a, c);
+
+  const std::int32_t nn = -123456;
+  const std::int64_t i8 = -(1LL << 40);
+  const double rd = 1.5;
+  const bool l = true;
+  const std::uint8_t n = 200;
+  const std::uint32_t addr = 0xDEADBEEF;
+  const BZDATIM um = 0x12345678;
+  const ShortStr shortText(std::string_view("короткий текст"_w));
+  std::string longText;
+  for (int i = 0; i < 600; ++i) longText += static_cast<char>('A' + i % 26);
+
+  a->SetValueNN("NN", nn);  f.SaveParam(a, "NN", fbtLint, &nn);
+  a->Params().AddTyped("I8", fbtInt8, &i8);  f.SaveParam(a, "I8", fbtInt8, &i8);
+  a->SetValueRD("RD", rd);  f.SaveParam(a, "RD", fbtDoub, &rd);
+  c->SetValueL("L", l);  f.SaveParam(c, "L", fbtBool, &l);
+  c->SetValuen("N", n);  f.SaveParam(c, "N", fbtByte, &n);
+  c->SetValueA("A", addr);  f.SaveParam(c, "A", fbtAddr, &addr);
+  c->SetValueUM("UM", um);  f.SaveParam(c, "UM", fbtDaTi, &um);
+  b->SetValue("S", shortText.str());  f.SaveParam(b, "S", fbtStrn, &shortText);
+  b->SetValue("LONG", longText);  f.SaveParam(b, "LONG", fbtLStr, &longText);
+  const ShortStr x("x");
+  root.SetValue("TOP", "x");  f.SaveParam(&root, "TOP", fbtStrn, &x);
+  const std::string g = "g", s300(300, 's');
+  b->SetValue("GROW", g);  f.SaveParam(b, "GROW", fbtLStr, &g);
+  b->SetValue("SHRINK", s300);  f.SaveParam(b, "SHRINK", fbtLStr, &s300);
+
+  b->SetName("BRAVO");
+  f.NewName(b, "BRAVO");
+  // A value updated in place, short texts grown, a long text shrunk to short.
+  const std::string g700(700, 'G'), s1 = "s";
+  b->SetValue("GROW", g700);  f.SaveParam(b, "GROW", fbtLStr, &g700);
+  b->SetValue("SHRINK", s1);  f.SaveParam(b, "SHRINK", fbtLStr, &s1);
+  const std::int32_t nn2 = 77;
+  a->SetValueNN("NN", nn2);  f.SaveParam(a, "NN", fbtLint, &nn2);
+  const std::string top(200, 't');
+  root.SetValue("TOP", top);  f.SaveParam(&root, "TOP", fbtLStr, &top);
+  return root.OutS();
+}
+
+TEST_F(PagedFile, TreeSavedAndLoadedAgainPlainAndScrambled) {
+  std::map<bool, std::string> files;
+  for (bool scrambled : {false, true}) {
+    const std::string k1 = scrambled ? "first key" : "", k2 = scrambled ? "2" : "";
+    std::string want;
+    {
+      TObjeList root("ROOT");
+      auto f = Make(&root, k1, k2);
+      want = BuildSample(*f, root);
+      SaveOk(*f);
+    }
+    files[scrambled] = Slurp(P("objs.bop"));
+    TObjeList back("ROOT");
+    auto g = Reopen(&back, k1, k2);
+    ASSERT_TRUE(g);
+    LoadAll(*g, &back);
+    EXPECT_EQ(back.OutS(), want) << "scrambled " << scrambled;
+    EXPECT_EQ(ChildNames(&back), (std::vector<std::string>{"ALPHA", "BRAVO"}));
+  }
+  ASSERT_EQ(files[false].size(), files[true].size());
+  EXPECT_EQ(files[false].compare(0, 46, files[true], 0, 46), 0);     // header alike but for fob
+  EXPECT_NE(files[false].substr(256), files[true].substr(256));       // pages differ on disk
+  EXPECT_EQ(files[false][46], 0);
+  EXPECT_EQ(files[true][46], 1);
+  EXPECT_EQ(OpenErr(), kOpErrNoKey);
+}
+
+TEST_F(PagedFile, HeaderAndLongTextLayoutOnDisk) {
+  {
+    TObjeList root("ROOT");
+    auto f = Make(&root);
+    std::string text(600, 'q');
+    f->SaveParam(&root, "T", fbtLStr, &text);
+    SaveOk(*f);
+    EXPECT_EQ(f->SavedBufsCount(), static_cast<int>(f->Header().qpg));
+  }
+  const std::string file = Slurp(P("objs.bop"));
+  const HFOP h = HfopDecode(reinterpret_cast<const unsigned char*>(file.data()));
+  EXPECT_EQ(h.sgn, kOpSignature);
+  EXPECT_EQ(h.ver, kOpVersion);
+  EXPECT_EQ(file.size(), 256u + h.qpg * 4096u);
+  EXPECT_EQ(h.root, (HOBP{1, 1}));
+  std::vector<int> pieces;
+  for (auto& [n, page] : RawPages(file)) {
+    EXPECT_EQ(h.enli[page.tag - 1], static_cast<std::uint32_t>(n));  // one page per kind here
+    if (page.tag == 3) pieces = page.sizes;
+  }
+  std::sort(pieces.begin(), pieces.end());
+  EXPECT_EQ(pieces, (std::vector<int>{91, 256, 256}));  // 90, 255, 255 characters and length bytes
+  TObjeList back("ROOT");
+  auto g = Reopen(&back);
+  g->LoadObj(&back);
+  EXPECT_EQ(back.GetValue("T"), std::string(600, 'q'));
+}
+
+TEST_F(PagedFile, EmptiedPageIsFreedAndReusedFirst) {
+  TObjeList root("ROOT");
+  auto f = Make(&root);
+  TObjeList* x = root.GetObjek("X");
+  f->AddToObj(&root, x);
+  const std::string text(600, 'z');
+  f->SaveParam(x, "T", fbtLStr, &text);  // the only fixed-kind item: its piece list
+  const std::uint32_t listPage = f->Header().enli[3];
+  const std::uint32_t qpg = f->Header().qpg;
+  ASSERT_NE(listPage, 0u);
+  f->DelFromObj(f->PlaceOf(&root), f->PlaceOf(x));
+  EXPECT_EQ(f->Header().enli[3], 0u);
+  EXPECT_EQ(f->Header().enli[0], listPage);  // the most recently freed page
+  const std::int32_t v = 5;
+  f->SaveParam(&root, "V", fbtLint, &v);
+  EXPECT_EQ(f->Header().enli[3], listPage);
+  EXPECT_EQ(f->Header().qpg, qpg);
+  SaveOk(*f);
+  TObjeList back("ROOT");
+  auto g = Reopen(&back);
+  LoadAll(*g, &back);
+  TObjeList want("ROOT");
+  want.SetValueNN("V", 5);
+  EXPECT_EQ(back.OutS(), want.OutS());
+}
+
+TEST_F(PagedFile, ChildListContinuesAcrossSlotsAndSurvivesDeletes) {
+  std::vector<std::string> want;
+  {
+    TObjeList root("ROOT");
+    auto f = Make(&root);
+    std::vector<TObjeList*> kids;
+    for (int i = 0; i < 400; ++i) {
+      kids.push_back(root.AddObj("K" + std::to_string(i)));
+      f->AddToObj(&root, kids.back());
+    }
+    for (int i : {0, 150, 398, 399, 200}) f->DelFromObj(f->PlaceOf(&root), f->PlaceOf(kids[i]));
+    for (int i = 0; i < 400; ++i)
+      if (i != 0 && i != 150 && i != 398 && i != 399 && i != 200) want.push_back("K" + std::to_string(i));
+    TObjeList* late = root.AddObj("LATE");
+    f->AddToObj(&root, late);
+    want.push_back("LATE");
+    SaveOk(*f);
+  }
+  const auto pages = RawPages(Slurp(P("objs.bop")));
+  const std::string& rootSlot = pages.at(1).slots.at(1);
+  EXPECT_LT(static_cast<std::int16_t>(rootSlot[12] | (rootSlot[13] << 8)), 0);  // continued
+  TObjeList back("ROOT");
+  auto g = Reopen(&back);
+  LoadAll(*g, &back);
+  EXPECT_EQ(ChildNames(&back), want);
+}
+
+TEST_F(PagedFile, LoadParamStoresZeroOfTheTaggedType) {
+  TObjeList root("ROOT");
+  auto f = Make(&root);
+  for (const char* tag : {"NN", "I8", "RD", "n", "L", "A", "UM", "", "XX"})
+    f->LoadParam(&root, std::string("P") + tag, tag);
+  SaveOk(*f);
+  TObjeList back("ROOT");
+  auto g = Reopen(&back);
+  g->LoadObj(&back);
+  const std::string text = back.OutS();
+  for (const char* line : {"PNN:NN=0\r\n", "PI8:I8=0\r\n", "PN:n=0\r\n", "PL:L=FALSE\r\n", "PA:A=0\r\n",
+                           "PUM:UM=", "P=\r\n", "PXX=\r\n", "PRD:RD="})
+    EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
+}
+
+TEST_F(PagedFile, RefusalsRaiseTheirTexts) {
+  TObjeList root("ROOT");
+  auto f = Make(&root);
+  TObjeList* a = root.GetObjek("A");
+  f->AddToObj(&root, a);
+  const double d = 2.0;
+  const std::int32_t i = 1;
+  const std::string s = "t";
+  f->SaveParam(a, "D", fbtDoub, &d);
+  f->SaveParam(a, "S", fbtLStr, &s);
+  auto text = [&](auto fn) -> std::string {
+    try {
+      fn();
+    } catch (const EBufsOLi& e) {
+      return e.what();
+    }
+    return "no exception";
+  };
+  EXPECT_EQ(text([&] { f->SaveParam(a, "D", fbtLint, &i); }),
+            std::string("TBufsOLi.ParamVal: на входе longint, на странице double"_w));
+  EXPECT_EQ(text([&] { f->SaveParam(a, "S", fbtDoub, &d); }),
+            std::string("TBufsOLi.ParamVal: на входе double, на странице string"_w));
+  EXPECT_EQ(text([&] { f->DelFromObj(f->PlaceOf(&root), HOBP{}); }),
+            std::string("TBufsOLi.DelFromObj: удаляемый HOBP=NIL"_w));
+  EXPECT_EQ(text([&] { f->DelFromObj(f->PlaceOf(a), HOBP{1, 1}); }),
+            std::string("TBufsOLi.DelFromObj: дочерних нет"_w));
+  EXPECT_EQ(text([&] { f->DelFromObj(f->PlaceOf(&root), HOBP{7, 9}); }),
+            std::string("TBufsOLi.DeltObjList: не нашлось для удаления 7:9"_w));
+  TObjeList stranger("S");
+  EXPECT_NE(text([&] { f->LoadObj(&stranger); }), "no exception");
+}
+
+TEST_F(PagedFile, DamagedFilesGiveErrorCodes) {
+  {
+    TObjeList root("ROOT");
+    auto f = Make(&root);
+    BuildSample(*f, root);
+    SaveOk(*f);
+  }
+  const std::string good = Slurp(P("objs.bop"));
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::uint32_t code;
+  };
+  std::string badSign = good, shortPage = good.substr(0, good.size() - 1), rootOut = good;
+  badSign[0] ^= 1;
+  rootOut[8] = 100;
+  const std::vector<Case> cases = {{"short header", good.substr(0, 100), kOpErrTruncated},
+                                   {"cut page", shortPage, kOpErrTruncated},
+                                   {"signature", badSign, kOpErrCorrupt},
+                                   {"root page", rootOut, kOpErrCorrupt}};
+  for (const Case& c : cases) {
+    Spit(P("objs.bop"), c.bytes);
+    EXPECT_EQ(OpenErr(), c.code) << c.what;
+  }
+  // A page that opens but does not hold together fails when it is first used.
+  std::string badPage = good;
+  badPage[256 + 13] = 5;  // ofr of page 1 below its directory
+  Spit(P("objs.bop"), badPage);
+  TObjeList r("ROOT");
+  auto f = Reopen(&r);
+  try {
+    f->LoadObj(&r);
+    ADD_FAILURE() << "no exception";
+  } catch (const EBufsOLi& e) {
+    EXPECT_EQ(e.code(), kOpErrCorrupt);
+  }
+  EXPECT_EQ(r.OutS(), TObjeList("ROOT").OutS());  // the tree is left as it was
+}
+
+// A page that cannot be read is an error and stays out of the cache, so nothing
+// zeroed is ever written over it.
+TEST_F(PagedFile, UnreadablePageIsNeverZeroedAndSaved) {
+  std::string want;
+  {
+    TObjeList root("ROOT");
+    auto f = Make(&root);
+    want = BuildSample(*f, root);
+    SaveOk(*f);
+  }
+  const std::string before = Slurp(P("objs.bop"));
+  {
+    TObjeList r("ROOT");
+    auto f = Reopen(&r);
+    SetFileFault([](FileOp op) { return op == FileOp::Read ? 23u : 0u; });
+    try {
+      f->LoadObj(&r);
+      ADD_FAILURE() << "no exception";
+    } catch (const EBufsOLi& e) {
+      EXPECT_EQ(e.code(), 23u);
+    }
+    SetFileFault(nullptr);
+    SaveOk(*f);
+    EXPECT_EQ(f->SavedBufsCount(), 0);
+    LoadAll(*f, &r);
+    EXPECT_EQ(r.OutS(), want);
+  }
+  EXPECT_EQ(Slurp(P("objs.bop")), before);
+}
+
+class ProtTree : public TObjeList {
+ public:
+  using TObjeList::TObjeList;
+  void OutProt(const std::string& text) override { lines.push_back(text); }
+  std::vector<std::string> lines;
+};
+
+TEST_F(PagedFile, ExtraCopiesProtocolAndWriteFailures) {
+  ProtTree root("ROOT");
+  auto f = Make(&root);
+  BuildSample(*f, root);
+  std::uint32_t err = 0;
+  ASSERT_TRUE(f->AddDop(P("copy.bop"), err));
+  f->SetCol(ColBit(colDOB));
+  SaveOk(*f);
+  EXPECT_EQ(Slurp(P("copy.bop")), Slurp(P("objs.bop")));
+  ASSERT_EQ(root.lines.size(), 3u);
+  const std::string copyLine = "[" + P("copy.bop") + "] выгружено буферов "_w;
+  EXPECT_EQ(root.lines[0].rfind(copyLine, 0), 0u) << root.lines[0];
+  EXPECT_EQ(root.lines[1], "[" + P("objs.bop") + "] выгружен заголовок"_w);
+  const std::string mainLine =
+      "[" + P("objs.bop") + "] выгружено буферов "_w + std::to_string(f->SavedBufsCount()) + " за "_w;
+  EXPECT_EQ(root.lines[2].rfind(mainLine, 0), 0u) << root.lines[2];
+  EXPECT_NE(root.lines[2].find(", wth=False"), std::string::npos);
+
+  const std::int32_t v = 1;
+  f->SaveParam(&root, "W", fbtLint, &v);
+  SetFileFault([](FileOp op) { return op == FileOp::Write ? 112u : 0u; });
+  EXPECT_FALSE(f->Save(err));
+  EXPECT_EQ(err, 112u);
+  SetFileFault(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,222 @@
+// Thread base stop protocol and delayed coalesced window messages.
+#include "foundation/thrbase.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "foundation/cp1251.h"
+#include "foundation/msgbox.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Records the posts of TCtrMes threads in place of the class library.
+struct PostLog {
+  struct Post {
+    HWND wnd;
+    std::uint32_t msg;
+    WPARAM w;
+    Clock::time_point at;
+  };
+  std::mutex mx;
+  std::condition_variable cv;
+  std::vector<Post> posts;
+  std::function<void()> onPost;
+
+  bool WaitFor(std::size_t n) {
+    std::unique_lock<std::mutex> l(mx);
+    return cv.wait_for(l, std::chrono::seconds(5), [&] { return posts.size() >= n; });
+  }
+};
+PostLog* gLog = nullptr;
+
+bool RecordPost(HWND wnd, std::uint32_t msg, WPARAM w, LPARAM) {
+  {
+    std::lock_guard<std::mutex> g(gLog->mx);
+    gLog->posts.push_back({wnd, msg, w, Clock::now()});
+  }
+  gLog->cv.notify_all();
+  if (gLog->onPost) gLog->onPost();
+  return true;
+}
+const TWinMsgSeam kRecordSeam{RecordPost, nullptr};
+
+class CtrMesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gLog = &log_;
+    SetWinMsgSeam(&kRecordSeam);
+  }
+  void TearDown() override {
+    SetWinMsgSeam(nullptr);
+    gLog = nullptr;
+  }
+  PostLog log_;
+};
+
+TEST_F(CtrMesTest, BurstOfSendsGivesOnePostPerNumberAfterTheLastDelay) {
+  auto ctr = std::make_unique<TCtrMes>(5, 2000, 200);  // long enough for a loaded machine
+  EXPECT_TRUE(ctr->Send(7));
+  EXPECT_FALSE(ctr->Send(7));
+  EXPECT_TRUE(ctr->Send(8));
+  const auto lastSend = Clock::now();
+  EXPECT_FALSE(ctr->Send(7));
+  ASSERT_TRUE(log_.WaitFor(2));
+  ctr.reset();
+  ASSERT_EQ(log_.posts.size(), 2u);
+  for (auto& p : log_.posts) {
+    EXPECT_EQ(p.wnd, 5u);
+    EXPECT_EQ(p.msg, 2000u);
+  }
+  const auto& seven = log_.posts[0].w == 7 ? log_.posts[0] : log_.posts[1];
+  EXPECT_EQ(seven.w, 7u);
+  EXPECT_GE(seven.at - lastSend, std::chrono::milliseconds(199));
+
+  // Its threads logged each step with their id in front.
+  std::ifstream f("TCtrMes.txt", std::ios::binary);
+  std::stringstream text;
+  text << f.rdbuf();
+  for (const char* line : {"] WaitWATIM 00000007H ...", "] WaitWATIM 00000007H +++",
+                           "] WaitWATIM 00000007H PostMessage", "] WaitWATIM end"})
+    EXPECT_NE(text.str().find(line), std::string::npos) << line;
+}
+
+TEST_F(CtrMesTest, ANumberPostedOnceMayBeSentAgain) {
+  TCtrMes ctr(5, 2000, 2);
+  for (std::size_t i = 1; i <= 3; ++i) {
+    EXPECT_TRUE(ctr.Send(7));  // the earlier entry is gone and its thread joined
+    ASSERT_TRUE(log_.WaitFor(i));
+  }
+}
+
+TEST_F(CtrMesTest, DestroyPostsWhatComesDueThenRefusesAndWakesTheRest) {
+  auto* ctr = new TCtrMes(5, 2000, 20);
+  bool sentDuringDestroy = false, sent = false;
+  log_.onPost = [&] {  // Fdes is already set
+    if (!std::exchange(sent, true)) sentDuringDestroy = ctr->Send(9);
+  };
+  ASSERT_TRUE(ctr->Send(1));
+  delete ctr;  // waits the grace time: message 1 is still posted
+  ASSERT_GE(log_.posts.size(), 1u);
+  EXPECT_EQ(log_.posts[0].w, 1u);
+  EXPECT_TRUE(sentDuringDestroy);
+  // Message 9, sent during the grace time, is posted only if it came due within
+  // it, which depends on how loaded the machine is.
+  for (std::size_t i = 1; i < log_.posts.size(); ++i) EXPECT_EQ(log_.posts[i].w, 9u);
+  const std::size_t postedBefore = log_.posts.size();
+
+  // Messages far in the future: destruction wakes their threads, posts nothing
+  // and joins them all.
+  log_.onPost = nullptr;
+  ctr = new TCtrMes(5, 2000, 60000);
+  for (int n = 10; n < 14; ++n) ASSERT_TRUE(ctr->Send(n));
+  const auto start = Clock::now();
+  ctr->Fpau = 1;  // a short grace time, as if the delay had been short
+  delete ctr;
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ(log_.posts.size(), postedBefore);
+}
+
+TEST_F(CtrMesTest, FailedRearmShowsItsErrorAndDestroyStillWakesTheThread) {
+  auto boxes = std::make_shared<RecordingBoxes>();
+  SetMesBoxProvider(boxes);
+  {
+    TCtrMes ctr(5, 2000, 0);  // a delay of 0 leaves the timer unarmed: it cannot be re-armed
+    EXPECT_TRUE(ctr.Send(7));
+    EXPECT_FALSE(ctr.Send(7));
+  }
+  SetMesBoxProvider(nullptr);
+  const auto shown = boxes->Boxes();
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.back().caption, "TCtrMes.Send");
+  EXPECT_EQ(shown.back().text, "RestWATIM: err=0          \r\n");
+  EXPECT_EQ(shown.back().style & MB_ICONMASK, MB_ICONERROR);
+  EXPECT_TRUE(log_.posts.empty());
+}
+
+class Worker : public TThrItr {
+ public:
+  Worker(bool obey) : TThrItr(10000), obey_(obey) {
+    FDesp = 30;
+    FHtrs = StartThr(Loop, this, Fthrs);
+  }
+  ~Worker() override { Stop(); }
+  void OutProt(const std::string& text) override { said.push_back(text); }
+  std::vector<std::string> said;
+
+  // Releases a worker that ignored the stop.
+  static void Release() {
+    {
+      std::lock_guard<std::mutex> g(mx);
+      released = true;
+    }
+    cv.notify_all();
+    std::unique_lock<std::mutex> l(mx);
+    cv.wait(l, [] { return finished; });
+  }
+  static std::mutex mx;
+  static std::condition_variable cv;
+  static bool released, finished;
+
+ private:
+  static std::uint32_t Loop(void* p) {
+    auto* self = static_cast<Worker*>(p);
+    if (self->obey_) {
+      while (!self->Stopping()) self->FSlep->Pause();
+      return 0;
+    }
+    // Touches nothing of its owner after this point.
+    std::unique_lock<std::mutex> l(mx);
+    cv.wait(l, [] { return released; });
+    finished = true;
+    cv.notify_all();
+    return 0;
+  }
+  bool obey_;
+};
+std::mutex Worker::mx;
+std::condition_variable Worker::cv;
+bool Worker::released = false, Worker::finished = false;
+
+TEST(ThrItrTest, StopsCooperativelyOrReportsALateThread) {
+  const auto before = MemThrItr.BlocksGot - MemThrItr.BlocksFreed;
+  {
+    Worker w(true);
+    const auto start = Clock::now();
+    w.Stop();
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));  // the pause was broken, not slept out
+    EXPECT_TRUE(w.said.empty());
+  }
+  {
+    Worker w(false);
+    w.Stop();
+    ASSERT_EQ(w.said.size(), 1u);
+    EXPECT_EQ(w.said[0].rfind("ERROR * TThrItr: поток не завершен за время 30 мс, "_w, 0), 0u) << w.said[0];
+  }
+  Worker::Release();
+  EXPECT_EQ(MemThrItr.BlocksGot - MemThrItr.BlocksFreed, before);
+}
+
+TEST(ThrItrTest, BaseReportsInAWarningBox) {
+  auto boxes = std::make_shared<RecordingBoxes>();
+  SetMesBoxProvider(boxes);
+  TThrItr t(10);
+  t.OutProt("text");
+  SetMesBoxProvider(nullptr);
+  ASSERT_EQ(boxes->Boxes().size(), 1u);
+  EXPECT_EQ(boxes->Boxes()[0].caption, "TThrItr");
+  EXPECT_EQ(boxes->Boxes()[0].style & MB_ICONMASK, MB_ICONWARNING);
+}
+
+}  // namespace

@@ -1,0 +1,20 @@
+// The server's dialect readers on outside bytes: SQL texts and parameter texts.
+// fuzz-deps: server
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "server/dialect.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view text(reinterpret_cast<const char*>(data), size);
+  TSqlText t;
+  std::vector<TSqlValue> values;
+  std::int32_t err = 0;
+  if (TranslateSql(text, t, err)) {
+    std::vector<TSqlValue> b = t.Bindings(values);
+    if (t.markers > kMaxMarkers) __builtin_trap();
+  }
+  ParseParamText(text, values, err);
+  return 0;
+}

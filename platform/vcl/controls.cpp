@@ -1,0 +1,218 @@
+// Components, controls, windowed controls and labels: the object model.
+#include "platform/vcl/controls.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/vcl/face.h"
+
+MEMSTAT MemComponent;
+
+namespace {
+
+bool IsIdent(std::string_view s) {
+  auto alpha = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; };
+  if (s.empty() || !alpha(s[0]) || static_cast<unsigned char>(s[0]) >= 0x80) return false;
+  return std::all_of(s.begin(), s.end(), [&](char c) {
+    return static_cast<unsigned char>(c) < 0x80 && (alpha(c) || std::isdigit(static_cast<unsigned char>(c)));
+  });
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+template <class T>
+void Erase(std::vector<T*>& v, T* x) {
+  v.erase(std::remove(v.begin(), v.end(), x), v.end());
+}
+
+}  // namespace
+
+// ---- TComponent
+
+TComponent::TComponent(TComponent* owner) : owner_(owner) {
+  if (owner_) owner_->components_.push_back(this);
+}
+
+TComponent::~TComponent() {
+  destroying_ = true;
+  // Newest first; each one leaves the list as it goes.
+  while (!components_.empty()) delete components_.back();
+  if (owner_) Erase(owner_->components_, this);
+}
+
+bool TComponent::SetName(std::string_view name) {
+  if (name.empty()) {
+    name_.clear();
+    return true;
+  }
+  if (!IsIdent(name)) return false;
+  if (owner_) {
+    for (TComponent* c : owner_->components_)
+      if (c != this && SameName(c->name_, name)) return false;
+  }
+  name_ = name;
+  return true;
+}
+
+TComponent* TComponent::FindComponent(std::string_view name) const {
+  if (name.empty()) return nullptr;
+  for (TComponent* c : components_)
+    if (SameName(c->name_, name)) return c;
+  return nullptr;
+}
+
+// ---- TControl
+
+TControl::TControl(TComponent* owner, TFaceKind kind)
+    : TComponent(owner), visible_(kind != TFaceKind::Form) {
+  face_ = FaceCreate(this, kind);
+  canvas_.Font = font_;
+  font_.OnChange = [this] { FontChanged(); };
+}
+
+TControl::~TControl() {
+  if (parent_) Erase(parent_->controls_, this);
+  FaceDestroy(face_);
+}
+
+void TControl::SetParent(TWinControl* parent) {
+  if (parent == parent_) return;
+  if (parent_) Erase(parent_->controls_, this);
+  parent_ = parent;
+  if (parent_) parent_->controls_.push_back(this);
+  // A widget moved to another parent is hidden by Qt: apply everything again.
+  FaceSetParent(face_, parent_ ? parent_->face_ : nullptr);
+  FaceSetBounds(face_, left_, top_, width_, height_);
+  FaceSetVisible(face_, visible_);
+  Repaint();
+}
+
+void TControl::SetBounds(int left, int top, int width, int height) {
+  if (left == left_ && top == top_ && width == width_ && height == height_) return;
+  left_ = left;
+  top_ = top;
+  width_ = width;
+  height_ = height;
+  FaceSetBounds(face_, left_, top_, width_, height_);
+}
+
+void TControl::UserBounds(int left, int top, int width, int height) {
+  left_ = left;
+  top_ = top;
+  width_ = width;
+  height_ = height;
+}
+
+void TControl::SetVisible(bool v) {
+  visible_ = v;
+  FaceSetVisible(face_, v);
+}
+
+void TControl::SetEnabled(bool v) {
+  enabled_ = v;
+  FaceSetEnabled(face_, v);
+}
+
+void TControl::SetColor(TColor c) {
+  color_ = c;
+  parentColor_ = false;
+  Repaint();
+}
+
+void TControl::SetParentColor(bool v) {
+  parentColor_ = v;
+  Repaint();
+}
+
+TColor TControl::ShownColor() const {
+  return parentColor_ && parent_ ? parent_->ShownColor() : color_;
+}
+
+void TControl::SetCaption(std::string_view text) {
+  if (caption_ == text) return;
+  caption_ = text;
+  FaceSetTitle(face_, caption_);
+  TextChanged();
+  Invalidate();
+}
+
+void TControl::FontChanged() {
+  canvas_.Font.Assign(font_);
+  Invalidate();
+}
+
+LRESULT TControl::Perform(std::uint32_t msg, WPARAM w, LPARAM l) {
+  TMessage m{msg, w, l, 0};
+  WndProc(m);
+  return m.Result;
+}
+
+void TControl::WndProc(TMessage&) {}
+
+void TControl::Invalidate() { FaceUpdate(face_); }
+
+void TControl::Paint() {
+  if (OnPaint) OnPaint(this);
+}
+
+// Children that take their colour from this control repaint with it.
+void TControl::Repaint() {
+  Invalidate();
+  if (auto* wc = dynamic_cast<TWinControl*>(this))
+    for (TControl* c : wc->controls_)
+      if (c->parentColor_) c->Repaint();
+}
+
+// ---- TWinControl
+
+TWinControl::TWinControl(TComponent* owner, TFaceKind kind) : TControl(owner, kind) {
+  handle_ = Application->RegisterWindow(this);
+}
+
+TWinControl::~TWinControl() {
+  // Parented children go first, newest first, whoever owns them.
+  while (!controls_.empty()) delete controls_.back();
+  Application->UnregisterWindow(handle_);
+}
+
+void TWinControl::KeyDown(std::uint16_t& key, TShiftState shift) {
+  if (OnKeyDown) OnKeyDown(this, key, shift);
+}
+
+void TWinControl::KeyPress(char& ch) {
+  if (OnKeyPress) OnKeyPress(this, ch);
+}
+
+// ---- TLabel
+
+TLabel::TLabel(TComponent* owner) : TControl(owner, TFaceKind::Label) {
+  SetParentColor(true);
+  AdjustSize();
+}
+
+void TLabel::SetAutoSize(bool v) {
+  autoSize_ = v;
+  AdjustSize();
+}
+
+void TLabel::FontChanged() {
+  TControl::FontChanged();
+  AdjustSize();
+}
+
+// An empty caption is measured as one blank, so an empty label keeps a line's height.
+void TLabel::AdjustSize() {
+  if (!autoSize_) return;
+  const std::string text = Caption().empty() ? std::string(" ") : Caption();
+  SetBounds(Left(), Top(), Canvas().TextWidth(text), Canvas().TextHeight(text));
+}
+
+void TLabel::Paint() {
+  Canvas().Brush.Style = bsClear;
+  Canvas().TextOut(0, 0, Caption());
+  TControl::Paint();
+}

@@ -1,0 +1,196 @@
+// Components and controls: the retained object model of the class library.
+//
+// Our objects hold every property as set; Qt widgets only show them and bring
+// input back. A component has an owner, which frees it; a control also has a
+// parent, which shows it and frees it too. Either may come first: a component
+// freed early leaves its owner's list and its parent's list, so nothing is
+// freed twice. Each control owns exactly one widget; a widget whose handler is
+// on the stack when its control dies is parked and deleted from the loop.
+//
+//   auto* form = new TForm(nullptr);
+//   auto* lbl = new TLabel(form);      // owned by the form...
+//   lbl->SetParent(form);              // ...and shown on it
+//   lbl->SetCaption("Готово"_w);
+//
+// Windowed controls get a handle from the application's registry; numbered
+// messages reach WndProc through Perform, SendMessage or PostMessage.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/qbject.h"
+#include "foundation/winmsg.h"
+#include "platform/vcl/graphics.h"
+
+extern MEMSTAT MemComponent;  // live components of the class library
+
+class TWinControl;
+class TControl;
+
+struct TMessage {
+  std::uint32_t Msg = 0;
+  WPARAM WParam = 0;
+  LPARAM LParam = 0;
+  LRESULT Result = 0;
+};
+
+// Messages of the library itself.
+inline constexpr std::uint32_t WM_QUIT = 0x0012;
+inline constexpr std::uint32_t CM_BASE = 0xB000;
+inline constexpr std::uint32_t CM_RELEASE = CM_BASE + 33;
+
+enum TShiftFlag : std::uint8_t { ssShift = 1, ssAlt = 2, ssCtrl = 4 };
+using TShiftState = std::uint8_t;
+
+// Virtual-key codes the library delivers; letters and digits are their ASCII
+// capitals, whatever the keyboard layout.
+inline constexpr std::uint16_t VK_BACK = 8, VK_TAB = 9, VK_RETURN = 13, VK_SHIFT = 16,
+    VK_CONTROL = 17, VK_MENU = 18, VK_ESCAPE = 27, VK_SPACE = 32, VK_PRIOR = 33, VK_NEXT = 34,
+    VK_END = 35, VK_HOME = 36, VK_LEFT = 37, VK_UP = 38, VK_RIGHT = 39, VK_DOWN = 40,
+    VK_INSERT = 45, VK_DELETE = 46, VK_F1 = 112, VK_F12 = 123;
+
+class TComponent : public TQbject {
+ public:
+  explicit TComponent(TComponent* owner);
+  ~TComponent() override;
+  TComponent(const TComponent&) = delete;
+  TComponent& operator=(const TComponent&) = delete;
+
+  TComponent* Owner() const { return owner_; }
+  const std::string& Name() const { return name_; }
+  // Refuses (false) a name that is not an identifier or that another component
+  // of the same owner has, ignoring case. An empty name is always allowed.
+  bool SetName(std::string_view name);
+  int ComponentCount() const { return static_cast<int>(components_.size()); }
+  TComponent* Components(int i) const { return components_[i]; }
+  TComponent* FindComponent(std::string_view name) const;
+  bool Destroying() const { return destroying_; }
+
+  std::intptr_t Tag = 0;
+
+ private:
+  InstanceCount count_{MemComponent};
+  TComponent* owner_ = nullptr;
+  std::string name_;
+  std::vector<TComponent*> components_;
+  bool destroying_ = false;
+};
+
+struct FaceWidget;  // the Qt side of a control; defined by the Qt face
+
+enum class TFaceKind : std::uint8_t { Control, Label, Form };
+
+class TControl : public TComponent {
+ public:
+  ~TControl() override;
+
+  TWinControl* Parent() const { return parent_; }
+  // Moves the control into parent's Controls (null takes it out).
+  void SetParent(TWinControl* parent);
+
+  int Left() const { return left_; }
+  int Top() const { return top_; }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  void SetLeft(int v) { SetBounds(v, top_, width_, height_); }
+  void SetTop(int v) { SetBounds(left_, v, width_, height_); }
+  void SetWidth(int v) { SetBounds(left_, top_, v, height_); }
+  void SetHeight(int v) { SetBounds(left_, top_, width_, v); }
+  virtual void SetBounds(int left, int top, int width, int height);
+  int ClientWidth() const { return width_; }
+  int ClientHeight() const { return height_; }
+  void SetClientWidth(int v) { SetWidth(v); }
+  void SetClientHeight(int v) { SetHeight(v); }
+
+  bool Visible() const { return visible_; }
+  virtual void SetVisible(bool v);
+  bool Enabled() const { return enabled_; }
+  void SetEnabled(bool v);
+  TColor Color() const { return color_; }
+  void SetColor(TColor c);
+  bool ParentColor() const { return parentColor_; }
+  void SetParentColor(bool v);
+  // The colour the control shows: its parent's while ParentColor is set.
+  TColor ShownColor() const;
+  TFont& Font() { return font_; }
+  const std::string& Caption() const { return caption_; }
+  void SetCaption(std::string_view text);
+
+  LRESULT Perform(std::uint32_t msg, WPARAM w, LPARAM l);
+  virtual void WndProc(TMessage& m);
+  void Invalidate();
+
+  // The control's canvas: measures at any time, draws only inside Paint.
+  TCanvas& Canvas() { return canvas_; }
+  std::function<void(TControl*)> OnPaint;
+
+  // Called by the Qt face.
+  FaceWidget* Face() const { return face_; }
+  virtual void Paint();
+  // The user moved or resized the window: stored without applying back.
+  void UserBounds(int left, int top, int width, int height);
+
+ protected:
+  TControl(TComponent* owner, TFaceKind kind);
+  virtual void TextChanged() {}
+  virtual void FontChanged();
+
+ private:
+  friend class TWinControl;
+  void Repaint();
+
+  TWinControl* parent_ = nullptr;
+  int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+  bool visible_ = true, enabled_ = true, parentColor_ = false;
+  TColor color_ = clBtnFace;
+  TFont font_;
+  std::string caption_;
+  TCanvas canvas_;
+  FaceWidget* face_ = nullptr;
+};
+
+class TWinControl : public TControl {
+ public:
+  explicit TWinControl(TComponent* owner) : TWinControl(owner, TFaceKind::Control) {}
+  ~TWinControl() override;
+
+  // Stable for the control's life, never reused; 0 never names a window.
+  HWND Handle() const { return handle_; }
+  int ControlCount() const { return static_cast<int>(controls_.size()); }
+  TControl* Controls(int i) const { return controls_[i]; }
+
+  // Key handlers may set key to 0 (or ch to 0) to swallow it.
+  std::function<void(TWinControl*, std::uint16_t& key, TShiftState shift)> OnKeyDown;
+  std::function<void(TWinControl*, char& ch)> OnKeyPress;
+  virtual void KeyDown(std::uint16_t& key, TShiftState shift);
+  virtual void KeyPress(char& ch);
+
+ protected:
+  TWinControl(TComponent* owner, TFaceKind kind);
+
+ private:
+  friend class TControl;
+  std::vector<TControl*> controls_;
+  HWND handle_ = 0;
+};
+
+class TLabel : public TControl {
+ public:
+  explicit TLabel(TComponent* owner);
+
+  bool AutoSize() const { return autoSize_; }
+  void SetAutoSize(bool v);
+  void Paint() override;
+
+ protected:
+  void TextChanged() override { AdjustSize(); }
+  void FontChanged() override;
+
+ private:
+  void AdjustSize();
+  bool autoSize_ = true;
+};

@@ -1,0 +1,43 @@
+// The Qt face of the class library, seen from the object model.
+//
+// The model files (components, controls, forms, the application's queue) are
+// free of Qt and reach it only through these routines, which qtface.cpp
+// implements. Every routine runs on the GUI thread except FaceAppWake.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/vcl/forms.h"
+
+// Application
+FaceApp* FaceAppNew(TApplication* app);  // creates the Qt application
+void FaceAppFree(FaceApp* f);
+void FaceAppWake(FaceApp* f);            // any thread: the loop calls TApplication::Wake
+void FaceWaitEvents();                   // handles at least one event, waiting for it
+void FaceProcessEvents();                // handles what is pending
+int FaceShowBox(const TBoxRequest& r);
+
+// Widgets
+FaceWidget* FaceCreate(TControl* c, TFaceKind kind);
+void FaceDestroy(FaceWidget* w);  // parked while any handler is on the stack
+void FaceSetParent(FaceWidget* w, FaceWidget* parent);
+void FaceSetBounds(FaceWidget* w, int left, int top, int width, int height);
+void FaceSetVisible(FaceWidget* w, bool v);
+void FaceSetEnabled(FaceWidget* w, bool v);
+void FaceSetTitle(FaceWidget* w, std::string_view text);
+void FaceSetWindowStyle(FaceWidget* w, TBorderStyle style, TBorderIcons icons);
+void FaceSetModal(FaceWidget* w, bool modal);
+void FaceUpdate(FaceWidget* w);
+
+// Timers
+FaceTimer* FaceTimerNew(TTimer* t);
+void FaceTimerFree(FaceTimer* f);
+void FaceTimerStart(FaceTimer* f, std::uint32_t ms);
+void FaceTimerStop(FaceTimer* f);
+bool FaceTimerActive(const FaceTimer* f);
+
+// Screen
+int FaceScreenWidth();
+int FaceScreenHeight();

@@ -1,0 +1,337 @@
+// Forms, the screen, timers and the application object with its message queue
+// and window registry.
+#include "platform/vcl/forms.h"
+
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+#include "foundation/howt.h"
+#include "platform/vcl/face.h"
+
+TApplication* Application = nullptr;
+TScreen* Screen = nullptr;
+
+// ---- TForm
+
+TForm::TForm(TComponent* owner) : TWinControl(owner, TFaceKind::Form) {
+  SetBounds(0, 0, 320, 240);
+  FaceSetWindowStyle(Face(), borderStyle_, borderIcons_);
+}
+
+TForm::~TForm() {
+  *alive_ = false;
+  Application->FormGone(this);
+}
+
+void TForm::SetBorderStyle(TBorderStyle s) {
+  borderStyle_ = s;
+  FaceSetWindowStyle(Face(), borderStyle_, borderIcons_);
+}
+
+void TForm::SetBorderIcons(TBorderIcons i) {
+  borderIcons_ = i;
+  FaceSetWindowStyle(Face(), borderStyle_, borderIcons_);
+}
+
+TModalResult TForm::ShowModal() {
+  if (Visible() || modal_) return mrNone;  // only a hidden form can become modal
+  const std::shared_ptr<bool> alive = alive_;
+  modal_ = true;
+  modalResult_ = mrNone;
+  FaceSetModal(Face(), true);
+  Show();
+  for (;;) {
+    if (Application->Terminated()) modalResult_ = mrCancel;
+    else if (modalResult_ != mrNone) CloseModal();
+    if (modalResult_ != mrNone) break;
+    FaceWaitEvents();
+    if (!*alive) return mrCancel;  // freed by a handler of the loop
+  }
+  modal_ = false;
+  Hide();
+  FaceSetModal(Face(), false);
+  return modalResult_;
+}
+
+void TForm::CloseModal() {
+  bool canClose = true;
+  if (OnCloseQuery) OnCloseQuery(this, canClose);
+  TCloseAction action = caNone;
+  if (canClose) {
+    action = caHide;
+    if (OnClose) OnClose(this, action);
+  }
+  if (action == caNone) modalResult_ = mrNone;
+  else if (action == caFree) Release();
+}
+
+void TForm::Close() {
+  if (modal_) {
+    modalResult_ = mrCancel;
+    return;
+  }
+  bool canClose = true;
+  if (OnCloseQuery) OnCloseQuery(this, canClose);
+  if (!canClose) return;
+  TCloseAction action = caHide;
+  if (OnClose) OnClose(this, action);
+  if (action == caNone) return;
+  if (Application->MainForm() == this) Application->Terminate();
+  else if (action == caHide) Hide();
+  else Release();
+}
+
+void TForm::Release() { Application->PostMessage(Handle(), CM_RELEASE, 0, 0); }
+
+void TForm::WndProc(TMessage& m) {
+  if (m.Msg == CM_RELEASE) {
+    delete this;
+    return;
+  }
+  TWinControl::WndProc(m);
+}
+
+// ---- TScreen
+
+int TScreen::Width() const { return FaceScreenWidth(); }
+int TScreen::Height() const { return FaceScreenHeight(); }
+
+// ---- TTimer
+
+TTimer::TTimer(TComponent* owner) : TComponent(owner), face_(FaceTimerNew(this)) { Update(); }
+
+TTimer::~TTimer() { FaceTimerFree(face_); }
+
+void TTimer::SetEnabled(bool v) {
+  if (v == enabled_) return;
+  enabled_ = v;
+  Update();
+}
+
+void TTimer::SetInterval(std::uint32_t ms) {
+  if (ms == interval_) return;
+  interval_ = ms;
+  FaceTimerStop(face_);  // a new interval starts a new schedule
+  Update();
+}
+
+void TTimer::Update() {
+  if (!enabled_ || interval_ == 0) FaceTimerStop(face_);
+  else if (!FaceTimerActive(face_)) FaceTimerStart(face_, interval_);
+}
+
+// ---- TApplication: queue and registry
+
+namespace {
+
+struct BoxCall {
+  TBoxRequest req;
+  std::mutex mx;
+  std::condition_variable cv;
+  bool done = false;
+  int answer = 0;
+
+  void Answer(int a) {
+    std::lock_guard<std::mutex> g(mx);
+    answer = a;
+    done = true;
+    cv.notify_all();
+  }
+};
+
+struct Posted {
+  HWND wnd = 0;
+  std::uint32_t msg = 0;
+  WPARAM w = 0;
+  LPARAM l = 0;
+  std::shared_ptr<BoxCall> box;  // a box asked for on another thread
+};
+
+std::mutex gQueueMx;
+std::deque<Posted> gQueue;
+bool gWakePending = false;
+bool gClosing = false;
+
+std::mutex gRegMx;
+std::unordered_map<HWND, TWinControl*> gWindows;
+HWND gLastHandle = 0;
+
+std::thread::id gGuiThread;
+TBoxFace gBoxFace;
+
+bool SeamPost(HWND wnd, std::uint32_t msg, WPARAM w, LPARAM l) {
+  return Application && Application->PostMessage(wnd, msg, w, l);
+}
+
+void SeamProcess() {
+  if (Application && Application->IsGuiThread()) Application->ProcessMessages();
+}
+
+const TWinMsgSeam kSeam{SeamPost, SeamProcess};
+
+// The foundation's boxes, shown by the application from any thread.
+class AppBoxes : public MesBoxProvider {
+ public:
+  int Show(std::uint32_t owner, const std::string& text, const std::string& caption, std::uint32_t style) override {
+    return Application ? Application->MessageBox(owner, text, caption, style) : IDOK;
+  }
+};
+
+// Queues one entry and makes sure the loop will look at the queue.
+bool Enqueue(Posted p) {
+  std::lock_guard<std::mutex> g(gQueueMx);
+  if (gClosing) return false;
+  gQueue.push_back(std::move(p));
+  if (!gWakePending) {
+    gWakePending = true;
+    FaceAppWake(Application->Face());
+  }
+  return true;
+}
+
+int ShowBoxHere(const TBoxRequest& r) { return gBoxFace ? gBoxFace(r) : FaceShowBox(r); }
+
+}  // namespace
+
+TApplication::TApplication() : TComponent(nullptr) {
+  gGuiThread = std::this_thread::get_id();
+  {
+    std::lock_guard<std::mutex> g(gQueueMx);
+    gClosing = false;
+    gWakePending = false;
+  }
+  Application = this;
+  face_ = FaceAppNew(this);
+  Screen = new TScreen();
+  SetWinMsgSeam(&kSeam);
+  SetMesBoxProvider(std::make_shared<AppBoxes>());
+}
+
+TApplication::~TApplication() {
+  SetWinMsgSeam(nullptr);
+  SetMesBoxProvider(nullptr);
+  std::deque<Posted> rest;
+  {
+    std::lock_guard<std::mutex> g(gQueueMx);
+    gClosing = true;
+    rest.swap(gQueue);
+  }
+  // A worker still waiting for a box gets no answer (0) rather than waiting forever.
+  for (Posted& p : rest)
+    if (p.box) p.box->Answer(0);
+  delete Screen;
+  Screen = nullptr;
+  FaceAppFree(face_);
+  gBoxFace = nullptr;
+  Application = nullptr;
+}
+
+bool TApplication::IsGuiThread() const { return std::this_thread::get_id() == gGuiThread; }
+
+HWND TApplication::RegisterWindow(TWinControl* c) {
+  std::lock_guard<std::mutex> g(gRegMx);
+  gWindows[++gLastHandle] = c;
+  return gLastHandle;
+}
+
+void TApplication::UnregisterWindow(HWND wnd) {
+  std::lock_guard<std::mutex> g(gRegMx);
+  gWindows.erase(wnd);
+}
+
+TWinControl* TApplication::FindControl(HWND wnd) const {
+  std::lock_guard<std::mutex> g(gRegMx);
+  auto it = gWindows.find(wnd);
+  return it == gWindows.end() ? nullptr : it->second;
+}
+
+bool TApplication::PostMessage(HWND wnd, std::uint32_t msg, WPARAM w, LPARAM l) {
+  {
+    std::lock_guard<std::mutex> g(gRegMx);
+    if (!gWindows.count(wnd)) return false;
+  }
+  return Enqueue({wnd, msg, w, l, nullptr});
+}
+
+LRESULT TApplication::SendMessage(HWND wnd, std::uint32_t msg, WPARAM w, LPARAM l) {
+  if (!IsGuiThread()) return 0;  // only posting crosses threads
+  TWinControl* c = FindControl(wnd);
+  return c ? c->Perform(msg, w, l) : 0;
+}
+
+void TApplication::Terminate() { Enqueue({0, WM_QUIT, 0, 0, nullptr}); }
+
+bool TApplication::DispatchOne() {
+  Posted p;
+  {
+    std::lock_guard<std::mutex> g(gQueueMx);
+    if (gQueue.empty()) return false;
+    p = std::move(gQueue.front());
+    gQueue.pop_front();
+    // Keep a wake-up pending while more wait, so that a loop nested inside this
+    // delivery (a modal form, a box) goes on with the queue.
+    if (!gQueue.empty() && !gWakePending) {
+      gWakePending = true;
+      FaceAppWake(face_);
+    }
+  }
+  if (p.box) {
+    p.box->Answer(ShowBoxHere(p.box->req));
+  } else if (p.wnd == 0 && p.msg == WM_QUIT) {
+    terminated_ = true;
+  } else if (TWinControl* c = FindControl(p.wnd)) {
+    c->Perform(p.msg, p.w, p.l);
+  }  // else the window died after the post: dropped
+  return true;
+}
+
+void TApplication::Wake() {
+  {
+    std::lock_guard<std::mutex> g(gQueueMx);
+    gWakePending = false;
+  }
+  DispatchOne();
+}
+
+void TApplication::ProcessMessages() {
+  FaceProcessEvents();
+  // What was queued when the call began is delivered; what it posts waits.
+  std::size_t n;
+  {
+    std::lock_guard<std::mutex> g(gQueueMx);
+    n = gQueue.size();
+  }
+  while (n-- && DispatchOne()) {
+  }
+}
+
+void TApplication::Run() {
+  while (!terminated_) FaceWaitEvents();
+}
+
+void TApplication::SetMainForm(TForm* form) {
+  mainForm_ = form;
+  DefOwnerWnd.store(form ? form->Handle() : 0);
+}
+
+void TApplication::FormGone(TForm* f) {
+  if (mainForm_ == f) SetMainForm(nullptr);
+}
+
+int TApplication::MessageBox(HWND owner, std::string_view text, std::string_view caption,
+                             std::uint32_t style) {
+  TBoxRequest r{owner, std::string(text), std::string(caption), style};
+  if (IsGuiThread()) return ShowBoxHere(r);
+  auto call = std::make_shared<BoxCall>();
+  call->req = std::move(r);
+  if (!Enqueue({0, 0, 0, 0, call})) return 0;
+  std::unique_lock<std::mutex> g(call->mx);
+  call->cv.wait(g, [&] { return call->done; });
+  return call->answer;
+}
+
+void TApplication::SetBoxFace(TBoxFace face) { gBoxFace = std::move(face); }

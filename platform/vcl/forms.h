@@ -1,0 +1,165 @@
+// Forms, the screen, timers and the application object.
+//
+// The application object owns the one message queue of the process and the
+// registry of window handles. PostMessage works from any thread and keeps one
+// order for all windows; the main loop (Run), modal loops (ShowModal), message
+// boxes and ProcessMessages all deliver the same queue. Terminate is queued
+// behind what was posted before it.
+//
+//   Application = new TApplication();   // creates the Qt application
+//   auto* f = new TForm(nullptr); Application->SetMainForm(f); f->Show();
+//   Application->Run();                 // until the main form closes
+//   delete f; delete Application;
+//
+// The application installs its box as the foundation's message-box provider, so
+// MessageError and its kin show Qt boxes on the GUI thread from any thread.
+// Only PostMessage and MessageBox may be called off the GUI thread.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "foundation/msgbox.h"
+#include "platform/vcl/controls.h"
+
+enum TBorderStyle : std::uint8_t { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+enum TBorderIcon : std::uint8_t { biSystemMenu = 1, biMinimize = 2, biMaximize = 4, biHelp = 8 };
+using TBorderIcons = std::uint8_t;
+enum TCloseAction : std::uint8_t { caNone, caHide, caFree };
+
+using TModalResult = int;
+inline constexpr TModalResult mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7;
+
+class TForm : public TWinControl {
+ public:
+  explicit TForm(TComponent* owner);
+  ~TForm() override;
+
+  TBorderStyle BorderStyle() const { return borderStyle_; }
+  void SetBorderStyle(TBorderStyle s);
+  TBorderIcons BorderIcons() const { return borderIcons_; }
+  void SetBorderIcons(TBorderIcons i);
+
+  void Show() { SetVisible(true); }
+  void Hide() { SetVisible(false); }
+  // Shows the form modal to the whole application and runs a loop until
+  // ModalResult is set, the form is closed or freed, or the application ends.
+  TModalResult ShowModal();
+  TModalResult ModalResult() const { return modalResult_; }
+  void SetModalResult(TModalResult r) { modalResult_ = r; }
+  bool Modal() const { return modal_; }
+  // Asks OnCloseQuery, then OnClose; caHide hides, caFree releases the form.
+  // Closing the main form ends the application.
+  void Close();
+  // Frees the form from the loop, after the handler that asks for it returns.
+  void Release();
+
+  std::function<void(TForm*, bool& canClose)> OnCloseQuery;
+  std::function<void(TForm*, TCloseAction& action)> OnClose;
+
+  void WndProc(TMessage& m) override;
+
+ private:
+  TBorderStyle borderStyle_ = bsSizeable;
+  TBorderIcons borderIcons_ = biSystemMenu | biMinimize | biMaximize;
+  void CloseModal();
+  TModalResult modalResult_ = mrNone;
+  bool modal_ = false;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+class TScreen : public TComponent {
+ public:
+  TScreen() : TComponent(nullptr) {}
+  int Width() const;
+  int Height() const;
+};
+
+struct FaceTimer;  // defined by the Qt face
+
+// Fires OnTimer on the GUI thread every Interval ms while Enabled. Enabling a
+// running timer keeps its schedule; an Interval of 0 stops it.
+class TTimer : public TComponent {
+ public:
+  explicit TTimer(TComponent* owner);
+  ~TTimer() override;
+
+  bool Enabled() const { return enabled_; }
+  void SetEnabled(bool v);
+  std::uint32_t Interval() const { return interval_; }
+  void SetInterval(std::uint32_t ms);
+  std::function<void(TTimer*)> OnTimer;
+
+ private:
+  void Update();
+  bool enabled_ = true;
+  std::uint32_t interval_ = 1000;
+  FaceTimer* face_ = nullptr;
+};
+
+struct TBoxRequest {
+  HWND Owner = 0;
+  std::string Text, Caption;  // 1251; CR LF breaks lines
+  std::uint32_t Style = 0;
+};
+// Shows a box on the GUI thread and returns its answer; the Qt box by default.
+using TBoxFace = std::function<int(const TBoxRequest&)>;
+
+struct FaceApp;  // defined by the Qt face
+
+class TApplication : public TComponent {
+ public:
+  TApplication();
+  ~TApplication() override;
+
+  bool PostMessage(HWND wnd, std::uint32_t msg, WPARAM w, LPARAM l);
+  LRESULT SendMessage(HWND wnd, std::uint32_t msg, WPARAM w, LPARAM l);
+  // Delivers what is pending now, then returns.
+  void ProcessMessages();
+  // Runs the main loop until Terminate is delivered.
+  void Run();
+  void Terminate();
+  bool Terminated() const { return terminated_; }
+  bool IsGuiThread() const;
+
+  TForm* MainForm() const { return mainForm_; }
+  // The main form ends the application when closed and owns the boxes of
+  // threads without a window of their own (the foundation's default owner).
+  void SetMainForm(TForm* form);
+  int HintHidePause = 2500;
+
+  // The windowed control of a handle on the GUI thread; null when gone.
+  TWinControl* FindControl(HWND wnd) const;
+
+  // Shows a box from any thread: a worker waits while the GUI thread shows it.
+  int MessageBox(HWND owner, std::string_view text, std::string_view caption, std::uint32_t style);
+  // Replaces what shows the box on the GUI thread (empty: the Qt box).
+  void SetBoxFace(TBoxFace face);
+
+  // Used by controls and the Qt face.
+  HWND RegisterWindow(TWinControl* c);
+  void UnregisterWindow(HWND wnd);
+  void FormGone(TForm* f);
+  FaceApp* Face() const { return face_; }
+  // Delivers the oldest queued message; false when the queue was empty.
+  bool DispatchOne();
+  // The loop's turn after a wake-up: frees parked widgets, delivers one message.
+  void Wake();
+
+ private:
+  FaceApp* face_ = nullptr;
+  TForm* mainForm_ = nullptr;
+  bool terminated_ = false;
+};
+
+extern TApplication* Application;
+extern TScreen* Screen;
+
+// Presses and releases a key on a window as the keyboard would (wnd 0: the
+// active modal window, else the active window); for tests and key macros.
+bool SimulateKey(HWND wnd, std::uint16_t vk, TShiftState shift = 0);
+// Renders a window with its children into a PNG file (name in 1251).
+bool GrabToPng(HWND wnd, const std::string& fileName);

@@ -1,0 +1,158 @@
+// Colours, fonts and canvases of the class library.
+//
+// TColor is 0x00BBGGRR or a system colour (clSystemColor | index), which the
+// library resolves through one fixed palette so that every machine shows the
+// same colours. A font keeps its properties exactly as set; its pixel size is
+// computed from points at 96 dpi (8 pt -> 11 px, 12 pt -> 16 px) and its face is
+// a metric-compatible substitute where the named face is not installed.
+//
+// A canvas measures text at any time. It draws on a bitmap at any time and on a
+// control only inside the control's paint; elsewhere drawing does nothing.
+//
+//   TBitmap bmp; bmp.SetSize(100, 20);
+//   bmp.Canvas().Brush.Color = clWhite; bmp.Canvas().FillRect({0, 0, 100, 20});
+//   bmp.Canvas().TextOut(2, 2, "Итого"_w);
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "foundation/qbject.h"
+
+using TColor = std::int32_t;
+
+inline constexpr TColor clSystemColor = static_cast<TColor>(0xFF000000);
+constexpr TColor SysColor(int index) { return clSystemColor | index; }
+
+inline constexpr TColor clScrollBar = SysColor(0), clBackground = SysColor(1),
+    clActiveCaption = SysColor(2), clInactiveCaption = SysColor(3), clMenu = SysColor(4),
+    clWindow = SysColor(5), clWindowFrame = SysColor(6), clMenuText = SysColor(7),
+    clWindowText = SysColor(8), clCaptionText = SysColor(9), clActiveBorder = SysColor(10),
+    clInactiveBorder = SysColor(11), clAppWorkSpace = SysColor(12), clHighlight = SysColor(13),
+    clHighlightText = SysColor(14), clBtnFace = SysColor(15), clBtnShadow = SysColor(16),
+    clGrayText = SysColor(17), clBtnText = SysColor(18), clInactiveCaptionText = SysColor(19),
+    clBtnHighlight = SysColor(20), cl3DDkShadow = SysColor(21), cl3DLight = SysColor(22),
+    clInfoText = SysColor(23), clInfoBk = SysColor(24);
+
+// The sixteen colours of the text-mode palette.
+inline constexpr TColor clBlack = 0x000000, clMaroon = 0x000080, clGreen = 0x008000,
+    clOlive = 0x008080, clNavy = 0x800000, clPurple = 0x800080, clTeal = 0x808000,
+    clGray = 0x808080, clSilver = 0xC0C0C0, clRed = 0x0000FF, clLime = 0x00FF00,
+    clYellow = 0x00FFFF, clBlue = 0xFF0000, clFuchsia = 0xFF00FF, clAqua = 0xFFFF00,
+    clWhite = 0xFFFFFF;
+inline constexpr TColor clNone = 0x1FFFFFFF, clDefault = 0x20000000;
+
+// 0x00BBGGRR of any colour; a system colour through the fixed palette.
+TColor ColorToRGB(TColor c);
+
+// n * num / den rounded to the nearest integer, halves away from zero.
+int MulDiv(int n, int num, int den);
+
+struct TRect {
+  int Left = 0, Top = 0, Right = 0, Bottom = 0;
+};
+
+enum TFontStyle : std::uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
+using TFontStyles = std::uint8_t;
+
+class TFont : public TQbject {
+ public:
+  TFont() = default;
+  TFont(const TFont& o) : TQbject(), name_(o.name_), size_(o.size_), color_(o.color_), style_(o.style_) {}
+  TFont& operator=(const TFont& o) { Assign(o); return *this; }
+
+  const std::string& Name() const { return name_; }
+  void SetName(std::string_view name);
+  int Size() const { return size_; }
+  void SetSize(int points);
+  TColor Color() const { return color_; }
+  void SetColor(TColor c);
+  TFontStyles Style() const { return style_; }
+  void SetStyle(TFontStyles s);
+  // Copies the properties (not OnChange) and fires OnChange once.
+  void Assign(const TFont& o);
+
+  int PixelSize() const { return MulDiv(size_, 96, 72); }
+  // The installed face that shows this font's Name.
+  std::string FaceName() const;
+
+  std::function<void()> OnChange;
+
+ private:
+  void Changed();
+
+  std::string name_ = "Tahoma";
+  int size_ = 8;
+  TColor color_ = clWindowText;
+  TFontStyles style_ = 0;
+};
+
+struct TPen {
+  TColor Color = clBlack;
+  int Width = 1;
+};
+
+enum TBrushStyle : std::uint8_t { bsSolid, bsClear };
+struct TBrush {
+  TColor Color = clWhite;
+  TBrushStyle Style = bsSolid;
+};
+
+struct FaceSurface;  // where a canvas draws; defined by the Qt face
+
+class TCanvas : public TQbject {
+ public:
+  TCanvas() = default;
+  TCanvas(const TCanvas&) = delete;
+  TCanvas& operator=(const TCanvas&) = delete;
+
+  TFont Font;
+  TPen Pen;
+  TBrush Brush;
+
+  int TextWidth(std::string_view text) const;
+  int TextHeight(std::string_view text) const;
+
+  void MoveTo(int x, int y) { penX_ = x; penY_ = y; }
+  void LineTo(int x, int y);
+  // Outline with the pen, inside filled with the brush; Right and Bottom excluded.
+  void Rectangle(int left, int top, int right, int bottom);
+  void FillRect(const TRect& r);
+  // Text with its top-left corner at x, y; the brush fills behind it unless clear.
+  void TextOut(int x, int y, std::string_view text);
+  // The colour of one pixel of a bitmap canvas; clNone elsewhere or outside.
+  TColor Pixel(int x, int y) const;
+
+  bool CanDraw() const { return surface_ != nullptr; }
+  // The Qt face binds the canvas to a surface while it may draw.
+  void Bind(FaceSurface* s) { surface_ = s; }
+
+ private:
+  FaceSurface* surface_ = nullptr;
+  int penX_ = 0, penY_ = 0;
+};
+
+struct FaceImage;  // pixels of a bitmap; defined by the Qt face
+
+class TBitmap : public TQbject {
+ public:
+  TBitmap();
+  ~TBitmap() override;
+  TBitmap(const TBitmap&) = delete;
+  TBitmap& operator=(const TBitmap&) = delete;
+
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  // Resizes to w x h, filled with white.
+  void SetSize(int w, int h);
+  TCanvas& Canvas() { return canvas_; }
+  // Writes the bitmap as a PNG file (name in 1251); false on failure.
+  bool SaveToPng(const std::string& fileName) const;
+
+ private:
+  int width_ = 0, height_ = 0;
+  FaceImage* image_ = nullptr;
+  TCanvas canvas_;
+};

@@ -1,0 +1,547 @@
+// The Qt face of the class library: the Qt application and its look, the
+// widget behind each control, key translation, canvases, bitmaps, timers,
+// message boxes, screen size and window grabs.
+//
+// Widgets only show what our objects hold. Each control owns its widget; when
+// a control dies while one of our Qt handlers is on the stack (a form freed
+// from its own key handler), its widget is parked, hidden and unparented, and
+// deleted from the loop once no handler is running.
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFont>
+#include <QFontMetrics>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPalette>
+#include <QPixmap>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyleFactory>
+#include <QTimerEvent>
+#include <QWidget>
+
+#include <algorithm>
+#include <vector>
+
+#include "foundation/cp1251.h"
+#include "platform/vcl/face.h"
+
+namespace {
+
+QString Q(std::string_view text1251) { return QString::fromStdString(cp1251::Cp1251ToUtf8(text1251)); }
+
+QColor QColorOf(TColor c) {
+  const TColor rgb = ColorToRGB(c);
+  return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
+}
+
+QFont QFontOf(const TFont& f) {
+  QFont q(QString::fromStdString(f.FaceName()));
+  q.setPixelSize(std::max(1, f.PixelSize()));
+  q.setBold(f.Style() & fsBold);
+  q.setItalic(f.Style() & fsItalic);
+  q.setUnderline(f.Style() & fsUnderline);
+  q.setStrikeOut(f.Style() & fsStrikeOut);
+  return q;
+}
+
+// ---- handlers on the stack and parked objects
+
+int gDepth = 0;                 // our Qt handlers now running
+std::vector<QObject*> gParked;  // waiting for gDepth to reach 0
+
+void FlushParked() {
+  while (gDepth == 0 && !gParked.empty()) {
+    QObject* o = gParked.back();
+    gParked.pop_back();
+    delete o;
+  }
+}
+
+struct HandlerScope {
+  HandlerScope() { ++gDepth; }
+  ~HandlerScope() {
+    if (--gDepth == 0 && !gParked.empty() && Application) FaceAppWake(Application->Face());
+  }
+};
+
+void Park(QObject* o) {
+  if (gDepth == 0) {
+    delete o;
+    return;
+  }
+  gParked.push_back(o);
+}
+
+// ---- keys
+
+struct KeyPair {
+  int qt;
+  std::uint16_t vk;
+};
+constexpr KeyPair kKeys[] = {
+    {Qt::Key_Backspace, VK_BACK}, {Qt::Key_Tab, VK_TAB},       {Qt::Key_Backtab, VK_TAB},
+    {Qt::Key_Return, VK_RETURN},  {Qt::Key_Enter, VK_RETURN},  {Qt::Key_Shift, VK_SHIFT},
+    {Qt::Key_Control, VK_CONTROL}, {Qt::Key_Alt, VK_MENU},     {Qt::Key_Escape, VK_ESCAPE},
+    {Qt::Key_Space, VK_SPACE},    {Qt::Key_PageUp, VK_PRIOR},  {Qt::Key_PageDown, VK_NEXT},
+    {Qt::Key_End, VK_END},        {Qt::Key_Home, VK_HOME},     {Qt::Key_Left, VK_LEFT},
+    {Qt::Key_Up, VK_UP},          {Qt::Key_Right, VK_RIGHT},   {Qt::Key_Down, VK_DOWN},
+    {Qt::Key_Insert, VK_INSERT},  {Qt::Key_Delete, VK_DELETE},
+};
+
+// X11 key codes of the letter and digit keys of the US layout, so that a
+// Russian layout still gives the Latin virtual keys.
+std::uint16_t VkOfX11(quint32 code) {
+  static constexpr char kRows[][2] = {
+      {'1', 10}, {'2', 11}, {'3', 12}, {'4', 13}, {'5', 14}, {'6', 15}, {'7', 16}, {'8', 17},
+      {'9', 18}, {'0', 19}, {'Q', 24}, {'W', 25}, {'E', 26}, {'R', 27}, {'T', 28}, {'Y', 29},
+      {'U', 30}, {'I', 31}, {'O', 32}, {'P', 33}, {'A', 38}, {'S', 39}, {'D', 40}, {'F', 41},
+      {'G', 42}, {'H', 43}, {'J', 44}, {'K', 45}, {'L', 46}, {'Z', 52}, {'X', 53}, {'C', 54},
+      {'V', 55}, {'B', 56}, {'N', 57}, {'M', 58}};
+  for (auto& r : kRows)
+    if (static_cast<quint32>(r[1]) == code) return static_cast<std::uint16_t>(r[0]);
+  return 0;
+}
+
+std::uint16_t VkOf(const QKeyEvent* e) {
+  if (std::uint16_t vk = VkOfX11(e->nativeScanCode())) return vk;
+  const int k = e->key();
+  if ((k >= Qt::Key_A && k <= Qt::Key_Z) || (k >= Qt::Key_0 && k <= Qt::Key_9)) return static_cast<std::uint16_t>(k);
+  if (k >= Qt::Key_F1 && k <= Qt::Key_F12) return static_cast<std::uint16_t>(VK_F1 + (k - Qt::Key_F1));
+  for (auto& p : kKeys)
+    if (p.qt == k) return p.vk;
+  return 0;
+}
+
+int QtKeyOf(std::uint16_t vk) {
+  if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) return vk;
+  if (vk >= VK_F1 && vk <= VK_F12) return Qt::Key_F1 + (vk - VK_F1);
+  for (auto& p : kKeys)
+    if (p.vk == vk) return p.qt;
+  return 0;
+}
+
+TShiftState ShiftOf(Qt::KeyboardModifiers m) {
+  return static_cast<TShiftState>(((m & Qt::ShiftModifier) ? ssShift : 0) | ((m & Qt::AltModifier) ? ssAlt : 0) |
+                                  ((m & Qt::ControlModifier) ? ssCtrl : 0));
+}
+
+// The character of a key in 1251; Ctrl with a letter gives its control code,
+// which X11 may not give with a Cyrillic layout.
+char CharOf(const QKeyEvent* e, std::uint16_t vk, TShiftState shift) {
+  if ((shift & ssCtrl) && vk >= 'A' && vk <= 'Z') return static_cast<char>(vk - 'A' + 1);
+  const QByteArray utf8 = e->text().toUtf8();
+  if (utf8.isEmpty()) return 0;
+  return cp1251::Utf8To1251(std::string_view(utf8.constData(), utf8.size()))[0];
+}
+
+}  // namespace
+
+// ---- surfaces and widgets
+
+struct FaceSurface {
+  QPainter* painter = nullptr;  // a control inside its paint
+  QImage* image = nullptr;      // a bitmap
+};
+
+struct FaceImage {
+  QImage image;
+  FaceSurface surface;
+};
+
+struct FaceWidget : QWidget {
+  FaceWidget(TControl* c, TFaceKind k) : ctl(c), kind(k) {
+    if (kind == TFaceKind::Form) setWindowFlags(Qt::Window);
+    hide();
+  }
+
+  TControl* ctl;  // null once the control is gone
+  TFaceKind kind;
+  bool fixedSize = false;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (!ctl) return;
+    HandlerScope scope;
+    QPainter p(this);
+    p.fillRect(rect(), QColorOf(ctl->ShownColor()));
+    FaceSurface s{&p, nullptr};
+    TCanvas& cv = ctl->Canvas();
+    cv.Font.Assign(ctl->Font());
+    cv.Brush.Color = ctl->ShownColor();
+    cv.Brush.Style = bsSolid;
+    cv.Bind(&s);
+    TControl* c = ctl;
+    c->Paint();
+    if (ctl) cv.Bind(nullptr);
+  }
+
+  void keyPressEvent(QKeyEvent* e) override {
+    auto* wc = dynamic_cast<TWinControl*>(ctl);
+    if (!wc) return QWidget::keyPressEvent(e);
+    HandlerScope scope;
+    const std::uint16_t vk0 = VkOf(e);
+    const TShiftState shift = ShiftOf(e->modifiers());
+    std::uint16_t vk = vk0;
+    if (vk) wc->KeyDown(vk, shift);
+    if (!ctl || (vk0 && !vk)) return;  // freed by its handler, or swallowed
+    char ch = CharOf(e, vk0, shift);
+    if (ch) wc->KeyPress(ch);
+  }
+
+  void closeEvent(QCloseEvent* e) override {
+    e->ignore();
+    if (auto* f = dynamic_cast<TForm*>(ctl)) {
+      HandlerScope scope;
+      f->Close();
+    }
+  }
+
+  void moveEvent(QMoveEvent* e) override { UserGeometry(e); }
+  void resizeEvent(QResizeEvent* e) override { UserGeometry(e); }
+
+ private:
+  // Only a change the user made is stored back; our own changes are already held.
+  void UserGeometry(QEvent* e) {
+    if (ctl && e->spontaneous() && isWindow()) ctl->UserBounds(x(), y(), width(), height());
+  }
+};
+
+FaceWidget* FaceCreate(TControl* c, TFaceKind kind) { return new FaceWidget(c, kind); }
+
+void FaceDestroy(FaceWidget* w) {
+  w->ctl = nullptr;
+  if (gDepth > 0) {
+    w->hide();
+    w->setParent(nullptr);
+  }
+  Park(w);
+}
+
+void FaceSetParent(FaceWidget* w, FaceWidget* parent) {
+  if (w->kind == TFaceKind::Form) return;  // forms stay windows of their own
+  w->setParent(parent);
+  if (w->kind == TFaceKind::Label) w->lower();  // graphic controls lie under windowed ones
+}
+
+void FaceSetBounds(FaceWidget* w, int left, int top, int width, int height) {
+  if (w->fixedSize) w->setFixedSize(std::max(0, width), std::max(0, height));
+  w->setGeometry(left, top, std::max(0, width), std::max(0, height));
+}
+
+void FaceSetVisible(FaceWidget* w, bool v) {
+  // A control without a parent has nowhere to show.
+  w->setVisible(v && (w->kind == TFaceKind::Form || w->parentWidget()));
+}
+
+void FaceSetEnabled(FaceWidget* w, bool v) { w->setEnabled(v); }
+
+void FaceSetTitle(FaceWidget* w, std::string_view text) {
+  if (w->kind == TFaceKind::Form) w->setWindowTitle(Q(text));
+}
+
+void FaceSetWindowStyle(FaceWidget* w, TBorderStyle style, TBorderIcons icons) {
+  Qt::WindowFlags f = style == bsDialog ? Qt::Dialog
+                      : (style == bsToolWindow || style == bsSizeToolWin) ? Qt::Tool
+                                                                          : Qt::Window;
+  if (style == bsNone) {
+    f |= Qt::FramelessWindowHint;
+  } else {
+    f |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (icons & biSystemMenu) f |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if ((icons & biMinimize) && style != bsDialog) f |= Qt::WindowMinimizeButtonHint;
+    if ((icons & biMaximize) && style != bsDialog) f |= Qt::WindowMaximizeButtonHint;
+    if (icons & biHelp) f |= Qt::WindowContextHelpButtonHint;
+  }
+  const bool shown = w->isVisible();
+  w->setWindowFlags(f);  // hides the window
+  w->fixedSize = style == bsSingle || style == bsDialog || style == bsToolWindow;
+  if (w->fixedSize) {
+    w->setFixedSize(w->size());
+  } else {
+    w->setMinimumSize(0, 0);
+    w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  }
+  if (shown) w->show();
+}
+
+void FaceSetModal(FaceWidget* w, bool modal) {
+  w->setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
+}
+
+void FaceUpdate(FaceWidget* w) { w->update(); }
+
+// ---- canvas
+
+namespace {
+
+template <class F>
+void Draw(FaceSurface* s, F draw) {
+  if (!s) return;  // a control outside its paint draws nothing
+  if (s->painter) {
+    s->painter->save();
+    draw(*s->painter);
+    s->painter->restore();
+  } else if (s->image && !s->image->isNull()) {
+    QPainter p(s->image);
+    draw(p);
+  }
+}
+
+}  // namespace
+
+int TCanvas::TextWidth(std::string_view text) const {
+  return QFontMetrics(QFontOf(Font)).horizontalAdvance(Q(text));
+}
+
+int TCanvas::TextHeight(std::string_view) const { return QFontMetrics(QFontOf(Font)).height(); }
+
+void TCanvas::LineTo(int x, int y) {
+  Draw(surface_, [&](QPainter& p) {
+    p.setPen(QPen(QColorOf(Pen.Color), Pen.Width));
+    p.drawLine(penX_, penY_, x, y);
+  });
+  penX_ = x;
+  penY_ = y;
+}
+
+void TCanvas::Rectangle(int left, int top, int right, int bottom) {
+  Draw(surface_, [&](QPainter& p) {
+    if (Brush.Style == bsSolid) p.fillRect(QRect(left, top, right - left, bottom - top), QColorOf(Brush.Color));
+    p.setPen(QPen(QColorOf(Pen.Color), Pen.Width));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(left, top, right - left - 1, bottom - top - 1);
+  });
+}
+
+void TCanvas::FillRect(const TRect& r) {
+  if (Brush.Style != bsSolid) return;
+  Draw(surface_, [&](QPainter& p) {
+    p.fillRect(QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top), QColorOf(Brush.Color));
+  });
+}
+
+void TCanvas::TextOut(int x, int y, std::string_view text) {
+  Draw(surface_, [&](QPainter& p) {
+    const QFont f = QFontOf(Font);
+    const QFontMetrics fm(f);
+    const QString s = Q(text);
+    if (Brush.Style == bsSolid) p.fillRect(QRect(x, y, fm.horizontalAdvance(s), fm.height()), QColorOf(Brush.Color));
+    p.setFont(f);
+    p.setPen(QColorOf(Font.Color()));
+    p.drawText(x, y + fm.ascent(), s);
+  });
+}
+
+TColor TCanvas::Pixel(int x, int y) const {
+  if (!surface_ || !surface_->image || !surface_->image->valid(x, y)) return clNone;
+  const QRgb c = surface_->image->pixel(x, y);
+  return qRed(c) | (qGreen(c) << 8) | (qBlue(c) << 16);
+}
+
+// ---- bitmap
+
+TBitmap::TBitmap() : image_(new FaceImage) {
+  image_->surface.image = &image_->image;
+  canvas_.Bind(&image_->surface);
+}
+
+TBitmap::~TBitmap() { delete image_; }
+
+void TBitmap::SetSize(int w, int h) {
+  width_ = std::max(0, w);
+  height_ = std::max(0, h);
+  image_->image = QImage(width_, height_, QImage::Format_RGB32);
+  image_->image.fill(Qt::white);
+}
+
+bool TBitmap::SaveToPng(const std::string& fileName) const {
+  return image_->image.save(Q(fileName), "PNG");
+}
+
+// ---- timers
+
+struct FaceTimer : QObject {
+  explicit FaceTimer(TTimer* t) : timer(t) {}
+  TTimer* timer;
+  int id = 0;
+
+ protected:
+  void timerEvent(QTimerEvent*) override {
+    if (!timer || !timer->OnTimer) return;
+    HandlerScope scope;
+    timer->OnTimer(timer);
+  }
+};
+
+FaceTimer* FaceTimerNew(TTimer* t) { return new FaceTimer(t); }
+
+void FaceTimerFree(FaceTimer* f) {
+  FaceTimerStop(f);
+  f->timer = nullptr;
+  Park(f);
+}
+
+void FaceTimerStart(FaceTimer* f, std::uint32_t ms) { f->id = f->startTimer(static_cast<int>(ms), Qt::PreciseTimer); }
+
+void FaceTimerStop(FaceTimer* f) {
+  if (f->id) f->killTimer(f->id);
+  f->id = 0;
+}
+
+bool FaceTimerActive(const FaceTimer* f) { return f->id != 0; }
+
+// ---- application
+
+namespace {
+
+const QEvent::Type kWake = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+struct Dispatcher : QObject {
+  bool event(QEvent* e) override {
+    if (e->type() != kWake) return QObject::event(e);
+    FlushParked();
+    if (Application) Application->Wake();
+    return true;
+  }
+};
+
+// The palette of the system colours, the same on every desktop.
+QPalette FixedPalette() {
+  QPalette p;
+  const struct {
+    QPalette::ColorRole role;
+    TColor color;
+  } roles[] = {
+      {QPalette::Window, clBtnFace},          {QPalette::WindowText, clWindowText},
+      {QPalette::Base, clWindow},             {QPalette::AlternateBase, clBtnFace},
+      {QPalette::Text, clWindowText},         {QPalette::Button, clBtnFace},
+      {QPalette::ButtonText, clBtnText},      {QPalette::Highlight, clHighlight},
+      {QPalette::HighlightedText, clHighlightText}, {QPalette::ToolTipBase, clInfoBk},
+      {QPalette::ToolTipText, clInfoText},    {QPalette::Light, clBtnHighlight},
+      {QPalette::Midlight, cl3DLight},        {QPalette::Mid, clBtnShadow},
+      {QPalette::Dark, clBtnShadow},          {QPalette::Shadow, cl3DDkShadow},
+      {QPalette::BrightText, clWhite},        {QPalette::PlaceholderText, clGrayText},
+  };
+  for (auto& r : roles) p.setColor(r.role, QColorOf(r.color));
+  for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+    p.setColor(QPalette::Disabled, role, QColorOf(clGrayText));
+  return p;
+}
+
+int gArgc = 1;
+char gArg0[] = "brenmoor";
+char* gArgv[] = {gArg0, nullptr};
+
+}  // namespace
+
+struct FaceApp {
+  QApplication* app = nullptr;
+  Dispatcher* dispatcher = nullptr;
+};
+
+FaceApp* FaceAppNew(TApplication*) {
+  // Device pixel ratio 1 and no desktop theme: windows look and measure the same everywhere.
+  qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+  qputenv("QT_SCALE_FACTOR", "1");
+  QGuiApplication::setDesktopSettingsAware(false);
+  auto* f = new FaceApp;
+  f->app = new QApplication(gArgc, gArgv);
+  QApplication::setStyle(QStyleFactory::create("Fusion"));
+  QApplication::setPalette(FixedPalette());
+  QApplication::setFont(QFontOf(TFont()));
+  f->dispatcher = new Dispatcher;
+  return f;
+}
+
+void FaceAppFree(FaceApp* f) {
+  FlushParked();
+  delete f->dispatcher;
+  delete f->app;
+  delete f;
+}
+
+void FaceAppWake(FaceApp* f) { QCoreApplication::postEvent(f->dispatcher, new QEvent(kWake)); }
+
+void FaceWaitEvents() { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); }
+
+void FaceProcessEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+int FaceShowBox(const TBoxRequest& r) {
+  QWidget* parent = nullptr;
+  if (TWinControl* c = Application->FindControl(r.Owner)) parent = c->Face()->window();
+  QMessageBox box(parent);
+  box.setWindowTitle(Q(r.Caption));
+  box.setTextFormat(Qt::PlainText);
+  box.setText(Q(r.Text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+  switch (r.Style & 0xF0) {
+    case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
+    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+    case MB_ICONWARNING: box.setIcon(QMessageBox::Warning); break;
+    case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
+    default: break;
+  }
+  box.setWindowModality(Qt::ApplicationModal);
+  const bool yesNo = (r.Style & 0x0F) == MB_YESNO;
+  QPushButton* yes = nullptr;
+  QPushButton* ok = nullptr;
+  if (yesNo) {
+    yes = box.addButton(Q("Да"_w), QMessageBox::YesRole);
+    box.addButton(Q("Нет"_w), QMessageBox::NoRole);
+    box.setDefaultButton(yes);
+  } else {
+    ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(ok);
+  }
+  {
+    HandlerScope scope;
+    box.exec();
+  }
+  QAbstractButton* b = box.clickedButton();
+  if (yesNo) return b == yes ? IDYES : IDNO;
+  return IDOK;
+}
+
+// ---- screen, keys, grabs
+
+int FaceScreenWidth() { return QGuiApplication::primaryScreen()->geometry().width(); }
+int FaceScreenHeight() { return QGuiApplication::primaryScreen()->geometry().height(); }
+
+bool SimulateKey(HWND wnd, std::uint16_t vk, TShiftState shift) {
+  QWidget* target = nullptr;
+  if (wnd) {
+    if (TWinControl* c = Application->FindControl(wnd)) target = c->Face();
+  } else {
+    target = QApplication::activeModalWidget();
+    if (!target) target = QApplication::focusWidget();
+    if (!target) target = QApplication::activeWindow();
+  }
+  const int key = QtKeyOf(vk);
+  if (!target || !key) return false;
+  Qt::KeyboardModifiers mods;
+  if (shift & ssShift) mods |= Qt::ShiftModifier;
+  if (shift & ssAlt) mods |= Qt::AltModifier;
+  if (shift & ssCtrl) mods |= Qt::ControlModifier;
+  QString text;
+  if (vk >= 'A' && vk <= 'Z') text = QChar((shift & ssShift) ? vk : vk + 32);
+  else if ((vk >= '0' && vk <= '9') || vk == VK_SPACE || vk == VK_RETURN || vk == VK_ESCAPE || vk == VK_BACK || vk == VK_TAB)
+    text = QChar(vk);
+  QKeyEvent down(QEvent::KeyPress, key, mods, text);
+  QKeyEvent up(QEvent::KeyRelease, key, mods, text);
+  // The target may be freed by the press (a form closed by its key): look it up again.
+  QPointer<QWidget> guard(target);
+  QCoreApplication::sendEvent(target, &down);
+  if (guard) QCoreApplication::sendEvent(target, &up);
+  return true;
+}
+
+bool GrabToPng(HWND wnd, const std::string& fileName) {
+  TWinControl* c = Application->FindControl(wnd);
+  if (!c) return false;
+  HandlerScope scope;
+  return c->Face()->grab().save(Q(fileName), "PNG");
+}

@@ -1,0 +1,324 @@
+// A server cursor over SQLite: materialised rows, positions, searches, blobs.
+#include "server/cursor.h"
+
+#include "dbclient/fidoma.h"
+#include "dbclient/fisatext.h"
+#include "dbclient/protocol.h"
+#include "dbclient/sqldialect.h"
+#include "server/table.h"
+#include "foundation/cp1251.h"
+#include "foundation/strings.h"
+#include "server/sqlfold.h"
+
+namespace {
+
+bool IsWordChar(char c) {
+  auto u = static_cast<unsigned char>(c);
+  return (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || c == '_' || c == '.' ||
+         c == '"' || u >= 0x80;
+}
+
+// The words of a translated SELECT at parenthesis depth 0 (placeholders and
+// quoted identifiers stay whole).
+std::vector<std::string> TopWords(std::string_view sql) {
+  std::vector<std::string> words;
+  int depth = 0;
+  for (std::size_t i = 0; i < sql.size();) {
+    char c = sql[i];
+    if (c == '(') ++depth;
+    if (c == ')') --depth;
+    if (c == ',' && depth == 0) words.emplace_back(",");
+    if (!IsWordChar(c)) {
+      ++i;
+      continue;
+    }
+    std::size_t j = i;
+    while (j < sql.size() && IsWordChar(sql[j])) ++j;
+    if (depth == 0) words.emplace_back(sql.substr(i, j - i));
+    i = j;
+  }
+  return words;
+}
+
+// The last part of a possibly qualified, possibly quoted name.
+std::string BareName(std::string_view w) {
+  auto dot = w.rfind('.');
+  std::string s(dot == std::string_view::npos ? w : w.substr(dot + 1));
+  if (s.size() >= 2 && s.front() == '"' && s.back() == '"') s = s.substr(1, s.size() - 2);
+  return s;
+}
+
+std::string ValueText(const TSqlValue& v) {
+  switch (v.kind) {
+    case TSqlValue::Int: return std::to_string(v.i);
+    case TSqlValue::Real: return std::to_string(v.r);
+    case TSqlValue::Text: return Utf8ToRecText(v.s);
+    default: return {};
+  }
+}
+
+}  // namespace
+
+std::string QuoteIdent(std::string_view name) {
+  std::string q = "\"";
+  for (char c : name) {
+    if (c == '"') q += '"';
+    q += c;
+  }
+  return q + "\"";
+}
+
+bool FindTable(TSqlStore& store, std::string_view name, TTableInfo& info, std::int32_t& err) {
+  std::vector<TSqlRow> rows;
+  if (!store.Run("select name from sqlite_master where type in ('table', 'view') and upper(name) = upper(?)",
+                 {TSqlValue::MakeText(std::string(name))}, err, &rows))
+    return false;
+  if (rows.empty()) {
+    err = kErrSyntax;
+    return false;
+  }
+  info.name = rows[0][0].s;
+  rows.clear();
+  if (!store.Run("select name from pragma_table_info(?)", {TSqlValue::MakeText(info.name)}, err, &rows))
+    return false;
+  info.columns.clear();
+  for (auto& r : rows) info.columns.push_back(r[0].s);
+  return true;
+}
+
+std::string FindColumn(const TTableInfo& info, std::string_view name) {
+  std::string u = FoldUpper1251(name);
+  for (const auto& c : info.columns)
+    if (FoldUpperUtf8(c) == u) return c;
+  return {};
+}
+
+TSrvCursor::~TSrvCursor() { FreeFisaDomains(fisa_); }
+
+bool TSrvCursor::Open(std::string_view view, std::string_view select, std::int32_t& err) {
+  err = 0;
+  if (view != "?") {
+    // A stored view by its name; the name is checked against the schema.
+    TTableInfo info;
+    if (!FindTable(store_, cp1251::Cp1251ToUtf8(view), info, err)) return false;
+    sql_ = TSqlText{};
+    sql_.sql = "select * from " + QuoteIdent(info.name);
+    baseTable_ = info.name;
+  } else {
+    if (!TranslateSql(select, sql_, err)) return false;
+    std::vector<std::string> w = TopWords(sql_.sql);
+    for (std::size_t i = 0; i + 1 < w.size(); ++i) {
+      std::string u = FoldUpperUtf8(w[i]);
+      if (u == "FROM" && baseTable_.empty()) baseTable_ = BareName(w[i + 1]);
+      if (u == "ORDER" && FoldUpperUtf8(w[i + 1]) == "BY" && i + 2 < w.size()) orderColumn_ = BareName(w[i + 2]);
+    }
+    // The schema's spelling of the base table, fixed once: other sessions read it.
+    TTableInfo info;
+    std::int32_t e = 0;
+    if (!baseTable_.empty() && FindTable(store_, baseTable_, info, e)) baseTable_ = info.name;
+  }
+  return Run(err) && (fisa_.qfl != 0 || AdoptColumns(err));
+}
+
+bool TSrvCursor::Run(std::int32_t& err) {
+  rows_.clear();
+  cur_ = 0;
+  if (!store_.Run(sql_.sql, sql_.Bindings(params_), err, &rows_, &columns_, nullptr, &decls_)) return false;
+  map_ = MapFields(fisa_, columns_);
+  return true;
+}
+
+void TSrvCursor::Refresh() {
+  if (!stale_.exchange(false)) return;
+  std::int64_t at = cur_;
+  std::int32_t err = 0;
+  if (Run(err)) cur_ = std::min<std::int64_t>(at, Count());
+}
+
+bool TSrvCursor::AdoptColumns(std::int32_t& err) {
+  std::uint32_t at = 1;
+  for (std::size_t c = 0; c < columns_.size(); ++c) {
+    std::string d = FoldUpperUtf8(decls_[c]);
+    TSqlValue::Kind k = rows_.empty() ? TSqlValue::Text : rows_[0][c].kind;
+    FIPRA f;
+    f.tit = cp1251::Utf8To1251(columns_[c]);
+    f.ordn = static_cast<std::uint16_t>(c + 1);
+    auto has = [&](const char* w) { return d.find(w) != std::string::npos; };
+    if (has("INT") || (d.empty() && k == TSqlValue::Int)) f.tfbs = fbtInt8, f.typ = 'I';
+    else if (has("REAL") || has("FLOA") || has("DOUB") || has("NUM") || has("DEC") || (d.empty() && k == TSqlValue::Real))
+      f.tfbs = fbtDoub, f.typ = 'F';
+    else if (has("BLOB") || (d.empty() && k == TSqlValue::Blob)) f.tfbs = fbtBlob, f.typ = 'B';
+    else if (has("TIMESTAMP") || has("DATETIME")) f.tfbs = fbtDaTi, f.typ = 'M';
+    else if (has("DATE")) f.tfbs = fbtDate, f.typ = 'D';
+    else if (has("TIME")) f.tfbs = fbtTime, f.typ = 'T';
+    else f.tfbs = fbtStrn, f.typ = 'C';
+    f.lenf = static_cast<std::uint16_t>(f.tfbs == fbtStrn ? 256 : FbtSize(f.tfbs));
+    f.ofset = static_cast<std::uint16_t>(at);
+    at += f.lenf;
+    if (at - 1 > 0xFFFF) {
+      err = kErrSyntax;  // no record can hold these columns
+      return false;
+    }
+    fisa_.paf.push_back(std::move(f));
+  }
+  fisa_.qfl = static_cast<std::uint16_t>(fisa_.paf.size());
+  fisa_.siz = static_cast<std::uint16_t>(at - 1);
+  structText_ = "v1,";
+  if (!FisaToText(structText_, fisa_, fisa_.tdb, err)) return false;
+  map_ = MapFields(fisa_, columns_);
+  return true;
+}
+
+bool TSrvCursor::SetParams(std::string_view text, std::int32_t& err) {
+  std::vector<TSqlValue> values;
+  if (!ParseParamText(text, values, err)) return false;
+  if (static_cast<int>(values.size()) > sql_.markers) {
+    err = kErrSyntax;
+    return false;
+  }
+  params_ = std::move(values);
+  return Run(err);
+}
+
+bool TSrvCursor::Fetch(std::int32_t mode, std::int64_t n, std::string& rec) {
+  std::int64_t to = cur_;
+  if (mode == fetFirst) to = 1;
+  else if (mode == fetLast) to = Count();
+  else if (mode == fetRel) to = cur_ + n;
+  if (to < 1 || to > Count()) {
+    rec.assign(fisa_.siz, '\0');
+    return false;
+  }
+  cur_ = to;
+  EncodeRecord(fisa_, map_, rows_[static_cast<std::size_t>(to - 1)], rec);
+  return true;
+}
+
+std::int32_t TSrvCursor::PosKey(std::int64_t key) {
+  if (!fisa_.iem || fisa_.iem > fisa_.paf.size()) return -1;
+  int col = map_[fisa_.iem - 1];
+  if (col < 0) return -1;
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    const TSqlValue& v = rows_[i][col];
+    if (v.kind == TSqlValue::Int && v.i == key) {
+      cur_ = static_cast<std::int64_t>(i) + 1;
+      return static_cast<std::int32_t>(cur_);
+    }
+  }
+  return -1;
+}
+
+bool TSrvCursor::SearchOrder(std::string_view text, std::int32_t mode, std::int32_t& n) {
+  n = 0;
+  int col = -1;
+  for (std::size_t c = 0; c < columns_.size(); ++c)
+    if (FoldUpperUtf8(columns_[c]) == FoldUpperUtf8(orderColumn_)) col = static_cast<int>(c);
+  if (col < 0 && !columns_.empty()) col = 0;
+  if (col < 0) return false;
+  std::string want = UpStr(std::string(text));
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    if (UpStr(ValueText(rows_[i][col])).compare(0, want.size(), want) != 0) continue;
+    n = static_cast<std::int32_t>(i) + 1;
+    if (mode != seacTopMax) break;
+  }
+  if (n) cur_ = n;
+  return n != 0;
+}
+
+bool TSrvCursor::Save(std::int32_t cut, const std::string& keyArea, const std::string& rec, std::int32_t& ren,
+                      std::string& stored, std::int32_t& err) {
+  ren = 0;
+  stored = rec;
+  TTableInfo info;
+  if (rec.size() != fisa_.siz || !fisa_.iem || fisa_.iem > fisa_.paf.size()) {
+    err = kErrRecordSize;
+    return false;
+  }
+  if (baseTable_.empty() || !FindTable(store_, baseTable_, info, err)) {
+    err = kErrNotOpen;
+    return false;
+  }
+  TFieldMap map = MapFields(fisa_, info.columns);
+  const FIPRA& kf = fisa_.paf[fisa_.iem - 1];
+  std::int64_t key = 0;
+  if (cut == cutNEW) {
+    if (!InsertRecord(store_, info, fisa_, map, rec, key, err)) return false;
+  } else {
+    TSqlValue k = DecodeField(kf, keyArea.size() >= fisa_.siz ? keyArea : rec);
+    key = k.kind == TSqlValue::Int ? k.i : 0;
+    if (!UpdateRecord(store_, info, fisa_, map, rec, key, err)) return false;
+  }
+  std::vector<TSqlRow> rows;
+  if (store_.Run("select * from " + QuoteIdent(info.name) + " where " + QuoteIdent(info.columns[map[fisa_.iem - 1]]) +
+                     " = ?",
+                 {TSqlValue::MakeInt(key)}, err, &rows) &&
+      !rows.empty())
+    EncodeRecord(fisa_, map, rows[0], stored);
+  std::int32_t e = 0;
+  if (Run(e)) ren = std::max(PosKey(key), 0);
+  err = 0;
+  return true;
+}
+
+bool TSrvCursor::BlobTarget(std::string_view field, std::string& col, std::string& keyCol, bool& memo,
+                            std::int32_t& err) {
+  err = kErrMemoName;
+  const FIPRA* f = nullptr;
+  for (const FIPRA& p : fisa_.paf)
+    if (FoldUpper1251(p.tit) == FoldUpper1251(field)) f = &p;
+  if (!f || !fisa_.iem || fisa_.iem > fisa_.paf.size()) return false;
+  FINBAT t = FipraBaseType(*f);
+  if (t != fbtMemo && t != fbtBlob) {
+    err = kErrMemoType;
+    return false;
+  }
+  memo = t == fbtMemo;
+  TTableInfo info;
+  std::int32_t e = 0;
+  if (baseTable_.empty() || !FindTable(store_, baseTable_, info, e)) {
+    err = kErrMemoSource;
+    return false;
+  }
+  col = FindColumn(info, f->tit);
+  keyCol = FindColumn(info, fisa_.paf[fisa_.iem - 1].tit);
+  if (col.empty() || keyCol.empty()) return false;
+  col = QuoteIdent(info.name) + "." + QuoteIdent(col);
+  keyCol = QuoteIdent(keyCol);
+  err = 0;
+  return true;
+}
+
+bool TSrvCursor::ReadBlob(std::string_view field, std::int64_t key, std::string& bytes, std::int32_t& err) {
+  bytes.clear();
+  std::string col, keyCol;
+  bool memo = false;
+  if (!BlobTarget(field, col, keyCol, memo, err)) return false;
+  std::vector<TSqlRow> rows;
+  if (!store_.Run("select " + col + " from " + QuoteIdent(baseTable_) + " where " + keyCol + " = ?",
+                  {TSqlValue::MakeInt(key)}, err, &rows))
+    return false;
+  if (rows.empty()) {
+    err = kErrMemoRead;
+    return false;
+  }
+  const TSqlValue& v = rows[0][0];
+  bytes = memo && v.kind == TSqlValue::Text ? Utf8ToMemoText(v.s) : v.s;
+  return true;
+}
+
+bool TSrvCursor::UpdateBlob(std::string_view field, std::int64_t key, const std::string& bytes, std::int32_t& err) {
+  std::string col, keyCol;
+  bool memo = false;
+  if (!BlobTarget(field, col, keyCol, memo, err)) return false;
+  std::string target = col.substr(col.find('.') + 1);
+  std::int64_t changed = 0;
+  TSqlValue v = memo ? TSqlValue::MakeText(MemoTextToUtf8(bytes)) : TSqlValue::MakeBlob(bytes);
+  if (!store_.Run("update " + QuoteIdent(baseTable_) + " set " + target + " = ? where " + keyCol + " = ?",
+                  {v, TSqlValue::MakeInt(key)}, err, nullptr, nullptr, &changed))
+    return false;
+  if (changed == 0) {
+    err = kErrMemoWrite;
+    return false;
+  }
+  return true;
+}

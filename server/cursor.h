@@ -1,0 +1,91 @@
+// A server cursor: a SELECT run over SQLite, its rows kept, read in the client's layout.
+//
+// The cursor keeps the client's structure and answers every row in it. Its
+// rows are materialised when it opens and again whenever its parameters
+// change, so counts and positions are simple; a current row serves the
+// relative fetches. Blob and memo contents are read and written through the
+// cursor's single base table, by the row's key field and a field's name, both
+// checked against the table's own columns before they reach SQL.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "foundation/fisa.h"
+#include "server/dialect.h"
+#include "server/record.h"
+#include "server/sqlstore.h"
+
+// A table of the store as the schema names it.
+struct TTableInfo {
+  std::string name;                  // as the schema spells it
+  std::vector<std::string> columns;  // as the schema spells them
+};
+// Looks a table or view up by its UTF-8 name, case-insensitively; err 335 when none.
+bool FindTable(TSqlStore& store, std::string_view name, TTableInfo& info, std::int32_t& err);
+// The column of info named like the 1251 name from the wire (case-insensitive), or empty.
+std::string FindColumn(const TTableInfo& info, std::string_view name);
+// An identifier taken from the schema, quoted for SQL.
+std::string QuoteIdent(std::string_view name);
+
+class TSrvCursor {
+ public:
+  TSrvCursor(TSqlStore& store, std::int32_t dbh, FISA fisa, std::string structText)
+      : store_(store), dbh_(dbh), fisa_(std::move(fisa)), structText_(std::move(structText)) {}
+  ~TSrvCursor();
+
+  // Translates and runs the SELECT (view "?") or the stored view (SELECT ".").
+  // A structure without fields gets one field per result column, so that the
+  // client can take the cursor's structure from command 77.
+  bool Open(std::string_view view, std::string_view select, std::int32_t& err);
+  // Binds a parameter text to the markers and runs the SELECT again.
+  bool SetParams(std::string_view text, std::int32_t& err);
+  std::int32_t Count() const { return static_cast<std::int32_t>(rows_.size()); }
+  // Moves (fetFirst, fetLast, fetRel n) and writes the row into rec (the
+  // record size); a move off the rows keeps the position and gives zeros.
+  bool Fetch(std::int32_t mode, std::int64_t n, std::string& rec);
+  // The 1-based number of the row whose key field holds key, or -1.
+  std::int32_t PosKey(std::int64_t key);
+  // The first row (seacTopAll) or the last row (seacTopMax) whose first ORDER BY
+  // column begins with text (record code page, compared in upper case).
+  bool SearchOrder(std::string_view text, std::int32_t mode, std::int32_t& n);
+  // Stores a record in the cursor's base table (cutNEW a new row, cutUPD the
+  // row of the key in keyArea), runs the SELECT again and gives the row's
+  // number in the cursor (0 when the SELECT does not show it) and the record
+  // as the table now holds it.
+  bool Save(std::int32_t cut, const std::string& keyArea, const std::string& rec, std::int32_t& ren,
+            std::string& stored, std::int32_t& err);
+  bool ReadBlob(std::string_view field, std::int64_t key, std::string& bytes, std::int32_t& err);
+  bool UpdateBlob(std::string_view field, std::int64_t key, const std::string& bytes, std::int32_t& err);
+
+  std::int32_t Database() const { return dbh_; }
+  const FISA& Fisa() const { return fisa_; }
+  const std::string& BaseTable() const { return baseTable_; }
+  // Another session (or a blob write) changed the base table: the rows are
+  // read again before the cursor's next use, keeping its position.
+  void MarkStale() { stale_ = true; }
+  void Refresh();
+  const std::string& StructText() const { return structText_; }
+
+ private:
+  bool Run(std::int32_t& err);
+  // Gives a structure without fields the result's columns as fields.
+  bool AdoptColumns(std::int32_t& err);
+  bool BlobTarget(std::string_view field, std::string& col, std::string& keyCol, bool& memo, std::int32_t& err);
+
+  TSqlStore& store_;
+  std::int32_t dbh_;
+  FISA fisa_;
+  std::string structText_;
+  TSqlText sql_;
+  std::string baseTable_;  // the first table after FROM
+  std::string orderColumn_;  // the first ORDER BY column
+  std::vector<TSqlValue> params_;
+  std::vector<std::string> columns_, decls_;
+  std::vector<TSqlRow> rows_;
+  TFieldMap map_;
+  std::int64_t cur_ = 0;
+  std::atomic<bool> stale_{false};
+};

@@ -1,0 +1,90 @@
+// Misbehaviour on demand, for the tests of the database client.
+//
+// A test arms faults on a running server; each fault fires on the next replies
+// to one command (0 = any command) as often as its count says, and the reply
+// is changed on its way out:
+//   server.Hooks().Arm(TFault::Patch(85, 74, -1));     // blob size -1 in the next reply to 85
+//   server.Hooks().refuseRegistrations = 2;
+// Faults never touch what the server stores; they change only the bytes sent.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+enum class TFaultKind {
+  DropBefore,       // close the main socket instead of answering (between requests)
+  DropAfterHeader,  // send the 110-byte header, then close
+  DropMidReply,     // send part of the reply, then close
+  Hang,             // never answer; the session waits until the server stops
+  Patch32,          // overwrite the int32 at offset of the reply
+  Patch64,          // overwrite the int64 at offset of the reply
+  ReplaceTail,      // replace everything after the header with text
+};
+
+struct TFault {
+  std::int32_t cmd = 0;
+  TFaultKind kind = TFaultKind::DropBefore;
+  std::int32_t offset = 0;
+  std::int64_t value = 0;
+  std::string text;
+  std::int32_t count = 1;
+
+  static TFault Of(std::int32_t cmd, TFaultKind kind, std::int32_t count = 1) {
+    TFault f;
+    f.cmd = cmd;
+    f.kind = kind;
+    f.count = count;
+    return f;
+  }
+  static TFault Patch(std::int32_t cmd, std::int32_t offset, std::int64_t value, bool wide = false) {
+    TFault f = Of(cmd, wide ? TFaultKind::Patch64 : TFaultKind::Patch32);
+    f.offset = offset;
+    f.value = value;
+    return f;
+  }
+  static TFault Tail(std::int32_t cmd, std::string text) {
+    TFault f = Of(cmd, TFaultKind::ReplaceTail);
+    f.text = std::move(text);
+    return f;
+  }
+};
+
+// What a fault made of one reply.
+struct TFaultOutcome {
+  bool send = true;       // send the (possibly changed) reply
+  std::size_t sendLen = 0;  // bytes to send when cut
+  bool close = false;     // close the main socket afterwards
+  bool hang = false;      // wait for the stop instead
+};
+
+class TServerHooks {
+ public:
+  // Uses up one of a counted misbehaviour: true while the count was above 0.
+  static bool Take(std::atomic<int>& n) {
+    int v = n.load();
+    while (v > 0 && !n.compare_exchange_weak(v, v - 1)) {
+    }
+    return v > 0;
+  }
+
+  void Arm(const TFault& f);
+  void Clear();
+  // Applies the first armed fault of cmd to reply (header and tail).
+  TFaultOutcome Apply(std::int32_t cmd, std::string& reply);
+
+  std::atomic<int> dropConnections{0};       // close accepted sockets before reading anything
+  std::atomic<int> refuseRegistrations{0};   // answer 93 with id 0
+  std::atomic<int> refuseConnects{0};        // answer 9 with handle 0 and error 262
+  std::atomic<bool> closeReadAfterAck{false};  // close the read socket after the 94 ack
+  std::atomic<bool> failReadAck{false};        // close the read socket instead of the ack
+  std::atomic<bool> noNoticeTwo{false};        // never answer 2 with notice 2
+  std::atomic<bool> refuseDbDisconnect{false}; // answer 12 with the handle (refused)
+  std::atomic<bool> differentStructure{false}; // answer 77 with another structure
+
+ private:
+  std::mutex mu_;
+  std::vector<TFault> faults_;
+};

@@ -1,0 +1,118 @@
+// A raw-protocol client for the server's tests.
+//
+// It builds and reads frames byte by byte at the header offsets, on purpose
+// without the database client's codecs, so that a fault shared by both sides
+// cannot hide itself.
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+struct RawFrame {
+  unsigned char b[110] = {};
+
+  RawFrame() = default;
+  explicit RawFrame(std::int32_t cmd) { I32(0, cmd); }
+  RawFrame& I32(int off, std::int32_t v) {
+    for (int i = 0; i < 4; ++i) b[off + i] = static_cast<unsigned char>(static_cast<std::uint32_t>(v) >> (8 * i));
+    return *this;
+  }
+  RawFrame& I64(int off, std::int64_t v) {
+    for (int i = 0; i < 8; ++i) b[off + i] = static_cast<unsigned char>(static_cast<std::uint64_t>(v) >> (8 * i));
+    return *this;
+  }
+  RawFrame& Text(const std::string& s) {
+    b[8] = static_cast<unsigned char>(s.size());
+    std::memcpy(b + 9, s.data(), s.size());
+    return *this;
+  }
+  std::int32_t I32(int off) const {
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | b[off + i];
+    return static_cast<std::int32_t>(v);
+  }
+  std::int64_t I64(int off) const {
+    std::uint64_t v = 0;
+    for (int i = 7; i >= 0; --i) v = v << 8 | b[off + i];
+    return static_cast<std::int64_t>(v);
+  }
+  std::string Text() const { return std::string(reinterpret_cast<const char*>(b + 9), b[8]); }
+  std::string Bytes() const { return std::string(reinterpret_cast<const char*>(b), sizeof b); }
+};
+
+class RawSocket {
+ public:
+  RawSocket() = default;
+  ~RawSocket() { Close(); }
+  RawSocket(const RawSocket&) = delete;
+  RawSocket& operator=(const RawSocket&) = delete;
+
+  bool ConnectTcp(std::uint16_t port) {
+    Close();
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(port);
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return connect(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
+  }
+  bool ConnectUnix(const std::string& path) {
+    Close();
+    fd_ = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un sa{};
+    sa.sun_family = AF_UNIX;
+    std::memcpy(sa.sun_path, path.data(), path.size());
+    return connect(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
+  }
+  bool Write(const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      ssize_t k = send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+      if (k <= 0) return false;
+      done += static_cast<std::size_t>(k);
+    }
+    return true;
+  }
+  bool Send(const RawFrame& f, const std::string& tail = {}) { return Write(f.Bytes() + tail); }
+  bool Read(void* buf, std::size_t n) {
+    auto p = static_cast<char*>(buf);
+    while (n > 0) {
+      ssize_t k = recv(fd_, p, n, 0);
+      if (k <= 0) return false;
+      p += k;
+      n -= static_cast<std::size_t>(k);
+    }
+    return true;
+  }
+  bool Recv(RawFrame& f) { return Read(f.b, sizeof f.b); }
+  bool RecvBytes(std::size_t n, std::string& out) {
+    out.assign(n, '\0');
+    return n == 0 || Read(out.data(), n);
+  }
+  // True when the peer closed the socket (a read gives end of file or an error).
+  bool PeerClosed() {
+    char c;
+    return recv(fd_, &c, 1, 0) <= 0;
+  }
+  // True when nothing is waiting to be read right now.
+  bool Quiet() {
+    pollfd p{fd_, POLLIN, 0};
+    return poll(&p, 1, 0) == 0;
+  }
+  void ShutWrite() { shutdown(fd_, SHUT_WR); }
+  void Close() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+};

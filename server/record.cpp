@@ -1,0 +1,299 @@
+// Records in the client's layout: field encoding and decoding by base type.
+#include "server/record.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "dbclient/sqldialect.h"
+#include "foundation/codepages.h"
+#include "foundation/cp1251.h"
+#include "server/sqlfold.h"
+
+namespace {
+
+void PutLe(unsigned char* p, std::uint64_t v, int n) {
+  for (int i = 0; i < n; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+std::uint64_t GetLe(const unsigned char* p, int n) {
+  std::uint64_t v = 0;
+  for (int i = n - 1; i >= 0; --i) v = v << 8 | p[i];
+  return v;
+}
+
+std::int64_t SignExtend(std::uint64_t v, int n) {
+  if (n >= 8) return static_cast<std::int64_t>(v);
+  std::uint64_t sign = std::uint64_t{1} << (8 * n - 1);
+  return static_cast<std::int64_t>((v ^ sign) - sign);
+}
+
+std::int64_t AsInt(const TSqlValue& v) {
+  switch (v.kind) {
+    case TSqlValue::Int: return v.i;
+    case TSqlValue::Real: return std::isfinite(v.r) ? static_cast<std::int64_t>(std::llround(v.r)) : 0;
+    case TSqlValue::Text: {
+      std::int64_t x = 0;
+      std::from_chars(v.s.data(), v.s.data() + v.s.size(), x);
+      return x;
+    }
+    default: return 0;
+  }
+}
+
+double AsReal(const TSqlValue& v) {
+  switch (v.kind) {
+    case TSqlValue::Int: return static_cast<double>(v.i);
+    case TSqlValue::Real: return v.r;
+    case TSqlValue::Text: {
+      double x = 0;
+      std::from_chars(v.s.data(), v.s.data() + v.s.size(), x);
+      return x;
+    }
+    default: return 0;
+  }
+}
+
+std::string AsText(const TSqlValue& v) {
+  switch (v.kind) {
+    case TSqlValue::Int: return std::to_string(v.i);
+    case TSqlValue::Real: {
+      char buf[32];
+      auto r = std::to_chars(buf, buf + sizeof buf, v.r);
+      return std::string(buf, r.ptr);
+    }
+    case TSqlValue::Text:
+    case TSqlValue::Blob: return v.s;
+    default: return {};
+  }
+}
+
+// Turbo Pascal's 6-byte real: exponent byte (bias 129), 39 bits of fraction, sign.
+void PutReal48(unsigned char* p, double v) {
+  std::memset(p, 0, 6);
+  if (!std::isfinite(v) || v == 0) return;
+  int e = 0;
+  double m = std::frexp(std::fabs(v), &e);  // |v| = m * 2^e, m in [0.5, 1)
+  auto frac = static_cast<std::uint64_t>(std::llround((m * 2 - 1) * std::ldexp(1.0, 39)));
+  if (frac >> 39) {  // rounded up to the next power of two
+    frac = 0;
+    ++e;
+  }
+  int biased = e + 128;
+  if (biased <= 0) return;
+  if (biased > 255) biased = 255, frac = (std::uint64_t{1} << 39) - 1;
+  p[0] = static_cast<unsigned char>(biased);
+  PutLe(p + 1, frac, 5);
+  if (v < 0) p[5] |= 0x80;
+}
+
+double GetReal48(const unsigned char* p) {
+  if (p[0] == 0) return 0;
+  std::uint64_t frac = GetLe(p + 1, 5) & ((std::uint64_t{1} << 39) - 1);
+  double m = 1 + std::ldexp(static_cast<double>(frac), -39);
+  double v = std::ldexp(m, p[0] - 129);
+  return (p[5] & 0x80) ? -v : v;
+}
+
+// The 10-byte extended real: 64-bit mantissa with its integer bit, 15-bit exponent (bias 16383), sign.
+void PutExtended(unsigned char* p, double v) {
+  std::memset(p, 0, 10);
+  if (!std::isfinite(v) || v == 0) return;
+  int e = 0;
+  double m = std::frexp(std::fabs(v), &e);
+  auto mant = static_cast<std::uint64_t>(std::ldexp(m, 64));
+  PutLe(p, mant, 8);
+  PutLe(p + 8, static_cast<std::uint64_t>(e - 1 + 16383) | (v < 0 ? 0x8000u : 0u), 2);
+}
+
+double GetExtended(const unsigned char* p) {
+  std::uint64_t mant = GetLe(p, 8);
+  auto se = static_cast<unsigned>(GetLe(p + 8, 2));
+  if (mant == 0) return 0;
+  double v = std::ldexp(static_cast<double>(mant), static_cast<int>(se & 0x7FFF) - 16383 - 63);
+  return (se & 0x8000) ? -v : v;
+}
+
+// "YYYY-MM-DD", "HH:MM:SS" and "YYYY-MM-DD HH:MM:SS" as SQLite keeps them.
+struct Moment {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+};
+
+Moment ParseMoment(const std::string& s) {
+  Moment m;
+  if (s.size() >= 10 && s[4] == '-') {
+    std::sscanf(s.c_str(), "%d-%d-%d %d:%d:%d", &m.year, &m.month, &m.day, &m.hour, &m.minute, &m.second);
+  } else {
+    std::sscanf(s.c_str(), "%d:%d:%d", &m.hour, &m.minute, &m.second);
+  }
+  return m;
+}
+
+std::string DateText(int y, int mo, int d) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, mo, d);
+  return buf;
+}
+
+std::string TimeText(int h, int mi, int s) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", h, mi, s);
+  return buf;
+}
+
+}  // namespace
+
+std::string RecTextToUtf8(std::string_view s) { return cp1251::Cp1251ToUtf8(DosToWinStr(s)); }
+std::string Utf8ToRecText(std::string_view s) { return WinToDosStr(cp1251::Utf8To1251(s)); }
+std::string MemoTextToUtf8(std::string_view s) { return cp1251::Cp1251ToUtf8(s); }
+std::string Utf8ToMemoText(std::string_view s) { return cp1251::Utf8To1251(s); }
+
+TFieldMap MapFields(const FISA& fi, const std::vector<std::string>& columns) {
+  TFieldMap map(fi.paf.size(), -1);
+  for (std::size_t f = 0; f < fi.paf.size(); ++f) {
+    std::string name = FoldUpper1251(fi.paf[f].tit);
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+      if (FoldUpperUtf8(columns[c]) == name) {
+        map[f] = static_cast<int>(c);
+        break;
+      }
+    }
+  }
+  return map;
+}
+
+bool FisaFitsRecord(const FISA& fi) {
+  if (fi.paf.size() != fi.qfl) return false;
+  for (const FIPRA& f : fi.paf) {
+    if (f.ofset < 1 || f.lenf < 1 || f.ofset - 1 + f.lenf > fi.siz) return false;
+    int fixed = FbtSize(FipraBaseType(f));
+    if (fixed > f.lenf) return false;
+  }
+  return true;
+}
+
+void EncodeField(const FIPRA& f, const TSqlValue& v, std::string& rec) {
+  if (f.ofset < 1 || static_cast<std::size_t>(f.ofset - 1 + f.lenf) > rec.size()) return;
+  auto p = reinterpret_cast<unsigned char*>(rec.data()) + (f.ofset - 1);
+  std::memset(p, 0, f.lenf);
+  if (v.kind == TSqlValue::Null) return;
+  FINBAT t = FipraBaseType(f);
+  switch (t) {
+    case fbtByte: case fbtSint: case fbtBool: case fbtNums: PutLe(p, static_cast<std::uint64_t>(AsInt(v)), 1); break;
+    case fbtWord: case fbtIntr: PutLe(p, static_cast<std::uint64_t>(AsInt(v)), 2); break;
+    case fbtLint: case fbtCard: PutLe(p, static_cast<std::uint64_t>(AsInt(v)), 4); break;
+    case fbtInt8: case fbtComp: PutLe(p, static_cast<std::uint64_t>(AsInt(v)), 8); break;
+    case fbtCurr: PutLe(p, static_cast<std::uint64_t>(std::llround(AsReal(v) * 10000)), 8); break;
+    case fbtReal: PutReal48(p, AsReal(v)); break;
+    case fbtSing: {
+      float x = static_cast<float>(AsReal(v));
+      std::uint32_t bits;
+      std::memcpy(&bits, &x, 4);
+      PutLe(p, bits, 4);
+      break;
+    }
+    case fbtDoub: {
+      double x = AsReal(v);
+      std::uint64_t bits;
+      std::memcpy(&bits, &x, 8);
+      PutLe(p, bits, 8);
+      break;
+    }
+    case fbtExtd: PutExtended(p, AsReal(v)); break;
+    case fbtChar: {
+      std::string s = Utf8ToRecText(AsText(v));
+      std::memcpy(p, s.data(), std::min<std::size_t>(s.size(), f.lenf));
+      break;
+    }
+    case fbtStrn: {
+      std::string s = Utf8ToRecText(AsText(v));
+      std::size_t n = std::min<std::size_t>({s.size(), static_cast<std::size_t>(f.lenf - 1), 255});
+      p[0] = static_cast<unsigned char>(n);
+      std::memcpy(p + 1, s.data(), n);
+      break;
+    }
+    case fbtDate: {
+      Moment m = ParseMoment(AsText(v));
+      p[0] = static_cast<unsigned char>(m.day);
+      p[1] = static_cast<unsigned char>(m.month);
+      PutLe(p + 2, static_cast<std::uint64_t>(m.year), 2);
+      break;
+    }
+    case fbtTime: {
+      Moment m = ParseMoment(AsText(v));
+      p[1] = static_cast<unsigned char>(m.second);
+      p[2] = static_cast<unsigned char>(m.minute);
+      p[3] = static_cast<unsigned char>(m.hour);
+      break;
+    }
+    case fbtDaTi: {
+      Moment m = ParseMoment(AsText(v));
+      if (m.year < 1998 || m.year > 1998 + 63) break;  // outside the packed range: no moment
+      std::uint32_t x = static_cast<std::uint32_t>(m.year - 1998) | static_cast<std::uint32_t>(m.month) << 6 |
+                        static_cast<std::uint32_t>(m.day) << 10 | static_cast<std::uint32_t>(m.second) << 15 |
+                        static_cast<std::uint32_t>(m.minute) << 21 | static_cast<std::uint32_t>(m.hour) << 27;
+      PutLe(p, x, 4);
+      break;
+    }
+    case fbtMemo: PutLe(p, v.kind == TSqlValue::Text ? Utf8ToMemoText(v.s).size() : v.s.size(), 8); break;
+    case fbtBlob: PutLe(p, v.s.size(), 8); break;
+    default: break;  // pointers and the rest carry nothing across the wire
+  }
+}
+
+void EncodeRecord(const FISA& fi, const TFieldMap& map, const TSqlRow& row, std::string& rec) {
+  rec.assign(fi.siz, '\0');
+  for (std::size_t f = 0; f < fi.paf.size() && f < map.size(); ++f) {
+    if (map[f] >= 0 && static_cast<std::size_t>(map[f]) < row.size()) EncodeField(fi.paf[f], row[map[f]], rec);
+  }
+}
+
+TSqlValue DecodeField(const FIPRA& f, const std::string& rec) {
+  if (f.ofset < 1 || static_cast<std::size_t>(f.ofset - 1 + f.lenf) > rec.size()) return {};
+  auto p = reinterpret_cast<const unsigned char*>(rec.data()) + (f.ofset - 1);
+  switch (FipraBaseType(f)) {
+    case fbtByte: case fbtBool: case fbtNums: return TSqlValue::MakeInt(p[0]);
+    case fbtSint: return TSqlValue::MakeInt(SignExtend(p[0], 1));
+    case fbtWord: return TSqlValue::MakeInt(static_cast<std::int64_t>(GetLe(p, 2)));
+    case fbtIntr: return TSqlValue::MakeInt(SignExtend(GetLe(p, 2), 2));
+    case fbtLint: return TSqlValue::MakeInt(SignExtend(GetLe(p, 4), 4));
+    case fbtCard: return TSqlValue::MakeInt(static_cast<std::int64_t>(GetLe(p, 4)));
+    case fbtInt8: case fbtComp: return TSqlValue::MakeInt(static_cast<std::int64_t>(GetLe(p, 8)));
+    case fbtCurr: return TSqlValue::MakeReal(static_cast<double>(static_cast<std::int64_t>(GetLe(p, 8))) / 10000);
+    case fbtReal: return TSqlValue::MakeReal(GetReal48(p));
+    case fbtSing: {
+      auto bits = static_cast<std::uint32_t>(GetLe(p, 4));
+      float x;
+      std::memcpy(&x, &bits, 4);
+      return TSqlValue::MakeReal(x);
+    }
+    case fbtDoub: {
+      std::uint64_t bits = GetLe(p, 8);
+      double x;
+      std::memcpy(&x, &bits, 8);
+      return TSqlValue::MakeReal(x);
+    }
+    case fbtExtd: return TSqlValue::MakeReal(GetExtended(p));
+    case fbtChar: {
+      std::size_t n = f.lenf;
+      while (n > 0 && p[n - 1] == 0) --n;
+      return TSqlValue::MakeText(RecTextToUtf8(std::string_view(reinterpret_cast<const char*>(p), n)));
+    }
+    case fbtStrn: {
+      std::size_t n = std::min<std::size_t>(p[0], f.lenf - 1u);
+      return TSqlValue::MakeText(RecTextToUtf8(std::string_view(reinterpret_cast<const char*>(p + 1), n)));
+    }
+    case fbtDate:
+      if (GetLe(p, 4) == 0) return {};
+      return TSqlValue::MakeText(DateText(static_cast<int>(GetLe(p + 2, 2)), p[1], p[0]));
+    case fbtTime: return TSqlValue::MakeText(TimeText(p[3], p[2], p[1]));
+    case fbtDaTi: {
+      auto x = static_cast<std::uint32_t>(GetLe(p, 4));
+      if (x == 0) return {};
+      return TSqlValue::MakeText(DateText(1998 + (x & 63), (x >> 6) & 15, (x >> 10) & 31) + " " +
+                                 TimeText(x >> 27, (x >> 21) & 63, (x >> 15) & 63));
+    }
+    default: return {};
+  }
+}

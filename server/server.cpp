@@ -1,0 +1,363 @@
+// turvsqld's core: listeners, registrations, the read channels and shutdown.
+#include "server/server.h"
+
+#include <openssl/rand.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "server/netio.h"
+#include "server/cursor.h"
+#include "server/session.h"
+#include "server/sqlfold.h"
+#include "server/sqlstore.h"
+#include "server/users.h"
+
+namespace {
+
+std::int32_t RandomPositive() {
+  std::uint32_t v = 0;
+  while (v == 0) {
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(&v), sizeof v) != 1) v = 0;
+    v &= 0x7FFFFFFF;
+  }
+  return static_cast<std::int32_t>(v);
+}
+
+}  // namespace
+
+std::string HeaderBytes(const RSVHDR& h) {
+  std::string s(kRsvHdrSize, '\0');
+  RsvEncode(h, reinterpret_cast<unsigned char*>(s.data()));
+  return s;
+}
+
+TTurvServer::TTurvServer() = default;
+
+TTurvServer::~TTurvServer() { Stop(); }
+
+bool TTurvServer::Start(const TServerOptions& options, std::int32_t& err) {
+  err = 0;
+  opt_ = options;
+  {
+    // The file must open and hold the account table before anyone connects.
+    TSqlStore store;
+    TUserStore users(store);
+    if (!store.Open(opt_.dataFile, err) || !users.Prepare(err)) return false;
+  }
+  std::string host;
+  if (!ParseHostPort(opt_.listen, host, port_)) {
+    err = errRsvBadParameter;
+    return false;
+  }
+  tcpFd_ = ListenTcp(host, port_, err);
+  if (tcpFd_ < 0) return false;
+  if (!opt_.socketDir.empty()) {
+    std::string name = opt_.name;
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    socketPath_ = opt_.socketDir + "/" + name + "_Channel";
+    unixFd_ = ListenUnix(socketPath_, err);
+    if (unixFd_ < 0) {
+      socketPath_.clear();
+      CloseSock(tcpFd_);
+      return false;
+    }
+  }
+  if (pipe2(wakeFd_, O_CLOEXEC) != 0) {
+    err = SockErrCode(errno);
+    Stop();
+    return false;
+  }
+  nextHandle_ = opt_.handleBase ? opt_.handleBase : RandomPositive() % 0x3FFFFFFF + 1;
+  stopping_ = false;
+  acceptThread_ = std::thread([this] { AcceptLoop(); });
+  return true;
+}
+
+void TTurvServer::AcceptLoop() {
+  pollfd fds[3] = {{tcpFd_, POLLIN, 0}, {unixFd_, POLLIN, 0}, {wakeFd_[0], POLLIN, 0}};
+  for (;;) {
+    if (poll(fds, 3, -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (fds[2].revents) return;
+    for (int i = 0; i < 2; ++i) {
+      if (!(fds[i].revents & POLLIN)) continue;
+      int fd = accept4(fds[i].fd, nullptr, nullptr, SOCK_CLOEXEC);
+      if (fd < 0) continue;
+      // The folder's mode keeps others out already; the peer's uid says so again.
+      if ((fds[i].fd == unixFd_ && PeerUid(fd) != static_cast<long>(geteuid())) ||
+          TServerHooks::Take(hooks_.dropConnections)) {
+        close(fd);
+        continue;
+      }
+      std::lock_guard<std::mutex> lk(mu_);
+      if (stopping_) {
+        close(fd);
+        return;
+      }
+      // Finished threads are joined here so that a long run keeps no dead ones.
+      for (auto it = threads_.begin(); it != threads_.end();) {
+        if (it->done) {
+          it->t.join();
+          it = threads_.erase(it);
+        } else {
+          ++it;
+        }
+      }
+      openFds_.push_back(fd);
+      Worker& w = threads_.emplace_back();
+      w.t = std::thread([this, fd, &w] {
+        Serve(fd);
+        w.done = true;
+      });
+    }
+  }
+}
+
+void TTurvServer::TrackFd(int fd, bool add) {
+  std::lock_guard<std::mutex> lk(mu_);
+  if (add) {
+    openFds_.push_back(fd);
+  } else {
+    openFds_.erase(std::remove(openFds_.begin(), openFds_.end(), fd), openFds_.end());
+  }
+}
+
+void TTurvServer::Serve(int fd) {
+  unsigned char buf[kRsvHdrSize];
+  RSVHDR rq;
+  std::int32_t err = 0;
+  if (ReadExact(fd, buf, sizeof buf, err) && RsvDecode(buf, sizeof buf, rq, err)) {
+    if (rq.cmd == rcmRegister) {
+      Register(fd, rq);
+    } else if (rq.cmd == rcmOpenReadChannel) {
+      OpenReadChannel(fd, rq);
+    }
+  }
+  TrackFd(fd, false);
+  close(fd);
+}
+
+void TTurvServer::Register(int fd, const RSVHDR&) {
+  RSVHDR reply;
+  reply.cmd = rcmRegister;
+  std::int32_t err = 0;
+  if (TServerHooks::Take(hooks_.refuseRegistrations)) {
+    std::string bytes = HeaderBytes(reply);
+    WriteAll(fd, bytes.data(), bytes.size(), err);
+    return;
+  }
+  auto reg = std::make_shared<TRegistration>();
+  reg->mainFd = fd;
+  reg->lastLife = std::chrono::steady_clock::now();
+  {
+    std::lock_guard<std::mutex> lk(mu_);
+    if (stopping_) return;
+    do reg->id = RandomPositive(); while (regs_.count(reg->id));
+    regs_[reg->id] = reg;
+    ++activeSessions_;
+  }
+  reply.hnd = reg->id;
+  std::string bytes = HeaderBytes(reply);
+  if (WriteAll(fd, bytes.data(), bytes.size(), err)) {
+    TSession session(*this, reg);
+    session.Run();
+  }
+  DropRegistration(reg->id);
+  {
+    // The descriptor is closed by the caller; its number may be reused at once.
+    std::lock_guard<std::mutex> wl(reg->writeMu);
+    reg->mainFd = -1;
+  }
+  std::lock_guard<std::mutex> lk(mu_);
+  --activeSessions_;
+  cv_.notify_all();
+}
+
+void TTurvServer::OpenReadChannel(int fd, const RSVHDR& rq) {
+  std::shared_ptr<TRegistration> reg;
+  {
+    std::lock_guard<std::mutex> lk(mu_);
+    auto it = regs_.find(rq.hnd);
+    // An unknown id or one whose channel is bound already is refused by closing:
+    // no other process can take over a session's notices.
+    if (rq.hnd == 0 || it == regs_.end() || it->second->readFd >= 0) return;
+    reg = it->second;
+    std::lock_guard<std::mutex> wl(reg->writeMu);
+    reg->readFd = fd;
+  }
+  if (hooks_.failReadAck) return DropRegistration(reg->id);
+  RSVHDR ack;
+  ack.cmd = rcmOpenReadChannel;
+  ack.hnd = reg->id;
+  std::string bytes = HeaderBytes(ack);
+  std::int32_t err = 0;
+  {
+    std::lock_guard<std::mutex> wl(reg->writeMu);
+    if (!WriteAll(fd, bytes.data(), bytes.size(), err)) return DropRegistration(reg->id);
+  }
+  cv_.notify_all();
+  if (!hooks_.closeReadAfterAck) {
+    // The client never writes here; a read returns only when the socket goes.
+    char c;
+    while (ReadExact(fd, &c, 1, err)) {
+    }
+  }
+  std::lock_guard<std::mutex> wl(reg->writeMu);
+  reg->readFd = -1;
+  ShutSock(reg->mainFd);
+}
+
+void TTurvServer::DropRegistration(std::int32_t id) {
+  std::shared_ptr<TRegistration> reg;
+  {
+    std::lock_guard<std::mutex> lk(mu_);
+    auto it = regs_.find(id);
+    if (it == regs_.end()) return;
+    reg = it->second;
+    regs_.erase(it);
+  }
+  cv_.notify_all();
+  std::lock_guard<std::mutex> wl(reg->writeMu);
+  ShutSock(reg->readFd);
+  ShutSock(reg->mainFd);
+}
+
+std::shared_ptr<TRegistration> TTurvServer::FindRegistration(std::int32_t id) {
+  std::lock_guard<std::mutex> lk(mu_);
+  auto it = regs_.find(id);
+  return it == regs_.end() ? nullptr : it->second;
+}
+
+std::vector<std::int32_t> TTurvServer::Registrations() {
+  std::lock_guard<std::mutex> lk(mu_);
+  std::vector<std::int32_t> ids;
+  for (auto& [id, reg] : regs_) {
+    std::lock_guard<std::mutex> wl(reg->writeMu);
+    if (reg->readFd >= 0) ids.push_back(id);
+  }
+  return ids;
+}
+
+bool TTurvServer::WaitRegistrations(std::size_t n, std::uint32_t ms) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    if (Registrations().size() >= n) return true;
+    std::unique_lock<std::mutex> lk(mu_);
+    if (cv_.wait_until(lk, until) == std::cv_status::timeout) return Registrations().size() >= n;
+  }
+}
+
+bool TTurvServer::SendNotice(std::int32_t regId, const RSVHDR& notice, std::int32_t& err) {
+  err = 0;
+  auto reg = FindRegistration(regId);
+  if (!reg) {
+    err = errRsvNoServer;
+    return false;
+  }
+  std::string bytes = HeaderBytes(notice);
+  std::lock_guard<std::mutex> wl(reg->writeMu);
+  if (reg->readFd < 0) {
+    err = errRsvNoServer;
+    return false;
+  }
+  return WriteAll(reg->readFd, bytes.data(), bytes.size(), err);
+}
+
+bool TTurvServer::LastLife(std::int32_t regId, std::chrono::steady_clock::time_point& t) {
+  auto reg = FindRegistration(regId);
+  if (!reg) return false;
+  std::lock_guard<std::mutex> wl(reg->writeMu);
+  t = reg->lastLife;
+  return true;
+}
+
+std::int32_t TTurvServer::NewHandle() {
+  std::lock_guard<std::mutex> lk(mu_);
+  if (nextHandle_ <= 0) nextHandle_ = 1;
+  return nextHandle_++;
+}
+
+void TTurvServer::WatchCursor(std::int32_t regId, std::int32_t handle, TSrvCursor* cur) {
+  std::lock_guard<std::mutex> lk(watchMu_);
+  watched_[handle] = {regId, cur};
+}
+
+void TTurvServer::UnwatchCursor(std::int32_t handle) {
+  std::lock_guard<std::mutex> lk(watchMu_);
+  watched_.erase(handle);
+}
+
+void TTurvServer::TableChanged(std::int32_t regId, const std::string& table) {
+  std::vector<std::pair<std::int32_t, std::int32_t>> tell;  // registration, cursor
+  {
+    std::lock_guard<std::mutex> lk(watchMu_);
+    for (auto& [handle, w] : watched_) {
+      if (FoldUpperUtf8(w.cur->BaseTable()) != FoldUpperUtf8(table)) continue;
+      w.cur->MarkStale();
+      if (w.regId != regId) tell.emplace_back(w.regId, handle);
+    }
+  }
+  for (auto [reg, handle] : tell) {
+    RSVHDR n;
+    n.cmd = rntCursorChanged;
+    n.hnd = handle;
+    n.a78 = csmChange;
+    std::int32_t err = 0;
+    SendNotice(reg, n, err);
+  }
+}
+
+void TTurvServer::WaitForStop() {
+  std::unique_lock<std::mutex> lk(mu_);
+  cv_.wait(lk, [this] { return stopping_; });
+}
+
+void TTurvServer::Stop() {
+  {
+    std::lock_guard<std::mutex> lk(mu_);
+    if (stopping_ && !acceptThread_.joinable() && threads_.empty()) return;
+    stopping_ = true;
+  }
+  cv_.notify_all();
+  if (wakeFd_[1] >= 0) {
+    char c = 1;
+    [[maybe_unused]] ssize_t k = write(wakeFd_[1], &c, 1);
+  }
+  if (acceptThread_.joinable()) acceptThread_.join();
+  CloseSock(tcpFd_);
+  CloseSock(unixFd_);
+  CloseSock(wakeFd_[0]);
+  CloseSock(wakeFd_[1]);
+  if (!socketPath_.empty()) unlink(socketPath_.c_str());
+
+  // Ask every client to let go (notice 2); each answers with command 1 on its
+  // main channel, which ends its session.
+  RSVHDR bye;
+  bye.cmd = rntDisconnect;
+  std::int32_t err = 0;
+  std::vector<std::int32_t> told;
+  for (std::int32_t id : Registrations())
+    if (SendNotice(id, bye, err)) told.push_back(id);
+  {
+    std::unique_lock<std::mutex> lk(mu_);
+    cv_.wait_for(lk, std::chrono::milliseconds(opt_.stopWaitMs), [&] {
+      for (std::int32_t id : told)
+        if (regs_.count(id)) return false;
+      return true;
+    });
+    for (int fd : openFds_) ShutSock(fd);
+  }
+  std::list<Worker> threads;
+  {
+    std::lock_guard<std::mutex> lk(mu_);
+    threads.swap(threads_);
+  }
+  for (auto& w : threads) w.t.join();
+}

@@ -1,0 +1,127 @@
+// turvsqld's core: listeners, registrations, sessions, notices, shutdown.
+//
+// A TTurvServer serves the database server's wire protocol on a TCP address and,
+// when a socket folder is given, on the Unix-domain socket "<NAME>_Channel" in
+// that folder (mode 0700). Tests start it in-process on an ephemeral port:
+//   TServerOptions o; o.dataFile = dir + "/data.db"; o.socketDir = dir + "/pipes";
+//   TTurvServer srv; int32_t err; srv.Start(o, err);  ... srv.Port() ...  srv.Stop();
+// Every accepted socket gets a thread of its own. A socket that opens with
+// command 93 becomes a session's main channel and gets a registration id; a
+// socket that opens with command 94 and a known, unbound id becomes that
+// session's read channel, on which the server writes notices and nothing else.
+// Stop sends notice 2 to every session, waits a little for the answers, then
+// shuts every socket and joins every thread; nothing is killed.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dbclient/protocol.h"
+#include "server/hooks.h"
+
+// The 110 bytes of a header, as every reply and notice begins.
+std::string HeaderBytes(const RSVHDR& h);
+
+struct TServerOptions {
+  std::string dataFile;                 // the SQLite database file
+  std::string listen = "127.0.0.1:0";   // TCP address; port 0 takes a free one
+  std::string name = "TURVSQL";         // server name; the socket is "<NAME>_Channel"
+  std::string socketDir;                // folder of the Unix-domain socket; empty: none
+  std::vector<std::string> databases;   // database names served; empty: any name
+  std::uint32_t stopWaitMs = 1000;      // how long Stop waits for the answers to notice 2
+  std::int32_t handleBase = 0;          // first cursor/table handle; 0: a random one
+  std::size_t maxPayload = 64u << 20;   // largest payload a request may announce
+};
+
+class TSession;
+class TSrvCursor;
+
+// One registration: the main socket of a client and, once bound, its read socket.
+struct TRegistration {
+  std::int32_t id = 0;
+  int mainFd = -1;
+  int readFd = -1;              // -1 until command 94 binds it
+  std::mutex writeMu;           // one writer at a time on the read socket
+  std::chrono::steady_clock::time_point lastLife;
+};
+
+class TTurvServer {
+ public:
+  TTurvServer();
+  ~TTurvServer();
+  TTurvServer(const TTurvServer&) = delete;
+  TTurvServer& operator=(const TTurvServer&) = delete;
+
+  bool Start(const TServerOptions& options, std::int32_t& err);
+  void Stop();
+
+  const TServerOptions& Options() const { return opt_; }
+  std::uint16_t Port() const { return port_; }
+  std::string SocketPath() const { return socketPath_; }
+  TServerHooks& Hooks() { return hooks_; }
+
+  // Ids of the registrations whose read channel is bound, in no order.
+  std::vector<std::int32_t> Registrations();
+  // Waits at most ms until n read channels are bound.
+  bool WaitRegistrations(std::size_t n, std::uint32_t ms);
+  // Writes one 110-byte notice on the read channel of a registration.
+  bool SendNotice(std::int32_t regId, const RSVHDR& notice, std::int32_t& err);
+  // Time of the last life signal (command 102) of a registration.
+  bool LastLife(std::int32_t regId, std::chrono::steady_clock::time_point& t);
+
+  // Used by sessions.
+  std::int32_t NewHandle();
+  // The cursors of all sessions by their base tables: a change to a table
+  // marks every cursor on it for a new read and tells the other sessions
+  // with notice 50 (csmChange).
+  void WatchCursor(std::int32_t regId, std::int32_t handle, TSrvCursor* cur);
+  void UnwatchCursor(std::int32_t handle);
+  void TableChanged(std::int32_t regId, const std::string& table);
+  bool Stopping() const { return stopping_; }
+  // Blocks until the server stops (the "never answer" fault).
+  void WaitForStop();
+  void DropRegistration(std::int32_t id);
+  std::shared_ptr<TRegistration> FindRegistration(std::int32_t id);
+
+ private:
+  void AcceptLoop();
+  void Serve(int fd);
+  void OpenReadChannel(int fd, const RSVHDR& rq);
+  void Register(int fd, const RSVHDR& rq);
+  void TrackFd(int fd, bool add);
+
+  TServerOptions opt_;
+  TServerHooks hooks_;
+  std::uint16_t port_ = 0;
+  std::string socketPath_;
+  int tcpFd_ = -1, unixFd_ = -1, wakeFd_[2] = {-1, -1};
+  bool stopping_ = false;
+  std::thread acceptThread_;
+
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::map<std::int32_t, std::shared_ptr<TRegistration>> regs_;
+  struct Worker {
+    std::thread t;
+    std::atomic<bool> done{false};
+  };
+  std::list<Worker> threads_;
+  std::vector<int> openFds_;
+  std::size_t activeSessions_ = 0;
+  std::int32_t nextHandle_ = 0;
+  struct Watched {
+    std::int32_t regId;
+    TSrvCursor* cur;
+  };
+  std::mutex watchMu_;
+  std::map<std::int32_t, Watched> watched_;
+};

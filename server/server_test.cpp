@@ -1,0 +1,253 @@
+// The transport as a client meets it: registration, the read channel, notices,
+// databases, the disconnect handshake, malformed requests and shutdown.
+#include "server/server.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+#include <thread>
+
+#include "server/servertest_testutil.h"
+
+namespace {
+
+TEST_F(ServerTest, RegistersOnBothTransportsAndDeliversNoticesOnTheReadChannelOnly) {
+  StartServer();
+  struct stat st{};
+  ASSERT_EQ(stat(opt_.socketDir.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(srv_.SocketPath(), opt_.socketDir + "/TESTSRV_Channel");
+
+  RawSocket m1, r1, m2, r2;
+  std::int32_t a = Open(m1, r1), b = Open(m2, r2, true);
+  EXPECT_NE(a, b);
+  ASSERT_TRUE(srv_.WaitRegistrations(2, 2000));
+
+  struct Case { std::int32_t cmd; int off; std::int32_t v; std::string text; };
+  const Case cases[] = {{1, 74, 1 << 2, ""}, {50, 86, 7, ""}, {56, 4, 50, "TABLE1"},
+                        {89, 4, 12, "Hello"}, {90, 78, -3, "apl"}, {4711, 4, 0, ""}};
+  for (const Case& c : cases) {
+    RSVHDR n;
+    n.cmd = c.cmd;
+    n.hnd = c.off == 4 ? c.v : 0;
+    n.a74 = c.off == 74 ? c.v : 0;
+    n.a78 = c.off == 78 ? c.v : 0;
+    n.a86 = c.off == 86 ? c.v : 0;
+    n.txt = c.text;
+    std::int32_t err = 0;
+    ASSERT_TRUE(srv_.SendNotice(b, n, err)) << c.cmd;
+    RawFrame got;
+    ASSERT_TRUE(r2.Recv(got));
+    EXPECT_EQ(got.I32(0), c.cmd);
+    EXPECT_EQ(got.I32(c.off), c.v);
+    EXPECT_EQ(got.Text(), c.text);
+  }
+  EXPECT_TRUE(m2.Quiet());
+  EXPECT_TRUE(r1.Quiet());
+
+  // The life signal has no reply and is recorded.
+  auto before = std::chrono::steady_clock::now();
+  ASSERT_TRUE(m1.Send(RawFrame(102)));
+  RawFrame r = Connect(m1, "SUPPLY", "IVANOV", "secret");  // a later request orders the two
+  EXPECT_NE(r.I32(4), 0);
+  std::chrono::steady_clock::time_point life;
+  ASSERT_TRUE(srv_.LastLife(a, life));
+  EXPECT_GE(life, before);
+}
+
+TEST_F(ServerTest, ReadChannelRefusesUnknownAndBoundIds) {
+  StartServer();
+  RawSocket m, r;
+  std::int32_t id = Open(m, r);
+  for (std::int32_t bad : {0, id ^ 0x5A5A, id}) {
+    RawSocket thief;
+    ASSERT_TRUE(thief.ConnectTcp(srv_.Port()));
+    ASSERT_TRUE(thief.Send(RawFrame(94).I32(4, bad).Text("OTHER")));
+    EXPECT_TRUE(thief.PeerClosed()) << bad;
+  }
+  // The rightful channel still gets its notices.
+  RSVHDR n;
+  n.cmd = 89;
+  n.txt = "still here";
+  std::int32_t err = 0;
+  ASSERT_TRUE(srv_.SendNotice(id, n, err));
+  RawFrame got;
+  ASSERT_TRUE(r.Recv(got));
+  EXPECT_EQ(got.Text(), "still here");
+}
+
+TEST_F(ServerTest, ConnectChecksAccountsAndDatabases) {
+  StartServer();
+  RawSocket m, r;
+  Open(m, r);
+  struct Case { std::string db, user, psw; std::int32_t err; };
+  const Case cases[] = {{"SUPPLY", "IVANOV", "wrong", 102}, {"SUPPLY", "NOBODY", "secret", 101},
+                        {"OTHER", "IVANOV", "secret", 561}, {"supply", "IVANOV", "secret~", 0},
+                        {"SUPPLY", "IVANOV", "secret", 0}};
+  std::vector<std::int32_t> handles;
+  for (const Case& c : cases) {
+    RawFrame rep = Connect(m, c.db, c.user, c.psw);
+    EXPECT_EQ(rep.I32(98), c.err) << c.user << "/" << c.psw;
+    EXPECT_EQ(rep.I32(4) != 0, c.err == 0);
+    if (rep.I32(4)) handles.push_back(rep.I32(4));
+  }
+  ASSERT_EQ(handles.size(), 2u);
+  EXPECT_NE(handles[0], handles[1]);
+
+  // A password holding commas reaches the check whole.
+  {
+    TSqlStore store;
+    std::int32_t err = 0;
+    ASSERT_TRUE(store.Open(opt_.dataFile, err));
+    ASSERT_TRUE(TUserStore(store, 1000).AddUser("PETROV", "a,b,,c", err));
+  }
+  EXPECT_NE(Connect(m, "SUPPLY", "PETROV", "a,b,,c").I32(4), 0);
+
+  // Disconnecting a database answers 0; an unknown handle is refused.
+  RawFrame rep;
+  ASSERT_TRUE(m.Send(RawFrame(12).I32(4, handles[0])));
+  ASSERT_TRUE(m.Recv(rep));
+  EXPECT_EQ(rep.I32(4), 0);
+  ASSERT_TRUE(m.Send(RawFrame(12).I32(4, handles[0])));
+  ASSERT_TRUE(m.Recv(rep));
+  EXPECT_EQ(rep.I32(4), handles[0]);
+  EXPECT_EQ(rep.I32(98), 104);
+}
+
+TEST_F(ServerTest, DisconnectHandshakeClosesBothChannels) {
+  StartServer();
+  RawSocket m, r;
+  Open(m, r);
+  ASSERT_TRUE(m.Send(RawFrame(2)));
+  RawFrame n;
+  ASSERT_TRUE(r.Recv(n));
+  EXPECT_EQ(n.I32(0), 2);
+  EXPECT_TRUE(m.Quiet());
+  ASSERT_TRUE(m.Send(RawFrame(1)));
+  EXPECT_TRUE(m.PeerClosed());
+  EXPECT_TRUE(r.PeerClosed());
+  EXPECT_TRUE(srv_.Registrations().empty());
+}
+
+TEST_F(ServerTest, MalformedRequestsCloseOnlyTheirConnection) {
+  opt_.maxPayload = 1 << 20;
+  StartServer();
+  RawSocket good, goodRead;
+  Open(good, goodRead);
+  struct Case { const char* what; RawFrame f; std::string tail; bool shutWrite; };
+  const Case cases[] = {
+      {"unknown command", RawFrame(777), "", false},
+      {"negative length", RawFrame(9).I32(74, -1), "", false},
+      {"length above the ceiling", RawFrame(9).I32(74, (1 << 20) + 1), "", false},
+      {"truncated payload", RawFrame(9).I32(74, 100), "v1,0,0,", true},
+      {"bad text slot", RawFrame(9).I32(74, 0).Text("x"), "", false},
+  };
+  for (Case c : cases) {
+    if (std::string(c.what) == "bad text slot") c.f.b[8] = 200;  // length byte beyond 64
+    RawSocket m, r;
+    Open(m, r);
+    ASSERT_TRUE(m.Send(c.f, c.tail));
+    if (c.shutWrite) m.ShutWrite();
+    EXPECT_TRUE(m.PeerClosed()) << c.what;
+    EXPECT_TRUE(r.PeerClosed()) << c.what;
+  }
+  EXPECT_NE(Connect(good, "SUPPLY", "IVANOV", "secret").I32(4), 0);
+  EXPECT_EQ(srv_.Registrations().size(), 1u);
+}
+
+TEST_F(ServerTest, HooksMisbehaveOnDemand) {
+  StartServer();
+  // A dropped connection, then a refused registration (id 0).
+  srv_.Hooks().dropConnections = 1;
+  {
+    RawSocket m;
+    ASSERT_TRUE(m.ConnectTcp(srv_.Port()));
+    EXPECT_TRUE(m.PeerClosed());
+  }
+  srv_.Hooks().refuseRegistrations = 1;
+  {
+    RawSocket m;
+    ASSERT_TRUE(m.ConnectTcp(srv_.Port()));
+    ASSERT_TRUE(m.Send(RawFrame(93).Text("CompVirsion")));
+    RawFrame r;
+    ASSERT_TRUE(m.Recv(r));
+    EXPECT_EQ(r.I32(4), 0);
+  }
+  RawSocket m, r;
+  Open(m, r);
+  // 262 twice, then the connect goes through.
+  srv_.Hooks().refuseConnects = 2;
+  EXPECT_EQ(Connect(m, "SUPPLY", "IVANOV", "secret").I32(98), 262);
+  EXPECT_EQ(Connect(m, "SUPPLY", "IVANOV", "secret").I32(98), 262);
+  EXPECT_NE(Connect(m, "SUPPLY", "IVANOV", "secret").I32(4), 0);
+  // A patched reply slot, then a drop after the header.
+  srv_.Hooks().Arm(TFault::Patch(9, 74, -5));
+  EXPECT_EQ(Connect(m, "SUPPLY", "IVANOV", "secret").I32(74), -5);
+  // A refused database disconnect answers the handle.
+  std::int32_t h = Connect(m, "SUPPLY", "IVANOV", "secret").I32(4);
+  srv_.Hooks().refuseDbDisconnect = true;
+  RawFrame rep;
+  ASSERT_TRUE(m.Send(RawFrame(12).I32(4, h)));
+  ASSERT_TRUE(m.Recv(rep));
+  EXPECT_EQ(rep.I32(4), h);
+  srv_.Hooks().refuseDbDisconnect = false;
+  // The read channel's acknowledgement withheld, or the channel closed after it.
+  for (bool fail : {true, false}) {
+    srv_.Hooks().failReadAck = fail;
+    srv_.Hooks().closeReadAfterAck = !fail;
+    RawSocket m2, r2;
+    ASSERT_TRUE(m2.ConnectTcp(srv_.Port()));
+    RawFrame reg;
+    ASSERT_TRUE(m2.Send(RawFrame(93).Text("406.0.6.1")));
+    ASSERT_TRUE(m2.Recv(reg));
+    ASSERT_TRUE(r2.ConnectTcp(srv_.Port()));
+    ASSERT_TRUE(r2.Send(RawFrame(94).I32(4, reg.I32(4))));
+    RawFrame ack;
+    EXPECT_EQ(r2.Recv(ack), !fail);
+    EXPECT_TRUE(r2.PeerClosed());
+    EXPECT_TRUE(m2.PeerClosed());
+  }
+  srv_.Hooks().failReadAck = false;
+  srv_.Hooks().closeReadAfterAck = false;
+  // No notice 2 for a disconnect: the client's wait runs out.
+  srv_.Hooks().noNoticeTwo = true;
+  {
+    RawSocket m3, r3;
+    Open(m3, r3);
+    ASSERT_TRUE(m3.Send(RawFrame(2)));
+    ASSERT_TRUE(m3.Send(RawFrame(102)));
+    EXPECT_EQ(Connect(m3, "SUPPLY", "IVANOV", "secret").I32(98), 0);  // the session is still serving
+    EXPECT_TRUE(r3.Quiet());
+  }
+  srv_.Hooks().noNoticeTwo = false;
+  srv_.Hooks().Arm(TFault::Of(9, TFaultKind::DropMidReply));
+  std::string text = "v1,0,0,SUPPLY,IVANOV,secret,";
+  ASSERT_TRUE(m.Send(RawFrame(9).I32(74, static_cast<std::int32_t>(text.size())), text));
+  std::string got;
+  EXPECT_TRUE(m.RecvBytes(55, got));
+  EXPECT_TRUE(m.PeerClosed());
+}
+
+TEST_F(ServerTest, StopAsksClientsToLetGoAndEndsEveryThread) {
+  StartServer();
+  RawSocket m1, r1, m2, r2;
+  Open(m1, r1);
+  Open(m2, r2);
+  ASSERT_TRUE(srv_.WaitRegistrations(2, 2000));
+  // The first client answers notice 2 as the client does; the second hangs in a request.
+  srv_.Hooks().Arm(TFault::Of(9, TFaultKind::Hang));
+  std::string text = "v1,0,0,SUPPLY,IVANOV,secret,";
+  ASSERT_TRUE(m2.Send(RawFrame(9).I32(74, static_cast<std::int32_t>(text.size())), text));
+  std::thread answer([&] {
+    RawFrame n;
+    if (r1.Recv(n) && n.I32(0) == 2) m1.Send(RawFrame(1));
+  });
+  srv_.Stop();
+  answer.join();
+  EXPECT_TRUE(m1.PeerClosed());
+  EXPECT_TRUE(m2.PeerClosed());
+  EXPECT_FALSE(std::filesystem::exists(opt_.socketDir + "/TESTSRV_Channel"));
+}
+
+}  // namespace

@@ -1,0 +1,71 @@
+// The fixture of the server's tests: a server on a fresh data file, one
+// account, and the raw client's steps for registering and connecting.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <stdlib.h>
+
+#include "server/rawclient_testutil.h"
+#include "server/server.h"
+#include "server/users.h"
+
+class ServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/turvsql_srv_XXXXXX";
+    dir_ = mkdtemp(tmpl);
+    opt_.dataFile = dir_ + "/data.db";
+    opt_.socketDir = dir_ + "/pipes";
+    opt_.name = "testsrv";
+    opt_.databases = {"SUPPLY"};
+    opt_.stopWaitMs = 2000;
+    TSqlStore store;
+    std::int32_t err = 0;
+    ASSERT_TRUE(store.Open(opt_.dataFile, err));
+    TUserStore users(store, 1000);
+    ASSERT_TRUE(users.AddUser("IVANOV", "secret", err));
+    SetUpData(store);
+  }
+  // Tables and rows a test needs before the server starts.
+  virtual void SetUpData(TSqlStore&) {}
+  void TearDown() override {
+    srv_.Stop();
+    std::filesystem::remove_all(dir_);
+  }
+  void StartServer() {
+    std::int32_t err = 0;
+    ASSERT_TRUE(srv_.Start(opt_, err)) << err;
+  }
+
+  // Registers on a new main socket and binds a read socket; returns the id.
+  std::int32_t Open(RawSocket& main, RawSocket& rd, bool unixSocket = false) {
+    bool ok = unixSocket ? main.ConnectUnix(srv_.SocketPath()) : main.ConnectTcp(srv_.Port());
+    EXPECT_TRUE(ok);
+    RawFrame r;
+    EXPECT_TRUE(main.Send(RawFrame(93).Text("406.0.6.1")));
+    EXPECT_TRUE(main.Recv(r));
+    std::int32_t id = r.I32(4);
+    EXPECT_NE(id, 0);
+    ok = unixSocket ? rd.ConnectUnix(srv_.SocketPath()) : rd.ConnectTcp(srv_.Port());
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(rd.Send(RawFrame(94).I32(4, id).Text("MYCOMP")));
+    EXPECT_TRUE(rd.Recv(r));
+    return id;
+  }
+
+  // Command 9; returns the reply.
+  RawFrame Connect(RawSocket& main, const std::string& db, const std::string& user, const std::string& psw) {
+    std::string text = "v1,0,0," + db + "," + user + "," + psw + ",";
+    RawFrame r;
+    EXPECT_TRUE(main.Send(RawFrame(9).I32(74, static_cast<std::int32_t>(text.size())), text));
+    EXPECT_TRUE(main.Recv(r));
+    return r;
+  }
+
+  std::string dir_;
+  TServerOptions opt_;
+  TTurvServer srv_;
+};
+

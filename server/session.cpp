@@ -1,0 +1,175 @@
+// One registered client: request loop, session commands, databases.
+#include "server/session.h"
+
+#include "dbclient/commatext.h"
+#include "dbclient/fisatext.h"
+#include "server/netio.h"
+#include "server/sqlfold.h"
+#include "server/users.h"
+
+TSession::TSession(TTurvServer& server, std::shared_ptr<TRegistration> reg)
+    : srv_(server), reg_(std::move(reg)), fd_(reg_->mainFd) {}
+
+TSession::~TSession() {
+  for (auto& [h, cur] : cursors_) srv_.UnwatchCursor(h);
+}
+
+void TSession::DropCursor(std::int32_t h) {
+  srv_.UnwatchCursor(h);
+  cursors_.erase(h);
+}
+
+void TSession::Run() {
+  unsigned char buf[kRsvHdrSize];
+  while (!ended_) {
+    RSVHDR rq;
+    std::int32_t err = 0;
+    if (!ReadExact(fd_, buf, sizeof buf, err) || !RsvDecode(buf, sizeof buf, rq, err)) return;
+    if (!Handle(rq)) return;
+  }
+}
+
+bool TSession::ReadPayload(std::int64_t len, std::string& out) {
+  out.clear();
+  if (len < 0 || static_cast<std::uint64_t>(len) > srv_.Options().maxPayload) return false;
+  out.resize(static_cast<std::size_t>(len));
+  std::int32_t err = 0;
+  return len == 0 || ReadExact(fd_, out.data(), out.size(), err);
+}
+
+bool TSession::Send(std::int32_t cmd, std::string bytes) {
+  TFaultOutcome f = srv_.Hooks().Apply(cmd, bytes);
+  if (f.hang) {
+    srv_.WaitForStop();
+    return false;
+  }
+  std::int32_t err = 0;
+  if (f.send && !WriteAll(fd_, bytes.data(), std::min(f.sendLen, bytes.size()), err)) return false;
+  return !f.close;
+}
+
+bool TSession::SendHeader(const RSVHDR& h, const std::string& tail) { return Send(h.cmd, HeaderBytes(h) + tail); }
+
+TSrvDatabase* TSession::Db(std::int32_t h) {
+  auto it = dbs_.find(h);
+  return it == dbs_.end() ? nullptr : it->second.get();
+}
+
+TSrvCursor* TSession::Cursor(std::int32_t h) {
+  auto it = cursors_.find(h);
+  return it == cursors_.end() ? nullptr : it->second.get();
+}
+
+TSrvTable* TSession::Table(std::int32_t h) {
+  auto it = tables_.find(h);
+  return it == tables_.end() ? nullptr : it->second.get();
+}
+
+bool TSession::ReadStructure(const std::string& part, FISA& fi) {
+  std::string message;
+  return FisaFromText("v1," + part, fi, message) && FisaFitsRecord(fi);
+}
+
+bool TSession::Handle(const RSVHDR& rq) {
+  switch (rq.cmd) {
+    case rcmClientLife: {
+      std::lock_guard<std::mutex> lk(reg_->writeMu);
+      reg_->lastLife = std::chrono::steady_clock::now();
+      return true;
+    }
+    case rcmDisconnect: return DoClientDisconnect();
+    case rcmAnswerDiscon: ended_ = true; return true;
+    case rcmConnToDB: return DoConnect(rq);
+    case rcmDisConnDB: return DoDisconnectDb(rq);
+    case rcmOpenCursor: return DoOpenCursor(rq);
+    case rcmCloseCursor:
+    case rcmCountCursor:
+    case rcmPosKeyCursor:
+    case rcmSearchOrderCursor:
+    case rcmParamsCursor:
+    case rcmRentgenCursor: return DoCursor(rq);
+    case rcmFetchCursor: return DoFetch(rq);
+    case rcmSaveCursor: return DoSave(rq);
+    case rcmFisaCursor: return DoFisa(rq);
+    case rcmReadKyBlob:
+    case rcmUpdateKyBlob: return DoBlob(rq);
+    case rcmOpenTableName: return DoOpenTable(rq);
+    case rcmCloseTab:
+    case rcmCountTab:
+    case rcmReadTab: return DoTable(rq);
+    case rcmAddRecTab:
+    case rcmAddBlockTab: return DoAppend(rq);
+    default: return false;  // an unknown command: the stream cannot be trusted any more
+  }
+}
+
+bool TSession::DoClientDisconnect() {
+  // The client waits for notice 2 on its read channel and answers with command 1.
+  if (srv_.Hooks().noNoticeTwo) return true;
+  RSVHDR n;
+  n.cmd = rntDisconnect;
+  std::int32_t err = 0;
+  srv_.SendNotice(reg_->id, n, err);
+  return true;
+}
+
+bool TSession::DoConnect(const RSVHDR& rq) {
+  std::string text;
+  if (!ReadPayload(rq.a74, text)) return false;
+  RSVHDR reply;
+  reply.cmd = rq.cmd;
+  ConnItems c;
+  std::int32_t err = 0;
+  if (!ParseConnText(text, c, err)) {
+    reply.err = kErrSyntax;
+    return SendHeader(reply);
+  }
+  // One trailing "~" is not part of the password: the client stores it cut
+  // and sends it so on a reconnect.
+  if (!c.psw.empty() && c.psw.back() == '~') c.psw.pop_back();
+  if (TServerHooks::Take(srv_.Hooks().refuseConnects)) {
+    reply.err = kErrConnRetry;
+    return SendHeader(reply);
+  }
+  const auto& names = srv_.Options().databases;
+  std::string dbName = FoldUpper1251(c.name);
+  bool known = names.empty();
+  for (const auto& n : names) known = known || FoldUpperUtf8(n) == dbName;
+  auto db = std::make_unique<TSrvDatabase>();
+  db->name = c.name;
+  db->user = c.usr;
+  if (!known) {
+    reply.err = kErrUnknownDb;
+  } else if (db->store.Open(srv_.Options().dataFile, err)) {
+    TUserStore users(db->store);
+    users.CheckUser(c.usr, c.psw, err);
+    reply.err = err;
+  } else {
+    reply.err = err;
+  }
+  if (reply.err == 0) {
+    reply.hnd = srv_.NewHandle();
+    dbs_[reply.hnd] = std::move(db);
+  }
+  return SendHeader(reply);
+}
+
+bool TSession::DoDisconnectDb(const RSVHDR& rq) {
+  RSVHDR reply;
+  reply.cmd = rq.cmd;
+  if (!Db(rq.hnd)) {
+    reply.err = kErrNoDbHandle;
+    reply.hnd = rq.hnd;
+  } else if (srv_.Hooks().refuseDbDisconnect) {
+    reply.hnd = rq.hnd;
+  } else {
+    // The database's cursors and tables go with it.
+    std::vector<std::int32_t> gone;
+    for (auto& [h, cur] : cursors_)
+      if (cur->Database() == rq.hnd) gone.push_back(h);
+    for (std::int32_t h : gone) DropCursor(h);
+    std::erase_if(tables_, [&](const auto& t) { return t.second->Database() == rq.hnd; });
+    dbs_.erase(rq.hnd);
+  }
+  return SendHeader(reply);
+}

@@ -1,0 +1,156 @@
+// A session's cursor and blob commands: 19, 22, 25, 26, 46, 47, 49, 58, 73, 77, 85, 86.
+#include <cstring>
+
+#include "dbclient/commatext.h"
+#include "dbclient/fidoma.h"
+#include "dbclient/fisatext.h"
+#include "server/session.h"
+
+namespace {
+
+
+RSVHDR ReplyTo(const RSVHDR& rq) {
+  RSVHDR r;
+  r.cmd = rq.cmd;
+  return r;
+}
+
+}  // namespace
+
+bool TSession::DoOpenCursor(const RSVHDR& rq) {
+  std::string text;
+  if (!ReadPayload(rq.a74, text)) return false;
+  RSVHDR reply = ReplyTo(rq);
+  OpenItems o;
+  std::int32_t err = 0;
+  FISA fi;
+  TSrvDatabase* db = nullptr;
+  if (!ParseOpenCursorText(text, o, err) || !ReadStructure(o.structure, fi)) {
+    reply.err = kErrSyntax;
+  } else if (!(db = Db(o.hdb))) {
+    reply.err = kErrNoDbHandle;
+  } else {
+    auto cur = std::make_unique<TSrvCursor>(db->store, o.hdb, std::move(fi), "v1," + o.structure);
+    if (cur->Open(o.name, o.sel, err)) {
+      reply.hnd = srv_.NewHandle();
+      srv_.WatchCursor(reg_->id, reply.hnd, cur.get());
+      cursors_[reply.hnd] = std::move(cur);
+    }
+    reply.err = err;
+  }
+  FreeFisaDomains(fi);
+  return SendHeader(reply);
+}
+
+bool TSession::DoCursor(const RSVHDR& rq) {
+  RSVHDR reply = ReplyTo(rq);
+  std::string text;
+  if (rq.cmd == rcmParamsCursor && !ReadPayload(rq.a74, text)) return false;
+  std::int32_t h = rq.cmd == rcmCloseCursor ? rq.a74 : rq.cmd == rcmRentgenCursor ? rq.hnd : rq.a86;
+  TSrvCursor* cur = Cursor(h);
+  if (!cur) {
+    reply.err = kErrNoHandle;
+    if (rq.cmd == rcmCloseCursor) reply.hnd = h;
+    if (rq.cmd == rcmPosKeyCursor) reply.hnd = -1;
+    return SendHeader(reply);
+  }
+  std::int32_t err = 0, n = 0;
+  cur->Refresh();
+  switch (rq.cmd) {
+    case rcmCloseCursor: DropCursor(h); break;
+    case rcmCountCursor: reply.hnd = cur->Count(); break;
+    case rcmPosKeyCursor: reply.hnd = cur->PosKey(rq.key); break;
+    case rcmSearchOrderCursor:
+      reply.hnd = cur->SearchOrder(rq.txt.view(), rq.a74, n);
+      reply.a74 = n;
+      break;
+    case rcmParamsCursor:
+      reply.hnd = cur->SetParams(text, err);
+      reply.err = err;
+      break;
+    default: break;  // 73: nothing to look at here
+  }
+  return SendHeader(reply);
+}
+
+bool TSession::DoFetch(const RSVHDR& rq) {
+  // The reply is the header and exactly z bytes, whatever happens.
+  if (rq.a74 < 0 || static_cast<std::size_t>(rq.a74) > srv_.Options().maxPayload) return false;
+  RSVHDR reply = ReplyTo(rq);
+  std::string rec;
+  if (TSrvCursor* cur = Cursor(rq.a86)) {
+    cur->Refresh();
+    reply.hnd = cur->Fetch(rq.a78, rq.key, rec);
+  } else {
+    reply.err = kErrNoHandle;
+  }
+  rec.resize(static_cast<std::size_t>(rq.a74), '\0');
+  return SendHeader(reply, rec);
+}
+
+bool TSession::DoSave(const RSVHDR& rq) {
+  // The key area and the record follow the header; the reply always carries zb bytes.
+  std::string keyArea, rec;
+  if (!ReadPayload(rq.a74, keyArea) || !ReadPayload(rq.a82, rec)) return false;
+  RSVHDR reply = ReplyTo(rq);
+  std::string stored = rec;
+  std::int32_t err = kErrNoHandle, ren = 0;
+  if (TSrvCursor* cur = Cursor(rq.a86)) {
+    reply.hnd = cur->Save(rq.a78, keyArea, rec, ren, stored, err);
+    if (reply.hnd) srv_.TableChanged(reg_->id, cur->BaseTable());
+  }
+  reply.err = err;
+  reply.a74 = ren;
+  stored.resize(rec.size(), '\0');
+  return SendHeader(reply, stored);
+}
+
+bool TSession::DoFisa(const RSVHDR& rq) {
+  RSVHDR reply = ReplyTo(rq);
+  TSrvCursor* cur = Cursor(rq.a74);
+  if (!cur) {
+    reply.err = kErrNoHandle;
+    return SendHeader(reply);
+  }
+  std::string text = cur->StructText();
+  if (srv_.Hooks().differentStructure) {
+    // The same structure under another title: the client must refuse it.
+    FISA fi;
+    std::string message;
+    std::int32_t err = 0;
+    if (FisaFromText(text, fi, message)) {
+      fi.tit += "_X";
+      text = "v1,";
+      FisaToText(text, fi, fi.tdb, err);
+    }
+    FreeFisaDomains(fi);
+  }
+  reply.a74 = static_cast<std::int32_t>(text.size());
+  return SendHeader(reply, text);
+}
+
+bool TSession::DoBlob(const RSVHDR& rq) {
+  RSVHDR reply = ReplyTo(rq);
+  std::string bytes;
+  if (rq.cmd == rcmUpdateKyBlob && !ReadPayload(rq.a82, bytes)) return false;
+  TSrvCursor* cur = Cursor(rq.a86);
+  std::int32_t err = kErrNoHandle;
+  bool ok = false;
+  if (cur && rq.cmd == rcmReadKyBlob) {
+    ok = cur->ReadBlob(rq.txt.view(), rq.key, bytes, err);
+  } else if (cur) {
+    ok = cur->UpdateBlob(rq.txt.view(), rq.key, bytes, err);
+    bytes.clear();
+    if (ok) srv_.TableChanged(reg_->id, cur->BaseTable());
+  }
+  reply.err = err;
+  if (rq.cmd == rcmUpdateKyBlob) {
+    reply.hnd = ok;
+    return SendHeader(reply);
+  }
+  // 85: result at +78, size at +74, then the bytes (none on failure).
+  if (!ok) bytes.clear();
+  reply.a78 = ok;
+  reply.a74 = static_cast<std::int32_t>(bytes.size());
+  return SendHeader(reply, bytes);
+}

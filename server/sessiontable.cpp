@@ -1,0 +1,92 @@
+// A session's table commands: 17, 4, 5, 6, 8, 79.
+#include "dbclient/commatext.h"
+#include "dbclient/fidoma.h"
+#include "dbclient/huffman.h"
+#include "server/session.h"
+
+bool TSession::DoOpenTable(const RSVHDR& rq) {
+  std::string text;
+  if (!ReadPayload(rq.a74, text)) return false;
+  RSVHDR reply;
+  reply.cmd = rq.cmd;
+  OpenItems o;
+  std::int32_t err = 0;
+  FISA fi;
+  TSrvDatabase* db = nullptr;
+  if (!ParseOpenTableText(text, o, err) || !ReadStructure(o.structure, fi)) {
+    reply.err = kErrSyntax;
+  } else if (!(db = Db(o.hdb))) {
+    reply.err = kErrNoDbHandle;
+  } else {
+    auto t = std::make_unique<TSrvTable>(db->store, o.hdb, std::move(fi));
+    if (t->Open(o.name, err)) {
+      reply.hnd = srv_.NewHandle();
+      reply.a74 = t->Fisa().siz;
+      tables_[reply.hnd] = std::move(t);
+    }
+    reply.err = err;
+  }
+  FreeFisaDomains(fi);
+  return SendHeader(reply);
+}
+
+bool TSession::DoTable(const RSVHDR& rq) {
+  RSVHDR reply;
+  reply.cmd = rq.cmd;
+  TSrvTable* t = Table(rq.hnd);
+  std::int32_t err = t ? 0 : kErrNoHandle;
+  if (rq.cmd == rcmCloseTab) {
+    if (t) tables_.erase(rq.hnd);
+    else reply.hnd = rq.hnd;
+    reply.err = err;
+    return SendHeader(reply);
+  }
+  if (rq.cmd == rcmCountTab) {
+    std::int64_t n = -1;
+    if (t) t->Count(n, err);
+    reply.a74 = static_cast<std::int32_t>(n);
+    reply.err = err;
+    return SendHeader(reply);
+  }
+  // 6: no header, the record of the asked size and an int32 error code.
+  if (rq.a74 < 0 || static_cast<std::size_t>(rq.a74) > srv_.Options().maxPayload) return false;
+  std::string rec;
+  if (t && rq.a74 != t->Fisa().siz) err = kErrRecordSize;
+  else if (t) t->Read(rq.a78, rec, err);
+  rec.resize(static_cast<std::size_t>(rq.a74), '\0');
+  for (int i = 0; i < 4; ++i) rec += static_cast<char>(static_cast<std::uint32_t>(err) >> (8 * i));
+  return Send(rq.cmd, rec);
+}
+
+bool TSession::DoAppend(const RSVHDR& rq) {
+  std::string payload;
+  std::int32_t len = rq.cmd == rcmAddRecTab ? rq.a74 : rq.a86;
+  if (!ReadPayload(len, payload)) return false;
+  RSVHDR reply;
+  reply.cmd = rq.cmd;
+  TSrvTable* t = Table(rq.hnd);
+  std::int32_t err = 0;
+  std::string records;
+  if (!t) {
+    err = kErrNoHandle;
+  } else if (rq.a74 != t->Fisa().siz) {
+    err = kErrRecordSize;
+  } else if (rq.cmd == rcmAddRecTab) {
+    records = std::move(payload);
+  } else if (rq.a78 < 0 || static_cast<std::size_t>(rq.a78) > srv_.Options().maxPayload) {
+    return false;
+  } else {
+    // A block whose head, length or check value is wrong is refused whole.
+    records.resize(static_cast<std::size_t>(rq.a78));
+    std::int32_t n = rq.a78;
+    if (!HuffDecode(payload.data(), static_cast<std::int32_t>(payload.size()), records.data(), n) ||
+        n != rq.a78) {
+      err = errRsvBadData;
+      records.clear();
+    }
+  }
+  if (!err && t->Append(records, err)) srv_.TableChanged(reg_->id, t->Name());
+  reply.a78 = err == 0;
+  reply.err = err;
+  return SendHeader(reply);
+}

@@ -1,0 +1,160 @@
+// The server's storage over SQLite: connection, prepared statements, bound values.
+#include "server/sqlstore.h"
+
+#include <sqlite3.h>
+
+#include "server/sqlfold.h"
+
+TSqlStore::~TSqlStore() { Close(); }
+
+bool TSqlStore::Open(const std::string& path, std::int32_t& err) {
+  err = 0;
+  Close();
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+  if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+    Close();
+    err = kErrStore;
+    return false;
+  }
+  sqlite3_busy_timeout(db_, 5000);
+  sqlite3_extended_result_codes(db_, 1);
+  if (!RegisterFolding(db_)) {
+    Close();
+    err = kErrStore;
+    return false;
+  }
+  // WAL with NORMAL sync: a crash of the server loses nothing committed; only a
+  // power cut can lose the last commits, never the file's consistency.
+  if (!Run("pragma journal_mode=wal", {}, err) || !Run("pragma synchronous=normal", {}, err)) {
+    Close();
+    return false;
+  }
+  return true;
+}
+
+void TSqlStore::Close() {
+  if (db_) sqlite3_close_v2(db_);
+  db_ = nullptr;
+}
+
+std::string TSqlStore::LastError() const { return db_ ? sqlite3_errmsg(db_) : "not open"; }
+
+bool TSqlStore::Run(std::string_view sql, const std::vector<TSqlValue>& params, std::int32_t& err,
+                    std::vector<TSqlRow>* rows, std::vector<std::string>* names, std::int64_t* changes,
+                    std::vector<std::string>* decls) {
+  TSqlStmt st(*this, sql, err);
+  if (!st.Ok() || !st.Bind(params, err)) return false;
+  if (names) {
+    names->clear();
+    for (int i = 0; i < st.ColumnCount(); ++i) names->push_back(st.ColumnName(i));
+  }
+  if (decls) {
+    decls->clear();
+    for (int i = 0; i < st.ColumnCount(); ++i) decls->push_back(st.ColumnDecl(i));
+  }
+  while (st.Step(err)) {
+    if (!rows) continue;
+    TSqlRow row;
+    for (int i = 0; i < st.ColumnCount(); ++i) row.push_back(st.Column(i));
+    rows->push_back(std::move(row));
+  }
+  if (err) return false;
+  if (changes) *changes = sqlite3_changes64(db_);
+  return true;
+}
+
+TSqlStmt::TSqlStmt(TSqlStore& store, std::string_view sql, std::int32_t& err) {
+  err = 0;
+  const char* tail = nullptr;
+  int rc = store.Handle() ? sqlite3_prepare_v2(store.Handle(), sql.data(), static_cast<int>(sql.size()),
+                                               &st_, &tail)
+                          : SQLITE_MISUSE;
+  if (rc != SQLITE_OK || !st_) {
+    err = (rc == SQLITE_ERROR || rc == SQLITE_OK) ? kErrSyntax : kErrStore;
+    if (st_) sqlite3_finalize(st_);
+    st_ = nullptr;
+    return;
+  }
+  // One statement per text: anything after it but blanks and a ";" is refused,
+  // so that a text cannot carry a second statement.
+  for (; tail && tail < sql.data() + sql.size(); ++tail) {
+    if (*tail != ' ' && *tail != ';' && *tail != '\n' && *tail != '\r' && *tail != '\t') {
+      sqlite3_finalize(st_);
+      st_ = nullptr;
+      err = kErrSyntax;
+      return;
+    }
+  }
+}
+
+TSqlStmt::~TSqlStmt() {
+  if (st_) sqlite3_finalize(st_);
+}
+
+int TSqlStmt::ParamCount() const { return st_ ? sqlite3_bind_parameter_count(st_) : 0; }
+
+bool TSqlStmt::Bind(const std::vector<TSqlValue>& params, std::int32_t& err) {
+  err = 0;
+  sqlite3_reset(st_);
+  sqlite3_clear_bindings(st_);
+  if (static_cast<int>(params.size()) > ParamCount()) {
+    err = kErrSyntax;
+    return false;
+  }
+  for (std::size_t k = 0; k < params.size(); ++k) {
+    const TSqlValue& v = params[k];
+    int i = static_cast<int>(k) + 1, rc = SQLITE_OK;
+    switch (v.kind) {
+      case TSqlValue::Null: rc = sqlite3_bind_null(st_, i); break;
+      case TSqlValue::Int: rc = sqlite3_bind_int64(st_, i, v.i); break;
+      case TSqlValue::Real: rc = sqlite3_bind_double(st_, i, v.r); break;
+      case TSqlValue::Text:
+        rc = sqlite3_bind_text(st_, i, v.s.data(), static_cast<int>(v.s.size()), SQLITE_TRANSIENT);
+        break;
+      case TSqlValue::Blob:
+        rc = sqlite3_bind_blob(st_, i, v.s.data(), static_cast<int>(v.s.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    if (rc != SQLITE_OK) {
+      err = kErrStore;
+      return false;
+    }
+  }
+  return true;
+}
+
+bool TSqlStmt::Step(std::int32_t& err) {
+  err = 0;
+  int rc = sqlite3_step(st_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc != SQLITE_DONE) err = kErrStore;
+  return false;
+}
+
+int TSqlStmt::ColumnCount() const { return sqlite3_column_count(st_); }
+
+std::string TSqlStmt::ColumnName(int i) const {
+  const char* n = sqlite3_column_name(st_, i);
+  return n ? n : "";
+}
+
+std::string TSqlStmt::ColumnDecl(int i) const {
+  const char* d = sqlite3_column_decltype(st_, i);
+  return d ? d : "";
+}
+
+TSqlValue TSqlStmt::Column(int i) const {
+  switch (sqlite3_column_type(st_, i)) {
+    case SQLITE_INTEGER: return TSqlValue::MakeInt(sqlite3_column_int64(st_, i));
+    case SQLITE_FLOAT: return TSqlValue::MakeReal(sqlite3_column_double(st_, i));
+    case SQLITE_TEXT: {
+      auto p = reinterpret_cast<const char*>(sqlite3_column_text(st_, i));
+      return TSqlValue::MakeText(std::string(p, sqlite3_column_bytes(st_, i)));
+    }
+    case SQLITE_BLOB: {
+      auto p = static_cast<const char*>(sqlite3_column_blob(st_, i));
+      return TSqlValue::MakeBlob(p ? std::string(p, sqlite3_column_bytes(st_, i)) : std::string());
+    }
+    default: return TSqlValue{};
+  }
+}

@@ -1,0 +1,88 @@
+// The server's storage: one SQLite database file.
+//
+// A TSqlStore owns one SQLite connection. Every value reaches SQL as a bound
+// parameter of a prepared statement, never as SQL text:
+//   TSqlStore db; int32_t err;
+//   if (!db.Open(path, err)) ...
+//   TSqlStmt st(db, "select n from t where k = ?", err);
+//   st.Bind({TSqlValue::Text("key")}, err); while (st.Step(err)) st.Column(0) ...
+// Errors are the server's codes: 0 none, kErrSyntax for a text SQLite does not
+// accept, kErrStore for any other failure of the database file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "server/srverr.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+
+// One SQL value: null, 64-bit integer, real, text (UTF-8) or bytes.
+struct TSqlValue {
+  enum Kind { Null, Int, Real, Text, Blob } kind = Null;
+  std::int64_t i = 0;
+  double r = 0;
+  std::string s;  // text or bytes
+
+  static TSqlValue MakeInt(std::int64_t v) { TSqlValue x; x.kind = Int; x.i = v; return x; }
+  static TSqlValue MakeReal(double v) { TSqlValue x; x.kind = Real; x.r = v; return x; }
+  static TSqlValue MakeText(std::string v) { TSqlValue x; x.kind = Text; x.s = std::move(v); return x; }
+  static TSqlValue MakeBlob(std::string v) { TSqlValue x; x.kind = Blob; x.s = std::move(v); return x; }
+  bool operator==(const TSqlValue&) const = default;
+};
+
+using TSqlRow = std::vector<TSqlValue>;
+
+class TSqlStore {
+ public:
+  TSqlStore() = default;
+  ~TSqlStore();
+  TSqlStore(const TSqlStore&) = delete;
+  TSqlStore& operator=(const TSqlStore&) = delete;
+
+  // Opens (creating when missing) the database file; WAL journal and a busy
+  // wait so that the connections of several sessions share the file.
+  bool Open(const std::string& path, std::int32_t& err);
+  void Close();
+  bool IsOpen() const { return db_ != nullptr; }
+  sqlite3* Handle() const { return db_; }
+
+  // Runs one statement with bound values; rows, when asked for, receive every
+  // result row, names the result columns and decls their declared types (empty
+  // for an expression). changes receives the rows changed.
+  bool Run(std::string_view sql, const std::vector<TSqlValue>& params, std::int32_t& err,
+           std::vector<TSqlRow>* rows = nullptr, std::vector<std::string>* names = nullptr,
+           std::int64_t* changes = nullptr, std::vector<std::string>* decls = nullptr);
+  // The text of the last SQLite error of this connection (for the log).
+  std::string LastError() const;
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+// One prepared statement of a store.
+class TSqlStmt {
+ public:
+  TSqlStmt(TSqlStore& store, std::string_view sql, std::int32_t& err);
+  ~TSqlStmt();
+  TSqlStmt(const TSqlStmt&) = delete;
+  TSqlStmt& operator=(const TSqlStmt&) = delete;
+
+  bool Ok() const { return st_ != nullptr; }
+  int ParamCount() const;
+  // Resets the statement and binds values to its "?" markers in order.
+  bool Bind(const std::vector<TSqlValue>& params, std::int32_t& err);
+  // Advances to the next row: true with a row, false at the end or on error (err set).
+  bool Step(std::int32_t& err);
+  int ColumnCount() const;
+  std::string ColumnName(int i) const;
+  std::string ColumnDecl(int i) const;
+  TSqlValue Column(int i) const;
+
+ private:
+  sqlite3_stmt* st_ = nullptr;
+};

@@ -1,0 +1,23 @@
+// The server's error codes, as replies carry them at +98 (0 = none). The client
+// shows them shifted by 1000000 with the texts of its error table.
+#pragma once
+
+#include <cstdint>
+
+inline constexpr std::int32_t kErrUnknownUser = 101;    // unknown (unregistered) user
+inline constexpr std::int32_t kErrWrongPassword = 102;  // wrong password
+inline constexpr std::int32_t kErrNoDbHandle = 104;     // no open database for the handle
+inline constexpr std::int32_t kErrNoHandle = 126;       // no open cursor or table for the handle
+inline constexpr std::int32_t kErrNotOpen = 127;        // the cursor's data are not open (for changes)
+inline constexpr std::int32_t kErrRecordSize = 131;     // record size differs from the structure's
+inline constexpr std::int32_t kErrMemoName = 202;       // no such memo or blob field
+inline constexpr std::int32_t kErrMemoType = 203;       // the field is no memo or blob
+inline constexpr std::int32_t kErrMemoSource = 206;     // the memo field's table is not at hand
+inline constexpr std::int32_t kErrMemoRead = 207;       // the memo or blob could not be read
+inline constexpr std::int32_t kErrMemoWrite = 209;      // the memo or blob could not be stored
+inline constexpr std::int32_t kErrConnRetry = 262;      // connect again later
+inline constexpr std::int32_t kErrStore = 300;          // the store failed ("unknown error")
+inline constexpr std::int32_t kErrSyntax = 335;         // syntax error
+inline constexpr std::int32_t kErrNoRecord = 336;       // no record with that number or key
+inline constexpr std::int32_t kErrUnknownDb = 561;      // unknown database
+inline constexpr std::int32_t kErrNoPrimaryKey = 572;   // no primary key

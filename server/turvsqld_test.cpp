@@ -1,0 +1,104 @@
+// The executable: its options, the account command and a run until SIGTERM.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <cstdio>
+#include <filesystem>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "server/rawclient_testutil.h"
+#include "server/users.h"
+
+extern char** environ;
+
+namespace {
+
+// Starts turvsqld with args; stdin receives input, out the first line of stdout.
+struct Child {
+  pid_t pid = -1;
+  int out = -1;
+};
+
+Child Spawn(const std::vector<std::string>& args, const std::string& input) {
+  int in[2], out[2];
+  EXPECT_EQ(pipe(in), 0);
+  EXPECT_EQ(pipe(out), 0);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> argv{const_cast<char*>(TURVSQLD_PATH)};
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  Child c;
+  EXPECT_EQ(posix_spawn(&c.pid, TURVSQLD_PATH, &fa, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&fa);
+  close(in[0]);
+  close(out[1]);
+  EXPECT_EQ(write(in[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+  close(in[1]);
+  c.out = out[0];
+  return c;
+}
+
+std::string FirstLine(int fd) {
+  std::string line;
+  char ch;
+  while (read(fd, &ch, 1) == 1 && ch != '\n') line += ch;
+  return line;
+}
+
+int Wait(Child& c) {
+  int status = 0;
+  waitpid(c.pid, &status, 0);
+  close(c.out);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(TurvsqldTest, OptionsAccountsAndARunUntilSigterm) {
+  char tmpl[] = "/tmp/turvsqld_cli_XXXXXX";
+  std::string dir = mkdtemp(tmpl), data = dir + "/data.db";
+
+  for (std::vector<std::string> bad : {std::vector<std::string>{"--bogus"}, {"--data"}, {"--listen", "x:1"},
+                                       {"--data", data, "--listen", "localhost:1", "--name", "S"}}) {
+    Child c = Spawn(bad, "");
+    int rc = Wait(c);
+    EXPECT_EQ(rc, bad.size() == 6 ? 1 : 2) << bad[0];
+  }
+  Child help = Spawn({"--help"}, "");
+  EXPECT_NE(FirstLine(help.out).find("usage: turvsqld"), std::string::npos);
+  EXPECT_EQ(Wait(help), 0);
+
+  Child add = Spawn({"--data", data, "--add-user", "IVANOV"}, "s3cret\n");
+  ASSERT_EQ(Wait(add), 0);
+  {
+    TSqlStore store;
+    std::int32_t err = 0;
+    ASSERT_TRUE(store.Open(data, err));
+    EXPECT_TRUE(TUserStore(store).CheckUser("IVANOV", "s3cret", err));
+  }
+
+  Child run = Spawn({"--data", data, "--listen", "127.0.0.1:0", "--name", "cli", "--socket-dir", dir + "/p"}, "");
+  std::string line = FirstLine(run.out);
+  auto at = line.find("127.0.0.1:");
+  ASSERT_NE(at, std::string::npos) << line;
+  auto port = static_cast<std::uint16_t>(std::stoi(line.substr(at + 10)));
+  RawSocket m;
+  ASSERT_TRUE(m.ConnectTcp(port));
+  RawFrame r;
+  ASSERT_TRUE(m.Send(RawFrame(93).Text("406.0.6.1")));
+  ASSERT_TRUE(m.Recv(r));
+  EXPECT_NE(r.I32(4), 0);
+  kill(run.pid, SIGTERM);
+  EXPECT_TRUE(m.PeerClosed());
+  EXPECT_EQ(Wait(run), 0);
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace

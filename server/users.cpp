@@ -1,0 +1,67 @@
+// The server's accounts: salted PBKDF2 password hashes in the table _USERS.
+#include "server/users.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+namespace {
+
+constexpr int kSaltSize = 16;
+constexpr int kHashSize = 32;
+
+bool Derive(const std::string& password, const std::string& salt, std::int64_t iterations,
+            std::string& hash) {
+  hash.assign(kHashSize, '\0');
+  return iterations > 0 && iterations <= 10000000 &&
+         PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
+                           reinterpret_cast<const unsigned char*>(salt.data()),
+                           static_cast<int>(salt.size()), static_cast<int>(iterations), EVP_sha256(),
+                           kHashSize, reinterpret_cast<unsigned char*>(hash.data())) == 1;
+}
+
+}  // namespace
+
+bool TUserStore::Prepare(std::int32_t& err) {
+  return store_.Run(
+      "create table if not exists _USERS (LOGIN text primary key, SALT blob not null, "
+      "HASH blob not null, ITER integer not null)",
+      {}, err);
+}
+
+bool TUserStore::AddUser(const std::string& login, const std::string& password, std::int32_t& err) {
+  err = 0;
+  std::string salt(kSaltSize, '\0'), hash;
+  if (login.empty() || RAND_bytes(reinterpret_cast<unsigned char*>(salt.data()), kSaltSize) != 1 ||
+      !Derive(password, salt, iterations_, hash)) {
+    err = kErrStore;
+    return false;
+  }
+  return Prepare(err) &&
+         store_.Run("insert or replace into _USERS (LOGIN, SALT, HASH, ITER) values (?, ?, ?, ?)",
+                    {TSqlValue::MakeText(login), TSqlValue::MakeBlob(salt), TSqlValue::MakeBlob(hash),
+                     TSqlValue::MakeInt(iterations_)},
+                    err);
+}
+
+bool TUserStore::CheckUser(const std::string& login, const std::string& password, std::int32_t& err) {
+  std::vector<TSqlRow> rows;
+  if (!store_.Run("select SALT, HASH, ITER from _USERS where LOGIN = ?", {TSqlValue::MakeText(login)}, err,
+                  &rows))
+    return false;
+  if (rows.empty()) {
+    err = kErrUnknownUser;
+    return false;
+  }
+  const TSqlRow& r = rows.front();
+  std::string hash;
+  if (!Derive(password, r[0].s, r[2].i, hash)) {
+    err = kErrStore;
+    return false;
+  }
+  if (r[1].s.size() != hash.size() || CRYPTO_memcmp(hash.data(), r[1].s.data(), hash.size()) != 0) {
+    err = kErrWrongPassword;
+    return false;
+  }
+  return true;
+}
