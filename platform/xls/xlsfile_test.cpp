@@ -31,7 +31,9 @@ TEST(XlsDateSerial, ReadsDatesTimesAndMoments) {
   for (const Case& c : cases) {
     double v = -1;
     EXPECT_EQ(XlsDateSerial(c.text, c.date, c.time, v), c.ok) << c.text;
-    if (c.ok) EXPECT_DOUBLE_EQ(v, c.serial) << c.text;
+    if (c.ok) {
+      EXPECT_DOUBLE_EQ(v, c.serial) << c.text;
+    }
   }
 }
 
