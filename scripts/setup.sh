@@ -22,6 +22,12 @@ PACKAGES=(
   libssl-dev
   libcurl4-openssl-dev
   openssl
+  libxlsxwriter-dev
+  python3-dbfread
+  python3-openpyxl
+  libreoffice-calc-nogui
+  libreoffice-base-drivers
+  libxml2-utils
 )
 
 missing=()

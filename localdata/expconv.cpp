@@ -1,0 +1,248 @@
+// Value conversion, code pages, cell-format list and protocol lines of the
+// export (see expconv.h).
+#include "localdata/expconv.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "foundation/cp1251.h"
+#include "foundation/dates.h"
+#include "foundation/logfile.h"
+#include "foundation/strings.h"
+#include "localdata/valtext.h"
+
+namespace {
+
+// 866 -> 1251 for the upper half; -1 drops the character.
+constexpr std::array<int, 128> Make866To1251() {
+  std::array<int, 128> t{};
+  for (int i = 0; i < 128; ++i) t[i] = -1;
+  for (int i = 0; i < 48; ++i) t[i] = 0xC0 + i;          // А..п
+  for (int i = 0; i < 16; ++i) t[0x60 + i] = 0xF0 + i;   // р..я
+  for (int b : {0xB1, 0xB2, 0xB3, 0xB4, 0xB5, 0xB6, 0xBB, 0xBC, 0xBD, 0xBE}) t[b - 0x80] = b;  // shades keep their bytes
+  const int pairs[][2] = {{0xF0, 0xA8}, {0xF1, 0xB8}, {0xF2, 0xAA}, {0xF3, 0xBA}, {0xF4, 0xAF}, {0xF5, 0xBF},
+                          {0xF6, 0xA1}, {0xF7, 0xA2}, {0xF8, 0xB0}, {0xFA, 0xB7}, {0xFC, 0xB9}, {0xFD, 0xA4},
+                          {0xFE, 0x95}, {0xFF, 0xA0}};
+  for (const auto& p : pairs) t[p[0] - 0x80] = p[1];
+  return t;
+}
+constexpr auto k866To1251 = Make866To1251();
+
+constexpr std::array<int, 128> Make1251To866() {
+  std::array<int, 128> t{};
+  for (int i = 0; i < 128; ++i) t[i] = -1;
+  for (int i = 0; i < 128; ++i)
+    if (k866To1251[i] >= 0x80) t[k866To1251[i] - 0x80] = 0x80 + i;
+  // Typographic characters become plain ones.
+  const int folds[][2] = {{0x91, '\''}, {0x92, '\''}, {0x93, '"'}, {0x94, '"'}, {0x96, '-'}, {0x97, '-'},
+                          {0x8B, '<'},  {0xAB, '<'},  {0x9B, '>'}, {0xBB, '>'}, {0x82, ','}, {0xA3, 'J'},
+                          {0x98, ' '}};
+  for (const auto& f : folds) t[f[0] - 0x80] = f[1];
+  return t;
+}
+constexpr auto k1251To866 = Make1251To866();
+
+std::string ByTable(std::string_view text, const std::array<int, 128>& t) {
+  std::string out;
+  out.reserve(text.size());
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x80) out += ch;
+    else if (t[c - 0x80] >= 0) out += static_cast<char>(t[c - 0x80]);
+  }
+  return out;
+}
+
+template <class T> T Load(const std::uint8_t* p) {
+  T v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// The number mask of Letters and Decimal shows no group separators and at least
+// one integer digit, so only the decimals shape the text.
+std::string FormatFixed(double v, int decimals, char sep) {
+  if (v == 0) v = 0;  // no "-0"
+  char buf[400];
+  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+  std::string s(buf, r.ec == std::errc() ? r.ptr : buf);
+  if (std::size_t dot = s.find('.'); dot != std::string::npos) s[dot] = sep;
+  if (s.starts_with('-') && s.find_first_not_of("0,.", 1) == std::string::npos) s.erase(0, 1);
+  return s;
+}
+
+std::string FormatInt(std::int64_t v, int decimals, char sep) {
+  std::string s = std::to_string(v);
+  if (decimals > 0) s += sep + std::string(static_cast<std::size_t>(decimals), '0');
+  return s;
+}
+
+bool IsNumberType(FINBAT t) {
+  switch (t) {
+    case fbtByte: case fbtWord: case fbtSint: case fbtIntr: case fbtLint: case fbtInt8:
+    case fbtSing: case fbtDoub: case fbtExtd: case fbtReal: return true;
+    default: return false;
+  }
+}
+
+bool NumberText(const std::uint8_t* p, FINBAT t, int decimals, char sep, std::string& text) {
+  switch (t) {
+    case fbtByte: text = FormatInt(p[0], decimals, sep); return true;
+    case fbtSint: text = FormatInt(static_cast<std::int8_t>(p[0]), decimals, sep); return true;
+    case fbtWord: text = FormatInt(Load<std::uint16_t>(p), decimals, sep); return true;
+    case fbtIntr: text = FormatInt(Load<std::int16_t>(p), decimals, sep); return true;
+    case fbtLint: text = FormatInt(Load<std::int32_t>(p), decimals, sep); return true;
+    case fbtInt8: text = FormatInt(Load<std::int64_t>(p), decimals, sep); return true;
+    case fbtSing: text = FormatFixed(Load<float>(p), decimals, sep); return true;
+    case fbtDoub: text = FormatFixed(Load<double>(p), decimals, sep); return true;
+    case fbtExtd: text = FormatFixed(ExtendedToDouble(p), decimals, sep); return true;
+    case fbtReal: text = FormatFixed(Real48ToDouble(p), decimals, sep); return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+std::string TypFldCaption(TEnumTYPFLD t) {
+  static const std::string names[] = {"тип не указан"_w, "Строковый"_w, "Целочисленный"_w, "Вещественный"_w,
+                                      "Логический"_w,    "Дата"_w,      "Время"_w,         "Момент"_w,
+                                      "Memo",            "Blob",        "Enum",            "тип не определен"_w};
+  return t <= tfFind ? names[t] : std::string();
+}
+
+void TListFieldFormat::AddRec(const sFieldFormat& f) {
+  items_.push_back({f.SerNum, UpStrS(f.FormatName)});
+}
+
+bool TListFieldFormat::SearchByName(std::string_view name, const sFieldFormat*& found) const {
+  const ShortStr up = UpStrS(name);
+  for (const sFieldFormat& f : items_)
+    if (f.FormatName == up.view()) {
+      found = &f;
+      return true;
+    }
+  found = nullptr;
+  return false;
+}
+
+void ExpProt::Line(std::string_view tag, const std::string& text, bool isError) const {
+  if (file.empty() || !(mode == mopFull || (mode == mopErr && isError))) return;
+  std::string line = text;
+  if (names) {
+    std::string t(tag);
+    if (t.size() < static_cast<std::size_t>(tagWidth)) t.resize(static_cast<std::size_t>(tagWidth), ' ');
+    line = t + " | " + text;
+  }
+  LogToFileA(line, file);
+}
+
+void ExpProt::Error(std::string_view tag, std::int32_t code) const {
+  Line(tag, "Ошибка ["_w + std::to_string(code) + "]: " + ErrorText(code), true);
+}
+
+void ExpProt::Created(std::string_view tag) const {
+  Line(tag, "Объект создан: Режим ["_w + ModeOutProtCaption(mode) + "] [" + file + "]", false);
+}
+
+void ExpProt::Destroyed(std::string_view tag) const { Line(tag, "Объект разрушен"_w, false); }
+
+TEnumTYPFLD FieldClass(const FIPRA& fld) {
+  const LOGBAT k = fld.logf;
+  switch (fld.tfbs) {
+    case fbtChar: case fbtStrn: return k == lbtNONE ? tfStrg : tfFind;
+    case fbtByte: return k == lbtNONE || k == lbtKEY || k == lbtCLASS ? tfIntg : tfFind;
+    case fbtWord: case fbtSint: case fbtIntr: return k == lbtNONE || k == lbtKEY ? tfIntg : tfFind;
+    case fbtLint: return k == lbtNONE || k == lbtKEY || k == lbtGDRKEY ? tfIntg : tfFind;
+    case fbtInt8: return k == lbtMEMOF ? tfMemo : k == lbtBLOBS ? tfBlob : tfIntg;
+    case fbtSing: case fbtDoub: case fbtExtd: return k == lbtNONE ? tfExtd : tfFind;
+    case fbtBool: return k == lbtNONE ? tfBool : tfFind;
+    case fbtDate: return k == lbtNONE ? tfDate : tfFind;
+    case fbtTime: return k == lbtNONE ? tfTime : tfFind;
+    case fbtDaTi: return k == lbtNONE ? tfDaTi : tfFind;
+    case fbtMemo: return k == lbtNONE ? tfMemo : tfFind;
+    case fbtBlob: return k == lbtNONE ? tfBlob : tfFind;
+    default: return tfFind;
+  }
+}
+
+bool ValueToTextX(const std::uint8_t* rec, const FIPRA& fld, std::int32_t&, const std::string&, TEnumModeOutProt,
+                  sOUTDATA& out, std::string& text) {
+  const char sep = out.DecimalSeparator.empty() ? '.' : out.DecimalSeparator[0];
+  if (out.DateFormat.empty()) out.DateFormat = "DD.MM.YYYY";
+  if (out.TimeFormat.empty()) out.TimeFormat = "HH:II:SS";
+  if (out.MomentFormat.empty()) out.MomentFormat = (out.DateFormat.str() + " " + out.TimeFormat.str()).substr(0, 20);
+  text.clear();
+  const std::uint8_t* p = rec + fld.ofset - 1;
+  if (IsNumberType(fld.tfbs)) return NumberText(p, fld.tfbs, out.Decimal > 0 ? out.Decimal : 0, sep, text);
+  switch (fld.tfbs) {
+    case fbtChar: text.assign(reinterpret_cast<const char*>(p), strnlen(reinterpret_cast<const char*>(p), fld.lenf)); return true;
+    case fbtStrn: {
+      const std::size_t n = fld.lenf ? std::min<std::size_t>(p[0], fld.lenf - 1u) : 0;
+      text.assign(reinterpret_cast<const char*>(p) + 1, n);
+      return true;
+    }
+    case fbtBool: text = (p[0] ? out.yTRUE : out.yFALSE).str(); return true;
+    case fbtDate: FmtDatel(Load<BZDATEL>(p), out.DateFormat.view(), text); return true;
+    case fbtTime: FmtTimel(Load<BZTIMEL>(p), out.TimeFormat.view(), text); return true;
+    case fbtDaTi: FmtDaTi(Load<BZDATIM>(p), out.MomentFormat.view(), text); return true;
+    default: return false;
+  }
+}
+
+std::string Cp866ToWin1251(std::string_view text) { return ByTable(text, k866To1251); }
+std::string Win1251ToCp866(std::string_view text) { return ByTable(text, k1251To866); }
+
+void Recode(std::string_view text, TEnumEncodings from, TEnumEncodings to, std::string& out) {
+  if (from == to) { out = text; return; }
+  if (from == encNone || to == encNone) return;
+  if (from == encCP866 && to == encWIN1251) { out = Cp866ToWin1251(text); return; }
+  if (from == encWIN1251 && to == encCP866) { out = Win1251ToCp866(text); return; }
+  // The conversions with UTF-8 were never made; their text stands for the value.
+  if (from == encCP866) out = "[cp866] to [UTF] не реализовано"_w;
+  else if (from == encWIN1251) out = "[win1251] to [UTF] не реализовано"_w;
+  else if (to == encCP866) out = "[encUTF8] to [cp866] не реализовано"_w;
+  else out = "[encUTF8] to [win1251] не реализовано"_w;
+}
+
+void InvertBoolText(std::string_view text, TEnumEncodings enc, TEnumEncodings encOut, std::string& out) {
+  std::string t;
+  Recode(text, enc, encWIN1251, t);
+  if (enc == encNone) t = text;  // no code page named: the text is taken as it is
+  // The system folds case on 866 bytes.
+  const std::string up = UpStr(Win1251ToCp866(t));
+  auto in = [&](std::initializer_list<std::string> list) {
+    for (const std::string& s : list)
+      if (up == UpStr(Win1251ToCp866(s))) return true;
+    return false;
+  };
+  if (in({"true", "истина"_w, "1", "t", "и"_w, "y", "да"_w})) t = "F";
+  else if (in({"false", "ложь"_w, "0", "f", "л"_w, "n", "нет"_w})) t = "T";
+  out = t;
+  if (encOut != encNone) Recode(t, encWIN1251, encOut, out);
+}
+
+namespace {
+std::int32_t IntOf(std::string_view s) {
+  s = TrimView(s);
+  std::int32_t v = 0;
+  std::from_chars(s.data(), s.data() + s.size(), v);
+  return v;
+}
+}  // namespace
+
+std::int32_t IntPartOf(std::string_view text) { return IntOf(text.substr(0, text.find_first_of(".,"))); }
+
+std::int32_t FracPartOf(std::string_view text) {
+  const std::size_t p = text.find_first_of(".,");
+  return p == std::string_view::npos ? 0 : IntOf(text.substr(p + 1));
+}
+
+bool ReformatDate(std::string& text, std::string_view fromFormat, std::string_view toFormat, std::int32_t& err) {
+  BZDATEL d;
+  ParseDatelF(fromFormat, text, d);
+  FmtDatel(d, toFormat, text);
+  return err == 0;
+}

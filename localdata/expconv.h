@@ -1,0 +1,111 @@
+// What the export writers share: the value classes and encodings, the value-to-
+// text settings, the conversion of a record field to text, the conversions
+// between code pages 866 and 1251, the cell-format list and the protocol-line rule.
+//
+//   sOUTDATA out;  out.DecimalSeparator = ",";  out.Decimal = 4;
+//   std::string text;  int32_t err = 0;
+//   if (ValueToTextX(rec, fld, err, "", mopNone, out, text)) ...
+//   ExpProt prot{mopFull, "prot.txt", true, 20};  prot.Line("TDBF.Create", "...", false);
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/errtext.h"
+#include "foundation/fisa.h"
+#include "foundation/shortstr.h"
+
+enum TEnumEncodings : std::uint8_t { encNone, encCP866, encWIN1251, encUTF8 };
+
+enum TEnumTYPFLD : std::uint8_t {
+  tfNone, tfStrg, tfIntg, tfExtd, tfBool, tfDate, tfTime, tfDaTi, tfMemo, tfBlob, tfNums, tfFind
+};
+// "тип не указан" ... "тип не определен", by value.
+std::string TypFldCaption(TEnumTYPFLD t);
+
+// Value-to-text settings; texts are code page 866.
+struct sOUTDATA {
+  ShortStr DecimalSeparator, yTRUE, yFALSE;
+  std::int32_t Letters = 0, Decimal = 0;
+  ShortStr DateFormat, TimeFormat, MomentFormat, NameHead, NameBody, Separator;
+};
+
+// The link of one destination field as the settings tree describes it.
+struct STRUFieldsRellation {
+  std::int32_t NUMFLDDST = 0;
+  ShortStr NAMFLDDST, CAPFLDDST;
+  TEnumTYPFLD TYPFLDDST = tfNone;
+  ShortStr SIZFLDDST;
+  std::int32_t OFSFLDDST = 0;
+  bool NEEDEDDST = false, NOTFNDDST = false;
+  std::int32_t NUMFLDSRC = 0;
+  ShortStr NAMFLDSRC, CAPFLDSRC;
+  TEnumTYPFLD TYPFLDSRC = tfNone;
+  ShortStr SIZFLDSRC;
+  std::int32_t OFSFLDSRC = 0;
+  bool NEEDEDSRC = false, NOTFNDSRC = false;
+  ShortStr DFLVAL;
+  bool INVERT = false;
+};
+
+// The per-column link the dBASE writer keeps.
+struct sExpFile {
+  std::int32_t NUMFLDSRC = 0;
+  ShortStr NAMFLDSRC, CAPFLDSRC;
+  const FIPRA* FIPFLDSRC = nullptr;
+  bool FNDSRC = false;
+  std::int32_t NUMFLDDST = 0;
+  ShortStr NAMFLDDST, CAPFLDDST;
+  std::int32_t DBFFLDDST = 0;  // index of the destination descriptor
+  bool FNDDST = false;
+  ShortStr DFLVAL;
+  bool INVERT = false;
+};
+
+struct sFieldFormat {
+  std::int32_t SerNum = 0;
+  ShortStr FormatName;
+};
+
+// Cell formats by name, kept in upper case; names compare without regard to case.
+class TListFieldFormat {
+ public:
+  void AddRec(const sFieldFormat& f);
+  bool SearchByName(std::string_view name, const sFieldFormat*& found) const;
+ private:
+  std::vector<sFieldFormat> items_;
+};
+
+// The protocol-line rule of the export objects: a line goes to the protocol file
+// only when a file is named and the mode is full, or the mode is errors-only and
+// the line is an error line. With names on, the routine tag leads, left-aligned
+// in tagWidth characters, then " | ".
+struct ExpProt {
+  TEnumModeOutProt mode = mopNone;
+  std::string file;
+  bool names = true;
+  int tagWidth = 20;
+  void Line(std::string_view tag, const std::string& text, bool isError) const;
+  // "Ошибка [code]: " and the code's text, as an error line.
+  void Error(std::string_view tag, std::int32_t code) const;
+  // "Объект создан: Режим [caption] [file]" / "Объект разрушен".
+  void Created(std::string_view tag) const;
+  void Destroyed(std::string_view tag) const;
+};
+
+TEnumTYPFLD FieldClass(const FIPRA& fld);
+
+// rec is the whole record; fld's 1-based offset locates the value. Empty date and
+// time formats in out are set to their defaults.
+bool ValueToTextX(const std::uint8_t* rec, const FIPRA& fld, std::int32_t& err, const std::string& protFile,
+                  TEnumModeOutProt mode, sOUTDATA& out, std::string& text);
+
+std::string Cp866ToWin1251(std::string_view text);
+std::string Win1251ToCp866(std::string_view text);
+void Recode(std::string_view text, TEnumEncodings from, TEnumEncodings to, std::string& out);
+void InvertBoolText(std::string_view text, TEnumEncodings enc, TEnumEncodings encOut, std::string& out);
+std::int32_t IntPartOf(std::string_view text);
+std::int32_t FracPartOf(std::string_view text);
+bool ReformatDate(std::string& text, std::string_view fromFormat, std::string_view toFormat, std::int32_t& err);

@@ -1,0 +1,186 @@
+#include "localdata/expconv.h"
+
+#include <sys/stat.h>
+
+#include "foundation/cp1251.h"
+#include "foundation/logfile.h"
+#include "localdata/datafile.h"
+#include "localdata/exptest.h"
+
+namespace {
+
+class ExpConv : public ExportTest {};
+
+TEST_F(ExpConv, CodePagesAgreeWithPythonsCodecs) {
+  std::string all;
+  for (int b = 128; b < 256; ++b) all += static_cast<char>(b);
+  Spit(P("dos.bin"), Cp866ToWin1251(all));
+  Spit(P("win.bin"), Win1251ToCp866(all));
+  // Letters and signs by the published tables; shades keep their bytes, typographic
+  // characters are folded, everything else is dropped.
+  EXPECT_EQ(Py(R"(
+import sys
+d = open(sys.argv[1], 'rb').read(); w = open(sys.argv[2], 'rb').read()
+shade = set(range(0xB1, 0xB7)) | set(range(0xBB, 0xBF))
+exp = b''
+for b in range(128, 256):
+  if b in shade: exp += bytes([b]); continue
+  c = bytes([b]).decode('cp866')
+  if b == 0xFE: c = '\u2022'
+  if b == 0xF9: continue
+  try: exp += c.encode('cp1251')
+  except UnicodeEncodeError: pass
+print(d == exp)
+fold = {0x91: b"'", 0x92: b"'", 0x93: b'"', 0x94: b'"', 0x96: b'-', 0x97: b'-', 0x8B: b'<', 0xAB: b'<',
+        0x9B: b'>', 0xBB: b'>', 0x82: b',', 0xA3: b'J', 0x98: b' '}
+exp = b''
+for b in range(128, 256):
+  if b in fold: exp += fold[b]; continue
+  if b in shade: exp += bytes([b]); continue
+  c = bytes([b]).decode('cp1251', errors='replace')
+  if b == 0x95: exp += b'\xfe'; continue
+  if b == 0xB7: exp += b'\xfa'; continue
+  try: exp += c.encode('cp866')
+  except UnicodeEncodeError: pass
+print(w == exp)
+)", P("dos.bin") + " " + P("win.bin")),
+            "True\nTrue\n");
+  for (int b = 0; b < 256; ++b) {
+    const std::string one(1, static_cast<char>(b));
+    const std::string there = Cp866ToWin1251(one);
+    if (!there.empty() && b != 0xBB) EXPECT_EQ(Win1251ToCp866(there), one) << b;
+  }
+}
+
+TEST_F(ExpConv, ValueTexts) {
+  Field("L", fbtLint);
+  Field("X", fbtDoub);
+  Field("B", fbtBool);
+  Field("D", fbtDate);
+  Field("T", fbtTime);
+  Field("N", fbtInt8);
+  Field("M", fbtMemo);
+  Rec(), Put<std::int32_t>(0, 1234567), Put<double>(1, 2.5), Put<std::uint8_t>(2, 1), PutDate(3, 2021, 3, 5);
+  BZTIMEL t;
+  t.h = 9, t.m = 5, t.s = 7;
+  Put(4, t), Put<std::int64_t>(5, -9007199254740993);
+  struct Case { int field; const char* sep; int letters, decimals; bool ok; std::string text; };
+  const Case cases[] = {
+      {0, ".", 11, 0, true, "1234567"}, {1, ",", 0, 4, true, "2,5000"}, {1, ".", 23, 5, true, "2.50000"},
+      {2, "", 0, 0, true, "yes"},       {3, "", 0, 0, true, "05.03.2021"}, {4, "", 0, 0, true, "09:05:07"},
+      {5, ".", 20, 0, true, "-9007199254740993"}, {6, "", 0, 0, false, ""},
+  };
+  for (const Case& c : cases) {
+    sOUTDATA out;
+    out.DecimalSeparator = c.sep, out.Letters = c.letters, out.Decimal = c.decimals;
+    out.yTRUE = "yes", out.yFALSE = "no";
+    std::int32_t err = 7;
+    std::string text = "junk";
+    EXPECT_EQ(ValueToTextX(recs_[0].data(), fis_.paf[c.field], err, "", mopNone, out, text), c.ok) << c.field;
+    EXPECT_EQ(text, c.text) << c.field;
+    EXPECT_EQ(err, 7);
+  }
+  std::memset(recs_[0].data() + fis_.paf[1].ofset - 1, 0, 8);
+  Put<double>(1, -0.00001);
+  sOUTDATA out;
+  out.Decimal = 4;
+  std::int32_t err = 0;
+  std::string text;
+  ValueToTextX(recs_[0].data(), fis_.paf[1], err, "", mopNone, out, text);
+  EXPECT_EQ(text, "0.0000");
+}
+
+TEST_F(ExpConv, SmallConversions) {
+  std::string out;
+  InvertBoolText("Да"_w, encWIN1251, encWIN1251, out);
+  EXPECT_EQ(out, "F");
+  InvertBoolText("нЕт"_w, encWIN1251, encWIN1251, out);
+  EXPECT_EQ(out, "T");
+  InvertBoolText("maybe", encWIN1251, encWIN1251, out);
+  EXPECT_EQ(out, "maybe");
+  EXPECT_EQ(IntPartOf("27,6"), 27);
+  EXPECT_EQ(FracPartOf("27,6"), 6);
+  EXPECT_EQ(FracPartOf("27"), 0);
+  EXPECT_EQ(IntPartOf("13.4"), 13);
+  Recode("\x80", encCP866, encWIN1251, out);
+  EXPECT_EQ(out, "\xC0");
+  Recode("x", encCP866, encUTF8, out);
+  EXPECT_EQ(out, "[cp866] to [UTF] не реализовано"_w.view());
+  out = "kept";
+  Recode("x", encNone, encCP866, out);
+  EXPECT_EQ(out, "kept");
+  std::int32_t err = 0;
+  std::string d = "05.03.2021";
+  EXPECT_TRUE(ReformatDate(d, "DD.MM.YYYY", "YYYYMMDD", err));
+  EXPECT_EQ(d, "20210305");
+  TListFieldFormat list;
+  list.AddRec({3, "fmtInt"});
+  const sFieldFormat* f = nullptr;
+  ASSERT_TRUE(list.SearchByName("FMTint", f));
+  EXPECT_EQ(f->SerNum, 3);
+  EXPECT_FALSE(list.SearchByName("fmtExt", f));
+}
+
+TEST_F(ExpConv, ProtocolLinesByMode) {
+  SetLogStamp([] { return std::string("STAMP"); });
+  struct Case { TEnumModeOutProt mode; const char* file; std::string want; };
+  const Case cases[] = {
+      {mopNone, "p.txt", ""},
+      {mopServ, "p.txt", ""},
+      {mopFull, "", ""},
+      {mopErr, "p.txt", "STAMP: TAG                  | bad\r\n"},
+      {mopFull, "p.txt", "STAMP: TAG                  | good\r\nSTAMP: TAG                  | bad\r\n"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(P("p.txt"));
+    ExpProt p{c.mode, *c.file ? P(c.file) : "", true, 20};
+    p.Line("TAG", "good", false);
+    p.Line("TAG", "bad", true);
+    EXPECT_EQ(Slurp(P("p.txt")), c.want) << int(c.mode);
+  }
+  SetLogStamp(nullptr);
+}
+
+TEST_F(ExpConv, FrontDispatchesOnTheExtension) {
+  Field("ID", fbtLint);
+  Rec(), Put<std::int32_t>(0, 5);
+  struct Case { const char* name; std::int32_t err; const char* magic; };
+  const Case cases[] = {
+      {"x.DBF", 0, "\x03"}, {"x.Xlsx", 0, "PK"}, {"x.xls", 0, "PK"},
+      {"x.csv", 9999996, ""}, {"x", 9999996, ""}, {"x.xlsm", 9999996, ""},
+  };
+  for (const Case& c : cases) {
+    TDATAFILE f(mopNone, "");
+    EXPECT_EQ(f.ExportToFile(Handle(), &fis_, P(c.name), true), c.err == 0) << c.name;
+    EXPECT_EQ(f.Error(), c.err) << c.name;
+    EXPECT_EQ(Slurp(P(c.name)).substr(0, std::strlen(c.magic)), c.magic) << c.name;
+    EXPECT_EQ(FileExist(P(c.name)), c.err == 0) << c.name;
+  }
+}
+
+// One LibreOffice run opens a dBASE file and two workbooks, one named ".xls".
+TEST_F(ExpConv, LibreOfficeOpensTheExports) {
+  Field("ID", fbtLint);
+  Field("NAME", fbtStrn, 21);
+  Field("X", fbtDoub);
+  Rec(), Put<std::int32_t>(0, 1), PutStrn(1, "\x8F\xE0\xA8\xA2\xA5\xE2"), Put<double>(2, 2.5);
+  Rec(), Put<std::int32_t>(0, 2), PutStrn(1, "AB"), Put<double>(2, -1);
+  for (const char* n : {"a.dbf", "b.xlsx", "c.xls"}) {
+    TDATAFILE f(mopNone, "");
+    ASSERT_TRUE(f.ExportToFile(Handle(), &fis_, P(n), true)) << n;
+  }
+  std::filesystem::create_directory(P("csv"));
+  const std::string cmd = "cd " + P("") + " && HOME=" + P("") + " soffice -env:UserInstallation=file://" +
+                          P("lo") + " --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' --outdir " +
+                          P("csv") + " a.dbf b.xlsx c.xls >/dev/null 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  // LibreOffice reads dBASE texts in its own default code page, not by the
+  // language driver; the 866 texts are checked with dbfread instead.
+  const std::string a = Slurp(P("csv/a.csv"));
+  EXPECT_TRUE(a.starts_with("\"ID,N,11,0\",\"NAME,C,20\",\"X,N,23,5\"\n1,")) << a;
+  EXPECT_TRUE(a.ends_with(",2.50000\n2,AB,-1.00000\n")) << a;
+  EXPECT_EQ(Slurp(P("csv/b.csv")), "ID,NAME,X\n2,AB,-1.0000\n1,Привет,2.5000\n");
+  EXPECT_EQ(Slurp(P("csv/c.csv")), Slurp(P("csv/b.csv")));
+}
+
+}  // namespace

@@ -1,0 +1,335 @@
+// The dBASE III export writer (see expdbf.h).
+#include "localdata/expdbf.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "foundation/cp1251.h"
+#include "foundation/files.h"
+#include "foundation/replacefile.h"
+#include "foundation/strings.h"
+#include "localdata/expsource.h"
+
+namespace {
+
+void Put(std::uint8_t* p, std::uint64_t v, int n) {
+  for (int i = 0; i < n; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+std::string Fmt(const char* fmt, const std::string& a, const std::string& b, const std::string& c) {
+  char buf[800];
+  std::snprintf(buf, sizeof buf, fmt, a.c_str(), b.c_str(), c.c_str());
+  return buf;
+}
+
+std::string DescLine(const sDBFFLD& d) {
+  char buf[80];
+  std::snprintf(buf, sizeof buf, "[%-11s][%3c][%5u][%3u][%3u]", d.tit, d.typ ? d.typ : ' ', d.ofs, d.len, d.decl);
+  return buf;
+}
+
+// Type letter, length and decimals of a structure field; typ 0 when none fits.
+void DbfTypeOf(const FIPRA& f, char& typ, int& len, int& decl) {
+  struct Row { FINBAT t; char typ; int len, decl; };
+  static constexpr Row rows[] = {
+      {fbtByte, 'N', 3, 0},  {fbtSint, 'N', 4, 0},  {fbtWord, 'N', 5, 0},  {fbtIntr, 'N', 7, 0},
+      {fbtLint, 'N', 11, 0}, {fbtInt8, 'N', 20, 0}, {fbtSing, 'N', 13, 4}, {fbtDoub, 'N', 23, 5},
+      {fbtExtd, 'N', 27, 6}, {fbtBool, 'L', 1, 0},  {fbtDate, 'D', 8, 0},  {fbtTime, 'C', 8, 0},
+      {fbtDaTi, 'C', 19, 0}};
+  typ = 0, len = 0, decl = 0;
+  if (f.tfbs == fbtChar || f.tfbs == fbtStrn) {
+    typ = 'C';
+    len = f.tfbs == fbtChar ? f.lenf : f.lenf - 1;
+    return;
+  }
+  for (const Row& r : rows)
+    if (r.t == f.tfbs) typ = r.typ, len = r.len, decl = r.decl;
+}
+
+constexpr const char* kTagHead = "TDBF.CreateHeaderDBF";
+constexpr const char* kTagBody = "TDBF.CreateBodyDBF";
+constexpr const char* kTagWHead = "TDBF.WriteHeaderDBF";
+constexpr const char* kTagWBody = "TDBF.WriteBodyDBF";
+constexpr const char* kTagExport = "TDBF.ExportDBF";
+
+}  // namespace
+
+std::array<std::uint8_t, 32> sDBFHDR::Bytes() const {
+  std::array<std::uint8_t, 32> b{};
+  b[0] = hT, b[1] = hY, b[2] = hM, b[3] = hD;
+  Put(&b[4], rq, 4);
+  Put(&b[8], ro, 2);
+  Put(&b[10], rz, 2);
+  b[29] = cpg;
+  return b;
+}
+
+std::array<std::uint8_t, 32> sDBFFLD::Bytes() const {
+  std::array<std::uint8_t, 32> b{};
+  std::memcpy(&b[0], tit, 11);
+  b[11] = static_cast<std::uint8_t>(typ);
+  Put(&b[12], ofs, 4);
+  b[16] = len, b[17] = decl;
+  return b;
+}
+
+TDBF::TDBF(TEnumModeOutProt mode, const std::string& protFile) : FProt{mode, protFile, true, 20} {
+  FProt.Created("TDBF.Create");
+}
+
+TDBF::~TDBF() { FProt.Destroyed("TDBF.Destroy"); }
+
+bool TDBF::Fail(const char* tag, std::int32_t code) {
+  if (code) FError = code;
+  FProt.Error(tag, FError);
+  return false;
+}
+
+bool TDBF::ExportToFile(BDSK* pDat, const FISA* pFis, const std::string& destination, bool reWrite) {
+  return ExportDBF(pDat, pFis, destination, reWrite);
+}
+
+bool TDBF::ExportDBF(BDSK* pDat, const FISA* pFis, const std::string& destination, bool reWrite) {
+  FError = 0;
+  FNameFile = destination;
+  // The old file stays until the new one is complete; it is replaced by rename.
+  if (FileExist(destination) && !reWrite) return Fail(kTagExport, 80);
+  if (!pDat || !pDat->jes || !pDat->jes->fids) return Fail(kTagExport, kNoExportReader);
+  bool ok = CreateHeaderDBF(pFis) && CreateBodyDBF(*pDat, pFis) && WriteDBF(destination);
+  FRows.clear();
+  FRows.shrink_to_fit();
+  return ok || Fail(kTagExport, 0);
+}
+
+bool TDBF::AddDescriptor(const std::string& name, char typ, int len, int decl) {
+  if (typ == 'C' && (len < 1 || len > 254)) {
+    // A length byte would wrap; texts are cut to the field anyway.
+    FProt.Line(kTagHead, "[" + name + "] length " + std::to_string(len) + " -> " + (len < 1 ? "1" : "254"), false);
+    len = std::clamp(len, 1, 254);
+  }
+  sDBFFLD d;
+  std::memcpy(d.tit, name.data(), std::min<std::size_t>(name.size(), 10));
+  d.typ = typ;
+  d.ofs = static_cast<std::uint32_t>(FSizeRec);
+  d.len = static_cast<std::uint8_t>(len);
+  d.decl = static_cast<std::uint8_t>(decl);
+  FListDBFFLD.AddRec(d);
+  FProt.Line(kTagHead, DescLine(d), false);
+  FSizeRec += len;
+  FSizeHead += 32;
+  return true;
+}
+
+bool TDBF::CreateHeaderDBF(const FISA* pFis) {
+  FListDBFFLD.Clear();
+  FColCount = pFis ? pFis->qfl : FSettingsTree.FieldCount();
+  if (FColCount >= 256) return Fail(kTagHead, 400200);
+  const BZDATEL today = NowDatel();
+  FHead = sDBFHDR{};
+  FHead.hY = static_cast<std::uint8_t>(today.j - 2000);
+  FHead.hM = today.m;
+  FHead.hD = today.d;
+  const TEnumEncodings enc = FSettingsTree.GETENCODING();
+  FHead.cpg = enc == encWIN1251 ? kDbfLdid1251 : enc == encUTF8 ? 0 : kDbfLdid866;
+  FSizeHead = 32, FSizeRec = 1;
+  Note(kTagHead, "Список дескрипторов полей"_w);
+  FProt.Line(kTagHead, "[Field Name ][typ][  ofs][siz][dec]", false);
+  if (pFis) {
+    for (const FIPRA& f : pFis->paf) {
+      if (f.tit.size() > 10) return Fail(kTagHead, 400201);
+      char typ;
+      int len, decl;
+      DbfTypeOf(f, typ, len, decl);
+      const std::string name = UpStrS(f.tit).str();
+      if (!typ) {
+        // A descriptor without a type makes the file unreadable for dBASE readers.
+        FProt.Line(kTagHead, "[" + name + "] " + TypFldCaption(FieldClass(f)) + ": skipped", false);
+        continue;
+      }
+      AddDescriptor(name, typ, len, decl);
+    }
+  } else {
+    for (TObjeList* e = FSettingsTree.FIELDS()->FirstObjek(); e; e = FSettingsTree.FIELDS()->NextObjek()) {
+      const STRUFieldsRellation r = FSettingsTree.GETREC(e->Name());
+      const std::string name = r.NAMFLDDST.str();
+      if (name.size() > 10) return Fail(kTagHead, 400201);
+      int len = IntPartOf(r.SIZFLDDST), decl = FracPartOf(r.SIZFLDDST);
+      char typ = 0;
+      switch (r.TYPFLDDST) {
+        case tfStrg: case tfTime: case tfDaTi: typ = 'C'; break;
+        case tfIntg: typ = 'N'; break;
+        case tfExtd: typ = 'N', len = len + 1 + decl; break;
+        case tfBool: typ = 'L'; break;
+        case tfDate: typ = 'D'; break;
+        default:
+          FProt.Line("TDBF.ExportBDSKToDBF", "Имя поля ["_w + Cp866ToWin1251(name) + "] тип [" +
+                                                 TypFldCaption(r.TYPFLDDST) + "]: Не возможно обработать"_w, true);
+          return Fail(kTagHead, 400202);
+      }
+      AddDescriptor(name, typ, std::clamp(len, 0, 255), std::clamp(decl, 0, 255));
+    }
+  }
+  FHead.ro = static_cast<std::uint16_t>(32 * FListDBFFLD.Count() + 33);
+  FHead.rz = static_cast<std::uint16_t>(FSizeRec);
+  return true;
+}
+
+bool TDBF::CreateBodyDBF(BDSK& dat, const FISA* pFis) {
+  Note(kTagBody, "Анализ настроек связок полей:"_w);
+  FProt.Line(kTagBody, Fmt("[%-11s][%-10s] --> [%s]", "Source", "Статус"_w, "Destination"), false);
+  const FISA& src = *dat.jes->fids;
+  auto findSrc = [&](std::string_view name) -> const FIPRA* {
+    if (name == "...") return nullptr;
+    for (const FIPRA& f : src.paf)
+      if (CmpSSI(f.tit, name) == 0) return &f;
+    return nullptr;
+  };
+  std::vector<sExpFile> links(FListDBFFLD.Count());
+  for (std::size_t i = 0; i < links.size(); ++i) {
+    const std::string dst(FListDBFFLD[i].tit);
+    sExpFile& l = links[i];
+    l.NAMFLDDST = dst;
+    l.DBFFLDDST = static_cast<std::int32_t>(i);
+    std::string srcName = dst;
+    if (!pFis) {
+      const STRUFieldsRellation r = FSettingsTree.GETREC(dst);
+      l.INVERT = r.INVERT;
+      srcName = r.NAMFLDSRC.str();
+      if (srcName == "...") {
+        l.DFLVAL = r.DFLVAL;
+        FProt.Line(kTagBody, Fmt("[%-11s][%-10s] --> [%s]", "...", "DFLVALUE", dst), false);
+        continue;
+      }
+    }
+    l.FIPFLDSRC = findSrc(srcName);
+    l.FNDSRC = l.FIPFLDSRC != nullptr;
+    FProt.Line(kTagBody, Fmt("[%-11s][%-10s] --> [%s]", l.FNDSRC ? l.FIPFLDSRC->tit : "",
+                             l.FNDSRC ? std::string("Найдено"_w) : std::string("Не найдено"_w), dst), false);
+  }
+  // A failed count leaves rq at -1: nothing to allocate for.
+  if (dat.rq < 0) return Fail(kTagBody, 200002);
+  FRowCount = dat.rq;
+  FHead.rq = static_cast<std::uint32_t>(dat.rq);
+  FRows.assign(static_cast<std::size_t>(FRowCount) * static_cast<std::size_t>(FSizeRec), ' ');
+  // Value settings of each link, made once: the decimals follow the descriptor.
+  std::vector<sOUTDATA> outs(links.size());
+  for (std::size_t i = 0; i < links.size(); ++i) {
+    outs[i].DecimalSeparator = ".";
+    outs[i].yTRUE = "T";
+    outs[i].yFALSE = "F";
+    outs[i].Letters = FListDBFFLD[i].len;
+    outs[i].Decimal = FListDBFFLD[i].decl;
+  }
+  std::vector<std::uint8_t> rec(src.siz);
+  for (std::int32_t j = 1; j <= FRowCount; ++j) {
+    std::fill(rec.begin(), rec.end(), 0);
+    std::int32_t err = 0;
+    // A row without content would leave a file whose header promises it.
+    if (!ExportInpRec(dat, j, rec.data(), err)) return Fail(kTagBody, 400207);
+    if (!FillRow(dat, links, outs, rec.data(), &FRows[static_cast<std::size_t>(j - 1) * FSizeRec])) return Fail(kTagBody, 0);
+  }
+  return true;
+}
+
+bool TDBF::FillRow(BDSK& dat, const std::vector<sExpFile>& links, std::vector<sOUTDATA>& outs, const std::uint8_t* rec,
+                   std::uint8_t* row) {
+  std::size_t pos = 1;
+  std::string text;
+  for (std::size_t i = 0; i < links.size(); ++i) {
+    const sExpFile& l = links[i];
+    const sDBFFLD& d = FListDBFFLD[static_cast<std::size_t>(l.DBFFLDDST)];
+    text.clear();
+    if (!l.DFLVAL.empty()) {
+      text = l.DFLVAL.str();
+    } else if (l.FIPFLDSRC) {
+      const FIPRA& f = *l.FIPFLDSRC;
+      if (IsStoredField(f)) {
+        if (!ExportStoredText(dat, f, rec, text, FError)) return false;
+      } else {
+        std::int32_t err = 0;
+        ValueToTextX(rec, f, err, FProt.file, FProt.mode, outs[i], text);
+      }
+    }
+    Place(d, l, text, row + pos);
+    pos += d.len;
+  }
+  return true;
+}
+
+void TDBF::Place(const sDBFFLD& d, const sExpFile& l, std::string& text, std::uint8_t* at) {
+  switch (d.typ) {
+    case 'D': {
+      std::int32_t err = 0;
+      BZDATEL date;
+      // A zero or unreadable date is dBASE's empty date: blanks.
+      if (!ParseDatelF("DD.MM.YYYY", text, date) || date.j == 0) return;
+      ReformatDate(text, "DD.MM.YYYY", "YYYYMMDD", err);
+      break;
+    }
+    case 'L':
+      if (l.INVERT) InvertBoolText(text, encNone, encNone, text);
+      break;
+    case 'N':
+      if (text.size() > d.len) {
+        // Cutting digits would write another number: dBASE's overflow mark.
+        FProt.Line(kTagBody, std::string(1, '[').append(d.tit, strnlen(d.tit, 11)).append("] ").append(text).append(" -> *"), false);
+        text.assign(d.len, '*');
+      }
+      std::memcpy(at + d.len - text.size(), text.data(), text.size());
+      return;
+    default: break;
+  }
+  std::memcpy(at, text.data(), std::min<std::size_t>(text.size(), d.len));
+}
+
+bool TDBF::WriteDBF(const std::string& destination) {
+  const std::string tmp = TempBeside(destination);
+  FHANDLE h;
+  std::uint32_t err = 0;
+  if (!FCreate(h, tmp, err)) return Fail(kTagExport, static_cast<std::int32_t>(err));
+  const bool ok = WriteHeaderDBF(h) && WriteBodyDBF(h);
+  FClose(h);
+  if (!ok) {
+    DropTemp(tmp);
+    return false;
+  }
+  if (!ReplaceWith(tmp, destination, err)) return Fail(kTagExport, static_cast<std::int32_t>(err));
+  Note(kTagWBody, "Файл создан успешно"_w);
+  return true;
+}
+
+namespace {
+bool WriteAll(FHANDLE h, const void* p, std::size_t n) {
+  std::uint32_t w = 0;
+  return FWrite(h, p, static_cast<std::uint32_t>(n), w) && w == n;
+}
+}  // namespace
+
+bool TDBF::WriteHeaderDBF(FHANDLE h) {
+  const auto head = FHead.Bytes();
+  if (!WriteAll(h, head.data(), head.size())) return Fail(kTagWHead, 400203);
+  Note(kTagWHead, "Заголовок записан"_w);
+  Note(kTagWHead, "Запись дескрипторов полей"_w);
+  for (std::size_t i = 0; i < FListDBFFLD.Count(); ++i) {
+    const auto b = FListDBFFLD[i].Bytes();
+    if (!WriteAll(h, b.data(), b.size())) return Fail(kTagWHead, 400204);
+    FProt.Line(kTagWHead, DescLine(FListDBFFLD[i]), false);
+  }
+  const std::uint8_t cr = 0x0D;
+  if (!WriteAll(h, &cr, 1)) return Fail(kTagWHead, 400205);
+  Note(kTagWHead, "Запись конца заголовка прошла успешно"_w);
+  return true;
+}
+
+bool TDBF::WriteBodyDBF(FHANDLE h) {
+  // Whole rows go out in blocks of about a mebibyte rather than one call per row.
+  const std::size_t rowsPerWrite = std::max<std::size_t>(1, (1u << 20) / static_cast<std::size_t>(FSizeRec));
+  const std::size_t chunk = rowsPerWrite * static_cast<std::size_t>(FSizeRec);
+  for (std::size_t at = 0; at < FRows.size(); at += chunk)
+    if (!WriteAll(h, FRows.data() + at, std::min(chunk, FRows.size() - at))) return Fail(kTagWBody, 400207);
+  const std::uint8_t eof = 0x1A;
+  if (!WriteAll(h, &eof, 1)) return Fail(kTagWBody, 400206);
+  Note(kTagWBody, "Запись завершающего символа 0x1A прошло успешно"_w);
+  return true;
+}

@@ -1,0 +1,85 @@
+// The dBASE III export writer and the dBASE file layout.
+//
+// TDBF writes all records of a data handle as a dBASE III file: the whole file
+// is built in memory (header, field descriptors, every row) and then written to
+// a temporary file beside the destination, which replaces the destination only
+// when complete. Field texts stay in the record's code page 866.
+//
+//   TDBF d(mopNone, "");
+//   if (!d.ExportToFile(&dat, dat.jes->fids, "out.dbf", true)) report(d.Error());
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "foundation/dates.h"
+#include "localdata/bdsk.h"
+#include "localdata/expconv.h"
+#include "localdata/expsettings.h"
+
+// The 32-byte file header.
+struct sDBFHDR {
+  std::uint8_t hT = 3, hY = 0, hM = 0, hD = 0;
+  std::uint32_t rq = 0;
+  std::uint16_t ro = 0, rz = 0;
+  std::uint8_t cpg = 0;  // language driver, byte 29
+  std::array<std::uint8_t, 32> Bytes() const;
+};
+
+// One 32-byte field descriptor.
+struct sDBFFLD {
+  char tit[11] = {};
+  char typ = 0;
+  std::uint32_t ofs = 0;
+  std::uint8_t len = 0, decl = 0;
+  std::array<std::uint8_t, 32> Bytes() const;
+};
+
+inline constexpr std::uint8_t kDbfLdid866 = 0x65, kDbfLdid1251 = 0xC9;
+
+class TListDBFFLD {
+ public:
+  void AddRec(const sDBFFLD& f) { items_.push_back(f); }
+  std::size_t Count() const { return items_.size(); }
+  const sDBFFLD& operator[](std::size_t i) const { return items_[i]; }
+  void Clear() { items_.clear(); }
+ private:
+  std::vector<sDBFFLD> items_;
+};
+
+class TDBF {
+ public:
+  TDBF(TEnumModeOutProt mode, const std::string& protFile);
+  ~TDBF();
+  TDBF(const TDBF&) = delete;
+  TDBF& operator=(const TDBF&) = delete;
+
+  bool ExportToFile(BDSK* pDat, const FISA* pFis, const std::string& destination, bool reWrite);
+  std::int32_t Error() const { return FError; }
+  TSettingsTree& SettingsTree() { return FSettingsTree; }
+
+ private:
+  bool ExportDBF(BDSK* pDat, const FISA* pFis, const std::string& destination, bool reWrite);
+  bool CreateHeaderDBF(const FISA* pFis);
+  bool AddDescriptor(const std::string& name, char typ, int len, int decl);
+  bool CreateBodyDBF(BDSK& dat, const FISA* pFis);
+  bool FillRow(BDSK& dat, const std::vector<sExpFile>& links, std::vector<sOUTDATA>& outs, const std::uint8_t* rec,
+               std::uint8_t* row);
+  void Place(const sDBFFLD& d, const sExpFile& link, std::string& text, std::uint8_t* at);
+  bool WriteDBF(const std::string& destination);
+  bool WriteHeaderDBF(FHANDLE h);
+  bool WriteBodyDBF(FHANDLE h);
+  bool Fail(const char* tag, std::int32_t code);
+  void Note(const char* tag, const std::string& text) const { FProt.Line(tag, "[" + text + "]", false); }
+
+  std::int32_t FError = 0;
+  ExpProt FProt;
+  TSettingsTree FSettingsTree;
+  std::string FNameFile;
+  sDBFHDR FHead;
+  TListDBFFLD FListDBFFLD;
+  std::vector<std::uint8_t> FRows;  // FRowCount rows of FSizeRec bytes
+  std::int32_t FColCount = 0, FSizeHead = 32, FSizeRec = 1, FRowCount = 0;
+};

@@ -1,0 +1,114 @@
+#include "localdata/expdbf.h"
+
+#include <sys/stat.h>
+
+#include "foundation/cp1251.h"
+#include "localdata/exptest.h"
+
+namespace {
+
+class DbfExport : public ExportTest {
+ protected:
+  std::int32_t Export(const std::string& dest, bool reWrite = true) {
+    TDBF d(mopNone, "");
+    const bool ok = d.ExportToFile(Handle(), &fis_, dest, reWrite);
+    EXPECT_EQ(ok, d.Error() == 0);
+    return d.Error();
+  }
+};
+
+TEST_F(DbfExport, SmallFixtureIsByteExactAndReadBack) {
+  Field("id", fbtLint);
+  Field("Name", fbtStrn, 31);
+  Rec(), Put<std::int32_t>(0, 42), PutStrn(1, "AB");
+  Rec(), Put<std::int32_t>(0, -7), PutStrn(1, "\x8F\xE0\xA8\xA2\xA5\xE2");  // "Привет" in 866
+  ASSERT_EQ(Export(P("a.dbf")), 0);
+
+  const BZDATEL today = NowDatel();
+  std::string want = {3, char(today.j - 2000), char(today.m), char(today.d), 2, 0, 0, 0, 97, 0, 42, 0};
+  want += std::string(17, '\0') + char(0x65) + std::string(2, '\0');
+  want += std::string("ID") + std::string(9, '\0') + "N" + std::string("\x01\0\0\0", 4) + char(11) + '\0' +
+          std::string(14, '\0');
+  want += std::string("NAME") + std::string(7, '\0') + "C" + std::string("\x0C\0\0\0", 4) + char(30) + '\0' +
+          std::string(14, '\0');
+  want += "\r";
+  want += " " + std::string(9, ' ') + "42" + "AB" + std::string(28, ' ');
+  want += " " + std::string(9, ' ') + "-7" + "\x8F\xE0\xA8\xA2\xA5\xE2" + std::string(24, ' ');
+  want += "\x1A";
+  EXPECT_EQ(Slurp(P("a.dbf")), want);
+
+  EXPECT_EQ(Py(R"(
+import sys, dbfread
+t = dbfread.DBF(sys.argv[1])
+print(t.encoding, [(f.name, f.type, f.length, f.decimal_count) for f in t.fields])
+for r in t: print(r['ID'], r['NAME'])
+)", P("a.dbf")),
+            "cp866 [('ID', 'N', 11, 0), ('NAME', 'C', 30, 0)]\n42 AB\n-7 Привет\n");
+}
+
+TEST_F(DbfExport, TypesDatesBoolsAndOverflow) {
+  Field("D", fbtDate);
+  Field("L", fbtBool);
+  Field("S", fbtSing);
+  Field("X", fbtDoub);
+  Field("MEMO", fbtMemo);   // no dBASE type: left out of the file
+  Field("C1", fbtStrn, 1);  // a zero-length text field would be invalid: one byte
+  Rec(), PutDate(0, 2021, 3, 5), Put<std::uint8_t>(1, 1), Put<float>(2, 1e9f), Put<double>(3, -2.5);
+  Rec(), Put<std::uint8_t>(1, 0), Put<float>(2, 12.25f), Put<double>(3, 1e18);
+  ASSERT_EQ(Export(P("t.dbf")), 0);
+  const std::string f = Slurp(P("t.dbf"));
+  ASSERT_EQ(f.size(), 32 + 5 * 32 + 1 + 2 * (1 + 8 + 1 + 13 + 23 + 1) + 1u);
+  const std::string row1 = f.substr(32 + 5 * 32 + 1, 47), row2 = f.substr(32 + 5 * 32 + 1 + 47, 47);
+  EXPECT_EQ(row1, " 20210305T" + std::string(13, '*') + std::string(15, ' ') + "-2.50000" + " ");
+  EXPECT_EQ(row2, " " + std::string(8, ' ') + "F" + std::string(6, ' ') + "12.2500" + std::string(23, '*') + " ");
+  EXPECT_EQ(Py(R"(
+import sys, dbfread
+t = dbfread.DBF(sys.argv[1], raw=True)
+print([(f.name, f.type, f.length, f.decimal_count) for f in t.fields])
+)", P("t.dbf")),
+            "[('D', 'D', 8, 0), ('L', 'L', 1, 0), ('S', 'N', 13, 4), ('X', 'N', 23, 5), ('C1', 'C', 1, 0)]\n");
+}
+
+TEST_F(DbfExport, ErrorsLeaveNoFileAndKeepTheOldOne) {
+  for (int i = 0; i < 255; ++i) Field("F" + std::to_string(i), fbtByte);
+  Rec();
+  EXPECT_EQ(Export(P("ok.dbf")), 0);
+  Field("F255", fbtByte);
+  EXPECT_EQ(Export(P("many.dbf")), 400200);
+  EXPECT_FALSE(FileExist(P("many.dbf")));
+
+  fis_ = FISA{};
+  recs_.clear();
+  Field("ELEVENCHARS", fbtLint);
+  EXPECT_EQ(Export(P("long.dbf")), 400201);
+  EXPECT_FALSE(FileExist(P("long.dbf")));
+
+  fis_ = FISA{};
+  Field("ID", fbtLint);
+  Rec(), Rec(), Rec();
+  Spit(P("old.dbf"), "old");
+  EXPECT_EQ(Export(P("old.dbf"), false), 80);
+  failAt_ = 2;  // the second record cannot be read
+  EXPECT_EQ(Export(P("old.dbf"), true), 400207);
+  EXPECT_EQ(Slurp(P("old.dbf")), "old");
+  failAt_ = 0;
+  std::filesystem::create_directory(P("ro"));
+  chmod(P("ro").c_str(), 0500);
+  if (geteuid() != 0) EXPECT_EQ(Export(P("ro/x.dbf")), 5);
+  EXPECT_EQ(Export(P("missing/x.dbf")), 3);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_ / "ro"), {}), 0);
+  // Nothing but the files made above is left behind.
+  for (const auto& e : std::filesystem::directory_iterator(dir_))
+    EXPECT_EQ(e.path().string().find(".tmp"), std::string::npos) << e.path();
+}
+
+TEST_F(DbfExport, EmptyHandleGivesHeaderOnly) {
+  Field("ID", fbtLint);
+  ASSERT_EQ(Export(P("e.dbf")), 0);
+  const std::string f = Slurp(P("e.dbf"));
+  EXPECT_EQ(f.size(), 32 + 32 + 2u);
+  EXPECT_EQ(f.substr(64), "\r\x1A");
+  EXPECT_EQ(Py("import sys, dbfread\nprint(len(list(dbfread.DBF(sys.argv[1]))))", P("e.dbf")), "0\n");
+}
+
+}  // namespace

@@ -1,0 +1,46 @@
+// The spreadsheet export writer: all records of a data handle as a one-sheet
+// workbook (Office Open XML, also for a ".xls" destination). Row 1 holds the
+// field names in the header format; then the records follow in reverse order,
+// row 2 holding the last record. Cell values are handed to the workbook as texts
+// and typed by each column's cell format.
+//
+//   TEXCEL x(mopNone, "");
+//   if (!x.ExportToFile(&dat, dat.jes->fids, true, "out.xlsx")) report(x.Error());
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "localdata/bdsk.h"
+#include "localdata/expconv.h"
+#include "localdata/expsettings.h"
+#include "platform/xls/xlsfile.h"
+
+// The header fill: a Windows colour value (red 207, green 254, blue 254).
+inline constexpr std::uint32_t kHeadFillWinColor = 16711375;
+// The Russian regional short date and time: the moment format of the sheet.
+inline constexpr char kRegionalMomentFormat[] = "dd.mm.yyyy h:mm";
+
+class TEXCEL : public TXlsFile {
+ public:
+  TEXCEL(TEnumModeOutProt mode, const std::string& protFile);
+  ~TEXCEL() override;
+
+  // Note the order: ReWrite before Destination.
+  bool ExportToFile(BDSK* pDat, const FISA* pFis, bool reWrite, const std::string& destination);
+  std::int32_t Error() const { return FError; }
+  TSettingsTree& SettingsTree() { return FSettingsTree; }
+
+ private:
+  bool ExportExcel(BDSK* pDat, const FISA* pFis, bool reWrite, const std::string& destination);
+  bool WriteHead(const FISA* pFis);
+  bool WriteBody(BDSK& dat, const FISA* pFis);
+  void RegisterFormat(const char* name, const std::string& formatText, bool head);
+  void WriteCell(std::int32_t row, std::int32_t col, int format, TEnumTYPFLD cls, const std::string& text);
+  bool Fail(const char* tag, std::int32_t code);
+
+  std::int32_t FError = 0;
+  ExpProt FProt;
+  TSettingsTree FSettingsTree;
+  TListFieldFormat FListFieldFormat;
+};

@@ -1,0 +1,105 @@
+#include "localdata/expxls.h"
+
+#include <sys/stat.h>
+
+#include "foundation/cp1251.h"
+#include "localdata/exptest.h"
+
+namespace {
+
+class XlsExport : public ExportTest {
+ protected:
+  std::int32_t Export(const std::string& dest, bool reWrite = true, const FISA* pFis = nullptr) {
+    TEXCEL x(mopNone, "");
+    const bool ok = x.ExportToFile(Handle(), pFis ? pFis : &fis_, reWrite, dest);
+    EXPECT_EQ(ok, x.Error() == 0);
+    return x.Error();
+  }
+};
+
+TEST_F(XlsExport, RowsTypesAndFormatsAsOpenpyxlSeesThem) {
+  Field("NAME", fbtStrn, 21);
+  Field("I", fbtLint);
+  Field("X", fbtDoub);
+  Field("B", fbtBool);
+  Field("D", fbtDate);
+  Field("\x88\x8C\x9F", fbtStrn, 11);  // "ИМЯ" in 866
+  for (const char* n : {"A", "B", "C"}) {
+    Rec(), PutStrn(0, n), Put<std::int32_t>(1, 7), Put<double>(2, 2.5), Put<std::uint8_t>(3, 1);
+    PutDate(4, 2021, 3, 5), PutStrn(5, "00123");
+  }
+  PutStrn(5, "\x8F\xE0\xA8\xA2\xA5\xE2");  // "Привет" in 866
+  ASSERT_EQ(Export(P("out.xls")), 0);
+  EXPECT_EQ(Py(R"(
+import sys, openpyxl
+ws = openpyxl.load_workbook(open(sys.argv[1], 'rb')).active
+print(ws.max_row, ws.max_column)
+for row in ws.iter_rows():
+  print('|'.join('%s:%s:%s' % (c.value, c.data_type, c.number_format) for c in row))
+h = ws['A1']
+print(h.font.b, h.font.sz, h.fill.fill_type, h.fill.fgColor.rgb[-6:], h.border.left.style, h.border.bottom.style)
+d = ws['A2']
+print(d.font.b, d.font.sz, d.fill.fill_type, d.border.top.style, d.border.right.style)
+)", P("out.xls")),
+            "4 6\n"
+            "NAME:s:@|I:s:@|X:s:@|B:s:@|D:s:@|ИМЯ:s:@\n"
+            "C:s:@|7:n:0|2.5:n:0.0000|TRUE:s:@|2021-03-05 00:00:00:d:[$-F800]dddd\\,\\ mmmm\\ dd\\,\\ yyyy|Привет:s:@\n"
+            "B:s:@|7:n:0|2.5:n:0.0000|TRUE:s:@|2021-03-05 00:00:00:d:[$-F800]dddd\\,\\ mmmm\\ dd\\,\\ yyyy|00123:s:@\n"
+            "A:s:@|7:n:0|2.5:n:0.0000|TRUE:s:@|2021-03-05 00:00:00:d:[$-F800]dddd\\,\\ mmmm\\ dd\\,\\ yyyy|00123:s:@\n"
+            "True 10.0 solid CFFEFE thin thin\n"
+            "False 10.0 None thin thin\n");
+}
+
+TEST_F(XlsExport, ErrorsLeaveNoFileAndKeepTheOldOne) {
+  for (int i = 0; i < 255; ++i) Field("F" + std::to_string(i), fbtByte);
+  Rec();
+  EXPECT_EQ(Export(P("ok.xlsx")), 0);
+  Field("F255", fbtByte);
+  EXPECT_EQ(Export(P("many.xlsx")), 400115);
+  EXPECT_FALSE(FileExist(P("many.xlsx")));
+
+  fis_ = FISA{};
+  recs_.clear();
+  Field("ID", fbtLint);
+  Rec();
+  FISA other;
+  other.paf.push_back(fis_.paf[0]);
+  other.paf.push_back(fis_.paf[0]);
+  other.paf[1].tit = "GONE";
+  other.qfl = 2;
+  Spit(P("old.xlsx"), "old");
+  EXPECT_EQ(Export(P("old.xlsx"), true, &other), 400013);
+  EXPECT_EQ(Export(P("old.xlsx"), false), 80);
+  EXPECT_EQ(Slurp(P("old.xlsx")), "old");
+  EXPECT_EQ(Export(P("missing/x.xlsx")), 3);
+  std::filesystem::create_directory(P("ro"));
+  chmod(P("ro").c_str(), 0500);
+  if (geteuid() != 0) EXPECT_EQ(Export(P("ro/x.xlsx")), 5);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_ / "ro"), {}), 0);
+  for (const auto& e : std::filesystem::directory_iterator(dir_))
+    EXPECT_EQ(e.path().string().find(".tmp"), std::string::npos) << e.path();
+}
+
+TEST_F(XlsExport, ControlCharactersNulsAndLongTextsGiveAWellFormedSheet) {
+  Field("T", fbtChar, 40000);
+  Rec();
+  std::string text(40000, 'x');
+  text[0] = '\x01', text[1] = '\x1F', text[2] = '<', text[3] = '&';
+  std::memcpy(recs_.back().data(), text.data(), text.size());
+  ASSERT_EQ(Export(P("c.xlsx")), 0);
+  EXPECT_EQ(Py(R"(
+import sys, zipfile, subprocess
+z = zipfile.ZipFile(sys.argv[1])
+print('[Content_Types].xml' in z.namelist(), z.testzip())
+for n in z.namelist():
+  if n.endswith('.xml'):
+    r = subprocess.run(['xmllint', '--noout', '-'], input=z.read(n))
+    if r.returncode: print('bad', n)
+import openpyxl
+v = openpyxl.load_workbook(sys.argv[1]).active['A2'].value
+print(len(v), repr(v[:20]))  # openpyxl keeps the _xHHHH_ escapes
+)", P("c.xlsx")),
+            "True None\n32779 '_x0001__x001F_<&xxxx'\n");
+}
+
+}  // namespace

@@ -1,0 +1,77 @@
+#include "platform/xls/xlsfile.h"
+
+#include <cstdio>
+
+#include "foundation/testdir.h"
+
+namespace {
+
+class Xls : public ScratchTest {
+ protected:
+  std::string Py(const std::string& script, const std::string& args) {
+    Spit(P("check.py"), script);
+    std::string out;
+    FILE* f = popen(("PYTHONIOENCODING=utf-8 /usr/bin/python3 " + P("check.py") + " " + args + " 2>&1").c_str(), "r");
+    char buf[4096];
+    for (std::size_t n; f && (n = fread(buf, 1, sizeof buf, f)) > 0;) out.append(buf, n);
+    if (f) pclose(f);
+    return out;
+  }
+};
+
+TEST(XlsDateSerial, ReadsDatesTimesAndMoments) {
+  struct Case { const char* text; bool date, time, ok; double serial; };
+  const Case cases[] = {
+      {"05.03.2021", true, false, true, 44260},       {"5.3.2021", true, false, true, 44260},
+      {"12:00:00", false, true, true, 0.5},           {"06:00", false, true, true, 0.25},
+      {"05.03.2021 12:00:00", true, true, true, 44260.5}, {"05.03.2021", true, true, true, 44260},
+      {"31.02.x", true, false, false, 0},             {"25:00:00", false, true, false, 0},
+      {"05.03.2021 x", true, true, false, 0},         {"01.01.1900", true, false, false, 0},
+  };
+  for (const Case& c : cases) {
+    double v = -1;
+    EXPECT_EQ(XlsDateSerial(c.text, c.date, c.time, v), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_DOUBLE_EQ(v, c.serial) << c.text;
+    }
+  }
+}
+
+TEST_F(Xls, CellsTypedByTheirFormatAndSavedOverTheOldFile) {
+  TXlsFile x;
+  x.NewFile(1);
+  XlsFormat f = x.GetDefaultFormat();
+  f.numFormat = "@";
+  const int text = x.AddFormat(f);
+  f.numFormat = "0.0000";
+  const int num = x.AddFormat(f);
+  f.numFormat = "dd.mm.yyyy h:mm";
+  const int moment = x.AddFormat(f);
+  x.SetCellFromString(1, 1, text, "12");
+  x.SetCellFromString(1, 2, num, "-2,5");
+  x.SetCellFromString(1, 3, num, "2,5x");
+  x.SetCellFromString(1, 4, moment, "05.03.2021 12:30:00");
+  x.SetCellFromString(1, 5, num, "");
+  x.SetCellFromString(1, 6, text, std::string("a\0b\x01\xC0", 5));
+  x.SetComment(1, 1, "\xEF\xF0\xE8\xEC\xE5\xF7\xE0\xED\xE8\xE5");  // "примечание"
+  Spit(P("w.xlsx"), "old");
+  std::uint32_t err = 1;
+  ASSERT_TRUE(x.Save(P("w.xlsx"), err));
+  EXPECT_EQ(err, 0u);
+  EXPECT_EQ(Py(R"(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).active
+print([(c.value, c.data_type) for c in ws[1]])
+print(ws['A1'].comment.text)
+)", P("w.xlsx")),
+            "[('12', 's'), (-2.5, 'n'), ('2,5x', 's'), (datetime.datetime(2021, 3, 5, 12, 30), 'd'), (None, 'n'), "
+            "('ab_x0001_А', 's')]\nпримечание\n");
+  EXPECT_FALSE(x.Save(P("none/w.xlsx"), err));
+  EXPECT_EQ(err, 3u);
+  x.SetCellFromString(kXlsMaxRows + 1, 1, text, "x");  // the library refuses the row
+  EXPECT_FALSE(x.Save(P("w.xlsx"), err));
+  EXPECT_EQ(err, kXlsSaveError);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 3);  // w.xlsx, check.py, run
+}
+
+}  // namespace
