@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/files.h"
+#include "foundation/heaps.h"
 #include "localdata/blktab.h"
 
 namespace {
@@ -16,6 +17,8 @@ constexpr std::int32_t kRecords = 1000000;
 constexpr std::uint16_t kRz = 100;
 
 void BM_BlockTableAppendScan(benchmark::State& state) {
+  static const bool heaps = (InitHeapJes(), InitHeapData(), true);
+  benchmark::DoNotOptimize(heaps);
   std::vector<std::uint8_t> rec(kRz, 0x5A);
   for (auto _ : state) {
     BDSK dat;
