@@ -33,7 +33,9 @@ if [[ $mode == asan ]] && compgen -G "fuzz/*_fuzz.cpp" >/dev/null; then
     name=$(basename "$src" .cpp)
     corpus=$(mktemp -d)
     [[ -d fuzz/corpus/$name ]] && cp -r "fuzz/corpus/$name/." "$corpus/"
-    if ! build/fuzz/fuzz/"$name" -runs=20000 -seed=1 "$corpus" >"$corpus.log" 2>&1; then
+    # A target whose inputs are costly (files written per run) names fewer runs.
+    runs=$(sed -n 's|^// fuzz-runs: *\([0-9]*\).*|\1|p' "$src")
+    if ! build/fuzz/fuzz/"$name" -runs="${runs:-20000}" -seed=1 "$corpus" >"$corpus.log" 2>&1; then
       cat "$corpus.log"; echo "fuzz: $name FAILED"; exit 1
     fi
     echo "fuzz: $name: $(tail -1 "$corpus.log")"

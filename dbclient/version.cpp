@@ -1,6 +1,8 @@
 // Version texts of the engine client.
 #include "dbclient/version.h"
 
+#include "foundation/sysinfo.h"
+
 MEMSTAT MemVersNyr;
 
 namespace {
@@ -9,7 +11,7 @@ constexpr const char* kBuildWord = "linux";
 }  // namespace
 
 std::string TVersNyr::Virsion() const {
-  return FVerServ + "." + FVerSub + "." + FVerProt + "." + VerBuild;
+  return FVerServ + "." + FVerSub + "." + FVerProt + "." + VerBuild().str();
 }
 
 std::string TVersNyr::VersionTxt() const {

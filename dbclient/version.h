@@ -12,9 +12,6 @@
 // Live TVersNyr objects are counted here.
 extern MEMSTAT MemVersNyr;
 
-// Build number of the client, the last part of the version.
-inline constexpr const char* VerBuild = "1";
-
 class TVersNyr : public TQbject {
  public:
   TVersNyr() : count_(MemVersNyr) {}

@@ -2,6 +2,7 @@
 // page reader must open, load, change and save it without a fault, reporting
 // damage only through EBufsOLi or an error code.
 // fuzz-deps: foundation
+// fuzz-runs: 3000
 #include <unistd.h>
 
 #include <cstddef>
