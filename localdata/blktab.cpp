@@ -1,0 +1,425 @@
+// Block tables: set-up, positioning, block exchange with the table file,
+// header rewrite and close. See blktab.h.
+#include "localdata/blktab.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+#include "foundation/cp1251.h"
+#include "foundation/files.h"
+#include "foundation/gronsfeld.h"
+#include "foundation/msgbox.h"
+#include "foundation/sysinfo.h"
+#include "localdata/filelc.h"
+#include "localdata/recutil.h"
+
+namespace {
+std::atomic<std::int32_t> gOpenBlk{0};
+BlkSeams gSeams;
+
+bool IsDbase(BZCLSDBF t) { return t == cldBDE || t == cldADS || t == cldADO; }
+bool HasView(const BDSK& dat) { return gSeams.HasView && gSeams.HasView(dat); }
+std::string NameOf(const BDSK& dat) { return std::string(PstrView(dat.jes->fiwa)); }
+bool SeekTo(BDSK& dat, std::int64_t pos) { return FSeek64(dat.jes->fiws, pos) == pos; }
+std::int64_t BlockPos(const JXDAT& j, std::int32_t b) {
+  return j.ro + static_cast<std::int64_t>(b) * (j.zblk - 1);
+}
+bool Scrambled(const JXDAT& j) { return j.tpd == cldBLK && InSet(j.desk.xfs, hdsChip) && j.bfcp; }
+void DeleteCompanion(const BDSK& dat) { FDelete(ReplaceExt(NameOf(dat), LocalFileExt(kExtBls))); }
+
+void PutLE(std::uint8_t* p, std::uint32_t v, int n) {
+  for (int i = 0; i < n; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// A view is brought up to date after a move: a record beyond rq reads as zeros.
+void RefreshView(BDSK& dat) {
+  if (!HasView(dat)) return;
+  JXDAT& j = *dat.jes;
+  if (dat.ntek > dat.rq) std::memset(j.dbuf + j.pbuf, 0, j.rz);
+  if (gSeams.FileToView) gSeams.FileToView(dat);
+}
+
+// The spill file of a memory-only table: a private unique file with the header.
+bool CreateSpill(BDSK& dat) {
+  JXDAT& j = *dat.jes;
+  if (j.flext & 1) {
+    std::string name;
+    int err = 0;
+    if (GetTmpFile(name, err))
+      SetPstrng(j.fiwa, name);
+    else
+      MessageError("Ошибка создания уникального имени: "_w + std::to_string(err), "SeekBlk");
+  }
+  std::uint32_t err = 0;
+  if (!FOpenAny(j.fiws, NameOf(dat), err)) return false;
+  std::uint8_t head[16] = {};
+  PutLE(head, static_cast<std::uint32_t>(dat.rq), 4);
+  PutLE(head + 4, j.rz, 2);
+  const bool ok = WriteAnBDSK(dat, head, 16);
+  FClose(j.fiws);
+  j.fiws = kBadHandle;
+  if (!ok) return false;
+  j.fnag |= fnagExists;
+  return true;
+}
+}  // namespace
+
+void SetBlkSeams(const BlkSeams& seams) { gSeams = seams; }
+std::int32_t OpenBlkCount() { return gOpenBlk.load(); }
+
+BlkSizing SizeBlocks(std::uint16_t rz, SOPEL options, std::uint8_t blockKB) {
+  const int kb = InSet(options, opelChiper) ? 63 : (blockKB > 1 ? blockKB : 10);
+  BlkSizing s;
+  s.zbuf = std::min(kb * 1024, 65535);
+  if (rz == 0) return s;
+  s.rblk = (s.zbuf - 1) / rz;
+  s.zblk = rz * s.rblk + 1;
+  return s;
+}
+
+bool CreateBlkSys(std::string name, std::uint16_t rz, BDSK& dat, BZCLSDBF tpd, bool tmpName, bool keepState,
+                  SOPEL options, std::uint8_t blockKB) {
+  const BlkSizing size = SizeBlocks(rz, options, blockKB);
+  EnterUbina();
+  struct Leave {
+    ~Leave() { LeaveUbina(); }
+  } leave;
+  if (name.starts_with("Es gibt keine Name in DB mit Directories und Files")) {
+    ShowFileError(true, 5, ShortStr(name));
+    return false;
+  }
+  const bool transact = name.starts_with("(T)");
+  if (transact) name.erase(0, 3);
+  if (!keepState) InitJesBDSK(dat);
+  JXDAT& j = *dat.jes;
+  j.yTransact = transact;
+  j.tpd = tpd;
+  j.yNewRq = false;
+  const bool memOnly = InSet(options, opelCreateTmp);
+  j.fnag = static_cast<std::uint8_t>(memOnly ? (j.fnag | fnagMemOnly) : (j.fnag & ~fnagMemOnly));
+  j.flext = static_cast<std::uint8_t>(tmpName ? (j.flext | 1) : (j.flext & ~1));
+  j.yW = true;
+  dat.rq = 0;
+  j.rz = rz;
+  if (tpd == cldBLK || tpd == cldJET) j.ro = 16;
+  if (tpd == cldJEN) j.ro = 0;
+  j.reopmem = static_cast<std::uint16_t>(size.zbuf / 1024);
+  j.reoplck = 0;
+  SetPstrng(j.fiwa, name);
+  if (!memOnly) {
+    MakeDirs(name);
+    std::uint32_t err = 0;
+    if (!RewriteAnBDSK(dat, !InSet(options, opelNoErrMess), err)) {
+      LogErrData("CreateBlkSys: " + name);
+      return false;
+    }
+  }
+  std::uint8_t head[16] = {};
+  if (tpd == cldBLK) {
+    j.desk = BZHDSK{};
+    j.desk.rz = rz;
+    if (InSet(options, opelChiper)) Include(j.desk.xfs, hdsChip);
+    std::memcpy(head, &j.desk, 16);
+  } else if (tpd == cldJET) {
+    PutLE(head + 10, rz, 2);
+  }
+  if (!memOnly && (tpd == cldBLK || tpd == cldJET) && !WriteAnBDSK(dat, head, 16)) {
+    LogErrData("CreateBlkSys: " + name);
+    return false;
+  }
+  if (!keepState) {
+    j.zbuf = size.zbuf;
+    if (rz != 0) j.rblk = size.rblk, j.zblk = size.zblk;
+    GetBufBDSK(dat);
+  }
+  j.pbuf = 0;
+  j.tblk = 0;
+  dat.ntek = 1;
+  j.fnag = static_cast<std::uint8_t>(memOnly ? ((j.fnag & ~(fnagOpen | fnagExists)) | fnagPerExchange)
+                                             : ((j.fnag | fnagOpen | fnagExists) & ~fnagPerExchange));
+  j.fnag = static_cast<std::uint8_t>((j.fnag | fnagSetUp) & ~fnagBit6);
+  j.predok = nullptr;
+  j.potomo = nullptr;
+  j.yMes = false;
+  ++gOpenBlk;
+  BdskList()->Adb(dat);
+  j.gad = nullptr;
+  j.yMED = false;
+  j.stox = nullptr;
+  DeleteCompanion(dat);
+  return true;
+}
+
+bool SeekBlk(std::int32_t n, BDSK& dat) {
+  JXDAT& j = *dat.jes;
+  if (dat.ntek == n) return j.tpd == cldNyr && gSeams.SeekRecNyr ? gSeams.SeekRecNyr(n, dat) : true;
+  if (IsDbase(j.tpd)) return false;
+  if (j.tpd == cldNyr) return gSeams.SeekRecNyr && gSeams.SeekRecNyr(n, dat);
+  if (j.TypConn == ccnKLIENT) return true;
+  if (j.yOner) {
+    if (!gSeams.SeekOneRecBlk || !gSeams.SeekOneRecBlk(n, dat)) MessageError("Не перемотать !"_w, "SeekBlk");
+    return true;
+  }
+  if (HasView(dat) && gSeams.ViewToFile) gSeams.ViewToFile(dat);
+  if (n == dat.ntek + 1 && j.pbuf + j.rz + 1 < j.zblk) {
+    ++dat.ntek;
+    j.pbuf = static_cast<std::uint16_t>(j.pbuf + j.rz);
+    RefreshView(dat);
+    return true;
+  }
+  if (n < 1 || j.rblk <= 0) return false;
+  const std::int32_t b = (n - 1) / j.rblk;
+  if (b != j.tblk) {
+    if (j.yMes) {
+      if (!gSeams.SwapChange || !gSeams.SwapChange(dat, b)) return false;
+    } else {
+      if ((j.fnag & fnagMemOnly) && !(j.fnag & fnagExists) && !CreateSpill(dat)) return false;
+      if (!LockBDSK(dat)) return false;
+      if (j.yW) SetBufBlk(dat, j.tblk);
+      if (!GetBufBlk(dat, b)) return UnLockBDSK(dat), false;
+      if (!UnLockBDSK(dat)) return false;
+      j.tblk = b;
+    }
+  }
+  j.pbuf = static_cast<std::uint16_t>(((n - 1) % j.rblk) * j.rz);
+  dat.ntek = n;
+  RefreshView(dat);
+  return true;
+}
+
+bool ReadBlkBDSK(BDSK& dat, std::uint8_t* buf, int mode) {
+  JXDAT& j = *dat.jes;
+  if (mode != 0 && mode != 1) return false;
+  if (!ReadAnBDSK(dat, buf, static_cast<std::uint32_t>(j.zblk - 1 + mode))) return false;
+  if (Scrambled(j)) CodeGronsfeld(ProcessScrambleKey(), j.zblk - 1, buf, 2, buf);
+  return true;
+}
+
+bool WriteBlkBDSK(BDSK& dat, const std::uint8_t* buf, int mode) {
+  JXDAT& j = *dat.jes;
+  if (mode != 0 && mode != 1) return false;
+  const std::uint32_t n = static_cast<std::uint32_t>(j.zblk - 1 + mode);
+  if (!Scrambled(j)) return WriteAnBDSK(dat, buf, n);
+  CodeGronsfeld(ProcessScrambleKey(), j.zblk - 1, buf, 1, j.bfcp);
+  if (mode == 1) j.bfcp[j.zblk - 1] = buf[j.zblk - 1];
+  return WriteAnBDSK(dat, j.bfcp, n);
+}
+
+bool GetBufBlk(BDSK& dat, std::int32_t tb) {
+  JXDAT& j = *dat.jes;
+  if (IsDbase(j.tpd)) return true;
+  return SeekTo(dat, BlockPos(j, tb)) && ReadBlkBDSK(dat, j.dbuf, 1);
+}
+
+bool SetBufBlk(BDSK& dat, std::int32_t tb) {
+  JXDAT& j = *dat.jes;
+  while (!(SeekTo(dat, BlockPos(j, tb)) && WriteBlkBDSK(dat, j.dbuf, 1))) {
+    if (!MessageErrorOK("Попытаться еще ? ( При отказе последует перезагрузка ! )"_w, "SetBufBlk"))
+      ExitK(kExitBlockWrite);
+  }
+  return true;
+}
+
+std::uint8_t* AtBlk(std::int32_t n, BDSK& dat) {
+  JXDAT& j = *dat.jes;
+  j.ySeex = false;
+  if (n < 1 || n > dat.rq || !SeekBlk(n, dat)) return nullptr;
+  std::uint8_t* p = j.dbuf + j.pbuf;
+  if (j.predok) {
+    if (HasView(dat)) {
+      MessageError("Фильтрующая БД должна быть простой.          \r\n"_w, "AtBlk");
+      return nullptr;
+    }
+    std::int32_t parentRec = 0;
+    std::memcpy(&parentRec, p, 4);
+    p = AtBlk(parentRec, *j.predok);
+  }
+  j.ySeex = p != nullptr;
+  return p;
+}
+
+bool InpRecBlk(std::int32_t n, BDSK& dat, void* buf) {
+  JXDAT& j = *dat.jes;
+  j.ySeex = n >= 1 && n <= dat.rq && SeekBlk(n, dat);
+  if (j.ySeex) std::memcpy(buf, j.dbuf + j.pbuf, j.rz);
+  return j.ySeex;
+}
+
+bool OutRecBlk(std::int32_t n, BDSK& dat, const void* buf) {
+  JXDAT& j = *dat.jes;
+  if (!SeekBlk(n, dat)) return false;
+  std::memcpy(j.dbuf + j.pbuf, buf, j.rz);
+  return true;
+}
+
+// The count grows only when the record was placed: a failed write must not
+// leave a record of stale buffer bytes counted in the table.
+bool AddBlk(BDSK& dat, const void* buf) {
+  JXDAT& j = *dat.jes;
+  if (IsDbase(j.tpd)) return gSeams.AddUbn && gSeams.AddUbn(dat, buf);
+  if (j.tpd == cldNyr) return gSeams.AddNyr && gSeams.AddNyr(dat, buf);
+  if (!OutRecBlk(dat.rq + 1, dat, buf)) return false;
+  ++dat.rq;
+  return true;
+}
+
+bool AnBlk(BDSK& dat, std::uint32_t& err) {
+  JXDAT& j = *dat.jes;
+  if (!FOpen(j.fiws, NameOf(dat), err)) {
+    j.fnag &= static_cast<std::uint8_t>(~fnagOpen);
+    return false;
+  }
+  j.fider = FileDosTime(NameOf(dat));
+  // The file belongs to this handle alone; a refused lock is a real fault, not a wait.
+  if (!FLock(j.fiws)) {
+    err = 33;
+    FClose(j.fiws);
+    j.fiws = kBadHandle;
+    return false;
+  }
+  j.fnag |= fnagOpen;
+  SeekTo(dat, BlockPos(j, j.tblk));
+  FUnLock(j.fiws);
+  return true;
+}
+
+bool LockBDSK(BDSK& dat) {
+  JXDAT& j = *dat.jes;
+  if (IsDbase(j.tpd)) return true;
+  j.yNewRq = false;
+  if (j.fnag & fnagOpen) return true;
+  std::uint32_t err = 0;
+  if (AnBlk(dat, err)) return true;
+  OpenWithLockRetry(dat, err, lfSecund);
+  return false;
+}
+
+bool UnLockBDSK(BDSK& dat) {
+  JXDAT& j = *dat.jes;
+  if (IsDbase(j.tpd) || !(j.fnag & fnagPerExchange)) return true;
+  j.fnag &= static_cast<std::uint8_t>(~fnagOpen);
+  const bool ok = FClose(j.fiws);
+  j.fiws = kBadHandle;
+  return ok;
+}
+
+namespace {
+// Reads n header bytes at 0, lets edit change them, writes them back.
+template <class Edit>
+bool RewriteHeader(BDSK& dat, std::uint32_t n, Edit edit) {
+  std::uint8_t head[32] = {};
+  if (!SeekTo(dat, 0) || !ReadAnBDSK(dat, head, n)) return false;
+  edit(head);
+  return SeekTo(dat, 0) && WriteAnBDSK(dat, head, n);
+}
+bool HeaderKindOk(const BDSK& dat, const char* caption) {
+  const BZCLSDBF t = dat.jes->tpd;
+  if (!HasView(dat) || t == cldBLK || t == cldJET || t == cldJEN || t == cldDBF) return true;
+  MessageError("неизвестный CLSDBF-тип"_w, caption);
+  return false;
+}
+}  // namespace
+
+bool WrHead(BDSK& dat) {
+  if (!HeaderKindOk(dat, "WrHead")) return false;
+  const std::uint32_t rq = static_cast<std::uint32_t>(dat.rq);
+  BZDATEL today;
+  TodayDatel(today);
+  switch (dat.jes->tpd) {
+    case cldBLK:
+      return RewriteHeader(dat, 16, [&](std::uint8_t* h) {
+        BZTIMEL now;
+        NowTimelK(now);
+        PutLE(h, rq, 4);
+        std::memcpy(h + 6, &today, 4);
+        h[10] = now.h;
+        h[11] = now.m;
+      });
+    case cldJET:
+      return RewriteHeader(dat, 16, [&](std::uint8_t* h) { PutLE(h + 2, rq, 4); });
+    case cldDBF:
+      return RewriteHeader(dat, 32, [&](std::uint8_t* h) {
+        h[1] = static_cast<std::uint8_t>(today.j - 1900);
+        h[2] = today.m;
+        h[3] = today.d;
+        PutLE(h + 4, rq, 4);
+      });
+    default:
+      return true;
+  }
+}
+
+bool SeekEnd(BDSK& dat) {
+  if (!HeaderKindOk(dat, "SeekEnd")) return false;
+  JXDAT& j = *dat.jes;
+  const std::int64_t end = j.ro + static_cast<std::int64_t>(dat.rq) * j.rz;
+  if (j.tpd == cldDBF) {
+    const std::uint8_t eof = 0x1A;
+    return SeekTo(dat, end) && WriteAnBDSK(dat, &eof, 1) && FTrunc(j.fiws);
+  }
+  return SeekTo(dat, end) && FTrunc(j.fiws);
+}
+
+bool FlushBlk(BDSK& dat) {
+  JXDAT& j = *dat.jes;
+  if (!j.yW || (HasView(dat) && IsDbase(j.tpd))) return true;
+  if (!LockBDSK(dat)) return false;
+  SetBufBlk(dat, j.tblk);
+  WrHead(dat);
+  SeekEnd(dat);
+  UnLockBDSK(dat);
+  return true;
+}
+
+void CloseBlkSys(BDSK& dat, bool freeAll) {
+  EnterUbina();
+  BdskList()->Deb(dat);
+  JXDAT& j = *dat.jes;
+  if (IsDbase(j.tpd)) {
+    --gOpenBlk;
+  } else {
+    if (j.yMes && gSeams.SwapClose) gSeams.SwapClose(dat);
+    if (j.fnag & fnagSetUp) {
+      if (!(j.fnag & fnagMemOnly)) {
+        FlushBlk(dat);
+      } else if (j.fnag & fnagExists) {
+        if (j.fnag & fnagOpen) FClose(j.fiws), j.fiws = kBadHandle, j.fnag &= ~fnagOpen;
+        FDelete(NameOf(dat));
+        DeleteCompanion(dat);
+      }
+      if (j.fnag & fnagOpen) FClose(j.fiws), j.fiws = kBadHandle, j.fnag &= ~fnagOpen;
+      --gOpenBlk;
+      if (freeAll) FreeBufBDSK(dat);
+    }
+  }
+  if (freeAll) FreeJesBDSK(dat);
+  LeaveUbina();
+}
+
+void SetBufOneRec(BDSK& dat) {
+  JXDAT& j = *dat.jes;
+  if (!j.fids) return;
+  j.rz = static_cast<std::uint16_t>(j.fids->siz);
+  j.rblk = 1;
+  j.zblk = j.zbuf = j.rz + 1;
+  GetBufBDSK(dat);
+}
+
+std::uint16_t NewPosTagBlk(std::int32_t n, BDSK&, void*& tag) {
+  std::uint8_t* p = nullptr;
+  KGetMem(p, 4);
+  tag = p;
+  std::memcpy(tag, &n, 4);
+  return 4;
+}
+
+std::int32_t PosOfTagBlk(BDSK&, const void* tag) {
+  std::int32_t n = 0;
+  if (tag) std::memcpy(&n, tag, 4);
+  return n;
+}
+
+bool SeekRecBDSK(BDSK& dat, std::int32_t n) {
+  return SeekTo(dat, dat.jes->ro + static_cast<std::int64_t>(n - 1) * dat.jes->rz);
+}

@@ -1,0 +1,237 @@
+// Block tables: sizing, the spill of a memory-only table, a file-backed table's
+// bytes on close, scrambled blocks and the spare byte between blocks, and the
+// stop on a refused block write. File bytes are read back with Python's struct.
+#include "localdata/blktab.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "foundation/heaps.h"
+#include "localdata/filelc.h"
+#include "localdata/recutil.h"
+#include "localdata/testenv.h"
+
+namespace {
+
+// What Python makes of a file: the script gets the path as sys.argv[1].
+std::string Python(const std::string& script, const std::string& path) {
+  const std::string cmd = "python3 -c '" + script + "' '" + path + "'";
+  std::string out;
+  FILE* p = popen(cmd.c_str(), "r");
+  char buf[256];
+  while (p && fgets(buf, sizeof buf, p)) out += buf;
+  if (p) pclose(p);
+  return out;
+}
+
+std::vector<std::uint8_t> Rec(std::uint16_t rz, std::int32_t n) {
+  std::vector<std::uint8_t> r(rz);
+  for (std::size_t i = 0; i < r.size(); ++i) r[i] = static_cast<std::uint8_t>(n * 7 + i);
+  std::memcpy(r.data(), &n, 4);
+  return r;
+}
+
+class BlockTables : public RecordLayerTest {
+ protected:
+  void SetUp() override {
+    RecordLayerTest::SetUp();
+    if (const char* t = getenv("TMPDIR")) oldTmp_ = t;
+    std::filesystem::create_directories(dir_ / "tmp");
+    setenv("TMPDIR", (dir_ / "tmp").c_str(), 1);
+    InitHeapJes();
+    InitHeapData();
+  }
+  void TearDown() override {
+    DoneHeapData();
+    DoneHeapJes();
+    if (oldTmp_.empty()) unsetenv("TMPDIR"); else setenv("TMPDIR", oldTmp_.c_str(), 1);
+    RecordLayerTest::TearDown();
+  }
+  std::string oldTmp_;
+  void Fill(BDSK& dat, std::int32_t count) {
+    for (std::int32_t n = dat.rq + 1; n <= count; ++n) ASSERT_TRUE(AddBlk(dat, Rec(dat.jes->rz, n).data()));
+  }
+  void ExpectAll(BDSK& dat) {
+    std::vector<std::uint8_t> got(dat.jes->rz);
+    for (std::int32_t n = 1; n <= dat.rq; ++n) {
+      ASSERT_TRUE(InpRecBlk(n, dat, got.data())) << n;
+      ASSERT_EQ(got, Rec(dat.jes->rz, n)) << n;
+    }
+  }
+  std::string Name(const BDSK& dat) const { return std::string(PstrView(dat.jes->fiwa)); }
+};
+
+TEST(BlockSizing, FollowsRecordSizeOptionsAndCap) {
+  struct Case {
+    std::uint16_t rz;
+    SOPEL options;
+    std::uint8_t kb;
+    std::int32_t zbuf, rblk, zblk;
+  } cases[] = {
+      {100, 0, 1, 10240, 102, 10201},
+      {100, 0, 0, 10240, 102, 10201},
+      {1000, 1u << opelChiper, 5, 64512, 64, 64001},
+      {100, 0, 255, 65535, 655, 65501},
+      {100, 0, 64, 65535, 655, 65501},
+      {0, 0, 4, 4096, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const BlkSizing s = SizeBlocks(c.rz, c.options, c.kb);
+    EXPECT_EQ(s.zbuf, c.zbuf) << c.rz << "/" << int(c.kb);
+    EXPECT_EQ(s.rblk, c.rblk) << c.rz << "/" << int(c.kb);
+    EXPECT_EQ(s.zblk, c.zblk) << c.rz << "/" << int(c.kb);
+  }
+}
+
+TEST_F(BlockTables, MemoryOnlyTableSpillsAtItsFirstBlockChange) {
+  BDSK dat;
+  const std::string given = (dir_ / "mem.blk").string();
+  ASSERT_TRUE(CreateBlkSys("(T)" + given, 100, dat, cldBLK, true, false, 1u << opelCreateTmp, 0));
+  EXPECT_TRUE(dat.jes->yTransact);
+  EXPECT_EQ(Name(dat), given);
+  Fill(dat, 102);
+  EXPECT_FALSE(dat.jes->fnag & fnagExists);
+  EXPECT_TRUE(std::filesystem::is_empty(dir_ / "tmp"));
+  EXPECT_FALSE(std::filesystem::exists(given));
+
+  Fill(dat, 103);
+  ASSERT_TRUE(dat.jes->fnag & fnagExists);
+  const std::string spill = Name(dat);
+  EXPECT_EQ(std::filesystem::path(spill).parent_path(), dir_ / "tmp");
+  struct stat st {};
+  ASSERT_EQ(stat(spill.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  // Header: count before the append, the record size, ten zero bytes; then block 0.
+  EXPECT_EQ(Python("import struct,sys; b=open(sys.argv[1],\"rb\").read(); "
+                   "print(struct.unpack(\"<iH10s\",b[:16])[:2], b[6:16]==bytes(10), "
+                   "struct.unpack(\"<i\",b[16+4*100:20+4*100])[0])",
+                   spill),
+            "(102, 100) True 5\n");
+  ExpectAll(dat);
+  CloseBlkSys(dat, true);
+  EXPECT_FALSE(std::filesystem::exists(spill));
+}
+
+TEST_F(BlockTables, FileBackedTableIsCutAndStampedOnClose) {
+  BDSK dat;
+  const std::string path = (dir_ / "sub" / "t.blk").string();
+  ASSERT_TRUE(CreateBlkSys(path, 100, dat, cldBLK, false, false, 0, 1));
+  Fill(dat, 250);
+  ExpectAll(dat);
+  CloseBlkSys(dat, true);
+  BZDATEL today;
+  TodayDatel(today);
+  const std::string expect = "250 100 " + std::to_string(today.d) + " " + std::to_string(today.m) + " " +
+                             std::to_string(today.j) + " b'\\x00\\x00\\x00\\x00' 25016 True\n";
+  EXPECT_EQ(Python("import struct,sys; b=open(sys.argv[1],\"rb\").read(); "
+                   "h=struct.unpack(\"<iHBBH\",b[:10]); "
+                   "ok=all(struct.unpack(\"<i\",b[16+(n-1)*100:20+(n-1)*100])[0]==n for n in range(1,251)); "
+                   "print(*h, b[12:16], len(b), ok)",
+                   path),
+            expect);
+}
+
+// The spare byte that every block transfer carries is the first byte of the
+// next block: going back and forth must never overwrite it with a stale value.
+TEST_F(BlockTables, SpareByteBetweenBlocksSurvivesPlainAndScrambled) {
+  for (SOPEL extra : {SOPEL{0}, SOPEL(1u << opelChiper)}) {
+    SCOPED_TRACE(extra);
+    BDSK dat;
+    ASSERT_TRUE(CreateBlkSys((dir_ / "s.blk").string(), 1000, dat, cldBLK, true, false,
+                             static_cast<SOPEL>((1u << opelCreateTmp) | extra), 63));
+    ASSERT_EQ(dat.jes->rblk, 64);
+    Fill(dat, 200);
+    std::vector<std::uint8_t> changed = Rec(1000, 64);
+    changed[999] = 0xEE;
+    ASSERT_TRUE(OutRecBlk(64, dat, changed.data()));
+    ASSERT_TRUE(SeekBlk(65, dat));
+    ASSERT_TRUE(SeekBlk(150, dat));
+    std::vector<std::uint8_t> got(1000);
+    ASSERT_TRUE(InpRecBlk(64, dat, got.data()));
+    EXPECT_EQ(got, changed);
+    ASSERT_TRUE(OutRecBlk(64, dat, Rec(1000, 64).data()));
+    ExpectAll(dat);
+    const std::string spill = Name(dat);
+    const std::string first = Python("import sys; b=open(sys.argv[1],\"rb\").read(); print(b[16:20].hex())", spill);
+    EXPECT_EQ(first == "01000000\n", extra == 0) << first;
+    CloseBlkSys(dat, true);
+  }
+}
+
+TEST_F(BlockTables, BoundsPositionTagsAndAFailedAppend) {
+  BDSK dat;
+  ASSERT_TRUE(CreateBlkSys((dir_ / "b.blk").string(), 100, dat, cldBLK, true, false, 1u << opelCreateTmp, 1));
+  Fill(dat, 102);
+  std::vector<std::uint8_t> got(100);
+  EXPECT_FALSE(InpRecBlk(0, dat, got.data()));
+  EXPECT_FALSE(InpRecBlk(103, dat, got.data()));
+  EXPECT_FALSE(dat.jes->ySeex);
+  EXPECT_EQ(AtBlk(103, dat), nullptr);
+  EXPECT_EQ(std::memcmp(AtBlk(7, dat), Rec(100, 7).data(), 100), 0);
+  EXPECT_TRUE(dat.jes->ySeex);
+
+  void* tag = nullptr;
+  EXPECT_EQ(NewPosTagBlk(57, dat, tag), 4);
+  EXPECT_EQ(PosOfTagBlk(dat, tag), 57);
+  EXPECT_EQ(PosOfTagBlk(dat, nullptr), 0);
+  auto* bytes = static_cast<std::uint8_t*>(tag);
+  KFreeMem(bytes, 4);
+
+  // The 103rd record needs the spill file; when it cannot be made, nothing is counted.
+  SetFileFault([](FileOp op) { return op == FileOp::Open ? 13u : 0u; });
+  EXPECT_FALSE(AddBlk(dat, Rec(100, 103).data()));
+  SetFileFault(nullptr);
+  EXPECT_EQ(dat.rq, 102);
+  Fill(dat, 103);
+  ExpectAll(dat);
+  CloseBlkSys(dat, true);
+}
+
+TEST_F(BlockTables, FilterTableReadsThroughItsParent) {
+  BDSK parent, filter;
+  ASSERT_TRUE(CreateBlkSys((dir_ / "p.blk").string(), 100, parent, cldBLK, true, false, 1u << opelCreateTmp, 0));
+  ASSERT_TRUE(CreateBlkSys((dir_ / "f.blk").string(), 4, filter, cldBLK, true, false, 1u << opelCreateTmp, 0));
+  Fill(parent, 10);
+  for (std::int32_t n : {9, 3}) ASSERT_TRUE(AddBlk(filter, &n));
+  filter.jes->predok = &parent;
+  EXPECT_EQ(std::memcmp(AtBlk(1, filter), Rec(100, 9).data(), 100), 0);
+  EXPECT_EQ(std::memcmp(AtBlk(2, filter), Rec(100, 3).data(), 100), 0);
+  CloseBlkSys(filter, true);
+  CloseBlkSys(parent, true);
+}
+
+using BlockTablesDeathTest = BlockTables;
+
+TEST_F(BlockTablesDeathTest, RefusedBlockWriteStopsWith20058) {
+  BDSK dat;
+  ASSERT_TRUE(CreateBlkSys((dir_ / "w.blk").string(), 100, dat, cldBLK, false, false, 0, 1));
+  Fill(dat, 102);
+  EXPECT_EXIT(
+      {
+        SetFileFault([](FileOp op) { return op == FileOp::Write ? 28u : 0u; });
+        SeekBlk(103, dat);
+      },
+      ::testing::ExitedWithCode(kExitBlockWrite & 0xFF), "exit code 20058");
+  CloseBlkSys(dat, true);
+}
+
+TEST_F(BlockTables, BlockWriteIsRepeatedWhenTheUserSaysYes) {
+  BDSK dat;
+  ASSERT_TRUE(CreateBlkSys((dir_ / "y.blk").string(), 100, dat, cldBLK, false, false, 0, 1));
+  Fill(dat, 102);
+  // Writes fail until the retry question has been asked once.
+  SetFileFault([&](FileOp op) { return op == FileOp::Write && boxes_->Boxes().empty() ? 28u : 0u; });
+  boxes_->Script({IDYES});
+  ASSERT_TRUE(SeekBlk(103, dat));
+  SetFileFault(nullptr);
+  ASSERT_EQ(boxes_->Boxes().size(), 1u);
+  EXPECT_EQ(boxes_->Boxes()[0].caption, "SetBufBlk");
+  Fill(dat, 103);
+  ExpectAll(dat);
+  CloseBlkSys(dat, true);
+}
+
+}  // namespace
