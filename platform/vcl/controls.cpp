@@ -83,7 +83,13 @@ void TControl::SetParent(TWinControl* parent) {
   if (parent == parent_) return;
   if (parent_) Erase(parent_->controls_, this);
   parent_ = parent;
-  if (parent_) parent_->controls_.push_back(this);
+  if (parent_) {
+    std::vector<TControl*>& list = parent_->controls_;
+    auto at = list.end();
+    if (!Windowed())
+      at = std::find_if(list.begin(), list.end(), [](TControl* c) { return c->Windowed(); });
+    list.insert(at, this);
+  }
   // A widget moved to another parent is hidden by Qt: apply everything again.
   FaceSetParent(face_, parent_ ? parent_->face_ : nullptr);
   FaceSetBounds(face_, left_, top_, width_, height_);
@@ -189,7 +195,7 @@ void TWinControl::KeyPress(char& ch) {
 
 // ---- TLabel
 
-TLabel::TLabel(TComponent* owner) : TControl(owner, TFaceKind::Label) {
+TLabel::TLabel(TComponent* owner) : TGraphicControl(owner, TFaceKind::Label) {
   SetParentColor(true);
   AdjustSize();
 }

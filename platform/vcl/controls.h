@@ -40,6 +40,7 @@ struct TMessage {
 
 // Messages of the library itself.
 inline constexpr std::uint32_t WM_QUIT = 0x0012;
+inline constexpr std::uint32_t WM_DISPLAYCHANGE = 0x007E;  // the screen's size changed
 inline constexpr std::uint32_t CM_BASE = 0xB000;
 inline constexpr std::uint32_t CM_RELEASE = CM_BASE + 33;
 
@@ -89,8 +90,12 @@ class TControl : public TComponent {
   ~TControl() override;
 
   TWinControl* Parent() const { return parent_; }
-  // Moves the control into parent's Controls (null takes it out).
+  // Moves the control into parent's Controls (null takes it out): a graphic
+  // control goes behind the parent's other graphic controls, a windowed one
+  // behind all of its children.
   void SetParent(TWinControl* parent);
+  // True for controls with a window (and a handle) of their own.
+  virtual bool Windowed() const { return false; }
 
   int Left() const { return left_; }
   int Top() const { return top_; }
@@ -160,6 +165,9 @@ class TWinControl : public TControl {
 
   // Stable for the control's life, never reused; 0 never names a window.
   HWND Handle() const { return handle_; }
+  bool Windowed() const override { return true; }
+  // Children: the graphic ones first, then the windowed ones, each group in
+  // the order they were given this parent.
   int ControlCount() const { return static_cast<int>(controls_.size()); }
   TControl* Controls(int i) const { return controls_[i]; }
 
@@ -178,7 +186,13 @@ class TWinControl : public TControl {
   HWND handle_ = 0;
 };
 
-class TLabel : public TControl {
+// A control drawn on its parent's window, without a handle of its own.
+class TGraphicControl : public TControl {
+ protected:
+  TGraphicControl(TComponent* owner, TFaceKind kind) : TControl(owner, kind) {}
+};
+
+class TLabel : public TGraphicControl {
  public:
   explicit TLabel(TComponent* owner);
 

@@ -2,6 +2,7 @@
 // and window registry.
 #include "platform/vcl/forms.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -85,6 +86,11 @@ void TForm::Close() {
   else Release();
 }
 
+void TForm::SetVisible(bool v) {
+  if (v) shownOnce_ = true;
+  TWinControl::SetVisible(v);
+}
+
 void TForm::Release() { Application->PostMessage(Handle(), CM_RELEASE, 0, 0); }
 
 void TForm::WndProc(TMessage& m) {
@@ -97,8 +103,13 @@ void TForm::WndProc(TMessage& m) {
 
 // ---- TScreen
 
-int TScreen::Width() const { return FaceScreenWidth(); }
-int TScreen::Height() const { return FaceScreenHeight(); }
+int TScreen::Width() const { return testWidth_ > 0 ? testWidth_ : FaceScreenWidth(); }
+int TScreen::Height() const { return testHeight_ > 0 ? testHeight_ : FaceScreenHeight(); }
+
+void TScreen::SetSizeForTest(int width, int height) {
+  testWidth_ = width;
+  testHeight_ = height;
+}
 
 // ---- TTimer
 
@@ -196,6 +207,20 @@ bool Enqueue(Posted p) {
 int ShowBoxHere(const TBoxRequest& r) { return gBoxFace ? gBoxFace(r) : FaceShowBox(r); }
 
 }  // namespace
+
+void TScreen::SimulateDisplayChange(int width, int height) {
+  SetSizeForTest(width, height);
+  std::vector<HWND> forms;
+  {
+    std::lock_guard<std::mutex> g(gRegMx);
+    for (const auto& [wnd, c] : gWindows) {
+      const auto* f = dynamic_cast<const TForm*>(c);
+      if (f && !f->Parent() && f->ShownOnce()) forms.push_back(wnd);
+    }
+  }
+  std::sort(forms.begin(), forms.end());  // handles grow with creation
+  for (HWND wnd : forms) Application->PostMessage(wnd, WM_DISPLAYCHANGE, 0, 0);
+}
 
 TApplication::TApplication() : TComponent(nullptr) {
   gGuiThread = std::this_thread::get_id();

@@ -44,6 +44,9 @@ class TForm : public TWinControl {
   void SetBorderIcons(TBorderIcons i);
 
   void Show() { SetVisible(true); }
+  void SetVisible(bool v) override;
+  // Set once the form has been shown; display changes reach it from then on.
+  bool ShownOnce() const { return shownOnce_; }
   void Hide() { SetVisible(false); }
   // Shows the form modal to the whole application and runs a loop until
   // ModalResult is set, the form is closed or freed, or the application ends.
@@ -68,6 +71,7 @@ class TForm : public TWinControl {
   void CloseModal();
   TModalResult modalResult_ = mrNone;
   bool modal_ = false;
+  bool shownOnce_ = false;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
@@ -76,6 +80,14 @@ class TScreen : public TComponent {
   TScreen() : TComponent(nullptr) {}
   int Width() const;
   int Height() const;
+  // Test seams. A size set here replaces the display's (0, 0 gives it back).
+  void SetSizeForTest(int width, int height);
+  // Sets the size and posts WM_DISPLAYCHANGE to every top-level form that has
+  // been shown, hidden ones included, in the order they were created.
+  void SimulateDisplayChange(int width, int height);
+
+ private:
+  int testWidth_ = 0, testHeight_ = 0;
 };
 
 struct FaceTimer;  // defined by the Qt face
