@@ -121,7 +121,11 @@ class TControl : public TComponent {
   void SetParentColor(bool v);
   // The colour the control shows: its parent's while ParentColor is set.
   TColor ShownColor() const;
+  // Changing the font by hand clears ParentFont.
   TFont& Font() { return font_; }
+  // While set, the control shows its parent's font and follows its changes.
+  bool ParentFont() const { return parentFont_; }
+  void SetParentFont(bool v);
   const std::string& Caption() const { return caption_; }
   void SetCaption(std::string_view text);
 
@@ -147,10 +151,12 @@ class TControl : public TComponent {
  private:
   friend class TWinControl;
   void Repaint();
+  void TakeParentFont();
 
   TWinControl* parent_ = nullptr;
   int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
   bool visible_ = true, enabled_ = true, parentColor_ = false;
+  bool parentFont_ = true, takingParentFont_ = false;
   TColor color_ = clBtnFace;
   TFont font_;
   std::string caption_;
@@ -171,6 +177,13 @@ class TWinControl : public TControl {
   int ControlCount() const { return static_cast<int>(controls_.size()); }
   TControl* Controls(int i) const { return controls_[i]; }
 
+  // While set, the client area is the extent of the visible children (right
+  // and bottom edges, children keep their places), recomputed whenever one of
+  // them moves, resizes, shows or hides, and when one is given or taken out
+  // (SetParent). With no visible child the size stays as it is.
+  bool AutoSize() const { return autoSize_; }
+  void SetAutoSize(bool v);
+
   // Key handlers may set key to 0 (or ch to 0) to swallow it.
   std::function<void(TWinControl*, std::uint16_t& key, TShiftState shift)> OnKeyDown;
   std::function<void(TWinControl*, char& ch)> OnKeyPress;
@@ -182,8 +195,10 @@ class TWinControl : public TControl {
 
  private:
   friend class TControl;
+  void FitChildren();
   std::vector<TControl*> controls_;
   HWND handle_ = 0;
+  bool autoSize_ = false;
 };
 
 // A control drawn on its parent's window, without a handle of its own.

@@ -19,6 +19,7 @@ TScreen* Screen = nullptr;
 // ---- TForm
 
 TForm::TForm(TComponent* owner) : TWinControl(owner, TFaceKind::Form) {
+  SetParentFont(false);
   SetBounds(0, 0, 320, 240);
   FaceSetWindowStyle(Face(), borderStyle_, borderIcons_);
 }

@@ -68,4 +68,54 @@ TEST_F(FormsTest, DisplayChangeReachesEveryTopLevelFormShownOnce) {
   EXPECT_EQ(Screen->Height(), 1080);
 }
 
+TEST_F(FormsTest, ParentFontFollowsTheParentUntilSetByHand) {
+  TForm form(nullptr);
+  EXPECT_FALSE(form.ParentFont());
+  auto* panel = new TWinControl(&form);
+  auto* lbl = new TLabel(&form);
+  auto* own = new TLabel(&form);
+  panel->SetParent(&form);
+  lbl->SetParent(panel);
+  own->SetParent(panel);
+  own->Font().SetSize(14);  // by hand: leaves the chain
+  EXPECT_FALSE(own->ParentFont());
+  form.Font().SetName("Courier New");
+  form.Font().SetSize(12);
+  EXPECT_TRUE(panel->ParentFont());
+  EXPECT_TRUE(lbl->ParentFont());
+  EXPECT_EQ(lbl->Font().Name(), "Courier New");  // as set, never the face shown
+  EXPECT_EQ(lbl->Font().Size(), 12);
+  EXPECT_EQ(lbl->Height(), lbl->Canvas().TextHeight(" "));  // the label re-measured
+  EXPECT_EQ(own->Font().Name(), "Tahoma");
+  EXPECT_EQ(own->Font().Size(), 14);
+  own->SetParentFont(true);  // takes the parent's at once
+  EXPECT_EQ(own->Font().Size(), 12);
+}
+
+TEST_F(FormsTest, AutoSizeGrowsAndShrinksWithVisibleChildren) {
+  TForm form(nullptr);
+  auto* top = new TWinControl(&form);
+  auto* bottom = new TWinControl(&form);
+  top->SetParent(&form);
+  bottom->SetParent(&form);
+  top->SetBounds(0, 0, 300, 40);
+  bottom->SetBounds(10, 40, 200, 60);
+  form.SetAutoSize(true);
+  EXPECT_EQ(form.ClientWidth(), 300);
+  EXPECT_EQ(form.ClientHeight(), 100);
+  bottom->SetVisible(false);
+  EXPECT_EQ(form.ClientHeight(), 40);
+  bottom->SetVisible(true);
+  bottom->SetWidth(400);
+  EXPECT_EQ(form.ClientWidth(), 410);
+  EXPECT_EQ(form.ClientHeight(), 100);
+  bottom->SetParent(nullptr);  // taken out: the rest decides
+  EXPECT_EQ(form.ClientWidth(), 300);
+  EXPECT_EQ(form.ClientHeight(), 40);
+  top->SetParent(nullptr);  // none left: the size stays
+  EXPECT_EQ(form.ClientWidth(), 300);
+  delete top;
+  delete bottom;
+}
+
 }  // namespace
