@@ -173,6 +173,22 @@ void TControl::FontChanged() {
     for (TControl* c : static_cast<TWinControl*>(this)->controls_) c->TakeParentFont();
 }
 
+void TControl::MouseDown(TMouseButton b, TShiftState shift, int x, int y) {
+  if (OnMouseDown) OnMouseDown(this, b, shift, x, y);
+}
+
+void TControl::MouseUp(TMouseButton b, TShiftState shift, int x, int y) {
+  if (OnMouseUp) OnMouseUp(this, b, shift, x, y);
+}
+
+void TControl::MouseMove(TShiftState shift, int x, int y) {
+  if (OnMouseMove) OnMouseMove(this, shift, x, y);
+}
+
+void TControl::Click() {
+  if (OnClick) OnClick(this);
+}
+
 LRESULT TControl::Perform(std::uint32_t msg, WPARAM w, LPARAM l) {
   TMessage m{msg, w, l, 0};
   WndProc(m);

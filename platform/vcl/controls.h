@@ -46,6 +46,7 @@ inline constexpr std::uint32_t CM_RELEASE = CM_BASE + 33;
 
 enum TShiftFlag : std::uint8_t { ssShift = 1, ssAlt = 2, ssCtrl = 4 };
 using TShiftState = std::uint8_t;
+enum TMouseButton : std::uint8_t { mbLeft, mbRight, mbMiddle };
 
 // Virtual-key codes the library delivers; letters and digits are their ASCII
 // capitals, whatever the keyboard layout.
@@ -128,6 +129,17 @@ class TControl : public TComponent {
   void SetParentFont(bool v);
   const std::string& Caption() const { return caption_; }
   void SetCaption(std::string_view text);
+
+  // Mouse. The virtual operations raise the events; a class may override them
+  // without calling the base. The click is raised apart from them (a left
+  // press and release inside the control), so no override can suppress it.
+  std::function<void(TControl*, TMouseButton, TShiftState, int x, int y)> OnMouseDown, OnMouseUp;
+  std::function<void(TControl*, TShiftState, int x, int y)> OnMouseMove;
+  std::function<void(TControl*)> OnClick;
+  virtual void MouseDown(TMouseButton b, TShiftState shift, int x, int y);
+  virtual void MouseUp(TMouseButton b, TShiftState shift, int x, int y);
+  virtual void MouseMove(TShiftState shift, int x, int y);
+  virtual void Click();
 
   LRESULT Perform(std::uint32_t msg, WPARAM w, LPARAM l);
   virtual void WndProc(TMessage& m);

@@ -173,5 +173,8 @@ extern TScreen* Screen;
 // Presses and releases a key on a window as the keyboard would (wnd 0: the
 // active modal window, else the active window); for tests and key macros.
 bool SimulateKey(HWND wnd, std::uint16_t vk, TShiftState shift = 0);
+// Presses a mouse button at (x, y) and releases it at (upX, upY), in the
+// control's own coordinates, as the mouse would; for tests.
+bool SimulateClick(TControl* c, int x, int y, int upX, int upY, TMouseButton b = mbLeft);
 // Renders a window with its children into a PNG file (name in 1251).
 bool GrabToPng(HWND wnd, const std::string& fileName);

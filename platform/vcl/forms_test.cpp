@@ -1,6 +1,7 @@
 // Child order of windowed and graphic controls, and the screen's test seams.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "platform/vcl/forms.h"
@@ -116,6 +117,44 @@ TEST_F(FormsTest, AutoSizeGrowsAndShrinksWithVisibleChildren) {
   EXPECT_EQ(form.ClientWidth(), 300);
   delete top;
   delete bottom;
+}
+
+// Swallows every mouse operation, as a class may that draws its own.
+class Deaf : public TWinControl {
+ public:
+  explicit Deaf(TComponent* owner) : TWinControl(owner) {}
+  void MouseDown(TMouseButton, TShiftState, int, int) override {}
+  void MouseUp(TMouseButton, TShiftState, int, int) override {}
+  void MouseMove(TShiftState, int, int) override {}
+};
+
+TEST_F(FormsTest, ClickIsRaisedApartFromTheMouseOperations) {
+  TForm form(nullptr);
+  auto* plain = new TWinControl(&form);
+  auto* deaf = new Deaf(&form);
+  std::vector<std::string> seen;
+  for (TControl* c : std::vector<TControl*>{plain, deaf}) {
+    const std::string who = c == plain ? "plain " : "deaf ";
+    c->SetParent(&form);
+    c->SetBounds(0, c == plain ? 0 : 50, 100, 40);
+    c->OnMouseDown = [&seen, who](TControl*, TMouseButton b, TShiftState, int x, int y) {
+      seen.push_back(who + "down " + std::to_string(b) + " " + std::to_string(x) + "," + std::to_string(y));
+    };
+    c->OnMouseUp = [&seen, who](TControl*, TMouseButton, TShiftState, int, int) { seen.push_back(who + "up"); };
+    c->OnClick = [&seen, who](TControl*) { seen.push_back(who + "click"); };
+  }
+  form.Show();
+  struct Case {
+    TControl* c;
+    int upX;
+    TMouseButton b;
+  } cases[] = {{plain, 10, mbLeft}, {plain, 150, mbLeft}, {plain, 10, mbRight}, {deaf, 10, mbLeft}};
+  for (const Case& k : cases) EXPECT_TRUE(SimulateClick(k.c, 5, 6, k.upX, 6, k.b));
+  const std::vector<std::string> want{"plain down 0 5,6", "plain up", "plain click",  // inside
+                                      "plain down 0 5,6", "plain up",                 // released outside
+                                      "plain down 1 5,6", "plain up",                 // right button
+                                      "deaf click"};
+  EXPECT_EQ(seen, want);
 }
 
 }  // namespace
