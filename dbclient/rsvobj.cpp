@@ -1,0 +1,501 @@
+// Connection to one remote server: registration, the read loop, breaks and repair.
+#include "dbclient/rsvobj.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <system_error>
+
+#include "dbclient/rsvlog.h"
+#include "foundation/cp1251.h"
+#include "foundation/msgbox.h"
+#include "foundation/strings.h"
+#include "foundation/sysinfo.h"
+
+MEMSTAT MemRsvObj;
+
+namespace {
+constexpr std::int32_t kErrPipeBusy = 231, kErrRefused = 10061;
+const std::string kSep = "          \r\n";
+}  // namespace
+
+TRsvObj::TRsvObj(ERSV* entry, TPRONIP prt, bool noVer, TRsvHost* serv)
+    : TRsvQbj(noVer), Fersv(entry), Fserv(serv), FPrt(prt), FLHat(serv), FLHac(serv), count_(MemRsvObj) {
+  RegInServ(true);
+  StartLoopReadSrv();
+}
+
+TRsvObj::~TRsvObj() {
+  try {
+    DisConnSrv();
+    CloseMainCha();
+    StopLoop();
+  } catch (...) {
+    OutProt("EXCEPTION in TRsvObj.Destroy");
+  }
+  if (FInitSock) {
+    OutProt("Будет отключена WinSock.dll"_w);
+    WinSockStop();
+  }
+}
+
+void TRsvObj::SetBroken(bool on) {
+  if (on)
+    Fersv->rsv |= SetBit(rsvBreak);
+  else
+    Fersv->rsv &= ~SetBit(rsvBreak);
+}
+
+std::int32_t TRsvObj::UserHandle() const {
+  EUSR* u = FXUsr;
+  return u ? u->uhnd : 0;
+}
+
+TCliCha* TRsvObj::OpenChannel(const char* who) {
+  const bool pipe = FPrt == nepPipeN;
+  if (!pipe && FPrt != nepTubIP && FPrt != nepTcpIP) return nullptr;
+  const std::int32_t busy = pipe ? kErrPipeBusy : kErrRefused;
+  const std::string what = pipe ? "ERROR_PIPE_BUSY" : "WSAECONNREFUSED";
+  TCliCha* ch = nullptr;
+  for (std::int32_t left = kRsvAttempts;;) {
+    if (pipe)
+      ch = new TCliChaNip(Server() + "_Channel", Computer(), 1000);
+    else
+      ch = new TCliChaTcp(Computer());
+    if (ch->IsWrk() || ch->ErrorConn() != busy) return ch;
+    --left;
+    OutProt("Error * " + std::string(who) + ". " + what + ", осталось попыток "_w + std::to_string(left));
+    if (left <= 0) return ch;
+    delete ch;
+  }
+}
+
+bool TRsvObj::RegInServ(bool report) {
+  Fersv->tar = 0;
+  if ((FPrt == nepTubIP || FPrt == nepTcpIP) && !FInitSock && WinSockStart()) {
+    FInitSock = true;
+    OutProt("Подключена WinSock.dll: "_w + WinSockDescription());
+  }
+  TCliCha* ch = OpenChannel("RegInServ");
+  if (ch && !ch->IsWrk() && report) {
+    const std::string text = "канал ["_w + (FPrt == nepPipeN ? Server() + "_Channel" : Server()) + "]" + kSep +
+                             "на компе ["_w + Computer() + "]" + kSep +
+                             "Ошибка подключения для регистрации на сервере: "_w + std::to_string(ch->ErrorConn());
+    TServErrs* se = Fserv->ServErrs();
+    bool told = false;
+    if (se) {
+      se->ErrorServerName = Server();
+      se->ErrorComputerName = Computer();
+      told = se->FallRegInServ(ch->ErrorConn(), text);
+    }
+    if (!told) MessageError(text, "КЛИЕНТ TRsvObj.RegInServ"_w);
+  }
+  if (!ch || !ch->IsWrk()) {
+    delete ch;
+    return false;
+  }
+  RsvLock lk(*this);
+  delete Fchma;
+  Fchma = ch;
+  RSVHDR rq, rp;
+  rq.cmd = rcmRegister;
+  rq.txt = ShortStr(std::string_view(FNoVer ? std::string(kRsvNoVersion) : Fserv->VersionText()).substr(0, kRsvTextMax));
+  std::int32_t err = 0;
+  if (Put(rq, nullptr, 0, err) && Get(rp, err)) Fersv->tar = rp.hnd;
+  return Fersv->tar != 0;
+}
+
+void TRsvObj::SignalStart() {
+  std::lock_guard<std::mutex> lk(FStartMu);
+  FStarted = true;
+  FStartCv.notify_all();
+}
+
+void TRsvObj::StartLoopReadSrv() {
+  StopLoop();
+  FStarted = false;
+  {
+    std::lock_guard<std::mutex> lk(FEndMu);
+    FEnded = false;
+  }
+  try {
+    FLoop = std::thread([this] { LoopReadSrv(); });
+  } catch (const std::system_error& e) {
+    OutProt("Error * TRsvObj.StartLoopReadSrv. Поток запустить не удалось, err="_w + std::to_string(e.code().value()));
+    std::lock_guard<std::mutex> lk(FEndMu);
+    FEnded = true;
+    return;
+  }
+  std::unique_lock<std::mutex> lk(FStartMu);
+  FStartCv.wait(lk, [this] { return FStarted; });
+}
+
+void TRsvObj::StopLoop() {
+  if (!FLoop.joinable()) return;
+  FQuiet = true;
+  {
+    std::lock_guard<std::mutex> lk(FRdMu);
+    if (Fchrd) Fchrd->Shutdown();
+  }
+  FLoop.join();
+  FQuiet = false;
+}
+
+void TRsvObj::LoopReadSrv() {
+  Fthrs = FHtrs = CurThreadID();
+  const std::string tn = PronipName(FPrt);
+  try {
+    TCliCha* ch = nullptr;
+    if (!IsRegServ()) {
+      OutProt("Error * TRsvObj. поток LoopReadSrv не будет запущен из-за ~IsRegServ"_w);
+    } else if (ch = OpenChannel("LoopReadSrv"); !ch || !ch->IsWrk()) {
+      OutProt("Error * LoopReadSrv " + tn + " не создан, err="_w + std::to_string(ch ? ch->ErrorConn() : 0));
+      delete ch;
+      ch = nullptr;
+    } else {
+      {
+        std::lock_guard<std::mutex> lk(FRdMu);
+        Fchrd = ch;
+      }
+      RSVHDR rq;
+      rq.cmd = rcmOpenReadChannel;
+      rq.hnd = Fersv->tar;
+      int e = 0;
+      ShortStr comp;
+      GetCompName(e, comp);
+      rq.txt = comp;
+      unsigned char b[kRsvHdrSize];
+      RsvEncode(rq, b);
+      if (!ch->Write(b, kRsvHdrSize)) {
+        OutProt("Error * LoopReadSrv " + tn + " ~Fchrd.Write");
+        ch = nullptr;
+      } else if (!ch->ReadA(b, kRsvHdrSize)) {
+        OutProt("Error * LoopReadSrv " + tn + " ~Fchrd.ReadA, err=" + std::to_string(ch->ErrorReadA()));
+        ch = nullptr;
+      }
+    }
+    SignalStart();
+    while (ch) {
+      unsigned char b[kRsvHdrSize];
+      RSVHDR n;
+      std::int32_t err = 0;
+      if (!ch->ReadA(b, kRsvHdrSize) || !RsvDecode(b, kRsvHdrSize, n, err)) {
+        if (!FQuiet) BreakLoopReadSrv(brsERR, err ? err : ch->ErrorReadA());
+        break;
+      }
+      bool end = false;
+      Dispatch(n, end);
+      if (end) break;
+    }
+  } catch (...) {
+    OutProt("EXCEPTION in TRsvObj.LoopReadSrv");
+    SignalStart();
+  }
+  {
+    std::lock_guard<std::mutex> lk(FRdMu);
+    delete Fchrd;
+    Fchrd = nullptr;
+  }
+  std::lock_guard<std::mutex> lk(FEndMu);
+  FEnded = true;
+  FEndCv.notify_all();
+}
+
+void TRsvObj::Dispatch(const RSVHDR& n, bool& end) {
+  TServErrs* se = Fserv->ServErrs();
+  switch (n.cmd) {
+    case rntStopRequest: {
+      const FLCOB flags = static_cast<FLCOB>(n.a74);
+      if ((flags & SetBit(flcCloServ)) && FXUsr && se) {
+        const bool yes = se->QueryStopServer(UserHandle(), n.a78);
+        OutProt(std::string("Info * TRsvObj. QueryStopServer -> ") + (yes ? "True" : "False"));
+        if (!yes) return;
+      }
+      FFclo = flags;
+      CloseMainCha();
+      end = true;
+      return;
+    }
+    case rntDisconnect: {
+      {
+        RsvLock lk(*this);
+        RSVHDR a;
+        a.cmd = rcmAnswerDiscon;
+        std::int32_t err = 0;
+        Put(a, nullptr, 0, err);
+      }
+      BreakLoopReadSrv(brsCMD, 0);
+      CloseMainCha();
+      end = true;
+      return;
+    }
+    case rntCursorChanged: return SignalCurCh(n);
+    case rntCheckDB:
+      try {
+        Fserv->MessageNewStateCheckDB(static_cast<CDBCHECK>(n.a78 & 0xFF), n.txt.str(), n.hnd);
+      } catch (...) {
+        OutProt("EXCEPTION in TRsvObj.SignalCheckDB");
+      }
+      return;
+    case rntTextMessage: return SignalSysMes(n);
+    case rntAplMessage:
+      if (se) se->AplMessage(Server(), UserHandle(), n.hnd, n.a74, n.a78, n.txt.str());
+      return;
+    default: return;
+  }
+}
+
+void TRsvObj::SignalCurCh(const RSVHDR& n) {
+  try {
+    if (!FLHac.Has(n.hnd)) return;
+    if (void* cur = Fserv->GRCursor(this, n.hnd); cur && Fserv->CursorRemote(cur) == n.hnd)
+      Fserv->MessageRegenViewCurs(Fserv->CursorLocal(cur), static_cast<CSMKLI>(n.a78 & 0xFF), n.a86);
+  } catch (...) {
+    OutProt("EXCEPTION in TRsvObj.SignalCurCh");
+  }
+}
+
+void TRsvObj::SignalSysMes(const RSVHDR& n) {
+  const std::string text = n.txt.str();
+  OutProt("От сервера ["_w + Server() + "] получено сообщение:"_w + "\r\n" + text + "\r\n" + " с id="_w +
+          std::to_string(n.hnd));
+  if (Fserv->HasAppWindow()) {
+    std::int32_t k;
+    {
+      std::lock_guard<std::mutex> lk(FRingMu);
+      k = FCMm % FQMm;
+      FMms[static_cast<std::size_t>(k)].idk = n.hnd;
+      FMms[static_cast<std::size_t>(k)].cmd = ShortStr(("[" + Server() + "]: " + text).substr(0, kRsvTextMax));
+      ++FCMm;
+    }
+    Fserv->PostAppMessage(1030, k, reinterpret_cast<std::intptr_t>(this));
+  }
+  if (TServErrs* se = Fserv->ServErrs()) se->SysMessage(Server(), UserHandle(), n.hnd, text);
+}
+
+std::int32_t TRsvObj::RingCount() {
+  std::lock_guard<std::mutex> lk(FRingMu);
+  return FCMm;
+}
+
+CLIMES TRsvObj::Ring(std::int32_t k) {
+  std::lock_guard<std::mutex> lk(FRingMu);
+  return FMms[static_cast<std::size_t>(k % FQMm)];
+}
+
+void TRsvObj::BreakLoopReadSrv(BRSKIND kind, std::int32_t code) {
+  if (FDisc) return CloseMainCha();
+  std::string text = kind == brsERR ? "Произошел разрыв связи с сервером."_w + kSep + "Код ошибки "_w + std::to_string(code)
+                                    : "Отсоединился сервер."_w;
+  text += kSep + "Сервер данных: ["_w + Server() + "]." + kSep + "Компьютер: ["_w + Computer() + "]." + kSep;
+  const bool marked = Fserv->MarkRemoteSources(this);
+  EUSR* u = FXUsr;
+  if (!marked && u) u->brk = true;
+  if (marked || u) {
+    TServErrs* se = Fserv->ServErrs();
+    bool told = false;
+    if (se) {
+      if (u) se->BreakHandle(u->uhnd);
+      se->ErrorServerName = Server();
+      se->ErrorComputerName = Computer();
+      told = se->BreakServer(kind, code, text);
+    }
+    if (!told) MessageError(text, Fserv->ServiceName());
+  }
+  OutProt(text);
+  // The channel goes before the mark, so that a repair never meets the old one.
+  CloseMainCha();
+  SetBroken(true);
+}
+
+bool TRsvObj::IsWrkCha() {
+  if (Fersv->tar == 0) return false;
+  {
+    RsvLock lk(*this);
+    if (!Fchma || !Fchma->IsWrk()) return false;
+  }
+  std::lock_guard<std::mutex> lk(FRdMu);
+  return Fchrd && Fchrd->IsWrk();
+}
+
+void TRsvObj::MainFailed() {
+  std::lock_guard<std::mutex> lk(FRdMu);
+  if (Fchrd) Fchrd->Shutdown();
+}
+
+void TRsvObj::AwaitLoopVerdict() {
+  if (Broken()) return;
+  {
+    RsvLock lk(*this);
+    if (Fchma) return;
+  }
+  // A released main channel while the loop still runs: the loop is ending (its
+  // channel was shut down or the server said goodbye) and reports the break.
+  std::unique_lock<std::mutex> lk(FEndMu);
+  FEndCv.wait(lk, [this] { return FEnded; });
+}
+
+bool TRsvObj::GetIsWrkServ() {
+  AwaitLoopVerdict();
+  if (!Broken()) return IsWrkCha();
+  StopLoop();
+  if (!RegInServ(false)) return false;
+  StartLoopReadSrv();
+  // The mark stays until the repair worked, so that the next use tries again.
+  if (!IsWrkCha()) return false;
+  SetBroken(false);
+  bool ok = true;
+  if (EUSR* u = FXUsr) {
+    ok = Fserv->ReConnBase(this, u);
+    if (!ok) OutProt("Warning * TRsvObj.ReConnBases. Не все переоткрытия БД выполнены успешно"_w);
+  }
+  Fserv->ReopenRemoteSources(this);
+  if (ok)
+    OutProt("INFO * TRsvObj.GIsWrkServ. Повторная регистрация на ["_w + Computer() + "].[" + Server() + "] состоялась"_w);
+  else
+    OutProt("Warning * TRsvObj.GIsWrkServ. Повторная регистрация на ["_w + Computer() + "].[" + Server() +
+            "] завершилась не полностью"_w);
+  return true;
+}
+
+bool TRsvObj::IsWrkServDB(std::int32_t& h) {
+  const FLCOB both = SetBit(flcDelCon) | SetBit(flcCloServ);
+  AwaitLoopVerdict();
+  const FLCOB had = FFclo & both;
+  if (had) {
+    FFclo &= ~both;
+    SetBroken(true);
+  }
+  const bool was = Broken();
+  const bool ok = GetIsWrkServ();
+  EUSR* u = FXUsr;
+  if (was && ok && u && u->xhnd == h) h = u->rhnd;
+  if (!ok) FFclo |= had;
+  return ok;
+}
+
+bool TRsvObj::IsWrkServCursor(std::int32_t& h) {
+  AwaitLoopVerdict();
+  const bool was = Broken();
+  void* cur = Fserv->GRCursor(this, h);
+  const bool ok = GetIsWrkServ();
+  if (ok && cur) {
+    const std::int32_t old = h;
+    h = Fserv->CursorRemote(cur);
+    if (was)
+      OutProt("DEBUG * TRsvObj.IsWrkServCursor. Прежний Handle="_w + std::to_string(old) + ", новый Handle="_w +
+              std::to_string(h));
+  }
+  return ok;
+}
+
+void TRsvObj::SendCliLife() {
+  if (!GetIsWrkServ()) return;
+  RsvLock lk(*this);
+  RSVHDR rq;
+  rq.cmd = rcmClientLife;
+  std::int32_t err = 0;
+  Put(rq, nullptr, 0, err);
+}
+
+void TRsvObj::DisConnSrv() {
+  if (!IsRegServ() || !IsWrkCha()) return;
+  FDisc = true;
+  {
+    RsvLock lk(*this);
+    RSVHDR rq;
+    rq.cmd = rcmDisconnect;
+    std::int32_t err = 0;
+    Put(rq, nullptr, 0, err);
+  }
+  const auto t0 = std::chrono::steady_clock::now();
+  bool ended;
+  {
+    std::unique_lock<std::mutex> lk(FEndMu);
+    ended = FEndCv.wait_for(lk, std::chrono::milliseconds(kRsvDisconnectMs), [this] { return FEnded; });
+  }
+  if (!ended) {
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0);
+    OutProt("ERROR * TRsvObj: поток ["_w + std::to_string(FHtrs) + "] не завершен за время "_w + "1000" + " мс, "_w +
+            std::string(DurToStr(ns.count()).view()));
+  }
+  StopLoop();
+}
+
+TRsvList::~TRsvList() {
+  CSLock lk(FTes);
+  for (ERSV* e : FList) {
+    delete e->obs;
+    delete e;
+  }
+  FList.clear();
+}
+
+ERSV* TRsvList::AddSrv(std::string_view server, std::string_view computer, TPRONIP transport) {
+  const std::string s = UpStr(server), c = UpStr(computer);
+  const std::uint32_t tid = CurThreadID();
+  ERSV* e = nullptr;
+  {
+    CSLock lk(FTes);
+    for (ERSV* x : FList)
+      if (x->Seno.view() == s && x->Neno.view() == c && x->dhri == tid) return x;
+    e = new ERSV;
+    e->Seno = ShortStr(s);
+    e->Neno = ShortStr(c);
+    e->dhri = tid;
+    FList.push_back(e);
+  }
+  auto* o = new TRsvObj(e, transport, false, Fserv);
+  e->obs = o;
+  if (o->IsWrkCha()) return e;
+  Fserv->OutProt("ERROR * TRsvList.AddSrv. Неудача подсоединения к серверу ["_w + s + "], комп ["_w + c + "].");
+  CSLock lk(FTes);
+  delete o;
+  FList.erase(std::find(FList.begin(), FList.end(), e));
+  delete e;
+  return nullptr;
+}
+
+void TRsvList::DelSrv(ERSV*& e) {
+  if (!e) return;
+  {
+    CSLock lk(FTes);
+    auto it = std::find(FList.begin(), FList.end(), e);
+    if (it != FList.end()) FList.erase(it);
+  }
+  delete e->obs;
+  delete e;
+  e = nullptr;
+}
+
+std::int32_t TRsvList::DelThreadSrvs(std::uint32_t tid) {
+  CSLock lk(FTes);
+  std::int32_t n = 0;
+  for (auto it = FList.begin(); it != FList.end();) {
+    if ((*it)->dhri != tid) {
+      ++it;
+      continue;
+    }
+    delete (*it)->obs;
+    delete *it;
+    it = FList.erase(it);
+    ++n;
+  }
+  return n;
+}
+
+void TRsvList::CliLifeSrvs() {
+  std::vector<TRsvObj*> mine;
+  {
+    CSLock lk(FTes);
+    const std::uint32_t tid = CurThreadID();
+    for (ERSV* e : FList)
+      if (e->dhri == tid && e->obs) mine.push_back(e->obs);
+  }
+  for (TRsvObj* o : mine) o->SendCliLife();
+}
+
+std::int32_t TRsvList::Count() {
+  CSLock lk(FTes);
+  return static_cast<std::int32_t>(FList.size());
+}

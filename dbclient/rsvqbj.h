@@ -1,0 +1,149 @@
+// The request side of one server connection: every request of the database
+// server's wire protocol, framed, sent and answered under the request lock.
+//
+// TRsvQbj builds each request header (protocol.h), writes it with its payload
+// on the main channel, reads the reply and copies the reply slots out. It owns
+// no connection logic: TRsvObj (rsvobj.h) derives from it, opens the channels
+// and supplies the virtual checks that translate stale handles after a repair.
+//
+//   int32_t err;
+//   int32_t hc = conn.RemoteOpenCursor(hdb, "SUPPLY", err, "V", "select ...", 0, &fisa);
+//   int32_t n = conn.RemoteCountCursor(err, hc);
+//
+// Every routine sets err to 0 on entry. A failed server check sends nothing and
+// gives err 2 (errRsvNoServer). A failed or short transfer, or a size from the
+// server outside its bounds, closes the main channel under the request lock, so
+// that no later request can read stale bytes as its reply, and gives err 2; the
+// repair of the connection then takes over. Otherwise err is the reply's +98.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "dbclient/protocol.h"
+#include "foundation/clicha.h"
+#include "foundation/fisa.h"
+#include "foundation/qbject.h"
+#include "foundation/shortstr.h"
+#include "foundation/threads.h"
+
+// A user entry (one database connection); the user layer keeps the rest of it.
+struct EUSR {
+  std::int32_t uhnd = 0;  // the local user handle
+  std::int32_t rhnd = 0;  // the server's database handle now
+  std::int32_t xhnd = 0;  // the server's database handle before the last repair
+  std::atomic<bool> brk{false};  // the database must be reopened (the link broke); set by the read loop
+};
+
+// Raw blocks of the unit (blob replies, frame buffers).
+extern MEMSTAT MemRsv;
+
+// The largest size a reply may announce (blob, structure text, coded block,
+// frame buffer, record). Larger or negative sizes fail the exchange.
+inline constexpr std::int32_t kRsvMaxReply = 64 << 20;
+
+class TRsvQbj : public TQbject {
+ public:
+  explicit TRsvQbj(bool yNoVer) : FNoVer(yNoVer) {}
+  ~TRsvQbj() override = default;
+  TRsvQbj(const TRsvQbj&) = delete;
+  TRsvQbj& operator=(const TRsvQbj&) = delete;
+
+  ShortStr Fsnrd, Fsnma;
+  TCliCha* Fchrd = nullptr;  // the read channel, owned by the derived class
+  TCliCha* Fchma = nullptr;  // the main channel; null once released
+  std::uint32_t FHtrs = 0, Fthrs = 0;
+  bool FNoVer;
+  THECSE Fcha;  // the request lock
+  std::int32_t FTar = 0;
+
+  virtual void OutProt(const std::string& s);
+  virtual bool GetIsWrkServ() { return false; }
+  bool IsWrkServ() { return GetIsWrkServ(); }
+  virtual EUSR* UsrOfHnd(std::int32_t) { return nullptr; }
+  virtual std::int32_t SrvHndOfUsr(EUSR*, std::int32_t h) { return h; }
+  virtual bool IsWrkServCursor(std::int32_t&) { return false; }
+  virtual bool IsWrkServDB(std::int32_t&) { return false; }
+  virtual FISA* AddFisaRsv(const FISA&) { return nullptr; }
+  virtual void RegCurHnd(std::int32_t) {}
+  virtual bool UnRegCurHnd(std::int32_t) { return false; }
+  // Makes the counted block a of capacity za exactly z bytes.
+  virtual void ReMemSA(void*& a, std::int32_t& za, std::int32_t z);
+
+  void rsLock() { EnterCS(Fcha); }
+  void rsUnLock() { LeaveCS(Fcha); }
+  // Releases the main channel under the request lock.
+  void CloseMainCha();
+  // Called after a failed exchange released the main channel.
+  virtual void MainFailed() {}
+
+  std::int32_t RemoteConnToDB(std::string_view Name, std::string_view usr, std::string_view psw, bool yNU,
+                              std::int32_t hp, std::int32_t& kod, std::int32_t& err);
+  void RemoteDisConnDB(std::int32_t& h, std::int32_t& err);
+  std::int32_t RemoteOpenTableName(std::int32_t h, std::string_view tName, std::int32_t& err, std::string_view Name,
+                                   std::int32_t hw, const FISA* fist, std::int32_t& rzo);
+  std::int32_t RemoteOpenCursor(std::int32_t h, std::string_view tName, std::int32_t& err, std::string_view ViewName,
+                                std::string_view sel, std::int32_t hw, const FISA* fist);
+  std::int32_t RemoteCloseCursor(std::int32_t& err, std::int32_t hc);
+  // a: scratch of at least 110 + z bytes; the z record bytes go to x.
+  bool RemoteFetchCursor(std::int32_t& err, std::int32_t hc, unsigned char* a, void* x, std::int32_t z, MFETCH m,
+                         std::int64_t n);
+  std::int32_t RemoteCountCursor(std::int32_t& err, std::int32_t hc);
+  std::int64_t RemoteBeginTransaction(std::int32_t h, bool yA, std::int32_t hw, std::int32_t& err);
+  bool RemoteCommitTransaction(std::int32_t h, std::int64_t hr, std::int32_t hw, std::int32_t& err);
+  bool RemotRollbackTransaction(std::int32_t h, std::int64_t hr, std::int32_t hw, std::int32_t& err);
+  bool RemoteExecuteSQL(std::int32_t h, std::int32_t& err, std::string_view sel, std::int32_t hw, std::int64_t rid,
+                        std::int32_t& raf);
+  bool RemoteSetTransaction(std::int32_t h, std::int64_t rid, BARTRA APL, BARTRA DPL, std::int32_t hw,
+                            std::int32_t& err);
+  // ke: the key (z bytes); bo: the record (zb bytes), replaced by the stored one.
+  bool RemoteSaveCursor(std::int32_t& err, std::int32_t hc, const void* ke, std::int32_t z, void* bo,
+                        std::int32_t zb, CUTYS cut, std::int32_t& ren);
+  std::int32_t RemotePosKeyCursor(std::int32_t& err, std::int32_t hc, std::int64_t ky);
+  bool RemoteSearchOrderCursor(std::int32_t& err, std::int32_t hc, std::string_view s, CSEACURORD scm,
+                               std::int32_t& n);
+  bool RemoteParamsCursor(std::int32_t& err, std::int32_t hc, std::string_view Params);
+  std::int64_t RemoteLastInsertKey(std::int32_t h, std::int32_t hw, std::int32_t& err, std::int64_t rid);
+  void RemoteRentgenCursor(std::int32_t& err, std::int32_t hc);
+  FISA* RemoteFisaCursor(std::int32_t hc, std::int32_t& err);
+  // a: the caller's frame block; z on entry its capacity, on return the length
+  // the reply gives. sa/za: the block of frmcFram, resized with ReMemSA.
+  bool RemoteFrameCursor(std::int32_t& err, std::int32_t hc, FCUROL frmc, std::int32_t qur, std::int32_t qup,
+                         void* a, std::int32_t& z, std::int32_t& n, FRACUC frcu, std::int32_t& zr,
+                         std::int32_t& zk, void*& sa, std::int32_t& za, bool fu);
+  // a: a new counted block of z bytes (MemRsv) for the caller to free, or null.
+  bool RemoteReadKyBlobCursor(std::int32_t hc, std::int32_t& err, std::int64_t kyy, std::string_view naf, void*& a,
+                              std::int32_t& z);
+  bool RemoteUpdateKyBlobCursor(std::int32_t hc, std::int32_t& err, std::int64_t kyy, std::string_view naf,
+                                const void* a, std::int32_t z);
+  // Reads one structure reply (header, then +74 bytes of FisaText).
+  FISA* ReceiveFisaM(std::int32_t& err);
+
+ protected:
+  // Helpers of one exchange; the caller holds the request lock. Each fails with
+  // err 2 and the main channel closed.
+  bool Put(const RSVHDR& h, const void* payload, std::size_t n, std::int32_t& err);
+  bool PutRaw(const void* p, std::int32_t n, std::int32_t& err);
+  bool Get(RSVHDR& h, std::int32_t& err);
+  bool GetRaw(void* p, std::int32_t n, std::int32_t& err);
+  bool FailMain(std::int32_t& err);
+  bool SizeOk(std::int32_t n, std::int32_t& err);
+  // Header-only request and reply; err from +98.
+  bool Simple(const RSVHDR& rq, RSVHDR& rp, std::int32_t& err);
+  bool CheckDb(std::int32_t& h, std::int32_t& err);
+  bool CheckCursor(std::int32_t& h, std::int32_t& err);
+};
+
+// Holds the request lock for a scope.
+class RsvLock {
+ public:
+  explicit RsvLock(TRsvQbj& q) : q_(q) { q_.rsLock(); }
+  ~RsvLock() { q_.rsUnLock(); }
+  RsvLock(const RsvLock&) = delete;
+  RsvLock& operator=(const RsvLock&) = delete;
+
+ private:
+  TRsvQbj& q_;
+};
