@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include "foundation/howt.h"
 #include "platform/vcl/face.h"
@@ -107,6 +108,11 @@ void TForm::WndProc(TMessage& m) {
 int TScreen::Width() const { return testWidth_ > 0 ? testWidth_ : FaceScreenWidth(); }
 int TScreen::Height() const { return testHeight_ > 0 ? testHeight_ : FaceScreenHeight(); }
 
+void TScreen::CursorPos(int& x, int& y) const {
+  if (CursorPosSource) CursorPosSource(x, y);
+  else FaceCursorPos(x, y);
+}
+
 void TScreen::SetSizeForTest(int width, int height) {
   testWidth_ = width;
   testHeight_ = height;
@@ -114,9 +120,41 @@ void TScreen::SetSizeForTest(int width, int height) {
 
 // ---- TTimer
 
-TTimer::TTimer(TComponent* owner) : TComponent(owner), face_(FaceTimerNew(this)) { Update(); }
+namespace {
+bool gManualTimers = false;
+std::uint64_t gManualNow = 0;
+std::vector<TTimer*> gTimers;  // live timers, in creation order
+}  // namespace
 
-TTimer::~TTimer() { FaceTimerFree(face_); }
+TTimer::TTimer(TComponent* owner) : TComponent(owner), face_(FaceTimerNew(this)) {
+  gTimers.push_back(this);
+  Update();
+}
+
+TTimer::~TTimer() {
+  gTimers.erase(std::find(gTimers.begin(), gTimers.end(), this));
+  FaceTimerFree(face_);
+}
+
+void TTimer::UseManualTimers(bool on) {
+  if (!gTimers.empty()) return;
+  gManualTimers = on;
+  gManualNow = 0;
+}
+
+void TTimer::AdvanceTimers(std::uint32_t ms) {
+  const std::uint64_t until = gManualNow + ms;
+  for (;;) {
+    TTimer* next = nullptr;  // looked for anew: a handler may make or free timers
+    for (TTimer* t : gTimers)
+      if (t->running_ && t->due_ <= until && (!next || t->due_ < next->due_)) next = t;
+    if (!next) break;
+    gManualNow = next->due_;
+    next->due_ += next->interval_;
+    if (next->OnTimer) next->OnTimer(next);
+  }
+  gManualNow = until;
+}
 
 void TTimer::SetEnabled(bool v) {
   if (v == enabled_) return;
@@ -127,13 +165,21 @@ void TTimer::SetEnabled(bool v) {
 void TTimer::SetInterval(std::uint32_t ms) {
   if (ms == interval_) return;
   interval_ = ms;
-  FaceTimerStop(face_);  // a new interval starts a new schedule
+  Stop();  // a new interval starts a new schedule
   Update();
 }
 
+void TTimer::Stop() {
+  running_ = false;
+  FaceTimerStop(face_);
+}
+
 void TTimer::Update() {
-  if (!enabled_ || interval_ == 0) FaceTimerStop(face_);
-  else if (!FaceTimerActive(face_)) FaceTimerStart(face_, interval_);
+  if (!enabled_ || interval_ == 0) Stop();
+  else if (gManualTimers) {
+    if (!running_) due_ = gManualNow + interval_;
+    running_ = true;
+  } else if (!FaceTimerActive(face_)) FaceTimerStart(face_, interval_);
 }
 
 // ---- TApplication: queue and registry

@@ -85,6 +85,10 @@ class TScreen : public TComponent {
   // Sets the size and posts WM_DISPLAYCHANGE to every top-level form that has
   // been shown, hidden ones included, in the order they were created.
   void SimulateDisplayChange(int width, int height);
+  // The mouse pointer on the screen: from CursorPosSource when a test sets
+  // one, else from the display.
+  void CursorPos(int& x, int& y) const;
+  std::function<void(int& x, int& y)> CursorPosSource;
 
  private:
   int testWidth_ = 0, testHeight_ = 0;
@@ -94,10 +98,18 @@ struct FaceTimer;  // defined by the Qt face
 
 // Fires OnTimer on the GUI thread every Interval ms while Enabled. Enabling a
 // running timer keeps its schedule; an Interval of 0 stops it.
+//
+// Tests switch every timer to a clock advanced by hand: AdvanceTimers fires,
+// in time order (creation order on a tie), each tick that falls due.
 class TTimer : public TComponent {
  public:
   explicit TTimer(TComponent* owner);
   ~TTimer() override;
+
+  // Switches between Qt's clock and the hand-advanced one; only while no
+  // timer lives.
+  static void UseManualTimers(bool on);
+  static void AdvanceTimers(std::uint32_t ms);
 
   bool Enabled() const { return enabled_; }
   void SetEnabled(bool v);
@@ -107,8 +119,11 @@ class TTimer : public TComponent {
 
  private:
   void Update();
+  void Stop();
   bool enabled_ = true;
   std::uint32_t interval_ = 1000;
+  bool running_ = false;     // on the manual clock
+  std::uint64_t due_ = 0;    // the manual clock's time of the next tick
   FaceTimer* face_ = nullptr;
 };
 

@@ -64,6 +64,11 @@ TEST_F(FormsTest, DisplayChangeReachesEveryTopLevelFormShownOnce) {
   EXPECT_TRUE(gChanged.empty());  // posted, not sent
   Application->ProcessMessages();
   EXPECT_EQ(gChanged, (std::vector<HWND>{shownThenHidden.Handle(), shown.Handle()}));
+  Screen->CursorPosSource = [](int& x, int& y) { x = 700, y = 500; };
+  int x = 0, y = 0;
+  Screen->CursorPos(x, y);
+  EXPECT_EQ(x, 700);
+  EXPECT_EQ(y, 500);
   Screen->SetSizeForTest(0, 0);
   EXPECT_EQ(Screen->Width(), 1920);
   EXPECT_EQ(Screen->Height(), 1080);
@@ -155,6 +160,31 @@ TEST_F(FormsTest, ClickIsRaisedApartFromTheMouseOperations) {
                                       "plain down 1 5,6", "plain up",                 // right button
                                       "deaf click"};
   EXPECT_EQ(seen, want);
+}
+
+TEST_F(FormsTest, HandAdvancedTimersTickInTimeOrder) {
+  TTimer::UseManualTimers(true);
+  std::vector<std::string> ticks;
+  {
+    TTimer a(nullptr), b(nullptr);
+    a.SetInterval(100);
+    b.SetInterval(250);
+    a.OnTimer = [&](TTimer*) { ticks.push_back("a"); };
+    b.OnTimer = [&](TTimer*) {
+      ticks.push_back("b");
+      if (ticks.size() > 6) b.SetEnabled(false);  // stops from its own handler
+    };
+    TTimer::AdvanceTimers(499);
+    EXPECT_EQ(ticks, (std::vector<std::string>{"a", "a", "b", "a", "a"}));
+    TTimer::AdvanceTimers(1);  // both due at 500: the older first
+    EXPECT_EQ(ticks.size(), 7u);
+    EXPECT_EQ(ticks[5] + ticks[6], "ab");
+    ticks.clear();
+    a.SetInterval(300);  // a new schedule from now (500)
+    TTimer::AdvanceTimers(1000);
+    EXPECT_EQ(ticks, (std::vector<std::string>{"a", "a", "a"}));  // 800, 1100, 1400
+  }
+  TTimer::UseManualTimers(false);
 }
 
 }  // namespace

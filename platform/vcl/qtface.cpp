@@ -8,6 +8,7 @@
 // deleted from the loop once no handler is running.
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QFont>
 #include <QFontMetrics>
 #include <QImage>
@@ -543,6 +544,12 @@ int FaceShowBox(const TBoxRequest& r) {
 
 int FaceScreenWidth() { return QGuiApplication::primaryScreen()->geometry().width(); }
 int FaceScreenHeight() { return QGuiApplication::primaryScreen()->geometry().height(); }
+
+void FaceCursorPos(int& x, int& y) {
+  const QPoint p = QCursor::pos();
+  x = p.x();
+  y = p.y();
+}
 
 bool SimulateKey(HWND wnd, std::uint16_t vk, TShiftState shift) {
   QWidget* target = nullptr;
