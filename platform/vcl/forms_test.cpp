@@ -187,4 +187,25 @@ TEST_F(FormsTest, HandAdvancedTimersTickInTimeOrder) {
   TTimer::UseManualTimers(false);
 }
 
+TEST_F(FormsTest, ModalEndRunsTheCloseStepsAndAFreedFormsReleaseIsDropped) {
+  auto* dlg = new TForm(nullptr);
+  std::vector<std::string> steps;
+  int refusals = 1;
+  dlg->OnCloseQuery = [&](TForm*, bool& can) { steps.push_back("query"); can = refusals-- <= 0; };
+  dlg->OnClose = [&](TForm*, TCloseAction& a) {
+    steps.push_back(a == caHide ? "close hide" : "close");
+    a = caFree;  // as a window refused to its user does
+  };
+  TTimer tick(nullptr);
+  tick.SetInterval(1);
+  tick.OnTimer = [&](TTimer*) {
+    if (dlg->ModalResult() == mrNone) dlg->SetModalResult(mrOk);
+  };
+  EXPECT_EQ(dlg->ShowModal(), mrOk);
+  tick.SetEnabled(false);
+  EXPECT_EQ(steps, (std::vector<std::string>{"query", "query", "close hide"}));
+  delete dlg;  // the caller frees it before the posted release comes
+  Application->ProcessMessages();
+}
+
 }  // namespace
