@@ -81,14 +81,25 @@ TControl::~TControl() {
 
 void TControl::SetParent(TWinControl* parent) {
   if (parent == parent_) return;
-  if (parent_) Erase(parent_->controls_, this);
+  if (parent_) {
+    Erase(parent_->controls_, this);
+    parent_->FitChildren();
+  }
   parent_ = parent;
-  if (parent_) parent_->controls_.push_back(this);
+  if (parent_) {
+    std::vector<TControl*>& list = parent_->controls_;
+    auto at = list.end();
+    if (!Windowed())
+      at = std::find_if(list.begin(), list.end(), [](TControl* c) { return c->Windowed(); });
+    list.insert(at, this);
+    TakeParentFont();
+  }
   // A widget moved to another parent is hidden by Qt: apply everything again.
   FaceSetParent(face_, parent_ ? parent_->face_ : nullptr);
   FaceSetBounds(face_, left_, top_, width_, height_);
   FaceSetVisible(face_, visible_);
   Repaint();
+  if (parent_) parent_->FitChildren();
 }
 
 void TControl::SetBounds(int left, int top, int width, int height) {
@@ -98,6 +109,7 @@ void TControl::SetBounds(int left, int top, int width, int height) {
   width_ = width;
   height_ = height;
   FaceSetBounds(face_, left_, top_, width_, height_);
+  if (parent_) parent_->FitChildren();
 }
 
 void TControl::UserBounds(int left, int top, int width, int height) {
@@ -110,6 +122,7 @@ void TControl::UserBounds(int left, int top, int width, int height) {
 void TControl::SetVisible(bool v) {
   visible_ = v;
   FaceSetVisible(face_, v);
+  if (parent_) parent_->FitChildren();
 }
 
 void TControl::SetEnabled(bool v) {
@@ -140,9 +153,40 @@ void TControl::SetCaption(std::string_view text) {
   Invalidate();
 }
 
+void TControl::SetParentFont(bool v) {
+  parentFont_ = v;
+  TakeParentFont();
+}
+
+void TControl::TakeParentFont() {
+  if (!parentFont_ || !parent_) return;
+  takingParentFont_ = true;
+  font_.Assign(parent_->font_);  // fires FontChanged, which passes it on
+  takingParentFont_ = false;
+}
+
 void TControl::FontChanged() {
+  if (!takingParentFont_) parentFont_ = false;
   canvas_.Font.Assign(font_);
   Invalidate();
+  if (Windowed())
+    for (TControl* c : static_cast<TWinControl*>(this)->controls_) c->TakeParentFont();
+}
+
+void TControl::MouseDown(TMouseButton b, TShiftState shift, int x, int y) {
+  if (OnMouseDown) OnMouseDown(this, b, shift, x, y);
+}
+
+void TControl::MouseUp(TMouseButton b, TShiftState shift, int x, int y) {
+  if (OnMouseUp) OnMouseUp(this, b, shift, x, y);
+}
+
+void TControl::MouseMove(TShiftState shift, int x, int y) {
+  if (OnMouseMove) OnMouseMove(this, shift, x, y);
+}
+
+void TControl::Click() {
+  if (OnClick) OnClick(this);
 }
 
 LRESULT TControl::Perform(std::uint32_t msg, WPARAM w, LPARAM l) {
@@ -183,13 +227,31 @@ void TWinControl::KeyDown(std::uint16_t& key, TShiftState shift) {
   if (OnKeyDown) OnKeyDown(this, key, shift);
 }
 
+void TWinControl::SetAutoSize(bool v) {
+  autoSize_ = v;
+  FitChildren();
+}
+
+void TWinControl::FitChildren() {
+  if (!autoSize_) return;
+  int right = 0, bottom = 0;
+  bool any = false;
+  for (const TControl* c : controls_) {
+    if (!c->visible_) continue;
+    any = true;
+    right = std::max(right, c->left_ + c->width_);
+    bottom = std::max(bottom, c->top_ + c->height_);
+  }
+  if (any) SetBounds(Left(), Top(), right, bottom);
+}
+
 void TWinControl::KeyPress(char& ch) {
   if (OnKeyPress) OnKeyPress(this, ch);
 }
 
 // ---- TLabel
 
-TLabel::TLabel(TComponent* owner) : TControl(owner, TFaceKind::Label) {
+TLabel::TLabel(TComponent* owner) : TGraphicControl(owner, TFaceKind::Label) {
   SetParentColor(true);
   AdjustSize();
 }

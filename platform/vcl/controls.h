@@ -40,11 +40,13 @@ struct TMessage {
 
 // Messages of the library itself.
 inline constexpr std::uint32_t WM_QUIT = 0x0012;
+inline constexpr std::uint32_t WM_DISPLAYCHANGE = 0x007E;  // the screen's size changed
 inline constexpr std::uint32_t CM_BASE = 0xB000;
 inline constexpr std::uint32_t CM_RELEASE = CM_BASE + 33;
 
 enum TShiftFlag : std::uint8_t { ssShift = 1, ssAlt = 2, ssCtrl = 4 };
 using TShiftState = std::uint8_t;
+enum TMouseButton : std::uint8_t { mbLeft, mbRight, mbMiddle };
 
 // Virtual-key codes the library delivers; letters and digits are their ASCII
 // capitals, whatever the keyboard layout.
@@ -89,8 +91,12 @@ class TControl : public TComponent {
   ~TControl() override;
 
   TWinControl* Parent() const { return parent_; }
-  // Moves the control into parent's Controls (null takes it out).
+  // Moves the control into parent's Controls (null takes it out): a graphic
+  // control goes behind the parent's other graphic controls, a windowed one
+  // behind all of its children.
   void SetParent(TWinControl* parent);
+  // True for controls with a window (and a handle) of their own.
+  virtual bool Windowed() const { return false; }
 
   int Left() const { return left_; }
   int Top() const { return top_; }
@@ -116,9 +122,24 @@ class TControl : public TComponent {
   void SetParentColor(bool v);
   // The colour the control shows: its parent's while ParentColor is set.
   TColor ShownColor() const;
+  // Changing the font by hand clears ParentFont.
   TFont& Font() { return font_; }
+  // While set, the control shows its parent's font and follows its changes.
+  bool ParentFont() const { return parentFont_; }
+  void SetParentFont(bool v);
   const std::string& Caption() const { return caption_; }
   void SetCaption(std::string_view text);
+
+  // Mouse. The virtual operations raise the events; a class may override them
+  // without calling the base. The click is raised apart from them (a left
+  // press and release inside the control), so no override can suppress it.
+  std::function<void(TControl*, TMouseButton, TShiftState, int x, int y)> OnMouseDown, OnMouseUp;
+  std::function<void(TControl*, TShiftState, int x, int y)> OnMouseMove;
+  std::function<void(TControl*)> OnClick;
+  virtual void MouseDown(TMouseButton b, TShiftState shift, int x, int y);
+  virtual void MouseUp(TMouseButton b, TShiftState shift, int x, int y);
+  virtual void MouseMove(TShiftState shift, int x, int y);
+  virtual void Click();
 
   LRESULT Perform(std::uint32_t msg, WPARAM w, LPARAM l);
   virtual void WndProc(TMessage& m);
@@ -142,10 +163,12 @@ class TControl : public TComponent {
  private:
   friend class TWinControl;
   void Repaint();
+  void TakeParentFont();
 
   TWinControl* parent_ = nullptr;
   int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
   bool visible_ = true, enabled_ = true, parentColor_ = false;
+  bool parentFont_ = true, takingParentFont_ = false;
   TColor color_ = clBtnFace;
   TFont font_;
   std::string caption_;
@@ -160,8 +183,18 @@ class TWinControl : public TControl {
 
   // Stable for the control's life, never reused; 0 never names a window.
   HWND Handle() const { return handle_; }
+  bool Windowed() const override { return true; }
+  // Children: the graphic ones first, then the windowed ones, each group in
+  // the order they were given this parent.
   int ControlCount() const { return static_cast<int>(controls_.size()); }
   TControl* Controls(int i) const { return controls_[i]; }
+
+  // While set, the client area is the extent of the visible children (right
+  // and bottom edges, children keep their places), recomputed whenever one of
+  // them moves, resizes, shows or hides, and when one is given or taken out
+  // (SetParent). With no visible child the size stays as it is.
+  bool AutoSize() const { return autoSize_; }
+  void SetAutoSize(bool v);
 
   // Key handlers may set key to 0 (or ch to 0) to swallow it.
   std::function<void(TWinControl*, std::uint16_t& key, TShiftState shift)> OnKeyDown;
@@ -174,11 +207,19 @@ class TWinControl : public TControl {
 
  private:
   friend class TControl;
+  void FitChildren();
   std::vector<TControl*> controls_;
   HWND handle_ = 0;
+  bool autoSize_ = false;
 };
 
-class TLabel : public TControl {
+// A control drawn on its parent's window, without a handle of its own.
+class TGraphicControl : public TControl {
+ protected:
+  TGraphicControl(TComponent* owner, TFaceKind kind) : TControl(owner, kind) {}
+};
+
+class TLabel : public TGraphicControl {
  public:
   explicit TLabel(TComponent* owner);
 

@@ -41,3 +41,4 @@ bool FaceTimerActive(const FaceTimer* f);
 // Screen
 int FaceScreenWidth();
 int FaceScreenHeight();
+void FaceCursorPos(int& x, int& y);

@@ -2,12 +2,14 @@
 // and window registry.
 #include "platform/vcl/forms.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include "foundation/howt.h"
 #include "platform/vcl/face.h"
@@ -18,6 +20,7 @@ TScreen* Screen = nullptr;
 // ---- TForm
 
 TForm::TForm(TComponent* owner) : TWinControl(owner, TFaceKind::Form) {
+  SetParentFont(false);
   SetBounds(0, 0, 320, 240);
   FaceSetWindowStyle(Face(), borderStyle_, borderIcons_);
 }
@@ -85,6 +88,11 @@ void TForm::Close() {
   else Release();
 }
 
+void TForm::SetVisible(bool v) {
+  if (v) shownOnce_ = true;
+  TWinControl::SetVisible(v);
+}
+
 void TForm::Release() { Application->PostMessage(Handle(), CM_RELEASE, 0, 0); }
 
 void TForm::WndProc(TMessage& m) {
@@ -97,14 +105,56 @@ void TForm::WndProc(TMessage& m) {
 
 // ---- TScreen
 
-int TScreen::Width() const { return FaceScreenWidth(); }
-int TScreen::Height() const { return FaceScreenHeight(); }
+int TScreen::Width() const { return testWidth_ > 0 ? testWidth_ : FaceScreenWidth(); }
+int TScreen::Height() const { return testHeight_ > 0 ? testHeight_ : FaceScreenHeight(); }
+
+void TScreen::CursorPos(int& x, int& y) const {
+  if (CursorPosSource) CursorPosSource(x, y);
+  else FaceCursorPos(x, y);
+}
+
+void TScreen::SetSizeForTest(int width, int height) {
+  testWidth_ = width;
+  testHeight_ = height;
+}
 
 // ---- TTimer
 
-TTimer::TTimer(TComponent* owner) : TComponent(owner), face_(FaceTimerNew(this)) { Update(); }
+namespace {
+bool gManualTimers = false;
+std::uint64_t gManualNow = 0;
+std::vector<TTimer*> gTimers;  // live timers, in creation order
+}  // namespace
 
-TTimer::~TTimer() { FaceTimerFree(face_); }
+TTimer::TTimer(TComponent* owner) : TComponent(owner), face_(FaceTimerNew(this)) {
+  gTimers.push_back(this);
+  Update();
+}
+
+TTimer::~TTimer() {
+  gTimers.erase(std::find(gTimers.begin(), gTimers.end(), this));
+  FaceTimerFree(face_);
+}
+
+void TTimer::UseManualTimers(bool on) {
+  if (!gTimers.empty()) return;
+  gManualTimers = on;
+  gManualNow = 0;
+}
+
+void TTimer::AdvanceTimers(std::uint32_t ms) {
+  const std::uint64_t until = gManualNow + ms;
+  for (;;) {
+    TTimer* next = nullptr;  // looked for anew: a handler may make or free timers
+    for (TTimer* t : gTimers)
+      if (t->running_ && t->due_ <= until && (!next || t->due_ < next->due_)) next = t;
+    if (!next) break;
+    gManualNow = next->due_;
+    next->due_ += next->interval_;
+    if (next->OnTimer) next->OnTimer(next);
+  }
+  gManualNow = until;
+}
 
 void TTimer::SetEnabled(bool v) {
   if (v == enabled_) return;
@@ -115,13 +165,21 @@ void TTimer::SetEnabled(bool v) {
 void TTimer::SetInterval(std::uint32_t ms) {
   if (ms == interval_) return;
   interval_ = ms;
-  FaceTimerStop(face_);  // a new interval starts a new schedule
+  Stop();  // a new interval starts a new schedule
   Update();
 }
 
+void TTimer::Stop() {
+  running_ = false;
+  FaceTimerStop(face_);
+}
+
 void TTimer::Update() {
-  if (!enabled_ || interval_ == 0) FaceTimerStop(face_);
-  else if (!FaceTimerActive(face_)) FaceTimerStart(face_, interval_);
+  if (!enabled_ || interval_ == 0) Stop();
+  else if (gManualTimers) {
+    if (!running_) due_ = gManualNow + interval_;
+    running_ = true;
+  } else if (!FaceTimerActive(face_)) FaceTimerStart(face_, interval_);
 }
 
 // ---- TApplication: queue and registry
@@ -196,6 +254,20 @@ bool Enqueue(Posted p) {
 int ShowBoxHere(const TBoxRequest& r) { return gBoxFace ? gBoxFace(r) : FaceShowBox(r); }
 
 }  // namespace
+
+void TScreen::SimulateDisplayChange(int width, int height) {
+  SetSizeForTest(width, height);
+  std::vector<HWND> forms;
+  {
+    std::lock_guard<std::mutex> g(gRegMx);
+    for (const auto& [wnd, c] : gWindows) {
+      const auto* f = dynamic_cast<const TForm*>(c);
+      if (f && !f->Parent() && f->ShownOnce()) forms.push_back(wnd);
+    }
+  }
+  std::sort(forms.begin(), forms.end());  // handles grow with creation
+  for (HWND wnd : forms) Application->PostMessage(wnd, WM_DISPLAYCHANGE, 0, 0);
+}
 
 TApplication::TApplication() : TComponent(nullptr) {
   gGuiThread = std::this_thread::get_id();

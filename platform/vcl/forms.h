@@ -44,6 +44,9 @@ class TForm : public TWinControl {
   void SetBorderIcons(TBorderIcons i);
 
   void Show() { SetVisible(true); }
+  void SetVisible(bool v) override;
+  // Set once the form has been shown; display changes reach it from then on.
+  bool ShownOnce() const { return shownOnce_; }
   void Hide() { SetVisible(false); }
   // Shows the form modal to the whole application and runs a loop until
   // ModalResult is set, the form is closed or freed, or the application ends.
@@ -68,6 +71,7 @@ class TForm : public TWinControl {
   void CloseModal();
   TModalResult modalResult_ = mrNone;
   bool modal_ = false;
+  bool shownOnce_ = false;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
@@ -76,16 +80,36 @@ class TScreen : public TComponent {
   TScreen() : TComponent(nullptr) {}
   int Width() const;
   int Height() const;
+  // Test seams. A size set here replaces the display's (0, 0 gives it back).
+  void SetSizeForTest(int width, int height);
+  // Sets the size and posts WM_DISPLAYCHANGE to every top-level form that has
+  // been shown, hidden ones included, in the order they were created.
+  void SimulateDisplayChange(int width, int height);
+  // The mouse pointer on the screen: from CursorPosSource when a test sets
+  // one, else from the display.
+  void CursorPos(int& x, int& y) const;
+  std::function<void(int& x, int& y)> CursorPosSource;
+
+ private:
+  int testWidth_ = 0, testHeight_ = 0;
 };
 
 struct FaceTimer;  // defined by the Qt face
 
 // Fires OnTimer on the GUI thread every Interval ms while Enabled. Enabling a
 // running timer keeps its schedule; an Interval of 0 stops it.
+//
+// Tests switch every timer to a clock advanced by hand: AdvanceTimers fires,
+// in time order (creation order on a tie), each tick that falls due.
 class TTimer : public TComponent {
  public:
   explicit TTimer(TComponent* owner);
   ~TTimer() override;
+
+  // Switches between Qt's clock and the hand-advanced one; only while no
+  // timer lives.
+  static void UseManualTimers(bool on);
+  static void AdvanceTimers(std::uint32_t ms);
 
   bool Enabled() const { return enabled_; }
   void SetEnabled(bool v);
@@ -95,8 +119,11 @@ class TTimer : public TComponent {
 
  private:
   void Update();
+  void Stop();
   bool enabled_ = true;
   std::uint32_t interval_ = 1000;
+  bool running_ = false;     // on the manual clock
+  std::uint64_t due_ = 0;    // the manual clock's time of the next tick
   FaceTimer* face_ = nullptr;
 };
 
@@ -161,5 +188,8 @@ extern TScreen* Screen;
 // Presses and releases a key on a window as the keyboard would (wnd 0: the
 // active modal window, else the active window); for tests and key macros.
 bool SimulateKey(HWND wnd, std::uint16_t vk, TShiftState shift = 0);
+// Presses a mouse button at (x, y) and releases it at (upX, upY), in the
+// control's own coordinates, as the mouse would; for tests.
+bool SimulateClick(TControl* c, int x, int y, int upX, int upY, TMouseButton b = mbLeft);
 // Renders a window with its children into a PNG file (name in 1251).
 bool GrabToPng(HWND wnd, const std::string& fileName);

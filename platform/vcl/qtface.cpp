@@ -8,10 +8,12 @@
 // deleted from the loop once no handler is running.
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QFont>
 #include <QFontMetrics>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPalette>
@@ -124,6 +126,10 @@ int QtKeyOf(std::uint16_t vk) {
   return 0;
 }
 
+TMouseButton ButtonOf(Qt::MouseButton b) {
+  return b == Qt::RightButton ? mbRight : b == Qt::MiddleButton ? mbMiddle : mbLeft;
+}
+
 TShiftState ShiftOf(Qt::KeyboardModifiers m) {
   return static_cast<TShiftState>(((m & Qt::ShiftModifier) ? ssShift : 0) | ((m & Qt::AltModifier) ? ssAlt : 0) |
                                   ((m & Qt::ControlModifier) ? ssCtrl : 0));
@@ -161,6 +167,7 @@ struct FaceWidget : QWidget {
   TControl* ctl;  // null once the control is gone
   TFaceKind kind;
   bool fixedSize = false;
+  bool clickArmed = false;  // a left press came in; its release inside clicks
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -190,6 +197,33 @@ struct FaceWidget : QWidget {
     if (!ctl || (vk0 && !vk)) return;  // freed by its handler, or swallowed
     char ch = CharOf(e, vk0, shift);
     if (ch) wc->KeyPress(ch);
+  }
+
+  void mousePressEvent(QMouseEvent* e) override {
+    if (!ctl) return;
+    HandlerScope scope;
+    const TMouseButton b = ButtonOf(e->button());
+    clickArmed = b == mbLeft;
+    const QPoint p = e->position().toPoint();
+    ctl->MouseDown(b, ShiftOf(e->modifiers()), p.x(), p.y());
+  }
+
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (!ctl) return;
+    HandlerScope scope;
+    const TMouseButton b = ButtonOf(e->button());
+    const QPoint p = e->position().toPoint();
+    const bool click = clickArmed && b == mbLeft && rect().contains(p);
+    clickArmed = false;
+    ctl->MouseUp(b, ShiftOf(e->modifiers()), p.x(), p.y());
+    if (click && ctl) ctl->Click();  // unless MouseUp freed the control
+  }
+
+  void mouseMoveEvent(QMouseEvent* e) override {
+    if (!ctl) return;
+    HandlerScope scope;
+    const QPoint p = e->position().toPoint();
+    ctl->MouseMove(ShiftOf(e->modifiers()), p.x(), p.y());
   }
 
   void closeEvent(QCloseEvent* e) override {
@@ -511,6 +545,12 @@ int FaceShowBox(const TBoxRequest& r) {
 int FaceScreenWidth() { return QGuiApplication::primaryScreen()->geometry().width(); }
 int FaceScreenHeight() { return QGuiApplication::primaryScreen()->geometry().height(); }
 
+void FaceCursorPos(int& x, int& y) {
+  const QPoint p = QCursor::pos();
+  x = p.x();
+  y = p.y();
+}
+
 bool SimulateKey(HWND wnd, std::uint16_t vk, TShiftState shift) {
   QWidget* target = nullptr;
   if (wnd) {
@@ -536,6 +576,20 @@ bool SimulateKey(HWND wnd, std::uint16_t vk, TShiftState shift) {
   QPointer<QWidget> guard(target);
   QCoreApplication::sendEvent(target, &down);
   if (guard) QCoreApplication::sendEvent(target, &up);
+  return true;
+}
+
+bool SimulateClick(TControl* c, int x, int y, int upX, int upY, TMouseButton b) {
+  if (!c) return false;
+  const Qt::MouseButton qb = b == mbRight ? Qt::RightButton : b == mbMiddle ? Qt::MiddleButton : Qt::LeftButton;
+  QWidget* target = c->Face();
+  QPointer<QWidget> guard(target);
+  const QPointF down(x, y), up(upX, upY);
+  QMouseEvent press(QEvent::MouseButtonPress, down, target->mapToGlobal(down), qb, qb, Qt::NoModifier);
+  QCoreApplication::sendEvent(target, &press);
+  if (!guard) return true;  // freed by its press
+  QMouseEvent release(QEvent::MouseButtonRelease, up, target->mapToGlobal(up), qb, Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(target, &release);
   return true;
 }
 

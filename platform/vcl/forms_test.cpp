@@ -1,0 +1,211 @@
+// Child order of windowed and graphic controls, and the screen's test seams.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/vcl/forms.h"
+
+namespace {
+
+std::vector<HWND> gChanged;  // forms that got WM_DISPLAYCHANGE, in order
+
+class Listening : public TForm {
+ public:
+  explicit Listening(TComponent* owner) : TForm(owner) {}
+  void WndProc(TMessage& m) override {
+    if (m.Msg == WM_DISPLAYCHANGE) gChanged.push_back(Handle());
+    TForm::WndProc(m);
+  }
+};
+
+class FormsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    new TApplication();
+    gChanged.clear();
+  }
+  void TearDown() override { delete Application; }
+};
+
+TEST_F(FormsTest, ChildrenListGraphicOnesBeforeWindowedOnes) {
+  TForm form(nullptr);
+  auto* w1 = new TWinControl(&form);
+  auto* l1 = new TLabel(&form);
+  auto* w2 = new TWinControl(&form);
+  auto* l2 = new TLabel(&form);
+  for (TControl* c : std::vector<TControl*>{w1, l1, w2, l2}) c->SetParent(&form);
+  const std::vector<TControl*> want{l1, l2, w1, w2};
+  ASSERT_EQ(form.ControlCount(), 4);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(form.Controls(i), want[i]) << i;
+  EXPECT_FALSE(l1->Windowed());
+  EXPECT_TRUE(w1->Windowed());
+  // Leaving and coming back puts a control at the end of its own group.
+  l1->SetParent(nullptr);
+  l1->SetParent(&form);
+  w1->SetParent(nullptr);
+  w1->SetParent(&form);
+  const std::vector<TControl*> again{l2, l1, w2, w1};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(form.Controls(i), again[i]) << i;
+}
+
+TEST_F(FormsTest, DisplayChangeReachesEveryTopLevelFormShownOnce) {
+  EXPECT_EQ(Screen->Width(), 1920);
+  Listening shownThenHidden(nullptr), neverShown(nullptr), shown(nullptr), host(nullptr);
+  Listening inner(nullptr);
+  inner.SetParent(&host);  // not top-level: its frame form hears for it
+  shownThenHidden.Show();
+  shownThenHidden.Hide();
+  shown.Show();
+  inner.Show();
+  Screen->SimulateDisplayChange(1280, 1024);
+  EXPECT_EQ(Screen->Width(), 1280);
+  EXPECT_EQ(Screen->Height(), 1024);
+  EXPECT_TRUE(gChanged.empty());  // posted, not sent
+  Application->ProcessMessages();
+  EXPECT_EQ(gChanged, (std::vector<HWND>{shownThenHidden.Handle(), shown.Handle()}));
+  Screen->CursorPosSource = [](int& x, int& y) { x = 700, y = 500; };
+  int x = 0, y = 0;
+  Screen->CursorPos(x, y);
+  EXPECT_EQ(x, 700);
+  EXPECT_EQ(y, 500);
+  Screen->SetSizeForTest(0, 0);
+  EXPECT_EQ(Screen->Width(), 1920);
+  EXPECT_EQ(Screen->Height(), 1080);
+}
+
+TEST_F(FormsTest, ParentFontFollowsTheParentUntilSetByHand) {
+  TForm form(nullptr);
+  EXPECT_FALSE(form.ParentFont());
+  auto* panel = new TWinControl(&form);
+  auto* lbl = new TLabel(&form);
+  auto* own = new TLabel(&form);
+  panel->SetParent(&form);
+  lbl->SetParent(panel);
+  own->SetParent(panel);
+  own->Font().SetSize(14);  // by hand: leaves the chain
+  EXPECT_FALSE(own->ParentFont());
+  form.Font().SetName("Courier New");
+  form.Font().SetSize(12);
+  EXPECT_TRUE(panel->ParentFont());
+  EXPECT_TRUE(lbl->ParentFont());
+  EXPECT_EQ(lbl->Font().Name(), "Courier New");  // as set, never the face shown
+  EXPECT_EQ(lbl->Font().Size(), 12);
+  EXPECT_EQ(lbl->Height(), lbl->Canvas().TextHeight(" "));  // the label re-measured
+  EXPECT_EQ(own->Font().Name(), "Tahoma");
+  EXPECT_EQ(own->Font().Size(), 14);
+  own->SetParentFont(true);  // takes the parent's at once
+  EXPECT_EQ(own->Font().Size(), 12);
+}
+
+TEST_F(FormsTest, AutoSizeGrowsAndShrinksWithVisibleChildren) {
+  TForm form(nullptr);
+  auto* top = new TWinControl(&form);
+  auto* bottom = new TWinControl(&form);
+  top->SetParent(&form);
+  bottom->SetParent(&form);
+  top->SetBounds(0, 0, 300, 40);
+  bottom->SetBounds(10, 40, 200, 60);
+  form.SetAutoSize(true);
+  EXPECT_EQ(form.ClientWidth(), 300);
+  EXPECT_EQ(form.ClientHeight(), 100);
+  bottom->SetVisible(false);
+  EXPECT_EQ(form.ClientHeight(), 40);
+  bottom->SetVisible(true);
+  bottom->SetWidth(400);
+  EXPECT_EQ(form.ClientWidth(), 410);
+  EXPECT_EQ(form.ClientHeight(), 100);
+  bottom->SetParent(nullptr);  // taken out: the rest decides
+  EXPECT_EQ(form.ClientWidth(), 300);
+  EXPECT_EQ(form.ClientHeight(), 40);
+  top->SetParent(nullptr);  // none left: the size stays
+  EXPECT_EQ(form.ClientWidth(), 300);
+  delete top;
+  delete bottom;
+}
+
+// Swallows every mouse operation, as a class may that draws its own.
+class Deaf : public TWinControl {
+ public:
+  explicit Deaf(TComponent* owner) : TWinControl(owner) {}
+  void MouseDown(TMouseButton, TShiftState, int, int) override {}
+  void MouseUp(TMouseButton, TShiftState, int, int) override {}
+  void MouseMove(TShiftState, int, int) override {}
+};
+
+TEST_F(FormsTest, ClickIsRaisedApartFromTheMouseOperations) {
+  TForm form(nullptr);
+  auto* plain = new TWinControl(&form);
+  auto* deaf = new Deaf(&form);
+  std::vector<std::string> seen;
+  for (TControl* c : std::vector<TControl*>{plain, deaf}) {
+    const std::string who = c == plain ? "plain " : "deaf ";
+    c->SetParent(&form);
+    c->SetBounds(0, c == plain ? 0 : 50, 100, 40);
+    c->OnMouseDown = [&seen, who](TControl*, TMouseButton b, TShiftState, int x, int y) {
+      seen.push_back(who + "down " + std::to_string(b) + " " + std::to_string(x) + "," + std::to_string(y));
+    };
+    c->OnMouseUp = [&seen, who](TControl*, TMouseButton, TShiftState, int, int) { seen.push_back(who + "up"); };
+    c->OnClick = [&seen, who](TControl*) { seen.push_back(who + "click"); };
+  }
+  form.Show();
+  struct Case {
+    TControl* c;
+    int upX;
+    TMouseButton b;
+  } cases[] = {{plain, 10, mbLeft}, {plain, 150, mbLeft}, {plain, 10, mbRight}, {deaf, 10, mbLeft}};
+  for (const Case& k : cases) EXPECT_TRUE(SimulateClick(k.c, 5, 6, k.upX, 6, k.b));
+  const std::vector<std::string> want{"plain down 0 5,6", "plain up", "plain click",  // inside
+                                      "plain down 0 5,6", "plain up",                 // released outside
+                                      "plain down 1 5,6", "plain up",                 // right button
+                                      "deaf click"};
+  EXPECT_EQ(seen, want);
+}
+
+TEST_F(FormsTest, HandAdvancedTimersTickInTimeOrder) {
+  TTimer::UseManualTimers(true);
+  std::vector<std::string> ticks;
+  {
+    TTimer a(nullptr), b(nullptr);
+    a.SetInterval(100);
+    b.SetInterval(250);
+    a.OnTimer = [&](TTimer*) { ticks.push_back("a"); };
+    b.OnTimer = [&](TTimer*) {
+      ticks.push_back("b");
+      if (ticks.size() > 6) b.SetEnabled(false);  // stops from its own handler
+    };
+    TTimer::AdvanceTimers(499);
+    EXPECT_EQ(ticks, (std::vector<std::string>{"a", "a", "b", "a", "a"}));
+    TTimer::AdvanceTimers(1);  // both due at 500: the older first
+    EXPECT_EQ(ticks.size(), 7u);
+    EXPECT_EQ(ticks[5] + ticks[6], "ab");
+    ticks.clear();
+    a.SetInterval(300);  // a new schedule from now (500)
+    TTimer::AdvanceTimers(1000);
+    EXPECT_EQ(ticks, (std::vector<std::string>{"a", "a", "a"}));  // 800, 1100, 1400
+  }
+  TTimer::UseManualTimers(false);
+}
+
+TEST_F(FormsTest, ModalEndRunsTheCloseStepsAndAFreedFormsReleaseIsDropped) {
+  auto* dlg = new TForm(nullptr);
+  std::vector<std::string> steps;
+  int refusals = 1;
+  dlg->OnCloseQuery = [&](TForm*, bool& can) { steps.push_back("query"); can = refusals-- <= 0; };
+  dlg->OnClose = [&](TForm*, TCloseAction& a) {
+    steps.push_back(a == caHide ? "close hide" : "close");
+    a = caFree;  // as a window refused to its user does
+  };
+  TTimer tick(nullptr);
+  tick.SetInterval(1);
+  tick.OnTimer = [&](TTimer*) {
+    if (dlg->ModalResult() == mrNone) dlg->SetModalResult(mrOk);
+  };
+  EXPECT_EQ(dlg->ShowModal(), mrOk);
+  tick.SetEnabled(false);
+  EXPECT_EQ(steps, (std::vector<std::string>{"query", "query", "close hide"}));
+  delete dlg;  // the caller frees it before the posted release comes
+  Application->ProcessMessages();
+}
+
+}  // namespace
