@@ -16,6 +16,25 @@ constexpr std::size_t kMaxChildren = 65535;
 
 std::string Folded(std::string_view name) { return UpStr(name.substr(0, ShortStr::kMax)); }
 
+// Binary search of count names in ascending order; pos is the match, or the place
+// where the name would go.
+template <class NameAt>
+bool FindSorted(std::int32_t count, NameAt nameAt, std::string_view folded, std::int32_t& pos) {
+  std::int32_t low = 0, high = count - 1;
+  while (low <= high) {
+    const std::int32_t mid = (low + high) / 2;
+    const int c = nameAt(mid).compare(folded);
+    if (c == 0) {
+      pos = mid;
+      return true;
+    }
+    if (c < 0) low = mid + 1;
+    else high = mid - 1;
+  }
+  pos = low;
+  return false;
+}
+
 }  // namespace
 
 TNamesArea::TNamesArea(std::int32_t qe, std::int32_t zb, std::string_view)
@@ -63,19 +82,7 @@ TLarObj::~TLarObj() {
 }
 
 bool TLarObj::Find(std::string_view folded, std::int32_t& pos) const {
-  std::int32_t low = 0, high = FCount - 1;
-  while (low <= high) {
-    const std::int32_t mid = (low + high) / 2;
-    const int c = At(mid)->Name().compare(folded);
-    if (c == 0) {
-      pos = mid;
-      return true;
-    }
-    if (c < 0) low = mid + 1;
-    else high = mid - 1;
-  }
-  pos = low;
-  return false;
+  return FindSorted(FCount, [this](std::int32_t i) { return std::string_view(At(i)->Name()); }, folded, pos);
 }
 
 void TLarObj::Insert(std::int32_t pos, TIraObj* child) {
@@ -106,19 +113,7 @@ std::string_view TPrmObj::NameAt(std::int32_t off) const {
 std::int32_t TPrmObj::ValueAt(std::int32_t off) const { return off + 1 + FBody[off]; }
 
 bool TPrmObj::Find(const std::string& folded, std::int32_t& pos) const {
-  std::int32_t low = 0, high = FCount - 1;
-  while (low <= high) {
-    const std::int32_t mid = (low + high) / 2;
-    const int c = NameAt(FNumr[mid]).compare(folded);
-    if (c == 0) {
-      pos = mid;
-      return true;
-    }
-    if (c < 0) low = mid + 1;
-    else high = mid - 1;
-  }
-  pos = low;
-  return false;
+  return FindSorted(FCount, [this](std::int32_t i) { return NameAt(FNumr[i]); }, folded, pos);
 }
 
 bool TPrmObj::Has(std::string_view name) const {

@@ -48,7 +48,9 @@ print(w == exp)
   for (int b = 0; b < 256; ++b) {
     const std::string one(1, static_cast<char>(b));
     const std::string there = Cp866ToWin1251(one);
-    if (!there.empty() && b != 0xBB) EXPECT_EQ(Win1251ToCp866(there), one) << b;
+    if (!there.empty() && b != 0xBB) {
+      EXPECT_EQ(Win1251ToCp866(there), one) << b;
+    }
   }
 }
 

@@ -94,7 +94,9 @@ TEST_F(DbfExport, ErrorsLeaveNoFileAndKeepTheOldOne) {
   failAt_ = 0;
   std::filesystem::create_directory(P("ro"));
   chmod(P("ro").c_str(), 0500);
-  if (geteuid() != 0) EXPECT_EQ(Export(P("ro/x.dbf")), 5);
+  if (geteuid() != 0) {
+    EXPECT_EQ(Export(P("ro/x.dbf")), 5);
+  }
   EXPECT_EQ(Export(P("missing/x.dbf")), 3);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_ / "ro"), {}), 0);
   // Nothing but the files made above is left behind.

@@ -74,7 +74,9 @@ TEST_F(XlsExport, ErrorsLeaveNoFileAndKeepTheOldOne) {
   EXPECT_EQ(Export(P("missing/x.xlsx")), 3);
   std::filesystem::create_directory(P("ro"));
   chmod(P("ro").c_str(), 0500);
-  if (geteuid() != 0) EXPECT_EQ(Export(P("ro/x.xlsx")), 5);
+  if (geteuid() != 0) {
+    EXPECT_EQ(Export(P("ro/x.xlsx")), 5);
+  }
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_ / "ro"), {}), 0);
   for (const auto& e : std::filesystem::directory_iterator(dir_))
     EXPECT_EQ(e.path().string().find(".tmp"), std::string::npos) << e.path();
