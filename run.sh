@@ -7,4 +7,5 @@ scripts/setup.sh
 build=build/release
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j "$(nproc)"
-echo "run: built the libraries under $build; no program to start yet"
+echo "run: built turvsqld ($build/server/turvsqld) and the framework's libraries under $build;"
+echo "run: the workstation and the launcher are not built yet, so there is nothing more to start"
