@@ -144,10 +144,11 @@ TEST_F(KObjectsTest, TimersFireOnceAndRestart) {
             std::string("Таймер не приспособлен для перезапуска.          \r\nИмя [idle]          \r\n"_w));
   DoneWATIM(idle);
 
+  // The timer runs from its arming, so the time is taken before it.
+  const auto start = std::chrono::steady_clock::now();
   WATIM* t = InitWATIM("", 3, 0, true);
   EXPECT_TRUE(t->armed);
   EXPECT_EQ(t->due, -30000);
-  auto start = std::chrono::steady_clock::now();
   WaitWATIM(t);
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3));
   EXPECT_FALSE(WaitWATIMT(t, 6));  // only once
