@@ -413,15 +413,23 @@ struct TBufsOLi::Segment {
   int count;  // as stored
 };
 
+// One slot of a list: its bytes, its count word (negative when the list goes on
+// in a further slot) and the number of entries it holds; a slot too short for
+// what its count claims, or a walk longer than the file allows, is corruption.
+TBufsOLi::ListSlot TBufsOLi::ReadListSlot(std::uint32_t seg, HOBP at, int base) {
+  if (seg > Fhef.qpg * kMaxEntries) Corrupt("list in a ring");
+  Bytes b = Read(at);
+  if (static_cast<int>(b.size()) < base + 2) Corrupt("list slot too short " + HobpText(at));
+  const int c = static_cast<std::int16_t>(G16(&b[base]));
+  const int n = c >= 0 ? c : -c - 1;
+  if (static_cast<int>(b.size()) < base + 2 + 6 * n + (c < 0 ? 6 : 0)) Corrupt("list slot too short " + HobpText(at));
+  return {std::move(b), c, n};
+}
+
 std::vector<HOBP> TBufsOLi::ListEntries(HOBP at, int base) {
   std::vector<HOBP> out;
   for (std::uint32_t seg = 0;; ++seg) {
-    if (seg > Fhef.qpg * kMaxEntries) Corrupt("list in a ring");
-    const Bytes b = Read(at);
-    if (static_cast<int>(b.size()) < base + 2) Corrupt("list slot too short " + HobpText(at));
-    const int c = static_cast<std::int16_t>(G16(&b[base]));
-    const int n = c >= 0 ? c : -c - 1;
-    if (static_cast<int>(b.size()) < base + 2 + 6 * n + (c < 0 ? 6 : 0)) Corrupt("list slot too short " + HobpText(at));
+    const auto [b, c, n] = ReadListSlot(seg, at, base);
     for (int i = 0; i < n; ++i) out.push_back(GHobp(&b[base + 2 + 6 * i]));
     if (c >= 0) return out;
     at = GHobp(&b[base + 2 + 6 * n]);
@@ -480,12 +488,7 @@ void TBufsOLi::AppendTo(HOBP at, int base, HOBP entry) {
 // Replaces old by *with, or removes it when with is null; false when absent.
 bool TBufsOLi::ChangeInList(HOBP at, int base, HOBP old, const HOBP* with) {
   for (std::uint32_t seg = 0;; ++seg) {
-    if (seg > Fhef.qpg * kMaxEntries) Corrupt("list in a ring");
-    const Bytes b = Read(at);
-    if (static_cast<int>(b.size()) < base + 2) Corrupt("list slot too short " + HobpText(at));
-    const int c = static_cast<std::int16_t>(G16(&b[base]));
-    const int n = c >= 0 ? c : -c - 1;
-    if (static_cast<int>(b.size()) < base + 2 + 6 * n + (c < 0 ? 6 : 0)) Corrupt("list slot too short " + HobpText(at));
+    const auto [b, c, n] = ReadListSlot(seg, at, base);
     for (int i = 0; i < n; ++i) {
       if (!(GHobp(&b[base + 2 + 6 * i]) == old)) continue;
       if (with) {

@@ -182,6 +182,11 @@ class TBufsOLi : public TQbject {
   void Release(HOBP at);
 
   // Lists
+  struct ListSlot {
+    std::vector<unsigned char> b;
+    int c, n;
+  };
+  ListSlot ReadListSlot(std::uint32_t seg, HOBP at, int base);
   std::vector<HOBP> ListEntries(HOBP at, int base);
   // False when the list's last slot has no room and no slot before it.
   bool AddToList(HOBP at, int base, HOBP entry);

@@ -1,4 +1,4 @@
-// Key-command code tables and the key specification parser.
+// Key-command code tables and the key text parser.
 #include "toolkit/core/keycodes.h"
 
 #include "foundation/strings.h"

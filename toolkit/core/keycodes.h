@@ -3,7 +3,7 @@
 // Plain characters keep their character codes (KeybCodeCh); keys and modifier
 // combinations without a character get codes from 1001 up (KeybCodeVK); two keys
 // get codes from 2000000 up; the grid's own events use the space from 1000000 up.
-// Action labels and buttons name a key by a specification text such as
+// Action labels and buttons name a key by a key text such as
 // "GRID.^F05" or "ALT+A", which ParseGridKey turns into the same codes.
 #pragma once
 
@@ -30,7 +30,7 @@ std::int32_t KeybCodeVK(std::uint16_t vk, bool shift, bool ctrl, bool alt);
 // The code of a typed character: the character itself, -1 for "*".
 std::int32_t KeybCodeCh(std::uint16_t ch);
 
-// The grid link of a key specification.
+// The grid link of a key text.
 struct TEGrid {
   TWGrid* FGridObj = nullptr;
   std::string FGridName;
@@ -38,7 +38,7 @@ struct TEGrid {
   std::uint32_t FGridCode = 0;
 };
 
-// Fills a link from a specification text. findGrid looks a grid up by name among
+// Fills a link from a key text. findGrid looks a grid up by name among
 // the window's controls (case-insensitive; null when there is none).
 void ParseGridKey(TEGrid& link, std::string_view text,
                   const std::function<TWGrid*(std::string_view)>& findGrid);

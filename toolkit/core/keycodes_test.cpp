@@ -54,7 +54,7 @@ TEST(KeybCodeVK, KeysWithCodesOnlyInSomeCombinations) {
   EXPECT_EQ(KeybCodeCh(13), 13);
 }
 
-TEST(ParseGridKey, SpecificationTable) {
+TEST(ParseGridKey, KeyTextTable) {
   TWGrid* const grid = reinterpret_cast<TWGrid*>(0x10);
   auto find = [grid](std::string_view name) { return name == "GRID" ? grid : nullptr; };
   struct Case { const char* text; std::uint32_t code; const char* gridName; } cases[] = {
@@ -76,7 +76,7 @@ TEST(ParseGridKey, SpecificationTable) {
   EXPECT_EQ(link.FGridEvent, "SHIFT+F10");
 }
 
-TEST(ParseGridKey, FunctionKeySpecificationsAgreeWithKeystrokes) {
+TEST(ParseGridKey, FunctionKeyTextsAgreeWithKeystrokes) {
   for (int n = 1; n <= 12; ++n)
     for (const Mods& m : kCols) {
       std::string text = std::string(m.alt ? "ALT+" : "") + (m.ctrl ? "^" : "") + (m.shift ? "SHIFT+" : "") + "F" +
