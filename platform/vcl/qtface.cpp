@@ -47,6 +47,9 @@ QFont QFontOf(const TFont& f) {
   q.setItalic(f.Style() & fsItalic);
   q.setUnderline(f.Style() & fsUnderline);
   q.setStrikeOut(f.Style() & fsStrikeOut);
+  if (f.Pitch() == fpFixed) q.setFixedPitch(true);
+  if (f.Quality() == fqNonAntialiased) q.setStyleStrategy(QFont::NoAntialias);
+  if (f.Quality() == fqAntialiased) q.setStyleStrategy(QFont::PreferAntialias);
   return q;
 }
 
@@ -367,6 +370,18 @@ void TCanvas::TextOut(int x, int y, std::string_view text) {
     p.setFont(f);
     p.setPen(QColorOf(Font.Color()));
     p.drawText(x, y + fm.ascent(), s);
+  });
+}
+
+void TCanvas::TextRect(const TRect& clip, int x, int y, std::string_view text) {
+  Draw(surface_, [&](QPainter& p) {
+    const QRect box(clip.Left, clip.Top, clip.Right - clip.Left, clip.Bottom - clip.Top);
+    if (Brush.Style == bsSolid) p.fillRect(box, QColorOf(Brush.Color));
+    p.setClipRect(box, Qt::IntersectClip);
+    const QFont f = QFontOf(Font);
+    p.setFont(f);
+    p.setPen(QColorOf(Font.Color()));
+    p.drawText(x, y + QFontMetrics(f).ascent(), Q(text));
   });
 }
 
