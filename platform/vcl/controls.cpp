@@ -112,6 +112,8 @@ void TControl::SetBounds(int left, int top, int width, int height) {
   if (parent_) parent_->FitChildren();
 }
 
+void TControl::ApplyBounds() { FaceSetBounds(face_, left_, top_, width_, height_); }
+
 void TControl::UserBounds(int left, int top, int width, int height) {
   left_ = left;
   top_ = top;
@@ -232,6 +234,11 @@ void TWinControl::SetAutoSize(bool v) {
   FitChildren();
 }
 
+void TWinControl::SetBounds(int left, int top, int width, int height) {
+  TControl::SetBounds(left, top, width, height);
+  FitChildren();
+}
+
 void TWinControl::FitChildren() {
   if (!autoSize_) return;
   int right = 0, bottom = 0;
@@ -242,7 +249,8 @@ void TWinControl::FitChildren() {
     right = std::max(right, c->left_ + c->width_);
     bottom = std::max(bottom, c->top_ + c->height_);
   }
-  if (any) SetBounds(Left(), Top(), right, bottom);
+  const TRect b = Borders();
+  if (any) TControl::SetBounds(Left(), Top(), right + b.Left + b.Right, bottom + b.Top + b.Bottom);
 }
 
 void TWinControl::KeyPress(char& ch) {

@@ -107,10 +107,13 @@ class TControl : public TComponent {
   void SetWidth(int v) { SetBounds(left_, top_, v, height_); }
   void SetHeight(int v) { SetBounds(left_, top_, width_, v); }
   virtual void SetBounds(int left, int top, int width, int height);
-  int ClientWidth() const { return width_; }
-  int ClientHeight() const { return height_; }
-  void SetClientWidth(int v) { SetWidth(v); }
-  void SetClientHeight(int v) { SetHeight(v); }
+  // Left, Top, Width and Height are outer values: for a form they take in the
+  // frame and the menu bar, which Borders gives; the client area is inside.
+  virtual TRect Borders() const { return {}; }
+  int ClientWidth() const { return width_ - Borders().Left - Borders().Right; }
+  int ClientHeight() const { return height_ - Borders().Top - Borders().Bottom; }
+  void SetClientWidth(int v) { SetWidth(v + Borders().Left + Borders().Right); }
+  void SetClientHeight(int v) { SetHeight(v + Borders().Top + Borders().Bottom); }
 
   bool Visible() const { return visible_; }
   virtual void SetVisible(bool v);
@@ -159,6 +162,8 @@ class TControl : public TComponent {
   TControl(TComponent* owner, TFaceKind kind);
   virtual void TextChanged() {}
   virtual void FontChanged();
+  // Applies the stored bounds to the widget again (after the borders changed).
+  void ApplyBounds();
 
  private:
   friend class TWinControl;
@@ -192,9 +197,11 @@ class TWinControl : public TControl {
   // While set, the client area is the extent of the visible children (right
   // and bottom edges, children keep their places), recomputed whenever one of
   // them moves, resizes, shows or hides, and when one is given or taken out
-  // (SetParent). With no visible child the size stays as it is.
+  // (SetParent). With no visible child the size stays as it is. Bounds set
+  // by code keep the position; the size follows the children.
   bool AutoSize() const { return autoSize_; }
   void SetAutoSize(bool v);
+  void SetBounds(int left, int top, int width, int height) override;
 
   // Key handlers may set key to 0 (or ch to 0) to swallow it.
   std::function<void(TWinControl*, std::uint16_t& key, TShiftState shift)> OnKeyDown;

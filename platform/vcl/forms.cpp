@@ -21,8 +21,9 @@ TScreen* Screen = nullptr;
 
 TForm::TForm(TComponent* owner) : TWinControl(owner, TFaceKind::Form) {
   SetParentFont(false);
-  SetBounds(0, 0, 320, 240);
   FaceSetWindowStyle(Face(), borderStyle_, borderIcons_);
+  borders_ = FaceBorders(Face());
+  SetBounds(0, 0, 320 + borders_.Left + borders_.Right, 240 + borders_.Top + borders_.Bottom);
 }
 
 TForm::~TForm() {
@@ -33,11 +34,22 @@ TForm::~TForm() {
 void TForm::SetBorderStyle(TBorderStyle s) {
   borderStyle_ = s;
   FaceSetWindowStyle(Face(), borderStyle_, borderIcons_);
+  UpdateBorders();
 }
 
 void TForm::SetBorderIcons(TBorderIcons i) {
   borderIcons_ = i;
   FaceSetWindowStyle(Face(), borderStyle_, borderIcons_);
+  UpdateBorders();
+}
+
+void TForm::UpdateBorders() {
+  const TRect now = FaceBorders(Face());
+  const int cw = ClientWidth(), ch = ClientHeight();
+  borders_ = now;
+  // SetBounds applies nothing when the outer size happens to stay.
+  SetBounds(Left(), Top(), cw + now.Left + now.Right, ch + now.Top + now.Bottom);
+  ApplyBounds();
 }
 
 TModalResult TForm::ShowModal() {
@@ -91,6 +103,7 @@ void TForm::Close() {
 void TForm::SetVisible(bool v) {
   if (v) shownOnce_ = true;
   TWinControl::SetVisible(v);
+  if (v) UpdateBorders();  // a window system may tell the frame only now
 }
 
 void TForm::Release() { Application->PostMessage(Handle(), CM_RELEASE, 0, 0); }

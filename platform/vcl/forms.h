@@ -42,6 +42,9 @@ class TForm : public TWinControl {
   void SetBorderStyle(TBorderStyle s);
   TBorderIcons BorderIcons() const { return borderIcons_; }
   void SetBorderIcons(TBorderIcons i);
+  // The frame the window system draws (none for bsNone) and the menu bar.
+  // When they change, the client size stays and the outer size follows.
+  TRect Borders() const override { return borders_; }
 
   void Show() { SetVisible(true); }
   void SetVisible(bool v) override;
@@ -66,8 +69,11 @@ class TForm : public TWinControl {
   void WndProc(TMessage& m) override;
 
  private:
+  void UpdateBorders();
+
   TBorderStyle borderStyle_ = bsSizeable;
   TBorderIcons borderIcons_ = biSystemMenu | biMinimize | biMaximize;
+  TRect borders_;
   void CloseModal();
   TModalResult modalResult_ = mrNone;
   bool modal_ = false;

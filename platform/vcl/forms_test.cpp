@@ -1,6 +1,10 @@
 // Child order of windowed and graphic controls, and the screen's test seams.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QWidget>
+#include <QWindow>
+
 #include <string>
 #include <vector>
 
@@ -47,6 +51,51 @@ TEST_F(FormsTest, ChildrenListGraphicOnesBeforeWindowedOnes) {
   w1->SetParent(&form);
   const std::vector<TControl*> again{l2, l1, w2, w1};
   for (int i = 0; i < 4; ++i) EXPECT_EQ(form.Controls(i), again[i]) << i;
+}
+
+// The top-level Qt window that shows a form, found by its title.
+QWidget* WindowOf(const TForm& f) {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->windowTitle().toStdString() == f.Caption()) return w;
+  return nullptr;
+}
+
+TEST_F(FormsTest, BorderStylesKeepTheClientAreaAndCountTheFrameOutside) {
+  const struct Case {
+    TBorderStyle style;
+    const char* title;
+    bool framed, fixed;
+    Qt::WindowType type;
+  } cases[] = {{bsNone, "none", false, false, Qt::Window},       {bsSingle, "single", true, true, Qt::Window},
+               {bsSizeable, "sizeable", true, false, Qt::Window}, {bsDialog, "dialog", true, true, Qt::Dialog},
+               {bsToolWindow, "tool", true, true, Qt::Tool},      {bsSizeToolWin, "sizetool", true, false, Qt::Tool}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    TForm f(nullptr);
+    f.SetCaption(c.title);
+    f.SetClientWidth(300);
+    f.SetClientHeight(200);
+    f.SetBorderStyle(c.style);  // after the size: the client area stays
+    f.SetLeft(100);
+    f.SetTop(50);
+    f.Show();
+    Application->ProcessMessages();
+    QWidget* w = WindowOf(f);
+    ASSERT_NE(w, nullptr);
+    const QMargins m = w->windowHandle()->frameMargins();
+    EXPECT_EQ(m.isNull(), !c.framed);
+    EXPECT_EQ(f.ClientWidth(), 300);
+    EXPECT_EQ(f.ClientHeight(), 200);
+    EXPECT_EQ(f.Width(), 300 + m.left() + m.right());
+    EXPECT_EQ(f.Height(), 200 + m.top() + m.bottom());
+    EXPECT_EQ(w->frameGeometry(), QRect(100, 50, f.Width(), f.Height()));
+    EXPECT_EQ(w->minimumSize() == w->maximumSize(), c.fixed);
+    EXPECT_EQ(w->windowType(), c.type);
+    EXPECT_EQ(w->windowFlags().testFlag(Qt::FramelessWindowHint), c.style == bsNone);
+    f.SetWidth(f.Width() + 20);  // outer values move the client area with them
+    EXPECT_EQ(f.ClientWidth(), 320);
+    EXPECT_EQ(w->width(), 320);
+  }
 }
 
 TEST_F(FormsTest, DisplayChangeReachesEveryTopLevelFormShownOnce) {
