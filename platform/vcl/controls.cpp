@@ -75,14 +75,30 @@ TControl::TControl(TComponent* owner, TFaceKind kind)
 }
 
 TControl::~TControl() {
-  if (parent_) Erase(parent_->controls_, this);
+  if (parent_) {
+    Erase(parent_->controls_, this);
+    LeaveTabList();
+  }
   FaceDestroy(face_);
+}
+
+// Compared as TControl: during destruction this is no longer a TWinControl.
+void TControl::LeaveTabList() {
+  auto& list = parent_->tabList_;
+  list.erase(std::remove_if(list.begin(), list.end(), [this](TControl* c) { return c == this; }), list.end());
+}
+
+TWinControl* TControl::TopParent() {
+  TControl* c = this;
+  while (c->parent_) c = c->parent_;
+  return c->Windowed() ? static_cast<TWinControl*>(c) : nullptr;
 }
 
 void TControl::SetParent(TWinControl* parent) {
   if (parent == parent_) return;
   if (parent_) {
     Erase(parent_->controls_, this);
+    LeaveTabList();
     parent_->FitChildren();
   }
   parent_ = parent;
@@ -92,6 +108,7 @@ void TControl::SetParent(TWinControl* parent) {
     if (!Windowed())
       at = std::find_if(list.begin(), list.end(), [](TControl* c) { return c->Windowed(); });
     list.insert(at, this);
+    if (Windowed()) parent_->tabList_.push_back(static_cast<TWinControl*>(this));
     TakeParentFont();
   }
   // A widget moved to another parent is hidden by Qt: apply everything again.
@@ -251,6 +268,41 @@ void TWinControl::FitChildren() {
   }
   const TRect b = Borders();
   if (any) TControl::SetBounds(Left(), Top(), right + b.Left + b.Right, bottom + b.Top + b.Bottom);
+}
+
+int TWinControl::TabOrder() const {
+  if (!Parent()) return -1;
+  const auto& list = Parent()->tabList_;
+  return static_cast<int>(std::find(list.begin(), list.end(), this) - list.begin());
+}
+
+void TWinControl::SetTabOrder(int v) {
+  if (!Parent()) return;
+  auto& list = Parent()->tabList_;
+  Erase(list, this);
+  const int at = v < 0 || v > static_cast<int>(list.size()) ? static_cast<int>(list.size()) : v;
+  list.insert(list.begin() + at, this);
+}
+
+void TWinControl::TabList(std::vector<TWinControl*>& out) const {
+  for (TWinControl* c : tabList_) {
+    out.push_back(c);
+    c->TabList(out);
+  }
+}
+
+TWinControl* TWinControl::FindNextControl(TWinControl* cur, bool forward) const {
+  std::vector<TWinControl*> list;
+  TabList(list);
+  const int n = static_cast<int>(list.size());
+  if (n == 0) return nullptr;
+  int at = static_cast<int>(std::find(list.begin(), list.end(), cur) - list.begin());
+  if (at == n) at = forward ? n - 1 : 0;  // not found: start from the edge
+  for (int step = 1; step <= n; ++step) {
+    TWinControl* c = list[((forward ? at + step : at - step) % n + n) % n];
+    if (c != cur && c->tabStop_ && c->CanFocus()) return c;
+  }
+  return nullptr;
 }
 
 void TWinControl::KeyPress(char& ch) {

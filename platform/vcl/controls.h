@@ -154,6 +154,8 @@ class TControl : public TComponent {
 
   // Called by the Qt face.
   FaceWidget* Face() const { return face_; }
+  // The form this control sits on (itself for a form); null when none.
+  TWinControl* TopParent();
   virtual void Paint();
   // The user moved or resized the window: stored without applying back.
   void UserBounds(int left, int top, int width, int height);
@@ -169,6 +171,7 @@ class TControl : public TComponent {
   friend class TWinControl;
   void Repaint();
   void TakeParentFont();
+  void LeaveTabList();
 
   TWinControl* parent_ = nullptr;
   int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
@@ -203,6 +206,27 @@ class TWinControl : public TControl {
   void SetAutoSize(bool v);
   void SetBounds(int left, int top, int width, int height) override;
 
+  // Focus. SetFocus fails (false, nothing thrown) unless CanFocus: the
+  // control and every parent up to its form visible and enabled, and the form
+  // shown. The control becomes its form's ActiveControl and its window is
+  // activated. OnEnter and OnExit come when the keyboard focus arrives and
+  // leaves. Tab and Shift+Tab move through the form's controls that CanFocus
+  // and have TabStop, each parent's children in TabOrder, a parent before its
+  // children.
+  virtual bool SetFocus();
+  bool CanFocus() const;
+  bool Focused() const;
+  bool TabStop() const { return tabStop_; }
+  void SetTabStop(bool v) { tabStop_ = v; }
+  // The place among the parent's windowed children in tab order; -1 without
+  // a parent. Setting it moves the others up or down; out of range: the end.
+  int TabOrder() const;
+  void SetTabOrder(int v);
+  std::function<void(TWinControl*)> OnEnter, OnExit;
+  // The next control after this descendant (null: from the start) that can
+  // take the focus by Tab, going forward or back, wrapping; null when none.
+  TWinControl* FindNextControl(TWinControl* cur, bool forward) const;
+
   // Key handlers may set key to 0 (or ch to 0) to swallow it.
   std::function<void(TWinControl*, std::uint16_t& key, TShiftState shift)> OnKeyDown;
   std::function<void(TWinControl*, char& ch)> OnKeyPress;
@@ -215,7 +239,10 @@ class TWinControl : public TControl {
  private:
   friend class TControl;
   void FitChildren();
+  void TabList(std::vector<TWinControl*>& out) const;
   std::vector<TControl*> controls_;
+  std::vector<TWinControl*> tabList_;  // windowed children in tab order
+  bool tabStop_ = false;
   HWND handle_ = 0;
   bool autoSize_ = false;
 };

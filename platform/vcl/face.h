@@ -32,6 +32,8 @@ void FaceSetModal(FaceWidget* w, bool modal);
 // A form's frame and menu bar around its client area; nothing for a control.
 TRect FaceBorders(FaceWidget* w);
 void FaceUpdate(FaceWidget* w);
+void FaceSetFocus(FaceWidget* w);  // activates the window too
+bool FaceHasFocus(const FaceWidget* w);
 
 // Timers
 FaceTimer* FaceTimerNew(TTimer* t);

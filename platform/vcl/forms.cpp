@@ -116,6 +116,26 @@ void TForm::WndProc(TMessage& m) {
   TWinControl::WndProc(m);
 }
 
+TWinControl* TForm::ActiveControl() const { return Application->FindControl(activeControl_); }
+
+// ---- focus
+
+bool TWinControl::CanFocus() const {
+  for (const TControl* c = this; c; c = c->Parent())
+    if (!c->Visible() || !c->Enabled()) return false;
+  return true;  // the top of the chain, the form, is visible: shown
+}
+
+bool TWinControl::Focused() const { return FaceHasFocus(Face()); }
+
+bool TWinControl::SetFocus() {
+  TForm* form = dynamic_cast<TForm*>(TopParent());
+  if (!form || !CanFocus()) return false;
+  form->NoteActive(this);
+  FaceSetFocus(Face());
+  return true;
+}
+
 // ---- TScreen
 
 int TScreen::Width() const { return testWidth_ > 0 ? testWidth_ : FaceScreenWidth(); }

@@ -63,10 +63,16 @@ class TForm : public TWinControl {
   // Frees the form from the loop, after the handler that asks for it returns.
   void Release();
 
+  // The windowed control that has (or last had) the focus on this form.
+  TWinControl* ActiveControl() const;
+  bool SetActiveControl(TWinControl* c) { return c ? c->SetFocus() : false; }
+
   std::function<void(TForm*, bool& canClose)> OnCloseQuery;
   std::function<void(TForm*, TCloseAction& action)> OnClose;
 
   void WndProc(TMessage& m) override;
+  // Called by the focus code and the Qt face.
+  void NoteActive(TWinControl* c) { activeControl_ = c ? c->Handle() : 0; }
 
  private:
   void UpdateBorders();
@@ -74,6 +80,7 @@ class TForm : public TWinControl {
   TBorderStyle borderStyle_ = bsSizeable;
   TBorderIcons borderIcons_ = biSystemMenu | biMinimize | biMaximize;
   TRect borders_;
+  HWND activeControl_ = 0;  // by handle: the control may die first
   void CloseModal();
   TModalResult modalResult_ = mrNone;
   bool modal_ = false;

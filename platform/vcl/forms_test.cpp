@@ -258,3 +258,61 @@ TEST_F(FormsTest, ModalEndRunsTheCloseStepsAndAFreedFormsReleaseIsDropped) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FormsTest, FocusGoesByTabOrderToControlsThatCanTakeIt) {
+  TForm form(nullptr);
+  auto* panel = new TWinControl(&form);
+  auto* a = new TWinControl(&form);
+  auto* b = new TWinControl(&form);
+  auto* c = new TWinControl(&form);
+  auto* off = new TWinControl(&form);
+  panel->SetParent(&form);
+  for (TWinControl* w : {a, b}) w->SetParent(panel);
+  for (TWinControl* w : {c, off}) w->SetParent(&form);
+  for (TWinControl* w : {a, b, c, off}) {
+    w->SetTabStop(true);
+    w->SetBounds(0, 0, 50, 20);
+  }
+  off->SetEnabled(false);
+  c->SetTabOrder(0);  // before the panel
+  EXPECT_EQ(c->TabOrder(), 0);
+  EXPECT_EQ(panel->TabOrder(), 1);
+  EXPECT_EQ(off->TabOrder(), 2);
+  std::vector<std::string> seen;
+  const std::vector<std::pair<TWinControl*, std::string>> names{{a, "a"}, {b, "b"}, {c, "c"}};
+  for (const auto& [w, name] : names) {
+    w->OnEnter = [&seen, name = name](TWinControl*) { seen.push_back("enter " + name); };
+    w->OnExit = [&seen, name = name](TWinControl*) { seen.push_back("exit " + name); };
+  }
+  EXPECT_FALSE(a->SetFocus());  // the form is hidden: refused, nothing thrown
+  form.Show();
+  EXPECT_FALSE(off->SetFocus());  // disabled
+  panel->SetVisible(false);
+  EXPECT_FALSE(a->SetFocus());  // its parent is hidden
+  panel->SetVisible(true);
+  ASSERT_TRUE(a->SetFocus());
+  EXPECT_EQ(form.ActiveControl(), a);
+  Application->ProcessMessages();
+  EXPECT_TRUE(a->Focused());
+  // c (tab order 0), then the panel's a and b; the panel has no TabStop, off is disabled.
+  EXPECT_EQ(form.FindNextControl(nullptr, true), c);
+  EXPECT_EQ(form.FindNextControl(a, true), b);
+  EXPECT_EQ(form.FindNextControl(b, true), c);
+  EXPECT_EQ(form.FindNextControl(c, false), b);
+  EXPECT_TRUE(SimulateKey(a->Handle(), VK_TAB));
+  EXPECT_EQ(form.ActiveControl(), b);
+  EXPECT_TRUE(SimulateKey(b->Handle(), VK_TAB));
+  EXPECT_EQ(form.ActiveControl(), c);
+  EXPECT_TRUE(SimulateKey(c->Handle(), VK_TAB, ssShift));
+  EXPECT_EQ(form.ActiveControl(), b);
+  Application->ProcessMessages();
+  EXPECT_TRUE(b->Focused());
+  EXPECT_EQ(seen, (std::vector<std::string>{"enter a", "exit a", "enter b", "exit b", "enter c", "exit c",
+                                            "enter b"}));
+  delete b;  // the active control dies: the form forgets it
+  EXPECT_EQ(form.ActiveControl(), nullptr);
+}
+
+}  // namespace

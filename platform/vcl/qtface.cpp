@@ -163,7 +163,10 @@ struct FormFrame;
 
 // The client area of a control; for a form it sits inside the form's frame.
 struct FaceWidget : QWidget {
-  FaceWidget(TControl* c, TFaceKind k) : ctl(c), kind(k) { hide(); }
+  FaceWidget(TControl* c, TFaceKind k) : ctl(c), kind(k) {
+    setFocusPolicy(k == TFaceKind::Label ? Qt::NoFocus : Qt::ClickFocus);
+    hide();
+  }
 
   TControl* ctl;  // null once the control is gone
   TFaceKind kind;
@@ -225,6 +228,31 @@ struct FaceWidget : QWidget {
     HandlerScope scope;
     const QPoint p = e->position().toPoint();
     ctl->MouseMove(ShiftOf(e->modifiers()), p.x(), p.y());
+  }
+
+  void focusInEvent(QFocusEvent*) override {
+    auto* wc = dynamic_cast<TWinControl*>(ctl);
+    if (!wc) return;
+    HandlerScope scope;
+    if (auto* form = dynamic_cast<TForm*>(wc->TopParent())) form->NoteActive(wc);
+    if (wc->OnEnter) wc->OnEnter(wc);
+  }
+
+  void focusOutEvent(QFocusEvent*) override {
+    auto* wc = dynamic_cast<TWinControl*>(ctl);
+    if (!wc || !wc->OnExit) return;
+    HandlerScope scope;
+    wc->OnExit(wc);
+  }
+
+  // Tab and Shift+Tab go by our tab order, not Qt's focus chain.
+  bool focusNextPrevChild(bool next) override {
+    auto* wc = dynamic_cast<TWinControl*>(ctl);
+    TWinControl* top = wc ? wc->TopParent() : nullptr;
+    if (!top) return false;
+    HandlerScope scope;
+    if (TWinControl* to = top->FindNextControl(wc == top ? nullptr : wc, next)) to->SetFocus();
+    return true;
   }
 };
 
@@ -360,6 +388,13 @@ TRect FaceBorders(FaceWidget* w) {
 }
 
 void FaceUpdate(FaceWidget* w) { w->update(); }
+
+void FaceSetFocus(FaceWidget* w) {
+  Outer(w)->window()->activateWindow();
+  w->setFocus(Qt::OtherFocusReason);
+}
+
+bool FaceHasFocus(const FaceWidget* w) { return w->hasFocus(); }
 
 // ---- canvas
 
