@@ -78,6 +78,7 @@ TControl::~TControl() {
   if (parent_) {
     Erase(parent_->controls_, this);
     LeaveTabList();
+    if (align_ != alNone) parent_->AlignControls(nullptr);
   }
   FaceDestroy(face_);
 }
@@ -99,6 +100,7 @@ void TControl::SetParent(TWinControl* parent) {
   if (parent_) {
     Erase(parent_->controls_, this);
     LeaveTabList();
+    if (align_ != alNone) parent_->AlignControls(nullptr);
     parent_->FitChildren();
   }
   parent_ = parent;
@@ -110,37 +112,51 @@ void TControl::SetParent(TWinControl* parent) {
     list.insert(at, this);
     if (Windowed()) parent_->tabList_.push_back(static_cast<TWinControl*>(this));
     TakeParentFont();
+    UpdateAnchorRules();
   }
   // A widget moved to another parent is hidden by Qt: apply everything again.
   FaceSetParent(face_, parent_ ? parent_->face_ : nullptr);
   FaceSetBounds(face_, left_, top_, width_, height_);
   FaceSetVisible(face_, visible_);
   Repaint();
-  if (parent_) parent_->FitChildren();
+  if (parent_) {
+    RequestAlign();
+    parent_->FitChildren();
+  }
 }
 
 void TControl::SetBounds(int left, int top, int width, int height) {
   if (left == left_ && top == top_ && width == width_ && height == height_) return;
+  const bool resized = width != width_ || height != height_;
   left_ = left;
   top_ = top;
   width_ = width;
   height_ = height;
   FaceSetBounds(face_, left_, top_, width_, height_);
+  if (!anchorMove_) {
+    UpdateAnchorRules();
+    RequestAlign();
+  }
+  if (resized && Windowed()) static_cast<TWinControl*>(this)->AlignControls(nullptr);
   if (parent_) parent_->FitChildren();
 }
 
 void TControl::ApplyBounds() { FaceSetBounds(face_, left_, top_, width_, height_); }
 
 void TControl::UserBounds(int left, int top, int width, int height) {
+  const bool resized = width != width_ || height != height_;
   left_ = left;
   top_ = top;
   width_ = width;
   height_ = height;
+  if (resized && Windowed()) static_cast<TWinControl*>(this)->AlignControls(nullptr);
 }
 
 void TControl::SetVisible(bool v) {
+  if (v == visible_) return;
   visible_ = v;
   FaceSetVisible(face_, v);
+  RequestAlign();
   if (parent_) parent_->FitChildren();
 }
 
@@ -237,7 +253,9 @@ TWinControl::TWinControl(TComponent* owner, TFaceKind kind) : TControl(owner, ki
 }
 
 TWinControl::~TWinControl() {
-  // Parented children go first, newest first, whoever owns them.
+  // Parented children go first, newest first, whoever owns them; the rest
+  // are not realigned as they go.
+  aligning_ = true;
   while (!controls_.empty()) delete controls_.back();
   Application->UnregisterWindow(handle_);
 }

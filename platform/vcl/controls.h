@@ -47,6 +47,9 @@ inline constexpr std::uint32_t CM_RELEASE = CM_BASE + 33;
 enum TShiftFlag : std::uint8_t { ssShift = 1, ssAlt = 2, ssCtrl = 4 };
 using TShiftState = std::uint8_t;
 enum TMouseButton : std::uint8_t { mbLeft, mbRight, mbMiddle };
+enum TAlign : std::uint8_t { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
+enum TAnchorKind : std::uint8_t { akLeft = 1, akTop = 2, akRight = 4, akBottom = 8 };
+using TAnchors = std::uint8_t;
 
 // Virtual-key codes the library delivers; letters and digits are their ASCII
 // capitals, whatever the keyboard layout.
@@ -115,6 +118,18 @@ class TControl : public TComponent {
   void SetClientWidth(int v) { SetWidth(v + Borders().Left + Borders().Right); }
   void SetClientHeight(int v) { SetHeight(v + Borders().Top + Borders().Bottom); }
 
+  // Alignment (align.cpp). An aligned control takes its place along its
+  // parent's client edges whenever it is aligned anew, moved by code, shown or
+  // hidden, and whenever the parent's client size changes. A control of
+  // alNone follows its Anchors instead: anchored right (or bottom) it keeps its
+  // distance to that edge, anchored on both sides it stretches, anchored on
+  // neither it keeps its centre in proportion, measured from where code last
+  // placed it and the parent's client size at that time.
+  TAlign Align() const { return align_; }
+  void SetAlign(TAlign a);
+  TAnchors Anchors() const { return anchors_; }
+  void SetAnchors(TAnchors a);
+
   bool Visible() const { return visible_; }
   virtual void SetVisible(bool v);
   bool Enabled() const { return enabled_; }
@@ -172,9 +187,20 @@ class TControl : public TComponent {
   void Repaint();
   void TakeParentFont();
   void LeaveTabList();
+  void UpdateAnchorRules();
+  void RequestAlign();
+  void Anchor();
+  void AlignedBounds(int left, int top, int width, int height);
 
   TWinControl* parent_ = nullptr;
   int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+  TAlign align_ = alNone;
+  TAnchors anchors_ = akLeft | akTop;
+  bool anchorMove_ = false;  // the parent is placing the control
+  // Where code last placed an anchored control: per axis the width (both
+  // sides anchored), the near edge (the far side) or the centre (neither),
+  // and the parent's client size then (0: no rule).
+  int ruleX_ = 0, ruleY_ = 0, ruleParentW_ = 0, ruleParentH_ = 0;
   bool visible_ = true, enabled_ = true, parentColor_ = false;
   bool parentFont_ = true, takingParentFont_ = false;
   TColor color_ = clBtnFace;
@@ -205,6 +231,11 @@ class TWinControl : public TControl {
   bool AutoSize() const { return autoSize_; }
   void SetAutoSize(bool v);
   void SetBounds(int left, int top, int width, int height) override;
+
+  // Places the aligned and anchored children in the client area (first, when
+  // given, goes first among equals); AdjustClientRect gives the area.
+  void AlignControls(TControl* first);
+  virtual void AdjustClientRect(TRect&) const {}
 
   // Focus. SetFocus fails (false, nothing thrown) unless CanFocus: the
   // control and every parent up to its form visible and enabled, and the form
@@ -243,6 +274,7 @@ class TWinControl : public TControl {
   std::vector<TControl*> controls_;
   std::vector<TWinControl*> tabList_;  // windowed children in tab order
   bool tabStop_ = false;
+  bool aligning_ = false;
   HWND handle_ = 0;
   bool autoSize_ = false;
 };

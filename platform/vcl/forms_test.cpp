@@ -316,3 +316,89 @@ TEST_F(FormsTest, FocusGoesByTabOrderToControlsThatCanTakeIt) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Box {
+  int l, t, w, h;
+  bool operator==(const Box&) const = default;
+};
+Box BoxOf(const TControl* c) { return {c->Left(), c->Top(), c->Width(), c->Height()}; }
+std::ostream& operator<<(std::ostream& o, const Box& b) {
+  return o << b.l << "," << b.t << " " << b.w << "x" << b.h;
+}
+
+TWinControl* Child(TForm& f, TAlign al, int l, int t, int w, int h) {
+  auto* c = new TWinControl(&f);
+  c->SetBounds(l, t, w, h);
+  c->SetParent(&f);
+  c->SetAlign(al);
+  return c;
+}
+
+TEST_F(FormsTest, AlignmentPlacesEdgesInOrderAndAnchorsFollowTheParent) {
+  TForm f(nullptr);
+  f.SetClientWidth(400);
+  f.SetClientHeight(300);
+  TWinControl* top1 = Child(f, alTop, 0, 0, 10, 30);
+  TWinControl* late = Child(f, alTop, 0, 0, 10, 5);  // aligned last at the top: goes first
+  TWinControl* top2 = Child(f, alTop, 0, 100, 10, 20);  // lower: placed below
+  EXPECT_EQ(BoxOf(late), (Box{0, 0, 400, 5}));
+  delete late;
+  TWinControl* bottom = Child(f, alBottom, 0, 0, 10, 25);
+  TWinControl* left = Child(f, alLeft, 0, 0, 50, 10);
+  TWinControl* client = Child(f, alClient, 0, 0, 10, 10);
+  TWinControl* right = Child(f, alRight, 0, 0, 60, 10);  // after the client, placed before it
+  TWinControl* corner = Child(f, alNone, 300, 200, 50, 20);
+  TWinControl* wide = Child(f, alNone, 10, 100, 380, 20);
+  TWinControl* middle = Child(f, alNone, 190, 140, 20, 20);
+  corner->SetAnchors(akRight | akBottom);
+  wide->SetAnchors(akLeft | akRight | akTop);
+  middle->SetAnchors(0);
+  EXPECT_EQ(BoxOf(top1), (Box{0, 0, 400, 30}));
+  EXPECT_EQ(BoxOf(top2), (Box{0, 30, 400, 20}));
+  EXPECT_EQ(BoxOf(bottom), (Box{0, 275, 400, 25}));
+  EXPECT_EQ(BoxOf(left), (Box{0, 50, 50, 225}));
+  EXPECT_EQ(BoxOf(right), (Box{340, 50, 60, 225}));
+  EXPECT_EQ(BoxOf(client), (Box{50, 50, 290, 225}));
+
+  f.SetClientWidth(500);  // the parent grows: edges and anchors follow
+  f.SetClientHeight(400);
+  EXPECT_EQ(BoxOf(right), (Box{440, 50, 60, 325}));
+  EXPECT_EQ(BoxOf(client), (Box{50, 50, 390, 325}));
+  EXPECT_EQ(BoxOf(corner), (Box{400, 300, 50, 20}));
+  EXPECT_EQ(BoxOf(wide), (Box{10, 100, 480, 20}));
+  EXPECT_EQ(BoxOf(middle), (Box{240, 190, 20, 20}));  // centre 200,150 scaled by 5/4 and 4/3
+
+  top1->SetVisible(false);  // the rest close up at once
+  EXPECT_EQ(BoxOf(top2), (Box{0, 0, 500, 20}));
+  EXPECT_EQ(BoxOf(left), (Box{0, 20, 50, 355}));
+  top1->SetVisible(true);  // back above: shown again, it goes first among equals
+  EXPECT_EQ(BoxOf(top1), (Box{0, 0, 500, 30}));
+  EXPECT_EQ(BoxOf(top2), (Box{0, 30, 500, 20}));
+  top2->SetTop(0);  // moved by code above the other: the sort puts it first
+  EXPECT_EQ(BoxOf(top2), (Box{0, 0, 500, 20}));
+  EXPECT_EQ(BoxOf(top1), (Box{0, 20, 500, 30}));
+}
+
+TEST_F(FormsTest, RightAlignedPanelShownAgainGoesInsideItsSplitter) {
+  TForm f(nullptr);
+  f.SetClientWidth(400);
+  f.SetClientHeight(100);
+  TWinControl* panel = Child(f, alRight, 0, 0, 100, 10);
+  TWinControl* splitter = Child(f, alRight, 0, 0, 3, 10);
+  EXPECT_EQ(panel->Left(), 300);
+  EXPECT_EQ(splitter->Left(), 297);
+  panel->SetVisible(false);
+  EXPECT_EQ(splitter->Left(), 397);
+  panel->SetVisible(true);  // the splitter's right edge now sorts it outside
+  EXPECT_EQ(splitter->Left(), 397);
+  EXPECT_EQ(panel->Left(), 297);
+  splitter->SetLeft(panel->Left() - 10);  // put back to the panel's left: sorted inside again
+  EXPECT_EQ(panel->Left(), 300);
+  EXPECT_EQ(splitter->Left(), 297);
+  delete panel;  // the rest close up
+  EXPECT_EQ(splitter->Left(), 397);
+}
+
+}  // namespace
