@@ -138,6 +138,7 @@ void TControl::SetBounds(int left, int top, int width, int height) {
     RequestAlign();
   }
   if (resized && Windowed()) static_cast<TWinControl*>(this)->AlignControls(nullptr);
+  if (resized) Resize();
   if (parent_) parent_->FitChildren();
 }
 
@@ -150,6 +151,7 @@ void TControl::UserBounds(int left, int top, int width, int height) {
   width_ = width;
   height_ = height;
   if (resized && Windowed()) static_cast<TWinControl*>(this)->AlignControls(nullptr);
+  if (resized) Resize();
 }
 
 void TControl::SetVisible(bool v) {
@@ -222,6 +224,10 @@ void TControl::MouseMove(TShiftState shift, int x, int y) {
 
 void TControl::Click() {
   if (OnClick) OnClick(this);
+}
+
+void TControl::Resize() {
+  if (OnResize) OnResize(this);
 }
 
 LRESULT TControl::Perform(std::uint32_t msg, WPARAM w, LPARAM l) {

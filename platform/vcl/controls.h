@@ -158,6 +158,10 @@ class TControl : public TComponent {
   virtual void MouseUp(TMouseButton b, TShiftState shift, int x, int y);
   virtual void MouseMove(TShiftState shift, int x, int y);
   virtual void Click();
+  // Called after the size changed (by code, by the parent's alignment or by
+  // the user) and the children were realigned; raises OnResize.
+  virtual void Resize();
+  std::function<void(TControl*)> OnResize;
 
   LRESULT Perform(std::uint32_t msg, WPARAM w, LPARAM l);
   virtual void WndProc(TMessage& m);

@@ -58,7 +58,7 @@ TModalResult TForm::ShowModal() {
   modal_ = true;
   modalResult_ = mrNone;
   FaceSetModal(Face(), true);
-  Show();
+  ShowRaw();
   for (;;) {
     if (Application->Terminated()) modalResult_ = mrCancel;
     else if (modalResult_ != mrNone) CloseModal();
@@ -73,15 +73,23 @@ TModalResult TForm::ShowModal() {
 }
 
 void TForm::CloseModal() {
-  bool canClose = true;
-  if (OnCloseQuery) OnCloseQuery(this, canClose);
   TCloseAction action = caNone;
-  if (canClose) {
+  if (CloseQuery()) {
     action = caHide;
-    if (OnClose) OnClose(this, action);
+    DoClose(action);
   }
   if (action == caNone) modalResult_ = mrNone;
   else if (action == caFree) Release();
+}
+
+bool TForm::CloseQuery() {
+  bool canClose = true;
+  if (OnCloseQuery) OnCloseQuery(this, canClose);
+  return canClose;
+}
+
+void TForm::DoClose(TCloseAction& action) {
+  if (OnClose) OnClose(this, action);
 }
 
 void TForm::Close() {
@@ -89,21 +97,31 @@ void TForm::Close() {
     modalResult_ = mrCancel;
     return;
   }
-  bool canClose = true;
-  if (OnCloseQuery) OnCloseQuery(this, canClose);
-  if (!canClose) return;
+  if (!CloseQuery()) return;
   TCloseAction action = caHide;
-  if (OnClose) OnClose(this, action);
+  DoClose(action);
   if (action == caNone) return;
   if (Application->MainForm() == this) Application->Terminate();
   else if (action == caHide) Hide();
+  else if (action == caMinimize) SetWindowState(wsMinimized);
   else Release();
 }
 
 void TForm::SetVisible(bool v) {
-  if (v) shownOnce_ = true;
+  if (v) {
+    shownOnce_ = true;
+    FaceSetTransientParent(Face(), dynamic_cast<TForm*>(Owner()) ? static_cast<TForm*>(Owner())->Face() : nullptr);
+  }
   TWinControl::SetVisible(v);
-  if (v) UpdateBorders();  // a window system may tell the frame only now
+  if (v) {
+    FaceSetWindowState(Face(), windowState_);
+    UpdateBorders();  // a window system may tell the frame only now
+  }
+}
+
+void TForm::SetWindowState(TWindowState s) {
+  windowState_ = s;
+  if (Visible()) FaceSetWindowState(Face(), s);
 }
 
 void TForm::Release() { Application->PostMessage(Handle(), CM_RELEASE, 0, 0); }
@@ -112,6 +130,14 @@ void TForm::WndProc(TMessage& m) {
   if (m.Msg == CM_RELEASE) {
     delete this;
     return;
+  }
+  if (m.Msg == WM_SYSCOMMAND) {
+    switch (m.WParam & 0xFFF0) {
+      case SC_MINIMIZE: SetWindowState(wsMinimized); return;
+      case SC_MAXIMIZE: SetWindowState(wsMaximized); return;
+      case SC_RESTORE: SetWindowState(wsNormal); return;
+      default: break;
+    }
   }
   TWinControl::WndProc(m);
 }

@@ -402,3 +402,81 @@ TEST_F(FormsTest, RightAlignedPanelShownAgainGoesInsideItsSplitter) {
 }
 
 }  // namespace
+
+namespace {
+
+// Prepares itself before each show, as the toolkit's windows do, and refuses
+// to be minimised.
+class Prepared : public TForm {
+ public:
+  using TForm::TForm;
+  std::vector<std::string> log;
+  void Show() override {
+    log.push_back("prepare");
+    TForm::Show();
+  }
+  TModalResult ShowModal() override {
+    log.push_back("prepare modal");
+    return TForm::ShowModal();
+  }
+  void DoClose(TCloseAction& action) override { log.push_back(action == caHide ? "close hide" : "close"); }
+  void Resize() override { log.push_back("resize " + std::to_string(ClientWidth())); }
+  void WndProc(TMessage& m) override {
+    if (m.Msg == WM_SYSCOMMAND && (m.WParam & 0xFFF0) == SC_MINIMIZE) return;  // refused
+    TForm::WndProc(m);
+  }
+};
+
+TEST_F(FormsTest, OnlyTheVirtualShowsPrepareAndTheOwnerIsOnlyATransientParent) {
+  TForm owner(nullptr);
+  owner.SetCaption("owner");
+  auto* f = new Prepared(&owner);
+  f->SetCaption("owned");
+  f->SetClientWidth(200);
+  f->ShowRaw();
+  f->Hide();
+  f->SetVisible(true);
+  f->Hide();
+  EXPECT_EQ(f->log, (std::vector<std::string>{"resize 200"}));
+  f->log.clear();
+  owner.Show();
+  f->Show();
+  EXPECT_EQ(f->log, (std::vector<std::string>{"prepare"}));
+  QWidget* ow = WindowOf(owner);
+  QWidget* fw = WindowOf(*f);
+  ASSERT_TRUE(ow && fw);
+  EXPECT_EQ(fw->windowHandle()->transientParent(), ow->windowHandle());
+  owner.Hide();  // the owned window stays
+  EXPECT_TRUE(fw->isVisible());
+  EXPECT_TRUE(f->Visible());
+  f->Hide();
+
+  f->log.clear();
+  TTimer tick(nullptr);
+  tick.SetInterval(1);
+  tick.OnTimer = [&](TTimer*) { f->SetModalResult(mrOk); };
+  EXPECT_EQ(f->ShowModal(), mrOk);  // one preparation: the modal show is raw inside
+  EXPECT_EQ(f->log, (std::vector<std::string>{"prepare modal", "close hide"}));
+}
+
+TEST_F(FormsTest, WindowStateKeptWhileHiddenAndSystemCommandsMayBeRefused) {
+  TForm plain(nullptr);
+  Prepared stubborn(nullptr);
+  plain.SetCaption("plain");
+  stubborn.SetCaption("stubborn");
+  plain.SetWindowState(wsMaximized);
+  EXPECT_EQ(plain.WindowState(), wsMaximized);
+  plain.ShowRaw();
+  stubborn.ShowRaw();
+  EXPECT_TRUE(WindowOf(plain)->windowState() & Qt::WindowMaximized);
+  for (TForm* f : {static_cast<TForm*>(&plain), static_cast<TForm*>(&stubborn)})
+    f->Perform(WM_SYSCOMMAND, SC_MINIMIZE | 3, 0);  // the low bits are masked off
+  EXPECT_EQ(plain.WindowState(), wsMinimized);
+  EXPECT_TRUE(WindowOf(plain)->windowState() & Qt::WindowMinimized);
+  EXPECT_EQ(stubborn.WindowState(), wsNormal);
+  plain.Perform(WM_SYSCOMMAND, SC_RESTORE, 0);
+  EXPECT_EQ(plain.WindowState(), wsNormal);
+  EXPECT_EQ(WindowOf(plain)->windowState(), Qt::WindowNoState);
+}
+
+}  // namespace

@@ -286,6 +286,21 @@ struct FormFrame : QWidget {
     Place();
     UserGeometry(e);
   }
+  // The user minimised, maximised or restored the window: asked of the form
+  // as a system command, which may refuse it; the window then shows our state.
+  void changeEvent(QEvent* e) override {
+    QWidget::changeEvent(e);
+    auto* f = dynamic_cast<TForm*>(client->ctl);
+    if (e->type() != QEvent::WindowStateChange || !f || !e->spontaneous()) return;
+    HandlerScope scope;
+    const Qt::WindowStates st = windowState();
+    const WPARAM cmd = (st & Qt::WindowMinimized)   ? SC_MINIMIZE
+                       : (st & Qt::WindowMaximized) ? SC_MAXIMIZE
+                                                    : SC_RESTORE;
+    const QPointer<QWidget> self(this);
+    f->Perform(WM_SYSCOMMAND, cmd, 0);
+    if (self && client->ctl) FaceSetWindowState(client, f->WindowState());
+  }
 
  private:
   // Only a change the user made is stored back; our own changes are already held.
@@ -379,6 +394,20 @@ void FaceSetWindowStyle(FaceWidget* w, TBorderStyle style, TBorderIcons icons) {
 
 void FaceSetModal(FaceWidget* w, bool modal) {
   Outer(w)->setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
+}
+
+void FaceSetTransientParent(FaceWidget* w, FaceWidget* owner) {
+  if (!w->frame) return;
+  QWindow* own = owner && owner->frame ? owner->frame->windowHandle() : nullptr;
+  w->frame->windowHandle()->setTransientParent(own);
+}
+
+void FaceSetWindowState(FaceWidget* w, TWindowState s) {
+  if (!w->frame) return;
+  const Qt::WindowStates want = s == wsMinimized   ? Qt::WindowMinimized
+                                : s == wsMaximized ? Qt::WindowMaximized
+                                                   : Qt::WindowNoState;
+  if (w->frame->windowState() != want) w->frame->setWindowState(want);
 }
 
 TRect FaceBorders(FaceWidget* w) {
