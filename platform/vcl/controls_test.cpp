@@ -126,7 +126,10 @@ TEST_F(ControlsTest, GrabbedFormShowsCyrillicLabel) {
   f.SetBorderStyle(bsDialog);
   f.SetBorderIcons(biSystemMenu);
   f.SetColor(clWhite);
-  f.SetBounds(100, 100, 240, 60);
+  f.SetLeft(100);
+  f.SetTop(100);
+  f.SetClientWidth(240);
+  f.SetClientHeight(60);
   auto* lbl = new TLabel(&f);
   lbl->SetParent(&f);
   lbl->Font().SetName("Arial");

@@ -29,7 +29,13 @@ void FaceSetEnabled(FaceWidget* w, bool v);
 void FaceSetTitle(FaceWidget* w, std::string_view text);
 void FaceSetWindowStyle(FaceWidget* w, TBorderStyle style, TBorderIcons icons);
 void FaceSetModal(FaceWidget* w, bool modal);
+void FaceSetTransientParent(FaceWidget* w, FaceWidget* owner);  // null: none
+void FaceSetWindowState(FaceWidget* w, TWindowState s);
+// A form's frame and menu bar around its client area; nothing for a control.
+TRect FaceBorders(FaceWidget* w);
 void FaceUpdate(FaceWidget* w);
+void FaceSetFocus(FaceWidget* w);  // activates the window too
+bool FaceHasFocus(const FaceWidget* w);
 
 // Timers
 FaceTimer* FaceTimerNew(TTimer* t);

@@ -24,6 +24,7 @@
 #include <QStyleFactory>
 #include <QTimerEvent>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <vector>
@@ -161,16 +162,19 @@ struct FaceImage {
   FaceSurface surface;
 };
 
+struct FormFrame;
+
+// The client area of a control; for a form it sits inside the form's frame.
 struct FaceWidget : QWidget {
   FaceWidget(TControl* c, TFaceKind k) : ctl(c), kind(k) {
-    if (kind == TFaceKind::Form) setWindowFlags(Qt::Window);
+    setFocusPolicy(k == TFaceKind::Label ? Qt::NoFocus : Qt::ClickFocus);
     hide();
   }
 
   TControl* ctl;  // null once the control is gone
   TFaceKind kind;
-  bool fixedSize = false;
-  bool clickArmed = false;  // a left press came in; its release inside clicks
+  FormFrame* frame = nullptr;  // a form's top-level window
+  bool clickArmed = false;     // a left press came in; its release inside clicks
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -229,33 +233,108 @@ struct FaceWidget : QWidget {
     ctl->MouseMove(ShiftOf(e->modifiers()), p.x(), p.y());
   }
 
+  void focusInEvent(QFocusEvent*) override {
+    auto* wc = dynamic_cast<TWinControl*>(ctl);
+    if (!wc) return;
+    HandlerScope scope;
+    if (auto* form = dynamic_cast<TForm*>(wc->TopParent())) form->NoteActive(wc);
+    if (wc->OnEnter) wc->OnEnter(wc);
+  }
+
+  void focusOutEvent(QFocusEvent*) override {
+    auto* wc = dynamic_cast<TWinControl*>(ctl);
+    if (!wc || !wc->OnExit) return;
+    HandlerScope scope;
+    wc->OnExit(wc);
+  }
+
+  // Tab and Shift+Tab go by our tab order, not Qt's focus chain.
+  bool focusNextPrevChild(bool next) override {
+    auto* wc = dynamic_cast<TWinControl*>(ctl);
+    TWinControl* top = wc ? wc->TopParent() : nullptr;
+    if (!top) return false;
+    HandlerScope scope;
+    if (TWinControl* to = top->FindNextControl(wc == top ? nullptr : wc, next)) to->SetFocus();
+    return true;
+  }
+};
+
+// The window around a form's client area: the window system's frame, and the
+// menu bar above the client area.
+struct FormFrame : QWidget {
+  explicit FormFrame(FaceWidget* c) : client(c) {
+    setWindowFlags(Qt::Window);
+    client->setParent(this);
+    client->show();
+    winId();  // the platform window, so that the frame is known before a show
+  }
+
+  FaceWidget* client;
+
+  QMargins Frame() const {
+    return windowHandle() && !(windowFlags() & Qt::FramelessWindowHint) ? windowHandle()->frameMargins() : QMargins();
+  }
+  void Place() { client->setGeometry(0, 0, width(), height()); }
+
+ protected:
   void closeEvent(QCloseEvent* e) override {
     e->ignore();
-    if (auto* f = dynamic_cast<TForm*>(ctl)) {
+    if (auto* f = dynamic_cast<TForm*>(client->ctl)) {
       HandlerScope scope;
       f->Close();
     }
   }
-
   void moveEvent(QMoveEvent* e) override { UserGeometry(e); }
-  void resizeEvent(QResizeEvent* e) override { UserGeometry(e); }
+  void resizeEvent(QResizeEvent* e) override {
+    Place();
+    UserGeometry(e);
+  }
+  // The user minimised, maximised or restored the window: asked of the form
+  // as a system command, which may refuse it; the window then shows our state.
+  void changeEvent(QEvent* e) override {
+    QWidget::changeEvent(e);
+    auto* f = dynamic_cast<TForm*>(client->ctl);
+    if (e->type() != QEvent::WindowStateChange || !f || !e->spontaneous()) return;
+    HandlerScope scope;
+    const Qt::WindowStates st = windowState();
+    const WPARAM cmd = (st & Qt::WindowMinimized)   ? SC_MINIMIZE
+                       : (st & Qt::WindowMaximized) ? SC_MAXIMIZE
+                                                    : SC_RESTORE;
+    const QPointer<QWidget> self(this);
+    f->Perform(WM_SYSCOMMAND, cmd, 0);
+    if (self && client->ctl) FaceSetWindowState(client, f->WindowState());
+  }
 
  private:
   // Only a change the user made is stored back; our own changes are already held.
   void UserGeometry(QEvent* e) {
-    if (ctl && e->spontaneous() && isWindow()) ctl->UserBounds(x(), y(), width(), height());
+    if (!client->ctl || !e->spontaneous()) return;
+    const QMargins m = Frame();
+    const QRect g = geometry();
+    client->ctl->UserBounds(g.x() - m.left(), g.y() - m.top(), g.width() + m.left() + m.right(),
+                            g.height() + m.top() + m.bottom());
   }
 };
 
-FaceWidget* FaceCreate(TControl* c, TFaceKind kind) { return new FaceWidget(c, kind); }
+namespace {
+// The widget that is the control's window: a form's frame, else the control's own.
+QWidget* Outer(FaceWidget* w) { return w->frame ? static_cast<QWidget*>(w->frame) : w; }
+}  // namespace
+
+FaceWidget* FaceCreate(TControl* c, TFaceKind kind) {
+  auto* w = new FaceWidget(c, kind);
+  if (kind == TFaceKind::Form) w->frame = new FormFrame(w);
+  return w;
+}
 
 void FaceDestroy(FaceWidget* w) {
   w->ctl = nullptr;
+  QWidget* outer = Outer(w);  // a form's frame takes its client along
   if (gDepth > 0) {
-    w->hide();
-    w->setParent(nullptr);
+    outer->hide();
+    outer->setParent(nullptr);
   }
-  Park(w);
+  Park(outer);
 }
 
 void FaceSetParent(FaceWidget* w, FaceWidget* parent) {
@@ -265,22 +344,33 @@ void FaceSetParent(FaceWidget* w, FaceWidget* parent) {
 }
 
 void FaceSetBounds(FaceWidget* w, int left, int top, int width, int height) {
-  if (w->fixedSize) w->setFixedSize(std::max(0, width), std::max(0, height));
-  w->setGeometry(left, top, std::max(0, width), std::max(0, height));
+  if (!w->frame) {
+    w->setGeometry(left, top, std::max(0, width), std::max(0, height));
+    return;
+  }
+  // Placed by the area inside the frame, from the margins we know: Qt's own
+  // frame-inclusive move uses margins it may have kept from an older window.
+  const QMargins m = w->frame->Frame();
+  const QSize size(std::max(0, width - m.left() - m.right()), std::max(0, height - m.top() - m.bottom()));
+  if (w->frame->minimumSize() == w->frame->maximumSize()) w->frame->setFixedSize(size);
+  w->frame->setGeometry(QRect(QPoint(left + m.left(), top + m.top()), size));
+  w->frame->Place();
 }
 
 void FaceSetVisible(FaceWidget* w, bool v) {
-  // A control without a parent has nowhere to show.
-  w->setVisible(v && (w->kind == TFaceKind::Form || w->parentWidget()));
+  if (w->frame) w->frame->setVisible(v);
+  else w->setVisible(v && w->parentWidget());  // a control without a parent has nowhere to show
 }
 
 void FaceSetEnabled(FaceWidget* w, bool v) { w->setEnabled(v); }
 
 void FaceSetTitle(FaceWidget* w, std::string_view text) {
-  if (w->kind == TFaceKind::Form) w->setWindowTitle(Q(text));
+  if (w->frame) w->frame->setWindowTitle(Q(text));
 }
 
 void FaceSetWindowStyle(FaceWidget* w, TBorderStyle style, TBorderIcons icons) {
+  FormFrame* fr = w->frame;
+  if (!fr) return;
   Qt::WindowFlags f = style == bsDialog ? Qt::Dialog
                       : (style == bsToolWindow || style == bsSizeToolWin) ? Qt::Tool
                                                                           : Qt::Window;
@@ -293,23 +383,50 @@ void FaceSetWindowStyle(FaceWidget* w, TBorderStyle style, TBorderIcons icons) {
     if ((icons & biMaximize) && style != bsDialog) f |= Qt::WindowMaximizeButtonHint;
     if (icons & biHelp) f |= Qt::WindowContextHelpButtonHint;
   }
-  const bool shown = w->isVisible();
-  w->setWindowFlags(f);  // hides the window
-  w->fixedSize = style == bsSingle || style == bsDialog || style == bsToolWindow;
-  if (w->fixedSize) {
-    w->setFixedSize(w->size());
+  const bool shown = fr->isVisible();
+  fr->setWindowFlags(f);  // hides the window and drops its platform window
+  fr->winId();
+  if (style == bsSingle || style == bsDialog || style == bsToolWindow) {
+    fr->setFixedSize(fr->size());
   } else {
-    w->setMinimumSize(0, 0);
-    w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    fr->setMinimumSize(0, 0);
+    fr->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   }
-  if (shown) w->show();
+  if (shown) fr->show();
 }
 
 void FaceSetModal(FaceWidget* w, bool modal) {
-  w->setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
+  Outer(w)->setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
+}
+
+void FaceSetTransientParent(FaceWidget* w, FaceWidget* owner) {
+  if (!w->frame) return;
+  QWindow* own = owner && owner->frame ? owner->frame->windowHandle() : nullptr;
+  w->frame->windowHandle()->setTransientParent(own);
+}
+
+void FaceSetWindowState(FaceWidget* w, TWindowState s) {
+  if (!w->frame) return;
+  const Qt::WindowStates want = s == wsMinimized   ? Qt::WindowMinimized
+                                : s == wsMaximized ? Qt::WindowMaximized
+                                                   : Qt::WindowNoState;
+  if (w->frame->windowState() != want) w->frame->setWindowState(want);
+}
+
+TRect FaceBorders(FaceWidget* w) {
+  if (!w->frame) return {};
+  const QMargins m = w->frame->Frame();
+  return {m.left(), m.top(), m.right(), m.bottom()};
 }
 
 void FaceUpdate(FaceWidget* w) { w->update(); }
+
+void FaceSetFocus(FaceWidget* w) {
+  Outer(w)->window()->activateWindow();
+  w->setFocus(Qt::OtherFocusReason);
+}
+
+bool FaceHasFocus(const FaceWidget* w) { return w->hasFocus(); }
 
 // ---- canvas
 
