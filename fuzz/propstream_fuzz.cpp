@@ -1,14 +1,19 @@
 // Property byte streams are read by tables of typed properties: any bytes must
 // be read without touching anything outside the stream, and a font read from
 // them must write a snapshot that reads back unchanged.
-// fuzz-deps: toolkit_core
+// fuzz-deps: foundation script_core
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
-#include "toolkit/core/propstream.h"
-#include "toolkit/core/wfont.h"
+// The reader, the property tables and the font class, without the rest of the
+// toolkit and the class library (which need the windowing system).
+#include "platform/vcl/graphics.cpp"
+#include "toolkit/core/propstream.cpp"
+#include "toolkit/core/proptable.cpp"
+#include "toolkit/core/settsout.cpp"
+#include "toolkit/core/wfont.cpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > 1 << 16) return 0;

@@ -208,24 +208,4 @@ bool StrToMomX(std::string_view text, BZDATIM& moment, int& err) {
   return err == 0;
 }
 
-void SetFontEFNT(const EFNT& rec, TFont& font) {
-  font.SetName(rec.Name.view());
-  font.SetSize(rec.Size);
-  font.SetStyle(rec.Style);
-  font.SetCharset(rec.Charset);
-  font.SetColor(rec.Color);
-  font.SetQuality(rec.Quality);
-}
-
-void CopyFontTo(const TFont& src, TFont& dst) {
-  dst.SetName(src.Name());
-  dst.SetSize(src.Size());
-  dst.SetStyle(src.Style());
-  dst.SetCharset(src.Charset());
-  dst.SetColor(src.Color());
-  dst.SetQuality(src.Quality());
-}
-
-void CopyFontToW(const TFont& src, TWFont& dst) { CopyFontTo(src, dst); }
-
 void OutTrace(std::string_view text) { (void)text; }

@@ -1,6 +1,6 @@
 // Drawing and text routines of the toolkit that the grid, the edits and a few
-// controls share: gradient fills, texts with colour markup, thin date parsers
-// and font copies.
+// controls share: gradient fills, texts with colour markup and thin date
+// parsers (the font copies are in wfont.h).
 //
 // Colour markup marks parts of a cell text with their own colours and style:
 //
@@ -47,13 +47,6 @@ void StyleSwitchC(std::string_view sw, TFontStyles& style);
 bool StrToDatX(std::string_view text, BZDATEL& date, int& err);
 bool StrToTimX(std::string_view text, BZTIMEL& time, int& err);
 bool StrToMomX(std::string_view text, BZDATIM& moment, int& err);
-
-// Face, size, style, character set, colour and quality of the record; its
-// background colours and text height are not the font's.
-void SetFontEFNT(const EFNT& rec, TFont& font);
-// Face, size, style, character set, colour and quality, in this order.
-void CopyFontTo(const TFont& src, TFont& dst);
-void CopyFontToW(const TFont& src, TWFont& dst);
 
 // The grid's trace hook: takes the text and does nothing with it.
 void OutTrace(std::string_view text);

@@ -13,61 +13,10 @@
 #include <vector>
 
 #include "foundation/cp1251.h"
+#include "toolkit/core/testpng.h"
 #include "platform/vcl/forms.h"
 
 namespace {
-
-// Reads pixels of a PNG file with Python's own zlib, so that the file written is
-// checked by a decoder this project did not write.
-constexpr const char* kPngReader = R"PY(
-import struct, sys, zlib
-d = open(sys.argv[1], 'rb').read()
-assert d[:8] == b'\x89PNG\r\n\x1a\n'
-i, idat = 8, b''
-while i < len(d):
-    n, = struct.unpack('>I', d[i:i+4]); t = d[i+4:i+8]; c = d[i+8:i+8+n]; i += 12 + n
-    if t == b'IHDR': w, h, depth, kind = struct.unpack('>IIBB', c[:10])
-    elif t == b'IDAT': idat += c
-assert depth == 8
-raw = zlib.decompress(idat); bpp = {2: 3, 6: 4}[kind]; stride = w * bpp
-rows, prev, p = [], bytearray(stride), 0
-for y in range(h):
-    f = raw[p]; line = bytearray(raw[p+1:p+1+stride]); p += 1 + stride
-    for x in range(stride):
-        a = line[x-bpp] if x >= bpp else 0; b = prev[x]; c = prev[x-bpp] if x >= bpp else 0
-        if f == 1: line[x] = (line[x] + a) & 255
-        elif f == 2: line[x] = (line[x] + b) & 255
-        elif f == 3: line[x] = (line[x] + (a + b) // 2) & 255
-        elif f == 4:
-            pa, pb, pc = abs(b - c), abs(a - c), abs(a + b - 2 * c)
-            line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-    rows.append(line); prev = line
-xy = list(map(int, sys.argv[2:]))
-print(' '.join(str(rows[y][x*bpp] | rows[y][x*bpp+1] << 8 | rows[y][x*bpp+2] << 16)
-               for x, y in zip(xy[::2], xy[1::2])))
-)PY";
-
-std::vector<TColor> PngPixels(const std::string& png, const std::vector<std::pair<int, int>>& points) {
-  const char* tmp = std::getenv("TMPDIR");
-  const std::string script = std::string(tmp && *tmp ? tmp : "/tmp") + "/brenmoor_pngread_" + std::to_string(::getpid()) + ".py";
-  if (FILE* f = std::fopen(script.c_str(), "w")) {
-    std::fputs(kPngReader, f);
-    std::fclose(f);
-  }
-  std::string cmd = "python3 " + script + " " + png;
-  for (auto [x, y] : points) cmd += " " + std::to_string(x) + " " + std::to_string(y);
-  std::string out;
-  if (FILE* p = ::popen(cmd.c_str(), "r")) {
-    char buf[4096];
-    while (std::fgets(buf, sizeof buf, p)) out += buf;
-    ::pclose(p);
-  }
-  std::remove(script.c_str());
-  std::vector<TColor> colours;
-  std::istringstream in(out);
-  for (long v; in >> v;) colours.push_back(static_cast<TColor>(v));
-  return colours;
-}
 
 // Pixel points of a bitmap where the colour is c, at most n of them.
 std::vector<std::pair<int, int>> PointsOf(TCanvas& cv, TColor c, int w, int h, std::size_t n) {
@@ -102,11 +51,6 @@ class DrawTest : public ::testing::Test {
     for (int y = y0; y < y1; ++y)
       for (int x = x0; x < x1; ++x) n += c.Pixel(x, y) == colour;
     return n;
-  }
-
-  static std::string Png(const char* what) {
-    const char* tmp = std::getenv("TMPDIR");
-    return std::string(tmp && *tmp ? tmp : "/tmp") + "/brenmoor_" + what + "_" + std::to_string(::getpid()) + ".png";
   }
 };
 
@@ -224,13 +168,13 @@ TEST_F(DrawTest, OutTextCColoursPiecesAndClipsToTheCell) {
   EXPECT_EQ(c.Brush.Style, bsClear);
 
   // The PNG file shows the same pixels.
-  const std::string png = Png("markup");
+  const std::string png = testpng::PngName("markup");
   ASSERT_TRUE(bmp.SaveToPng(png));
   std::vector<std::pair<int, int>> pts = PointsOf(c, clRed, 400, 40, 3);
   for (auto p : PointsOf(c, clAqua, 400, 40, 3)) pts.push_back(p);
   for (auto p : PointsOf(c, clBlack, 400, 40, 3)) pts.push_back(p);
   pts.emplace_back(0, 0);
-  const std::vector<TColor> fromPng = PngPixels(png, pts);
+  const std::vector<TColor> fromPng = testpng::PngPixels(png, pts);
   std::remove(png.c_str());
   ASSERT_EQ(fromPng.size(), 10u);
   for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(fromPng[i], clRed);
@@ -271,11 +215,11 @@ TEST_F(DrawTest, GradRectFillsLineByLine) {
   TCanvas& c = bmp.Canvas();
   const TColor top = 200 + (10 << 8) + (100 << 16), bottom = 255 + (0 << 8) + (50 << 16);
   GradRect({2, 5, 18, 15}, c, top, bottom);
-  const std::string png = Png("gradient");
+  const std::string png = testpng::PngName("gradient");
   ASSERT_TRUE(bmp.SaveToPng(png));
   std::vector<std::pair<int, int>> pts;
   for (int y = 4; y <= 15; ++y) pts.emplace_back(10, y);
-  const std::vector<TColor> fromPng = PngPixels(png, pts);
+  const std::vector<TColor> fromPng = testpng::PngPixels(png, pts);
   std::remove(png.c_str());
   ASSERT_EQ(fromPng.size(), pts.size());
   EXPECT_EQ(fromPng.front(), clWhite);

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "toolkit/core/drawtext.h"
+#include "toolkit/core/wfont.h"
 
 void MashtFont(TFont& f, double kh) { f.SetSize(MashtInt(f.Size(), kh)); }
 

@@ -17,28 +17,28 @@ void TPropStream::EndProps() {
 }
 
 bool TPropStream::NextProp(std::uint8_t& number) {
-  if (!Left(1)) return false;
+  if (!Remains(1)) return false;
   number = FlpDat[FlpPtr++];
   return number != kPropEnd;
 }
 
 std::int32_t TPropStream::PropInt() {
-  if (!Left(4)) return 0;
+  if (!Remains(4)) return 0;
   std::uint32_t v = 0;
   for (int i = 3; i >= 0; --i) v = v << 8 | FlpDat[FlpPtr + i];
   FlpPtr += 4;
   return static_cast<std::int32_t>(v);
 }
 
-std::uint8_t TPropStream::PropByte() { return Left(1) ? FlpDat[FlpPtr++] : 0; }
+std::uint8_t TPropStream::PropByte() { return Remains(1) ? FlpDat[FlpPtr++] : 0; }
 
 bool TPropStream::PropBool() { return PropByte() != 0; }
 
-char TPropStream::PropChar() { return Left(1) ? static_cast<char>(FlpDat[FlpPtr++]) : ' '; }
+char TPropStream::PropChar() { return Remains(1) ? static_cast<char>(FlpDat[FlpPtr++]) : ' '; }
 
 std::string TPropStream::PropStr() {
   const std::uint8_t n = PropByte();
-  if (!Left(n)) return "";
+  if (!Remains(n)) return "";
   std::string s(reinterpret_cast<const char*>(FlpDat + FlpPtr), n);
   FlpPtr += n;
   return s;

@@ -82,7 +82,7 @@ class TPropStream {
   void SetPos(std::int32_t pos) { FlpPtr = pos; }
 
  private:
-  bool Left(std::int32_t n) const { return FlpDaz - FlpPtr >= n; }
+  bool Remains(std::int32_t n) const { return FlpDaz - FlpPtr >= n; }
   void Room(std::int32_t n);
   void Put(std::uint8_t b) { fix_[static_cast<std::size_t>(FlpPtr++)] = b; }
 

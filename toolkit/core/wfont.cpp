@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <array>
 
-#include "toolkit/core/drawtext.h"
 
 namespace {
 
@@ -66,6 +65,28 @@ std::span<const TPropDesc<TFont>> WRows() { return kWFontRows; }
 std::span<const TPropDesc<TBFont>> BRows() { return kBFontRows; }
 
 }  // namespace
+
+// ---- font copies
+
+void SetFontEFNT(const EFNT& rec, TFont& font) {
+  font.SetName(rec.Name.view());
+  font.SetSize(rec.Size);
+  font.SetStyle(rec.Style);
+  font.SetCharset(rec.Charset);
+  font.SetColor(rec.Color);
+  font.SetQuality(rec.Quality);
+}
+
+void CopyFontTo(const TFont& src, TFont& dst) {
+  dst.SetName(src.Name());
+  dst.SetSize(src.Size());
+  dst.SetStyle(src.Style());
+  dst.SetCharset(src.Charset());
+  dst.SetColor(src.Color());
+  dst.SetQuality(src.Quality());
+}
+
+void CopyFontToW(const TFont& src, TWFont& dst) { CopyFontTo(src, dst); }
 
 // ---- TWFont
 

@@ -37,6 +37,14 @@ struct EFNT {
   std::int32_t TextHig = 0;
 };
 
+// Face, size, style, character set, colour and quality of the record; its
+// background colours and text height are not the font's.
+void SetFontEFNT(const EFNT& rec, TFont& font);
+// Face, size, style, character set, colour and quality, in this order.
+void CopyFontTo(const TFont& src, TFont& dst);
+class TWFont;
+void CopyFontToW(const TFont& src, TWFont& dst);
+
 class TWFont : public TFont {
  public:
   TWFont() = default;
