@@ -56,7 +56,11 @@ class TWForm : public TForm, public IWProtocol, public TPropStream, public TSett
   static void RegClassQYFRE(QYFRE* m, bool flag);
   const std::vector<std::uint8_t>& Snapshot() const { return FxProps; }
 
-  // ---- controls whose window this is, in creation order
+  // ---- controls owned by the window, and controls whose window this is,
+  // each in creation order
+  void AddCtrl(IWProtocol* c) { FCtrl.push_back(c); }
+  void DelCtrl(IWProtocol* c) { std::erase(FCtrl, c); }
+  const std::vector<IWProtocol*>& Ctrl() const { return FCtrl; }
   void AddLCtr(IWProtocol* c);
   void DelLCtr(IWProtocol* c);
   const std::vector<IWProtocol*>& LCtr() const { return FLCtr; }
@@ -103,6 +107,7 @@ class TWForm : public TForm, public IWProtocol, public TPropStream, public TSett
 
  private:
   std::vector<std::uint8_t> FxProps;
+  std::vector<IWProtocol*> FCtrl;
   std::vector<IWProtocol*> FLCtr;
   std::int32_t FHandleNyr = 0;
   bool FAsMainForm = false;
