@@ -14,6 +14,8 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPalette>
@@ -221,6 +223,7 @@ struct FaceWidget : QWidget {
     clickArmed = false;
     ctl->MouseUp(b, ShiftOf(e->modifiers()), p.x(), p.y());
     if (click && ctl) ctl->Click();  // unless MouseUp freed the control
+    if (b == mbRight && ctl) ctl->ContextPopup(p.x(), p.y());
   }
 
   void mouseMoveEvent(QMouseEvent* e) override {
@@ -265,13 +268,26 @@ struct FormFrame : QWidget {
     client->show();
     winId();  // the platform window, so that the frame is known before a show
   }
+  ~FormFrame() override {
+    if (bar) bar->setParent(nullptr);  // the bar belongs to its menu
+  }
 
   FaceWidget* client;
+  QPointer<QMenuBar> bar;
 
   QMargins Frame() const {
     return windowHandle() && !(windowFlags() & Qt::FramelessWindowHint) ? windowHandle()->frameMargins() : QMargins();
   }
-  void Place() { client->setGeometry(0, 0, width(), height()); }
+  // A bar with no visible item takes no room.
+  int BarHeight() const { return bar && !bar->actions().isEmpty() ? bar->sizeHint().height() : 0; }
+  void Place() {
+    const int h = BarHeight();
+    if (bar) {
+      bar->setGeometry(0, 0, width(), h);
+      bar->setVisible(h > 0);
+    }
+    client->setGeometry(0, h, width(), height() - h);
+  }
 
  protected:
   void closeEvent(QCloseEvent* e) override {
@@ -413,7 +429,101 @@ void FaceSetWindowState(FaceWidget* w, TWindowState s) {
 TRect FaceBorders(FaceWidget* w) {
   if (!w->frame) return {};
   const QMargins m = w->frame->Frame();
-  return {m.left(), m.top(), m.right(), m.bottom()};
+  return {m.left(), m.top() + w->frame->BarHeight(), m.right(), m.bottom()};
+}
+
+void FaceToScreen(FaceWidget* w, int& x, int& y) {
+  const QPoint p = w->mapToGlobal(QPoint(x, y));
+  x = p.x();
+  y = p.y();
+}
+
+// ---- menus
+
+struct FaceMenu {
+  QMenu* menu = nullptr;  // a pop-up menu
+  QMenuBar* bar = nullptr;
+  std::vector<QMenu*> subs;  // the sub-menus of the last build
+
+  QWidget* W() const { return bar ? static_cast<QWidget*>(bar) : menu; }
+};
+
+namespace {
+
+void Fill(FaceMenu* m, QWidget* target, TMenuItem* root) {
+  for (int i = 0; i < root->Count(); ++i) {
+    TMenuItem* item = root->Items(i);
+    if (!item->Visible()) continue;
+    QAction* a = nullptr;
+    if (item->Count() > 0) {
+      auto* sub = new QMenu(Q(item->Caption()));
+      m->subs.push_back(sub);
+      Fill(m, sub, item);
+      a = sub->menuAction();
+    } else {
+      a = new QAction(Q(item->Caption()), target);
+      // The menu is rebuilt at every change, so the item outlives the action.
+      QObject::connect(a, &QAction::triggered, [item] {
+        HandlerScope scope;
+        item->Click();
+      });
+    }
+    a->setEnabled(item->Enabled());
+    a->setCheckable(item->Checked());
+    a->setChecked(item->Checked());
+    target->addAction(a);
+  }
+}
+
+}  // namespace
+
+FaceMenu* FaceMenuNew(bool bar) {
+  auto* m = new FaceMenu;
+  if (bar) m->bar = new QMenuBar;
+  else m->menu = new QMenu;
+  return m;
+}
+
+void FaceMenuFree(FaceMenu* m) {
+  for (QMenu* s : m->subs) Park(s);
+  Park(m->W());
+  delete m;
+}
+
+void FaceMenuBuild(FaceMenu* m, TMenuItem* root) {
+  // The old actions may be running their handler: parked, not deleted.
+  QWidget* w = m->W();
+  for (QAction* a : w->actions()) {
+    w->removeAction(a);
+    if (a->parent() == w) {
+      a->setParent(nullptr);
+      Park(a);
+    }
+  }
+  for (QMenu* s : m->subs) Park(s);
+  m->subs.clear();
+  Fill(m, w, root);
+  if (QWidget* frame = m->bar ? m->bar->parentWidget() : nullptr) static_cast<FormFrame*>(frame)->Place();
+}
+
+void FaceMenuPopup(FaceMenu* m, int x, int y, TPopupAlignment a) {
+  if (!m->menu) return;
+  const int w = m->menu->sizeHint().width();
+  if (a == paRight) x -= w;
+  else if (a == paCenter) x -= w / 2;
+  m->menu->popup(QPoint(x, y));
+}
+
+void FaceSetMenuBar(FaceWidget* w, FaceMenu* bar) {
+  FormFrame* fr = w->frame;
+  if (!fr) return;
+  if (fr->bar) {
+    fr->bar->hide();
+    fr->bar->setParent(nullptr);
+  }
+  fr->bar = bar ? bar->bar : nullptr;
+  if (fr->bar) fr->bar->setParent(fr);
+  fr->Place();
 }
 
 void FaceUpdate(FaceWidget* w) { w->update(); }
