@@ -221,8 +221,19 @@ TEST_F(ControlsTest, FontsScreenAndColours) {
   EXPECT_EQ(font.FaceName(), "Liberation Mono");
   EXPECT_EQ(Screen->Width(), 1920);
   EXPECT_EQ(Screen->Height(), 1080);
-  EXPECT_EQ(ColorToRGB(clBtnFace), 0xF0F0F0);
-  EXPECT_EQ(ColorToRGB(clRed), 0x0000FF);
+  const struct {
+    TColor c, rgb;
+  } colours[] = {
+      {clBtnFace, 0xF0F0F0},
+      {clRed, 0x0000FF},
+      {clMenuBar, 0xF0F0F0},                      // the last index, 30
+      {static_cast<TColor>(0xFFFFFF00), 0xC8C8C8},  // all 32 bits of red complemented: index 0
+      {static_cast<TColor>(0xFF00000C), 0xABABAB},  // button face darkened keeping the top byte
+      {static_cast<TColor>(0x80000012), 0x000000},  // any negative value is a system colour
+      {SysColor(31), 0},                            // past the table
+      {SysColor(25), 0},
+  };
+  for (const auto& k : colours) EXPECT_EQ(ColorToRGB(k.c), k.rgb) << std::hex << k.c;
 }
 
 TEST_F(ControlsTest, TimerTicksOnGuiThreadUntilStopped) {

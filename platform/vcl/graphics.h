@@ -34,7 +34,9 @@ inline constexpr TColor clScrollBar = SysColor(0), clBackground = SysColor(1),
     clHighlightText = SysColor(14), clBtnFace = SysColor(15), clBtnShadow = SysColor(16),
     clGrayText = SysColor(17), clBtnText = SysColor(18), clInactiveCaptionText = SysColor(19),
     clBtnHighlight = SysColor(20), cl3DDkShadow = SysColor(21), cl3DLight = SysColor(22),
-    clInfoText = SysColor(23), clInfoBk = SysColor(24);
+    clInfoText = SysColor(23), clInfoBk = SysColor(24), clHotLight = SysColor(26),
+    clGradientActiveCaption = SysColor(27), clGradientInactiveCaption = SysColor(28),
+    clMenuHighlight = SysColor(29), clMenuBar = SysColor(30);
 
 // The sixteen colours of the text-mode palette.
 inline constexpr TColor clBlack = 0x000000, clMaroon = 0x000080, clGreen = 0x008000,
@@ -44,7 +46,10 @@ inline constexpr TColor clBlack = 0x000000, clMaroon = 0x000080, clGreen = 0x008
     clWhite = 0xFFFFFF;
 inline constexpr TColor clNone = 0x1FFFFFFF, clDefault = 0x20000000;
 
-// 0x00BBGGRR of any colour; a system colour through the fixed palette.
+// 0x00BBGGRR of any colour. A negative value is a system colour whose index
+// is its low byte (so 0xFFFFFF00, the complement of red, reads as index 0),
+// resolved through the fixed palette of indices 0 to 30; other indices give
+// black. Callers resolve before any arithmetic on colour values.
 TColor ColorToRGB(TColor c);
 
 // n * num / den rounded to the nearest integer, halves away from zero.

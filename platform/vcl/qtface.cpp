@@ -686,6 +686,7 @@ QPalette FixedPalette() {
       {QPalette::Midlight, cl3DLight},        {QPalette::Mid, clBtnShadow},
       {QPalette::Dark, clBtnShadow},          {QPalette::Shadow, cl3DDkShadow},
       {QPalette::BrightText, clWhite},        {QPalette::PlaceholderText, clGrayText},
+      {QPalette::Link, clHotLight},
   };
   for (auto& r : roles) p.setColor(r.role, QColorOf(r.color));
   for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
