@@ -211,6 +211,11 @@ class TApplication : public TComponent {
   // Replaces what shows the box on the GUI thread (empty: the Qt box).
   void SetBoxFace(TBoxFace face);
 
+  // An exception that a handler let escape, caught where Qt called us: the
+  // text goes as a time-stamped line to "except.txt" in the current folder,
+  // and a box with it is shown from the loop, after the handler is gone.
+  void HandleException(std::string_view text);
+
   // Used by controls and the Qt face.
   HWND RegisterWindow(TWinControl* c);
   void UnregisterWindow(HWND wnd);

@@ -73,6 +73,20 @@ struct HandlerScope {
   }
 };
 
+// Runs one of our handlers from a Qt handler: an exception it lets escape
+// ends here, logged and reported by the application, and the program goes on.
+template <class F>
+void AtBoundary(F&& f) {
+  HandlerScope scope;
+  try {
+    f();
+  } catch (const std::exception& e) {
+    if (Application) Application->HandleException(e.what());
+  } catch (...) {
+    if (Application) Application->HandleException("unknown exception");
+  }
+}
+
 void Park(QObject* o) {
   if (gDepth == 0) {
     delete o;
@@ -178,7 +192,6 @@ struct FaceWidget : QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     if (!ctl) return;
-    HandlerScope scope;
     QPainter p(this);
     p.fillRect(rect(), QColorOf(ctl->ShownColor()));
     FaceSurface s{&p, nullptr};
@@ -188,64 +201,70 @@ struct FaceWidget : QWidget {
     cv.Brush.Style = bsSolid;
     cv.Bind(&s);
     TControl* c = ctl;
-    c->Paint();
-    if (ctl) cv.Bind(nullptr);
+    AtBoundary([&] { c->Paint(); });
+    if (ctl) cv.Bind(nullptr);  // unless Paint freed the control
   }
 
   void keyPressEvent(QKeyEvent* e) override {
     auto* wc = dynamic_cast<TWinControl*>(ctl);
     if (!wc) return QWidget::keyPressEvent(e);
-    HandlerScope scope;
-    const std::uint16_t vk0 = VkOf(e);
-    const TShiftState shift = ShiftOf(e->modifiers());
-    std::uint16_t vk = vk0;
-    if (vk) wc->KeyDown(vk, shift);
-    if (!ctl || (vk0 && !vk)) return;  // freed by its handler, or swallowed
-    char ch = CharOf(e, vk0, shift);
-    if (ch) wc->KeyPress(ch);
+    AtBoundary([&] {
+      const std::uint16_t vk0 = VkOf(e);
+      const TShiftState shift = ShiftOf(e->modifiers());
+      std::uint16_t vk = vk0;
+      if (vk) wc->KeyDown(vk, shift);
+      if (!ctl || (vk0 && !vk)) return;  // freed by its handler, or swallowed
+      char ch = CharOf(e, vk0, shift);
+      if (ch) wc->KeyPress(ch);
+    });
   }
 
   void mousePressEvent(QMouseEvent* e) override {
     if (!ctl) return;
-    HandlerScope scope;
-    const TMouseButton b = ButtonOf(e->button());
-    clickArmed = b == mbLeft;
-    const QPoint p = e->position().toPoint();
-    ctl->MouseDown(b, ShiftOf(e->modifiers()), p.x(), p.y());
+    AtBoundary([&] {
+      const TMouseButton b = ButtonOf(e->button());
+      clickArmed = b == mbLeft;
+      const QPoint p = e->position().toPoint();
+      ctl->MouseDown(b, ShiftOf(e->modifiers()), p.x(), p.y());
+    });
   }
 
   void mouseReleaseEvent(QMouseEvent* e) override {
     if (!ctl) return;
-    HandlerScope scope;
-    const TMouseButton b = ButtonOf(e->button());
-    const QPoint p = e->position().toPoint();
-    const bool click = clickArmed && b == mbLeft && rect().contains(p);
-    clickArmed = false;
-    ctl->MouseUp(b, ShiftOf(e->modifiers()), p.x(), p.y());
-    if (click && ctl) ctl->Click();  // unless MouseUp freed the control
-    if (b == mbRight && ctl) ctl->ContextPopup(p.x(), p.y());
+    AtBoundary([&] {
+      const TMouseButton b = ButtonOf(e->button());
+      const QPoint p = e->position().toPoint();
+      const bool click = clickArmed && b == mbLeft && rect().contains(p);
+      clickArmed = false;
+      ctl->MouseUp(b, ShiftOf(e->modifiers()), p.x(), p.y());
+      if (click && ctl) ctl->Click();  // unless MouseUp freed the control
+      if (b == mbRight && ctl) ctl->ContextPopup(p.x(), p.y());
+    });
   }
 
   void mouseMoveEvent(QMouseEvent* e) override {
     if (!ctl) return;
-    HandlerScope scope;
-    const QPoint p = e->position().toPoint();
-    ctl->MouseMove(ShiftOf(e->modifiers()), p.x(), p.y());
+    AtBoundary([&] {
+      const QPoint p = e->position().toPoint();
+      ctl->MouseMove(ShiftOf(e->modifiers()), p.x(), p.y());
+    });
   }
 
   void focusInEvent(QFocusEvent*) override {
     auto* wc = dynamic_cast<TWinControl*>(ctl);
     if (!wc) return;
-    HandlerScope scope;
-    if (auto* form = dynamic_cast<TForm*>(wc->TopParent())) form->NoteActive(wc);
-    if (wc->OnEnter) wc->OnEnter(wc);
+    AtBoundary([&] {
+      if (auto* form = dynamic_cast<TForm*>(wc->TopParent())) form->NoteActive(wc);
+      if (wc->OnEnter) wc->OnEnter(wc);
+    });
   }
 
   void focusOutEvent(QFocusEvent*) override {
     auto* wc = dynamic_cast<TWinControl*>(ctl);
     if (!wc || !wc->OnExit) return;
-    HandlerScope scope;
-    wc->OnExit(wc);
+    AtBoundary([&] {
+      wc->OnExit(wc);
+    });
   }
 
   // Tab and Shift+Tab go by our tab order, not Qt's focus chain.
@@ -253,8 +272,9 @@ struct FaceWidget : QWidget {
     auto* wc = dynamic_cast<TWinControl*>(ctl);
     TWinControl* top = wc ? wc->TopParent() : nullptr;
     if (!top) return false;
-    HandlerScope scope;
-    if (TWinControl* to = top->FindNextControl(wc == top ? nullptr : wc, next)) to->SetFocus();
+    AtBoundary([&] {
+      if (TWinControl* to = top->FindNextControl(wc == top ? nullptr : wc, next)) to->SetFocus();
+    });
     return true;
   }
 };
@@ -293,8 +313,7 @@ struct FormFrame : QWidget {
   void closeEvent(QCloseEvent* e) override {
     e->ignore();
     if (auto* f = dynamic_cast<TForm*>(client->ctl)) {
-      HandlerScope scope;
-      f->Close();
+      AtBoundary([&] { f->Close(); });
     }
   }
   void moveEvent(QMoveEvent* e) override { UserGeometry(e); }
@@ -308,14 +327,15 @@ struct FormFrame : QWidget {
     QWidget::changeEvent(e);
     auto* f = dynamic_cast<TForm*>(client->ctl);
     if (e->type() != QEvent::WindowStateChange || !f || !e->spontaneous()) return;
-    HandlerScope scope;
-    const Qt::WindowStates st = windowState();
-    const WPARAM cmd = (st & Qt::WindowMinimized)   ? SC_MINIMIZE
-                       : (st & Qt::WindowMaximized) ? SC_MAXIMIZE
-                                                    : SC_RESTORE;
-    const QPointer<QWidget> self(this);
-    f->Perform(WM_SYSCOMMAND, cmd, 0);
-    if (self && client->ctl) FaceSetWindowState(client, f->WindowState());
+    AtBoundary([&] {
+      const Qt::WindowStates st = windowState();
+      const WPARAM cmd = (st & Qt::WindowMinimized)   ? SC_MINIMIZE
+                         : (st & Qt::WindowMaximized) ? SC_MAXIMIZE
+                                                      : SC_RESTORE;
+      const QPointer<QWidget> self(this);
+      f->Perform(WM_SYSCOMMAND, cmd, 0);
+      if (self && client->ctl) FaceSetWindowState(client, f->WindowState());
+    });
   }
 
  private:
@@ -324,8 +344,10 @@ struct FormFrame : QWidget {
     if (!client->ctl || !e->spontaneous()) return;
     const QMargins m = Frame();
     const QRect g = geometry();
-    client->ctl->UserBounds(g.x() - m.left(), g.y() - m.top(), g.width() + m.left() + m.right(),
-                            g.height() + m.top() + m.bottom());
+    AtBoundary([&] {
+      client->ctl->UserBounds(g.x() - m.left(), g.y() - m.top(), g.width() + m.left() + m.right(),
+                              g.height() + m.top() + m.bottom());
+    });
   }
 };
 
@@ -464,8 +486,7 @@ void Fill(FaceMenu* m, QWidget* target, TMenuItem* root) {
       a = new QAction(Q(item->Caption()), target);
       // The menu is rebuilt at every change, so the item outlives the action.
       QObject::connect(a, &QAction::triggered, [item] {
-        HandlerScope scope;
-        item->Click();
+        AtBoundary([&] { item->Click(); });
       });
     }
     a->setEnabled(item->Enabled());
@@ -633,8 +654,7 @@ struct FaceTimer : QObject {
  protected:
   void timerEvent(QTimerEvent*) override {
     if (!timer || !timer->OnTimer) return;
-    HandlerScope scope;
-    timer->OnTimer(timer);
+    AtBoundary([&] { timer->OnTimer(timer); });
   }
 };
 
@@ -665,7 +685,7 @@ struct Dispatcher : QObject {
   bool event(QEvent* e) override {
     if (e->type() != kWake) return QObject::event(e);
     FlushParked();
-    if (Application) Application->Wake();
+    if (Application) AtBoundary([] { Application->Wake(); });
     return true;
   }
 };
