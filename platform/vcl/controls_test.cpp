@@ -262,3 +262,54 @@ TEST_F(ControlsTest, TimerTicksOnGuiThreadUntilStopped) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string Describe(const TCanvasCall& c) {
+  static const char* const kOps[] = {"line", "rect", "fill", "round", "text"};
+  std::string s = std::string(kOps[c.op]) + " " + std::to_string(c.r.Left) + "," + std::to_string(c.r.Top) + "," +
+                  std::to_string(c.r.Right) + "," + std::to_string(c.r.Bottom);
+  if (c.op == TCanvasCall::Text) s += " '" + c.text + "'" + (c.clearBrush ? " clear" : "");
+  if (c.clip.Right) s += " clip " + std::to_string(c.clip.Right);
+  return s;
+}
+
+TEST_F(ControlsTest, RecordingCanvasReportsEveryCallOfAPaint) {
+  TForm f(nullptr);
+  f.SetClientWidth(100);
+  f.SetClientHeight(40);
+  auto* lbl = new TLabel(&f);
+  lbl->SetParent(&f);
+  lbl->SetCaption("Итого"_w);
+  lbl->SetLeft(60);
+  std::vector<std::string> calls;
+  auto record = [&](const TCanvasCall& c) { calls.push_back(Describe(c)); };
+  f.Canvas().Recorder = record;
+  lbl->Canvas().Recorder = record;
+  f.OnPaint = [&](TControl* self) {
+    TCanvas& c = self->Canvas();
+    c.Brush.Color = clRed;
+    c.FillRect({0, 0, 10, 10});
+    c.MoveTo(0, 20);
+    c.LineTo(30, 20);
+    c.RoundRect(12, 0, 24, 10, 4, 4);
+    c.Brush.Color = clBlue;
+    c.TextRect({30, 0, 40, 30}, 30, 0, "WWWWWW");  // clipped at x 40
+  };
+  f.Show();
+  const std::string png = "/tmp/brenmoor_vcl_rec_" + std::to_string(::getpid()) + ".png";
+  ASSERT_TRUE(GrabToPng(f.Handle(), png));
+  QImage img(QString::fromStdString(png));
+  std::remove(png.c_str());
+  // The form paints first, then its label on top.
+  EXPECT_EQ(calls, (std::vector<std::string>{"fill 0,0,10,10", "line 0,20,30,20", "round 12,0,24,10",
+                                             "text 30,0,30,0 'WWWWWW' clip 40", "text 0,0,0,0 '" + "Итого"_w + "' clear"}));
+  EXPECT_EQ(img.pixel(5, 5), qRgb(255, 0, 0));
+  EXPECT_EQ(img.pixel(35, 25), qRgb(0, 0, 255));   // the clip filled with the brush
+  EXPECT_EQ(img.pixel(45, 5), qRgb(0xF0, 0xF0, 0xF0));  // nothing past the clip
+  calls.clear();
+  f.Canvas().TextOut(1, 2, "x");  // outside the paint: drawn nowhere, still reported
+  EXPECT_EQ(calls, (std::vector<std::string>{"text 1,2,1,2 'x'"}));
+}
+
+}  // namespace

@@ -104,6 +104,10 @@ void TFont::Changed() {
   if (OnChange) OnChange();
 }
 
+void TCanvas::Record(TCanvasCall::Op op, const TRect& r, std::string_view text, const TRect& clip) {
+  if (Recorder) Recorder({op, r, clip, std::string(text), Pen.Color, Brush.Color, Font.Color(), Brush.Style == bsClear});
+}
+
 std::string TFont::FaceName() const {
   // Metric-compatible faces of the common Windows fonts; the project installs them.
   static constexpr std::string_view kSans[] = {"Arial", "Tahoma", "MS Sans Serif",

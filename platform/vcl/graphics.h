@@ -107,6 +107,19 @@ struct TBrush {
 
 struct FaceSurface;  // where a canvas draws; defined by the Qt face
 
+// One drawing call as a recording canvas reports it: the shape's rectangle
+// (a line's two ends as Left, Top and Right, Bottom; a text's position as
+// Left, Top and, for TextRect, its clip as Clip), the text, and the colours
+// in force (as set, unresolved).
+struct TCanvasCall {
+  enum Op : std::uint8_t { Line, Rectangle, Fill, RoundRect, Text } op;
+  TRect r;
+  TRect clip;
+  std::string text;
+  TColor pen, brush, font;
+  bool clearBrush;
+};
+
 class TCanvas : public TQbject {
  public:
   TCanvas() = default;
@@ -125,8 +138,12 @@ class TCanvas : public TQbject {
   // Outline with the pen, inside filled with the brush; Right and Bottom excluded.
   void Rectangle(int left, int top, int right, int bottom);
   void FillRect(const TRect& r);
+  // Outline and fill as Rectangle, with corners rounded by ellipses of w x h.
+  void RoundRect(int left, int top, int right, int bottom, int w, int h);
   // Text with its top-left corner at x, y; the brush fills behind it unless clear.
   void TextOut(int x, int y, std::string_view text);
+  // TextOut cut to the rectangle r, which the brush fills first unless clear.
+  void TextRect(const TRect& r, int x, int y, std::string_view text);
   // The colour of one pixel of a bitmap canvas; clNone elsewhere or outside.
   TColor Pixel(int x, int y) const;
 
@@ -134,7 +151,13 @@ class TCanvas : public TQbject {
   // The Qt face binds the canvas to a surface while it may draw.
   void Bind(FaceSurface* s) { surface_ = s; }
 
+  // Test seam: while set, every drawing call is reported here too, whether
+  // or not the canvas can draw at the time.
+  std::function<void(const TCanvasCall&)> Recorder;
+
  private:
+  void Record(TCanvasCall::Op op, const TRect& r, std::string_view text = {}, const TRect& clip = {});
+
   FaceSurface* surface_ = nullptr;
   int penX_ = 0, penY_ = 0;
 };

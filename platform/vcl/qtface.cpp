@@ -582,6 +582,7 @@ int TCanvas::TextWidth(std::string_view text) const {
 int TCanvas::TextHeight(std::string_view) const { return QFontMetrics(QFontOf(Font)).height(); }
 
 void TCanvas::LineTo(int x, int y) {
+  Record(TCanvasCall::Line, {penX_, penY_, x, y});
   Draw(surface_, [&](QPainter& p) {
     p.setPen(QPen(QColorOf(Pen.Color), Pen.Width));
     p.drawLine(penX_, penY_, x, y);
@@ -591,6 +592,7 @@ void TCanvas::LineTo(int x, int y) {
 }
 
 void TCanvas::Rectangle(int left, int top, int right, int bottom) {
+  Record(TCanvasCall::Rectangle, {left, top, right, bottom});
   Draw(surface_, [&](QPainter& p) {
     if (Brush.Style == bsSolid) p.fillRect(QRect(left, top, right - left, bottom - top), QColorOf(Brush.Color));
     p.setPen(QPen(QColorOf(Pen.Color), Pen.Width));
@@ -599,22 +601,49 @@ void TCanvas::Rectangle(int left, int top, int right, int bottom) {
   });
 }
 
+void TCanvas::RoundRect(int left, int top, int right, int bottom, int w, int h) {
+  Record(TCanvasCall::RoundRect, {left, top, right, bottom});
+  Draw(surface_, [&](QPainter& p) {
+    p.setPen(QPen(QColorOf(Pen.Color), Pen.Width));
+    p.setBrush(Brush.Style == bsSolid ? QBrush(QColorOf(Brush.Color)) : QBrush(Qt::NoBrush));
+    p.drawRoundedRect(QRectF(left, top, right - left - 1, bottom - top - 1), w / 2.0, h / 2.0);
+  });
+}
+
 void TCanvas::FillRect(const TRect& r) {
+  Record(TCanvasCall::Fill, r);
   if (Brush.Style != bsSolid) return;
   Draw(surface_, [&](QPainter& p) {
     p.fillRect(QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top), QColorOf(Brush.Color));
   });
 }
 
+namespace {
+
+void DrawText(QPainter& p, const TCanvas& c, int x, int y, std::string_view text) {
+  const QFont f = QFontOf(c.Font);
+  const QFontMetrics fm(f);
+  const QString s = Q(text);
+  if (c.Brush.Style == bsSolid) p.fillRect(QRect(x, y, fm.horizontalAdvance(s), fm.height()), QColorOf(c.Brush.Color));
+  p.setFont(f);
+  p.setPen(QColorOf(c.Font.Color()));
+  p.drawText(x, y + fm.ascent(), s);
+}
+
+}  // namespace
+
 void TCanvas::TextOut(int x, int y, std::string_view text) {
+  Record(TCanvasCall::Text, {x, y, x, y}, text);
+  Draw(surface_, [&](QPainter& p) { DrawText(p, *this, x, y, text); });
+}
+
+void TCanvas::TextRect(const TRect& r, int x, int y, std::string_view text) {
+  Record(TCanvasCall::Text, {x, y, x, y}, text, r);
   Draw(surface_, [&](QPainter& p) {
-    const QFont f = QFontOf(Font);
-    const QFontMetrics fm(f);
-    const QString s = Q(text);
-    if (Brush.Style == bsSolid) p.fillRect(QRect(x, y, fm.horizontalAdvance(s), fm.height()), QColorOf(Brush.Color));
-    p.setFont(f);
-    p.setPen(QColorOf(Font.Color()));
-    p.drawText(x, y + fm.ascent(), s);
+    const QRect clip(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
+    if (Brush.Style == bsSolid) p.fillRect(clip, QColorOf(Brush.Color));
+    p.setClipRect(clip);
+    DrawText(p, *this, x, y, text);
   });
 }
 
