@@ -38,6 +38,7 @@ TComponent::TComponent(TComponent* owner) : owner_(owner) {
 }
 
 TComponent::~TComponent() {
+  ExpireLinks();
   destroying_ = true;
   // Newest first; each one leaves the list as it goes.
   while (!components_.empty()) delete components_.back();
@@ -261,6 +262,7 @@ TWinControl::TWinControl(TComponent* owner, TFaceKind kind) : TControl(owner, ki
 TWinControl::~TWinControl() {
   // Parented children go first, newest first, whoever owns them; the rest
   // are not realigned as they go.
+  ExpireLinks();
   aligning_ = true;
   while (!controls_.empty()) delete controls_.back();
   Application->UnregisterWindow(handle_);

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,7 +78,16 @@ class TComponent : public TQbject {
 
   std::intptr_t Tag = 0;
 
+  // Read by TGuarded: expires when the component starts to be freed.
+  std::weak_ptr<TComponent*> LifeToken() const { return life_; }
+
+ protected:
+  // Called first by destructors that free other objects, so that those see
+  // this component as gone.
+  void ExpireLinks() { life_.reset(); }
+
  private:
+  std::shared_ptr<TComponent*> life_ = std::make_shared<TComponent*>(this);
   InstanceCount count_{MemComponent};
   TComponent* owner_ = nullptr;
   std::string name_;
@@ -85,6 +95,25 @@ class TComponent : public TQbject {
   bool destroying_ = false;
 };
 
+// A link to a component that reads null once the component is freed, for
+// links between objects that either side may outlive.
+template <class T>
+class TGuarded {
+ public:
+  TGuarded() = default;
+  TGuarded(T* p) : p_(p) {  // NOLINT: converts like a pointer
+    if (p) token_ = p->LifeToken();
+  }
+  T* get() const { return token_.expired() ? nullptr : p_; }
+  T* operator->() const { return get(); }
+  explicit operator bool() const { return get() != nullptr; }
+
+ private:
+  T* p_ = nullptr;
+  std::weak_ptr<TComponent*> token_;
+};
+
+class TPopupMenu;
 struct FaceWidget;  // the Qt side of a control; defined by the Qt face
 
 enum class TFaceKind : std::uint8_t { Control, Label, Form };
@@ -158,6 +187,10 @@ class TControl : public TComponent {
   virtual void MouseUp(TMouseButton b, TShiftState shift, int x, int y);
   virtual void MouseMove(TShiftState shift, int x, int y);
   virtual void Click();
+  // The menu a right click pops up (with AutoPopup); a control without one
+  // uses its parent's. Unset when the menu is freed.
+  TPopupMenu* PopupMenu() const { return popupMenu_.get(); }
+  void SetPopupMenu(TPopupMenu* m);
   // Called after the size changed (by code, by the parent's alignment or by
   // the user) and the children were realigned; raises OnResize.
   virtual void Resize();
@@ -173,6 +206,8 @@ class TControl : public TComponent {
 
   // Called by the Qt face.
   FaceWidget* Face() const { return face_; }
+  // A right button released at x, y: pops up the control's menu.
+  void ContextPopup(int x, int y);
   // The form this control sits on (itself for a form); null when none.
   TWinControl* TopParent();
   virtual void Paint();
@@ -211,6 +246,7 @@ class TControl : public TComponent {
   TFont font_;
   std::string caption_;
   TCanvas canvas_;
+  TGuarded<TPopupMenu> popupMenu_;
   FaceWidget* face_ = nullptr;
 };
 

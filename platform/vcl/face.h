@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/vcl/forms.h"
+#include "platform/vcl/menus.h"
 
 // Application
 FaceApp* FaceAppNew(TApplication* app);  // creates the Qt application
@@ -36,6 +36,14 @@ TRect FaceBorders(FaceWidget* w);
 void FaceUpdate(FaceWidget* w);
 void FaceSetFocus(FaceWidget* w);  // activates the window too
 bool FaceHasFocus(const FaceWidget* w);
+
+// Menus
+FaceMenu* FaceMenuNew(bool bar);  // a menu bar, else a pop-up menu
+void FaceMenuFree(FaceMenu* m);
+void FaceMenuBuild(FaceMenu* m, TMenuItem* root);
+void FaceMenuPopup(FaceMenu* m, int x, int y, TPopupAlignment a);
+void FaceSetMenuBar(FaceWidget* form, FaceMenu* bar);  // null: none
+void FaceToScreen(FaceWidget* w, int& x, int& y);
 
 // Timers
 FaceTimer* FaceTimerNew(TTimer* t);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "foundation/howt.h"
+#include "foundation/logfile.h"
 #include "platform/vcl/face.h"
 
 TApplication* Application = nullptr;
@@ -312,6 +314,19 @@ bool Enqueue(Posted p) {
 
 int ShowBoxHere(const TBoxRequest& r) { return gBoxFace ? gBoxFace(r) : FaceShowBox(r); }
 
+// A message delivered by the queue or sent: what its handler lets escape ends
+// here, as at every Qt handler.
+LRESULT Deliver(TWinControl* c, std::uint32_t msg, WPARAM w, LPARAM l) {
+  try {
+    return c->Perform(msg, w, l);
+  } catch (const std::exception& e) {
+    Application->HandleException(e.what());
+  } catch (...) {
+    Application->HandleException("unknown exception");
+  }
+  return 0;
+}
+
 }  // namespace
 
 void TScreen::SimulateDisplayChange(int width, int height) {
@@ -391,7 +406,7 @@ bool TApplication::PostMessage(HWND wnd, std::uint32_t msg, WPARAM w, LPARAM l) 
 LRESULT TApplication::SendMessage(HWND wnd, std::uint32_t msg, WPARAM w, LPARAM l) {
   if (!IsGuiThread()) return 0;  // only posting crosses threads
   TWinControl* c = FindControl(wnd);
-  return c ? c->Perform(msg, w, l) : 0;
+  return c ? Deliver(c, msg, w, l) : 0;
 }
 
 void TApplication::Terminate() { Enqueue({0, WM_QUIT, 0, 0, nullptr}); }
@@ -415,7 +430,7 @@ bool TApplication::DispatchOne() {
   } else if (p.wnd == 0 && p.msg == WM_QUIT) {
     terminated_ = true;
   } else if (TWinControl* c = FindControl(p.wnd)) {
-    c->Perform(p.msg, p.w, p.l);
+    Deliver(c, p.msg, p.w, p.l);
   }  // else the window died after the post: dropped
   return true;
 }
@@ -466,3 +481,10 @@ int TApplication::MessageBox(HWND owner, std::string_view text, std::string_view
 }
 
 void TApplication::SetBoxFace(TBoxFace face) { gBoxFace = std::move(face); }
+
+void TApplication::HandleException(std::string_view text) {
+  LogToFile("except.txt", std::string(text), 0);
+  auto call = std::make_shared<BoxCall>();  // nobody waits for the answer
+  call->req = {mainForm_ ? mainForm_->Handle() : 0, std::string(text), "", MB_OK | MB_ICONERROR};
+  Enqueue({0, 0, 0, 0, call});
+}

@@ -38,6 +38,8 @@ inline constexpr WPARAM SC_MINIMIZE = 0xF020, SC_MAXIMIZE = 0xF030, SC_RESTORE =
 using TModalResult = int;
 inline constexpr TModalResult mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7;
 
+class TMainMenu;
+
 class TForm : public TWinControl {
  public:
   explicit TForm(TComponent* owner);
@@ -86,6 +88,11 @@ class TForm : public TWinControl {
   // Frees the form from the loop, after the handler that asks for it returns.
   void Release();
 
+  // The menu bar (menus.cpp); null for none. Unset when the menu is freed.
+  TMainMenu* Menu() const { return menu_.get(); }
+  void SetMenu(TMainMenu* m);
+  void MenuChanged();
+
   // The windowed control that has (or last had) the focus on this form.
   TWinControl* ActiveControl() const;
   bool SetActiveControl(TWinControl* c) { return c ? c->SetFocus() : false; }
@@ -104,6 +111,7 @@ class TForm : public TWinControl {
   TBorderStyle borderStyle_ = bsSizeable;
   TBorderIcons borderIcons_ = biSystemMenu | biMinimize | biMaximize;
   TRect borders_;
+  TGuarded<TMainMenu> menu_;
   HWND activeControl_ = 0;  // by handle: the control may die first
   void CloseModal();
   TModalResult modalResult_ = mrNone;
@@ -202,6 +210,11 @@ class TApplication : public TComponent {
   int MessageBox(HWND owner, std::string_view text, std::string_view caption, std::uint32_t style);
   // Replaces what shows the box on the GUI thread (empty: the Qt box).
   void SetBoxFace(TBoxFace face);
+
+  // An exception that a handler let escape, caught where Qt called us: the
+  // text goes as a time-stamped line to "except.txt" in the current folder,
+  // and a box with it is shown from the loop, after the handler is gone.
+  void HandleException(std::string_view text);
 
   // Used by controls and the Qt face.
   HWND RegisterWindow(TWinControl* c);

@@ -5,9 +5,13 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <cstdio>
+#include <stdexcept>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
+#include "foundation/msgbox.h"
 #include "platform/vcl/forms.h"
 
 namespace {
@@ -477,6 +481,61 @@ TEST_F(FormsTest, WindowStateKeptWhileHiddenAndSystemCommandsMayBeRefused) {
   plain.Perform(WM_SYSCOMMAND, SC_RESTORE, 0);
   EXPECT_EQ(plain.WindowState(), wsNormal);
   EXPECT_EQ(WindowOf(plain)->windowState(), Qt::WindowNoState);
+}
+
+}  // namespace
+
+namespace {
+
+class Throwing : public TForm {
+ public:
+  using TForm::TForm;
+  void WndProc(TMessage& m) override {
+    if (m.Msg == 5001) throw std::runtime_error("posted");
+    TForm::WndProc(m);
+  }
+};
+
+TEST_F(FormsTest, ExceptionsStopAtTheQtBoundaryLoggedAndReported) {
+  char dir[] = "/tmp/brenmoor_vcl_except_XXXXXX";
+  ASSERT_NE(::mkdtemp(dir), nullptr);
+  char old[4096];
+  ASSERT_NE(::getcwd(old, sizeof old), nullptr);
+  ASSERT_EQ(::chdir(dir), 0);
+  std::vector<std::string> boxes;
+  Application->SetBoxFace([&](const TBoxRequest& r) {
+    boxes.push_back(r.Text);
+    return IDOK;
+  });
+  {
+    Throwing form(nullptr);
+    auto* button = new TWinControl(&form);
+    button->SetParent(&form);
+    button->SetBounds(0, 0, 50, 20);
+    button->OnClick = [](TControl*) { throw std::runtime_error("clicked"); };
+    form.Show();
+    EXPECT_TRUE(SimulateClick(button, 5, 5, 5, 5));
+    EXPECT_TRUE(boxes.empty());  // shown later, from the loop
+    Application->PostMessage(form.Handle(), 5001, 0, 0);
+    TTimer t(nullptr);
+    t.SetInterval(1);
+    t.OnTimer = [&](TTimer* self) {
+      self->SetEnabled(false);
+      throw 42;  // not even a std::exception
+    };
+    while (boxes.size() < 3) Application->ProcessMessages();
+    EXPECT_EQ(boxes, (std::vector<std::string>{"clicked", "posted", "unknown exception"}));
+  }
+  FILE* f = std::fopen("except.txt", "rb");
+  ASSERT_NE(f, nullptr);
+  char buf[1024] = {};
+  const std::size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+  std::fclose(f);
+  const std::string log(buf, n);
+  for (const char* text : {": clicked", ": posted", ": unknown exception"}) EXPECT_NE(log.find(text), std::string::npos) << log;
+  std::remove("except.txt");
+  ASSERT_EQ(::chdir(old), 0);
+  ::rmdir(dir);
 }
 
 }  // namespace

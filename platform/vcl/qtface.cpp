@@ -14,6 +14,8 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPalette>
@@ -73,6 +75,20 @@ struct HandlerScope {
     if (--gDepth == 0 && !gParked.empty() && Application) FaceAppWake(Application->Face());
   }
 };
+
+// Runs one of our handlers from a Qt handler: an exception it lets escape
+// ends here, logged and reported by the application, and the program goes on.
+template <class F>
+void AtBoundary(F&& f) {
+  HandlerScope scope;
+  try {
+    f();
+  } catch (const std::exception& e) {
+    if (Application) Application->HandleException(e.what());
+  } catch (...) {
+    if (Application) Application->HandleException("unknown exception");
+  }
+}
 
 void Park(QObject* o) {
   if (gDepth == 0) {
@@ -179,7 +195,6 @@ struct FaceWidget : QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     if (!ctl) return;
-    HandlerScope scope;
     QPainter p(this);
     p.fillRect(rect(), QColorOf(ctl->ShownColor()));
     FaceSurface s{&p, nullptr};
@@ -189,63 +204,70 @@ struct FaceWidget : QWidget {
     cv.Brush.Style = bsSolid;
     cv.Bind(&s);
     TControl* c = ctl;
-    c->Paint();
-    if (ctl) cv.Bind(nullptr);
+    AtBoundary([&] { c->Paint(); });
+    if (ctl) cv.Bind(nullptr);  // unless Paint freed the control
   }
 
   void keyPressEvent(QKeyEvent* e) override {
     auto* wc = dynamic_cast<TWinControl*>(ctl);
     if (!wc) return QWidget::keyPressEvent(e);
-    HandlerScope scope;
-    const std::uint16_t vk0 = VkOf(e);
-    const TShiftState shift = ShiftOf(e->modifiers());
-    std::uint16_t vk = vk0;
-    if (vk) wc->KeyDown(vk, shift);
-    if (!ctl || (vk0 && !vk)) return;  // freed by its handler, or swallowed
-    char ch = CharOf(e, vk0, shift);
-    if (ch) wc->KeyPress(ch);
+    AtBoundary([&] {
+      const std::uint16_t vk0 = VkOf(e);
+      const TShiftState shift = ShiftOf(e->modifiers());
+      std::uint16_t vk = vk0;
+      if (vk) wc->KeyDown(vk, shift);
+      if (!ctl || (vk0 && !vk)) return;  // freed by its handler, or swallowed
+      char ch = CharOf(e, vk0, shift);
+      if (ch) wc->KeyPress(ch);
+    });
   }
 
   void mousePressEvent(QMouseEvent* e) override {
     if (!ctl) return;
-    HandlerScope scope;
-    const TMouseButton b = ButtonOf(e->button());
-    clickArmed = b == mbLeft;
-    const QPoint p = e->position().toPoint();
-    ctl->MouseDown(b, ShiftOf(e->modifiers()), p.x(), p.y());
+    AtBoundary([&] {
+      const TMouseButton b = ButtonOf(e->button());
+      clickArmed = b == mbLeft;
+      const QPoint p = e->position().toPoint();
+      ctl->MouseDown(b, ShiftOf(e->modifiers()), p.x(), p.y());
+    });
   }
 
   void mouseReleaseEvent(QMouseEvent* e) override {
     if (!ctl) return;
-    HandlerScope scope;
-    const TMouseButton b = ButtonOf(e->button());
-    const QPoint p = e->position().toPoint();
-    const bool click = clickArmed && b == mbLeft && rect().contains(p);
-    clickArmed = false;
-    ctl->MouseUp(b, ShiftOf(e->modifiers()), p.x(), p.y());
-    if (click && ctl) ctl->Click();  // unless MouseUp freed the control
+    AtBoundary([&] {
+      const TMouseButton b = ButtonOf(e->button());
+      const QPoint p = e->position().toPoint();
+      const bool click = clickArmed && b == mbLeft && rect().contains(p);
+      clickArmed = false;
+      ctl->MouseUp(b, ShiftOf(e->modifiers()), p.x(), p.y());
+      if (click && ctl) ctl->Click();  // unless MouseUp freed the control
+      if (b == mbRight && ctl) ctl->ContextPopup(p.x(), p.y());
+    });
   }
 
   void mouseMoveEvent(QMouseEvent* e) override {
     if (!ctl) return;
-    HandlerScope scope;
-    const QPoint p = e->position().toPoint();
-    ctl->MouseMove(ShiftOf(e->modifiers()), p.x(), p.y());
+    AtBoundary([&] {
+      const QPoint p = e->position().toPoint();
+      ctl->MouseMove(ShiftOf(e->modifiers()), p.x(), p.y());
+    });
   }
 
   void focusInEvent(QFocusEvent*) override {
     auto* wc = dynamic_cast<TWinControl*>(ctl);
     if (!wc) return;
-    HandlerScope scope;
-    if (auto* form = dynamic_cast<TForm*>(wc->TopParent())) form->NoteActive(wc);
-    if (wc->OnEnter) wc->OnEnter(wc);
+    AtBoundary([&] {
+      if (auto* form = dynamic_cast<TForm*>(wc->TopParent())) form->NoteActive(wc);
+      if (wc->OnEnter) wc->OnEnter(wc);
+    });
   }
 
   void focusOutEvent(QFocusEvent*) override {
     auto* wc = dynamic_cast<TWinControl*>(ctl);
     if (!wc || !wc->OnExit) return;
-    HandlerScope scope;
-    wc->OnExit(wc);
+    AtBoundary([&] {
+      wc->OnExit(wc);
+    });
   }
 
   // Tab and Shift+Tab go by our tab order, not Qt's focus chain.
@@ -253,8 +275,9 @@ struct FaceWidget : QWidget {
     auto* wc = dynamic_cast<TWinControl*>(ctl);
     TWinControl* top = wc ? wc->TopParent() : nullptr;
     if (!top) return false;
-    HandlerScope scope;
-    if (TWinControl* to = top->FindNextControl(wc == top ? nullptr : wc, next)) to->SetFocus();
+    AtBoundary([&] {
+      if (TWinControl* to = top->FindNextControl(wc == top ? nullptr : wc, next)) to->SetFocus();
+    });
     return true;
   }
 };
@@ -268,20 +291,32 @@ struct FormFrame : QWidget {
     client->show();
     winId();  // the platform window, so that the frame is known before a show
   }
+  ~FormFrame() override {
+    if (bar) bar->setParent(nullptr);  // the bar belongs to its menu
+  }
 
   FaceWidget* client;
+  QPointer<QMenuBar> bar;
 
   QMargins Frame() const {
     return windowHandle() && !(windowFlags() & Qt::FramelessWindowHint) ? windowHandle()->frameMargins() : QMargins();
   }
-  void Place() { client->setGeometry(0, 0, width(), height()); }
+  // A bar with no visible item takes no room.
+  int BarHeight() const { return bar && !bar->actions().isEmpty() ? bar->sizeHint().height() : 0; }
+  void Place() {
+    const int h = BarHeight();
+    if (bar) {
+      bar->setGeometry(0, 0, width(), h);
+      bar->setVisible(h > 0);
+    }
+    client->setGeometry(0, h, width(), height() - h);
+  }
 
  protected:
   void closeEvent(QCloseEvent* e) override {
     e->ignore();
     if (auto* f = dynamic_cast<TForm*>(client->ctl)) {
-      HandlerScope scope;
-      f->Close();
+      AtBoundary([&] { f->Close(); });
     }
   }
   void moveEvent(QMoveEvent* e) override { UserGeometry(e); }
@@ -295,14 +330,15 @@ struct FormFrame : QWidget {
     QWidget::changeEvent(e);
     auto* f = dynamic_cast<TForm*>(client->ctl);
     if (e->type() != QEvent::WindowStateChange || !f || !e->spontaneous()) return;
-    HandlerScope scope;
-    const Qt::WindowStates st = windowState();
-    const WPARAM cmd = (st & Qt::WindowMinimized)   ? SC_MINIMIZE
-                       : (st & Qt::WindowMaximized) ? SC_MAXIMIZE
-                                                    : SC_RESTORE;
-    const QPointer<QWidget> self(this);
-    f->Perform(WM_SYSCOMMAND, cmd, 0);
-    if (self && client->ctl) FaceSetWindowState(client, f->WindowState());
+    AtBoundary([&] {
+      const Qt::WindowStates st = windowState();
+      const WPARAM cmd = (st & Qt::WindowMinimized)   ? SC_MINIMIZE
+                         : (st & Qt::WindowMaximized) ? SC_MAXIMIZE
+                                                      : SC_RESTORE;
+      const QPointer<QWidget> self(this);
+      f->Perform(WM_SYSCOMMAND, cmd, 0);
+      if (self && client->ctl) FaceSetWindowState(client, f->WindowState());
+    });
   }
 
  private:
@@ -311,8 +347,10 @@ struct FormFrame : QWidget {
     if (!client->ctl || !e->spontaneous()) return;
     const QMargins m = Frame();
     const QRect g = geometry();
-    client->ctl->UserBounds(g.x() - m.left(), g.y() - m.top(), g.width() + m.left() + m.right(),
-                            g.height() + m.top() + m.bottom());
+    AtBoundary([&] {
+      client->ctl->UserBounds(g.x() - m.left(), g.y() - m.top(), g.width() + m.left() + m.right(),
+                              g.height() + m.top() + m.bottom());
+    });
   }
 };
 
@@ -416,7 +454,100 @@ void FaceSetWindowState(FaceWidget* w, TWindowState s) {
 TRect FaceBorders(FaceWidget* w) {
   if (!w->frame) return {};
   const QMargins m = w->frame->Frame();
-  return {m.left(), m.top(), m.right(), m.bottom()};
+  return {m.left(), m.top() + w->frame->BarHeight(), m.right(), m.bottom()};
+}
+
+void FaceToScreen(FaceWidget* w, int& x, int& y) {
+  const QPoint p = w->mapToGlobal(QPoint(x, y));
+  x = p.x();
+  y = p.y();
+}
+
+// ---- menus
+
+struct FaceMenu {
+  QMenu* menu = nullptr;  // a pop-up menu
+  QMenuBar* bar = nullptr;
+  std::vector<QMenu*> subs;  // the sub-menus of the last build
+
+  QWidget* W() const { return bar ? static_cast<QWidget*>(bar) : menu; }
+};
+
+namespace {
+
+void Fill(FaceMenu* m, QWidget* target, TMenuItem* root) {
+  for (int i = 0; i < root->Count(); ++i) {
+    TMenuItem* item = root->Items(i);
+    if (!item->Visible()) continue;
+    QAction* a = nullptr;
+    if (item->Count() > 0) {
+      auto* sub = new QMenu(Q(item->Caption()));
+      m->subs.push_back(sub);
+      Fill(m, sub, item);
+      a = sub->menuAction();
+    } else {
+      a = new QAction(Q(item->Caption()), target);
+      // The menu is rebuilt at every change, so the item outlives the action.
+      QObject::connect(a, &QAction::triggered, [item] {
+        AtBoundary([&] { item->Click(); });
+      });
+    }
+    a->setEnabled(item->Enabled());
+    a->setCheckable(item->Checked());
+    a->setChecked(item->Checked());
+    target->addAction(a);
+  }
+}
+
+}  // namespace
+
+FaceMenu* FaceMenuNew(bool bar) {
+  auto* m = new FaceMenu;
+  if (bar) m->bar = new QMenuBar;
+  else m->menu = new QMenu;
+  return m;
+}
+
+void FaceMenuFree(FaceMenu* m) {
+  for (QMenu* s : m->subs) Park(s);
+  Park(m->W());
+  delete m;
+}
+
+void FaceMenuBuild(FaceMenu* m, TMenuItem* root) {
+  // The old actions may be running their handler: parked, not deleted.
+  QWidget* w = m->W();
+  for (QAction* a : w->actions()) {
+    w->removeAction(a);
+    if (a->parent() == w) {
+      a->setParent(nullptr);
+      Park(a);
+    }
+  }
+  for (QMenu* s : m->subs) Park(s);
+  m->subs.clear();
+  Fill(m, w, root);
+  if (QWidget* frame = m->bar ? m->bar->parentWidget() : nullptr) static_cast<FormFrame*>(frame)->Place();
+}
+
+void FaceMenuPopup(FaceMenu* m, int x, int y, TPopupAlignment a) {
+  if (!m->menu) return;
+  const int w = m->menu->sizeHint().width();
+  if (a == paRight) x -= w;
+  else if (a == paCenter) x -= w / 2;
+  m->menu->popup(QPoint(x, y));
+}
+
+void FaceSetMenuBar(FaceWidget* w, FaceMenu* bar) {
+  FormFrame* fr = w->frame;
+  if (!fr) return;
+  if (fr->bar) {
+    fr->bar->hide();
+    fr->bar->setParent(nullptr);
+  }
+  fr->bar = bar ? bar->bar : nullptr;
+  if (fr->bar) fr->bar->setParent(fr);
+  fr->Place();
 }
 
 void FaceUpdate(FaceWidget* w) { w->update(); }
@@ -454,6 +585,7 @@ int TCanvas::TextWidth(std::string_view text) const {
 int TCanvas::TextHeight(std::string_view) const { return QFontMetrics(QFontOf(Font)).height(); }
 
 void TCanvas::LineTo(int x, int y) {
+  Record(TCanvasCall::Line, {penX_, penY_, x, y});
   Draw(surface_, [&](QPainter& p) {
     p.setPen(QPen(QColorOf(Pen.Color), Pen.Width));
     p.drawLine(penX_, penY_, x, y);
@@ -463,6 +595,7 @@ void TCanvas::LineTo(int x, int y) {
 }
 
 void TCanvas::Rectangle(int left, int top, int right, int bottom) {
+  Record(TCanvasCall::Rectangle, {left, top, right, bottom});
   Draw(surface_, [&](QPainter& p) {
     if (Brush.Style == bsSolid) p.fillRect(QRect(left, top, right - left, bottom - top), QColorOf(Brush.Color));
     p.setPen(QPen(QColorOf(Pen.Color), Pen.Width));
@@ -471,34 +604,49 @@ void TCanvas::Rectangle(int left, int top, int right, int bottom) {
   });
 }
 
+void TCanvas::RoundRect(int left, int top, int right, int bottom, int w, int h) {
+  Record(TCanvasCall::RoundRect, {left, top, right, bottom});
+  Draw(surface_, [&](QPainter& p) {
+    p.setPen(QPen(QColorOf(Pen.Color), Pen.Width));
+    p.setBrush(Brush.Style == bsSolid ? QBrush(QColorOf(Brush.Color)) : QBrush(Qt::NoBrush));
+    p.drawRoundedRect(QRectF(left, top, right - left - 1, bottom - top - 1), w / 2.0, h / 2.0);
+  });
+}
+
 void TCanvas::FillRect(const TRect& r) {
+  Record(TCanvasCall::Fill, r);
   if (Brush.Style != bsSolid) return;
   Draw(surface_, [&](QPainter& p) {
     p.fillRect(QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top), QColorOf(Brush.Color));
   });
 }
 
-void TCanvas::TextOut(int x, int y, std::string_view text) {
-  Draw(surface_, [&](QPainter& p) {
-    const QFont f = QFontOf(Font);
-    const QFontMetrics fm(f);
-    const QString s = Q(text);
-    if (Brush.Style == bsSolid) p.fillRect(QRect(x, y, fm.horizontalAdvance(s), fm.height()), QColorOf(Brush.Color));
-    p.setFont(f);
-    p.setPen(QColorOf(Font.Color()));
-    p.drawText(x, y + fm.ascent(), s);
-  });
+namespace {
+
+void DrawText(QPainter& p, const TCanvas& c, int x, int y, std::string_view text) {
+  const QFont f = QFontOf(c.Font);
+  const QFontMetrics fm(f);
+  const QString s = Q(text);
+  if (c.Brush.Style == bsSolid) p.fillRect(QRect(x, y, fm.horizontalAdvance(s), fm.height()), QColorOf(c.Brush.Color));
+  p.setFont(f);
+  p.setPen(QColorOf(c.Font.Color()));
+  p.drawText(x, y + fm.ascent(), s);
 }
 
-void TCanvas::TextRect(const TRect& clip, int x, int y, std::string_view text) {
+}  // namespace
+
+void TCanvas::TextOut(int x, int y, std::string_view text) {
+  Record(TCanvasCall::Text, {x, y, x, y}, text);
+  Draw(surface_, [&](QPainter& p) { DrawText(p, *this, x, y, text); });
+}
+
+void TCanvas::TextRect(const TRect& r, int x, int y, std::string_view text) {
+  Record(TCanvasCall::Text, {x, y, x, y}, text, r);
   Draw(surface_, [&](QPainter& p) {
-    const QRect box(clip.Left, clip.Top, clip.Right - clip.Left, clip.Bottom - clip.Top);
-    if (Brush.Style == bsSolid) p.fillRect(box, QColorOf(Brush.Color));
-    p.setClipRect(box, Qt::IntersectClip);
-    const QFont f = QFontOf(Font);
-    p.setFont(f);
-    p.setPen(QColorOf(Font.Color()));
-    p.drawText(x, y + QFontMetrics(f).ascent(), Q(text));
+    const QRect clip(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
+    if (Brush.Style == bsSolid) p.fillRect(clip, QColorOf(Brush.Color));
+    p.setClipRect(clip);
+    DrawText(p, *this, x, y, text);
   });
 }
 
@@ -538,8 +686,7 @@ struct FaceTimer : QObject {
  protected:
   void timerEvent(QTimerEvent*) override {
     if (!timer || !timer->OnTimer) return;
-    HandlerScope scope;
-    timer->OnTimer(timer);
+    AtBoundary([&] { timer->OnTimer(timer); });
   }
 };
 
@@ -570,7 +717,7 @@ struct Dispatcher : QObject {
   bool event(QEvent* e) override {
     if (e->type() != kWake) return QObject::event(e);
     FlushParked();
-    if (Application) Application->Wake();
+    if (Application) AtBoundary([] { Application->Wake(); });
     return true;
   }
 };
@@ -591,6 +738,7 @@ QPalette FixedPalette() {
       {QPalette::Midlight, cl3DLight},        {QPalette::Mid, clBtnShadow},
       {QPalette::Dark, clBtnShadow},          {QPalette::Shadow, cl3DDkShadow},
       {QPalette::BrightText, clWhite},        {QPalette::PlaceholderText, clGrayText},
+      {QPalette::Link, clHotLight},
   };
   for (auto& r : roles) p.setColor(r.role, QColorOf(r.color));
   for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
