@@ -64,6 +64,18 @@ inline std::vector<TColor> PngPixels(const std::string& png, const std::vector<s
   return colours;
 }
 
+// Width and height from the file's header; 0, 0 when it is no PNG file.
+inline std::pair<int, int> PngSize(const std::string& png) {
+  unsigned char h[24] = {};
+  FILE* f = std::fopen(png.c_str(), "rb");
+  if (!f) return {0, 0};
+  const std::size_t n = std::fread(h, 1, sizeof h, f);
+  std::fclose(f);
+  if (n < sizeof h || h[1] != 'P' || h[2] != 'N' || h[3] != 'G') return {0, 0};
+  auto be = [&](int at) { return (h[at] << 24) | (h[at + 1] << 16) | (h[at + 2] << 8) | h[at + 3]; };
+  return {be(16), be(20)};
+}
+
 // A fresh file name in the temporary folder.
 inline std::string PngName(const char* what) {
   const char* tmp = std::getenv("TMPDIR");

@@ -194,6 +194,29 @@ TEST_F(WFormTest, WalksCallOnlyPublishedOperationsInListOrder) {
   EXPECT_EQ(log, (std::vector<std::string>{"a.Masht", "lab.Masht"}));
 }
 
+TEST_F(WFormTest, TheExampleWindowOnTwoScreensAsPictures) {
+  struct Case {
+    int w, h, cw, ch;
+  } cases[] = {{1920, 1080, 1100, 840}, {1280, 1024, 733, 796}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.w);
+    Screen->SetSizeForTest(c.w, c.h);
+    std::unique_ptr<TWForm> f(Example());
+    f->MashtForm(mshLoad);
+    f->ShowRaw();
+    const std::string png = testpng::PngName("wform_screen");
+    ASSERT_TRUE(GrabToPng(f->Handle(), png));
+    const auto [pw, ph] = testpng::PngSize(png);
+    const std::vector<TColor> px = testpng::PngPixels(png, {{pw - 3, ph - 3}, {pw / 2, ph / 2}});
+    std::remove(png.c_str());
+    EXPECT_EQ(f->ClientWidth(), c.cw);
+    EXPECT_EQ(f->ClientHeight(), c.ch);
+    EXPECT_EQ(pw, c.cw);  // the picture is the client area
+    EXPECT_EQ(ph, c.ch);
+    EXPECT_EQ(px, (std::vector<TColor>{12105904, 12105904}));
+  }
+}
+
 struct Counted : TWForm {
   using TWForm::TWForm;
   void AfterMasht() override { ++after; }
