@@ -3,6 +3,7 @@
 
 #include "dbclient/commatext.h"
 #include "dbclient/fisatext.h"
+#include "foundation/cp1251.h"
 #include "server/netio.h"
 #include "server/sqlfold.h"
 #include "server/users.h"
@@ -127,6 +128,9 @@ bool TSession::DoConnect(const RSVHDR& rq) {
   // One trailing "~" is not part of the password: the client stores it cut
   // and sends it so on a reconnect.
   if (!c.psw.empty() && c.psw.back() == '~') c.psw.pop_back();
+  // Logins and passwords are kept and hashed in UTF-8, as the user statements give them.
+  c.usr = cp1251::Cp1251ToUtf8(c.usr);
+  c.psw = cp1251::Cp1251ToUtf8(c.psw);
   if (TServerHooks::Take(srv_.Hooks().refuseConnects)) {
     reply.err = kErrConnRetry;
     return SendHeader(reply);
@@ -144,6 +148,7 @@ bool TSession::DoConnect(const RSVHDR& rq) {
     TUserStore users(db->store);
     users.CheckUser(c.usr, c.psw, err);
     reply.err = err;
+    db->guest = err == 0 && users.Role(c.usr) == "guest";
   } else {
     reply.err = err;
   }

@@ -22,6 +22,7 @@
 // One connected database: the client's login and its own SQLite connection.
 struct TSrvDatabase {
   std::string name, user;
+  bool guest = false;  // the account look-up's user: reads the account tables only
   TSqlStore store;
 };
 
