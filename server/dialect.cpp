@@ -28,9 +28,18 @@ const char* CastType(const std::string& word) {
   return nullptr;
 }
 
+bool AllDigits(std::string_view s) {
+  if (s.empty()) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+}  // namespace
+
 // Reads a quoted literal starting at text[i] == '\''; a doubled quote inside
 // counts as one quote. end receives the position after the closing quote.
-bool ReadQuoted(std::string_view text, std::size_t i, std::string& bytes, std::size_t& end) {
+bool ReadQuotedLiteral(std::string_view text, std::size_t i, std::string& bytes, std::size_t& end) {
   std::string quoted = "'";
   for (std::size_t j = i + 1; j < text.size(); ++j) {
     if (text[j] != '\'') {
@@ -49,15 +58,6 @@ bool ReadQuoted(std::string_view text, std::size_t i, std::string& bytes, std::s
   }
   return false;
 }
-
-bool AllDigits(std::string_view s) {
-  if (s.empty()) return false;
-  for (char c : s)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
-
-}  // namespace
 
 TSqlValue LiteralValue(std::string_view bytes) {
   std::string s(bytes);
@@ -98,7 +98,7 @@ bool TranslateSql(std::string_view text, TSqlText& out, std::int32_t& err) {
     if (c == '\'') {
       std::string bytes;
       std::size_t end = 0;
-      if (!ReadQuoted(text, i, bytes, end)) {
+      if (!ReadQuotedLiteral(text, i, bytes, end)) {
         err = kErrSyntax;
         return false;
       }
@@ -178,7 +178,7 @@ bool ParseParamText(std::string_view text, std::vector<TSqlValue>& values, std::
     if (i < text.size() && text[i] == '\'') {
       std::string bytes;
       std::size_t end = 0;
-      if (!ReadQuoted(text, i, bytes, end)) {
+      if (!ReadQuotedLiteral(text, i, bytes, end)) {
         err = kErrSyntax;
         return false;
       }

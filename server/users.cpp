@@ -44,6 +44,12 @@ bool TUserStore::AddUser(const std::string& login, const std::string& password, 
                     err);
 }
 
+bool TUserStore::HasUser(const std::string& login, std::int32_t& err) {
+  std::vector<TSqlRow> rows;
+  return Prepare(err) && store_.Run("select 1 from _USERS where LOGIN = ?", {TSqlValue::MakeText(login)}, err, &rows) &&
+         !rows.empty();
+}
+
 bool TUserStore::CheckUser(const std::string& login, const std::string& password, std::int32_t& err) {
   std::vector<TSqlRow> rows;
   if (!store_.Run("select SALT, HASH, ITER from _USERS where LOGIN = ?", {TSqlValue::MakeText(login)}, err,

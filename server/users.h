@@ -24,6 +24,8 @@ class TUserStore {
   bool Prepare(std::int32_t& err);
   // Adds the login or replaces its password.
   bool AddUser(const std::string& login, const std::string& password, std::int32_t& err);
+  // Whether the login exists (err 0 either way unless the store fails).
+  bool HasUser(const std::string& login, std::int32_t& err);
   bool CheckUser(const std::string& login, const std::string& password, std::int32_t& err);
 
  private:
