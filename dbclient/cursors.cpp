@@ -356,6 +356,9 @@ bool FrameRequest(TCursor& c, TRsvObj& conn, std::int32_t& err, FCUROL frmc, std
     default: break;
   }
   if (frmc == frmcInit && c.FFrm && qur == c.FFqu) return true;
+  // A repair reopens the cursor with a new frame: let it happen before the frame is taken up.
+  std::int32_t hc = c.FhndRem;
+  if (!conn.IsWrkServCursor(hc)) return err = errRsvNoServer, false;
   void* none = nullptr;
   std::int32_t size = 0, zr = 0, zk = 0;
   if (!c.Frame(1, err, frmc, qur, qup, none, size, n, 0, 0)) return false;
