@@ -207,6 +207,14 @@ bool TSrvCursor::Fetch(std::int32_t mode, std::int64_t n, std::string& rec) {
   return true;
 }
 
+void TSrvCursor::RowRecord(std::int64_t n, std::string& rec) const {
+  if (n < 1 || n > Count()) {
+    rec.assign(fisa_.siz, '\0');
+    return;
+  }
+  EncodeRecord(fisa_, map_, rows_[static_cast<std::size_t>(n - 1)], rec);
+}
+
 std::int32_t TSrvCursor::PosKey(std::int64_t key) {
   if (!fisa_.iem || fisa_.iem > fisa_.paf.size()) return -1;
   int col = map_[fisa_.iem - 1];

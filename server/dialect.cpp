@@ -20,28 +20,6 @@ bool IsWordChar(char c) {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// Reads a quoted literal starting at text[i] == '\''; a doubled quote inside
-// counts as one quote. end receives the position after the closing quote.
-bool ReadQuoted(std::string_view text, std::size_t i, std::string& bytes, std::size_t& end) {
-  std::string quoted = "'";
-  for (std::size_t j = i + 1; j < text.size(); ++j) {
-    if (text[j] != '\'') {
-      quoted += text[j];
-      continue;
-    }
-    if (j + 1 < text.size() && text[j + 1] == '\'') {
-      quoted += "\\39";
-      ++j;
-      continue;
-    }
-    quoted += '\'';
-    end = j + 1;
-    SqlEscape(quoted, sqlDecode, bytes);
-    return true;
-  }
-  return false;
-}
-
 // One token of a dialect text. Words keep their bytes; a literal keeps its
 // decoded bytes and, once decided, the value it is bound as.
 struct Tok {
@@ -70,7 +48,7 @@ bool Tokenize(std::string_view text, std::vector<Tok>& toks) {
       j = end + 2;
     } else if (c == '\'') {
       std::string bytes;
-      if (!ReadQuoted(text, i, bytes, j)) return false;
+      if (!ReadQuotedLiteral(text, i, bytes, j)) return false;
       toks.push_back({Tok::Lit, bytes});
     } else if (c == '"' || c == '`' || c == '[') {
       std::size_t end = text.find(c == '[' ? ']' : c, i + 1);
@@ -480,26 +458,50 @@ bool ReadUser(const std::vector<Tok>& toks, std::size_t at, TSqlText& out) {
   u.create = s[0]->up == "CREATE";
   u.login = s[2]->k == Tok::Lit ? RecTextToUtf8(s[2]->s) : cp1251::Cp1251ToUtf8(s[2]->s);
   bool password = false;
-  for (std::size_t i = 3; i + 1 < s.size(); i += 2) {
-    const Tok& v = *s[i + 1];
-    if (s[i]->up == "PASSWORD" && v.k == Tok::Lit) {
-      u.password = RecTextToUtf8(v.s);
+  for (std::size_t i = 3; i < s.size(); i += 2) {
+    const Tok* v = i + 1 < s.size() ? s[i + 1] : nullptr;
+    if (s[i]->up == "PASSWORD" && v && v->k == Tok::Lit) {
+      u.password = RecTextToUtf8(v->s);
       password = true;
-    } else if (s[i]->up == "TAG" && v.k == Tok::Num) {
-      auto r = std::from_chars(v.s.data(), v.s.data() + v.s.size(), u.tag);
-      if (r.ec != std::errc() || r.ptr != v.s.data() + v.s.size()) return false;
-      u.hasTag = true;
-    } else if (s[i]->up == "MULTIREG" && v.k == Tok::Word && (v.up == "TRUE" || v.up == "FALSE")) {
-      u.multireg = v.up == "TRUE";
+    } else if (s[i]->up == "TAG" && v && (v->k == Tok::Num || v->k == Tok::Lit)) {
+      // A numeric tag names the account; a text tag is only kept by name.
+      auto r = std::from_chars(v->s.data(), v->s.data() + v->s.size(), u.tag);
+      u.hasTag = r.ec == std::errc() && r.ptr == v->s.data() + v->s.size() && !v->s.empty();
+      if (v->k == Tok::Num && !u.hasTag) return false;
+    } else if (s[i]->up == "MULTIREG") {
+      // MULTIREG alone allows several registrations; with TRUE or FALSE it says so.
+      bool valued = v && v->k == Tok::Word && (v->up == "TRUE" || v->up == "FALSE");
+      u.multireg = !valued || v->up == "TRUE";
+      if (!valued) --i;
     } else {
       return false;
     }
   }
   out.kind = TSqlText::User;
-  return password && (s.size() - 3) % 2 == 0;
+  return password;
 }
 
 }  // namespace
+
+bool ReadQuotedLiteral(std::string_view text, std::size_t i, std::string& bytes, std::size_t& end) {
+  std::string quoted = "'";
+  for (std::size_t j = i + 1; j < text.size(); ++j) {
+    if (text[j] != '\'') {
+      quoted += text[j];
+      continue;
+    }
+    if (j + 1 < text.size() && text[j + 1] == '\'') {
+      quoted += "\\39";
+      ++j;
+      continue;
+    }
+    quoted += '\'';
+    end = j + 1;
+    SqlEscape(quoted, sqlDecode, bytes);
+    return true;
+  }
+  return false;
+}
 
 TSqlValue LiteralValue(std::string_view bytes) {
   std::string s(bytes);
@@ -589,7 +591,7 @@ bool ParseParamText(std::string_view text, std::vector<TSqlValue>& values, std::
     if (i < text.size() && text[i] == '\'') {
       std::string bytes;
       std::size_t end = 0;
-      if (!ReadQuoted(text, i, bytes, end)) {
+      if (!ReadQuotedLiteral(text, i, bytes, end)) {
         err = kErrSyntax;
         return false;
       }

@@ -64,6 +64,10 @@ struct TSqlText {
 inline constexpr int kMaxMarkers = 99;
 
 bool TranslateSql(std::string_view text, TSqlText& out, std::int32_t& err, TCatalog* cat = nullptr);
+// Reads the quoted literal that starts at text[i] (a quote); a doubled quote
+// inside is one quote and the dialect's escapes are decoded. end receives the
+// position after the closing quote; false when the literal is not closed.
+bool ReadQuotedLiteral(std::string_view text, std::size_t i, std::string& bytes, std::size_t& end);
 bool ParseParamText(std::string_view text, std::vector<TSqlValue>& values, std::int32_t& err);
 
 // A decoded literal (866 bytes) as the store keeps it when nothing tells its

@@ -17,6 +17,7 @@ TSession::~TSession() {
 
 void TSession::DropCursor(std::int32_t h) {
   srv_.UnwatchCursor(h);
+  frames_.erase(h);
   cursors_.erase(h);
 }
 
@@ -100,6 +101,13 @@ bool TSession::Handle(const RSVHDR& rq) {
     case rcmReadTab: return DoTable(rq);
     case rcmAddRecTab:
     case rcmAddBlockTab: return DoAppend(rq);
+    case rcmFrameCursor: return DoFrame(rq);
+    case rcmBeginTransaction: return DoBegin(rq);
+    case rcmCommitTransaction:
+    case rcmRollbackTransaction: return DoEndTransaction(rq);
+    case rcmSetTransaction: return DoSetTransaction(rq);
+    case rcmExecuteSQL: return DoExecSql(rq);
+    case rcmLastInsertKey: return DoLastKey(rq);
     default: return false;  // an unknown command: the stream cannot be trusted any more
   }
 }
@@ -148,11 +156,13 @@ bool TSession::DoConnect(const RSVHDR& rq) {
     TUserStore users(db->store);
     users.CheckUser(c.usr, c.psw, err);
     reply.err = err;
-    db->guest = err == 0 && users.Role(c.usr) == "guest";
+    db->role = err == 0 ? users.Role(c.usr) : std::string();
+    db->guest = db->role == "guest";
   } else {
     reply.err = err;
   }
   if (reply.err == 0) {
+    TrackChanges(*db);
     reply.hnd = srv_.NewHandle();
     dbs_[reply.hnd] = std::move(db);
   }

@@ -17,12 +17,30 @@ bool GuestMayRead(const std::vector<std::string>& tables) {
   return !tables.empty();
 }
 
-bool RunUserStatement(TSqlStore& store, const TUserStmt& u, bool guest, std::int32_t& err,
-                      std::uint32_t iterations) {
+namespace {
+
+// The statement without the sign-in's checks: ALTER needs the user, CREATE its absence.
+bool ApplyUserStatement(TUserStore& users, const TUserStmt& u, std::int32_t& err) {
+  bool has = users.HasUser(u.login, err);
+  if (err) return false;
+  if (!u.create && !has) err = kErrNoSuchUser;
+  if (u.create && has) err = kErrUserExists;
+  return err == 0 && users.AddUser(u.login, u.password, err);
+}
+
+}  // namespace
+
+bool RunUserStatement(TSqlStore& store, const TUserStmt& u, std::string_view login, std::string_view role,
+                      std::int32_t& err, std::uint32_t iterations) {
   err = 0;
-  if (!guest) {
-    err = kErrSyntax;
-    return false;
+  TUserStore users(store, iterations);
+  if (role == "admin") return ApplyUserStatement(users, u, err);
+  if (role != "guest") {
+    if (u.create || u.login != login) {
+      err = kErrSyntax;
+      return false;
+    }
+    return ApplyUserStatement(users, u, err);
   }
   std::vector<TSqlRow> rows;
   if (!store.Run("select Kyy, dsb from ListLICBas where Num = ?", {TSqlValue::MakeText(u.login)}, err, &rows))
@@ -32,19 +50,7 @@ bool RunUserStatement(TSqlStore& store, const TUserStmt& u, bool guest, std::int
     err = kErrUnknownUser;
     return false;
   }
-  TUserStore users(store, iterations);
-  if (!users.CheckAccount(rows[0][0].i, u.password, err)) return false;
-  bool has = users.HasUser(u.login, err);
-  if (err) return false;
-  if (!u.create && !has) {
-    err = kErrNoSuchUser;
-    return false;
-  }
-  if (u.create && has) {
-    err = kErrUserExists;
-    return false;
-  }
-  return users.AddUser(u.login, u.password, err);
+  return users.CheckAccount(rows[0][0].i, u.password, err) && ApplyUserStatement(users, u, err);
 }
 
 bool RunCall(const TSqlText& call, std::int32_t& err) {

@@ -534,7 +534,7 @@ TEST_F(WorkstationServerTest, TheServerDecidesTheSignIn) {
     TSqlText t;
     ASSERT_TRUE(TranslateSql(k.text, t, err));
     ASSERT_EQ(t.kind, TSqlText::User);
-    RunUserStatement(store_, t.user, k.guest, err, 1000);
+    RunUserStatement(store_, t.user, k.guest ? "guest" : "supplier9", k.guest ? "guest" : "", err, 1000);
     EXPECT_EQ(err, k.want) << k.text;
   }
   // The supplier connects after its registration, with the typed password only.

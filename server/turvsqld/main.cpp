@@ -26,7 +26,7 @@ namespace {
 
 const char kUsage[] =
     "usage: turvsqld --data FILE --listen 127.0.0.1:PORT --name SERVER [--socket-dir DIR]\n"
-    "                [--database NAME]...\n"
+    "                [--database NAME]... [--sql-log FILE]\n"
     "       turvsqld --data FILE --add-user LOGIN [--guest]   (the password is read from standard input)\n"
     "       turvsqld --data FILE --account-password LOGIN   (the password is read from standard input)\n"
     "       turvsqld --data FILE --demo [--large] [--listen ... --name ... [--application-side]]\n"
@@ -37,6 +37,7 @@ const char kUsage[] =
     "  --name SERVER      the server's name; the local socket is SERVER_Channel\n"
     "  --socket-dir DIR   folder (mode 0700) of the local socket; none when omitted\n"
     "  --database NAME    a database name clients may connect to (any name when omitted)\n"
+    "  --sql-log FILE     append every SQL text clients run (passwords masked) to FILE\n"
     "  --add-user LOGIN   add the account or set its password, then exit\n"
     "  --guest            with --add-user: the user may only look accounts up and sign suppliers in\n"
     "  --account-password LOGIN  set the password of the workstation account LOGIN, then exit\n"
@@ -174,6 +175,7 @@ int main(int argc, char** argv) {
     else if (a == "--name") opt.name = v, nameGiven = true;
     else if (a == "--socket-dir") opt.socketDir = v;
     else if (a == "--database") opt.databases.push_back(v);
+    else if (a == "--sql-log") opt.sqlLog = v;
     else if (a == "--add-user") addUser = v;
     else if (a == "--account-password") accountPassword = v;
     else return Fail("unknown option: " + a);
