@@ -7,7 +7,9 @@
 #include "script/core/nodes.h"
 
 #include "foundation/cp1251.h"
+#include "script/core/links.h"
 #include "script/core/names.h"
+#include "script/core/program.h"
 #include "script/core/wyxlog.h"
 
 namespace {
@@ -53,6 +55,8 @@ void FreeKindPart(QYOPR* n) {
       As<QYWTH>(n)->nms = nullptr;
       break;
     case oprTYP:
+      if (As<QYTYP>(n)->llo && n->pam && n->pam->prg) DropQYCCL(n->pam, As<QYTYP>(n)->llo);
+      FreeExportsTYP(n);
       FreeLists(n);
       FreeCopy(As<QYTYP>(n)->apr, As<QYTYP>(n)->azp, FreeMemLst);
       delete As<QYTYP>(n)->nms;
