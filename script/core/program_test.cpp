@@ -107,7 +107,8 @@ TEST_F(WyxProgram, LoadScanParsReportsEachStage) {
       {"Good", ParseWorks, true, "", {"[Good] scaned", "[Good]. parsed"}},
       {"Good", ParseFails, false, sep + "Ошибка парсера модуля [Good]"_w, {"[Good] scaned", "[Good]. errors in parsing"}},
       {"Good", nullptr, false, sep + "Ошибка парсера модуля [Good]"_w, {"[Good] scaned", "[Good]. errors in parsing"}},
-      {"Bad", ParseWorks, false, sep + "Ошибка сканирования текста модуля [Bad]"_w, {}},
+      {"Bad", ParseWorks, false,
+       sep + "[Bad] 1: лишняя закрывашка"_w + sep + "Ошибка сканирования текста модуля [Bad]"_w, {}},
       {"Gone", ParseWorks, false, "", {}},
   };
   for (const Case& c : cases) {
