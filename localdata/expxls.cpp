@@ -139,6 +139,8 @@ bool TEXCEL::WriteBody(BDSK& dat, const FISA* pFis) {
     const FIPRA* src;
     STRUFieldsRellation rel;
     sOUTDATA out;
+    int format = 0;     // the cell format of the column's class
+    bool isBool = false;
   };
   std::vector<Column> columns;
   const bool tree = pFis == nullptr;
@@ -165,6 +167,9 @@ bool TEXCEL::WriteBody(BDSK& dat, const FISA* pFis) {
   static const std::vector<std::string> falses = Folded({"F", "FALSE", "Л"_w, "ЛОЖЬ"_w, "0"});
   // Value settings by the source field's type, or from the settings tree.
   for (Column& c : columns) {
+    const sFieldFormat* ff = nullptr;
+    if (FListFieldFormat.SearchByName(FormatNameOf(c.dstClass), ff)) c.format = ff->SerNum;
+    c.isBool = (c.src && FieldClass(*c.src) == tfBool) || c.dstClass == tfBool;
     if (!c.src) continue;
     if (tree) {
       c.out = FSettingsTree.GETOUTDATA();
@@ -197,14 +202,14 @@ bool TEXCEL::WriteBody(BDSK& dat, const FISA* pFis) {
         ValueToTextX(rec.data(), *c.src, e, FProt.file, FProt.mode, c.out, text);
       }
       Recode(text, encCP866, enc, recoded);
-      if ((c.src && FieldClass(*c.src) == tfBool) || c.dstClass == tfBool) {
+      if (c.isBool) {
         const std::string& t = tree ? c.rel.INVERT ? yFalse : yTrue : yTrue;
         const std::string& f = tree ? c.rel.INVERT ? yTrue : yFalse : yFalse;
         folded = UpStr(Win1251ToCp866(recoded));
         if (In(folded, trues)) recoded = t;
         else if (In(folded, falses)) recoded = f;
       }
-      WriteCell(k + 1, col++, 0, c.dstClass, recoded);
+      WriteCell(k + 1, col++, c.format, c.dstClass, recoded);
     }
   }
   return true;
