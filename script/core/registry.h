@@ -46,6 +46,8 @@ struct QYCLP {
 struct QYCLD {
   QYCLP *fir, *lst;
   QYCLP* nam;
+  QYOPR* typ;   // the class's own type node (LinkSubTYP)
+  QYCLD* nxc;   // the next extension of a chain of class types
 };
 
 struct QYRTV {
