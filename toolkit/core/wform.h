@@ -80,6 +80,15 @@ class TWForm : public TForm, public IWProtocol, public TPropStream, public TSett
   virtual void MashtSys() {}
   virtual void AfterMasht() {}
 
+  // ---- message boxes owned by the window (message first, caption second)
+  void MassInformX(const std::string& message, const std::string& caption);
+  void MassWarningX(const std::string& message, const std::string& caption);
+  void MassErrorX(const std::string& message, const std::string& caption);
+  // Yes and No; true for Yes.
+  bool MassOKX(const std::string& message, const std::string& caption);
+  // Lets the pending messages run, so that a long loop keeps the window alive.
+  void EstafetaX();
+
   // ---- properties
   bool AlignWithMargins() const { return FAlignWithMargins; }
   void SetAlignWithMargins(bool v) { FAlignWithMargins = v; }
