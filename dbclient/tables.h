@@ -21,6 +21,7 @@
 
 #include "dbclient/cursors.h"
 #include "dbclient/dbserv.h"
+#include "dbclient/fislistx.h"
 #include "foundation/fisa.h"
 #include "foundation/qbject.h"
 #include "foundation/threads.h"
@@ -208,4 +209,14 @@ class TCotList : public TQbject {
   std::vector<ECOT*> FSlots;         // by handle - 1; null when free
   std::vector<std::int32_t> FFree;   // freed handles, reused first
   std::int32_t FQmax = 0;
+};
+
+// The service's structure list; its log lines go to the service's protocol.
+class TFisList : public TFisListX {
+ public:
+  TFisList(TDbcServ& serv, TNamesArea* names, TUniqueNums* uniq) : TFisListX(names, uniq), FServ(serv) {}
+  void OutProt(const std::string& s) override { FServ.OutProt(s); }
+
+ private:
+  TDbcServ& FServ;
 };
