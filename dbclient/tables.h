@@ -22,6 +22,7 @@
 #include "dbclient/cursors.h"
 #include "dbclient/dbserv.h"
 #include "dbclient/fislistx.h"
+#include "dbclient/iptunnel.h"
 #include "foundation/fisa.h"
 #include "foundation/qbject.h"
 #include "foundation/threads.h"
@@ -216,6 +217,18 @@ class TFisList : public TFisListX {
  public:
   TFisList(TDbcServ& serv, TNamesArea* names, TUniqueNums* uniq) : TFisListX(names, uniq), FServ(serv) {}
   void OutProt(const std::string& s) override { FServ.OutProt(s); }
+
+ private:
+  TDbcServ& FServ;
+};
+
+// The service's socket tunnel descriptors; their lines go to the service's protocol.
+class TScksList : public TChnDscr {
+ public:
+  explicit TScksList(TDbcServ& serv) : FServ(serv) {}
+  void OutProt(const std::string& s) override { FServ.OutProt(s); }
+  void WProt(const std::string& s) override { OutProt("Info-Sockets * " + s); }
+  void WProtErr(const std::string& s) override { OutProt("Error-Sockets * " + s); }
 
  private:
   TDbcServ& FServ;
