@@ -68,6 +68,8 @@ class TSrvCursor {
   std::int32_t Database() const { return dbh_; }
   const FISA& Fisa() const { return fisa_; }
   const std::string& BaseTable() const { return baseTable_; }
+  // The tables the cursor reads, as the schema spells them.
+  const std::vector<std::string>& Tables() const { return sql_.tables; }
   // Another session (or a blob write) changed the base table: the rows are
   // read again before the cursor's next use, keeping its position.
   void MarkStale() { stale_ = true; }

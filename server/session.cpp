@@ -3,6 +3,7 @@
 
 #include "dbclient/commatext.h"
 #include "dbclient/fisatext.h"
+#include "foundation/cp1251.h"
 #include "server/netio.h"
 #include "server/sqlfold.h"
 #include "server/users.h"
@@ -135,6 +136,9 @@ bool TSession::DoConnect(const RSVHDR& rq) {
   // One trailing "~" is not part of the password: the client stores it cut
   // and sends it so on a reconnect.
   if (!c.psw.empty() && c.psw.back() == '~') c.psw.pop_back();
+  // Logins and passwords are kept and hashed in UTF-8, as the user statements give them.
+  c.usr = cp1251::Cp1251ToUtf8(c.usr);
+  c.psw = cp1251::Cp1251ToUtf8(c.psw);
   if (TServerHooks::Take(srv_.Hooks().refuseConnects)) {
     reply.err = kErrConnRetry;
     return SendHeader(reply);
@@ -152,6 +156,8 @@ bool TSession::DoConnect(const RSVHDR& rq) {
     TUserStore users(db->store);
     users.CheckUser(c.usr, c.psw, err);
     reply.err = err;
+    db->role = err == 0 ? users.Role(c.usr) : std::string();
+    db->guest = db->role == "guest";
   } else {
     reply.err = err;
   }

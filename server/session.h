@@ -35,6 +35,8 @@ struct TSrvTransaction {
 // its open transactions, outermost first.
 struct TSrvDatabase {
   std::string name, user;
+  std::string role;    // the user's role: "guest", "admin" or none
+  bool guest = false;  // the account look-up's user: reads the account tables only
   TSqlStore store;
   std::vector<TSrvTransaction> trans;
   std::set<std::string> changed;  // tables changed since the outermost transaction began

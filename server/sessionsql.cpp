@@ -122,7 +122,7 @@ bool TSession::DoExecSql(const RSVHDR& rq) {
   if (!o.sqlLog.empty()) AppendLineToFile(o.sqlLog, db->user + ": " + MaskPasswords(text));
   TSqlExecOutcome out;
   std::int32_t err = 0;
-  reply.hnd = ExecClientSql(db->store, text, o.sqlTranslator, o.hashIterations, out, err);
+  reply.hnd = ExecClientSql(db->store, text, o.sqlTranslator, o.hashIterations, {db->user, db->role}, out, err);
   if (out.inserted) db->trans[static_cast<std::size_t>(at)].lastKey = out.lastKey;
   MarkOwnCursors(db->changed);
   reply.a86 = static_cast<std::int32_t>(out.changes);

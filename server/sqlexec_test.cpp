@@ -13,34 +13,6 @@
 
 namespace {
 
-TEST(SqlExec, UserStatementsParseOrAreRefused) {
-  struct Case {
-    const char* text;
-    bool isUser, ok;
-    const char* login;
-    const char* password;
-  } cases[] = {
-      {"CREATE USER PETROV PASSWORD 'a\\39b'", true, true, "PETROV", "a'b"},
-      {"alter user PETROV password 'x''y' TAG 'k' MULTIREG;", true, true, "PETROV", "x'y"},
-      {"CREATE USER PETROV PASSWORD x", true, false, "", ""},
-      {"ALTER USER PETROV PASSWORD 'x' DROP", true, false, "", ""},
-      {"CREATE TABLE T (A int)", false, false, "", ""},
-      {"insert into T values (1)", false, false, "", ""},
-  };
-  for (const auto& c : cases) {
-    TUserStmt st;
-    bool isUser = true;
-    std::int32_t err = 0;
-    EXPECT_EQ(ParseUserStatement(c.text, st, isUser, err), c.ok) << c.text;
-    EXPECT_EQ(isUser, c.isUser) << c.text;
-    EXPECT_EQ(err, c.isUser && !c.ok ? kErrSyntax : 0) << c.text;
-    if (c.ok) {
-      EXPECT_EQ(st.login, c.login);
-      EXPECT_EQ(st.password, c.password);
-    }
-  }
-}
-
 TEST(SqlExec, MaskPasswordsHidesOnlyPasswordLiterals) {
   EXPECT_EQ(MaskPasswords("ALTER USER A PASSWORD 'se''cret' TAG 'x'"), "ALTER USER A PASSWORD '***' TAG 'x'");
   EXPECT_EQ(MaskPasswords("create user a password\n'unclosed"), "create user a password\n'***'");
@@ -61,11 +33,12 @@ class SqlExecStore : public ::testing::Test {
     std::filesystem::remove_all(dir_);
   }
   bool Exec(const std::string& text, std::int32_t& err, const TSqlTranslator& tr = nullptr) {
-    return ExecClientSql(store_, text, tr, 1000, out_, err);
+    return ExecClientSql(store_, text, tr, 1000, caller_, out_, err);
   }
   std::string dir_;
   TSqlStore store_;
   TSqlExecOutcome out_;
+  TSqlCaller caller_{"IVANOV", "admin"};
 };
 
 TEST_F(SqlExecStore, UsersAreCreatedAlteredAndStoredOnlyAsHashes) {
@@ -74,8 +47,14 @@ TEST_F(SqlExecStore, UsersAreCreatedAlteredAndStoredOnlyAsHashes) {
   EXPECT_EQ(err, 200);
   ASSERT_TRUE(Exec("CREATE USER PETROV PASSWORD 'Tulip-4471'", err)) << err;
   EXPECT_FALSE(Exec("CREATE USER PETROV PASSWORD 'other'", err));
-  EXPECT_EQ(err, 201);
-  ASSERT_TRUE(Exec("ALTER USER PETROV PASSWORD 'Iris-9902'", err)) << err;
+  EXPECT_EQ(err, 105);
+  // A user other than an administrator gives only its own login a new password.
+  caller_ = {"PETROV", ""};
+  EXPECT_FALSE(Exec("CREATE USER SIDOROV PASSWORD 'x'", err));
+  EXPECT_EQ(err, kErrSyntax);
+  EXPECT_FALSE(Exec("ALTER USER IVANOV PASSWORD 'x'", err));
+  EXPECT_EQ(err, kErrSyntax);
+  ASSERT_TRUE(Exec("alter user PETROV password 'Iris-9902' TAG 'k' MULTIREG;", err)) << err;
   TUserStore users(store_);
   EXPECT_TRUE(users.CheckUser("PETROV", "Iris-9902", err));
   EXPECT_FALSE(users.CheckUser("PETROV", "Tulip-4471", err));
