@@ -8,7 +8,7 @@ build=build/release
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j "$(nproc)"
 echo "run: built turvsqld ($build/server/turvsqld) and the framework's libraries under $build;"
-echo "run: the workstation and the launcher are not built yet"
+echo "run: the launcher is $build/launcher/app/brenmoor-launcher; the workstation is not built yet"
 
 # turvsqld with the workstation's demo data. The first start makes the data and
 # shows the made-up passwords once on this terminal (or reads LOGIN=PASSWORD
