@@ -276,6 +276,8 @@ class TWinControl : public TControl {
   // given, goes first among equals); AdjustClientRect gives the area.
   void AlignControls(TControl* first);
   virtual void AdjustClientRect(TRect&) const {}
+  // Told what is left of the client area once the aligned children took theirs.
+  virtual void AlignRest(const TRect&) {}
 
   // Focus. SetFocus fails (false, nothing thrown) unless CanFocus: the
   // control and every parent up to its form visible and enabled, and the form

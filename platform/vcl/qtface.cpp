@@ -14,6 +14,8 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -187,6 +189,8 @@ struct FaceWidget : QWidget {
   TControl* ctl;  // null once the control is gone
   TFaceKind kind;
   FormFrame* frame = nullptr;  // a form's top-level window
+  QMdiSubWindow* sub = nullptr;  // an MDI child's window inside its frame's area
+  QMdiArea* area = nullptr;      // an MDI frame's client area for its children
   bool clickArmed = false;     // a left press came in; its release inside clicks
 
  protected:
@@ -353,7 +357,56 @@ struct FormFrame : QWidget {
 
 namespace {
 // The widget that is the control's window: a form's frame, else the control's own.
-QWidget* Outer(FaceWidget* w) { return w->frame ? static_cast<QWidget*>(w->frame) : w; }
+QWidget* Outer(FaceWidget* w) {
+  if (w->sub) return w->sub;
+  return w->frame ? static_cast<QWidget*>(w->frame) : w;
+}
+
+// The window of an MDI child inside its frame's area.
+struct MdiSub : QMdiSubWindow {
+  explicit MdiSub(FaceWidget* c) : client(c) { setWidget(c); }
+  FaceWidget* client;
+
+ protected:
+  void closeEvent(QCloseEvent* e) override {
+    e->ignore();
+    if (auto* f = dynamic_cast<TForm*>(client->ctl)) AtBoundary([&] { f->Close(); });
+  }
+  // The area moves and sizes its windows itself when the user drags them:
+  // whatever differs from what the form holds came from the user.
+  void moveEvent(QMoveEvent* e) override {
+    QMdiSubWindow::moveEvent(e);
+    UserGeometry();
+  }
+  void resizeEvent(QResizeEvent* e) override {
+    QMdiSubWindow::resizeEvent(e);
+    UserGeometry();
+  }
+
+ private:
+  void UserGeometry() {
+    TControl* c = client->ctl;
+    if (!c || widget() != client) return;
+    const QRect g = geometry();
+    if (g != QRect(c->Left(), c->Top(), c->Width(), c->Height()))
+      AtBoundary([&] { c->UserBounds(g.x(), g.y(), g.width(), g.height()); });
+  }
+};
+
+// Takes an MDI child's client area out of its window back into its own frame.
+void Unmdi(FaceWidget* w) {
+  if (!w->sub) return;
+  MdiSub* sub = static_cast<MdiSub*>(w->sub);
+  w->sub = nullptr;
+  sub->hide();
+  // Out of the area first: a parked window must not die with the area.
+  if (QMdiArea* area = sub->mdiArea()) area->removeSubWindow(sub);
+  sub->setWidget(nullptr);
+  w->setParent(w->frame);
+  w->frame->Place();
+  w->show();
+  Park(sub);
+}
 }  // namespace
 
 FaceWidget* FaceCreate(TControl* c, TFaceKind kind) {
@@ -364,6 +417,12 @@ FaceWidget* FaceCreate(TControl* c, TFaceKind kind) {
 
 void FaceDestroy(FaceWidget* w) {
   w->ctl = nullptr;
+  if (w->area) {
+    // The children's windows would die with the area: their forms live on.
+    for (QMdiSubWindow* sub : w->area->subWindowList())
+      if (auto* ms = dynamic_cast<MdiSub*>(sub)) Unmdi(ms->client);
+  }
+  Unmdi(w);
   QWidget* outer = Outer(w);  // a form's frame takes its client along
   if (gDepth > 0) {
     outer->hide();
@@ -379,6 +438,10 @@ void FaceSetParent(FaceWidget* w, FaceWidget* parent) {
 }
 
 void FaceSetBounds(FaceWidget* w, int left, int top, int width, int height) {
+  if (w->sub) {
+    w->sub->setGeometry(left, top, std::max(0, width), std::max(0, height));
+    return;
+  }
   if (!w->frame) {
     w->setGeometry(left, top, std::max(0, width), std::max(0, height));
     return;
@@ -393,7 +456,10 @@ void FaceSetBounds(FaceWidget* w, int left, int top, int width, int height) {
 }
 
 void FaceSetVisible(FaceWidget* w, bool v) {
-  if (w->frame) w->frame->setVisible(v);
+  if (w->sub) {
+    w->sub->setVisible(v);
+    if (v) w->sub->mdiArea()->setActiveSubWindow(w->sub);
+  } else if (w->frame) w->frame->setVisible(v);
   else w->setVisible(v && w->parentWidget());  // a control without a parent has nowhere to show
 }
 
@@ -401,9 +467,10 @@ void FaceSetEnabled(FaceWidget* w, bool v) { w->setEnabled(v); }
 
 void FaceSetTitle(FaceWidget* w, std::string_view text) {
   if (w->frame) w->frame->setWindowTitle(Q(text));
+  if (w->sub) w->sub->setWindowTitle(Q(text));
 }
 
-void FaceSetWindowStyle(FaceWidget* w, TBorderStyle style, TBorderIcons icons) {
+void FaceSetWindowStyle(FaceWidget* w, TBorderStyle style, TBorderIcons icons, bool stayOnTop) {
   FormFrame* fr = w->frame;
   if (!fr) return;
   Qt::WindowFlags f = style == bsDialog ? Qt::Dialog
@@ -418,6 +485,7 @@ void FaceSetWindowStyle(FaceWidget* w, TBorderStyle style, TBorderIcons icons) {
     if ((icons & biMaximize) && style != bsDialog) f |= Qt::WindowMaximizeButtonHint;
     if (icons & biHelp) f |= Qt::WindowContextHelpButtonHint;
   }
+  if (stayOnTop) f |= Qt::WindowStaysOnTopHint;
   const bool shown = fr->isVisible();
   fr->setWindowFlags(f);  // hides the window and drops its platform window
   fr->winId();
@@ -445,13 +513,63 @@ void FaceSetWindowState(FaceWidget* w, TWindowState s) {
   const Qt::WindowStates want = s == wsMinimized   ? Qt::WindowMinimized
                                 : s == wsMaximized ? Qt::WindowMaximized
                                                    : Qt::WindowNoState;
-  if (w->frame->windowState() != want) w->frame->setWindowState(want);
+  // Only these three count: the state also carries whether the window is active.
+  const Qt::WindowStates kinds = Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
+  QWidget* o = Outer(w);
+  if ((o->windowState() & kinds) != want) o->setWindowState((o->windowState() & ~kinds) | want);
 }
 
 TRect FaceBorders(FaceWidget* w) {
+  if (w->sub) {
+    const QMargins m = w->sub->contentsMargins();
+    return {m.left(), m.top(), m.right(), m.bottom()};
+  }
   if (!w->frame) return {};
   const QMargins m = w->frame->Frame();
   return {m.left(), m.top() + w->frame->BarHeight(), m.right(), m.bottom()};
+}
+
+void FaceSetMdiFrame(FaceWidget* w, bool on) {
+  if (on == (w->area != nullptr)) return;
+  if (on) {
+    w->area = new QMdiArea(w);
+    w->area->setBackground(QColorOf(clAppWorkSpace));
+    w->area->lower();  // under the frame's own children
+    w->area->show();
+    return;
+  }
+  for (QMdiSubWindow* sub : w->area->subWindowList())
+    if (auto* ms = dynamic_cast<MdiSub*>(sub)) Unmdi(ms->client);
+  Park(w->area);
+  w->area = nullptr;
+}
+
+void FaceSetMdiArea(FaceWidget* w, const TRect& r) {
+  if (w->area) w->area->setGeometry(r.Left, r.Top, std::max(0, r.Right - r.Left), std::max(0, r.Bottom - r.Top));
+}
+
+bool FaceSetMdiChild(FaceWidget* w, FaceWidget* frame) {
+  if (!frame) {
+    Unmdi(w);
+    return true;
+  }
+  if (!frame->area || !w->frame) return false;
+  Unmdi(w);
+  auto* sub = new MdiSub(w);
+  sub->hide();
+  frame->area->addSubWindow(sub);
+  w->sub = sub;
+  w->frame->hide();
+  return true;
+}
+
+std::vector<TControl*> FaceMdiChildren(FaceWidget* frame) {
+  std::vector<TControl*> out;
+  if (!frame->area) return out;
+  const QList<QMdiSubWindow*> list = frame->area->subWindowList(QMdiArea::ActivationHistoryOrder);
+  for (auto it = list.rbegin(); it != list.rend(); ++it)
+    if (auto* ms = dynamic_cast<MdiSub*>(*it); ms && ms->client->ctl) out.push_back(ms->client->ctl);
+  return out;
 }
 
 void FaceToScreen(FaceWidget* w, int& x, int& y) {
