@@ -91,12 +91,33 @@ void TFont::SetStyle(TFontStyles s) {
   Changed();
 }
 
+void TFont::SetCharset(std::uint8_t c) {
+  if (charset_ == c) return;
+  charset_ = c;
+  Changed();
+}
+
+void TFont::SetPitch(TFontPitch p) {
+  if (pitch_ == p) return;
+  pitch_ = p;
+  Changed();
+}
+
+void TFont::SetQuality(std::uint8_t q) {
+  if (quality_ == q) return;
+  quality_ = q;
+  Changed();
+}
+
 void TFont::Assign(const TFont& o) {
   if (this == &o) return;
   name_ = o.name_;
   size_ = o.size_;
   color_ = o.color_;
   style_ = o.style_;
+  charset_ = o.charset_;
+  pitch_ = o.pitch_;
+  quality_ = o.quality_;
   Changed();
 }
 

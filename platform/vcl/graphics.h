@@ -61,11 +61,19 @@ struct TRect {
 
 enum TFontStyle : std::uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
 using TFontStyles = std::uint8_t;
+enum TFontPitch : std::uint8_t { fpDefault, fpVariable, fpFixed };
+// Ordinals of the font quality; a font keeps any byte it is given.
+enum TFontQuality : std::uint8_t {
+  fqDefault, fqDraft, fqProof, fqNonAntialiased, fqAntialiased, fqClearType, fqClearTypeNatural
+};
+inline constexpr std::uint8_t DEFAULT_CHARSET = 1;
 
 class TFont : public TQbject {
  public:
   TFont() = default;
-  TFont(const TFont& o) : TQbject(), name_(o.name_), size_(o.size_), color_(o.color_), style_(o.style_) {}
+  TFont(const TFont& o)
+      : TQbject(), name_(o.name_), size_(o.size_), color_(o.color_), style_(o.style_),
+        charset_(o.charset_), pitch_(o.pitch_), quality_(o.quality_) {}
   TFont& operator=(const TFont& o) { Assign(o); return *this; }
 
   const std::string& Name() const { return name_; }
@@ -76,6 +84,14 @@ class TFont : public TQbject {
   void SetColor(TColor c);
   TFontStyles Style() const { return style_; }
   void SetStyle(TFontStyles s);
+  // The character set is kept for the caller; text is drawn from 1251 whatever it says.
+  std::uint8_t Charset() const { return charset_; }
+  void SetCharset(std::uint8_t c);
+  TFontPitch Pitch() const { return pitch_; }
+  void SetPitch(TFontPitch p);
+  // Non-antialiased and antialiased qualities switch smoothing off and on.
+  std::uint8_t Quality() const { return quality_; }
+  void SetQuality(std::uint8_t q);
   // Copies the properties (not OnChange) and fires OnChange once.
   void Assign(const TFont& o);
 
@@ -92,6 +108,9 @@ class TFont : public TQbject {
   int size_ = 8;
   TColor color_ = clWindowText;
   TFontStyles style_ = 0;
+  std::uint8_t charset_ = DEFAULT_CHARSET;
+  TFontPitch pitch_ = fpDefault;
+  std::uint8_t quality_ = fqDefault;
 };
 
 struct TPen {

@@ -52,6 +52,9 @@ QFont QFontOf(const TFont& f) {
   q.setItalic(f.Style() & fsItalic);
   q.setUnderline(f.Style() & fsUnderline);
   q.setStrikeOut(f.Style() & fsStrikeOut);
+  if (f.Pitch() == fpFixed) q.setFixedPitch(true);
+  if (f.Quality() == fqNonAntialiased) q.setStyleStrategy(QFont::NoAntialias);
+  if (f.Quality() == fqAntialiased) q.setStyleStrategy(QFont::PreferAntialias);
   return q;
 }
 
