@@ -48,6 +48,10 @@ inline constexpr std::uint32_t CM_RELEASE = CM_BASE + 33;
 enum TShiftFlag : std::uint8_t { ssShift = 1, ssAlt = 2, ssCtrl = 4 };
 using TShiftState = std::uint8_t;
 enum TMouseButton : std::uint8_t { mbLeft, mbRight, mbMiddle };
+// Mouse pointer shapes.
+inline constexpr std::int16_t crDefault = 0, crArrow = -2, crCross = -3, crIBeam = -4, crSizeNESW = -6,
+    crSizeNS = -7, crSizeNWSE = -8, crSizeWE = -9, crHourGlass = -11, crNo = -18, crHSplit = -14,
+    crVSplit = -15, crHandPoint = -21, crSizeAll = -22;
 enum TAlign : std::uint8_t { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
 enum TAnchorKind : std::uint8_t { akLeft = 1, akTop = 2, akRight = 4, akBottom = 8 };
 using TAnchors = std::uint8_t;
@@ -116,7 +120,9 @@ class TGuarded {
 class TPopupMenu;
 struct FaceWidget;  // the Qt side of a control; defined by the Qt face
 
-enum class TFaceKind : std::uint8_t { Control, Label, Form };
+// Control: painted by us; Label: a graphic control; Form: a window; the rest
+// wrap a Qt widget of their kind.
+enum class TFaceKind : std::uint8_t { Control, Label, Form, ScrollBar, ProgressBar };
 
 class TControl : public TComponent {
  public:
@@ -176,6 +182,17 @@ class TControl : public TComponent {
   void SetParentFont(bool v);
   const std::string& Caption() const { return caption_; }
   void SetCaption(std::string_view text);
+  // Shown as a tool tip while ShowHint is set.
+  const std::string& Hint() const { return hint_; }
+  void SetHint(std::string_view text);
+  bool ShowHint() const { return showHint_; }
+  void SetShowHint(bool v);
+  // The mouse pointer over the control: crDefault (0) or one of the shapes
+  // below; kept as set, shown as the nearest Qt shape.
+  std::int16_t Cursor() const { return cursor_; }
+  void SetCursor(std::int16_t c);
+  std::int32_t HelpContext = 0;
+  bool AlignWithMargins = false;
 
   // Mouse. The virtual operations raise the events; a class may override them
   // without calling the base. The click is raised apart from them (a left
@@ -245,6 +262,9 @@ class TControl : public TComponent {
   TColor color_ = clBtnFace;
   TFont font_;
   std::string caption_;
+  std::string hint_;
+  bool showHint_ = false;
+  std::int16_t cursor_ = 0;
   TCanvas canvas_;
   TGuarded<TPopupMenu> popupMenu_;
   FaceWidget* face_ = nullptr;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/vcl/menus.h"
+#include "platform/vcl/stdctrls.h"
 
 // Application
 FaceApp* FaceAppNew(TApplication* app);  // creates the Qt application
@@ -43,6 +44,12 @@ void FaceSetMdiArea(FaceWidget* w, const TRect& r);
 bool FaceSetMdiChild(FaceWidget* w, FaceWidget* frame);
 std::vector<TControl*> FaceMdiChildren(FaceWidget* frame);
 void FaceUpdate(FaceWidget* w);
+void FaceSetHint(FaceWidget* w, std::string_view text);  // empty: none
+void FaceSetCursor(FaceWidget* w, std::int16_t cursor);
+// Wrapped Qt widgets.
+void FaceScrollBarSet(FaceWidget* w, bool vertical, int min, int max, int position, int page, int small,
+                      int large);
+void FaceProgressSet(FaceWidget* w, bool vertical, int min, int max, int position);
 void FaceSetFocus(FaceWidget* w);  // activates the window too
 bool FaceHasFocus(const FaceWidget* w);
 

@@ -20,6 +20,9 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
+#include <QProgressBar>
+#include <QScrollBar>
+#include <QToolTip>
 #include <QPalette>
 #include <QPixmap>
 #include <QPointer>
@@ -194,6 +197,7 @@ struct FaceWidget : QWidget {
   FormFrame* frame = nullptr;  // a form's top-level window
   QMdiSubWindow* sub = nullptr;  // an MDI child's window inside its frame's area
   QMdiArea* area = nullptr;      // an MDI frame's client area for its children
+  QWidget* inner = nullptr;      // the Qt widget a wrapped control shows, filling it
   bool clickArmed = false;     // a left press came in; its release inside clicks
 
  protected:
@@ -255,6 +259,10 @@ struct FaceWidget : QWidget {
       const QPoint p = e->position().toPoint();
       ctl->MouseMove(ShiftOf(e->modifiers()), p.x(), p.y());
     });
+  }
+
+  void resizeEvent(QResizeEvent*) override {
+    if (inner) inner->setGeometry(rect());
   }
 
   void focusInEvent(QFocusEvent*) override {
@@ -412,10 +420,83 @@ void Unmdi(FaceWidget* w) {
 }
 }  // namespace
 
+namespace {
+
+TScrollCode CodeOf(int action) {
+  switch (action) {
+    case QAbstractSlider::SliderSingleStepAdd: return scLineDown;
+    case QAbstractSlider::SliderSingleStepSub: return scLineUp;
+    case QAbstractSlider::SliderPageStepAdd: return scPageDown;
+    case QAbstractSlider::SliderPageStepSub: return scPageUp;
+    case QAbstractSlider::SliderToMinimum: return scTop;
+    case QAbstractSlider::SliderToMaximum: return scBottom;
+    default: return scTrack;
+  }
+}
+
+// A scroll bar whose user actions go to its control before the value moves.
+QScrollBar* NewScrollBar(FaceWidget* w) {
+  auto* bar = new QScrollBar(w);
+  QObject::connect(bar, &QAbstractSlider::actionTriggered, [w, bar](int action) {
+    auto* sb = dynamic_cast<TScrollBar*>(w->ctl);
+    if (!sb || action == QAbstractSlider::SliderNoAction) return;
+    AtBoundary([&] { sb->Scrolled(CodeOf(action), bar->sliderPosition()); });
+    // Qt sets the value from the slider position next: ours, as the control holds it.
+    if (w->ctl) bar->setSliderPosition(sb->Position());
+  });
+  return bar;
+}
+
+}  // namespace
+
 FaceWidget* FaceCreate(TControl* c, TFaceKind kind) {
   auto* w = new FaceWidget(c, kind);
   if (kind == TFaceKind::Form) w->frame = new FormFrame(w);
+  if (kind == TFaceKind::ScrollBar) w->inner = NewScrollBar(w);
+  if (kind == TFaceKind::ProgressBar) {
+    auto* bar = new QProgressBar(w);
+    bar->setTextVisible(false);
+    w->inner = bar;
+  }
   return w;
+}
+
+void FaceScrollBarSet(FaceWidget* w, bool vertical, int min, int max, int position, int page, int small,
+                      int large) {
+  auto* bar = static_cast<QScrollBar*>(w->inner);
+  const QSignalBlocker quiet(bar);
+  bar->setOrientation(vertical ? Qt::Vertical : Qt::Horizontal);
+  // Our Max is the range's end; Qt's maximum is the last position a page may start at.
+  bar->setRange(min, std::max(min, max - std::max(page, 1) + 1));
+  bar->setPageStep(page > 0 ? page : large);
+  bar->setSingleStep(small);
+  bar->setValue(position);
+}
+
+void FaceProgressSet(FaceWidget* w, bool vertical, int min, int max, int position) {
+  auto* bar = static_cast<QProgressBar*>(w->inner);
+  bar->setOrientation(vertical ? Qt::Vertical : Qt::Horizontal);
+  bar->setRange(min, std::max(min, max));
+  bar->setValue(std::clamp(position, min, std::max(min, max)));
+}
+
+void FaceSetHint(FaceWidget* w, std::string_view text) {
+  w->setToolTip(Q(text));
+  if (w->inner) w->inner->setToolTip(Q(text));
+}
+
+void FaceSetCursor(FaceWidget* w, std::int16_t cursor) {
+  static constexpr struct {
+    std::int16_t cr;
+    Qt::CursorShape shape;
+  } kShapes[] = {{crArrow, Qt::ArrowCursor},       {crCross, Qt::CrossCursor},     {crIBeam, Qt::IBeamCursor},
+                 {crSizeNESW, Qt::SizeBDiagCursor}, {crSizeNS, Qt::SizeVerCursor},  {crSizeNWSE, Qt::SizeFDiagCursor},
+                 {crSizeWE, Qt::SizeHorCursor},     {crHourGlass, Qt::WaitCursor},  {crNo, Qt::ForbiddenCursor},
+                 {crHSplit, Qt::SplitHCursor},      {crVSplit, Qt::SplitVCursor},   {crHandPoint, Qt::PointingHandCursor},
+                 {crSizeAll, Qt::SizeAllCursor}};
+  for (const auto& k : kShapes)
+    if (k.cr == cursor) return w->setCursor(k.shape);
+  w->unsetCursor();  // crDefault and shapes of our own
 }
 
 void FaceDestroy(FaceWidget* w) {
