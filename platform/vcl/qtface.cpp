@@ -65,6 +65,9 @@ QFont QFontOf(const TFont& f) {
 
 int gDepth = 0;                 // our Qt handlers now running
 std::vector<QObject*> gParked;  // waiting for gDepth to reach 0
+int gPainting = 0;              // paint events now running
+// Controls given new bounds during a paint: applied from the loop afterwards.
+std::vector<QPointer<QWidget>> gPendingBounds;
 
 void FlushParked() {
   while (gDepth == 0 && !gParked.empty()) {
@@ -77,7 +80,8 @@ void FlushParked() {
 struct HandlerScope {
   HandlerScope() { ++gDepth; }
   ~HandlerScope() {
-    if (--gDepth == 0 && !gParked.empty() && Application) FaceAppWake(Application->Face());
+    if (--gDepth == 0 && (!gParked.empty() || !gPendingBounds.empty()) && Application)
+      FaceAppWake(Application->Face());
   }
 };
 
@@ -229,7 +233,9 @@ struct FaceWidget : QWidget {
     cv.Brush.Style = bsSolid;
     cv.Bind(&s);
     TControl* c = ctl;
+    ++gPainting;
     AtBoundary([&] { c->Paint(); });
+    --gPainting;
     if (ctl) cv.Bind(nullptr);  // unless Paint freed the control
   }
 
@@ -539,6 +545,11 @@ void FaceSetParent(FaceWidget* w, FaceWidget* parent) {
 }
 
 void FaceSetBounds(FaceWidget* w, int left, int top, int width, int height) {
+  if (gPainting > 0) {
+    // Qt takes no new geometry inside a paint: the control holds it already.
+    gPendingBounds.emplace_back(w);
+    return;
+  }
   if (w->sub) {
     w->sub->setGeometry(left, top, std::max(0, width), std::max(0, height));
     return;
@@ -929,10 +940,20 @@ namespace {
 
 const QEvent::Type kWake = static_cast<QEvent::Type>(QEvent::registerEventType());
 
+void ApplyPendingBounds() {
+  std::vector<QPointer<QWidget>> pending;
+  pending.swap(gPendingBounds);
+  for (const QPointer<QWidget>& p : pending) {
+    auto* w = static_cast<FaceWidget*>(p.data());
+    if (w && w->ctl) FaceSetBounds(w, w->ctl->Left(), w->ctl->Top(), w->ctl->Width(), w->ctl->Height());
+  }
+}
+
 struct Dispatcher : QObject {
   bool event(QEvent* e) override {
     if (e->type() != kWake) return QObject::event(e);
     FlushParked();
+    ApplyPendingBounds();
     if (Application) AtBoundary([] { Application->Wake(); });
     return true;
   }
