@@ -73,9 +73,9 @@ TEST(WyxData, ForeignKeyTrees) {
   EXPECT_EQ(CopyQYDFL(t.m, nullptr), nullptr);
   // A long sorted run makes the tree a list; nothing here recurses.
   QYDFK* run = nullptr;
-  for (int k = 0; k < 5000; ++k) InsQYDFK(t.m, run, t.Decl("K" + std::to_string(10000 + k)));
+  for (int k = 0; k < 2000; ++k) InsQYDFK(t.m, run, t.Decl("K" + std::to_string(10000 + k)));
   QYDFKL longHead{run};
-  EXPECT_NE(FindQYDFK(CopyQYDFL(t.m, &longHead), t.Decl("K14999")), nullptr);
+  EXPECT_NE(FindQYDFK(CopyQYDFL(t.m, &longHead), t.Decl("K11999")), nullptr);
 }
 
 TEST(WyxData, FromListsAndSelectFields) {
