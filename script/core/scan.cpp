@@ -487,7 +487,7 @@ bool Scanner::LoadMacModule(PSTR name) {
     }
   }
   par->mdl = e->sre;
-  CopyMacFRE(m_, e->sre);
+  if (e->sre != m_) CopyMacFRE(m_, e->sre);  // a macro module that includes itself has them already
   return true;
 }
 
