@@ -1,7 +1,13 @@
 // Macro table and macro records (see macros.h).
 #include "script/core/macros.h"
 
+#include <cstring>
+#include <string>
+
+#include "foundation/cp1251.h"
 #include "script/core/program.h"
+#include "script/core/scan.h"
+#include "script/core/wyxlog.h"
 #include "script/core/storage.h"
 
 TQYMacro::TQYMacro() : TAIndex(4, sizeof(QYMAR)) { MonoSize(true); }
@@ -20,6 +26,37 @@ QYMAR* TQYMacro::RegMacro(PSTR name) {
   if (QYMAR* e = FindMacro(name)) return e;
   QYMAR key{name, nullptr};
   return static_cast<QYMAR*>(AddKey(&key));
+}
+
+void TQYMacro::RunQYVEL(QYVEL* list) { Run(list, 0); }
+
+void TQYMacro::Run(QYVEL* list, std::int32_t depth) {
+  if (depth > kWyxMaxParen) {
+    LogWyx("Error * RunQYVEL. слишком глубокое раскрытие макросов"_w);
+    return;
+  }
+  for (QYVEL* e = list; e; e = e->nxt) {
+    if (e->typ == tyvNAM) {
+      const std::string name = UpStr(VText(e).substr(0, 255));
+      std::uint8_t key[256];
+      key[0] = static_cast<std::uint8_t>(name.size());
+      if (!name.empty()) std::memcpy(key + 1, name.data(), name.size());
+      const QYMAR* mac = name.empty() ? nullptr : FindMacro(key);
+      if (const QYVEL* first = mac ? mac->vel : nullptr) {
+        CopyVEL(first, e);
+        e->typ = first->typ;
+        if (first->bot) SubVELsCopy(e, first->bot);
+        if (first->nxt) {
+          QYVEL* rest = e->nxt;
+          QYVEL* last = AppVELsCopy(e, first->nxt);
+          last->nxt = rest;
+          if (rest) rest->prv = last;
+          e = last;  // the inserted copies are not examined again
+        }
+      }
+    }
+    if (e->bot) Run(e->bot, depth + 1);
+  }
 }
 
 QYMAC* AddMacFRE(QYFRE* m, PSTR name) {

@@ -28,9 +28,16 @@ class TQYMacro : public TAIndex {
   QYMAR* FindMacro(PSTR name);
   QYMAR* FirstMacro() { return static_cast<QYMAR*>(First()); }
   QYMAR* NextMacro() { return static_cast<QYMAR*>(Next()); }
+  // Replaces every macro name of the tree (looked up upper-cased) by copies of
+  // the macro's value list; inserted copies are not examined again. A macro that
+  // holds its own name in a sub-list stops at kWyxMaxParen levels with a log line.
+  void RunQYVEL(QYVEL* list);
 
   int CompareKeys(const void* a, const void* b) override;
   int CompareKeysShort(const void* a, const void* b) override;
+
+ private:
+  void Run(QYVEL* list, std::int32_t depth);
 };
 
 struct QYMPA {  // parameter item

@@ -6,8 +6,37 @@
 #include <cstring>
 
 #include "script/core/macros.h"
+#include "script/core/testkit/diag.h"
+#include "script/core/testkit/treedump.h"
 
 namespace {
+
+TEST(WyxMacros, TreeExpansionInsertsCopies) {
+  TWyxDiag diag;
+  QYFRE* m = NewQYFRE("M", "");
+  {
+    TQYMacro tab;
+    QYVEL* three = NewVELNam(m, "X");
+    SubVELNam(three, "s");
+    AppVELNam(AppVELNam(three, "Y"), "Z");
+    tab.RegMacro(BslStr(m, "TRIO"))->vel = three;
+    tab.RegMacro(BslStr(m, "low"))->vel = NewVELNam(m, "never");
+    QYVEL* self = NewVELNam(m, "F");
+    SubVELNam(self, "SELF");
+    tab.RegMacro(BslStr(m, "SELF"))->vel = self;
+    QYVEL* list = NewVELNam(m, "a");
+    QYVEL* call = AppVELNam(list, "trio");
+    AppVELNam(AppVELNam(call, "b"), "low");
+    SubVELNam(call, "old");
+    tab.RunQYVEL(list);
+    EXPECT_EQ(DumpVELs(list), R"(NAM"a" NAM"X"(NAM"s") NAM"Y" NAM"Z" NAM"b" NAM"low")");
+    EXPECT_TRUE(diag.lines.empty());
+    QYVEL* loop = NewVELNam(m, "Self");
+    tab.RunQYVEL(loop);  // a macro holding its own name stops at the depth bound
+    ASSERT_EQ(diag.lines.size(), 1u);
+  }
+  DoneQYFRE(m);
+}
 
 TEST(WyxMacros, TableFindsExactKeysAndWalksInKeyOrder) {
   QYFRE* m = NewQYFRE("M", "");

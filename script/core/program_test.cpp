@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "foundation/cp1251.h"
+#include "script/core/builders.h"
 #include "script/core/links.h"
 #include "script/core/program.h"
 #include "script/core/testkit/diag.h"
@@ -218,6 +219,49 @@ TEST_F(WyxProgram, UseListsAndClassList) {
   AddAVL(a, t);
   AddAVL(a, t);
   EXPECT_NE(p->avl->prv, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WyxProgram, LinksOfTypesAndExportLists) {
+  QYPRG* p = Prog();
+  QYUSM *ea, *eb;
+  QYFRE* a = NewPrgQYFRE(p, "A", ea);
+  QYFRE* b = NewPrgQYFRE(p, "B", eb);
+  QYOPR* cls = ConstrOPR(b, oprTYP, nullptr, true);
+  As<QYTYP>(cls)->nam = BslStr(b, "tCls");
+  QYLPL* t = LipsTYP(a, cls, "type");
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(PView(t->nam), "TCLS");
+  EXPECT_EQ(t->sre, b);
+  EXPECT_EQ(LipsTYP(b, cls, "own"), nullptr);
+  QYLPL* c = LipsCLS(a, cls, BslStr(a, "width"), "member", cls);
+  EXPECT_EQ(PView(c->nam), "WIDTH");
+  EXPECT_EQ(PView(c->cln), "TCLS");
+  EXPECT_EQ(c->sDbg, "member");
+  EXPECT_EQ(DropLPL(p, t), c);
+  // Export lists: a copied head gets items of its own; an empty one stays empty.
+  QYWLF empty{};
+  DupWLF(empty);
+  EXPECT_EQ(empty.fir, nullptr);
+  QYWLF list{};
+  AddWEF(list, BslStr(a, "F1"))->ste = 1;
+  AddWEF(list, BslStr(a, "F2"));
+  QYWLF copy = list;
+  DupWLF(copy);
+  EXPECT_NE(copy.fir, list.fir);
+  EXPECT_EQ(PView(copy.lst->txt), "F2");
+  EXPECT_EQ(copy.fir->ste, 0u);
+  FreeWLF(copy);
+  // A module that owns its export lists gives them back when it goes.
+  Incl(a->frc, frcExportTblSelf);
+  a->ExportHideWef = list;
+  AddExpTblFRE(a, BslStr(a, "T1"));
+  AddExpTblTYP(cls, BslStr(b, "T2"));
+  Incl(As<QYTYP>(cls)->kste, typExportTblSelf);
+  DoneQYFRE(a);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "foundation/cp1251.h"
 #include "script/core/builders.h"
+#include "script/core/datadesc.h"
 #include "script/core/forms.h"
 #include "script/core/links.h"
 #include "script/core/names.h"
@@ -69,6 +70,7 @@ void FreeKindPart(QYOPR* n) {
     case oprTYP:
       if (As<QYTYP>(n)->llo && n->pam && n->pam->prg) DropQYCCL(n->pam, As<QYTYP>(n)->llo);
       FreeExportsTYP(n);
+      FreeWesTYP(n);
       if (void* ext = As<QYTYP>(n)->ctr) {
         // A class's property elements belong to whoever made the descriptor.
         if (InSet(As<QYTYP>(n)->kste, typFOS)) FreeFosExt(static_cast<QYFOS*>(ext));

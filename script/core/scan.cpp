@@ -118,10 +118,12 @@ class Scanner {
   std::int32_t ids_ = -1;
   std::int32_t expansions_ = 0;
   std::int64_t moved_ = 0;  // bytes written by expansions so far
+  std::int64_t grown_ = 0;  // bytes inserted by expansions (each is scanned again)
 };
 
 // Bounds of macro expansion: a macro that calls itself would expand without end,
-// and one that doubles its calls would grow the text and the work of moving it.
+// and one that doubles its calls would grow the text, the work of moving it and
+// the text scanned again: inserted bytes are bounded like a text, moved bytes apart.
 constexpr std::int32_t kWyxMaxExpansions = 10000;
 constexpr std::int64_t kWyxMaxMoved = std::int64_t{256} << 20;
 
@@ -487,7 +489,7 @@ bool Scanner::LoadMacModule(PSTR name) {
     }
   }
   par->mdl = e->sre;
-  CopyMacFRE(m_, e->sre);
+  if (e->sre != m_) CopyMacFRE(m_, e->sre);  // a macro module that includes itself has them already
   return true;
 }
 
@@ -634,7 +636,8 @@ bool Scanner::ExpandMacro(QYMAC* mac, std::int32_t from, std::int32_t end) {
   }
   const auto tail = static_cast<std::size_t>(m_->ztx - end - 1);
   moved_ += n + static_cast<std::int64_t>(size > m_->zbx ? size : static_cast<std::int64_t>(tail));
-  if (moved_ > kWyxMaxMoved) {
+  grown_ += n;
+  if (moved_ > kWyxMaxMoved || grown_ > kWyxTextMax) {
     Fail("ERROR: слишком много раскрытий макросов ..."_w);
     return false;
   }

@@ -178,6 +178,14 @@ TEST_F(WyxInclude, MacroModuleIsLoadedOncePerProgram) {
   EXPECT_EQ(DumpTree(c), "MAC\nSMP \"T := 1\"\n");
 }
 
+TEST_F(WyxInclude, MacroModuleIncludingItself) {
+  Write("SELFM", "@INCLUDE(SelfM)@\r\n@A(x)<x>@\r\n");
+  TWyxDiag diag;
+  QYFRE* a = Module("A", "@INCLUDE(SelfM)@\r\nA(1);");
+  ASSERT_TRUE(ScanWyx(a));
+  EXPECT_EQ(DumpTree(a), "MAC\nSMP \"<1>\"\n");
+}
+
 TEST_F(WyxInclude, MissingOrBrokenMacroModules) {
   Write("BAD", "@X(a)a");
   TWyxDiag diag;

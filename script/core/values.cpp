@@ -2,8 +2,11 @@
 #include "script/core/values.h"
 
 #include <array>
+#include <cstring>
 
 #include "script/core/nodes.h"
+#include "script/core/program.h"
+#include "script/core/wyxlog.h"
 
 std::string_view VText(const QYVEL* e) {
   return e->txt && e->szt > 0 ? std::string_view(e->txt, static_cast<std::size_t>(e->szt)) : std::string_view();
@@ -34,17 +37,20 @@ QYVEL* WithCode(QYVEL* e, std::int32_t code) {
 
 // Copies the run from first up to and including last (the whole list for nil),
 // with sub-trees, hanging under top; returns the first copy, the last in *tail.
-QYVEL* CopyRun(QYFRE* m, const QYVEL* first, const QYVEL* last, QYVEL* top, QYVEL** tail) {
+using EachCopy = void (*)(QYFRE* m, const QYVEL* source, QYVEL* copy);
+
+QYVEL* CopyRun(QYFRE* m, const QYVEL* first, const QYVEL* last, QYVEL* top, QYVEL** tail, EachCopy each = nullptr) {
   QYVEL *head = nullptr, *prev = nullptr;
   for (const QYVEL* s = first; s; s = s->nxt) {
     QYVEL* c = Made(m, s->typ);
     CopyVEL(s, c);
+    if (each) each(m, s, c);
     c->top = top;
     c->prv = prev;
     if (prev) prev->nxt = c;
     else head = c;
     prev = c;
-    if (s->bot) c->bot = CopyRun(m, s->bot, nullptr, c, nullptr);
+    if (s->bot) c->bot = CopyRun(m, s->bot, nullptr, c, nullptr, each);
     if (s == last) break;
   }
   if (tail) *tail = prev;
@@ -145,6 +151,44 @@ void CopyVEL(const QYVEL* source, QYVEL* target) {
 }
 
 QYVEL* CopyVELs(QYFRE* m, const QYVEL* list) { return CopyRun(m, list, nullptr, nullptr, nullptr); }
+
+namespace {
+
+// Counts one use of the module other (named upName) by m: its entry in ulp or
+// uli, else a new uli entry; a use of m itself is not counted.
+void CountUse(QYFRE* m, std::string_view upName, QYFRE* other) {
+  QYUSM* e = upName.empty() ? nullptr : FindUsm(m->ulp, upName);
+  if (!e && !upName.empty()) e = FindUsm(m->uli, upName);
+  if (!e && other && other != m) e = GetUsmFor(m, m->uli, other);
+  if (e) ++e->qus;
+}
+
+QYFRE* SystemOf(const QYFRE* m) { return m->sym ? m->sym->sre : nullptr; }
+
+// Per copied element: the module it refers to is counted, and a text of another
+// module is copied into this one, so that the copy outlives its source.
+void CopyAcross(QYFRE* m, const QYVEL* s, QYVEL* c) {
+  if (s->mds) {
+    if (s->mds->sre && s->mds->sre == SystemOf(m) && !FindUsm(m->ulp, PView(s->mds->namO)) &&
+        !FindUsm(m->uli, PView(s->mds->namO)))
+      InfoBoxWyx("CopyVELsU: SYSTEM !", PView(m->nam));
+    CountUse(m, PView(s->mds->namO), s->mds->sre);
+  } else if (s->mdp) {
+    CountUse(m, PView(s->mdp->namO), s->mdp->sre);
+  } else if (s->nmo && s->nmo != SystemOf(m) && s->nmo != m) {
+    CountUse(m, PView(s->nmo->namO), s->nmo);
+  }
+  if (s->ufr != m && s->txt && s->szt > 0) {
+    auto* t = static_cast<char*>(s->szt <= kNodePayload ? GetMemQYFRE(m, s->szt) : GetMemTxt(static_cast<std::size_t>(s->szt)));
+    std::memcpy(t, s->txt, static_cast<std::size_t>(s->szt));
+    c->txt = t;
+    if (s->szt > kNodePayload) Incl(c->ste, velFMT);  // the copy owns a text too long for the pool
+  }
+}
+
+}  // namespace
+
+QYVEL* CopyVELsU(QYFRE* m, const QYVEL* list) { return CopyRun(m, list, nullptr, nullptr, nullptr, CopyAcross); }
 
 QYVEL* SubVELsCopy(QYVEL* e, const QYVEL* list) {
   QYVEL* last = nullptr;

@@ -87,6 +87,9 @@ void AddVELOPR(QYOPR* node, QYVEL* e);
 void CopyVEL(const QYVEL* source, QYVEL* target);
 // Deep copy of a list and its sub-lists into the module's pool; nil for nil.
 QYVEL* CopyVELs(QYFRE* m, const QYVEL* list);
+// The same deep copy from another module: every module an element refers to is
+// counted as used by m, and texts of other modules are copied into m.
+QYVEL* CopyVELsU(QYFRE* m, const QYVEL* list);
 // Deep copy of a non-empty list made e's sub-list / e's followers; each returns
 // the copy's last element. AppVELsPart copies up to and including last.
 QYVEL* SubVELsCopy(QYVEL* e, const QYVEL* list);

@@ -1,0 +1,168 @@
+// Data-description records of a data type: tables, indexes, data aliases with
+// their web parts, foreign-key trees, FROM lists and select fields.
+//
+// The parser fills them from the data statements of a type; the compiler and the
+// SELECT generator read them. Every record comes zeroed from the module's node
+// pool; the index, table and alias lists of a type point at their newest record
+// (prv leads to older ones). Foreign-key trees are plain binary trees walked
+// without recursion, so a long sorted run of keys cannot exhaust the stack.
+//
+//   QYDDA* a = AddQYDDA(type);  a->nam = name;  InheritDDA(a);
+#pragma once
+
+#include <cstdint>
+
+#include "script/core/nodes.h"
+
+struct QYUSM;
+
+enum QYDCTC : std::uint8_t { dctTMP, dctSQL, dctSLF, dctORE };
+struct QYDTI {
+  QYDTI *nxt, *prv;
+  PSTR nam;
+  QYVEL* kex;
+};
+struct QYDTB {  // table description (QYDDT)
+  QYDTB *nxt, *prv;
+  std::uint32_t flg;
+  PSTR nam;
+  QYVEL* pth;
+  QYDTI *fri, *lsi;
+  QYVEL* kom;
+  PSTR wem;
+};
+using QYDDT = QYDTB;
+struct QYDIX {  // index entry (QYDDI)
+  QYDIX *nxt, *prv;
+  PSTR nam;
+  QYVEL* vel;
+};
+using QYDDI = QYDIX;
+
+struct QYDDAWB {
+  QYDDAWB *nxt, *prv;
+  PSTR blb, ffl, fcs, ref;
+};
+enum QYDAWC : std::uint8_t { dawAJAX, dawFJAX, dawAJLO };
+struct QYDDAWH {
+  QYDDAWH *nxt, *prv;
+  PSTR fld, srn, pro;
+  QYVEL *mpr, *par, *pah;
+  std::uint32_t ste;
+  QYDDA* src;
+};
+struct QYDDAW {
+  PSTR ins, upd, del, asc;
+  QYUSM* ascm;
+  PSTR xls, cap, fil;
+  QYDDAWB *firBl, *lstBl;
+  QYDDAWH *firHr, *lstHr;
+  QYVEL *firAP, *firAI;
+  PSTR fld, sel;
+  QYVEL *paf, *ipf;
+};
+
+struct QYDCE {
+  QYDCE *prv, *nxt;
+  QYOPR* dec;
+  PSTR dop;
+};
+struct QYDCL {
+  QYDCE *fir, *lst;
+  std::int32_t qel;
+};
+
+enum QYDFC : std::uint8_t { dfcAUN, dfcTBL };
+struct QYDFK {
+  QYDFK *lft, *rgh;
+  std::uint32_t ste;
+  QYOPR* dec;
+  PSTR ali;
+  QYDDA* ald;
+  QYDCL prm;
+};
+// The head of a foreign-key tree (QYDFL of the data statements; the name QYDFL
+// is the module's define list here).
+struct QYDFKL {
+  QYDFK* hed;
+};
+
+struct QYDSL;
+struct QYDSE {
+  QYDSE *prv, *nxt;
+  std::uint32_t ste;
+  PSTR nam;
+  QYDDA* tbl;
+  std::int32_t num;
+  QYDSL* lnk;
+};
+struct QYDSL {
+  QYDSE *fir, *lst;
+  std::uint32_t ste;
+  QYDSL* pkf;
+};
+struct QYDSF {
+  QYDSF *prv, *nxt;
+  PSTR nam;
+  PSTR ali;
+  std::int32_t num;
+  QYOPR* abt;
+  QYOPR* dex;
+  QYOPR* neo;
+};
+struct QYDSH {
+  QYDSF *fir, *lst;
+};
+
+enum QYDCAC : std::uint8_t { dcaSQL, dcaTBL, dcaWEM, dcaBDS, dcaCUR, dcaWAF, dcaWUF };
+struct QYDDA {
+  QYDDA *nxt, *prv;
+  std::uint32_t flg;
+  PSTR nam;
+  QYVEL* src;
+  QYVEL* ord;
+  const char* wes;
+  std::int32_t wez;
+  const char* uis;
+  std::int32_t uiz;
+  QYDDA* uic;
+  QYDTB* tbl;
+  QYDDA* par;
+  QYOPR* dec;
+  QYOPR* dep;
+  QYOPR* rct;
+  QYDFKL* dfl;
+  QYOPR* ccn;
+  QYDSH* sel;
+  QYDSL* fro;
+  PSTR scn;
+  QYDDAW* wed;
+};
+
+QYDIX* AddQYDDI(QYOPR* type);
+QYDTB* AddQYDDT(QYOPR* type);
+QYDDA* AddQYDDA(QYOPR* type);
+void DropQYDDT(QYOPR* type);
+void DropQYDDA(QYOPR* type);
+QYDTI* AddQYDTI(QYOPR* type, QYDTB* table);
+void InheritDDA(QYDDA* alias);
+// Gives the alias a where-text of its own (text storage, marked dcaWEM).
+void SetWesDDA(QYDDA* alias, std::string_view text);
+// Gives back the owned where-texts of a type's aliases.
+void FreeWesTYP(QYOPR* type);
+
+QYDCE* AddQYDCE(QYFRE* m, QYDCL& list, QYOPR* decl, PSTR text);
+
+QYDFKL* NewQYDFL(QYFRE* m);
+QYDFK* InsQYDFK(QYFRE* m, QYDFK*& root, QYOPR* decl);
+QYDFK* RegQYDFK(QYFRE* m, QYDFK*& root, QYOPR* decl);
+QYDFK* FindQYDFK(const QYDFKL* head, QYOPR* decl);
+QYDFKL* CopyQYDFL(QYFRE* m, const QYDFKL* head);
+
+QYDSL* NewQYDSL(QYFRE* m);
+QYDSE* AddQYDSE(QYFRE* m, QYDSL* list, PSTR name, QYDDA* alias);
+QYDSE* RegQYDSEN(QYFRE* m, QYDSE* entry, PSTR name, bool& added, QYDDA* alias);
+QYDSE* RegQYDSET(QYFRE* m, QYDSL* list, QYDDA* alias, bool& added);
+
+QYDSH* NewQYDSH(QYFRE* m);
+QYDSF* AddQYDSF(QYFRE* m, QYDSH* list, PSTR name, std::int32_t number, PSTR aliasName);
