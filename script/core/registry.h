@@ -44,6 +44,8 @@ struct QYCLP {
 struct QYCLD {
   QYCLP *fir, *lst;
   QYCLP* nam;
+  QYTYP* prd;   // the ancestor class type, nil for none
+  TQYNam* nm2;  // the class's second name table
 };
 
 struct QYRTV {
