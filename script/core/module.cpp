@@ -38,6 +38,9 @@ QYFRE* NewQYFRE(std::string_view name, std::string_view path) {
   m->nam = BslStr(m, name);
   m->namO = BslStr(m, UpStr(name));
   m->srw = BslStr(m, path);
+  m->nms = new TQYNam;
+  m->nmp = new TQYNam;
+  m->dfc = new TQYNam;
   return m;
 }
 

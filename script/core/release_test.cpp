@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "foundation/cp1251.h"
+#include "script/core/names.h"
 #include "script/core/nodes.h"
 #include "script/core/testkit/checker.h"
 #include "script/core/testkit/diag.h"
@@ -109,6 +110,10 @@ TEST(WyxRelease, DropReleasesTheSubtree) {
 TEST(WyxRelease, BrokenListStopsTheWalk) {
   TWyxDiag diag;
   QYFRE* m = NewQYFRE("Broken", "");
+  for (TQYNam** t : {&m->nms, &m->nmp, &m->dfc}) {  // the walk below stops before the tables
+    delete *t;
+    *t = nullptr;
+  }
   QYOPR* c = ConstrOPR(m, oprCAS, nullptr, true);
   QYOPR* a = ConstrOPR(m, oprCSA, c, true);
   QYOPR* b = ConstrOPR(m, oprCSA, c, true);
