@@ -110,10 +110,6 @@ TEST(WyxRelease, DropReleasesTheSubtree) {
 TEST(WyxRelease, BrokenListStopsTheWalk) {
   TWyxDiag diag;
   QYFRE* m = NewQYFRE("Broken", "");
-  for (TQYNam** t : {&m->nms, &m->nmp, &m->dfc}) {  // the walk below stops before the tables
-    delete *t;
-    *t = nullptr;
-  }
   QYOPR* c = ConstrOPR(m, oprCAS, nullptr, true);
   QYOPR* a = ConstrOPR(m, oprCSA, c, true);
   QYOPR* b = ConstrOPR(m, oprCSA, c, true);
@@ -130,6 +126,7 @@ TEST(WyxRelease, BrokenListStopsTheWalk) {
   ASSERT_EQ(diag.lines.size(), 3u);
   EXPECT_EQ(diag.lines[2], std::string("      5.  EXCEPTION in DoneQYFRE модуля [Broken]"_w));
   // The module is left partly released; give back what the walk did not reach.
+  for (TQYNam* t : {m->nms, m->nmp, m->dfc}) delete t;
   FreePool(m->bsm);
   FreePool(m->bsl);
   FreePool(m->bso);

@@ -5,11 +5,12 @@
 
 #include "foundation/cp1251.h"
 #include "script/core/errtext.h"
+#include "script/core/builders.h"
 #include "script/core/names.h"
+#include "script/core/program.h"
 #include "script/core/scan.h"
 #include "script/core/wyxlog.h"
 #include "script/parser/moduse.h"
-#include "script/parser/place.h"
 #include "script/parser/sectline.h"
 #include "script/parser/utils.h"
 
@@ -205,9 +206,11 @@ bool Calc::Declare(QYVEL* e) {
   QYNME* entry;
   if (!DeclName(m_, As<QYPRO>(pro)->nms, e->txt, e->szt, nullptr, PNMT_Var, entry, false)) {
     node_->err = 2;
+    if (m_->prg)
+      ErrModPRG(m_->prg, m_, node_->inl, "имя ["_w + std::string(VText(e)) + "] принадлежит другому объекту"_w);
     return false;
   }
-  QYDEC* d = DeclBefore(m_, holder);
+  auto* d = As<QYDEC>(AOprDCL(m_, holder));
   d->ktyp = pvtVAR;
   d->inl = node_->inl;
   d->nam = BsoText(m_, e->txt, e->szt);
@@ -221,7 +224,7 @@ bool Calc::Declare(QYVEL* e) {
   if (CmpSSI(type, "BDSK") == 0 || CmpSSI(type, "PBDSK") == 0)
     d->kste |= (std::uint64_t{1} << decSRD) | (std::uint64_t{1} << decSDA);
   entry->adx = d;
-  SetDeclOwner(d, pro, entry);
+  SetOwoDEC(d, pro, entry);
   e->nmd = entry;
   return true;
 }
@@ -233,6 +236,7 @@ bool Calc::Name(std::int32_t start, std::int32_t end) {
   QYTYV kind = tyvNAM;
   for (const WordOp& w : kWordOps)
     if (CmpSSI(w.word, word) == 0) kind = w.kind;
+  if (kind == tyvDCC && m_->prg && InSet(m_->prg->fpr, fprWEB)) kind = tyvNAM;  // DIV is a name of web programs
   if (CmpSSI("CASE", word) == 0 && InSql()) kind = tyvCAS;
   if ((word == "T" || word == "F") && !InSql()) kind = word == "T" ? tyvBLT : tyvBLF;
   std::int32_t len = end - start;
@@ -357,7 +361,7 @@ bool Calc::Qualifier(std::int32_t i) {
   std::int32_t kind;
   QYFRE* module;
   QYUSM* entry;
-  if (!Lunimp(m_, ctx_, mod, kind, module, entry)) return Fail(0, i);
+  if (!Lunimp(m_, mod, kind, module, entry, node_)) return Fail(0, i);
   pendSelf_ = module == m_;
   pendEntry_ = entry;
   return true;
@@ -492,6 +496,7 @@ bool Calc::Run(const char* s, std::int32_t n, std::int32_t base) {
         continue;
       }
     } else if (c == '\'' && !apos) {
+      if (m_->prg) ErrModPRG(m_->prg, m_, node_ ? node_->inl : 0, "одиночный апостроф"_w);
       return Fail(0, i);
     }
     if (c == ' ' || c == '\r' || c == '\n') continue;

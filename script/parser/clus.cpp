@@ -33,7 +33,7 @@ bool Item(QYFRE* m, QYUSM* ctx, QYOPR* stmt, const char* s, std::int32_t n) {
       std::int32_t kind;
       QYFRE* module;
       QYUSM* entry;
-      if (!Lunimp(m, ctx, std::string_view(v, q), kind, module, entry)) return false;
+      if (!Lunimp(m, std::string_view(v, q), kind, module, entry, stmt)) return false;
       m->nhd = BslTrimR(m, v + q + 1, vn - q - 1);
     } else {
       m->nhd = BslTrimR(m, v, vn);

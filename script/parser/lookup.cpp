@@ -5,12 +5,11 @@
 #include <unordered_set>
 
 #include "foundation/cp1251.h"
+#include "script/core/program.h"
 #include "script/core/registry.h"
 #include "script/core/wyxlog.h"
 
 namespace {
-
-TWyxFindSeam* g_seam = nullptr;
 
 QYNME* Get(TQYNam* table, std::string_view name) {
   return table ? table->GetNameA(name.data(), static_cast<std::int32_t>(name.size())) : nullptr;
@@ -62,13 +61,18 @@ QYNME* FindInScope(QYFRE* m, QYOPR* o, std::string_view name, bool& done) {
   }
 }
 
-}  // namespace
-
-TWyxFindSeam* SetWyxFindSeam(TWyxFindSeam* seam) {
-  TWyxFindSeam* old = g_seam;
-  g_seam = seam;
-  return old;
+// The first public table of a used module that holds the name; counts the use.
+QYNME* FindUsed(QYFRE* m, const QYUML& list, std::string_view name) {
+  for (QYUSM* u = list.fir; u; u = u->nxt)
+    if (QYNME* e = u->sre ? Get(u->sre->nmp, name) : nullptr) {
+      ++u->qus;
+      m->fno = u;
+      return e;
+    }
+  return nullptr;
 }
+
+}  // namespace
 
 QYNME* wyxFindU(QYFRE* m, std::string_view name, QYOPR* node, bool& moduleLevel, bool skipScopes, bool skipOwn) {
   moduleLevel = false;
@@ -94,9 +98,13 @@ QYNME* wyxFindO(QYFRE* m, std::string_view name, QYOPR* node, bool& moduleLevel,
   m->fcl = nullptr;
   const std::string up = UpStr(name.substr(0, 255));
   QYNME* e = wyxFindU(m, up, node, moduleLevel, false, restricted);
-  if (!e && m->prg && g_seam) {
+  if (!e) {
     moduleLevel = true;
-    e = g_seam->FindOutside(m, up, restricted);
+    e = FindUsed(m, m->ulp, up);
+    if (!e && !restricted) e = FindUsed(m, m->uli, up);
+    if (!e && m->sym && m->sym->sre) e = Get(m->sym->sre->nmp, up);
+    if (!e && m->prg) e = Get(m->prg->nmw, up);
+    if (!e) e = FindPrgName(m->prg, up);
   }
   if (!e && node) {
     node->err = 324;

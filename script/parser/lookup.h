@@ -25,13 +25,3 @@ QYNME* wyxFindT(QYTYP* type, bool second, QYOPR*& foundClass, std::string_view n
 QYNME* wyxFindI(QYTYP* cls, std::string_view name, QYOPR*& foundClass);
 // The ancestor's declaration of the method around node, for an inherited call.
 QYNME* wyxFindH(std::string_view name, QYOPR* node, QYOPR*& foundClass);
-
-// Seam to the program layer: the used modules' public tables, the SYSTEM
-// module's and the program's tables. The program layer installs it; without it
-// a look-up ends at the module's own tables.
-struct TWyxFindSeam {
-  virtual ~TWyxFindSeam() = default;
-  // Steps beyond the module: sets m->fno to the entry that served the name.
-  virtual QYNME* FindOutside(QYFRE* m, std::string_view upperName, bool restricted) = 0;
-};
-TWyxFindSeam* SetWyxFindSeam(TWyxFindSeam* seam);

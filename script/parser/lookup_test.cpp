@@ -11,6 +11,7 @@
 #include "script/core/scan.h"
 #include "script/core/testkit/diag.h"
 #include "script/parser/lookup.h"
+#include "script/core/program.h"
 #include "script/parser/moduse.h"
 
 namespace {
@@ -155,11 +156,11 @@ TEST(WyxModuleUse, StandAloneModulesUseNothing) {
   QYUSM* entry = reinterpret_cast<QYUSM*>(&mod);
   std::int32_t kind = 7;
   QYFRE* module = mod.m;
-  EXPECT_TRUE(Lunimp(mod.m, nullptr, "MAIN", kind, module, entry));
+  EXPECT_TRUE(Lunimp(mod.m, "MAIN", kind, module, entry, nullptr));
   EXPECT_EQ(kind, PNMT_UseM);
   EXPECT_EQ(module, mod.m);
   EXPECT_EQ(entry, nullptr);
-  EXPECT_FALSE(Lunimp(mod.m, nullptr, "Other", kind, module, entry));
+  EXPECT_FALSE(Lunimp(mod.m, "Other", kind, module, entry, nullptr));
   EXPECT_EQ(kind, 0);
   EXPECT_EQ(module, nullptr);
   EXPECT_TRUE(UseModWyx(mod.m, nullptr, "main", entry, true));
@@ -178,6 +179,87 @@ TEST(WyxModuleUse, StandAloneModulesUseNothing) {
   EXPECT_EQ(log[0], "Error * Lunimp. [Main] " + std::string("модуль [Other"_w) + tail);
   EXPECT_EQ(log[2], "Error * UseModWyx. [Main] " + std::string("модуль [KLIB"_w) + tail);
   EXPECT_EQ(log[3], "Error * UseModWyx. [Main] " + std::string("модуль [ZEZA"_w) + tail);
+}
+
+// A program whose loader makes each used module from the program's modules by
+// name (a test aid: the real loader reads source files).
+struct Program {
+  Program() : p(NewProgram("P", {}, 0)) {
+    main = NewPrgQYFRE(p, "Main", mainEntry);
+    lib = NewPrgQYFRE(p, "Lib", libEntry);
+    QYNME* e;
+    DeclName(lib, lib->nms, "Hidden", 6, nullptr, PNMT_Var, e, false);
+    DeclName(lib, lib->nms, "Shown", 5, nullptr, PNMT_Var, e, true);
+    prev = SetWyxLuse(&Load);
+    self = this;
+  }
+  ~Program() {
+    SetWyxLuse(prev);
+    DoneProgram(p);
+  }
+  static bool Load(QYFRE*, QYUSM* entry) {
+    ++self->loads;
+    for (QYUSM* u = self->p->uni.fir; u; u = u->nxt)
+      if (PView(u->namO) == PView(entry->namO)) entry->sre = u->sre;
+    return entry->sre != nullptr;
+  }
+  static inline Program* self = nullptr;
+  QYPRG* p;
+  QYFRE *main, *lib;
+  QYUSM *mainEntry, *libEntry;
+  WyxLuseFn prev;
+  int loads = 0;
+};
+
+TEST(WyxModuleUse, InAProgram) {
+  TWyxDiag diag;
+  Program prg;
+  QYFRE* m = prg.main;
+  std::int32_t kind;
+  QYFRE* module;
+  QYUSM* entry;
+  // an implicit use goes to uli, a second reference loads nothing
+  ASSERT_TRUE(Lunimp(m, "lib", kind, module, entry, nullptr));
+  EXPECT_EQ(kind, PNMT_UseM);
+  EXPECT_EQ(module, prg.lib);
+  EXPECT_EQ(m->uli.fir, entry);
+  QYUSM* first = entry;
+  ASSERT_TRUE(Lunimp(m, "LIB", kind, module, entry, nullptr));
+  EXPECT_EQ(entry, first);
+  EXPECT_EQ(prg.loads, 1);
+  // the used module's public names are found, its private ones never
+  bool top;
+  EXPECT_NE(wyxFindO(m, "Shown", nullptr, top, false), nullptr);
+  EXPECT_EQ(m->fno, first);
+  EXPECT_EQ(first->qus, 1);
+  EXPECT_EQ(wyxFindO(m, "Hidden", nullptr, top, false), nullptr);
+  EXPECT_EQ(wyxFindO(m, "Shown", nullptr, top, true), nullptr);  // restricted: not through uli
+  // a public use moves the entry to ulp and its name to the public table
+  QYUSM* ctx = prg.mainEntry;
+  ASSERT_TRUE(UseModWyx(m, ctx, "Lib", entry, true));
+  EXPECT_EQ(entry, first);
+  EXPECT_EQ(m->ulp.fir, first);
+  EXPECT_EQ(m->uli.fir, nullptr);
+  EXPECT_EQ(first->own, ctx);
+  EXPECT_EQ(m->nms->GetName("LIB"), nullptr);
+  ASSERT_NE(m->nmp->GetName("LIB"), nullptr);
+  EXPECT_NE(wyxFindO(m, "Shown", nullptr, top, true), nullptr);
+  EXPECT_EQ(prg.p->cntTypeUseM, 1);
+  // a name declared as something else: true without an entry, and Lunimp refuses it
+  QYNME* e;
+  DeclName(m, m->nms, "Var", 3, nullptr, PNMT_Var, e, false);
+  EXPECT_TRUE(UseModWyx(m, ctx, "Var", entry, false));
+  EXPECT_EQ(entry, nullptr);
+  QYOPR* node = NewOPR(m, oprSMP);
+  node->inl = 12;
+  EXPECT_FALSE(Lunimp(m, "var", kind, module, entry, node));
+  EXPECT_EQ(kind, 0);
+  EXPECT_EQ(diag.lines.back().substr(10), std::string("Error * Lunimp. имя [var] принадлежит другому объекту"_w));
+  EXPECT_NE(prg.p->aer.find("[Main] 12: " + std::string("имя [var] принадлежит другому объекту"_w)), std::string::npos);
+  // a module the loader cannot find fails
+  EXPECT_FALSE(UseModWyx(m, ctx, "Nowhere", entry, false));
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->sre, nullptr);
 }
 
 }  // namespace

@@ -12,21 +12,13 @@
 
 #include <string_view>
 
-#include "script/core/module.h"
+#include "script/core/program.h"
 
-// What the program layer does for a use in a program: find the used-module
-// entry by name in ulp (then uli unless pub), move it to ulp on a public use,
-// or declare the name and load the module through a new entry. The program
-// layer installs it; without it a use in a program is refused as well.
-struct TWyxUseSeam {
-  virtual ~TWyxUseSeam() = default;
-  // UseModWyx steps 2 to 4 (implicit false) or Lunimp steps 2 and 3 (implicit
-  // true, the entry goes to uli); kind is 16 for a module entry, module the
-  // used module.
-  virtual bool Use(QYFRE* m, QYUSM* ctx, std::string_view name, bool pub, bool implicit, QYUSM*& entry,
-                   QYFRE*& module) = 0;
-};
-TWyxUseSeam* SetWyxUseSeam(TWyxUseSeam* seam);
+// The use-module loader: loads and parses the module of a new used-module
+// entry. The layer that loads a program's modules installs it; without one a
+// new use fails.
+using WyxLuseFn = bool (*)(QYFRE* m, QYUSM* entry);
+WyxLuseFn SetWyxLuse(WyxLuseFn fn);
 
 bool UseModWyx(QYFRE* m, QYUSM* ctx, std::string_view name, QYUSM*& entry, bool pub);
 // ZEZA (kept as m->vcm), CLASSES, FORMS, MENUS, KRTTI, KWIN and KLIB, once per module.
@@ -34,7 +26,9 @@ void UseToolkitMods(QYFRE* m, QYUSM* ctx);
 // BAZIS uses GDR; TQBJECT and TOBJELIST use KWIN; BDSK uses KLIB; LBLK uses SRUB;
 // any other class name: false, nothing used.
 bool UseClassMod(QYFRE* m, QYUSM* ctx, std::string_view className, bool pub);
-// The module part of a qualified name: the module itself (kind 16, module m),
-// a module used already or one used from now on. False with kind 0 and nil out
-// parameters when it cannot be resolved.
-bool Lunimp(QYFRE* m, QYUSM* ctx, std::string_view name, std::int32_t& kind, QYFRE*& module, QYUSM*& entry);
+// The module part of a qualified name met in node's statement: the module
+// itself (kind 16, module m), a module used already or one used from now on
+// (kind 16, its entry and module). False with kind 0 and nil out parameters
+// when it cannot be resolved.
+bool Lunimp(QYFRE* m, std::string_view name, std::int32_t& kind, QYFRE*& module, QYUSM*& entry,
+            const QYOPR* node);

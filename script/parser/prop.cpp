@@ -6,7 +6,7 @@
 #include "foundation/cp1251.h"
 #include "script/core/names.h"
 #include "script/core/wyxlog.h"
-#include "script/parser/place.h"
+#include "script/core/builders.h"
 #include "script/parser/utils.h"
 
 namespace {
@@ -57,7 +57,7 @@ bool PPropParams(QYFRE* m, QYVEL* first, QYPOC* prop, std::string_view context) 
         Warn("Недопустимый элемент выражения параметра  property "_w, context);
         return false;
       }
-      AddPropParam(m, prop)->nam = Pooled(m, e);
+      AddQYPPA(prop)->nam = Pooled(m, e);
       state = 1;
     } else if (state == 1) {
       if (e->typ == tyvZAP) state = 0;
@@ -83,7 +83,7 @@ bool PPropParams(QYFRE* m, QYVEL* first, QYPOC* prop, std::string_view context) 
 }
 
 bool PPropWyx(QYFRE* m, QYOPR* stmt, QYVEL* first, QYTYP* cls) {
-  QYPOC* p = PropBefore(m, stmt);
+  auto* p = As<QYPOC>(ForPOC(m, stmt));
   const std::string owner = std::string(PView(m->nam)) + "." + std::string(PView(cls->nam));
   std::string context = owner;
   if (!cls->nms) cls->nms = new TQYNam;

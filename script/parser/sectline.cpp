@@ -4,9 +4,10 @@
 #include <string>
 
 #include "foundation/cp1251.h"
+#include "script/core/builders.h"
 #include "script/core/names.h"
+#include "script/core/program.h"
 #include "script/core/wyxlog.h"
-#include "script/parser/place.h"
 #include "script/parser/utils.h"
 
 namespace {
@@ -81,9 +82,9 @@ void Channel(QYFRE* m, QYOPR* node) {
   ShortStr check(PView(ide));
   if (!CheckNam(check)) return;
   std::int32_t p = stop.blank + 2;
-  QYCNL* c = FindChannel(m, PView(ide));
+  auto* c = As<QYCNL>(FindCNL(m, ide));
   if (!c) {
-    c = PutChannel(m, ide);
+    c = As<QYCNL>(AddCNL(m, ide));
     std::string_view word;
     std::int32_t q = p;
     if (HeaderWord(t, n, q, word)) {
@@ -109,11 +110,11 @@ void Channel(QYFRE* m, QYOPR* node) {
       QYNME* entry;
       if (DeclName(m, m->nms, name.data(), static_cast<std::int32_t>(name.size()), nullptr, PNMT_Const, entry, pub)) {
         LogWyx(head + "удачно"_w);
-        QYDEC* d = DeclBefore(m, node);
+        auto* d = As<QYDEC>(AOprDCL(m, node));
         entry->adx = d;
         c->dco = d;
         d->inl = node->inl;
-        SetDeclOwner(d, node->own, entry);
+        SetOwoDEC(d, node->own, entry);
         d->ktyp = pvtCNS;
         d->nam = c->nam;
         if (pub) Incl(d->ste, oprPBL);
@@ -129,11 +130,20 @@ void Channel(QYFRE* m, QYOPR* node) {
   Hide(node, true);
 }
 
-void WebStatement(QYFRE* m, QYOPR* node) {
+void WebStatement(QYFRE* m, QYOPR* node, QYOPR*& next) {
   std::int32_t p = 1;
   while (p < node->szo && node->bod[p] == ' ') ++p;
   if (p >= node->szo - 1) return;
-  // a web export turns the line into a plain statement; the module text keeps no "&"
+  if (m->prg && InSet(m->prg->fpr, fprExpWeb)) {
+    QYOPR* s = AftOPR(m, node, oprSMP);
+    s->bod = node->bod + p;
+    s->szo = node->szo - p - 1;
+    s->inl = node->inl;
+    s->oif = node->oif >= 0 ? node->oif + p : -1;
+    Incl(s->ste, oprSIP);
+    next = s;
+  }
+  // the module text keeps no "&"
   if (m->tex && node->bod >= m->tex && node->bod < m->tex + m->ztx) m->tex[node->bod - m->tex] = ' ';
 }
 
@@ -164,7 +174,6 @@ void AppCnlLine(QYFRE* m, QYCNL* c, const char* text, std::int32_t n) {
 }
 
 bool SectLineWyx(QYFRE* m, QYOPR* node, QYOPR*& next) {
-  (void)next;
   const char* t = node->bod;
   const std::int32_t n = node->szo;
   if (n > 7 && SameKW(t, 7, "DEFINE ")) {
@@ -178,7 +187,7 @@ bool SectLineWyx(QYFRE* m, QYOPR* node, QYOPR*& next) {
   } else if (n > 0 && t[0] == '#') {
     Channel(m, node);
   } else if (n > 0 && t[0] == '&') {
-    WebStatement(m, node);
+    WebStatement(m, node, next);
   } else if (node->prvO && InSet(node->prvO->ste, oprCAN)) {
     node->cxr = node->prvO->cxr;
     Hide(node, true);
