@@ -37,10 +37,12 @@ bool NewEntry(QYFRE* m, QYUML& list, QYUSM* owner, QYNME* declared, std::string_
   entry->nam = BslStr(m, name);
   entry->namO = declared->nam;
   declared->adx = entry;
-  return g_luse && g_luse(m, entry);
+  return LuseWyx(m, entry);
 }
 
 }  // namespace
+
+bool LuseWyx(QYFRE* m, QYUSM* entry) { return g_luse && g_luse(m, entry); }
 
 WyxLuseFn SetWyxLuse(WyxLuseFn fn) {
   WyxLuseFn old = g_luse;

@@ -19,6 +19,8 @@
 // new use fails.
 using WyxLuseFn = bool (*)(QYFRE* m, QYUSM* entry);
 WyxLuseFn SetWyxLuse(WyxLuseFn fn);
+// Loads the module of a new entry through the installed loader.
+bool LuseWyx(QYFRE* m, QYUSM* entry);
 
 bool UseModWyx(QYFRE* m, QYUSM* ctx, std::string_view name, QYUSM*& entry, bool pub);
 // ZEZA (kept as m->vcm), CLASSES, FORMS, MENUS, KRTTI, KWIN and KLIB, once per module.

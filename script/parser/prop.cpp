@@ -141,7 +141,7 @@ bool PPropWyx(QYFRE* m, QYOPR* stmt, QYVEL* first, QYTYP* cls) {
           SetType(m, VText(e), p->ktyp, p->fbt, p->zsv);
         } else if (e->typ == tyvBLT) {
           p->ktyp = BsoStr(m, "T");
-          p->fbt = fbtTime;
+          p->fbt = 27;  // time
         } else {
           Warn("3.Элемент выражения для типа ?! "_w, context);
           ok = false;

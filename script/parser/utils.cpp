@@ -5,6 +5,7 @@
 #include <array>
 
 #include "foundation/cp1251.h"
+#include "foundation/fisa.h"
 
 namespace {
 

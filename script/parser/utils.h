@@ -12,16 +12,15 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/fisa.h"
 #include "foundation/shortstr.h"
 #include "script/core/nodes.h"
 
-// One standard type: its exact-case name, base type, logical kind and the
-// module that a use of the type needs ("" when none).
+// One standard type: its exact-case name, base type (FINBAT), logical kind
+// (LOGBAT) and the module that a use of the type needs ("" when none).
 struct QYSTT {
   std::string_view nam;
-  FINBAT fbt;
-  LOGBAT lbt;
+  std::uint8_t fbt;
+  std::uint8_t lbt;
   std::string_view mod;
 };
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "foundation/cp1251.h"
+#include "foundation/fisa.h"
 #include "script/core/testkit/diag.h"
 #include "script/parser/utils.h"
 
