@@ -117,10 +117,13 @@ class Scanner {
   std::int32_t macOpen_ = -1;  // the "(" of the definition header
   std::int32_t ids_ = -1;
   std::int32_t expansions_ = 0;
+  std::int64_t moved_ = 0;  // bytes written by expansions so far
 };
 
-// Bounds of macro expansion: a macro that calls itself would expand without end.
+// Bounds of macro expansion: a macro that calls itself would expand without end,
+// and one that doubles its calls would grow the text and the work of moving it.
 constexpr std::int32_t kWyxMaxExpansions = 10000;
+constexpr std::int64_t kWyxMaxMoved = std::int64_t{256} << 20;
 
 std::string Scanner::Statement(std::int32_t to) {
   std::string s;
@@ -630,6 +633,11 @@ bool Scanner::ExpandMacro(QYMAC* mac, std::int32_t from, std::int32_t end) {
     return false;
   }
   const auto tail = static_cast<std::size_t>(m_->ztx - end - 1);
+  moved_ += n + static_cast<std::int64_t>(size > m_->zbx ? size : static_cast<std::int64_t>(tail));
+  if (moved_ > kWyxMaxMoved) {
+    Fail("ERROR: слишком много раскрытий макросов ..."_w);
+    return false;
+  }
   if (size > m_->zbx) {
     const auto cap = static_cast<std::int32_t>(TextCapacity(size));
     auto* text = static_cast<char*>(GetMemTex(static_cast<std::size_t>(cap)));

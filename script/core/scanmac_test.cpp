@@ -95,6 +95,7 @@ TEST(WyxMacros, RefusedDefinitionsAndCalls) {
       {"@M(a)a@\r\nM(1,2);", {"[M] 2:M(", E("ERROR: лишний фактический параметр макроса M"_w)}},
       {"@M(a)a@\r\nM(1", {"[M] 2:M(1", E("ERROR: макрос не закрыт ..."_w)}},
       {"@R()R()@\r\nR();", {"[M] 2:R(", E("ERROR: слишком много раскрытий макросов ..."_w)}},
+      {"@R()R()R()@\r\nR();", {"[M] 2:R(", E("ERROR: слишком много раскрытий макросов ..."_w)}},
   };
   for (const Case& c : cases) {
     Result r = Scan(c.text);
