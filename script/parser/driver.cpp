@@ -90,7 +90,12 @@ bool POperWyx(QYFRE* m, QYUSM* ctx, QYOPR* node, QYOPR*& next) {
     case oprCAS: ok = PCaseWyx(m, ctx, node); break;
     case oprWTH: ok = PWithWyx(m, ctx, node); break;
     case oprTYP: ok = PTypeWyx(m, ctx, node, next); break;
-    default: break;  // procedures, loops, branches and enumerations have parsers of their own
+    case oprPRO: case oprFOR: case oprCSA:
+      // the headers of procedures, loops and case branches have parsers of
+      // their own; until they exist only the bodies are parsed
+      ok = ParseList(m, ctx, As<QYOWN>(node)->fir, ".. parser-error [" + std::string(PView(m->nam)) + "]", ChildLog::Driver);
+      break;
+    default: break;
   }
   --g_depth;
   return ok;

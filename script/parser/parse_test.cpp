@@ -12,6 +12,7 @@
 #include "script/core/testkit/diag.h"
 #include "script/core/testkit/treedump.h"
 #include "script/parser/lookup.h"
+#include "script/parser/moduse.h"
 #include "script/parser/parse.h"
 
 namespace {
@@ -171,6 +172,92 @@ TEST(WyxParse, SettingsFaultsFailTheirStatement) {
     if (!row.log.empty() || row.ok) EXPECT_EQ(r.log, row.log) << row.text;
     EXPECT_EQ(r.boxes, row.boxes) << row.text;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Text in, tree and log out, for the statement and block forms of a program's
+// modules that need no module use.
+struct Golden {
+  std::string text;
+  bool ok;
+  std::string tree;
+  std::vector<std::string> log;
+};
+
+void CheckGolden(const Golden& g) {
+  const Parsed r = Parse(g.text);
+  EXPECT_TRUE(r.scanned) << g.text;
+  EXPECT_EQ(r.ok, g.ok) << g.text;
+  EXPECT_EQ(r.tree, g.tree) << g.text;
+  EXPECT_EQ(r.log, g.log) << g.text;
+}
+
+TEST(WyxParse, StatementForms) {
+  const Golden cases[] = {
+      {"p @; a'b = 0; \\;", true,
+       "PRO \"p \"\n  SMP[NIL] \"a'b = 0\"\n  MOV \" 0\": CNN\"0\"\n  MOV \" 0\": CNN\"0\"\n", {}},
+      {"p @; x := y + 1; \\;", true, "PRO \"p \"\n  SMP[NIL] \"x := y + 1\"\n  MOV \" y + 1\": NAM\"y\" ADD\"+\" CNN\"1\"\n", {}},
+      {"p @; f.g(1) = 2; \\;", true, "PRO \"p \"\n  SMP[NIL] \"f.g(1) = 2\"\n  MOV \" 2\": CNN\"2\"\n", {}},
+      {"p @; Left=CS(x); \\;", false, "PRO \"p \"\n  SMP \"CS(x,Left)\": NAM\"CS\" CPC\"(\"(NAM\"x\" ZAP\",\" NAM\"Left\")\n",
+       {"Error * UseModWyx. [ORDERS] "_w + std::string("модуль [KLIB] не подключить без программы"_w),
+        "PCalcWyx-error: ORDERS.[CS(x,Left)]: ", "CS(x,Left)\r\n~S(x,Left)"_w + std::string(" выделено знаком [~]"_w),
+        ".. parser-error [ORDERS] in 0 [CS(x,Left)]", ".. parser-error [ORDERS] in procedure []"}},
+      {"p @; = a+1; \\;", true, "PRO \"p \"\n  MOV \" a+1\": NAM\"a\" ADD\"+\" CNN\"1\"\n  SMP \"= a+1\"\n", {}},
+      {"= 1;", false, "SMP \"= 1\"\n",
+       {"Warning * PSimpWyx. Оператор выхода из процедуры вне какой-либо процедуры. ORDERS"_w, ".. parser-error [ORDERS] in 0 [= 1]"}},
+      {"p @; :L1; :L1; \\;", false, "PRO \"p \"\n  DEC\n  REF \"L1\"\n  SMP \":L1\"\n",
+       {".. parser-error [ORDERS] in 0 [:L1]", ".. parser-error [ORDERS] in procedure []"}},
+      {"p @; ^lbl(a=1, b+=2); \\;", true,
+       "PRO \"p \"\n  MOV \"1\": CNN\"1\"\n  SMP[CMP] \"b+=2\": NAM\"b\" ADD\"+\" EQU\"=\" CNN\"2\"\n  JMP \"lbl\"\n  SMP[NIL] \"^lbl(a=1, b+=2)\"\n", {}},
+      {"p @; ^lbl 5; \\;", false, "PRO \"p \"\n  SMP \"^lbl 5\"\n",
+       {".. parser-error [ORDERS] in 0 [^lbl 5]", ".. parser-error [ORDERS] in procedure []"}},
+      {"p @; x ? a; | b; \\; \\;", true, "PRO \"p \"\n  IFU \"x \": NAM\"x\"\n    SMP \"a\": NAM\"a\"\n  else\n    SMP[ELS] \"b\": NAM\"b\"\n", {}},
+      {"initial   ? a; \\;\r\nINITIAL ? b; \\;", true, "IFU \"initial\"\n  SMP \"a\": NAM\"a\"\nIFU \"INITIAL\"\n  SMP \"b\": NAM\"b\"\n", {}},
+      {"p @; ? (a; | b); \\; \\;", false, "PRO \"p \"\n  IFU \"\"\n    SMP \"(a\"\n  else\n    SMP[ELS] \"b)\"\n",
+       {".. if-parser-error [ORDERS].[] in 0 [(a]", ".. if(else)-parser-error [ORDERS].[] in 0 [b)]",
+        ".. parser-error [ORDERS] in 5 []", ".. parser-error [ORDERS] in procedure []"}},
+      {"p @; k ?? 1 -> x; \\\\\\;", true, "PRO \"p \"\n  CAS \"k \": NAM\"k\"\n    CSA \"1 \"\n      SMP \"x\": NAM\"x\"\n", {}},
+      {"p @; + a, b; x; \\; \\;", true,
+       "PRO \"p \"\n  WTH \"a\": NAM\"a\"\n    WTH \"b\": NAM\"b\"\n      SMP \"x\": NAM\"x\"\n", {}},
+      {"p @; + -NN i; i; \\; \\;", true, "PRO \"p \"\n  DEC\n  WTH \"-NN i\": NAM\"i\"\n    SMP \"i\": NAM\"i\"\n", {}},
+      {"p @; + M(a, b); \\; + M(1, b); \\; + Pos(x); \\; \\;", false,
+       "PRO \"p \"\n  WTH \"M(a, b)\": NAM\"M\" CPC\"(\"(NAM\"a\")\n  WTH[HID] \"M(1, b)\": NAM\"M\" CPC\"(\"(CNN\"1\" ZAP\",\" NAM\"b\")\n"
+       "  WTH \"Pos(x)\": NAM\"Pos\" CPC\"(\"(NAM\"x\")\n",
+       {".. parser-error [ORDERS] in 9 [M(1, b)]", ".. parser-error [ORDERS] in procedure []"}},
+      {"\x92R ! \"Orders\" rest; f; \\;", true, "TYP \"R\"\n  SMP \"rest\": NAM\"rest\"\n  SMP \"f\": NAM\"f\"\n", {}},
+      {"\x92R ! KEY(id) \"Orders\"; \\;", true, "TYP \"R\"\n  SMP \"+NN id\\x22\\xCA\\xEB\\xFE\\xF7\\x22 = key \\x22\\xCF\\xE5\\xF0\\xE2\\xE8\\xF7\\xED\\xFB\\xE9 \\xEA\\xEB\\xFE\\xF7 \\xE7\\xE0\\xEF\\xE8\\xF1\\xE8\\x22\"\n", {}},
+      {"\x92P^PP^PPP ! ; \\;\r\n\x92I[B]=\"x(y)\" ! ; \\;\r\n\x92" "C(B) L ! ; \\;\r\n\x92#A ! ; \\;", true,
+       "TYP \"P^PP^PPP\"\nTYP \"I[B]=\\x22x(y)\\x22\"\nTYP \"C(B) L\"\nTYP[PBL] \"#A\"\n", {}},
+      {"\x92" "A<B ! ; \\;\r\n\x92" "A(B ! ; \\;\r\n\x92" "1A ! ; \\;\r\n\x92I[B]=x ! ; \\;", false,
+       "TYP \"A<B\"\nTYP \"A(B\"\nTYP \"1A\"\nTYP \"I[B]=x\"\n",
+       {".. parser-error [ORDERS] in record [A]", ".. parser-error [ORDERS] in record [A]",
+        ".. parser-error [ORDERS] in record []", ".. parser-error [ORDERS] in record [I]"}},
+  };
+  for (const Golden& g : cases) CheckGolden(g);
+}
+
+TEST(WyxParse, UseLinesInAProgram) {
+  TWyxDiag diag;
+  QYPRG* p = NewProgram("P", {}, 0);
+  QYUSM* entry;
+  QYFRE* m = NewPrgQYFRE(p, "Main", entry);
+  AddDefFRE(m, "DEBUG", 5);
+  int err;
+  ASSERT_TRUE(SetTextFRE(m, "-USE A , B;\r\n-USE.DEBUG C;\r\n-USE.OTHER D;\r\n-USE_ Main;\r\n-USE A;\r\n-USEx;", err));
+  ASSERT_TRUE(ScanWyx(m));
+  const WyxLuseFn prev = SetWyxLuse([](QYFRE*, QYUSM* e) { return PView(e->namO) != "B"; });
+  EXPECT_FALSE(ParsWyx(m, entry));
+  SetWyxLuse(prev);
+  std::vector<std::string> used;
+  for (QYUSM* u = m->ulp.fir; u; u = u->nxt) used.push_back(std::string(PView(u->nam)));
+  EXPECT_EQ(used, (std::vector<std::string>{"A", "B", "C"}));
+  EXPECT_EQ(diag.Boxes(), (std::vector<WyxBoxRec>{{WyxBox::Warn, "Повторное подключение модуля A"_w, "Main"}}));
+  EXPECT_EQ(DumpTree(m), "SMP[NIL] \"-USE A , B\"\nSMP[NIL] \"-USE.DEBUG C\"\nSMP[NIL] \"-USE.OTHER D\"\n"
+                         "SMP[NIL] \"-USE_ Main\"\nSMP[NIL] \"-USE A\"\nSMP \"-USEx\"\n");
+  DoneProgram(p);
 }
 
 }  // namespace

@@ -439,6 +439,11 @@ QYDCX DeclContext(QYFRE* m, QYOPR* node) {
 bool PSimpWyx(QYFRE* m, QYUSM* ctx, QYOPR* node) {
   if (node->szo <= 0) return true;
   switch (node->bod[0]) {
+    case '-': case '\x92':
+      return true;  // declarations and open statements have a parser of their own
+    case '+':
+      if (node->own && node->own->typ == oprTYP) return true;  // so have the field lines of records
+      return General(m, ctx, node);
     case '*':
       Incl(node->ste, oprHID);
       return true;
