@@ -4,6 +4,7 @@
 // each leaves (complete or not) must pass the tree-invariant checker. The
 // compile stage joins this target when it exists.
 // fuzz-deps: parser script_core script_testkit
+// fuzz-runs: 5000
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
