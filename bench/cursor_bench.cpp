@@ -107,7 +107,7 @@ void BM_FrameScan(benchmark::State& state) {
   }
   state.counters["rows/s"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_FrameScan)->Arg(50)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameScan)->Arg(50)->Arg(500)->Arg(5000)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_SmallRequestRoundTrip(benchmark::State& state) {
   Rig& r = TheRig();
@@ -115,7 +115,7 @@ void BM_SmallRequestRoundTrip(benchmark::State& state) {
   std::int32_t err = 0;
   for (auto _ : state) benchmark::DoNotOptimize(r.conn->RemoteCountCursor(err, r.cursor));
 }
-BENCHMARK(BM_SmallRequestRoundTrip)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SmallRequestRoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

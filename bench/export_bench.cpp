@@ -1,9 +1,10 @@
 // bench-deps: localdata xls
 // Export speed: a spreadsheet export of 1,000,000 cells against libxlsxwriter
 // writing the same cells directly, and a dBASE export of 1,000,000 rows against
-// a plain sequential write of the same bytes. Run each alone to read its peak
-// memory (peak_MiB is the process's high-water mark):
-//   build/release/bench/export_bench --benchmark_filter=Xls
+// a plain sequential write of the same bytes. Run each alone, to read its peak
+// memory (peak_MiB is the process's high-water mark) and because a later
+// benchmark in the same process finds the heap already grown:
+//   build/release/bench/export_bench --benchmark_filter=XlsExport
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>

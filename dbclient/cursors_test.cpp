@@ -406,7 +406,7 @@ TEST_F(CursorTest, TemporaryTableBlocksReadBackByteExact) {
   ASSERT_NE(h2, 0) << err;
   EXPECT_EQ(a_->cots.GetCot(h)->Bel, a_->cots.GetCot(h2)->Bel);  // one source, one server table
   a_->cots.CloseCot(h2);
-  const int total = 2500;
+  const int total = 1300;  // one full block of 1000 and a partial one
   std::vector<std::string> recs;
   for (int i = 1; i <= total; ++i) {
     std::string r(23, '\0');
@@ -437,6 +437,47 @@ TEST_F(CursorTest, TemporaryTableBlocksReadBackByteExact) {
   EXPECT_FALSE(a_->cots.ReadCot(h, 1, err, el));
   EXPECT_EQ(err, kErrCotClosed);
   EXPECT_EQ(a_->cots.RecordCountCot(5), -1);
+  FreeFisaDomains(fi);
+}
+
+TEST_F(CursorTest, TemporaryTablesAfterABreakAndAtTheEnd) {
+  FISA fi;
+  std::string msg;
+  ASSERT_TRUE(FisaFromText("v1,{SUPPLY,TMPG,3,23,1,[{ID,76,1,4,7,1,1}{NAME,67,5,11,9,0,2}{PRICE,82,16,8,12,0,3}]}",
+                           fi, msg)) << msg;
+  OTAP p{cldPGD, a_->usr->rhnd, rmaRemot, &a_->db};
+  std::int32_t err = 0;
+  const std::string srvName = a_->db.serna.str();
+  std::int32_t h = a_->cots.OpenCot(err, &fi, nepTcpIP, p, 0, "TMPG", Address(), srvName);
+  ASSERT_NE(h, 0) << err;
+  std::string rec(23, '\0');
+  for (int i = 1; i <= 3; ++i) {
+    rec[0] = static_cast<char>(i);
+    ASSERT_TRUE(a_->cots.AddRecCot(h, rec.data(), err)) << err;
+  }
+  ECOT* el = nullptr;
+  ASSERT_TRUE(a_->cots.ReadCot(h, 2, err, el));
+  auto* src = dynamic_cast<TRmaBes*>(el->Bel->obj);
+  ASSERT_NE(src, nullptr);
+  const std::int32_t before = src->Fhnd;
+  srv_.Hooks().Arm(TFault::Of(rcmReadTab, TFaultKind::DropBefore));
+  EXPECT_FALSE(a_->cots.ReadCot(h, 3, err, el));
+  EXPECT_EQ(err, 2);
+  ASSERT_TRUE(a_->cots.ReadCot(h, 3, err, el)) << err;  // repaired: the server table opened again
+  EXPECT_NE(src->Fhnd, before);
+  EXPECT_EQ(el->Rec[0], 3);
+  EXPECT_EQ(a_->cots.RecordCountCot(h), 3);
+  // The connection's registry closes what is left before its database goes.
+  std::int32_t h2 = a_->cots.OpenCot(err, &fi, nepTcpIP, p, 0, "TMPG", Address(), srvName);
+  ASSERT_NE(h2, 0);
+  a_->Conn()->FLHat.CloseCli();
+  EXPECT_EQ(a_->cots.OpenCount(), 0);
+  EXPECT_EQ(a_->Count("Warning * THtsRsv.CloseCli. Осталась открытой таблица h="_w), 2);
+  // The service's end closes a forgotten handle with one line.
+  h = a_->cots.OpenCot(err, &fi, nepTcpIP, p, 0, "TMPG", Address(), srvName);
+  ASSERT_NE(h, 0);
+  a_->cots.Clear();
+  EXPECT_EQ(a_->Count("Warning * TCotList.ClearCotEx. Принудительно закрыта таблица []"_w), 1);
   FreeFisaDomains(fi);
 }
 

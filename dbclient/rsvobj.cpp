@@ -499,3 +499,15 @@ std::int32_t TRsvList::Count() {
   CSLock lk(FTes);
   return static_cast<std::int32_t>(FList.size());
 }
+
+void THtsRsv::CloseCli() {
+  // Closing unregisters: walk a copy.
+  std::vector<std::int32_t> open;
+  Lock();
+  for (std::int32_t i = 1; i <= Count(); ++i) open.push_back(GItem(i));
+  UnLock();
+  for (std::int32_t h : open) {
+    OutProt("Warning * THtsRsv.CloseCli. Осталась открытой таблица h="_w + std::to_string(h));
+    host_->CloseTbl(h);
+  }
+}

@@ -69,6 +69,8 @@ class TRsvHost {
   virtual void ReopenRemoteSources(TRsvObj* c) { (void)c; }
   // Reopens the user's database with its cursors after a repair.
   virtual bool ReConnBase(TRsvObj* c, EUSR* usr) { (void)c, (void)usr; return true; }
+  // The service's close of a temporary table by handle (h becomes 0).
+  virtual void CloseTbl(std::int32_t& h) { (void)h; }
   // Whether the service has been given an application window.
   virtual bool HasAppWindow() { return false; }
   // Posts a window message to the application window; false when there is none.
@@ -108,6 +110,8 @@ class THtsRsv : public THatRsv {
  public:
   THtsRsv(TRsvHost* h) : THatRsv(0), host_(h) {}
   void OutProt(const std::string& s) override { host_->OutProt(s); }
+  // Closes every temporary table still registered on the connection (before its database goes).
+  void CloseCli();
 
  private:
   TRsvHost* host_;

@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <string>
+
+#include <unistd.h>
 #include <iterator>
 #include <random>
 #include <vector>
@@ -186,7 +189,7 @@ TEST(FisaToDbf, EmptyFileOfTwoFields) {
   x.paf.push_back(Field("name", fbtStrn, 31));
   x.paf.push_back(Field("price", fbtDoub, 8));
   x.qfl = 2;
-  const std::string path = ::testing::TempDir() + "fisatodbf.dbf";
+  const std::string path = ::testing::TempDir() + "fisatodbf" + std::to_string(getpid()) + ".dbf";
   std::int32_t err = -1;
   ASSERT_TRUE(FisaToDbf(path, "price:14:2,nosuch:3,name", x, err));
   EXPECT_EQ(err, 0);

@@ -362,6 +362,10 @@ std::int32_t TCotList::OpenCot(std::int32_t& err, FISA* fis, TPRONIP prt, const 
   return h;
 }
 
+// Reads and appends do not hold the table lock while they talk to the server:
+// a broken link makes them wait for the read loop, which takes that lock to
+// mark the sources. A handle is used by the thread that opened it.
+
 void TCotList::Release(ECOT* el) {
   el->Rec.clear();
   FLBes.CloseBes(el);
@@ -386,7 +390,6 @@ void TCotList::CloseCot(std::int32_t& h) {
 }
 
 bool TCotList::ReadCot(std::int32_t h, std::int32_t n, std::int32_t& err, ECOT*& el) {
-  CSLock lk(FLock);
   el = GetCot(h);
   if (!el) return err = kErrCotClosed, false;
   const bool ok = FLBes.ReadBes(el, n, err);
@@ -395,7 +398,6 @@ bool TCotList::ReadCot(std::int32_t h, std::int32_t n, std::int32_t& err, ECOT*&
 }
 
 bool TCotList::AddRecCot(std::int32_t h, const void* rec, std::int32_t& err) {
-  CSLock lk(FLock);
   ECOT* el = GetCot(h);
   if (!el) return err = kErrCotClosed, false;
   if (el->Zrc) std::memcpy(el->Rec.data(), rec, static_cast<std::size_t>(el->Zrc));
@@ -403,14 +405,12 @@ bool TCotList::AddRecCot(std::int32_t h, const void* rec, std::int32_t& err) {
 }
 
 bool TCotList::AddBlockCot(std::int32_t h, const void* block, std::int32_t size, std::int32_t& err) {
-  CSLock lk(FLock);
   ECOT* el = GetCot(h);
   if (!el) return err = kErrCotClosed, false;
   return el->Bel->obj->AddBlockBus(el, block, err, size);
 }
 
 std::int32_t TCotList::RecordCountCot(std::int32_t h) {
-  CSLock lk(FLock);
   ECOT* el = GetCot(h);
   return el ? static_cast<std::int32_t>(el->Bel->obj->GetRecsCount()) : -1;
 }

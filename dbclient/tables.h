@@ -21,6 +21,8 @@
 
 #include "dbclient/cursors.h"
 #include "dbclient/dbserv.h"
+#include "dbclient/fislistx.h"
+#include "dbclient/iptunnel.h"
 #include "foundation/fisa.h"
 #include "foundation/qbject.h"
 #include "foundation/threads.h"
@@ -208,4 +210,26 @@ class TCotList : public TQbject {
   std::vector<ECOT*> FSlots;         // by handle - 1; null when free
   std::vector<std::int32_t> FFree;   // freed handles, reused first
   std::int32_t FQmax = 0;
+};
+
+// The service's structure list; its log lines go to the service's protocol.
+class TFisList : public TFisListX {
+ public:
+  TFisList(TDbcServ& serv, TNamesArea* names, TUniqueNums* uniq) : TFisListX(names, uniq), FServ(serv) {}
+  void OutProt(const std::string& s) override { FServ.OutProt(s); }
+
+ private:
+  TDbcServ& FServ;
+};
+
+// The service's socket tunnel descriptors; their lines go to the service's protocol.
+class TScksList : public TChnDscr {
+ public:
+  explicit TScksList(TDbcServ& serv) : FServ(serv) {}
+  void OutProt(const std::string& s) override { FServ.OutProt(s); }
+  void WProt(const std::string& s) override { OutProt("Info-Sockets * " + s); }
+  void WProtErr(const std::string& s) override { OutProt("Error-Sockets * " + s); }
+
+ private:
+  TDbcServ& FServ;
 };

@@ -1,10 +1,26 @@
-// The server's dialect readers on outside bytes: SQL texts and parameter texts.
+// The server's dialect readers on outside bytes: SQL texts (plain and with the
+// workstation's catalogue) and parameter texts.
 // fuzz-deps: server
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "server/dialect.h"
+#include "server/wsschema.h"
+
+namespace {
+
+TSqlStore& WorkstationStore() {
+  static TSqlStore* store = [] {
+    auto* s = new TSqlStore;
+    std::int32_t err = 0;
+    if (!s->Open(":memory:", err) || !CreateWorkstationSchema(*s, err)) __builtin_trap();
+    return s;
+  }();
+  return *store;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
@@ -15,6 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<TSqlValue> b = t.Bindings(values);
     if (t.markers > kMaxMarkers) __builtin_trap();
   }
+  TCatalog cat(WorkstationStore());
+  if (TranslateSql(text, t, err, &cat) && t.markers > kMaxMarkers) __builtin_trap();
   ParseParamText(text, values, err);
   return 0;
 }

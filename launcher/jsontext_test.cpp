@@ -6,6 +6,9 @@
 
 #include <cstdio>
 #include <fstream>
+#include <string>
+
+#include <unistd.h>
 
 #include "foundation/cp1251.h"
 #include "foundation/dates.h"
@@ -128,7 +131,7 @@ TEST(JsonText, HostileValuesGiveValidJson) {
   std::string all;
   for (int b = 1; b < 256; ++b)
     if (b != 0x98) all += static_cast<char>(b);
-  const std::string path = ::testing::TempDir() + "jsontext_hostile.json";
+  const std::string path = ::testing::TempDir() + "jsontext_hostile" + std::to_string(getpid()) + ".json";
   const struct { TEncodeJsonTbl enc; const char* codec; } cases[] = {
       {jsoncoUNI, "ascii"}, {jsoncoANS, "cp1251"}, {jsoncoUTF, "utf-8"}};
   for (const auto& c : cases) {

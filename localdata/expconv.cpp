@@ -70,8 +70,10 @@ std::size_t FixedChars(double v, int decimals, char sep, char* buf, std::size_t 
   const auto r = std::to_chars(buf, buf + size, v, std::chars_format::fixed, decimals);
   if (r.ec != std::errc()) return 0;
   const std::string_view s(buf, static_cast<std::size_t>(r.ptr - buf));
-  if (const std::size_t dot = s.find('.'); dot != std::string_view::npos) buf[dot] = sep;
-  if (s.starts_with('-') && s.find_first_not_of("0,.", 1) == std::string_view::npos) {
+  // The point, when there are decimals, stands right before them.
+  if (const std::size_t d = static_cast<std::size_t>(decimals); d > 0 && s.size() > d && buf[s.size() - d - 1] == '.')
+    buf[s.size() - d - 1] = sep;
+  if (buf[0] == '-' && s.find_first_not_of("0,.", 1) == std::string_view::npos) {
     std::memmove(buf, buf + 1, s.size() - 1);
     return s.size() - 1;
   }

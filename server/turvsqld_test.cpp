@@ -13,6 +13,7 @@
 
 #include "server/rawclient_testutil.h"
 #include "server/users.h"
+#include "server/wsschema.h"
 
 extern char** environ;
 
@@ -32,6 +33,8 @@ Child Spawn(const std::vector<std::string>& args, const std::string& input) {
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_adddup2(&fa, in[0], 0);
   posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+  // The child keeps no end of its own pipes, so that its standard input ends.
+  for (int fd : {in[0], in[1], out[0], out[1]}) posix_spawn_file_actions_addclose(&fa, fd);
   posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
   std::vector<char*> argv{const_cast<char*>(TURVSQLD_PATH)};
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -98,6 +101,36 @@ TEST(TurvsqldTest, OptionsAccountsAndARunUntilSigterm) {
   kill(run.pid, SIGTERM);
   EXPECT_TRUE(m.PeerClosed());
   EXPECT_EQ(Wait(run), 0);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(TurvsqldTest, DemoSeedsOnceWithThePasswordsGiven) {
+  char tmpl[] = "/tmp/turvsqld_demo_XXXXXX";
+  std::string dir = mkdtemp(tmpl), data = dir + "/data.db";
+  // Without a terminal to show made-up passwords on, every one must come on standard input.
+  Child partial = Spawn({"--data", data, "--demo"}, "supplier1=s1\n");
+  EXPECT_EQ(FirstLine(partial.out), "");
+  EXPECT_EQ(Wait(partial), 2);
+  const std::string all = "guest=g-pw\nsupplier1=s1\nsupplier2=s2\nnosettings=n\nadmin=a\nblocked=b\n";
+  Child demo = Spawn({"--data", data, "--demo"}, all);
+  EXPECT_EQ(FirstLine(demo.out), "");  // nothing made up, nothing shown
+  ASSERT_EQ(Wait(demo), 0);
+  {
+    TSqlStore store;
+    std::int32_t err = 0;
+    ASSERT_TRUE(store.Open(data, err));
+    EXPECT_TRUE(HasWorkstationSchema(store));
+    TUserStore users(store);
+    EXPECT_TRUE(users.CheckUser("guest", "g-pw", err));
+    EXPECT_EQ(users.Role("guest"), "guest");
+    EXPECT_TRUE(users.CheckAccount(1, "s1", err));
+    std::vector<TSqlRow> rows;
+    ASSERT_TRUE(store.Run("select count(*) from LISTHEADORDBas", {}, err, &rows));
+    EXPECT_EQ(rows[0][0].i, 43);
+  }
+  // A second run finds the tables and seeds nothing.
+  Child again = Spawn({"--data", data, "--demo"}, all);
+  EXPECT_EQ(Wait(again), 0);
   std::filesystem::remove_all(dir);
 }
 

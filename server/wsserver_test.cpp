@@ -210,6 +210,7 @@ class WorkstationServerTest : public ServerTest {
   }
   void SetUp() override {
     ServerTest::SetUp();
+    opt_.hashIterations = 1000;
     StartServer();
     Open(m_, r_);
     db_ = Connect(m_, "SUPPLY", "IVANOV", "secret").I32(4);
@@ -252,7 +253,21 @@ class WorkstationServerTest : public ServerTest {
     std::string text, message;
     return s_->RecvBytes(static_cast<std::size_t>(f.I32(74)), text) && FisaFromText(text, fi, message);
   }
-  // Runs a statement text as command 42 will: translated, then executed.
+  // Command 42 on a socket and database, inside a transaction of its own; the server's error.
+  std::int32_t Exec42(RawSocket& s, std::int32_t db, const std::string& text) {
+    RawFrame r;
+    EXPECT_TRUE(s.Send(RawFrame(35).I32(4, db)));
+    EXPECT_TRUE(s.Recv(r));
+    std::int64_t t = r.I64(90);
+    EXPECT_TRUE(s.Send(RawFrame(42).I32(4, db).I64(90, t).I32(82, static_cast<std::int32_t>(text.size())), text));
+    EXPECT_TRUE(s.Recv(r));
+    std::int32_t err = r.I32(98);
+    EXPECT_TRUE(s.Send(RawFrame(err ? 37 : 36).I32(4, db).I64(90, t)));
+    RawFrame end;
+    EXPECT_TRUE(s.Recv(end));
+    return err;
+  }
+  // Runs a statement text as command 42 does: translated, then executed.
   std::int64_t Exec(const std::string& text, std::int32_t& err) {
     TCatalog cat(store_);
     TSqlText t;
@@ -507,7 +522,10 @@ TEST_F(WorkstationServerTest, TheServerDecidesTheSignIn) {
   EXPECT_EQ(err, kErrSyntax);
   s_ = &m_;
 
-  // The user statements, as the guest sends them.
+  // The user statements, as the guest sends them (and once as a supplier of its own).
+  RawSocket om, orr;
+  Open(om, orr);
+  std::int32_t otherDb = Connect(om, "SUPPLY", "supplier9", "x").I32(4);
   struct Case {
     std::string text;
     bool guest;
@@ -530,18 +548,21 @@ TEST_F(WorkstationServerTest, TheServerDecidesTheSignIn) {
       {"ALTER USER 'supplier2' PASSWORD '" + pw2 + "' TAG 2", true, 200},
       {"CREATE USER 'supplier2' PASSWORD '" + pw2 + "' MULTIREG False TAG 2", true, 0},
   };
-  for (const Case& k : cases) {
-    TSqlText t;
-    ASSERT_TRUE(TranslateSql(k.text, t, err));
-    ASSERT_EQ(t.kind, TSqlText::User);
-    RunUserStatement(store_, t.user, k.guest ? "guest" : "supplier9", k.guest ? "guest" : "", err, 1000);
-    EXPECT_EQ(err, k.want) << k.text;
-  }
+  for (const Case& k : cases) EXPECT_EQ(k.guest ? Exec42(gm, guestDb, k.text) : Exec42(om, otherDb, k.text), k.want) << k.text;
+  // The guest changes no table.
+  EXPECT_EQ(Exec42(gm, guestDb, " Update LISTHEADORDBas set STSORD=5 where kyy=12"), kErrSyntax);
   // The supplier connects after its registration, with the typed password only.
   RawSocket sm, sr;
   Open(sm, sr);
   EXPECT_EQ(Connect(sm, "SUPPLY", "supplier1", "wrong").I32(98), 102);
-  EXPECT_EQ(Connect(sm, "SUPPLY", "supplier1", "s1-secret").I32(98), 0);
+  RawFrame own = Connect(sm, "SUPPLY", "supplier1", "s1-secret");
+  ASSERT_EQ(own.I32(98), 0);
+  // Its session reads its own account row by the login alone.
+  s_ = &sm;
+  h = OpenCursor(kAccounts, &err, own.I32(4));
+  ASSERT_TRUE(Params(h, "'supplier1'"));
+  EXPECT_EQ(Count(h), 1);
+  s_ = &m_;
   EXPECT_EQ(Connect(sm, "SUPPLY", "supplier2", "пароль"_w).I32(98), 0);
   EXPECT_EQ(Connect(sm, "SUPPLY", "nosettings", "").I32(98), 101);
 }

@@ -16,6 +16,8 @@
 #include "foundation/cp1251.h"
 #include "foundation/files.h"
 #include "foundation/testdir.h"
+#include "launcher/standin/standin.h"
+#include "platform/http/exesign.h"
 
 namespace {
 
@@ -181,6 +183,51 @@ TEST_F(LauncherWindow, JobWithTheServiceDownStillStartsTheWorkstation) {
   words >> fds >> sid >> pid;
   EXPECT_EQ(fds, "clean");
   EXPECT_EQ(sid, pid) << "the workstation leads a session of its own";
+}
+
+// A newer signed build on the service replaces the workstation, which is then
+// started: the new one, from the launcher's folder.
+TEST_F(LauncherWindow, NewerBuildIsPutInPlaceAndStarted) {
+  static UpdateStandinPki pki;
+  const std::string fifo = P("started");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  // A script that stops before the padding and the signature trailer.
+  const std::string script = "#!/bin/sh\necho new > " + fifo + "\nexit 0\n#";
+  Spit(P("served.bin"), script + std::string(5000, 'x') + "\n");
+  ASSERT_EQ(std::system((std::string(BRENMOOR_SOURCE_DIR) + "/scripts/sign_exe.sh " + pki.Path("sign.key") + " " +
+                         P("served.bin") + " 2>/dev/null").c_str()),
+            0);
+  Spit(P("Brenmoor.exe"), "#!/bin/sh\necho old > " + fifo + "\n");
+  chmod(P("Brenmoor.exe").c_str(), 0700);
+  StandinAccount account;
+  account.exe = P("served.bin");
+  UpdateStandin s(pki, {{{"mode", "\"normal\""}}}, account);
+
+  TSeenForm form(nullptr);
+  Application->SetMainForm(&form);
+  form.Job.FPath = dir_.string() + "/";
+  UpdateConfig cfg;
+  cfg.primary = "https://localhost:" + std::to_string(s.Port(0)) + "/";
+  cfg.fallback = DeadServer();
+  cfg.login = account.login;
+  cfg.password = account.password;
+  cfg.http.caFile = pki.Path("ca.pem");
+  cfg.signKeys = {UpdateStandinPki::Read(pki.Path("sign.pub"))};
+  RunLauncher(form, cfg);
+  Application->Run();
+
+  EXPECT_EQ(form.seen, (std::vector<std::uint32_t>{2025, 2026, 2027, 2028, 2031, 2032, 2033}));
+  EXPECT_TRUE(boxes_.empty());
+  EXPECT_EQ(Slurp(P("Brenmoor.exe")), Slurp(P("served.bin")));
+  EXPECT_FALSE(FileExist(P("Brenmoor.OLD")));
+  pollfd p{reader, POLLIN, 0};
+  ASSERT_EQ(poll(&p, 1, 20000), 1);
+  char buf[16] = {};
+  EXPECT_GT(read(reader, buf, sizeof buf - 1), 0);
+  close(reader);
+  EXPECT_EQ(std::string(buf), "new\n");
 }
 
 // The server address in the texts of 2029 and 2030 is the endpoint without the path.

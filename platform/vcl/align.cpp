@@ -118,5 +118,6 @@ void TWinControl::AlignControls(TControl* first) {
   }
   for (TControl* c : controls_)
     if (c->Align() == alNone) c->Anchor();
+  AlignRest(r);
   aligning_ = false;
 }

@@ -191,6 +191,21 @@ void TControl::SetCaption(std::string_view text) {
   Invalidate();
 }
 
+void TControl::SetHint(std::string_view text) {
+  hint_ = text;
+  FaceSetHint(face_, showHint_ ? hint_ : std::string());
+}
+
+void TControl::SetShowHint(bool v) {
+  showHint_ = v;
+  FaceSetHint(face_, showHint_ ? hint_ : std::string());
+}
+
+void TControl::SetCursor(std::int16_t c) {
+  cursor_ = c;
+  FaceSetCursor(face_, c);
+}
+
 void TControl::SetParentFont(bool v) {
   parentFont_ = v;
   TakeParentFont();

@@ -48,6 +48,10 @@ inline constexpr std::uint32_t CM_RELEASE = CM_BASE + 33;
 enum TShiftFlag : std::uint8_t { ssShift = 1, ssAlt = 2, ssCtrl = 4 };
 using TShiftState = std::uint8_t;
 enum TMouseButton : std::uint8_t { mbLeft, mbRight, mbMiddle };
+// Mouse pointer shapes.
+inline constexpr std::int16_t crDefault = 0, crArrow = -2, crCross = -3, crIBeam = -4, crSizeNESW = -6,
+    crSizeNS = -7, crSizeNWSE = -8, crSizeWE = -9, crHourGlass = -11, crNo = -18, crHSplit = -14,
+    crVSplit = -15, crHandPoint = -21, crSizeAll = -22;
 enum TAlign : std::uint8_t { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
 enum TAnchorKind : std::uint8_t { akLeft = 1, akTop = 2, akRight = 4, akBottom = 8 };
 using TAnchors = std::uint8_t;
@@ -57,7 +61,12 @@ using TAnchors = std::uint8_t;
 inline constexpr std::uint16_t VK_BACK = 8, VK_TAB = 9, VK_RETURN = 13, VK_SHIFT = 16,
     VK_CONTROL = 17, VK_MENU = 18, VK_ESCAPE = 27, VK_SPACE = 32, VK_PRIOR = 33, VK_NEXT = 34,
     VK_END = 35, VK_HOME = 36, VK_LEFT = 37, VK_UP = 38, VK_RIGHT = 39, VK_DOWN = 40,
-    VK_INSERT = 45, VK_DELETE = 46, VK_F1 = 112, VK_F12 = 123;
+    VK_INSERT = 45, VK_DELETE = 46, VK_MULTIPLY = 106, VK_F1 = 112, VK_F12 = 123;
+// The punctuation keys, by their place on the keyboard (US layout names):
+// ; = , - . / ` are 186 to 192, [ \ ] ' are 219 to 222.
+inline constexpr std::uint16_t VK_OEM_1 = 186, VK_OEM_PLUS = 187, VK_OEM_COMMA = 188, VK_OEM_MINUS = 189,
+    VK_OEM_PERIOD = 190, VK_OEM_2 = 191, VK_OEM_3 = 192, VK_OEM_4 = 219, VK_OEM_5 = 220, VK_OEM_6 = 221,
+    VK_OEM_7 = 222;
 
 class TComponent : public TQbject {
  public:
@@ -116,7 +125,9 @@ class TGuarded {
 class TPopupMenu;
 struct FaceWidget;  // the Qt side of a control; defined by the Qt face
 
-enum class TFaceKind : std::uint8_t { Control, Label, Form };
+// Control: painted by us; Label: a graphic control; Form: a window; the rest
+// wrap a Qt widget of their kind.
+enum class TFaceKind : std::uint8_t { Control, Label, Form, ScrollBar, ProgressBar };
 
 class TControl : public TComponent {
  public:
@@ -176,6 +187,17 @@ class TControl : public TComponent {
   void SetParentFont(bool v);
   const std::string& Caption() const { return caption_; }
   void SetCaption(std::string_view text);
+  // Shown as a tool tip while ShowHint is set.
+  const std::string& Hint() const { return hint_; }
+  void SetHint(std::string_view text);
+  bool ShowHint() const { return showHint_; }
+  void SetShowHint(bool v);
+  // The mouse pointer over the control: crDefault (0) or one of the shapes
+  // below; kept as set, shown as the nearest Qt shape.
+  std::int16_t Cursor() const { return cursor_; }
+  void SetCursor(std::int16_t c);
+  std::int32_t HelpContext = 0;
+  bool AlignWithMargins = false;
 
   // Mouse. The virtual operations raise the events; a class may override them
   // without calling the base. The click is raised apart from them (a left
@@ -245,6 +267,9 @@ class TControl : public TComponent {
   TColor color_ = clBtnFace;
   TFont font_;
   std::string caption_;
+  std::string hint_;
+  bool showHint_ = false;
+  std::int16_t cursor_ = 0;
   TCanvas canvas_;
   TGuarded<TPopupMenu> popupMenu_;
   FaceWidget* face_ = nullptr;
@@ -276,6 +301,8 @@ class TWinControl : public TControl {
   // given, goes first among equals); AdjustClientRect gives the area.
   void AlignControls(TControl* first);
   virtual void AdjustClientRect(TRect&) const {}
+  // Told what is left of the client area once the aligned children took theirs.
+  virtual void AlignRest(const TRect&) {}
 
   // Focus. SetFocus fails (false, nothing thrown) unless CanFocus: the
   // control and every parent up to its form visible and enabled, and the form

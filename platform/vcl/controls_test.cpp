@@ -3,7 +3,10 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
+#include <QWidget>
 
 #include <cstdio>
 #include <string>
@@ -310,6 +313,34 @@ TEST_F(ControlsTest, RecordingCanvasReportsEveryCallOfAPaint) {
   calls.clear();
   f.Canvas().TextOut(1, 2, "x");  // outside the paint: drawn nowhere, still reported
   EXPECT_EQ(calls, (std::vector<std::string>{"text 1,2,1,2 'x'"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ControlsTest, PunctuationAndKeypadKeysByPlaceNotByLayout) {
+  TForm f(nullptr);
+  f.SetCaption("keys");
+  std::vector<std::uint16_t> downs;
+  f.OnKeyDown = [&](TWinControl*, std::uint16_t& key, TShiftState) { downs.push_back(key); };
+  f.Show();
+  for (std::uint16_t vk : {VK_OEM_1, VK_OEM_7, VK_OEM_3, VK_MULTIPLY}) EXPECT_TRUE(SimulateKey(f.Handle(), vk));
+  // A Russian layout names other keys; the key code keeps the place.
+  QWidget* client = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->windowTitle() == "keys") client = w->findChild<QWidget*>();
+  ASSERT_NE(client, nullptr);
+  // Qt names letters by their code points: Ж, Э, Х, Б.
+  const struct {
+    int qtKey;
+    quint32 code;
+  } russian[] = {{0x416, 47}, {0x42D, 48}, {0x425, 34}, {0x411, 59}};
+  for (const auto& k : russian) {
+    QKeyEvent e(QEvent::KeyPress, k.qtKey, Qt::NoModifier, k.code, 0, 0);
+    QCoreApplication::sendEvent(client, &e);
+  }
+  EXPECT_EQ(downs, (std::vector<std::uint16_t>{186, 222, 192, 106, 186, 222, 219, 188}));
 }
 
 }  // namespace

@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/vcl/menus.h"
+#include "platform/vcl/stdctrls.h"
 
 // Application
 FaceApp* FaceAppNew(TApplication* app);  // creates the Qt application
@@ -27,13 +29,27 @@ void FaceSetBounds(FaceWidget* w, int left, int top, int width, int height);
 void FaceSetVisible(FaceWidget* w, bool v);
 void FaceSetEnabled(FaceWidget* w, bool v);
 void FaceSetTitle(FaceWidget* w, std::string_view text);
-void FaceSetWindowStyle(FaceWidget* w, TBorderStyle style, TBorderIcons icons);
+void FaceSetWindowStyle(FaceWidget* w, TBorderStyle style, TBorderIcons icons, bool stayOnTop);
 void FaceSetModal(FaceWidget* w, bool modal);
 void FaceSetTransientParent(FaceWidget* w, FaceWidget* owner);  // null: none
 void FaceSetWindowState(FaceWidget* w, TWindowState s);
-// A form's frame and menu bar around its client area; nothing for a control.
+// A form's frame and menu bar around its client area (an MDI child's window
+// frame inside its area); nothing for a control.
 TRect FaceBorders(FaceWidget* w);
+// MDI: a frame's area for children, placed in the client area's rest after
+// alignment; a child moved into (frame) or out of (null) a frame's area,
+// false without an area; the children, most recently activated first.
+void FaceSetMdiFrame(FaceWidget* w, bool on);
+void FaceSetMdiArea(FaceWidget* w, const TRect& r);
+bool FaceSetMdiChild(FaceWidget* w, FaceWidget* frame);
+std::vector<TControl*> FaceMdiChildren(FaceWidget* frame);
 void FaceUpdate(FaceWidget* w);
+void FaceSetHint(FaceWidget* w, std::string_view text);  // empty: none
+void FaceSetCursor(FaceWidget* w, std::int16_t cursor);
+// Wrapped Qt widgets.
+void FaceScrollBarSet(FaceWidget* w, bool vertical, int min, int max, int position, int page, int small,
+                      int large);
+void FaceProgressSet(FaceWidget* w, bool vertical, int min, int max, int position);
 void FaceSetFocus(FaceWidget* w);  // activates the window too
 bool FaceHasFocus(const FaceWidget* w);
 

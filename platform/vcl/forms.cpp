@@ -23,7 +23,7 @@ TScreen* Screen = nullptr;
 
 TForm::TForm(TComponent* owner) : TWinControl(owner, TFaceKind::Form) {
   SetParentFont(false);
-  FaceSetWindowStyle(Face(), borderStyle_, borderIcons_);
+  FaceSetWindowStyle(Face(), borderStyle_, borderIcons_, formStyle_ == fsStayOnTop);
   borders_ = FaceBorders(Face());
   SetBounds(0, 0, 320 + borders_.Left + borders_.Right, 240 + borders_.Top + borders_.Bottom);
 }
@@ -35,13 +35,13 @@ TForm::~TForm() {
 
 void TForm::SetBorderStyle(TBorderStyle s) {
   borderStyle_ = s;
-  FaceSetWindowStyle(Face(), borderStyle_, borderIcons_);
+  FaceSetWindowStyle(Face(), borderStyle_, borderIcons_, formStyle_ == fsStayOnTop);
   UpdateBorders();
 }
 
 void TForm::SetBorderIcons(TBorderIcons i) {
   borderIcons_ = i;
-  FaceSetWindowStyle(Face(), borderStyle_, borderIcons_);
+  FaceSetWindowStyle(Face(), borderStyle_, borderIcons_, formStyle_ == fsStayOnTop);
   UpdateBorders();
 }
 
@@ -101,6 +101,7 @@ void TForm::Close() {
   }
   if (!CloseQuery()) return;
   TCloseAction action = caHide;
+  if (formStyle_ == fsMDIChild) action = (borderIcons_ & biMinimize) ? caMinimize : caNone;
   DoClose(action);
   if (action == caNone) return;
   if (Application->MainForm() == this) Application->Terminate();
@@ -110,6 +111,7 @@ void TForm::Close() {
 }
 
 void TForm::SetVisible(bool v) {
+  if (v && Visible()) FaceSetVisible(Face(), true);  // shown again: an MDI child comes to the front
   if (v) {
     shownOnce_ = true;
     FaceSetTransientParent(Face(), dynamic_cast<TForm*>(Owner()) ? static_cast<TForm*>(Owner())->Face() : nullptr);
@@ -119,6 +121,40 @@ void TForm::SetVisible(bool v) {
     FaceSetWindowState(Face(), windowState_);
     UpdateBorders();  // a window system may tell the frame only now
   }
+}
+
+bool TForm::SetFormStyle(TFormStyle s) {
+  if (s == formStyle_) return true;
+  if (s == fsMDIChild) {
+    TForm* frame = Application->MainForm();
+    if (!frame || frame == this || frame->formStyle_ != fsMDIForm || !FaceSetMdiChild(Face(), frame->Face()))
+      return false;
+  } else if (formStyle_ == fsMDIChild) {
+    FaceSetMdiChild(Face(), nullptr);
+  }
+  FaceSetMdiFrame(Face(), s == fsMDIForm);
+  formStyle_ = s;
+  FaceSetWindowStyle(Face(), borderStyle_, borderIcons_, s == fsStayOnTop);
+  UpdateBorders();
+  if (Visible()) FaceSetVisible(Face(), true);
+  AlignControls(nullptr);
+  return true;
+}
+
+void TForm::AlignRest(const TRect& r) { FaceSetMdiArea(Face(), r); }
+
+std::vector<TForm*> TForm::MdiList() const {
+  std::vector<TForm*> out;
+  for (TControl* c : FaceMdiChildren(Face()))
+    if (auto* f = dynamic_cast<TForm*>(c)) out.push_back(f);
+  return out;
+}
+
+int TForm::MDIChildCount() const { return static_cast<int>(MdiList().size()); }
+
+TForm* TForm::MDIChildren(int i) const {
+  const std::vector<TForm*> list = MdiList();
+  return i >= 0 && i < static_cast<int>(list.size()) ? list[i] : nullptr;
 }
 
 void TForm::SetWindowState(TWindowState s) {
@@ -336,7 +372,7 @@ void TScreen::SimulateDisplayChange(int width, int height) {
     std::lock_guard<std::mutex> g(gRegMx);
     for (const auto& [wnd, c] : gWindows) {
       const auto* f = dynamic_cast<const TForm*>(c);
-      if (f && !f->Parent() && f->ShownOnce()) forms.push_back(wnd);
+      if (f && !f->Parent() && f->FormStyle() != fsMDIChild && f->ShownOnce()) forms.push_back(wnd);
     }
   }
   std::sort(forms.begin(), forms.end());  // handles grow with creation

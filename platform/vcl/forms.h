@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "foundation/msgbox.h"
 #include "platform/vcl/controls.h"
@@ -30,6 +31,7 @@ enum TBorderIcon : std::uint8_t { biSystemMenu = 1, biMinimize = 2, biMaximize =
 using TBorderIcons = std::uint8_t;
 enum TCloseAction : std::uint8_t { caNone, caHide, caFree, caMinimize };
 enum TWindowState : std::uint8_t { wsNormal, wsMinimized, wsMaximized };
+enum TFormStyle : std::uint8_t { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
 
 // System commands (wParam of WM_SYSCOMMAND, masked with 0xFFF0).
 inline constexpr std::uint32_t WM_SYSCOMMAND = 0x0112;
@@ -49,6 +51,19 @@ class TForm : public TWinControl {
   void SetBorderStyle(TBorderStyle s);
   TBorderIcons BorderIcons() const { return borderIcons_; }
   void SetBorderIcons(TBorderIcons i);
+  // MDI. An MDI frame (fsMDIForm) shows its children in an area that takes
+  // what the aligned controls leave of its client area. An MDI child lives
+  // in the main form's area (false, and nothing changes, when the main form
+  // is no MDI frame): Left and Top count from the area, and its borders are
+  // its window's frame there. A style may change at any time; a child set
+  // back to fsNormal returns to a window of its own. A frame freed first
+  // leaves its children hidden in windows of their own.
+  TFormStyle FormStyle() const { return formStyle_; }
+  bool SetFormStyle(TFormStyle s);
+  // The children of an MDI frame, the most recently activated first.
+  int MDIChildCount() const;
+  TForm* MDIChildren(int i) const;
+
   // The frame the window system draws (none for bsNone) and the menu bar.
   // When they change, the client size stays and the outer size follows.
   TRect Borders() const override { return borders_; }
@@ -72,7 +87,8 @@ class TForm : public TWinControl {
   TModalResult ModalResult() const { return modalResult_; }
   void SetModalResult(TModalResult r) { modalResult_ = r; }
   bool Modal() const { return modal_; }
-  // Asks CloseQuery, then DoClose with the default action caHide; caHide hides,
+  // Asks CloseQuery, then DoClose with the default action (caHide; for an
+  // MDI child caMinimize, or caNone without a minimize icon); caHide hides,
   // caMinimize minimises, caFree releases the form. Closing the main form
   // ends the application.
   void Close();
@@ -106,8 +122,11 @@ class TForm : public TWinControl {
 
  private:
   void UpdateBorders();
+  void AlignRest(const TRect& r) override;
+  std::vector<TForm*> MdiList() const;
 
   TWindowState windowState_ = wsNormal;
+  TFormStyle formStyle_ = fsNormal;
   TBorderStyle borderStyle_ = bsSizeable;
   TBorderIcons borderIcons_ = biSystemMenu | biMinimize | biMaximize;
   TRect borders_;

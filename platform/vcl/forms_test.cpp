@@ -539,3 +539,28 @@ TEST_F(FormsTest, ExceptionsStopAtTheQtBoundaryLoggedAndReported) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FormsTest, BoundsSetInsideAPaintReachTheWindowAfterIt) {
+  TForm f(nullptr);
+  f.SetCaption("painted");
+  f.SetClientWidth(300);
+  int paints = 0;
+  f.OnPaint = [&](TControl* self) {
+    if (++paints == 1) static_cast<TForm*>(self)->SetClientWidth(200);
+  };
+  f.Show();
+  QWidget* w = WindowOf(f);
+  ASSERT_NE(w, nullptr);
+  const std::string png = "/tmp/brenmoor_vcl_painted_" + std::to_string(::getpid()) + ".png";
+  ASSERT_TRUE(GrabToPng(f.Handle(), png));  // paints now, inside this call
+  std::remove(png.c_str());
+  EXPECT_GE(paints, 1);
+  EXPECT_EQ(f.ClientWidth(), 200);  // held at once
+  EXPECT_EQ(w->width(), 300);       // not yet shown
+  Application->ProcessMessages();
+  EXPECT_EQ(w->width(), 200);
+}
+
+}  // namespace

@@ -14,10 +14,15 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
+#include <QProgressBar>
+#include <QScrollBar>
+#include <QToolTip>
 #include <QPalette>
 #include <QPixmap>
 #include <QPointer>
@@ -60,6 +65,9 @@ QFont QFontOf(const TFont& f) {
 
 int gDepth = 0;                 // our Qt handlers now running
 std::vector<QObject*> gParked;  // waiting for gDepth to reach 0
+int gPainting = 0;              // paint events now running
+// Controls given new bounds during a paint: applied from the loop afterwards.
+std::vector<QPointer<QWidget>> gPendingBounds;
 
 void FlushParked() {
   while (gDepth == 0 && !gParked.empty()) {
@@ -72,7 +80,8 @@ void FlushParked() {
 struct HandlerScope {
   HandlerScope() { ++gDepth; }
   ~HandlerScope() {
-    if (--gDepth == 0 && !gParked.empty() && Application) FaceAppWake(Application->Face());
+    if (--gDepth == 0 && (!gParked.empty() || !gPendingBounds.empty()) && Application)
+      FaceAppWake(Application->Face());
   }
 };
 
@@ -114,32 +123,49 @@ constexpr KeyPair kKeys[] = {
     {Qt::Key_Insert, VK_INSERT},  {Qt::Key_Delete, VK_DELETE},
 };
 
-// X11 key codes of the letter and digit keys of the US layout, so that a
-// Russian layout still gives the Latin virtual keys.
-std::uint16_t VkOfX11(quint32 code) {
-  static constexpr char kRows[][2] = {
-      {'1', 10}, {'2', 11}, {'3', 12}, {'4', 13}, {'5', 14}, {'6', 15}, {'7', 16}, {'8', 17},
-      {'9', 18}, {'0', 19}, {'Q', 24}, {'W', 25}, {'E', 26}, {'R', 27}, {'T', 28}, {'Y', 29},
-      {'U', 30}, {'I', 31}, {'O', 32}, {'P', 33}, {'A', 38}, {'S', 39}, {'D', 40}, {'F', 41},
-      {'G', 42}, {'H', 43}, {'J', 44}, {'K', 45}, {'L', 46}, {'Z', 52}, {'X', 53}, {'C', 54},
-      {'V', 55}, {'B', 56}, {'N', 57}, {'M', 58}};
-  for (auto& r : kRows)
-    if (static_cast<quint32>(r[1]) == code) return static_cast<std::uint16_t>(r[0]);
-  return 0;
-}
+// X11 key codes of the letter, digit and punctuation keys of the US layout,
+// so that a Russian layout still gives the Latin and punctuation virtual keys.
+struct X11Key {
+  std::uint16_t vk;
+  quint32 code;
+  int qt;  // the key Qt names on the US layout
+};
+constexpr X11Key kX11Keys[] = {
+    {'1', 10, Qt::Key_1}, {'2', 11, Qt::Key_2}, {'3', 12, Qt::Key_3}, {'4', 13, Qt::Key_4}, {'5', 14, Qt::Key_5},
+    {'6', 15, Qt::Key_6}, {'7', 16, Qt::Key_7}, {'8', 17, Qt::Key_8}, {'9', 18, Qt::Key_9}, {'0', 19, Qt::Key_0},
+    {'Q', 24, Qt::Key_Q}, {'W', 25, Qt::Key_W}, {'E', 26, Qt::Key_E}, {'R', 27, Qt::Key_R}, {'T', 28, Qt::Key_T},
+    {'Y', 29, Qt::Key_Y}, {'U', 30, Qt::Key_U}, {'I', 31, Qt::Key_I}, {'O', 32, Qt::Key_O}, {'P', 33, Qt::Key_P},
+    {'A', 38, Qt::Key_A}, {'S', 39, Qt::Key_S}, {'D', 40, Qt::Key_D}, {'F', 41, Qt::Key_F}, {'G', 42, Qt::Key_G},
+    {'H', 43, Qt::Key_H}, {'J', 44, Qt::Key_J}, {'K', 45, Qt::Key_K}, {'L', 46, Qt::Key_L}, {'Z', 52, Qt::Key_Z},
+    {'X', 53, Qt::Key_X}, {'C', 54, Qt::Key_C}, {'V', 55, Qt::Key_V}, {'B', 56, Qt::Key_B}, {'N', 57, Qt::Key_N},
+    {'M', 58, Qt::Key_M},
+    {VK_OEM_MINUS, 20, Qt::Key_Minus}, {VK_OEM_PLUS, 21, Qt::Key_Equal}, {VK_OEM_4, 34, Qt::Key_BracketLeft},
+    {VK_OEM_6, 35, Qt::Key_BracketRight}, {VK_OEM_1, 47, Qt::Key_Semicolon}, {VK_OEM_7, 48, Qt::Key_Apostrophe},
+    {VK_OEM_3, 49, Qt::Key_QuoteLeft}, {VK_OEM_5, 51, Qt::Key_Backslash}, {VK_OEM_COMMA, 59, Qt::Key_Comma},
+    {VK_OEM_PERIOD, 60, Qt::Key_Period}, {VK_OEM_2, 61, Qt::Key_Slash},
+};
 
 std::uint16_t VkOf(const QKeyEvent* e) {
-  if (std::uint16_t vk = VkOfX11(e->nativeScanCode())) return vk;
   const int k = e->key();
+  // The keypad star is its own key whatever the layout.
+  if (k == Qt::Key_Asterisk && (e->modifiers() & Qt::KeypadModifier)) return VK_MULTIPLY;
+  for (const X11Key& x : kX11Keys)
+    if (x.code == e->nativeScanCode()) return x.vk;
   if ((k >= Qt::Key_A && k <= Qt::Key_Z) || (k >= Qt::Key_0 && k <= Qt::Key_9)) return static_cast<std::uint16_t>(k);
   if (k >= Qt::Key_F1 && k <= Qt::Key_F12) return static_cast<std::uint16_t>(VK_F1 + (k - Qt::Key_F1));
   for (auto& p : kKeys)
     if (p.qt == k) return p.vk;
+  // Without a key code (synthetic events), punctuation goes by the US key names.
+  for (const X11Key& x : kX11Keys)
+    if (x.qt == k && x.vk >= VK_OEM_1) return x.vk;
   return 0;
 }
 
 int QtKeyOf(std::uint16_t vk) {
   if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) return vk;
+  if (vk == VK_MULTIPLY) return Qt::Key_Asterisk;
+  for (const X11Key& x : kX11Keys)
+    if (x.vk == vk && vk >= VK_OEM_1) return x.qt;
   if (vk >= VK_F1 && vk <= VK_F12) return Qt::Key_F1 + (vk - VK_F1);
   for (auto& p : kKeys)
     if (p.vk == vk) return p.qt;
@@ -190,6 +216,9 @@ struct FaceWidget : QWidget {
   TControl* ctl;  // null once the control is gone
   TFaceKind kind;
   FormFrame* frame = nullptr;  // a form's top-level window
+  QMdiSubWindow* sub = nullptr;  // an MDI child's window inside its frame's area
+  QMdiArea* area = nullptr;      // an MDI frame's client area for its children
+  QWidget* inner = nullptr;      // the Qt widget a wrapped control shows, filling it
   bool clickArmed = false;     // a left press came in; its release inside clicks
 
  protected:
@@ -204,7 +233,9 @@ struct FaceWidget : QWidget {
     cv.Brush.Style = bsSolid;
     cv.Bind(&s);
     TControl* c = ctl;
+    ++gPainting;
     AtBoundary([&] { c->Paint(); });
+    --gPainting;
     if (ctl) cv.Bind(nullptr);  // unless Paint freed the control
   }
 
@@ -251,6 +282,10 @@ struct FaceWidget : QWidget {
       const QPoint p = e->position().toPoint();
       ctl->MouseMove(ShiftOf(e->modifiers()), p.x(), p.y());
     });
+  }
+
+  void resizeEvent(QResizeEvent*) override {
+    if (inner) inner->setGeometry(rect());
   }
 
   void focusInEvent(QFocusEvent*) override {
@@ -356,17 +391,145 @@ struct FormFrame : QWidget {
 
 namespace {
 // The widget that is the control's window: a form's frame, else the control's own.
-QWidget* Outer(FaceWidget* w) { return w->frame ? static_cast<QWidget*>(w->frame) : w; }
+QWidget* Outer(FaceWidget* w) {
+  if (w->sub) return w->sub;
+  return w->frame ? static_cast<QWidget*>(w->frame) : w;
+}
+
+// The window of an MDI child inside its frame's area.
+struct MdiSub : QMdiSubWindow {
+  explicit MdiSub(FaceWidget* c) : client(c) { setWidget(c); }
+  FaceWidget* client;
+
+ protected:
+  void closeEvent(QCloseEvent* e) override {
+    e->ignore();
+    if (auto* f = dynamic_cast<TForm*>(client->ctl)) AtBoundary([&] { f->Close(); });
+  }
+  // The area moves and sizes its windows itself when the user drags them:
+  // whatever differs from what the form holds came from the user.
+  void moveEvent(QMoveEvent* e) override {
+    QMdiSubWindow::moveEvent(e);
+    UserGeometry();
+  }
+  void resizeEvent(QResizeEvent* e) override {
+    QMdiSubWindow::resizeEvent(e);
+    UserGeometry();
+  }
+
+ private:
+  void UserGeometry() {
+    TControl* c = client->ctl;
+    if (!c || widget() != client) return;
+    const QRect g = geometry();
+    if (g != QRect(c->Left(), c->Top(), c->Width(), c->Height()))
+      AtBoundary([&] { c->UserBounds(g.x(), g.y(), g.width(), g.height()); });
+  }
+};
+
+// Takes an MDI child's client area out of its window back into its own frame.
+void Unmdi(FaceWidget* w) {
+  if (!w->sub) return;
+  MdiSub* sub = static_cast<MdiSub*>(w->sub);
+  w->sub = nullptr;
+  sub->hide();
+  // Out of the area first: a parked window must not die with the area.
+  if (QMdiArea* area = sub->mdiArea()) area->removeSubWindow(sub);
+  sub->setWidget(nullptr);
+  w->setParent(w->frame);
+  w->frame->Place();
+  w->show();
+  Park(sub);
+}
+}  // namespace
+
+namespace {
+
+TScrollCode CodeOf(int action) {
+  switch (action) {
+    case QAbstractSlider::SliderSingleStepAdd: return scLineDown;
+    case QAbstractSlider::SliderSingleStepSub: return scLineUp;
+    case QAbstractSlider::SliderPageStepAdd: return scPageDown;
+    case QAbstractSlider::SliderPageStepSub: return scPageUp;
+    case QAbstractSlider::SliderToMinimum: return scTop;
+    case QAbstractSlider::SliderToMaximum: return scBottom;
+    default: return scTrack;
+  }
+}
+
+// A scroll bar whose user actions go to its control before the value moves.
+QScrollBar* NewScrollBar(FaceWidget* w) {
+  auto* bar = new QScrollBar(w);
+  QObject::connect(bar, &QAbstractSlider::actionTriggered, [w, bar](int action) {
+    auto* sb = dynamic_cast<TScrollBar*>(w->ctl);
+    if (!sb || action == QAbstractSlider::SliderNoAction) return;
+    AtBoundary([&] { sb->Scrolled(CodeOf(action), bar->sliderPosition()); });
+    // Qt sets the value from the slider position next: ours, as the control holds it.
+    if (w->ctl) bar->setSliderPosition(sb->Position());
+  });
+  return bar;
+}
+
 }  // namespace
 
 FaceWidget* FaceCreate(TControl* c, TFaceKind kind) {
   auto* w = new FaceWidget(c, kind);
   if (kind == TFaceKind::Form) w->frame = new FormFrame(w);
+  if (kind == TFaceKind::ScrollBar) w->inner = NewScrollBar(w);
+  if (kind == TFaceKind::ProgressBar) {
+    auto* bar = new QProgressBar(w);
+    bar->setTextVisible(false);
+    w->inner = bar;
+  }
   return w;
+}
+
+void FaceScrollBarSet(FaceWidget* w, bool vertical, int min, int max, int position, int page, int small,
+                      int large) {
+  auto* bar = static_cast<QScrollBar*>(w->inner);
+  const QSignalBlocker quiet(bar);
+  bar->setOrientation(vertical ? Qt::Vertical : Qt::Horizontal);
+  // Our Max is the range's end; Qt's maximum is the last position a page may start at.
+  bar->setRange(min, std::max(min, max - std::max(page, 1) + 1));
+  bar->setPageStep(page > 0 ? page : large);
+  bar->setSingleStep(small);
+  bar->setValue(position);
+}
+
+void FaceProgressSet(FaceWidget* w, bool vertical, int min, int max, int position) {
+  auto* bar = static_cast<QProgressBar*>(w->inner);
+  bar->setOrientation(vertical ? Qt::Vertical : Qt::Horizontal);
+  bar->setRange(min, std::max(min, max));
+  bar->setValue(std::clamp(position, min, std::max(min, max)));
+}
+
+void FaceSetHint(FaceWidget* w, std::string_view text) {
+  w->setToolTip(Q(text));
+  if (w->inner) w->inner->setToolTip(Q(text));
+}
+
+void FaceSetCursor(FaceWidget* w, std::int16_t cursor) {
+  static constexpr struct {
+    std::int16_t cr;
+    Qt::CursorShape shape;
+  } kShapes[] = {{crArrow, Qt::ArrowCursor},       {crCross, Qt::CrossCursor},     {crIBeam, Qt::IBeamCursor},
+                 {crSizeNESW, Qt::SizeBDiagCursor}, {crSizeNS, Qt::SizeVerCursor},  {crSizeNWSE, Qt::SizeFDiagCursor},
+                 {crSizeWE, Qt::SizeHorCursor},     {crHourGlass, Qt::WaitCursor},  {crNo, Qt::ForbiddenCursor},
+                 {crHSplit, Qt::SplitHCursor},      {crVSplit, Qt::SplitVCursor},   {crHandPoint, Qt::PointingHandCursor},
+                 {crSizeAll, Qt::SizeAllCursor}};
+  for (const auto& k : kShapes)
+    if (k.cr == cursor) return w->setCursor(k.shape);
+  w->unsetCursor();  // crDefault and shapes of our own
 }
 
 void FaceDestroy(FaceWidget* w) {
   w->ctl = nullptr;
+  if (w->area) {
+    // The children's windows would die with the area: their forms live on.
+    for (QMdiSubWindow* sub : w->area->subWindowList())
+      if (auto* ms = dynamic_cast<MdiSub*>(sub)) Unmdi(ms->client);
+  }
+  Unmdi(w);
   QWidget* outer = Outer(w);  // a form's frame takes its client along
   if (gDepth > 0) {
     outer->hide();
@@ -382,6 +545,15 @@ void FaceSetParent(FaceWidget* w, FaceWidget* parent) {
 }
 
 void FaceSetBounds(FaceWidget* w, int left, int top, int width, int height) {
+  if (gPainting > 0) {
+    // Qt takes no new geometry inside a paint: the control holds it already.
+    gPendingBounds.emplace_back(w);
+    return;
+  }
+  if (w->sub) {
+    w->sub->setGeometry(left, top, std::max(0, width), std::max(0, height));
+    return;
+  }
   if (!w->frame) {
     w->setGeometry(left, top, std::max(0, width), std::max(0, height));
     return;
@@ -396,7 +568,10 @@ void FaceSetBounds(FaceWidget* w, int left, int top, int width, int height) {
 }
 
 void FaceSetVisible(FaceWidget* w, bool v) {
-  if (w->frame) w->frame->setVisible(v);
+  if (w->sub) {
+    w->sub->setVisible(v);
+    if (v) w->sub->mdiArea()->setActiveSubWindow(w->sub);
+  } else if (w->frame) w->frame->setVisible(v);
   else w->setVisible(v && w->parentWidget());  // a control without a parent has nowhere to show
 }
 
@@ -404,9 +579,10 @@ void FaceSetEnabled(FaceWidget* w, bool v) { w->setEnabled(v); }
 
 void FaceSetTitle(FaceWidget* w, std::string_view text) {
   if (w->frame) w->frame->setWindowTitle(Q(text));
+  if (w->sub) w->sub->setWindowTitle(Q(text));
 }
 
-void FaceSetWindowStyle(FaceWidget* w, TBorderStyle style, TBorderIcons icons) {
+void FaceSetWindowStyle(FaceWidget* w, TBorderStyle style, TBorderIcons icons, bool stayOnTop) {
   FormFrame* fr = w->frame;
   if (!fr) return;
   Qt::WindowFlags f = style == bsDialog ? Qt::Dialog
@@ -421,6 +597,7 @@ void FaceSetWindowStyle(FaceWidget* w, TBorderStyle style, TBorderIcons icons) {
     if ((icons & biMaximize) && style != bsDialog) f |= Qt::WindowMaximizeButtonHint;
     if (icons & biHelp) f |= Qt::WindowContextHelpButtonHint;
   }
+  if (stayOnTop) f |= Qt::WindowStaysOnTopHint;
   const bool shown = fr->isVisible();
   fr->setWindowFlags(f);  // hides the window and drops its platform window
   fr->winId();
@@ -448,13 +625,63 @@ void FaceSetWindowState(FaceWidget* w, TWindowState s) {
   const Qt::WindowStates want = s == wsMinimized   ? Qt::WindowMinimized
                                 : s == wsMaximized ? Qt::WindowMaximized
                                                    : Qt::WindowNoState;
-  if (w->frame->windowState() != want) w->frame->setWindowState(want);
+  // Only these three count: the state also carries whether the window is active.
+  const Qt::WindowStates kinds = Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
+  QWidget* o = Outer(w);
+  if ((o->windowState() & kinds) != want) o->setWindowState((o->windowState() & ~kinds) | want);
 }
 
 TRect FaceBorders(FaceWidget* w) {
+  if (w->sub) {
+    const QMargins m = w->sub->contentsMargins();
+    return {m.left(), m.top(), m.right(), m.bottom()};
+  }
   if (!w->frame) return {};
   const QMargins m = w->frame->Frame();
   return {m.left(), m.top() + w->frame->BarHeight(), m.right(), m.bottom()};
+}
+
+void FaceSetMdiFrame(FaceWidget* w, bool on) {
+  if (on == (w->area != nullptr)) return;
+  if (on) {
+    w->area = new QMdiArea(w);
+    w->area->setBackground(QColorOf(clAppWorkSpace));
+    w->area->lower();  // under the frame's own children
+    w->area->show();
+    return;
+  }
+  for (QMdiSubWindow* sub : w->area->subWindowList())
+    if (auto* ms = dynamic_cast<MdiSub*>(sub)) Unmdi(ms->client);
+  Park(w->area);
+  w->area = nullptr;
+}
+
+void FaceSetMdiArea(FaceWidget* w, const TRect& r) {
+  if (w->area) w->area->setGeometry(r.Left, r.Top, std::max(0, r.Right - r.Left), std::max(0, r.Bottom - r.Top));
+}
+
+bool FaceSetMdiChild(FaceWidget* w, FaceWidget* frame) {
+  if (!frame) {
+    Unmdi(w);
+    return true;
+  }
+  if (!frame->area || !w->frame) return false;
+  Unmdi(w);
+  auto* sub = new MdiSub(w);
+  sub->hide();
+  frame->area->addSubWindow(sub);
+  w->sub = sub;
+  w->frame->hide();
+  return true;
+}
+
+std::vector<TControl*> FaceMdiChildren(FaceWidget* frame) {
+  std::vector<TControl*> out;
+  if (!frame->area) return out;
+  const QList<QMdiSubWindow*> list = frame->area->subWindowList(QMdiArea::ActivationHistoryOrder);
+  for (auto it = list.rbegin(); it != list.rend(); ++it)
+    if (auto* ms = dynamic_cast<MdiSub*>(*it); ms && ms->client->ctl) out.push_back(ms->client->ctl);
+  return out;
 }
 
 void FaceToScreen(FaceWidget* w, int& x, int& y) {
@@ -713,10 +940,20 @@ namespace {
 
 const QEvent::Type kWake = static_cast<QEvent::Type>(QEvent::registerEventType());
 
+void ApplyPendingBounds() {
+  std::vector<QPointer<QWidget>> pending;
+  pending.swap(gPendingBounds);
+  for (const QPointer<QWidget>& p : pending) {
+    auto* w = static_cast<FaceWidget*>(p.data());
+    if (w && w->ctl) FaceSetBounds(w, w->ctl->Left(), w->ctl->Top(), w->ctl->Width(), w->ctl->Height());
+  }
+}
+
 struct Dispatcher : QObject {
   bool event(QEvent* e) override {
     if (e->type() != kWake) return QObject::event(e);
     FlushParked();
+    ApplyPendingBounds();
     if (Application) AtBoundary([] { Application->Wake(); });
     return true;
   }
@@ -846,6 +1083,7 @@ bool SimulateKey(HWND wnd, std::uint16_t vk, TShiftState shift) {
   if (shift & ssShift) mods |= Qt::ShiftModifier;
   if (shift & ssAlt) mods |= Qt::AltModifier;
   if (shift & ssCtrl) mods |= Qt::ControlModifier;
+  if (vk == VK_MULTIPLY) mods |= Qt::KeypadModifier;
   QString text;
   if (vk >= 'A' && vk <= 'Z') text = QChar((shift & ssShift) ? vk : vk + 32);
   else if ((vk >= '0' && vk <= '9') || vk == VK_SPACE || vk == VK_RETURN || vk == VK_ESCAPE || vk == VK_BACK || vk == VK_TAB)

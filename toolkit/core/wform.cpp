@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 
+#include "foundation/msgbox.h"
+#include "foundation/winmsg.h"
 #include "toolkit/core/proptable.h"
 #include "toolkit/core/wfont.h"
 
@@ -167,6 +169,26 @@ bool TWForm::AnyNewSettings() {
     if (c->Publishes(TWOp::NewSettings) && c->NewSettings()) return true;
   return false;
 }
+
+// ---- message boxes
+
+void TWForm::MassInformX(const std::string& message, const std::string& caption) {
+  MesBox(Handle(), message, caption, MB_OK | MB_ICONINFORMATION);
+}
+
+void TWForm::MassWarningX(const std::string& message, const std::string& caption) {
+  MesBox(Handle(), message, caption, MB_OK | MB_ICONWARNING);
+}
+
+void TWForm::MassErrorX(const std::string& message, const std::string& caption) {
+  MesBox(Handle(), message, caption, MB_OK | MB_ICONERROR);
+}
+
+bool TWForm::MassOKX(const std::string& message, const std::string& caption) {
+  return MesBox(Handle(), message, caption, MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+void TWForm::EstafetaX() { ProcessMessages(); }
 
 // ---- properties
 

@@ -25,7 +25,6 @@
 #include "toolkit/core/protocol.h"
 #include "toolkit/core/settsout.h"
 
-enum TFormStyle : std::uint8_t { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
 enum TPosition : std::uint8_t {
   poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter, poDesktopCenter,
   poMainFormCenter, poOwnerFormCenter
@@ -79,6 +78,15 @@ class TWForm : public TForm, public IWProtocol, public TPropStream, public TSett
   int TextWidthF(std::string_view text, const TFont& f) { return TextWidthOn(Canvas(), text, f); }
   virtual void MashtSys() {}
   virtual void AfterMasht() {}
+
+  // ---- message boxes owned by the window (message first, caption second)
+  void MassInformX(const std::string& message, const std::string& caption);
+  void MassWarningX(const std::string& message, const std::string& caption);
+  void MassErrorX(const std::string& message, const std::string& caption);
+  // Yes and No; true for Yes.
+  bool MassOKX(const std::string& message, const std::string& caption);
+  // Lets the pending messages run, so that a long loop keeps the window alive.
+  void EstafetaX();
 
   // ---- properties
   bool AlignWithMargins() const { return FAlignWithMargins; }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/cp1251.h"
+#include "foundation/msgbox.h"
 #include "script/core/module.h"
 #include "script/core/nodes.h"
 #include "script/core/wyxtext.h"
@@ -215,6 +216,29 @@ TEST_F(WFormTest, TheExampleWindowOnTwoScreensAsPictures) {
     EXPECT_EQ(ph, c.ch);
     EXPECT_EQ(px, (std::vector<TColor>{12105904, 12105904}));
   }
+}
+
+TEST_F(WFormTest, BoxesAreOwnedByTheWindow) {
+  auto boxes = std::make_shared<RecordingBoxes>();
+  SetMesBoxProvider(boxes);
+  boxes->Script({IDOK, IDOK, IDOK, IDYES, IDNO});
+  std::unique_ptr<TWForm> f(Example());
+  f->MassInformX("i", "c1");
+  f->MassWarningX("w", "c2");
+  f->MassErrorX("e", "c3");
+  EXPECT_TRUE(f->MassOKX("q", "c4"));
+  EXPECT_FALSE(f->MassOKX("q", "c5"));
+  SetMesBoxProvider(nullptr);
+  const auto b = boxes->Boxes();
+  ASSERT_EQ(b.size(), 5u);
+  const std::uint32_t styles[] = {MB_ICONINFORMATION, MB_ICONWARNING, MB_ICONERROR, MB_YESNO | MB_ICONQUESTION,
+                                  MB_YESNO | MB_ICONQUESTION};
+  for (std::size_t i = 0; i < b.size(); ++i) {
+    EXPECT_EQ(b[i].owner, f->Handle());
+    EXPECT_EQ(b[i].style, styles[i]);
+  }
+  EXPECT_EQ(b[1].text, "w");
+  EXPECT_EQ(b[1].caption, "c2");
 }
 
 struct Counted : TWForm {

@@ -1,0 +1,140 @@
+// MDI frames and children: activation order, closing in that order, moving
+// between a window of its own and the frame's area, geometry, and a grab.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/vcl/forms.h"
+
+namespace {
+
+std::uint64_t LiveComponents() { return MemComponent.BlocksGot - MemComponent.BlocksFreed; }
+
+class MdiTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    new TApplication();
+    frame_ = new TForm(nullptr);
+    frame_->SetClientWidth(400);
+    frame_->SetClientHeight(300);
+    ASSERT_TRUE(frame_->SetFormStyle(fsMDIForm));
+    Application->SetMainForm(frame_);
+  }
+  void TearDown() override {
+    delete frame_;
+    delete Application;
+  }
+  TForm* Child(const std::string& caption) {
+    auto* f = new TForm(nullptr);
+    f->SetCaption(caption);
+    EXPECT_TRUE(f->SetFormStyle(fsMDIChild));
+    return f;
+  }
+  TForm* frame_ = nullptr;
+};
+
+TEST_F(MdiTest, ChildrenListMostRecentlyActivatedFirstAndCloseInThatOrder) {
+  const std::uint64_t base = LiveComponents();
+  frame_->ShowRaw();
+  TForm* a = Child("a");
+  TForm* b = Child("b");
+  TForm* c = Child("c");
+  for (TForm* f : {a, b, c}) f->ShowRaw();
+  auto order = [&] {
+    std::string s;
+    for (int i = 0; i < frame_->MDIChildCount(); ++i) s += frame_->MDIChildren(i)->Caption();
+    return s;
+  };
+  EXPECT_EQ(order(), "cba");
+  a->ShowRaw();  // shown again: to the front
+  EXPECT_EQ(order(), "acb");
+  EXPECT_EQ(frame_->MDIChildren(3), nullptr);
+
+  std::string closed;
+  for (TForm* f : {a, b, c}) {
+    f->OnClose = [&closed](TForm* self, TCloseAction& act) {
+      closed += self->Caption() + (act == caMinimize ? "m " : "? ");
+      act = caFree;
+    };
+  }
+  frame_->OnClose = [&](TForm* self, TCloseAction&) {
+    const int n = self->MDIChildCount();  // counted once: a child may leave the list as it closes
+    std::vector<TForm*> list;
+    for (int i = 0; i < n; ++i) list.push_back(self->MDIChildren(i));
+    for (TForm* f : list) f->Close();
+  };
+  frame_->Close();
+  EXPECT_EQ(closed, "am cm bm ");
+  EXPECT_EQ(LiveComponents(), base + 3);
+  Application->ProcessMessages();  // the releases, then the main form's terminate
+  EXPECT_EQ(LiveComponents(), base);
+  EXPECT_EQ(frame_->MDIChildCount(), 0);
+  EXPECT_TRUE(Application->Terminated());
+}
+
+TEST_F(MdiTest, ChildGeometryCountsFromTheAreaAndStylesMayChangeBack) {
+  auto* panel = new TWinControl(frame_);
+  panel->SetParent(frame_);
+  panel->SetBounds(0, 0, 10, 30);
+  panel->SetAlign(alTop);  // the area takes the rest below it
+  TForm* lone = new TForm(nullptr);
+  Application->SetMainForm(lone);  // no MDI frame: refused
+  EXPECT_FALSE(lone->SetFormStyle(fsMDIChild));
+  EXPECT_EQ(lone->FormStyle(), fsNormal);
+  Application->SetMainForm(frame_);
+  delete lone;
+
+  TForm* red = Child("red");
+  red->SetColor(clRed);
+  red->SetLeft(10);
+  red->SetTop(10);
+  red->SetClientWidth(100);
+  red->SetClientHeight(80);
+  TForm* blue = Child("blue");
+  blue->SetColor(clBlue);
+  blue->SetBounds(150, 50, 0, 0);
+  blue->SetClientWidth(120);
+  blue->SetClientHeight(100);
+  const TRect rb = red->Borders();
+  EXPECT_GT(rb.Top, rb.Left);  // a caption bar above, thin edges elsewhere
+  EXPECT_EQ(red->Width(), 100 + rb.Left + rb.Right);
+  frame_->ShowRaw();
+  red->ShowRaw();
+  blue->ShowRaw();
+  Application->ProcessMessages();
+  EXPECT_EQ(red->ClientWidth(), 100);
+  EXPECT_EQ(red->Left(), 10);
+
+  const std::string png = "/tmp/brenmoor_vcl_mdi_" + std::to_string(::getpid()) + ".png";
+  ASSERT_TRUE(GrabToPng(frame_->Handle(), png));
+  QImage img(QString::fromStdString(png));
+  std::remove(png.c_str());
+  ASSERT_EQ(img.size(), QSize(400, 300));
+  // Client areas inside the children's frames, below the panel's 30 pixels.
+  const auto at = [&](const TForm* f, int x, int y) {
+    return img.pixel(f->Left() + f->Borders().Left + x, 30 + f->Top() + f->Borders().Top + y);
+  };
+  EXPECT_EQ(at(red, 2, 2), qRgb(255, 0, 0));
+  EXPECT_EQ(at(red, 97, 77), qRgb(255, 0, 0));
+  EXPECT_EQ(at(blue, 60, 50), qRgb(0, 0, 255));
+  EXPECT_EQ(img.pixel(390, 290), qRgb(0xAB, 0xAB, 0xAB));  // the area's work-space colour
+  EXPECT_EQ(img.pixel(5, 5), qRgb(0xF0, 0xF0, 0xF0));      // the panel
+
+  EXPECT_TRUE(blue->SetFormStyle(fsNormal));  // back to a window of its own
+  EXPECT_EQ(frame_->MDIChildCount(), 1);
+  EXPECT_EQ(blue->ClientWidth(), 120);
+  EXPECT_TRUE(blue->SetFormStyle(fsMDIChild));
+  EXPECT_EQ(frame_->MDIChildCount(), 2);
+  delete frame_;  // the frame first: its children live on, out of its area
+  frame_ = nullptr;
+  EXPECT_EQ(red->ClientWidth(), 100);
+  delete red;
+  delete blue;
+}
+
+}  // namespace
