@@ -1,13 +1,17 @@
 // Scan rate of the structural scanner on a generated 10 MB settings-like text:
 // nested with-blocks of property assignments, strings, comments and section
-// lines. The figure is reported as bytes and lines per second.
-// bench-deps: script_core script_testkit
+// lines. The figure is reported as bytes and lines per second. A second figure is
+// one window's settings load up to the compiler: a 200-line settings text
+// loaded into a fresh module, scanned, parsed and its settings type found.
+// bench-deps: parser script_core script_testkit
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 #include "script/core/scan.h"
 #include "script/core/testkit/diag.h"
+#include "script/parser/lookup.h"
+#include "script/parser/parse.h"
 
 namespace {
 
@@ -40,6 +44,44 @@ void BM_ScanWyx(benchmark::State& state) {
   state.counters["lines/s"] = benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_ScanWyx)->Unit(benchmark::kMillisecond);
+
+// A window type and one transaction of 200 lines: a grid with columns and fonts,
+// edits and a tool bar, as the toolkit writes them.
+std::string Window() {
+  std::string t = "\x92#ORDERS<TWForm> ! *\\;\r\n\x92#TRANSACTION<ORDERS> ! *14.12.2026 17:05:00;\r\n";
+  t += "  Left=395;\r\n  Top=120;\r\n  Width=800;\r\n  Height=600;\r\n";
+  int lines = 6;
+  t += "  + GRID<TWGrid>;\r\n    Color=00B8B8B0H;\r\n    Options=[dgTitles,dgIndicator];\r\n";
+  lines += 3;
+  for (int c = 0; lines < 150; ++c) {
+    t += "    + COL" + std::to_string(c) + "<TWColumn>;\r\n      Title=\"Column " + std::to_string(c) +
+         "\";\r\n      Width=" + std::to_string(40 + c) + ";\r\n      Visible=T;\r\n";
+    t += "      + Font<TWFont>;\r\n        Size=-12;\r\n        Style=[fsBold];\r\n      \\;\r\n    \\;\r\n";
+    lines += 9;
+  }
+  t += "  \\;\r\n";
+  for (int e = 0; lines < 196; ++e) {
+    t += "  + EDIT" + std::to_string(e) + "<TWEdit>;\r\n    Left=" + std::to_string(e * 10) + ";\r\n    Hint=\"a;b\";\r\n  \\;\r\n";
+    lines += 4;
+  }
+  return t + "\\;\r\n";
+}
+
+void BM_WindowSettings(benchmark::State& state) {
+  const std::string text = Window();
+  TWyxDiag diag;
+  for (auto _ : state) {
+    QYFRE* m = NewQYFRE("ORDERS", "");
+    int err;
+    SetTextFRE(m, text, err);
+    QYUSM ctx{};
+    bool top;
+    if (!ScanWyx(m) || !ParsWyx(m, &ctx) || !wyxFindU(m, "ORDERS", nullptr, top, true, true))
+      state.SkipWithError("settings load failed");
+    DoneQYFRE(m);
+  }
+}
+BENCHMARK(BM_WindowSettings)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

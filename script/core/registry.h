@@ -48,6 +48,8 @@ struct QYCLD {
   QYCLP* nam;
   QYOPR* typ;   // the class's own type node (LinkSubTYP)
   QYCLD* nxc;   // the next extension of a chain of class types
+  QYTYP* prd;   // the ancestor class type, nil for none
+  TQYNam* nm2;  // the class's second name table
 };
 
 struct QYRTV {

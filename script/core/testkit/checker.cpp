@@ -56,7 +56,9 @@ class Checker {
       if (e->prv != prev) return Fail("value list links not symmetric", n);
       if (e->top != top) return Fail("value element under the wrong top", n);
       if (!e->ufr) return Fail("value element from no module", n);
-      if (e->oif >= 0 && !(e->txt == m_->tex + e->oif && Inside(e->txt, e->szt, m_->tex, m_->ztx)))
+      // a string's offset is its opening quote; its text starts behind it
+      const std::int32_t at = e->oif + ((e->typ == tyvSTR || e->typ == tyvSTA) ? 1 : 0);
+      if (e->oif >= 0 && !(e->txt == m_->tex + at && Inside(e->txt, e->szt, m_->tex, m_->ztx)))
         return Fail("value text not at its text offset", n);
       if (e->bot && !Vels(e->bot, e, n)) return false;
     }

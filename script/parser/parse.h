@@ -1,0 +1,53 @@
+// The parser's second pass over a scanned Wyx module, and the parsers of the
+// node kinds that a window's settings text and plain statement blocks use.
+//
+//   QYFRE* m = NewQYFRE("ORDERS", "");  SetTextFRE(m, text, err);  ScanWyx(m);
+//   QYUSM ctx{};
+//   bool ok = ParsWyx(m, &ctx);            // false when any statement failed
+//   bool top;  QYNME* f = wyxFindU(m, "ORDERS", nullptr, top, true, true);
+//
+// Every parser answers a Boolean; a failed statement keeps its error code (and
+// for name and expression faults a marked copy of its text) on its node, nothing
+// built is undone, and the walk goes on with the next node. The walk nests at
+// most kWyxMaxParseDepth node levels deep (a scanned text holds fewer).
+#pragma once
+
+#include <string_view>
+
+#include "script/core/program.h"
+
+inline constexpr int kWyxMaxParseDepth = 1024;
+
+bool ParsWyx(QYFRE* m, QYUSM* ctx);
+// Parses one node by its kind; next := the node the caller visits next.
+bool POperWyx(QYFRE* m, QYUSM* ctx, QYOPR* node, QYOPR*& next);
+// A use line «-USE[_...][.COND] A, B» of a module of a program.
+bool Usep(QYFRE* m, QYUSM* ctx, QYOPR* node);
+
+bool PSimpWyx(QYFRE* m, QYUSM* ctx, QYOPR* node);
+// Logs "Warning * PSimpWyx. " + text; in a program also a program error.
+void PSimpWarn(QYFRE* m, QYOPR* node, std::string_view text);
+
+// Where a statement's declarations go: the table, a second table that also
+// receives the name, and the node the declaration is put in front of.
+struct QYDCX {
+  TQYNam* table;
+  TQYNam* second;
+  QYOPR* before;
+};
+QYDCX DeclContext(QYFRE* m, QYOPR* node);
+
+bool PIfWyx(QYFRE* m, QYUSM* ctx, QYOPR* node);
+bool PCaseWyx(QYFRE* m, QYUSM* ctx, QYOPR* node);
+bool PWithWyx(QYFRE* m, QYUSM* ctx, QYOPR* node);
+bool PTypeWyx(QYFRE* m, QYUSM* ctx, QYOPR* node, QYOPR*& next);
+// Binds a settings transaction to the settings type of the window it names.
+void MakFST(QYFRE* m, QYOPR* transaction, std::string_view formName);
+
+// How a block reports a child that failed: the prefix, then by the child's kind
+// " in procedure [name]", " in with [text]" (if and with blocks), " in record
+// [name]", " in [text]" (plain statements of records) or " in kind [text]".
+enum class ChildLog { Driver, If, With, Record };
+void LogChildFail(std::string_view prefix, const QYOPR* child, ChildLog style);
+// Parses the list from first through POperWyx; false when any child failed.
+bool ParseList(QYFRE* m, QYUSM* ctx, QYOPR* first, std::string_view prefix, ChildLog style);

@@ -1,0 +1,276 @@
+// Record and type declarations: the header forms, settings types and settings
+// transactions of windows, the header tail and the body.
+#include <string>
+
+#include "foundation/cp1251.h"
+#include "script/core/builders.h"
+#include "script/core/forms.h"
+#include "script/core/registry.h"
+#include "script/core/wyxlog.h"
+#include "script/parser/calc.h"
+#include "script/parser/lookup.h"
+#include "script/parser/moduse.h"
+#include "script/parser/parse.h"
+#include "script/parser/utils.h"
+
+namespace {
+
+std::string Mod(const QYFRE* m) { return std::string(PView(m->nam)); }
+
+std::string_view TrimV(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+bool Passes(std::string_view name) {
+  ShortStr s(name);
+  return CheckNam(s) && s.view() == name;
+}
+
+class Header {
+ public:
+  Header(QYFRE* m, QYUSM* ctx, QYTYP* t, TQYNam* table) : m_(m), ctx_(ctx), t_(t), table_(table) {}
+  bool Run();
+
+ private:
+  bool Name(std::string_view name);
+  bool Second(std::string_view name, PSTR& field, std::int32_t kind);
+  bool Fail(std::int32_t code) {
+    t_->err = code;
+    return false;
+  }
+  QYFRE* m_;
+  QYUSM* ctx_;
+  QYTYP* t_;
+  TQYNam* table_;
+};
+
+bool Header::Name(std::string_view name) {
+  name = TrimV(name);
+  if (!Passes(name)) return Fail(16);
+  t_->nam = BslText(m_, name.data(), static_cast<std::int32_t>(name.size()));
+  if (!DeclTypName(m_, table_, t_)) return Fail(2);
+  return true;
+}
+
+bool Header::Second(std::string_view name, PSTR& field, std::int32_t kind) {
+  name = TrimV(name);
+  if (!Passes(name)) return Fail(17);
+  field = BslText(m_, name.data(), static_cast<std::int32_t>(name.size()));
+  QYNME* e;
+  if (!DeclName(m_, table_, name.data(), static_cast<std::int32_t>(name.size()), t_, kind, e, InSet(t_->ste, oprPBL)))
+    return Fail(2);
+  return true;
+}
+
+bool Header::Run() {
+  const char* h = t_->bod;
+  const std::int32_t n = t_->szo;
+  std::int32_t start = 0, state = 0;
+  if (n > 0 && h[0] == '#') {
+    Incl(t_->ste, oprPBL);
+    start = 1;
+  }
+  std::int32_t mark = start;
+  const auto part = [&](std::int32_t i) { return std::string_view(h + mark, i - mark); };
+  QYCLD* cls = nullptr;
+  for (std::int32_t i = start; i < n; ++i) {
+    const char c = h[i];
+    if (state == 9 && c == '"') {  // a quoted text after '=' is skipped whole
+      for (++i; i < n && h[i] != '"';) ++i;
+      continue;
+    }
+    switch (c) {
+      case '(':
+        if (state != 0 || !Name(part(i))) return t_->err ? false : Fail(16);
+        state = 3;
+        mark = i + 1;
+        break;
+      case ')': {
+        if (state != 3) return Fail(16);
+        const std::string_view anc = TrimV(part(i));
+        Incl(t_->kste, typCLS);
+        cls = NewRec<QYCLD>(m_);
+        cls->typ = t_;
+        t_->ctr = cls;
+        const std::size_t q = anc.find('\x60');
+        if (Passes(anc)) {
+          UseClassMod(m_, ctx_, anc, InSet(t_->ste, oprPBL));
+        } else if (q != std::string_view::npos && q > 0 && Passes(anc.substr(q + 1))) {
+          QYUSM* e;
+          if (!UseModWyx(m_, ctx_, anc.substr(0, q), e, InSet(t_->ste, oprPBL))) return Fail(16);
+        } else {
+          return Fail(16);  // form classes belong to programs with form modules
+        }
+        state = 4;
+        mark = i + 1;
+        break;
+      }
+      case '<':
+        if (state != 0) return Fail(16);
+        {
+          const std::string_view name = TrimV(part(i));
+          if (!Passes(name)) return Fail(16);
+          t_->nam = BslText(m_, name.data(), static_cast<std::int32_t>(name.size()));
+          if (name == "TRANSACTION") Incl(t_->kste, typFST);
+          else if (!DeclTypName(m_, table_, t_)) return Fail(2);
+        }
+        state = 5;
+        mark = i + 1;
+        break;
+      case '>': {
+        if (state != 5) return Fail(16);
+        const std::string_view name = TrimV(part(i));
+        Incl(t_->kste, typFOS);
+        QYFOS* ext = NewFosExt(m_);
+        t_->ctr = ext;
+        ext->fan = BslTextUp(m_, name.data(), static_cast<std::int32_t>(name.size()));
+        if (!name.empty()) {
+          if (!Passes(name)) return Fail(16);
+          UseClassMod(m_, ctx_, name, InSet(t_->ste, oprPBL));
+        }
+        if (InSet(t_->kste, typFST)) MakFST(m_, t_, name);
+        ext->fve = NewVEL(m_);
+        ext->fve->oif = t_->oif >= 0 ? t_->oif + n : -1;
+        state = 4;
+        mark = i + 1;
+        break;
+      }
+      case '[':
+        if (state != 0 || !Name(part(i))) return t_->err ? false : Fail(16);
+        state = 7;
+        mark = i + 1;
+        break;
+      case ']': {
+        if (state != 7) return Fail(16);
+        const std::string_view anc = TrimV(part(i));
+        if (!Passes(anc)) return Fail(16);
+        Incl(t_->kste, typCLS);
+        Incl(t_->kste, typITF);
+        cls = NewRec<QYCLD>(m_);
+        cls->typ = t_;
+        t_->ctr = cls;
+        UseClassMod(m_, ctx_, anc, InSet(t_->ste, oprPBL));
+        state = 8;
+        mark = i + 1;
+        break;
+      }
+      case '=':
+        if (state != 8) return Fail(16);
+        state = 9;
+        mark = i + 1;
+        break;
+      case '^':
+        if (state == 0) {
+          if (!Name(part(i))) return false;
+          state = 1;
+        } else if (state == 1) {
+          if (!Second(part(i), t_->npt, PNMT_TQYtr)) return false;
+          state = 2;
+        } else {
+          return Fail(16);
+        }
+        mark = i + 1;
+        break;
+      default:
+        break;
+    }
+  }
+  const std::string_view rest = TrimV(part(n));
+  switch (state) {
+    case 0: return Name(rest);
+    case 1: return rest.empty() || Second(rest, t_->npt, PNMT_TQYtr);
+    case 2: return rest.empty() || Second(rest, t_->npp, PNMT_TPQY);
+    case 4:
+      if (cls && !rest.empty()) {
+        if (!Passes(rest)) return Fail(16);
+        QYNME* e;
+        if (!DeclName(m_, table_, rest.data(), static_cast<std::int32_t>(rest.size()), t_, 34, e, InSet(t_->ste, oprPBL)))
+          return Fail(2);
+      }
+      return true;
+    case 8: return true;
+    case 9: return rest.size() > 2 && rest.front() == '"' && rest.back() == '"';
+    default: return Fail(16);  // an unclosed bracket
+  }
+}
+
+// The header tail: the caption, a KEY field line and the rest as a statement.
+bool Tail(QYFRE* m, QYUSM* ctx, QYTYP* t) {
+  if (InSet(t->kste, typZVZ) || t->zpr <= 0) return true;
+  QYVEL* list;
+  if (!PCalcWyx(m, ctx, t->spr, t, list, -1, t->zpr)) return false;
+  QYVEL* caption = list;
+  while (caption && caption->typ != tyvSTR) caption = caption->nxt;
+  if (caption) t->kom = BsoText(m, caption->txt, caption->szt);
+  if (caption && list != caption && list->typ == tyvNAM && SameKWS(VText(list), "KEY")) {
+    std::string key = "kyy";
+    if (list->nxt && list->nxt->typ == tyvCPC && list->nxt->bot && list->nxt->bot->typ == tyvNAM) key = VText(list->nxt->bot);
+    const std::string line = "+NN " + key + "\"" + std::string("Ключ"_w) + "\" = key \"" +
+                             std::string("Первичный ключ записи"_w) + "\"";
+    auto* copy = static_cast<char*>(GetMemQYFRE(m, static_cast<std::int32_t>(line.size())));
+    std::copy(line.begin(), line.end(), copy);
+    AddTxtTYP(t, copy, static_cast<std::int32_t>(line.size()));
+  }
+  const char* from = t->spr;
+  if (caption && caption->nxt) from = caption->nxt->txt;
+  else if (caption) from = nullptr;
+  if (from && from >= t->spr && from < t->spr + t->zpr) {
+    std::string_view rest(from, t->spr + t->zpr - from);
+    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    if (!rest.empty()) AddTxtTYP(t, rest.data(), static_cast<std::int32_t>(rest.size()));
+  }
+  return true;
+}
+
+}  // namespace
+
+void MakFST(QYFRE* m, QYOPR* transaction, std::string_view formName) {
+  bool top;
+  QYNME* e = wyxFindO(m, formName, transaction, top, false);
+  if (!e) {
+    transaction->err = 0;  // a missing window is reported by the box alone
+    transaction->ser = nullptr;
+    ErrBoxWyx("Не найти формы ["_w + std::string(formName) + "] для транзакция"_w, "MakFST");
+    return;
+  }
+  if (e->typ != PNMT_Type) {
+    ErrBoxWyx("Форма ["_w + std::string(formName) + "] транзакции оказалась не структурой, а типом "_w + StrInt(e->typ), "MakFST");
+    return;
+  }
+  auto* form = static_cast<QYTYP*>(static_cast<QYOPR*>(e->adx));
+  if (!InSet(form->kste, typFOS)) {
+    ErrBoxWyx("Структура ["_w + std::string(formName) + "] не описывает форму"_w, "MakFST");
+    return;
+  }
+  AddFormTrn(static_cast<QYFOS*>(form->ctr), transaction);
+}
+
+bool PTypeWyx(QYFRE* m, QYUSM* ctx, QYOPR* node, QYOPR*& next) {
+  auto* t = As<QYTYP>(node);
+  if (node->own && node->own->typ == oprWTH && (As<QYWTH>(node->own)->kste & (1u << 2))) Incl(t->kste, typITY);
+  QYOPR* pro = node->own;
+  while (pro && pro->typ != oprPRO) pro = pro->own;
+  TQYNam* table = pro ? As<QYPRO>(pro)->nms : m->nms;
+  Header header(m, ctx, t, table);
+  if (!header.Run()) {
+    if (!t->err) t->err = 16;
+    return false;
+  }
+  if (!t->nms) t->nms = new TQYNam;
+  if (t->nam && !InSet(t->kste, typFST)) RegNameIn(m, t->nms, PView(t->nam).data(), static_cast<std::int32_t>(PView(t->nam).size()), t, PNMT_SelfT);
+  if (InSet(t->kste, typCLS)) RegNameIn(m, t->nms, "Self", 4, t, 27);
+  else if (!InSet(t->kste, typFOS) && !t->ctr) t->ctr = NewRecExt(m);
+  bool ok = Tail(m, ctx, t);
+  const std::string at = ".. record-parser-error [" + Mod(m) + "].[" + std::string(PView(t->nam)) + "]";
+  ok = ParseList(m, ctx, t->fir, at, ChildLog::Record) && ok;
+  // a type inside a block of a procedure moves in front of that block
+  if (pro && node->own != pro) {
+    QYOPR* block = node;
+    while (block->own != pro) block = block->own;
+    next = node->nxtO;
+    MoveOPRBef(node, pro, block, true, !InSet(node->ste, oprELS));
+  }
+  return ok;
+}
