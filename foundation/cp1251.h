@@ -124,6 +124,8 @@ template <std::size_t C>
 std::string operator+(const std::string& a, const Literal<C>& b) { return a + std::string(b.view()); }
 template <std::size_t C>
 std::string operator+(const Literal<C>& a, const std::string& b) { return std::string(a.view()) + b; }
+template <std::size_t C>
+constexpr bool operator==(const Literal<C>& a, std::string_view b) { return a.view() == b; }
 
 // The capacity of a "..."_w literal (1251 bytes).
 inline constexpr std::size_t kLiteralCap = 511;
