@@ -126,6 +126,9 @@ template <std::size_t C>
 std::string operator+(const Literal<C>& a, const std::string& b) { return std::string(a.view()) + b; }
 template <std::size_t C>
 constexpr bool operator==(const Literal<C>& a, std::string_view b) { return a.view() == b; }
+// Printed as its text (test failure messages print through this).
+template <class Os, std::size_t C>
+auto operator<<(Os& os, const Literal<C>& l) -> decltype(os << l.view()) { return os << l.view(); }
 
 // The capacity of a "..."_w literal (1251 bytes).
 inline constexpr std::size_t kLiteralCap = 511;
