@@ -9,6 +9,7 @@
 #include "dbclient/fidoma.h"
 #include "dbclient/fisatext.h"
 #include "dbclient/huffman.h"
+#include "dbclient/lebytes.h"
 #include "dbclient/rsvlog.h"
 #include "foundation/cp1251.h"
 #include "foundation/sysinfo.h"
@@ -528,4 +529,76 @@ bool TRsvQbj::RemoteUpdateKyBlobCursor(std::int32_t hc, std::int32_t& err, std::
   if (!Put(rq, a, static_cast<std::size_t>(z), err) || !Get(rp, err)) return false;
   err = rp.err;
   return RSVHDR::Flag(rp.hnd);
+}
+
+bool TRsvQbj::RemoteCloseTab(std::int32_t& ht, std::int32_t& err) {
+  err = 0;
+  RsvLock lk(*this);
+  RSVHDR rq, rp;
+  rq.cmd = rcmCloseTab;
+  rq.hnd = ht;
+  if (!Simple(rq, rp, err)) return false;
+  ht = rp.hnd;
+  return ht == 0;
+}
+
+std::int32_t TRsvQbj::RemoteCountTab(std::int32_t ht, std::int32_t& err) {
+  err = 0;
+  RsvLock lk(*this);
+  RSVHDR rq, rp;
+  rq.cmd = rcmCountTab;
+  rq.hnd = ht;
+  return Simple(rq, rp, err) ? rp.a74 : -1;
+}
+
+bool TRsvQbj::RemoteReadTab(std::int32_t ht, std::int32_t n, void* rec, std::int32_t z, std::int32_t& err) {
+  err = 0;
+  if (z < 0 || z > kRsvMaxReply) return err = errRsvBadParameter, false;
+  RsvLock lk(*this);
+  RSVHDR rq;
+  rq.cmd = rcmReadTab;
+  rq.hnd = ht;
+  rq.a74 = z;
+  rq.a78 = n;
+  // The reply has no header: the record, then the int32 code, in one read.
+  std::vector<unsigned char> b(static_cast<std::size_t>(z) + 4);
+  if (!Put(rq, nullptr, 0, err) || !GetRaw(b.data(), z + 4, err)) return false;
+  if (z) std::memcpy(rec, b.data(), static_cast<std::size_t>(z));
+  err = GetI32(b.data() + z);
+  return err == 0;
+}
+
+bool TRsvQbj::RemoteAddRecTab(std::int32_t ht, const void* rec, std::int32_t z, std::int32_t& err) {
+  err = 0;
+  if (z < 0 || z > kRsvMaxReply) return err = errRsvBadParameter, false;
+  RsvLock lk(*this);
+  RSVHDR rq, rp;
+  rq.cmd = rcmAddRecTab;
+  rq.hnd = ht;
+  rq.a74 = z;
+  if (!Put(rq, nullptr, 0, err) || !PutRaw(rec, z, err) || !Get(rp, err)) return false;
+  err = rp.err;
+  return RSVHDR::Flag(rp.a78);
+}
+
+bool TRsvQbj::RemoteAddBlockTab(std::int32_t ht, std::int32_t z, const void* block, std::int32_t size,
+                                std::int32_t& err) {
+  err = 0;
+  unsigned char* b = nullptr;
+  std::int32_t bz = 0;
+  if (size < 0 || !HuffCode(block, size, b, static_cast<std::int32_t>(kRsvHdrSize), bz))
+    return err = errRsvBadParameter, false;
+  RSVHDR rq, rp;
+  rq.cmd = rcmAddBlockTab;
+  rq.hnd = ht;
+  rq.a74 = z;
+  rq.a78 = size;
+  rq.a86 = bz - static_cast<std::int32_t>(kRsvHdrSize);
+  RsvEncode(rq, b);
+  RsvLock lk(*this);
+  const bool sent = PutRaw(b, bz, err);
+  HuffFree(b, bz);
+  if (!sent || !Get(rp, err)) return false;
+  err = rp.err;
+  return RSVHDR::Flag(rp.a78);
 }

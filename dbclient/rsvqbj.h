@@ -29,12 +29,22 @@
 #include "foundation/shortstr.h"
 #include "foundation/threads.h"
 
-// A user entry (one database connection); the user layer keeps the rest of it.
+struct EODB;
+
+// A user entry: one database connection of the service (TUsrList, usrlist.h).
 struct EUSR {
   std::int32_t uhnd = 0;  // the local user handle
   std::int32_t rhnd = 0;  // the server's database handle now
   std::int32_t xhnd = 0;  // the server's database handle before the last repair
   std::atomic<bool> brk{false};  // the database must be reopened (the link broke); set by the read loop
+  ShortStr nusr;          // user name, upper case
+  ShortStr nusrA;         // user name as given
+  std::string wusr;       // the password, kept for reconnects and clones; wiped when the entry goes
+  EODB* basd = nullptr;   // the database entry
+  void* usyr = nullptr;   // the catalogue object of the user; none in this system
+  std::int32_t uniq = 0;  // number from the service's allocator
+  std::int32_t phnd = 0;  // for a clone, the user handle it was cloned from
+  std::uint32_t thri = 0; // thread that added the entry
 };
 
 // Raw blocks of the unit (blob replies, frame buffers).
@@ -118,6 +128,16 @@ class TRsvQbj : public TQbject {
                               std::int32_t& z);
   bool RemoteUpdateKyBlobCursor(std::int32_t hc, std::int32_t& err, std::int64_t kyy, std::string_view naf,
                                 const void* a, std::int32_t z);
+  // The commands of a remote table source (4, 5, 6, 8, 79); the source checks
+  // the server first. ht is the server's table handle.
+  // 4: ht receives the reply's handle (0 = closed).
+  bool RemoteCloseTab(std::int32_t& ht, std::int32_t& err);
+  std::int32_t RemoteCountTab(std::int32_t ht, std::int32_t& err);
+  // 6: the z record bytes go to rec; err is the code that follows them.
+  bool RemoteReadTab(std::int32_t ht, std::int32_t n, void* rec, std::int32_t z, std::int32_t& err);
+  bool RemoteAddRecTab(std::int32_t ht, const void* rec, std::int32_t z, std::int32_t& err);
+  // 79: size plain bytes of records of z bytes, sent Huffman-coded in one write with the header.
+  bool RemoteAddBlockTab(std::int32_t ht, std::int32_t z, const void* block, std::int32_t size, std::int32_t& err);
   // Reads one structure reply (header, then +74 bytes of FisaText).
   FISA* ReceiveFisaM(std::int32_t& err);
 

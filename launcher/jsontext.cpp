@@ -4,6 +4,7 @@
 #include "foundation/cp1251.h"
 #include "foundation/dates.h"
 #include "foundation/numtext.h"
+#include "launcher/jsonrecords.h"
 #include "launcher/utf8ansi.h"
 
 namespace {
@@ -152,7 +153,9 @@ std::string TJsonObjeList::AsJSON() {
   return out;
 }
 
-std::string TJsonObjeList::DoJSONvalue(std::string_view, std::uint64_t) { return "{}"; }
+std::string TJsonObjeList::DoJSONvalue(std::string_view, std::uint64_t ptr) {
+  return JsonRecords(reinterpret_cast<BDSK*>(static_cast<std::uintptr_t>(ptr)), FTablesFormat, FEncode);
+}
 
 std::string TJsonObjeList::CodeJSON(std::string_view s) {
   switch (FEncode) {

@@ -88,7 +88,7 @@ TEST(JsonText, ValueForms) {
       {fbtDate, Date(5, 7, 2021), 0, "\"05.07.21\""},
       {fbtDate, std::int32_t{0}, 4, "\"\""},
       {fbtDaTi, std::int32_t{0}, 0, "\"\""},
-      {fbtAddr, std::uint64_t{1234}, 0, "{}"},
+      {fbtAddr, std::uint64_t{0}, 0, "{}"},
       {fbtWord, std::monostate{}, 0, "\"\""},
   };
   for (const auto& c : cases) {

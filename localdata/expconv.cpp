@@ -2,6 +2,7 @@
 // export (see expconv.h).
 #include "localdata/expconv.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -64,21 +65,43 @@ template <class T> T Load(const std::uint8_t* p) {
 
 // The number mask of Letters and Decimal shows no group separators and at least
 // one integer digit, so only the decimals shape the text.
-std::string FormatFixed(double v, int decimals, char sep) {
+std::size_t FixedChars(double v, int decimals, char sep, char* buf, std::size_t size) {
   if (v == 0) v = 0;  // no "-0"
-  char buf[400];
-  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
-  std::string s(buf, r.ec == std::errc() ? r.ptr : buf);
-  if (std::size_t dot = s.find('.'); dot != std::string::npos) s[dot] = sep;
-  if (s.starts_with('-') && s.find_first_not_of("0,.", 1) == std::string::npos) s.erase(0, 1);
-  return s;
+  const auto r = std::to_chars(buf, buf + size, v, std::chars_format::fixed, decimals);
+  if (r.ec != std::errc()) return 0;
+  const std::string_view s(buf, static_cast<std::size_t>(r.ptr - buf));
+  if (const std::size_t dot = s.find('.'); dot != std::string_view::npos) buf[dot] = sep;
+  if (s.starts_with('-') && s.find_first_not_of("0,.", 1) == std::string_view::npos) {
+    std::memmove(buf, buf + 1, s.size() - 1);
+    return s.size() - 1;
+  }
+  return s.size();
 }
 
-std::string FormatInt(std::int64_t v, int decimals, char sep) {
-  std::string s = std::to_string(v);
-  if (decimals > 0) s += sep + std::string(static_cast<std::size_t>(decimals), '0');
-  return s;
+std::size_t IntChars(std::int64_t v, int decimals, char sep, char* buf, std::size_t size) {
+  char* end = std::to_chars(buf, buf + size, v).ptr;
+  if (decimals > 0 && static_cast<std::size_t>(end - buf) + 1 + static_cast<std::size_t>(decimals) <= size) {
+    *end++ = sep;
+    end = std::fill_n(end, decimals, '0');
+  }
+  return static_cast<std::size_t>(end - buf);
 }
+
+}  // namespace
+
+bool IntegerValue(const std::uint8_t* p, FINBAT t, std::int64_t& v) {
+  switch (t) {
+    case fbtByte: v = p[0]; return true;
+    case fbtSint: v = static_cast<std::int8_t>(p[0]); return true;
+    case fbtWord: v = Load<std::uint16_t>(p); return true;
+    case fbtIntr: v = Load<std::int16_t>(p); return true;
+    case fbtLint: v = Load<std::int32_t>(p); return true;
+    case fbtInt8: v = Load<std::int64_t>(p); return true;
+    default: return false;
+  }
+}
+
+namespace {
 
 bool IsNumberType(FINBAT t) {
   switch (t) {
@@ -88,23 +111,19 @@ bool IsNumberType(FINBAT t) {
   }
 }
 
-bool NumberText(const std::uint8_t* p, FINBAT t, int decimals, char sep, std::string& text) {
+}  // namespace
+
+std::size_t NumberChars(const std::uint8_t* p, FINBAT t, int decimals, char sep, char (&buf)[kNumberChars]) {
+  std::int64_t v = 0;
+  if (IntegerValue(p, t, v)) return IntChars(v, decimals, sep, buf, sizeof buf);
   switch (t) {
-    case fbtByte: text = FormatInt(p[0], decimals, sep); return true;
-    case fbtSint: text = FormatInt(static_cast<std::int8_t>(p[0]), decimals, sep); return true;
-    case fbtWord: text = FormatInt(Load<std::uint16_t>(p), decimals, sep); return true;
-    case fbtIntr: text = FormatInt(Load<std::int16_t>(p), decimals, sep); return true;
-    case fbtLint: text = FormatInt(Load<std::int32_t>(p), decimals, sep); return true;
-    case fbtInt8: text = FormatInt(Load<std::int64_t>(p), decimals, sep); return true;
-    case fbtSing: text = FormatFixed(Load<float>(p), decimals, sep); return true;
-    case fbtDoub: text = FormatFixed(Load<double>(p), decimals, sep); return true;
-    case fbtExtd: text = FormatFixed(ExtendedToDouble(p), decimals, sep); return true;
-    case fbtReal: text = FormatFixed(Real48ToDouble(p), decimals, sep); return true;
-    default: return false;
+    case fbtSing: return FixedChars(Load<float>(p), decimals, sep, buf, sizeof buf);
+    case fbtDoub: return FixedChars(Load<double>(p), decimals, sep, buf, sizeof buf);
+    case fbtExtd: return FixedChars(ExtendedToDouble(p), decimals, sep, buf, sizeof buf);
+    case fbtReal: return FixedChars(Real48ToDouble(p), decimals, sep, buf, sizeof buf);
+    default: return 0;
   }
 }
-
-}  // namespace
 
 std::string TypFldCaption(TEnumTYPFLD t) {
   static const std::string names[] = {"тип не указан"_w, "Строковый"_w, "Целочисленный"_w, "Вещественный"_w,
@@ -176,7 +195,11 @@ bool ValueToTextX(const std::uint8_t* rec, const FIPRA& fld, std::int32_t&, cons
   if (out.MomentFormat.empty()) out.MomentFormat = (out.DateFormat.str() + " " + out.TimeFormat.str()).substr(0, 20);
   text.clear();
   const std::uint8_t* p = rec + fld.ofset - 1;
-  if (IsNumberType(fld.tfbs)) return NumberText(p, fld.tfbs, out.Decimal > 0 ? out.Decimal : 0, sep, text);
+  if (IsNumberType(fld.tfbs)) {
+    char buf[kNumberChars];
+    text.assign(buf, NumberChars(p, fld.tfbs, out.Decimal > 0 ? out.Decimal : 0, sep, buf));
+    return true;
+  }
   switch (fld.tfbs) {
     case fbtChar: text.assign(reinterpret_cast<const char*>(p), strnlen(reinterpret_cast<const char*>(p), fld.lenf)); return true;
     case fbtStrn: {

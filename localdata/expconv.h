@@ -99,6 +99,13 @@ TEnumTYPFLD FieldClass(const FIPRA& fld);
 
 // rec is the whole record; fld's 1-based offset locates the value. Empty date and
 // time formats in out are set to their defaults.
+// The value of an integer field (byte, short, word, integer, long integer,
+// 64-bit integer) at p; false for any other type.
+bool IntegerValue(const std::uint8_t* p, FINBAT t, std::int64_t& v);
+// The text of a number field at p with the decimals and separator, as
+// ValueToTextX writes it, into buf; its length (0 for a type that is no number).
+inline constexpr std::size_t kNumberChars = 400;
+std::size_t NumberChars(const std::uint8_t* p, FINBAT t, int decimals, char sep, char (&buf)[kNumberChars]);
 bool ValueToTextX(const std::uint8_t* rec, const FIPRA& fld, std::int32_t& err, const std::string& protFile,
                   TEnumModeOutProt mode, sOUTDATA& out, std::string& text);
 

@@ -96,7 +96,7 @@ bool TDBF::ExportDBF(BDSK* pDat, const FISA* pFis, const std::string& destinatio
   // The old file stays until the new one is complete; it is replaced by rename.
   if (FileExist(destination) && !reWrite) return Fail(kTagExport, 80);
   if (!pDat || !pDat->jes || !pDat->jes->fids) return Fail(kTagExport, kNoExportReader);
-  bool ok = CreateHeaderDBF(pFis) && CreateBodyDBF(*pDat, pFis) && WriteDBF(destination);
+  const bool ok = CreateHeaderDBF(pFis) && WriteDBF(*pDat, pFis, destination);
   FRows.clear();
   FRows.shrink_to_fit();
   return ok || Fail(kTagExport, 0);
@@ -175,7 +175,7 @@ bool TDBF::CreateHeaderDBF(const FISA* pFis) {
   return true;
 }
 
-bool TDBF::CreateBodyDBF(BDSK& dat, const FISA* pFis) {
+bool TDBF::CreateBodyDBF(BDSK& dat, const FISA* pFis, FHANDLE h) {
   Note(kTagBody, "Анализ настроек связок полей:"_w);
   FProt.Line(kTagBody, Fmt("[%-11s][%-10s] --> [%s]", "Source", "Статус"_w, "Destination"), false);
   const FISA& src = *dat.jes->fids;
@@ -207,11 +207,7 @@ bool TDBF::CreateBodyDBF(BDSK& dat, const FISA* pFis) {
     FProt.Line(kTagBody, Fmt("[%-11s][%-10s] --> [%s]", l.FNDSRC ? l.FIPFLDSRC->tit : "",
                              l.FNDSRC ? std::string("Найдено"_w) : std::string("Не найдено"_w), dst), false);
   }
-  // A failed count leaves rq at -1: nothing to allocate for.
-  if (dat.rq < 0) return Fail(kTagBody, 200002);
   FRowCount = dat.rq;
-  FHead.rq = static_cast<std::uint32_t>(dat.rq);
-  FRows.assign(static_cast<std::size_t>(FRowCount) * static_cast<std::size_t>(FSizeRec), ' ');
   // Value settings of each link, made once: the decimals follow the descriptor.
   std::vector<sOUTDATA> outs(links.size());
   for (std::size_t i = 0; i < links.size(); ++i) {
@@ -221,15 +217,32 @@ bool TDBF::CreateBodyDBF(BDSK& dat, const FISA* pFis) {
     outs[i].Letters = FListDBFFLD[i].len;
     outs[i].Decimal = FListDBFFLD[i].decl;
   }
+  // Rows are made in a block of about a mebibyte that goes out whenever it is full,
+  // so memory stays small whatever the row count.
+  const std::size_t rowsPerBlock = std::max<std::size_t>(1, (1u << 20) / static_cast<std::size_t>(FSizeRec));
+  FRows.assign(std::min<std::size_t>(rowsPerBlock, static_cast<std::size_t>(FRowCount)) * FSizeRec, ' ');
   std::vector<std::uint8_t> rec(src.siz);
+  std::size_t used = 0;
   for (std::int32_t j = 1; j <= FRowCount; ++j) {
     std::fill(rec.begin(), rec.end(), 0);
     std::int32_t err = 0;
     // A row without content would leave a file whose header promises it.
     if (!ExportInpRec(dat, j, rec.data(), err)) return Fail(kTagBody, 400207);
-    if (!FillRow(dat, links, outs, rec.data(), &FRows[static_cast<std::size_t>(j - 1) * FSizeRec])) return Fail(kTagBody, 0);
+    if (used == FRows.size()) {
+      if (!WriteRows(h, used)) return false;
+      std::fill(FRows.begin(), FRows.end(), ' ');
+      used = 0;
+    }
+    if (!FillRow(dat, links, outs, rec.data(), &FRows[used])) return Fail(kTagBody, 0);
+    used += static_cast<std::size_t>(FSizeRec);
   }
-  return true;
+  return WriteRows(h, used);
+}
+
+bool TDBF::WriteRows(FHANDLE h, std::size_t bytes) {
+  std::uint32_t w = 0;
+  if (bytes == 0 || (FWrite(h, FRows.data(), static_cast<std::uint32_t>(bytes), w) && w == bytes)) return true;
+  return Fail(kTagWBody, 400207);
 }
 
 bool TDBF::FillRow(BDSK& dat, const std::vector<sExpFile>& links, std::vector<sOUTDATA>& outs, const std::uint8_t* rec,
@@ -244,6 +257,10 @@ bool TDBF::FillRow(BDSK& dat, const std::vector<sExpFile>& links, std::vector<sO
       text = l.DFLVAL.str();
     } else if (l.FIPFLDSRC) {
       const FIPRA& f = *l.FIPFLDSRC;
+      if (PlaceDirect(d, l, rec, row + pos)) {
+        pos += d.len;
+        continue;
+      }
       if (IsStoredField(f)) {
         if (!ExportStoredText(dat, f, rec, text, FError)) return false;
       } else {
@@ -283,12 +300,47 @@ void TDBF::Place(const sDBFFLD& d, const sExpFile& l, std::string& text, std::ui
   std::memcpy(at, text.data(), std::min<std::size_t>(text.size(), d.len));
 }
 
-bool TDBF::WriteDBF(const std::string& destination) {
+// The file is written to a temporary file beside the destination as its rows are
+// made; a failure anywhere removes it and leaves the destination as it was.
+// Numbers, short strings and plain bools go into their fields without a text
+// object in between, with the same bytes as their value texts; an overflowing
+// number takes the text route. False for what only the text route handles.
+bool TDBF::PlaceDirect(const sDBFFLD& d, const sExpFile& l, const std::uint8_t* rec, std::uint8_t* at) {
+  const FIPRA& f = *l.FIPFLDSRC;
+  const std::uint8_t* p = rec + f.ofset - 1;
+  if (IsStoredField(f)) return false;
+  if (d.typ == 'N') {
+    char buf[kNumberChars];
+    const std::size_t n = NumberChars(p, f.tfbs, d.decl, '.', buf);
+    if (n == 0) return false;
+    if (n <= d.len) {
+      std::memcpy(at + d.len - n, buf, n);
+    } else {
+      std::string text(buf, n);
+      Place(d, l, text, at);
+    }
+    return true;
+  }
+  if (d.typ == 'C' && f.tfbs == fbtStrn && f.lenf > 0) {
+    std::memcpy(at, p + 1, std::min<std::size_t>({p[0], f.lenf - 1u, d.len}));
+    return true;
+  }
+  if (d.typ == 'L' && f.tfbs == fbtBool && !l.INVERT) {
+    at[0] = p[0] ? 'T' : 'F';
+    return true;
+  }
+  return false;
+}
+
+bool TDBF::WriteDBF(BDSK& dat, const FISA* pFis, const std::string& destination) {
+  // A failed count leaves rq at -1: nothing to write.
+  if (dat.rq < 0) return Fail(kTagBody, 200002);
+  FHead.rq = static_cast<std::uint32_t>(dat.rq);
   const std::string tmp = TempBeside(destination);
   FHANDLE h;
   std::uint32_t err = 0;
   if (!FCreate(h, tmp, err)) return Fail(kTagExport, static_cast<std::int32_t>(err));
-  const bool ok = WriteHeaderDBF(h) && WriteBodyDBF(h);
+  const bool ok = WriteHeaderDBF(h) && CreateBodyDBF(dat, pFis, h) && WriteEndDBF(h);
   FClose(h);
   if (!ok) {
     DropTemp(tmp);
@@ -322,12 +374,7 @@ bool TDBF::WriteHeaderDBF(FHANDLE h) {
   return true;
 }
 
-bool TDBF::WriteBodyDBF(FHANDLE h) {
-  // Whole rows go out in blocks of about a mebibyte rather than one call per row.
-  const std::size_t rowsPerWrite = std::max<std::size_t>(1, (1u << 20) / static_cast<std::size_t>(FSizeRec));
-  const std::size_t chunk = rowsPerWrite * static_cast<std::size_t>(FSizeRec);
-  for (std::size_t at = 0; at < FRows.size(); at += chunk)
-    if (!WriteAll(h, FRows.data() + at, std::min(chunk, FRows.size() - at))) return Fail(kTagWBody, 400207);
+bool TDBF::WriteEndDBF(FHANDLE h) {
   const std::uint8_t eof = 0x1A;
   if (!WriteAll(h, &eof, 1)) return Fail(kTagWBody, 400206);
   Note(kTagWBody, "Запись завершающего символа 0x1A прошло успешно"_w);

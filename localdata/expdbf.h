@@ -1,9 +1,10 @@
 // The dBASE III export writer and the dBASE file layout.
 //
-// TDBF writes all records of a data handle as a dBASE III file: the whole file
-// is built in memory (header, field descriptors, every row) and then written to
-// a temporary file beside the destination, which replaces the destination only
-// when complete. Field texts stay in the record's code page 866.
+// TDBF writes all records of a data handle as a dBASE III file: the header and
+// field descriptors, then the rows, made in blocks of about a mebibyte, go to a
+// temporary file beside the destination, which replaces the destination only when
+// complete; any failure removes the temporary file. Field texts stay in the
+// record's code page 866.
 //
 //   TDBF d(mopNone, "");
 //   if (!d.ExportToFile(&dat, dat.jes->fids, "out.dbf", true)) report(d.Error());
@@ -64,13 +65,15 @@ class TDBF {
   bool ExportDBF(BDSK* pDat, const FISA* pFis, const std::string& destination, bool reWrite);
   bool CreateHeaderDBF(const FISA* pFis);
   bool AddDescriptor(const std::string& name, char typ, int len, int decl);
-  bool CreateBodyDBF(BDSK& dat, const FISA* pFis);
+  bool CreateBodyDBF(BDSK& dat, const FISA* pFis, FHANDLE h);
+  bool WriteRows(FHANDLE h, std::size_t bytes);
   bool FillRow(BDSK& dat, const std::vector<sExpFile>& links, std::vector<sOUTDATA>& outs, const std::uint8_t* rec,
                std::uint8_t* row);
   void Place(const sDBFFLD& d, const sExpFile& link, std::string& text, std::uint8_t* at);
-  bool WriteDBF(const std::string& destination);
+  bool PlaceDirect(const sDBFFLD& d, const sExpFile& link, const std::uint8_t* rec, std::uint8_t* at);
+  bool WriteDBF(BDSK& dat, const FISA* pFis, const std::string& destination);
   bool WriteHeaderDBF(FHANDLE h);
-  bool WriteBodyDBF(FHANDLE h);
+  bool WriteEndDBF(FHANDLE h);
   bool Fail(const char* tag, std::int32_t code);
   void Note(const char* tag, const std::string& text) const { FProt.Line(tag, "[" + text + "]", false); }
 
@@ -80,6 +83,6 @@ class TDBF {
   std::string FNameFile;
   sDBFHDR FHead;
   TListDBFFLD FListDBFFLD;
-  std::vector<std::uint8_t> FRows;  // FRowCount rows of FSizeRec bytes
+  std::vector<std::uint8_t> FRows;  // the block of rows being made, FSizeRec bytes each
   std::int32_t FColCount = 0, FSizeHead = 32, FSizeRec = 1, FRowCount = 0;
 };

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "foundation/cp1251.h"
+#include "localdata/blktab.h"
 #include "localdata/exptest.h"
 
 namespace {
@@ -102,6 +103,35 @@ TEST_F(DbfExport, ErrorsLeaveNoFileAndKeepTheOldOne) {
   // Nothing but the files made above is left behind.
   for (const auto& e : std::filesystem::directory_iterator(dir_))
     EXPECT_EQ(e.path().string().find(".tmp"), std::string::npos) << e.path();
+}
+
+// With no reader installed a local block table is read from its own blocks; a
+// memo there is empty text, as the keyed reads give it on a local table.
+TEST_F(DbfExport, BlockTableIsReadFromItsBlocks) {
+  InitHeapData();
+  Field("ID", fbtLint);
+  Field("NAME", fbtStrn, 6);
+  Field("NOTE", fbtInt8).logf = lbtMEMOF;
+  BDSK dat;
+  ASSERT_TRUE(CreateBlkSys("", fis_.siz, dat, cldBLK, true, false, 1u << opelCreateTmp, 0));
+  for (int i = 1; i <= 3; ++i) {
+    Rec(), Put<std::int32_t>(0, i * 10), PutStrn(1, "r" + std::to_string(i));
+    ASSERT_TRUE(AddBlk(dat, recs_.back().data()));
+  }
+  dat.jes->fids = &fis_;
+  SetExportReaders({});
+  TDBF d(mopNone, "");
+  EXPECT_TRUE(d.ExportToFile(&dat, &fis_, P("b.dbf"), true)) << d.Error();
+  EXPECT_EQ(Py("import sys, dbfread\nprint([(r['ID'], r['NAME'], r['NOTE']) for r in dbfread.DBF(sys.argv[1])])",
+               P("b.dbf")),
+            "[(10, 'r1', None), (20, 'r2', None), (30, 'r3', None)]\n");
+  // Any other kind of handle has no reader of its own.
+  dat.jes->tpd = cldNyr;
+  EXPECT_FALSE(d.ExportToFile(&dat, &fis_, P("n.dbf"), true));
+  EXPECT_EQ(d.Error(), 400207);
+  dat.jes->tpd = cldBLK;
+  CloseBlkSys(dat, true);
+  DoneHeapData();
 }
 
 TEST_F(DbfExport, EmptyHandleGivesHeaderOnly) {

@@ -1,14 +1,19 @@
 // Where the export reads a handle's records and the texts and blobs stored under
-// a record's key. The record layers that keep block tables and server cursors
-// install their readers here; without a reader every read fails, which the
-// writers report as a record that cannot be read.
+// a record's key. The record layers that keep server cursors install their
+// readers here; a local block table (cldBLK) is read straight from its blocks
+// when no reader is installed, and on any other handle a read without a reader
+// fails, which the writers report as a record that cannot be read.
 //
 //   ExportReaders r;  r.InpRec = MyInpRec;  SetExportReaders(r);
 //   if (!ExportInpRec(dat, 3, buf, err)) ...      // record numbers count from 1
+//
+//   ExportScan scan(dat, 100);                    // a sequential scan of every record
+//   for (const std::uint8_t* rec = scan.Next(); rec; rec = scan.Next()) ...
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "foundation/fisa.h"
 #include "localdata/bdsk.h"
@@ -19,6 +24,12 @@ struct ExportReaders {
   // The text (memo) or bytes (blob) stored under key for the field.
   bool (*ReadKyString)(BDSK& dat, std::int64_t key, const FIPRA& fld, std::string& text, std::int32_t& err) = nullptr;
   bool (*ReadKyBlob)(BDSK& dat, std::int64_t key, const FIPRA& fld, std::string& bytes, std::int32_t& err) = nullptr;
+  // The record-access layer's sequential scan (server cursors read in frames of
+  // n + 1 records): begin, the next record (null at the end), end. Without it a
+  // scan reads the records one by one through InpRec.
+  bool (*BegScan)(BDSK& dat, std::int32_t n) = nullptr;
+  std::uint8_t* (*NextScan)(BDSK& dat) = nullptr;
+  void (*EndScan)(BDSK& dat) = nullptr;
 };
 void SetExportReaders(const ExportReaders& readers);
 
@@ -30,3 +41,27 @@ bool ExportInpRec(BDSK& dat, std::int32_t n, std::uint8_t* buf, std::int32_t& er
 bool ExportStoredText(BDSK& dat, const FIPRA& fld, const std::uint8_t* rec, std::string& text, std::int32_t& err);
 // The field is a memo or blob whose value lives under the record's key.
 bool IsStoredField(const FIPRA& fld);
+
+// A sequential scan of every record of a handle from the first; it ends with
+// the object. A record holds the handle's record size (rz), or its structure's
+// size when the handle has no record size of its own. A record's bytes stay valid until the next call of Next.
+class ExportScan {
+ public:
+  ExportScan(BDSK& dat, std::int32_t n);
+  ~ExportScan();
+  ExportScan(const ExportScan&) = delete;
+  ExportScan& operator=(const ExportScan&) = delete;
+
+  // False when the scan could not begin (then Next gives null at once).
+  bool Begun() const { return begun_; }
+  const std::uint8_t* Next();
+  // Bytes of a record that Next gives.
+  std::size_t Size() const { return size_; }
+
+ private:
+  BDSK& dat_;
+  bool begun_ = false, seam_ = false;
+  std::int32_t n_ = 0;
+  std::size_t size_ = 0;
+  std::vector<std::uint8_t> rec_;
+};

@@ -35,10 +35,15 @@ const char* FormatNameOf(TEnumTYPFLD c) {
   }
 }
 
-// The bool texts, folded as the system folds case (on 866 bytes).
-std::vector<std::string> Folded(std::initializer_list<std::string> list) {
+// The bool texts of one value, folded as the system folds case (on 866 bytes).
+std::vector<std::string> BoolTexts(bool value) {
   std::vector<std::string> out;
-  for (const std::string& s : list) out.push_back(UpStr(Win1251ToCp866(s)));
+  auto add = [&](const std::string& s) { out.push_back(UpStr(Win1251ToCp866(s))); };
+  add(value ? "T" : "F");
+  add(value ? "TRUE" : "FALSE");
+  add(value ? std::string("И"_w) : std::string("Л"_w));
+  add(value ? std::string("ИСТИНА"_w) : std::string("ЛОЖЬ"_w));
+  add(value ? "1" : "0");
   return out;
 }
 bool In(const std::string& folded, const std::vector<std::string>& list) {
@@ -139,6 +144,8 @@ bool TEXCEL::WriteBody(BDSK& dat, const FISA* pFis) {
     const FIPRA* src;
     STRUFieldsRellation rel;
     sOUTDATA out;
+    int format = 0;     // the cell format of the column's class
+    bool isBool = false;
   };
   std::vector<Column> columns;
   const bool tree = pFis == nullptr;
@@ -161,10 +168,12 @@ bool TEXCEL::WriteBody(BDSK& dat, const FISA* pFis) {
   }
 
   const std::string yTrue = "TRUE", yFalse = "FALSE";
-  static const std::vector<std::string> trues = Folded({"T", "TRUE", "И"_w, "ИСТИНА"_w, "1"});
-  static const std::vector<std::string> falses = Folded({"F", "FALSE", "Л"_w, "ЛОЖЬ"_w, "0"});
+  static const std::vector<std::string> trues = BoolTexts(true), falses = BoolTexts(false);
   // Value settings by the source field's type, or from the settings tree.
   for (Column& c : columns) {
+    const sFieldFormat* ff = nullptr;
+    if (FListFieldFormat.SearchByName(FormatNameOf(c.dstClass), ff)) c.format = ff->SerNum;
+    c.isBool = (c.src && FieldClass(*c.src) == tfBool) || c.dstClass == tfBool;
     if (!c.src) continue;
     if (tree) {
       c.out = FSettingsTree.GETOUTDATA();
@@ -197,14 +206,14 @@ bool TEXCEL::WriteBody(BDSK& dat, const FISA* pFis) {
         ValueToTextX(rec.data(), *c.src, e, FProt.file, FProt.mode, c.out, text);
       }
       Recode(text, encCP866, enc, recoded);
-      if ((c.src && FieldClass(*c.src) == tfBool) || c.dstClass == tfBool) {
+      if (c.isBool) {
         const std::string& t = tree ? c.rel.INVERT ? yFalse : yTrue : yTrue;
         const std::string& f = tree ? c.rel.INVERT ? yTrue : yFalse : yFalse;
         folded = UpStr(Win1251ToCp866(recoded));
         if (In(folded, trues)) recoded = t;
         else if (In(folded, falses)) recoded = f;
       }
-      WriteCell(k + 1, col++, 0, c.dstClass, recoded);
+      WriteCell(k + 1, col++, c.format, c.dstClass, recoded);
     }
   }
   return true;

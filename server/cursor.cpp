@@ -104,8 +104,15 @@ bool TSrvCursor::Open(std::string_view view, std::string_view select, std::int32
     sql_ = TSqlText{};
     sql_.sql = "select * from " + QuoteIdent(info.name);
     baseTable_ = info.name;
+    sql_.tables = {info.name};
+    sql_.readOnly = true;
   } else {
-    if (!TranslateSql(select, sql_, err)) return false;
+    TCatalog cat(store_);
+    if (!TranslateSql(select, sql_, err, &cat)) return false;
+    if (sql_.kind != TSqlText::Sql || !sql_.readOnly) {
+      err = kErrSyntax;  // a cursor reads: no statement, call or user statement
+      return false;
+    }
     std::vector<std::string> w = TopWords(sql_.sql);
     for (std::size_t i = 0; i + 1 < w.size(); ++i) {
       std::string u = FoldUpperUtf8(w[i]);
@@ -144,7 +151,12 @@ bool TSrvCursor::AdoptColumns(std::int32_t& err) {
     f.tit = cp1251::Utf8To1251(columns_[c]);
     f.ordn = static_cast<std::uint16_t>(c + 1);
     auto has = [&](const char* w) { return d.find(w) != std::string::npos; };
-    if (has("INT") || (d.empty() && k == TSqlValue::Int)) f.tfbs = fbtInt8, f.typ = 'I';
+    // The dialect's type of the column, by its cast or its table, when the text tells it.
+    if (sql_.resultTypes.size() == columns_.size() && sql_.resultTypes[c].Known()) {
+      TypeToField(sql_.resultTypes[c], f);
+      if (f.logf == lbtKEY && fisa_.iem) f.logf = lbtNONE;
+      if (f.logf == lbtKEY) fisa_.iem = static_cast<std::uint16_t>(c + 1);
+    } else if (has("INT") || (d.empty() && k == TSqlValue::Int)) f.tfbs = fbtInt8, f.typ = 'I';
     else if (has("REAL") || has("FLOA") || has("DOUB") || has("NUM") || has("DEC") || (d.empty() && k == TSqlValue::Real))
       f.tfbs = fbtDoub, f.typ = 'F';
     else if (has("BLOB") || (d.empty() && k == TSqlValue::Blob)) f.tfbs = fbtBlob, f.typ = 'B';
@@ -152,7 +164,7 @@ bool TSrvCursor::AdoptColumns(std::int32_t& err) {
     else if (has("DATE")) f.tfbs = fbtDate, f.typ = 'D';
     else if (has("TIME")) f.tfbs = fbtTime, f.typ = 'T';
     else f.tfbs = fbtStrn, f.typ = 'C';
-    f.lenf = static_cast<std::uint16_t>(f.tfbs == fbtStrn ? 256 : FbtSize(f.tfbs));
+    if (!f.lenf) f.lenf = static_cast<std::uint16_t>(f.tfbs == fbtStrn ? 256 : FbtSize(f.tfbs));
     f.ofset = static_cast<std::uint16_t>(at);
     at += f.lenf;
     if (at - 1 > 0xFFFF) {
@@ -163,6 +175,7 @@ bool TSrvCursor::AdoptColumns(std::int32_t& err) {
   }
   fisa_.qfl = static_cast<std::uint16_t>(fisa_.paf.size());
   fisa_.siz = static_cast<std::uint16_t>(at - 1);
+  fisa_.kem = fisa_.iem ? &fisa_.paf[fisa_.iem - 1] : nullptr;
   structText_ = "v1,";
   if (!FisaToText(structText_, fisa_, fisa_.tdb, err)) return false;
   map_ = MapFields(fisa_, columns_);
@@ -192,6 +205,14 @@ bool TSrvCursor::Fetch(std::int32_t mode, std::int64_t n, std::string& rec) {
   cur_ = to;
   EncodeRecord(fisa_, map_, rows_[static_cast<std::size_t>(to - 1)], rec);
   return true;
+}
+
+void TSrvCursor::RowRecord(std::int64_t n, std::string& rec) const {
+  if (n < 1 || n > Count()) {
+    rec.assign(fisa_.siz, '\0');
+    return;
+  }
+  EncodeRecord(fisa_, map_, rows_[static_cast<std::size_t>(n - 1)], rec);
 }
 
 std::int32_t TSrvCursor::PosKey(std::int64_t key) {

@@ -8,6 +8,7 @@
 // checked against the table's own columns before they reach SQL.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -46,6 +47,10 @@ class TSrvCursor {
   // Moves (fetFirst, fetLast, fetRel n) and writes the row into rec (the
   // record size); a move off the rows keeps the position and gives zeros.
   bool Fetch(std::int32_t mode, std::int64_t n, std::string& rec);
+  // The record of row n (1-based) without moving the position; zeros off the rows.
+  void RowRecord(std::int64_t n, std::string& rec) const;
+  std::int64_t Position() const { return cur_; }
+  void SetPosition(std::int64_t p) { cur_ = std::clamp<std::int64_t>(p, 0, Count()); }
   // The 1-based number of the row whose key field holds key, or -1.
   std::int32_t PosKey(std::int64_t key);
   // The first row (seacTopAll) or the last row (seacTopMax) whose first ORDER BY
@@ -63,6 +68,8 @@ class TSrvCursor {
   std::int32_t Database() const { return dbh_; }
   const FISA& Fisa() const { return fisa_; }
   const std::string& BaseTable() const { return baseTable_; }
+  // The tables the cursor reads, as the schema spells them.
+  const std::vector<std::string>& Tables() const { return sql_.tables; }
   // Another session (or a blob write) changed the base table: the rows are
   // read again before the cursor's next use, keeping its position.
   void MarkStale() { stale_ = true; }

@@ -325,7 +325,8 @@ TEST_F(CursorTest, SavesNewAndChangedRecordsThroughTheBaseTable) {
 }
 
 TEST_F(CursorTest, AFieldlessStructureTakesTheResultsColumns) {
-  std::string sel = "select * from Товары where Имя like 'щ%'"_w;
+  // Names in 1251, the literal's content in 866 ("щ" is 0xE9 there).
+  std::string sel = std::string("select * from Товары where Имя like '"_w) + "\xE9%'";
   std::string text = "v1," + std::to_string(db_) + ",?,\"" + sel + "\",0,{SUPPLY,ANY,0,0,0,[]}";
   RawFrame r = Ask(RawFrame(19).I32(74, static_cast<std::int32_t>(text.size())), text);
   std::int32_t c = r.I32(4);

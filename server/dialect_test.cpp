@@ -1,4 +1,5 @@
-// The dialect's texts on their way to SQLite: literals leave the SQL, casts and dates change.
+// The dialect's texts on their way to SQLite: literals leave the SQL, casts and dates change,
+// and the catalogue's rules absorb what SQLite does not speak.
 #include "server/dialect.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,8 @@ TEST(DialectTest, LiteralsBecomeParametersAndCastsSQLiteTypes) {
       {"select CAST(A as string(20)), cast(B AS longint), CAST(C as boolean), cast(D as timestamp) from T",
        "select CAST(A as TEXT), cast(B AS INTEGER), CAST(C as INTEGER), cast(D as TEXT) from T", {}, 0},
       {"select \"it's\" from T -- it's\n", "select \"it's\" from T \n", {}, 0},
-      {"select 'Ж' from Т"_w, "select ?100 from \xD0\xA2", {TSqlValue::MakeText("\xD0\x96")}, 0},
+      // Names are 1251, literal contents 866 (the byte 0x86 is "Ж" there).
+      {"select '\x86' from " + "Т"_w, "select ?100 from \xD0\xA2", {TSqlValue::MakeText("Ж")}, 0},
   };
   for (const Case& c : cases) {
     TSqlText t;
@@ -44,9 +46,9 @@ TEST(DialectTest, LiteralsBecomeParametersAndCastsSQLiteTypes) {
 TEST(DialectTest, ParameterTextsGiveTypedValues) {
   std::vector<TSqlValue> v;
   std::int32_t err = 0;
-  ASSERT_TRUE(ParseParamText("'a\\44b', -12, 2.5, '1.02.2003', 'NULL', TRUE, false, NULL, #0aFF", v, err));
+  ASSERT_TRUE(ParseParamText("'a\\44b', '\x86', -12, 2.5, '1.02.2003', 'NULL', TRUE, false, NULL, #0aFF", v, err));
   const std::vector<TSqlValue> want = {
-      TSqlValue::MakeText("a,b"), TSqlValue::MakeInt(-12), TSqlValue::MakeReal(2.5),
+      TSqlValue::MakeText("a,b"), TSqlValue::MakeText("Ж"), TSqlValue::MakeInt(-12), TSqlValue::MakeReal(2.5),
       TSqlValue::MakeText("2003-02-01"), TSqlValue{}, TSqlValue::MakeInt(1), TSqlValue::MakeInt(0),
       TSqlValue{}, TSqlValue::MakeBlob("\x0A\xFF")};
   EXPECT_EQ(v, want);
@@ -55,6 +57,110 @@ TEST(DialectTest, ParameterTextsGiveTypedValues) {
   for (const char* bad : {"'x", "1 2", "abc", "#0", "#zz", "1,,2"}) {
     EXPECT_FALSE(ParseParamText(bad, v, err)) << bad;
     EXPECT_EQ(err, kErrSyntax) << bad;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A small catalogue: two tables that share column names, a CLASS column, dates.
+class DialectCatalogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::int32_t err = 0;
+    ASSERT_TRUE(store_.Open(":memory:", err));
+    ASSERT_TRUE(CreateDialectTable(store_, "H",
+                                   "Kyy LONGINT PRIMARY KEY, pSELID LONGINT, TYP CLASS TYPEPD, dD DATE, mM TIMESTAMP, "
+                                   "SLKAD STRING(32), Nam STRING(32)",
+                                   err));
+    ASSERT_TRUE(CreateDialectTable(store_, "C", "Kyy LONGINT PRIMARY KEY, pSELID LONGINT, Nam STRING(32)", err));
+    ASSERT_TRUE(CreateDomain(store_, "TypEPD", {{"INVOICE", "Накладная"}, {"REFUSE", "Отказ"}}, err));
+  }
+  TSqlStore store_;
+};
+
+TEST_F(DialectCatalogTest, RewritesWhatSQLiteDoesNotSpeak) {
+  const TSqlValue null;
+  struct Case { std::string in, sql; std::vector<TSqlValue> literals; };
+  const Case cases[] = {
+      // A column two tables have comes from the first; ORDER BY prefers a result name; a bare value name is bound.
+      {"select A.Kyy as Kyy from H as A left join C as B ON A.Kyy=B.Kyy where pSELID=? and TYP=REFUSE order by Kyy desc",
+       "select A.Kyy as Kyy from H as A left join C as B ON A.Kyy=B.Kyy where A.pSELID=?1 and TYP=?100 order by Kyy desc",
+       {TSqlValue::MakeInt(1)}},
+      {"select B.Nam as X, A.Nam as Y from H as A, C as B order by .Y desc, Nam",
+       "select B.Nam as X, A.Nam as Y from H as A, C as B order by \"Y\" desc, A.Nam", {}},
+      // A CLASS column cast to a text gives its caption, cast to a number its ordinal.
+      {"select CAST(A.TYP as string(60)) as sTYP, CAST(A.TYP as byte) as nTYP from H as A",
+       "select COALESCE((SELECT CAP FROM _DOMAINS WHERE DOM=?100 AND ORD=A.TYP),CAST(A.TYP AS TEXT)) as sTYP, "
+       "CAST(A.TYP as INTEGER) as nTYP from H as A",
+       {TSqlValue::MakeText("TYPEPD")}},
+      // Literals take the form of the column they meet; a text column keeps a date-like text.
+      {"select * from H where dD = '5.03.2021' and SLKAD = '5.03.2021' and mM > 'NULL' and H.Nam like '%\x86%'",
+       "select * from H where dD = ?100 and SLKAD = ?101 and mM > ?102 and H.Nam like ?103",
+       {TSqlValue::MakeText("2021-03-05"), TSqlValue::MakeText("5.03.2021"), null, TSqlValue::MakeText("%Ж%")}},
+      {"Insert into H (mM,SLKAD,Nam) VALUES ('5.03.2021 9:07:05','1.02.2003','a\\39b')",
+       "Insert into H (mM,SLKAD,Nam) VALUES (?100,?101,?102)",
+       {TSqlValue::MakeText("2021-03-05 09:07:05"), TSqlValue::MakeText("1.02.2003"), TSqlValue::MakeText("a'b")}},
+      {" Update H set mM='5.03.2021 9:07:05',Nam='x' where Kyy=7", " Update H set mM=?100,Nam=?101 where Kyy=7",
+       {TSqlValue::MakeText("2021-03-05 09:07:05"), TSqlValue::MakeText("x")}},
+      {" Delete C where Kyy=7", " Delete FROM C where Kyy=7", {}},
+      // A table the catalogue does not know: dates by their look.
+      {"select x from Nowhere where d = '5.03.2021'", "select x from Nowhere where d = ?100",
+       {TSqlValue::MakeText("2021-03-05")}},
+  };
+  for (const Case& c : cases) {
+    TCatalog cat(store_);
+    TSqlText t;
+    std::int32_t err = 0;
+    ASSERT_TRUE(TranslateSql(c.in, t, err, &cat)) << c.in;
+    EXPECT_EQ(t.kind, TSqlText::Sql);
+    EXPECT_EQ(t.sql, c.sql) << c.in;
+    EXPECT_EQ(t.literals, c.literals) << c.in;
+  }
+}
+
+TEST_F(DialectCatalogTest, ResultTypesComeFromCastsAndColumns) {
+  TCatalog cat(store_);
+  TSqlText t;
+  std::int32_t err = 0;
+  ASSERT_TRUE(TranslateSql("select A.Kyy as Kyy, CAST(A.Nam as string(20)) as N, A.TYP as TYP, B.Kyy as K2, "
+                           "A.Kyy + 1 as E from H as A join C as B on A.Kyy=B.Kyy",
+                           t, err, &cat));
+  ASSERT_EQ(t.resultTypes.size(), 5u);
+  EXPECT_EQ(t.resultTypes[0].kind, lbtKEY);
+  EXPECT_EQ(t.resultTypes[1].base, fbtStrn);
+  EXPECT_EQ(t.resultTypes[1].len, 21);
+  EXPECT_EQ(t.resultTypes[2].kind, lbtCLASS);
+  EXPECT_EQ(t.resultTypes[3].kind, lbtNONE);  // the key of a joined table is no key of the cursor
+  EXPECT_FALSE(t.resultTypes[4].Known());
+  EXPECT_EQ(t.tables, (std::vector<std::string>{"H", "C"}));
+  EXPECT_TRUE(t.readOnly);
+}
+
+TEST(DialectTest, CallsAndUserStatementsComeBackParsed) {
+  TSqlText t;
+  std::int32_t err = 0;
+  ASSERT_TRUE(TranslateSql(" CALL SET_TRANSACTION(NoSQLTime+)", t, err));
+  EXPECT_EQ(t.kind, TSqlText::Call);
+  EXPECT_EQ(t.call, "SET_TRANSACTION");
+  EXPECT_EQ(t.callArgs, "NoSQLTime+");
+  EXPECT_TRUE(t.sql.empty());
+  ASSERT_TRUE(TranslateSql("ALTER USER 'supplier1' PASSWORD 'p\\39w\x86' TAG 17", t, err));
+  EXPECT_EQ(t.kind, TSqlText::User);
+  EXPECT_FALSE(t.user.create);
+  EXPECT_EQ(t.user.login, "supplier1");
+  EXPECT_EQ(t.user.password, "p'wЖ");
+  EXPECT_TRUE(t.user.hasTag);
+  EXPECT_EQ(t.user.tag, 17);
+  ASSERT_TRUE(TranslateSql("CREATE USER 'x' PASSWORD 'y' MULTIREG False TAG 3", t, err));
+  EXPECT_TRUE(t.user.create);
+  EXPECT_FALSE(t.user.multireg);
+  for (const char* bad : {"ALTER USER 'x' TAG 1", "CALL", "ALTER USER 'x' PASSWORD 'y' TAG abc",
+                          "CREATE USER 'x' PASSWORD 'y' MULTIREG maybe", "CALL P(1) extra"}) {
+    EXPECT_FALSE(TranslateSql(bad, t, err)) << bad;
+    EXPECT_EQ(err, kErrSyntax) << bad;
+    EXPECT_TRUE(t.user.password.empty()) << bad;
   }
 }
 

@@ -2,6 +2,7 @@
 #include "server/record.h"
 
 #include <charconv>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -236,6 +237,9 @@ void EncodeField(const FIPRA& f, const TSqlValue& v, std::string& rec) {
       PutLe(p, x, 4);
       break;
     }
+    case fbtNone:  // a set over a domain: its members' bits
+      if (f.logf == lbtBITSET) PutLe(p, static_cast<std::uint64_t>(AsInt(v)), std::min<int>(f.lenf, 8));
+      break;
     case fbtMemo: PutLe(p, v.kind == TSqlValue::Text ? Utf8ToMemoText(v.s).size() : v.s.size(), 8); break;
     case fbtBlob: PutLe(p, v.s.size(), 8); break;
     default: break;  // pointers and the rest carry nothing across the wire
@@ -275,6 +279,9 @@ TSqlValue DecodeField(const FIPRA& f, const std::string& rec) {
       return TSqlValue::MakeReal(x);
     }
     case fbtExtd: return TSqlValue::MakeReal(GetExtended(p));
+    case fbtNone:
+      if (f.logf != lbtBITSET) return {};
+      return TSqlValue::MakeInt(static_cast<std::int64_t>(GetLe(p, std::min<int>(f.lenf, 8))));
     case fbtChar: {
       std::size_t n = f.lenf;
       while (n > 0 && p[n - 1] == 0) --n;

@@ -27,6 +27,7 @@
 
 #include "dbclient/protocol.h"
 #include "server/hooks.h"
+#include "server/sqlexec.h"
 
 // The 110 bytes of a header, as every reply and notice begins.
 std::string HeaderBytes(const RSVHDR& h);
@@ -40,6 +41,10 @@ struct TServerOptions {
   std::uint32_t stopWaitMs = 1000;      // how long Stop waits for the answers to notice 2
   std::int32_t handleBase = 0;          // first cursor/table handle; 0: a random one
   std::size_t maxPayload = 64u << 20;   // largest payload a request may announce
+  std::uint32_t hashIterations = 100000;  // work factor of password hashes made by CREATE/ALTER USER
+  std::string sqlLog;                   // file that receives every SQL text of command 42, passwords
+                                        // masked; empty: none
+  TSqlTranslator sqlTranslator;         // rewrite of command 42's text before the dialect's; empty: none
 };
 
 class TSession;

@@ -26,6 +26,7 @@ class ServerTest : public ::testing::Test {
     ASSERT_TRUE(store.Open(opt_.dataFile, err));
     TUserStore users(store, 1000);
     ASSERT_TRUE(users.AddUser("IVANOV", "secret", err));
+    ASSERT_TRUE(users.SetRole("IVANOV", "admin", err));
     SetUpData(store);
   }
   // Tables and rows a test needs before the server starts.

@@ -3,6 +3,7 @@
 
 #include "dbclient/commatext.h"
 #include "dbclient/fisatext.h"
+#include "foundation/cp1251.h"
 #include "server/netio.h"
 #include "server/sqlfold.h"
 #include "server/users.h"
@@ -16,6 +17,7 @@ TSession::~TSession() {
 
 void TSession::DropCursor(std::int32_t h) {
   srv_.UnwatchCursor(h);
+  frames_.erase(h);
   cursors_.erase(h);
 }
 
@@ -99,6 +101,13 @@ bool TSession::Handle(const RSVHDR& rq) {
     case rcmReadTab: return DoTable(rq);
     case rcmAddRecTab:
     case rcmAddBlockTab: return DoAppend(rq);
+    case rcmFrameCursor: return DoFrame(rq);
+    case rcmBeginTransaction: return DoBegin(rq);
+    case rcmCommitTransaction:
+    case rcmRollbackTransaction: return DoEndTransaction(rq);
+    case rcmSetTransaction: return DoSetTransaction(rq);
+    case rcmExecuteSQL: return DoExecSql(rq);
+    case rcmLastInsertKey: return DoLastKey(rq);
     default: return false;  // an unknown command: the stream cannot be trusted any more
   }
 }
@@ -127,6 +136,9 @@ bool TSession::DoConnect(const RSVHDR& rq) {
   // One trailing "~" is not part of the password: the client stores it cut
   // and sends it so on a reconnect.
   if (!c.psw.empty() && c.psw.back() == '~') c.psw.pop_back();
+  // Logins and passwords are kept and hashed in UTF-8, as the user statements give them.
+  c.usr = cp1251::Cp1251ToUtf8(c.usr);
+  c.psw = cp1251::Cp1251ToUtf8(c.psw);
   if (TServerHooks::Take(srv_.Hooks().refuseConnects)) {
     reply.err = kErrConnRetry;
     return SendHeader(reply);
@@ -144,10 +156,13 @@ bool TSession::DoConnect(const RSVHDR& rq) {
     TUserStore users(db->store);
     users.CheckUser(c.usr, c.psw, err);
     reply.err = err;
+    db->role = err == 0 ? users.Role(c.usr) : std::string();
+    db->guest = db->role == "guest";
   } else {
     reply.err = err;
   }
   if (reply.err == 0) {
+    TrackChanges(*db);
     reply.hnd = srv_.NewHandle();
     dbs_[reply.hnd] = std::move(db);
   }

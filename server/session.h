@@ -10,19 +10,36 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
+#include <vector>
 #include <memory>
 #include <string>
 
 #include "dbclient/protocol.h"
 #include "server/server.h"
 #include "server/cursor.h"
+#include "server/frame.h"
 #include "server/sqlstore.h"
 #include "server/table.h"
 
-// One connected database: the client's login and its own SQLite connection.
+// One open transaction of a database handle. The first is the SQLite
+// transaction of the handle's connection; every later one nests in it as a
+// savepoint, since one connection has one transaction.
+struct TSrvTransaction {
+  std::int64_t id = 0;
+  BARTRA apl = 0, dpl = 0;   // attributes of command 43; SQLite has no use for them
+  std::int64_t lastKey = 0;  // key of the last row an INSERT of this transaction stored
+};
+
+// One connected database: the client's login, its own SQLite connection and
+// its open transactions, outermost first.
 struct TSrvDatabase {
   std::string name, user;
+  std::string role;    // the user's role: "guest", "admin" or none
+  bool guest = false;  // the account look-up's user: reads the account tables only
   TSqlStore store;
+  std::vector<TSrvTransaction> trans;
+  std::set<std::string> changed;  // tables changed since the outermost transaction began
 };
 
 class TSession {
@@ -54,6 +71,20 @@ class TSession {
   bool DoOpenTable(const RSVHDR& rq);
   bool DoTable(const RSVHDR& rq);
   bool DoAppend(const RSVHDR& rq);
+  // Frames (sessionframe.cpp).
+  bool DoFrame(const RSVHDR& rq);
+  // Transactions and SQL (sessionsql.cpp).
+  bool DoBegin(const RSVHDR& rq);
+  bool DoEndTransaction(const RSVHDR& rq);
+  bool DoSetTransaction(const RSVHDR& rq);
+  bool DoExecSql(const RSVHDR& rq);
+  bool DoLastKey(const RSVHDR& rq);
+  // Position of transaction id in db's stack, or -1.
+  static int TransactionAt(const TSrvDatabase& db, std::int64_t id);
+  // Marks this session's cursors on the tables for a new read (no notice).
+  void MarkOwnCursors(const std::set<std::string>& tables);
+  // Lets the store record the tables its statements change.
+  static void TrackChanges(TSrvDatabase& db);
 
   // Closes a cursor and takes it off the server's watch list.
   void DropCursor(std::int32_t h);
@@ -70,4 +101,5 @@ class TSession {
   std::map<std::int32_t, std::unique_ptr<TSrvDatabase>> dbs_;
   std::map<std::int32_t, std::unique_ptr<TSrvCursor>> cursors_;
   std::map<std::int32_t, std::unique_ptr<TSrvTable>> tables_;
+  std::map<std::int32_t, TSrvFrame> frames_;  // by cursor
 };

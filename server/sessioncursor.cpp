@@ -5,6 +5,7 @@
 #include "dbclient/fidoma.h"
 #include "dbclient/fisatext.h"
 #include "server/session.h"
+#include "server/signin.h"
 
 namespace {
 
@@ -31,7 +32,8 @@ bool TSession::DoOpenCursor(const RSVHDR& rq) {
     reply.err = kErrNoDbHandle;
   } else {
     auto cur = std::make_unique<TSrvCursor>(db->store, o.hdb, std::move(fi), "v1," + o.structure);
-    if (cur->Open(o.name, o.sel, err)) {
+    if (cur->Open(o.name, o.sel, err) && db->guest && !GuestMayRead(cur->Tables())) err = kErrSyntax;
+    if (err == 0) {
       reply.hnd = srv_.NewHandle();
       srv_.WatchCursor(reg_->id, reply.hnd, cur.get());
       cursors_[reply.hnd] = std::move(cur);
@@ -95,7 +97,10 @@ bool TSession::DoSave(const RSVHDR& rq) {
   RSVHDR reply = ReplyTo(rq);
   std::string stored = rec;
   std::int32_t err = kErrNoHandle, ren = 0;
-  if (TSrvCursor* cur = Cursor(rq.a86)) {
+  TSrvCursor* cur = Cursor(rq.a86);
+  if (cur && Db(cur->Database())->guest) {
+    err = kErrSyntax;  // the guest changes nothing
+  } else if (cur) {
     reply.hnd = cur->Save(rq.a78, keyArea, rec, ren, stored, err);
     if (reply.hnd) srv_.TableChanged(reg_->id, cur->BaseTable());
   }
@@ -138,6 +143,8 @@ bool TSession::DoBlob(const RSVHDR& rq) {
   bool ok = false;
   if (cur && rq.cmd == rcmReadKyBlob) {
     ok = cur->ReadBlob(rq.txt.view(), rq.key, bytes, err);
+  } else if (cur && Db(cur->Database())->guest) {
+    err = kErrSyntax;
   } else if (cur) {
     ok = cur->UpdateBlob(rq.txt.view(), rq.key, bytes, err);
     bytes.clear();

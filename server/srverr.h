@@ -21,3 +21,5 @@ inline constexpr std::int32_t kErrSyntax = 335;         // syntax error
 inline constexpr std::int32_t kErrNoRecord = 336;       // no record with that number or key
 inline constexpr std::int32_t kErrUnknownDb = 561;      // unknown database
 inline constexpr std::int32_t kErrNoPrimaryKey = 572;   // no primary key
+inline constexpr std::int32_t kErrUserExists = 105;     // a user of that login exists already
+inline constexpr std::int32_t kErrNoSuchUser = 200;     // ALTER USER of a login that has no user

@@ -24,29 +24,37 @@ bool Derive(const std::string& password, const std::string& salt, std::int64_t i
 
 bool TUserStore::Prepare(std::int32_t& err) {
   return store_.Run(
-      "create table if not exists _USERS (LOGIN text primary key, SALT blob not null, "
-      "HASH blob not null, ITER integer not null)",
-      {}, err);
+             "create table if not exists _USERS (LOGIN text primary key, SALT blob not null, "
+             "HASH blob not null, ITER integer not null)",
+             {}, err) &&
+         store_.Run(
+             "create table if not exists _ACCOUNTS (KYY integer primary key, SALT blob not null, "
+             "HASH blob not null, ITER integer not null)",
+             {}, err) &&
+         store_.Run("create table if not exists _ROLES (LOGIN text primary key, ROLE text not null)", {}, err);
 }
 
-bool TUserStore::AddUser(const std::string& login, const std::string& password, std::int32_t& err) {
+bool TUserStore::Store(const char* table, const char* keyCol, const TSqlValue& key, const std::string& password,
+                       std::int32_t& err) {
   err = 0;
   std::string salt(kSaltSize, '\0'), hash;
-  if (login.empty() || RAND_bytes(reinterpret_cast<unsigned char*>(salt.data()), kSaltSize) != 1 ||
+  if (RAND_bytes(reinterpret_cast<unsigned char*>(salt.data()), kSaltSize) != 1 ||
       !Derive(password, salt, iterations_, hash)) {
     err = kErrStore;
     return false;
   }
-  return Prepare(err) &&
-         store_.Run("insert or replace into _USERS (LOGIN, SALT, HASH, ITER) values (?, ?, ?, ?)",
-                    {TSqlValue::MakeText(login), TSqlValue::MakeBlob(salt), TSqlValue::MakeBlob(hash),
-                     TSqlValue::MakeInt(iterations_)},
-                    err);
+  return Prepare(err) && store_.Run(std::string("insert or replace into ") + table + " (" + keyCol +
+                                        ", SALT, HASH, ITER) values (?, ?, ?, ?)",
+                                    {key, TSqlValue::MakeBlob(salt), TSqlValue::MakeBlob(hash),
+                                     TSqlValue::MakeInt(iterations_)},
+                                    err);
 }
 
-bool TUserStore::CheckUser(const std::string& login, const std::string& password, std::int32_t& err) {
+bool TUserStore::Check(const char* table, const char* keyCol, const TSqlValue& key, const std::string& password,
+                       std::int32_t& err) {
   std::vector<TSqlRow> rows;
-  if (!store_.Run("select SALT, HASH, ITER from _USERS where LOGIN = ?", {TSqlValue::MakeText(login)}, err,
+  if (!Prepare(err) ||
+      !store_.Run(std::string("select SALT, HASH, ITER from ") + table + " where " + keyCol + " = ?", {key}, err,
                   &rows))
     return false;
   if (rows.empty()) {
@@ -64,4 +72,48 @@ bool TUserStore::CheckUser(const std::string& login, const std::string& password
     return false;
   }
   return true;
+}
+
+bool TUserStore::AddUser(const std::string& login, const std::string& password, std::int32_t& err) {
+  if (login.empty()) {
+    err = kErrStore;
+    return false;
+  }
+  return Store("_USERS", "LOGIN", TSqlValue::MakeText(login), password, err);
+}
+
+bool TUserStore::CheckUser(const std::string& login, const std::string& password, std::int32_t& err) {
+  return Check("_USERS", "LOGIN", TSqlValue::MakeText(login), password, err);
+}
+
+bool TUserStore::HasUser(const std::string& login, std::int32_t& err) {
+  std::vector<TSqlRow> rows;
+  return Prepare(err) &&
+         store_.Run("select 1 from _USERS where LOGIN = ?", {TSqlValue::MakeText(login)}, err, &rows) &&
+         !rows.empty();
+}
+
+std::string TUserStore::Role(const std::string& login) {
+  std::vector<TSqlRow> rows;
+  std::int32_t err = 0;
+  if (!Prepare(err) || !store_.Run("select ROLE from _ROLES where LOGIN = ?", {TSqlValue::MakeText(login)}, err,
+                                   &rows) ||
+      rows.empty())
+    return {};
+  return rows[0][0].s;
+}
+
+bool TUserStore::SetRole(const std::string& login, const std::string& role, std::int32_t& err) {
+  return Prepare(err) && store_.Run("insert or replace into _ROLES (LOGIN, ROLE) values (?, ?)",
+                                    {TSqlValue::MakeText(login), TSqlValue::MakeText(role)}, err);
+}
+
+bool TUserStore::SetAccountPassword(std::int64_t account, const std::string& password, std::int32_t& err) {
+  return Store("_ACCOUNTS", "KYY", TSqlValue::MakeInt(account), password, err);
+}
+
+bool TUserStore::CheckAccount(std::int64_t account, const std::string& password, std::int32_t& err) {
+  if (Check("_ACCOUNTS", "KYY", TSqlValue::MakeInt(account), password, err)) return true;
+  if (err == kErrUnknownUser) err = kErrWrongPassword;  // an account without a password admits nobody
+  return false;
 }

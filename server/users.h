@@ -6,6 +6,10 @@
 // in constant time.
 //   TUserStore users(store);  users.AddUser("IVANOV", pass, err);
 //   users.CheckUser("IVANOV", offered, err);   // err 101 unknown, 102 wrong password
+// Besides the database users (logins that connect) the store keeps the
+// passwords of the rows of the account table, by the row's key, the same way:
+// the sign-in checks a typed password against them before it registers a user.
+// A user may carry a role: "guest" marks the one that looks accounts up.
 #pragma once
 
 #include <cstdint>
@@ -25,8 +29,25 @@ class TUserStore {
   // Adds the login or replaces its password.
   bool AddUser(const std::string& login, const std::string& password, std::int32_t& err);
   bool CheckUser(const std::string& login, const std::string& password, std::int32_t& err);
+  // True when the login is a database user; false with err 0 when it is none.
+  bool HasUser(const std::string& login, std::int32_t& err);
+  // The user's role ("" when none) and its setter.
+  std::string Role(const std::string& login);
+  bool SetRole(const std::string& login, const std::string& role, std::int32_t& err);
+
+  // Passwords of the account rows, by the row's key; err 102 when the password
+  // differs or the account has none.
+  bool SetAccountPassword(std::int64_t account, const std::string& password, std::int32_t& err);
+  bool CheckAccount(std::int64_t account, const std::string& password, std::int32_t& err);
 
  private:
+  // Stores a new salt and hash under key in table.
+  bool Store(const char* table, const char* keyCol, const TSqlValue& key, const std::string& password,
+             std::int32_t& err);
+  // Compares with the hash under key; err 101 when there is none, 102 when it differs.
+  bool Check(const char* table, const char* keyCol, const TSqlValue& key, const std::string& password,
+             std::int32_t& err);
+
   TSqlStore& store_;
   std::uint32_t iterations_;
 };

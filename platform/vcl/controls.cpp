@@ -38,6 +38,7 @@ TComponent::TComponent(TComponent* owner) : owner_(owner) {
 }
 
 TComponent::~TComponent() {
+  ExpireLinks();
   destroying_ = true;
   // Newest first; each one leaves the list as it goes.
   while (!components_.empty()) delete components_.back();
@@ -75,14 +76,32 @@ TControl::TControl(TComponent* owner, TFaceKind kind)
 }
 
 TControl::~TControl() {
-  if (parent_) Erase(parent_->controls_, this);
+  if (parent_) {
+    Erase(parent_->controls_, this);
+    LeaveTabList();
+    if (align_ != alNone) parent_->AlignControls(nullptr);
+  }
   FaceDestroy(face_);
+}
+
+// Compared as TControl: during destruction this is no longer a TWinControl.
+void TControl::LeaveTabList() {
+  auto& list = parent_->tabList_;
+  list.erase(std::remove_if(list.begin(), list.end(), [this](TControl* c) { return c == this; }), list.end());
+}
+
+TWinControl* TControl::TopParent() {
+  TControl* c = this;
+  while (c->parent_) c = c->parent_;
+  return c->Windowed() ? static_cast<TWinControl*>(c) : nullptr;
 }
 
 void TControl::SetParent(TWinControl* parent) {
   if (parent == parent_) return;
   if (parent_) {
     Erase(parent_->controls_, this);
+    LeaveTabList();
+    if (align_ != alNone) parent_->AlignControls(nullptr);
     parent_->FitChildren();
   }
   parent_ = parent;
@@ -92,36 +111,55 @@ void TControl::SetParent(TWinControl* parent) {
     if (!Windowed())
       at = std::find_if(list.begin(), list.end(), [](TControl* c) { return c->Windowed(); });
     list.insert(at, this);
+    if (Windowed()) parent_->tabList_.push_back(static_cast<TWinControl*>(this));
     TakeParentFont();
+    UpdateAnchorRules();
   }
   // A widget moved to another parent is hidden by Qt: apply everything again.
   FaceSetParent(face_, parent_ ? parent_->face_ : nullptr);
   FaceSetBounds(face_, left_, top_, width_, height_);
   FaceSetVisible(face_, visible_);
   Repaint();
-  if (parent_) parent_->FitChildren();
+  if (parent_) {
+    RequestAlign();
+    parent_->FitChildren();
+  }
 }
 
 void TControl::SetBounds(int left, int top, int width, int height) {
   if (left == left_ && top == top_ && width == width_ && height == height_) return;
+  const bool resized = width != width_ || height != height_;
   left_ = left;
   top_ = top;
   width_ = width;
   height_ = height;
   FaceSetBounds(face_, left_, top_, width_, height_);
+  if (!anchorMove_) {
+    UpdateAnchorRules();
+    RequestAlign();
+  }
+  if (resized && Windowed()) static_cast<TWinControl*>(this)->AlignControls(nullptr);
+  if (resized) Resize();
   if (parent_) parent_->FitChildren();
 }
 
+void TControl::ApplyBounds() { FaceSetBounds(face_, left_, top_, width_, height_); }
+
 void TControl::UserBounds(int left, int top, int width, int height) {
+  const bool resized = width != width_ || height != height_;
   left_ = left;
   top_ = top;
   width_ = width;
   height_ = height;
+  if (resized && Windowed()) static_cast<TWinControl*>(this)->AlignControls(nullptr);
+  if (resized) Resize();
 }
 
 void TControl::SetVisible(bool v) {
+  if (v == visible_) return;
   visible_ = v;
   FaceSetVisible(face_, v);
+  RequestAlign();
   if (parent_) parent_->FitChildren();
 }
 
@@ -189,6 +227,10 @@ void TControl::Click() {
   if (OnClick) OnClick(this);
 }
 
+void TControl::Resize() {
+  if (OnResize) OnResize(this);
+}
+
 LRESULT TControl::Perform(std::uint32_t msg, WPARAM w, LPARAM l) {
   TMessage m{msg, w, l, 0};
   WndProc(m);
@@ -218,7 +260,10 @@ TWinControl::TWinControl(TComponent* owner, TFaceKind kind) : TControl(owner, ki
 }
 
 TWinControl::~TWinControl() {
-  // Parented children go first, newest first, whoever owns them.
+  // Parented children go first, newest first, whoever owns them; the rest
+  // are not realigned as they go.
+  ExpireLinks();
+  aligning_ = true;
   while (!controls_.empty()) delete controls_.back();
   Application->UnregisterWindow(handle_);
 }
@@ -232,6 +277,11 @@ void TWinControl::SetAutoSize(bool v) {
   FitChildren();
 }
 
+void TWinControl::SetBounds(int left, int top, int width, int height) {
+  TControl::SetBounds(left, top, width, height);
+  FitChildren();
+}
+
 void TWinControl::FitChildren() {
   if (!autoSize_) return;
   int right = 0, bottom = 0;
@@ -242,7 +292,43 @@ void TWinControl::FitChildren() {
     right = std::max(right, c->left_ + c->width_);
     bottom = std::max(bottom, c->top_ + c->height_);
   }
-  if (any) SetBounds(Left(), Top(), right, bottom);
+  const TRect b = Borders();
+  if (any) TControl::SetBounds(Left(), Top(), right + b.Left + b.Right, bottom + b.Top + b.Bottom);
+}
+
+int TWinControl::TabOrder() const {
+  if (!Parent()) return -1;
+  const auto& list = Parent()->tabList_;
+  return static_cast<int>(std::find(list.begin(), list.end(), this) - list.begin());
+}
+
+void TWinControl::SetTabOrder(int v) {
+  if (!Parent()) return;
+  auto& list = Parent()->tabList_;
+  Erase(list, this);
+  const int at = v < 0 || v > static_cast<int>(list.size()) ? static_cast<int>(list.size()) : v;
+  list.insert(list.begin() + at, this);
+}
+
+void TWinControl::TabList(std::vector<TWinControl*>& out) const {
+  for (TWinControl* c : tabList_) {
+    out.push_back(c);
+    c->TabList(out);
+  }
+}
+
+TWinControl* TWinControl::FindNextControl(TWinControl* cur, bool forward) const {
+  std::vector<TWinControl*> list;
+  TabList(list);
+  const int n = static_cast<int>(list.size());
+  if (n == 0) return nullptr;
+  int at = static_cast<int>(std::find(list.begin(), list.end(), cur) - list.begin());
+  if (at == n) at = forward ? n - 1 : 0;  // not found: start from the edge
+  for (int step = 1; step <= n; ++step) {
+    TWinControl* c = list[((forward ? at + step : at - step) % n + n) % n];
+    if (c != cur && c->tabStop_ && c->CanFocus()) return c;
+  }
+  return nullptr;
 }
 
 void TWinControl::KeyPress(char& ch) {

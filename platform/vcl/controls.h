@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +48,9 @@ inline constexpr std::uint32_t CM_RELEASE = CM_BASE + 33;
 enum TShiftFlag : std::uint8_t { ssShift = 1, ssAlt = 2, ssCtrl = 4 };
 using TShiftState = std::uint8_t;
 enum TMouseButton : std::uint8_t { mbLeft, mbRight, mbMiddle };
+enum TAlign : std::uint8_t { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
+enum TAnchorKind : std::uint8_t { akLeft = 1, akTop = 2, akRight = 4, akBottom = 8 };
+using TAnchors = std::uint8_t;
 
 // Virtual-key codes the library delivers; letters and digits are their ASCII
 // capitals, whatever the keyboard layout.
@@ -74,7 +78,16 @@ class TComponent : public TQbject {
 
   std::intptr_t Tag = 0;
 
+  // Read by TGuarded: expires when the component starts to be freed.
+  std::weak_ptr<TComponent*> LifeToken() const { return life_; }
+
+ protected:
+  // Called first by destructors that free other objects, so that those see
+  // this component as gone.
+  void ExpireLinks() { life_.reset(); }
+
  private:
+  std::shared_ptr<TComponent*> life_ = std::make_shared<TComponent*>(this);
   InstanceCount count_{MemComponent};
   TComponent* owner_ = nullptr;
   std::string name_;
@@ -82,6 +95,25 @@ class TComponent : public TQbject {
   bool destroying_ = false;
 };
 
+// A link to a component that reads null once the component is freed, for
+// links between objects that either side may outlive.
+template <class T>
+class TGuarded {
+ public:
+  TGuarded() = default;
+  TGuarded(T* p) : p_(p) {  // NOLINT: converts like a pointer
+    if (p) token_ = p->LifeToken();
+  }
+  T* get() const { return token_.expired() ? nullptr : p_; }
+  T* operator->() const { return get(); }
+  explicit operator bool() const { return get() != nullptr; }
+
+ private:
+  T* p_ = nullptr;
+  std::weak_ptr<TComponent*> token_;
+};
+
+class TPopupMenu;
 struct FaceWidget;  // the Qt side of a control; defined by the Qt face
 
 enum class TFaceKind : std::uint8_t { Control, Label, Form };
@@ -107,10 +139,25 @@ class TControl : public TComponent {
   void SetWidth(int v) { SetBounds(left_, top_, v, height_); }
   void SetHeight(int v) { SetBounds(left_, top_, width_, v); }
   virtual void SetBounds(int left, int top, int width, int height);
-  int ClientWidth() const { return width_; }
-  int ClientHeight() const { return height_; }
-  void SetClientWidth(int v) { SetWidth(v); }
-  void SetClientHeight(int v) { SetHeight(v); }
+  // Left, Top, Width and Height are outer values: for a form they take in the
+  // frame and the menu bar, which Borders gives; the client area is inside.
+  virtual TRect Borders() const { return {}; }
+  int ClientWidth() const { return width_ - Borders().Left - Borders().Right; }
+  int ClientHeight() const { return height_ - Borders().Top - Borders().Bottom; }
+  void SetClientWidth(int v) { SetWidth(v + Borders().Left + Borders().Right); }
+  void SetClientHeight(int v) { SetHeight(v + Borders().Top + Borders().Bottom); }
+
+  // Alignment (align.cpp). An aligned control takes its place along its
+  // parent's client edges whenever it is aligned anew, moved by code, shown or
+  // hidden, and whenever the parent's client size changes. A control of
+  // alNone follows its Anchors instead: anchored right (or bottom) it keeps its
+  // distance to that edge, anchored on both sides it stretches, anchored on
+  // neither it keeps its centre in proportion, measured from where code last
+  // placed it and the parent's client size at that time.
+  TAlign Align() const { return align_; }
+  void SetAlign(TAlign a);
+  TAnchors Anchors() const { return anchors_; }
+  void SetAnchors(TAnchors a);
 
   bool Visible() const { return visible_; }
   virtual void SetVisible(bool v);
@@ -140,6 +187,14 @@ class TControl : public TComponent {
   virtual void MouseUp(TMouseButton b, TShiftState shift, int x, int y);
   virtual void MouseMove(TShiftState shift, int x, int y);
   virtual void Click();
+  // The menu a right click pops up (with AutoPopup); a control without one
+  // uses its parent's. Unset when the menu is freed.
+  TPopupMenu* PopupMenu() const { return popupMenu_.get(); }
+  void SetPopupMenu(TPopupMenu* m);
+  // Called after the size changed (by code, by the parent's alignment or by
+  // the user) and the children were realigned; raises OnResize.
+  virtual void Resize();
+  std::function<void(TControl*)> OnResize;
 
   LRESULT Perform(std::uint32_t msg, WPARAM w, LPARAM l);
   virtual void WndProc(TMessage& m);
@@ -151,6 +206,10 @@ class TControl : public TComponent {
 
   // Called by the Qt face.
   FaceWidget* Face() const { return face_; }
+  // A right button released at x, y: pops up the control's menu.
+  void ContextPopup(int x, int y);
+  // The form this control sits on (itself for a form); null when none.
+  TWinControl* TopParent();
   virtual void Paint();
   // The user moved or resized the window: stored without applying back.
   void UserBounds(int left, int top, int width, int height);
@@ -159,20 +218,35 @@ class TControl : public TComponent {
   TControl(TComponent* owner, TFaceKind kind);
   virtual void TextChanged() {}
   virtual void FontChanged();
+  // Applies the stored bounds to the widget again (after the borders changed).
+  void ApplyBounds();
 
  private:
   friend class TWinControl;
   void Repaint();
   void TakeParentFont();
+  void LeaveTabList();
+  void UpdateAnchorRules();
+  void RequestAlign();
+  void Anchor();
+  void AlignedBounds(int left, int top, int width, int height);
 
   TWinControl* parent_ = nullptr;
   int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+  TAlign align_ = alNone;
+  TAnchors anchors_ = akLeft | akTop;
+  bool anchorMove_ = false;  // the parent is placing the control
+  // Where code last placed an anchored control: per axis the width (both
+  // sides anchored), the near edge (the far side) or the centre (neither),
+  // and the parent's client size then (0: no rule).
+  int ruleX_ = 0, ruleY_ = 0, ruleParentW_ = 0, ruleParentH_ = 0;
   bool visible_ = true, enabled_ = true, parentColor_ = false;
   bool parentFont_ = true, takingParentFont_ = false;
   TColor color_ = clBtnFace;
   TFont font_;
   std::string caption_;
   TCanvas canvas_;
+  TGuarded<TPopupMenu> popupMenu_;
   FaceWidget* face_ = nullptr;
 };
 
@@ -192,9 +266,37 @@ class TWinControl : public TControl {
   // While set, the client area is the extent of the visible children (right
   // and bottom edges, children keep their places), recomputed whenever one of
   // them moves, resizes, shows or hides, and when one is given or taken out
-  // (SetParent). With no visible child the size stays as it is.
+  // (SetParent). With no visible child the size stays as it is. Bounds set
+  // by code keep the position; the size follows the children.
   bool AutoSize() const { return autoSize_; }
   void SetAutoSize(bool v);
+  void SetBounds(int left, int top, int width, int height) override;
+
+  // Places the aligned and anchored children in the client area (first, when
+  // given, goes first among equals); AdjustClientRect gives the area.
+  void AlignControls(TControl* first);
+  virtual void AdjustClientRect(TRect&) const {}
+
+  // Focus. SetFocus fails (false, nothing thrown) unless CanFocus: the
+  // control and every parent up to its form visible and enabled, and the form
+  // shown. The control becomes its form's ActiveControl and its window is
+  // activated. OnEnter and OnExit come when the keyboard focus arrives and
+  // leaves. Tab and Shift+Tab move through the form's controls that CanFocus
+  // and have TabStop, each parent's children in TabOrder, a parent before its
+  // children.
+  virtual bool SetFocus();
+  bool CanFocus() const;
+  bool Focused() const;
+  bool TabStop() const { return tabStop_; }
+  void SetTabStop(bool v) { tabStop_ = v; }
+  // The place among the parent's windowed children in tab order; -1 without
+  // a parent. Setting it moves the others up or down; out of range: the end.
+  int TabOrder() const;
+  void SetTabOrder(int v);
+  std::function<void(TWinControl*)> OnEnter, OnExit;
+  // The next control after this descendant (null: from the start) that can
+  // take the focus by Tab, going forward or back, wrapping; null when none.
+  TWinControl* FindNextControl(TWinControl* cur, bool forward) const;
 
   // Key handlers may set key to 0 (or ch to 0) to swallow it.
   std::function<void(TWinControl*, std::uint16_t& key, TShiftState shift)> OnKeyDown;
@@ -208,7 +310,11 @@ class TWinControl : public TControl {
  private:
   friend class TControl;
   void FitChildren();
+  void TabList(std::vector<TWinControl*>& out) const;
   std::vector<TControl*> controls_;
+  std::vector<TWinControl*> tabList_;  // windowed children in tab order
+  bool tabStop_ = false;
+  bool aligning_ = false;
   HWND handle_ = 0;
   bool autoSize_ = false;
 };

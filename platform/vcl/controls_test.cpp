@@ -126,7 +126,10 @@ TEST_F(ControlsTest, GrabbedFormShowsCyrillicLabel) {
   f.SetBorderStyle(bsDialog);
   f.SetBorderIcons(biSystemMenu);
   f.SetColor(clWhite);
-  f.SetBounds(100, 100, 240, 60);
+  f.SetLeft(100);
+  f.SetTop(100);
+  f.SetClientWidth(240);
+  f.SetClientHeight(60);
   auto* lbl = new TLabel(&f);
   lbl->SetParent(&f);
   lbl->Font().SetName("Arial");
@@ -218,8 +221,19 @@ TEST_F(ControlsTest, FontsScreenAndColours) {
   EXPECT_EQ(font.FaceName(), "Liberation Mono");
   EXPECT_EQ(Screen->Width(), 1920);
   EXPECT_EQ(Screen->Height(), 1080);
-  EXPECT_EQ(ColorToRGB(clBtnFace), 0xF0F0F0);
-  EXPECT_EQ(ColorToRGB(clRed), 0x0000FF);
+  const struct {
+    TColor c, rgb;
+  } colours[] = {
+      {clBtnFace, 0xF0F0F0},
+      {clRed, 0x0000FF},
+      {clMenuBar, 0xF0F0F0},                      // the last index, 30
+      {static_cast<TColor>(0xFFFFFF00), 0xC8C8C8},  // all 32 bits of red complemented: index 0
+      {static_cast<TColor>(0xFF00000C), 0xABABAB},  // button face darkened keeping the top byte
+      {static_cast<TColor>(0x80000012), 0x000000},  // any negative value is a system colour
+      {SysColor(31), 0},                            // past the table
+      {SysColor(25), 0},
+  };
+  for (const auto& k : colours) EXPECT_EQ(ColorToRGB(k.c), k.rgb) << std::hex << k.c;
 }
 
 TEST_F(ControlsTest, TimerTicksOnGuiThreadUntilStopped) {
@@ -245,6 +259,57 @@ TEST_F(ControlsTest, TimerTicksOnGuiThreadUntilStopped) {
   };
   Application->Run();  // already terminated: returns at once
   while (LiveComponents() != base_ + 2) Application->ProcessMessages();
+}
+
+}  // namespace
+
+namespace {
+
+std::string Describe(const TCanvasCall& c) {
+  static const char* const kOps[] = {"line", "rect", "fill", "round", "text"};
+  std::string s = std::string(kOps[c.op]) + " " + std::to_string(c.r.Left) + "," + std::to_string(c.r.Top) + "," +
+                  std::to_string(c.r.Right) + "," + std::to_string(c.r.Bottom);
+  if (c.op == TCanvasCall::Text) s += " '" + c.text + "'" + (c.clearBrush ? " clear" : "");
+  if (c.clip.Right) s += " clip " + std::to_string(c.clip.Right);
+  return s;
+}
+
+TEST_F(ControlsTest, RecordingCanvasReportsEveryCallOfAPaint) {
+  TForm f(nullptr);
+  f.SetClientWidth(100);
+  f.SetClientHeight(40);
+  auto* lbl = new TLabel(&f);
+  lbl->SetParent(&f);
+  lbl->SetCaption("Итого"_w);
+  lbl->SetLeft(60);
+  std::vector<std::string> calls;
+  auto record = [&](const TCanvasCall& c) { calls.push_back(Describe(c)); };
+  f.Canvas().Recorder = record;
+  lbl->Canvas().Recorder = record;
+  f.OnPaint = [&](TControl* self) {
+    TCanvas& c = self->Canvas();
+    c.Brush.Color = clRed;
+    c.FillRect({0, 0, 10, 10});
+    c.MoveTo(0, 20);
+    c.LineTo(30, 20);
+    c.RoundRect(12, 0, 24, 10, 4, 4);
+    c.Brush.Color = clBlue;
+    c.TextRect({30, 0, 40, 30}, 30, 0, "WWWWWW");  // clipped at x 40
+  };
+  f.Show();
+  const std::string png = "/tmp/brenmoor_vcl_rec_" + std::to_string(::getpid()) + ".png";
+  ASSERT_TRUE(GrabToPng(f.Handle(), png));
+  QImage img(QString::fromStdString(png));
+  std::remove(png.c_str());
+  // The form paints first, then its label on top.
+  EXPECT_EQ(calls, (std::vector<std::string>{"fill 0,0,10,10", "line 0,20,30,20", "round 12,0,24,10",
+                                             "text 30,0,30,0 'WWWWWW' clip 40", "text 0,0,0,0 '" + "Итого"_w + "' clear"}));
+  EXPECT_EQ(img.pixel(5, 5), qRgb(255, 0, 0));
+  EXPECT_EQ(img.pixel(35, 25), qRgb(0, 0, 255));   // the clip filled with the brush
+  EXPECT_EQ(img.pixel(45, 5), qRgb(0xF0, 0xF0, 0xF0));  // nothing past the clip
+  calls.clear();
+  f.Canvas().TextOut(1, 2, "x");  // outside the paint: drawn nowhere, still reported
+  EXPECT_EQ(calls, (std::vector<std::string>{"text 1,2,1,2 'x'"}));
 }
 
 }  // namespace

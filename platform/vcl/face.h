@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/vcl/forms.h"
+#include "platform/vcl/menus.h"
 
 // Application
 FaceApp* FaceAppNew(TApplication* app);  // creates the Qt application
@@ -29,7 +29,21 @@ void FaceSetEnabled(FaceWidget* w, bool v);
 void FaceSetTitle(FaceWidget* w, std::string_view text);
 void FaceSetWindowStyle(FaceWidget* w, TBorderStyle style, TBorderIcons icons);
 void FaceSetModal(FaceWidget* w, bool modal);
+void FaceSetTransientParent(FaceWidget* w, FaceWidget* owner);  // null: none
+void FaceSetWindowState(FaceWidget* w, TWindowState s);
+// A form's frame and menu bar around its client area; nothing for a control.
+TRect FaceBorders(FaceWidget* w);
 void FaceUpdate(FaceWidget* w);
+void FaceSetFocus(FaceWidget* w);  // activates the window too
+bool FaceHasFocus(const FaceWidget* w);
+
+// Menus
+FaceMenu* FaceMenuNew(bool bar);  // a menu bar, else a pop-up menu
+void FaceMenuFree(FaceMenu* m);
+void FaceMenuBuild(FaceMenu* m, TMenuItem* root);
+void FaceMenuPopup(FaceMenu* m, int x, int y, TPopupAlignment a);
+void FaceSetMenuBar(FaceWidget* form, FaceMenu* bar);  // null: none
+void FaceToScreen(FaceWidget* w, int& x, int& y);
 
 // Timers
 FaceTimer* FaceTimerNew(TTimer* t);

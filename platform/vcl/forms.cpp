@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "foundation/howt.h"
+#include "foundation/logfile.h"
 #include "platform/vcl/face.h"
 
 TApplication* Application = nullptr;
@@ -21,8 +23,9 @@ TScreen* Screen = nullptr;
 
 TForm::TForm(TComponent* owner) : TWinControl(owner, TFaceKind::Form) {
   SetParentFont(false);
-  SetBounds(0, 0, 320, 240);
   FaceSetWindowStyle(Face(), borderStyle_, borderIcons_);
+  borders_ = FaceBorders(Face());
+  SetBounds(0, 0, 320 + borders_.Left + borders_.Right, 240 + borders_.Top + borders_.Bottom);
 }
 
 TForm::~TForm() {
@@ -33,11 +36,22 @@ TForm::~TForm() {
 void TForm::SetBorderStyle(TBorderStyle s) {
   borderStyle_ = s;
   FaceSetWindowStyle(Face(), borderStyle_, borderIcons_);
+  UpdateBorders();
 }
 
 void TForm::SetBorderIcons(TBorderIcons i) {
   borderIcons_ = i;
   FaceSetWindowStyle(Face(), borderStyle_, borderIcons_);
+  UpdateBorders();
+}
+
+void TForm::UpdateBorders() {
+  const TRect now = FaceBorders(Face());
+  const int cw = ClientWidth(), ch = ClientHeight();
+  borders_ = now;
+  // SetBounds applies nothing when the outer size happens to stay.
+  SetBounds(Left(), Top(), cw + now.Left + now.Right, ch + now.Top + now.Bottom);
+  ApplyBounds();
 }
 
 TModalResult TForm::ShowModal() {
@@ -46,7 +60,7 @@ TModalResult TForm::ShowModal() {
   modal_ = true;
   modalResult_ = mrNone;
   FaceSetModal(Face(), true);
-  Show();
+  ShowRaw();
   for (;;) {
     if (Application->Terminated()) modalResult_ = mrCancel;
     else if (modalResult_ != mrNone) CloseModal();
@@ -61,15 +75,23 @@ TModalResult TForm::ShowModal() {
 }
 
 void TForm::CloseModal() {
-  bool canClose = true;
-  if (OnCloseQuery) OnCloseQuery(this, canClose);
   TCloseAction action = caNone;
-  if (canClose) {
+  if (CloseQuery()) {
     action = caHide;
-    if (OnClose) OnClose(this, action);
+    DoClose(action);
   }
   if (action == caNone) modalResult_ = mrNone;
   else if (action == caFree) Release();
+}
+
+bool TForm::CloseQuery() {
+  bool canClose = true;
+  if (OnCloseQuery) OnCloseQuery(this, canClose);
+  return canClose;
+}
+
+void TForm::DoClose(TCloseAction& action) {
+  if (OnClose) OnClose(this, action);
 }
 
 void TForm::Close() {
@@ -77,20 +99,31 @@ void TForm::Close() {
     modalResult_ = mrCancel;
     return;
   }
-  bool canClose = true;
-  if (OnCloseQuery) OnCloseQuery(this, canClose);
-  if (!canClose) return;
+  if (!CloseQuery()) return;
   TCloseAction action = caHide;
-  if (OnClose) OnClose(this, action);
+  DoClose(action);
   if (action == caNone) return;
   if (Application->MainForm() == this) Application->Terminate();
   else if (action == caHide) Hide();
+  else if (action == caMinimize) SetWindowState(wsMinimized);
   else Release();
 }
 
 void TForm::SetVisible(bool v) {
-  if (v) shownOnce_ = true;
+  if (v) {
+    shownOnce_ = true;
+    FaceSetTransientParent(Face(), dynamic_cast<TForm*>(Owner()) ? static_cast<TForm*>(Owner())->Face() : nullptr);
+  }
   TWinControl::SetVisible(v);
+  if (v) {
+    FaceSetWindowState(Face(), windowState_);
+    UpdateBorders();  // a window system may tell the frame only now
+  }
+}
+
+void TForm::SetWindowState(TWindowState s) {
+  windowState_ = s;
+  if (Visible()) FaceSetWindowState(Face(), s);
 }
 
 void TForm::Release() { Application->PostMessage(Handle(), CM_RELEASE, 0, 0); }
@@ -100,7 +133,35 @@ void TForm::WndProc(TMessage& m) {
     delete this;
     return;
   }
+  if (m.Msg == WM_SYSCOMMAND) {
+    switch (m.WParam & 0xFFF0) {
+      case SC_MINIMIZE: SetWindowState(wsMinimized); return;
+      case SC_MAXIMIZE: SetWindowState(wsMaximized); return;
+      case SC_RESTORE: SetWindowState(wsNormal); return;
+      default: break;
+    }
+  }
   TWinControl::WndProc(m);
+}
+
+TWinControl* TForm::ActiveControl() const { return Application->FindControl(activeControl_); }
+
+// ---- focus
+
+bool TWinControl::CanFocus() const {
+  for (const TControl* c = this; c; c = c->Parent())
+    if (!c->Visible() || !c->Enabled()) return false;
+  return true;  // the top of the chain, the form, is visible: shown
+}
+
+bool TWinControl::Focused() const { return FaceHasFocus(Face()); }
+
+bool TWinControl::SetFocus() {
+  TForm* form = dynamic_cast<TForm*>(TopParent());
+  if (!form || !CanFocus()) return false;
+  form->NoteActive(this);
+  FaceSetFocus(Face());
+  return true;
 }
 
 // ---- TScreen
@@ -253,6 +314,19 @@ bool Enqueue(Posted p) {
 
 int ShowBoxHere(const TBoxRequest& r) { return gBoxFace ? gBoxFace(r) : FaceShowBox(r); }
 
+// A message delivered by the queue or sent: what its handler lets escape ends
+// here, as at every Qt handler.
+LRESULT Deliver(TWinControl* c, std::uint32_t msg, WPARAM w, LPARAM l) {
+  try {
+    return c->Perform(msg, w, l);
+  } catch (const std::exception& e) {
+    Application->HandleException(e.what());
+  } catch (...) {
+    Application->HandleException("unknown exception");
+  }
+  return 0;
+}
+
 }  // namespace
 
 void TScreen::SimulateDisplayChange(int width, int height) {
@@ -332,7 +406,7 @@ bool TApplication::PostMessage(HWND wnd, std::uint32_t msg, WPARAM w, LPARAM l) 
 LRESULT TApplication::SendMessage(HWND wnd, std::uint32_t msg, WPARAM w, LPARAM l) {
   if (!IsGuiThread()) return 0;  // only posting crosses threads
   TWinControl* c = FindControl(wnd);
-  return c ? c->Perform(msg, w, l) : 0;
+  return c ? Deliver(c, msg, w, l) : 0;
 }
 
 void TApplication::Terminate() { Enqueue({0, WM_QUIT, 0, 0, nullptr}); }
@@ -356,7 +430,7 @@ bool TApplication::DispatchOne() {
   } else if (p.wnd == 0 && p.msg == WM_QUIT) {
     terminated_ = true;
   } else if (TWinControl* c = FindControl(p.wnd)) {
-    c->Perform(p.msg, p.w, p.l);
+    Deliver(c, p.msg, p.w, p.l);
   }  // else the window died after the post: dropped
   return true;
 }
@@ -407,3 +481,10 @@ int TApplication::MessageBox(HWND owner, std::string_view text, std::string_view
 }
 
 void TApplication::SetBoxFace(TBoxFace face) { gBoxFace = std::move(face); }
+
+void TApplication::HandleException(std::string_view text) {
+  LogToFile("except.txt", std::string(text), 0);
+  auto call = std::make_shared<BoxCall>();  // nobody waits for the answer
+  call->req = {mainForm_ ? mainForm_->Handle() : 0, std::string(text), "", MB_OK | MB_ICONERROR};
+  Enqueue({0, 0, 0, 0, call});
+}

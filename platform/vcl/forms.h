@@ -28,10 +28,17 @@
 enum TBorderStyle : std::uint8_t { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
 enum TBorderIcon : std::uint8_t { biSystemMenu = 1, biMinimize = 2, biMaximize = 4, biHelp = 8 };
 using TBorderIcons = std::uint8_t;
-enum TCloseAction : std::uint8_t { caNone, caHide, caFree };
+enum TCloseAction : std::uint8_t { caNone, caHide, caFree, caMinimize };
+enum TWindowState : std::uint8_t { wsNormal, wsMinimized, wsMaximized };
+
+// System commands (wParam of WM_SYSCOMMAND, masked with 0xFFF0).
+inline constexpr std::uint32_t WM_SYSCOMMAND = 0x0112;
+inline constexpr WPARAM SC_MINIMIZE = 0xF020, SC_MAXIMIZE = 0xF030, SC_RESTORE = 0xF120;
 
 using TModalResult = int;
 inline constexpr TModalResult mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7;
+
+class TMainMenu;
 
 class TForm : public TWinControl {
  public:
@@ -42,32 +49,70 @@ class TForm : public TWinControl {
   void SetBorderStyle(TBorderStyle s);
   TBorderIcons BorderIcons() const { return borderIcons_; }
   void SetBorderIcons(TBorderIcons i);
+  // The frame the window system draws (none for bsNone) and the menu bar.
+  // When they change, the client size stays and the outer size follows.
+  TRect Borders() const override { return borders_; }
 
-  void Show() { SetVisible(true); }
+  // Two kinds of show. Show and ShowModal are virtual, for a class that
+  // prepares itself before each show; ShowRaw (and Visible) only makes the
+  // window visible and never reaches them. An owning form is the window's
+  // transient parent for the window system, nothing more: hiding the owner
+  // hides nothing else.
+  virtual void Show() { ShowRaw(); }
+  void ShowRaw() { SetVisible(true); }
   void SetVisible(bool v) override;
   // Set once the form has been shown; display changes reach it from then on.
   bool ShownOnce() const { return shownOnce_; }
   void Hide() { SetVisible(false); }
-  // Shows the form modal to the whole application and runs a loop until
-  // ModalResult is set, the form is closed or freed, or the application ends.
-  TModalResult ShowModal();
+  // Shows the form (raw) modal to the whole application and runs a loop
+  // until ModalResult is set, the form is closed or freed, or the
+  // application ends. A ModalResult runs the close steps: CloseQuery, then
+  // DoClose with caHide; caNone clears ModalResult and the loop goes on.
+  virtual TModalResult ShowModal();
   TModalResult ModalResult() const { return modalResult_; }
   void SetModalResult(TModalResult r) { modalResult_ = r; }
   bool Modal() const { return modal_; }
-  // Asks OnCloseQuery, then OnClose; caHide hides, caFree releases the form.
-  // Closing the main form ends the application.
+  // Asks CloseQuery, then DoClose with the default action caHide; caHide hides,
+  // caMinimize minimises, caFree releases the form. Closing the main form
+  // ends the application.
   void Close();
+  virtual bool CloseQuery();
+  // Raises OnClose; a class may override it without raising the event.
+  virtual void DoClose(TCloseAction& action);
+  // Minimised, maximised or normal; kept while hidden and applied at show.
+  // The window system's own changes arrive as WM_SYSCOMMAND through WndProc,
+  // whose base handling takes them; a class that swallows the message keeps
+  // the window as it was.
+  TWindowState WindowState() const { return windowState_; }
+  void SetWindowState(TWindowState s);
   // Frees the form from the loop, after the handler that asks for it returns.
   void Release();
+
+  // The menu bar (menus.cpp); null for none. Unset when the menu is freed.
+  TMainMenu* Menu() const { return menu_.get(); }
+  void SetMenu(TMainMenu* m);
+  void MenuChanged();
+
+  // The windowed control that has (or last had) the focus on this form.
+  TWinControl* ActiveControl() const;
+  bool SetActiveControl(TWinControl* c) { return c ? c->SetFocus() : false; }
 
   std::function<void(TForm*, bool& canClose)> OnCloseQuery;
   std::function<void(TForm*, TCloseAction& action)> OnClose;
 
   void WndProc(TMessage& m) override;
+  // Called by the focus code and the Qt face.
+  void NoteActive(TWinControl* c) { activeControl_ = c ? c->Handle() : 0; }
 
  private:
+  void UpdateBorders();
+
+  TWindowState windowState_ = wsNormal;
   TBorderStyle borderStyle_ = bsSizeable;
   TBorderIcons borderIcons_ = biSystemMenu | biMinimize | biMaximize;
+  TRect borders_;
+  TGuarded<TMainMenu> menu_;
+  HWND activeControl_ = 0;  // by handle: the control may die first
   void CloseModal();
   TModalResult modalResult_ = mrNone;
   bool modal_ = false;
@@ -165,6 +210,11 @@ class TApplication : public TComponent {
   int MessageBox(HWND owner, std::string_view text, std::string_view caption, std::uint32_t style);
   // Replaces what shows the box on the GUI thread (empty: the Qt box).
   void SetBoxFace(TBoxFace face);
+
+  // An exception that a handler let escape, caught where Qt called us: the
+  // text goes as a time-stamped line to "except.txt" in the current folder,
+  // and a box with it is shown from the loop, after the handler is gone.
+  void HandleException(std::string_view text);
 
   // Used by controls and the Qt face.
   HWND RegisterWindow(TWinControl* c);

@@ -1,9 +1,17 @@
 // Child order of windowed and graphic controls, and the screen's test seams.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QWidget>
+#include <QWindow>
+
+#include <cstdio>
+#include <stdexcept>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
+#include "foundation/msgbox.h"
 #include "platform/vcl/forms.h"
 
 namespace {
@@ -47,6 +55,51 @@ TEST_F(FormsTest, ChildrenListGraphicOnesBeforeWindowedOnes) {
   w1->SetParent(&form);
   const std::vector<TControl*> again{l2, l1, w2, w1};
   for (int i = 0; i < 4; ++i) EXPECT_EQ(form.Controls(i), again[i]) << i;
+}
+
+// The top-level Qt window that shows a form, found by its title.
+QWidget* WindowOf(const TForm& f) {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->windowTitle().toStdString() == f.Caption()) return w;
+  return nullptr;
+}
+
+TEST_F(FormsTest, BorderStylesKeepTheClientAreaAndCountTheFrameOutside) {
+  const struct Case {
+    TBorderStyle style;
+    const char* title;
+    bool framed, fixed;
+    Qt::WindowType type;
+  } cases[] = {{bsNone, "none", false, false, Qt::Window},       {bsSingle, "single", true, true, Qt::Window},
+               {bsSizeable, "sizeable", true, false, Qt::Window}, {bsDialog, "dialog", true, true, Qt::Dialog},
+               {bsToolWindow, "tool", true, true, Qt::Tool},      {bsSizeToolWin, "sizetool", true, false, Qt::Tool}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    TForm f(nullptr);
+    f.SetCaption(c.title);
+    f.SetClientWidth(300);
+    f.SetClientHeight(200);
+    f.SetBorderStyle(c.style);  // after the size: the client area stays
+    f.SetLeft(100);
+    f.SetTop(50);
+    f.Show();
+    Application->ProcessMessages();
+    QWidget* w = WindowOf(f);
+    ASSERT_NE(w, nullptr);
+    const QMargins m = w->windowHandle()->frameMargins();
+    EXPECT_EQ(m.isNull(), !c.framed);
+    EXPECT_EQ(f.ClientWidth(), 300);
+    EXPECT_EQ(f.ClientHeight(), 200);
+    EXPECT_EQ(f.Width(), 300 + m.left() + m.right());
+    EXPECT_EQ(f.Height(), 200 + m.top() + m.bottom());
+    EXPECT_EQ(w->frameGeometry(), QRect(100, 50, f.Width(), f.Height()));
+    EXPECT_EQ(w->minimumSize() == w->maximumSize(), c.fixed);
+    EXPECT_EQ(w->windowType(), c.type);
+    EXPECT_EQ(w->windowFlags().testFlag(Qt::FramelessWindowHint), c.style == bsNone);
+    f.SetWidth(f.Width() + 20);  // outer values move the client area with them
+    EXPECT_EQ(f.ClientWidth(), 320);
+    EXPECT_EQ(w->width(), 320);
+  }
 }
 
 TEST_F(FormsTest, DisplayChangeReachesEveryTopLevelFormShownOnce) {
@@ -206,6 +259,283 @@ TEST_F(FormsTest, ModalEndRunsTheCloseStepsAndAFreedFormsReleaseIsDropped) {
   EXPECT_EQ(steps, (std::vector<std::string>{"query", "query", "close hide"}));
   delete dlg;  // the caller frees it before the posted release comes
   Application->ProcessMessages();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FormsTest, FocusGoesByTabOrderToControlsThatCanTakeIt) {
+  TForm form(nullptr);
+  auto* panel = new TWinControl(&form);
+  auto* a = new TWinControl(&form);
+  auto* b = new TWinControl(&form);
+  auto* c = new TWinControl(&form);
+  auto* off = new TWinControl(&form);
+  panel->SetParent(&form);
+  for (TWinControl* w : {a, b}) w->SetParent(panel);
+  for (TWinControl* w : {c, off}) w->SetParent(&form);
+  for (TWinControl* w : {a, b, c, off}) {
+    w->SetTabStop(true);
+    w->SetBounds(0, 0, 50, 20);
+  }
+  off->SetEnabled(false);
+  c->SetTabOrder(0);  // before the panel
+  EXPECT_EQ(c->TabOrder(), 0);
+  EXPECT_EQ(panel->TabOrder(), 1);
+  EXPECT_EQ(off->TabOrder(), 2);
+  std::vector<std::string> seen;
+  const std::vector<std::pair<TWinControl*, std::string>> names{{a, "a"}, {b, "b"}, {c, "c"}};
+  for (const auto& [w, name] : names) {
+    w->OnEnter = [&seen, name = name](TWinControl*) { seen.push_back("enter " + name); };
+    w->OnExit = [&seen, name = name](TWinControl*) { seen.push_back("exit " + name); };
+  }
+  EXPECT_FALSE(a->SetFocus());  // the form is hidden: refused, nothing thrown
+  form.Show();
+  EXPECT_FALSE(off->SetFocus());  // disabled
+  panel->SetVisible(false);
+  EXPECT_FALSE(a->SetFocus());  // its parent is hidden
+  panel->SetVisible(true);
+  ASSERT_TRUE(a->SetFocus());
+  EXPECT_EQ(form.ActiveControl(), a);
+  Application->ProcessMessages();
+  EXPECT_TRUE(a->Focused());
+  // c (tab order 0), then the panel's a and b; the panel has no TabStop, off is disabled.
+  EXPECT_EQ(form.FindNextControl(nullptr, true), c);
+  EXPECT_EQ(form.FindNextControl(a, true), b);
+  EXPECT_EQ(form.FindNextControl(b, true), c);
+  EXPECT_EQ(form.FindNextControl(c, false), b);
+  EXPECT_TRUE(SimulateKey(a->Handle(), VK_TAB));
+  EXPECT_EQ(form.ActiveControl(), b);
+  EXPECT_TRUE(SimulateKey(b->Handle(), VK_TAB));
+  EXPECT_EQ(form.ActiveControl(), c);
+  EXPECT_TRUE(SimulateKey(c->Handle(), VK_TAB, ssShift));
+  EXPECT_EQ(form.ActiveControl(), b);
+  Application->ProcessMessages();
+  EXPECT_TRUE(b->Focused());
+  EXPECT_EQ(seen, (std::vector<std::string>{"enter a", "exit a", "enter b", "exit b", "enter c", "exit c",
+                                            "enter b"}));
+  delete b;  // the active control dies: the form forgets it
+  EXPECT_EQ(form.ActiveControl(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+struct Box {
+  int l, t, w, h;
+  bool operator==(const Box&) const = default;
+};
+Box BoxOf(const TControl* c) { return {c->Left(), c->Top(), c->Width(), c->Height()}; }
+std::ostream& operator<<(std::ostream& o, const Box& b) {
+  return o << b.l << "," << b.t << " " << b.w << "x" << b.h;
+}
+
+TWinControl* Child(TForm& f, TAlign al, int l, int t, int w, int h) {
+  auto* c = new TWinControl(&f);
+  c->SetBounds(l, t, w, h);
+  c->SetParent(&f);
+  c->SetAlign(al);
+  return c;
+}
+
+TEST_F(FormsTest, AlignmentPlacesEdgesInOrderAndAnchorsFollowTheParent) {
+  TForm f(nullptr);
+  f.SetClientWidth(400);
+  f.SetClientHeight(300);
+  TWinControl* top1 = Child(f, alTop, 0, 0, 10, 30);
+  TWinControl* late = Child(f, alTop, 0, 0, 10, 5);  // aligned last at the top: goes first
+  TWinControl* top2 = Child(f, alTop, 0, 100, 10, 20);  // lower: placed below
+  EXPECT_EQ(BoxOf(late), (Box{0, 0, 400, 5}));
+  delete late;
+  TWinControl* bottom = Child(f, alBottom, 0, 0, 10, 25);
+  TWinControl* left = Child(f, alLeft, 0, 0, 50, 10);
+  TWinControl* client = Child(f, alClient, 0, 0, 10, 10);
+  TWinControl* right = Child(f, alRight, 0, 0, 60, 10);  // after the client, placed before it
+  TWinControl* corner = Child(f, alNone, 300, 200, 50, 20);
+  TWinControl* wide = Child(f, alNone, 10, 100, 380, 20);
+  TWinControl* middle = Child(f, alNone, 190, 140, 20, 20);
+  corner->SetAnchors(akRight | akBottom);
+  wide->SetAnchors(akLeft | akRight | akTop);
+  middle->SetAnchors(0);
+  EXPECT_EQ(BoxOf(top1), (Box{0, 0, 400, 30}));
+  EXPECT_EQ(BoxOf(top2), (Box{0, 30, 400, 20}));
+  EXPECT_EQ(BoxOf(bottom), (Box{0, 275, 400, 25}));
+  EXPECT_EQ(BoxOf(left), (Box{0, 50, 50, 225}));
+  EXPECT_EQ(BoxOf(right), (Box{340, 50, 60, 225}));
+  EXPECT_EQ(BoxOf(client), (Box{50, 50, 290, 225}));
+
+  f.SetClientWidth(500);  // the parent grows: edges and anchors follow
+  f.SetClientHeight(400);
+  EXPECT_EQ(BoxOf(right), (Box{440, 50, 60, 325}));
+  EXPECT_EQ(BoxOf(client), (Box{50, 50, 390, 325}));
+  EXPECT_EQ(BoxOf(corner), (Box{400, 300, 50, 20}));
+  EXPECT_EQ(BoxOf(wide), (Box{10, 100, 480, 20}));
+  EXPECT_EQ(BoxOf(middle), (Box{240, 190, 20, 20}));  // centre 200,150 scaled by 5/4 and 4/3
+
+  top1->SetVisible(false);  // the rest close up at once
+  EXPECT_EQ(BoxOf(top2), (Box{0, 0, 500, 20}));
+  EXPECT_EQ(BoxOf(left), (Box{0, 20, 50, 355}));
+  top1->SetVisible(true);  // back above: shown again, it goes first among equals
+  EXPECT_EQ(BoxOf(top1), (Box{0, 0, 500, 30}));
+  EXPECT_EQ(BoxOf(top2), (Box{0, 30, 500, 20}));
+  top2->SetTop(0);  // moved by code above the other: the sort puts it first
+  EXPECT_EQ(BoxOf(top2), (Box{0, 0, 500, 20}));
+  EXPECT_EQ(BoxOf(top1), (Box{0, 20, 500, 30}));
+}
+
+TEST_F(FormsTest, RightAlignedPanelShownAgainGoesInsideItsSplitter) {
+  TForm f(nullptr);
+  f.SetClientWidth(400);
+  f.SetClientHeight(100);
+  TWinControl* panel = Child(f, alRight, 0, 0, 100, 10);
+  TWinControl* splitter = Child(f, alRight, 0, 0, 3, 10);
+  EXPECT_EQ(panel->Left(), 300);
+  EXPECT_EQ(splitter->Left(), 297);
+  panel->SetVisible(false);
+  EXPECT_EQ(splitter->Left(), 397);
+  panel->SetVisible(true);  // the splitter's right edge now sorts it outside
+  EXPECT_EQ(splitter->Left(), 397);
+  EXPECT_EQ(panel->Left(), 297);
+  splitter->SetLeft(panel->Left() - 10);  // put back to the panel's left: sorted inside again
+  EXPECT_EQ(panel->Left(), 300);
+  EXPECT_EQ(splitter->Left(), 297);
+  delete panel;  // the rest close up
+  EXPECT_EQ(splitter->Left(), 397);
+}
+
+}  // namespace
+
+namespace {
+
+// Prepares itself before each show, as the toolkit's windows do, and refuses
+// to be minimised.
+class Prepared : public TForm {
+ public:
+  using TForm::TForm;
+  std::vector<std::string> log;
+  void Show() override {
+    log.push_back("prepare");
+    TForm::Show();
+  }
+  TModalResult ShowModal() override {
+    log.push_back("prepare modal");
+    return TForm::ShowModal();
+  }
+  void DoClose(TCloseAction& action) override { log.push_back(action == caHide ? "close hide" : "close"); }
+  void Resize() override { log.push_back("resize " + std::to_string(ClientWidth())); }
+  void WndProc(TMessage& m) override {
+    if (m.Msg == WM_SYSCOMMAND && (m.WParam & 0xFFF0) == SC_MINIMIZE) return;  // refused
+    TForm::WndProc(m);
+  }
+};
+
+TEST_F(FormsTest, OnlyTheVirtualShowsPrepareAndTheOwnerIsOnlyATransientParent) {
+  TForm owner(nullptr);
+  owner.SetCaption("owner");
+  auto* f = new Prepared(&owner);
+  f->SetCaption("owned");
+  f->SetClientWidth(200);
+  f->ShowRaw();
+  f->Hide();
+  f->SetVisible(true);
+  f->Hide();
+  EXPECT_EQ(f->log, (std::vector<std::string>{"resize 200"}));
+  f->log.clear();
+  owner.Show();
+  f->Show();
+  EXPECT_EQ(f->log, (std::vector<std::string>{"prepare"}));
+  QWidget* ow = WindowOf(owner);
+  QWidget* fw = WindowOf(*f);
+  ASSERT_TRUE(ow && fw);
+  EXPECT_EQ(fw->windowHandle()->transientParent(), ow->windowHandle());
+  owner.Hide();  // the owned window stays
+  EXPECT_TRUE(fw->isVisible());
+  EXPECT_TRUE(f->Visible());
+  f->Hide();
+
+  f->log.clear();
+  TTimer tick(nullptr);
+  tick.SetInterval(1);
+  tick.OnTimer = [&](TTimer*) { f->SetModalResult(mrOk); };
+  EXPECT_EQ(f->ShowModal(), mrOk);  // one preparation: the modal show is raw inside
+  EXPECT_EQ(f->log, (std::vector<std::string>{"prepare modal", "close hide"}));
+}
+
+TEST_F(FormsTest, WindowStateKeptWhileHiddenAndSystemCommandsMayBeRefused) {
+  TForm plain(nullptr);
+  Prepared stubborn(nullptr);
+  plain.SetCaption("plain");
+  stubborn.SetCaption("stubborn");
+  plain.SetWindowState(wsMaximized);
+  EXPECT_EQ(plain.WindowState(), wsMaximized);
+  plain.ShowRaw();
+  stubborn.ShowRaw();
+  EXPECT_TRUE(WindowOf(plain)->windowState() & Qt::WindowMaximized);
+  for (TForm* f : {static_cast<TForm*>(&plain), static_cast<TForm*>(&stubborn)})
+    f->Perform(WM_SYSCOMMAND, SC_MINIMIZE | 3, 0);  // the low bits are masked off
+  EXPECT_EQ(plain.WindowState(), wsMinimized);
+  EXPECT_TRUE(WindowOf(plain)->windowState() & Qt::WindowMinimized);
+  EXPECT_EQ(stubborn.WindowState(), wsNormal);
+  plain.Perform(WM_SYSCOMMAND, SC_RESTORE, 0);
+  EXPECT_EQ(plain.WindowState(), wsNormal);
+  EXPECT_EQ(WindowOf(plain)->windowState(), Qt::WindowNoState);
+}
+
+}  // namespace
+
+namespace {
+
+class Throwing : public TForm {
+ public:
+  using TForm::TForm;
+  void WndProc(TMessage& m) override {
+    if (m.Msg == 5001) throw std::runtime_error("posted");
+    TForm::WndProc(m);
+  }
+};
+
+TEST_F(FormsTest, ExceptionsStopAtTheQtBoundaryLoggedAndReported) {
+  char dir[] = "/tmp/brenmoor_vcl_except_XXXXXX";
+  ASSERT_NE(::mkdtemp(dir), nullptr);
+  char old[4096];
+  ASSERT_NE(::getcwd(old, sizeof old), nullptr);
+  ASSERT_EQ(::chdir(dir), 0);
+  std::vector<std::string> boxes;
+  Application->SetBoxFace([&](const TBoxRequest& r) {
+    boxes.push_back(r.Text);
+    return IDOK;
+  });
+  {
+    Throwing form(nullptr);
+    auto* button = new TWinControl(&form);
+    button->SetParent(&form);
+    button->SetBounds(0, 0, 50, 20);
+    button->OnClick = [](TControl*) { throw std::runtime_error("clicked"); };
+    form.Show();
+    EXPECT_TRUE(SimulateClick(button, 5, 5, 5, 5));
+    EXPECT_TRUE(boxes.empty());  // shown later, from the loop
+    Application->PostMessage(form.Handle(), 5001, 0, 0);
+    TTimer t(nullptr);
+    t.SetInterval(1);
+    t.OnTimer = [&](TTimer* self) {
+      self->SetEnabled(false);
+      throw 42;  // not even a std::exception
+    };
+    while (boxes.size() < 3) Application->ProcessMessages();
+    EXPECT_EQ(boxes, (std::vector<std::string>{"clicked", "posted", "unknown exception"}));
+  }
+  FILE* f = std::fopen("except.txt", "rb");
+  ASSERT_NE(f, nullptr);
+  char buf[1024] = {};
+  const std::size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+  std::fclose(f);
+  const std::string log(buf, n);
+  for (const char* text : {": clicked", ": posted", ": unknown exception"}) EXPECT_NE(log.find(text), std::string::npos) << log;
+  std::remove("except.txt");
+  ASSERT_EQ(::chdir(old), 0);
+  ::rmdir(dir);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 namespace {
 
 // The fixed system palette as 0x00BBGGRR, indexed like the system colours.
-constexpr std::array<TColor, 25> kSystemPalette = {
+constexpr std::array<TColor, 31> kSystemPalette = {
     0xC8C8C8,  // scroll bar
     0x000000,  // background
     0xD1B499,  // active caption
@@ -35,6 +35,12 @@ constexpr std::array<TColor, 25> kSystemPalette = {
     0xE3E3E3,  // 3-D light
     0x000000,  // tool-tip text
     0xE1FFFF,  // tool-tip background
+    0x000000,  // no colour of its own
+    0xCC6600,  // hot-tracked item
+    0xEAD1B9,  // gradient of the active caption
+    0xF2E4D7,  // gradient of an inactive caption
+    0xFF9933,  // highlighted menu item
+    0xF0F0F0,  // menu bar
 };
 
 bool SameText(std::string_view a, std::string_view b) {
@@ -48,7 +54,7 @@ bool SameText(std::string_view a, std::string_view b) {
 }  // namespace
 
 TColor ColorToRGB(TColor c) {
-  if ((c & clSystemColor) == clSystemColor) {
+  if (c < 0) {
     const int i = c & 0xFF;
     return i < static_cast<int>(kSystemPalette.size()) ? kSystemPalette[i] : 0;
   }
@@ -85,17 +91,42 @@ void TFont::SetStyle(TFontStyles s) {
   Changed();
 }
 
+void TFont::SetCharset(std::uint8_t c) {
+  if (charset_ == c) return;
+  charset_ = c;
+  Changed();
+}
+
+void TFont::SetPitch(TFontPitch p) {
+  if (pitch_ == p) return;
+  pitch_ = p;
+  Changed();
+}
+
+void TFont::SetQuality(std::uint8_t q) {
+  if (quality_ == q) return;
+  quality_ = q;
+  Changed();
+}
+
 void TFont::Assign(const TFont& o) {
   if (this == &o) return;
   name_ = o.name_;
   size_ = o.size_;
   color_ = o.color_;
   style_ = o.style_;
+  charset_ = o.charset_;
+  pitch_ = o.pitch_;
+  quality_ = o.quality_;
   Changed();
 }
 
 void TFont::Changed() {
   if (OnChange) OnChange();
+}
+
+void TCanvas::Record(TCanvasCall::Op op, const TRect& r, std::string_view text, const TRect& clip) {
+  if (Recorder) Recorder({op, r, clip, std::string(text), Pen.Color, Brush.Color, Font.Color(), Brush.Style == bsClear});
 }
 
 std::string TFont::FaceName() const {

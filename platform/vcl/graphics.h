@@ -34,7 +34,9 @@ inline constexpr TColor clScrollBar = SysColor(0), clBackground = SysColor(1),
     clHighlightText = SysColor(14), clBtnFace = SysColor(15), clBtnShadow = SysColor(16),
     clGrayText = SysColor(17), clBtnText = SysColor(18), clInactiveCaptionText = SysColor(19),
     clBtnHighlight = SysColor(20), cl3DDkShadow = SysColor(21), cl3DLight = SysColor(22),
-    clInfoText = SysColor(23), clInfoBk = SysColor(24);
+    clInfoText = SysColor(23), clInfoBk = SysColor(24), clHotLight = SysColor(26),
+    clGradientActiveCaption = SysColor(27), clGradientInactiveCaption = SysColor(28),
+    clMenuHighlight = SysColor(29), clMenuBar = SysColor(30);
 
 // The sixteen colours of the text-mode palette.
 inline constexpr TColor clBlack = 0x000000, clMaroon = 0x000080, clGreen = 0x008000,
@@ -44,7 +46,10 @@ inline constexpr TColor clBlack = 0x000000, clMaroon = 0x000080, clGreen = 0x008
     clWhite = 0xFFFFFF;
 inline constexpr TColor clNone = 0x1FFFFFFF, clDefault = 0x20000000;
 
-// 0x00BBGGRR of any colour; a system colour through the fixed palette.
+// 0x00BBGGRR of any colour. A negative value is a system colour whose index
+// is its low byte (so 0xFFFFFF00, the complement of red, reads as index 0),
+// resolved through the fixed palette of indices 0 to 30; other indices give
+// black. Callers resolve before any arithmetic on colour values.
 TColor ColorToRGB(TColor c);
 
 // n * num / den rounded to the nearest integer, halves away from zero.
@@ -56,11 +61,19 @@ struct TRect {
 
 enum TFontStyle : std::uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
 using TFontStyles = std::uint8_t;
+enum TFontPitch : std::uint8_t { fpDefault, fpVariable, fpFixed };
+// Ordinals of the font quality; a font keeps any byte it is given.
+enum TFontQuality : std::uint8_t {
+  fqDefault, fqDraft, fqProof, fqNonAntialiased, fqAntialiased, fqClearType, fqClearTypeNatural
+};
+inline constexpr std::uint8_t DEFAULT_CHARSET = 1;
 
 class TFont : public TQbject {
  public:
   TFont() = default;
-  TFont(const TFont& o) : TQbject(), name_(o.name_), size_(o.size_), color_(o.color_), style_(o.style_) {}
+  TFont(const TFont& o)
+      : TQbject(), name_(o.name_), size_(o.size_), color_(o.color_), style_(o.style_),
+        charset_(o.charset_), pitch_(o.pitch_), quality_(o.quality_) {}
   TFont& operator=(const TFont& o) { Assign(o); return *this; }
 
   const std::string& Name() const { return name_; }
@@ -71,6 +84,14 @@ class TFont : public TQbject {
   void SetColor(TColor c);
   TFontStyles Style() const { return style_; }
   void SetStyle(TFontStyles s);
+  // The character set is kept for the caller; text is drawn from 1251 whatever it says.
+  std::uint8_t Charset() const { return charset_; }
+  void SetCharset(std::uint8_t c);
+  TFontPitch Pitch() const { return pitch_; }
+  void SetPitch(TFontPitch p);
+  // Non-antialiased and antialiased qualities switch smoothing off and on.
+  std::uint8_t Quality() const { return quality_; }
+  void SetQuality(std::uint8_t q);
   // Copies the properties (not OnChange) and fires OnChange once.
   void Assign(const TFont& o);
 
@@ -87,6 +108,9 @@ class TFont : public TQbject {
   int size_ = 8;
   TColor color_ = clWindowText;
   TFontStyles style_ = 0;
+  std::uint8_t charset_ = DEFAULT_CHARSET;
+  TFontPitch pitch_ = fpDefault;
+  std::uint8_t quality_ = fqDefault;
 };
 
 struct TPen {
@@ -101,6 +125,19 @@ struct TBrush {
 };
 
 struct FaceSurface;  // where a canvas draws; defined by the Qt face
+
+// One drawing call as a recording canvas reports it: the shape's rectangle
+// (a line's two ends as Left, Top and Right, Bottom; a text's position as
+// Left, Top and, for TextRect, its clip as Clip), the text, and the colours
+// in force (as set, unresolved).
+struct TCanvasCall {
+  enum Op : std::uint8_t { Line, Rectangle, Fill, RoundRect, Text } op;
+  TRect r;
+  TRect clip;
+  std::string text;
+  TColor pen, brush, font;
+  bool clearBrush;
+};
 
 class TCanvas : public TQbject {
  public:
@@ -120,8 +157,12 @@ class TCanvas : public TQbject {
   // Outline with the pen, inside filled with the brush; Right and Bottom excluded.
   void Rectangle(int left, int top, int right, int bottom);
   void FillRect(const TRect& r);
+  // Outline and fill as Rectangle, with corners rounded by ellipses of w x h.
+  void RoundRect(int left, int top, int right, int bottom, int w, int h);
   // Text with its top-left corner at x, y; the brush fills behind it unless clear.
   void TextOut(int x, int y, std::string_view text);
+  // TextOut cut to the rectangle r, which the brush fills first unless clear.
+  void TextRect(const TRect& r, int x, int y, std::string_view text);
   // The colour of one pixel of a bitmap canvas; clNone elsewhere or outside.
   TColor Pixel(int x, int y) const;
 
@@ -129,7 +170,13 @@ class TCanvas : public TQbject {
   // The Qt face binds the canvas to a surface while it may draw.
   void Bind(FaceSurface* s) { surface_ = s; }
 
+  // Test seam: while set, every drawing call is reported here too, whether
+  // or not the canvas can draw at the time.
+  std::function<void(const TCanvasCall&)> Recorder;
+
  private:
+  void Record(TCanvasCall::Op op, const TRect& r, std::string_view text = {}, const TRect& clip = {});
+
   FaceSurface* surface_ = nullptr;
   int penX_ = 0, penY_ = 0;
 };

@@ -14,6 +14,8 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPalette>
@@ -24,6 +26,7 @@
 #include <QStyleFactory>
 #include <QTimerEvent>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <vector>
@@ -47,6 +50,9 @@ QFont QFontOf(const TFont& f) {
   q.setItalic(f.Style() & fsItalic);
   q.setUnderline(f.Style() & fsUnderline);
   q.setStrikeOut(f.Style() & fsStrikeOut);
+  if (f.Pitch() == fpFixed) q.setFixedPitch(true);
+  if (f.Quality() == fqNonAntialiased) q.setStyleStrategy(QFont::NoAntialias);
+  if (f.Quality() == fqAntialiased) q.setStyleStrategy(QFont::PreferAntialias);
   return q;
 }
 
@@ -69,6 +75,20 @@ struct HandlerScope {
     if (--gDepth == 0 && !gParked.empty() && Application) FaceAppWake(Application->Face());
   }
 };
+
+// Runs one of our handlers from a Qt handler: an exception it lets escape
+// ends here, logged and reported by the application, and the program goes on.
+template <class F>
+void AtBoundary(F&& f) {
+  HandlerScope scope;
+  try {
+    f();
+  } catch (const std::exception& e) {
+    if (Application) Application->HandleException(e.what());
+  } catch (...) {
+    if (Application) Application->HandleException("unknown exception");
+  }
+}
 
 void Park(QObject* o) {
   if (gDepth == 0) {
@@ -158,21 +178,23 @@ struct FaceImage {
   FaceSurface surface;
 };
 
+struct FormFrame;
+
+// The client area of a control; for a form it sits inside the form's frame.
 struct FaceWidget : QWidget {
   FaceWidget(TControl* c, TFaceKind k) : ctl(c), kind(k) {
-    if (kind == TFaceKind::Form) setWindowFlags(Qt::Window);
+    setFocusPolicy(k == TFaceKind::Label ? Qt::NoFocus : Qt::ClickFocus);
     hide();
   }
 
   TControl* ctl;  // null once the control is gone
   TFaceKind kind;
-  bool fixedSize = false;
-  bool clickArmed = false;  // a left press came in; its release inside clicks
+  FormFrame* frame = nullptr;  // a form's top-level window
+  bool clickArmed = false;     // a left press came in; its release inside clicks
 
  protected:
   void paintEvent(QPaintEvent*) override {
     if (!ctl) return;
-    HandlerScope scope;
     QPainter p(this);
     p.fillRect(rect(), QColorOf(ctl->ShownColor()));
     FaceSurface s{&p, nullptr};
@@ -182,77 +204,175 @@ struct FaceWidget : QWidget {
     cv.Brush.Style = bsSolid;
     cv.Bind(&s);
     TControl* c = ctl;
-    c->Paint();
-    if (ctl) cv.Bind(nullptr);
+    AtBoundary([&] { c->Paint(); });
+    if (ctl) cv.Bind(nullptr);  // unless Paint freed the control
   }
 
   void keyPressEvent(QKeyEvent* e) override {
     auto* wc = dynamic_cast<TWinControl*>(ctl);
     if (!wc) return QWidget::keyPressEvent(e);
-    HandlerScope scope;
-    const std::uint16_t vk0 = VkOf(e);
-    const TShiftState shift = ShiftOf(e->modifiers());
-    std::uint16_t vk = vk0;
-    if (vk) wc->KeyDown(vk, shift);
-    if (!ctl || (vk0 && !vk)) return;  // freed by its handler, or swallowed
-    char ch = CharOf(e, vk0, shift);
-    if (ch) wc->KeyPress(ch);
+    AtBoundary([&] {
+      const std::uint16_t vk0 = VkOf(e);
+      const TShiftState shift = ShiftOf(e->modifiers());
+      std::uint16_t vk = vk0;
+      if (vk) wc->KeyDown(vk, shift);
+      if (!ctl || (vk0 && !vk)) return;  // freed by its handler, or swallowed
+      char ch = CharOf(e, vk0, shift);
+      if (ch) wc->KeyPress(ch);
+    });
   }
 
   void mousePressEvent(QMouseEvent* e) override {
     if (!ctl) return;
-    HandlerScope scope;
-    const TMouseButton b = ButtonOf(e->button());
-    clickArmed = b == mbLeft;
-    const QPoint p = e->position().toPoint();
-    ctl->MouseDown(b, ShiftOf(e->modifiers()), p.x(), p.y());
+    AtBoundary([&] {
+      const TMouseButton b = ButtonOf(e->button());
+      clickArmed = b == mbLeft;
+      const QPoint p = e->position().toPoint();
+      ctl->MouseDown(b, ShiftOf(e->modifiers()), p.x(), p.y());
+    });
   }
 
   void mouseReleaseEvent(QMouseEvent* e) override {
     if (!ctl) return;
-    HandlerScope scope;
-    const TMouseButton b = ButtonOf(e->button());
-    const QPoint p = e->position().toPoint();
-    const bool click = clickArmed && b == mbLeft && rect().contains(p);
-    clickArmed = false;
-    ctl->MouseUp(b, ShiftOf(e->modifiers()), p.x(), p.y());
-    if (click && ctl) ctl->Click();  // unless MouseUp freed the control
+    AtBoundary([&] {
+      const TMouseButton b = ButtonOf(e->button());
+      const QPoint p = e->position().toPoint();
+      const bool click = clickArmed && b == mbLeft && rect().contains(p);
+      clickArmed = false;
+      ctl->MouseUp(b, ShiftOf(e->modifiers()), p.x(), p.y());
+      if (click && ctl) ctl->Click();  // unless MouseUp freed the control
+      if (b == mbRight && ctl) ctl->ContextPopup(p.x(), p.y());
+    });
   }
 
   void mouseMoveEvent(QMouseEvent* e) override {
     if (!ctl) return;
-    HandlerScope scope;
-    const QPoint p = e->position().toPoint();
-    ctl->MouseMove(ShiftOf(e->modifiers()), p.x(), p.y());
+    AtBoundary([&] {
+      const QPoint p = e->position().toPoint();
+      ctl->MouseMove(ShiftOf(e->modifiers()), p.x(), p.y());
+    });
   }
 
+  void focusInEvent(QFocusEvent*) override {
+    auto* wc = dynamic_cast<TWinControl*>(ctl);
+    if (!wc) return;
+    AtBoundary([&] {
+      if (auto* form = dynamic_cast<TForm*>(wc->TopParent())) form->NoteActive(wc);
+      if (wc->OnEnter) wc->OnEnter(wc);
+    });
+  }
+
+  void focusOutEvent(QFocusEvent*) override {
+    auto* wc = dynamic_cast<TWinControl*>(ctl);
+    if (!wc || !wc->OnExit) return;
+    AtBoundary([&] {
+      wc->OnExit(wc);
+    });
+  }
+
+  // Tab and Shift+Tab go by our tab order, not Qt's focus chain.
+  bool focusNextPrevChild(bool next) override {
+    auto* wc = dynamic_cast<TWinControl*>(ctl);
+    TWinControl* top = wc ? wc->TopParent() : nullptr;
+    if (!top) return false;
+    AtBoundary([&] {
+      if (TWinControl* to = top->FindNextControl(wc == top ? nullptr : wc, next)) to->SetFocus();
+    });
+    return true;
+  }
+};
+
+// The window around a form's client area: the window system's frame, and the
+// menu bar above the client area.
+struct FormFrame : QWidget {
+  explicit FormFrame(FaceWidget* c) : client(c) {
+    setWindowFlags(Qt::Window);
+    client->setParent(this);
+    client->show();
+    winId();  // the platform window, so that the frame is known before a show
+  }
+  ~FormFrame() override {
+    if (bar) bar->setParent(nullptr);  // the bar belongs to its menu
+  }
+
+  FaceWidget* client;
+  QPointer<QMenuBar> bar;
+
+  QMargins Frame() const {
+    return windowHandle() && !(windowFlags() & Qt::FramelessWindowHint) ? windowHandle()->frameMargins() : QMargins();
+  }
+  // A bar with no visible item takes no room.
+  int BarHeight() const { return bar && !bar->actions().isEmpty() ? bar->sizeHint().height() : 0; }
+  void Place() {
+    const int h = BarHeight();
+    if (bar) {
+      bar->setGeometry(0, 0, width(), h);
+      bar->setVisible(h > 0);
+    }
+    client->setGeometry(0, h, width(), height() - h);
+  }
+
+ protected:
   void closeEvent(QCloseEvent* e) override {
     e->ignore();
-    if (auto* f = dynamic_cast<TForm*>(ctl)) {
-      HandlerScope scope;
-      f->Close();
+    if (auto* f = dynamic_cast<TForm*>(client->ctl)) {
+      AtBoundary([&] { f->Close(); });
     }
   }
-
   void moveEvent(QMoveEvent* e) override { UserGeometry(e); }
-  void resizeEvent(QResizeEvent* e) override { UserGeometry(e); }
+  void resizeEvent(QResizeEvent* e) override {
+    Place();
+    UserGeometry(e);
+  }
+  // The user minimised, maximised or restored the window: asked of the form
+  // as a system command, which may refuse it; the window then shows our state.
+  void changeEvent(QEvent* e) override {
+    QWidget::changeEvent(e);
+    auto* f = dynamic_cast<TForm*>(client->ctl);
+    if (e->type() != QEvent::WindowStateChange || !f || !e->spontaneous()) return;
+    AtBoundary([&] {
+      const Qt::WindowStates st = windowState();
+      const WPARAM cmd = (st & Qt::WindowMinimized)   ? SC_MINIMIZE
+                         : (st & Qt::WindowMaximized) ? SC_MAXIMIZE
+                                                      : SC_RESTORE;
+      const QPointer<QWidget> self(this);
+      f->Perform(WM_SYSCOMMAND, cmd, 0);
+      if (self && client->ctl) FaceSetWindowState(client, f->WindowState());
+    });
+  }
 
  private:
   // Only a change the user made is stored back; our own changes are already held.
   void UserGeometry(QEvent* e) {
-    if (ctl && e->spontaneous() && isWindow()) ctl->UserBounds(x(), y(), width(), height());
+    if (!client->ctl || !e->spontaneous()) return;
+    const QMargins m = Frame();
+    const QRect g = geometry();
+    AtBoundary([&] {
+      client->ctl->UserBounds(g.x() - m.left(), g.y() - m.top(), g.width() + m.left() + m.right(),
+                              g.height() + m.top() + m.bottom());
+    });
   }
 };
 
-FaceWidget* FaceCreate(TControl* c, TFaceKind kind) { return new FaceWidget(c, kind); }
+namespace {
+// The widget that is the control's window: a form's frame, else the control's own.
+QWidget* Outer(FaceWidget* w) { return w->frame ? static_cast<QWidget*>(w->frame) : w; }
+}  // namespace
+
+FaceWidget* FaceCreate(TControl* c, TFaceKind kind) {
+  auto* w = new FaceWidget(c, kind);
+  if (kind == TFaceKind::Form) w->frame = new FormFrame(w);
+  return w;
+}
 
 void FaceDestroy(FaceWidget* w) {
   w->ctl = nullptr;
+  QWidget* outer = Outer(w);  // a form's frame takes its client along
   if (gDepth > 0) {
-    w->hide();
-    w->setParent(nullptr);
+    outer->hide();
+    outer->setParent(nullptr);
   }
-  Park(w);
+  Park(outer);
 }
 
 void FaceSetParent(FaceWidget* w, FaceWidget* parent) {
@@ -262,22 +382,33 @@ void FaceSetParent(FaceWidget* w, FaceWidget* parent) {
 }
 
 void FaceSetBounds(FaceWidget* w, int left, int top, int width, int height) {
-  if (w->fixedSize) w->setFixedSize(std::max(0, width), std::max(0, height));
-  w->setGeometry(left, top, std::max(0, width), std::max(0, height));
+  if (!w->frame) {
+    w->setGeometry(left, top, std::max(0, width), std::max(0, height));
+    return;
+  }
+  // Placed by the area inside the frame, from the margins we know: Qt's own
+  // frame-inclusive move uses margins it may have kept from an older window.
+  const QMargins m = w->frame->Frame();
+  const QSize size(std::max(0, width - m.left() - m.right()), std::max(0, height - m.top() - m.bottom()));
+  if (w->frame->minimumSize() == w->frame->maximumSize()) w->frame->setFixedSize(size);
+  w->frame->setGeometry(QRect(QPoint(left + m.left(), top + m.top()), size));
+  w->frame->Place();
 }
 
 void FaceSetVisible(FaceWidget* w, bool v) {
-  // A control without a parent has nowhere to show.
-  w->setVisible(v && (w->kind == TFaceKind::Form || w->parentWidget()));
+  if (w->frame) w->frame->setVisible(v);
+  else w->setVisible(v && w->parentWidget());  // a control without a parent has nowhere to show
 }
 
 void FaceSetEnabled(FaceWidget* w, bool v) { w->setEnabled(v); }
 
 void FaceSetTitle(FaceWidget* w, std::string_view text) {
-  if (w->kind == TFaceKind::Form) w->setWindowTitle(Q(text));
+  if (w->frame) w->frame->setWindowTitle(Q(text));
 }
 
 void FaceSetWindowStyle(FaceWidget* w, TBorderStyle style, TBorderIcons icons) {
+  FormFrame* fr = w->frame;
+  if (!fr) return;
   Qt::WindowFlags f = style == bsDialog ? Qt::Dialog
                       : (style == bsToolWindow || style == bsSizeToolWin) ? Qt::Tool
                                                                           : Qt::Window;
@@ -290,23 +421,143 @@ void FaceSetWindowStyle(FaceWidget* w, TBorderStyle style, TBorderIcons icons) {
     if ((icons & biMaximize) && style != bsDialog) f |= Qt::WindowMaximizeButtonHint;
     if (icons & biHelp) f |= Qt::WindowContextHelpButtonHint;
   }
-  const bool shown = w->isVisible();
-  w->setWindowFlags(f);  // hides the window
-  w->fixedSize = style == bsSingle || style == bsDialog || style == bsToolWindow;
-  if (w->fixedSize) {
-    w->setFixedSize(w->size());
+  const bool shown = fr->isVisible();
+  fr->setWindowFlags(f);  // hides the window and drops its platform window
+  fr->winId();
+  if (style == bsSingle || style == bsDialog || style == bsToolWindow) {
+    fr->setFixedSize(fr->size());
   } else {
-    w->setMinimumSize(0, 0);
-    w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    fr->setMinimumSize(0, 0);
+    fr->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   }
-  if (shown) w->show();
+  if (shown) fr->show();
 }
 
 void FaceSetModal(FaceWidget* w, bool modal) {
-  w->setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
+  Outer(w)->setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
+}
+
+void FaceSetTransientParent(FaceWidget* w, FaceWidget* owner) {
+  if (!w->frame) return;
+  QWindow* own = owner && owner->frame ? owner->frame->windowHandle() : nullptr;
+  w->frame->windowHandle()->setTransientParent(own);
+}
+
+void FaceSetWindowState(FaceWidget* w, TWindowState s) {
+  if (!w->frame) return;
+  const Qt::WindowStates want = s == wsMinimized   ? Qt::WindowMinimized
+                                : s == wsMaximized ? Qt::WindowMaximized
+                                                   : Qt::WindowNoState;
+  if (w->frame->windowState() != want) w->frame->setWindowState(want);
+}
+
+TRect FaceBorders(FaceWidget* w) {
+  if (!w->frame) return {};
+  const QMargins m = w->frame->Frame();
+  return {m.left(), m.top() + w->frame->BarHeight(), m.right(), m.bottom()};
+}
+
+void FaceToScreen(FaceWidget* w, int& x, int& y) {
+  const QPoint p = w->mapToGlobal(QPoint(x, y));
+  x = p.x();
+  y = p.y();
+}
+
+// ---- menus
+
+struct FaceMenu {
+  QMenu* menu = nullptr;  // a pop-up menu
+  QMenuBar* bar = nullptr;
+  std::vector<QMenu*> subs;  // the sub-menus of the last build
+
+  QWidget* W() const { return bar ? static_cast<QWidget*>(bar) : menu; }
+};
+
+namespace {
+
+void Fill(FaceMenu* m, QWidget* target, TMenuItem* root) {
+  for (int i = 0; i < root->Count(); ++i) {
+    TMenuItem* item = root->Items(i);
+    if (!item->Visible()) continue;
+    QAction* a = nullptr;
+    if (item->Count() > 0) {
+      auto* sub = new QMenu(Q(item->Caption()));
+      m->subs.push_back(sub);
+      Fill(m, sub, item);
+      a = sub->menuAction();
+    } else {
+      a = new QAction(Q(item->Caption()), target);
+      // The menu is rebuilt at every change, so the item outlives the action.
+      QObject::connect(a, &QAction::triggered, [item] {
+        AtBoundary([&] { item->Click(); });
+      });
+    }
+    a->setEnabled(item->Enabled());
+    a->setCheckable(item->Checked());
+    a->setChecked(item->Checked());
+    target->addAction(a);
+  }
+}
+
+}  // namespace
+
+FaceMenu* FaceMenuNew(bool bar) {
+  auto* m = new FaceMenu;
+  if (bar) m->bar = new QMenuBar;
+  else m->menu = new QMenu;
+  return m;
+}
+
+void FaceMenuFree(FaceMenu* m) {
+  for (QMenu* s : m->subs) Park(s);
+  Park(m->W());
+  delete m;
+}
+
+void FaceMenuBuild(FaceMenu* m, TMenuItem* root) {
+  // The old actions may be running their handler: parked, not deleted.
+  QWidget* w = m->W();
+  for (QAction* a : w->actions()) {
+    w->removeAction(a);
+    if (a->parent() == w) {
+      a->setParent(nullptr);
+      Park(a);
+    }
+  }
+  for (QMenu* s : m->subs) Park(s);
+  m->subs.clear();
+  Fill(m, w, root);
+  if (QWidget* frame = m->bar ? m->bar->parentWidget() : nullptr) static_cast<FormFrame*>(frame)->Place();
+}
+
+void FaceMenuPopup(FaceMenu* m, int x, int y, TPopupAlignment a) {
+  if (!m->menu) return;
+  const int w = m->menu->sizeHint().width();
+  if (a == paRight) x -= w;
+  else if (a == paCenter) x -= w / 2;
+  m->menu->popup(QPoint(x, y));
+}
+
+void FaceSetMenuBar(FaceWidget* w, FaceMenu* bar) {
+  FormFrame* fr = w->frame;
+  if (!fr) return;
+  if (fr->bar) {
+    fr->bar->hide();
+    fr->bar->setParent(nullptr);
+  }
+  fr->bar = bar ? bar->bar : nullptr;
+  if (fr->bar) fr->bar->setParent(fr);
+  fr->Place();
 }
 
 void FaceUpdate(FaceWidget* w) { w->update(); }
+
+void FaceSetFocus(FaceWidget* w) {
+  Outer(w)->window()->activateWindow();
+  w->setFocus(Qt::OtherFocusReason);
+}
+
+bool FaceHasFocus(const FaceWidget* w) { return w->hasFocus(); }
 
 // ---- canvas
 
@@ -334,6 +585,7 @@ int TCanvas::TextWidth(std::string_view text) const {
 int TCanvas::TextHeight(std::string_view) const { return QFontMetrics(QFontOf(Font)).height(); }
 
 void TCanvas::LineTo(int x, int y) {
+  Record(TCanvasCall::Line, {penX_, penY_, x, y});
   Draw(surface_, [&](QPainter& p) {
     p.setPen(QPen(QColorOf(Pen.Color), Pen.Width));
     p.drawLine(penX_, penY_, x, y);
@@ -343,6 +595,7 @@ void TCanvas::LineTo(int x, int y) {
 }
 
 void TCanvas::Rectangle(int left, int top, int right, int bottom) {
+  Record(TCanvasCall::Rectangle, {left, top, right, bottom});
   Draw(surface_, [&](QPainter& p) {
     if (Brush.Style == bsSolid) p.fillRect(QRect(left, top, right - left, bottom - top), QColorOf(Brush.Color));
     p.setPen(QPen(QColorOf(Pen.Color), Pen.Width));
@@ -351,22 +604,49 @@ void TCanvas::Rectangle(int left, int top, int right, int bottom) {
   });
 }
 
+void TCanvas::RoundRect(int left, int top, int right, int bottom, int w, int h) {
+  Record(TCanvasCall::RoundRect, {left, top, right, bottom});
+  Draw(surface_, [&](QPainter& p) {
+    p.setPen(QPen(QColorOf(Pen.Color), Pen.Width));
+    p.setBrush(Brush.Style == bsSolid ? QBrush(QColorOf(Brush.Color)) : QBrush(Qt::NoBrush));
+    p.drawRoundedRect(QRectF(left, top, right - left - 1, bottom - top - 1), w / 2.0, h / 2.0);
+  });
+}
+
 void TCanvas::FillRect(const TRect& r) {
+  Record(TCanvasCall::Fill, r);
   if (Brush.Style != bsSolid) return;
   Draw(surface_, [&](QPainter& p) {
     p.fillRect(QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top), QColorOf(Brush.Color));
   });
 }
 
+namespace {
+
+void DrawText(QPainter& p, const TCanvas& c, int x, int y, std::string_view text) {
+  const QFont f = QFontOf(c.Font);
+  const QFontMetrics fm(f);
+  const QString s = Q(text);
+  if (c.Brush.Style == bsSolid) p.fillRect(QRect(x, y, fm.horizontalAdvance(s), fm.height()), QColorOf(c.Brush.Color));
+  p.setFont(f);
+  p.setPen(QColorOf(c.Font.Color()));
+  p.drawText(x, y + fm.ascent(), s);
+}
+
+}  // namespace
+
 void TCanvas::TextOut(int x, int y, std::string_view text) {
+  Record(TCanvasCall::Text, {x, y, x, y}, text);
+  Draw(surface_, [&](QPainter& p) { DrawText(p, *this, x, y, text); });
+}
+
+void TCanvas::TextRect(const TRect& r, int x, int y, std::string_view text) {
+  Record(TCanvasCall::Text, {x, y, x, y}, text, r);
   Draw(surface_, [&](QPainter& p) {
-    const QFont f = QFontOf(Font);
-    const QFontMetrics fm(f);
-    const QString s = Q(text);
-    if (Brush.Style == bsSolid) p.fillRect(QRect(x, y, fm.horizontalAdvance(s), fm.height()), QColorOf(Brush.Color));
-    p.setFont(f);
-    p.setPen(QColorOf(Font.Color()));
-    p.drawText(x, y + fm.ascent(), s);
+    const QRect clip(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
+    if (Brush.Style == bsSolid) p.fillRect(clip, QColorOf(Brush.Color));
+    p.setClipRect(clip);
+    DrawText(p, *this, x, y, text);
   });
 }
 
@@ -406,8 +686,7 @@ struct FaceTimer : QObject {
  protected:
   void timerEvent(QTimerEvent*) override {
     if (!timer || !timer->OnTimer) return;
-    HandlerScope scope;
-    timer->OnTimer(timer);
+    AtBoundary([&] { timer->OnTimer(timer); });
   }
 };
 
@@ -438,7 +717,7 @@ struct Dispatcher : QObject {
   bool event(QEvent* e) override {
     if (e->type() != kWake) return QObject::event(e);
     FlushParked();
-    if (Application) Application->Wake();
+    if (Application) AtBoundary([] { Application->Wake(); });
     return true;
   }
 };
@@ -459,6 +738,7 @@ QPalette FixedPalette() {
       {QPalette::Midlight, cl3DLight},        {QPalette::Mid, clBtnShadow},
       {QPalette::Dark, clBtnShadow},          {QPalette::Shadow, cl3DDkShadow},
       {QPalette::BrightText, clWhite},        {QPalette::PlaceholderText, clGrayText},
+      {QPalette::Link, clHotLight},
   };
   for (auto& r : roles) p.setColor(r.role, QColorOf(r.color));
   for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})

@@ -3,6 +3,7 @@
 
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 
@@ -68,10 +69,15 @@ std::int64_t DaysFromCivil(int y, int m, int d) {
   return static_cast<std::int64_t>(era) * 146097 + doe - 719468;
 }
 
-std::string CellText(const std::string& text1251) {
-  std::string t = text1251.substr(0, kXlsMaxText);
-  std::erase(t, '\0');
-  return cp1251::Cp1251ToUtf8(t);
+// The text as the library takes it: cut, without NUL bytes, in UTF-8.
+const char* CellText(const std::string& text1251, std::string& utf8) {
+  std::string& t = utf8;
+  t.clear();
+  for (std::size_t i = 0; i < text1251.size() && i < kXlsMaxText; ++i)
+    if (text1251[i] != '\0') t += text1251[i];
+  if (std::any_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+    t = cp1251::Cp1251ToUtf8(t);
+  return t.c_str();
 }
 
 }  // namespace
@@ -99,56 +105,45 @@ bool XlsDateSerial(const std::string& text, bool wantDate, bool wantTime, double
   return i == text.size();
 }
 
-void TXlsFile::NewFile(int) {
-  formats_.clear();
+TXlsFile::~TXlsFile() { Drop(); }
+
+void TXlsFile::Drop() {
+  if (wb_) lxw_workbook_free(wb_);
+  wb_ = nullptr;
+  ws_ = nullptr;
+  formats_.assign(1, nullptr);
+  specs_.clear();
   targets_.clear();
-  cells_.clear();
-  comments_.clear();
+  refused_ = false;
+}
+
+// The library's workbook in memory. Its file name is set only by Save; the
+// library opens no file before workbook_close.
+void TXlsFile::Start() {
+  const char* tmp = std::getenv("TMPDIR");
+  tmpdir_ = tmp && *tmp ? tmp : "/tmp";
+  lxw_workbook_options opt{};
+  opt.tmpdir = tmpdir_.data();
+  wb_ = workbook_new_opt("unsaved.xlsx", &opt);
+  ws_ = wb_ ? workbook_add_worksheet(wb_, nullptr) : nullptr;
+  refused_ = ws_ == nullptr;
+}
+
+void TXlsFile::NewFile(int) {
+  Drop();
+  Start();
 }
 
 int TXlsFile::AddFormat(const XlsFormat& f) {
-  formats_.push_back(f);
-  targets_.push_back(static_cast<std::uint8_t>(TargetOf(f.numFormat)));
-  return static_cast<int>(formats_.size());
-}
-
-void TXlsFile::SetCellFromString(std::int32_t row, std::int32_t col, int format, const std::string& text) {
-  if (format < 0 || format > static_cast<int>(formats_.size())) format = 0;
-  Cell c{row, col, format, Kind::Blank, 0, {}};
-  if (!text.empty()) {
-    const Target t = format ? static_cast<Target>(targets_[format - 1]) : Target::Number;
-    bool ok = false;
-    switch (t) {
-      case Target::Text: break;
-      case Target::Number: ok = ParseNumber(text, c.num); break;
-      case Target::Date: ok = XlsDateSerial(text, true, false, c.num); break;
-      case Target::Time: ok = XlsDateSerial(text, false, true, c.num); break;
-      case Target::Moment: ok = XlsDateSerial(text, true, true, c.num); break;
-    }
-    if (ok) {
-      c.kind = Kind::Number;
-    } else {
-      c.kind = Kind::Text;
-      c.text = CellText(text);
-    }
-  }
-  cells_.push_back(std::move(c));
-}
-
-void TXlsFile::SetComment(std::int32_t row, std::int32_t col, const std::string& text) {
-  comments_.push_back({row, col, CellText(text)});
-}
-
-bool TXlsFile::WriteTo(const std::string& osPath) {
-  lxw_workbook_options opt{};
-  const char* tmpdir = std::getenv("TMPDIR");
-  opt.tmpdir = const_cast<char*>(tmpdir && *tmpdir ? tmpdir : "/tmp");
-  lxw_workbook* wb = workbook_new_opt(osPath.c_str(), &opt);
-  if (!wb) return false;
-  lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
-  std::vector<lxw_format*> fmts{nullptr};
-  for (const XlsFormat& f : formats_) {
-    lxw_format* x = workbook_add_format(wb);
+  if (!wb_) Start();
+  // An equal format shares the library's format: the library never keeps the
+  // index of a duplicate and would look it up again for every cell.
+  lxw_format* x = nullptr;
+  for (std::size_t i = 0; i < specs_.size() && !x; ++i)
+    if (specs_[i] == f) x = formats_[i + 1];
+  const bool fresh = !x;
+  if (fresh && wb_) x = workbook_add_format(wb_);
+  if (fresh && x) {
     if (!f.numFormat.empty()) format_set_num_format(x, f.numFormat.c_str());
     if (f.bold) format_set_bold(x);
     if (f.fontSize > 0) format_set_font_size(x, f.fontSize);
@@ -157,31 +152,50 @@ bool TXlsFile::WriteTo(const std::string& osPath) {
       format_set_bg_color(x, static_cast<lxw_color_t>(f.fillRgb));
     }
     if (f.thinBorders) format_set_border(x, LXW_BORDER_THIN);
-    fmts.push_back(x);
   }
-  bool ok = ws != nullptr;
-  for (const Cell& c : cells_) {
-    if (!ok) break;
-    if (c.row < 1 || c.row > kXlsMaxRows || c.col < 1 || c.col > kXlsMaxCols) { ok = false; break; }
-    const lxw_row_t r = static_cast<lxw_row_t>(c.row - 1);
-    const lxw_col_t k = static_cast<lxw_col_t>(c.col - 1);
-    lxw_format* f = fmts[c.format];
-    lxw_error e = LXW_NO_ERROR;
-    switch (c.kind) {
-      case Kind::Blank: e = worksheet_write_blank(ws, r, k, f); break;
-      case Kind::Number: e = worksheet_write_number(ws, r, k, c.num, f); break;
-      case Kind::Text: e = worksheet_write_string(ws, r, k, c.text.c_str(), f); break;
+  formats_.push_back(x);
+  specs_.push_back(f);
+  targets_.push_back(static_cast<std::uint8_t>(TargetOf(f.numFormat)));
+  return static_cast<int>(formats_.size() - 1);
+}
+
+void TXlsFile::SetCellFromString(std::int32_t row, std::int32_t col, int format, const std::string& text) {
+  if (!wb_) Start();
+  if (format < 0 || format >= static_cast<int>(formats_.size())) format = 0;
+  if (!ws_ || row < 1 || row > kXlsMaxRows || col < 1 || col > kXlsMaxCols) {
+    refused_ = true;
+    return;
+  }
+  const lxw_row_t r = static_cast<lxw_row_t>(row - 1);
+  const lxw_col_t c = static_cast<lxw_col_t>(col - 1);
+  lxw_format* f = formats_[static_cast<std::size_t>(format)];
+  lxw_error e = LXW_NO_ERROR;
+  if (text.empty()) {
+    e = worksheet_write_blank(ws_, r, c, f);
+  } else {
+    const Target t = format ? static_cast<Target>(targets_[static_cast<std::size_t>(format - 1)]) : Target::Number;
+    double num = 0;
+    bool ok = false;
+    switch (t) {
+      case Target::Text: break;
+      case Target::Number: ok = ParseNumber(text, num); break;
+      case Target::Date: ok = XlsDateSerial(text, true, false, num); break;
+      case Target::Time: ok = XlsDateSerial(text, false, true, num); break;
+      case Target::Moment: ok = XlsDateSerial(text, true, true, num); break;
     }
-    ok = e == LXW_NO_ERROR;
+    thread_local std::string utf8;
+    e = ok ? worksheet_write_number(ws_, r, c, num, f) : worksheet_write_string(ws_, r, c, CellText(text, utf8), f);
   }
-  for (const Comment& c : comments_) {
-    if (!ok) break;
-    ok = c.row >= 1 && c.col >= 1 &&
-         worksheet_write_comment(ws, static_cast<lxw_row_t>(c.row - 1), static_cast<lxw_col_t>(c.col - 1),
-                                 c.text.c_str()) == LXW_NO_ERROR;
-  }
-  const bool closed = workbook_close(wb) == LXW_NO_ERROR;
-  return ok && closed;
+  if (e != LXW_NO_ERROR) refused_ = true;
+}
+
+void TXlsFile::SetComment(std::int32_t row, std::int32_t col, const std::string& text) {
+  if (!wb_) Start();
+  std::string utf8;
+  if (!ws_ || row < 1 || col < 1 ||
+      worksheet_write_comment(ws_, static_cast<lxw_row_t>(row - 1), static_cast<lxw_col_t>(col - 1),
+                              CellText(text, utf8)) != LXW_NO_ERROR)
+    refused_ = true;
 }
 
 bool TXlsFile::Save(const std::string& dest, std::uint32_t& err) {
@@ -196,7 +210,16 @@ bool TXlsFile::Save(const std::string& dest, std::uint32_t& err) {
     DropTemp(tmp);
     return false;
   }
-  if (!WriteTo(os)) {
+  bool ok = wb_ && !refused_;
+  if (ok) {
+    // The library writes the file named in its workbook when it closes it.
+    std::free(wb_->filename);
+    wb_->filename = lxw_strdup(os.c_str());
+    ok = wb_->filename && workbook_close(wb_) == LXW_NO_ERROR;
+    wb_ = nullptr;
+  }
+  Drop();
+  if (!ok) {
     DropTemp(tmp);
     err = kXlsSaveError;
     return false;

@@ -1,8 +1,10 @@
 // The workbook layer of the spreadsheet export: one sheet of cells set from text,
 // a list of cell formats and cell comments, saved as an Office Open XML workbook
-// whatever the destination's extension. Nothing touches the disk before Save;
-// Save writes a temporary file beside the destination and renames it over the
-// destination only when the workbook is complete.
+// whatever the destination's extension. Cells go straight into the library's
+// workbook in memory; nothing touches the disk before Save, which writes a
+// temporary file beside the destination and renames it over the destination
+// only when the workbook is complete. A workbook is saved once: Save ends it,
+// and NewFile starts the next.
 //
 //   TXlsFile x;  x.NewFile(1);
 //   XlsFormat f = x.GetDefaultFormat();  f.numFormat = "0.0000";  int i = x.AddFormat(f);
@@ -24,6 +26,7 @@ struct XlsFormat {
   double fontSize = 0;            // points; 0 keeps the default
   std::int32_t fillRgb = -1;      // solid fill in 0xRRGGBB; -1 none
   bool thinBorders = false;       // thin borders on all four sides
+  bool operator==(const XlsFormat&) const = default;
 };
 
 // A Windows colour value (0x00BBGGRR) as 0xRRGGBB.
@@ -36,10 +39,14 @@ inline constexpr std::uint32_t kXlsSaveError = 900000;
 inline constexpr std::int32_t kXlsMaxRows = 1048576, kXlsMaxCols = 16384;
 inline constexpr std::size_t kXlsMaxText = 32767;
 
+struct lxw_workbook;
+struct lxw_worksheet;
+struct lxw_format;
+
 class TXlsFile {
  public:
   TXlsFile() = default;
-  virtual ~TXlsFile() = default;
+  virtual ~TXlsFile();
   TXlsFile(const TXlsFile&) = delete;
   TXlsFile& operator=(const TXlsFile&) = delete;
 
@@ -53,32 +60,23 @@ class TXlsFile {
   // with day or year gives a date serial ("DD.MM.YYYY", optionally followed by a
   // time), one with hours alone a time ("HH:MM[:SS]"); any other a number ("," or
   // "." as decimal separator). A text that does not fit gives a string, an empty
-  // text a blank cell. Strings are cut at 32,767 characters.
+  // text a blank cell. Strings are cut at 32,767 characters. A cell the library
+  // refuses (a row or column out of range) makes the save fail.
   void SetCellFromString(std::int32_t row, std::int32_t col, int format, const std::string& text);
   void SetComment(std::int32_t row, std::int32_t col, const std::string& text);
   bool Save(const std::string& dest, std::uint32_t& err);
 
-  std::size_t CellCount() const { return cells_.size(); }
-
  private:
-  enum class Kind : std::uint8_t { Blank, Number, Text };
-  struct Cell {
-    std::int32_t row, col;
-    int format;
-    Kind kind;
-    double num;
-    std::string text;  // UTF-8
-  };
-  struct Comment {
-    std::int32_t row, col;
-    std::string text;  // UTF-8
-  };
-  bool WriteTo(const std::string& osPath);
+  void Start();
+  void Drop();
 
-  std::vector<XlsFormat> formats_;
-  std::vector<std::uint8_t> targets_;  // what each format's cells become, by index - 1
-  std::vector<Cell> cells_;
-  std::vector<Comment> comments_;
+  lxw_workbook* wb_ = nullptr;
+  lxw_worksheet* ws_ = nullptr;
+  std::string tmpdir_;
+  std::vector<lxw_format*> formats_{nullptr};  // by index; 0 is "no format"
+  std::vector<XlsFormat> specs_;               // the registered formats, by index - 1
+  std::vector<std::uint8_t> targets_;          // what each format's cells become, by index - 1
+  bool refused_ = false;                       // the library refused a cell or a comment
 };
 
 // Reads "DD.MM.YYYY", "HH:MM[:SS]" or both joined by a blank as a spreadsheet

@@ -1,6 +1,7 @@
 // Macro table and macro records (see macros.h).
 #include "script/core/macros.h"
 
+#include "script/core/program.h"
 #include "script/core/storage.h"
 
 TQYMacro::TQYMacro() : TAIndex(4, sizeof(QYMAR)) { MonoSize(true); }
@@ -78,4 +79,16 @@ void DropMacRec(QYFRE* m, QYMAC* r) {
 
 void FreeMacRecs(QYFRE* m) {
   for (QYMAC* r = m->fim; r; r = r->nxt) ClearMacRec(r);
+}
+
+void CopyMacFRE(QYFRE* target, QYFRE* source) {
+  AddUmcFRE(target, source);
+  for (const QYMAC* s = source->fim; s; s = s->nxt) {
+    QYMAC* r = FindMacRec(target, s->nam);
+    if (r) ClearMacRec(r);
+    else r = AddMacFRE(target, BslPStr(target, s->nam));
+    for (const QYMPA* p = s->frp; p; p = p->nxt) AddMacPar(target, r, BslPStr(target, p->nam));
+    for (const QYMLN* l = s->frl; l; l = l->nxt) AddMacLine(target, r, BslPStr(target, l->txt))->wrd = l->wrd;
+    r->lnq = s->lnq;
+  }
 }

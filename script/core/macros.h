@@ -36,12 +36,13 @@ class TQYMacro : public TAIndex {
 struct QYMPA {  // parameter item
   QYMPA *prv, *nxt;
   PSTR nam;
-  std::int32_t ofs, len;
+  std::int32_t ofs, len;  // during a call: the argument in the module text
+  QYFRE* mdl;             // of INCLUDE: the macro module
 };
 struct QYMLN {  // line item
   QYMLN *prv, *nxt;
   PSTR txt;
-  std::int32_t wrd;
+  std::int32_t wrd;  // 0 for text; else the 1-based number of the parameter referred to
 };
 struct QYMAC {
   QYMAC *prv, *nxt;
@@ -63,3 +64,8 @@ void ClearMacRec(QYMAC* r);
 void DropMacRec(QYFRE* m, QYMAC* r);
 // Clears every macro record of the module (their texts are given back).
 void FreeMacRecs(QYFRE* m);
+// Copies every macro of source into target (a record of the same name is
+// replaced) and records source on target's list of used macro modules. Names,
+// parameters and lines are copied into target's storage, so either module may go
+// first; the copy starts without an expansion buffer.
+void CopyMacFRE(QYFRE* target, QYFRE* source);

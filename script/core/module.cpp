@@ -7,10 +7,12 @@
 
 #include "foundation/cp1251.h"
 #include "script/core/cis.h"
+#include "script/core/links.h"
 #include "script/core/macros.h"
 #include "script/core/names.h"
 #include "script/core/registry.h"
 #include "script/core/nodes.h"
+#include "script/core/program.h"
 #include "script/core/wyxlog.h"
 
 namespace {
@@ -38,6 +40,9 @@ QYFRE* NewQYFRE(std::string_view name, std::string_view path) {
   m->nam = BslStr(m, name);
   m->namO = BslStr(m, UpStr(name));
   m->srw = BslStr(m, path);
+  m->nms = new TQYNam;
+  m->nmp = new TQYNam;
+  m->dfc = new TQYNam;
   return m;
 }
 
@@ -152,7 +157,6 @@ void AddBodyBufL(QYFRE* m, const void* buf, std::int32_t n) {
 QYDFM* AddDefFRE(QYFRE* m, const void* buf, std::int32_t n) {
   auto* d = NewRec<QYDFM>(m);
   d->def = BsoText(m, buf, n);
-  if (!m->dfc) m->dfc = new TQYNam;
   QYNME* e;
   if (PSTR up = BslTextUp(m, buf, n)) m->dfc->RegName(up, e);
   d->prv = m->dfm.lst;
@@ -169,10 +173,16 @@ QYDFM* AddDefFRE(QYFRE* m, const void* buf, std::int32_t n) {
 void DoneQYFRE(QYFRE* m) {
   const std::string name(PView(m->nam));  // the pool that holds it goes midway
   try {
+    if (InSet(m->frc, frcExportTblSelf)) {
+      FreeExpTblFRE(m);
+      FreeWLF(m->ExportHideWef);
+      FreeWLF(m->ExportHideWeg);
+    }
     if (m->tex) FreeMemTex(m->tex, static_cast<std::size_t>(m->zbx));
     m->tex = nullptr;
-    FreOpers(m->fir);
     FreeMacRecs(m);
+    DropUsmFRE(m);
+    FreOpers(m->fir);
     for (TQYNam** t : {&m->nms, &m->nmp, &m->dfc}) {
       delete *t;
       *t = nullptr;

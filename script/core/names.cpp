@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <chrono>
 
+#include "foundation/sysinfo.h"
+#include "script/core/program.h"
+
 namespace {
 
 constexpr std::string_view kPnmt[] = {
@@ -91,8 +94,10 @@ std::string_view PnmtText(std::int32_t code) {
   return code > 0 && code < static_cast<std::int32_t>(std::size(kPnmt)) ? kPnmt[code] : "?";
 }
 
-bool DeclName(QYFRE* m, TQYNam* table, const void* name, std::int32_t n, void* node, std::int32_t kind,
-              QYNME*& entry, bool pub) {
+namespace {
+
+bool Declare(QYFRE* m, TQYNam* table, const void* name, std::int32_t n, void* node, std::int32_t kind,
+             QYNME*& entry, bool pub) {
   entry = nullptr;
   if (pub && table == m->nms) table = m->nmp;
   PSTR up = InternUp(m, name, n);
@@ -103,6 +108,19 @@ bool DeclName(QYFRE* m, TQYNam* table, const void* name, std::int32_t n, void* n
     if (m->nch) return false;
   }
   return Register(m, table, up, node, kind, entry);
+}
+
+}  // namespace
+
+bool DeclName(QYFRE* m, TQYNam* table, const void* name, std::int32_t n, void* node, std::int32_t kind,
+              QYNME*& entry, bool pub) {
+  std::int64_t t = QPCNow();
+  const bool ok = Declare(m, table, name, n, node, kind, entry, pub);
+  if (m->prg) {  // declaration time is a program total
+    m->prg->zcuRName += QPCElapsedNs(t);
+    ++m->prg->cntRName;
+  }
+  return ok;
 }
 
 bool RegNameIn(QYFRE* m, TQYNam* table, const void* name, std::int32_t n, void* node, std::int32_t kind) {

@@ -10,10 +10,6 @@ PSTR P(QYFRE* m, std::string_view s) { return BslStr(m, s); }
 
 struct Mod {
   QYFRE* m = NewQYFRE("M", "");
-  Mod() {
-    m->nms = new TQYNam;
-    m->nmp = new TQYNam;
-  }
   ~Mod() { DoneQYFRE(m); }
 };
 

@@ -87,6 +87,11 @@ QYCLP* AddRtvProp(QYFRE* m, QYRTC* cls, std::string_view name, std::int32_t code
 
 void AddRtvEnum(QYFRE* m, QYCLP* prop, std::string_view name, std::int32_t last,
                 std::initializer_list<std::string_view> values) {
+  AddRtvEnum(m, prop, name, last, std::span<const std::string_view>(values.begin(), values.size()));
+}
+
+void AddRtvEnum(QYFRE* m, QYCLP* prop, std::string_view name, std::int32_t last,
+                std::span<const std::string_view> values) {
   const std::string up = CutUp(name);
   QYRTC* e = FindRtv(m, up);
   if (e && !e->enu) {

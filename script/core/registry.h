@@ -16,12 +16,14 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string_view>
 
+#include "foundation/fisa.h"
 #include "script/core/names.h"
 
-// Base type codes of property values.
-enum QYFBT : std::uint8_t { fbtChar = 2, fbtLint = 7, fbtBool = 10, fbtLStr = 18, fbtNums = 29, fbtBits = 30, fbtObjc = 33 };
+// Base type codes of property values are the field base types (FINBAT):
+// fbtChar 2, fbtLint 7, fbtBool 10, fbtLStr 18, fbtNums 29, fbtBits 30, fbtObjc 33.
 
 struct QYRTC;
 struct QYCLP {
@@ -44,6 +46,8 @@ struct QYCLP {
 struct QYCLD {
   QYCLP *fir, *lst;
   QYCLP* nam;
+  QYOPR* typ;   // the class's own type node (LinkSubTYP)
+  QYCLD* nxc;   // the next extension of a chain of class types
 };
 
 struct QYRTV {
@@ -72,6 +76,9 @@ QYCLP* AddRtvProp(QYFRE* m, QYRTC* cls, std::string_view name, std::int32_t code
 // enumeration name that is a registered class leaves the property untyped (logged).
 void AddRtvEnum(QYFRE* m, QYCLP* prop, std::string_view name, std::int32_t last,
                 std::initializer_list<std::string_view> values);
+// The same with the value names of a table.
+void AddRtvEnum(QYFRE* m, QYCLP* prop, std::string_view name, std::int32_t last,
+                std::span<const std::string_view> values);
 void SetRtvPropClass(QYCLP* prop, QYRTC* item);
 void SetRtvNameProp(QYRTC* cls, QYCLP* prop);
 QYRTC* FindRtv(const QYFRE* m, std::string_view name);

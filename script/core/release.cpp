@@ -7,7 +7,11 @@
 #include "script/core/nodes.h"
 
 #include "foundation/cp1251.h"
+#include "script/core/builders.h"
+#include "script/core/forms.h"
+#include "script/core/links.h"
 #include "script/core/names.h"
+#include "script/core/program.h"
 #include "script/core/wyxlog.h"
 
 namespace {
@@ -47,12 +51,29 @@ void FreeKindPart(QYOPR* n) {
     case oprIFU: case oprCAS:
       FreeLists(n);
       break;
-    case oprWTH:
+    case oprWTH: {
+      auto* w = As<QYWTH>(n);
       FreeLists(n);
+      if (!InSet(w->kste, wthPAR) && w->ext) {
+        if (InSet(w->kste, wthTRD)) {
+          delete static_cast<QYTRD*>(w->ext)->nms;
+          static_cast<QYTRD*>(w->ext)->nms = nullptr;
+        } else if (InSet(w->kste, wthWOS)) {
+          FreeQYWOS(static_cast<QYWOS*>(w->ext));
+        }
+      }
       delete As<QYWTH>(n)->nms;
       As<QYWTH>(n)->nms = nullptr;
       break;
+    }
     case oprTYP:
+      if (As<QYTYP>(n)->llo && n->pam && n->pam->prg) DropQYCCL(n->pam, As<QYTYP>(n)->llo);
+      FreeExportsTYP(n);
+      if (void* ext = As<QYTYP>(n)->ctr) {
+        // A class's property elements belong to whoever made the descriptor.
+        if (InSet(As<QYTYP>(n)->kste, typFOS)) FreeFosExt(static_cast<QYFOS*>(ext));
+        else if (!InSet(As<QYTYP>(n)->kste, typCLS)) FreeRecExt(static_cast<QYREX*>(ext));
+      }
       FreeLists(n);
       FreeCopy(As<QYTYP>(n)->apr, As<QYTYP>(n)->azp, FreeMemLst);
       delete As<QYTYP>(n)->nms;
@@ -73,11 +94,20 @@ void FreeKindPart(QYOPR* n) {
       break;
     case oprDEC:
       DropVELs(As<QYDEC>(n)->dim);
+      if (As<QYDEC>(n)->itf && !InDec(As<QYDEC>(n)->kste, decNDI)) DropVELs(As<QYDEC>(n)->itf->fod);
       DropVELs(As<QYDEC>(n)->vvc);
       break;
     case oprOPN:
       DropVELs(As<QYOPN>(n)->hni);
       DropVELs(As<QYOPN>(n)->osi);
+      break;
+    case oprSMP:
+      if (n->vop == 1 && n->cxr) {
+        auto* x = static_cast<QYTRF*>(n->cxr);
+        DropVELs(x->rcd);
+        DropVELs(x->cnt);
+        DropVELs(x->err);
+      }
       break;
     default:
       break;

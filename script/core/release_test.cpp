@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "foundation/cp1251.h"
+#include "script/core/names.h"
 #include "script/core/nodes.h"
 #include "script/core/testkit/checker.h"
 #include "script/core/testkit/diag.h"
@@ -125,6 +126,7 @@ TEST(WyxRelease, BrokenListStopsTheWalk) {
   ASSERT_EQ(diag.lines.size(), 3u);
   EXPECT_EQ(diag.lines[2], std::string("      5.  EXCEPTION in DoneQYFRE модуля [Broken]"_w));
   // The module is left partly released; give back what the walk did not reach.
+  for (TQYNam* t : {m->nms, m->nmp, m->dfc}) delete t;
   FreePool(m->bsm);
   FreePool(m->bsl);
   FreePool(m->bso);

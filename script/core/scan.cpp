@@ -13,7 +13,10 @@
 #include <string_view>
 
 #include "foundation/cp1251.h"
+#include "foundation/sysinfo.h"
+#include "script/core/macros.h"
 #include "script/core/names.h"
+#include "script/core/program.h"
 #include "script/core/wyxlog.h"
 
 namespace {
@@ -37,6 +40,7 @@ class Scanner {
  public:
   explicit Scanner(QYFRE* m) : m_(m) {}
   bool Run();
+  bool Scan();
 
  private:
   char& T(std::int32_t i) { return m_->tex[i]; }
@@ -50,6 +54,9 @@ class Scanner {
 
   void Report(const std::string& msg);
   void Fail(const std::string& msg, bool skipEnd = false);
+  // The same error for a module of a program: its error text gets the entry too.
+  void FailPrg(const std::string& msg, std::string_view prgText, bool skipEnd = false);
+  void Prg(std::string_view text);
   void NewLine() {
     ++lines_;
     lineStart_ = i_ + 1;
@@ -64,6 +71,7 @@ class Scanner {
   QYOPR* Made(QYOPR* node, std::string_view refused);
 
   void Step(char c);
+  void StepText(char c);
   void SectionLine();
   void Semicolon();
   void Else();
@@ -72,6 +80,14 @@ class Scanner {
   void Arrow();
   void ProcAt();
   void MacroAt();
+  void MacroDef(char c);
+  void MacroName();
+  bool DefMacParams(std::string_view list);
+  bool LoadMacModule(PSTR name);
+  void StoreMacBody();
+  void Track(char c);
+  bool ReadCall(QYMAC* mac, std::int32_t& end);
+  bool ExpandMacro(QYMAC* mac, std::int32_t from, std::int32_t end);
   void DirectEnd();
 
   std::int32_t Trail(const char* text, std::int32_t len);
@@ -95,7 +111,19 @@ class Scanner {
   bool starred_ = false, raw_ = false, ok_ = true, stop_ = false, skipEnd_ = false;
   std::int32_t lines_ = 0, lineStart_ = 0, quoteLine_ = 0, cdepth_ = 0, pdepth_ = 0;
   std::int32_t mcs_ = -1, mcp_ = -1;  // member call: name start, its "("
+  // Text macros: definition mode, its header state and record; identifier start.
+  bool macDef_ = false, macHdr_ = false, macNamed_ = false, normal_ = false;
+  QYMAC* mac_ = nullptr;
+  std::int32_t macOpen_ = -1;  // the "(" of the definition header
+  std::int32_t ids_ = -1;
+  std::int32_t expansions_ = 0;
+  std::int64_t moved_ = 0;  // bytes written by expansions so far
 };
+
+// Bounds of macro expansion: a macro that calls itself would expand without end,
+// and one that doubles its calls would grow the text and the work of moving it.
+constexpr std::int32_t kWyxMaxExpansions = 10000;
+constexpr std::int64_t kWyxMaxMoved = std::int64_t{256} << 20;
 
 std::string Scanner::Statement(std::int32_t to) {
   std::string s;
@@ -124,6 +152,15 @@ void Scanner::Fail(const std::string& msg, bool skipEnd) {
   skipEnd_ = skipEnd;
 }
 
+void Scanner::Prg(std::string_view text) {
+  if (m_->prg) ErrModPRG(m_->prg, m_, Line(), text);
+}
+
+void Scanner::FailPrg(const std::string& msg, std::string_view prgText, bool skipEnd) {
+  Fail(msg, skipEnd);
+  Prg(prgText);
+}
+
 bool Scanner::Deep() {
   if (!m_->cur || m_->cur->uro + 1 < kWyxMaxNest) return false;
   Fail("ERROR: слишком глубокая вложенность блоков ..."_w);
@@ -143,26 +180,47 @@ QYOPR* Scanner::Made(QYOPR* node, std::string_view refused) {
 }
 
 bool Scanner::Run() {
+  std::int64_t clock = QPCNow();
+  const bool ok = Scan();
+  if (m_->prg) {
+    m_->prg->cntLines += m_->laq;
+    m_->prg->zcuScanWyx += QPCElapsedNs(clock);
+    ++m_->prg->cntScanWyx;
+  }
+  return ok;
+}
+
+bool Scanner::Scan() {
   const std::string_view all(m_->tex, static_cast<std::size_t>(m_->ztx));
   if (all.size() > 2 && all.substr(0, 2) == "\xFF\xFE") {
-    Fail("текст в UNICODE не обрабатывается"_w, true);
+    FailPrg("текст в UNICODE не обрабатывается"_w, "текст в UNICODE не обрабатывается"_w, true);
   } else if (all.size() > 3 && all.substr(0, 3) == "\xEF\xBB\xBF") {
-    Fail("текст в UTF-8 не обрабатывается"_w, true);
+    FailPrg("текст в UTF-8 не обрабатывается"_w, "текст в UTF-8 не обрабатывается"_w, true);
   }
   m_->laq = 0;
   if (stop_) return false;
   if (m_->ztx == 0) return true;
+  if (m_->prg && InSet(m_->prg->fpr, fprExpWeb)) {
+    Excl(m_->frc, frcExportTblSelf);
+    m_->ExportTblFir = m_->prg->ExportTblFir;
+    m_->ExportTblLst = m_->prg->ExportTblLst;
+  }
   st() = -1;
   for (i_ = 0; i_ < m_->ztx && !stop_; ++i_) Step(T(i_));
   if (!skipEnd_) {
     if (cdepth_ > 0) {
-      Fail("ERROR: незакрытый комментарий ..."_w);
+      FailPrg("ERROR: незакрытый комментарий ..."_w, "незакрытый комментарий"_w);
     } else if (quote_) {
-      Fail("ERROR: незакрытая строка (начало на строчке "_w + StrInt(quoteLine_ + 1) + ") ...");
+      const std::string n = StrInt(quoteLine_ + 1);
+      FailPrg("ERROR: незакрытая строка (начало на строчке "_w + n + ") ...",
+              std::string("незакрытая строка (начало на строчке "_w) + n + ")");
     } else if (direct_) {
-      Fail("ERROR: незакрытое объявление непосредственно транслируемого текста ..."_w);
+      FailPrg("ERROR: незакрытое объявление непосредственно транслируемого текста ..."_w,
+              "незакрытое объявление непосредственно транслируемого текста"_w);
     } else if (m_->cur) {
-      Fail("ERROR: не хватает закрывашек ..."_w);
+      FailPrg("ERROR: не хватает закрывашек ..."_w, "не хватает закрывашек"_w);
+    } else if (macDef_) {
+      Fail(macHdr_ ? std::string("ERROR: макрос не закрыт ..."_w) : std::string("ERROR: некорректный заголовок макроса ..."_w));
     }
   }
   m_->laq += lines_;
@@ -170,6 +228,12 @@ bool Scanner::Run() {
 }
 
 void Scanner::Step(char c) {
+  normal_ = false;
+  StepText(c);
+  if (!normal_) ids_ = -1;  // an identifier runs through normal text only
+}
+
+void Scanner::StepText(char c) {
   if (c == '"' && cdepth_ == 0 && !direct_) {
     quote_ = !quote_;
     if (quote_) quoteLine_ = lines_;
@@ -188,6 +252,10 @@ void Scanner::Step(char c) {
     if (c == '\n') NewLine();
     else if (c == '{') ++cdepth_;
     else if (c == '}' && --cdepth_ == 0) st() = i_ + 1;
+    return;
+  }
+  if (macDef_) {
+    MacroDef(c);
     return;
   }
   if (lineCmt_) {
@@ -258,7 +326,7 @@ void Scanner::Step(char c) {
       if (pdepth_++ == 0) MemberOpen();
       break;
     case ')':
-      if (--pdepth_ < 0) Fail("ERROR: избыток круглых скобок"_w);
+      if (--pdepth_ < 0) FailPrg("ERROR: избыток круглых скобок"_w, "избыток круглых скобок"_w);
       else if (pdepth_ == 0 && mcs_ >= 0) MemberClose();
       break;
     case ';': Semicolon(); break;
@@ -278,10 +346,323 @@ void Scanner::Step(char c) {
     default:
       break;
   }
+  if (!stop_ && !macDef_) {
+    normal_ = true;
+    Track(c);
+  }
 }
 
-// Text macros are not handled by this scanner: a definition is refused.
-void Scanner::MacroAt() { Fail("ERROR: текстовые макросы не обрабатываются ..."_w); }
+// ----- text macros -----
+
+// An at sign in column 0: a definition begins; the statement start stays where
+// it is, so a statement still open becomes part of the name (and fails its check).
+void Scanner::MacroAt() {
+  macDef_ = true;
+  macHdr_ = macNamed_ = false;
+  mac_ = nullptr;
+  macOpen_ = -1;
+  open_ = true;
+}
+
+void Scanner::MacroDef(char c) {
+  if (c == '\n') NewLine();
+  if (!macHdr_) {
+    if (!macNamed_ && c == '(') {
+      macOpen_ = i_;
+      MacroName();
+    } else if (c == ')') {
+      if (!macNamed_) {  // a ")" before the name's "(": an incorrect header
+        ok_ = false;
+        stop_ = true;
+      } else if (DefMacParams(Text(macOpen_ + 1, i_))) {
+        macHdr_ = true;
+        st() = i_ + 1;
+      } else {
+        ok_ = false;
+        stop_ = true;
+      }
+    }
+    return;
+  }
+  if (c != '@') return;
+  if (Next(1, '@')) {  // "@@": a blank and an at sign in the body
+    T(i_) = ' ';
+    ++i_;
+    return;
+  }
+  StoreMacBody();
+}
+
+void Scanner::MacroName() {
+  std::int32_t from = st();
+  if (from < i_ && T(from) == '@') ++from;
+  const std::string_view name = Text(from, i_);
+  macNamed_ = true;
+  if (name.empty() || !CheckNam(name.data(), static_cast<std::int32_t>(name.size()))) {
+    Fail("Error: имя макроса ["_w + Cut(name) + "] не является ID"_w);
+    return;
+  }
+  PSTR pooled = BslText(m_, name.data(), static_cast<std::int32_t>(name.size()));
+  mac_ = InSet(m_->frc, frcMACU) ? nullptr : FindMacRec(m_, pooled);
+  if (mac_) {
+    ClearMacRec(mac_);
+    mac_->lnq = 0;
+  } else {
+    mac_ = AddMacFRE(m_, pooled);
+    mac_->lop = m_->lst;
+    // The placeholder keeps the definition's place in the top-level list; it has
+    // no owner there, so the tree stays consistent.
+    QYOPR* hold = NewOPR(m_, oprMAC);
+    hold->pam = m_;
+    hold->prvO = m_->lst;
+    if (m_->lst) m_->lst->nxtO = hold;
+    else m_->fir = hold;
+    m_->lst = hold;
+  }
+  st() = i_ + 1;
+}
+
+bool Scanner::DefMacParams(std::string_view list) {
+  if (!mac_) return false;
+  if (UpStr(PView(mac_->nam)) == "INCLUDE") {
+    if (!m_->prg) {
+      Fail("Error: макрос include нельзя использовать вне проекта"_w);
+      return false;
+    }
+    if (list.empty()) {
+      Fail("Error: макрос include без параметров"_w);
+      return false;
+    }
+    if (!CheckNam(list.data(), static_cast<std::int32_t>(list.size()))) {
+      Fail("Error: параметр макроса ["_w + Cut(list) + "] не является ID"_w);
+      return false;
+    }
+    return LoadMacModule(PrgText(m_->prg, list.data(), static_cast<std::int32_t>(list.size())));
+  }
+  if (list.empty()) return true;
+  bool ok = true;
+  std::size_t from = 0;
+  for (std::size_t k = 0; k <= list.size(); ++k) {
+    if (k < list.size() && list[k] != ',') continue;
+    const std::string_view part = list.substr(from, k - from);
+    from = k + 1;
+    PSTR name = BslText(m_, part.data(), static_cast<std::int32_t>(part.size()));
+    if (name) AddMacPar(m_, mac_, name);
+    if (!name || !CheckNam(part.data(), static_cast<std::int32_t>(part.size()))) {
+      Report("Error: параметр макроса ["_w + Cut(part) + "] не является ID"_w);
+      ok = false;
+    }
+  }
+  return ok;
+}
+
+bool Scanner::LoadMacModule(PSTR name) {
+  QYPRG* p = m_->prg;
+  QYMPA* par = AddMacPar(m_, mac_, name);
+  auto* up = const_cast<std::uint8_t*>(name) + 1;
+  for (int k = 0; k < name[0]; ++k) up[k] = static_cast<std::uint8_t>(UpChar(static_cast<char>(up[k])));
+  QYUSM* e = GetMucPRG(p, name);
+  if (!e->sre) {
+    QYFRE* mm = NewQYFRE(PView(name), {});
+    mm->prg = p;
+    e->sre = mm;
+    const PSTR nmc = p->nmc, nmd = p->nmd;
+    p->nmc = e->nam;
+    const std::string path = ModSrcFRE(mm);
+    p->nmc = nmc;
+    p->nmd = nmd;
+    if (path.empty()) {
+      p->aer += "          \r\n" + std::string("Не найден исходник модуля ["_w) + std::string(PView(name)) +
+                "] с макросами"_w;
+      return false;
+    }
+    mm->srw = BslStr(mm, path);
+    if (!LoadText(mm)) {
+      Fail("ERROR: ошибки загрузки текста модуля макросов ["_w + path + "]");
+      return false;
+    }
+    if (!ScanWyx(mm)) {
+      Fail("ERROR: ошибки сканирования текста модуля макросов ["_w + path + "]");
+      return false;
+    }
+  }
+  par->mdl = e->sre;
+  CopyMacFRE(m_, e->sre);
+  return true;
+}
+
+// Cuts the body into text lines (at line feeds) and references to parameters.
+void Scanner::StoreMacBody() {
+  const std::string_view body = Text(std::min(st(), i_), i_);
+  std::size_t from = 0;
+  auto text = [&](std::size_t to) {
+    for (std::size_t k = from; k < to; k += 255) {  // pooled lines hold 255 bytes
+      const std::size_t n = std::min<std::size_t>(255, to - k);
+      AddMacLine(m_, mac_, BslText(m_, body.data() + k, static_cast<std::int32_t>(n)));
+    }
+    from = to;
+  };
+  for (std::size_t k = 0; mac_ && k < body.size();) {
+    if (body[k] == '\n') {
+      text(k + 1);
+      ++mac_->lnq;
+      ++k;
+      continue;
+    }
+    if (!IsIdent(body[k])) {
+      ++k;
+      continue;
+    }
+    std::size_t e = k;
+    while (e < body.size() && IsIdent(body[e])) ++e;
+    const std::string_view id = body.substr(k, e - k);
+    std::int32_t ordinal = 1;
+    QYMPA* par = mac_->frp;
+    for (; par && PView(par->nam) != id; par = par->nxt) ++ordinal;
+    if (par) {
+      text(k);
+      AddMacLine(m_, mac_, par->nam)->wrd = ordinal;
+      if (e < body.size() && body[e] == '\xB6') ++e;  // joins the argument to what follows
+      from = e;
+    }
+    k = e;
+  }
+  if (mac_) {
+    text(body.size());
+    if (UpStr(PView(mac_->nam)) == "INCLUDE") DropMacRec(m_, mac_);  // any case, as it was recognised
+  }
+  macDef_ = false;
+  mac_ = nullptr;
+  EndAt(i_ + 1);
+}
+
+void Scanner::Track(char c) {
+  if (IsIdent(c)) {
+    if (ids_ < 0) ids_ = i_;
+    return;
+  }
+  const std::int32_t from = ids_;
+  ids_ = -1;
+  if (c != '(' || from < 0 || !m_->fim) return;
+  const std::string_view name = Text(from, i_);
+  QYMAC* mac = nullptr;
+  for (QYMAC* r = m_->fim; r && !mac; r = r->nxt)
+    if (PView(r->nam) == name) mac = r;
+  if (!mac) return;
+  std::int32_t end = 0;
+  if (ReadCall(mac, end)) ExpandMacro(mac, from, end);
+}
+
+// Reads the arguments of a call whose "(" is at i; end receives the ")".
+bool Scanner::ReadCall(QYMAC* mac, std::int32_t& end) {
+  for (QYMPA* p = mac->frp; p; p = p->nxt) p->ofs = p->len = 0;
+  QYMPA* next = mac->frp;
+  auto store = [&](std::int32_t from, std::int32_t to) {
+    if (!next) {
+      Fail("ERROR: лишний фактический параметр макроса "_w + Cut(PView(mac->nam)));
+      return false;
+    }
+    next->ofs = from;
+    next->len = to - from;
+    next = next->nxt;
+    return true;
+  };
+  std::int32_t depth = 1, from = i_ + 1;
+  for (std::int32_t k = i_ + 1; k < m_->ztx; ++k) {
+    const char c = T(k);
+    if (c == '"') {
+      quote_ = !quote_;
+      if (quote_) quoteLine_ = lines_;
+    }
+    if (quote_) continue;
+    if (c == '(') {
+      ++depth;
+    } else if (c == ')' && --depth == 0) {
+      --pdepth_;  // the call's "(" was counted
+      end = k;
+      return k == from || store(from, k);
+    } else if (c == ',' && depth == 1) {
+      if (k > 0 && T(k - 1) == '\\') {
+        T(k - 1) = ' ';
+        continue;
+      }
+      if (!store(from, k)) return false;
+      from = k + 1;
+    }
+  }
+  i_ = m_->ztx;
+  if (!quote_) Fail("ERROR: макрос не закрыт ..."_w);
+  else ok_ = false;  // the end check reports the open quote
+  return false;
+}
+
+// Replaces the call [from, end] by the macro's body with the arguments put in.
+bool Scanner::ExpandMacro(QYMAC* mac, std::int32_t from, std::int32_t end) {
+  std::int64_t clock = QPCNow();
+  if (++expansions_ > kWyxMaxExpansions) {
+    Fail("ERROR: слишком много раскрытий макросов ..."_w);
+    return false;
+  }
+  std::string out;
+  bool inQuotes = false;
+  for (const QYMLN* l = mac->frl; l; l = l->nxt) {
+    if (l->wrd == 0) {
+      for (char c : PView(l->txt)) inQuotes ^= c == '"';
+      out.append(PView(l->txt));
+      continue;
+    }
+    const QYMPA* p = mac->frp;
+    for (std::int32_t k = 1; p && k < l->wrd; ++k) p = p->nxt;
+    if (!p || p->len <= 0) continue;
+    std::string arg(m_->tex + p->ofs, static_cast<std::size_t>(p->len));
+    if (inQuotes) std::replace(arg.begin(), arg.end(), '"', '\'');
+    out += arg;
+  }
+  // The macro's own buffer keeps the expansion, grown in steps of 8 bytes.
+  const auto n = static_cast<std::int32_t>(out.size());
+  if (n > mac->siz) {
+    if (mac->txt) FreeMemMac(mac->txt, static_cast<std::size_t>(mac->siz));
+    mac->siz = (n + 7) / 8 * 8;
+    mac->txt = static_cast<char*>(GetMemMac(static_cast<std::size_t>(mac->siz)));
+  }
+  if (n) std::memcpy(mac->txt, out.data(), out.size());
+  const std::int32_t cut = end + 1 - from;
+  const std::int64_t size = static_cast<std::int64_t>(m_->ztx) - cut + n;
+  if (size > kWyxTextMax) {
+    Fail("ERROR: текст модуля после раскрытия макроса больше 16 МБ ..."_w);
+    return false;
+  }
+  const auto tail = static_cast<std::size_t>(m_->ztx - end - 1);
+  moved_ += n + static_cast<std::int64_t>(size > m_->zbx ? size : static_cast<std::int64_t>(tail));
+  if (moved_ > kWyxMaxMoved) {
+    Fail("ERROR: слишком много раскрытий макросов ..."_w);
+    return false;
+  }
+  if (size > m_->zbx) {
+    const auto cap = static_cast<std::int32_t>(TextCapacity(size));
+    auto* text = static_cast<char*>(GetMemTex(static_cast<std::size_t>(cap)));
+    std::memcpy(text, m_->tex, static_cast<std::size_t>(from));
+    std::memcpy(text + from, mac->txt, static_cast<std::size_t>(n));
+    std::memcpy(text + from + n, m_->tex + end + 1, tail);
+    RebaseFRE(m_, text);
+    FreeMemTex(m_->tex, static_cast<std::size_t>(m_->zbx));
+    m_->tex = text;
+    m_->zbx = cap;
+  } else {
+    std::memmove(m_->tex + from + n, m_->tex + end + 1, tail);
+    if (n) std::memcpy(m_->tex + from, mac->txt, static_cast<std::size_t>(n));
+  }
+  m_->ztx = static_cast<std::int32_t>(size);
+  if (m_->prg) {
+    m_->prg->zcuMacroT += QPCElapsedNs(clock);
+    ++m_->prg->cntMacroT;
+  }
+  // The inserted line feeds are counted again when the text is scanned.
+  lines_ -= mac->lnq;
+  if (st() >= from) open_ = false;
+  i_ = from - 1;
+  return true;
+}
 
 void Scanner::DirectEnd() {
   const std::int32_t n = i_ - st();
@@ -338,7 +719,7 @@ bool Scanner::CloseRun(const char* text, std::int32_t from, std::int32_t len, st
     first = false;
     raw_ = false;
     if (!CloseOPR(m_)) {
-      Fail("ERROR: лишняя закрывашка ..."_w, true);
+      FailPrg("ERROR: лишняя закрывашка ..."_w, "лишняя закрывашка"_w, true);
       return false;
     }
     DroUslWTH(m_);
@@ -376,7 +757,7 @@ void Scanner::Semicolon() {
       if (ste == 2) {
         node->typ = oprPRT;
         if (!CloseOPR(m_)) {
-          Fail("ERROR: лишняя закрывашка ..."_w, true);
+          FailPrg("ERROR: лишняя закрывашка ..."_w, "лишняя закрывашка"_w, true);
           return;
         }
       }
@@ -653,6 +1034,7 @@ void Scanner::MemberClose() {
     }
     if (!found) {
       Report("ERROR: внутреннее противоречие Must-zbo"_w);
+      Prg("внутреннее противоречие Must-zbo"_w);
       m_->zbo = -1;
       mcs_ = -1;
       EndAt(i_ + 1);
@@ -805,7 +1187,8 @@ void Scanner::ChkModHeader(QYOPR* node) {
   } else if (rest[k] == '/') {
     Defines(rest.substr(k + 1), rest);
   } else {
-    return;  // "Неверный отделитель": a program message only; the module keeps no header name
+    Prg("Неверный отделитель ["_w + std::string(1, rest[k]) + "] имени в заголовке модуля"_w);
+    return;  // the module keeps no name from its header
   }
   PSTR name = BslTrimU(m_, nameText.data(), static_cast<std::int32_t>(nameText.size()));
   const std::string_view nm = PView(name), own = PView(m_->nam);

@@ -82,7 +82,7 @@ TEST(WyxScan, GoldenTable) {
       {"k ?? x;", false, "", {L + "k ??", "   " + std::string("ERROR: не вложить case ..."_w)}},
       {"\\;", false, "SMP \"\"\n", {L + "\\;", "   " + std::string("ERROR: лишняя закрывашка ..."_w)}},
       {"+ W; a; \\\\\\;", false, "WTH \"W\"\n  SMP \"a\"\n  SMP \"\"\n", {L + "+ W; a; \\\\\\;", "   " + std::string("ERROR: лишняя закрывашка ..."_w)}},
-      {"@M\r\n@", false, "", {L + "@", "   " + std::string("ERROR: текстовые макросы не обрабатываются ..."_w)}},
+      {"@M\r\n@", false, "", {"[MAIN] 2:@", "   " + std::string("ERROR: некорректный заголовок макроса ..."_w)}},
       {"x @A\r\nline1\r\nline2;\\;", true, "PRO \"x \"\n", {}},
       {"a := (1));", false, "", {L + "a := (1))", "   " + std::string("ERROR: избыток круглых скобок"_w)}},
       {"a := (1;", true, "SMP \"a := (1\"\n", {}},

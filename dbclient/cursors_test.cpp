@@ -1,0 +1,512 @@
+// Cursors, frames, transactions and temporary tables against a real turvsqld on loopback.
+#include "dbclient/cursors.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "dbclient/fisatext.h"
+#include "dbclient/lebytes.h"
+#include "dbclient/rsvobj.h"
+#include "dbclient/tables.h"
+#include "dbclient/usrlist.h"
+#include "foundation/cp1251.h"
+#include "foundation/msgbox.h"
+#include "server/servertest_testutil.h"
+
+namespace {
+
+// ID longint key at 1, NAME string[10] at 5, PRICE double at 16.
+const std::string kGoods = "{SUPPLY,GOODS,3,23,1,[{ID,76,1,4,7,1,1}{NAME,67,5,11,9,0,2}{PRICE,82,16,8,12,0,3}]}";
+const std::string kSelect = "select ID, NAME, PRICE from GOODS order by ID";
+constexpr int kRows = 3000;
+
+// A small database service: one database, its user, cursors, transactions and tables.
+class Svc : public TRsvHost, public TDbcServ {
+  // First, since the lists below log while they are made.
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::vector<std::string> log_;
+  std::vector<std::pair<std::int32_t, CSMKLI>> regen_;
+
+ public:
+  explicit Svc(std::string address) {
+    std::string msg;
+    EXPECT_TRUE(FisaFromText("v1," + kGoods, goods, msg)) << msg;
+    db.Name = ShortStr("SUPPLY");
+    db.serna = ShortStr("T" + std::to_string(getpid()));
+    db.nen = ShortStr(address);
+    db.prt = nepTcpIP;
+    db.cux = &cux;
+    db.tra = &tra;
+    db.pus = &pus;
+    db.opa = &opa;
+  }
+  ~Svc() override {
+    cots.Clear();
+    curs.CloseAllCurs(false);
+  }
+
+  // Logs and messages.
+  void OutProt(const std::string& s) override {
+    std::lock_guard<std::mutex> lk(mu_);
+    log_.push_back(s);
+  }
+  std::vector<std::string> Lines(const std::string& part) {
+    std::lock_guard<std::mutex> lk(mu_);
+    std::vector<std::string> out;
+    for (const auto& l : log_)
+      if (l.find(part) != std::string::npos) out.push_back(l);
+    return out;
+  }
+  int Count(const std::string& part) {
+    std::lock_guard<std::mutex> lk(mu_);
+    int n = 0;
+    for (const auto& l : log_) n += l.find(part) != std::string::npos;
+    return n;
+  }
+  void MessageRegenViewCurs(std::int32_t h, CSMKLI kind, std::int32_t) override {
+    std::lock_guard<std::mutex> lk(mu_);
+    regen_.emplace_back(h, kind);
+    cv_.notify_all();
+  }
+  bool WaitRegen(std::int32_t h, CSMKLI kind) {
+    std::unique_lock<std::mutex> lk(mu_);
+    return cv_.wait_for(lk, std::chrono::seconds(5), [&] {
+      return std::find(regen_.begin(), regen_.end(), std::make_pair(h, kind)) != regen_.end();
+    });
+  }
+
+  // The connection's side.
+  EUSR* UsrOfHnd(TRsvObj*, std::int32_t h) override { return usr && (usr->rhnd == h || usr->xhnd == h) ? usr : nullptr; }
+  void* GRCursor(TRsvObj*, std::int32_t remote) override { return curs.GRCursor(remote); }
+  std::int32_t CursorLocal(void* c) override { return static_cast<TCursor*>(c)->Fhnd; }
+  std::int32_t CursorRemote(void* c) override { return static_cast<TCursor*>(c)->FhndRem; }
+  bool MarkRemoteSources(TRsvObj* c) override { return cots.MarkReOpenSrv(c->Fersv); }
+  void ReopenRemoteSources(TRsvObj* c) override { cots.ReOpenSrv(c->Fersv); }
+  bool ReConnBase(TRsvObj* c, EUSR* u) override {
+    std::int32_t kod = 0, err = 0;
+    const std::int32_t h = c->RemoteConnToDB(db.Name.view(), u->nusrA.view(), u->wusr, true, 0, kod, err);
+    if (h == 0) return false;
+    u->xhnd = u->rhnd;
+    u->rhnd = h;
+    u->brk = false;
+    return cux.ReCopx(err, &db, u);
+  }
+
+  // The cursors' and tables' side.
+  EUSR* UsrOfUhnd(std::int32_t uhnd) override { return users.Find(uhnd); }
+  EODB* DbOfRemote(TRsvObj*, std::int32_t) override { return &db; }
+  TRsvObj* GetRsv(EODB* d, const char*, std::int32_t& err) override {
+    ERSV* e = rsv.AddSrv(d->serna.view(), d->nen.view(), d->prt);
+    if (!e) err = 1;
+    return e ? e->obs : nullptr;
+  }
+  ERSV* AddSrv(std::string_view server, std::string_view computer, TPRONIP prt) override {
+    return rsv.AddSrv(server, computer, prt);
+  }
+  void CloseCursor(std::int32_t& h, std::int32_t& err) override {
+    err = 0;
+    TCursor* c = curs.FindCurLock(h);
+    if (!c) return void(err = kErrNoHandle);
+    TRsvObj* conn = GetRsv(&db, "CloseCursor", err);
+    if (conn) conn->RemoteCloseCursor(err, c->FhndRem);
+    if (!conn || failClose) {
+      c->DropCloseMark();
+      return;
+    }
+    curs.DelCur(c);
+    h = 0;
+  }
+  bool FrameCursor(std::int32_t h, std::int32_t& err, FCUROL frmc, std::int32_t qur, std::int32_t qup, void*& a,
+                   std::int32_t& z, std::int32_t& n, FRACUC frcu, bool fu) override {
+    TCursor* c = curs.FindCur(h);
+    if (!c) return err = kErrNoHandle, false;
+    TRsvObj* conn = GetRsv(&db, "FrameCursor", err);
+    return conn && FrameRequest(*c, *conn, err, frmc, qur, qup, a, z, n, frcu, fu);
+  }
+  void CloseTbl(std::int32_t& h) override { cots.CloseCot(h); }
+
+  // Steps of a client.
+  TRsvObj* Conn() {
+    std::int32_t err = 0;
+    return GetRsv(&db, "test", err);
+  }
+  bool Connect(const std::string& user = "IVANOV", const std::string& psw = "secret") {
+    TRsvObj* c = Conn();
+    if (!c) return false;
+    std::int32_t kod = 0, err = 0;
+    const std::int32_t h = c->RemoteConnToDB("SUPPLY", user, psw, false, 0, kod, err);
+    if (h == 0) return false;
+    usr = users.AddUsr(user, psw, nullptr, h, &db);
+    pus.AddPus(usr, 0);
+    c->FXUsr = usr;
+    return true;
+  }
+  TCursor* Open(const std::string& sel = kSelect) {
+    std::int32_t err = 0;
+    const std::int32_t remote = Conn()->RemoteOpenCursor(usr->rhnd, "SUPPLY", err, "?", sel, 0, &goods);
+    return curs.AddCur(&db, "?", sel, remote, usr->uhnd, &goods, 0);
+  }
+  // Begin, commit and rollback as the database does them: joined begins are counted locally.
+  std::int64_t Begin(bool separate, std::int32_t& err) {
+    CSLock lk(cots.TableLock());
+    TTransaction* cur = tra.CurTra(0);
+    if (cur && !separate) return cur->UseTra();
+    const std::int64_t rid = Conn()->RemoteBeginTransaction(usr->rhnd, separate, 0, err);
+    if (rid == 0) return 0;
+    TTransaction* t = tra.AddTra(usr, 0, cur);
+    t->Frid = rid;
+    return t->Fid;
+  }
+  bool End(std::int64_t id, bool commit, std::int32_t& err) {
+    CSLock lk(cots.TableLock());
+    TTransaction* t = tra.GTransa(id);
+    if (!t) return err = 263, false;
+    if (commit && !t->UnUseTra()) return err = 0, false;
+    t->ClearUseTra();
+    const bool ok = commit ? Conn()->RemoteCommitTransaction(usr->rhnd, t->Frid, 0, err)
+                           : Conn()->RemotRollbackTransaction(usr->rhnd, t->Frid, 0, err);
+    tra.DelTra(id);
+    return ok;
+  }
+  bool Exec(std::int64_t id, const std::string& sql, std::int32_t& err) {
+    TTransaction* t = tra.GTransa(id);
+    std::int32_t raf = 0;
+    return Conn()->RemoteExecuteSQL(usr->rhnd, err, sql, 0, t ? t->Frid : 0, raf);
+  }
+
+  TNamesArea names{64, 4096, "names"};
+  TUniqueNums uniq{64};
+  TRsvList rsv{this};
+  FISA goods;
+  EODB db;
+  TCurList curs{*this};
+  TUsrList users{*this, uniq};
+  TCotList cots{*this};
+  TCuxList cux{*this, &db};
+  TTraList tra{*this, &db, cots.TableLock()};
+  TPusList pus;
+  TOpaList opa{cots};
+  EUSR* usr = nullptr;
+  bool failClose = false;
+
+};
+
+class CursorTest : public ServerTest {
+ protected:
+  void SetUpData(TSqlStore& store) override {
+    std::int32_t err = 0;
+    ASSERT_TRUE(store.Run("create table GOODS (ID integer primary key, NAME text, PRICE real)", {}, err));
+    ASSERT_TRUE(store.Run("create table TMPG (ID integer primary key, NAME text, PRICE real)", {}, err));
+    ASSERT_TRUE(store.Run("begin", {}, err));
+    for (int i = 1; i <= kRows; ++i)
+      ASSERT_TRUE(store.Run("insert into GOODS values (?, ?, ?)",
+                            {TSqlValue::MakeInt(i), TSqlValue::MakeText("g" + std::to_string(i)),
+                             TSqlValue::MakeReal(i * 0.5)},
+                            err));
+    ASSERT_TRUE(store.Run("commit", {}, err));
+  }
+  void SetUp() override {
+    ServerTest::SetUp();
+    opt_.name = "T" + std::to_string(getpid());
+    opt_.sqlLog = dir_ + "/sql.log";
+    opt_.hashIterations = 1000;
+    boxes_ = std::make_shared<RecordingBoxes>();
+    SetMesBoxProvider(boxes_);
+    StartServer();
+    a_ = std::make_unique<Svc>(Address());
+    ASSERT_TRUE(a_->Connect());
+  }
+  void TearDown() override {
+    b_.reset();
+    a_.reset();
+    SetMesBoxProvider(nullptr);
+    ServerTest::TearDown();
+  }
+  std::string Address() const { return "127.0.0.1:" + std::to_string(srv_.Port()); }
+  std::int32_t Count(Svc& s, const std::string& sel) {
+    std::int32_t err = 0;
+    TCursor* c = s.Open(sel);
+    EXPECT_NE(c, nullptr);
+    return c ? s.Conn()->RemoteCountCursor(err, c->FhndRem) : -1;
+  }
+
+  std::shared_ptr<RecordingBoxes> boxes_;
+  std::unique_ptr<Svc> a_, b_;
+};
+
+std::int32_t IdOfRow(Svc& s, std::int32_t h, std::int32_t row) {
+  void* a = nullptr;
+  std::int32_t z = 0, n = row, err = 0;
+  if (!s.FrameCursor(h, err, frmcData, 0, 0, a, z, n, frcuNIL, false)) return -err;
+  return GetI32(static_cast<unsigned char*>(a));
+}
+
+// A scan as the record layer runs it: a frame of q rows, then page after page.
+std::vector<std::int32_t> Scan(Svc& s, std::int32_t h, std::int32_t q) {
+  std::vector<std::int32_t> ids;
+  void* a = nullptr;
+  std::int32_t z = 0, n = 0, err = 0;
+  EXPECT_TRUE(s.FrameCursor(h, err, frmcInit, q, 1, a, z, n, frcuNIL, false)) << err;
+  n = 1;
+  EXPECT_TRUE(s.FrameCursor(h, err, frmcFill, q, 1, a, z, n, frcuNIL, false)) << err;
+  for (std::int32_t from = 1;;) {
+    auto* head = static_cast<unsigned char*>(a);
+    const std::int32_t qnt = GetI32(head);
+    for (std::int32_t r = from; r <= qnt; ++r) ids.push_back(IdOfRow(s, h, r));
+    if (from == 1 && qnt < q) break;  // the first frame was not full: no more data
+    if (!s.FrameCursor(h, err, frmcMove, q, 1, a, z, n, frcuPGU, false)) break;
+    head = static_cast<unsigned char*>(a);
+    const std::int32_t moved = GetI32(head), dfu = GetI32(head + 4);
+    if (moved < dfu + 2) break;
+    from = dfu + 2;
+  }
+  return ids;
+}
+
+TEST_F(CursorTest, FrameScanReturnsEveryRowOnceInOrder) {
+  TCursor* c = a_->Open();
+  ASSERT_NE(c, nullptr);
+  for (std::int32_t q : {64, 7, 3001}) {
+    std::vector<std::int32_t> ids = Scan(*a_, c->Fhnd, q);
+    ASSERT_EQ(ids.size(), static_cast<std::size_t>(kRows)) << q;
+    for (int i = 0; i < kRows; ++i) ASSERT_EQ(ids[static_cast<std::size_t>(i)], i + 1) << q;
+  }
+  // The same row count again sends nothing and keeps the block.
+  unsigned char* before = c->FFrm;
+  void* a = nullptr;
+  std::int32_t z = 0, n = 0, err = 0;
+  EXPECT_TRUE(a_->FrameCursor(c->Fhnd, err, frmcInit, 3001, 1, a, z, n, frcuNIL, false));
+  EXPECT_EQ(c->FFrm, before);
+  // A saved frame comes back after the frame moved elsewhere.
+  ASSERT_TRUE(a_->FrameCursor(c->Fhnd, err, frmcInit, 10, 1, a, z, n, frcuNIL, false));
+  n = 101;
+  ASSERT_TRUE(a_->FrameCursor(c->Fhnd, err, frmcFill, 10, 1, a, z, n, frcuNIL, false));
+  void* sa = nullptr;
+  std::int32_t za = 0;
+  ASSERT_TRUE(a_->FrameCursor(c->Fhnd, err, frmcFram, 10, 1, sa, za, n, frcuNIL, false));
+  std::vector<unsigned char> saved(static_cast<unsigned char*>(sa), static_cast<unsigned char*>(sa) + za);
+  ASSERT_TRUE(a_->FrameCursor(c->Fhnd, err, frmcMove, 10, 1, a, z, n, frcuBOT, false));
+  EXPECT_EQ(IdOfRow(*a_, c->Fhnd, 1), kRows - 9);
+  void* back = saved.data();
+  std::int32_t zb = static_cast<std::int32_t>(saved.size());
+  ASSERT_TRUE(a_->FrameCursor(c->Fhnd, err, frmcFrRs, 10, 1, back, zb, n, frcuNIL, false)) << err;
+  EXPECT_EQ(IdOfRow(*a_, c->Fhnd, 1), 101);
+}
+
+TEST_F(CursorTest, FrameRowAccessIsChecked) {
+  TCursor* c = a_->Open();
+  ASSERT_NE(c, nullptr);
+  void* a = nullptr;
+  std::int32_t z = 0, n = 0, err = 0;
+  ASSERT_TRUE(a_->FrameCursor(c->Fhnd, err, frmcInit, 5, 1, a, z, n, frcuNIL, false));
+  for (std::int32_t row : {0, 6}) {
+    n = row;
+    EXPECT_FALSE(a_->FrameCursor(c->Fhnd, err, frmcData, 0, 0, a, z, n, frcuNIL, false));
+    EXPECT_EQ(err, kErrFrameRow) << row;
+  }
+  ASSERT_TRUE(a_->FrameCursor(c->Fhnd, err, frmcInit, 4, 2, a, z, n, frcuNIL, false));
+  n = 1;
+  EXPECT_FALSE(a_->FrameCursor(c->Fhnd, err, frmcKern, 0, 0, a, z, n, frcuNIL, false));
+  EXPECT_EQ(err, kErrFrameQup);
+  // Sizes from the server that do not fit the cursor's record fail the init.
+  srv_.Hooks().Arm(TFault::Patch(rcmFrameCursor, 82, 999));
+  ASSERT_TRUE(a_->FrameCursor(c->Fhnd, err, frmcInit, 6, 1, a, z, n, frcuNIL, false) == false);
+  EXPECT_EQ(err, kErrFrameSize);
+  EXPECT_EQ(c->FFrm, nullptr);
+}
+
+TEST_F(CursorTest, CursorSurvivesADroppedConnectionWithItsFrame) {
+  TCursor* c = a_->Open();
+  ASSERT_NE(c, nullptr);
+  void* a = nullptr;
+  std::int32_t z = 0, n = 0, err = 0;
+  ASSERT_TRUE(a_->FrameCursor(c->Fhnd, err, frmcInit, 30, 1, a, z, n, frcuNIL, false));
+  n = 500;
+  ASSERT_TRUE(a_->FrameCursor(c->Fhnd, err, frmcFill, 30, 1, a, z, n, frcuNIL, false));
+  const std::int32_t old = c->FhndRem;
+  srv_.Hooks().Arm(TFault::Of(rcmCountCursor, TFaultKind::DropBefore));
+  EXPECT_EQ(a_->Conn()->RemoteCountCursor(err, c->FhndRem), 0);
+  EXPECT_EQ(err, 2);
+  EXPECT_EQ(a_->Conn()->RemoteCountCursor(err, c->FhndRem), kRows);  // repaired, cursor reopened
+  EXPECT_NE(c->FhndRem, old);
+  EXPECT_TRUE(a_->WaitRegen(c->Fhnd, csmReConn));
+  EXPECT_EQ(c->FFqu, 30);
+  EXPECT_EQ(IdOfRow(*a_, c->Fhnd, 1), 1);  // recreated and filled from row 1
+  EXPECT_EQ(IdOfRow(*a_, c->Fhnd, 30), 30);
+  EXPECT_EQ(a_->Count("Новый фрейм курсора, size="_w), 1);
+  EXPECT_EQ(a_->Count("Был фрейм курсора, size="_w), 1);
+}
+
+TEST_F(CursorTest, InsertCommitRollbackAndNoticeToTheOtherClient) {
+  b_ = std::make_unique<Svc>(Address());
+  ASSERT_TRUE(b_->Connect());
+  TCursor* watched = b_->Open("select ID, NAME, PRICE from GOODS where ID > 3000 order by ID");
+  ASSERT_NE(watched, nullptr);
+  std::int32_t err = 0;
+  EXPECT_FALSE(a_->Exec(0, "insert into GOODS (NAME) values ('x')", err));
+  EXPECT_EQ(err, 151);
+
+  std::int64_t t = a_->Begin(false, err);
+  ASSERT_NE(t, 0) << err;
+  ASSERT_TRUE(a_->Exec(t, "insert into GOODS (NAME, PRICE) values ('new', 1.25)", err)) << err;
+  EXPECT_EQ(a_->Conn()->RemoteLastInsertKey(a_->usr->rhnd, 0, err, a_->tra.GTransa(t)->Frid), kRows + 1);
+  EXPECT_EQ(Count(*b_, "select ID from GOODS where ID > 3000"), 0);  // not committed yet
+  ASSERT_TRUE(a_->End(t, true, err)) << err;
+  EXPECT_EQ(Count(*b_, "select ID from GOODS where ID > 3000"), 1);
+  EXPECT_TRUE(b_->WaitRegen(watched->Fhnd, csmChange));
+
+  t = a_->Begin(false, err);
+  ASSERT_TRUE(a_->Exec(t, "delete from GOODS", err));
+  EXPECT_EQ(Count(*a_, "select ID from GOODS"), 0);  // own changes are seen at once
+  ASSERT_TRUE(a_->End(t, false, err)) << err;
+  EXPECT_EQ(Count(*a_, "select ID from GOODS"), kRows + 1);
+  EXPECT_EQ(Count(*b_, "select ID from GOODS"), kRows + 1);
+}
+
+TEST_F(CursorTest, JoinedAndSeparateTransactions) {
+  std::int32_t err = 0;
+  const std::int64_t outer = a_->Begin(false, err);
+  EXPECT_EQ(a_->Begin(false, err), outer);
+  EXPECT_EQ(a_->Begin(false, err), outer);
+  EXPECT_EQ(a_->tra.GTransa(outer)->FUse, 3);
+  ASSERT_TRUE(a_->Exec(outer, "insert into GOODS (ID, NAME) values (5001, 'a')", err));
+  // A separate one nests: its rollback undoes only its own change.
+  const std::int64_t inner = a_->Begin(true, err);
+  ASSERT_NE(inner, outer);
+  EXPECT_EQ(a_->tra.CurTra(0)->Fid, inner);
+  EXPECT_EQ(a_->tra.CurTra(77), nullptr);
+  ASSERT_TRUE(a_->Exec(inner, "insert into GOODS (ID, NAME) values (5002, 'b')", err));
+  ASSERT_TRUE(a_->End(inner, false, err)) << err;
+  EXPECT_EQ(a_->tra.CurTra(0)->Fid, outer);
+  EXPECT_FALSE(a_->End(outer, true, err));  // uses are left: nothing sent
+  EXPECT_FALSE(a_->End(outer, true, err));
+  EXPECT_EQ(err, 0);
+  ASSERT_TRUE(a_->End(outer, true, err)) << err;
+  b_ = std::make_unique<Svc>(Address());
+  ASSERT_TRUE(b_->Connect());
+  EXPECT_EQ(Count(*b_, "select ID from GOODS where ID > 5000"), 1);
+}
+
+TEST_F(CursorTest, TemporaryTableBlocksReadBackByteExact) {
+  FISA fi;
+  std::string msg;
+  ASSERT_TRUE(FisaFromText("v1,{SUPPLY,TMPG,3,23,1,[{ID,76,1,4,7,1,1}{NAME,67,5,11,9,0,2}{PRICE,82,16,8,12,0,3}]}",
+                           fi, msg)) << msg;
+  OTAP p{cldPGD, a_->usr->rhnd, rmaRemot, &a_->db};
+  std::int32_t err = 0;
+  const std::string srvName = a_->db.serna.str();
+  std::int32_t h = a_->cots.OpenCot(err, &fi, nepTcpIP, p, 0, "tmpg", Address(), srvName);
+  ASSERT_NE(h, 0) << err;
+  std::int32_t h2 = a_->cots.OpenCot(err, &fi, nepTcpIP, p, 0, "TMPG", Address(), srvName);
+  ASSERT_NE(h2, 0) << err;
+  EXPECT_EQ(a_->cots.GetCot(h)->Bel, a_->cots.GetCot(h2)->Bel);  // one source, one server table
+  a_->cots.CloseCot(h2);
+  const int total = 2500;
+  std::vector<std::string> recs;
+  for (int i = 1; i <= total; ++i) {
+    std::string r(23, '\0');
+    PutI32(reinterpret_cast<unsigned char*>(r.data()), i);
+    const std::string name = "r" + std::to_string(i % 977);
+    r[4] = static_cast<char>(name.size());
+    r.replace(5, name.size(), name);
+    const double price = i / 8.0;
+    std::memcpy(r.data() + 15, &price, 8);
+    recs.push_back(r);
+  }
+  for (int from = 0; from < total; from += 1000) {
+    std::string block;
+    for (int i = from; i < std::min(total, from + 1000); ++i) block += recs[static_cast<std::size_t>(i)];
+    ASSERT_TRUE(a_->cots.AddBlockCot(h, block.data(), static_cast<std::int32_t>(block.size()), err)) << err;
+  }
+  EXPECT_EQ(a_->cots.RecordCountCot(h), total);
+  for (int i = 1; i <= total; ++i) {
+    ECOT* el = nullptr;
+    ASSERT_TRUE(a_->cots.ReadCot(h, i, err, el)) << i << " " << err;
+    ASSERT_EQ(std::string(el->Rec.begin(), el->Rec.end()), recs[static_cast<std::size_t>(i - 1)]) << i;
+  }
+  ECOT* el = nullptr;
+  EXPECT_FALSE(a_->cots.ReadCot(h, kLastRecordNum, err, el));
+  EXPECT_EQ(err, kErrBesNotServed);
+  a_->cots.CloseCot(h);
+  EXPECT_EQ(h, 0);
+  EXPECT_FALSE(a_->cots.ReadCot(h, 1, err, el));
+  EXPECT_EQ(err, kErrCotClosed);
+  EXPECT_EQ(a_->cots.RecordCountCot(5), -1);
+  FreeFisaDomains(fi);
+}
+
+TEST_F(CursorTest, UserStatementPasswordIsStoredOnlyAsSaltedHash) {
+  const std::string pass = "Quartz-7781";
+  std::int32_t err = 0;
+  const std::int64_t t = a_->Begin(false, err);
+  ASSERT_TRUE(a_->Exec(t, "CREATE USER PETROV PASSWORD '" + pass + "' TAG 'buyer' MULTIREG", err)) << err;
+  ASSERT_TRUE(a_->End(t, true, err)) << err;
+  b_ = std::make_unique<Svc>(Address());
+  EXPECT_TRUE(b_->Connect("PETROV", pass));
+  srv_.Stop();
+  std::size_t files = 0;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir_)) {
+    if (!e.is_regular_file()) continue;
+    ++files;
+    std::ifstream f(e.path(), std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    EXPECT_EQ(s.str().find(pass), std::string::npos) << e.path();
+    if (e.path().filename() == "sql.log") {
+      EXPECT_NE(s.str().find("PASSWORD '***'"), std::string::npos);
+    }
+  }
+  EXPECT_GE(files, 2u);
+}
+
+TEST_F(CursorTest, CursorListsAndCloses) {
+  // A server handle 0 leaves nothing behind but a spent local number.
+  const std::int32_t before = a_->curs.LastTag();
+  EXPECT_EQ(a_->curs.AddCur(&a_->db, "?", kSelect, 0, a_->usr->uhnd, &a_->goods, 0), nullptr);
+  EXPECT_EQ(a_->curs.LastTag(), before + 1);
+  EXPECT_EQ(a_->curs.Count(), 0);
+  EXPECT_EQ(a_->cux.Count(), 0);
+  EXPECT_EQ(a_->Count("Warning * TCurList.AddCur. ~IsOpenData"), 1);
+  TCursor* c1 = a_->Open();
+  TCursor* c2 = a_->Open();
+  ASSERT_TRUE(c1 && c2);
+  const std::int32_t h1 = c1->Fhnd;
+  EXPECT_NE(a_->curs.FindCurLock(h1), nullptr);
+  EXPECT_EQ(a_->curs.FindCurLock(h1), nullptr);  // the second close finds nothing
+  c1->DropCloseMark();
+  // A failing close is passed by; the walk goes on and ends.
+  a_->failClose = true;
+  a_->cux.CloseForUsr(a_->usr);
+  EXPECT_EQ(a_->curs.Count(), 2);
+  a_->failClose = false;
+  a_->cux.CloseForUsr(a_->usr);
+  EXPECT_EQ(a_->curs.Count(), 0);
+  EXPECT_EQ(a_->Count("Warning * TCuxList.CloseForUsr. Закрыт [?]"_w), 4);
+}
+
+TEST_F(CursorTest, UsersAndTheRollbackOfADisconnectedUser) {
+  EUSR* u = a_->users.AddUsr("petrov", "pw", nullptr, 0, &a_->db);
+  EXPECT_EQ(u->nusr.str(), "PETROV");
+  TTransaction* t1 = a_->tra.AddTra(u, 0, nullptr);
+  TTransaction* t2 = a_->tra.AddTra(u, 0, t1);
+  const std::int64_t id1 = t1->Fid, id2 = t2->Fid;
+  a_->tra.RbkForUsr(u);
+  EXPECT_EQ(a_->tra.Count(), 0);
+  // The newer first, each line ending with the result and the code.
+  std::vector<std::string> lines = a_->Lines("Warning * TTraList.RbkForUsr. Откачена транзакция "_w);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find("транзакция "_w + std::to_string(id2) + ","), std::string::npos);
+  EXPECT_NE(lines[1].find("транзакция "_w + std::to_string(id1) + ","), std::string::npos);
+  EXPECT_NE(lines[1].find(" с результатом False и кодом ошибки 0"_w), std::string::npos);
+  std::thread other([&] { a_->users.FreUsrH(u); });
+  other.join();
+  EXPECT_EQ(a_->Count("Warning * FreUsrH. Чужой поток для thri="_w), 1);
+  EXPECT_EQ(a_->users.Count(), 1);
+}
+
+}  // namespace

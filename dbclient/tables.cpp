@@ -1,0 +1,452 @@
+// Temporary-table handles and the table sources behind them.
+#include "dbclient/tables.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include "dbclient/rsvobj.h"
+#include "foundation/cp1251.h"
+#include "foundation/strings.h"
+#include "foundation/sysinfo.h"
+
+namespace {
+
+class StatScope {
+ public:
+  explicit StatScope(TLookStat& st) : st_(st), t0_(std::chrono::steady_clock::now()) {}
+  ~StatScope() {
+    st_.calls.fetch_add(1, std::memory_order_relaxed);
+    st_.ns.fetch_add(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0_).count(),
+                     std::memory_order_relaxed);
+  }
+
+ private:
+  TLookStat& st_;
+  std::chrono::steady_clock::time_point t0_;
+};
+
+constexpr int kLockProbes = 50000;
+
+}  // namespace
+
+// ---- TBesObj: the base operations only say that a source lacks them
+
+void TBesObj::NotOverridden(const char* op) {
+  OutProt("ERROR * TBesObj."_w + op + ". Метод не перекрыт в потомке !"_w);
+}
+void TBesObj::DisCon(ECOT*) { NotOverridden("DisCon"); }
+bool TBesObj::OpenData() { return NotOverridden("OpenData"), false; }
+void TBesObj::CloseData() { NotOverridden("CloseData"); }
+bool TBesObj::ReadBux(ECOT*, std::int32_t&, std::int32_t& err) {
+  err = kErrBesNotServed;
+  return NotOverridden("ReadBux"), false;
+}
+bool TBesObj::AddRecBus(ECOT*, std::int32_t& err) {
+  err = kErrBesNotServed;
+  return NotOverridden("AddRecBus"), false;
+}
+bool TBesObj::AddBlockBus(ECOT*, const void*, std::int32_t& err, std::int32_t) {
+  err = kErrBesNotServed;
+  return NotOverridden("AddBlockBus"), false;
+}
+bool TBesObj::CompareStru(ECOT*) { return NotOverridden("CompareStru"), false; }
+void TBesObj::ReadRec(ECOT*, const unsigned char*) { NotOverridden("ReadRec"); }
+void TBesObj::WriteRec(ECOT*, unsigned char*) { NotOverridden("WriteRec"); }
+
+// ---- TRmaBes
+
+TRmaBes::TRmaBes(TDbcServ& serv, EBES* bes, std::int32_t hBsd, std::string_view server, std::string_view computer,
+                 TPRONIP prt)
+    : TBesObj(serv, bes), FhBsd(hBsd), FHwnd(bes->hwn) {
+  FyDB = hBsd != 0;
+  FRSrv = serv.AddSrv(server, computer, prt);
+  GutCreate = FRSrv != nullptr;
+  if (FRSrv) {
+    FeBsd = serv.DbOfRemote(FRSrv->obs, hBsd);
+    OpenData();
+  } else {
+    OutProt("Нет доступа к серверу ["_w + std::string(server) + "] комп ["_w + std::string(computer) + "].");
+  }
+}
+
+TRmaBes::~TRmaBes() { CloseData(); }
+
+TRsvObj* TRmaBes::Conn() { return FRSrv ? FRSrv->obs : nullptr; }
+
+bool TRmaBes::OpenData() {
+  TRsvObj* c = Conn();
+  if (!c) return false;
+  if (crmOpn) return true;
+  std::int32_t err = 0, rz = 0, h = 0;
+  {
+    RsvLock lk(*c);
+    EUSR* usr = c->UsrOfHnd(FhBsd);
+    std::int32_t dbh = FhBsd;
+    if (!c->IsWrkServDB(dbh)) {
+      err = errRsvNoServer;
+    } else if (const std::int32_t send = c->SrvHndOfUsr(usr, FhBsd); send != 0) {
+      h = c->RemoteOpenTableName(send, FeBsd ? FeBsd->Name.view() : std::string_view(), err, Fbes->Din, FHwnd,
+                                 Fbes->Fic, rz);
+    }
+  }
+  // The server's record size sizes every read and append: it must fit the wire's bounds.
+  if (h != 0 && (rz <= 0 || rz > kRsvMaxReply)) {
+    err = errRsvBadData;
+    h = 0;
+  }
+  if (h != 0) {
+    Fhnd = h;
+    Frz = rz;
+    crmOpn = true;
+    return true;
+  }
+  GutCreate = false;
+  OutProt("ERROR * Ошибка "_w + std::to_string(err) + " удаленного открытия ["_w + Fbes->Din + "]");
+  return false;
+}
+
+void TRmaBes::CloseData() {
+  TRsvObj* c = Conn();
+  if (!c || !crmOpn) return;
+  if (c->GetIsWrkServ()) {
+    std::int32_t err = 0;
+    c->RemoteCloseTab(Fhnd, err);
+  }
+  crmOpn = false;
+}
+
+bool TRmaBes::Usable(std::int32_t& err) {
+  TRsvObj* c = Conn();
+  if (!c) return err = errRsvNoServer, false;
+  if (!crmOpn) return err = kErrBesNotOpen, false;
+  if (!c->GetIsWrkServ()) return err = errRsvNoServer, false;
+  return true;
+}
+
+bool TRmaBes::ReadBux(ECOT* el, std::int32_t& n, std::int32_t& err) {
+  err = 0;
+  if (!Conn()) return err = errRsvNoServer, false;
+  if (!crmOpn) return err = kErrBesNotOpen, false;
+  if (n == kLastRecordNum) {
+    err = kErrBesNotServed;
+    OutProt("ERROR * TRmaBes.ReadBux. На n=LastRecordNum пока не рассчитана"_w);
+    return false;
+  }
+  if (!Usable(err)) return false;
+  std::vector<unsigned char> buf(static_cast<std::size_t>(Frz));
+  if (!Conn()->RemoteReadTab(Fhnd, n, buf.data(), Frz, err) && err == 0) err = errRsvNoServer;
+  if (err == 0) ReadRec(el, buf.data());
+  return err == 0;
+}
+
+void TRmaBes::ReadRec(ECOT* el, const unsigned char* buf) {
+  const std::size_t z = static_cast<std::size_t>(std::min(el->Zrc, Frz));
+  std::memcpy(el->Rec.data(), buf, z);
+}
+
+void TRmaBes::WriteRec(ECOT* el, unsigned char* buf) {
+  const std::size_t z = static_cast<std::size_t>(std::min(el->Zrc, Frz));
+  std::memset(buf, 0, static_cast<std::size_t>(Frz));
+  std::memcpy(buf, el->Rec.data(), z);
+}
+
+bool TRmaBes::AddRecBus(ECOT* el, std::int32_t& err) {
+  err = 0;
+  if (!Usable(err)) return false;
+  std::vector<unsigned char> buf(static_cast<std::size_t>(Frz));
+  WriteRec(el, buf.data());
+  return Conn()->RemoteAddRecTab(Fhnd, buf.data(), Frz, err);
+}
+
+bool TRmaBes::AddBlockBus(ECOT*, const void* block, std::int32_t& err, std::int32_t size) {
+  err = 0;
+  if (!Usable(err)) return false;
+  return Conn()->RemoteAddBlockTab(Fhnd, Frz, block, size, err);
+}
+
+std::int64_t TRmaBes::GetRecsCount() {
+  std::int32_t err = 0;
+  if (!Conn() || !crmOpn || !Conn()->GetIsWrkServ()) return -1;
+  return Conn()->RemoteCountTab(Fhnd, err);
+}
+
+bool TRmaBes::MarkReOpen() {
+  if (!crmOpn) return false;
+  crmCsv = true;
+  return true;
+}
+
+bool TRmaBes::ReOpenIfMarked() {
+  if (!crmCsv) return false;
+  crmOpn = false;
+  if (OpenData()) {
+    crmCsv = false;
+    return true;
+  }
+  crmOpn = true;
+  return false;
+}
+
+// ---- TBesList
+
+TBesList::~TBesList() {
+  for (EBES* e : FList) {
+    delete e->obj;
+    delete e;
+  }
+}
+
+void TBesList::Attach(EBES* e, ECOT* el) {
+  e->cot.push_back(el);
+  el->Bel = e;
+  if (TRsvObj* c = e->obj ? e->obj->Conn() : nullptr) c->FLHat.Registr(el->Hnd);
+}
+
+void TBesList::Detach(ECOT* el) {
+  EBES* e = el->Bel;
+  std::erase(e->cot, el);
+  if (e->obj) {
+    if (TRsvObj* c = e->obj->Conn()) c->FLHat.UnRegistr(el->Hnd);
+    e->obj->DisCon(el);
+  }
+}
+
+void TBesList::FreeBes(EBES* e) {
+  delete e->obj;
+  FList.remove(e);
+  delete e;
+}
+
+void TBesList::OpenBes(std::int32_t& err, FISA* fis, TPRONIP prt, ECOT* el, REMACS acr, std::int32_t hBsd,
+                       BZCLSDBF cld, std::int32_t hw, std::string_view table, std::string_view computer,
+                       std::string_view server) {
+  err = 0;
+  const std::string din = UpStr(table), srv = UpStr(server), comp = UpStr(computer);
+  EBES* found = nullptr;
+  {
+    StatScope st(StatFind);
+    const std::uint32_t me = CurThreadID();
+    for (EBES* e : FList) {
+      if (e->Din != din) continue;
+      // A remote source serves one thread and window, on one server and database.
+      if (acr == rmaRemot &&
+          (e->bhri != me || e->hwn != hw || e->server != srv || e->computer != comp || e->hBsd != hBsd))
+        continue;
+      found = e;
+      break;
+    }
+  }
+  if (found) return Attach(found, el);
+  auto* e = new EBES;
+  e->Din = din;
+  e->hwn = hw;
+  e->cld = cld;
+  e->acr = acr;
+  e->Fic = fis;
+  e->bhri = CurThreadID();
+  e->server = srv;
+  e->computer = comp;
+  e->hBsd = hBsd;
+  FList.push_back(e);
+  FQmax = std::max(FQmax, Count());
+  el->Bel = e;
+  if (acr == rmaRemot) e->obj = new TRmaBes(FServ, e, hBsd, server, computer, prt);
+  Attach(e, el);
+  if (!e->obj || !e->obj->GutCreate) {
+    err = kErrBesMake;
+    FServ.OutProt("ERROR * Таблица ["_w + din + "] открылась с ошибкой конструктора"_w);
+    Detach(el);
+    FreeBes(e);
+    el->Bel = nullptr;
+  }
+}
+
+void TBesList::CloseBes(ECOT* el) {
+  EBES* e = el->Bel;
+  if (!e) return;
+  Detach(el);
+  el->Bel = nullptr;
+  if (e->cot.empty()) FreeBes(e);
+}
+
+bool TBesList::ReadBes(ECOT* el, std::int32_t& n, std::int32_t& err) {
+  return el->Bel && el->Bel->obj ? el->Bel->obj->ReadBux(el, n, err) : (err = errRsvNoServer, false);
+}
+
+// ---- TOpaList
+
+void TOpaList::AddOpa(std::int32_t h) {
+  CSLock lk(FCots.TableLock());
+  FList.push_back(h);
+}
+
+void TOpaList::DelOpa(std::int32_t h) {
+  CSLock lk(FCots.TableLock());
+  std::erase(FList, h);
+}
+
+void TOpaList::CloseAllOpa(TDbcServ& serv) {
+  CSLock lk(FCots.TableLock());
+  std::vector<std::int32_t> left;
+  left.swap(FList);
+  for (std::int32_t h : left)
+    if (ECOT* el = FCots.GetCot(h)) {
+      el->bos = nullptr;
+      serv.CloseTbl(h);
+    }
+}
+
+// ---- TCotList
+
+TCotList::TCotList(TDbcServ& serv) : Fserv(serv), FLBes(serv) {
+  const auto t0 = std::chrono::steady_clock::now();
+  for (int i = 0; i < kLockProbes; ++i) {
+    Lock();
+    UnLock();
+  }
+  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0).count();
+  Fserv.OutProt("Test * TCotList.Create. Среднее время одного вызова LockCheps/UnLockCheps: "_w +
+                DurToStr(ns / kLockProbes).str() + ", итераций усреднения "_w + std::to_string(kLockProbes));
+}
+
+TCotList::~TCotList() { Clear(); }
+
+std::int32_t TCotList::OpenCount() {
+  CSLock lk(FLock);
+  return static_cast<std::int32_t>(std::count_if(FSlots.begin(), FSlots.end(), [](ECOT* e) { return e; }));
+}
+
+void TCotList::FreeHandle(std::int32_t h) {
+  delete FSlots[static_cast<std::size_t>(h - 1)];
+  FSlots[static_cast<std::size_t>(h - 1)] = nullptr;
+  FFree.push_back(h);
+}
+
+std::int32_t TCotList::OpenCot(std::int32_t& err, FISA* fis, TPRONIP prt, const OTAP& p, std::int32_t hw,
+                               std::string_view table, std::string_view computer, std::string_view server) {
+  CSLock lk(FLock);
+  err = 0;
+  std::int32_t h;
+  if (!FFree.empty()) {
+    h = FFree.back();
+    FFree.pop_back();
+  } else if (static_cast<std::int32_t>(FSlots.size()) < kCotMax) {
+    FSlots.push_back(nullptr);
+    h = static_cast<std::int32_t>(FSlots.size());
+  } else {
+    Fserv.OutProt("ERROR * AddCot. Слишком много открытых рукояток"_w);
+    err = kErrCotFull;
+    return 0;
+  }
+  auto* el = new ECOT;
+  FSlots[static_cast<std::size_t>(h - 1)] = el;
+  el->Hnd = h;
+  el->Rac = p.rma;
+  el->Fis = fis;
+  el->Zrc = fis ? fis->siz : 0;
+  el->Rec.assign(static_cast<std::size_t>(el->Zrc), 0);
+  FQmax = std::max(FQmax, OpenCount());
+  FLBes.OpenBes(err, fis, prt, el, p.rma, p.hBsd, p.cld, hw, table, computer, server);
+  if (!el->Bel) {
+    FreeHandle(h);
+    Fserv.OutProt("ERROR * Неудача соединения с "_w + std::string(table));
+    return 0;
+  }
+  if (!el->Bel->obj->CompareStru(el)) {
+    Fserv.OutProt("ERROR * Неподходящая структура "_w + std::string(table));
+    Release(el);
+    FreeHandle(h);
+    return 0;
+  }
+  return h;
+}
+
+void TCotList::Release(ECOT* el) {
+  el->Rec.clear();
+  FLBes.CloseBes(el);
+}
+
+ECOT* TCotList::GetCot(std::int32_t h) {
+  StatScope st(StatGet);
+  CSLock lk(FLock);
+  if (h < 1 || h > static_cast<std::int32_t>(FSlots.size())) return nullptr;
+  return FSlots[static_cast<std::size_t>(h - 1)];
+}
+
+void TCotList::CloseCot(std::int32_t& h) {
+  CSLock lk(FLock);
+  ECOT* el = GetCot(h);
+  if (!el) return;
+  if (el->bos && el->bos->opa) el->bos->opa->DelOpa(h);
+  el->bos = nullptr;
+  Release(el);
+  FreeHandle(h);
+  h = 0;
+}
+
+bool TCotList::ReadCot(std::int32_t h, std::int32_t n, std::int32_t& err, ECOT*& el) {
+  CSLock lk(FLock);
+  el = GetCot(h);
+  if (!el) return err = kErrCotClosed, false;
+  const bool ok = FLBes.ReadBes(el, n, err);
+  el->Rnm = ok ? n : 0;
+  return ok;
+}
+
+bool TCotList::AddRecCot(std::int32_t h, const void* rec, std::int32_t& err) {
+  CSLock lk(FLock);
+  ECOT* el = GetCot(h);
+  if (!el) return err = kErrCotClosed, false;
+  if (el->Zrc) std::memcpy(el->Rec.data(), rec, static_cast<std::size_t>(el->Zrc));
+  return el->Bel->obj->AddRecBus(el, err);
+}
+
+bool TCotList::AddBlockCot(std::int32_t h, const void* block, std::int32_t size, std::int32_t& err) {
+  CSLock lk(FLock);
+  ECOT* el = GetCot(h);
+  if (!el) return err = kErrCotClosed, false;
+  return el->Bel->obj->AddBlockBus(el, block, err, size);
+}
+
+std::int32_t TCotList::RecordCountCot(std::int32_t h) {
+  CSLock lk(FLock);
+  ECOT* el = GetCot(h);
+  return el ? static_cast<std::int32_t>(el->Bel->obj->GetRecsCount()) : -1;
+}
+
+bool TCotList::MarkReOpenSrv(ERSV* e) {
+  CSLock lk(FLock);
+  bool any = false;
+  for (EBES* b : FLBes.Entries())
+    if (auto* r = dynamic_cast<TRmaBes*>(b->obj); r && r->FRSrv == e) any = r->MarkReOpen() || any;
+  return any;
+}
+
+void TCotList::ReOpenSrv(ERSV* e) {
+  CSLock lk(FLock);
+  for (EBES* b : FLBes.Entries()) {
+    auto* r = dynamic_cast<TRmaBes*>(b->obj);
+    if (!r || r->FRSrv != e) continue;
+    // The repaired connection gave the user a new database handle.
+    if (EUSR* u = e->obs ? e->obs->FXUsr.load() : nullptr; u && u->xhnd != 0 && u->xhnd == r->FhBsd)
+      r->FhBsd = b->hBsd = u->rhnd;
+    if (r->ReOpenIfMarked())
+      for (ECOT* el : b->cot) el->Rnm = 0;
+  }
+}
+
+void TCotList::Clear() {
+  CSLock lk(FLock);
+  for (std::size_t i = 0; i < FSlots.size(); ++i) {
+    ECOT* el = FSlots[i];
+    if (!el) continue;
+    Fserv.OutProt(std::string("Warning * TCotList.ClearCotEx. Принудительно закрыта "_w) + "таблица ["_w +
+                  (el->Bel ? el->Bel->NameT : std::string()) + "]");
+    Release(el);
+    delete el;
+    FSlots[i] = nullptr;
+  }
+  FSlots.clear();
+  FFree.clear();
+}

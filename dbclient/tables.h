@@ -1,0 +1,211 @@
+// Temporary-table handles and the table sources behind them.
+//
+// A client opens a table of a server database by name and gets a small handle
+// (TCotList) with its own record buffer; it reads records by number, appends
+// records one by one or in blocks and asks for the count. Every handle reads
+// and writes through a table source (TBesList, TRmaBes) that it shares with the
+// other handles on the same server table: same server and computer, database
+// handle, table name, thread and window. The server table is opened with the
+// first handle and closed with the last. TCotList also provides the service's
+// table lock, which the transaction lists take as well.
+//   OTAP p{cldPGD, usr->rhnd, rmaRemot, db};
+//   int32_t h = cots.OpenCot(err, &fisa, nepTcpIP, p, hw, "GOODS", "127.0.0.1:7000", "TURVSQL");
+//   cots.AddBlockCot(h, block, 1000 * fisa.siz, err);  ... cots.ReadCot(h, 7, err, el) ...
+//   cots.CloseCot(h);
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <string>
+#include <vector>
+
+#include "dbclient/cursors.h"
+#include "dbclient/dbserv.h"
+#include "foundation/fisa.h"
+#include "foundation/qbject.h"
+#include "foundation/threads.h"
+
+enum REMACS : std::uint8_t { rmaLocal = 0, rmaRemot = 1 };
+// Data kinds of an open; the database's open-by-name passes cldPGD.
+enum BZCLSDBF : std::uint8_t { cldNIL = 0, cldDBF = 1, cldBLK = 2, cldPGD = 3 };
+
+inline constexpr std::int32_t kErrCotFull = 10201;
+inline constexpr std::int32_t kErrBesMake = 10202;
+inline constexpr std::int32_t kErrCotClosed = 10204;
+inline constexpr std::int32_t kErrBesNotServed = 10205;
+inline constexpr std::int32_t kErrBesNotOpen = 173;
+inline constexpr std::int32_t kLastRecordNum = -100;
+// 130 elements on each of at most 2048 pages.
+inline constexpr std::int32_t kCotMax = 130 * 2048;
+
+struct EBES;
+
+// One temporary-table handle.
+struct ECOT {
+  std::int32_t Hnd = 0;
+  REMACS Rac = rmaLocal;
+  EBES* Bel = nullptr;
+  FISA* Fis = nullptr;
+  std::int32_t Rnm = 0;               // record last read; 0 when none or after a reopening
+  std::vector<unsigned char> Rec;     // record buffer of Zrc bytes
+  std::int32_t Zrc = 0;
+  EODB* bos = nullptr;                // the database whose TOpaList holds the handle
+};
+
+// Open parameters.
+struct OTAP {
+  BZCLSDBF cld = cldPGD;
+  std::int32_t hBsd = 0;  // the server's database handle
+  REMACS rma = rmaRemot;
+  EODB* bs = nullptr;
+};
+
+class TCotList;
+class TBesObj;
+
+// A table source entry: the source and the handles that use it.
+struct EBES {
+  std::string Din;            // table name, upper case
+  std::int32_t hwn = 0;       // window
+  std::vector<ECOT*> cot;     // handles on this source
+  TBesObj* obj = nullptr;
+  BZCLSDBF cld = cldNIL;
+  REMACS acr = rmaLocal;
+  FISA* Fic = nullptr;
+  std::string NameT;          // name text for the forced-close warning; empty
+  std::uint32_t bhri = 0;     // thread that made it
+  std::string server, computer;  // a remote source's server: part of its key
+  std::int32_t hBsd = 0;         // a remote source's database handle: part of its key
+};
+
+// The operations of a table source; the base ones log that they are not overridden.
+class TBesObj : public TQbject {
+ public:
+  TBesObj(TDbcServ& serv, EBES* bes) : FServ(serv), Fbes(bes) {}
+  virtual void OutProt(const std::string& s) { FServ.OutProt(s); }
+  virtual void DisCon(ECOT* el);
+  virtual bool OpenData();
+  virtual void CloseData();
+  virtual bool ReadBux(ECOT* el, std::int32_t& n, std::int32_t& err);
+  virtual bool AddRecBus(ECOT* el, std::int32_t& err);
+  virtual bool AddBlockBus(ECOT* el, const void* block, std::int32_t& err, std::int32_t size);
+  virtual bool CompareStru(ECOT* el);
+  virtual void ReadRec(ECOT* el, const unsigned char* buf);
+  virtual void WriteRec(ECOT* el, unsigned char* buf);
+  virtual std::int64_t GetRecsCount() { return Frq; }
+  // The connection the source's handles register with; none for other sources.
+  virtual TRsvObj* Conn() { return nullptr; }
+
+  TDbcServ& FServ;
+  EBES* Fbes;
+  std::int64_t Frq = -1;
+  bool GutCreate = true;
+
+ protected:
+  void NotOverridden(const char* op);
+};
+
+// A table of a server database.
+class TRmaBes : public TBesObj {
+ public:
+  TRmaBes(TDbcServ& serv, EBES* bes, std::int32_t hBsd, std::string_view server, std::string_view computer,
+          TPRONIP prt);
+  ~TRmaBes() override;
+  void DisCon(ECOT*) override {}
+  bool OpenData() override;
+  void CloseData() override;
+  bool ReadBux(ECOT* el, std::int32_t& n, std::int32_t& err) override;
+  bool AddRecBus(ECOT* el, std::int32_t& err) override;
+  bool AddBlockBus(ECOT* el, const void* block, std::int32_t& err, std::int32_t size) override;
+  bool CompareStru(ECOT*) override { return true; }
+  void ReadRec(ECOT* el, const unsigned char* buf) override;
+  void WriteRec(ECOT* el, unsigned char* buf) override;
+  std::int64_t GetRecsCount() override;
+  TRsvObj* Conn() override;
+  bool MarkReOpen();
+  bool ReOpenIfMarked();
+
+  bool crmOpn = false, crmCsv = false;
+  ERSV* FRSrv = nullptr;
+  std::int32_t Fhnd = 0, Frz = 0;
+  bool FyDB = false;
+  std::int32_t FhBsd = 0;
+  EODB* FeBsd = nullptr;
+  std::int32_t FHwnd = 0;
+
+ private:
+  // Connection present and table open, else err 2 or 173; then the server's check.
+  bool Usable(std::int32_t& err);
+};
+
+class TBesList : public TQbject {
+ public:
+  explicit TBesList(TDbcServ& serv) : FServ(serv) {}
+  ~TBesList() override;
+  void OpenBes(std::int32_t& err, FISA* fis, TPRONIP prt, ECOT* el, REMACS acr, std::int32_t hBsd, BZCLSDBF cld,
+               std::int32_t hw, std::string_view table, std::string_view computer, std::string_view server);
+  void CloseBes(ECOT* el);
+  bool ReadBes(ECOT* el, std::int32_t& n, std::int32_t& err);
+  std::int32_t Count() const { return static_cast<std::int32_t>(FList.size()); }
+  const std::list<EBES*>& Entries() const { return FList; }
+
+  TLookStat StatFind;
+
+ private:
+  void Attach(EBES* e, ECOT* el);
+  void Detach(ECOT* el);
+  void FreeBes(EBES* e);
+  TDbcServ& FServ;
+  std::int32_t FQmax = 0;
+  std::list<EBES*> FList;
+};
+
+// One database's temporary tables.
+class TOpaList : public TQbject {
+ public:
+  explicit TOpaList(TCotList& cots) : FCots(cots) {}
+  void AddOpa(std::int32_t h);
+  void DelOpa(std::int32_t h);
+  // Closes every handle still listed through the service's table close.
+  void CloseAllOpa(TDbcServ& serv);
+  std::int32_t Count() const { return static_cast<std::int32_t>(FList.size()); }
+
+ private:
+  TCotList& FCots;
+  std::vector<std::int32_t> FList;
+};
+
+class TCotList : public TQbject {
+ public:
+  explicit TCotList(TDbcServ& serv);
+  ~TCotList() override;
+  std::int32_t OpenCot(std::int32_t& err, FISA* fis, TPRONIP prt, const OTAP& p, std::int32_t hw,
+                       std::string_view table, std::string_view computer, std::string_view server);
+  void CloseCot(std::int32_t& h);
+  bool ReadCot(std::int32_t h, std::int32_t n, std::int32_t& err, ECOT*& el);
+  bool AddRecCot(std::int32_t h, const void* rec, std::int32_t& err);
+  bool AddBlockCot(std::int32_t h, const void* block, std::int32_t size, std::int32_t& err);
+  std::int32_t RecordCountCot(std::int32_t h);
+  ECOT* GetCot(std::int32_t h);
+  // The connection broke: marks its open sources; true when any was.
+  bool MarkReOpenSrv(ERSV* e);
+  // The connection was repaired: reopens its marked sources.
+  void ReOpenSrv(ERSV* e);
+  void Clear();
+  void Lock() { EnterCS(FLock); }
+  void UnLock() { LeaveCS(FLock); }
+  THECSE& TableLock() { return FLock; }
+  std::int32_t OpenCount();
+
+  TLookStat StatGet;
+
+ private:
+  void Release(ECOT* el);
+  void FreeHandle(std::int32_t h);
+  TDbcServ& Fserv;
+  THECSE FLock;
+  TBesList FLBes;
+  std::vector<ECOT*> FSlots;         // by handle - 1; null when free
+  std::vector<std::int32_t> FFree;   // freed handles, reused first
+  std::int32_t FQmax = 0;
+};

@@ -1,0 +1,183 @@
+// The update request, the message box of a short reply, and the verified,
+// all-or-nothing replacement of the workstation executable.
+#include "launcher/update.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "foundation/cp1251.h"
+#include "foundation/files.h"
+#include "foundation/msgbox.h"
+#include "foundation/ospath.h"
+#include "foundation/replacefile.h"
+#include "foundation/sysinfo.h"
+#include "launcher/inifile.h"
+#include "launcher/jsontext.h"
+#include "platform/http/exesign.h"
+
+namespace {
+
+std::string Utf8(const std::string& ansi) {
+  std::string out;
+  AnsiToUtf8(ansi, out);
+  return out;
+}
+
+std::string Os(const std::string& path) {
+  std::string os;
+  std::uint32_t err = 0;
+  return OsPath(path, os, err) ? os : path;
+}
+
+// Writes the whole text; false on the first failed write.
+bool WriteAll(FHANDLE h, const std::string& data) {
+  for (std::size_t at = 0; at < data.size();) {
+    const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(data.size() - at, 1u << 20));
+    std::uint32_t written = 0;
+    if (!FWrite(h, data.data() + at, n, written) || written != n) return false;
+    at += n;
+  }
+  return true;
+}
+
+bool ReadAll(const std::string& path, std::string& data) {
+  FHANDLE h = kBadHandle;
+  std::uint32_t err = 0;
+  if (!FOpenRd(h, path, err)) return false;
+  const std::int64_t size = FSize64(h);
+  data.assign(size > 0 ? static_cast<std::size_t>(size) : 0, '\0');
+  std::uint32_t got = 0;
+  const bool ok = size >= 0 && (data.empty() || (FRead(h, data.data(), static_cast<std::uint32_t>(data.size()), got) &&
+                                                 got == data.size()));
+  FClose(h);
+  return ok;
+}
+
+// So that the renames survive a crash of the machine.
+void SyncFolder(const std::string& folder) {
+  const int fd = open(Os(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    fsync(fd);
+    close(fd);
+  }
+}
+
+}  // namespace
+
+void TUpdateJob::SetUpdateAddresses(const UpdateConfig& cfg) {
+  FAdr1 = cfg.primary + kUpdatePath;
+  FAdr2 = cfg.fallback + kUpdatePath;
+  FLog = cfg.login;
+  FPsw = cfg.password;
+  FHttp = cfg.http;
+  FSignKeys = cfg.signKeys;
+}
+
+std::string TUpdateJob::GetFirstMac() const {
+  const auto list = ListMacAddresses(Adapters);
+  return list && list->Count() > 0 ? list->FirstS() : std::string();
+}
+
+void TUpdateJob::RequestAndReplaceExecutable() {
+  std::int64_t stamp = QPCNow();
+  Post(kMsgBuildRequest);
+  // The account is single-byte text; the form carries UTF-8.
+  FliQuery = {{"log", Utf8(FLog)}, {"psw", Utf8(FPsw)}};
+  {
+    TJsonObjeList req("");
+    req.FEncode = jsoncoUTF;
+    req.SValue("func", "NewExeVersion");
+    const TIniFile ini(FPath + "Settings.ini");
+    TJObjeList* params = req.GObjek("params");
+    params->SValue("application", ini.ReadString("PROGRAM", "NAME", kWorkstationExe));
+    params->SValue("version", ini.ReadString("PROGRAM", "VERSION", "002"));
+    params->SValue("MAC", GetFirstMac());
+    FliQuery.push_back({"text", req.AsJSON()});
+  }
+  Post(kMsgSendRequest);
+  std::string reply;
+  if (!PostUpdateRequest(reply, stamp) || reply.size() < kMinExecutable) return;
+  Replace(reply);
+}
+
+bool TUpdateJob::PostUpdateRequest(std::string& reply, std::int64_t& stamp) {
+  std::string errText;
+  int err = 0;
+  bool ok = HttpPostForm(FAdr1, FliQuery, FHttp, reply, errText, err);
+  if (!ok) {
+    Post(kMsgPrimaryDown);
+    ok = HttpPostForm(FAdr2, FliQuery, FHttp, reply, errText, err);
+    if (!ok) {
+      Post(kMsgFallbackDown);
+      reply = errText;
+    }
+  }
+  if (reply.size() < kMinExecutable) {
+    std::string text;
+    Utf8ToAnsi(reply, true, text);
+    MessageInform(std::string(DurToStr(QPCElapsedNs(stamp)).view()) + std::string(10, ' ') + "\r\n" + text,
+                  "GetVersion");
+  }
+  return ok;
+}
+
+// Writes the reply to tmp, flushes it, and verifies what reached the disk.
+bool TUpdateJob::WriteVerified(const std::string& tmp, const std::string& reply) {
+  FHANDLE h = kBadHandle;
+  std::uint32_t err = 0;
+  if (!FCreate(h, tmp, err)) return false;
+  std::uint64_t ns = 0;
+  const bool written = WriteAll(h, reply) && FFlush(h, ns);
+  FClose(h);
+  std::string image;
+  int sigErr = 0;
+  return written && ReadAll(tmp, image) && VerifySignedImage(image, FSignKeys, sigErr);
+}
+
+// Any failure before the rename leaves the old executable untouched; a failed
+// rename puts the backup back. "Received" is posted once the new file is
+// complete and verified, and the end of the step ("replaced") follows it on
+// every path, as the status bar has always shown it.
+bool TUpdateJob::Replace(const std::string& reply) {
+  const std::string exe = FPath + kWorkstationExe, old = FPath + kWorkstationOld;
+  const std::string tmp = TempBeside(exe);
+  struct stat st {};
+  const bool hadExe = stat(Os(exe).c_str(), &st) == 0;
+  if (!WriteVerified(tmp, reply) ||
+      chmod(Os(tmp).c_str(), (hadExe ? st.st_mode & 07777 : 0755) | S_IXUSR) != 0) {
+    DropTemp(tmp);
+    return false;
+  }
+  Post(kMsgReceived);
+  const bool done = PutInPlace(tmp, exe, old, hadExe);
+  Post(kMsgReplaced);
+  return done;
+}
+
+bool TUpdateJob::PutInPlace(const std::string& tmp, const std::string& exe, const std::string& old, bool hadExe) {
+  if (hadExe) {
+    FDelete(old);
+    if ((StepFault && StepFault(ReplaceStep::Backup)) || std::rename(Os(exe).c_str(), Os(old).c_str()) != 0) {
+      DropTemp(tmp);
+      return false;
+    }
+  }
+  std::uint32_t err = 0;
+  if ((StepFault && StepFault(ReplaceStep::Rename)) || !ReplaceWith(tmp, exe, err)) {
+    DropTemp(tmp);
+    if (hadExe) std::rename(Os(old).c_str(), Os(exe).c_str());
+    return false;
+  }
+  SyncFolder(FPath);
+  FDelete(old);
+  return true;
+}
+
+void TUpdateJob::FreeHttpClient() {
+  FliQuery.clear();
+  FPsw.assign(FPsw.size(), '\0');
+  FPsw.clear();
+}

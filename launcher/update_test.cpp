@@ -1,0 +1,300 @@
+// The update job against the update service stand-in: what it posts, what it
+// shows, and that the workstation executable is either the old one intact or the
+// complete, verified new one, whatever fails.
+#include "launcher/update.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <netinet/in.h>
+
+#include <fstream>
+
+#include "foundation/cp1251.h"
+#include "foundation/files.h"
+#include "foundation/msgbox.h"
+#include "foundation/testdir.h"
+#include "launcher/standin/standin.h"
+#include "platform/http/exesign.h"
+
+namespace {
+
+const UpdateStandinPki& Pki() {
+  static UpdateStandinPki pki;
+  return pki;
+}
+
+StandinEndpoint Ep(const std::string& mode, const std::string& cert = "localhost") {
+  return {{"mode", "\"" + mode + "\""},
+          {"cert", "\"" + Pki().Path(cert + ".pem") + "\""},
+          {"key", "\"" + Pki().Path(cert + ".key") + "\""}};
+}
+
+// A port of 127.0.0.1 with no listener.
+int DeadPort() {
+  const int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t n = sizeof a;
+  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
+  close(s);
+  return ntohs(a.sin_port);
+}
+
+class UpdateJob : public ScratchTest {
+ protected:
+  void SetUp() override {
+    ScratchTest::SetUp();
+    SetMesBoxProvider(boxes_);
+    job_.FPath = dir_.string() + "/";
+    job_.Post = [this](std::uint32_t m) { msgs_.push_back(m); };
+    job_.Adapters = [](std::vector<AdapterInfo>& out) {
+      out = {{2, false, {0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0x0F}}};
+      return true;
+    };
+    Spit(P("Brenmoor.exe"), "old build");
+    chmod(P("Brenmoor.exe").c_str(), 0750);
+  }
+  void TearDown() override {
+    SetFileFault(nullptr);
+    SetMesBoxProvider(nullptr);
+    ScratchTest::TearDown();
+  }
+
+  // A build of the given size (trailer included) signed by the key.
+  std::string Build(std::size_t size, const std::string& key = "sign", const std::string& name = "served.bin") {
+    const std::string path = P(name);
+    std::ofstream(path, std::ios::binary) << "\x7f" "ELF" + std::string(size - 4 - kSigTrailerSize, 'x');
+    const std::string cmd = std::string(BRENMOOR_SOURCE_DIR) + "/scripts/sign_exe.sh " +
+                            Pki().Path(key + ".key") + " " + path + " 2>/dev/null";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    return path;
+  }
+  StandinAccount Account(const std::string& exe) {
+    StandinAccount a;
+    a.exe = exe;
+    return a;
+  }
+  // Runs the job against the two server addresses.
+  void Run(const std::string& primary, const std::string& fallback, const std::string& login = "supplier") {
+    UpdateConfig cfg;
+    cfg.primary = primary;
+    cfg.fallback = fallback;
+    cfg.login = login;
+    cfg.password = "s3cret-test";
+    cfg.http.caFile = Pki().Path("ca.pem");
+    cfg.http.totalTimeoutMs = 2000;
+    cfg.signKeys = {UpdateStandinPki::Read(Pki().Path("sign.pub"))};
+    if (noKeys_) cfg.signKeys.clear();
+    job_.SetUpdateAddresses(cfg);
+    job_.RequestAndReplaceExecutable();
+    job_.FreeHttpClient();
+  }
+  static std::string Server(const UpdateStandin& s, std::size_t i) {
+    return "https://localhost:" + std::to_string(s.Port(i)) + "/";
+  }
+  static std::string Dead() { return "https://localhost:" + std::to_string(DeadPort()) + "/"; }
+  // Only the executable and what the test put there: no backup, no temporary file.
+  void ExpectOnlyExe() {
+    for (const auto& e : std::filesystem::directory_iterator(dir_)) {
+      const std::string name = e.path().filename();
+      EXPECT_TRUE(name == "Brenmoor.exe" || name == "served.bin" || name == "Settings.ini" || name == "run")
+          << name;
+    }
+  }
+
+  TUpdateJob job_;
+  std::vector<std::uint32_t> msgs_;
+  std::shared_ptr<RecordingBoxes> boxes_ = std::make_shared<RecordingBoxes>();
+  bool noKeys_ = false;
+};
+
+using Msgs = std::vector<std::uint32_t>;
+
+TEST_F(UpdateJob, SignedNewerBuildReplacesTheOldOne) {
+  const std::string exe = Build(20000);
+  UpdateStandin s(Pki(), {Ep("normal")}, Account(exe));
+  Run(Server(s, 0), Dead());
+  EXPECT_EQ(msgs_, (Msgs{2027, 2028, 2031, 2032}));
+  EXPECT_TRUE(boxes_->Boxes().empty());
+  EXPECT_EQ(Slurp(P("Brenmoor.exe")), Slurp(exe));  // the trailer stays in the file
+  struct stat st {};
+  ASSERT_EQ(stat(P("Brenmoor.exe").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0750u);
+  ExpectOnlyExe();
+  // The request as the service saw it, with the defaults of a missing Settings.ini.
+  const std::string log = s.Log();
+  EXPECT_NE(log.find(R"("fields": [["log", "supplier"], ["psw", "s3cret-test"], ["text", )"
+                     R"("{\"func\":\"NewExeVersion\",\"params\":{\"application\":\"Brenmoor.exe\",)"
+                     R"(\"version\":\"002\",\"MAC\":\"AA-BB-CC-DD-EE-0F\"}}"]])"),
+            std::string::npos)
+      << log;
+  EXPECT_TRUE(job_.FliQuery.empty() && job_.FPsw.empty());
+}
+
+TEST_F(UpdateJob, NoExecutableYetIsWrittenNewAndExactlyFourKiBIsABuild) {
+  FDelete(P("Brenmoor.exe"));
+  const std::string exe = Build(kMinExecutable);
+  UpdateStandin s(Pki(), {Ep("normal")}, Account(exe));
+  Run(Server(s, 0), Dead());
+  EXPECT_EQ(msgs_, (Msgs{2027, 2028, 2031, 2032}));
+  EXPECT_EQ(Slurp(P("Brenmoor.exe")), Slurp(exe));
+  struct stat st {};
+  ASSERT_EQ(stat(P("Brenmoor.exe").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0755u);
+}
+
+// Failed posts: the fallback is tried; when it fails too its failure is shown.
+TEST_F(UpdateJob, EndpointsFallBackInOrder) {
+  const std::string exe = Build(8000);
+  const struct {
+    StandinEndpoint primary;
+    const char* why;
+  } cases[] = {
+      {Ep("status500"), "status 500"},
+      {Ep("normal", "wrong"), "certificate of another host"},
+      {Ep("normal", "rogue"), "untrusted authority"},
+      {Ep("normal", "expired"), "expired certificate"},
+      {Ep("close_mid_body"), "dropped connection"},
+      {Ep("delay"), "never answers in time"},
+  };
+  for (const auto& c : cases) {
+    msgs_.clear();
+    Spit(P("Brenmoor.exe"), "old build");
+    UpdateStandin s(Pki(), {c.primary, Ep("normal")}, Account(exe));
+    Run(Server(s, 0), Server(s, 1));
+    EXPECT_EQ(msgs_, (Msgs{2027, 2028, 2029, 2031, 2032})) << c.why;
+    EXPECT_EQ(Slurp(P("Brenmoor.exe")), Slurp(exe)) << c.why;
+  }
+  EXPECT_TRUE(boxes_->Boxes().empty());
+}
+
+TEST_F(UpdateJob, PlainHttpAndRedirectsAreRefused) {
+  const std::string exe = Build(8000);
+  StandinEndpoint plain = Ep("normal");
+  plain["tls"] = "false";
+  StandinEndpoint redirect = Ep("redirect");
+  redirect["redirect_to_endpoint"] = "0";
+  UpdateStandin s(Pki(), {plain, redirect}, Account(exe));
+  Run("http://localhost:" + std::to_string(s.Port(0)) + "/", Server(s, 1));
+  EXPECT_EQ(msgs_, (Msgs{2027, 2028, 2029, 2030}));
+  EXPECT_EQ(Slurp(P("Brenmoor.exe")), "old build");
+  // The plain endpoint never saw the account; the redirect was not followed.
+  const std::string log = s.Log();
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+  ASSERT_EQ(boxes_->Boxes().size(), 1u);
+}
+
+// Both endpoints down: the failure is shown; a short reply is a message.
+TEST_F(UpdateJob, ShortRepliesAndFailuresAreShownAndReplaceNothing) {
+  Run(Dead(), Dead());
+  EXPECT_EQ(msgs_, (Msgs{2027, 2028, 2029, 2030}));
+  ASSERT_EQ(boxes_->Boxes().size(), 1u);
+  const RecordingBoxes::Box box = boxes_->Boxes()[0];
+  EXPECT_EQ(box.caption, "GetVersion");
+  const std::size_t br = box.text.find(std::string(10, ' ') + "\r\n");
+  ASSERT_NE(br, std::string::npos) << box.text;
+  EXPECT_GT(br, 0u);  // the elapsed time comes first
+  EXPECT_GT(box.text.size(), br + 12) << "the failure's text follows";
+  EXPECT_EQ(Slurp(P("Brenmoor.exe")), "old build");
+
+  msgs_.clear();
+  UpdateStandin s(Pki(), {Ep("normal")}, Account(Build(8000)));
+  Run(Server(s, 0), Dead(), "intruder");
+  EXPECT_EQ(msgs_, (Msgs{2027, 2028}));
+  ASSERT_EQ(boxes_->Boxes().size(), 2u);
+  const std::string text = boxes_->Boxes()[1].text;
+  EXPECT_EQ(text.substr(text.find("\r\n") + 2), std::string("Доступ запрещён: неверный логин или пароль"_w));
+
+  msgs_.clear();
+  StandinEndpoint len = Ep("length");
+  len["length"] = "4095";
+  UpdateStandin s2(Pki(), {len}, Account(""));
+  Run(Server(s2, 0), Dead());
+  EXPECT_EQ(boxes_->Boxes().size(), 3u);
+  EXPECT_EQ(boxes_->Boxes()[2].text.substr(boxes_->Boxes()[2].text.find("\r\n") + 2), std::string(4095, 'A'));
+  EXPECT_EQ(Slurp(P("Brenmoor.exe")), "old build");
+}
+
+// A build that does not verify replaces nothing and shows nothing.
+TEST_F(UpdateJob, UnverifiedBuildsReplaceNothing) {
+  const std::string signedExe = Build(8000);
+  std::string tampered = Slurp(signedExe);
+  tampered[100] ^= 1;
+  Spit(P("tampered.bin"), tampered);
+  const std::string untrusted = Build(8000, "other", "untrusted.bin");
+  StandinEndpoint unsignedEp = Ep("length");
+  unsignedEp["length"] = "4096";
+  const struct {
+    std::string exe;
+    StandinEndpoint ep;
+    bool noKeys;
+    const char* why;
+  } cases[] = {
+      {"", unsignedEp, false, "unsigned"},
+      {P("tampered.bin"), Ep("normal"), false, "tampered"},
+      {untrusted, Ep("normal"), false, "untrusted signer"},
+      {signedExe, Ep("normal"), true, "no key configured"},
+  };
+  for (const auto& c : cases) {
+    msgs_.clear();
+    noKeys_ = c.noKeys;
+    UpdateStandin s(Pki(), {c.ep}, Account(c.exe));
+    Run(Server(s, 0), Dead());
+    EXPECT_EQ(msgs_, (Msgs{2027, 2028})) << c.why;
+    EXPECT_EQ(Slurp(P("Brenmoor.exe")), "old build") << c.why;
+  }
+  EXPECT_TRUE(boxes_->Boxes().empty());
+  FDelete(P("tampered.bin"));
+  FDelete(untrusted);
+  ExpectOnlyExe();
+}
+
+// A failure at any file step leaves the old executable, or the complete new one.
+TEST_F(UpdateJob, FileFailuresKeepTheOldExecutable) {
+  const std::string exe = Build(8000);
+  UpdateStandin s(Pki(), {Ep("normal")}, Account(exe));
+  for (const FileOp op : {FileOp::Open, FileOp::Write, FileOp::Read}) {
+    msgs_.clear();
+    SetFileFault([op](FileOp o) { return o == op ? 112u : 0u; });
+    Run(Server(s, 0), Dead());
+    SetFileFault(nullptr);
+    EXPECT_EQ(msgs_, (Msgs{2027, 2028})) << int(op);
+    EXPECT_EQ(Slurp(P("Brenmoor.exe")), "old build") << int(op);
+    ExpectOnlyExe();
+  }
+  for (const ReplaceStep step : {ReplaceStep::Backup, ReplaceStep::Rename}) {
+    msgs_.clear();
+    job_.StepFault = [step](ReplaceStep s) { return s == step; };
+    Run(Server(s, 0), Dead());
+    EXPECT_EQ(msgs_, (Msgs{2027, 2028, 2031, 2032}));
+    EXPECT_EQ(Slurp(P("Brenmoor.exe")), "old build") << int(step);
+    ExpectOnlyExe();
+  }
+  job_.StepFault = nullptr;
+  if (geteuid() != 0) {
+    msgs_.clear();
+    chmod(dir_.c_str(), 0500);
+    Run(Server(s, 0), Dead());
+    chmod(dir_.c_str(), 0700);
+    EXPECT_EQ(msgs_, (Msgs{2027, 2028}));
+    EXPECT_EQ(Slurp(P("Brenmoor.exe")), "old build");
+  }
+}
+
+// "Settings.ini" names the program and its version; a Cyrillic name goes as UTF-8.
+TEST_F(UpdateJob, SettingsNameTheProgram) {
+  Spit(P("Settings.ini"), "[program]\r\nname = " + std::string("Склад.exe"_w) + "\r\nVersion=005\r\n");
+  job_.Adapters = [](std::vector<AdapterInfo>& out) { return out.clear(), true; };
+  UpdateStandin s(Pki(), {Ep("normal")}, Account(Build(8000)));
+  Run(Server(s, 0), Dead());
+  EXPECT_NE(s.Log().find(R"(\"application\":\"Склад.exe\",\"version\":\"005\",\"MAC\":\"\")"), std::string::npos)
+      << s.Log();
+  ASSERT_EQ(boxes_->Boxes().size(), 1u);
+  EXPECT_NE(boxes_->Boxes()[0].text.find("Приложение не зарегистрировано"_w), std::string::npos);
+  EXPECT_EQ(Slurp(P("Brenmoor.exe")), "old build");
+}
+
+}  // namespace

@@ -1,0 +1,110 @@
+// Menus: items, pop-up menus and a form's main menu.
+//
+// Our items hold every property; the Qt menus are rebuilt from them whenever
+// the tree changed, before they are next shown, so a Qt action never points
+// at a freed item. An item frees its sub-items; an item freed early leaves its
+// parent item.
+//
+//   auto* pm = new TPopupMenu(form);
+//   auto* it = new TMenuItem(form);
+//   it->SetCaption("(пусто)"_w); it->SetEnabled(false);
+//   pm->Items()->Add(it);
+//   panel->SetPopupMenu(pm);       // a right click on the panel pops it up
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/vcl/forms.h"
+
+class TMenu;
+struct FaceMenu;  // the Qt side of a menu; defined by the Qt face
+
+class TMenuItem : public TComponent {
+ public:
+  explicit TMenuItem(TComponent* owner);
+  ~TMenuItem() override;
+
+  const std::string& Caption() const { return caption_; }
+  void SetCaption(std::string_view c);
+  bool Enabled() const { return enabled_; }
+  void SetEnabled(bool v);
+  bool Visible() const { return visible_; }
+  void SetVisible(bool v);
+  bool Checked() const { return checked_; }
+  void SetChecked(bool v);
+
+  // Appends an item (taking it from its old parent item).
+  void Add(TMenuItem* item);
+  void Remove(TMenuItem* item);
+  int Count() const { return static_cast<int>(items_.size()); }
+  TMenuItem* Items(int i) const { return items_[i]; }
+  TMenuItem* Parent() const { return parent_; }
+  // The menu whose tree holds the item; null when none.
+  TMenu* Menu() const;
+
+  std::function<void(TMenuItem*)> OnClick;
+  virtual void Click();
+
+ private:
+  friend class TMenu;
+  void Changed();
+
+  std::string caption_;
+  bool enabled_ = true, visible_ = true, checked_ = false;
+  TMenuItem* parent_ = nullptr;
+  TMenu* menu_ = nullptr;  // set on a menu's root item
+  std::vector<TMenuItem*> items_;
+};
+
+class TMenu : public TComponent {
+ public:
+  ~TMenu() override;
+  // The root item, owned by the menu; its sub-items are the menu's items.
+  TMenuItem* Items() const { return items_; }
+  FaceMenu* Face() const { return face_; }
+  // Rebuilds the Qt side from the items (at once: an open menu must never
+  // hold a freed item).
+  virtual void Changed();
+
+ protected:
+  TMenu(TComponent* owner, bool bar);
+
+ private:
+  TMenuItem* items_;
+  FaceMenu* face_;
+};
+
+enum TPopupAlignment : std::uint8_t { paLeft, paRight, paCenter };
+
+class TPopupMenu : public TMenu {
+ public:
+  explicit TPopupMenu(TComponent* owner) : TMenu(owner, false) {}
+  bool AutoPopup = true;
+  TPopupAlignment Alignment = paLeft;
+  // The control whose right click popped the menu up last.
+  TControl* PopupComponent() const { return popupComponent_.get(); }
+  void SetPopupComponent(TControl* c) { popupComponent_ = c; }
+  std::function<void(TPopupMenu*)> OnPopup;
+  // Raises OnPopup, then shows the menu with its left edge (paLeft), right
+  // edge or centre at the screen point x, y. Returns at once.
+  virtual void Popup(int x, int y);
+
+ private:
+  TGuarded<TControl> popupComponent_;
+};
+
+// A form's menu bar (TForm::SetMenu); its height counts in the form's borders.
+class TMainMenu : public TMenu {
+ public:
+  explicit TMainMenu(TComponent* owner) : TMenu(owner, true) {}
+  ~TMainMenu() override;
+  void Changed() override;
+
+ private:
+  friend class TForm;
+  TGuarded<TForm> form_;  // the form showing the bar
+};

@@ -1,0 +1,148 @@
+// Node builders of the parser and the compiler, and the small records that hang
+// off nodes.
+//
+// The Constr builders append a generated node to an owner's list (ConstrOPR:
+// oprCMP and a first value element); the For, Aft and Ins builders put a node
+// before or after a given node, keeping the anchors of the list that node lies in;
+// the Add builders insert into an owner's list directly. Texts passed as pooled
+// strings are referenced, not copied. Every record comes from the node pool of
+// the module given, or of the node given (pam).
+//
+//   QYOPR* s = ConstrSMP(m, proc, true, BslStr(m, "Exit"));   // nil when refused
+//   QYOPR* d = AOprDCL(m, s);                                 // a declaration before s
+#pragma once
+
+#include <cstdint>
+
+#include "script/core/nodes.h"
+
+struct QYUSM;
+
+// Open-node flags the core reads (QYOPN.kste); the parser owns the other bits.
+enum QYONC : std::uint8_t { opnIFU = 7, opnCLX = 8 };
+
+// A name item of a transaction's plus and minus lists.
+struct QYTRN {
+  QYTRN *prv, *nxt;
+  PSTR nam;
+};
+struct QYTRL {
+  QYTRN *fir, *lst;
+};
+
+// The transaction descriptor of a transaction block (with state bit 9).
+enum QYTRC : std::uint8_t { trdEXT = 1, trdINC = 2, trdGEN = 4 };
+struct QYTRD {
+  std::uint8_t flg;
+  QYTRL pls, mns;
+  QYOPR *der, *drc, *dcn, *dst, *dbl;  // errors, return code, count, string, break label
+  QYVEL* src;                          // the connection the transaction runs on
+  TQYNam* nms;
+  QYOPR* pro;
+  QYUSM* vos;
+  PSTR wpn;                            // window-parameter name of the procedure
+  QYTRD* clo;                          // during a clone: the copy
+};
+
+// Compiled extensions of plain statements, by vop: 1 SQL (transaction reference),
+// 10 transaction header, 11 SORT.
+struct QYTRF {
+  QYTRD* trd;
+  QYVEL *rcd, *cnt, *err;
+};
+struct QYTRX {
+  QYTRD* trd;
+  QYTRL pls, mns;
+  QYVEL* err;
+};
+struct QYSRK {
+  QYSRK *prv, *nxt;
+  std::int32_t fld;
+};
+enum QYSRF : std::uint8_t { srfQNT = 1, srfSUM = 2, srfMAX = 3, srfMIN = 4 };
+struct QYSRA {
+  QYSRA* nxt;
+  std::uint8_t fnc;
+  std::int32_t fld;
+};
+struct QYSRX {
+  QYOPR* sta;
+  QYUSM* usm;
+  std::uint8_t flg;
+  QYNME* hnd;
+  QYOPR* rst;
+  QYSRK *kfr, *klr;
+  QYSRA* agf;
+};
+
+// With extensions: a pair of value lists split at a comma, or one flag byte.
+struct QYWPR {
+  QYVEL *ls1, *ls2;
+  std::uint8_t flg;
+};
+struct QYWBY {
+  std::uint8_t flg;
+};
+
+// Generated declarations held by a caller (first and last, chained by siblings).
+struct QYGDL {
+  QYOPR *fir, *lst;
+};
+
+QYOPR* ConstrSMP(QYFRE* m, QYOPR* owner, bool then, PSTR text);
+QYOPR* ConstrMOV(QYFRE* m, QYOPR* owner, bool then, QYTYV kind, PSTR target);
+QYOPR* ConstrMOVNam(QYFRE* m, QYOPR* owner, bool then, PSTR value, PSTR target);
+QYOPR* ConstrMOVNN(QYFRE* m, QYOPR* owner, bool then, PSTR value, PSTR target);
+QYOPR* ConstrBRK(QYFRE* m, QYOPR* owner, bool then);
+QYOPR* ConstrFOR(QYFRE* m, QYOPR* owner, bool then, PSTR text, QYLTY loop);
+QYOPR* ConstrIFU(QYFRE* m, QYOPR* owner, bool then, PSTR condition);
+QYOPR* ConstrCAS(QYFRE* m, QYOPR* owner, bool then, PSTR selector);
+QYOPR* ConstrCSA(QYFRE* m, QYOPR* owner, bool then, PSTR branch);
+QYOPR* ConstrWTH(QYFRE* m, QYOPR* owner, bool then, PSTR header);
+
+QYOPR* InsMOV(QYFRE* m, QYOPR* node, bool before, std::int32_t n, const char* body, PSTR target);
+QYOPR* ForMOV(QYFRE* m, QYOPR* node, PSTR target, PSTR value);
+QYOPR* ForSMP(QYFRE* m, QYOPR* node, PSTR text);
+QYOPR* AftSMP(QYFRE* m, QYOPR* node, PSTR text);
+QYOPR* AftPRO(QYFRE* m, QYOPR* node, PSTR name);
+QYOPR* ForPRO(QYFRE* m, QYOPR* node, PSTR name);
+QYOPR* ForPOC(QYFRE* m, QYOPR* node);
+QYOPR* ForOPN(QYFRE* m, QYOPR* node);
+QYOPR* AOprDCL(QYFRE* m, QYOPR* node);
+QYOPR* NOprDCL(QYFRE* m, QYOPR* node);
+QYOPR* ForENU(QYFRE* m, QYOPR* node, TQYNam*& table);
+
+QYOPR* AddDEC(QYFRE* m, QYOPR* owner, bool first);
+QYOPR* AddVarDEC(QYFRE* m, QYOPR* owner, bool first, std::uint8_t baseType, PSTR name);
+QYOPR* NewDEC(QYFRE* m);
+QYOPR* AddGenDEC(QYFRE* m, QYGDL& list);
+QYOPR* InsTxtOPR(QYOPR* owner, const char* text, std::int32_t n, bool flag);
+QYOPR* InsFirSMP(QYOPR* owner, const char* text, std::int32_t n);
+QYOPR* AddTxtTYP(QYOPR* type, const char* text, std::int32_t n);
+QYOPR* AddCNL(QYFRE* m, PSTR identifier);
+QYOPR* FindCNL(QYFRE* m, PSTR identifier);
+
+QYPRA* AddPRA(QYOPR* procedure);
+QYPPA* AddQYPPA(QYOPR* property);
+QYOPP* AddQYOPP(QYOPR* open);
+QYOPR* GetOpenOPX(QYFRE* m, QYOPR*& last, QYOPR* open);
+QYFDL* NewForDol(QYFRE* m);
+QYWPR* NewWthPair(QYFRE* m);
+QYWBY* NewWthByte(QYFRE* m);
+QYTRD* NewTrnDesc(QYFRE* m);
+QYTRN* AddTrnNam(QYFRE* m, QYTRL& list, PSTR name);
+void CopyTrnNams(QYFRE* m, const QYTRL& source, QYTRL& target);
+QYTRX* NewTrnCxr(QYFRE* m);
+QYTRF* NewTrnRef(QYFRE* m);
+QYSRX* NewSortCxr(QYOPR* statement);
+QYSRK* AddSortKey(QYSRX* ext, std::int32_t field);
+QYSRA* AddSortAgg(QYSRX* ext, std::int32_t field, std::uint8_t function);
+void SetOwoDEC(QYOPR* decl, QYOPR* owner, QYNME* entry);
+void CopyTypDEC(QYFRE* m, const QYOPR* source, QYOPR* target);
+
+// Parameters and string constants of the parser (name services that build nodes).
+QYPRA* AddParPRO(QYFRE* m, QYOPR* procedure, PSTR name, std::uint8_t baseType, PSTR typeName);
+QYOPR* DeclStrCns(QYFRE* m, QYOPR* node, bool pub, PSTR text, PSTR name);
+
+// The element's text is the pooled string's characters (nil: no text).
+void SetVELText(QYVEL* e, PSTR s);

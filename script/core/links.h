@@ -1,0 +1,91 @@
+// Cross-module links and export lists of the project mode.
+//
+// A link records that a name in one module (the calling module) was bound to a
+// declaration of another module (the owning module), so that the binding can be
+// found and redone when the owner is reloaded. Links sit on the program's list;
+// resetting a module (FreeQYFRE) drops the links it made as calling module.
+// Export lists collect texts of the web-export directives on modules, types and
+// the program. All records are list storage, taken and given back one by one.
+//
+//   if (QYLPL* l = LipsNME(m, owner, &e->nmd, "why", decl)) ...;
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "script/core/nodes.h"
+
+struct QYPRG;
+
+enum QYLPS : std::uint8_t { lplNoComp, lplSearch };
+
+struct QYLPL {
+  QYLPL *prv, *nxt;
+  std::uint32_t ste;
+  PSTR nam;
+  QYFRE* cam;
+  QYFRE* sre;
+  PSTR cln;
+  QYNME** adr;
+  void* adx;
+  std::string sDbg;
+};
+
+struct QYWET {
+  QYWET *prv, *nxt;
+  PSTR txt;
+};
+enum QYWEC : std::uint8_t { wefCPQ };
+struct QYWEF {
+  QYWEF *prv, *nxt;
+  PSTR txt;
+  std::uint32_t ste;
+  PSTR cap;
+};
+struct QYWEFE {
+  QYWEFE *prv, *nxt;
+  PSTR itm;
+  bool dis;
+  QYVEL* rig;
+};
+struct QYWEFI {
+  QYWEFI *prv, *nxt;
+  PSTR fld;
+  QYWEFE *fir, *lst;
+};
+struct QYWSC {
+  QYWSC *prv, *nxt;
+  PSTR Name;
+  void *WebDataF, *WebDataL;
+  void* OutputWebSources;
+};
+struct QYUWE {
+  QYUWE *prv, *nxt;
+  PSTR txt;
+};
+struct QYWAP {
+  QYWAP *prv, *nxt;
+  PSTR txt;
+};
+
+// Each gives the new link appended to the program's list, or nil when the
+// calling and the owning module are the same (or the caller has no program).
+QYLPL* LipsNME(QYFRE* caller, QYFRE* owner, QYNME** slot, std::string_view dbg, void* value);
+QYLPL* LipsTYP(QYFRE* caller, QYOPR* type, std::string_view dbg);
+QYLPL* LipsCLS(QYFRE* caller, QYOPR* classType, PSTR member, std::string_view dbg, void* value);
+// Unlinks and gives back the link; returns the one that followed it.
+QYLPL* DropLPL(QYPRG* p, QYLPL* link);
+// Drops every link the module made as calling module; returns their number.
+std::int32_t DropLinksOf(QYPRG* p, QYFRE* caller);
+
+QYWET* AddExpTblFRE(QYFRE* m, PSTR text);
+QYWET* AddExpTblTYP(QYOPR* type, PSTR text);
+void FreeExpTblFRE(QYFRE* m);
+void FreeExpTblTYP(QYOPR* type);
+QYWEF* AddWEF(QYWLF& list, PSTR text);
+// After a record holding the list was copied byte by byte: the copy gets items
+// of its own with the same texts (flags and captions are not carried over).
+void DupWLF(QYWLF& list);
+void FreeWLF(QYWLF& list);
+// Releases the export lists a type owns (its flags say which).
+void FreeExportsTYP(QYOPR* type);

@@ -1,0 +1,213 @@
+// The program record of the project mode: a program's modules, their use lists,
+// source folders, module loading and the program's error text.
+//
+// Modules of a program are made with NewPrgQYFRE and (re)loaded with
+// LoadScanPars, which resets the module (FreeQYFRE), reads its source file, scans
+// it and hands it to the parser. A stand-alone module (prg nil) never meets any of
+// this. Nothing in the running system makes a program record: NewProgram is a
+// small factory of our own for tests and tools, and DoneProgram releases what it
+// made, the program's modules included.
+//
+//   QYPRG* p = NewProgram("P", {"/src/"}, 0);
+//   QYUSM* e;  QYFRE* m = NewPrgQYFRE(p, "Main", e);
+//   if (!LoadScanPars(m, ctx)) show(p->aer);
+//   DoneProgram(p);
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "script/core/names.h"
+
+// Program flags, bit numbers of QYPRG.fpr.
+enum QYPFC : std::uint8_t {
+  fprCREATE, fprBUILD, fprBLDerr, fpr64bit, fprAnsiS, fprDvInf, fprDvFrm, fprWNDPm, fprFnSQL, fprTrFrm,
+  fprMAIN, fprNEW, fprNEWS, fprFNW, fprONW, fprWEB, fprWEBACurs, fprWEBAPags, fprBreaekAB, fprOutEU,
+  fprSaveAMac, fprDocs, fprDocsHTML, fprExport, fprExpWeb, fprExPars, fprExPali, fprWNFFE, fprWFSNC
+};
+
+// A used-module entry; also the parse context of every parser routine.
+struct QYUSM {
+  QYUSM *prv, *nxt;
+  PSTR nam;
+  PSTR namO;
+  QYFRE* sre;
+  QYUSM* own;
+  std::int32_t qus;
+  std::int32_t qud;
+};
+static_assert(std::is_trivially_destructible_v<QYUSM>);
+
+// A resource name of the program's resource table.
+struct QYRSN {
+  PSTR nam;
+  std::int32_t typ;
+  PSTR vlx;
+};
+
+// The program's resource-name table; ChkName is true when the name is PRESENT.
+class TQYRsn : public TAIndex {
+ public:
+  TQYRsn();
+  bool RegName(PSTR name, QYRSN*& entry);
+  bool ChkName(PSTR name);
+  QYRSN* FEch = nullptr;
+  QYRSN* FEad = nullptr;
+  int CompareKeys(const void* a, const void* b) override;
+  int CompareKeysShort(const void* a, const void* b) override;
+};
+
+struct QYPRR {
+  TQYRsn* nar;
+  PSTR way;
+};
+
+// A default define of the program.
+struct QYPLD {
+  QYPLD *prv, *nxt;
+  PSTR def;
+};
+
+// Program list items (list storage): procedures, newest first, and class types.
+struct QYAVL {
+  QYAVL* prv;
+  QYOPR* pro;
+};
+struct QYCCL {
+  QYCCL *prv, *nxt;
+  QYOPR* typ;
+};
+
+struct QYWSC;
+struct QYUWE;
+struct QYWAP;
+struct QYPPS;
+
+inline constexpr int kPrgDirs = 16;
+
+struct QYPRG {
+  PSTR nam = nullptr;
+  PSTR drs = nullptr;
+  std::uint32_t fpr = 0;
+  PSTR dip[kPrgDirs] = {};
+  std::int32_t diq = 0;
+  PSTR dpr = nullptr, dmg = nullptr;
+  PSTR nmc = nullptr;
+  PSTR nmd = nullptr;
+  PSTR pwb = nullptr, mip = nullptr, mmp = nullptr, ddb = nullptr;
+  QYBSL bsl = {};
+  QYUML uni = {};
+  QYUML muc = {};
+  QYFRE* mxv = nullptr;
+  QYNME** pss = nullptr;
+  std::int32_t psq = 0;
+  struct {
+    QYPLD *fir, *lst;
+  } pld = {};
+  QYPRR rsu = {};
+  TQYNam* nmm = nullptr;
+  TQYNam* nmw = nullptr;
+  QYBSD* bsd = nullptr;
+  std::int32_t pnd = 0;
+  std::uint8_t* buo = nullptr;
+  std::int32_t bpo = 0;
+  void* men = nullptr;
+  QYPPS* pps = nullptr;
+  std::int32_t trac = 0;
+  void *ust = nullptr, *msr = nullptr, *mSetsPro = nullptr;
+  void *WebDataFir = nullptr, *WebDataLst = nullptr, *OutputWebSources = nullptr;
+  QYWSC *WebScheF = nullptr, *WebScheL = nullptr;
+  void *OutputWebSchemes = nullptr, *OutputWebWork = nullptr;
+  std::string CompileGuid;
+  std::int32_t rbDay = 0, rbGui = 0;
+  QYAVL* avl = nullptr;
+  QYLPL *LipsFir = nullptr, *LipsLst = nullptr;
+  QYCCL *ClcFir = nullptr, *ClcLst = nullptr;
+  std::int32_t ClcQ = 0;
+  PSTR ExportWebDataBase = nullptr, ExportDirCopyResult = nullptr, ExportProject = nullptr;
+  QYWET *ExportTblFir = nullptr, *ExportTblLst = nullptr;
+  QYUWE *ExportFusFir = nullptr, *ExportFusLst = nullptr;
+  QYWAP *ExportWapFir = nullptr, *ExportWapLst = nullptr;
+  void *hePars = nullptr, *heWorm = nullptr, *heWunc = nullptr;
+  std::string aer;
+  std::string inf;
+  QYOPR* twf = nullptr;
+  QYNME* nwf = nullptr;
+  std::uint8_t tcv[64] = {}, ncv[64] = {};
+  std::int64_t zcuALL = 0, zcuGenSelect = 0;
+  std::int32_t cntGenSelect = 0;
+  std::int64_t zcuScanWyx = 0;
+  std::int32_t cntScanWyx = 0;
+  std::int64_t zcuFindCV = 0;
+  std::int32_t cntFindCV = 0;
+  std::int64_t zcuToPas = 0;
+  std::int32_t cntToPas = 0, cntLines = 0;
+  std::int64_t zcuParsFos = 0;
+  std::int32_t cntParsFos = 0;
+  std::int64_t zcuParser = 0, zcuCompil = 0;
+  std::int32_t cntRName = 0;
+  std::int64_t zcuRName = 0;
+  std::int32_t cntTypeUseM = 0;
+  std::int64_t zcuTypeUseM = 0;
+  std::int32_t cntCompilePro = 0;
+  std::int64_t zcuMacroT = 0;
+  std::int32_t cntMacroT = 0, CntNAMcv = 0;
+};
+
+// A test and tool aid (the running system makes no program): a program with up
+// to 16 source folders (each joined directly with "Wyx/", so it ends with a
+// separator) and the flags word, its pool, name tables and resource table made.
+QYPRG* NewProgram(std::string_view name, const std::vector<std::string>& folders, std::uint32_t flags);
+// Releases the program's modules (loaded and macro modules) and the program.
+void DoneProgram(QYPRG* p);
+
+// Interns into the program's pool; nil for an empty text or one of 256 bytes or more.
+PSTR PrgText(QYPRG* p, const void* buf, std::int32_t n);
+// Appends a default define of the program.
+void AddPldPRG(QYPRG* p, std::string_view def);
+
+QYFRE* NewPrgQYFRE(QYPRG* p, std::string_view name, QYUSM*& entry);
+QYUSM* NewUsmPRG(QYPRG* p);
+QYUSM* GetMucPRG(QYPRG* p, PSTR name);
+void DropUsmFRE(QYFRE* m);
+
+QYUSM* FindUsm(const QYUML& list, std::string_view upName);
+QYUSM* FindUsmUp(const QYUML& list, std::string_view name);
+QYUSM* AddUsm(QYFRE* m, QYUML& list, QYUSM* owner);
+QYUSM* AddUmcFRE(QYFRE* m, QYFRE* other);
+QYUSM* GetUsmFor(QYFRE* m, QYUML& list, QYFRE* other);
+
+void AddAVL(QYFRE* m, QYOPR* procedure);
+QYCCL* AddQYCCL(QYFRE* m, QYOPR* classType);
+void DropQYCCL(QYFRE* m, QYCCL* item);
+
+std::string ModSrcName(const QYPRG* p);
+std::string ModSrcPath(QYPRG* p);
+std::string ModPasPath(const QYPRG* p);
+std::string ModSrcFRE(QYFRE* m);
+std::string FindSrcMod(QYFRE* m, PSTR name);
+std::string SrcToPas(const QYFRE* m);
+
+// The largest source file read; a larger one fails like an unreadable file.
+inline constexpr std::int64_t kWyxFileMax = kWyxTextMax;
+bool LoadText(QYFRE* m);
+
+// The parser seam: ParsWyx of the parser layer, installed by that layer. Without
+// one, every parse fails.
+using WyxParseFn = bool (*)(QYFRE* m, QYUSM* ctx);
+WyxParseFn SetWyxParser(WyxParseFn fn);
+bool ParsWyxSeam(QYFRE* m, QYUSM* ctx);
+
+bool LoadScanPars(QYFRE* m, QYUSM* ctx);
+// Resets a module of a program for a new load; the module keeps pool bsl (its
+// name and path), the body buffer and its class registry.
+void FreeQYFRE(QYFRE* m);
+
+void ErrModPRG(QYPRG* p, QYFRE* m, std::int32_t code, std::string_view text);
+void ErrNamPRG(QYPRG* p, std::string_view name, std::int32_t code, std::string_view text);
+
+// Name services of the program.
+QYNME* FindPrgName(const QYPRG* p, std::string_view upName);
+void RegRsn(QYPRG* p, std::string_view name, std::string_view value, std::int32_t kind);

@@ -1,0 +1,196 @@
+// Text macros of the scanner: definitions, calls and their expansion (with the
+// text moved to a larger buffer while node bodies stay intact), the log of every
+// refused definition or call, the expansion limit, and INCLUDE of macro modules
+// from a source tree of a program.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "foundation/cp1251.h"
+#include "script/core/macros.h"
+#include "script/core/program.h"
+#include "script/core/scan.h"
+#include "script/core/testkit/checker.h"
+#include "script/core/testkit/diag.h"
+#include "script/core/testkit/treedump.h"
+
+namespace {
+
+struct Result {
+  bool ok;
+  std::string tree;
+  std::vector<std::string> log;
+  std::int32_t laq;
+};
+
+Result Scan(std::string_view text) {
+  TWyxDiag diag;
+  QYFRE* m = NewQYFRE("M", "");
+  int err;
+  EXPECT_TRUE(SetTextFRE(m, text, err));
+  Result r{ScanWyx(m), DumpTree(m), {}, m->laq};
+  EXPECT_EQ(CheckTree(m), "") << text;
+  DoneQYFRE(m);
+  r.log = diag.lines;
+  return r;
+}
+
+std::string E(std::string_view s) { return "   " + std::string(s); }
+
+TEST(WyxMacros, Expansion) {
+  struct Case {
+    std::string text, tree;
+  };
+  const Case cases[] = {
+      {"@Twice(x)x x@\r\nTwice(ab);", "MAC\nSMP \"ab ab\"\n"},
+      // a parameter right before a line feed; the line feed becomes a blank when scanned
+      {"@Two(a,b)a\nb@\r\nTwo(x,y);", "MAC\nSMP \"x y\"\n"},
+      // inside quotes, the argument's quotes become apostrophes
+      {"@Q(s)W := \"s\"@\r\nQ(\"hi\");", "MAC\nSMP \"W := \\x22'hi'\\x22\"\n"},
+      // fewer arguments: the missing one is empty; 0xB6 joins the argument to its text
+      {"@J(a,b)a\xB6z b@\r\nJ(x);", "MAC\nSMP \"xz\"\n"},
+      // "\," keeps the comma in the argument
+      {"@One(a)[a]@\r\nOne(p\\, q);", "MAC\nSMP \"[p , q]\"\n"},
+      // "@@" is a blank and an at sign in the body: here a procedure header
+      {"@A(x)x@@1;\\@\r\nA(p);", "MAC\nPRO \"p \"\n"},
+      // a redefinition replaces the body; calls inside expansions expand in turn
+      {"@M(x)old@\r\n@M(x)<x>@\r\n@N(y)M(y)M(y)@\r\nN(k);", "MAC\nMAC\nSMP \"<k><k>\"\n"},
+      // a call inside a statement keeps the statement open
+      {"@Z()0@\r\nA := Z() + 1;", "MAC\nSMP \"A := 0 + 1\"\n"},
+  };
+  for (const Case& c : cases) {
+    Result r = Scan(c.text);
+    EXPECT_TRUE(r.ok) << c.text;
+    EXPECT_EQ(r.tree, c.tree) << c.text;
+    EXPECT_EQ(r.log, std::vector<std::string>{}) << c.text;
+  }
+}
+
+TEST(WyxMacros, LineNumbersStayRightAfterExpansions) {
+  // The body holds two line feeds; the refused statement is on line 6 of the text.
+  Result r = Scan("@L(x)x\r\nx\r\nx@\r\nL(1);\r\nL(2);\r\nL(3);\r\n\\;");
+  EXPECT_FALSE(r.ok);
+  ASSERT_EQ(r.log.size(), 2u);
+  EXPECT_EQ(r.log[0], "[M] 7:\\;");
+  EXPECT_EQ(r.laq, 6);
+}
+
+TEST(WyxMacros, RefusedDefinitionsAndCalls) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> log;
+  };
+  const std::vector<Case> cases = {
+      {"@M( a)x@", {"[M] 1:@M( a)", E("Error: параметр макроса [ a] не является ID"_w),
+                    "[M] 1:@M( a)x", E("ERROR: некорректный заголовок макроса ..."_w)}},
+      {"@1M(a)x@", {"[M] 1:@1M(", E("Error: имя макроса [1M] не является ID"_w),
+                    "[M] 1:@1M(a", E("ERROR: некорректный заголовок макроса ..."_w)}},
+      {"A := 1\r\n@M(a)x@", {"[M] 2:@M(", E("Error: имя макроса [A := 1  @M] не является ID"_w),
+                             "[M] 2:@M(a", E("ERROR: некорректный заголовок макроса ..."_w)}},
+      {"@M(a)x", {"[M] 1:@M(a)x", E("ERROR: макрос не закрыт ..."_w)}},
+      {"@M)", {"[M] 1:@M)", E("ERROR: некорректный заголовок макроса ..."_w)}},
+      {"@INCLUDE(Lib)@", {"[M] 1:@INCLUDE(Lib)", E("Error: макрос include нельзя использовать вне проекта"_w),
+                          "[M] 1:@INCLUDE(Lib)@", E("ERROR: некорректный заголовок макроса ..."_w)}},
+      {"@M(a)a@\r\nM(1,2);", {"[M] 2:M(", E("ERROR: лишний фактический параметр макроса M"_w)}},
+      {"@M(a)a@\r\nM(1", {"[M] 2:M(1", E("ERROR: макрос не закрыт ..."_w)}},
+      {"@R()R()@\r\nR();", {"[M] 2:R(", E("ERROR: слишком много раскрытий макросов ..."_w)}},
+      {"@R()R()R()@\r\nR();", {"[M] 2:R(", E("ERROR: слишком много раскрытий макросов ..."_w)}},
+  };
+  for (const Case& c : cases) {
+    Result r = Scan(c.text);
+    EXPECT_FALSE(r.ok) << c.text;
+    EXPECT_EQ(r.log, c.log) << c.text;
+  }
+}
+
+TEST(WyxMacros, GrowingTextKeepsEveryBody) {
+  // Many statements before the calls, then calls whose expansions pass the
+  // buffer's capacity: the text moves, and every body must still read right.
+  std::string text = "@Big(x)";
+  text += std::string(3000, 'y') + " x@\r\n";
+  for (int k = 0; k < 50; ++k) text += "Stmt" + std::to_string(k) + " := 1;\r\n+ Blk" + std::to_string(k) + ";\r\n";
+  for (int k = 0; k < 40; ++k) text += "Big(" + std::to_string(k) + ");\r\n";
+  for (int k = 0; k < 50; ++k) text += "\\;";
+  TWyxDiag diag;
+  QYFRE* m = NewQYFRE("M", "");
+  int err;
+  ASSERT_TRUE(SetTextFRE(m, text, err));
+  const char* before = m->tex;
+  ASSERT_TRUE(ScanWyx(m)) << (diag.lines.empty() ? "" : diag.lines.back());
+  EXPECT_NE(m->tex, before);  // the text was moved at least once
+  EXPECT_GT(m->zbx, m->ztx);
+  EXPECT_EQ(CheckTree(m), "");
+  const std::string dump = DumpTree(m);
+  EXPECT_NE(dump.find("SMP \"Stmt0 := 1\""), std::string::npos);
+  EXPECT_NE(dump.find("WTH \"Blk49\""), std::string::npos);
+  EXPECT_NE(dump.find(std::string(3000, 'y') + " 39\""), std::string::npos);
+  DoneQYFRE(m);
+}
+
+namespace fs = std::filesystem;
+
+class WyxInclude : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("wyxinc-" + std::to_string(getpid()));
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "Wyx");
+    prg_ = NewProgram("P", {root_.string() + "/"}, 0);
+  }
+  void TearDown() override {
+    DoneProgram(prg_);
+    fs::remove_all(root_);
+  }
+  void Write(const std::string& name, const std::string& text) {
+    std::ofstream(root_ / "Wyx" / (name + ".wyx"), std::ios::binary) << text;
+  }
+  QYFRE* Module(const std::string& name, const std::string& text) {
+    QYUSM* e;
+    QYFRE* m = NewPrgQYFRE(prg_, name, e);
+    int err;
+    EXPECT_TRUE(SetTextFRE(m, text, err));
+    return m;
+  }
+  fs::path root_;
+  QYPRG* prg_;
+};
+
+TEST_F(WyxInclude, MacroModuleIsLoadedOncePerProgram) {
+  Write("LIB", "@Sq(x)x*x@\r\n@Hi()\"hello\"@\r\n");
+  TWyxDiag diag;
+  QYFRE* a = Module("A", "@include(Lib)@\r\nR := Sq(3);");
+  QYFRE* b = Module("B", "@INCLUDE(lib)@\r\nS := Sq(4) + Hi();");
+  ASSERT_TRUE(ScanWyx(a)) << (diag.lines.empty() ? "" : diag.lines.back());
+  ASSERT_TRUE(ScanWyx(b));
+  EXPECT_EQ(DumpTree(a), "MAC\nSMP \"R := 3*3\"\n");
+  EXPECT_EQ(DumpTree(b), "MAC\nSMP \"S := 4*4 + \\x22hello\\x22\"\n");
+  ASSERT_NE(prg_->muc.fir, nullptr);
+  EXPECT_EQ(prg_->muc.fir, prg_->muc.lst);  // one entry, one load
+  QYFRE* lib = prg_->muc.fir->sre;
+  EXPECT_EQ(PView(a->umc.fir->namO), PView(lib->namO));
+  EXPECT_EQ(FindMacRec(a, BslStr(a, "include")), nullptr);  // the INCLUDE record goes
+  // The copies live in the modules that use them: the library may go first.
+  DoneQYFRE(lib);
+  prg_->muc.fir = prg_->muc.lst = nullptr;
+  QYFRE* c = Module("C", "@Sq(x)x@\r\nT := Sq(1);");
+  EXPECT_TRUE(ScanWyx(c));
+  EXPECT_EQ(DumpTree(c), "MAC\nSMP \"T := 1\"\n");
+}
+
+TEST_F(WyxInclude, MissingOrBrokenMacroModules) {
+  Write("BAD", "@X(a)a");
+  TWyxDiag diag;
+  QYFRE* a = Module("A", "@INCLUDE(None)@");
+  EXPECT_FALSE(ScanWyx(a));
+  EXPECT_EQ(prg_->aer, "          \r\n" + std::string("Не найден исходник модуля [NONE] с макросами"_w));
+  QYFRE* b = Module("B", "@INCLUDE(Bad)@");
+  EXPECT_FALSE(ScanWyx(b));
+  const std::string path = root_.string() + "/Wyx\\BAD.wyx";
+  EXPECT_NE(std::find(diag.lines.begin(), diag.lines.end(),
+                      E("ERROR: ошибки сканирования текста модуля макросов ["_w + path + "]")),
+            diag.lines.end());
+  EXPECT_TRUE(InSet(b->frc, frcBADS));
+}
+
+}  // namespace

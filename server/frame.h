@@ -1,0 +1,47 @@
+// A cursor's record frame on the server: the window of rows that command 81 fills and moves.
+//
+// A frame holds qal rows starting at record ron of its cursor. Every fill and
+// move answers the whole frame as one block: a 16-byte head {qnt, dfu, krz, ron}
+// (int32 each), qal data rows in the client's record layout (zeros after the qnt
+// rows that exist), then qal "kern" rows, which are the same records again, since
+// the server keeps no second layout. dfu tells the client how the rows shifted: a
+// row that stood at frame row r now stands at r + dfu; after a page forward it is
+// the number of the new frame's rows already shown, less one, so that a scan goes
+// on at row dfu + 2 and ends when a page forward cannot move.
+//   TSrvFrame f; f.Init(30, recSize);  f.Fill(1, count);
+//   std::string block = f.Block(count, [&](int64_t n, std::string& rec) { ... });
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "dbclient/protocol.h"
+
+class TSrvFrame {
+ public:
+  // Writes record n (1-based, n within the cursor's count) into rec.
+  using RowReader = std::function<void(std::int64_t n, std::string& rec)>;
+
+  // qal rows of dz bytes each; false when qal < 1 or the block would exceed maxBytes.
+  bool Init(std::int32_t qal, std::int32_t dz, std::size_t maxBytes);
+  std::int32_t BlockSize() const { return 16 + qal_ * 2 * dz_; }
+  std::int32_t RowSize() const { return dz_; }
+  std::int32_t Rows() const { return qnt_; }
+
+  // Makes record n the first row (n < 1 keeps the first row where it is).
+  void Fill(std::int32_t n, std::int64_t count);
+  // One of the steps TOP, BOT, ARD, ARU, PGD, PGU and NIL; false for any other.
+  bool Move(FRACUC step, std::int64_t count);
+  // The frame block over a cursor of count rows.
+  std::string Block(std::int64_t count, const RowReader& read);
+
+  // The frame's state and the cursor's position as an opaque block, and back;
+  // Restore refuses a block of another size or with impossible values.
+  std::string Save(std::int64_t position) const;
+  bool Restore(const std::string& state, std::int64_t& position, std::size_t maxBytes);
+
+ private:
+  void MoveTo(std::int32_t first);
+  std::int32_t qal_ = 0, dz_ = 0, ron_ = 1, qnt_ = 0, dfu_ = 0;
+};

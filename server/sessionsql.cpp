@@ -1,0 +1,142 @@
+// A session's transactions and SQL: commands 35, 36, 37, 42, 43 and 65.
+//
+// Every SQL text runs inside a transaction that the client began on the same
+// database handle (151 without one). The first transaction of a handle is its
+// connection's SQLite transaction; a transaction begun while another is open
+// nests in it as a savepoint: its commit hands its changes to the outer one,
+// its rollback undoes only them, and ending a transaction ends those begun
+// inside it too. When the outermost commits, the other sessions' cursors on
+// the changed tables are told with notice 50.
+#include <sqlite3.h>
+
+#include "foundation/logfile.h"
+#include "server/session.h"
+#include "server/sqlfold.h"
+
+namespace {
+
+inline constexpr std::int32_t kErrNoTransaction = 151;
+inline constexpr std::int32_t kErrUnknownTransaction = 263;
+
+RSVHDR ReplyTo(const RSVHDR& rq) {
+  RSVHDR r;
+  r.cmd = rq.cmd;
+  return r;
+}
+
+std::string Savepoint(std::int64_t id) { return "t" + std::to_string(id); }
+
+}  // namespace
+
+void TSession::TrackChanges(TSrvDatabase& db) {
+  sqlite3_update_hook(
+      db.store.Handle(),
+      [](void* p, int, const char*, const char* table, sqlite3_int64) {
+        static_cast<std::set<std::string>*>(p)->insert(table);
+      },
+      &db.changed);
+}
+
+int TSession::TransactionAt(const TSrvDatabase& db, std::int64_t id) {
+  for (std::size_t i = 0; i < db.trans.size(); ++i)
+    if (db.trans[i].id == id) return static_cast<int>(i);
+  return -1;
+}
+
+void TSession::MarkOwnCursors(const std::set<std::string>& tables) {
+  for (auto& [h, cur] : cursors_)
+    for (const auto& t : tables)
+      if (FoldUpperUtf8(cur->BaseTable()) == FoldUpperUtf8(t)) cur->MarkStale();
+}
+
+bool TSession::DoBegin(const RSVHDR& rq) {
+  RSVHDR reply = ReplyTo(rq);
+  TSrvDatabase* db = Db(rq.hnd);
+  std::int32_t err = 0;
+  if (!db) return reply.err = kErrNoDbHandle, SendHeader(reply);
+  TSrvTransaction t;
+  t.id = srv_.NewHandle();
+  const bool outer = db->trans.empty();
+  if (outer) db->changed.clear();
+  if (db->store.Run(outer ? std::string("begin") : "savepoint " + Savepoint(t.id), {}, err)) {
+    db->trans.push_back(t);
+    reply.key = t.id;
+  }
+  reply.err = err;
+  return SendHeader(reply);
+}
+
+bool TSession::DoEndTransaction(const RSVHDR& rq) {
+  RSVHDR reply = ReplyTo(rq);
+  TSrvDatabase* db = Db(rq.hnd);
+  if (!db) return reply.err = kErrNoDbHandle, SendHeader(reply);
+  const int at = TransactionAt(*db, rq.key);
+  if (at < 0) return reply.err = kErrUnknownTransaction, SendHeader(reply);
+  const bool commit = rq.cmd == rcmCommitTransaction;
+  const std::string sp = Savepoint(rq.key);
+  std::int32_t err = 0;
+  bool ok;
+  if (at == 0) ok = db->store.Run(commit ? "commit" : "rollback", {}, err);
+  else if (commit) ok = db->store.Run("release " + sp, {}, err);
+  else ok = db->store.Run("rollback to " + sp, {}, err) && db->store.Run("release " + sp, {}, err);
+  if (ok) {
+    db->trans.resize(static_cast<std::size_t>(at));
+    if (at == 0) {
+      std::set<std::string> changed;
+      changed.swap(db->changed);
+      if (commit) {
+        for (const auto& t : changed) srv_.TableChanged(reg_->id, t);
+      } else {
+        MarkOwnCursors(changed);
+      }
+    } else if (!commit) {
+      MarkOwnCursors(db->changed);
+    }
+  }
+  reply.hnd = ok;
+  reply.err = err;
+  return SendHeader(reply);
+}
+
+bool TSession::DoSetTransaction(const RSVHDR& rq) {
+  RSVHDR reply = ReplyTo(rq);
+  TSrvDatabase* db = Db(rq.hnd);
+  if (!db) return reply.err = kErrNoDbHandle, SendHeader(reply);
+  const int at = TransactionAt(*db, rq.key);
+  if (at < 0) return reply.err = kErrUnknownTransaction, SendHeader(reply);
+  db->trans[static_cast<std::size_t>(at)].apl = static_cast<BARTRA>(rq.a74);
+  db->trans[static_cast<std::size_t>(at)].dpl = static_cast<BARTRA>(rq.a78);
+  reply.hnd = 1;
+  return SendHeader(reply);
+}
+
+bool TSession::DoExecSql(const RSVHDR& rq) {
+  std::string text;
+  if (!ReadPayload(rq.a82, text)) return false;
+  RSVHDR reply = ReplyTo(rq);
+  TSrvDatabase* db = Db(rq.hnd);
+  if (!db) return reply.err = kErrNoDbHandle, SendHeader(reply);
+  const int at = TransactionAt(*db, rq.key);
+  if (at < 0) return reply.err = kErrNoTransaction, SendHeader(reply);
+  const TServerOptions& o = srv_.Options();
+  if (!o.sqlLog.empty()) AppendLineToFile(o.sqlLog, db->user + ": " + MaskPasswords(text));
+  TSqlExecOutcome out;
+  std::int32_t err = 0;
+  reply.hnd = ExecClientSql(db->store, text, o.sqlTranslator, o.hashIterations, {db->user, db->role}, out, err);
+  if (out.inserted) db->trans[static_cast<std::size_t>(at)].lastKey = out.lastKey;
+  MarkOwnCursors(db->changed);
+  reply.a86 = static_cast<std::int32_t>(out.changes);
+  reply.err = err;
+  return SendHeader(reply);
+}
+
+bool TSession::DoLastKey(const RSVHDR& rq) {
+  RSVHDR reply = ReplyTo(rq);
+  reply.key = -1;
+  TSrvDatabase* db = Db(rq.hnd);
+  if (!db) return reply.err = kErrNoDbHandle, SendHeader(reply);
+  const int at = TransactionAt(*db, rq.key);
+  if (at < 0) return reply.err = kErrUnknownTransaction, SendHeader(reply);
+  reply.key = db->trans[static_cast<std::size_t>(at)].lastKey;
+  return SendHeader(reply);
+}

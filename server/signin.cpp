@@ -1,0 +1,59 @@
+// The user statements of the sign-in and the procedures the workstation calls.
+#include "server/signin.h"
+
+#include "server/sqlfold.h"
+#include "server/users.h"
+
+bool IsReservedLogin(std::string_view utf8Login) {
+  std::string u = FoldUpperUtf8(utf8Login);
+  return u == "ADMIN" || u == "GUEST" || u == "ZWEB" || u == "ZWEB2";
+}
+
+bool GuestMayRead(const std::vector<std::string>& tables) {
+  for (const auto& t : tables) {
+    std::string u = FoldUpperUtf8(t);
+    if (u != "LISTLICBAS" && u != "LISTSTORESBAS" && u != "LISTULBAS") return false;
+  }
+  return !tables.empty();
+}
+
+namespace {
+
+// The statement without the sign-in's checks: ALTER needs the user, CREATE its absence.
+bool ApplyUserStatement(TUserStore& users, const TUserStmt& u, std::int32_t& err) {
+  bool has = users.HasUser(u.login, err);
+  if (err) return false;
+  if (!u.create && !has) err = kErrNoSuchUser;
+  if (u.create && has) err = kErrUserExists;
+  return err == 0 && users.AddUser(u.login, u.password, err);
+}
+
+}  // namespace
+
+bool RunUserStatement(TSqlStore& store, const TUserStmt& u, std::string_view login, std::string_view role,
+                      std::int32_t& err, std::uint32_t iterations) {
+  err = 0;
+  TUserStore users(store, iterations);
+  if (role == "admin") return ApplyUserStatement(users, u, err);
+  if (role != "guest") {
+    if (u.create || u.login != login) {
+      err = kErrSyntax;
+      return false;
+    }
+    return ApplyUserStatement(users, u, err);
+  }
+  std::vector<TSqlRow> rows;
+  if (!store.Run("select Kyy, dsb from ListLICBas where Num = ?", {TSqlValue::MakeText(u.login)}, err, &rows))
+    return false;
+  // One answer for every refused login, so that the answer tells nothing about the account.
+  if (rows.size() != 1 || !u.hasTag || rows[0][0].i != u.tag || IsReservedLogin(u.login) || rows[0][1].i != 0) {
+    err = kErrUnknownUser;
+    return false;
+  }
+  return users.CheckAccount(rows[0][0].i, u.password, err) && ApplyUserStatement(users, u, err);
+}
+
+bool RunCall(const TSqlText& call, std::int32_t& err) {
+  err = call.call == "SET_TRANSACTION" || call.call == "CLOSE_FORM_CLIENT" ? 0 : kErrSyntax;
+  return err == 0;
+}

@@ -1,0 +1,80 @@
+// The SQL texts of command 42: user statements, the translator seam, changes over the store.
+#include "server/sqlexec.h"
+
+#include <sqlite3.h>
+
+#include <vector>
+
+#include "server/dialect.h"
+#include "server/signin.h"
+#include "server/sqlfold.h"
+#include "server/srverr.h"
+
+namespace {
+
+bool IsWordByte(char c) {
+  auto u = static_cast<unsigned char>(c);
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || u >= 0x80;
+}
+
+}  // namespace
+
+std::string MaskPasswords(std::string_view text) {
+  std::string out;
+  std::size_t i = 0;
+  bool afterPassword = false;
+  while (i < text.size()) {
+    char c = text[i];
+    if (c == '\'') {
+      std::size_t end = text.size();
+      std::string bytes;
+      if (!ReadQuotedLiteral(text, i, bytes, end)) end = text.size();
+      out += afterPassword ? std::string("'***'") : std::string(text.substr(i, end - i));
+      afterPassword = false;
+      i = end;
+    } else if (IsWordByte(c)) {
+      std::size_t b = i;
+      while (i < text.size() && IsWordByte(text[i])) ++i;
+      std::string_view w = text.substr(b, i - b);
+      afterPassword = FoldUpper1251(w) == "PASSWORD";
+      out += w;
+    } else {
+      if (c != ' ' && c != '\t' && c != '\r' && c != '\n') afterPassword = false;
+      out += c;
+      ++i;
+    }
+  }
+  return out;
+}
+
+bool ExecClientSql(TSqlStore& store, std::string_view text, const TSqlTranslator& translate,
+                   std::uint32_t iterations, const TSqlCaller& caller, TSqlExecOutcome& out, std::int32_t& err) {
+  err = 0;
+  out = TSqlExecOutcome{};
+  std::string own(text);
+  if (translate && !translate(own, err)) {
+    if (err == 0) err = kErrSyntax;
+    return false;
+  }
+  TCatalog cat(store);
+  TSqlText sql;
+  if (!TranslateSql(own, sql, err, &cat)) return false;
+  if (sql.kind == TSqlText::User) {
+    if (!RunUserStatement(store, sql.user, caller.login, caller.role, err, iterations)) return false;
+    out.changes = 1;
+    return true;
+  }
+  if (sql.kind == TSqlText::Call) return RunCall(sql, err);
+  if (caller.role == "guest" || sql.markers != 0) {
+    err = kErrSyntax;  // the guest changes nothing; nothing binds a marker of a statement run once
+    return false;
+  }
+  if (!store.Run(sql.sql, sql.Bindings({}), err, nullptr, nullptr, &out.changes)) return false;
+  std::size_t b = own.find_first_not_of(" \t\r\n(");
+  std::size_t e = b;
+  while (e < own.size() && IsWordByte(own[e])) ++e;
+  const std::string first = b == std::string::npos ? std::string() : FoldUpper1251(own.substr(b, e - b));
+  out.inserted = (first == "INSERT" || first == "REPLACE") && out.changes > 0;
+  if (out.inserted) out.lastKey = sqlite3_last_insert_rowid(store.Handle());
+  return true;
+}

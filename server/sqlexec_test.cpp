@@ -1,0 +1,98 @@
+// Command 42's texts on a real store: user statements, masking, DML and the translator seam.
+#include "server/sqlexec.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdlib.h>
+
+#include "server/srverr.h"
+#include "server/users.h"
+
+namespace {
+
+TEST(SqlExec, MaskPasswordsHidesOnlyPasswordLiterals) {
+  EXPECT_EQ(MaskPasswords("ALTER USER A PASSWORD 'se''cret' TAG 'x'"), "ALTER USER A PASSWORD '***' TAG 'x'");
+  EXPECT_EQ(MaskPasswords("create user a password\n'unclosed"), "create user a password\n'***'");
+  EXPECT_EQ(MaskPasswords("update T set PASSWORD_HINT = 'h'"), "update T set PASSWORD_HINT = 'h'");
+}
+
+class SqlExecStore : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/turvsql_exec_XXXXXX";
+    dir_ = mkdtemp(tmpl);
+    std::int32_t err = 0;
+    ASSERT_TRUE(store_.Open(dir_ + "/data.db", err));
+    ASSERT_TRUE(store_.Run("create table T (ID integer primary key, NAME text)", {}, err));
+  }
+  void TearDown() override {
+    store_.Close();
+    std::filesystem::remove_all(dir_);
+  }
+  bool Exec(const std::string& text, std::int32_t& err, const TSqlTranslator& tr = nullptr) {
+    return ExecClientSql(store_, text, tr, 1000, caller_, out_, err);
+  }
+  std::string dir_;
+  TSqlStore store_;
+  TSqlExecOutcome out_;
+  TSqlCaller caller_{"IVANOV", "admin"};
+};
+
+TEST_F(SqlExecStore, UsersAreCreatedAlteredAndStoredOnlyAsHashes) {
+  std::int32_t err = 0;
+  EXPECT_FALSE(Exec("ALTER USER NOBODY PASSWORD 'x'", err));
+  EXPECT_EQ(err, 200);
+  ASSERT_TRUE(Exec("CREATE USER PETROV PASSWORD 'Tulip-4471'", err)) << err;
+  EXPECT_FALSE(Exec("CREATE USER PETROV PASSWORD 'other'", err));
+  EXPECT_EQ(err, 105);
+  // A user other than an administrator gives only its own login a new password.
+  caller_ = {"PETROV", ""};
+  EXPECT_FALSE(Exec("CREATE USER SIDOROV PASSWORD 'x'", err));
+  EXPECT_EQ(err, kErrSyntax);
+  EXPECT_FALSE(Exec("ALTER USER IVANOV PASSWORD 'x'", err));
+  EXPECT_EQ(err, kErrSyntax);
+  ASSERT_TRUE(Exec("alter user PETROV password 'Iris-9902' TAG 'k' MULTIREG;", err)) << err;
+  TUserStore users(store_);
+  EXPECT_TRUE(users.CheckUser("PETROV", "Iris-9902", err));
+  EXPECT_FALSE(users.CheckUser("PETROV", "Tulip-4471", err));
+  store_.Close();
+  for (const auto& e : std::filesystem::directory_iterator(dir_)) {
+    std::ifstream f(e.path(), std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    EXPECT_EQ(s.str().find("Tulip-4471"), std::string::npos) << e.path();
+    EXPECT_EQ(s.str().find("Iris-9902"), std::string::npos) << e.path();
+  }
+}
+
+TEST_F(SqlExecStore, ChangesReportRowsAndTheLastKey) {
+  std::int32_t err = 0;
+  ASSERT_TRUE(Exec("insert into T (ID, NAME) values (41, 'a')", err)) << err;
+  EXPECT_TRUE(out_.inserted);
+  EXPECT_EQ(out_.lastKey, 41);
+  ASSERT_TRUE(Exec("update T set NAME = 'b' where ID > 0", err));
+  EXPECT_EQ(out_.changes, 1);
+  EXPECT_FALSE(out_.inserted);
+  EXPECT_FALSE(Exec("delete from T where ID = ?", err));
+  EXPECT_EQ(err, kErrSyntax);
+  EXPECT_FALSE(Exec("delete from T; delete from T", err));
+  EXPECT_EQ(err, kErrSyntax);
+}
+
+TEST_F(SqlExecStore, TheTranslatorRunsFirstAndMayRefuse) {
+  std::int32_t err = 0;
+  auto tr = [](std::string& text, std::int32_t& e) {
+    if (text == "refuse") return e = 999, false;
+    text = "insert into T (NAME) values ('from translator')";
+    return true;
+  };
+  ASSERT_TRUE(Exec("anything", err, tr)) << err;
+  EXPECT_EQ(out_.changes, 1);
+  EXPECT_FALSE(Exec("refuse", err, tr));
+  EXPECT_EQ(err, 999);
+}
+
+}  // namespace

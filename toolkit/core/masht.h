@@ -1,0 +1,45 @@
+// Screen scaling arithmetic: positions, sizes and fonts of a window designed for
+// one screen, shown on another.
+//
+// The factors are the current screen size over the design screen size, one for
+// widths (kw) and one for heights (kh), kept as doubles. Every scaled position
+// or size is the product truncated toward zero; font sizes follow the height
+// factor, or the width factor rounded half up.
+//
+//   const double kw = 1280.0 / 1920, kh = 1024.0 / 1080;
+//   MashtInt(1100, kw);      // 733
+//   MashtFont(font, kh);     // 12 pt -> 11 pt
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/vcl/graphics.h"
+
+enum TMashtMode : std::uint8_t { mshLoad, mshDisp };
+
+// Design values a control or window keeps for scaling: font size, left, top,
+// width (client width for a window) and height.
+struct TMshProp {
+  std::int32_t foz = 0, lef = 0, top = 0, wid = 0, hig = 0;
+};
+
+inline int MashtInt(int v, double k) { return static_cast<int>(v * k); }
+
+// size := size x kh.
+void MashtFont(TFont& f, double kh);
+// size := size x kw, rounded half up.
+void MashtFontKw(TFont& f, double kw);
+// size := size x kh, at least 8.
+void MashtFontMin(TFont& f, double kh);
+// Fits the font to a text whose room scales with the width: with kw below 1,
+// the size whose width on the canvas comes nearest the text's present width
+// times kw without passing it, or one point larger when that overshoots by
+// less; never below 3. With kw at least 1, size x kh. The canvas keeps the font
+// it measured with last.
+void MashtFontText(TFont& f, std::string_view text, TCanvas& cv, double kw, double kh);
+
+// The text's width and height on the canvas in the font: the canvas takes the
+// font (face, size, style, character set, colour and quality).
+int TextWidthOn(TCanvas& cv, std::string_view text, const TFont& f);
+int TextHeightOn(TCanvas& cv, std::string_view text, const TFont& f);

@@ -1,0 +1,95 @@
+// The property byte stream: numbered, typed values of a toolkit object.
+//
+// One format carries a window's and its controls' design values (constant
+// streams compiled into the programs), their snapshots (taken before the
+// user's settings are applied and compared when the window closes) and the
+// values of controls created from settings. An entry is a number byte (0-254)
+// and a value by the property's type code:
+//
+//   2 character    1 byte           18 string   length byte n, n bytes (1251)
+//   7 integer      4 bytes, LE      29 enum     1 byte, the ordinal
+//   10 Boolean     1 byte           30 set      count byte k, k bytes; member m
+//   33 object      the nested object's entries and its own 255    is bit m%8 of byte m/8
+//
+// A stream ends at the byte 255 or at its length; a nested object always ends
+// with 255. One open stream at a time: the window reads, writes and compares
+// for itself and for all its controls.
+//
+//   s.BegProps(data, sizeof data - 1);
+//   for (std::uint8_t n; s.NextProp(n);) if (n == 4) SetLeft(s.PropInt());
+//   s.EndProps();
+//
+//   s.BegFix(); s.FixInt(4, Left()); s.FixEnd(); s.EndFix(snapshot);
+//   s.BegCmp(snapshot); ... s.EndCmp();
+//
+// A read past the end gives the type's default (0, false, blank, "") and leaves
+// the cursor where it stands; nothing is ever read outside the stream.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Type codes of properties, shared with the script language's class registry.
+enum TPropCode : std::uint8_t {
+  pcChar = 2, pcInt = 7, pcBool = 10, pcStr = 18, pcEnum = 29, pcSet = 30, pcObject = 33
+};
+
+inline constexpr std::uint8_t kPropEnd = 255;
+inline constexpr std::int32_t kFixBlock = 512;
+
+class TPropStream {
+ public:
+  // ---- reading
+  // Opens data[0 .. high] for reading.
+  void BegProps(const std::uint8_t* data, std::int32_t high);
+  void EndProps();
+  // False at the end of the data or at the end byte; otherwise the number.
+  bool NextProp(std::uint8_t& number);
+  std::int32_t PropInt();
+  bool PropBool();
+  std::uint8_t PropByte();
+  char PropChar();
+  std::string PropStr();
+  // A set's bytes as member bits (members past 31 are read and dropped).
+  std::uint32_t PropSet();
+  // True while a stream is open for reading (design values are recorded then).
+  bool Loading() const { return FlpDat != nullptr && !writing_ && !comparing_; }
+
+  // ---- writing
+  void BegFix();
+  void FixInt(std::uint8_t number, std::int32_t value);
+  // At most 255 bytes are written; the length byte always tells how many.
+  void FixStr(std::uint8_t number, std::string_view value);
+  void FixBool(std::uint8_t number, bool value);
+  void FixByte(std::uint8_t number, std::uint8_t value);
+  void FixChar(std::uint8_t number, char value);
+  // Members 0 .. count - 1 of the bits.
+  void FixSet(std::uint8_t number, std::uint32_t bits, int count);
+  void FixB(std::uint8_t byte);
+  void FixEnd() { FixB(kPropEnd); }
+  // Hands over the buffer in its allocated length (a multiple of 512, the
+  // unused tail zero).
+  void EndFix(std::vector<std::uint8_t>& out);
+
+  // ---- comparing: a snapshot read with the reading operations
+  void BegCmp(const std::vector<std::uint8_t>& snapshot);
+  void EndCmp();
+
+  // The cursor, for a reader that looks ahead and goes back.
+  std::int32_t Pos() const { return FlpPtr; }
+  void SetPos(std::int32_t pos) { FlpPtr = pos; }
+
+ private:
+  bool Remains(std::int32_t n) const { return FlpDaz - FlpPtr >= n; }
+  void Room(std::int32_t n);
+  void Put(std::uint8_t b) { fix_[static_cast<std::size_t>(FlpPtr++)] = b; }
+
+  const std::uint8_t* FlpDat = nullptr;
+  std::int32_t FlpDaz = 0;
+  std::int32_t FlpPtr = 0;
+  bool writing_ = false;
+  bool comparing_ = false;
+  std::vector<std::uint8_t> fix_;
+};

@@ -1,0 +1,67 @@
+// The control protocol: the operations by which a window creates, loads,
+// snapshots, compares, writes back, applies settings to, scales and registers
+// its controls.
+//
+// A class publishes a subset of the operations, and inherits its ancestors'.
+// The window calls an operation only on objects that publish it and passes the
+// others over without error:
+//
+//   for (IWProtocol* c : controls)
+//     if (c->Publishes(TWOp::Masht)) c->Masht(mshLoad);
+//
+// A class ORs its own operations onto its base's answer:
+//
+//   TWOps PublishedOps() const override { return Base::PublishedOps() | Ops(TWOp::Masht, TWOp::ForAnchors); }
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+
+#include "toolkit/core/masht.h"
+#include "toolkit/core/propstream.h"
+#include "toolkit/core/settsout.h"
+
+struct QYFRE;
+struct TQYAVCL;
+
+enum class TWOp : std::uint8_t {
+  ForAnchors, FixSettingsIn, FixSettings, NewSettingsIn, NewSettings, TransSettsLoop, TransSettsIn,
+  TransSetts, ForwSettsIn, ForwSetts, ForwSettsEnd, RegClassQYFRE, RegenSelfC, UseCanvas, EnabledA,
+  MoveInGroup, FontInGroup, ComzInGroup, DisableSelfContextSys, Masht, MashtRG, SetEppPointer,
+  SetEppPropers, SetEppHENUM, RegenOfForm, PopAnchors, FillItems, SetHandleDB, SetMemoSource, SaveValue,
+  NewFrame, ReOpenEx, DoFixSetts, UpdateMemoValues, AnchorsNewSettings, BevelEdgesNewSettings,
+  BorderShapeNewSettings, EdgeBordersNewSettings, EvnMaskedNewSettings,
+};
+
+using TWOps = std::uint64_t;
+constexpr TWOps Ops(std::initializer_list<TWOp> ops) {
+  TWOps m = 0;
+  for (TWOp o : ops) m |= TWOps{1} << static_cast<unsigned>(o);
+  return m;
+}
+
+// The protocol as the window drives it. Every operation does nothing in the
+// base; what an object publishes decides whether the window calls it.
+class IWProtocol {
+ public:
+  virtual ~IWProtocol() = default;
+
+  virtual TWOps PublishedOps() const { return 0; }
+  bool Publishes(TWOp op) const { return (PublishedOps() >> static_cast<unsigned>(op)) & 1; }
+
+  virtual void ForAnchors() {}
+  // The snapshot entries and the end byte, into the open writer.
+  virtual void FixSettingsIn(TPropStream& w) { (void)w; }
+  // The object's own snapshot.
+  virtual void FixSettings() {}
+  virtual bool NewSettingsIn(TPropStream& r) { (void)r; return false; }
+  virtual bool NewSettings() { return false; }
+  virtual void TransSettsLoop(TPropStream& r, TSettsOut& out) { (void)r, (void)out; }
+  // The object's block of changed values; nothing when none changed.
+  virtual void TransSetts() {}
+  virtual void ForwSettsIn(const TQYAVCL* values) { (void)values; }
+  virtual void ForwSettsEnd() {}
+  virtual void RegClass(QYFRE* m, bool flag) { (void)m, (void)flag; }
+  virtual void Masht(TMashtMode mode) { (void)mode; }
+  virtual void EnabledA(bool on) { (void)on; }
+};

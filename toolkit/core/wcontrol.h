@@ -1,0 +1,134 @@
+// The base of every streamed toolkit control: the state the control protocol
+// needs (snapshot, loaded anchors, window, design values) and the protocol's
+// operations derived from the class's property table.
+//
+//   class TWThing : public TWControl<TWThing, TWinControl> {
+//    public:
+//     static constexpr std::string_view kClassName = "TWThing";
+//     static std::span<const TPropDesc<TWThing>> Table();
+//     TWOps PublishedOps() const override { return Ops({TWOp::FixSettings, TWOp::Masht, ...}); }
+//   };
+//
+// A control's window is the first toolkit window up its owner chain; the
+// window reads, writes and compares the streams of all its controls. While a
+// stream is being read on that window, the first Left, Top, Width and Height
+// set become the control's design values, from which scaling always starts.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "foundation/strings.h"
+#include "toolkit/core/proptable.h"
+#include "toolkit/core/protocol.h"
+#include "toolkit/core/wform.h"
+
+// The first toolkit window up the owner chain, the owner included.
+TWForm* WindowOf(TComponent* owner);
+
+template <class Derived, class Base>
+class TWControl : public Base, public IWProtocol {
+ public:
+  explicit TWControl(TComponent* owner) : Base(owner), FFrm(WindowOf(owner)) {
+    if (FFrm) {
+      if (owner == FFrm) FFrm->AddCtrl(this);
+      FFrm->AddLCtr(this);
+    }
+  }
+  ~TWControl() override {
+    if (FFrm) {
+      FFrm->DelCtrl(this);
+      FFrm->DelLCtr(this);
+    }
+  }
+
+  // ---- design values
+  void SetLeft(int v) { Record(FZLeft, v); Base::SetLeft(v); }
+  void SetTop(int v) { Record(FZTop, v); Base::SetTop(v); }
+  void SetWidth(int v) { Record(FZWidth, v); Base::SetWidth(v); }
+  void SetHeight(int v) { Record(FZHeight, v); Base::SetHeight(v); }
+
+  // ---- streams
+  void LoadPropsIn(TPropStream& r) { ::LoadPropsIn(Derived::Table(), Self(), r, TUnknownProp::kPassOver); }
+  void LoadProps(const std::uint8_t* data, std::int32_t high) {
+    TPropStream own;
+    TPropStream& r = FFrm ? static_cast<TPropStream&>(*FFrm) : own;
+    r.BegProps(data, high);
+    LoadPropsIn(r);
+    r.EndProps();
+  }
+
+  // ---- protocol
+  void ForAnchors() override {
+    if (FAnchorsLoaded) this->SetAnchors(FAnchorsLoad);
+  }
+  void FixSettingsIn(TPropStream& w) override { ::FixSettingsIn(Derived::Table(), Self(), w); }
+  void FixSettings() override {
+    if (!FFrm) return;
+    FFrm->BegFix();
+    FixSettingsIn(*FFrm);
+    FFrm->EndFix(FxProps);
+  }
+  bool NewSettingsIn(TPropStream& r) override { return ::NewSettingsIn(Derived::Table(), Self(), r); }
+  // False for a control that has no snapshot (one the user's settings created).
+  bool NewSettings() override {
+    if (!FFrm) return false;
+    FFrm->BegCmp(FxProps);
+    const bool changed = NewSettingsIn(*FFrm);
+    FFrm->EndCmp();
+    return changed;
+  }
+  void TransSettsLoop(TPropStream& r, TSettsOut& out) override { ::TransSettsLoop(Derived::Table(), Self(), r, out); }
+  void TransSetts() override {
+    if (!NewSettings()) return;
+    FFrm->OutSetts("+ " + this->Name() + "<" + std::string(Derived::kClassName) + ">;");
+    FFrm->IndSetts(1);
+    FFrm->BegCmp(FxProps);
+    TransSettsLoop(*FFrm, *FFrm);
+    FFrm->EndCmp();
+    FFrm->OutSetts("\\;");
+    FFrm->IndSetts(-1);
+  }
+  void ForwSettsIn(const TQYAVCL* values) override { ::ForwSettsIn(Derived::Table(), Self(), values); }
+  void RegClass(QYFRE* m, bool flag) override { RegClassQYFRE(m, flag); }
+  static void RegClassQYFRE(QYFRE* m, bool flag) {
+    ::RegClassQYFRE(Derived::Table(), UpStr(Derived::kClassName), m, flag);
+  }
+  // Position and size from the design values and the window's factors; a
+  // container passes the scaling on to its children that take part.
+  void Masht(TMashtMode mode) override {
+    const double kw = FFrm ? FFrm->Fkw : 1.0, kh = FFrm ? FFrm->Fkh : 1.0;
+    this->SetBounds(MashtInt(FZLeft, kw), MashtInt(FZTop, kh), MashtInt(FZWidth, kw), MashtInt(FZHeight, kh));
+    if constexpr (std::is_base_of_v<TWinControl, Base>) {
+      for (int i = 0; i < this->ControlCount(); ++i) {
+        auto* c = dynamic_cast<IWProtocol*>(this->Controls(i));
+        if (c && c->Publishes(TWOp::Masht)) c->Masht(mode);
+      }
+    }
+  }
+
+  const std::vector<std::uint8_t>& Snapshot() const { return FxProps; }
+
+  bool FAnchorsLoaded = false;
+  TAnchors FAnchorsLoad = 0;
+  TWForm* const FFrm;
+  TMshProp FMPrp;
+  std::int32_t FZLeft = -1, FZTop = -1, FZWidth = -1, FZHeight = -1;
+  std::string FIncludeIn;
+  bool FTechno = false;
+  bool FNewInSetts = false;
+
+ protected:
+  Derived& Self() { return static_cast<Derived&>(*this); }
+  const Derived& Self() const { return static_cast<const Derived&>(*this); }
+
+ private:
+  void Record(std::int32_t& design, int v) {
+    if (design == -1 && FFrm && FFrm->Loading()) design = v;
+  }
+  std::vector<std::uint8_t> FxProps;
+};

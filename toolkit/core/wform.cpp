@@ -1,0 +1,243 @@
+// The base window's property table, its protocol walks and its scaling.
+#include "toolkit/core/wform.h"
+
+#include <algorithm>
+#include <array>
+
+#include "toolkit/core/proptable.h"
+#include "toolkit/core/wfont.h"
+
+TWForm* ToolkitMainForm = nullptr;
+
+namespace {
+
+std::int32_t gWindowCount = 0;
+
+constexpr std::string_view kBorderStyles[] = {"bsNone", "bsSingle", "bsSizeable", "bsDialog", "bsToolWindow",
+                                              "bsSizeToolWin"};
+constexpr std::string_view kFormStyles[] = {"fsNormal", "fsMDIChild", "fsMDIForm", "fsStayOnTop"};
+constexpr std::string_view kPositions[] = {"poDesigned",      "poDefault",       "poDefaultPosOnly",
+                                           "poDefaultSizeOnly", "poScreenCenter", "poDesktopCenter",
+                                           "poMainFormCenter",  "poOwnerFormCenter"};
+
+using Row = TPropDesc<TWForm>;
+
+constexpr Row IntRow(std::uint8_t num, std::string_view name, bool saved, std::int32_t (*get)(const TWForm&),
+                     void (*set)(TWForm&, std::int32_t)) {
+  return {.num = num, .name = name, .code = pcInt, .saved = saved, .get = get, .set = set};
+}
+constexpr Row BoolRow(std::uint8_t num, std::string_view name, std::int32_t (*get)(const TWForm&),
+                      void (*set)(TWForm&, std::int32_t)) {
+  return {.num = num, .name = name, .code = pcBool, .saved = true, .get = get, .set = set};
+}
+constexpr Row StrRow(std::uint8_t num, std::string_view name, bool saved, std::string (*get)(const TWForm&),
+                     void (*set)(TWForm&, std::string_view)) {
+  return {.num = num, .name = name, .code = pcStr, .saved = saved, .getS = get, .setS = set};
+}
+constexpr Row EnumRow(std::uint8_t num, std::string_view name, std::string_view type,
+                      std::span<const std::string_view> names, std::int32_t (*get)(const TWForm&),
+                      void (*set)(TWForm&, std::int32_t)) {
+  return {.num = num, .name = name, .code = pcEnum, .saved = true, .get = get, .set = set, .enumType = type,
+          .enumNames = names};
+}
+
+const Row kRows[] = {
+    BoolRow(3, "AlignWithMargins", [](const TWForm& f) -> std::int32_t { return f.AlignWithMargins(); },
+            [](TWForm& f, std::int32_t v) { f.SetAlignWithMargins(v != 0); }),
+    IntRow(4, "Left", true, [](const TWForm& f) { return f.Left(); }, [](TWForm& f, std::int32_t v) { f.SetLeft(v); }),
+    IntRow(5, "Top", true, [](const TWForm& f) { return f.Top(); }, [](TWForm& f, std::int32_t v) { f.SetTop(v); }),
+    BoolRow(20, "AutoSize", [](const TWForm& f) -> std::int32_t { return f.AutoSize(); },
+            [](TWForm& f, std::int32_t v) { f.SetAutoSize(v != 0); }),
+    EnumRow(23, "BorderStyle", "TFormBorderStyle", kBorderStyles,
+            [](const TWForm& f) -> std::int32_t { return f.BorderStyle(); },
+            [](TWForm& f, std::int32_t v) { f.SetBorderStyle(static_cast<TBorderStyle>(v)); }),
+    StrRow(25, "Caption", false, [](const TWForm& f) { return f.Caption(); },
+           [](TWForm& f, std::string_view v) { f.SetCaption(v); }),
+    IntRow(26, "ClientHeight", true, [](const TWForm& f) { return f.ClientHeight(); },
+           [](TWForm& f, std::int32_t v) { f.SetClientHeight(v); }),
+    IntRow(27, "ClientWidth", true, [](const TWForm& f) { return f.ClientWidth(); },
+           [](TWForm& f, std::int32_t v) { f.SetClientWidth(v); }),
+    IntRow(28, "Color", true, [](const TWForm& f) { return f.Color(); }, [](TWForm& f, std::int32_t v) { f.SetColor(v); }),
+    {.num = 40, .name = "Font", .code = pcObject, .saved = true, .nested = &TWFont::Ops,
+     .obj = [](TWForm& f) -> void* { return &f.Font(); }},
+    EnumRow(41, "FormStyle", "TFormStyle", kFormStyles, [](const TWForm& f) -> std::int32_t { return f.FormStyle(); },
+            [](TWForm& f, std::int32_t v) { f.SetFormStyle(static_cast<TFormStyle>(v)); }),
+    EnumRow(54, "Position", "TPosition", kPositions, [](const TWForm& f) -> std::int32_t { return f.Position(); },
+            [](TWForm& f, std::int32_t v) { f.SetPosition(static_cast<TPosition>(v)); }),
+    IntRow(65, "WidthScreen", true, [](const TWForm& f) { return f.FWidthScreen; },
+           [](TWForm& f, std::int32_t v) { f.FWidthScreen = v; }),
+    IntRow(66, "HeightScreen", true, [](const TWForm& f) { return f.FHeightScreen; },
+           [](TWForm& f, std::int32_t v) { f.FHeightScreen = v; }),
+    BoolRow(67, "NoMashtab", [](const TWForm& f) -> std::int32_t { return f.FNoMashtab; },
+            [](TWForm& f, std::int32_t v) { f.FNoMashtab = v != 0; }),
+    BoolRow(68, "AsMainForm", [](const TWForm& f) -> std::int32_t { return f.AsMainForm(); },
+            [](TWForm& f, std::int32_t v) { f.SetAsMainForm(v != 0); }),
+    StrRow(69, "ShowMinimizedPanel", true, [](const TWForm& f) { return f.FShowMinimizedPanel; },
+           [](TWForm& f, std::string_view v) { f.FShowMinimizedPanel = v; }),
+    StrRow(70, "DFM", true, [](const TWForm& f) { return f.FDFM; }, [](TWForm& f, std::string_view v) { f.FDFM = v; }),
+    IntRow(71, "ZClientWidth", true, [](const TWForm& f) { return f.FZClientWidth; },
+           [](TWForm& f, std::int32_t v) { f.FZClientWidth = v; }),
+    IntRow(72, "ZClientHeight", true, [](const TWForm& f) { return f.FZClientHeight; },
+           [](TWForm& f, std::int32_t v) { f.FZClientHeight = v; }),
+};
+
+std::span<const Row> Rows() { return kRows; }
+
+}  // namespace
+
+TWForm::TWForm(TComponent* owner) : TForm(owner), FHandleNyr(++gWindowCount) { SetCaption(Name()); }
+
+TWForm::~TWForm() {
+  // Controls go while the window is whole, so that they can still leave its lists.
+  while (ControlCount() > 0) delete Controls(ControlCount() - 1);
+  while (ComponentCount() > 0) delete Components(ComponentCount() - 1);
+  if (ToolkitMainForm == this) ToolkitMainForm = nullptr;
+}
+
+// ---- stream
+
+void TWForm::LoadPropsIn(TPropStream& r) { ::LoadPropsIn(Rows(), *this, r, TUnknownProp::kPassOver); }
+
+void TWForm::LoadProps(const std::uint8_t* data, std::int32_t high) {
+  BegProps(data, high);
+  LoadPropsIn(*this);
+  EndProps();
+}
+
+// ---- protocol
+
+TWOps TWForm::PublishedOps() const {
+  return Ops({TWOp::FixSettingsIn, TWOp::FixSettings, TWOp::NewSettingsIn, TWOp::NewSettings, TWOp::TransSettsLoop,
+              TWOp::TransSettsIn, TWOp::TransSetts, TWOp::ForwSettsIn, TWOp::ForwSetts, TWOp::RegClassQYFRE,
+              TWOp::UpdateMemoValues, TWOp::UseCanvas});
+}
+
+void TWForm::FixSettingsIn(TPropStream& w) { ::FixSettingsIn(Rows(), *this, w); }
+
+void TWForm::FixSettings() {
+  BegFix();
+  FixSettingsIn(*this);
+  EndFix(FxProps);
+}
+
+bool TWForm::NewSettingsIn(TPropStream& r) { return ::NewSettingsIn(Rows(), *this, r); }
+
+bool TWForm::NewSettings() {
+  BegCmp(FxProps);
+  const bool changed = NewSettingsIn(*this);
+  EndCmp();
+  return changed;
+}
+
+void TWForm::TransSettsLoop(TPropStream& r, TSettsOut& out) { ::TransSettsLoop(Rows(), *this, r, out); }
+
+void TWForm::TransSetts() {
+  if (!NewSettings()) return;
+  IndSetts(1);
+  BegCmp(FxProps);
+  TransSettsLoop(*this, *this);
+  EndCmp();
+  IndSetts(-1);
+}
+
+void TWForm::ForwSettsIn(const TQYAVCL* values) { ::ForwSettsIn(Rows(), *this, values); }
+
+void TWForm::RegClassQYFRE(QYFRE* m, bool flag) { ::RegClassQYFRE(Rows(), "TWFORM", m, flag); }
+
+// ---- controls
+
+void TWForm::AddLCtr(IWProtocol* c) { FLCtr.push_back(c); }
+
+void TWForm::DelLCtr(IWProtocol* c) { std::erase(FLCtr, c); }
+
+void TWForm::ForAllAnchors() {
+  for (IWProtocol* c : FLCtr)
+    if (c->Publishes(TWOp::ForAnchors)) c->ForAnchors();
+}
+
+void TWForm::FixAllSettings() {
+  FixSettings();
+  for (IWProtocol* c : FLCtr)
+    if (c->Publishes(TWOp::FixSettings)) c->FixSettings();
+}
+
+bool TWForm::AnyNewSettings() {
+  if (FNewInSetts || NewSettings()) return true;
+  for (IWProtocol* c : FLCtr)
+    if (c->Publishes(TWOp::NewSettings) && c->NewSettings()) return true;
+  return false;
+}
+
+// ---- properties
+
+void TWForm::SetClientWidth(int v) {
+  if (FZClientWidth == -1) FZClientWidth = v;
+  TForm::SetClientWidth(v);
+}
+
+void TWForm::SetClientHeight(int v) {
+  if (FZClientHeight == -1) FZClientHeight = v;
+  TForm::SetClientHeight(v);
+}
+
+void TWForm::SetAsMainForm(bool v) {
+  FAsMainForm = v;
+  if (v && !ToolkitMainForm) ToolkitMainForm = this;
+}
+
+// ---- scaling
+
+bool TWForm::NeedMasht() const {
+  if (FNoMashtab || FWidthScreen < 1 || FHeightScreen < 1) return false;
+  return Screen->Width() != FWidthScreen || Screen->Height() != FHeightScreen;
+}
+
+void TWForm::MashtForm(TMashtMode mode) {
+  const bool maximized = WindowState() == wsMaximized;
+  if (!FNoMashtab && FWidthScreen > 0 && FHeightScreen > 0) {
+    const int cw = Screen->Width(), ch = Screen->Height();
+    if (mode == mshLoad) {
+      if (++FQMasht > 1) return;
+      FWidthDisp = FWidthScreen;
+      FHeightDisp = FHeightScreen;
+      // A design client size never given is the size the window has now.
+      if (FZClientWidth == -1) FZClientWidth = ClientWidth();
+      if (FZClientHeight == -1) FZClientHeight = ClientHeight();
+      FMPrp = {Font().Size(), Left(), Top(), ClientWidth(), ClientHeight()};
+    } else if (FQMasht == 0) {
+      return;  // never shown: the first show scales for the screen it finds
+    }
+    if (cw != FWidthDisp || ch != FHeightDisp) {
+      FWidthDisp = cw;
+      FHeightDisp = ch;
+      if (mode == mshDisp) {
+        Font().SetSize(FMPrp.foz);
+        SetLeft(FMPrp.lef);
+        SetTop(FMPrp.top);
+        SetClientWidth(FMPrp.wid);
+        SetClientHeight(FMPrp.hig);
+      }
+      const bool autoSize = AutoSize();
+      SetAutoSize(false);
+      Fkw = static_cast<double>(cw) / FWidthScreen;
+      Fkh = static_cast<double>(ch) / FHeightScreen;
+      MashtFont(Font());
+      SetClientWidth(MashtInt(FZClientWidth, Fkw));
+      SetClientHeight(MashtInt(FZClientHeight, Fkh));
+      SetLeft(MashtInt(Left(), Fkw));
+      SetTop(MashtInt(Top(), Fkh));
+      for (int i = 0; i < ControlCount(); ++i) {
+        auto* c = dynamic_cast<IWProtocol*>(Controls(i));
+        if (c && c->Publishes(TWOp::Masht)) c->Masht(mode);
+      }
+      SetAutoSize(autoSize);
+      if (mode == mshDisp) {
+        FXClientWidth = ClientWidth();
+        FXClientHeight = ClientHeight();
+      }
+      FyMasht = true;
+    }
+  }
+  AfterMasht();
+  if (maximized) SetWindowState(wsMaximized);
+}

@@ -1,0 +1,292 @@
+// The base window: its design stream, snapshot and settings lines, its
+// registration, the protocol walks over its controls and its scaling.
+#include "toolkit/core/wform.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "foundation/cp1251.h"
+#include "script/core/module.h"
+#include "script/core/nodes.h"
+#include "script/core/wyxtext.h"
+#include "toolkit/core/testpng.h"
+#include "toolkit/core/wfont.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// The design stream of the supplier's client edit window: 73 bytes, no end byte.
+Bytes ExampleStream() {
+  Bytes b = {0x19, 0x0E};
+  for (char c : std::string("Название формы"_w)) b.push_back(static_cast<std::uint8_t>(c));
+  const Bytes rest = {0x04, 0x8B, 0x01, 0x00, 0x00, 0x05, 0x63, 0x00, 0x00, 0x00, 0x1B, 0x4C, 0x04, 0x00, 0x00,
+                      0x1A, 0x48, 0x03, 0x00, 0x00, 0x14, 0x00, 0x1C, 0xB0, 0xB8, 0xB8, 0x00, 0x41, 0x80, 0x07,
+                      0x00, 0x00, 0x42, 0x38, 0x04, 0x00, 0x00, 0x28, 0x04, 0x0B, 'C',  'o',  'u',  'r',  'i',
+                      'e',  'r',  ' ',  'N',  'e',  'w',  0x06, 0x0C, 0x00, 0x00, 0x00, 0xFF};
+  b.insert(b.end(), rest.begin(), rest.end());
+  return b;
+}
+
+class WFormTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { setenv("QT_QPA_PLATFORM", "offscreen", 1); }
+  void SetUp() override { new TApplication(); }
+  void TearDown() override {
+    Screen->SetSizeForTest(0, 0);
+    delete Application;
+  }
+
+  static TWForm* Example() {
+    auto* f = new TWForm(nullptr);
+    const Bytes b = ExampleStream();
+    f->LoadProps(b.data(), static_cast<std::int32_t>(b.size()) - 1);
+    return f;
+  }
+};
+
+TEST_F(WFormTest, TheExampleStreamBuildsTheWindow) {
+  ASSERT_EQ(ExampleStream().size(), 73u);
+  std::unique_ptr<TWForm> f(Example());
+  EXPECT_EQ(f->Caption(), std::string("Название формы"_w));
+  EXPECT_EQ(f->Left(), 395);
+  EXPECT_EQ(f->Top(), 99);
+  EXPECT_EQ(f->ClientWidth(), 1100);
+  EXPECT_EQ(f->ClientHeight(), 840);
+  EXPECT_FALSE(f->AutoSize());
+  EXPECT_EQ(f->Color(), 12105904);
+  EXPECT_EQ(f->FWidthScreen, 1920);
+  EXPECT_EQ(f->FHeightScreen, 1080);
+  EXPECT_EQ(f->Font().Name(), "Courier New");
+  EXPECT_EQ(f->Font().Size(), 12);
+  EXPECT_EQ(f->FZClientWidth, 1100);
+  EXPECT_EQ(f->FZClientHeight, 840);
+  f->SetClientWidth(500);  // later sizes are not design values
+  EXPECT_EQ(f->FZClientWidth, 1100);
+
+  f->ShowRaw();
+  const std::string png = testpng::PngName("wform");
+  ASSERT_TRUE(GrabToPng(f->Handle(), png));
+  const std::vector<TColor> px = testpng::PngPixels(png, {{100, 100}, {450, 700}});
+  std::remove(png.c_str());
+  EXPECT_EQ(px, (std::vector<TColor>{12105904, 12105904}));
+}
+
+TEST_F(WFormTest, SnapshotChangeTestAndSettingsLines) {
+  std::unique_ptr<TWForm> f(Example());
+  f->FixSettings();
+  ASSERT_EQ(f->Snapshot().size(), 512u);
+  const Bytes head = {3, 0, 4, 0x8B, 1, 0, 0, 5, 0x63, 0, 0, 0, 20, 0, 23, bsSizeable};
+  EXPECT_EQ(Bytes(f->Snapshot().begin(), f->Snapshot().begin() + head.size()), head);
+  EXPECT_FALSE(f->NewSettings());
+  f->SetCaption("Другое"_w);  // the caption is not saved
+  EXPECT_FALSE(f->NewSettings());
+
+  struct Case {
+    const char* what;
+    void (*change)(TWForm&);
+  } cases[] = {
+      {"left", [](TWForm& w) { w.SetLeft(10); }},
+      {"client height", [](TWForm& w) { w.SetClientHeight(700); }},
+      {"border style", [](TWForm& w) { w.SetBorderStyle(bsDialog); }},
+      {"colour", [](TWForm& w) { w.SetColor(clRed); }},
+      {"font size", [](TWForm& w) { w.Font().SetSize(9); }},
+      {"position", [](TWForm& w) { w.SetPosition(poScreenCenter); }},
+      {"design width", [](TWForm& w) { w.FZClientWidth = 1; }},
+      {"minimized panel", [](TWForm& w) { w.FShowMinimizedPanel = "P"; }},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<TWForm> g(Example());
+    g->FixSettings();
+    c.change(*g);
+    EXPECT_TRUE(g->NewSettings()) << c.what;
+    EXPECT_TRUE(g->AnyNewSettings()) << c.what;
+  }
+
+  f->SetLeft(400);
+  f->Font().SetSize(10);
+  f->SetBorderStyle(bsDialog);
+  f->FsUr = 1;
+  f->TransSetts();
+  EXPECT_EQ(f->SettsTextSoFar(),
+            "    Left=400;\r\n"
+            "    BorderStyle=bsDialog;\r\n"
+            "    + Font<TWFont>;\r\n"
+            "      Size=10;\r\n"
+            "      \\;\r\n");
+  EXPECT_EQ(f->FsUr, 1);
+}
+
+TEST_F(WFormTest, RegistersTheWindowClassWithItsFont) {
+  QYFRE* m = NewQYFRE("T", "");
+  TWForm::RegClassQYFRE(m, true);
+  TWForm::RegClassQYFRE(m, true);
+  QYRTC* c = FindRtv(m, "TWFORM");
+  ASSERT_NE(c, nullptr);
+  const int nums[] = {3, 4, 5, 20, 23, 25, 26, 27, 28, 40, 41, 54, 65, 66, 67, 68, 69, 70, 71, 72};
+  const int codes[] = {10, 7, 7, 10, 29, 18, 7, 7, 7, 33, 29, 29, 7, 7, 10, 10, 18, 18, 7, 7};
+  EXPECT_EQ(c->cnt, 20);
+  int i = 0;
+  for (QYCLP* p = c->dsc->fir; p && i < 20; p = p->nxt, ++i) {
+    EXPECT_EQ(p->nup, nums[i]);
+    EXPECT_EQ(p->fbt, codes[i]) << PView(p->poc->nam);
+    if (p->nup == 54) {
+      const auto* e = As<QYENU>(p->abt);
+      EXPECT_EQ(e->qen, 8);
+      EXPECT_EQ(PView(As<QYDEC>(e->lst)->namO), "POOWNERFORMCENTER");
+    }
+  }
+  EXPECT_NE(FindRtv(m, "TWFONT"), nullptr);
+  EXPECT_NE(FindRtv(m, "TFORMBORDERSTYLE"), nullptr);
+  DoneQYFRE(m);
+}
+
+// Test controls: one publishes Masht and the settings operations, one
+// publishes only ForAnchors, Masht and EnabledA, like the caption label.
+struct Probe : TWinControl, IWProtocol {
+  Probe(TWForm* f, TWOps ops, std::vector<std::string>& log, std::string name)
+      : TWinControl(f), ops_(ops), log_(log), name_(std::move(name)), form_(f) {
+    SetParent(f);
+    f->AddLCtr(this);
+  }
+  ~Probe() override { form_->DelLCtr(this); }
+  TWOps PublishedOps() const override { return ops_; }
+  void ForAnchors() override { log_.push_back(name_ + ".ForAnchors"); }
+  void FixSettings() override { log_.push_back(name_ + ".FixSettings"); }
+  bool NewSettings() override { log_.push_back(name_ + ".NewSettings"); return changed; }
+  void Masht(TMashtMode) override { log_.push_back(name_ + ".Masht"); }
+  bool changed = false;
+  TWOps ops_;
+  std::vector<std::string>& log_;
+  std::string name_;
+  TWForm* form_;
+};
+
+TEST_F(WFormTest, WalksCallOnlyPublishedOperationsInListOrder) {
+  std::vector<std::string> log;
+  std::unique_ptr<TWForm> f(Example());
+  const TWOps full = Ops({TWOp::ForAnchors, TWOp::FixSettings, TWOp::NewSettings, TWOp::Masht});
+  const TWOps label = Ops({TWOp::ForAnchors, TWOp::EnabledA, TWOp::Masht});
+  auto* a = new Probe(f.get(), full, log, "a");
+  new Probe(f.get(), label, log, "lab");
+  new Probe(f.get(), Ops({TWOp::FixSettings}), log, "noMasht");
+  EXPECT_TRUE(a->Publishes(TWOp::Masht));
+  EXPECT_FALSE(a->Publishes(TWOp::EnabledA));
+  EXPECT_FALSE(f->Publishes(TWOp::Masht));
+  EXPECT_FALSE(f->Publishes(TWOp::ForAnchors));
+  EXPECT_TRUE(f->Publishes(TWOp::UseCanvas));
+
+  f->ForAllAnchors();
+  f->FixAllSettings();
+  EXPECT_FALSE(f->AnyNewSettings());
+  a->changed = true;
+  EXPECT_TRUE(f->AnyNewSettings());
+  EXPECT_EQ(log, (std::vector<std::string>{"a.ForAnchors", "lab.ForAnchors", "a.FixSettings", "noMasht.FixSettings",
+                                           "a.NewSettings", "a.NewSettings"}));
+  log.clear();
+  Screen->SetSizeForTest(1280, 1024);
+  f->MashtForm(mshLoad);
+  EXPECT_EQ(log, (std::vector<std::string>{"a.Masht", "lab.Masht"}));
+}
+
+TEST_F(WFormTest, TheExampleWindowOnTwoScreensAsPictures) {
+  struct Case {
+    int w, h, cw, ch;
+  } cases[] = {{1920, 1080, 1100, 840}, {1280, 1024, 733, 796}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.w);
+    Screen->SetSizeForTest(c.w, c.h);
+    std::unique_ptr<TWForm> f(Example());
+    f->MashtForm(mshLoad);
+    f->ShowRaw();
+    const std::string png = testpng::PngName("wform_screen");
+    ASSERT_TRUE(GrabToPng(f->Handle(), png));
+    const auto [pw, ph] = testpng::PngSize(png);
+    const std::vector<TColor> px = testpng::PngPixels(png, {{pw - 3, ph - 3}, {pw / 2, ph / 2}});
+    std::remove(png.c_str());
+    EXPECT_EQ(f->ClientWidth(), c.cw);
+    EXPECT_EQ(f->ClientHeight(), c.ch);
+    EXPECT_EQ(pw, c.cw);  // the picture is the client area
+    EXPECT_EQ(ph, c.ch);
+    EXPECT_EQ(px, (std::vector<TColor>{12105904, 12105904}));
+  }
+}
+
+struct Counted : TWForm {
+  using TWForm::TWForm;
+  void AfterMasht() override { ++after; }
+  int after = 0;
+};
+
+TEST_F(WFormTest, ScalesOnceToTheScreenAndBackWithoutDrift) {
+  struct Case {
+    int w, h, cw, ch, left, top, font;
+  } cases[] = {
+      {1280, 1024, 733, 796, 263, 93, 11},
+      {1920, 1080, 1100, 840, 395, 99, 12},
+      {2560, 1440, 1466, 1120, 526, 132, 16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.w);
+    Screen->SetSizeForTest(c.w, c.h);
+    std::unique_ptr<TWForm> f(Example());
+    EXPECT_EQ(f->NeedMasht(), c.w != 1920);
+    f->MashtForm(mshLoad);
+    EXPECT_EQ(f->ClientWidth(), c.cw);
+    EXPECT_EQ(f->ClientHeight(), c.ch);
+    EXPECT_EQ(f->Left(), c.left);
+    EXPECT_EQ(f->Top(), c.top);
+    EXPECT_EQ(f->Font().Size(), c.font);
+    EXPECT_EQ(f->FMPrp.wid, 1100);
+    EXPECT_EQ(f->FMPrp.foz, 12);
+    EXPECT_EQ(f->FyMasht, c.w != 1920);
+    // A second show does not scale again, even on another screen.
+    Screen->SetSizeForTest(1600, 900);
+    f->MashtForm(mshLoad);
+    EXPECT_EQ(f->ClientWidth(), c.cw);
+  }
+
+  // Display changes go from the recorded values each time.
+  Screen->SetSizeForTest(1280, 1024);
+  std::unique_ptr<TWForm> f(Example());
+  f->MashtForm(mshLoad);
+  const std::pair<int, int> screens[] = {{1600, 900}, {1280, 1024}, {1920, 1080}};
+  for (auto [w, h] : screens) {
+    Screen->SetSizeForTest(w, h);
+    f->MashtForm(mshDisp);
+  }
+  EXPECT_EQ(f->ClientWidth(), 1100);
+  EXPECT_EQ(f->ClientHeight(), 840);
+  EXPECT_EQ(f->Left(), 395);
+  EXPECT_EQ(f->Top(), 99);
+  EXPECT_EQ(f->Font().Size(), 12);
+  EXPECT_EQ(f->FXClientWidth, 1100);
+
+  // Never scaled: no scaling mark, no design screen, or a display change
+  // before the first show; the hook runs and a maximized window stays so.
+  Counted never(nullptr);
+  never.FNoMashtab = true;
+  never.FWidthScreen = 1920;
+  never.FHeightScreen = 1080;
+  never.SetClientWidth(300);
+  never.SetWindowState(wsMaximized);
+  never.MashtForm(mshLoad);
+  EXPECT_EQ(never.ClientWidth(), 300);
+  EXPECT_EQ(never.after, 1);
+  EXPECT_EQ(never.WindowState(), wsMaximized);
+  Counted unshown(nullptr);
+  unshown.FWidthScreen = 1920;
+  unshown.FHeightScreen = 1080;
+  unshown.SetClientWidth(300);
+  unshown.MashtForm(mshDisp);
+  EXPECT_EQ(unshown.ClientWidth(), 300);
+  EXPECT_EQ(unshown.Font().Size(), TFont().Size());
+  EXPECT_EQ(unshown.after, 0);
+}
+
+}  // namespace
