@@ -64,7 +64,8 @@ std::string Utf8To1251(std::string_view utf8);
 // 1251 bytes to UTF-8.
 std::string Cp1251ToUtf8(std::string_view text);
 
-// A UTF-8 string literal usable as a template argument.
+// A UTF-8 string literal usable as a template argument (tables of texts in static
+// storage: kText<"...">).
 template <std::size_t N>
 struct Utf8Literal {
   char text[N]{};
@@ -72,38 +73,71 @@ struct Utf8Literal {
   constexpr std::string_view view() const { return {text, N - 1}; }
 };
 
-template <Utf8Literal L>
-consteval std::size_t CodePointCount() {
+constexpr std::size_t CodePointCount(std::string_view utf8) {
   std::size_t n = 0;
-  for (std::size_t i = 0; i < L.view().size(); ++n) NextCodePoint(L.view(), i);
+  for (std::size_t i = 0; i < utf8.size(); ++n) NextCodePoint(utf8, i);
   return n;
 }
 
-// The 1251 bytes of a literal, made at compile time.
-template <std::size_t N>
+// The 1251 bytes of a literal, made at compile time: up to Cap bytes and a zero.
+template <std::size_t Cap>
 struct Literal {
-  char bytes[N + 1]{};
-  constexpr operator std::string_view() const { return {bytes, N}; }
-  operator std::string() const { return {bytes, N}; }
-  constexpr std::string_view view() const { return {bytes, N}; }
+  char bytes[Cap + 1]{};
+  std::size_t size = 0;
+  constexpr operator std::string_view() const { return {bytes, size}; }
+  operator std::string() const { return {bytes, size}; }
+  constexpr std::string_view view() const { return {bytes, size}; }
   constexpr const char* c_str() const { return bytes; }
-  friend std::string operator+(const std::string& a, const Literal& b) { return a + std::string(b); }
-  friend std::string operator+(const Literal& a, const std::string& b) { return std::string(a) + b; }
 };
+
+// clang 14 leaves immediate calls inside templates unevaluated (it emits a call
+// to a function it never defines), so there the conversion is constexpr: still
+// made at compile time wherever the result is a constant, and refused at compile
+// time by every gcc build.
+#if defined(__clang__) && __clang_major__ < 15
+#define CP1251_EVAL constexpr
+#else
+#define CP1251_EVAL consteval
+#endif
+
+// Converts at compile time: a character outside the code page, or a text longer
+// than Cap, is not a constant expression and so does not compile.
+template <std::size_t Cap>
+CP1251_EVAL Literal<Cap> Convert(std::string_view utf8) {
+  Literal<Cap> out{};
+  for (std::size_t i = 0; i < utf8.size();) {
+    const int b = FromUnicode(NextCodePoint(utf8, i));
+    if (b < 0) throw "character outside code page 1251";
+    if (out.size == Cap) throw "literal too long";
+    out.bytes[out.size++] = static_cast<char>(b);
+  }
+  return out;
+}
+
+// Exactly sized 1251 text of a literal in static storage, for tables of views.
+template <Utf8Literal L>
+inline constexpr auto kText = Convert<CodePointCount(L.view())>(L.view());
+
+// Operators at namespace scope (found by argument lookup): clang 14 does not emit
+// hidden friends of a class met only in compile-time evaluation.
+template <std::size_t C>
+std::string operator+(const std::string& a, const Literal<C>& b) { return a + std::string(b.view()); }
+template <std::size_t C>
+std::string operator+(const Literal<C>& a, const std::string& b) { return std::string(a.view()) + b; }
+template <std::size_t C>
+constexpr bool operator==(const Literal<C>& a, std::string_view b) { return a.view() == b; }
+// Printed as its text (test failure messages print through this).
+template <class Os, std::size_t C>
+auto operator<<(Os& os, const Literal<C>& l) -> decltype(os << l.view()) { return os << l.view(); }
+
+// The capacity of a "..."_w literal (1251 bytes).
+inline constexpr std::size_t kLiteralCap = 511;
 
 }  // namespace cp1251
 
 // "Текст"_w: the 1251 bytes of a UTF-8 literal; a character outside the code page
-// does not compile.
-template <cp1251::Utf8Literal L>
-consteval auto operator""_w() {
-  constexpr std::size_t n = cp1251::CodePointCount<L>();
-  cp1251::Literal<n> out{};
-  std::size_t i = 0;
-  for (std::size_t k = 0; k < n; ++k) {
-    const int b = cp1251::FromUnicode(cp1251::NextCodePoint(L.view(), i));
-    if (b < 0) throw "character outside code page 1251";
-    out.bytes[k] = static_cast<char>(b);
-  }
-  return out;
+// does not compile. The plain (pointer, length) form is used because clang 14
+// crashes on a literal template with a class parameter inside brace-init lists.
+CP1251_EVAL cp1251::Literal<cp1251::kLiteralCap> operator""_w(const char* s, std::size_t n) {
+  return cp1251::Convert<cp1251::kLiteralCap>(std::string_view(s, n));
 }

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "foundation/shortstr.h"
 
@@ -23,6 +24,19 @@ TEST(Cp1251, LiteralIsConvertedAtCompileTime) {
   EXPECT_EQ(std::string(w), "\xCE\xF8\xE8\xE1\xEA\xE0 [\xB9" "1]");
   EXPECT_EQ(std::string("янв"_w), "\xFF\xED\xE2");
   EXPECT_EQ(std::string("Ёё"_w), "\xA8\xB8");
+}
+
+// The forms that once broke the clang build: literals among plain strings in a
+// brace-init list, joined with strings on either side, and tables of views.
+TEST(Cp1251, LiteralWorksInListsJoinsAndTables) {
+  const std::vector<std::string> list{"T", "И"_w, "1"};
+  EXPECT_EQ(list[1], "\xC8");
+  const std::string tail = "!";
+  EXPECT_EQ("Да"_w + tail, "\xC4\xE0!");
+  EXPECT_EQ(tail + "Да"_w, "!\xC4\xE0");
+  constexpr std::string_view table[] = {cp1251::kText<"Нет">, cp1251::kText<"ok">};
+  static_assert(table[0].size() == 3 && table[1] == "ok");
+  EXPECT_EQ(table[0], "\xCD\xE5\xF2");
 }
 
 TEST(Cp1251, EveryHighByteMatchesPythonCodec) {

@@ -12,7 +12,7 @@ namespace {
 
 // The 1251 bytes of a literal in static storage, so that the table can hold views.
 template <cp1251::Utf8Literal L>
-inline constexpr auto kW = operator""_w<L>();
+inline constexpr auto& kW = cp1251::kText<L>;
 
 struct Row {
   std::int32_t code;

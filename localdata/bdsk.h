@@ -73,6 +73,7 @@ struct BZHDSK {
 static_assert(sizeof(BZHDSK) == 16);
 
 class TObjeList;
+class THDList;
 struct MESHE;
 struct JXFRM;
 struct FRUHA;
@@ -101,7 +102,7 @@ struct JXDAT {
   TFileVar fEMS;
   bool yEF = false, yEO = false, yEOLock = false;
   std::int32_t qbks = 0, qEMS = 0;
-  TXList* brem = nullptr;  // the blocks held in memory, made by the local-table layer
+  THDList* brem = nullptr;  // the blocks of the memory-swap mode, made with every block table
   bool yOner = false, yOnerLock = false;
   void* gad = nullptr;
   BZInifType Ity = nullptr;

@@ -13,13 +13,14 @@
 #include "foundation/sysinfo.h"
 #include "localdata/filelc.h"
 #include "localdata/recutil.h"
+#include "localdata/swaplist.h"
+#include "localdata/ubn.h"
 
 namespace {
 std::atomic<std::int32_t> gOpenBlk{0};
 BlkSeams gSeams;
 
 bool IsDbase(BZCLSDBF t) { return t == cldBDE || t == cldADS || t == cldADO; }
-bool HasView(const BDSK& dat) { return gSeams.HasView && gSeams.HasView(dat); }
 std::string NameOf(const BDSK& dat) { return std::string(PstrView(dat.jes->fiwa)); }
 bool SeekTo(BDSK& dat, std::int64_t pos) { return FSeek64(dat.jes->fiws, pos) == pos; }
 std::int64_t BlockPos(const JXDAT& j, std::int32_t b) {
@@ -32,13 +33,16 @@ void PutLE(std::uint8_t* p, std::uint32_t v, int n) {
   for (int i = 0; i < n; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
-// A view is brought up to date after a move: a record beyond rq reads as zeros.
-void RefreshView(BDSK& dat) {
-  if (!HasView(dat)) return;
-  JXDAT& j = *dat.jes;
-  if (dat.ntek > dat.rq) std::memset(j.dbuf + j.pbuf, 0, j.rz);
-  if (gSeams.FileToView) gSeams.FileToView(dat);
+}  // namespace
+
+// A view is brought up to date after a move: a record beyond rq is cleared first.
+void RefreshViewBlk(BDSK& dat) {
+  if (!HasViewUbn(dat)) return;
+  if (dat.ntek > dat.rq) ClearRecUbn(dat);
+  FileToViewUbn(dat);
 }
+
+namespace {
 
 // The spill file of a memory-only table: a private unique file with the header.
 bool CreateSpill(BDSK& dat) {
@@ -67,6 +71,7 @@ bool CreateSpill(BDSK& dat) {
 
 void SetBlkSeams(const BlkSeams& seams) { gSeams = seams; }
 std::int32_t OpenBlkCount() { return gOpenBlk.load(); }
+void* AtRecNyr(BDSK& dat) { return gSeams.AtRecNyr ? gSeams.AtRecNyr(dat) : nullptr; }
 
 BlkSizing SizeBlocks(std::uint16_t rz, SOPEL options, std::uint8_t blockKB) {
   const int kb = InSet(options, opelChiper) ? 63 : (blockKB > 1 ? blockKB : 10);
@@ -133,6 +138,8 @@ bool CreateBlkSys(std::string name, std::uint16_t rz, BDSK& dat, BZCLSDBF tpd, b
     if (rz != 0) j.rblk = size.rblk, j.zblk = size.zblk;
     GetBufBDSK(dat);
   }
+  delete j.brem;
+  j.brem = new THDList(dat);
   j.pbuf = 0;
   j.tblk = 0;
   dat.ntek = 1;
@@ -158,21 +165,21 @@ bool SeekBlk(std::int32_t n, BDSK& dat) {
   if (j.tpd == cldNyr) return gSeams.SeekRecNyr && gSeams.SeekRecNyr(n, dat);
   if (j.TypConn == ccnKLIENT) return true;
   if (j.yOner) {
-    if (!gSeams.SeekOneRecBlk || !gSeams.SeekOneRecBlk(n, dat)) MessageError("Не перемотать !"_w, "SeekBlk");
+    if (!SeekOneRecBlk(n, dat)) MessageError("Не перемотать !"_w, "SeekBlk");
     return true;
   }
-  if (HasView(dat) && gSeams.ViewToFile) gSeams.ViewToFile(dat);
+  ViewToFileUbn(dat);
   if (n == dat.ntek + 1 && j.pbuf + j.rz + 1 < j.zblk) {
     ++dat.ntek;
     j.pbuf = static_cast<std::uint16_t>(j.pbuf + j.rz);
-    RefreshView(dat);
+    RefreshViewBlk(dat);
     return true;
   }
   if (n < 1 || j.rblk <= 0) return false;
   const std::int32_t b = (n - 1) / j.rblk;
   if (b != j.tblk) {
     if (j.yMes) {
-      if (!gSeams.SwapChange || !gSeams.SwapChange(dat, b)) return false;
+      SwapChangeBlk(dat, b);
     } else {
       if ((j.fnag & fnagMemOnly) && !(j.fnag & fnagExists) && !CreateSpill(dat)) return false;
       if (!LockBDSK(dat)) return false;
@@ -184,7 +191,7 @@ bool SeekBlk(std::int32_t n, BDSK& dat) {
   }
   j.pbuf = static_cast<std::uint16_t>(((n - 1) % j.rblk) * j.rz);
   dat.ntek = n;
-  RefreshView(dat);
+  RefreshViewBlk(dat);
   return true;
 }
 
@@ -226,8 +233,9 @@ std::uint8_t* AtBlk(std::int32_t n, BDSK& dat) {
   j.ySeex = false;
   if (n < 1 || n > dat.rq || !SeekBlk(n, dat)) return nullptr;
   std::uint8_t* p = j.dbuf + j.pbuf;
+  if (!j.predok && HasViewUbn(dat)) p = static_cast<std::uint8_t*>(AtRecUbn(dat));
   if (j.predok) {
-    if (HasView(dat)) {
+    if (HasViewUbn(dat)) {
       MessageError("Фильтрующая БД должна быть простой.          \r\n"_w, "AtBlk");
       return nullptr;
     }
@@ -242,14 +250,20 @@ std::uint8_t* AtBlk(std::int32_t n, BDSK& dat) {
 bool InpRecBlk(std::int32_t n, BDSK& dat, void* buf) {
   JXDAT& j = *dat.jes;
   j.ySeex = n >= 1 && n <= dat.rq && SeekBlk(n, dat);
-  if (j.ySeex) std::memcpy(buf, j.dbuf + j.pbuf, j.rz);
+  if (j.ySeex && HasViewUbn(dat))
+    InpRecUbn(dat, buf);
+  else if (j.ySeex)
+    std::memcpy(buf, j.dbuf + j.pbuf, j.rz);
   return j.ySeex;
 }
 
 bool OutRecBlk(std::int32_t n, BDSK& dat, const void* buf) {
   JXDAT& j = *dat.jes;
   if (!SeekBlk(n, dat)) return false;
-  std::memcpy(j.dbuf + j.pbuf, buf, j.rz);
+  if (HasViewUbn(dat))
+    OutRecUbn(dat, buf);
+  else
+    std::memcpy(j.dbuf + j.pbuf, buf, j.rz);
   return true;
 }
 
@@ -257,7 +271,7 @@ bool OutRecBlk(std::int32_t n, BDSK& dat, const void* buf) {
 // leave a record of stale buffer bytes counted in the table.
 bool AddBlk(BDSK& dat, const void* buf) {
   JXDAT& j = *dat.jes;
-  if (IsDbase(j.tpd)) return gSeams.AddUbn && gSeams.AddUbn(dat, buf);
+  if (IsDbase(j.tpd)) return AddUbn(dat, buf);
   if (j.tpd == cldNyr) return gSeams.AddNyr && gSeams.AddNyr(dat, buf);
   if (!OutRecBlk(dat.rq + 1, dat, buf)) return false;
   ++dat.rq;
@@ -315,7 +329,7 @@ bool RewriteHeader(BDSK& dat, std::uint32_t n, Edit edit) {
 }
 bool HeaderKindOk(const BDSK& dat, const char* caption) {
   const BZCLSDBF t = dat.jes->tpd;
-  if (!HasView(dat) || t == cldBLK || t == cldJET || t == cldJEN || t == cldDBF) return true;
+  if (!HasViewUbn(dat) || t == cldBLK || t == cldJET || t == cldJEN || t == cldDBF) return true;
   MessageError("неизвестный CLSDBF-тип"_w, caption);
   return false;
 }
@@ -363,7 +377,7 @@ bool SeekEnd(BDSK& dat) {
 
 bool FlushBlk(BDSK& dat) {
   JXDAT& j = *dat.jes;
-  if (!j.yW || (HasView(dat) && IsDbase(j.tpd))) return true;
+  if (!j.yW || (HasViewUbn(dat) && IsDbase(j.tpd))) return true;
   if (!LockBDSK(dat)) return false;
   SetBufBlk(dat, j.tblk);
   WrHead(dat);
@@ -379,7 +393,7 @@ void CloseBlkSys(BDSK& dat, bool freeAll) {
   if (IsDbase(j.tpd)) {
     --gOpenBlk;
   } else {
-    if (j.yMes && gSeams.SwapClose) gSeams.SwapClose(dat);
+    if (j.yMes) SwapCloseBlk(dat);
     if (j.fnag & fnagSetUp) {
       if (!(j.fnag & fnagMemOnly)) {
         FlushBlk(dat);
@@ -393,6 +407,8 @@ void CloseBlkSys(BDSK& dat, bool freeAll) {
       if (freeAll) FreeBufBDSK(dat);
     }
   }
+  delete j.brem;
+  j.brem = nullptr;
   if (freeAll) FreeJesBDSK(dat);
   LeaveUbina();
 }

@@ -10,8 +10,9 @@
 //
 // Scrambled tables (opelChiper) pass every block through CodeGronsfeld with the
 // process's random key, so their files read back only in the writing process.
-// What the swap list, the one-record mode, the record view and the server and
-// dBASE record paths do is reached through BlkSeams; an empty seam does nothing.
+// The memory-swap and one-record modes are swaplist.h's, record views ubn.h's;
+// what the server record path does is reached through BlkSeams, and an empty
+// seam does nothing.
 #pragma once
 
 #include <cstdint>
@@ -54,19 +55,17 @@ bool WriteBlkBDSK(BDSK& dat, const std::uint8_t* buf, int mode);
 std::uint16_t NewPosTagBlk(std::int32_t n, BDSK& dat, void*& tag);
 std::int32_t PosOfTagBlk(BDSK& dat, const void* tag);
 bool SeekRecBDSK(BDSK& dat, std::int32_t n);
+// After a move: a record view is loaded from the record (cleared first past rq).
+void RefreshViewBlk(BDSK& dat);
 // Open block tables of the process.
 std::int32_t OpenBlkCount();
 
-// What the block system asks of the layers that sit beside or above it.
+// What the block system asks of the server record path.
 struct BlkSeams {
   bool (*SeekRecNyr)(std::int32_t n, BDSK& dat) = nullptr;  // server cursor positioning
   bool (*AddNyr)(BDSK& dat, const void* buf) = nullptr;     // server append
-  bool (*AddUbn)(BDSK& dat, const void* buf) = nullptr;     // dBASE append
-  bool (*SwapChange)(BDSK& dat, std::int32_t b) = nullptr;  // block change of the swap list
-  bool (*SeekOneRecBlk)(std::int32_t n, BDSK& dat) = nullptr;
-  void (*SwapClose)(BDSK& dat) = nullptr;
-  bool (*HasView)(const BDSK& dat) = nullptr;               // the handle has a record view
-  void (*ViewToFile)(BDSK& dat) = nullptr;                  // view fields back into the record
-  void (*FileToView)(BDSK& dat) = nullptr;                  // view loaded from the record
+  void* (*AtRecNyr)(BDSK& dat) = nullptr;                   // the server record buffer
 };
 void SetBlkSeams(const BlkSeams& seams);
+// The server record buffer through the seam; null without one.
+void* AtRecNyr(BDSK& dat);

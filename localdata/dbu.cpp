@@ -1,0 +1,321 @@
+// dBASE record conversion and index-order steps. See dbu.h.
+#include "localdata/dbu.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "foundation/cp1251.h"
+#include "foundation/fisalist.h"
+#include "localdata/blktab.h"
+#include "localdata/expconv.h"
+#include "localdata/valtext.h"
+
+namespace {
+
+UbnDbuView* DbuOf(const BDSK& dat) {
+  UbnView* v = ViewOf(dat);
+  return v && v->kind >= cldDBF && v->kind <= cldADO ? static_cast<UbnDbuView*>(v) : nullptr;
+}
+std::uint8_t* Stored(BDSK& dat) { return dat.jes->dbuf + dat.jes->pbuf; }
+
+std::string Digits(std::uint32_t v, int width) {
+  std::string s = std::to_string(v);
+  return s.size() < static_cast<std::size_t>(width) ? std::string(width - s.size(), '0') + s : s;
+}
+// Reads width digits at pos; false for anything else.
+bool ReadDigits(std::string_view t, std::size_t pos, std::size_t width, std::uint32_t& v) {
+  v = 0;
+  if (pos + width > t.size()) return false;
+  for (std::size_t i = pos; i < pos + width; ++i) {
+    if (t[i] < '0' || t[i] > '9') return false;
+    v = v * 10 + static_cast<std::uint32_t>(t[i] - '0');
+  }
+  return true;
+}
+std::string_view TrimRight(std::string_view t) {
+  while (!t.empty() && (t.back() == ' ' || t.back() == '\0')) t.remove_suffix(1);
+  return t;
+}
+std::string_view Trim(std::string_view t) {
+  t = TrimRight(t);
+  while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
+  return t;
+}
+
+// The letter of a number field for TextOfTyp / ValOfTyp.
+char NumLetter(const FIPRA& f, bool reading) {
+  switch (f.tfbs) {
+    case fbtByte: return 'b';
+    case fbtWord: return 'w';
+    case fbtSint: return 'i';
+    case fbtIntr: return 'I';
+    case fbtLint: return 'l';
+    case fbtSing: return 'q';
+    case fbtDoub: return 'y';
+    case fbtExtd: return 'z';
+    case fbtInt8: return 'n';
+    case fbtComp: return reading ? 'k' : f.typ;
+    default: return f.typ;
+  }
+}
+bool IntegerType(FINBAT t) { return (t >= fbtByte && t <= fbtLint) || t == fbtInt8; }
+
+// Program bytes a conversion reads or writes, so that a short field is skipped.
+std::size_t NeedBytes(const FIPRA& f, const DbuField& m) {
+  if (m.type == 'N' || (m.type == 'C' && m.numText)) return std::max<std::size_t>(TypSize(NumLetter(f, true)), 1);
+  if (m.type == 'D') return f.typ == 'j' ? 2 : 4;
+  if (m.type == 'C' && f.tfbs != fbtChar && (f.tfbs == fbtLint || f.tfbs == fbtDaTi)) return 4;
+  return 1;
+}
+
+// One field's dBASE bytes as text; what is written is placed, the rest blanks.
+struct Cell {
+  std::uint8_t* p;
+  std::size_t len;
+  std::string_view text() const { return {reinterpret_cast<const char*>(p), len}; }
+  void Put(std::string_view s, bool right = false) {
+    std::memset(p, ' ', len);
+    const std::size_t n = std::min(s.size(), len);
+    std::memcpy(p + (right ? len - n : 0), s.data(), n);
+  }
+};
+
+std::string MomentText(BZDATIM m, std::size_t len) {
+  if (m == 0 || (len != 14 && len != 19)) return "";
+  BZTIDAT parts;
+  MomParts(m, parts, 0);
+  const auto& d = parts.d;
+  const auto& t = parts.t;
+  if (len == 14) return Digits(d.j, 4) + Digits(d.m, 2) + Digits(d.d, 2) + Digits(t.h, 2) + Digits(t.m, 2) + Digits(t.s, 2);
+  return Digits(d.d, 2) + "." + Digits(d.m, 2) + "." + Digits(d.j, 4) + " " + Digits(t.h, 2) + ":" + Digits(t.m, 2) +
+         ":" + Digits(t.s, 2);
+}
+
+void ToDbf(const UbnDbuView& v, const FIPRA& f, const DbuField& m, const std::uint8_t* prg, Cell c) {
+  const bool timeText = m.type == 'C' && m.len == 8 && f.tfbs == fbtLint && f.typ == 'T';
+  const bool moment = m.type == 'C' && ((m.len == 14 && f.tfbs == fbtLint && f.typ == 'M') || f.tfbs == fbtDaTi);
+  if (m.type == 'N' || (m.type == 'C' && m.numText)) {
+    ShortStr s;
+    TextOfTyp(NumLetter(f, false), m.len, IntegerType(f.tfbs) ? m.len : m.dec, s, prg);
+    std::string_view t = Trim(s.view());
+    return t.size() > c.len ? c.Put(std::string(c.len, '*')) : c.Put(t, true);
+  }
+  switch (m.type) {
+    case 'C':
+      if (f.tfbs == fbtChar) {
+        const std::size_t n = std::min<std::size_t>(f.lenf, c.len);
+        std::memcpy(c.p, prg, n);
+        return;
+      }
+      if (timeText) {
+        BZTIMEL t;
+        std::memcpy(&t, prg, 4);
+        return c.Put(t.times() == 0 ? "" : Digits(t.h, 2) + ":" + Digits(t.m, 2) + ":" + Digits(t.s, 2));
+      }
+      if (moment) {
+        BZDATIM mo = 0;
+        std::memcpy(&mo, prg, 4);
+        return c.Put(MomentText(mo, c.len));
+      }
+      {
+        const std::size_t n = std::min<std::size_t>(prg[0], f.lenf > 0 ? f.lenf - 1u : 0u);
+        const std::string_view s(reinterpret_cast<const char*>(prg + 1), n);
+        return c.Put(v.cp1251 ? Cp866ToWin1251(s) : std::string(s));
+      }
+    case 'D': {
+      std::uint32_t y = 0, mo = 0, d = 0;
+      if (f.typ == 'j') {
+        std::uint16_t dos = 0;
+        std::memcpy(&dos, prg, 2);
+        if (dos) y = 1980 + (dos >> 9), mo = (dos >> 5) & 15, d = dos & 31;
+      } else {
+        BZDATEL dt;
+        std::memcpy(&dt, prg, 4);
+        y = dt.j, mo = dt.m, d = dt.d;
+      }
+      return c.Put(y == 0 && mo == 0 && d == 0 ? "" : Digits(y, 4) + Digits(mo, 2) + Digits(d, 2));
+    }
+    case 'L':
+      if (prg[0] == 1) c.p[0] = 'T';
+      if (prg[0] == 0) c.p[0] = 'F';
+      return;
+    default:
+      return;
+  }
+}
+
+void FromDbf(BDSK& dat, const UbnDbuView& v, const FIPRA& f, const DbuField& m, std::uint8_t* prg, Cell c) {
+  if (m.type == 'N' || (m.type == 'C' && m.numText)) {
+    ValOfTyp(Trim(c.text()), NumLetter(f, true), prg, f.lenf);
+    return;
+  }
+  switch (m.type) {
+    case 'C':
+      if (f.tfbs == fbtChar) {
+        std::memcpy(prg, c.p, std::min<std::size_t>(f.lenf, c.len));
+        return;
+      }
+      if (m.len == 8 && f.tfbs == fbtLint && f.typ == 'T') {
+        std::uint32_t h = 0, mi = 0, s = 0;
+        BZTIMEL t;
+        if (ReadDigits(c.text(), 0, 2, h) && ReadDigits(c.text(), 3, 2, mi) && ReadDigits(c.text(), 6, 2, s))
+          t.h = static_cast<std::uint8_t>(h), t.m = static_cast<std::uint8_t>(mi), t.s = static_cast<std::uint8_t>(s);
+        std::memcpy(prg, &t, 4);
+        return;
+      }
+      if (m.len == 14 && f.tfbs == fbtLint && f.typ == 'M') {
+        std::uint32_t y, mo, d, h, mi, s;
+        const std::string_view t = c.text();
+        BZDATIM out = 0;
+        if (ReadDigits(t, 0, 4, y) && ReadDigits(t, 4, 2, mo) && ReadDigits(t, 6, 2, d) && ReadDigits(t, 8, 2, h) &&
+            ReadDigits(t, 10, 2, mi) && ReadDigits(t, 12, 2, s)) {
+          BZTIDAT parts;
+          parts.d.j = static_cast<std::uint16_t>(y), parts.d.m = static_cast<std::uint8_t>(mo);
+          parts.d.d = static_cast<std::uint8_t>(d), parts.t.h = static_cast<std::uint8_t>(h);
+          parts.t.m = static_cast<std::uint8_t>(mi), parts.t.s = static_cast<std::uint8_t>(s);
+          MomParts(out, parts, 1);
+        }
+        std::memcpy(prg, &out, 4);
+        return;
+      }
+      if (f.tfbs == fbtDaTi) return;  // a moment in 19 characters is written only
+      {
+        const std::string_view raw = TrimRight(c.text());
+        std::string s = v.cp1251 ? Win1251ToCp866(raw) : std::string(raw);
+        s.resize(std::min<std::size_t>(s.size(), f.lenf - 1u));
+        prg[0] = static_cast<std::uint8_t>(s.size());
+        std::memcpy(prg + 1, s.data(), s.size());
+        return;
+      }
+    case 'D': {
+      const std::string_view t = Trim(c.text());
+      if (t.empty()) return;
+      std::uint32_t y = 0, mo = 0, d = 0;
+      if (t.size() != 8 || !ReadDigits(t, 0, 4, y) || !ReadDigits(t, 4, 2, mo) || !ReadDigits(t, 6, 2, d)) {
+        if (dat.rq > 0) MessK4("MoveDbu: ошибка преобразования даты из dbf"_w);
+        return;
+      }
+      if (f.typ == 'j') {
+        const std::uint16_t dos = static_cast<std::uint16_t>(((y - 1980) << 9) | (mo << 5) | d);
+        std::memcpy(prg, &dos, 2);
+      } else {
+        BZDATEL dt;
+        dt.d = static_cast<std::uint8_t>(d), dt.m = static_cast<std::uint8_t>(mo), dt.j = static_cast<std::uint16_t>(y);
+        std::memcpy(prg, &dt, 4);
+      }
+      return;
+    }
+    case 'L': {
+      const char ch = c.len ? static_cast<char>(c.p[0]) : ' ';
+      if (ch == 'T' || ch == 'Y' || ch == '1') prg[0] = 1;
+      if (ch == 'F' || ch == 'N' || ch == '0') prg[0] = 0;
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+}  // namespace
+
+void MoveDbu(BDSK& dat, std::uint8_t dir) {
+  UbnDbuView* v = DbuOf(dat);
+  if (!v || !v->fis || v->kind != cldDBF) return;
+  std::uint8_t* rec = Stored(dat);
+  const std::uint16_t rz = dat.jes->rz;
+  if (dir == 0)
+    rec[0] = ' ';
+  else
+    std::fill(v->prec.begin(), v->prec.end(), 0);
+  const std::size_t n = std::min(v->map.size(), v->fis->paf.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const DbuField& m = v->map[i];
+    const FIPRA& f = v->fis->paf[i];
+    // Fields that do not lie inside both records are skipped.
+    if (!m.mapped || m.ofs < 1 || m.ofs + m.len > rz || f.ofset < 1 || f.ofset - 1u + f.lenf > v->prec.size()) continue;
+    if (m.valText || f.lenf < NeedBytes(f, m)) continue;
+    std::uint8_t* prg = v->prec.data() + f.ofset - 1;
+    const Cell cell{rec + m.ofs, m.len};
+    if (dir == 0)
+      ToDbf(*v, f, m, prg, cell);
+    else
+      FromDbf(dat, *v, f, m, prg, cell);
+  }
+}
+
+void UbnDbuView::ToFile(BDSK& dat) {
+  if (dat.jes->yW) MoveDbu(dat, 0);
+}
+void UbnDbuView::FromFile(BDSK& dat) {
+  if (dat.rq > 0) MoveDbu(dat, 1);
+}
+void UbnDbuView::Out(BDSK& dat, const void* rec) {
+  std::memcpy(prec.data(), rec, prec.size());
+  MoveDbu(dat, 0);
+}
+void UbnDbuView::Inp(BDSK& dat, void* rec) {
+  MoveDbu(dat, 1);
+  std::memcpy(rec, prec.data(), prec.size());
+}
+void* UbnDbuView::At(BDSK&) { return prec.data(); }
+void UbnDbuView::Clear(BDSK& dat) {
+  if (kind == cldDBF) std::memset(Stored(dat), ' ', dat.jes->rz);
+}
+bool UbnDbuView::Add(BDSK&, const void*) { return false; }
+void* UbnDbuView::MoveBy(BDSK& dat, std::int32_t n) { return kind == cldDBF ? MoveByDbu(dat, n) : nullptr; }
+
+std::uint16_t UbnDbuView::FixPos(std::int32_t n, BDSK& dat, void*& tag) {
+  return kind == cldDBF && ntx ? TagFixPosNtx(n, *ntx, tag) : NewPosTagBlk(n, dat, tag);
+}
+std::int32_t UbnDbuView::TagPos(BDSK& dat, const void* tag) {
+  return kind == cldDBF && ntx ? TagPosNtx(*ntx, tag) : PosOfTagBlk(dat, tag);
+}
+
+void UbnDbuView::Release(BDSK& dat) {
+  ToFile(dat);
+  if (fisList && fis) {
+    FISA* f = const_cast<FISA*>(fis);
+    fisList->DelFISA(f);
+  }
+}
+
+std::int32_t NextRecDbu(BDSK& dat) {
+  UbnDbuView* v = DbuOf(dat);
+  if (!v || !v->ntx) return dat.ntek + 1;
+  std::int32_t rec = 0;
+  return NextKNTX(*v->ntx, rec) ? rec : 0;
+}
+
+std::int32_t PrevRecDbu(BDSK& dat) {
+  UbnDbuView* v = DbuOf(dat);
+  if (!v || !v->ntx) return dat.ntek - 1;
+  std::int32_t rec = 0;
+  return PrevKNTX(*v->ntx, rec) ? rec : 0;
+}
+
+void* CurAtDbu(BDSK& dat) {
+  UbnDbuView* v = DbuOf(dat);
+  if (!v || !v->ntx) return AtBlk(dat.ntek, dat);
+  std::int32_t rec = 0;
+  return CurKNTX(*v->ntx, rec) ? AtBlk(rec, dat) : nullptr;
+}
+
+void* MoveByDbu(BDSK& dat, std::int32_t n) {
+  UbnDbuView* v = DbuOf(dat);
+  if (!v || !v->ntx) return AtBlk(dat.ntek + n, dat);
+  if (n == 0) return CurAtDbu(dat);
+  const bool back = n < 0;
+  const std::int32_t steps = back ? -n : n;
+  std::int32_t rec = 0;
+  for (std::int32_t i = 0; i < steps; ++i) {
+    rec = back ? PrevRecDbu(dat) : NextRecDbu(dat);
+    if (rec == 0) return nullptr;
+  }
+  return AtBlk(rec, dat);
+}
+
+void CloseDbfUbn(BDSK& dat, bool freeAll) {
+  FreeViewUbn(dat);
+  CloseBlkSys(dat, freeAll);
+}

@@ -1,0 +1,62 @@
+// dBASE records through a record view: every program field is converted to and
+// from its dBASE field whenever the current record changes, and record steps
+// follow an attached NTX index (ntx.h) when there is one.
+//
+//   auto* v = new UbnDbuView(cldDBF);
+//   v->fis = fisa;  v->prec.resize(fisa->siz);
+//   v->map = {{'C', 1, 20}, {'D', 21, 8}, {'N', 29, 10, 2}};   // one entry per program field
+//   dat.jes->stox = v;                          // the table's records are dBASE records
+//   InpRecBlk(n, dat, rec);                     // rec in the program layout
+//   CloseDbfUbn(dat, true);
+//
+// Kinds cldBDE, cldADS and cldADO share the path but keep the record as stored.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "localdata/ntx.h"
+#include "localdata/ubn.h"
+
+// One program field's dBASE field; the offset counts from the deletion mark.
+struct DbuField {
+  char type = 'C';
+  std::uint16_t ofs = 0;
+  std::uint8_t len = 0, dec = 0;
+  std::uint8_t rez[2] = {};
+  bool numText = false;   // a number kept as text in a character field
+  bool mapped = true;     // unmapped fields are skipped
+  bool valText = false;   // a moment kept as value text (not converted here)
+};
+
+struct UbnDbuView : UbnView {
+  explicit UbnDbuView(BZCLSDBF k = cldDBF) : UbnView(k) {}
+  void Out(BDSK& dat, const void* rec) override;
+  void Inp(BDSK& dat, void* rec) override;
+  void* At(BDSK& dat) override;
+  void Clear(BDSK& dat) override;
+  void ToFile(BDSK& dat) override;
+  void FromFile(BDSK& dat) override;
+  bool Add(BDSK& dat, const void* rec) override;
+  void* MoveBy(BDSK& dat, std::int32_t n) override;
+  std::uint16_t FixPos(std::int32_t n, BDSK& dat, void*& tag) override;
+  std::int32_t TagPos(BDSK& dat, const void* tag) override;
+  void Release(BDSK& dat) override;
+
+  const FISA* fis = nullptr;
+  TFisaList* fisList = nullptr;     // where the view holds one use of fis (may be null)
+  std::vector<std::uint8_t> prec;   // the program record
+  std::vector<DbuField> map;        // in the order of the structure's fields
+  bool cp1251 = false;              // dBASE text in 1251, program text in 866
+  NTXCTX* ntx = nullptr;            // the attached index (the caller's), or null
+};
+
+// dir 0: program record into the dBASE record; 1: the reverse.
+void MoveDbu(BDSK& dat, std::uint8_t dir);
+// The record after or before the current one (index order with an index); 0 when none.
+std::int32_t NextRecDbu(BDSK& dat);
+std::int32_t PrevRecDbu(BDSK& dat);
+void* CurAtDbu(BDSK& dat);
+void* MoveByDbu(BDSK& dat, std::int32_t n);
+// Writes the view back, releases it and closes the store.
+void CloseDbfUbn(BDSK& dat, bool freeAll);

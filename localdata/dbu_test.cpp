@@ -1,0 +1,144 @@
+// dBASE records through the dBASE view: every field kind written into the
+// dBASE record and read back, unreadable dates and logical letters, and steps
+// without an index.
+#include "localdata/dbu.h"
+
+#include <string>
+
+#include "foundation/cp1251.h"
+#include "localdata/blktest.h"
+#include "localdata/valtext.h"
+
+namespace {
+
+std::vector<std::string> gMess;
+
+FIPRA Field(char typ, std::uint16_t ofset, std::uint16_t lenf, FINBAT t) {
+  FIPRA f;
+  f.typ = typ, f.ofset = ofset, f.lenf = lenf, f.tfbs = t;
+  return f;
+}
+
+class DbaseRecords : public BlockTables {
+ protected:
+  void SetUp() override {
+    BlockTables::SetUp();
+    gMess.clear();
+    SetMessK4([](const std::string& t) { gMess.push_back(t); });
+    // Program record: string[10] @1, char[3] @12, date @15, DOS date @19, bool @21,
+    // long @22, double @26, time @34, moment @38 (41 bytes).
+    fis_.paf = {Field('s', 1, 11, fbtStrn), Field('c', 12, 3, fbtChar),  Field('D', 15, 4, fbtDate),
+                Field('j', 19, 2, fbtWord), Field('L', 21, 1, fbtBool),  Field('l', 22, 4, fbtLint),
+                Field('y', 26, 8, fbtDoub), Field('T', 34, 4, fbtLint),  Field('M', 38, 4, fbtLint)};
+    fis_.qfl = static_cast<std::uint16_t>(fis_.paf.size());
+    fis_.siz = 41;
+    // dBASE record: mark, C10 @1, C3 @11, D @14, D @22, L @30, N6 @31, N9.2 @37, C8 @46, C14 @54 (68 bytes).
+    ASSERT_TRUE(CreateBlkSys((dir_ / "d.dbf").string(), 68, dat_, cldDBF, true, false, 1u << opelCreateTmp, 1));
+    auto* v = new UbnDbuView(cldDBF);
+    v->fis = &fis_;
+    v->prec.resize(41);
+    v->map = {{'C', 1, 10}, {'C', 11, 3}, {'D', 14, 8}, {'D', 22, 8}, {'L', 30, 1},
+              {'N', 31, 6}, {'N', 37, 9, 2}, {'C', 46, 8}, {'C', 54, 14}};
+    dat_.jes->stox = v;
+  }
+  void TearDown() override {
+    CloseDbfUbn(dat_, true);
+    SetMessK4(nullptr);
+    BlockTables::TearDown();
+  }
+  std::string StoredText() {
+    return std::string(reinterpret_cast<const char*>(dat_.jes->dbuf + dat_.jes->pbuf), 68);
+  }
+  FISA fis_;
+  BDSK dat_;
+};
+
+struct Prog {
+  std::uint8_t b[41] = {};
+  template <class T> void Set(int ofs, T v) { std::memcpy(b + ofs - 1, &v, sizeof v); }
+};
+
+TEST_F(DbaseRecords, EveryFieldKindIsWrittenAndReadBack) {
+  Prog p;
+  p.b[0] = 5;
+  std::memcpy(p.b + 1, "Hello", 5);
+  std::memcpy(p.b + 11, "xyz", 3);
+  BZDATEL d;
+  d.d = 5, d.m = 3, d.j = 2021;
+  p.Set(15, d);
+  p.Set(19, static_cast<std::uint16_t>(((2020 - 1980) << 9) | (12 << 5) | 31));
+  p.b[20] = 1;
+  p.Set(22, static_cast<std::int32_t>(-4321));
+  p.Set(26, 1234.5);
+  BZTIMEL t;
+  t.h = 13, t.m = 5, t.s = 9;
+  p.Set(34, t);
+  BZTIDAT parts;
+  parts.d = d, parts.t = t;
+  BZDATIM m = 0;
+  MomParts(m, parts, 1);
+  p.Set(38, m);
+
+  ASSERT_TRUE(AddBlk(dat_, p.b));
+  const std::string s = StoredText();
+  EXPECT_EQ(s.substr(0, 14), " Hello     xyz");
+  EXPECT_EQ(s.substr(14, 16), "2021030520201231");
+  EXPECT_EQ(s.substr(30, 1), "T");
+  EXPECT_EQ(s.substr(31, 6).find_first_not_of(' '), 6 - std::string("-4321").size()) << s.substr(31, 6);
+  EXPECT_EQ(s.substr(46, 22), "13:05:0920210305130509");
+
+  Prog back;
+  ASSERT_TRUE(InpRecBlk(1, dat_, back.b));
+  EXPECT_EQ(std::vector<std::uint8_t>(back.b, back.b + 41), std::vector<std::uint8_t>(p.b, p.b + 41));
+}
+
+TEST_F(DbaseRecords, UnreadableDatesAndLettersGiveZero) {
+  Prog p;
+  ASSERT_TRUE(AddBlk(dat_, p.b));
+  std::uint8_t* rec = dat_.jes->dbuf + dat_.jes->pbuf;
+  struct Case {
+    const char* date;
+    char logical;
+    std::uint32_t date4;
+    std::uint8_t flag;
+    bool message;
+  } cases[] = {{"20210305", 'Y', 0x07E50305u, 1, false},
+               {"2021030X", 'N', 0, 0, true},
+               {"        ", '1', 0, 1, false},
+               {"20210305", '?', 0x07E50305u, 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.date);
+    gMess.clear();
+    std::memcpy(rec + 14, c.date, 8);
+    rec[30] = static_cast<std::uint8_t>(c.logical);
+    Prog got;
+    InpRecUbn(dat_, got.b);
+    BZDATEL d;
+    std::memcpy(&d, got.b + 14, 4);
+    EXPECT_EQ(d.j << 16 | d.m << 8 | d.d, c.date4);
+    EXPECT_EQ(got.b[20], c.flag);
+    ASSERT_EQ(gMess.size(), c.message ? 1u : 0u);
+    if (c.message) {
+      EXPECT_EQ(gMess[0], "MoveDbu: ошибка преобразования даты из dbf"_w.view());
+    }
+  }
+}
+
+TEST_F(DbaseRecords, StepsWithoutAnIndexFollowRecordNumbers) {
+  Prog p;
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(AddBlk(dat_, p.b));
+  ASSERT_TRUE(SeekBlk(3, dat_));
+  EXPECT_EQ(NextRecDbu(dat_), 4);
+  EXPECT_EQ(PrevRecDbu(dat_), 2);
+  EXPECT_EQ(MoveByUbn(dat_, 0), AtRecUbn(dat_));
+  EXPECT_EQ(MoveByUbn(dat_, 3), nullptr);
+  void* tag = nullptr;
+  EXPECT_EQ(FixPosUbn(4, dat_, tag), 4);
+  EXPECT_EQ(TagFixPosUbn(dat_, tag), 4);
+  auto* bytes = static_cast<std::uint8_t*>(tag);
+  KFreeMem(bytes, 4);
+  ClearRecUbn(dat_);
+  EXPECT_EQ(StoredText(), std::string(68, ' '));
+}
+
+}  // namespace

@@ -1,0 +1,75 @@
+// NTX index navigation (the in-order walk of a Clipper-style B-tree of 1024-byte
+// pages) through a small page cache.
+//
+//   NTXCTX ctx;
+//   if (!AttachNtx(ctx, "orders.ntx", 4, 0)) ...      // file opened, 4 empty slots
+//   StartNtx(ctx, rootOffset, false);                  // before the first key
+//   for (std::int32_t rec; NextKNTX(ctx, rec);) ...    // record numbers in key order
+//   DetachNtx(ctx);
+//
+// Page: item count (16-bit) at 0, count + 1 item offsets (16-bit) at 2; each item:
+// child page offset (32-bit, 0 in a leaf), record number (32-bit), key bytes; the
+// last item carries only the rightmost child. Every page is checked when it is
+// loaded (offset table and item offsets inside the page, the whole page read); a
+// bad page is an I/O failure: status 3 and a false step, never a read outside it.
+// The cache replaces pages in the order they were loaded, not by use.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "localdata/typedfile.h"
+
+inline constexpr int kNtxPage = 1024;
+inline constexpr std::uint16_t QPreRecuf = 16;   // deepest level of the descent stack
+inline constexpr std::uint16_t kNtxPosBlock = 102;
+inline constexpr std::uint16_t kNtxStatusIo = 3;
+
+struct NTXSLOT {
+  std::uint8_t page[kNtxPage] = {};
+  std::int32_t offset = 0;
+  std::uint16_t age = 0;
+  bool dirty = false;
+};
+
+struct NTXSTEP {
+  std::int32_t page = 0;
+  std::uint16_t item = 0;
+};
+
+struct NTXCTX {
+  TFileVar f;
+  bool open = false;
+  std::uint16_t qslot = 0;
+  std::uint16_t cur = 0;                   // 1-based current slot, 0 after a failed load
+  std::vector<NTXSLOT> slots;
+  std::uint8_t mode = 0;                   // 1: dirty slots are written back
+  NTXSTEP stack[QPreRecuf + 1];            // levels 1..QPreRecuf
+  std::uint16_t level = 0;
+  std::uint16_t status = 0;
+  std::uint16_t item = 0;                  // item number within the current page
+};
+
+// Opens the index file and gives the context qslot empty slots of ages 1..qslot.
+bool AttachNtx(NTXCTX& ctx, const std::string& path, std::uint16_t qslot, std::uint8_t mode);
+// Writes dirty slots back and closes the file.
+void DetachNtx(NTXCTX& ctx);
+// Places the walk at the root: before its first item, or after its last (atEnd).
+bool StartNtx(NTXCTX& ctx, std::int32_t root, bool atEnd);
+
+std::uint16_t LoadPageNtx(NTXCTX& ctx, std::int32_t offset);
+bool FlushPageNtx(NTXCTX& ctx, std::uint16_t& slot, std::int32_t offset);
+
+bool NextKNTX(NTXCTX& ctx, std::int32_t& recno);
+bool PrevKNTX(NTXCTX& ctx, std::int32_t& recno);
+bool CurKNTX(NTXCTX& ctx, std::int32_t& recno);
+// A new 102-byte position block (KGetMem; the caller frees 102 bytes).
+std::uint16_t TagFixPosNtx(std::int32_t recno, NTXCTX& ctx, void*& block);
+std::int32_t TagPosNtx(NTXCTX& ctx, const void* block);
+
+// Messages of the record layer's yellow message window (kind 4); until a window
+// layer installs itself they go to the data-error log.
+using MessK4Proc = void (*)(const std::string& text);
+void SetMessK4(MessK4Proc proc);
+void MessK4(const std::string& text);

@@ -1,0 +1,92 @@
+// Universal record access: one set of record operations (write, read, address,
+// clear, append, step, position tags) over every local source kind, and the
+// record view that puts the program's own record layout in front of the stored
+// record.
+//
+// A view hangs on the handle's stox. A block view (cldBLK, cldJET, cldJEN)
+// either shares the stored layout or maps fields between the stored record and
+// a program record of its structure; the dBASE view of the dBASE kinds
+// converts field texts (dbu.h). No open routine attaches a view; a caller that
+// wants one sets it up:
+//
+//   auto* v = new UbnBlkView;  v->fis = fisa;  v->same = false;  v->prec.resize(fisa->siz);
+//   v->map = {{1, 5, 4}, {9, 1, 4}};          // stored offset, program offset, length (1-based)
+//   dat.jes->stox = v;
+//   InpRecBlk(n, dat, rec);                   // rec gets the program layout
+//   FreeViewUbn(dat);                         // on close, before the block store
+//
+// Without a view the position routines pass straight through to the block
+// routines. Refusals are error boxes captioned with the routine's name.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "foundation/fisa.h"
+#include "localdata/bdsk.h"
+
+class TFisaList;
+
+// The common head of every record view: the record operations of its kind.
+struct UbnView {
+  explicit UbnView(BZCLSDBF k) : kind(k) {}
+  virtual ~UbnView() = default;
+  virtual void Out(BDSK& dat, const void* rec) = 0;   // rec becomes the current record
+  virtual void Inp(BDSK& dat, void* rec) = 0;         // the current record into rec
+  virtual void* At(BDSK& dat) = 0;                    // the program's current record
+  virtual void Clear(BDSK& dat) = 0;                  // a stored record past the end
+  virtual void ToFile(BDSK& dat) = 0;                 // program fields into the stored record
+  virtual void FromFile(BDSK& dat) = 0;               // stored record into the program fields
+  virtual bool Add(BDSK& dat, const void* rec) = 0;
+  virtual void* MoveBy(BDSK& dat, std::int32_t n) = 0;
+  virtual std::uint16_t FixPos(std::int32_t n, BDSK& dat, void*& tag) = 0;
+  virtual std::int32_t TagPos(BDSK& dat, const void* tag) = 0;
+  virtual void Release(BDSK& dat) = 0;                // on close, before the view is freed
+  BZCLSDBF kind;
+};
+
+// One mapped field: 1-based offsets in the stored and the program record.
+struct UbnMapEntry {
+  std::uint16_t sto = 0, prg = 0, len = 0;
+};
+
+struct UbnBlkView : UbnView {
+  explicit UbnBlkView(BZCLSDBF k = cldBLK) : UbnView(k) {}
+  void Out(BDSK& dat, const void* rec) override;
+  void Inp(BDSK& dat, void* rec) override;
+  void* At(BDSK& dat) override;
+  void Clear(BDSK& dat) override;
+  void ToFile(BDSK& dat) override;
+  void FromFile(BDSK& dat) override;
+  bool Add(BDSK& dat, const void* rec) override;
+  void* MoveBy(BDSK& dat, std::int32_t n) override;
+  std::uint16_t FixPos(std::int32_t n, BDSK& dat, void*& tag) override;
+  std::int32_t TagPos(BDSK& dat, const void* tag) override;
+  void Release(BDSK& dat) override;
+  const FISA* fis = nullptr;         // the program's structure
+  TFisaList* fisList = nullptr;      // where the view holds one use of fis (may be null)
+  std::vector<std::uint8_t> prec;    // the program record; empty with the same layout
+  bool same = true;                  // the program record is the stored record
+  std::vector<UbnMapEntry> map;
+};
+
+// The handle's view, or null.
+UbnView* ViewOf(const BDSK& dat);
+bool HasViewUbn(const BDSK& dat);
+// True when the handle has no view or a block-kind view.
+bool IsBlkViewUbn(const BDSK& dat);
+
+void OutRecUbn(BDSK& dat, const void* rec);
+void InpRecUbn(BDSK& dat, void* rec);
+void* AtRecUbn(BDSK& dat);
+void ClearRecUbn(BDSK& dat);
+void ViewToFileUbn(BDSK& dat);
+void FileToViewUbn(BDSK& dat);
+bool AddUbn(BDSK& dat, const void* rec);
+void* MoveByUbn(BDSK& dat, std::int32_t n);
+std::uint16_t FixPosUbn(std::int32_t n, BDSK& dat, void*& tag);
+std::int32_t TagFixPosUbn(BDSK& dat, const void* tag);
+
+// Releases the view on close: a written table with records first gets the
+// program record back into the stored record; the structure's use is given back.
+void FreeViewUbn(BDSK& dat);
