@@ -93,8 +93,6 @@ class TWForm : public TForm, public IWProtocol, public TPropStream, public TSett
   void SetAlignWithMargins(bool v) { FAlignWithMargins = v; }
   void SetClientWidth(int v);
   void SetClientHeight(int v);
-  TFormStyle FormStyle() const { return FFormStyle; }
-  void SetFormStyle(TFormStyle s) { FFormStyle = s; }
   TPosition Position() const { return FPosition; }
   void SetPosition(TPosition p) { FPosition = p; }
   bool AsMainForm() const { return FAsMainForm; }
@@ -120,7 +118,6 @@ class TWForm : public TForm, public IWProtocol, public TPropStream, public TSett
   std::int32_t FHandleNyr = 0;
   bool FAsMainForm = false;
   bool FAlignWithMargins = false;
-  TFormStyle FFormStyle = fsNormal;
   TPosition FPosition = poDesigned;
 };
 

@@ -123,6 +123,29 @@ TEST_F(WFormTest, SnapshotChangeTestAndSettingsLines) {
   EXPECT_EQ(f->FsUr, 1);
 }
 
+TEST_F(WFormTest, TheStreamsFormStyleMakesAnMdiFrameAndChild) {
+  const Bytes frameStream = {41, fsMDIForm, 0xFF};
+  const Bytes childStream = {41, fsMDIChild, 0xFF};
+  auto* frame = new TWForm(nullptr);
+  frame->LoadProps(frameStream.data(), static_cast<std::int32_t>(frameStream.size()) - 1);
+  EXPECT_EQ(frame->FormStyle(), fsMDIForm);
+  Application->SetMainForm(frame);
+  {
+    std::unique_ptr<TWForm> child(new TWForm(nullptr));
+    child->LoadProps(childStream.data(), static_cast<std::int32_t>(childStream.size()) - 1);
+    EXPECT_EQ(child->FormStyle(), fsMDIChild);
+    ASSERT_EQ(frame->MDIChildCount(), 1);
+    EXPECT_EQ(frame->MDIChildren(0), child.get());
+  }
+  EXPECT_EQ(frame->MDIChildCount(), 0);
+  // Without an MDI frame the style is refused and the window stays a window of its own.
+  std::unique_ptr<TWForm> lone(new TWForm(nullptr));
+  Application->SetMainForm(lone.get());
+  lone->LoadProps(childStream.data(), static_cast<std::int32_t>(childStream.size()) - 1);
+  EXPECT_EQ(lone->FormStyle(), fsNormal);
+  delete frame;
+}
+
 TEST_F(WFormTest, RegistersTheWindowClassWithItsFont) {
   QYFRE* m = NewQYFRE("T", "");
   TWForm::RegClassQYFRE(m, true);
