@@ -19,7 +19,8 @@
 #include "localdata/bdsk.h"
 #include "localdata/expdbf.h"
 
-inline constexpr std::int32_t kDbfNoFile = 400220, kDbfBadHeader = 400221;
+// "Could not open the source file" and "wrong size in the dBASE header".
+inline constexpr std::int32_t kDbfNoFile = 400004, kDbfBadHeader = 400210;
 
 struct DbfHead {
   sDBFHDR hdr;
