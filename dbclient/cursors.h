@@ -13,6 +13,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <list>
 #include <mutex>
@@ -31,6 +32,21 @@ extern MEMSTAT MemCur;
 // Call count and elapsed time of one kind of look-up.
 struct TLookStat {
   std::atomic<std::int64_t> calls{0}, ns{0};
+};
+
+// Adds the time from its making to its end, and one call, to a look-up's figures.
+class StatScope {
+ public:
+  explicit StatScope(TLookStat& st) : st_(st), t0_(std::chrono::steady_clock::now()) {}
+  ~StatScope() {
+    st_.calls.fetch_add(1, std::memory_order_relaxed);
+    st_.ns.fetch_add(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0_).count(),
+                     std::memory_order_relaxed);
+  }
+
+ private:
+  TLookStat& st_;
+  std::chrono::steady_clock::time_point t0_;
 };
 
 inline constexpr std::int32_t kErrFrameQup = 282;   // row access on a frame whose qup is not 1

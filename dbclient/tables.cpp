@@ -12,20 +12,6 @@
 
 namespace {
 
-class StatScope {
- public:
-  explicit StatScope(TLookStat& st) : st_(st), t0_(std::chrono::steady_clock::now()) {}
-  ~StatScope() {
-    st_.calls.fetch_add(1, std::memory_order_relaxed);
-    st_.ns.fetch_add(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0_).count(),
-                     std::memory_order_relaxed);
-  }
-
- private:
-  TLookStat& st_;
-  std::chrono::steady_clock::time_point t0_;
-};
-
 constexpr int kLockProbes = 50000;
 
 }  // namespace

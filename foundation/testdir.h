@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -46,6 +47,16 @@ class ScratchTest : public ::testing::Test {
   }
   static void Spit(const std::string& path, const std::string& data) {
     std::ofstream(path, std::ios::binary) << data;
+  }
+  // Runs a Python script with the arguments; its standard output and errors.
+  std::string Py(const std::string& script, const std::string& args = "") const {
+    Spit(P("check.py"), script);
+    std::string out;
+    FILE* f = popen(("PYTHONIOENCODING=utf-8 /usr/bin/python3 " + P("check.py") + " " + args + " 2>&1").c_str(), "r");
+    char buf[4096];
+    for (std::size_t n; f && (n = fread(buf, 1, sizeof buf, f)) > 0;) out.append(buf, n);
+    if (f) pclose(f);
+    return out;
   }
   // A unique object name for this process.
   static std::string Unique(const std::string& stem) { return stem + std::to_string(getpid()); }

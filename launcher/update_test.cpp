@@ -19,30 +19,6 @@
 
 namespace {
 
-const UpdateStandinPki& Pki() {
-  static UpdateStandinPki pki;
-  return pki;
-}
-
-StandinEndpoint Ep(const std::string& mode, const std::string& cert = "localhost") {
-  return {{"mode", "\"" + mode + "\""},
-          {"cert", "\"" + Pki().Path(cert + ".pem") + "\""},
-          {"key", "\"" + Pki().Path(cert + ".key") + "\""}};
-}
-
-// A port of 127.0.0.1 with no listener.
-int DeadPort() {
-  const int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t n = sizeof a;
-  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-  close(s);
-  return ntohs(a.sin_port);
-}
-
 class UpdateJob : public ScratchTest {
  protected:
   void SetUp() override {
@@ -68,7 +44,7 @@ class UpdateJob : public ScratchTest {
     const std::string path = P(name);
     std::ofstream(path, std::ios::binary) << "\x7f" "ELF" + std::string(size - 4 - kSigTrailerSize, 'x');
     const std::string cmd = std::string(BRENMOOR_SOURCE_DIR) + "/scripts/sign_exe.sh " +
-                            Pki().Path(key + ".key") + " " + path + " 2>/dev/null";
+                            StandinPki().Path(key + ".key") + " " + path + " 2>/dev/null";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
     return path;
   }
@@ -84,9 +60,9 @@ class UpdateJob : public ScratchTest {
     cfg.fallback = fallback;
     cfg.login = login;
     cfg.password = "s3cret-test";
-    cfg.http.caFile = Pki().Path("ca.pem");
+    cfg.http.caFile = StandinPki().Path("ca.pem");
     cfg.http.totalTimeoutMs = 2000;
-    cfg.signKeys = {UpdateStandinPki::Read(Pki().Path("sign.pub"))};
+    cfg.signKeys = {UpdateStandinPki::Read(StandinPki().Path("sign.pub"))};
     if (noKeys_) cfg.signKeys.clear();
     job_.SetUpdateAddresses(cfg);
     job_.RequestAndReplaceExecutable();
@@ -95,7 +71,7 @@ class UpdateJob : public ScratchTest {
   static std::string Server(const UpdateStandin& s, std::size_t i) {
     return "https://localhost:" + std::to_string(s.Port(i)) + "/";
   }
-  static std::string Dead() { return "https://localhost:" + std::to_string(DeadPort()) + "/"; }
+  static std::string Dead() { return "https://localhost:" + std::to_string(StandinDeadPort()) + "/"; }
   // Only the executable and what the test put there: no backup, no temporary file.
   void ExpectOnlyExe() {
     for (const auto& e : std::filesystem::directory_iterator(dir_)) {
@@ -115,7 +91,7 @@ using Msgs = std::vector<std::uint32_t>;
 
 TEST_F(UpdateJob, SignedNewerBuildReplacesTheOldOne) {
   const std::string exe = Build(20000);
-  UpdateStandin s(Pki(), {Ep("normal")}, Account(exe));
+  UpdateStandin s(StandinPki(), {StandinEp("normal")}, Account(exe));
   Run(Server(s, 0), Dead());
   EXPECT_EQ(msgs_, (Msgs{2027, 2028, 2031, 2032}));
   EXPECT_TRUE(boxes_->Boxes().empty());
@@ -137,7 +113,7 @@ TEST_F(UpdateJob, SignedNewerBuildReplacesTheOldOne) {
 TEST_F(UpdateJob, NoExecutableYetIsWrittenNewAndExactlyFourKiBIsABuild) {
   FDelete(P("Brenmoor.exe"));
   const std::string exe = Build(kMinExecutable);
-  UpdateStandin s(Pki(), {Ep("normal")}, Account(exe));
+  UpdateStandin s(StandinPki(), {StandinEp("normal")}, Account(exe));
   Run(Server(s, 0), Dead());
   EXPECT_EQ(msgs_, (Msgs{2027, 2028, 2031, 2032}));
   EXPECT_EQ(Slurp(P("Brenmoor.exe")), Slurp(exe));
@@ -153,17 +129,17 @@ TEST_F(UpdateJob, EndpointsFallBackInOrder) {
     StandinEndpoint primary;
     const char* why;
   } cases[] = {
-      {Ep("status500"), "status 500"},
-      {Ep("normal", "wrong"), "certificate of another host"},
-      {Ep("normal", "rogue"), "untrusted authority"},
-      {Ep("normal", "expired"), "expired certificate"},
-      {Ep("close_mid_body"), "dropped connection"},
-      {Ep("delay"), "never answers in time"},
+      {StandinEp("status500"), "status 500"},
+      {StandinEp("normal", "wrong"), "certificate of another host"},
+      {StandinEp("normal", "rogue"), "untrusted authority"},
+      {StandinEp("normal", "expired"), "expired certificate"},
+      {StandinEp("close_mid_body"), "dropped connection"},
+      {StandinEp("delay"), "never answers in time"},
   };
   for (const auto& c : cases) {
     msgs_.clear();
     Spit(P("Brenmoor.exe"), "old build");
-    UpdateStandin s(Pki(), {c.primary, Ep("normal")}, Account(exe));
+    UpdateStandin s(StandinPki(), {c.primary, StandinEp("normal")}, Account(exe));
     Run(Server(s, 0), Server(s, 1));
     EXPECT_EQ(msgs_, (Msgs{2027, 2028, 2029, 2031, 2032})) << c.why;
     EXPECT_EQ(Slurp(P("Brenmoor.exe")), Slurp(exe)) << c.why;
@@ -173,11 +149,11 @@ TEST_F(UpdateJob, EndpointsFallBackInOrder) {
 
 TEST_F(UpdateJob, PlainHttpAndRedirectsAreRefused) {
   const std::string exe = Build(8000);
-  StandinEndpoint plain = Ep("normal");
+  StandinEndpoint plain = StandinEp("normal");
   plain["tls"] = "false";
-  StandinEndpoint redirect = Ep("redirect");
+  StandinEndpoint redirect = StandinEp("redirect");
   redirect["redirect_to_endpoint"] = "0";
-  UpdateStandin s(Pki(), {plain, redirect}, Account(exe));
+  UpdateStandin s(StandinPki(), {plain, redirect}, Account(exe));
   Run("http://localhost:" + std::to_string(s.Port(0)) + "/", Server(s, 1));
   EXPECT_EQ(msgs_, (Msgs{2027, 2028, 2029, 2030}));
   EXPECT_EQ(Slurp(P("Brenmoor.exe")), "old build");
@@ -201,7 +177,7 @@ TEST_F(UpdateJob, ShortRepliesAndFailuresAreShownAndReplaceNothing) {
   EXPECT_EQ(Slurp(P("Brenmoor.exe")), "old build");
 
   msgs_.clear();
-  UpdateStandin s(Pki(), {Ep("normal")}, Account(Build(8000)));
+  UpdateStandin s(StandinPki(), {StandinEp("normal")}, Account(Build(8000)));
   Run(Server(s, 0), Dead(), "intruder");
   EXPECT_EQ(msgs_, (Msgs{2027, 2028}));
   ASSERT_EQ(boxes_->Boxes().size(), 2u);
@@ -209,9 +185,9 @@ TEST_F(UpdateJob, ShortRepliesAndFailuresAreShownAndReplaceNothing) {
   EXPECT_EQ(text.substr(text.find("\r\n") + 2), std::string("Доступ запрещён: неверный логин или пароль"_w));
 
   msgs_.clear();
-  StandinEndpoint len = Ep("length");
+  StandinEndpoint len = StandinEp("length");
   len["length"] = "4095";
-  UpdateStandin s2(Pki(), {len}, Account(""));
+  UpdateStandin s2(StandinPki(), {len}, Account(""));
   Run(Server(s2, 0), Dead());
   EXPECT_EQ(boxes_->Boxes().size(), 3u);
   EXPECT_EQ(boxes_->Boxes()[2].text.substr(boxes_->Boxes()[2].text.find("\r\n") + 2), std::string(4095, 'A'));
@@ -229,7 +205,7 @@ TEST_F(UpdateJob, UnverifiedBuildsReplaceNothing) {
   tampered[100] ^= 1;
   Spit(P("tampered.bin"), tampered);
   const std::string untrusted = Build(8000, "other", "untrusted.bin");
-  StandinEndpoint unsignedEp = Ep("length");
+  StandinEndpoint unsignedEp = StandinEp("length");
   unsignedEp["length"] = "4096";
   const struct {
     std::string exe;
@@ -238,14 +214,14 @@ TEST_F(UpdateJob, UnverifiedBuildsReplaceNothing) {
     const char* why;
   } cases[] = {
       {"", unsignedEp, false, "unsigned"},
-      {P("tampered.bin"), Ep("normal"), false, "tampered"},
-      {untrusted, Ep("normal"), false, "untrusted signer"},
-      {signedExe, Ep("normal"), true, "no key configured"},
+      {P("tampered.bin"), StandinEp("normal"), false, "tampered"},
+      {untrusted, StandinEp("normal"), false, "untrusted signer"},
+      {signedExe, StandinEp("normal"), true, "no key configured"},
   };
   for (const auto& c : cases) {
     msgs_.clear();
     noKeys_ = c.noKeys;
-    UpdateStandin s(Pki(), {c.ep}, Account(c.exe));
+    UpdateStandin s(StandinPki(), {c.ep}, Account(c.exe));
     Run(Server(s, 0), Dead());
     EXPECT_EQ(msgs_, (Msgs{2027, 2028})) << c.why;
     EXPECT_EQ(Slurp(P("Brenmoor.exe")), "old build") << c.why;
@@ -259,7 +235,7 @@ TEST_F(UpdateJob, UnverifiedBuildsReplaceNothing) {
 // A failure at any file step leaves the old executable, or the complete new one.
 TEST_F(UpdateJob, FileFailuresKeepTheOldExecutable) {
   const std::string exe = Build(8000);
-  UpdateStandin s(Pki(), {Ep("normal")}, Account(exe));
+  UpdateStandin s(StandinPki(), {StandinEp("normal")}, Account(exe));
   for (const FileOp op : {FileOp::Open, FileOp::Write, FileOp::Read}) {
     msgs_.clear();
     SetFileFault([op](FileOp o) { return o == op ? 112u : 0u; });
@@ -292,7 +268,7 @@ TEST_F(UpdateJob, FileFailuresKeepTheOldExecutable) {
 TEST_F(UpdateJob, SettingsNameTheProgram) {
   Spit(P("Settings.ini"), "[program]\r\nname = " + std::string("Склад.exe"_w) + "\r\nVersion=005\r\n");
   job_.Adapters = [](std::vector<AdapterInfo>& out) { return out.clear(), true; };
-  UpdateStandin s(Pki(), {Ep("normal")}, Account(Build(8000)));
+  UpdateStandin s(StandinPki(), {StandinEp("normal")}, Account(Build(8000)));
   Run(Server(s, 0), Dead());
   EXPECT_NE(s.Log().find(R"(\"application\":\"Склад.exe\",\"version\":\"005\",\"MAC\":\"\")"), std::string::npos)
       << s.Log();

@@ -73,16 +73,6 @@ class ExportTest : public ScratchTest {
     dat_.rq = static_cast<std::int32_t>(recs_.size());
     return &dat_;
   }
-  // Runs a Python script with the arguments; its standard output.
-  std::string Py(const std::string& script, const std::string& args = "") {
-    Spit(P("check.py"), script);
-    std::string out;
-    FILE* f = popen(("PYTHONIOENCODING=utf-8 /usr/bin/python3 " + P("check.py") + " " + args + " 2>&1").c_str(), "r");
-    char buf[4096];
-    for (std::size_t n; f && (n = fread(buf, 1, sizeof buf, f)) > 0;) out.append(buf, n);
-    if (f) pclose(f);
-    return out;
-  }
 
   FISA fis_;
   std::vector<std::vector<std::uint8_t>> recs_;

@@ -87,17 +87,7 @@ class LauncherWindow : public ScratchTest {
     delete Application;
     ScratchTest::TearDown();
   }
-  static std::string DeadServer() {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t n = sizeof a;
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-    close(s);
-    return "https://localhost:" + std::to_string(ntohs(a.sin_port)) + "/";
-  }
+  static std::string DeadServer() { return "https://localhost:" + std::to_string(StandinDeadPort()) + "/"; }
   std::vector<std::string> boxes_;
 };
 

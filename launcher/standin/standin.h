@@ -8,9 +8,12 @@
 // The stand-in ends when the helper closes its stdin.
 #pragma once
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -50,6 +53,32 @@ struct UpdateStandinPki {
 
 // One endpoint: JSON members of its configuration, values already JSON text.
 using StandinEndpoint = std::map<std::string, std::string>;
+
+// The PKI shared by every stand-in of one test program.
+inline const UpdateStandinPki& StandinPki() {
+  static UpdateStandinPki pki;
+  return pki;
+}
+
+// An endpoint of the given mode serving the named certificate of StandinPki().
+inline StandinEndpoint StandinEp(const std::string& mode, const std::string& cert = "localhost") {
+  return {{"mode", "\"" + mode + "\""},
+          {"cert", "\"" + StandinPki().Path(cert + ".pem") + "\""},
+          {"key", "\"" + StandinPki().Path(cert + ".key") + "\""}};
+}
+
+// A port of 127.0.0.1 with no listener.
+inline int StandinDeadPort() {
+  const int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t n = sizeof a;
+  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
+  close(s);
+  return ntohs(a.sin_port);
+}
 
 // The service's account and the build it serves.
 struct StandinAccount {

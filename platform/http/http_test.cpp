@@ -7,17 +7,6 @@
 
 namespace {
 
-const UpdateStandinPki& Pki() {
-  static UpdateStandinPki pki;
-  return pki;
-}
-
-StandinEndpoint Ep(const std::string& mode, const std::string& cert = "localhost") {
-  return {{"mode", "\"" + mode + "\""},
-          {"cert", "\"" + Pki().Path(cert + ".pem") + "\""},
-          {"key", "\"" + Pki().Path(cert + ".key") + "\""}};
-}
-
 struct Post {
   bool ok;
   std::string reply, text;
@@ -25,7 +14,7 @@ struct Post {
 };
 
 Post Send(const std::string& url, HttpOptions opt = {}) {
-  if (opt.caFile.empty()) opt.caFile = Pki().Path("ca.pem");
+  if (opt.caFile.empty()) opt.caFile = StandinPki().Path("ca.pem");
   Post p;
   p.ok = HttpPostForm(url,
                       {{"log", "supplier"}, {"psw", "s3cret-test"},
@@ -42,7 +31,7 @@ TEST(FormEncode, EscapesEveryReservedByte) {
 
 // The post as the service sees it: fields in order, headers, TLS version.
 TEST(HttpPostForm, PostsFormOverTls) {
-  UpdateStandin s(Pki(), {Ep("normal")});
+  UpdateStandin s(StandinPki(), {StandinEp("normal")});
   const Post p = Send(s.Url(0));
   ASSERT_TRUE(p.ok) << p.err << " " << p.text;
   EXPECT_EQ(p.reply, "Обновление не требуется");  // UTF-8 bytes, untouched
@@ -66,7 +55,7 @@ TEST(HttpPostForm, RefusesBadCertificates) {
       {"expired", "localhost"},    // expired
   };
   for (const auto& c : cases) {
-    UpdateStandin s(Pki(), {Ep("normal", c.cert)});
+    UpdateStandin s(StandinPki(), {StandinEp("normal", c.cert)});
     const Post p = Send(s.Url(0, c.host));
     EXPECT_FALSE(p.ok) << c.cert;
     EXPECT_EQ(p.err, kHttpErrTls) << c.cert << p.text;
@@ -75,10 +64,10 @@ TEST(HttpPostForm, RefusesBadCertificates) {
 }
 
 TEST(HttpPostForm, RefusesPlainHttpAndRedirects) {
-  UpdateStandin s(Pki(), {{{"mode", "\"normal\""}, {"tls", "false"}},
+  UpdateStandin s(StandinPki(), {{{"mode", "\"normal\""}, {"tls", "false"}},
                           {{"mode", "\"redirect\""}, {"redirect_to_endpoint", "0"},
-                           {"cert", "\"" + Pki().Path("localhost.pem") + "\""},
-                           {"key", "\"" + Pki().Path("localhost.key") + "\""}}});
+                           {"cert", "\"" + StandinPki().Path("localhost.pem") + "\""},
+                           {"key", "\"" + StandinPki().Path("localhost.key") + "\""}}});
   const std::string plain = "http://localhost:" + std::to_string(s.Port(0)) + "/ZQSER/juery.php";
   for (const std::string& url : {plain, "HTTP://localhost:" + std::to_string(s.Port(0)) + "/"}) {
     const Post p = Send(url);
@@ -96,8 +85,8 @@ TEST(HttpPostForm, RefusesPlainHttpAndRedirects) {
 }
 
 TEST(HttpPostForm, FailuresOfTheService) {
-  UpdateStandin s(Pki(), {Ep("status500"), Ep("close_after_headers"), Ep("close_mid_body"),
-                          Ep("delay")});
+  UpdateStandin s(StandinPki(), {StandinEp("status500"), StandinEp("close_after_headers"), StandinEp("close_mid_body"),
+                          StandinEp("delay")});
   const struct { std::size_t ep; int err; } cases[] = {
       {0, kHttpErrStatusBase + 500}, {1, kHttpErrTransport}, {2, kHttpErrTransport}, {3, 10060}};
   for (const auto& c : cases) {
@@ -113,14 +102,14 @@ TEST(HttpPostForm, FailuresOfTheService) {
 TEST(HttpPostForm, NoListener) {
   int port;
   {
-    UpdateStandin gone(Pki(), {Ep("normal")});
+    UpdateStandin gone(StandinPki(), {StandinEp("normal")});
     port = gone.Port(0);
   }
   EXPECT_EQ(Send("https://localhost:" + std::to_string(port) + "/").err, 10061);
 }
 
 TEST(HttpPostForm, ReplySizeCap) {
-  UpdateStandin s(Pki(), {Ep("oversize")});
+  UpdateStandin s(StandinPki(), {StandinEp("oversize")});
   HttpOptions capped;
   capped.maxReply = 1 << 20;
   const Post p = Send(s.Url(0), capped);
@@ -131,9 +120,9 @@ TEST(HttpPostForm, ReplySizeCap) {
 
 TEST(HttpPostForm, ReplyAtExactLengths) {
   for (int len : {4095, 4096}) {
-    UpdateStandin s(Pki(), {{{"mode", "\"length\""}, {"length", std::to_string(len)},
-                             {"cert", "\"" + Pki().Path("localhost.pem") + "\""},
-                             {"key", "\"" + Pki().Path("localhost.key") + "\""}}});
+    UpdateStandin s(StandinPki(), {{{"mode", "\"length\""}, {"length", std::to_string(len)},
+                             {"cert", "\"" + StandinPki().Path("localhost.pem") + "\""},
+                             {"key", "\"" + StandinPki().Path("localhost.key") + "\""}}});
     HttpOptions opt;
     opt.maxReply = 4096;
     const Post p = Send(s.Url(0), opt);

@@ -6,18 +6,7 @@
 
 namespace {
 
-class Xls : public ScratchTest {
- protected:
-  std::string Py(const std::string& script, const std::string& args) {
-    Spit(P("check.py"), script);
-    std::string out;
-    FILE* f = popen(("PYTHONIOENCODING=utf-8 /usr/bin/python3 " + P("check.py") + " " + args + " 2>&1").c_str(), "r");
-    char buf[4096];
-    for (std::size_t n; f && (n = fread(buf, 1, sizeof buf, f)) > 0;) out.append(buf, n);
-    if (f) pclose(f);
-    return out;
-  }
-};
+class Xls : public ScratchTest {};
 
 TEST(XlsDateSerial, ReadsDatesTimesAndMoments) {
   struct Case { const char* text; bool date, time, ok; double serial; };
