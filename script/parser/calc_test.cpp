@@ -14,20 +14,12 @@
 #include "script/core/testkit/diag.h"
 #include "script/core/testkit/treedump.h"
 #include "script/parser/calc.h"
+#include "script/parser/parsetest.h"
 #include "script/parser/sectline.h"
 
 namespace {
 
-// A scanned module whose nodes the tests parse texts against.
-struct Mod {
-  explicit Mod(std::string_view text, std::string_view name = "MAIN") : m(NewQYFRE(name, "")) {
-    int err;
-    EXPECT_TRUE(SetTextFRE(m, text, err));
-    EXPECT_TRUE(ScanWyx(m));
-  }
-  ~Mod() { DoneQYFRE(m); }
-  QYFRE* m;
-};
+using Mod = ScannedModule;
 
 struct Parsed {
   bool ok;

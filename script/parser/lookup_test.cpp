@@ -13,23 +13,18 @@
 #include "script/parser/lookup.h"
 #include "script/core/program.h"
 #include "script/parser/moduse.h"
+#include "script/parser/parsetest.h"
 
 namespace {
 
-struct Mod {
-  explicit Mod(std::string_view text, std::string_view name = "MAIN") : m(NewQYFRE(name, "")) {
-    int err;
-    EXPECT_TRUE(SetTextFRE(m, text, err));
-    EXPECT_TRUE(ScanWyx(m));
-  }
-  ~Mod() { DoneQYFRE(m); }
+struct Mod : ScannedModule {
+  using ScannedModule::ScannedModule;
   QYNME* Reg(TQYNam* table, std::string_view name, std::int32_t kind, void* node = nullptr) {
     QYNME* e = table->RegNameA(BslTextUp(m, name.data(), static_cast<std::int32_t>(name.size())));
     e->typ = kind;
     e->adx = node;
     return e;
   }
-  QYFRE* m;
 };
 
 TEST(WyxLookup, ScopesShadowOutward) {
