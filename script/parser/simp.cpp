@@ -104,10 +104,19 @@ bool Assignment(QYFRE* m, QYUSM* ctx, QYOPR* node, std::int32_t eq, std::int32_t
       start = i + 1;
     }
   }
+  // A body outside the module's text may be the statement's own buffer, which
+  // goes with the statement: the assignments get a copy in module storage.
+  const char* value = right.data();
+  if (node->oif < 0 && !right.empty()) {
+    auto* copy = static_cast<char*>(GetMemQYFRE(m, static_cast<std::int32_t>(right.size())));
+    if (!copy) return false;
+    std::copy(right.begin(), right.end(), copy);
+    value = copy;
+  }
   QYOPR* after = node;
   bool ok = true;
   for (std::string_view target : targets) {
-    auto* mov = As<QYMOV>(InsMOV(m, after, false, static_cast<std::int32_t>(right.size()), right.data(), nullptr));
+    auto* mov = As<QYMOV>(InsMOV(m, after, false, static_cast<std::int32_t>(right.size()), value, nullptr));
     after = mov;
     mov->oif = At(node, eq + 1);
     if (PlainName(target)) {
@@ -121,7 +130,7 @@ bool Assignment(QYFRE* m, QYUSM* ctx, QYOPR* node, std::int32_t eq, std::int32_t
              std::string(PView(m->nam)));
       return false;
     }
-    if (!Calc(m, ctx, node, right.data(), static_cast<std::int32_t>(right.size()), mov->oif, mov->cel)) ok = false;
+    if (!Calc(m, ctx, node, value, static_cast<std::int32_t>(right.size()), mov->oif, mov->cel)) ok = false;
   }
   if (ok && InSet(node->ste, oprPRR) && PlainName(targets.back()) && !ResultVariable(m, node, targets.back())) ok = false;
   Incl(node->ste, oprNIL);
