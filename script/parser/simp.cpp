@@ -11,6 +11,7 @@
 #include "script/parser/calc.h"
 #include "script/parser/clus.h"
 #include "script/parser/data.h"
+#include "script/parser/direct.h"
 #include "script/parser/moduse.h"
 #include "script/parser/parse.h"
 #include "script/parser/prop.h"
@@ -464,6 +465,8 @@ bool PSimpWyx(QYFRE* m, QYUSM* ctx, QYOPR* node) {
       return true;
     case ':':
       return Section(m, ctx, node);
+    case '#':
+      return PDirectWyx(m, ctx, node) || General(m, ctx, node);
     case '=':
       return Exit(m, ctx, node);
     case '^':
