@@ -276,6 +276,12 @@ bool PSetpWyx(QYFRE* m, QYUSM* ctx, QYOPR* node, std::string_view word, QYSTP& s
       if (!ExpWeb(m)) return true;
       if (st.sep != '=') return SetpReport(m, node, "stpProjectExportTableProp Нужен знак равенства"_w);
       return ExpTblPropWyx(m, node, word, st.state);
+    case 24:
+      if (blank) return WebTableWyx(m, ctx, node, word);
+      break;
+    case 25:
+      if (blank) return WebParamsWyx(m, ctx, node, word);
+      break;
     case 26:
       if (blank) return WebColumnWyx(m, ctx, node, word);
       break;
@@ -288,6 +294,7 @@ bool PSetpWyx(QYFRE* m, QYUSM* ctx, QYOPR* node, std::string_view word, QYSTP& s
       return true;
     }
   }
+  if (st.state == 22 && blank) return WebFormWyx(m, ctx, node, word);
   return SetpReport(m, node, "Неизвестное слово ["_w + std::string(word) + "]");
 }
 

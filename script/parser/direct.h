@@ -27,5 +27,10 @@ bool PSetpWyx(QYFRE* m, QYUSM* ctx, QYOPR* node, std::string_view word, QYSTP& s
 // text is no directive or any part of it is refused.
 bool PDirectWyx(QYFRE* m, QYUSM* ctx, QYOPR* node);
 
+// The web-page directives of record types, each with its argument text.
+bool WebFormWyx(QYFRE* m, QYUSM* ctx, QYOPR* node, std::string_view text);
+bool WebTableWyx(QYFRE* m, QYUSM* ctx, QYOPR* node, std::string_view text);
+bool WebParamsWyx(QYFRE* m, QYUSM* ctx, QYOPR* node, std::string_view text);
+
 // A name list «A.B, [C, D], E.[F, G] "caption"» into list; false after a report.
 bool WebListWyx(QYFRE* m, QYUSM* ctx, QYOPR* node, QYWLF& list, std::string_view text);
