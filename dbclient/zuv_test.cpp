@@ -18,6 +18,7 @@
 #include "foundation/cp1251.h"
 #include "foundation/msgbox.h"
 #include "foundation/testdir.h"
+#include "foundation/thrbase.h"
 #include "server/catalog.h"
 #include "server/servertest_testutil.h"
 
@@ -361,6 +362,18 @@ TEST_F(ZuvTest, TheRegistryRefusesASecondServiceOfTheSameName) {
   EXPECT_EQ(boxes[0].text, "Не найти работающего сервера [Twin_cli]."_w + std::string(10, ' ') + "\r\n");
   EXPECT_EQ(boxes[1].text, "Удаление сервера [Twin_cli] состоялось."_w + std::string(10, ' ') + "\r\n");
   EXPECT_EQ(boxes[1].caption, "DeleteName");
+}
+
+TEST_F(ZuvTest, AClientThreadThatFailsLeavesItsLineAndEndsTheProgram) {
+  ASSERT_TRUE(ZuvCreate("X", &errs_, false));
+  const int code = InChild([] {
+    std::thread([] { RaiseThreadErr("сбой потока"_w); }).join();
+    return 0;
+  });
+  EXPECT_EQ(code, 1);
+  const std::string text = Slurp(dir_ + "/except.txt");
+  EXPECT_TRUE(std::regex_search(text, std::regex(": ThreadID=\\d+\r\n")));
+  EXPECT_NE(text.find("сбой потока"_w), std::string::npos);
 }
 
 // Every routine without a service fails cleanly with code 1 and its failure result.
