@@ -12,6 +12,7 @@
 #include <sstream>
 #include <thread>
 
+#include "dbclient/fisatext.h"
 #include "dbclient/lebytes.h"
 #include "dbclient/odblist.h"
 #include "foundation/blkpool.h"
@@ -59,6 +60,7 @@ class ZuvTest : public ServerTest {
                              TSqlValue::MakeReal(i * 0.5), TSqlValue::MakeText("note " + std::to_string(i))},
                             err));
     ASSERT_TRUE(store.Run("commit", {}, err));
+    ASSERT_TRUE(CreateDialectTable(store, "TMPG", "ID LONGINT PRIMARY KEY, NAME STRING(10), PRICE DOUBLE", err));
   }
   void SetUp() override {
     ServerTest::SetUp();
@@ -80,7 +82,8 @@ class ZuvTest : public ServerTest {
     srv_.Stop();
     // No file the suite wrote holds the password.
     for (const auto& e : std::filesystem::recursive_directory_iterator(dir_)) {
-      if (e.is_regular_file()) EXPECT_EQ(Slurp(e.path()).find(kPsw), std::string::npos) << e.path();
+      if (!e.is_regular_file()) continue;
+      EXPECT_EQ(Slurp(e.path()).find(kPsw), std::string::npos) << e.path();
     }
     std::filesystem::current_path(old_);
     shm_unlink(SharedMemOsName(ZuvRegistryBlock).c_str());
@@ -183,6 +186,13 @@ TEST_F(ZuvTest, ConnectCursorFramesSqlBlobAndDisconnect) {
     for (std::size_t i = 0; i < ids.size(); ++i) ASSERT_EQ(ids[i], static_cast<std::int32_t>(200 + i)) << q;
   }
   EXPECT_EQ(ZuvPosKeyCursor(c, 250, err), 51);
+  // A new record through the cursor: key 0 takes the next one.
+  std::vector<unsigned char> add(static_cast<std::size_t>(l.size), 0);
+  std::int32_t key = 0, ren = 0;
+  ASSERT_TRUE(ZuvSaveCursor(c, &key, 4, add.data(), l.size, ren, err, cutNEW)) << err;
+  EXPECT_EQ(GetI32(add.data() + l.id), kRows + 1);
+  EXPECT_FALSE(ZuvSaveCursor(c, &key, 4, add.data(), l.size + 1, ren, err, cutNEW));
+  EXPECT_EQ(err, kErrDbRecSize);
 
   // SQL needs a transaction; joined begins are counted and only the last commit sends.
   std::int32_t raf = -1;
@@ -309,6 +319,38 @@ TEST_F(ZuvTest, TwoConnectsTwoEntriesAndARefusedDisconnectKeepsItsEntry) {
   EXPECT_EQ(err, kErrDbNoServer);
   EXPECT_EQ(ZuvConnToDB("SUPPLY", "", "", nepTcpIP, "PETROV", kPsw, kod, err), 0);
   EXPECT_NE(err, 0);
+}
+
+TEST_F(ZuvTest, TemporaryTablesOfADatabaseGoWithItsDisconnect) {
+  std::int32_t h = Connect(), err = 0;
+  FISA fi;
+  std::string msg;
+  ASSERT_TRUE(FisaFromText("v1,{SUPPLY,TMPG,3,23,1,[{ID,76,1,4,7,1,1}{NAME,67,5,11,9,0,2}{PRICE,82,16,8,12,0,3}]}",
+                           fi, msg)) << msg;
+  std::int32_t t = ZuvOpenTaFleName(h, err, "TMPG", &fi, 0);
+  ASSERT_NE(t, 0) << err;
+  std::string rec(23, '\0');
+  rec[0] = 1;
+  EXPECT_TRUE(ZuvAddTbl(t, rec.data()));
+  std::string block(2 * 23, '\0');
+  block[0] = 2;
+  block[23] = 3;
+  EXPECT_TRUE(ZuvAddBlockTbl(t, block.data(), static_cast<std::int32_t>(block.size()), err)) << err;
+  EXPECT_EQ(ZuvRecordCountTbl(t), 3);
+  std::string got(23, 'x');
+  ASSERT_TRUE(ZuvRdTbl(3, t, got.data()));
+  EXPECT_EQ(got[0], 3);
+  EXPECT_FALSE(ZuvRdTbl(3, t + 1, got.data()));
+  // A structure from no procedure and none given: 111.
+  EXPECT_EQ(ZuvOpenTableName(h, err, "TMPG", nullptr), 0);
+  EXPECT_EQ(err, kErrDbNoStruct);
+  EXPECT_EQ(ZuvOpenTaFleName(h + 100, err, "TMPG", &fi, 0), 0);
+  EXPECT_EQ(err, kErrDbNoUser);
+  ZuvDisConnDB(h, err);
+  EXPECT_EQ(h, 0);
+  EXPECT_EQ(ZuvRecordCountTbl(t), -1);  // closed with its database
+  EXPECT_EQ(Lines("Осталась открытой таблица h="_w), 1);
+  FreeFisaDomains(fi);
 }
 
 TEST_F(ZuvTest, ProtocolLinesAndTheNoProtocolSwitch) {
