@@ -17,6 +17,7 @@
 //   EndScanUbn(dat);                             // dat.jes->eFrame: 0, or 526 when a move failed
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 #include "dbclient/protocol.h"
@@ -31,6 +32,8 @@ struct FRUHA {
   std::int32_t ron = 0;  // record number of the first row
 };
 static_assert(sizeof(FRUHA) == 16);
+// The header is read where the service keeps it, as the little-endian bytes of the wire.
+static_assert(std::endian::native == std::endian::little);
 
 // The emulated frame of a cldBLK handle: row n is a copy of record ron + n - 1.
 struct JXFRM {

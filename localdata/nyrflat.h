@@ -1,12 +1,12 @@
 // What the record access over server cursors and tables asks of the database
 // access service: its flat routines, one member each, with the flat routines'
 // arguments in their order (the frame routines are the service's one frame
-// call with the fixed values of each). The service layer installs its object
-// once at start; until then, and after SetNyrFlat(nullptr), every call fails
-// with error 1 (no server connection).
+// call with the fixed values of each). The program installs the service's
+// own flat routines (ZuvFlat) once at start; until then, and after
+// SetNyrFlat(nullptr), every call fails with error 1 (no server connection).
+// Tests may install a service of their own.
 //
-//   class MyService : public TNyrFlat { ... };      // calls the service's routines
-//   MyService svc;  SetNyrFlat(&svc);
+//   SetNyrFlat(&ZuvFlat());
 //   std::int32_t err = 0;
 //   std::int32_t h = NyrFlat().OpenCursor(db, err, "?select ...", 0, inif);
 //   SetNyrFlat(nullptr);
@@ -78,3 +78,6 @@ inline constexpr std::int32_t kErrNoNyrService = 1;
 // Installs the service's routines; null restores the refusing default.
 void SetNyrFlat(TNyrFlat* flat);
 TNyrFlat& NyrFlat();
+// The flat routines of the process's database access service (dbclient/zuv.h),
+// which the program installs: SetNyrFlat(&ZuvFlat()).
+TNyrFlat& ZuvFlat();

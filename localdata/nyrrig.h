@@ -55,6 +55,11 @@ class NyrRig {
   std::string FrameBlock(std::int32_t cursor);
   TServerHooks& Hooks();
   void StopServer();
+  // The process's database access service (dbclient/zuv.h) on the same server,
+  // without its protocol file: created and connected (the user handle, 0 when
+  // that failed), and freed again.
+  std::int32_t StartService();
+  void FreeService();
 
  private:
   std::unique_ptr<NyrService> svc_;

@@ -15,6 +15,7 @@
 #include "dbclient/rsvobj.h"
 #include "dbclient/tables.h"
 #include "dbclient/usrlist.h"
+#include "dbclient/zuv.h"
 #include "foundation/blkpool.h"
 #include "localdata/nyrflat.h"
 #include "localdata/nyrrig.h"
@@ -221,7 +222,7 @@ class NyrService : public TRsvHost, public TDbcServ, public TNyrFlat {
     TCursor* c = Cursor(h, err, conn);
     if (!c) return false;
     frames += frmc == frmcMove;
-    return FrameRequest(*c, *conn, err, frmc, qur, qup, a, z, n, frcu, fu);
+    return FrameRequest(*c, conn, err, frmc, qur, qup, a, z, n, frcu, fu);
   }
   std::string ReadKyStringCursor(std::int32_t hCur, std::int64_t kyy, std::string_view naf,
                                  std::int32_t& err) override {
@@ -315,6 +316,7 @@ class NyrService : public TRsvHost, public TDbcServ, public TNyrFlat {
   EUSR* usr = nullptr;
   FISA goods;
   std::list<std::unique_ptr<FISA>> received;
+  TServErrs errs;
   bool quiet = false;  // the fixture's own requests are not recorded
   std::vector<std::string> texts;
   std::vector<std::int32_t> blocks;
@@ -355,7 +357,7 @@ NyrRig::NyrRig(const std::filesystem::path& dir) {
   db_ = svc_->Connect();
 }
 
-NyrRig::~NyrRig() = default;
+NyrRig::~NyrRig() { FreeService(); }
 
 TNyrFlat& NyrRig::Flat() { return *svc_; }
 const FISA& NyrRig::Goods() { return svc_->goods; }
@@ -396,3 +398,17 @@ std::string NyrRig::FrameBlock(std::int32_t cursor) {
 }
 TServerHooks& NyrRig::Hooks() { return svc_->srv.Hooks(); }
 void NyrRig::StopServer() { svc_->srv.Stop(); }
+
+std::int32_t NyrRig::StartService() {
+  ZuvNoProtocol = true;
+  ZuvRegistryBlock = "VoskoN" + std::to_string(getpid());
+  if (!ZuvCreate("NYR_cli", &svc_->errs, false)) return 0;
+  std::int32_t kod = 0, err = 0;
+  return ZuvConnToDB("SUPPLY", svc_->srv.Options().name, svc_->db.nen.view(), nepTcpIP, "IVANOV", "secret", kod,
+                     err);
+}
+
+void NyrRig::FreeService() {
+  ZuvFree();
+  ZuvNoProtocol = false;
+}

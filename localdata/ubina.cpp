@@ -126,9 +126,13 @@ class NoDomains {
 
 // ---- Local stores ----------------------------------------------------------------
 
+// The name carries the mark of a temporary structure: every cursor opened with
+// it gets the server's own structure, which the access service keeps apart
+// under a name of its own instead of meeting the empty one of this name.
 bool ZeroStructInif(int, BZSTRUPAR& par, std::vector<BZUNISTR>& fields) {
   std::int32_t n = 0;
   ZeroStructProc(par, n);
+  par.nStruct = ShortStr("-" + par.nStruct.str());
   fields.clear();
   return true;
 }

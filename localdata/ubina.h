@@ -43,7 +43,7 @@ bool OpenUbnTableNyr(BDSK& dat, std::int32_t db, const std::string& name, BUNyr 
 // A local store from a record structure or a structure procedure.
 bool OpenFisaBlk(const std::string& name, const FISA* fisa, BDSK& dat, DSOPEL flags, std::uint16_t blockKB);
 bool OpenInifBlk(const std::string& name, BZInifType inif, BDSK& dat, DSOPEL flags, std::uint16_t blockKB);
-// The structure procedure of a SELECT cursor: no fields, the name "ZERO_STRUCT".
+// The structure procedure of a SELECT cursor: no fields, the name "-ZERO_STRUCT".
 bool ZeroStructInif(int mode, BZSTRUPAR& par, std::vector<BZUNISTR>& fields);
 
 // Parameters, counts and records.

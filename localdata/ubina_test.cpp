@@ -2,6 +2,7 @@
 #include "localdata/ubina.h"
 
 #include "foundation/cp1251.h"
+#include "localdata/frames.h"
 #include "localdata/nyrflat.h"
 #include "localdata/nyrtest.h"
 #include "localdata/ubn.h"
@@ -286,6 +287,35 @@ TEST_F(ServerRecords, KeysAndNoticesReachTheCursor) {
   EXPECT_EQ(dat.rq, kGoodsRows + 1);
   CloseUbnNyr(other);
   CloseUbnNyr(dat);
+}
+
+// The program's road: the record access over the database access service itself.
+TEST_F(ServerRecords, ServiceOfTheProcessServesTheRecordAccess) {
+  const std::int32_t h = Rig().StartService();
+  ASSERT_NE(h, 0);
+  SetNyrFlat(&ZuvFlat());
+  BDSK dat;
+  ASSERT_TRUE(SelectUbnNyr(h, "select ID, NAME, PRICE from GOODS where ID > ? order by ID", dat, 0)) << dat.crex;
+  ASSERT_TRUE(SetParamsUbnNyr(dat, "2000"));
+  EXPECT_EQ(dat.rq, 1000);
+  std::int32_t expect = 2000;
+  ASSERT_TRUE(BegScanUbn(dat, 99));
+  while (const std::uint8_t* r = NextScanUbn(dat)) ASSERT_EQ(IdOf(r), ++expect);
+  EndScanUbn(dat);
+  EXPECT_EQ(expect, kGoodsRows);
+  EXPECT_EQ(PosKeyUbn(dat, 2500), 500);
+  CloseUbnNyr(dat);
+
+  BDSK tmp;
+  ASSERT_TRUE(TempTableUbnNyr(h, "TMPG", &Rig().Goods(), 0, tmp));
+  ASSERT_TRUE(BatchAddNyr(tmp, 0, 1000));
+  for (std::int32_t i = 1; i <= 1500; ++i) ASSERT_TRUE(AddNyr(tmp, GoodsRec(i, "z", i).data()));
+  ASSERT_TRUE(BatchAddNyr(tmp, 1, 0));
+  EXPECT_EQ(tmp.rq, 1500);
+  CloseUbnNyr(tmp);
+  EXPECT_EQ(Rig().ServerCount("select ID from TMPG where NAME = 'z'"), 1500);
+  SetNyrFlat(&Rig().Flat());
+  Rig().FreeService();
 }
 
 }  // namespace
