@@ -331,6 +331,12 @@ TEST_F(DbaseOpen, AttachedIndexOrdersTheSteps) {
   EXPECT_EQ(name(second), "Ash");
   EXPECT_EQ(name(MoveByUbn(dat, 0)), "Ash");
   EXPECT_EQ(dat.ntek, 2);
+  // The position of an indexed handle is the index's 102-byte block.
+  void* tag = nullptr;
+  ASSERT_EQ(FixPosUbn(2, dat, tag), kNtxPosBlock);
+  EXPECT_EQ(TagFixPosUbn(dat, tag), 2);
+  auto* bytes = static_cast<std::uint8_t*>(tag);
+  KFreeMem(bytes, kNtxPosBlock);
   CloseDbfUbn(dat, true);
 
   // An index that cannot be used is refused; the handle keeps record order.
