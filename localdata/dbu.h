@@ -50,7 +50,7 @@ struct UbnDbuView : UbnView {
   std::vector<std::uint8_t> prec;   // the program record
   std::vector<DbuField> map;        // in the order of the structure's fields
   bool cp1251 = false;              // dBASE text in 1251, program text in 866
-  NTXCTX* ntx = nullptr;            // the attached index (the caller's or index), or null
+  NTXCTX* ntx = nullptr;            // the attached index: the caller's, or index; null without one
   std::unique_ptr<NTXCTX> index;    // an index the view attached itself (dbfopen.h)
   std::string file;                 // the dBASE file the records came from (dbfopen.h)
   std::vector<std::uint8_t> head;   // its header and field descriptors, as read
