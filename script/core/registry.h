@@ -69,7 +69,7 @@ struct QYRTC {
 };
 
 // Byte size of a property value by base type code (a string is one reference).
-std::int32_t FbtSize(std::int32_t code);
+std::int32_t RtvPropSize(std::int32_t code);
 std::int32_t BitSetSize(const QYENU* e);
 
 QYRTC* RegRtvClass(QYFRE* m, std::string_view name);
@@ -91,12 +91,17 @@ void FreeQYRTV(QYRTV*& rtv);
 // a chain of sub-objects (vch; cpvclFAVCL).
 enum QYPVC : std::uint8_t { cpvclString, cpvclFAVCL };
 enum QYVTY : std::uint8_t { vtyNone, vtyInt, vtyByte, vtySet, vtyString, vtyChain };
+// A chain starts at the newest sub-object, each item leading to the one declared
+// before it; wos is the with-block object of a settings text that holds the
+// sub-object (nil for other sources).
 struct TQYAVCL;
 struct TQYPVCL;
+struct QYWOS;
 struct TQYVCLItem {
   TQYAVCL* obj;
   TQYVCLItem* nxt;
   bool own;
+  QYWOS* wos;
 };
 struct TQYAVCL {
   QYTYP* tyc;
