@@ -31,7 +31,7 @@ void Write(const TQYAVCL* set, std::vector<std::uint8_t>& out, std::vector<const
     if (!v->yvx || !p || (p->poc && InSet(p->poc->kste, pccHID))) continue;
     if (p->nup < 0 || p->nup > 254) {
       // 255 ends a stream: such a number would cut it short or wrap to another property
-      LogWyx("Warning * WritePropStream. Номер свойства ["_w + PropName(p) + "] " + StrInt(p->nup) + " вне 0..254"_w);
+      if (log) LogWyx("Warning * WritePropStream. Номер свойства ["_w + PropName(p) + "] " + StrInt(p->nup) + " вне 0..254"_w);
       continue;
     }
     const auto num = static_cast<std::uint8_t>(p->nup);
