@@ -1,7 +1,5 @@
-// For the compiler's tests: a class registry shaped as the window toolkit fills
-// it (the window and font tables with the toolkit's numbers, a panel, a grid
-// whose Columns hold column objects named by their Name), and a settings text
-// loaded, scanned, parsed and compiled against it in a stand-alone module.
+// For the compiler's tests: a settings text loaded, scanned, parsed and
+// compiled against the registry fixture (fosfix.h) in a stand-alone module.
 //
 //   FosModule f(text);                      // compiled; f.diag holds the log
 //   TQYAVCL* form = ValueSetOf(&f.ext->fvi);
@@ -14,66 +12,18 @@
 #include <vector>
 
 #include "script/compiler/fos.h"
+#include "script/compiler/fosfix.h"
 #include "script/core/registry.h"
 #include "script/core/scan.h"
 #include "script/core/testkit/diag.h"
 #include "script/parser/lookup.h"
 #include "script/parser/parse.h"
 
-inline void RegisterFixture(QYFRE* m) {
-  QYRTC* font = RegRtvClass(m, "TWFont");
-  AddRtvProp(m, font, "Color", fbtLint, 2);
-  AddRtvProp(m, font, "Name", fbtLStr, 4);
-  AddRtvEnum(m, AddRtvProp(m, font, "Pitch", fbtNums, 5), "TFontPitch", 2, {"fpDefault", "fpVariable", "fpFixed"});
-  AddRtvProp(m, font, "Size", fbtLint, 6);
-  AddRtvEnum(m, AddRtvProp(m, font, "Style", fbtBits, 7), "TFontStyle", 3, {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"});
-
-  QYRTC* form = RegRtvClass(m, "TWForm");
-  AddRtvProp(m, form, "AlignWithMargins", fbtBool, 3);
-  AddRtvProp(m, form, "Left", fbtLint, 4);
-  AddRtvProp(m, form, "Top", fbtLint, 5);
-  AddRtvProp(m, form, "AutoSize", fbtBool, 20);
-  AddRtvEnum(m, AddRtvProp(m, form, "BorderStyle", fbtNums, 23), "TFormBorderStyle", 5,
-             {"bsNone", "bsSingle", "bsSizeable", "bsDialog", "bsToolWindow", "bsSizeToolWin"});
-  AddRtvProp(m, form, "Caption", fbtLStr, 25);
-  AddRtvProp(m, form, "ClientHeight", fbtLint, 26);
-  AddRtvProp(m, form, "ClientWidth", fbtLint, 27);
-  AddRtvProp(m, form, "Color", fbtLint, 28);
-  SetRtvPropClass(AddRtvProp(m, form, "Font", fbtObjc, 40), font);
-  AddRtvEnum(m, AddRtvProp(m, form, "FormStyle", fbtNums, 41), "TFormStyle", 3,
-             {"fsNormal", "fsMDIChild", "fsMDIForm", "fsStayOnTop"});
-  AddRtvProp(m, form, "WidthScreen", fbtLint, 65);
-  AddRtvProp(m, form, "HeightScreen", fbtLint, 66);
-  AddRtvProp(m, form, "DFM", fbtLStr, 70);
-
-  QYRTC* panel = RegRtvClass(m, "TWPanel");
-  AddRtvProp(m, panel, "Left", fbtLint, 4);
-  AddRtvProp(m, panel, "Accel", fbtChar, 9);
-  AddRtvProp(m, panel, "Caption", fbtLStr, 10);
-  AddRtvProp(m, panel, "Color", fbtLint, 11);
-  SetRtvPropClass(AddRtvProp(m, panel, "Font", fbtObjc, 12), font);
-  AddRtvProp(m, panel, "Visible", fbtBool, 13);
-  AddRtvProp(m, panel, "IncludeIn", fbtLStr, 14);
-
-  QYRTC* column = RegRtvClass(m, "TColumn");
-  SetRtvNameProp(column, AddRtvProp(m, column, "Name", fbtLStr, 1));
-  AddRtvProp(m, column, "Title", fbtLStr, 2);
-  AddRtvProp(m, column, "Width", fbtLint, 3);
-  SetRtvPropClass(AddRtvProp(m, column, "Font", fbtObjc, 5), font);
-
-  QYRTC* grid = RegRtvClass(m, "TWGrid");
-  AddRtvProp(m, grid, "Left", fbtLint, 4);
-  AddRtvProp(m, grid, "Visible", fbtLint, 13);  // another type than the panel's Visible
-  AddRtvEnum(m, AddRtvProp(m, grid, "Options", fbtBits, 20), "TGridOptions", 8,
-             {"dgEditing", "dgTitles", "dgIndicator", "dgColumnResize", "dgColLines", "dgRowLines", "dgTabs",
-              "dgRowSelect", "dgAlwaysShowSelection"});
-  SetRtvPropClass(AddRtvProp(m, grid, "Columns", fbtObjc, 30), column);
-}
-
 // A settings text compiled as the toolkit does it: the settings type is the
 // first type of the text, or the one named.
 struct FosModule {
-  explicit FosModule(std::string_view text, std::string_view name = "", bool registry = true)
+  // Without compile the caller compiles (after changing the module).
+  explicit FosModule(std::string_view text, std::string_view name = "", bool registry = true, bool compile = true)
       : m(NewQYFRE("SETTS", "")) {
     int err;
     EXPECT_TRUE(SetTextFRE(m, text, err));
@@ -84,11 +34,9 @@ struct FosModule {
           (name.empty() || PView(As<QYTYP>(n)->nam) == name))
         type = As<QYTYP>(n);
     if (registry) RegisterFixture(m);
-    if (type) {
-      ext = static_cast<QYFOS*>(type->ctr);
-      diag.lines.clear();
-      CompileFosTYP(type);
-    }
+    if (type) ext = static_cast<QYFOS*>(type->ctr);
+    diag.lines.clear();
+    if (type && compile) CompileFosTYP(type);
   }
   ~FosModule() { DoneQYFRE(m); }
   FosModule(const FosModule&) = delete;
