@@ -27,7 +27,7 @@ inline void RegisterFixture(QYFRE* m) {
   AddRtvProp(m, form, "ClientHeight", fbtLint, 26);
   AddRtvProp(m, form, "ClientWidth", fbtLint, 27);
   AddRtvProp(m, form, "Color", fbtLint, 28);
-  SetRtvPropClass(AddRtvProp(m, form, "Font", fbtObjc, 40), font);
+  AddRtvProp(m, form, "Font", fbtObjc, 40);  // a single object: no item class, as the toolkit registers it
   AddRtvEnum(m, AddRtvProp(m, form, "FormStyle", fbtNums, 41), "TFormStyle", 3,
              {"fsNormal", "fsMDIChild", "fsMDIForm", "fsStayOnTop"});
   AddRtvProp(m, form, "WidthScreen", fbtLint, 65);
@@ -39,7 +39,7 @@ inline void RegisterFixture(QYFRE* m) {
   AddRtvProp(m, panel, "Accel", fbtChar, 9);
   AddRtvProp(m, panel, "Caption", fbtLStr, 10);
   AddRtvProp(m, panel, "Color", fbtLint, 11);
-  SetRtvPropClass(AddRtvProp(m, panel, "Font", fbtObjc, 12), font);
+  AddRtvProp(m, panel, "Font", fbtObjc, 12);
   AddRtvProp(m, panel, "Visible", fbtBool, 13);
   AddRtvProp(m, panel, "IncludeIn", fbtLStr, 14);
 
@@ -47,7 +47,7 @@ inline void RegisterFixture(QYFRE* m) {
   SetRtvNameProp(column, AddRtvProp(m, column, "Name", fbtLStr, 1));
   AddRtvProp(m, column, "Title", fbtLStr, 2);
   AddRtvProp(m, column, "Width", fbtLint, 3);
-  SetRtvPropClass(AddRtvProp(m, column, "Font", fbtObjc, 5), font);
+  AddRtvProp(m, column, "Font", fbtObjc, 5);
 
   QYRTC* grid = RegRtvClass(m, "TWGrid");
   AddRtvProp(m, grid, "Left", fbtLint, 4);
