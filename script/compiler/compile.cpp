@@ -5,6 +5,7 @@
 #include <string>
 
 #include "foundation/cp1251.h"
+#include "foundation/fisa.h"
 #include "foundation/numtext.h"
 #include "foundation/strings.h"
 #include "script/compiler/fos.h"
