@@ -55,10 +55,19 @@ struct Dst {
   const void* holder;
 };
 
+// ".. Tuk." lines of integers, strings and Booleans: name, new and old value.
+void LogTuk(const TQYPVCL* to, const TQYPVCL* v) {
+  const char* tag = v->puc->fbt == fbtLint ? "  -NN " : v->puc->fbt == fbtLStr ? "  -S  " : v->puc->fbt == fbtBool ? "  -L  " : nullptr;
+  if (!tag) return;
+  const auto text = [](const TQYPVCL* x) { return x->puc->fbt == fbtLint ? StrInt(x->vin) : FosValueText(x); };
+  LogWyx(".. Tuk. " + std::string(tag) + PropName(v) + "=" + text(v) + " взамен "_w + text(to));
+}
+
 class Folder {
  public:
   Folder(QYTYP* form) : m_(form->pam), form_(form), ext_(static_cast<QYFOS*>(form->ctr)) {}
   void Muk(QYTYP* transaction);
+  void Tuz(QYTYP* later, QYTYP* earlier);
   void Close();
 
  private:
@@ -76,6 +85,7 @@ class Folder {
   QYFOS* ext_;
   std::map<const void*, std::int32_t> entries_;  // "Добавление от" entries by holder, to be closed
   std::set<std::pair<const void*, const void*>> folded_;
+  bool between_ = false;  // folding a transaction into an earlier one: logged, no edits
 };
 
 QYVEL* Folder::TextVel(std::string_view text) {
@@ -105,11 +115,13 @@ void Folder::Values(const TQYAVCL* src, const Dst& d) {
       Warn("AAll. Свойство ["_w + std::string(UpName(v)) + "] объекта ["_w + d.name + "] другого типа"_w);
       continue;
     }
+    if (between_) LogTuk(to, v);
     to->vin = v->vin;
     if (InSet(v->ste, cpvclString)) SetPVCLString(to, std::string_view(v->vax ? v->vax : "", static_cast<std::size_t>(v->vaz)));
     else if (v->vty == vtySet && to->vax && v->vax) std::copy(v->vax, v->vax + std::min(v->vaz, to->vaz), to->vax);
     to->yvx = true;
-    if (to->ves) SetCIS(Table(), to->ves, v->ves);
+    if (between_) to->ves = v->ves;
+    else if (to->ves) SetCIS(Table(), to->ves, v->ves);
     else Added(d, to, v);
   }
 }
@@ -203,7 +215,8 @@ void Folder::ListElement(const TQYVCLItem* item, TQYPVCL* to, const QYCLP* ident
     }
   for (const TQYVCLItem* f = to->vch; f; f = f->nxt)
     if (f->obj == item->obj) return;  // already the form's
-  if (!Known(d.header)) {
+  if (between_) {
+  } else if (!Known(d.header)) {
     Warn("Не определено место добавления для id-свойства ["_w + idName + "]");
   } else if (!m_->rtv && m_->prg) {
     const std::string name = item->wos ? S(item->wos->nam) : std::string(UpName(to));
@@ -235,6 +248,27 @@ void Folder::Muk(QYTYP* transaction) {
       AddCISEdit(Table(), key, TextVel(DateLine() + FosObjectText(ValueSetOf(&w->vis), S(w->nam), S(w->prn), 0)), w);
     }
   }
+}
+
+// A later transaction into an earlier one (project mode): its values and its
+// blocks of objects the earlier one has; those blocks are marked for hiding.
+void Folder::Tuz(QYTYP* later, QYTYP* earlier) {
+  auto* lx = static_cast<QYFOS*>(later->ctr);
+  auto* ex = static_cast<QYFOS*>(earlier->ctr);
+  if (!lx || !ex) return;
+  between_ = true;
+  Object(ValueSetOf(&lx->fvi), {ValueSetOf(&ex->fvi), nullptr, S(earlier->nam), S(ex->fan), ex}, 0);
+  for (QYOPR* s = later->fir; s; s = s->nxtO) {
+    if (IsOprOff(s) || s->typ != oprWTH || !InSet(As<QYWTH>(s)->kste, wthWOS) || !As<QYWTH>(s)->ext) continue;
+    QYWOS* w = RootOf(static_cast<QYWOS*>(As<QYWTH>(s)->ext));
+    QYNME* e = earlier->nms && w->nam ? earlier->nms->GetNameO(w->nam) : nullptr;
+    if (!e || e->typ != PNMT_FOS || !e->adx) continue;
+    QYWOS* to = RootOf(static_cast<QYWOS*>(e->adx));
+    LogWyx(".. Tuk. объект ["_w + S(w->nam) + "] транзакции, call Tuz:"_w);
+    Object(ValueSetOf(&w->vis), {ValueSetOf(&to->vis), nullptr, S(to->nam), S(to->prn), to}, 0);
+    Incl(s->ste, oprTRW);
+  }
+  between_ = false;
 }
 
 void Folder::Close() {
@@ -269,7 +303,17 @@ void FoldTransactions(QYTYP* form) {
   auto* ext = static_cast<QYFOS*>(form->ctr);
   if (!ext || !ext->ftf) return;
   Folder f(form);
-  for (QYFTR* t = ext->ftf; t; t = t->nxt) f.Muk(As<QYTYP>(t->typ));
+  std::vector<QYTYP*> trs;
+  for (QYFTR* t = ext->ftf; t; t = t->nxt) {
+    f.Muk(As<QYTYP>(t->typ));
+    trs.push_back(As<QYTYP>(t->typ));
+  }
+  if (form->pam->prg && !form->pam->rtv)
+    for (std::size_t k = trs.size(); k-- > 1;) {
+      for (std::size_t j = k; j-- > 0;) f.Tuz(trs[k], trs[j]);
+      for (QYOPR* s = trs[k]->fir; s; s = s->nxtO)
+        if (InSet(s->ste, oprTRW)) Incl(s->ste, oprHID);
+    }
   f.Close();
 }
 

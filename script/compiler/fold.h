@@ -6,7 +6,9 @@
 // the same type code and size: a hand-edited text may give one object name two
 // classes), grid columns and other list elements are matched by their class's
 // naming property, and the places where the new values belong in the text are
-// recorded in the module's source-edit table. The edits are kept with the
+// recorded in the module's source-edit table. In a program without a class
+// registry each later transaction also folds into the earlier ones and its
+// blocks folded so are hidden (oprHID). The edits are kept with the
 // module; nothing here writes a file. An edit's element holds its text as
 // (oif, szt) in the table's text buffer (txt nil: the buffer moves as it grows).
 //

@@ -59,6 +59,24 @@ TEST(FoldSettings, TransactionValuesBecomeTheForm) {
   EXPECT_EQ(f.m->cis->ins, f.ext->ftf->typ->oif - 1);
 }
 
+// A form without a place in the text for its values gets an entry of its own,
+// dated with the fixed clock and closed when the compilation ends.
+TEST(FoldSettings, AdditionEntryWithoutHeader) {
+  ClockGuard clock;
+  FosModule f(FosHead("F") + kEnd + FosTrn("F") + "  Top=7;\r\n  Caption=\"a;b\";\r\n" + kEnd, "", true, false);
+  f.ext->fve->oif = -1;
+  CompileFosTYP(f.type);
+  EXPECT_TRUE(f.Log().empty());
+  const QYCIT* entry = nullptr;
+  for (std::int32_t i = 0; i < f.m->cis->cnt; ++i)
+    if (f.m->cis->ent[i].wrd == 4) entry = &f.m->cis->ent[i];
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->key->oif, f.type->loi);
+  EXPECT_EQ(Edits(f.m, entry), (std::vector<std::string>{"Добавление от 14.12.2026-17:05:09.000.\r\n"_w,
+                                                         "  + F<TWFORM>; Techno=T;\r\n", "    Top=7;\r\n",
+                                                         "    Caption=\"a;b\";\r\n", "    \\;\r\n"}));
+}
+
 // A block folds only into an object of the same value types.
 TEST(FoldSettings, ClassMismatchIsRefused) {
   FosModule f(FosHead("F") + "  + E1<TWPanel>;\r\n    Visible=T;\r\n    Left=1;\r\n  " + kEnd + kEnd + FosTrn("F") +
@@ -114,36 +132,68 @@ TEST(FoldSettings, AddedObjectText) {
             "\r\n");
 }
 
+// A program whose toolkit module holds the fixture's classes, for settings
+// modules of the project mode (no class registry in the module).
+struct Project {
+  Project() : kit(NewQYFRE("ZEZA", "")), p(NewProgram("P", {}, 0)) {
+    RegisterFixture(kit);
+    for (QYRTC* c = kit->rtv->fir; c; c = c->nxt)
+      if (c->tyc) {
+        QYNME* e = kit->nmp->RegNameA(BslStr(kit, PView(c->nam)));
+        e->typ = PNMT_Type;
+        e->adx = c->tyc;
+      }
+    p->mxv = kit;
+  }
+  ~Project() {
+    DoneProgram(p);
+    DoneQYFRE(kit);
+  }
+  // Compiles the module's settings type as a module of the program.
+  void Compile(FosModule& f) const {
+    f.m->prg = p;
+    CompileFosTYP(f.type);
+    f.m->prg = nullptr;
+  }
+  QYFRE* kit;
+  QYPRG* p;
+};
+
 // In a program without a class registry, a transaction's control the form
 // lacks is recorded as text added in front of the first transaction.
 TEST(FoldSettings, ProjectModeRecordsAddedObjects) {
   ClockGuard clock;
-  QYFRE* kit = NewQYFRE("ZEZA", "");
-  RegisterFixture(kit);
-  for (QYRTC* c = kit->rtv->fir; c; c = c->nxt)
-    if (c->tyc) {
-      QYNME* e = kit->nmp->RegNameA(BslStr(kit, PView(c->nam)));
-      e->typ = PNMT_Type;
-      e->adx = c->tyc;
-    }
-  QYPRG* p = NewProgram("P", {}, 0);
-  p->mxv = kit;
-  {
-    FosModule f(FosHead("F") + "  Left=1;\r\n" + kEnd + FosTrn("F") + "  + NEWP<TWPanel>;\r\n    Left=3;\r\n  " + kEnd + kEnd, "",
-                false, false);
-    f.m->prg = p;
-    CompileFosTYP(f.type);
-    f.m->prg = nullptr;
-    EXPECT_TRUE(f.Log().empty()) << f.Log()[0];
-    EXPECT_EQ(FindPVCL(ValueSetOf(&f.ext->fvi), "LEFT")->vin, 1);
-    const QYCIT* added = nullptr;
-    for (std::int32_t i = 0; i < f.m->cis->cnt; ++i)
-      if (f.m->cis->ent[i].key->oif == f.m->cis->ins) added = &f.m->cis->ent[i];
-    EXPECT_EQ(Edits(f.m, added), (std::vector<std::string>{"Добавление от 14.12.2026-17:05:09.000.\r\n"_w
-                                                           "+ NEWP<TWPANEL>;\r\n  Left=3;\r\n  \\;\r\n\r\n"}));
-  }
-  DoneProgram(p);
-  DoneQYFRE(kit);
+  Project project;
+  FosModule f(FosHead("F") + "  Left=1;\r\n" + kEnd + FosTrn("F") + "  + NEWP<TWPanel>;\r\n    Left=3;\r\n  " + kEnd + kEnd, "",
+              false, false);
+  project.Compile(f);
+  EXPECT_TRUE(f.Log().empty()) << f.Log()[0];
+  EXPECT_EQ(FindPVCL(ValueSetOf(&f.ext->fvi), "LEFT")->vin, 1);
+  const QYCIT* added = nullptr;
+  for (std::int32_t i = 0; i < f.m->cis->cnt; ++i)
+    if (f.m->cis->ent[i].key->oif == f.m->cis->ins) added = &f.m->cis->ent[i];
+  EXPECT_EQ(Edits(f.m, added), (std::vector<std::string>{"Добавление от 14.12.2026-17:05:09.000.\r\n"_w
+                                                         "+ NEWP<TWPANEL>;\r\n  Left=3;\r\n  \\;\r\n\r\n"}));
+}
+
+// In a program a later transaction folds into the earlier ones, and its blocks
+// folded so are hidden from the toolkit.
+TEST(FoldSettings, ProjectModeFoldsTransactionsIntoEarlierOnes) {
+  Project project;
+  FosModule f(FosHead("F") + "  Left=1;\r\n  + P<TWPanel>;\r\n  " + kEnd + kEnd + FosTrn("F") +
+                  "  + P<TWPanel>;\r\n    Left=2;\r\n    Caption=\"a\";\r\n  " + kEnd + kEnd + FosTrn("F") +
+                  "  Left=9;\r\n  + P<TWPanel>;\r\n    Left=3;\r\n  " + kEnd + "  + Q<TWPanel>;\r\n  " + kEnd + kEnd,
+              "", false, false);
+  project.Compile(f);
+  EXPECT_EQ(f.Log(), (std::vector<std::string>{".. Tuk.   -NN Left=9 взамен 1"_w, ".. Tuk. объект [P] транзакции, call Tuz:"_w,
+                                               ".. Tuk.   -NN Left=3 взамен 2"_w}));
+  const TQYAVCL* p1 = ValueSetOf(&f.Object("P", 1)->vis);
+  EXPECT_EQ(FindPVCL(p1, "LEFT")->vin, 3);
+  EXPECT_EQ(Bytes(FindPVCL(p1, "CAPTION")), "a");
+  EXPECT_EQ(FindPVCL(f.Transaction(1), "LEFT")->vin, 9);
+  EXPECT_TRUE(InSet(f.Object("P", 2)->opr->ste, oprHID));
+  EXPECT_FALSE(InSet(f.Object("Q", 2)->opr->ste, oprHID));
+  EXPECT_FALSE(InSet(f.Object("P", 1)->opr->ste, oprHID));
 }
 
 }  // namespace

@@ -73,6 +73,10 @@ std::int32_t RtvPropSize(std::int32_t code);
 std::int32_t BitSetSize(const QYENU* e);
 
 QYRTC* RegRtvClass(QYFRE* m, std::string_view name);
+// Property numbers are those of the property byte stream, where 255 ends a
+// stream: a number outside 0..kRtvPropMax is refused (logged, nil). The
+// operations that take a property element do nothing for nil.
+inline constexpr std::int32_t kRtvPropMax = 254;
 QYCLP* AddRtvProp(QYFRE* m, QYRTC* cls, std::string_view name, std::int32_t code, std::int32_t number);
 // The enumeration of the property; its first registration's values are kept. An
 // enumeration name that is a registered class leaves the property untyped (logged).
