@@ -10,6 +10,7 @@
 #include "script/core/cis.h"
 #include "script/core/links.h"
 #include "script/core/macros.h"
+#include "script/core/proctrace.h"
 #include "script/core/scan.h"
 #include "script/core/wyxlog.h"
 
@@ -125,6 +126,7 @@ void DoneProgram(QYPRG* p) {
     FreeMemLst(d, sizeof(QYPLD));
     d = next;
   }
+  DoneTrace(p);
   delete p->nmm;
   delete p->nmw;
   delete p->rsu.nar;

@@ -84,6 +84,7 @@ struct QYWSC;
 struct QYUWE;
 struct QYWAP;
 struct QYPPS;
+struct QYTRR;
 
 inline constexpr int kPrgDirs = 16;
 
@@ -115,7 +116,7 @@ struct QYPRG {
   std::int32_t bpo = 0;
   void* men = nullptr;
   QYPPS* pps = nullptr;
-  std::int32_t trac = 0;
+  QYTRR* trac = nullptr;  // call-trace state (proctrace.h)
   void *ust = nullptr, *msr = nullptr, *mSetsPro = nullptr;
   void *WebDataFir = nullptr, *WebDataLst = nullptr, *OutputWebSources = nullptr;
   QYWSC *WebScheF = nullptr, *WebScheL = nullptr;
