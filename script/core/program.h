@@ -85,6 +85,7 @@ struct QYUWE;
 struct QYWAP;
 struct QYPPS;
 struct QYTRR;
+struct QYXTM;
 
 inline constexpr int kPrgDirs = 16;
 
@@ -131,7 +132,8 @@ struct QYPRG {
   QYWET *ExportTblFir = nullptr, *ExportTblLst = nullptr;
   QYUWE *ExportFusFir = nullptr, *ExportFusLst = nullptr;
   QYWAP *ExportWapFir = nullptr, *ExportWapLst = nullptr;
-  void *hePars = nullptr, *heWorm = nullptr, *heWunc = nullptr;
+  QYXTM* hePars = nullptr;  // the export-parser template (exppars.h)
+  void *heWorm = nullptr, *heWunc = nullptr;
   std::string aer;
   std::string inf;
   QYOPR* twf = nullptr;
@@ -168,6 +170,8 @@ void DoneProgram(QYPRG* p);
 PSTR PrgText(QYPRG* p, const void* buf, std::int32_t n);
 // Appends a default define of the program.
 void AddPldPRG(QYPRG* p, std::string_view def);
+// Appends a source-path prefix of the modules that get export parsers.
+void AddWapPRG(QYPRG* p, std::string_view prefix);
 
 QYFRE* NewPrgQYFRE(QYPRG* p, std::string_view name, QYUSM*& entry);
 QYUSM* NewUsmPRG(QYPRG* p);
