@@ -121,10 +121,15 @@ class Writer {
       case tyvNAM: out_ += Prefix(e) + Name(e); return;
       case tyvSTR: out_ += Prefix(e); Str(text, wyx ? '"' : '\'', Opt(ptoDOS)); return;
       case tyvSTA: out_ += Prefix(e); Str(text, '\'', false); return;
-      case tyvCNN: out_ += Prefix(e) + DropUnder(text); return;
+      case tyvCNN:
+      case tyvDTX:  // the number in front of ".." of a range
+        out_ += Prefix(e) + DropUnder(text);
+        return;
       case tyvCNH:
         out_ += Prefix(e);
-        if (wyx) out_ += "0" + std::string(text) + "H";
+        // A Wyx hexadecimal constant must start with a digit; one that does
+        // already keeps its text, so that writing and reading it again is stable.
+        if (wyx) out_ += (!text.empty() && text[0] >= '0' && text[0] <= '9' ? "" : "0") + std::string(text) + "H";
         else out_ += "$" + std::string(text);
         return;
       case tyvCRD: out_ += Prefix(e); out_ += text; return;

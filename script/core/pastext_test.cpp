@@ -63,6 +63,8 @@ TEST_F(PasText, TableInBothNotations) {
   const std::vector<Row> rows = {
       {{{tyvNAM, "a"}, {tyvEQU}, {tyvCNN, "1"}}, "a=1", "a=1"},
       {{{tyvNAM, "x"}, {tyvMOV}, {tyvCNH, "FF"}}, "x:=$FF", "x:=0FFH"},
+      {{{tyvCNH, "0FF"}}, "$0FF", "0FFH"},  // as the parser keeps «0FFH»: no second zero
+      {{{tyvDTX, "1"}, {tyvDTP}, {tyvCNN, "5"}}, "1..5", "1..5"},
       {{{tyvBLT}, {tyvORR}, {tyvBLF}}, "True or False", "T or F"},
       {{{tyvNAM, "a"}, {tyvMOD}, {tyvCNN, "1_000"}}, "a mod 1000", "a$1000"},
       {{{tyvNAM, "A_B"}, {tyvADD}, {tyvNAM, "C\x96" "D"}}, "AB+C_D", "A_B+C\x96" "D"},
