@@ -269,7 +269,8 @@ class Writer {
       Line(value);
     }
     switch (c->vix->vis.typ) {
-      case mvcEdit: Edit(c); break;
+      case mvcEdit:
+      case mvcGuid: Edit(c); break;
       case mvcButt: Button(c); break;
       case mvcChkb: CheckBox(c); break;
       case mvcGrid: Grid(c); break;
@@ -290,12 +291,23 @@ class Writer {
     if (e.cap.len > 0) Line(Props().Str("Caption", LView(e.cap)));
     Position(e.hdr);
     if (e.psw) Line(Props().Str("PasswordSymb", "*"));
-    TabLine(e.hdr, !e.pgs);
+    TQYAset tab = e.hdr;
+    if (c->vix->vis.typ == mvcGuid && tab.col == 0x808000) tab.col = 0xC0C0C0;
+    TabLine(tab, !e.pgs);
     FontBlock(c->vix);
     if (e.pgs) return;
     Line(Props().Int("Letters", e.lda).Int("Decimals", e.ldc));
     Line("BorderStyle=" + std::string(PView(e.bst)) + ";");
     if (e.bvl) Line("Beveled=T;");
+    if (c->vix->vis.typ == mvcGuid && e.bmp) GlyphButton("+ Button<TGButton>;", e);
+    if (c->vin->tpy == TVFINTDateEdit && e.cal) GlyphButton("+ CalendarButton<TCButton>;", e);
+  }
+
+  // The small button of a guider or a date edit, with the edit's bitmap.
+  void GlyphButton(std::string_view head, const TQYEdit& e) {
+    Props p(false);
+    if (e.bmp) p.Str("Caption", "").Str("Bitmap", PView(e.bmp)).Int("NumGlyphs", e.ngy).Int("Width", 18);
+    Line(std::string(head) + p.Text() + "\\;");
   }
 
   void Button(const QYSYC* c) {

@@ -202,6 +202,34 @@ TEST_F(Fos, FontsAreRegisteredOncePerKind) {
   ScansBack(text);
 }
 
+TEST_F(Fos, GuiderAndCalendarButtons) {
+  auto edit = [&](int kind, QYMVC vis, std::string_view name) {
+    QYSYC* c = Add(kind, name, name);
+    c->vix = NewQYWOS(m, nullptr);
+    c->vix->vis.typ = vis;
+    auto* e = NewRec<TQYEdit>(m);
+    *e = kDefEdit;
+    e->bmp = BslStr(m, "PICK_BMP");
+    e->ngy = 2;
+    c->vix->vis.dat = e;
+    return e;
+  };
+  TQYEdit* g = edit(TVFINTGuider, mvcGuid, "G");
+  g->hdr.ycl = true;
+  g->hdr.col = 0x808000;
+  edit(TVFINTDateEdit, mvcEdit, "D")->cal = true;
+  edit(TVFINTEdit, mvcEdit, "E");  // a bitmap alone makes no button
+  FosQYSYL(list, m, 0);
+  const std::string text = Written();
+  const std::string button = "; Caption=\"\"; Bitmap=\"PICK_BMP\"; NumGlyphs=2; Width=18;\\;\r\n";
+  EXPECT_NE(text.find("  + G<TWGuider>;"), std::string::npos);
+  EXPECT_NE(text.find("TabOrder=0; TabStop=T; Color=00C0C0C0H;\r\n"), std::string::npos);
+  EXPECT_NE(text.find("    + Button<TGButton>" + button), std::string::npos);
+  EXPECT_NE(text.find("    + CalendarButton<TCButton>" + button), std::string::npos);
+  EXPECT_EQ(text.find("Button", text.find("  + E<TWEdit>;")), std::string::npos);
+  ScansBack(text);
+}
+
 TEST(FosLines, BuildersAndColumnVisibility) {
   EXPECT_EQ(WidEdtLet(5), 60);
   EXPECT_EQ(WidCmbLet(5), 81);
