@@ -225,6 +225,8 @@ struct FaceWidget : QWidget {
     setFocusPolicy(k == TFaceKind::Label ? Qt::NoFocus : Qt::ClickFocus);
     hide();
   }
+  // The inner widget dies after this part of us: it must not report here.
+  ~FaceWidget() override { delete filter; }
 
   TControl* ctl;  // null once the control is gone
   TFaceKind kind;
@@ -234,6 +236,7 @@ struct FaceWidget : QWidget {
   QWidget* inner = nullptr;      // the Qt widget a wrapped control shows, filling it
   bool clickArmed = false;     // a left press came in; its release inside clicks
   int quiet = 0;               // our own changes to the inner widget: no notices
+  QObject* filter = nullptr;   // routes the inner widget's input here
 
   // What became of a key: Qt may still handle it (Pass), with another
   // character (Replace, in ch), or the control took it (Done).
@@ -441,7 +444,6 @@ struct InnerFilter : QObject {
 }  // namespace
 
 void FaceWidget::Wrap(QWidget* w) {
-  auto* filter = findChild<InnerFilter*>(QString(), Qt::FindDirectChildrenOnly);
   if (!filter) filter = new InnerFilter(this);
   w->installEventFilter(filter);
   w->setContextMenuPolicy(Qt::NoContextMenu);  // our pop-up menus serve instead
