@@ -176,6 +176,10 @@ void TCanvas::DrawEdge(TRect& r, unsigned edge, unsigned flags) {
   if (flags & BF_ADJUST) r = in;
 }
 
+void TCanvas::Frame3D(TRect& r, TColor topLeft, TColor bottomRight, int width) {
+  for (int i = 0; i < width; ++i) EdgeLines(r, topLeft, bottomRight, BF_RECT);
+}
+
 // ---- named pictures
 
 namespace {

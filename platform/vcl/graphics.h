@@ -189,6 +189,9 @@ class TCanvas : public TQbject {
   // chosen sides of r; with BF_ADJUST r shrinks to the area inside it, with
   // BF_MIDDLE that area is filled with the button face.
   void DrawEdge(TRect& r, unsigned edge, unsigned flags);
+  // width lines of a 3-D frame around r (top and left in one colour, bottom
+  // and right in the other); r shrinks to the area inside.
+  void Frame3D(TRect& r, TColor topLeft, TColor bottomRight, int width);
   // The bitmap with its top-left corner at x, y; a transparent bitmap
   // leaves the pixels of its transparent colour unpainted.
   void Draw(int x, int y, const TBitmap& bmp);

@@ -1612,6 +1612,8 @@ bool SimulateKey(HWND wnd, std::uint16_t vk, TShiftState shift) {
   QWidget* target = nullptr;
   if (wnd) {
     if (TWinControl* c = Application->FindControl(wnd)) target = c->Face();
+    // A wrapped widget takes its control's keys.
+    while (target && target->focusProxy()) target = target->focusProxy();
   } else {
     target = QApplication::activeModalWidget();
     if (!target) target = QApplication::focusWidget();
@@ -1640,9 +1642,17 @@ bool SimulateKey(HWND wnd, std::uint16_t vk, TShiftState shift) {
 bool SimulateClick(TControl* c, int x, int y, int upX, int upY, TMouseButton b) {
   if (!c) return false;
   const Qt::MouseButton qb = b == mbRight ? Qt::RightButton : b == mbMiddle ? Qt::MiddleButton : Qt::LeftButton;
-  QWidget* target = c->Face();
+  FaceWidget* face = c->Face();
+  QWidget* target = face;
+  QPointF down(x, y), up(upX, upY);
+  // The part of a wrapped widget under the point takes the press.
+  QWidget* at = face->inner ? face->childAt(QPoint(x, y)) : nullptr;
+  if (at && (at == face->inner || face->inner->isAncestorOf(at))) {
+    down = at->mapFrom(target, down.toPoint());
+    up = at->mapFrom(target, up.toPoint());
+    target = at;
+  }
   QPointer<QWidget> guard(target);
-  const QPointF down(x, y), up(upX, upY);
   QMouseEvent press(QEvent::MouseButtonPress, down, target->mapToGlobal(down), qb, qb, Qt::NoModifier);
   QCoreApplication::sendEvent(target, &press);
   if (!guard) return true;  // freed by its press
