@@ -687,6 +687,11 @@ void TToolBar::SetIndent(int v) {
   LayoutButtons();
 }
 
+void TToolBar::SetAutoSize(bool v) {
+  autoSize_ = v;
+  LayoutButtons();
+}
+
 void TToolBar::SetFlat(bool v) {
   flat_ = v;
   Invalidate();
@@ -751,6 +756,10 @@ void TToolBar::LayoutButtons() {
     }
     b->TControl::SetBounds(x, y, w, buttonHeight_);
     x += w;
+  }
+  if (autoSize_) {
+    const int rows = y - area.Top + (x > area.Left + indent_ ? buttonHeight_ : 0);
+    TControl::SetBounds(Left(), Top(), Width(), rows + (Height() - (area.Bottom - area.Top)));
   }
   laying_ = false;
 }

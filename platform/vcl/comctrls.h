@@ -396,6 +396,9 @@ class TToolBar : public TWinControl {
   void SetEdgeInner(TEdgeStyle e);
   TEdgeStyle EdgeOuter() const { return edgeOuter_; }
   void SetEdgeOuter(TEdgeStyle e);
+  // While set, the bar is as high as its rows of buttons (its width stays).
+  bool AutoSize() const { return autoSize_; }
+  void SetAutoSize(bool v);
   // Stored only.
   bool Customizable = false, HideClippedButtons = false, List = false, AllowTextButtons = false,
        Transparent = false;
@@ -412,7 +415,7 @@ class TToolBar : public TWinControl {
  private:
   TGuarded<TImageList> images_;
   int buttonWidth_ = 23, buttonHeight_ = 22, indent_ = 0;
-  bool showCaptions_ = false, wrapable_ = true, flat_ = true, laying_ = false;
+  bool showCaptions_ = false, wrapable_ = true, flat_ = true, laying_ = false, autoSize_ = false;
   TEdgeBorders edgeBorders_ = ebTop;
   TEdgeStyle edgeInner_ = esRaised, edgeOuter_ = esLowered;
 };
