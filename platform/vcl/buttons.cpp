@@ -16,10 +16,9 @@ void TButton::Click() {
 }
 
 bool TButton::Active() const {
-  if (Focused()) return true;
-  if (!Default) return false;
   auto* form = dynamic_cast<TForm*>(const_cast<TButton*>(this)->TopParent());
-  return !form || !dynamic_cast<TButton*>(form->ActiveControl()) || !form->ActiveControl()->Focused();
+  TWinControl* active = form ? form->ActiveControl() : nullptr;
+  return active == this || (Default && !dynamic_cast<TButton*>(active));
 }
 
 bool TButton::DialogKey(std::uint16_t vk) {
@@ -44,7 +43,7 @@ void TButton::Paint() {
   cv.FillRect(r);
   cv.Font.SetColor(Enabled() ? Font().Color() : clGrayText);
   PaintContent(r);
-  if (Focused()) {
+  if (Focused()) {  // the dotted focus frame
     cv.Pen.Style = psDot;
     cv.Pen.Color = clWindowText;
     cv.Brush.Style = bsClear;

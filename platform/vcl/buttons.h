@@ -28,7 +28,7 @@ class TButton : public TWinControl {
  protected:
   // Draws the glyph and caption inside r (a bit-button adds its glyph).
   virtual void PaintContent(const TRect& r);
-  // Focused, or the default button while no other button has the focus.
+  // The form's active control, or the default button while no button is.
   bool Active() const;
 };
 
