@@ -110,6 +110,11 @@ class TWForm : public TForm, public IWProtocol, public TPropStream, public TSett
   void SetCaptionShowMinimized(std::string_view caption);
   void PaintForm();
   void ClickForm() { HideCalendars(); }
+  // The mouse belongs to the layout editor: a window raises no mouse events
+  // of its own, while its click still comes.
+  void MouseDown(TMouseButton, TShiftState, int, int) override {}
+  void MouseUp(TMouseButton, TShiftState, int, int) override {}
+  void MouseMove(TShiftState, int, int) override {}
   // One pixel of the colour at x, y = 10, 20, ... inside the window.
   void DrawDots(TColor color);
 

@@ -199,8 +199,14 @@ TEST_F(WFormLifeTest, FindersAndWalksGoByKindOverTheRightList) {
   f->UpdateMemoValues();
   EXPECT_EQ(log.size(), 6u);  // every control of FLCtr that publishes SaveValue
 
-  f->ClickForm();  // a click on the window hides the calendars
+  // A click on the window hides the calendars; the window raises no mouse events.
+  bool mouse = false;
+  f->OnMouseDown = [&mouse](TControl*, TMouseButton, TShiftState, int, int) { mouse = true; };
+  f->OnMouseUp = f->OnMouseDown;
+  f->ShowRaw();
+  ASSERT_TRUE(SimulateClick(f, 70, 80, 70, 80));
   EXPECT_FALSE(cal->Visible());
+  EXPECT_FALSE(mouse);
   EXPECT_TRUE(inner->Visible());
 
   f->Geometr();
