@@ -43,9 +43,10 @@ QYNME* Ref(PSTR name, std::int32_t kind, void* node) {
   return r;
 }
 
-}  // namespace
+// A property value's byte size by base type code (a long string is one reference).
+std::int32_t PropSize(std::int32_t code) { return code == fbtLStr ? 4 : code >= 0 && code < 35 ? kSizes[code] : 0; }
 
-std::int32_t FbtSize(std::int32_t code) { return code == fbtLStr ? 4 : code >= 0 && code < 35 ? kSizes[code] : 0; }
+}  // namespace
 
 std::int32_t BitSetSize(const QYENU* e) { return e->qen / 8 + (e->qen % 8 > 0 ? 1 : 0); }
 
@@ -79,7 +80,7 @@ QYCLP* AddRtvProp(QYFRE* m, QYRTC* cls, std::string_view name, std::int32_t code
   p->poc = TakeLst<QYPOC>();
   p->poc->typ = oprPOC;
   p->fbt = static_cast<std::uint8_t>(code);
-  p->siz = FbtSize(code);
+  p->siz = PropSize(code);
   p->poc->nam = BslStr(m, name);
   p->poc->nao = BslStr(m, UpStr(name));
   return p;

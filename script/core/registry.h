@@ -68,8 +68,6 @@ struct QYRTC {
   std::int32_t cnt;
 };
 
-// Byte size of a property value by base type code (a string is one reference).
-std::int32_t FbtSize(std::int32_t code);
 std::int32_t BitSetSize(const QYENU* e);
 
 QYRTC* RegRtvClass(QYFRE* m, std::string_view name);

@@ -26,7 +26,6 @@
 #include <string_view>
 #include <vector>
 
-#include "localdata/bdsk.h"
 #include "platform/vcl/forms.h"
 #include "toolkit/core/masht.h"
 #include "toolkit/core/propstream.h"
@@ -39,6 +38,9 @@ enum TPosition : std::uint8_t {
 };
 
 class TWForm;
+struct BDSK;
+struct FISA;
+using DSOPEL = std::uint8_t;  // open options of a data handle (localdata/bdsk.h)
 
 // A minimized window's link in a panel of its owner window. The action-label
 // unit makes links (SetFormLinkMaker); a link registers with its owner window

@@ -1,10 +1,9 @@
-// The window's database calls: thin wrappers that add the window number; only
-// opening a cursor adds a warning of its own.
+// The window's data handles: opens and close through the record-access layer,
+// tagged with the window number; a cursor that does not open is reported.
 #include "toolkit/core/wformdb.h"
 
 #include <string>
 
-#include "dbclient/protocol.h"
 #include "foundation/cp1251.h"
 #include "toolkit/core/wform.h"
 
@@ -12,7 +11,7 @@ namespace {
 
 TWFormDbSeams gDb;
 
-// An absent layer answers like a failed call.
+// An absent record-access layer answers like a failed open.
 constexpr std::int32_t kNoLayer = 1;
 
 }  // namespace
@@ -42,71 +41,8 @@ void TWForm::CloseNyr(BDSK& dat) {
   if (gDb.closeUbn) gDb.closeUbn(dat);
 }
 
-std::int64_t TWForm::BeginTransactionEx(std::int32_t conn, bool yA, std::int32_t& err) {
-  err = kNoLayer;
-  return gDb.beginTransaction ? gDb.beginTransaction(conn, yA, FHandleNyr, err) : 0;
-}
-
-bool TWForm::BeginTransactionNyr(std::int32_t conn, bool yA) {
-  std::int32_t err = 0;
-  return BeginTransactionEx(conn, yA, err) != 0;
-}
-
-bool TWForm::BeginTransactionAUT(std::int32_t conn) {
-  if (!BeginTransactionNyr(conn, true)) return false;
-  std::int32_t err = 0;
-  return SetTransaction(conn, 1u << ataNotLockOnRead, 0, err);
-}
-
-bool TWForm::CommitTransaction(std::int32_t conn, std::int32_t& err) {
-  err = kNoLayer;
-  return gDb.commitTransaction && gDb.commitTransaction(conn, FHandleNyr, err);
-}
-
-bool TWForm::CommitTransactionNyr(std::int32_t conn) {
-  std::int32_t err = 0;
-  return CommitTransaction(conn, err);
-}
-
-void TWForm::RollbackTransaction(std::int32_t conn, std::int32_t& err) {
-  err = kNoLayer;
-  if (gDb.rollbackTransaction) gDb.rollbackTransaction(conn, FHandleNyr, err);
-}
-
-void TWForm::RollbackTransactionNyr(std::int32_t conn) {
-  std::int32_t err = 0;
-  RollbackTransaction(conn, err);
-}
-
-bool TWForm::SetTransaction(std::int32_t conn, std::uint32_t apl, std::uint32_t dpl, std::int32_t& err) {
-  err = kNoLayer;
-  return gDb.setTransaction && gDb.setTransaction(conn, apl, dpl, FHandleNyr, err);
-}
-
-bool TWForm::ExecuteSQL(std::int32_t conn, const std::string& sql, std::int32_t& err, std::int32_t& rows) {
-  err = kNoLayer;
-  return gDb.executeSql && gDb.executeSql(conn, sql, FHandleNyr, err, rows);
-}
-
-bool TWForm::SqlNyr(std::int32_t conn, const std::string& sql) {
-  std::int32_t err = 0, rows = 0;
-  return ExecuteSQL(conn, sql, err, rows);
-}
-
-std::int64_t TWForm::LastInsertKey(std::int32_t conn, std::int32_t& err) {
-  err = kNoLayer;
-  return gDb.lastInsertKey ? gDb.lastInsertKey(conn, FHandleNyr, err) : 0;
-}
-
 void TWForm::CloseSourcesNyr() {
   for (IWProtocol* c : Ctrl())
     if (c->WKind() == TWKind::Grid) c->CloseSourceNyr();
 }
 
-// The window's registration with the server ends with it; nothing is reported.
-void TWForm::UnRegWindow() {
-  if (FHReg == 0) return;
-  BeginTransactionNyr(FHReg, true);
-  SqlNyr(FHReg, "call Close_Form_Client(" + std::to_string(FHandleNyr) + ")");
-  CommitTransactionNyr(FHReg);
-}
