@@ -24,7 +24,7 @@
 
 struct QYFRE;
 struct TQYAVCL;
-class TStatusPanel;
+class TWStatusPanel;
 
 // The kinds of control the window treats by kind (posts, closes, finders).
 enum class TWKind : std::uint8_t { Other, Grid, CheckListBox, StatusBar, DateButton, MonthCalendar, Panel };
@@ -85,5 +85,5 @@ class IWProtocol {
   virtual void CloseSourceNyr() {}
   virtual void CloseCellEditor() {}
   // Status bars: the panel of that name (exact case), null when none.
-  virtual TStatusPanel* StatPanel(std::string_view name) { (void)name; return nullptr; }
+  virtual TWStatusPanel* StatPanel(std::string_view name) { (void)name; return nullptr; }
 };

@@ -68,6 +68,11 @@ inline constexpr std::uint32_t WM_WRESIZED = 1060;     // to windowed children a
 inline constexpr std::uint32_t WM_WSELF = 1543;        // wParam 27 closes, 1034 focuses
 inline constexpr WPARAM kSelfClose = 27, kSelfFocus = 1034;
 
+class TPopupMenu;
+// The popup menu every toolkit window and control gets: "pupMenu" with one
+// disabled item "(пусто)" named "pupEmpty"; owned by the control.
+TPopupMenu* MakeDefaultPopup(TControl& owner);
+
 enum TPosScr : std::uint8_t { pscCenter, pscCenterV };
 
 class TWForm : public TForm, public IWProtocol, public TPropStream, public TSettsOut {
@@ -160,7 +165,7 @@ class TWForm : public TForm, public IWProtocol, public TPropStream, public TSett
   IWProtocol* FindGrid(std::string_view name) const;
   IWProtocol* FindControl(std::string_view name) const;
   // First panel of that exact name over the status bars in list order.
-  TStatusPanel* FindStatPanel(std::string_view name) const;
+  TWStatusPanel* FindStatPanel(std::string_view name) const;
   int HeightStatBars() const;
   void RegenCursorGrids(std::int32_t cursor, bool flag);
   // Bound controls reload their values; RegenAll is the same.

@@ -61,16 +61,19 @@ void TWForm::UnlinkWindow() {
 
 // ---- construction helpers
 
-void TWForm::MakePopupForm() {
-  auto* menu = new TPopupMenu(this);
+TPopupMenu* MakeDefaultPopup(TControl& owner) {
+  auto* menu = new TPopupMenu(&owner);
   menu->SetName("pupMenu");
   auto* item = new TMenuItem(menu);
   item->SetName("pupEmpty");
   item->SetCaption("(пусто)"_w);
   item->SetEnabled(false);
   menu->Items()->Add(item);
-  SetPopupMenu(menu);
+  owner.SetPopupMenu(menu);
+  return menu;
 }
+
+void TWForm::MakePopupForm() { MakeDefaultPopup(*this); }
 
 void TWForm::EnsureLists() {
   if (PopupMenu()) return;
@@ -123,10 +126,10 @@ IWProtocol* TWForm::FindControl(std::string_view name) const {
   return nullptr;
 }
 
-TStatusPanel* TWForm::FindStatPanel(std::string_view name) const {
+TWStatusPanel* TWForm::FindStatPanel(std::string_view name) const {
   for (IWProtocol* c : Ctrl())
     if (c->WKind() == TWKind::StatusBar)
-      if (TStatusPanel* p = c->StatPanel(name)) return p;
+      if (TWStatusPanel* p = c->StatPanel(name)) return p;
   return nullptr;
 }
 

@@ -57,9 +57,9 @@ struct Ctl : TWinControl, IWProtocol {
   void CloseSourceNyr() override { Note("CloseSource"); }
   void CloseCellEditor() override { Note("CloseEditor"); }
   void SaveValue() override { Note("SaveValue"); }
-  TStatusPanel* StatPanel(std::string_view name) override {
+  TWStatusPanel* StatPanel(std::string_view name) override {
     for (const std::string& p : panels)
-      if (p == name) return reinterpret_cast<TStatusPanel*>(const_cast<std::string*>(&p));
+      if (p == name) return reinterpret_cast<TWStatusPanel*>(const_cast<std::string*>(&p));
     return nullptr;
   }
   void WndProc(TMessage& m) override {
