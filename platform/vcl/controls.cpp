@@ -98,6 +98,7 @@ TWinControl* TControl::TopParent() {
 
 void TControl::SetParent(TWinControl* parent) {
   if (parent == parent_) return;
+  TWinControl* old = parent_;
   if (parent_) {
     Erase(parent_->controls_, this);
     LeaveTabList();
@@ -124,6 +125,8 @@ void TControl::SetParent(TWinControl* parent) {
     RequestAlign();
     parent_->FitChildren();
   }
+  if (old) old->ChildrenChanged();
+  if (parent_) parent_->ChildrenChanged();
 }
 
 void TControl::SetBounds(int left, int top, int width, int height) {
@@ -242,6 +245,32 @@ void TControl::Click() {
   if (OnClick) OnClick(this);
 }
 
+void TControl::UserClick(int, int) { Click(); }
+
+void TControl::DblClick() {
+  if (OnDblClick) OnDblClick(this);
+}
+
+bool TControl::DoMouseWheelDown(TShiftState shift, int x, int y) {
+  bool handled = false;
+  if (OnMouseWheelDown) OnMouseWheelDown(this, shift, x, y, handled);
+  return handled;
+}
+
+bool TControl::DoMouseWheelUp(TShiftState shift, int x, int y) {
+  bool handled = false;
+  if (OnMouseWheelUp) OnMouseWheelUp(this, shift, x, y, handled);
+  return handled;
+}
+
+void TControl::MouseEnter() {
+  if (OnMouseEnter) OnMouseEnter(this);
+}
+
+void TControl::MouseLeave() {
+  if (OnMouseLeave) OnMouseLeave(this);
+}
+
 void TControl::Resize() {
   if (OnResize) OnResize(this);
 }
@@ -344,6 +373,43 @@ TWinControl* TWinControl::FindNextControl(TWinControl* cur, bool forward) const 
     if (c != cur && c->tabStop_ && c->CanFocus()) return c;
   }
   return nullptr;
+}
+
+bool TWinControl::DialogKey(std::uint16_t vk) {
+  for (TControl* c : controls_)
+    if (c->Visible() && c->DialogKey(vk)) return true;
+  return false;
+}
+
+void TWinControl::SetBevelInner(TBevelCut c) {
+  bevelInner_ = c;
+  AlignControls(nullptr);
+  Invalidate();
+}
+
+void TWinControl::SetBevelOuter(TBevelCut c) {
+  bevelOuter_ = c;
+  AlignControls(nullptr);
+  Invalidate();
+}
+
+void TWinControl::SetBevelWidth(int w) {
+  bevelWidth_ = std::max(1, w);
+  AlignControls(nullptr);
+  Invalidate();
+}
+
+void TWinControl::SetBorderWidth(int w) {
+  borderWidth_ = std::max(0, w);
+  AlignControls(nullptr);
+  Invalidate();
+}
+
+void TWinControl::AdjustClientRect(TRect& r) const {
+  r.Left += borderWidth_;
+  r.Top += borderWidth_;
+  r.Right -= borderWidth_;
+  r.Bottom -= borderWidth_;
 }
 
 void TWinControl::KeyPress(char& ch) {

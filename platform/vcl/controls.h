@@ -44,6 +44,8 @@ inline constexpr std::uint32_t WM_QUIT = 0x0012;
 inline constexpr std::uint32_t WM_DISPLAYCHANGE = 0x007E;  // the screen's size changed
 inline constexpr std::uint32_t CM_BASE = 0xB000;
 inline constexpr std::uint32_t CM_RELEASE = CM_BASE + 33;
+inline constexpr std::uint32_t BM_SETCHECK = 0x00F1;  // a check box's state is about to change
+inline constexpr std::uint32_t WM_PASTE = 0x0302;     // paste the clipboard's text
 
 enum TShiftFlag : std::uint8_t { ssShift = 1, ssAlt = 2, ssCtrl = 4 };
 using TShiftState = std::uint8_t;
@@ -51,10 +53,18 @@ enum TMouseButton : std::uint8_t { mbLeft, mbRight, mbMiddle };
 // Mouse pointer shapes.
 inline constexpr std::int16_t crDefault = 0, crArrow = -2, crCross = -3, crIBeam = -4, crSizeNESW = -6,
     crSizeNS = -7, crSizeNWSE = -8, crSizeWE = -9, crHourGlass = -11, crNo = -18, crHSplit = -14,
-    crVSplit = -15, crHandPoint = -21, crSizeAll = -22;
+    crVSplit = -15, crHandPoint = -21, crSizeAll = -22, crDrag = -12;
 enum TAlign : std::uint8_t { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
 enum TAnchorKind : std::uint8_t { akLeft = 1, akTop = 2, akRight = 4, akBottom = 8 };
 using TAnchors = std::uint8_t;
+enum TAlignment : std::uint8_t { taLeftJustify, taRightJustify, taCenter };
+enum TBiDiMode : std::uint8_t { bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRightToLeftReadingOnly };
+enum TDragKind : std::uint8_t { dkDrag, dkDock };
+enum TDragMode : std::uint8_t { dmManual, dmAutomatic };
+enum TBevelCut : std::uint8_t { bvNone, bvLowered, bvRaised, bvSpace };
+enum TBevelKind : std::uint8_t { bkNone, bkTile, bkSoft, bkFlat };
+enum TBevelEdge : std::uint8_t { beLeft = 1, beTop = 2, beRight = 4, beBottom = 8 };
+using TBevelEdges = std::uint8_t;
 
 // Virtual-key codes the library delivers; letters and digits are their ASCII
 // capitals, whatever the keyboard layout.
@@ -127,7 +137,9 @@ struct FaceWidget;  // the Qt side of a control; defined by the Qt face
 
 // Control: painted by us; Label: a graphic control; Form: a window; the rest
 // wrap a Qt widget of their kind.
-enum class TFaceKind : std::uint8_t { Control, Label, Form, ScrollBar, ProgressBar };
+enum class TFaceKind : std::uint8_t {
+  Control, Label, Form, ScrollBar, ProgressBar, Edit, Memo, ComboBox, ListBox, TreeView
+};
 
 class TControl : public TComponent {
  public:
@@ -198,6 +210,14 @@ class TControl : public TComponent {
   void SetCursor(std::int16_t c);
   std::int32_t HelpContext = 0;
   bool AlignWithMargins = false;
+  // Stored for the caller: the library neither drags, docks nor lays text
+  // out from right to left.
+  TBiDiMode BiDiMode = bdLeftToRight;
+  bool ParentBiDiMode = true;
+  std::int16_t DragCursor = crDrag;
+  TDragKind DragKind = dkDrag;
+  TDragMode DragMode = dmManual;
+  bool ParentShowHint = true;
 
   // Mouse. The virtual operations raise the events; a class may override them
   // without calling the base. The click is raised apart from them (a left
@@ -209,6 +229,33 @@ class TControl : public TComponent {
   virtual void MouseUp(TMouseButton b, TShiftState shift, int x, int y);
   virtual void MouseMove(TShiftState shift, int x, int y);
   virtual void Click();
+  // A left press and its release inside the control at x, y (where the
+  // release was): what the control does when clicked, whatever its mouse
+  // handlers do; a plain control raises its click.
+  virtual void UserClick(int x, int y);
+  // A second press of the left button soon after the first; raises OnDblClick.
+  std::function<void(TControl*)> OnDblClick;
+  virtual void DblClick();
+  // A turn of the wheel towards the user (down) or away from him over the
+  // control: raise the event, which may handle it (true). Unhandled turns go
+  // to the parent.
+  std::function<void(TControl*, TShiftState, int x, int y, bool& handled)> OnMouseWheelDown, OnMouseWheelUp;
+  virtual bool DoMouseWheelDown(TShiftState shift, int x, int y);
+  virtual bool DoMouseWheelUp(TShiftState shift, int x, int y);
+  // The mouse came over the control or left it; raise the events.
+  std::function<void(TControl*)> OnMouseEnter, OnMouseLeave;
+  virtual void MouseEnter();
+  virtual void MouseLeave();
+  // The control became showing or stopped showing: visible with all its
+  // parents up to a shown window (also when that window is shown or hidden).
+  virtual void ShowingChanged(bool) {}
+  // Enter (VK_RETURN) or Esc (VK_ESCAPE) that the focused control does not
+  // want, offered to its form's controls: a default or cancel button takes
+  // it (true). A windowed control passes it to its children.
+  virtual bool DialogKey(std::uint16_t) { return false; }
+  // Keys the control takes itself instead of leaving them to dialog keys
+  // and the Tab order.
+  virtual bool WantsKey(std::uint16_t) const { return false; }
   // The menu a right click pops up (with AutoPopup); a control without one
   // uses its parent's. Unset when the menu is freed.
   TPopupMenu* PopupMenu() const { return popupMenu_.get(); }
@@ -298,11 +345,14 @@ class TWinControl : public TControl {
   void SetBounds(int left, int top, int width, int height) override;
 
   // Places the aligned and anchored children in the client area (first, when
-  // given, goes first among equals); AdjustClientRect gives the area.
+  // given, goes first among equals); AdjustClientRect gives the area, the
+  // client rectangle less the border width on every side.
   void AlignControls(TControl* first);
-  virtual void AdjustClientRect(TRect&) const {}
+  virtual void AdjustClientRect(TRect& r) const;
   // Told what is left of the client area once the aligned children took theirs.
   virtual void AlignRest(const TRect&) {}
+  // A child was given to this control or taken from it (SetParent).
+  virtual void ChildrenChanged() {}
 
   // Focus. SetFocus fails (false, nothing thrown) unless CanFocus: the
   // control and every parent up to its form visible and enabled, and the form
@@ -330,6 +380,28 @@ class TWinControl : public TControl {
   std::function<void(TWinControl*, char& ch)> OnKeyPress;
   virtual void KeyDown(std::uint16_t& key, TShiftState shift);
   virtual void KeyPress(char& ch);
+  // What a control we draw ourselves does with a key its KeyDown left alone
+  // (a check box toggles on the space bar); a wrapped Qt widget does its own.
+  virtual void KeyDefault(std::uint16_t, TShiftState) {}
+  bool DialogKey(std::uint16_t vk) override;
+
+  // The frame of a windowed control: its bevels show on a panel (and other
+  // controls that draw them); the edge and kind are stored only. A border
+  // width keeps the children that far inside the client area.
+  TBevelCut BevelInner() const { return bevelInner_; }
+  TBevelCut BevelOuter() const { return bevelOuter_; }
+  int BevelWidth() const { return bevelWidth_; }
+  void SetBevelInner(TBevelCut c);
+  void SetBevelOuter(TBevelCut c);
+  void SetBevelWidth(int w);
+  int BorderWidth() const { return borderWidth_; }
+  void SetBorderWidth(int w);
+  TBevelEdges BevelEdges = beLeft | beTop | beRight | beBottom;
+  TBevelKind BevelKind = bkNone;
+  // Stored only.
+  bool Ctl3D = true, ParentCtl3D = true, DockSite = false, UseDockManager = false;
+  std::uint8_t ImeMode = 3;  // imDontCare
+  std::string ImeName;
 
  protected:
   TWinControl(TComponent* owner, TFaceKind kind);
@@ -344,6 +416,8 @@ class TWinControl : public TControl {
   bool aligning_ = false;
   HWND handle_ = 0;
   bool autoSize_ = false;
+  TBevelCut bevelInner_ = bvRaised, bevelOuter_ = bvLowered;
+  int bevelWidth_ = 1, borderWidth_ = 0;
 };
 
 // A control drawn on its parent's window, without a handle of its own.

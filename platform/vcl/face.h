@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/vcl/comctrls.h"
 #include "platform/vcl/menus.h"
 #include "platform/vcl/stdctrls.h"
 
@@ -50,6 +51,43 @@ void FaceSetCursor(FaceWidget* w, std::int16_t cursor);
 void FaceScrollBarSet(FaceWidget* w, bool vertical, int min, int max, int position, int page, int small,
                       int large);
 void FaceProgressSet(FaceWidget* w, bool vertical, int min, int max, int position);
+// Text controls: the edit (QLineEdit) and the memo (QPlainTextEdit). The
+// text is set without a notice; the widget reports the user's changes to
+// TCustomEdit::TextFromFace. The mask is Qt's.
+struct FaceEditLook {
+  int maxLength = 0;
+  bool readOnly = false, password = false, border = true;
+  TAlignment alignment = taLeftJustify;
+  std::string mask;
+  bool wordWrap = true, wantTabs = false;
+  TScrollStyle scrollBars = ssNone;
+};
+void FaceEditApply(FaceWidget* w, const FaceEditLook& look);
+void FaceSetText(FaceWidget* w, std::string_view text);  // edit, memo, combo box
+std::string FaceText(FaceWidget* w);                     // what it shows, in 1251
+void FaceEditSelect(FaceWidget* w, int start, int length);
+void FaceEditSelection(FaceWidget* w, int& start, int& length);
+void FaceEditPaste(FaceWidget* w);
+// Combo box (QComboBox): its choices go to TComboBox::ChosenByUser, typing
+// to TComboBox::TextFromFace.
+void FaceComboApply(FaceWidget* w, const std::vector<std::string>& items, int itemIndex, bool editable,
+                    int dropDownCount, int maxLength);
+// List with check boxes (QListWidget); states are TCheckBoxState, 4 and up
+// disabled. The current row goes to TCheckListBox::IndexFromFace.
+void FaceListApply(FaceWidget* w, const std::vector<std::string>& items, const std::vector<std::uint8_t>& states,
+                   int itemIndex);
+// The item at x, y (-1: none) and whether the point is on its check square.
+int FaceListItemAt(FaceWidget* w, int x, int y, bool& onCheck);
+// Tree (QTreeWidget): an item per node, under parent's (null: at the top),
+// at the end; freeing one frees nothing below it (the nodes go first).
+// The current item goes to TTreeView::SelectedFromFace, expanding to
+// TTreeNode::ExpandedFromFace.
+FaceTreeItem* FaceTreeInsert(FaceWidget* w, FaceTreeItem* parent, TTreeNode* node, std::string_view text);
+void FaceTreeFree(FaceTreeItem* item);
+void FaceTreeSetText(FaceTreeItem* item, std::string_view text);
+void FaceTreeSetExpanded(FaceTreeItem* item, bool v);
+void FaceTreeSelect(FaceWidget* w, FaceTreeItem* item);  // null: none
+void FaceTreeApply(FaceWidget* w, bool rootDecorated, int indent, bool hideSelection, bool border);
 void FaceSetFocus(FaceWidget* w);  // activates the window too
 bool FaceHasFocus(const FaceWidget* w);
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <cctype>
 #include <cstdlib>
+#include <map>
 
 namespace {
 
@@ -139,4 +140,71 @@ std::string TFont::FaceName() const {
   for (auto n : kSerif) if (SameText(name_, n)) return "Liberation Serif";
   for (auto n : kMono) if (SameText(name_, n)) return "Liberation Mono";
   return name_;
+}
+
+// One line of a 3-D frame on each chosen side, the top and left in one
+// colour, the bottom and right in the other (they take the corners); the
+// sides drawn move inwards by one pixel.
+void TCanvas::EdgeLines(TRect& r, TColor topLeft, TColor bottomRight, unsigned flags) {
+  const TBrush saved = Brush;
+  Brush.Style = bsSolid;
+  Brush.Color = topLeft;
+  if (flags & BF_TOP) FillRect({r.Left, r.Top, r.Right, r.Top + 1});
+  if (flags & BF_LEFT) FillRect({r.Left, r.Top, r.Left + 1, r.Bottom});
+  Brush.Color = bottomRight;
+  if (flags & BF_BOTTOM) FillRect({r.Left, r.Bottom - 1, r.Right, r.Bottom});
+  if (flags & BF_RIGHT) FillRect({r.Right - 1, r.Top, r.Right, r.Bottom});
+  Brush = saved;
+  if (flags & BF_TOP) ++r.Top;
+  if (flags & BF_LEFT) ++r.Left;
+  if (flags & BF_BOTTOM) --r.Bottom;
+  if (flags & BF_RIGHT) --r.Right;
+}
+
+void TCanvas::DrawEdge(TRect& r, unsigned edge, unsigned flags) {
+  TRect in = r;
+  if (edge & BDR_RAISEDOUTER) EdgeLines(in, cl3DLight, cl3DDkShadow, flags);
+  else if (edge & BDR_SUNKENOUTER) EdgeLines(in, clBtnShadow, clBtnHighlight, flags);
+  if (edge & BDR_RAISEDINNER) EdgeLines(in, clBtnHighlight, clBtnShadow, flags);
+  else if (edge & BDR_SUNKENINNER) EdgeLines(in, cl3DDkShadow, cl3DLight, flags);
+  if (flags & BF_MIDDLE) {
+    const TBrush saved = Brush;
+    Brush = {clBtnFace, bsSolid};
+    FillRect(in);
+    Brush = saved;
+  }
+  if (flags & BF_ADJUST) r = in;
+}
+
+void TCanvas::Frame3D(TRect& r, TColor topLeft, TColor bottomRight, int width) {
+  for (int i = 0; i < width; ++i) EdgeLines(r, topLeft, bottomRight, BF_RECT);
+}
+
+// ---- named pictures
+
+namespace {
+
+std::map<std::string, std::string>& Resources() {
+  static std::map<std::string, std::string> table;
+  return table;
+}
+
+std::string Folded(std::string_view name) {
+  std::string s(name);
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+}  // namespace
+
+void AddBitmapResource(std::string_view name, std::string bytes) { Resources()[Folded(name)] = std::move(bytes); }
+
+bool TBitmap::LoadFromResourceName(std::string_view name) {
+  const auto it = Resources().find(Folded(name));
+  return it != Resources().end() && LoadFromBytes(it->second.data(), it->second.size());
+}
+
+TColor TBitmap::TransparentColor() const {
+  if (transparentColor_ != clDefault) return transparentColor_;
+  return Empty() ? clNone : canvas_.Pixel(0, height_ - 1);
 }

@@ -14,6 +14,7 @@
 //   bmp.Canvas().TextOut(2, 2, "Итого"_w);
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -113,10 +114,25 @@ class TFont : public TQbject {
   std::uint8_t quality_ = fqDefault;
 };
 
+enum TPenStyle : std::uint8_t { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear };
 struct TPen {
   TColor Color = clBlack;
   int Width = 1;
+  TPenStyle Style = psSolid;
 };
+
+struct TPoint {
+  int X = 0, Y = 0;
+};
+
+// Edges of DrawEdge: the outer and inner line of a raised or sunken frame,
+// the sides to draw, and whether the rectangle shrinks to what is inside.
+inline constexpr unsigned BDR_RAISEDOUTER = 1, BDR_SUNKENOUTER = 2, BDR_RAISEDINNER = 4, BDR_SUNKENINNER = 8;
+inline constexpr unsigned EDGE_RAISED = BDR_RAISEDOUTER | BDR_RAISEDINNER,
+    EDGE_SUNKEN = BDR_SUNKENOUTER | BDR_SUNKENINNER, EDGE_ETCHED = BDR_SUNKENOUTER | BDR_RAISEDINNER,
+    EDGE_BUMP = BDR_RAISEDOUTER | BDR_SUNKENINNER;
+inline constexpr unsigned BF_LEFT = 1, BF_TOP = 2, BF_RIGHT = 4, BF_BOTTOM = 8, BF_RECT = 15,
+    BF_MIDDLE = 0x800, BF_ADJUST = 0x2000;
 
 enum TBrushStyle : std::uint8_t { bsSolid, bsClear };
 struct TBrush {
@@ -131,13 +147,15 @@ struct FaceSurface;  // where a canvas draws; defined by the Qt face
 // Left, Top and, for TextRect, its clip as Clip), the text, and the colours
 // in force (as set, unresolved).
 struct TCanvasCall {
-  enum Op : std::uint8_t { Line, Rectangle, Fill, RoundRect, Text } op;
+  enum Op : std::uint8_t { Line, Rectangle, Fill, RoundRect, Text, Ellipse, Polygon, Draw, Pixel } op;
   TRect r;
   TRect clip;
   std::string text;
   TColor pen, brush, font;
   bool clearBrush;
 };
+
+class TBitmap;
 
 class TCanvas : public TQbject {
  public:
@@ -163,8 +181,28 @@ class TCanvas : public TQbject {
   void TextOut(int x, int y, std::string_view text);
   // TextOut cut to the rectangle r, which the brush fills first unless clear.
   void TextRect(const TRect& r, int x, int y, std::string_view text);
+  // Outline and fill as Rectangle, an ellipse inside the rectangle.
+  void Ellipse(int left, int top, int right, int bottom);
+  // A closed polygon through the points, outlined and filled.
+  void Polygon(const TPoint* points, int count);
+  // A raised, sunken or etched frame of the system's 3-D colours on the
+  // chosen sides of r; with BF_ADJUST r shrinks to the area inside it, with
+  // BF_MIDDLE that area is filled with the button face.
+  void DrawEdge(TRect& r, unsigned edge, unsigned flags);
+  // width lines of a 3-D frame around r (top and left in one colour, bottom
+  // and right in the other); r shrinks to the area inside.
+  void Frame3D(TRect& r, TColor topLeft, TColor bottomRight, int width);
+  // The bitmap with its top-left corner at x, y; a transparent bitmap
+  // leaves the pixels of its transparent colour unpainted.
+  void Draw(int x, int y, const TBitmap& bmp);
+  // The bitmap scaled to fill r.
+  void StretchDraw(const TRect& r, const TBitmap& bmp);
   // The colour of one pixel of a bitmap canvas; clNone elsewhere or outside.
   TColor Pixel(int x, int y) const;
+  // Sets one pixel (drawn like any other shape).
+  void SetPixel(int x, int y, TColor c);
+  // Called after every drawing call that could draw (a bitmap repaints its images).
+  std::function<void()> OnChange;
 
   bool CanDraw() const { return surface_ != nullptr; }
   // The Qt face binds the canvas to a surface while it may draw.
@@ -176,12 +214,17 @@ class TCanvas : public TQbject {
 
  private:
   void Record(TCanvasCall::Op op, const TRect& r, std::string_view text = {}, const TRect& clip = {});
+  void EdgeLines(TRect& r, TColor topLeft, TColor bottomRight, unsigned flags);
 
   FaceSurface* surface_ = nullptr;
   int penX_ = 0, penY_ = 0;
 };
 
 struct FaceImage;  // pixels of a bitmap; defined by the Qt face
+
+// Pictures the program carries under a name (letter case ignored), for
+// LoadFromResourceName; the bytes are those of a picture file.
+void AddBitmapResource(std::string_view name, std::string bytes);
 
 class TBitmap : public TQbject {
  public:
@@ -192,13 +235,37 @@ class TBitmap : public TQbject {
 
   int Width() const { return width_; }
   int Height() const { return height_; }
+  bool Empty() const { return width_ == 0 || height_ == 0; }
   // Resizes to w x h, filled with white.
   void SetSize(int w, int h);
   TCanvas& Canvas() { return canvas_; }
+  const TCanvas& Canvas() const { return canvas_; }
+  // Copies the pixels and the transparency of o.
+  void Assign(const TBitmap& o);
+  // Reads a BMP, PNG or other picture file (name in 1251) or the bytes of
+  // one; false, and the bitmap unchanged, when they hold no picture or one
+  // larger than 16384 x 16384.
+  bool LoadFromFile(const std::string& fileName);
+  bool LoadFromBytes(const void* data, std::size_t size);
+  // Reads the picture registered under the name (letter case ignored).
+  bool LoadFromResourceName(std::string_view name);
   // Writes the bitmap as a PNG file (name in 1251); false on failure.
   bool SaveToPng(const std::string& fileName) const;
 
+  // While set, drawing the bitmap leaves the pixels of TransparentColor
+  // unpainted: the bottom-left pixel's colour unless one was given.
+  bool Transparent = false;
+  TColor TransparentColor() const;
+  void SetTransparentColor(TColor c) { transparentColor_ = c; }  // clDefault: automatic
+  // Called after the pixels changed (drawing, loading, resizing).
+  std::function<void()> OnChange;
+  FaceImage* Image() const { return image_; }
+
  private:
+  void Changed() {
+    if (OnChange) OnChange();
+  }
+  TColor transparentColor_ = clDefault;
   int width_ = 0, height_ = 0;
   FaceImage* image_ = nullptr;
   TCanvas canvas_;

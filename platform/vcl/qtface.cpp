@@ -7,6 +7,16 @@
 // from its own key handler), its widget is parked, hidden and unparented, and
 // deleted from the loop once no handler is running.
 #include <QApplication>
+#include <QStyle>
+#include <QTreeWidget>
+#include <QTextCursor>
+#include <QPlainTextEdit>
+#include <QListWidget>
+#include <QLineEdit>
+#include <QComboBox>
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QFont>
@@ -30,6 +40,7 @@
 #include <QScreen>
 #include <QStyleFactory>
 #include <QTimerEvent>
+#include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
 
@@ -207,11 +218,16 @@ struct FaceImage {
 struct FormFrame;
 
 // The client area of a control; for a form it sits inside the form's frame.
+// A wrapped control's Qt widget (inner) fills it; the keys and mouse events
+// of that widget come here first (KeyFromInner, MouseFromInner), so that the
+// control's handlers see them before Qt does.
 struct FaceWidget : QWidget {
   FaceWidget(TControl* c, TFaceKind k) : ctl(c), kind(k) {
     setFocusPolicy(k == TFaceKind::Label ? Qt::NoFocus : Qt::ClickFocus);
     hide();
   }
+  // The inner widget dies after this part of us: it must not report here.
+  ~FaceWidget() override { delete filter; }
 
   TControl* ctl;  // null once the control is gone
   TFaceKind kind;
@@ -220,6 +236,90 @@ struct FaceWidget : QWidget {
   QMdiArea* area = nullptr;      // an MDI frame's client area for its children
   QWidget* inner = nullptr;      // the Qt widget a wrapped control shows, filling it
   bool clickArmed = false;     // a left press came in; its release inside clicks
+  int quiet = 0;               // our own changes to the inner widget: no notices
+  QObject* filter = nullptr;   // routes the inner widget's input here
+
+  // What became of a key: Qt may still handle it (Pass), with another
+  // character (Replace, in ch), or the control took it (Done).
+  enum class KeyFate { Pass, Replace, Done };
+
+  KeyFate RouteKey(QKeyEvent* e, char& ch) {
+    auto* wc = dynamic_cast<TWinControl*>(ctl);
+    if (!wc) return KeyFate::Pass;
+    KeyFate fate = KeyFate::Done;
+    AtBoundary([&] {
+      const std::uint16_t vk0 = VkOf(e);
+      const TShiftState shift = ShiftOf(e->modifiers());
+      // Tab belongs to the focus order unless the control wants it.
+      if (vk0 == VK_TAB && inner && !wc->WantsKey(VK_TAB)) {
+        fate = KeyFate::Pass;
+        return;
+      }
+      if ((vk0 == VK_RETURN || vk0 == VK_ESCAPE) && !(shift & (ssCtrl | ssAlt)) && !wc->WantsKey(vk0)) {
+        TWinControl* top = wc->TopParent();
+        if (top && top->DialogKey(vk0)) return;
+      }
+      std::uint16_t vk = vk0;
+      if (vk) wc->KeyDown(vk, shift);
+      if (!ctl || (vk0 && !vk)) return;  // freed by its handler, or swallowed
+      const char typed = CharOf(e, vk0, shift);
+      ch = typed;
+      if (ch) {
+        wc->KeyPress(ch);
+        if (!ctl || !ch) return;
+      }
+      if (!inner) {
+        wc->KeyDefault(vk, shift);
+        return;
+      }
+      if (e->matches(QKeySequence::Paste)) {
+        wc->Perform(WM_PASTE, 0, 0);
+        return;
+      }
+      fate = ch != typed ? KeyFate::Replace : KeyFate::Pass;
+    });
+    return fate;
+  }
+
+  // A mouse event at p in this widget's coordinates.
+  void RouteMouse(QMouseEvent* e, QPoint p) {
+    if (!ctl) return;
+    AtBoundary([&] {
+      const TShiftState shift = ShiftOf(e->modifiers());
+      if (e->type() == QEvent::MouseMove) return ctl->MouseMove(shift, p.x(), p.y());
+      const TMouseButton b = ButtonOf(e->button());
+      if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick) {
+        clickArmed = b == mbLeft;
+        ctl->MouseDown(b, shift, p.x(), p.y());
+        if (e->type() == QEvent::MouseButtonDblClick && b == mbLeft && ctl) ctl->DblClick();
+        return;
+      }
+      if (e->type() != QEvent::MouseButtonRelease) return;
+      const bool click = clickArmed && b == mbLeft && rect().contains(p);
+      clickArmed = false;
+      ctl->MouseUp(b, shift, p.x(), p.y());
+      if (click && ctl) ctl->UserClick(p.x(), p.y());  // unless MouseUp freed the control
+      if (b == mbRight && ctl) ctl->ContextPopup(p.x(), p.y());
+    });
+  }
+
+  void FocusArrived() {
+    auto* wc = dynamic_cast<TWinControl*>(ctl);
+    if (!wc) return;
+    AtBoundary([&] {
+      if (auto* form = dynamic_cast<TForm*>(wc->TopParent())) form->NoteActive(wc);
+      if (wc->OnEnter) wc->OnEnter(wc);
+    });
+  }
+
+  void FocusLeft() {
+    auto* wc = dynamic_cast<TWinControl*>(ctl);
+    if (!wc || !wc->OnExit) return;
+    AtBoundary([&] { wc->OnExit(wc); });
+  }
+
+  // Makes w (the inner widget or a part of it) report its input here.
+  void Wrap(QWidget* w);
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -231,6 +331,7 @@ struct FaceWidget : QWidget {
     cv.Font.Assign(ctl->Font());
     cv.Brush.Color = ctl->ShownColor();
     cv.Brush.Style = bsSolid;
+    cv.Pen = TPen();
     cv.Bind(&s);
     TControl* c = ctl;
     ++gPainting;
@@ -239,71 +340,74 @@ struct FaceWidget : QWidget {
     if (ctl) cv.Bind(nullptr);  // unless Paint freed the control
   }
 
+  // Keys and clicks of a wrapped widget were routed already; what Qt passes
+  // up from it stops here.
   void keyPressEvent(QKeyEvent* e) override {
-    auto* wc = dynamic_cast<TWinControl*>(ctl);
-    if (!wc) return QWidget::keyPressEvent(e);
-    AtBoundary([&] {
-      const std::uint16_t vk0 = VkOf(e);
-      const TShiftState shift = ShiftOf(e->modifiers());
-      std::uint16_t vk = vk0;
-      if (vk) wc->KeyDown(vk, shift);
-      if (!ctl || (vk0 && !vk)) return;  // freed by its handler, or swallowed
-      char ch = CharOf(e, vk0, shift);
-      if (ch) wc->KeyPress(ch);
-    });
+    if (inner || !dynamic_cast<TWinControl*>(ctl)) {
+      if (!inner) QWidget::keyPressEvent(e);
+      return;
+    }
+    char ch = 0;
+    RouteKey(e, ch);
   }
-
   void mousePressEvent(QMouseEvent* e) override {
-    if (!ctl) return;
-    AtBoundary([&] {
-      const TMouseButton b = ButtonOf(e->button());
-      clickArmed = b == mbLeft;
-      const QPoint p = e->position().toPoint();
-      ctl->MouseDown(b, ShiftOf(e->modifiers()), p.x(), p.y());
-    });
+    if (!inner) RouteMouse(e, e->position().toPoint());
   }
-
   void mouseReleaseEvent(QMouseEvent* e) override {
-    if (!ctl) return;
-    AtBoundary([&] {
-      const TMouseButton b = ButtonOf(e->button());
-      const QPoint p = e->position().toPoint();
-      const bool click = clickArmed && b == mbLeft && rect().contains(p);
-      clickArmed = false;
-      ctl->MouseUp(b, ShiftOf(e->modifiers()), p.x(), p.y());
-      if (click && ctl) ctl->Click();  // unless MouseUp freed the control
-      if (b == mbRight && ctl) ctl->ContextPopup(p.x(), p.y());
-    });
+    if (!inner) RouteMouse(e, e->position().toPoint());
+  }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    if (!inner) RouteMouse(e, e->position().toPoint());
+  }
+  void mouseDoubleClickEvent(QMouseEvent* e) override {
+    if (!inner) RouteMouse(e, e->position().toPoint());
   }
 
-  void mouseMoveEvent(QMouseEvent* e) override {
-    if (!ctl) return;
+  // Unhandled turns go up to the parent, as Qt passes an ignored wheel event on.
+  void wheelEvent(QWheelEvent* e) override {
+    if (!ctl || e->angleDelta().y() == 0) return e->ignore();
+    bool handled = false;
+    const QPoint p = e->position().toPoint();
     AtBoundary([&] {
-      const QPoint p = e->position().toPoint();
-      ctl->MouseMove(ShiftOf(e->modifiers()), p.x(), p.y());
+      const TShiftState shift = ShiftOf(e->modifiers());
+      handled = e->angleDelta().y() < 0 ? ctl->DoMouseWheelDown(shift, p.x(), p.y())
+                                        : ctl->DoMouseWheelUp(shift, p.x(), p.y());
     });
+    if (!handled) e->ignore();
+  }
+
+  // Tab reaches a control that wants it instead of moving the focus.
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::KeyPress && !inner && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Tab) {
+      auto* wc = dynamic_cast<TWinControl*>(ctl);
+      if (wc && wc->WantsKey(VK_TAB)) {
+        keyPressEvent(static_cast<QKeyEvent*>(e));
+        return true;
+      }
+    }
+    return QWidget::event(e);
+  }
+
+  void enterEvent(QEnterEvent*) override {
+    if (ctl) AtBoundary([&] { ctl->MouseEnter(); });
+  }
+  void leaveEvent(QEvent*) override {
+    if (ctl) AtBoundary([&] { ctl->MouseLeave(); });
+  }
+  // Our own show and hide (not the window system's minimising).
+  void showEvent(QShowEvent* e) override {
+    if (ctl && !e->spontaneous()) AtBoundary([&] { ctl->ShowingChanged(true); });
+  }
+  void hideEvent(QHideEvent* e) override {
+    if (ctl && !e->spontaneous()) AtBoundary([&] { ctl->ShowingChanged(false); });
   }
 
   void resizeEvent(QResizeEvent*) override {
     if (inner) inner->setGeometry(rect());
   }
 
-  void focusInEvent(QFocusEvent*) override {
-    auto* wc = dynamic_cast<TWinControl*>(ctl);
-    if (!wc) return;
-    AtBoundary([&] {
-      if (auto* form = dynamic_cast<TForm*>(wc->TopParent())) form->NoteActive(wc);
-      if (wc->OnEnter) wc->OnEnter(wc);
-    });
-  }
-
-  void focusOutEvent(QFocusEvent*) override {
-    auto* wc = dynamic_cast<TWinControl*>(ctl);
-    if (!wc || !wc->OnExit) return;
-    AtBoundary([&] {
-      wc->OnExit(wc);
-    });
-  }
+  void focusInEvent(QFocusEvent*) override { FocusArrived(); }
+  void focusOutEvent(QFocusEvent*) override { FocusLeft(); }
 
   // Tab and Shift+Tab go by our tab order, not Qt's focus chain.
   bool focusNextPrevChild(bool next) override {
@@ -316,6 +420,66 @@ struct FaceWidget : QWidget {
     return true;
   }
 };
+
+namespace {
+
+// Sends the input of a wrapped widget through its control first.
+struct InnerFilter : QObject {
+  explicit InnerFilter(FaceWidget* f) : QObject(f), face(f) {}
+  FaceWidget* face;
+  bool replacing = false;
+
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (!face->ctl) return false;
+    switch (e->type()) {
+      case QEvent::KeyPress: {
+        if (replacing) return false;
+        auto* k = static_cast<QKeyEvent*>(e);
+        char ch = 0;
+        const FaceWidget::KeyFate fate = face->RouteKey(k, ch);
+        if (fate == FaceWidget::KeyFate::Pass) return false;
+        if (fate == FaceWidget::KeyFate::Replace) {
+          QPointer<QObject> target(o);
+          const QString text = Q(std::string_view(&ch, 1));
+          QKeyEvent other(QEvent::KeyPress, 0, k->modifiers(), text);
+          replacing = true;
+          QCoreApplication::sendEvent(target, &other);
+          replacing = false;
+        }
+        return true;
+      }
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::MouseMove: {
+        auto* m = static_cast<QMouseEvent*>(e);
+        QPointer<QObject> guard(o);
+        face->RouteMouse(m, static_cast<QWidget*>(o)->mapTo(face, m->position().toPoint()));
+        return !guard || !face->ctl;  // the handler freed the control
+      }
+      case QEvent::FocusIn:
+        face->FocusArrived();
+        return false;
+      case QEvent::FocusOut:
+        face->FocusLeft();
+        return false;
+      default:
+        return false;
+    }
+  }
+};
+
+}  // namespace
+
+void FaceWidget::Wrap(QWidget* w) {
+  if (!filter) filter = new InnerFilter(this);
+  w->installEventFilter(filter);
+  w->setContextMenuPolicy(Qt::NoContextMenu);  // our pop-up menus serve instead
+  if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) {
+    area->viewport()->installEventFilter(filter);
+    area->viewport()->setContextMenuPolicy(Qt::NoContextMenu);
+  }
+}
 
 // The window around a form's client area: the window system's frame, and the
 // menu bar above the client area.
@@ -470,18 +634,289 @@ QScrollBar* NewScrollBar(FaceWidget* w) {
   return bar;
 }
 
+// Qt's text in 1251 and back; a memo's lines break at CR LF in our text.
+std::string From(const QString& q, bool memo) {
+  const QByteArray utf8 = q.toUtf8();
+  std::string s = cp1251::Utf8To1251(std::string_view(utf8.constData(), utf8.size()));
+  if (!memo) return s;
+  std::string out;
+  for (char c : s) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+QString To(std::string_view text, bool memo) {
+  QString q = Q(text);
+  if (memo) q.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  return q;
+}
+
+QLineEdit* NewEdit(FaceWidget* w) {
+  auto* e = new QLineEdit(w);
+  QObject::connect(e, &QLineEdit::textChanged, [w, e] {
+    auto* ed = dynamic_cast<TCustomEdit*>(w->ctl);
+    if (ed && !w->quiet) AtBoundary([&] { ed->TextFromFace(From(e->displayText(), false)); });
+  });
+  return e;
+}
+
+QPlainTextEdit* NewMemo(FaceWidget* w) {
+  auto* e = new QPlainTextEdit(w);
+  QObject::connect(e, &QPlainTextEdit::textChanged, [w, e] {
+    auto* ed = dynamic_cast<TCustomEdit*>(w->ctl);
+    if (ed && !w->quiet) AtBoundary([&] { ed->TextFromFace(From(e->toPlainText(), true)); });
+  });
+  return e;
+}
+
+QComboBox* NewCombo(FaceWidget* w) {
+  auto* cb = new QComboBox(w);
+  QObject::connect(cb, &QComboBox::activated, [w](int i) {
+    auto* c = dynamic_cast<TComboBox*>(w->ctl);
+    if (c && !w->quiet) AtBoundary([&] { c->ChosenByUser(i); });
+  });
+  QObject::connect(cb, &QComboBox::editTextChanged, [w](const QString& text) {
+    auto* c = dynamic_cast<TComboBox*>(w->ctl);
+    if (c && !w->quiet) AtBoundary([&] { c->TextFromFace(From(text, false)); });
+  });
+  return cb;
+}
+
+QListWidget* NewList(FaceWidget* w) {
+  auto* l = new QListWidget(w);
+  QObject::connect(l, &QListWidget::currentRowChanged, [w](int row) {
+    auto* c = dynamic_cast<TCheckListBox*>(w->ctl);
+    if (c && !w->quiet) c->IndexFromFace(row);
+  });
+  return l;
+}
+
+// Our own changes to a wrapped widget raise no notices.
+struct Quiet {
+  explicit Quiet(FaceWidget* f) : w(f) { ++w->quiet; }
+  ~Quiet() { --w->quiet; }
+  FaceWidget* w;
+};
+
 }  // namespace
+
+struct FaceTreeItem : QTreeWidgetItem {
+  explicit FaceTreeItem(TTreeNode* n) : node(n) {}
+  TTreeNode* node;
+};
+
+namespace {
+
+QTreeWidget* NewTree(FaceWidget* w) {
+  auto* t = new QTreeWidget(w);
+  t->setHeaderHidden(true);
+  t->setColumnCount(1);
+  QObject::connect(t, &QTreeWidget::currentItemChanged, [w](QTreeWidgetItem* cur) {
+    auto* tv = dynamic_cast<TTreeView*>(w->ctl);
+    if (!tv || w->quiet) return;
+    auto* item = static_cast<FaceTreeItem*>(cur);
+    AtBoundary([&] { tv->SelectedFromFace(item ? item->node : nullptr); });
+  });
+  auto expanded = [w](bool v) {
+    return [w, v](QTreeWidgetItem* it) {
+      if (w->ctl) static_cast<FaceTreeItem*>(it)->node->ExpandedFromFace(v);
+    };
+  };
+  QObject::connect(t, &QTreeWidget::itemExpanded, expanded(true));
+  QObject::connect(t, &QTreeWidget::itemCollapsed, expanded(false));
+  return t;
+}
+
+}  // namespace
+
+FaceTreeItem* FaceTreeInsert(FaceWidget* w, FaceTreeItem* parent, TTreeNode* node, std::string_view text) {
+  auto* t = static_cast<QTreeWidget*>(w->inner);
+  const Quiet q(w);
+  auto* item = new FaceTreeItem(node);
+  item->setText(0, Q(text));
+  if (parent) parent->addChild(item);
+  else t->addTopLevelItem(item);
+  return item;
+}
+
+void FaceTreeFree(FaceTreeItem* item) {
+  if (!item) return;
+  QTreeWidget* t = item->treeWidget();
+  auto* w = t ? static_cast<FaceWidget*>(t->parentWidget()) : nullptr;
+  if (w) ++w->quiet;
+  delete item;  // leaves its tree
+  if (w) --w->quiet;
+}
+
+void FaceTreeSetText(FaceTreeItem* item, std::string_view text) { item->setText(0, Q(text)); }
+
+void FaceTreeSetExpanded(FaceTreeItem* item, bool v) { item->setExpanded(v); }
+
+void FaceTreeSelect(FaceWidget* w, FaceTreeItem* item) {
+  auto* t = static_cast<QTreeWidget*>(w->inner);
+  const Quiet q(w);
+  t->setCurrentItem(item);
+  if (!item) t->clearSelection();
+}
+
+void FaceTreeApply(FaceWidget* w, bool rootDecorated, int indent, bool, bool border) {
+  auto* t = static_cast<QTreeWidget*>(w->inner);
+  t->setRootIsDecorated(rootDecorated);
+  t->setIndentation(indent);
+  t->setFrameShape(border ? QFrame::StyledPanel : QFrame::NoFrame);
+}
 
 FaceWidget* FaceCreate(TControl* c, TFaceKind kind) {
   auto* w = new FaceWidget(c, kind);
-  if (kind == TFaceKind::Form) w->frame = new FormFrame(w);
-  if (kind == TFaceKind::ScrollBar) w->inner = NewScrollBar(w);
-  if (kind == TFaceKind::ProgressBar) {
-    auto* bar = new QProgressBar(w);
-    bar->setTextVisible(false);
-    w->inner = bar;
+  switch (kind) {
+    case TFaceKind::Form: w->frame = new FormFrame(w); break;
+    case TFaceKind::ScrollBar: w->inner = NewScrollBar(w); break;
+    case TFaceKind::ProgressBar: {
+      auto* bar = new QProgressBar(w);
+      bar->setTextVisible(false);
+      w->inner = bar;
+      break;
+    }
+    case TFaceKind::Edit: w->inner = NewEdit(w); break;
+    case TFaceKind::Memo: w->inner = NewMemo(w); break;
+    case TFaceKind::ComboBox: w->inner = NewCombo(w); break;
+    case TFaceKind::ListBox: w->inner = NewList(w); break;
+    case TFaceKind::TreeView: w->inner = NewTree(w); break;
+    default: break;
+  }
+  if (w->inner) {
+    w->Wrap(w->inner);
+    w->setFocusProxy(w->inner);
   }
   return w;
+}
+
+void FaceEditApply(FaceWidget* w, const FaceEditLook& look) {
+  const Quiet q(w);
+  if (auto* e = qobject_cast<QLineEdit*>(w->inner)) {
+    e->setMaxLength(look.maxLength > 0 ? look.maxLength : 32767);
+    e->setReadOnly(look.readOnly);
+    e->setEchoMode(look.password ? QLineEdit::Password : QLineEdit::Normal);
+    e->setFrame(look.border);
+    e->setAlignment(look.alignment == taRightJustify ? Qt::AlignRight
+                    : look.alignment == taCenter     ? Qt::AlignHCenter
+                                                     : Qt::AlignLeft);
+    if (e->inputMask() != Q(look.mask)) e->setInputMask(Q(look.mask));
+  } else if (auto* m = qobject_cast<QPlainTextEdit*>(w->inner)) {
+    m->setReadOnly(look.readOnly);
+    m->setFrameShape(look.border ? QFrame::StyledPanel : QFrame::NoFrame);
+    m->setTabChangesFocus(!look.wantTabs);
+    // Horizontal scrolling needs unwrapped lines, as in the old library.
+    const bool wrap = look.wordWrap && look.scrollBars != ssHorizontal && look.scrollBars != ssBoth;
+    m->setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    const bool h = look.scrollBars == ssHorizontal || look.scrollBars == ssBoth;
+    const bool v = look.scrollBars == ssVertical || look.scrollBars == ssBoth;
+    m->setHorizontalScrollBarPolicy(h ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    m->setVerticalScrollBarPolicy(v ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+  }
+}
+
+void FaceSetText(FaceWidget* w, std::string_view text) {
+  const Quiet q(w);
+  if (auto* e = qobject_cast<QLineEdit*>(w->inner)) {
+    if (e->displayText() != Q(text)) e->setText(Q(text));
+  } else if (auto* m = qobject_cast<QPlainTextEdit*>(w->inner)) {
+    if (m->toPlainText() != To(text, true)) m->setPlainText(To(text, true));
+  } else if (auto* cb = qobject_cast<QComboBox*>(w->inner)) {
+    if (cb->isEditable() && cb->currentText() != Q(text)) cb->setEditText(Q(text));
+  }
+}
+
+std::string FaceText(FaceWidget* w) {
+  if (auto* e = qobject_cast<QLineEdit*>(w->inner)) return From(e->displayText(), false);
+  if (auto* m = qobject_cast<QPlainTextEdit*>(w->inner)) return From(m->toPlainText(), true);
+  if (auto* cb = qobject_cast<QComboBox*>(w->inner)) return From(cb->currentText(), false);
+  return {};
+}
+
+void FaceEditSelect(FaceWidget* w, int start, int length) {
+  if (auto* e = qobject_cast<QLineEdit*>(w->inner)) {
+    e->setSelection(start, length);
+  } else if (auto* m = qobject_cast<QPlainTextEdit*>(w->inner)) {
+    QTextCursor c = m->textCursor();
+    c.setPosition(start);
+    c.setPosition(start + length, QTextCursor::KeepAnchor);
+    m->setTextCursor(c);
+  }
+}
+
+void FaceEditSelection(FaceWidget* w, int& start, int& length) {
+  start = length = 0;
+  if (auto* e = qobject_cast<QLineEdit*>(w->inner)) {
+    start = e->hasSelectedText() ? e->selectionStart() : e->cursorPosition();
+    length = static_cast<int>(e->selectedText().size());
+  } else if (auto* m = qobject_cast<QPlainTextEdit*>(w->inner)) {
+    const QTextCursor c = m->textCursor();
+    start = c.selectionStart();
+    length = c.selectionEnd() - c.selectionStart();
+  }
+}
+
+void FaceEditPaste(FaceWidget* w) {
+  if (auto* e = qobject_cast<QLineEdit*>(w->inner)) e->paste();
+  else if (auto* m = qobject_cast<QPlainTextEdit*>(w->inner)) m->paste();
+}
+
+void FaceComboApply(FaceWidget* w, const std::vector<std::string>& items, int itemIndex, bool editable,
+                    int dropDownCount, int maxLength) {
+  auto* cb = qobject_cast<QComboBox*>(w->inner);
+  if (!cb) return;
+  const Quiet q(w);
+  QStringList list;
+  for (const std::string& s : items) list << Q(s);
+  bool same = cb->count() == list.size();
+  for (int i = 0; same && i < cb->count(); ++i) same = cb->itemText(i) == list[i];
+  if (!same) {
+    cb->clear();
+    cb->addItems(list);
+  }
+  if (cb->isEditable() != editable) {
+    cb->setEditable(editable);
+    if (editable) {
+      w->Wrap(cb->lineEdit());
+      cb->setInsertPolicy(QComboBox::NoInsert);
+    }
+  }
+  if (editable) cb->lineEdit()->setMaxLength(maxLength > 0 ? maxLength : 32767);
+  cb->setMaxVisibleItems(dropDownCount);
+  cb->setCurrentIndex(itemIndex);
+}
+
+void FaceListApply(FaceWidget* w, const std::vector<std::string>& items, const std::vector<std::uint8_t>& states,
+                   int itemIndex) {
+  auto* l = qobject_cast<QListWidget*>(w->inner);
+  if (!l) return;
+  const Quiet q(w);
+  while (l->count() > static_cast<int>(items.size())) delete l->takeItem(l->count() - 1);
+  for (int i = 0; i < static_cast<int>(items.size()); ++i) {
+    QListWidgetItem* it = i < l->count() ? l->item(i) : new QListWidgetItem(l);
+    it->setText(Q(items[i]));
+    const std::uint8_t st = states[i];
+    // The user's checks come through the control, never straight from Qt.
+    it->setFlags((st & 4) ? Qt::ItemIsSelectable : Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    it->setCheckState((st & 3) == cbChecked ? Qt::Checked : (st & 3) == cbGrayed ? Qt::PartiallyChecked : Qt::Unchecked);
+  }
+  l->setCurrentRow(itemIndex);
+}
+
+int FaceListItemAt(FaceWidget* w, int x, int y, bool& onCheck) {
+  onCheck = false;
+  auto* l = qobject_cast<QListWidget*>(w->inner);
+  if (!l) return -1;
+  const QPoint p = l->viewport()->mapFrom(w, QPoint(x, y));
+  QListWidgetItem* it = l->itemAt(p);
+  if (!it) return -1;
+  const QRect r = l->visualItemRect(it);
+  // The square and its margins open the item's row.
+  onCheck = p.x() - r.left() < l->style()->pixelMetric(QStyle::PM_IndicatorWidth) + 6;
+  return l->row(it);
 }
 
 void FaceScrollBarSet(FaceWidget* w, bool vertical, int min, int max, int position, int page, int small,
@@ -791,7 +1226,7 @@ bool FaceHasFocus(const FaceWidget* w) { return w->hasFocus(); }
 namespace {
 
 template <class F>
-void Draw(FaceSurface* s, F draw) {
+void DrawOn(FaceSurface* s, F draw) {
   if (!s) return;  // a control outside its paint draws nothing
   if (s->painter) {
     s->painter->save();
@@ -801,6 +1236,35 @@ void Draw(FaceSurface* s, F draw) {
     QPainter p(s->image);
     draw(p);
   }
+}
+
+QPen PenOf(const TPen& pen) {
+  static constexpr Qt::PenStyle kStyles[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine,
+                                             Qt::DashDotDotLine, Qt::NoPen};
+  QPen p(QColorOf(pen.Color), pen.Width);
+  p.setStyle(kStyles[std::min<int>(pen.Style, psClear)]);
+  return p;
+}
+
+QBrush BrushOf(const TBrush& b) {
+  return b.Style == bsSolid ? QBrush(QColorOf(b.Color)) : QBrush(Qt::NoBrush);
+}
+
+const QImage& ImageOf(const TBitmap& b) { return b.Image()->image; }
+
+// The bitmap's pixels with its transparent colour made clear.
+QImage Drawable(const TBitmap& b) {
+  const QImage& img = ImageOf(b);
+  if (!b.Transparent || b.Empty()) return img;
+  const TColor t = ColorToRGB(b.TransparentColor());
+  const QRgb key = qRgb(t & 0xFF, (t >> 8) & 0xFF, (t >> 16) & 0xFF);
+  QImage out = img.convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < out.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+    for (int x = 0; x < out.width(); ++x)
+      if ((line[x] & 0xFFFFFF) == (key & 0xFFFFFF)) line[x] = 0;
+  }
+  return out;
 }
 
 }  // namespace
@@ -813,39 +1277,95 @@ int TCanvas::TextHeight(std::string_view) const { return QFontMetrics(QFontOf(Fo
 
 void TCanvas::LineTo(int x, int y) {
   Record(TCanvasCall::Line, {penX_, penY_, x, y});
-  Draw(surface_, [&](QPainter& p) {
-    p.setPen(QPen(QColorOf(Pen.Color), Pen.Width));
+  DrawOn(surface_, [&](QPainter& p) {
+    p.setPen(PenOf(Pen));
     p.drawLine(penX_, penY_, x, y);
   });
   penX_ = x;
   penY_ = y;
+  if (OnChange && surface_) OnChange();
 }
 
 void TCanvas::Rectangle(int left, int top, int right, int bottom) {
   Record(TCanvasCall::Rectangle, {left, top, right, bottom});
-  Draw(surface_, [&](QPainter& p) {
+  DrawOn(surface_, [&](QPainter& p) {
     if (Brush.Style == bsSolid) p.fillRect(QRect(left, top, right - left, bottom - top), QColorOf(Brush.Color));
-    p.setPen(QPen(QColorOf(Pen.Color), Pen.Width));
+    p.setPen(PenOf(Pen));
     p.setBrush(Qt::NoBrush);
     p.drawRect(left, top, right - left - 1, bottom - top - 1);
   });
+  if (OnChange && surface_) OnChange();
 }
 
 void TCanvas::RoundRect(int left, int top, int right, int bottom, int w, int h) {
   Record(TCanvasCall::RoundRect, {left, top, right, bottom});
-  Draw(surface_, [&](QPainter& p) {
-    p.setPen(QPen(QColorOf(Pen.Color), Pen.Width));
-    p.setBrush(Brush.Style == bsSolid ? QBrush(QColorOf(Brush.Color)) : QBrush(Qt::NoBrush));
+  DrawOn(surface_, [&](QPainter& p) {
+    p.setPen(PenOf(Pen));
+    p.setBrush(BrushOf(Brush));
     p.drawRoundedRect(QRectF(left, top, right - left - 1, bottom - top - 1), w / 2.0, h / 2.0);
   });
+  if (OnChange && surface_) OnChange();
+}
+
+void TCanvas::Ellipse(int left, int top, int right, int bottom) {
+  Record(TCanvasCall::Ellipse, {left, top, right, bottom});
+  DrawOn(surface_, [&](QPainter& p) {
+    p.setPen(PenOf(Pen));
+    p.setBrush(BrushOf(Brush));
+    p.drawEllipse(QRect(left, top, right - left - 1, bottom - top - 1));
+  });
+  if (OnChange && surface_) OnChange();
+}
+
+void TCanvas::Polygon(const TPoint* points, int count) {
+  if (count <= 0) return;
+  int l = points[0].X, t = points[0].Y, r = l, b = t;
+  QPolygon poly;
+  for (int i = 0; i < count; ++i) {
+    poly << QPoint(points[i].X, points[i].Y);
+    l = std::min(l, points[i].X), t = std::min(t, points[i].Y);
+    r = std::max(r, points[i].X), b = std::max(b, points[i].Y);
+  }
+  Record(TCanvasCall::Polygon, {l, t, r, b});
+  DrawOn(surface_, [&](QPainter& p) {
+    p.setPen(PenOf(Pen));
+    p.setBrush(BrushOf(Brush));
+    p.drawPolygon(poly);
+  });
+  if (OnChange && surface_) OnChange();
+}
+
+void TCanvas::Draw(int x, int y, const TBitmap& bmp) {
+  Record(TCanvasCall::Draw, {x, y, x + bmp.Width(), y + bmp.Height()});
+  if (bmp.Empty()) return;
+  DrawOn(surface_, [&](QPainter& p) { p.drawImage(x, y, Drawable(bmp)); });
+  if (OnChange && surface_) OnChange();
+}
+
+void TCanvas::StretchDraw(const TRect& r, const TBitmap& bmp) {
+  Record(TCanvasCall::Draw, r);
+  if (bmp.Empty()) return;
+  DrawOn(surface_, [&](QPainter& p) {
+    p.drawImage(QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top), Drawable(bmp));
+  });
+  if (OnChange && surface_) OnChange();
+}
+
+void TCanvas::SetPixel(int x, int y, TColor c) {
+  Record(TCanvasCall::Pixel, {x, y, x + 1, y + 1});
+  DrawOn(surface_, [&](QPainter& p) {
+    p.fillRect(QRect(x, y, 1, 1), QColorOf(c));
+  });
+  if (OnChange && surface_) OnChange();
 }
 
 void TCanvas::FillRect(const TRect& r) {
   Record(TCanvasCall::Fill, r);
   if (Brush.Style != bsSolid) return;
-  Draw(surface_, [&](QPainter& p) {
+  DrawOn(surface_, [&](QPainter& p) {
     p.fillRect(QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top), QColorOf(Brush.Color));
   });
+  if (OnChange && surface_) OnChange();
 }
 
 namespace {
@@ -864,17 +1384,19 @@ void DrawText(QPainter& p, const TCanvas& c, int x, int y, std::string_view text
 
 void TCanvas::TextOut(int x, int y, std::string_view text) {
   Record(TCanvasCall::Text, {x, y, x, y}, text);
-  Draw(surface_, [&](QPainter& p) { DrawText(p, *this, x, y, text); });
+  DrawOn(surface_, [&](QPainter& p) { DrawText(p, *this, x, y, text); });
+  if (OnChange && surface_) OnChange();
 }
 
 void TCanvas::TextRect(const TRect& r, int x, int y, std::string_view text) {
   Record(TCanvasCall::Text, {x, y, x, y}, text, r);
-  Draw(surface_, [&](QPainter& p) {
+  DrawOn(surface_, [&](QPainter& p) {
     const QRect clip(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
     if (Brush.Style == bsSolid) p.fillRect(clip, QColorOf(Brush.Color));
     p.setClipRect(clip);
     DrawText(p, *this, x, y, text);
   });
+  if (OnChange && surface_) OnChange();
 }
 
 TColor TCanvas::Pixel(int x, int y) const {
@@ -888,6 +1410,7 @@ TColor TCanvas::Pixel(int x, int y) const {
 TBitmap::TBitmap() : image_(new FaceImage) {
   image_->surface.image = &image_->image;
   canvas_.Bind(&image_->surface);
+  canvas_.OnChange = [this] { Changed(); };
 }
 
 TBitmap::~TBitmap() { delete image_; }
@@ -897,6 +1420,51 @@ void TBitmap::SetSize(int w, int h) {
   height_ = std::max(0, h);
   image_->image = QImage(width_, height_, QImage::Format_RGB32);
   image_->image.fill(Qt::white);
+  Changed();
+}
+
+void TBitmap::Assign(const TBitmap& o) {
+  if (this == &o) return;
+  image_->image = o.image_->image.copy();
+  width_ = o.width_;
+  height_ = o.height_;
+  Transparent = o.Transparent;
+  transparentColor_ = o.transparentColor_;
+  Changed();
+}
+
+namespace {
+
+// A picture of at most 16384 x 16384 pixels as 32-bit RGB; null otherwise.
+QImage ReadPicture(QImageReader& r) {
+  r.setAllocationLimit(1024);  // megabytes: 16384 x 16384 x 4
+  const QSize sz = r.size();
+  if (sz.isValid() && (sz.width() > 16384 || sz.height() > 16384)) return {};
+  QImage img = r.read();
+  if (img.isNull() || img.width() > 16384 || img.height() > 16384) return {};
+  return img.convertToFormat(QImage::Format_RGB32);
+}
+
+}  // namespace
+
+bool TBitmap::LoadFromFile(const std::string& fileName) {
+  QFile f(Q(fileName));
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  const QByteArray bytes = f.readAll();
+  return LoadFromBytes(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+bool TBitmap::LoadFromBytes(const void* data, std::size_t size) {
+  QByteArray bytes(static_cast<const char*>(data), static_cast<qsizetype>(size));
+  QBuffer buf(&bytes);
+  QImageReader r(&buf);
+  QImage img = ReadPicture(r);
+  if (img.isNull()) return false;
+  image_->image = std::move(img);
+  width_ = image_->image.width();
+  height_ = image_->image.height();
+  Changed();
+  return true;
 }
 
 bool TBitmap::SaveToPng(const std::string& fileName) const {
@@ -1072,6 +1640,8 @@ bool SimulateKey(HWND wnd, std::uint16_t vk, TShiftState shift) {
   QWidget* target = nullptr;
   if (wnd) {
     if (TWinControl* c = Application->FindControl(wnd)) target = c->Face();
+    // A wrapped widget takes its control's keys.
+    while (target && target->focusProxy()) target = target->focusProxy();
   } else {
     target = QApplication::activeModalWidget();
     if (!target) target = QApplication::focusWidget();
@@ -1100,14 +1670,36 @@ bool SimulateKey(HWND wnd, std::uint16_t vk, TShiftState shift) {
 bool SimulateClick(TControl* c, int x, int y, int upX, int upY, TMouseButton b) {
   if (!c) return false;
   const Qt::MouseButton qb = b == mbRight ? Qt::RightButton : b == mbMiddle ? Qt::MiddleButton : Qt::LeftButton;
-  QWidget* target = c->Face();
+  FaceWidget* face = c->Face();
+  QWidget* target = face;
+  QPointF down(x, y), up(upX, upY);
+  // The part of a wrapped widget under the point takes the press.
+  QWidget* at = face->inner ? face->childAt(QPoint(x, y)) : nullptr;
+  if (at && (at == face->inner || face->inner->isAncestorOf(at))) {
+    down = at->mapFrom(target, down.toPoint());
+    up = at->mapFrom(target, up.toPoint());
+    target = at;
+  }
   QPointer<QWidget> guard(target);
-  const QPointF down(x, y), up(upX, upY);
   QMouseEvent press(QEvent::MouseButtonPress, down, target->mapToGlobal(down), qb, qb, Qt::NoModifier);
   QCoreApplication::sendEvent(target, &press);
   if (!guard) return true;  // freed by its press
+  if (up != down) {  // dragged there with the button held
+    QMouseEvent move(QEvent::MouseMove, up, target->mapToGlobal(up), Qt::NoButton, qb, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &move);
+    if (!guard) return true;
+  }
   QMouseEvent release(QEvent::MouseButtonRelease, up, target->mapToGlobal(up), qb, Qt::NoButton, Qt::NoModifier);
   QCoreApplication::sendEvent(target, &release);
+  return true;
+}
+
+bool SimulateWheel(TControl* c, int x, int y, int delta) {
+  if (!c) return false;
+  const QPointF at(x, y);
+  QWheelEvent e(at, c->Face()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(c->Face(), &e);
   return true;
 }
 

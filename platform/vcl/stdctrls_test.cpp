@@ -3,6 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScrollBar>
 
@@ -11,27 +17,13 @@
 
 #include "foundation/cp1251.h"
 #include "platform/vcl/forms.h"
+#include "platform/vcl/buttons.h"
 #include "platform/vcl/stdctrls.h"
+#include "platform/vcl/vcltest.h"
 
 namespace {
 
-class StdCtrlsTest : public ::testing::Test {
- protected:
-  void SetUp() override { new TApplication(); }
-  void TearDown() override { delete Application; }
-};
-
-// The one Qt widget of a kind that the test made.
-template <class Q>
-Q* TheOne() {
-  Q* found = nullptr;
-  for (QWidget* w : QApplication::allWidgets())
-    if (auto* q = qobject_cast<Q*>(w)) {
-      EXPECT_EQ(found, nullptr);
-      found = q;
-    }
-  return found;
-}
+class StdCtrlsTest : public VclTest {};
 
 TEST_F(StdCtrlsTest, ScrollBarKeepsItsValuesAndScrollsThroughTheControl) {
   TForm form(nullptr);
@@ -97,6 +89,215 @@ TEST_F(StdCtrlsTest, ProgressBarToleratesMinAboveMaxWhileAStreamSetsThem) {
   EXPECT_EQ(q->value(), 300);
   EXPECT_EQ(q->toolTip(), QString::fromUtf8("Загрузка"));
   EXPECT_EQ(q->parentWidget()->cursor().shape(), Qt::WaitCursor);
+}
+
+// An edit that logs what reaches it and may refuse a paste.
+struct LoggingEdit : TEdit {
+  using TEdit::TEdit;
+  std::vector<std::string>* log = nullptr;
+  bool refusePaste = false;
+  void WndProc(TMessage& m) override {
+    if (m.Msg == WM_PASTE) {
+      log->push_back("paste over " + Text());
+      if (refusePaste) return;
+    }
+    TEdit::WndProc(m);
+  }
+  void KeyDown(std::uint16_t& key, TShiftState shift) override {
+    log->push_back("down " + std::to_string(key));
+    if (key == 'Q') key = 0;  // swallowed: never typed
+    TEdit::KeyDown(key, shift);
+  }
+  void KeyPress(char& ch) override {
+    if (ch == 'w') ch = 'v';  // typed as another letter
+    TEdit::KeyPress(ch);
+  }
+};
+
+TEST_F(StdCtrlsTest, EditTakesKeysThroughItsHandlersAndPasteThroughWndProc) {
+  TForm form(nullptr);
+  auto* e = OnForm<LoggingEdit>(form);
+  std::vector<std::string> log;
+  e->log = &log;
+  e->OnChange = [&](TControl* c) { log.push_back("change " + static_cast<TEdit*>(c)->Text()); };
+  e->SetText("ab");  // code raises the change at once
+  EXPECT_EQ(log, (std::vector<std::string>{"change ab"}));
+  EXPECT_FALSE(e->Modified);
+  log.clear();
+  ASSERT_TRUE(e->SetFocus());
+  e->SetSelStart(2);
+  for (std::uint16_t vk : {std::uint16_t('Q'), std::uint16_t('W'), std::uint16_t('X')}) SimulateKey(e->Handle(), vk);
+  EXPECT_EQ(e->Text(), "abvx");
+  EXPECT_TRUE(e->Modified);
+  EXPECT_EQ(log, (std::vector<std::string>{"down 81", "down 87", "change abv", "down 88", "change abvx"}));
+  EXPECT_EQ(TheOne<QLineEdit>()->text(), QStringLiteral("abvx"));
+
+  QGuiApplication::clipboard()->setText(QString::fromUtf8("Щ"));
+  log.clear();
+  e->refusePaste = true;
+  SimulateKey(e->Handle(), 'V', ssCtrl);
+  EXPECT_EQ(e->Text(), "abvx");
+  e->refusePaste = false;
+  SimulateKey(e->Handle(), 'V', ssCtrl);
+  EXPECT_EQ(e->Text(), "abvx" + "Щ"_w);
+  EXPECT_EQ(log, (std::vector<std::string>{"down 86", "paste over abvx", "down 86", "paste over abvx",
+                                           "change abvx" + "Щ"_w}));
+}
+
+TEST_F(StdCtrlsTest, EditFoldsCaseCutsAtMaxLengthAndMasksDates) {
+  TForm form(nullptr);
+  auto* e = OnForm<TEdit>(form);
+  e->SetCharCase(ecUpperCase);
+  e->SetMaxLength(6);
+  e->SetText("ёлка tree"_w);
+  EXPECT_EQ(e->Text(), "ЁЛКА T"_w);
+  e->SetCharCase(ecLowerCase);
+  EXPECT_EQ(e->Text(), "ёлка t"_w);
+
+  auto* d = new TMaskEdit(&form);
+  d->SetParent(&form);
+  d->SetEditMask("cc\\.cc\\.cc;1; ");
+  EXPECT_EQ(d->Text(), "  .  .  ");  // literals kept, places blank
+  ASSERT_TRUE(d->SetFocus());
+  d->SetSelStart(0);
+  for (char c : std::string("310499")) SimulateKey(d->Handle(), static_cast<std::uint16_t>(c));
+  EXPECT_EQ(d->Text(), "31.04.99");  // the literals are stepped over
+  d->SetText("1.2.3");
+  d->SetEditMask("cc\\.cc\\.cccc;1; ");
+  EXPECT_EQ(d->EditMask(), "cc\\.cc\\.cccc;1; ");
+  d->SetText("01.02.2024");
+  EXPECT_EQ(d->Text(), "01.02.2024");
+}
+
+TEST_F(StdCtrlsTest, MemoKeepsCrLfLinesAndEnterGoesToTheDefaultButtonOnlyWhenUnwanted) {
+  TForm form(nullptr);
+  auto* m = OnForm<TMemo>(form);
+  auto* ok = new TButton(&form);
+  ok->SetParent(&form);
+  ok->SetBounds(200, 150, 75, 25);
+  ok->Default = true;
+  int clicks = 0;
+  ok->OnClick = [&](TControl*) { ++clicks; };
+  m->SetLines({"один"_w, "два"_w});
+  EXPECT_EQ(m->Text(), "один\r\nдва"_w);
+  EXPECT_EQ(TheOne<QPlainTextEdit>()->toPlainText(), QString::fromUtf8("один\nдва"));
+  ASSERT_TRUE(m->SetFocus());
+  SimulateKey(m->Handle(), VK_RETURN);  // a new line
+  EXPECT_EQ(clicks, 0);
+  EXPECT_EQ(m->Lines().size(), 3u);
+  m->WantReturns = false;
+  SimulateKey(m->Handle(), VK_RETURN);  // the default button's
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(m->Lines().size(), 3u);
+  m->SetLines({"x"});
+  EXPECT_EQ(m->Lines(), std::vector<std::string>{"x"});
+}
+
+TEST_F(StdCtrlsTest, ComboBoxReportsTheUsersChoiceButNotCodes) {
+  TForm form(nullptr);
+  auto* cb = OnForm<TComboBox>(form);
+  cb->SetStyle(csDropDownList);
+  cb->SetItems({"Иванов"_w, "Петров"_w});
+  std::vector<std::string> log;
+  cb->OnClick = [&](TControl*) { log.push_back("click"); };
+  cb->OnChange = [&](TControl* c) { log.push_back("change " + static_cast<TComboBox*>(c)->Text()); };
+  cb->SetItemIndex(1);
+  EXPECT_EQ(cb->Text(), "Петров"_w);
+  EXPECT_TRUE(log.empty());
+  QComboBox* q = TheOne<QComboBox>();
+  ASSERT_NE(q, nullptr);
+  EXPECT_EQ(q->currentIndex(), 1);
+  EXPECT_FALSE(q->isEditable());
+  emit q->activated(0);  // as the user's pick from the list
+  EXPECT_EQ(cb->ItemIndex(), 0);
+  EXPECT_EQ(log, (std::vector<std::string>{"click", "change " + "Иванов"_w}));
+  log.clear();
+  cb->OnSelect = [&](TControl*) { log.push_back("select"); };
+  emit q->activated(1);
+  EXPECT_EQ(log, (std::vector<std::string>{"click", "select"}));
+
+  cb->SetStyle(csDropDown);
+  ASSERT_TRUE(q->isEditable());
+  log.clear();
+  q->lineEdit()->setText(QString::fromUtf8("Сидоров"));  // typed
+  EXPECT_EQ(cb->Text(), "Сидоров"_w);
+  EXPECT_EQ(cb->ItemIndex(), -1);
+  EXPECT_EQ(log, (std::vector<std::string>{"change " + "Сидоров"_w}));
+}
+
+// A check box that logs the state message as it arrives and may refuse toggles.
+struct LoggingCheck : TCheckBox {
+  using TCheckBox::TCheckBox;
+  std::vector<std::string>* log = nullptr;
+  bool readOnly = false;
+  void WndProc(TMessage& m) override {
+    if (m.Msg == BM_SETCHECK)
+      log->push_back("241 " + std::to_string(m.WParam) + " over " + std::to_string(State()));
+    TCheckBox::WndProc(m);
+  }
+  void Toggle() override {
+    if (!readOnly) TCheckBox::Toggle();
+  }
+  // Handlers that swallow the mouse: the box must still toggle.
+  void MouseDown(TMouseButton, TShiftState, int, int) override {}
+  void MouseUp(TMouseButton, TShiftState, int, int) override {}
+};
+
+TEST_F(StdCtrlsTest, CheckBoxSeesEveryStateChangeBeforeItAppliesAndDrawsItsTick) {
+  TForm form(nullptr);
+  auto* b = OnForm<LoggingCheck>(form, 120, 17);
+  std::vector<std::string> log;
+  b->log = &log;
+  b->OnClick = [&](TControl*) { log.push_back("click"); };
+  b->SetCaption("Архив"_w);
+  b->AllowGrayed = true;
+  SimulateClick(b, 5, 8, 5, 8);
+  SimulateClick(b, 5, 8, 5, 8);
+  SimulateKey(b->Handle(), VK_SPACE);
+  EXPECT_EQ(b->State(), cbUnchecked);
+  EXPECT_EQ(log, (std::vector<std::string>{"241 2 over 0", "click", "241 1 over 2", "click", "241 0 over 1", "click"}));
+  log.clear();
+  b->readOnly = true;
+  SimulateClick(b, 5, 8, 5, 8);
+  EXPECT_TRUE(log.empty());
+  b->ClicksDisabled = true;
+  b->SetChecked(true);  // by code: the message, no click
+  EXPECT_EQ(log, (std::vector<std::string>{"241 1 over 0"}));
+
+  const QImage img = Grab(form);
+  const int y0 = 10 + (17 - kCheckMarkSize) / 2;
+  EXPECT_EQ(img.pixel(10 + 6, y0 + 7), qRgb(0, 0, 0));        // the tick
+  EXPECT_EQ(img.pixel(10 + 9, y0 + 9), qRgb(255, 255, 255));  // the square's inside
+  EXPECT_EQ(img.pixel(10, y0), qRgb(0xA0, 0xA0, 0xA0));       // its sunken edge
+}
+
+TEST_F(StdCtrlsTest, CheckListBoxTogglesOnItsSquareAndCallsClickCheck) {
+  TForm form(nullptr);
+  auto* l = OnForm<TCheckListBox>(form, 150, 100);
+  l->SetItems({"a", "b", "c"});
+  l->SetItemEnabled(2, false);
+  l->AllowGrayed = true;
+  std::vector<std::string> log;
+  l->OnClickCheck = [&](TControl* c) {
+    auto* box = static_cast<TCheckListBox*>(c);
+    log.push_back(std::to_string(box->State(0)) + std::to_string(box->State(1)) + std::to_string(box->State(2)));
+  };
+  QListWidget* q = TheOne<QListWidget>();
+  ASSERT_NE(q, nullptr);
+  auto centre = [&](int row) { return q->viewport()->mapTo(q->parentWidget(), q->visualItemRect(q->item(row)).center()); };
+  auto square = [&](int row) {
+    const QRect r = q->visualItemRect(q->item(row));
+    return q->viewport()->mapTo(q->parentWidget(), QPoint(r.left() + 8, r.center().y()));
+  };
+  SimulateClick(l, square(0).x(), square(0).y(), square(0).x(), square(0).y());
+  SimulateClick(l, square(0).x(), square(0).y(), square(0).x(), square(0).y());
+  SimulateClick(l, centre(1).x(), centre(1).y(), centre(1).x(), centre(1).y());  // the text: no toggle
+  SimulateClick(l, square(2).x(), square(2).y(), square(2).x(), square(2).y());  // disabled
+  EXPECT_EQ(log, (std::vector<std::string>{"200", "100"}));
+  EXPECT_EQ(l->ItemIndex(), 1);
+  SimulateKey(l->Handle(), VK_SPACE);
+  EXPECT_EQ(log.back(), "120");
+  EXPECT_EQ(q->item(1)->checkState(), Qt::PartiallyChecked);
 }
 
 }  // namespace
