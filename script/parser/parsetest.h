@@ -77,3 +77,14 @@ struct ProgramModule {
   QYFRE* m;
   WyxLuseFn prev;
 };
+
+// A source folder holding an empty SYSTEM module, made once per test process
+// and removed at its end, for programs whose tests need no source files.
+inline std::string SystemFolder() {
+  struct Folder {
+    std::filesystem::path dir = ProgramModule::Folder();
+    ~Folder() { std::filesystem::remove_all(dir); }
+  };
+  static Folder f;
+  return f.dir.string() + "/";
+}
