@@ -76,6 +76,7 @@ struct QYREX {
   QYOPR *gdf, *gdl;  // generated declarations
   TQYNam* nms;
   void *wd1, *wd2, *wd3, *wd4;
+  QYOPR* sqp;  // the generated procedure that registers the record's SQL tables
 };
 
 struct QYCTB;

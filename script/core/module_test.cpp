@@ -2,6 +2,7 @@
 // buffer, text limits and the balance of every storage kind after release.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -73,6 +74,19 @@ TEST(WyxStorage, NodePoolIsZeroedAndAligned) {
   auto* b = static_cast<std::uint8_t*>(GetMemQYFRE(mod.m, 13));
   EXPECT_EQ(b - a, 16);
   for (int i = 0; i < 13; ++i) EXPECT_EQ(b[i], 0);
+}
+
+// A released module's blocks serve the next module, zeroed again.
+TEST(WyxStorage, ReusedNodeBlocksAreZeroed) {
+  for (int round = 0; round < 2; ++round) {
+    Module mod;
+    for (int k = 0; k < 3; ++k) {  // three blocks' worth, every byte checked and dirtied
+      auto* p = static_cast<std::uint8_t*>(GetMemQYFRE(mod.m, kNodePayload));
+      ASSERT_NE(p, nullptr);
+      EXPECT_EQ(std::count(p, p + kNodePayload, 0), kNodePayload) << round;
+      std::memset(p, 0xFF, kNodePayload);
+    }
+  }
 }
 
 TEST(WyxStorage, StringPoolEdges) {

@@ -25,7 +25,7 @@ struct QYNME {
 // Name kinds used by the core.
 enum QYPNM : std::int32_t {
   PNMT_Param = 1, PNMT_Const = 2, PNMT_Type = 3, PNMT_TQYtr = 4, PNMT_TPQY = 5, PNMT_Var = 6,
-  PNMT_Enum = 10, PNMT_Bits = 11, PNMT_UseM = 16, PNMT_TQYsr = 21,
+  PNMT_Enum = 10, PNMT_Bits = 11, PNMT_UseM = 16, PNMT_DAli = 19, PNMT_TQYsr = 21,
   PNMT_Label = 8, PNMT_Proc = 9, PNMT_Prop = 24, PNMT_SelfP = 25, PNMT_SelfT = 26, PNMT_FOS = 33
 };
 

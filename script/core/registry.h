@@ -43,6 +43,7 @@ struct QYCLP {
 };
 
 // The class descriptor, also the class type node's extension ctr.
+struct QYFCP;
 struct QYCLD {
   QYCLP *fir, *lst;
   QYCLP* nam;
@@ -50,6 +51,7 @@ struct QYCLD {
   QYCLD* nxc;   // the next extension of a chain of class types
   QYTYP* prd;   // the ancestor class type, nil for none
   TQYNam* nm2;  // the class's second name table
+  QYFCP* fcp;   // the form-class part of a form class, nil for other classes
 };
 
 struct QYRTV {

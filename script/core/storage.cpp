@@ -43,8 +43,45 @@ void FreeMemTex(void* p, std::size_t) { std::free(p); }
 void* GetMemMac(std::size_t n) { return Zeroed(n); }
 void FreeMemMac(void* p, std::size_t) { std::free(p); }
 
+namespace {
+
+// Node blocks of released modules, kept per thread for the next module: a
+// window's settings are loaded into a fresh module each time, and giving the
+// blocks back to the heap made it shrink and grow again on every load (page
+// faults and zero-filling of fresh pages cost more than the parse itself).
+class BlockCache {
+ public:
+  static constexpr int kKeep = 16;
+  ~BlockCache() {
+    while (QYBSD* b = Take()) std::free(b);
+  }
+  QYBSD* Take() {
+    if (!top_) return nullptr;
+    QYBSD* b = top_;
+    top_ = b->prv;
+    --count_;
+    return b;
+  }
+  bool Keep(QYBSD* b) {
+    if (count_ >= kKeep) return false;
+    b->prv = top_;
+    top_ = b;
+    ++count_;
+    return true;
+  }
+
+ private:
+  QYBSD* top_ = nullptr;
+  int count_ = 0;
+};
+thread_local BlockCache g_blocks;
+
+}  // namespace
+
 QYBSD* GetNodeBlock(QYBSD* prv) {
-  auto* b = static_cast<QYBSD*>(Zeroed(sizeof(QYBSD)));
+  QYBSD* b = g_blocks.Take();
+  if (b) std::memset(b, 0, sizeof(QYBSD));
+  else b = static_cast<QYBSD*>(Zeroed(sizeof(QYBSD)));
   b->prv = prv;
   return b;
 }
@@ -52,7 +89,7 @@ QYBSD* GetNodeBlock(QYBSD* prv) {
 void FreeNodeBlocks(QYBSD* newest) {
   while (newest) {
     QYBSD* prv = newest->prv;
-    std::free(newest);
+    if (!g_blocks.Keep(newest)) std::free(newest);
     newest = prv;
   }
 }

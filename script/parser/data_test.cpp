@@ -15,6 +15,7 @@
 #include "script/core/testkit/checker.h"
 #include "script/core/testkit/diag.h"
 #include "script/core/testkit/treedump.h"
+#include "script/parser/parsetest.h"
 #include "script/parser/data.h"
 #include "script/parser/parse.h"
 
@@ -34,7 +35,7 @@ class DataSectionTest : public ::testing::Test {
   }
   void Load(const std::string& text, std::uint32_t flags = 0) {
     if (p_) DoneProgram(p_);
-    p_ = NewProgram("P", {}, flags);
+    p_ = NewProgram("P", {SystemFolder()}, flags);
     m_ = NewPrgQYFRE(p_, "Main", entry_);
     int err;
     ASSERT_TRUE(SetTextFRE(m_, text, err));

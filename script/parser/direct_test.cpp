@@ -13,6 +13,7 @@
 #include "script/core/scan.h"
 #include "script/core/testkit/checker.h"
 #include "script/core/testkit/diag.h"
+#include "script/parser/parsetest.h"
 #include "script/parser/parse.h"
 
 namespace {
@@ -24,7 +25,7 @@ const std::string kTyp = "\x92";
 struct Directives {
   explicit Directives(const std::string& text, std::uint32_t flags = 1u << fprExpWeb,
                       const std::function<void(QYFRE*)>& before = {}) {
-    p = NewProgram("P", {}, flags);
+    p = NewProgram("P", {SystemFolder()}, flags);
     QYUSM* entry;
     m = NewPrgQYFRE(p, "Main", entry);
     int err;

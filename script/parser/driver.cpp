@@ -5,6 +5,8 @@
 #include <string>
 
 #include "foundation/cp1251.h"
+#include "script/core/exppars.h"
+#include "script/core/useload.h"
 #include "script/core/wyxlog.h"
 #include "script/parser/moduse.h"
 #include "script/parser/sectline.h"
@@ -132,8 +134,11 @@ bool ParsWyx(QYFRE* m, QYUSM* ctx) {
   if (m->prg)
     for (QYOPR* n = m->fir; n; n = n->nxtO)
       if (!Usep(m, ctx, n)) ok = false;
+  if (!ConnSystem(m)) WarnBoxWyx("Ошибка подключения модуля SYSTEM"_w, PView(m->nam));
   ok = ParseList(m, ctx, m->fir, ".. parser-error [" + std::string(PView(m->nam)) + "]", ChildLog::Driver) && ok;
+  PostParsWyx(m, ctx);
   Incl(m->frc, frcROUT);
+  if (m->prg && InSet(m->prg->fpr, fprExPars)) ExportPars(m);
   return ok;
 }
 

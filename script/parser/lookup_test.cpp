@@ -179,7 +179,7 @@ TEST(WyxModuleUse, StandAloneModulesUseNothing) {
 // A program whose loader makes each used module from the program's modules by
 // name (a test aid: the real loader reads source files).
 struct Program {
-  Program() : p(NewProgram("P", {}, 0)) {
+  Program() : p(NewProgram("P", {SystemFolder()}, 0)) {
     main = NewPrgQYFRE(p, "Main", mainEntry);
     lib = NewPrgQYFRE(p, "Lib", libEntry);
     QYNME* e;

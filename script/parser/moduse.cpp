@@ -4,7 +4,9 @@
 #include "foundation/cp1251.h"
 #include "foundation/strings.h"
 #include "foundation/sysinfo.h"
+#include "script/core/fosgen.h"
 #include "script/core/wyxlog.h"
+#include "foundation/files.h"
 
 namespace {
 
@@ -126,4 +128,20 @@ bool Lunimp(QYFRE* m, std::string_view name, std::int32_t& kind, QYFRE*& module,
   entry = e;
   module = e->sre;
   return ok;
+}
+
+bool NewFormModule(QYFRE* m, std::string_view name) {
+  const std::string_view own = PView(m->srw);
+  const std::size_t cut = own.find_last_of("\\/");
+  if (!m->prg || cut == std::string_view::npos) return false;
+  const std::string path = std::string(own.substr(0, cut + 1)) + std::string(name) + ".wyx";
+  QYSYL list{};
+  list.way = BslStr(m, path);
+  if (!list.way) return false;
+  GenQYSYL(m, list);
+  if (!FileExist(path)) return false;
+  LogWyx("! [" + std::string(PView(m->nam)) + "] Создан модуль формы ["_w + path + "]");
+  Incl(m->prg->fpr, fprFNW);
+  Incl(m->frc, frcCREF);
+  return true;
 }

@@ -34,3 +34,9 @@ bool UseClassMod(QYFRE* m, QYUSM* ctx, std::string_view className, bool pub);
 // when it cannot be resolved.
 bool Lunimp(QYFRE* m, std::string_view name, std::int32_t& kind, QYFRE*& module, QYUSM*& entry,
             const QYOPR* node);
+
+// Writes the form module «name» (the form, its fonts, no controls) beside the
+// module's own source file, logs "! [M] Создан модуль формы [path]" and marks
+// the program (fprFNW) and the module (frcCREF). False without a program or a
+// source path, and when the file could not be written.
+bool NewFormModule(QYFRE* m, std::string_view name);

@@ -16,9 +16,19 @@
 
 #include "script/core/program.h"
 
+struct QYCLD;
+
 inline constexpr int kWyxMaxParseDepth = 1024;
 
 bool ParsWyx(QYFRE* m, QYUSM* ctx);
+
+// The post-pass over the top-level nodes of a program's module: every record
+// with SQL table descriptions gets its registration procedure (nothing for a
+// settings text).
+void PostParsWyx(QYFRE* m, QYUSM* ctx);
+// Adds the relation registrations of a compiled record type's data aliases
+// to the type's registration procedure; the type compiler calls it.
+void LinkStruTYP(QYOPR* type);
 // Parses one node by its kind; next := the node the caller visits next.
 bool POperWyx(QYFRE* m, QYUSM* ctx, QYOPR* node, QYOPR*& next);
 // A use line «-USE[_...][.COND] A, B» of a module of a program.
@@ -52,6 +62,12 @@ WyxTypeFn SetWyxGenFisa(WyxTypeFn fn);
 // done) when it is marked typIAD or typFIN. Nothing in a module without a
 // program, and nothing while no generator is installed: false then.
 bool GenFisaOnce(QYFRE* m, QYOPR* type);
+// A class ancestor «Base.FORM[.Source]» or «Base.GUIDER[.Source]» of a
+// program's module: uses (or first makes) the form module «Base.FORM», binds
+// the class to its settings type Base and gives the class its form-class part.
+// False for any other text, without a program, and when Base is no public
+// settings type or already has a class.
+bool FormClassAncestor(QYFRE* m, QYUSM* ctx, QYTYP* type, QYCLD* cls, std::string_view ancestor);
 // Binds a settings transaction to the settings type of the window it names.
 void MakFST(QYFRE* m, QYOPR* transaction, std::string_view formName);
 

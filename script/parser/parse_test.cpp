@@ -14,6 +14,7 @@
 #include "script/parser/lookup.h"
 #include "script/parser/moduse.h"
 #include "script/parser/parse.h"
+#include "script/parser/parsetest.h"
 
 namespace {
 
@@ -169,7 +170,9 @@ TEST(WyxParse, SettingsFaultsFailTheirStatement) {
     const Parsed r = Parse(row.text);
     EXPECT_TRUE(r.scanned) << row.text;
     EXPECT_EQ(r.ok, row.ok) << row.text;
-    if (!row.log.empty() || row.ok) EXPECT_EQ(r.log, row.log) << row.text;
+    if (!row.log.empty() || row.ok) {
+      EXPECT_EQ(r.log, row.log) << row.text;
+    }
     EXPECT_EQ(r.boxes, row.boxes) << row.text;
   }
 }
@@ -241,23 +244,16 @@ TEST(WyxParse, StatementForms) {
 
 TEST(WyxParse, UseLinesInAProgram) {
   TWyxDiag diag;
-  QYPRG* p = NewProgram("P", {}, 0);
-  QYUSM* entry;
-  QYFRE* m = NewPrgQYFRE(p, "Main", entry);
-  AddDefFRE(m, "DEBUG", 5);
-  int err;
-  ASSERT_TRUE(SetTextFRE(m, "-USE A , B;\r\n-USE.DEBUG C;\r\n-USE.OTHER D;\r\n-USE_ Main;\r\n-USE A;\r\n-USEx;", err));
-  ASSERT_TRUE(ScanWyx(m));
-  const WyxLuseFn prev = SetWyxLuse([](QYFRE*, QYUSM* e) { return PView(e->namO) != "B"; });
-  EXPECT_FALSE(ParsWyx(m, entry));
-  SetWyxLuse(prev);
-  std::vector<std::string> used;
-  for (QYUSM* u = m->ulp.fir; u; u = u->nxt) used.push_back(std::string(PView(u->nam)));
-  EXPECT_EQ(used, (std::vector<std::string>{"A", "B", "C"}));
+  ProgramModule pm("-USE A , B;\r\n-USE.DEBUG C;\r\n-USE.OTHER D;\r\n-USE_ Main;\r\n-USE A;\r\n-USEx;");
+  AddDefFRE(pm.m, "DEBUG", 5);
+  SetWyxLuse([](QYFRE*, QYUSM* e) { return PView(e->namO) != "B"; });
+  EXPECT_FALSE(pm.Parse());
+  EXPECT_EQ(pm.Used(), (std::vector<std::string>{"A", "B", "C"}));
+  ASSERT_NE(pm.m->sym, nullptr);  // every module of a program connects SYSTEM
+  EXPECT_NE(pm.m->sym->sre, nullptr);
   EXPECT_EQ(diag.Boxes(), (std::vector<WyxBoxRec>{{WyxBox::Warn, "Повторное подключение модуля A"_w, "Main"}}));
-  EXPECT_EQ(DumpTree(m), "SMP[NIL] \"-USE A , B\"\nSMP[NIL] \"-USE.DEBUG C\"\nSMP[NIL] \"-USE.OTHER D\"\n"
-                         "SMP[NIL] \"-USE_ Main\"\nSMP[NIL] \"-USE A\"\nSMP \"-USEx\"\n");
-  DoneProgram(p);
+  EXPECT_EQ(DumpTree(pm.m), "SMP[NIL] \"-USE A , B\"\nSMP[NIL] \"-USE.DEBUG C\"\nSMP[NIL] \"-USE.OTHER D\"\n"
+                            "SMP[NIL] \"-USE_ Main\"\nSMP[NIL] \"-USE A\"\nSMP \"-USEx\"\n");
 }
 
 }  // namespace

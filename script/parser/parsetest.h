@@ -2,11 +2,15 @@
 // a test can parse the nodes the scanner made; and a module of a program (the
 // test-only program record) whose module uses all succeed without loading.
 //   ScannedModule mod("x := 1;");   // mod.m is the module, freed with mod
-//   ProgramModule pm("p @; ... \\;");  bool ok = pm.Parse();   // pm.m, pm.p
+//   ProgramModule pm("p @; ... \\;");  bool ok = pm.Parse();   // pm.m, pm.p, pm.dir
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,10 +34,10 @@ struct ScannedModule {
 };
 
 struct ProgramModule {
-  explicit ProgramModule(std::string_view text, std::uint32_t flags = 0, std::string_view name = "Main",
-                         const std::vector<std::string>& folders = {})
-      : p(NewProgram("P", folders, flags)), m(NewPrgQYFRE(p, name, entry)),
+  explicit ProgramModule(std::string_view text, std::uint32_t flags = 0, std::string_view name = "Main")
+      : dir(Folder()), p(NewProgram("P", {dir.string() + "/"}, flags)), m(NewPrgQYFRE(p, name, entry)),
         prev(SetWyxLuse([](QYFRE*, QYUSM*) { return true; })) {
+    m->srw = BslStr(m, (dir / "Wyx" / (std::string(name) + ".wyx")).string());
     int err;
     EXPECT_TRUE(SetTextFRE(m, text, err));
     EXPECT_TRUE(ScanWyx(m));
@@ -41,10 +45,15 @@ struct ProgramModule {
   ~ProgramModule() {
     SetWyxLuse(prev);
     DoneProgram(p);
+    std::filesystem::remove_all(dir);
   }
   ProgramModule(const ProgramModule&) = delete;
   ProgramModule& operator=(const ProgramModule&) = delete;
   bool Parse() { return ParsWyx(m, entry); }
+  // Writes a module source file into the program's source folder.
+  void Source(std::string_view name, std::string_view text) const {
+    std::ofstream(dir / "Wyx" / (std::string(name) + ".wyx"), std::ios::binary) << text;
+  }
   // The names of the module's used modules, public ones first.
   std::vector<std::string> Used() const {
     std::vector<std::string> out;
@@ -52,8 +61,30 @@ struct ProgramModule {
     for (const QYUSM* u = m->uli.fir; u; u = u->nxt) out.emplace_back(PView(u->nam));
     return out;
   }
+  // A source folder of its own (removed with the module) holding an empty
+  // SYSTEM module, which every module of a program connects.
+  static std::filesystem::path Folder() {
+    static int count = 0;
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("brenmoor-parse-" + std::to_string(getpid()) + "-" + std::to_string(++count));
+    std::filesystem::create_directories(dir / "Wyx");
+    std::ofstream(dir / "Wyx" / "SYSTEM.wyx", std::ios::binary) << "";
+    return dir;
+  }
+  std::filesystem::path dir;
   QYPRG* p;
   QYUSM* entry;
   QYFRE* m;
   WyxLuseFn prev;
 };
+
+// A source folder holding an empty SYSTEM module, made once per test process
+// and removed at its end, for programs whose tests need no source files.
+inline std::string SystemFolder() {
+  struct Folder {
+    std::filesystem::path dir = ProgramModule::Folder();
+    ~Folder() { std::filesystem::remove_all(dir); }
+  };
+  static Folder f;
+  return f.dir.string() + "/";
+}

@@ -21,7 +21,9 @@ struct Lines {
     EXPECT_TRUE(ScanWyx(m));
     for (QYOPR* n = m->fir; n;) {
       QYOPR* next = n->nxtO;
-      if (n->typ == oprSEC) EXPECT_TRUE(SectLineWyx(m, n, next));
+      if (n->typ == oprSEC) {
+        EXPECT_TRUE(SectLineWyx(m, n, next));
+      }
       n = next;
     }
     EXPECT_EQ(CheckTree(m), "");

@@ -102,8 +102,8 @@ bool Header::Run() {
         } else if (q != std::string_view::npos && q > 0 && Passes(anc.substr(q + 1))) {
           QYUSM* e;
           if (!UseModWyx(m_, ctx_, anc.substr(0, q), e, InSet(t_->ste, oprPBL))) return Fail(16);
-        } else {
-          return Fail(16);  // form classes belong to programs with form modules
+        } else if (!FormClassAncestor(m_, ctx_, t_, cls, anc)) {
+          return Fail(16);
         }
         state = 4;
         mark = i + 1;

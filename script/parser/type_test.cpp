@@ -3,12 +3,16 @@
 // structures marked with "$".
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "foundation/cp1251.h"
 #include "script/core/builders.h"
+#include "script/core/datadesc.h"
 #include "script/core/forms.h"
+#include "script/core/registry.h"
+#include "script/core/useload.h"
 #include "script/core/testkit/checker.h"
 #include "script/core/testkit/diag.h"
 #include "script/core/testkit/treedump.h"
@@ -89,6 +93,113 @@ TEST(WyxTypeBody, DescriptorsOnceAndOnlyInAProgram) {
   EXPECT_FALSE(InSet(As<QYTYP>(s->nxtO)->kste, typFSA));
   EXPECT_EQ(runs, 1);
   SetWyxGenFisa(prev);
+}
+
+// Form classes load their form module through the real use-module loader.
+struct FormProgram : ProgramModule {
+  explicit FormProgram(std::string_view text) : ProgramModule(text) {
+    SetWyxLuse([](QYFRE* m, QYUSM* e) { return Luse(m, e, nullptr, 0); });
+  }
+  QYCLD* Class(std::string_view name) const {
+    QYNME* e = m->nmp->GetName(name);
+    return e ? static_cast<QYCLD*>(As<QYTYP>(static_cast<QYOPR*>(e->adx))->ctr) : nullptr;
+  }
+};
+
+const std::string kForm = "\x92#Base<TWForm> ! *\\;\r\n";
+
+TEST(WyxFormClass, BoundToTheSettingsOfItsFormModule) {
+  TWyxDiag diag;
+  FormProgram pm("\x92#Cust ! ;\r\n\\;\r\n\x92#C(Base.FORM.Cust) ! ;\r\n\\;\r\n\x92#D(Base.FORM) ! ;\r\n\\;");
+  pm.Source("Base.FORM", kForm);
+  EXPECT_FALSE(pm.Parse());  // D: a second class for the same settings
+  QYCLD* c = pm.Class("C");
+  ASSERT_NE(c, nullptr);
+  ASSERT_NE(c->fcp, nullptr);
+  const QYFCP* f = c->fcp;
+  EXPECT_EQ(f->fcf, 0);
+  EXPECT_EQ(PView(As<QYTYP>(f->fct)->nam), "Base");
+  EXPECT_EQ(static_cast<QYFOS*>(As<QYTYP>(f->fct)->ctr)->fcu, c->typ);
+  EXPECT_EQ(PView(f->fco), "Cust");
+  EXPECT_EQ(f->fcs, pm.m->fir);  // the data type Cust: no source line
+  EXPECT_EQ(PView(f->fcc->ctp), pm.dir.string() + "/Wyx\\Base.FORM.wyx");
+  EXPECT_TRUE(InSet(As<QYTYP>(c->typ)->kste, typCLF));
+  EXPECT_EQ(pm.Used()[0], "Base.FORM");
+  EXPECT_NE(pm.p->aer.find("Повтороное использование настроек формы [Base] классом [D]"_w), std::string::npos);
+  EXPECT_EQ(As<QYTYP>(pm.m->lst)->err, 16);
+  EXPECT_EQ(CheckTree(pm.m), "");
+}
+
+TEST(WyxFormClass, SourceLinesAndGridForms) {
+  TWyxDiag diag;
+  FormProgram pm("\x92#C(Base.FORM.Src) ! ;\r\n\\;\r\n\x92#G(Grid.GUIDER.Src) ! ;\r\n\\;");
+  pm.Source("Base.FORM", kForm);
+  pm.Source("Grid.GUIDER", "\x92#Grid<TWForm> ! *\\;\r\n");
+  pm.Parse();
+  const std::string tree = DumpTree(pm.m);
+  EXPECT_NE(tree.find("TYP[PBL] \"#C(Base.FORM.Src)\"\n  SMP \"-Src:L(M) Self\""), std::string::npos) << tree;
+  EXPECT_NE(tree.find("TYP[PBL] \"#G(Grid.GUIDER.Src)\"\n  SMP \"-Src:G(M) FGrid\""), std::string::npos) << tree;
+  EXPECT_EQ(pm.Class("G")->fcp->fcf, 1);
+  EXPECT_EQ(pm.Class("G")->fcp->fco, nullptr);
+  const std::vector<WyxBoxRec> boxes = {{WyxBox::Warn, "Не найдено dur-имя [Src]"_w, "Main.C"}};
+  EXPECT_EQ(diag.Boxes(), boxes);
+}
+
+// A field of a data alias's foreign-key tree (declared outside any node).
+void KeyField(QYFRE* m, QYDDA* alias, std::string_view name, int kind, const char* aliasName, const char* source) {
+  auto* d = As<QYDEC>(NewDEC(m));
+  d->nam = BslStr(m, name);
+  NewDEI(d)->vct = static_cast<std::uint8_t>(kind);
+  if (source) NewLIDDEC(d)->sru = BslStr(m, source);
+  QYDFK* k = InsQYDFK(m, alias->dfl->hed, d);
+  if (aliasName) k->ali = BslStr(m, aliasName);
+}
+
+TEST(WyxFormClass, AliasSourceAddsLinkLines) {
+  TWyxDiag diag;
+  FormProgram pm("\x92#C(Base.FORM.Src) ! ;\r\n\\;");
+  pm.Source("Base.FORM", kForm);
+  auto* alias = NewRec<QYDDA>(pm.m);
+  alias->dfl = NewQYDFL(pm.m);
+  KeyField(pm.m, alias, "Zone", 4, nullptr, "Zones");
+  KeyField(pm.m, alias, "Client", 4, "Clients", "Other");
+  KeyField(pm.m, alias, "Note", 1, "Notes", nullptr);  // no lookup field
+  QYNME* e;
+  ASSERT_TRUE(DeclName(pm.m, pm.m->nms, "Src", 3, alias, PNMT_DAli, e, false));
+  e->adx = alias;
+  pm.Parse();
+  const std::string tree = DumpTree(pm.m);
+  EXPECT_NE(tree.find("TYP[PBL] \"#C(Base.FORM.Src)\"\n  SMP \"-Src:L(M) Self\"\n  SMP \"-Clients:L(M) Client\"\n"
+                      "  SMP \"-Zones:L(M) Zone\"\n"),
+            std::string::npos)
+      << tree;
+  EXPECT_EQ(pm.Class("C")->fcp->fcs, nullptr);
+  EXPECT_TRUE(diag.Boxes().empty());
+}
+
+// The form module is written by the form-description writer and read back
+// through the use-module loader: what the writer writes must parse.
+TEST(WyxFormClass, MissingFormModuleIsMadeFirst) {
+  TWyxDiag diag;
+  {
+    FormProgram none("\x92#C(Base.FORM) ! ;\r\n\\;");
+    none.m->srw = nullptr;  // no source folder to write it in
+    EXPECT_FALSE(none.Parse());
+    EXPECT_EQ(As<QYTYP>(none.m->fir)->err, 16);
+  }
+  diag.lines.clear();
+  FormProgram pm("\x92#C(Base.FORM) ! ;\r\n\\;");
+  EXPECT_TRUE(pm.Parse());
+  const std::string path = pm.dir.string() + "/Wyx/Base.FORM.wyx";
+  bool logged = false;
+  for (const std::string& l : diag.lines) logged = logged || l.substr(10) == "! [Main] Создан модуль формы ["_w + path + "]";
+  EXPECT_TRUE(logged);
+  EXPECT_TRUE(InSet(pm.p->fpr, fprFNW));
+  EXPECT_TRUE(InSet(pm.m->frc, frcCREF));
+  ASSERT_NE(pm.Class("C"), nullptr);
+  ASSERT_NE(pm.Class("C")->fcp, nullptr);
+  EXPECT_EQ(pm.Class("C")->fcp->fcf, 2);
+  EXPECT_TRUE(diag.Boxes().empty());
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "script/core/scan.h"
 #include "script/core/testkit/checker.h"
 #include "script/core/testkit/diag.h"
+#include "script/parser/parsetest.h"
 #include "script/parser/parse.h"
 
 namespace {
@@ -25,7 +26,7 @@ using Strings = std::vector<std::string>;
 // the directives given, in a program with web export.
 struct WebType {
   explicit WebType(const std::string& directives, bool alias = true) {
-    p = NewProgram("P", {}, 1u << fprExpWeb);
+    p = NewProgram("P", {SystemFolder()}, 1u << fprExpWeb);
     QYUSM* entry;
     m = NewPrgQYFRE(p, "Main", entry);
     const std::string text = "\x92" "DOCS !;\r\n" +

@@ -1,0 +1,142 @@
+// The parser's post-pass over a program's module: records with SQL table
+// descriptions get a generated procedure «SQLObjects<Type>(hnd, dan, err, yE)»
+// that registers their tables (and, once the type is compiled, the relations of
+// its data aliases), called from the module's procedure «SQLObjects<Module>».
+#include <string>
+
+#include "script/core/builders.h"
+#include "script/core/datadesc.h"
+#include "script/core/forms.h"
+#include "script/core/pastext.h"
+#include "script/parser/moduse.h"
+#include "script/parser/parse.h"
+
+namespace {
+
+// Gives the element a copy of text in module storage (a long text memory of
+// its own, a short one the string pool).
+QYVEL* Put(QYFRE* m, QYVEL* x, QYTYV kind, std::string_view text) {
+  const auto n = static_cast<std::int32_t>(text.size());
+  if (n < 256) {
+    x->txt = PView(BslText(m, text.data(), n)).data();
+  } else {
+    auto* buf = static_cast<char*>(GetMemQYFRE(m, n));
+    std::copy(text.begin(), text.end(), buf);
+    x->txt = buf;
+  }
+  x->szt = n;
+  x->typ = kind;
+  return x;
+}
+QYVEL* Add(QYFRE* m, QYVEL* e, QYTYV kind, std::string_view text) { return Put(m, AppVEL(e, kind), kind, text); }
+QYVEL* Comma(QYFRE* m, QYVEL* e) { return Add(m, e, tyvZAP, ","); }
+// Appends text after e, or makes it the first element of group when e is nil.
+QYVEL* Next(QYFRE* m, QYVEL* group, QYVEL* e, QYTYV kind, std::string_view text) {
+  return e ? Add(m, Comma(m, e), kind, text) : Put(m, SubVEL(group, kind), kind, text);
+}
+
+// A call statement «name(first...» appended to the procedure; args receives
+// the last argument, after which the caller appends the others.
+QYOPR* Call(QYFRE* m, QYOPR* pro, std::string_view name, const char* const* first, int count, QYVEL*& args) {
+  QYOPR* s = ConstrSMP(m, pro, true, BslStr(m, name));
+  QYVEL* group = Add(m, s->cel, tyvCPC, "(");
+  args = nullptr;
+  for (int i = 0; i < count; ++i) args = Next(m, group, args, tyvNAM, first[i]);
+  return s;
+}
+
+// A generated procedure with the four parameters of a registration.
+QYOPR* RegProc(QYFRE* m, QYOPR* after, const std::string& name, bool pub) {
+  QYOPR* p = AftPRO(m, after, BslStr(m, name));
+  QYNME* e;
+  if (DeclName(m, m->nms, name.data(), static_cast<std::int32_t>(name.size()), p, PNMT_Proc, e, pub)) e->adx = p;
+  if (pub) Incl(p->ste, oprPBL);
+  RegNameIn(m, As<QYPRO>(p)->nms, name.data(), static_cast<std::int32_t>(name.size()), p, PNMT_SelfP);
+  AddParPRO(m, p, BslStr(m, "hnd"), 0, BslStr(m, "THndBsd"));
+  AddParPRO(m, p, BslStr(m, "dan"), 9, nullptr);
+  QYPRA* err = AddParPRO(m, p, BslStr(m, "err"), 7, nullptr);
+  err->ste |= 1u << pabVAR;
+  AddParPRO(m, p, BslStr(m, "yE"), 10, nullptr);
+  return p;
+}
+
+// The structure's procedure, made on first need and called from the module's.
+QYOPR* TypeProc(QYFRE* m, QYUSM* ctx, QYTYP* t) {
+  auto* ext = static_cast<QYREX*>(t->ctr);
+  if (ext->sqp) return ext->sqp;
+  const std::string name = "SQLObjects" + std::string(PView(t->nam));
+  ext->sqp = RegProc(m, t, name, InSet(t->ste, oprPBL));
+  if (!m->soj) {
+    m->soj = RegProc(m, m->lst, "SQLObjects" + std::string(PView(m->nam)), true);
+    for (std::string_view mod : {"NyrBAS", "OSETR"}) {
+      QYUSM* e;
+      if (UseModWyx(m, ctx, mod, e, true) && e) ++e->qus;
+    }
+  }
+  static const char* const kArgs[] = {"hnd", "dan", "err", "yE"};
+  QYVEL* args;
+  Call(m, static_cast<QYOPR*>(m->soj), name, kArgs, 4, args);
+  return ext->sqp;
+}
+
+const char* const kRegArgs[] = {"hnd", "err", "dan"};
+
+// NewBaseRelationSQL(hnd, err, dan, 'table', path, ffType, temporary, self,
+// [item names], [item key texts]) for each SQL table of a record.
+void RecordStep(QYFRE* m, QYUSM* ctx, QYTYP* t) {
+  if (InSet(t->kste, typCLS) || InSet(t->kste, typFOS) || !t->tabL || !t->ctr) return;
+  QYDTB* first = t->tabL;
+  while (first->prv) first = first->prv;
+  for (QYDTB* tb = first; tb; tb = tb->nxt) {
+    if (!(tb->flg & (1u << dctSQL))) continue;
+    QYVEL* a;
+    Call(m, TypeProc(m, ctx, t), "NewBaseRelationSQL", kRegArgs, 3, a);
+    a = Add(m, Comma(m, a), tyvSTR, PView(tb->nam));
+    a = Comma(m, a);
+    for (const QYVEL* p = tb->pth; p; p = p->nxt) a = AppVELCopy(a, p);
+    a = Add(m, Comma(m, a), tyvNAM, "ff" + std::string(PView(t->nam)));
+    a = Comma(m, a);
+    a = (tb->flg & (1u << dctTMP)) ? Add(m, a, tyvBLT, "True") : Add(m, a, tyvBLF, "False");
+    a = Comma(m, a);
+    a = (tb->flg & (1u << dctSLF)) ? Add(m, a, tyvBLT, "True") : Add(m, a, tyvBLF, "False");
+    for (int keys = 0; keys < 2; ++keys) {
+      a = Add(m, Comma(m, a), tyvCPQ, "[");
+      QYVEL* item = nullptr;
+      for (const QYDTI* i = tb->fri; i; i = i->nxt) {
+        std::string text(PView(i->nam));
+        if (keys) VelToPas(m, i->kex, false, text, 0);
+        item = Next(m, a, item, tyvSTR, text);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void PostParsWyx(QYFRE* m, QYUSM* ctx) {
+  if (!m->prg) return;
+  for (QYOPR* n = m->fir; n; n = n->nxtO)
+    if (n->typ == oprTYP && !IsOprOff(n)) RecordStep(m, ctx, As<QYTYP>(n));
+}
+
+void LinkStruTYP(QYOPR* type) {
+  auto* t = As<QYTYP>(type);
+  if (InSet(t->kste, typCLS) || InSet(t->kste, typFOS) || !t->ctr) return;
+  QYOPR* pro = static_cast<QYREX*>(t->ctr)->sqp;
+  if (!pro) return;
+  QYFRE* m = type->pam ? type->pam : pro->pam;
+  for (QYDTB* tb = t->tabL; tb; tb = tb->prv) tb->flg &= ~(1u << dctORE);
+  const auto table = [](const QYDDA* a) { return a && a->tbl ? std::string(PView(a->tbl->nam)) : std::string(); };
+  const auto relation = [&](std::string_view text) {
+    QYVEL* a;
+    Call(m, pro, "NewRelationSQL", kRegArgs, 3, a);
+    Add(m, Comma(m, Add(m, Comma(m, a), tyvSTR, PView(t->nam))), tyvSTR, text);
+  };
+  for (QYDDA* a = t->aliL; a; a = a->prv) {
+    if (!a->fro || !a->tbl || (a->tbl->flg & (1u << dctORE))) continue;
+    a->tbl->flg |= 1u << dctORE;
+    for (const QYDSE* e = a->fro->fir; e; e = e->nxt) relation(table(a) + "." + std::string(PView(e->nam)) + "." + table(e->tbl));
+    if (a->fro->pkf)
+      for (const QYDSE* e = a->fro->pkf->fir; e; e = e->nxt) relation(table(a) + ".!KEY." + table(e->tbl));
+  }
+}
