@@ -4,7 +4,6 @@
 // that every file written scans back without a word.
 #include <gtest/gtest.h>
 
-#include <regex>
 
 #include "foundation/cp1251.h"
 #include "foundation/files.h"

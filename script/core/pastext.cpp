@@ -85,7 +85,8 @@ class Writer {
 
   std::string Prefix(const QYVEL* e) const {
     if (Opt(ptoBLK)) {
-      const bool blank = e->oif > 0 && m_->tex && e->oif <= m_->ztx && m_->tex[e->oif - 1] == ' ';
+      const QYFRE* src = e->ufr ? e->ufr : m_;  // the offset is one in the element's own module
+      const bool blank = e->oif > 0 && src->tex && e->oif <= src->ztx && src->tex[e->oif - 1] == ' ';
       return blank ? " " : "";
     }
     return Opt(ptoBQT) ? "`" : "";
