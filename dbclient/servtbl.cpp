@@ -318,6 +318,8 @@ void TServTbl::EndThreadEx(std::uint32_t z, std::int32_t& qb, std::int32_t& qs) 
   qs = 0;
   try {
     qs = FLRsv->DelThreadSrvs(z);
+    // Lets the dropped connections' read loops finish their last notices first.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     FLOdb->EndThread(z);
   } catch (...) {
     OutProt("EXCEPTION in TServTbl.EndThreadEx");

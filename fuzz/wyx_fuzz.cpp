@@ -1,9 +1,10 @@
 // The script language on any bytes: a settings text is outside input. Each run
-// loads the bytes into a stand-alone module, scans them and parses what the scan
-// built, as the window toolkit does; both must end without a crash, and the tree
-// each leaves (complete or not) must pass the tree-invariant checker. The
-// compile stage joins this target when it exists.
-// fuzz-deps: parser script_core script_testkit
+// loads the bytes into a stand-alone module, scans them, parses what the scan
+// built and compiles every settings type against a class registry shaped as
+// the window toolkit's, as the toolkit does; then writes the property stream of
+// every compiled object. Every stage must end without a crash or a hang, and
+// the tree each leaves (complete or not) must pass the tree-invariant checker.
+// fuzz-deps: script_compiler parser script_core script_testkit
 // fuzz-runs: 5000
 #include <cstddef>
 #include <cstdint>
@@ -11,11 +12,31 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "script/compiler/fos.h"
+#include "script/compiler/fosfix.h"
+#include "script/compiler/propwrite.h"
 #include "script/core/scan.h"
 #include "script/core/testkit/checker.h"
 #include "script/core/testkit/diag.h"
 #include "script/parser/parse.h"
+
+namespace {
+
+// The streams of the type's own values and of every with-block object under it.
+void WriteStreams(QYOPR* first, const QYMVS* head) {
+  std::vector<std::uint8_t> out;
+  WritePropStream(ValueSetOf(head), out);
+  if (SizePropStream(ValueSetOf(head)) != static_cast<std::int32_t>(out.size())) std::abort();
+  for (QYOPR* n = first; n; n = n->nxtO)
+    if (n->typ == oprWTH && InSet(As<QYWTH>(n)->kste, wthWOS) && As<QYWTH>(n)->ext) {
+      auto* w = static_cast<QYWOS*>(As<QYWTH>(n)->ext);
+      WriteStreams(As<QYWTH>(n)->fir, &w->vis);
+    }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   TWyxDiag diag;  // log lines and boxes stay in memory
@@ -28,6 +49,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       QYUSM ctx{};
       ParsWyx(m, &ctx);
       broken = CheckTree(m);
+      RegisterFixture(m);
+      for (QYOPR* n = m->fir; n && broken.empty(); n = n->nxtO) {
+        if (n->typ != oprTYP || !InSet(As<QYTYP>(n)->kste, typFOS)) continue;
+        CompileFosTYP(As<QYTYP>(n));
+        WriteStreams(As<QYTYP>(n)->fir, &static_cast<QYFOS*>(As<QYTYP>(n)->ctr)->fvi);
+      }
+      if (broken.empty()) broken = CheckTree(m);
     }
     if (!broken.empty()) {
       std::fprintf(stderr, "broken tree: %s\n", broken.c_str());
