@@ -1,9 +1,11 @@
 // The script language on any bytes: a settings text is outside input. Each run
 // loads the bytes into a stand-alone module, scans them, parses what the scan
-// built and compiles every settings type against a class registry shaped as
-// the window toolkit's, as the toolkit does; then writes the property stream of
-// every compiled object. Every stage must end without a crash or a hang, and
-// the tree each leaves (complete or not) must pass the tree-invariant checker.
+// built, writes every value list the parse made in both notations of the
+// expression writer, and compiles every settings type against a class registry
+// shaped as the window toolkit's, as the toolkit does; then writes the property
+// stream of every compiled object. Every stage must end without a crash or a
+// hang, and the tree each leaves (complete or not) must pass the tree-invariant
+// checker.
 // fuzz-deps: script_compiler parser script_core script_testkit
 // fuzz-runs: 5000
 #include <cstddef>
@@ -17,6 +19,8 @@
 #include "script/compiler/fos.h"
 #include "script/compiler/fosfix.h"
 #include "script/compiler/propwrite.h"
+#include "script/core/nodes.h"
+#include "script/core/pastext.h"
 #include "script/core/scan.h"
 #include "script/core/testkit/checker.h"
 #include "script/core/testkit/diag.h"
@@ -36,6 +40,19 @@ void WriteStreams(QYOPR* first, const QYMVS* head) {
     }
 }
 
+// Every value list of the tree in the writer's notations.
+void WriteAll(QYFRE* m, const QYOPR* n, int depth) {
+  for (; n && depth < 2000; n = n->nxtO) {
+    std::string text;
+    for (std::uint32_t options : {0u, 1u << ptoWYX, (1u << ptoAPO) | (1u << ptoBLK)})
+      if (n->cel) VelToPas(m, n->cel, true, text, options);
+    QYOPR **fir, **lst;
+    auto* owner = const_cast<QYOPR*>(n);
+    if (ChildAnchors(owner, true, fir, lst)) WriteAll(m, *fir, depth + 1);
+    if ((n->typ == oprIFU || n->typ == oprWTH) && ChildAnchors(owner, false, fir, lst)) WriteAll(m, *fir, depth + 1);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -49,6 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       QYUSM ctx{};
       ParsWyx(m, &ctx);
       broken = CheckTree(m);
+      if (broken.empty()) WriteAll(m, m->fir, 0);
       RegisterFixture(m);
       for (QYOPR* n = m->fir; n && broken.empty(); n = n->nxtO) {
         if (n->typ != oprTYP || !InSet(As<QYTYP>(n)->kste, typFOS)) continue;

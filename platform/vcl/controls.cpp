@@ -247,6 +247,22 @@ void TControl::Click() {
 
 void TControl::UserClick(int, int) { Click(); }
 
+void TControl::DblClick() {
+  if (OnDblClick) OnDblClick(this);
+}
+
+bool TControl::DoMouseWheelDown(TShiftState shift, int x, int y) {
+  bool handled = false;
+  if (OnMouseWheelDown) OnMouseWheelDown(this, shift, x, y, handled);
+  return handled;
+}
+
+bool TControl::DoMouseWheelUp(TShiftState shift, int x, int y) {
+  bool handled = false;
+  if (OnMouseWheelUp) OnMouseWheelUp(this, shift, x, y, handled);
+  return handled;
+}
+
 void TControl::MouseEnter() {
   if (OnMouseEnter) OnMouseEnter(this);
 }

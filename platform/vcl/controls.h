@@ -233,6 +233,15 @@ class TControl : public TComponent {
   // release was): what the control does when clicked, whatever its mouse
   // handlers do; a plain control raises its click.
   virtual void UserClick(int x, int y);
+  // A second press of the left button soon after the first; raises OnDblClick.
+  std::function<void(TControl*)> OnDblClick;
+  virtual void DblClick();
+  // A turn of the wheel towards the user (down) or away from him over the
+  // control: raise the event, which may handle it (true). Unhandled turns go
+  // to the parent.
+  std::function<void(TControl*, TShiftState, int x, int y, bool& handled)> OnMouseWheelDown, OnMouseWheelUp;
+  virtual bool DoMouseWheelDown(TShiftState shift, int x, int y);
+  virtual bool DoMouseWheelUp(TShiftState shift, int x, int y);
   // The mouse came over the control or left it; raise the events.
   std::function<void(TControl*)> OnMouseEnter, OnMouseLeave;
   virtual void MouseEnter();

@@ -259,6 +259,11 @@ extern TScreen* Screen;
 bool SimulateKey(HWND wnd, std::uint16_t vk, TShiftState shift = 0);
 // Presses a mouse button at (x, y) and releases it at (upX, upY), in the
 // control's own coordinates, as the mouse would; for tests.
+// A release elsewhere than the press comes after a move there with the
+// button held (a drag).
 bool SimulateClick(TControl* c, int x, int y, int upX, int upY, TMouseButton b = mbLeft);
+// Turns the wheel over the control at x, y: delta 120 a notch away from the
+// user (up), -120 towards him (down); for tests.
+bool SimulateWheel(TControl* c, int x, int y, int delta);
 // Renders a window with its children into a PNG file (name in 1251).
 bool GrabToPng(HWND wnd, const std::string& fileName);

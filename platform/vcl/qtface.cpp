@@ -40,6 +40,7 @@
 #include <QScreen>
 #include <QStyleFactory>
 #include <QTimerEvent>
+#include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
 
@@ -287,9 +288,11 @@ struct FaceWidget : QWidget {
       const TShiftState shift = ShiftOf(e->modifiers());
       if (e->type() == QEvent::MouseMove) return ctl->MouseMove(shift, p.x(), p.y());
       const TMouseButton b = ButtonOf(e->button());
-      if (e->type() == QEvent::MouseButtonPress) {
+      if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick) {
         clickArmed = b == mbLeft;
-        return ctl->MouseDown(b, shift, p.x(), p.y());
+        ctl->MouseDown(b, shift, p.x(), p.y());
+        if (e->type() == QEvent::MouseButtonDblClick && b == mbLeft && ctl) ctl->DblClick();
+        return;
       }
       if (e->type() != QEvent::MouseButtonRelease) return;
       const bool click = clickArmed && b == mbLeft && rect().contains(p);
@@ -358,6 +361,31 @@ struct FaceWidget : QWidget {
   }
   void mouseDoubleClickEvent(QMouseEvent* e) override {
     if (!inner) RouteMouse(e, e->position().toPoint());
+  }
+
+  // Unhandled turns go up to the parent, as Qt passes an ignored wheel event on.
+  void wheelEvent(QWheelEvent* e) override {
+    if (!ctl || e->angleDelta().y() == 0) return e->ignore();
+    bool handled = false;
+    const QPoint p = e->position().toPoint();
+    AtBoundary([&] {
+      const TShiftState shift = ShiftOf(e->modifiers());
+      handled = e->angleDelta().y() < 0 ? ctl->DoMouseWheelDown(shift, p.x(), p.y())
+                                        : ctl->DoMouseWheelUp(shift, p.x(), p.y());
+    });
+    if (!handled) e->ignore();
+  }
+
+  // Tab reaches a control that wants it instead of moving the focus.
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::KeyPress && !inner && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Tab) {
+      auto* wc = dynamic_cast<TWinControl*>(ctl);
+      if (wc && wc->WantsKey(VK_TAB)) {
+        keyPressEvent(static_cast<QKeyEvent*>(e));
+        return true;
+      }
+    }
+    return QWidget::event(e);
   }
 
   void enterEvent(QEnterEvent*) override {
@@ -1656,8 +1684,22 @@ bool SimulateClick(TControl* c, int x, int y, int upX, int upY, TMouseButton b) 
   QMouseEvent press(QEvent::MouseButtonPress, down, target->mapToGlobal(down), qb, qb, Qt::NoModifier);
   QCoreApplication::sendEvent(target, &press);
   if (!guard) return true;  // freed by its press
+  if (up != down) {  // dragged there with the button held
+    QMouseEvent move(QEvent::MouseMove, up, target->mapToGlobal(up), Qt::NoButton, qb, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &move);
+    if (!guard) return true;
+  }
   QMouseEvent release(QEvent::MouseButtonRelease, up, target->mapToGlobal(up), qb, Qt::NoButton, Qt::NoModifier);
   QCoreApplication::sendEvent(target, &release);
+  return true;
+}
+
+bool SimulateWheel(TControl* c, int x, int y, int delta) {
+  if (!c) return false;
+  const QPointF at(x, y);
+  QWheelEvent e(at, c->Face()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(c->Face(), &e);
   return true;
 }
 
