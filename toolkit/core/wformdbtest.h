@@ -2,8 +2,9 @@
 // the table GOODS, the database service over it and one open connection.
 //
 // The service's header and the record-access layer's cannot meet in one unit
-// (both name the source kinds and the structure initialiser), so the service
-// is reached through the three routines below, defined in wformzuv_test.cpp.
+// (both name the source kinds), so the service is reached through the two
+// routines below, defined in wformzuv_test.cpp. The record access runs over
+// the service, with the heaps it takes its handles from.
 #pragma once
 
 #include <cstdint>
@@ -11,15 +12,15 @@
 #include <memory>
 #include <string>
 
+#include "foundation/heaps.h"
 #include "foundation/msgbox.h"
+#include "localdata/nyrflat.h"
 #include "server/servertest_testutil.h"
 #include "toolkit/core/wform.h"
 
 // Creates the service and connects to the server on port; 0 when either fails.
 std::int32_t TestServiceUp(std::uint16_t port, std::int32_t& err);
 void TestServiceDown(std::int32_t& conn);
-// Opens and closes an ad-hoc cursor for select; false with the service's code.
-bool TestOpenCursor(std::int32_t conn, const std::string& select, std::int32_t window, std::int32_t& err);
 
 class WFormDbTest : public ServerTest {
  protected:
@@ -37,12 +38,20 @@ class WFormDbTest : public ServerTest {
     StartServer();
     new TApplication();
     SetMesBoxProvider(boxes_);
+    InitHeapJes();
+    InitHeapData();
+    InitHeapHDL();
+    SetNyrFlat(&ZuvFlat());
     std::int32_t err = 0;
     conn_ = TestServiceUp(srv_.Port(), err);
     ASSERT_NE(conn_, 0) << err;
   }
   void TearDown() override {
     TestServiceDown(conn_);
+    SetNyrFlat(nullptr);
+    DoneHeapHDL();
+    DoneHeapData();
+    DoneHeapJes();
     SetMesBoxProvider(nullptr);
     delete Application;
     ServerTest::TearDown();

@@ -5,8 +5,6 @@
 #include <string>
 #include <unistd.h>
 
-#include "dbclient/fisatext.h"
-#include "dbclient/odblist.h"
 #include "dbclient/serverrs.h"
 #include "dbclient/zuv.h"
 #include "toolkit/core/wformdbtest.h"
@@ -23,17 +21,6 @@ void TestServiceDown(std::int32_t& conn) {
   std::int32_t err = 0;
   if (conn) ZuvDisConnDB(conn, err);
   ZuvFree();
-}
-
-// An ad-hoc cursor with the structure of GOODS, as a record layer describes it.
-bool TestOpenCursor(std::int32_t conn, const std::string& select, std::int32_t window, std::int32_t& err) {
-  FISA goods;
-  std::string msg;
-  if (!FisaFromText("v1,{SUPPLY,GOODS,2,15,1,[{ID,76,1,4,7,1,1}{NAME,67,5,11,9,0,2}]}", goods, msg)) return false;
-  std::int32_t c = ZuvServTbl->FLOdb->OpenCursor(conn, err, nullptr, &goods, window, select, "?");
-  if (c == 0) return false;
-  ZuvCloseCursor(c, err);
-  return true;
 }
 
 namespace {
