@@ -77,6 +77,23 @@ void PeakMiB(benchmark::State& state) {
   state.counters["peak_MiB"] = static_cast<double>(u.ru_maxrss) / 1024.0;
 }
 
+// User and system CPU time of the timed loop, per iteration: a write's cost lies
+// mostly in the kernel, the making of rows in user time.
+struct CpuSplit {
+  rusage start{};
+  CpuSplit() { getrusage(RUSAGE_SELF, &start); }
+  static double Ms(const timeval& a, const timeval& b) {
+    return static_cast<double>(b.tv_sec - a.tv_sec) * 1e3 + static_cast<double>(b.tv_usec - a.tv_usec) / 1e3;
+  }
+  void Report(benchmark::State& state) const {
+    rusage end{};
+    getrusage(RUSAGE_SELF, &end);
+    const double n = static_cast<double>(state.iterations());
+    state.counters["user_ms"] = Ms(start.ru_utime, end.ru_utime) / n;
+    state.counters["sys_ms"] = Ms(start.ru_stime, end.ru_stime) / n;
+  }
+};
+
 constexpr int kXlsRows = 200000;  // x 5 columns = 1,000,000 cells
 
 void BM_XlsExport(benchmark::State& state) {
@@ -129,42 +146,71 @@ constexpr int kDbfRows = 1000000;
 void BM_DbfExport(benchmark::State& state) {
   Table t(kDbfRows);
   const std::string path = Out(".dbf");
+  const CpuSplit cpu;
   for (auto _ : state) {
     TDBF d(mopNone, "");
     if (!d.ExportToFile(&t.dat, &t.fis, path, true)) state.SkipWithError("export failed");
   }
+  cpu.Report(state);
   std::remove(path.c_str());
   PeakMiB(state);
 }
 BENCHMARK(BM_DbfExport)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The bytes of the same file (taken from one export) written in one sequential pass.
-void BM_DbfPlainWrite(benchmark::State& state) {
+// The bytes of the file that one export makes.
+std::string ExportedBytes(benchmark::State& state) {
   std::string bytes;
-  {
-    Table t(kDbfRows);
-    const std::string src = Out("-src.dbf");
-    TDBF d(mopNone, "");
-    d.ExportToFile(&t.dat, &t.fis, src, true);
-    FILE* f = std::fopen(src.c_str(), "rb");
-    std::fseek(f, 0, SEEK_END);
-    bytes.resize(static_cast<std::size_t>(std::ftell(f)));
-    std::rewind(f);
-    if (std::fread(bytes.data(), 1, bytes.size(), f) != bytes.size()) state.SkipWithError("read failed");
-    std::fclose(f);
-    std::remove(src.c_str());
-  }
+  Table t(kDbfRows);
+  const std::string src = Out("-src.dbf");
+  TDBF d(mopNone, "");
+  d.ExportToFile(&t.dat, &t.fis, src, true);
+  FILE* f = std::fopen(src.c_str(), "rb");
+  std::fseek(f, 0, SEEK_END);
+  bytes.resize(static_cast<std::size_t>(std::ftell(f)));
+  std::rewind(f);
+  if (std::fread(bytes.data(), 1, bytes.size(), f) != bytes.size()) state.SkipWithError("read failed");
+  std::fclose(f);
+  std::remove(src.c_str());
+  return bytes;
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+}
+
+// The same bytes written in one sequential pass over the old file (truncated in place).
+void BM_DbfPlainWrite(benchmark::State& state) {
+  const std::string bytes = ExportedBytes(state);
   const std::string path = Out("-plain.dbf");
-  for (auto _ : state) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-  }
+  const CpuSplit cpu;
+  for (auto _ : state) WriteBytes(path, bytes);
+  cpu.Report(state);
   std::remove(path.c_str());
   state.counters["bytes"] = static_cast<double>(bytes.size());
   PeakMiB(state);
 }
 BENCHMARK(BM_DbfPlainWrite)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same bytes written the way the export replaces a file: a new file beside the
+// old one, renamed over it. The old file's cached pages are freed only at the
+// rename, after the new ones were filled: this, not the rows, is what the system
+// time of the export adds to the plain write.
+void BM_DbfPlainReplace(benchmark::State& state) {
+  const std::string bytes = ExportedBytes(state);
+  const std::string path = Out("-replace.dbf"), tmp = path + ".tmp";
+  WriteBytes(path, bytes);
+  const CpuSplit cpu;
+  for (auto _ : state) {
+    WriteBytes(tmp, bytes);
+    std::rename(tmp.c_str(), path.c_str());
+  }
+  cpu.Report(state);
+  std::remove(path.c_str());
+  PeakMiB(state);
+}
+BENCHMARK(BM_DbfPlainReplace)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

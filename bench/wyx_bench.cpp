@@ -2,12 +2,18 @@
 // nested with-blocks of property assignments, strings, comments and section
 // lines. The figure is reported as bytes and lines per second. A second figure is
 // one window's settings load up to the compiler: a 200-line settings text
-// loaded into a fresh module, scanned, parsed and its settings type found.
-// bench-deps: parser script_core script_testkit
+// loaded into a fresh module, scanned, parsed and its settings type found. A
+// third is the whole load of a window's settings: the same up to the compiler,
+// then the classes registered, the settings compiled into value sets and the
+// stream of a control the window lacks written.
+// bench-deps: script_compiler parser script_core script_testkit
 #include <benchmark/benchmark.h>
 
 #include <string>
 
+#include "script/compiler/fos.h"
+#include "script/compiler/fosfix.h"
+#include "script/compiler/propwrite.h"
 #include "script/core/scan.h"
 #include "script/core/testkit/diag.h"
 #include "script/parser/lookup.h"
@@ -82,6 +88,57 @@ void BM_WindowSettings(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_WindowSettings)->Unit(benchmark::kMicrosecond);
+
+// A window and one transaction of 200 lines in the classes of the registry
+// fixture: the window's own values, a grid with columns and fonts, panels.
+std::string CompiledWindow() {
+  std::string t = "\x92#ORDERS<TWForm> ! *\\;\r\n\x92#TRANSACTION<ORDERS> ! *14.12.2026 17:05:00;\r\n";
+  t += "  Left=395;\r\n  Top=120;\r\n  ClientWidth=800;\r\n  ClientHeight=600;\r\n  Color=00B8B8B0H;\r\n";
+  t += "  + Font<TWFont>;\r\n    Name=\"Courier New\";\r\n    Size=12;\r\n  \\;\r\n";
+  int lines = 11;
+  t += "  + GRID<TWGrid>;\r\n    Left=5;\r\n    Options=[dgTitles,dgIndicator];\r\n";
+  lines += 3;
+  for (int c = 0; lines < 150; ++c) {
+    t += "    + Columns<TColumn>;\r\n      Name=\"COL" + std::to_string(c) + "\";\r\n      Title=\"Column " +
+         std::to_string(c) + "\";\r\n      Width=" + std::to_string(40 + c) + ";\r\n";
+    t += "      + Font<TWFont>;\r\n        Size=-12;\r\n        Style=[fsBold];\r\n      \\;\r\n    \\;\r\n";
+    lines += 9;
+  }
+  t += "  \\;\r\n";
+  for (int e = 0; lines < 196; ++e) {
+    t += "  + PANEL" + std::to_string(e) + "<TWPanel>;\r\n    Left=" + std::to_string(e * 10) + ";\r\n    Caption=\"a;b\";\r\n  \\;\r\n";
+    lines += 4;
+  }
+  return t + "\\;\r\n";
+}
+
+void BM_WindowSettingsCompile(benchmark::State& state) {
+  const std::string text = CompiledWindow();
+  TWyxDiag diag;
+  std::vector<std::uint8_t> stream;
+  for (auto _ : state) {
+    QYFRE* m = NewQYFRE("ORDERS", "");
+    int err;
+    SetTextFRE(m, text, err);
+    QYUSM ctx{};
+    bool top;
+    QYNME* e = ScanWyx(m) && ParsWyx(m, &ctx) ? wyxFindU(m, "ORDERS", nullptr, top, true, true) : nullptr;
+    if (!e) {
+      state.SkipWithError("settings load failed");
+      break;
+    }
+    RegisterFixture(m);
+    auto* type = static_cast<QYTYP*>(static_cast<QYOPR*>(e->adx));
+    CompileFosTYP(type);
+    QYNME* grid = As<QYTYP>(static_cast<QYFOS*>(type->ctr)->ftf->typ)->nms->GetName("GRID");
+    stream.clear();
+    WritePropStream(ValueSetOf(&static_cast<QYWOS*>(grid->adx)->vis), stream);
+    DoneQYFRE(m);
+  }
+  if (!diag.lines.empty()) state.SkipWithError(diag.lines.front().c_str());
+  state.counters["stream bytes"] = static_cast<double>(stream.size());
+}
+BENCHMARK(BM_WindowSettingsCompile)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -310,7 +310,7 @@ void TCurList::CloseAllCurs(bool dbListExists) {
 
 // ---- the service's frame routine
 
-bool FrameRequest(TCursor& c, TRsvObj& conn, std::int32_t& err, FCUROL frmc, std::int32_t qur, std::int32_t qup,
+bool FrameRequest(TCursor& c, TRsvObj* conn, std::int32_t& err, FCUROL frmc, std::int32_t qur, std::int32_t qup,
                   void*& a, std::int32_t& z, std::int32_t& n, FRACUC frcu, bool fu) {
   err = 0;
   switch (frmc) {
@@ -343,12 +343,12 @@ bool FrameRequest(TCursor& c, TRsvObj& conn, std::int32_t& err, FCUROL frmc, std
   if (frmc == frmcInit && c.FFrm && qur == c.FFqu) return true;
   // A repair reopens the cursor with a new frame: let it happen before the frame is taken up.
   std::int32_t hc = c.FhndRem;
-  if (!conn.IsWrkServCursor(hc)) return err = errRsvNoServer, false;
+  if (!conn || !conn->IsWrkServCursor(hc)) return err = errRsvNoServer, false;
   void* none = nullptr;
   std::int32_t size = 0, zr = 0, zk = 0;
   if (!c.Frame(1, err, frmc, qur, qup, none, size, n, 0, 0)) return false;
   size = c.FFrz;
-  if (!conn.RemoteFrameCursor(err, c.FhndRem, frmc, qur, qup, c.FFrm, size, n, frcu, zr, zk, c.FFsa, c.FFza, fu))
+  if (!conn->RemoteFrameCursor(err, c.FhndRem, frmc, qur, qup, c.FFrm, size, n, frcu, zr, zk, c.FFsa, c.FFza, fu))
     return false;
   if (!c.Frame(2, err, frmc, qur, qup, none, size, n, zr, zk)) return false;
   if (frmc == frmcFram) {

@@ -160,8 +160,9 @@ class TCurList : public TQbject {
 };
 
 // The service's frame routine for one open cursor on connection conn: row
-// access is answered from the cursor's frame; frmcInit with an unchanged row
-// count sends nothing; every other kind runs the cursor's phase 1, command 81
-// and phase 2. a and z receive the frame block (after frmcFram the saved block).
-bool FrameRequest(TCursor& c, TRsvObj& conn, std::int32_t& err, FCUROL frmc, std::int32_t qur, std::int32_t qup,
+// access is answered from the cursor's frame (conn may be none for it);
+// frmcInit with an unchanged row count sends nothing; every other kind runs the
+// cursor's phase 1, command 81 and phase 2. a and z receive the frame block
+// (after frmcFram the saved block).
+bool FrameRequest(TCursor& c, TRsvObj* conn, std::int32_t& err, FCUROL frmc, std::int32_t qur, std::int32_t qup,
                   void*& a, std::int32_t& z, std::int32_t& n, FRACUC frcu, bool fu);

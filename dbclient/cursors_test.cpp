@@ -126,7 +126,7 @@ class Svc : public TRsvHost, public TDbcServ {
     TCursor* c = curs.FindCur(h);
     if (!c) return err = kErrNoHandle, false;
     TRsvObj* conn = GetRsv(&db, "FrameCursor", err);
-    return conn && FrameRequest(*c, *conn, err, frmc, qur, qup, a, z, n, frcu, fu);
+    return conn && FrameRequest(*c, conn, err, frmc, qur, qup, a, z, n, frcu, fu);
   }
   void CloseTbl(std::int32_t& h) override { cots.CloseCot(h); }
 

@@ -25,6 +25,10 @@ class TCuxList;
 class TTraList;
 class TPusList;
 class TOpaList;
+class TODBObj;
+
+// Marks of a database entry (set of BODBSV).
+enum BODBSV : std::uint32_t { rsuBreak = 0, rsuCliTE = 1 };
 
 struct EODB {
   ShortStr Name;          // database name, upper case
@@ -35,6 +39,8 @@ struct EODB {
   TPusList* pus = nullptr;  // its users
   TOpaList* opa = nullptr;  // its temporary tables
   std::int64_t FTraC = 0;   // last local transaction number given
+  TODBObj* oda = nullptr;   // the database object that owns the lists above; none in stand-ins
+  std::uint32_t rsu = 0;    // BODBSV marks
 };
 
 class TDbcServ {

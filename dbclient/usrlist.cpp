@@ -74,6 +74,18 @@ EUSR* TUsrList::Find(std::int32_t uhnd) {
   return nullptr;
 }
 
+EUSR* TUsrList::FindIf(const std::function<bool(const EUSR&)>& f) {
+  CSLock lk(FLock);
+  for (EUSR* e : FList)
+    if (f(*e)) return e;
+  return nullptr;
+}
+
+std::vector<EUSR*> TUsrList::Entries() {
+  CSLock lk(FLock);
+  return {FList.begin(), FList.end()};
+}
+
 std::int32_t TUsrList::Count() {
   CSLock lk(FLock);
   return static_cast<std::int32_t>(FList.size());

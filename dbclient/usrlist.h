@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <mutex>
 #include <string>
@@ -38,6 +39,10 @@ class TUsrList : public TQbject {
   // Unlinks and frees the entry (a warning when another thread made it).
   void FreUsrH(EUSR* e);
   EUSR* Find(std::int32_t uhnd);
+  // The first entry for which f holds, under the list's lock.
+  EUSR* FindIf(const std::function<bool(const EUSR&)>& f);
+  // The entries now, in the order they were added.
+  std::vector<EUSR*> Entries();
   std::int32_t Count();
   void Lock() { EnterCS(FLock); }
   void UnLock() { LeaveCS(FLock); }

@@ -158,6 +158,10 @@ bool SetKeyValue(void* rec, const FISA& x, std::int64_t value);
 
 void FisaToStruPar(BZSTRUPAR& par, const FISA& x);
 
+// A structure-description procedure: mode 1 fills the parameters and the field
+// descriptors, mode 3 only the parameters, mode 0 releases what mode 1 took.
+using BZInifType = bool (*)(int mode, BZSTRUPAR& par, std::vector<BZUNISTR>& fields);
+
 // The names image from which field texts of BZUNISTR descriptors are read. The
 // caller keeps the bytes alive while they are set; an empty span means none.
 void SetNamesImage(const void* data, std::size_t size);

@@ -1,9 +1,12 @@
 // The script language on any bytes: a settings text is outside input. Each run
-// loads the bytes into a stand-alone module, scans them and parses what the scan
-// built, as the window toolkit does; both must end without a crash, and the tree
-// each leaves (complete or not) must pass the tree-invariant checker. The
-// compile stage joins this target when it exists.
-// fuzz-deps: parser script_core script_testkit
+// loads the bytes into a stand-alone module, scans them, parses what the scan
+// built, writes every value list the parse made in both notations of the
+// expression writer, and compiles every settings type against a class registry
+// shaped as the window toolkit's, as the toolkit does; then writes the property
+// stream of every compiled object. Every stage must end without a crash or a
+// hang, and the tree each leaves (complete or not) must pass the tree-invariant
+// checker.
+// fuzz-deps: script_compiler parser script_core script_testkit
 // fuzz-runs: 5000
 #include <cstddef>
 #include <cstdint>
@@ -11,11 +14,46 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "script/compiler/fos.h"
+#include "script/compiler/fosfix.h"
+#include "script/compiler/propwrite.h"
+#include "script/core/nodes.h"
+#include "script/core/pastext.h"
 #include "script/core/scan.h"
 #include "script/core/testkit/checker.h"
 #include "script/core/testkit/diag.h"
 #include "script/parser/parse.h"
+
+namespace {
+
+// The streams of the type's own values and of every with-block object under it.
+void WriteStreams(QYOPR* first, const QYMVS* head) {
+  std::vector<std::uint8_t> out;
+  WritePropStream(ValueSetOf(head), out);
+  if (SizePropStream(ValueSetOf(head)) != static_cast<std::int32_t>(out.size())) std::abort();
+  for (QYOPR* n = first; n; n = n->nxtO)
+    if (n->typ == oprWTH && InSet(As<QYWTH>(n)->kste, wthWOS) && As<QYWTH>(n)->ext) {
+      auto* w = static_cast<QYWOS*>(As<QYWTH>(n)->ext);
+      WriteStreams(As<QYWTH>(n)->fir, &w->vis);
+    }
+}
+
+// Every value list of the tree in the writer's notations.
+void WriteAll(QYFRE* m, const QYOPR* n, int depth) {
+  for (; n && depth < 2000; n = n->nxtO) {
+    std::string text;
+    for (std::uint32_t options : {0u, 1u << ptoWYX, (1u << ptoAPO) | (1u << ptoBLK)})
+      if (n->cel) VelToPas(m, n->cel, true, text, options);
+    QYOPR **fir, **lst;
+    auto* owner = const_cast<QYOPR*>(n);
+    if (ChildAnchors(owner, true, fir, lst)) WriteAll(m, *fir, depth + 1);
+    if ((n->typ == oprIFU || n->typ == oprWTH) && ChildAnchors(owner, false, fir, lst)) WriteAll(m, *fir, depth + 1);
+  }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   TWyxDiag diag;  // log lines and boxes stay in memory
@@ -28,6 +66,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       QYUSM ctx{};
       ParsWyx(m, &ctx);
       broken = CheckTree(m);
+      if (broken.empty()) WriteAll(m, m->fir, 0);
+      RegisterFixture(m);
+      for (QYOPR* n = m->fir; n && broken.empty(); n = n->nxtO) {
+        if (n->typ != oprTYP || !InSet(As<QYTYP>(n)->kste, typFOS)) continue;
+        CompileFosTYP(As<QYTYP>(n));
+        WriteStreams(As<QYTYP>(n)->fir, &static_cast<QYFOS*>(As<QYTYP>(n)->ctr)->fvi);
+      }
+      if (broken.empty()) broken = CheckTree(m);
     }
     if (!broken.empty()) {
       std::fprintf(stderr, "broken tree: %s\n", broken.c_str());

@@ -78,7 +78,6 @@ struct MESHE;
 struct JXFRM;
 struct FRUHA;
 struct BDSK;
-using BZInifType = void (*)(BZSTRUPAR& par);
 inline constexpr std::uint32_t kGeneralAlloc = 0xFFFFFFFF;  // hima: the general allocator
 
 // The state record of a handle. Fields described as kept by the local-table,

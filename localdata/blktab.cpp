@@ -413,9 +413,12 @@ void CloseBlkSys(BDSK& dat, bool freeAll) {
   LeaveUbina();
 }
 
+// The buffer of the former sizes goes first: a store made before its record
+// size was known (a server cursor) already holds one.
 void SetBufOneRec(BDSK& dat) {
   JXDAT& j = *dat.jes;
   if (!j.fids) return;
+  FreeBufBDSK(dat);
   j.rz = static_cast<std::uint16_t>(j.fids->siz);
   j.rblk = 1;
   j.zblk = j.zbuf = j.rz + 1;

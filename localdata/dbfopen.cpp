@@ -1,14 +1,19 @@
-// Reading and checking a dBASE file header; loading the file into a data handle.
+// Reading and checking a dBASE file header; loading the file into a data handle,
+// attaching its NTX index and saving its records back.
 #include "localdata/dbfopen.h"
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 
+#include "foundation/files.h"
+#include "foundation/replacefile.h"
 #include "localdata/blktab.h"
 #include "localdata/dbu.h"
+#include "localdata/filelc.h"
 
 namespace {
 
@@ -17,9 +22,70 @@ std::uint32_t U32(const std::uint8_t* p) {
   return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 
-bool Bad(std::int32_t& err) {
-  err = kDbfBadHeader;
+bool Fail(std::int32_t& err, std::int32_t code) {
+  err = code;
   return false;
+}
+bool Bad(std::int32_t& err) { return Fail(err, kDbfBadHeader); }
+
+bool NumberType(FINBAT t) {
+  return (t >= fbtByte && t <= fbtLint) || (t >= fbtSing && t <= fbtInt8);
+}
+
+// The map entry of a program field in the dBASE field f. A number in a character
+// field is kept as its text, a moment as its value text; a time or moment held in
+// a long integer ("T", "M") keeps its fixed format.
+DbuField MapField(const FIPRA& pf, const sDBFFLD& f) {
+  DbuField m;
+  m.type = f.typ, m.ofs = static_cast<std::uint16_t>(f.ofs), m.len = f.len, m.dec = f.decl;
+  if (m.type == 'C') {
+    m.numText = NumberType(pf.tfbs) && !(pf.tfbs == fbtLint && (pf.typ == 'T' || pf.typ == 'M'));
+    m.valText = pf.tfbs == fbtDaTi;
+  }
+  return m;
+}
+
+UbnDbuView* DbfView(const BDSK& dat) {
+  UbnView* v = dat.jes ? ViewOf(dat) : nullptr;
+  return v && v->kind == cldDBF ? static_cast<UbnDbuView*>(v) : nullptr;
+}
+
+bool WriteAll(FHANDLE h, const std::uint8_t* p, std::size_t n) {
+  std::uint32_t w = 0;
+  return FWrite(h, p, static_cast<std::uint32_t>(n), w) && w == n;
+}
+
+// Every stored record in turn, as it lies (the view's conversions left out); the
+// handle stands on its record again afterwards.
+template <class Each>
+bool EachStored(BDSK& dat, Each each) {
+  JXDAT& j = *dat.jes;
+  void* const view = j.stox;
+  const std::int32_t at = dat.ntek;
+  j.stox = nullptr;
+  bool ok = true;
+  for (std::int32_t n = 1; ok && n <= dat.rq; ++n) ok = SeekBlk(n, dat) && each(j.dbuf + j.pbuf);
+  SeekBlk(at, dat);
+  j.stox = view;
+  return ok;
+}
+
+// Header, records in blocks of about a mebibyte, end mark.
+bool WriteDbfFile(BDSK& dat, const std::vector<std::uint8_t>& head, FHANDLE h, std::int32_t& err) {
+  if (!WriteAll(h, head.data(), head.size())) return Fail(err, 400203);
+  const std::size_t rz = dat.jes->rz;
+  std::vector<std::uint8_t> rows(std::max<std::size_t>(1, (1u << 20) / rz) * rz);
+  std::size_t used = 0;
+  const bool body = EachStored(dat, [&](const std::uint8_t* rec) {
+    std::memcpy(rows.data() + used, rec, rz);
+    used += rz;
+    if (used < rows.size()) return true;
+    used = 0;
+    return WriteAll(h, rows.data(), rows.size());
+  });
+  if (!body || !WriteAll(h, rows.data(), used)) return Fail(err, 400207);
+  const std::uint8_t eof = 0x1A;
+  return WriteAll(h, &eof, 1) || Fail(err, 400206);
 }
 
 }  // namespace
@@ -75,17 +141,66 @@ bool OpenDbfUbn(const std::string& path, const FISA* fis, BDSK& dat, std::int32_
   v->fis = fis;
   v->prec.resize(fis->siz);
   v->cp1251 = h.hdr.cpg == kDbfLdid1251;
+  v->file = path;
+  v->head.assign(file.begin(), file.begin() + h.hdr.ro);
   for (const FIPRA& pf : fis->paf) {
+    const auto f = std::find_if(h.flds.begin(), h.flds.end(),
+                                [&](const sDBFFLD& d) { return strcasecmp(d.tit, pf.tit.c_str()) == 0; });
     DbuField m;
-    m.mapped = false;
-    for (const sDBFFLD& f : h.flds) {
-      if (strcasecmp(f.tit, pf.tit.c_str()) != 0) continue;
-      m.type = f.typ, m.ofs = static_cast<std::uint16_t>(f.ofs), m.len = f.len, m.dec = f.decl;
-      m.mapped = true;
-      break;
-    }
+    if (f != h.flds.end())
+      m = MapField(pf, *f);
+    else
+      m.mapped = false;
     v->map.push_back(m);
   }
   dat.jes->stox = v;
+  v->FromFile(dat);  // the handle stands on its last record: the program record is that record
+  return true;
+}
+
+bool SaveDbfUbn(BDSK& dat, std::int32_t& err) {
+  err = 0;
+  UbnDbuView* v = DbfView(dat);
+  if (!v || v->file.empty()) return Fail(err, kDbfNotSaved);
+  if (dat.ntek >= 1 && dat.ntek <= dat.rq) v->ToFile(dat);
+  std::vector<std::uint8_t> head = v->head;
+  BZDATEL today;
+  TodayDatel(today);
+  head[1] = static_cast<std::uint8_t>(today.j - 1900), head[2] = today.m, head[3] = today.d;
+  for (int i = 0; i < 4; ++i) head[4 + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(dat.rq) >> (8 * i));
+  const std::string tmp = TempBeside(v->file);
+  FHANDLE h;
+  std::uint32_t sys = 0;
+  if (!FCreate(h, tmp, sys)) return Fail(err, static_cast<std::int32_t>(sys));
+  const bool ok = WriteDbfFile(dat, head, h, err);
+  FClose(h);
+  if (!ok) {
+    DropTemp(tmp);
+    return false;
+  }
+  if (!ReplaceWith(tmp, v->file, sys)) return Fail(err, static_cast<std::int32_t>(sys));
+  v->head = std::move(head);
+  return true;
+}
+
+bool AttachNtxDbf(BDSK& dat, const std::string& path, std::uint16_t qslot, std::int32_t& err) {
+  err = 0;
+  UbnDbuView* v = DbfView(dat);
+  if (!v || qslot == 0) return Fail(err, kDbfNoFile);
+  auto ctx = std::make_unique<NTXCTX>();
+  std::uint8_t hdr[8] = {};
+  std::uint32_t got = 0;
+  bool ok = AttachNtx(*ctx, path, qslot, 0);
+  if (ok) BlockReadK(ctx->f, hdr, sizeof hdr, got);
+  const std::int32_t root = static_cast<std::int32_t>(U32(hdr + 4));
+  // The root is a page after the header page; StartNtx reads and checks it.
+  ok = ok && got == sizeof hdr && root >= kNtxPage && StartNtx(*ctx, root, false);
+  if (!ok) {
+    DetachNtx(*ctx);
+    return Fail(err, kDbfNoFile);
+  }
+  if (v->index) DetachNtx(*v->index);
+  v->index = std::move(ctx);
+  v->ntx = v->index.get();
   return true;
 }

@@ -3,10 +3,15 @@
 // a header, descriptor list or record count that does not fit is refused), the
 // records are loaded into a block table and a dBASE view maps every program
 // field to the dBASE field of the same name (fields without one are unmapped).
+// The file itself is written only by SaveDbfUbn, which replaces it as a whole
+// (a new file beside it, renamed over it when complete). An NTX index attached
+// to the handle orders its record steps (MoveByUbn) from before its first key.
 //
 //   BDSK dat;  std::int32_t err = 0;
 //   if (!OpenDbfUbn("t.dbf", fis, dat, err)) report(err);
-//   InpRecBlk(1, dat, rec);                      // rec in the program layout
+//   AttachNtxDbf(dat, "t.ntx", 8, err);          // optional
+//   void* rec = MoveByUbn(dat, 1);               // the first record in key order
+//   OutRecBlk(2, dat, changed);  SaveDbfUbn(dat, err);
 //   CloseDbfUbn(dat, true);
 #pragma once
 
@@ -19,8 +24,9 @@
 #include "localdata/bdsk.h"
 #include "localdata/expdbf.h"
 
-// "Could not open the source file" and "wrong size in the dBASE header".
-inline constexpr std::int32_t kDbfNoFile = 400004, kDbfBadHeader = 400210;
+// "Could not open the source file", "wrong size in the dBASE header" and
+// "could not save the file" (a handle without a dBASE file of its own).
+inline constexpr std::int32_t kDbfNoFile = 400004, kDbfBadHeader = 400210, kDbfNotSaved = 400020;
 
 struct DbfHead {
   sDBFHDR hdr;
@@ -30,3 +36,12 @@ struct DbfHead {
 // p: the bytes of a whole dBASE file of size bytes.
 bool ReadDbfHead(const std::uint8_t* p, std::size_t size, DbfHead& h, std::int32_t& err);
 bool OpenDbfUbn(const std::string& path, const FISA* fis, BDSK& dat, std::int32_t& err);
+// Writes the records (the current one first brought up to date) back to the file
+// the handle was opened from, with the record count and today's date in the
+// header. Failures: the dBASE writer's 400203 (header), 400207 (records), 400206
+// (end mark), or the system's code; the old file is then left as it was.
+bool SaveDbfUbn(BDSK& dat, std::int32_t& err);
+// Attaches the NTX index at path with qslot page slots, read only. The header
+// page at 0 holds the root page's offset at byte 4; the root is read and checked
+// at once. An index that cannot be opened or used gives kDbfNoFile.
+bool AttachNtxDbf(BDSK& dat, const std::string& path, std::uint16_t qslot, std::int32_t& err);

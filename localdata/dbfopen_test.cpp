@@ -1,13 +1,17 @@
 // Opening dBASE files: a file laid out by Python's struct (the dBASE III layout,
-// independent of our writer) is read through the view, and damaged headers are
-// refused without reading past the file.
+// independent of our writer) is read through the view, damaged headers are
+// refused without reading past the file, changed records are saved back as
+// Python reads them, and an NTX index that Python builds orders the steps.
 #include "localdata/dbfopen.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
 #include "localdata/blktest.h"
 #include "localdata/dbu.h"
+#include "localdata/ntx.h"
+#include "localdata/valtext.h"
 
 namespace {
 
@@ -19,6 +23,65 @@ const char* kMakeDbf =
     "f.write(struct.pack(\"<11sc4xBB14x\",b\"NAME\",b\"C\",6,0))\n"
     "f.write(struct.pack(\"<11sc4xBB14x\",b\"QTY\",b\"N\",4,0))\n"
     "f.write(b\"\\r\"+b\" Alpha   12\"+b\" Beta    -7\"+b\"\\x1a\")\n";
+
+// Every field kind: NAME C10, QTY N6, PRICE N9.2, DAY D, OK L, WHEN C20 (a moment
+// as value text), CODE C5 (a number as text); the second record is marked deleted.
+const char kMakeKinds[] = R"PY(
+import struct, sys
+rows = [b" Oak           12     1.5020210305T5.03.2021 13:05:09    101",
+        b"*Ash            3    20.0020200101F                       42",
+        b" Pine          -7     0.25        ?1.2.2003 10:20:30       7"]
+flds = [(b"NAME", b"C", 10, 0), (b"QTY", b"N", 6, 0), (b"PRICE", b"N", 9, 2), (b"DAY", b"D", 8, 0),
+        (b"OK", b"L", 1, 0), (b"WHEN", b"C", 20, 0), (b"CODE", b"C", 5, 0)]
+f = open(sys.argv[1], "wb")
+f.write(struct.pack("<BBBBIHH17xB2x", 3, 99, 1, 2, len(rows), 32 + 32 * len(flds) + 1, 60, 0x65))
+for n, t, l, d in flds: f.write(struct.pack("<11sc4xBB14x", n, t, l, d))
+f.write(b"\r" + b"".join(r.ljust(60) for r in rows) + b"\x1a")
+)PY";
+
+// Python reading a dBASE file back: header, whether its date is today, then
+// every record between bars, then what follows the records.
+const char kReadDbf[] = R"PY(
+import struct, sys, datetime
+b = open(sys.argv[1], "rb").read()
+v, y, m, d, rq, ro, rz = struct.unpack_from("<BBBBIHH", b, 0)
+print(rq, ro, rz, datetime.date(1900 + y, m, d) == datetime.date.today())
+for i in range(rq): print("|" + b[ro + i * rz:ro + (i + 1) * rz].decode("ascii") + "|")
+print(b[ro + rq * rz:].hex())
+)PY";
+
+// NAME C10 with eleven names, and an index on NAME: a header page whose root
+// offset is at byte 4, a root of two keys over three leaves of three keys.
+// argv[2]: "good", or "far" for a root offset beyond the file.
+const char kMakeIndexed[] = R"PY(
+import struct, sys
+base, how = sys.argv[1], sys.argv[2]
+names = [b"Oak", b"Ash", b"Pine", b"Elm", b"Fir", b"Yew", b"Birch", b"Alder", b"Lime", b"Beech", b"Maple"]
+f = open(base + ".dbf", "wb")
+f.write(struct.pack("<BBBBIHH17xB2x", 3, 99, 1, 2, len(names), 65, 11, 0x65))
+f.write(struct.pack("<11sc4xBB14x", b"NAME", b"C", 10, 0))
+f.write(b"\r" + b"".join(b" " + n.ljust(10) for n in names) + b"\x1a")
+f.close()
+items = sorted((n, i + 1) for i, n in enumerate(names))
+leaves, root, i = [], [], 0
+while i < len(items):
+    leaves.append(items[i:i + 3]); i += 3
+    if i < len(items): root.append(items[i]); i += 1
+def page(keys, children):
+    b = bytearray(1024)
+    struct.pack_into("<H", b, 0, len(keys))
+    pos = 2 + 2 * (len(keys) + 1)
+    for k in range(len(keys) + 1):
+        struct.pack_into("<H", b, 2 + 2 * k, pos)
+        key, rec = keys[k] if k < len(keys) else (b"", 0)
+        struct.pack_into("<II10s", b, pos, children[k] if children else 0, rec, key.ljust(10))
+        pos += 18
+    return bytes(b)
+head = bytearray(1024)
+struct.pack_into("<HHIIHH", head, 0, 6, 1, 1024 if how == "good" else 99 * 1024, 5 * 1024, 18, 10)
+leafs = [1024 * (2 + k) for k in range(len(leaves))]
+open(base + ".ntx", "wb").write(head + page(root, leafs) + b"".join(page(l, None) for l in leaves))
+)PY";
 
 class DbaseOpen : public BlockTables {
  protected:
@@ -96,6 +159,198 @@ TEST_F(DbaseOpen, DamagedHeadersAreRefused) {
   const FISA fis = Fis();
   EXPECT_FALSE(OpenDbfUbn((dir_ / "none.dbf").string(), &fis, dat, err));
   EXPECT_EQ(err, kDbfNoFile);
+}
+
+FIPRA Prg(const char* tit, char typ, std::uint16_t ofset, std::uint16_t lenf, FINBAT t) {
+  FIPRA f;
+  f.tit = tit, f.typ = typ, f.ofset = ofset, f.lenf = lenf, f.tfbs = t;
+  return f;
+}
+
+// The program record of kMakeKinds: Name string[10] @1, Qty long @12, Price double
+// @16, Day date @24, Ok bool @28, When moment @29, Code long @33 (36 bytes).
+struct Kinds {
+  std::uint8_t b[36] = {};
+  template <class T> void Set(int ofs, T v) { std::memcpy(b + ofs - 1, &v, sizeof v); }
+  template <class T> T Get(int ofs) const {
+    T v;
+    std::memcpy(&v, b + ofs - 1, sizeof v);
+    return v;
+  }
+  void Name(const std::string& n) {
+    b[0] = static_cast<std::uint8_t>(n.size());
+    std::memcpy(b + 1, n.data(), n.size());
+  }
+  static FISA Fis() {
+    FISA f;
+    f.paf = {Prg("NAME", 's', 1, 11, fbtStrn), Prg("QTY", 'l', 12, 4, fbtLint),  Prg("PRICE", 'y', 16, 8, fbtDoub),
+             Prg("DAY", 'D', 24, 4, fbtDate),  Prg("OK", 'L', 28, 1, fbtBool),   Prg("WHEN", 'M', 29, 4, fbtDaTi),
+             Prg("CODE", 'l', 33, 4, fbtLint)};
+    f.qfl = 7, f.siz = 36;
+    return f;
+  }
+};
+
+TEST_F(DbaseOpen, ChangedRecordsAreSavedAsPythonReadsThem) {
+  const std::string path = (dir_ / "k.dbf").string();
+  Python(kMakeKinds, path);
+  const FISA fis = Kinds::Fis();
+  BDSK dat;
+  std::int32_t err = -1;
+  ASSERT_TRUE(OpenDbfUbn(path, &fis, dat, err));
+  Kinds r;
+  ASSERT_TRUE(InpRecBlk(1, dat, r.b));
+  EXPECT_EQ(r.Get<std::int32_t>(12), 12);
+  EXPECT_EQ(r.Get<double>(16), 1.5);
+  EXPECT_EQ(r.Get<std::int32_t>(33), 101);
+  BZTIDAT when;
+  BZDATIM moment = r.Get<BZDATIM>(29);
+  MomParts(moment, when, 0);
+  EXPECT_EQ(std::vector<int>({when.d.j, when.d.m, when.d.d, when.t.h, when.t.m, when.t.s}),
+            std::vector<int>({2021, 3, 5, 13, 5, 9}));
+  // Stepping over the deleted record leaves it deleted.
+  ASSERT_TRUE(InpRecBlk(2, dat, r.b));
+  ASSERT_TRUE(InpRecBlk(3, dat, r.b));
+  r.Name("Spruce");
+  r.Set(16, 99.99);
+  ASSERT_TRUE(OutRecBlk(3, dat, r.b));
+  Kinds added;
+  added.Name("New");
+  added.Set(12, std::int32_t{5});
+  ASSERT_TRUE(AddBlk(dat, added.b));
+  ASSERT_TRUE(SeekBlk(1, dat));
+  ASSERT_TRUE(SaveDbfUbn(dat, err));
+  EXPECT_EQ(err, 0);
+  CloseDbfUbn(dat, true);
+
+  // A moment read is written back as value text, no moment as the empty value;
+  // "?" in a logical field was no value and is written as "F".
+  EXPECT_EQ(Python(kReadDbf, path),
+            "4 257 60 True\n"
+            "| Oak           12     1.5020210305T5.03.2021 13:05:09    101|\n"
+            "|*Ash            3    20.0020200101FNULL                   42|\n"
+            "| Spruce        -7    99.99        F1.02.2003 10:20:30      7|\n"
+            "| New            5     0.00        FNULL                    0|\n"
+            "1a\n");
+}
+
+TEST_F(DbaseOpen, FailedSaveLeavesTheFile) {
+  const std::filesystem::path folder = dir_ / "a";
+  std::filesystem::create_directories(folder);
+  Python(kMakeKinds, (folder / "k.dbf").string());
+  const std::vector<std::uint8_t> before = Bytes((folder / "k.dbf").string());
+  const FISA fis = Kinds::Fis();
+  BDSK dat;
+  std::int32_t err = -1;
+  ASSERT_TRUE(OpenDbfUbn((folder / "k.dbf").string(), &fis, dat, err));
+  Kinds r;
+  ASSERT_TRUE(OutRecBlk(1, dat, r.b));
+  std::filesystem::rename(folder, dir_ / "b");  // the file's folder is gone
+  EXPECT_FALSE(SaveDbfUbn(dat, err));
+  EXPECT_NE(err, 0);
+  CloseDbfUbn(dat, true);
+  EXPECT_EQ(Bytes((dir_ / "b" / "k.dbf").string()), before);
+}
+
+// NAME C10 holding "r00001" .. "r02500": three blocks of the handle's table.
+const char kMakeMany[] = R"PY(
+import struct, sys
+n = 2500
+f = open(sys.argv[1], "wb")
+f.write(struct.pack("<BBBBIHH17xB2x", 3, 99, 1, 2, n, 65, 11, 0x65))
+f.write(struct.pack("<11sc4xBB14x", b"NAME", b"C", 10, 0))
+f.write(b"\r" + b"".join(b" " + (b"r%05d" % i).ljust(10) for i in range(1, n + 1)) + b"\x1a")
+)PY";
+
+// The record count, then every record that is not what kMakeMany wrote.
+const char kReadMany[] = R"PY(
+import struct, sys
+b = open(sys.argv[1], "rb").read()
+rq, ro, rz = struct.unpack_from("<IHH", b, 4)
+print(rq, len(b) == ro + rq * rz + 1)
+for i in range(rq):
+    r = b[ro + i * rz:ro + (i + 1) * rz]
+    if r != b" " + (b"r%05d" % (i + 1)).ljust(10): print(i + 1, r.decode("ascii").strip())
+)PY";
+
+FISA NameFis() {
+  FISA fis;
+  fis.paf = {Prg("NAME", 's', 1, 11, fbtStrn)};
+  fis.qfl = 1, fis.siz = 11;
+  return fis;
+}
+std::string NameOf(const void* p) {
+  const auto* b = static_cast<const char*>(p);
+  return std::string(b + 1, static_cast<std::uint8_t>(b[0]));
+}
+
+// Records in every block of the table are saved, and the handle stays on its record.
+TEST_F(DbaseOpen, SavingWalksEveryBlock) {
+  const std::string path = (dir_ / "m.dbf").string();
+  Python(kMakeMany, path);
+  const FISA fis = NameFis();
+  BDSK dat;
+  std::int32_t err = -1;
+  ASSERT_TRUE(OpenDbfUbn(path, &fis, dat, err));
+  ASSERT_EQ(dat.rq, 2500);
+  const std::uint8_t first[11] = {5, 'f', 'i', 'r', 's', 't'}, last[11] = {4, 'l', 'a', 's', 't'};
+  ASSERT_TRUE(OutRecBlk(1, dat, first));
+  ASSERT_TRUE(OutRecBlk(2500, dat, last));
+  ASSERT_TRUE(AddBlk(dat, first));
+  ASSERT_NE(AtBlk(1200, dat), nullptr);
+  ASSERT_TRUE(SaveDbfUbn(dat, err));
+  EXPECT_EQ(dat.ntek, 1200);
+  EXPECT_EQ(NameOf(AtRecUbn(dat)), "r01200");
+  CloseDbfUbn(dat, true);
+  EXPECT_EQ(Python(kReadMany, path), "2501 True\n1 first\n2500 last\n2501 first\n");
+}
+
+std::vector<std::string> gMess;
+
+TEST_F(DbaseOpen, AttachedIndexOrdersTheSteps) {
+  SetMessK4([](const std::string& t) { gMess.push_back(t); });
+  const std::string base = (dir_ / "t").string();
+  Python(kMakeIndexed, base + "' 'good");
+  const FISA fis = NameFis();
+  BDSK dat;
+  std::int32_t err = -1;
+  ASSERT_TRUE(OpenDbfUbn(base + ".dbf", &fis, dat, err));
+  ASSERT_TRUE(AttachNtxDbf(dat, base + ".ntx", 2, err));
+  const auto name = NameOf;
+  std::vector<std::string> forward, backward;
+  for (void* p; (p = MoveByUbn(dat, 1));) forward.push_back(name(p));
+  for (void* p; (p = MoveByUbn(dat, -1));) backward.push_back(name(p));
+  std::vector<std::string> sorted = {"Oak",   "Ash",   "Pine", "Elm",  "Fir",  "Yew",
+                                     "Birch", "Alder", "Lime", "Beech", "Maple"};
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(forward, sorted);
+  std::reverse(sorted.begin(), sorted.end());
+  EXPECT_EQ(backward, sorted);
+  void* second = MoveByUbn(dat, 2);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(name(second), "Ash");
+  EXPECT_EQ(name(MoveByUbn(dat, 0)), "Ash");
+  EXPECT_EQ(dat.ntek, 2);
+  // The position of an indexed handle is the index's 102-byte block.
+  void* tag = nullptr;
+  ASSERT_EQ(FixPosUbn(2, dat, tag), kNtxPosBlock);
+  EXPECT_EQ(TagFixPosUbn(dat, tag), 2);
+  auto* bytes = static_cast<std::uint8_t*>(tag);
+  KFreeMem(bytes, kNtxPosBlock);
+  CloseDbfUbn(dat, true);
+
+  // An index that cannot be used is refused; the handle keeps record order.
+  Python(kMakeIndexed, base + "' 'far");
+  ASSERT_TRUE(OpenDbfUbn(base + ".dbf", &fis, dat, err));
+  for (const std::string& index : {base + ".ntx", base + ".none"}) {
+    EXPECT_FALSE(AttachNtxDbf(dat, index, 2, err)) << index;
+    EXPECT_EQ(err, kDbfNoFile);
+  }
+  ASSERT_TRUE(SeekBlk(1, dat));
+  EXPECT_EQ(name(MoveByUbn(dat, 1)), "Ash");
+  CloseDbfUbn(dat, true);
+  SetMessK4(nullptr);
+  gMess.clear();
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "dbclient/sqldialect.h"
+#include "dbclient/valtext.h"
 #include "foundation/cp1251.h"
 #include "foundation/fisalist.h"
 #include "localdata/blktab.h"
@@ -92,7 +94,15 @@ std::string MomentText(BZDATIM m, std::size_t len) {
          ":" + Digits(t.s, 2);
 }
 
+// A moment kept as value text: the first row of the conversion, before the fixed formats.
+bool ValueTextMoment(const FIPRA& f, const DbuField& m) { return m.type == 'C' && m.valText && f.tfbs == fbtDaTi; }
+
 void ToDbf(const UbnDbuView& v, const FIPRA& f, const DbuField& m, const std::uint8_t* prg, Cell c) {
+  if (ValueTextMoment(f, m)) {
+    std::string s;
+    SqlValueText(prg, "UMP", s);
+    return c.Put(s);
+  }
   const bool timeText = m.type == 'C' && m.len == 8 && f.tfbs == fbtLint && f.typ == 'T';
   const bool moment = m.type == 'C' && ((m.len == 14 && f.tfbs == fbtLint && f.typ == 'M') || f.tfbs == fbtDaTi);
   if (m.type == 'N' || (m.type == 'C' && m.numText)) {
@@ -146,6 +156,13 @@ void ToDbf(const UbnDbuView& v, const FIPRA& f, const DbuField& m, const std::ui
 }
 
 void FromDbf(BDSK& dat, const UbnDbuView& v, const FIPRA& f, const DbuField& m, std::uint8_t* prg, Cell c) {
+  if (ValueTextMoment(f, m)) {
+    const std::string_view t = TrimRight(c.text());
+    BZDATIM mo = 0;
+    ParseValText(mo, t.data(), static_cast<std::int32_t>(t.size()));
+    std::memcpy(prg, &mo, 4);
+    return;
+  }
   if (m.type == 'N' || (m.type == 'C' && m.numText)) {
     ValOfTyp(Trim(c.text()), NumLetter(f, true), prg, f.lenf);
     return;
@@ -224,17 +241,18 @@ void MoveDbu(BDSK& dat, std::uint8_t dir) {
   if (!v || !v->fis || v->kind != cldDBF) return;
   std::uint8_t* rec = Stored(dat);
   const std::uint16_t rz = dat.jes->rz;
-  if (dir == 0)
-    rec[0] = ' ';
-  else
+  // A record marked deleted stays deleted: the program record has no mark of its own.
+  if (dir == 1)
     std::fill(v->prec.begin(), v->prec.end(), 0);
+  else if (rec[0] != '*')
+    rec[0] = ' ';
   const std::size_t n = std::min(v->map.size(), v->fis->paf.size());
   for (std::size_t i = 0; i < n; ++i) {
     const DbuField& m = v->map[i];
     const FIPRA& f = v->fis->paf[i];
     // Fields that do not lie inside both records are skipped.
     if (!m.mapped || m.ofs < 1 || m.ofs + m.len > rz || f.ofset < 1 || f.ofset - 1u + f.lenf > v->prec.size()) continue;
-    if (m.valText || f.lenf < NeedBytes(f, m)) continue;
+    if (f.lenf < NeedBytes(f, m)) continue;
     std::uint8_t* prg = v->prec.data() + f.ofset - 1;
     const Cell cell{rec + m.ofs, m.len};
     if (dir == 0)
@@ -274,6 +292,7 @@ std::int32_t UbnDbuView::TagPos(BDSK& dat, const void* tag) {
 
 void UbnDbuView::Release(BDSK& dat) {
   ToFile(dat);
+  if (index) DetachNtx(*index);
   if (fisList && fis) {
     FISA* f = const_cast<FISA*>(fis);
     fisList->DelFISA(f);

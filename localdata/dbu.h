@@ -13,6 +13,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "localdata/ntx.h"
@@ -26,7 +28,7 @@ struct DbuField {
   std::uint8_t rez[2] = {};
   bool numText = false;   // a number kept as text in a character field
   bool mapped = true;     // unmapped fields are skipped
-  bool valText = false;   // a moment kept as value text (not converted here)
+  bool valText = false;   // a moment kept as value text ("5.03.2021 10:20:30")
 };
 
 struct UbnDbuView : UbnView {
@@ -48,7 +50,10 @@ struct UbnDbuView : UbnView {
   std::vector<std::uint8_t> prec;   // the program record
   std::vector<DbuField> map;        // in the order of the structure's fields
   bool cp1251 = false;              // dBASE text in 1251, program text in 866
-  NTXCTX* ntx = nullptr;            // the attached index (the caller's), or null
+  NTXCTX* ntx = nullptr;            // the attached index: the caller's, or index; null without one
+  std::unique_ptr<NTXCTX> index;    // an index the view attached itself (dbfopen.h)
+  std::string file;                 // the dBASE file the records came from (dbfopen.h)
+  std::vector<std::uint8_t> head;   // its header and field descriptors, as read
 };
 
 // dir 0: program record into the dBASE record; 1: the reverse.

@@ -26,19 +26,22 @@ class DbaseRecords : public BlockTables {
     gMess.clear();
     SetMessK4([](const std::string& t) { gMess.push_back(t); });
     // Program record: string[10] @1, char[3] @12, date @15, DOS date @19, bool @21,
-    // long @22, double @26, time @34, moment @38 (41 bytes).
+    // long @22, double @26, time @34, moment @38, moment @42 (45 bytes).
     fis_.paf = {Field('s', 1, 11, fbtStrn), Field('c', 12, 3, fbtChar),  Field('D', 15, 4, fbtDate),
                 Field('j', 19, 2, fbtWord), Field('L', 21, 1, fbtBool),  Field('l', 22, 4, fbtLint),
-                Field('y', 26, 8, fbtDoub), Field('T', 34, 4, fbtLint),  Field('M', 38, 4, fbtLint)};
+                Field('y', 26, 8, fbtDoub), Field('T', 34, 4, fbtLint),  Field('M', 38, 4, fbtLint),
+                Field('M', 42, 4, fbtDaTi)};
     fis_.qfl = static_cast<std::uint16_t>(fis_.paf.size());
-    fis_.siz = 41;
-    // dBASE record: mark, C10 @1, C3 @11, D @14, D @22, L @30, N6 @31, N9.2 @37, C8 @46, C14 @54 (68 bytes).
-    ASSERT_TRUE(CreateBlkSys((dir_ / "d.dbf").string(), 68, dat_, cldDBF, true, false, 1u << opelCreateTmp, 1));
+    fis_.siz = 45;
+    // dBASE record: mark, C10 @1, C3 @11, D @14, D @22, L @30, N6 @31, N9.2 @37, C8 @46, C14 @54,
+    // C20 @68 holding value text (88 bytes).
+    ASSERT_TRUE(CreateBlkSys((dir_ / "d.dbf").string(), 88, dat_, cldDBF, true, false, 1u << opelCreateTmp, 1));
     auto* v = new UbnDbuView(cldDBF);
     v->fis = &fis_;
-    v->prec.resize(41);
-    v->map = {{'C', 1, 10}, {'C', 11, 3}, {'D', 14, 8}, {'D', 22, 8}, {'L', 30, 1},
-              {'N', 31, 6}, {'N', 37, 9, 2}, {'C', 46, 8}, {'C', 54, 14}};
+    v->prec.resize(45);
+    v->map = {{'C', 1, 10},  {'C', 11, 3},    {'D', 14, 8},  {'D', 22, 8},  {'L', 30, 1},
+              {'N', 31, 6},  {'N', 37, 9, 2}, {'C', 46, 8},  {'C', 54, 14}, {'C', 68, 20}};
+    v->map.back().valText = true;
     dat_.jes->stox = v;
   }
   void TearDown() override {
@@ -47,14 +50,14 @@ class DbaseRecords : public BlockTables {
     BlockTables::TearDown();
   }
   std::string StoredText() {
-    return std::string(reinterpret_cast<const char*>(dat_.jes->dbuf + dat_.jes->pbuf), 68);
+    return std::string(reinterpret_cast<const char*>(dat_.jes->dbuf + dat_.jes->pbuf), 88);
   }
   FISA fis_;
   BDSK dat_;
 };
 
 struct Prog {
-  std::uint8_t b[41] = {};
+  std::uint8_t b[45] = {};
   template <class T> void Set(int ofs, T v) { std::memcpy(b + ofs - 1, &v, sizeof v); }
 };
 
@@ -78,6 +81,7 @@ TEST_F(DbaseRecords, EveryFieldKindIsWrittenAndReadBack) {
   BZDATIM m = 0;
   MomParts(m, parts, 1);
   p.Set(38, m);
+  p.Set(42, m);
 
   ASSERT_TRUE(AddBlk(dat_, p.b));
   const std::string s = StoredText();
@@ -86,10 +90,22 @@ TEST_F(DbaseRecords, EveryFieldKindIsWrittenAndReadBack) {
   EXPECT_EQ(s.substr(30, 1), "T");
   EXPECT_EQ(s.substr(31, 6).find_first_not_of(' '), 6 - std::string("-4321").size()) << s.substr(31, 6);
   EXPECT_EQ(s.substr(46, 22), "13:05:0920210305130509");
+  EXPECT_EQ(s.substr(68), "5.03.2021 13:05:09  ");
 
   Prog back;
   ASSERT_TRUE(InpRecBlk(1, dat_, back.b));
-  EXPECT_EQ(std::vector<std::uint8_t>(back.b, back.b + 41), std::vector<std::uint8_t>(p.b, p.b + 41));
+  EXPECT_EQ(std::vector<std::uint8_t>(back.b, back.b + 45), std::vector<std::uint8_t>(p.b, p.b + 45));
+
+  // A record marked deleted keeps its mark when the program writes it.
+  dat_.jes->dbuf[dat_.jes->pbuf] = '*';
+  OutRecUbn(dat_, p.b);
+  EXPECT_EQ(StoredText()[0], '*');
+  // An empty moment is the empty value text, read back as no moment.
+  p.Set(42, BZDATIM{0});
+  OutRecUbn(dat_, p.b);
+  EXPECT_EQ(StoredText().substr(68), "NULL                ");
+  InpRecUbn(dat_, back.b);
+  EXPECT_EQ(std::vector<std::uint8_t>(back.b, back.b + 45), std::vector<std::uint8_t>(p.b, p.b + 45));
 }
 
 TEST_F(DbaseRecords, UnreadableDatesAndLettersGiveZero) {
@@ -138,7 +154,7 @@ TEST_F(DbaseRecords, StepsWithoutAnIndexFollowRecordNumbers) {
   auto* bytes = static_cast<std::uint8_t*>(tag);
   KFreeMem(bytes, 4);
   ClearRecUbn(dat_);
-  EXPECT_EQ(StoredText(), std::string(68, ' '));
+  EXPECT_EQ(StoredText(), std::string(88, ' '));
 }
 
 }  // namespace

@@ -28,6 +28,8 @@ PACKAGES=(
   libreoffice-calc-nogui
   libreoffice-base-drivers
   libxml2-utils
+  libpq-dev
+  postgresql
 )
 
 missing=()

@@ -236,7 +236,7 @@ TEST(WyxBuilders, DeclarationTypesAndStringConstants) {
   EXPECT_EQ(DumpVELs(As<QYDEC>(d)->dim), R"(CNN"0" DTP CNN"3")");
   QYOPR* a = As<QYDEC>(d)->mvo;
   EXPECT_EQ(d->nxtO, a);
-  EXPECT_EQ(DumpVELs(a->cel), R"(NAM"C" CPC(CNN"3") ADD STR"abc")");
+  EXPECT_EQ(WyxVELs(a->cel), R"(C(3)+"abc")");
   EXPECT_EQ(DeclStrCns(t.m, at, false, t.S("x"), t.S("SC")), nullptr);  // already public
   EXPECT_EQ(CheckTree(t.m), "");
 }

@@ -119,8 +119,8 @@ struct QYDDA {
   QYDDA *nxt, *prv;
   std::uint32_t flg;
   PSTR nam;
-  QYVEL* src;
-  QYVEL* ord;
+  PSTR src;  // the source name as written
+  PSTR ord;  // the ORDER BY text
   const char* wes;
   std::int32_t wez;
   const char* uis;

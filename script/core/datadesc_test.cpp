@@ -38,7 +38,7 @@ TEST(WyxData, TypeListsKeepTheNewest) {
   EXPECT_EQ(AddQYDTI(t.type, t1)->prv, t1->fri);
   QYDDA* parent = AddQYDDA(t.type);
   parent->tbl = t1;
-  parent->ord = NewVELNam(t.m, "K");
+  parent->ord = BslStr(t.m, "K");
   QYDDA* child = AddQYDDA(t.type);
   child->par = parent;
   InheritDDA(child);

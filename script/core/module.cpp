@@ -173,11 +173,9 @@ QYDFM* AddDefFRE(QYFRE* m, const void* buf, std::int32_t n) {
 void DoneQYFRE(QYFRE* m) {
   const std::string name(PView(m->nam));  // the pool that holds it goes midway
   try {
-    if (InSet(m->frc, frcExportTblSelf)) {
-      FreeExpTblFRE(m);
-      FreeWLF(m->ExportHideWef);
-      FreeWLF(m->ExportHideWeg);
-    }
+    if (InSet(m->frc, frcExportTblSelf)) FreeExpTblFRE(m);
+    FreeWLF(m->ExportHideWef);  // a module's hidden-field lists are always its own
+    FreeWLF(m->ExportHideWeg);
     if (m->tex) FreeMemTex(m->tex, static_cast<std::size_t>(m->zbx));
     m->tex = nullptr;
     FreeMacRecs(m);

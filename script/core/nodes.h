@@ -106,6 +106,13 @@ struct QYPRA {
 };
 enum QYPAC : std::uint8_t { pabVAR, pabWHT, pabPNT, pabDES, pabARO, pabCNS, pabOUT, pabKBE, pabGEN, pabMSG };
 
+// Procedure flags, bit numbers of QYPRO.kste.
+enum QYPRC : std::uint8_t {
+  proFUN = 0, proMET = 1, proMEF = 2, proAVL = 3, proWEI = 5, proWEE = 6, proOVR = 8, proVRT = 9,
+  proDYN = 10, proSTC = 11, proSAC = 12, proEXP = 13, proOFO = 14, proCLS = 15, proABS = 16,
+  proOVL = 17, proRIN = 18, proLCK = 19, proCON = 20, proDES = 21, proITY = 23, proPRF = 24,
+  proASM = 26, proMSG = 28, proMOVI = 30
+};
 struct QYPRO : QYOWN {  // kinds 2 and 3
   const char* spr;
   std::int32_t zpr;

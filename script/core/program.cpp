@@ -8,8 +8,10 @@
 #include "foundation/files.h"
 #include "foundation/sysinfo.h"
 #include "script/core/cis.h"
+#include "script/core/exppars.h"
 #include "script/core/links.h"
 #include "script/core/macros.h"
+#include "script/core/proctrace.h"
 #include "script/core/scan.h"
 #include "script/core/wyxlog.h"
 
@@ -125,6 +127,13 @@ void DoneProgram(QYPRG* p) {
     FreeMemLst(d, sizeof(QYPLD));
     d = next;
   }
+  DoneTrace(p);
+  DoneExportPRG(p);
+  for (QYWAP* w = p->ExportWapFir; w;) {
+    QYWAP* next = w->nxt;
+    FreeMemLst(w, sizeof(QYWAP));
+    w = next;
+  }
   delete p->nmm;
   delete p->nmw;
   delete p->rsu.nar;
@@ -134,6 +143,17 @@ void DoneProgram(QYPRG* p) {
 }
 
 PSTR PrgText(QYPRG* p, const void* buf, std::int32_t n) { return PoolText(p->bsl, buf, n); }
+
+void AddWapPRG(QYPRG* p, std::string_view prefix) {
+  PSTR s = PrgText(p, prefix.data(), static_cast<std::int32_t>(std::min<std::size_t>(prefix.size(), 256)));
+  if (!s) return;
+  auto* w = static_cast<QYWAP*>(GetMemLst(sizeof(QYWAP)));
+  w->txt = s;
+  w->prv = p->ExportWapLst;
+  if (p->ExportWapLst) p->ExportWapLst->nxt = w;
+  else p->ExportWapFir = w;
+  p->ExportWapLst = w;
+}
 
 void AddPldPRG(QYPRG* p, std::string_view def) {
   PSTR s = PrgText(p, def.data(), static_cast<std::int32_t>(std::min<std::size_t>(def.size(), 256)));

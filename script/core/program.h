@@ -84,6 +84,8 @@ struct QYWSC;
 struct QYUWE;
 struct QYWAP;
 struct QYPPS;
+struct QYTRR;
+struct QYXTM;
 
 inline constexpr int kPrgDirs = 16;
 
@@ -115,7 +117,7 @@ struct QYPRG {
   std::int32_t bpo = 0;
   void* men = nullptr;
   QYPPS* pps = nullptr;
-  std::int32_t trac = 0;
+  QYTRR* trac = nullptr;  // call-trace state (proctrace.h)
   void *ust = nullptr, *msr = nullptr, *mSetsPro = nullptr;
   void *WebDataFir = nullptr, *WebDataLst = nullptr, *OutputWebSources = nullptr;
   QYWSC *WebScheF = nullptr, *WebScheL = nullptr;
@@ -130,7 +132,8 @@ struct QYPRG {
   QYWET *ExportTblFir = nullptr, *ExportTblLst = nullptr;
   QYUWE *ExportFusFir = nullptr, *ExportFusLst = nullptr;
   QYWAP *ExportWapFir = nullptr, *ExportWapLst = nullptr;
-  void *hePars = nullptr, *heWorm = nullptr, *heWunc = nullptr;
+  QYXTM* hePars = nullptr;  // the export-parser template (exppars.h)
+  void *heWorm = nullptr, *heWunc = nullptr;
   std::string aer;
   std::string inf;
   QYOPR* twf = nullptr;
@@ -167,6 +170,8 @@ void DoneProgram(QYPRG* p);
 PSTR PrgText(QYPRG* p, const void* buf, std::int32_t n);
 // Appends a default define of the program.
 void AddPldPRG(QYPRG* p, std::string_view def);
+// Appends a source-path prefix of the modules that get export parsers.
+void AddWapPRG(QYPRG* p, std::string_view prefix);
 
 QYFRE* NewPrgQYFRE(QYPRG* p, std::string_view name, QYUSM*& entry);
 QYUSM* NewUsmPRG(QYPRG* p);

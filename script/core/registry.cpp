@@ -45,7 +45,7 @@ QYNME* Ref(PSTR name, std::int32_t kind, void* node) {
 
 }  // namespace
 
-std::int32_t FbtSize(std::int32_t code) { return code == fbtLStr ? 4 : code >= 0 && code < 35 ? kSizes[code] : 0; }
+std::int32_t RtvPropSize(std::int32_t code) { return code == fbtLStr ? 4 : code >= 0 && code < 35 ? kSizes[code] : 0; }
 
 std::int32_t BitSetSize(const QYENU* e) { return e->qen / 8 + (e->qen % 8 > 0 ? 1 : 0); }
 
@@ -69,6 +69,10 @@ QYRTC* RegRtvClass(QYFRE* m, std::string_view name) {
 }
 
 QYCLP* AddRtvProp(QYFRE* m, QYRTC* cls, std::string_view name, std::int32_t code, std::int32_t number) {
+  if (number < 0 || number > kRtvPropMax) {
+    LogWyx("AddRtvProp: номер свойства ["_w + std::string(name) + "] " + std::to_string(number) + " вне 0..254"_w);
+    return nullptr;
+  }
   ++cls->cnt;
   auto* p = new (GetMemClp(sizeof(QYCLP))) QYCLP{};
   p->prv = cls->dsc->lst;
@@ -79,7 +83,7 @@ QYCLP* AddRtvProp(QYFRE* m, QYRTC* cls, std::string_view name, std::int32_t code
   p->poc = TakeLst<QYPOC>();
   p->poc->typ = oprPOC;
   p->fbt = static_cast<std::uint8_t>(code);
-  p->siz = FbtSize(code);
+  p->siz = RtvPropSize(code);
   p->poc->nam = BslStr(m, name);
   p->poc->nao = BslStr(m, UpStr(name));
   return p;
@@ -92,6 +96,7 @@ void AddRtvEnum(QYFRE* m, QYCLP* prop, std::string_view name, std::int32_t last,
 
 void AddRtvEnum(QYFRE* m, QYCLP* prop, std::string_view name, std::int32_t last,
                 std::span<const std::string_view> values) {
+  if (!prop) return;
   const std::string up = CutUp(name);
   QYRTC* e = FindRtv(m, up);
   if (e && !e->enu) {
@@ -126,12 +131,14 @@ void AddRtvEnum(QYFRE* m, QYCLP* prop, std::string_view name, std::int32_t last,
 }
 
 void SetRtvPropClass(QYCLP* prop, QYRTC* item) {
+  if (!prop || !item) return;
   Incl(prop->poc->kste, pccLST);
   prop->poc->anm = Ref(nullptr, PNMT_Type, item->tyc);
   prop->poc->abt = item->tyc;
 }
 
 void SetRtvNameProp(QYRTC* cls, QYCLP* prop) {
+  if (!prop) return;
   Incl(prop->poc->kste, pccNAM);
   cls->dsc->nam = prop;
 }

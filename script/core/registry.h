@@ -69,10 +69,14 @@ struct QYRTC {
 };
 
 // Byte size of a property value by base type code (a string is one reference).
-std::int32_t FbtSize(std::int32_t code);
+std::int32_t RtvPropSize(std::int32_t code);
 std::int32_t BitSetSize(const QYENU* e);
 
 QYRTC* RegRtvClass(QYFRE* m, std::string_view name);
+// Property numbers are those of the property byte stream, where 255 ends a
+// stream: a number outside 0..kRtvPropMax is refused (logged, nil). The
+// operations that take a property element do nothing for nil.
+inline constexpr std::int32_t kRtvPropMax = 254;
 QYCLP* AddRtvProp(QYFRE* m, QYRTC* cls, std::string_view name, std::int32_t code, std::int32_t number);
 // The enumeration of the property; its first registration's values are kept. An
 // enumeration name that is a registered class leaves the property untyped (logged).
@@ -91,12 +95,17 @@ void FreeQYRTV(QYRTV*& rtv);
 // a chain of sub-objects (vch; cpvclFAVCL).
 enum QYPVC : std::uint8_t { cpvclString, cpvclFAVCL };
 enum QYVTY : std::uint8_t { vtyNone, vtyInt, vtyByte, vtySet, vtyString, vtyChain };
+// A chain starts at the newest sub-object, each item leading to the one declared
+// before it; wos is the with-block object of a settings text that holds the
+// sub-object (nil for other sources).
 struct TQYAVCL;
 struct TQYPVCL;
+struct QYWOS;
 struct TQYVCLItem {
   TQYAVCL* obj;
   TQYVCLItem* nxt;
   bool own;
+  QYWOS* wos;
 };
 struct TQYAVCL {
   QYTYP* tyc;

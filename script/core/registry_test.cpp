@@ -3,6 +3,7 @@
 // buttons with a naming property; sizes, refusals and a clean release.
 #include <gtest/gtest.h>
 
+#include "foundation/cp1251.h"
 #include "script/core/registry.h"
 #include "script/core/testkit/diag.h"
 
@@ -89,7 +90,7 @@ TEST(WyxRegistry, FakeToolkitRegistersItsClasses) {
   sub->fir = sub->lst = s;
   SetPVCLString(s, "caption text");
   auto* item = NewRec<TQYVCLItem>(m);
-  *item = {sub, nullptr, true};
+  *item = {sub, nullptr, true, nullptr};
   v->vty = vtyChain;
   v->vch = item;
   Incl(v->ste, cpvclFAVCL);
@@ -99,6 +100,28 @@ TEST(WyxRegistry, FakeToolkitRegistersItsClasses) {
   EXPECT_EQ(open(MemWyxLst), lstBefore);
   EXPECT_EQ(open(MemWyxClp), clpBefore);
   EXPECT_EQ(open(MemWyxTxt), txtBefore);
+}
+
+// 255 ends a property stream: numbers outside 0..254 are refused, and the
+// calls that would type the refused property do nothing.
+TEST(WyxRegistry, PropertyNumbersFitTheStream) {
+  TWyxDiag diag;
+  QYFRE* m = NewQYFRE("M", "");
+  QYRTC* cls = RegRtvClass(m, "TWPanel");
+  QYRTC* item = RegRtvClass(m, "TColumn");
+  EXPECT_NE(AddRtvProp(m, cls, "Last", fbtLint, 254), nullptr);
+  QYCLP* end = AddRtvProp(m, cls, "Style", fbtNums, 255);
+  EXPECT_EQ(end, nullptr);
+  EXPECT_EQ(AddRtvProp(m, cls, "Columns", fbtObjc, -1), nullptr);
+  AddRtvEnum(m, end, "TStyle", 1, {"a", "b"});
+  SetRtvPropClass(end, item);
+  SetRtvNameProp(cls, end);
+  EXPECT_EQ(cls->cnt, 1);
+  EXPECT_EQ(cls->dsc->nam, nullptr);
+  EXPECT_EQ(FindRtv(m, "TStyle"), nullptr);
+  ASSERT_EQ(diag.lines.size(), 2u);
+  EXPECT_EQ(diag.lines[0].substr(10), "AddRtvProp: номер свойства [Style] 255 вне 0..254"_w);
+  DoneQYFRE(m);
 }
 
 }  // namespace

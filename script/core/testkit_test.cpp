@@ -71,6 +71,14 @@ TEST(WyxDump, BytesFlagsAndLists) {
             "else\n"
             "  SMP[CMP,ELS]: NIL\n");
   EXPECT_EQ(DumpNode(t.e), "SMP[CMP,ELS]: NIL\n");
+  // The same tree with its lists as Wyx text: an element kind without a text
+  // of its own prints "?".
+  EXPECT_EQ(DumpTree(t.m, VelPrint::Wyx),
+            "IFU[CMP]: ?\n"
+            "  SMP[CMP] \"a\": ?x\n"
+            "  SMP[HID,CMP] \"stmt\": ?q\"\\x5C\\x92\\x00Unknown{SKP}\n"
+            "else\n"
+            "  SMP[CMP,ELS]: ?\n");
 }
 
 }  // namespace

@@ -194,8 +194,7 @@ bool WithHeader(QYFRE* m, QYUSM* ctx, QYOPR* node) {
       w->ext = NewWthByte(m);
       w->kste |= 1u << wthPOS;
     } else if (first == "Transaction") {
-      LogWyx("Warning * PWithWyx. [" + Mod(m) + "] Transaction ["_w + Text(node) + "] не разбирается"_w);
-      return false;
+      return TransactionWyx(m, ctx, node);
     } else if (SameKWS(first, "SCRIPT") && m->prg && InSet(m->prg->fpr, fprWEB)) {
       w->kste |= 1u << wthSCR;
       if (!w->nms) w->nms = new TQYNam;
@@ -203,10 +202,7 @@ bool WithHeader(QYFRE* m, QYUSM* ctx, QYOPR* node) {
     return true;
   }
   if (!next) {
-    if (first == "Transaction") {
-      LogWyx("Warning * PWithWyx. [" + Mod(m) + "] Transaction ["_w + Text(node) + "] не разбирается"_w);
-      return false;
-    }
+    if (first == "Transaction") return TransactionWyx(m, ctx, node);
     return !FormOwner(node->own) || FormObject(m, node, e, nullptr);
   }
   if (next->typ == tyvMEN && next->nxt && next->nxt->typ == tyvNAM && next->nxt->nxt && next->nxt->nxt->typ == tyvBOL &&

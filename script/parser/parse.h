@@ -40,7 +40,18 @@ QYDCX DeclContext(QYFRE* m, QYOPR* node);
 bool PIfWyx(QYFRE* m, QYUSM* ctx, QYOPR* node);
 bool PCaseWyx(QYFRE* m, QYUSM* ctx, QYOPR* node);
 bool PWithWyx(QYFRE* m, QYUSM* ctx, QYOPR* node);
+// The header of a transaction block «Transaction[(attributes)]» inside a
+// procedure; on failure the block is switched off (oprHID).
+bool TransactionWyx(QYFRE* m, QYUSM* ctx, QYOPR* w);
 bool PTypeWyx(QYFRE* m, QYUSM* ctx, QYOPR* node, QYOPR*& next);
+// A generator run on a record type of a program's module.
+using WyxTypeFn = bool (*)(QYFRE* m, QYOPR* type);
+// Installs the record-structure descriptor generator that GenFisaOnce runs.
+WyxTypeFn SetWyxGenFisa(WyxTypeFn fn);
+// Generates the descriptor declarations of a structure once (typFSA marks it
+// done) when it is marked typIAD or typFIN. Nothing in a module without a
+// program, and nothing while no generator is installed: false then.
+bool GenFisaOnce(QYFRE* m, QYOPR* type);
 // Binds a settings transaction to the settings type of the window it names.
 void MakFST(QYFRE* m, QYOPR* transaction, std::string_view formName);
 

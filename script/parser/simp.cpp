@@ -10,6 +10,8 @@
 #include "script/core/wyxlog.h"
 #include "script/parser/calc.h"
 #include "script/parser/clus.h"
+#include "script/parser/data.h"
+#include "script/parser/direct.h"
 #include "script/parser/moduse.h"
 #include "script/parser/parse.h"
 #include "script/parser/prop.h"
@@ -386,6 +388,11 @@ bool Section(QYFRE* m, QYUSM* ctx, QYOPR* node) {
     return true;
   }
   if (w < n && word == "CLUSTER" && !node->own) return PClusWyx(m, ctx, t + w + 1, node, n - w - 1);
+  if (w < n && node->own && node->own->typ == oprTYP) {
+    static constexpr std::string_view kDataWords[] = {"INDEX", "LAB", "DATA", "ALIAS", "TEMP", "CURSOR"};
+    for (std::int32_t k = 0; k < 6; ++k)
+      if (word == kDataWords[k]) return PDataWyx(m, ctx, t + w + 1, k, node, n - w - 1);
+  }
   if (n > 3 && (t[1] == 'I' || t[1] == 'O') && t[2] == ' ' && node->own && node->own->typ == oprCSA) {
     std::int32_t p = 2;
     while (p < n && t[p] == ' ') ++p;
@@ -458,6 +465,8 @@ bool PSimpWyx(QYFRE* m, QYUSM* ctx, QYOPR* node) {
       return true;
     case ':':
       return Section(m, ctx, node);
+    case '#':
+      return PDirectWyx(m, ctx, node) || General(m, ctx, node);
     case '=':
       return Exit(m, ctx, node);
     case '^':

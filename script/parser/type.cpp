@@ -15,6 +15,8 @@
 
 namespace {
 
+WyxTypeFn g_genFisa = nullptr;
+
 std::string Mod(const QYFRE* m) { return std::string(PView(m->nam)); }
 
 std::string_view TrimV(std::string_view s) {
@@ -224,7 +226,106 @@ bool Tail(QYFRE* m, QYUSM* ctx, QYTYP* t) {
   return true;
 }
 
+// «&field.rest»: the tokens of rest become the field's interface list.
+void ExtendInterface(QYFRE* m, QYUSM* ctx, QYTYP* t, QYOPR* line) {
+  Incl(line->ste, oprHID);
+  std::string_view s(line->bod + 1, line->szo - 1);
+  if (!s.empty() && s.back() == '.') s.remove_suffix(1);
+  const std::size_t dot = s.find('.');
+  const std::string_view field = TrimV(s.substr(0, dot));
+  const std::string_view rest = dot == std::string_view::npos ? std::string_view() : s.substr(dot + 1);
+  const std::string caption = Mod(m) + "." + std::string(PView(t->nam));
+  QYNME* e = t->nms ? t->nms->GetName(field) : nullptr;
+  if (!e) return WarnBoxWyx("Интерфейс. Не найдено поле ["_w + std::string(field) + "]", caption);
+  if (e->typ != PNMT_Var || !e->adx)
+    return WarnBoxWyx("Интерфейс. Имя ["_w + std::string(field) + "] не принадлежит полю,"_w +
+                          " а относится к объекту типа "_w + StrInt(e->typ), caption);
+  QYDEI* itf = As<QYDEC>(static_cast<QYOPR*>(e->adx))->itf;
+  if (!itf) return WarnBoxWyx("Интерфейс. Поле ["_w + std::string(field) + "] без интерфейса"_w, caption);
+  QYVEL* list;
+  if (!PCalcWyx(m, ctx, rest.data(), line, list, -1, static_cast<std::int32_t>(rest.size()))) return;
+  QYVEL* last = list;
+  while (last && last->nxt) last = last->nxt;
+  QYVEL* end = last ? AppVEL(last, tyvNIL) : NewVEL(m);
+  itf->fod = list ? list : end;
+}
+
+// «G text.»: the text becomes a plain statement right after the line.
+QYOPR* GLine(QYFRE* m, QYOPR* line) {
+  Incl(line->ste, oprHID);
+  std::int32_t p = 1;
+  while (p < line->szo && line->bod[p] == ' ') ++p;
+  std::int32_t end = line->szo;
+  if (end > p && line->bod[end - 1] == '.') --end;
+  QYOPR* s = AftOPR(m, line, oprSMP);
+  s->bod = line->bod + p;
+  s->szo = end - p;
+  s->inl = line->inl;
+  s->oif = line->oif >= 0 ? line->oif + p : -1;
+  return s;
+}
+
+// «PUBLIC a b» in a record: module constants TypeA and TypeB of value 0.
+void PublicConstants(QYFRE* m, QYTYP* t, QYOPR* s) {
+  Incl(s->ste, oprHID);
+  const bool pub = InSet(t->ste, oprPBL);
+  for (QYVEL* e = s->cel->nxt; e; e = e->nxt) {
+    if (e->typ != tyvNAM) continue;
+    const std::string name = std::string(PView(t->nam)) + std::string(VText(e));
+    QYNME* entry;
+    if (!DeclName(m, m->nms, name.data(), static_cast<std::int32_t>(name.size()), nullptr, PNMT_Const, entry, pub)) continue;
+    auto* d = As<QYDEC>(NOprDCL(m, t));
+    d->ktyp = pvtCNS;
+    d->kste |= std::uint64_t{1} << decCOP;
+    d->nam = BsoText(m, name.data(), static_cast<std::int32_t>(name.size()));
+    d->inl = s->inl;
+    if (pub) Incl(d->ste, oprPBL);
+    d->vvc = NewVELNam(m, "0");
+    d->vvc->typ = tyvCNN;
+    SetOwoDEC(d, nullptr, entry);
+    entry->adx = d;
+  }
+}
+
+// The body: every child is parsed; section lines «&field.rest» and «G text.»
+// belong to the record (they are no web statements here), and in a record
+// that is no class a statement «PUBLIC names» declares module constants.
+bool Body(QYFRE* m, QYUSM* ctx, QYTYP* t) {
+  const std::string at = ".. record-parser-error [" + Mod(m) + "].[" + std::string(PView(t->nam)) + "]";
+  bool ok = true;
+  for (QYOPR* n = t->fir; n;) {
+    QYOPR* next = n->nxtO;
+    if (n->typ == oprSEC && !IsOprOff(n) && n->szo > 0 && n->bod[0] == '&') {
+      ExtendInterface(m, ctx, t, n);
+    } else if (n->typ == oprSEC && !IsOprOff(n) && n->szo > 1 && n->bod[0] == 'G' && n->bod[1] == ' ') {
+      next = GLine(m, n);
+    } else if (!POperWyx(m, ctx, n, next)) {
+      ok = false;
+      LogChildFail(at, n, ChildLog::Record);
+    } else if (n->typ == oprSMP && !IsOprOff(n) && !InSet(t->kste, typCLS) && n->cel && n->cel->typ == tyvNAM &&
+               SameKWS(VText(n->cel), "PUBLIC")) {
+      PublicConstants(m, t, n);
+    }
+    n = next;
+  }
+  return ok;
+}
+
 }  // namespace
+
+WyxTypeFn SetWyxGenFisa(WyxTypeFn fn) {
+  const WyxTypeFn prev = g_genFisa;
+  g_genFisa = fn;
+  return prev;
+}
+
+bool GenFisaOnce(QYFRE* m, QYOPR* type) {
+  auto* t = As<QYTYP>(type);
+  if (!m->prg || InSet(t->kste, typFSA)) return false;  // descriptors belong to programs
+  Incl(t->kste, typFSA);
+  if (!InSet(t->kste, typIAD) && !InSet(t->kste, typFIN)) return false;
+  return g_genFisa && g_genFisa(m, type);
+}
 
 void MakFST(QYFRE* m, QYOPR* transaction, std::string_view formName) {
   bool top;
@@ -263,8 +364,7 @@ bool PTypeWyx(QYFRE* m, QYUSM* ctx, QYOPR* node, QYOPR*& next) {
   if (InSet(t->kste, typCLS)) RegNameIn(m, t->nms, "Self", 4, t, 27);
   else if (!InSet(t->kste, typFOS) && !t->ctr) t->ctr = NewRecExt(m);
   bool ok = Tail(m, ctx, t);
-  const std::string at = ".. record-parser-error [" + Mod(m) + "].[" + std::string(PView(t->nam)) + "]";
-  ok = ParseList(m, ctx, t->fir, at, ChildLog::Record) && ok;
+  ok = Body(m, ctx, t) && ok;
   // a type inside a block of a procedure moves in front of that block
   if (pro && node->own != pro) {
     QYOPR* block = node;
@@ -272,5 +372,6 @@ bool PTypeWyx(QYFRE* m, QYUSM* ctx, QYOPR* node, QYOPR*& next) {
     next = node->nxtO;
     MoveOPRBef(node, pro, block, true, !InSet(node->ste, oprELS));
   }
+  if (InSet(t->kste, typIAD)) GenFisaOnce(m, node);
   return ok;
 }

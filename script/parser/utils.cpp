@@ -105,14 +105,6 @@ bool IsHexText(std::string_view s) {
   });
 }
 
-std::string DropUnder(std::string_view s) {
-  std::string out;
-  for (char c : s)
-    if (c == kUnderByte) out += '_';
-    else if (c != '_') out += c;
-  return out;
-}
-
 void DropUnderS(ShortStr& name) { name = DropUnder(name.view()); }
 ShortStr CopyPasName(std::string_view name) { return ShortStr(DropUnder(name)); }
 

@@ -14,6 +14,7 @@
 
 #include "foundation/shortstr.h"
 #include "script/core/nodes.h"
+#include "script/core/pastext.h"
 
 // One standard type: its exact-case name, base type (FINBAT), logical kind
 // (LOGBAT) and the module that a use of the type needs ("" when none).
@@ -61,8 +62,7 @@ bool IsPlainName(std::string_view name);
 bool IsDigitsText(std::string_view s, std::int32_t& pos);
 bool IsHexText(std::string_view s);
 
-// Drops every '_' and turns every 0x96 into '_': a name as target-language text.
-std::string DropUnder(std::string_view s);
+// DropUnder (script/core/pastext.h) in place, and into a new short string.
 void DropUnderS(ShortStr& name);
 ShortStr CopyPasName(std::string_view name);
 

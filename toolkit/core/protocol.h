@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string_view>
 
 #include "toolkit/core/masht.h"
 #include "toolkit/core/propstream.h"
@@ -23,6 +24,10 @@
 
 struct QYFRE;
 struct TQYAVCL;
+class TWStatusPanel;
+
+// The kinds of control the window treats by kind (posts, closes, finders).
+enum class TWKind : std::uint8_t { Other, Grid, CheckListBox, StatusBar, DateButton, MonthCalendar, Panel };
 
 enum class TWOp : std::uint8_t {
   ForAnchors, FixSettingsIn, FixSettings, NewSettingsIn, NewSettings, TransSettsLoop, TransSettsIn,
@@ -64,4 +69,21 @@ class IWProtocol {
   virtual void RegClass(QYFRE* m, bool flag) { (void)m, (void)flag; }
   virtual void Masht(TMashtMode mode) { (void)mode; }
   virtual void EnabledA(bool on) { (void)on; }
+  virtual void SaveValue() {}
+
+  // ---- what the window asks of its controls by kind; nothing in the base
+  virtual TWKind WKind() const { return TWKind::Other; }
+  // The place a control takes in a column of controls (NextRowTop, Geometr):
+  // the plain control's top and height unless the class keeps its own.
+  virtual int RowTop() const;
+  virtual int RowHeight() const;
+  // Bound controls reload their shown values from their data.
+  virtual void RegenSelf() {}
+  // Grids: refresh when showing the server cursor, close the data handle, end
+  // an edit in progress in a cell.
+  virtual void RegenCursor(std::int32_t cursor, bool flag) { (void)cursor, (void)flag; }
+  virtual void CloseSourceNyr() {}
+  virtual void CloseCellEditor() {}
+  // Status bars: the panel of that name (exact case), null when none.
+  virtual TWStatusPanel* StatPanel(std::string_view name) { (void)name; return nullptr; }
 };

@@ -87,9 +87,19 @@ std::span<const Row> Rows() { return kRows; }
 
 }  // namespace
 
-TWForm::TWForm(TComponent* owner) : TForm(owner), FHandleNyr(++gWindowCount) { SetCaption(Name()); }
+TWForm::TWForm(TComponent* owner) : TForm(owner), FHandleNyr(++gWindowCount) {
+  SetCaption(Name());
+  MakePopupForm();
+  SetPosition(poDesigned);
+  OnPaint = [this](TControl*) { PaintForm(); };
+  OnClick = [this](TControl*) { ClickForm(); };
+  LinkWindow();
+}
 
 TWForm::~TWForm() {
+  delete FActRef;
+  UnlinkWindow();
+  UnRegWindow();
   // Controls go while the window is whole, so that they can still leave its lists.
   while (ControlCount() > 0) delete Controls(ControlCount() - 1);
   while (ComponentCount() > 0) delete Components(ComponentCount() - 1);

@@ -6,6 +6,12 @@
 //   f->LoadProps(kDesign, sizeof kDesign - 1);
 //   f->MashtForm(mshLoad);                   // scaled when the screen differs
 //
+// Every window gets a number (1, 2, ...; never reused), which its database
+// calls carry as the window tag, and a place in one process-wide chain in
+// creation order (FirstWindow, NextWindow). Show and ShowModal prepare the
+// window each time (anchors, scaling, user settings, refresh); closing a
+// window that was never shown modally frees it, a modal one is hidden.
+//
 // Property numbers (stream and script registration "TWFORM"): 3 AlignWithMargins,
 // 4 Left, 5 Top, 20 AutoSize, 23 BorderStyle, 25 Caption (read only, never
 // saved), 26 ClientHeight, 27 ClientWidth, 28 Color, 40 Font, 41 FormStyle,
@@ -15,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,12 +37,100 @@ enum TPosition : std::uint8_t {
   poMainFormCenter, poOwnerFormCenter
 };
 
+class TWForm;
+struct BDSK;
+struct FISA;
+using DSOPEL = std::uint8_t;  // open options of a data handle (localdata/bdsk.h)
+
+// A minimized window's link in a panel of its owner window. The action-label
+// unit makes links (SetFormLinkMaker); a link registers with its owner window
+// (AddActRef) and, when freed, leaves that list and clears its window's
+// FActRef.
+class TWFormLink {
+ public:
+  virtual ~TWFormLink() = default;
+  virtual TWForm* LinkedForm() const = 0;
+  virtual void SetLinkCaption(std::string_view caption) = 0;
+};
+// Makes the link of window f in panel of f's owner window; null when it cannot.
+using TFormLinkMaker = TWFormLink* (*)(TWForm& f, TWinControl& panel);
+void SetFormLinkMaker(TFormLinkMaker maker);
+
+// Toolkit messages of a window.
+inline constexpr std::uint32_t WM_WREGEN = 1025;       // to grids and check lists before a show
+inline constexpr std::uint32_t WM_WFOCUS = 1035;       // wParam: the handle of a control to focus
+inline constexpr std::uint32_t WM_WEDITFIRST = 1039;   // layout-editor commands 1039 to 1055
+inline constexpr std::uint32_t WM_WEDITLAST = 1055;
+inline constexpr std::uint32_t WM_WRESCALED = 1056;    // to date buttons at the first paint after a rescale
+inline constexpr std::uint32_t WM_WHIDECHAIN = 1057;   // hide the owner chain, bottom up
+inline constexpr std::uint32_t WM_WSHOWCHAIN = 1058;   // show the owner chain, top down
+inline constexpr std::uint32_t WM_WRESIZED = 1060;     // to windowed children after a resize
+inline constexpr std::uint32_t WM_WSELF = 1543;        // wParam 27 closes, 1034 focuses
+inline constexpr WPARAM kSelfClose = 27, kSelfFocus = 1034;
+
+class TPopupMenu;
+// The popup menu every toolkit window and control gets: "pupMenu" with one
+// disabled item "(пусто)" named "pupEmpty"; owned by the control.
+TPopupMenu* MakeDefaultPopup(TControl& owner);
+
+enum TPosScr : std::uint8_t { pscCenter, pscCenterV };
+
 class TWForm : public TForm, public IWProtocol, public TPropStream, public TSettsOut {
  public:
   explicit TWForm(TComponent* owner);
   ~TWForm() override;
 
   std::int32_t HandleNyr() const { return FHandleNyr; }
+
+  // ---- the chain of all windows, in creation order
+  static TWForm* FirstWindow();
+  TWForm* NextWindow() const { return Fnxt; }
+
+  // ---- showing and closing
+  void Show() override;
+  // -1 for a forbidden window, which is closed instead.
+  TModalResult ShowModal() override;
+  // Closes without asking the close-query handler, which it removes.
+  void CloseA();
+  void DoClose(TCloseAction& action) override;
+  void WndProc(TMessage& m) override;
+  void Resize() override;
+  // User settings: applied at each show and after a display change, saved on
+  // close. The settings store hooks in here.
+  virtual void LoadSettsForm() {}
+  virtual void SaveSettsForm() {}
+  // The taskbar-button style (its own button) and the owner's switch around a
+  // modal show. There is no taskbar style on this platform: only the flags
+  // are kept.
+  void AppStyle(bool own) { FTaskbarButton = own; }
+  bool TaskbarButton() const { return FTaskbarButton; }
+  // Minimizing into the owner window's panel named ShowMinimizedPanel: true
+  // when the window went there (hidden) instead of minimizing.
+  bool MinimizeIntoLink();
+  bool CreateHRefIntoPanel();
+  TWFormLink* ActRef() const { return FActRef; }
+  void SetActRef(TWFormLink* link) { FActRef = link; }
+  void AddActRef(TWFormLink* link) { FActRefs.push_back(link); }
+  void DelActRef(TWFormLink* link) { std::erase(FActRefs, link); }
+  const std::vector<TWFormLink*>& ActRefs() const { return FActRefs; }
+  const std::string& CaptionShowMinimized() const { return FCaptionShowMinimized; }
+  void SetCaptionShowMinimized(std::string_view caption);
+  void PaintForm();
+  void ClickForm() { HideCalendars(); }
+  // The mouse belongs to the layout editor: a window raises no mouse events
+  // of its own, while its click still comes.
+  void MouseDown(TMouseButton, TShiftState, int, int) override {}
+  void MouseUp(TMouseButton, TShiftState, int, int) override {}
+  void MouseMove(TShiftState, int, int) override {}
+  // One pixel of the colour at x, y = 10, 20, ... inside the window.
+  void DrawDots(TColor color);
+
+  // ---- small services
+  void SSelfName(std::string_view name) { SetName(name); }
+  bool SelfMessage(std::uint32_t msg);
+  bool SelfMessageAdr(std::uint32_t msg, WPARAM value);
+  void PosOnScreen(TPosScr mode);
+  TCanvas* UseCanvas(TWForm* window) { return window ? &window->Canvas() : nullptr; }
 
   // ---- property stream of the window itself
   void LoadProps(const std::uint8_t* data, std::int32_t high);
@@ -63,6 +158,32 @@ class TWForm : public TForm, public IWProtocol, public TPropStream, public TSett
   void AddLCtr(IWProtocol* c);
   void DelLCtr(IWProtocol* c);
   const std::vector<IWProtocol*>& LCtr() const { return FLCtr; }
+  // The top for the next control of a column: the bottom edge of the control
+  // added to the list just before the newest one (0 when none).
+  int NextRowTop() const;
+  // First control of the list with this name, case folded; grids only for FindGrid.
+  IWProtocol* FindGrid(std::string_view name) const;
+  IWProtocol* FindControl(std::string_view name) const;
+  // First panel of that exact name over the status bars in list order.
+  TWStatusPanel* FindStatPanel(std::string_view name) const;
+  int HeightStatBars() const;
+  void RegenCursorGrids(std::int32_t cursor, bool flag);
+  // Bound controls reload their values; RegenAll is the same.
+  void RegenFields();
+  void RegenAll() { RegenFields(); }
+  void HideCalendars();
+  // With a closing result that is true, memos keep their texts.
+  void UpdateMemoValues();
+  // Puts every control of the list at the largest left edge and fits the
+  // client area around them; nothing without controls.
+  void Geometr();
+  // Named bitmaps of the window, each with a settings-applied flag.
+  struct ElBitmap {
+    IWProtocol* bmp = nullptr;
+    bool fws = false;
+  };
+  ElBitmap* AddBitmap(IWProtocol* bmp);
+  void DelBitmap(ElBitmap* e);
   // Every control's ForAnchors, snapshots, and the change test, in list order.
   void ForAllAnchors();
   void FixAllSettings();
@@ -88,6 +209,26 @@ class TWForm : public TForm, public IWProtocol, public TPropStream, public TSett
   // Lets the pending messages run, so that a long loop keeps the window alive.
   void EstafetaX();
 
+  // ---- database calls tagged with the window number (connection handles of
+  // the database service; transaction ids 0 for none)
+  bool SelectNyr(std::int32_t conn, const std::string& select, BDSK& dat, DSOPEL opts);
+  bool TempTableNyr(std::int32_t conn, const std::string& name, const FISA& fis, BDSK& dat, DSOPEL opts);
+  void CloseNyr(BDSK& dat);
+  bool BeginTransactionNyr(std::int32_t conn, bool yA);
+  // An auto-commit transaction that does not lock on read.
+  bool BeginTransactionAUT(std::int32_t conn);
+  std::int64_t BeginTransactionEx(std::int32_t conn, bool yA, std::int32_t& err);
+  bool CommitTransactionNyr(std::int32_t conn);
+  bool CommitTransaction(std::int32_t conn, std::int32_t& err);
+  void RollbackTransactionNyr(std::int32_t conn);
+  void RollbackTransaction(std::int32_t conn, std::int32_t& err);
+  bool SetTransaction(std::int32_t conn, std::uint32_t apl, std::uint32_t dpl, std::int32_t& err);
+  bool SqlNyr(std::int32_t conn, const std::string& sql);
+  bool ExecuteSQL(std::int32_t conn, const std::string& sql, std::int32_t& err, std::int32_t& rows);
+  std::int64_t LastInsertKey(std::int32_t conn, std::int32_t& err);
+  // Every grid of the window closes its data handle.
+  void CloseSourcesNyr();
+
   // ---- properties
   bool AlignWithMargins() const { return FAlignWithMargins; }
   void SetAlignWithMargins(bool v) { FAlignWithMargins = v; }
@@ -97,6 +238,8 @@ class TWForm : public TForm, public IWProtocol, public TPropStream, public TSett
   void SetPosition(TPosition p) { FPosition = p; }
   bool AsMainForm() const { return FAsMainForm; }
   void SetAsMainForm(bool v);
+  // AutoSize takes the maximize icon away; off gives it back.
+  void SetAutoSize(bool v);
 
   std::int32_t FWidthScreen = 0, FHeightScreen = 0;
   std::int32_t FZClientWidth = -1, FZClientHeight = -1;
@@ -110,8 +253,41 @@ class TWForm : public TForm, public IWProtocol, public TPropStream, public TSett
   std::string FShowMinimizedPanel;
   std::string FDFM;
   bool FNewInSetts = false;
+  bool FVerboten = false;       // showing closes the window instead
+  bool FShowModal = false;      // shown modally once; stays set
+  std::int64_t FShowStart = 0;  // performance counter at the last show
+  bool FyEdit = false;          // layout editing is on
+  bool FNoErrorSourcesOpen = false;
+  bool FAsTrayButtonVerboten = false;
+  bool FAppStyleVerboten = false;
+  bool* FAClosedResult = nullptr;
+  std::int32_t FHReg = 0;  // connection the window is registered on; 0: none
+  std::int32_t FCommand = 0;
+  std::string FUpdateBeg, FUpdateEnd;
+
+ protected:
+  // Before every show: anchors, scaling, user settings, 1025 to grids and
+  // check lists, a focus request to itself, refresh, the show's moment.
+  void BeforeShow();
 
  private:
+  void EnsureLists();
+  void MakePopupForm();
+  void TaskbarStyle();
+  void WSwo(bool modal);
+  void UnRegWindow();
+  void LinkWindow();
+  void UnlinkWindow();
+  TWForm* OwnerForm() const { return dynamic_cast<TWForm*>(Owner()); }
+  bool MdiKind() const { return FormStyle() == fsMDIChild || FormStyle() == fsMDIForm; }
+
+  TWForm* Fprv = nullptr;
+  TWForm* Fnxt = nullptr;
+  TWFormLink* FActRef = nullptr;
+  std::vector<TWFormLink*> FActRefs;
+  std::string FCaptionShowMinimized;
+  std::list<ElBitmap> FBitmaps;
+  bool FTaskbarButton = false;
   std::vector<std::uint8_t> FxProps;
   std::vector<IWProtocol*> FCtrl;
   std::vector<IWProtocol*> FLCtr;

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "script/core/nodes.h"
+#include "script/core/pastext.h"
 
 namespace {
 
@@ -21,12 +22,12 @@ constexpr const char* kVelNames[] = {
     "CAS", "RAI", "CON", "133", "QRT", "140", "VOS", "DTX", "146", "STF", "SKP", "ODT", "DTZ", "CRL",
     "BAP", "MOV", "FIS", "NOP", "KWC", "EQUE", "NEQE", "STRA", "STRP", "PHPC", "ANDD", "ADDE", "PERC"};
 
-void Quoted(std::string& out, std::string_view s) {
+// Bytes outside 0x20..0x7E, the backslash and (in quotes) '"' as \xHH.
+void Escaped(std::string& out, std::string_view s, bool quotes) {
   static constexpr char kHex[] = "0123456789ABCDEF";
-  out += '"';
   for (char c : s) {
     const auto b = static_cast<unsigned char>(c);
-    if (b >= 0x20 && b < 0x7F && c != '"' && c != '\\') {
+    if (b >= 0x20 && b < 0x7F && !(quotes && c == '"') && c != '\\') {
       out += c;
     } else {
       out += "\\x";
@@ -34,6 +35,11 @@ void Quoted(std::string& out, std::string_view s) {
       out += kHex[b & 15];
     }
   }
+}
+
+void Quoted(std::string& out, std::string_view s) {
+  out += '"';
+  Escaped(out, s, true);
   out += '"';
 }
 
@@ -51,9 +57,9 @@ void Vels(std::string& out, const QYVEL* e) {
   }
 }
 
-void List(std::string& out, const QYOPR* n, int depth);
+void List(std::string& out, const QYOPR* n, int depth, VelPrint style);
 
-void Node(std::string& out, const QYOPR* n, int depth) {
+void Node(std::string& out, const QYOPR* n, int depth, VelPrint style) {
   out.append(static_cast<std::size_t>(depth) * 2, ' ');
   out += n->typ >= 0 && n->typ < kOprKinds ? kKindNames[n->typ] : std::to_string(n->typ);
   std::string flags;
@@ -66,34 +72,41 @@ void Node(std::string& out, const QYOPR* n, int depth) {
   }
   if (n->cel) {
     out += ": ";
-    Vels(out, n->cel);
+    if (style == VelPrint::Kinds) Vels(out, n->cel);
+    else Escaped(out, WyxVELs(n->cel), false);
   }
   out += '\n';
   QYOPR **fir, **lst;
   auto* owner = const_cast<QYOPR*>(n);
-  if (ChildAnchors(owner, true, fir, lst)) List(out, *fir, depth + 1);
+  if (ChildAnchors(owner, true, fir, lst)) List(out, *fir, depth + 1, style);
   if ((n->typ == oprIFU || n->typ == oprWTH) && ChildAnchors(owner, false, fir, lst) && *fir) {
     out.append(static_cast<std::size_t>(depth) * 2, ' ');
     out += "else\n";
-    List(out, *fir, depth + 1);
+    List(out, *fir, depth + 1, style);
   }
 }
 
-void List(std::string& out, const QYOPR* n, int depth) {
-  for (; n; n = n->nxtO) Node(out, n, depth);
+void List(std::string& out, const QYOPR* n, int depth, VelPrint style) {
+  for (; n; n = n->nxtO) Node(out, n, depth, style);
 }
 
 }  // namespace
 
-std::string DumpTree(const QYFRE* m) {
+std::string DumpTree(const QYFRE* m, VelPrint style) {
   std::string out;
-  List(out, m->fir, 0);
+  List(out, m->fir, 0, style);
   return out;
 }
 
-std::string DumpNode(const QYOPR* node) {
+std::string DumpNode(const QYOPR* node, VelPrint style) {
   std::string out;
-  Node(out, node, 0);
+  Node(out, node, 0, style);
+  return out;
+}
+
+std::string WyxVELs(const QYVEL* list) {
+  std::string out;
+  if (list) VelToPas(list->ufr, list, false, out, 1u << ptoWYX);
   return out;
 }
 

@@ -4,10 +4,14 @@
 // One line per node, indented two blanks per level: the kind's name, the set
 // state flags in brackets, the body in quotes and the value list after ":".
 // An else list follows its owner's main list under a line "else". Value lists
-// print each element as its kind and quoted text, a sub-list in parentheses.
-// Bytes outside 0x20..0x7E and the characters " and \ print as \xHH.
+// print either element by element (VelPrint::Kinds: each element's kind and
+// quoted text, a sub-list in parentheses), which shows how the parser classed
+// each token, or as the Wyx text the expression writer makes of them
+// (VelPrint::Wyx), the form in which the language shows an expression.
+// Bytes outside 0x20..0x7E, the backslash and (in quotes) " print as \xHH.
 //
 //   NAM"WIDTH" MOV("1")  ->  DumpVELs(list) == R"(NAM"WIDTH" MOV(CNN"1"))"
+//                            WyxVELs(list) == "WIDTH:=1"
 #pragma once
 
 #include <string>
@@ -16,6 +20,10 @@ struct QYFRE;
 struct QYOPR;
 struct QYVEL;
 
-std::string DumpTree(const QYFRE* m);
-std::string DumpNode(const QYOPR* node);  // the node and its lists
+enum class VelPrint { Kinds, Wyx };
+
+std::string DumpTree(const QYFRE* m, VelPrint style = VelPrint::Kinds);
+std::string DumpNode(const QYOPR* node, VelPrint style = VelPrint::Kinds);  // the node and its lists
 std::string DumpVELs(const QYVEL* list);
+// The list in Wyx notation (VelToPas with its module); "" for nil.
+std::string WyxVELs(const QYVEL* list);

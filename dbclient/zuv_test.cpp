@@ -1,0 +1,494 @@
+// The flat routines end to end: the service against turvsqld on loopback, the
+// service's protocol, and every routine without a service.
+#include "dbclient/zuv.h"
+
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "dbclient/fisatext.h"
+#include "dbclient/lebytes.h"
+#include "dbclient/odblist.h"
+#include "foundation/blkpool.h"
+#include "foundation/cp1251.h"
+#include "foundation/msgbox.h"
+#include "foundation/testdir.h"
+#include "foundation/thrbase.h"
+#include "server/catalog.h"
+#include "server/servertest_testutil.h"
+
+namespace {
+
+constexpr int kRows = 500;
+const std::string kPsw = "Velvet-Otter-2931";
+const std::string kSelect = "?select ID, NAME, PRICE, NOTE from GOODS where PRICE >= ? order by ID";
+
+// A structure without fields: the server gives the cursor its own.
+bool NoFields(int mode, BZSTRUPAR& par, std::vector<BZUNISTR>&) {
+  if (mode == 1) par.nStruct = ShortStr("-E2EVIEW");
+  return true;
+}
+
+std::string Slurp(const std::filesystem::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// A service in a scratch folder that is also the current folder and the log root;
+// the suite's server starts on demand.
+class ZuvTest : public ServerTest {
+ protected:
+  void SetUpData(TSqlStore& store) override {
+    std::int32_t err = 0;
+    TUserStore users(store, 1000);
+    ASSERT_TRUE(users.AddUser("PETROV", kPsw, err));
+    ASSERT_TRUE(users.SetRole("PETROV", "admin", err));
+    ASSERT_TRUE(CreateDialectTable(store, "GOODS",
+                                   "ID LONGINT PRIMARY KEY, NAME STRING(20), PRICE DOUBLE, NOTE MEMO", err));
+    ASSERT_TRUE(store.Run("begin", {}, err));
+    for (int i = 1; i <= kRows; ++i)
+      ASSERT_TRUE(store.Run("insert into GOODS values (?, ?, ?, ?)",
+                            {TSqlValue::MakeInt(i), TSqlValue::MakeText("g" + std::to_string(i)),
+                             TSqlValue::MakeReal(i * 0.5), TSqlValue::MakeText("note " + std::to_string(i))},
+                            err));
+    ASSERT_TRUE(store.Run("commit", {}, err));
+    ASSERT_TRUE(CreateDialectTable(store, "TMPG", "ID LONGINT PRIMARY KEY, NAME STRING(10), PRICE DOUBLE", err));
+  }
+  void SetUp() override {
+    ServerTest::SetUp();
+    opt_.name = "E" + std::to_string(getpid());
+    opt_.sqlLog = dir_ + "/sql.log";
+    opt_.hashIterations = 1000;
+    old_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
+    std::filesystem::create_directories(dir_ + "/Vontel/Zuv/SYS");
+    setenv("BRENMOOR_ROOT", dir_.c_str(), 1);
+    ZuvRegistryBlock = "VoskoT" + std::to_string(getpid());
+    boxes_ = std::make_shared<RecordingBoxes>();
+    SetMesBoxProvider(boxes_);
+  }
+  void TearDown() override {
+    ZuvFree();
+    ZuvNoProtocol = false;
+    SetMesBoxProvider(nullptr);
+    srv_.Stop();
+    // No file the suite wrote holds the password.
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir_)) {
+      if (!e.is_regular_file()) continue;
+      EXPECT_EQ(Slurp(e.path()).find(kPsw), std::string::npos) << e.path();
+    }
+    std::filesystem::current_path(old_);
+    shm_unlink(SharedMemOsName(ZuvRegistryBlock).c_str());
+    shm_unlink((SharedMemOsName(ZuvRegistryBlock + "_mux") + ".mutex").c_str());
+    ServerTest::TearDown();
+  }
+  std::string Address() const { return "127.0.0.1:" + std::to_string(srv_.Port()); }
+  // Starts the server and the service and connects; the user handle.
+  std::int32_t Connect() {
+    StartServer();
+    EXPECT_TRUE(ZuvCreate("E2E_cli", &errs_, false));
+    std::int32_t kod = 0, err = 0;
+    // One trailing "~" is not part of the password.
+    const std::int32_t h = ZuvConnToDB("supply", opt_.name, Address(), nepTcpIP, "PETROV", kPsw + "~", kod, err);
+    EXPECT_NE(h, 0) << err;
+    return h;
+  }
+  std::string Protocol() { return Slurp(dir_ + "/" + ZuvServTbl->ProtocolFile()); }
+  int Lines(const std::string& part) {
+    const std::string all = Slurp(dir_ + "/" + LogDateCode() + "ServerTables.txt");
+    int n = 0;
+    for (std::size_t at = all.find(part); at != std::string::npos; at = all.find(part, at + 1)) ++n;
+    return n;
+  }
+
+  TServErrs errs_;
+  std::shared_ptr<RecordingBoxes> boxes_;
+  std::filesystem::path old_;
+};
+
+// A cursor's record layout as the server reported it.
+struct Layout {
+  std::int32_t size = 0, id = 0, name = 0, price = 0, note = 0;
+};
+
+Layout LayoutOf(std::int32_t c) {
+  std::int32_t err = 0;
+  FISA* f = ZuvFisaCursor(c, err);
+  EXPECT_NE(f, nullptr) << err;
+  Layout l;
+  if (!f) return l;
+  l.size = f->siz;
+  for (const FIPRA& p : f->paf) {
+    std::int32_t at = p.ofset - 1;
+    if (p.tit == "ID") l.id = at;
+    if (p.tit == "NAME") l.name = at;
+    if (p.tit == "PRICE") l.price = at;
+    if (p.tit == "NOTE") l.note = at;
+  }
+  ZuvFreeFisaCursor(f);
+  EXPECT_EQ(f, nullptr);
+  return l;
+}
+
+// Every row of the cursor through frames of q rows, as the record layer scans.
+std::vector<std::int32_t> Scan(std::int32_t c, std::int32_t q, const Layout& l) {
+  std::vector<std::int32_t> ids;
+  std::int32_t err = 0, n = 0;
+  EXPECT_TRUE(ZuvFrameInit(c, err, q, n)) << err;
+  EXPECT_TRUE(ZuvFrameFill(c, err, 1)) << err;
+  for (std::int32_t from = 1;;) {
+    const auto* head = static_cast<unsigned char*>(ZuvFrameHead(c, err));
+    if (!head) break;
+    const std::int32_t qnt = GetI32(head);
+    for (std::int32_t r = from; r <= qnt; ++r)
+      ids.push_back(GetI32(static_cast<unsigned char*>(ZuvFrameData(c, err, r)) + l.id));
+    if (from == 1 && qnt < q) break;
+    if (!ZuvFrameMove(c, err, frcuPGU)) break;
+    head = static_cast<unsigned char*>(ZuvFrameHead(c, err));
+    const std::int32_t moved = GetI32(head), dfu = GetI32(head + 4);
+    if (moved < dfu + 2) break;
+    from = dfu + 2;
+  }
+  EXPECT_TRUE(ZuvFrameDone(c, err)) << err;
+  return ids;
+}
+
+TEST_F(ZuvTest, ConnectCursorFramesSqlBlobAndDisconnect) {
+  std::int32_t h = Connect(), err = 0;
+  ASSERT_NE(h, 0);
+  std::int32_t c = ZuvOpenCursor(h, err, "  " + kSelect, 0, NoFields);
+  ASSERT_NE(c, 0) << err;
+  EXPECT_NE(ZuvServerHndCursor(c), 0);
+  const Layout l = LayoutOf(c);
+  ASSERT_GT(l.size, 0);
+  ASSERT_TRUE(ZuvParamsCursor(c, "100", err)) << err;
+  EXPECT_EQ(ZuvCountCursor(c, err), kRows - 199);
+  std::vector<unsigned char> rec(static_cast<std::size_t>(l.size));
+  ASSERT_TRUE(ZuvFetchCursor(c, rec.data(), l.size, err, fetFirst, 0)) << err;
+  EXPECT_EQ(GetI32(rec.data() + l.id), 200);
+  // A receiver of another size: 131, zero-filled, nothing asked.
+  std::vector<unsigned char> small(static_cast<std::size_t>(l.size - 1), 0xAB);
+  EXPECT_FALSE(ZuvFetchCursor(c, small.data(), l.size - 1, err, fetFirst, 0));
+  EXPECT_EQ(err, kErrDbRecSize);
+  EXPECT_EQ(std::count(small.begin(), small.end(), 0), l.size - 1);
+  // Frame-wise, every row once and in order, in frames of several sizes.
+  for (std::int32_t q : {7, 64, 400}) {
+    std::vector<std::int32_t> ids = Scan(c, q, l);
+    ASSERT_EQ(ids.size(), static_cast<std::size_t>(kRows - 199)) << q;
+    for (std::size_t i = 0; i < ids.size(); ++i) ASSERT_EQ(ids[i], static_cast<std::int32_t>(200 + i)) << q;
+  }
+  EXPECT_EQ(ZuvPosKeyCursor(c, 250, err), 51);
+  // A new record through the cursor: key 0 takes the next one.
+  std::vector<unsigned char> add(static_cast<std::size_t>(l.size), 0);
+  std::int32_t key = 0, ren = 0;
+  ASSERT_TRUE(ZuvSaveCursor(c, &key, 4, add.data(), l.size, ren, err, cutNEW)) << err;
+  EXPECT_EQ(GetI32(add.data() + l.id), kRows + 1);
+  EXPECT_FALSE(ZuvSaveCursor(c, &key, 4, add.data(), l.size + 1, ren, err, cutNEW));
+  EXPECT_EQ(err, kErrDbRecSize);
+
+  // SQL needs a transaction; joined begins are counted and only the last commit sends.
+  std::int32_t raf = -1;
+  EXPECT_FALSE(ZuvExecuteSQL(h, "insert into GOODS (ID, NAME, PRICE) values (9001, 'x', 1)", err, raf));
+  EXPECT_EQ(err, kErrDbNoTransaction);
+  const std::int64_t t1 = ZuvBeginTransaction(h, false, err);
+  ASSERT_NE(t1, 0) << err;
+  EXPECT_EQ(ZuvBeginTransaction(h, false, err), t1);
+  ASSERT_TRUE(ZuvExecuteSQL(h, "insert into GOODS (ID, NAME, PRICE, NOTE) values (9001, 'new', 999, 'n')", err, raf))
+      << err;
+  EXPECT_EQ(raf, 1);
+  EXPECT_EQ(ZuvLastInsertKey(h, err), 9001);
+  EXPECT_FALSE(ZuvCommitTransaction(h, err));
+  EXPECT_EQ(err, 0);
+  ASSERT_TRUE(ZuvCommitTransaction(h, err)) << err;
+  EXPECT_FALSE(ZuvCommitTransaction(h, err));
+  EXPECT_EQ(err, kErrDbNoTraId);
+  // A rolled-back change stays away.
+  ASSERT_NE(ZuvBeginTransaction(h, false, err), 0);
+  ASSERT_TRUE(ZuvExecuteSQL(h, "delete from GOODS", err, raf)) << err;
+  ZuvRollbackTransaction(h, err);
+  EXPECT_EQ(err, 0);
+  EXPECT_EQ(ZuvCountCursor(c, err), kRows - 198);
+
+  // Blob of a record by key, written as text and read back.
+  EXPECT_EQ(ZuvReadKyStringCursor(c, 300, "note", err), "note 300");
+  ASSERT_TRUE(ZuvUpdateKyStringCursor(c, 300, "Note", "changed text", err)) << err;
+  void* a = nullptr;
+  std::int32_t z = 0;
+  ASSERT_TRUE(ZuvReadKyBlobCursor(c, 300, "NOTE", a, z, err)) << err;
+  EXPECT_EQ(std::string(static_cast<char*>(a), static_cast<std::size_t>(z)), "changed text");
+  CountedFree(MemRsv, a, static_cast<std::size_t>(z));
+  EXPECT_FALSE(ZuvReadKyBlobTable(1, 300, "NOTE", a, z, err));
+  EXPECT_EQ(err, -1);
+
+  ZuvCloseCursor(c, err);
+  EXPECT_EQ(c, 0);
+  ZuvCloseCursor(c, err);
+  EXPECT_EQ(err, kErrDbNoCursor);
+  ZuvDisConnDB(h, err);
+  EXPECT_EQ(h, 0);
+  EXPECT_EQ(ZuvServTbl->FLOdb->Count(), 0);
+  EXPECT_EQ(ZuvServTbl->FLRsv->Count(), 0);
+  EXPECT_EQ(ZuvServTbl->FLCur->Count(), 0);
+  EXPECT_GT(Lines("TServTbl"), 0);
+}
+
+TEST_F(ZuvTest, AnotherThreadIsServedByOneCloneConnection) {
+  std::int32_t h = Connect(), err = 0;
+  ASSERT_NE(h, 0);
+  std::int32_t counted = 0, again = 0, c = 0;
+  std::thread other([&] {
+    std::int32_t e = 0;
+    c = ZuvOpenCursor(h, e, kSelect, 0, NoFields);
+    EXPECT_NE(c, 0) << e;
+    LayoutOf(c);
+    ZuvParamsCursor(c, "0", e);
+    counted = ZuvCountCursor(c, e);
+    const std::int64_t t = ZuvBeginTransaction(h, false, e);
+    std::int32_t raf = 0;
+    EXPECT_TRUE(ZuvExecuteSQL(h, "update GOODS set NAME = 'b' where ID = 1", e, raf)) << e;
+    EXPECT_NE(t, 0);
+    EXPECT_TRUE(ZuvCommitTransaction(h, e)) << e;
+    again = ZuvCountCursor(c, e);
+    ZuvCloseCursor(c, e);
+  });
+  other.join();
+  EXPECT_EQ(counted, kRows);
+  EXPECT_EQ(again, kRows);
+  // One more user and database entry, and one more connection; the clone was made once.
+  EXPECT_EQ(ZuvServTbl->FLUsr->Count(), 2);
+  EXPECT_EQ(ZuvServTbl->FLOdb->Count(), 2);
+  EXPECT_EQ(ZuvServTbl->FLRsv->Count(), 2);
+  EXPECT_EQ(ZuvServTbl->FLUsr->FindIf([&](const EUSR& u) { return u.phnd == h; }) != nullptr, true);
+  EXPECT_EQ(Lines("Ошибка клонирования"_w), 0);
+  // The original thread still works over its own connection.
+  EXPECT_NE(ZuvOpenCursor(h, err, kSelect, 0, NoFields), 0) << err;
+}
+
+TEST_F(ZuvTest, ABrokenLinkIsRepairedWithTheCursorAndItsFrame) {
+  std::int32_t h = Connect(), err = 0, n = 0;
+  ASSERT_NE(h, 0);
+  // Without parameters: the reopened cursor is the same query.
+  std::int32_t c = ZuvOpenCursor(h, err, "?select ID, NAME from GOODS order by ID", 0, NoFields);
+  ASSERT_NE(c, 0);
+  const Layout l = LayoutOf(c);
+  ASSERT_TRUE(ZuvFrameInit(c, err, 20, n));
+  ASSERT_TRUE(ZuvFrameFill(c, err, 1));
+  const std::int32_t old = ZuvServerHndCursor(c);
+  srv_.Hooks().Arm(TFault::Of(rcmCountCursor, TFaultKind::DropBefore));
+  EXPECT_EQ(ZuvCountCursor(c, err), 0);
+  EXPECT_EQ(err, errRsvNoServer);
+  // The next request registers again, reconnects the database and reopens the cursor.
+  EXPECT_EQ(ZuvCountCursor(c, err), kRows) << err;
+  EXPECT_NE(ZuvServerHndCursor(c), old);
+  EXPECT_EQ(GetI32(static_cast<unsigned char*>(ZuvFrameData(c, err, 20)) + l.id), 20);
+  std::int32_t raf = 0;
+  ASSERT_NE(ZuvBeginTransaction(h, false, err), 0) << err;
+  EXPECT_TRUE(ZuvExecuteSQL(h, "update GOODS set PRICE = 1 where ID = 2", err, raf)) << err;
+  EXPECT_TRUE(ZuvCommitTransaction(h, err)) << err;
+  EXPECT_EQ(Lines("Повторная регистрация на"_w), 1);
+  EXPECT_FALSE(boxes_->Boxes().empty());  // the break was told once, in a box
+}
+
+TEST_F(ZuvTest, TwoConnectsTwoEntriesAndARefusedDisconnectKeepsItsEntry) {
+  std::int32_t h = Connect(), err = 0, kod = 0;
+  std::int32_t h2 = ZuvConnToDB("SUPPLY", opt_.name, Address(), nepTcpIP, "PETROV", kPsw, kod, err);
+  ASSERT_NE(h2, 0);
+  EXPECT_NE(h2, h);
+  EXPECT_EQ(ZuvServTbl->FLOdb->Count(), 2);
+  srv_.Hooks().refuseDbDisconnect = true;
+  ZuvDisConnDB(h2, err);
+  EXPECT_NE(h2, 0);
+  EXPECT_EQ(ZuvServTbl->FLOdb->Count(), 2);
+  EXPECT_EQ(ZuvServTbl->FLRsv->Count(), 1);  // the connection still serves it
+  srv_.Hooks().refuseDbDisconnect = false;
+  ZuvDisConnDB(h2, err);
+  EXPECT_EQ(h2, 0);
+  EXPECT_EQ(ZuvServTbl->FLOdb->Count(), 1);
+  // A wrong password and an unknown server are refused with codes.
+  EXPECT_EQ(ZuvConnToDB("SUPPLY", opt_.name, Address(), nepTcpIP, "PETROV", "wrong", kod, err), 0);
+  EXPECT_NE(err, 0);
+  EXPECT_EQ(ZuvConnToDB("SUPPLY", opt_.name, "127.0.0.1:1", nepTcpIP, "PETROV", kPsw, kod, err), 0);
+  EXPECT_EQ(err, kErrDbNoServer);
+  EXPECT_EQ(ZuvConnToDB("SUPPLY", "", "", nepTcpIP, "PETROV", kPsw, kod, err), 0);
+  EXPECT_NE(err, 0);
+}
+
+TEST_F(ZuvTest, TemporaryTablesOfADatabaseGoWithItsDisconnect) {
+  std::int32_t h = Connect(), err = 0;
+  FISA fi;
+  std::string msg;
+  ASSERT_TRUE(FisaFromText("v1,{SUPPLY,TMPG,3,23,1,[{ID,76,1,4,7,1,1}{NAME,67,5,11,9,0,2}{PRICE,82,16,8,12,0,3}]}",
+                           fi, msg)) << msg;
+  std::int32_t t = ZuvOpenTaFleName(h, err, "TMPG", &fi, 0);
+  ASSERT_NE(t, 0) << err;
+  std::string rec(23, '\0');
+  rec[0] = 1;
+  EXPECT_TRUE(ZuvAddTbl(t, rec.data()));
+  std::string block(2 * 23, '\0');
+  block[0] = 2;
+  block[23] = 3;
+  EXPECT_TRUE(ZuvAddBlockTbl(t, block.data(), static_cast<std::int32_t>(block.size()), err)) << err;
+  EXPECT_EQ(ZuvRecordCountTbl(t), 3);
+  std::string got(23, 'x');
+  ASSERT_TRUE(ZuvRdTbl(3, t, got.data()));
+  EXPECT_EQ(got[0], 3);
+  EXPECT_FALSE(ZuvRdTbl(3, t + 1, got.data()));
+  // A structure from no procedure and none given: 111.
+  EXPECT_EQ(ZuvOpenTableName(h, err, "TMPG", nullptr), 0);
+  EXPECT_EQ(err, kErrDbNoStruct);
+  EXPECT_EQ(ZuvOpenTaFleName(h + 100, err, "TMPG", &fi, 0), 0);
+  EXPECT_EQ(err, kErrDbNoUser);
+  ZuvDisConnDB(h, err);
+  EXPECT_EQ(h, 0);
+  EXPECT_EQ(ZuvRecordCountTbl(t), -1);  // closed with its database
+  EXPECT_EQ(Lines("Осталась открытой таблица h="_w), 1);
+  FreeFisaDomains(fi);
+}
+
+TEST_F(ZuvTest, ProtocolLinesAndTheNoProtocolSwitch) {
+  ASSERT_TRUE(ZuvCreate("X", &errs_, false));
+  std::thread([] { ZuvOutProt("line of a thread"); }).join();
+  const std::string all = Protocol();
+  EXPECT_NE(all.find("Start TServTbl, частота таймера (такт/сек.) 1000000000"_w), std::string::npos);
+  EXPECT_NE(all.find("                version 406.0.6.1"), std::string::npos);
+  // stamp ": [" name "." pid "] [" thread id right-aligned in 6 "] " text
+  std::smatch m;
+  const std::regex line(": \\[X\\." + std::to_string(getpid()) + "\\] \\[( *)(\\d+)\\] line of a thread");
+  ASSERT_TRUE(std::regex_search(all, m, line));
+  EXPECT_EQ(m[1].length() + m[2].length(), std::max<std::ptrdiff_t>(6, m[2].length()));
+  // Blank texts are refused before anything is asked.
+  std::int32_t err = 0, raf = 7;
+  EXPECT_EQ(ZuvOpenCursor(1, err, "   ", 0, NoFields), 0);
+  EXPECT_EQ(err, 341);
+  EXPECT_FALSE(ZuvExecuteSQL(1, "   ", err, raf));
+  EXPECT_EQ(err, 341);
+  EXPECT_EQ(raf, 0);
+  ZuvFree();
+  EXPECT_NE(Slurp(dir_ + "/" + LogDateCode() + "ServerTables.txt").find("Finish TServTbl"), std::string::npos);
+
+  // Switched off: no protocol file, while the search timing still grows.
+  std::filesystem::remove(dir_ + "/" + LogDateCode() + "ServerTables.txt");
+  ZuvNoProtocol = true;
+  ASSERT_TRUE(ZuvCreate("X", &errs_, false));
+  std::int32_t n = 0;
+  EXPECT_FALSE(ZuvSearchOrderCursor(5, "abc", seacTopAll, n, err));
+  EXPECT_EQ(err, kErrDbNoCursor);
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/" + LogDateCode() + "ServerTables.txt"));
+  EXPECT_NE(Slurp(dir_ + "/DebugTime.txt").find("Поиск в курсоре [abc]: "_w), std::string::npos);
+}
+
+TEST_F(ZuvTest, TheRegistryRefusesASecondServiceOfTheSameName) {
+  ASSERT_TRUE(ZuvCreate("Twin_cli", &errs_, false));
+  EXPECT_EQ(InChild([] {
+              const bool made = ZuvCreate("Twin_cli", nullptr, false);
+              return made || ZuvServTbl ? 1 : 0;
+            }),
+            0);
+  ZuvFree();
+  // Freed by its end: a new one of the name is accepted.
+  ASSERT_TRUE(ZuvCreate("Twin_cli", &errs_, false));
+  ZuvFree();
+  EXPECT_FALSE(ZuvDeleteName("Twin_cli", true));
+  ASSERT_TRUE(ZuvCreate("Twin_cli", &errs_, false));
+  EXPECT_TRUE(ZuvDeleteName("Twin_cli", true));
+  const auto boxes = boxes_->Boxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].text, "Не найти работающего сервера [Twin_cli]."_w + std::string(10, ' ') + "\r\n");
+  EXPECT_EQ(boxes[1].text, "Удаление сервера [Twin_cli] состоялось."_w + std::string(10, ' ') + "\r\n");
+  EXPECT_EQ(boxes[1].caption, "DeleteName");
+}
+
+TEST_F(ZuvTest, AClientThreadThatFailsLeavesItsLineAndEndsTheProgram) {
+  ASSERT_TRUE(ZuvCreate("X", &errs_, false));
+  const int code = InChild([] {
+    std::thread([] { RaiseThreadErr("сбой потока"_w); }).join();
+    return 0;
+  });
+  EXPECT_EQ(code, 1);
+  const std::string text = Slurp(dir_ + "/except.txt");
+  EXPECT_TRUE(std::regex_search(text, std::regex(": ThreadID=\\d+\r\n")));
+  EXPECT_NE(text.find("сбой потока"_w), std::string::npos);
+}
+
+// Every routine without a service fails cleanly with code 1 and its failure result.
+TEST(ZuvNoService, EveryRoutineFailsWithoutAService) {
+  ASSERT_EQ(ZuvServTbl, nullptr);
+  std::int32_t err = 0, h = 5, z = 3, n = 0, raf = 9, kod = 0;
+  void* a = &err;
+  FISA* f = nullptr;
+  const std::vector<std::pair<const char*, std::function<bool()>>> cases = {
+      {"ConnToDB", [&] { return ZuvConnToDB("D", "S", "1.2.3.4:5", nepTcpIP, "u", "p", kod, err) == 0; }},
+      {"DisConnDB", [&] { return ZuvDisConnDB(h, err), h == 5; }},
+      {"OpenTableName", [&] { return ZuvOpenTableName(h, err, "T", NoFields) == 0; }},
+      {"OpenTaFleName", [&] { return ZuvOpenTaFleName(h, err, "T", f, 0) == 0; }},
+      {"AddBlockTbl", [&] { return !ZuvAddBlockTbl(h, &n, 4, err); }},
+      {"OpenCursor", [&] { return ZuvOpenCursor(h, err, "?select 1", 0, NoFields) == 0; }},
+      {"CloseCursor", [&] { return ZuvCloseCursor(h, err), h == 5; }},
+      {"FisaCursor", [&] { return ZuvFisaCursor(h, err) == nullptr; }},
+      {"Rentgen", [&] { return ZuvRentgen(h, err), true; }},
+      {"CountCursor", [&] { return ZuvCountCursor(h, err) == 0; }},
+      {"ParamsCursor", [&] { return !ZuvParamsCursor(h, "1", err); }},
+      {"FetchCursor", [&] { return !ZuvFetchCursor(h, &n, 4, err, fetFirst, 0); }},
+      {"SaveCursor", [&] { return !ZuvSaveCursor(h, &n, 4, &n, 4, raf, err, cutNEW); }},
+      {"PosKeyCursor", [&] { return ZuvPosKeyCursor(h, 1, err) == -1; }},
+      {"SearchOrderCursor", [&] { return !ZuvSearchOrderCursor(h, "a", seacTopAll, n, err); }},
+      {"FrameInitFu", [&] { return !ZuvFrameInitFu(h, err, 10, n); }},
+      {"FrameInit", [&] { return !ZuvFrameInit(h, err, 10, n); }},
+      {"FrameDone", [&] { return !ZuvFrameDone(h, err); }},
+      {"FrameInor", [&] { return !ZuvFrameInor(h, err, 1); }},
+      {"FrameFill", [&] { return !ZuvFrameFill(h, err, 1); }},
+      {"FrameMove", [&] { return !ZuvFrameMove(h, err, frcuPGD); }},
+      {"FrameFrdd", [&] { return ZuvFrameFrdd(h, err, z) == nullptr && z == 0; }},
+      {"FrameData", [&] { return ZuvFrameData(h, err, 1) == nullptr; }},
+      {"FrameKern", [&] { return ZuvFrameKern(h, err, 1) == nullptr; }},
+      {"FrameHead", [&] { return ZuvFrameHead(h, err) == nullptr; }},
+      {"FrameFram", [&] { return !ZuvFrameFram(h, a, z, err); }},
+      {"FrameFrRs", [&] { return !ZuvFrameFrRs(h, &n, 4, err); }},
+      {"ExecuteSQL", [&] { return !ZuvExecuteSQL(h, "delete from T", err, raf) && raf == 0; }},
+      {"ExecuteSQLEx", [&] { return !ZuvExecuteSQLEx(h, "delete from T", 3, err, raf) && raf == 0; }},
+      {"LastInsertKey", [&] { return ZuvLastInsertKey(h, err) == -1; }},
+      {"LastInsertKeyEx", [&] { return ZuvLastInsertKeyEx(h, 3, err) == -1; }},
+      {"ReadKyStringCursor", [&] { return ZuvReadKyStringCursor(h, 1, "F", err).empty(); }},
+      {"ReadKyStringTable", [&] { return ZuvReadKyStringTable(h, 1, "F", err).empty(); }},
+      {"ReadKyBlobCursor", [&] { return !ZuvReadKyBlobCursor(h, 1, "F", a, z, err) && !a && z == 0; }},
+      {"ReadKyBlobTable", [&] { return !ZuvReadKyBlobTable(h, 1, "F", a, z, err) && !a && z == 0; }},
+      {"UpdateKyStringCursor", [&] { return !ZuvUpdateKyStringCursor(h, 1, "F", "t", err); }},
+      {"BeginTransaction", [&] { return ZuvBeginTransaction(h, false, err) == 0; }},
+      {"BeginTransactionEx", [&] { return ZuvBeginTransactionEx(h, false, 3, err) == 0; }},
+      {"CommitTransaction", [&] { return !ZuvCommitTransaction(h, err); }},
+      {"CommitTransactionEx", [&] { return !ZuvCommitTransactionEx(h, 3, err); }},
+      {"RollbackTransaction", [&] { return ZuvRollbackTransaction(h, err), true; }},
+      {"RollbackTransactionEx", [&] { return ZuvRollbackTransactionEx(h, 3, err), true; }},
+      {"SetTransaction", [&] { return !ZuvSetTransaction(h, 0, 0, err); }},
+      {"SetTransactionEx", [&] { return !ZuvSetTransactionEx(h, 0, 0, 3, err); }},
+  };
+  for (const auto& [name, call] : cases) {
+    err = 0;
+    EXPECT_TRUE(call()) << name;
+    EXPECT_EQ(err, kErrDbNoServer) << name;
+  }
+  // Routines without a code answer their failure value; the others do nothing.
+  EXPECT_FALSE(ZuvRdTbl(1, h, &n));
+  EXPECT_FALSE(ZuvAddTbl(h, &n));
+  EXPECT_EQ(ZuvRecordCountTbl(h), -1);
+  EXPECT_EQ(ZuvServerHndCursor(h), 0);
+  ZuvCloseTbl(h);
+  EXPECT_EQ(h, 0);
+  ZuvFreeFisaCursor(f);
+  ZuvSetClientLife();
+  ZuvOutProt("nothing");
+  MECHKDB st;
+  st.pro = 42;
+  ZuvReadCheckState(1, st);
+  EXPECT_EQ(st.pro, 42);
+}
+
+}  // namespace

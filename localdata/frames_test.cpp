@@ -1,0 +1,223 @@
+// Record frames and sequential scans: emulated frames over block tables, and
+// server frames and scans against a real turvsqld.
+#include "localdata/frames.h"
+
+#include "foundation/cp1251.h"
+#include "localdata/expsource.h"
+#include "localdata/nyrtest.h"
+#include "localdata/ubina.h"
+
+namespace {
+
+const std::string kGoodsSel = "select ID, NAME, PRICE from GOODS order by ID";
+
+// ---- Emulated frames over a local block table ---------------------------------------
+
+class EmulatedFrames : public BlockTables {
+ protected:
+  // A memory table of count numbered records of 16 bytes.
+  void Open(BDSK& dat, std::int32_t count) {
+    ASSERT_TRUE(CreateBlkSys("", 16, dat, cldBLK, true, false, 1u << opelCreateTmp, 1));
+    Fill(dat, count);
+  }
+  static std::int32_t IdAt(BDSK& dat, std::int32_t row) {
+    const void* p = DataFrameUbn(dat, row);
+    std::int32_t n = -1;
+    if (p) std::memcpy(&n, p, 4);
+    return n;
+  }
+};
+
+TEST_F(EmulatedFrames, MovesClampAtBothEnds) {
+  BDSK dat;
+  Open(dat, 25);
+  std::int32_t row = 0;
+  ASSERT_TRUE(InitFramePos(dat, 10, ShortStr(), row, 0));
+  const FRUHA* h = HeadFrameUbn(dat);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(h->ron, 1);
+  EXPECT_EQ(h->qnt, 10);
+  struct Step {
+    FRACUC step;
+    std::int32_t ron, qnt;
+  } steps[] = {{frcuPGU, 10, 10}, {frcuPGU, 16, 10}, {frcuARU, 16, 10}, {frcuBOT, 16, 10}, {frcuARD, 15, 10},
+               {frcuPGD, 6, 10},  {frcuPGD, 1, 10},  {frcuARD, 1, 10},  {frcuTOP, 1, 10}};
+  for (const Step& s : steps) {
+    ASSERT_TRUE(MoveFrameUbn(dat, s.step)) << int(s.step);
+    EXPECT_EQ(h->ron, s.ron) << int(s.step);
+    EXPECT_EQ(h->qnt, s.qnt) << int(s.step);
+    EXPECT_EQ(IdAt(dat, 1), s.ron);
+    EXPECT_EQ(IdAt(dat, s.qnt), s.ron + s.qnt - 1);
+  }
+  EXPECT_EQ(DataFrameUbn(dat, 0), nullptr);
+  EXPECT_EQ(DataFrameUbn(dat, 11), nullptr);
+  EXPECT_EQ(KernFrameUbn(dat, 3), DataFrameUbn(dat, 3));
+  // The last rows of a short frame, and the steps it does not know.
+  ASSERT_TRUE(FillFrameNyr(dat, 20));
+  EXPECT_EQ(h->qnt, 6);
+  EXPECT_EQ(DataFrameUbn(dat, 7), nullptr);
+  EXPECT_FALSE(MoveFrameUbn(dat, frcuCPY));
+  EXPECT_EQ(h->ron, 20);
+  EXPECT_FALSE(InorFrameNyr(dat, 1));
+  ASSERT_EQ(boxes_->Boxes().size(), 2u);
+  EXPECT_EQ(boxes_->Boxes()[0].text, "Не реализовано 9"_w);
+  EXPECT_EQ(boxes_->Boxes()[1].caption, "InorFrameNyr");
+  ASSERT_TRUE(DoneFrameNyr(dat));
+  EXPECT_EQ(HeadFrameUbn(dat), nullptr);
+  CloseUbn(dat);
+}
+
+TEST_F(EmulatedFrames, KeyPositionsTheFrameAroundTheRecord) {
+  BDSK dat;
+  Open(dat, 100);
+  std::int32_t row = 0;
+  ASSERT_TRUE(InitFramePos(dat, 10, ShortStr(), row, 0));
+  ASSERT_TRUE(FillFrameNyr(dat, 20));
+  const FRUHA* h = HeadFrameUbn(dat);
+  struct Case {
+    std::int64_t key;
+    std::int32_t row, ron;
+  } cases[] = {{25, 6, 20}, {3, 3, 1}, {50, 5, 46}, {98, 8, 91}, {91, 1, 91}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(PosKeyUbn(dat, c.key), c.row) << c.key;
+    EXPECT_EQ(h->ron, c.ron) << c.key;
+    EXPECT_EQ(IdAt(dat, c.row), c.key);
+  }
+  // A frame row written back reaches its record; a refresh reloads the frame.
+  auto* p = static_cast<std::uint8_t*>(DataFrameUbn(dat, 2));
+  p[8] = 0xEE;
+  StoreFrameNoNyr(dat, 2);
+  std::vector<std::uint8_t> rec(16);
+  ASSERT_TRUE(InpRecBlk(92, dat, rec.data()));
+  EXPECT_EQ(rec[8], 0xEE);
+  p[8] = 0;
+  RefreshFrameNoNyr(dat);
+  EXPECT_EQ(static_cast<std::uint8_t*>(DataFrameUbn(dat, 2))[8], 0xEE);
+  // Closing the handle releases the frame (the leak check sees it otherwise).
+  CloseUbn(dat);
+  EXPECT_EQ(dat.jes, nullptr);
+}
+
+TEST_F(EmulatedFrames, ScansDeliverEveryRecordOnce) {
+  for (std::int32_t count : {0, 3, 4000}) {
+    BDSK dat;
+    Open(dat, count);
+    ASSERT_TRUE(BegScanUbn(dat, 4));
+    std::int32_t seen = 0;
+    while (const std::uint8_t* r = NextScanUbn(dat)) {
+      std::int32_t n = 0;
+      std::memcpy(&n, r, 4);
+      ASSERT_EQ(n, ++seen);
+    }
+    EndScanUbn(dat);
+    EXPECT_EQ(seen, count);
+    // The export reads the same records through the record access's scan.
+    InstallRecordAccess();
+    {
+      ExportScan scan(dat, 100);
+      std::int32_t exported = 0;
+      while (scan.Next()) ++exported;
+      EXPECT_EQ(exported, count);
+    }
+    RemoveRecordAccess();
+    CloseUbn(dat);
+  }
+}
+
+// ---- Server frames and scans ---------------------------------------------------------------
+
+using ServerFrames = NyrTest;
+
+std::vector<std::int32_t> ScanIds(BDSK& dat, std::int32_t n) {
+  std::vector<std::int32_t> ids;
+  EXPECT_TRUE(BegScanUbn(dat, n));
+  while (const std::uint8_t* r = NextScanUbn(dat)) {
+    ids.push_back(NyrTest::IdOf(r));
+    EXPECT_EQ(NyrTest::IdOf(dat.jes->kFrame), ids.back());
+  }
+  EXPECT_EQ(dat.jes->eFrame, 0);
+  EndScanUbn(dat);
+  return ids;
+}
+
+TEST_F(ServerFrames, ShortScanEndsWithoutMovingTheFrame) {
+  BDSK dat;
+  ASSERT_TRUE(SelectUbnNyr(db, "select ID, NAME, PRICE from SMALL order by ID", dat, 0));
+  EXPECT_EQ(ScanIds(dat, 4), (std::vector<std::int32_t>{1, 2, 3}));
+  EXPECT_EQ(Rig().FrameMoves(), 0);
+  EXPECT_FALSE(dat.jes->fram);  // the scan's own frame is ended
+  CloseUbnNyr(dat);
+}
+
+TEST_F(ServerFrames, LongScanDeliversEveryRowOnceInOrder) {
+  BDSK dat;
+  ASSERT_TRUE(SelectUbnNyr(db, kGoodsSel, dat, 0));
+  for (std::int32_t n : {4, 99, kGoodsRows - 1, kGoodsRows}) {
+    const std::vector<std::int32_t> ids = ScanIds(dat, n);
+    ASSERT_EQ(ids.size(), static_cast<std::size_t>(kGoodsRows)) << n;
+    for (std::int32_t i = 0; i < kGoodsRows; ++i) ASSERT_EQ(ids[static_cast<std::size_t>(i)], i + 1) << n;
+  }
+  // The export reads a cursor through the same scan.
+  ExportScan scan(dat, 100);
+  std::int32_t exported = 0;
+  while (const std::uint8_t* r = scan.Next()) ASSERT_EQ(IdOf(r), ++exported);
+  EXPECT_EQ(exported, kGoodsRows);
+  CloseUbnNyr(dat);
+}
+
+TEST_F(ServerFrames, ScanBorrowsTheGridsFrameAndGivesItBack) {
+  BDSK dat;
+  ASSERT_TRUE(SelectUbnNyr(db, kGoodsSel, dat, 0));
+  std::int32_t row = 0;
+  ASSERT_TRUE(InitFramePos(dat, 20, ShortStr(), row, 0));
+  ASSERT_TRUE(FillFrameNyr(dat, 101));
+  ASSERT_TRUE(MoveFrameUbn(dat, frcuARU));
+  const std::string before = Rig().FrameBlock(dat.jes->crux);
+  ASSERT_FALSE(before.empty());
+  EXPECT_EQ(IdOf(DataFrameUbn(dat, 1)), 102);
+  const std::vector<std::int32_t> ids = ScanIds(dat, 4);
+  EXPECT_EQ(ids.size(), static_cast<std::size_t>(kGoodsRows));
+  EXPECT_TRUE(dat.jes->fram);
+  // Rows and header as they were; dfu tells only how the last request shifted the rows.
+  const std::string after = Rig().FrameBlock(dat.jes->crux);
+  ASSERT_EQ(after.size(), before.size());
+  EXPECT_EQ(after.substr(0, 4), before.substr(0, 4));
+  EXPECT_EQ(after.substr(8), before.substr(8));
+  EXPECT_EQ(IdOf(DataFrameUbn(dat, 1)), 102);
+  EXPECT_EQ(HeadFrameUbn(dat)->ron, 102);
+  // The grid goes on moving from where it was.
+  ASSERT_TRUE(MoveFrameUbn(dat, frcuARU));
+  EXPECT_EQ(IdOf(DataFrameUbn(dat, 1)), 103);
+  ASSERT_TRUE(DoneFrameNyr(dat));
+  CloseUbnNyr(dat);
+}
+
+TEST_F(ServerFrames, FrameStartsAtAKey) {
+  BDSK dat;
+  ASSERT_TRUE(SelectUbnNyr(db, kGoodsSel, dat, 0));
+  std::int32_t row = 0;
+  ASSERT_TRUE(InitFramePos(dat, 10, ShortStr(), row, 1500));
+  EXPECT_EQ(row, 1500);
+  EXPECT_EQ(HeadFrameUbn(dat)->qnt, 10);
+  EXPECT_EQ(IdOf(DataFrameUbn(dat, 1)), 1500);
+  EXPECT_EQ(DataFrameUbn(dat, 0), nullptr);
+  EXPECT_EQ(DataFrameUbn(dat, 11), nullptr);
+  ASSERT_TRUE(DoneFrameNyr(dat));
+  EXPECT_FALSE(FillFrameNyr(dat, 1));  // no frame any more
+  CloseUbnNyr(dat);
+}
+
+TEST_F(ServerFrames, ServerGoneMidScanEndsTheScanWithItsCode) {
+  BDSK dat;
+  ASSERT_TRUE(SelectUbnNyr(db, kGoodsSel, dat, 0));
+  ASSERT_TRUE(BegScanUbn(dat, 9));
+  for (std::int32_t i = 1; i <= 10; ++i) ASSERT_EQ(IdOf(NextScanUbn(dat)), i);
+  Rig().StopServer();
+  EXPECT_EQ(NextScanUbn(dat), nullptr);
+  EXPECT_EQ(dat.jes->eFrame, kScanMoveFailed);
+  EndScanUbn(dat);
+  CloseUbnNyr(dat);
+  EXPECT_EQ(dat.jes, nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,199 @@
+// Folding of settings transactions into the form, the source edits it records
+// and the texts of added objects, with a fixed clock.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/cp1251.h"
+#include "script/compiler/fold.h"
+#include "script/compiler/fostest.h"
+#include "script/core/cis.h"
+#include "script/core/program.h"
+
+namespace {
+
+const std::string kEnd = "\\;\r\n";
+
+BZDATIM FixedClock() {
+  BZDATIM v;
+  int err;
+  StrToDaTi("14.12.2026 17:05:09", v, err);
+  return v;
+}
+
+struct ClockGuard {
+  ClockGuard() : old(SetFoldClock(FixedClock)) {}
+  ~ClockGuard() { SetFoldClock(old); }
+  TFoldClock old;
+};
+
+const QYCIT* EntryOf(const QYFRE* m, const QYVEL* key) {
+  for (std::int32_t i = 0; m->cis && i < m->cis->cnt; ++i)
+    if (m->cis->ent[i].key == key) return &m->cis->ent[i];
+  return nullptr;
+}
+
+std::vector<std::string> Edits(const QYFRE* m, const QYCIT* e) {
+  std::vector<std::string> out;
+  for (const QYCIE* c = e ? e->fir : nullptr; c; c = c->nxt) out.emplace_back(CisText(m, c->vel));
+  return out;
+}
+
+std::string Bytes(const TQYPVCL* v) { return v && v->vax ? std::string(v->vax, static_cast<std::size_t>(v->vaz)) : ""; }
+
+// A changed value replaces the form's text; a new one is added after the header.
+TEST(FoldSettings, TransactionValuesBecomeTheForm) {
+  FosModule f(FosHead("F") + "  Left=4;\r\n" + kEnd + FosTrn("F") + "  Left=10;\r\n  Color=0FFFFFFFFH;\r\n" + kEnd);
+  EXPECT_TRUE(f.Log().empty());
+  const TQYAVCL* form = ValueSetOf(&f.ext->fvi);
+  const TQYPVCL* left = FindPVCL(form, "LEFT");
+  EXPECT_EQ(left->vin, 10);
+  EXPECT_TRUE(left->yvx);
+  EXPECT_EQ(FindPVCL(form, "COLOR")->vin, -1);
+  const QYCIT* replaced = EntryOf(f.m, left->ves);
+  ASSERT_NE(replaced, nullptr);
+  EXPECT_EQ(replaced->par, FindPVCL(f.Transaction(1), "LEFT")->ves);
+  EXPECT_EQ(Edits(f.m, EntryOf(f.m, f.ext->fve)), (std::vector<std::string>{"; Color=0FFFFFFFFH"}));
+  // text added to the form goes in front of the first transaction
+  EXPECT_EQ(f.m->cis->ins, f.ext->ftf->typ->oif - 1);
+}
+
+// A form without a place in the text for its values gets an entry of its own,
+// dated with the fixed clock and closed when the compilation ends.
+TEST(FoldSettings, AdditionEntryWithoutHeader) {
+  ClockGuard clock;
+  FosModule f(FosHead("F") + kEnd + FosTrn("F") + "  Top=7;\r\n  Caption=\"a;b\";\r\n" + kEnd, "", true, false);
+  f.ext->fve->oif = -1;
+  CompileFosTYP(f.type);
+  EXPECT_TRUE(f.Log().empty());
+  const QYCIT* entry = nullptr;
+  for (std::int32_t i = 0; i < f.m->cis->cnt; ++i)
+    if (f.m->cis->ent[i].wrd == 4) entry = &f.m->cis->ent[i];
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->key->oif, f.type->loi);
+  EXPECT_EQ(Edits(f.m, entry), (std::vector<std::string>{"Добавление от 14.12.2026-17:05:09.000.\r\n"_w,
+                                                         "  + F<TWFORM>; Techno=T;\r\n", "    Top=7;\r\n",
+                                                         "    Caption=\"a;b\";\r\n", "    \\;\r\n"}));
+}
+
+// A block folds only into an object of the same value types.
+TEST(FoldSettings, ClassMismatchIsRefused) {
+  FosModule f(FosHead("F") + "  + E1<TWPanel>;\r\n    Visible=T;\r\n    Left=1;\r\n  " + kEnd + kEnd + FosTrn("F") +
+              "  + E1<TWGrid>;\r\n    Visible=5;\r\n    Left=2;\r\n  " + kEnd + kEnd);
+  EXPECT_EQ(f.Log(), (std::vector<std::string>{"Warning * FostCmp[F]. AAll. Свойство [VISIBLE] объекта [E1] другого типа"_w}));
+  const TQYAVCL* panel = ValueSetOf(&f.Object("E1")->vis);
+  EXPECT_EQ(FindPVCL(panel, "VISIBLE")->vin, 1);
+  EXPECT_EQ(FindPVCL(panel, "LEFT")->vin, 2);
+}
+
+// Grid columns meet by their Name: a known one takes the transaction's values,
+// an unknown one joins the form's list.
+TEST(FoldSettings, ListElementsMatchByName) {
+  const auto col = [](std::string_view name, std::string_view body) {
+    return "    + Columns<TColumn>;\r\n      Name=\"" + std::string(name) + "\";\r\n      " + std::string(body) + "\r\n    " + kEnd;
+  };
+  const std::string text = FosHead("F") + "  + G<TWGrid>;\r\n" + col("A", "Width=1;") + col("B", "Width=2;") + "  " + kEnd + kEnd +
+                           FosTrn("F") + "  + G<TWGrid>;\r\n" + col("A", "Width=5;") + col("C", "Width=9;") + "  " + kEnd + kEnd;
+  {
+    FosModule f(text);
+    EXPECT_TRUE(f.Log().empty());
+    std::string names, widths;
+    for (const TQYVCLItem* it = FindPVCL(ValueSetOf(&f.Object("G")->vis), "COLUMNS")->vch; it; it = it->nxt) {
+      names += Bytes(FindPVCL(it->obj, "NAME"));
+      widths += std::to_string(FindPVCL(it->obj, "WIDTH")->vin);
+    }
+    EXPECT_EQ(names, "CBA");
+    EXPECT_EQ(widths, "925");
+  }
+  // a form block without a place in the text cannot take a new element
+  FosModule f(text, "", true, false);
+  f.Object("G")->vio->oif = -1;
+  CompileFosTYP(f.type);
+  EXPECT_EQ(f.Log(), (std::vector<std::string>{"Warning * FostCmp[F]. Не определено место добавления для id-свойства [Name]"_w}));
+}
+
+// The text of an added object: values on lines of at most 90 characters
+// (the next piece would make the first line 94), nested objects one level
+// deeper, INCLUDEIN left out; enumeration values as the registry keeps them.
+TEST(FoldSettings, AddedObjectText) {
+  FosModule f(FosHead("F") + "  + P<TWPanel>;\r\n    Caption=\"" + std::string(40, 'c') + "\"; Left=12345; Color=clBtnFace;\r\n"
+              "    Visible=T; Accel=\"k\"; IncludeIn=\"G\";\r\n    + Font<TWFont>;\r\n      Style=[fsBold,fsStrikeOut]; Pitch=fpFixed;\r\n"
+              "    " + kEnd + "  " + kEnd + kEnd);
+  EXPECT_TRUE(f.Log().empty());
+  EXPECT_EQ(FosObjectText(ValueSetOf(&f.Object("P")->vis), "P", "TWPanel", 0),
+            "+ P<TWPanel>;\r\n"
+            "  Left=12345; Accel=\"k\"; Caption=\"" + std::string(40, 'c') + "\";\r\n"
+            "  Color=0FF00000FH; Visible=T;\r\n"
+            "  + FONT<TWFONT>;\r\n"
+            "    Pitch=FPFIXED; Style=[FSBOLD,FSSTRIKEOUT];\r\n"
+            "    \\;\r\n"
+            "  \\;\r\n"
+            "\r\n");
+}
+
+// A program whose toolkit module holds the fixture's classes, for settings
+// modules of the project mode (no class registry in the module).
+struct Project {
+  Project() : kit(NewQYFRE("ZEZA", "")), p(NewProgram("P", {}, 0)) {
+    RegisterFixture(kit);
+    for (QYRTC* c = kit->rtv->fir; c; c = c->nxt)
+      if (c->tyc) {
+        QYNME* e = kit->nmp->RegNameA(BslStr(kit, PView(c->nam)));
+        e->typ = PNMT_Type;
+        e->adx = c->tyc;
+      }
+    p->mxv = kit;
+  }
+  ~Project() {
+    DoneProgram(p);
+    DoneQYFRE(kit);
+  }
+  // Compiles the module's settings type as a module of the program.
+  void Compile(FosModule& f) const {
+    f.m->prg = p;
+    CompileFosTYP(f.type);
+    f.m->prg = nullptr;
+  }
+  QYFRE* kit;
+  QYPRG* p;
+};
+
+// In a program without a class registry, a transaction's control the form
+// lacks is recorded as text added in front of the first transaction.
+TEST(FoldSettings, ProjectModeRecordsAddedObjects) {
+  ClockGuard clock;
+  Project project;
+  FosModule f(FosHead("F") + "  Left=1;\r\n" + kEnd + FosTrn("F") + "  + NEWP<TWPanel>;\r\n    Left=3;\r\n  " + kEnd + kEnd, "",
+              false, false);
+  project.Compile(f);
+  EXPECT_TRUE(f.Log().empty()) << f.Log()[0];
+  EXPECT_EQ(FindPVCL(ValueSetOf(&f.ext->fvi), "LEFT")->vin, 1);
+  const QYCIT* added = nullptr;
+  for (std::int32_t i = 0; i < f.m->cis->cnt; ++i)
+    if (f.m->cis->ent[i].key->oif == f.m->cis->ins) added = &f.m->cis->ent[i];
+  EXPECT_EQ(Edits(f.m, added), (std::vector<std::string>{"Добавление от 14.12.2026-17:05:09.000.\r\n"_w
+                                                         "+ NEWP<TWPANEL>;\r\n  Left=3;\r\n  \\;\r\n\r\n"}));
+}
+
+// In a program a later transaction folds into the earlier ones, and its blocks
+// folded so are hidden from the toolkit.
+TEST(FoldSettings, ProjectModeFoldsTransactionsIntoEarlierOnes) {
+  Project project;
+  FosModule f(FosHead("F") + "  Left=1;\r\n  + P<TWPanel>;\r\n  " + kEnd + kEnd + FosTrn("F") +
+                  "  + P<TWPanel>;\r\n    Left=2;\r\n    Caption=\"a\";\r\n  " + kEnd + kEnd + FosTrn("F") +
+                  "  Left=9;\r\n  + P<TWPanel>;\r\n    Left=3;\r\n  " + kEnd + "  + Q<TWPanel>;\r\n  " + kEnd + kEnd,
+              "", false, false);
+  project.Compile(f);
+  EXPECT_EQ(f.Log(), (std::vector<std::string>{".. Tuk.   -NN Left=9 взамен 1"_w, ".. Tuk. объект [P] транзакции, call Tuz:"_w,
+                                               ".. Tuk.   -NN Left=3 взамен 2"_w}));
+  const TQYAVCL* p1 = ValueSetOf(&f.Object("P", 1)->vis);
+  EXPECT_EQ(FindPVCL(p1, "LEFT")->vin, 3);
+  EXPECT_EQ(Bytes(FindPVCL(p1, "CAPTION")), "a");
+  EXPECT_EQ(FindPVCL(f.Transaction(1), "LEFT")->vin, 9);
+  EXPECT_TRUE(InSet(f.Object("P", 2)->opr->ste, oprHID));
+  EXPECT_FALSE(InSet(f.Object("Q", 2)->opr->ste, oprHID));
+  EXPECT_FALSE(InSet(f.Object("P", 1)->opr->ste, oprHID));
+}
+
+}  // namespace

@@ -1,0 +1,630 @@
+// The form-description writer (see fosgen.h).
+#include "script/core/fosgen.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "foundation/cp1251.h"
+#include "foundation/files.h"
+#include "foundation/fisa.h"
+#include "foundation/logfile.h"
+#include "script/core/datadesc.h"
+#include "script/core/pastext.h"
+#include "script/core/wyxlog.h"
+
+namespace {
+
+FosEnv gEnv;
+
+const std::string kSep75(75, '\x90');
+constexpr std::string_view kCrLf = "\r\n";
+constexpr std::string_view kSansSerif = "MS Sans Serif";
+
+// A string value: double quotes around, double quotes inside turned into blanks.
+std::string Quote(std::string_view s) {
+  std::string q = "\"";
+  for (char c : s) q += c == '"' ? ' ' : c;
+  return q + "\"";
+}
+
+// A from-text goes into a brace comment, which its own braces would end early.
+std::string FromLine(std::string_view s) {
+  std::string q = Quote(s);
+  std::replace(q.begin(), q.end(), '{', '(');
+  std::replace(q.begin(), q.end(), '}', ')');
+  return "    {from " + q + "}";
+}
+
+// Property assignments of one line; each but the first gets a leading blank.
+class Props {
+ public:
+  explicit Props(bool first = true) : first_(first) {}
+  Props& Add(std::string_view name, std::string_view value) {
+    if (!first_) s_ += ' ';
+    first_ = false;
+    s_ += std::string(name) + "=" + std::string(value) + ";";
+    return *this;
+  }
+  Props& Int(std::string_view name, std::int32_t v) { return Add(name, std::to_string(v)); }
+  Props& Col(std::string_view name, std::uint32_t v) { return Add(name, IntHexH(static_cast<std::int32_t>(v)).view()); }
+  Props& Bool(std::string_view name, bool v) { return Add(name, v ? "T" : "F"); }
+  Props& IfTrue(std::string_view name, bool v) { return v ? Bool(name, true) : *this; }
+  Props& Str(std::string_view name, std::string_view v) { return Add(name, Quote(v)); }
+  const std::string& Text() const { return s_; }
+  bool Empty() const { return s_.empty(); }
+
+ private:
+  bool first_;
+  std::string s_;
+};
+
+std::string StyleSet(std::uint8_t sty) {
+  static constexpr std::string_view kNames[] = {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"};
+  std::string s;
+  for (unsigned b = 0; b < 4; ++b)
+    if ((sty >> b) & 1u) s += (s.empty() ? "" : ",") + std::string(kNames[b]);
+  return "[" + s + "]";
+}
+
+// The properties of a toolkit font (TWFont, TBFont) after its header.
+void TkFontProps(Props& p, const TQYFont& f) {
+  const std::string_view name = PView(f.nam);
+  if (!name.empty() && name != kSansSerif) p.Str("Name", name);
+  if (f.col != 0) p.Col("Color", f.col);
+  p.Int("Size", f.siz);
+  if (f.sty != 0) p.Add("Style", StyleSet(f.sty));
+  if (f.pit == 1) p.Add("Pitch", "fpVariable");
+  if (f.pit == 2) p.Add("Pitch", "fpFixed");
+}
+
+const TQYFont* FontOf(const QYWOS* w) {
+  return w && w->fnt && w->fnt->vis.typ == mvcFont ? static_cast<const TQYFont*>(w->fnt->vis.dat) : nullptr;
+}
+
+bool ToolkitKind(int kind) {
+  return kind == 1 || kind == 2 || kind == 5 || kind == 6 || (kind >= 8 && kind <= 13) || kind == 15 || kind == 16;
+}
+
+struct RegFont {
+  TQYFont font;
+  bool toolkit;
+};
+
+class Writer {
+ public:
+  Writer(QYSYL& list, QYFRE* m, std::int32_t menus) : list_(list), m_(m), menus_(menus) {}
+
+  void Run() {
+    const std::string path(PView(list_.way));
+    std::string folder, file, ext;
+    SplitPath(path, folder, file, ext);
+    const std::string n = file.substr(0, file.find('.'));
+    FHANDLE h;
+    std::uint32_t err;
+    if (!FCreate(h, path, err)) return;
+    Raw(" FosUnit " + n + ";");
+    Raw(kSep75);
+    Raw("");
+    RegisterFonts();
+    Raw("’#Font"_w + n + "<TWFont> ! Name=" + Quote(kFosFontName) + "; Size=" + std::to_string(kFosFontSize) + ";\\;");
+    Raw("");
+    Raw("’#"_w + n + "<TWForm> ! *" + std::string(DaTiStrS(gEnv.now()).view()) + ";");
+    ++level_;
+    FormProps(n);
+    AppendLineToFile(std::string(kFosLogName), "-----------");
+    AppendLineToFile(std::string(kFosLogName), "[" + path + "]");
+    for (const QYSYC* c = list_.fir; c; c = c->nxt) Control(c);
+    if (list_.fos && list_.fos->stb) StatusBar();
+    --level_;
+    Raw("");
+    Raw("\\;- " + n + ".");
+    Raw("");
+    Raw(kSep75);
+    std::uint32_t put = 0;
+    FWrite(h, out_.data(), static_cast<std::uint32_t>(out_.size()), put);
+    FClose(h);
+    for (const QYSYC* c = list_.fir; c; c = c->nxt)
+      for (const QYWOS* w : {c->vix, c->vix ? c->vix->kom : nullptr})
+        if (TQYFont* f = const_cast<TQYFont*>(FontOf(w))) f->reg = 0;
+  }
+
+ private:
+  void Raw(std::string_view line) {
+    out_ += line;
+    out_ += kCrLf;
+  }
+  void Line(std::string_view line) {
+    out_.append(static_cast<std::size_t>(level_) * 2, ' ');
+    Raw(line);
+  }
+  void Line(const Props& p) {
+    if (!p.Empty()) Line(p.Text());
+  }
+
+  void RegisterFonts() {
+    for (const QYSYC* c = list_.fir; c; c = c->nxt) {
+      if (!c->vix) continue;
+      const bool toolkit = ToolkitKind(c->vin ? c->vin->tpy : 0);
+      for (const QYWOS* w : {c->vix, c->vix->kom})
+        if (TQYFont* f = const_cast<TQYFont*>(FontOf(w))) f->reg = Register(*f, toolkit);
+    }
+    for (auto it = fonts_.rbegin(); it != fonts_.rend(); ++it) {
+      if (it->toolkit) continue;
+      const TQYFont& f = it->font;
+      Props p(false);
+      const std::string_view name = PView(f.nam);
+      if (!name.empty() && name != kSansSerif) p.Str("Name", name);
+      if (f.col != 0) p.Col("Color", f.col);
+      p.Int("Size", f.siz).Int("Style", f.sty).Int("Pitch", f.pit).Col("BackgroundColor", f.bgc);
+      Raw("’#Font"_w + std::to_string(it->font.reg) + "<Font> !" + p.Text() + "\\;");
+    }
+    for (const RegFont& r : fonts_) {
+      if (!r.toolkit) continue;
+      Props p(false);
+      TkFontProps(p, r.font);
+      Raw("’#Font"_w + std::to_string(r.font.reg) + "<TWFont> !" + p.Text() + "\\;");
+    }
+  }
+
+  std::int32_t Register(const TQYFont& f, bool toolkit) {
+    for (const RegFont& r : fonts_)
+      if (r.toolkit == toolkit && PView(r.font.nam) == PView(f.nam) && r.font.col == f.col && r.font.siz == f.siz &&
+          r.font.sty == f.sty && r.font.pit == f.pit)
+        return r.font.reg;
+    fonts_.push_back({f, toolkit});
+    fonts_.back().font.reg = static_cast<std::int32_t>(fonts_.size());
+    return fonts_.back().font.reg;
+  }
+
+  void FormProps(const std::string& n) {
+    const TQYForm& f = list_.fos ? *list_.fos : kDefForm;
+    if (list_.frm) Raw(FromLine(PView(list_.frm)));
+    if (f.cap.len > 0) Line(Props().Str("Caption", LView(f.cap)));
+    Line(Props().Int("Left", f.lef).Int("Top", f.top));
+    const std::int32_t height =
+        f.hig - 2 * gEnv.frameH - gEnv.caption + menus_ - menus_ * gEnv.menuBar - 1;
+    Line(Props().Int("ClientWidth", f.wid - 2 * gEnv.frameW).Int("ClientHeight", height));
+    Line(Props().Col("Color", static_cast<std::uint32_t>(f.col)).Bool("AutoSize", f.auz));
+    Line(Props().Int("WidthScreen", f.scw).Int("HeightScreen", f.sch));
+    Line("+ Font<Font" + n + ">;\\;");
+    Line("propertynest;");
+  }
+
+  void FontBlock(const QYWOS* w) {
+    const TQYFont* f = FontOf(w);
+    if (!f) return;
+    if (f->reg > 0) {
+      Line("+ Font<Font" + std::to_string(f->reg) + ">\\;");
+      return;
+    }
+    Props p(false);
+    TkFontProps(p, *f);
+    Line("+ Font;" + p.Text() + "\\;");
+  }
+
+  void Comment(const QYWOS* w) {
+    const QYWOS* k = w->kom;
+    if (!k || k->vis.typ != mvcComm || !k->vis.dat) return;
+    const auto& c = *static_cast<const TQYComm*>(k->vis.dat);
+    Props head(false);
+    head.Str("Caption", LView(c.cap));
+    if (c.uvs) head.Bool("Visible", false);
+    Line("+ Comment<TWLabel>;" + head.Text());
+    ++level_;
+    Props pos;
+    if (c.lef > 0) pos.Int("Left", c.lef);
+    if (c.top > 0) pos.Int("Top", c.top);
+    if (c.wid > 0) pos.Int("Width", c.wid);
+    if (c.hig > 0) pos.Int("Height", c.hig);
+    Line(pos);
+    FontBlock(k);
+    Line("\\;");
+    --level_;
+  }
+
+  void Position(const TQYAset& a) {
+    Props p;
+    p.Int("Left", a.lef).Int("Top", a.top).Int("Width", a.wid).Int("Height", a.hig);
+    if (a.uvs) p.Bool("Visible", false);
+    Line(p);
+  }
+
+  void TabLine(const TQYAset& a, bool colour) {
+    Props p;
+    p.Int("TabOrder", a.tbo).Bool("TabStop", a.tbs);
+    if (!a.edt) p.Bool("ReadOnly", true);
+    if (colour && a.ycl) p.Col("Color", static_cast<std::uint32_t>(a.col));
+    Line(p);
+  }
+
+  void GridSource(const QYSYC* c) {
+    const auto* grid = static_cast<const QYSYC*>(c->eyc);
+    if (!grid || !grid->vin) return;
+    Line(Props().Str("GridSource", PView(grid->vin->nam)).Str("GridSourceField", PView(c->efi)));
+  }
+
+  std::string ClassName(const QYSYC* c) const {
+    const int kind = c->vin->tpy;
+    if (kind == TVFINTEdit && c->vix->vis.typ == mvcEdit) {
+      const auto& e = *static_cast<const TQYEdit*>(c->vix->vis.dat);
+      if (e.pgs) return "TWProgressBar";
+      if (e.tmr) return "TWTimer";
+    }
+    const std::string_view cls = TevclClass(kind);
+    return cls.empty() ? "unknown" : std::string(cls);
+  }
+
+  void Control(const QYSYC* c) {
+    if (!c->vix || !c->vin || !c->vix->vis.dat) return;
+    Raw("");
+    if (c->epw) {
+      Raw(FromLine(PView(c->epw)));
+      Raw("");
+    }
+    Line("+ " + std::string(PView(c->vin->nam)) + "<" + ClassName(c) + ">;");
+    ++level_;
+    if (const QYDEI* info = c->vin->par; info && info->fod) {
+      std::string value;
+      VelToPas(m_, info->fod, true, value, 1u << ptoWYX);
+      Line(value);
+    }
+    switch (c->vix->vis.typ) {
+      case mvcEdit:
+      case mvcGuid: Edit(c); break;
+      case mvcButt: Button(c); break;
+      case mvcChkb: CheckBox(c); break;
+      case mvcGrid: Grid(c); break;
+      default: FontBlock(c->vix); break;
+    }
+    Line("\\;");
+    --level_;
+  }
+
+  void Edit(const QYSYC* c) {
+    const auto& e = *static_cast<const TQYEdit*>(c->vix->vis.dat);
+    if (e.tmr) {
+      Line(Props().Int("Interval", e.tmi ? e.tmi : 1000));
+      return;
+    }
+    GridSource(c);
+    Comment(c->vix);
+    if (e.cap.len > 0) Line(Props().Str("Caption", LView(e.cap)));
+    Position(e.hdr);
+    if (e.psw) Line(Props().Str("PasswordSymb", "*"));
+    TQYAset tab = e.hdr;
+    if (c->vix->vis.typ == mvcGuid && tab.col == 0x808000) tab.col = 0xC0C0C0;
+    TabLine(tab, !e.pgs);
+    FontBlock(c->vix);
+    if (e.pgs) return;
+    Line(Props().Int("Letters", e.lda).Int("Decimals", e.ldc));
+    Line("BorderStyle=" + std::string(PView(e.bst)) + ";");
+    if (e.bvl) Line("Beveled=T;");
+    if (c->vix->vis.typ == mvcGuid && e.bmp) GlyphButton("+ Button<TGButton>;", e);
+    if (c->vin->tpy == TVFINTDateEdit && e.cal) GlyphButton("+ CalendarButton<TCButton>;", e);
+  }
+
+  // The small button of a guider or a date edit, with the edit's bitmap.
+  void GlyphButton(std::string_view head, const TQYEdit& e) {
+    Props p(false);
+    if (e.bmp) p.Str("Caption", "").Str("Bitmap", PView(e.bmp)).Int("NumGlyphs", e.ngy).Int("Width", 18);
+    Line(std::string(head) + p.Text() + "\\;");
+  }
+
+  void Button(const QYSYC* c) {
+    const auto& b = *static_cast<const TQYButt*>(c->vix->vis.dat);
+    if (b.def) Line("Default=T;");
+    if (b.buc == bucYES) Line("CloseFormType=bcfYES;");
+    if (b.buc == bucNOU) Line("CloseFormType=bcfNOU;");
+    Comment(c->vix);
+    Props cap;
+    cap.Str("Caption", LView(b.cap));
+    if (b.bmp) cap.Str("Bitmap", PView(b.bmp));
+    Line(cap);
+    Position(b.hdr);
+    Props tab;
+    tab.Int("TabOrder", b.hdr.tbo).Bool("TabStop", b.hdr.tbs);
+    if (b.hdr.ycl) tab.Col("Color", static_cast<std::uint32_t>(b.hdr.col));
+    Line(tab);
+    FontBlock(c->vix);
+    if (b.num != 0) Line(Props().Int("NumGlyphs", b.num));
+  }
+
+  void CheckBox(const QYSYC* c) {
+    const auto& k = *static_cast<const TQYChkb*>(c->vix->vis.dat);
+    GridSource(c);
+    Comment(c->vix);
+    Line(Props().Str("Caption", LView(k.cap)));
+    Position(k.hdr);
+    TabLine(k.hdr, true);
+    FontBlock(c->vix);
+  }
+
+  void GridFont(std::string_view name, const QYWOS* w) {
+    if (!w || w->vis.typ != mvcFont || !w->vis.dat) return;
+    const auto& f = *static_cast<const TQYFont*>(w->vis.dat);
+    Props p(false);
+    TkFontProps(p, f);
+    p.Col("BackgroundColor", f.bgc);
+    Line("+ " + std::string(name) + "<TBFont>;" + p.Text() + "\\;");
+  }
+
+  void Grid(const QYSYC* c) {
+    const auto& g = *static_cast<const TQYGrid*>(c->vix->vis.dat);
+    Comment(c->vix);
+    if (g.cap.len > 0) Line(Props().Str("Caption", LView(g.cap)));
+    if (g.rpw > 0) {
+      Line(Props().Int("RowsPerWindow", g.rpw));
+      Line("Align=alClient;");
+      Line("+ VScrollBar<TWScrollBar>; Align=alRight\\;");
+      Line("+ HScrollBar<TWScrollBar>; Align=alBottom\\;");
+    }
+    Position(g.hdr);
+    TabLine(g.hdr, true);
+    if (c->wex) Raw(FromLine(PView(c->wex)));
+    GridFont("FontHead", g.ttlB);
+    GridFont("FontSimp", g.smpB);
+    GridFont("FontSimpCursor", g.smpC);
+    for (const TQYGrcl* k = g.fir; k; k = k->nxt) {
+      Props head(false);
+      head.Str("Name", PView(k->fld)).Str("Caption", PView(k->cap)).Bool("Visible", k->vis).Int("Order", k->ord);
+      Line("+ Column<TColumn>;" + head.Text());
+      ++level_;
+      if (k->aop != 0) Line("Editor=T;");
+      Line(Props().Int("Width", k->wdt).Int("Letters", k->lda).Int("Decimals", k->ldc));
+      Line("\\;");
+      --level_;
+    }
+    if (g.stb) Line(Props().Str("CounterPanel", "Counter").Str("SearchPanel", "Search"));
+  }
+
+  void StatusBar() {
+    Raw("");
+    Line("+ FStatusBar<TWStatusBar>;");
+    ++level_;
+    Line("+ Panel<TWStatusPanel>;" + Props(false).Str("Name", "Counter").Int("Width", 80).Str("Text", "counter ...").Text() + "\\;");
+    Line("+ Panel<TWStatusPanel>;" + Props(false).Str("Name", "Search").Int("Width", 60).Str("Text", "search ...").Text() + "\\;");
+    Line("\\;");
+    --level_;
+  }
+
+  QYSYL& list_;
+  QYFRE* m_;
+  std::int32_t menus_;
+  std::int32_t level_ = 0;
+  std::string out_;
+  std::vector<RegFont> fonts_;
+};
+
+// Layout ---------------------------------------------------------------------
+
+template <class T> T* NewVis(QYFRE* m, QYWOS*& w, QYMVC kind, const T& defaults) {
+  w = NewQYWOS(m, nullptr);
+  w->vis.typ = kind;
+  T* rec = NewRec<T>(m);
+  *rec = defaults;
+  w->vis.dat = rec;
+  w->vis.daz = static_cast<std::int32_t>(sizeof(T));
+  return rec;
+}
+
+void OwnFont(QYFRE* m, QYWOS* w) {
+  w->fnt = NewFontWOS(m, kFosLineBack);
+  w->yfn = true;
+}
+
+std::string_view Caption(const QYSYC* c) { return c->vin && c->vin->par ? PView(c->vin->par->ncl) : std::string_view(); }
+std::int32_t Width10(std::string_view s) { return 10 * static_cast<std::int32_t>(s.size()); }
+int Kind(const QYSYC* c) { return c && c->vin ? c->vin->tpy : -1; }
+bool IsEditKind(int k) { return k == TVFINTEdit || k == TVFINTDateEdit; }
+
+// Columns of a grid from its alias's record type; a record-typed field gives
+// its own fields with the prefix name + "_".
+void Columns(QYFRE* m, TQYGrid& g, const QYOPR* type, const std::string& prefix, std::int32_t& n, int depth) {
+  if (!type || depth > 16) return;  // a record type that holds itself ends here
+  for (const QYOPR* d = As<QYOWN>(type)->fir; d; d = d->nxtO) {
+    if (d->typ != oprDEC) continue;
+    const auto* dec = As<QYDEC>(d);
+    const std::string name = prefix + std::string(PView(dec->nam));
+    if (dec->abt && dec->abt->typ == oprTYP && !InSet(As<QYTYP>(dec->abt)->kste, typCLS)) {
+      Columns(m, g, dec->abt, name + "_", n, depth + 1);
+      continue;
+    }
+    TQYGrcl* c = AddGrcl(&g);
+    c->fld = BslStr(m, name);
+    c->ord = ++n;
+    c->wdt = 50;
+    if (const QYDEI* info = dec->itf) {
+      c->cap = info->ncl;
+      c->lda = info->lts;
+      c->ldc = info->dcs;
+      if (info->lts > 0) c->wdt = 10 * info->lts;
+    }
+    c->vis = ColVisDEC(d, n);
+  }
+}
+
+QYWOS* GridFontObj(QYFRE* m, std::uint32_t col, std::uint32_t back, std::uint8_t sty) {
+  QYWOS* w = NewFontWOS(m, back);
+  auto* f = static_cast<TQYFont*>(w->vis.dat);
+  f->col = col;
+  f->sty = sty;
+  return w;
+}
+
+class Layout {
+ public:
+  explicit Layout(QYFRE* m) : m_(m) {}
+
+  void Control(QYSYC* c) {
+    switch (Kind(c)) {
+      case TVFINTEdit:
+      case TVFINTDateEdit: Edit(c); break;
+      case TVFINTButton: Button(c); break;
+      case TVFINTCheckBox: CheckBox(c); break;
+      case TVFINTGrid: Grid(c); break;
+      default: break;
+    }
+  }
+
+ private:
+  void Edit(QYSYC* c) {
+    const QYDEI* info = c->vin->par;
+    auto* e = NewVis(m_, c->vix, mvcEdit, kDefEdit);
+    auto* l = NewVis(m_, c->vix->kom, mvcComm, kDefComm);
+    c->vix->ykm = true;
+    SetLTX(m_, l->cap, Caption(c));
+    l->lef = x_;
+    l->top = y_;
+    l->wid = Width10(Caption(c));
+    l->hig = 18;
+    x_ += l->wid + 10;
+    widest_ = std::max(widest_, l->wid);
+    e->hdr.lef = x_;
+    e->hdr.top = y_;
+    e->hdr.wid = info && info->fom && info->lts ? WidEdtLet(info->lts) : 150;
+    e->lda = info ? info->lts : 0;
+    e->ldc = info ? info->dcs : 0;
+    e->hdr.hig = 26;
+    x_ = 10;
+    y_ += 31;
+    l->top += 4;
+    OwnFont(m_, c->vix);
+    OwnFont(m_, c->vix->kom);
+  }
+
+  void Button(QYSYC* c) {
+    auto* b = NewVis(m_, c->vix, mvcButt, kDefButt);
+    SetLTX(m_, b->cap, Caption(c));
+    b->hdr.lef = x_;
+    b->hdr.top = y_;
+    b->hdr.wid = Width10(Caption(c)) + 20;
+    b->hdr.hig = 30;
+    if (Kind(c->nxt) == TVFINTButton) {
+      x_ += 10 + b->hdr.wid;
+    } else {
+      x_ = 10;
+      y_ += 35;
+    }
+    Align(c);
+  }
+
+  void CheckBox(QYSYC* c) {
+    auto* k = NewVis(m_, c->vix, mvcChkb, kDefChkb);
+    SetLTX(m_, k->cap, Caption(c));
+    k->hdr.lef = x_;
+    k->hdr.top = y_;
+    k->hdr.wid = Width10(Caption(c)) + 10;
+    k->hdr.hig = 18;
+    x_ = 10;
+    y_ += 23;
+    Align(c);
+  }
+
+  void Grid(QYSYC* c) {
+    auto* g = NewVis(m_, c->vix, mvcGrid, kDefGrid);
+    g->hdr.lef = 10;
+    g->hdr.top = y_;
+    g->rpw = 10;
+    g->hdr.wid = 350;
+    g->hdr.hig = 150;
+    x_ = 10;
+    y_ += 155;
+    g->ycl = true;
+    std::int32_t n = 0;
+    if (const auto* alias = static_cast<const QYDDA*>(c->aph)) Columns(m_, *g, alias->rct, "", n, 0);
+    g->yft = true;
+    g->ttlB = GridFontObj(m_, 0, kFosHeadBack, 1);
+    g->smpB = GridFontObj(m_, 0, kFosLineBack, 0);
+    g->smpC = GridFontObj(m_, kFosCursorColor, kFosCursorBack, 0);
+    Align(c);
+  }
+
+  // The run of edits right before c: labels end together, edits start together.
+  void Align(const QYSYC* c) {
+    for (const QYSYC* e = c->prv; e && IsEditKind(Kind(e)) && e->vix; e = e->prv) {
+      auto* label = static_cast<TQYComm*>(e->vix->kom->vis.dat);
+      const std::int32_t shift = widest_ - label->wid;
+      label->lef += shift;
+      static_cast<TQYEdit*>(e->vix->vis.dat)->hdr.lef += shift;
+    }
+    widest_ = 0;
+  }
+
+  QYFRE* m_;
+  std::int32_t x_ = 10, y_ = 5, widest_ = 0;
+};
+
+void Unlink(QYSYL& list, QYSYC* c) {
+  (c->prv ? c->prv->nxt : list.fir) = c->nxt;
+  (c->nxt ? c->nxt->prv : list.lst) = c->prv;
+  c->prv = c->nxt = nullptr;
+}
+
+}  // namespace
+
+FosEnv SetFosEnv(const FosEnv& env) {
+  const FosEnv old = gEnv;
+  gEnv = env;
+  return old;
+}
+
+QYWOS* NewFontWOS(QYFRE* m, std::uint32_t back) {
+  QYWOS* w = nullptr;
+  auto* f = NewVis(m, w, mvcFont, TQYFont{});
+  f->nam = BslStr(m, kFosFontName);
+  f->siz = kFosFontSize;
+  f->bgc = back;
+  return w;
+}
+
+void GenQYSYL(QYFRE* m, QYSYL& list) {
+  if (list.fir)
+    LogWyx("!!! GenQYSYL. [" + std::string(PView(m->nam)) + "] Список элементов управления не пуст ..."_w);
+  for (QYSYC* c = list.fir; c && !InSet(c->ste, sycCLN);) {
+    QYSYC* next = c->nxt;
+    if (c->vin && c->vin->par && InSet(c->vin->par->sti, deiNOF)) Unlink(list, c);
+    c = next;
+  }
+  TQYForm* f = NewRec<TQYForm>(m);
+  *f = kDefForm;
+  SetLTX(m, f->cap, "Название формы"_w);
+  f->col = kFosFormColor;
+  f->scw = gEnv.scw;
+  f->sch = gEnv.sch;
+  f->wid = f->scw * 3 / 4;
+  f->hig = f->sch * 3 / 4;
+  f->lef = (f->scw - f->wid) / 2;
+  f->top = (f->sch - f->hig) / 2;
+  list.fos = f;
+  Layout layout(m);
+  for (QYSYC* c = list.fir; c && !InSet(c->ste, sycCLN); c = c->nxt) layout.Control(c);
+  FosQYSYL(list, m, 0);
+  for (QYSYC* c = list.fir; c; c = c->nxt) {
+    FreeQYWOS(c->vix);
+    c->vix = nullptr;
+  }
+}
+
+void FosQYSYL(QYSYL& list, QYFRE* m, std::int32_t menus) { Writer(list, m, menus).Run(); }
+
+void FosFontLine(std::string& text) {
+  text = "+ Font<TWFont>; Name=" + Quote(kFosFontName) + "; Size=" + std::to_string(kFosFontSize) + ";\\;";
+}
+
+void FosGridFont(std::int32_t kind, std::string& text) {
+  static constexpr std::string_view kNames[] = {"FontHead", "FontSimp", "FontSimpCursor"};
+  static constexpr std::uint32_t kBack[] = {kFosHeadBack, kFosLineBack, kFosCursorBack};
+  if (kind < 0 || kind > 2) kind = 1;
+  Props p(false);
+  p.Str("Name", kFosFontName).Int("Size", kFosFontSize);
+  if (kind == 0) p.Add("Style", "[fsBold]");
+  if (kind == 2) p.Col("Color", kFosCursorColor);
+  p.Col("BackgroundColor", kBack[kind]);
+  text = "+ " + std::string(kNames[kind]) + "<TBFont>;" + p.Text() + "\\;";
+}
+
+bool ColVisDEC(const QYOPR* field, std::int32_t n) {
+  const auto* d = As<QYDEC>(field);
+  if (n == 1 && d->fbt == fbtChar) return false;
+  return !(d->lbt == lbtREL || (d->lbt >= lbtMOMINP && d->lbt <= lbtDINK));
+}

@@ -1,0 +1,384 @@
+// The base window's life: the chain of windows, the default popup menu, the
+// show and close protocol, the window procedure, paint, click and resize, the
+// minimized-window link, and the finders over its control lists.
+#include <algorithm>
+#include <string>
+
+#include "foundation/cp1251.h"
+#include "foundation/strings.h"
+#include "foundation/sysinfo.h"
+#include "foundation/winmsg.h"
+#include "platform/vcl/menus.h"
+#include "toolkit/core/wapp.h"
+#include "toolkit/core/wform.h"
+
+namespace {
+
+TWForm* gHead = nullptr;
+TWForm* gTail = nullptr;
+TFormLinkMaker gLinkMaker = nullptr;
+
+TControl* AsControl(IWProtocol* c) { return dynamic_cast<TControl*>(c); }
+
+bool NameIs(IWProtocol* c, const std::string& upper) {
+  const TControl* ctl = AsControl(c);
+  return ctl && UpStr(ctl->Name()) == upper;
+}
+
+void PostTo(IWProtocol* c, std::uint32_t msg) {
+  if (auto* w = dynamic_cast<TWinControl*>(c)) PostMsg(w->Handle(), msg);
+}
+
+}  // namespace
+
+void SetFormLinkMaker(TFormLinkMaker maker) { gLinkMaker = maker; }
+
+int IWProtocol::RowTop() const {
+  const auto* c = dynamic_cast<const TControl*>(this);
+  return c ? c->Top() : 0;
+}
+
+int IWProtocol::RowHeight() const {
+  const auto* c = dynamic_cast<const TControl*>(this);
+  return c ? c->Height() : 0;
+}
+
+// ---- chain
+
+TWForm* TWForm::FirstWindow() { return gHead; }
+
+void TWForm::LinkWindow() {
+  Fprv = gTail;
+  (gTail ? gTail->Fnxt : gHead) = this;
+  gTail = this;
+}
+
+void TWForm::UnlinkWindow() {
+  (Fprv ? Fprv->Fnxt : gHead) = Fnxt;
+  (Fnxt ? Fnxt->Fprv : gTail) = Fprv;
+  Fprv = Fnxt = nullptr;
+}
+
+// ---- construction helpers
+
+TPopupMenu* MakeDefaultPopup(TControl& owner) {
+  auto* menu = new TPopupMenu(&owner);
+  menu->SetName("pupMenu");
+  auto* item = new TMenuItem(menu);
+  item->SetName("pupEmpty");
+  item->SetCaption("(пусто)"_w);
+  item->SetEnabled(false);
+  menu->Items()->Add(item);
+  owner.SetPopupMenu(menu);
+  return menu;
+}
+
+void TWForm::MakePopupForm() { MakeDefaultPopup(*this); }
+
+void TWForm::EnsureLists() {
+  if (PopupMenu()) return;
+  MakePopupForm();
+  SetPosition(poDesigned);
+}
+
+// ---- values
+
+void TWForm::SetAutoSize(bool v) {
+  TForm::SetAutoSize(v);
+  SetBorderIcons(v ? BorderIcons() & ~biMaximize : BorderIcons() | biMaximize);
+}
+
+void TWForm::SetCaptionShowMinimized(std::string_view caption) {
+  FCaptionShowMinimized = caption;
+  if (FActRef) FActRef->SetLinkCaption(caption);
+}
+
+bool TWForm::SelfMessage(std::uint32_t msg) { return PostMsg(Handle(), msg); }
+
+bool TWForm::SelfMessageAdr(std::uint32_t msg, WPARAM value) { return PostMsgAdr(Handle(), msg, value, 0); }
+
+void TWForm::PosOnScreen(TPosScr mode) {
+  if (mode != pscCenter) return;
+  SetLeft((Screen->Width() - Width()) / 2);
+  SetTop((Screen->Height() - Height()) / 2);
+}
+
+// ---- control lists
+
+int TWForm::NextRowTop() const {
+  const auto& c = Ctrl();
+  if (c.size() < 2) return 0;
+  const IWProtocol* prev = c[c.size() - 2];
+  return prev->RowTop() + prev->RowHeight();
+}
+
+IWProtocol* TWForm::FindGrid(std::string_view name) const {
+  const std::string upper = UpStr(name);
+  for (IWProtocol* c : Ctrl())
+    if (c->WKind() == TWKind::Grid && NameIs(c, upper)) return c;
+  return nullptr;
+}
+
+IWProtocol* TWForm::FindControl(std::string_view name) const {
+  const std::string upper = UpStr(name);
+  for (IWProtocol* c : Ctrl())
+    if (NameIs(c, upper)) return c;
+  return nullptr;
+}
+
+TWStatusPanel* TWForm::FindStatPanel(std::string_view name) const {
+  for (IWProtocol* c : Ctrl())
+    if (c->WKind() == TWKind::StatusBar)
+      if (TWStatusPanel* p = c->StatPanel(name)) return p;
+  return nullptr;
+}
+
+int TWForm::HeightStatBars() const {
+  int h = 0;
+  for (IWProtocol* c : Ctrl())
+    if (c->WKind() == TWKind::StatusBar) h += AsControl(c) ? AsControl(c)->Height() : 0;
+  return h;
+}
+
+void TWForm::RegenCursorGrids(std::int32_t cursor, bool flag) {
+  for (IWProtocol* c : Ctrl())
+    if (c->WKind() == TWKind::Grid) c->RegenCursor(cursor, flag);
+}
+
+void TWForm::RegenFields() {
+  for (IWProtocol* c : Ctrl()) c->RegenSelf();
+}
+
+void TWForm::HideCalendars() {
+  for (IWProtocol* c : LCtr())
+    if (c->WKind() == TWKind::MonthCalendar)
+      if (TControl* ctl = AsControl(c)) ctl->SetVisible(false);
+}
+
+void TWForm::UpdateMemoValues() {
+  if (!FAClosedResult || !*FAClosedResult) return;
+  for (IWProtocol* c : LCtr())
+    if (c->Publishes(TWOp::SaveValue)) c->SaveValue();
+}
+
+void TWForm::Geometr() {
+  if (Ctrl().empty()) return;
+  int left = 0, bottom = 0, right = 0;
+  for (IWProtocol* c : Ctrl()) {
+    if (TControl* ctl = AsControl(c)) left = std::max(left, ctl->Left());
+    bottom = std::max(bottom, c->RowTop() + c->RowHeight());
+  }
+  for (IWProtocol* c : Ctrl())
+    if (TControl* ctl = AsControl(c)) {
+      ctl->SetLeft(left);
+      right = std::max(right, left + ctl->Width());
+    }
+  SetClientWidth(right);
+  SetClientHeight(bottom);
+}
+
+TWForm::ElBitmap* TWForm::AddBitmap(IWProtocol* bmp) { return &FBitmaps.emplace_back(ElBitmap{bmp, false}); }
+
+void TWForm::DelBitmap(ElBitmap* e) {
+  FBitmaps.remove_if([e](const ElBitmap& b) { return &b == e; });
+}
+
+// ---- showing
+
+void TWForm::TaskbarStyle() {
+  if (MdiKind()) return;
+  TWForm* o = OwnerForm();
+  if (o && (o->MdiKind() || o->FAsTrayButtonVerboten)) FAsTrayButtonVerboten = true;
+  else if (!FAsTrayButtonVerboten && FDFM.empty()) FTaskbarButton = true;
+}
+
+// The owner gives up its taskbar button while this window is modal.
+void TWForm::WSwo(bool modal) {
+  TWForm* o = OwnerForm();
+  if (!o) return;
+  if (o->MdiKind() || o->FAppStyleVerboten) FAppStyleVerboten = true;
+  else if (!FAppStyleVerboten) o->AppStyle(!modal);
+}
+
+void TWForm::BeforeShow() {
+  Fkw = 1.0;
+  Fkh = 1.0;
+  ForAllAnchors();
+  if (AutoSize()) {
+    SetHeight(10);
+    SetWidth(10);
+  }
+  MashtForm(mshLoad);
+  LoadSettsForm();
+  for (IWProtocol* c : Ctrl())
+    if (c->WKind() == TWKind::Grid || c->WKind() == TWKind::CheckListBox) PostTo(c, WM_WREGEN);
+  SelfMessageAdr(WM_WSELF, kSelfFocus);
+  RegenAll();
+  FShowStart = QPCNow();
+}
+
+void TWForm::Show() {
+  EnsureLists();
+  if (FVerboten) {
+    Close();
+    return;
+  }
+  TaskbarStyle();
+  BeforeShow();
+  TForm::Show();
+}
+
+TModalResult TWForm::ShowModal() {
+  EnsureLists();
+  if (FVerboten) {
+    Close();
+    return -1;
+  }
+  TaskbarStyle();
+  BeforeShow();
+  FShowModal = true;
+  WSwo(true);
+  const auto life = LifeToken();
+  const TModalResult r = TForm::ShowModal();
+  if (!life.expired()) WSwo(false);  // a handler of the loop may have freed the window
+  return r;
+}
+
+// ---- closing
+
+void TWForm::CloseA() {
+  OnCloseQuery = nullptr;
+  Close();
+}
+
+void TWForm::DoClose(TCloseAction& action) {
+  if (FormStyle() == fsMDIForm) {
+    std::vector<TGuarded<TForm>> children;
+    for (int i = 0; i < MDIChildCount(); ++i) children.emplace_back(MDIChildren(i));
+    for (const auto& c : children)
+      if (TForm* f = c.get()) f->Close();
+  }
+  if (FyEdit) {
+    action = caNone;
+    MassWarningX("Нельзя закрыть форму, не завершив ее редактирования"_w + std::string(10, ' ') + "\r\n", "");
+    return;
+  }
+  if (!FShowModal) action = caFree;
+  for (IWProtocol* c : Ctrl())
+    if (c->WKind() == TWKind::Grid) c->CloseCellEditor();
+  if (WindowState() != wsNormal) SetWindowState(wsNormal);
+  // The windows minimized into this one's panels close first: each once, and
+  // one turn of the loop lets them go. One that stays is freed with its owner.
+  if (!FActRefs.empty()) {
+    std::vector<TGuarded<TForm>> linked;
+    for (TWFormLink* l : FActRefs) linked.emplace_back(l->LinkedForm());
+    for (const auto& l : linked)
+      if (TForm* f = l.get()) f->Close();
+    const auto life = LifeToken();
+    ProcessMessages();
+    if (life.expired()) return;
+  }
+  SaveSettsForm();
+}
+
+// ---- minimized link
+
+bool TWForm::CreateHRefIntoPanel() {
+  TWForm* o = OwnerForm();
+  if (FShowMinimizedPanel.empty() || !o || !gLinkMaker) return false;
+  const std::string upper = UpStr(FShowMinimizedPanel);
+  for (IWProtocol* c : o->LCtr()) {
+    auto* panel = dynamic_cast<TWinControl*>(c);
+    if (c->WKind() != TWKind::Panel || !panel || UpStr(panel->Name()) != upper) continue;
+    FActRef = gLinkMaker(*this, *panel);
+    if (!FActRef) return false;
+    Hide();
+    return true;
+  }
+  return false;
+}
+
+bool TWForm::MinimizeIntoLink() {
+  if (!FActRef) return CreateHRefIntoPanel();
+  Hide();
+  return true;
+}
+
+// ---- window procedure
+
+void TWForm::WndProc(TMessage& m) {
+  if (m.Msg == WM_WFOCUS) {
+    // The control is named by its handle: one freed meanwhile is not found.
+    if (TWinControl* c = Application->FindControl(static_cast<HWND>(m.WParam))) c->SetFocus();
+    return;
+  }
+  if (m.Msg >= WM_WEDITFIRST && m.Msg <= WM_WEDITLAST) return;  // commands of a layout editor, none here
+  if (m.Msg == WM_WSELF) {
+    if (m.WParam == kSelfClose) Close();
+    else if (m.WParam == kSelfFocus) SetFocus();
+    return;
+  }
+  if (!MdiKind()) {
+    TWForm* o = OwnerForm();
+    switch (m.Msg) {
+      case WM_DISPLAYCHANGE:
+        MashtForm(mshDisp);
+        LoadSettsForm();
+        return;
+      case WM_SYSCOMMAND:
+        if ((m.WParam & 0xFFF0) == SC_MINIMIZE) {
+          if (FShowModal) {
+            if (o) PostMsg(o->Handle(), WM_WHIDECHAIN);
+          } else if (MinimizeIntoLink()) {
+            return;
+          }
+        } else if ((m.WParam & 0xFFF0) == SC_RESTORE) {
+          if (!FShowModal) return;
+          if (o) Application->SendMessage(o->Handle(), WM_WSHOWCHAIN, 0, 0);
+        }
+        break;
+      case WM_WHIDECHAIN:
+        Hide();
+        if (o) PostMsg(o->Handle(), WM_WHIDECHAIN);
+        return;
+      case WM_WSHOWCHAIN:
+        if (o) Application->SendMessage(o->Handle(), WM_WSHOWCHAIN, 0, 0);
+        ShowRaw();
+        return;
+      default: break;
+    }
+  }
+  TForm::WndProc(m);
+}
+
+// ---- handlers
+
+void TWForm::Resize() {
+  TForm::Resize();
+  for (int i = 0; i < ControlCount(); ++i)
+    if (auto* w = dynamic_cast<TWinControl*>(Controls(i))) PostMsg(w->Handle(), WM_WRESIZED);
+}
+
+void TWForm::PaintForm() {
+  if (FXClientWidth != 0) {
+    SetClientWidth(FXClientWidth);
+    SetClientHeight(FXClientHeight);
+    FXClientWidth = FXClientHeight = 0;
+  }
+  if (FyMasht) {
+    FyMasht = false;
+    for (IWProtocol* c : LCtr())
+      if (c->WKind() == TWKind::DateButton) PostTo(c, WM_WRESCALED);
+  }
+  // Dots in the window's own colour cannot be seen, so they are drawn only
+  // in black while the layout is being edited.
+  if (FyEdit) DrawDots(clBlack);
+}
+
+void TWForm::DrawDots(TColor color) {
+  TCanvas& cv = Canvas();
+  cv.Brush.Color = color;
+  cv.Brush.Style = bsSolid;
+  for (int x = 10; x < Width(); x += 10)
+    for (int y = 10; y < Height(); y += 10) cv.FillRect({x, y, x + 1, y + 1});
+}
