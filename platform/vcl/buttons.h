@@ -7,7 +7,8 @@
 //
 //   auto* ok = new TBitBtn(form); ok->SetParent(form);
 //   ok->SetCaption("Войти"_w); ok->Default = true; ok->ModalResult = mrOk;
-//   ok->Glyph().LoadFromResourceName("OK_BMP");
+//   std::string_view bmp = BitmapResource("OK_BMP");
+//   ok->Glyph().LoadFromBytes(bmp.data(), bmp.size());
 #pragma once
 
 #include <cstdint>

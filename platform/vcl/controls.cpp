@@ -80,6 +80,7 @@ TControl::~TControl() {
     Erase(parent_->controls_, this);
     LeaveTabList();
     if (align_ != alNone) parent_->AlignControls(nullptr);
+    parent_->ChildrenChanged();
   }
   FaceDestroy(face_);
 }

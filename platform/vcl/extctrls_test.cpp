@@ -65,6 +65,13 @@ TEST_F(ExtCtrlsTest, ImageLoadsAPictureFileAndPlacesIt) {
   TForm form(nullptr);
   auto* img = OnForm<TImage>(form, 40, 30);
   EXPECT_FALSE(img->Picture().LoadFromFile(P("missing.bmp")));
+  // A header that claims 100000 x 100000 pixels is refused before any memory is taken.
+  std::string huge = Slurp(bmp);
+  const std::uint32_t side = 100000;
+  huge.replace(18, 4, reinterpret_cast<const char*>(&side), 4);
+  huge.replace(22, 4, reinterpret_cast<const char*>(&side), 4);
+  EXPECT_FALSE(img->Picture().LoadFromBytes(huge.data(), huge.size()));
+  EXPECT_TRUE(img->Picture().Empty());
   ASSERT_TRUE(img->Picture().LoadFromFile(bmp));
   EXPECT_EQ(img->Picture().Canvas().Pixel(3, 0), clBlue);
   struct Case {

@@ -5,7 +5,6 @@
 #include <array>
 #include <cctype>
 #include <cstdlib>
-#include <map>
 
 namespace {
 
@@ -178,30 +177,6 @@ void TCanvas::DrawEdge(TRect& r, unsigned edge, unsigned flags) {
 
 void TCanvas::Frame3D(TRect& r, TColor topLeft, TColor bottomRight, int width) {
   for (int i = 0; i < width; ++i) EdgeLines(r, topLeft, bottomRight, BF_RECT);
-}
-
-// ---- named pictures
-
-namespace {
-
-std::map<std::string, std::string>& Resources() {
-  static std::map<std::string, std::string> table;
-  return table;
-}
-
-std::string Folded(std::string_view name) {
-  std::string s(name);
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
-}  // namespace
-
-void AddBitmapResource(std::string_view name, std::string bytes) { Resources()[Folded(name)] = std::move(bytes); }
-
-bool TBitmap::LoadFromResourceName(std::string_view name) {
-  const auto it = Resources().find(Folded(name));
-  return it != Resources().end() && LoadFromBytes(it->second.data(), it->second.size());
 }
 
 TColor TBitmap::TransparentColor() const {

@@ -222,10 +222,6 @@ class TCanvas : public TQbject {
 
 struct FaceImage;  // pixels of a bitmap; defined by the Qt face
 
-// Pictures the program carries under a name (letter case ignored), for
-// LoadFromResourceName; the bytes are those of a picture file.
-void AddBitmapResource(std::string_view name, std::string bytes);
-
 class TBitmap : public TQbject {
  public:
   TBitmap();
@@ -247,8 +243,6 @@ class TBitmap : public TQbject {
   // larger than 16384 x 16384.
   bool LoadFromFile(const std::string& fileName);
   bool LoadFromBytes(const void* data, std::size_t size);
-  // Reads the picture registered under the name (letter case ignored).
-  bool LoadFromResourceName(std::string_view name);
   // Writes the bitmap as a PNG file (name in 1251); false on failure.
   bool SaveToPng(const std::string& fileName) const;
 
