@@ -1,15 +1,14 @@
 // Property byte streams are read by tables of typed properties: any bytes must
 // be read without touching anything outside the stream, and a font read from
 // them must write a snapshot that reads back unchanged.
-// fuzz-deps: foundation script_core
+// fuzz-deps: foundation script_core vcl
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
 // The reader, the property tables and the font class, without the rest of the
-// toolkit and the class library (which need the windowing system).
-#include "platform/vcl/graphics.cpp"
+// toolkit (the class library comes as the library).
 #include "toolkit/core/propstream.cpp"
 #include "toolkit/core/proptable.cpp"
 #include "toolkit/core/settsout.cpp"

@@ -108,7 +108,7 @@ bool Assignment(QYFRE* m, QYUSM* ctx, QYOPR* node, std::int32_t eq, std::int32_t
   }
   // A body outside the module's text may be the statement's own buffer, which
   // goes with the statement: the assignments get a copy in module storage.
-  const char* value = right.data();
+  const char* value = right.empty() ? nullptr : right.data();  // an empty value has no body
   if (node->oif < 0 && !right.empty()) {
     auto* copy = static_cast<char*>(GetMemQYFRE(m, static_cast<std::int32_t>(right.size())));
     if (!copy) return false;
