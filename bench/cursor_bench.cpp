@@ -13,6 +13,7 @@
 #include "dbclient/fisatext.h"
 #include "dbclient/lebytes.h"
 #include "dbclient/rsvobj.h"
+#include "bench/goodsrows.h"
 #include "server/server.h"
 #include "server/users.h"
 
@@ -44,13 +45,7 @@ struct Rig {
       store.Open(o.dataFile, err);
       TUserStore(store, 1000).AddUser("IVANOV", "secret", err);
       store.Run("create table GOODS (ID integer primary key, NAME text, PRICE real)", {}, err);
-      store.Run("begin", {}, err);
-      for (int i = 1; i <= kRows; ++i)
-        store.Run("insert into GOODS values (?, ?, ?)",
-                  {TSqlValue::MakeInt(i), TSqlValue::MakeText("goods item " + std::to_string(i % 5000)),
-                   TSqlValue::MakeReal(i * 0.25)},
-                  err);
-      store.Run("commit", {}, err);
+      LoadGoodsRows(store, kRows, err);
     }
     srv.Start(o, err);
     std::string msg;

@@ -18,6 +18,7 @@
 #include "dbclient/lebytes.h"
 #include "dbclient/zuv.h"
 #include "server/catalog.h"
+#include "bench/goodsrows.h"
 #include "server/server.h"
 #include "server/users.h"
 
@@ -58,13 +59,7 @@ struct Ours {
       if (!store.Open(o.dataFile, err)) Fail("store");
       TUserStore(store, 1000).AddUser("BENCH", "bench", err);
       CreateDialectTable(store, "GOODS", "ID LONGINT PRIMARY KEY, NAME STRING(30), PRICE DOUBLE", err);
-      store.Run("begin", {}, err);
-      for (int i = 1; i <= rows; ++i)
-        store.Run("insert into GOODS values (?, ?, ?)",
-                  {TSqlValue::MakeInt(i), TSqlValue::MakeText("goods item " + std::to_string(i % 5000)),
-                   TSqlValue::MakeReal(i * 0.25)},
-                  err);
-      if (!store.Run("commit", {}, err)) Fail("load");
+      if (!LoadGoodsRows(store, rows, err)) Fail("load");
     }
     if (!srv.Start(o, err)) Fail("server start");
     ZuvNoProtocol = true;

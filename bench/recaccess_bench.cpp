@@ -19,6 +19,7 @@
 #include "localdata/nyrflat.h"
 #include "localdata/ubina.h"
 #include "server/catalog.h"
+#include "bench/goodsrows.h"
 #include "server/server.h"
 #include "server/users.h"
 
@@ -57,13 +58,7 @@ struct Rig {
       store.Open(o.dataFile, err);
       TUserStore(store, 1000).AddUser("IVANOV", "secret", err);
       CreateDialectTable(store, "GOODS", "ID LONGINT PRIMARY KEY, NAME STRING(30), PRICE DOUBLE", err);
-      store.Run("begin", {}, err);
-      for (int i = 1; i <= kRows; ++i)
-        store.Run("insert into GOODS values (?, ?, ?)",
-                  {TSqlValue::MakeInt(i), TSqlValue::MakeText("goods item " + std::to_string(i % 5000)),
-                   TSqlValue::MakeReal(i * 0.25)},
-                  err);
-      store.Run("commit", {}, err);
+      LoadGoodsRows(store, kRows, err);
     }
     if (!srv.Start(o, err)) return;
     InitHeapJes();
