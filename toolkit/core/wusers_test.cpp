@@ -3,6 +3,7 @@
 // and removed, damaged and failing saves and loads, and controls a text adds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -181,6 +182,19 @@ TEST_F(WUsersTest, AChangedWindowWritesItsTextAndANewInstanceGetsTheValuesBack) 
   const std::string text = Slurp(File());
   EXPECT_NE(text.find("    Left=500;\r\n    Top=80;\r\n"), std::string::npos) << text;
   EXPECT_NE(text.find("    Color=00B8B8B0H;\r\n"), std::string::npos) << text;
+}
+
+// Texts with the bytes that delimit the settings text read back as written,
+// a double quote as a blank.
+TEST_F(WUsersTest, StringValuesComeBackWhole) {
+  const std::string value = "a;b\\;{c} //d \r\n\"e\" ’#TRANSACTION<X>;"_w;
+  std::string expected = value;
+  std::replace(expected.begin(), expected.end(), '"', ' ');
+  Session([&](TWForm* f) { f->FShowMinimizedPanel = value; });
+  std::unique_ptr<TWForm> f(Window());
+  f->Show();
+  EXPECT_EQ(f->FShowMinimizedPanel, expected);
+  EXPECT_TRUE(boxes_->Boxes().empty());
 }
 
 TEST_F(WUsersTest, NoFileWhileNothingChangedAndNoneOnceEverythingIsBackAtDesign) {
