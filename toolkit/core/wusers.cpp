@@ -20,8 +20,11 @@
 #include "script/parser/parse.h"
 #include "toolkit/core/proptable.h"
 #include "toolkit/core/wapp.h"
+#include "toolkit/core/wbitmap.h"
+#include "toolkit/core/wbutton.h"
 #include "toolkit/core/wfont.h"
 #include "toolkit/core/wform.h"
+#include "toolkit/core/wpicbtn.h"
 #include "toolkit/core/wscrollbar.h"
 #include "toolkit/core/wstatusbar.h"
 
@@ -41,15 +44,21 @@ ClassSlot gClasses[] = {
     {"TWForm", &TWForm::RegClassQYFRE}, {"TWScrollBar", &TWScrollBar::RegClassQYFRE},
     {"TWFont", &TWFont::RegClassQYFRE}, {"TBFont", &TBFont::RegClassQYFRE},
     {"TWTabSheet", nullptr}, {"TWPageControl", nullptr}, {"TWBevel", nullptr}, {"TWLabel", nullptr},
-    {"TWToolBar", nullptr}, {"TWToolButton", nullptr}, {"TWButton", nullptr}, {"TWTimer", nullptr},
+    {"TWToolBar", nullptr}, {"TWToolButton", nullptr}, {"TWButton", &TWButton::RegClassQYFRE}, {"TWTimer", nullptr},
     {"TWProgressBar", nullptr}, {"TWStatusBar", &TWStatusBar::RegClassQYFRE},
     {"TWStatusPanel", &TWStatusPanel::RegClassQYFRE}, {"TCButton", nullptr}, {"TWDateEdit", nullptr},
     {"TWDateIntervalEdit", nullptr}, {"TGButton", nullptr}, {"TWGuider", nullptr}, {"TWRadioGroup", nullptr},
     {"TWComboBox", nullptr}, {"TWCheckBox", nullptr}, {"TWCheckListBox", nullptr}, {"TColumn", nullptr},
     {"TWPanel", nullptr}, {"TWTreeView", nullptr}, {"TWSplitter", nullptr}, {"TWEdit", nullptr},
     {"TWText", nullptr}, {"TWTextClock", nullptr}, {"TWMemo", nullptr}, {"TWAction", nullptr},
-    {"TWGrid", nullptr}, {"TWBitmap", nullptr}, {"TWImage", nullptr},
+    {"TWGrid", nullptr}, {"TWBitmap", &TWBitmap::RegClassQYFRE}, {"TWImage", &TWImage::RegClassQYFRE},
 };
+
+template <class T>
+void MakeControl(std::string_view name, TWForm& form, TWinControl& parent, const std::uint8_t* data,
+                 std::int32_t high) {
+  T::CreateX(name, &form, &parent)->LoadProps(data, high);
+}
 
 struct MakerSlot {
   std::string_view name;
@@ -57,10 +66,10 @@ struct MakerSlot {
 };
 MakerSlot gMakers[] = {
     {"TWEDIT", nullptr}, {"TWDATEEDIT", nullptr}, {"TWDATEINTERVALEDIT", nullptr}, {"TWMEMO", nullptr},
-    {"TWACTION", nullptr}, {"TWTEXT", nullptr}, {"TWBUTTON", nullptr}, {"TWPANEL", nullptr},
+    {"TWACTION", nullptr}, {"TWTEXT", nullptr}, {"TWBUTTON", &MakeControl<TWButton>}, {"TWPANEL", nullptr},
     {"TWRADIOGROUP", nullptr}, {"TWCOMBOBOX", nullptr}, {"TWCHECKBOX", nullptr}, {"TWCHECKLISTBOX", nullptr},
     {"TWPAGECONTROL", nullptr}, {"TWPROGRESSBAR", nullptr}, {"TWSPLITTER", nullptr}, {"TWTEXTCLOCK", nullptr},
-    {"TWTREEVIEW", nullptr}, {"TWIMAGE", nullptr},
+    {"TWTREEVIEW", nullptr}, {"TWIMAGE", &MakeControl<TWImage>},
 };
 
 template <class Slot, std::size_t N>
@@ -214,6 +223,16 @@ bool SetUserControlMaker(std::string_view className, TUserControlMaker make) {
   MakerSlot* s = SlotOf(gMakers, className);
   if (s) s->make = make;
   return s != nullptr;
+}
+
+TRegClassFn UserClassReg(std::string_view className) {
+  const ClassSlot* s = SlotOf(gClasses, className);
+  return s ? s->reg : nullptr;
+}
+
+TUserControlMaker UserControlMaker(std::string_view className) {
+  const MakerSlot* s = SlotOf(gMakers, className);
+  return s ? s->make : nullptr;
 }
 
 void SetUserFormsClock(BZDATIM (*now)()) { gNow = now; }
