@@ -4,6 +4,7 @@
 
 #include "foundation/strings.h"
 #include "foundation/winmsg.h"
+#include "toolkit/core/waction.h"
 #include "toolkit/core/wapp.h"
 #include "toolkit/core/wfont.h"
 
@@ -197,6 +198,8 @@ std::span<const TPropDesc<TWPanel>> TWPanel::Table() { return kRows; }
 
 TWPanel::TWPanel(TComponent* owner) : TWControl(owner) {
   MakeDefaultPopup(*this);
+  // Windows minimize into panels: the links they leave there.
+  SetFormLinkMaker(MakeFormLink);
   OnClick = [this](TControl*) {
     if (FFrm) FFrm->HideCalendars();
   };
