@@ -433,7 +433,8 @@ void TWGrid::FillHiddenMenu() {
     if (c->FVisible || c->FHideForUser) continue;
     TMenuItem* m = MenuItem(FMenu, c->FName, "\"" + c->FCaption + "\" " + c->FHint);
     m->SetChecked(c->FHideManual);
-    m->Break = FHidCols->Count() % 30 == 1;
+    // Every 30 columns a new menu column (the first item stays in the first).
+    m->Break = FHidCols->Count() > 1 && FHidCols->Count() % 30 == 1;
     const std::string name = c->FName;
     m->OnClick = [this, name](TMenuItem*) { ShowHiddenColumn(name, FMcl); };
     FHidCols->Add(m);
