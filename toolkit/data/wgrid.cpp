@@ -22,7 +22,8 @@ bool IsBlk(const BDSK* dat) { return dat && dat->jes && dat->jes->tpd == cldBLK;
 // ---- creation ---------------------------------------------------------------------------
 
 TWGrid::TWGrid(TComponent* owner) : TWControl(owner) {
-  DefaultDrawing = false;
+  SetGridStyle();
+  SetLeftCol(0);  // no fixed column: the first column is a data column
   CreateParts();
 }
 
