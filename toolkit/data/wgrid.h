@@ -243,6 +243,11 @@ class TWGrid : public TWControl<TWGrid, TDrawGrid> {
   std::string MarkLikeText(std::string_view text) const;
   std::string MarkSearchText(std::string_view text) const;
   void MouseDown(TMouseButton b, TShiftState shift, int x, int y) override;
+  void MouseMove(TShiftState shift, int x, int y) override;
+  void MouseLeave() override { HideTips(); }
+  // The mouse pointer over a column's cells: its own, or the text beam over an editor.
+  void SetMouseCursor(const TColumn& col);
+  void HideTips();
   // Messages 1037 and 1038: kind 1 head, 2 cells, 3 current row; slot 0 all columns.
   void FontColorChanged(std::uint32_t msg, std::int32_t kind, std::int32_t slot);
 
@@ -290,6 +295,7 @@ class TWGrid : public TWControl<TWGrid, TDrawGrid> {
   TPaintCell FPaintCell;
   std::int32_t FMcl = -1;  // column of the last mouse-down, -1 none
   std::int32_t FMrw = -1;  // row of the last mouse-down
+  std::int32_t FCurrMR = -1, FCurrColMR = -1;  // record row and column under the mouse
 
  // The current row kept inside the frame after a fill, and the record it shows.
   void Clamp();

@@ -403,3 +403,30 @@ void TWGrid::MouseDown(TMouseButton b, TShiftState shift, int x, int y) {
   FMrw = r;
   TDrawGrid::MouseDown(b, shift, x, y);
 }
+
+void TWGrid::MouseMove(TShiftState shift, int x, int y) {
+  int c = -1, r = -1;
+  MouseToCell(x, y, c, r);
+  if (r >= 1 && c >= 0 && c < Clq() && !GetEmpty() && r <= FQfp) {
+    FCurrMR = r;
+    FCurrColMR = c;
+    SetMouseCursor(*Fcol[static_cast<std::size_t>(c)].cld);
+  } else {
+    HideTips();
+    SetCursor(crDefault);
+  }
+  TDrawGrid::MouseMove(shift, x, y);
+}
+
+void TWGrid::SetMouseCursor(const TColumn& col) {
+  // The library's numbers of the named cursors; both size kinds give the size-all cursor.
+  static constexpr std::int16_t kCursors[] = {0,   -1,  -2,  -3,  -4,  -22, -6,  -7,  -8,  -9,  -10, -11,
+                                              -12, -13, -14, -15, -16, -17, -18, -19, -20, -21, -22};
+  if (col.FCursor != crsDefault) SetCursor(kCursors[col.FCursor]);
+  else SetCursor(col.FEditor ? crIBeam : crDefault);
+}
+
+void TWGrid::HideTips() {
+  FCurrMR = -1;
+  FCurrColMR = -1;
+}

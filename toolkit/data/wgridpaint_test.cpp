@@ -192,3 +192,42 @@ TEST_F(GridPaint, DisabledGridGreysItsTexts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GridTest, FontMessageRefreshesSlotsAndRows) {
+  Table(10);
+  TWGrid* g = Grid(4);
+  const int rowH = g->RowHeights(1), rows = g->RowCount();
+  g->FfbgS.SetSize(20);
+  g->Perform(WM_WGRIDFONT, 2, 0);
+  for (std::int32_t i = 0; i < g->Clq(); ++i) EXPECT_EQ(g->Slot(i).fbg.Size, 20);
+  EXPECT_TRUE(g->FfbgS.FNotDefault);
+  EXPECT_GT(g->RowHeights(1), rowH);
+  EXPECT_LT(g->RowCount(), rows);
+  // A colour change of one column's current-row font reaches that slot only.
+  g->Slot(1).cld->FCurrFont.FBgrColor = 0x123456;
+  g->Perform(WM_WGRIDCOLOR, 3, 2);
+  EXPECT_EQ(g->Slot(1).fsl.ColorBgr, 0x123456u);
+  EXPECT_EQ(g->Slot(0).fsl.ColorBgr, 8421504u);
+}
+
+TEST_F(GridTest, PointerOverCellsFollowsTheColumn) {
+  Table(10);
+  TWGrid* g = Grid(4);
+  g->Slot(0).cld->FCursor = crsSize;
+  g->Slot(1).cld->FEditor = true;
+  const TRect a = g->CellRect(0, 2), b = g->CellRect(1, 2), c = g->CellRect(2, 2);
+  g->MouseMove(0, a.Left + 2, a.Top + 2);
+  EXPECT_EQ(g->Cursor(), crSizeAll);
+  EXPECT_EQ(g->FCurrMR, 2);
+  g->MouseMove(0, b.Left + 2, b.Top + 2);
+  EXPECT_EQ(g->Cursor(), crIBeam);
+  g->MouseMove(0, c.Left + 2, c.Top + 2);
+  EXPECT_EQ(g->Cursor(), crDefault);
+  g->MouseLeave();
+  EXPECT_EQ(g->FCurrMR, -1);
+  EXPECT_EQ(g->FCurrColMR, -1);
+}
+
+}  // namespace
