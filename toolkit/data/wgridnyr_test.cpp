@@ -6,9 +6,11 @@
 
 #include <cstring>
 
+#include "foundation/cp1251.h"
 #include "localdata/frames.h"
 #include "localdata/ubina.h"
 #include "server/catalog.h"
+#include "toolkit/core/wapp.h"
 #include "toolkit/core/wformdbtest.h"
 #include "toolkit/data/wgrid.h"
 
@@ -71,6 +73,11 @@ class GridNyr : public WFormDbTest {
   void SetUp() override {
     WFormDbTest::SetUp();
     SetNyrFlat(&flat_);
+    // What the program's runner installs: handles closed and given parameters by the record access.
+    TWAppSeams seams;
+    seams.closeHandle = [](void* h) { CloseUbnNyr(*static_cast<BDSK*>(h)); };
+    seams.setParams = [](void* h, const std::string& p) { return SetParamsUbnNyr(*static_cast<BDSK*>(h), p); };
+    SetWAppSeams(seams);
     SetGridProtOut([](const std::string&) {});
     form_ = new TWForm(nullptr);
     ASSERT_TRUE(form_->SelectNyr(conn_, kSelect, dat_, 0));
@@ -86,6 +93,7 @@ class GridNyr : public WFormDbTest {
     form_ = nullptr;
     CloseUbnNyr(dat_);
     SetGridProtOut(nullptr);
+    SetWAppSeams({});
     WFormDbTest::TearDown();
   }
   void Paint() { grid_->DrawCell(0, 1, grid_->CellRect(0, 1), 0); }
@@ -146,6 +154,41 @@ TEST_F(GridNyr, PositionsOnAKeyAndMovesByPages) {
   EXPECT_LT(IdAt(grid_->GetcoRecord()), 57);
   grid_->GoEdge(true);
   EXPECT_EQ(IdAt(grid_->GetcoRecord()), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GridNyr, ProtocolModeFollowsTheEndOfAGrowingResult) {
+  Paint();
+  grid_->FAsProtocol = true;
+  grid_->GoEdge(false);
+  ASSERT_EQ(IdAt(grid_->GetcoRecord()), 100);
+  ASSERT_TRUE(form_->BeginTransactionNyr(conn_, true));
+  for (int id = 101; id <= 103; ++id)
+    ASSERT_TRUE(form_->SqlNyr(conn_, "insert into GOODS values (" + std::to_string(id) + ", 'n', 1)"));
+  ASSERT_TRUE(form_->CommitTransactionNyr(conn_));
+  UpdCountUbnNyr(dat_);
+  grid_->RegenSelfEx();
+  EXPECT_EQ(IdAt(grid_->GetcoRecord()), 103);
+  EXPECT_EQ(grid_->FCurr, grid_->FQfp);
+}
+
+TEST_F(GridNyr, ReopenAndParametersGoThroughTheWindow) {
+  Paint();
+  grid_->SetSelect("select ID, NAME, PRICE from GOODS where ID > ? order by .ID desc");
+  EXPECT_EQ(grid_->FOrdColumn, grid_->Slot(0).cld);
+  EXPECT_EQ(grid_->Slot(0).cld->FSort, cosDESC);
+  ASSERT_TRUE(grid_->OpenSource(true));
+  grid_->SetSelectParams("90");
+  Paint();
+  EXPECT_EQ(IdAt(grid_->GetcoRecord()), 100);
+  EXPECT_EQ(grid_->FQfp, 10);
+  EXPECT_TRUE(boxes_->Boxes().empty()) << (boxes_->Boxes().empty() ? "" : boxes_->Boxes()[0].text);
+  grid_->SetSelectParams("'not a number");
+  ASSERT_FALSE(boxes_->Boxes().empty());
+  EXPECT_EQ(boxes_->Boxes().back().text.rfind("Ошибка установки значений параметров фильтра.          \r\n"_w, 0), 0u);
 }
 
 }  // namespace
