@@ -155,7 +155,10 @@ void GridPages(benchmark::State& state, TWGrid* g, TWForm* form, TWForm* other) 
   for (auto _ : state) PageAndRender(*g, window);
   g->GoEdge(true);
   const double before = RssMB();
-  for (std::int32_t n = 0; n < kRows / kVisible + 1; ++n) g->MoveRows(kVisible, frcuPGU);
+  // A page forward moves by the rows less one, as a page key does.
+  for (const FRUHA* h = HeadFrameUbn(*g->FSource); h && h->ron + h->qnt - 1 < g->FSource->rq;
+       h = HeadFrameUbn(*g->FSource))
+    g->MoveRows(kVisible, frcuPGU);
   state.counters["rss_top_MB"] = before;
   state.counters["rss_bottom_MB"] = RssMB();
   std::int32_t last = 0;
