@@ -309,6 +309,41 @@ TEST_F(IntervalTest, TheCalendarButtonFollowsItsEdit) {
   EXPECT_TRUE(b->Glyph().Empty());
 }
 
+// A control that notes the mover frame's messages.
+struct Moved : TWinControl {
+  using TWinControl::TWinControl;
+  std::vector<std::string> got;
+  void WndProc(TMessage& m) override {
+    if (m.Msg >= 1027 && m.Msg <= 1030) got.push_back(std::to_string(m.Msg) + "=" + std::to_string(m.WParam));
+    TWinControl::WndProc(m);
+  }
+};
+
+TEST_F(WDateEditTest, TheMoverFrameTellsItsControlEveryNewPlaceAndSize) {
+  auto* c = new Moved(form_);
+  c->SetParent(form_);
+  c->SetBounds(50, 50, 100, 40);
+  c->SetEnabled(false);
+  auto* bevel = new TCBevel(form_, c);
+  c->SetEnabled(true);
+  bevel->SetParent(form_);
+  bevel->SetBounds(50, 50, 100, 40);
+  form_->ShowRaw();
+  ASSERT_TRUE(SimulateClick(bevel, 10, 10, 15, 13));  // no Ctrl: no drag
+  Pump();
+  EXPECT_TRUE(c->got.empty());
+  bevel->MouseDown(mbLeft, ssCtrl, 10, 10);
+  bevel->MouseMove(ssCtrl, 15, 13);
+  bevel->MouseUp(mbLeft, ssCtrl, 15, 13);
+  bevel->MouseDown(mbLeft, ssCtrl, 95, 35);  // the bottom-right corner sizes both ways
+  bevel->MouseMove(ssCtrl, 105, 30);
+  bevel->MouseUp(mbLeft, ssCtrl, 105, 30);
+  Pump();
+  EXPECT_EQ(c->got, (std::vector<std::string>{"1027=55", "1028=53", "1029=110", "1030=35"}));
+  delete bevel;
+  EXPECT_FALSE(c->Enabled());  // as it was when the frame came
+}
+
 TEST_F(IntervalTest, ScaledRowFlowsRightwardsAndRightAnchoredLeftwards) {
   form_->FWidthScreen = 1920;
   form_->FHeightScreen = 1080;

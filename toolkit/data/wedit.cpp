@@ -24,6 +24,20 @@ std::pair<std::string_view, std::string_view> SplitGridField(std::string_view v)
   return {v.substr(0, dot), v.substr(dot + 1)};
 }
 
+// A name the like filter may put into SQL text: letters, digits and "_", not
+// starting with a digit, optionally after a table's name and ".".
+bool Identifier(std::string_view s) {
+  if (s.empty() || (s[0] >= '0' && s[0] <= '9')) return false;
+  for (char c : s)
+    if (!(c == '_' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
+  return true;
+}
+
+bool FieldName(std::string_view s) {
+  const std::size_t dot = s.find('.');
+  return dot == std::string_view::npos ? Identifier(s) : Identifier(s.substr(0, dot)) && Identifier(s.substr(dot + 1));
+}
+
 }  // namespace
 
 TWEdit::TWEdit(TComponent* owner) : TWControl(owner) {
@@ -274,6 +288,9 @@ void TWEdit::SetGridSourceField(std::string_view v) {
 
 void TWEdit::SetGridLikeField(std::string_view v) {
   const auto [grid, field] = SplitGridField(v);
+  // The field goes into the grid's SQL text: a user's settings may name no more
+  // than a field.
+  if (!field.empty() && !FieldName(field)) return;
   if (!grid.empty()) SetGridSource(grid);
   FGridLikeField = field;
 }

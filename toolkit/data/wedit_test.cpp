@@ -318,6 +318,8 @@ TEST_F(WEditTest, GridLinksRegisterTheFieldTheCounterAndTheLikeFilter) {
   grid->log.clear();
   TWEdit* like = Edit("L");
   like->SetGridLikeField("GRID1.NAME");
+  like->SetGridLikeField("NAME like '%' or 1=1 --");  // not a field name: ignored
+  EXPECT_EQ(like->GridLikeField(), "NAME");
   like->SetEmptyText("найти"_w);
   Load(like, Stream().End());
   ASSERT_TRUE(like->Bound());  // its own 256-byte value
