@@ -25,6 +25,7 @@ bool Set(QYFRE* m, QYVEL* e, KeyConst k) {
   else std::snprintf(buf, sizeof buf, "%04d", static_cast<int>(k.value));
   e->typ = k.hex && k.value >= 0 ? tyvCNH : tyvCNN;
   SetVELText(e, BsoStr(m, buf));
+  e->oif = -1;  // the text is no longer the source's
   e->tst = k.code;
   return true;
 }

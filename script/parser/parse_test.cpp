@@ -222,7 +222,7 @@ TEST(WyxParse, StatementForms) {
       {"p @; ? (a; | b); \\; \\;", false, "PRO \"p \"\n  IFU \"\"\n    SMP \"(a\"\n  else\n    SMP[ELS] \"b)\"\n",
        {".. if-parser-error [ORDERS].[] in 0 [(a]", ".. if(else)-parser-error [ORDERS].[] in 0 [b)]",
         ".. procedure-parser-error [ORDERS].[p] in 5 []", ".. parser-error [ORDERS] in procedure [p]"}},
-      {"p @; k ?? 1 -> x; \\\\\\;", true, "PRO \"p \"\n  CAS \"k \": NAM\"k\"\n    CSA \"1 \"\n      SMP \"x\": NAM\"x\"\n", {}},
+      {"p @; k ?? 1 -> x; \\\\\\;", true, "PRO \"p \"\n  CAS \"k \": NAM\"k\"\n    CSA \"1 \": CNN\"1\"\n      SMP \"x\": NAM\"x\"\n", {}},
       {"p @; + a, b; x; \\; \\;", true,
        "PRO \"p \"\n  WTH \"a\": NAM\"a\"\n    WTH \"b\": NAM\"b\"\n      SMP \"x\": NAM\"x\"\n", {}},
       {"p @; + -NN i; i; \\; \\;", true, "PRO \"p \"\n  DEC\n  WTH \"-NN i\": NAM\"i\"\n    SMP \"i\": NAM\"i\"\n", {}},
