@@ -138,7 +138,7 @@ struct QYPRO : QYOWN {  // kinds 2 and 3
   QYOPR* ovp;
   QYLPL* ovl;
   QYOPR* ffo;
-  QYOPR* men;
+  TVMEN* men;  // the procedure's own menu root
   std::int32_t cql, zpb, zrs, ors;
   bool aro;
   std::int32_t stc, pic, pex, lec;
