@@ -4,6 +4,7 @@
 // texts, cross-module links and the string output of embedded names.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -141,7 +142,7 @@ class ExprTest : public ::testing::Test {
   QYTYP* rec_ = nullptr;
   QYPRO* sum_ = nullptr;
   QYVEL* list_ = nullptr;
-  std::vector<std::string> text_;  // parsed texts live as long as the module
+  std::deque<std::string> text_;  // parsed texts live as long as the module, in place
 };
 
 // One row: the text, the flags, the result, the Pascal text of the compiled
