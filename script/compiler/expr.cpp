@@ -208,6 +208,7 @@ class VelC {
         break;
       case tyvQRT: e = NotNil(first, e); break;
       case tyv140: e = FillChar(first, e); break;
+      case tyvFIS: e = FisElement(first, e); break;
       case tyvCPQ:
         if (e->lsd) e = LoopRecord(first, e);
         break;
@@ -363,12 +364,52 @@ class VelC {
         TypeContext(ctx, a->anm, a->abt, a->fbt, "pr^.abt=NIL [", name);
         return e;
       }
-      case PNMT_Const:
-        if (!e->nmo && n->adx) e->nmo = static_cast<QYOPR*>(n->adx)->pam;
-        return e;
+      case PNMT_Const: {
+        auto* d = static_cast<QYDEC*>(n->adx);
+        if (!e->nmo && d) e->nmo = d->pam;
+        // a DOUS group after a constant of its kind stands in its place
+        QYVEL* g = e->nxt;
+        if (!d || !InDec(d->kste, decCNS) || !g || g->typ != tyvCPC || !g->bot || g->bot->typ != tyvNAM ||
+            UpStr(VText(g->bot)) != "DOUS")
+          return e;
+        QYVEL* content = g->bot->nxt;
+        if (content && content->typ == tyvZAP) content = content->nxt;
+        Unlink(first, g);
+        if (!content) return e;
+        QYVEL* after = e->nxt;
+        QYVEL* rest = content->nxt;
+        CopyVEL(content, e);
+        e->bot = content->bot;
+        for (QYVEL* x = e->bot; x; x = x->nxt) x->top = e;
+        e->nxt = rest;
+        QYVEL* last = e;
+        for (QYVEL* x = rest; x; x = x->nxt) {
+          x->top = e->top;
+          last = x;
+        }
+        if (rest) rest->prv = e;
+        last->nxt = after;
+        if (after) after->prv = last;
+        if (e->typ != tyvNAM) return e;
+        e->nmd = nullptr;
+        return Name(first, e, ctx, 0);
+      }
       case PNMT_Type: case PNMT_TQYtr: case PNMT_SelfT: case kSelfN:
-        if (n->adx) ctx.rec = static_cast<QYTYP*>(n->adx);
+        if (!n->adx) return e;
+        if (e->prv && e->prv->typ == tyvMOD && (!e->nxt || e->nxt->typ == tyvZAP)) return StructFisa(first, e, n, ctx);
+        ctx.rec = static_cast<QYTYP*>(n->adx);
         return e;
+      case kVarSL: {
+        QYOPR* loop = node_;
+        while (loop && loop->typ != oprFOR && loop->typ != oprPRO) loop = loop->own;
+        if (!loop || loop->typ != oprFOR || !As<QYFOR>(loop)->fvr) {
+          ErrBoxWyx("ошибка ..."_w, ModName(m_));
+          ok_ = false;
+          return e;
+        }
+        SetVELText(e, As<QYFOR>(loop)->fvr);
+        return e;
+      }
       case PNMT_Var: case kTypeQ: {
         auto* d = static_cast<QYDEC*>(n->adx);
         if (n->typ == PNMT_Var) {
@@ -486,6 +527,8 @@ class VelC {
         }
       }
     }
+    if (e->mds && e->mds->sre && UpStr(PView(e->mds->sre->nam)) == "VISIR" && UpStr(name) == "GETFIELDLBLK")
+      ErrBoxWyx("Встретился вызов процедуры VISIR.GetFieldLBLK ..."_w, ModName(m_));
     if (!CompileOprOnce(p)) {
       Fail("CompilePro (" + name + ") из модуля ["_w + ModName(p->pam) + "], модуль ["_w + ModName(m_) + "]");
     } else if (p->typ != oprPRT && viaUsed && !e->mds) {
@@ -547,6 +590,51 @@ class VelC {
     else
       Fail("Не найдено имя ["_w + name + "], модуль ["_w + ModName(m_) + "], процедура "_w + stack);
     return e;
+  }
+
+  // «$Structure»: the structure's descriptor declarations, named "ff" + structure.
+  QYVEL* StructFisa(QYVEL*& first, QYVEL* e, QYNME* n, QYVCX& ctx) {
+    GenFisaOnce(m_, static_cast<QYOPR*>(n->adx));
+    e->prv->typ = tyvNOP;
+    const std::string ff = "ff" + Str(PView(As<QYTYP>(static_cast<QYOPR*>(n->adx))->nam));
+    bool top;
+    QYNME* f = wyxFindO(m_, ff, node_, top, false);
+    if (!f) {
+      VelWarn(m_, "Не найдена FISA структуры ["_w + ff.substr(2) + "]");
+      ok_ = false;
+      return e;
+    }
+    SetVELText(e, BsoStr(m_, ff));
+    ctx = QYVCX{};
+    return Found(first, e, f, NodeModule(f) ? NodeModule(f) : m_, ctx, false);
+  }
+
+  // tyvFIS: "ff" + a structure's name, its descriptor declarations made once.
+  QYVEL* FisElement(QYVEL*& first, QYVEL* e) {
+    const std::string text(VText(e));
+    const std::string name = text.size() > 2 ? text.substr(2) : std::string();
+    bool top;
+    QYNME* s = wyxFindO(m_, name, node_, top, false);
+    if (!s) {
+      LogWyx("Warning.tyvFIS. Не найдена структура ["_w + name + "]");
+      ok_ = false;
+      return e;
+    }
+    if (!(IsType(s->typ) || IsStructure(s->typ)) || !s->adx) {
+      LogWyx("Warning.tyvFIS. Имя ["_w + name + "] принадлежит не структуре"_w);
+      ok_ = false;
+      return e;
+    }
+    GenFisaOnce(m_, static_cast<QYOPR*>(s->adx));
+    QYNME* f = wyxFindO(m_, "ff" + name, node_, top, false);
+    if (!f) {
+      LogWyx("Warning.tyvFIS. Не найдена FISA структуры ["_w + name + "]");
+      ok_ = false;
+      return e;
+    }
+    e->typ = tyvNAM;
+    QYVCX ctx;
+    return Found(first, e, f, NodeModule(f) ? NodeModule(f) : m_, ctx, false);
   }
 
   // Z(x), HG(x), LW(x), zS(x): a standard function of one identifier.
