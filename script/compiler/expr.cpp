@@ -109,6 +109,12 @@ QYVEL* NewKind(QYFRE* m, QYTYV kind) {
   return e;
 }
 
+// A new text for an element: it no longer stands at a place of the module text.
+void Retext(QYVEL* e, PSTR text) {
+  SetVELText(e, text);
+  e->oif = -1;
+}
+
 class VelC {
  public:
   VelC(QYFRE* m, QYOPR* node, std::uint32_t flags) : m_(m), node_(node), flags_(flags) {}
@@ -379,6 +385,7 @@ class VelC {
         QYVEL* after = e->nxt;
         QYVEL* rest = content->nxt;
         CopyVEL(content, e);
+        e->oif = content->oif;
         e->bot = content->bot;
         for (QYVEL* x = e->bot; x; x = x->nxt) x->top = e;
         e->nxt = rest;
@@ -407,7 +414,7 @@ class VelC {
           ok_ = false;
           return e;
         }
-        SetVELText(e, As<QYFOR>(loop)->fvr);
+        Retext(e, As<QYFOR>(loop)->fvr);
         return e;
       }
       case PNMT_Var: case kTypeQ: {
@@ -435,13 +442,13 @@ class VelC {
         if (u && u->sre) {
           std::string t = Str(PView(u->sre->nam));
           if (!InSet(u->sre->frc, frcEXTU)) t += "?auto";
-          SetVELText(e, BsoStr(m_, t));
+          Retext(e, BsoStr(m_, t));
         }
         return e;
       }
       case kDTbl:
         Incl(e->ste, velPDC);
-        if (flags_ & vcfDataSrc) SetVELText(e, BslStr(m_, "FSrcd"));
+        if (flags_ & vcfDataSrc) Retext(e, BslStr(m_, "FSrcd"));
         return e;
       case PNMT_DAli:
         if (!(flags_ & vcfDataAlias)) VelWarn(m_, "почему-то встретился ["_w + name + "] типа PNMT_DAli"_w);
@@ -574,7 +581,7 @@ class VelC {
       const bool images = UpStr(VText(e->nxt)) == "SYSTEMIMAGES";
       Unlink(first, e->nxt);
       e->typ = tyvSTR;
-      SetVELText(e, images ? m_->prg->dmg : m_->prg->dpr);
+      Retext(e, images ? m_->prg->dmg : m_->prg->dpr);
       ok_ = true;
       return e;
     }
@@ -604,7 +611,7 @@ class VelC {
       ok_ = false;
       return e;
     }
-    SetVELText(e, BsoStr(m_, ff));
+    Retext(e, BsoStr(m_, ff));
     ctx = QYVCX{};
     return Found(first, e, f, NodeModule(f) ? NodeModule(f) : m_, ctx, false);
   }
@@ -688,7 +695,7 @@ class VelC {
     Unlink(first, group);
     e->typ = tyvCNN;
     e->tst = 0;
-    SetVELText(e, BsoStr(m_, StrInt(code)));
+    Retext(e, BsoStr(m_, StrInt(code)));
     return e;
   }
 
@@ -705,7 +712,7 @@ class VelC {
     }
     GenFisaOnce(m_, static_cast<QYOPR*>(s->adx));
     Unlink(first, group);
-    SetVELText(e, BsoStr(m_, "ff" + Str(VText(arg))));
+    Retext(e, BsoStr(m_, "ff" + Str(VText(arg))));
     return Name(first, e, ctx, depth);
   }
 
@@ -762,7 +769,7 @@ class VelC {
       QYVEL* table = next->nxt;
       Unlink(first, next);
       e->typ = tyvNAM;
-      SetVELText(e, BslStr(m_, "CountUbnNyr"));
+      Retext(e, BslStr(m_, "CountUbnNyr"));
       QYVEL* group = NewKind(m_, tyvCPC);
       InsertAfter(e, group);
       MoveUnder(first, table, table, group);
@@ -902,7 +909,7 @@ class VelC {
     if (!loop->fvr) return e;
     e->typ = tyvNAM;
     e->bot = nullptr;
-    SetVELText(e, loop->fvr);
+    Retext(e, loop->fvr);
     if (!(loop->kste >> lopSRD & 1u)) InsertAfter(e, NewKind(m_, tyvPNT));
     QYVCX ctx;
     return Name(first, e, ctx, 0);
