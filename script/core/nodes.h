@@ -206,6 +206,8 @@ struct QYWTH : QYOWE {  // kind 9
   TQYNam* nms;
   std::int32_t wd1, wd2;
   void* ext;  // QYTRD, QYWOS, a pair or position part, by the state word
+  TQYNam* hnm;  // the record behind the header: its member table (not owned)
+  QYOPR* hty;   // and its type
 };
 
 enum QYTYC : std::uint8_t {
