@@ -353,6 +353,15 @@ TEST(ConnectRoutines, KeysOfTheEdits) {
   EXPECT_TRUE(w.posts.empty());
 }
 
+TEST(ConnectSettings, AStoredPasswordIsNeverHandedOut) {
+  TObjeList sets("x");
+  GetConnectSets(&sets)->SetValue("Psw", "clear");
+  EXPECT_EQ(GetConnPsw(&sets), "");
+  SetConnAutoLogin(&sets, true);
+  EXPECT_TRUE(GetConnAutoLogin(&sets));
+  EXPECT_EQ(GetConnectSets(&sets)->GetValue("AutoLogin"), "TRUE");
+}
+
 TEST(InstallSettings, TheGuestComesOnlyFromAnOwnerOnlyFile) {
   const std::string path = "/tmp/ws1_install_" + std::to_string(getpid()) + ".ink";
   TObjeList root("workstation");
