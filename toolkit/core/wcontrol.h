@@ -58,7 +58,7 @@ class TWControl : public Base, public IWProtocol {
     TPropStream own;
     TPropStream& r = FFrm ? static_cast<TPropStream&>(*FFrm) : own;
     r.BegProps(data, high);
-    LoadPropsIn(r);
+    Self().LoadPropsIn(r);
     r.EndProps();
   }
 
