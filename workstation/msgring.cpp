@@ -4,11 +4,11 @@
 #include <string>
 
 #include "dbclient/sqldialect.h"
+#include "dbclient/zuv.h"
 #include "foundation/dates.h"
 #include "foundation/retryclock.h"
 #include "localdata/ubina.h"
 #include "workstation/aplserv.h"
-#include "workstation/wszuv.h"
 
 namespace {
 
@@ -29,8 +29,8 @@ bool WriteSlot(MessageRingState& ring, std::int32_t num, const std::string& mes)
   if (!BeginAplTransaction(db, err)) return false;
   const std::string sql =
       " UPDATE DKLSRMSGd set num=" + Lint(num) + ",mes=" + mes + " where kyy=" + Lint(ring.slot);
-  if (!WsExecuteSQL(db, sql, err, rows)) {
-    WsRollbackTransaction(db, err);
+  if (!ZuvExecuteSQL(db, sql, err, rows)) {
+    ZuvRollbackTransaction(db, err);
     return false;
   }
   const bool moved = rows == 1;
@@ -38,7 +38,7 @@ bool WriteSlot(MessageRingState& ring, std::int32_t num, const std::string& mes)
     ring.slot = (ring.slot + 1) % (ring.n + 1);
     if (ring.slot == 0) ring.slot = 1;
   }
-  WsCommitTransaction(db, err);
+  ZuvCommitTransaction(db, err);
   return moved;
 }
 
@@ -54,13 +54,13 @@ void Marker(MessageRingState& ring) {
 bool RebuildMessageRing(std::int32_t& db, std::int32_t n) {
   std::int32_t err = 0, rows = 0;
   if (!BeginAplTransaction(db, err)) return false;
-  if (!WsExecuteSQL(db, " DELETE DKLSRMSGd", err, rows)) {
-    WsRollbackTransaction(db, err);
+  if (!ZuvExecuteSQL(db, " DELETE DKLSRMSGd", err, rows)) {
+    ZuvRollbackTransaction(db, err);
     return false;
   }
   BDSK tmp;
   if (!TempTableUbnNyr(db, "DKLSRMSGt", AplServType("DKLSRMSG"), 0, tmp)) {
-    WsCommitTransaction(db, err);
+    ZuvCommitTransaction(db, err);
       return false;
   }
   if (BatchAddNyr(tmp, 0, 1000)) {
@@ -72,13 +72,13 @@ bool RebuildMessageRing(std::int32_t& db, std::int32_t n) {
     }
     BatchAddNyr(tmp, 1, 0);
   }
-  const bool ok = WsExecuteSQL(db, " INSERT INTO DKLSRMSGd (kyy,num,mes) SELECT kyy,num,mes FROM DKLSRMSGt", err, rows);
+  const bool ok = ZuvExecuteSQL(db, " INSERT INTO DKLSRMSGd (kyy,num,mes) SELECT kyy,num,mes FROM DKLSRMSGt", err, rows);
   CloseUbnNyr(tmp);
   if (!ok) {
-    WsRollbackTransaction(db, err);
+    ZuvRollbackTransaction(db, err);
     return false;
   }
-  WsCommitTransaction(db, err);
+  ZuvCommitTransaction(db, err);
   return rows == n;
 }
 
