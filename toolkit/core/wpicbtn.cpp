@@ -8,6 +8,7 @@
 #include "foundation/dadme.h"
 #include "toolkit/core/ctlrows.h"
 #include "toolkit/core/namedbmp.h"
+#include "toolkit/core/wpanel.h"
 
 namespace {
 
@@ -128,6 +129,23 @@ TWOps TWImage::PublishedOps() const {
 }
 
 // ---- properties
+
+void TWImage::SetToolPanel(TWPanel* panel) { FToolPanel = panel; }
+
+// A caption button measures its caption in its font, in either mode; a
+// bitmap button gives its design size before scaling and its size after.
+void TWImage::MashtRG(TMashtRGMode mode, int& right, int& bottom) {
+  if (CaptionButton() && FFrm) {
+    right = Left() + FFrm->TextWidthF(Caption(), FFont);
+    bottom = Top() + TextHeightOn(FFrm->Canvas(), Caption(), FFont);
+  } else if (mode == mshrgBefor) {
+    right = Left() + FZWidth;
+    bottom = Top() + FZHeight;
+  } else {
+    right = Left() + Width();
+    bottom = Top() + Height();
+  }
+}
 
 void TWImage::SetEnabled(bool on) {
   TImage::SetEnabled(on);

@@ -88,7 +88,12 @@ class TWImage : public TWControl<TWImage, TImage> {
   void SetPrevZazor(std::int32_t gap);
   std::int32_t PrevTopZazor() const { return FPrevTopZazor; }
   void SetPrevTopZazor(std::int32_t gap);
-  void SetToolPanel(TControl* panel) { FToolPanel = panel; }
+  // ---- as a panel sees the button: the tool panel its click shows (set by
+  // the panel whose ActionTools names it), its Enabled with the look, and
+  // its right and bottom edge for the tool panel's scaling
+  void SetToolPanel(TWPanel* panel) override;
+  void SetEnabledW(bool v) override { SetEnabled(v); }
+  void MashtRG(TMashtRGMode mode, int& right, int& bottom) override;
   TWFont& FontW() { return FFont; }
 
   // ---- protocol
