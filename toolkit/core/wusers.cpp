@@ -24,8 +24,11 @@
 #include "toolkit/core/wbutton.h"
 #include "toolkit/core/wfont.h"
 #include "toolkit/core/wform.h"
+#include "toolkit/core/wlabel.h"
+#include "toolkit/core/wpanel.h"
 #include "toolkit/core/wpicbtn.h"
 #include "toolkit/core/wscrollbar.h"
+#include "toolkit/core/wsplitter.h"
 #include "toolkit/core/wstatusbar.h"
 
 TCUserForms* UserFormsStore = nullptr;
@@ -41,17 +44,42 @@ struct ClassSlot {
 // The order is the registration order: an enumeration type takes the values
 // of the first class that registers a property of that type.
 ClassSlot gClasses[] = {
-    {"TWForm", &TWForm::RegClassQYFRE}, {"TWScrollBar", &TWScrollBar::RegClassQYFRE},
-    {"TWFont", &TWFont::RegClassQYFRE}, {"TBFont", &TBFont::RegClassQYFRE},
-    {"TWTabSheet", nullptr}, {"TWPageControl", nullptr}, {"TWBevel", nullptr}, {"TWLabel", nullptr},
-    {"TWToolBar", nullptr}, {"TWToolButton", nullptr}, {"TWButton", &TWButton::RegClassQYFRE}, {"TWTimer", nullptr},
-    {"TWProgressBar", nullptr}, {"TWStatusBar", &TWStatusBar::RegClassQYFRE},
-    {"TWStatusPanel", &TWStatusPanel::RegClassQYFRE}, {"TCButton", nullptr}, {"TWDateEdit", nullptr},
-    {"TWDateIntervalEdit", nullptr}, {"TGButton", nullptr}, {"TWGuider", nullptr}, {"TWRadioGroup", nullptr},
-    {"TWComboBox", nullptr}, {"TWCheckBox", nullptr}, {"TWCheckListBox", nullptr}, {"TColumn", nullptr},
-    {"TWPanel", nullptr}, {"TWTreeView", nullptr}, {"TWSplitter", nullptr}, {"TWEdit", nullptr},
-    {"TWText", nullptr}, {"TWTextClock", nullptr}, {"TWMemo", nullptr}, {"TWAction", nullptr},
-    {"TWGrid", nullptr}, {"TWBitmap", &TWBitmap::RegClassQYFRE}, {"TWImage", &TWImage::RegClassQYFRE},
+    {"TWForm", &TWForm::RegClassQYFRE},
+    {"TWScrollBar", &TWScrollBar::RegClassQYFRE},
+    {"TWFont", &TWFont::RegClassQYFRE},
+    {"TBFont", &TBFont::RegClassQYFRE},
+    {"TWTabSheet", nullptr},
+    {"TWPageControl", nullptr},
+    {"TWBevel", nullptr},
+    {"TWLabel", &TWLabel::RegClassQYFRE},
+    {"TWToolBar", nullptr},
+    {"TWToolButton", nullptr},
+    {"TWButton", &TWButton::RegClassQYFRE},
+    {"TWTimer", nullptr},
+    {"TWProgressBar", nullptr},
+    {"TWStatusBar", &TWStatusBar::RegClassQYFRE},
+    {"TWStatusPanel", &TWStatusPanel::RegClassQYFRE},
+    {"TCButton", nullptr},
+    {"TWDateEdit", nullptr},
+    {"TWDateIntervalEdit", nullptr},
+    {"TGButton", nullptr},
+    {"TWGuider", nullptr},
+    {"TWRadioGroup", nullptr},
+    {"TWComboBox", nullptr},
+    {"TWCheckBox", nullptr},
+    {"TWCheckListBox", nullptr},
+    {"TColumn", nullptr},
+    {"TWPanel", &TWPanel::RegClassQYFRE},
+    {"TWTreeView", nullptr},
+    {"TWSplitter", &TWSplitter::RegClassQYFRE},
+    {"TWEdit", nullptr},
+    {"TWText", nullptr},
+    {"TWTextClock", nullptr},
+    {"TWMemo", nullptr},
+    {"TWAction", nullptr},
+    {"TWGrid", nullptr},
+    {"TWBitmap", &TWBitmap::RegClassQYFRE},
+    {"TWImage", &TWImage::RegClassQYFRE},
 };
 
 template <class T>
@@ -65,11 +93,24 @@ struct MakerSlot {
   TUserControlMaker make;
 };
 MakerSlot gMakers[] = {
-    {"TWEDIT", nullptr}, {"TWDATEEDIT", nullptr}, {"TWDATEINTERVALEDIT", nullptr}, {"TWMEMO", nullptr},
-    {"TWACTION", nullptr}, {"TWTEXT", nullptr}, {"TWBUTTON", &MakeControl<TWButton>}, {"TWPANEL", nullptr},
-    {"TWRADIOGROUP", nullptr}, {"TWCOMBOBOX", nullptr}, {"TWCHECKBOX", nullptr}, {"TWCHECKLISTBOX", nullptr},
-    {"TWPAGECONTROL", nullptr}, {"TWPROGRESSBAR", nullptr}, {"TWSPLITTER", nullptr}, {"TWTEXTCLOCK", nullptr},
-    {"TWTREEVIEW", nullptr}, {"TWIMAGE", &MakeControl<TWImage>},
+    {"TWEDIT", nullptr},
+    {"TWDATEEDIT", nullptr},
+    {"TWDATEINTERVALEDIT", nullptr},
+    {"TWMEMO", nullptr},
+    {"TWACTION", nullptr},
+    {"TWTEXT", nullptr},
+    {"TWBUTTON", &MakeControl<TWButton>},
+    {"TWPANEL", &MakeControl<TWPanel>},
+    {"TWRADIOGROUP", nullptr},
+    {"TWCOMBOBOX", nullptr},
+    {"TWCHECKBOX", nullptr},
+    {"TWCHECKLISTBOX", nullptr},
+    {"TWPAGECONTROL", nullptr},
+    {"TWPROGRESSBAR", nullptr},
+    {"TWSPLITTER", &MakeControl<TWSplitter>},
+    {"TWTEXTCLOCK", nullptr},
+    {"TWTREEVIEW", nullptr},
+    {"TWIMAGE", &MakeControl<TWImage>},
 };
 
 template <class Slot, std::size_t N>
