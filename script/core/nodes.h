@@ -186,7 +186,8 @@ struct QYENU : QYOWN {  // kind 8
   char* apr;
   std::int32_t azp;
   PSTR nam;
-  std::int32_t bts, btz, bsz;
+  PSTR bts, btz;  // the bitset type name and its size as written
+  std::int32_t bsz;
   PSTR cap;
   std::int32_t qen, qel;
   QYOPR *dqc, *dit, *dca, *dhd;
