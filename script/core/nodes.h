@@ -146,7 +146,13 @@ struct QYPRO : QYOWN {  // kinds 2 and 3
 enum QYLTY : std::uint8_t { lopFOR, lopWHL, lopRPU, lopLOP, lopMEN };
 enum QYLPC : std::uint8_t { lopFAR, lopDWT, lopSRC, lopSRD, lopSRO };
 struct QYFDL {  // data-loop part of a loop
-  QYVEL *ls1, *ls2, *ls3;
+  QYVEL *ls1, *ls2, *ls3;  // handle, structure and frame argument lists
+  PSTR rvn, cvn;           // record and copy variable names
+  QYOPR* opn;              // the open node of the handle, nil for none
+  QYOPR* rvd;              // record variable declaration and its entry
+  QYNME* rve;
+  QYOPR* cvd;              // copy variable declaration and its entry
+  QYNME* cve;
 };
 struct QYFOR : QYOWN {  // kind 4
   std::uint8_t ktyp;
