@@ -1,0 +1,114 @@
+// For the tests of streamed controls: design streams built entry by entry,
+// a window to put controls on (with a scratch folder), and compiled settings values for a class
+// registered in a module of its own.
+//
+//   Stream s; s.Int(4, 570).Bool(46, true).Str(44, "DOWNB_BMP");
+//   c->LoadProps(s.data(), s.High());
+//   Value(Prop("TWBUTTON", "Caption"), "x"); TQYAVCL v = Chain(); c->ForwSettsIn(&v);
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/testdir.h"
+#include "platform/vcl/forms.h"
+#include "script/core/module.h"
+#include "script/core/nodes.h"
+#include "script/core/wyxtext.h"
+#include "toolkit/core/wform.h"
+
+class Stream {
+ public:
+  Stream& Num(std::uint8_t n) { return Byte(n); }
+  Stream& Byte(std::uint8_t v) {
+    b_.push_back(v);
+    return *this;
+  }
+  Stream& Int(std::uint8_t n, std::int32_t v) {
+    Num(n);
+    for (int i = 0; i < 4; ++i) Byte(static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i)));
+    return *this;
+  }
+  Stream& Bool(std::uint8_t n, bool v) { return Num(n).Byte(v ? 1 : 0); }
+  Stream& Enum(std::uint8_t n, std::uint8_t v) { return Num(n).Byte(v); }
+  Stream& Set(std::uint8_t n, std::uint8_t bits) { return Num(n).Byte(1).Byte(bits); }
+  Stream& Str(std::uint8_t n, std::string_view s) {
+    Num(n).Byte(static_cast<std::uint8_t>(s.size()));
+    b_.insert(b_.end(), s.begin(), s.end());
+    return *this;
+  }
+  Stream& End() { return Byte(0xFF); }
+  const std::uint8_t* data() const { return b_.data(); }
+  std::int32_t High() const { return static_cast<std::int32_t>(b_.size()) - 1; }
+  const std::vector<std::uint8_t>& Bytes() const { return b_; }
+
+ private:
+  std::vector<std::uint8_t> b_;
+};
+
+class WCtlTest : public ScratchTest {
+ protected:
+  static void SetUpTestSuite() { setenv("QT_QPA_PLATFORM", "offscreen", 1); }
+  void SetUp() override {
+    ScratchTest::SetUp();
+    new TApplication();
+    form_ = new TWForm(nullptr);
+    m_ = NewQYFRE("T", "");
+  }
+  void TearDown() override {
+    DoneQYFRE(m_);
+    delete form_.get();
+    Screen->SetSizeForTest(0, 0);
+    delete Application;
+    ScratchTest::TearDown();
+  }
+
+  // ---- compiled settings values
+  QYCLP* Prop(std::string_view cls, std::string_view name) {
+    QYRTC* c = FindRtv(m_, cls);
+    for (QYCLP* p = c ? c->dsc->fir : nullptr; p; p = p->nxt)
+      if (PView(p->poc->nam) == name) return p;
+    ADD_FAILURE() << cls << "." << name << " is not registered";
+    return nullptr;
+  }
+  TQYPVCL& Value(QYCLP* p, std::int32_t vin) {
+    TQYPVCL& v = values_.emplace_back();
+    v.puc = p;
+    v.vin = vin;
+    v.yvx = true;
+    return v;
+  }
+  TQYPVCL& Value(QYCLP* p, std::string_view text) {
+    std::string& s = texts_.emplace_back(text);
+    TQYPVCL& v = Value(p, 0);
+    v.vax = s.data();
+    v.vaz = static_cast<std::int32_t>(s.size());
+    return v;
+  }
+  // The values given so far, as one object's values; the list starts again.
+  TQYAVCL Chain() {
+    TQYPVCL* prev = nullptr;
+    TQYAVCL a{};
+    for (std::size_t i = chained_; i < values_.size(); ++i) {
+      values_[i].nxt = nullptr;
+      (prev ? prev->nxt : a.fir) = &values_[i];
+      prev = &values_[i];
+    }
+    chained_ = values_.size();
+    return a;
+  }
+
+  TGuarded<TWForm> form_;
+  QYFRE* m_ = nullptr;
+
+ private:
+  std::deque<TQYPVCL> values_;
+  std::deque<std::string> texts_;
+  std::size_t chained_ = 0;
+};
