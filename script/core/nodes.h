@@ -149,7 +149,13 @@ struct QYPRO : QYOWN {  // kinds 2 and 3
 enum QYLTY : std::uint8_t { lopFOR, lopWHL, lopRPU, lopLOP, lopMEN };
 enum QYLPC : std::uint8_t { lopFAR, lopDWT, lopSRC, lopSRD, lopSRO };
 struct QYFDL {  // data-loop part of a loop
-  QYVEL *ls1, *ls2, *ls3;
+  QYVEL *ls1, *ls2, *ls3;  // handle, structure and frame argument lists
+  PSTR rvn, cvn;           // record and copy variable names
+  QYOPR* opn;              // the open node of the handle, nil for none
+  QYOPR* rvd;              // record variable declaration and its entry
+  QYNME* rve;
+  QYOPR* cvd;              // copy variable declaration and its entry
+  QYNME* cve;
 };
 struct QYFOR : QYOWN {  // kind 4
   std::uint8_t ktyp;
@@ -189,7 +195,8 @@ struct QYENU : QYOWN {  // kind 8
   char* apr;
   std::int32_t azp;
   PSTR nam;
-  std::int32_t bts, btz, bsz;
+  PSTR bts, btz;  // the bitset type name and its size as written
+  std::int32_t bsz;
   PSTR cap;
   std::int32_t qen, qel;
   QYOPR *dqc, *dit, *dca, *dhd;

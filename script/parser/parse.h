@@ -78,6 +78,10 @@ enum class ChildLog { Driver, If, With, Record };
 void LogChildFail(std::string_view prefix, const QYOPR* child, ChildLog style);
 // Every open statement of a list (last first) gets its closing node after anchor.
 void CloseOpens(QYFRE* m, QYOPR* last, QYOPR*& anchor);
+// A loop (kind 4): header, FOR counter and bounds, data loops rewritten.
+bool PLForWyx(QYFRE* m, QYUSM* ctx, QYOPR* node);
+// An enumeration (kind 8); next := the node the caller visits next.
+bool PEnumWyx(QYFRE* m, QYUSM* ctx, QYOPR* node, QYOPR*& next);
 // A case branch (kind 7): labels, whole-branch condition, key and menu items.
 bool PCsArWyx(QYFRE* m, QYUSM* ctx, QYOPR* node);
 // A procedure (kind 2) or procedure heading (kind 3) with its body.
