@@ -29,6 +29,9 @@
 
 // The first toolkit window up the owner chain, the owner included.
 TWForm* WindowOf(TComponent* owner);
+// A control's Esc: a typed character whose key-command code is 27 asks the
+// window to close (after the current handler).
+void CloseOnEsc(TWForm* window, char ch);
 
 template <class Derived, class Base>
 class TWControl : public Base, public IWProtocol {

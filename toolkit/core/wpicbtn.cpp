@@ -25,22 +25,6 @@ constexpr std::int16_t kCursors[] = {0,   -1,  -2,  -3,  -4,  -22, -6,  -7,  -8,
                                      -12, -13, -14, -15, -16, -17, -18, -19, -20, -21, -22};
 static_assert(std::size(kCursors) == std::size(kCursorNames));
 
-template <std::int32_t B::*F>
-constexpr TPropDesc<B> Field(std::uint8_t n, std::string_view name) {
-  return r::Int<B>(n, name, true, [](const B& b) -> std::int32_t { return b.*F; },
-                   [](B& b, std::int32_t v) { b.*F = v; });
-}
-template <bool B::*F>
-constexpr TPropDesc<B> Flag(std::uint8_t n, std::string_view name) {
-  return r::Bool<B>(n, name, true, [](const B& b) -> std::int32_t { return b.*F; },
-                    [](B& b, std::int32_t v) { b.*F = v != 0; });
-}
-template <TColor B::*F>
-constexpr TPropDesc<B> Colour(std::uint8_t n, std::string_view name) {
-  return r::Int<B>(n, name, true, [](const B& b) -> std::int32_t { return static_cast<std::int32_t>(b.*F); },
-                   [](B& b, std::int32_t v) { b.*F = static_cast<TColor>(v); });
-}
-
 const TPropDesc<B> kRows[] = {
     r::Tag<B>(2, true),
     r::AlignWithMargins<B>(3, true),
@@ -74,14 +58,14 @@ const TPropDesc<B> kRows[] = {
     r::Caption<B>(25, true),
     r::Int<B>(26, "MouseEnterColor", true, [](const B& b) -> std::int32_t { return static_cast<std::int32_t>(b.MouseEnterColor()); },
               [](B& b, std::int32_t v) { b.SetMouseEnterColor(static_cast<TColor>(v)); }),
-    Flag<&B::FDoMouseEnterLeave>(27, "DoMouseEnterLeave"),
-    Flag<&B::FNoChangeBgrMouse>(28, "NoChangeBgrMouse"),
-    Field<&B::FWidthBorderRound>(29, "WidthBorderRound"),
-    Field<&B::FHeightBorderRound>(30, "HeightBorderRound"),
-    Field<&B::FPaddingHorz>(31, "PaddingHorz"),
-    Field<&B::FPaddingVert>(32, "PaddingVert"),
-    Colour<&B::FColorTop>(33, "ColorTop"),
-    Colour<&B::FColorBot>(34, "ColorBot"),
+    r::BoolField<B, &B::FDoMouseEnterLeave>(27, "DoMouseEnterLeave", true),
+    r::BoolField<B, &B::FNoChangeBgrMouse>(28, "NoChangeBgrMouse", true),
+    r::IntField<B, &B::FWidthBorderRound>(29, "WidthBorderRound", true),
+    r::IntField<B, &B::FHeightBorderRound>(30, "HeightBorderRound", true),
+    r::IntField<B, &B::FPaddingHorz>(31, "PaddingHorz", true),
+    r::IntField<B, &B::FPaddingVert>(32, "PaddingVert", true),
+    r::IntField<B, &B::FColorTop>(33, "ColorTop", true),
+    r::IntField<B, &B::FColorBot>(34, "ColorBot", true),
     r::Int<B>(35, "PrevZazor", true, [](const B& b) -> std::int32_t { return b.PrevZazor(); },
               [](B& b, std::int32_t v) { b.SetPrevZazor(v); }),
     r::Int<B>(36, "PrevTopZazor", true, [](const B& b) -> std::int32_t { return b.PrevTopZazor(); },
