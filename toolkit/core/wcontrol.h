@@ -88,7 +88,7 @@ class TWControl : public Base, public IWProtocol {
   void TransSettsLoop(TPropStream& r, TSettsOut& out) override { ::TransSettsLoop(Derived::Table(), Self(), r, out); }
   void TransSetts() override {
     if (!NewSettings()) return;
-    FFrm->OutSetts("+ " + this->Name() + "<" + std::string(Derived::kClassName) + ">;");
+    FFrm->OutSetts("+ " + this->Name() + "<" + std::string(SettsClass()) + ">;");
     FFrm->IndSetts(1);
     FFrm->BegCmp(FxProps);
     TransSettsLoop(*FFrm, *FFrm);
@@ -96,6 +96,9 @@ class TWControl : public Base, public IWProtocol {
     FFrm->OutSetts("\\;");
     FFrm->IndSetts(-1);
   }
+  // The class name in the block head; a class derived from a streamed class
+  // gives its own.
+  virtual std::string_view SettsClass() const { return Derived::kClassName; }
   void ForwSettsIn(const TQYAVCL* values) override { ::ForwSettsIn(Derived::Table(), Self(), values); }
   void RegClass(QYFRE* m, bool flag) override { RegClassQYFRE(m, flag); }
   static void RegClassQYFRE(QYFRE* m, bool flag) {
