@@ -30,6 +30,14 @@ void TControl::SetAlign(TAlign a) {
   if (a == align_) return;
   const TAlign old = align_;
   align_ = a;
+  // From one side of the parent to a side across it: the width and height swap.
+  auto sideways = [](TAlign x) { return x == alLeft || x == alRight; };
+  auto upright = [](TAlign x) { return x == alTop || x == alBottom; };
+  if ((sideways(old) && upright(a)) || (upright(old) && sideways(a))) {
+    anchorMove_ = true;
+    SetBounds(left_, top_, height_, width_);
+    anchorMove_ = false;
+  }
   if (parent_ && (old != alNone || a != alNone)) parent_->AlignControls(a != alNone ? this : nullptr);
 }
 

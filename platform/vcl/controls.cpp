@@ -130,6 +130,22 @@ void TControl::SetParent(TWinControl* parent) {
   if (parent_) parent_->ChildrenChanged();
 }
 
+void TControl::BringToFront() {
+  if (!parent_) return;
+  std::vector<TControl*>& list = parent_->controls_;
+  Erase(list, this);
+  auto at = list.end();
+  if (!Windowed()) at = std::find_if(list.begin(), list.end(), [](TControl* c) { return c->Windowed(); });
+  list.insert(at, this);
+  FaceRaise(face_);
+  // A graphic control stays under the windowed ones.
+  if (!Windowed())
+    for (TControl* c : list)
+      if (c->Windowed()) FaceRaise(c->face_);
+}
+
+void TControl::ClientToScreen(int& x, int& y) const { FaceToScreen(face_, x, y); }
+
 void TControl::SetBounds(int left, int top, int width, int height) {
   if (left == left_ && top == top_ && width == width_ && height == height_) return;
   const bool resized = width != width_ || height != height_;
@@ -437,12 +453,55 @@ void TLabel::FontChanged() {
 // An empty caption is measured as one blank, so an empty label keeps a line's height.
 void TLabel::AdjustSize() {
   if (!autoSize_) return;
-  const std::string text = Caption().empty() ? std::string(" ") : Caption();
+  const std::string text = Caption().empty() ? std::string(" ") : ShownCaption();
   SetBounds(Left(), Top(), Canvas().TextWidth(text), Canvas().TextHeight(text));
 }
 
+void TLabel::SetAlignment(TAlignment a) {
+  alignment_ = a;
+  Invalidate();
+}
+
+void TLabel::SetLayout(TTextLayout l) {
+  layout_ = l;
+  Invalidate();
+}
+
+void TLabel::SetTransparent(bool v) {
+  transparent_ = v;
+  Invalidate();
+}
+
+void TLabel::SetShowAccelChar(bool v) {
+  showAccelChar_ = v;
+  Invalidate();
+}
+
+std::string TLabel::ShownCaption() const {
+  if (!showAccelChar_) return Caption();
+  std::string out;
+  const std::string& c = Caption();
+  for (std::size_t i = 0; i < c.size(); ++i) {
+    if (c[i] == '&' && i + 1 < c.size()) ++i;
+    out += c[i];
+  }
+  return out;
+}
+
 void TLabel::Paint() {
-  Canvas().Brush.Style = bsClear;
-  Canvas().TextOut(0, 0, Caption());
+  TCanvas& cv = Canvas();
+  if (!transparent_) {
+    cv.Brush.Color = ShownColor();
+    cv.Brush.Style = bsSolid;
+    cv.FillRect({0, 0, Width(), Height()});
+  }
+  const std::string text = ShownCaption();
+  const int w = cv.TextWidth(text), h = cv.TextHeight(text);
+  const int x = alignment_ == taLeftJustify ? 0 : alignment_ == taRightJustify ? Width() - w : (Width() - w) / 2;
+  const int y = layout_ == tlTop ? 0 : layout_ == tlBottom ? Height() - h : (Height() - h) / 2;
+  cv.Brush.Style = bsClear;
+  cv.Font.SetColor(Enabled() ? Font().Color() : clGrayText);
+  cv.TextOut(x, y, text);
+  cv.Brush.Style = bsSolid;
   TControl::Paint();
 }

@@ -152,6 +152,11 @@ class TControl : public TComponent {
   void SetParent(TWinControl* parent);
   // True for controls with a window (and a handle) of their own.
   virtual bool Windowed() const { return false; }
+  // Moves the control to the end of its group in the parent's Controls and
+  // on top of its siblings of that group.
+  void BringToFront();
+  // A point of the control's client area in screen coordinates.
+  void ClientToScreen(int& x, int& y) const;
 
   int Left() const { return left_; }
   int Top() const { return top_; }
@@ -426,12 +431,29 @@ class TGraphicControl : public TControl {
   TGraphicControl(TComponent* owner, TFaceKind kind) : TControl(owner, kind) {}
 };
 
+enum TTextLayout : std::uint8_t { tlTop, tlCenter, tlBottom };
+
+// A caption on its parent: over its own colour when not Transparent (it is by
+// default, drawing over what lies under it), placed in
+// the control by Alignment and Layout; with ShowAccelChar "&" marks the next
+// letter (shown without it) and "&&" shows one "&". WordWrap is stored only.
 class TLabel : public TGraphicControl {
  public:
   explicit TLabel(TComponent* owner);
 
   bool AutoSize() const { return autoSize_; }
   void SetAutoSize(bool v);
+  TAlignment Alignment() const { return alignment_; }
+  void SetAlignment(TAlignment a);
+  TTextLayout Layout() const { return layout_; }
+  void SetLayout(TTextLayout l);
+  bool Transparent() const { return transparent_; }
+  void SetTransparent(bool v);
+  bool ShowAccelChar() const { return showAccelChar_; }
+  void SetShowAccelChar(bool v);
+  bool WordWrap = false;
+  // The caption as shown (accelerator marks taken out).
+  std::string ShownCaption() const;
   void Paint() override;
 
  protected:
@@ -441,4 +463,7 @@ class TLabel : public TGraphicControl {
  private:
   void AdjustSize();
   bool autoSize_ = true;
+  TAlignment alignment_ = taLeftJustify;
+  TTextLayout layout_ = tlTop;
+  bool transparent_ = true, showAccelChar_ = true;
 };

@@ -289,3 +289,107 @@ void TRadioGroup::Paint() {
   cv.Brush.Style = bsSolid;
   TWinControl::Paint();
 }
+
+// ---- splitter
+
+TSplitter::TSplitter(TComponent* owner) : TGraphicControl(owner, TFaceKind::Label) {
+  SetAlign(alLeft);
+  SetBounds(0, 0, 3, 100);
+  SetCursor(crHSplit);
+  SetParentColor(true);
+}
+
+void TSplitter::Paint() {
+  TCanvas& cv = Canvas();
+  TRect r{0, 0, Width(), Height()};
+  cv.Brush.Color = ShownColor();
+  cv.Brush.Style = bsSolid;
+  cv.FillRect(r);
+  if (Beveled) cv.DrawEdge(r, EDGE_RAISED, Align() == alLeft || Align() == alRight ? BF_LEFT | BF_RIGHT : BF_TOP | BF_BOTTOM);
+  TGraphicControl::Paint();
+}
+
+TControl* TSplitter::ResizeControl() const {
+  TWinControl* p = Parent();
+  if (!p) return nullptr;
+  int x = Left(), y = Top();
+  switch (Align()) {
+    case alLeft: --x; break;
+    case alRight: x += Width(); break;
+    case alTop: --y; break;
+    case alBottom: y += Height(); break;
+    default: return nullptr;
+  }
+  for (int i = 0; i < p->ControlCount(); ++i) {
+    TControl* c = p->Controls(i);
+    if (c == this || !c->Visible() || !c->Enabled()) continue;
+    if (x >= c->Left() && x < c->Left() + c->Width() && y >= c->Top() && y < c->Top() + c->Height()) return c;
+  }
+  return nullptr;
+}
+
+bool TSplitter::CanResize(int& newSize) {
+  bool accept = true;
+  if (OnCanResize) OnCanResize(this, newSize, accept);
+  return accept;
+}
+
+void TSplitter::MouseDown(TMouseButton b, TShiftState shift, int x, int y) {
+  TGraphicControl::MouseDown(b, shift, x, y);
+  if (b != mbLeft) return;
+  control_ = ResizeControl();
+  if (!control_) return;
+  downX_ = x;
+  downY_ = y;
+  const bool across = Align() == alLeft || Align() == alRight;
+  // Room for the resized control: the parent's extent less its other controls aligned on that axis.
+  maxSize_ = (across ? Parent()->ClientWidth() : Parent()->ClientHeight()) - MinSize;
+  for (int i = 0; i < Parent()->ControlCount(); ++i) {
+    TControl* c = Parent()->Controls(i);
+    if (!c->Visible()) continue;
+    if (across && (c->Align() == alLeft || c->Align() == alRight)) maxSize_ -= c->Width();
+    if (!across && (c->Align() == alTop || c->Align() == alBottom)) maxSize_ -= c->Height();
+  }
+  maxSize_ += across ? control_->Width() : control_->Height();
+  newSize_ = across ? control_->Width() : control_->Height();
+}
+
+void TSplitter::MouseMove(TShiftState shift, int x, int y) {
+  TGraphicControl::MouseMove(shift, x, y);
+  if (!control_) return;
+  int size = 0;
+  switch (Align()) {
+    case alLeft: size = control_->Width() + x - downX_; break;
+    case alRight: size = control_->Width() - (x - downX_); break;
+    case alTop: size = control_->Height() + y - downY_; break;
+    case alBottom: size = control_->Height() - (y - downY_); break;
+    default: return;
+  }
+  size = std::clamp(size, MinSize, std::max(MinSize, maxSize_));
+  if (!CanResize(size)) return;
+  if (size <= MinSize && AutoSnap) size = 0;
+  newSize_ = size;
+  if (ResizeStyle == rsUpdate) ApplySize();
+}
+
+void TSplitter::MouseUp(TMouseButton b, TShiftState shift, int x, int y) {
+  TGraphicControl::MouseUp(b, shift, x, y);
+  if (!control_) return;
+  if (ResizeStyle != rsUpdate) ApplySize();
+  control_ = nullptr;
+}
+
+// The resized control takes the new size; one aligned right or bottom keeps
+// its far edge.
+void TSplitter::ApplySize() {
+  TControl* c = control_;
+  const int l = c->Left(), t = c->Top(), w = c->Width(), h = c->Height();
+  switch (Align()) {
+    case alLeft: c->SetBounds(l, t, newSize_, h); break;
+    case alTop: c->SetBounds(l, t, w, newSize_); break;
+    case alRight: c->SetBounds(l + w - newSize_, t, newSize_, h); break;
+    case alBottom: c->SetBounds(l, t + h - newSize_, w, newSize_); break;
+    default: return;
+  }
+  if (OnMoved) OnMoved(this);
+}

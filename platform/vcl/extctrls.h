@@ -118,3 +118,38 @@ class TRadioGroup : public TWinControl {
   std::vector<std::string> items_;
   int itemIndex_ = -1, columns_ = 1;
 };
+
+enum TResizeStyle : std::uint8_t { rsNone, rsLine, rsUpdate, rsPattern };
+
+// A bar between two aligned controls that the user drags to resize the one on
+// its aligned side (left of an alLeft splitter, right of an alRight one, and
+// so on). Each move asks CanResize with the proposed size; with rsUpdate an
+// allowed size applies at once, with the other styles at the release. A size
+// at or below MinSize is MinSize, or 0 with AutoSnap.
+class TSplitter : public TGraphicControl {
+ public:
+  explicit TSplitter(TComponent* owner);
+  int MinSize = 30;
+  bool AutoSnap = true;
+  bool Beveled = false;
+  TResizeStyle ResizeStyle = rsPattern;
+  // May change the proposed size, or refuse the move (false); raised by CanResize.
+  std::function<void(TSplitter*, int& newSize, bool& accept)> OnCanResize;
+  std::function<void(TSplitter*)> OnMoved;
+  // The control a drag resizes now: the visible neighbour that touches the
+  // splitter on its aligned side; null when none.
+  TControl* ResizeControl() const;
+
+  void Paint() override;
+  void MouseDown(TMouseButton b, TShiftState shift, int x, int y) override;
+  void MouseUp(TMouseButton b, TShiftState shift, int x, int y) override;
+  void MouseMove(TShiftState shift, int x, int y) override;
+
+ protected:
+  virtual bool CanResize(int& newSize);
+
+ private:
+  void ApplySize();
+  TControl* control_ = nullptr;  // only during a drag
+  int downX_ = 0, downY_ = 0, maxSize_ = 0, newSize_ = 0;
+};

@@ -28,6 +28,7 @@ void FaceDestroy(FaceWidget* w);  // parked while any handler is on the stack
 void FaceSetParent(FaceWidget* w, FaceWidget* parent);
 void FaceSetBounds(FaceWidget* w, int left, int top, int width, int height);
 void FaceSetVisible(FaceWidget* w, bool v);
+void FaceRaise(FaceWidget* w);  // on top of its siblings
 void FaceSetEnabled(FaceWidget* w, bool v);
 void FaceSetTitle(FaceWidget* w, std::string_view text);
 void FaceSetWindowStyle(FaceWidget* w, TBorderStyle style, TBorderIcons icons, bool stayOnTop);

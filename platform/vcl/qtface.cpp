@@ -1010,6 +1010,8 @@ void FaceSetVisible(FaceWidget* w, bool v) {
   else w->setVisible(v && w->parentWidget());  // a control without a parent has nowhere to show
 }
 
+void FaceRaise(FaceWidget* w) { w->raise(); }
+
 void FaceSetEnabled(FaceWidget* w, bool v) { w->setEnabled(v); }
 
 void FaceSetTitle(FaceWidget* w, std::string_view text) {

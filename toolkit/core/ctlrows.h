@@ -117,14 +117,7 @@ template <class T>
 constexpr TPropDesc<T> Anchors(std::uint8_t n, bool saved) {
   return {.num = n, .name = "Anchors", .code = pcSet, .saved = saved,
           .get = [](const T& o) -> std::int32_t { return o.Anchors(); },
-          .set = [](T& o, std::int32_t v) {
-            if (o.FFrm && o.FFrm->Loading()) {
-              o.FAnchorsLoaded = true;
-              o.FAnchorsLoad = static_cast<TAnchors>(v);
-            } else {
-              o.SetAnchors(static_cast<TAnchors>(v));
-            }
-          },
+          .set = [](T& o, std::int32_t v) { o.TakeAnchors(v); },
           .enumType = "TAnchorKind", .enumNames = kAnchorNames};
 }
 template <class T>

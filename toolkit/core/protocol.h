@@ -25,6 +25,8 @@
 struct QYFRE;
 struct TQYAVCL;
 class TWStatusPanel;
+class TWPanel;
+class TControl;
 
 // The kinds of control the window treats by kind (posts, closes, finders).
 enum class TWKind : std::uint8_t { Other, Grid, CheckListBox, StatusBar, DateButton, MonthCalendar, Panel };
@@ -37,6 +39,10 @@ enum class TWOp : std::uint8_t {
   NewFrame, ReOpenEx, DoFixSetts, UpdateMemoValues, AnchorsNewSettings, BevelEdgesNewSettings,
   BorderShapeNewSettings, EdgeBordersNewSettings, EvnMaskedNewSettings,
 };
+
+// What a picture button reports to its tool panel's scaling: its edges before
+// or after it scaled.
+enum TMashtRGMode : std::uint8_t { mshrgBefor, mshrgAfter };
 
 using TWOps = std::uint64_t;
 constexpr TWOps Ops(std::initializer_list<TWOp> ops) {
@@ -86,4 +92,22 @@ class IWProtocol {
   virtual void CloseCellEditor() {}
   // Status bars: the panel of that name (exact case), null when none.
   virtual TWStatusPanel* StatPanel(std::string_view name) { (void)name; return nullptr; }
+
+  // ---- containers and tool panels
+  // Containers and the grid: disable (yD) every child but x, or give them
+  // back what they had.
+  virtual void DisableSelfContextSys(bool yD, TControl* x) { (void)yD, (void)x; }
+  // Picture buttons: their right and bottom edge (MashtRG published).
+  virtual void MashtRG(TMashtRGMode mode, int& right, int& bottom) { (void)mode, (void)right, (void)bottom; }
+  // Action labels and picture buttons: the tool panel their click shows.
+  virtual void SetToolPanel(TWPanel* panel) { (void)panel; }
+  // Grids: the panel becomes the head tool panel of the first column of that
+  // name (case folded); nothing without one.
+  virtual void ColumnPanel(TWPanel* panel, std::string_view column) { (void)panel, (void)column; }
+  // Grids: run a key-command code as if its key had been pressed in the grid.
+  virtual void DoKeyCommand(std::uint32_t code) { (void)code; }
+  // The Enabled a container saves and sets when it disables its context: the
+  // library control's, unless the class keeps its own (the picture button).
+  virtual bool EnabledW() const;
+  virtual void SetEnabledW(bool v);
 };

@@ -36,8 +36,10 @@ void CloseOnEsc(TWForm* window, char ch);
 template <class Derived, class Base>
 class TWControl : public Base, public IWProtocol {
  public:
-  explicit TWControl(TComponent* owner) : Base(owner), FFrm(WindowOf(owner)) {
-    if (FFrm) {
+  // A control that its owning control drives (listed false) stays out of the
+  // window's lists.
+  explicit TWControl(TComponent* owner, bool listed = true) : Base(owner), FFrm(WindowOf(owner)) {
+    if (FFrm && listed) {
       if (owner == FFrm) FFrm->AddCtrl(this);
       FFrm->AddLCtr(this);
     }
@@ -63,6 +65,17 @@ class TWControl : public Base, public IWProtocol {
     r.BegProps(data, high);
     Self().LoadPropsIn(r);
     r.EndProps();
+  }
+
+  // Anchors read from a stream wait for ForAnchors; anchors from settings
+  // apply at once.
+  void TakeAnchors(std::int32_t v) {
+    if (FFrm && FFrm->Loading()) {
+      FAnchorsLoaded = true;
+      FAnchorsLoad = static_cast<TAnchors>(v);
+    } else {
+      this->SetAnchors(static_cast<TAnchors>(v & 0x0F));
+    }
   }
 
   // ---- protocol
@@ -107,8 +120,15 @@ class TWControl : public Base, public IWProtocol {
   // Position and size from the design values and the window's factors; a
   // container passes the scaling on to its children that take part.
   void Masht(TMashtMode mode) override {
-    const double kw = FFrm ? FFrm->Fkw : 1.0, kh = FFrm ? FFrm->Fkh : 1.0;
-    this->SetBounds(MashtInt(FZLeft, kw), MashtInt(FZTop, kh), MashtInt(FZWidth, kw), MashtInt(FZHeight, kh));
+    MashtBounds();
+    MashtChildren(mode);
+  }
+  double Kw() const { return FFrm ? FFrm->Fkw : 1.0; }
+  double Kh() const { return FFrm ? FFrm->Fkh : 1.0; }
+  void MashtBounds() {
+    this->SetBounds(MashtInt(FZLeft, Kw()), MashtInt(FZTop, Kh()), MashtInt(FZWidth, Kw()), MashtInt(FZHeight, Kh()));
+  }
+  void MashtChildren(TMashtMode mode) {
     if constexpr (std::is_base_of_v<TWinControl, Base>) {
       for (int i = 0; i < this->ControlCount(); ++i) {
         auto* c = dynamic_cast<IWProtocol*>(this->Controls(i));

@@ -8,13 +8,13 @@
 #include "foundation/dadme.h"
 #include "toolkit/core/ctlrows.h"
 #include "toolkit/core/namedbmp.h"
+#include "toolkit/core/wpage.h"
+#include "toolkit/core/wpanel.h"
 
 namespace {
 
 using B = TWImage;
 namespace r = ctlrows;
-
-TToolPanelShow gToolPanelShow = nullptr;
 
 constexpr std::string_view kCursorNames[] = {
     "crsDefault", "crsNone",     "crsArrow",     "crsCross",    "crsIBeam",   "crsSize",      "crsSizeNESW",
@@ -79,8 +79,6 @@ int FaceSide(std::int64_t v) { return static_cast<int>(std::clamp<std::int64_t>(
 int Pad(std::int32_t v) { return std::clamp(v, -TWImage::kMaxFaceSide, TWImage::kMaxFaceSide); }
 
 }  // namespace
-
-void SetToolPanelShow(TToolPanelShow show) { gToolPanelShow = show; }
 
 std::span<const TPropDesc<TWImage>> TWImage::Table() { return kRows; }
 
@@ -204,11 +202,26 @@ void TWImage::Masht(TMashtMode mode) {
   if (FPrevZazor > 0) SetPrevZazor(std::max(1, MashtInt(FPrevZazor, kw)));
 }
 
+void TWImage::MashtRG(TMashtRGMode mode, int& right, int& bottom) {
+  if (CaptionButton()) {
+    if (!FFrm) return;
+    right = Left() + FFrm->TextWidthF(Caption(), FFont);
+    bottom = Top() + TextHeightOn(FFrm->Canvas(), Caption(), FFont);
+  } else if (mode == mshrgBefor) {
+    right = Left() + FZWidth;
+    bottom = Top() + FZHeight;
+  } else {
+    right = Left() + Width();
+    bottom = Top() + Height();
+  }
+}
+
 // ---- events
 
+void TWImage::SetToolPanel(TWPanel* panel) { FToolPanel = panel; }
+
 void TWImage::DoClick() {
-  if (TControl* panel = FToolPanel.get(); panel && gToolPanelShow)
-    gToolPanelShow(panel, this, {0, 0, Width() - 1, Height() - 1});
+  if (TWPanel* panel = FToolPanel.get()) panel->ShowToolPanel({0, 0, Width() - 1, Height() - 1});
 }
 
 void TWImage::HoverEnter() {
@@ -226,8 +239,7 @@ void TWImage::HoverLeave() {
 // ---- looks
 
 TColor TWImage::BackColor() const {
-  auto* p = dynamic_cast<IWProtocol*>(Parent());
-  if (p && p->WKind() == TWKind::Panel) return Parent()->Color();
+  if (dynamic_cast<TWPanel*>(Parent()) || dynamic_cast<TWTabSheet*>(Parent())) return Parent()->Color();
   return FFrm ? FFrm->Color() : Color();
 }
 

@@ -12,9 +12,8 @@
 //   auto* b = TWImage::CreateX("BTNFIND", form, panel, " Поиск "_w);
 //   b->LoadProps(kDesign, sizeof kDesign - 1);   // font, colours, place
 //
-// A click shows the button's tool panel when a panel named it (through the
-// panel unit's seam, SetToolPanelShow); a window may put its own click
-// handler in its place. PrevZazor and PrevTopZazor place a button after the
+// A click shows the button's tool panel when a panel named it in its
+// ActionTools; a window may put its own click handler in its place. PrevZazor and PrevTopZazor place a button after the
 // previous picture button of its parent in a row or a column. Scaling keeps
 // a bitmap button's size, and a caption button's size follows its scaled
 // font; the corner ellipse and the gaps scale from their present values.
@@ -42,11 +41,6 @@
 #include "platform/vcl/extctrls.h"
 #include "toolkit/core/wcontrol.h"
 #include "toolkit/core/wfont.h"
-
-// Shows a tool panel under the control that asked, in the control's
-// rectangle r; the panel unit installs it.
-using TToolPanelShow = void (*)(TControl* panel, TControl* by, const TRect& r);
-void SetToolPanelShow(TToolPanelShow show);
 
 enum TStandCursor : std::uint8_t {
   crsDefault, crsNone, crsArrow, crsCross, crsIBeam, crsSize, crsSizeNESW, crsSizeNS, crsSizeNWSE, crsSizeWE,
@@ -88,7 +82,7 @@ class TWImage : public TWControl<TWImage, TImage> {
   void SetPrevZazor(std::int32_t gap);
   std::int32_t PrevTopZazor() const { return FPrevTopZazor; }
   void SetPrevTopZazor(std::int32_t gap);
-  void SetToolPanel(TControl* panel) { FToolPanel = panel; }
+  void SetToolPanel(TWPanel* panel) override;
   TWFont& FontW() { return FFont; }
 
   // ---- protocol
@@ -97,6 +91,12 @@ class TWImage : public TWControl<TWImage, TImage> {
   // a window that needs no scaling makes its faces.
   void LoadPropsIn(TPropStream& r);
   void Masht(TMashtMode mode) override;
+  // The right and bottom edge an auto-sized tool panel fits: a caption
+  // button's caption, a bitmap button's design (before) or present size.
+  void MashtRG(TMashtRGMode mode, int& right, int& bottom) override;
+  // A panel that disables its context sets the button's look too.
+  bool EnabledW() const override { return Enabled(); }
+  void SetEnabledW(bool v) override { SetEnabled(v); }
 
   // ---- events (installed by the constructor)
   void DoClick();
@@ -132,6 +132,6 @@ class TWImage : public TWControl<TWImage, TImage> {
   TColor FMouseEnterColor = 0;
   bool Fclx = false;
   TPixelCopy FAco, FLco, FDco, FDbi;
-  TGuarded<TControl> FToolPanel;
+  TGuarded<TWPanel> FToolPanel;
   std::int32_t FPrevZazor = 0, FPrevTopZazor = 0;
 };
