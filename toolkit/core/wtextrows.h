@@ -1,11 +1,12 @@
 // The static text's property rows for any class on it: the static text's own
 // table, and the clock text's, which leaves out the caption and adds its
-// format. Only for wstatic.cpp and wtimer.cpp.
+// format; and the bevel and border value names other tables share.
 #pragma once
 
 #include <array>
 #include <string_view>
 
+#include "platform/vcl/stdctrls.h"
 #include "toolkit/core/ctlrows.h"
 
 namespace ctlrows {
