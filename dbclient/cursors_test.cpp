@@ -10,9 +10,7 @@
 
 #include "dbclient/fisatext.h"
 #include "dbclient/lebytes.h"
-#include "dbclient/rsvobj.h"
-#include "dbclient/tables.h"
-#include "dbclient/usrlist.h"
+#include "dbclient/svcrig.h"
 #include "foundation/cp1251.h"
 #include "foundation/msgbox.h"
 #include "server/servertest_testutil.h"
@@ -24,50 +22,19 @@ const std::string kGoods = "{SUPPLY,GOODS,3,23,1,[{ID,76,1,4,7,1,1}{NAME,67,5,11
 const std::string kSelect = "select ID, NAME, PRICE from GOODS order by ID";
 constexpr int kRows = 3000;
 
-// A small database service: one database, its user, cursors, transactions and tables.
-class Svc : public TRsvHost, public TDbcServ {
-  // First, since the lists below log while they are made.
+// The test's service: the rig with the cursor and table routines, the
+// cursor-changed notices it was sent, and the steps of a client.
+class Svc : public TSvcRig {
   std::mutex mu_;
   std::condition_variable cv_;
-  std::vector<std::string> log_;
   std::vector<std::pair<std::int32_t, CSMKLI>> regen_;
 
  public:
-  explicit Svc(std::string address) {
+  explicit Svc(std::string address) : TSvcRig("T" + std::to_string(getpid()), address) {
     std::string msg;
     EXPECT_TRUE(FisaFromText("v1," + kGoods, goods, msg)) << msg;
-    db.Name = ShortStr("SUPPLY");
-    db.serna = ShortStr("T" + std::to_string(getpid()));
-    db.nen = ShortStr(address);
-    db.prt = nepTcpIP;
-    db.cux = &cux;
-    db.tra = &tra;
-    db.pus = &pus;
-    db.opa = &opa;
-  }
-  ~Svc() override {
-    cots.Clear();
-    curs.CloseAllCurs(false);
   }
 
-  // Logs and messages.
-  void OutProt(const std::string& s) override {
-    std::lock_guard<std::mutex> lk(mu_);
-    log_.push_back(s);
-  }
-  std::vector<std::string> Lines(const std::string& part) {
-    std::lock_guard<std::mutex> lk(mu_);
-    std::vector<std::string> out;
-    for (const auto& l : log_)
-      if (l.find(part) != std::string::npos) out.push_back(l);
-    return out;
-  }
-  int Count(const std::string& part) {
-    std::lock_guard<std::mutex> lk(mu_);
-    int n = 0;
-    for (const auto& l : log_) n += l.find(part) != std::string::npos;
-    return n;
-  }
   void MessageRegenViewCurs(std::int32_t h, CSMKLI kind, std::int32_t) override {
     std::lock_guard<std::mutex> lk(mu_);
     regen_.emplace_back(h, kind);
@@ -80,39 +47,11 @@ class Svc : public TRsvHost, public TDbcServ {
     });
   }
 
-  // The connection's side.
-  EUSR* UsrOfHnd(TRsvObj*, std::int32_t h) override { return usr && (usr->rhnd == h || usr->xhnd == h) ? usr : nullptr; }
-  void* GRCursor(TRsvObj*, std::int32_t remote) override { return curs.GRCursor(remote); }
-  std::int32_t CursorLocal(void* c) override { return static_cast<TCursor*>(c)->Fhnd; }
-  std::int32_t CursorRemote(void* c) override { return static_cast<TCursor*>(c)->FhndRem; }
-  bool MarkRemoteSources(TRsvObj* c) override { return cots.MarkReOpenSrv(c->Fersv); }
-  void ReopenRemoteSources(TRsvObj* c) override { cots.ReOpenSrv(c->Fersv); }
-  bool ReConnBase(TRsvObj* c, EUSR* u) override {
-    std::int32_t kod = 0, err = 0;
-    const std::int32_t h = c->RemoteConnToDB(db.Name.view(), u->nusrA.view(), u->wusr, true, 0, kod, err);
-    if (h == 0) return false;
-    u->xhnd = u->rhnd;
-    u->rhnd = h;
-    u->brk = false;
-    return cux.ReCopx(err, &db, u);
-  }
-
-  // The cursors' and tables' side.
-  EUSR* UsrOfUhnd(std::int32_t uhnd) override { return users.Find(uhnd); }
-  EODB* DbOfRemote(TRsvObj*, std::int32_t) override { return &db; }
-  TRsvObj* GetRsv(EODB* d, const char*, std::int32_t& err) override {
-    ERSV* e = rsv.AddSrv(d->serna.view(), d->nen.view(), d->prt);
-    if (!e) err = 1;
-    return e ? e->obs : nullptr;
-  }
-  ERSV* AddSrv(std::string_view server, std::string_view computer, TPRONIP prt) override {
-    return rsv.AddSrv(server, computer, prt);
-  }
   void CloseCursor(std::int32_t& h, std::int32_t& err) override {
     err = 0;
     TCursor* c = curs.FindCurLock(h);
     if (!c) return void(err = kErrNoHandle);
-    TRsvObj* conn = GetRsv(&db, "CloseCursor", err);
+    TRsvObj* conn = Conn(err);
     if (conn) conn->RemoteCloseCursor(err, c->FhndRem);
     if (!conn || failClose) {
       c->DropCloseMark();
@@ -125,26 +64,19 @@ class Svc : public TRsvHost, public TDbcServ {
                    std::int32_t& z, std::int32_t& n, FRACUC frcu, bool fu) override {
     TCursor* c = curs.FindCur(h);
     if (!c) return err = kErrNoHandle, false;
-    TRsvObj* conn = GetRsv(&db, "FrameCursor", err);
+    TRsvObj* conn = Conn(err);
     return conn && FrameRequest(*c, conn, err, frmc, qur, qup, a, z, n, frcu, fu);
   }
   void CloseTbl(std::int32_t& h) override { cots.CloseCot(h); }
 
   // Steps of a client.
+  using TSvcRig::Conn;
   TRsvObj* Conn() {
     std::int32_t err = 0;
-    return GetRsv(&db, "test", err);
+    return TSvcRig::Conn(err);
   }
   bool Connect(const std::string& user = "IVANOV", const std::string& psw = "secret") {
-    TRsvObj* c = Conn();
-    if (!c) return false;
-    std::int32_t kod = 0, err = 0;
-    const std::int32_t h = c->RemoteConnToDB("SUPPLY", user, psw, false, 0, kod, err);
-    if (h == 0) return false;
-    usr = users.AddUsr(user, psw, nullptr, h, &db);
-    pus.AddPus(usr, 0);
-    c->FXUsr = usr;
-    return true;
+    return ConnectUser(user, psw) != nullptr;
   }
   TCursor* Open(const std::string& sel = kSelect) {
     std::int32_t err = 0;
@@ -179,19 +111,7 @@ class Svc : public TRsvHost, public TDbcServ {
     return Conn()->RemoteExecuteSQL(usr->rhnd, err, sql, 0, t ? t->Frid : 0, raf);
   }
 
-  TNamesArea names{64, 4096, "names"};
-  TUniqueNums uniq{64};
-  TRsvList rsv{this};
   FISA goods;
-  EODB db;
-  TCurList curs{*this};
-  TUsrList users{*this, uniq};
-  TCotList cots{*this};
-  TCuxList cux{*this, &db};
-  TTraList tra{*this, &db, cots.TableLock()};
-  TPusList pus;
-  TOpaList opa{cots};
-  EUSR* usr = nullptr;
   bool failClose = false;
 
 };

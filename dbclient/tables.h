@@ -23,13 +23,12 @@
 #include "dbclient/dbserv.h"
 #include "dbclient/fislistx.h"
 #include "dbclient/iptunnel.h"
+#include "dbclient/srckind.h"
 #include "foundation/fisa.h"
 #include "foundation/qbject.h"
 #include "foundation/threads.h"
 
 enum REMACS : std::uint8_t { rmaLocal = 0, rmaRemot = 1 };
-// Data kinds of an open; the database's open-by-name passes cldPGD.
-enum BZCLSDBF : std::uint8_t { cldNIL = 0, cldDBF = 1, cldBLK = 2, cldPGD = 3 };
 
 inline constexpr std::int32_t kErrCotFull = 10201;
 inline constexpr std::int32_t kErrBesMake = 10202;

@@ -22,16 +22,12 @@
 #include <string>
 
 #include "foundation/dates.h"
+#include "dbclient/srckind.h"
 #include "foundation/fisa.h"
 #include "foundation/files.h"
 #include "foundation/strings.h"
 #include "foundation/xlist.h"
 #include "localdata/typedfile.h"
-
-// Source kinds.
-enum BZCLSDBF : std::uint8_t {
-  cldBLK, cldJET, cldJEN, cldDBF, cldBDE, cldADS, cldADO, cldNyr, cldPGD, cldNIL, cldVWS
-};
 
 // Open options of the local-table layer (bit numbers) and their 16-bit set.
 enum OPEL : std::uint8_t {

@@ -12,9 +12,7 @@
 #include "dbclient/cursors.h"
 #include "dbclient/fisatext.h"
 #include "dbclient/lebytes.h"
-#include "dbclient/rsvobj.h"
-#include "dbclient/tables.h"
-#include "dbclient/usrlist.h"
+#include "dbclient/svcrig.h"
 #include "dbclient/zuv.h"
 #include "foundation/blkpool.h"
 #include "localdata/nyrflat.h"
@@ -36,45 +34,33 @@ bool NoFields(int, BZSTRUPAR& par, std::vector<BZUNISTR>& fields) {
 }
 }  // namespace
 
-// One database, one user, and the service's cursors and tables on them.
-class NyrService : public TRsvHost, public TDbcServ, public TNyrFlat {
- public:
-  // First: the server goes last, after the client's lists closed what they hold.
+// The server, a base of its own so that it stops after the client's lists
+// closed what they hold.
+struct InProcessServer {
   TTurvServer srv;
+};
+
+// The rig's database and user, served as the record access's flat routines
+// over the client's cursor and table lists, with the server in-process.
+class NyrService : public InProcessServer, public TSvcRig, public TNyrFlat {
+ public:
   std::mutex mu_;
 
-  NyrService(const std::string& address, const std::string& server) {
-    db.Name = ShortStr("SUPPLY");
-    db.serna = ShortStr(server);
-    db.nen = ShortStr(address);
-    db.prt = nepTcpIP;
-    db.cux = &cux;
-    db.tra = &tra;
-    db.pus = &pus;
-    db.opa = &opa;
+  NyrService(const std::string& address, const std::string& server) : TSvcRig(server, address) {
     std::string msg;
     EXPECT_TRUE(FisaFromText(kGoodsText, goods, msg)) << msg;
   }
   ~NyrService() override {
-    cots.Clear();
-    curs.CloseAllCurs(false);
+    CloseAll();  // before the structure the tables were opened with goes
     FreeFisaDomains(goods);
   }
 
   std::int32_t Connect() {
-    std::int32_t err = 0, kod = 0;
-    TRsvObj* c = Conn(err);
-    const std::int32_t h = c ? c->RemoteConnToDB("SUPPLY", "IVANOV", "secret", false, 0, kod, err) : 0;
-    if (h == 0) return 0;
-    usr = users.AddUsr("IVANOV", "secret", nullptr, h, &db);
-    pus.AddPus(usr, 0);
-    c->FXUsr = usr;
-    return usr->uhnd;
+    EUSR* u = ConnectUser("IVANOV", "secret");
+    return u ? u->uhnd : 0;
   }
-  TRsvObj* Conn(std::int32_t& err) { return GetRsv(&db, "test", err); }
 
   // ---- What the connection asks of the service.
-  void OutProt(const std::string&) override {}
   // A received structure, kept apart from the named ones (cursors of one
   // structure name differ in their fields) until it is released.
   FISA* AddFisa(const FISA& fi) override {
@@ -94,35 +80,6 @@ class NyrService : public TRsvHost, public TDbcServ, public TNyrFlat {
     std::lock_guard<std::mutex> lk(mu_);
     received.push_back(std::move(x));
     return received.back().get();
-  }
-  EUSR* UsrOfHnd(TRsvObj*, std::int32_t h) override {
-    return usr && (usr->rhnd == h || usr->xhnd == h) ? usr : nullptr;
-  }
-  void* GRCursor(TRsvObj*, std::int32_t remote) override { return curs.GRCursor(remote); }
-  std::int32_t CursorLocal(void* c) override { return static_cast<TCursor*>(c)->Fhnd; }
-  std::int32_t CursorRemote(void* c) override { return static_cast<TCursor*>(c)->FhndRem; }
-  bool MarkRemoteSources(TRsvObj* c) override { return cots.MarkReOpenSrv(c->Fersv); }
-  void ReopenRemoteSources(TRsvObj* c) override { cots.ReOpenSrv(c->Fersv); }
-  bool ReConnBase(TRsvObj* c, EUSR* u) override {
-    std::int32_t kod = 0, err = 0;
-    const std::int32_t h = c->RemoteConnToDB(db.Name.view(), u->nusrA.view(), u->wusr, true, 0, kod, err);
-    if (h == 0) return false;
-    u->xhnd = u->rhnd;
-    u->rhnd = h;
-    u->brk = false;
-    return cux.ReCopx(err, &db, u);
-  }
-
-  // ---- What the cursor and table lists ask of the service.
-  EUSR* UsrOfUhnd(std::int32_t uhnd) override { return users.Find(uhnd); }
-  EODB* DbOfRemote(TRsvObj*, std::int32_t) override { return &db; }
-  TRsvObj* GetRsv(EODB* d, const char*, std::int32_t& err) override {
-    ERSV* e = rsv.AddSrv(d->serna.view(), d->nen.view(), d->prt);
-    if (!e) err = 1;
-    return e ? e->obs : nullptr;
-  }
-  ERSV* AddSrv(std::string_view server, std::string_view computer, TPRONIP prt) override {
-    return rsv.AddSrv(server, computer, prt);
   }
 
   // ---- The flat routines.
@@ -301,19 +258,7 @@ class NyrService : public TRsvHost, public TDbcServ, public TNyrFlat {
     return conn ? c : nullptr;
   }
 
-  TNamesArea names{64, 4096, "names"};
-  TUniqueNums uniq{64};
   TFisList fisl{*this, &names, &uniq};
-  TRsvList rsv{this};
-  EODB db;
-  TCurList curs{*this};
-  TUsrList users{*this, uniq};
-  TCotList cots{*this};
-  TCuxList cux{*this, &db};
-  TTraList tra{*this, &db, cots.TableLock()};
-  TPusList pus;
-  TOpaList opa{cots};
-  EUSR* usr = nullptr;
   FISA goods;
   std::list<std::unique_ptr<FISA>> received;
   TServErrs errs;

@@ -92,8 +92,9 @@ FIDOMA* DomainOf(TypeSet& set, const HENUM& e) {
   return set.domains.back().get();
 }
 
-// Appends a field right after the last one.
-void AddField(FISA& x, std::string name, FINBAT type, std::uint16_t len, LOGBAT kind, FIDOMA* dom) {
+}  // namespace
+
+void AppendRecordField(FISA& x, std::string name, FINBAT type, std::uint16_t len, LOGBAT kind, FIDOMA* dom) {
   FIPRA f;
   f.tit = std::move(name);
   f.typ = type == fbtDate ? 'D' : type == fbtTime ? 'T' : type == fbtDaTi ? 'M' : ' ';
@@ -108,8 +109,7 @@ void AddField(FISA& x, std::string name, FINBAT type, std::uint16_t len, LOGBAT 
   x.siz = static_cast<std::uint16_t>(x.siz + len);
 }
 
-// Points the key reference at the key field; done once the field array stops growing.
-void FixKey(FISA& x) {
+void FixRecordKey(FISA& x) {
   for (std::size_t i = 0; i < x.paf.size(); ++i) {
     if (x.paf[i].logf == lbtKEY) {
       x.kem = &x.paf[i];
@@ -118,12 +118,14 @@ void FixKey(FISA& x) {
   }
 }
 
+namespace {
+
 template <std::size_t N>
 void AddType(TypeSet& set, std::string_view name, const FieldDef (&fields)[N]) {
   auto x = std::make_unique<FISA>();
   x->tit = name;
-  for (const FieldDef& f : fields) AddField(*x, std::string(f.name), f.type, f.len, f.kind, f.dom ? DomainOf(set, *f.dom) : nullptr);
-  FixKey(*x);
+  for (const FieldDef& f : fields) AppendRecordField(*x, std::string(f.name), f.type, f.len, f.kind, f.dom ? DomainOf(set, *f.dom) : nullptr);
+  FixRecordKey(*x);
   set.types.emplace(name, std::move(x));
 }
 
@@ -302,7 +304,7 @@ bool AddColumn(std::string_view col, FISA& x) {
   std::string name(col.substr(end + 5));
   if (name.empty() || name.find(' ') != std::string::npos) return false;
   for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  AddField(x, std::move(name), type, len, lbtNONE, nullptr);
+  AppendRecordField(x, std::move(name), type, len, lbtNONE, nullptr);
   return true;
 }
 

@@ -172,5 +172,12 @@ const FISA* WindowType(std::string_view name);
 // a column is of any other form or a type is unknown.
 bool RowTypeOfSelect(std::string_view select, std::string_view name, FISA& x);
 
+// Appends a field right after the last one of x (at the record size so far);
+// FixRecordKey then points the key reference at the key field, once the field
+// array stops growing.
+void AppendRecordField(FISA& x, std::string name, FINBAT type, std::uint16_t len, LOGBAT kind = lbtNONE,
+                       FIDOMA* dom = nullptr);
+void FixRecordKey(FISA& x);
+
 // Every number of the buyer record 0, every flag false, every text empty.
 void ClearClientRecord(_sCLTSELLIST& rec);

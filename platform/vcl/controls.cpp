@@ -429,6 +429,14 @@ void TWinControl::AdjustClientRect(TRect& r) const {
   r.Bottom -= borderWidth_;
 }
 
+void TWinControl::DoEnter() {
+  if (OnEnter) OnEnter(this);
+}
+
+void TWinControl::DoExit() {
+  if (OnExit) OnExit(this);
+}
+
 void TWinControl::KeyPress(char& ch) {
   if (OnKeyPress) OnKeyPress(this, ch);
 }

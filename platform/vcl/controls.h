@@ -376,6 +376,10 @@ class TWinControl : public TControl {
   int TabOrder() const;
   void SetTabOrder(int v);
   std::function<void(TWinControl*)> OnEnter, OnExit;
+  // The keyboard focus arrived or left: raise OnEnter or OnExit; a class may
+  // override them.
+  virtual void DoEnter();
+  virtual void DoExit();
   // The next control after this descendant (null: from the start) that can
   // take the focus by Tab, going forward or back, wrapping; null when none.
   TWinControl* FindNextControl(TWinControl* cur, bool forward) const;

@@ -308,14 +308,14 @@ struct FaceWidget : QWidget {
     if (!wc) return;
     AtBoundary([&] {
       if (auto* form = dynamic_cast<TForm*>(wc->TopParent())) form->NoteActive(wc);
-      if (wc->OnEnter) wc->OnEnter(wc);
+      wc->DoEnter();
     });
   }
 
   void FocusLeft() {
     auto* wc = dynamic_cast<TWinControl*>(ctl);
-    if (!wc || !wc->OnExit) return;
-    AtBoundary([&] { wc->OnExit(wc); });
+    if (!wc) return;
+    AtBoundary([&] { wc->DoExit(); });
   }
 
   // Makes w (the inner widget or a part of it) report its input here.

@@ -63,12 +63,6 @@ void CompileNameALL(QYFRE* m, std::string_view name) {
   else LogWyx("Warning * CompileNameALL. Не найден объект ["_w + std::string(name) + "]");
 }
 
-bool CompilePro(QYFRE* m, QYOPR* node) {
-  const TCmpHook hook = SetCmpHook(oprPRO, nullptr);
-  SetCmpHook(oprPRO, hook);
-  return hook && hook(m, node);
-}
-
 void CompStdProc(QYFRE* m, std::string_view upName) {
   QYNME* e = m->nmp ? m->nmp->GetNameO(BslStr(m, upName)) : nullptr;
   if (e && e->typ == PNMT_Proc && e->adx) {

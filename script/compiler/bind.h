@@ -14,7 +14,7 @@ bool CompileNameX(QYNME* entry);
 bool CompileOprRef(QYOPR* node);
 // Finds the name anywhere from the module and compiles it; a miss is logged.
 void CompileNameALL(QYFRE* m, std::string_view name);
-// The procedure compiler (node kind 2) through the compiler's hook table.
+// The procedure compiler, node kinds 2 and 3 (procomp.cpp): once per procedure.
 bool CompilePro(QYFRE* m, QYOPR* node);
 // Compiles the public procedure upName of module m; anything else shows a box.
 void CompStdProc(QYFRE* m, std::string_view upName);

@@ -8,6 +8,7 @@
 #include "foundation/fisa.h"
 #include "foundation/numtext.h"
 #include "foundation/strings.h"
+#include "script/compiler/bind.h"
 #include "script/compiler/fos.h"
 #include "script/core/wyxlog.h"
 #include "script/parser/lookup.h"
@@ -25,6 +26,7 @@ bool Dispatch(QYFRE* m, QYOPR* node) {
     case oprTYP:
       if (InSet(As<QYTYP>(node)->kste, typFOS)) return CompileFosTYP(As<QYTYP>(node));
       break;
+    case oprPRO: return CompilePro(m, node);
     case oprREF: return true;
     case oprOPX: {
       const QYOPN* open = As<QYOPX>(node)->opn;

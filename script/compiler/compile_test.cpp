@@ -39,7 +39,9 @@ class CompileTest : public ::testing::Test {
 
   static bool Hook(QYFRE*, QYOPR* node) {
     ++calls_;
-    if (recurse_) EXPECT_TRUE(CompileOprOnce(node));  // a node that refers to itself
+    if (recurse_) {
+      EXPECT_TRUE(CompileOprOnce(node));  // a node that refers to itself
+    }
     if (node->vop == 99) throw std::runtime_error("fault");
     return answer_;
   }
@@ -66,7 +68,7 @@ TEST_F(CompileTest, DispatcherMarksTheResult) {
   EXPECT_EQ(calls_, 0);
 
   EXPECT_TRUE(CompileOpr(m_, Node(oprREF)));
-  EXPECT_FALSE(CompileOpr(m_, Node(oprPRO)));  // not built: no hook
+  EXPECT_FALSE(CompileOpr(m_, Node(oprCAS)));  // not built: no hook
 
   QYOPR* bad = Node();
   bad->vop = 99;

@@ -18,8 +18,10 @@
 
 struct QYUSM;
 
-// Open-node flags the core reads (QYOPN.kste); the parser owns the other bits.
-enum QYONC : std::uint8_t { opnIFU = 7, opnCLX = 8 };
+// Open-node flags (QYOPN.kste); the core reads opnIFU and opnCLX.
+enum QYONC : std::uint8_t {
+  opnMDZ, opnADH, opnCDO, opnKEY, opnGDR, opnVIP, opnMPS, opnIFU, opnCLX, opnNCU, opnNDH, opnSOF
+};
 
 // A name item of a transaction's plus and minus lists.
 struct QYTRN {

@@ -26,7 +26,8 @@ struct QYNME {
 enum QYPNM : std::int32_t {
   PNMT_Param = 1, PNMT_Const = 2, PNMT_Type = 3, PNMT_TQYtr = 4, PNMT_TPQY = 5, PNMT_Var = 6,
   PNMT_Enum = 10, PNMT_Bits = 11, PNMT_UseM = 16, PNMT_DAli = 19, PNMT_TQYsr = 21,
-  PNMT_Label = 8, PNMT_Proc = 9, PNMT_Prop = 24, PNMT_SelfP = 25, PNMT_SelfT = 26, PNMT_FOS = 33
+  PNMT_Label = 8, PNMT_Proc = 9, PNMT_Prop = 24, PNMT_SelfP = 25, PNMT_SelfT = 26, PNMT_FOS = 33,
+  PNMT_TypeQ = 7, PNMT_Elet = 12, PNMT_PrcR = 14, PNMT_HDsrc = 17, PNMT_TypeS = 20, PNMT_TPQYS = 22
 };
 
 class TQYNam : public TAIndex {

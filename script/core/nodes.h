@@ -113,6 +113,9 @@ enum QYPRC : std::uint8_t {
   proOVL = 17, proRIN = 18, proLCK = 19, proCON = 20, proDES = 21, proITY = 23, proPRF = 24,
   proASM = 26, proMSG = 28, proMOVI = 30
 };
+// Flags the compiler and the expression parser set: a SAY statement in the body,
+// a thread procedure named by a CTHREAD call.
+inline constexpr QYPRC proSAY{4}, proTHR{7};
 struct QYPRO : QYOWN {  // kinds 2 and 3
   const char* spr;
   std::int32_t zpr;

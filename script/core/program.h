@@ -138,7 +138,8 @@ struct QYPRG {
   std::string inf;
   QYOPR* twf = nullptr;
   QYNME* nwf = nullptr;
-  std::uint8_t tcv[64] = {}, ncv[64] = {};
+  QYOPR* tcv[17] = {};  // class node of each control kind 1..16, bound once
+  QYNME* ncv[17] = {};  // and its name entry
   std::int64_t zcuALL = 0, zcuGenSelect = 0;
   std::int32_t cntGenSelect = 0;
   std::int64_t zcuScanWyx = 0;

@@ -100,9 +100,9 @@ TEST_F(DataSectionTest, SectionsOfAParsedTypeFillItsDescription) {
               "  :DATA Title = \"" + std::string("Заказы"_w) + "\", Limit = 10 * 3;\r\n\\;\r\n");
   EXPECT_TRUE(parsed_);
   EXPECT_EQ(DumpTree(m_), "TYP \"DOCS\"\n"
-                          "  SMP[NIL] \":LAB whatever here\"\n"
-                          "  SMP[NIL] \":INDEX ixName(Code), ixDate(Date+Code), loose, 5\"\n"
-                          "  SMP[NIL] \":DATA Title = \\x22\\xC7\\xE0\\xEA\\xE0\\xE7\\xFB\\x22, Limit = 10 * 3\"\n"
+                          "  SMP[NIL,HID] \":LAB whatever here\"\n"
+                          "  SMP[NIL,HID] \":INDEX ixName(Code), ixDate(Date+Code), loose, 5\"\n"
+                          "  SMP[NIL,HID] \":DATA Title = \\x22\\xC7\\xE0\\xEA\\xE0\\xE7\\xFB\\x22, Limit = 10 * 3\"\n"
                           "PRO[CMP]\n"
                           "  MOV[CMP]: CNN\"10\" MUL\"*\" CNN\"3\"\n"
                           "DEC[LSO]\n");

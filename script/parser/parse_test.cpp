@@ -231,7 +231,11 @@ TEST(WyxParse, StatementForms) {
        "  WTH \"Pos(x)\": NAM\"Pos\" CPC\"(\"(NAM\"x\")\n",
        {".. parser-error [ORDERS] in 9 [M(1, b)]", ".. parser-error [ORDERS] in procedure []"}},
       {"\x92R ! \"Orders\" rest; f; \\;", true, "TYP \"R\"\n  SMP \"rest\": NAM\"rest\"\n  SMP \"f\": NAM\"f\"\n", {}},
-      {"\x92R ! KEY(id) \"Orders\"; \\;", true, "TYP \"R\"\n  SMP \"+NN id\\x22\\xCA\\xEB\\xFE\\xF7\\x22 = key \\x22\\xCF\\xE5\\xF0\\xE2\\xE8\\xF7\\xED\\xFB\\xE9 \\xEA\\xEB\\xFE\\xF7 \\xE7\\xE0\\xEF\\xE8\\xF1\\xE8\\x22\"\n", {}},
+      // a field line uses the library modules, which a stand-alone module refuses
+      {"\x92R ! KEY(id) \"Orders\"; \\;", false, "TYP \"R\"\n  DEC\n  SMP \"+NN id\\x22\\xCA\\xEB\\xFE\\xF7\\x22 = key \\x22\\xCF\\xE5\\xF0\\xE2\\xE8\\xF7\\xED\\xFB\\xE9 \\xEA\\xEB\\xFE\\xF7 \\xE7\\xE0\\xEF\\xE8\\xF1\\xE8\\x22\"\n",
+       {"Error * UseModWyx. [ORDERS] модуль [KLIB] не подключить без программы"_w,
+        ".. record-parser-error [ORDERS].[R] in [+NN id\"Ключ\" = key \"Первичный ключ записи\"]"_w,
+        ".. parser-error [ORDERS] in record [R]"}},
       {"\x92P^PP^PPP ! ; \\;\r\n\x92I[B]=\"x(y)\" ! ; \\;\r\n\x92" "C(B) L ! ; \\;\r\n\x92#A ! ; \\;", true,
        "TYP \"P^PP^PPP\"\nTYP \"I[B]=\\x22x(y)\\x22\"\nTYP \"C(B) L\"\nTYP[PBL] \"#A\"\n", {}},
       {"\x92" "A<B ! ; \\;\r\n\x92" "A(B ! ; \\;\r\n\x92" "1A ! ; \\;\r\n\x92I[B]=x ! ; \\;", false,

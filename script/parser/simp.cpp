@@ -11,6 +11,7 @@
 #include "script/parser/calc.h"
 #include "script/parser/clus.h"
 #include "script/parser/data.h"
+#include "script/parser/decl.h"
 #include "script/parser/direct.h"
 #include "script/parser/moduse.h"
 #include "script/parser/parse.h"
@@ -389,9 +390,19 @@ bool Section(QYFRE* m, QYUSM* ctx, QYOPR* node) {
   }
   if (w < n && word == "CLUSTER" && !node->own) return PClusWyx(m, ctx, t + w + 1, node, n - w - 1);
   if (w < n && node->own && node->own->typ == oprTYP) {
+    // record sections; the statement is hidden afterwards
     static constexpr std::string_view kDataWords[] = {"INDEX", "LAB", "DATA", "ALIAS", "TEMP", "CURSOR"};
     for (std::int32_t k = 0; k < 6; ++k)
-      if (word == kDataWords[k]) return PDataWyx(m, ctx, t + w + 1, k, node, n - w - 1);
+      if (word == kDataWords[k]) {
+        const bool ok = PDataWyx(m, ctx, t + w + 1, k, node, n - w - 1);
+        Incl(node->ste, oprHID);
+        return ok;
+      }
+    if (word == "KEYS" || word == "BANK" || word == "FROM") {
+      const bool ok = word != "FROM" || PFromWyx(m, ctx, node, t + w + 1, n - w - 1);
+      Incl(node->ste, oprHID);
+      return ok;
+    }
   }
   if (n > 3 && (t[1] == 'I' || t[1] == 'O') && t[2] == ' ' && node->own && node->own->typ == oprCSA) {
     std::int32_t p = 2;
@@ -442,7 +453,7 @@ QYDCX DeclContext(QYFRE* m, QYOPR* node) {
     const bool variant = o->typ == oprCSA && o->own && o->own->typ == oprCAS && (As<QYCAS>(o->own)->kste & 1u);
     if (variant || (o->typ == oprWTH && InSet(As<QYWTH>(o)->kste, wthSCR))) {
       dc.before = node;
-    } else if (IsType(o, typCLS)) {
+    } else if (o->typ == oprTYP) {  // fields stay in their record or class
       dc.before = node;
       break;
     } else {
@@ -456,9 +467,13 @@ bool PSimpWyx(QYFRE* m, QYUSM* ctx, QYOPR* node) {
   if (node->szo <= 0) return true;
   switch (node->bod[0]) {
     case '-': case '\x92':
-      return true;  // declarations and open statements have a parser of their own
+      return PDeclWyx(m, ctx, node);
     case '+':
-      if (node->own && node->own->typ == oprTYP) return true;  // so have the field lines of records
+      if (node->own && node->own->typ == oprTYP) {
+        bool general;
+        const bool ok = PFieldWyx(m, ctx, node, general);
+        return general ? General(m, ctx, node) : ok;
+      }
       return General(m, ctx, node);
     case '*':
       Incl(node->ste, oprHID);

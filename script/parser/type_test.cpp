@@ -99,6 +99,7 @@ TEST(WyxTypeBody, DescriptorsOnceAndOnlyInAProgram) {
 struct FormProgram : ProgramModule {
   explicit FormProgram(std::string_view text) : ProgramModule(text) {
     SetWyxLuse([](QYFRE* m, QYUSM* e) { return Luse(m, e, nullptr, 0); });
+    for (const char* lib : {"ZEZA", "UBINA", "KLIB", "SRUB"}) Source(lib, "");  // what open statements use
   }
   QYCLD* Class(std::string_view name) const {
     QYNME* e = m->nmp->GetName(name);
@@ -137,8 +138,8 @@ TEST(WyxFormClass, SourceLinesAndGridForms) {
   pm.Source("Grid.GUIDER", "\x92#Grid<TWForm> ! *\\;\r\n");
   pm.Parse();
   const std::string tree = DumpTree(pm.m);
-  EXPECT_NE(tree.find("TYP[PBL] \"#C(Base.FORM.Src)\"\n  SMP \"-Src:L(M) Self\""), std::string::npos) << tree;
-  EXPECT_NE(tree.find("TYP[PBL] \"#G(Grid.GUIDER.Src)\"\n  SMP \"-Src:G(M) FGrid\""), std::string::npos) << tree;
+  EXPECT_NE(tree.find("TYP[PBL] \"#C(Base.FORM.Src)\"\n  DEC\n  OPN[CMP]\n  MOV[HID]\n  SMP[NIL] \"-Src:L(M) Self\""), std::string::npos) << tree;
+  EXPECT_NE(tree.find("TYP[PBL] \"#G(Grid.GUIDER.Src)\"\n  DEC\n  OPN[CMP]\n  MOV[HID]\n  SMP[NIL] \"-Src:G(M) FGrid\""), std::string::npos) << tree;
   EXPECT_EQ(pm.Class("G")->fcp->fcf, 1);
   EXPECT_EQ(pm.Class("G")->fcp->fco, nullptr);
   const std::vector<WyxBoxRec> boxes = {{WyxBox::Warn, "Не найдено dur-имя [Src]"_w, "Main.C"}};
@@ -169,8 +170,9 @@ TEST(WyxFormClass, AliasSourceAddsLinkLines) {
   e->adx = alias;
   pm.Parse();
   const std::string tree = DumpTree(pm.m);
-  EXPECT_NE(tree.find("TYP[PBL] \"#C(Base.FORM.Src)\"\n  SMP \"-Src:L(M) Self\"\n  SMP \"-Clients:L(M) Client\"\n"
-                      "  SMP \"-Zones:L(M) Zone\"\n"),
+  EXPECT_NE(tree.find("TYP[PBL] \"#C(Base.FORM.Src)\"\n  DEC\n  OPN[CMP]\n  MOV[HID]\n  SMP[NIL] \"-Src:L(M) Self\"\n"
+                      "  DEC\n  OPN[CMP]\n  MOV[HID]\n  SMP[NIL] \"-Clients:L(M) Client\"\n"
+                      "  DEC\n  OPN[CMP]\n  MOV[HID]\n  SMP[NIL] \"-Zones:L(M) Zone\"\n"),
             std::string::npos)
       << tree;
   EXPECT_EQ(pm.Class("C")->fcp->fcs, nullptr);

@@ -56,6 +56,8 @@ struct TPropDesc {
   std::span<const std::string_view> enumNames = {};
   // Settings lines name the ordinal taken modulo 128.
   bool enumMod128 = false;
+  // Settings lines name only the first n values (0: all); the rest write nothing.
+  std::uint8_t enumWritten = 0;
   const TNestedOps* nested = nullptr;
   void* (*obj)(T&) = nullptr;
 };
@@ -118,7 +120,7 @@ void WriteLine(const TPropDesc<T>& d, const T& o, TSettsOut& out) {
     case pcEnum: {
       std::uint32_t v = static_cast<std::uint32_t>(d.get(o));
       if (d.enumMod128) v %= 128;
-      if (v < d.enumNames.size()) out.SettsText(d.name, d.enumNames[v]);
+      if (v < (d.enumWritten ? d.enumWritten : d.enumNames.size())) out.SettsText(d.name, d.enumNames[v]);
       break;
     }
     default: break;

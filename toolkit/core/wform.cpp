@@ -97,6 +97,7 @@ TWForm::TWForm(TComponent* owner) : TForm(owner), FHandleNyr(++gWindowCount) {
 }
 
 TWForm::~TWForm() {
+  FreeEnbCntr();
   delete FActRef;
   UnlinkWindow();
   UnRegWindow();
@@ -171,12 +172,16 @@ void TWForm::FixAllSettings() {
   FixSettings();
   for (IWProtocol* c : FLCtr)
     if (c->Publishes(TWOp::FixSettings)) c->FixSettings();
+  for (ElBitmap& b : FBitmaps)
+    if (b.bmp->Publishes(TWOp::FixSettings)) b.bmp->FixSettings();
 }
 
 bool TWForm::AnyNewSettings() {
   if (FNewInSetts || NewSettings()) return true;
   for (IWProtocol* c : FLCtr)
     if (c->Publishes(TWOp::NewSettings) && c->NewSettings()) return true;
+  for (ElBitmap& b : FBitmaps)
+    if (b.bmp->Publishes(TWOp::NewSettings) && b.bmp->NewSettings()) return true;
   return false;
 }
 
@@ -214,7 +219,10 @@ void TWForm::SetClientHeight(int v) {
 
 void TWForm::SetAsMainForm(bool v) {
   FAsMainForm = v;
-  if (v && !ToolkitMainForm) ToolkitMainForm = this;
+  if (v && !ToolkitMainForm) {
+    ToolkitMainForm = this;
+    NoActivateApp();
+  }
 }
 
 // ---- scaling

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "platform/vcl/forms.h"
+#include "toolkit/core/enbcntr.h"
 #include "toolkit/core/masht.h"
 #include "toolkit/core/propstream.h"
 #include "toolkit/core/protocol.h"
@@ -85,6 +86,10 @@ class TWForm : public TForm, public IWProtocol, public TPropStream, public TSett
   // ---- the chain of all windows, in creation order
   static TWForm* FirstWindow();
   TWForm* NextWindow() const { return Fnxt; }
+  // The creation step of a window made by the platform's form creation: it
+  // joins the chain. Every window built here joined it in its constructor
+  // already and stays where it is.
+  void InDoCreate();
 
   // ---- showing and closing
   void Show() override;
@@ -95,10 +100,10 @@ class TWForm : public TForm, public IWProtocol, public TPropStream, public TSett
   void DoClose(TCloseAction& action) override;
   void WndProc(TMessage& m) override;
   void Resize() override;
-  // User settings: applied at each show and after a display change, saved on
-  // close. The settings store hooks in here.
-  virtual void LoadSettsForm() {}
-  virtual void SaveSettsForm() {}
+  // User settings (toolkit/core/wusers.h): applied at each show and after a
+  // display change, saved on close.
+  virtual void LoadSettsForm();
+  virtual void SaveSettsForm();
   // The taskbar-button style (its own button) and the owner's switch around a
   // modal show. There is no taskbar style on this platform: only the flags
   // are kept.
@@ -184,6 +189,7 @@ class TWForm : public TForm, public IWProtocol, public TPropStream, public TSett
   };
   ElBitmap* AddBitmap(IWProtocol* bmp);
   void DelBitmap(ElBitmap* e);
+  std::list<ElBitmap>& Bitmaps() { return FBitmaps; }
   // Every control's ForAnchors, snapshots, and the change test, in list order.
   void ForAllAnchors();
   void FixAllSettings();
@@ -234,13 +240,18 @@ class TWForm : public TForm, public IWProtocol, public TPropStream, public TSett
   void SetAlignWithMargins(bool v) { FAlignWithMargins = v; }
   void SetClientWidth(int v);
   void SetClientHeight(int v);
+  // Where a show puts the window: poScreenCenter and poDesktopCenter centre
+  // it on the screen (the desktop is the one screen), the other values leave
+  // it where it is. Setting a new value on a visible window places it at once.
   TPosition Position() const { return FPosition; }
-  void SetPosition(TPosition p) { FPosition = p; }
+  void SetPosition(TPosition p);
   bool AsMainForm() const { return FAsMainForm; }
   void SetAsMainForm(bool v);
   // AutoSize takes the maximize icon away; off gives it back.
   void SetAutoSize(bool v);
 
+  std::string FSettsName;  // the name of the window's user settings; empty: none
+  bool FSettsFixed = false;  // the snapshots of the design values are taken
   std::int32_t FWidthScreen = 0, FHeightScreen = 0;
   std::int32_t FZClientWidth = -1, FZClientHeight = -1;
   double Fkw = 1.0, Fkh = 1.0;
@@ -264,6 +275,9 @@ class TWForm : public TForm, public IWProtocol, public TPropStream, public TSett
   std::int32_t FHReg = 0;  // connection the window is registered on; 0: none
   std::int32_t FCommand = 0;
   std::string FUpdateBeg, FUpdateEnd;
+  // A saved block of enabled states; the window frees it when it goes.
+  std::vector<TEControl> FEnbCntr;
+  void FreeEnbCntr() { FEnbCntr.clear(); }
 
  protected:
   // Before every show: anchors, scaling, user settings, 1025 to grids and
@@ -275,6 +289,7 @@ class TWForm : public TForm, public IWProtocol, public TPropStream, public TSett
   void MakePopupForm();
   void TaskbarStyle();
   void WSwo(bool modal);
+  void PlaceByPosition();
   void UnRegWindow();
   void LinkWindow();
   void UnlinkWindow();
@@ -299,3 +314,9 @@ class TWForm : public TForm, public IWProtocol, public TPropStream, public TSett
 
 // The first window whose AsMainForm was set; null until then and once it goes.
 extern TWForm* ToolkitMainForm;
+
+// The application window takes the style that keeps it from being activated
+// when the first main window is set. There is no application window here:
+// only the flag is kept.
+void NoActivateApp();
+bool AppNoActivate();

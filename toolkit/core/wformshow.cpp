@@ -16,6 +16,7 @@ namespace {
 
 TWForm* gHead = nullptr;
 TWForm* gTail = nullptr;
+bool gAppNoActivate = false;
 TFormLinkMaker gLinkMaker = nullptr;
 
 TControl* AsControl(IWProtocol* c) { return dynamic_cast<TControl*>(c); }
@@ -32,6 +33,10 @@ void PostTo(IWProtocol* c, std::uint32_t msg) {
 }  // namespace
 
 void SetFormLinkMaker(TFormLinkMaker maker) { gLinkMaker = maker; }
+
+void NoActivateApp() { gAppNoActivate = true; }
+
+bool AppNoActivate() { return gAppNoActivate; }
 
 int IWProtocol::RowTop() const {
   const auto* c = dynamic_cast<const TControl*>(this);
@@ -51,6 +56,10 @@ void TWForm::LinkWindow() {
   Fprv = gTail;
   (gTail ? gTail->Fnxt : gHead) = this;
   gTail = this;
+}
+
+void TWForm::InDoCreate() {
+  if (gHead != this && !Fprv) LinkWindow();
 }
 
 void TWForm::UnlinkWindow() {
@@ -96,6 +105,18 @@ void TWForm::SetCaptionShowMinimized(std::string_view caption) {
 bool TWForm::SelfMessage(std::uint32_t msg) { return PostMsg(Handle(), msg); }
 
 bool TWForm::SelfMessageAdr(std::uint32_t msg, WPARAM value) { return PostMsgAdr(Handle(), msg, value, 0); }
+
+void TWForm::SetPosition(TPosition p) {
+  if (p == FPosition) return;
+  FPosition = p;
+  if (Visible()) PlaceByPosition();
+}
+
+// An MDI child keeps its place in the frame's area.
+void TWForm::PlaceByPosition() {
+  if (FormStyle() == fsMDIChild) return;
+  if (FPosition == poScreenCenter || FPosition == poDesktopCenter) PosOnScreen(pscCenter);
+}
 
 void TWForm::PosOnScreen(TPosScr mode) {
   if (mode != pscCenter) return;
@@ -225,6 +246,7 @@ void TWForm::Show() {
   }
   TaskbarStyle();
   BeforeShow();
+  PlaceByPosition();
   TForm::Show();
 }
 
@@ -236,6 +258,7 @@ TModalResult TWForm::ShowModal() {
   }
   TaskbarStyle();
   BeforeShow();
+  PlaceByPosition();
   FShowModal = true;
   WSwo(true);
   const auto life = LifeToken();
@@ -323,6 +346,7 @@ void TWForm::WndProc(TMessage& m) {
     switch (m.Msg) {
       case WM_DISPLAYCHANGE:
         MashtForm(mshDisp);
+        FSettsFixed = false;  // the design values are scaled anew
         LoadSettsForm();
         return;
       case WM_SYSCOMMAND:

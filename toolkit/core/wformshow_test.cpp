@@ -517,4 +517,76 @@ TEST_F(WFormLifeTest, PaintPutsBackTheRescaledSizeOnceAndDrawsTheLayoutGridWhile
   delete f;
 }
 
+// Centring by Position at every show, after the settings are applied, and at
+// once when a visible window is given a new Position; others stay put.
+TEST_F(WFormLifeTest, ShowPlacesTheWindowByItsPosition) {
+  Screen->SetSizeForTest(1280, 1024);
+  struct Row {
+    TPosition pos;
+    int left, top;
+  };
+  for (const Row& r : {Row{poDesigned, 7, 9}, Row{poScreenCenter, 439, 362}, Row{poDesktopCenter, 439, 362},
+                       Row{poOwnerFormCenter, 7, 9}}) {
+    SCOPED_TRACE(static_cast<int>(r.pos));
+    Log log;
+    auto* f = new LogForm(nullptr, log, "F");
+    f->SetBounds(7, 9, 401, 300);
+    f->SetPosition(r.pos);
+    EXPECT_EQ(f->Left(), 7);  // not shown yet: stored only
+    f->Show();
+    EXPECT_EQ(f->Left(), r.left);
+    EXPECT_EQ(f->Top(), r.top);
+    delete f;
+  }
+  // A window shown where it was designed and centred afterwards.
+  TWForm f(nullptr);
+  f.SetBounds(7, 9, 401, 300);
+  f.Show();
+  f.SetPosition(poScreenCenter);
+  EXPECT_EQ(f.Left(), 439);
+  f.SetLeft(20);
+  f.SetPosition(poScreenCenter);  // the same value: nothing moves
+  EXPECT_EQ(f.Left(), 20);
+}
+
+TEST_F(WFormLifeTest, InDoCreateLinksOnlyAWindowOutsideTheChain) {
+  auto* a = new TWForm(nullptr);
+  auto* b = new TWForm(nullptr);
+  auto* c = new TWForm(nullptr);
+  const std::vector<std::int32_t> chain = Chain();
+  for (TWForm* f : {a, b, c}) f->InDoCreate();
+  EXPECT_EQ(Chain(), chain);
+  delete a;
+  delete b;
+  delete c;
+  EXPECT_EQ(TWForm::FirstWindow(), nullptr);
+}
+
+TEST_F(WFormLifeTest, TheFirstMainWindowMakesTheApplicationWindowInactive) {
+  auto* a = new TWForm(nullptr);
+  auto* b = new TWForm(nullptr);
+  b->SetAsMainForm(true);
+  EXPECT_EQ(ToolkitMainForm, b);
+  EXPECT_TRUE(AppNoActivate());
+  a->SetAsMainForm(true);
+  EXPECT_EQ(ToolkitMainForm, b);
+  delete b;
+  EXPECT_EQ(ToolkitMainForm, nullptr);
+  delete a;
+}
+
+// The saved enabled states go with the window, also when a control went first.
+TEST_F(WFormLifeTest, TheSavedEnabledStatesGoWithTheWindow) {
+  auto* f = new TWForm(nullptr);
+  auto* c = new TWinControl(f);
+  c->SetParent(f);
+  auto* d = new TWinControl(f);
+  d->SetParent(f);
+  f->FEnbCntr = {{c, true}, {d, false}};
+  delete c;
+  EXPECT_EQ(f->FEnbCntr[0].ctl.get(), nullptr);
+  EXPECT_EQ(f->FEnbCntr[1].ctl.get(), d);
+  delete f;
+}
+
 }  // namespace

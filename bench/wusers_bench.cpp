@@ -1,0 +1,68 @@
+// One window's settings load as a show does it: the window's snapshots, then
+// a stored text of 200 CR LF lines (the window's own values and font, 31 status
+// bars with changed values and a panel each) loaded into a fresh module,
+// scanned, parsed, the toolkit's classes registered, compiled and applied to
+// the window's controls, the module released. The text comes from a store in
+// memory, so the figure holds no disk.
+// bench-deps: toolkit_core
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "foundation/msgbox.h"
+#include "platform/vcl/forms.h"
+#include "toolkit/core/wstatusbar.h"
+#include "toolkit/core/wusers.h"
+
+namespace {
+
+struct Text : TCUserForms {
+  std::string GetSettingsForm(const std::string&) override { return text; }
+  std::string text;
+};
+
+constexpr int kBars = 31;
+
+std::string Settings(int& lines) {
+  std::string t = "\x92#ORDERS<TWForm> ! *\\;\r\n\x92#TRANSACTION<ORDERS> ! * 4.12.2026-17:05:09.000;\r\n";
+  t += "    Left=395;\r\n    Top=120;\r\n    ClientWidth=800;\r\n    ClientHeight=600;\r\n    Color=00B8B8B0H;\r\n";
+  t += "    BorderStyle=bsDialog;\r\n    FormStyle=fsNormal;\r\n";
+  t += "    + Font<TWFont>;\r\n      Name=\"Courier New\";\r\n      Size=12;\r\n      \\;\r\n";
+  for (int b = 0; b < kBars; ++b) {
+    t += "  + SB" + std::to_string(b) + "<TWStatusBar>;\r\n    AlignWithMargins=T;\r\n";
+    t += "    + Panel<TWStatusPanel>;\r\n      Alignment=taCenter;\r\n      \\;\r\n    \\;\r\n";
+  }
+  t += "  \\;\r\n";
+  lines = static_cast<int>(std::count(t.begin(), t.end(), '\n'));
+  return t;
+}
+
+void BM_WindowSettingsLoad(benchmark::State& state) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  new TApplication();
+  SetMesBoxProvider(std::make_shared<RecordingBoxes>());
+  Text store;
+  int lines = 0;
+  store.text = Settings(lines);
+  UserFormsStore = &store;
+  auto* f = new TWForm(nullptr);
+  f->FSettsName = "ORDERS";
+  for (int b = 0; b < kBars; ++b) TWStatusBar::CreateX("SB" + std::to_string(b), f, f)->PanelByName("TEXT");
+  for (auto _ : state) {
+    f->FSettsFixed = false;  // every load takes the snapshots, as a first show does
+    f->LoadSettsForm();
+  }
+  if (f->Left() != 395 || !dynamic_cast<TWStatusBar*>(f->FindControl("SB30"))->AlignWithMargins)
+    state.SkipWithError("settings not applied");
+  state.counters["lines"] = static_cast<double>(lines);
+  delete f;
+  UserFormsStore = nullptr;
+  delete Application;
+}
+BENCHMARK(BM_WindowSettingsLoad)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,288 @@
+// The expression compiler over a two-module project: names bound through
+// scopes, records, enumerations and used modules, the rewritten built-in
+// constructs printed as the expression writer prints them, the exact error
+// texts, cross-module links and the string output of embedded names.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/cp1251.h"
+#include "foundation/fisa.h"
+#include "foundation/strings.h"
+#include "script/compiler/compile.h"
+#include "script/compiler/expr.h"
+#include "script/core/builders.h"
+#include "script/core/links.h"
+#include "script/core/pastext.h"
+#include "script/core/testkit/diag.h"
+#include "script/core/testkit/treedump.h"
+#include "script/parser/calc.h"
+#include "script/parser/parsetest.h"
+
+namespace {
+
+// Main uses Lib. Lib: record TREC (F integer, D date), variable G of TREC,
+// procedure SUM(A, B), enumeration COLOR (RED). Main: N integer, S string,
+// R of TREC, P pointer to TREC, constants C1 = 5, C2 = C1, CS = "x", LOOP = LOOP.
+class ExprTest : public ::testing::Test {
+ public:
+  void SetUp() override {
+    p_ = NewProgram("P", {SystemFolder()}, 0);
+    QYUSM* e;
+    m_ = NewPrgQYFRE(p_, "Main", e);
+    ctx_ = e;
+    lib_ = NewPrgQYFRE(p_, "Lib", e);
+    GetUsmFor(m_, m_->ulp, lib_);
+    node_ = AddOPR(m_, oprSMP, &m_->fir, false, &m_->lst);
+    node_->inl = 7;
+    node_->pam = m_;
+
+    rec_ = As<QYTYP>(AddOPR(lib_, oprTYP, &lib_->fir, false, &lib_->lst));
+    rec_->nam = BslStr(lib_, "TRec");
+    rec_->nms = new TQYNam;
+    Declare(lib_, lib_->nmp, "TREC", PNMT_Type, rec_);
+    Declare(lib_, rec_->nms, "QTY", PNMT_Var, Var(lib_, rec_, fbtLint));
+    Declare(lib_, rec_->nms, "D", PNMT_Var, Var(lib_, rec_, fbtDate));
+    QYNME* recName = lib_->nmp->GetName("TREC");
+    QYOPR* g = Var(lib_, nullptr, 0, recName);
+    Declare(lib_, lib_->nmp, "G", PNMT_Var, g);
+    sum_ = As<QYPRO>(AddOPR(lib_, oprPRO, &lib_->fir, false, &lib_->lst));
+    sum_->nam = BslStr(lib_, "Sum");
+    sum_->nms = new TQYNam;
+    AddParPRO(lib_, sum_, BslStr(lib_, "A"), fbtLint, nullptr)->pro = sum_;
+    AddParPRO(lib_, sum_, BslStr(lib_, "B"), fbtLint, nullptr)->pro = sum_;
+    Declare(lib_, lib_->nmp, "SUM", PNMT_Proc, sum_);
+    for (const char* conv : {"BZStrInt", "BZDous", "StrDT"}) {
+      auto* c = As<QYPRO>(AddOPR(lib_, oprPRO, &lib_->fir, false, &lib_->lst));
+      c->nam = BslStr(lib_, conv);
+      c->nms = new TQYNam;
+      Declare(lib_, lib_->nmp, UpStr(conv).c_str(), PNMT_Proc, c);
+    }
+    for (const char* k : {"BZAP", "BZAD"}) {
+      QYOPR* c = Var(lib_, nullptr, 0);
+      As<QYDEC>(c)->vvc = NewVELCnn(lib_);
+      Declare(lib_, lib_->nmp, k, PNMT_Const, c);
+    }
+    auto* color = As<QYENU>(AddOPR(lib_, oprENU, &lib_->fir, false, &lib_->lst));
+    color->nme = new TQYNam;
+    Declare(lib_, color->nme, "RED", 12, Var(lib_, color, fbtByte));
+    Declare(lib_, lib_->nmp, "COLOR", PNMT_Enum, color);
+    Declare(lib_, lib_->nmp, "PAINT", PNMT_Var, Var(lib_, nullptr, 0, lib_->nmp->GetName("COLOR")));
+
+    Declare(m_, m_->nms, "N", PNMT_Var, Var(m_, nullptr, fbtLint));
+    Declare(m_, m_->nms, "S", PNMT_Var, Var(m_, nullptr, fbtStrn));
+    Declare(m_, m_->nms, "R", PNMT_Var, Var(m_, nullptr, 0, recName));
+    QYOPR* ptr = Var(m_, nullptr, 0, recName);
+    As<QYDEC>(ptr)->kste |= std::uint64_t{1} << decPNT;
+    Declare(m_, m_->nms, "P", PNMT_Var, ptr);
+    Const("C1", tyvCNN, "5");
+    Const("C2", tyvNAM, "C1");
+    Const("CS", tyvSTR, "x");
+    Const("LOOP", tyvNAM, "LOOP");
+  }
+  void TearDown() override { DoneProgram(p_); }
+
+  static QYOPR* Var(QYFRE* m, QYOPR* owner, std::uint8_t fbt, QYNME* type = nullptr) {
+    auto* d = As<QYDEC>(NewOPR(m, oprDEC));
+    d->pam = m;
+    d->own = owner;
+    d->fbt = fbt;
+    d->anm = type;
+    d->abt = type ? static_cast<QYOPR*>(type->adx) : nullptr;
+    Incl(d->ste, oprCMW);  // declarations count as compiled here
+    d->rys = true;
+    return d;
+  }
+  static QYVEL* NewVELCnn(QYFRE* m) {
+    QYVEL* v = NewVELNam(m, "39");
+    v->typ = tyvCNN;
+    return v;
+  }
+  static void Declare(QYFRE* m, TQYNam* table, const char* name, std::int32_t kind, void* node) {
+    QYNME* e = table->RegNameA(BslStr(m, name));
+    e->typ = kind;
+    e->adx = node;
+  }
+  void Const(const char* name, QYTYV kind, const char* value) {
+    QYOPR* d = Var(m_, nullptr, 0);
+    QYVEL* v = NewVELNam(m_, PView(BsoStr(m_, value)));
+    v->typ = kind;
+    As<QYDEC>(d)->vvc = v;
+    Declare(m_, m_->nms, name, PNMT_Const, d);
+  }
+
+  // Parses text, compiles it and gives the Pascal text of the result.
+  bool Compile(const std::string& text, std::string& pas, std::uint32_t flags = 0) {
+    text_.push_back(text);
+    const std::string& t = text_.back();
+    QYVEL* list = nullptr;
+    EXPECT_TRUE(PCalcWyx(m_, ctx_, t.data(), node_, list, -1, static_cast<std::int32_t>(t.size()))) << t;
+    const bool ok = CompileVEL(m_, node_, list, flags);
+    list_ = list;
+    VelToPas(m_, list, false, pas, 0);
+    return ok;
+  }
+  void Clear() { diag_.Clear(); }
+  bool Run(const std::string& text, std::string& pas, std::uint32_t flags) { return Compile(text, pas, flags); }
+  std::vector<std::string> Lines() const { return Log(); }
+  std::vector<std::string> Log() const {
+    std::vector<std::string> out;
+    for (const std::string& l : diag_.lines) out.push_back(l.size() > 10 ? l.substr(10) : l);
+    return out;
+  }
+
+  TWyxDiag diag_;
+  QYPRG* p_ = nullptr;
+  QYFRE* m_ = nullptr;
+  QYFRE* lib_ = nullptr;
+  QYUSM* ctx_ = nullptr;
+  QYOPR* node_ = nullptr;
+  QYTYP* rec_ = nullptr;
+  QYPRO* sum_ = nullptr;
+  QYVEL* list_ = nullptr;
+  std::vector<std::string> text_;  // parsed texts live as long as the module
+};
+
+// One row: the text, the flags, the result, the Pascal text of the compiled
+// list and the log lines (without the prefix "Warning * CompileVEL.[Main]  line 7. ").
+struct Row {
+  std::string text;
+  std::uint32_t flags;
+  bool ok;
+  std::string pas;
+  std::vector<std::string> log;
+};
+
+void Check(ExprTest* t, const std::vector<Row>& rows);
+
+TEST_F(ExprTest, BindingTable) {
+  const std::vector<Row> rows = {
+      {"N+1", 0, true, "N+1", {}},
+      {"R.Qty+P^.D", 0, true, "R.Qty+P^.D", {}},
+      {"Lib`G.Qty", 0, true, "Lib_auto.G.Qty", {}},
+      {"Color.Red", 0, true, "Color.Red", {}},
+      {"Sum(N,2)", 0, true, "Lib_auto.Sum(N,2)", {}},
+      {"R.Nope", 0, false, "R.Nope", {"!Error. Не найдено поле [Nope] структуры [Lib.TRec]"_w}},
+      {"Main", 0, false, "Main", {"Свой модуль [Main] требуется отделять знаком [`]"_w}},
+      {"Nope+1", 0, false, "Nope+1", {"Не найдено имя [Nope], модуль [Main], процедура "_w}},
+      {"Lib`Nope", 0, false, "Lib_auto.Nope", {"Не найдено имя [Nope] в среде [Lib], модуль [Main], процедура "_w}},
+      {"Sum(1)", 0, false, "Lib_auto.Sum(1)", {"нет значения параметра [Sum].[B]"_w}},
+      {"Sum(,2)", 0, false, "Lib_auto.Sum(,2)", {"пустое значение параметра [Sum].[A]"_w}},
+      {"PROGRAMS", vcfPrograms, false, "Unknown{STF}", {}},
+      {"II(N)+S", 0, true, "longint(N)+S", {}},
+  };
+  Check(this, rows);
+}
+
+TEST_F(ExprTest, RewrittenConstructs) {
+  const std::vector<Row> rows = {
+      {"N += 2", 0, true, "Inc(N,2)", {}},
+      {"N -= Sum(1,2)", 0, true, "Dec(N,Lib_auto.Sum(1,2))", {}},
+      {"Nope += 1", 0, false, "Nope+=1", {"Не найдено имя [Nope], модуль [Main], процедура "_w, "Не определен результат +="_w}},
+      {"$FF+$10", 0, true, "$FF+$10", {}},
+      {"N$2", 0, true, "N mod 2", {}},
+      {".N", 0, true, "Addr(N)", {}},
+      {".(R.Qty)", 0, true, "Addr(R.Qty)", {}},
+      {".P^.D+1", 0, true, "Addr(P^.D)+1", {}},
+      {".", 0, false, ".", {"брать адрес не от чего: ."_w}},
+      {"`N=1", 0, true, "not (N=1)", {}},
+      {"N=`1", 0, false, "N=?1", {"Отрицание всего выражения должно стоять первым, модуль [Main]"_w}},
+      {"N\x85+1", 0, true, "N+1", {}},
+      {"\x85N", 0, false, "?N", {"PROFILER спереди, модуль [Main]"_w}},
+      {"1\x85", 0, false, "1?", {"PROFILER не после имени, модуль [Main]"_w}},
+      {"\x97P.Qty", 0, true, "(P.Qty<>Nil)", {}},
+      {"R\x8C(0)", 0, true, "FillChar(R,SizeOf(R),0)", {}},
+      {"\x8C(0)", 0, false, "?(0)", {"FillChar от НИЧЕГО, модуль [Main]"_w}},
+      {"Z(R)+HG(S)+LW(S)+zS(S)", 0, true, "SizeOf(R)+High(S)+Low(S)+Length(S)", {}},
+      {"Z(N+1)", 0, false, "Z(N+1)", {"внутри скобок Z() нет единственного идентификатора, а есть [N+1] типа 1"_w}},
+      {"#65", 0, true, "CHAR(65)", {}},
+      {"KEY(ALT+F5)", 0, true, "1105", {}},
+      {"KEY(^F5)", 0, true, "2105", {}},
+      {"KEY(ALT+Nokey)", 0, false, "KEY(ALT+Nokey)", {"ошибка KlaC"_w}},
+  };
+  const TKeyNameFn old = SetKeyNameVEL([](QYFRE*, QYVEL* e, bool ctrl, bool alt, bool) {
+    if (VText(e) != "F5") return false;
+    e->tst = 100 + (alt ? 1000 : 0) + (ctrl ? 2000 : 0) + 5;
+    return true;
+  });
+  Check(this, rows);
+  SetKeyNameVEL(old);
+}
+
+TEST_F(ExprTest, StringOutput) {
+  const std::vector<Row> rows = {
+      {"\"a\xA4N b\"", 0, true, "'a'+Lib_auto.BZStrInt(N)+' b'", {}},
+      {"\"it's\x84\"", 0, true, "'it'+BZAP+'s'+BZAD", {}},
+      {"\"\xA4\xA4S!\"", 0, true, "''+Lib_auto.BZDous(S)+'!'", {}},
+      {"\"\xA4R.Qty \xA4P^.D\"", 0, true, "''+Lib_auto.BZStrInt(R.Qty)+' '+Lib_auto.StrDT(P^.D)", {}},
+      {"\"\xA4" "C2\"", 0, true, "''+Lib_auto.BZStrInt(C2)", {}},
+      {"\"\xA4" "CS\"", 0, true, "''+CS", {}},
+      {"\"x\xA4\"", 0, false, "'x'", {"Неверно использован ключевой символ при выводе в строку"_w}},
+      {"\"\xA4LOOP\"", 0, false, "''", {"Рекурсия [LOOP] при выводе в строку"_w}},
+      {"\"\xA4R\"", 0, false, "''",
+       {"Переменная R составного типа (структура) не может быть выведена в строку при выводе в строку"_w}},
+      {"\"\xA4P.Qty\"", 0, false, "''",
+       {"После имени P переменной-указателя на структуру нет знака ^ при выводе в строку"_w}},
+      {"\"\xA4Nope\"", 0, false, "''", {"Не найдено поле (переменная) Nope при выводе в строку"_w}},
+  };
+  Check(this, rows);
+}
+
+// A constant chain is followed at most kConstChainMax steps.
+TEST_F(ExprTest, ConstantChainBound) {
+  for (int len : {kConstChainMax, kConstChainMax + 1}) {
+    SCOPED_TRACE(len);
+    const std::string pre = "K" + std::to_string(len) + "_";
+    for (int i = 0; i < len; ++i) Const((pre + std::to_string(i)).c_str(), tyvNAM, (pre + std::to_string(i + 1)).c_str());
+    Const((pre + std::to_string(len)).c_str(), tyvSTR, "end");
+    Clear();
+    std::string pas;
+    const bool ok = Compile("\"\xA4" + pre + "0\"", pas);
+    EXPECT_EQ(ok, len == kConstChainMax);
+    EXPECT_EQ(Log().size(), ok ? 0u : 1u);
+  }
+}
+
+void Check(ExprTest* t, const std::vector<Row>& rows) {
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.text);
+    t->Clear();
+    std::string pas;
+    EXPECT_EQ(t->Run(r.text, pas, r.flags), r.ok);
+    EXPECT_EQ(pas, r.pas);
+    std::vector<std::string> want;
+    for (const std::string& l : r.log)
+      want.push_back(l[0] == '!' ? l.substr(1) : "Warning * CompileVEL.[Main]  line 7. " + l);
+    EXPECT_EQ(t->Lines(), want);
+  }
+}
+
+// "$" as the transaction key needs a transaction block around the statement.
+TEST_F(ExprTest, TransactionKeyOutsideTransaction) {
+  std::string pas;
+  EXPECT_FALSE(Compile("$", pas));
+  EXPECT_EQ(Log(), (std::vector<std::string>{"Warning * SQLkey. Не найдена транзакция"_w}));
+}
+
+// Names of another module leave cross-module links; errors of a program's
+// module are program errors too; look-ups are counted.
+TEST_F(ExprTest, LinksErrorsAndStatistics) {
+  std::string pas;
+  EXPECT_TRUE(Compile("Lib`G.Qty+N", pas));
+  std::vector<std::string> links;
+  for (const QYLPL* l = p_->LipsFir; l; l = l->nxt)
+    if (l->cam == m_) links.push_back(std::string(PView(l->sre->nam)) + ":" + l->sDbg);
+  EXPECT_EQ(links, (std::vector<std::string>{"Lib:CompileVEL", "Lib:CompileVEL"}));  // G, then its member Qty
+  EXPECT_GT(p_->cntFindCV, 0);
+  EXPECT_TRUE(p_->aer.empty());
+  EXPECT_FALSE(Compile("Nope", pas));
+  EXPECT_NE(p_->aer.find("Не найдено имя [Nope]"_w), std::string::npos);
+  EXPECT_TRUE(InSet(m_->frc, frcCMPE));
+  // the single-element argument is remembered in its parameter
+  EXPECT_TRUE(Compile("Sum(N,2)", pas));
+  ASSERT_NE(sum_->frp->fak, nullptr);
+  EXPECT_EQ(VText(sum_->frp->fak), "N");
+}
+
+}  // namespace

@@ -1,0 +1,153 @@
+// Open statements of a program's procedures: the open node with its mode,
+// options, cursor parameters, handle parts and connection, the declarations
+// it makes, and the faults that switch it off.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/cp1251.h"
+#include "foundation/fisa.h"
+#include "script/core/builders.h"
+#include "script/core/testkit/checker.h"
+#include "script/core/testkit/diag.h"
+#include "script/core/testkit/treedump.h"
+#include "script/parser/parsetest.h"
+
+namespace {
+
+QYOPN* FirstOpen(QYOPR* n) {
+  for (; n; n = n->nxtO) {
+    if (n->typ == oprOPN) return As<QYOPN>(n);
+    QYOPR **fir, **lst;
+    if (ChildAnchors(n, true, fir, lst))
+      if (QYOPN* o = FirstOpen(*fir)) return o;
+  }
+  return nullptr;
+}
+
+std::string Flags(const QYOPN* o) {
+  static constexpr const char* kNames[] = {"MDZ", "ADH", "CDO", "KEY", "GDR", "VIP", "MPS", "IFU", "CLX", "NCU", "NDH", "SOF"};
+  std::string out;
+  for (unsigned b = 0; b < std::size(kNames); ++b)
+    if ((o->kste >> b) & 1u) out += (out.empty() ? "" : ",") + std::string(kNames[b]);
+  return out;
+}
+
+TEST(WyxOpen, SelectOpenDeclaresHandleAndState) {
+  TWyxDiag diag;
+  ProgramModule pm("p @; -Src:O H select * from T; x; \\;");
+  EXPECT_TRUE(pm.Parse());
+  QYOPN* o = FirstOpen(pm.m->fir);
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(PView(o->src), "Src");
+  EXPECT_EQ(o->opv, opvOPN);
+  EXPECT_EQ(PView(o->hnd), "H");
+  EXPECT_EQ(WyxVELs(o->osi), "select*fromT");
+  EXPECT_EQ(o->tag, 1);
+  ASSERT_NE(o->dch, nullptr);
+  EXPECT_EQ(PView(As<QYDEC>(o->dch)->tps), "BDSK");
+  EXPECT_TRUE(InDec(As<QYDEC>(o->dch)->kste, decSRD));
+  EXPECT_EQ(As<QYDEC>(o->dco)->fbt, fbtBool);
+  EXPECT_EQ(o->dcp, nullptr);
+  EXPECT_EQ(As<QYPRO>(pm.m->fir)->nms->GetName("H")->typ, PNMT_HDsrc);
+  // the open and its hidden assignment, the state and handle declarations
+  // and the switched-off statement
+  EXPECT_EQ(DumpTree(pm.m), "PRO \"p \"\n  OPN[CMP]\n  MOV[HID]\n  DEC\n  DEC\n  SMP[NIL] \"-Src:O H select * from T\"\n"
+                            "  SMP \"x\": NAM\"x\"\n");
+  EXPECT_EQ(pm.Used(), (std::vector<std::string>{"KLIB", "SRUB", "ZEZA", "UBINA"}));
+  EXPECT_EQ(CheckTree(pm.m), "");
+}
+
+TEST(WyxOpen, CursorParametersAndModes) {
+  TWyxDiag diag;
+  ProgramModule pm("p @; -Src(NN'5, R'X%10%2, \"a,b)\"):LC(M*P) #H^(a, b)=f(1, 2) rest; \\;");
+  EXPECT_TRUE(pm.Parse());
+  QYOPN* o = FirstOpen(pm.m->fir);
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(o->opv, opvLCE);
+  EXPECT_EQ(Flags(o), "MDZ,ADH,VIP,CLX,NCU,NDH");
+  ASSERT_NE(o->frp, nullptr);
+  EXPECT_EQ(o->frp->typ, fbtLint);
+  EXPECT_EQ(WyxVELs(o->frp->vlp), "5");
+  QYOPP* r = o->frp->nxt;
+  EXPECT_EQ(r->typ, fbtReal);
+  EXPECT_EQ(WyxVELs(r->vlp), "X");
+  EXPECT_EQ(r->rln, 10);
+  EXPECT_EQ(r->rdc, 2);
+  EXPECT_EQ(r->nxt->typ, fbtLint);
+  EXPECT_EQ(DumpVELs(r->nxt->vlp), "STR\"a,b)\"");
+  EXPECT_EQ(DumpVELs(o->zub), "NAM\"a\"");
+  EXPECT_EQ(WyxVELs(o->hni), "f(1,2)");
+  EXPECT_EQ(WyxVELs(o->osi), "rest");
+  EXPECT_EQ(WyxVELs(o->ssfL), "doplNoCounter");
+  EXPECT_EQ(o->cls, o->nxtO);  // closed at once
+  EXPECT_EQ(o->dch, nullptr);
+  EXPECT_NE(o->mpp, nullptr);
+  EXPECT_EQ(CheckTree(pm.m), "");
+}
+
+TEST(WyxOpen, ModeTable) {
+  const std::pair<std::string, QYCOP> modes[] = {{"C", opvCRE}, {"G", opvLCE}, {"L", opvLOK}, {"LC", opvLCE},
+                                                 {"N", opvNIM}, {"O", opvOPN}, {"T", opvTMP}, {"V", opvVIR}};
+  for (const auto& [letter, mode] : modes) {
+    TWyxDiag diag;
+    ProgramModule pm("p @; -Src:" + letter + " H; \\;");
+    EXPECT_TRUE(pm.Parse()) << letter;
+    QYOPN* o = FirstOpen(pm.m->fir);
+    EXPECT_EQ(o->opv, mode) << letter;
+    EXPECT_EQ(InSet(o->kste, opnGDR), letter == "G") << letter;
+  }
+}
+
+TEST(WyxOpen, ConnectionFromSourceBlockOrModuleDefault) {
+  TWyxDiag diag;
+  ProgramModule pm("p @; + Source H1; -Src:O H; \\; \\;");
+  pm.m->nhd = BslStr(pm.m, "H0");
+  EXPECT_TRUE(pm.Parse());
+  EXPECT_EQ(WyxVELs(FirstOpen(pm.m->fir)->nhd), "H1");
+  ProgramModule plain("p @; -Src:O H; \\;");
+  plain.m->nhd = BslStr(plain.m, "H0");
+  EXPECT_TRUE(plain.Parse());
+  EXPECT_EQ(WyxVELs(FirstOpen(plain.m->fir)->nhd), "H0");
+}
+
+TEST(WyxOpen, FaultsSwitchTheOpenOff) {
+  struct Row {
+    std::string text;
+    std::string warning;  // the first log line, "" for none but the closing line
+  };
+  const std::string w = "Warning * POpenWyx. ";
+  const std::string mod = ", модуль [Main]"_w;
+  const Row rows[] = {
+      {"p @; -Src:O H,x; \\;", w + "рукоятка BDSK имеет неверный разделитель [,]"_w + mod},
+      {"p @; -Src:O H; -Src:O H; \\;", w + "Повторное объявление рукоятки [H]"_w + mod},
+      {"-Src:O H;", "Warning.Open. На уровне модуля ?! Main"_w},
+      {"p @; -Src:X H; \\;", ""},
+      {"p @; -Src: H; \\;", ""},
+      {"p @; -Src:OH; \\;", ""},
+      {"p @; -Src(R'X%10%2%3):O H; \\;", ""},
+      {"p @; -Src(Q'x):O H; \\;", w + "Не найден стандартный тип [Q] при передаче параметра курсора"_w + mod},
+      {"p @; -Src(a,):O H; \\;", w + "Пустой параметр курсора"_w + mod},
+      {"p @; -Src:O H(); \\;", w + "Пустой набор параметров"_w + mod},
+  };
+  for (const Row& row : rows) {
+    TWyxDiag diag;
+    ProgramModule pm(row.text);
+    EXPECT_FALSE(pm.Parse()) << row.text;
+    QYOPN* o = FirstOpen(pm.m->fir);
+    while (o && !InSet(o->ste, oprNIL)) o = FirstOpen(o->nxtO);
+    ASSERT_NE(o, nullptr) << row.text;
+    ASSERT_FALSE(diag.lines.empty()) << row.text;
+    if (!row.warning.empty()) {
+      EXPECT_EQ(diag.lines[0].substr(10), row.warning) << row.text;
+    }
+    const std::string statement = row.text.substr(row.text.find('-'), row.text.find(';', row.text.find('-')) - row.text.find('-'));
+    bool closing = false;
+    for (const std::string& line : diag.lines) closing = closing || line.substr(10) == "Warning.Open. [" + statement + "] Main";
+    EXPECT_TRUE(closing) << row.text;
+    EXPECT_EQ(CheckTree(pm.m), "") << row.text;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,325 @@
+// Window user settings: the stores, the class tables of settings modules, and
+// the window's load, apply and save of its settings text.
+#include "toolkit/core/wusers.h"
+
+#include <algorithm>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "foundation/cp1251.h"
+#include "foundation/logfile.h"
+#include "foundation/replacefile.h"
+#include "foundation/strings.h"
+#include "script/compiler/fos.h"
+#include "script/compiler/propwrite.h"
+#include "script/core/module.h"
+#include "script/core/nodes.h"
+#include "script/core/scan.h"
+#include "script/parser/lookup.h"
+#include "script/parser/parse.h"
+#include "toolkit/core/proptable.h"
+#include "toolkit/core/wapp.h"
+#include "toolkit/core/wfont.h"
+#include "toolkit/core/wform.h"
+#include "toolkit/core/wscrollbar.h"
+#include "toolkit/core/wstatusbar.h"
+
+TCUserForms* UserFormsStore = nullptr;
+
+namespace {
+
+BZDATIM (*gNow)() = nullptr;
+
+struct ClassSlot {
+  std::string_view name;
+  TRegClassFn reg;
+};
+// The order is the registration order: an enumeration type takes the values
+// of the first class that registers a property of that type.
+ClassSlot gClasses[] = {
+    {"TWForm", &TWForm::RegClassQYFRE}, {"TWScrollBar", &TWScrollBar::RegClassQYFRE},
+    {"TWFont", &TWFont::RegClassQYFRE}, {"TBFont", &TBFont::RegClassQYFRE},
+    {"TWTabSheet", nullptr}, {"TWPageControl", nullptr}, {"TWBevel", nullptr}, {"TWLabel", nullptr},
+    {"TWToolBar", nullptr}, {"TWToolButton", nullptr}, {"TWButton", nullptr}, {"TWTimer", nullptr},
+    {"TWProgressBar", nullptr}, {"TWStatusBar", &TWStatusBar::RegClassQYFRE},
+    {"TWStatusPanel", &TWStatusPanel::RegClassQYFRE}, {"TCButton", nullptr}, {"TWDateEdit", nullptr},
+    {"TWDateIntervalEdit", nullptr}, {"TGButton", nullptr}, {"TWGuider", nullptr}, {"TWRadioGroup", nullptr},
+    {"TWComboBox", nullptr}, {"TWCheckBox", nullptr}, {"TWCheckListBox", nullptr}, {"TColumn", nullptr},
+    {"TWPanel", nullptr}, {"TWTreeView", nullptr}, {"TWSplitter", nullptr}, {"TWEdit", nullptr},
+    {"TWText", nullptr}, {"TWTextClock", nullptr}, {"TWMemo", nullptr}, {"TWAction", nullptr},
+    {"TWGrid", nullptr}, {"TWBitmap", nullptr}, {"TWImage", nullptr},
+};
+
+struct MakerSlot {
+  std::string_view name;
+  TUserControlMaker make;
+};
+MakerSlot gMakers[] = {
+    {"TWEDIT", nullptr}, {"TWDATEEDIT", nullptr}, {"TWDATEINTERVALEDIT", nullptr}, {"TWMEMO", nullptr},
+    {"TWACTION", nullptr}, {"TWTEXT", nullptr}, {"TWBUTTON", nullptr}, {"TWPANEL", nullptr},
+    {"TWRADIOGROUP", nullptr}, {"TWCOMBOBOX", nullptr}, {"TWCHECKBOX", nullptr}, {"TWCHECKLISTBOX", nullptr},
+    {"TWPAGECONTROL", nullptr}, {"TWPROGRESSBAR", nullptr}, {"TWSPLITTER", nullptr}, {"TWTEXTCLOCK", nullptr},
+    {"TWTREEVIEW", nullptr}, {"TWIMAGE", nullptr},
+};
+
+template <class Slot, std::size_t N>
+Slot* SlotOf(Slot (&slots)[N], std::string_view className) {
+  const std::string up = UpStr(className);
+  for (Slot& s : slots)
+    if (UpStr(s.name) == up) return &s;
+  return nullptr;
+}
+
+void RegAll(QYFRE* m, bool flag) {
+  for (const ClassSlot& c : gClasses)
+    if (c.reg) c.reg(m, flag);
+}
+
+std::string NameOf(IWProtocol* c) {
+  const auto* comp = dynamic_cast<TComponent*>(c);
+  return comp ? UpStr(comp->Name()) : std::string();
+}
+
+// ---- writing
+
+// The child order of the class library, depth first through windowed controls.
+void TransCtrlTree(TWinControl& parent) {
+  for (int i = 0; i < parent.ControlCount(); ++i) {
+    TControl* c = parent.Controls(i);
+    if (auto* p = dynamic_cast<IWProtocol*>(c); p && p->Publishes(TWOp::TransSetts)) p->TransSetts();
+    if (auto* w = dynamic_cast<TWinControl*>(c)) TransCtrlTree(*w);
+  }
+}
+
+void TransAllSetts(TWForm& f) {
+  f.FsUr = 0;
+  f.OutSetts("\x92#TRANSACTION<" + f.FSettsName + "> ! *" + std::string(DaTiStrS((gNow ? gNow : NowDaTi)()).view()) +
+             ";");
+  f.FsUr = 1;
+  if (f.Publishes(TWOp::TransSetts)) f.TransSetts();
+  TransCtrlTree(f);
+  for (TWForm::ElBitmap& b : f.Bitmaps())
+    if (b.bmp->Publishes(TWOp::TransSetts)) b.bmp->TransSetts();
+  f.OutSetts("\\;");
+  f.FsUr = 0;
+}
+
+// ---- applying
+
+// A control the text declares and the window lacks, made from its values.
+void ForwNewControl(TWForm& f, const std::string& name, std::string_view className, const TQYAVCL* values) {
+  TWinControl* parent = &f;
+  for (const TQYPVCL* v = values ? values->fir : nullptr; v; v = v->nxt) {
+    if (!v->yvx || !v->puc || v->puc->fbt != pcStr || proptable::ValueName(v) != "INCLUDEIN") continue;
+    const std::string in = UpStr(v->vax ? std::string_view(v->vax, static_cast<std::size_t>(v->vaz)) : "");
+    const auto& lctr = f.LCtr();
+    const auto it = std::find_if(lctr.begin(), lctr.end(), [&](IWProtocol* c) { return NameOf(c) == in; });
+    if (it != lctr.end())
+      if (auto* w = dynamic_cast<TWinControl*>(*it)) parent = w;
+    break;
+  }
+  const std::int32_t size = SizePropStream(values);
+  if (size <= 0) return;
+  std::vector<std::uint8_t> stream;
+  stream.reserve(static_cast<std::size_t>(size));
+  WritePropStream(values, stream);
+  const MakerSlot* slot = SlotOf(gMakers, className);
+  if (slot && slot->make) {
+    slot->make(name, f, *parent, stream.data(), size - 1);
+    return;
+  }
+  const std::string tail(10, ' ');
+  f.MassWarningX("[" + name + "] нет на форме,"_w + tail + "\r\n" + "а тип ["_w + std::string(className) +
+                     "] не обрабатывается"_w + tail + "\r\n",
+                 "ForwNewControl");
+}
+
+// One with-block of a transaction: the control or named bitmap of its name
+// takes its values, else it is made.
+void ForwObject(TWForm& f, const TQYAVCL* own, QYWOS* w, std::vector<IWProtocol*>& applied) {
+  const std::string name = UpStr(PView(w->nam));
+  // A block of one of the window's own objects (its font) came with the
+  // window's values: no control of that name is meant.
+  if (own && FindPVCL(own, name)) return;
+  QYWOS* root = w;
+  while (root->prv) root = root->prv;
+  const TQYAVCL* values = ValueSetOf(&root->vis);
+  for (IWProtocol* c : f.LCtr())
+    if (c->Publishes(TWOp::ForwSetts) && NameOf(c) == name) {
+      c->ForwSettsIn(values);
+      applied.push_back(c);
+      return;
+    }
+  for (TWForm::ElBitmap& b : f.Bitmaps())
+    if (b.bmp->Publishes(TWOp::ForwSetts) && NameOf(b.bmp) == name) {
+      b.bmp->ForwSettsIn(values);
+      b.fws = true;
+      return;
+    }
+  ForwNewControl(f, name, PView(w->prn), values);
+}
+
+void ApplySettsForm(TWForm& f, QYFRE* m, QYTYP* type) {
+  RegAll(m, true);
+  CompileFosTYP(type);
+  std::vector<IWProtocol*> applied;
+  for (TWForm::ElBitmap& b : f.Bitmaps()) b.fws = false;
+  const auto* ext = static_cast<QYFOS*>(type->ctr);
+  for (QYFTR* t = ext ? ext->ftf : nullptr; t; t = t->nxt) {
+    auto* trn = As<QYTYP>(t->typ);
+    const TQYAVCL* own = trn->ctr ? ValueSetOf(&static_cast<QYFOS*>(trn->ctr)->fvi) : nullptr;
+    if (f.Publishes(TWOp::ForwSetts)) f.ForwSettsIn(own);
+    for (QYOPR* s = trn->fir; s; s = s->nxtO) {
+      if (s->typ != oprWTH || IsOprOff(s)) continue;
+      auto* wn = As<QYWTH>(s);
+      if (InSet(wn->kste, wthWOS) && wn->ext) ForwObject(f, own, static_cast<QYWOS*>(wn->ext), applied);
+    }
+  }
+  RegAll(m, false);
+  for (IWProtocol* c : std::vector<IWProtocol*>(f.LCtr()))
+    if (std::find(applied.begin(), applied.end(), c) != applied.end() && c->Publishes(TWOp::ForwSettsEnd))
+      c->ForwSettsEnd();
+  for (TWForm::ElBitmap& b : f.Bitmaps())
+    if (b.fws && b.bmp->Publishes(TWOp::ForwSettsEnd)) b.bmp->ForwSettsEnd();
+}
+
+// Scans, parses and compiles the text in a module of its own, applies it when
+// it declares the window's settings type, and frees the module in every case.
+void LoadText(TWForm& f, const std::string& text) {
+  struct Module {
+    QYFRE* m;
+    ~Module() { DoneQYFRE(m); }
+  } mod{NewQYFRE(f.FSettsName, "")};
+  int err;
+  if (!SetTextFRE(mod.m, text, err) || !ScanWyx(mod.m)) return;
+  QYUSM ctx{};
+  ParsWyx(mod.m, &ctx);
+  bool top;
+  const QYNME* e = wyxFindU(mod.m, UpStr(f.FSettsName), nullptr, top, true, false);
+  if (!e || e->typ != PNMT_Type || !e->adx) return;
+  auto* type = static_cast<QYOPR*>(e->adx);
+  if (type->typ == oprTYP && InSet(As<QYTYP>(type)->kste, typFOS)) ApplySettsForm(f, mod.m, As<QYTYP>(type));
+}
+
+}  // namespace
+
+bool SetUserClassReg(std::string_view className, TRegClassFn reg) {
+  ClassSlot* s = SlotOf(gClasses, className);
+  if (s) s->reg = reg;
+  return s != nullptr;
+}
+
+bool SetUserControlMaker(std::string_view className, TUserControlMaker make) {
+  MakerSlot* s = SlotOf(gMakers, className);
+  if (s) s->make = make;
+  return s != nullptr;
+}
+
+void SetUserFormsClock(BZDATIM (*now)()) { gNow = now; }
+
+// ---- stores
+
+void TCUserForms::OutProt(const std::string& text) { LogToFile("TCUserForms.txt", text, 0); }
+
+std::string TCUserForms::GetSettingsForm(const std::string&) { return {}; }
+
+bool TCUserForms::OpenSaveNewSettingsForm(const std::string&) { return true; }
+
+void TCUserForms::AppendSaveNewSettingsForm(const std::string&, const std::string&) {}
+
+void TCUserForms::CloseSaveNewSettingsForm(const std::string&) {}
+
+void TCUserForms::DeleteSettingsForm(const std::string&) {}
+
+TFilesForms::~TFilesForms() {
+  if (FFile == kBadHandle) return;
+  FClose(FFile);
+  DropTemp(FTemp);
+}
+
+std::string TFilesForms::WayFileOnName(const std::string& name) { return name + ".user.wyx"; }
+
+std::string TFilesForms::GetSettingsForm(const std::string& name) {
+  OutProt("загрузить ["_w + name + "] ...");
+  FHANDLE h;
+  std::uint32_t err;
+  if (!FOpen(h, WayFileOnName(name), err)) return {};
+  std::string text;
+  const std::int64_t n = FSize64(h);
+  if (n > 0 && n <= kSettingsTextMax) {
+    text.resize(static_cast<std::size_t>(n));
+    std::uint32_t got = 0;
+    if (!FRead(h, text.data(), static_cast<std::uint32_t>(n), got) || got != n) text.clear();
+  }
+  FClose(h);
+  return text;
+}
+
+bool TFilesForms::OpenSaveNewSettingsForm(const std::string& name) {
+  OutProt(" save [" + name + "]:");
+  if (FFile != kBadHandle) {  // a save never closed
+    FClose(FFile);
+    DropTemp(FTemp);
+  }
+  FDest = WayFileOnName(name);
+  FTemp = TempBeside(FDest);
+  FWriteFailed = false;
+  std::uint32_t err;
+  return FCreate(FFile, FTemp, err);
+}
+
+void TFilesForms::AppendSaveNewSettingsForm(const std::string&, const std::string& text) {
+  if (FFile == kBadHandle) return;
+  std::uint32_t written = 0;
+  if (!FWrite(FFile, text.data(), static_cast<std::uint32_t>(text.size()), written) || written != text.size())
+    FWriteFailed = true;
+}
+
+void TFilesForms::CloseSaveNewSettingsForm(const std::string& name) {
+  if (FFile == kBadHandle) return;
+  std::uint64_t ns;
+  const bool ok = !FWriteFailed && FFlush(FFile, ns) && FClose(FFile);
+  if (!ok) FClose(FFile);
+  FFile = kBadHandle;
+  std::uint32_t err;
+  if (ok) ReplaceWith(FTemp, FDest, err);
+  else DropTemp(FTemp);
+  OutProt("saved [" + name + "]");
+}
+
+void TFilesForms::DeleteSettingsForm(const std::string& name) { FDelete(WayFileOnName(name)); }
+
+// ---- the window's part
+
+void TWForm::LoadSettsForm() {
+  if (!UserFormsStore || FSettsName.empty()) return;
+  if (!FSettsFixed) {
+    FixAllSettings();
+    FSettsFixed = true;
+  }
+  const std::string text = UserFormsStore->GetSettingsForm(FSettsName);
+  if (text.empty()) return;
+  // A text that breaks the script language costs the settings, not the show.
+  try {
+    LoadText(*this, text);
+  } catch (const std::exception& x) {
+    OutExcept("LoadSettsForm [" + FSettsName + "]: " + x.what());
+  }
+}
+
+void TWForm::SaveSettsForm() {
+  TCUserForms* store = UserFormsStore;
+  if (!store || FSettsName.empty() || !FSettsFixed) return;
+  if (!AnyNewSettings()) {
+    store->DeleteSettingsForm(FSettsName);
+    return;
+  }
+  if (!store->OpenSaveNewSettingsForm(FSettsName)) return;
+  ClearSetts();
+  OutSetts("\x92#" + FSettsName + "<TWForm> ! *\\;");
+  TransAllSetts(*this);
+  store->AppendSaveNewSettingsForm(FSettsName, SettsTextSoFar());
+  store->CloseSaveNewSettingsForm(FSettsName);
+  ClearSetts();
+}

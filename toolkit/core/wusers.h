@@ -1,0 +1,100 @@
+// Window user settings: the store of the settings texts, the text a window
+// writes when it closes and the text it applies each time it is shown.
+//
+//   TFilesForms store;  UserFormsStore = &store;   // before the first window
+//   f->FSettsName = "ORDERS";
+//   f->Show();    // snapshots, then the stored text scanned, parsed, compiled, applied
+//   f->Close();   // the values that differ from the snapshots become the new text
+//
+// The text of window N (1251, CR LF, two blanks per level):
+//
+//   ’#N<TWForm> ! *\;
+//   ’#TRANSACTION<N> ! * 5.03.2026-17:05:00.000;
+//       Left=500;                  the window's own values
+//     + STATUSBAR<TWStatusBar>;    each changed control, in the child order
+//       AlignWithMargins=T;
+//       \;
+//     \;
+//
+// The snapshots are the window's design values: they are taken at its first
+// load (and again after a display change scaled the design values anew), so a
+// later show of the same window still writes every value the user changed,
+// and a window whose values are all back at their design values removes its
+// stored text. A text is applied through the script language in a module of
+// its own, freed whatever happens; a damaged or hostile text applies what
+// compiles and never stops the show.
+//
+// Settings modules know 36 toolkit classes, registered in a fixed order; a
+// text may add a control the window lacks for 18 of them. The classes of this
+// folder are in the tables already; the others put their registration and
+// their maker in at start-up (SetUserClassReg, SetUserControlMaker).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "foundation/dates.h"
+#include "foundation/files.h"
+#include "foundation/qbject.h"
+
+struct QYFRE;
+class TWForm;
+class TWinControl;
+
+// The store of settings texts, by a window's settings name. The base keeps
+// nothing and logs what it is asked to "TCUserForms.txt".
+class TCUserForms : public TQbject {
+ public:
+  virtual void OutProt(const std::string& text);
+  // The whole stored text; empty when there is none.
+  virtual std::string GetSettingsForm(const std::string& name);
+  // A new text: opened, appended to, closed. Closing makes it the stored text
+  // only when every append succeeded.
+  virtual bool OpenSaveNewSettingsForm(const std::string& name);
+  virtual void AppendSaveNewSettingsForm(const std::string& name, const std::string& text);
+  virtual void CloseSaveNewSettingsForm(const std::string& name);
+  // Forgets the stored text (every value is back at its design value).
+  virtual void DeleteSettingsForm(const std::string& name);
+};
+
+// One file per window, named by WayFileOnName. A new text goes to a temporary
+// file beside it and replaces the old file only when complete. A file larger
+// than kSettingsTextMax is not read.
+class TFilesForms : public TCUserForms {
+ public:
+  ~TFilesForms() override;
+  void OutProt(const std::string&) override {}
+  std::string GetSettingsForm(const std::string& name) override;
+  bool OpenSaveNewSettingsForm(const std::string& name) override;
+  void AppendSaveNewSettingsForm(const std::string& name, const std::string& text) override;
+  void CloseSaveNewSettingsForm(const std::string& name) override;
+  void DeleteSettingsForm(const std::string& name) override;
+  // name + ".user.wyx"; a program's store places it in its own folder.
+  virtual std::string WayFileOnName(const std::string& name);
+
+ private:
+  FHANDLE FFile = kBadHandle;
+  std::string FTemp, FDest;
+  bool FWriteFailed = false;
+};
+
+inline constexpr std::int64_t kSettingsTextMax = 1 << 20;
+
+// The store every window uses; null: no window loads or saves settings.
+extern TCUserForms* UserFormsStore;
+
+// Registers a class with a settings module (flag true) or lets it go (false).
+using TRegClassFn = void (*)(QYFRE* m, bool flag);
+// Creates a control a settings text declares and the window lacks: CreateX
+// with the name, the window as owner, the parent, no caption and no hint,
+// then LoadProps of the stream (data, high = its length - 1).
+using TUserControlMaker = void (*)(std::string_view name, TWForm& form, TWinControl& parent, const std::uint8_t* data,
+                                   std::int32_t high);
+// False for a class name outside the 36 (or the 18 that can be made); the
+// name is compared folded to upper case. Null empties the slot.
+bool SetUserClassReg(std::string_view className, TRegClassFn reg);
+bool SetUserControlMaker(std::string_view className, TUserControlMaker make);
+
+// Test seam: the clock of the moment in a settings text; null restores NowDaTi.
+void SetUserFormsClock(BZDATIM (*now)());

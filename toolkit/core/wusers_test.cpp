@@ -1,0 +1,330 @@
+// Window user settings through the real script language: the text a changed
+// window writes, the values a new instance gets back from it, the files kept
+// and removed, damaged and failing saves and loads, and controls a text adds.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "foundation/cp1251.h"
+#include "foundation/msgbox.h"
+#include "foundation/testdir.h"
+#include "toolkit/core/wcontrol.h"
+#include "toolkit/core/wstatusbar.h"
+#include "toolkit/core/wusers.h"
+
+namespace {
+
+BZDATIM Moment() {
+  BZDATIM v{};
+  std::uint16_t year = 2026;
+  std::uint8_t hour = 17, minute = 5, month = 12, day = 4, second = 9;
+  CodeDaTi(v, hour, minute, 1, year, month, day, second);
+  return v;
+}
+
+// Settings files in the test's folder.
+struct Store : TFilesForms {
+  explicit Store(std::string dir) : dir_(std::move(dir)) {}
+  std::string WayFileOnName(const std::string& name) override { return dir_ + "/" + name + ".user.wyx"; }
+  std::string dir_;
+};
+
+// A control that a text may add (under the class name TWPanel) or that fails
+// while its values are applied.
+struct TestPanel : TWControl<TestPanel, TWinControl> {
+  static constexpr std::string_view kClassName = "TWPanel";
+  explicit TestPanel(TComponent* owner) : TWControl(owner) {}
+  static std::span<const TPropDesc<TestPanel>> Table() {
+    static const TPropDesc<TestPanel> rows[] = {
+        {.num = 4, .name = "Left", .code = pcInt, .saved = true,
+         .get = [](const TestPanel& p) -> std::int32_t { return p.Left(); },
+         .set = [](TestPanel& p, std::int32_t v) { p.SetLeft(v); }},
+        {.num = 14, .name = "IncludeIn", .code = pcStr, .saved = false,
+         .setS = [](TestPanel& p, std::string_view v) { p.FIncludeIn = v; }},
+    };
+    return rows;
+  }
+  TWOps PublishedOps() const override {
+    return Ops({TWOp::FixSettings, TWOp::NewSettings, TWOp::TransSetts, TWOp::ForwSetts, TWOp::ForwSettsEnd});
+  }
+  void ForwSettsIn(const TQYAVCL* values) override {
+    if (throws) throw std::runtime_error("broken panel");
+    TWControl::ForwSettsIn(values);
+  }
+  void ForwSettsEnd() override { ++ends; }
+  bool throws = false;
+  int ends = 0;
+};
+
+// A control without a window handle of its own.
+struct TestMark : TWControl<TestMark, TLabel> {
+  static constexpr std::string_view kClassName = "TWLabel";
+  explicit TestMark(TComponent* owner) : TWControl(owner) {}
+  static std::span<const TPropDesc<TestMark>> Table() { return {}; }
+};
+
+void MakeTestPanel(std::string_view name, TWForm& form, TWinControl& parent, const std::uint8_t* data,
+                   std::int32_t high) {
+  auto* p = new TestPanel(&form);
+  p->SetName(name);
+  p->SetParent(&parent);
+  p->LoadProps(data, high);
+}
+
+// The window of the tests: a status bar with two panels below a design size.
+TWForm* Window(const std::string& name = "MAIN") {
+  auto* f = new TWForm(nullptr);
+  f->FSettsName = name;
+  f->SetBounds(100, 50, 400, 300);
+  auto* bar = TWStatusBar::CreateX("STATUSBAR", f, f);
+  bar->PanelByName("TEXT");
+  bar->PanelByName("STS");
+  return f;
+}
+
+TWStatusBar* Bar(TWForm* f) { return dynamic_cast<TWStatusBar*>(f->FindControl("STATUSBAR")); }
+
+class WUsersTest : public ScratchTest {
+ protected:
+  static void SetUpTestSuite() { setenv("QT_QPA_PLATFORM", "offscreen", 1); }
+  void SetUp() override {
+    ScratchTest::SetUp();
+    cwd_ = GetCurDir();
+    SetCurDir(P(""));  // the exception log
+    new TApplication();
+    store_ = std::make_unique<Store>(P(""));
+    UserFormsStore = store_.get();
+    SetUserFormsClock(&Moment);
+    boxes_ = std::make_shared<RecordingBoxes>();
+    SetMesBoxProvider(boxes_);
+  }
+  void TearDown() override {
+    SetUserClassReg("TWPanel", nullptr);
+    SetUserControlMaker("TWPanel", nullptr);
+    SetMesBoxProvider(nullptr);
+    SetUserFormsClock(nullptr);
+    UserFormsStore = nullptr;
+    store_.reset();
+    delete Application;
+    SetCurDir(cwd_);
+    ScratchTest::TearDown();
+  }
+  std::string File(const std::string& name = "MAIN") const { return P(name + ".user.wyx"); }
+  bool Exists(const std::string& name = "MAIN") const { return std::filesystem::exists(File(name)); }
+  // Files of the folder other than the settings files: temporaries left behind.
+  std::vector<std::string> Strays() const {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(P("")))
+      if (e.is_regular_file() && !e.path().string().ends_with(".user.wyx") && e.path().filename() != "except.txt")
+        out.push_back(e.path().filename().string());
+    return out;
+  }
+  // Shows a new window, lets the change run, closes it (saving).
+  void Session(const std::function<void(TWForm*)>& change, const std::string& name = "MAIN") {
+    TWForm* f = Window(name);
+    f->Show();
+    change(f);
+    f->Close();
+    Application->ProcessMessages();  // the window is freed from the loop
+  }
+
+  std::string cwd_;
+  std::unique_ptr<Store> store_;
+  std::shared_ptr<RecordingBoxes> boxes_;
+};
+
+const std::string kGolden = std::string(
+    "\x92#MAIN<TWForm> ! *\\;\r\n"
+    "\x92#TRANSACTION<MAIN> ! * 4.12.2026-17:05:09.000;\r\n"
+    "    Left=500;\r\n"
+    "    + Font<TWFont>;\r\n"
+    "      Size=14;\r\n"
+    "      \\;\r\n"
+    "  + STATUSBAR<TWStatusBar>;\r\n"
+    "    + Panel<TWStatusPanel>;\r\n"
+    "      Alignment=taCenter;\r\n"
+    "      \\;\r\n"
+    "    \\;\r\n"
+    "  \\;\r\n");
+
+TEST_F(WUsersTest, AChangedWindowWritesItsTextAndANewInstanceGetsTheValuesBack) {
+  Session([](TWForm* f) {
+    f->SetLeft(500);
+    f->Font().SetSize(14);
+    Bar(f)->PanelByName("STS")->SetAlignment(taCenter);
+  });
+  EXPECT_EQ(Slurp(File()), kGolden);
+  EXPECT_TRUE(Strays().empty());
+
+  // A new instance: its design values, then the text's; the panel's alignment
+  // is written but not applied back.
+  std::unique_ptr<TWForm> f(Window());
+  f->Show();
+  EXPECT_EQ(f->Left(), 500);
+  EXPECT_EQ(f->Top(), 50);
+  EXPECT_EQ(f->Font().Size(), 14);
+  EXPECT_EQ(Bar(f.get())->PanelByName("STS")->Alignment(), taLeftJustify);
+  EXPECT_TRUE(boxes_->Boxes().empty());
+
+  // A later show of the same window still writes what changed at the first.
+  f->SetTop(80);
+  f->SaveSettsForm();
+  f->Hide();
+  f->Show();
+  f->SetColor(0xB8B8B0);
+  f->SaveSettsForm();
+  const std::string text = Slurp(File());
+  EXPECT_NE(text.find("    Left=500;\r\n    Top=80;\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("    Color=00B8B8B0H;\r\n"), std::string::npos) << text;
+}
+
+// Texts with the bytes that delimit the settings text read back as written,
+// a double quote as a blank.
+TEST_F(WUsersTest, StringValuesComeBackWhole) {
+  const std::string value = "a;b\\;{c} //d \r\n\"e\" ’#TRANSACTION<X>;"_w;
+  std::string expected = value;
+  std::replace(expected.begin(), expected.end(), '"', ' ');
+  Session([&](TWForm* f) { f->FShowMinimizedPanel = value; });
+  std::unique_ptr<TWForm> f(Window());
+  f->Show();
+  EXPECT_EQ(f->FShowMinimizedPanel, expected);
+  EXPECT_TRUE(boxes_->Boxes().empty());
+}
+
+TEST_F(WUsersTest, NoFileWhileNothingChangedAndNoneOnceEverythingIsBackAtDesign) {
+  Session([](TWForm*) {});
+  EXPECT_FALSE(Exists());
+  Session([](TWForm* f) { f->SetLeft(500); });
+  ASSERT_TRUE(Exists());
+  Session([](TWForm* f) {
+    EXPECT_EQ(f->Left(), 500);
+    f->SetLeft(100);
+  });
+  EXPECT_FALSE(Exists());
+  // A window without a settings name or without a store keeps nothing.
+  Session([](TWForm* f) { f->SetLeft(500); }, "");
+  UserFormsStore = nullptr;
+  Session([](TWForm* f) { f->SetLeft(500); });
+  EXPECT_FALSE(Exists());
+  EXPECT_TRUE(Strays().empty());
+}
+
+TEST_F(WUsersTest, AFailedSaveKeepsTheOldFile) {
+  Session([](TWForm* f) { f->SetLeft(500); });
+  const std::string old = Slurp(File());
+  for (FileOp failing : {FileOp::Open, FileOp::Write}) {
+    Session([failing](TWForm* f) {
+      f->SetLeft(600);
+      SetFileFault([failing](FileOp op) -> std::uint32_t { return op == failing ? 112 : 0; });
+    });
+    SetFileFault(nullptr);
+    EXPECT_EQ(Slurp(File()), old);
+    EXPECT_TRUE(Strays().empty());
+  }
+}
+
+// Hand-edited and damaged texts: what compiles applies, the rest is passed
+// over, and the window shows as designed otherwise.
+TEST_F(WUsersTest, TextsAppliedAndRefused) {
+  const std::string head = "\x92#MAIN<TWForm> ! *\\;\r\n";
+  const std::string trn = "\x92#TRANSACTION<MAIN> ! *;\r\n";
+  struct Row {
+    std::string what, text;
+    int left;
+    bool margins;
+  };
+  const std::vector<Row> rows = {
+      {"two transactions: the later wins", head + trn + "    Left=7;\r\n  \\;\r\n" + trn + "    Left=9;\r\n  \\;\r\n", 9,
+       false},
+      {"object names fold", head + trn + "  + statusbar<TWStatusBar>;\r\n    AlignWithMargins=T;\r\n    \\;\r\n  \\;\r\n",
+       100, true},
+      {"another settings type", "\x92#OTHER<TWForm> ! *\\;\r\n\x92#TRANSACTION<OTHER> ! *;\r\n    Left=7;\r\n  \\;\r\n",
+       100, false},
+      {"a type that is no settings type", "\x92MAIN ! ; f; \\;\r\n", 100, false},
+      {"a failed scan", head + trn + "    Left=7;\r\n  + X<TWFont>;\r\n", 100, false},
+      {"bytes", std::string("\x01\x92\xFF#<<\\;;\0\r\n", 11), 100, false},
+      {"a statement that does not parse", head + trn + "    Left=7;\r\n    Top=(;\r\n  \\;\r\n", 7, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    Spit(File(), r.text);
+    std::unique_ptr<TWForm> f(Window());
+    f->Show();
+    EXPECT_EQ(f->Left(), r.left);
+    EXPECT_EQ(f->Top(), 50);
+    EXPECT_EQ(Bar(f.get())->AlignWithMargins, r.margins);
+    EXPECT_TRUE(f->Visible());
+  }
+  EXPECT_TRUE(boxes_->Boxes().empty());
+}
+
+TEST_F(WUsersTest, ABlockForAControlTheWindowLacks) {
+  SetUserClassReg("TWPanel", &TestPanel::RegClassQYFRE);
+  const std::string text = "\x92#MAIN<TWForm> ! *\\;\r\n\x92#TRANSACTION<MAIN> ! *;\r\n"
+                           "  + PANEL9<TWPanel>;\r\n    Left=40;\r\n    IncludeIn=\"label\";\r\n    \\;\r\n"
+                           "  + Pan2<TWPanel>;\r\n    Left=41;\r\n    IncludeIn=\"Host\";\r\n    \\;\r\n  \\;\r\n";
+  Spit(File(), text);
+  {
+    // Without a maker the class is not one a text may add: a warning.
+    std::unique_ptr<TWForm> f(Window());
+    f->Show();
+    const auto b = boxes_->Boxes();
+    ASSERT_EQ(b.size(), 2u);
+    EXPECT_EQ(b[0].text, "[PANEL9] нет на форме,"_w + std::string(10, ' ') + "\r\nа тип [TWPANEL] не обрабатывается"_w +
+                             std::string(10, ' ') + "\r\n");
+    EXPECT_EQ(b[0].caption, "ForwNewControl");
+    EXPECT_EQ(f->FindControl("PANEL9"), nullptr);
+  }
+  SetUserControlMaker("TWPanel", &MakeTestPanel);
+  std::unique_ptr<TWForm> f(Window());
+  auto* label = new TestMark(f.get());  // not windowed: no parent for a control
+  label->SetName("Label");
+  label->SetParent(f.get());
+  auto* host = new TestPanel(f.get());
+  host->SetName("Host");
+  host->SetParent(f.get());
+  f->Show();
+  auto* p9 = dynamic_cast<TestPanel*>(f->FindControl("PANEL9"));
+  auto* p2 = dynamic_cast<TestPanel*>(f->FindControl("PAN2"));
+  ASSERT_TRUE(p9 && p2);
+  EXPECT_EQ(p9->Left(), 40);
+  EXPECT_EQ(p9->Parent(), f.get());
+  EXPECT_EQ(p2->Left(), 41);
+  EXPECT_EQ(p2->Parent(), host);
+  EXPECT_EQ(boxes_->Boxes().size(), 2u);
+  // Made controls have no snapshot: the next save leaves them out.
+  f->SetLeft(500);
+  f->SaveSettsForm();
+  EXPECT_EQ(Slurp(File()).find("PANEL9"), std::string::npos);
+}
+
+TEST_F(WUsersTest, AnExceptionWhileApplyingCostsOnlyTheSettings) {
+  SetUserClassReg("TWPanel", &TestPanel::RegClassQYFRE);
+  Spit(File(), "\x92#MAIN<TWForm> ! *\\;\r\n\x92#TRANSACTION<MAIN> ! *;\r\n    Left=7;\r\n"
+               "  + P<TWPanel>;\r\n    Left=3;\r\n    \\;\r\n  \\;\r\n");
+  TWForm* f = Window();
+  auto* p = new TestPanel(f);
+  p->SetName("P");
+  p->SetParent(f);
+  p->throws = true;
+  f->Show();
+  EXPECT_TRUE(f->Visible());
+  EXPECT_EQ(f->Left(), 7);
+  EXPECT_EQ(p->ends, 0);
+  EXPECT_NE(Slurp(P("except.txt")).find("LoadSettsForm [MAIN]: broken panel"), std::string::npos);
+  p->throws = false;
+  f->Hide();
+  f->Show();
+  EXPECT_EQ(p->Left(), 3);
+  EXPECT_EQ(p->ends, 1);
+  f->Close();
+  Application->ProcessMessages();
+}
+
+}  // namespace

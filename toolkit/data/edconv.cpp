@@ -1,0 +1,118 @@
+// Field values to edit text and typed text back into fields.
+#include "toolkit/data/edconv.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <system_error>
+
+#include "foundation/codepages.h"
+#include "foundation/dates.h"
+#include "foundation/fieldtext.h"
+#include "toolkit/core/drawtext.h"
+
+namespace {
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+// A leading "+" is taken as from_chars takes none; "+-1" stays refused.
+std::string_view Unsigned(std::string_view s) {
+  if (s.size() > 1 && s[0] == '+' && s[1] != '-') s.remove_prefix(1);
+  return s;
+}
+
+template <class T>
+bool ReadNumber(std::string_view text, T& v) {
+  const std::string_view s = Unsigned(Trim(text));
+  if (s.empty()) return false;
+  const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (r.ec != std::errc() || r.ptr != s.data() + s.size()) return false;
+  if constexpr (std::is_floating_point_v<T>) return std::isfinite(v);
+  return true;
+}
+
+// An integer typed into a field of n bytes: within the type's range.
+template <class T>
+bool StoreInt(std::string_view text, void* fld) {
+  std::int64_t v = 0;
+  if (!ReadNumber(text, v)) return false;
+  if (v < static_cast<std::int64_t>(std::numeric_limits<T>::min()) ||
+      v > static_cast<std::int64_t>(std::numeric_limits<T>::max()))
+    return false;
+  const T t = static_cast<T>(v);
+  std::memcpy(fld, &t, sizeof t);
+  return true;
+}
+
+template <class T>
+bool StoreReal(std::string_view text, void* fld) {
+  T v{};
+  if (!ReadNumber(text, v)) return false;
+  std::memcpy(fld, &v, sizeof v);
+  return true;
+}
+
+template <class T, class Parse>
+bool StoreParsed(std::string_view text, void* fld, Parse parse) {
+  T v{};
+  int err = 0;
+  if (!parse(text, v, err)) return false;
+  std::memcpy(fld, &v, sizeof v);
+  return true;
+}
+
+}  // namespace
+
+std::string_view EdFieldBytes(const TEdField& f) {
+  if (!f.fld) return {};
+  if (f.fbt == fbtLStr) return *static_cast<const std::string*>(f.fld);
+  const int n = f.fbt == fbtStrn ? f.sst : FbtSize(f.fbt);
+  return {static_cast<const char*>(f.fld), static_cast<std::size_t>(n > 0 ? n : 0)};
+}
+
+std::string EdFieldText(const TEdField& f, int width, int decimals) {
+  return FieldToStr(EdFieldBytes(f), f.fbt, width, decimals);
+}
+
+bool EdFieldEmpty(const TEdField& f) {
+  const std::string_view b = EdFieldBytes(f);
+  if (f.fbt == fbtStrn) return b.empty() || b[0] == 0;
+  for (char c : b)
+    if (c) return false;
+  return true;
+}
+
+void EdStoreShort(std::string_view dos, const TEdField& f) {
+  if (!f.fld || f.sst < 1) return;
+  std::size_t n = std::min<std::size_t>(dos.size(), 255);
+  n = std::min<std::size_t>(n, static_cast<std::size_t>(f.sst - 1));
+  auto* p = static_cast<char*>(f.fld);
+  p[0] = static_cast<char>(n);
+  std::memcpy(p + 1, dos.data(), n);
+}
+
+bool EdTextToField(std::string_view text, const TEdField& f) {
+  if (!f.fld) return false;
+  switch (f.fbt) {
+    case fbtByte: return StoreInt<std::uint8_t>(text, f.fld);
+    case fbtWord: return StoreInt<std::uint16_t>(text, f.fld);
+    case fbtLint: return StoreInt<std::int32_t>(text, f.fld);
+    case fbtInt8: return StoreInt<std::int64_t>(text, f.fld);
+    case fbtSing: return StoreReal<float>(text, f.fld);
+    case fbtDoub: return StoreReal<double>(text, f.fld);
+    case fbtStrn:
+      if (f.sst < 1) return false;
+      EdStoreShort(WinToDosStr(text), f);
+      return true;
+    case fbtLStr: *static_cast<std::string*>(f.fld) = WinToDosStr(text); return true;
+    case fbtDate: return StoreParsed<BZDATEL>(text, f.fld, StrToDatX);
+    case fbtTime: return StoreParsed<BZTIMEL>(text, f.fld, StrToTimX);
+    case fbtDaTi: return StoreParsed<BZDATIM>(text, f.fld, StrToMomX);
+    default: return false;
+  }
+}

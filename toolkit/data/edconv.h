@@ -1,0 +1,44 @@
+// A bound field's value as an edit shows it, and typed text back into the
+// field: the one conversion every data-bound edit uses.
+//
+//   TEdField f{fbtLint, 0, rec + 12};
+//   std::string t = EdFieldText(f, 10, 0);          // "      1234" (866)
+//   if (EdTextToField("1250", f)) ...;              // stored
+//   EdTextToField("1,5", {fbtDoub, 0, &d});         // false: d keeps its value
+//
+// A field is its base type, its byte size (short strings: characters + 1) and
+// the address of its value; a long-string field (fbtLStr) is a std::string.
+// Texts are 1251 on the edit's side; short and long strings hold 866.
+//
+// Numbers are read strictly: blanks around them are dropped, then an optional
+// sign and decimal digits (with "." and an exponent for floating-point types);
+// anything else, and a value outside the field type's range, does not convert,
+// so that a field never receives a value other than the one typed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "foundation/fisa.h"
+
+struct TEdField {
+  FINBAT fbt = fbtNone;
+  std::int32_t sst = 0;  // byte size of a short string (characters + 1)
+  void* fld = nullptr;
+};
+
+// The value's bytes the formatter reads: a short string's sst bytes, a number's
+// size, a long string's characters.
+std::string_view EdFieldBytes(const TEdField& f);
+// The value formatted at width and decimals, in 866 as the field holds it.
+std::string EdFieldText(const TEdField& f, int width, int decimals);
+// A short string of length 0, a long string without characters, and any other
+// value whose bytes are all zero.
+bool EdFieldEmpty(const TEdField& f);
+// Converts 1251 text by the field's base type and stores it; false, the field
+// untouched, when the text does not convert or the type takes no text.
+bool EdTextToField(std::string_view text, const TEdField& f);
+// Stores 866 text into a short-string field, cut to its characters.
+void EdStoreShort(std::string_view dos, const TEdField& f);
