@@ -24,6 +24,14 @@
 #include "toolkit/core/wform.h"
 #include "toolkit/core/wscrollbar.h"
 #include "toolkit/core/wstatusbar.h"
+#include "toolkit/core/wbitmap.h"
+#include "toolkit/core/wbutton.h"
+#include "toolkit/core/wpage.h"
+#include "toolkit/core/wpicbtn.h"
+#include "toolkit/core/wprogress.h"
+#include "toolkit/core/wstatic.h"
+#include "toolkit/core/wtimer.h"
+#include "toolkit/core/wtree.h"
 
 TCUserForms* UserFormsStore = nullptr;
 
@@ -40,16 +48,23 @@ struct ClassSlot {
 ClassSlot gClasses[] = {
     {"TWForm", &TWForm::RegClassQYFRE}, {"TWScrollBar", &TWScrollBar::RegClassQYFRE},
     {"TWFont", &TWFont::RegClassQYFRE}, {"TBFont", &TBFont::RegClassQYFRE},
-    {"TWTabSheet", nullptr}, {"TWPageControl", nullptr}, {"TWBevel", nullptr}, {"TWLabel", nullptr},
-    {"TWToolBar", nullptr}, {"TWToolButton", nullptr}, {"TWButton", nullptr}, {"TWTimer", nullptr},
-    {"TWProgressBar", nullptr}, {"TWStatusBar", &TWStatusBar::RegClassQYFRE},
+    {"TWTabSheet", &TWTabSheet::RegClassQYFRE}, {"TWPageControl", &TWPageControl::RegClassQYFRE}, {"TWBevel", nullptr}, {"TWLabel", nullptr},
+    {"TWToolBar", nullptr}, {"TWToolButton", nullptr}, {"TWButton", &TWButton::RegClassQYFRE}, {"TWTimer", &TWTimer::RegClassQYFRE},
+    {"TWProgressBar", &TWProgressBar::RegClassQYFRE}, {"TWStatusBar", &TWStatusBar::RegClassQYFRE},
     {"TWStatusPanel", &TWStatusPanel::RegClassQYFRE}, {"TCButton", nullptr}, {"TWDateEdit", nullptr},
     {"TWDateIntervalEdit", nullptr}, {"TGButton", nullptr}, {"TWGuider", nullptr}, {"TWRadioGroup", nullptr},
     {"TWComboBox", nullptr}, {"TWCheckBox", nullptr}, {"TWCheckListBox", nullptr}, {"TColumn", nullptr},
-    {"TWPanel", nullptr}, {"TWTreeView", nullptr}, {"TWSplitter", nullptr}, {"TWEdit", nullptr},
-    {"TWText", nullptr}, {"TWTextClock", nullptr}, {"TWMemo", nullptr}, {"TWAction", nullptr},
-    {"TWGrid", nullptr}, {"TWBitmap", nullptr}, {"TWImage", nullptr},
+    {"TWPanel", nullptr}, {"TWTreeView", &TWTreeView::RegClassQYFRE}, {"TWSplitter", nullptr}, {"TWEdit", nullptr},
+    {"TWText", &TWText::RegClassQYFRE}, {"TWTextClock", &TWTextClock::RegClassQYFRE}, {"TWMemo", nullptr}, {"TWAction", nullptr},
+    {"TWGrid", nullptr}, {"TWBitmap", &TWBitmap::RegClassQYFRE}, {"TWImage", &TWImage::RegClassQYFRE},
 };
+
+// CreateX with the window as owner, then the control's stream.
+template <class C>
+void MakeUserControl(std::string_view name, TWForm& form, TWinControl& parent, const std::uint8_t* data,
+                     std::int32_t high) {
+  C::CreateX(name, &form, &parent)->LoadProps(data, high);
+}
 
 struct MakerSlot {
   std::string_view name;
@@ -57,10 +72,10 @@ struct MakerSlot {
 };
 MakerSlot gMakers[] = {
     {"TWEDIT", nullptr}, {"TWDATEEDIT", nullptr}, {"TWDATEINTERVALEDIT", nullptr}, {"TWMEMO", nullptr},
-    {"TWACTION", nullptr}, {"TWTEXT", nullptr}, {"TWBUTTON", nullptr}, {"TWPANEL", nullptr},
+    {"TWACTION", nullptr}, {"TWTEXT", &MakeUserControl<TWText>}, {"TWBUTTON", &MakeUserControl<TWButton>}, {"TWPANEL", nullptr},
     {"TWRADIOGROUP", nullptr}, {"TWCOMBOBOX", nullptr}, {"TWCHECKBOX", nullptr}, {"TWCHECKLISTBOX", nullptr},
-    {"TWPAGECONTROL", nullptr}, {"TWPROGRESSBAR", nullptr}, {"TWSPLITTER", nullptr}, {"TWTEXTCLOCK", nullptr},
-    {"TWTREEVIEW", nullptr}, {"TWIMAGE", nullptr},
+    {"TWPAGECONTROL", &MakeUserControl<TWPageControl>}, {"TWPROGRESSBAR", &MakeUserControl<TWProgressBar>}, {"TWSPLITTER", nullptr}, {"TWTEXTCLOCK", &MakeUserControl<TWTextClock>},
+    {"TWTREEVIEW", &MakeUserControl<TWTreeView>}, {"TWIMAGE", &MakeUserControl<TWImage>},
 };
 
 template <class Slot, std::size_t N>
