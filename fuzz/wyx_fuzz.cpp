@@ -3,9 +3,10 @@
 // built, writes every value list the parse made in both notations of the
 // expression writer, and compiles every settings type against a class registry
 // shaped as the window toolkit's, as the toolkit does; then writes the property
-// stream of every compiled object. Every stage must end without a crash or a
-// hang, and the tree each leaves (complete or not) must pass the tree-invariant
-// checker.
+// stream of every compiled object; last it compiles every value list of the
+// tree as an expression (which rewrites lists in place). Every stage must end
+// without a crash or a hang, and the tree each leaves (complete or not) must
+// pass the tree-invariant checker.
 // fuzz-deps: script_compiler parser script_core script_testkit
 // fuzz-runs: 5000
 #include <cstddef>
@@ -16,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "script/compiler/expr.h"
 #include "script/compiler/fos.h"
 #include "script/compiler/fosfix.h"
 #include "script/compiler/propwrite.h"
@@ -53,6 +55,17 @@ void WriteAll(QYFRE* m, const QYOPR* n, int depth) {
   }
 }
 
+// Every value list of the tree compiled as an expression, with flags that
+// reach the initialiser and PROGRAMS forms too.
+void CompileAll(QYFRE* m, QYOPR* n, int depth) {
+  for (; n && depth < 2000; n = n->nxtO) {
+    if (n->cel) CompileVEL(m, n, n->cel, depth % 2 ? vcfRecInit | vcfPrograms : 0);
+    QYOPR **fir, **lst;
+    if (ChildAnchors(n, true, fir, lst)) CompileAll(m, *fir, depth + 1);
+    if ((n->typ == oprIFU || n->typ == oprWTH) && ChildAnchors(n, false, fir, lst)) CompileAll(m, *fir, depth + 1);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -74,6 +87,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         WriteStreams(As<QYTYP>(n)->fir, &static_cast<QYFOS*>(As<QYTYP>(n)->ctr)->fvi);
       }
       if (broken.empty()) broken = CheckTree(m);
+      if (broken.empty()) {
+        CompileAll(m, m->fir, 0);
+        broken = CheckTree(m);
+        if (broken.empty()) WriteAll(m, m->fir, 0);
+      }
     }
     if (!broken.empty()) {
       std::fprintf(stderr, "broken tree: %s\n", broken.c_str());

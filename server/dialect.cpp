@@ -1,6 +1,7 @@
 // The server's SQL dialect on its way to SQLite: tokens, the catalogue's rules, bound literals.
 #include "server/dialect.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdio>
@@ -126,6 +127,7 @@ class Rewriter {
     std::string alias;  // upper case
     std::string aliasText;
     const TCatTable* table = nullptr;
+    bool from = false;  // named in a FROM clause, not as the target of INSERT, UPDATE or DELETE
   };
   struct Col {
     const Source* src = nullptr;
@@ -211,6 +213,7 @@ void Rewriter::ReadSources() {
           s.aliasText = k.s;
         }
         if (s.table) out_.tables.push_back(s.table->name);
+        s.from = clause == kFrom;
         src_.push_back(std::move(s));
         expectTable = false;
       }
@@ -287,10 +290,13 @@ void Rewriter::ReadCasts() {
   }
 }
 
+// With a FROM clause (INSERT ... SELECT ... FROM) a bare column is one of its
+// tables, never the target's.
 int Rewriter::Sources(const std::string& up, Col& first) {
   int count = 0;
+  const bool anyFrom = std::any_of(src_.begin(), src_.end(), [](const Source& s) { return s.from; });
   for (const Source& s : src_) {
-    if (!s.table) continue;
+    if (!s.table || (anyFrom && !s.from)) continue;
     int c = s.table->Find(up);
     if (c < 0) continue;
     if (count++ == 0) first = {&s, &s.table->cols[static_cast<std::size_t>(c)]};

@@ -105,6 +105,8 @@ TEST_F(DialectCatalogTest, RewritesWhatSQLiteDoesNotSpeak) {
       {" Update H set mM='5.03.2021 9:07:05',Nam='x' where Kyy=7", " Update H set mM=?100,Nam=?101 where Kyy=7",
        {TSqlValue::MakeText("2021-03-05 09:07:05"), TSqlValue::MakeText("x")}},
       {" Delete C where Kyy=7", " Delete FROM C where Kyy=7", {}},
+      // INSERT ... SELECT: the columns of the SELECT are its FROM tables', not the target's.
+      {" INSERT INTO H (Kyy,Nam) SELECT Kyy,Nam FROM C", " INSERT INTO H (Kyy,Nam) SELECT Kyy,Nam FROM C", {}},
       // A table the catalogue does not know: dates by their look.
       {"select x from Nowhere where d = '5.03.2021'", "select x from Nowhere where d = ?100",
        {TSqlValue::MakeText("2021-03-05")}},

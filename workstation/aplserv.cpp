@@ -9,6 +9,7 @@
 
 #include "dbclient/protocol.h"
 #include "dbclient/sqldialect.h"
+#include "dbclient/zuv.h"
 #include "foundation/cp1251.h"
 #include "foundation/retryclock.h"
 #include "foundation/strings.h"
@@ -17,7 +18,6 @@
 #include "localdata/recutil.h"
 #include "localdata/ubina.h"
 #include "workstation/sqlobjs.h"
-#include "workstation/wszuv.h"
 
 namespace {
 
@@ -169,9 +169,9 @@ void AddCmdParam(ShortStr& params, std::int32_t maxLen, const ShortStr& name, co
 
 bool BeginAplTransaction(std::int32_t db, std::int32_t& err) {
   std::int32_t rows = 0, ignored = 0;
-  if (!WsBeginTransaction(db, true, err)) return false;
-  if (WsSetTransaction(db, SetBit(ataNoReplic), 0, err) && WsExecuteSQL(db, kSetTransaction, err, rows)) return true;
-  WsRollbackTransaction(db, ignored);
+  if (ZuvBeginTransaction(db, true, err) == 0) return false;
+  if (ZuvSetTransaction(db, SetBit(ataNoReplic), 0, err) && ZuvExecuteSQL(db, kSetTransaction, err, rows)) return true;
+  ZuvRollbackTransaction(db, ignored);
   return false;
 }
 
@@ -201,13 +201,13 @@ std::uint8_t PutServerCommand(std::int32_t& db, const ShortStr& group, const Sho
   sql += ',';
   Literal(&srv, fbtStrn, sql);
   sql += ')';
-  if (!WsExecuteSQL(db, sql, err, rows)) {
-    WsRollbackTransaction(db, ignored);
+  if (!ZuvExecuteSQL(db, sql, err, rows)) {
+    ZuvRollbackTransaction(db, ignored);
     return result;
   }
-  key = WsLastInsertKey(db, err);
+  key = ZuvLastInsertKey(db, err);
   if (rows == 1) result = cmdDone;
-  WsCommitTransaction(db, err);
+  ZuvCommitTransaction(db, err);
   if (result == cmdDone && wait) result = WaitForCommand(db, static_cast<std::int32_t>(key), timeout);
   return result;
 }
@@ -222,8 +222,8 @@ void DeleteServerCommand(std::int32_t& db, std::int32_t key) {
   if (!BeginAplTransaction(db, err)) return;
   std::string sql = " DELETE DKLSRCMDd where kyy=";
   Literal(&key, fbtLint, sql);
-  if (WsExecuteSQL(db, sql, err, rows))
-    WsCommitTransaction(db, err);
+  if (ZuvExecuteSQL(db, sql, err, rows))
+    ZuvCommitTransaction(db, err);
   else
-    WsRollbackTransaction(db, err);
+    ZuvRollbackTransaction(db, err);
 }

@@ -7,13 +7,13 @@
 #include <memory>
 #include <mutex>
 
+#include "dbclient/zuv.h"
 #include "foundation/cp1251.h"
 #include "foundation/errtext.h"
 #include "foundation/patterns.h"
 #include "foundation/replacefile.h"
 #include "foundation/shortstr.h"
 #include "localdata/recutil.h"
-#include "workstation/wszuv.h"
 
 std::atomic<std::int32_t> CurrentConnection{0};
 std::atomic<bool> Connected{false};
@@ -113,7 +113,7 @@ bool RegisterInDatabase(REBOK& rec, bool ask, std::int32_t& handle, std::int32_t
     SplitServerEntry(rec.sen.view(), transport, server);
     std::int32_t kod = 0, e = 0;
     const std::int32_t h =
-        WsConnToDB(rec.dan.view(), server, rec.nen.view(), transport, rec.log.view(), rec.psw.view(), kod, e);
+        ZuvConnToDB(rec.dan.view(), server, rec.nen.view(), transport, rec.log.view(), rec.psw.view(), kod, e);
     rec.kod = kod;
     rec.err = e;
     rec.hnd = h;
@@ -140,7 +140,7 @@ void RegHandleInClusters(std::string_view cluster, std::string_view, std::int32_
 bool DisconnectDatabase(std::int32_t& handle, std::int32_t& err) {
   if (handle == 0) return false;
   std::int32_t e = 0;
-  WsDisConnDB(handle, e);
+  ZuvDisConnDB(handle, e);
   if (e != 0) {
     err = PubErrorCode(e);
     return false;

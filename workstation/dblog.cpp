@@ -7,6 +7,8 @@
 #include <cstdio>
 
 #include "foundation/logfile.h"
+#include "localdata/recutil.h"
+#include "localdata/valtext.h"
 
 namespace {
 
@@ -47,7 +49,17 @@ void AplLogLine(AplLogState& log, const ShortStr& text) {
   }
 }
 
-void AplLogAndRing(AplLogState& log, const ShortStr& text) { AplLogLine(log, text); }
+void AplLogAndRing(AplLogState& log, const ShortStr& text) {
+  AplLogLine(log, text);
+  std::lock_guard<std::mutex> lock(log.ringLock);
+  if (!log.ring) return;
+  const BZDATIM now = NowDaTi();
+  ShortStr moment;
+  TextOfTyp('M', 17, 0, moment, &now);
+  std::string message = "[" + std::string(moment.view()) + "] " + std::string(text.view());
+  WinToDosK(message);
+  WriteRingMessage(*log.ring, ShortStr(message));
+}
 
 void SetDbLog(std::uint8_t mode, const std::string& file, AplLogState* apl) {
   std::lock_guard<std::mutex> lock(gMu);

@@ -14,6 +14,7 @@
 
 #include "foundation/dates.h"
 #include "foundation/shortstr.h"
+#include "workstation/msgring.h"
 
 // One application-server log: files <prefix><yyyymmdd>_<part>.txt, a new part
 // once a part has grown past the limit, part 1 again on a new day.
@@ -24,6 +25,8 @@ struct AplLogState {
   std::int64_t limit = 0;
   BZDATEL day;
   std::mutex fileLock;
+  MessageRingState* ring = nullptr;  // optional; AplLogAndRing also writes there
+  std::mutex ringLock;
 };
 
 // The file name for today; moves to part 1 when the day changed.
@@ -31,6 +34,7 @@ ShortStr AplLogFileName(AplLogState& log);
 ShortStr AplLogFileNameOn(AplLogState& log, const BZDATEL& today);
 // Appends "[<thread id>] text" (at most 255 characters) under the file lock.
 void AplLogLine(AplLogState& log, const ShortStr& text);
+// AplLogLine, then "[<moment>] text" in code page 866 to the log's ring.
 void AplLogAndRing(AplLogState& log, const ShortStr& text);
 
 // Mode 0 off, 1 every line to the file, 2 levels 1 and 2 to the file, 3 levels

@@ -7,6 +7,7 @@
 
 #include "dbclient/protocol.h"
 #include "dbclient/sqldialect.h"
+#include "dbclient/zuv.h"
 #include "foundation/cp1251.h"
 #include "foundation/errtext.h"
 #include "localdata/expconv.h"
@@ -15,7 +16,6 @@
 #include "workstation/aplserv.h"
 #include "workstation/connect.h"
 #include "workstation/dblog.h"
-#include "workstation/wszuv.h"
 
 namespace {
 
@@ -133,12 +133,12 @@ void LogError(std::int32_t err, std::uint8_t level, const char* where) {
 // failing step's code in err.
 bool RunInTransaction(std::int32_t db, std::initializer_list<std::string> statements, std::int32_t& err) {
   std::int32_t e = 0, rows = 0, ignored = 0;
-  bool ok = WsBeginTransaction(db, false, e) &&
-            WsSetTransaction(db, SetBit(ataNotLockOnRead), SetBit(ataLockingTables), e);
-  for (auto s = statements.begin(); ok && s != statements.end(); ++s) ok = WsExecuteSQL(db, *s, e, rows);
-  if (ok) ok = WsCommitTransaction(db, e);
+  bool ok = ZuvBeginTransaction(db, false, e) != 0 &&
+            ZuvSetTransaction(db, SetBit(ataNotLockOnRead), SetBit(ataLockingTables), e);
+  for (auto s = statements.begin(); ok && s != statements.end(); ++s) ok = ZuvExecuteSQL(db, *s, e, rows);
+  if (ok) ok = ZuvCommitTransaction(db, e);
   if (!ok) {
-    WsRollbackTransaction(db, ignored);
+    ZuvRollbackTransaction(db, ignored);
     err = PubErrorCode(e);
   }
   return ok;

@@ -6,13 +6,13 @@
 
 #include "dbclient/protocol.h"
 #include "dbclient/sqldialect.h"
+#include "dbclient/zuv.h"
 #include "foundation/cp1251.h"
 #include "foundation/errtext.h"
 #include "localdata/frames.h"
 #include "localdata/recutil.h"
 #include "localdata/ubina.h"
 #include "workstation/connsets.h"
-#include "workstation/wszuv.h"
 
 namespace {
 
@@ -167,12 +167,12 @@ bool TSignIn::RunUserStatement(const std::string& verb, const std::string& claus
   const std::int32_t db = CurrentConnection;
   std::string sql = " " + verb + " USER " + Literal(std::string(FUSER.NUM.view())) + " PASSWORD " +
                     Literal(ToDos(window_.PasswordText())) + clauses + " TAG " + std::to_string(+FUSER.KYY);
-  bool ok = WsBeginTransaction(db, false, e) && WsSetTransaction(db, SetBit(ataNotLockOnRead), 0, e) &&
-            WsExecuteSQL(db, sql, e, rows);
+  bool ok = ZuvBeginTransaction(db, false, e) != 0 && ZuvSetTransaction(db, SetBit(ataNotLockOnRead), 0, e) &&
+            ZuvExecuteSQL(db, sql, e, rows);
   std::fill(sql.begin(), sql.end(), '\0');
-  if (ok) ok = WsCommitTransaction(db, e);
+  if (ok) ok = ZuvCommitTransaction(db, e);
   if (!ok) {
-    WsRollbackTransaction(db, ignored);
+    ZuvRollbackTransaction(db, ignored);
     err = PubErrorCode(e);
   }
   return ok;

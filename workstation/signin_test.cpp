@@ -51,6 +51,16 @@ bool SaveSets(TObjeList* t) { return static_cast<TApplicSets*>(t)->Save(); }
 
 class SignInTest : public WsServerTest {
  protected:
+  // One account more, with a Cyrillic login and password.
+  void SetUpData(TSqlStore& store) override {
+    WsServerTest::SetUpData(store);
+    std::int32_t err = 0;
+    ASSERT_TRUE(store.Run("insert into ListLICBas (Kyy, Num, Pas, TypLIC, fur, pCLT, pUL, dsb) "
+                          "values (6, 'поставщик3', '', 0, 0, 200, 5, 0)",
+                          {}, err));
+    TUserStore users(store, 1000);
+    ASSERT_TRUE(users.SetAccountPassword(6, "Пароль-3", err)) << err;
+  }
   void SetUp() override {
     WsServerTest::SetUp();
     InitConnectTypes();
@@ -151,6 +161,24 @@ TEST_F(SignInTest, ASupplierSignsInThenAgainWithItsDatabaseUser) {
   EXPECT_EQ(GetConnComputerName(sets_.get()), Endpoint());
   EXPECT_FALSE(GetConnAutoLogin(sets_.get()));
   ExpectNoSecretAtRest();
+}
+
+TEST_F(SignInTest, ACyrillicLoginAndPasswordPassTheStatementsAndTheConnect) {
+  for (const Posts& want : {Steps({4, 6, 7, 9, 4, 8, 1, 2, 6}), Steps({4, 6, 7, 9, 4, 1, 2, 6})}) {
+    auto s = Make();
+    Type("поставщик3", "Пароль-3");
+    s->SignIn();
+    EXPECT_EQ(win_.posts, want);
+    EXPECT_EQ(s->FSELID, 200);
+    EXPECT_EQ(win_.caption, W("Поставщик  v.001: [поставщик3]"));
+    std::int32_t err = 0;
+    s->RegisterUserOnServer(false, err);
+  }
+  EXPECT_TRUE(boxes_->Boxes().empty());
+  auto s = Make();
+  Type("поставщик3", "пароль-3");
+  s->SignIn();
+  EXPECT_EQ(win_.posts.back(), std::make_pair(1, 1000102)) << "a password in another case is wrong";
 }
 
 TEST_F(SignInTest, FailuresPostTheirStepsAndFocusTheirEdit) {
@@ -323,6 +351,15 @@ TEST(ConnectRoutines, KeysOfTheEdits) {
   s.SignInKeyDown(code);
   EXPECT_EQ(code, 1248);
   EXPECT_TRUE(w.posts.empty());
+}
+
+TEST(ConnectSettings, AStoredPasswordIsNeverHandedOut) {
+  TObjeList sets("x");
+  GetConnectSets(&sets)->SetValue("Psw", "clear");
+  EXPECT_EQ(GetConnPsw(&sets), "");
+  SetConnAutoLogin(&sets, true);
+  EXPECT_TRUE(GetConnAutoLogin(&sets));
+  EXPECT_EQ(GetConnectSets(&sets)->GetValue("AutoLogin"), "TRUE");
 }
 
 TEST(InstallSettings, TheGuestComesOnlyFromAnOwnerOnlyFile) {

@@ -2,18 +2,16 @@
 // with the workstation's schema, its demo data and the demo passwords, the
 // process's database access service, the record access over it, a recording
 // message-box provider and one connection of the administrator IVANOV.
-//
-// The service's header and the record access's cannot meet in one unit, so
-// the service is made and freed through the two routines below, defined in
-// wsservice_test.cpp.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
+#include "dbclient/zuv.h"
 #include "foundation/heaps.h"
 #include "foundation/msgbox.h"
 #include "localdata/nyrflat.h"
@@ -21,10 +19,6 @@
 #include "server/servertest_testutil.h"
 #include "server/wsdemo.h"
 #include "server/wsschema.h"
-#include "workstation/wszuv.h"
-
-bool WsTestServiceCreate();
-void WsTestServiceFree();
 
 // The demo accounts' passwords (UTF-8) and the guest's.
 inline constexpr char kSupplier1Password[] = "Пароль-1";
@@ -63,17 +57,18 @@ class WsServerTest : public ServerTest {
     InitHeapHDL();
     SetNyrFlat(&ZuvFlat());
     InstallRecordAccess();
-    ASSERT_TRUE(WsTestServiceCreate());
+    static TServErrs errs;
+    ASSERT_TRUE(ZuvCreate("WSTEST" + std::to_string(getpid()), &errs, false));
     std::int32_t kod = 0, err = 0;
-    conn_ = WsConnToDB("SUPPLY", "TurvSQL", Endpoint(), nepTubIP, "IVANOV", "secret", kod, err);
+    conn_ = ZuvConnToDB("SUPPLY", "TurvSQL", Endpoint(), nepTubIP, "IVANOV", "secret", kod, err);
     ASSERT_NE(conn_, 0) << err;
     ASSERT_TRUE(data_.Open(opt_.dataFile, err)) << err;
   }
   void TearDown() override {
     std::int32_t err = 0;
-    if (conn_) WsDisConnDB(conn_, err);
+    if (conn_) ZuvDisConnDB(conn_, err);
     data_.Close();
-    WsTestServiceFree();
+    ZuvFree();
     RemoveRecordAccess();
     SetNyrFlat(nullptr);
     DoneHeapHDL();

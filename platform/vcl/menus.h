@@ -36,6 +36,11 @@ class TMenuItem : public TComponent {
   void SetVisible(bool v);
   bool Checked() const { return checked_; }
   void SetChecked(bool v);
+  // A name of the caller's that several items may share, unlike the
+  // component's name; stored only.
+  std::string MenuName;
+  // The item starts a new column of its menu; stored only (one column shows).
+  bool Break = false;
 
   // Appends an item (taking it from its old parent item).
   void Add(TMenuItem* item);

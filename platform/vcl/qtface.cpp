@@ -653,11 +653,15 @@ QString To(std::string_view text, bool memo) {
   return q;
 }
 
+// What the edit holds: the text as shown (a mask's literals and blanks
+// included), or, for a password, the text behind its echo characters.
+QString Held(const QLineEdit* e) { return e->echoMode() == QLineEdit::Normal ? e->displayText() : e->text(); }
+
 QLineEdit* NewEdit(FaceWidget* w) {
   auto* e = new QLineEdit(w);
   QObject::connect(e, &QLineEdit::textChanged, [w, e] {
     auto* ed = dynamic_cast<TCustomEdit*>(w->ctl);
-    if (ed && !w->quiet) AtBoundary([&] { ed->TextFromFace(From(e->displayText(), false)); });
+    if (ed && !w->quiet) AtBoundary([&] { ed->TextFromFace(From(Held(e), false)); });
   });
   return e;
 }
@@ -821,7 +825,7 @@ void FaceEditApply(FaceWidget* w, const FaceEditLook& look) {
 void FaceSetText(FaceWidget* w, std::string_view text) {
   const Quiet q(w);
   if (auto* e = qobject_cast<QLineEdit*>(w->inner)) {
-    if (e->displayText() != Q(text)) e->setText(Q(text));
+    if (Held(e) != Q(text)) e->setText(Q(text));
   } else if (auto* m = qobject_cast<QPlainTextEdit*>(w->inner)) {
     if (m->toPlainText() != To(text, true)) m->setPlainText(To(text, true));
   } else if (auto* cb = qobject_cast<QComboBox*>(w->inner)) {
@@ -830,7 +834,7 @@ void FaceSetText(FaceWidget* w, std::string_view text) {
 }
 
 std::string FaceText(FaceWidget* w) {
-  if (auto* e = qobject_cast<QLineEdit*>(w->inner)) return From(e->displayText(), false);
+  if (auto* e = qobject_cast<QLineEdit*>(w->inner)) return From(Held(e), false);
   if (auto* m = qobject_cast<QPlainTextEdit*>(w->inner)) return From(m->toPlainText(), true);
   if (auto* cb = qobject_cast<QComboBox*>(w->inner)) return From(cb->currentText(), false);
   return {};

@@ -109,6 +109,12 @@ QYVEL* NewKind(QYFRE* m, QYTYV kind) {
   return e;
 }
 
+// A new text for an element: it no longer stands at a place of the module text.
+void Retext(QYVEL* e, PSTR text) {
+  SetVELText(e, text);
+  e->oif = -1;
+}
+
 class VelC {
  public:
   VelC(QYFRE* m, QYOPR* node, std::uint32_t flags) : m_(m), node_(node), flags_(flags) {}
@@ -208,6 +214,7 @@ class VelC {
         break;
       case tyvQRT: e = NotNil(first, e); break;
       case tyv140: e = FillChar(first, e); break;
+      case tyvFIS: e = FisElement(first, e); break;
       case tyvCPQ:
         if (e->lsd) e = LoopRecord(first, e);
         break;
@@ -363,12 +370,53 @@ class VelC {
         TypeContext(ctx, a->anm, a->abt, a->fbt, "pr^.abt=NIL [", name);
         return e;
       }
-      case PNMT_Const:
-        if (!e->nmo && n->adx) e->nmo = static_cast<QYOPR*>(n->adx)->pam;
-        return e;
+      case PNMT_Const: {
+        auto* d = static_cast<QYDEC*>(n->adx);
+        if (!e->nmo && d) e->nmo = d->pam;
+        // a DOUS group after a constant of its kind stands in its place
+        QYVEL* g = e->nxt;
+        if (!d || !InDec(d->kste, decCNS) || !g || g->typ != tyvCPC || !g->bot || g->bot->typ != tyvNAM ||
+            UpStr(VText(g->bot)) != "DOUS")
+          return e;
+        QYVEL* content = g->bot->nxt;
+        if (content && content->typ == tyvZAP) content = content->nxt;
+        Unlink(first, g);
+        if (!content) return e;
+        QYVEL* after = e->nxt;
+        QYVEL* rest = content->nxt;
+        CopyVEL(content, e);
+        e->oif = content->oif;
+        e->bot = content->bot;
+        for (QYVEL* x = e->bot; x; x = x->nxt) x->top = e;
+        e->nxt = rest;
+        QYVEL* last = e;
+        for (QYVEL* x = rest; x; x = x->nxt) {
+          x->top = e->top;
+          last = x;
+        }
+        if (rest) rest->prv = e;
+        last->nxt = after;
+        if (after) after->prv = last;
+        if (e->typ != tyvNAM) return e;
+        e->nmd = nullptr;
+        return Name(first, e, ctx, 0);
+      }
       case PNMT_Type: case PNMT_TQYtr: case PNMT_SelfT: case kSelfN:
-        if (n->adx) ctx.rec = static_cast<QYTYP*>(n->adx);
+        if (!n->adx) return e;
+        if (e->prv && e->prv->typ == tyvMOD && (!e->nxt || e->nxt->typ == tyvZAP)) return StructFisa(first, e, n, ctx);
+        ctx.rec = static_cast<QYTYP*>(n->adx);
         return e;
+      case kVarSL: {
+        QYOPR* loop = node_;
+        while (loop && loop->typ != oprFOR && loop->typ != oprPRO) loop = loop->own;
+        if (!loop || loop->typ != oprFOR || !As<QYFOR>(loop)->fvr) {
+          ErrBoxWyx("ошибка ..."_w, ModName(m_));
+          ok_ = false;
+          return e;
+        }
+        Retext(e, As<QYFOR>(loop)->fvr);
+        return e;
+      }
       case PNMT_Var: case kTypeQ: {
         auto* d = static_cast<QYDEC*>(n->adx);
         if (n->typ == PNMT_Var) {
@@ -394,13 +442,13 @@ class VelC {
         if (u && u->sre) {
           std::string t = Str(PView(u->sre->nam));
           if (!InSet(u->sre->frc, frcEXTU)) t += "?auto";
-          SetVELText(e, BsoStr(m_, t));
+          Retext(e, BsoStr(m_, t));
         }
         return e;
       }
       case kDTbl:
         Incl(e->ste, velPDC);
-        if (flags_ & vcfDataSrc) SetVELText(e, BslStr(m_, "FSrcd"));
+        if (flags_ & vcfDataSrc) Retext(e, BslStr(m_, "FSrcd"));
         return e;
       case PNMT_DAli:
         if (!(flags_ & vcfDataAlias)) VelWarn(m_, "почему-то встретился ["_w + name + "] типа PNMT_DAli"_w);
@@ -486,6 +534,8 @@ class VelC {
         }
       }
     }
+    if (e->mds && e->mds->sre && UpStr(PView(e->mds->sre->nam)) == "VISIR" && UpStr(name) == "GETFIELDLBLK")
+      ErrBoxWyx("Встретился вызов процедуры VISIR.GetFieldLBLK ..."_w, ModName(m_));
     if (!CompileOprOnce(p)) {
       Fail("CompilePro (" + name + ") из модуля ["_w + ModName(p->pam) + "], модуль ["_w + ModName(m_) + "]");
     } else if (p->typ != oprPRT && viaUsed && !e->mds) {
@@ -531,7 +581,7 @@ class VelC {
       const bool images = UpStr(VText(e->nxt)) == "SYSTEMIMAGES";
       Unlink(first, e->nxt);
       e->typ = tyvSTR;
-      SetVELText(e, images ? m_->prg->dmg : m_->prg->dpr);
+      Retext(e, images ? m_->prg->dmg : m_->prg->dpr);
       ok_ = true;
       return e;
     }
@@ -547,6 +597,51 @@ class VelC {
     else
       Fail("Не найдено имя ["_w + name + "], модуль ["_w + ModName(m_) + "], процедура "_w + stack);
     return e;
+  }
+
+  // «$Structure»: the structure's descriptor declarations, named "ff" + structure.
+  QYVEL* StructFisa(QYVEL*& first, QYVEL* e, QYNME* n, QYVCX& ctx) {
+    GenFisaOnce(m_, static_cast<QYOPR*>(n->adx));
+    e->prv->typ = tyvNOP;
+    const std::string ff = "ff" + Str(PView(As<QYTYP>(static_cast<QYOPR*>(n->adx))->nam));
+    bool top;
+    QYNME* f = wyxFindO(m_, ff, node_, top, false);
+    if (!f) {
+      VelWarn(m_, "Не найдена FISA структуры ["_w + ff.substr(2) + "]");
+      ok_ = false;
+      return e;
+    }
+    Retext(e, BsoStr(m_, ff));
+    ctx = QYVCX{};
+    return Found(first, e, f, NodeModule(f) ? NodeModule(f) : m_, ctx, false);
+  }
+
+  // tyvFIS: "ff" + a structure's name, its descriptor declarations made once.
+  QYVEL* FisElement(QYVEL*& first, QYVEL* e) {
+    const std::string text(VText(e));
+    const std::string name = text.size() > 2 ? text.substr(2) : std::string();
+    bool top;
+    QYNME* s = wyxFindO(m_, name, node_, top, false);
+    if (!s) {
+      LogWyx("Warning.tyvFIS. Не найдена структура ["_w + name + "]");
+      ok_ = false;
+      return e;
+    }
+    if (!(IsType(s->typ) || IsStructure(s->typ)) || !s->adx) {
+      LogWyx("Warning.tyvFIS. Имя ["_w + name + "] принадлежит не структуре"_w);
+      ok_ = false;
+      return e;
+    }
+    GenFisaOnce(m_, static_cast<QYOPR*>(s->adx));
+    QYNME* f = wyxFindO(m_, "ff" + name, node_, top, false);
+    if (!f) {
+      LogWyx("Warning.tyvFIS. Не найдена FISA структуры ["_w + name + "]");
+      ok_ = false;
+      return e;
+    }
+    e->typ = tyvNAM;
+    QYVCX ctx;
+    return Found(first, e, f, NodeModule(f) ? NodeModule(f) : m_, ctx, false);
   }
 
   // Z(x), HG(x), LW(x), zS(x): a standard function of one identifier.
@@ -600,7 +695,7 @@ class VelC {
     Unlink(first, group);
     e->typ = tyvCNN;
     e->tst = 0;
-    SetVELText(e, BsoStr(m_, StrInt(code)));
+    Retext(e, BsoStr(m_, StrInt(code)));
     return e;
   }
 
@@ -617,7 +712,7 @@ class VelC {
     }
     GenFisaOnce(m_, static_cast<QYOPR*>(s->adx));
     Unlink(first, group);
-    SetVELText(e, BsoStr(m_, "ff" + Str(VText(arg))));
+    Retext(e, BsoStr(m_, "ff" + Str(VText(arg))));
     return Name(first, e, ctx, depth);
   }
 
@@ -674,7 +769,7 @@ class VelC {
       QYVEL* table = next->nxt;
       Unlink(first, next);
       e->typ = tyvNAM;
-      SetVELText(e, BslStr(m_, "CountUbnNyr"));
+      Retext(e, BslStr(m_, "CountUbnNyr"));
       QYVEL* group = NewKind(m_, tyvCPC);
       InsertAfter(e, group);
       MoveUnder(first, table, table, group);
@@ -814,7 +909,7 @@ class VelC {
     if (!loop->fvr) return e;
     e->typ = tyvNAM;
     e->bot = nullptr;
-    SetVELText(e, loop->fvr);
+    Retext(e, loop->fvr);
     if (!(loop->kste >> lopSRD & 1u)) InsertAfter(e, NewKind(m_, tyvPNT));
     QYVCX ctx;
     return Name(first, e, ctx, 0);

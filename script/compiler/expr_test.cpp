@@ -4,17 +4,20 @@
 // texts, cross-module links and the string output of embedded names.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <string>
 #include <vector>
 
 #include "foundation/cp1251.h"
 #include "foundation/fisa.h"
 #include "foundation/strings.h"
+#include "script/compiler/bind.h"
 #include "script/compiler/compile.h"
 #include "script/compiler/expr.h"
 #include "script/core/builders.h"
 #include "script/core/links.h"
 #include "script/core/pastext.h"
+#include "script/core/proctrace.h"
 #include "script/core/testkit/diag.h"
 #include "script/core/testkit/treedump.h"
 #include "script/parser/calc.h"
@@ -141,7 +144,7 @@ class ExprTest : public ::testing::Test {
   QYTYP* rec_ = nullptr;
   QYPRO* sum_ = nullptr;
   QYVEL* list_ = nullptr;
-  std::vector<std::string> text_;  // parsed texts live as long as the module
+  std::deque<std::string> text_;  // parsed texts live as long as the module, in place
 };
 
 // One row: the text, the flags, the result, the Pascal text of the compiled
@@ -283,6 +286,57 @@ TEST_F(ExprTest, LinksErrorsAndStatistics) {
   EXPECT_TRUE(Compile("Sum(N,2)", pas));
   ASSERT_NE(sum_->frp->fak, nullptr);
   EXPECT_EQ(VText(sum_->frp->fak), "N");
+}
+
+// Constants standing for a DOUS group, loop variables by name, structures'
+// descriptors, inherited names outside a method.
+TEST_F(ExprTest, SpecialNames) {
+  QYOPR* dous = Var(m_, nullptr, 0);
+  As<QYDEC>(dous)->kste |= std::uint64_t{1} << decCNS;
+  Declare(m_, m_->nms, "DC", PNMT_Const, dous);
+  Declare(m_, m_->nms, "CUR", 40, nullptr);
+  const std::vector<Row> rows = {
+      {"DC(DOUS,N+1)*2", 0, true, "N+1*2", {}},
+      {"$TRec", 0, false, "TRec", {"!Warning * CompileVEL.[Main]  Не найдена FISA структуры [TRec]"_w}},
+      {"inherited Nope", 0, false, "inherited Nope", {"Не найдено имя [Nope], модуль [Main], процедура "_w}},
+  };
+  Check(this, rows);
+  std::string pas;
+  diag_.Clear();
+  EXPECT_FALSE(Compile("CUR", pas));  // no loop around the statement
+  EXPECT_EQ(diag_.Boxes(), (std::vector<WyxBoxRec>{{WyxBox::Error, "ошибка ..."_w, "Main"}}));
+  QYOPR* loop = ConstrFOR(m_, nullptr, true, nullptr, lopFOR);
+  As<QYFOR>(loop)->fvr = BslStr(m_, "ii");
+  QYOPR* inside = ConstrSMP(m_, loop, true, nullptr);
+  QYOPR* keep = node_;
+  node_ = inside;
+  node_->inl = 7;
+  Declare(m_, m_->nms, "II", PNMT_Var, Var(m_, nullptr, fbtWord));
+  EXPECT_TRUE(Compile("CUR+1", pas));
+  EXPECT_EQ(pas, "ii+1");
+  node_ = keep;
+
+  QYVEL* fis = NewVELNam(m_, "ffTRec");
+  fis->typ = tyvFIS;
+  diag_.Clear();
+  EXPECT_FALSE(CompileVEL(m_, node_, fis, 0));
+  EXPECT_EQ(Log(), (std::vector<std::string>{"Warning.tyvFIS. Не найдена FISA структуры [TRec]"_w}));
+}
+
+// A program with a call trace records the calls met; procedures named by
+// pseudo-names are compiled and linked across modules.
+TEST_F(ExprTest, CallTraceAndVisibleProcedures) {
+  std::string pas;
+  EXPECT_TRUE(Compile("Sum(1,2)", pas));  // no trace: nothing to record
+  NewTraceState(p_);
+  EXPECT_TRUE(Compile("Sum(1,2)", pas));
+  EXPECT_GT(p_->trac->trp->Count(), 0);
+  CompVisProc(m_, "Sum", 7);
+  bool linked = false;
+  for (const QYLPL* l = p_->LipsFir; l; l = l->nxt) linked |= l->sDbg == "CompVisProc" && l->sre == lib_;
+  EXPECT_TRUE(linked);
+  CompVisProc(m_, "Nope", 9);
+  EXPECT_NE(p_->aer.find("Не видна процедура [Nope]"_w), std::string::npos);
 }
 
 }  // namespace

@@ -71,6 +71,8 @@ class Folder {
   void Close();
 
  private:
+  void Additions();
+  std::string AddedText(std::size_t i, int level, const std::vector<std::vector<std::size_t>>& children) const;
   void Warn(std::string_view text) const { LogWyx("Warning * FostCmp[" + S(form_->nam) + "]. " + std::string(text)); }
   void Object(const TQYAVCL* src, const Dst& d, int depth);
   void Values(const TQYAVCL* src, const Dst& d);
@@ -86,6 +88,7 @@ class Folder {
   std::map<const void*, std::int32_t> entries_;  // "Добавление от" entries by holder, to be closed
   std::set<std::pair<const void*, const void*>> folded_;
   bool between_ = false;  // folding a transaction into an earlier one: logged, no edits
+  std::vector<QYWOS*> adds_;  // objects the form lacks, in the order met
 };
 
 QYVEL* Folder::TextVel(std::string_view text) {
@@ -243,9 +246,7 @@ void Folder::Muk(QYTYP* transaction) {
       QYWOS* to = RootOf(static_cast<QYWOS*>(e->adx));
       Object(ValueSetOf(&w->vis), {ValueSetOf(&to->vis), HeaderOf(to), S(to->nam), S(to->prn), to}, 0);
     } else if (!m_->rtv && m_->prg && ValueSetOf(&w->vis) && folded_.insert({w, nullptr}).second) {
-      QYVEL* key = NewVEL(m_);
-      key->oif = Table()->ins;
-      AddCISEdit(Table(), key, TextVel(DateLine() + FosObjectText(ValueSetOf(&w->vis), S(w->nam), S(w->prn), 0)), w);
+      adds_.push_back(w);
     }
   }
 }
@@ -271,7 +272,56 @@ void Folder::Tuz(QYTYP* later, QYTYP* earlier) {
   between_ = false;
 }
 
+// The INCLUDEIN value of an added object, upper case; "" for none.
+std::string IncludeIn(const QYWOS* w) {
+  const TQYPVCL* v = FindPVCL(ValueSetOf(&w->vis), "INCLUDEIN");
+  if (!v || !v->yvx || !v->vax || v->vaz <= 0) return {};
+  return UpStr(std::string_view(v->vax, static_cast<std::size_t>(v->vaz)));
+}
+
+std::string Folder::AddedText(std::size_t i, int level, const std::vector<std::vector<std::size_t>>& children) const {
+  std::string inner;
+  if (level < kFosMaxNesting)
+    for (std::size_t c : children[i]) inner += AddedText(c, level + 1, children);
+  QYWOS* w = adds_[i];
+  return FosObjectText(ValueSetOf(&w->vis), S(w->nam), S(w->prn), level, inner);
+}
+
+// Objects the form lacks, as text added in front of the first transaction. One
+// whose INCLUDEIN names an object of the form also gets a block inside that
+// object's block; one that names an earlier addition is nested in it.
+void Folder::Additions() {
+  std::vector<std::vector<std::size_t>> children(adds_.size());
+  std::vector<bool> nested(adds_.size(), false);
+  for (std::size_t i = 0; i < adds_.size(); ++i) {
+    const std::string in = IncludeIn(adds_[i]);
+    if (in.empty()) continue;
+    QYNME* e = form_->nms ? form_->nms->GetName(in) : nullptr;
+    if (e && e->typ == PNMT_FOS && e->adx) {
+      QYWOS* to = RootOf(static_cast<QYWOS*>(e->adx));
+      AddCISEdit(Table(), HeaderOf(to),
+                 TextVel(";" + std::string(kCrLf) + FosObjectText(nullptr, S(adds_[i]->nam), S(adds_[i]->prn), 1)), to);
+      continue;
+    }
+    std::size_t j = 0;
+    while (j < i && UpStr(S(adds_[j]->nam)) != in) ++j;
+    if (j < i) {
+      children[j].push_back(i);
+      nested[i] = true;
+    } else {
+      WarnBoxWyx("Не найден IncludeIn-объект ["_w + in + "]", S(m_->nam));
+    }
+  }
+  for (std::size_t i = 0; i < adds_.size(); ++i) {
+    if (nested[i]) continue;
+    QYVEL* key = NewVEL(m_);
+    key->oif = Table()->ins;
+    AddCISEdit(Table(), key, TextVel(DateLine() + AddedText(i, 0, children)), adds_[i]);
+  }
+}
+
 void Folder::Close() {
+  Additions();
   for (const auto& [holder, index] : entries_) AddCISEditAt(Table(), index, TextVel("    \\;" + std::string(kCrLf)));
 }
 
@@ -344,7 +394,8 @@ std::string FosValueText(const TQYPVCL* v) {
   }
 }
 
-std::string FosObjectText(const TQYAVCL* set, std::string_view name, std::string_view className, int level) {
+std::string FosObjectText(const TQYAVCL* set, std::string_view name, std::string_view className, int level,
+                          std::string_view inner) {
   const std::string ind(static_cast<std::size_t>(2 * level), ' ');
   std::string out = ind + "+ " + std::string(name) + "<" + std::string(className) + ">;" + std::string(kCrLf);
   std::string line;
@@ -374,6 +425,7 @@ std::string FosObjectText(const TQYAVCL* set, std::string_view name, std::string
       out += FosObjectText(it->obj, sub, it->obj && it->obj->tyc ? S(it->obj->tyc->nam) : std::string(), level + 1);
     }
   }
+  out += inner;
   out += ind + "  \\;" + std::string(kCrLf);
   if (level == 0) out += std::string(kCrLf);
   return out;

@@ -176,6 +176,27 @@ TEST(FoldSettings, ProjectModeRecordsAddedObjects) {
                                                          "+ NEWP<TWPANEL>;\r\n  Left=3;\r\n  \\;\r\n\r\n"}));
 }
 
+// An added object whose INCLUDEIN names an object of the form also gets a block
+// inside that object; one naming an earlier addition is nested in it; an
+// unknown name shows a box.
+TEST(FoldSettings, ProjectModeIncludeIn) {
+  ClockGuard clock;
+  Project project;
+  FosModule f(FosHead("F") + "  + P<TWPanel>;\r\n    Left=1;\r\n  " + kEnd + kEnd + FosTrn("F") +
+                  "  + A<TWPanel>;\r\n    IncludeIn=\"P\";\r\n  " + kEnd + "  + B<TWPanel>;\r\n    Left=2;\r\n    IncludeIn=\"a\";\r\n  " +
+                  kEnd + "  + C<TWPanel>;\r\n    IncludeIn=\"Z\";\r\n  " + kEnd + kEnd,
+              "", false, false);
+  project.Compile(f);
+  std::vector<std::string> all;
+  for (std::int32_t i = 0; i < f.m->cis->cnt; ++i)
+    for (const std::string& e : Edits(f.m, &f.m->cis->ent[i])) all.push_back(e);
+  const std::string date = "Добавление от 14.12.2026-17:05:09.000.\r\n"_w;
+  EXPECT_EQ(all, (std::vector<std::string>{";\r\n  + A<TWPANEL>;\r\n    \\;\r\n",
+                                           date + "+ A<TWPANEL>;\r\n  + B<TWPANEL>;\r\n    Left=2;\r\n    \\;\r\n  \\;\r\n\r\n",
+                                           date + "+ C<TWPANEL>;\r\n  \\;\r\n\r\n"}));
+  EXPECT_EQ(f.diag.Boxes(), (std::vector<WyxBoxRec>{{WyxBox::Warn, "Не найден IncludeIn-объект [Z]"_w, "SETTS"}}));
+}
+
 // In a program a later transaction folds into the earlier ones, and its blocks
 // folded so are hidden from the toolkit.
 TEST(FoldSettings, ProjectModeFoldsTransactionsIntoEarlierOnes) {

@@ -11,6 +11,7 @@
 #include "script/compiler/bind.h"
 #include "script/compiler/compile.h"
 #include "script/compiler/fold.h"
+#include "script/compiler/fosstr.h"
 #include "script/core/program.h"
 #include "script/core/wyxlog.h"
 #include "script/parser/lookup.h"
@@ -483,6 +484,11 @@ bool FostCmp::AsInt(QYMOV* mv, const std::string& up, std::int32_t& out) const {
 // empty text.
 std::string FostCmp::AsStr(const QYMOV* mv) const {
   if (ArgMissing(mv)) return {};
+  if (f_.m->prg) {
+    std::string out;
+    FosStrProject(f_.m, f_.type, const_cast<QYMOV*>(mv), [this](std::string_view t) { f_.Warn(t); }, out);
+    return out;
+  }
   const QYVEL* e = mv->cel;
   if (IsStr(e)) return std::string(VText(e));
   if (e->typ != tyvNAM) f_.Warn("свойство ["_w + Name(mv) + "] должно задаваться строковой константой"_w);

@@ -24,3 +24,24 @@ TQYMacro* BindMacroArgs(QYOPR* procedure, const QYVEL* args, std::string& messag
 // logged.
 void PrimaryKeyPath(QYOPR* type);
 inline constexpr int kKeyPathMax = 100;
+
+// ---- project-mode routines of the statement compilers (supwith.cpp, supcase.cpp)
+
+struct TVMEN;
+class TQYNam;
+
+// The record type the first name of a bound list denotes (pointer, field and
+// bracket elements before it skipped): its member table, type := the type; nil
+// and a log line when the name leads to no record type. Declared type names
+// are followed at most kKeyPathMax steps.
+TQYNam* Sean(QYFRE* m, QYOPR* node, QYVEL* list, QYOPR*& type);
+// Compiles a with-block's header as an expression; unless the block has
+// wthNOP (no member binding) it gets the member table (hnm) and the record
+// type (hty) that Sean finds. The block's own table nms is left alone.
+bool WithHdrCmp(QYFRE* m, QYOPR* with);
+// A case over PROGRAMS in the main procedure becomes a loop over the
+// command-line parameters (the case node is hidden).
+void ParamCaseLoop(QYFRE* m, QYOPR* caseNode);
+// A menu item's condition «E(expr)» or «V(expr)»: cek := expr compiled, yvi :=
+// visible; false for another form (logged).
+bool CompMVI(QYFRE* m, TVMEN* item);

@@ -138,7 +138,7 @@ struct QYPRO : QYOWN {  // kinds 2 and 3
   QYOPR* ovp;
   QYLPL* ovl;
   QYOPR* ffo;
-  QYOPR* men;
+  TVMEN* men;  // the procedure's own menu root
   std::int32_t cql, zpb, zrs, ors;
   bool aro;
   std::int32_t stc, pic, pex, lec;
@@ -206,6 +206,8 @@ struct QYWTH : QYOWE {  // kind 9
   TQYNam* nms;
   std::int32_t wd1, wd2;
   void* ext;  // QYTRD, QYWOS, a pair or position part, by the state word
+  TQYNam* hnm;  // the record behind the header: its member table (not owned)
+  QYOPR* hty;   // and its type
 };
 
 enum QYTYC : std::uint8_t {

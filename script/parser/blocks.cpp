@@ -17,12 +17,6 @@ namespace {
 std::string Text(const QYOPR* n) { return std::string(n->bod ? std::string_view(n->bod, n->szo) : std::string_view()); }
 std::string Mod(const QYFRE* m) { return std::string(PView(m->nam)); }
 
-// Every open statement of a list gets its closing node, the last open first.
-void CloseOpens(QYFRE* m, QYOPR* last, QYOPR*& anchor) {
-  for (QYOPR* n = last; n; n = n->prvO)
-    if (n->typ == oprOPN) GetOpenOPX(m, anchor, n);
-}
-
 bool FormOwner(const QYOPR* o) {
   return o && ((o->typ == oprWTH && InSet(As<QYWTH>(o)->kste, wthWOS)) ||
                (o->typ == oprTYP && InSet(As<QYTYP>(o)->kste, typFOS)));
@@ -215,6 +209,11 @@ bool WithHeader(QYFRE* m, QYUSM* ctx, QYOPR* node) {
 }
 
 }  // namespace
+
+void CloseOpens(QYFRE* m, QYOPR* last, QYOPR*& anchor) {
+  for (QYOPR* n = last; n; n = n->prvO)
+    if (n->typ == oprOPN) GetOpenOPX(m, anchor, n);
+}
 
 bool PIfWyx(QYFRE* m, QYUSM* ctx, QYOPR* node) {
   auto* f = As<QYIFU>(node);

@@ -92,7 +92,9 @@ bool POperWyx(QYFRE* m, QYUSM* ctx, QYOPR* node, QYOPR*& next) {
     case oprCAS: ok = PCaseWyx(m, ctx, node); break;
     case oprWTH: ok = PWithWyx(m, ctx, node); break;
     case oprTYP: ok = PTypeWyx(m, ctx, node, next); break;
-    case oprPRO: case oprFOR: case oprCSA:
+    case oprPRO: case oprPRT: ok = PProcWyx(m, ctx, node); break;
+    case oprCSA: ok = PCsArWyx(m, ctx, node); break;
+    case oprFOR:
       // the headers of procedures, loops and case branches have parsers of
       // their own; until they exist only the bodies are parsed
       ok = ParseList(m, ctx, As<QYOWN>(node)->fir, ".. parser-error [" + std::string(PView(m->nam)) + "]", ChildLog::Driver);

@@ -51,10 +51,10 @@ TEST(WyxOpen, SelectOpenDeclaresHandleAndState) {
   EXPECT_EQ(As<QYDEC>(o->dco)->fbt, fbtBool);
   EXPECT_EQ(o->dcp, nullptr);
   EXPECT_EQ(As<QYPRO>(pm.m->fir)->nms->GetName("H")->typ, PNMT_HDsrc);
-  // the open and its hidden assignment, the state and handle declarations
-  // and the switched-off statement
+  // the open and its hidden assignment, the state and handle declarations,
+  // the switched-off statement and the closing node at the procedure's end
   EXPECT_EQ(DumpTree(pm.m), "PRO \"p \"\n  OPN[CMP]\n  MOV[HID]\n  DEC\n  DEC\n  SMP[NIL] \"-Src:O H select * from T\"\n"
-                            "  SMP \"x\": NAM\"x\"\n");
+                            "  SMP \"x\": NAM\"x\"\n  OPX\n");
   EXPECT_EQ(pm.Used(), (std::vector<std::string>{"KLIB", "SRUB", "ZEZA", "UBINA"}));
   EXPECT_EQ(CheckTree(pm.m), "");
 }

@@ -76,5 +76,11 @@ void MakFST(QYFRE* m, QYOPR* transaction, std::string_view formName);
 // [name]", " in [text]" (plain statements of records) or " in kind [text]".
 enum class ChildLog { Driver, If, With, Record };
 void LogChildFail(std::string_view prefix, const QYOPR* child, ChildLog style);
+// Every open statement of a list (last first) gets its closing node after anchor.
+void CloseOpens(QYFRE* m, QYOPR* last, QYOPR*& anchor);
+// A case branch (kind 7): labels, whole-branch condition, key and menu items.
+bool PCsArWyx(QYFRE* m, QYUSM* ctx, QYOPR* node);
+// A procedure (kind 2) or procedure heading (kind 3) with its body.
+bool PProcWyx(QYFRE* m, QYUSM* ctx, QYOPR* node);
 // Parses the list from first through POperWyx; false when any child failed.
 bool ParseList(QYFRE* m, QYUSM* ctx, QYOPR* first, std::string_view prefix, ChildLog style);

@@ -57,6 +57,7 @@ bool ResultVariable(QYFRE* m, QYOPR* node, std::string_view name) {
   const QYDCX dc = DeclContext(m, node);
   QYNME* entry;
   if (!DeclName(m, dc.table, name.data(), static_cast<std::int32_t>(name.size()), nullptr, PNMT_Var, entry, false)) {
+    if (m->nch && m->nch->typ == PNMT_PrcR) return true;  // the function's own "Result"
     node->err = 2;
     return false;
   }

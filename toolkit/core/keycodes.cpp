@@ -3,8 +3,6 @@
 
 #include "foundation/strings.h"
 
-using namespace vkey;
-
 namespace {
 
 // Column of a modifier combination in the eight-column tables:

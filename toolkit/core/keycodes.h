@@ -12,18 +12,14 @@
 #include <string>
 #include <string_view>
 
+#include "platform/vcl/controls.h"
+
 class TWGrid;
 
-// Virtual-key numbers the codes are defined over, apart from the class
-// library's names of the same keys so that both headers can be included.
-namespace vkey {
-enum : std::uint16_t {
-  VK_RETURN = 13, VK_PRIOR = 33, VK_DOWN = 40, VK_INSERT = 45, VK_DELETE = 46,
-  VK_0 = 48, VK_8 = 56, VK_9 = 57, VK_A = 65, VK_Z = 90, VK_MULTIPLY = 106,
-  VK_F1 = 112, VK_F12 = 123, VK_OEM_FIRST = 186, VK_OEM_MINUS = 189, VK_OEM_LAST = 192,
-  VK_OEM2_FIRST = 219, VK_OEM2_LAST = 222,
-};
-}  // namespace vkey
+// Virtual-key numbers the codes are defined over: the library's, and the
+// ranges of digits, letters and punctuation keys.
+inline constexpr std::uint16_t VK_0 = 48, VK_8 = 56, VK_9 = 57, VK_A = 65, VK_Z = 90, VK_OEM_FIRST = 186,
+                               VK_OEM_LAST = 192, VK_OEM2_FIRST = 219, VK_OEM2_LAST = 222;
 
 inline constexpr std::int32_t kKeyShift8 = 2000000;
 inline constexpr std::int32_t kKeyMultiply = 2000001;

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-using namespace vkey;
-
 namespace {
 
 // Columns: Alt+Ctrl+Shift, Alt+Ctrl, Alt+Shift, Alt, Ctrl+Shift, Ctrl, Shift, none.

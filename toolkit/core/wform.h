@@ -104,6 +104,11 @@ class TWForm : public TForm, public IWProtocol, public TPropStream, public TSett
   // display change, saved on close.
   virtual void LoadSettsForm();
   virtual void SaveSettsForm();
+  // Hooks of record-editing windows: load the fields, write the record, read
+  // it; the base does nothing and succeeds.
+  virtual void LoadFields() {}
+  virtual bool UpdateRecord() { return true; }
+  virtual bool LoaderRecord() { return true; }
   // The taskbar-button style (its own button) and the owner's switch around a
   // modal show. There is no taskbar style on this platform: only the flags
   // are kept.

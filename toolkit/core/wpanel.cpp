@@ -4,8 +4,10 @@
 
 #include "foundation/strings.h"
 #include "foundation/winmsg.h"
+#include "toolkit/core/waction.h"
 #include "toolkit/core/wapp.h"
 #include "toolkit/core/wfont.h"
+#include "toolkit/core/wpicbtn.h"
 
 namespace {
 
@@ -197,6 +199,12 @@ std::span<const TPropDesc<TWPanel>> TWPanel::Table() { return kRows; }
 
 TWPanel::TWPanel(TComponent* owner) : TWControl(owner) {
   MakeDefaultPopup(*this);
+  // Windows minimize into panels: the links they leave there. Picture
+  // buttons show their tool panels through the panel unit.
+  SetFormLinkMaker(MakeFormLink);
+  SetToolPanelShow([](TControl* panel, TControl*, const TRect& r) {
+    if (auto* p = dynamic_cast<TWPanel*>(panel)) p->ShowToolPanel(r);
+  });
   OnClick = [this](TControl*) {
     if (FFrm) FFrm->HideCalendars();
   };
@@ -293,12 +301,12 @@ void TWPanel::SetStandTopControl(std::string_view name) { FStandTopControl = UpS
 
 // The first child named exactly so, over the direct children first, then
 // depth first through the windowed ones.
-TWinControl* TWPanel::StandTopSearch(const TWinControl& in) const {
+TControl* TWPanel::StandTopSearch(const TWinControl& in) const {
   for (int i = 0; i < in.ControlCount(); ++i)
-    if (in.Controls(i)->Name() == FStandTopControl) return dynamic_cast<TWinControl*>(in.Controls(i));
+    if (in.Controls(i)->Name() == FStandTopControl) return in.Controls(i);
   for (int i = 0; i < in.ControlCount(); ++i)
     if (auto* w = dynamic_cast<TWinControl*>(in.Controls(i)))
-      if (TWinControl* found = StandTopSearch(*w)) return found;
+      if (TControl* found = StandTopSearch(*w)) return found;
   return nullptr;
 }
 
@@ -312,7 +320,8 @@ void TWPanel::ShowToolPanel(const TRect& r) {
   SetVisible(true);
   if (!FStandTopControl.empty() && FFrm) {
     // The focus moves once this handler is done; the window finds the control by its handle.
-    if (TWinControl* c = StandTopSearch(*this)) FFrm->SelfMessageAdr(WM_WFOCUS, c->Handle());
+    // The first match ends the search; only a windowed one can take the focus.
+    if (auto* c = dynamic_cast<TWinControl*>(StandTopSearch(*this))) FFrm->SelfMessageAdr(WM_WFOCUS, c->Handle());
   }
   if (OnStandTop) OnStandTop(true);
   if (!FHideTimer) {

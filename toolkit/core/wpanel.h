@@ -120,7 +120,7 @@ class TWPanel : public TWControl<TWPanel, TPanel> {
     bool enabled = false;
   };
   void LiftControl(std::string_view name);
-  TWinControl* StandTopSearch(const TWinControl& in) const;
+  TControl* StandTopSearch(const TWinControl& in) const;
   void HideTimerTick();
   void MouseEntered();
   void MouseLeft();

@@ -17,6 +17,7 @@
 #include "script/core/module.h"
 #include "script/core/nodes.h"
 #include "toolkit/core/testpng.h"
+#include "toolkit/core/wpicbtn.h"
 
 namespace {
 
@@ -593,6 +594,34 @@ TEST_F(WPanelTest, RefreshAndResizeReachTheChildren) {
   nested->SetBounds(0, 0, 200, 100);
   Application->ProcessMessages();
   EXPECT_EQ(b->resized, 1);
+}
+
+TEST_F(WPanelTest, PictureButtonsShowTheirToolPanelAndAreDisabledWithTheirLook) {
+  TWPanel* ctx = Panel("PnlCtx");
+  ctx->SetBounds(0, 0, 300, 100);
+  TWImage* btn = TWImage::CreateX("BtnTools", form_, ctx);
+  btn->SetCaption("Сервис"_w);
+  btn->SetBounds(40, 30, btn->Width(), btn->Height());
+  TWPanel* tool = Panel("PnlTools", ctx);
+  tool->SetBounds(0, 0, 120, 60);
+  tool->SetActionTools("btntools");
+  tool->SetVisible(false);
+  form_->ShowRaw();
+  ASSERT_TRUE(SimulateClick(btn, 2, 2, 2, 2));
+  EXPECT_TRUE(tool->Visible());
+  EXPECT_EQ(tool->Left(), 40);
+  EXPECT_EQ(tool->Top(), 30 + btn->Height() - 1);
+
+  ctx->DisableSelfContext(true, nullptr);
+  EXPECT_FALSE(btn->Enabled());
+  ctx->DisableSelfContext(false, nullptr);
+  EXPECT_TRUE(btn->Enabled());
+
+  // A caption button reports its caption's extent, in either mode.
+  int right = 0, bottom = 0;
+  btn->MashtRG(mshrgBefor, right, bottom);
+  EXPECT_EQ(right, 40 + form_->TextWidthF(btn->Caption(), btn->FontW()));
+  EXPECT_GT(bottom, 30);
 }
 
 }  // namespace

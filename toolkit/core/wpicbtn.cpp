@@ -16,6 +16,8 @@ namespace {
 using B = TWImage;
 namespace r = ctlrows;
 
+TToolPanelShow gToolPanelShow = nullptr;
+
 constexpr std::string_view kCursorNames[] = {
     "crsDefault", "crsNone",     "crsArrow",     "crsCross",    "crsIBeam",   "crsSize",      "crsSizeNESW",
     "crsSizeNS",  "crsSizeNWSE", "crsSizeWE",    "crsUpArrow",  "crsHourGlass", "crsDrag",    "crsNoDrop",
@@ -24,6 +26,22 @@ constexpr std::string_view kCursorNames[] = {
 constexpr std::int16_t kCursors[] = {0,   -1,  -2,  -3,  -4,  -22, -6,  -7,  -8,  -9,  -10, -11,
                                      -12, -13, -14, -15, -16, -17, -18, -19, -20, -21, -22};
 static_assert(std::size(kCursors) == std::size(kCursorNames));
+
+template <std::int32_t B::*F>
+constexpr TPropDesc<B> Field(std::uint8_t n, std::string_view name) {
+  return r::Int<B>(n, name, true, [](const B& b) -> std::int32_t { return b.*F; },
+                   [](B& b, std::int32_t v) { b.*F = v; });
+}
+template <bool B::*F>
+constexpr TPropDesc<B> Flag(std::uint8_t n, std::string_view name) {
+  return r::Bool<B>(n, name, true, [](const B& b) -> std::int32_t { return b.*F; },
+                    [](B& b, std::int32_t v) { b.*F = v != 0; });
+}
+template <TColor B::*F>
+constexpr TPropDesc<B> Colour(std::uint8_t n, std::string_view name) {
+  return r::Int<B>(n, name, true, [](const B& b) -> std::int32_t { return static_cast<std::int32_t>(b.*F); },
+                   [](B& b, std::int32_t v) { b.*F = static_cast<TColor>(v); });
+}
 
 const TPropDesc<B> kRows[] = {
     r::Tag<B>(2, true),
@@ -58,14 +76,14 @@ const TPropDesc<B> kRows[] = {
     r::Caption<B>(25, true),
     r::Int<B>(26, "MouseEnterColor", true, [](const B& b) -> std::int32_t { return static_cast<std::int32_t>(b.MouseEnterColor()); },
               [](B& b, std::int32_t v) { b.SetMouseEnterColor(static_cast<TColor>(v)); }),
-    r::BoolField<B, &B::FDoMouseEnterLeave>(27, "DoMouseEnterLeave", true),
-    r::BoolField<B, &B::FNoChangeBgrMouse>(28, "NoChangeBgrMouse", true),
-    r::IntField<B, &B::FWidthBorderRound>(29, "WidthBorderRound", true),
-    r::IntField<B, &B::FHeightBorderRound>(30, "HeightBorderRound", true),
-    r::IntField<B, &B::FPaddingHorz>(31, "PaddingHorz", true),
-    r::IntField<B, &B::FPaddingVert>(32, "PaddingVert", true),
-    r::IntField<B, &B::FColorTop>(33, "ColorTop", true),
-    r::IntField<B, &B::FColorBot>(34, "ColorBot", true),
+    Flag<&B::FDoMouseEnterLeave>(27, "DoMouseEnterLeave"),
+    Flag<&B::FNoChangeBgrMouse>(28, "NoChangeBgrMouse"),
+    Field<&B::FWidthBorderRound>(29, "WidthBorderRound"),
+    Field<&B::FHeightBorderRound>(30, "HeightBorderRound"),
+    Field<&B::FPaddingHorz>(31, "PaddingHorz"),
+    Field<&B::FPaddingVert>(32, "PaddingVert"),
+    Colour<&B::FColorTop>(33, "ColorTop"),
+    Colour<&B::FColorBot>(34, "ColorBot"),
     r::Int<B>(35, "PrevZazor", true, [](const B& b) -> std::int32_t { return b.PrevZazor(); },
               [](B& b, std::int32_t v) { b.SetPrevZazor(v); }),
     r::Int<B>(36, "PrevTopZazor", true, [](const B& b) -> std::int32_t { return b.PrevTopZazor(); },
@@ -79,6 +97,8 @@ int FaceSide(std::int64_t v) { return static_cast<int>(std::clamp<std::int64_t>(
 int Pad(std::int32_t v) { return std::clamp(v, -TWImage::kMaxFaceSide, TWImage::kMaxFaceSide); }
 
 }  // namespace
+
+void SetToolPanelShow(TToolPanelShow show) { gToolPanelShow = show; }
 
 std::span<const TPropDesc<TWImage>> TWImage::Table() { return kRows; }
 
@@ -110,6 +130,23 @@ TWOps TWImage::PublishedOps() const {
 }
 
 // ---- properties
+
+void TWImage::SetToolPanel(TWPanel* panel) { FToolPanel = panel; }
+
+// A caption button measures its caption in its font, in either mode; a
+// bitmap button gives its design size before scaling and its size after.
+void TWImage::MashtRG(TMashtRGMode mode, int& right, int& bottom) {
+  if (CaptionButton() && FFrm) {
+    right = Left() + FFrm->TextWidthF(Caption(), FFont);
+    bottom = Top() + TextHeightOn(FFrm->Canvas(), Caption(), FFont);
+  } else if (mode == mshrgBefor) {
+    right = Left() + FZWidth;
+    bottom = Top() + FZHeight;
+  } else {
+    right = Left() + Width();
+    bottom = Top() + Height();
+  }
+}
 
 void TWImage::SetEnabled(bool on) {
   TImage::SetEnabled(on);
@@ -202,26 +239,11 @@ void TWImage::Masht(TMashtMode mode) {
   if (FPrevZazor > 0) SetPrevZazor(std::max(1, MashtInt(FPrevZazor, kw)));
 }
 
-void TWImage::MashtRG(TMashtRGMode mode, int& right, int& bottom) {
-  if (CaptionButton()) {
-    if (!FFrm) return;
-    right = Left() + FFrm->TextWidthF(Caption(), FFont);
-    bottom = Top() + TextHeightOn(FFrm->Canvas(), Caption(), FFont);
-  } else if (mode == mshrgBefor) {
-    right = Left() + FZWidth;
-    bottom = Top() + FZHeight;
-  } else {
-    right = Left() + Width();
-    bottom = Top() + Height();
-  }
-}
-
 // ---- events
 
-void TWImage::SetToolPanel(TWPanel* panel) { FToolPanel = panel; }
-
 void TWImage::DoClick() {
-  if (TWPanel* panel = FToolPanel.get()) panel->ShowToolPanel({0, 0, Width() - 1, Height() - 1});
+  if (TControl* panel = FToolPanel.get(); panel && gToolPanelShow)
+    gToolPanelShow(panel, this, {0, 0, Width() - 1, Height() - 1});
 }
 
 void TWImage::HoverEnter() {
@@ -239,7 +261,8 @@ void TWImage::HoverLeave() {
 // ---- looks
 
 TColor TWImage::BackColor() const {
-  if (dynamic_cast<TWPanel*>(Parent()) || dynamic_cast<TWTabSheet*>(Parent())) return Parent()->Color();
+  auto* p = dynamic_cast<IWProtocol*>(Parent());
+  if (p && (p->WKind() == TWKind::Panel || dynamic_cast<TWTabSheet*>(p))) return Parent()->Color();
   return FFrm ? FFrm->Color() : Color();
 }
 

@@ -12,8 +12,9 @@
 //   auto* b = TWImage::CreateX("BTNFIND", form, panel, " Поиск "_w);
 //   b->LoadProps(kDesign, sizeof kDesign - 1);   // font, colours, place
 //
-// A click shows the button's tool panel when a panel named it in its
-// ActionTools; a window may put its own click handler in its place. PrevZazor and PrevTopZazor place a button after the
+// A click shows the button's tool panel when a panel named it (through the
+// panel unit's seam, SetToolPanelShow); a window may put its own click
+// handler in its place. PrevZazor and PrevTopZazor place a button after the
 // previous picture button of its parent in a row or a column. Scaling keeps
 // a bitmap button's size, and a caption button's size follows its scaled
 // font; the corner ellipse and the gaps scale from their present values.
@@ -41,6 +42,11 @@
 #include "platform/vcl/extctrls.h"
 #include "toolkit/core/wcontrol.h"
 #include "toolkit/core/wfont.h"
+
+// Shows a tool panel under the control that asked, in the control's
+// rectangle r; the panel unit installs it.
+using TToolPanelShow = void (*)(TControl* panel, TControl* by, const TRect& r);
+void SetToolPanelShow(TToolPanelShow show);
 
 enum TStandCursor : std::uint8_t {
   crsDefault, crsNone, crsArrow, crsCross, crsIBeam, crsSize, crsSizeNESW, crsSizeNS, crsSizeNWSE, crsSizeWE,
@@ -82,7 +88,12 @@ class TWImage : public TWControl<TWImage, TImage> {
   void SetPrevZazor(std::int32_t gap);
   std::int32_t PrevTopZazor() const { return FPrevTopZazor; }
   void SetPrevTopZazor(std::int32_t gap);
+  // ---- as a panel sees the button: the tool panel its click shows (set by
+  // the panel whose ActionTools names it), its Enabled with the look, and
+  // its right and bottom edge for the tool panel's scaling
   void SetToolPanel(TWPanel* panel) override;
+  void SetEnabledW(bool v) override { SetEnabled(v); }
+  void MashtRG(TMashtRGMode mode, int& right, int& bottom) override;
   TWFont& FontW() { return FFont; }
 
   // ---- protocol
@@ -91,12 +102,6 @@ class TWImage : public TWControl<TWImage, TImage> {
   // a window that needs no scaling makes its faces.
   void LoadPropsIn(TPropStream& r);
   void Masht(TMashtMode mode) override;
-  // The right and bottom edge an auto-sized tool panel fits: a caption
-  // button's caption, a bitmap button's design (before) or present size.
-  void MashtRG(TMashtRGMode mode, int& right, int& bottom) override;
-  // A panel that disables its context sets the button's look too.
-  bool EnabledW() const override { return Enabled(); }
-  void SetEnabledW(bool v) override { SetEnabled(v); }
 
   // ---- events (installed by the constructor)
   void DoClick();
@@ -132,6 +137,6 @@ class TWImage : public TWControl<TWImage, TImage> {
   TColor FMouseEnterColor = 0;
   bool Fclx = false;
   TPixelCopy FAco, FLco, FDco, FDbi;
-  TGuarded<TWPanel> FToolPanel;
+  TGuarded<TControl> FToolPanel;
   std::int32_t FPrevZazor = 0, FPrevTopZazor = 0;
 };

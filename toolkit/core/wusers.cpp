@@ -20,16 +20,16 @@
 #include "script/parser/parse.h"
 #include "toolkit/core/proptable.h"
 #include "toolkit/core/wapp.h"
-#include "toolkit/core/wfont.h"
-#include "toolkit/core/wform.h"
-#include "toolkit/core/wscrollbar.h"
-#include "toolkit/core/wstatusbar.h"
 #include "toolkit/core/wbitmap.h"
 #include "toolkit/core/wbutton.h"
+#include "toolkit/core/wfont.h"
+#include "toolkit/core/wform.h"
 #include "toolkit/core/wpage.h"
 #include "toolkit/core/wpicbtn.h"
 #include "toolkit/core/wprogress.h"
+#include "toolkit/core/wscrollbar.h"
 #include "toolkit/core/wstatic.h"
+#include "toolkit/core/wstatusbar.h"
 #include "toolkit/core/wtimer.h"
 #include "toolkit/core/wtree.h"
 
@@ -59,11 +59,10 @@ ClassSlot gClasses[] = {
     {"TWGrid", nullptr}, {"TWBitmap", &TWBitmap::RegClassQYFRE}, {"TWImage", &TWImage::RegClassQYFRE},
 };
 
-// CreateX with the window as owner, then the control's stream.
-template <class C>
-void MakeUserControl(std::string_view name, TWForm& form, TWinControl& parent, const std::uint8_t* data,
-                     std::int32_t high) {
-  C::CreateX(name, &form, &parent)->LoadProps(data, high);
+template <class T>
+void MakeControl(std::string_view name, TWForm& form, TWinControl& parent, const std::uint8_t* data,
+                 std::int32_t high) {
+  T::CreateX(name, &form, &parent)->LoadProps(data, high);
 }
 
 struct MakerSlot {
@@ -72,10 +71,10 @@ struct MakerSlot {
 };
 MakerSlot gMakers[] = {
     {"TWEDIT", nullptr}, {"TWDATEEDIT", nullptr}, {"TWDATEINTERVALEDIT", nullptr}, {"TWMEMO", nullptr},
-    {"TWACTION", nullptr}, {"TWTEXT", &MakeUserControl<TWText>}, {"TWBUTTON", &MakeUserControl<TWButton>}, {"TWPANEL", nullptr},
+    {"TWACTION", nullptr}, {"TWTEXT", &MakeControl<TWText>}, {"TWBUTTON", &MakeControl<TWButton>}, {"TWPANEL", nullptr},
     {"TWRADIOGROUP", nullptr}, {"TWCOMBOBOX", nullptr}, {"TWCHECKBOX", nullptr}, {"TWCHECKLISTBOX", nullptr},
-    {"TWPAGECONTROL", &MakeUserControl<TWPageControl>}, {"TWPROGRESSBAR", &MakeUserControl<TWProgressBar>}, {"TWSPLITTER", nullptr}, {"TWTEXTCLOCK", &MakeUserControl<TWTextClock>},
-    {"TWTREEVIEW", &MakeUserControl<TWTreeView>}, {"TWIMAGE", &MakeUserControl<TWImage>},
+    {"TWPAGECONTROL", &MakeControl<TWPageControl>}, {"TWPROGRESSBAR", &MakeControl<TWProgressBar>}, {"TWSPLITTER", nullptr}, {"TWTEXTCLOCK", &MakeControl<TWTextClock>},
+    {"TWTREEVIEW", &MakeControl<TWTreeView>}, {"TWIMAGE", &MakeControl<TWImage>},
 };
 
 template <class Slot, std::size_t N>
@@ -229,6 +228,16 @@ bool SetUserControlMaker(std::string_view className, TUserControlMaker make) {
   MakerSlot* s = SlotOf(gMakers, className);
   if (s) s->make = make;
   return s != nullptr;
+}
+
+TRegClassFn UserClassReg(std::string_view className) {
+  const ClassSlot* s = SlotOf(gClasses, className);
+  return s ? s->reg : nullptr;
+}
+
+TUserControlMaker UserControlMaker(std::string_view className) {
+  const MakerSlot* s = SlotOf(gMakers, className);
+  return s ? s->make : nullptr;
 }
 
 void SetUserFormsClock(BZDATIM (*now)()) { gNow = now; }

@@ -95,6 +95,8 @@ using TUserControlMaker = void (*)(std::string_view name, TWForm& form, TWinCont
 // name is compared folded to upper case. Null empties the slot.
 bool SetUserClassReg(std::string_view className, TRegClassFn reg);
 bool SetUserControlMaker(std::string_view className, TUserControlMaker make);
+TRegClassFn UserClassReg(std::string_view className);
+TUserControlMaker UserControlMaker(std::string_view className);
 
 // Test seam: the clock of the moment in a settings text; null restores NowDaTi.
 void SetUserFormsClock(BZDATIM (*now)());

@@ -14,6 +14,7 @@
 #include "foundation/cp1251.h"
 #include "foundation/msgbox.h"
 #include "foundation/testdir.h"
+#include "toolkit/core/wbutton.h"
 #include "toolkit/core/wcontrol.h"
 #include "toolkit/core/wstatusbar.h"
 #include "toolkit/core/wusers.h"
@@ -103,10 +104,12 @@ class WUsersTest : public ScratchTest {
     SetUserFormsClock(&Moment);
     boxes_ = std::make_shared<RecordingBoxes>();
     SetMesBoxProvider(boxes_);
+    reg_ = UserClassReg("TWPanel");
+    make_ = UserControlMaker("TWPanel");
   }
   void TearDown() override {
-    SetUserClassReg("TWPanel", nullptr);
-    SetUserControlMaker("TWPanel", nullptr);
+    SetUserClassReg("TWPanel", reg_);
+    SetUserControlMaker("TWPanel", make_);
     SetMesBoxProvider(nullptr);
     SetUserFormsClock(nullptr);
     UserFormsStore = nullptr;
@@ -135,6 +138,8 @@ class WUsersTest : public ScratchTest {
   }
 
   std::string cwd_;
+  TRegClassFn reg_;
+  TUserControlMaker make_;
   std::unique_ptr<Store> store_;
   std::shared_ptr<RecordingBoxes> boxes_;
 };
@@ -266,9 +271,11 @@ TEST_F(WUsersTest, TextsAppliedAndRefused) {
 
 TEST_F(WUsersTest, ABlockForAControlTheWindowLacks) {
   SetUserClassReg("TWPanel", &TestPanel::RegClassQYFRE);
+  SetUserControlMaker("TWPanel", nullptr);
   const std::string text = "\x92#MAIN<TWForm> ! *\\;\r\n\x92#TRANSACTION<MAIN> ! *;\r\n"
                            "  + PANEL9<TWPanel>;\r\n    Left=40;\r\n    IncludeIn=\"label\";\r\n    \\;\r\n"
-                           "  + Pan2<TWPanel>;\r\n    Left=41;\r\n    IncludeIn=\"Host\";\r\n    \\;\r\n  \\;\r\n";
+                           "  + Pan2<TWPanel>;\r\n    Left=41;\r\n    IncludeIn=\"Host\";\r\n    \\;\r\n"
+                           "  + BTN9<TWButton>;\r\n    Left=33;\r\n    Caption=\"Ok\";\r\n    \\;\r\n  \\;\r\n";
   Spit(File(), text);
   {
     // Without a maker the class is not one a text may add: a warning.
@@ -297,6 +304,11 @@ TEST_F(WUsersTest, ABlockForAControlTheWindowLacks) {
   EXPECT_EQ(p9->Parent(), f.get());
   EXPECT_EQ(p2->Left(), 41);
   EXPECT_EQ(p2->Parent(), host);
+  auto* button = dynamic_cast<TWButton*>(f->FindControl("BTN9"));  // a class of the toolkit
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->Left(), 33);
+  EXPECT_EQ(button->Caption(), "Ok");
+  EXPECT_EQ(button->Parent(), f.get());
   EXPECT_EQ(boxes_->Boxes().size(), 2u);
   // Made controls have no snapshot: the next save leaves them out.
   f->SetLeft(500);

@@ -1,0 +1,117 @@
+// Project-mode string values of settings properties: pieces of a compiled
+// expression, string constants seen from the using class, and the failures.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "foundation/cp1251.h"
+#include "foundation/fisa.h"
+#include "script/compiler/fosstr.h"
+#include "script/core/forms.h"
+#include "script/core/testkit/diag.h"
+#include "script/parser/calc.h"
+#include "script/parser/parsetest.h"
+
+namespace {
+
+class FosStrTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    p_ = NewProgram("P", {SystemFolder()}, 0);
+    QYUSM* e;
+    m_ = NewPrgQYFRE(p_, "Main", e);
+    ctx_ = e;
+    type_ = As<QYTYP>(AddOPR(m_, oprTYP, &m_->fir, false, &m_->lst));
+    type_->nam = BslStr(m_, "Form1");
+    fos_ = NewRec<QYFOS>(m_);
+    type_->ctr = fos_;
+    user_ = AddOPR(m_, oprTYP, &m_->fir, false, &m_->lst);
+    user_->pam = m_;
+    Const("CS", tyvSTR, "x");
+    Const("CN", tyvCNN, "7");
+    Const("CC", tyvNAM, "CS");
+    Entry("N", PNMT_Var, Decl());
+  }
+  void TearDown() override { DoneProgram(p_); }
+
+  QYDEC* Decl() {
+    auto* d = As<QYDEC>(NewOPR(m_, oprDEC));
+    d->pam = m_;
+    Incl(d->ste, oprCMW);
+    d->rys = true;
+    return d;
+  }
+  void Entry(const char* name, std::int32_t kind, void* node) {
+    QYNME* e = m_->nms->RegNameA(BslStr(m_, name));
+    e->typ = kind;
+    e->adx = node;
+  }
+  void Const(const char* name, QYTYV kind, const char* value) {
+    QYDEC* d = Decl();
+    d->vvc = NewVELNam(m_, PView(BsoStr(m_, value)));
+    d->vvc->typ = kind;
+    Entry(name, PNMT_Const, d);
+  }
+  bool Value(const std::string& text, std::string& out) {
+    texts_.push_back(text);
+    auto* mv = As<QYMOV>(AddOPR(m_, oprMOV, &m_->fir, false, &m_->lst));
+    mv->pam = m_;
+    mv->vrn = BslStr(m_, "CAPTION");
+    EXPECT_TRUE(PCalcWyx(m_, ctx_, texts_.back().data(), mv, mv->cel, -1, static_cast<std::int32_t>(text.size())));
+    return FosStrProject(m_, type_, mv, [this](std::string_view t) { warnings_.emplace_back(t); }, out);
+  }
+
+  TWyxDiag diag_;
+  QYPRG* p_ = nullptr;
+  QYFRE* m_ = nullptr;
+  QYUSM* ctx_ = nullptr;
+  QYTYP* type_ = nullptr;
+  QYFOS* fos_ = nullptr;
+  QYOPR* user_ = nullptr;
+  std::deque<std::string> texts_;
+  std::vector<std::string> warnings_;
+};
+
+TEST_F(FosStrTest, Values) {
+  struct Row {
+    std::string text;
+    bool user, ok;
+    std::string out, warning, box;
+  };
+  const std::vector<Row> rows = {
+      {"\"a\"+CC+C(65)", false, true, "axA", "", ""},
+      {"\"a\"", false, true, "a", "", ""},
+      {"\"a\"+N", false, false, "", "недопустимый элемент выражения строкового значения свойства"_w,
+       "Неудача формирования [\"a\"+N] строкового значения свойства"_w},
+      {"\"a\"+Nope", false, false, "", "неудача компиляции [\"a\"+Nope] строкового значения свойства"_w,
+       "Неудача компиляции [\"a\"+Nope] строкового значения свойства"_w},
+      {"CS", false, true, "", "", ""},
+      {"CS", true, true, "x", "", ""},
+      {"N", true, false, "", "Объект [N] не является константой, а типом 6"_w, ""},
+      {"CN", true, false, "", "Константа [CN] не строковая ?!"_w, ""},
+      {"Nope", true, false, "", "Не найден объект [Nope] (константа строкового свойства)"_w, ""},
+      {"5", false, false, "", "свойство [CAPTION] должно задаваться строковой константой"_w, ""},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.text);
+    warnings_.clear();
+    diag_.Clear();
+    fos_->fcu = r.user ? user_ : nullptr;
+    std::string out;
+    EXPECT_EQ(Value(r.text, out), r.ok);
+    EXPECT_EQ(out, r.out);
+    EXPECT_EQ(warnings_, r.warning.empty() ? std::vector<std::string>{} : std::vector<std::string>{r.warning});
+    const std::vector<WyxBoxRec> boxes = diag_.Boxes();
+    if (r.box.empty()) {
+      EXPECT_TRUE(boxes.empty());
+    } else {
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].text, r.box);
+      EXPECT_EQ(boxes[0].caption, "Main");
+    }
+  }
+}
+
+}  // namespace

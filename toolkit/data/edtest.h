@@ -1,0 +1,148 @@
+// For the bound controls' tests: a window on the offscreen display with a
+// scratch folder, property streams built entry by entry, compiled settings
+// values made by hand, and a stand-in grid that records what edits ask of it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/testdir.h"
+#include "platform/vcl/forms.h"
+#include "script/core/module.h"
+#include "script/core/nodes.h"
+#include "script/core/registry.h"
+#include "toolkit/core/wform.h"
+#include "toolkit/data/weditgrid.h"
+
+namespace edtest {
+
+// A property byte stream, entry by entry.
+struct Stream {
+  std::vector<std::uint8_t> b;
+  Stream& Int(std::uint8_t n, std::int32_t v) {
+    b.push_back(n);
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i)));
+    return *this;
+  }
+  Stream& Byte(std::uint8_t n, std::uint8_t v) {
+    b.insert(b.end(), {n, v});
+    return *this;
+  }
+  Stream& Str(std::uint8_t n, std::string_view s) {
+    b.push_back(n);
+    b.push_back(static_cast<std::uint8_t>(s.size()));
+    b.insert(b.end(), s.begin(), s.end());
+    return *this;
+  }
+  Stream& Raw(std::initializer_list<std::uint8_t> bytes) {
+    b.insert(b.end(), bytes);
+    return *this;
+  }
+  Stream& End() { return Raw({0xFF}); }
+  std::int32_t High() const { return static_cast<std::int32_t>(b.size()) - 1; }
+};
+
+// A toolkit window of 600 x 400 on a screen of the design size, in a scratch
+// folder that is also the current folder.
+class WindowTest : public ScratchTest {
+ protected:
+  static void SetUpTestSuite() { setenv("QT_QPA_PLATFORM", "offscreen", 1); }
+  void SetUp() override {
+    ScratchTest::SetUp();
+    old_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
+    new TApplication();
+    Screen->SetSizeForTest(1920, 1080);
+    form_ = new TWForm(nullptr);
+    form_->SetClientWidth(600);
+    form_->SetClientHeight(400);
+  }
+  void TearDown() override {
+    delete form_;
+    delete Application;
+    std::filesystem::current_path(old_);
+    ScratchTest::TearDown();
+  }
+  // Lets the posted messages run.
+  static void Pump() { Application->ProcessMessages(); }
+
+  TWForm* form_ = nullptr;
+  std::filesystem::path old_;
+};
+
+// Compiled settings values for registered classes.
+class Values {
+ public:
+  Values() : m_(NewQYFRE("T", "")) {}
+  ~Values() { DoneQYFRE(m_); }
+  QYFRE* Module() const { return m_; }
+  QYCLP* Prop(std::string_view cls, std::string_view name) {
+    for (QYCLP* p = FindRtv(m_, cls)->dsc->fir; p; p = p->nxt)
+      if (PView(p->poc->nam) == name) return p;
+    ADD_FAILURE() << name;
+    return nullptr;
+  }
+  TQYPVCL& Add(QYCLP* p, std::int32_t vin) {
+    values_.push_back(TQYPVCL{});
+    TQYPVCL& v = values_.back();
+    v.puc = p;
+    v.vin = vin;
+    v.yvx = true;
+    return v;
+  }
+  TQYPVCL& AddBytes(QYCLP* p, std::string& bytes) {
+    TQYPVCL& v = Add(p, 0);
+    v.vax = bytes.data();
+    v.vaz = static_cast<std::int32_t>(bytes.size());
+    return v;
+  }
+  TQYAVCL Chain() {
+    for (std::size_t i = 0; i + 1 < values_.size(); ++i) values_[i].nxt = &values_[i + 1];
+    TQYAVCL a{};
+    a.fir = values_.empty() ? nullptr : &values_.front();
+    return a;
+  }
+
+ private:
+  QYFRE* m_;
+  std::vector<TQYPVCL> values_ = std::vector<TQYPVCL>();
+};
+
+// A grid of the window as far as edits see one: it records their requests.
+class FakeGrid : public TWinControl, public IWProtocol, public IEppGrid {
+ public:
+  explicit FakeGrid(TWForm* form) : TWinControl(form) {
+    SetParent(form);
+    SetBounds(300, 10, 200, 150);
+    SetTabStop(true);
+    form->AddCtrl(this);
+    form->AddLCtr(this);
+    form_ = form;
+  }
+  ~FakeGrid() override {
+    form_->DelCtrl(this);
+    form_->DelLCtr(this);
+  }
+  TWKind WKind() const override { return TWKind::Grid; }
+  void RegEppField(TWEdit* e, std::string_view field) override { log.push_back("reg " + std::string(field)), bound = e; }
+  void SetCounterEdit(TWEdit*) override { log.push_back("counter"); }
+  void SetSearchEdit(TWEdit*) override { log.push_back("search"); }
+  void SetLikeFilter(TWEdit*) override { log.push_back("like"); }
+  void DelLikeFilter() override { log.push_back("unlike"); }
+  void WndProc(TMessage& m) override {
+    if (m.Msg == 1059) log.push_back("key " + std::to_string(m.WParam));
+    TWinControl::WndProc(m);
+  }
+  std::vector<std::string> log;
+  TWEdit* bound = nullptr;
+
+ private:
+  TWForm* form_;
+};
+
+}  // namespace edtest

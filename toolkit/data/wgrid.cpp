@@ -1,0 +1,458 @@
+// The data grid's source, record frame and refreshes (see wgrid.h).
+#include "toolkit/data/wgrid.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "foundation/cp1251.h"
+#include "foundation/dadme.h"
+#include "foundation/strings.h"
+#include "localdata/blktab.h"
+#include "localdata/frames.h"
+#include "localdata/ubina.h"
+#include "toolkit/core/hsel.h"
+#include "toolkit/core/wapp.h"
+
+namespace {
+const std::string kLineEnd = "          \r\n";
+
+bool IsBlk(const BDSK* dat) { return dat && dat->jes && dat->jes->tpd == cldBLK; }
+}  // namespace
+
+// ---- creation ---------------------------------------------------------------------------
+
+TWGrid::TWGrid(TComponent* owner) : TWControl(owner) {
+  SetGridStyle();
+  SetLeftCol(0);  // no fixed column: the first column is a data column
+  CreateParts();
+}
+
+TWGrid::~TWGrid() {
+  ExpireLinks();
+  FreeSlots();
+  delete FMenu;
+  for (TColumn* c : FColumns) delete c;
+}
+
+TWGrid* TWGrid::CreateX(std::string_view name, TComponent* owner, TWinControl* parent, std::string_view caption,
+                        std::string_view hint) {
+  auto* g = new TWGrid(owner);
+  g->SetName(name);
+  auto* lab = new TLabel(owner);
+  lab->SetName(std::string(name) + "_FLab");
+  lab->SetCaption(caption);
+  g->FLab = lab;
+  g->SetParentW(parent);
+  if (!hint.empty()) g->SetHint(hint);
+  g->SetShowHint(true);
+  g->CreatePopup();
+  g->SetLeft(lab->Canvas().TextWidth(caption));
+  if (g->FFrm) g->SetTop(g->FFrm->NextRowTop());
+  g->SetGridOptions();
+  g->DefaultFonts();
+  g->DefaultGaps();
+  return g;
+}
+
+// The grid's own properties are the settings of the grid as a whole (its
+// stream rows come with the grid's script class).
+std::span<const TPropDesc<TWGrid>> TWGrid::Table() { return {}; }
+
+void TWGrid::ProtLine(const std::string& line) const { GridOutProt(line); }
+
+// ---- source and SELECT ------------------------------------------------------------------
+
+void TWGrid::SetSource(BDSK* handle) {
+  FSource = handle;
+  if (handle) {
+    FHdb = handle->jes ? handle->jes->brux : 0;
+    RebuildFromSource(false);
+    Fdol = handle->jes && InSet(handle->jes->bmsa, cnyrNoCounter) ? static_cast<DSOPEL>(1u << doplNoCounter) : 0;
+    if (FColumnsFromSrc) AutoWidthAll(true);
+    return;
+  }
+  for (TColumn* c : FColumns) c->FFipa = nullptr;
+  FQfp = 0;
+  FcoRecord = nullptr;
+  FkrRecord = nullptr;
+  FCurr = 1;
+  NotifyLinked("SetSource");
+  DropSourceColumns();
+}
+
+void TWGrid::SetSelect(std::string_view text) {
+  FSelect = text;
+  ReadOrderColumn();
+}
+
+void TWGrid::SetShowOrderColumn(std::string_view name) {
+  FShowOrderColumn = name;
+  if (!FShowOrderColumn.empty()) ReadOrderColumn();
+}
+
+void TWGrid::SetSelectParams(std::string_view text) {
+  FSelectParams = text;
+  if (FSelectParams.empty() || !FSrcO) return;
+  if (!SetPrmNyr(FSource, FSelectParams) && FFrm)
+    FFrm->MassWarningX("Ошибка установки значений параметров фильтра."_w + kLineEnd + FSelectParams, "");
+  GoEdge(true);
+}
+
+bool TWGrid::OpenSource(bool closeFirst) {
+  if (closeFirst && FSource) CloseSrcNyr(FSource);
+  FSrcO = false;
+  if (FFrm && FSource) FSrcO = FFrm->SelectNyr(FHdb, FSelect, *FSource, Fdol);
+  if (FSrcO) RebuildFromSource(true);
+  return FSrcO;
+}
+
+void TWGrid::CloseSourceNyr() {
+  if (!FSource || !FSrcO || !FSource->jes || FSource->jes->crux <= 0) return;
+  CloseSrcNyr(FSource);
+  FSource = nullptr;
+  FSrcO = false;
+}
+
+void TWGrid::RebuildFromSource(bool keepColumns) {
+  ColumnsFromSource();
+  if (!keepColumns) RestCols();
+  StartFrame(1);
+  SetGridStyle();
+  LayoutRows();
+}
+
+void TWGrid::ReadOrderColumn() {
+  std::string name;
+  if (!FShowOrderColumn.empty()) {
+    name = UpStr(FShowOrderColumn);
+  } else {
+    bool asc = true;
+    std::string order;
+    OrderOfSEL(FSelect, asc, order);
+    name = UpStr(order);
+    if (!name.empty() && name[0] == '.') name.erase(0, 1);
+    name = name.substr(0, name.find(','));
+    FOrdColumn = nullptr;
+    for (TColumn* c : FColumns)
+      if (c->FNameO == name) {
+        FOrdColumn = c;
+        c->FSort = asc ? cosASC : cosDESC;
+        break;
+      }
+    return;
+  }
+  FOrdColumn = nullptr;
+  for (TColumn* c : FColumns)
+    if (c->FNameO == name) {
+      FOrdColumn = c;
+      break;
+    }
+}
+
+const FISA* TWGrid::GSourceFids() const { return FSource && FSource->jes ? FSource->jes->fids : nullptr; }
+
+// ---- frame ------------------------------------------------------------------------------
+
+void TWGrid::StartFrame(std::int32_t row) {
+  if (!FSrcO || !FSource) return;
+  if (row > 0) FCurr = row;
+  // The buffer may be made anew: nobody keeps an address inside the old one.
+  FcoRecord = nullptr;
+  FkrRecord = nullptr;
+  NotifyLinked("StartFrame");
+  std::int32_t rows = RowCount() - 1;
+  if (FRowsPerRec > 1) {
+    const std::int32_t per = rows / FRowsPerRec;
+    if (per > 0) rows = per;
+    else FRowsPerRec = 1;
+  }
+  std::int32_t pos = FCurr;
+  InitFrameNoPos(*FSource, rows, ShortStr(FInputStr), pos, FInputKey);
+  ++FDqnRegEx;
+  if (const FRUHA* h = HeadFrameUbn(*FSource)) {
+    FQfp = h->qnt;
+    FQmv = h->dfu;
+  }
+  if (FInputOrd != 0) InorFrameNyr(*FSource, FInputOrd);
+  std::int32_t code = kEvFrameRead;
+  if (FOnKeyb) FOnKeyb(*this, code);
+}
+
+void TWGrid::ReadFrameHead() {
+  FQfp = 0;
+  FQmv = 0;
+  if (!FSrcO || !FSource) return;
+  try {
+    if (const FRUHA* h = HeadFrameUbn(*FSource)) {
+      FQfp = h->qnt;
+      FQmv = h->dfu;
+    }
+    std::int32_t code = kEvFrameRead;
+    if (FOnKeyb) FOnKeyb(*this, code);
+  } catch (const std::exception&) {
+    FQfp = 0;
+    FQmv = 0;
+    LogExcept("OutStix", true);
+  }
+}
+
+// A refresh re-reads the frame where it stands, so that the current row keeps
+// showing the same record: a local table's frame from its first record, a
+// cursor's by a fill at the frame's first record (the server makes the record
+// a fill names the frame's first).
+void TWGrid::Refill() {
+  if (IsBlk(FSource)) {
+    RefreshFrameNoNyr(*FSource);
+    return;
+  }
+  const FRUHA* h = HeadFrameUbn(*FSource);
+  FillFrameNyr(*FSource, h ? h->ron : 0);
+}
+
+// The frame row of a record that positioning or a search found: a cursor's
+// record number is brought into the frame as its first row; a local table's
+// positioning moved the frame itself and gives the row.
+std::int32_t TWGrid::FrameRowOf(std::int32_t n) {
+  if (IsBlk(FSource)) return n;
+  FillFrameNyr(*FSource, n);
+  return 1;
+}
+
+void TWGrid::Clamp() {
+  const std::int32_t c = FCurr, q = FQfp;
+  if (q < c) FCurr = q < 1 ? 1 : q;
+  else if (c < 1 && q > 0) FCurr = 1;
+  else {
+    FCurr = c + FQmv;
+    if (FCurr < 1 && q > 0) FCurr = 1;
+  }
+  FcoRecord = GetEmpty() ? nullptr : DataFrameUbn(*FSource, FCurr);
+}
+
+// ---- refresh ----------------------------------------------------------------------------
+
+void TWGrid::RegenSelf() {
+  if (FDisRegEx) {
+    ++FDqnRegEx;
+    ProtLine("  RegenSelf [" + Name() + "] FCurr=" + std::to_string(FCurr) + " обновления отключены !"_w);
+    return;
+  }
+  if (FSrcO && FSource) {
+    ProtLine("----RegenSelf [" + Name() + "] call FillFrameNyr---- FCurr=" + std::to_string(FCurr));
+    Refill();
+    ReadFrameHead();
+    Clamp();
+  }
+  Repaint();
+  NotifyLinked("RegenSelf");
+}
+
+void TWGrid::RegenSelfEx() {
+  const std::string head = "  RegenSelfEx-1 call FillFrameNyr [" + Name() + "] FCurr=";
+  if (FDisRegEx) {
+    ++FDqnRegEx;
+    ProtLine(head + std::to_string(FCurr) + " обновления отключены !"_w);
+    return;
+  }
+  if (Fedf) {
+    ProtLine(head + std::to_string(FCurr) + " редактор запрещает перегенерацию !"_w);
+    return;
+  }
+  if (FSrcO && FSource) {
+    if (FAsProtocol && !FAsProtocolTop && FCurr == FQfp) {
+      MoveFrameUbn(*FSource, frcuBOT);
+      ProtLine("  RegenSelfEx-2 call FillFrameNyr");
+      Refill();
+    } else {
+      ProtLine(head + std::to_string(FCurr));
+      std::int32_t n = 0;
+      if (!Fserif.empty() && !IsBlk(FSource) && SearchOrderUbn(*FSource, Fserif, n)) {
+        FCurr = FrameRowOf(n);
+        ProtLine(head + std::to_string(FCurr) + " serach !!!");
+      }
+      // A search that finds nothing (the record went) still refreshes the rows.
+      Refill();
+      if (FAsProtocol && FAsProtocolTop && FCurr == 1) MoveFrameUbn(*FSource, frcuTOP);
+    }
+    ReadFrameHead();
+    Clamp();
+    const bool keep = FNoClearSearch;
+    FNoClearSearch = true;
+    DoKeyCommand(kEvRecordChanged);
+    FNoClearSearch = keep;
+  }
+  Repaint();
+  NotifyLinked("RegenSelf");
+}
+
+void TWGrid::DisRegEx(bool off) {
+  FDisRegEx = off;
+  if (off) {
+    FDqnRegEx = 0;
+    ProtLine("отключены обновления ["_w + Name() + "]");
+    return;
+  }
+  ProtLine("включены обновления ["_w + Name() + "], было пропушено событий "_w + std::to_string(FDqnRegEx));
+  if (FDqnRegEx > 0) RegenSelfEx();
+}
+
+void TWGrid::RegenCursor(std::int32_t cursor, bool) {
+  try {
+    if (!FSrcO || !FSource || !FSource->jes || FSource->jes->crux != cursor) return;
+    RegenSelfEx();
+    if (FEventRG && FOnRegenCursor) FOnRegenCursor(*this);
+  } catch (const std::exception&) {
+    OutExcept("RegenCursor [" + Name() + "]");
+  }
+}
+
+// ---- events and links -------------------------------------------------------------------
+
+void TWGrid::DoKeyCommand(std::int32_t code) {
+  const bool changed = code == kEvRecordChanged;
+  if (changed) {
+    FcoRecord = GetEmpty() ? nullptr : DataFrameUbn(*FSource, FCurr);
+    FkrRecord = GetEmpty() ? nullptr : KernFrameUbn(*FSource, FCurr);
+  }
+  if (IsBlk(FSource) && FSrcO) SyncRecNum();
+  if (FOnKeyb) FOnKeyb(*this, code);
+  if (IsBlk(FSource) && FSrcO && !GetEmpty()) StoreFrameNoNyr(*FSource, FCurr);
+  if (changed) NotifyLinked("DoKeyCommand");
+}
+
+void TWGrid::NotifyLinked(std::string_view) {
+  void* rec = GetEmpty() ? nullptr : GetcoRecord();
+  for (IEppLink* c : FLEpp) c->SetEppPointer(rec);
+}
+
+bool TWGrid::SetFocus() {
+  try {
+    const bool ok = TDrawGrid::SetFocus();
+    if (!GetEmpty() && FCurr >= 1 && FCurr <= FQfp) FcoRecord = DataFrameUbn(*FSource, FCurr);
+    NotifyLinked("SetFocus");
+    return ok;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+void TWGrid::WndProc(TMessage& m) {
+  switch (m.Msg) {
+    case WM_WREGEN:
+      DoKeyCommand(kEvRecordChanged);
+      if (FInputKey > 0) PosOnKey(FInputKey);
+      return;
+    case WM_WRESIZED: Reanchor(); return;
+    case WM_WGRIDFONT:
+    case WM_WGRIDCOLOR: FontColorChanged(m.Msg, static_cast<std::int32_t>(m.WParam), static_cast<std::int32_t>(m.LParam)); return;
+    default: TDrawGrid::WndProc(m);
+  }
+}
+
+// ---- moves ------------------------------------------------------------------------------
+
+void TWGrid::PosOnKey(std::int64_t key) {
+  if (!FSrcO || !FSource) return;
+  FCurr = FrameRowOf(PosKeyUbn(*FSource, key));
+  RegenSelf();
+  DoKeyCommand(kEvRecordChanged);
+}
+
+void TWGrid::MoveFrame(FRACUC step) {
+  if (!FSrcO || !FSource) return;
+  if (MoveFrameUbn(*FSource, step)) {
+    ReadFrameHead();
+    FcoRecord = GetEmpty() ? nullptr : DataFrameUbn(*FSource, std::clamp(FCurr, 1, FQfp));
+  } else if (FFrm) {
+    FFrm->MassWarningX("Ошибка смещения окна с кодом "_w + std::to_string(FSource->crex) + kLineEnd, "");
+  }
+}
+
+void TWGrid::MoveToEdge(bool first) {
+  MoveFrame(first ? frcuTOP : frcuBOT);
+  FCurr = first ? 1 : std::max(FQfp, 1);
+  Repaint();
+}
+
+void TWGrid::GoEdge(bool first) {
+  MoveToEdge(first);
+  DoKeyCommand(kEvRecordChanged);
+}
+
+void TWGrid::MoveRows(std::int32_t delta, FRACUC step) {
+  if (FRowsPerRec <= 1) {
+    MoveRowsTimes(delta, step, 1);
+    return;
+  }
+  FCurr += delta;
+  if (FCurr == FQfp + 1) {
+    MoveFrame(step);
+    FCurr = FQfp;
+  } else if (FCurr < 1) {
+    FCurr = 1;
+    MoveFrame(step);
+  } else if (FCurr > RowCount() - 1) {
+    MoveFrame(step);
+    FCurr = FQfp;
+  }
+  Repaint();
+}
+
+void TWGrid::MoveRowsTimes(std::int32_t delta, FRACUC step, std::int32_t times) {
+  for (std::int32_t i = 0; i < times; ++i) {
+    const std::int32_t old = FCurr;
+    FCurr += delta;
+    if (RowCount() != FQfp + 1 && FCurr > FQfp) {
+      FCurr = old;
+    } else if (FCurr < 1) {
+      FCurr = 1;
+      MoveFrame(step);
+    } else if (FCurr > RowCount() - 1) {
+      MoveFrame(step);
+      FCurr = FQfp;
+    }
+  }
+  Repaint();
+}
+
+// ---- local tables -----------------------------------------------------------------------
+
+void TWGrid::SyncRecNum() {
+  if (const FRUHA* h = FSource ? HeadFrameUbn(*FSource) : nullptr) FRecNumNoNyr = h->ron + FCurr - 1;
+}
+
+void TWGrid::SetRecNumNoNyr(std::int32_t n) {
+  if (!IsBlk(FSource) || !FSource->jes->CuFrameNoNyr) return;
+  JXFRM& f = *FSource->jes->CuFrameNoNyr;
+  // A number outside the table shows its first or last record.
+  n = std::clamp(n, 1, std::max(FSource->rq, 1));
+  const std::int32_t half = f.qal / 2;
+  if (n < half) {
+    f.hdr.ron = 1;
+    FCurr = n;
+  } else {
+    FCurr = std::max(half, 1);
+    f.hdr.ron = n - FCurr + 1;
+  }
+  RefreshFrameNoNyr(*FSource);
+  ReadFrameHead();
+  Clamp();
+  Repaint();
+}
+
+void TWGrid::MoveRecord(std::int32_t delta) {
+  if (!IsBlk(FSource) || !FSrcO) return;
+  const FRUHA* h = HeadFrameUbn(*FSource);
+  if (!h) return;
+  const std::int32_t p = h->ron + FCurr - 1;
+  if (p + delta < 1 || p + delta > FSource->rq) return;
+  // Taking the record out and putting it back one place further is, for one
+  // place, the exchange of the two records.
+  std::vector<std::uint8_t> a(FSource->jes->rz), b(FSource->jes->rz);
+  if (!InpRecBlk(p, *FSource, a.data()) || !InpRecBlk(p + delta, *FSource, b.data())) return;
+  if (!OutRecBlk(p, *FSource, b.data()) || !OutRecBlk(p + delta, *FSource, a.data())) return;
+  RegenSelf();
+  PosOnKey(p + delta);
+  std::int32_t code = kEvRecordMoved;
+  if (FOnKeyb) FOnKeyb(*this, code);
+}

@@ -1,0 +1,334 @@
+// The data grid of the window toolkit (TWGrid): it shows the records of a data
+// handle through a record frame of exactly its visible rows, one record per
+// row under one head row, one column per visible TColumn.
+//
+// The grid copies no rows: the data handle keeps the frame, the grid keeps the
+// current row inside it (FCurr), the frame's fill (FQfp) and its last shift
+// (FQmv), and reads every cell straight from the frame. A frame start does not
+// fetch: the next painting refills once, so a burst of rebuilds costs one fill.
+//
+//   TWGrid* g = TWGrid::CreateX("GrdGoods", form, form, "Товары"_w, "");
+//   g->FSrcO = form->SelectNyr(conn, text, dat, 0);
+//   g->SetSource(&dat);  g->SetSelect(text);
+//   ... g->RegenSelfEx();                    // after the data changed
+//
+// Units: wgrid.cpp (source, frame, refresh), wgridlay.cpp (rows, companions,
+// resize), wgridcol.cpp (columns, slots, column menu), wgridpaint.cpp (cells).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dbclient/protocol.h"
+#include "foundation/shortstr.h"
+#include "platform/vcl/extctrls.h"
+#include "platform/vcl/grids.h"
+#include "platform/vcl/menus.h"
+#include "toolkit/core/wcontrol.h"
+#include "toolkit/core/wfont.h"
+#include "toolkit/core/wscrollbar.h"
+
+struct BDSK;
+struct FISA;
+struct FIPRA;
+struct HENUM;
+struct FRUHA;
+class TWGrid;
+
+// Grid events (the code handed to the window's hook).
+inline constexpr std::int32_t kEvRecordChanged = 1000000, kEvFrameRead = 1000008, kEvRecordMoved = 1000023;
+// Messages to a grid: the fonts (1037) or colours (1038) changed; wParam the kind, lParam the slot.
+inline constexpr std::uint32_t WM_WGRIDFONT = 1037, WM_WGRIDCOLOR = 1038;
+
+// A control that follows the grid's current record and the place of its field
+// in the record. The grid reports "no record" with a null address; a control
+// must then drop the address it kept, since the frame may be gone.
+class IEppLink {
+ public:
+  virtual ~IEppLink() = default;
+  virtual void SetEppPointer(void* rec) = 0;
+  virtual void SetEppPropers(std::string_view field, std::int32_t offset, std::uint8_t type, std::int32_t len) {
+    (void)field, (void)offset, (void)type, (void)len;
+  }
+  virtual void SetEppHENUM(std::int32_t len, const HENUM* e) { (void)len, (void)e; }
+};
+
+enum TAlignH : std::uint8_t { clhLeft, clhRight, clhCenter };
+enum TAlignV : std::uint8_t { clvTop, clvBottom, clvCenter };
+enum TColSort : std::uint8_t { cosNIL, cosASC, cosDESC };
+enum TColumnSort : std::uint8_t { csmNIL, csmYES, csmDIS };
+enum TStandCursor : std::uint8_t {
+  crsDefault, crsNone, crsArrow, crsCross, crsIBeam, crsSize, crsSizeNESW, crsSizeNS, crsSizeNWSE, crsSizeWE,
+  crsUpArrow, crsHourGlass, crsDrag, crsNoDrop, crsHSplit, crsVSplit, crsMultiDrag, crsSQLWait, crsNo,
+  crsAppStart, crsHelp, crsHandPoint, crsSizeAll
+};
+
+// One column of a grid: bound by name to a field of the source's structure.
+class TColumn {
+ public:
+  explicit TColumn(TWGrid* grid);
+  TColumn(const TColumn&) = delete;
+  TColumn& operator=(const TColumn&) = delete;
+
+  void SetName(std::string_view name);
+  void SWidth(std::int32_t n);
+  void SetAlignH(TAlignH a);
+  TAlignH GetAlignHor() const;
+  void SetLikeHighlightTags(std::string_view text);
+  // Binds the field (nothing when bound to it already) and tells the linked
+  // controls its new place.
+  void SetField(const FIPRA* f);
+  void AddLinked(IEppLink* c);
+  void SetHndEnum(const HENUM* e);
+  // The column's properties as a nested object of its grid's settings ("TCOLUMN").
+  static std::span<const TPropDesc<TColumn>> Table();
+  static void RegClassQYFRE(QYFRE* m, bool flag);
+  void TransSetts(TPropStream& s, TSettsOut& out, std::string_view name);
+
+  TWGrid* FPar;
+  std::string FName, FNameO, FCaption, FHint;
+  bool FVisible = false, FDisable = false;
+  std::int32_t FOrder = 0, FWidth = 0, FZWidth = -1, Flda = 0, Fldc = 0;
+  bool FEditor = false, FHideForUser = false;
+  TBFont FSimpFont{2}, FCurrFont{3};
+  bool FSelfFont = false;
+  std::int32_t FZazorH = 0, FZazorV = 0;
+  TAlignH FAlignH = clhLeft;
+  TAlignV FAlignV = clvTop;
+  bool FNoDefAlignH = false, FVariableWidth = false, FZVariableWidth = false;
+  const FIPRA* FFipa = nullptr;
+  const HENUM* FHEnum = nullptr;
+  bool FHideManual = false;
+  std::int32_t FdWid = 0;
+  std::vector<IEppLink*> FXEpp;
+  TColSort FSort = cosNIL;
+  TColumnSort FSortMode = csmNIL;
+  bool FLiked = false;
+  std::string FHiLike, FHiLikeO, FHiLikeC;
+  TBitmap Fbmp;
+  bool FFromSrc = false;
+  TStandCursor FCursor = crsDefault;
+  TWinControl* FHeadPanel = nullptr;  // tool panel under the head
+
+ private:
+  void SendPlace(IEppLink* c) const;
+};
+
+// A column slot: the column shown at one place and the fonts it is drawn with.
+struct ECLT {
+  TColumn* cld = nullptr;
+  EFNT fbg, fsl;
+  std::int32_t qrw = 1;
+  std::int32_t wih = 0;
+};
+
+// The frame drawn round the grid and its scroll bars ("TGRIDBEVEL").
+class TGridBevel : public TWControl<TGridBevel, TBevel> {
+ public:
+  static constexpr std::string_view kClassName = "TGridBevel";
+  explicit TGridBevel(TComponent* owner) : TWControl(owner) {}
+  static std::span<const TPropDesc<TGridBevel>> Table();
+  TWOps PublishedOps() const override;
+};
+
+class TWGrid : public TWControl<TWGrid, TDrawGrid> {
+ public:
+  static constexpr std::string_view kClassName = "TWGrid";
+  using TKeybHook = std::function<void(TWGrid&, std::int32_t& code)>;
+  using TTextCell = std::function<void(TWGrid&, const void* rec, const FIPRA* f, std::string& text)>;
+  using TColorCell = std::function<void(TCanvas&, const void* rec, const FIPRA* f, bool curRow, bool curCol)>;
+  using TPaintCell = std::function<void(TCanvas&, TRect&, const void* rec, const FIPRA* f, int& x, int& y)>;
+  using TRegenHook = std::function<void(TWGrid&)>;
+
+  explicit TWGrid(TComponent* owner);
+  ~TWGrid() override;
+  // Creates a named grid with its caption label under parent.
+  static TWGrid* CreateX(std::string_view name, TComponent* owner, TWinControl* parent, std::string_view caption,
+                         std::string_view hint);
+  static std::span<const TPropDesc<TWGrid>> Table();
+  TWKind WKind() const override { return TWKind::Grid; }
+
+  // ---- source and SELECT (wgrid.cpp)
+  void SetSource(BDSK* handle);
+  void SetSelect(std::string_view text);
+  void SetShowOrderColumn(std::string_view name);
+  void SetSelectParams(std::string_view text);
+  void ConstrParams(std::string_view text) { FSelectParams = text; }
+  bool OpenSource(bool closeFirst);
+  void CloseSourceNyr() override;
+  void RebuildFromSource(bool keepColumns);
+  void ReadOrderColumn();
+  const FISA* GSourceFids() const;
+  void* GetcoRecord() const { return FcoRecordAlt ? FcoRecordAlt : FcoRecord; }
+  bool GetEmpty() const { return FrameRows() == 0; }
+  std::int32_t FrameRows() const { return FSrcO ? FQfp : 0; }
+  void InputKey(std::int64_t key) { FInputKey = key; }
+
+  // ---- frame and refresh
+  void StartFrame(std::int32_t row);
+  void ReadFrameHead();
+  void RegenSelf() override;
+  void RegenSelfEx();
+  void DisRegEx(bool off);
+  void RegenCursor(std::int32_t cursor, bool flag) override;
+  void PosOnKey(std::int64_t key);
+  void MoveFrame(FRACUC step);
+  void MoveToEdge(bool first);
+  void GoEdge(bool first);
+  void MoveRows(std::int32_t delta, FRACUC step);
+  void MoveRowsTimes(std::int32_t delta, FRACUC step, std::int32_t times);
+  void MoveRecord(std::int32_t delta);
+  void SetRecNumNoNyr(std::int32_t n);
+  void SyncRecNum();
+  bool SetFocus() override;
+  void WndProc(TMessage& m) override;
+  // The one entry of events; the record change reloads the record pointers
+  // and tells the linked controls.
+  void DoKeyCommand(std::int32_t code);
+  void NotifyLinked(std::string_view why);
+  void AddEppLink(IEppLink* c) { FLEpp.push_back(c); }
+  void DelEppLink(IEppLink* c) { std::erase(FLEpp, c); }
+
+  // ---- layout and geometry (wgridlay.cpp)
+  bool LayoutRows();
+  void FitWindowToRows(std::int32_t n);
+  void ApplyDataProps();
+  void MeasureFont(TBFont& f);
+  void SetGridStyle();
+  void SetGridOptions();
+  void DefaultFonts();
+  void DefaultGaps();
+  void CreateParts();
+  void SetBounds(int left, int top, int width, int height) override;
+  void Resize() override;
+  void SetVisibleW(bool v);
+  void SetEnabledW(bool v);
+  void SetParentW(TWinControl* parent);
+  void SetAnchorsW(TAnchors a);
+  void Reanchor();
+  TLabel* Lab() const { return FLab.get(); }
+  TWScrollBar* Scv() const { return FScv.get(); }
+  TWScrollBar* Sch() const { return FSch.get(); }
+  TGridBevel* Ram() const { return FRam.get(); }
+
+  // ---- columns (wgridcol.cpp)
+  TColumn* AddColumn();
+  bool HasColumn(std::string_view name) const;
+  TColumn* GColumnName(std::string_view name);
+  const std::vector<TColumn*>& Columns() const { return FColumns; }
+  void RestCols();
+  void ColumnsFromSource();
+  void DropSourceColumns();
+  void SaveColWidths();
+  void AutoWidth(std::int32_t slot, const FRUHA* head, bool withHead);
+  void AutoWidthAll(bool withHead);
+  void UpdateHScroll();
+  void ColumnMoved(int from, int to) override;
+  void ColumnPanel(TWinControl* panel, std::string_view name);
+  std::int32_t Clq() const { return static_cast<std::int32_t>(Fcol.size()); }
+  const ECLT& Slot(std::int32_t i) const { return Fcol[static_cast<std::size_t>(i)]; }
+  TPopupMenu* Menu() const { return FMenu; }
+  // What the column menu does, by the column under the last mouse-down.
+  void MenuPopup();
+  void HideColumnAt(std::int32_t slot);
+  void ShowHiddenColumn(std::string_view name, std::int32_t slot);
+
+  // ---- painting (wgridpaint.cpp)
+  void DrawCell(int c, int r, const TRect& rect, TGridDrawState state) override;
+  std::string CellText(const void* rec, TColumn& col, std::string text, const FIPRA* f);
+  std::string MarkLikeText(std::string_view text) const;
+  std::string MarkSearchText(std::string_view text) const;
+  void MouseDown(TMouseButton b, TShiftState shift, int x, int y) override;
+  void MouseMove(TShiftState shift, int x, int y) override;
+  void MouseLeave() override { HideTips(); }
+  // The mouse pointer over a column's cells: its own, or the text beam over an editor.
+  void SetMouseCursor(const TColumn& col);
+  void HideTips();
+  // Messages 1037 and 1038: kind 1 head, 2 cells, 3 current row; slot 0 all columns.
+  void FontColorChanged(std::uint32_t msg, std::int32_t kind, std::int32_t slot);
+
+  // ---- state (names as the grid's protocol knows them)
+  BDSK* FSource = nullptr;
+  bool FSrcO = false;
+  DSOPEL Fdol = 0;
+  std::int32_t FHdb = 0;
+  std::string FSelect, FSelectParams, FInputStr, FShowOrderColumn;
+  std::int64_t FInputKey = 0;
+  std::int32_t FInputOrd = 0, FRecNumNoNyr = 0;
+  TColumn* FOrdColumn = nullptr;
+  TColumn* FLikeColumn = nullptr;
+  ShortStr FLikeText;
+  std::int32_t FCurr = 1, FCurrCol = 0, FQfp = 0, FQmv = 0, FRowsPerRec = 1, FNextRowNum = 0, FRowRec = 0;
+  void* FcoRecord = nullptr;
+  void* FcoRecordAlt = nullptr;
+  void* FkrRecord = nullptr;
+  bool FDisRegEx = false;
+  std::int32_t FDqnRegEx = 0;
+  bool FAsProtocol = false, FAsProtocolTop = false;
+  bool FEventRG = false;
+  TRegenHook FOnRegenCursor;
+  TKeybHook FOnKeyb;
+  ShortStr Fserif;           // the search text of the incremental search
+  bool FNoClearSearch = false;
+  bool Fedf = false;         // an in-cell editor is open
+  bool FColumnsFromSrc = false;
+  std::int32_t FRowsInHead = 1;
+  // Layout.
+  std::int32_t FZftlS = 0, FZfbgS = 0, FZfslS = 0, FZazorH = 2, FZazorV = 0, FRHeight = 0, FRowsPerWindow = 0;
+  bool FDataPropsDef = false;
+  std::int32_t FWidthResize = 0, Fforw = 0;
+  bool FAkBottom = false, FAkRight = false;
+  std::int32_t FDHeight = 0, FDWidth = 0;
+  std::string FSelfHint;
+  bool FSchVisible = false;
+  std::int32_t Fclw = 1;
+  TBFont FftlS{1}, FfbgS{2}, FfslS{3};
+  TColor FTopBgrColorCursNac = 0, FBotBgrColorCursNac = 0;
+  // Painting.
+  TColumn* FOutTextColumn = nullptr;
+  TTextCell FTextCell;
+  TColorCell FColorCell;
+  TPaintCell FPaintCell;
+  std::int32_t FMcl = -1;  // column of the last mouse-down, -1 none
+  std::int32_t FMrw = -1;  // row of the last mouse-down
+  std::int32_t FCurrMR = -1, FCurrColMR = -1;  // record row and column under the mouse
+
+ // The current row kept inside the frame after a fill, and the record it shows.
+  void Clamp();
+
+ private:
+  void Refill();
+  std::int32_t FrameRowOf(std::int32_t n);
+  void Repaint() { Invalidate(); }
+  void ProtLine(const std::string& line) const;
+  void PlaceParts();
+  void ShareWidth();
+  void FreeSlots();
+  void CreatePopup();
+  void FillHiddenMenu();
+  void ShiftOrders(std::int32_t from, std::int32_t to);
+  void PaintHead(TCanvas& cv, ECLT& s, const TRect& r);
+  void PaintData(TCanvas& cv, ECLT& s, int row, int slot, const TRect& r);
+  void HeadLine(TCanvas& cv, std::string text, const TRect& r, int& y, bool first, bool last);
+  bool CellColors(TCanvas& cv, const ECLT& s, bool curRow, bool curCol, TColor& top, TColor& bot);
+
+  TGuarded<TLabel> FLab;
+  TGuarded<TWScrollBar> FScv, FSch;
+  TGuarded<TGridBevel> FRam;
+  TPopupMenu* FMenu = nullptr;
+  TMenuItem* FHidCols = nullptr;
+  std::vector<TColumn*> FColumns;  // the column list, in list order
+  std::vector<ECLT> Fcol;          // the slots, in display order
+  std::vector<IEppLink*> FLEpp;    // controls following the current record
+  bool FInResize = false;
+};
+
+// Where the grid writes its protocol lines (the database service's protocol
+// unless a test installs its own); null restores the service's.
+using TGridProtOut = void (*)(const std::string& line);
+void SetGridProtOut(TGridProtOut out);
+void GridOutProt(const std::string& line);

@@ -1,0 +1,208 @@
+// The grid's columns: matching to the source, slots, order, widths, the
+// column menu and the column's settings text.
+#include <gtest/gtest.h>
+
+#include "foundation/cp1251.h"
+#include "platform/vcl/forms.h"
+#include "toolkit/data/gridtest.h"
+
+namespace {
+
+// Columns A.. of the given orders, visible, on a grid without a source.
+TWGrid* WithColumns(TWForm* form, std::vector<std::int32_t> orders) {
+  TWGrid* g = TWGrid::CreateX("GrdCols", form, form, "", "");
+  for (std::size_t i = 0; i < orders.size(); ++i) {
+    TColumn* c = g->GColumnName(std::string(1, static_cast<char>('A' + i)));
+    c->FVisible = true;
+    c->FOrder = orders[i];
+  }
+  g->RestCols();
+  return g;
+}
+
+std::string SlotNames(const TWGrid& g) {
+  std::string s;
+  for (std::int32_t i = 0; i < g.Clq(); ++i) s += g.Slot(i).cld->FName;
+  return s;
+}
+
+TEST_F(GridTest, DesignColumnsWaitForTheirField) {
+  Table(20);
+  TWGrid* g = TWGrid::CreateX("GrdGoods", form_, form_, "", "");
+  for (const char* name : {"NAME", "MISSING"}) {
+    TColumn* c = g->GColumnName(name);
+    c->FVisible = true;
+  }
+  ReadingLink link;
+  g->GColumnName("PRICE")->AddLinked(&link);
+  g->SetBounds(10, 30, 400, 200);
+  g->FSrcO = true;
+  g->SetSource(&dat_);
+  EXPECT_EQ(SlotNames(*g), "NAME");  // PRICE is not visible, MISSING has no field
+  EXPECT_TRUE(g->GColumnName("MISSING")->FDisable);
+  // The linked control learnt its field's place when the column was bound.
+  EXPECT_EQ(link.field, "PRICE");
+  EXPECT_EQ(link.offset, 15);
+  // A source with that field: the column shows.
+  FISA other;
+  GoodsFisa(other);
+  other.paf[2].tit = "MISSING";
+  other.paf.insert(other.paf.begin(), GoodsField("PRICE", 1, 8, fbtDoub, 0));
+  BDSK dat2;
+  ASSERT_TRUE(OpenFisaBlk("", &other, dat2, 0, 1));
+  g->SetSource(&dat2);
+  EXPECT_EQ(SlotNames(*g), "NAMEMISSING");
+  EXPECT_EQ(link.offset, 0);  // told the new place at once
+  g->SetSource(nullptr);
+  CloseUbn(dat2);
+}
+
+TEST_F(GridTest, FirstBindingHidesKeysMomentsAndLinks) {
+  FISA f;
+  f.paf = {GoodsField("FLAG", 1, 1, fbtChar, 1), GoodsField("NAME", 2, 11, fbtStrn, 2),
+           GoodsField("REL", 13, 4, fbtLint, 3), GoodsField("MOM", 17, 4, fbtLint, 4),
+           GoodsField("DINK", 21, 4, fbtLint, 5), GoodsField("SEC", 25, 4, fbtLint, 6)};
+  f.paf[2].logf = lbtREL;
+  f.paf[3].logf = lbtMOMINP;
+  f.paf[4].logf = lbtDINK;
+  f.paf[5].logf = lbtSECKEY;
+  f.qfl = 6;
+  f.siz = 28;
+  ASSERT_TRUE(OpenFisaBlk("", &f, dat_, 0, 1));
+  TWGrid* g = TWGrid::CreateX("GrdHide", form_, form_, "", "");
+  g->FColumnsFromSrc = true;
+  g->SetBounds(10, 30, 400, 200);
+  g->FSrcO = true;
+  g->SetSource(&dat_);
+  EXPECT_EQ(SlotNames(*g), "NAMESEC");
+  // Bound again while columns exist: nothing is hidden by the rules.
+  for (TColumn* c : g->Columns()) c->FVisible = true;
+  g->SetSource(&dat_);
+  EXPECT_EQ(g->Clq(), 6);
+}
+
+TEST_F(GridTest, SlotsFollowOrderCaptionsAndWidths) {
+  TWGrid* g = WithColumns(form_, {3, 1, 1, 2});
+  EXPECT_EQ(g->Clq(), 4);  // equal orders both shown
+  EXPECT_EQ(g->Slot(3).cld->FName, "A");
+  EXPECT_EQ(g->ColWidths(0), 100);  // width 0 shows as 100
+  g->GColumnName("D")->FCaption = "Цена~за~штуку"_w;
+  g->GColumnName("D")->SWidth(55);
+  g->RestCols();
+  EXPECT_EQ(g->Slot(2).qrw, 3);
+  EXPECT_EQ(g->FRowsInHead, 3);
+  EXPECT_EQ(g->ColWidths(2), 55);
+  EXPECT_EQ(g->GColumnName("D")->FZWidth, 55);
+}
+
+TEST_F(GridTest, MovingAColumnShiftsTheOrdersBetween) {
+  struct Case {
+    int from, to;
+    const char* slots;
+  } cases[] = {{0, 3, "BCDAE"}, {4, 1, "AEBCD"}, {2, 2, "ABCDE"}, {1, 0, "BACDE"}, {0, 4, "BCDEA"}};
+  for (const Case& k : cases) {
+    TWGrid* g = WithColumns(form_, {1, 2, 3, 4, 5});
+    g->ColumnMoved(k.from, k.to);
+    EXPECT_EQ(SlotNames(*g), k.slots) << k.from << "->" << k.to;
+    std::vector<std::int32_t> orders;
+    for (std::int32_t i = 0; i < g->Clq(); ++i) orders.push_back(g->Slot(i).cld->FOrder);
+    EXPECT_EQ(orders, (std::vector<std::int32_t>{1, 2, 3, 4, 5}));
+    delete g;
+  }
+}
+
+TEST_F(GridTest, HidingTheLastColumnLeavesNoSlot) {
+  Table(5);
+  TWGrid* g = Grid(4);
+  while (g->Clq() > 0) g->HideColumnAt(0);
+  EXPECT_EQ(g->Clq(), 0);
+  form_->Show();
+  EXPECT_TRUE(GrabToPng(g->Handle(), P("none.png")));  // a real painting of no cells
+  Paint(*g);
+  g->FMrw = 0;
+  g->FMcl = -1;
+  g->MenuPopup();
+  g->ShowHiddenColumn("NAME", -1);
+  EXPECT_EQ(SlotNames(*g), "NAME");
+}
+
+TEST_F(GridTest, HiddenColumnsMenuListsWhatTheUserMayShow) {
+  std::vector<std::int32_t> orders(40);
+  for (std::size_t i = 0; i < orders.size(); ++i) orders[i] = static_cast<std::int32_t>(i + 1);
+  TWGrid* g = WithColumns(form_, orders);
+  BDSK none;
+  g->FSource = &none;  // a source, so that the menu works
+  for (std::int32_t i = 0; i < 32; ++i) g->HideColumnAt(0);
+  g->GColumnName(std::string(1, 'A' + 0))->FHideForUser = true;
+  g->GColumnName(std::string(1, 'A' + 1))->FHideManual = false;
+  g->GColumnName("C")->FHint = "hint";
+  g->FMrw = 0;
+  g->FMcl = 0;
+  g->MenuPopup();
+  TMenuItem* sub = nullptr;
+  for (int i = 0; i < g->Menu()->Items()->Count(); ++i)
+    if (g->Menu()->Items()->Items(i)->MenuName == "pupHidCols") sub = g->Menu()->Items()->Items(i);
+  ASSERT_NE(sub, nullptr);
+  EXPECT_TRUE(sub->Visible());
+  ASSERT_EQ(sub->Count(), 1 + 31);
+  EXPECT_FALSE(sub->Items(0)->Visible());  // "пусто" only when nothing is listed
+  EXPECT_EQ(sub->Items(1)->MenuName, "B");
+  EXPECT_FALSE(sub->Items(1)->Checked());
+  EXPECT_TRUE(sub->Items(2)->Checked());
+  EXPECT_EQ(sub->Items(2)->Caption(), "\"\" hint");
+  for (int i = 1; i < sub->Count(); ++i) EXPECT_EQ(sub->Items(i)->Break, i == 31) << i;
+  // Showing one puts it where the menu was opened.
+  sub->Items(2)->Click();
+  EXPECT_EQ(g->Slot(0).cld->FName, "C");
+  // A click outside the head hides the head items.
+  g->FMrw = 3;
+  g->MenuPopup();
+  EXPECT_FALSE(sub->Visible());
+  g->FSource = nullptr;
+}
+
+TEST_F(GridTest, AutoWidthFitsTheTextsWithinTheScreen) {
+  Table(5);
+  TWGrid* g = Grid(4);
+  TColumn* name = g->Slot(1).cld;
+  name->FCaption = "A very long caption of the name column";
+  g->AutoWidth(1, HeadFrameUbn(dat_), false);
+  const int data = name->FWidth;
+  EXPECT_LT(data, 60);
+  g->AutoWidth(1, HeadFrameUbn(dat_), true);
+  EXPECT_GT(name->FWidth, data);
+  Screen->SetSizeForTest(40, 600);
+  g->AutoWidth(1, HeadFrameUbn(dat_), true);
+  EXPECT_EQ(name->FWidth, 40);
+  Screen->SetSizeForTest(0, 0);
+}
+
+TEST_F(GridTest, AColumnWritesItsChangesWithItsName) {
+  TWGrid* g = WithColumns(form_, {1});
+  TColumn& c = *g->Slot(0).cld;
+  const std::uint8_t design[] = {1, 1, 'X', 5, 80, 0, 0, 0, 3, 1, 255};
+  TPropStream s;
+  s.BegProps(design, sizeof design - 1);
+  LoadPropsIn(TColumn::Table(), c, s, TUnknownProp::kPassOver);
+  s.EndProps();
+  EXPECT_EQ(c.FName, "X");
+  EXPECT_EQ(c.FZWidth, 80);
+  g->RestCols();
+  std::vector<std::uint8_t> snap;
+  s.BegFix();
+  FixSettingsIn(TColumn::Table(), c, s);
+  s.EndFix(snap);
+  TSettsOut out;
+  s.BegCmp(snap);
+  c.TransSetts(s, out, "X");
+  s.EndCmp();
+  EXPECT_EQ(out.SettsTextSoFar(), "");
+  g->SetColWidths(0, 120);  // the user's drag
+  g->SaveColWidths();
+  s.BegCmp(snap);
+  c.TransSetts(s, out, "X");
+  s.EndCmp();
+  EXPECT_EQ(out.SettsTextSoFar(), "+ X<TColumn>;\r\n  Name=\"X\";\r\n  Width=120;\r\n  \\;\r\n");
+}
+
+}  // namespace

@@ -1,0 +1,194 @@
+// The grid over a server cursor of a real turvsqld: frame requests per burst,
+// refreshes after a changed cursor, and the search that finds nothing.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+
+#include "foundation/cp1251.h"
+#include "localdata/frames.h"
+#include "localdata/ubina.h"
+#include "server/catalog.h"
+#include "toolkit/core/wapp.h"
+#include "toolkit/core/wformdbtest.h"
+#include "toolkit/data/wgrid.h"
+
+namespace {
+
+const char kSelect[] = "select ID, NAME, PRICE from GOODS order by ID";
+
+// The service's cursor routines, counting the frame fills that reach the server.
+class CountingFlat : public TNyrFlat {
+ public:
+  TNyrFlat& z = ZuvFlat();
+  int fills = 0;
+  std::int32_t OpenCursor(std::int32_t h, std::int32_t& err, std::string_view view, std::int32_t hw,
+                          BZInifType inif) override {
+    return z.OpenCursor(h, err, view, hw, inif);
+  }
+  void CloseCursor(std::int32_t& h, std::int32_t& err) override { z.CloseCursor(h, err); }
+  std::int32_t ServerHndCursor(std::int32_t h) override { return z.ServerHndCursor(h); }
+  const FISA* FisaCursor(std::int32_t h, std::int32_t& err) override { return z.FisaCursor(h, err); }
+  void FreeFisaCursor(const FISA*& x) override { z.FreeFisaCursor(x); }
+  void Rentgen(std::int32_t h, std::int32_t& err) override { z.Rentgen(h, err); }
+  std::int32_t CountCursor(std::int32_t h, std::int32_t& err) override { return z.CountCursor(h, err); }
+  bool ParamsCursor(std::int32_t h, std::string_view params, std::int32_t& err) override {
+    return z.ParamsCursor(h, params, err);
+  }
+  bool FetchCursor(std::int32_t h, void* x, std::int32_t n, std::int32_t& err, MFETCH m, std::int64_t k) override {
+    return z.FetchCursor(h, x, n, err, m, k);
+  }
+  std::int32_t PosKeyCursor(std::int32_t h, std::int64_t ky, std::int32_t& err) override {
+    return z.PosKeyCursor(h, ky, err);
+  }
+  bool SearchOrderCursor(std::int32_t h, std::string_view s, CSEACURORD scm, std::int32_t& n,
+                         std::int32_t& err) override {
+    return z.SearchOrderCursor(h, s, scm, n, err);
+  }
+  bool FrameCursor(std::int32_t h, std::int32_t& err, FCUROL frmc, std::int32_t qur, std::int32_t qup, void*& a,
+                   std::int32_t& n, std::int32_t& row, FRACUC frcu, bool fu) override {
+    fills += frmc == frmcFill;
+    return z.FrameCursor(h, err, frmc, qur, qup, a, n, row, frcu, fu);
+  }
+};
+
+std::int32_t IdAt(const void* rec) {
+  std::int32_t id = 0;
+  if (rec) std::memcpy(&id, rec, 4);
+  return id;
+}
+
+class GridNyr : public WFormDbTest {
+ protected:
+  void SetUpData(TSqlStore& store) override {
+    std::int32_t err = 0;
+    ASSERT_TRUE(CreateDialectTable(store, "GOODS", "ID LONGINT PRIMARY KEY, NAME STRING(30), PRICE DOUBLE", err));
+    for (int i = 1; i <= 100; ++i)
+      ASSERT_TRUE(store.Run("insert into GOODS values (?, ?, ?)",
+                            {TSqlValue::MakeInt(i), TSqlValue::MakeText("g" + std::to_string(i)),
+                             TSqlValue::MakeReal(i / 2.0)},
+                            err));
+  }
+  void SetUp() override {
+    WFormDbTest::SetUp();
+    SetNyrFlat(&flat_);
+    // What the program's runner installs: handles closed and given parameters by the record access.
+    TWAppSeams seams;
+    seams.closeHandle = [](void* h) { CloseUbnNyr(*static_cast<BDSK*>(h)); };
+    seams.setParams = [](void* h, const std::string& p) { return SetParamsUbnNyr(*static_cast<BDSK*>(h), p); };
+    SetWAppSeams(seams);
+    SetGridProtOut([](const std::string&) {});
+    form_ = new TWForm(nullptr);
+    ASSERT_TRUE(form_->SelectNyr(conn_, kSelect, dat_, 0));
+    grid_ = TWGrid::CreateX("GrdGoods", form_, form_, "Goods", "");
+    grid_->FColumnsFromSrc = true;
+    grid_->SetBounds(10, 30, 400, grid_->FftlS.FStrHeight + 3 + 10 * (grid_->FfbgS.FStrHeight + 1));
+    grid_->FSrcO = true;
+    grid_->SetSource(&dat_);
+    grid_->SetSelect(kSelect);
+  }
+  void TearDown() override {
+    delete form_;
+    form_ = nullptr;
+    CloseUbnNyr(dat_);
+    SetGridProtOut(nullptr);
+    SetWAppSeams({});
+    WFormDbTest::TearDown();
+  }
+  void Paint() { grid_->DrawCell(0, 1, grid_->CellRect(0, 1), 0); }
+
+  CountingFlat flat_;
+  TWForm* form_ = nullptr;
+  TWGrid* grid_ = nullptr;
+  BDSK dat_;
+};
+
+TEST_F(GridNyr, ABurstOfFrameStartsCostsOneFill) {
+  ASSERT_EQ(grid_->RowCount(), 11);
+  EXPECT_EQ(flat_.fills, 0);  // binding starts the frame, it does not fetch
+  grid_->StartFrame(-1);
+  grid_->RebuildFromSource(true);
+  Paint();
+  Paint();
+  EXPECT_EQ(flat_.fills, 1);
+  EXPECT_EQ(grid_->FQfp, 10);
+  EXPECT_EQ(IdAt(grid_->GetcoRecord()), 1);
+  ASSERT_EQ(grid_->Clq(), 3);
+  EXPECT_EQ(grid_->CellText(grid_->GetcoRecord(), *grid_->Slot(1).cld, "", grid_->Slot(1).cld->FFipa), "g1");
+  EXPECT_EQ(grid_->FOrdColumn, grid_->Slot(0).cld);
+  EXPECT_EQ(grid_->Slot(0).cld->FSort, cosASC);
+}
+
+TEST_F(GridNyr, AChangedCursorRefreshesOnlyItsGrids) {
+  Paint();
+  grid_->GoEdge(false);
+  EXPECT_EQ(IdAt(grid_->GetcoRecord()), 100);
+  int regen = 0;
+  grid_->FEventRG = true;
+  grid_->FOnRegenCursor = [&](TWGrid&) { ++regen; };
+  const int fills = flat_.fills;
+  grid_->RegenCursor(dat_.jes->crux + 1000, false);
+  EXPECT_EQ(flat_.fills, fills);
+  grid_->RegenCursor(dat_.jes->crux, false);
+  EXPECT_EQ(flat_.fills, fills + 1);
+  EXPECT_EQ(regen, 1);
+  EXPECT_EQ(IdAt(grid_->GetcoRecord()), 100);
+}
+
+TEST_F(GridNyr, ASearchThatFindsNothingStillRefreshes) {
+  Paint();
+  grid_->Fserif = ShortStr("NOSUCHTEXT");
+  const int fills = flat_.fills;
+  grid_->RegenSelfEx();
+  EXPECT_EQ(flat_.fills, fills + 1);
+  EXPECT_EQ(grid_->Fserif.str(), "NOSUCHTEXT");  // the search text survives the record change
+}
+
+TEST_F(GridNyr, PositionsOnAKeyAndMovesByPages) {
+  Paint();
+  grid_->PosOnKey(57);
+  EXPECT_EQ(IdAt(grid_->GetcoRecord()), 57);
+  grid_->MoveRows(-100, frcuPGD);
+  EXPECT_EQ(grid_->FCurr, 1);
+  EXPECT_LT(IdAt(grid_->GetcoRecord()), 57);
+  grid_->GoEdge(true);
+  EXPECT_EQ(IdAt(grid_->GetcoRecord()), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GridNyr, ProtocolModeFollowsTheEndOfAGrowingResult) {
+  Paint();
+  grid_->FAsProtocol = true;
+  grid_->GoEdge(false);
+  ASSERT_EQ(IdAt(grid_->GetcoRecord()), 100);
+  ASSERT_TRUE(form_->BeginTransactionNyr(conn_, true));
+  for (int id = 101; id <= 103; ++id)
+    ASSERT_TRUE(form_->SqlNyr(conn_, "insert into GOODS values (" + std::to_string(id) + ", 'n', 1)"));
+  ASSERT_TRUE(form_->CommitTransactionNyr(conn_));
+  UpdCountUbnNyr(dat_);
+  grid_->RegenSelfEx();
+  EXPECT_EQ(IdAt(grid_->GetcoRecord()), 103);
+  EXPECT_EQ(grid_->FCurr, grid_->FQfp);
+}
+
+TEST_F(GridNyr, ReopenAndParametersGoThroughTheWindow) {
+  Paint();
+  grid_->SetSelect("select ID, NAME, PRICE from GOODS where ID > ? order by .ID desc");
+  EXPECT_EQ(grid_->FOrdColumn, grid_->Slot(0).cld);
+  EXPECT_EQ(grid_->Slot(0).cld->FSort, cosDESC);
+  ASSERT_TRUE(grid_->OpenSource(true));
+  grid_->SetSelectParams("90");
+  Paint();
+  EXPECT_EQ(IdAt(grid_->GetcoRecord()), 100);
+  EXPECT_EQ(grid_->FQfp, 10);
+  EXPECT_TRUE(boxes_->Boxes().empty()) << (boxes_->Boxes().empty() ? "" : boxes_->Boxes()[0].text);
+  grid_->SetSelectParams("'not a number");
+  ASSERT_FALSE(boxes_->Boxes().empty());
+  EXPECT_EQ(boxes_->Boxes().back().text.rfind("Ошибка установки значений параметров фильтра.          \r\n"_w, 0), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,116 @@
+// The database log, the application server's log files and the message ring.
+#include "workstation/dblog.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+#include "foundation/logfile.h"
+#include "workstation/aplserv.h"
+#include "workstation/wstest.h"
+
+namespace {
+
+std::string ReadFile(const std::string& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+TEST(AplLog, FileNamesCountPartsAndRestartOnANewDay) {
+  AplLogState log;
+  log.prefix = "apl";
+  BZDATEL d;
+  d.d = 5;
+  d.m = 3;
+  d.j = 2021;
+  EXPECT_EQ(AplLogFileNameOn(log, d).view(), "apl20210305_01.txt");
+  log.part = 3;
+  EXPECT_EQ(AplLogFileNameOn(log, d).view(), "apl20210305_03.txt");
+  d.d = 6;
+  EXPECT_EQ(AplLogFileNameOn(log, d).view(), "apl20210306_01.txt");
+}
+
+TEST(AplLog, LinesCarryTheThreadAndMoveToTheNextPartPastTheLimit) {
+  const std::string dir = "/tmp/ws1_apl_" + std::to_string(getpid()) + "/";
+  std::filesystem::create_directories(dir);
+  AplLogState log;
+  log.prefix = dir + "apl";
+  log.limit = 40;
+  AplLogLine(log, "first");
+  const std::string first = std::string(AplLogFileName(log).view());
+  EXPECT_NE(ReadFile(first).find("[" + std::to_string(gettid()) + "] first"), std::string::npos);
+  AplLogLine(log, "second, long enough to pass the limit");
+  EXPECT_EQ(log.part, 2);
+  AplLogLine(log, "third");
+  EXPECT_NE(ReadFile(std::string(AplLogFileName(log).view())).find("] third"), std::string::npos);
+  EXPECT_EQ(ReadFile(first).find("third"), std::string::npos);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(DbLog, ModesChooseTheLinesAndTheirPlace) {
+  const std::string dir = "/tmp/ws1_dblog_" + std::to_string(getpid()) + "/";
+  std::filesystem::create_directories(dir);
+  AplLogState apl;
+  apl.prefix = dir + "apl";
+  apl.limit = 1 << 20;
+  struct Case {
+    std::uint8_t mode;
+    bool level0, level1, toApl;
+  };
+  for (const Case& c : {Case{0, false, false, false}, Case{1, true, true, false}, Case{2, false, true, false},
+                        Case{3, false, false, true}}) {
+    SCOPED_TRACE(int(c.mode));
+    const std::string file = dir + "db" + std::to_string(c.mode) + ".txt";
+    SetDbLog(c.mode, file, &apl);
+    WriteDbLog("zero", 0, "here");
+    WriteDbLog("one", 1, "here");
+    const std::string text = ReadFile(file);
+    EXPECT_EQ(text.find("here                      | zero") != std::string::npos, c.level0);
+    EXPECT_EQ(text.find("here                      | one") != std::string::npos, c.level1);
+    EXPECT_EQ(ReadFile(std::string(AplLogFileName(apl).view())).find("| one") != std::string::npos, c.toApl);
+  }
+  SetDbLog(0, "", nullptr);
+  std::filesystem::remove_all(dir);
+}
+
+class MessageRingTest : public WsServerTest {
+ protected:
+  void SetUp() override {
+    WsServerTest::SetUp();
+    InitAplServ();
+  }
+  void TearDown() override {
+    DoneAplServ();
+    WsServerTest::TearDown();
+  }
+};
+
+TEST_F(MessageRingTest, MessagesOverwriteTheSlotsInTurn) {
+  MessageRingState ring;
+  ring.db = &conn_;
+  ring.n = 3;
+  ring.enabled = RebuildMessageRing(conn_, ring.n);
+  ASSERT_TRUE(ring.enabled);
+  EXPECT_EQ(Int("select count(*) from DKLSRMSGd where MES = ?", {TSqlValue::MakeText(std::string(255, ' '))}), 3);
+  WriteRingMarker(ring);
+  EXPECT_EQ(ring.slot, 2);
+  for (const char* m : {"a", "b", "c"}) WriteRingMessage(ring, m);
+  EXPECT_EQ(ring.slot, 2);
+  EXPECT_EQ(ring.counter, 4);
+  auto rows = Query("select KYY, NUM, MES from DKLSRMSGd order by KYY");
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0][1].i, 3);
+  EXPECT_EQ(rows[0][2].s, "c");
+  EXPECT_EQ(rows[1][2].s, "a");
+  EXPECT_EQ(rows[2][2].s, "b");
+  // A second rebuild starts from blank rows again.
+  EXPECT_TRUE(RebuildMessageRing(conn_, 3));
+  EXPECT_EQ(Int("select count(*) from DKLSRMSGd where NUM = 0"), 3);
+}
+
+}  // namespace
