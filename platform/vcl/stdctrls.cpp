@@ -529,3 +529,63 @@ void TCheckListBox::KeyPress(char& ch) {
 }
 
 void TCheckListBox::Apply() { FaceListApply(Face(), items_, states_, itemIndex_); }
+
+// ---- static text
+
+TStaticText::TStaticText(TComponent* owner) : TWinControl(owner, TFaceKind::Control) {
+  SetBounds(0, 0, 65, 17);
+  AdjustSize();
+}
+
+void TStaticText::SetAlignment(TAlignment a) {
+  alignment_ = a;
+  Invalidate();
+}
+
+void TStaticText::SetAutoSize(bool v) {
+  autoSize_ = v;
+  AdjustSize();
+}
+
+void TStaticText::SetBorderStyle(TStaticBorderStyle s) {
+  borderStyle_ = s;
+  AdjustSize();
+  Invalidate();
+}
+
+void TStaticText::SetTransparent(bool v) {
+  transparent_ = v;
+  Invalidate();
+}
+
+void TStaticText::FontChanged() {
+  TWinControl::FontChanged();
+  AdjustSize();
+}
+
+void TStaticText::AdjustSize() {
+  if (!autoSize_) return;
+  const std::string text = Caption().empty() ? std::string(" ") : Caption();
+  const int b = 2 * BorderWidthOf();
+  SetBounds(Left(), Top(), Canvas().TextWidth(text) + b, Canvas().TextHeight(text) + b);
+}
+
+void TStaticText::Paint() {
+  TCanvas& cv = Canvas();
+  TRect r{0, 0, Width(), Height()};
+  if (borderStyle_ == sbsSingle) cv.Frame3D(r, clWindowFrame, clWindowFrame, 1);
+  else if (borderStyle_ == sbsSunken) cv.DrawEdge(r, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
+  if (!transparent_) {
+    cv.Brush.Color = ShownColor();
+    cv.Brush.Style = bsSolid;
+    cv.FillRect(r);
+  }
+  cv.Font.Assign(Font());
+  cv.Brush.Style = bsClear;
+  const std::string& s = Caption();
+  const int w = cv.TextWidth(s);
+  const int x = alignment_ == taRightJustify ? r.Right - w : alignment_ == taCenter ? (r.Left + r.Right - w) / 2 : r.Left;
+  cv.TextRect(r, x, r.Top, s);
+  cv.Brush.Style = bsSolid;
+  TWinControl::Paint();
+}

@@ -320,3 +320,38 @@ class TCheckListBox : public TWinControl {
   std::vector<std::uint8_t> states_;  // TCheckBoxState, and 4 when disabled
   int itemIndex_ = -1;
 };
+
+// ---- Static text: a windowed control that shows one caption
+
+enum TStaticBorderStyle : std::uint8_t { sbsNone, sbsSingle, sbsSunken };
+
+// The caption in the font, aligned in the client area, over the control's
+// colour unless Transparent. With AutoSize (on by default) the control is as
+// large as its caption and border. A single border is a black frame, a sunken
+// one the sunken edge.
+class TStaticText : public TWinControl {
+ public:
+  explicit TStaticText(TComponent* owner);
+  TAlignment Alignment() const { return alignment_; }
+  void SetAlignment(TAlignment a);
+  bool AutoSize() const { return autoSize_; }
+  void SetAutoSize(bool v);
+  TStaticBorderStyle BorderStyle() const { return borderStyle_; }
+  void SetBorderStyle(TStaticBorderStyle s);
+  bool Transparent() const { return transparent_; }
+  void SetTransparent(bool v);
+  // Stored only: "&" shows as it stands.
+  bool ShowAccelChar = true;
+  void Paint() override;
+
+ protected:
+  void TextChanged() override { AdjustSize(); }
+  void FontChanged() override;
+
+ private:
+  int BorderWidthOf() const { return borderStyle_ == sbsNone ? 0 : borderStyle_ == sbsSingle ? 1 : 2; }
+  void AdjustSize();
+  TAlignment alignment_ = taLeftJustify;
+  bool autoSize_ = true, transparent_ = false;
+  TStaticBorderStyle borderStyle_ = sbsNone;
+};

@@ -300,4 +300,32 @@ TEST_F(StdCtrlsTest, CheckListBoxTogglesOnItsSquareAndCallsClickCheck) {
   EXPECT_EQ(q->item(1)->checkState(), Qt::PartiallyChecked);
 }
 
+TEST_F(StdCtrlsTest, StaticTextSizesToItsCaptionAndAlignsIt) {
+  TForm form(nullptr);
+  auto* t = OnForm<TStaticText>(form);
+  t->Font().SetQuality(fqNonAntialiased);
+  t->SetCaption("WWW");
+  const int w = t->Canvas().TextWidth("WWW"), h = t->Canvas().TextHeight("WWW");
+  EXPECT_EQ(t->Width(), w);
+  EXPECT_EQ(t->Height(), h);
+  t->SetBorderStyle(sbsSunken);
+  EXPECT_EQ(t->Width(), w + 4);
+  t->SetBorderStyle(sbsNone);
+  t->SetAutoSize(false);
+  t->SetBounds(10, 10, w + 60, h);
+  t->SetColor(clWhite);
+  auto darkIn = [&](int x0, int x1) {
+    const QImage img = Grab(form);
+    int dark = 0;
+    for (int y = 10; y < 10 + h; ++y)
+      for (int x = 10 + x0; x < 10 + x1; ++x) dark += qGray(img.pixel(x, y)) < 96;
+    return dark;
+  };
+  EXPECT_GT(darkIn(0, w), 0);
+  EXPECT_EQ(darkIn(w + 5, w + 60), 0);
+  t->SetAlignment(taRightJustify);
+  EXPECT_EQ(darkIn(0, 55), 0);
+  EXPECT_GT(darkIn(60, w + 60), 0);
+}
+
 }  // namespace

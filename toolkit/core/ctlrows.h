@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <type_traits>
 
 #include "toolkit/core/proptable.h"
 #include "toolkit/core/wfont.h"
@@ -52,6 +53,18 @@ template <class T>
 constexpr TPropDesc<T> Str(std::uint8_t num, std::string_view name, bool saved, std::string (*get)(const T&),
                            void (*set)(T&, std::string_view)) {
   return {.num = num, .name = name, .code = pcStr, .saved = saved, .getS = get, .setS = set};
+}
+
+// A field of the object kept as the row's value: an integer (colours
+// included) or a flag.
+template <class T, auto F>
+constexpr TPropDesc<T> IntField(std::uint8_t n, std::string_view name, bool saved) {
+  return Int<T>(n, name, saved, [](const T& o) -> std::int32_t { return static_cast<std::int32_t>(o.*F); },
+                [](T& o, std::int32_t v) { o.*F = static_cast<std::remove_reference_t<decltype(o.*F)>>(v); });
+}
+template <class T, auto F>
+constexpr TPropDesc<T> BoolField(std::uint8_t n, std::string_view name, bool saved) {
+  return Bool<T>(n, name, saved, [](const T& o) -> std::int32_t { return o.*F; }, [](T& o, std::int32_t v) { o.*F = v != 0; });
 }
 
 template <class T>
@@ -104,14 +117,7 @@ template <class T>
 constexpr TPropDesc<T> Anchors(std::uint8_t n, bool saved) {
   return {.num = n, .name = "Anchors", .code = pcSet, .saved = saved,
           .get = [](const T& o) -> std::int32_t { return o.Anchors(); },
-          .set = [](T& o, std::int32_t v) {
-            if (o.FFrm && o.FFrm->Loading()) {
-              o.FAnchorsLoaded = true;
-              o.FAnchorsLoad = static_cast<TAnchors>(v);
-            } else {
-              o.SetAnchors(static_cast<TAnchors>(v));
-            }
-          },
+          .set = [](T& o, std::int32_t v) { o.TakeAnchors(v); },
           .enumType = "TAnchorKind", .enumNames = kAnchorNames};
 }
 template <class T>

@@ -6,6 +6,7 @@
 namespace {
 TGridOfControl gGridOf = nullptr;
 TGridKeyCommand gKeyCommand = nullptr;
+TGridQuiet gQuiet = nullptr;
 }  // namespace
 
 void SetGridLinkSeams(TGridOfControl gridOf, TGridKeyCommand keyCommand) {
@@ -13,10 +14,17 @@ void SetGridLinkSeams(TGridOfControl gridOf, TGridKeyCommand keyCommand) {
   gKeyCommand = keyCommand;
 }
 
+TWGrid* GridOf(IWProtocol* control) { return control && gGridOf ? gGridOf(control) : nullptr; }
+
+void SetGridQuietSeam(TGridQuiet quiet) { gQuiet = quiet; }
+
+void QuietGrid(TWGrid* grid, bool quiet) {
+  if (grid && gQuiet) gQuiet(grid, quiet);
+}
+
 void SetGridLink(TEGrid& link, std::string_view text, const TWForm* window) {
   ParseGridKey(link, text, [window](std::string_view name) -> TWGrid* {
-    IWProtocol* c = window ? window->FindGrid(name) : nullptr;
-    return c && gGridOf ? gGridOf(c) : nullptr;
+    return GridOf(window ? window->FindGrid(name) : nullptr);
   });
 }
 

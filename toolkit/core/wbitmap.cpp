@@ -1,7 +1,6 @@
 // The named bitmap's table, its place in the window's chain and its settings.
 #include "toolkit/core/wbitmap.h"
 
-#include "script/core/registry.h"
 #include "toolkit/core/namedbmp.h"
 #include "toolkit/core/wcontrol.h"
 
@@ -20,7 +19,7 @@ const Row kRows[] = {
 
 std::span<const TPropDesc<TWBitmap>> TWBitmap::Table() { return kRows; }
 
-TWBitmap::TWBitmap(TComponent* owner) : TComponent(owner), FFrm(WindowOf(owner)) {
+TWBitmap::TWBitmap(TComponent* owner) : TComponent(owner), TWStreamed(WindowOf(owner)) {
   FBmp.Transparent = true;
   if (FFrm) Fpnt = FFrm->AddBitmap(this);
 }
@@ -39,54 +38,3 @@ void TWBitmap::SetBitmap(std::string_view name) {
   FBitmap = name;
   LoadNamedBitmap(FBmp, name);
 }
-
-TWOps TWBitmap::PublishedOps() const {
-  return Ops({TWOp::FixSettingsIn, TWOp::FixSettings, TWOp::NewSettingsIn, TWOp::NewSettings, TWOp::TransSettsLoop,
-              TWOp::TransSettsIn, TWOp::TransSetts, TWOp::ForwSettsIn, TWOp::ForwSetts, TWOp::RegClassQYFRE});
-}
-
-void TWBitmap::LoadPropsIn(TPropStream& r) { ::LoadPropsIn(Table(), *this, r, TUnknownProp::kPassOver); }
-
-void TWBitmap::LoadProps(const std::uint8_t* data, std::int32_t high) {
-  TPropStream own;
-  TPropStream& r = FFrm ? static_cast<TPropStream&>(*FFrm) : own;
-  r.BegProps(data, high);
-  LoadPropsIn(r);
-  r.EndProps();
-}
-
-void TWBitmap::FixSettingsIn(TPropStream& w) { ::FixSettingsIn(Table(), *this, w); }
-
-void TWBitmap::FixSettings() {
-  if (!FFrm) return;
-  FFrm->BegFix();
-  FixSettingsIn(*FFrm);
-  FFrm->EndFix(FxProps);
-}
-
-bool TWBitmap::NewSettingsIn(TPropStream& r) { return ::NewSettingsIn(Table(), *this, r); }
-
-bool TWBitmap::NewSettings() {
-  if (!FFrm) return false;
-  FFrm->BegCmp(FxProps);
-  const bool changed = NewSettingsIn(*FFrm);
-  FFrm->EndCmp();
-  return changed;
-}
-
-void TWBitmap::TransSettsLoop(TPropStream& r, TSettsOut& out) { ::TransSettsLoop(Table(), *this, r, out); }
-
-void TWBitmap::TransSetts() {
-  if (!NewSettings()) return;
-  FFrm->OutSetts("+ " + FName + "<" + std::string(kClassName) + ">;");
-  FFrm->IndSetts(1);
-  FFrm->BegCmp(FxProps);
-  TransSettsLoop(*FFrm, *FFrm);
-  FFrm->EndCmp();
-  FFrm->OutSetts("\\;");
-  FFrm->IndSetts(-1);
-}
-
-void TWBitmap::ForwSettsIn(const TQYAVCL* values) { ::ForwSettsIn(Table(), *this, values); }
-
-void TWBitmap::RegClassQYFRE(QYFRE* m, bool flag) { ::RegClassQYFRE(Table(), "TWBITMAP", m, flag); }

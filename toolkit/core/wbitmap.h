@@ -20,13 +20,10 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "toolkit/core/proptable.h"
-#include "toolkit/core/protocol.h"
-#include "toolkit/core/wform.h"
+#include "toolkit/core/wobject.h"
 
-class TWBitmap : public TComponent, public IWProtocol {
+class TWBitmap : public TComponent, public TWStreamed<TWBitmap> {
  public:
   static constexpr std::string_view kClassName = "TWBitmap";
   // owner: the window or one of its components.
@@ -34,6 +31,7 @@ class TWBitmap : public TComponent, public IWProtocol {
   ~TWBitmap() override;
   static TWBitmap* CreateX(std::string_view name, TComponent* owner);
   static std::span<const TPropDesc<TWBitmap>> Table();
+  const std::string& SettsName() const { return FName; }
 
   TBitmap& Bmp() { return FBmp; }
   const TBitmap& Bmp() const { return FBmp; }
@@ -42,27 +40,10 @@ class TWBitmap : public TComponent, public IWProtocol {
   // leaves the bitmap as it was.
   void SetBitmap(std::string_view name);
 
-  // ---- protocol
-  TWOps PublishedOps() const override;
-  void LoadPropsIn(TPropStream& r);
-  void LoadProps(const std::uint8_t* data, std::int32_t high);
-  void FixSettingsIn(TPropStream& w) override;
-  void FixSettings() override;
-  bool NewSettingsIn(TPropStream& r) override;
-  bool NewSettings() override;
-  void TransSettsLoop(TPropStream& r, TSettsOut& out) override;
-  void TransSetts() override;
-  void ForwSettsIn(const TQYAVCL* values) override;
-  void RegClass(QYFRE* m, bool flag) override { RegClassQYFRE(m, flag); }
-  static void RegClassQYFRE(QYFRE* m, bool flag);
-  const std::vector<std::uint8_t>& Snapshot() const { return FxProps; }
-
-  TWForm* const FFrm;
   TWForm::ElBitmap* Fpnt = nullptr;
   std::string FName;
 
  private:
   TBitmap FBmp;
   std::string FBitmap;
-  std::vector<std::uint8_t> FxProps;
 };

@@ -138,5 +138,5 @@ void TWButton::DoClick() { RunGridLink(FEGrid); }
 
 void TWButton::KeyPress(char& ch) {
   TBitBtn::KeyPress(ch);
-  if (FFrm && KeybCodeCh(static_cast<std::uint8_t>(ch)) == 27) FFrm->SelfMessageAdr(WM_WSELF, kSelfClose);
+  CloseOnEsc(FFrm, ch);
 }

@@ -11,38 +11,19 @@
 #include "foundation/cp1251.h"
 #include "platform/vcl/menus.h"
 #include "platform/vcl/stdctrls.h"
-#include "toolkit/core/gridlink.h"
 #include "toolkit/core/wctltest.h"
 
 namespace {
-
-// A grid as far as the window and the link see it.
-class FakeGrid : public TWControl<FakeGrid, TWinControl> {
- public:
-  static constexpr std::string_view kClassName = "TFakeGrid";
-  using TWControl::TWControl;
-  static std::span<const TPropDesc<FakeGrid>> Table() { return {}; }
-  TWKind WKind() const override { return TWKind::Grid; }
-  std::vector<std::uint32_t> codes;
-};
-
-TWGrid* GridOf(IWProtocol* c) { return reinterpret_cast<TWGrid*>(dynamic_cast<FakeGrid*>(c)); }
-void KeyCommand(TWGrid* g, std::uint32_t code) { reinterpret_cast<FakeGrid*>(g)->codes.push_back(code); }
 
 class WButtonTest : public WCtlTest {
  protected:
   void SetUp() override {
     WCtlTest::SetUp();
-    SetGridLinkSeams(GridOf, KeyCommand);
     // The sign-in dialog: designed for 1920 x 1080 with a 598 x 227 client area.
     form_->FWidthScreen = 1920;
     form_->FHeightScreen = 1080;
     form_->SetClientWidth(598);
     form_->SetClientHeight(227);
-  }
-  void TearDown() override {
-    SetGridLinkSeams(nullptr, nullptr);
-    WCtlTest::TearDown();
   }
   TWButton* Ext() {
     auto* b = TWButton::CreateX("BTNEXT", form_.get(), form_.get());
@@ -244,7 +225,7 @@ TEST_F(WButtonTest, CompiledSettingsApplyByNameAndTypeButNotEnabledOrVisible) {
   EXPECT_TRUE(b->Visible());
   EXPECT_EQ(b->Anchors(), akLeft | akRight);  // at once, not waiting for ForAnchors
   EXPECT_EQ(b->GridLink().FGridCode, 1305u);
-  EXPECT_EQ(b->GridLink().FGridObj, GridOf(grid));
+  EXPECT_EQ(b->GridLink().FGridObj, FakeGrid::Of(grid));
   EXPECT_EQ(b->Left(), 33);
   EXPECT_EQ(b->FZLeft, 460);
   EXPECT_EQ(b->CloseFormType(), bcfYES);

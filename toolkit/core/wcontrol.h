@@ -29,6 +29,9 @@
 
 // The first toolkit window up the owner chain, the owner included.
 TWForm* WindowOf(TComponent* owner);
+// A control's Esc: a typed character whose key-command code is 27 asks the
+// window to close (after the current handler).
+void CloseOnEsc(TWForm* window, char ch);
 
 template <class Derived, class Base>
 class TWControl : public Base, public IWProtocol {
@@ -98,7 +101,7 @@ class TWControl : public Base, public IWProtocol {
   void TransSettsLoop(TPropStream& r, TSettsOut& out) override { ::TransSettsLoop(Derived::Table(), Self(), r, out); }
   void TransSetts() override {
     if (!NewSettings()) return;
-    FFrm->OutSetts("+ " + this->Name() + "<" + std::string(Derived::kClassName) + ">;");
+    FFrm->OutSetts("+ " + this->Name() + "<" + std::string(SettsClass()) + ">;");
     FFrm->IndSetts(1);
     FFrm->BegCmp(FxProps);
     TransSettsLoop(*FFrm, *FFrm);
@@ -106,6 +109,9 @@ class TWControl : public Base, public IWProtocol {
     FFrm->OutSetts("\\;");
     FFrm->IndSetts(-1);
   }
+  // The class name in the block head; a class derived from a streamed class
+  // gives its own.
+  virtual std::string_view SettsClass() const { return Derived::kClassName; }
   void ForwSettsIn(const TQYAVCL* values) override { ::ForwSettsIn(Derived::Table(), Self(), values); }
   void RegClass(QYFRE* m, bool flag) override { RegClassQYFRE(m, flag); }
   static void RegClassQYFRE(QYFRE* m, bool flag) {

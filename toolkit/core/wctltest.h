@@ -21,6 +21,8 @@
 #include "script/core/module.h"
 #include "script/core/nodes.h"
 #include "script/core/wyxtext.h"
+#include "toolkit/core/gridlink.h"
+#include "toolkit/core/wcontrol.h"
 #include "toolkit/core/wform.h"
 
 class Stream {
@@ -52,6 +54,29 @@ class Stream {
   std::vector<std::uint8_t> b_;
 };
 
+// A grid as far as the window, the links and the pages see it: it records
+// the key commands run on it and its refreshes switched off and on.
+class FakeGrid : public TWControl<FakeGrid, TWinControl> {
+ public:
+  static constexpr std::string_view kClassName = "TFakeGrid";
+  using TWControl::TWControl;
+  static std::span<const TPropDesc<FakeGrid>> Table() { return {}; }
+  TWKind WKind() const override { return TWKind::Grid; }
+  std::vector<std::uint32_t> codes;
+  std::vector<bool> quiet;
+
+  static TWGrid* Of(IWProtocol* c) { return reinterpret_cast<TWGrid*>(dynamic_cast<FakeGrid*>(c)); }
+  static FakeGrid* From(TWGrid* g) { return reinterpret_cast<FakeGrid*>(g); }
+  static void Install() {
+    SetGridLinkSeams(Of, [](TWGrid* g, std::uint32_t code) { From(g)->codes.push_back(code); });
+    SetGridQuietSeam([](TWGrid* g, bool q) { From(g)->quiet.push_back(q); });
+  }
+  static void Remove() {
+    SetGridLinkSeams(nullptr, nullptr);
+    SetGridQuietSeam(nullptr);
+  }
+};
+
 class WCtlTest : public ScratchTest {
  protected:
   static void SetUpTestSuite() { setenv("QT_QPA_PLATFORM", "offscreen", 1); }
@@ -60,8 +85,10 @@ class WCtlTest : public ScratchTest {
     new TApplication();
     form_ = new TWForm(nullptr);
     m_ = NewQYFRE("T", "");
+    FakeGrid::Install();
   }
   void TearDown() override {
+    FakeGrid::Remove();
     DoneQYFRE(m_);
     delete form_.get();
     Screen->SetSizeForTest(0, 0);

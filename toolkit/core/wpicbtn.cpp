@@ -8,6 +8,7 @@
 #include "foundation/dadme.h"
 #include "toolkit/core/ctlrows.h"
 #include "toolkit/core/namedbmp.h"
+#include "toolkit/core/wpage.h"
 #include "toolkit/core/wpanel.h"
 
 namespace {
@@ -261,7 +262,7 @@ void TWImage::HoverLeave() {
 
 TColor TWImage::BackColor() const {
   auto* p = dynamic_cast<IWProtocol*>(Parent());
-  if (p && p->WKind() == TWKind::Panel) return Parent()->Color();
+  if (p && (p->WKind() == TWKind::Panel || dynamic_cast<TWTabSheet*>(p))) return Parent()->Color();
   return FFrm ? FFrm->Color() : Color();
 }
 

@@ -14,6 +14,7 @@
 
 #include "foundation/cp1251.h"
 #include "toolkit/core/wctltest.h"
+#include "toolkit/core/wpanel.h"
 
 namespace {
 
@@ -198,6 +199,36 @@ TEST_F(WImageTest, PrevZazorChainsAfterAPictureButtonWithAGap) {
   first->SetPrevTopZazor(2);
   second->SetPrevTopZazor(4);
   EXPECT_EQ(second->Top(), 31);
+}
+
+TEST_F(WImageTest, AClickShowsTheToolPanelThatNamedTheButtonAndThePanelFitsItsEdges) {
+  form_->SetClientWidth(600);
+  form_->SetClientHeight(400);
+  auto* b = TWImage::CreateX("BTNTOOLS", form_.get(), form_.get());
+  b->SetBounds(100, 30, 20, 20);
+  b->FZWidth = 24, b->FZHeight = 22;
+  auto* tools = TWPanel::CreateX("PNLTOOLS", form_.get(), form_.get());
+  tools->SetVisible(false);
+  tools->SetActionTools("BTNTOOLS");
+  form_->ShowRaw();
+  ASSERT_TRUE(SimulateClick(b, 3, 3, 3, 3));
+  EXPECT_TRUE(tools->Visible());
+  EXPECT_EQ(tools->Left(), 100);
+  EXPECT_EQ(tools->Top(), 30 + 19);
+
+  int right = 0, bottom = 0;
+  b->MashtRG(mshrgBefor, right, bottom);
+  EXPECT_EQ(right, 124);
+  EXPECT_EQ(bottom, 52);
+  b->MashtRG(mshrgAfter, right, bottom);
+  EXPECT_EQ(right, 120);
+  EXPECT_EQ(bottom, 50);
+
+  // A window's own click handler takes the place of the tool panel.
+  tools->SetVisible(false);
+  b->OnClick = [](TControl*) {};
+  ASSERT_TRUE(SimulateClick(b, 3, 3, 3, 3));
+  EXPECT_FALSE(tools->Visible());
 }
 
 TEST_F(WImageTest, ScalingRoundsTheEllipseHalfToEvenAndKeepsTopsOffTheEdge) {

@@ -25,11 +25,16 @@
 #include "toolkit/core/wfont.h"
 #include "toolkit/core/wform.h"
 #include "toolkit/core/wlabel.h"
+#include "toolkit/core/wpage.h"
 #include "toolkit/core/wpanel.h"
 #include "toolkit/core/wpicbtn.h"
+#include "toolkit/core/wprogress.h"
 #include "toolkit/core/wscrollbar.h"
 #include "toolkit/core/wsplitter.h"
+#include "toolkit/core/wstatic.h"
 #include "toolkit/core/wstatusbar.h"
+#include "toolkit/core/wtimer.h"
+#include "toolkit/core/wtree.h"
 
 TCUserForms* UserFormsStore = nullptr;
 
@@ -48,15 +53,15 @@ ClassSlot gClasses[] = {
     {"TWScrollBar", &TWScrollBar::RegClassQYFRE},
     {"TWFont", &TWFont::RegClassQYFRE},
     {"TBFont", &TBFont::RegClassQYFRE},
-    {"TWTabSheet", nullptr},
-    {"TWPageControl", nullptr},
+    {"TWTabSheet", &TWTabSheet::RegClassQYFRE},
+    {"TWPageControl", &TWPageControl::RegClassQYFRE},
     {"TWBevel", nullptr},
     {"TWLabel", &TWLabel::RegClassQYFRE},
     {"TWToolBar", nullptr},
     {"TWToolButton", nullptr},
     {"TWButton", &TWButton::RegClassQYFRE},
-    {"TWTimer", nullptr},
-    {"TWProgressBar", nullptr},
+    {"TWTimer", &TWTimer::RegClassQYFRE},
+    {"TWProgressBar", &TWProgressBar::RegClassQYFRE},
     {"TWStatusBar", &TWStatusBar::RegClassQYFRE},
     {"TWStatusPanel", &TWStatusPanel::RegClassQYFRE},
     {"TCButton", nullptr},
@@ -70,11 +75,11 @@ ClassSlot gClasses[] = {
     {"TWCheckListBox", nullptr},
     {"TColumn", nullptr},
     {"TWPanel", &TWPanel::RegClassQYFRE},
-    {"TWTreeView", nullptr},
+    {"TWTreeView", &TWTreeView::RegClassQYFRE},
     {"TWSplitter", &TWSplitter::RegClassQYFRE},
     {"TWEdit", nullptr},
-    {"TWText", nullptr},
-    {"TWTextClock", nullptr},
+    {"TWText", &TWText::RegClassQYFRE},
+    {"TWTextClock", &TWTextClock::RegClassQYFRE},
     {"TWMemo", nullptr},
     {"TWAction", nullptr},
     {"TWGrid", nullptr},
@@ -98,18 +103,18 @@ MakerSlot gMakers[] = {
     {"TWDATEINTERVALEDIT", nullptr},
     {"TWMEMO", nullptr},
     {"TWACTION", nullptr},
-    {"TWTEXT", nullptr},
+    {"TWTEXT", &MakeControl<TWText>},
     {"TWBUTTON", &MakeControl<TWButton>},
     {"TWPANEL", &MakeControl<TWPanel>},
     {"TWRADIOGROUP", nullptr},
     {"TWCOMBOBOX", nullptr},
     {"TWCHECKBOX", nullptr},
     {"TWCHECKLISTBOX", nullptr},
-    {"TWPAGECONTROL", nullptr},
-    {"TWPROGRESSBAR", nullptr},
+    {"TWPAGECONTROL", &MakeControl<TWPageControl>},
+    {"TWPROGRESSBAR", &MakeControl<TWProgressBar>},
     {"TWSPLITTER", &MakeControl<TWSplitter>},
-    {"TWTEXTCLOCK", nullptr},
-    {"TWTREEVIEW", nullptr},
+    {"TWTEXTCLOCK", &MakeControl<TWTextClock>},
+    {"TWTREEVIEW", &MakeControl<TWTreeView>},
     {"TWIMAGE", &MakeControl<TWImage>},
 };
 

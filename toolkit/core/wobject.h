@@ -1,0 +1,78 @@
+// The control protocol for streamed objects of a window that are no
+// controls (named bitmaps, timers): their snapshot, change test, settings
+// block, applied settings and registration follow from the class's property
+// table, on the stream reader and writer of the object's window.
+//
+//   class TWTimer : public TTimer, public TWStreamed<TWTimer> {
+//     static constexpr std::string_view kClassName = "TWTimer";
+//     static std::span<const TPropDesc<TWTimer>> Table();
+//     std::string SettsName() const;        // the name in the block head
+//   };
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "foundation/strings.h"
+#include "toolkit/core/proptable.h"
+#include "toolkit/core/protocol.h"
+#include "toolkit/core/wform.h"
+
+template <class Derived>
+class TWStreamed : public IWProtocol {
+ public:
+  explicit TWStreamed(TWForm* frm) : FFrm(frm) {}
+
+  void LoadPropsIn(TPropStream& r) { ::LoadPropsIn(Derived::Table(), Self(), r, TUnknownProp::kPassOver); }
+  void LoadProps(const std::uint8_t* data, std::int32_t high) {
+    TPropStream own;
+    TPropStream& r = FFrm ? static_cast<TPropStream&>(*FFrm) : own;
+    r.BegProps(data, high);
+    LoadPropsIn(r);
+    r.EndProps();
+  }
+  void FixSettingsIn(TPropStream& w) override { ::FixSettingsIn(Derived::Table(), Self(), w); }
+  void FixSettings() override {
+    if (!FFrm) return;
+    FFrm->BegFix();
+    FixSettingsIn(*FFrm);
+    FFrm->EndFix(FxProps);
+  }
+  bool NewSettingsIn(TPropStream& r) override { return ::NewSettingsIn(Derived::Table(), Self(), r); }
+  bool NewSettings() override {
+    if (!FFrm) return false;
+    FFrm->BegCmp(FxProps);
+    const bool changed = NewSettingsIn(*FFrm);
+    FFrm->EndCmp();
+    return changed;
+  }
+  void TransSettsLoop(TPropStream& r, TSettsOut& out) override { ::TransSettsLoop(Derived::Table(), Self(), r, out); }
+  void TransSetts() override {
+    if (!NewSettings()) return;
+    FFrm->OutSetts("+ " + Self().SettsName() + "<" + std::string(Derived::kClassName) + ">;");
+    FFrm->IndSetts(1);
+    FFrm->BegCmp(FxProps);
+    TransSettsLoop(*FFrm, *FFrm);
+    FFrm->EndCmp();
+    FFrm->OutSetts("\\;");
+    FFrm->IndSetts(-1);
+  }
+  void ForwSettsIn(const TQYAVCL* values) override { ::ForwSettsIn(Derived::Table(), Self(), values); }
+  void RegClass(QYFRE* m, bool flag) override { RegClassQYFRE(m, flag); }
+  static void RegClassQYFRE(QYFRE* m, bool flag) {
+    ::RegClassQYFRE(Derived::Table(), UpStr(Derived::kClassName), m, flag);
+  }
+  TWOps PublishedOps() const override {
+    return Ops({TWOp::FixSettingsIn, TWOp::FixSettings, TWOp::NewSettingsIn, TWOp::NewSettings, TWOp::TransSettsLoop,
+                TWOp::TransSettsIn, TWOp::TransSetts, TWOp::ForwSettsIn, TWOp::ForwSetts, TWOp::RegClassQYFRE});
+  }
+  const std::vector<std::uint8_t>& Snapshot() const { return FxProps; }
+
+  TWForm* const FFrm;
+
+ private:
+  Derived& Self() { return static_cast<Derived&>(*this); }
+  const Derived& Self() const { return static_cast<const Derived&>(*this); }
+  std::vector<std::uint8_t> FxProps;
+};
