@@ -2,6 +2,7 @@
 // and declaration (with overload chains of form methods), the heading's
 // attribute letters, parameter groups, result type and one-statement tail, the
 // constructor and destructor markers, with-parameters and the body.
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -450,7 +451,17 @@ struct Proc {
       }
     }
     if (cut) p->zpr = static_cast<std::int32_t>(cut - p->spr);
-    if (!tail.empty()) InsTxtOPR(node, tail.data(), Len(tail), function && node->typ == oprPRO);
+    if (tail.empty()) return true;
+    // A heading joined from continued lines is the procedure's own buffer: the
+    // statement gets a copy in module storage, as every body outside the text.
+    const char* text = tail.data();
+    if (text < m->tex || text >= m->tex + m->ztx) {
+      auto* copy = static_cast<char*>(GetMemQYFRE(m, Len(tail)));
+      if (!copy) return false;
+      std::copy(tail.begin(), tail.end(), copy);
+      text = copy;
+    }
+    InsTxtOPR(node, text, Len(tail), function && node->typ == oprPRO);
     return true;
   }
 
