@@ -84,30 +84,15 @@ class TWControl : public Base, public IWProtocol {
   }
   void FixSettingsIn(TPropStream& w) override { ::FixSettingsIn(Derived::Table(), Self(), w); }
   void FixSettings() override {
-    if (!FFrm) return;
-    FFrm->BegFix();
-    FixSettingsIn(*FFrm);
-    FFrm->EndFix(FxProps);
+    if (FFrm) FixSettingsOn(*FFrm, *this, FxProps);
   }
   bool NewSettingsIn(TPropStream& r) override { return ::NewSettingsIn(Derived::Table(), Self(), r); }
   // False for a control that has no snapshot (one the user's settings created).
-  bool NewSettings() override {
-    if (!FFrm) return false;
-    FFrm->BegCmp(FxProps);
-    const bool changed = NewSettingsIn(*FFrm);
-    FFrm->EndCmp();
-    return changed;
-  }
+  bool NewSettings() override { return FFrm && NewSettingsOn(*FFrm, *this, FxProps); }
   void TransSettsLoop(TPropStream& r, TSettsOut& out) override { ::TransSettsLoop(Derived::Table(), Self(), r, out); }
   void TransSetts() override {
     if (!NewSettings()) return;
-    FFrm->OutSetts("+ " + this->Name() + "<" + std::string(SettsClass()) + ">;");
-    FFrm->IndSetts(1);
-    FFrm->BegCmp(FxProps);
-    TransSettsLoop(*FFrm, *FFrm);
-    FFrm->EndCmp();
-    FFrm->OutSetts("\\;");
-    FFrm->IndSetts(-1);
+    TransSettsOn(*FFrm, *this, FxProps, "+ " + this->Name() + "<" + std::string(SettsClass()) + ">;");
   }
   // The class name in the block head; a class derived from a streamed class
   // gives its own.

@@ -281,3 +281,26 @@ void TWForm::MashtForm(TMashtMode mode) {
   AfterMasht();
   if (maximized) SetWindowState(wsMaximized);
 }
+
+void FixSettingsOn(TWForm& frm, IWProtocol& part, std::vector<std::uint8_t>& snapshot) {
+  frm.BegFix();
+  part.FixSettingsIn(frm);
+  frm.EndFix(snapshot);
+}
+
+bool NewSettingsOn(TWForm& frm, IWProtocol& part, std::vector<std::uint8_t>& snapshot) {
+  frm.BegCmp(snapshot);
+  const bool changed = part.NewSettingsIn(frm);
+  frm.EndCmp();
+  return changed;
+}
+
+void TransSettsOn(TWForm& frm, IWProtocol& part, std::vector<std::uint8_t>& snapshot, const std::string& head) {
+  frm.OutSetts(head);
+  frm.IndSetts(1);
+  frm.BegCmp(snapshot);
+  part.TransSettsLoop(frm, frm);
+  frm.EndCmp();
+  frm.OutSetts("\\;");
+  frm.IndSetts(-1);
+}

@@ -325,3 +325,10 @@ extern TWForm* ToolkitMainForm;
 // only the flag is kept.
 void NoActivateApp();
 bool AppNoActivate();
+
+// The settings steps every streamed part of a window shares, on the window's
+// stream reader and writer: the snapshot of the design values, the change test
+// against it, and the settings block under head ("+ NAME<CLASS>;").
+void FixSettingsOn(TWForm& frm, IWProtocol& part, std::vector<std::uint8_t>& snapshot);
+bool NewSettingsOn(TWForm& frm, IWProtocol& part, std::vector<std::uint8_t>& snapshot);
+void TransSettsOn(TWForm& frm, IWProtocol& part, std::vector<std::uint8_t>& snapshot, const std::string& head);

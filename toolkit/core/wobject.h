@@ -34,29 +34,14 @@ class TWStreamed : public IWProtocol {
   }
   void FixSettingsIn(TPropStream& w) override { ::FixSettingsIn(Derived::Table(), Self(), w); }
   void FixSettings() override {
-    if (!FFrm) return;
-    FFrm->BegFix();
-    FixSettingsIn(*FFrm);
-    FFrm->EndFix(FxProps);
+    if (FFrm) FixSettingsOn(*FFrm, *this, FxProps);
   }
   bool NewSettingsIn(TPropStream& r) override { return ::NewSettingsIn(Derived::Table(), Self(), r); }
-  bool NewSettings() override {
-    if (!FFrm) return false;
-    FFrm->BegCmp(FxProps);
-    const bool changed = NewSettingsIn(*FFrm);
-    FFrm->EndCmp();
-    return changed;
-  }
+  bool NewSettings() override { return FFrm && NewSettingsOn(*FFrm, *this, FxProps); }
   void TransSettsLoop(TPropStream& r, TSettsOut& out) override { ::TransSettsLoop(Derived::Table(), Self(), r, out); }
   void TransSetts() override {
     if (!NewSettings()) return;
-    FFrm->OutSetts("+ " + Self().SettsName() + "<" + std::string(Derived::kClassName) + ">;");
-    FFrm->IndSetts(1);
-    FFrm->BegCmp(FxProps);
-    TransSettsLoop(*FFrm, *FFrm);
-    FFrm->EndCmp();
-    FFrm->OutSetts("\\;");
-    FFrm->IndSetts(-1);
+    TransSettsOn(*FFrm, *this, FxProps, "+ " + Self().SettsName() + "<" + std::string(Derived::kClassName) + ">;");
   }
   void ForwSettsIn(const TQYAVCL* values) override { ::ForwSettsIn(Derived::Table(), Self(), values); }
   void RegClass(QYFRE* m, bool flag) override { RegClassQYFRE(m, flag); }
