@@ -18,6 +18,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "platform/vcl/controls.h"
 #include "toolkit/core/proptable.h"
 #include "toolkit/core/wfont.h"
 

@@ -1,10 +1,11 @@
 // The bevel's property table and its layout-editing moves.
 #include "toolkit/core/wbevel.h"
+#include "toolkit/core/ctlrows.h"
 
 namespace {
 
-constexpr std::string_view kAlignNames[] = {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient"};
-constexpr std::string_view kAnchorNames[] = {"akLeft", "akTop", "akRight", "akBottom"};
+using ctlrows::kAlignNames;
+using ctlrows::kAnchorNames;
 constexpr std::string_view kShapeNames[] = {"bsBox",      "bsFrame",     "bsTopLine", "bsBottomLine",
                                             "bsLeftLine", "bsRightLine", "bsSpacer"};
 constexpr std::string_view kStyleNames[] = {"bsLowered", "bsRaised"};

@@ -2,17 +2,17 @@
 // and scaling, and its layout-editing moves.
 #include "toolkit/core/wlabel.h"
 
+#include "toolkit/core/ctlrows.h"
 #include "toolkit/core/wfont.h"
 
 namespace {
 
-constexpr std::string_view kAlignNames[] = {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient"};
+using ctlrows::kAlignNames;
+using ctlrows::kAnchorNames;
+using ctlrows::kBiDiNames;
+using ctlrows::kDragKindNames;
+using ctlrows::kDragModeNames;
 constexpr std::string_view kAlignmentNames[] = {"taLeftJustify", "taRightJustify", "taCenter"};
-constexpr std::string_view kAnchorNames[] = {"akLeft", "akTop", "akRight", "akBottom"};
-constexpr std::string_view kBiDiNames[] = {"bdLeftToRight", "bdRightToLeft", "bdRightToLeftNoAlign",
-                                           "bdRightToLeftReadingOnly"};
-constexpr std::string_view kDragKindNames[] = {"dkDrag", "dkDock"};
-constexpr std::string_view kDragModeNames[] = {"dmManual", "dmAutomatic"};
 constexpr std::string_view kLayoutNames[] = {"tlTop", "tlCenter", "tlBottom"};
 
 using Row = TPropDesc<TWLabel>;

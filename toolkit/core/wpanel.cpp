@@ -4,6 +4,7 @@
 
 #include "foundation/strings.h"
 #include "foundation/winmsg.h"
+#include "toolkit/core/ctlrows.h"
 #include "toolkit/core/waction.h"
 #include "toolkit/core/wapp.h"
 #include "toolkit/core/wfont.h"
@@ -11,18 +12,17 @@
 
 namespace {
 
-constexpr std::string_view kAlignNames[] = {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient"};
+using ctlrows::kAlignNames;
+using ctlrows::kAnchorNames;
+using ctlrows::kBiDiNames;
+using ctlrows::kDragKindNames;
+using ctlrows::kDragModeNames;
 constexpr std::string_view kAlignmentNames[] = {"taLeftJustify", "taRightJustify", "taCenter"};
-constexpr std::string_view kAnchorNames[] = {"akLeft", "akTop", "akRight", "akBottom"};
 constexpr std::string_view kBevelEdgeNames[] = {"beLeft", "beTop", "beRight", "beBottom"};
 constexpr std::string_view kBevelCutNames[] = {"bvNone", "bvLowered", "bvRaised", "bvSpace"};
 constexpr std::string_view kBevelKindNames[] = {"bkNone", "bkTile", "bkSoft", "bkFlat"};
-constexpr std::string_view kBiDiNames[] = {"bdLeftToRight", "bdRightToLeft", "bdRightToLeftNoAlign",
-                                           "bdRightToLeftReadingOnly"};
 constexpr std::string_view kBorderStyleNames[] = {"bsNone", "bsSingle", "bsSizeable", "bsDialog", "bsToolWindow",
                                                   "bsSizeToolWin"};
-constexpr std::string_view kDragKindNames[] = {"dkDrag", "dkDock"};
-constexpr std::string_view kDragModeNames[] = {"dmManual", "dmAutomatic"};
 constexpr std::string_view kVAlignNames[] = {"taAlignTop", "taAlignBottom", "taVerticalCenter"};
 constexpr std::string_view kBorderShapeNames[] = {"bshFrame", "bshTopLine", "bshBottomLine", "bshLeftLine",
                                                   "bshRightLine"};

@@ -3,11 +3,12 @@
 #include "toolkit/core/wsplitter.h"
 
 #include "foundation/logfile.h"
+#include "toolkit/core/ctlrows.h"
 #include "toolkit/core/wpanel.h"
 
 namespace {
 
-constexpr std::string_view kAlignNames[] = {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient"};
+using ctlrows::kAlignNames;
 constexpr std::string_view kResizeNames[] = {"rsNone", "rsLine", "rsUpdate", "rsPattern"};
 constexpr std::string_view kHideNames[] = {"shsNone", "shsLeft", "shsRight"};
 

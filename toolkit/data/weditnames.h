@@ -5,20 +5,21 @@
 
 #include <string_view>
 
+#include "toolkit/core/ctlrows.h"
+
 namespace editnames {
 
-inline constexpr std::string_view kAlignNames[] = {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient"};
-inline constexpr std::string_view kAnchorNames[] = {"akLeft", "akTop", "akRight", "akBottom"};
+using ctlrows::kAlignNames;
+using ctlrows::kAnchorNames;
+using ctlrows::kBiDiNames;
+using ctlrows::kDragKindNames;
+using ctlrows::kDragModeNames;
 inline constexpr std::string_view kBevelEdgeNames[] = {"beLeft", "beTop", "beRight", "beBottom"};
 inline constexpr std::string_view kBevelCutNames[] = {"bvNone", "bvLowered", "bvRaised", "bvSpace"};
 inline constexpr std::string_view kBevelKindNames[] = {"bkNone", "bkTile", "bkSoft", "bkFlat"};
-inline constexpr std::string_view kBiDiNames[] = {"bdLeftToRight", "bdRightToLeft", "bdRightToLeftNoAlign",
-                                                  "bdRightToLeftReadingOnly"};
 inline constexpr std::string_view kBorderStyleNames[] = {"bsNone",   "bsSingle",     "bsSizeable",
                                                          "bsDialog", "bsToolWindow", "bsSizeToolWin"};
 inline constexpr std::string_view kCharCaseNames[] = {"ecNormal", "ecUpperCase", "ecLowerCase"};
-inline constexpr std::string_view kDragKindNames[] = {"dkDrag", "dkDock"};
-inline constexpr std::string_view kDragModeNames[] = {"dmManual", "dmAutomatic"};
 inline constexpr std::string_view kImeModeNames[] = {"imDisable", "imClose", "imOpen",  "imDontCare",
                                                      "imSAlpha",  "imAlpha", "imHira",  "imSKata",
                                                      "imKata",    "imChinese", "imSHanguel", "imHanguel"};

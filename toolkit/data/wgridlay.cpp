@@ -7,13 +7,14 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "toolkit/core/ctlrows.h"
 #include "toolkit/core/drawtext.h"
 #include "toolkit/data/wgrid.h"
 
 namespace {
 
-constexpr std::string_view kAlignNames[] = {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient"};
-constexpr std::string_view kAnchorNames[] = {"akLeft", "akTop", "akRight", "akBottom"};
+using ctlrows::kAlignNames;
+using ctlrows::kAnchorNames;
 constexpr std::string_view kShapeNames[] = {"bsBox",      "bsFrame",     "bsTopLine", "bsBottomLine",
                                             "bsLeftLine", "bsRightLine", "bsSpacer"};
 constexpr std::string_view kStyleNames[] = {"bsLowered", "bsRaised"};
