@@ -248,6 +248,9 @@ TEST_F(WToolBarTest, RegistersBothClassesOnceWithTheItemsClassAndName) {
   ASSERT_NE(items, nullptr);
   EXPECT_EQ(items->poc->abt, item->tyc);
   EXPECT_EQ(items->fbt, pcObject);
+  // The window's scaling passes a bar over.
+  EXPECT_FALSE(bar_->Publishes(TWOp::Masht));
+  EXPECT_TRUE(bar_->Publishes(TWOp::ForAnchors));
 }
 
 // ---- through the script language
