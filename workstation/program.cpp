@@ -14,6 +14,7 @@
 #include "toolkit/data/wgrid.h"
 #include "workstation/aplserv.h"
 #include "workstation/connect.h"
+#include "workstation/enterdb.h"
 #include "workstation/install.h"
 #include "workstation/mainform.h"
 #include "workstation/recseams.h"
@@ -117,6 +118,7 @@ void RunMainMenu() {
   new TApplication();
   InstallSettings install;
   ReadInstallSettings(InstallSettingsPath(), install);
+  SetEnterDialog(ShowEnterDB);
   auto* f = new TFormMAIN(nullptr, WAppCurrent->Sets, install);
   Application->SetMainForm(f);
   f->StartMainWindow();
@@ -124,6 +126,7 @@ void RunMainMenu() {
   Application->Run();
   delete f;
   FreeStopQueries();
+  SetEnterDialog(nullptr);
   delete Application;
   UserFormsStore = nullptr;
 }
