@@ -268,7 +268,7 @@ class VelC {
       if (up == "REGXLSPROC") InifArg(e, 3, false, depth);
       if (up == "WRITE_TO_TEXT2_HEAD" || up == "READ_FROM_TEXT2" || up == "TEXT_IMPORT_DIALOG2" ||
           up == "ACCESS_TO_TEXT2_HEAD")
-        InifArg(e, 1, false, depth), InifArg(e, 2, true, depth);
+        InifArg(e, 2, true, depth), InifArg(e, 1, false, depth);
       if (up == "ADDRECORDTOOBJECT" || up == "GETRECORDFROMOBJECT") InifArg(e, 2, true, depth);
     }
     if (call && (up == "CLASSITEMNAME")) return ClassItemName(first, e, ctx, depth);
@@ -795,7 +795,7 @@ class VelC {
     a->tst = 1;
     Retext(a, nullptr);
     QYVEL* group = SubVEL(a, tyvCPC);
-    SubVELNam(group, "ff" + Str(PView(As<QYTYP>(type)->nam)));
+    SubVELNam(group, PView(BsoStr(m_, "ff" + Str(PView(As<QYTYP>(type)->nam)))));
     List(group->bot, QYVCX{}, depth + 1);
   }
 
@@ -833,7 +833,10 @@ class VelC {
     const QYNME* tn = nullptr;
     if (n && n->adx && (n->typ == PNMT_Var || n->typ == kTypeQ)) tn = static_cast<const QYDEC*>(n->adx)->anm;
     else if (n && n->adx && n->typ == PNMT_Param) tn = static_cast<const QYPRA*>(n->adx)->anm;
-    if (tn && tn->typ == PNMT_Enum) return Str(PView(tn->nam));
+    if (tn && tn->typ == PNMT_Enum) {
+      const auto* enu = static_cast<const QYENU*>(tn->adx);
+      return Str(PView(enu && enu->nam ? enu->nam : tn->nam));
+    }
     return Str(VText(x));
   }
 
@@ -857,7 +860,7 @@ class VelC {
     GenFisaOnce(m_, type);
     QYVEL* tail = group->bot;
     while (tail->nxt) tail = tail->nxt;
-    QYVEL* ff = AppVELNam(AppVEL(tail, tyvZAP), "ff" + Str(PView(As<QYTYP>(type)->nam)));
+    QYVEL* ff = AppVELNam(AppVEL(tail, tyvZAP), PView(BsoStr(m_, "ff" + Str(PView(As<QYTYP>(type)->nam)))));
     bool top;
     QYNME* f = wyxFindO(m_, UpStr(VText(ff)), node_, top, false);
     if (!f) {

@@ -56,7 +56,7 @@ class ExprTest : public ProjTest {
     AddParPRO(lib_, sum_, BslStr(lib_, "A"), fbtLint, nullptr)->pro = sum_;
     AddParPRO(lib_, sum_, BslStr(lib_, "B"), fbtLint, nullptr)->pro = sum_;
     Entry(lib_, lib_->nmp, "SUM", PNMT_Proc, sum_);
-    for (const char* conv : {"BZStrInt", "BZDous", "StrDT"}) {
+    for (const char* conv : {"BZStrInt", "BZDous", "StrDT", "BZWous", "EquRecs", "RegXlsProc"}) {
       auto* c = As<QYPRO>(AddOPR(lib_, oprPRO, &lib_->fir, false, &lib_->lst));
       c->nam = BslStr(lib_, conv);
       c->nms = new TQYNam;
@@ -69,8 +69,10 @@ class ExprTest : public ProjTest {
     }
     auto* color = As<QYENU>(AddOPR(lib_, oprENU, &lib_->fir, false, &lib_->lst));
     color->nme = new TQYNam;
+    color->nam = BslStr(lib_, "Color");
     Entry(lib_, color->nme, "RED", 12, Decl(lib_, color, fbtByte));
     Entry(lib_, lib_->nmp, "COLOR", PNMT_Enum, color);
+    Entry(lib_, lib_->nmp, "CAPTSCOLOR", PNMT_Var, Decl(lib_, nullptr, 0));
     Entry(lib_, lib_->nmp, "PAINT", PNMT_Var, Decl(lib_, nullptr, 0, lib_->nmp->GetName("COLOR")));
 
     Entry(m_, m_->nms, "N", PNMT_Var, Decl(m_, nullptr, fbtLint));
@@ -300,6 +302,83 @@ TEST_F(ExprTest, CallTraceAndVisibleProcedures) {
   EXPECT_TRUE(linked);
   CompVisProc(m_, "Nope", 9);
   EXPECT_NE(p_->aer.find("Не видна процедура [Nope]"_w), std::string::npos);
+}
+
+// "$" inside a transaction block: LastInsertKey of the block's transaction,
+// with the window parameter first in a window's procedure.
+TEST_F(ExprTest, TransactionKey) {
+  QYUSM* e;
+  QYFRE* vosko = NewPrgQYFRE(p_, "Vosko", e);
+  QYUSM* vos = GetUsmFor(m_, m_->ulp, vosko);
+  auto* key = As<QYPRO>(AddOPR(vosko, oprPRO, &vosko->fir, false, &vosko->lst));
+  key->nam = BslStr(vosko, "LastInsertKey");
+  key->nms = new TQYNam;
+  Entry(vosko, vosko->nmp, "LASTINSERTKEY", PNMT_Proc, key);
+  Entry(m_, m_->nms, "CONN", PNMT_Var, Decl(m_, nullptr, fbtLint));
+  Entry(m_, m_->nms, "FORM", PNMT_Var, Decl(m_, nullptr, fbtLint));
+  QYDEC* errors = Decl(m_, nullptr, fbtLint);
+  errors->nam = BslStr(m_, "ErrT");
+  Entry(m_, m_->nms, "ERRT", PNMT_Var, errors);
+  auto* block = As<QYWTH>(ConstrWTH(m_, nullptr, true, nullptr));
+  block->kste |= 1u << wthTRD;
+  QYTRD* trd = NewTrnDesc(m_);
+  block->ext = trd;
+  trd->vos = vos;
+  trd->der = errors;
+  trd->src = NewVELNam(m_, "Conn");
+  QYOPR* keep = node_;
+  node_ = ConstrSMP(m_, block, true, nullptr);
+  node_->inl = 7;
+  std::string pas;
+  EXPECT_TRUE(Compile("$", pas));
+  EXPECT_EQ(pas, "Vosko_auto.LastInsertKey(Conn,ErrT)");
+  EXPECT_TRUE(InSet(key->ste, oprCMW));  // the run-time routine is compiled
+  trd->wpn = BslStr(m_, "Form");
+  trd->src = nullptr;
+  m_->vcm = vos;  // the toolkit module's entry
+  EXPECT_TRUE(Compile("$", pas));
+  EXPECT_EQ(pas, "Vosko_auto.LastInsertKey(Form,0,ErrT)");
+  EXPECT_TRUE(Log().empty());
+  node_ = keep;
+}
+
+// Captions of enumeration items, class casts, record comparison and the
+// descriptor arguments of text routines.
+TEST_F(ExprTest, PseudoCalls) {
+  Entry(lib_, lib_->nmp, "FFTREC", PNMT_Var, Decl(lib_, nullptr, 0));  // as the generator makes it
+  const std::vector<Row> rows = {
+      {"ClassItemName(Paint)", 0, true, "CaptsColor[Paint]", {}},
+      {"ClassItemName()", 0, false, "ClassItemName()", {"ClassItemName: приведение типа от пустоты ?!"_w}},
+      {"ClassItemName(N)", 0, false, "ClassItemName(N)", {"Не найдено имя Capts-дескриптора [CaptsN]"_w}},
+      {"SIClass(N)", 0, true, "Lib_auto.BZWous(N)", {}},
+      {"BZ_SIClass()", 0, false, "BZSIClass()", {"SIClass: приведение типа от пустоты ?!"_w}},
+      {"EquRecs(R,G)", 0, true, "Lib_auto.EquRecs(R,G,ffTRec)", {}},
+      {"EquRecs(N,G)", 0, false, "Lib_auto.EquRecs(N,G)", {"!Warning.tyvFIS. Не найдена структура [N]"_w}},
+      {"RegXlsProc(1,2,Inif\x96TRec)", 0, true, "Lib_auto.RegXlsProc(1,2,Addr(ffTRec))", {}},
+      {"RegXlsProc(1,2,Inif\x96Nope)", 0, false, "Lib_auto.RegXlsProc(1,2,Inif_Nope)",
+       {"!Warning.tyvFIS. Не найдена структура [Nope]"_w,
+        "Не найдено имя [Inif"_w + "\x96" + "Nope], модуль [Main], процедура "_w}},
+  };
+  Check(this, rows);
+  diag_.Clear();
+  std::string pas;
+  EXPECT_FALSE(Compile("Read_From_Text2(Inif\x96TRec)", pas));
+  EXPECT_EQ(diag_.Boxes(),
+            (std::vector<WyxBoxRec>{{WyxBox::Error, "Нет второго параметра в [Read_From_Text2(Inif"_w + "\x96TRec)]", "Main"}}));
+}
+
+// A name standing for a record expression is replaced by a copy of it.
+TEST_F(ExprTest, RecordExpressionNames) {
+  QYVEL* expr = NewVELNam(m_, "TRec");
+  SubVELNam(AppVEL(expr, tyvCPC), "N");
+  Entry(m_, m_->nms, "RECORD", 37, expr);
+  Entry(m_, m_->nms, "COREC", 38, expr);
+  const std::vector<Row> rows = {
+      {"Record.Qty+1", 0, true, "TRec(N).Qty+1", {}},
+      {"coRec.Qty", 0, true, "TRec(N).Qty", {"!.. coRecord [coRec] line 7 заменить на Record ..."_w}},
+  };
+  Check(this, rows);
+  EXPECT_EQ(expr->nxt->bot->nmd, nullptr);  // the original stays unbound
 }
 
 }  // namespace
