@@ -90,10 +90,7 @@ TEnterDB::TEnterDB(const REBOK& x) : TWForm(Application) {
 
 void TEnterDB::CreateControls() {
   PANLOG = TWPanel::CreateX("PANLOG", this, this);
-  CMBLOGIN = new TComboBox(this);
-  CMBLOGIN->SetName("CMBLOGIN");
-  CMBLOGIN->SetParent(PANLOG);
-  CMBLOGIN_FLab = TWLabel::CreateX("CMBLOGIN_FLab", this, PANLOG);
+  CMBLOGIN = TWComboBox::CreateX("CMBLOGIN", this, PANLOG, "", "");
   EDTPASSWORD = TWEdit::CreateX("EDTPASSWORD", this, PANLOG, "Пароль"_w, "");
   TXTLANG = TWEdit::CreateX("TXTLANG", this, PANLOG, "", "");
   TXTCAPS = TWEdit::CreateX("TXTCAPS", this, PANLOG, "", "");
@@ -121,14 +118,10 @@ void TEnterDB::CreateControls() {
 
   const std::string section = "Панель обязательных атрибутов регистрации"_w;
   Apply(PANLOG, TDesign().Str(53, section).Bool(57, true).Int(4, 0).Int(5, 0).Int(6, 598).Int(7, 79));
-  CMBLOGIN->SetTabOrder(1);
-  CMBLOGIN->SetStyle(csDropDown);
-  CMBLOGIN->Font().SetName("Arial");
-  CMBLOGIN->Font().SetSize(16);
-  CMBLOGIN->SetBounds(249, 5, 207, 30);
-  CMBLOGIN_FLab->SetCaption("Имя регистрации"_w);
-  Apply(CMBLOGIN_FLab, TDesign().Int(4, 60).Int(5, 8).Font(24, "Arial", 16, kBold));
-  CMBLOGIN_FLab->FitWidth();
+  TDesign login;
+  login.Int(44, 1).Str(52, "Имя регистрации"_w).Byte(18, csDropDown).Int(6, 207).Byte(16, kBevelFlat).Bool(53, true);
+  login.Int(4, 249).Int(5, 5).Font(30, "Arial", 16).Int(7, 30);
+  Apply(CMBLOGIN, login.Obj(50).Int(4, 60).Int(5, 8).Font(24, "Arial", 16, kBold).End());
   TDesign password = RecordEdit(41, "Пароль"_w, "FRec.psw", 160, 44);
   Apply(EDTPASSWORD, password.Int(47, 0).Byte(56, '*'));
   Apply(TXTLANG, Indicator("RU", 469, 29, 459, false));
