@@ -13,6 +13,7 @@
 #include "foundation/apsets.h"
 #include "foundation/cp1251.h"
 #include "foundation/errtext.h"
+#include "foundation/sysinfo.h"
 #include "platform/vcl/menus.h"
 #include "toolkit/core/testpng.h"
 #include "workstation/connsets.h"
@@ -123,6 +124,7 @@ TEST_F(SignedInTest, TheAutomaticSignInAsksInTheDialogAndRemembersTheLogin) {
     std::vector<std::string> logins;
     std::string login, database, server, endpoint;
     int connectTop = 0;
+    std::string keyboard;
   } seen;
   OnDialog([&](TEnterDB& d) {
     seen.shortMode = d.ShortMode() && d.BTNEXT->Visible();
@@ -131,6 +133,7 @@ TEST_F(SignedInTest, TheAutomaticSignInAsksInTheDialogAndRemembersTheLogin) {
     seen.logins = d.CMBLOGIN->Items();
     seen.login = d.CMBLOGIN->Text();
     seen.connectTop = d.BTNCONNECT->Top();
+    seen.keyboard = d.TXTLANG->Text() + "|" + d.TXTCAPS->Text();
     SimulateClick(d.BTNEXT, 5, 5, 5, 5);  // the extended panel with the record's texts
     seen.database = d.EDTDB->Text();
     seen.server = d.EDTSDB->Text();
@@ -147,6 +150,7 @@ TEST_F(SignedInTest, TheAutomaticSignInAsksInTheDialogAndRemembersTheLogin) {
   EXPECT_EQ(seen.logins, (std::vector<std::string>{"other", "supplier1"}));
   EXPECT_EQ(seen.login, "supplier1");
   EXPECT_EQ(seen.connectTop, 79 + 3) << "right under the login panel";
+  EXPECT_EQ(seen.keyboard, std::string(KbdLang().view()) + "|" + (CapsLockOn() ? "Caps Lock" : ""));
   EXPECT_EQ(seen.database, "TurvSQL");
   EXPECT_EQ(seen.server, "TurvSQL(TCPIP)");
   EXPECT_EQ(seen.endpoint, Endpoint());
