@@ -230,7 +230,7 @@ void AddV(AddVRun& run, TVFIN* control, QYSYC* sys) {
   QYCIS* cis = NewCIS(m);
   if (run.entry < 0) {
     QYVEL* key = NewVEL(m);
-    key->oif = ext ? ext->fvi.oic : -1;
+    key->oif = ext ? ext->fvi.oic + 1 : -1;  // the text goes right after the closing position
     run.entry = PushCIS(cis, key);
   }
   if (!run.started) {

@@ -28,8 +28,9 @@ struct AddVRun {
   std::int32_t y = 0, tab = 0;
 };
 
-// Writes the settings text of one control. Its closing position is the
-// settings extension's fvi.oic (the offset of the type's closing "\;").
+// Writes the settings text of one control. It goes right after the settings
+// extension's closing position fvi.oic (the last character before the type's
+// closing "\;"; the merge sets it).
 void AddV(AddVRun& run, TVFIN* control, QYSYC* sys);
 
 // The clock of the "Добавление от" lines; nil restores NowDaTi.

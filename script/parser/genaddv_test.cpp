@@ -34,7 +34,7 @@ struct Form {
     EXPECT_TRUE(ParsWyx(mod.m, &ctx));
     type = As<QYTYP>(mod.m->fir);
     auto* ext = static_cast<QYFOS*>(type->ctr);
-    ext->fvi.oic = static_cast<std::int32_t>(text.rfind("\\;"));
+    ext->fvi.oic = type->oic - 1;  // as the merge sets it: the last character before "\;"
     QYRTC* cls = RegRtvClass(mod.m, "TWEdit");
     auto* set = NewRec<TQYAVCL>(mod.m);
     for (auto [name, value] : {std::pair{"Top", 40}, std::pair{"TabOrder", 2}, std::pair{"Left", 900}}) {
