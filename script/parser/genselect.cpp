@@ -81,7 +81,7 @@ struct Sel {
     if (l->ali) {
       target = InSet(l->ste, lidALI) ? static_cast<QYDDA*>(l->hil) : nullptr;
       if (target && Bds(target)) {
-        Warn(d, "foreign key - наследование dcaBDS (ali#NIL) " + dn + " ?!");
+        Warn(d, "foreign key - наследование dcaBDS (ali#NIL) "_w + dn + " ?!");
         Incl(a->flg, dcaBDS);
         return;
       }
@@ -99,7 +99,7 @@ struct Sel {
       }
       target = fk->ald;
       if (target && Bds(target)) {
-        Warn(d, "foreign key - наследование dcaBDS " + dn + " ?!");
+        Warn(d, "foreign key - наследование dcaBDS "_w + dn + " ?!");
         Incl(a->flg, dcaBDS);
         return;
       }
