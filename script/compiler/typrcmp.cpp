@@ -9,6 +9,7 @@
 #include "script/compiler/compile.h"
 #include "script/compiler/fos.h"
 #include "script/compiler/selctyp.h"
+#include "script/compiler/typytyp.h"
 #include "script/core/forms.h"
 #include "script/core/program.h"
 #include "script/core/registry.h"
@@ -139,7 +140,7 @@ bool TyprCmp(QYFRE* m, QYOPR* type) {
   }
   const bool cls = InSet(t->kste, typCLS);
   if (cls) ReserveNames(m, t);
-  if (g_steps.typy && !g_steps.typy(m, type, true)) return false;
+  if (!TypyTYP(m, type, true)) return false;
   Loader(t);
   if (cls) Sections(m, t);
   bool ok = true;
@@ -162,7 +163,7 @@ bool TyprCmp(QYFRE* m, QYOPR* type) {
       else if (webExport) SelcExportLink(type, n);
     }
   }
-  if (ok && g_steps.typy && !g_steps.typy(m, type, false)) return false;
+  if (ok && !TypyTYP(m, type, false)) return false;
   if (!ok) return false;
   if (t->csf) SelcFinish(m, type);
   if (!InSet(t->kste, typIAD)) {

@@ -6,9 +6,9 @@
 //
 //   SetCmpHook(oprTYP, ...) is installed with the compiler:  CompileOpr(m, type)
 //
-// The class binding of the type (TypyTYP), the field widths of declarations
-// (FieldDifFinish) and the control protocol of project classes are steps of
-// their own, reached through SetTypeSteps until they are built.
+// The class binding (typytyp.h) runs before and after the members. The field
+// widths of declarations (FieldDifFinish) and the control protocol of project
+// classes are steps of their own, reached through SetTypeSteps until built.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +21,6 @@ inline constexpr std::int32_t PNMT_Known = 39;
 inline constexpr QYPRC proPSH{22};
 
 struct TTypeSteps {
-  bool (*typy)(QYFRE* m, QYOPR* type, bool first);  // class binding, two passes
   void (*fieldDif)(QYFRE* m, QYOPR* decl);          // field widths of a member
   void (*protocol)(QYFRE* m, QYOPR* type);          // numbering and generated methods of a class
 };

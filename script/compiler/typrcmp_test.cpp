@@ -11,6 +11,8 @@
 #include "script/compiler/compile.h"
 #include "script/compiler/selctyp.h"
 #include "script/compiler/typrcmp.h"
+#include "script/compiler/typytyp.h"
+#include "script/core/builders.h"
 #include "script/core/pastext.h"
 #include "script/core/registry.h"
 #include "script/core/testkit/diag.h"
@@ -189,6 +191,69 @@ TEST(WyxTypeCompile, ClassLoaderAndPublishedList) {
   EXPECT_EQ(w->tpr, width);
   EXPECT_EQ(static_cast<QYCLD*>(c->ctr)->ppf, w);
   SetCmpHook(oprPOC, prev);
+}
+
+// Classes of a program's module made by hand, with ancestors named as written.
+TEST(WyxTypeCompile, AncestorThroughEquivalencesAndOverrides) {
+  TWyxDiag diag;
+  ProgramModule pm("");
+  QYFRE* m = pm.m;
+  auto type = [&](const char* name) {
+    auto* t = As<QYTYP>(AddOPR(m, oprTYP, &m->fir, false, &m->lst));
+    t->nam = BslStr(m, name);
+    t->pam = m;
+    Incl(t->kste, typCLS);
+    t->nms = new TQYNam;
+    auto* x = NewRec<QYCLD>(m);
+    x->typ = t;
+    t->ctr = x;
+    QYNME* e;
+    DeclName(m, m->nms, name, static_cast<std::int32_t>(std::string_view(name).size()), t, PNMT_Type, e, false);
+    return t;
+  };
+  auto equivalence = [&](const char* name, const char* target) {
+    auto* d = As<QYDEC>(AddDEC(m, nullptr, false));
+    d->nam = BslStr(m, name);
+    d->tps = BslStr(m, target);
+    QYNME* e;
+    DeclName(m, m->nms, name, static_cast<std::int32_t>(std::string_view(name).size()), d, PNMT_TypeQ, e, false);
+  };
+  auto method = [&](QYTYP* t, const char* name, std::uint32_t flags) {
+    auto* p = As<QYPRO>(AddOPR(m, oprPRO, &t->fir, false, &t->lst));
+    p->own = t;
+    p->pam = m;
+    p->nam = BslStr(m, name);
+    p->nms = new TQYNam;
+    p->kste = flags;
+    RegNameIn(m, t->nms, name, static_cast<std::int32_t>(std::string_view(name).size()), p, PNMT_Proc);
+    return p;
+  };
+  QYTYP* base = type("Base");
+  QYPRO* paint = method(base, "Paint", 1u << proMET | 1u << proVRT);
+  static_cast<QYCLD*>(base->ctr)->dfp = As<QYPOC>(NewOPR(m, oprPOC));
+  equivalence("E2", "Base");
+  equivalence("E1", "E2");
+  QYTYP* c = type("C");
+  static_cast<QYCLD*>(c->ctr)->anc = BslStr(m, "E1");
+  QYPRO* over = method(c, "Paint", 1u << proMET | 1u << proOVR);
+  method(c, "Lost", 1u << proMET | 1u << proOVR);
+  diag.Clear();
+  EXPECT_TRUE(TypyTYP(m, c, true));
+  auto* x = static_cast<QYCLD*>(c->ctr);
+  EXPECT_EQ(x->prd, base);
+  EXPECT_EQ(over->ovp, paint);
+  EXPECT_EQ(x->dfp, static_cast<QYCLD*>(base->ctr)->dfp);
+  EXPECT_EQ(diag.lines, (std::vector<std::string>{
+                            "      1.  Info * TypyTYP.[Main].[C] эквиваленция классов: [E1] -> [E2], искать в Main"_w,
+                            "      2.  Info * TypyTYP.[Main].[C] эквиваленция классов: [E2] -> [Base], искать в Main"_w,
+                            "      3.  Error * TypyTYP.[Main].[C] Нет перекрываемого метода [LOST] ни у одного из предков"_w}));
+  // a ring of equivalences ends with an error
+  equivalence("R1", "R2");
+  equivalence("R2", "R1");
+  QYTYP* d = type("D");
+  static_cast<QYCLD*>(d->ctr)->anc = BslStr(m, "R1");
+  EXPECT_FALSE(TypyTYP(m, d, true));
+  EXPECT_NE(diag.lines.back().find("100"), std::string::npos);
 }
 
 }  // namespace
