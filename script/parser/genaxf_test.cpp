@@ -173,4 +173,17 @@ TEST(WyxAxf, NameOfAnotherKindAndMissingBitmap) {
                                                   {WyxBox::Warn, missing, "Main.F"}}));
 }
 
+TEST(WyxAxf, ParentsInARingStopTheOrdering) {
+  TWyxDiag diag;
+  FormFixture f;
+  QYSYC* a = f.Control(TVFINTEdit, "A");
+  QYSYC* b = f.Control(TVFINTEdit, "B");
+  a->vin->pax = b->vin;
+  b->vin->pax = a->vin;
+  AxfQYSYL(f.m, f.ctb);
+  ASSERT_FALSE(diag.lines.empty());
+  EXPECT_EQ(diag.lines.back().substr(10),
+            "Warning * AxfQYSYL. [Main].[F] родители элементов управления образуют цикл"_w);
+}
+
 }  // namespace
