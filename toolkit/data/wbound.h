@@ -47,7 +47,7 @@ class TWLabeled : public TWControl<Derived, Base> {
   using Ctl = TWControl<Derived, Base>;
 
  public:
-  explicit TWLabeled(TComponent* owner) : Ctl(owner) { MakeDefaultPopup(*this); }
+  explicit TWLabeled(TComponent* owner) : Ctl(owner) {}
   ~TWLabeled() override {
     if (TCBevel* b = FMover.get()) delete b;
   }
@@ -202,7 +202,8 @@ class TWLabeled : public TWControl<Derived, Base> {
 template <class Derived, class Base>
 class TWBound : public TWLabeled<Derived, Base>, public IEppLink {
  public:
-  explicit TWBound(TComponent* owner) : TWLabeled<Derived, Base>(owner) {}
+  // Each owns the pop-up menu "pupMenu" in place of the platform's.
+  explicit TWBound(TComponent* owner) : TWLabeled<Derived, Base>(owner) { MakeDefaultPopup(*this); }
   ~TWBound() override {
     if (TWGrid* g = FGridObj.get()) UnregEppLink(*g, *this);
   }
