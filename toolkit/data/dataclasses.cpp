@@ -11,6 +11,7 @@
 #include "toolkit/data/wcombo.h"
 #include "toolkit/data/wdateedit.h"
 #include "toolkit/data/wedit.h"
+#include "toolkit/data/wgrid.h"
 #include "toolkit/data/wlookup.h"
 #include "toolkit/data/wmemo.h"
 #include "toolkit/data/wradio.h"
@@ -24,24 +25,27 @@ void Make(std::string_view name, TWForm& form, TWinControl& parent, const std::u
 
 }  // namespace
 
-void RegDataClasses() {
-  SetUserClassReg("TWEdit", &TWEdit::RegClassQYFRE);
-  SetUserClassReg("TWDateEdit", &TWDateEdit::RegClassQYFRE);
-  SetUserClassReg("TWDateIntervalEdit", &TWDateIntervalEdit::RegClassQYFRE);
-  SetUserClassReg("TCButton", &TCButton::RegClassQYFRE);
-  SetUserClassReg("TGButton", &TGButton::RegClassQYFRE);
-  SetUserClassReg("TWGuider", &TWGuider::RegClassQYFRE);
-  SetUserClassReg("TWMemo", &TWMemo::RegClassQYFRE);
-  SetUserClassReg("TWRadioGroup", &TWRadioGroup::RegClassQYFRE);
-  SetUserClassReg("TWComboBox", &TWComboBox::RegClassQYFRE);
-  SetUserClassReg("TWCheckBox", &TWCheckBox::RegClassQYFRE);
-  SetUserClassReg("TWCheckListBox", &TWCheckListBox::RegClassQYFRE);
-  SetUserControlMaker("TWEdit", &Make<TWEdit>);
-  SetUserControlMaker("TWDateEdit", &Make<TWDateEdit>);
-  SetUserControlMaker("TWDateIntervalEdit", &Make<TWDateIntervalEdit>);
-  SetUserControlMaker("TWMemo", &Make<TWMemo>);
-  SetUserControlMaker("TWRadioGroup", &Make<TWRadioGroup>);
-  SetUserControlMaker("TWComboBox", &Make<TWComboBox>);
-  SetUserControlMaker("TWCheckBox", &Make<TWCheckBox>);
-  SetUserControlMaker("TWCheckListBox", &Make<TWCheckListBox>);
+void RegDataClasses(bool on) {
+  const auto reg = [on](std::string_view cls, TRegClassFn fn) { SetUserClassReg(cls, on ? fn : nullptr); };
+  const auto make = [on](std::string_view cls, TUserControlMaker fn) { SetUserControlMaker(cls, on ? fn : nullptr); };
+  reg("TWEdit", &TWEdit::RegClassQYFRE);
+  reg("TWDateEdit", &TWDateEdit::RegClassQYFRE);
+  reg("TWDateIntervalEdit", &TWDateIntervalEdit::RegClassQYFRE);
+  reg("TCButton", &TCButton::RegClassQYFRE);
+  reg("TGButton", &TGButton::RegClassQYFRE);
+  reg("TWGuider", &TWGuider::RegClassQYFRE);
+  reg("TWMemo", &TWMemo::RegClassQYFRE);
+  reg("TWRadioGroup", &TWRadioGroup::RegClassQYFRE);
+  reg("TWComboBox", &TWComboBox::RegClassQYFRE);
+  reg("TWCheckBox", &TWCheckBox::RegClassQYFRE);
+  reg("TWCheckListBox", &TWCheckListBox::RegClassQYFRE);
+  reg("TWGrid", &TWGrid::RegClassQYFRE);
+  make("TWEdit", &Make<TWEdit>);
+  make("TWDateEdit", &Make<TWDateEdit>);
+  make("TWDateIntervalEdit", &Make<TWDateIntervalEdit>);
+  make("TWMemo", &Make<TWMemo>);
+  make("TWRadioGroup", &Make<TWRadioGroup>);
+  make("TWComboBox", &Make<TWComboBox>);
+  make("TWCheckBox", &Make<TWCheckBox>);
+  make("TWCheckListBox", &Make<TWCheckListBox>);
 }

@@ -2,12 +2,14 @@
 // (toolkit/core/wusers.h): their script classes for every settings module,
 // and the makers of the controls a settings text may add to a window.
 //
-//   RegDataClasses();   // once at the program's start, before the first window shows
+//   RegDataClasses(true);    // at the program's start, before the first window shows
+//   RegDataClasses(false);   // at its end: the slots empty again
 //
 // Registered: TWEdit, TWDateEdit, TWDateIntervalEdit, TCButton, TGButton,
-// TWGuider, TWMemo, TWRadioGroup, TWComboBox, TWCheckBox, TWCheckListBox.
+// TWGuider, TWMemo, TWRadioGroup, TWComboBox, TWCheckBox, TWCheckListBox,
+// TWGrid.
 // Made from a text: edits, date and interval edits, memos, radio groups,
 // combo boxes, check boxes and check-list boxes (no lookup edit).
 #pragma once
 
-void RegDataClasses();
+void RegDataClasses(bool on);

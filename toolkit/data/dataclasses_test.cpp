@@ -35,9 +35,10 @@ class DataClassesTest : public ScratchTest {
     store_ = std::make_unique<Store>(P(""));
     UserFormsStore = store_.get();
     SetMesBoxProvider(boxes_);
-    RegDataClasses();
+    RegDataClasses(true);
   }
   void TearDown() override {
+    RegDataClasses(false);
     SetMesBoxProvider(nullptr);
     UserFormsStore = nullptr;
     delete Application;

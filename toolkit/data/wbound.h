@@ -32,12 +32,6 @@
 
 // "GRID.FIELD": the grid's name and the field; no point: the field alone.
 std::pair<std::string_view, std::string_view> SplitGridField(std::string_view v);
-// Links c to the grid's column of that name (any letter case): the column
-// tells c the field's place, and c follows the current record. Nothing when
-// the grid has no such column.
-void RegEppLinkField(TWGrid& grid, IEppLink& c, std::string_view field);
-// Takes c out of the grid's lists (its columns' and its linked controls').
-void UnregEppLink(TWGrid& grid, IEppLink& c);
 // The first qel captions of the enumeration (1251), none without one.
 std::vector<std::string> EnumCaptions(const HENUM* e);
 
@@ -205,7 +199,7 @@ class TWBound : public TWLabeled<Derived, Base>, public IEppLink {
   // Each owns the pop-up menu "pupMenu" in place of the platform's.
   explicit TWBound(TComponent* owner) : TWLabeled<Derived, Base>(owner) { MakeDefaultPopup(*this); }
   ~TWBound() override {
-    if (TWGrid* g = FGridObj.get()) UnregEppLink(*g, *this);
+    if (TWGrid* g = FGridObj.get()) g->UnlinkControl(this);
   }
 
   // ---- grid links
@@ -233,7 +227,7 @@ class TWBound : public TWLabeled<Derived, Base>, public IEppLink {
     FGridSourceField = field;
     TWGrid* g = FGridObj.get();
     if (!g) return false;
-    RegEppLinkField(*g, *this, field);
+    g->RegEppField(static_cast<IEppLink*>(this), field);
     return true;
   }
 
