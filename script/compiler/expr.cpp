@@ -568,7 +568,11 @@ class VelC {
         }
       }
     }
-    if (e->mds && e->mds->sre && UpStr(PView(e->mds->sre->nam)) == "VISIR" && UpStr(name) == "GETFIELDLBLK")
+    const std::string upName = UpStr(name);
+    if (e->prv && e->nxt && e->nxt->typ == tyvCPC && InSet(p->kste, proMET) && p->pam &&
+        UpStr(PView(p->pam->nam)) == "RJBS" && (upName == "ADDRECORDTOOBJECT" || upName == "GETRECORDFROMOBJECT"))
+      InifArg(e, 2, true, depth_);
+    if (e->mds && e->mds->sre && UpStr(PView(e->mds->sre->nam)) == "VISIR" && upName == "GETFIELDLBLK")
       ErrBoxWyx("Встретился вызов процедуры VISIR.GetFieldLBLK ..."_w, ModName(m_));
     if (!CompileOprOnce(p)) {
       Fail("CompilePro (" + name + ") из модуля ["_w + ModName(p->pam) + "], модуль ["_w + ModName(m_) + "]");

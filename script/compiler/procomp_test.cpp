@@ -8,7 +8,6 @@
 #include "foundation/cp1251.h"
 #include "script/compiler/bind.h"
 #include "script/compiler/compile.h"
-#include "script/compiler/procomp.h"
 #include "script/core/builders.h"
 #include "script/core/proctrace.h"
 #include "script/core/testkit/diag.h"
@@ -115,6 +114,8 @@ TEST_F(ProcTest, InifParametersLogged) {
   AddParPRO(m_, p, BslStr(m_, "N"), 7, BslStr(m_, "IniFType"));  // a base type: not logged
   EXPECT_TRUE(CompilePro(m_, p));
   EXPECT_EQ(Log(), (std::vector<std::string>{
+                       "Warning * TypyPRO.[Load] Не найден тип [inIftype] параметра [R] процедуры Load"_w,
+                       "Warning * TypyPRO.[Load] Не найден тип [BZ_INIFTYPE] параметра [S] процедуры Load"_w,
                        "Info * CompilePro. InifType-параметр [R:inIftype] в процедуре [Load] модуля [Main]"_w,
                        "Info * CompilePro. InifType-параметр [S:BZ_INIFTYPE] в процедуре [Load] модуля [Main]"_w}));
 }
@@ -152,7 +153,8 @@ TEST_F(ProcTest, TraceStatements) {
                        "! добавить выход из кр.секции [3] в начало [Main.Leave]"_w,
                        "  компилится функция потока [Main.Leave]"_w,
                        "! добавить вход в кр.секцию [3] в конец [Main.Enter]"_w,
-                       "! добавить вход в кр.секцию [3] в конец [Main.Maybe]"_w}));
+                       "! добавить вход в кр.секцию [3] в конец [Main.Maybe]"_w,
+                       "Warning * CompileVEL.[Main]  line 0. Не найдено имя [Result], модуль [Main], процедура [Maybe]"_w}));
 }
 
 }  // namespace
