@@ -11,6 +11,7 @@
 #include "script/compiler/typy.h"
 #include "script/core/builders.h"
 #include "script/core/datadesc.h"
+#include "script/core/forms.h"
 #include "script/core/proctrace.h"
 #include "script/core/wyxlog.h"
 #include "script/parser/lookup.h"
@@ -19,6 +20,17 @@ namespace {
 
 std::string Str(std::string_view s) { return std::string(s); }
 std::string Mod(const QYFRE* m) { return Str(PView(m->nam)); }
+
+// The type name of a source's records: a data alias or a structure source
+// names the record its type generated (the first generated declaration of the
+// record extension), any other source its type.
+PSTR RecordName(const QYOPN* o) {
+  if (o->rct->typ != oprTYP) return nullptr;
+  const auto* t = As<QYTYP>(o->rct);
+  if (!(o->dda || InSet(o->kste, opnCOR)) || !t->ctr || InSet(t->kste, typCLS) || InSet(t->kste, typFOS)) return t->nam;
+  const QYOPR* first = static_cast<const QYREX*>(t->ctr)->gdf;
+  return first && first->typ == oprDEC ? As<QYDEC>(first)->nam : t->nam;
+}
 
 }  // namespace
 
@@ -113,10 +125,7 @@ bool TyLSrc(QYOPR* loop, QYFDL* d) {
   auto* o = d->opn ? As<QYOPN>(d->opn) : nullptr;
   bool ok = false;
   if (o && o->rct) {
-    PSTR n = o->rct->typ == oprTYP ? As<QYTYP>(o->rct)->nam : nullptr;
-    if ((o->dda || InSet(o->kste, opnCOR)) && o->rct->typ == oprTYP && As<QYTYP>(o->rct)->ctr)
-      n = *static_cast<PSTR*>(As<QYTYP>(o->rct)->ctr);
-    const std::string name = Str(PView(n));
+    const std::string name = Str(PView(RecordName(o)));
     if (!d->rvd) {
       // a loop without its record variable: shown, and nothing to type
       ErrBoxWyx("dda="_w + PtrHexH(o->dda).str() + std::string(10, ' ') + "\r\n[" + name + "]" + std::string(10, ' ') +
