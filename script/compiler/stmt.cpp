@@ -143,7 +143,9 @@ bool CaseCmp(QYFRE* m, QYOPR* node) {
   auto* c = As<QYCAS>(node);
   if (!node->cel) return false;
   bool selector = CompileVEL(m, node, node->cel, vcfPrograms);
-  if (!selector && node->cel->typ == tyvSTF && node->cel->tst == 15) {
+  // PROGRAMS (also when a first compilation made the element already)
+  if (node->cel->typ == tyvSTF && node->cel->tst == 15) {
+    selector = false;
     const QYOPR* pro = EnclosingProc(node);
     if (!pro) {
       LogWyx("Warning * Case. Programs без родительской процедуры ?!"_w);
@@ -341,7 +343,7 @@ bool DeclCmp(QYFRE* m, QYOPR* node) {
   }
   bool ok = true;
   if (d->ktyp == pvtVAR && d->mvo && d->mvo->cel && !CompileVEL(m, d->mvo, d->mvo->cel, vcfRecInit))
-    LogWyx("Warning * DeclCmp. ["_w + name + "] Переменная " + "со стартовым значением принимается, несмотря на ошибку"_w);
+    LogWyx("Warning * DeclCmp. ["_w + name + "] Переменная "_w + "со стартовым значением принимается, несмотря на ошибку"_w);
   if (d->ktyp == pvtCNS && d->vvc) {
     ok = CompileVEL(m, node, d->vvc, InDec(d->kste, decCOP) ? std::uint32_t{vcfDataAlias} : 0u);
     for (const QYVEL* x = d->vvc; x; x = x->nxt)
