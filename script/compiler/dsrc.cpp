@@ -17,6 +17,7 @@
 #include "script/core/datadesc.h"
 #include "script/core/pastext.h"
 #include "script/core/wyxlog.h"
+#include "script/parser/genfisa.h"
 #include "script/parser/parse.h"
 
 namespace {
@@ -203,6 +204,7 @@ const char* LocalRoutine(std::uint8_t opv) {
 // The descriptor of the source's structure, "ff" + its name, made once.
 QYVEL* Descriptor(QYFRE* m, QYOPR* type) {
   GenFisaOnce(m, type);
+  GenFisaCoTYP(m, type);
   return Name(m, "ff" + Str(PView(As<QYTYP>(type)->nam)));
 }
 

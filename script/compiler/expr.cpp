@@ -15,6 +15,7 @@
 #include "script/core/proctrace.h"
 #include "script/core/program.h"
 #include "script/core/wyxlog.h"
+#include "script/parser/genfisa.h"
 #include "script/parser/keyname.h"
 #include "script/parser/lookup.h"
 #include "script/parser/parse.h"
@@ -795,6 +796,7 @@ class VelC {
       return;
     }
     GenFisaOnce(m_, type);
+    GenFisaCoTYP(m_, type);
     a->typ = tyvSTF;
     a->tst = 1;
     Retext(a, nullptr);

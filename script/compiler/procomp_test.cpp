@@ -8,6 +8,7 @@
 #include "foundation/cp1251.h"
 #include "script/compiler/bind.h"
 #include "script/compiler/compile.h"
+#include "script/compiler/projtest.h"
 #include "script/core/builders.h"
 #include "script/core/proctrace.h"
 #include "script/core/testkit/diag.h"
@@ -16,19 +17,17 @@
 
 namespace {
 
-class ProcTest : public ::testing::Test {
+class ProcTest : public ProjTest {
  protected:
   void SetUp() override {
-    p_ = NewProgram("P", {SystemFolder()}, 0);
-    QYUSM* e;
-    m_ = NewPrgQYFRE(p_, "Main", e);
+    ProjTest::SetUp();
     old_ = SetCmpHook(oprSMP, Hook);
     calls_.clear();
     self_ = nullptr;
   }
   void TearDown() override {
     SetCmpHook(oprSMP, old_);
-    DoneProgram(p_);
+    ProjTest::TearDown();
   }
   QYPRO* Proc(const char* name) {
     auto* p = As<QYPRO>(AddOPR(m_, oprPRO, &m_->fir, false, &m_->lst));
@@ -37,11 +36,6 @@ class ProcTest : public ::testing::Test {
     return p;
   }
   static QYOPR* Stmt(QYPRO* p, const char* text) { return ConstrSMP(p->pam, p, true, BslStr(p->pam, text)); }
-  std::vector<std::string> Log() const {
-    std::vector<std::string> out;
-    for (const std::string& l : diag_.lines) out.push_back(l.size() > 10 ? l.substr(10) : l);
-    return out;
-  }
   static bool Hook(QYFRE*, QYOPR* node) {
     calls_.emplace_back(PView(BslStr(node->pam, std::string(VText(node->cel)))));
     if (self_) {
@@ -52,9 +46,6 @@ class ProcTest : public ::testing::Test {
   static inline std::vector<std::string> calls_;
   static inline QYOPR* self_ = nullptr;
 
-  TWyxDiag diag_;
-  QYPRG* p_ = nullptr;
-  QYFRE* m_ = nullptr;
   TCmpHook old_ = nullptr;
 };
 
