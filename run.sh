@@ -7,7 +7,7 @@ scripts/setup.sh
 
 build=build/release
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "$(nproc)" --target turvsqld brenmoor brenmoor-launcher
 server=$build/server/turvsqld
 workstation=$build/workstation/Brenmoor.exe
 echo "run: built turvsqld ($server), the workstation ($workstation) and the launcher" \

@@ -3,7 +3,7 @@
 // read from a window description.
 //
 //   const TDesign d = TDesign().Int(4, 773).Int(5, 375).Str(25, "").Bool(57, true);
-//   panel->LoadProps(d.Data(), d.High());
+//   ApplyDesign(panel, d);                     // panel->LoadProps(d.Data(), d.High())
 //
 // Nested objects (a caption label, a font, a status panel) go between Obj(n)
 // and End(); the stream itself needs no end byte, since it ends at its length.
@@ -61,3 +61,9 @@ class TDesign {
  private:
   std::vector<std::uint8_t> b_;
 };
+
+// Loads the design values into a control or window.
+template <class C>
+void ApplyDesign(C* c, const TDesign& d) {
+  c->LoadProps(d.Data(), d.High());
+}

@@ -56,11 +56,6 @@ TDesign Indicator(std::string_view widthText, int left, int width, int labelLeft
   return Label(d, labelLeft, 11, false);
 }
 
-template <class C>
-void Apply(C* c, const TDesign& d) {
-  c->LoadProps(d.Data(), d.High());
-}
-
 }  // namespace
 
 TEnterDB::TEnterDB(const REBOK& x) : TWForm(Application) {
@@ -76,7 +71,7 @@ TEnterDB::TEnterDB(const REBOK& x) : TWForm(Application) {
                         .Int(66, 1080)
                         .Font(40, "Arial", 12)
                         .Bool(67, false);
-  LoadProps(d.Data(), d.High());
+  ApplyDesign(this, d);
   FSettsName = "ENTERDB";
   CreateControls();
   FzConnect = BTNCONNECT->Top() - PANEXT->Top() - PANEXT->Height();
@@ -90,10 +85,7 @@ TEnterDB::TEnterDB(const REBOK& x) : TWForm(Application) {
 
 void TEnterDB::CreateControls() {
   PANLOG = TWPanel::CreateX("PANLOG", this, this);
-  CMBLOGIN = new TComboBox(this);
-  CMBLOGIN->SetName("CMBLOGIN");
-  CMBLOGIN->SetParent(PANLOG);
-  CMBLOGIN_FLab = TWLabel::CreateX("CMBLOGIN_FLab", this, PANLOG);
+  CMBLOGIN = TWComboBox::CreateX("CMBLOGIN", this, PANLOG, "", "");
   EDTPASSWORD = TWEdit::CreateX("EDTPASSWORD", this, PANLOG, "Пароль"_w, "");
   TXTLANG = TWEdit::CreateX("TXTLANG", this, PANLOG, "", "");
   TXTCAPS = TWEdit::CreateX("TXTCAPS", this, PANLOG, "", "");
@@ -120,20 +112,16 @@ void TEnterDB::CreateControls() {
   TIMER->OnTimer = [this](TTimer*) { KeybState(); };
 
   const std::string section = "Панель обязательных атрибутов регистрации"_w;
-  Apply(PANLOG, TDesign().Str(53, section).Bool(57, true).Int(4, 0).Int(5, 0).Int(6, 598).Int(7, 79));
-  CMBLOGIN->SetTabOrder(1);
-  CMBLOGIN->SetStyle(csDropDown);
-  CMBLOGIN->Font().SetName("Arial");
-  CMBLOGIN->Font().SetSize(16);
-  CMBLOGIN->SetBounds(249, 5, 207, 30);
-  CMBLOGIN_FLab->SetCaption("Имя регистрации"_w);
-  Apply(CMBLOGIN_FLab, TDesign().Int(4, 60).Int(5, 8).Font(24, "Arial", 16, kBold));
-  CMBLOGIN_FLab->FitWidth();
+  ApplyDesign(PANLOG, TDesign().Str(53, section).Bool(57, true).Int(4, 0).Int(5, 0).Int(6, 598).Int(7, 79));
+  TDesign login;
+  login.Int(44, 1).Str(52, "Имя регистрации"_w).Byte(18, csDropDown).Int(6, 207).Byte(16, kBevelFlat).Bool(53, true);
+  login.Int(4, 249).Int(5, 5).Font(30, "Arial", 16).Int(7, 30);
+  ApplyDesign(CMBLOGIN, login.Obj(50).Int(4, 60).Int(5, 8).Font(24, "Arial", 16, kBold).End());
   TDesign password = RecordEdit(41, "Пароль"_w, "FRec.psw", 160, 44);
-  Apply(EDTPASSWORD, password.Int(47, 0).Byte(56, '*'));
-  Apply(TXTLANG, Indicator("RU", 469, 29, 459, false));
-  Apply(TXTCAPS, Indicator("Caps Lock", 504, 84, 494, true));
-  Apply(BTNEXT, TDesign()
+  ApplyDesign(EDTPASSWORD, password.Int(47, 0).Byte(56, '*'));
+  ApplyDesign(TXTLANG, Indicator("RU", 469, 29, 459, false));
+  ApplyDesign(TXTCAPS, Indicator("Caps Lock", 504, 84, 494, true));
+  ApplyDesign(BTNEXT, TDesign()
                     .Set(15, kAnchorsRightBottom)
                     .Bool(33, false)
                     .Str(18, "")
@@ -144,11 +132,11 @@ void TEnterDB::CreateControls() {
                     .Int(6, 25)
                     .Int(7, 20));
   const std::string extSection = "Панель дополнительных атрибутов регистрации"_w;
-  Apply(PANEXT, TDesign().Str(53, extSection).Bool(57, true).Int(4, 0).Int(5, 82).Int(6, 598).Int(7, 115));
-  Apply(EDTDB, RecordEdit(10, "Имя Базы Данных"_w, "FRec.dan", 48, 13));
-  Apply(EDTSDB, RecordEdit(43, "Имя сервера СУБД"_w, "FRec.sen", 41, 46));
-  Apply(EDTSERVER, RecordEdit(76, "Сетевое имя сервера"_w, "FRec.nen", 14, 79));
-  Apply(BTNSHO, TDesign()
+  ApplyDesign(PANEXT, TDesign().Str(53, extSection).Bool(57, true).Int(4, 0).Int(5, 82).Int(6, 598).Int(7, 115));
+  ApplyDesign(EDTDB, RecordEdit(10, "Имя Базы Данных"_w, "FRec.dan", 48, 13));
+  ApplyDesign(EDTSDB, RecordEdit(43, "Имя сервера СУБД"_w, "FRec.sen", 41, 46));
+  ApplyDesign(EDTSERVER, RecordEdit(76, "Сетевое имя сервера"_w, "FRec.nen", 14, 79));
+  ApplyDesign(BTNSHO, TDesign()
                     .Set(15, kAnchorsTopRight)
                     .Bool(33, false)
                     .Int(4, 568)
@@ -158,7 +146,7 @@ void TEnterDB::CreateControls() {
                     .Str(18, "")
                     .Str(44, "UPB_BMP")
                     .Bool(46, true));
-  Apply(BTNCONNECT, TDesign()
+  ApplyDesign(BTNCONNECT, TDesign()
                         .Str(18, "Соединиться"_w)
                         .Bool(20, true)
                         .Bool(46, true)

@@ -18,12 +18,11 @@
 
 #include <string>
 
-#include "platform/vcl/stdctrls.h"
 #include "toolkit/core/wbutton.h"
 #include "toolkit/core/wform.h"
-#include "toolkit/core/wlabel.h"
 #include "toolkit/core/wpanel.h"
 #include "toolkit/core/wtimer.h"
+#include "toolkit/data/wcombo.h"
 #include "toolkit/data/wedit.h"
 #include "workstation/connect.h"
 
@@ -58,9 +57,7 @@ class TEnterDB : public TWForm {
   TWEdit* TXTCAPS = nullptr;
   TWEdit* TXTLANG = nullptr;
   TWEdit* EDTPASSWORD = nullptr;
-  // The class library's combo box, with the toolkit's caption label beside it.
-  TComboBox* CMBLOGIN = nullptr;
-  TWLabel* CMBLOGIN_FLab = nullptr;
+  TWComboBox* CMBLOGIN = nullptr;  // not bound: the remembered logins
   TWPanel* PANLOG = nullptr;
 
  private:

@@ -13,6 +13,7 @@
 #include "foundation/apsets.h"
 #include "foundation/cp1251.h"
 #include "foundation/errtext.h"
+#include "foundation/sysinfo.h"
 #include "platform/vcl/menus.h"
 #include "toolkit/core/testpng.h"
 #include "workstation/connsets.h"
@@ -22,6 +23,11 @@
 namespace {
 
 std::string W(const char* utf8) { return cp1251::Utf8To1251(utf8); }
+
+std::string Slurp(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
 
 TEnterDB* OpenDialog() {
   for (TWForm* w = TWForm::FirstWindow(); w; w = w->NextWindow())
@@ -107,6 +113,114 @@ TEST_F(SignedInTest, TheSignedInWindowShowsItsMenuAndHidesThePanel) {
   ASSERT_EQ(px.size(), 3u);
   EXPECT_EQ(px[0], px[1]);
   EXPECT_NE(px[2], px[1]);
+}
+
+TEST_F(SignedInTest, TheAutomaticSignInAsksInTheDialogAndRemembersTheLogin) {
+  SetConnServerName(sets_.get(), "TurvSQL(TCPIP)");
+  SetConnAutoLogin(sets_.get(), true);
+  std::ofstream(kLogsListFile, std::ios::binary) << "other\r\nsupplier1\r\n";
+  struct Seen {
+    bool shortMode = false, centred = false, emptyPassword = false;
+    std::vector<std::string> logins;
+    std::string login, database, server, endpoint;
+    int connectTop = 0;
+    std::string keyboard;
+  } seen;
+  OnDialog([&](TEnterDB& d) {
+    seen.shortMode = d.ShortMode() && d.BTNEXT->Visible();
+    seen.centred = d.Left() == (Screen->Width() - d.Width()) / 2;
+    seen.emptyPassword = d.EDTPASSWORD->Text().empty();
+    seen.logins = d.CMBLOGIN->Items();
+    seen.login = d.CMBLOGIN->Text();
+    seen.connectTop = d.BTNCONNECT->Top();
+    seen.keyboard = d.TXTLANG->Text() + "|" + d.TXTCAPS->Text();
+    SimulateClick(d.BTNEXT, 5, 5, 5, 5);  // the extended panel with the record's texts
+    seen.database = d.EDTDB->Text();
+    seen.server = d.EDTSDB->Text();
+    seen.endpoint = d.EDTSERVER->Text();
+    EXPECT_FALSE(d.ShortMode());
+    EXPECT_EQ(d.BTNCONNECT->Top(), d.PANEXT->Top() + d.PANEXT->Height() + d.FzConnect);
+    d.EDTPASSWORD->SetText(W(kSupplier1Password));
+    SimulateClick(d.BTNCONNECT, 5, 5, 5, 5);
+  });
+  SignIn("supplier1", kSupplier1Password);
+  EXPECT_TRUE(seen.shortMode);
+  EXPECT_TRUE(seen.centred);
+  EXPECT_TRUE(seen.emptyPassword) << "the dialog never shows the password";
+  EXPECT_EQ(seen.logins, (std::vector<std::string>{"other", "supplier1"}));
+  EXPECT_EQ(seen.login, "supplier1");
+  EXPECT_EQ(seen.connectTop, 79 + 3) << "right under the login panel";
+  EXPECT_EQ(seen.keyboard, std::string(KbdLang().view()) + "|" + (CapsLockOn() ? "Caps Lock" : ""));
+  EXPECT_EQ(seen.database, "TurvSQL");
+  EXPECT_EQ(seen.server, "TurvSQL(TCPIP)");
+  EXPECT_EQ(seen.endpoint, Endpoint());
+  EXPECT_EQ(f_->Auth().FSELID, 100);
+  EXPECT_FALSE(f_->PNAUTOR->Visible());
+  EXPECT_TRUE(boxes_->Boxes().empty());
+  EXPECT_EQ(Slurp(kLogsListFile), "supplier1\r\nother\r\n") << "the login moved first, the file rewritten whole";
+}
+
+TEST_F(SignedInTest, ACancelledDialogSignsNobodyIn) {
+  SetConnServerName(sets_.get(), "TurvSQL(TCPIP)");
+  SetConnAutoLogin(sets_.get(), true);
+  OnDialog([](TEnterDB& d) { d.Close(); });
+  SignIn("supplier2", kSupplier2Password);
+  EXPECT_EQ(f_->Auth().FSELID, 0);
+  EXPECT_TRUE(f_->PNAUTOR->Visible());
+  EXPECT_EQ(CurrentConnection, 0);
+  ASSERT_EQ(boxes_->Boxes().size(), 1u);
+  EXPECT_EQ(boxes_->Boxes()[0].text, W("Ошибка [9999993]: ") + ErrorText(9999993));
+  EXPECT_EQ(f_->STATUSBAR->Panel(3)->Text(), W("Ошибка: ") + ErrorText(9999993));
+  EXPECT_FALSE(std::filesystem::exists(kLogsListFile));
+}
+
+// A list window as the windows' units make them: an MDI child of the main window.
+class ListWindow : public TWForm {
+ public:
+  explicit ListWindow(TComponent* owner) : TWForm(owner) {
+    SetFormStyle(fsMDIChild);
+    ++open;
+  }
+  ~ListWindow() override { --open; }
+  void DoClose(TCloseAction& action) override {
+    connectedAtClose.push_back(CurrentConnection != 0);
+    TWForm::DoClose(action);
+  }
+  static inline int open = 0;
+  static inline std::vector<bool> connectedAtClose;
+};
+
+TEST_F(SignedInTest, SigningOutClosesTheListWindowsAndTheConnection) {
+  SetListWindowMaker(1, [](TFormMAIN& main, std::int32_t supplier) {
+    EXPECT_EQ(supplier, 100);
+    (new ListWindow(&main))->Show();
+  });
+  SignIn("supplier1", kSupplier1Password);
+  f_->MI01->Click();
+  f_->MI01->Click();
+  EXPECT_EQ(ListWindow::open, 2);
+  EXPECT_EQ(f_->MDIChildCount(), 2);
+  f_->MI001->Click();
+  Application->ProcessMessages();
+  EXPECT_EQ(ListWindow::open, 0);
+  EXPECT_EQ(ListWindow::connectedAtClose, std::vector<bool>(2, true)) << "the windows close before the connection";
+  EXPECT_EQ(CurrentConnection, 0);
+  EXPECT_TRUE(f_->PNAUTOR->Visible());
+  EXPECT_FALSE(f_->MI01->Visible());
+  EXPECT_EQ(f_->STATUSBAR->Panel(3)->Text(), W("Соединение закрыто"));
+  // Closing the main window closes its list windows first, its connection last.
+  ListWindow::connectedAtClose.clear();
+  SignIn("supplier1", kSupplier1Password);
+  f_->MI01->Click();
+  f_->Close();
+  EXPECT_EQ(ListWindow::connectedAtClose, std::vector<bool>{true});
+  EXPECT_NE(CurrentConnection, 0);
+  delete f_;
+  f_ = nullptr;
+  Application->ProcessMessages();
+  EXPECT_EQ(CurrentConnection, 0);
+  EXPECT_EQ(ListWindow::open, 0);
+  SetListWindowMaker(1, nullptr);
 }
 
 }  // namespace

@@ -71,11 +71,6 @@ TDesign EditDesign(int left, int top, int labelLeft, int labelTop, char password
       .End();
 }
 
-template <class C>
-void Apply(C* c, const TDesign& d) {
-  c->LoadProps(d.Data(), d.High());
-}
-
 }  // namespace
 
 void SetListWindowMaker(int kind, TListWindowMaker maker) {
@@ -85,7 +80,7 @@ void SetListWindowMaker(int kind, TListWindowMaker maker) {
 TFormMAIN::TFormMAIN(TComponent* owner, TObjeList* sets, const InstallSettings& install)
     : TWForm(owner), FSets(sets), FSignIn(*this, sets, SaveSets, install) {
   const TDesign d = WindowDesign();
-  LoadProps(d.Data(), d.High());
+  ApplyDesign(this, d);
   DoCreate();
 }
 
@@ -130,11 +125,11 @@ void TFormMAIN::DoCreate() {
   SetMenu(bar);
 
   FSettsName = "MAIN";
-  Apply(STATUSBAR, StatusBarDesign());
-  Apply(PNAUTOR, TDesign().Int(4, 773).Int(5, 375).Int(6, 318).Int(7, 209).Str(25, "").Bool(57, true));
-  Apply(EDLOG, EditDesign(41, 37, 41, 17, 0));
-  Apply(EDPAS, EditDesign(40, 89, 42, 70, '*'));
-  Apply(BTOK,
+  ApplyDesign(STATUSBAR, StatusBarDesign());
+  ApplyDesign(PNAUTOR, TDesign().Int(4, 773).Int(5, 375).Int(6, 318).Int(7, 209).Str(25, "").Bool(57, true));
+  ApplyDesign(EDLOG, EditDesign(41, 37, 41, 17, 0));
+  ApplyDesign(EDPAS, EditDesign(40, 89, 42, 70, '*'));
+  ApplyDesign(BTOK,
         TDesign().Int(4, 80).Int(5, 133).Int(6, 155).Int(7, 31).Str(18, "Авторизация"_w).Bool(46, true));
 }
 

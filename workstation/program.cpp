@@ -9,9 +9,13 @@
 #include "platform/vcl/forms.h"
 #include "toolkit/core/wapp.h"
 #include "toolkit/data/wcbutton.h"
+#include "toolkit/data/wcheck.h"
+#include "toolkit/data/wchklist.h"
+#include "toolkit/data/wcombo.h"
 #include "toolkit/data/wdateedit.h"
 #include "toolkit/data/wedit.h"
 #include "toolkit/data/wgrid.h"
+#include "toolkit/data/wradio.h"
 #include "workstation/aplserv.h"
 #include "workstation/connect.h"
 #include "workstation/enterdb.h"
@@ -27,13 +31,21 @@ namespace {
 TMainWindowHook gStartHook = nullptr;
 
 // The toolkit's data classes that settings texts may name.
+const std::pair<std::string_view, TRegClassFn> kDataClasses[] = {
+    {"TWEdit", &TWEdit::RegClassQYFRE},
+    {"TWDateEdit", &TWDateEdit::RegClassQYFRE},
+    {"TWDateIntervalEdit", &TWDateIntervalEdit::RegClassQYFRE},
+    {"TCButton", &TCButton::RegClassQYFRE},
+    {"TGButton", &TGButton::RegClassQYFRE},
+    {"TWGrid", &TWGrid::RegClassQYFRE},
+    {"TWComboBox", &TWComboBox::RegClassQYFRE},
+    {"TWRadioGroup", &TWRadioGroup::RegClassQYFRE},
+    {"TWCheckBox", &TWCheckBox::RegClassQYFRE},
+    {"TWCheckListBox", &TWCheckListBox::RegClassQYFRE},
+};
+
 void RegisterDataClasses(bool on) {
-  SetUserClassReg("TWEdit", on ? &TWEdit::RegClassQYFRE : nullptr);
-  SetUserClassReg("TWDateEdit", on ? &TWDateEdit::RegClassQYFRE : nullptr);
-  SetUserClassReg("TWDateIntervalEdit", on ? &TWDateIntervalEdit::RegClassQYFRE : nullptr);
-  SetUserClassReg("TCButton", on ? &TCButton::RegClassQYFRE : nullptr);
-  SetUserClassReg("TGButton", on ? &TGButton::RegClassQYFRE : nullptr);
-  SetUserClassReg("TWGrid", on ? &TWGrid::RegClassQYFRE : nullptr);
+  for (const auto& [name, reg] : kDataClasses) SetUserClassReg(name, on ? reg : nullptr);
 }
 
 // What the runner asks of the database service.
