@@ -10,7 +10,10 @@
 #include "foundation/strings.h"
 #include "script/compiler/bind.h"
 #include "script/compiler/fos.h"
+#include "script/compiler/stmt.h"
+#include "script/compiler/typy.h"
 #include "script/core/wyxlog.h"
+#include "script/parser/genfisa.h"
 #include "script/parser/lookup.h"
 
 MEMSTAT MemWyxCmp;
@@ -19,14 +22,36 @@ namespace {
 
 TCmpHook gHooks[kOprKinds] = {};
 
+// The parser's generators compile what they make through the compiler.
+const bool gGenerators = [] {
+  SetWyxGenCompiler({CompileNameALL, CompileOprOnce, CompileOprRef});
+  return true;
+}();
+
 std::string Mod(const QYFRE* m) { return std::string(PView(m->nam)); }
 
 bool Dispatch(QYFRE* m, QYOPR* node) {
+  const bool settings = node->typ == oprTYP && InSet(As<QYTYP>(node)->kste, typFOS);
+  if (TCmpHook hook = node->typ >= 0 && node->typ < kOprKinds && !settings ? gHooks[node->typ] : nullptr)
+    return hook(m, node);
   switch (node->typ) {
+    case oprSMP: return SimpCmp(m, node);
+    case oprPRO: return CompilePro(m, node);
+    case oprPRT: TypyPRO(node); return true;
+    case oprFOR: return LoopCmp(m, node);
+    case oprIFU: return IfCmp(m, node);
+    case oprCAS: return CaseCmp(m, node);
+    case oprCSA: return CsArCmp(m, node);
+    case oprENU: return true;
+    case oprWTH: return WithCmp(m, node);
     case oprTYP:
       if (InSet(As<QYTYP>(node)->kste, typFOS)) return CompileFosTYP(As<QYTYP>(node));
       break;
-    case oprPRO: return CompilePro(m, node);
+    case oprMOV: return MoveCmp(m, node);
+    case oprDEC: return DeclCmp(m, node);
+    case oprJMP: return JumpCmp(m, node);
+    case oprOPN: return OpenCmp(m, node);
+    case oprPOC: TypyPOC(node); return true;
     case oprREF: return true;
     case oprOPX: {
       const QYOPN* open = As<QYOPX>(node)->opn;
@@ -35,8 +60,7 @@ bool Dispatch(QYFRE* m, QYOPR* node) {
     case oprSEC: case oprBRK: case oprDIR: case oprK16: case oprCNL: case oprMAC: return false;
     default: break;
   }
-  TCmpHook hook = node->typ >= 0 && node->typ < kOprKinds ? gHooks[node->typ] : nullptr;
-  return hook && hook(m, node);
+  return false;
 }
 
 }  // namespace

@@ -2,11 +2,13 @@
 // share: the dispatcher by node kind, compile-once, counted raw blocks and the
 // date and time record types.
 //
-// Compilers of the node kinds that are not built yet are reached through one
-// hook table; a kind without a hook answers false ("not built"). A settings
-// type (typFOS) is always compiled by the form-settings compiler.
+// The statement kinds go to their compilers (stmt.h). A hook installed for a
+// kind replaces its compiler; the compiler of type nodes other than settings
+// types is reached only through the hook table (without one: false, "not
+// built"). A settings type (typFOS) is always compiled by the form-settings
+// compiler. Kind 8 (enumerations) needs nothing: true.
 //
-//   SetCmpHook(oprPRO, MyProcedureCompiler);   // a later layer fills its kind
+//   SetCmpHook(oprTYP, MyTypeCompiler);        // a later layer fills its kind
 //   bool ok = CompileOprOnce(node);             // a recursive request gets true
 #pragma once
 
@@ -19,7 +21,7 @@
 // The compiler of one node kind: (module, node) -> compiled.
 using TCmpHook = bool (*)(QYFRE* m, QYOPR* node);
 // Installs the compiler of kind (for kind 10 the compiler of types other than
-// settings types) and returns the one it replaces; nil restores "not built".
+// settings types) and returns the one it replaces; nil restores the built one.
 TCmpHook SetCmpHook(int kind, TCmpHook hook);
 
 // Compiles node by its kind: switched-off nodes give false untouched; on true

@@ -106,7 +106,7 @@ TEST_F(CompileTest, CompileNameX) {
   EXPECT_FALSE(CompileNameX(&label));
   EXPECT_FALSE(CompileNameX(&bare));
   EXPECT_EQ(Log(), (std::vector<std::string>{".. CompileNameX [L] 8", "!! CompileNameX. [T] np^.adx=NIL"}));
-  EXPECT_FALSE(CompileNameX(&element));  // the enumeration node is compiled: not built yet
+  EXPECT_TRUE(CompileNameX(&element));  // through its enumeration, which needs nothing
   EXPECT_TRUE(InSet(enu->ste, oprCMW));
   EXPECT_TRUE(CompileNameX(&named));
   EXPECT_TRUE(CompileNameX(&named));

@@ -15,6 +15,7 @@
 #include "script/core/proctrace.h"
 #include "script/core/program.h"
 #include "script/core/wyxlog.h"
+#include "script/parser/genfisa.h"
 #include "script/parser/keyname.h"
 #include "script/parser/lookup.h"
 #include "script/parser/parse.h"
@@ -568,7 +569,11 @@ class VelC {
         }
       }
     }
-    if (e->mds && e->mds->sre && UpStr(PView(e->mds->sre->nam)) == "VISIR" && UpStr(name) == "GETFIELDLBLK")
+    const std::string upName = UpStr(name);
+    if (e->prv && e->nxt && e->nxt->typ == tyvCPC && InSet(p->kste, proMET) && p->pam &&
+        UpStr(PView(p->pam->nam)) == "RJBS" && (upName == "ADDRECORDTOOBJECT" || upName == "GETRECORDFROMOBJECT"))
+      InifArg(e, 2, true, depth_);
+    if (e->mds && e->mds->sre && UpStr(PView(e->mds->sre->nam)) == "VISIR" && upName == "GETFIELDLBLK")
       ErrBoxWyx("Встретился вызов процедуры VISIR.GetFieldLBLK ..."_w, ModName(m_));
     if (!CompileOprOnce(p)) {
       Fail("CompilePro (" + name + ") из модуля ["_w + ModName(p->pam) + "], модуль ["_w + ModName(m_) + "]");
@@ -791,6 +796,7 @@ class VelC {
       return;
     }
     GenFisaOnce(m_, type);
+    GenFisaCoTYP(m_, type);
     a->typ = tyvSTF;
     a->tst = 1;
     Retext(a, nullptr);

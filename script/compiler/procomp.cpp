@@ -1,5 +1,8 @@
-// The procedure compiler (see procomp.h); CompilePro is declared in bind.h.
-#include "script/compiler/procomp.h"
+// The procedure compiler CompilePro (declared in bind.h): a procedure of a
+// program's module is compiled once, its heading bound, the statements a
+// call-trace configuration asks for added (critical sections entered and left,
+// thread procedures), then every statement of its body compiled through the
+// dispatcher.
 
 #include <string>
 
@@ -8,13 +11,12 @@
 #include "foundation/numtext.h"
 #include "script/compiler/bind.h"
 #include "script/compiler/compile.h"
+#include "script/compiler/typy.h"
 #include "script/core/builders.h"
 #include "script/core/proctrace.h"
 #include "script/core/wyxlog.h"
 
 namespace {
-
-TTypyPRO gTypyPRO = nullptr;
 
 QYPRO* Pro(QYOPR* p) { return As<QYPRO>(p); }
 
@@ -100,12 +102,6 @@ bool CompileBody(QYFRE* m, QYPRO* p) {
 
 }  // namespace
 
-TTypyPRO SetTypyPRO(TTypyPRO fn) {
-  TTypyPRO old = gTypyPRO;
-  gTypyPRO = fn;
-  return old;
-}
-
 bool CompilePro(QYFRE*, QYOPR* node) {
   if (!node || (node->typ != oprPRO && node->typ != oprPRT)) return false;
   QYPRO* p = Pro(node);
@@ -119,7 +115,7 @@ bool CompilePro(QYFRE*, QYOPR* node) {
   if (m->prg) ++m->prg->cntCompilePro;
   TraceEnterProc(m, p);
   if (InSet(p->kste, proMEF)) p->wsf = BslStr(m, "Self");
-  if (gTypyPRO) gTypyPRO(p);
+  TypyPRO(p);
   bool ok = false;
   if (!InSet(p->kste, proWEI) && !InSet(p->kste, proWEE)) {
     LogInifParams(m, p);

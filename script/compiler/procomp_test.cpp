@@ -8,7 +8,7 @@
 #include "foundation/cp1251.h"
 #include "script/compiler/bind.h"
 #include "script/compiler/compile.h"
-#include "script/compiler/procomp.h"
+#include "script/compiler/projtest.h"
 #include "script/core/builders.h"
 #include "script/core/proctrace.h"
 #include "script/core/testkit/diag.h"
@@ -17,19 +17,17 @@
 
 namespace {
 
-class ProcTest : public ::testing::Test {
+class ProcTest : public ProjTest {
  protected:
   void SetUp() override {
-    p_ = NewProgram("P", {SystemFolder()}, 0);
-    QYUSM* e;
-    m_ = NewPrgQYFRE(p_, "Main", e);
+    ProjTest::SetUp();
     old_ = SetCmpHook(oprSMP, Hook);
     calls_.clear();
     self_ = nullptr;
   }
   void TearDown() override {
     SetCmpHook(oprSMP, old_);
-    DoneProgram(p_);
+    ProjTest::TearDown();
   }
   QYPRO* Proc(const char* name) {
     auto* p = As<QYPRO>(AddOPR(m_, oprPRO, &m_->fir, false, &m_->lst));
@@ -38,11 +36,6 @@ class ProcTest : public ::testing::Test {
     return p;
   }
   static QYOPR* Stmt(QYPRO* p, const char* text) { return ConstrSMP(p->pam, p, true, BslStr(p->pam, text)); }
-  std::vector<std::string> Log() const {
-    std::vector<std::string> out;
-    for (const std::string& l : diag_.lines) out.push_back(l.size() > 10 ? l.substr(10) : l);
-    return out;
-  }
   static bool Hook(QYFRE*, QYOPR* node) {
     calls_.emplace_back(PView(BslStr(node->pam, std::string(VText(node->cel)))));
     if (self_) {
@@ -53,9 +46,6 @@ class ProcTest : public ::testing::Test {
   static inline std::vector<std::string> calls_;
   static inline QYOPR* self_ = nullptr;
 
-  TWyxDiag diag_;
-  QYPRG* p_ = nullptr;
-  QYFRE* m_ = nullptr;
   TCmpHook old_ = nullptr;
 };
 
@@ -115,6 +105,8 @@ TEST_F(ProcTest, InifParametersLogged) {
   AddParPRO(m_, p, BslStr(m_, "N"), 7, BslStr(m_, "IniFType"));  // a base type: not logged
   EXPECT_TRUE(CompilePro(m_, p));
   EXPECT_EQ(Log(), (std::vector<std::string>{
+                       "Warning * TypyPRO.[Load] Не найден тип [inIftype] параметра [R] процедуры Load"_w,
+                       "Warning * TypyPRO.[Load] Не найден тип [BZ_INIFTYPE] параметра [S] процедуры Load"_w,
                        "Info * CompilePro. InifType-параметр [R:inIftype] в процедуре [Load] модуля [Main]"_w,
                        "Info * CompilePro. InifType-параметр [S:BZ_INIFTYPE] в процедуре [Load] модуля [Main]"_w}));
 }
@@ -152,7 +144,8 @@ TEST_F(ProcTest, TraceStatements) {
                        "! добавить выход из кр.секции [3] в начало [Main.Leave]"_w,
                        "  компилится функция потока [Main.Leave]"_w,
                        "! добавить вход в кр.секцию [3] в конец [Main.Enter]"_w,
-                       "! добавить вход в кр.секцию [3] в конец [Main.Maybe]"_w}));
+                       "! добавить вход в кр.секцию [3] в конец [Main.Maybe]"_w,
+                       "Warning * CompileVEL.[Main]  line 0. Не найдено имя [Result], модуль [Main], процедура [Maybe]"_w}));
 }
 
 }  // namespace

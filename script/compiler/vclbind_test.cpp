@@ -8,6 +8,7 @@
 #include "foundation/cp1251.h"
 #include "foundation/strings.h"
 #include "script/compiler/compile.h"
+#include "script/compiler/projtest.h"
 #include "script/compiler/vclbind.h"
 #include "script/core/testkit/diag.h"
 #include "script/parser/parsetest.h"
@@ -16,12 +17,11 @@ namespace {
 
 // ZEZA holds classes (TYP nodes flagged typCLS) whose members are statement
 // nodes; compiling anything records "Class" or "Class.MEMBER".
-class VclTest : public ::testing::Test {
+class VclTest : public ProjTest {
  protected:
   void SetUp() override {
-    p_ = NewProgram("P", {SystemFolder()}, 0);
+    ProjTest::SetUp();
     QYUSM* e;
-    m_ = NewPrgQYFRE(p_, "Main", e);
     zeza_ = NewPrgQYFRE(p_, "ZEZA", e);
     p_->mxv = zeza_;
     GetUsmFor(m_, m_->ulp, zeza_);
@@ -32,7 +32,7 @@ class VclTest : public ::testing::Test {
   void TearDown() override {
     SetCmpHook(oprSMP, oldSmp_);
     SetCmpHook(oprTYP, oldTyp_);
-    DoneProgram(p_);
+    ProjTest::TearDown();
   }
   static bool Hook(QYFRE*, QYOPR* node) {
     seen_.emplace_back(node->bod, static_cast<std::size_t>(node->szo));
@@ -68,16 +68,7 @@ class VclTest : public ::testing::Test {
     t.typ = BslStr(m_, TevclClass(kind));
     return t;
   }
-  std::vector<std::string> Log() const {
-    std::vector<std::string> out;
-    for (const std::string& l : diag_.lines) out.push_back(l.size() > 10 ? l.substr(10) : l);
-    return out;
-  }
-
   static inline std::vector<std::string> seen_;
-  TWyxDiag diag_;
-  QYPRG* p_ = nullptr;
-  QYFRE* m_ = nullptr;
   QYFRE* zeza_ = nullptr;
   TCmpHook oldSmp_ = nullptr, oldTyp_ = nullptr;
 };

@@ -18,9 +18,10 @@
 
 struct QYUSM;
 
-// Open-node flags (QYOPN.kste); the core reads opnIFU and opnCLX.
+// Open-node flags (QYOPN.kste); the core reads opnIFU and opnCLX. opnCOR: the
+// source is a structure type (the compiler sets it).
 enum QYONC : std::uint8_t {
-  opnMDZ, opnADH, opnCDO, opnKEY, opnGDR, opnVIP, opnMPS, opnIFU, opnCLX, opnNCU, opnNDH, opnSOF
+  opnMDZ, opnADH, opnCDO, opnKEY, opnGDR, opnVIP, opnMPS, opnIFU, opnCLX, opnNCU, opnNDH, opnSOF, opnCOR
 };
 
 // A name item of a transaction's plus and minus lists.

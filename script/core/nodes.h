@@ -114,8 +114,9 @@ enum QYPRC : std::uint8_t {
   proASM = 26, proMSG = 28, proMOVI = 30
 };
 // Flags the compiler and the expression parser set: a SAY statement in the body,
-// a thread procedure named by a CTHREAD call.
-inline constexpr QYPRC proSAY{4}, proTHR{7};
+// a thread procedure named by a CTHREAD call; proMIP marks the program's main
+// procedure.
+inline constexpr QYPRC proSAY{4}, proTHR{7}, proMIP{22};
 struct QYPRO : QYOWN {  // kinds 2 and 3
   const char* spr;
   std::int32_t zpr;
