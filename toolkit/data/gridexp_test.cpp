@@ -158,6 +158,12 @@ TEST_F(GridExport, ProgressEveryFiftyRecordsOverADisabledGrid) {
     for (int i = 0; i < form_->ControlCount(); ++i)
       if (auto* t = dynamic_cast<TStaticText*>(form_->Controls(i))) label = t;
     seen.push_back((grid.Enabled() ? "on:" : "off:") + (label ? label->Caption() : "-"));
+    if (label && IdOf(rec) == 1) {  // bold, centred over the grid, one own height above its middle
+      EXPECT_TRUE(label->Font().Style() & fsBold);
+      EXPECT_EQ(label->Parent(), grid.Parent());
+      EXPECT_EQ(label->Left(), grid.Left() + (grid.Width() - label->Width()) / 2);
+      EXPECT_EQ(label->Top(), grid.Top() + (grid.Height() - label->Height()) / 2 - label->Height());
+    }
   };
   answer = P("big.dbf");
   pupExport(*g);
@@ -170,6 +176,21 @@ TEST_F(GridExport, ProgressEveryFiftyRecordsOverADisabledGrid) {
   EXPECT_EQ(IdOf(DataFrameUbn(dat_, 1)), first);
   EXPECT_EQ(g->FCurr, curr);
   EXPECT_EQ(Py(kDbfReader + std::string("print(len(b))"), P("big.dbf")).substr(0, 22), "3 120 129 33 13 True 2");
+}
+
+TEST_F(GridExport, AWindowClosedDuringTheExportEndsItWithoutAFile) {
+  Table(120);
+  TWGrid* g = Grid(5);
+  g->FTextCell = [&](TWGrid&, const void* rec, const FIPRA* f, std::string&) {
+    if (f->tit == "ID" && IdOf(rec) == 1) form_->Release();  // arrives at the first progress step
+  };
+  answer = P("gone.dbf");
+  TGuarded<TWGrid> alive(g);
+  pupExport(*g);
+  EXPECT_FALSE(alive) << "the window went with its grid";
+  form_ = nullptr;
+  EXPECT_EQ(Files(), "");
+  EXPECT_EQ(Boxes(), "");
 }
 
 TEST_F(GridExport, CancelNoAndYesToTheOverwriteQuestion) {
