@@ -128,7 +128,7 @@ struct DbfSink {
     std::uint32_t done = 0;
     if (!err && !block.empty() && (!FWrite(h, block.data(), static_cast<std::uint32_t>(block.size()), done) ||
                                    done != block.size()))
-      err = done == block.size() || SysLastError() ? SysLastError() : 112;
+      err = SysLastError() ? SysLastError() : 112;  // a short write: the disk is full
     block.clear();
     return err == 0;
   }
