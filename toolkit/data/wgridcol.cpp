@@ -12,6 +12,7 @@
 #include "localdata/ubina.h"
 #include "platform/vcl/forms.h"
 #include "toolkit/core/drawtext.h"
+#include "toolkit/data/gridexp.h"
 #include "toolkit/data/wgrid.h"
 
 // ---- the column -------------------------------------------------------------------------
@@ -405,8 +406,8 @@ void TWGrid::CreatePopup() {
   zero->SetEnabled(false);
   FHidCols->Add(zero);
   add("", "-", nullptr);
-  add("pupExport", "DBF-Экспорт ..."_w, nullptr);
-  add("pupExportXLS", "Excel-Экспорт ..."_w, nullptr);
+  add("pupExport", "DBF-Экспорт ..."_w, [this](TMenuItem*) { pupExport(*this); });
+  add("pupExportXLS", "Excel-Экспорт ..."_w, [this](TMenuItem*) { pupExportXLS(*this); });
   FMenu->OnPopup = [this](TPopupMenu*) { MenuPopup(); };
   SetPopupMenu(FMenu);
 }

@@ -1,0 +1,54 @@
+// The save dialog on Qt's own (non-native) file dialog.
+#include "platform/vcl/dialogs.h"
+
+#include <QFileDialog>
+#include <QStringList>
+
+#include "foundation/cp1251.h"
+
+namespace {
+
+TSaveDialogSeam& Seam() {
+  static TSaveDialogSeam seam;
+  return seam;
+}
+
+QString Q(const std::string& text) { return QString::fromUtf8(cp1251::Cp1251ToUtf8(text)); }
+
+// "Text|*.a|Text|*.b" as Qt's "Text (*.a);;Text (*.b)"; a text that already
+// shows its patterns in brackets keeps them once.
+QStringList QtFilters(const std::string& filter) {
+  QStringList parts = Q(filter).split('|'), out;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    const QString patterns = QString(parts[i + 1]).replace(';', ' ');
+    out << (parts[i].contains('(') ? parts[i] : parts[i] + " (" + patterns + ")");
+  }
+  return out;
+}
+
+bool AskWindow(TSaveDialog& d) {
+  QFileDialog dlg(nullptr);
+  dlg.setAcceptMode(QFileDialog::AcceptSave);
+  dlg.setOption(QFileDialog::DontUseNativeDialog);
+  dlg.setOption(QFileDialog::DontConfirmOverwrite);
+  const QStringList filters = QtFilters(d.Filter);
+  dlg.setNameFilters(filters);
+  if (d.FilterIndex >= 1 && d.FilterIndex <= filters.size()) dlg.selectNameFilter(filters[d.FilterIndex - 1]);
+  if (!d.FileName.empty()) dlg.selectFile(Q(d.FileName));
+  if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
+  d.FileName = cp1251::Utf8To1251(dlg.selectedFiles().first().toStdString());
+  d.FilterIndex = static_cast<int>(filters.indexOf(dlg.selectedNameFilter())) + 1;
+  return true;
+}
+
+}  // namespace
+
+void SetSaveDialogSeam(TSaveDialogSeam seam) { Seam() = std::move(seam); }
+
+bool TSaveDialog::Execute() {
+  if (!(Seam() ? Seam()(*this) : AskWindow(*this)) || FileName.empty()) return false;
+  const std::size_t slash = FileName.find_last_of("/\\"), dot = FileName.rfind('.');
+  const bool hasExt = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  if (!hasExt && !DefaultExt.empty()) FileName += "." + DefaultExt;
+  return true;
+}

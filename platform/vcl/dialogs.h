@@ -1,0 +1,26 @@
+// The save dialog: asks the user for the name of a file to write. Filters are
+// written as the class library always wrote them ("Text|*.ext|Text|*.ext"),
+// and a name chosen without an extension gets DefaultExt. Overwriting is the
+// caller's question, not the dialog's. Texts and names are code page 1251.
+//
+//   TSaveDialog d;  d.Filter = "DBase files (*.dbf)|*.dbf";  d.DefaultExt = "dbf";
+//   d.FileName = lastName;
+//   if (d.Execute()) write(d.FileName);
+//
+// Tests answer instead of the window through SetSaveDialogSeam.
+#pragma once
+
+#include <functional>
+#include <string>
+
+class TSaveDialog {
+ public:
+  bool Execute();
+  std::string Filter, DefaultExt, FileName;
+  int FilterIndex = 1;  // the filter chosen, from 1
+};
+
+// Answers every Execute in place of the window: false for Cancel, else the
+// name left in FileName. An empty function gives the window back.
+using TSaveDialogSeam = std::function<bool(TSaveDialog&)>;
+void SetSaveDialogSeam(TSaveDialogSeam seam);

@@ -1,0 +1,340 @@
+// The grid's export commands: the common dialog steps, the spreadsheet route
+// through the export front and the grid's own dBASE writer.
+#include "toolkit/data/gridexp.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "dbclient/sqldialect.h"
+#include "foundation/cp1251.h"
+#include "foundation/errtext.h"
+#include "foundation/files.h"
+#include "foundation/msgbox.h"
+#include "foundation/numtext.h"
+#include "foundation/replacefile.h"
+#include "foundation/syserr.h"
+#include "localdata/datafile.h"
+#include "localdata/frames.h"
+#include "platform/vcl/dialogs.h"
+#include "platform/vcl/forms.h"
+#include "platform/vcl/stdctrls.h"
+#include "toolkit/core/wform.h"
+#include "toolkit/data/wgrid.h"
+
+namespace {
+
+// The last name chosen by each command, offered again by its next dialog.
+std::string gNameXLS, gNameDBF;
+
+constexpr std::int32_t kScanFrame = 50;        // records per frame of the scan and per progress step
+constexpr std::size_t kWriteBlock = 64 * 1024;  // rows are written in blocks of about this size
+
+int Box(TWGrid& g, const std::string& text, const std::string& caption, std::uint32_t style) {
+  return MesBox(g.FFrm ? g.FFrm->Handle() : 0, text, caption, style);
+}
+
+// The column fields of the visible slots, in slot order.
+std::vector<const FIPRA*> SlotFields(const TWGrid& g) {
+  std::vector<const FIPRA*> out;
+  for (std::int32_t i = 0; i < g.Clq(); ++i)
+    if (const TColumn* c = g.Slot(i).cld; c && c->FFipa) out.push_back(c->FFipa);
+  return out;
+}
+
+// "1_234_567".
+std::string Grouped(std::int32_t n) {
+  std::string s = std::to_string(n);
+  for (int at = static_cast<int>(s.size()) - 3; at > 0; at -= 3) s.insert(static_cast<std::size_t>(at), "_");
+  return s;
+}
+
+// The steps both commands share: the dialog, the overwrite question, the
+// progress label. Its end enables the grid again and refreshes it.
+class ExportRun {
+ public:
+  explicit ExportRun(TWGrid& g) : g_(&g) { g.SetEnabled(false); }
+  ~ExportRun() {
+    if (lab_) delete lab_.get();
+    if (TWGrid* g = g_.get()) {
+      g->SetEnabled(true);
+      g->SetFocus();
+      g->RegenSelf();
+    }
+  }
+  ExportRun(const ExportRun&) = delete;
+  ExportRun& operator=(const ExportRun&) = delete;
+
+  // Steps 2 to 5: true with the name when the export goes ahead.
+  bool Ask(std::string& remembered, std::string_view filter, std::string_view ext, std::string& name) {
+    const std::string folder = GetCurDir();
+    TSaveDialog d;
+    d.Filter = filter;
+    d.DefaultExt = ext;
+    d.FileName = remembered;
+    const bool chosen = d.Execute();
+    SetCurDir(folder);
+    if (!chosen || !g_) return false;
+    name = d.FileName;
+    if (FileExist(name) &&
+        Box(*g_.get(), "Файл          \r\n"_w + name + "          \r\n" + "существует. Заменить его ?"_w + "          \r\n",
+            "", MB_YESNO | MB_ICONQUESTION) != IDYES)
+      return false;
+    remembered = name;
+    ShowLabel();
+    return Pump();
+  }
+  // Lets pending window messages run; false when the grid went meanwhile.
+  bool Pump() {
+    if (Application) Application->ProcessMessages();
+    return static_cast<bool>(g_);
+  }
+  void Progress(std::int32_t n) {
+    if (lab_) lab_->SetCaption(" EXPORT " + Grouped(n) + " ... ");
+  }
+  TWGrid* Grid() const { return g_.get(); }
+
+ private:
+  void ShowLabel() {
+    TWGrid& g = *g_.get();
+    auto* lab = new TStaticText(g.FFrm ? static_cast<TComponent*>(g.FFrm) : g.Owner());
+    lab->Font().SetStyle(fsBold);
+    lab->SetCaption(" EXPORT 999_999");
+    lab->SetParent(g.Parent());
+    lab->SetLeft(g.Left() + (g.Width() - lab->Width()) / 2);
+    lab->SetTop(g.Top() + (g.Height() - lab->Height()) / 2 - lab->Height());
+    lab_ = lab;
+  }
+
+  TGuarded<TWGrid> g_;
+  TGuarded<TStaticText> lab_;
+};
+
+// ---- the dBASE route --------------------------------------------------------------------
+
+// The file being written: rows gather in a block that goes out when full.
+struct DbfSink {
+  FHANDLE h = kBadHandle;
+  std::vector<std::uint8_t> block;
+  std::uint32_t err = 0;
+
+  bool Put(const void* p, std::size_t n) {
+    const auto* b = static_cast<const std::uint8_t*>(p);
+    block.insert(block.end(), b, b + n);
+    return block.size() < kWriteBlock || Flush();
+  }
+  bool Flush() {
+    std::uint32_t done = 0;
+    if (!err && !block.empty() && (!FWrite(h, block.data(), static_cast<std::uint32_t>(block.size()), done) ||
+                                   done != block.size()))
+      err = SysLastError() ? SysLastError() : 112;  // a short write: the disk is full
+    block.clear();
+    return err == 0;
+  }
+};
+
+// A dBASE field as the file's descriptor gives it.
+struct DbfCol {
+  char type = 0;
+  int len = 0, dec = 0, at = 0;  // at: place in the row, the deletion mark at 0
+};
+
+void Hook(TWGrid& g, const void* rec, const FIPRA* f, std::string& text) {
+  if (!g.FTextCell) return;
+  try {
+    g.FTextCell(g, rec, f, text);
+  } catch (const std::exception&) {
+  }
+}
+
+void Right(const std::string& text, const DbfCol& d, std::uint8_t* at) {
+  if (text.size() <= static_cast<std::size_t>(d.len)) std::memcpy(at + d.len - text.size(), text.data(), text.size());
+}
+void Left(const std::string& text, const DbfCol& d, std::uint8_t* at) {
+  std::memcpy(at, text.data(), std::min(text.size(), static_cast<std::size_t>(d.len)));
+}
+
+template <class T> T Get(const std::uint8_t* p) {
+  T v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// Puts the text of field f of rec into its place of the row (already blank).
+void PlaceField(TWGrid& g, const void* rec, const FIPRA* f, const DbfCol& d, std::uint8_t* at) {
+  const std::uint8_t* p = static_cast<const std::uint8_t*>(rec) + (f->ofset - 1);
+  std::string text;
+  auto number = [&](auto v) {
+    text = std::to_string(v);
+    Hook(g, rec, f, text);
+    Right(text, d, at);
+  };
+  switch (f->tfbs) {
+    case fbtByte: number(unsigned{*p}); break;
+    case fbtWord: number(unsigned{Get<std::uint16_t>(p)}); break;
+    case fbtSint: number(int{Get<std::int8_t>(p)}); break;
+    case fbtIntr: number(int{Get<std::int16_t>(p)}); break;
+    case fbtLint: number(Get<std::int32_t>(p)); break;
+    case fbtInt8: number(Get<std::int64_t>(p)); break;
+    case fbtStrn:
+      text.assign(reinterpret_cast<const char*>(p + 1), std::min<std::size_t>(*p, f->lenf > 0 ? f->lenf - 1 : 0));
+      Hook(g, rec, f, text);
+      Left(text, d, at);
+      break;
+    case fbtBool: Right(*p ? "T" : "F", d, at); break;
+    case fbtSing:
+    case fbtDoub:
+      text = RealToStrF(d.len, d.dec, f->tfbs == fbtSing ? double{Get<float>(p)} : Get<double>(p));
+      Hook(g, rec, f, text);
+      text.erase(0, text.find_first_not_of(' ') == std::string::npos ? text.size() : text.find_first_not_of(' '));
+      Right(text, d, at);
+      break;
+    case fbtDate: {
+      const auto v = Get<BZDATEL>(p);
+      if (v.j == 0 && v.m == 0 && v.d == 0) break;
+      char b[32];
+      std::snprintf(b, sizeof b, "%04u%02u%02u", unsigned{v.j}, unsigned{v.m}, unsigned{v.d});
+      Left(b, d, at);
+      break;
+    }
+    case fbtTime:
+    case fbtDaTi:
+      if (d.type != 'C') break;
+      SqlValueText(p, f->tfbs == fbtTime ? "TP" : "UMP", text);
+      Left(text, d, at);
+      break;
+    default: break;
+  }
+}
+
+// Reads back the header and descriptors of the new file and writes the rows
+// of the scan after them; the count goes into the header at the end.
+bool WriteRows(ExportRun& run, BDSK& dat, const std::vector<const FIPRA*>& fields, DbfSink& out) {
+  std::uint8_t head[32];
+  std::uint32_t got = 0;
+  if (!FRead(out.h, head, sizeof head, got) || got != sizeof head) {
+    out.err = SysLastError() ? SysLastError() : 38;
+    return false;
+  }
+  const int hl = Get<std::uint16_t>(head + 8), rl = Get<std::uint16_t>(head + 10);
+  const int nd = hl < 32 ? (hl - 1) / 32 : (hl - 32) / 32;
+  std::vector<DbfCol> cols(static_cast<std::size_t>(std::max(nd, 0)));
+  int pos = 1;
+  for (DbfCol& c : cols) {
+    std::uint8_t d[32];
+    if (!FRead(out.h, d, sizeof d, got) || got != sizeof d) {
+      out.err = SysLastError() ? SysLastError() : 38;
+      return false;
+    }
+    c = {static_cast<char>(d[11]), d[16], d[17], pos};
+    pos += c.len;
+  }
+  if (FSeek(out.h, static_cast<std::uint32_t>(hl)) == 0xFFFFFFFF) {
+    out.err = SysLastError();
+    return false;
+  }
+  const std::size_t size = static_cast<std::size_t>(std::max(rl, pos));
+  const std::size_t n = std::min(cols.size(), fields.size());
+  std::vector<std::uint8_t> row(size);
+  std::int32_t count = 0;
+  while (const std::uint8_t* rec = NextScanUbn(dat)) {
+    ++count;
+    std::fill(row.begin(), row.end(), ' ');
+    for (std::size_t i = 0; i < n; ++i) PlaceField(*run.Grid(), rec, fields[i], cols[i], row.data() + cols[i].at);
+    if (!out.Put(row.data(), row.size())) return false;
+    if (count % kScanFrame == 0) {
+      run.Progress(count);
+      if (!run.Pump()) return false;
+    }
+  }
+  const std::uint8_t end = 26;
+  std::memcpy(head + 4, &count, 4);
+  std::uint32_t done = 0;
+  if (!out.Put(&end, 1) || !out.Flush()) return false;
+  if (FSeek(out.h, 0) != 0 || !FWrite(out.h, head, sizeof head, done) || done != sizeof head)
+    out.err = SysLastError() ? SysLastError() : 112;
+  return out.err == 0;
+}
+
+// A destination that someone holds open cannot be replaced.
+bool DestinationFree(const std::string& dest, std::uint32_t& err) {
+  FHANDLE h;
+  if (!FileExist(dest)) return true;
+  if (!FOpen(h, dest, err)) return false;
+  FClose(h);
+  return true;
+}
+
+void WriteDbf(ExportRun& run, BDSK& dat, const std::string& dest) {
+  TWGrid& g = *run.Grid();
+  FISA fis;
+  GridExportFisa(g, fis);
+  const std::vector<const FIPRA*> fields = SlotFields(g);
+  const std::string tmp = TempBeside(dest);
+  std::uint32_t err = 0;
+  std::int32_t made = 0;
+  bool ok = DestinationFree(dest, err);
+  if (ok && !FisaToDbf(tmp, "", fis, made)) ok = false, err = static_cast<std::uint32_t>(made);
+  DbfSink out;
+  if (ok) {
+    ok = FOpen(out.h, tmp, err) && WriteRows(run, dat, fields, out);
+    if (out.h != kBadHandle) FClose(out.h);
+    if (!ok && out.err) err = out.err;
+    if (!run.Grid()) return DropTemp(tmp);
+  }
+  if (ok) ok = ReplaceWith(tmp, dest, err);
+  else DropTemp(tmp);
+  if (ok) return;
+  std::string text = "Ошибка создания файла, "_w;
+  text += err == 32 ? std::string("файл кем-то используется (открыт)"_w) : "код ошибки: "_w + std::to_string(err);
+  Box(g, text, "", MB_OK | MB_ICONWARNING);
+}
+
+}  // namespace
+
+void GridExportFisa(const TWGrid& grid, FISA& fis) {
+  fis = FISA();
+  for (const FIPRA* f : SlotFields(grid)) fis.paf.push_back(*f);
+  fis.qfl = static_cast<std::uint16_t>(fis.paf.size());
+  if (const FISA* src = grid.GSourceFids()) fis.siz = src->siz;
+}
+
+void ClearGridExportNames() {
+  gNameXLS.clear();
+  gNameDBF.clear();
+}
+
+void pupExportXLS(TWGrid& grid) {
+  if (!grid.FSource) return;
+  ExportRun run(grid);
+  std::string name;
+  if (!run.Ask(gNameXLS,
+               "Формат файла DataBase (*.dbf)|*.dbf|Формат файла Excel 2007 XLSX (*.xlsx)|*.xlsx|"
+               "Формат Excel 97-2000-XP-2003 (*.xls)|*.xls|Формат файла Excel 2007 XLSM (*.xlsm)|*.xlsm"_w,
+               "xlsx", name))
+    return;
+  FISA fis;
+  GridExportFisa(grid, fis);
+  TDATAFILE f(mopNone, "");
+  const std::string caption = "Статус"_w;
+  if (f.ExportToFile(grid.FSource, &fis, name, true)) {
+    Box(grid, "Экспорт в файл \""_w + name + "\" выполнен"_w, caption, MB_OK | MB_ICONINFORMATION);
+    return;
+  }
+  Box(grid,
+      "Экспорт в файл \""_w + name + "\" не выполнен. Код ошибки ["_w + std::to_string(f.Error()) + "]: " +
+          ErrorText(f.Error()),
+      caption, MB_OK | MB_ICONWARNING);
+}
+
+void pupExport(TWGrid& grid) {
+  if (!grid.FSource) return;
+  ExportRun run(grid);
+  std::string name;
+  if (!run.Ask(gNameDBF, "DBase files (*.dbf)|*.dbf", "dbf", name)) return;
+  BDSK& dat = *grid.FSource;
+  if (!BegScanUbn(dat, kScanFrame)) return;
+  WriteDbf(run, dat, name);
+  if (run.Grid()) EndScanUbn(dat);
+}

@@ -1,0 +1,288 @@
+// The grid's export commands over a local table: the dBASE file read back by a
+// reader of its own in Python, the spreadsheet opened with Python's zipfile, and
+// the dialog, overwrite and failure paths.
+#include "toolkit/data/gridexp.h"
+
+#include <filesystem>
+
+#include "dbclient/sqldialect.h"
+#include "foundation/cp1251.h"
+#include "foundation/files.h"
+#include "platform/vcl/dialogs.h"
+#include "platform/vcl/stdctrls.h"
+#include "toolkit/data/gridtest.h"
+
+namespace {
+
+// A reader of dBASE III files written for the test: the header, the
+// descriptors, one line per record with every field's bytes.
+constexpr const char* kDbfReader = R"(
+import sys, struct
+b = open(sys.argv[1], 'rb').read()
+ver, y, m, d, n, hl, rl = struct.unpack('<BBBBIHH', b[:12])
+fl = []
+for i in range((hl - 33) // 32):
+    f = b[32 + 32 * i: 64 + 32 * i]
+    fl.append((f[:11].split(b'\0')[0].decode(), chr(f[11]), struct.unpack('<I', f[12:16])[0], f[16], f[17]))
+print(ver, n, hl, rl, b[hl - 1], len(b) == hl + n * rl + 1, b[-1])
+print(fl)
+for r in range(n):
+    rec = b[hl + r * rl: hl + (r + 1) * rl]
+    print(repr(rec[:1].decode()) + ''.join('|' + rec[o:o + l].decode('cp866') for (_, _, o, l, _) in fl))
+)";
+
+class GridExport : public GridTest {
+ protected:
+  void SetUp() override {
+    GridTest::SetUp();
+    ClearGridExportNames();
+    SetSaveDialogSeam([this](TSaveDialog& d) {
+      asked.push_back(d);
+      if (answer.empty()) return false;
+      d.FileName = answer;
+      return true;
+    });
+  }
+  void TearDown() override {
+    SetSaveDialogSeam(nullptr);
+    SetFileFault(nullptr);
+    GridTest::TearDown();
+  }
+  // Every base type the dBASE route writes, and a char field it leaves blank.
+  void AllTypes() {
+    fisa_.tit = "ALL";
+    fisa_.paf = {GoodsField("B", 1, 1, fbtByte, 1),   GoodsField("W", 2, 2, fbtWord, 2),
+                 GoodsField("S", 4, 1, fbtSint, 3),   GoodsField("I", 5, 2, fbtIntr, 4),
+                 GoodsField("L", 7, 4, fbtLint, 5),   GoodsField("N", 11, 8, fbtStrn, 6),
+                 GoodsField("F", 19, 1, fbtBool, 7),  GoodsField("G", 20, 4, fbtSing, 8),
+                 GoodsField("D", 24, 8, fbtDoub, 9),  GoodsField("K", 32, 8, fbtInt8, 10),
+                 GoodsField("DT", 40, 4, fbtDate, 11), GoodsField("TM", 44, 4, fbtTime, 12),
+                 GoodsField("MO", 48, 4, fbtDaTi, 13), GoodsField("CH", 52, 3, fbtChar, 14)};
+    fisa_.qfl = 14;
+    fisa_.siz = 54;
+    ASSERT_TRUE(OpenFisaBlk("", &fisa_, dat_, 0, 1));
+    std::vector<std::uint8_t> r(54);
+    auto put = [&](int ofs, auto v) { std::memcpy(r.data() + ofs - 1, &v, sizeof v); };
+    put(1, std::uint8_t{200}), put(2, std::uint16_t{65000}), put(4, std::int8_t{-5}), put(5, std::int16_t{-300});
+    put(7, std::int32_t{123456}), r[10] = 2, r[11] = 'A', r[12] = 'b', r[18] = 1, put(20, 1.5f), put(24, -2.25);
+    put(32, std::int64_t{9000000000}), put(40, day), put(44, time), put(48, DTToDaTi(day, time));
+    std::memcpy(r.data() + 51, "xyz", 3);
+    ASSERT_TRUE(AddBlk(dat_, r.data()));
+    std::fill(r.begin(), r.end(), 0);
+    put(7, std::int32_t{INT32_MIN}), put(24, 1e12);  // neither fits its N field
+    ASSERT_TRUE(AddBlk(dat_, r.data()));
+  }
+  std::string Boxes() const {
+    std::string s;
+    for (const auto& b : boxes_->Boxes()) s += "[" + b.caption + "] " + b.text + "\n";
+    return s;
+  }
+  // The files of the scratch folder (temporary files left behind show here).
+  std::string Files() const {
+    std::string s;
+    for (const auto& e : std::filesystem::directory_iterator(dir_))
+      if (e.is_regular_file() && e.path().filename() != "check.py") s += e.path().filename().string() + " ";
+    return s;
+  }
+
+  std::string answer;
+  std::vector<TSaveDialog> asked;
+  BZDATEL day{5, 3, 2021};
+  BZTIMEL time{0, 8, 5, 14};
+};
+
+TEST_F(GridExport, DbfOfEveryTypeReadBackByAnIndependentReader) {
+  AllTypes();
+  TWGrid* g = Grid(5);
+  g->FTextCell = [](TWGrid&, const void*, const FIPRA* f, std::string& text) {
+    if (f->tit == "N" || f->tit == "W") text = "<" + text + ">";
+  };
+  answer = P("all.dbf");
+  pupExport(*g);
+  EXPECT_EQ(Boxes(), "") << "nothing is shown on success";
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].Filter, "DBase files (*.dbf)|*.dbf");
+  EXPECT_EQ(asked[0].DefaultExt, "dbf");
+
+  std::string moment;
+  const BZDATIM mo = DTToDaTi(day, time);
+  SqlValueText(&mo, "UMP", moment);
+  moment.resize(19, ' ');
+  const BZDATEL today = NowDatel();
+  EXPECT_EQ(Py(kDbfReader, P("all.dbf")),
+            "3 2 481 133 13 True 26\n"
+            "[('B', 'N', 1, 3, 0), ('W', 'N', 4, 5, 0), ('S', 'N', 9, 10, 0), ('I', 'N', 19, 7, 0), "
+            "('L', 'N', 26, 10, 0), ('N', 'C', 36, 7, 0), ('F', 'L', 43, 1, 0), ('G', 'N', 44, 9, 4), "
+            "('D', 'N', 53, 12, 4), ('K', 'N', 65, 19, 0), ('DT', 'D', 84, 8, 0), ('TM', 'C', 92, 19, 0), "
+            "('MO', 'C', 111, 19, 0), ('CH', 'C', 130, 3, 0)]\n"
+            "' '|200|     |        -5|   -300|    123456|<Ab>   |T|   1.5000|     -2.2500|         9000000000"
+            "|20210305|14:05:08           |" + moment + "|   \n"
+            "' '|  0|  <0>|         0|      0|          |<>     |F|   0.0000|            |                  0"
+            "|        |0:00:00            |NULL               |   \n");
+  const std::string bytes = Slurp(P("all.dbf"));
+  EXPECT_EQ(bytes.substr(1, 3), std::string({char(today.j - 1900), char(today.m), char(today.d)}));
+  EXPECT_EQ(Files(), "all.dbf ");
+  EXPECT_TRUE(g->Enabled());
+}
+
+TEST_F(GridExport, ShownColumnsInShownOrderAndAnEmptyGrid) {
+  Table(0);
+  TWGrid* g = Grid(5);
+  ASSERT_EQ(g->Clq(), 3);
+  g->HideColumnAt(0);    // ID
+  g->ColumnMoved(1, 0);  // PRICE before NAME
+  FISA fis;
+  GridExportFisa(*g, fis);
+  ASSERT_EQ(fis.paf.size(), 2u);
+  EXPECT_EQ(fis.paf[0].tit, "PRICE");
+  EXPECT_EQ(fis.paf[0].ofset, 16) << "the source record's offsets";
+  EXPECT_EQ(fis.paf[1].tit, "NAME");
+
+  answer = P("empty.dbf");
+  pupExport(*g);
+  EXPECT_EQ(Py(kDbfReader, P("empty.dbf")), "3 0 97 23 13 True 26\n"
+                                            "[('PRICE', 'N', 1, 12, 4), ('NAME', 'C', 13, 10, 0)]\n");
+  EXPECT_EQ(Slurp(P("empty.dbf")).size(), 98u) << "header, descriptors and the end byte";
+}
+
+TEST_F(GridExport, ProgressEveryFiftyRecordsOverADisabledGrid) {
+  Table(120);
+  TWGrid* g = Grid(5);
+  g->SetRecNumNoNyr(40);
+  const std::int32_t ron = HeadFrameUbn(dat_)->ron, first = IdOf(DataFrameUbn(dat_, 1)), curr = g->FCurr;
+  ASSERT_GT(ron, 1);
+  std::vector<std::string> seen;
+  TStaticText* label = nullptr;
+  g->FTextCell = [&](TWGrid& grid, const void* rec, const FIPRA* f, std::string&) {
+    if (f->tit != "ID" || (IdOf(rec) != 1 && IdOf(rec) != 51 && IdOf(rec) != 101)) return;
+    for (int i = 0; i < form_->ControlCount(); ++i)
+      if (auto* t = dynamic_cast<TStaticText*>(form_->Controls(i))) label = t;
+    seen.push_back((grid.Enabled() ? "on:" : "off:") + (label ? label->Caption() : "-"));
+    if (label && IdOf(rec) == 1) {  // bold, centred over the grid, one own height above its middle
+      EXPECT_TRUE(label->Font().Style() & fsBold);
+      EXPECT_EQ(label->Parent(), grid.Parent());
+      EXPECT_EQ(label->Left(), grid.Left() + (grid.Width() - label->Width()) / 2);
+      EXPECT_EQ(label->Top(), grid.Top() + (grid.Height() - label->Height()) / 2 - label->Height());
+    }
+  };
+  answer = P("big.dbf");
+  pupExport(*g);
+  EXPECT_EQ(seen, (std::vector<std::string>{"off: EXPORT 999_999", "off: EXPORT 50 ... ", "off: EXPORT 100 ... "}));
+  ASSERT_NE(label, nullptr);
+  for (int i = 0; i < form_->ControlCount(); ++i)
+    EXPECT_EQ(dynamic_cast<TStaticText*>(form_->Controls(i)), nullptr) << "the label is gone";
+  EXPECT_TRUE(g->Enabled());
+  EXPECT_EQ(HeadFrameUbn(dat_)->ron, ron) << "the scan hands the grid's frame back";
+  EXPECT_EQ(IdOf(DataFrameUbn(dat_, 1)), first);
+  EXPECT_EQ(g->FCurr, curr);
+  EXPECT_EQ(Py(kDbfReader + std::string("print(len(b))"), P("big.dbf")).substr(0, 22), "3 120 129 33 13 True 2");
+}
+
+TEST_F(GridExport, AWindowClosedDuringTheExportEndsItWithoutAFile) {
+  Table(120);
+  TWGrid* g = Grid(5);
+  g->FTextCell = [&](TWGrid&, const void* rec, const FIPRA* f, std::string&) {
+    if (f->tit == "ID" && IdOf(rec) == 1) form_->Release();  // arrives at the first progress step
+  };
+  answer = P("gone.dbf");
+  TGuarded<TWGrid> alive(g);
+  pupExport(*g);
+  EXPECT_FALSE(alive) << "the window went with its grid";
+  form_ = nullptr;
+  EXPECT_EQ(Files(), "");
+  EXPECT_EQ(Boxes(), "");
+}
+
+TEST_F(GridExport, CancelNoAndYesToTheOverwriteQuestion) {
+  Table(3);
+  TWGrid* g = Grid(5);
+  TMenuItem* root = g->Menu()->Items();
+  for (int i = 0; i < root->Count(); ++i)
+    if (root->Items(i)->MenuName.starts_with("pupExport")) root->Items(i)->Click();  // cancelled
+  ASSERT_EQ(asked.size(), 2u) << "both menu commands ask for a name";
+  EXPECT_EQ(asked[0].DefaultExt, "dbf");
+  EXPECT_EQ(asked[1].DefaultExt, "xlsx");
+  EXPECT_EQ(Boxes(), "");
+  EXPECT_EQ(Files(), "");
+  EXPECT_TRUE(g->Enabled());
+  TWGrid* bare = TWGrid::CreateX("GrdNone", form_, form_, "", "");
+  pupExport(*bare);
+  pupExportXLS(*bare);
+  EXPECT_EQ(asked.size(), 2u) << "a grid without a data handle exports nothing";
+
+  Spit(P("old.dbf"), "old");
+  answer = P("old.dbf");
+  boxes_->Script({IDNO, IDYES});
+  pupExport(*g);
+  EXPECT_EQ(Slurp(P("old.dbf")), "old");
+  const std::string question = "Файл          \r\n"_w + P("old.dbf") + "          \r\n" +
+                               "существует. Заменить его ?"_w + "          \r\n";
+  EXPECT_EQ(Boxes(), "[] " + question + "\n");
+  EXPECT_EQ(asked.back().FileName, "") << "a name is remembered only when the export goes ahead";
+
+  pupExport(*g);
+  EXPECT_EQ(Slurp(P("old.dbf")).size(), 129u + 3 * 33 + 1);
+  EXPECT_EQ(asked.back().FileName, "") << "what the dialog was offered";
+  answer.clear();
+  pupExport(*g);
+  EXPECT_EQ(asked.back().FileName, P("old.dbf")) << "the last name is offered again";
+}
+
+TEST_F(GridExport, AFailedWriteOrAHeldFileKeepsTheOldFile) {
+  Table(60);
+  TWGrid* g = Grid(5);
+  Spit(P("keep.dbf"), "old");
+  answer = P("keep.dbf");
+  boxes_->Script({IDYES, IDOK, IDYES, IDOK});
+  SetFileFault([](FileOp op) -> std::uint32_t { return op == FileOp::Write ? 112 : 0; });
+  pupExport(*g);
+  SetFileFault([](FileOp op) -> std::uint32_t { return op == FileOp::Open ? 32 : 0; });
+  pupExport(*g);
+  SetFileFault(nullptr);
+  EXPECT_EQ(Slurp(P("keep.dbf")), "old");
+  EXPECT_EQ(Files(), "keep.dbf ") << "no temporary file is left";
+  const auto boxes = boxes_->Boxes();
+  ASSERT_EQ(boxes.size(), 4u);
+  EXPECT_EQ(boxes[1].text, "Ошибка создания файла, код ошибки: 112"_w);
+  EXPECT_EQ(boxes[1].style & MB_ICONMASK, MB_ICONWARNING);
+  EXPECT_EQ(boxes[3].text, "Ошибка создания файла, файл кем-то используется (открыт)"_w);
+  EXPECT_TRUE(g->Enabled());
+}
+
+TEST_F(GridExport, SpreadsheetOpenedByZipfileAndUnknownKindsRefused) {
+  Table(2);
+  TWGrid* g = Grid(5);
+  answer = P("goods");  // the default extension comes with the dialog
+  pupExportXLS(*g);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].DefaultExt, "xlsx");
+  EXPECT_EQ(asked[0].Filter,
+            "Формат файла DataBase (*.dbf)|*.dbf|Формат файла Excel 2007 XLSX (*.xlsx)|*.xlsx|"
+            "Формат Excel 97-2000-XP-2003 (*.xls)|*.xls|Формат файла Excel 2007 XLSM (*.xlsm)|*.xlsm"_w);
+  EXPECT_EQ(Boxes(), "[" + std::string("Статус"_w) + "] " + "Экспорт в файл \""_w + P("goods.xlsx") +
+                         "\" выполнен"_w + "\n");
+  EXPECT_EQ(Py(R"(
+import sys, zipfile, re
+z = zipfile.ZipFile(sys.argv[1])
+ss = re.findall(r'<t[^>]*>([^<]*)</t>', z.read('xl/sharedStrings.xml').decode()) if 'xl/sharedStrings.xml' in z.namelist() else []
+for row in re.findall(r'<row[^>]*>(.*?)</row>', z.read('xl/worksheets/sheet1.xml').decode()):
+    out = []
+    for attrs, v in re.findall(r'<c([^>]*)>(?:<v>([^<]*)</v>)?', row):
+        out.append(ss[int(v)] if 't="s"' in attrs else v)
+    print(out)
+)",
+               P("goods.xlsx")),
+            "['ID', 'NAME', 'PRICE']\n['2', 'g2', '1']\n['1', 'g1', '0.5']\n")
+      << "the export front writes the last record first";
+
+  boxes_ = std::make_shared<RecordingBoxes>();
+  SetMesBoxProvider(boxes_);
+  answer = P("goods.xlsm");
+  pupExportXLS(*g);
+  EXPECT_EQ(asked.back().FileName, P("goods.xlsx")) << "the last name is offered again";
+  EXPECT_EQ(Boxes(), "[" + std::string("Статус"_w) + "] " + "Экспорт в файл \""_w + P("goods.xlsm") +
+                         "\" не выполнен. Код ошибки [9999996]: Не запрограммированная ветка"_w + "\n");
+  EXPECT_FALSE(FileExist(P("goods.xlsm")));
+}
+
+}  // namespace
