@@ -361,7 +361,8 @@ class TWGrid : public TWControl<TWGrid, TDrawGrid>, public IEppGrid, public IEpp
   void AutoWidthAll(bool withHead);
   void UpdateHScroll();
   void ColumnMoved(int from, int to) override;
-  void ColumnPanel(TWinControl* panel, std::string_view name);
+  // The panel becomes the head tool panel of the first column of that name.
+  void ColumnPanel(TWPanel* panel, std::string_view name) override;
   std::int32_t Clq() const { return static_cast<std::int32_t>(Fcol.size()); }
   const ECLT& Slot(std::int32_t i) const { return Fcol[static_cast<std::size_t>(i)]; }
   TPopupMenu* Menu() const { return FMenu; }
