@@ -12,6 +12,7 @@
 #include "localdata/ubina.h"
 #include "toolkit/core/hsel.h"
 #include "toolkit/core/wapp.h"
+#include "toolkit/core/wlabel.h"
 #include "toolkit/core/wstatic.h"
 
 namespace {
@@ -44,7 +45,7 @@ TWGrid* TWGrid::CreateX(std::string_view name, TComponent* owner, TWinControl* p
                         std::string_view hint) {
   auto* g = new TWGrid(owner);
   g->SetName(name);
-  auto* lab = new TLabel(owner);
+  auto* lab = new TWLabel(owner);
   lab->SetName(std::string(name) + "_FLab");
   lab->SetCaption(caption);
   g->FLab = lab;

@@ -214,6 +214,9 @@ class TWGrid : public TWControl<TWGrid, TDrawGrid>, public IEppGrid, public IEpp
     Invalidate();
   }
   void ReOpenEx() { ReOpen(); }
+  // Scales to the window's factors from the design values.
+  void Masht(TMashtMode mode) override;
+  std::int32_t FZFontSize[3] = {0, 0, 0};  // design sizes of the head, cell and current-row fonts
   // BorderStyle as the settings know it; only bsNone and bsSingle act on the grid.
   void SetBorderStyleX(std::uint8_t v);
   std::uint8_t FBorderStyleX = 1;

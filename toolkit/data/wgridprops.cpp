@@ -7,6 +7,7 @@
 // per column, each followed by the column's own entries; a stream entry is
 // matched to the grid's column by the name it begins with.
 #include <array>
+#include <cmath>
 
 #include "toolkit/core/ctlrows.h"
 #include "toolkit/core/wlabel.h"
@@ -247,7 +248,7 @@ std::span<const TPropDesc<TWGrid>> TWGrid::Table() {
 TWOps TWGrid::PublishedOps() const {
   return Ops({TWOp::ForAnchors, TWOp::FixSettingsIn, TWOp::FixSettings, TWOp::NewSettingsIn, TWOp::NewSettings,
               TWOp::EvnMaskedNewSettings, TWOp::TransSettsLoop, TWOp::TransSettsIn, TWOp::TransSetts,
-              TWOp::ForwSettsIn, TWOp::ForwSetts, TWOp::ForwSettsEnd, TWOp::RegClassQYFRE, TWOp::RegenSelfC,
+              TWOp::ForwSettsIn, TWOp::ForwSetts, TWOp::ForwSettsEnd, TWOp::RegClassQYFRE, TWOp::Masht, TWOp::RegenSelfC,
               TWOp::EnabledA, TWOp::MoveInGroup, TWOp::DisableSelfContextSys, TWOp::SetEppPointer,
               TWOp::SetEppPropers, TWOp::SetHandleDB, TWOp::NewFrame, TWOp::ReOpenEx, TWOp::DoFixSetts});
 }
@@ -316,3 +317,75 @@ void TWGrid::SetBorderStyleX(std::uint8_t v) {
 }
 
 void TWGrid::DisableSelfContextSys(bool, TControl*) { Invalidate(); }
+
+// ---- scaling ----------------------------------------------------------------------------
+
+namespace {
+// A design edge scaled about the window's first pixel; an edge that would
+// leave the window stays at 1, and shift says by how much it was held.
+int MashtEdge(int design, double k, int& shift) {
+  const int v = static_cast<int>((design - 1) * k) + 1;
+  shift = 0;
+  if (design >= 1 && v <= 0) {
+    shift = 1 - v;
+    return 1;
+  }
+  return v;
+}
+}  // namespace
+
+void TWGrid::Masht(TMashtMode mode) {
+  if (FZWidth < 0) return;  // made in code, not from a design: nothing to scale from
+  const double kw = Kw(), kh = Kh();
+  // Each gap scales by its own axis.
+  FZazorV = static_cast<std::int32_t>(std::lround(FZazorV * kh));
+  FZazorH = static_cast<std::int32_t>(std::lround(FZazorH * kw));
+  TBFont* fonts[] = {&FftlS, &FfbgS, &FfslS};
+  if (mode == mshDisp)
+    for (int i = 0; i < 3; ++i)
+      if (FZFontSize[i] > 0) fonts[i]->SetSize(FZFontSize[i]);
+  FWidthResize = static_cast<std::int32_t>(FWidthResize * kw);
+  TLabel* lab = FLab.get();
+  auto* wlab = dynamic_cast<TWLabel*>(lab);
+  const int labLeft = wlab && wlab->FZLeft >= 0 ? wlab->FZLeft : lab ? lab->Left() : 0;
+  const int gap = lab ? FZLeft - (lab->Width() + labLeft) : 0;
+  for (TBFont* f : fonts) {
+    if (FFrm) FFrm->MashtFontMin(*f);
+    MeasureFont(*f);
+  }
+  for (ECLT& slot : Fcol) {
+    TColumn& c = *slot.cld;
+    c.FZVariableWidth = c.FVariableWidth;
+    c.FVariableWidth = false;
+    if (c.FSelfFont && FFrm) {
+      FFrm->MashtFontMin(c.FSimpFont);
+      FFrm->MashtFontMin(c.FCurrFont);
+    }
+    slot.fbg.Size = (c.FSelfFont ? c.FSimpFont : FfbgS).Size();
+    slot.fsl.Size = (c.FSelfFont ? c.FCurrFont : FfslS).Size();
+    c.FZazorV = static_cast<std::int32_t>(std::lround(kh * c.FZazorV));
+    c.FZazorH = static_cast<std::int32_t>(std::lround(kw * c.FZazorH));
+  }
+  LayoutRows();
+  int dx = 0, dy = 0;
+  const int left = MashtEdge(FZLeft, kw, dx), top = MashtEdge(FZTop, kh, dy);
+  const int vbar = (FScv ? FScv->Width() : 0) + 4, hbar = (FSch ? FSch->Height() : 0) + 4;
+  const int width = static_cast<int>((vbar + FZWidth) * kw) - vbar - dx;
+  const int height = static_cast<int>((hbar + FZHeight) * kh) - hbar - dy;
+  SetBounds(left, top, width, height);
+  const double f = FZWidth < 1 ? kw : static_cast<double>(width) / FZWidth;
+  const int line = GridLineWidth();
+  for (std::size_t i = 0; i < Fcol.size(); ++i) {
+    TColumn& c = *Fcol[i].cld;
+    c.FVariableWidth = c.FZVariableWidth;
+    const int w = static_cast<int>(f * (c.FZWidth + line)) - line;
+    c.FWidth = w;
+    SetColWidths(static_cast<int>(i), w);
+  }
+  Resize();
+  SetAnchorsW(Anchors());
+  if (wlab && wlab->FZLeft >= 0) {
+    wlab->Masht(mode);
+    if (gap > 0) wlab->SetLeft(Left() - static_cast<int>(gap * kw) - wlab->Width());
+  }
+}

@@ -58,6 +58,35 @@ TEST_F(GridTest, DesignStreamAndTheChangedSettings) {
   EXPECT_NE(form_->SettsTextSoFar().find("BorderStyle=bsNone;"), std::string::npos);
 }
 
+TEST_F(GridTest, ScalingStartsFromTheDesign) {
+  const std::uint8_t placed[] = {4, 120, 0, 0, 0, 5, 40, 0, 0, 0, 6, 0x90, 1, 0, 0, 7, 200, 0, 0, 0, 255};
+  TWGrid* g = Designed(form_);
+  g->LoadProps(placed, sizeof placed - 1);
+  ASSERT_EQ(g->FZWidth, 400);
+  const int vbar = g->Scv()->Width() + 4, hbar = g->Sch()->Height() + 4, line = g->GridLineWidth();
+  struct {
+    double kw, kh;
+  } cases[] = {{1.0, 1.0}, {1280.0 / 1920, 1024.0 / 1080}, {0.5, 0.5}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.kw);
+    form_->Fkw = k.kw;
+    form_->Fkh = k.kh;
+    g->Masht(mshLoad);
+    EXPECT_EQ(g->Left(), static_cast<int>(119 * k.kw) + 1);
+    EXPECT_EQ(g->Top(), static_cast<int>(39 * k.kh) + 1);
+    const int w = static_cast<int>((vbar + 400) * k.kw) - vbar;
+    EXPECT_EQ(g->Width(), w);
+    EXPECT_EQ(g->Height(), static_cast<int>((hbar + 200) * k.kh) - hbar);
+    const double f = w / 400.0;
+    EXPECT_EQ(g->Columns()[0]->FWidth, static_cast<int>(f * (60 + line)) - line);
+    EXPECT_EQ(g->Columns()[1]->FWidth, static_cast<int>(f * (100 + line)) - line);
+  }
+  form_->Fkw = form_->Fkh = 1.0;
+  g->Masht(mshDisp);
+  EXPECT_EQ(g->Width(), 400);
+  EXPECT_EQ(g->Columns()[1]->FWidth, 100);
+}
+
 TEST_F(GridTest, AColumnEntryOfAnUnknownNameAddsAColumn) {
   Table(5);
   TWGrid* g = Grid(4);
