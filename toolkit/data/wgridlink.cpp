@@ -15,6 +15,7 @@
 #include "toolkit/core/wapp.h"
 #include "toolkit/core/wstatic.h"
 #include "toolkit/core/wstatusbar.h"
+#include "toolkit/core/wusers.h"
 #include "toolkit/data/wedit.h"
 #include "toolkit/data/wgrid.h"
 
@@ -52,6 +53,8 @@ void InstallGridSeams() {
   SetFilterStateLink([](TWGrid* g, TWText* t) {
     if (g) g->SetFilterStateText(t);
   });
+  SetUserClassReg("TColumn", &TColumn::RegClassQYFRE);
+  SetUserClassReg("TWGrid", &TWGrid::RegClassQYFRE);
 }
 
 // ---- linked controls --------------------------------------------------------------------

@@ -1,7 +1,12 @@
 // The grid's design stream, its user settings and its script registration.
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "foundation/cp1251.h"
+#include "foundation/files.h"
 #include "script/core/registry.h"
+#include "toolkit/core/wusers.h"
 #include "toolkit/data/gridtest.h"
 
 namespace {
@@ -85,6 +90,46 @@ TEST_F(GridTest, ScalingStartsFromTheDesign) {
   g->Masht(mshDisp);
   EXPECT_EQ(g->Width(), 400);
   EXPECT_EQ(g->Columns()[1]->FWidth, 100);
+}
+
+class GridStore : public TFilesForms {
+ public:
+  explicit GridStore(std::filesystem::path dir) : dir_(std::move(dir)) {}
+  std::string WayFileOnName(const std::string& name) override { return (dir_ / (name + ".user.wyx")).string(); }
+  std::filesystem::path dir_;
+};
+
+TEST_F(GridTest, UserSettingsComeBackInTheNextWindow) {
+  Screen->SetSizeForTest(1920, 1080);
+  GridStore store(dir_);
+  UserFormsStore = &store;
+  auto session = [](const std::function<void(TWGrid*)>& act) {
+    auto* f = new TWForm(nullptr);
+    f->FSettsName = "GRIDS";
+    f->SetBounds(100, 50, 600, 400);
+    TWGrid* g = Designed(f);
+    f->Show();
+    act(g);
+    f->Close();
+    Application->ProcessMessages();
+  };
+  session([](TWGrid* g) {
+    g->SetColWidths(1, 130);
+    g->FColumnsSortMode = grsLST;
+    g->FEvnMasked = (1u << evgDELETE) | (1u << evgCRCLOS);
+    g->SetCounterCaption("Всего %"_w);
+  });
+  const std::string text = Slurp(store.WayFileOnName("GRIDS"));
+  EXPECT_NE(text.find("  + GrdGoods<TWGrid>;\r\n    CounterCaption=\"Всего %\";\r\n"_w), std::string::npos) << text;
+  session([](TWGrid* g) {
+    EXPECT_EQ(g->Columns()[1]->FWidth, 130);
+    EXPECT_EQ(g->Columns()[0]->FWidth, 60);
+    EXPECT_EQ(g->FColumnsSortMode, grsLST);
+    EXPECT_EQ(g->FEvnMasked, (1u << evgDELETE) | (1u << evgCRCLOS));
+    EXPECT_EQ(g->FCounterCaption, "Всего %"_w);
+  });
+  UserFormsStore = nullptr;
+  Screen->SetSizeForTest(0, 0);
 }
 
 TEST_F(GridTest, AColumnEntryOfAnUnknownNameAddsAColumn) {
