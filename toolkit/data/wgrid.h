@@ -504,6 +504,7 @@ class TWGrid : public TWControl<TWGrid, TDrawGrid>, public IEppGrid, public IEpp
 using TGridProtOut = void (*)(const std::string& line);
 void SetGridProtOut(TGridProtOut out);
 // Installs the grid's side of the toolkit's grid seams (gridlink.h, the
-// static text's filter state); every grid made does it.
+// static text's filter state); every grid made does it. Settings modules know
+// the grid's class once the program registers it (SetUserClassReg).
 void InstallGridSeams();
 void GridOutProt(const std::string& line);

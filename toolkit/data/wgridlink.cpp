@@ -15,7 +15,6 @@
 #include "toolkit/core/wapp.h"
 #include "toolkit/core/wstatic.h"
 #include "toolkit/core/wstatusbar.h"
-#include "toolkit/core/wusers.h"
 #include "toolkit/data/wedit.h"
 #include "toolkit/data/wgrid.h"
 
@@ -53,8 +52,6 @@ void InstallGridSeams() {
   SetFilterStateLink([](TWGrid* g, TWText* t) {
     if (g) g->SetFilterStateText(t);
   });
-  SetUserClassReg("TColumn", &TColumn::RegClassQYFRE);
-  SetUserClassReg("TWGrid", &TWGrid::RegClassQYFRE);
 }
 
 // ---- linked controls --------------------------------------------------------------------

@@ -103,6 +103,8 @@ TEST_F(GridTest, UserSettingsComeBackInTheNextWindow) {
   Screen->SetSizeForTest(1920, 1080);
   GridStore store(dir_);
   UserFormsStore = &store;
+  const TRegClassFn keep = UserClassReg("TWGrid");
+  SetUserClassReg("TWGrid", &TWGrid::RegClassQYFRE);  // as the program does at its start
   auto session = [](const std::function<void(TWGrid*)>& act) {
     auto* f = new TWForm(nullptr);
     f->FSettsName = "GRIDS";
@@ -128,6 +130,7 @@ TEST_F(GridTest, UserSettingsComeBackInTheNextWindow) {
     EXPECT_EQ(g->FEvnMasked, (1u << evgDELETE) | (1u << evgCRCLOS));
     EXPECT_EQ(g->FCounterCaption, "Всего %"_w);
   });
+  SetUserClassReg("TWGrid", keep);
   UserFormsStore = nullptr;
   Screen->SetSizeForTest(0, 0);
 }
