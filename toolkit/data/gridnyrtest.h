@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/files.h"
 #include "localdata/frames.h"
 #include "localdata/ubina.h"
 #include "server/catalog.h"
@@ -63,6 +64,9 @@ class GridServerTest : public WFormDbTest {
   virtual void SetUpTables(TSqlStore& store) = 0;
   void SetUp() override {
     WFormDbTest::SetUp();
+    // The service's and the grid's log files land in the scratch folder.
+    cwd_ = GetCurDir();
+    SetCurDir(dir_);
     SetNyrFlat(&flat_);
     // What the program's runner installs: handles closed and given parameters by the record access.
     TWAppSeams seams;
@@ -78,6 +82,7 @@ class GridServerTest : public WFormDbTest {
     for (BDSK* d : {&dat_, &dat2_}) CloseUbnNyr(*d);
     SetGridProtOut(nullptr);
     SetWAppSeams({});
+    SetCurDir(cwd_);
     WFormDbTest::TearDown();
   }
   // A grid over a cursor of select, bound and open, showing rows rows.
@@ -109,6 +114,7 @@ class GridServerTest : public WFormDbTest {
   }
 
   RecordingFlat flat_;
+  std::string cwd_;
   TWForm* form_ = nullptr;
   BDSK dat_, dat2_;
 };

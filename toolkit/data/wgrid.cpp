@@ -12,6 +12,7 @@
 #include "localdata/ubina.h"
 #include "toolkit/core/hsel.h"
 #include "toolkit/core/wapp.h"
+#include "toolkit/core/wlabel.h"
 #include "toolkit/core/wstatic.h"
 
 namespace {
@@ -44,7 +45,7 @@ TWGrid* TWGrid::CreateX(std::string_view name, TComponent* owner, TWinControl* p
                         std::string_view hint) {
   auto* g = new TWGrid(owner);
   g->SetName(name);
-  auto* lab = new TLabel(owner);
+  auto* lab = new TWLabel(owner);
   lab->SetName(std::string(name) + "_FLab");
   lab->SetCaption(caption);
   g->FLab = lab;
@@ -59,10 +60,6 @@ TWGrid* TWGrid::CreateX(std::string_view name, TComponent* owner, TWinControl* p
   g->DefaultGaps();
   return g;
 }
-
-// The grid's own properties are the settings of the grid as a whole (its
-// stream rows come with the grid's script class).
-std::span<const TPropDesc<TWGrid>> TWGrid::Table() { return {}; }
 
 void TWGrid::ProtLine(const std::string& line) const { GridOutProt(line); }
 

@@ -13,6 +13,7 @@
 #include "platform/vcl/forms.h"
 #include "toolkit/core/drawtext.h"
 #include "toolkit/data/gridexp.h"
+#include "toolkit/core/wpanel.h"
 #include "toolkit/data/wgrid.h"
 
 // ---- the column -------------------------------------------------------------------------
@@ -365,7 +366,7 @@ void TWGrid::ColumnMoved(int from, int to) {
   RestCols();
 }
 
-void TWGrid::ColumnPanel(TWinControl* panel, std::string_view name) {
+void TWGrid::ColumnPanel(TWPanel* panel, std::string_view name) {
   const std::string up = UpStr(name);
   for (TColumn* c : FColumns)
     if (c->FNameO == up) {

@@ -132,6 +132,9 @@ void TWGrid::ApplyDataProps() {
   MeasureFont(FftlS);
   MeasureFont(FfbgS);
   MeasureFont(FfslS);
+  FZFontSize[0] = FftlS.Size();
+  FZFontSize[1] = FfbgS.Size();
+  FZFontSize[2] = FfslS.Size();
   SetColor(FfbgS.FBgrColor);
   RestCols();
   LayoutRows();

@@ -1,5 +1,4 @@
-// The cursor wrapper, the refresh fan-out, image lists and the record editor's
-// row type (see wgridsql.h). The statement and transaction wrappers meet the
+// The cursor wrapper, the refresh fan-out and the record editor's row type (see wgridsql.h). The statement and transaction wrappers meet the
 // service's headers and live in wgridzuv.cpp.
 #include "toolkit/data/wgridsql.h"
 
@@ -10,8 +9,6 @@
 #include "foundation/fisa.h"
 #include "localdata/recutil.h"
 #include "localdata/ubina.h"
-#include "platform/vcl/comctrls.h"
-#include "toolkit/core/namedbmp.h"
 #include "toolkit/core/wform.h"
 
 bool SelectNyrX(TWForm* w, std::int32_t conn, const std::string& select, BDSK& dat, std::uint8_t opts) {
@@ -21,24 +18,6 @@ bool SelectNyrX(TWForm* w, std::int32_t conn, const std::string& select, BDSK& d
 
 void RegenCursorAll(std::int32_t cursor, bool flag) {
   for (TWForm* f = TWForm::FirstWindow(); f; f = f->NextWindow()) f->RegenCursorGrids(cursor, flag);
-}
-
-void AddImageBmp(TImageList& list, std::string_view name) {
-  TBitmap bmp;
-  LoadNamedBitmap(bmp, name);
-  const TColor back = bmp.Empty() ? clWhite : bmp.Canvas().Pixel(0, 0);
-  TBitmap fit;
-  TBitmap* add = &bmp;
-  if (bmp.Width() != list.Width() || bmp.Height() != list.Height()) {
-    fit.SetSize(list.Width(), list.Height());
-    fit.Canvas().Brush.Color = back;
-    fit.Canvas().FillRect({0, 0, list.Width(), list.Height()});
-    if (!bmp.Empty()) fit.Canvas().Draw((list.Width() - bmp.Width()) / 2, (list.Height() - bmp.Height()) / 2, bmp);
-    add = &fit;
-  }
-  add->Transparent = true;
-  add->SetTransparentColor(back);
-  list.Add(*add);
 }
 
 // ---- EDIFIELD ---------------------------------------------------------------------------

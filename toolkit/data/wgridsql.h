@@ -1,6 +1,7 @@
 // The window database wrappers every window of the programs reaches the
-// database with, the refresh of every grid on a changed server cursor, the
-// tool bar's image lists and the record type of the record editor's rows.
+// database with, the refresh of every grid on a changed server cursor and the
+// record type of the record editor's rows (the tool bar's image lists are
+// filled by AddImageBmp of toolkit/core/namedbmp.h).
 //
 // Each wrapper takes an optional window: with one, the call goes through the
 // window's own wrappers (tagged with its engine window number; a cursor that
@@ -19,7 +20,6 @@
 struct BDSK;
 struct FISA;
 class TWForm;
-class TImageList;
 
 bool SelectNyrX(TWForm* w, std::int32_t conn, const std::string& select, BDSK& dat, std::uint8_t opts);
 // The transaction's number; 0 when it did not begin.
@@ -32,12 +32,6 @@ std::int64_t LastInsKeyX(TWForm* w, std::int32_t conn, std::int32_t& err);
 
 // Every window in chain order lets its grids on that server cursor refresh.
 void RegenCursorAll(std::int32_t cursor, bool flag);
-
-// Adds the named bitmap (a program resource, else "<X>.bmp" of the images
-// folder for a name "X_BMP") to the list: as it is when it has the list's
-// size, else centred on the colour of its pixel (0, 0). A name found nowhere
-// still adds a blank picture, so that the buttons' indexes keep counting.
-void AddImageBmp(TImageList& list, std::string_view name);
 
 // One row of the record editor: a field of the edited record ("EDIFIELD",
 // 1039 bytes). DAT holds the pointer registry's id of the grid's column.
