@@ -240,6 +240,82 @@ void SrubLists(std::uint8_t mode) {
 
 TLblkList* LblkList() { return gLblk; }
 
+// ---- registered structures
+
+namespace {
+
+template <cp1251::Utf8Literal L>
+constexpr std::string_view kW = cp1251::kText<L>.view();
+
+constexpr std::string_view kLabewepIds[] = {"labewWind",   "labewField",  "labewComm", "labewStdKey",
+                                            "labewBevel", "labewPagCtr", "labewTabSht"};
+constexpr std::string_view kLabewepCaps[] = {kW<"Окно">,     kW<"Поле">,    kW<"Комментарий">,
+                                             kW<"Стандартная кнопка">, kW<"Рамка">, kW<"Блокнот">,
+                                             kW<"Страница блокнота">};
+constexpr std::string_view kLaweclIds[] = {"lawecRDG", "lawecTMR", "lawecPSB", "lawecCAL"};
+constexpr std::string_view kLaweclCaps[] = {kW<"Как RadioGroup (для класса)">, kW<"Как таймер для поля TIMEL">,
+                                            kW<"Как ProgressBar (для обычного поля ввода)">,
+                                            kW<"С календарем (для ввода даты)">};
+constexpr std::string_view kPulabIds[] = {"pulFAL", "pulNIL", "pulSYS", "pulWRK"};
+constexpr std::string_view kPulabCaps[] = {kW<"//для фиктивного пути (не перечисленного ниже)">,
+                                           kW<"//для отсутствующего пути (текущий каталог)">,
+                                           kW<"System//системные этикетки">, kW<"Work//этикетки проекта">};
+constexpr std::string_view kExlabIds[] = {"exlFAL", "exlNIL", "exlLAB", "exlLBE", "exlLBI", "exlLBM", "exlCLN", "exlPLN",
+                                          "exlPLW", "exlLWE", "exlLWI", "exlCLW", "exlLAW", "exlLBV", "exlLWV"};
+constexpr std::string_view kExlabCaps[] = {
+    "Unknown", "Unknown", "LAB", "LBE", "LBI", "LBM", "CLN", "PLN", "PLW", "LWE", "LWI", "CLW", "LAW",
+    kW<"LBV//этикетка парр. просмотра в родительской форме таблицы">,
+    kW<"LWV//этикетка парр. просмотра в родительской форме таблицы (Win)">};
+constexpr std::string_view kCresIds[] = {"crsDOS", "crsW01", "crsW02", "crsW03", "crsW04", "crsW05", "crsW06", "crsNIL"};
+constexpr std::string_view kCresCaps[] = {"DOS(640x480)",  "Win 640x480",   "Win 800x600",   "Win 1024x768",
+                                          "Win 1152x864",  "Win 1280x1024", "Win 1600x1200", "NIL"};
+
+template <std::size_t N>
+constexpr HENUM Enum(const std::string_view (&ids)[N], const std::string_view (&caps)[N], std::string_view name,
+                     std::string_view bits = "") {
+  return {nullptr, static_cast<std::int32_t>(N), ids, caps, name, bits};
+}
+
+}  // namespace
+
+const HENUM LabewepEnum = Enum(kLabewepIds, kLabewepCaps, "LABEWEP");
+const HENUM LaweclEnum = Enum(kLaweclIds, kLaweclCaps, "LAWECL", "LAWECLS");
+const HENUM PulabEnum = Enum(kPulabIds, kPulabCaps, "PULAB");
+const HENUM ExlabEnum = Enum(kExlabIds, kExlabCaps, "EXLAB");
+const HENUM CresEnum = Enum(kCresIds, kCresCaps, "CRES");
+
+void RegisterSrubStructures() {
+  static FISA* fonb = MakeFisa("TFonb",
+                               {{"NAME", 's', 33, fbtStrn}, {"COLORT", 'l', 4, fbtLint}, {"COLORB", 'l', 4, fbtLint},
+                                {"HEIGHT", 'w', 2, fbtWord}, {"STYLE", 'b', 1, fbtByte}, {"PITCH", 'b', 1, fbtByte}},
+                               0);
+  static FISA* labewe = MakeFisa(
+      "LABEWE",
+      {{"WS", 'c', 1, fbtChar},       {"TPL", 'b', 1, fbtByte},        {"KEF", 'l', 4, fbtLint},
+       {"LEFT", 'l', 4, fbtLint},     {"TOP", 'l', 4, fbtLint},        {"WIDTH", 'l', 4, fbtLint},
+       {"HEIGHT", 'l', 4, fbtLint},   {"ZTEXT", 'l', 4, fbtLint},      {"CTEXT", 'l', 4, fbtLint},
+       {"CGROU", 'l', 4, fbtLint},    {"SHT", 'l', 4, fbtLint},        {"LWS", 'l', 4, fbtBits},
+       {"FNT_NAME", 's', 33, fbtStrn}, {"FNT_COLORT", 'l', 4, fbtLint}, {"FNT_COLORB", 'l', 4, fbtLint},
+       {"FNT_HEIGHT", 'w', 2, fbtWord}, {"FNT_STYLE", 'b', 1, fbtByte}, {"FNT_PITCH", 'b', 1, fbtByte},
+       {"SCOM", 's', 129, fbtStrn},   {"ZCOM", 'b', 1, fbtByte}},
+      0);
+  static FISA* idxpil = MakeFisa("IDXPIL",
+                                 {{"WS", 'c', 1, fbtChar}, {"NUM", 'l', 4, fbtLint}, {"NBF", 'w', 2, fbtWord},
+                                  {"RTP", 'w', 2, fbtWord}, {"RSZ", 'w', 2, fbtWord}},
+                                 0);
+  static FISA* upal = MakeFisa(
+      "UPAL",
+      {{"IPL_WS", 'c', 1, fbtChar}, {"IPL_NUM", 'l', 4, fbtLint}, {"IPL_NBF", 'w', 2, fbtWord},
+       {"IPL_RTP", 'w', 2, fbtWord}, {"IPL_RSZ", 'w', 2, fbtWord}, {"TIL", 's', 9, fbtStrn},
+       {"PPT", 'b', 1, fbtByte},     {"PEX", 'b', 1, fbtByte},     {"CRS", 'b', 1, fbtByte},
+       {"M0", 'M', 4, fbtDaTi},      {"ML", 'M', 4, fbtDaTi}},
+      0);
+  RegisterStructure(fonb, "TFonb", "srub", "Unit.srub", kW<"параметры шрифта при сохранении в БД настроек">);
+  RegisterStructure(labewe, "LABEWE", "srub", "Unit.srub", kW<"описатель поля в этикетке для Windows">);
+  RegisterStructure(idxpil, "IDXPIL", "srub", "Unit.srub", kW<"начало записи индекса БД переменной длины записи">);
+  RegisterStructure(upal, "UPAL", "srub", "Unit.srub", kW<"индекс упакованных этикеток">);
+}
+
 void SetSrubWindows(const SrubWindows& w) { gWin = w; }
 void SetRegenCursorAll(TRegenCursorAll proc) { gRegenAll = proc; }
 TRegenCursorAll RegenCursorAllHook() { return gRegenAll; }

@@ -97,8 +97,13 @@ bool RegenPosCur(std::int32_t h, std::int32_t dr, bool yR);
 void SrubLists(std::uint8_t mode);
 // The browse contexts; null outside SrubLists(0) .. SrubLists(1).
 TLblkList* LblkList();
-// Registers TFonb, LABEWE, IDXPIL and UPAL.
+// Registers TFonb, LABEWE, IDXPIL and UPAL ("srub", "Unit.srub"). The
+// enumerations of their class fields (LABEWE.TPL: LABEWEP, LABEWE.LWS: the
+// bit set LAWECL, UPAL.PPT: PULAB, UPAL.PEX: EXLAB, UPAL.CRS: CRES) are
+// offered beside them; nothing else uses either.
 void RegisterSrubStructures();
+struct HENUM;
+extern const HENUM LabewepEnum, LaweclEnum, PulabEnum, ExlabEnum, CresEnum;
 
 // ---- what the toolkit supplies
 

@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
 #include "foundation/cp1251.h"
 #include "foundation/files.h"
+#include "foundation/fisa.h"
+#include "foundation/otree.h"
+#include "localdata/recutil.h"
 #include "localdata/blktest.h"
 #include "localdata/ubn.h"
 
@@ -170,6 +174,30 @@ TEST_F(Srub, DataNoticeReloadsGridsOnlyWhenAHandleWasRefreshed) {
   BdskList()->Deb(dat);
   LeaveUbina();
   CloseBlkSys(dat, true);
+}
+
+TEST(SrubStructures, RegisteredWithTheirLayoutsAndEnumerations) {
+  RegisterSrubStructures();
+  struct Case {
+    const char* name;
+    int size;
+    const char* field;
+    int offset;
+  } cases[] = {{"TFonb", 45, "PITCH", 45}, {"LABEWE", 217, "SCOM", 88}, {"IDXPIL", 11, "RSZ", 10}, {"UPAL", 31, "ML", 28}};
+  for (const Case& c : cases) {
+    TObjeList* o = Structures()->GetObjek(c.name);
+    EXPECT_EQ(o->GetValue("unit"), "srub");
+    EXPECT_EQ(o->GetValue("cluster"), "Unit.srub");
+    const auto* x = reinterpret_cast<const FISA*>(o->GetValueA("PFISA"));
+    ASSERT_NE(x, nullptr) << c.name;
+    EXPECT_EQ(x->siz, c.size) << c.name;
+    const auto f = std::find_if(x->paf.begin(), x->paf.end(), [&](const FIPRA& p) { return p.tit == c.field; });
+    ASSERT_NE(f, x->paf.end()) << c.name;
+    EXPECT_EQ(f->ofset, c.offset) << c.name;
+  }
+  EXPECT_EQ(ExlabEnum.qel, 15);
+  EXPECT_EQ(CresEnum.eca[7], "NIL");
+  EXPECT_EQ(LabewepEnum.eca[3], "Стандартная кнопка"_w);
 }
 
 }  // namespace
