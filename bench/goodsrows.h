@@ -1,13 +1,38 @@
-// The rows of the benchmarks' table GOODS (ID, NAME, PRICE): keys 1..rows, loaded
-// into a store in one transaction before the server starts.
+// The benchmarks' table GOODS (ID, NAME, PRICE) with keys 1..rows: the rows
+// loaded into a store in one transaction, and a turvsqld on loopback serving
+// them with the access service connected to it and the record layer's access
+// installed.
 //
-//   LoadGoodsRows(store, 1000000, err);   // false when the commit fails
+//   LoadGoodsRows(store, 1000000, err);    // false when the commit fails
+//   GoodsService svc("RBENCH", 1000000);   // svc.h: the connection, 0 when it failed
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <filesystem>
+#include <stdlib.h>
 #include <string>
+#include <string_view>
+#include <unistd.h>
 
+#include "dbclient/serverrs.h"
+#include "foundation/heaps.h"
+#include "foundation/pipes.h"
+#include "localdata/nyrflat.h"
+#include "localdata/ubina.h"
+#include "server/catalog.h"
+#include "server/server.h"
 #include "server/sqlstore.h"
+#include "server/users.h"
+
+// The service's start and connect (dbclient/zuv.h), named by hand: that header's
+// table kinds would meet the record layer's in a program that uses both.
+extern std::atomic<bool> ZuvNoProtocol;
+extern std::string ZuvRegistryBlock;
+bool ZuvCreate(std::string_view name, TServErrs* errs, bool chDir);
+void ZuvFree();
+std::int32_t ZuvConnToDB(std::string_view Name, std::string_view serna, std::string_view nen, TPRONIP p,
+                         std::string_view usr, std::string_view psw, std::int32_t& kod, std::int32_t& err);
 
 inline bool LoadGoodsRows(TSqlStore& store, int rows, std::int32_t& err) {
   store.Run("begin", {}, err);
@@ -18,3 +43,48 @@ inline bool LoadGoodsRows(TSqlStore& store, int rows, std::int32_t& err) {
               err);
   return store.Run("commit", {}, err);
 }
+
+struct GoodsService {
+  std::string dir;
+  TTurvServer srv;
+  TServErrs errs;
+  std::int32_t h = 0;
+  bool live = false;  // the heaps and the service were started
+
+  GoodsService(const std::string& tag, int rows) {
+    std::string tmpl = "/tmp/" + tag + "_XXXXXX";
+    dir = mkdtemp(tmpl.data());
+    TServerOptions o;
+    o.dataFile = dir + "/data.db";
+    o.name = tag + std::to_string(getpid());
+    std::int32_t err = 0;
+    {
+      TSqlStore store;
+      store.Open(o.dataFile, err);
+      TUserStore(store, 1000).AddUser("IVANOV", "secret", err);
+      CreateDialectTable(store, "GOODS", "ID LONGINT PRIMARY KEY, NAME STRING(30), PRICE DOUBLE", err);
+      LoadGoodsRows(store, rows, err);
+    }
+    if (!srv.Start(o, err)) return;
+    InitHeapJes();
+    live = true;
+    ZuvNoProtocol = true;
+    ZuvRegistryBlock = tag + std::to_string(getpid());
+    if (!ZuvCreate(tag + "_cli", &errs, false)) return;
+    std::int32_t kod = 0;
+    h = ZuvConnToDB("SUPPLY", o.name, "127.0.0.1:" + std::to_string(srv.Port()), nepTcpIP, "IVANOV", "secret", kod,
+                    err);
+    SetNyrFlat(&ZuvFlat());
+    InstallRecordAccess();
+  }
+  ~GoodsService() {
+    if (live) {
+      RemoveRecordAccess();
+      SetNyrFlat(nullptr);
+      ZuvFree();
+      DoneHeapJes();
+    }
+    srv.Stop();
+    std::filesystem::remove_all(dir);
+  }
+};

@@ -16,36 +16,16 @@
 #include <QScrollBar>
 #include <QTableView>
 
-#include <atomic>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <stdlib.h>
-#include <string>
 #include <unistd.h>
 
 #include "bench/goodsrows.h"
-#include "dbclient/serverrs.h"
-#include "foundation/heaps.h"
-#include "foundation/pipes.h"
 #include "localdata/blktab.h"
 #include "localdata/frames.h"
-#include "localdata/nyrflat.h"
-#include "localdata/ubina.h"
-#include "server/catalog.h"
-#include "server/server.h"
-#include "server/users.h"
 #include "toolkit/core/wform.h"
 #include "toolkit/data/wgrid.h"
-
-// The service's start and connect (dbclient/zuv.h), named by hand: that header's
-// table kinds would meet the record layer's here.
-extern std::atomic<bool> ZuvNoProtocol;
-extern std::string ZuvRegistryBlock;
-bool ZuvCreate(std::string_view name, TServErrs* errs, bool chDir);
-void ZuvFree();
-std::int32_t ZuvConnToDB(std::string_view Name, std::string_view serna, std::string_view nen, TPRONIP p,
-                         std::string_view usr, std::string_view psw, std::int32_t& kod, std::int32_t& err);
 
 namespace {
 
@@ -62,47 +42,21 @@ double RssMB() {
 }
 
 struct Rig {
-  std::string dir;
-  TTurvServer srv;
-  TServErrs errs;
-  FISA fisa;
+  GoodsService svc;
   BDSK cur, blk;
   TWForm* curForm = nullptr;
   TWForm* blkForm = nullptr;
   TWGrid* curGrid = nullptr;
   TWGrid* blkGrid = nullptr;
 
-  Rig() {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    char tmpl[] = "/tmp/grid_bench_XXXXXX";
-    dir = mkdtemp(tmpl);
-    TServerOptions o;
-    o.dataFile = dir + "/data.db";
-    o.name = "GBENCH" + std::to_string(getpid());
-    std::int32_t err = 0;
-    {
-      TSqlStore store;
-      store.Open(o.dataFile, err);
-      TUserStore(store, 1000).AddUser("IVANOV", "secret", err);
-      CreateDialectTable(store, "GOODS", "ID LONGINT PRIMARY KEY, NAME STRING(30), PRICE DOUBLE", err);
-      LoadGoodsRows(store, kRows, err);
-    }
-    if (!srv.Start(o, err)) return;
+  Rig() : svc((setenv("QT_QPA_PLATFORM", "offscreen", 1), "GBENCH"), kRows) {
+    if (!svc.h) return;
     new TApplication();
-    InitHeapJes();
     InitHeapData();
     InitHeapHDL();
-    ZuvNoProtocol = true;
-    ZuvRegistryBlock = "GridBench" + std::to_string(getpid());
-    if (!ZuvCreate("GBENCH_cli", &errs, false)) return;
-    std::int32_t kod = 0;
-    const std::int32_t h = ZuvConnToDB("SUPPLY", o.name, "127.0.0.1:" + std::to_string(srv.Port()), nepTcpIP,
-                                       "IVANOV", "secret", kod, err);
-    SetNyrFlat(&ZuvFlat());
-    InstallRecordAccess();
     SetGridProtOut([](const std::string&) {});
     curForm = new TWForm(nullptr);
-    if (h && curForm->SelectNyr(h, kSelect, cur, 0)) curGrid = MakeGrid(*curForm, cur);
+    if (curForm->SelectNyr(svc.h, kSelect, cur, 0)) curGrid = MakeGrid(*curForm, cur);
     // The same rows in a local block table, in the cursor's record layout.
     if (const FISA* f = cur.jes ? cur.jes->fids : nullptr; f && OpenFisaBlk("", f, blk, 0, 64)) {
       if (BegScanUbn(cur, 999)) {

@@ -5,33 +5,12 @@
 // bench-deps: localdata dbclient server
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <filesystem>
-#include <stdlib.h>
-#include <string>
-#include <unistd.h>
+#include <cstdint>
 
-#include "dbclient/lebytes.h"
-#include "dbclient/serverrs.h"
-#include "foundation/heaps.h"
-#include "foundation/pipes.h"
-#include "localdata/frames.h"
-#include "localdata/nyrflat.h"
-#include "localdata/ubina.h"
-#include "server/catalog.h"
 #include "bench/goodsrows.h"
-#include "server/server.h"
-#include "server/users.h"
-
-// The service's start and connect (dbclient/zuv.h). That header brings the
-// client's table kinds, which the record layer's own would meet here, so the
-// few routines this program needs are named by hand.
-extern std::atomic<bool> ZuvNoProtocol;
-extern std::string ZuvRegistryBlock;
-bool ZuvCreate(std::string_view name, TServErrs* errs, bool chDir);
-void ZuvFree();
-std::int32_t ZuvConnToDB(std::string_view Name, std::string_view serna, std::string_view nen, TPRONIP p,
-                         std::string_view usr, std::string_view psw, std::int32_t& kod, std::int32_t& err);
+#include "dbclient/lebytes.h"
+#include "localdata/frames.h"
+#include "localdata/ubina.h"
 
 namespace {
 
@@ -41,46 +20,13 @@ const char kSelect[] = "select ID, NAME, PRICE from GOODS order by ID";
 // One server with a 1,000,000-row table, the service connected to it and a
 // data handle on a cursor over the table.
 struct Rig {
-  std::string dir;
-  TTurvServer srv;
-  TServErrs errs;
+  GoodsService svc{"RBENCH", kRows};
   BDSK dat;
 
   Rig() {
-    char tmpl[] = "/tmp/recaccess_bench_XXXXXX";
-    dir = mkdtemp(tmpl);
-    TServerOptions o;
-    o.dataFile = dir + "/data.db";
-    o.name = "RBENCH" + std::to_string(getpid());
-    std::int32_t err = 0;
-    {
-      TSqlStore store;
-      store.Open(o.dataFile, err);
-      TUserStore(store, 1000).AddUser("IVANOV", "secret", err);
-      CreateDialectTable(store, "GOODS", "ID LONGINT PRIMARY KEY, NAME STRING(30), PRICE DOUBLE", err);
-      LoadGoodsRows(store, kRows, err);
-    }
-    if (!srv.Start(o, err)) return;
-    InitHeapJes();
-    ZuvNoProtocol = true;
-    ZuvRegistryBlock = "VoskoBench" + std::to_string(getpid());
-    if (!ZuvCreate("RBENCH_cli", &errs, false)) return;
-    std::int32_t kod = 0;
-    const std::int32_t h = ZuvConnToDB("SUPPLY", o.name, "127.0.0.1:" + std::to_string(srv.Port()), nepTcpIP, "IVANOV",
-                                       "secret", kod, err);
-    SetNyrFlat(&ZuvFlat());
-    InstallRecordAccess();
-    if (h) SelectUbnNyr(h, kSelect, dat, 0);
+    if (svc.h) SelectUbnNyr(svc.h, kSelect, dat, 0);
   }
-  ~Rig() {
-    CloseUbnNyr(dat);
-    RemoveRecordAccess();
-    SetNyrFlat(nullptr);
-    ZuvFree();
-    DoneHeapJes();
-    srv.Stop();
-    std::filesystem::remove_all(dir);
-  }
+  ~Rig() { CloseUbnNyr(dat); }
 };
 
 Rig& TheRig() {

@@ -17,6 +17,7 @@ PACKAGES=(
   python3
   locales
   qt6-base-dev
+  qt6-qpa-plugins
   fonts-liberation2
   libsqlite3-dev
   libssl-dev

@@ -36,6 +36,7 @@ class TSrvCursor {
   TSrvCursor(TSqlStore& store, std::int32_t dbh, FISA fisa, std::string structText)
       : store_(store), dbh_(dbh), fisa_(std::move(fisa)), structText_(std::move(structText)) {}
   ~TSrvCursor();
+  std::int32_t Dbh() const { return dbh_; }
 
   // Translates and runs the SELECT (view "?") or the stored view (SELECT ".").
   // A structure without fields gets one field per result column, so that the

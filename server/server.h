@@ -43,7 +43,8 @@ struct TServerOptions {
   std::size_t maxPayload = 64u << 20;   // largest payload a request may announce
   std::uint32_t hashIterations = 100000;  // work factor of password hashes made by CREATE/ALTER USER
   std::string sqlLog;                   // file that receives every SQL text of command 42, passwords
-                                        // masked; empty: none
+                                        // masked, every cursor's SELECT ("<user> cursor: ...") and
+                                        // parameter text ("<user> params: ..."); empty: none
   TSqlTranslator sqlTranslator;         // rewrite of command 42's text before the dialect's; empty: none
 };
 

@@ -4,6 +4,7 @@
 #include "dbclient/commatext.h"
 #include "dbclient/fidoma.h"
 #include "dbclient/fisatext.h"
+#include "foundation/logfile.h"
 #include "server/session.h"
 #include "server/signin.h"
 
@@ -31,6 +32,7 @@ bool TSession::DoOpenCursor(const RSVHDR& rq) {
   } else if (!(db = Db(o.hdb))) {
     reply.err = kErrNoDbHandle;
   } else {
+    if (!srv_.Options().sqlLog.empty()) AppendLineToFile(srv_.Options().sqlLog, db->user + " cursor: " + o.sel);
     auto cur = std::make_unique<TSrvCursor>(db->store, o.hdb, std::move(fi), "v1," + o.structure);
     if (cur->Open(o.name, o.sel, err) && db->guest && !GuestMayRead(cur->Tables())) err = kErrSyntax;
     if (err == 0) {
@@ -67,6 +69,8 @@ bool TSession::DoCursor(const RSVHDR& rq) {
       reply.a74 = n;
       break;
     case rcmParamsCursor:
+      if (const TSrvDatabase* db = Db(cur->Dbh()); db && !srv_.Options().sqlLog.empty())
+        AppendLineToFile(srv_.Options().sqlLog, db->user + " params: " + text);
       reply.hnd = cur->SetParams(text, err);
       reply.err = err;
       break;

@@ -18,13 +18,11 @@
 #include "localdata/recutil.h"
 #include "localdata/ubina.h"
 #include "workstation/sqlobjs.h"
+#include "workstation/wstexts.h"
 
 namespace {
 
 constexpr char kSetTransaction[] = " CALL SET_TRANSACTION(NoSQLTime+)";
-constexpr char kCommandRow[] =
-    "select T1.ws as ws,T1.kyy as kyy,T1.qrl as qrl,T1.srv as srv,T1.tag as tag,T1.param as param,T1.wait as "
-    "wait,T1.mom as mom from DKLSRCMDd as T1 where kyy=? order by kyy";
 constexpr std::uint32_t kReadPauseMs = 500;
 
 struct TypeField {
@@ -102,7 +100,7 @@ void Literal(const void* value, FINBAT type, std::string& out) {
 char CommandState(std::int32_t db, const std::string& key, bool& opened) {
   BDSK dat;
   char ws = 0;
-  opened = SelectUbnNyr(db, kCommandRow, dat, 0);
+  opened = SelectUbnNyr(db, SqlCommandRow(), dat, 0);
   if (!opened) return ws;
   std::vector<std::uint8_t> row(dat.jes->rz);
   opened = SetParamsUbnNyr(dat, key);

@@ -16,25 +16,13 @@
 #include "workstation/aplserv.h"
 #include "workstation/connect.h"
 #include "workstation/dblog.h"
+#include "workstation/wstexts.h"
 
 namespace {
 
 constexpr std::int32_t kNoConnection = 9999994;
 constexpr std::int32_t kRecordNotRead = 9999988;
 
-constexpr char kSetSelSql[] =
-    "select T1.Kyy as Kyy,T1.ySEL as ySEL,T1.pSELID as pSELID,T2.Nam as SELNamTT,T3.Nam as SELNamUL,T1.yGENWAY as "
-    "yGENWAY,T1.GENWAY as GENWAY,T1.ORDMINSUM as ORDMINSUM,T1.ySNDERR as ySNDERR,T1.LSTMAIL as LSTMAIL,T1.COMM as "
-    "COMM,T1.yPRL as yPRL,T1.SRCPRL as SRCPRL,T1.WAYSRCPRL as WAYSRCPRL,T1.MSKPRL as MSKPRL,T1.STRUPRL as "
-    "STRUPRL,T1.SetPRL as SetPRL,T1.SERNUM as SERNUM,T1.SETMULPRL as SETMULPRL,T1.SETONEPRL as SETONEPRL,T1.yFLS "
-    "as yFLS,T1.SETUPD as SETUPD,T1.WAYSRCFLS as WAYSRCFLS,T1.FLNFLS as FLNFLS,T1.mMOD as mMOD,T1.CRCFLS as "
-    "CRCFLS,T1.SetCLT as SetCLT,T1.SETFLS as SETFLS,T1.yORD as yORD,T1.WAYSRCFLO as WAYSRCFLO,T1.MSKFLO as "
-    "MSKFLO,T1.SETORD as SETORD,T1.yINV as yINV,T1.yTWO as yTWO,T1.WAYSRCFLIH as WAYSRCFLIH,T1.MSKFLIH as "
-    "MSKFLIH,T1.WAYSRCFLIB as WAYSRCFLIB,T1.MSKFLIB as MSKFLIB,T1.WAYSRCFLIE as WAYSRCFLIE,T1.WAYSRCFLID as "
-    "WAYSRCFLID,T1.SETFLI as SETFLI,T1.SETINVH as SETINVH,T1.SETINVB as SETINVB,T1.yREF as yREF,T1.WAYSRCFLR as "
-    "WAYSRCFLR,T1.MSKFLR as MSKFLR,T1.WAYSRCFLRE as WAYSRCFLRE,T1.WAYSRCFLRD as WAYSRCFLRD,T1.SETFLR as "
-    "SETFLR,T1.SETREF as SETREF from LISTSETSELBas as T1 left join ListStoresBas as T2 on T1.pSELID=T2.Kyy left "
-    "join ListULBas as T3 on T2.PUL=T3.Kyy where pSELID=? order by kyy";
 
 // The columns of sSETSEL by kind, in record order within each kind.
 struct BoolCol { const char* name; bool sSETSEL::*m; };
@@ -201,7 +189,7 @@ bool GETSETSEL(std::int32_t db, std::int32_t sellerId, std::int32_t& err, sSETSE
     err = kNoConnection;
   } else if (CleanSETSEL(err, rec)) {
     BDSK dat;
-    if (!SelectUbnNyr(db, kSetSelSql, dat, 0)) {
+    if (!SelectUbnNyr(db, SqlSupplierSettings(), dat, 0)) {
       err = PubErrorCode(dat.crex);
     } else {
       if (!SetParamsUbnNyr(dat, std::to_string(sellerId))) {

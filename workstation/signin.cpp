@@ -13,13 +13,10 @@
 #include "localdata/recutil.h"
 #include "localdata/ubina.h"
 #include "workstation/connsets.h"
+#include "workstation/wstexts.h"
 
 namespace {
 
-constexpr char kAccountSql[] =
-    "select T1.Kyy as Kyy,T1.Num as Num,T1.Pas as Pas,T1.TypLIC as TypLIC,T1.fur as fur,T1.pCLT as pCLT,T1.pUL as "
-    "pUL,T1.dsb as dsb,T1.reg as reg,T1.clo as clo from ListLICBas as T1 left join ListStoresBas as T2 on "
-    "T1.pCLT=T2.Kyy left join ListULBas as T3 on T1.pUL=T3.Kyy where Num=? order by Kyy";
 constexpr char kDefaultServer[] = "TurvSQL(TCPIP)";
 constexpr std::int32_t kUnknownUser = 1000101;
 constexpr std::int32_t kWrongPassword = 1000102;
@@ -50,7 +47,7 @@ std::string Literal(const std::string& text) {
 
 // Opens the account rows of the login (code page 866) on the connection.
 bool OpenAccounts(std::int32_t db, const std::string& login, BDSK& dat, std::int32_t& err) {
-  if (!SelectUbnNyr(db, kAccountSql, dat, 0)) {
+  if (!SelectUbnNyr(db, SqlAccounts(), dat, 0)) {
     err = PubErrorCode(dat.crex);
     return false;
   }

@@ -182,3 +182,35 @@ const std::string& SqlPriceLists() {
       "PRLNAM";
   return s;
 }
+
+const std::string& SqlAccounts() {
+  static const std::string s =
+      "select T1.Kyy as Kyy,T1.Num as Num,T1.Pas as Pas,T1.TypLIC as TypLIC,T1.fur as fur,T1.pCLT as pCLT,T1.pUL as "
+      "pUL,T1.dsb as dsb,T1.reg as reg,T1.clo as clo from ListLICBas as T1 left join ListStoresBas as T2 on "
+      "T1.pCLT=T2.Kyy left join ListULBas as T3 on T1.pUL=T3.Kyy where Num=? order by Kyy";
+  return s;
+}
+
+const std::string& SqlCommandRow() {
+  static const std::string s =
+      "select T1.ws as ws,T1.kyy as kyy,T1.qrl as qrl,T1.srv as srv,T1.tag as tag,T1.param as param,T1.wait as "
+      "wait,T1.mom as mom from DKLSRCMDd as T1 where kyy=? order by kyy";
+  return s;
+}
+
+const std::string& SqlSupplierSettings() {
+  static const std::string s =
+      "select T1.Kyy as Kyy,T1.ySEL as ySEL,T1.pSELID as pSELID,T2.Nam as SELNamTT,T3.Nam as SELNamUL,T1.yGENWAY as "
+      "yGENWAY,T1.GENWAY as GENWAY,T1.ORDMINSUM as ORDMINSUM,T1.ySNDERR as ySNDERR,T1.LSTMAIL as LSTMAIL,T1.COMM as "
+      "COMM,T1.yPRL as yPRL,T1.SRCPRL as SRCPRL,T1.WAYSRCPRL as WAYSRCPRL,T1.MSKPRL as MSKPRL,T1.STRUPRL as "
+      "STRUPRL,T1.SetPRL as SetPRL,T1.SERNUM as SERNUM,T1.SETMULPRL as SETMULPRL,T1.SETONEPRL as SETONEPRL,T1.yFLS "
+      "as yFLS,T1.SETUPD as SETUPD,T1.WAYSRCFLS as WAYSRCFLS,T1.FLNFLS as FLNFLS,T1.mMOD as mMOD,T1.CRCFLS as "
+      "CRCFLS,T1.SetCLT as SetCLT,T1.SETFLS as SETFLS,T1.yORD as yORD,T1.WAYSRCFLO as WAYSRCFLO,T1.MSKFLO as "
+      "MSKFLO,T1.SETORD as SETORD,T1.yINV as yINV,T1.yTWO as yTWO,T1.WAYSRCFLIH as WAYSRCFLIH,T1.MSKFLIH as "
+      "MSKFLIH,T1.WAYSRCFLIB as WAYSRCFLIB,T1.MSKFLIB as MSKFLIB,T1.WAYSRCFLIE as WAYSRCFLIE,T1.WAYSRCFLID as "
+      "WAYSRCFLID,T1.SETFLI as SETFLI,T1.SETINVH as SETINVH,T1.SETINVB as SETINVB,T1.yREF as yREF,T1.WAYSRCFLR as "
+      "WAYSRCFLR,T1.MSKFLR as MSKFLR,T1.WAYSRCFLRE as WAYSRCFLRE,T1.WAYSRCFLRD as WAYSRCFLRD,T1.SETFLR as "
+      "SETFLR,T1.SETREF as SETREF from LISTSETSELBas as T1 left join ListStoresBas as T2 on T1.pSELID=T2.Kyy left "
+      "join ListULBas as T3 on T2.PUL=T3.Kyy where pSELID=? order by kyy";
+  return s;
+}

@@ -21,3 +21,6 @@ const std::string& SqlBuyerRefusals();     // parameters: supplier id, buyer key
 const std::string& SqlDocLines();          // lines of an invoice or refusal; parameter: the head
 const std::string& SqlCentralBuyers();     // the central buyers list; no parameters
 const std::string& SqlPriceLists();        // switched-on price lists; parameter: supplier id
+const std::string& SqlAccounts();          // the account rows of a login; parameter: the login
+const std::string& SqlCommandRow();        // one application-server command row; parameter: its key
+const std::string& SqlSupplierSettings();  // the supplier's settings row; parameter: supplier id

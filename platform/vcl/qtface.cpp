@@ -1715,3 +1715,10 @@ bool GrabToPng(HWND wnd, const std::string& fileName) {
   HandlerScope scope;
   return c->Face()->grab().save(Q(fileName), "PNG");
 }
+
+bool GrabFormToPng(HWND wnd, const std::string& fileName) {
+  TWinControl* c = Application->FindControl(wnd);
+  if (!c) return false;
+  HandlerScope scope;
+  return c->Face()->window()->grab().save(Q(fileName), "PNG");
+}

@@ -15,6 +15,7 @@
 #include "script/core/proctrace.h"
 #include "script/core/program.h"
 #include "script/core/wyxlog.h"
+#include "script/parser/keyname.h"
 #include "script/parser/lookup.h"
 #include "script/parser/parse.h"
 #include "script/parser/utils.h"
@@ -27,8 +28,6 @@ enum : std::int32_t {
   kPTFrm = 32, kSysC = 36, kRecGE = 37, kRcoGE = 38, kKnown = 39, kVarSL = 40
 };
 constexpr int kMaxDepth = 1000;  // nesting of groups, as the parser allows
-
-TKeyNameFn gKeyName = nullptr;
 
 std::string Str(std::string_view s) { return std::string(s); }
 std::string ModName(const QYFRE* m) { return m ? Str(PView(m->nam)) : std::string(); }
@@ -193,7 +192,7 @@ class VelC {
       case tyvDTZ:
         if (flags_ & vcfRecInit) ctx = init_;
         break;
-      case tyvMOD: e = Dollar(first, e); break;
+      case tyvMOD: e = Dollar(first, e, ctx, depth); break;
       case tyvNEQ: e = CharCode(first, e); break;
       case tyvFLD: e = AddressOf(first, e, depth); break;
       case tyvDTP:
@@ -249,10 +248,16 @@ class VelC {
   }
 
   QYVEL* Name(QYVEL*& first, QYVEL* e, QYVCX& ctx, int depth) {
+    if (depth > kMaxDepth) {
+      Fail("слишком глубокая вложенность скобок"_w);
+      return e;
+    }
+    depth_ = depth;
     const std::string name = Str(VText(e));
     const std::string up = UpStr(name);
+    const bool call = e->nxt && e->nxt->typ == tyvCPC;
     // 1. pseudo-functions
-    if (!e->prv && e->nxt && e->nxt->typ == tyvCPC) {
+    if (!e->prv && call) {
       if (name == "str") {
         for (QYVEL* c = e->nxt->bot; c; c = c->nxt)
           if (c->typ == tyvDCC) c->typ = tyvODT;
@@ -260,7 +265,23 @@ class VelC {
       }
       if (name == "KEY") return KeyGroup(first, e);
       if (name == "FISA") return Fisa(first, e, ctx, depth);
+      if (up == "REGXLSPROC") InifArg(e, 3, false, depth);
+      if (up == "WRITE_TO_TEXT2_HEAD" || up == "READ_FROM_TEXT2" || up == "TEXT_IMPORT_DIALOG2" ||
+          up == "ACCESS_TO_TEXT2_HEAD")
+        InifArg(e, 2, true, depth), InifArg(e, 1, false, depth);
+      if (up == "ADDRECORDTOOBJECT" || up == "GETRECORDFROMOBJECT") InifArg(e, 2, true, depth);
     }
+    if (call && (up == "CLASSITEMNAME")) return ClassItemName(first, e, ctx, depth);
+    if (call && (up == "SICLASS" || up == "BZ_SICLASS")) {
+      if (!e->nxt->bot) {
+        Fail("SIClass: приведение типа от пустоты ?!"_w);
+        skip_ = e->nxt;
+        return e->nxt;
+      }
+      Retext(e, BslStr(m_, "BZWous"));
+      return Name(first, e, ctx, depth);
+    }
+    if (call && up == "EQURECS") EquRecs(e, depth);
     // 2. a standard type already
     if (e->fbt) return e;
     QYNME* found = nullptr;
@@ -382,24 +403,8 @@ class VelC {
         if (content && content->typ == tyvZAP) content = content->nxt;
         Unlink(first, g);
         if (!content) return e;
-        QYVEL* after = e->nxt;
-        QYVEL* rest = content->nxt;
-        CopyVEL(content, e);
-        e->oif = content->oif;
-        e->bot = content->bot;
-        for (QYVEL* x = e->bot; x; x = x->nxt) x->top = e;
-        e->nxt = rest;
-        QYVEL* last = e;
-        for (QYVEL* x = rest; x; x = x->nxt) {
-          x->top = e->top;
-          last = x;
-        }
-        if (rest) rest->prv = e;
-        last->nxt = after;
-        if (after) after->prv = last;
-        if (e->typ != tyvNAM) return e;
-        e->nmd = nullptr;
-        return Name(first, e, ctx, 0);
+        content->prv = nullptr;
+        return Replace(first, e, content, ctx, 0);
       }
       case PNMT_Type: case PNMT_TQYtr: case PNMT_SelfT: case kSelfN:
         if (!n->adx) return e;
@@ -465,6 +470,13 @@ class VelC {
         if (p) TypeContext(ctx, p->anm, p->abt, p->fbt, "po^.abt=NIL [", name);
         return e;
       }
+      case kRecGE: case kRcoGE: {
+        auto* expr = static_cast<const QYVEL*>(n->adx);
+        if (n->typ == kRcoGE)
+          LogWyx(".. coRecord [" + name + "] line " + StrInt(node_ ? node_->inl : 0) + " заменить на Record ..."_w);
+        if (!expr) return e;
+        return Replace(first, e, CopyVELs(m_, expr), ctx, depth_ + 1);
+      }
       case kPTFrm:
         if (e->nxt && e->nxt->typ == tyvFLD && e->nxt->nxt) Incl(e->nxt->nxt->ste, velUMP);
         return e;
@@ -481,6 +493,28 @@ class VelC {
              (m_->prg ? ProcStackText(m_->prg, 5) : std::string()));
         return e;
     }
+  }
+
+  // e takes the place of the run's first element (its content and sub-list,
+  // its links kept), the rest of the run follows e; a name is bound anew.
+  QYVEL* Replace(QYVEL*& first, QYVEL* e, QYVEL* run, QYVCX& ctx, int depth) {
+    QYVEL* after = e->nxt;
+    QYVEL* rest = run->nxt;
+    CopyVEL(run, e);
+    e->oif = run->oif;
+    Adopt(e, run->bot);
+    e->nxt = rest;
+    QYVEL* last = e;
+    for (QYVEL* x = rest; x; x = x->nxt) {
+      x->top = e->top;
+      last = x;
+    }
+    if (rest) rest->prv = e;
+    last->nxt = after;
+    if (after) after->prv = last;
+    if (e->typ != tyvNAM) return e;
+    e->nmd = nullptr;
+    return Name(first, e, ctx, depth);
   }
 
   // The record or enumeration context a named type gives, following declared
@@ -577,6 +611,7 @@ class VelC {
       e->tst = 15;
       return e;
     }
+    if ((up == "PASSIV" || up == "AKTIV") && !e->prv && FormMethod()) return AktivInForm(e, up == "AKTIV");
     if (up == "PROJWYX_" && m_->prg && e->nxt && e->nxt->typ == tyvNAM) {
       const bool images = UpStr(VText(e->nxt)) == "SYSTEMIMAGES";
       Unlink(first, e->nxt);
@@ -686,7 +721,7 @@ class VelC {
         return group;
       }
     }
-    if (!key || !gKeyName || !gKeyName(m_, key, ctrl, alt, shift)) {
+    if (!key || !KeyNameVEL(m_, key, ctrl, alt, shift)) {
       Fail("ошибка KlaC"_w);
       skip_ = group;  // its names are key names, not to be bound
       return group;
@@ -714,6 +749,168 @@ class VelC {
     Unlink(first, group);
     Retext(e, BsoStr(m_, "ff" + Str(VText(arg))));
     return Name(first, e, ctx, depth);
+  }
+
+  // The argument number index (from 1) of the call group after e, nil when
+  // the group has fewer.
+  static QYVEL* Argument(QYVEL* e, int index) {
+    QYVEL* a = e->nxt->bot;
+    for (int i = 1; a && i < index; ++i) {
+      while (a && a->typ != tyvZAP) a = a->nxt;
+      a = a ? a->nxt : nullptr;
+    }
+    return a && a->typ != tyvZAP ? a : nullptr;
+  }
+
+  // The structure named by a record's descriptor name «Inif–Name», or by a name.
+  QYOPR* Structure(std::string_view name) {
+    bool top;
+    QYNME* s = wyxFindO(m_, UpStr(name), node_, top, false);
+    return s && s->adx && (IsType(s->typ) || IsStructure(s->typ)) ? static_cast<QYOPR*>(s->adx) : nullptr;
+  }
+
+  // An argument «Inif–Name» of a text or object routine becomes the address of
+  // the structure's descriptor, Addr(ffName), made once; required: a missing
+  // argument shows a box.
+  void InifArg(QYVEL* e, int index, bool required, int depth) {
+    QYVEL* a = Argument(e, index);
+    if (!a) {
+      if (required)
+        ErrBoxWyx("Нет второго параметра в ["_w + Str(VText(e)) + "(" + GroupText(e->nxt) + ")]", ModName(m_));
+      return;
+    }
+    const std::string text(VText(a));
+    if (a->typ != tyvNAM || (a->nxt && a->nxt->typ != tyvZAP) || text.size() < 6 || UpStr(text.substr(0, 4)) != "INIF" ||
+        text[4] != '\x96')
+      return;
+    const std::string rest = text.substr(5);
+    QYOPR* type = Structure(rest);
+    if (!type) {
+      LogWyx("Warning.tyvFIS. Не найдена структура ["_w + rest + "]");
+      ok_ = false;
+      return;
+    }
+    GenFisaOnce(m_, type);
+    a->typ = tyvSTF;
+    a->tst = 1;
+    Retext(a, nullptr);
+    QYVEL* group = SubVEL(a, tyvCPC);
+    SubVELNam(group, PView(BsoStr(m_, "ff" + Str(PView(As<QYTYP>(type)->nam)))));
+    List(group->bot, QYVCX{}, depth + 1);
+  }
+
+  // ClassItemName(x): the caption of an enumeration item, CaptsE[x].
+  QYVEL* ClassItemName(QYVEL*& first, QYVEL* e, QYVCX& ctx, int depth) {
+    QYVEL* group = e->nxt;
+    skip_ = group;
+    if (!group->bot) {
+      Fail("ClassItemName: приведение типа от пустоты ?!"_w);
+      return group;
+    }
+    List(group->bot, QYVCX{}, depth + 1);
+    std::string item;
+    for (const QYVEL* x = group->bot; x; x = x->nxt)
+      if (x->typ == tyvNAM) item = EnumOf(x);
+    if (item.starts_with("sz")) item.erase(0, 2);
+    const std::string capts = "Capts" + item;
+    bool top;
+    QYNME* f = Timed([&] { return wyxFindO(m_, UpStr(capts), node_, top, false); });
+    if (!f) {
+      Fail("Не найдено имя Capts-дескриптора ["_w + capts + "]");
+      return group;
+    }
+    group->typ = tyvCPQ;
+    Retext(e, BsoStr(m_, capts));
+    QYFRE* owner = NodeModule(f) ? NodeModule(f) : m_;
+    if (owner != m_) LipsNME(m_, owner, &e->nmd, "CompileVEL", nullptr);
+    Found(first, e, f, owner, ctx, false);
+    return group;
+  }
+
+  // The name of the enumeration a bound name is of, else the name's own text.
+  static std::string EnumOf(const QYVEL* x) {
+    const QYNME* n = x->nmd;
+    const QYNME* tn = nullptr;
+    if (n && n->adx && (n->typ == PNMT_Var || n->typ == kTypeQ)) tn = static_cast<const QYDEC*>(n->adx)->anm;
+    else if (n && n->adx && n->typ == PNMT_Param) tn = static_cast<const QYPRA*>(n->adx)->anm;
+    if (tn && tn->typ == PNMT_Enum) {
+      const auto* enu = static_cast<const QYENU*>(tn->adx);
+      return Str(PView(enu && enu->nam ? enu->nam : tn->nam));
+    }
+    return Str(VText(x));
+  }
+
+  // EquRecs(a, b): compared through the descriptor of a's structure, which
+  // becomes the third argument «ffStructure».
+  void EquRecs(QYVEL* e, int depth) {
+    QYVEL* group = e->nxt;
+    skip_ = group;
+    QYVEL* a = group->bot;
+    if (!a) return;
+    List(group->bot, QYVCX{}, depth + 1);
+    const QYVEL* last = a;
+    for (const QYVEL* x = group->bot; x && x->typ != tyvZAP; x = x->nxt)
+      if (x->typ == tyvNAM) last = x;
+    QYOPR* type = RecordTypeOf(last->nmd);
+    if (!type) {
+      LogWyx("Warning.tyvFIS. Не найдена структура ["_w + Str(VText(last)) + "]");
+      ok_ = false;
+      return;
+    }
+    GenFisaOnce(m_, type);
+    QYVEL* tail = group->bot;
+    while (tail->nxt) tail = tail->nxt;
+    QYVEL* ff = AppVELNam(AppVEL(tail, tyvZAP), PView(BsoStr(m_, "ff" + Str(PView(As<QYTYP>(type)->nam)))));
+    bool top;
+    QYNME* f = wyxFindO(m_, UpStr(VText(ff)), node_, top, false);
+    if (!f) {
+      VelWarn(m_, "Не найдена FISA структуры ["_w + Str(VText(ff)).substr(2) + "]");
+      ok_ = false;
+      return;
+    }
+    QYVEL* list = group->bot;
+    QYVCX none;
+    Found(list, ff, f, NodeModule(f) ? NodeModule(f) : m_, none, false);
+  }
+
+  // The record type of a variable or parameter, nil for anything else.
+  static QYOPR* RecordTypeOf(const QYNME* n) {
+    QYOPR* t = nullptr;
+    if (n && n->adx && n->typ == PNMT_Var) t = static_cast<const QYDEC*>(n->adx)->abt;
+    else if (n && n->adx && n->typ == PNMT_Param) t = static_cast<const QYPRA*>(n->adx)->abt;
+    return t && t->typ == oprTYP && !InSet(As<QYTYP>(t)->kste, typCLS) ? t : nullptr;
+  }
+
+  // The procedure being compiled is a window's method.
+  bool FormMethod() const {
+    const QYPRG* p = m_->prg;
+    const QYOPR* top = p && p->pps ? p->pps->pro : nullptr;
+    return top && (top->typ == oprPRO || top->typ == oprPRT) && InSet(As<QYPRO>(top)->kste, proMEF);
+  }
+
+  // «AKTIV A, B» / «PASSIV A, B» in a window's method: each control's Enabled
+  // := True / False, as statements before this one, which is hidden.
+  QYVEL* AktivInForm(QYVEL* e, bool on) {
+    bool ok = true;
+    for (QYVEL* x = e->nxt; x; x = x->nxt) {
+      if (x->typ == tyvZAP) continue;
+      if (x->typ != tyvNAM) {
+        LogWyx("Warning * AktivInForm. недопустимый элемент выражения "_w + StrInt(x->typ));
+        ok = false;
+        continue;
+      }
+      if (!node_ || !node_->own) continue;
+      QYOPR* mv = ForMOV(m_, node_, BsoStr(m_, VText(x)), nullptr);
+      AppVELNam(AppVEL(As<QYMOV>(mv)->vel, tyvFLD), "Enabled");
+      mv->cel->typ = on ? tyvBLT : tyvBLF;
+      ok = CompileOpr(m_, mv) && ok;
+    }
+    if (node_ && node_->own) Incl(node_->ste, oprHID);
+    ok_ = ok;
+    skip_ = e;
+    QYVEL* last = e;
+    while (last->nxt) last = last->nxt;
+    return last;
   }
 
   // ---- rewritten elements
@@ -760,7 +957,7 @@ class VelC {
   }
 
   // "$": a hexadecimal constant, $COUNT of a table, or the transaction key.
-  QYVEL* Dollar(QYVEL*& first, QYVEL* e) {
+  QYVEL* Dollar(QYVEL*& first, QYVEL* e, QYVCX& ctx, int depth) {
     if (HexConstVEL(e)) return e;
     QYVEL* next = e->nxt;
     if (!e->prv && next && next->typ == tyvNAM && UpStr(VText(next)) == "COUNT" && next->nxt &&
@@ -776,25 +973,24 @@ class VelC {
       return group;
     }
     if (!e->prv && !next) {
-      if (!TransactionBlock()) {
-        LogWyx("Warning * SQLkey. Не найдена транзакция"_w);
+      if (!SQLkey(m_, node_, e)) {
         ok_ = false;
+        return e;
       }
+      return Name(first, e, ctx, depth);
     }
     return e;
-  }
-
-  QYOPR* TransactionBlock() const {
-    for (QYOPR* o = node_ ? node_->own : nullptr; o; o = o->own)
-      if (o->typ == oprWTH && (As<QYWTH>(o)->kste >> wthTRD & 1u)) return o;
-    return nullptr;
   }
 
   // "#" before a name or number at the start or after an operator: CHAR(x).
   QYVEL* CharCode(QYVEL*& first, QYVEL* e) {
     if (IsOperand(e->prv)) return e;
     QYVEL* next = e->nxt;
-    if (next && next->typ == tyvMOD) Dollar(first, next), next = e->nxt;
+    if (next && next->typ == tyvMOD) {
+      QYVCX none;
+      Dollar(first, next, none, 0);
+      next = e->nxt;
+    }
     if (!next || (next->typ != tyvNAM && next->typ != tyvCNN && next->typ != tyvCNH)) return e;
     e->typ = tyvSTF;
     e->tst = 8;
@@ -944,15 +1140,10 @@ class VelC {
   bool ok_ = true;
   QYVCX init_;
   const QYVEL* skip_ = nullptr;
+  int depth_ = 0;  // of the name being bound
 };
 
 }  // namespace
-
-TKeyNameFn SetKeyNameVEL(TKeyNameFn fn) {
-  TKeyNameFn old = gKeyName;
-  gKeyName = fn;
-  return old;
-}
 
 void VelWarn(QYFRE* m, std::string_view text) {
   LogWyx("Warning * CompileVEL.[" + ModName(m) + "]  " + Str(text));

@@ -31,11 +31,16 @@ void VelWarn(QYFRE* m, std::string_view text);
 // The same with "line N. " in front; in a program also a program error.
 void VelErr(QYFRE* m, QYOPR* node, std::string_view text);
 
-// The key names of the parser (KeyNameVEL: the element becomes the key's
-// constant, its tst the key-command code), installed by that layer; without one
-// every key is unknown.
-using TKeyNameFn = bool (*)(QYFRE* m, QYVEL* e, bool ctrl, bool alt, bool shift);
-TKeyNameFn SetKeyNameVEL(TKeyNameFn fn);
+// "$" standing alone inside a transaction block: e becomes the call
+// LastInsertKey([window,] source, errors) of the block's transaction; false
+// (logged, e unchanged) outside any transaction block.
+bool SQLkey(QYFRE* m, QYOPR* statement, QYVEL* e);
+// The used-module entry that declares a transaction's object, and its name:
+// the toolkit module and the window parameter in a window's procedure, else
+// the transaction's own module entry and no name.
+QYUSM* TrnModVCL(QYFRE* m, QYTRD* trd, PSTR& name);
+// The nearest owner of node that is a transaction block; nil for none.
+QYOPR* TransactionBlock(QYOPR* node);
 
 // Binding context of one list: the record type whose members the next name
 // denotes, a second record tried after it, flags and the enumeration context.

@@ -14,6 +14,7 @@
 #include "script/compiler/bind.h"
 #include "script/compiler/compile.h"
 #include "script/compiler/expr.h"
+#include "script/compiler/projtest.h"
 #include "script/core/builders.h"
 #include "script/core/links.h"
 #include "script/core/pastext.h"
@@ -21,6 +22,7 @@
 #include "script/core/testkit/diag.h"
 #include "script/core/testkit/treedump.h"
 #include "script/parser/calc.h"
+#include "script/parser/keyname.h"
 #include "script/parser/parsetest.h"
 
 namespace {
@@ -28,13 +30,11 @@ namespace {
 // Main uses Lib. Lib: record TREC (F integer, D date), variable G of TREC,
 // procedure SUM(A, B), enumeration COLOR (RED). Main: N integer, S string,
 // R of TREC, P pointer to TREC, constants C1 = 5, C2 = C1, CS = "x", LOOP = LOOP.
-class ExprTest : public ::testing::Test {
+class ExprTest : public ProjTest {
  public:
   void SetUp() override {
-    p_ = NewProgram("P", {SystemFolder()}, 0);
+    ProjTest::SetUp();
     QYUSM* e;
-    m_ = NewPrgQYFRE(p_, "Main", e);
-    ctx_ = e;
     lib_ = NewPrgQYFRE(p_, "Lib", e);
     GetUsmFor(m_, m_->ulp, lib_);
     node_ = AddOPR(m_, oprSMP, &m_->fir, false, &m_->lst);
@@ -44,83 +44,57 @@ class ExprTest : public ::testing::Test {
     rec_ = As<QYTYP>(AddOPR(lib_, oprTYP, &lib_->fir, false, &lib_->lst));
     rec_->nam = BslStr(lib_, "TRec");
     rec_->nms = new TQYNam;
-    Declare(lib_, lib_->nmp, "TREC", PNMT_Type, rec_);
-    Declare(lib_, rec_->nms, "QTY", PNMT_Var, Var(lib_, rec_, fbtLint));
-    Declare(lib_, rec_->nms, "D", PNMT_Var, Var(lib_, rec_, fbtDate));
+    Entry(lib_, lib_->nmp, "TREC", PNMT_Type, rec_);
+    Entry(lib_, rec_->nms, "QTY", PNMT_Var, Decl(lib_, rec_, fbtLint));
+    Entry(lib_, rec_->nms, "D", PNMT_Var, Decl(lib_, rec_, fbtDate));
     QYNME* recName = lib_->nmp->GetName("TREC");
-    QYOPR* g = Var(lib_, nullptr, 0, recName);
-    Declare(lib_, lib_->nmp, "G", PNMT_Var, g);
+    QYOPR* g = Decl(lib_, nullptr, 0, recName);
+    Entry(lib_, lib_->nmp, "G", PNMT_Var, g);
     sum_ = As<QYPRO>(AddOPR(lib_, oprPRO, &lib_->fir, false, &lib_->lst));
     sum_->nam = BslStr(lib_, "Sum");
     sum_->nms = new TQYNam;
     AddParPRO(lib_, sum_, BslStr(lib_, "A"), fbtLint, nullptr)->pro = sum_;
     AddParPRO(lib_, sum_, BslStr(lib_, "B"), fbtLint, nullptr)->pro = sum_;
-    Declare(lib_, lib_->nmp, "SUM", PNMT_Proc, sum_);
-    for (const char* conv : {"BZStrInt", "BZDous", "StrDT"}) {
+    Entry(lib_, lib_->nmp, "SUM", PNMT_Proc, sum_);
+    for (const char* conv : {"BZStrInt", "BZDous", "StrDT", "BZWous", "EquRecs", "RegXlsProc"}) {
       auto* c = As<QYPRO>(AddOPR(lib_, oprPRO, &lib_->fir, false, &lib_->lst));
       c->nam = BslStr(lib_, conv);
       c->nms = new TQYNam;
-      Declare(lib_, lib_->nmp, UpStr(conv).c_str(), PNMT_Proc, c);
+      Entry(lib_, lib_->nmp, UpStr(conv).c_str(), PNMT_Proc, c);
     }
     for (const char* k : {"BZAP", "BZAD"}) {
-      QYOPR* c = Var(lib_, nullptr, 0);
+      QYOPR* c = Decl(lib_, nullptr, 0);
       As<QYDEC>(c)->vvc = NewVELCnn(lib_);
-      Declare(lib_, lib_->nmp, k, PNMT_Const, c);
+      Entry(lib_, lib_->nmp, k, PNMT_Const, c);
     }
     auto* color = As<QYENU>(AddOPR(lib_, oprENU, &lib_->fir, false, &lib_->lst));
     color->nme = new TQYNam;
-    Declare(lib_, color->nme, "RED", 12, Var(lib_, color, fbtByte));
-    Declare(lib_, lib_->nmp, "COLOR", PNMT_Enum, color);
-    Declare(lib_, lib_->nmp, "PAINT", PNMT_Var, Var(lib_, nullptr, 0, lib_->nmp->GetName("COLOR")));
+    color->nam = BslStr(lib_, "Color");
+    Entry(lib_, color->nme, "RED", 12, Decl(lib_, color, fbtByte));
+    Entry(lib_, lib_->nmp, "COLOR", PNMT_Enum, color);
+    Entry(lib_, lib_->nmp, "CAPTSCOLOR", PNMT_Var, Decl(lib_, nullptr, 0));
+    Entry(lib_, lib_->nmp, "PAINT", PNMT_Var, Decl(lib_, nullptr, 0, lib_->nmp->GetName("COLOR")));
 
-    Declare(m_, m_->nms, "N", PNMT_Var, Var(m_, nullptr, fbtLint));
-    Declare(m_, m_->nms, "S", PNMT_Var, Var(m_, nullptr, fbtStrn));
-    Declare(m_, m_->nms, "R", PNMT_Var, Var(m_, nullptr, 0, recName));
-    QYOPR* ptr = Var(m_, nullptr, 0, recName);
+    Entry(m_, m_->nms, "N", PNMT_Var, Decl(m_, nullptr, fbtLint));
+    Entry(m_, m_->nms, "S", PNMT_Var, Decl(m_, nullptr, fbtStrn));
+    Entry(m_, m_->nms, "R", PNMT_Var, Decl(m_, nullptr, 0, recName));
+    QYOPR* ptr = Decl(m_, nullptr, 0, recName);
     As<QYDEC>(ptr)->kste |= std::uint64_t{1} << decPNT;
-    Declare(m_, m_->nms, "P", PNMT_Var, ptr);
+    Entry(m_, m_->nms, "P", PNMT_Var, ptr);
     Const("C1", tyvCNN, "5");
     Const("C2", tyvNAM, "C1");
     Const("CS", tyvSTR, "x");
     Const("LOOP", tyvNAM, "LOOP");
-  }
-  void TearDown() override { DoneProgram(p_); }
-
-  static QYOPR* Var(QYFRE* m, QYOPR* owner, std::uint8_t fbt, QYNME* type = nullptr) {
-    auto* d = As<QYDEC>(NewOPR(m, oprDEC));
-    d->pam = m;
-    d->own = owner;
-    d->fbt = fbt;
-    d->anm = type;
-    d->abt = type ? static_cast<QYOPR*>(type->adx) : nullptr;
-    Incl(d->ste, oprCMW);  // declarations count as compiled here
-    d->rys = true;
-    return d;
   }
   static QYVEL* NewVELCnn(QYFRE* m) {
     QYVEL* v = NewVELNam(m, "39");
     v->typ = tyvCNN;
     return v;
   }
-  static void Declare(QYFRE* m, TQYNam* table, const char* name, std::int32_t kind, void* node) {
-    QYNME* e = table->RegNameA(BslStr(m, name));
-    e->typ = kind;
-    e->adx = node;
-  }
-  void Const(const char* name, QYTYV kind, const char* value) {
-    QYOPR* d = Var(m_, nullptr, 0);
-    QYVEL* v = NewVELNam(m_, PView(BsoStr(m_, value)));
-    v->typ = kind;
-    As<QYDEC>(d)->vvc = v;
-    Declare(m_, m_->nms, name, PNMT_Const, d);
-  }
 
   // Parses text, compiles it and gives the Pascal text of the result.
   bool Compile(const std::string& text, std::string& pas, std::uint32_t flags = 0) {
-    text_.push_back(text);
-    const std::string& t = text_.back();
-    QYVEL* list = nullptr;
-    EXPECT_TRUE(PCalcWyx(m_, ctx_, t.data(), node_, list, -1, static_cast<std::int32_t>(t.size()))) << t;
+    QYVEL* list = Parse(text, node_);
     const bool ok = CompileVEL(m_, node_, list, flags);
     list_ = list;
     VelToPas(m_, list, false, pas, 0);
@@ -129,22 +103,18 @@ class ExprTest : public ::testing::Test {
   void Clear() { diag_.Clear(); }
   bool Run(const std::string& text, std::string& pas, std::uint32_t flags) { return Compile(text, pas, flags); }
   std::vector<std::string> Lines() const { return Log(); }
-  std::vector<std::string> Log() const {
-    std::vector<std::string> out;
-    for (const std::string& l : diag_.lines) out.push_back(l.size() > 10 ? l.substr(10) : l);
-    return out;
+  // The key-command code the parser's key-name table gives, as text.
+  std::string KeyCode(std::string_view key, bool ctrl, bool alt, bool shift) {
+    QYVEL* e = NewVELNam(m_, key);
+    EXPECT_TRUE(KeyNameVEL(m_, e, ctrl, alt, shift)) << key;
+    return std::to_string(e->tst);
   }
 
-  TWyxDiag diag_;
-  QYPRG* p_ = nullptr;
-  QYFRE* m_ = nullptr;
   QYFRE* lib_ = nullptr;
-  QYUSM* ctx_ = nullptr;
   QYOPR* node_ = nullptr;
   QYTYP* rec_ = nullptr;
   QYPRO* sum_ = nullptr;
   QYVEL* list_ = nullptr;
-  std::deque<std::string> text_;  // parsed texts live as long as the module, in place
 };
 
 // One row: the text, the flags, the result, the Pascal text of the compiled
@@ -200,17 +170,12 @@ TEST_F(ExprTest, RewrittenConstructs) {
       {"Z(R)+HG(S)+LW(S)+zS(S)", 0, true, "SizeOf(R)+High(S)+Low(S)+Length(S)", {}},
       {"Z(N+1)", 0, false, "Z(N+1)", {"внутри скобок Z() нет единственного идентификатора, а есть [N+1] типа 1"_w}},
       {"#65", 0, true, "CHAR(65)", {}},
-      {"KEY(ALT+F5)", 0, true, "1105", {}},
-      {"KEY(^F5)", 0, true, "2105", {}},
+      {"KEY(ALT+F05)", 0, true, KeyCode("F05", false, true, false), {}},
+      {"KEY(^F05)", 0, true, KeyCode("F05", true, false, false), {}},
+      {"KEY(SHIFT+F01)", 0, true, KeyCode("F01", false, false, true), {}},
       {"KEY(ALT+Nokey)", 0, false, "KEY(ALT+Nokey)", {"ошибка KlaC"_w}},
   };
-  const TKeyNameFn old = SetKeyNameVEL([](QYFRE*, QYVEL* e, bool ctrl, bool alt, bool) {
-    if (VText(e) != "F5") return false;
-    e->tst = 100 + (alt ? 1000 : 0) + (ctrl ? 2000 : 0) + 5;
-    return true;
-  });
   Check(this, rows);
-  SetKeyNameVEL(old);
 }
 
 TEST_F(ExprTest, StringOutput) {
@@ -291,10 +256,10 @@ TEST_F(ExprTest, LinksErrorsAndStatistics) {
 // Constants standing for a DOUS group, loop variables by name, structures'
 // descriptors, inherited names outside a method.
 TEST_F(ExprTest, SpecialNames) {
-  QYOPR* dous = Var(m_, nullptr, 0);
+  QYOPR* dous = Decl(m_, nullptr, 0);
   As<QYDEC>(dous)->kste |= std::uint64_t{1} << decCNS;
-  Declare(m_, m_->nms, "DC", PNMT_Const, dous);
-  Declare(m_, m_->nms, "CUR", 40, nullptr);
+  Entry(m_, m_->nms, "DC", PNMT_Const, dous);
+  Entry(m_, m_->nms, "CUR", 40, nullptr);
   const std::vector<Row> rows = {
       {"DC(DOUS,N+1)*2", 0, true, "N+1*2", {}},
       {"$TRec", 0, false, "TRec", {"!Warning * CompileVEL.[Main]  Не найдена FISA структуры [TRec]"_w}},
@@ -311,7 +276,7 @@ TEST_F(ExprTest, SpecialNames) {
   QYOPR* keep = node_;
   node_ = inside;
   node_->inl = 7;
-  Declare(m_, m_->nms, "II", PNMT_Var, Var(m_, nullptr, fbtWord));
+  Entry(m_, m_->nms, "II", PNMT_Var, Decl(m_, nullptr, fbtWord));
   EXPECT_TRUE(Compile("CUR+1", pas));
   EXPECT_EQ(pas, "ii+1");
   node_ = keep;
@@ -337,6 +302,83 @@ TEST_F(ExprTest, CallTraceAndVisibleProcedures) {
   EXPECT_TRUE(linked);
   CompVisProc(m_, "Nope", 9);
   EXPECT_NE(p_->aer.find("Не видна процедура [Nope]"_w), std::string::npos);
+}
+
+// "$" inside a transaction block: LastInsertKey of the block's transaction,
+// with the window parameter first in a window's procedure.
+TEST_F(ExprTest, TransactionKey) {
+  QYUSM* e;
+  QYFRE* vosko = NewPrgQYFRE(p_, "Vosko", e);
+  QYUSM* vos = GetUsmFor(m_, m_->ulp, vosko);
+  auto* key = As<QYPRO>(AddOPR(vosko, oprPRO, &vosko->fir, false, &vosko->lst));
+  key->nam = BslStr(vosko, "LastInsertKey");
+  key->nms = new TQYNam;
+  Entry(vosko, vosko->nmp, "LASTINSERTKEY", PNMT_Proc, key);
+  Entry(m_, m_->nms, "CONN", PNMT_Var, Decl(m_, nullptr, fbtLint));
+  Entry(m_, m_->nms, "FORM", PNMT_Var, Decl(m_, nullptr, fbtLint));
+  QYDEC* errors = Decl(m_, nullptr, fbtLint);
+  errors->nam = BslStr(m_, "ErrT");
+  Entry(m_, m_->nms, "ERRT", PNMT_Var, errors);
+  auto* block = As<QYWTH>(ConstrWTH(m_, nullptr, true, nullptr));
+  block->kste |= 1u << wthTRD;
+  QYTRD* trd = NewTrnDesc(m_);
+  block->ext = trd;
+  trd->vos = vos;
+  trd->der = errors;
+  trd->src = NewVELNam(m_, "Conn");
+  QYOPR* keep = node_;
+  node_ = ConstrSMP(m_, block, true, nullptr);
+  node_->inl = 7;
+  std::string pas;
+  EXPECT_TRUE(Compile("$", pas));
+  EXPECT_EQ(pas, "Vosko_auto.LastInsertKey(Conn,ErrT)");
+  EXPECT_TRUE(InSet(key->ste, oprCMW));  // the run-time routine is compiled
+  trd->wpn = BslStr(m_, "Form");
+  trd->src = nullptr;
+  m_->vcm = vos;  // the toolkit module's entry
+  EXPECT_TRUE(Compile("$", pas));
+  EXPECT_EQ(pas, "Vosko_auto.LastInsertKey(Form,0,ErrT)");
+  EXPECT_TRUE(Log().empty());
+  node_ = keep;
+}
+
+// Captions of enumeration items, class casts, record comparison and the
+// descriptor arguments of text routines.
+TEST_F(ExprTest, PseudoCalls) {
+  Entry(lib_, lib_->nmp, "FFTREC", PNMT_Var, Decl(lib_, nullptr, 0));  // as the generator makes it
+  const std::vector<Row> rows = {
+      {"ClassItemName(Paint)", 0, true, "CaptsColor[Paint]", {}},
+      {"ClassItemName()", 0, false, "ClassItemName()", {"ClassItemName: приведение типа от пустоты ?!"_w}},
+      {"ClassItemName(N)", 0, false, "ClassItemName(N)", {"Не найдено имя Capts-дескриптора [CaptsN]"_w}},
+      {"SIClass(N)", 0, true, "Lib_auto.BZWous(N)", {}},
+      {"BZ_SIClass()", 0, false, "BZSIClass()", {"SIClass: приведение типа от пустоты ?!"_w}},
+      {"EquRecs(R,G)", 0, true, "Lib_auto.EquRecs(R,G,ffTRec)", {}},
+      {"EquRecs(N,G)", 0, false, "Lib_auto.EquRecs(N,G)", {"!Warning.tyvFIS. Не найдена структура [N]"_w}},
+      {"RegXlsProc(1,2,Inif\x96TRec)", 0, true, "Lib_auto.RegXlsProc(1,2,Addr(ffTRec))", {}},
+      {"RegXlsProc(1,2,Inif\x96Nope)", 0, false, "Lib_auto.RegXlsProc(1,2,Inif_Nope)",
+       {"!Warning.tyvFIS. Не найдена структура [Nope]"_w,
+        "Не найдено имя [Inif"_w + "\x96" + "Nope], модуль [Main], процедура "_w}},
+  };
+  Check(this, rows);
+  diag_.Clear();
+  std::string pas;
+  EXPECT_FALSE(Compile("Read_From_Text2(Inif\x96TRec)", pas));
+  EXPECT_EQ(diag_.Boxes(),
+            (std::vector<WyxBoxRec>{{WyxBox::Error, "Нет второго параметра в [Read_From_Text2(Inif"_w + "\x96TRec)]", "Main"}}));
+}
+
+// A name standing for a record expression is replaced by a copy of it.
+TEST_F(ExprTest, RecordExpressionNames) {
+  QYVEL* expr = NewVELNam(m_, "TRec");
+  SubVELNam(AppVEL(expr, tyvCPC), "N");
+  Entry(m_, m_->nms, "RECORD", 37, expr);
+  Entry(m_, m_->nms, "COREC", 38, expr);
+  const std::vector<Row> rows = {
+      {"Record.Qty+1", 0, true, "TRec(N).Qty+1", {}},
+      {"coRec.Qty", 0, true, "TRec(N).Qty", {"!.. coRecord [coRec] line 7 заменить на Record ..."_w}},
+  };
+  Check(this, rows);
+  EXPECT_EQ(expr->nxt->bot->nmd, nullptr);  // the original stays unbound
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "foundation/cp1251.h"
 #include "foundation/fisa.h"
 #include "script/compiler/fosstr.h"
+#include "script/compiler/projtest.h"
 #include "script/core/forms.h"
 #include "script/core/testkit/diag.h"
 #include "script/parser/calc.h"
@@ -16,13 +17,10 @@
 
 namespace {
 
-class FosStrTest : public ::testing::Test {
+class FosStrTest : public ProjTest {
  protected:
   void SetUp() override {
-    p_ = NewProgram("P", {SystemFolder()}, 0);
-    QYUSM* e;
-    m_ = NewPrgQYFRE(p_, "Main", e);
-    ctx_ = e;
+    ProjTest::SetUp();
     type_ = As<QYTYP>(AddOPR(m_, oprTYP, &m_->fir, false, &m_->lst));
     type_->nam = BslStr(m_, "Form1");
     fos_ = NewRec<QYFOS>(m_);
@@ -32,45 +30,20 @@ class FosStrTest : public ::testing::Test {
     Const("CS", tyvSTR, "x");
     Const("CN", tyvCNN, "7");
     Const("CC", tyvNAM, "CS");
-    Entry("N", PNMT_Var, Decl());
+    Entry(m_, m_->nms, "N", PNMT_Var, Decl(m_, nullptr, 0));
   }
-  void TearDown() override { DoneProgram(p_); }
 
-  QYDEC* Decl() {
-    auto* d = As<QYDEC>(NewOPR(m_, oprDEC));
-    d->pam = m_;
-    Incl(d->ste, oprCMW);
-    d->rys = true;
-    return d;
-  }
-  void Entry(const char* name, std::int32_t kind, void* node) {
-    QYNME* e = m_->nms->RegNameA(BslStr(m_, name));
-    e->typ = kind;
-    e->adx = node;
-  }
-  void Const(const char* name, QYTYV kind, const char* value) {
-    QYDEC* d = Decl();
-    d->vvc = NewVELNam(m_, PView(BsoStr(m_, value)));
-    d->vvc->typ = kind;
-    Entry(name, PNMT_Const, d);
-  }
   bool Value(const std::string& text, std::string& out) {
-    texts_.push_back(text);
     auto* mv = As<QYMOV>(AddOPR(m_, oprMOV, &m_->fir, false, &m_->lst));
     mv->pam = m_;
     mv->vrn = BslStr(m_, "CAPTION");
-    EXPECT_TRUE(PCalcWyx(m_, ctx_, texts_.back().data(), mv, mv->cel, -1, static_cast<std::int32_t>(text.size())));
+    mv->cel = Parse(text, mv);
     return FosStrProject(m_, type_, mv, [this](std::string_view t) { warnings_.emplace_back(t); }, out);
   }
 
-  TWyxDiag diag_;
-  QYPRG* p_ = nullptr;
-  QYFRE* m_ = nullptr;
-  QYUSM* ctx_ = nullptr;
   QYTYP* type_ = nullptr;
   QYFOS* fos_ = nullptr;
   QYOPR* user_ = nullptr;
-  std::deque<std::string> texts_;
   std::vector<std::string> warnings_;
 };
 

@@ -239,48 +239,43 @@ class StrOut {
     return tn->typ == PNMT_Enum ? nullptr : As<QYTYP>(type);
   }
 
+  // The shape of a variable, parameter or property; an array is refused.
+  bool Declared(Shape& s, bool array, const std::string& refusal, std::uint8_t fbt, bool pointer, QYNME* tn,
+                QYOPR* type) {
+    if (array) {
+      Err(refusal);
+      return false;
+    }
+    s.fbt = fbt;
+    s.pointer = pointer;
+    s.set = fbt == fbtBits;
+    s.type = fbt ? nullptr : RecordOf(tn, type);
+    s.record = s.type && !pointer;
+    return true;
+  }
+
   bool ShapeOf(QYNME* n, const std::string& name, Shape& s) {
     switch (n->typ) {
       case PNMT_Var: case 7: {
         auto* d = static_cast<QYDEC*>(n->adx);
         if (!d) break;
-        if (d->dim || InDec(d->kste, decARO)) {
-          Err("Переменная "_w + name + " массива не может быть выведена в строку, только поэлементно"_w);
-          return false;
-        }
-        s.fbt = d->fbt;
-        s.pointer = InDec(d->kste, decPNT);
-        s.set = d->fbt == fbtBits;
-        s.type = d->fbt ? nullptr : RecordOf(d->anm, d->abt);
-        s.record = s.type && !s.pointer;
-        return true;
+        return Declared(s, d->dim || InDec(d->kste, decARO),
+                        "Переменная "_w + name + " массива не может быть выведена в строку, только поэлементно"_w, d->fbt,
+                        InDec(d->kste, decPNT), d->anm, d->abt);
       }
       case PNMT_Param: {
         auto* a = static_cast<QYPRA*>(n->adx);
         if (!a) break;
-        if (InSet(a->ste, pabARO)) {
-          Err("Параметр "_w + name + " массива не может быть выведен в строку, только поэлементно"_w);
-          return false;
-        }
-        s.fbt = a->fbt;
-        s.pointer = InSet(a->ste, pabPNT);
-        s.set = a->fbt == fbtBits;
-        s.type = a->fbt ? nullptr : RecordOf(a->anm, a->abt);
-        s.record = s.type && !s.pointer;
-        return true;
+        return Declared(s, InSet(a->ste, pabARO),
+                        "Параметр "_w + name + " массива не может быть выведен в строку, только поэлементно"_w, a->fbt,
+                        InSet(a->ste, pabPNT), a->anm, a->abt);
       }
       case PNMT_Prop: {
         auto* p = static_cast<QYPOC*>(n->adx);
         if (!p) break;
-        if (p->frp) {
-          Err("Свойство "_w + name + " массива не может быть выведен в строку, только поэлементно"_w);
-          return false;
-        }
-        s.fbt = p->fbt;
-        s.set = p->fbt == fbtBits;
-        s.type = p->fbt ? nullptr : RecordOf(p->anm, p->abt);
-        s.record = s.type != nullptr;
-        return true;
+        return Declared(s, p->frp != nullptr,
+                        "Свойство "_w + name + " массива не может быть выведен в строку, только поэлементно"_w, p->fbt,
+                        false, p->anm, p->abt);
       }
       case PNMT_Const: return ConstShape(n, s);
       default:

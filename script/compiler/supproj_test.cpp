@@ -9,6 +9,7 @@
 #include "foundation/cp1251.h"
 #include "foundation/fisa.h"
 #include "script/compiler/compile.h"
+#include "script/compiler/projtest.h"
 #include "script/compiler/support.h"
 #include "script/core/builders.h"
 #include "script/core/forms.h"
@@ -19,13 +20,10 @@
 
 namespace {
 
-class SupTest : public ::testing::Test {
+class SupTest : public ProjTest {
  protected:
   void SetUp() override {
-    p_ = NewProgram("P", {SystemFolder()}, 0);
-    QYUSM* e;
-    m_ = NewPrgQYFRE(p_, "Main", e);
-    ctx_ = e;
+    ProjTest::SetUp();
     rec_ = As<QYTYP>(AddOPR(m_, oprTYP, &m_->fir, false, &m_->lst));
     rec_->nam = BslStr(m_, "TRec");
     rec_->nms = new TQYNam;
@@ -33,43 +31,16 @@ class SupTest : public ::testing::Test {
     Entry(m_->nms, "N", PNMT_Var, Decl(nullptr, fbtLint));
     Entry(m_->nms, "R", PNMT_Var, Decl(recName_, 0));
   }
-  void TearDown() override { DoneProgram(p_); }
 
+  using ProjTest::Decl;
+  using ProjTest::Entry;
   QYNME* Entry(TQYNam* table, const char* name, std::int32_t kind, void* node) {
-    QYNME* e = table->RegNameA(BslStr(m_, name));
-    e->typ = kind;
-    e->adx = node;
-    return e;
+    return Entry(m_, table, name, kind, node);
   }
-  QYDEC* Decl(QYNME* type, std::uint8_t fbt) {
-    auto* d = As<QYDEC>(NewOPR(m_, oprDEC));
-    d->pam = m_;
-    d->anm = type;
-    d->abt = type ? static_cast<QYOPR*>(type->adx) : nullptr;
-    d->fbt = fbt;
-    Incl(d->ste, oprCMW);
-    d->rys = true;
-    return d;
-  }
-  QYVEL* Parse(const std::string& text, QYOPR* node) {
-    texts_.push_back(text);
-    QYVEL* list = nullptr;
-    EXPECT_TRUE(PCalcWyx(m_, ctx_, texts_.back().data(), node, list, -1, static_cast<std::int32_t>(text.size())));
-    return list;
-  }
-  std::vector<std::string> Log() const {
-    std::vector<std::string> out;
-    for (const std::string& l : diag_.lines) out.push_back(l.size() > 10 ? l.substr(10) : l);
-    return out;
-  }
+  QYDEC* Decl(QYNME* type, std::uint8_t fbt) { return Decl(m_, nullptr, fbt, type); }
 
-  TWyxDiag diag_;
-  QYPRG* p_ = nullptr;
-  QYFRE* m_ = nullptr;
-  QYUSM* ctx_ = nullptr;
   QYTYP* rec_ = nullptr;
   QYNME* recName_ = nullptr;
-  std::deque<std::string> texts_;  // parsed texts stay where they are
 };
 
 // One row per name-kind group: what the first name is bound to, and the log.

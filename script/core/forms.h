@@ -77,6 +77,14 @@ struct QYREX {
   TQYNam* nms;
   void *wd1, *wd2, *wd3, *wd4;
   QYOPR* sqp;  // the generated procedure that registers the record's SQL tables
+  // The structure generators' results: the descriptor declaration (ff S), the
+  // co-structure (its name, descriptor and used modules; its fields are gdf..gdl
+  // with their names in nms) and the procedure extractKern S.
+  QYOPR* ffd;
+  PSTR csn;
+  QYOPR* cfd;
+  QYUML csu;
+  QYOPR* xkp;
 };
 
 struct QYCTB;

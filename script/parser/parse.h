@@ -54,13 +54,9 @@ bool PWithWyx(QYFRE* m, QYUSM* ctx, QYOPR* node);
 // procedure; on failure the block is switched off (oprHID).
 bool TransactionWyx(QYFRE* m, QYUSM* ctx, QYOPR* w);
 bool PTypeWyx(QYFRE* m, QYUSM* ctx, QYOPR* node, QYOPR*& next);
-// A generator run on a record type of a program's module.
-using WyxTypeFn = bool (*)(QYFRE* m, QYOPR* type);
-// Installs the record-structure descriptor generator that GenFisaOnce runs.
-WyxTypeFn SetWyxGenFisa(WyxTypeFn fn);
 // Generates the descriptor declarations of a structure once (typFSA marks it
-// done) when it is marked typIAD or typFIN. Nothing in a module without a
-// program, and nothing while no generator is installed: false then.
+// done) when it is marked typIAD or typFIN (genfisa.h). Nothing in a module
+// without a program: false then.
 bool GenFisaOnce(QYFRE* m, QYOPR* type);
 // A class ancestor «Base.FORM[.Source]» or «Base.GUIDER[.Source]» of a
 // program's module: uses (or first makes) the form module «Base.FORM», binds

@@ -8,40 +8,19 @@
 #include "script/core/datadesc.h"
 #include "script/core/forms.h"
 #include "script/core/pastext.h"
+#include "script/parser/genvel.h"
 #include "script/parser/moduse.h"
 #include "script/parser/parse.h"
 
 namespace {
 
-// Gives the element a copy of text in module storage (a long text memory of
-// its own, a short one the string pool).
-QYVEL* Put(QYFRE* m, QYVEL* x, QYTYV kind, std::string_view text) {
-  const auto n = static_cast<std::int32_t>(text.size());
-  if (n < 256) {
-    x->txt = PView(BslText(m, text.data(), n)).data();
-  } else {
-    auto* buf = static_cast<char*>(GetMemQYFRE(m, n));
-    std::copy(text.begin(), text.end(), buf);
-    x->txt = buf;
-  }
-  x->szt = n;
-  x->typ = kind;
-  return x;
-}
-QYVEL* Add(QYFRE* m, QYVEL* e, QYTYV kind, std::string_view text) { return Put(m, AppVEL(e, kind), kind, text); }
-QYVEL* Comma(QYFRE* m, QYVEL* e) { return Add(m, e, tyvZAP, ","); }
-// Appends text after e, or makes it the first element of group when e is nil.
-QYVEL* Next(QYFRE* m, QYVEL* group, QYVEL* e, QYTYV kind, std::string_view text) {
-  return e ? Add(m, Comma(m, e), kind, text) : Put(m, SubVEL(group, kind), kind, text);
-}
-
 // A call statement «name(first...» appended to the procedure; args receives
 // the last argument, after which the caller appends the others.
 QYOPR* Call(QYFRE* m, QYOPR* pro, std::string_view name, const char* const* first, int count, QYVEL*& args) {
   QYOPR* s = ConstrSMP(m, pro, true, BslStr(m, name));
-  QYVEL* group = Add(m, s->cel, tyvCPC, "(");
+  QYVEL* group = GvAdd(m, s->cel, tyvCPC, "(");
   args = nullptr;
-  for (int i = 0; i < count; ++i) args = Next(m, group, args, tyvNAM, first[i]);
+  for (int i = 0; i < count; ++i) args = GvNext(m, group, args, tyvNAM, first[i]);
   return s;
 }
 
@@ -91,21 +70,21 @@ void RecordStep(QYFRE* m, QYUSM* ctx, QYTYP* t) {
     if (!(tb->flg & (1u << dctSQL))) continue;
     QYVEL* a;
     Call(m, TypeProc(m, ctx, t), "NewBaseRelationSQL", kRegArgs, 3, a);
-    a = Add(m, Comma(m, a), tyvSTR, PView(tb->nam));
-    a = Comma(m, a);
+    a = GvAdd(m, GvComma(m, a), tyvSTR, PView(tb->nam));
+    a = GvComma(m, a);
     for (const QYVEL* p = tb->pth; p; p = p->nxt) a = AppVELCopy(a, p);
-    a = Add(m, Comma(m, a), tyvNAM, "ff" + std::string(PView(t->nam)));
-    a = Comma(m, a);
-    a = (tb->flg & (1u << dctTMP)) ? Add(m, a, tyvBLT, "True") : Add(m, a, tyvBLF, "False");
-    a = Comma(m, a);
-    a = (tb->flg & (1u << dctSLF)) ? Add(m, a, tyvBLT, "True") : Add(m, a, tyvBLF, "False");
+    a = GvAdd(m, GvComma(m, a), tyvNAM, "ff" + std::string(PView(t->nam)));
+    a = GvComma(m, a);
+    a = (tb->flg & (1u << dctTMP)) ? GvAdd(m, a, tyvBLT, "True") : GvAdd(m, a, tyvBLF, "False");
+    a = GvComma(m, a);
+    a = (tb->flg & (1u << dctSLF)) ? GvAdd(m, a, tyvBLT, "True") : GvAdd(m, a, tyvBLF, "False");
     for (int keys = 0; keys < 2; ++keys) {
-      a = Add(m, Comma(m, a), tyvCPQ, "[");
+      a = GvAdd(m, GvComma(m, a), tyvCPQ, "[");
       QYVEL* item = nullptr;
       for (const QYDTI* i = tb->fri; i; i = i->nxt) {
         std::string text(PView(i->nam));
         if (keys) VelToPas(m, i->kex, false, text, 0);
-        item = Next(m, a, item, tyvSTR, text);
+        item = GvNext(m, a, item, tyvSTR, text);
       }
     }
   }
@@ -130,7 +109,7 @@ void LinkStruTYP(QYOPR* type) {
   const auto relation = [&](std::string_view text) {
     QYVEL* a;
     Call(m, pro, "NewRelationSQL", kRegArgs, 3, a);
-    Add(m, Comma(m, Add(m, Comma(m, a), tyvSTR, PView(t->nam))), tyvSTR, text);
+    GvAdd(m, GvComma(m, GvAdd(m, GvComma(m, a), tyvSTR, PView(t->nam))), tyvSTR, text);
   };
   for (QYDDA* a = t->aliL; a; a = a->prv) {
     if (!a->fro || !a->tbl || (a->tbl->flg & (1u << dctORE))) continue;

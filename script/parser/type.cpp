@@ -15,8 +15,6 @@
 
 namespace {
 
-WyxTypeFn g_genFisa = nullptr;
-
 std::string Mod(const QYFRE* m) { return std::string(PView(m->nam)); }
 
 std::string_view TrimV(std::string_view s) {
@@ -312,20 +310,6 @@ bool Body(QYFRE* m, QYUSM* ctx, QYTYP* t) {
 }
 
 }  // namespace
-
-WyxTypeFn SetWyxGenFisa(WyxTypeFn fn) {
-  const WyxTypeFn prev = g_genFisa;
-  g_genFisa = fn;
-  return prev;
-}
-
-bool GenFisaOnce(QYFRE* m, QYOPR* type) {
-  auto* t = As<QYTYP>(type);
-  if (!m->prg || InSet(t->kste, typFSA)) return false;  // descriptors belong to programs
-  Incl(t->kste, typFSA);
-  if (!InSet(t->kste, typIAD) && !InSet(t->kste, typFIN)) return false;
-  return g_genFisa && g_genFisa(m, type);
-}
 
 void MakFST(QYFRE* m, QYOPR* transaction, std::string_view formName) {
   bool top;

@@ -74,27 +74,6 @@ TEST(WyxTypeBody, GLinesAndPublicConstants) {
   EXPECT_EQ(CheckTree(mod.m), "");
 }
 
-TEST(WyxTypeBody, DescriptorsOnceAndOnlyInAProgram) {
-  static int runs = 0;
-  const WyxTypeFn prev = SetWyxGenFisa([](QYFRE*, QYOPR*) { return ++runs > 0; });
-  const std::string text = "\x92S ! $;\r\n\\;\r\n\x92T ! ;\r\n\\;";
-  {
-    ScannedModule alone(text);
-    QYUSM ctx{};
-    EXPECT_TRUE(ParsWyx(alone.m, &ctx));
-    EXPECT_EQ(runs, 0);
-  }
-  ProgramModule pm(text);
-  EXPECT_TRUE(pm.Parse());
-  EXPECT_EQ(runs, 1);
-  auto* s = As<QYTYP>(pm.m->fir);
-  EXPECT_TRUE(InSet(s->kste, typFSA));
-  EXPECT_FALSE(GenFisaOnce(pm.m, s));  // once
-  EXPECT_FALSE(InSet(As<QYTYP>(s->nxtO)->kste, typFSA));
-  EXPECT_EQ(runs, 1);
-  SetWyxGenFisa(prev);
-}
-
 // Form classes load their form module through the real use-module loader.
 struct FormProgram : ProgramModule {
   explicit FormProgram(std::string_view text) : ProgramModule(text) {

@@ -6,6 +6,12 @@
 //     ctlrows::Tag<TWButton>(2, true), ctlrows::Left<TWButton>(4, true), ...,
 //     ctlrows::Enabled<TWButton>(24, false), ...};
 //
+// Most tables open with the same rows 2 to 9; Head gives them and Join puts a
+// class's own rows after them:
+//
+//   const auto kRows = ctlrows::Join(ctlrows::Head<TWButton>(),
+//                                    std::to_array<TPropDesc<TWButton>>({ctlrows::HelpContext<TWButton>(11, true), ...}));
+//
 // The flag says whether the row is saved (snapshot, comparison, settings
 // lines and applied settings) or only read from design streams and
 // registered. Anchors read from a design stream wait for ForAnchors; from
@@ -13,7 +19,10 @@
 // 16 bits; TabOrder compares and writes as a signed 16-bit value.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <span>
 #include <string_view>
 #include <type_traits>
@@ -212,6 +221,23 @@ template <class T>
 constexpr TPropDesc<T> IncludeIn(std::uint8_t n, bool saved) {
   return Str<T>(n, "IncludeIn", saved, [](const T& o) { return o.FIncludeIn; },
                 [](T& o, std::string_view v) { o.FIncludeIn = v; });
+}
+
+// Rows 2 to 9, all saved: Tag, AlignWithMargins, Left, Top, Width, Height,
+// Cursor and Hint.
+template <class T>
+constexpr std::array<TPropDesc<T>, 8> Head() {
+  return {Tag<T>(2, true),   AlignWithMargins<T>(3, true), Left<T>(4, true),   Top<T>(5, true),
+          Width<T>(6, true), Height<T>(7, true),           Cursor<T>(8, true), Hint<T>(9, true)};
+}
+
+// The rows of a followed by those of b, as one table.
+template <class T, std::size_t N, std::size_t M>
+constexpr std::array<TPropDesc<T>, N + M> Join(const std::array<TPropDesc<T>, N>& a,
+                                               const std::array<TPropDesc<T>, M>& b) {
+  return [&]<std::size_t... I>(std::index_sequence<I...>) {
+    return std::array<TPropDesc<T>, N + M>{(I < N ? a[I] : b[I - N])...};
+  }(std::make_index_sequence<N + M>{});
 }
 
 }  // namespace ctlrows

@@ -7,6 +7,7 @@
 
 #include "foundation/files.h"
 #include "foundation/patterns.h"
+#include "platform/vcl/comctrls.h"
 #include "resources/resources.h"
 
 namespace {
@@ -40,4 +41,25 @@ bool LoadNamedBitmap(TBitmap& bmp, std::string_view name) {
     if (bmp.LoadFromBytes(res.data(), res.size())) return true;
   const std::string file = ImageFileOf(name);
   return !file.empty() && FileExist(file) && bmp.LoadFromFile(file);
+}
+
+void AddImageBmp(TImageList& list, std::string_view name) {
+  TBitmap bmp;
+  LoadNamedBitmap(bmp, name);
+  if (bmp.Width() == list.Width() && bmp.Height() == list.Height()) {
+    bmp.Transparent = true;
+    bmp.SetTransparentColor(bmp.Canvas().Pixel(0, 0));
+    list.Add(bmp);
+    return;
+  }
+  // A bitmap found nowhere gives a white picture, white being transparent.
+  const TColor back = bmp.Empty() ? clWhite : bmp.Canvas().Pixel(0, 0);
+  TBitmap centred;
+  centred.SetSize(list.Width(), list.Height());
+  centred.Canvas().Brush.Color = back;
+  centred.Canvas().FillRect({0, 0, list.Width(), list.Height()});
+  if (!bmp.Empty()) centred.Canvas().Draw((list.Width() - bmp.Width()) / 2, (list.Height() - bmp.Height()) / 2, bmp);
+  centred.Transparent = true;
+  centred.SetTransparentColor(back);
+  list.Add(centred);
 }

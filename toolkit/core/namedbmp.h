@@ -14,12 +14,20 @@
 // user can edit; the picture's header is checked against the library's size
 // limit before it is decoded. A bitmap found nowhere is left as it was,
 // without a message.
+//
+// AddImageBmp adds exactly one picture to an image list per call, so that the
+// caller takes the list's last index as the picture's: the named bitmap when
+// it has the list's size, else centred on a picture of the list's size filled
+// with its top-left colour; a blank picture when the name is found nowhere.
+// The top-left colour is the transparent one.
 #pragma once
 
 #include <string>
 #include <string_view>
 
 #include "platform/vcl/graphics.h"
+
+class TImageList;
 
 // The images folder, ending in "/".
 std::string ImagesFolder();
@@ -28,3 +36,4 @@ std::string ImagesFolder();
 std::string ImageFileOf(std::string_view name);
 // True when bmp was loaded; false leaves it unchanged.
 bool LoadNamedBitmap(TBitmap& bmp, std::string_view name);
+void AddImageBmp(TImageList& list, std::string_view name);

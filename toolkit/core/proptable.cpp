@@ -41,6 +41,13 @@ std::uint32_t SetOfValue(const TQYPVCL* v) {
 
 std::string_view ValueName(const TQYPVCL* v) { return v->puc && v->puc->poc ? PView(v->puc->poc->nao) : ""; }
 
+QYCLP* RegisteredProp(QYFRE* m, std::string_view cls, std::int32_t num) {
+  QYRTC* c = FindRtv(m, cls);
+  for (QYCLP* p = c ? c->dsc->fir : nullptr; p; p = p->nxt)
+    if (p->nup == num) return p;
+  return nullptr;
+}
+
 bool SameUpName(std::string_view name, std::string_view upper) {
   if (name.size() != upper.size()) return false;
   for (std::size_t i = 0; i < name.size(); ++i)

@@ -58,6 +58,9 @@ struct TPropDesc {
   bool enumMod128 = false;
   // Settings lines name only the first n values (0: all); the rest write nothing.
   std::uint8_t enumWritten = 0;
+  // The line is written in every block, changed or not (an item's name,
+  // which tells whose block it is).
+  bool always = false;
   const TNestedOps* nested = nullptr;
   void* (*obj)(T&) = nullptr;
 };
@@ -94,6 +97,8 @@ std::uint32_t SetOfValue(const TQYPVCL* v);
 // The upper-case property name of a compiled value.
 std::string_view ValueName(const TQYPVCL* v);
 bool SameUpName(std::string_view name, std::string_view upper);
+// A registered property of a class by its number; null when there is none.
+QYCLP* RegisteredProp(QYFRE* m, std::string_view cls, std::int32_t num);
 
 // Reads the snapshot value of row d and tells whether the current value differs.
 template <class T>
@@ -157,26 +162,32 @@ void LoadPropsIn(std::span<const TPropDesc<T>> table, T& o, TPropStream& s, TUnk
   }
 }
 
+namespace proptable {
+
+// The snapshot entry of row d.
+template <class T>
+void FixValue(const TPropDesc<T>& d, const T& o, TPropStream& s) {
+  switch (d.code) {
+    case pcChar: s.FixChar(d.num, static_cast<char>(d.get(o))); break;
+    case pcInt: s.FixInt(d.num, d.get(o)); break;
+    case pcBool: s.FixBool(d.num, d.get(o) != 0); break;
+    case pcEnum: s.FixByte(d.num, static_cast<std::uint8_t>(d.get(o))); break;
+    case pcSet: s.FixSet(d.num, static_cast<std::uint32_t>(d.get(o)), static_cast<int>(d.enumNames.size())); break;
+    case pcStr: s.FixStr(d.num, d.getS(o)); break;
+    case pcObject:
+      s.FixB(d.num);
+      d.nested->fix(ObjOf(d, o), s);
+      break;
+    default: break;
+  }
+}
+
+}  // namespace proptable
+
 template <class T>
 void FixSettingsIn(std::span<const TPropDesc<T>> table, const T& o, TPropStream& s) {
-  for (const TPropDesc<T>& d : table) {
-    if (!d.saved) continue;
-    switch (d.code) {
-      case pcChar: s.FixChar(d.num, static_cast<char>(d.get(o))); break;
-      case pcInt: s.FixInt(d.num, d.get(o)); break;
-      case pcBool: s.FixBool(d.num, d.get(o) != 0); break;
-      case pcEnum: s.FixByte(d.num, static_cast<std::uint8_t>(d.get(o))); break;
-      case pcSet:
-        s.FixSet(d.num, static_cast<std::uint32_t>(d.get(o)), static_cast<int>(d.enumNames.size()));
-        break;
-      case pcStr: s.FixStr(d.num, d.getS(o)); break;
-      case pcObject:
-        s.FixB(d.num);
-        d.nested->fix(proptable::ObjOf(d, o), s);
-        break;
-      default: break;
-    }
-  }
+  for (const TPropDesc<T>& d : table)
+    if (d.saved) proptable::FixValue(d, o, s);
   s.FixEnd();
 }
 
@@ -202,7 +213,7 @@ void TransSettsLoop(std::span<const TPropDesc<T>> table, const T& o, TPropStream
     const TPropDesc<T>* d = proptable::Find(table, n);
     if (!d || !d->saved) continue;
     if (d->code == pcObject) d->nested->transIn(proptable::ObjOf(*d, o), s, out, d->name);
-    else if (proptable::ValueDiffers(*d, o, s)) proptable::WriteLine(*d, o, out);
+    else if (proptable::ValueDiffers(*d, o, s) || d->always) proptable::WriteLine(*d, o, out);
   }
 }
 

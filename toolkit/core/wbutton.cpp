@@ -16,15 +16,7 @@ constexpr std::string_view kLayoutNames[] = {"blGlyphLeft", "blGlyphRight", "blG
 constexpr std::string_view kStyleNames[] = {"bsAutoDetect", "bsWin31", "bsNew"};
 constexpr std::string_view kCloseNames[] = {"bcfNIL", "bcfYES", "bcfNOU"};
 
-const TPropDesc<B> kRows[] = {
-    r::Tag<B>(2, true),
-    r::AlignWithMargins<B>(3, true),
-    r::Left<B>(4, true),
-    r::Top<B>(5, true),
-    r::Width<B>(6, true),
-    r::Height<B>(7, true),
-    r::Cursor<B>(8, true),
-    r::Hint<B>(9, true),
+const auto kRows = r::Join(r::Head<B>(), std::to_array<TPropDesc<B>>({
     r::HelpContext<B>(11, true),
     r::Align<B>(14, true),
     r::Anchors<B>(15, true),
@@ -69,7 +61,7 @@ const TPropDesc<B> kRows[] = {
     r::IncludeIn<B>(47, true),
     r::Str<B>(48, "GridEvent", true, [](const B& b) { return b.GridEvent(); },
               [](B& b, std::string_view v) { b.SetGridEvent(v); }),
-};
+}));
 
 }  // namespace
 

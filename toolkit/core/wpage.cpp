@@ -16,15 +16,7 @@ using S = TWTabSheet;
 constexpr std::string_view kTabStyleNames[] = {"tsTabs", "tsButtons", "tsFlatButtons"};
 constexpr std::string_view kTabPositionNames[] = {"tpTop", "tpBottom", "tpLeft", "tpRight"};
 
-const TPropDesc<P> kPageControlRows[] = {
-    r::Tag<P>(2, true),
-    r::AlignWithMargins<P>(3, true),
-    r::Left<P>(4, true),
-    r::Top<P>(5, true),
-    r::Width<P>(6, true),
-    r::Height<P>(7, true),
-    r::Cursor<P>(8, true),
-    r::Hint<P>(9, true),
+const auto kPageControlRows = r::Join(r::Head<P>(), std::to_array<TPropDesc<P>>({
     r::HelpContext<P>(11, true),
     r::Align<P>(14, true),
     r::Anchors<P>(15, true),
@@ -56,7 +48,7 @@ const TPropDesc<P> kPageControlRows[] = {
     r::Visible<P>(41, true),
     r::IncludeIn<P>(42, true),
     r::Techno<P>(43, true),
-};
+}));
 
 const TPropDesc<S> kSheetRows[] = {
     r::Tag<S>(2, true),

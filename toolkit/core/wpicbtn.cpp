@@ -43,15 +43,7 @@ constexpr TPropDesc<B> Colour(std::uint8_t n, std::string_view name) {
                    [](B& b, std::int32_t v) { b.*F = static_cast<TColor>(v); });
 }
 
-const TPropDesc<B> kRows[] = {
-    r::Tag<B>(2, true),
-    r::AlignWithMargins<B>(3, true),
-    r::Left<B>(4, true),
-    r::Top<B>(5, true),
-    r::Width<B>(6, true),
-    r::Height<B>(7, true),
-    r::Cursor<B>(8, true),
-    r::Hint<B>(9, true),
+const auto kRows = r::Join(r::Head<B>(), std::to_array<TPropDesc<B>>({
     r::Bool<B>(11, "Center", true, [](const B& b) -> std::int32_t { return b.Center(); },
                [](B& b, std::int32_t v) { b.SetCenter(v != 0); }),
     r::Bool<B>(12, "IncrementalDisplay", true, [](const B& b) -> std::int32_t { return b.IncrementalDisplay; },
@@ -90,7 +82,7 @@ const TPropDesc<B> kRows[] = {
               [](B& b, std::int32_t v) { b.SetPrevTopZazor(v); }),
     r::Techno<B>(37, true),
     r::IncludeIn<B>(38, true),
-};
+}));
 
 int FaceSide(std::int64_t v) { return static_cast<int>(std::clamp<std::int64_t>(v, 1, TWImage::kMaxFaceSide)); }
 // A padding as far as a face can show it.

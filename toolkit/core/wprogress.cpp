@@ -10,15 +10,7 @@ using B = TWProgressBar;
 
 constexpr std::string_view kOrientationNames[] = {"pbHorizontal", "pbVertical"};
 
-const TPropDesc<B> kRows[] = {
-    r::Tag<B>(2, true),
-    r::AlignWithMargins<B>(3, true),
-    r::Left<B>(4, true),
-    r::Top<B>(5, true),
-    r::Width<B>(6, true),
-    r::Height<B>(7, true),
-    r::Cursor<B>(8, true),
-    r::Hint<B>(9, true),
+const auto kRows = r::Join(r::Head<B>(), std::to_array<TPropDesc<B>>({
     r::HelpContext<B>(11, true),
     r::Align<B>(13, true),
     r::Anchors<B>(14, true),
@@ -47,7 +39,7 @@ const TPropDesc<B> kRows[] = {
     r::Font<B>(34, true),
     r::Techno<B>(36, true),
     r::IncludeIn<B>(37, true),
-};
+}));
 
 }  // namespace
 

@@ -143,14 +143,6 @@ void ShowPosStatus(void* bar, std::string_view text) {
   p->SetWidth(sb->Canvas().TextWidth(text) + 8);
 }
 
-// A property of the class by its number, once registered.
-QYCLP* RegisteredProp(QYFRE* m, std::string_view cls, std::int32_t num) {
-  QYRTC* c = FindRtv(m, cls);
-  for (QYCLP* p = c ? c->dsc->fir : nullptr; p; p = p->nxt)
-    if (p->nup == num) return p;
-  return nullptr;
-}
-
 }  // namespace
 
 // ---- panel
@@ -160,7 +152,7 @@ std::span<const TPropDesc<TWStatusPanel>> TWStatusPanel::Table() { return kPanel
 void TWStatusPanel::RegClassQYFRE(QYFRE* m, bool flag) {
   ::RegClassQYFRE(Table(), "TWSTATUSPANEL", m, flag);
   if (flag)
-    if (QYCLP* name = RegisteredProp(m, "TWSTATUSPANEL", 1)) SetRtvNameProp(FindRtv(m, "TWSTATUSPANEL"), name);
+    if (QYCLP* name = proptable::RegisteredProp(m, "TWSTATUSPANEL", 1)) SetRtvNameProp(FindRtv(m, "TWSTATUSPANEL"), name);
 }
 
 // ---- bar
@@ -250,7 +242,9 @@ void TWStatusBar::TransSettsLoop(TPropStream& r, TSettsOut& out) {
 }
 
 void TWStatusBar::RegClassQYFRE(QYFRE* m, bool flag) {
+  // Once per module: linking the panels' class again would leak its reference.
+  const bool fresh = flag && !FindRtv(m, "TWSTATUSBAR");
   ::RegClassQYFRE(Table(), "TWSTATUSBAR", m, flag);
-  if (flag)
-    if (QYCLP* panel = RegisteredProp(m, "TWSTATUSBAR", kPanel)) SetRtvPropClass(panel, FindRtv(m, "TWSTATUSPANEL"));
+  if (fresh)
+    if (QYCLP* panel = proptable::RegisteredProp(m, "TWSTATUSBAR", kPanel)) SetRtvPropClass(panel, FindRtv(m, "TWSTATUSPANEL"));
 }

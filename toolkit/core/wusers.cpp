@@ -19,7 +19,9 @@
 #include "script/parser/lookup.h"
 #include "script/parser/parse.h"
 #include "toolkit/core/proptable.h"
+#include "toolkit/core/waction.h"
 #include "toolkit/core/wapp.h"
+#include "toolkit/core/wbevel.h"
 #include "toolkit/core/wbitmap.h"
 #include "toolkit/core/wbutton.h"
 #include "toolkit/core/wfont.h"
@@ -34,6 +36,7 @@
 #include "toolkit/core/wstatic.h"
 #include "toolkit/core/wstatusbar.h"
 #include "toolkit/core/wtimer.h"
+#include "toolkit/core/wtoolbar.h"
 #include "toolkit/core/wtree.h"
 
 TCUserForms* UserFormsStore = nullptr;
@@ -55,10 +58,10 @@ ClassSlot gClasses[] = {
     {"TBFont", &TBFont::RegClassQYFRE},
     {"TWTabSheet", &TWTabSheet::RegClassQYFRE},
     {"TWPageControl", &TWPageControl::RegClassQYFRE},
-    {"TWBevel", nullptr},
+    {"TWBevel", &TWBevel::RegClassQYFRE},
     {"TWLabel", &TWLabel::RegClassQYFRE},
-    {"TWToolBar", nullptr},
-    {"TWToolButton", nullptr},
+    {"TWToolBar", &TWToolBar::RegClassQYFRE},
+    {"TWToolButton", &TWToolButton::RegClassQYFRE},
     {"TWButton", &TWButton::RegClassQYFRE},
     {"TWTimer", &TWTimer::RegClassQYFRE},
     {"TWProgressBar", &TWProgressBar::RegClassQYFRE},
@@ -81,7 +84,7 @@ ClassSlot gClasses[] = {
     {"TWText", &TWText::RegClassQYFRE},
     {"TWTextClock", &TWTextClock::RegClassQYFRE},
     {"TWMemo", nullptr},
-    {"TWAction", nullptr},
+    {"TWAction", &TWAction::RegClassQYFRE},
     {"TWGrid", nullptr},
     {"TWBitmap", &TWBitmap::RegClassQYFRE},
     {"TWImage", &TWImage::RegClassQYFRE},
@@ -102,7 +105,7 @@ MakerSlot gMakers[] = {
     {"TWDATEEDIT", nullptr},
     {"TWDATEINTERVALEDIT", nullptr},
     {"TWMEMO", nullptr},
-    {"TWACTION", nullptr},
+    {"TWACTION", &MakeControl<TWAction>},
     {"TWTEXT", &MakeControl<TWText>},
     {"TWBUTTON", &MakeControl<TWButton>},
     {"TWPANEL", &MakeControl<TWPanel>},
@@ -206,8 +209,10 @@ void ForwObject(TWForm& f, const TQYAVCL* own, QYWOS* w, std::vector<IWProtocol*
       applied.push_back(c);
       return;
     }
+  // A named bitmap goes by its settings name (its component has none).
   for (TWForm::ElBitmap& b : f.Bitmaps())
-    if (b.bmp->Publishes(TWOp::ForwSetts) && NameOf(b.bmp) == name) {
+    if (auto* bmp = dynamic_cast<TWBitmap*>(b.bmp);
+        bmp && b.bmp->Publishes(TWOp::ForwSetts) && UpStr(bmp->SettsName()) == name) {
       b.bmp->ForwSettsIn(values);
       b.fws = true;
       return;

@@ -16,7 +16,6 @@ namespace {
 using Row = TPropDesc<TEdButton>;
 using namespace editnames;
 
-constexpr std::uint32_t WM_MOVERFIRST = 1027;  // 1027 Left, 1028 Top, 1029 Width, 1030 Height
 constexpr int kSizeGrip = 16;
 
 TBitmapSource gBitmaps = nullptr;

@@ -38,6 +38,10 @@
 
 class TWForm;
 
+// The mover frame's messages to its control: 1026 the frame goes, 1027 Left,
+// 1028 Top, 1029 Width, 1030 Height (wParam the value).
+inline constexpr std::uint32_t WM_MOVERFREE = 1026, WM_MOVERFIRST = 1027;
+
 // Where the buttons' Bitmap names are looked up: the BMP bytes of a program
 // resource of that name, empty when none (resources/resources.h gives
 // BitmapResource). Until a program installs one, no name gives a bitmap.

@@ -9,6 +9,7 @@
 #include "foundation/strings.h"
 #include "toolkit/core/keycodes.h"
 #include "toolkit/core/wlabel.h"
+#include "toolkit/data/wbound.h"
 
 namespace {
 
@@ -16,13 +17,6 @@ constexpr std::int32_t kCodePgUp = 1241, kCodePgDn = 1242, kCodeLeft = 1245, kCo
                        kCodeDown = 1248, kCodeDel = 1306;
 constexpr std::uint32_t WM_GRIDKEY = 1059;  // a key-command code for a grid, in wParam
 constexpr int kSizeGrip = 16;               // the width drag starts this near the right edge
-
-// "GRID.FIELD": the grid's name and the field; no point: the field alone.
-std::pair<std::string_view, std::string_view> SplitGridField(std::string_view v) {
-  const std::size_t dot = v.find('.');
-  if (dot == std::string_view::npos) return {{}, v};
-  return {v.substr(0, dot), v.substr(dot + 1)};
-}
 
 // A name the like filter may put into SQL text: letters, digits and "_", not
 // starting with a digit, optionally after a table's name and ".".

@@ -12,6 +12,7 @@
 #include "localdata/ubina.h"
 #include "toolkit/core/hsel.h"
 #include "toolkit/core/wapp.h"
+#include "toolkit/core/wstatic.h"
 
 namespace {
 const std::string kLineEnd = "          \r\n";
@@ -22,13 +23,18 @@ bool IsBlk(const BDSK* dat) { return dat && dat->jes && dat->jes->tpd == cldBLK;
 // ---- creation ---------------------------------------------------------------------------
 
 TWGrid::TWGrid(TComponent* owner) : TWControl(owner) {
+  InstallGridSeams();
   SetGridStyle();
   SetLeftCol(0);  // no fixed column: the first column is a data column
   CreateParts();
+  FScv->OnScroll = [this](TScrollBar*, TScrollCode code, int& pos) { VScroll(code, pos); };
+  FSch->OnScroll = [this](TScrollBar*, TScrollCode code, int& pos) { HScroll(code, pos); };
 }
 
 TWGrid::~TWGrid() {
   ExpireLinks();
+  if (TWGrid* master = FGridObj.get()) master->UnlinkControl(this);
+  if (TWText* t = FFilterStateText.get()) t->GridGone();
   FreeSlots();
   delete FMenu;
   for (TColumn* c : FColumns) delete c;
@@ -81,6 +87,7 @@ void TWGrid::SetSource(BDSK* handle) {
 }
 
 void TWGrid::SetSelect(std::string_view text) {
+  FUserOrder.clear();
   FSelect = text;
   ReadOrderColumn();
 }
@@ -133,6 +140,8 @@ void TWGrid::ReadOrderColumn() {
     if (!name.empty() && name[0] == '.') name.erase(0, 1);
     name = name.substr(0, name.find(','));
     FOrdColumn = nullptr;
+    // The head shows one order: the one in force.
+    for (TColumn* c : FColumns) c->FSort = cosNIL;
     for (TColumn* c : FColumns)
       if (c->FNameO == name) {
         FOrdColumn = c;
@@ -174,6 +183,7 @@ void TWGrid::StartFrame(std::int32_t row) {
     FQmv = h->dfu;
   }
   if (FInputOrd != 0) InorFrameNyr(*FSource, FInputOrd);
+  EnableByRecords();
   std::int32_t code = kEvFrameRead;
   if (FOnKeyb) FOnKeyb(*this, code);
 }
@@ -187,6 +197,7 @@ void TWGrid::ReadFrameHead() {
       FQfp = h->qnt;
       FQmv = h->dfu;
     }
+    EnableByRecords();
     std::int32_t code = kEvFrameRead;
     if (FOnKeyb) FOnKeyb(*this, code);
   } catch (const std::exception&) {
@@ -245,6 +256,7 @@ void TWGrid::RegenSelf() {
   }
   Repaint();
   NotifyLinked("RegenSelf");
+  ShowCounters();
 }
 
 void TWGrid::RegenSelfEx() {
@@ -283,6 +295,7 @@ void TWGrid::RegenSelfEx() {
   }
   Repaint();
   NotifyLinked("RegenSelf");
+  ShowCounters();
 }
 
 void TWGrid::DisRegEx(bool off) {
@@ -308,23 +321,6 @@ void TWGrid::RegenCursor(std::int32_t cursor, bool) {
 
 // ---- events and links -------------------------------------------------------------------
 
-void TWGrid::DoKeyCommand(std::int32_t code) {
-  const bool changed = code == kEvRecordChanged;
-  if (changed) {
-    FcoRecord = GetEmpty() ? nullptr : DataFrameUbn(*FSource, FCurr);
-    FkrRecord = GetEmpty() ? nullptr : KernFrameUbn(*FSource, FCurr);
-  }
-  if (IsBlk(FSource) && FSrcO) SyncRecNum();
-  if (FOnKeyb) FOnKeyb(*this, code);
-  if (IsBlk(FSource) && FSrcO && !GetEmpty()) StoreFrameNoNyr(*FSource, FCurr);
-  if (changed) NotifyLinked("DoKeyCommand");
-}
-
-void TWGrid::NotifyLinked(std::string_view) {
-  void* rec = GetEmpty() ? nullptr : GetcoRecord();
-  for (IEppLink* c : FLEpp) c->SetEppPointer(rec);
-}
-
 bool TWGrid::SetFocus() {
   try {
     const bool ok = TDrawGrid::SetFocus();
@@ -333,19 +329,6 @@ bool TWGrid::SetFocus() {
     return ok;
   } catch (const std::exception&) {
     return false;
-  }
-}
-
-void TWGrid::WndProc(TMessage& m) {
-  switch (m.Msg) {
-    case WM_WREGEN:
-      DoKeyCommand(kEvRecordChanged);
-      if (FInputKey > 0) PosOnKey(FInputKey);
-      return;
-    case WM_WRESIZED: Reanchor(); return;
-    case WM_WGRIDFONT:
-    case WM_WGRIDCOLOR: FontColorChanged(m.Msg, static_cast<std::int32_t>(m.WParam), static_cast<std::int32_t>(m.LParam)); return;
-    default: TDrawGrid::WndProc(m);
   }
 }
 

@@ -31,6 +31,7 @@
 #include "toolkit/core/wcontrol.h"
 #include "toolkit/core/wfont.h"
 #include "toolkit/core/wscrollbar.h"
+#include "toolkit/data/weditgrid.h"
 
 struct BDSK;
 struct FISA;
@@ -40,7 +41,16 @@ struct FRUHA;
 class TWGrid;
 
 // Grid events (the code handed to the window's hook).
-inline constexpr std::int32_t kEvRecordChanged = 1000000, kEvFrameRead = 1000008, kEvRecordMoved = 1000023;
+inline constexpr std::int32_t kEvRecordChanged = 1000000, kEvCellClick = 1000001, kEvHeadClick = 1000002,
+                              kEvSearchHit = 1000003, kEvKeyPress = 1000004, kEvMsg1534 = 1000006,
+                              kEvMouseCell = 1000007, kEvFrameRead = 1000008, kEvCounters = 1000013,
+                              kEvThumbUp = 1000014, kEvThumbDown = 1000015, kEvFilterDropped = 1000016,
+                              kEvRecordMoved = 1000023, kEvLikeSet = 1000024, kEvLikeDropped = 1000025;
+// Messages a grid takes besides the window's: an editor asks to close (1031),
+// a double-click (1033), an editor committed (1036), a key code forwarded by a
+// linked edit (1059), the window's 1534.
+inline constexpr std::uint32_t WM_WGRIDENDED = 1031, WM_WGRIDDBL = 1033, WM_WGRIDSAVED = 1036,
+                               WM_WGRIDKEY = 1059, WM_WGRID1534 = 1534;
 // Messages to a grid: the fonts (1037) or colours (1038) changed; wParam the kind, lParam the slot.
 inline constexpr std::uint32_t WM_WGRIDFONT = 1037, WM_WGRIDCOLOR = 1038;
 
@@ -55,6 +65,29 @@ class IEppLink {
     (void)field, (void)offset, (void)type, (void)len;
   }
   virtual void SetEppHENUM(std::int32_t len, const HENUM* e) { (void)len, (void)e; }
+};
+
+// The record commands a grid runs itself when its EvnMasked allows them.
+enum TEventGrid : std::uint8_t { evgUPDATE, evgINSERT, evgDELETE, evgCOPYAP, evgCRCLOS, evgMOVERC };
+// Which column heads sort: none, the marked ones, all but the refused ones, all.
+enum TGridColsSort : std::uint8_t { grsNIL, grsLST, grsALL, grsFUL };
+
+// The record editor's commands, run by the layer that edits records (nothing
+// until it installs itself).
+enum class TGridRecordCmd : std::uint8_t { Edit, Copy, Append, Delete };
+using TGridRecordSeam = void (*)(TWGrid& grid, TGridRecordCmd cmd);
+void SetGridRecordSeam(TGridRecordSeam seam);
+// The clock of the grid's waits (the click guard, the like filter's quiet
+// time), in the performance counter's ticks; null gives QPCNow back.
+void SetGridClock(std::int64_t (*now)());
+std::int64_t GridNow();
+
+// One master field of a detail grid: where it lies in the master's records.
+struct TLinkEntry {
+  std::string name;
+  std::int32_t offset = 0;  // zero-based
+  std::uint8_t type = 0;    // FINBAT
+  std::int32_t len = 0;
 };
 
 enum TAlignH : std::uint8_t { clhLeft, clhRight, clhCenter };
@@ -135,7 +168,11 @@ class TGridBevel : public TWControl<TGridBevel, TBevel> {
   TWOps PublishedOps() const override;
 };
 
-class TWGrid : public TWControl<TWGrid, TDrawGrid> {
+class TWEdit;
+class TWText;
+class TTimer;
+
+class TWGrid : public TWControl<TWGrid, TDrawGrid>, public IEppGrid, public IEppLink {
  public:
   static constexpr std::string_view kClassName = "TWGrid";
   using TKeybHook = std::function<void(TWGrid&, std::int32_t& code)>;
@@ -143,6 +180,7 @@ class TWGrid : public TWControl<TWGrid, TDrawGrid> {
   using TColorCell = std::function<void(TCanvas&, const void* rec, const FIPRA* f, bool curRow, bool curCol)>;
   using TPaintCell = std::function<void(TCanvas&, TRect&, const void* rec, const FIPRA* f, int& x, int& y)>;
   using TRegenHook = std::function<void(TWGrid&)>;
+  using TBefSearch = std::function<void(TWGrid&, const ShortStr& text)>;
 
   explicit TWGrid(TComponent* owner);
   ~TWGrid() override;
@@ -186,12 +224,76 @@ class TWGrid : public TWControl<TWGrid, TDrawGrid> {
   void SyncRecNum();
   bool SetFocus() override;
   void WndProc(TMessage& m) override;
-  // The one entry of events; the record change reloads the record pointers
-  // and tells the linked controls.
-  void DoKeyCommand(std::int32_t code);
+
+  // ---- keys, events and navigation (wgridkey.cpp)
+  // The one entry of key commands and events: true when the grid handled the
+  // code itself. Codes it does not handle go to the window's hook.
+  bool DoKeyCommand(std::int32_t code);
+  void DoKeyCommand(std::uint32_t code) override { DoKeyCommand(static_cast<std::int32_t>(code)); }
+  void CallOnKeyb(std::int32_t& code);
+  void FocusEvent(std::int32_t code);
+  void KeyDown(std::uint16_t& key, TShiftState shift) override;
+  void KeyPress(char& ch) override;
+  bool SearchChar(char ch);
+  static bool IsSearchChar(char dos, bool fresh);
+  void ShowSearch(std::string_view suffix);
+  void ClearSearch();
+  void ResetSearchPanel();
+  bool ClickCell(std::int32_t col, std::int32_t row, std::string& field, bool& head);
+  void GridMouseDown(TMouseButton b, int x, int y);
+  void GridMouseMove(TShiftState shift, int x, int y);
+  void MouseUp(TMouseButton b, TShiftState shift, int x, int y) override;
+  void DblClick() override;
+  bool DoMouseWheelDown(TShiftState shift, int x, int y) override;
+  bool DoMouseWheelUp(TShiftState shift, int x, int y) override;
+  void DoEnter() override;
+  void DoExit() override;
+  void VScroll(TScrollCode code, int& position);
+  void HScroll(TScrollCode code, int& position);
+  // Closes an open in-cell editor; true when it committed (editors are not
+  // built yet: never).
+  bool EndEditor();
+  bool Has(TEventGrid e) const { return (FEvnMasked >> e) & 1; }
+
+  // ---- links and counters (wgridlink.cpp)
   void NotifyLinked(std::string_view why);
   void AddEppLink(IEppLink* c) { FLEpp.push_back(c); }
   void DelEppLink(IEppLink* c) { std::erase(FLEpp, c); }
+  void RegEppField(IEppLink* c, std::string_view field);
+  void RegEppField(TWEdit* edit, std::string_view field) override;
+  // A linked control (a detail grid) that goes away leaves the lists.
+  void UnlinkControl(IEppLink* c);
+  void CtrlEppField(IEppLink* c) { FLEpp.push_back(c); }
+  void AddEppField(IEppLink* c, std::string_view field);
+  void SetGridSourceFields(std::string_view text);
+  void SetGridSource(std::string_view name);
+  void SetLinkField(std::string_view field, std::int32_t offset, std::uint8_t type, std::int32_t len);
+  void ApplyMasterRecord();
+  void SetEppPropers(std::string_view field, std::int32_t offset, std::uint8_t type, std::int32_t len) override {
+    SetLinkField(field, offset, type, len);
+  }
+  void SetEppPointer(void* rec) override;
+  void SetDisableEmpty(std::string_view text);
+  void EnableByRecords();
+  void SetCounterCaption(std::string_view text);
+  void SetCounterPanel(std::string_view name);
+  void SetCounterEdit(TWEdit* edit) override;
+  void SetSearchEdit(TWEdit* edit) override;
+  void ShowCounters();
+  void SetFilterStateText(TWText* text);
+
+  // ---- filters and sorting (wgridsort.cpp)
+  void SortOnHead(std::int32_t column);
+  // The condition comes from the window's own search fields, which build
+  // their literals with SqlEscape: the grid merges the text as it is.
+  void SetFilter(std::string_view filter);
+  void DelFilter();
+  void SetLikeFilter(TWEdit* edit) override;
+  void DelLikeFilter() override;
+  void DoSetLikeFilter();
+  void SelectContra(std::string_view filter, std::string& result) const;
+  // Closes and reopens the cursor on FSelect; false when it does not open.
+  bool ReOpen();
 
   // ---- layout and geometry (wgridlay.cpp)
   bool LayoutRows();
@@ -274,6 +376,36 @@ class TWGrid : public TWControl<TWGrid, TDrawGrid> {
   TKeybHook FOnKeyb;
   ShortStr Fserif;           // the search text of the incremental search
   bool FNoClearSearch = false;
+  // Keys and events.
+  std::uint8_t FEvnMasked = 0;  // set of TEventGrid
+  bool FUserKeysFF = true, FDisableSearchSymbol = false, FYKeyPress = false, FOnMCH = false;
+  bool FLeftHeld = false;  // the left button is down over the grid (the current record follows a drag)
+  std::int32_t FScrMul = 1, FScvPos = 50;
+  TGuarded<TWEdit> Fseser;
+  std::string FSearchPanel, FMcf;
+  TBefSearch FBefSearchInVisi;
+  char FKeyPressChar = 0;
+  void* FSelectedRec = nullptr;
+  bool* FSelectedFlg = nullptr;
+  TPoint FMClick{};
+  TRect FMClickRect{};
+  // Links and counters.
+  std::string FGridSource, FGridSourceFields, FSetFilterEpp, FDisableEmpty;
+  TGuarded<TWGrid> FGridObj;
+  std::vector<TLinkEntry> FCEpp;
+  void* FEppRec = nullptr;
+  std::vector<TGuarded<TControl>> FLDis;
+  std::string FCounterPanel, FCounterCaption, FCaptionBeforCounter, FCounterBefor, FCounterAfter;
+  TGuarded<TWEdit> FCounterEpp;
+  // Filters and sorting.
+  std::string FFSel, FFSelLike, FShowLikeColumn;
+  bool FActLike = false;
+  TGuarded<TWEdit> FLikeSource;
+  TTimer* FLikeTimer = nullptr;
+  std::int64_t FLikeLst = 0;
+  TGuarded<TWText> FFilterStateText;
+  TGridColsSort FColumnsSortMode = grsNIL;
+  std::string FUserOrder;  // the order of the last head click, kept through filter steps
   bool Fedf = false;         // an in-cell editor is open
   bool FColumnsFromSrc = false;
   std::int32_t FRowsInHead = 1;
@@ -301,6 +433,11 @@ class TWGrid : public TWControl<TWGrid, TDrawGrid> {
   void Clamp();
 
  private:
+  // A text the grid's own filter steps turn to, with the user's sort put in.
+  void UseSelect(const std::string& text);
+  // The parameters again after a reopen (a warning under caption when they
+  // do not apply), a refresh and the record change.
+  void AfterReopen(std::string_view caption);
   void Refill();
   std::int32_t FrameRowOf(std::int32_t n);
   void Repaint() { Invalidate(); }
@@ -331,4 +468,7 @@ class TWGrid : public TWControl<TWGrid, TDrawGrid> {
 // unless a test installs its own); null restores the service's.
 using TGridProtOut = void (*)(const std::string& line);
 void SetGridProtOut(TGridProtOut out);
+// Installs the grid's side of the toolkit's grid seams (gridlink.h, the
+// static text's filter state); every grid made does it.
+void InstallGridSeams();
 void GridOutProt(const std::string& line);

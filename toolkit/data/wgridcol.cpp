@@ -63,7 +63,7 @@ void TColumn::SetField(const FIPRA* f) {
 }
 
 void TColumn::AddLinked(IEppLink* c) {
-  FXEpp.push_back(c);
+  if (std::find(FXEpp.begin(), FXEpp.end(), c) == FXEpp.end()) FXEpp.push_back(c);
   if (FFipa) SendPlace(c);
 }
 

@@ -7,51 +7,11 @@
 #include <cstring>
 
 #include "foundation/cp1251.h"
-#include "localdata/frames.h"
-#include "localdata/ubina.h"
-#include "server/catalog.h"
-#include "toolkit/core/wapp.h"
-#include "toolkit/core/wformdbtest.h"
-#include "toolkit/data/wgrid.h"
+#include "toolkit/data/gridnyrtest.h"
 
 namespace {
 
 const char kSelect[] = "select ID, NAME, PRICE from GOODS order by ID";
-
-// The service's cursor routines, counting the frame fills that reach the server.
-class CountingFlat : public TNyrFlat {
- public:
-  TNyrFlat& z = ZuvFlat();
-  int fills = 0;
-  std::int32_t OpenCursor(std::int32_t h, std::int32_t& err, std::string_view view, std::int32_t hw,
-                          BZInifType inif) override {
-    return z.OpenCursor(h, err, view, hw, inif);
-  }
-  void CloseCursor(std::int32_t& h, std::int32_t& err) override { z.CloseCursor(h, err); }
-  std::int32_t ServerHndCursor(std::int32_t h) override { return z.ServerHndCursor(h); }
-  const FISA* FisaCursor(std::int32_t h, std::int32_t& err) override { return z.FisaCursor(h, err); }
-  void FreeFisaCursor(const FISA*& x) override { z.FreeFisaCursor(x); }
-  void Rentgen(std::int32_t h, std::int32_t& err) override { z.Rentgen(h, err); }
-  std::int32_t CountCursor(std::int32_t h, std::int32_t& err) override { return z.CountCursor(h, err); }
-  bool ParamsCursor(std::int32_t h, std::string_view params, std::int32_t& err) override {
-    return z.ParamsCursor(h, params, err);
-  }
-  bool FetchCursor(std::int32_t h, void* x, std::int32_t n, std::int32_t& err, MFETCH m, std::int64_t k) override {
-    return z.FetchCursor(h, x, n, err, m, k);
-  }
-  std::int32_t PosKeyCursor(std::int32_t h, std::int64_t ky, std::int32_t& err) override {
-    return z.PosKeyCursor(h, ky, err);
-  }
-  bool SearchOrderCursor(std::int32_t h, std::string_view s, CSEACURORD scm, std::int32_t& n,
-                         std::int32_t& err) override {
-    return z.SearchOrderCursor(h, s, scm, n, err);
-  }
-  bool FrameCursor(std::int32_t h, std::int32_t& err, FCUROL frmc, std::int32_t qur, std::int32_t qup, void*& a,
-                   std::int32_t& n, std::int32_t& row, FRACUC frcu, bool fu) override {
-    fills += frmc == frmcFill;
-    return z.FrameCursor(h, err, frmc, qur, qup, a, n, row, frcu, fu);
-  }
-};
 
 std::int32_t IdAt(const void* rec) {
   std::int32_t id = 0;
@@ -59,9 +19,9 @@ std::int32_t IdAt(const void* rec) {
   return id;
 }
 
-class GridNyr : public WFormDbTest {
+class GridNyr : public GridServerTest {
  protected:
-  void SetUpData(TSqlStore& store) override {
+  void SetUpTables(TSqlStore& store) override {
     std::int32_t err = 0;
     ASSERT_TRUE(CreateDialectTable(store, "GOODS", "ID LONGINT PRIMARY KEY, NAME STRING(30), PRICE DOUBLE", err));
     for (int i = 1; i <= 100; ++i)
@@ -71,15 +31,7 @@ class GridNyr : public WFormDbTest {
                             err));
   }
   void SetUp() override {
-    WFormDbTest::SetUp();
-    SetNyrFlat(&flat_);
-    // What the program's runner installs: handles closed and given parameters by the record access.
-    TWAppSeams seams;
-    seams.closeHandle = [](void* h) { CloseUbnNyr(*static_cast<BDSK*>(h)); };
-    seams.setParams = [](void* h, const std::string& p) { return SetParamsUbnNyr(*static_cast<BDSK*>(h), p); };
-    SetWAppSeams(seams);
-    SetGridProtOut([](const std::string&) {});
-    form_ = new TWForm(nullptr);
+    GridServerTest::SetUp();
     ASSERT_TRUE(form_->SelectNyr(conn_, kSelect, dat_, 0));
     grid_ = TWGrid::CreateX("GrdGoods", form_, form_, "Goods", "");
     grid_->FColumnsFromSrc = true;
@@ -88,20 +40,9 @@ class GridNyr : public WFormDbTest {
     grid_->SetSource(&dat_);
     grid_->SetSelect(kSelect);
   }
-  void TearDown() override {
-    delete form_;
-    form_ = nullptr;
-    CloseUbnNyr(dat_);
-    SetGridProtOut(nullptr);
-    SetWAppSeams({});
-    WFormDbTest::TearDown();
-  }
   void Paint() { grid_->DrawCell(0, 1, grid_->CellRect(0, 1), 0); }
 
-  CountingFlat flat_;
-  TWForm* form_ = nullptr;
   TWGrid* grid_ = nullptr;
-  BDSK dat_;
 };
 
 TEST_F(GridNyr, ABurstOfFrameStartsCostsOneFill) {

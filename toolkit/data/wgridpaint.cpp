@@ -396,28 +396,6 @@ void TWGrid::FontColorChanged(std::uint32_t msg, std::int32_t kind, std::int32_t
 // ---- mouse ------------------------------------------------------------------------------
 
 // The cell of the last press decides what the column menu acts on.
-void TWGrid::MouseDown(TMouseButton b, TShiftState shift, int x, int y) {
-  int c = -1, r = -1;
-  MouseToCell(x, y, c, r);
-  FMcl = c;
-  FMrw = r;
-  TDrawGrid::MouseDown(b, shift, x, y);
-}
-
-void TWGrid::MouseMove(TShiftState shift, int x, int y) {
-  int c = -1, r = -1;
-  MouseToCell(x, y, c, r);
-  if (r >= 1 && c >= 0 && c < Clq() && !GetEmpty() && r <= FQfp) {
-    FCurrMR = r;
-    FCurrColMR = c;
-    SetMouseCursor(*Fcol[static_cast<std::size_t>(c)].cld);
-  } else {
-    HideTips();
-    SetCursor(crDefault);
-  }
-  TDrawGrid::MouseMove(shift, x, y);
-}
-
 void TWGrid::SetMouseCursor(const TColumn& col) {
   // The library's numbers of the named cursors; both size kinds give the size-all cursor.
   static constexpr std::int16_t kCursors[] = {0,   -1,  -2,  -3,  -4,  -22, -6,  -7,  -8,  -9,  -10, -11,

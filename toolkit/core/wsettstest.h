@@ -1,0 +1,80 @@
+// For tests of window user settings through the real script language: a
+// store of settings files in the test's folder, a fixed moment in the texts,
+// the recording box provider, and a session that shows a window, changes it
+// and closes it.
+//
+//   TWForm* f = MakeWindow();   // FSettsName "MAIN", controls put on it
+//   Session(MakeWindow, [](TWForm* f) { ... change ... });
+//   EXPECT_EQ(Slurp(File()), Head() + ... + "  \\;\r\n");
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "foundation/dates.h"
+#include "foundation/msgbox.h"
+#include "foundation/testdir.h"
+#include "platform/vcl/forms.h"
+#include "toolkit/core/wform.h"
+#include "toolkit/core/wusers.h"
+
+class SettsTest : public ScratchTest {
+ protected:
+  // Settings files in the test's folder.
+  struct Store : TFilesForms {
+    explicit Store(std::string dir) : dir_(std::move(dir)) {}
+    std::string WayFileOnName(const std::string& name) override { return dir_ + "/" + name + ".user.wyx"; }
+    std::string dir_;
+  };
+
+  static void SetUpTestSuite() { setenv("QT_QPA_PLATFORM", "offscreen", 1); }
+  void SetUp() override {
+    ScratchTest::SetUp();
+    new TApplication();
+    store_ = std::make_unique<Store>(P(""));
+    UserFormsStore = store_.get();
+    SetUserFormsClock(&Moment);
+    boxes_ = std::make_shared<RecordingBoxes>();
+    SetMesBoxProvider(boxes_);
+  }
+  void TearDown() override {
+    SetMesBoxProvider(nullptr);
+    SetUserFormsClock(nullptr);
+    UserFormsStore = nullptr;
+    store_.reset();
+    delete Application;
+    ScratchTest::TearDown();
+  }
+
+  static BZDATIM Moment() {
+    BZDATIM v{};
+    std::uint16_t year = 2026;
+    std::uint8_t hour = 17, minute = 5, month = 12, day = 4, second = 9;
+    CodeDaTi(v, hour, minute, 1, year, month, day, second);
+    return v;
+  }
+  // The two header lines of window N's text at Moment.
+  static std::string Head(const std::string& name = "MAIN") {
+    return "\x92#" + name + "<TWForm> ! *\\;\r\n\x92#TRANSACTION<" + name + "> ! * 4.12.2026-17:05:09.000;\r\n";
+  }
+  std::string File(const std::string& name = "MAIN") const { return P(name + ".user.wyx"); }
+  bool Exists(const std::string& name = "MAIN") const { return std::filesystem::exists(File(name)); }
+
+  // Shows a new window, lets the change run, closes it (saving) and lets
+  // the loop free it.
+  static void Session(const std::function<TWForm*()>& make, const std::function<void(TWForm*)>& change) {
+    TWForm* f = make();
+    f->Show();
+    change(f);
+    f->Close();
+    Application->ProcessMessages();
+  }
+
+  std::unique_ptr<Store> store_;
+  std::shared_ptr<RecordingBoxes> boxes_;
+};

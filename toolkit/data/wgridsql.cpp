@@ -1,0 +1,101 @@
+// The cursor wrapper, the refresh fan-out, image lists and the record editor's
+// row type (see wgridsql.h). The statement and transaction wrappers meet the
+// service's headers and live in wgridzuv.cpp.
+#include "toolkit/data/wgridsql.h"
+
+#include <memory>
+
+#include "dbclient/fidoma.h"
+#include "foundation/cp1251.h"
+#include "foundation/fisa.h"
+#include "localdata/recutil.h"
+#include "localdata/ubina.h"
+#include "platform/vcl/comctrls.h"
+#include "toolkit/core/namedbmp.h"
+#include "toolkit/core/wform.h"
+
+bool SelectNyrX(TWForm* w, std::int32_t conn, const std::string& select, BDSK& dat, std::uint8_t opts) {
+  if (w) return w->SelectNyr(conn, select, dat, opts);
+  return SelectUbnNyr(conn, select, dat, opts);
+}
+
+void RegenCursorAll(std::int32_t cursor, bool flag) {
+  for (TWForm* f = TWForm::FirstWindow(); f; f = f->NextWindow()) f->RegenCursorGrids(cursor, flag);
+}
+
+void AddImageBmp(TImageList& list, std::string_view name) {
+  TBitmap bmp;
+  LoadNamedBitmap(bmp, name);
+  const TColor back = bmp.Empty() ? clWhite : bmp.Canvas().Pixel(0, 0);
+  TBitmap fit;
+  TBitmap* add = &bmp;
+  if (bmp.Width() != list.Width() || bmp.Height() != list.Height()) {
+    fit.SetSize(list.Width(), list.Height());
+    fit.Canvas().Brush.Color = back;
+    fit.Canvas().FillRect({0, 0, list.Width(), list.Height()});
+    if (!bmp.Empty()) fit.Canvas().Draw((list.Width() - bmp.Width()) / 2, (list.Height() - bmp.Height()) / 2, bmp);
+    add = &fit;
+  }
+  add->Transparent = true;
+  add->SetTransparentColor(back);
+  list.Add(*add);
+}
+
+// ---- EDIFIELD ---------------------------------------------------------------------------
+
+namespace {
+
+struct EdiField {
+  FISA fisa;
+  std::unique_ptr<FIDOMA> kinds;
+  EdiField() {
+    std::vector<std::pair<std::string, std::string>> items;
+    for (int t = 0; t < kFinbatCount; ++t) {
+      std::string s;
+      FbtToConst(t, s);
+      items.emplace_back(s, s);
+    }
+    kinds.reset(NewDomain("FINBAT", items));
+    fisa.tit = "EDIFIELD";
+    const struct {
+      const char* name;
+      FINBAT type;
+      std::uint16_t len;
+    } rows[] = {{"COL", fbtStrn, 256}, {"FLD", fbtStrn, 256}, {"VAL", fbtStrn, 256}, {"SIZ", fbtLint, 4},
+                {"TPY", fbtByte, 1},   {"OFS", fbtLint, 4},   {"DAT", fbtAddr, 4},   {"SAV", fbtStrn, 256},
+                {"NED", fbtBool, 1},   {"EDT", fbtBool, 1}};
+    for (const auto& r : rows) {
+      FIPRA f;
+      f.tit = r.name;
+      f.ofset = static_cast<std::uint16_t>(fisa.siz + 1);
+      f.lenf = r.len;
+      f.tfbs = r.type;
+      f.ordn = static_cast<std::uint16_t>(fisa.paf.size() + 1);
+      if (f.tit == "TPY") {
+        f.logf = lbtCLASS;
+        f.doma = kinds.get();
+      }
+      fisa.paf.push_back(std::move(f));
+      fisa.siz = static_cast<std::uint16_t>(fisa.siz + r.len);
+    }
+    fisa.qfl = static_cast<std::uint16_t>(fisa.paf.size());
+  }
+};
+
+// Lives until the program ends: the registry keeps its address.
+EdiField& Edi() {
+  static EdiField* e = new EdiField;
+  return *e;
+}
+
+}  // namespace
+
+const FISA& EdiFieldFisa() { return Edi().fisa; }
+
+void RegisterEdiField() {
+  static const bool once = [] {
+    RegisterStructure(&Edi().fisa, "EDIFIELD", "XVCLU", "Unit.XVCLU", "Поле редактируемой записи"_w);
+    return true;
+  }();
+  (void)once;
+}

@@ -1,0 +1,46 @@
+// The window database wrappers every window of the programs reaches the
+// database with, the refresh of every grid on a changed server cursor, the
+// tool bar's image lists and the record type of the record editor's rows.
+//
+// Each wrapper takes an optional window: with one, the call goes through the
+// window's own wrappers (tagged with its engine window number; a cursor that
+// does not open shows the window's warning); without, straight to the
+// service or the record access, silently.
+//
+//   if (!SelectNyrX(form, conn, "select ID, NAME from GOODS", dat, 0)) return;
+//   std::int32_t err = 0, rows = 0;
+//   if (BegTransX(form, conn, 0, err) && ExecSqlX(form, conn, sql, err, rows)) CommitX(form, conn, err);
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+struct BDSK;
+struct FISA;
+class TWForm;
+class TImageList;
+
+bool SelectNyrX(TWForm* w, std::int32_t conn, const std::string& select, BDSK& dat, std::uint8_t opts);
+// The transaction's number; 0 when it did not begin.
+std::int64_t BegTransX(TWForm* w, std::int32_t conn, std::uint8_t autoCommit, std::int32_t& err);
+bool CommitX(TWForm* w, std::int32_t conn, std::int32_t& err);
+void RollbackX(TWForm* w, std::int32_t conn, std::int32_t& err);
+bool SetTransX(TWForm* w, std::int32_t conn, std::uint32_t apl, std::uint32_t dpl, std::int32_t& err);
+bool ExecSqlX(TWForm* w, std::int32_t conn, const std::string& sql, std::int32_t& err, std::int32_t& rows);
+std::int64_t LastInsKeyX(TWForm* w, std::int32_t conn, std::int32_t& err);
+
+// Every window in chain order lets its grids on that server cursor refresh.
+void RegenCursorAll(std::int32_t cursor, bool flag);
+
+// Adds the named bitmap (a program resource, else "<X>.bmp" of the images
+// folder for a name "X_BMP") to the list: as it is when it has the list's
+// size, else centred on the colour of its pixel (0, 0). A name found nowhere
+// still adds a blank picture, so that the buttons' indexes keep counting.
+void AddImageBmp(TImageList& list, std::string_view name);
+
+// One row of the record editor: a field of the edited record ("EDIFIELD",
+// 1039 bytes). DAT holds the pointer registry's id of the grid's column.
+const FISA& EdiFieldFisa();
+// Registers EDIFIELD with the structure registry, once.
+void RegisterEdiField();

@@ -1,0 +1,248 @@
+// The workstation's main window; see mainform.h.
+#include "workstation/mainform.h"
+
+#include <array>
+
+#include "foundation/apsets.h"
+#include "foundation/cp1251.h"
+#include "foundation/errtext.h"
+#include "platform/vcl/menus.h"
+#include "toolkit/core/wapp.h"
+#include "workstation/connsets.h"
+#include "workstation/design.h"
+#include "workstation/sers.h"
+
+namespace {
+
+std::array<TListWindowMaker, 6> gMakers{};
+
+bool SaveSets(TObjeList* sets) { return static_cast<TApplicSets*>(sets)->Save(); }
+
+// The texts of the sign-in steps 1..9.
+constexpr std::string_view kSteps[] = {
+    cp1251::kText<"Закрыть соединение с БД">,   cp1251::kText<"Соединение закрыто">,
+    cp1251::kText<"Не активное соединение">,    cp1251::kText<"Установка соединения с БД">,
+    cp1251::kText<"Соединение активно">,        cp1251::kText<"Соединение установлено">,
+    cp1251::kText<"Проверка пользователя в БД">, cp1251::kText<"Регистрация пользователя в БД">,
+    cp1251::kText<"Пользователь найден">};
+
+// ---- design values ------------------------------------------------------------
+
+TDesign WindowDesign() {
+  return TDesign()
+      .Str(70, "Main")
+      .Byte(41, fsMDIForm)
+      .Str(25, "Название формы"_w)
+      .Int(4, 22)
+      .Int(5, 28)
+      .Int(71, 1857)
+      .Int(27, 1857)
+      .Int(72, 955)
+      .Int(26, 955)
+      .Bool(20, false)
+      .Int(28, 12105904)
+      .Int(65, 1920)
+      .Int(66, 1080)
+      .Font(40, "Courier New", 12)
+      .Byte(54, poDesigned);
+}
+
+TDesign StatusBarDesign() {
+  TDesign d;
+  d.Obj(38).Str(1, "TEXT").Str(7, "Ход выполнения операции: "_w).Int(8, 210).End();
+  d.Obj(38).Str(1, "STS").Str(7, "").Int(8, 50).End();
+  d.Obj(38).Str(1, "RAZDEL").Str(7, "РАЗДЕЛ"_w).Int(8, 200).End();
+  d.Obj(38).Str(1, "METOD").Str(7, "ОПЕРАЦИЯ"_w).End();
+  return d;
+}
+
+// An edit of the sign-in panel with its caption label.
+TDesign EditDesign(int left, int top, int labelLeft, int labelTop, char password) {
+  TDesign d;
+  if (password) d.Byte(56, static_cast<std::uint8_t>(password));
+  return d.Bool(62, true)
+      .Int(4, left)
+      .Int(5, top)
+      .Int(6, 222)
+      .Int(7, 27)
+      .Obj(50)
+      .Int(4, labelLeft)
+      .Int(5, labelTop)
+      .End();
+}
+
+}  // namespace
+
+void SetListWindowMaker(int kind, TListWindowMaker maker) {
+  if (kind >= 1 && kind <= 5) gMakers[static_cast<std::size_t>(kind)] = maker;
+}
+
+TFormMAIN::TFormMAIN(TComponent* owner, TObjeList* sets, const InstallSettings& install)
+    : TWForm(owner), FSets(sets), FSignIn(*this, sets, SaveSets, install) {
+  const TDesign d = WindowDesign();
+  ApplyDesign(this, d);
+  DoCreate();
+}
+
+TFormMAIN::~TFormMAIN() {
+  std::int32_t handle = CurrentConnection, ignored = 0;
+  DisconnectDatabase(handle, ignored);
+  CurrentConnection = handle;
+  Connected = false;
+}
+
+TMenuItem* TFormMAIN::NewItem(std::string_view name, std::string_view caption, int kind) {
+  auto* item = new TMenuItem(this);
+  item->SetName(name);
+  item->SetCaption(caption);
+  if (kind >= 0) item->OnClick = [this, kind](TMenuItem*) { OpenListWindow(kind); };
+  return item;
+}
+
+void TFormMAIN::DoCreate() {
+  InDoCreate();
+  STATUSBAR = TWStatusBar::CreateX("STATUSBAR", this, this);
+  PNAUTOR = TWPanel::CreateX("PNAUTOR", this, this);
+  EDLOG = TWEdit::CreateX("EDLOG", this, PNAUTOR, "Логин"_w, "");
+  EDPAS = TWEdit::CreateX("EDPAS", this, PNAUTOR, "Пароль"_w, "");
+  BTOK = TWButton::CreateX("BTOK", this, PNAUTOR);
+  BTOK->OnClick = [this](TControl*) { FSignIn.SignIn(); };
+
+  MI05 = NewItem("V00031", "[Отказы/Извещения]"_w, 5);
+  MI04 = NewItem("V00030", "[Накладные]"_w, 4);
+  MI03 = NewItem("V00029", "[Заявки]"_w, 3);
+  MI02 = NewItem("V00028", "[Прайс-лист]"_w, 2);
+  MI01 = NewItem("V00027", "[Клиенты]"_w, 1);
+  MI001 = NewItem("V00026", "Авторизация"_w, 0);
+  // "Все объекты заново" does nothing.
+  MI000 = NewItem("V00025", "Все объекты заново"_w, -1);
+  MI00 = NewItem("V00024", "БД"_w, -1);
+  MI00->Add(MI000);
+  MI00->Add(MI001);
+  auto* bar = new TMainMenu(this);
+  bar->SetName("V00023");
+  for (TMenuItem* item : {MI00, MI01, MI02, MI03, MI04, MI05}) bar->Items()->Add(item);
+  SetMenu(bar);
+
+  FSettsName = "MAIN";
+  ApplyDesign(STATUSBAR, StatusBarDesign());
+  ApplyDesign(PNAUTOR, TDesign().Int(4, 773).Int(5, 375).Int(6, 318).Int(7, 209).Str(25, "").Bool(57, true));
+  ApplyDesign(EDLOG, EditDesign(41, 37, 41, 17, 0));
+  ApplyDesign(EDPAS, EditDesign(40, 89, 42, 70, '*'));
+  ApplyDesign(BTOK,
+        TDesign().Int(4, 80).Int(5, 133).Int(6, 155).Int(7, 31).Str(18, "Авторизация"_w).Bool(46, true));
+}
+
+void TFormMAIN::StartMainWindow() {
+  ResetMainWindow();
+  Show();
+  OpenListWindow(0);
+}
+
+void TFormMAIN::ResetMainWindow() {
+  SetCaption("Поставщик  v.001: "_w);
+  auto hook = [this](TWinControl*, std::int32_t& code) { FSignIn.SignInKeyDown(code); };
+  EDLOG->FOnKeyb = hook;
+  EDPAS->FOnKeyb = hook;
+  SetPosition(poScreenCenter);
+  HideMenus();
+  FSignIn.FSELID = 0;
+  FSignIn.FAuthorization = REBOK{};
+  FSignIn.FAuthorization.nen.assign(GetConnComputerName(FSets));
+  EDLOG->SetText(GetConnLogin(FSets));
+  EDPAS->SetText(GetConnPsw(FSets));
+}
+
+void TFormMAIN::ShowSignInPanel(bool visible) {
+  PNAUTOR->SetVisible(visible);
+  if (!visible) return;
+  std::int32_t ignored = 0;
+  FSignIn.RegisterUserOnServer(false, ignored);
+  ResetMainWindow();
+}
+
+void TFormMAIN::OpenListWindow(int kind) {
+  if (kind == 0) {
+    CloseChildWindows();
+    ShowSignInPanel(true);
+  } else if (kind >= 1 && kind <= 5 && gMakers[static_cast<std::size_t>(kind)]) {
+    gMakers[static_cast<std::size_t>(kind)](*this, FSignIn.FSELID);
+  }
+}
+
+void TFormMAIN::CloseChildWindows() {
+  for (int i = MDIChildCount() - 1; i >= 0; --i)
+    if (i < MDIChildCount()) MDIChildren(i)->Close();
+}
+
+void TFormMAIN::HideMenus() {
+  if (!Menu()) return;
+  TMenuItem* root = Menu()->Items();
+  for (int i = 0; i < root->Count(); ++i) HideMenuTree(root->Items(i));
+}
+
+void TFormMAIN::HideMenuTree(TMenuItem* item) {
+  for (int i = 0; i < item->Count(); ++i) HideMenuTree(item->Items(i));
+  item->SetVisible(false);
+}
+
+void TFormMAIN::ShowMenuTree(TMenuItem* item) {
+  for (int i = 0; i < item->Count(); ++i) ShowMenuTree(item->Items(i));
+  item->SetVisible(true);
+}
+
+void TFormMAIN::ShowMenuParents(TMenuItem* item) {
+  // The parents below the menu's root item, from the top down.
+  std::vector<TMenuItem*> chain;
+  for (TMenuItem* p = item->Parent(); p && p->Parent(); p = p->Parent()) chain.push_back(p);
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) (*it)->SetVisible(true);
+  item->SetVisible(true);
+}
+
+void TFormMAIN::ShowMenuPath(TMenuItem* item) {
+  ShowMenuParents(item);
+  ShowMenuTree(item);
+}
+
+void TFormMAIN::ShowSupplierMenus() {
+  ShowMenuPath(MI001);
+  for (TMenuItem* item : {MI01, MI03, MI04, MI05}) ShowMenuTree(item);
+}
+
+void TFormMAIN::SetStatusPanels(std::string_view a, std::string_view b, std::string_view c) {
+  const std::string_view texts[] = {a, b, c};
+  for (int i = 1; i <= 3 && i < STATUSBAR->PanelCount(); ++i) STATUSBAR->Panel(i)->SetText(texts[i - 1]);
+}
+
+void TFormMAIN::PostStatus(std::int32_t wParam, std::int32_t lParam) {
+  PostMessage(Handle(), WM_SIGNINSTATUS, static_cast<WPARAM>(wParam), lParam);
+}
+
+void TFormMAIN::SignInStatus(WPARAM kind, LPARAM value) {
+  if (kind == 0 && value >= 1 && value <= 9) {
+    SetStatusPanels("", "[" + std::string(FSignIn.FAuthorization.nen.view()) + "]", kSteps[value - 1]);
+  } else if (kind == 1) {
+    SetStatusPanels("", "TurvSQL", "Ошибка: "_w + ErrorText(static_cast<std::int32_t>(value)));
+  }
+}
+
+void TFormMAIN::WndProc(TMessage& m) {
+  if (WAppMessageHook(m)) return;
+  switch (m.Msg) {
+    case WM_SIGNINSTATUS:
+      SignInStatus(m.WParam, m.LParam);
+      return;
+    case WM_VERSIONSEARCH:
+      SetStatusPanels("", "Обновление"_w, "Поиск новой версии программы"_w);
+      return;
+    case WM_CONNBROKEN:
+      // The service repairs a broken link itself; the user only learns of it.
+      SetStatusPanels("", "TurvSQL", kSteps[2]);
+      return;
+    case WM_STOPQUERY:
+      TakeStopQuery(m.WParam);
+      return;
+    default:
+      TWForm::WndProc(m);
+  }
+}

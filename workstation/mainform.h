@@ -1,0 +1,103 @@
+// The workstation's main window (TFormMAIN): an MDI frame holding the sign-in
+// panel, the menu bar that opens the list windows and the status bar in which
+// the sign-in reports its steps.
+//
+//   auto* f = new TFormMAIN(nullptr, app.Sets, install);   // controls, menu, design values
+//   Application->SetMainForm(f);
+//   f->StartMainWindow();     // signed out: panel shown, menu hidden, step 3 shown
+//   Application->Run();       // until the window closes
+//   delete f;                 // closes the connection still open
+//
+// Signed out, the panel is visible and every menu item hidden; the sign-in
+// (workstation/signin.h) hides the panel and shows "Авторизация" with its
+// menu, "[Клиенты]", "[Заявки]", "[Накладные]" and "[Отказы/Извещения]";
+// "Авторизация" signs out again. The list windows are made by makers the
+// windows' units install (SetListWindowMaker); a kind without one opens
+// nothing.
+//
+// Messages: 2026 (wParam 0: sign-in step lParam 1..9; 1: error code lParam)
+// and 2027 (search for a new version) set the status bar; 1527 (the
+// connection broke) shows the inactive connection there; 1528 frees the stop
+// query it carries. The toolkit's hook sees every message first.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "toolkit/core/wbutton.h"
+#include "toolkit/core/wform.h"
+#include "toolkit/core/wpanel.h"
+#include "toolkit/core/wstatusbar.h"
+#include "toolkit/data/wedit.h"
+#include "workstation/install.h"
+#include "workstation/signin.h"
+
+class TMenuItem;
+class TMainMenu;
+class TFormMAIN;
+
+inline constexpr std::uint32_t WM_SIGNINSTATUS = 2026;
+inline constexpr std::uint32_t WM_VERSIONSEARCH = 2027;
+
+// Makes and shows a list window of kind 1..5 (buyers, price lists, orders,
+// invoices, refusals) for the supplier; the main window owns it.
+using TListWindowMaker = void (*)(TFormMAIN& main, std::int32_t supplier);
+void SetListWindowMaker(int kind, TListWindowMaker maker);
+
+class TFormMAIN : public TWForm, public TSignInWindow {
+ public:
+  // sets: the program's settings tree (a TApplicSets), its "Connect" object.
+  TFormMAIN(TComponent* owner, TObjeList* sets, const InstallSettings& install);
+  ~TFormMAIN() override;
+
+  void WndProc(TMessage& m) override;
+
+  void StartMainWindow();
+  // The signed-out state: caption, key hooks, place, menus hidden, the
+  // remembered login and endpoint.
+  void ResetMainWindow();
+  // Showing the panel signs out: the connection is closed first.
+  void ShowSignInPanel(bool visible) override;
+  // 0 signs out; 1..5 open a list window; any other kind does nothing.
+  void OpenListWindow(int kind);
+  // Closes every MDI child, the last first.
+  void CloseChildWindows();
+  void HideMenus();
+  static void HideMenuTree(TMenuItem* item);
+  static void ShowMenuTree(TMenuItem* item);
+  static void ShowMenuParents(TMenuItem* item);
+  static void ShowMenuPath(TMenuItem* item);
+  // Texts of status panels 1, 2 and 3.
+  void SetStatusPanels(std::string_view a, std::string_view b, std::string_view c);
+
+  // The sign-in with its state: FSELID, FUSER, FAuthorization.
+  TSignIn& Auth() { return FSignIn; }
+
+  // ---- TSignInWindow
+  std::string LoginText() override { return EDLOG->Text(); }
+  std::string PasswordText() override { return EDPAS->Text(); }
+  void PostStatus(std::int32_t wParam, std::int32_t lParam) override;
+  void WarningBox(const std::string& text, const std::string& caption) override { MassWarningX(text, caption); }
+  void ErrorBox(const std::string& text, const std::string& caption) override { MassErrorX(text, caption); }
+  void FocusLogin() override { EDLOG->SetFocus(); }
+  void FocusPassword() override { EDPAS->SetFocus(); }
+  void SetCaption(const std::string& caption) override { TWForm::SetCaption(caption); }
+  void ShowSupplierMenus() override;
+
+  TMenuItem *MI00 = nullptr, *MI000 = nullptr, *MI001 = nullptr;
+  TMenuItem *MI01 = nullptr, *MI02 = nullptr, *MI03 = nullptr, *MI04 = nullptr, *MI05 = nullptr;
+  TWButton* BTOK = nullptr;
+  TWEdit* EDPAS = nullptr;
+  TWEdit* EDLOG = nullptr;
+  TWPanel* PNAUTOR = nullptr;
+  TWStatusBar* STATUSBAR = nullptr;
+
+ private:
+  void DoCreate();
+  TMenuItem* NewItem(std::string_view name, std::string_view caption, int kind);
+  void SignInStatus(WPARAM kind, LPARAM value);
+
+  TObjeList* FSets;
+  TSignIn FSignIn;
+};

@@ -1,0 +1,144 @@
+// The workstation program; see program.h.
+#include "workstation/program.h"
+
+#include "dbclient/servtbl.h"
+#include "dbclient/zuv.h"
+#include "foundation/apsets.h"
+#include "foundation/winmsg.h"
+#include "localdata/recutil.h"
+#include "platform/vcl/forms.h"
+#include "toolkit/core/wapp.h"
+#include "toolkit/data/wcbutton.h"
+#include "toolkit/data/wcheck.h"
+#include "toolkit/data/wchklist.h"
+#include "toolkit/data/wcombo.h"
+#include "toolkit/data/wdateedit.h"
+#include "toolkit/data/wedit.h"
+#include "toolkit/data/wgrid.h"
+#include "toolkit/data/wradio.h"
+#include "workstation/aplserv.h"
+#include "workstation/connect.h"
+#include "workstation/enterdb.h"
+#include "workstation/install.h"
+#include "workstation/mainform.h"
+#include "workstation/recseams.h"
+#include "workstation/rowtypes.h"
+#include "workstation/sers.h"
+#include "workstation/sqlobjs.h"
+
+namespace {
+
+TMainWindowHook gStartHook = nullptr;
+
+// The toolkit's data classes that settings texts may name.
+const std::pair<std::string_view, TRegClassFn> kDataClasses[] = {
+    {"TWEdit", &TWEdit::RegClassQYFRE},
+    {"TWDateEdit", &TWDateEdit::RegClassQYFRE},
+    {"TWDateIntervalEdit", &TWDateIntervalEdit::RegClassQYFRE},
+    {"TCButton", &TCButton::RegClassQYFRE},
+    {"TGButton", &TGButton::RegClassQYFRE},
+    {"TWGrid", &TWGrid::RegClassQYFRE},
+    {"TWComboBox", &TWComboBox::RegClassQYFRE},
+    {"TWRadioGroup", &TWRadioGroup::RegClassQYFRE},
+    {"TWCheckBox", &TWCheckBox::RegClassQYFRE},
+    {"TWCheckListBox", &TWCheckListBox::RegClassQYFRE},
+};
+
+void RegisterDataClasses(bool on) {
+  for (const auto& [name, reg] : kDataClasses) SetUserClassReg(name, on ? reg : nullptr);
+}
+
+// What the runner asks of the database service.
+TWAppSeams ServiceSeams() {
+  TWAppSeams s;
+  s.deleteServiceName = [](const std::string& name) { ZuvDeleteName(name, false); };
+  s.createService = [](const std::string& name, TServErrs* errs) { ZuvCreate(name, errs, false); };
+  s.freeService = [] { ZuvFree(); };
+  s.keepClientLife = [] { ZuvSetClientLife(); };
+  return s;
+}
+
+}  // namespace
+
+std::string TUserForms::WayFileOnName(const std::string& name) {
+  const std::string folder = WAppCurrent ? WAppCurrent->UserDataWay : std::string();
+  const int w = Screen ? Screen->Width() : 0, h = Screen ? Screen->Height() : 0;
+  return folder + name + "." + std::to_string(w) + "." + std::to_string(h) + ".wyx";
+}
+
+void SetMainWindowStartHook(TMainWindowHook hook) { gStartHook = hook; }
+
+void StartWorkstationUnits() {
+  InitReferenceTypes();
+  InitConnectTypes();
+  InitSQLObjCreators();
+  InitAplServ();
+  InitWindowTypes();
+  RegisterDataClasses(true);
+}
+
+void StopWorkstationUnits() {
+  RegisterDataClasses(false);
+  DoneWindowTypes();
+  DoneAplServ();
+  DoneSQLObjCreators();
+  DoneConnectTypes();
+  DoneReferenceTypes();
+}
+
+int WorkstationEntry(int argc, const char* const* argv) {
+  StartWorkstationUnits();
+  RunWorkstationProgram(argc, argv);
+  StopWorkstationUnits();
+  return 0;
+}
+
+bool HasSetArgument(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::string_view(argv[i]) == "set") return true;
+  return false;
+}
+
+bool RunWorkstationProgram(int argc, const char* const* argv) {
+  if (HasSetArgument(argc, argv)) return false;
+  StartWorkstationApp("Brenmoor");
+  return true;
+}
+
+void StartWorkstationApp(std::string_view name) {
+  ZuvNoProtocol = true;
+  TSers errs;
+  TWApp app;
+  InitWApp(app);
+  app.NameAplic = name;
+  app.ProgramName = name;
+  app.ZuvServName = std::string(name) + "_cli";
+  app.ZuvErrs = &errs;
+  app.MainMenu = RunMainMenu;
+  TWAppSeams seams = ServiceSeams();
+  AddRecordSeams(seams);
+  SetWAppSeams(seams);
+  InstallRecordSeams();
+  RunWApp(app);
+  RemoveRecordSeams();
+  SetWAppSeams({});
+}
+
+void RunMainMenu() {
+  TUserForms store;
+  UserFormsStore = &store;
+  new TApplication();
+  InstallSettings install;
+  ReadInstallSettings(InstallSettingsPath(), install);
+  SetEnterDialog(ShowEnterDB);
+  auto* f = new TFormMAIN(nullptr, WAppCurrent->Sets, install);
+  Application->SetMainForm(f);
+  f->StartMainWindow();
+  if (gStartHook) gStartHook(*f);
+  Application->Run();
+  delete f;
+  FreeStopQueries();
+  SetEnterDialog(nullptr);
+  delete Application;
+  UserFormsStore = nullptr;
+}
