@@ -161,18 +161,12 @@ TEST_F(Srub, CorrectionFindsTheRecordOneRowDown) {
 
 TEST_F(Srub, DataNoticeReloadsGridsOnlyWhenAHandleWasRefreshed) {
   BDSK dat;
-  Table(dat, 3, 7);
+  Table(dat, 3, 7);  // in the list of open handles; made the calling thread's
   dat.jes->thix = static_cast<std::int32_t>(CurThreadID());
-  EnterUbina();
-  BdskList()->Adb(dat);
-  LeaveUbina();
   RegenDataCur(8, 1);
   EXPECT_TRUE(gRegen.empty());
   RegenDataCur(7, 0x103);
   EXPECT_EQ(gRegen, (std::vector<std::pair<int, int>>{{7, 3}}));
-  EnterUbina();
-  BdskList()->Deb(dat);
-  LeaveUbina();
   CloseBlkSys(dat, true);
 }
 
