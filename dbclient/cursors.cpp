@@ -135,6 +135,11 @@ bool TCursor::ReCox(std::int32_t& err, EODB* db, EUSR* usr) {
     FServ.OutProt("Warning * TCursor.ReCox. Курсор ["_w + FName + "] переоткрыть не удалось"_w);
     return false;
   }
+  // The new server cursor knows nothing of the old one's parameters; the
+  // text itself is never logged (it may carry a sign-in).
+  if (std::int32_t e = 0; !FParams.empty() && !conn->RemoteParamsCursor(e, FhndRem, FParams))
+    FServ.OutProt("Warning * TCursor.ReCox. Параметры курсора ["_w + FName + "] не восстановлены, err="_w +
+                  std::to_string(e));
   FServ.MessageRegenViewCurs(Fhnd, csmReConn, 0);
   FServ.OutProt("Info * TCursor.ReCox. Переоткрыт курсор ["_w + FName + "], новый Handle="_w +
                 std::to_string(FhndRem.load()));

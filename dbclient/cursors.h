@@ -88,6 +88,8 @@ class TCursor : public TQbject {
   EODB* Fhod = nullptr;
   std::atomic<bool> FDLck{false};
   std::string FSelText;
+  // The last parameter text the server took; a reopened cursor gets it again.
+  std::string FParams;
   std::int32_t FHwnd;
   FISA* Ffis;
   EUSR* FCux = nullptr;

@@ -390,7 +390,9 @@ bool TODBList::ParamsCursor(std::int32_t h, std::string_view text, std::int32_t&
   TCursor* c = Cur(h, err);
   if (!c || !c->IsOpenData()) return false;
   TRsvObj* conn = CurConn(c, "TODBList.RemParamsCursor", err);
-  return conn && conn->RemoteParamsCursor(err, c->FhndRem, text);
+  if (!conn || !conn->RemoteParamsCursor(err, c->FhndRem, text)) return false;
+  c->FParams = text;
+  return true;
 }
 
 bool TODBList::FetchCursor(std::int32_t h, void* x, std::int32_t z, std::int32_t& err, MFETCH m, std::int64_t n) {

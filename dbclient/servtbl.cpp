@@ -17,6 +17,7 @@
 #include "foundation/sysinfo.h"
 #include "foundation/thrbase.h"
 #include "foundation/threads.h"
+#include "foundation/winmsg.h"
 
 MEMSTAT MemServTbl;
 std::atomic<bool> ZuvNoProtocol{false};
@@ -336,6 +337,11 @@ void TServTbl::MessageRegenViewCurs(std::int32_t h, CSMKLI csm, std::int32_t dr)
   }
   if (dr != 0) PostAppMessage(1028, h, dr);
   PostAppMessage(1026, h, csm);
+}
+
+bool TServTbl::PostAppMessage(std::uint32_t msg, std::intptr_t wParam, std::intptr_t lParam) {
+  return FApplicHandle != 0 &&
+         PostMessage(static_cast<HWND>(FApplicHandle), msg, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam));
 }
 
 void TServTbl::MessageNewStateCheckDB(CDBCHECK, const std::string&, std::int32_t) {}

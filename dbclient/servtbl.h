@@ -167,6 +167,9 @@ class TServTbl : public TQbject, public TRsvHost, public TDbcServ {
     if (FLCot) FLCot->ReOpenSrv(c->Fersv);
   }
   bool ReConnBase(TRsvObj* c, EUSR* usr) override;
+  bool HasAppWindow() override { return FApplicHandle != 0; }
+  // Posts to the application window through the class library's queue.
+  bool PostAppMessage(std::uint32_t msg, std::intptr_t wParam, std::intptr_t lParam) override;
 
   std::string FName;
   TVersNyr FVersion;
@@ -185,7 +188,7 @@ class TServTbl : public TQbject, public TRsvHost, public TDbcServ {
   std::unique_ptr<TCurList> FLCur;
   std::unique_ptr<TCbastList> FLCbast;
   std::int32_t FLastTmpHndBsd = -1;
-  std::intptr_t FApplicHandle = 0;  // the window for cursor messages; never given in this system
+  std::intptr_t FApplicHandle = 0;  // the window for cursor messages; the workstation gives none
   std::uint32_t Fpcy = 0;           // the protocol mutex
   std::int64_t FStartZcu = 0;
   std::int32_t FQProcs = 1;

@@ -297,6 +297,20 @@ TEST_F(ZuvTest, ABrokenLinkIsRepairedWithTheCursorAndItsFrame) {
   EXPECT_FALSE(boxes_->Boxes().empty());  // the break was told once, in a box
 }
 
+TEST_F(ZuvTest, ACursorReopenedAfterABrokenLinkKeepsItsParameters) {
+  std::int32_t h = Connect(), err = 0;
+  ASSERT_NE(h, 0);
+  std::int32_t c = ZuvOpenCursor(h, err, kSelect, 0, NoFields);
+  ASSERT_NE(c, 0) << err;
+  ASSERT_TRUE(ZuvParamsCursor(c, "100", err)) << err;
+  EXPECT_EQ(ZuvCountCursor(c, err), 301);  // PRICE = ID / 2 >= 100
+  srv_.Hooks().Arm(TFault::Of(rcmCountCursor, TFaultKind::DropBefore));
+  EXPECT_EQ(ZuvCountCursor(c, err), 0);
+  EXPECT_EQ(ZuvCountCursor(c, err), 301) << err;
+  // The text is not in the protocol (a sign-in passes its password as a parameter).
+  EXPECT_EQ(Lines("не восстановлены"_w), 0);
+}
+
 TEST_F(ZuvTest, TwoConnectsTwoEntriesAndARefusedDisconnectKeepsItsEntry) {
   std::int32_t h = Connect(), err = 0, kod = 0;
   std::int32_t h2 = ZuvConnToDB("SUPPLY", opt_.name, Address(), nepTcpIP, "PETROV", kPsw, kod, err);

@@ -105,33 +105,6 @@ std::string_view LockfmCaption(LOCKFM kind) {
   }
 }
 
-namespace {
-struct FieldDef {
-  const char* name;
-  char typ;
-  std::uint16_t len;
-  FINBAT fbt;
-};
-
-// A descriptor in the stored layout: fields one after another from byte 1.
-FISA* MakeFisa(const char* name, std::initializer_list<FieldDef> fields, std::uint16_t key) {
-  auto* x = new FISA;
-  x->tit = name;
-  std::uint16_t at = 1, n = 0;
-  for (const FieldDef& f : fields) {
-    FIPRA p;
-    p.tit = f.name, p.typ = f.typ, p.ofset = at, p.lenf = f.len, p.tfbs = f.fbt, p.ordn = ++n;
-    at = static_cast<std::uint16_t>(at + f.len);
-    x->paf.push_back(std::move(p));
-  }
-  x->qfl = n;
-  x->siz = static_cast<std::uint16_t>(at - 1);
-  x->iem = key;
-  if (key) x->kem = &x->paf[key - 1];
-  return x;
-}
-}  // namespace
-
 void RegisterFileLcStructures() {
   static FISA* datim = MakeFisa("DATIM", {{"TM", 'T', 4, fbtTime}, {"DT", 'D', 4, fbtDate}}, 0);
   static FISA* lalock = MakeFisa("LALOCK",

@@ -36,6 +36,23 @@ void RegisterStructure(const void* fisa, std::string_view name, std::string_view
   o->SetValueA("PFISA", reinterpret_cast<std::uintptr_t>(fisa));
 }
 
+FISA* MakeFisa(const char* name, std::initializer_list<FisaField> fields, std::uint16_t key) {
+  auto* x = new FISA;
+  x->tit = name;
+  std::uint16_t at = 1, n = 0;
+  for (const FisaField& f : fields) {
+    FIPRA p;
+    p.tit = f.name, p.typ = f.typ, p.ofset = at, p.lenf = f.len, p.tfbs = f.fbt, p.ordn = ++n;
+    at = static_cast<std::uint16_t>(at + f.len);
+    x->paf.push_back(std::move(p));
+  }
+  x->qfl = n;
+  x->siz = static_cast<std::uint16_t>(at - 1);
+  x->iem = key;
+  if (key) x->kem = &x->paf[key - 1];
+  return x;
+}
+
 // ---- Named critical sections and kernel objects ------------------------------
 
 namespace {

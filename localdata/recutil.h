@@ -15,10 +15,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
 #include "foundation/dates.h"
+#include "foundation/fisa.h"
 #include "foundation/otree.h"
 #include "foundation/shortstr.h"
 #include "foundation/threads.h"
@@ -31,6 +33,16 @@ void RegisterStructure(const void* fisa, std::string_view name, std::string_view
                        std::string_view cluster, std::string_view caption);
 // The registry; null before the first registration.
 TObjeList* Structures();
+
+// A descriptor of a structure the program itself defines, for registration:
+// fields one after another from byte 1; key is the key field's number (0: none).
+struct FisaField {
+  const char* name;
+  char typ;
+  std::uint16_t len;
+  FINBAT fbt;
+};
+FISA* MakeFisa(const char* name, std::initializer_list<FisaField> fields, std::uint16_t key);
 
 // ---- Named critical sections and kernel objects ------------------------------
 

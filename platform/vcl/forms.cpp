@@ -114,13 +114,21 @@ void TForm::SetVisible(bool v) {
   if (v && Visible()) FaceSetVisible(Face(), true);  // shown again: an MDI child comes to the front
   if (v) {
     shownOnce_ = true;
-    FaceSetTransientParent(Face(), dynamic_cast<TForm*>(Owner()) ? static_cast<TForm*>(Owner())->Face() : nullptr);
+    TForm* owner = WindowOwner();
+    FaceSetTransientParent(Face(), owner ? owner->Face() : nullptr);
   }
   TWinControl::SetVisible(v);
   if (v) {
     FaceSetWindowState(Face(), windowState_);
     UpdateBorders();  // a window system may tell the frame only now
   }
+}
+
+TForm* TForm::WindowOwner() const {
+  if (!windowOwner_) return dynamic_cast<TForm*>(Owner());
+  TForm* f = dynamic_cast<TForm*>(Application->FindControl(windowOwner_));
+  if (!f) f = Application->MainForm();
+  return f == this ? nullptr : f;
 }
 
 bool TForm::SetFormStyle(TFormStyle s) {

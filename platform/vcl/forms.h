@@ -78,6 +78,12 @@ class TForm : public TWinControl {
   void SetVisible(bool v) override;
   // Set once the form has been shown; display changes reach it from then on.
   bool ShownOnce() const { return shownOnce_; }
+  // The window that owns this one for the window system only (its transient
+  // parent), kept by handle apart from the component owner: freeing it frees
+  // nothing here. While it lives it replaces the owning form; once it is gone
+  // the application's main form takes its place.
+  void SetWindowOwner(TForm* f) { windowOwner_ = f ? f->Handle() : 0; }
+  TForm* WindowOwner() const;
   void Hide() { SetVisible(false); }
   // Shows the form (raw) modal to the whole application and runs a loop
   // until ModalResult is set, the form is closed or freed, or the
@@ -132,6 +138,7 @@ class TForm : public TWinControl {
   TRect borders_;
   TGuarded<TMainMenu> menu_;
   HWND activeControl_ = 0;  // by handle: the control may die first
+  HWND windowOwner_ = 0;
   void CloseModal();
   TModalResult modalResult_ = mrNone;
   bool modal_ = false;

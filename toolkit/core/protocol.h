@@ -27,6 +27,7 @@ struct TQYAVCL;
 class TWStatusPanel;
 class TWPanel;
 class TControl;
+class TFont;
 
 // The kinds of control the window treats by kind (posts, closes, finders).
 enum class TWKind : std::uint8_t { Other, Grid, CheckListBox, StatusBar, DateButton, MonthCalendar, Panel };
@@ -110,4 +111,20 @@ class IWProtocol {
   // library control's, unless the class keeps its own (the picture button).
   virtual bool EnabledW() const;
   virtual void SetEnabledW(bool v);
+
+  // ---- group editing of the layout editor (toolkit/core/wgructrl.h), for
+  // objects that publish MoveInGroup, FontInGroup or ComzInGroup
+  // Moves by x - x0 and y - y0: the plain control's Left and Top unless the
+  // class moves itself.
+  virtual void MoveInGroup(int x, int y, int x0, int y0);
+  // The font a group font change reaches: mode 0 the control's own, 1 its
+  // caption label's; stage 0 only asks, 1 comes before the change, 2 after
+  // it. The plain control gives its own font and has no caption label.
+  virtual TFont* GroupFont(std::uint8_t mode, std::uint8_t stage);
+  // Puts the caption label gap pixels left of the control, centred on it
+  // when asked.
+  virtual void ComzInGroup(int gap, bool centre) { (void)gap, (void)centre; }
+  // The control whose box the editor's marks surround (grids: their frame,
+  // which is never selected itself); null: the control itself.
+  virtual TControl* GroupBox() { return nullptr; }
 };

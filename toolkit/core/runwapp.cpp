@@ -19,6 +19,7 @@
 #include "platform/vcl/controls.h"
 #include "toolkit/core/tremult.h"
 #include "toolkit/core/wapp.h"
+#include "toolkit/core/wsay.h"
 
 namespace {
 
@@ -76,6 +77,7 @@ void RunWApp(TWApp& app) {
   NamedCS("ThesLAFIT");
   InitErrDataLock();
   Call(gSeams.initBrowseLists);
+  InstallRecordWindows();
   NamedCS("ThesSORT");
   InitHeapData();
   InitHeapJes();
@@ -108,6 +110,7 @@ void RunWApp(TWApp& app) {
   DoneHeapJes();
   DoneHeapData();
   FreeNamedCS("ThesSORT");
+  RemoveRecordWindows();
   Call(gSeams.doneBrowseLists);
   DoneErrDataLock();
   FreeNamedCS("ThesUBINA");

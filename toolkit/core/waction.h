@@ -49,7 +49,7 @@ class TWAction : public TWControl<TWAction, TLabel> {
   TWOps PublishedOps() const override;
   void LoadPropsIn(TPropStream& r);
   void EnabledA(bool on) override { SetEnabled(on); }
-  void MoveInGroup(int x, int y0, int x0, int y);
+  void MoveInGroup(int x, int y0, int x0, int y) override;
   // The width follows the caption; a label anchored right keeps its design
   // distance to the window's right edge, scaled.
   void Masht(TMashtMode mode) override;

@@ -28,7 +28,7 @@ class TWBevel : public TWControl<TWBevel, TBevel> {
   static std::span<const TPropDesc<TWBevel>> Table();
 
   TWOps PublishedOps() const override;
-  void MoveInGroup(int x, int y, int x0, int y0);
+  void MoveInGroup(int x, int y, int x0, int y0) override;
 
   // Layout editing: Ctrl and the left button move the bevel, or size it from
   // within 16 pixels of its right or bottom edge; otherwise the mouse reaches

@@ -8,6 +8,7 @@
 #include "foundation/winmsg.h"
 #include "toolkit/core/proptable.h"
 #include "toolkit/core/wfont.h"
+#include "toolkit/core/wgructrl.h"
 
 TWForm* ToolkitMainForm = nullptr;
 
@@ -97,6 +98,7 @@ TWForm::TWForm(TComponent* owner) : TForm(owner), FHandleNyr(++gWindowCount) {
 }
 
 TWForm::~TWForm() {
+  EndEditing(*this);
   FreeEnbCntr();
   delete FActRef;
   UnlinkWindow();

@@ -76,6 +76,15 @@ TPopupMenu* MakeDefaultPopup(TControl& owner);
 
 enum TPosScr : std::uint8_t { pscCenter, pscCenterV };
 
+class TGruCtrl;
+// What the mouse does while the layout is edited (bits of wms) and its points:
+// the press (or the last point of a group move) and the band's far corner.
+struct TWMSForm {
+  static constexpr std::uint8_t Mov = 1, SzX = 2, SzY = 4, ALL = 8, SEL = 16, MVI = 32;
+  std::uint8_t wms = 0;
+  std::int32_t fmX = 0, fmY = 0, fmW = 0, fmH = 0, fcX = 0, fcY = 0;
+};
+
 class TWForm : public TForm, public IWProtocol, public TPropStream, public TSettsOut {
  public:
   explicit TWForm(TComponent* owner);
@@ -127,11 +136,16 @@ class TWForm : public TForm, public IWProtocol, public TPropStream, public TSett
   void SetCaptionShowMinimized(std::string_view caption);
   void PaintForm();
   void ClickForm() { HideCalendars(); }
-  // The mouse belongs to the layout editor: a window raises no mouse events
-  // of its own, while its click still comes.
-  void MouseDown(TMouseButton, TShiftState, int, int) override {}
-  void MouseUp(TMouseButton, TShiftState, int, int) override {}
-  void MouseMove(TShiftState, int, int) override {}
+  // The mouse belongs to the layout editor (toolkit/core/wgructrl.cpp): a
+  // window raises no mouse events of its own, while its click still comes;
+  // outside editing these do nothing.
+  void MouseDown(TMouseButton b, TShiftState shift, int x, int y) override;
+  void MouseUp(TMouseButton b, TShiftState shift, int x, int y) override;
+  void MouseMove(TShiftState shift, int x, int y) override;
+  // The editor's commands 1039 to 1055; nothing without a group.
+  void EditorCommand(std::uint32_t msg, WPARAM w);
+  // Repaints with the layout grid, the grey marks and the band.
+  void EditorRepaint() { Invalidate(); }
   // One pixel of the colour at x, y = 10, 20, ... inside the window.
   void DrawDots(TColor color);
 
@@ -272,7 +286,10 @@ class TWForm : public TForm, public IWProtocol, public TPropStream, public TSett
   bool FVerboten = false;       // showing closes the window instead
   bool FShowModal = false;      // shown modally once; stays set
   std::int64_t FShowStart = 0;  // performance counter at the last show
-  bool FyEdit = false;          // layout editing is on
+  bool FyEdit = false;          // layout editing is on (only while FGruCtrl is set)
+  TGruCtrl* FGruCtrl = nullptr;  // the selection group of layout editing
+  TWMSForm FMov;
+  std::int32_t FXMouse = 0, FYMouse = 0;
   bool FNoErrorSourcesOpen = false;
   bool FAsTrayButtonVerboten = false;
   bool FAppStyleVerboten = false;

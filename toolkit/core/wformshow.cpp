@@ -11,6 +11,7 @@
 #include "platform/vcl/menus.h"
 #include "toolkit/core/wapp.h"
 #include "toolkit/core/wform.h"
+#include "toolkit/core/wgructrl.h"
 
 namespace {
 
@@ -335,7 +336,10 @@ void TWForm::WndProc(TMessage& m) {
     if (TWinControl* c = Application->FindControl(static_cast<HWND>(m.WParam))) c->SetFocus();
     return;
   }
-  if (m.Msg >= WM_WEDITFIRST && m.Msg <= WM_WEDITLAST) return;  // commands of a layout editor, none here
+  if (m.Msg >= WM_WEDITFIRST && m.Msg <= WM_WEDITLAST) {
+    EditorCommand(m.Msg, m.WParam);
+    return;
+  }
   if (m.Msg == WM_WSELF) {
     if (m.WParam == kSelfClose) Close();
     else if (m.WParam == kSelfFocus) SetFocus();
@@ -395,8 +399,11 @@ void TWForm::PaintForm() {
       if (c->WKind() == TWKind::DateButton) PostTo(c, WM_WRESCALED);
   }
   // Dots in the window's own colour cannot be seen, so they are drawn only
-  // in black while the layout is being edited.
-  if (FyEdit) DrawDots(clBlack);
+  // in black while the layout is being edited, with the group's marks and band.
+  if (FyEdit) {
+    DrawDots(clBlack);
+    PaintEditor(*this);
+  }
 }
 
 void TWForm::DrawDots(TColor color) {

@@ -65,7 +65,7 @@ class TWPanel : public TWControl<TWPanel, TPanel> {
   void RegenSelf() override;
   void DisableSelfContextSys(bool yD, TControl* x) override { DisableSelfContext(yD, x); }
   TCanvas* UseCanvas() { return &Canvas(); }
-  void MoveInGroup(int x, int y0, int x0, int y);
+  void MoveInGroup(int x, int y0, int x0, int y) override;
 
   // Disables every child but x (yD), remembering each one's state, or gives
   // them their states back; nested containers do the same with their own

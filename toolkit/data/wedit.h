@@ -178,8 +178,8 @@ class TWEdit : public TWControl<TWEdit, TMaskEdit>, public IEppLink {
   int RowHeight() const override { return Height(); }
   // Moves by (x - x0, y - y0); places the label n pixels before the edit
   // (centred on it with yC); the fonts of the group editing.
-  void MoveInGroup(int x, int y, int x0, int y0);
-  void ComzInGroup(int n, bool yC);
+  void MoveInGroup(int x, int y, int x0, int y0) override;
+  void ComzInGroup(int n, bool yC) override;
   // The edit's font, or its label's keeping the gap FZaz between them.
   TFont* FontInGroup(TMFontInGroup m, TEFontInGroup e);
   void PopAnchors();

@@ -1,0 +1,124 @@
+// Run-time windows: small plain windows that the browse code of the record
+// layer builds from lines of text, in the manner of a character screen
+// (position in columns and rows, 16-colour text-mode indexes, one label per
+// line, closing on a key).
+//
+//   OKNO o;                                  // cleared by its value-initialiser
+//   o.column = 10; o.row = 3; o.textColor = 15; o.backColor = 4;
+//   OknoOpen(o);                             // o.form at Left 80, Top 60
+//   OknoAddLabel(o, 8, 20, "Нет записей"_w);
+//   o.form->ShowModal();
+//   OknoClose(o);                            // labels, objects and the window freed
+//
+// A run-time window is a TMForm, not a toolkit window: it has no streams,
+// scaling or settings. While it lives it is the newest window of its thread's
+// message-box owners, so a box raised meanwhile belongs to it. A window opened
+// while another is open is owned by that one for the window system only
+// (transient parent): closing the first leaves the second open.
+//
+// The window-application mode, the main-form switch and the drawing and
+// dragging of the old units are never switched on; only their flags remain.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "foundation/qbject.h"
+#include "platform/vcl/forms.h"
+
+class TKLabel;
+class TMForm;
+class TCustomGrid;
+
+// A node of a window's label list; the newest label comes first.
+struct OKNOLabel {
+  TKLabel* label = nullptr;
+  OKNOLabel* next = nullptr;
+};
+
+// The description of one run-time window; owned by the caller, who clears it
+// and fills the input fields before OknoOpen.
+struct OKNO {
+  TMForm* form = nullptr;
+  OKNOLabel* labels = nullptr;
+  TQbject* objects[3] = {nullptr, nullptr, nullptr};  // owned; freed by OknoClose
+  std::int32_t column = 0, row = 0;   // left and top edges in character cells
+  std::int32_t width = 0, height = 0;  // size in cells, kept for the caller
+  std::uint8_t textColor = 0;          // 16-colour indexes
+  std::uint8_t backColor = 0;
+  bool threadWindow = false;  // mode 1
+  bool ownButton = false;     // mode 2 (its own taskbar button; a flag here)
+};
+
+// Drawing and dragging state of the old units; Mogut is never set.
+enum WMSMODE : std::uint8_t { wmsoNone, wmsoMove, wmsoXSize, wmsoYSize };
+struct MOVICL {
+  bool Mogut = false;
+  WMSMODE yMoved = wmsoNone;
+  std::int32_t fMoveX = 0, fMoveY = 0, fMoveW = 0, fMoveH = 0;
+};
+
+// The window's command message and its focus request.
+inline constexpr std::uint32_t WM_MSELF = 1543;
+inline constexpr WPARAM kMSelfFocus = 1546;
+
+class TMForm : public TForm {
+ public:
+  // mode 1: a thread window, 2: with its own button, other: neither. The
+  // window owner is the newest run-time window, else (owner being the
+  // application) the application's main form, else the given owner.
+  TMForm(TComponent* owner, int mode);
+  ~TMForm() override;
+
+  // Asks for the focus (1543 with 1546 to itself), then the modal show.
+  TModalResult ShowModal() override;
+  void WndProc(TMessage& m) override;
+  // The close handler: refuses only while yCClose is cleared.
+  virtual void CloserFrm(TCloseAction& action);
+
+  // The newest run-time window; null when none is open.
+  static TMForm* Newest();
+  TMForm* Previous() const { return Fprv; }
+
+  OKNO* mem = nullptr;
+  bool yCClose = true;
+  bool yThr = false;
+  bool yNoMod = false;
+  MOVICL mvc;
+
+ private:
+  void Events(WPARAM w);
+  TMForm* Fprv = nullptr;
+  TMForm* Fnxt = nullptr;
+  InstanceCount count_;
+};
+
+class TKLabel : public TLabel {
+ public:
+  explicit TKLabel(TComponent* owner);
+  ~TKLabel() override;
+  virtual void KFLeft(int v) { SetLeft(v); }
+  virtual void KFTop(int v) { SetTop(v); }
+  MOVICL mvc;
+
+ private:
+  InstanceCount count_;
+};
+
+// Instance counters of the two classes (diagnosis and tests).
+extern MEMSTAT MemMForm, MemKLabel;
+
+// Run-time windows open now.
+int OknoCount();
+
+void OknoOpen(OKNO& o);
+// The same for script callers; the second argument is not read.
+void OknoOpenP(OKNO& o, std::int32_t unused);
+void OknoAddLabel(OKNO& o, std::int32_t x, std::int32_t y, std::string_view text);
+// Frees the objects, the labels and the window, lets the pending messages
+// run, and counts one window less. A window closed from its own handler is
+// released from the loop.
+void OknoClose(OKNO& o);
+
+// Makes (col, row) the grid's current cell and brings it into view.
+void MoveColRowX(TCustomGrid& grid, std::int32_t col, std::int32_t row, bool select, bool show);
