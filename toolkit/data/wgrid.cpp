@@ -60,10 +60,6 @@ TWGrid* TWGrid::CreateX(std::string_view name, TComponent* owner, TWinControl* p
   return g;
 }
 
-// The grid's own properties are the settings of the grid as a whole (its
-// stream rows come with the grid's script class).
-std::span<const TPropDesc<TWGrid>> TWGrid::Table() { return {}; }
-
 void TWGrid::ProtLine(const std::string& line) const { GridOutProt(line); }
 
 // ---- source and SELECT ------------------------------------------------------------------

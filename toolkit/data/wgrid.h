@@ -190,6 +190,37 @@ class TWGrid : public TWControl<TWGrid, TDrawGrid>, public IEppGrid, public IEpp
   static std::span<const TPropDesc<TWGrid>> Table();
   TWKind WKind() const override { return TWKind::Grid; }
 
+  // ---- settings (wgridprops.cpp)
+  TWOps PublishedOps() const override;
+  void LoadPropsIn(TPropStream& r);
+  void ForAnchors() override;
+  // The columns take their shown widths first: widths dragged by the user are settings.
+  void FixSettingsIn(TPropStream& w) override;
+  bool NewSettingsIn(TPropStream& r) override;
+  void TransSettsLoop(TPropStream& r, TSettsOut& out) override;
+  void ForwSettsIn(const TQYAVCL* values) override;
+  void ForwSettsEnd() override;
+  void RegClass(QYFRE* m, bool flag) override { RegClassQYFRE(m, flag); }
+  static void RegClassQYFRE(QYFRE* m, bool flag);
+  void EnabledA(bool on) override { SetEnabledW(on); }
+  void DisableSelfContextSys(bool yD, TControl* x) override;
+  void MoveInGroup(int x, int y, int x0, int y0) {
+    SetLeft(Left() + x - x0);
+    SetTop(Top() + y - y0);
+  }
+  void DoFixSetts() { SetHint(FSelfHint); }
+  void NewFrame() {
+    StartFrame(-1);
+    Invalidate();
+  }
+  void ReOpenEx() { ReOpen(); }
+  // BorderStyle as the settings know it; only bsNone and bsSingle act on the grid.
+  void SetBorderStyleX(std::uint8_t v);
+  std::uint8_t FBorderStyleX = 1;
+  mutable std::size_t FColCursor = 0;  // the column a snapshot's next entry 57 is compared with
+  static const TNestedOps ColumnOps;
+  TColumn* ColumnOfEntry(TPropStream& s);
+
   // ---- source and SELECT (wgrid.cpp)
   void SetSource(BDSK* handle);
   void SetSelect(std::string_view text);
@@ -330,7 +361,8 @@ class TWGrid : public TWControl<TWGrid, TDrawGrid>, public IEppGrid, public IEpp
   void AutoWidthAll(bool withHead);
   void UpdateHScroll();
   void ColumnMoved(int from, int to) override;
-  void ColumnPanel(TWinControl* panel, std::string_view name);
+  // The panel becomes the head tool panel of the first column of that name.
+  void ColumnPanel(TWPanel* panel, std::string_view name) override;
   std::int32_t Clq() const { return static_cast<std::int32_t>(Fcol.size()); }
   const ECLT& Slot(std::int32_t i) const { return Fcol[static_cast<std::size_t>(i)]; }
   TPopupMenu* Menu() const { return FMenu; }

@@ -12,6 +12,7 @@
 #include "localdata/ubina.h"
 #include "platform/vcl/forms.h"
 #include "toolkit/core/drawtext.h"
+#include "toolkit/core/wpanel.h"
 #include "toolkit/data/wgrid.h"
 
 // ---- the column -------------------------------------------------------------------------
@@ -364,7 +365,7 @@ void TWGrid::ColumnMoved(int from, int to) {
   RestCols();
 }
 
-void TWGrid::ColumnPanel(TWinControl* panel, std::string_view name) {
+void TWGrid::ColumnPanel(TWPanel* panel, std::string_view name) {
   const std::string up = UpStr(name);
   for (TColumn* c : FColumns)
     if (c->FNameO == up) {

@@ -6,6 +6,7 @@
 #include "foundation/cp1251.h"
 #include "foundation/winmsg.h"
 #include "toolkit/core/gridlink.h"
+#include "toolkit/core/wpanel.h"
 #include "toolkit/core/wstatic.h"
 #include "toolkit/core/wstatusbar.h"
 #include "toolkit/data/gridtest.h"
@@ -253,6 +254,18 @@ TEST_F(GridKeys, SearchTextShowsInItsPanelAndEdit) {
   g->ClearSearch();
   EXPECT_EQ(panel->Width(), wide);  // never narrowed
   EXPECT_EQ(panel->Text(), "Искомое: "_w);
+}
+
+TEST_F(GridKeys, AHeadClickShowsTheColumnsToolPanel) {
+  TWGrid* g = Hooked(30);
+  auto* panel = TWPanel::CreateX("PNLTOOLS", form_, form_);
+  panel->SetVisible(false);
+  panel->SetColumnGridTools("grdgoods.name");
+  EXPECT_EQ(g->Slot(1).cld->FHeadPanel, panel);
+  const TRect head = g->CellRect(1, 0);
+  g->MouseDown(mbLeft, 0, head.Left + 2, head.Top + 2);
+  EXPECT_TRUE(panel->Visible());
+  EXPECT_EQ(panel->Top(), g->Top() + head.Bottom);
 }
 
 TEST_F(GridKeys, ToolkitSeamsReachTheGrid) {

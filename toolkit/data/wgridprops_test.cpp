@@ -1,0 +1,96 @@
+// The grid's design stream, its user settings and its script registration.
+#include <gtest/gtest.h>
+
+#include "script/core/registry.h"
+#include "toolkit/data/gridtest.h"
+
+namespace {
+
+// Two columns, the frame shown, EvnMasked {evgUPDATE}, no sorting, BorderStyle bsSingle.
+const std::uint8_t kDesign[] = {
+    53, 3, 'N', '=', '%',                                           // CounterCaption
+    57, 1, 2, 'I', 'D', 3, 1, 5, 60, 0, 0, 0, 255,                  // Column ID
+    57, 1, 4, 'N', 'A', 'M', 'E', 3, 1, 5, 100, 0, 0, 0, 255,       // Column NAME
+    64, 18, 1, 255,                                                 // Ramka: Visible
+    67, 1, 0x01,                                                    // EvnMasked
+    69, 0,                                                          // ColumnsSortMode
+    70, 1,                                                          // BorderStyle
+    75, 4, 'A', '.', 'I', 'D',                                      // GridSourceFields
+    255};
+
+TWGrid* Designed(TWForm* form) {
+  TWGrid* g = TWGrid::CreateX("GrdGoods", form, form, "Goods", "");
+  g->SetBounds(10, 30, 400, 200);
+  g->LoadProps(kDesign, sizeof kDesign - 1);
+  return g;
+}
+
+TEST_F(GridTest, DesignStreamAndTheChangedSettings) {
+  TWGrid* g = Designed(form_);
+  ASSERT_EQ(g->Columns().size(), 2u);
+  EXPECT_EQ(g->Columns()[1]->FName, "NAME");
+  EXPECT_EQ(g->FCounterCaption, "N=%");
+  EXPECT_EQ(g->FEvnMasked, 1u << evgUPDATE);
+  EXPECT_EQ(g->FGridSourceFields, "ID");  // the master's name is not kept
+  ASSERT_EQ(g->Clq(), 2);
+  form_->FixAllSettings();
+  EXPECT_FALSE(g->NewSettings());
+  // The user drags a column wider, and the program changes sort mode, commands and border.
+  g->SetColWidths(1, 120);
+  g->FColumnsSortMode = grsALL;
+  g->FEvnMasked = (1u << evgUPDATE) | (1u << evgINSERT);
+  g->SetBorderStyleX(2);  // bsSizeable: no line
+  EXPECT_TRUE(g->NewSettings());
+  form_->FsUr = 1;
+  g->TransSetts();
+  EXPECT_EQ(form_->SettsTextSoFar(),
+            "  + GrdGoods<TWGrid>;\r\n"
+            "    + Column<TColumn>;\r\n"
+            "      Name=\"NAME\";\r\n"
+            "      Width=120;\r\n"
+            "      \\;\r\n"
+            "    EvnMasked=[evgUPDATE,evgINSERT];\r\n"
+            "    ColumnsSortMode=grsALL;\r\n"
+            "    \\;\r\n");
+  form_->ClearSetts();
+  g->SetBorderStyleX(0);
+  g->TransSetts();
+  EXPECT_NE(form_->SettsTextSoFar().find("BorderStyle=bsNone;"), std::string::npos);
+}
+
+TEST_F(GridTest, AColumnEntryOfAnUnknownNameAddsAColumn) {
+  Table(5);
+  TWGrid* g = Grid(4);
+  ASSERT_EQ(g->Columns().size(), 3u);
+  const std::uint8_t more[] = {57, 1, 5, 'E', 'X', 'T', 'R', 'A', 255, 57, 1, 2, 'i', 'd', 3, 0, 255, 255};
+  g->LoadProps(more, sizeof more - 1);
+  ASSERT_EQ(g->Columns().size(), 4u);
+  EXPECT_EQ(g->Columns()[3]->FName, "EXTRA");
+  EXPECT_FALSE(g->Columns()[0]->FVisible);  // "id" is the column ID
+}
+
+TEST_F(GridTest, RegisteredOnceWithItsClassesAndEnumerations) {
+  QYFRE* m = NewQYFRE("T", "");
+  TWGrid::RegClassQYFRE(m, true);
+  TWGrid::RegClassQYFRE(m, true);
+  TWGrid::RegClassQYFRE(m, false);
+  QYRTC* cls = FindRtv(m, "TWGRID");
+  ASSERT_NE(cls, nullptr);
+  EXPECT_EQ(cls->cnt, 69);
+  for (const char* name : {"TWFONT", "TWLABEL", "TCOLUMN", "TBFONT", "TWSCROLLBAR", "TGRIDBEVEL", "TGRIDOPTION",
+                           "TEVENTGRID", "TGRIDCOLSSORT", "TFORMBORDERSTYLE", "TSCROLLSTYLE"})
+    EXPECT_NE(FindRtv(m, name), nullptr) << name;
+  bool bound = false;
+  for (QYCLP* p = cls->dsc->fir; p; p = p->nxt) bound |= p->nup == 57 && p->fbt == pcObject;
+  EXPECT_TRUE(bound);
+  DoneQYFRE(m);
+  // The table's numbers: 2 to 79 without the unused ones.
+  std::vector<int> nums;
+  for (const auto& d : TWGrid::Table()) nums.push_back(d.num);
+  for (int unused : {1, 10, 12, 23, 24, 35, 45, 50, 51, 54})
+    EXPECT_EQ(std::count(nums.begin(), nums.end(), unused), 0) << unused;
+  EXPECT_EQ(nums.size(), 79u - 1 - 9);
+  EXPECT_TRUE(std::is_sorted(nums.begin(), nums.end()));
+}
+
+}  // namespace

@@ -1,0 +1,437 @@
+// The grid against a real turvsqld: the typed search, master and detail grids,
+// the counters, sorting and filters with the exact texts the server received,
+// and the window database wrappers.
+#include <gtest/gtest.h>
+
+#include "foundation/codepages.h"
+#include "foundation/cp1251.h"
+#include "foundation/winmsg.h"
+#include "toolkit/core/wstatic.h"
+#include "toolkit/core/wstatusbar.h"
+#include "toolkit/data/gridnyrtest.h"
+#include "toolkit/data/wedit.h"
+#include "toolkit/data/wgridsql.h"
+
+namespace {
+
+const std::string kGoods = "select ID, NAME, PRICE, W, BIG, D, OK from GOODS order by ID";
+const std::string kLines =
+    "select GID, QTY from LINES where GID = ? and W = ? and BIG = ? and NAME = ? and D = ? and PRICE = ? and OK = ? "
+    "order by QTY";
+
+std::int32_t IdAt(const void* rec) {
+  std::int32_t id = 0;
+  if (rec) std::memcpy(&id, rec, 4);
+  return id;
+}
+
+std::int64_t gNow = 0;
+
+// Types a character into the grid from the message queue, as a key typed
+// while the grid searches arrives.
+class KeyFeeder : public TWinControl {
+ public:
+  KeyFeeder(TWinControl* parent, TWGrid* grid) : TWinControl(parent), grid_(grid) { SetParent(parent); }
+  static constexpr std::uint32_t kMsg = 0x7F00;
+  void WndProc(TMessage& m) override {
+    if (m.Msg != kMsg) return TWinControl::WndProc(m);
+    char c = static_cast<char>(m.WParam);
+    grid_->KeyPress(c);
+  }
+
+ private:
+  TWGrid* grid_;
+};
+
+class GridSrv : public GridServerTest {
+ protected:
+  void SetUpTables(TSqlStore& store) override {
+    std::int32_t err = 0;
+    ASSERT_TRUE(CreateDialectTable(store, "GOODS",
+                                   "ID LONGINT PRIMARY KEY, NAME STRING(30), PRICE DOUBLE, W WORD, BIG INT64, D DATE, "
+                                   "OK BOOLEAN",
+                                   err));
+    ASSERT_TRUE(CreateDialectTable(store, "LINES",
+                                   "LID LONGINT PRIMARY KEY, GID LONGINT, QTY LONGINT, NAME STRING(30), PRICE DOUBLE, "
+                                   "W WORD, BIG INT64, D DATE, OK BOOLEAN",
+                                   err));
+    int lid = 0;
+    for (int i = 1; i <= 100; ++i) {
+      const std::string name = i == 7 ? "O'Hara" : i == 8 ? "back\\slash" : "g" + std::to_string(i);
+      const std::string date = "2024-01-" + std::string(i % 28 + 1 < 10 ? "0" : "") + std::to_string(i % 28 + 1);
+      const std::vector<TSqlValue> v = {TSqlValue::MakeText(name),  TSqlValue::MakeReal(i / 2.0),
+                                        TSqlValue::MakeInt(1000 + i), TSqlValue::MakeInt(i * 10'000'000'000LL),
+                                        TSqlValue::MakeText(date),   TSqlValue::MakeInt(i % 2)};
+      std::vector<TSqlValue> g = {TSqlValue::MakeInt(i)};
+      g.insert(g.end(), v.begin(), v.end());
+      ASSERT_TRUE(store.Run("insert into GOODS values (?, ?, ?, ?, ?, ?, ?)", g, err));
+      // Goods i has i lines (up to 9), each carrying the goods' values.
+      for (int q = 1; q <= std::min(i, 9); ++q) {
+        std::vector<TSqlValue> l = {TSqlValue::MakeInt(++lid), TSqlValue::MakeInt(i), TSqlValue::MakeInt(q)};
+        l.insert(l.end(), v.begin(), v.end());
+        ASSERT_TRUE(store.Run("insert into LINES values (?, ?, ?, ?, ?, ?, ?, ?, ?)", l, err));
+      }
+    }
+  }
+  void SetUp() override {
+    GridServerTest::SetUp();
+    gNow = 10'000'000'000;
+    SetGridClock([] { return gNow; });
+  }
+  void TearDown() override {
+    SetGridClock(nullptr);
+    GridServerTest::TearDown();
+  }
+  TWGrid* Goods(int rows = 10) { return OpenGrid("GrdGoods", kGoods, dat_, rows); }
+  TColumn* Col(TWGrid* g, std::string_view name) {
+    for (TColumn* c : g->Columns())
+      if (c->FNameO == name) return c;
+    return nullptr;
+  }
+  // A click on the head of the column shown in slot.
+  void HeadClick(TWGrid* g, int slot) {
+    g->FMcl = slot;
+    g->SortOnHead(slot + 1);
+  }
+};
+
+// ---- typed search -----------------------------------------------------------------------
+
+TEST_F(GridSrv, TypedSearchRunsOncePerBurstAndDropsAMiss) {
+  TWGrid* g = OpenGrid("GrdGoods", "select ID, NAME from GOODS order by NAME", dat_, 10);
+  auto* feeder = new KeyFeeder(form_, g);
+  // The second key arrives while the first one's search waits: one search for both.
+  PostMessage(feeder->Handle(), KeyFeeder::kMsg, '5', 0);
+  char c = 'g';
+  g->KeyPress(c);
+  EXPECT_EQ(flat_.searches, std::vector<std::string>{"G5"});
+  EXPECT_EQ(g->Fserif.str(), "G5");
+  EXPECT_EQ(IdAt(g->GetcoRecord()), 5);
+  // A miss drops the character; the record stays.
+  c = 'x';
+  g->KeyPress(c);
+  EXPECT_EQ(flat_.searches.back(), "G5X");
+  EXPECT_EQ(g->Fserif.str(), "G5");
+  EXPECT_EQ(IdAt(g->GetcoRecord()), 5);
+  c = '0';
+  g->KeyPress(c);
+  EXPECT_EQ(IdAt(g->GetcoRecord()), 50);
+  // The server compares 64 characters: no more are sent.
+  g->Fserif = ShortStr("G5" + std::string(70, '0'));
+  g->KeyPress(c);
+  EXPECT_EQ(flat_.searches.back(), "G5" + std::string(62, '0'));
+  // A record change clears the text; the search's own does not.
+  g->DoKeyCommand(1248);
+  EXPECT_TRUE(g->Fserif.empty());
+}
+
+TEST_F(GridSrv, ALeverDragPagesByItsMultiplier) {
+  TWGrid* g = Goods();
+  int pos = 55;
+  const int before = flat_.pageDowns;
+  g->VScroll(scTrack, pos);  // five from the middle in one step: 4 x 5 pages
+  EXPECT_EQ(flat_.pageDowns - before, 20);
+  EXPECT_EQ(IdAt(g->GetcoRecord()), 100);
+}
+
+// ---- master and detail ------------------------------------------------------------------
+
+TEST_F(GridSrv, DetailGridFollowsItsMastersRecord) {
+  TWGrid* m = Goods();
+  TWGrid* d = OpenGrid("GrdLines", kLines, dat2_, 5, 300);
+  d->SetGridSourceFields("grdgoods.ID,w,BIG,NAME,D,PRICE,OK");  // the field list in another case
+  ASSERT_EQ(d->FCEpp.size(), 7u);
+  EXPECT_EQ(d->FCEpp[3].type, fbtStrn);
+  m->DoKeyCommand(kEvRecordChanged);
+  EXPECT_EQ(dat2_.rq, 1);
+  m->PosOnKey(7);  // a name with a quote
+  EXPECT_EQ(dat2_.rq, 7);
+  EXPECT_EQ(IdAt(d->GetcoRecord()), 7);
+  m->PosOnKey(8);  // and one with a backslash
+  EXPECT_EQ(dat2_.rq, 8);
+  const auto params = Logged("IVANOV params: ");
+  ASSERT_GE(params.size(), 3u);
+  EXPECT_EQ(params[params.size() - 2], "7,1007,70000000000,'O\\39Hara','8.01.2024',3.5,TRUE");
+  EXPECT_EQ(params.back(), "8,1008,80000000000,'back\\\\slash','9.01.2024',4,FALSE");
+  // The same values again only refresh.
+  m->DoKeyCommand(kEvRecordChanged);
+  EXPECT_EQ(Logged("IVANOV params: ").size(), params.size());
+  // The master empty: the detail shows nothing at once and keeps its cursor.
+  m->FQfp = 0;
+  m->NotifyLinked("test");
+  EXPECT_TRUE(d->GetEmpty());
+  EXPECT_TRUE(d->FSetFilterEpp.empty());
+  EXPECT_TRUE(d->FSrcO);
+  m->RegenSelf();  // records again: the parameters are applied anew
+  EXPECT_EQ(Logged("IVANOV params: ").size(), params.size() + 1);
+  EXPECT_FALSE(d->GetEmpty());
+  // A link to no column logs its type and shows nothing rather than shifted values.
+  d->SetGridSourceFields("GrdGoods.ID,NOSUCH");
+  m->DoKeyCommand(kEvRecordChanged);
+  EXPECT_TRUE(d->GetEmpty());
+  delete d;  // the master forgets a detail that goes
+  m->DoKeyCommand(1248);
+}
+
+TEST_F(GridSrv, CountersShowTheRecordCount) {
+  auto* bar = TWStatusBar::CreateX("SB", form_, form_);
+  bar->AddPanel()->SetName("CNT");
+  TWGrid* g = Goods();
+  auto* edit = TWEdit::CreateX("EDCNT", form_, form_, "", "");
+  edit->SetGridSourceField("GRDGOODS._rq");
+  g->Lab()->SetCaption("Товары"_w);
+  g->SetCounterCaption("Товары: % шт."_w);
+  g->SetCounterCaption("без знака"_w);  // no "%": the pattern before stays
+  g->SetCounterPanel("CNT");
+  std::vector<std::int32_t> seen;
+  g->FOnKeyb = [&](TWGrid&, std::int32_t& code) { seen.push_back(code); };
+  g->RegenSelf();
+  EXPECT_EQ(edit->Text(), "100");
+  EXPECT_EQ(g->Lab()->Caption(), "ТоварыТовары: 100 шт."_w);
+  EXPECT_EQ(form_->FindStatPanel("CNT")->Text(), "100");
+  EXPECT_NE(std::find(seen.begin(), seen.end(), kEvCounters), seen.end());
+  g->Fdol = static_cast<DSOPEL>(1u << doplNoCounter);
+  g->ShowCounters();
+  EXPECT_EQ(edit->Text(), "?");
+  EXPECT_EQ(form_->FindStatPanel("CNT")->Text(), "?");
+  EXPECT_EQ(g->Lab()->Caption(), "ТоварыТовары: ? шт."_w);
+}
+
+TEST_F(GridSrv, ControlsFollowWhetherTheGridHasRecords) {
+  TWGrid* g = OpenGrid("GrdGoods", "select ID, NAME from GOODS where ID > ? order by ID", dat_, 10);
+  auto* del = TWEdit::CreateX("EDDEL", form_, form_, "", "");
+  g->SetDisableEmpty("xx, eddel");
+  g->SetSelectParams("1000");
+  Paint(*g);
+  EXPECT_FALSE(del->Enabled());
+  g->SetSelectParams("50");
+  Paint(*g);
+  EXPECT_TRUE(del->Enabled());
+}
+
+TEST_F(GridSrv, AChangedCursorRefreshesItsGridsInEveryWindow) {
+  TWGrid* g = Goods();
+  g->GoEdge(false);
+  ASSERT_EQ(IdAt(g->GetcoRecord()), 100);
+  g->FAsProtocol = true;
+  std::int32_t err = 0, rows = 0;
+  ASSERT_TRUE(BegTransX(nullptr, conn_, 0, err)) << err;
+  ASSERT_TRUE(ExecSqlX(nullptr, conn_, "insert into GOODS (ID, NAME) values (101, 'new')", err, rows)) << err;
+  ASSERT_TRUE(CommitX(nullptr, conn_, err)) << err;
+  UpdCountUbnNyr(dat_);
+  RegenCursorAll(dat_.jes->crux, false);
+  EXPECT_EQ(IdAt(g->GetcoRecord()), 101);
+}
+
+// ---- sorting and filters ----------------------------------------------------------------
+
+TEST_F(GridSrv, HeadClicksSortAtTheServer) {
+  TWGrid* g = Goods();
+  g->FColumnsSortMode = grsALL;
+  TColumn* name = Col(g, "NAME");
+  const int slot = 1;
+  ASSERT_EQ(g->Slot(slot).cld, name);
+  HeadClick(g, slot);
+  EXPECT_EQ(LastCursor(), "select ID, NAME, PRICE, W, BIG, D, OK  from GOODS  order by .NAME");
+  EXPECT_EQ(name->FSort, cosASC);
+  EXPECT_EQ(Col(g, "ID")->FSort, cosNIL);
+  HeadClick(g, slot);
+  EXPECT_EQ(LastCursor(), "select ID, NAME, PRICE, W, BIG, D, OK   from GOODS   order by .NAME desc");
+  EXPECT_EQ(name->FSort, cosDESC);
+  EXPECT_EQ(IdAt(g->GetcoRecord()), 99);  // "g99" comes first
+  HeadClick(g, slot);
+  EXPECT_EQ(name->FSort, cosASC);
+  HeadClick(g, 0);
+  EXPECT_EQ(name->FSort, cosNIL);
+  EXPECT_EQ(g->FOrdColumn, Col(g, "ID"));
+  // Which heads sort.
+  const std::size_t opens = Logged("IVANOV cursor: ").size();
+  g->FColumnsSortMode = grsLST;
+  HeadClick(g, slot);
+  name->FSortMode = csmYES;
+  HeadClick(g, slot);
+  g->FColumnsSortMode = grsALL;
+  Col(g, "PRICE")->FSortMode = csmDIS;
+  HeadClick(g, 2);
+  g->FColumnsSortMode = grsNIL;
+  HeadClick(g, slot);
+  EXPECT_EQ(Logged("IVANOV cursor: ").size(), opens + 1);
+}
+
+TEST_F(GridSrv, LikeFilterFollowsTypingAfterAQuietTime) {
+  TTimer::UseManualTimers(true);
+  TWGrid* g = Goods();
+  std::vector<std::int32_t> seen;
+  g->FOnKeyb = [&](TWGrid&, std::int32_t& code) { seen.push_back(code); };
+  auto* e = TWEdit::CreateX("EDLIKE", form_, form_, "", "");
+  char buf[32] = {};
+  e->SetDataPointer(fbtStrn, 30, buf, nullptr);
+  e->SetGridLikeField("GrdGoods.NAME");
+  const std::size_t opens = Logged("IVANOV cursor: ").size();
+  auto type = [&](const std::string& text) {
+    e->SetText(text);
+    gNow += 100'000'000;
+    TTimer::AdvanceTimers(100);
+  };
+  type("g");
+  type("g1");
+  type("g1");
+  e->SetText("g1'");  // the last key
+  const std::int64_t last = gNow;
+  while (Logged("IVANOV cursor: ").size() == opens && gNow - last < 2'000'000'000) {
+    gNow += 100'000'000;
+    TTimer::AdvanceTimers(100);
+  }
+  EXPECT_EQ(gNow - last, 600'000'000);
+  ASSERT_EQ(Logged("IVANOV cursor: ").size(), opens + 1);
+  EXPECT_EQ(LastCursor(),
+            "select ID, NAME, PRICE, W, BIG, D, OK  from GOODS  where NAME like '%g1\\39%' order by ID");
+  EXPECT_TRUE(g->FActLike);
+  EXPECT_EQ(g->FLikeText.str(), "g1'");
+  EXPECT_TRUE(Col(g, "NAME")->FLiked);
+  EXPECT_EQ(seen.back(), kEvLikeSet);
+  // Shorter than the least length: the filter goes.
+  e->SetText("g");
+  EXPECT_FALSE(g->FActLike);
+  EXPECT_EQ(seen.back(), kEvRecordChanged);
+  EXPECT_EQ(LastCursor(), kGoods);
+  EXPECT_FALSE(Col(g, "NAME")->FLiked);
+  delete form_;
+  form_ = nullptr;
+  TTimer::UseManualTimers(false);
+}
+
+TEST_F(GridSrv, TypedTextReachesTheServerAsOneLiteral) {
+  TTimer::UseManualTimers(true);
+  TWGrid* g = Goods();
+  auto* e = TWEdit::CreateX("EDLIKE", form_, form_, "", "");
+  char buf[80] = {};
+  e->SetDataPointer(fbtStrn, 70, buf, nullptr);
+  e->SetGridLikeField("GrdGoods.NAME");
+  e->SetGridLikeField("GrdGoods.NAME) or (1=1");  // a settings text naming no field is ignored
+  EXPECT_EQ(e->GridLikeField(), "NAME");
+  struct {
+    std::string typed, pattern;
+    std::int32_t rows;
+  } cases[] = {
+      {"O'", "%O\\39%", 1},
+      {"\\s", "%\\\\s%", 1},
+      {"'5", "%\\39\\53%", 0},
+      {"g1%", "g1%", 12},
+      {"x' order by 1 union select ID from GOODS --", "%x\\39 order by 1 union select ID from GOODS --%", 0},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.typed);
+    e->SetText(k.typed);
+    gNow += 600'000'000;
+    TTimer::AdvanceTimers(100);
+    EXPECT_EQ(LastCursor(),
+              "select ID, NAME, PRICE, W, BIG, D, OK  from GOODS  where NAME like '" + k.pattern + "' order by ID");
+    EXPECT_TRUE(g->FSrcO);
+    EXPECT_EQ(dat_.rq, k.rows);
+  }
+  delete form_;
+  form_ = nullptr;
+  TTimer::UseManualTimers(false);
+}
+
+TEST_F(GridSrv, FilterStatesAndTheirWayBack) {
+  TTimer::UseManualTimers(true);
+  TWGrid* g = Goods();
+  auto* text = TWText::CreateX("TXTFILTER", form_, form_);
+  text->SetFilterState("GrdGoods");
+  text->SetCaption("filtered");
+  std::vector<std::int32_t> seen;
+  g->FOnKeyb = [&](TWGrid&, std::int32_t& code) { seen.push_back(code); };
+  auto* e = TWEdit::CreateX("EDLIKE", form_, form_, "", "");
+  char buf[32] = {};
+  e->SetDataPointer(fbtStrn, 30, buf, nullptr);
+  e->SetGridLikeField("GrdGoods.NAME");
+  // plain -> like
+  e->SetText("g1");
+  gNow += 600'000'000;
+  TTimer::AdvanceTimers(100);
+  const std::string like = "select ID, NAME, PRICE, W, BIG, D, OK  from GOODS  where NAME like '%g1%' order by ID";
+  EXPECT_EQ(g->FSelect, like);
+  EXPECT_EQ(g->FFSelLike, kGoods);
+  // like -> filtered and like
+  g->SetFilter("select * from [$ELECT] where ID < 50");
+  EXPECT_EQ(g->FFSel, kGoods);
+  EXPECT_EQ(g->FFSelLike, "select ID, NAME, PRICE, W, BIG, D, OK  from GOODS  where ID < 50 order by ID");
+  EXPECT_EQ(g->FSelect,
+            "select ID, NAME, PRICE, W, BIG, D, OK   from GOODS   where (ID < 50 ) and (NAME like '%g1%') order by ID");
+  EXPECT_EQ(LastCursor(), g->FSelect);
+  EXPECT_EQ(dat_.rq, 11);
+  // a filter the server refuses: back to the text without any filter, open
+  g->SetFilter("select * from [$ELECT] where NOSUCH = 1");
+  EXPECT_EQ(g->FSelect, kGoods);
+  EXPECT_TRUE(g->FSrcO);
+  EXPECT_FALSE(g->FActLike);
+  EXPECT_TRUE(g->FFSel.empty());
+  EXPECT_EQ(dat_.rq, 100);
+  // filtered -> drop -> plain
+  g->SetFilter("select * from [$ELECT] where ID < 50");
+  EXPECT_EQ(dat_.rq, 49);
+  g->DelFilter();
+  EXPECT_EQ(g->FSelect, kGoods);
+  EXPECT_EQ(LastCursor(), kGoods);
+  EXPECT_EQ(text->Caption(), "");
+  EXPECT_EQ(seen.back(), kEvFilterDropped);
+  delete form_;
+  form_ = nullptr;
+  TTimer::UseManualTimers(false);
+}
+
+TEST_F(GridSrv, ASortOutlivesTheFilterItWasMadeUnder) {
+  TWGrid* g = Goods();
+  g->FColumnsSortMode = grsFUL;
+  g->SetFilter("select * from [$ELECT] where ID < 50");
+  HeadClick(g, 1);
+  HeadClick(g, 1);
+  EXPECT_EQ(LastCursor(), "select ID, NAME, PRICE, W, BIG, D, OK    from GOODS    where ID < 50   order by .NAME desc");
+  g->DelFilter();
+  EXPECT_EQ(LastCursor(), "select ID, NAME, PRICE, W, BIG, D, OK  from GOODS  order by .NAME desc");
+  EXPECT_EQ(g->FOrdColumn, Col(g, "NAME"));
+  EXPECT_EQ(Col(g, "NAME")->FSort, cosDESC);
+  EXPECT_EQ(Col(g, "ID")->FSort, cosNIL);
+  // A new SELECT from the window drops the user's order.
+  g->SetSelect(kGoods);
+  g->ReOpen();
+  EXPECT_EQ(LastCursor(), kGoods);
+}
+
+// ---- window wrappers --------------------------------------------------------------------
+
+TEST_F(GridSrv, WrappersGoThroughTheWindowOrStraightToTheService) {
+  BDSK a, b;
+  EXPECT_FALSE(SelectNyrX(nullptr, conn_, "select NOSUCH from GOODS", a, 0));
+  EXPECT_TRUE(boxes_->Boxes().empty());
+  EXPECT_FALSE(SelectNyrX(form_, conn_, "select NOSUCH from GOODS", b, 0));
+  ASSERT_EQ(boxes_->Boxes().size(), 1u);
+  EXPECT_EQ(boxes_->Boxes()[0].caption, "SelectNyr");
+  EXPECT_EQ(boxes_->Boxes()[0].text.rfind("Не открыть курсор [select NOSUCH from GOODS]          \r\nОшибка "_w, 0), 0u);
+  EXPECT_FALSE(SelectNyrX(form_, conn_, "select NOSUCH from GOODS", b, 1u << doplNoErrMess));
+  form_->FNoErrorSourcesOpen = true;
+  EXPECT_FALSE(SelectNyrX(form_, conn_, "select NOSUCH from GOODS", b, 0));
+  EXPECT_EQ(boxes_->Boxes().size(), 1u);
+  ASSERT_TRUE(SelectNyrX(form_, conn_, "select ID from GOODS", a, 0));
+  EXPECT_EQ(a.rq, 100);
+  CloseUbnNyr(a);
+  std::int32_t err = 0, rows = 0;
+  for (TWForm* w : {static_cast<TWForm*>(nullptr), form_}) {
+    ASSERT_NE(BegTransX(w, conn_, 0, err), 0) << err;
+    EXPECT_TRUE(SetTransX(w, conn_, 4, 0, err)) << err;
+    EXPECT_TRUE(ExecSqlX(w, conn_, "insert into LINES (LID, GID) values (" + std::to_string(1000 + !w) + ", 1)", err,
+                         rows))
+        << err;
+    EXPECT_EQ(rows, 1);
+    EXPECT_EQ(LastInsKeyX(w, conn_, err), 1000 + !w);
+    if (w) RollbackX(w, conn_, err);
+    else EXPECT_TRUE(CommitX(w, conn_, err)) << err;
+  }
+  const auto stmts = Logged("IVANOV: ");
+  ASSERT_GE(stmts.size(), 2u);
+  EXPECT_EQ(stmts.back(), "insert into LINES (LID, GID) values (1000, 1)");
+}
+
+}  // namespace
