@@ -25,6 +25,7 @@
 #include "workstation/rowtypes.h"
 #include "workstation/sers.h"
 #include "workstation/sqlobjs.h"
+#include "workstation/viewdocs.h"
 
 namespace {
 
@@ -75,6 +76,7 @@ void StartWorkstationUnits() {
   InitAplServ();
   InitWindowTypes();
   RegisterDataClasses(true);
+  InstallDocWindows();
 }
 
 void StopWorkstationUnits() {

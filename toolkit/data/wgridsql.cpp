@@ -23,24 +23,6 @@ void RegenCursorAll(std::int32_t cursor, bool flag) {
   for (TWForm* f = TWForm::FirstWindow(); f; f = f->NextWindow()) f->RegenCursorGrids(cursor, flag);
 }
 
-void AddImageBmp(TImageList& list, std::string_view name) {
-  TBitmap bmp;
-  LoadNamedBitmap(bmp, name);
-  const TColor back = bmp.Empty() ? clWhite : bmp.Canvas().Pixel(0, 0);
-  TBitmap fit;
-  TBitmap* add = &bmp;
-  if (bmp.Width() != list.Width() || bmp.Height() != list.Height()) {
-    fit.SetSize(list.Width(), list.Height());
-    fit.Canvas().Brush.Color = back;
-    fit.Canvas().FillRect({0, 0, list.Width(), list.Height()});
-    if (!bmp.Empty()) fit.Canvas().Draw((list.Width() - bmp.Width()) / 2, (list.Height() - bmp.Height()) / 2, bmp);
-    add = &fit;
-  }
-  add->Transparent = true;
-  add->SetTransparentColor(back);
-  list.Add(*add);
-}
-
 // ---- EDIFIELD ---------------------------------------------------------------------------
 
 namespace {

@@ -33,6 +33,7 @@ std::int64_t LastInsKeyX(TWForm* w, std::int32_t conn, std::int32_t& err);
 // Every window in chain order lets its grids on that server cursor refresh.
 void RegenCursorAll(std::int32_t cursor, bool flag);
 
+// Defined with the named bitmaps (toolkit/core/namedbmp.cpp).
 // Adds the named bitmap (a program resource, else "<X>.bmp" of the images
 // folder for a name "X_BMP") to the list: as it is when it has the list's
 // size, else centred on the colour of its pixel (0, 0). A name found nowhere
