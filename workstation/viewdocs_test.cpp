@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <strings.h>
 #include <fstream>
 
 #include "foundation/cp1251.h"
+#include "foundation/errtext.h"
 #include "localdata/recutil.h"
 #include "platform/vcl/forms.h"
 #include "toolkit/core/testpng.h"
@@ -66,12 +68,23 @@ std::vector<std::int32_t> Column(TWGrid* g, std::string_view name) {
   return out;
 }
 
+// Moves the grid's current record to the head with that key, as the arrow keys do.
+void GoTo(TWGrid* g, std::int32_t key) {
+  g->GoEdge(true);
+  Paint(g);
+  for (int i = 0; i < 200 && IntOf(g, "KYY") != key; ++i) {
+    g->DoKeyCommand(1248);
+    Paint(g);
+  }
+}
+
 class DocWindowTest : public WsServerTest {
  protected:
   static void SetUpTestSuite() { setenv("QT_QPA_PLATFORM", "offscreen", 1); }
   void SetUp() override {
     WsServerTest::SetUp();
     new TApplication();
+    SetMesBoxProvider(boxes_);  // the application put its own in place
     Screen->SetSizeForTest(1920, 1080);
     InitWindowTypes();
     TWAppSeams seams;
@@ -106,8 +119,10 @@ class DocWindowTest : public WsServerTest {
   std::vector<std::string> Logged(std::string_view prefix) const {
     std::vector<std::string> out;
     std::ifstream in(opt_.sqlLog);
-    for (std::string line; std::getline(in, line);)
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
       if (line.rfind(prefix, 0) == 0) out.push_back(line.substr(prefix.size()));
+    }
     return out;
   }
   std::int64_t Commands() { return Int("select count(*) from DKLSRCMDd"); }
@@ -150,6 +165,121 @@ TEST_F(DocWindowTest, EachWindowShowsItsSuppliersDocumentsOfItsKindNewestFirst) 
     if (c.keys.empty()) {
       EXPECT_TRUE(w->Lines->GetEmpty()) << "no head, no lines";
     }
+    delete w;
+  }
+}
+
+TEST_F(DocWindowTest, TheLinesFollowTheCurrentHead) {
+  TViewDocs* w = Open(3);
+  // At construction the lines cursor had the parameter "0"; the first head's
+  // lines came with the show.
+  const auto params = Logged("IVANOV params: ");
+  EXPECT_NE(std::find(params.begin(), params.end(), "0"), params.end());
+  for (std::int32_t head : {40, 17, 3}) {
+    SCOPED_TRACE(head);
+    GoTo(w->Heads, head);
+    Paint(w->Heads);
+    Paint(w->Lines);
+    ASSERT_EQ(IntOf(w->Heads, "KYY"), head);
+    EXPECT_EQ(Logged("IVANOV params: ").back(), std::to_string(head));
+    const auto heads = Column(w->Lines, "PHEADORD");
+    EXPECT_EQ(heads, std::vector<std::int32_t>(static_cast<std::size_t>(3 + head % 10), head));
+  }
+  delete w;
+  // Invoices: the lines of the current invoice, their own field list.
+  w = Open(4);
+  GoTo(w->Heads, 7);
+  Paint(w->Lines);
+  EXPECT_EQ(Column(w->Lines, "KYY").size(), static_cast<std::size_t>(2 + 7 % 5));
+  EXPECT_EQ(Logged("IVANOV params: ").back(), "7");
+  delete w;
+}
+
+TEST_F(DocWindowTest, TheActionWritesOneCommandRowAndTheRefreshShowsTheNewStatus) {
+  struct Case {
+    int kind;
+    std::int32_t key;
+    const char* row;
+    const char* status;  // the field and its new caption
+    const char* field;
+  };
+  const Case cases[] = {
+      {3, 17, "DUSKOCMD/RESENDORD2/ORDKEY=17;", "Повторная выгрузка", "STSORD"},
+      {4, 10, "Qoz/GETINV2/INVKEY=10;", "Повторная обработка", "STSEPD"},
+  };
+  std::size_t rows = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    TViewDocs* w = Open(c.kind);
+    GoTo(w->Heads, c.key);
+    Paint(w->Heads);
+    ASSERT_NE(StrOf(w->Heads, c.field), Dos(c.status));
+    w->ActionEvent();  // the click of the action image
+    Paint(w->Heads);
+    auto all = Query("select SRV, TAG, PARAM from DKLSRCMDd order by KYY");
+    ASSERT_EQ(all.size(), ++rows);
+    EXPECT_EQ(all.back()[0].s + "/" + all.back()[1].s + "/" + all.back()[2].s, c.row);
+    EXPECT_EQ(IntOf(w->Heads, "KYY"), c.key) << "the refresh keeps the current head";
+    EXPECT_EQ(StrOf(w->Heads, c.field), Dos(c.status));
+    EXPECT_TRUE(boxes_->Boxes().empty());
+    delete w;
+  }
+}
+
+TEST_F(DocWindowTest, AFailedActionShowsTheCodeAndTheRefusalsWindowHasNoAction) {
+  TViewDocs* w = Open(3);
+  CurrentConnection = 0;
+  w->ActionEvent();
+  CurrentConnection = conn_;
+  const auto boxes = boxes_->Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, W("Ошибка [9999994]: ") + ErrorText(9999994));
+  EXPECT_EQ(boxes[0].caption, "CLTSELORD(Event100)");
+  EXPECT_EQ(Commands(), 0);
+  delete w;
+
+  w = Open(5);
+  EXPECT_EQ(w->Action, nullptr);
+  w->Heads->FocusEvent(kEvDocAction);
+  EXPECT_EQ(Commands(), 0);
+  EXPECT_EQ(boxes_->Boxes().size(), 1u);
+  delete w;
+}
+
+TEST_F(DocWindowTest, TheWindowsLookAsDesigned) {
+  struct Case {
+    int kind;
+    TColor color;
+    std::vector<std::string> heads;  // the shown columns' captions, in order
+  };
+  const Case cases[] = {
+      {3, 12105904, {"Ном.Заказа", "Экспорт", "Статус", "БД ЩЮ~КАД", "БД ЩЮ~ЮЛ Название", "БД пос-к~КАД",
+                     "БД пос-к~ЮЛ Название", "Комментарий", "Общая сумма,~с НДС"}},
+      {4, 12632256, {"Ном.Заказа", "Ном.ЭПД", "Дата ЭПД", "БД ЩЮ~КАД", "БД ЩЮ~ЮЛ Название", "БД пос-к~КАД",
+                     "Статус", "БД пос-к~ЮЛ Название", "Комм.", "Итого~без НДС", "Итого~НДС", "Итого~с НДС",
+                     "Имп.", "Отпр."}},
+      {5, 12632256, {"Ном.Заказа", "Заказ~Отправитель", "Заказ~ЮЛ Название", "Статус", "Комм.", "Имп.", "Отпр.",
+                     "БД ЩЮ~КАД", "БД ЩЮ~ЮЛ Название", "БД ЩЮ~Адрес", "БД пос-к~КАД", "БД пос-к~ЮЛ Название"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    TViewDocs* w = Open(c.kind);
+    std::vector<std::string> shown;
+    for (std::int32_t i = 0; i < w->Heads->Clq(); ++i)
+      shown.push_back(cp1251::Cp1251ToUtf8(w->Heads->Slot(i).cld->FCaption));
+    EXPECT_EQ(shown, c.heads);
+    EXPECT_EQ(w->ClientWidth(), 1600);
+    EXPECT_EQ(w->ClientHeight(), 790);
+    EXPECT_EQ(w->FormStyle(), fsMDIChild);
+    const std::string png = dir_ + "/w" + std::to_string(c.kind) + ".png";
+    ASSERT_TRUE(GrabToPng(w->Handle(), png));
+    // The panel's free corner in the window's colour, the heads and the lines
+    // grids' cells, the splitter's row under the upper panel.
+    const auto px = testpng::PngPixels(png, {{1500, 8}, {800, 200}, {800, 600}, {1595, 785}});
+    ASSERT_EQ(px.size(), 4u);
+    EXPECT_EQ(px[0], c.color);
+    EXPECT_NE(px[1], c.color) << "heads grid";
+    EXPECT_NE(px[2], c.color) << "lines grid";
     delete w;
   }
 }
