@@ -2,6 +2,7 @@
 #include "workstation/viewdocs.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "foundation/cp1251.h"
@@ -125,6 +126,18 @@ constexpr TListColumn kEpdLines[] = {
 };
 constexpr std::string_view kRefLinesOrder[] = {"Num", "Name", "MNF", "DELPCS"};
 
+constexpr TListColumn kPrlList[] = {
+    {"Kyy", kText<"Ключ">, kNo, kNo, -1, kText<"Уникальный ключ прайс-листа">},
+    {"pSELID", kText<"Ключ">, kNo, kNo, -1, kText<"Уникальный ключ поставщика">},
+    {"pSETPRL", kText<"Ключ">, kNo, kNo, -1, kText<"Уникальный ключ настроек прайс-листов">},
+    {"yON", kText<"Вкл">, kYes, kYes, -1, kText<"Включение прайс-листа в работу">},
+    {"yMAIN", kText<"Б">, kYes, kYes, -1, kText<"Базовый прайс-лист">},
+    {"yDEMO", kText<"Д">, kYes, kYes, -1, kText<"Демонстрационный прайс-лист">},
+    {"FLNPRL", kText<"Файл">, kYes, kYes, -1, kText<"Имя файла с прайс-листом">},
+    {"COLNAM", kText<"Колонка">, kYes, kYes, -1, kText<"Имя колонки прайс-листа">},
+    {"PRLNAM", kText<"Название">, kYes, kYes, -1, kText<"Название прайс-листа, задается вручную">},
+};
+
 constexpr DSOPEL Opt(DOPEL o) { return static_cast<DSOPEL>(1u << o); }
 
 }  // namespace
@@ -132,34 +145,45 @@ constexpr DSOPEL Opt(DOPEL o) { return static_cast<DSOPEL>(1u << o); }
 // ---- the table of differences ------------------------------------------------------------
 
 struct TDocKind {
-  std::string_view heads, lines;  // grid names
+  std::string_view heads, lines;  // grid names; no lines: a single grid
   const std::string& (*headsText)();
+  const std::string& (*linesText)();
   std::span<const TListColumn> headsCols, linesCols;
   bool second;  // the refusals' visibility and order
   DSOPEL opts;
   std::string_view action, actionCaption, actionHint;  // empty: no action
   bool (*command)(std::int32_t db, std::int32_t key, std::int32_t& err);
   std::string_view boxCaption, caption, settsName;
-  bool bitmaps;
+  bool bitmaps, flagCells;  // the named tick and cross; ticks in the flag cells
   std::int32_t color;
+  std::array<int, 4> window, headsBox, linesBox;  // left, top, width, height
+  TAnchors headsAnchors;
 };
 
+namespace {
+constexpr TAnchors kAllSides = akLeft | akTop | akRight | akBottom;
+constexpr std::array<int, 4> kDocWindow{96, 37, 1600, 790}, kDocHeads{7, 44, 1586, 275}, kDocLines{7, 5, 1586, 455};
+}  // namespace
+
 const TDocKind kOrdersKind = {
-    "CLTSELORD", "CLTSELORDB", SqlOrdersHeads, kOrdHeads, kOrdLines, false,
+    "CLTSELORD", "CLTSELORDB", SqlOrdersHeads, SqlOrdersLines, kOrdHeads, kOrdLines, false,
     static_cast<DSOPEL>(Opt(doplNoCounter) | Opt(doplNoSeekOne)), "ACTRESEND", kText<" Экспорт ">,
     kText<"Отправка команды повторного экспорта заявки">, ResendOrder, "CLTSELORD(Event100)",
-    kText<"Список [Заявки] [">, "VIEWORD", true, 12105904};
+    kText<"Список [Заявки] [">, "VIEWORD", true, false, 12105904, kDocWindow, kDocHeads, kDocLines, kAllSides};
 const TDocKind kInvoicesKind = {
-    "CLTSELINV", "CLTSELINVB", SqlInvoicesHeads, kEpdHeads, kEpdLines, false, Opt(doplNoSeekOne), "ACTREREAD",
-    kText<" Обновить ">, kText<"Отправка команды повторной обработки накладной серверу">, RereadInvoice,
-    "CLTSELINV(Event100)", kText<"Список [Накладные] [">, "VIEWINV", false, 12632256};
+    "CLTSELINV", "CLTSELINVB", SqlInvoicesHeads, SqlDocLines, kEpdHeads, kEpdLines, false, Opt(doplNoSeekOne),
+    "ACTREREAD", kText<" Обновить ">, kText<"Отправка команды повторной обработки накладной серверу">,
+    RereadInvoice, "CLTSELINV(Event100)", kText<"Список [Накладные] [">, "VIEWINV", false, false, 12632256,
+    kDocWindow, kDocHeads, kDocLines, kAllSides};
 const TDocKind kRefusalsKind = {
-    "CLTSELREF", "CLTSELREFB", SqlRefusalsHeads, kEpdHeads, kEpdLines, true, Opt(doplNoSeekOne), "", "", "",
-    nullptr, "", kText<"Список [Отказы/Извещения] [">, "VIEWREF", false, 12632256};
-
-namespace {
-const std::string& LinesText(const TDocKind& k) { return &k == &kOrdersKind ? SqlOrdersLines() : SqlDocLines(); }
-}  // namespace
+    "CLTSELREF", "CLTSELREFB", SqlRefusalsHeads, SqlDocLines, kEpdHeads, kEpdLines, true, Opt(doplNoSeekOne), "",
+    "", "", nullptr, "", kText<"Список [Отказы/Извещения] [">, "VIEWREF", false, false, 12632256, kDocWindow,
+    {18, 17, 1544, 279}, {18, 16, 1544, 419}, kAllSides};
+const TDocKind kPriceListsKind = {
+    "PRLLIST", "", SqlPriceLists, nullptr, kPrlList, {}, false,
+    static_cast<DSOPEL>(Opt(doplNoCounter) | Opt(doplNoSeekOne)), "", "", "", nullptr, "",
+    kText<"Список [Прайс-Лист] [">, "VIEWPRL", true, true, 12105904, {240, 135, 1424, 770}, {23, 19, 1383, 266},
+    {}, akLeft | akTop};
 
 // ---- columns -----------------------------------------------------------------------------
 
@@ -192,14 +216,17 @@ TViewDocs::TViewDocs(TComponent* owner, const TDocKind& kind, std::int32_t selId
   Heads = TWGrid::CreateX(kind.heads, this, SPTOPLEFT, "", "");
   SPTOP = TWSplitter::CreateX("SPTOP", this, this);
   SPTOPRIGHT = TWPanel::CreateX("SPTOPRIGHT", this, this);
-  Lines = TWGrid::CreateX(kind.lines, this, SPTOPRIGHT, "", "");
-  SetListColumns(Heads, kind.headsCols, kind.second, kind.second ? std::span(kRefHeadsOrder) : std::span<const std::string_view>());
-  SetListColumns(Lines, kind.linesCols, kind.second, kind.second ? std::span(kRefLinesOrder) : std::span<const std::string_view>());
+  if (kind.linesText) Lines = TWGrid::CreateX(kind.lines, this, SPTOPRIGHT, "", "");
+  const auto none = std::span<const std::string_view>();
+  SetListColumns(Heads, kind.headsCols, kind.second, kind.second ? std::span(kRefHeadsOrder) : none);
+  if (Lines) SetListColumns(Lines, kind.linesCols, kind.second, kind.second ? std::span(kRefLinesOrder) : none);
 
-  const std::string id = std::to_string(FSELID);
-  OpenGrid(Heads, HeadsHandle(), kind.headsText(), id, kind.opts, FHeadsOpenResult, FHeadsParamsResult);
-  OpenGrid(Lines, FLines, LinesText(kind), "0", kind.opts, FLinesOpenResult, FLinesParamsResult);
-  Lines->SetGridSourceFields(std::string(kind.heads) + ".Kyy");
+  OpenGrid(Heads, HeadsHandle(), kind.headsText(), std::to_string(FSELID), kind.opts, FHeadsOpenResult,
+           FHeadsParamsResult);
+  if (Lines) {
+    OpenGrid(Lines, FLines, kind.linesText(), "0", kind.opts, FLinesOpenResult, FLinesParamsResult);
+    Lines->SetGridSourceFields(std::string(kind.heads) + ".Kyy");
+  }
 
   if (kind.command) {
     Heads->FOnKeyb = [this](TWGrid& g, std::int32_t& en) { HeadsEvents(g, en); };
@@ -225,56 +252,54 @@ void TViewDocs::OpenGrid(TWGrid* g, BDSK& dat, const std::string& text, const st
 }
 
 void TViewDocs::LoadDesigns() {
-  const bool refusals = FKind.second;
+  const auto& [left, top, width, height] = FKind.window;
   ApplyDesign(static_cast<TWForm*>(this), TDesign()
                                              .Byte(41, fsMDIChild)
                                              .Str(25, "Название формы"_w)
-                                             .Int(4, 96)
-                                             .Int(5, 37)
-                                             .Int(71, 1600)
-                                             .Int(27, 1600)
-                                             .Int(72, 790)
-                                             .Int(26, 790)
+                                             .Int(4, left)
+                                             .Int(5, top)
+                                             .Int(71, width)
+                                             .Int(27, width)
+                                             .Int(72, height)
+                                             .Int(26, height)
                                              .Bool(20, false)
                                              .Int(28, FKind.color)
                                              .Int(65, 1920)
                                              .Int(66, 1080)
                                              .Font(40, "Courier New", 12));
+  if (BMPTICK) {
+    ApplyDesign(BMPTICK, TDesign().Str(3, "ACTION_CHECK_BMP"));
+    ApplyDesign(BMPCROSS, TDesign().Str(3, "ACTION_DELETE_BMP"));
+  }
   ApplyDesign(SPTOPLEFT, TDesign().Byte(13, alTop).Int(7, 322).Str(25, ""));
   if (Action) DesignActionImage(Action, FKind.actionCaption, FKind.actionHint, 23, 16, 90, 18);
   // The grids: place, anchors, lines, gaps and fonts; the current row in yellow.
-  auto grid = [](TWGrid* g, int left, int top, int width, int height) {
+  auto grid = [](TWGrid* g, const std::array<int, 4>& box, TAnchors anchors) {
     g->SetOptions(goVertLine | goColSizing | goColMoving | goRowSelect);
     ApplyDesign(g, TDesign()
-                       .Int(4, left)
-                       .Int(5, top)
-                       .Int(6, width)
-                       .Int(7, height)
-                       .Set(15, akLeft | akTop | akRight | akBottom)
+                       .Int(4, box[0])
+                       .Int(5, box[1])
+                       .Int(6, box[2])
+                       .Int(7, box[3])
+                       .Set(15, anchors)
                        .Int(55, 5)
                        .Int(56, 2)
                        .Obj(58).Str(4, "Verdana").Int(6, 10).Set(7, 1).End()
                        .Font(59, "Verdana", 12)
                        .Obj(60).Str(4, "Verdana").Int(6, 12).Int(2, 65535).End());
   };
-  if (refusals) {
-    grid(Heads, 18, 17, 1544, 279);
-  } else {
-    grid(Heads, 7, 44, 1586, 275);
-  }
+  grid(Heads, FKind.headsBox, FKind.headsAnchors);
   ApplyDesign(SPTOP, TDesign().Byte(11, alTop).Byte(18, rsUpdate));
   ApplyDesign(SPTOPRIGHT, TDesign().Byte(13, alClient).Str(25, ""));
-  if (refusals) {
-    grid(Lines, 18, 16, 1544, 419);
-  } else {
-    grid(Lines, 7, 5, 1586, 455);
-  }
+  if (Lines) grid(Lines, FKind.linesBox, kAllSides);
 }
 
 TViewDocs::~TViewDocs() {
   // The grids only borrow the handles: they stop reading before the handles close.
-  FLinesOpenResult = Lines->FSrcO;
-  Lines->FSrcO = false;
+  if (Lines) {
+    FLinesOpenResult = Lines->FSrcO;
+    Lines->FSrcO = false;
+  }
   FHeadsOpenResult = Heads->FSrcO;
   Heads->FSrcO = false;
   if (FLinesOpenResult) CloseNyr(FLines);
@@ -294,6 +319,10 @@ bool TViewDocs::PrepareList() {
   FError = 0;
   SetCaption(std::string(FKind.caption) + std::to_string(FSELID) + "]");
   SetPosition(poDesktopCenter);
+  if (FKind.flagCells)
+    Heads->FPaintCell = [this](TCanvas& cv, TRect& r, const void* rec, const FIPRA* f, int&, int&) {
+      PaintFlags(cv, r, rec, f);
+    };
   OpenHeads();
   return FError == 0;
 }
@@ -312,6 +341,22 @@ void TViewDocs::OpenHeads() {
   Heads->SetSelect(FKind.headsText());
   if (hadOld) CloseNyr(FHeads[FHeadsAt]);
   FHeadsAt = next;
+}
+
+void TViewDocs::PaintFlags(TCanvas& cv, TRect& r, const void* rec, const FIPRA* f) {
+  if (!IsFlagField(f->tit)) return;
+  const bool on = static_cast<const std::uint8_t*>(rec)[f->ofset - 1] == 1;
+  cv.Draw(r.Left, r.Top, (on ? BMPTICK : BMPCROSS)->Bmp());
+  r.Left += BMPTICK->Bmp().Width();
+}
+
+bool IsFlagField(std::string_view name) {
+  for (std::string_view flag : {"YMAIN", "YDEMO", "YON"})
+    if (name.size() == flag.size() && std::equal(name.begin(), name.end(), flag.begin(), [](char a, char b) {
+          return std::toupper(static_cast<unsigned char>(a)) == b;
+        }))
+      return true;
+  return false;
 }
 
 // ---- the action ----------------------------------------------------------------------------
@@ -347,6 +392,7 @@ void MakeDocWindow(TFormMAIN& main, std::int32_t supplier) {
 }  // namespace
 
 void InstallDocWindows() {
+  SetListWindowMaker(2, MakeDocWindow<TVIEWPRL>);
   SetListWindowMaker(3, MakeDocWindow<TVIEWORD>);
   SetListWindowMaker(4, MakeDocWindow<TVIEWINV>);
   SetListWindowMaker(5, MakeDocWindow<TVIEWREF>);

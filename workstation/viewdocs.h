@@ -1,5 +1,7 @@
-// The supplier's document windows: the buyers' orders (TVIEWORD), the
-// invoices (TVIEWINV) and the refusals and notices (TVIEWREF). Each shows the
+// The supplier's list windows of one shape: the buyers' orders (TVIEWORD),
+// the invoices (TVIEWINV), the refusals and notices (TVIEWREF), and the
+// switched-on price lists (TVIEWPRL, a single grid whose flag cells show a
+// tick or a cross). Each shows the
 // document heads of the signed-in supplier above and the lines of the current
 // head below; the lines grid follows the heads grid through its source
 // fields ("CLTSELORD.Kyy"), so the window holds no code for it.
@@ -12,7 +14,7 @@
 // current invoice again (workstation/listcmds.h); both refresh the heads so
 // that the new status shows. The refusals window only shows.
 //
-// InstallDocWindows hands the main window the makers of the three kinds.
+// InstallDocWindows hands the main window the makers of the four kinds.
 #pragma once
 
 #include <array>
@@ -29,13 +31,16 @@ class TWPanel;
 class TWSplitter;
 class TWImage;
 class TWBitmap;
+class TCanvas;
+struct TRect;
+struct FIPRA;
 
 // Grid event code of the windows' one action.
 inline constexpr std::int32_t kEvDocAction = 3000100;
 
 // What tells the three windows apart.
 struct TDocKind;
-extern const TDocKind kOrdersKind, kInvoicesKind, kRefusalsKind;
+extern const TDocKind kOrdersKind, kInvoicesKind, kRefusalsKind, kPriceListsKind;
 
 class TViewDocs : public TWForm {
  public:
@@ -53,16 +58,19 @@ class TViewDocs : public TWForm {
   void HeadsEvents(TWGrid& grid, std::int32_t& en);
   // Re-send of the current order or re-read of the current invoice.
   void DocActionEvent();
+  // A flag cell of the price lists: the tick or the cross at its top left,
+  // the text after it.
+  void PaintFlags(TCanvas& cv, TRect& r, const void* rec, const FIPRA* f);
 
   std::int32_t FError = 0;
   std::int32_t FSELID = 0;
   bool FLinesParamsResult = false, FLinesOpenResult = false;
   bool FHeadsParamsResult = false, FHeadsOpenResult = false;
 
-  TWGrid* Lines = nullptr;  // CLTSELORDB and its kin
+  TWGrid* Lines = nullptr;  // CLTSELORDB and its kin; none in the price lists
   TWPanel* SPTOPRIGHT = nullptr;
   TWSplitter* SPTOP = nullptr;
-  TWGrid* Heads = nullptr;  // CLTSELORD and its kin
+  TWGrid* Heads = nullptr;  // CLTSELORD and its kin, PRLLIST
   TWImage* Action = nullptr;  // ACTRESEND, ACTREREAD; none for refusals
   TWPanel* SPTOPLEFT = nullptr;
   TWBitmap* BMPCROSS = nullptr;
@@ -95,6 +103,14 @@ class TVIEWREF : public TViewDocs {
  public:
   TVIEWREF(TComponent* owner, std::int32_t selId) : TViewDocs(owner, kRefusalsKind, selId) {}
 };
+
+class TVIEWPRL : public TViewDocs {
+ public:
+  TVIEWPRL(TComponent* owner, std::int32_t selId) : TViewDocs(owner, kPriceListsKind, selId) {}
+};
+
+// "yMAIN", "yDEMO" and "yON" in any letter case: the cells painted with a tick or a cross.
+bool IsFlagField(std::string_view name);
 
 // One column of a list grid: field, caption, whether it is shown in the
 // first and in the second window that share the table (kNever hides it from

@@ -15,6 +15,7 @@
 #include "localdata/recutil.h"
 #include "platform/vcl/forms.h"
 #include "toolkit/core/testpng.h"
+#include "toolkit/core/wbitmap.h"
 #include "toolkit/core/wapp.h"
 #include "toolkit/data/wgrid.h"
 #include "workstation/connect.h"
@@ -105,15 +106,16 @@ class DocWindowTest : public WsServerTest {
     delete Application;
     WsServerTest::TearDown();
   }
-  // Kind 3 orders, 4 invoices, 5 refusals, as the main window opens them.
+  // Kind 2 price lists, 3 orders, 4 invoices, 5 refusals, as the main window opens them.
   TViewDocs* Open(int kind, std::int32_t supplier = 100) {
-    TViewDocs* w = kind == 3   ? static_cast<TViewDocs*>(new TVIEWORD(main_, supplier))
+    TViewDocs* w = kind == 2   ? static_cast<TViewDocs*>(new TVIEWPRL(main_, supplier))
+                   : kind == 3 ? static_cast<TViewDocs*>(new TVIEWORD(main_, supplier))
                    : kind == 4 ? static_cast<TViewDocs*>(new TVIEWINV(main_, supplier))
                                : static_cast<TViewDocs*>(new TVIEWREF(main_, supplier));
     EXPECT_TRUE(w->ShowList());
     Application->ProcessMessages();
     Paint(w->Heads);
-    Paint(w->Lines);
+    if (w->Lines) Paint(w->Lines);
     return w;
   }
   std::vector<std::string> Logged(std::string_view prefix) const {
@@ -282,6 +284,56 @@ TEST_F(DocWindowTest, TheWindowsLookAsDesigned) {
     EXPECT_NE(px[2], c.color) << "lines grid";
     delete w;
   }
+}
+
+// ---- the price lists ------------------------------------------------------------------------
+
+TEST_F(DocWindowTest, ThePriceListsShowTheSwitchedOnListsWithTicksAndCrosses) {
+  TViewDocs* w = Open(2);
+  EXPECT_EQ(w->Caption(), W("Список [Прайс-Лист] [100]"));
+  EXPECT_EQ(w->Lines, nullptr);
+  EXPECT_EQ(w->ClientWidth(), 1424);
+  EXPECT_EQ(Column(w->Heads, "KYY"), (std::vector<std::int32_t>{2, 1})) << "by name; the switched-off one absent";
+  for (std::int32_t on : Column(w->Heads, "YON")) EXPECT_EQ(on & 0xFF, 1);
+  // The flag cells: a tick or a cross at the cell's top left. Row 1 (list 2)
+  // is neither main nor demo, row 2 (list 1) is the main one.
+  w->Heads->GoEdge(true);
+  Paint(w->Heads);
+  const std::string png = dir_ + "/prl.png";
+  ASSERT_TRUE(GrabToPng(w->Heads->Handle(), png));
+  std::vector<std::string> captions;
+  for (std::int32_t i = 0; i < w->Heads->Clq(); ++i)
+    captions.push_back(cp1251::Cp1251ToUtf8(w->Heads->Slot(i).cld->FCaption));
+  ASSERT_EQ(captions, (std::vector<std::string>{"Вкл", "Б", "Д", "Файл", "Колонка", "Название"}));
+  const int bw = w->BMPTICK->Bmp().Width(), bh = w->BMPTICK->Bmp().Height();
+  ASSERT_GT(bw, 0);
+  // The bitmap's area of cells (0,1), (0,2), (1,1), (1,2), (2,1), read at once.
+  const std::pair<int, int> cells[] = {{0, 1}, {0, 2}, {1, 1}, {1, 2}, {2, 1}};
+  std::vector<std::pair<int, int>> points;
+  for (auto [col, row] : cells) {
+    const TRect r = w->Heads->CellRect(col, row);
+    for (int x = 0; x < bw; x += 2)
+      for (int y = 0; y < bh; y += 2) points.emplace_back(r.Left + x, r.Top + y);
+  }
+  const auto px = testpng::PngPixels(png, points);
+  ASSERT_EQ(px.size(), points.size());
+  const std::size_t n = px.size() / 5;
+  auto picture = [&](std::size_t i) { return std::vector<TColor>(px.begin() + i * n, px.begin() + (i + 1) * n); };
+  EXPECT_EQ(picture(0), picture(1)) << "both switched on";
+  EXPECT_NE(picture(2), picture(3)) << "a cross above a tick";
+  EXPECT_EQ(picture(2), picture(4)) << "crosses";
+  EXPECT_EQ(picture(0), picture(3)) << "ticks";
+  delete w;
+  // Every list of a supplier switched off: an empty list.
+  Query("update LISTSETPRLBas set yON = 0 where Kyy = 4");
+  w = Open(2, 200);
+  EXPECT_TRUE(w->Heads->GetEmpty());
+  delete w;
+}
+
+TEST(PriceListFlags, OnlyTheThreeFlagFieldsInAnyCase) {
+  for (const char* name : {"yON", "YMAIN", "ydemo", "Yon"}) EXPECT_TRUE(IsFlagField(name)) << name;
+  for (const char* name : {"yONX", "Kyy", "", "yMAI", "COLNAM"}) EXPECT_FALSE(IsFlagField(name)) << name;
 }
 
 }  // namespace
