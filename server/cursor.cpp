@@ -5,6 +5,7 @@
 #include "dbclient/fisatext.h"
 #include "dbclient/protocol.h"
 #include "dbclient/sqldialect.h"
+#include "server/catalog.h"
 #include "server/table.h"
 #include "foundation/cp1251.h"
 #include "foundation/strings.h"
@@ -287,7 +288,7 @@ bool TSrvCursor::BlobTarget(std::string_view field, std::string& col, std::strin
   const FIPRA* f = nullptr;
   for (const FIPRA& p : fisa_.paf)
     if (FoldUpper1251(p.tit) == FoldUpper1251(field)) f = &p;
-  if (!f || !fisa_.iem || fisa_.iem > fisa_.paf.size()) return false;
+  if (!f) return false;
   FINBAT t = FipraBaseType(*f);
   if (t != fbtMemo && t != fbtBlob) {
     err = kErrMemoType;
@@ -301,12 +302,23 @@ bool TSrvCursor::BlobTarget(std::string_view field, std::string& col, std::strin
     return false;
   }
   col = FindColumn(info, f->tit);
-  keyCol = FindColumn(info, fisa_.paf[fisa_.iem - 1].tit);
+  keyCol = fisa_.iem && fisa_.iem <= fisa_.paf.size() ? FindColumn(info, fisa_.paf[fisa_.iem - 1].tit)
+                                                      : TablesKeyColumn(info.name);
   if (col.empty() || keyCol.empty()) return false;
   col = QuoteIdent(info.name) + "." + QuoteIdent(col);
   keyCol = QuoteIdent(keyCol);
   err = 0;
   return true;
+}
+
+// A cursor that selects a text field alone (a memo's "select NOTE from T")
+// reaches the row by the key the catalogue gives the table.
+std::string TSrvCursor::TablesKeyColumn(const std::string& table) {
+  TCatalog cat(store_);
+  if (const TCatTable* t = cat.Table(table))
+    for (const TCatColumn& c : t->cols)
+      if (c.type.kind == lbtKEY) return c.name;
+  return {};
 }
 
 bool TSrvCursor::ReadBlob(std::string_view field, std::int64_t key, std::string& bytes, std::int32_t& err) {

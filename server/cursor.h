@@ -82,6 +82,8 @@ class TSrvCursor {
   // Gives a structure without fields the result's columns as fields.
   bool AdoptColumns(std::int32_t& err);
   bool BlobTarget(std::string_view field, std::string& col, std::string& keyCol, bool& memo, std::int32_t& err);
+  // The table's key column by the catalogue (schema spelling), or empty.
+  std::string TablesKeyColumn(const std::string& table);
 
   TSqlStore& store_;
   std::int32_t dbh_;

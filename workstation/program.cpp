@@ -8,14 +8,7 @@
 #include "localdata/recutil.h"
 #include "platform/vcl/forms.h"
 #include "toolkit/core/wapp.h"
-#include "toolkit/data/wcbutton.h"
-#include "toolkit/data/wcheck.h"
-#include "toolkit/data/wchklist.h"
-#include "toolkit/data/wcombo.h"
-#include "toolkit/data/wdateedit.h"
-#include "toolkit/data/wedit.h"
-#include "toolkit/data/wgrid.h"
-#include "toolkit/data/wradio.h"
+#include "toolkit/data/dataclasses.h"
 #include "workstation/aplserv.h"
 #include "workstation/connect.h"
 #include "workstation/enterdb.h"
@@ -30,24 +23,6 @@
 namespace {
 
 TMainWindowHook gStartHook = nullptr;
-
-// The toolkit's data classes that settings texts may name.
-const std::pair<std::string_view, TRegClassFn> kDataClasses[] = {
-    {"TWEdit", &TWEdit::RegClassQYFRE},
-    {"TWDateEdit", &TWDateEdit::RegClassQYFRE},
-    {"TWDateIntervalEdit", &TWDateIntervalEdit::RegClassQYFRE},
-    {"TCButton", &TCButton::RegClassQYFRE},
-    {"TGButton", &TGButton::RegClassQYFRE},
-    {"TWGrid", &TWGrid::RegClassQYFRE},
-    {"TWComboBox", &TWComboBox::RegClassQYFRE},
-    {"TWRadioGroup", &TWRadioGroup::RegClassQYFRE},
-    {"TWCheckBox", &TWCheckBox::RegClassQYFRE},
-    {"TWCheckListBox", &TWCheckListBox::RegClassQYFRE},
-};
-
-void RegisterDataClasses(bool on) {
-  for (const auto& [name, reg] : kDataClasses) SetUserClassReg(name, on ? reg : nullptr);
-}
 
 // What the runner asks of the database service.
 TWAppSeams ServiceSeams() {
@@ -75,12 +50,12 @@ void StartWorkstationUnits() {
   InitSQLObjCreators();
   InitAplServ();
   InitWindowTypes();
-  RegisterDataClasses(true);
+  RegDataClasses(true);
   InstallDocWindows();
 }
 
 void StopWorkstationUnits() {
-  RegisterDataClasses(false);
+  RegDataClasses(false);
   DoneWindowTypes();
   DoneAplServ();
   DoneSQLObjCreators();

@@ -72,6 +72,7 @@ TControl::TControl(TComponent* owner, TFaceKind kind)
     : TComponent(owner), visible_(kind != TFaceKind::Form) {
   face_ = FaceCreate(this, kind);
   canvas_.Font = font_;
+  FaceSetFont(face_, font_);
   font_.OnChange = [this] { FontChanged(); };
 }
 
@@ -241,6 +242,7 @@ void TControl::TakeParentFont() {
 void TControl::FontChanged() {
   if (!takingParentFont_) parentFont_ = false;
   canvas_.Font.Assign(font_);
+  FaceSetFont(face_, font_);
   Invalidate();
   if (Windowed())
     for (TControl* c : static_cast<TWinControl*>(this)->controls_) c->TakeParentFont();

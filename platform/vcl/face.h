@@ -48,6 +48,7 @@ std::vector<TControl*> FaceMdiChildren(FaceWidget* frame);
 void FaceUpdate(FaceWidget* w);
 void FaceSetHint(FaceWidget* w, std::string_view text);  // empty: none
 void FaceSetCursor(FaceWidget* w, std::int16_t cursor);
+void FaceSetFont(FaceWidget* w, const TFont& f);  // what a wrapped control's Qt widget writes with
 // Wrapped Qt widgets.
 void FaceScrollBarSet(FaceWidget* w, bool vertical, int min, int max, int position, int page, int small,
                       int large);

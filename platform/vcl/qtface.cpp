@@ -947,6 +947,10 @@ void FaceSetHint(FaceWidget* w, std::string_view text) {
   if (w->inner) w->inner->setToolTip(Q(text));
 }
 
+void FaceSetFont(FaceWidget* w, const TFont& f) {
+  if (w->inner) w->inner->setFont(QFontOf(f));
+}
+
 void FaceSetCursor(FaceWidget* w, std::int16_t cursor) {
   static constexpr struct {
     std::int16_t cr;

@@ -12,6 +12,7 @@
 #include <QProgressBar>
 #include <QScrollBar>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,28 @@ TEST_F(StdCtrlsTest, EditTakesKeysThroughItsHandlersAndPasteThroughWndProc) {
   EXPECT_EQ(e->Text(), "abvx" + "Щ"_w);
   EXPECT_EQ(log, (std::vector<std::string>{"down 86", "paste over abvx", "down 86", "paste over abvx",
                                            "change abvx" + "Щ"_w}));
+}
+
+// The Qt widget inside a wrapped control writes with that control's font: the
+// one taken from the parent at first, then one set by hand.
+TEST_F(StdCtrlsTest, WrappedWidgetsWriteWithTheControlsFont) {
+  TForm form(nullptr);
+  form.Font().SetName("Courier New");
+  form.Font().SetSize(16);
+  const QString mono = QString::fromStdString(form.Font().FaceName());
+  {
+    std::unique_ptr<TComboBox> cb(OnForm<TComboBox>(form));
+    EXPECT_EQ(TheOne<QComboBox>()->font().pixelSize(), form.Font().PixelSize());
+    EXPECT_EQ(TheOne<QComboBox>()->font().family(), mono);
+  }
+  auto* e = OnForm<TEdit>(form);
+  EXPECT_EQ(TheOne<QLineEdit>()->font().pixelSize(), form.Font().PixelSize());
+  EXPECT_EQ(TheOne<QLineEdit>()->font().family(), mono);
+  e->Font().SetName("Arial");
+  e->Font().SetStyle(fsBold);
+  EXPECT_EQ(TheOne<QLineEdit>()->font().family(), QString::fromStdString(e->Font().FaceName()));
+  EXPECT_NE(TheOne<QLineEdit>()->font().family(), mono);
+  EXPECT_TRUE(TheOne<QLineEdit>()->font().bold());
 }
 
 TEST_F(StdCtrlsTest, EditFoldsCaseCutsAtMaxLengthAndMasksDates) {

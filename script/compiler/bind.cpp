@@ -6,10 +6,13 @@
 #include "foundation/cp1251.h"
 #include "foundation/numtext.h"
 #include "script/compiler/compile.h"
+#include "script/compiler/typrcmp.h"
+#include "script/compiler/vclbind.h"
 #include "script/core/datadesc.h"
 #include "script/core/links.h"
 #include "script/core/program.h"
 #include "script/core/wyxlog.h"
+#include "script/parser/genfisa.h"
 #include "script/parser/lookup.h"
 
 namespace {
@@ -129,3 +132,12 @@ bool HexConstVEL(QYVEL* e) {
   e->typ = tyvCNH;
   return true;
 }
+
+// The parser's generators (descriptors, selections, the settings merge) compile
+// and bind through these once the compiler is part of the program; types other
+// than settings types compile with the type compiler.
+namespace {
+const bool g_genCompilerInstalled =
+    (SetWyxGenCompiler({&CompileNameALL, &CompileOprOnce, &CompileOprRef, &CompileVCL, &CompilePropVCL}),
+     SetCmpHook(oprTYP, &TyprCmp), true);
+}  // namespace

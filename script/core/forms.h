@@ -233,6 +233,7 @@ struct TVFIN {
   TVFIN* pax;
   bool ncr;
   std::int32_t wrd[3];  // further words of the larger kinds (6, 7, 10, 11)
+  QYOPR* enu;           // kinds 6, 7 and 11: the enumeration node of the field, nil for none
 };
 
 struct QYSYP {

@@ -52,6 +52,10 @@ struct QYCLD {
   QYTYP* prd;   // the ancestor class type, nil for none
   TQYNam* nm2;  // the class's second name table
   QYFCP* fcp;   // the form-class part of a form class, nil for other classes
+  QYPOC *ppf, *ppl;  // the published properties with a type (chained by prv, nxt)
+  QYPOC* dfp;        // the default property
+  PSTR anc, anq;     // the ancestor's name as written and its qualifying module text
+  QYNME* ane;        // the ancestor's name entry once found (a form class: its settings type)
 };
 
 struct QYRTV {

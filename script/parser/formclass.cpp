@@ -111,6 +111,7 @@ bool FormClassAncestor(QYFRE* m, QYUSM* ctx, QYTYP* t, QYCLD* cls, std::string_v
   fcp->fcc = NewRec<QYCTB>(m);
   fcp->fcc->ctp = BslStr(m, path);
   fcp->fcc->ctn = e;
+  cls->ane = e;
   if (!source.empty()) fcp->fco = BslStr(m, source);
   UseToolkitMods(m, ctx);
   if (fcp->fco) SourceLines(m, t, fcp);

@@ -17,11 +17,14 @@
 
 #include "script/core/program.h"
 
+struct TVFIN;
 // The compiler's operations the generators call.
 struct WyxGenCompiler {
   void (*nameAll)(QYFRE* m, std::string_view name);  // compile a name found anywhere from m
   bool (*once)(QYOPR* node);                          // compile a node once
   bool (*ref)(QYOPR* node);                           // compile the node a reference stands for
+  void (*vcl)(QYFRE* m, TVFIN* control);              // bind a control to its toolkit class
+  void (*propVcl)(QYFRE* m, TVFIN* control, std::string_view member);  // bind a member of its class
 };
 // Installs the compiler's operations; returns the ones replaced.
 WyxGenCompiler SetWyxGenCompiler(const WyxGenCompiler& c);

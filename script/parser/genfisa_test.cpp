@@ -202,9 +202,10 @@ TEST(WyxGenFisa, RecordEnumerationAndSetFields) {
 TEST(WyxGenFisa, CompilerSeamAndCoStructure) {
   static std::vector<std::string> calls;
   calls.clear();
-  const WyxGenCompiler prev = SetWyxGenCompiler(
-      {[](QYFRE*, std::string_view name) { calls.push_back("name " + std::string(name)); },
-       [](QYOPR* n) { return calls.push_back("once " + std::string(PView(As<QYDEC>(n)->nam))), true; }, nullptr});
+  WyxGenCompiler fake{};
+  fake.nameAll = [](QYFRE*, std::string_view name) { calls.push_back("name " + std::string(name)); };
+  fake.once = [](QYOPR* n) { return calls.push_back("once " + std::string(PView(As<QYDEC>(n)->nam))), true; };
+  const WyxGenCompiler prev = SetWyxGenCompiler(fake);
   TWyxDiag diag;
   ProgramModule pm(kTyp + "#C ! ;\r\n  +NN k\"Ключ\";\r\n\\;\r\n"_w);
   EXPECT_TRUE(pm.Parse());

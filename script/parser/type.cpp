@@ -95,6 +95,12 @@ bool Header::Run() {
         cls->typ = t_;
         t_->ctr = cls;
         const std::size_t q = anc.find('\x60');
+        if (q != std::string_view::npos && q > 0) {
+          cls->anq = BslText(m_, anc.data(), static_cast<std::int32_t>(q));
+          cls->anc = BslText(m_, anc.data() + q + 1, static_cast<std::int32_t>(anc.size() - q - 1));
+        } else {
+          cls->anc = BslText(m_, anc.data(), static_cast<std::int32_t>(anc.size()));
+        }
         if (Passes(anc)) {
           UseClassMod(m_, ctx_, anc, InSet(t_->ste, oprPBL));
         } else if (q != std::string_view::npos && q > 0 && Passes(anc.substr(q + 1))) {

@@ -236,18 +236,24 @@ TEST_F(WToolBarTest, RegistersBothClassesOnceWithTheItemsClassAndName) {
   QYRTC* bar = FindRtv(m_, "TWTOOLBAR");
   QYRTC* item = FindRtv(m_, "TWTOOLBUTTON");
   ASSERT_TRUE(bar && item);
-  std::vector<int> nums;
-  for (QYCLP* p = bar->dsc->fir; p; p = p->nxt) nums.push_back(p->nup);
-  EXPECT_EQ(nums, (std::vector<int>{2,  3,  4,  5,  6,  7,  8,  9,  11, 13, 14, 15, 16, 17, 18, 19, 20, 22, 23,
-                                    25, 26, 27, 28, 29, 30, 31, 32, 33, 35, 37, 38, 42, 43, 44, 45, 47, 48}));
-  nums.clear();
-  for (QYCLP* p = item->dsc->fir; p; p = p->nxt) nums.push_back(p->nup);
-  EXPECT_EQ(nums, (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
+  // Number:type code, as the property tables of the two classes give them.
+  const auto shape = [](QYRTC* c) {
+    std::string out;
+    for (QYCLP* p = c->dsc->fir; p; p = p->nxt) out += " " + std::to_string(p->nup) + ":" + std::to_string(p->fbt);
+    return out;
+  };
+  EXPECT_EQ(shape(bar),
+            " 2:7 3:10 4:7 5:7 6:7 7:7 8:7 9:18 11:7 13:29 14:30 15:10 16:7 17:7 18:7 19:18 20:7 22:10 23:10 25:29"
+            " 26:30 27:29 28:29 29:10 30:10 31:7 32:7 33:10 35:7 37:7 38:10 42:10 43:10 44:10 45:10 47:33 48:10");
+  EXPECT_EQ(shape(item), " 1:18 2:10 3:18 4:18 5:29 6:7 7:10");
   EXPECT_EQ(item->dsc->nam, item->dsc->fir);
   QYCLP* items = proptable::RegisteredProp(m_, "TWTOOLBAR", 47);
   ASSERT_NE(items, nullptr);
   EXPECT_EQ(items->poc->abt, item->tyc);
   EXPECT_EQ(items->fbt, pcObject);
+  // The window's scaling passes a bar over.
+  EXPECT_FALSE(bar_->Publishes(TWOp::Masht));
+  EXPECT_TRUE(bar_->Publishes(TWOp::ForAnchors));
 }
 
 // ---- through the script language

@@ -209,8 +209,10 @@ void ForwObject(TWForm& f, const TQYAVCL* own, QYWOS* w, std::vector<IWProtocol*
       applied.push_back(c);
       return;
     }
+  // A named bitmap goes by its settings name (its component has none).
   for (TWForm::ElBitmap& b : f.Bitmaps())
-    if (b.bmp->Publishes(TWOp::ForwSetts) && NameOf(b.bmp) == name) {
+    if (auto* bmp = dynamic_cast<TWBitmap*>(b.bmp);
+        bmp && b.bmp->Publishes(TWOp::ForwSetts) && UpStr(bmp->SettsName()) == name) {
       b.bmp->ForwSettsIn(values);
       b.fws = true;
       return;

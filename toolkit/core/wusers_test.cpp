@@ -16,25 +16,11 @@
 #include "foundation/testdir.h"
 #include "toolkit/core/wbutton.h"
 #include "toolkit/core/wcontrol.h"
+#include "toolkit/core/wsettstest.h"
 #include "toolkit/core/wstatusbar.h"
 #include "toolkit/core/wusers.h"
 
 namespace {
-
-BZDATIM Moment() {
-  BZDATIM v{};
-  std::uint16_t year = 2026;
-  std::uint8_t hour = 17, minute = 5, month = 12, day = 4, second = 9;
-  CodeDaTi(v, hour, minute, 1, year, month, day, second);
-  return v;
-}
-
-// Settings files in the test's folder.
-struct Store : TFilesForms {
-  explicit Store(std::string dir) : dir_(std::move(dir)) {}
-  std::string WayFileOnName(const std::string& name) override { return dir_ + "/" + name + ".user.wyx"; }
-  std::string dir_;
-};
 
 // A control that a text may add (under the class name TWPanel) or that fails
 // while its values are applied.
@@ -91,35 +77,21 @@ TWForm* Window(const std::string& name = "MAIN") {
 
 TWStatusBar* Bar(TWForm* f) { return dynamic_cast<TWStatusBar*>(f->FindControl("STATUSBAR")); }
 
-class WUsersTest : public ScratchTest {
+class WUsersTest : public SettsTest {
  protected:
-  static void SetUpTestSuite() { setenv("QT_QPA_PLATFORM", "offscreen", 1); }
   void SetUp() override {
-    ScratchTest::SetUp();
+    SettsTest::SetUp();
     cwd_ = GetCurDir();
     SetCurDir(P(""));  // the exception log
-    new TApplication();
-    store_ = std::make_unique<Store>(P(""));
-    UserFormsStore = store_.get();
-    SetUserFormsClock(&Moment);
-    boxes_ = std::make_shared<RecordingBoxes>();
-    SetMesBoxProvider(boxes_);
     reg_ = UserClassReg("TWPanel");
     make_ = UserControlMaker("TWPanel");
   }
   void TearDown() override {
     SetUserClassReg("TWPanel", reg_);
     SetUserControlMaker("TWPanel", make_);
-    SetMesBoxProvider(nullptr);
-    SetUserFormsClock(nullptr);
-    UserFormsStore = nullptr;
-    store_.reset();
-    delete Application;
     SetCurDir(cwd_);
-    ScratchTest::TearDown();
+    SettsTest::TearDown();
   }
-  std::string File(const std::string& name = "MAIN") const { return P(name + ".user.wyx"); }
-  bool Exists(const std::string& name = "MAIN") const { return std::filesystem::exists(File(name)); }
   // Files of the folder other than the settings files: temporaries left behind.
   std::vector<std::string> Strays() const {
     std::vector<std::string> out;
@@ -130,18 +102,12 @@ class WUsersTest : public ScratchTest {
   }
   // Shows a new window, lets the change run, closes it (saving).
   void Session(const std::function<void(TWForm*)>& change, const std::string& name = "MAIN") {
-    TWForm* f = Window(name);
-    f->Show();
-    change(f);
-    f->Close();
-    Application->ProcessMessages();  // the window is freed from the loop
+    SettsTest::Session([&name] { return Window(name); }, change);
   }
 
   std::string cwd_;
   TRegClassFn reg_;
   TUserControlMaker make_;
-  std::unique_ptr<Store> store_;
-  std::shared_ptr<RecordingBoxes> boxes_;
 };
 
 const std::string kGolden = std::string(

@@ -32,23 +32,17 @@
 
 // "GRID.FIELD": the grid's name and the field; no point: the field alone.
 std::pair<std::string_view, std::string_view> SplitGridField(std::string_view v);
-// Links c to the grid's column of that name (any letter case): the column
-// tells c the field's place, and c follows the current record. Nothing when
-// the grid has no such column.
-void RegEppLinkField(TWGrid& grid, IEppLink& c, std::string_view field);
-// Takes c out of the grid's lists (its columns' and its linked controls').
-void UnregEppLink(TWGrid& grid, IEppLink& c);
 // The first qel captions of the enumeration (1251), none without one.
 std::vector<std::string> EnumCaptions(const HENUM* e);
 
+// The label, geometry, design values, mover messages and scaling steps.
 template <class Derived, class Base>
-class TWBound : public TWControl<Derived, Base>, public IEppLink {
+class TWLabeled : public TWControl<Derived, Base> {
   using Ctl = TWControl<Derived, Base>;
 
  public:
-  explicit TWBound(TComponent* owner) : Ctl(owner) { MakeDefaultPopup(*this); }
-  ~TWBound() override {
-    if (TWGrid* g = FGridObj.get()) UnregEppLink(*g, *this);
+  explicit TWLabeled(TComponent* owner) : Ctl(owner) {}
+  ~TWLabeled() override {
     if (TCBevel* b = FMover.get()) delete b;
   }
 
@@ -124,24 +118,8 @@ class TWBound : public TWControl<Derived, Base>, public IEppLink {
   void RegenSelfC() { this->RegenSelf(); }
   void RegenOfForm() { this->RegenSelf(); }
 
-  // ---- grid links
-  const std::string& GridSource() const { return FGridSource; }
-  void SetGridSource(std::string_view name) {
-    FGridSource = name;
-    TWGrid* g = this->FFrm ? dynamic_cast<TWGrid*>(this->FFrm->FindGrid(name)) : nullptr;
-    FGridObj = g;
-  }
-  const std::string& GridSourceField() const { return FGridSourceField; }
-  TWGrid* GridObj() const { return FGridObj.get(); }
-  void SetEppPropers(std::string_view, std::int32_t ofs, std::uint8_t, std::int32_t) override { FEppOfs = ofs; }
-
   TWMS FMov;
   TGuarded<TCBevel> FMover;
-  std::string FSourceField;
-  std::uint8_t* Ffld = nullptr;
-  std::uint8_t* FfldK = nullptr;
-  const HENUM* Fhel = nullptr;
-  std::int32_t FEppOfs = 0;
 
  protected:
   Derived& Self() { return static_cast<Derived&>(*this); }
@@ -160,17 +138,6 @@ class TWBound : public TWControl<Derived, Base>, public IEppLink {
     this->SetShowHint(true);
     Self().SetLeft(Self().GetLabLen());
     if (this->FFrm && this->Owner() == this->FFrm) Self().SetTop(this->FFrm->NextRowTop());
-  }
-
-  // The grid link of GridSourceField: true when a grid of the window was found.
-  bool LinkGridField(std::string_view v) {
-    const auto [grid, field] = SplitGridField(v);
-    if (!grid.empty()) SetGridSource(grid);
-    FGridSourceField = field;
-    TWGrid* g = FGridObj.get();
-    if (!g) return false;
-    RegEppLinkField(*g, *this, field);
-    return true;
   }
 
   // The mover bevel's messages 1026 to 1030; false for every other message.
@@ -222,6 +189,48 @@ class TWBound : public TWControl<Derived, Base>, public IEppLink {
   }
 
   TWLabel* FLab = nullptr;
+};
+
+// A labelled control bound to a byte (or set) of a record buffer or of a
+// grid's current record.
+template <class Derived, class Base>
+class TWBound : public TWLabeled<Derived, Base>, public IEppLink {
+ public:
+  // Each owns the pop-up menu "pupMenu" in place of the platform's.
+  explicit TWBound(TComponent* owner) : TWLabeled<Derived, Base>(owner) { MakeDefaultPopup(*this); }
+  ~TWBound() override {
+    if (TWGrid* g = FGridObj.get()) g->UnlinkControl(this);
+  }
+
+  // ---- grid links
+  const std::string& GridSource() const { return FGridSource; }
+  void SetGridSource(std::string_view name) {
+    FGridSource = name;
+    TWGrid* g = this->FFrm ? dynamic_cast<TWGrid*>(this->FFrm->FindGrid(name)) : nullptr;
+    FGridObj = g;
+  }
+  const std::string& GridSourceField() const { return FGridSourceField; }
+  TWGrid* GridObj() const { return FGridObj.get(); }
+  void SetEppPropers(std::string_view, std::int32_t ofs, std::uint8_t, std::int32_t) override { FEppOfs = ofs; }
+
+  std::string FSourceField;
+  std::uint8_t* Ffld = nullptr;
+  std::uint8_t* FfldK = nullptr;
+  const HENUM* Fhel = nullptr;
+  std::int32_t FEppOfs = 0;
+
+ protected:
+  // The grid link of GridSourceField: true when a grid of the window was found.
+  bool LinkGridField(std::string_view v) {
+    const auto [grid, field] = SplitGridField(v);
+    if (!grid.empty()) SetGridSource(grid);
+    FGridSourceField = field;
+    TWGrid* g = FGridObj.get();
+    if (!g) return false;
+    g->RegEppField(static_cast<IEppLink*>(this), field);
+    return true;
+  }
+
   TGuarded<TWGrid> FGridObj;
   std::string FGridSource;
   std::string FGridSourceField;

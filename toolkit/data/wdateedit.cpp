@@ -16,32 +16,18 @@
 namespace {
 
 using Row = TPropDesc<TWEdit>;
-constexpr std::uint8_t kHeight = 7;
-
-// TWEdit's rows up to last, with Height in the snapshot, then the extra rows.
-std::vector<Row> EditRows(std::uint8_t last, std::initializer_list<Row> extra) {
-  std::vector<Row> rows;
-  for (const Row& r : TWEdit::Table()) {
-    if (r.num > last) break;
-    rows.push_back(r);
-    if (r.num == kHeight) rows.back().saved = true;
-  }
-  rows.insert(rows.end(), extra);
-  return rows;
-}
-
 Row ButtonRow(std::uint8_t num) {
   return {.num = num, .name = "CalendarButton", .code = pcObject, .saved = true, .nested = &TEdButton::OpsC,
           .obj = [](TWEdit& e) -> void* { return static_cast<TWDateEdit&>(e).CalendarButton(); }};
 }
 
 const std::vector<Row>& DateRows() {
-  static const std::vector<Row> rows = EditRows(64, {ButtonRow(65)});
+  static const std::vector<Row> rows = TWEdit::RowsUpTo(64, {ButtonRow(65)});
   return rows;
 }
 
 const std::vector<Row>& IntervalRows() {
-  static const std::vector<Row> rows = EditRows(
+  static const std::vector<Row> rows = TWEdit::RowsUpTo(
       67, {ButtonRow(70),
            {.num = 71, .name = "RDate", .code = pcObject, .saved = true, .nested = &TWDateEdit::Ops,
             .obj = [](TWEdit& e) -> void* { return static_cast<TWDateIntervalEdit&>(e).RDate(); }}});

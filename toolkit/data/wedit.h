@@ -37,6 +37,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -154,6 +155,9 @@ class TWEdit : public TWControl<TWEdit, TMaskEdit>, public IEppLink {
   virtual std::span<const TPropDesc<TWEdit>> PropTable() const { return Table(); }
   virtual std::string_view ScriptClass() const { return kClassName; }
   static std::span<const TPropDesc<TWEdit>> Table();
+  // The edit's rows up to number last, Height saved, then extra: the tables
+  // of the classes built on the edit.
+  static std::vector<TPropDesc<TWEdit>> RowsUpTo(std::uint8_t last, std::initializer_list<TPropDesc<TWEdit>> extra);
   static void RegClassQYFRE(QYFRE* m, bool flag);
   TWOps PublishedOps() const override;
   virtual void LoadPropsIn(TPropStream& r);

@@ -2,6 +2,7 @@
 // stream sets, what the snapshot holds, the settings lines and the script
 // registration "TWEDIT".
 #include <string>
+#include <vector>
 
 #include "foundation/strings.h"
 #include "toolkit/core/wfont.h"
@@ -183,6 +184,18 @@ const Row kRows[] = {
 }  // namespace
 
 std::span<const TPropDesc<TWEdit>> TWEdit::Table() { return kRows; }
+
+std::vector<TPropDesc<TWEdit>> TWEdit::RowsUpTo(std::uint8_t last, std::initializer_list<TPropDesc<TWEdit>> extra) {
+  constexpr std::uint8_t kHeight = 7;
+  std::vector<Row> rows;
+  for (const Row& r : kRows) {
+    if (r.num > last) break;
+    rows.push_back(r);
+    if (r.num == kHeight) rows.back().saved = true;
+  }
+  rows.insert(rows.end(), extra);
+  return rows;
+}
 
 TWOps TWEdit::PublishedOps() const {
   return Ops({TWOp::ForAnchors, TWOp::FixSettingsIn, TWOp::FixSettings, TWOp::NewSettingsIn, TWOp::NewSettings,

@@ -1,0 +1,99 @@
+// Controls generated for record fields: one control per field by its type,
+// nested records with concatenated names, existing controls skipped, the
+// enumeration question (Yes: radio group, No: combo box), virtual fields, and
+// the quiet mode of a form whose settings were generated anew.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/cp1251.h"
+#include "foundation/fisa.h"
+#include "foundation/msgbox.h"
+#include "script/compiler/nitrec.h"
+#include "script/core/builders.h"
+#include "script/core/testkit/diag.h"
+#include "script/parser/parsetest.h"
+
+namespace {
+
+struct Fixture {
+  Fixture() : mod("") {
+    cls = Type("Form");
+    cls->nms = new TQYNam;
+    RegNameIn(mod.m, cls->nms, "EXISTS", 6, cls, PNMT_Var);
+    rec = Type("Rec");
+    inner = Type("Inner");
+    Field(inner, "x", fbtLint);
+    Field(inner, "y", fbtLint);
+    Field(rec, "ok", fbtBool);
+    Field(rec, "day", fbtDate);
+    Field(rec, "s", fbtStrn);
+    Field(rec, "in", 0)->abt = inner;
+    Field(rec, "exists", fbtLint);
+    Field(rec, "plain", fbtLint)->itf = nullptr;
+    QYOPR* colors = NewOPR(mod.m, oprENU);
+    QYDEC* e = Field(rec, "color", 0);
+    e->abt = colors;
+    entry = {BslStr(mod.m, "COLOR"), PNMT_Enum, colors};
+    e->anm = &entry;
+    Field(rec, "kind", fbtNums);
+    Field(rec, "virt", 0);
+    table = NewRec<QYCTB>(mod.m);
+  }
+  QYTYP* Type(const char* name) {
+    auto* t = As<QYTYP>(AddOPR(mod.m, oprTYP, &mod.m->fir, false, &mod.m->lst));
+    t->nam = BslStr(mod.m, name);
+    return t;
+  }
+  QYDEC* Field(QYTYP* t, const char* name, std::uint8_t fbt) {
+    auto* d = As<QYDEC>(AddDEC(mod.m, t, false));
+    d->nam = BslStr(mod.m, name);
+    d->fbt = fbt;
+    NewDEI(d);
+    return d;
+  }
+  std::string Controls() const {
+    std::string out;
+    for (const QYSYC* s = table->ctf; s; s = s->nxt) {
+      out += std::string(PView(s->vin->nam)) + ":" + std::string(TevclClass(s->vin->tpy));
+      if (InSet(s->vin->ste, noVisible)) out += "(hidden)";
+      if (!InSet(s->ste, sycAFO)) out += "(!AFO)";
+      out += " ";
+    }
+    return out;
+  }
+  ScannedModule mod;
+  QYTYP *cls, *rec, *inner;
+  QYNME entry;
+  QYCTB* table;
+};
+
+TEST(WyxNitRec, OneControlPerFieldByItsType) {
+  TWyxDiag diag;
+  auto boxes = std::make_shared<RecordingBoxes>();
+  boxes->Script({IDOK, IDOK, IDOK, IDOK, IDOK, IDYES});  // the information boxes, then Yes for "color"
+  SetMesBoxProvider(boxes);
+  Fixture f;
+  NitRec(f.mod.m, f.cls, f.table, f.rec, "", "", false);
+  EXPECT_EQ(f.Controls(), "ok:TWCheckBox(hidden) day:TWDateEdit(hidden) s:TWEdit(hidden) inx:TWEdit(hidden) "
+                          "iny:TWEdit(hidden) color:TWRadioGroup(hidden) kind:TWComboBox(hidden) ");
+  ASSERT_EQ(boxes->Boxes().size(), 10u);
+  EXPECT_EQ(boxes->Boxes()[0].text, "Nit. новый элемент управления [ok] fbt_Bool, vct=vctEdit"_w);
+  EXPECT_EQ(boxes->Boxes()[0].caption, "MAIN.Form");
+  EXPECT_EQ(boxes->Boxes()[5].text.substr(0, 40), std::string("Требуется добавить элемент управления для перечисляемого типа (enum)."_w).substr(0, 40));
+  EXPECT_NE(boxes->Boxes()[5].text.find("[color] на форме MAIN.Form ?"_w), std::string::npos);
+  EXPECT_EQ(boxes->Boxes()[9].text, "Nit. [virt] - виртуальное поле, должно описываться в Fos-настройке"_w);
+  EXPECT_EQ(f.table->cdf->tfl, f.rec->fir);
+}
+
+TEST(WyxNitRec, QuietFormKeepsControlsVisibleAndAsksNothingElse) {
+  TWyxDiag diag;
+  Fixture f;
+  NitRec(f.mod.m, f.cls, f.table, f.rec, "", "", true);
+  EXPECT_EQ(f.Controls(), "ok:TWCheckBox day:TWDateEdit s:TWEdit inx:TWEdit iny:TWEdit color:TWComboBox kind:TWComboBox ");
+  EXPECT_EQ(diag.Boxes().size(), 3u);  // the two questions (No without an answer) and the virtual field
+}
+
+}  // namespace

@@ -1,0 +1,259 @@
+// The type compiler and the SQL query of data structures: FROM forms, columns
+// by kind, the query in code page 866, a failing member stopping the walk, the
+// reserved names and loader of classes, and properties redeclared without type.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/codepages.h"
+#include "foundation/cp1251.h"
+#include "script/compiler/compile.h"
+#include "script/compiler/selctyp.h"
+#include "script/compiler/typrcmp.h"
+#include "script/compiler/typytyp.h"
+#include "script/core/builders.h"
+#include "script/core/pastext.h"
+#include "script/core/registry.h"
+#include "script/core/testkit/diag.h"
+#include "script/parser/parsetest.h"
+
+namespace {
+
+const std::string kTyp = "\x92";
+
+// Declarations compile (their compiler is a later layer's); "bad" fails.
+struct DeclHook {
+  DeclHook() : prev(SetCmpHook(oprDEC, [](QYFRE*, QYOPR* n) { return PView(As<QYDEC>(n)->nam) != "bad"; })) {}
+  ~DeclHook() { SetCmpHook(oprDEC, prev); }
+  TCmpHook prev;
+};
+
+QYTYP* TypeNamed(QYFRE* m, std::string_view name) {
+  for (QYOPR* n = m->fir; n; n = n->nxtO)
+    if (n->typ == oprTYP && PView(As<QYTYP>(n)->nam) == name) return As<QYTYP>(n);
+  return nullptr;
+}
+std::string Query(const QYTYP* t) {
+  std::string s;
+  VelToPas(t->pam, As<QYDEC>(t->csd)->vvc, false, s, 0);
+  return s;
+}
+
+TEST(WyxTypeCompile, SelectTextOfAStructure) {
+  TWyxDiag diag;
+  DeclHook decls;
+  ProgramModule pm(kTyp + "#Q ! ;\r\n  -NN early;\r\n  :FROM Orders AS A;\r\n  :FROM LEFT JOIN Lines AS B ON B.id = A.id;\r\n"
+                          "  +NN f \"F\";\r\n  :FROM .A;\r\n  +S10 g \"G\";\r\n  \"Ёж\" + c;\r\n  -NN k PRIMARY KEY;\r\n"
+                          "  -Me memo;\r\n  :FROM Extra AS X;\r\n  +T u \"U\";\r\n\\;\r\n"_w);
+  ASSERT_TRUE(pm.Parse());
+  QYTYP* t = TypeNamed(pm.m, "Q");
+  ASSERT_NE(t, nullptr);
+  ASSERT_NE(t->csd, nullptr);
+  EXPECT_TRUE(CompileOpr(pm.m, t));
+  // sources by the FROM statements before each field; a string constant in 866
+  EXPECT_EQ(Query(t), "Select CAST ( B.f as longint) as f,\r\n CAST ('" + WinToDosStr("Ёж"_w) +
+                          "'+c as string(10)) as g,\r\n A.k as k,\r\n A.memo as memo,\r\n"
+                          " CAST ( X.u as time) as u\r\n from Orders AS A\r\n LEFT JOIN Lines AS B ON B.id=A.id\r\n"
+                          ", Extra AS X");
+  EXPECT_TRUE(InSet(t->csd->ste, oprCMP));
+  EXPECT_TRUE(InDec(As<QYDEC>(t->csd)->kste, decAPS));
+  // the statement the expression came from keeps its 1251 text
+  bool kept = false;
+  for (const QYOPR* n = t->fir; n; n = n->nxtO)
+    if (n->typ == oprSMP && n->cel && n->cel->typ == tyvSTR) kept = VText(n->cel) == "Ёж"_w;
+  EXPECT_TRUE(kept);
+  EXPECT_EQ(diag.lines.size(), 1u);  // REGINITSTRU is not in this program
+}
+
+TEST(WyxTypeCompile, FromFaultsAndAFromWithoutFields) {
+  TWyxDiag diag;
+  DeclHook decls;
+  ProgramModule pm(kTyp + "#Q ! ;\r\n  :FROM Orders A;\r\n  :FROM INNER Lines;\r\n  :FROM Other;\r\n\\;\r\n");
+  ASSERT_TRUE(pm.Parse());
+  QYTYP* t = TypeNamed(pm.m, "Q");
+  diag.Clear();
+  EXPECT_TRUE(CompileOpr(pm.m, t));
+  EXPECT_EQ(diag.lines, (std::vector<std::string>{"      1.  Warning * SelcTYP.[Q] нет ключевого слова AS"_w,
+                                                  "      2.  Warning * SelcTYP.[Q] нет join"_w,
+                                                  "      3.  Warning * SelcTYP.[Q] нет as после имени источника"_w,
+                                                  "      4.  Warning * SelcTYP.[Q] FROM без полей: запрос не составлен"_w,
+                                                  "      5.  Warning * CompileNameALL. Не найден объект [REGINITSTRU]"_w}));
+  EXPECT_EQ(As<QYDEC>(t->csd)->vvc, nullptr);
+}
+
+TEST(WyxTypeCompile, AFailingMemberStopsTheWalk) {
+  TWyxDiag diag;
+  DeclHook decls;
+  ProgramModule pm(kTyp + "R ! ;\r\n  -NN a;\r\n  -NN bad;\r\n  :FROM T;\r\n  -NN c;\r\n\\;\r\n");
+  ASSERT_TRUE(pm.Parse());
+  QYTYP* t = TypeNamed(pm.m, "R");
+  diag.Clear();
+  EXPECT_FALSE(CompileOpr(pm.m, t));
+  EXPECT_EQ(diag.lines, std::vector<std::string>{"      1.  Warning * TyprCmp. [R] ошибка во вложенном операторе"_w});
+  EXPECT_EQ(t->csf, nullptr);  // the FROM after it was not parsed
+  const QYOPR* c = t->lst;
+  while (c && c->typ != oprDEC) c = c->prvO;
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(PView(As<QYDEC>(c)->nam), "c");
+  EXPECT_FALSE(InSet(c->ste, oprCMP));
+}
+
+// Class types made by hand: ancestors, properties and names as the class
+// binding would leave them.
+struct Classes {
+  Classes() : mod("") {}
+  QYTYP* Class(const char* name, QYTYP* parent) {
+    auto* t = As<QYTYP>(AddOPR(mod.m, oprTYP, &mod.m->fir, false, &mod.m->lst));
+    t->nam = BslStr(mod.m, name);
+    Incl(t->kste, typCLS);
+    t->nms = new TQYNam;
+    auto* x = NewRec<QYCLD>(mod.m);
+    x->typ = t;
+    x->prd = parent;
+    t->ctr = x;
+    return t;
+  }
+  QYPOC* Prop(QYTYP* t, const char* name, const char* type, bool published = true) {
+    auto* p = As<QYPOC>(NewOPR(mod.m, oprPOC));
+    p->pam = mod.m;
+    p->own = t;
+    p->prvO = t->lst;
+    (t->lst ? t->lst->nxtO : t->fir) = p;
+    t->lst = p;
+    p->nam = BslStr(mod.m, name);
+    if (type) p->ktyp = BslStr(mod.m, type);
+    if (published) Incl(p->kste, pccPSH);
+    RegNameIn(mod.m, t->nms, name, static_cast<std::int32_t>(std::string_view(name).size()), p, PNMT_Prop);
+    return p;
+  }
+  ScannedModule mod;
+};
+
+TEST(WyxTypeCompile, PropertiesRedeclaredWithoutType) {
+  TWyxDiag diag;
+  const TCmpHook prev = SetCmpHook(oprPOC, [](QYFRE*, QYOPR*) { return true; });
+  Classes k;
+  QYTYP* base = k.Class("Base", nullptr);
+  QYPOC* width = k.Prop(base, "Width", "NN");
+  QYTYP* mid = k.Class("Mid", base);
+  k.Prop(mid, "Width", nullptr);
+  QYTYP* top = k.Class("Top", mid);
+  QYPOC* w = k.Prop(top, "Width", nullptr);
+  QYPOC* lost = k.Prop(top, "Lost", nullptr);
+  EXPECT_TRUE(ProvCmp(k.mod.m, top, w));
+  EXPECT_EQ(w->tpr, width);  // two generations up
+  EXPECT_FALSE(ProvCmp(k.mod.m, top, lost));
+  EXPECT_EQ(lost->tpr, nullptr);
+  EXPECT_EQ(diag.lines, std::vector<std::string>{"      1.  Warning * ProvCmp. Не найдено свойство [Lost] в [Top]"_w});
+  // a ring of ancestors ends
+  QYTYP* a = k.Class("A", nullptr);
+  QYTYP* b = k.Class("B", a);
+  static_cast<QYCLD*>(a->ctr)->prd = b;
+  k.Prop(b, "P", nullptr);
+  QYPOC* p = k.Prop(a, "P", nullptr);
+  diag.Clear();
+  EXPECT_FALSE(ProvCmp(k.mod.m, a, p));
+  ASSERT_FALSE(diag.lines.empty());
+  EXPECT_NE(diag.lines.back().find("ProvCmp"), std::string::npos);
+  SetCmpHook(oprPOC, prev);
+}
+
+TEST(WyxTypeCompile, ClassLoaderAndPublishedList) {
+  TWyxDiag diag;
+  const TCmpHook prev = SetCmpHook(oprPOC, [](QYFRE*, QYOPR*) { return true; });
+  Classes k;
+  QYTYP* base = k.Class("Base", nullptr);
+  QYPOC* width = k.Prop(base, "Width", "NN");
+  QYTYP* c = k.Class("C", base);
+  RegNameIn(k.mod.m, c->nms, "PropsLoader", 11, c, PNMT_Proc);
+  RegNameIn(k.mod.m, c->nms, "PropsLoaderStub", 15, c, PNMT_Proc);
+  QYPOC* w = k.Prop(c, "Width", nullptr, false);
+  QYOPR* published = AddOPR(k.mod.m, oprSMP, &c->fir, false, &c->lst);  // «PUBLISHED» before the property
+  published->vop = 6;
+  published->own = c;
+  // move the section line in front of the property
+  c->lst = published->prvO;
+  c->lst->nxtO = nullptr;
+  published->prvO = nullptr;
+  published->nxtO = c->fir;
+  c->fir->prvO = published;
+  c->fir = published;
+  EXPECT_TRUE(TyprCmp(k.mod.m, c));
+  EXPECT_EQ(diag.lines, std::vector<std::string>{"      1.  Warning * TyprCmp. [C] PropsLoader не является свойством ?!"_w});
+  EXPECT_FALSE(InSet(c->kste, typLPS));
+  for (const char* name : {"LOADPROPS", "FORANCHORS", "SETPROPERTYVALUE", "ADDPROPERTYLIST", "REGCLASSQYFRE"}) {
+    QYNME* e = c->nms->GetName(name);
+    ASSERT_NE(e, nullptr) << name;
+    EXPECT_EQ(e->typ, PNMT_Known);
+  }
+  EXPECT_TRUE(InSet(w->kste, pccPSH));
+  EXPECT_EQ(w->tpr, width);
+  EXPECT_EQ(static_cast<QYCLD*>(c->ctr)->ppf, w);
+  SetCmpHook(oprPOC, prev);
+}
+
+// Classes of a program's module made by hand, with ancestors named as written.
+TEST(WyxTypeCompile, AncestorThroughEquivalencesAndOverrides) {
+  TWyxDiag diag;
+  ProgramModule pm("");
+  QYFRE* m = pm.m;
+  auto type = [&](const char* name) {
+    auto* t = As<QYTYP>(AddOPR(m, oprTYP, &m->fir, false, &m->lst));
+    t->nam = BslStr(m, name);
+    t->pam = m;
+    Incl(t->kste, typCLS);
+    t->nms = new TQYNam;
+    auto* x = NewRec<QYCLD>(m);
+    x->typ = t;
+    t->ctr = x;
+    QYNME* e;
+    DeclName(m, m->nms, name, static_cast<std::int32_t>(std::string_view(name).size()), t, PNMT_Type, e, false);
+    return t;
+  };
+  auto equivalence = [&](const char* name, const char* target) {
+    auto* d = As<QYDEC>(AddDEC(m, nullptr, false));
+    d->nam = BslStr(m, name);
+    d->tps = BslStr(m, target);
+    QYNME* e;
+    DeclName(m, m->nms, name, static_cast<std::int32_t>(std::string_view(name).size()), d, PNMT_TypeQ, e, false);
+  };
+  auto method = [&](QYTYP* t, const char* name, std::uint32_t flags) {
+    auto* p = As<QYPRO>(AddOPR(m, oprPRO, &t->fir, false, &t->lst));
+    p->own = t;
+    p->pam = m;
+    p->nam = BslStr(m, name);
+    p->nms = new TQYNam;
+    p->kste = flags;
+    RegNameIn(m, t->nms, name, static_cast<std::int32_t>(std::string_view(name).size()), p, PNMT_Proc);
+    return p;
+  };
+  QYTYP* base = type("Base");
+  QYPRO* paint = method(base, "Paint", 1u << proMET | 1u << proVRT);
+  static_cast<QYCLD*>(base->ctr)->dfp = As<QYPOC>(NewOPR(m, oprPOC));
+  equivalence("E2", "Base");
+  equivalence("E1", "E2");
+  QYTYP* c = type("C");
+  static_cast<QYCLD*>(c->ctr)->anc = BslStr(m, "E1");
+  QYPRO* over = method(c, "Paint", 1u << proMET | 1u << proOVR);
+  method(c, "Lost", 1u << proMET | 1u << proOVR);
+  diag.Clear();
+  EXPECT_TRUE(TypyTYP(m, c, true));
+  auto* x = static_cast<QYCLD*>(c->ctr);
+  EXPECT_EQ(x->prd, base);
+  EXPECT_EQ(over->ovp, paint);
+  EXPECT_EQ(x->dfp, static_cast<QYCLD*>(base->ctr)->dfp);
+  EXPECT_EQ(diag.lines, (std::vector<std::string>{
+                            "      1.  Info * TypyTYP.[Main].[C] эквиваленция классов: [E1] -> [E2], искать в Main"_w,
+                            "      2.  Info * TypyTYP.[Main].[C] эквиваленция классов: [E2] -> [Base], искать в Main"_w,
+                            "      3.  Error * TypyTYP.[Main].[C] Нет перекрываемого метода [LOST] ни у одного из предков"_w}));
+  // a ring of equivalences ends with an error
+  equivalence("R1", "R2");
+  equivalence("R2", "R1");
+  QYTYP* d = type("D");
+  static_cast<QYCLD*>(d->ctr)->anc = BslStr(m, "R1");
+  EXPECT_FALSE(TypyTYP(m, d, true));
+  EXPECT_NE(diag.lines.back().find("100"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,280 @@
+// Merging generated form controls with the form's settings (see genaxf.h): the
+// two passes of the with-walk, the binding of system records to settings
+// objects, bitmap registration, grid column completion, added settings text and
+// the parent order of the control list.
+#include "script/parser/genaxf.h"
+
+#include <limits>
+#include <string>
+#include <string_view>
+
+#include "foundation/cp1251.h"
+#include "foundation/files.h"
+#include "foundation/fisa.h"
+#include "foundation/strings.h"
+#include "script/core/cis.h"
+#include "script/core/datadesc.h"
+#include "script/core/registry.h"
+#include "script/core/wyxlog.h"
+#include "script/parser/genaddv.h"
+#include "script/parser/genfisa.h"
+
+namespace {
+
+std::string Str(PSTR s) { return std::string(PView(s)); }
+
+TQYPVCL* Value(const TQYAVCL* set, std::string_view upName) {
+  for (TQYPVCL* v = set ? set->fir : nullptr; v; v = v->nxt)
+    if (v->puc && v->puc->poc && PView(v->puc->poc->nao) == upName) return v;
+  return nullptr;
+}
+std::string_view Text(const TQYPVCL* v) { return {v->vax ? v->vax : "", static_cast<std::size_t>(v->vaz)}; }
+QYWOS* First(QYWOS* w) {
+  for (int n = 0; w && w->prv && n < std::numeric_limits<int>::max(); ++n) w = w->prv;
+  return w;
+}
+TQYAVCL* Avcl(const QYWOS* w) { return w->vis.typ == mvcAVCL ? static_cast<TQYAVCL*>(w->vis.dat) : nullptr; }
+
+struct Merge {
+  QYFRE* m;
+  QYCTB* ctb;
+  QYTYP* t;
+  QYFOS* ext;
+  std::string form;
+  AddVRun run;
+  bool second = false;
+
+  bool Wnffe() const { return m->prg && InSet(m->prg->fpr, fprWNFFE); }
+  std::string Caption() const { return Str(m->nam) + "." + form; }
+
+  // Every assigned text value of a BITMAP... property names a bitmap file.
+  void Bitmaps(const TQYAVCL* set, int depth) {
+    if (!m->prg || !set || depth > kAxfNestMax) return;
+    QYPRG* p = m->prg;
+    for (const TQYPVCL* v = set->fir; v; v = v->nxt) {
+      if (!v->puc || !v->puc->poc) continue;
+      if (v->vty == vtyChain)
+        for (const TQYVCLItem* it = v->vch; it; it = it->nxt) Bitmaps(it->obj, depth + 1);
+      const std::string_view prop = PView(v->puc->poc->nao);
+      if (!v->yvx || v->puc->fbt != fbtLStr || prop.size() <= 5 || prop.substr(0, 6) != "BITMAP") continue;
+      const std::string name(Text(v));
+      if (name.empty() || p->rsu.nar->ChkName(BslStr(m, name))) continue;  // registered already
+      std::string file = name;
+      if (const std::size_t u = file.rfind('_'); u != std::string::npos) file[u] = '.';
+      const std::string folders[] = {(p->dpr ? Str(p->dpr) : "") + "IMAGES\\", p->dmg ? Str(p->dmg) : ""};
+      std::string tried;
+      bool found = false;
+      for (const std::string& f : folders) {
+        const std::string path = f + file;
+        if (FileExist(path)) {
+          RegRsn(p, name, "\"" + path + "\"", 1);
+          found = true;
+          break;
+        }
+        tried += "[" + path + "]" + std::string(kWyxBoxEnd);
+      }
+      if (!found)
+        WarnBoxWyx("AxfQYSYL. Нет bmp для ресурсов среди директорий"_w + std::string(kWyxBoxEnd) + tried, Caption());
+    }
+  }
+
+  // A copy of a column object: its values (assigned or not) in their order.
+  TQYAVCL* CopyColumn(const TQYAVCL* src) {
+    auto* c = NewRec<TQYAVCL>(m);
+    c->tyc = src->tyc;
+    for (const TQYPVCL* v = src->fir; v; v = v->nxt) {
+      auto* n = NewRec<TQYPVCL>(m);
+      n->puc = v->puc;
+      n->vty = v->vty;
+      n->vin = v->vin;
+      n->yvx = v->yvx;
+      n->inl = v->inl;
+      n->ord = v->ord;
+      if (InSet(v->ste, cpvclString)) SetPVCLString(n, Text(v));
+      else n->vax = v->vax, n->vaz = v->vaz;
+      for (const TQYVCLItem* it = v->vch; it; it = it->nxt) {  // shared objects, chain items of its own
+        auto* i = NewRec<TQYVCLItem>(m);
+        *i = {it->obj, nullptr, false, it->wos};
+        TQYVCLItem** tail = &n->vch;
+        while (*tail) tail = &(*tail)->nxt;
+        *tail = i;
+      }
+      n->prv = c->lst;
+      (c->lst ? c->lst->nxt : c->fir) = n;
+      c->lst = n;
+    }
+    return c;
+  }
+  // Grid columns for the fields flagged decDIV that no column names yet.
+  void Columns(TQYPVCL* list, QYOPR* type, const std::string& prefix, std::int32_t& k, int depth) {
+    if (!type || type->typ != oprTYP || depth > kAxfNestMax) return;
+    for (QYOPR* c = As<QYTYP>(type)->fir; c; c = c->nxtO) {
+      if (c->typ != oprDEC || IsOprOff(c)) continue;
+      auto* d = As<QYDEC>(c);
+      if (d->anm && d->anm->typ == PNMT_Type) {
+        Columns(list, static_cast<QYOPR*>(d->anm->adx), prefix + Str(d->nam) + "_", k, depth + 1);
+        continue;
+      }
+      const std::string n = prefix + Str(d->nam);
+      bool named = false;
+      for (const TQYVCLItem* it = list->vch; it && !named; it = it->nxt)
+        if (const TQYPVCL* v = Value(it->obj, "NAME")) named = Text(v) == n;
+      if (named || !InDec(d->kste, decDIV) || !list->vch) continue;
+      TQYAVCL* col = CopyColumn(list->vch->obj);  // after the last column: the chain starts at the newest
+      auto* item = NewRec<TQYVCLItem>(m);
+      *item = {col, list->vch, true, nullptr};
+      list->vch = item;
+      if (TQYPVCL* v = Value(col, "NAME"); v && v->puc->fbt == fbtLStr) SetPVCLString(v, n), v->yvx = true;
+      if (TQYPVCL* v = Value(col, "CAPTION"); v && v->puc->fbt == fbtLStr)
+        SetPVCLString(v, d->itf && d->itf->ncl ? PView(d->itf->ncl) : std::string_view()), v->yvx = true;
+      if (TQYPVCL* v = Value(col, "VISIBLE"); v && v->puc->fbt == fbtBool) v->vin = 0, v->yvx = true;
+      if (TQYPVCL* v = Value(col, "ORDER"); v && v->puc->fbt == fbtLint) v->vin = ++k, v->yvx = true;
+    }
+  }
+  void Grid(QYSYC* s, QYWOS* w) {
+    const auto* alias = static_cast<const QYDDA*>(s->aph);
+    TQYPVCL* list = Value(Avcl(w), "COLUMN");
+    if (!alias || !list || list->puc->fbt != fbtObjc) return;
+    Incl(list->ste, cpvclFAVCL);
+    std::int32_t k = std::numeric_limits<std::int32_t>::min();
+    bool any = false;
+    for (const TQYVCLItem* it = list->vch; it; it = it->nxt)
+      if (const TQYPVCL* v = Value(it->obj, "ORDER"); v && v->yvx && v->puc->fbt == fbtLint) k = any ? std::max(k, v->vin) : v->vin, any = true;
+    Columns(list, alias->rct, "", k, 0);
+  }
+
+  void Bind(QYSYC* s) {
+    const std::string name = UpStr(PView(s->vin->nam));
+    QYNME* e = t->nms ? t->nms->GetName(name) : nullptr;
+    if (e && e->typ == PNMT_FOS) {
+      QYWOS* w = First(static_cast<QYWOS*>(e->adx));
+      s->vix = w;
+      w->syc = s;
+      if (Avcl(w)) {
+        Bitmaps(Avcl(w), 0);
+        if (s->vin->tpy == TVFINTGrid) Grid(s, w);
+      }
+      return;
+    }
+    if (e) {
+      ErrBoxWyx("не PNMT_FOS ?!"_w + std::string(kWyxBoxEnd), Str(m->nam));
+      return;
+    }
+    s->hiv = true;
+    if (InSet(s->ste, sycAFO)) return;
+    const std::string missing = "Не найдена настройка элемента управления ["_w + Str(s->vin->nam) + "].[" +
+                                (ctb->ctp && ctb->ctp[0] ? Str(ctb->ctp) : "?") + "]";
+    if (InSet(s->ste, sycGRD)) {
+      if (Wnffe()) LogWyx("Warning * AxfQYSYL. " + missing);
+      return;
+    }
+    const QYDEI* itf = s->vin->par;
+    if ((itf && itf->decl && InDec(As<QYDEC>(itf->decl)->kste, decDIV)) || (itf && InSet(itf->sti, deiNOF))) return;
+    if (Wnffe()) LogWyx("Warning * AxfQYSYL. " + missing);
+    if (form != "DFGROLAW") return;
+    InfoBoxWyx("Добавить ["_w + Str(s->vin->nam) + "] ...", Caption());
+    if (!t->pam) {
+      ErrBoxWyx("Модуль формы ["_w + form + "] не определен ?!"_w + std::string(kWyxBoxEnd), Str(m->nam));
+      return;
+    }
+    if (t->oic < 0) {  // the form description has no closing "\;"
+      ErrBoxWyx("Описатель формы ["_w + form + "] без закрывашки ?!"_w + std::string(kWyxBoxEnd), Str(m->nam));
+      return;
+    }
+    NewCIS(t->pam);
+    ext->fvi.oic = t->oic - 1;
+    AddV(run, s->vin, s);
+    if (Wnffe()) LogWyx("Warning * AxfQYSYL. Добавлена настройка элемента управления ["_w + Str(s->vin->nam) + "].[" + form + "]");
+  }
+
+  // A descriptor and system record for a settings object without a control.
+  void NewControl(QYWOS* w, QYSYC* parent) {
+    TQYAVCL* set = Avcl(w);
+    if (!set || !set->tyc) {
+      LogWyx("Warning * AxfQYSYL. тип ["_w + MvcText(w->vis.typ) + "] недостающего элемента ["_w + Str(w->nam) +
+             "] пока не поддерживается"_w);
+      return;
+    }
+    TVFIN* d = NewTVFINAVCL(m, ctb->cdf, ctb->cdl, set->tyc, nullptr);
+    d->nam = w->nam;
+    const WyxGenCompiler& c = WyxGenCompile();
+    if (c.vcl) c.vcl(m, d);
+    if (parent) {
+      d->pav = parent->vin->nam;
+      d->pax = parent->vin;
+    }
+    QYSYC* s = AddQYSYC(m, ctb->ctf, ctb->ctl, d);
+    w->syc = s;
+    s->vix = w;
+    if (InSet(w->ste, wosNPR)) Incl(s->ste, sycNPR);
+    Bitmaps(set, 0);
+    if (c.propVcl) c.propVcl(m, d, "CREATEX");
+  }
+
+  void Walk(QYOPR* first, QYSYC* parent, int depth) {
+    if (depth > kAxfNestMax) return;
+    for (QYOPR* n = first; n; n = n->nxtO) {
+      if (n->typ != oprWTH || IsOprOff(n) || !InSet(As<QYWTH>(n)->kste, wthWOS)) continue;
+      QYWOS* w = First(static_cast<QYWOS*>(As<QYWTH>(n)->ext));
+      if (!w || w->ypr) continue;
+      if (!second) {
+        w->syc = nullptr;
+      } else {
+        if (!w->syc && w->vis.typ == mvcAVCL) NewControl(w, parent);
+        if (QYSYC* s = w->syc) {
+          if (!s->syc) s->syc = parent;
+          if (parent) {
+            s->vin->pav = parent->vin->nam;
+            s->vin->pax = parent->vin;
+          }
+        }
+      }
+      if (w->vis.typ == mvcAVCL) Walk(As<QYWTH>(n)->fir, w->syc, depth + 1);
+      else ErrBoxWyx("AxfQYSYL: w^.vis.typ ?!", "[" + Str(m->nam) + "].[" + form + "]");
+    }
+  }
+
+  // Parents before children: a control whose parent comes later moves to just
+  // after it, until nothing moves; a parent chain that is a ring stops it.
+  void ParentOrder() {
+    std::int32_t count = 0;
+    for (QYSYC* s = ctb->ctf; s; s = s->nxt) ++count;
+    for (std::int32_t pass = 0; pass <= count; ++pass) {
+      bool moved = false;
+      for (QYSYC* s = ctb->ctf; s && !moved; s = s->nxt) {
+        if (!s->vin || !s->vin->pax) continue;
+        QYSYC* parent = s->nxt;
+        while (parent && parent->vin != s->vin->pax) parent = parent->nxt;
+        if (!parent) continue;
+        (s->prv ? s->prv->nxt : ctb->ctf) = s->nxt;  // unlink s
+        s->nxt->prv = s->prv;
+        s->prv = parent;
+        s->nxt = parent->nxt;
+        (parent->nxt ? parent->nxt->prv : ctb->ctl) = s;
+        parent->nxt = s;
+        moved = true;
+      }
+      if (!moved) return;
+    }
+    LogWyx("Warning * AxfQYSYL. [" + Str(m->nam) + "].[" + form + "] родители элементов управления образуют цикл"_w);
+  }
+};
+
+}  // namespace
+
+void AxfQYSYL(QYFRE* m, QYCTB* form) {
+  if (!form || !form->ctn || !form->ctn->adx) return;
+  auto* t = As<QYTYP>(static_cast<QYOPR*>(form->ctn->adx));
+  if (!InSet(t->kste, typFOS)) return;
+  if (!t->ctr) t->ctr = NewFosExt(m);
+  auto* ext = static_cast<QYFOS*>(t->ctr);
+  form->cta = ext->fvi.typ == mvcAVCL ? static_cast<TQYAVCL*>(ext->fvi.dat) : nullptr;
+  Merge g{m, form, t, ext, Str(t->nam), AddVRun(t), false};
+  g.run.noHeader = InSet(form->ctg, 0);
+  g.Walk(t->fir, nullptr, 0);
+  for (QYSYC* s = form->ctf; s; s = s->nxt)
+    if (!InSet(s->ste, sycCLN) && s->vin) g.Bind(s);
+  g.second = true;
+  g.Walk(t->fir, nullptr, 0);
+  g.ParentOrder();
+}

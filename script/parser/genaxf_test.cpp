@@ -1,0 +1,189 @@
+// Merging generated controls with a form's settings: binding by name, a name of
+// another kind, descriptors for settings objects without a control, grid
+// columns completed from the record type, bitmaps as resources, parents before
+// children, and the toolkit binding through the compiler's seam.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "foundation/cp1251.h"
+#include "foundation/fisa.h"
+#include "script/core/builders.h"
+#include "script/core/datadesc.h"
+#include "script/core/forms.h"
+#include "script/core/registry.h"
+#include "script/core/testkit/diag.h"
+#include "script/parser/genaxf.h"
+#include "script/parser/genfisa.h"
+#include "script/parser/parsetest.h"
+
+namespace {
+
+// A settings type F with a grid, a panel holding a button, and a panel Extra
+// that no control describes; the compiler's values are made by hand.
+struct FormFixture {
+  FormFixture()
+      : pm("\x92#F<TWForm> !\r\n  + Grd<TWGrid>;\r\n  \\;\r\n  + Pnl<TWPanel>;\r\n    + Btn<TWButton>;\r\n    \\;\r\n"
+           "  \\;\r\n  + Extra<TWPanel>;\r\n  \\;\r\n\\;\r\n") {
+    EXPECT_TRUE(pm.Parse());
+    m = pm.m;
+    t = As<QYTYP>(m->fir);
+    QYRTC* grid = RegRtvClass(m, "TWGrid");
+    QYRTC* column = RegRtvClass(m, "TColumn");
+    QYRTC* panel = RegRtvClass(m, "TWPanel");
+    QYRTC* button = RegRtvClass(m, "TWButton");
+    QYCLP* cols = AddRtvProp(m, grid, "Column", fbtObjc, 1);
+    int n = 0;
+    for (auto [name, code] : {std::pair{"Name", fbtLStr}, {"Caption", fbtLStr}, {"Visible", fbtBool}, {"Order", fbtLint}})
+      colProps.push_back(AddRtvProp(m, column, name, code, ++n));
+    QYCLP* bitmap = AddRtvProp(m, button, "Bitmap", fbtLStr, 1);
+    Set(Object("GRD"), grid);
+    TQYAVCL* col = Col("a", 3);
+    auto* item = NewRec<TQYVCLItem>(m);
+    *item = {col, nullptr, true, nullptr};
+    auto* list = Add(static_cast<TQYAVCL*>(Object("GRD")->vis.dat), cols);
+    list->vty = vtyChain;
+    list->vch = item;
+    list->yvx = true;
+    Incl(list->ste, cpvclFAVCL);
+    Set(Object("PNL"), panel);
+    Set(Object("EXTRA"), panel);
+    Set(Object("BTN"), button);
+    TQYPVCL* b = Add(static_cast<TQYAVCL*>(Object("BTN")->vis.dat), bitmap);
+    SetPVCLString(b, "FOO_BMP");
+    b->yvx = true;
+    ctb = NewRec<QYCTB>(m);
+    ctb->ctn = m->nmp->GetName("F");
+  }
+  QYWOS* Object(const char* up) { return static_cast<QYWOS*>(t->nms->GetName(up)->adx); }
+  void Set(QYWOS* w, QYRTC* cls) {
+    auto* set = NewRec<TQYAVCL>(m);
+    set->tyc = cls->tyc;
+    w->vis.typ = mvcAVCL;
+    w->vis.dat = set;
+  }
+  TQYPVCL* Add(TQYAVCL* set, QYCLP* prop) {
+    auto* v = NewRec<TQYPVCL>(m);
+    v->puc = prop;
+    v->prv = set->lst;
+    (set->lst ? set->lst->nxt : set->fir) = v;
+    set->lst = v;
+    return v;
+  }
+  TQYAVCL* Col(const char* name, std::int32_t order) {
+    auto* c = NewRec<TQYAVCL>(m);
+    for (QYCLP* p : colProps) {
+      TQYPVCL* v = Add(c, p);
+      v->yvx = true;
+      if (p->fbt == fbtLStr) SetPVCLString(v, p == colProps[0] ? name : "Cap");
+      if (p->fbt == fbtBool) v->vin = 1;
+      if (p->fbt == fbtLint) v->vin = order;
+    }
+    return c;
+  }
+  // A control of a kind with its system record.
+  QYSYC* Control(int kind, const char* name) {
+    QYDEI* info = NewDEI(NewDEC(m));
+    TVFIN* d = NewTVFIN(m, ctb->cdf, ctb->cdl, kind, info, sizeof(TVFIN));
+    d->nam = BslStr(m, name);
+    return AddQYSYC(m, ctb->ctf, ctb->ctl, d);
+  }
+  ProgramModule pm;
+  QYFRE* m;
+  QYTYP* t;
+  QYCTB* ctb;
+  std::vector<QYCLP*> colProps;
+};
+
+std::string Names(const QYCTB* ctb) {
+  std::string out;
+  for (const QYSYC* s = ctb->ctf; s; s = s->nxt) out += std::string(PView(s->vin->nam)) + " ";
+  return out;
+}
+
+TEST(WyxAxf, BindsControlsAddsDescriptorsAndOrdersParents) {
+  TWyxDiag diag;
+  static std::vector<std::string> bound;
+  bound.clear();
+  WyxGenCompiler c{};
+  c.vcl = [](QYFRE*, TVFIN* d) { bound.push_back("class " + std::string(PView(d->nam))); };
+  c.propVcl = [](QYFRE*, TVFIN* d, std::string_view member) {
+    bound.push_back(std::string(member) + " " + std::string(PView(d->nam)));
+  };
+  const WyxGenCompiler prev = SetWyxGenCompiler(c);
+  FormFixture f;
+  std::filesystem::create_directories(f.pm.dir / "IMAGES");
+  std::ofstream(f.pm.dir / "IMAGES" / "FOO.BMP") << "BM";
+  f.pm.p->dpr = BslStr(f.m, f.pm.dir.string() + "/");
+  // the record type of the grid's alias gained a field flagged decDIV
+  QYOPR* rec = NewOPR(f.m, oprTYP);
+  for (const char* name : {"a", "b"}) {
+    auto* d = As<QYDEC>(AddDEC(f.m, rec, false));
+    d->nam = BslStr(f.m, name);
+    d->kste |= std::uint64_t{1} << decDIV;
+    NewDEI(d)->ncl = BslStr(f.m, "Bee");
+  }
+  auto* alias = NewRec<QYDDA>(f.m);
+  alias->rct = rec;
+  QYSYC* btn = f.Control(TVFINTButton, "Btn");  // listed before its parent
+  QYSYC* grd = f.Control(TVFINTGrid, "Grd");
+  grd->aph = alias;
+  QYSYC* pnl = f.Control(TVFINAVCL, "Pnl");
+  QYSYC* lone = f.Control(TVFINTEdit, "Lone");  // no settings: nothing added outside DFGROLAW
+  AxfQYSYL(f.m, f.ctb);
+  EXPECT_EQ(btn->vix, f.Object("BTN"));
+  EXPECT_EQ(f.Object("PNL")->syc, pnl);
+  EXPECT_TRUE(lone->hiv);
+  EXPECT_EQ(f.m->cis, nullptr);
+  EXPECT_EQ(Names(f.ctb), "Grd Pnl Btn Lone EXTRA ");
+  EXPECT_EQ(btn->vin->pax, pnl->vin);
+  EXPECT_EQ(btn->syc, pnl);
+  EXPECT_EQ(f.ctb->cdl->tpy, TVFINAVCL);
+  EXPECT_EQ(bound, (std::vector<std::string>{"class EXTRA", "CREATEX EXTRA"}));
+  // the new column b: a copy of the last column, invisible, ORDER 4
+  const TQYPVCL* list = static_cast<TQYAVCL*>(f.Object("GRD")->vis.dat)->fir;
+  ASSERT_NE(list->vch->nxt, nullptr);
+  const TQYPVCL* v = list->vch->obj->fir;
+  EXPECT_EQ(std::string(v->vax, v->vaz), "b");
+  EXPECT_EQ(std::string(v->nxt->vax, v->nxt->vaz), "Bee");
+  EXPECT_EQ(v->nxt->nxt->vin, 0);
+  EXPECT_EQ(v->nxt->nxt->nxt->vin, 4);
+  // the bitmap as a resource with its quoted path
+  QYRSN* r = nullptr;
+  ASSERT_TRUE(f.pm.p->rsu.nar->ChkName(BslStr(f.m, "FOO_BMP")));
+  r = f.pm.p->rsu.nar->FEch;
+  EXPECT_EQ(std::string(PView(r->vlx)), "\"" + f.pm.dir.string() + "/IMAGES\\FOO.BMP\"");
+  EXPECT_TRUE(diag.Boxes().empty());
+  SetWyxGenCompiler(prev);
+}
+
+TEST(WyxAxf, NameOfAnotherKindAndMissingBitmap) {
+  TWyxDiag diag;
+  FormFixture f;
+  RegNameIn(f.m, f.t->nms, "Odd", 3, f.t, PNMT_Var);
+  f.Control(TVFINTEdit, "Odd");
+  f.pm.p->dmg = BslStr(f.m, "/nowhere/");
+  AxfQYSYL(f.m, f.ctb);
+  const std::string missing = "AxfQYSYL. Нет bmp для ресурсов среди директорий"_w + "          \r\n[IMAGES\\FOO.BMP]          \r\n"
+                              "[/nowhere/FOO.BMP]          \r\n";
+  EXPECT_EQ(diag.Boxes(), (std::vector<WyxBoxRec>{{WyxBox::Error, "не PNMT_FOS ?!"_w + "          \r\n", "Main"},
+                                                  {WyxBox::Warn, missing, "Main.F"}}));
+}
+
+TEST(WyxAxf, ParentsInARingStopTheOrdering) {
+  TWyxDiag diag;
+  FormFixture f;
+  QYSYC* a = f.Control(TVFINTEdit, "A");
+  QYSYC* b = f.Control(TVFINTEdit, "B");
+  a->vin->pax = b->vin;
+  b->vin->pax = a->vin;
+  AxfQYSYL(f.m, f.ctb);
+  ASSERT_FALSE(diag.lines.empty());
+  EXPECT_EQ(diag.lines.back().substr(10),
+            "Warning * AxfQYSYL. [Main].[F] родители элементов управления образуют цикл"_w);
+}
+
+}  // namespace

@@ -1,0 +1,118 @@
+// The selection generator: select lists and FROM entries of SQL aliases, the
+// "Select" constants, WHERE normalisation, incomplete aliases and what follows
+// them, the co-structure with its descriptor and the procedure extractKern.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/cp1251.h"
+#include "script/core/builders.h"
+#include "script/core/datadesc.h"
+#include "script/core/forms.h"
+#include "script/core/pastext.h"
+#include "script/core/testkit/checker.h"
+#include "script/core/testkit/diag.h"
+#include "script/parser/genselect.h"
+#include "script/parser/parsetest.h"
+
+namespace {
+
+const std::string kTyp = "\x92";
+
+QYTYP* TypeNamed(QYFRE* m, std::string_view name) {
+  for (QYOPR* n = m->fir; n; n = n->nxtO)
+    if (n->typ == oprTYP && PView(As<QYTYP>(n)->nam) == name) return As<QYTYP>(n);
+  return nullptr;
+}
+QYDDA* AliasNamed(QYTYP* t, std::string_view name) {
+  for (QYDDA* a = t->aliL; a; a = a->prv)
+    if (PView(a->nam) == name) return a;
+  return nullptr;
+}
+// The select list as «name/alias/number» items.
+std::string Selected(const QYDDA* a) {
+  std::string out;
+  for (const QYDSF* f = a->sel ? a->sel->fir : nullptr; f; f = f->nxt)
+    out += std::string(PView(f->nam)) + "/" + std::string(PView(f->ali)) + "/" + std::to_string(f->num) + " ";
+  return out;
+}
+// The statements of a procedure as target text.
+std::string Body(const QYOPR* p) {
+  std::string out;
+  for (const QYOPR* s = As<QYPRO>(p)->fir; s; s = s->nxtO) {
+    std::string pas;
+    if (s->typ == oprMOV) {
+      VelToPas(s->pam, As<QYMOV>(s)->vel, false, pas, 0);
+      out += pas + " := ";
+    }
+    VelToPas(s->pam, s->cel, false, pas, 0);
+    out += pas + "\n";
+  }
+  return out;
+}
+
+const std::string kDocs = kTyp + "#Docs ! ;\r\n  :DATA SQL Orders = \"ORDERS\";\r\n"
+                                 "  :ALIAS SQL Main: Orders WHERE a  =  \"x   y\"  and  b=1;\r\n"
+                                 "  :ALIAS SQL Second: Orders;\r\n"
+                                 "  +NN id \"Код\" = KEY;\r\n  +S20 nam \"Имя\";\r\n  -NN v[1..2];\r\n  +NN w[1..2] \"W\";\r\n\\;\r\n"_w;
+
+TEST(WyxGenSelect, PlainFieldsOfTwoAliases) {
+  TWyxDiag diag;
+  ProgramModule pm(kDocs);
+  ASSERT_TRUE(pm.Parse());
+  QYTYP* t = TypeNamed(pm.m, "Docs");
+  ASSERT_NE(t, nullptr);
+  GenSelectTYP(pm.m, t);
+  QYDDA* main = AliasNamed(t, "Main");
+  QYDDA* second = AliasNamed(t, "Second");
+  EXPECT_EQ(Selected(main), "id/id/1 nam/nam/1 w/w/1 ");
+  EXPECT_EQ(Selected(second), "id/id/1 nam/nam/1 w/w/1 ");
+  EXPECT_EQ(main->fro->fir, nullptr);
+  EXPECT_EQ(std::string(main->wes, main->wez), "a = \"x   y\" and b=1");
+  EXPECT_TRUE(InSet(main->flg, dcaWEM));
+  EXPECT_TRUE(InSet(t->kste, typSSU));
+  for (const char* name : {"SELECTMAIN", "SELECTSECOND"}) {
+    QYNME* e = pm.m->nmp->GetName(name);
+    ASSERT_NE(e, nullptr) << name;
+    EXPECT_EQ(e->typ, PNMT_Const);
+  }
+  // the co-structure: the fields of the first alias, described once
+  auto* ext = static_cast<QYREX*>(t->ctr);
+  std::string co;
+  for (const QYOPR* c = ext->gdf; c; c = c->nxtO) co += std::string(PView(As<QYDEC>(c)->nam)) + " ";
+  EXPECT_EQ(co, "id nam w ");
+  EXPECT_EQ(PView(ext->csn), "\x96" "Docs");
+  ASSERT_NE(ext->xkp, nullptr);
+  EXPECT_EQ(Body(ext->xkp), "Rcv.id := Src.id\nRcv.nam := Src.nam\nMove(Src.w,Rcv.w,SizeOf(Rcv.w))\n");
+  EXPECT_EQ(As<QYPRO>(ext->xkp)->frp->nxt->typ, t->nam);
+  EXPECT_EQ(pm.m->nmp->GetName("EXTRACTKERNDOCS")->adx, ext->xkp);
+  EXPECT_TRUE(InSet(ext->xkp->ste, oprCMP));
+  EXPECT_NE(ext->ffd, nullptr);  // the type's descriptor
+  EXPECT_EQ(pm.p->cntGenSelect, 1);
+  EXPECT_EQ(diag.lines, std::vector<std::string>{});
+  EXPECT_EQ(CheckTree(pm.m), "");
+}
+
+TEST(WyxGenSelect, AForeignKeyWithoutSourceMakesLaterAliasesIncomplete) {
+  TWyxDiag diag;
+  ProgramModule pm(kTyp + "#Docs ! ;\r\n  :DATA SQL Orders = \"ORDERS\";\r\n  :ALIAS SQL Main: Orders;\r\n"
+                          "  :ALIAS SQL Second: Orders;\r\n  +NN id \"Код\" = KEY;\r\n"
+                          "  +G cl \"Клиент\" = LINK Clients(1);\r\n  +NN after \"После\";\r\n\\;\r\n"_w);
+  ASSERT_TRUE(pm.Parse());
+  QYTYP* t = TypeNamed(pm.m, "Docs");
+  diag.Clear();
+  GenSelectTYP(pm.m, t);
+  QYDDA* main = AliasNamed(t, "Main");
+  QYDDA* second = AliasNamed(t, "Second");
+  EXPECT_TRUE(InSet(main->flg, dcaBDS));
+  EXPECT_TRUE(InSet(second->flg, dcaBDS));
+  EXPECT_EQ(Selected(main), "id/id/1 cl/cl/1 ");  // the walk stopped at cl
+  EXPECT_EQ(second->sel, nullptr);               // not walked
+  EXPECT_EQ(diag.lines, (std::vector<std::string>{
+                            "      1.  Warning * GenSelectTYP. [Main.Docs] foreign key - нет источника вн. ключа cl ?!"_w,
+                            "      2.      Dcl cl -> dcaBDS"}));
+  EXPECT_NE(pm.p->aer.find("foreign key"), std::string::npos);
+}
+
+}  // namespace
