@@ -339,6 +339,7 @@ void TViewDocs::OpenHeads() {
   Heads->FSrcO = true;
   Heads->SetSource(&fresh);
   Heads->SetSelect(FKind.headsText());
+  Heads->FSelectParams = std::to_string(FSELID);  // a filter's reopen applies it again
   if (hadOld) CloseNyr(FHeads[FHeadsAt]);
   FHeadsAt = next;
 }
