@@ -18,6 +18,7 @@
 #include "workstation/rowtypes.h"
 #include "workstation/sers.h"
 #include "workstation/sqlobjs.h"
+#include "workstation/viewdocs.h"
 
 namespace {
 
@@ -50,6 +51,7 @@ void StartWorkstationUnits() {
   InitAplServ();
   InitWindowTypes();
   RegDataClasses(true);
+  InstallDocWindows();
 }
 
 void StopWorkstationUnits() {

@@ -1,0 +1,339 @@
+// The document windows over turvsqld with the demo data: the picture, the
+// supplier's own documents only, the lines following the heads, the action's
+// command row and status, its failure box and the refusals' lack of one.
+#include "workstation/viewdocs.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <strings.h>
+#include <fstream>
+
+#include "foundation/cp1251.h"
+#include "foundation/errtext.h"
+#include "localdata/recutil.h"
+#include "platform/vcl/forms.h"
+#include "toolkit/core/testpng.h"
+#include "toolkit/core/wbitmap.h"
+#include "toolkit/core/wapp.h"
+#include "toolkit/data/wgrid.h"
+#include "workstation/connect.h"
+#include "workstation/design.h"
+#include "workstation/recseams.h"
+#include "workstation/rowtypes.h"
+#include "workstation/wstest.h"
+
+namespace {
+
+std::string W(const char* utf8) { return cp1251::Utf8To1251(utf8); }
+// A text as the server's rows hold it (code page 866).
+std::string Dos(const char* utf8) {
+  std::string s = W(utf8);
+  WinToDosK(s);
+  return s;
+}
+
+const FIPRA* FieldOf(TWGrid* g, std::string_view name) {
+  const FISA* f = g->GSourceFids();
+  if (!f) return nullptr;
+  for (const FIPRA& p : f->paf)
+    if (strcasecmp(p.tit.c_str(), std::string(name).c_str()) == 0) return &p;
+  return nullptr;
+}
+std::int32_t IntOf(TWGrid* g, std::string_view name) {
+  const FIPRA* f = FieldOf(g, name);
+  std::int32_t v = 0;
+  if (f && g->GetcoRecord()) std::memcpy(&v, static_cast<const char*>(g->GetcoRecord()) + f->ofset - 1, 4);
+  return v;
+}
+std::string StrOf(TWGrid* g, std::string_view name) {
+  const FIPRA* f = FieldOf(g, name);
+  if (!f || !g->GetcoRecord()) return {};
+  const auto* p = static_cast<const std::uint8_t*>(g->GetcoRecord()) + f->ofset - 1;
+  return std::string(reinterpret_cast<const char*>(p + 1), p[0]);
+}
+void Paint(TWGrid* g) { g->DrawCell(0, 1, g->CellRect(0, 1), 0); }
+// The values of a field over every record of the grid, first to last.
+std::vector<std::int32_t> Column(TWGrid* g, std::string_view name) {
+  std::vector<std::int32_t> out;
+  g->GoEdge(true);
+  Paint(g);
+  for (int i = 0; i < 200 && !g->GetEmpty(); ++i) {
+    out.push_back(IntOf(g, name));
+    const std::int32_t before = IntOf(g, "KYY");
+    g->DoKeyCommand(1248);  // the arrow down
+    Paint(g);
+    if (IntOf(g, "KYY") == before) break;  // the last record
+  }
+  return out;
+}
+
+// Moves the grid's current record to the head with that key, as the arrow keys do.
+void GoTo(TWGrid* g, std::int32_t key) {
+  g->GoEdge(true);
+  Paint(g);
+  for (int i = 0; i < 200 && IntOf(g, "KYY") != key; ++i) {
+    g->DoKeyCommand(1248);
+    Paint(g);
+  }
+}
+
+class DocWindowTest : public WsServerTest {
+ protected:
+  static void SetUpTestSuite() { setenv("QT_QPA_PLATFORM", "offscreen", 1); }
+  void SetUp() override {
+    WsServerTest::SetUp();
+    new TApplication();
+    SetMesBoxProvider(boxes_);  // the application put its own in place
+    Screen->SetSizeForTest(1920, 1080);
+    InitWindowTypes();
+    TWAppSeams seams;
+    AddRecordSeams(seams);
+    SetWAppSeams(seams);
+    CurrentConnection = conn_;
+    main_ = new TWForm(nullptr);
+    ApplyDesign(main_, TDesign().Byte(41, fsMDIForm).Int(71, 1900).Int(27, 1900).Int(72, 1000).Int(26, 1000));
+    Application->SetMainForm(main_);
+    main_->Show();
+  }
+  void TearDown() override {
+    delete main_;
+    CurrentConnection = 0;
+    SetWAppSeams({});
+    DoneWindowTypes();
+    Screen->SetSizeForTest(0, 0);
+    delete Application;
+    WsServerTest::TearDown();
+  }
+  // Kind 2 price lists, 3 orders, 4 invoices, 5 refusals, as the main window opens them.
+  TViewDocs* Open(int kind, std::int32_t supplier = 100) {
+    TViewDocs* w = kind == 2   ? static_cast<TViewDocs*>(new TVIEWPRL(main_, supplier))
+                   : kind == 3 ? static_cast<TViewDocs*>(new TVIEWORD(main_, supplier))
+                   : kind == 4 ? static_cast<TViewDocs*>(new TVIEWINV(main_, supplier))
+                               : static_cast<TViewDocs*>(new TVIEWREF(main_, supplier));
+    EXPECT_TRUE(w->ShowList());
+    Application->ProcessMessages();
+    Paint(w->Heads);
+    if (w->Lines) Paint(w->Lines);
+    return w;
+  }
+  std::vector<std::string> Logged(std::string_view prefix) const {
+    std::vector<std::string> out;
+    std::ifstream in(opt_.sqlLog);
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (line.rfind(prefix, 0) == 0) out.push_back(line.substr(prefix.size()));
+    }
+    return out;
+  }
+  std::int64_t Commands() { return Int("select count(*) from DKLSRCMDd"); }
+
+  TWForm* main_ = nullptr;
+};
+
+TEST_F(DocWindowTest, EachWindowShowsItsSuppliersDocumentsOfItsKindNewestFirst) {
+  struct Case {
+    int kind;
+    std::int32_t supplier;
+    const char* caption;
+    std::vector<std::int32_t> keys;
+  };
+  auto range = [](int from, int to) {
+    std::vector<std::int32_t> v;
+    for (int k = to; k >= from; --k) v.push_back(k);
+    return v;
+  };
+  const Case cases[] = {
+      {3, 100,
+       "Список [Заявки] [100]", range(1, 40)},
+      {3, 200,
+       "Список [Заявки] [200]", range(41, 43)},
+      {4, 100,
+       "Список [Накладные] [100]", range(1, 25)},
+      {5, 100,
+       "Список [Отказы/Извещения] [100]", range(26, 35)},
+      {4, 200,
+       "Список [Накладные] [200]", range(36, 37)},
+      {5, 300,
+       "Список [Отказы/Извещения] [300]", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caption);
+    TViewDocs* w = Open(c.kind, c.supplier);
+    EXPECT_EQ(w->Caption(), W(c.caption));
+    EXPECT_EQ(Column(w->Heads, "KYY"), c.keys);
+    for (std::int32_t sel : Column(w->Heads, "PSELID")) EXPECT_EQ(sel, c.supplier);
+    if (c.keys.empty()) {
+      EXPECT_TRUE(w->Lines->GetEmpty()) << "no head, no lines";
+    }
+    delete w;
+  }
+}
+
+TEST_F(DocWindowTest, TheLinesFollowTheCurrentHead) {
+  TViewDocs* w = Open(3);
+  // At construction the lines cursor had the parameter "0"; the first head's
+  // lines came with the show.
+  const auto params = Logged("IVANOV params: ");
+  EXPECT_NE(std::find(params.begin(), params.end(), "0"), params.end());
+  for (std::int32_t head : {40, 17, 3}) {
+    SCOPED_TRACE(head);
+    GoTo(w->Heads, head);
+    Paint(w->Heads);
+    Paint(w->Lines);
+    ASSERT_EQ(IntOf(w->Heads, "KYY"), head);
+    EXPECT_EQ(Logged("IVANOV params: ").back(), std::to_string(head));
+    const auto heads = Column(w->Lines, "PHEADORD");
+    EXPECT_EQ(heads, std::vector<std::int32_t>(static_cast<std::size_t>(3 + head % 10), head));
+  }
+  delete w;
+  // Invoices: the lines of the current invoice, their own field list.
+  w = Open(4);
+  GoTo(w->Heads, 7);
+  Paint(w->Lines);
+  EXPECT_EQ(Column(w->Lines, "KYY").size(), static_cast<std::size_t>(2 + 7 % 5));
+  EXPECT_EQ(Logged("IVANOV params: ").back(), "7");
+  delete w;
+}
+
+TEST_F(DocWindowTest, TheActionWritesOneCommandRowAndTheRefreshShowsTheNewStatus) {
+  struct Case {
+    int kind;
+    std::int32_t key;
+    const char* row;
+    const char* status;  // the field and its new caption
+    const char* field;
+  };
+  const Case cases[] = {
+      {3, 17, "DUSKOCMD/RESENDORD2/ORDKEY=17;", "Повторная выгрузка", "STSORD"},
+      {4, 10, "Qoz/GETINV2/INVKEY=10;", "Повторная обработка", "STSEPD"},
+  };
+  std::size_t rows = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    TViewDocs* w = Open(c.kind);
+    GoTo(w->Heads, c.key);
+    Paint(w->Heads);
+    ASSERT_NE(StrOf(w->Heads, c.field), Dos(c.status));
+    w->ActionEvent();  // the click of the action image
+    Paint(w->Heads);
+    auto all = Query("select SRV, TAG, PARAM from DKLSRCMDd order by KYY");
+    ASSERT_EQ(all.size(), ++rows);
+    EXPECT_EQ(all.back()[0].s + "/" + all.back()[1].s + "/" + all.back()[2].s, c.row);
+    EXPECT_EQ(IntOf(w->Heads, "KYY"), c.key) << "the refresh keeps the current head";
+    EXPECT_EQ(StrOf(w->Heads, c.field), Dos(c.status));
+    EXPECT_TRUE(boxes_->Boxes().empty());
+    delete w;
+  }
+}
+
+TEST_F(DocWindowTest, AFailedActionShowsTheCodeAndTheRefusalsWindowHasNoAction) {
+  TViewDocs* w = Open(3);
+  CurrentConnection = 0;
+  w->ActionEvent();
+  CurrentConnection = conn_;
+  const auto boxes = boxes_->Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, W("Ошибка [9999994]: ") + ErrorText(9999994));
+  EXPECT_EQ(boxes[0].caption, "CLTSELORD(Event100)");
+  EXPECT_EQ(Commands(), 0);
+  delete w;
+
+  w = Open(5);
+  EXPECT_EQ(w->Action, nullptr);
+  w->Heads->FocusEvent(kEvDocAction);
+  EXPECT_EQ(Commands(), 0);
+  EXPECT_EQ(boxes_->Boxes().size(), 1u);
+  delete w;
+}
+
+TEST_F(DocWindowTest, TheWindowsLookAsDesigned) {
+  struct Case {
+    int kind;
+    TColor color;
+    std::vector<std::string> heads;  // the shown columns' captions, in order
+  };
+  const Case cases[] = {
+      {3, 12105904, {"Ном.Заказа", "Экспорт", "Статус", "БД ЩЮ~КАД", "БД ЩЮ~ЮЛ Название", "БД пос-к~КАД",
+                     "БД пос-к~ЮЛ Название", "Комментарий", "Общая сумма,~с НДС"}},
+      {4, 12632256, {"Ном.Заказа", "Ном.ЭПД", "Дата ЭПД", "БД ЩЮ~КАД", "БД ЩЮ~ЮЛ Название", "БД пос-к~КАД",
+                     "Статус", "БД пос-к~ЮЛ Название", "Комм.", "Итого~без НДС", "Итого~НДС", "Итого~с НДС",
+                     "Имп.", "Отпр."}},
+      {5, 12632256, {"Ном.Заказа", "Заказ~Отправитель", "Заказ~ЮЛ Название", "Статус", "Комм.", "Имп.", "Отпр.",
+                     "БД ЩЮ~КАД", "БД ЩЮ~ЮЛ Название", "БД ЩЮ~Адрес", "БД пос-к~КАД", "БД пос-к~ЮЛ Название"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    TViewDocs* w = Open(c.kind);
+    std::vector<std::string> shown;
+    for (std::int32_t i = 0; i < w->Heads->Clq(); ++i)
+      shown.push_back(cp1251::Cp1251ToUtf8(w->Heads->Slot(i).cld->FCaption));
+    EXPECT_EQ(shown, c.heads);
+    EXPECT_EQ(w->ClientWidth(), 1600);
+    EXPECT_EQ(w->ClientHeight(), 790);
+    EXPECT_EQ(w->FormStyle(), fsMDIChild);
+    const std::string png = dir_ + "/w" + std::to_string(c.kind) + ".png";
+    ASSERT_TRUE(GrabToPng(w->Handle(), png));
+    // The panel's free corner in the window's colour, the heads and the lines
+    // grids' cells, the splitter's row under the upper panel.
+    const auto px = testpng::PngPixels(png, {{1500, 8}, {800, 200}, {800, 600}, {1595, 785}});
+    ASSERT_EQ(px.size(), 4u);
+    EXPECT_EQ(px[0], c.color);
+    EXPECT_NE(px[1], c.color) << "heads grid";
+    EXPECT_NE(px[2], c.color) << "lines grid";
+    delete w;
+  }
+}
+
+// ---- the price lists ------------------------------------------------------------------------
+
+TEST_F(DocWindowTest, ThePriceListsShowTheSwitchedOnListsWithTicksAndCrosses) {
+  TViewDocs* w = Open(2);
+  EXPECT_EQ(w->Caption(), W("Список [Прайс-Лист] [100]"));
+  EXPECT_EQ(w->Lines, nullptr);
+  EXPECT_EQ(w->ClientWidth(), 1424);
+  EXPECT_EQ(Column(w->Heads, "KYY"), (std::vector<std::int32_t>{2, 1})) << "by name; the switched-off one absent";
+  for (std::int32_t on : Column(w->Heads, "YON")) EXPECT_EQ(on & 0xFF, 1);
+  // The flag cells: a tick or a cross at the cell's top left. Row 1 (list 2)
+  // is neither main nor demo, row 2 (list 1) is the main one.
+  w->Heads->GoEdge(true);
+  Paint(w->Heads);
+  const std::string png = dir_ + "/prl.png";
+  ASSERT_TRUE(GrabToPng(w->Heads->Handle(), png));
+  std::vector<std::string> captions;
+  for (std::int32_t i = 0; i < w->Heads->Clq(); ++i)
+    captions.push_back(cp1251::Cp1251ToUtf8(w->Heads->Slot(i).cld->FCaption));
+  ASSERT_EQ(captions, (std::vector<std::string>{"Вкл", "Б", "Д", "Файл", "Колонка", "Название"}));
+  const int bw = w->BMPTICK->Bmp().Width(), bh = w->BMPTICK->Bmp().Height();
+  ASSERT_GT(bw, 0);
+  // The bitmap's area of cells (0,1), (0,2), (1,1), (1,2), (2,1), read at once.
+  const std::pair<int, int> cells[] = {{0, 1}, {0, 2}, {1, 1}, {1, 2}, {2, 1}};
+  std::vector<std::pair<int, int>> points;
+  for (auto [col, row] : cells) {
+    const TRect r = w->Heads->CellRect(col, row);
+    for (int x = 0; x < bw; x += 2)
+      for (int y = 0; y < bh; y += 2) points.emplace_back(r.Left + x, r.Top + y);
+  }
+  const auto px = testpng::PngPixels(png, points);
+  ASSERT_EQ(px.size(), points.size());
+  const std::size_t n = px.size() / 5;
+  auto picture = [&](std::size_t i) { return std::vector<TColor>(px.begin() + i * n, px.begin() + (i + 1) * n); };
+  EXPECT_EQ(picture(0), picture(1)) << "both switched on";
+  EXPECT_NE(picture(2), picture(3)) << "a cross above a tick";
+  EXPECT_EQ(picture(2), picture(4)) << "crosses";
+  EXPECT_EQ(picture(0), picture(3)) << "ticks";
+  delete w;
+  // Every list of a supplier switched off: an empty list.
+  Query("update LISTSETPRLBas set yON = 0 where Kyy = 4");
+  w = Open(2, 200);
+  EXPECT_TRUE(w->Heads->GetEmpty());
+  delete w;
+}
+
+TEST(PriceListFlags, OnlyTheThreeFlagFieldsInAnyCase) {
+  for (const char* name : {"yON", "YMAIN", "ydemo", "Yon"}) EXPECT_TRUE(IsFlagField(name)) << name;
+  for (const char* name : {"yONX", "Kyy", "", "yMAI", "COLNAM"}) EXPECT_FALSE(IsFlagField(name)) << name;
+}
+
+}  // namespace
