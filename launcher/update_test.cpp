@@ -194,8 +194,11 @@ TEST_F(UpdateJob, ShortRepliesAndFailuresAreShownAndReplaceNothing) {
   EXPECT_EQ(Slurp(P("Brenmoor.exe")), "old build");
   // No box and no file of the launcher's holds the password.
   for (const auto& b : boxes_->Boxes()) EXPECT_EQ(b.text.find("s3cret-test"), std::string::npos) << b.text;
-  for (const auto& e : std::filesystem::recursive_directory_iterator(dir_))
-    if (e.is_regular_file()) EXPECT_EQ(Slurp(e.path()).find("s3cret-test"), std::string::npos) << e.path();
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir_)) {
+    if (e.is_regular_file()) {
+      EXPECT_EQ(Slurp(e.path()).find("s3cret-test"), std::string::npos) << e.path();
+    }
+  }
 }
 
 // A build that does not verify replaces nothing and shows nothing.

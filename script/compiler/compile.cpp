@@ -13,7 +13,6 @@
 #include "script/compiler/stmt.h"
 #include "script/compiler/typy.h"
 #include "script/core/wyxlog.h"
-#include "script/parser/genfisa.h"
 #include "script/parser/lookup.h"
 
 MEMSTAT MemWyxCmp;
@@ -21,12 +20,6 @@ MEMSTAT MemWyxCmp;
 namespace {
 
 TCmpHook gHooks[kOprKinds] = {};
-
-// The parser's generators compile what they make through the compiler.
-const bool gGenerators = [] {
-  SetWyxGenCompiler({CompileNameALL, CompileOprOnce, CompileOprRef});
-  return true;
-}();
 
 std::string Mod(const QYFRE* m) { return std::string(PView(m->nam)); }
 
