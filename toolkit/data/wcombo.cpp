@@ -11,15 +11,7 @@ constexpr int kSizeGrip = 16;  // the width drag starts this near the right edge
 inline constexpr std::string_view kComboStyleNames[] = {"csDropDown", "csSimple", "csDropDownList",
                                                          "csOwnerDrawFixed", "csOwnerDrawVariable"};
 
-const TPropDesc<T> kRows[] = {
-    Tag<T>(2, true),
-    AlignWithMargins<T>(3, true),
-    Left<T>(4, true),
-    Top<T>(5, true),
-    Width<T>(6, true),
-    Height<T>(7, true),
-    Cursor<T>(8, true),
-    Hint<T>(9, true),
+const auto kRows = ctlrows::Join(ctlrows::Head<T>(), std::to_array<TPropDesc<T>>({
     HelpContext<T>(11, true),
     Align<T>(13, true),
     BevelEdges<T>(14),
@@ -69,7 +61,7 @@ const TPropDesc<T> kRows[] = {
     SourceField<T>(55),
     GridSource<T>(56),
     GridSourceField<T>(57),
-};
+}));
 
 }  // namespace
 

@@ -20,15 +20,7 @@ TPropDesc<T> BorderStyleRow() {
   return r;
 }
 
-const TPropDesc<T> kRows[] = {
-    Tag<T>(2, true),
-    AlignWithMargins<T>(3, true),
-    Left<T>(4, true),
-    Top<T>(5, true),
-    Width<T>(6, true),
-    Height<T>(7, true),
-    Cursor<T>(8, true),
-    Hint<T>(9, true),
+const auto kRows = ctlrows::Join(ctlrows::Head<T>(), std::to_array<TPropDesc<T>>({
     HelpContext<T>(11, true),
     TabStop<T>(13, true),
     Align<T>(14, true),
@@ -77,7 +69,7 @@ const TPropDesc<T> kRows[] = {
     ctlrows::Caption<T>(53, true),
     Techno<T>(54, true),
     IncludeIn<T>(55, true),
-};
+}));
 
 // One data handle for one read or write, released in every case.
 struct SourceHandle {

@@ -7,15 +7,7 @@ namespace {
 using namespace boundrows;
 using T = TWRadioGroup;
 
-const TPropDesc<T> kRows[] = {
-    Tag<T>(2, true),
-    AlignWithMargins<T>(3, true),
-    Left<T>(4, true),
-    Top<T>(5, true),
-    Width<T>(6, true),
-    Height<T>(7, true),
-    Cursor<T>(8, true),
-    Hint<T>(9, true),
+const auto kRows = ctlrows::Join(ctlrows::Head<T>(), std::to_array<TPropDesc<T>>({
     HelpContext<T>(11, true),
     Align<T>(13, true),
     boundrows::Anchors<T>(14),
@@ -47,7 +39,7 @@ const TPropDesc<T> kRows[] = {
     SourceField<T>(43),
     GridSource<T>(44),
     GridSourceField<T>(45),
-};
+}));
 
 }  // namespace
 
