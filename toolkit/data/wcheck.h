@@ -64,6 +64,9 @@ class TWCheckBox : public TWBound<TWCheckBox, TCheckBox> {
   void ForwSettsEnd() override { FitCheckBoxSize(); }
   void Masht(TMashtMode mode) override;
   TFont* FontInGroup(TMFontInGroup m, TEFontInGroup e);
+  TFont* GroupFont(std::uint8_t m, std::uint8_t e) override {
+    return FontInGroup(TMFontInGroup(m), TEFontInGroup(e));
+  }
   void ComzInGroup(int, bool) {}
 
   // ---- library handlers

@@ -486,7 +486,7 @@ TFont* TWEdit::FontInGroup(TMFontInGroup m, TEFontInGroup e) {
   if (m == mfinSelf) return &Font();
   if (m != mfinComm || !FLab) return nullptr;
   if (e == efinBef) FZaz = Left() - FLab->Left() - LabLen();
-  else FLab->SetLeft(Left() - LabLen() - FZaz);
+  if (e == efinAft) FLab->SetLeft(Left() - LabLen() - FZaz);
   return &FLab->Font();
 }
 

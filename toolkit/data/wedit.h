@@ -56,7 +56,7 @@ class TWLabel;
 enum TWidthType : std::uint8_t { wtmGeo, wtmTxt };
 // Which font the group editing changes, and whether before or after the change.
 enum TMFontInGroup : std::uint8_t { mfinSelf, mfinComm };
-enum TEFontInGroup : std::uint8_t { efinBef, efinAft };
+enum TEFontInGroup : std::uint8_t { efinGet, efinBef, efinAft };
 
 // Copies of Letters and Decimals.
 struct TUSTA {
@@ -182,6 +182,9 @@ class TWEdit : public TWControl<TWEdit, TMaskEdit>, public IEppLink {
   void ComzInGroup(int n, bool yC) override;
   // The edit's font, or its label's keeping the gap FZaz between them.
   TFont* FontInGroup(TMFontInGroup m, TEFontInGroup e);
+  TFont* GroupFont(std::uint8_t m, std::uint8_t e) override {
+    return FontInGroup(TMFontInGroup(m), TEFontInGroup(e));
+  }
   void PopAnchors();
 
   // ---- library handlers

@@ -204,10 +204,12 @@ class TWGrid : public TWControl<TWGrid, TDrawGrid>, public IEppGrid, public IEpp
   static void RegClassQYFRE(QYFRE* m, bool flag);
   void EnabledA(bool on) override { SetEnabledW(on); }
   void DisableSelfContextSys(bool yD, TControl* x) override;
-  void MoveInGroup(int x, int y, int x0, int y0) {
+  void MoveInGroup(int x, int y, int x0, int y0) override {
     SetLeft(Left() + x - x0);
     SetTop(Top() + y - y0);
   }
+  // The layout editor marks the grid's frame and never selects the frame itself.
+  TControl* GroupBox() override { return Ram(); }
   void DoFixSetts() { SetHint(FSelfHint); }
   void NewFrame() {
     StartFrame(-1);
