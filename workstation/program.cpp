@@ -9,6 +9,7 @@
 #include "platform/vcl/forms.h"
 #include "toolkit/core/wapp.h"
 #include "toolkit/data/dataclasses.h"
+#include "toolkit/data/wgridsql.h"
 #include "workstation/aplserv.h"
 #include "workstation/connect.h"
 #include "workstation/enterdb.h"
@@ -51,6 +52,7 @@ void StartWorkstationUnits() {
   InitAplServ();
   InitWindowTypes();
   RegDataClasses(true);
+  RegisterEdiField();
   InstallDocWindows();
 }
 
