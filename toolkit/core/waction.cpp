@@ -16,91 +16,88 @@ using ctlrows::kDragModeNames;
 constexpr std::string_view kAlignmentNames[] = {"taLeftJustify", "taRightJustify", "taCenter"};
 constexpr std::string_view kLayoutNames[] = {"tlTop", "tlCenter", "tlBottom"};
 
-using Row = TPropDesc<TWAction>;
-using Get = std::int32_t (*)(const TWAction&);
-using Set = void (*)(TWAction&, std::int32_t);
-using GetS = std::string (*)(const TWAction&);
-using SetS = void (*)(TWAction&, std::string_view);
-
-constexpr Row IntRow(std::uint8_t num, std::string_view name, Get get, Set set, std::uint8_t code = pcInt) {
-  return {.num = num, .name = name, .code = code, .saved = true, .get = get, .set = set};
-}
-constexpr Row StrRow(std::uint8_t num, std::string_view name, GetS get, SetS set) {
-  return {.num = num, .name = name, .code = pcStr, .saved = true, .getS = get, .setS = set};
-}
-constexpr Row EnumRow(std::uint8_t num, std::string_view name, std::string_view type,
-                      std::span<const std::string_view> names, Get get, Set set, std::uint8_t code = pcEnum) {
-  return {.num = num, .name = name, .code = code, .saved = true, .get = get, .set = set, .enumType = type,
-          .enumNames = names};
-}
+using ctlrows::Bool;
+using ctlrows::Enum;
+using ctlrows::Int;
+using ctlrows::Str;
+using T = TWAction;
+using Row = TPropDesc<T>;
 
 const Row kRows[] = {
-    IntRow(2, "Tag", [](const TWAction& a) { return static_cast<std::int32_t>(a.Tag); },
+    Int<T>(2, "Tag", true, [](const TWAction& a) { return static_cast<std::int32_t>(a.Tag); },
            [](TWAction& a, std::int32_t v) { a.Tag = v; }),
-    IntRow(3, "AlignWithMargins", [](const TWAction& a) -> std::int32_t { return a.AlignWithMargins; },
-           [](TWAction& a, std::int32_t v) { a.AlignWithMargins = v != 0; }, pcBool),
-    IntRow(4, "Left", [](const TWAction& a) { return a.Left(); }, [](TWAction& a, std::int32_t v) { a.SetLeft(v); }),
-    IntRow(5, "Top", [](const TWAction& a) { return a.Top(); }, [](TWAction& a, std::int32_t v) { a.SetTop(v); }),
+    Bool<T>(3, "AlignWithMargins", true, [](const TWAction& a) -> std::int32_t { return a.AlignWithMargins; },
+            [](TWAction& a, std::int32_t v) { a.AlignWithMargins = v != 0; }),
+    Int<T>(4, "Left", true, [](const TWAction& a) { return a.Left(); },
+           [](TWAction& a, std::int32_t v) { a.SetLeft(v); }),
+    Int<T>(5, "Top", true, [](const TWAction& a) { return a.Top(); }, [](TWAction& a, std::int32_t v) { a.SetTop(v); }),
     // Width and Height have no design values.
-    IntRow(6, "Width", [](const TWAction& a) { return a.Width(); },
+    Int<T>(6, "Width", true, [](const TWAction& a) { return a.Width(); },
            [](TWAction& a, std::int32_t v) { a.TControl::SetWidth(v); }),
-    IntRow(7, "Height", [](const TWAction& a) { return a.Height(); },
+    Int<T>(7, "Height", true, [](const TWAction& a) { return a.Height(); },
            [](TWAction& a, std::int32_t v) { a.TControl::SetHeight(v); }),
-    IntRow(8, "Cursor", [](const TWAction& a) -> std::int32_t { return a.Cursor(); },
+    Int<T>(8, "Cursor", true, [](const TWAction& a) -> std::int32_t { return a.Cursor(); },
            [](TWAction& a, std::int32_t v) { a.SetCursor(static_cast<std::int16_t>(v)); }),
-    StrRow(9, "Hint", [](const TWAction& a) { return a.Hint(); }, [](TWAction& a, std::string_view v) { a.SetHint(v); }),
-    EnumRow(11, "Align", "TAlign", kAlignNames, [](const TWAction& a) -> std::int32_t { return a.Align(); },
+    Str<T>(9, "Hint", true, [](const TWAction& a) { return a.Hint(); },
+           [](TWAction& a, std::string_view v) { a.SetHint(v); }),
+    Enum<T>(11, "Align", true, "TAlign", kAlignNames, [](const TWAction& a) -> std::int32_t { return a.Align(); },
             [](TWAction& a, std::int32_t v) { a.SetAlign(static_cast<TAlign>(v)); }),
-    EnumRow(12, "Alignment", "TAlignment", kAlignmentNames,
+    Enum<T>(12, "Alignment", true, "TAlignment", kAlignmentNames,
             [](const TWAction& a) -> std::int32_t { return a.Alignment(); },
             [](TWAction& a, std::int32_t v) { a.SetAlignment(static_cast<TAlignment>(v)); }),
-    EnumRow(13, "Anchors", "TAnchorKind", kAnchorNames, [](const TWAction& a) -> std::int32_t { return a.Anchors(); },
-            [](TWAction& a, std::int32_t v) { a.TakeAnchors(v); }, pcSet),
-    IntRow(14, "AutoSize", [](const TWAction& a) -> std::int32_t { return a.AutoSize(); },
-           [](TWAction& a, std::int32_t v) { a.SetAutoSize(v != 0); }, pcBool),
-    EnumRow(15, "BiDiMode", "TBiDiMode", kBiDiNames, [](const TWAction& a) -> std::int32_t { return a.BiDiMode; },
+    {.num = 13, .name = "Anchors", .code = pcSet, .saved = true,
+     .get = [](const TWAction& a) -> std::int32_t { return a.Anchors(); },
+     .set = [](TWAction& a, std::int32_t v) { a.TakeAnchors(v); },
+     .enumType = "TAnchorKind", .enumNames = kAnchorNames},
+    Bool<T>(14, "AutoSize", true, [](const TWAction& a) -> std::int32_t { return a.AutoSize(); },
+            [](TWAction& a, std::int32_t v) { a.SetAutoSize(v != 0); }),
+    Enum<T>(15, "BiDiMode", true, "TBiDiMode", kBiDiNames, [](const TWAction& a) -> std::int32_t { return a.BiDiMode; },
             [](TWAction& a, std::int32_t v) { a.BiDiMode = static_cast<TBiDiMode>(v); }),
-    StrRow(16, "Caption", [](const TWAction& a) { return a.Caption(); },
+    Str<T>(16, "Caption", true, [](const TWAction& a) { return a.Caption(); },
            [](TWAction& a, std::string_view v) { a.SetCaption(v); }),
-    IntRow(17, "Color", [](const TWAction& a) { return a.Color(); }, [](TWAction& a, std::int32_t v) { a.SetColor(v); }),
-    IntRow(19, "DragCursor", [](const TWAction& a) -> std::int32_t { return a.DragCursor; },
+    Int<T>(17, "Color", true, [](const TWAction& a) { return a.Color(); },
+           [](TWAction& a, std::int32_t v) { a.SetColor(v); }),
+    Int<T>(19, "DragCursor", true, [](const TWAction& a) -> std::int32_t { return a.DragCursor; },
            [](TWAction& a, std::int32_t v) { a.DragCursor = static_cast<std::int16_t>(v); }),
-    EnumRow(20, "DragKind", "TDragKind", kDragKindNames, [](const TWAction& a) -> std::int32_t { return a.DragKind; },
+    Enum<T>(20, "DragKind", true, "TDragKind", kDragKindNames,
+            [](const TWAction& a) -> std::int32_t { return a.DragKind; },
             [](TWAction& a, std::int32_t v) { a.DragKind = static_cast<TDragKind>(v); }),
-    EnumRow(21, "DragMode", "TDragMode", kDragModeNames, [](const TWAction& a) -> std::int32_t { return a.DragMode; },
+    Enum<T>(21, "DragMode", true, "TDragMode", kDragModeNames,
+            [](const TWAction& a) -> std::int32_t { return a.DragMode; },
             [](TWAction& a, std::int32_t v) { a.DragMode = static_cast<TDragMode>(v); }),
-    IntRow(22, "Enabled", [](const TWAction& a) -> std::int32_t { return a.Enabled(); },
-           [](TWAction& a, std::int32_t v) { a.SetEnabled(v != 0); }, pcBool),
+    Bool<T>(22, "Enabled", true, [](const TWAction& a) -> std::int32_t { return a.Enabled(); },
+            [](TWAction& a, std::int32_t v) { a.SetEnabled(v != 0); }),
     {.num = 24, .name = "Font", .code = pcObject, .saved = true, .nested = &TWFont::Ops,
      .obj = [](TWAction& a) -> void* { return &a.Font(); }},
-    IntRow(25, "ParentBiDiMode", [](const TWAction& a) -> std::int32_t { return a.ParentBiDiMode; },
-           [](TWAction& a, std::int32_t v) { a.ParentBiDiMode = v != 0; }, pcBool),
-    IntRow(26, "ParentColor", [](const TWAction& a) -> std::int32_t { return a.ParentColor(); },
-           [](TWAction& a, std::int32_t v) { a.SetParentColor(v != 0); }, pcBool),
-    IntRow(27, "ParentFont", [](const TWAction& a) -> std::int32_t { return a.ParentFont(); },
-           [](TWAction& a, std::int32_t v) { a.SetParentFont(v != 0); }, pcBool),
-    IntRow(28, "ParentShowHint", [](const TWAction& a) -> std::int32_t { return a.ParentShowHint; },
-           [](TWAction& a, std::int32_t v) { a.ParentShowHint = v != 0; }, pcBool),
-    IntRow(30, "ShowAccelChar", [](const TWAction& a) -> std::int32_t { return a.ShowAccelChar(); },
-           [](TWAction& a, std::int32_t v) { a.SetShowAccelChar(v != 0); }, pcBool),
-    IntRow(31, "ShowHint", [](const TWAction& a) -> std::int32_t { return a.ShowHint(); },
-           [](TWAction& a, std::int32_t v) { a.SetShowHint(v != 0); }, pcBool),
-    IntRow(32, "Transparent", [](const TWAction& a) -> std::int32_t { return a.Transparent(); },
-           [](TWAction& a, std::int32_t v) { a.SetTransparent(v != 0); }, pcBool),
-    EnumRow(33, "Layout", "TTextLayout", kLayoutNames, [](const TWAction& a) -> std::int32_t { return a.Layout(); },
+    Bool<T>(25, "ParentBiDiMode", true, [](const TWAction& a) -> std::int32_t { return a.ParentBiDiMode; },
+            [](TWAction& a, std::int32_t v) { a.ParentBiDiMode = v != 0; }),
+    Bool<T>(26, "ParentColor", true, [](const TWAction& a) -> std::int32_t { return a.ParentColor(); },
+            [](TWAction& a, std::int32_t v) { a.SetParentColor(v != 0); }),
+    Bool<T>(27, "ParentFont", true, [](const TWAction& a) -> std::int32_t { return a.ParentFont(); },
+            [](TWAction& a, std::int32_t v) { a.SetParentFont(v != 0); }),
+    Bool<T>(28, "ParentShowHint", true, [](const TWAction& a) -> std::int32_t { return a.ParentShowHint; },
+            [](TWAction& a, std::int32_t v) { a.ParentShowHint = v != 0; }),
+    Bool<T>(30, "ShowAccelChar", true, [](const TWAction& a) -> std::int32_t { return a.ShowAccelChar(); },
+            [](TWAction& a, std::int32_t v) { a.SetShowAccelChar(v != 0); }),
+    Bool<T>(31, "ShowHint", true, [](const TWAction& a) -> std::int32_t { return a.ShowHint(); },
+            [](TWAction& a, std::int32_t v) { a.SetShowHint(v != 0); }),
+    Bool<T>(32, "Transparent", true, [](const TWAction& a) -> std::int32_t { return a.Transparent(); },
+            [](TWAction& a, std::int32_t v) { a.SetTransparent(v != 0); }),
+    Enum<T>(33, "Layout", true, "TTextLayout", kLayoutNames,
+            [](const TWAction& a) -> std::int32_t { return a.Layout(); },
             [](TWAction& a, std::int32_t v) { a.SetLayout(static_cast<TTextLayout>(v)); }),
-    IntRow(34, "Visible", [](const TWAction& a) -> std::int32_t { return a.Visible(); },
-           [](TWAction& a, std::int32_t v) { a.SetVisible(v != 0); }, pcBool),
-    IntRow(35, "WordWrap", [](const TWAction& a) -> std::int32_t { return a.WordWrap; },
-           [](TWAction& a, std::int32_t v) { a.WordWrap = v != 0; }, pcBool),
-    IntRow(37, "MouseEnterColor", [](const TWAction& a) { return a.MouseEnterColor(); },
+    Bool<T>(34, "Visible", true, [](const TWAction& a) -> std::int32_t { return a.Visible(); },
+            [](TWAction& a, std::int32_t v) { a.SetVisible(v != 0); }),
+    Bool<T>(35, "WordWrap", true, [](const TWAction& a) -> std::int32_t { return a.WordWrap; },
+            [](TWAction& a, std::int32_t v) { a.WordWrap = v != 0; }),
+    Int<T>(37, "MouseEnterColor", true, [](const TWAction& a) { return a.MouseEnterColor(); },
            [](TWAction& a, std::int32_t v) { a.SetMouseEnterColor(v); }),
-    StrRow(38, "GridEvent", [](const TWAction& a) { return a.GridEvent(); },
+    Str<T>(38, "GridEvent", true, [](const TWAction& a) { return a.GridEvent(); },
            [](TWAction& a, std::string_view v) { a.SetGridEvent(v); }),
-    StrRow(39, "IncludeIn", [](const TWAction& a) { return a.FIncludeIn; },
+    Str<T>(39, "IncludeIn", true, [](const TWAction& a) { return a.FIncludeIn; },
            [](TWAction& a, std::string_view v) { a.FIncludeIn = v; }),
-    IntRow(40, "Techno", [](const TWAction& a) -> std::int32_t { return a.FTechno; },
-           [](TWAction& a, std::int32_t v) { a.FTechno = v != 0; }, pcBool),
+    Bool<T>(40, "Techno", true, [](const TWAction& a) -> std::int32_t { return a.FTechno; },
+            [](TWAction& a, std::int32_t v) { a.FTechno = v != 0; }),
 };
 
 constexpr int kEdgeZone = 16;
