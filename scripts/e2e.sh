@@ -1,0 +1,132 @@
+#!/usr/bin/env bash
+# The system end to end, as a user runs it (ctest runs it as the test "e2e"):
+#   1. turvsqld seeded with the demo data, on a free loopback port;
+#   2. the update stand-in serving this build's workstation, signed with a key
+#      made for this run;
+#   3. the launcher, headless, in a folder holding an old workstation: it must
+#      put the signed build in place and start it (checked by the file and by
+#      the started process's executable, which is then stopped);
+#   4. the driver (brenmoor-guidriver) working the workstation's windows against
+#      the same turvsqld; its exports are read back with Python's dbfread and
+#      openpyxl.
+#   scripts/e2e.sh BUILD_DIR      pictures and exports go to BUILD_DIR/e2e-artifacts
+set -euo pipefail
+src=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "$1" && pwd)
+artifacts=$build/e2e-artifacts
+tmp=$(mktemp -d /tmp/brenmoor-e2e-$$-XXXXXX)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  exec 3>&- 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+fail() { echo "e2e: FAILED: $*" >&2; exit 1; }
+step() { echo "e2e: $*"; }
+free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
+
+rm -rf "$artifacts"
+mkdir -p "$artifacts" "$tmp/home" "$tmp/run"
+chmod 700 "$tmp/run"
+export HOME=$tmp/home XDG_CONFIG_HOME=$tmp/home/.config XDG_DATA_HOME=$tmp/home/.local/share
+# A screen of 1920 by 1080 at 96 dpi, whatever the machine has.
+printf '{"screens":[{"name":"S1","x":0,"y":0,"width":1920,"height":1080,"logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]}' \
+  >"$tmp/screen.json"
+export XDG_RUNTIME_DIR=$tmp/run QT_QPA_PLATFORM=offscreen:configfile=$tmp/screen.json
+umask 077
+
+# 1. The database.
+server=$build/server/turvsqld
+guest=guest$RANDOM$RANDOM password=pass$RANDOM$RANDOM
+printf 'guest=%s\nsupplier1=%s\nsupplier2=x%s\nnosettings=n%s\nadmin=a%s\nblocked=b%s\n' \
+  "$guest" "$password" "$RANDOM" "$RANDOM" "$RANDOM" "$RANDOM" | "$server" --data "$tmp/demo.db" --demo >/dev/null
+port=$(free_port)
+"$server" --data "$tmp/demo.db" --listen "127.0.0.1:$port" --name TURVSQL --socket-dir "$tmp/pipes" \
+  --database TurvSQL --application-side --sql-log "$artifacts/sql.log" 2>"$tmp/turvsqld.err" &
+pids+=($!)
+for _ in $(seq 200); do
+  (echo >"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
+  kill -0 "${pids[0]}" 2>/dev/null || fail "turvsqld did not start: $(cat "$tmp/turvsqld.err")"
+  sleep 0.05
+done
+printf 'WORKSTATION.{\r\nINSTALL.ENDPOINT1=127.0.0.1:%s\r\nINSTALL.GUESTLOGIN=guest\r\nINSTALL.GUESTPASSWORD=%s\r\nINSTALL.{\r\n}\r\n}' \
+  "$port" "$guest" >"$tmp/workstation.ink"
+export BRENMOOR_WS_INSTALL=$tmp/workstation.ink
+step "turvsqld serves the demo data on 127.0.0.1:$port"
+
+# 2. The update stand-in with a signed build of the workstation.
+"$src/launcher/standin/make_test_pki.sh" "$tmp/pki"
+cp "$build/workstation/Brenmoor.exe" "$tmp/served.bin"
+"$src/scripts/sign_exe.sh" "$tmp/pki/sign.key" "$tmp/served.bin"
+upd_password=upd-$RANDOM$RANDOM
+cat >"$tmp/standin.json" <<EOF
+{"log": "$tmp/standin.log", "login": "supplier", "password": "$upd_password",
+ "application": "Brenmoor.exe", "version": "003", "exe": "$tmp/served.bin",
+ "endpoints": [{"mode": "normal", "cert": "$tmp/pki/localhost.pem", "key": "$tmp/pki/localhost.key"}]}
+EOF
+mkfifo "$tmp/standin.in"
+python3 "$src/launcher/standin/update_standin.py" "$tmp/standin.json" <"$tmp/standin.in" >"$tmp/standin.out" \
+  2>"$tmp/standin.err" &
+pids+=($!)
+exec 3>"$tmp/standin.in"  # the stand-in runs until this closes
+for _ in $(seq 200); do [[ -s $tmp/standin.out ]] && break; sleep 0.05; done
+upd_port=$(tr -dc '0-9' <"$tmp/standin.out")
+[[ -n $upd_port ]] || fail "the update stand-in did not start: $(cat "$tmp/standin.err")"
+step "the update stand-in serves the signed build on localhost:$upd_port"
+
+# 3. The launcher beside an old workstation.
+app=$tmp/app
+mkdir -p "$app"
+cp "$build/launcher/app/brenmoor-launcher" "$app/"
+printf '#!/bin/sh\nexit 0\n' >"$app/Brenmoor.exe"
+chmod 700 "$app/Brenmoor.exe"
+cat >"$tmp/launcher.ini" <<EOF
+[UPDATE]
+PRIMARY=https://localhost:$upd_port/
+FALLBACK=https://localhost:$(free_port)/
+LOGIN=supplier
+PASSWORD=$upd_password
+CAFILE=$tmp/pki/ca.pem
+SIGNKEYS=$tmp/pki/sign.pub
+MAXREPLY=$((512 << 20))
+EOF
+BRENMOOR_LAUNCHER_CONF=$tmp/launcher.ini "$app/brenmoor-launcher" >"$tmp/launcher.out" 2>&1 ||
+  fail "the launcher: $(cat "$tmp/launcher.out")"
+cmp -s "$app/Brenmoor.exe" "$tmp/served.bin" || fail "the workstation was not replaced by the served build"
+[[ -x $app/Brenmoor.exe ]] || fail "the replaced workstation is not executable"
+started=""
+for _ in $(seq 400); do
+  for p in /proc/[0-9]*; do
+    [[ $(readlink "$p/exe" 2>/dev/null) == "$app/Brenmoor.exe" ]] && started=${p#/proc/} && break
+  done
+  [[ -n $started ]] && break
+  sleep 0.05
+done
+[[ -n $started ]] || fail "the launcher did not start the workstation"
+cmp -s "/proc/$started/exe" "$tmp/served.bin" || fail "the started process is not the served build"
+kill -KILL "$started" 2>/dev/null || true
+step "the launcher put the signed build in place and started it (pid $started)"
+
+# 4. The workstation's windows, driven.
+E2E_LOGIN=supplier1 E2E_PASSWORD=$password E2E_OUT=$artifacts "$build/workstation/brenmoor-guidriver" ||
+  fail "the driver reported failed checks"
+# The readers come with the distribution's own Python (scripts/setup.sh).
+/usr/bin/python3 - "$artifacts" <<'EOF'
+import sys
+from dbfread import DBF
+from openpyxl import load_workbook
+out = sys.argv[1]
+rows = int(open(f"{out}/expected.txt").read().split()[1])
+dbf = list(DBF(f"{out}/orders.dbf", encoding="cp866"))
+assert len(dbf) == rows, f"DBF holds {len(dbf)} records, the grid showed {rows}"
+sheet = load_workbook(f"{out}/orders.xlsx").active
+data = [r for r in sheet.iter_rows(values_only=True) if any(v is not None for v in r)]
+assert len(data) == rows + 1, f"XLSX holds {len(data)} rows, the grid showed {rows} and a head"
+for name in ("main", "orders", "invoices", "refusals", "pricelists", "orders-sorted", "orders-filtered"):
+    with open(f"{out}/{name}.png", "rb") as f:
+        assert f.read(8) == b"\x89PNG\r\n\x1a\n", f"{name}.png is not a PNG"
+print(f"e2e: the exports hold the grid's {rows} rows; pictures in {out}")
+EOF
+step "passed"

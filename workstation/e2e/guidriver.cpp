@@ -1,0 +1,200 @@
+// The end-to-end driver of the workstation (a test program, run by
+// scripts/e2e.sh): it runs the workstation's own program body in this process
+// against the turvsqld that the script started, and from the start hook acts
+// as a user would: types the login and password, presses Enter, opens every
+// window of the menu and the price lists, sorts and filters the orders,
+// exports them to DBF and XLSX, and saves a picture of every window.
+//
+//   E2E_LOGIN=supplier1 E2E_PASSWORD=... E2E_OUT=DIR BRENMOOR_WS_INSTALL=FILE \
+//     QT_QPA_PLATFORM=offscreen brenmoor-guidriver
+//
+// DIR receives the pictures, the two exports and "expected.txt" (what the
+// script checks the exports against). The exit code is the number of failed
+// checks, each named on stderr.
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <strings.h>
+#include <vector>
+
+#include "foundation/cp1251.h"
+#include "platform/vcl/dialogs.h"
+#include "platform/vcl/forms.h"
+#include "platform/vcl/menus.h"
+#include "toolkit/data/gridexp.h"
+#include "toolkit/data/wgrid.h"
+#include "workstation/mainform.h"
+#include "workstation/program.h"
+#include "workstation/viewdocs.h"
+
+namespace {
+
+constexpr std::int32_t kArrowDown = 1248;
+
+int gFailed = 0;
+std::string gOut;
+
+void Check(bool ok, const std::string& what) {
+  if (ok) return;
+  ++gFailed;
+  std::fprintf(stderr, "guidriver: FAILED: %s\n", what.c_str());
+}
+
+std::string Env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
+// Types letters and digits into the control as the keyboard would.
+void Type(TWinControl* c, const std::string& text) {
+  c->SetFocus();
+  for (char ch : text) {
+    const auto vk = static_cast<std::uint16_t>(std::toupper(static_cast<unsigned char>(ch)));
+    Check(SimulateKey(c->Handle(), vk, std::isupper(static_cast<unsigned char>(ch)) ? ssShift : 0),
+          std::string("key ") + ch);
+  }
+}
+
+void Picture(TFormMAIN& main, const std::string& name) {
+  Application->ProcessMessages();
+  Check(GrabFormToPng(main.Handle(), gOut + "/" + name + ".png"), "picture " + name);
+}
+
+// The value of an integer field of the grid's current record.
+std::int32_t IntOf(TWGrid* g, const char* name) {
+  const FISA* f = g->GSourceFids();
+  if (!f || !g->GetcoRecord()) return 0;
+  for (const FIPRA& p : f->paf) {
+    if (strcasecmp(p.tit.c_str(), name) != 0) continue;
+    std::int32_t v = 0;
+    std::memcpy(&v, static_cast<const char*>(g->GetcoRecord()) + p.ofset - 1, 4);
+    return v;
+  }
+  return 0;
+}
+
+void Paint(TWGrid* g) { g->DrawCell(0, 1, g->CellRect(0, 1), 0); }
+
+// The keys of every record of the grid, first to last, walked with the arrow key.
+std::vector<std::int32_t> Keys(TWGrid* g) {
+  std::vector<std::int32_t> out;
+  g->GoEdge(true);
+  Paint(g);
+  for (int i = 0; i < 1000 && !g->GetEmpty(); ++i) {
+    out.push_back(IntOf(g, "KYY"));
+    g->DoKeyCommand(kArrowDown);
+    Paint(g);
+    if (IntOf(g, "KYY") == out.back()) break;
+  }
+  return out;
+}
+
+TViewDocs* NewestChild(TFormMAIN& main) {
+  const int n = main.MDIChildCount();
+  return n ? dynamic_cast<TViewDocs*>(main.MDIChildren(0)) : nullptr;
+}
+
+void SignIn(TFormMAIN& main) {
+  Type(main.EDLOG, Env("E2E_LOGIN"));
+  Type(main.EDPAS, Env("E2E_PASSWORD"));
+  Check(SimulateKey(main.EDPAS->Handle(), VK_RETURN), "Enter");
+  Application->ProcessMessages();
+  Check(main.Auth().FSELID != 0, "signed in as " + Env("E2E_LOGIN"));
+  Check(!main.PNAUTOR->Visible() && main.MI03->Visible(), "the panel gives way to the menu");
+  Picture(main, "main");
+}
+
+// Opens a list window through its menu item (or by code, for the hidden
+// price lists) and keeps a picture of it.
+TViewDocs* OpenWindow(TFormMAIN& main, TMenuItem* item, int kind, const std::string& name) {
+  const int before = main.MDIChildCount();
+  if (item) {
+    Check(item->Visible(), name + " in the menu");
+    item->Click();
+  } else {
+    main.OpenListWindow(kind);
+  }
+  Application->ProcessMessages();
+  Check(main.MDIChildCount() == before + 1, name + " opened");
+  TViewDocs* w = NewestChild(main);
+  if (w) {
+    Paint(w->Heads);
+    Check(!w->Heads->GetEmpty(), name + " shows rows");
+  }
+  Picture(main, name);
+  return w;
+}
+
+// Sorts the orders by their first column, filters them to one order, drops
+// the filter and exports what the grid then shows.
+void SortFilterExport(TFormMAIN& main, TWGrid* g) {
+  const std::vector<std::int32_t> all = Keys(g);
+  Check(all.size() > 1, "more than one order");
+  g->SortOnHead(1);
+  Application->ProcessMessages();
+  std::vector<std::int32_t> sorted = Keys(g);
+  Check(sorted.size() == all.size(), "sorting keeps every order");
+  Picture(main, "orders-sorted");
+
+  const std::int32_t one = all.empty() ? 0 : all.back();
+  g->SetFilter("select * from [$ELECT] where KYY=" + std::to_string(one));
+  Application->ProcessMessages();
+  Check(Keys(g) == std::vector<std::int32_t>{one}, "the filter leaves one order");
+  Picture(main, "orders-filtered");
+  g->DelFilter();
+  Application->ProcessMessages();
+  sorted = Keys(g);
+  Check(sorted.size() == all.size(), "dropping the filter brings every order back");
+
+  for (const char* ext : {"dbf", "xlsx"}) {
+    const std::string path = gOut + "/orders." + ext;
+    SetSaveDialogSeam([&](TSaveDialog& d) {
+      d.FileName = path;
+      return true;
+    });
+    if (std::strcmp(ext, "dbf") == 0) pupExport(*g);
+    else pupExportXLS(*g);
+    Application->ProcessMessages();
+    Check(std::ifstream(path).good(), std::string("export ") + ext);
+  }
+  SetSaveDialogSeam(nullptr);
+  std::ofstream exp(gOut + "/expected.txt");
+  exp << "rows " << sorted.size() << "\n";
+}
+
+void Drive(TFormMAIN& main) {
+  // Boxes are answered with OK and their texts kept beside the pictures.
+  Application->SetBoxFace([](const TBoxRequest& r) {
+    std::ofstream(gOut + "/boxes.txt", std::ios::app) << cp1251::Cp1251ToUtf8(r.Caption) << ": "
+                                                       << cp1251::Cp1251ToUtf8(r.Text) << "\n";
+    return IDOK;
+  });
+  SignIn(main);
+  if (main.Auth().FSELID != 0) {
+    OpenWindow(main, main.MI01, 1, "buyers");
+    TViewDocs* orders = OpenWindow(main, main.MI03, 3, "orders");
+    OpenWindow(main, main.MI04, 4, "invoices");
+    OpenWindow(main, main.MI05, 5, "refusals");
+    OpenWindow(main, nullptr, 2, "pricelists");
+    if (orders) SortFilterExport(main, orders->Heads);
+    main.CloseChildWindows();
+  }
+  main.Close();
+}
+
+}  // namespace
+
+int main() {
+  gOut = Env("E2E_OUT");
+  if (gOut.empty() || Env("E2E_LOGIN").empty()) {
+    std::fprintf(stderr, "guidriver: E2E_OUT and E2E_LOGIN must be set\n");
+    return 2;
+  }
+  SetMainWindowStartHook(Drive);
+  const char* argv[] = {"Brenmoor.exe"};
+  WorkstationEntry(1, argv);
+  return gFailed;
+}
