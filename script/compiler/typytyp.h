@@ -9,7 +9,8 @@
 //   TypyTYP(m, type, true);   ... members ...   TypyTYP(m, type, false);
 //
 // The form steps built elsewhere (panel events, data sources, lookup buttons,
-// event handlers, menu, the form body) are reached through SetFormSteps.
+// event handlers, menu, the form body) are reached through SetFormSteps;
+// bind.cpp installs the data sources and lookup buttons (formsrc.h).
 #pragma once
 
 #include "script/compiler/formcno.h"
