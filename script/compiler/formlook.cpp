@@ -7,7 +7,7 @@
 #include "foundation/fisa.h"
 #include "foundation/strings.h"
 #include "script/compiler/compile.h"
-#include "script/compiler/formgen.h"
+#include "script/compiler/formtext.h"
 #include "script/compiler/formsrc.h"
 #include "script/core/builders.h"
 #include "script/core/forms.h"
@@ -23,7 +23,7 @@ std::string Str(PSTR s) { return std::string(PView(s)); }
 struct Lookup {
   QYFRE* m;
   QYFRM& f;
-  FormGen g{m, f};
+  FormText g{m, f};
 
   bool Warn(const std::string& text) const {
     WarnBoxWyx(text + std::string(kWyxBoxEnd), g.Who() + " - привязка справочников"_w);

@@ -12,7 +12,7 @@
 #include "foundation/fisa.h"
 #include "foundation/strings.h"
 #include "script/compiler/fos.h"
-#include "script/compiler/formgen.h"
+#include "script/compiler/formtext.h"
 #include "script/compiler/nitrec.h"
 #include "script/compiler/typy.h"
 #include "script/core/builders.h"
@@ -77,7 +77,7 @@ class Sources {
 
   QYFRE* m_;
   QYFRM& f_;
-  FormGen g_;
+  FormText g_;
   QYOPR* close_;           // closing statements go in front of it
   QYOPR* first_ = nullptr;  // the first declaration made here
   std::set<const QYOPN*> typed_;

@@ -9,8 +9,7 @@
 //   TypyTYP(m, type, true);   ... members ...   TypyTYP(m, type, false);
 //
 // The form steps built elsewhere (panel events, data sources, lookup buttons,
-// event handlers, menu, the form body) are reached through SetFormSteps;
-// bind.cpp installs the data sources and lookup buttons (formsrc.h).
+// event handlers, menu, the form body) are reached through SetFormSteps.
 #pragma once
 
 #include "script/compiler/formcno.h"

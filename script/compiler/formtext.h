@@ -3,7 +3,7 @@
 // statement would be, so the compiler later binds and compiles them like the
 // developer's own. Used by the data-source and lookup-button steps.
 //
-//   FormGen g{m, f};
+//   FormText g{m, f};
 //   QYOPR* guard = g.If(method, "y");
 //   g.Move(guard, "Grid.SrcO", "FDataHandleOpenResult");
 #pragma once
@@ -15,7 +15,7 @@
 
 #include "script/compiler/formcno.h"
 
-struct FormGen {
+struct FormText {
   QYFRE* m;
   QYFRM& f;
 

@@ -1,5 +1,5 @@
-// Generated members of a form class written as target text (see formgen.h).
-#include "script/compiler/formgen.h"
+// Generated members of a form class written as target text (see formtext.h).
+#include "script/compiler/formtext.h"
 
 #include <algorithm>
 
@@ -14,9 +14,9 @@ std::string TargetName(std::string_view name) {
   return out;
 }
 
-std::string FormGen::Who() const { return std::string(PView(m->nam)) + "." + std::string(PView(f.cls->nam)); }
+std::string FormText::Who() const { return std::string(PView(m->nam)) + "." + std::string(PView(f.cls->nam)); }
 
-QYVEL* FormGen::Expr(QYOPR* node, std::string_view text) {
+QYVEL* FormText::Expr(QYOPR* node, std::string_view text) {
   if (text.empty()) return nullptr;
   const auto n = static_cast<std::int32_t>(text.size());
   auto* copy = static_cast<char*>(GetMemQYFRE(m, n));
@@ -37,13 +37,13 @@ QYOPR* Made(QYFRE* m, int kind, QYOPR* owner, bool then, QYOPR* before) {
 
 }  // namespace
 
-QYOPR* FormGen::Stmt(QYOPR* owner, std::string_view text, bool then, QYOPR* before) {
+QYOPR* FormText::Stmt(QYOPR* owner, std::string_view text, bool then, QYOPR* before) {
   QYOPR* s = Made(m, oprSMP, owner, then, before);
   if (s) s->cel = Expr(s, text);
   return s;
 }
 
-QYOPR* FormGen::Move(QYOPR* owner, std::string_view target, std::string_view value, bool then, QYOPR* before) {
+QYOPR* FormText::Move(QYOPR* owner, std::string_view target, std::string_view value, bool then, QYOPR* before) {
   QYOPR* s = Made(m, oprMOV, owner, then, before);
   if (!s) return nullptr;
   auto* mv = As<QYMOV>(s);
@@ -53,13 +53,13 @@ QYOPR* FormGen::Move(QYOPR* owner, std::string_view target, std::string_view val
   return s;
 }
 
-QYOPR* FormGen::If(QYOPR* owner, std::string_view condition, bool then, QYOPR* before) {
+QYOPR* FormText::If(QYOPR* owner, std::string_view condition, bool then, QYOPR* before) {
   QYOPR* s = Made(m, oprIFU, owner, then, before);
   if (s) s->cel = Expr(s, condition);
   return s;
 }
 
-QYPRO* FormGen::Method(QYOPR* after, std::string_view name, std::initializer_list<std::uint8_t> flags) {
+QYPRO* FormText::Method(QYOPR* after, std::string_view name, std::initializer_list<std::uint8_t> flags) {
   auto* p = As<QYPRO>(AftPRO(m, after, BslStr(m, name)));
   for (std::uint8_t b : flags) p->kste |= 1u << b;
   p->cls = f.cls;
@@ -69,7 +69,7 @@ QYPRO* FormGen::Method(QYOPR* after, std::string_view name, std::initializer_lis
   return p;
 }
 
-QYDEC* FormGen::Field(std::string_view name, std::string_view type, std::uint8_t fbt) {
+QYDEC* FormText::Field(std::string_view name, std::string_view type, std::uint8_t fbt) {
   auto* d = As<QYDEC>(!f.ins || f.ins == f.fcp->fcn ? AOprDCL(m, f.fcp->fcn) : NOprDCL(m, f.ins));
   f.ins = d;
   d->ktyp = pvtVAR;
@@ -81,7 +81,7 @@ QYDEC* FormGen::Field(std::string_view name, std::string_view type, std::uint8_t
   return d;
 }
 
-QYDEC* FormGen::Local(QYPRO* method, std::string_view name, std::string_view type) {
+QYDEC* FormText::Local(QYPRO* method, std::string_view name, std::string_view type) {
   auto* d = As<QYDEC>(AddDEC(m, method, true));
   d->ktyp = pvtVAR;
   d->nam = BsoStr(m, name);
@@ -91,7 +91,7 @@ QYDEC* FormGen::Local(QYPRO* method, std::string_view name, std::string_view typ
   return d;
 }
 
-void FormGen::Take(QYOPR* owner, QYOPR* node) {
+void FormText::Take(QYOPR* owner, QYOPR* node) {
   MoveOPR(node, owner, true, true);
   Excl(node->ste, oprHID);
 }
