@@ -13,6 +13,7 @@
 #include "script/compiler/formsrc.h"
 #include "script/compiler/fostest.h"
 #include "script/compiler/projtest.h"
+#include "script/compiler/typytyp.h"
 #include "script/core/builders.h"
 #include "script/core/cis.h"
 #include "script/core/datadesc.h"
@@ -386,6 +387,45 @@ TEST_F(SurTest, AutomaticGridAndMergedSecondOpen) {
   EXPECT_EQ(Body("Destroy"), "~close\nFGrid1DataHandleOpenClose(False)\ninherited Destroy\n");
   EXPECT_NE(Body("CreateNew").find("FGrid1DataHandleCopySelect := SelectAli\n~ := \n~open Other\n"), std::string::npos)
       << Body("CreateNew");
+}
+
+// A structure that cannot be defined fails the class, for the autonomous
+// record and for the automatic grid alike.
+TEST_F(SurTest, UndefinedStructureFailsTheClass) {
+  for (const char* handle : {"Self", "Orphan"}) {
+    SCOPED_TRACE(handle);
+    TearDown();
+    SetUp();
+    Open("Nowhere", handle);
+    EXPECT_FALSE(Run());
+  }
+}
+
+// A source of a control inside a panel, opened with the panel («P» option):
+// the panel's method opens and closes it instead of the creation procedure.
+TEST_F(SurTest, PanelSourceOpensWithThePanel) {
+  QYDEC* panel = Control("Pn");
+  auto* method = As<QYPRO>(AddOPR(m_, oprPRO, &m_->fir, false, &m_->lst));
+  method->nms = new TQYNam;
+  ConstrSMP(m_, method, true, BslStr(m_, "Shown"));
+  panel->oba = method;
+  QYDEC* grid = Control("Grid1");
+  auto* obj = NewRec<QYWOS>(m_);
+  obj->crd = panel;
+  grid->fos = obj;
+  Incl(Open("Ali", "Grid1")->kste, opnVIP);
+  EXPECT_TRUE(Run());
+  EXPECT_EQ(Dump(method->fir), "FGrid1DataHandleOpenClose(y)\nShown\n");
+  EXPECT_EQ(Body("CreateNew").find("CopySelect"), std::string::npos);
+  EXPECT_EQ(Body("Destroy"), "FGrid1DataHandleOpenClose(False)\ninherited Destroy\n");
+}
+
+// The compiler's form steps run these two.
+TEST(WyxFormSteps, SourcesAndLookupsAreInstalled) {
+  const TFormSteps steps = SetFormSteps({});
+  SetFormSteps(steps);
+  EXPECT_EQ(steps.sources, &Sur);
+  EXPECT_EQ(steps.lookups, &Guiders);
 }
 
 // «Lookup Field»: the handler shows the lookup form and copies the picked key;
