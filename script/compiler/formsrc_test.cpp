@@ -19,6 +19,9 @@
 #include "script/core/datadesc.h"
 #include "script/core/forms.h"
 #include "script/core/pastext.h"
+#include "script/core/registry.h"
+#include "script/core/useload.h"
+#include "script/parser/lookup.h"
 
 namespace {
 
@@ -418,6 +421,46 @@ TEST_F(SurTest, PanelSourceOpensWithThePanel) {
   EXPECT_EQ(Dump(method->fir), "FGrid1DataHandleOpenClose(y)\nShown\n");
   EXPECT_EQ(Body("CreateNew").find("CopySelect"), std::string::npos);
   EXPECT_EQ(Body("Destroy"), "FGrid1DataHandleOpenClose(False)\ninherited Destroy\n");
+}
+
+// Open statements as the parser makes them from a form class's text: both
+// become the form's sources (the one without a control an automatic grid).
+TEST(WyxFormSources, ParsedOpenStatements) {
+  TWyxDiag diag;
+  ProgramModule pm("\x92#C(Base.FORM) ! ;\r\n-Ali:L(M) Self;\r\n-Ali:L(M) Lonely;\r\n\\;");
+  SetWyxLuse([](QYFRE* m, QYUSM* e) { return Luse(m, e, nullptr, 0); });
+  for (const char* lib : {"ZEZA", "UBINA", "KLIB", "SRUB", "CLASSES", "FORMS", "MENUS", "KRTTI"}) pm.Source(lib, "");
+  pm.Source("Base.FORM", "\x92#Base<TWForm> ! *\\;\r\n");
+  ASSERT_TRUE(pm.Parse());
+  auto* record = As<QYTYP>(AddOPR(pm.m, oprTYP, &pm.m->fir, false, &pm.m->lst));
+  record->pam = pm.m;
+  record->nam = BslStr(pm.m, "S");
+  record->nms = new TQYNam;
+  Incl(record->ste, oprCMW);
+  record->rys = true;
+  auto* alias = NewRec<QYDDA>(pm.m);
+  alias->rct = record;
+  QYNME* e;
+  ASSERT_TRUE(DeclName(pm.m, pm.m->nms, "Ali", 3, alias, PNMT_DAli, e, false));
+  e->adx = alias;
+  auto* cls = As<QYTYP>(static_cast<QYOPR*>(pm.m->nmp->GetName("C")->adx));
+  QYFRM frame{cls, static_cast<QYCLD*>(cls->ctr)->fcp};
+  ASSERT_TRUE(Cno(pm.m, frame));
+  EXPECT_TRUE(Sur(pm.m, frame));
+  QYNME* method = cls->nms->GetName("FSELFDATAHANDLEOPENCLOSE");
+  ASSERT_NE(method, nullptr);
+  const QYOPR* branch = As<QYPRO>(static_cast<QYOPR*>(method->adx))->fir;
+  ASSERT_EQ(branch->typ, oprIFU);
+  const QYOPR* open = As<QYIFU>(branch)->fir->nxtO;
+  ASSERT_EQ(open->typ, oprOPN);
+  EXPECT_EQ(As<QYIFU>(branch)->fir, As<QYOPN>(open)->mop);
+  EXPECT_EQ(PView(As<QYOPN>(open)->hnd), "FSelfDataHandle");
+  EXPECT_EQ(PView(frame.fcp->fcc->cdf->nam), "Lonely");
+  EXPECT_NE(pm.p->inf.find("[Lonely]"), std::string::npos);
+  const std::vector<WyxBoxRec> boxes = {
+      {WyxBox::Warn, "Не определена рукоятка источника автономной записи.          \r\n"_w, "Main.C"},
+      {WyxBox::Warn, "Не определена рукоятка источника автономной записи.          \r\n"_w, "Main.C"}};
+  EXPECT_EQ(diag.Boxes(), boxes);  // the text names no connection
 }
 
 // The compiler's form steps run these two.
