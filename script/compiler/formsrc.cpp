@@ -62,7 +62,7 @@ class Sources {
   void Bound(QYOPN* o, const std::string& h, QYDEC* c, QYOPR* guard);
   void Autonomous(QYOPN* o, const std::string& h, QYOPR* guard);
   void Guider(QYOPN* o, QYDEC* c);
-  std::string Terms(QYOPR* record, const std::string& prefix, const std::string& path, std::string& sep);
+  std::string Terms(QYOPR* record, const std::string& prefix, const std::string& path, std::string& sep, int depth);
   bool AutoGrid(QYOPN* o);
   bool Columns(QYOPN* o, QYDEC* c);
   void ColumnFields(QYOPR* record, const std::string& prefix, const std::set<std::string>& names,
@@ -337,7 +337,7 @@ void Sources::Autonomous(QYOPN* o, const std::string& h, QYOPR* guard) {
   };
   // made in reverse: each goes right after the destructor
   std::string sep;
-  const std::string terms = Terms(s, "", "", sep);
+  const std::string terms = Terms(s, "", "", sep, 0);
   g_.Move(function("UpdateRecord"), "Result", "SqlNyr(" + conn + ", UpdateBeg + " + terms + "UpdateEnd)");
   QYPRO* loader = function("LoaderRecord");
   g_.Move(loader, "Result", "FirstFromCursorNyr(" + h + ", FRec)");
@@ -345,9 +345,10 @@ void Sources::Autonomous(QYOPN* o, const std::string& h, QYOPR* guard) {
 }
 
 // The update's field terms «'<sep><prefix><name>=' + <Fn>(FKern.<path><name>) + ».
-std::string Sources::Terms(QYOPR* record, const std::string& prefix, const std::string& path, std::string& sep) {
+std::string Sources::Terms(QYOPR* record, const std::string& prefix, const std::string& path, std::string& sep,
+                           int depth) {
   std::string out;
-  if (prefix.size() > 4096) return out;  // nested far beyond any record
+  if (depth > kNitNestMax) return out;  // a record that holds itself
   for (QYOPR* n = As<QYTYP>(record)->fir; n; n = n->nxtO) {
     if (n->typ != oprDEC || IsOprOff(n)) continue;
     auto* d = As<QYDEC>(n);
@@ -355,7 +356,7 @@ std::string Sources::Terms(QYOPR* record, const std::string& prefix, const std::
     const std::string name = TargetName(PView(d->nam));
     if (!d->fbt) {
       if (d->abt && d->abt->typ == oprTYP && !InSet(As<QYTYP>(d->abt)->kste, typCLS))
-        out += Terms(d->abt, prefix + name + "_", path + name + ".", sep);
+        out += Terms(d->abt, prefix + name + "_", path + name + ".", sep, depth + 1);
       else if (d->abt && d->abt->typ == oprENU)
         sep = ",";
       continue;

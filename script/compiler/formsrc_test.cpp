@@ -269,6 +269,15 @@ TEST_F(SurTest, AutonomousRecordWithoutKeyOrConnection) {
   EXPECT_EQ(diag_.Boxes()[0].text, "Не определена рукоятка источника автономной записи.          \r\n"_w);
 }
 
+// A record that holds itself ends its field terms and controls.
+TEST_F(SurTest, RecordHoldingItselfEnds) {
+  part_->fcf = 2;
+  Field(inner_, "Again", 0)->abt = inner_;
+  Open("Ali", "Self");
+  EXPECT_TRUE(Run());
+  EXPECT_NE(Body("UpdateRecord").find("Home_Again_Again_Street="), std::string::npos);
+}
+
 // Long table and key names: the insert and update texts are joined whole.
 TEST_F(SurTest, LongSqlTextsAreNotCut) {
   part_->fcf = 2;
@@ -313,16 +322,20 @@ TEST_F(SurTest, GridSourceAndItsMissingColumns) {
   hint->nam = BslStr(m_, "HintTown");
   town->itf->dhi = hint;
   QYOPN* o = Open("Ali", "Grid1");
-  Incl(o->kste, opnMDZ);
+  o->kste |= 1u << opnMDZ | 1u << opnADH;
+  o->mpp = InsMOV(m_, o->mop, false, 0, nullptr, nullptr);  // server parameters
+  Incl(o->mpp->ste, oprHID);
   EXPECT_TRUE(Run());
   EXPECT_EQ(Body("FGrid1DataHandleOpenClose"),
             "if y then\n"
             "  ~ := \n"
             "  open Ali\n"
             "  if FGrid1DataHandleOpenResult then\n"
-            "    Grid1.SrcO := FGrid1DataHandleOpenResult\n"
-            "    Grid1.Source := Addr(FGrid1DataHandle)\n"
-            "    Grid1.Select := FGrid1DataHandleCopySelect\n"
+            "     := \n"
+            "    if FGrid1DataHandleParamsResult then\n"
+            "      Grid1.SrcO := FGrid1DataHandleOpenResult\n"
+            "      Grid1.Source := Addr(FGrid1DataHandle)\n"
+            "      Grid1.Select := FGrid1DataHandleCopySelect\n"
             "else\n"
             "  FGrid1DataHandleOpenResult := Grid1.SrcO\n"
             "  Grid1.SrcO := False\n"
@@ -330,6 +343,11 @@ TEST_F(SurTest, GridSourceAndItsMissingColumns) {
             "  FGrid1DataHandleOpenResult := False\n"
             "  Grid1.Source := NIL\n");
   EXPECT_TRUE(InSet(o->kste, opnCDO));
+  EXPECT_TRUE(InSet(o->kste, opnMPS));
+  const std::string guider = Dump(Method("CreateShowGuider"));
+  EXPECT_EQ(guider.substr(0, guider.find("proc ", 1)),
+            "proc CreateShowGuider(f: TWForm; ky: fbtInt8; rc: S; y: PLO): TF\n  ParentWnd := f\n  CreateNew(f)\n"
+            "  Grid1.InputKey(ky)\n  Grid1.SelectedRec := rc\n  Grid1.SelectedFlg := y\n  Grid1.NewFrame\n");
   EXPECT_EQ(Text(o->ssfL), "doplNoSeekOne");
   auto* source = static_cast<QYDSR*>(part_->fsf);
   ASSERT_NE(source, nullptr);
@@ -366,14 +384,18 @@ TEST_F(SurTest, GridSourceAndItsMissingColumns) {
 // A source without a control gets a grid of its own, reported in the
 // program's information text; a second open of a handle merges into the first.
 TEST_F(SurTest, AutomaticGridAndMergedSecondOpen) {
+  part_->fcs = inner_;  // the form shows an Addr record: FRec and its controls come first
   Open("Ali", "Orphan");
   EXPECT_TRUE(Run());
+  EXPECT_NE(Members().find("section 5\nvar FRec: Addr\n"), std::string::npos) << Members();
   const QYCTB* t = part_->fcc;
   ASSERT_NE(t->ctf, nullptr);
-  EXPECT_EQ(PView(t->cdf->nam), "Orphan");
-  EXPECT_EQ(t->cdf->tpy, TVFINTGrid);
-  EXPECT_TRUE(InSet(t->ctf->ste, sycAFO));
-  EXPECT_EQ(t->ctf->rct, s_);
+  ASSERT_NE(t->cdl, nullptr);
+  EXPECT_EQ(PView(t->cdf->nam), "Street");
+  EXPECT_EQ(PView(t->cdl->nam), "Orphan");
+  EXPECT_EQ(t->cdl->tpy, TVFINTGrid);
+  EXPECT_TRUE(InSet(t->ctl->ste, sycAFO));
+  EXPECT_EQ(t->ctl->rct, s_);
   EXPECT_EQ(p_->inf, "\x01Источнику  [Orphan] не соответствует ни один элемент управления, поэтому для него создан "
                      "Grid на форме [Main.TF]."_w);
   EXPECT_TRUE(InSet(p_->fpr, fprONW));
