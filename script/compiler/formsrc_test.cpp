@@ -499,6 +499,7 @@ TEST_F(SurTest, LookupButtons) {
   part_->fcf = 2;
   QYDEC* extra = Field(s_, "Town2", fbtLint);
   extra->piv = town;
+  NewLIDDEC(extra)->sru = BslStr(m_, "Town");
   NewLIDDEC(Field(s_, "Loose", fbtLint));  // a link item without a structure
   QYDEC* control = Control("Town");
   auto* event = As<QYPRO>(AddOPR(m_, oprPRO, &m_->fir, false, &m_->lst));
@@ -506,7 +507,7 @@ TEST_F(SurTest, LookupButtons) {
   ConstrSMP(m_, event, true, BslStr(m_, "Beep"));
   control->fop = event;
   Open("Ali", "Self");
-  for (const char* words : {"TTownLook Town", "TTownLook Loose", "TTownLook Nowhere"}) {
+  for (const char* words : {"TTownLook Town", "TTownLook Loose", "TTownLook Nowhere", "TTownLook Town2"}) {
     QYOPR* s = ConstrSMP(m_, cls_, true, nullptr);
     s->cel = Parse(words, s);
   }
@@ -523,6 +524,7 @@ TEST_F(SurTest, LookupButtons) {
                 ".ShowModal\n" + v3 + ".Destroy\nif " + v2 + " then\n  FKern.Town := " + v1 +
                 ".TID\n  UpdateRecord\n  LoaderRecord\n  Beep\n  RegenFields\n");
   EXPECT_EQ(std::string(PView(p->frp->nam)) + ":" + std::string(PView(p->frp->typ)), "Sender:TObject");
+  EXPECT_EQ(Method("Town2Guider"), nullptr);  // no control of that name
   const std::string create = Body("FSelfDataHandleOpenClose");
   EXPECT_NE(create.find("FirstFromCursorNyr(FSelfDataHandle,FRec) then\n              Town.Button.OnClick := TownGuider\n"
                         "              Town2.Button.OnClick := TownGuider\n"),
