@@ -177,20 +177,19 @@ bool Sources::Open(QYOPN* o) {
   o->dch = d;
   o->dco = Field(h + "OpenResult", "Boolean", fbtBool);
   if (o->mpp) o->dcp = Field(h + "ParamsResult", "Boolean", fbtBool);
-  QYOPR* guard;
   auto* panel = c && c->fos ? static_cast<QYWOS*>(c->fos)->crd : nullptr;
   auto* panelMethod = panel ? static_cast<QYOPR*>(As<QYDEC>(panel)->oba) : nullptr;
+  QYOPR* guard = OpenClose(o, h, c);
   if (panelMethod && InSet(o->kste, opnVIP)) {
-    guard = OpenClose(o, h, c);
     auto* pm = As<QYPRO>(panelMethod);
     g_.Stmt(pm, h + "OpenClose(y)", true, pm->fir);
   } else {
-    guard = OpenClose(o, h, c);
     Field(h + "CopySelect", "", fbtLStr);
     o->vso = BsoStr(m_, h + "CopySelect");
     g_.Move(f_.cre, h + "CopySelect", "Select" + Str(o->src));
   }
-  close_ = close_ ? g_.Stmt(nullptr, h + "OpenClose(False)", true, close_) : g_.Stmt(f_.fcp->fcx, h + "OpenClose(False)");
+  const std::string closing = h + "OpenClose(False)";
+  close_ = close_ ? g_.Stmt(nullptr, closing, true, close_) : g_.Stmt(f_.fcp->fcx, closing);
   if (c) Bound(o, h, c, guard);
   else Autonomous(o, h, guard);
   return true;
@@ -323,7 +322,8 @@ void Sources::Autonomous(QYOPN* o, const std::string& h, QYOPR* guard) {
     guard = g_.If(guard, "UpdateRecord");
     guard = g_.If(guard, "SetPrmNyr(" + h + ", BZStrI8(" + kt + "))");
   } else {
-    Warn("Нет первичного ключа структуры ["_w + Str(s->nam) + "]," + " поэтому полноценной автономной записи не получится"_w);
+    Warn("Нет первичного ключа структуры ["_w + Str(s->nam) + "]," +
+         " поэтому полноценной автономной записи не получится"_w);
   }
   guard = g_.If(guard, "FirstFromCursorNyr(" + h + ", FRec)");
   f_.cre = guard;
@@ -441,7 +441,8 @@ void Sources::ColumnFields(QYOPR* record, const std::string& prefix, const std::
     const std::string column = prefix + name;
     if (names.count(UpStr(column))) continue;
     if (order >= std::numeric_limits<std::int32_t>::max()) {
-      LogWyx("Warning * Sur. ["_w + g_.Who() + "] Order колонок дошел до предела, колонка [" + column + "] не добавлена"_w);
+      LogWyx("Warning * Sur. [" + g_.Who() + "] Order колонок дошел до предела, колонка ["_w + column +
+             "] не добавлена"_w);
       return;
     }
     ++order;

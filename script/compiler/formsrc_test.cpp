@@ -252,7 +252,8 @@ TEST_F(SurTest, AutonomousRecordWithoutKeyOrConnection) {
       << open;
   EXPECT_NE(Method("LoaderRecord"), nullptr);
   const std::vector<WyxBoxRec> boxes = {
-      {WyxBox::Warn, "Нет первичного ключа структуры [S], поэтому полноценной автономной записи не получится          \r\n"_w,
+      {WyxBox::Warn,
+       "Нет первичного ключа структуры [S], поэтому полноценной автономной записи не получится          \r\n"_w,
        "Main.TF"},
       {WyxBox::Warn, "fbtCurr не поддерживается          \r\nSur.Upd          \r\n"_w, "Main.TF.Stamp"}};
   EXPECT_EQ(diag_.Boxes(), boxes);
@@ -307,8 +308,9 @@ void RegisterGrid(QYFRE* m) {
 // numbered after the highest Order.
 TEST_F(SurTest, GridSourceAndItsMissingColumns) {
   const std::string kEnd = "\\;\r\n";
-  FosModule settings(FosHead("Base") + "  + Grid1<TWGrid>;\r\n    + Column<TColumn>;\r\n      Name=\"name\"; Order=7;\r\n    " +
-                         kEnd + "    + Column<TColumn>;\r\n      Name=\"ID\"; Order=3;\r\n    " + kEnd + "  " + kEnd + kEnd,
+  const std::string column = "    + Column<TColumn>;\r\n      Name=";
+  FosModule settings(FosHead("Base") + "  + Grid1<TWGrid>;\r\n" + column + "\"name\"; Order=7;\r\n    " + kEnd + column +
+                         "\"ID\"; Order=3;\r\n    " + kEnd + "  " + kEnd + kEnd,
                      "", false, false);
   RegisterGrid(settings.m);
   CompileFosTYP(settings.type);
@@ -358,7 +360,8 @@ TEST_F(SurTest, GridSourceAndItsMissingColumns) {
   const QYCIS* t = settings.m->cis;
   ASSERT_EQ(t->cnt, 1);
   std::string text;
-  for (const QYCIE* e = t->ent[0].fir; e; e = e->nxt) text.append(t->buf + e->vel->oif, static_cast<std::size_t>(e->vel->szt));
+  for (const QYCIE* e = t->ent[0].fir; e; e = e->nxt)
+    text.append(t->buf + e->vel->oif, static_cast<std::size_t>(e->vel->szt));
   EXPECT_EQ(text,
             "    + Column<TColumn>; Name=\"Town\"; Caption=\"Town name\"; SelfFont=F; Visible=F; Order=8;\r\n"
             "      Width=40; Letters=4; Decimals=1; Hint=HintTown;\\;\r\n"
@@ -526,7 +529,8 @@ TEST_F(SurTest, LookupButtons) {
   EXPECT_EQ(std::string(PView(p->frp->nam)) + ":" + std::string(PView(p->frp->typ)), "Sender:TObject");
   EXPECT_EQ(Method("Town2Guider"), nullptr);  // no control of that name
   const std::string create = Body("FSelfDataHandleOpenClose");
-  EXPECT_NE(create.find("FirstFromCursorNyr(FSelfDataHandle,FRec) then\n              Town.Button.OnClick := TownGuider\n"
+  EXPECT_NE(create.find("FirstFromCursorNyr(FSelfDataHandle,FRec) then\n"
+                        "              Town.Button.OnClick := TownGuider\n"
                         "              Town2.Button.OnClick := TownGuider\n"),
             std::string::npos)
       << create;
