@@ -5,6 +5,7 @@
 // columns written as settings text, and the lookup-button handlers.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -306,17 +307,32 @@ void RegisterGrid(QYFRE* m) {
 // A grid named like its source: bound in the open's guard, closed in the
 // else branch and the destructor; its missing columns become settings text
 // numbered after the highest Order.
+// The settings of a form with the grid Grid1 whose columns are given as
+// «Name=..; Order=..;» texts.
+std::unique_ptr<FosModule> GridSettings(const std::vector<std::string>& columns) {
+  std::string text = FosHead("Base") + "  + Grid1<TWGrid>;\r\n";
+  for (const std::string& c : columns) text += "    + Column<TColumn>;\r\n      " + c + "\r\n    \\;\r\n";
+  auto settings = std::make_unique<FosModule>(text + "  \\;\r\n\\;\r\n", "", false, false);
+  RegisterGrid(settings->m);
+  CompileFosTYP(settings->type);
+  EXPECT_TRUE(settings->Log().empty());
+  return settings;
+}
+
+// The settings-text lines added to a module.
+std::string AddedLines(const QYFRE* m) {
+  std::string text;
+  const QYCIS* t = m->cis;
+  for (std::int32_t i = 0; t && i < t->cnt; ++i)
+    for (const QYCIE* e = t->ent[i].fir; e; e = e->nxt)
+      text.append(t->buf + e->vel->oif, static_cast<std::size_t>(e->vel->szt));
+  return text;
+}
+
 TEST_F(SurTest, GridSourceAndItsMissingColumns) {
-  const std::string kEnd = "\\;\r\n";
-  const std::string column = "    + Column<TColumn>;\r\n      Name=";
-  FosModule settings(FosHead("Base") + "  + Grid1<TWGrid>;\r\n" + column + "\"name\"; Order=7;\r\n    " + kEnd + column +
-                         "\"ID\"; Order=3;\r\n    " + kEnd + "  " + kEnd + kEnd,
-                     "", false, false);
-  RegisterGrid(settings.m);
-  CompileFosTYP(settings.type);
-  ASSERT_TRUE(settings.Log().empty());
+  auto settings = GridSettings({"Name=\"name\"; Order=7;", "Name=\"ID\"; Order=3;"});
   QYDEC* grid = Control("Grid1");
-  grid->fos = settings.Object("GRID1");
+  grid->fos = settings->Object("GRID1");
   town->itf->lts = 4;
   town->itf->dcs = 1;
   town->itf->ncl = BslStr(m_, "Town name");
@@ -356,12 +372,9 @@ TEST_F(SurTest, GridSourceAndItsMissingColumns) {
   EXPECT_EQ(source->opn, o);
   EXPECT_EQ(source->ctd, grid);
 
-  ASSERT_NE(settings.m->cis, nullptr);
-  const QYCIS* t = settings.m->cis;
-  ASSERT_EQ(t->cnt, 1);
-  std::string text;
-  for (const QYCIE* e = t->ent[0].fir; e; e = e->nxt)
-    text.append(t->buf + e->vel->oif, static_cast<std::size_t>(e->vel->szt));
+  ASSERT_NE(settings->m->cis, nullptr);
+  EXPECT_EQ(settings->m->cis->cnt, 1);
+  const std::string text = AddedLines(settings->m);
   EXPECT_EQ(text,
             "    + Column<TColumn>; Name=\"Town\"; Caption=\"Town name\"; SelfFont=F; Visible=F; Order=8;\r\n"
             "      Width=40; Letters=4; Decimals=1; Hint=HintTown;\\;\r\n"
@@ -382,6 +395,31 @@ TEST_F(SurTest, GridSourceAndItsMissingColumns) {
             "    + Column<TColumn>; Name=\"Sum\"; Caption=\"Sum\"; SelfFont=F; Visible=F; Order=16;\r\n"
             "      Width=50; Letters=0; Decimals=0;\\;\r\n");
   EXPECT_TRUE(diag_.Boxes().empty());
+}
+
+// Without any Order the new columns count from the smallest 32-bit number; at
+// the largest one the counter stops with a log line instead of wrapping.
+TEST_F(SurTest, ColumnOrderBounds) {
+  struct Row {
+    std::string order;
+    std::string first;
+    bool stopped;
+  };
+  const std::vector<Row> rows = {{"", "Order=-2147483647;", false}, {" Order=2147483646;", "Order=2147483647;", true}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.order);
+    TearDown();
+    SetUp();
+    auto settings = GridSettings({"Name=\"name\";" + r.order});
+    Control("Grid1")->fos = settings->Object("GRID1");
+    Open("Ali", "Grid1");
+    EXPECT_TRUE(Run());
+    const std::string text = AddedLines(settings->m);
+    EXPECT_EQ(text.substr(text.find("Order="), r.first.size()), r.first);
+    EXPECT_EQ(text.find("Order=", text.find("Order=") + 1) == std::string::npos, r.stopped);
+    const std::vector<std::string> log = settings->Log();  // its recorder is the newest
+    EXPECT_EQ(!log.empty() && log.back().find("Order") != std::string::npos, r.stopped);
+  }
 }
 
 // A source without a control gets a grid of its own, reported in the
