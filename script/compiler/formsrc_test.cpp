@@ -21,6 +21,7 @@
 #include "script/core/forms.h"
 #include "script/core/pastext.h"
 #include "script/core/registry.h"
+#include "script/core/testkit/checker.h"
 #include "script/core/useload.h"
 #include "script/parser/lookup.h"
 
@@ -118,9 +119,12 @@ class SurTest : public ProjTest {
     Entry(m_, cls_->nms, UpStr(name).c_str(), PNMT_Var, d);
     return d;
   }
+  // Constructor and sources; the tree stays sound either way.
   bool Run() {
     EXPECT_TRUE(Cno(m_, frame_));
-    return Sur(m_, frame_);
+    const bool ok = Sur(m_, frame_);
+    EXPECT_EQ(CheckTree(m_), "");
+    return ok;
   }
 
   std::string Text(const QYVEL* list) const {
@@ -510,6 +514,7 @@ TEST(WyxFormSources, ParsedOpenStatements) {
   QYFRM frame{cls, static_cast<QYCLD*>(cls->ctr)->fcp};
   ASSERT_TRUE(Cno(pm.m, frame));
   EXPECT_TRUE(Sur(pm.m, frame));
+  EXPECT_EQ(CheckTree(pm.m), "");
   QYNME* method = cls->nms->GetName("FSELFDATAHANDLEOPENCLOSE");
   ASSERT_NE(method, nullptr);
   const QYOPR* branch = As<QYPRO>(static_cast<QYOPR*>(method->adx))->fir;
@@ -554,6 +559,7 @@ TEST_F(SurTest, LookupButtons) {
   }
   ASSERT_TRUE(Run());
   Guiders(m_, frame_);
+  EXPECT_EQ(CheckTree(m_), "");
   const QYPRO* p = Method("TownGuider");
   ASSERT_NE(p, nullptr);
   const std::string v1 = std::string(PView(As<QYDEC>(p->fir)->nam));
