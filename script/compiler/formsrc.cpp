@@ -59,6 +59,7 @@ class Sources {
   bool Open(QYOPN* o);
   void Merge(QYOPN* o, QYOPN* first);
   QYOPR* OpenClose(QYOPN* o, const std::string& h, QYDEC* c);
+  void Closing(QYOPN* o, QYOPR* node);
   void Bound(QYOPN* o, const std::string& h, QYDEC* c, QYOPR* guard);
   void Autonomous(QYOPN* o, const std::string& h, QYOPR* guard);
   void Guider(QYOPN* o, QYDEC* c);
@@ -206,8 +207,8 @@ void Sources::Merge(QYOPN* o, QYOPN* first) {
   }
   MoveOPR(o, f_.cre, true, true);
   Incl(o->ste, oprHID);
+  Closing(o, close_);
   if (o->cls) {
-    MoveOPRBef(o->cls, close_->own, close_, true, true);
     Incl(o->cls->ste, oprHID);
     close_ = o->cls;
   }
@@ -232,13 +233,21 @@ QYOPR* Sources::OpenClose(QYOPN* o, const std::string& h, QYDEC* c) {
   const std::string ctl = c ? Str(c->nam) : "";
   if (c) g_.Move(branch, h + "OpenResult", ctl + ".SrcO", false);
   if (c) g_.Move(branch, ctl + ".SrcO", "False", false);
-  if (o->cls) {
-    MoveOPR(o->cls, branch, true, false);
-    Excl(o->cls->ste, oprHID);
-  }
-  g_.Move(branch, h + "OpenResult", "False", false);
+  QYOPR* reset = g_.Move(branch, h + "OpenResult", "False", false);
+  Closing(o, reset);
+  if (o->cls) Excl(o->cls->ste, oprHID);
   if (c) g_.Move(branch, ctl + ".Source", "NIL", false);
   return guard;
+}
+
+// The open's closing node in front of node; the parser makes none for an open
+// of a class body, and a source left open would never be closed.
+void Sources::Closing(QYOPN* o, QYOPR* node) {
+  if (!o->cls) {
+    QYOPR* last = node;
+    GetOpenOPX(m_, last, o);
+  }
+  if (o->cls) MoveOprFor(node, o->cls);
 }
 
 void Sources::Bound(QYOPN* o, const std::string& h, QYDEC* c, QYOPR* guard) {

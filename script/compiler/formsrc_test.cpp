@@ -523,6 +523,9 @@ TEST(WyxFormSources, ParsedOpenStatements) {
   ASSERT_EQ(open->typ, oprOPN);
   EXPECT_EQ(As<QYIFU>(branch)->fir, As<QYOPN>(open)->mop);
   EXPECT_EQ(PView(As<QYOPN>(open)->hnd), "FSelfDataHandle");
+  // the parser makes no closing node for an open of a class body: the else branch gets one
+  ASSERT_NE(As<QYOPN>(open)->cls, nullptr);
+  EXPECT_EQ(As<QYIFU>(branch)->fer, As<QYOPN>(open)->cls);
   EXPECT_EQ(PView(frame.fcp->fcc->cdf->nam), "Lonely");
   EXPECT_NE(pm.p->inf.find("[Lonely]"), std::string::npos);
   const std::vector<WyxBoxRec> boxes = {
