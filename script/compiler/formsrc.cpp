@@ -98,6 +98,7 @@ bool Sources::Defined(QYOPN* o) {
 
 bool Sources::Run() {
   QYFCP* c = f_.fcp;
+  if (!c->fcc) c->fcc = NewRec<QYCTB>(m_);  // generated controls go there
   if (c->fcs) {
     std::string type = Str(As<QYTYP>(c->fcs)->nam);
     c->fcq = Field("FRec", type);
@@ -398,7 +399,6 @@ std::string Sources::Terms(QYOPR* record, const std::string& prefix, const std::
 bool Sources::AutoGrid(QYOPN* o) {
   if (!Defined(o)) return false;
   QYCTB* t = f_.fcp->fcc;
-  if (!t) t = f_.fcp->fcc = NewRec<QYCTB>(m_);
   TVFIN* grid = NewTVFINTGrid(m_, t->cdf, t->cdl, nullptr);
   grid->nam = grid->nas = o->hnd;
   QYSYC* s = AddQYSYC(m_, t->ctf, t->ctl, grid);
