@@ -113,7 +113,7 @@ class SqlRun {
       QYVEL* prev = e == first ? nullptr : e->prv;
       switch (e->typ) {
         case tyvNAM:
-          if (prev && prev->typ == tyvDCC) {
+          if (prev && prev->typ == tyvDCC && !SameKWS(VText(prev), "DIV")) {  // «:v», not «a DIV v»
             if (!HostVariable(prev, e)) ok = false;
             if (stop_) {
               stop_ = false;

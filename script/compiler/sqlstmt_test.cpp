@@ -30,6 +30,8 @@ TEST_F(SqlTest, RewrittenTexts) {
        "'INSERT INTO T (A,B) VALUES ('+STRADA.ValueSQLex(X,fbtLint,False,False)+',COUNT(A))'"},
       {"sql SELECT A FROM T WHERE B IN :X", "'SELECT A FROM T WHERE B in '+STRADA.ValueSQLex(X,fbtLint,False,False)+''"},
       {"sql SELECT 5, A FROM T", "'SELECT 5,A FROM T'"},
+      // the division word shares the colon's kind but takes no host variable
+      {"sql SELECT A DIV B FROM T", "'SELECT A div B FROM T'"},
       // fields of records, through a pointer and a nested record (operator
       // words print as the writer writes them)
       {"sql SELECT A FROM T WHERE A=:V.A AND C=:W^.G.C",
