@@ -8,6 +8,7 @@
 #include "foundation/cp1251.h"
 #include "script/compiler/spectest.h"
 #include "script/compiler/special.h"
+#include "script/core/testkit/checker.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ TEST_F(OpenCloseTest, Calls) {
     EXPECT_EQ(Pas(s->cel), r.call);
   }
   EXPECT_EQ(Log(), std::vector<std::string>{});
+  EXPECT_EQ(CheckTree(m_), "");
 }
 
 TEST_F(OpenCloseTest, OtherStatementsAreLeftAlone) {

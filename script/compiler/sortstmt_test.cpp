@@ -8,6 +8,7 @@
 #include "foundation/cp1251.h"
 #include "script/compiler/spectest.h"
 #include "script/compiler/special.h"
+#include "script/core/testkit/checker.h"
 
 namespace {
 
@@ -47,6 +48,7 @@ TEST_F(SortTest, Calls) {
   const std::string once = Pas(s->cel);
   EXPECT_TRUE(CompileOpr(m_, s));
   EXPECT_EQ(Pas(s->cel), once);
+  EXPECT_EQ(CheckTree(m_), "");
 }
 
 TEST_F(SortTest, ClausesNotDone) {
