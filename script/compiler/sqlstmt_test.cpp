@@ -11,6 +11,8 @@
 #include "script/compiler/spectest.h"
 #include "script/compiler/special.h"
 #include "script/core/testkit/checker.h"
+#include "script/core/testkit/diag.h"
+#include "script/parser/parsetest.h"
 
 namespace {
 
@@ -118,6 +120,23 @@ TEST_F(SqlTest, TransactionAndRepeats) {
   EXPECT_EQ(outside->cxr, nullptr);
   EXPECT_EQ(Pas(outside->cel, true), before);
   EXPECT_EQ(Log(), std::vector<std::string>{"Warning * SQLCmp. Не найдена транзакция"_w});
+}
+
+// From a program's text: the statement parser's list and module entry, the
+// transaction block's descriptor and its variables.
+TEST(WyxSqlStatement, ParsedProgram) {
+  TWyxDiag diag;
+  ProgramModule pm("p @; -NN X; + Transaction(count=C); sql UPDATE T SET A=:X WHERE(B=1); \\; \\;");
+  ASSERT_TRUE(pm.Parse());
+  QYOPR* block = As<QYOWN>(pm.m->fir)->lst;
+  ASSERT_EQ(block->typ, oprWTH);
+  QYOPR* s = As<QYOWN>(block)->fir;
+  ASSERT_EQ(s->vop, 1);
+  EXPECT_TRUE(CompileOpr(pm.m, pm.m->fir));
+  std::string sql;
+  VelToPas(pm.m, s->cel->nxt, false, sql, 1u << ptoAPO);
+  EXPECT_EQ(sql, "'UPDATE T SET A='\r\n+STRADA.ValueSQLex(X,fbtLint,False,False)+' WHERE (B=1)'");
+  EXPECT_EQ(VText(static_cast<QYTRF*>(s->cxr)->cnt), "C");
 }
 
 }  // namespace
