@@ -35,8 +35,6 @@ bool TransactionCmp(QYFRE* m, QYOPR* s);
 // SQL text at run time (ValueSQLex and its kin), string constants go to code
 // page 866.
 bool SQLCmp(QYFRE* m, QYOPR* s);
-// The blank element that separates SQL tokens: a name whose text is one blank.
-bool IsSqlBlank(const QYVEL* e);
 
 // A SORT statement (vop 11) becomes SortBlkX(handle, ffS, '', [keys], NIL, NIL).
 bool SortCmp(QYFRE* m, QYOPR* s);

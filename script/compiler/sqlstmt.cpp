@@ -49,6 +49,9 @@ bool IsNumber(const QYVEL* e) { return e->typ == tyvCNN || e->typ == tyvCNH || e
 bool IsString(const QYVEL* e) { return e->typ == tyvSTR || e->typ == tyvSTA; }
 bool IsGroup(const QYVEL* e) { return e->typ == tyvCPC || e->typ == tyvCPQ; }
 
+// The blank element that separates SQL tokens: a name whose text is one blank.
+bool IsSqlBlank(const QYVEL* e) { return e && e->typ == tyvNAM && e->szt == 1 && e->txt[0] == ' '; }
+
 // A blank element before e (e always has an element before it here).
 void SqlBlankVEL(QYVEL* e) {
   QYVEL* b = InsVEL(e->prv, tyvNAM);
@@ -370,8 +373,6 @@ QYVEL* Variable(QYFRE* m, QYOPR* s, const QYOPR* d) {
 }
 
 }  // namespace
-
-bool IsSqlBlank(const QYVEL* e) { return e && e->typ == tyvNAM && e->szt == 1 && e->txt[0] == ' '; }
 
 bool SQLCmp(QYFRE* m, QYOPR* s) {
   if (s->cxr) return InSet(s->ste, oprCMP);  // rewritten before: as it was then
