@@ -6,6 +6,8 @@
 #include "foundation/cp1251.h"
 #include "foundation/numtext.h"
 #include "script/compiler/compile.h"
+#include "script/compiler/protsyn.h"
+#include "script/compiler/typy.h"
 #include "script/compiler/typrcmp.h"
 #include "script/compiler/vclbind.h"
 #include "script/core/datadesc.h"
@@ -140,4 +142,11 @@ namespace {
 const bool g_genCompilerInstalled =
     (SetWyxGenCompiler({&CompileNameALL, &CompileOprOnce, &CompileOprRef, &CompileVCL, &CompilePropVCL}),
      SetCmpHook(oprTYP, &TyprCmp), true);
+}  // namespace
+
+// The type compiler's steps after the member walk: the widths of record fields
+// that carry a difference link, and the control protocol of project classes.
+namespace {
+void FieldDifFinish(QYFRE*, QYOPR* decl) { DeiWidthDSP(decl); }
+const bool g_typeStepsInstalled = (SetTypeSteps({&FieldDifFinish, &ProtocolTYP}), true);
 }  // namespace
