@@ -357,7 +357,9 @@ struct Settings {
       if (c->fbt == fbtNums || c->fbt == fbtBits) {
         std::string values;
         for (const std::string& v : TProtGen::Values(c)) values += (values.empty() ? "" : ",") + Q(v);
-        g.Call(j, "AddEnumVCPBE(f," + vp + "," + Q(g.TypeName(c, true)) + ",[" + values + "])");
+        // a set registers its element enumeration, as the toolkit's classes do
+        const QYENU* e = TProtGen::Enum(c);
+        g.Call(j, "AddEnumVCPBE(f," + vp + "," + Q(e ? PView(e->nam) : g.TypeName(c, true)) + ",[" + values + "])");
       }
       if (TProtGen::Loads(c)) {
         g.Call(j, Cls(c) + ".RegClassQYFRE(f,b)");

@@ -407,7 +407,7 @@ class procedure RegClassQYFRE(f: PQYFRE; b: L)
       V00014 := AddPropVCPBE(V00013,'Align',fbtNums,4)
       AddEnumVCPBE(f,V00014,'TAlign',['alNone','alTop','alClient'])
       V00014 := AddPropVCPBE(V00013,'Anchors',fbtBits,5)
-      AddEnumVCPBE(f,V00014,'TAnchors',['akLeft','akTop'])
+      AddEnumVCPBE(f,V00014,'TAnchorKind',['akLeft','akTop'])
       V00014 := AddPropVCPBE(V00013,'Font',fbtObjc,6)
       TSubFont.RegClassQYFRE(f,b)
       V00014 := AddPropVCPBE(V00013,'Items',fbtObjc,7)
@@ -448,6 +448,129 @@ property Secret
     }
   EXPECT_EQ(k.m->nms->GetName("TBOXPVCPBE")->typ, PNMT_Var);
   EXPECT_EQ(s.box->nms->GetName("LOADPROPSIN")->typ, PNMT_Proc);
+}
+
+std::vector<std::string> Methods(QYTYP* t) {
+  std::vector<std::string> out;
+  for (QYOPR* n = t->fir; n; n = n->nxtO)
+    if (n->typ == oprPRO) out.emplace_back(PView(As<QYPRO>(n)->nam));
+  return out;
+}
+
+TEST(WyxProtocol, DevelopmentBuildInlineControlsAndMissingSections) {
+  TWyxDiag diag;
+  TProtClass k(1u << fprDvFrm);
+  QYNME* style = k.Enum("TBoxStyle", {"bsFlat", "bsRaised"});
+  QYNME* bars = k.Enum("TScrollBars", {"ssNone", "ssBoth"});
+  QYNME* anchors = k.Enum("TAnchorKind", {"akLeft", "akTop"}, "TAnchors");
+  QYTYP* a = k.Class("TInline", nullptr);
+  Incl(a->kste, typLPS);
+  k.Section(a, 4);
+  k.Prop(a, "PropsLoader", "TWForm", 0, nullptr, 0);
+  k.Prop(a, "PropsFixer", "TWForm", 0, nullptr, 1u << pccNTS);
+  k.Prop(a, "FInline", "L", fbtBool, nullptr, 0);
+  k.Section(a, 6);
+  k.Prop(a, "Name", "S", fbtLStr, nullptr, 1u << pccPSH | 1u << pccNAM);
+  k.Prop(a, "Color", "TColor", fbtLint);
+  k.Prop(a, "Style", "TBoxStyle", 0, style);
+  k.Prop(a, "ScrollBars", "TScrollBars", 0, bars);
+  k.Prop(a, "Anchors", "TAnchors", 0, anchors);
+  k.Prop(a, "Hint", "S", fbtLStr, nullptr, 1u << pccPSH | 1u << pccNTS);
+  k.Prop(a, "Tag", "NN", fbtLint, nullptr, 1u << pccPSH | 1u << pccNOB);
+  // no private or protected section: no anchor fields and no settings members
+  QYTYP* b = k.Class("TBare", nullptr);
+  Incl(b->kste, typLPS);
+  k.Prop(b, "PropsLoader", "TWForm", 0, nullptr, 0);
+  k.Prop(b, "PropsFixer", "TWForm", 0, nullptr, 0);
+  k.Prop(b, "Anchors", "TAnchors", 0, anchors);
+  // the fixer's stub only: the In methods, ForwSettsIn and the registration
+  QYTYP* c = k.Class("TStub", nullptr);
+  QYOPR* stub = AddOPR(k.m, oprPRO, &c->fir, false, &c->lst);
+  As<QYPRO>(stub)->nam = BslStr(k.m, "PropsFixerStub");
+  stub->own = c;
+  RegNameIn(k.m, c->nms, "PropsFixerStub", 14, stub, PNMT_Proc);
+  k.Prop(c, "Width", "NN", fbtLint);
+  diag.Clear();
+  for (QYTYP* t : {a, b, c}) ProtocolTYP(k.m, t);
+  // the fixer left out of settings writes no block lines, only the indent
+  EXPECT_EQ(ProtDump(TProtClass::Member(a, "TransSetts")), R"(procedure TransSetts(s: TControl)
+  with TInline(s) do
+    if FInline then
+      Exit
+    if NewSettings(s) then
+      PropsFixer.OutIncTrans(1)
+      PropsFixer.InitCheckProps(FxProps,FzProps)
+      TransSettsLoop(PropsFixer)
+      PropsFixer.DoneCheckProps
+      PropsFixer.OutIncTrans(-1)
+)");
+  EXPECT_EQ(ProtDump(TProtClass::Member(a, "NewSettings")), R"(function NewSettings(s: TControl): L
+  with TInline(s) do
+    if FInline then
+      Result := False
+      Exit
+    PropsFixer.InitCheckProps(FxProps,FzProps)
+    Result := NewSettingsIn(PropsFixer)
+    PropsFixer.DoneCheckProps
+)");
+  // a Style enumeration converts by its bare name, others by the module's; Tag
+  // (no object browser) is not set or listed by name; Hint is in the settings
+  const std::string in = ProtDump(TProtClass::Member(a, "LoadPropsIn"));
+  EXPECT_NE(in.find("Style := TBoxStyle(PropsLoader.AsnLops)"), std::string::npos);
+  EXPECT_NE(in.find("ScrollBars := Main.TScrollBars(PropsLoader.AsnLops)"), std::string::npos);
+  EXPECT_NE(ProtDump(TProtClass::Member(a, "FixSettingsIn")).find("PropsFixer.FixS(6,Hint)"), std::string::npos);
+  EXPECT_EQ(ProtDump(TProtClass::Member(a, "SetPropertyValue")), R"(procedure SetPropertyValue(p: S; v: S)
+  var V00006: NN
+  var V00007: NN
+  if p='NAME' then
+    Name := v
+  else
+    if p='COLOR' then
+      Val(v,V00006,V00007)
+      if V00007=0 then
+        Color := V00006
+    else
+      if p='STYLE' then
+        if v='bsFlat' then
+          Style := bsFlat
+        if v='bsRaised' then
+          Style := bsRaised
+      else
+        if p='SCROLLBARS' then
+          if v='ssNone' then
+            ScrollBars := Main.ssNone
+          if v='ssBoth' then
+            ScrollBars := Main.ssBoth
+        else
+          if p='ANCHORS' then
+            Anchors := []
+            if v[1]='T' then
+              Include(Anchors,akLeft)
+            if v[2]='T' then
+              Include(Anchors,akTop)
+          else
+            if p='HINT' then
+              Hint := v
+)");
+  EXPECT_EQ(ProtDump(TProtClass::Member(a, "AddPropertyList")), R"(procedure AddPropertyList(x: TObject)
+  TPropEditor(x).AddProp('Name',Name,fbtLStr,'S',NIL,False)
+  TPropEditor(x).AddProp('Color',ColorCapt(Color),fbtLint,'TColor',NIL,True)
+  TPropEditor(x).AddProp('Style',BZStrInt(Byte(Style))+',bsFlat'+',bsRaised',fbtNums,'TBoxStyle',NIL,True)
+  TPropEditor(x).AddProp('ScrollBars',BZStrInt(Byte(ScrollBars))+',ssNone'+',ssBoth',fbtNums,'TScrollBars',NIL,True)
+  TPropEditor(x).AddProp('Anchors',BZStrBoolWYX(akLeft in Anchors)+BZStrBoolWYX(akTop in Anchors)+',akLeft'+',akTop',fbtBits,'TAnchors',NIL,True)
+  TPropEditor(x).AddProp('Hint',Hint,fbtLStr,'S',NIL,True)
+)");
+  // without sections the anchors load directly and the settings members are not made
+  EXPECT_EQ(Methods(b), (std::vector<std::string>{"SetPropertyValue", "AddPropertyList", "LoadProps", "LoadPropsIn"}));
+  EXPECT_NE(ProtDump(TProtClass::Member(b, "LoadPropsIn")).find("Include(Anchors,TAnchorKind(e))"), std::string::npos);
+  EXPECT_FALSE(InSet(b->kste, typFPS));
+  EXPECT_EQ(diag.Boxes(),
+            (std::vector<WyxBoxRec>{
+                {WyxBox::Warn, "Нет подходящей секции (private или protected) для добавления Anchors"_w, "Main.TBare"},
+                {WyxBox::Warn, "Нет подходящей секции (private или protected) для добавления полей"_w, "Main.TBare"}}));
+  EXPECT_EQ(Methods(c), (std::vector<std::string>{"FixSettingsIn", "NewSettingsIn", "TransSettsLoop", "TransSettsIn",
+                                                  "ForwSettsIn", "RegClassQYFRE", "PropsFixerStub"}));
+  EXPECT_TRUE(Split(diag).log.empty());
 }
 
 }  // namespace
