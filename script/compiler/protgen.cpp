@@ -209,7 +209,8 @@ bool TProtGen::Loads(const QYCLP* p) {
 
 void ProtocolTYP(QYFRE* m, QYOPR* type) {
   auto* t = As<QYTYP>(type);
-  if (!m || !m->prg || !InSet(t->kste, typCLS) || !t->ctr) return;
+  if (!m || !m->prg || !InSet(t->kste, typCLS) || !t->ctr || InSet(t->kste, typGEN)) return;
+  Incl(t->kste, typGEN);
   if (!PulshTYP(m, type)) return;
   TProtGen g(m, type);
   if (InSet(t->kste, typLPS)) LoaderMethods(g);

@@ -23,5 +23,6 @@ inline constexpr int kPulshMax = 100;
 
 // The numbering and every generated member of a class type (the type
 // compiler's protocol step): nothing for a module that is not part of a
-// program.
+// program. A class is generated once (typGEN); compiling it again adds nothing.
 void ProtocolTYP(QYFRE* m, QYOPR* type);
+inline constexpr QYTYC typGEN{26};

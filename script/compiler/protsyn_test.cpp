@@ -448,6 +448,54 @@ property Secret
     }
   EXPECT_EQ(k.m->nms->GetName("TBOXPVCPBE")->typ, PNMT_Var);
   EXPECT_EQ(s.box->nms->GetName("LOADPROPSIN")->typ, PNMT_Proc);
+  // a class compiled again gets nothing twice
+  const std::string once = Body(s.box);
+  ProtocolTYP(k.m, s.box);
+  EXPECT_EQ(Body(s.box), once);
+}
+
+TEST(WyxProtocol, TypeAliasesAndListsWithoutIdentification) {
+  TWyxDiag diag;
+  TProtClass k;
+  auto alias = [&](std::string_view name, std::uint8_t fbt, QYNME* to) {
+    auto* d = As<QYDEC>(AddDEC(k.m, nullptr, false));
+    d->nam = BslStr(k.m, name);
+    d->fbt = fbt;
+    d->anm = to;
+    d->abt = to ? static_cast<QYOPR*>(to->adx) : nullptr;
+    RegNameIn(k.m, k.m->nms, name.data(), TProtClass::Len(name), d, PNMT_TypeQ);
+    return k.Type(name);
+  };
+  QYNME* size = alias("TSize", 0, alias("TInner", fbtLint, nullptr));
+  QYNME* mode = alias("TMode", 0, k.Enum("TModes", {"mA", "mB", "mC"}));
+  QYNME* ring = alias("TRing", 0, nullptr);
+  As<QYDEC>(static_cast<QYOPR*>(ring->adx))->anm = ring;
+  QYNME* proc = alias("TProcAlias", 0, nullptr);
+  auto* method = AddOPR(k.m, oprPRO, &k.m->fir, false, &k.m->lst);
+  RegNameIn(k.m, k.m->nms, "Meth", 4, method, PNMT_Proc);
+  As<QYDEC>(static_cast<QYOPR*>(proc->adx))->anm = k.Type("Meth");
+  QYTYP* item = k.Class("TRow", nullptr);
+  Incl(item->kste, typLPS);
+  QYTYP* c = k.Class("TGrid", nullptr);
+  k.Section(c, 3);
+  k.Prop(c, "PropsFixer", "TWForm", 0, nullptr, 0);
+  k.Prop(c, "Width", "TSize", 0, size);
+  k.Prop(c, "Mode", "TMode", 0, mode);
+  k.Prop(c, "Loop", "TRing", 0, ring);
+  k.Prop(c, "Act", "TProcAlias", 0, proc);
+  k.Prop(c, "Rows", "TRow", 0, k.Type("TRow"), 1u << pccPSH | 1u << pccLST)->mrn = BslStr(k.m, "RowByName");
+  diag.Clear();
+  ProtocolTYP(k.m, c);
+  EXPECT_EQ(Chain(c), (std::vector<std::string>{"1 Width:7/4", "2 Mode:29/1", "3 Rows:33/4"}));
+  EXPECT_EQ(Split(diag).log,
+            (std::vector<std::string>{
+                "Warning * PulshTYP. [Loop] PNMT_TypeQ цепочка типов длиннее 100 или без декларации"_w,
+                "Warning * PulshTYP. [Act] PNMT_TypeQ оконечная декларация - метод (не обрабатывается)"_w,
+                "Warning * PrlFrw. [TGrid].[TRow] Нет id-свойства ..."_w}));
+  // without an identification property the walk looks nothing up
+  const std::string forw = ProtDump(TProtClass::Member(c, "ForwSettsIn"));
+  EXPECT_EQ(forw.find("RowByName"), std::string::npos);
+  EXPECT_NE(forw.find("Mode := Main.TMode(PNZ("), std::string::npos);
 }
 
 std::vector<std::string> Methods(QYTYP* t) {
