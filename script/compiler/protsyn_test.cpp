@@ -8,6 +8,7 @@
 
 #include "foundation/cp1251.h"
 #include "script/compiler/protsyn.h"
+#include "script/compiler/typrcmp.h"
 #include "script/compiler/prottest.h"
 #include "script/core/testkit/diag.h"
 
@@ -619,6 +620,33 @@ TEST(WyxProtocol, DevelopmentBuildInlineControlsAndMissingSections) {
   EXPECT_EQ(Methods(c), (std::vector<std::string>{"FixSettingsIn", "NewSettingsIn", "TransSettsLoop", "TransSettsIn",
                                                   "ForwSettsIn", "RegClassQYFRE", "PropsFixerStub"}));
   EXPECT_TRUE(Split(diag).log.empty());
+}
+
+// The type compiler reaches the protocol after the members: the published
+// section decides which properties are numbered.
+TEST(WyxProtocol, ReachedFromTheTypeCompiler) {
+  TWyxDiag diag;
+  TProtClass k;
+  QYTYP* c = k.Class("TPanelX", nullptr);
+  k.Section(c, 3);
+  k.Prop(c, "PropsLoader", "TWForm", 0, nullptr, 0);
+  k.Prop(c, "Inner", "NN", fbtLint, nullptr, 0);
+  k.Section(c, 6);
+  k.Prop(c, "Caption", "S", fbtLStr, nullptr, 0);
+  k.Prop(c, "Height", "NN", fbtLint, nullptr, 0);
+  EXPECT_TRUE(TyprCmp(k.m, c));
+  EXPECT_TRUE(InSet(c->kste, typLPS));
+  EXPECT_EQ(Chain(c), (std::vector<std::string>{"1 Caption:18/4", "2 Height:7/4"}));
+  EXPECT_EQ(ProtDump(TProtClass::Member(c, "LoadPropsIn")), R"(procedure LoadPropsIn(PropsLoader: TWForm)
+  var Cmd: NN
+  while PropsLoader.GetCmdLops(Cmd) do
+    case Cmd of
+      1:
+        Caption := PropsLoader.AsSLops
+      2:
+        Height := PropsLoader.AsNNLops
+)");
+  EXPECT_EQ(c->nms->GetName("LOADPROPS")->typ, PNMT_Proc);  // the reserved name now names the method
 }
 
 }  // namespace
