@@ -6,8 +6,6 @@
 #include "foundation/cp1251.h"
 #include "foundation/numtext.h"
 #include "script/compiler/compile.h"
-#include "script/compiler/protsyn.h"
-#include "script/compiler/typy.h"
 #include "script/compiler/typrcmp.h"
 #include "script/compiler/vclbind.h"
 #include "script/core/datadesc.h"
@@ -146,6 +144,8 @@ const bool g_genCompilerInstalled =
 
 // The type compiler's steps after the member walk: the widths of record fields
 // that carry a difference link, and the control protocol of project classes.
+#include "script/compiler/protsyn.h"
+#include "script/compiler/typy.h"
 namespace {
 void FieldDifFinish(QYFRE*, QYOPR* decl) { DeiWidthDSP(decl); }
 const bool g_typeStepsInstalled = (SetTypeSteps({&FieldDifFinish, &ProtocolTYP}), true);
