@@ -30,13 +30,13 @@ TProtGen::TProtGen(QYFRE* mod, QYOPR* type)
   if (QYNME* e = Own(t, "PROPSLOADER"); e && e->typ == PNMT_Prop && Target(e)) {
     loaderAt = Target(e);
     loader = As<QYPOC>(loaderAt);
-  } else if (QYNME* s = Own(t, "PROPSLOADERSTUB"); s && s->typ == PNMT_Proc) {
+  } else if (QYNME* s = Own(t, "PROPSLOADERSTUB"); s && s->typ == PNMT_Proc && Target(s)) {
     loaderAt = Target(s);
   }
   if (QYNME* e = Own(t, "PROPSFIXER"); e && e->typ == PNMT_Prop && Target(e)) {
     fixerAt = Target(e);
     fixer = As<QYPOC>(fixerAt);
-  } else if (QYNME* s = Own(t, "PROPSFIXERSTUB")) {
+  } else if (QYNME* s = Own(t, "PROPSFIXERSTUB"); s && Target(s)) {
     fixerAt = Target(s);
   }
 }
@@ -48,7 +48,7 @@ QYVEL* TProtGen::List(QYOPR* node, std::string_view text) {
   buf[text.size()] = 0;
   QYVEL* list = nullptr;
   if (!PCalcWyx(m, nullptr, buf, node, list, -1, Len(text)))
-    LogWyx("!! ProtocolTYP. [" + cls + "] не разобрать [" + std::string(text) + "]");
+    LogWyx("!! ProtocolTYP. [" + cls + "] не разобрать ["_w + std::string(text) + "]");
   return list;
 }
 
