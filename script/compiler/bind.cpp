@@ -166,3 +166,12 @@ const bool g_specialInstalled =
      SetStmtSeam(StmtSeam::Sort, &SortCmp), SetStmtSeam(StmtSeam::MemBlock, &MemBlockCmp),
      SetStmtSeam(StmtSeam::PosBlock, &PosBlockCmp), SetSimpOpen(&SimpOpen), true);
 }  // namespace
+
+// The type compiler's steps after the member walk: the widths of record fields
+// that carry a difference link, and the control protocol of project classes.
+#include "script/compiler/protsyn.h"
+#include "script/compiler/typy.h"
+namespace {
+void FieldDifFinish(QYFRE*, QYOPR* decl) { DeiWidthDSP(decl); }
+const bool g_typeStepsInstalled = (SetTypeSteps({&FieldDifFinish, &ProtocolTYP}), true);
+}  // namespace
