@@ -141,3 +141,16 @@ const bool g_genCompilerInstalled =
     (SetWyxGenCompiler({&CompileNameALL, &CompileOprOnce, &CompileOprRef, &CompileVCL, &CompilePropVCL}),
      SetCmpHook(oprTYP, &TyprCmp), true);
 }  // namespace
+
+// The form steps built in this folder are installed field by field, so that
+// each step keeps the others installed before it.
+#include "script/compiler/formbody.h"
+#include "script/compiler/typytyp.h"
+namespace {
+const bool g_formBodyInstalled = [] {
+  TFormSteps s = SetFormSteps({});
+  s.body = &FormBody;
+  SetFormSteps(s);
+  return true;
+}();
+}  // namespace
