@@ -154,3 +154,12 @@ const bool g_formBodyInstalled = [] {
   return true;
 }();
 }  // namespace
+#include "script/compiler/formmenu.h"
+namespace {
+const bool g_formMenuInstalled = [] {
+  TFormSteps s = SetFormSteps({});
+  s.menu = &FormMenu;
+  SetFormSteps(s);
+  return true;
+}();
+}  // namespace

@@ -19,7 +19,7 @@ const std::string kEnd = "\\;\r\n";
 // The log lines of the form generators (the toolkit binding's are left out).
 std::vector<std::string> TypyLog(const FormGenModule& g) {
   std::vector<std::string> out;
-  for (const std::string& l : g.fos.Log())
+  for (const std::string& l : g.fos->Log())
     if (l.starts_with("Warning * TypyTYP") || l.starts_with("Error * TypyTYP")) out.push_back(l);
   return out;
 }
@@ -73,7 +73,7 @@ TEST(FormBody, ListElementsAndFormStream) {
             "SettsName := 'F'\n"
             "LoadProps(Props_Forma)\n"
             "G.LoadProps(Props_G)\n");
-  EXPECT_EQ(PView(static_cast<TQYAVCL*>(g.fos.ext->fvi.dat)->vap), "Props\x96" "Forma");
+  EXPECT_EQ(PView(static_cast<TQYAVCL*>(g.fos->ext->fvi.dat)->vap), "Props\x96" "Forma");
 }
 
 // An unpublished property is reported and counts neither in size nor bytes.
@@ -112,7 +112,7 @@ TEST(FormBody, NamesDfmAndWrittenCreateNew) {
             "ED.LoadProps(Props_ED)\n"
             "ED.DevelopInfo := 'TWEDIT [ED]'\n"_w);
   EXPECT_EQ(g.Body(g.part->fcn), "inherited CreateNew(AOwner,Dummy)\nWritten\n");
-  EXPECT_EQ(g.fos.diag.Boxes(),
+  EXPECT_EQ(g.fos->diag.Boxes(),
             (std::vector<WyxBoxRec>{{WyxBox::Warn, "Не найден объект [DEVELOPINFO] в классе VCL [TWEDIT]"_w, ""}}));
 }
 
@@ -155,7 +155,7 @@ TEST(FormBody, RecordBinding) {
                            "KIND.SetDataPointer(Addr(FRec.Kind),NIL,Addr(HdrTKind))\n"})
     EXPECT_NE(made.find(line), std::string::npos) << line << made;
   EXPECT_EQ(made.find("LOST.SetDataPointer"), std::string::npos);
-  EXPECT_EQ(g.fos.diag.Boxes(),
+  EXPECT_EQ(g.fos->diag.Boxes(),
             (std::vector<WyxBoxRec>{{WyxBox::Warn, "Нет интерфейса декларации у поля [LOST] \r\n"_w, "SETTS.TFormX"}}));
 }
 

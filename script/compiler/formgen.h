@@ -10,6 +10,9 @@
 
 #include <string_view>
 
+#include <string>
+
+#include "script/compiler/formcno.h"
 #include "script/core/nodes.h"
 #include "script/core/values.h"
 
@@ -43,3 +46,13 @@ GenList GenStatement(QYFRE* m, QYOPR* owner, std::string_view dotted);
 GenList GenAssign(QYFRE* m, QYOPR* owner, std::string_view target, QYOPR** made = nullptr);
 // Caption of the boxes of a form class: module "." class.
 std::string FormCaption(const QYFRE* m, const QYTYP* cls);
+// A method of the form class right after its destructor: flags proMET and
+// proMEF, a name table of its own, entered in the class's table; with sender,
+// the one parameter «Sender: TObject».
+QYPRO* GenMethod(QYFRE* m, QYFRM& f, std::string_view name, bool sender);
+// A variable of the class at the insertion point of generated declarations
+// (which moves to it), entered in the class's table; nil when the name is taken.
+QYDEC* GenField(QYFRE* m, QYFRM& f, std::string_view name, std::string_view type);
+// The type error of a form step: logged as TypyTYP's and added to the program's
+// error text.
+void GenTypyError(QYFRE* m, QYFRM& f, const std::string& text);

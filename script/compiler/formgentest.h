@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -37,38 +38,18 @@ inline void RegisterControls(QYFRE* m) {
   }
 }
 
-struct FormGenModule {
-  explicit FormGenModule(std::string_view text, std::uint32_t flags = 0)
-      : fos(text, "", true, false), m(fos.m), p(NewProgram("P", {SystemFolder()}, flags)) {
-    RegisterControls(m);
-    CompileFosTYP(fos.type);
-    m->prg = p;
+// A form class TFormX added to module m with an empty form-class part, and
+// dumps of its members.
+struct GenClass {
+  explicit GenClass(QYFRE* mod) : m(mod) {
     cls = As<QYTYP>(AddOPR(m, oprTYP, &m->fir, false, &m->lst));
     cls->nam = BslStr(m, "TFormX");
+    cls->pam = m;
     Incl(cls->kste, typCLS);
     cls->nms = new TQYNam;
     part = NewRec<QYFCP>(m);
-    part->fct = fos.type;
     part->fcc = NewRec<QYCTB>(m);
-    const std::string up = UpStr(PView(fos.type->nam));
-    part->fcc->ctn = m->nmp->GetName(up) ? m->nmp->GetName(up) : m->nms->GetName(up);
     frame = QYFRM{cls, part};
-  }
-  ~FormGenModule() {
-    m->prg = nullptr;
-    DoneProgram(p);
-  }
-  FormGenModule(const FormGenModule&) = delete;
-  FormGenModule& operator=(const FormGenModule&) = delete;
-
-  // Constructor, destructor and control fields, as the preparing phase makes them.
-  // (The registry road leaves the class type of an object to the registry; in
-  // a program the compiler sets it.)
-  void Prepare() {
-    for (QYWOS* w : Objects())
-      if (w->vis.typ == mvcAVCL && w->vis.dat) w->cvl = static_cast<TQYAVCL*>(w->vis.dat)->tyc;
-    EXPECT_TRUE(Cno(m, frame));
-    Ruf(m, fos.type, frame);
   }
   // A method written in the class, its statements each one name.
   QYPRO* Method(const char* name, std::uint32_t flags, const std::vector<const char*>& body) {
@@ -81,19 +62,6 @@ struct FormGenModule {
     RegNameIn(m, cls->nms, name, static_cast<std::int32_t>(std::string_view(name).size()), pr, PNMT_Proc);
     for (const char* w : body) GvPut(m, ConstrSMP(m, pr, true, nullptr)->cel, tyvNAM, w);
     return pr;
-  }
-  // Every settings object of the form.
-  std::vector<QYWOS*> Objects() const {
-    std::vector<QYWOS*> out;
-    Collect(fos.type->fir, out);
-    return out;
-  }
-  static void Collect(QYOPR* first, std::vector<QYWOS*>& out) {
-    for (QYOPR* n = first; n; n = n->nxtO)
-      if (n->typ == oprWTH && InSet(As<QYWTH>(n)->kste, wthWOS) && As<QYWTH>(n)->ext) {
-        out.push_back(static_cast<QYWOS*>(As<QYWTH>(n)->ext));
-        Collect(As<QYWTH>(n)->fir, out);
-      }
   }
   // A statement as target text: «target := value», a constant with its value.
   std::string Line(const QYOPR* s) const {
@@ -125,11 +93,72 @@ struct FormGenModule {
       if (s->typ != oprMOV || !InSet(As<QYMOV>(s)->kste, mvoCNS)) out += Line(s) + "\n";
     return out;
   }
+  // The class's generated methods (proMEF) with their parameters and bodies.
+  std::string Methods() const {
+    std::string out;
+    for (const QYOPR* n = cls->fir; n; n = n->nxtO) {
+      if (n->typ != oprPRO || !InSet(As<QYPRO>(n)->kste, proMEF)) continue;
+      const auto* p = As<QYPRO>(n);
+      out += std::string(PView(p->nam)) + "(";
+      for (const QYPRA* a = p->frp; a; a = a->nxt)
+        out += std::string(PView(a->nam)) + ":" + std::string(PView(a->typ)) + (a->nxt ? ";" : "");
+      out += ")\n";
+      for (const QYOPR* s = p->fir; s; s = s->nxtO) out += "  " + Line(s) + "\n";
+    }
+    return out;
+  }
 
-  FosModule fos;
   QYFRE* m;
-  QYPRG* p;
   QYTYP* cls;
   QYFCP* part;
   QYFRM frame{nullptr, nullptr};
+};
+
+// The settings text compiled against the fixture and the control classes.
+struct FosHolder {
+  explicit FosHolder(std::string_view text) : fos(std::make_unique<FosModule>(text, "", true, false)) {
+    RegisterControls(fos->m);
+    CompileFosTYP(fos->type);
+  }
+  std::unique_ptr<FosModule> fos;
+};
+
+struct FormGenModule : FosHolder, GenClass {
+  explicit FormGenModule(std::string_view text, std::uint32_t flags = 0)
+      : FosHolder(text), GenClass(fos->m), p(NewProgram("P", {SystemFolder()}, flags)) {
+    m->prg = p;
+    part->fct = fos->type;
+    const std::string up = UpStr(PView(fos->type->nam));
+    part->fcc->ctn = m->nmp->GetName(up) ? m->nmp->GetName(up) : m->nms->GetName(up);
+  }
+  ~FormGenModule() {
+    m->prg = nullptr;
+    DoneProgram(p);
+  }
+  FormGenModule(const FormGenModule&) = delete;
+  FormGenModule& operator=(const FormGenModule&) = delete;
+
+  // Constructor, destructor and control fields, as the preparing phase makes them.
+  // (The registry road leaves the class type of an object to the registry; in
+  // a program the compiler sets it.)
+  void Prepare() {
+    for (QYWOS* w : Objects())
+      if (w->vis.typ == mvcAVCL && w->vis.dat) w->cvl = static_cast<TQYAVCL*>(w->vis.dat)->tyc;
+    EXPECT_TRUE(Cno(m, frame));
+    Ruf(m, fos->type, frame);
+  }
+  // Every settings object of the form.
+  std::vector<QYWOS*> Objects() const {
+    std::vector<QYWOS*> out;
+    Collect(fos->type->fir, out);
+    return out;
+  }
+  static void Collect(QYOPR* first, std::vector<QYWOS*>& out) {
+    for (QYOPR* n = first; n; n = n->nxtO)
+      if (n->typ == oprWTH && InSet(As<QYWTH>(n)->kste, wthWOS) && As<QYWTH>(n)->ext) {
+        out.push_back(static_cast<QYWOS*>(As<QYWTH>(n)->ext));
+        Collect(As<QYWTH>(n)->fir, out);
+      }
+  }
+  QYPRG* p;
 };
