@@ -163,3 +163,13 @@ const bool g_formMenuInstalled = [] {
   return true;
 }();
 }  // namespace
+#include "script/compiler/formevt.h"
+namespace {
+const bool g_formEventsInstalled = [] {
+  TFormSteps s = SetFormSteps({});
+  s.panels = &FormPanels;
+  s.events = &FormEvents;
+  SetFormSteps(s);
+  return true;
+}();
+}  // namespace

@@ -66,6 +66,8 @@ struct GenClass {
   // A statement as target text: «target := value», a constant with its value.
   std::string Line(const QYOPR* s) const {
     std::string a, b;
+    if (s->typ == oprDEC && !As<QYDEC>(s)->mvo)
+      return "var " + std::string(PView(As<QYDEC>(s)->nam)) + ": " + std::string(PView(As<QYDEC>(s)->tps));
     if (s->typ == oprDEC) {
       const auto* d = As<QYDEC>(s);
       VelToPas(m, d->dim, false, a, 0);
@@ -103,9 +105,22 @@ struct GenClass {
       for (const QYPRA* a = p->frp; a; a = a->nxt)
         out += std::string(PView(a->nam)) + ":" + std::string(PView(a->typ)) + (a->nxt ? ";" : "");
       out += ")\n";
-      for (const QYOPR* s = p->fir; s; s = s->nxtO) out += "  " + Line(s) + "\n";
+      Lines(p->fir, "  ", out);
     }
     return out;
+  }
+  // Statements with the lists of if nodes indented.
+  void Lines(const QYOPR* first, const std::string& indent, std::string& out) const {
+    for (const QYOPR* s = first; s; s = s->nxtO) {
+      if (s->typ != oprIFU) {
+        out += indent + (InSet(s->ste, oprHID) ? "hidden " : "") + Line(s) + "\n";
+        continue;
+      }
+      out += indent + "if " + Line(s) + " then\n";
+      Lines(As<QYIFU>(s)->fir, indent + "  ", out);
+      if (As<QYIFU>(s)->fer) out += indent + "else\n";
+      Lines(As<QYIFU>(s)->fer, indent + "  ", out);
+    }
   }
 
   QYFRE* m;
