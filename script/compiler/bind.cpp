@@ -6,7 +6,9 @@
 #include "foundation/cp1251.h"
 #include "foundation/numtext.h"
 #include "script/compiler/compile.h"
+#include "script/compiler/formsrc.h"
 #include "script/compiler/typrcmp.h"
+#include "script/compiler/typytyp.h"
 #include "script/compiler/vclbind.h"
 #include "script/core/datadesc.h"
 #include "script/core/links.h"
@@ -132,6 +134,18 @@ bool HexConstVEL(QYVEL* e) {
   e->typ = tyvCNH;
   return true;
 }
+
+// The data-source and lookup-button steps of form classes join whatever form
+// steps are installed already.
+namespace {
+const bool g_formSourcesInstalled = [] {
+  TFormSteps steps = SetFormSteps({});
+  steps.sources = &Sur;
+  steps.lookups = &Guiders;
+  SetFormSteps(steps);
+  return true;
+}();
+}  // namespace
 
 // The parser's generators (descriptors, selections, the settings merge) compile
 // and bind through these once the compiler is part of the program; types other
