@@ -12,9 +12,11 @@
 #include "foundation/strings.h"
 #include "script/compiler/bind.h"
 #include "script/compiler/formgen.h"
+#include "script/compiler/formsrc.h"
 #include "script/compiler/propwrite.h"
 #include "script/compiler/typytyp.h"
 #include "script/core/builders.h"
+#include "script/core/datadesc.h"
 #include "script/core/names.h"
 #include "script/core/program.h"
 #include "script/core/registry.h"
@@ -416,6 +418,48 @@ struct Body {
     p->fci = s;
   }
 
+  // Enumeration columns of the data sources: each column of an enumeration
+  // field gets the enumeration's descriptor once its source is open.
+  void Colt() {
+    for (auto* s = static_cast<QYDSR*>(f.fcp->fsf); s; s = s->nxt) {
+      QYOPN* o = s->opn;
+      const std::string handle = o && o->hnd ? Str(o->hnd) : std::string();
+      if (!o || !o->dda) {
+        WarnBoxWyx("Источник данных для ["_w + handle + "] не определен"_w, Caption());
+        continue;
+      }
+      QYOPR* rec = o->dda->rct ? o->dda->rct : o->rct;
+      if (!rec || rec->typ != oprTYP || !s->ctd || !s->grd) continue;
+      const std::string control = Str(As<QYDEC>(s->ctd)->nam);
+      for (QYOPR* n = As<QYTYP>(rec)->fir; n; n = n->nxtO) {
+        if (n->typ != oprDEC || IsOprOff(n)) continue;
+        const auto* d = As<QYDEC>(n);
+        if (d->fbt || !d->abt || d->abt->typ != oprENU) continue;
+        const auto* e = As<QYENU>(d->abt);
+        if (!e->dhd) {
+          WarnBoxWyx("Colt. enum hec=NIL для ["_w + Str(e->nam) + "]", Caption());
+          continue;
+        }
+        const std::string hdr = Str(As<QYDEC>(e->dhd)->nam);
+        bool top;
+        QYNME* found = wyxFindO(m, UpStr(hdr), f.cls, top, false);
+        if (!found) {
+          GenTypyError(m, f, "Colt. Не найти ["_w + hdr + "] для ["_w + Str(e->nam) + "]");
+          continue;
+        }
+        CompileNameX(found);
+        QYOPR* mv = nullptr;
+        GenAssign(m, s->grd, control + ".ColumnName", &mv).Addr(hdr);
+        QYVEL* t = As<QYMOV>(mv)->vel;
+        while (t->nxt) t = t->nxt;
+        GenList target{m, nullptr, nullptr, t};
+        target.Group(tyvCPQ).Str(Str(d->nam));
+        target.Add(tyvFLD, ".");
+        target.Name("HndEnum");
+      }
+    }
+  }
+
   // A CreateNew written in the class: its statements follow the generated ones.
   void WrittenCreateNew() {
     QYOPR* w = f.fcp->fcw;
@@ -434,6 +478,7 @@ struct Body {
     FormStream();
     Controls();
     Destructor();
+    Colt();
     WrittenCreateNew();
   }
 };

@@ -11,6 +11,8 @@
 #include "foundation/cp1251.h"
 #include "script/compiler/formbody.h"
 #include "script/compiler/formgentest.h"
+#include "script/compiler/formsrc.h"
+#include "script/core/datadesc.h"
 
 namespace {
 
@@ -157,6 +159,60 @@ TEST(FormBody, RecordBinding) {
   EXPECT_EQ(made.find("LOST.SetDataPointer"), std::string::npos);
   EXPECT_EQ(g.fos->diag.Boxes(),
             (std::vector<WyxBoxRec>{{WyxBox::Warn, "Нет интерфейса декларации у поля [LOST] \r\n"_w, "SETTS.TFormX"}}));
+}
+
+// Enumeration columns of a grid's source get their descriptor after the open;
+// a source without alias and an enumeration without descriptor are shown.
+TEST(FormBody, EnumerationColumnsOfSources) {
+  FormGenModule g(FosHead("F") + "  + G<TWGrid>; Left=1; \\;\r\n" + kEnd);
+  QYFRE* m = g.m;
+  g.Prepare();
+  auto enumeration = [&](const char* name, const char* hdr) {
+    auto* e = As<QYENU>(AddOPR(m, oprENU, &m->fir, false, &m->lst));
+    e->nam = BslStr(m, name);
+    if (hdr) {
+      auto* d = As<QYDEC>(AddDEC(m, e, false));
+      d->nam = BslStr(m, hdr);
+      RegNameIn(m, m->nms, hdr, static_cast<std::int32_t>(std::string_view(hdr).size()), d, PNMT_Var);
+      e->dhd = d;
+    }
+    return e;
+  };
+  auto* rec = As<QYTYP>(AddOPR(m, oprTYP, &m->fir, false, &m->lst));
+  rec->nam = BslStr(m, "TRow");
+  for (auto [name, of] : {std::pair{"Kind", enumeration("TKind", "HdrTKind")}, {"Mood", enumeration("TMood", nullptr)},
+                          {"Plain", static_cast<QYENU*>(nullptr)}}) {
+    auto* d = As<QYDEC>(AddDEC(m, rec, false));
+    d->nam = BslStr(m, name);
+    d->abt = of;
+    if (!of) d->fbt = fbtLint;
+  }
+  auto source = [&](const char* handle, QYDDA* alias) {
+    auto* o = As<QYOPN>(NewOPR(m, oprOPN));
+    o->hnd = BslStr(m, handle);
+    o->dda = alias;
+    auto* s = NewRec<QYDSR>(m);
+    s->opn = o;
+    s->ctd = static_cast<QYOPR*>(g.cls->nms->GetName("G")->adx);
+    s->grd = ConstrIFU(m, g.frame.cre, true, nullptr);
+    GvPut(m, s->grd->cel, tyvNAM, handle);
+    if (auto* last = static_cast<QYDSR*>(g.part->fsl)) last->nxt = s, s->prv = last;
+    else g.part->fsf = s;
+    g.part->fsl = s;
+  };
+  auto* alias = NewRec<QYDDA>(m);
+  alias->rct = rec;
+  source("Rows", alias);
+  source("Lost", nullptr);
+  FormBody(m, g.frame);
+  std::string made;
+  g.Lines(As<QYPRO>(g.frame.cre)->fir, "", made);
+  EXPECT_NE(made.find("if Rows then\n  G.ColumnName['Kind'].HndEnum := Addr(HdrTKind)\nif Lost then\n"),
+            std::string::npos)
+      << made;
+  EXPECT_EQ(g.fos->diag.Boxes(), (std::vector<WyxBoxRec>{{WyxBox::Warn, "Colt. enum hec=NIL для [TMood]"_w, "SETTS.TFormX"},
+                                                         {WyxBox::Warn, "Источник данных для [Lost] не определен"_w,
+                                                          "SETTS.TFormX"}}));
 }
 
 }  // namespace
