@@ -9,13 +9,20 @@
 #include "foundation/fisa.h"
 #include "foundation/strings.h"
 #include "script/compiler/formgen.h"
+#include "script/compiler/formsrc.h"
 #include "script/core/builders.h"
+#include "script/core/nodes.h"
+#include "script/core/pastext.h"
 #include "script/core/names.h"
 #include "script/core/program.h"
 #include "script/core/scan.h"
 #include "script/core/wyxlog.h"
+#include "script/parser/genvel.h"
 
 namespace {
+
+constexpr std::int32_t kRecordExpr = 37;  // a name standing for a record expression (PNMT_RecGE)
+constexpr std::string_view kBoxEnd = "          \r\n";
 
 std::string Str(PSTR s) { return std::string(PView(s)); }
 
@@ -171,12 +178,248 @@ struct Events {
     if (p->men) TreeItems(d, p->men, "NIL", view, 0);
   }
 
+  // The record type of the source bound to the grid; nil after a box.
+  QYOPR* GridRecord(QYDEC* d) {
+    const std::string caption = FormCaption(m, f.cls);
+    for (auto* s = static_cast<QYDSR*>(f.fcp->fsf); s; s = s->nxt) {
+      if (s->ctd != d) continue;
+      if (s->opn && s->opn->rct && s->opn->rct->typ == oprTYP) return s->opn->rct;
+      WarnBoxWyx("Неудача определения структуры ..."_w + std::string(kBoxEnd), caption);
+      return nullptr;
+    }
+    WarnBoxWyx("Нет источника данных для ["_w + Str(d->nam) + "] ...", caption);
+    return nullptr;
+  }
+  QYPRA* Param(QYPRO* h, const char* name, const char* type, std::uint8_t fbt, bool var) {
+    QYPRA* a = AddParPRO(m, h, BslStr(m, name), 0, type ? BslStr(m, type) : nullptr);
+    a->fbt = fbt;
+    if (var) Incl(a->ste, pabVAR);
+    return a;
+  }
+  // "Record" in the method stands for the record expression.
+  void RecordName(QYPRO* h, QYOPR* rec, std::string_view of, bool deref = false) {
+    if (!rec || !h->nms) return;
+    QYVEL* e = NewVEL(m);
+    GenList l{m, e};
+    l.Name(PView(As<QYTYP>(rec)->nam));
+    GenList a = l.Group();
+    a.Path(of);
+    if (deref) a.Add(tyvPNT, "^");
+    RegNameIn(m, h->nms, "Record", 6, e, kRecordExpr);
+  }
+  static bool Empty(const QYCSA* b) { return !b->cel || (b->cel->typ == tyvNIL && !b->cel->nxt); }
+  // The if of one arrow branch chained after prev (in its else list), or
+  // appended to the method.
+  QYOPR* Branch(QYPRO* h, QYOPR* prev) {
+    return ConstrIFU(m, prev ? prev : h, !prev, nullptr);
+  }
+  void Take(QYCSA* b, QYOPR* target, bool then = true) {
+    std::vector<QYOPR*> body;
+    for (QYOPR* s = b->fir; s; s = s->nxtO) body.push_back(s);
+    for (QYOPR* s : body) MoveOPR(s, target, true, then);
+    Incl(b->ste, oprHID);
+  }
+  // «CmpPS(P^.tit, 'NAME')» after cond.
+  static void CmpPS(GenList& cond, std::string_view name) {
+    cond.Name("CmpPS");
+    GenList a = cond.Group();
+    a.Name("P");
+    a.Add(tyvPNT, "^");
+    a.Add(tyvFLD, ".");
+    a.Name("tit");
+    a.Comma();
+    a.Str(UpStr(name));
+  }
+  // The names of an arrow's labels, separated by commas; false after a box for
+  // any other element.
+  static bool Names(const QYCSA* b, std::vector<std::string>& names) {
+    for (const QYVEL* e = b->cel; e; e = e->nxt) {
+      if (e->typ == tyvZAP) continue;
+      if (e->typ != tyvNAM) {
+        WarnBoxWyx("Недопустимый элемент выражения стрелочного условия"_w);
+        return false;
+      }
+      names.emplace_back(VText(e));
+    }
+    return !names.empty();
+  }
+  // The procedure's declarations go to the method; its statements are taken as
+  // they are, arrow branches turned into a chain of ifs by make (which returns
+  // the if, or nil to pass the branch over); with keep, other statements move too.
+  template <class Make>
+  void Arrows(QYPRO* p, QYPRO* h, bool keep, Make make) {
+    std::vector<QYOPR*> nodes;
+    for (QYOPR* n = p->fir; n; n = n->nxtO) nodes.push_back(n);
+    for (QYOPR* n : nodes)
+      if (n->typ == oprDEC) {
+        const std::string name = Str(As<QYDEC>(n)->nam);
+        RegNameIn(m, h->nms, name.data(), static_cast<std::int32_t>(name.size()), n, PNMT_Var);
+        MoveOPR(n, h, true, true);
+      }
+    QYOPR* prev = nullptr;
+    for (QYOPR* n : nodes) {
+      if (n->typ == oprDEC) continue;
+      if (n->typ != oprCSA) {
+        if (keep) MoveOPR(n, h, true, true);
+        continue;
+      }
+      if (QYOPR* made = make(As<QYCSA>(n), prev)) prev = made;
+    }
+  }
+  void Text(QYDEC* d, QYPRO* p, QYOPR* rec) {
+    const std::string grid = Str(d->nam);
+    QYPRO* h = GenMethod(m, f, grid + "Text", false);
+    Param(h, "Sender", "TWGrid", 0, false);
+    Param(h, "R", nullptr, 0, true);
+    Param(h, "P", "PFIPRA", 0, false);
+    Param(h, "text", nullptr, fbtStrn, true);
+    RecordName(h, rec, "R");
+    Arrows(p, h, false, [&](QYCSA* b, QYOPR* prev) -> QYOPR* {
+      if (Empty(b)) return WarnBoxWyx("TxPro. Недопустимо использовать пустую стрелку"_w), nullptr;
+      if (b->cel->typ != tyvNAM || b->cel->nxt) {
+        std::string expr;
+        VelToPas(m, b->cel, false, expr, 0);
+        return WarnBoxWyx("Нельзя использовать сложное выражение"_w + std::string(kBoxEnd) + expr + std::string(kBoxEnd) +
+                          "Можно только единственное имя поля."_w),
+               nullptr;
+      }
+      QYOPR* i = Branch(h, prev);
+      GenList c{m, i->cel};
+      CmpPS(c, VText(b->cel));
+      Take(b, i);
+      return i;
+    });
+    Attach(grid + ".TextCell", grid + "Text");
+  }
+  void Color(QYDEC* d, QYPRO* p, QYOPR* rec) {
+    const std::string grid = Str(d->nam);
+    QYPRO* h = GenMethod(m, f, grid + "Color", false);
+    Param(h, "Canvas", "TCanvas", 0, false);
+    Param(h, "R", nullptr, 0, true);
+    Param(h, "P", "PFIPRA", 0, false);
+    Param(h, "yCurrRow", "Boolean", 0, false);
+    Param(h, "yCurrCol", "Boolean", 0, false);
+    RecordName(h, rec, "R");
+    Arrows(p, h, true, [&](QYCSA* b, QYOPR* prev) -> QYOPR* {
+      if (Empty(b)) return WarnBoxWyx("ClPro. Недопустимо использовать пустую стрелку"_w), nullptr;
+      std::vector<std::string> names;
+      if (!Names(b, names)) return nullptr;
+      QYOPR* i = Branch(h, prev);
+      GenList c{m, i->cel};
+      for (const std::string& n : names) {
+        if (c.last) c.Add(tyvORR, "or");
+        CmpPS(c, n);
+      }
+      Take(b, i);
+      return i;
+    });
+    Attach(grid + ".ColorCell", grid + "Color");
+  }
+  void Hint(QYDEC* d, QYPRO* p, QYOPR* rec) {
+    const std::string grid = Str(d->nam);
+    QYPRO* h = GenMethod(m, f, grid + "Hint", false);
+    Param(h, "Grid", "TWGrid", 0, false);
+    Param(h, "Field", nullptr, fbtLStr, false);
+    Param(h, "R", nullptr, 0, true);
+    Param(h, "K", nullptr, 0, true);
+    Param(h, "Hint", nullptr, fbtLStr, true);
+    RecordName(h, rec, "R");
+    bool otherwise = false;
+    Arrows(p, h, true, [&](QYCSA* b, QYOPR* prev) -> QYOPR* {
+      if (Empty(b)) {
+        if (!prev) {
+          WarnBoxWyx("Нельзя использовать else-ветку первой"_w);
+        } else if (otherwise) {
+          WarnBoxWyx("Повторное использование else-ветки"_w);
+        } else {
+          Take(b, prev, false);
+          otherwise = true;
+        }
+        return nullptr;
+      }
+      std::vector<std::string> names;
+      if (!Names(b, names)) return nullptr;
+      QYOPR* i = Branch(h, prev);
+      GenList c{m, i->cel};
+      for (const std::string& n : names) {
+        if (c.last) c.Add(tyvORR, "or");
+        GenList g = c.Group();
+        g.Name("Field");
+        g.Add(tyvEQU, "=");
+        g.Str(n);
+      }
+      Take(b, i);
+      return i;
+    });
+    Attach(grid + ".HintCell", grid + "Hint");
+  }
+  // «case en of» with a branch per key procedure.
+  void Keys(QYDEC* d, const std::vector<QYPRO*>& procs, QYOPR* rec) {
+    const std::string grid = Str(d->nam);
+    QYPRO* h = GenMethod(m, f, grid + "Events", false);
+    Param(h, "en", "Integer", fbtLint, true);
+    RecordName(h, rec, grid + ".CoRecord", true);
+    QYOPR* sel = ConstrCAS(m, h, true, nullptr);
+    GvPut(m, sel->cel, tyvNAM, "en");
+    for (QYPRO* p : procs) {
+      Incl(p->ste, oprHID);
+      if (!p->frp || !InSet(p->frp->ste, pabKBE)) continue;
+      QYOPR* b = ConstrCSA(m, sel, true, nullptr);
+      GenList labels{m, b->cel};
+      for (const QYPRA* a = p->frp; a; a = a->nxt) {
+        if (!InSet(a->ste, pabKBE) || !a->din) continue;
+        if (labels.last) labels.Comma();
+        for (const QYVEL* e = a->din; e; e = e->nxt) {
+          if ((e->typ == tyvCNN || e->typ == tyvCNH) && e->tst)  // a key code: its number
+            labels.Num(std::stoll(std::string(VText(e)), nullptr, e->typ == tyvCNH ? 16 : 10));
+          else labels.Add(static_cast<QYTYV>(e->typ), VText(e));
+        }
+      }
+      bool decls = false;
+      for (QYOPR* n = p->fir; n && !decls; n = n->nxtO) decls = n->typ == oprDEC;
+      if (!decls) {
+        std::vector<QYOPR*> body;
+        for (QYOPR* n = p->fir; n; n = n->nxtO) body.push_back(n);
+        for (QYOPR* n : body) MoveOPR(n, b, true, true);
+        continue;
+      }
+      auto* own = As<QYPRO>(ForPRO(m, h, NewVName(m)));
+      own->kste |= 1u << proMET | 1u << proMEF;
+      own->cls = f.cls;
+      own->pam = m;
+      RegNameIn(m, f.cls->nms, PView(own->nam).data(), static_cast<std::int32_t>(PView(own->nam).size()), own, PNMT_Proc);
+      RecordName(own, rec, grid + ".CoRecord", true);
+      MoveBody(p, own, own);
+      GvPut(m, ConstrSMP(m, b, true, nullptr)->cel, tyvNAM, PView(own->nam));
+    }
+    Attach(grid + ".OnKeyb", grid + "Events");
+  }
+  void Grid(QYDEC* d) {
+    QYOPR* rec = GridRecord(d);
+    std::vector<QYPRO*> rest;
+    for (QYPRO* p : Procedures(d)) {
+      const std::string key = UpStr(KeyName(p));
+      if (key != "TEXT" && key != "COLOR" && key != "HINT") {
+        rest.push_back(p);
+        continue;
+      }
+      Incl(p->ste, oprHID);
+      if (key == "TEXT") Text(d, p, rec);
+      else if (key == "COLOR") Color(d, p, rec);
+      else Hint(d, p, rec);
+    }
+    d->fop = rest.empty() ? nullptr : rest.front();
+    for (std::size_t k = 0; k < rest.size(); ++k) rest[k]->prv = k + 1 < rest.size() ? rest[k + 1] : nullptr;
+    if (!rest.empty()) Keys(d, rest, rec);
+  }
+
   void Control(QYDEC* d) {
     const std::string cls = ClassOf(d);
     if (cls == "TWTREEMENU") return Tree(d, false);
     if (cls == "TWTREEVIEW") return Tree(d, true);
     if (cls == "TWTOOLBAR") return ToolBar(d);
     if (cls == "TWGUIDER") return Guider(d);
+    if (cls == "TWGRID") return Grid(d);
     for (const char* c : {"TWBUTTON", "TWACTION", "TWIMAGE", "TWRADIOGROUP", "TWCHECKLISTBOX", "TWCHECKBOX"})
       if (cls == c) return Single(d, cls, "OnClick");
     if (cls == "TWTIMER") return Single(d, cls, "OnTimer");

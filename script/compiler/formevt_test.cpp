@@ -11,6 +11,7 @@
 #include "script/compiler/formevt.h"
 #include "script/compiler/formgen.h"
 #include "script/compiler/formgentest.h"
+#include "script/compiler/formsrc.h"
 #include "script/core/forms.h"
 
 namespace {
@@ -145,8 +146,86 @@ TEST(FormEvents, TreeItems) {
         "TV.AddMenuItem(NIL,'Two',V00006)\n"})
     EXPECT_NE(made.find(line), std::string::npos) << made;
   const std::string methods = g.Methods();
-  EXPECT_NE(methods.find("V00000(Sender:TObject)\n  all\n  hidden 'One'\n"), std::string::npos) << methods;
+  EXPECT_NE(methods.find("V00000(Sender:TObject)\n  all\n  hidden 'One':\n"), std::string::npos) << methods;
   EXPECT_NE(g.cls->nms->GetName("NROOT"), nullptr);
+}
+
+// A grid's TEXT, COLOR and HINT procedures and its key procedures, with
+// "Record" standing for the bound source's record.
+TEST(FormEvents, GridHandlers) {
+  FormGenModule g(FosHead("F") + "  + G<TWGrid>; \\;\r\n" + kEnd);
+  QYFRE* m = g.m;
+  auto arrow = [&](QYPRO* p, std::vector<std::pair<QYTYV, const char*>> labels, const char* stmt) {
+    QYOPR* b = ConstrCSA(m, p, true, nullptr);
+    GenList l{m, b->cel};
+    for (auto [k, t] : labels) l.Add(k, t);
+    GvPut(m, ConstrSMP(m, b, true, nullptr)->cel, tyvNAM, stmt);
+  };
+  auto plain = [&](QYPRO* p, const char* stmt) { GvPut(m, ConstrSMP(m, p, true, nullptr)->cel, tyvNAM, stmt); };
+  QYPRO* text = g.Method("G", 0, {});
+  Key(m, text, tyvNAM, "Text");
+  plain(text, "ignored");
+  arrow(text, {{tyvNAM, "Name"}}, "t1");
+  arrow(text, {{tyvNAM, "A"}, {tyvADD, "+"}, {tyvNAM, "B"}}, "t2");
+  arrow(text, {}, "t3");
+  arrow(text, {{tyvNAM, "Sum"}}, "t4");
+  QYPRO* color = g.Method("G", 0, {});
+  Key(m, color, tyvNAM, "COLOR");
+  plain(color, "base");
+  arrow(color, {{tyvNAM, "Name"}, {tyvZAP, ","}, {tyvNAM, "Sum"}}, "red");
+  QYPRO* hint = g.Method("G", 0, {});
+  Key(m, hint, tyvNAM, "Hint");
+  arrow(hint, {}, "h0");
+  arrow(hint, {{tyvNAM, "Name"}}, "h1");
+  arrow(hint, {}, "h2");
+  arrow(hint, {}, "h3");
+  QYPRO* key = g.Method("G", 0, {"go"});
+  Key(m, key, tyvCNN, "0063");
+  key->frp->din->tst = 1109;
+  QYPRO* local = g.Method("G", 0, {"run"});
+  Key(m, local, tyvNAM, "Enter");
+  auto* v = As<QYDEC>(AddDEC(m, local, true));
+  v->nam = BslStr(m, "v");
+  QYPRO* none = g.Method("G", 0, {"never"});
+  text->prv = color;
+  color->prv = hint;
+  hint->prv = key;
+  key->prv = local;
+  local->prv = none;
+  g.Prepare();
+  auto* rec = As<QYTYP>(AddOPR(m, oprTYP, &m->fir, false, &m->lst));
+  rec->nam = BslStr(m, "TRow");
+  auto* o = As<QYOPN>(NewOPR(m, oprOPN));
+  o->rct = rec;
+  auto* s = NewRec<QYDSR>(m);
+  s->opn = o;
+  s->ctd = static_cast<QYOPR*>(g.cls->nms->GetName("G")->adx);
+  g.part->fsf = g.part->fsl = s;
+  FormEvents(m, g.frame);
+  EXPECT_EQ(g.Methods(),
+            "V00000()\n  var v: \n  run\n"
+            "GEvents(var en:Integer)\n  case en of\n    63:\n      go\n    Enter:\n      V00000\n"
+            "GHint(Grid:TWGrid;Field:18;var R:0;var K:0;var Hint:18)\n"
+            "  if (Field='Name') then\n    h1\n  else\n    h2\n"
+            "GColor(Canvas:TCanvas;var R:0;P:PFIPRA;yCurrRow:Boolean;yCurrCol:Boolean)\n  base\n"
+            "  if CmpPS(P^.tit,'NAME') or CmpPS(P^.tit,'SUM') then\n    red\n"
+            "GText(Sender:TWGrid;var R:0;P:PFIPRA;var text:9)\n"
+            "  if CmpPS(P^.tit,'NAME') then\n    t1\n  else\n    if CmpPS(P^.tit,'SUM') then\n      t4\n");
+  const std::string made = g.Proc("CreateNew");
+  EXPECT_NE(made.find("\nG.TextCell := GText\nG.ColorCell := GColor\nG.HintCell := GHint\nG.OnKeyb := GEvents\n"),
+            std::string::npos)
+      << made;
+  std::vector<std::string> boxes;
+  for (const WyxBoxRec& b : g.fos->diag.Boxes()) boxes.push_back(b.text);
+  EXPECT_EQ(boxes, (std::vector<std::string>{
+                       "Нельзя использовать сложное выражение          \r\nA+B          \r\n"
+                       "Можно только единственное имя поля."_w,
+                       "TxPro. Недопустимо использовать пустую стрелку"_w, "Нельзя использовать else-ветку первой"_w,
+                       "Повторное использование else-ветки"_w}));
+  std::string record;
+  auto* events = As<QYPRO>(static_cast<QYOPR*>(g.cls->nms->GetName("GEVENTS")->adx));
+  VelToPas(m, static_cast<const QYVEL*>(events->nms->GetName("RECORD")->adx), false, record, 0);
+  EXPECT_EQ(record, "TRow(G.CoRecord^)");
 }
 
 }  // namespace

@@ -103,7 +103,8 @@ struct GenClass {
       const auto* p = As<QYPRO>(n);
       out += std::string(PView(p->nam)) + "(";
       for (const QYPRA* a = p->frp; a; a = a->nxt)
-        out += std::string(PView(a->nam)) + ":" + std::string(PView(a->typ)) + (a->nxt ? ";" : "");
+        out += std::string(InSet(a->ste, pabVAR) ? "var " : "") + std::string(PView(a->nam)) + ":" +
+               (a->typ ? std::string(PView(a->typ)) : std::to_string(a->fbt)) + (a->nxt ? ";" : "");
       out += ")\n";
       Lines(p->fir, "  ", out);
     }
@@ -112,6 +113,12 @@ struct GenClass {
   // Statements with the lists of if nodes indented.
   void Lines(const QYOPR* first, const std::string& indent, std::string& out) const {
     for (const QYOPR* s = first; s; s = s->nxtO) {
+      if (s->typ == oprCAS || s->typ == oprCSA) {
+        out += indent + (InSet(s->ste, oprHID) ? "hidden " : "") +
+               (s->typ == oprCAS ? "case " + Line(s) + " of" : Line(s) + ":") + "\n";
+        Lines(As<QYOWN>(s)->fir, indent + "  ", out);
+        continue;
+      }
       if (s->typ != oprIFU) {
         out += indent + (InSet(s->ste, oprHID) ? "hidden " : "") + Line(s) + "\n";
         continue;
