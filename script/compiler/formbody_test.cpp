@@ -161,6 +161,36 @@ TEST(FormBody, RecordBinding) {
             (std::vector<WyxBoxRec>{{WyxBox::Warn, "Нет интерфейса декларации у поля [LOST] \r\n"_w, "SETTS.TFormX"}}));
 }
 
+// Bound to the form's data structure: the key record is passed too, and a
+// guider gets its lookup links.
+TEST(FormBody, StructureBindingAndGuider) {
+  FormGenModule g(FosHead("F") + "  + Name<TWEdit>; Left=1; \\;\r\n  + Cust<TWGuider>; Left=2; \\;\r\n" + kEnd);
+  QYFRE* m = g.m;
+  auto* rec = As<QYTYP>(AddOPR(m, oprTYP, &m->fir, false, &m->lst));
+  rec->nam = BslStr(m, "TRow");
+  for (auto [name, fbt] : {std::pair{"Name", fbtLStr}, {"Cust", fbtLint}}) {
+    auto* d = As<QYDEC>(AddDEC(m, rec, false));
+    d->nam = BslStr(m, name);
+    d->fbt = fbt;
+    d->zsv = 4;
+    NewDEI(d);
+    if (fbt == fbtLint) {
+      QYLID* link = NewLIDDEC(d);
+      link->ali = BslStr(m, "Clients");
+      link->sru = BslStr(m, "TClient");
+    }
+  }
+  g.part->fck = rec;
+  g.Prepare();
+  FormBody(m, g.frame);
+  const std::string made = g.Proc("CreateNew");
+  EXPECT_NE(made.find("NAME.SetDataPointer(fbt_LStr,4,Addr(FRec.Name),Addr(FKern.Name))\n"), std::string::npos) << made;
+  EXPECT_NE(made.find("CUST.SetDataPointer(fbt_Lint,4,Addr(FRec.Cust),Addr(FKern.Cust))\nCUST.Select := SelectClients\n"
+                      "CUST.ForgnField := 'Cust'\nCUST.KernStru := Addr(ffTClient)\n"),
+            std::string::npos)
+      << made;
+}
+
 // Enumeration columns of a grid's source get their descriptor after the open;
 // a source without alias and an enumeration without descriptor are shown.
 TEST(FormBody, EnumerationColumnsOfSources) {
