@@ -6,7 +6,12 @@
 #include "foundation/cp1251.h"
 #include "foundation/numtext.h"
 #include "script/compiler/compile.h"
+#include "script/compiler/formbody.h"
+#include "script/compiler/formevt.h"
+#include "script/compiler/formmenu.h"
 #include "script/compiler/formsrc.h"
+#include "script/compiler/special.h"
+#include "script/compiler/stmt.h"
 #include "script/compiler/typrcmp.h"
 #include "script/compiler/typytyp.h"
 #include "script/compiler/vclbind.h"
@@ -156,34 +161,25 @@ const bool g_genCompilerInstalled =
      SetCmpHook(oprTYP, &TyprCmp), true);
 }  // namespace
 
-// The form steps built in this folder are installed field by field, so that
-// each step keeps the others installed before it.
-#include "script/compiler/formbody.h"
-#include "script/compiler/typytyp.h"
+// The form body, menu, panel and event steps join the installed form steps
+// field by field.
 namespace {
-const bool g_formBodyInstalled = [] {
+const bool g_formStepsInstalled = [] {
   TFormSteps s = SetFormSteps({});
   s.body = &FormBody;
-  SetFormSteps(s);
-  return true;
-}();
-}  // namespace
-#include "script/compiler/formmenu.h"
-namespace {
-const bool g_formMenuInstalled = [] {
-  TFormSteps s = SetFormSteps({});
   s.menu = &FormMenu;
-  SetFormSteps(s);
-  return true;
-}();
-}  // namespace
-#include "script/compiler/formevt.h"
-namespace {
-const bool g_formEventsInstalled = [] {
-  TFormSteps s = SetFormSteps({});
   s.panels = &FormPanels;
   s.events = &FormEvents;
   SetFormSteps(s);
   return true;
 }();
+}  // namespace
+
+// The special statements: SQL, transaction header, SORT, memory and position
+// blocks, and the statements over local table files.
+namespace {
+const bool g_specialInstalled =
+    (SetStmtSeam(StmtSeam::Sql, &SQLCmp), SetStmtSeam(StmtSeam::Transaction, &TransactionCmp),
+     SetStmtSeam(StmtSeam::Sort, &SortCmp), SetStmtSeam(StmtSeam::MemBlock, &MemBlockCmp),
+     SetStmtSeam(StmtSeam::PosBlock, &PosBlockCmp), SetSimpOpen(&SimpOpen), true);
 }  // namespace
