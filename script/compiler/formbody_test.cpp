@@ -12,6 +12,7 @@
 #include "script/compiler/formbody.h"
 #include "script/compiler/formgentest.h"
 #include "script/compiler/formsrc.h"
+#include "script/compiler/typytyp.h"
 #include "script/core/datadesc.h"
 
 namespace {
@@ -189,6 +190,26 @@ TEST(FormBody, StructureBindingAndGuider) {
                       "CUST.ForgnField := 'Cust'\nCUST.KernStru := Addr(ffTClient)\n"),
             std::string::npos)
       << made;
+}
+
+// Controls not parented at creation get a Parent statement, a timer none.
+TEST(FormBody, ParentStatements) {
+  FormGenModule g(FosHead("F") + "  + Pn<TWPanel>;\r\n    + Bt<TWButton>; \\;\r\n    + Tm<TWTimer>; \\;\r\n  " + kEnd +
+                  kEnd);
+  g.Prepare();
+  for (QYWOS* w : g.Objects()) Excl(w->ste, wosNPR);  // as if made without their parent
+  FormBody(g.m, g.frame);
+  const std::string made = g.Proc("CreateNew");
+  EXPECT_NE(made.find("\nBT.Parent := PN\nSettsName"), std::string::npos) << made;
+  EXPECT_EQ(made.find("TM.Parent"), std::string::npos) << made;
+}
+
+// The compiler installs every form step.
+TEST(FormBody, StepsInstalled) {
+  const TFormSteps steps = SetFormSteps({});
+  SetFormSteps(steps);
+  EXPECT_TRUE(steps.panels && steps.sources && steps.lookups && steps.events && steps.menu && steps.body);
+  EXPECT_EQ(steps.body, &FormBody);
 }
 
 // Enumeration columns of a grid's source get their descriptor after the open;
