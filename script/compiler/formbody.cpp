@@ -32,7 +32,7 @@ TQYAVCL* SetOf(const QYWOS* w) { return w && w->vis.typ == mvcAVCL ? static_cast
 std::string PropName(const QYCLP* p) { return p->poc ? Str(p->poc->nam) : std::string(); }
 bool Hidden(const QYCLP* p) { return p->poc && InSet(p->poc->kste, pccHID); }
 // The target text's "_" inside a generated name (the writer drops a plain one).
-std::string TargetName(std::string_view s) {
+std::string WyxUnderscore(std::string_view s) {
   std::string out(s);
   std::replace(out.begin(), out.end(), '_', '\x96');
   return out;
@@ -333,7 +333,7 @@ struct Body {
     };
     if (mode & 2) {
       next();
-      a.Name(TargetName(FbtToConstS(d->fbt).view()));
+      a.Name(WyxUnderscore(FbtToConstS(d->fbt).view()));
     }
     if (mode & 4) {
       next();
