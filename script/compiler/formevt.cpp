@@ -455,7 +455,7 @@ struct Events {
   void ForControls(Fn fn) {
     std::vector<QYDEC*> controls;
     for (QYOPR* n = f.cls->fir; n; n = n->nxtO)
-      if (n->typ == oprDEC && As<QYDEC>(n)->fos && As<QYDEC>(n)->fop) controls.push_back(As<QYDEC>(n));
+      if (n->typ == oprDEC && As<QYDEC>(n)->fos && !Procedures(As<QYDEC>(n)).empty()) controls.push_back(As<QYDEC>(n));
     for (QYDEC* d : controls) fn(d);
   }
 };
