@@ -55,10 +55,11 @@ struct Lookup {
     const std::string sn = Str(d->itf->lid->sru);
     bool top;
     QYNME* se = wyxFindO(m, UpStr(sn), f.cls, top, false);
-    QYOPR* sn_node = se && se->adx && (se->typ == PNMT_Type || se->typ == PNMT_TypeS) ? static_cast<QYOPR*>(se->adx) : nullptr;
-    if (!sn_node || sn_node->typ != oprTYP) return Warn("Не нашлось структуры ["_w + sn + "] справочника"_w);
-    CompileOprOnce(sn_node);
-    auto* s = As<QYTYP>(sn_node);
+    const bool typed = se && se->adx && (se->typ == PNMT_Type || se->typ == PNMT_TypeS);
+    QYOPR* linked = typed ? static_cast<QYOPR*>(se->adx) : nullptr;
+    if (!linked || linked->typ != oprTYP) return Warn("Не нашлось структуры ["_w + sn + "] справочника"_w);
+    CompileOprOnce(linked);
+    auto* s = As<QYTYP>(linked);
     if (!s->epk) return Warn("Не установлен первичный ключ структуры ["_w + Str(s->nam) + "] справочника"_w);
     std::string key;
     VelToPas(m, s->epk, false, key, 0);

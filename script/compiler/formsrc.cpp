@@ -59,6 +59,7 @@ class Sources {
   bool Open(QYOPN* o);
   void Merge(QYOPN* o, QYOPN* first);
   QYOPR* OpenClose(QYOPN* o, const std::string& h, QYDEC* c);
+  void Closing(QYOPN* o, QYOPR* node);
   void Bound(QYOPN* o, const std::string& h, QYDEC* c, QYOPR* guard);
   void Autonomous(QYOPN* o, const std::string& h, QYOPR* guard);
   void Guider(QYOPN* o, QYDEC* c);
@@ -97,6 +98,7 @@ bool Sources::Defined(QYOPN* o) {
 
 bool Sources::Run() {
   QYFCP* c = f_.fcp;
+  if (!c->fcc) c->fcc = NewRec<QYCTB>(m_);  // generated controls go there
   if (c->fcs) {
     std::string type = Str(As<QYTYP>(c->fcs)->nam);
     c->fcq = Field("FRec", type);
@@ -177,20 +179,19 @@ bool Sources::Open(QYOPN* o) {
   o->dch = d;
   o->dco = Field(h + "OpenResult", "Boolean", fbtBool);
   if (o->mpp) o->dcp = Field(h + "ParamsResult", "Boolean", fbtBool);
-  QYOPR* guard;
   auto* panel = c && c->fos ? static_cast<QYWOS*>(c->fos)->crd : nullptr;
   auto* panelMethod = panel ? static_cast<QYOPR*>(As<QYDEC>(panel)->oba) : nullptr;
+  QYOPR* guard = OpenClose(o, h, c);
   if (panelMethod && InSet(o->kste, opnVIP)) {
-    guard = OpenClose(o, h, c);
     auto* pm = As<QYPRO>(panelMethod);
     g_.Stmt(pm, h + "OpenClose(y)", true, pm->fir);
   } else {
-    guard = OpenClose(o, h, c);
     Field(h + "CopySelect", "", fbtLStr);
     o->vso = BsoStr(m_, h + "CopySelect");
     g_.Move(f_.cre, h + "CopySelect", "Select" + Str(o->src));
   }
-  close_ = close_ ? g_.Stmt(nullptr, h + "OpenClose(False)", true, close_) : g_.Stmt(f_.fcp->fcx, h + "OpenClose(False)");
+  const std::string closing = h + "OpenClose(False)";
+  close_ = close_ ? g_.Stmt(nullptr, closing, true, close_) : g_.Stmt(f_.fcp->fcx, closing);
   if (c) Bound(o, h, c, guard);
   else Autonomous(o, h, guard);
   return true;
@@ -207,8 +208,8 @@ void Sources::Merge(QYOPN* o, QYOPN* first) {
   }
   MoveOPR(o, f_.cre, true, true);
   Incl(o->ste, oprHID);
+  Closing(o, close_);
   if (o->cls) {
-    MoveOPRBef(o->cls, close_->own, close_, true, true);
     Incl(o->cls->ste, oprHID);
     close_ = o->cls;
   }
@@ -233,13 +234,21 @@ QYOPR* Sources::OpenClose(QYOPN* o, const std::string& h, QYDEC* c) {
   const std::string ctl = c ? Str(c->nam) : "";
   if (c) g_.Move(branch, h + "OpenResult", ctl + ".SrcO", false);
   if (c) g_.Move(branch, ctl + ".SrcO", "False", false);
-  if (o->cls) {
-    MoveOPR(o->cls, branch, true, false);
-    Excl(o->cls->ste, oprHID);
-  }
-  g_.Move(branch, h + "OpenResult", "False", false);
+  QYOPR* reset = g_.Move(branch, h + "OpenResult", "False", false);
+  Closing(o, reset);
+  if (o->cls) Excl(o->cls->ste, oprHID);
   if (c) g_.Move(branch, ctl + ".Source", "NIL", false);
   return guard;
+}
+
+// The open's closing node in front of node; the parser makes none for an open
+// of a class body, and a source left open would never be closed.
+void Sources::Closing(QYOPN* o, QYOPR* node) {
+  if (!o->cls) {
+    QYOPR* last = node;
+    GetOpenOPX(m_, last, o);
+  }
+  if (o->cls) MoveOprFor(node, o->cls);
 }
 
 void Sources::Bound(QYOPN* o, const std::string& h, QYDEC* c, QYOPR* guard) {
@@ -323,7 +332,8 @@ void Sources::Autonomous(QYOPN* o, const std::string& h, QYOPR* guard) {
     guard = g_.If(guard, "UpdateRecord");
     guard = g_.If(guard, "SetPrmNyr(" + h + ", BZStrI8(" + kt + "))");
   } else {
-    Warn("Нет первичного ключа структуры ["_w + Str(s->nam) + "]," + " поэтому полноценной автономной записи не получится"_w);
+    Warn("Нет первичного ключа структуры ["_w + Str(s->nam) + "]," +
+         " поэтому полноценной автономной записи не получится"_w);
   }
   guard = g_.If(guard, "FirstFromCursorNyr(" + h + ", FRec)");
   f_.cre = guard;
@@ -389,7 +399,6 @@ std::string Sources::Terms(QYOPR* record, const std::string& prefix, const std::
 bool Sources::AutoGrid(QYOPN* o) {
   if (!Defined(o)) return false;
   QYCTB* t = f_.fcp->fcc;
-  if (!t) t = f_.fcp->fcc = NewRec<QYCTB>(m_);
   TVFIN* grid = NewTVFINTGrid(m_, t->cdf, t->cdl, nullptr);
   grid->nam = grid->nas = o->hnd;
   QYSYC* s = AddQYSYC(m_, t->ctf, t->ctl, grid);
@@ -441,7 +450,8 @@ void Sources::ColumnFields(QYOPR* record, const std::string& prefix, const std::
     const std::string column = prefix + name;
     if (names.count(UpStr(column))) continue;
     if (order >= std::numeric_limits<std::int32_t>::max()) {
-      LogWyx("Warning * Sur. ["_w + g_.Who() + "] Order колонок дошел до предела, колонка [" + column + "] не добавлена"_w);
+      LogWyx("Warning * Sur. [" + g_.Who() + "] Order колонок дошел до предела, колонка ["_w + column +
+             "] не добавлена"_w);
       return;
     }
     ++order;

@@ -5,6 +5,7 @@
 // columns written as settings text, and the lookup-button handlers.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "script/core/forms.h"
 #include "script/core/pastext.h"
 #include "script/core/registry.h"
+#include "script/core/testkit/checker.h"
 #include "script/core/useload.h"
 #include "script/parser/lookup.h"
 
@@ -117,9 +119,12 @@ class SurTest : public ProjTest {
     Entry(m_, cls_->nms, UpStr(name).c_str(), PNMT_Var, d);
     return d;
   }
+  // Constructor and sources; the tree stays sound either way.
   bool Run() {
     EXPECT_TRUE(Cno(m_, frame_));
-    return Sur(m_, frame_);
+    const bool ok = Sur(m_, frame_);
+    EXPECT_EQ(CheckTree(m_), "");
+    return ok;
   }
 
   std::string Text(const QYVEL* list) const {
@@ -252,7 +257,8 @@ TEST_F(SurTest, AutonomousRecordWithoutKeyOrConnection) {
       << open;
   EXPECT_NE(Method("LoaderRecord"), nullptr);
   const std::vector<WyxBoxRec> boxes = {
-      {WyxBox::Warn, "Нет первичного ключа структуры [S], поэтому полноценной автономной записи не получится          \r\n"_w,
+      {WyxBox::Warn,
+       "Нет первичного ключа структуры [S], поэтому полноценной автономной записи не получится          \r\n"_w,
        "Main.TF"},
       {WyxBox::Warn, "fbtCurr не поддерживается          \r\nSur.Upd          \r\n"_w, "Main.TF.Stamp"}};
   EXPECT_EQ(diag_.Boxes(), boxes);
@@ -305,16 +311,32 @@ void RegisterGrid(QYFRE* m) {
 // A grid named like its source: bound in the open's guard, closed in the
 // else branch and the destructor; its missing columns become settings text
 // numbered after the highest Order.
+// The settings of a form with the grid Grid1 whose columns are given as
+// «Name=..; Order=..;» texts.
+std::unique_ptr<FosModule> GridSettings(const std::vector<std::string>& columns) {
+  std::string text = FosHead("Base") + "  + Grid1<TWGrid>;\r\n";
+  for (const std::string& c : columns) text += "    + Column<TColumn>;\r\n      " + c + "\r\n    \\;\r\n";
+  auto settings = std::make_unique<FosModule>(text + "  \\;\r\n\\;\r\n", "", false, false);
+  RegisterGrid(settings->m);
+  CompileFosTYP(settings->type);
+  EXPECT_TRUE(settings->Log().empty());
+  return settings;
+}
+
+// The settings-text lines added to a module.
+std::string AddedLines(const QYFRE* m) {
+  std::string text;
+  const QYCIS* t = m->cis;
+  for (std::int32_t i = 0; t && i < t->cnt; ++i)
+    for (const QYCIE* e = t->ent[i].fir; e; e = e->nxt)
+      text.append(t->buf + e->vel->oif, static_cast<std::size_t>(e->vel->szt));
+  return text;
+}
+
 TEST_F(SurTest, GridSourceAndItsMissingColumns) {
-  const std::string kEnd = "\\;\r\n";
-  FosModule settings(FosHead("Base") + "  + Grid1<TWGrid>;\r\n    + Column<TColumn>;\r\n      Name=\"name\"; Order=7;\r\n    " +
-                         kEnd + "    + Column<TColumn>;\r\n      Name=\"ID\"; Order=3;\r\n    " + kEnd + "  " + kEnd + kEnd,
-                     "", false, false);
-  RegisterGrid(settings.m);
-  CompileFosTYP(settings.type);
-  ASSERT_TRUE(settings.Log().empty());
+  auto settings = GridSettings({"Name=\"name\"; Order=7;", "Name=\"ID\"; Order=3;"});
   QYDEC* grid = Control("Grid1");
-  grid->fos = settings.Object("GRID1");
+  grid->fos = settings->Object("GRID1");
   town->itf->lts = 4;
   town->itf->dcs = 1;
   town->itf->ncl = BslStr(m_, "Town name");
@@ -354,11 +376,9 @@ TEST_F(SurTest, GridSourceAndItsMissingColumns) {
   EXPECT_EQ(source->opn, o);
   EXPECT_EQ(source->ctd, grid);
 
-  ASSERT_NE(settings.m->cis, nullptr);
-  const QYCIS* t = settings.m->cis;
-  ASSERT_EQ(t->cnt, 1);
-  std::string text;
-  for (const QYCIE* e = t->ent[0].fir; e; e = e->nxt) text.append(t->buf + e->vel->oif, static_cast<std::size_t>(e->vel->szt));
+  ASSERT_NE(settings->m->cis, nullptr);
+  EXPECT_EQ(settings->m->cis->cnt, 1);
+  const std::string text = AddedLines(settings->m);
   EXPECT_EQ(text,
             "    + Column<TColumn>; Name=\"Town\"; Caption=\"Town name\"; SelfFont=F; Visible=F; Order=8;\r\n"
             "      Width=40; Letters=4; Decimals=1; Hint=HintTown;\\;\r\n"
@@ -379,6 +399,31 @@ TEST_F(SurTest, GridSourceAndItsMissingColumns) {
             "    + Column<TColumn>; Name=\"Sum\"; Caption=\"Sum\"; SelfFont=F; Visible=F; Order=16;\r\n"
             "      Width=50; Letters=0; Decimals=0;\\;\r\n");
   EXPECT_TRUE(diag_.Boxes().empty());
+}
+
+// Without any Order the new columns count from the smallest 32-bit number; at
+// the largest one the counter stops with a log line instead of wrapping.
+TEST_F(SurTest, ColumnOrderBounds) {
+  struct Row {
+    std::string order;
+    std::string first;
+    bool stopped;
+  };
+  const std::vector<Row> rows = {{"", "Order=-2147483647;", false}, {" Order=2147483646;", "Order=2147483647;", true}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.order);
+    TearDown();
+    SetUp();
+    auto settings = GridSettings({"Name=\"name\";" + r.order});
+    Control("Grid1")->fos = settings->Object("GRID1");
+    Open("Ali", "Grid1");
+    EXPECT_TRUE(Run());
+    const std::string text = AddedLines(settings->m);
+    EXPECT_EQ(text.substr(text.find("Order="), r.first.size()), r.first);
+    EXPECT_EQ(text.find("Order=", text.find("Order=") + 1) == std::string::npos, r.stopped);
+    const std::vector<std::string> log = settings->Log();  // its recorder is the newest
+    EXPECT_EQ(!log.empty() && log.back().find("Order") != std::string::npos, r.stopped);
+  }
 }
 
 // A source without a control gets a grid of its own, reported in the
@@ -469,6 +514,7 @@ TEST(WyxFormSources, ParsedOpenStatements) {
   QYFRM frame{cls, static_cast<QYCLD*>(cls->ctr)->fcp};
   ASSERT_TRUE(Cno(pm.m, frame));
   EXPECT_TRUE(Sur(pm.m, frame));
+  EXPECT_EQ(CheckTree(pm.m), "");
   QYNME* method = cls->nms->GetName("FSELFDATAHANDLEOPENCLOSE");
   ASSERT_NE(method, nullptr);
   const QYOPR* branch = As<QYPRO>(static_cast<QYOPR*>(method->adx))->fir;
@@ -477,6 +523,9 @@ TEST(WyxFormSources, ParsedOpenStatements) {
   ASSERT_EQ(open->typ, oprOPN);
   EXPECT_EQ(As<QYIFU>(branch)->fir, As<QYOPN>(open)->mop);
   EXPECT_EQ(PView(As<QYOPN>(open)->hnd), "FSelfDataHandle");
+  // the parser makes no closing node for an open of a class body: the else branch gets one
+  ASSERT_NE(As<QYOPN>(open)->cls, nullptr);
+  EXPECT_EQ(As<QYIFU>(branch)->fer, As<QYOPN>(open)->cls);
   EXPECT_EQ(PView(frame.fcp->fcc->cdf->nam), "Lonely");
   EXPECT_NE(pm.p->inf.find("[Lonely]"), std::string::npos);
   const std::vector<WyxBoxRec> boxes = {
@@ -513,6 +562,7 @@ TEST_F(SurTest, LookupButtons) {
   }
   ASSERT_TRUE(Run());
   Guiders(m_, frame_);
+  EXPECT_EQ(CheckTree(m_), "");
   const QYPRO* p = Method("TownGuider");
   ASSERT_NE(p, nullptr);
   const std::string v1 = std::string(PView(As<QYDEC>(p->fir)->nam));
@@ -526,7 +576,8 @@ TEST_F(SurTest, LookupButtons) {
   EXPECT_EQ(std::string(PView(p->frp->nam)) + ":" + std::string(PView(p->frp->typ)), "Sender:TObject");
   EXPECT_EQ(Method("Town2Guider"), nullptr);  // no control of that name
   const std::string create = Body("FSelfDataHandleOpenClose");
-  EXPECT_NE(create.find("FirstFromCursorNyr(FSelfDataHandle,FRec) then\n              Town.Button.OnClick := TownGuider\n"
+  EXPECT_NE(create.find("FirstFromCursorNyr(FSelfDataHandle,FRec) then\n"
+                        "              Town.Button.OnClick := TownGuider\n"
                         "              Town2.Button.OnClick := TownGuider\n"),
             std::string::npos)
       << create;
