@@ -6,6 +6,9 @@
 #include "foundation/cp1251.h"
 #include "foundation/numtext.h"
 #include "script/compiler/compile.h"
+#include "script/compiler/formbody.h"
+#include "script/compiler/formevt.h"
+#include "script/compiler/formmenu.h"
 #include "script/compiler/formsrc.h"
 #include "script/compiler/special.h"
 #include "script/compiler/stmt.h"
@@ -156,6 +159,20 @@ namespace {
 const bool g_genCompilerInstalled =
     (SetWyxGenCompiler({&CompileNameALL, &CompileOprOnce, &CompileOprRef, &CompileVCL, &CompilePropVCL}),
      SetCmpHook(oprTYP, &TyprCmp), true);
+}  // namespace
+
+// The form body, menu, panel and event steps join the installed form steps
+// field by field.
+namespace {
+const bool g_formStepsInstalled = [] {
+  TFormSteps s = SetFormSteps({});
+  s.body = &FormBody;
+  s.menu = &FormMenu;
+  s.panels = &FormPanels;
+  s.events = &FormEvents;
+  SetFormSteps(s);
+  return true;
+}();
 }  // namespace
 
 // The special statements: SQL, transaction header, SORT, memory and position
