@@ -272,8 +272,7 @@ bool TWGrid::ClickCell(std::int32_t col, std::int32_t row, std::string& field, b
 }
 
 void TWGrid::GridMouseDown(TMouseButton b, int x, int y) {
-  const bool committed = EndEditor();
-  (void)committed;  // an editor's commit keeps the click from opening the next one
+  const bool committed = EndEditor();  // an editor's commit keeps the click from opening the next one
   int c = -1, r = -1;
   MouseToCell(x, y, c, r);
   FMcl = c;
@@ -293,6 +292,7 @@ void TWGrid::GridMouseDown(TMouseButton b, int x, int y) {
   if (head && col)
     if (auto* panel = dynamic_cast<TWPanel*>(col->FHeadPanel)) panel->ShowToolPanel(FMClickRect);
   if (code == kEvHeadClick) SortOnHead(c + 1);
+  else if (!head && !committed && code == kEvCellClick) OpenCellEditor(c);
 }
 
 void TWGrid::GridMouseMove(TShiftState, int x, int y) {
@@ -376,8 +376,6 @@ void TWGrid::DoExit() {
   TDrawGrid::DoExit();
   Invalidate();
 }
-
-bool TWGrid::EndEditor() { return false; }
 
 // ---- scroll bars ------------------------------------------------------------------------
 

@@ -1,0 +1,204 @@
+// In-cell editors: the UPDATE a commit sends to a real turvsqld (made from the
+// parsed value), the hooks that refuse or roll back, a failed statement, and
+// the local table's stored bytes.
+#include <gtest/gtest.h>
+
+#include "foundation/codepages.h"
+#include "foundation/cp1251.h"
+#include "toolkit/data/gridnyrtest.h"
+#include "toolkit/data/gridtest.h"
+#include "toolkit/data/wcedit.h"
+
+namespace {
+
+const std::string kGoods = "select ID, NAME, PRICE, W, D, OK from GOODS order by ID";
+
+class CellSrv : public GridServerTest {
+ protected:
+  void SetUpTables(TSqlStore& store) override {
+    std::int32_t err = 0;
+    ASSERT_TRUE(CreateDialectTable(store, "GOODS",
+                                   "ID LONGINT PRIMARY KEY, NAME STRING(30), PRICE DOUBLE, W WORD, D DATE, OK BOOLEAN",
+                                   err));
+    ASSERT_TRUE(CreateDialectTable(store, "NOKEY", "N LONGINT, NAME STRING(30)", err));
+    for (int i = 1; i <= 5; ++i) {
+      ASSERT_TRUE(store.Run("insert into GOODS values (?, ?, ?, ?, ?, ?)",
+                            {TSqlValue::MakeInt(i), TSqlValue::MakeText("g" + std::to_string(i)),
+                             TSqlValue::MakeReal(i / 2.0), TSqlValue::MakeInt(i), TSqlValue::MakeText("2024-01-0" + std::to_string(i)),
+                             TSqlValue::MakeInt(1)},
+                            err));
+      ASSERT_TRUE(store.Run("insert into NOKEY values (?, ?)",
+                            {TSqlValue::MakeInt(i), TSqlValue::MakeText("n" + std::to_string(i))}, err));
+    }
+  }
+  TWGrid* Goods() {
+    TWGrid* g = OpenGrid("GrdGoods", kGoods, dat_, 5);
+    for (TColumn* c : g->Columns()) c->FEditor = true;
+    return g;
+  }
+  static int SlotOf(TWGrid* g, std::string_view name) {
+    for (int i = 0; i < g->Clq(); ++i)
+      if (g->Slot(i).cld->FNameO == name) return i;
+    return -1;
+  }
+  // Opens the column's editor on the current row, types text and presses key.
+  void Type(TWGrid* g, std::string_view col, std::string_view text, std::int32_t key = 13) {
+    g->OpenCellEditor(SlotOf(g, col));
+    ASSERT_NE(g->FCellEd, nullptr);
+    g->FCellEd->SetText(text);
+    g->FCellEd->KeyCode(key);
+    Application->ProcessMessages();
+  }
+  std::vector<std::string> Statements() const { return Logged("IVANOV: "); }
+  std::string Cell(TWGrid* g, std::string_view col) {
+    return ColumnValueForEditor(*g, *g->Slot(SlotOf(g, col)).cld);
+  }
+};
+
+TEST_F(CellSrv, ACommitSendsTheParsedValue) {
+  TWGrid* g = Goods();
+  struct {
+    const char* col;
+    std::string typed, sent, shown;
+  } cases[] = {
+      {"NAME", "  O'Hara\\x ", "NAME='O\\39Hara\\\\x'", "O'Hara\\x"},
+      {"PRICE", " +2.50 ", "PRICE=2.5", "2.50"},
+      {"W", "0007", "W=7", ""},
+      {"D", "5.3.21", "D='5.03.2021'", "05.03.21"},
+      {"D", "", "D='NULL'", ""},
+      {"OK", "", "OK=FALSE", "FALSE"},
+  };
+  g->DoKeyCommand(1248);  // the second record
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.typed);
+    const std::size_t before = Statements().size();
+    if (std::string_view(k.col) == "OK") {
+      g->OpenCellEditor(SlotOf(g, k.col));
+      auto* cb = dynamic_cast<TWChebEdit*>(g->FCellEd.get());
+      ASSERT_NE(cb, nullptr);
+      EXPECT_TRUE(cb->GetChecked());
+      cb->SetChecked(false);
+      cb->KeyCode(13);
+      Application->ProcessMessages();
+    } else {
+      Type(g, k.col, k.typed);
+    }
+    EXPECT_EQ(g->FCellEd, nullptr);
+    const auto s = Statements();
+    ASSERT_EQ(s.size(), before + 1);
+    EXPECT_EQ(s.back(), "update GOODS set " + k.sent + " where ID=2");
+    if (!k.shown.empty()) {
+      EXPECT_EQ(DosToWinStr(Cell(g, k.col)), k.shown);
+    }
+  }
+  EXPECT_TRUE(boxes_->Boxes().empty());
+}
+
+TEST_F(CellSrv, ValuesThatDoNotParseKeepTheEditorOpen) {
+  TWGrid* g = Goods();
+  for (const auto& [col, typed] : std::vector<std::pair<std::string, std::string>>{
+           {"PRICE", "1,5"}, {"W", "70000"}, {"W", "0x10"}, {"D", "5 March"}}) {
+    SCOPED_TRACE(typed);
+    Type(g, col, typed);
+    ASSERT_NE(g->FCellEd, nullptr);
+    ASSERT_FALSE(boxes_->Boxes().empty());
+    EXPECT_EQ(boxes_->Boxes().back().text, "Значение ["_w + typed + "] не соответствует формату поля          \r\n"_w);
+    // Esc leaves without saving.
+    g->FCellEd->KeyCode(27);
+    Application->ProcessMessages();
+    EXPECT_EQ(g->FCellEd, nullptr);
+  }
+  EXPECT_TRUE(Statements().empty());
+}
+
+TEST_F(CellSrv, HooksRefuseTheCommitOrRollItBack) {
+  TWGrid* g = Goods();
+  std::vector<std::int32_t> seen;
+  int offered = 0;
+  g->FOnKeyb = [&](TWGrid& grid, std::int32_t& code) {
+    seen.push_back(code);
+    if (code == 1000005) {
+      // The hook sees the new record as a copy; the frame keeps the old one.
+      EXPECT_EQ(IdOf(grid.GetcoRecord()), 1);
+      EXPECT_NE(grid.GetcoRecord(), grid.FcoRecord);
+      grid.FNoCloseEditor = ++offered == 1;
+    }
+    if (code == 1000012) grid.FRollTransEditor = true;
+  };
+  Type(g, "NAME", "refused");
+  ASSERT_NE(g->FCellEd, nullptr);  // refused: open, the record unchanged
+  EXPECT_EQ(Cell(g, "NAME"), "g1");
+  EXPECT_TRUE(Statements().empty());
+  g->FCellEd->KeyCode(13);  // allowed now, but rolled back
+  Application->ProcessMessages();
+  EXPECT_EQ(g->FCellEd, nullptr);
+  ASSERT_EQ(Statements().size(), 1u);
+  EXPECT_EQ(Statements().back(), "update GOODS set NAME='refused' where ID=1");
+  EXPECT_EQ(Cell(g, "NAME"), "g1");
+  const std::vector<std::int32_t> order = {1000009, 1000010, 1000005, 1000005, 1000012, 1000011};
+  std::vector<std::int32_t> events;
+  for (std::int32_t c : seen)
+    if (c >= 1000005 && c <= 1000012 && c != 1000008) events.push_back(c);
+  EXPECT_EQ(events, order);
+}
+
+TEST_F(CellSrv, AFailedStatementIsReported) {
+  TWGrid* g = Goods();
+  Type(g, "ID", "2");  // the key of another record
+  EXPECT_EQ(g->FCellEd, nullptr);
+  ASSERT_EQ(Statements().size(), 1u);
+  ASSERT_EQ(boxes_->Boxes().size(), 1u);
+  EXPECT_EQ(boxes_->Boxes()[0].caption, "WriteBack");
+  EXPECT_EQ(boxes_->Boxes()[0].text.rfind("Ошибка выполнения запроса          \r\nupdate GOODS set ID=2 where ID=1"_w, 0),
+            0u);
+  EXPECT_EQ(Cell(g, "ID"), "1");
+}
+
+TEST_F(CellSrv, ATableWithoutKeyRefusesTheWrite) {
+  TWGrid* g = OpenGrid("GrdNokey", "select N, NAME from NOKEY order by N", dat_, 5);
+  g->Columns()[1]->FEditor = true;
+  Type(g, "NAME", "x");
+  ASSERT_EQ(boxes_->Boxes().size(), 1u);
+  EXPECT_EQ(boxes_->Boxes()[0].text, "Невозможно внести изменение в БД из-за отсутствия первичного ключа          \r\n"_w);
+  EXPECT_TRUE(Statements().empty());
+}
+
+// ---- local tables ------------------------------------------------------------------------
+
+class CellLocal : public GridTest {};
+
+TEST_F(CellLocal, ACommitStoresTheFieldInTheTable) {
+  Table(5);
+  TWGrid* g = Grid(5);
+  for (TColumn* c : g->Columns()) c->FEditor = true;
+  g->DoKeyCommand(1248);
+  auto type = [&](int slot, std::string_view text, std::int32_t key) {
+    g->OpenCellEditor(slot);
+    ASSERT_NE(g->FCellEd, nullptr);
+    g->FCellEd->SetText(text);
+    g->FCellEd->KeyCode(key);
+    Application->ProcessMessages();
+  };
+  type(1, "Длинное имя"_w, 1248);  // Down saves and moves
+  EXPECT_EQ(g->FCurr, 3);
+  type(2, "7.25", 1246);  // Up saves and moves
+  EXPECT_EQ(g->FCurr, 2);
+  std::vector<std::uint8_t> want = GoodsRec(2), want3 = GoodsRec(3);
+  const std::string dos = WinToDosStr("Длинное им"_w);  // cut to the field
+  want[4] = 10;
+  std::memcpy(want.data() + 5, dos.data(), 10);
+  const double price = 7.25;
+  std::memcpy(want3.data() + 15, &price, 8);
+  std::vector<std::uint8_t> got(23);
+  ASSERT_TRUE(InpRecBlk(3, dat_, got.data()));
+  EXPECT_EQ(got, want3);
+  ASSERT_TRUE(InpRecBlk(2, dat_, got.data()));
+  EXPECT_EQ(got, want);
+  // Esc keeps the record.
+  type(1, "other", 27);
+  ASSERT_TRUE(InpRecBlk(2, dat_, got.data()));
+  EXPECT_EQ(got, want);
+  EXPECT_TRUE(boxes_->Boxes().empty());
+}
+
+}  // namespace
