@@ -281,11 +281,18 @@ bool TWCEdit::Start() {
   const auto* rec = FPar->FSrcO && row >= 1 && row <= FPar->FrameRows()
                         ? static_cast<const std::uint8_t*>(DataFrameUbn(*FPar->FSource, row))
                         : nullptr;
-  if (!rec) return fail("Ошибка перемотки на запись N"_w + std::to_string(row), "LinkField");
-  if (!FSed->local) FPek = GetKeyValue(rec, *FSed->fisa);
-  else if (const JXFRM* f = FPar->FSource->jes->CuFrameNoNyr) FPek = f->hdr.ron + row - 1;
-  else return fail("Нет дескриптора перемотки CuFrameNoNyr", "");
-  Load(rec, *Field());
+  // A host that takes texts (the record editor) needs no record: a new one
+  // may be made for an empty table.
+  if (!rec && !FOwnGrid->OnSaveEditor) return fail("Ошибка перемотки на запись N"_w + std::to_string(row), "LinkField");
+  if (!rec) {
+  } else if (!FSed->local) {
+    FPek = GetKeyValue(rec, *FSed->fisa);
+  } else if (const JXFRM* f = FPar->FSource->jes->CuFrameNoNyr) {
+    FPek = f->hdr.ron + row - 1;
+  } else {
+    return fail("Нет дескриптора перемотки CuFrameNoNyr", "");
+  }
+  if (rec) Load(rec, *Field());
   const std::int32_t slot = FOwnGrid->FMcl, hostRow = RowOfRecord(*FOwnGrid, FOwnGrid->FMrw);
   Place(FOwnGrid->CellRect(slot, hostRow));
   if (slot >= 0 && slot < FOwnGrid->Clq()) SetFontEFNT(FOwnGrid->Slot(slot).fbg, c->Font());

@@ -73,8 +73,8 @@ enum TEventGrid : std::uint8_t { evgUPDATE, evgINSERT, evgDELETE, evgCOPYAP, evg
 // Which column heads sort: none, the marked ones, all but the refused ones, all.
 enum TGridColsSort : std::uint8_t { grsNIL, grsLST, grsALL, grsFUL };
 
-// The record editor's commands, run by the layer that edits records (nothing
-// until it installs itself).
+// The record commands of the grid's keys: the record editor (wrecedit.h)
+// unless a test installs its own; null gives the record editor back.
 enum class TGridRecordCmd : std::uint8_t { Edit, Copy, Append, Delete };
 using TGridRecordSeam = void (*)(TWGrid& grid, TGridRecordCmd cmd);
 void SetGridRecordSeam(TGridRecordSeam seam);

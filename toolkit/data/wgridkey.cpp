@@ -18,6 +18,7 @@
 #include "toolkit/core/wstatusbar.h"
 #include "toolkit/data/wedit.h"
 #include "toolkit/data/wgrid.h"
+#include "toolkit/data/wrecedit.h"
 
 namespace {
 // Key-command codes the grid runs.
@@ -52,7 +53,7 @@ bool TWGrid::DoKeyCommand(std::int32_t code) {
     done = true;
     if (empty && !onEmpty) return;
     FMrw = FCurr;
-    if (gRecordSeam) gRecordSeam(*this, cmd);
+    (gRecordSeam ? gRecordSeam : RunRecordCommand)(*this, cmd);
   };
   auto rows = [&](std::int32_t delta, FRACUC step) {
     MoveRows(delta, step);
@@ -72,7 +73,7 @@ bool TWGrid::DoKeyCommand(std::int32_t code) {
         break;
       }
       SyncRecNum();
-      if (gRecordSeam) gRecordSeam(*this, TGridRecordCmd::Delete);
+      (gRecordSeam ? gRecordSeam : RunRecordCommand)(*this, TGridRecordCmd::Delete);
       code = kEvRecordChanged;
       break;
     case kPgUp: rows(1 - RowCount(), frcuPGD); break;
