@@ -163,7 +163,11 @@ void TWGrid::FocusEvent(std::int32_t code) {
 void TWGrid::KeyDown(std::uint16_t& key, TShiftState shift) {
   if (key != VK_SHIFT && key != VK_CONTROL && key != VK_MENU) {
     const std::int32_t code = KeybCodeVK(key, shift & ssShift, shift & ssCtrl, shift & ssAlt);
-    if (code != -1 && code != kEnter && DoKeyCommand(code)) return;
+    // A key the grid ran is not typed as well (Space would run twice).
+    if (code != -1 && code != kEnter && DoKeyCommand(code)) {
+      key = 0;
+      return;
+    }
   }
   TDrawGrid::KeyDown(key, shift);
 }
