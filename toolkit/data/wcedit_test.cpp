@@ -202,3 +202,98 @@ TEST_F(CellLocal, ACommitStoresTheFieldInTheTable) {
 }
 
 }  // namespace
+
+namespace {
+
+// A local table of enumeration, set and flag fields: ID longint at 1, KIND
+// byte at 5 (an enumeration), SETS one byte at 6 (a set of it), OK at 7.
+class CellKinds : public GridTest {
+ protected:
+  void SetUp() override {
+    GridTest::SetUp();
+    kinds_.tit = "KINDS";
+    kinds_.paf = {GoodsField("ID", 1, 4, fbtLint, 1), GoodsField("KIND", 5, 1, fbtByte, 2),
+                  GoodsField("SETS", 6, 1, fbtNone, 3), GoodsField("OK", 7, 1, fbtBool, 4)};
+    kinds_.qfl = 4;
+    kinds_.siz = 7;
+    ASSERT_TRUE(OpenFisaBlk("", &kinds_, dat_, 0, 1));
+    for (std::int32_t i = 1; i <= 2; ++i) {
+      std::uint8_t r[7] = {static_cast<std::uint8_t>(i), 0, 0, 0, 0, 1, 0};
+      ASSERT_TRUE(AddBlk(dat_, r));
+    }
+    grid_ = TWGrid::CreateX("GrdKinds", form_, form_, "", "");
+    grid_->FColumnsFromSrc = true;
+    grid_->SetBounds(10, 30, 400, HeightFor(*grid_, 4));
+    grid_->FSrcO = true;
+    grid_->SetSource(&dat_);
+    for (const char* c : {"KIND", "SETS"}) grid_->GColumnName(c)->SetHndEnum(&enum_);
+    Paint(*grid_);
+  }
+  TWCEdit* Open(const char* col) {
+    for (std::int32_t i = 0; i < grid_->Clq(); ++i)
+      if (grid_->Slot(i).cld->FNameO == col) {
+        grid_->Slot(i).cld->FEditor = true;
+        grid_->OpenCellEditor(i);
+      }
+    return grid_->FCellEd.get();
+  }
+  void Commit() {
+    grid_->FCellEd->KeyCode(13);
+    Application->ProcessMessages();
+  }
+  std::vector<std::uint8_t> Rec(std::int32_t n) {
+    std::vector<std::uint8_t> r(7);
+    EXPECT_TRUE(InpRecBlk(n, dat_, r.data()));
+    return r;
+  }
+  std::string Value(const char* col) { return ColumnValueForEditor(*grid_, *grid_->GColumnName(col)); }
+
+  const std::string_view names_[3] = {"red", "green", "blue"}, captions_[3] = {"Red", "Green", "Blue"};
+  const HENUM enum_{nullptr, 3, names_, captions_, "COLOUR", ""};
+  FISA kinds_;
+  TWGrid* grid_ = nullptr;
+};
+
+TEST_F(CellKinds, EachEditorStoresItsValue) {
+  auto* comb = dynamic_cast<TWCombEdit*>(Open("KIND"));
+  ASSERT_NE(comb, nullptr);
+  EXPECT_EQ(comb->FEdit->Items(), (std::vector<std::string>{"Red", "Green", "Blue"}));
+  EXPECT_EQ(comb->FEdit->ItemIndex(), 0);
+  comb->FEdit->SetItemIndex(2);
+  Commit();
+  auto* list = dynamic_cast<TWCheLEdit*>(Open("SETS"));
+  ASSERT_NE(list, nullptr);
+  EXPECT_TRUE(list->FEdit->Checked(0));
+  list->FEdit->SetChecked(1, true);
+  Commit();
+  auto* box = dynamic_cast<TWChebEdit*>(Open("OK"));
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->FEdit->Caption(), "false");
+  box->SetChecked(true);
+  EXPECT_NE(grid_->FCellEd, nullptr);  // set by code: no commit yet
+  Commit();
+  EXPECT_EQ(Rec(1), (std::vector<std::uint8_t>{1, 0, 0, 0, 2, 3, 1}));
+  EXPECT_EQ(Value("KIND"), "blue - Blue");
+  EXPECT_EQ(Value("SETS"), "[red,green]");
+  EXPECT_EQ(Value("OK"), "TRUE");
+}
+
+TEST_F(CellKinds, AHostThatTakesTextsGetsTheValueNames) {
+  std::vector<std::string> texts;
+  grid_->OnSaveEditor = [&](TWGrid&, const std::string& t) { texts.push_back(t); };
+  auto* comb = dynamic_cast<TWCombEdit*>(Open("KIND"));
+  comb->FEdit->SetItemIndex(1);
+  Commit();
+  auto* list = dynamic_cast<TWCheLEdit*>(Open("SETS"));
+  list->FEdit->SetChecked(2, true);
+  Commit();
+  // The user's click on the box commits at once.
+  auto* box = dynamic_cast<TWChebEdit*>(Open("OK"));
+  box->FEdit->Toggle();
+  Application->ProcessMessages();
+  EXPECT_EQ(grid_->FCellEd, nullptr);
+  EXPECT_EQ(texts, (std::vector<std::string>{"green", "[red,blue]", "TRUE"}));
+  EXPECT_EQ(Rec(1), (std::vector<std::uint8_t>{1, 0, 0, 0, 0, 1, 0}));  // the table untouched
+}
+
+}  // namespace

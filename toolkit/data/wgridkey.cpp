@@ -333,8 +333,11 @@ void TWGrid::GridMouseMove(TShiftState, int x, int y) {
 
 void TWGrid::MouseDown(TMouseButton b, TShiftState shift, int x, int y) {
   FLeftHeld = b == mbLeft;
-  GridMouseDown(b, x, y);
+  // The grid takes the focus first, so that an in-cell editor the click
+  // opens keeps it.
+  TGuarded<TWGrid> self(this);
   TDrawGrid::MouseDown(b, shift, x, y);
+  if (self) GridMouseDown(b, x, y);
 }
 
 void TWGrid::MouseMove(TShiftState shift, int x, int y) {

@@ -9,6 +9,7 @@
 
 #include "foundation/codepages.h"
 #include "foundation/cp1251.h"
+#include "foundation/sysinfo.h"
 #include "foundation/winmsg.h"
 #include "platform/vcl/menus.h"
 #include "toolkit/core/testpng.h"
@@ -97,7 +98,7 @@ class DataForm : public GridServerTest {
     steps_ = new Steps(form_);
     form_->Show();
     Application->ProcessMessages();
-    gNow += 1'000'000'000;  // past the guard against the click that opened the window
+    gNow = form_->FShowStart + QPFreq();  // past the guard against the click that opened the window
     master_->RegenSelf();
     ASSERT_TRUE(master_->SetFocus());
     Application->ProcessMessages();
@@ -116,14 +117,15 @@ class DataForm : public GridServerTest {
   void Type(TWinControl* c, std::string_view text) {
     for (char ch : text) Key(c, static_cast<std::uint16_t>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch));
   }
-  // Colours of the window's picture at points of a grid's cells (clear of text).
-  std::vector<TColor> Pixels(std::initializer_list<std::tuple<TWGrid*, int, int>> cells) {
-    const std::string png = dir_ + "/form.png";
-    EXPECT_TRUE(GrabToPng(form_->Handle(), png));
+  // Colours of a grid's picture at points of its cells (clear of text); the
+  // picture holds what lies over the grid, an open editor too.
+  std::vector<TColor> Pixels(TWGrid* g, std::initializer_list<std::pair<int, int>> cells) {
+    const std::string png = dir_ + "/" + g->Name() + ".png";
+    EXPECT_TRUE(GrabToPng(g->Handle(), png));
     std::vector<std::pair<int, int>> points;
-    for (auto [g, c, r] : cells) {
+    for (auto [c, r] : cells) {
       const TRect rc = g->CellRect(c, r);
-      points.emplace_back(g->Left() + rc.Right - 3, g->Top() + rc.Bottom - 2);
+      points.emplace_back(rc.Right - 3, rc.Bottom - 2);
     }
     return testpng::PngPixels(png, points);
   }
@@ -162,12 +164,12 @@ TEST_F(DataForm, KeysMoveTheMasterAndEverythingFollows) {
   // The picture: the focused grid's current row with its darkened focused
   // cell, an ordinary row, and the detail's current row without the focus.
   const std::int32_t row = master_->FCurr;
-  const auto px = Pixels({{master_, 0, row}, {master_, 1, row}, {master_, 1, row == 1 ? 2 : 1}, {detail_, 1, 2}});
-  ASSERT_EQ(px.size(), 4u);
+  const auto px = Pixels(master_, {{0, row}, {1, row}, {1, row == 1 ? 2 : 1}});
+  ASSERT_EQ(px.size(), 3u);
   EXPECT_EQ(px[0], 0x666666u);
   EXPECT_EQ(px[1], 8421504u);
   EXPECT_EQ(px[2], 16777215u);
-  EXPECT_EQ(px[3], 16777215u);
+  EXPECT_EQ(Pixels(detail_, {{1, 2}}), std::vector<TColor>{16777215u});
 }
 
 TEST_F(DataForm, TheLikeEditFiltersTheMasterAfterTheQuietTime) {
@@ -224,6 +226,49 @@ TEST_F(DataForm, TheRecordEditorEditsTheMasterByKeys) {
   EXPECT_EQ(name_->Text(), "z9");
   EXPECT_NE(std::find(seen.begin(), seen.end(), 1000022), seen.end());
   EXPECT_TRUE(boxes_->Boxes().empty());
+}
+
+TEST_F(DataForm, ACellIsEditedInPlaceByClickAndKeys) {
+  master_->GColumnName("NAME")->FEditor = true;
+  auto click = [&](int col, int row) {
+    const TRect rc = master_->CellRect(col, row);
+    ASSERT_TRUE(SimulateClick(master_, rc.Left + 4, rc.Top + 3, rc.Left + 4, rc.Top + 3));
+    Application->ProcessMessages();
+  };
+  click(1, 3);
+  ASSERT_NE(master_->FCellEd, nullptr);
+  EXPECT_EQ(IdAt(master_->GetcoRecord()), 3);
+  TWinControl* ed = master_->FCellEd->Control();
+  EXPECT_EQ(master_->FCellEd->GetText(), "g3");
+  // The editor lies over the cell: its white instead of the current row's grey.
+  EXPECT_EQ(Pixels(master_, {{1, 3}})[0], 16777215u);
+  Key(ed, VK_END);
+  Key(ed, VK_BACK);
+  Key(ed, VK_BACK);
+  Type(ed, "q1");
+  Key(ed, VK_DOWN);  // saves and moves down
+  EXPECT_EQ(master_->FCellEd, nullptr);
+  ASSERT_EQ(Statements().size(), 1u);
+  EXPECT_EQ(Statements()[0], "update GOODS set NAME='q1' where ID=3");
+  EXPECT_EQ(IdAt(master_->GetcoRecord()), 4);
+  EXPECT_EQ(name_->Text(), "g4");
+  EXPECT_EQ(Pixels(master_, {{1, 4}})[0], 0x666666u);  // the focused cell of the current row
+  // Typed, then a click elsewhere: nothing is saved.
+  click(1, 4);
+  ASSERT_NE(master_->FCellEd, nullptr);
+  Type(master_->FCellEd->Control(), "zz");
+  click(2, 5);
+  EXPECT_EQ(master_->FCellEd, nullptr);
+  EXPECT_EQ(Statements().size(), 1u);
+  EXPECT_EQ(IdAt(master_->GetcoRecord()), 5);
+  // Esc leaves the same way.
+  click(1, 5);
+  Type(master_->FCellEd->Control(), "zz");
+  Key(master_->FCellEd->Control(), VK_ESCAPE);
+  EXPECT_EQ(master_->FCellEd, nullptr);
+  EXPECT_EQ(Statements().size(), 1u);
+  master_->PosOnKey(3);
+  EXPECT_EQ(name_->Text(), "q1");
 }
 
 }  // namespace
