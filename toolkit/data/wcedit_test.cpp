@@ -3,7 +3,9 @@
 // the local table's stored bytes.
 #include <gtest/gtest.h>
 
+#include "dbclient/sqldialect.h"
 #include "foundation/codepages.h"
+#include "foundation/dates.h"
 #include "foundation/cp1251.h"
 #include "toolkit/data/gridnyrtest.h"
 #include "toolkit/data/gridtest.h"
@@ -160,6 +162,29 @@ TEST_F(CellSrv, ATableWithoutKeyRefusesTheWrite) {
   Type(g, "NAME", "x");
   ASSERT_EQ(boxes_->Boxes().size(), 1u);
   EXPECT_EQ(boxes_->Boxes()[0].text, "Невозможно внести изменение в БД из-за отсутствия первичного ключа          \r\n"_w);
+  EXPECT_TRUE(Statements().empty());
+}
+
+TEST_F(CellSrv, ShiftEnterFillsAnEmptyDateAndAHookMayRefuseTheEditor) {
+  TWGrid* g = Goods();
+  std::string today;
+  const BZDATEL d = NowDatel();
+  SqlValueText(&d, "DP", today);
+  g->OpenCellEditor(SlotOf(g, "D"));
+  ASSERT_NE(g->FCellEd, nullptr);
+  g->FCellEd->KeyCode(1327);
+  EXPECT_EQ(g->FCellEd->GetText(), "01.01.24");  // not empty: kept
+  g->FCellEd->SetText(" ");
+  g->FCellEd->KeyCode(1327);
+  EXPECT_EQ(g->FCellEd->GetText(), today);
+  g->FCellEd->KeyCode(27);
+  Application->ProcessMessages();
+  // A hook that drops the column asked for keeps the editor closed.
+  g->FOnKeyb = [](TWGrid& grid, std::int32_t& code) {
+    if (code == 1000009) grid.FEditorColumn = nullptr;
+  };
+  g->OpenCellEditor(SlotOf(g, "NAME"));
+  EXPECT_EQ(g->FCellEd, nullptr);
   EXPECT_TRUE(Statements().empty());
 }
 

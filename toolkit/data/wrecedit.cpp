@@ -272,7 +272,8 @@ void TRecEditor::FillRows() {
 TRecEditor::~TRecEditor() {
   // The grid stops reading before its rows close.
   if (GRID) {
-    GRID->EndEditor();
+    GRID->FCellEd.reset();  // a value still being edited is dropped with the window
+    GRID->Fedf = false;
     GRID->FSrcO = false;
   }
   if (FGridDataHandleOpenResult) CloseUbn(FGridDataHandle);
