@@ -26,3 +26,7 @@ void DesignActionImage(TWImage* a, std::string_view caption, std::string_view hi
 void SetActionClick(TWImage* a, std::function<void()> click) {
   a->OnClick = [click = std::move(click)](TControl*) { click(); };
 }
+
+void SetActionVisible(TWImage* a, bool visible) { a->SetVisible(visible); }
+
+bool ActionVisible(const TWImage* a) { return a->Visible(); }

@@ -18,3 +18,5 @@ TWImage* MakeActionImage(std::string_view name, TComponent* owner, TWinControl* 
 void DesignActionImage(TWImage* a, std::string_view caption, std::string_view hint, int left, int top, int width,
                        int height);
 void SetActionClick(TWImage* a, std::function<void()> click);
+void SetActionVisible(TWImage* a, bool visible);
+bool ActionVisible(const TWImage* a);
