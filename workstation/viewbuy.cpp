@@ -21,6 +21,7 @@
 #include "toolkit/data/wgrid.h"
 #include "toolkit/data/wgridsql.h"
 #include "workstation/actimage.h"
+#include "workstation/buycard.h"
 #include "workstation/connect.h"
 #include "workstation/design.h"
 #include "workstation/listcmds.h"
@@ -141,7 +142,8 @@ constexpr std::string_view kRefShown[] = {"NUMORD", "ORDpBUYID", "ORDULNAM", "ST
 constexpr std::string_view kRefLinesShown[] = {"Num", "Name", "MNF", "DELPCS", "PRCOUT"};
 
 // The table's captions and hints, and exactly the fields of shown visible, in that order.
-void SetPageColumns(TWGrid* g, std::span<const TListColumn> cols, bool second, std::span<const std::string_view> shown) {
+void SetPageColumns(TWGrid* g, std::span<const TListColumn> cols, bool second,
+                    std::span<const std::string_view> shown) {
   SetListColumns(g, cols, second, shown);
   for (const TListColumn& c : cols)
     g->GColumnName(c.field)->FVisible = std::find(shown.begin(), shown.end(), c.field) != shown.end();
@@ -199,11 +201,13 @@ void ClearTail(RecStr<N>& s) {
   std::memset(s.ch + n, 0, N - n);
 }
 
-TBuyerCardOpener gCardOpener = nullptr;
+void OpenTheCard(TWForm& owner, std::int32_t kyyRec, std::int32_t kyySel) { OpenBuyerCard(&owner, kyyRec, kyySel); }
+
+TBuyerCardOpener gCardOpener = OpenTheCard;
 
 }  // namespace
 
-void SetBuyerCardOpener(TBuyerCardOpener opener) { gCardOpener = opener; }
+void SetBuyerCardOpener(TBuyerCardOpener opener) { gCardOpener = opener ? opener : OpenTheCard; }
 
 // ---- construction ------------------------------------------------------------------------
 
@@ -457,9 +461,7 @@ bool TVIEWCLN::CopyCurrent(TWGrid* g, std::string_view rowType, void* out, std::
   return true;
 }
 
-void TVIEWCLN::OpenClientCard(std::int32_t kyyRec, std::int32_t kyySel) {
-  if (gCardOpener) gCardOpener(*this, kyyRec, kyySel);
-}
+void TVIEWCLN::OpenClientCard(std::int32_t kyyRec, std::int32_t kyySel) { gCardOpener(*this, kyyRec, kyySel); }
 
 void TVIEWCLN::AskDeleteClient() {
   _sCLTSELLIST rec;

@@ -10,8 +10,8 @@
 // The page grids follow the buyers grid through their source fields
 // ("CLTSELLIST.PSELID,Kyy"), every lines grid follows its heads. Ins, Space
 // and Del in the buyers grid (and the image buttons) add, edit and delete a
-// buyer; adding and editing open the buyer card, which the card's unit hands
-// in through SetBuyerCardOpener. The search edits filter the buyers grid by
+// buyer; adding and editing open the buyer card (workstation/buycard.h)
+// modally and refresh the list after it. The search edits filter the buyers grid by
 // their texts; a second search with the same texts drops the filter.
 //
 // InstallBuyerWindow hands the main window the maker of kind 1.
@@ -38,8 +38,9 @@ class TCanvas;
 struct TRect;
 struct FIPRA;
 
-// Opens the buyer card over owner for the buyer KyyRec (0: a new one) of the
-// supplier KyySEL, modally, and frees it when it closes.
+// How the window opens the buyer card for the buyer kyyRec (0: a new one) of
+// the supplier kyySel: modally, returning when it is closed. The buyer card's
+// OpenBuyerCard unless tests put a recorder in its place; null restores it.
 using TBuyerCardOpener = void (*)(TWForm& owner, std::int32_t kyyRec, std::int32_t kyySel);
 void SetBuyerCardOpener(TBuyerCardOpener opener);
 

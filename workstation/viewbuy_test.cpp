@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 
 #include "foundation/codepages.h"
 #include "foundation/msgbox.h"
@@ -157,6 +158,264 @@ TEST_F(BuyerWindowTest, TheWindowWithEachPageLooksAsDesigned) {
   EXPECT_EQ(pictures[1][0], pictures[1][1]) << "both grids";
   EXPECT_NE(pictures[0][0], pictures[1][0]);
   EXPECT_NE(pictures[0][1], pictures[1][1]);
+  delete w;
+}
+
+// ---- the search ----------------------------------------------------------------------------
+
+std::vector<std::int32_t> Sorted(std::vector<std::int32_t> v) {
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+TEST_F(BuyerWindowTest, TheSearchFiltersByItsTextsLiterallyAndTheSameSearchAgainDropsTheFilter) {
+  // Names with a quote and SQL words after it, and with a backslash.
+  Query("update LISTCLTSELBas set SLULNAM = ? where Kyy = 6", {TSqlValue::MakeText("ИП O'Hara order by \"x\"")});
+  Query("update LISTCLTSELBas set SLULNAM = ? where Kyy = 5", {TSqlValue::MakeText("АО \\ склад where 1")});
+  TVIEWCLN* w = Open();
+  const std::vector<std::int32_t> all = {1, 2, 3, 4, 5, 6};
+  ASSERT_EQ(Sorted(Column(w->CLTSELLIST, "KYY")), all);
+  struct Case {
+    const char *kad, *inn, *name;
+    std::vector<std::int32_t> keys;
+    bool on;
+    const char* typedFirst = nullptr;  // a code typed before kad, as when a character is typed and deleted
+  };
+  const Case cases[] = {
+      {"K-002", "", "", {2, 3}, true},
+      {"K-002", "", "", all, false},  // the same texts again: off
+      {"K-002", "", "", {2, 3}, true},
+      {"K-005", "", "", {5}, true},   // changed: the new filter at once
+      {"K-005", "", "", all, false, "K-0051"},
+      {"", "", "здоровье", {3}, true},  // Cyrillic in another case
+      {"", "100004", "", {4}, true},
+      {"K-00", "", "плюс", {1, 2}, true},  // both texts; supplier 200's "Аптека Плюс" stays out
+      {"", "", "O'Hara order by \"x", {6}, true},
+      {"", "", "\\ склад where", {5}, true},
+      {"", "", "%", all, true},  // the user's own wildcard
+      {"", "", "", all, false},
+      {"", "", "", all, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.kad) + "/" + c.inn + "/" + c.name);
+    if (c.typedFirst) w->EDSEARCHSLKAD->SetText(c.typedFirst);
+    Search(w, c.kad, c.inn, c.name);
+    EXPECT_EQ(Sorted(Column(w->CLTSELLIST, "KYY")), c.keys);
+    EXPECT_EQ(w->FOnFiltr, c.on);
+  }
+  // The quote stayed inside its literal: the text the server got.
+  const auto texts = Logged("IVANOV cursor: ");
+  EXPECT_NE(std::find_if(texts.begin(), texts.end(),
+                         [](const std::string& t) {
+                           return t.find("A.SLULNAM like '%O\\39Hara order by \"x%'") != std::string::npos;
+                         }),
+            texts.end());
+  delete w;
+}
+
+TEST_F(BuyerWindowTest, EnterInASearchEditSearchesAndEnterAndEscAreSwallowed) {
+  TVIEWCLN* w = Open();
+  for (auto [key, after] : {std::pair{13, 0}, std::pair{27, 0}, std::pair{65, 65}}) {
+    std::int32_t k = key;
+    w->SearchKeyDown(k);
+    EXPECT_EQ(k, after) << key;
+  }
+  EXPECT_FALSE(w->FOnFiltr) << "all texts empty";
+  w->EDSEARCHINN->SetText("100003");
+  char enter = 13, esc = 27;
+  w->EDSEARCHINN->KeyPress(enter);
+  EXPECT_TRUE(w->FOnFiltr);
+  EXPECT_EQ(Column(w->CLTSELLIST, "KYY"), (std::vector<std::int32_t>{3}));
+  w->EDSEARCHULNAM->KeyPress(esc);
+  Application->ProcessMessages();
+  EXPECT_TRUE(w->Visible()) << "Esc does not close the window";
+  delete w;
+}
+
+// ---- flag cells ------------------------------------------------------------------------------
+
+TEST_F(BuyerWindowTest, FlagCellsShowATickForOneAndACrossOtherwise) {
+  TVIEWCLN* w = Open();
+  const int bw = w->BMPTICK->Bmp().Width(), bh = w->BMPTICK->Bmp().Height();
+  ASSERT_GT(bw, 0);
+  // The bitmap's area of the given cells of a grid's picture, one list per cell.
+  auto pictures = [&](TWGrid* g, std::vector<std::pair<int, int>> cells) {
+    const std::string png = dir_ + "/" + g->Name() + ".png";
+    EXPECT_TRUE(GrabToPng(g->Handle(), png));
+    std::vector<std::pair<int, int>> points;
+    for (auto [col, row] : cells) {
+      const TRect r = g->CellRect(col, row);
+      for (int x = 0; x < bw; x += 2)
+        for (int y = 0; y < bh; y += 2) points.emplace_back(r.Left + x, r.Top + y);
+    }
+    const auto px = testpng::PngPixels(png, points);
+    std::vector<std::vector<TColor>> out;
+    const std::size_t n = px.size() / cells.size();
+    for (std::size_t i = 0; i < cells.size(); ++i) out.emplace_back(px.begin() + i * n, px.begin() + (i + 1) * n);
+    return out;
+  };
+  // "Вкл" of the buyers 3, 5, 4, 6 (switched off), 1.
+  const auto buyers = pictures(w->CLTSELLIST, {{0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}});
+  EXPECT_EQ(buyers[0], buyers[1]);
+  EXPECT_EQ(buyers[0], buyers[2]);
+  EXPECT_EQ(buyers[0], buyers[4]);
+  EXPECT_NE(buyers[0], buyers[3]) << "a cross for the switched-off buyer";
+  // Buyer 1's price list is the main one and no demo: "Б" ticked, "Д" crossed.
+  GoTo(w->CLTSELLIST, 1);
+  ShowPage(w, w->TSPRL, w->CLTSELPRL, w->CLTSELPRLB);
+  const auto lists = pictures(w->CLTSELPRL, {{0, 1}, {1, 1}});
+  EXPECT_EQ(lists[0], buyers[0]);
+  EXPECT_EQ(lists[1], buyers[3]);
+
+  // Which fields the painters take: only theirs, in any case, the text moved past the image.
+  TBitmap canvas;
+  canvas.SetSize(40, 40);
+  for (auto [name, client, prices] : {std::tuple{"yON", true, false}, std::tuple{"YFND", true, false},
+                                      std::tuple{"yhdfl", true, false}, std::tuple{"yMAIN", false, true},
+                                      std::tuple{"ydemo", false, true}, std::tuple{"yDemo", false, true},
+                                      std::tuple{"ySEL", false, false}, std::tuple{"yONX", false, false}}) {
+    SCOPED_TRACE(name);
+    FIPRA f;
+    f.tit = name;
+    f.ofset = 1;
+    const std::uint8_t rec[1] = {2};
+    TRect a{0, 0, 40, 20}, b{0, 0, 40, 20};
+    w->PaintClientFlags(canvas.Canvas(), a, rec, &f);
+    w->PaintPriceListFlags(canvas.Canvas(), b, rec, &f);
+    EXPECT_EQ(a.Left, client ? bw : 0);
+    EXPECT_EQ(b.Left, prices ? bw : 0);
+  }
+  delete w;
+}
+
+// ---- the commands ----------------------------------------------------------------------------
+
+TEST_F(BuyerWindowTest, InsAndSpaceOpenTheCardAndAnEmptyListOnlyTakesIns) {
+  TVIEWCLN* w = Open(300);
+  ASSERT_TRUE(w->CLTSELLIST->GetEmpty());
+  w->RunListCommand(TListCommand::Edit);
+  w->RunListCommand(TListCommand::Delete);
+  w->RunListCommand(TListCommand::Refresh);
+  EXPECT_TRUE(gCards.empty());
+  EXPECT_TRUE(boxes_->Boxes().empty());
+  w->RunListCommand(TListCommand::New);
+  EXPECT_EQ(gCards, (std::vector<CardCall>{{0, 300}}));
+  delete w;
+
+  gCards.clear();
+  w = Open(100);
+  GoTo(w->CLTSELLIST, 5);
+  w->RunListCommand(TListCommand::Edit);
+  w->CLTSELLIST->DoKeyCommand(1305);  // Ins in the grid
+  w->CLTSELLIST->DoKeyCommand(32);    // Space
+  EXPECT_EQ(gCards, (std::vector<CardCall>{{5, 100}, {0, 100}, {5, 100}}));
+  EXPECT_TRUE(boxes_->Boxes().empty());
+  delete w;
+}
+
+TEST_F(BuyerWindowTest, DelAsksWithTheBuyersCodeAndNameAndDeletesOnlyOnYes) {
+  TVIEWCLN* w = Open();
+  GoTo(w->CLTSELLIST, 4);
+  boxes_->Script({IDNO, IDYES});
+  w->RunListCommand(TListCommand::Delete);
+  auto boxes = boxes_->Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, W("Вы действительно хотите удалить запись [K-004][ИП Смирнова А.В.]?"));
+  EXPECT_EQ(boxes[0].style, MB_YESNO | MB_ICONINFORMATION);
+  EXPECT_EQ(Int("select count(*) from LISTCLTSELBas where Kyy = 4"), 1);
+  EXPECT_EQ(Sorted(Column(w->CLTSELLIST, "KYY")), (std::vector<std::int32_t>{1, 2, 3, 4, 5, 6}));
+
+  GoTo(w->CLTSELLIST, 4);
+  w->CLTSELLIST->DoKeyCommand(1306);  // Del in the grid
+  EXPECT_EQ(boxes_->Boxes().size(), 2u);
+  EXPECT_EQ(Int("select count(*) from LISTCLTSELBas where Kyy = 4"), 0);
+  EXPECT_EQ(Sorted(Column(w->CLTSELLIST, "KYY")), (std::vector<std::int32_t>{1, 2, 3, 5, 6}));
+
+  // A buyer with a price list: the assignment goes with it, the others stay.
+  GoTo(w->CLTSELLIST, 1);
+  boxes_->Script({IDYES});
+  w->RunListCommand(TListCommand::Delete);
+  EXPECT_EQ(Int("select count(*) from LISTCLTSELBas where Kyy = 1"), 0);
+  EXPECT_EQ(Int("select count(*) from LISTCLTPRLBas where pCLTSEL = 1"), 0);
+  EXPECT_EQ(Int("select count(*) from LISTCLTPRLBas"), 3);
+  EXPECT_EQ(Int("select count(*) from LISTCLTSELBas"), 6) << "supplier 200's buyers untouched";
+  delete w;
+}
+
+// ---- prices ----------------------------------------------------------------------------------
+
+TEST(BuyerPrices, TheListsPriceColumnWithTheMarkupBoundedByMinAndMax) {
+  InitWindowTypes();
+  const FISA* x = WindowType("sCLTSELPRLBLIST");
+  ASSERT_NE(x, nullptr);
+  std::vector<char> rec(x->siz);
+  auto set = [&](std::string_view name, double v) {
+    for (const FIPRA& f : x->paf)
+      if (strcasecmp(f.tit.c_str(), std::string(name).c_str()) == 0) std::memcpy(&rec[f.ofset - 1u], &v, 8);
+  };
+  struct Case {
+    std::uint8_t type;
+    std::int32_t sernum;
+    double nac, prc, prc3, min, max;
+    const char* field;
+    const char* text;  // null: the grid's own text
+  };
+  const Case cases[] = {
+      {0, 0, 10, 100, 0, 0, 0, "PRCOUT", "    110.00"},  // no upper bound with max 0
+      {0, 0, 10, 100, 0, 0, 105, "PRCOUT", "    105.00"},
+      {0, 0, 10, 100, 0, 0, 120, "prcout", "    110.00"},
+      {0, 0, 10, 100, 0, 115, 0, "PRCOUT", "    115.00"},
+      {0, 0, 10, 100, 0, 0, 0, "PRC", "    100.00"},
+      {1, 3, 10, 100, 50, 0, 0, "PRC", "     50.00"},
+      {1, 3, 10, 100, 50, 0, 0, "PRCOUT", "     55.00"},
+      {0, 0, 0, 123456789.5, 0, 0, 0, "PRC", "123456789.50"},  // wider than 10: not cut
+      {1, 0, 10, 100, 50, 0, 0, "PRC", nullptr},
+      {1, 200, 10, 100, 50, 0, 0, "PRCOUT", nullptr},
+      {0, 0, 10, 100, 0, 0, 0, "NAME", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + " " + std::to_string(c.prc) + " " + std::to_string(c.sernum));
+    _sCLTSELPRLLIST prl{};
+    prl.nTYPPRL = c.type;
+    prl.SERNUM = c.sernum;
+    prl.NAC = c.nac;
+    set("PRC", c.prc);
+    set("PRC3", c.prc3);
+    set("PRCMIN", c.min);
+    set("PRCMAX", c.max);
+    std::string text = "own";
+    EXPECT_EQ(PriceCellText(x, rec.data(), c.field, prl, text), c.text != nullptr);
+    EXPECT_EQ(text, c.text ? c.text : "own");
+  }
+  DoneWindowTypes();
+}
+
+TEST_F(BuyerWindowTest, ThePriceLinesArePricedByTheCurrentAssignedList) {
+  TVIEWCLN* w = Open();
+  // Buyer 2's list has a type and prices from its third column with a 5 % markup.
+  GoTo(w->CLTSELLIST, 2);
+  ShowPage(w, w->TSPRL, w->CLTSELPRL, w->CLTSELPRLB);
+  ASSERT_FALSE(w->CLTSELPRLB->GetEmpty());
+  const std::int32_t sernum = w->FsCLTSELPRLLIST.SERNUM;  // copies: the record is packed
+  const double nac = w->FsCLTSELPRLLIST.NAC;
+  EXPECT_EQ(sernum, 3);
+  EXPECT_EQ(nac, 5);
+  TWGrid* g = w->CLTSELPRLB;
+  auto cell = [&](const char* field) {
+    TColumn* col = g->GColumnName(field);
+    return g->CellText(g->GetcoRecord(), *col, "", col->FFipa);
+  };
+  double prc3 = 0;
+  std::memcpy(&prc3, static_cast<const char*>(g->GetcoRecord()) + FieldOf(g, "PRC3")->ofset - 1, 8);
+  EXPECT_EQ(cell("PRC"), PriceText(prc3));
+  EXPECT_NE(cell("PRCOUT"), cell("PRC"));
+  // A buyer without a list: no price list, no lines, the copy cleared.
+  GoTo(w->CLTSELLIST, 4);
+  Paint(w->CLTSELPRL);
+  Paint(w->CLTSELPRLB);
+  EXPECT_TRUE(w->CLTSELPRL->GetEmpty());
+  const std::int32_t cleared = w->FsCLTSELPRLLIST.SERNUM;
+  EXPECT_EQ(cleared, 0);
   delete w;
 }
 
