@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <tuple>
 
+#include "foundation/apsets.h"
 #include "foundation/codepages.h"
 #include "foundation/msgbox.h"
 #include "toolkit/core/testpng.h"
@@ -15,6 +17,7 @@
 #include "toolkit/core/wpage.h"
 #include "toolkit/data/wedit.h"
 #include "workstation/actimage.h"
+#include "workstation/mainform.h"
 #include "workstation/wswintest.h"
 
 namespace {
@@ -159,6 +162,31 @@ TEST_F(BuyerWindowTest, TheWindowWithEachPageLooksAsDesigned) {
   EXPECT_NE(pictures[0][0], pictures[1][0]);
   EXPECT_NE(pictures[0][1], pictures[1][1]);
   delete w;
+}
+
+TEST_F(BuyerWindowTest, TheMainWindowsBuyersItemOpensTheWindowForTheSignedInSupplier) {
+  SetApplicSetsDir(dir_ + "/");
+  std::unique_ptr<TApplicSets> sets(NewApplicSets("Brenmoor"));
+  auto* f = new TFormMAIN(nullptr, sets.get(), InstallSettings{});
+  Application->SetMainForm(f);
+  f->Auth().FSELID = 200;
+  InstallBuyerWindow();
+  f->MI01->Click();  // "[Клиенты]"
+  Application->ProcessMessages();
+  ASSERT_EQ(f->MDIChildCount(), 1);
+  auto* w = dynamic_cast<TVIEWCLN*>(f->MDIChildren(0));
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->Caption(), W("Список [Клиенты] [200]"));
+  EXPECT_EQ(Column(w->CLTSELLIST, "KYY"), (std::vector<std::int32_t>{8, 7}));
+  Application->SetMainForm(main_);
+  // The main window goes with its list windows, which close their cursors
+  // before it closes the connection.
+  delete f;
+  EXPECT_EQ(CurrentConnection, 0);
+  conn_ = 0;
+  SetListWindowMaker(1, nullptr);
+  sets.reset();
+  SetApplicSetsDir("");
 }
 
 // ---- the search ----------------------------------------------------------------------------
