@@ -11,8 +11,8 @@
 // ("CLTSELLIST.PSELID,Kyy"), every lines grid follows its heads. Ins, Space
 // and Del in the buyers grid (and the image buttons) add, edit and delete a
 // buyer; adding and editing open the buyer card (workstation/buycard.h)
-// modally and refresh the list after it. The search edits filter the buyers grid by
-// their texts; a second search with the same texts drops the filter.
+// modally and refresh the list after it. The search edits filter the buyers
+// grid by their texts; a second search with the same texts drops the filter.
 //
 // InstallBuyerWindow hands the main window the maker of kind 1.
 #pragma once
