@@ -6,6 +6,8 @@
 #include "foundation/cp1251.h"
 #include "foundation/numtext.h"
 #include "script/compiler/compile.h"
+#include "script/compiler/special.h"
+#include "script/compiler/stmt.h"
 #include "script/compiler/typrcmp.h"
 #include "script/compiler/vclbind.h"
 #include "script/core/datadesc.h"
@@ -140,4 +142,13 @@ namespace {
 const bool g_genCompilerInstalled =
     (SetWyxGenCompiler({&CompileNameALL, &CompileOprOnce, &CompileOprRef, &CompileVCL, &CompilePropVCL}),
      SetCmpHook(oprTYP, &TyprCmp), true);
+}  // namespace
+
+// The special statements: SQL, transaction header, SORT, memory and position
+// blocks, and the statements over local table files.
+namespace {
+const bool g_specialInstalled =
+    (SetStmtSeam(StmtSeam::Sql, &SQLCmp), SetStmtSeam(StmtSeam::Transaction, &TransactionCmp),
+     SetStmtSeam(StmtSeam::Sort, &SortCmp), SetStmtSeam(StmtSeam::MemBlock, &MemBlockCmp),
+     SetStmtSeam(StmtSeam::PosBlock, &PosBlockCmp), SetSimpOpen(&SimpOpen), true);
 }  // namespace
