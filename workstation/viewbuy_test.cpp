@@ -437,6 +437,12 @@ TEST_F(BuyerWindowTest, ThePriceLinesArePricedByTheCurrentAssignedList) {
   std::memcpy(&prc3, static_cast<const char*>(g->GetcoRecord()) + FieldOf(g, "PRC3")->ofset - 1, 8);
   EXPECT_EQ(cell("PRC"), PriceText(prc3));
   EXPECT_NE(cell("PRCOUT"), cell("PRC"));
+  // The list's own numbers with their 2 decimals.
+  TWGrid* lists = w->CLTSELPRL;
+  for (auto [field, text] : {std::pair{"ORDMINSUM", "2000.00"}, std::pair{"NAC", "5.00"}}) {
+    TColumn* col = lists->GColumnName(field);
+    EXPECT_EQ(lists->CellText(lists->GetcoRecord(), *col, "", col->FFipa), text) << field;
+  }
   // A buyer without a list: no price list, no lines, the copy cleared.
   GoTo(w->CLTSELLIST, 4);
   Paint(w->CLTSELPRL);
