@@ -20,3 +20,5 @@ void DesignActionImage(TWImage* a, std::string_view caption, std::string_view hi
 void SetActionClick(TWImage* a, std::function<void()> click);
 // A bitmap button: the named bitmap at left, top.
 void DesignBitmapImage(TWImage* a, std::string_view bitmap, int left, int top);
+void SetActionVisible(TWImage* a, bool visible);
+bool ActionVisible(const TWImage* a);
