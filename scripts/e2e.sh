@@ -124,7 +124,8 @@ assert len(dbf) == rows, f"DBF holds {len(dbf)} records, the grid showed {rows}"
 sheet = load_workbook(f"{out}/orders.xlsx").active
 data = [r for r in sheet.iter_rows(values_only=True) if any(v is not None for v in r)]
 assert len(data) == rows + 1, f"XLSX holds {len(data)} rows, the grid showed {rows} and a head"
-for name in ("main", "orders", "invoices", "refusals", "pricelists", "orders-sorted", "orders-filtered"):
+for name in ("main", "orders", "invoices", "refusals", "pricelists", "orders-sorted", "orders-filtered",
+             "buyers", "card-new", "card-buyer1"):
     with open(f"{out}/{name}.png", "rb") as f:
         assert f.read(8) == b"\x89PNG\r\n\x1a\n", f"{name}.png is not a PNG"
 print(f"e2e: the exports hold the grid's {rows} rows; pictures in {out}")

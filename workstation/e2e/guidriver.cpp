@@ -5,7 +5,7 @@
 // window of the menu and the price lists, sorts and filters the orders,
 // exports them to DBF and XLSX, and saves a picture of every window.
 //
-//   E2E_LOGIN=supplier1 E2E_PASSWORD=... E2E_OUT=DIR BRENMOOR_WS_INSTALL=FILE \
+//   E2E_LOGIN=supplier1 E2E_PASSWORD=... E2E_OUT=DIR BRENMOOR_WS_INSTALL=FILE
 //     QT_QPA_PLATFORM=offscreen brenmoor-guidriver
 //
 // DIR receives the pictures, the two exports and "expected.txt" (what the
@@ -26,6 +26,7 @@
 #include "platform/vcl/menus.h"
 #include "toolkit/data/gridexp.h"
 #include "toolkit/data/wgrid.h"
+#include "workstation/editcln.h"
 #include "workstation/mainform.h"
 #include "workstation/program.h"
 #include "workstation/viewdocs.h"
@@ -165,6 +166,17 @@ void SortFilterExport(TFormMAIN& main, TWGrid* g) {
   exp << "rows " << sorted.size() << "\n";
 }
 
+// The buyer card, as the buyers window opens it, for a new buyer and for the
+// supplier's first one; the picture, then closed unchanged.
+void BuyerCard(TFormMAIN& main, std::int32_t buyer, const std::string& name) {
+  auto* card = new TEDITCLN(&main, buyer, main.Auth().FSELID);
+  Check(card->PrepareCard(), name + " loaded");
+  card->Show();
+  Application->ProcessMessages();
+  Check(GrabToPng(card->Handle(), gOut + "/" + name + ".png"), "picture " + name);
+  delete card;
+}
+
 void Drive(TFormMAIN& main) {
   // Boxes are answered with OK and their texts kept beside the pictures.
   Application->SetBoxFace([](const TBoxRequest& r) {
@@ -180,6 +192,8 @@ void Drive(TFormMAIN& main) {
     OpenWindow(main, main.MI05, 5, "refusals");
     OpenWindow(main, nullptr, 2, "pricelists");
     if (orders) SortFilterExport(main, orders->Heads);
+    BuyerCard(main, 0, "card-new");
+    BuyerCard(main, 1, "card-buyer1");
     main.CloseChildWindows();
   }
   main.Close();
