@@ -68,6 +68,35 @@ struct Fos : ScratchTest {
     return d;
   }
   std::string Written() { return Slurp(P("ORDERS.wyx")); }
+  std::string Log() { return Slurp(P(std::string(kFosLogName))); }
+  // Settings of kind vis for a control, inside frame when given.
+  template <class T> T* Vis(QYSYC* c, QYMVC vis, const T& rec, QYSYC* frame = nullptr) {
+    c->vix = NewQYWOS(m, nullptr);
+    c->vix->vis.typ = vis;
+    T* r = NewRec<T>(m);
+    *r = rec;
+    c->vix->vis.dat = r;
+    c->syc = frame;
+    return r;
+  }
+  QYSYC* Put(int kind, QYMVC vis, std::string_view name, const TQYAset& at, QYSYC* frame = nullptr) {
+    QYSYC* c = Add(kind, name, name);
+    switch (vis) {
+      case mvcEdit: Vis(c, vis, TQYEdit{kDefEdit}, frame)->hdr = at; break;
+      case mvcButt: Vis(c, vis, TQYButt{kDefButt}, frame)->hdr = at; break;
+      case mvcTbsh: Vis(c, vis, TQYTbsh{at, {}, 0}, frame); break;
+      case mvcBevl:
+      case mvcPags: Vis(c, vis, TQYBevl{at}, frame); break;
+      default: Vis(c, vis, TQYChkb{at, {}}, frame); break;
+    }
+    return c;
+  }
+  // The block of the control written with the header line head.
+  static std::string Block(const std::string& text, const std::string& head) {
+    const std::size_t from = text.find("\r\n  + " + head);
+    const std::size_t to = text.find("\r\n    \\;\r\n", from);
+    return from == std::string::npos || to == std::string::npos ? text : text.substr(from + 2, to + 10 - from - 2);
+  }
   // The text scans as the module ORDERS without a log line or a box.
   void ScansBack(const std::string& text) {
     TWyxDiag diag;
@@ -227,6 +256,85 @@ TEST_F(Fos, GuiderAndCalendarButtons) {
   EXPECT_NE(text.find("    + CalendarButton<TCButton>" + button), std::string::npos);
   EXPECT_EQ(text.find("Button", text.find("  + E<TWEdit>;")), std::string::npos);
   ScansBack(text);
+}
+
+TQYAset At(std::int32_t l, std::int32_t t, std::int32_t w, std::int32_t h) {
+  TQYAset a = kDefChkb.hdr;
+  a.lef = l;
+  a.top = t;
+  a.wid = w;
+  a.hig = h;
+  return a;
+}
+
+TEST_F(Fos, SettingsOfChoiceTextAndBevel) {
+  struct Row {
+    int kind;
+    QYMVC vis;
+    const char* name;
+    void (*setup)(Fos&, QYSYC*);
+    std::string block;
+  };
+  const std::vector<Row> rows = {
+      {TVFINTMemo, mvcMemo, "M",
+       [](Fos& f, QYSYC* c) {
+         c->vix->ykm = false;
+         c->vix->kom = NewQYWOS(f.m, nullptr);
+         c->vix->kom->vis.typ = mvcComm;
+         auto* l = NewRec<TQYComm>(f.m);
+         SetLTX(f.m, l->cap, "Заметки"_w);
+         l->lef = 10, l->top = 5, l->wid = 60, l->hig = 18;
+         c->vix->kom->vis.dat = l;
+       },
+       "  + M<TWMemo>;\r\n"
+       "    + Comment<TWLabel>; Caption=\"Заметки\";\r\n      Left=10; Top=5; Width=60; Height=18;\r\n      \\;\r\n"_w +
+           "    Caption=\"M\";\r\n    Left=10; Top=20; Width=100; Height=50;\r\n    TabOrder=0; TabStop=T;\r\n    \\;\r\n"},
+      {TVFINTComboBox, mvcCmbx, "C",
+       [](Fos&, QYSYC* c) {
+         auto& a = static_cast<TQYChkb*>(c->vix->vis.dat)->hdr;
+         a.edt = a.tbs = false;
+         a.ycl = true;
+         a.col = 0xFF;
+         a.tbo = 3;
+       },
+       "  + C<TWComboBox>;\r\n    Caption=\"C\";\r\n    Left=10; Top=20; Width=100; Height=50;\r\n"
+       "    TabOrder=3; TabStop=F; ReadOnly=T; Color=000000FFH;\r\n    \\;\r\n"},
+      {TVFINTRadioGroup, mvcCmbx, "R",
+       [](Fos& f, QYSYC* c) {
+         static_cast<TQYChkb*>(c->vix->vis.dat)->hdr.uvs = true;
+         TVFIN* g = NewTVFIN(f.m, f.cdf, f.cdl, TVFINTGrid, nullptr, sizeof(TVFIN));
+         g->nam = BslStr(f.m, "LINES");
+         auto* grid = NewRec<QYSYC>(f.m);
+         grid->vin = g;
+         c->eyc = grid;
+         c->efi = BslStr(f.m, "PAY");
+       },
+       "  + R<TWRadioGroup>;\r\n    GridSource=\"LINES\"; GridSourceField=\"PAY\";\r\n    Caption=\"R\";\r\n"
+       "    Left=10; Top=20; Width=100; Height=50; Visible=F;\r\n    TabOrder=0; TabStop=T;\r\n    \\;\r\n"},
+      {TVFINTCheckListBox, mvcLChk, "L",
+       [](Fos& f, QYSYC* c) { f.Vis(c, mvcLChk, TQYLChk{At(10, 20, 100, 50), {}, 2}); },
+       "  + L<TWCheckListBox>;\r\n    Caption=\"\";\r\n    Left=10; Top=20; Width=100; Height=50;\r\n"
+       "    TabOrder=0; TabStop=T;\r\n    Columns=2;\r\n    \\;\r\n"},
+      {TVFINTBevel, mvcBevl, "B", [](Fos& f, QYSYC* c) { c->vix->fnt = NewFontWOS(f.m, 0); },
+       "  + B<TWBevel>;\r\n    Left=10; Top=20; Width=100; Height=50; UnVisible=F;\r\n    + Font<Font1>\\;\r\n    \\;\r\n"},
+      {TVFINTText, mvcComt, "T",
+       [](Fos& f, QYSYC* c) {
+         SetLTX(f.m, static_cast<TQYChkb*>(c->vix->vis.dat)->cap, "Итого"_w);
+         c->vix->fnt = NewFontWOS(f.m, 0);
+       },
+       "  + T<TWText>;\r\n    Caption=\"Итого\";\r\n    Left=10; Top=20; Width=100; Height=50;\r\n"_w +
+           "    + Font<Font1>\\;\r\n    \\;\r\n"},
+  };
+  for (const Row& r : rows) {
+    list.fir = list.lst = nullptr;
+    QYSYC* c = Put(r.kind, r.vis, r.name, At(10, 20, 100, 50));
+    if (r.vis != mvcComt && r.vis != mvcBevl) SetLTX(m, static_cast<TQYChkb*>(c->vix->vis.dat)->cap, r.name);
+    r.setup(*this, c);
+    FosQYSYL(list, m, 0);
+    const std::string text = Written();
+    EXPECT_EQ(Block(text, r.name), r.block) << text;
+    ScansBack(text);
+  }
 }
 
 TEST(FosLines, BuildersAndColumnVisibility) {
