@@ -337,6 +337,95 @@ TEST_F(Fos, SettingsOfChoiceTextAndBevel) {
   }
 }
 
+// A page control whose first tab sheet holds a group (an edit whose label it
+// would cut off, and a bevel framing a button) beside a text and a check box the
+// group overlaps; the second tab sheet holds an edit framed by a bevel.
+TEST_F(Fos, PagesAndGroupsNested) {
+  TWyxDiag diag;
+  QYSYC* pg = Put(TVFINTPageControl, mvcPags, "PG", At(10, 10, 400, 300));
+  static_cast<TQYBevl*>(pg->vix->vis.dat)->hdr.tbo = 1;
+  QYSYC* t2 = Put(TVFINTTabSheet, mvcTbsh, "T2", At(0, 0, 400, 280), pg);
+  QYSYC* t1 = Put(TVFINTTabSheet, mvcTbsh, "T1", At(0, 0, 400, 280), pg);
+  auto* sheet = static_cast<TQYTbsh*>(t1->vix->vis.dat);
+  SetLTX(m, sheet->cap, "Первая"_w);
+  sheet->hdr.uvs = true;
+  sheet = static_cast<TQYTbsh*>(t2->vix->vis.dat);
+  SetLTX(m, sheet->cap, "Second");
+  sheet->pgi = 1;
+  Put(TVFINTEdit, mvcEdit, "X", At(0, 0, 10, 10), pg);
+  Put(TVFINTBevel, mvcBevl, "GB", At(5, 5, 200, 100), t1);
+  QYSYC* a = Put(TVFINTEdit, mvcEdit, "A", At(20, 20, 50, 26), t1);
+  a->vix->kom = NewQYWOS(m, nullptr);
+  a->vix->kom->vis.typ = mvcComm;
+  a->vix->kom->vis.dat = NewRec<TQYComm>(m);
+  *static_cast<TQYComm*>(a->vix->kom->vis.dat) = {{}, 0, 24, 20, 18, false, 0, {}};
+  SetLTX(m, static_cast<TQYComm*>(a->vix->kom->vis.dat)->cap, "A:");
+  Put(TVFINTBevel, mvcBevl, "FB", At(100, 20, 60, 40), t1);
+  Put(TVFINTButton, mvcButt, "OK", At(105, 25, 40, 30), t1);
+  Put(TVFINTText, mvcComt, "Z", At(300, 200, 50, 18), t1);
+  Put(TVFINTCheckBox, mvcChkb, "W", At(150, 90, 100, 20), t1);
+  Put(TVFINTBevel, mvcBevl, "EB", At(5, 5, 60, 36), t2);
+  Put(TVFINTEdit, mvcEdit, "E", At(10, 10, 50, 26), t2);
+  FosQYSYL(list, m, 0);
+  const std::string text = Written();
+  const std::string frames =
+      std::string("\r\n\r\n") +
+      "  + PG<TWPageControl>;\r\n"
+      "    Left=10; Top=10; Width=400; Height=300;\r\n"
+      "    TabOrder=1; TabStop=T;\r\n"
+      "    + T1<TWTabSheet>; Caption=\"Первая\"; TabVisible=F;\r\n"_w +
+      "      PageIndex=0;\r\n"
+      "      Элементы.\r\n"_w +
+      "      + GB<TWPanel>; in T1.\r\n"
+      "        Left=5; Top=5; Width=200; Height=100;\r\n"
+      "        TopControls=\"W\";\r\n"
+      "        Элементы.\r\n"_w +
+      "        + A<TWEdit>; Left=15; Top=15; Width=50; Height=26;\\;\r\n"
+      "        + OK<TWButton>; Left=100; Top=20; Width=40; Height=30;\\;\r\n"
+      "        \\;\r\n"
+      "      + Z<TWText>; Left=300; Top=200; Width=50; Height=18;\\;\r\n"
+      "      + W<TWCheckBox>; Left=150; Top=90; Width=100; Height=20;\\;\r\n"
+      "      \\;\r\n"
+      "    + T2<TWTabSheet>; Caption=\"Second\";\r\n"
+      "      PageIndex=1;\r\n"
+      "      Элементы.\r\n"_w +
+      "      + E<TWEdit>; Left=10; Top=10; Width=50; Height=26;\\;\r\n"
+      "      \\;\r\n"
+      "    X;- error.\r\n"
+      "  \\;- PageControl PG.\r\n"
+      "  + AComment<TWText>; Caption=\"A:\";\r\n"
+      "    Left=0; Top=24; Width=20; Height=18;\r\n"
+      "    \\;\r\n"
+      "\r\n\\;- ORDERS.\r\n";
+  EXPECT_NE(text.find(frames), std::string::npos) << text;
+  // Controls inside frames are written on their own without a position; the
+  // framed edit is beveled and its bevel, like a bevel inside a group, is not.
+  for (const char* head : {"  + X<TWEdit>; in PG.\r\n", "  + A<TWEdit>; in GB.\r\n", "  + OK<TWButton>; in GB.\r\n",
+                           "  + Z<TWText>; in T1.\r\n    Caption=\"\";\r\n    \\;\r\n",
+                           "  + E<TWEdit>; in T2.\r\n    TabOrder=0; TabStop=T;\r\n    Letters=0; Decimals=0;\r\n"
+                           "    BorderStyle=bsSingle;\r\n    Beveled=T;\r\n"})
+    EXPECT_NE(text.find(head), std::string::npos) << head;
+  for (const char* absent : {"+ FB<", "+ EB<", "+ T1<TWTabSheet>; in"}) EXPECT_EQ(text.find(absent), std::string::npos);
+  const std::string path = P("ORDERS.wyx");
+  EXPECT_EQ(Log(), "-----------\r\n[" + path + "]\r\n" +
+                       "  наполнение [GB]:\r\n    + [A]\r\n    + [FB]\r\n    + [OK]\r\n"
+                       "  наполнение [FB]:\r\n    + [OK]\r\n"
+                       "  наполнение [EB]:\r\n    + [E]\r\n"
+                       "  анализ [GB]:\r\n    - [OK]\r\n    итого: содержит 2 --> GroupBox\r\n"
+                       "  анализ [FB]:\r\n    итого: рамка вокруг [OK]\r\n"
+                       "  анализ [EB]:\r\n    итого: рамка вокруг [E]\r\n"
+                       ".. over. GB перекрывает W\r\n"_w +
+                       "!! Comment. Форма ["_w + path + "]: элемент [A]\r\n"_w);
+  EXPECT_TRUE(diag.Boxes().empty());
+
+  ScansBack(text);
+  // A second write keeps the frames found and logs no analysis.
+  FosQYSYL(list, m, 0);
+  EXPECT_EQ(Written(), text);
+  const std::string log = Log(), fill = "наполнение [GB]"_w;
+  EXPECT_EQ(log.find(fill), log.rfind(fill));
+}
+
 TEST(FosLines, BuildersAndColumnVisibility) {
   EXPECT_EQ(WidEdtLet(5), 60);
   EXPECT_EQ(WidCmbLet(5), 81);
