@@ -426,6 +426,86 @@ TEST_F(Fos, PagesAndGroupsNested) {
   EXPECT_EQ(log.find(fill), log.rfind(fill));
 }
 
+// What a bevel turns out to be: nothing inside, around everything, a loop of
+// bevels enclosing each other, a group inside a group.
+TEST_F(Fos, BevelAnalysis) {
+  struct Row {
+    void (*setup)(Fos&);
+    std::string log, written;
+  };
+  const std::vector<Row> rows = {
+      {[](Fos& f) {
+         f.Put(TVFINTBevel, mvcBevl, "B", At(0, 0, 10, 10));
+         f.Put(TVFINTEdit, mvcEdit, "Y", At(50, 50, 10, 10));
+       },
+       "  наполнение [B]:\r\n    ничего не окружает ?\r\n"_w,
+       "  + B<TWBevel>;\r\n    Left=0; Top=0; Width=10; Height=10; UnVisible=F;\r\n    \\;\r\n"},
+      {[](Fos& f) {
+         f.Put(TVFINTBevel, mvcBevl, "B", At(0, 0, 100, 100));
+         f.Put(TVFINTEdit, mvcEdit, "X", At(10, 10, 20, 20));
+         f.Put(TVFINTEdit, mvcEdit, "Y", At(40, 40, 20, 20));
+         TQYAset hidden = At(200, 200, 10, 10);
+         hidden.uvs = true;
+         f.Put(TVFINTEdit, mvcEdit, "H", hidden);
+       },
+       "  наполнение [B]:\r\n    + [X]\r\n    + [Y]\r\n  анализ [B]:\r\n    итого: содержит 2, окружая все\r\n"_w,
+       "  + Y<TWEdit>;\r\n    Left=40; Top=40; Width=20; Height=20;\r\n"},
+      {[](Fos& f) {
+         f.Put(TVFINTBevel, mvcBevl, "B1", At(0, 0, 50, 50));
+         f.Put(TVFINTBevel, mvcBevl, "B2", At(0, 0, 50, 50));
+         f.Put(TVFINTEdit, mvcEdit, "X", At(10, 10, 10, 10));
+         f.Put(TVFINTEdit, mvcEdit, "Y", At(100, 100, 10, 10));
+       },
+       "  наполнение [B1]:\r\n    + [B2]\r\n    + [X]\r\n  наполнение [B2]:\r\n    + [B1]\r\n    + [X]\r\n"
+       "  анализ [B1]:\r\n    - [X]\r\n  рекурсия [B1] !!!\r\n"
+       "  анализ [B2]:\r\n    - [X]\r\n    итого: рамка вокруг [B1]\r\n"_w,
+       "  + B2<TWBevel>;\r\n    Left=0; Top=0; Width=50; Height=50; UnVisible=F;\r\n"},
+      {[](Fos& f) {
+         f.Put(TVFINTBevel, mvcBevl, "G1", At(0, 0, 300, 200));
+         f.Put(TVFINTBevel, mvcBevl, "G2", At(10, 10, 100, 100));
+         f.Put(TVFINTEdit, mvcEdit, "A", At(20, 20, 20, 20));
+         f.Put(TVFINTEdit, mvcEdit, "C", At(30, 30, 20, 20));
+         f.Put(TVFINTEdit, mvcEdit, "D", At(200, 20, 20, 20));
+         f.Put(TVFINTEdit, mvcEdit, "Y", At(500, 500, 10, 10));
+       },
+       "  наполнение [G1]:\r\n    + [G2]\r\n    + [A]\r\n    + [C]\r\n    + [D]\r\n"
+       "  наполнение [G2]:\r\n    + [A]\r\n    + [C]\r\n"
+       "  анализ [G1]:\r\n    - [A]\r\n    - [C]\r\n    итого: содержит 2 --> GroupBox\r\n"
+       "  анализ [G2]:\r\n    итого: содержит 2 --> GroupBox\r\n"_w,
+       std::string("\r\n  + G1<TWPanel>;\r\n    Left=0; Top=0; Width=300; Height=200;\r\n") + "    Элементы.\r\n"_w +
+           "    + G2<TWPanel>; in G1.\r\n      Left=10; Top=10; Width=100; Height=100;\r\n      Элементы.\r\n"_w +
+           "      + A<TWEdit>; Left=10; Top=10; Width=20; Height=20;\\;\r\n"
+           "      + C<TWEdit>; Left=20; Top=20; Width=20; Height=20;\\;\r\n      \\;\r\n"
+           "    + D<TWEdit>; Left=200; Top=20; Width=20; Height=20;\\;\r\n    \\;\r\n\r\n\\;- ORDERS."},
+  };
+  for (const Row& r : rows) {
+    list.fir = list.lst = nullptr;
+    std::remove(P(std::string(kFosLogName)).c_str());
+    r.setup(*this);
+    FosQYSYL(list, m, 0);
+    const std::string text = Written();
+    EXPECT_EQ(Log(), "-----------\r\n[" + P("ORDERS.wyx") + "]\r\n" + r.log);
+    EXPECT_NE(text.find(r.written), std::string::npos) << text;
+    ScansBack(text);
+  }
+}
+
+TEST_F(Fos, TabSheetsBeyondTheLimit) {
+  TWyxDiag diag;
+  QYSYC* pg = Put(TVFINTPageControl, mvcPags, "PG", At(0, 0, 100, 100));
+  for (int i = kFosMaxTabSheets; i >= 0; --i)  // listed last page first
+    static_cast<TQYTbsh*>(Put(TVFINTTabSheet, mvcTbsh, "S" + std::to_string(i), At(0, 0, 100, 100), pg)->vix->vis.dat)
+        ->pgi = i;
+  FosQYSYL(list, m, 0);
+  EXPECT_EQ(diag.Boxes(), (std::vector<WyxBoxRec>{
+                              {WyxBox::Error, "Превышен предел kTSE"_w + std::string(kWyxBoxEnd), "FosQYSYL"}}));
+  const std::string text = Written();
+  // The sheets met first are kept and written in page order.
+  EXPECT_EQ(text.find("+ S0<"), std::string::npos);
+  EXPECT_LT(text.find("+ S1<"), text.find("+ S2<"));
+  EXPECT_NE(text.find("+ S128<"), std::string::npos);
+}
+
 TEST(FosLines, BuildersAndColumnVisibility) {
   EXPECT_EQ(WidEdtLet(5), 60);
   EXPECT_EQ(WidCmbLet(5), 81);
