@@ -118,7 +118,7 @@ class Writer {
     for (const QYSYC* c = list_.fir; c; c = c->nxt)
       if (WrittenAlone(c)) Control(c);
     for (const QYSYC* c = list_.fir; c; c = c->nxt) {
-      if (FrameOf(c) || !Visual(c) || (KindQYSYC(c) != TVFINTPageControl && !IsGroupQYSYC(c))) continue;
+      if (FrameOf(c) || !AsetQYWOS(c->vix) || (KindQYSYC(c) != TVFINTPageControl && !IsGroupQYSYC(c))) continue;
       Raw("");
       if (KindQYSYC(c) == TVFINTPageControl) PageControl(c, nullptr);
       else Container(c, nullptr);
@@ -512,7 +512,7 @@ class Writer {
 
   void Member(const QYSYC* c, const TQYAset* box) {
     const int k = KindQYSYC(c);
-    if (k == TVFINTPageControl) PageControl(c, box);
+    if (k == TVFINTPageControl && AsetQYWOS(c->vix)) PageControl(c, box);
     else if (IsGroupQYSYC(c)) Container(c, box);
     else if (k == TVFINTTabSheet) Line(std::string(NameQYSYC(c)) + ";- TabSheet-error.");
     else if (const TQYAset* a = AsetQYWOS(c->vix))

@@ -1,7 +1,8 @@
 // The form-description writer: the golden file of an empty control list (fixed
 // clock and screen), the layout of edits, buttons, check boxes and a grid over a
-// record type with a nested record, font registration, the line builders, and
-// that every file written scans back without a word.
+// record type with a nested record, font registration, the settings of each
+// further kind, pages and groups nested with their analysis log, the line
+// builders, and that every file written scans back without a word.
 #include <gtest/gtest.h>
 
 
