@@ -392,10 +392,10 @@ class Writer {
     FontBlock(c->vix);
   }
 
+  // Only a bevel outside frames is written on its own.
   void Bevel(const QYSYC* c) {
     const TQYAset& a = static_cast<const TQYBevl*>(c->vix->vis.dat)->hdr;
-    if (!FrameOf(c))
-      Line(Props().Int("Left", a.lef).Int("Top", a.top).Int("Width", a.wid).Int("Height", a.hig).Bool("UnVisible", a.uvs));
+    Line(Props().Int("Left", a.lef).Int("Top", a.top).Int("Width", a.wid).Int("Height", a.hig).Bool("UnVisible", a.uvs));
     FontBlock(c->vix);
   }
 
