@@ -62,6 +62,26 @@ std::string VctText(int kind) {
   return kind >= 0 && kind < static_cast<int>(std::size(kVct)) ? std::string(kVct[kind]) : StrInt(kind);
 }
 
+const TQYAset* AsetQYWOS(const QYWOS* obj) {
+  if (!obj || !obj->vis.dat) return nullptr;
+  const void* d = obj->vis.dat;
+  switch (obj->vis.typ) {
+    case mvcEdit:
+    case mvcGuid: return &static_cast<const TQYEdit*>(d)->hdr;
+    case mvcButt: return &static_cast<const TQYButt*>(d)->hdr;
+    case mvcGrid: return &static_cast<const TQYGrid*>(d)->hdr;
+    case mvcChkb:
+    case mvcCmbx:
+    case mvcMemo:
+    case mvcComt: return &static_cast<const TQYChkb*>(d)->hdr;
+    case mvcLChk: return &static_cast<const TQYLChk*>(d)->hdr;
+    case mvcBevl:
+    case mvcPags: return &static_cast<const TQYBevl*>(d)->hdr;
+    case mvcTbsh: return &static_cast<const TQYTbsh*>(d)->hdr;
+    default: return nullptr;
+  }
+}
+
 const TQYComm kDefComm{};
 const TQYAset kDefAset{};
 const TQYEdit kDefEdit{kAsetOn, {}, {8, 'b', 's', 'S', 'i', 'n', 'g', 'l', 'e'}, false, 0, 0, false, false, false,

@@ -205,6 +205,27 @@ struct TQYForm {
   bool stb;
 };
 
+// A combo box, radio group, memo and static text (mvcCmbx, mvcMemo, mvcComt)
+// keep their settings in a TQYChkb. A check list box adds its column count; a
+// bevel and a page control have the common part only; a tab sheet adds its
+// caption and its place among the pages (hdr.uvs hides its tab).
+struct TQYLChk {
+  TQYAset hdr;
+  QYLTX cap;
+  std::int32_t clm;
+};
+struct TQYBevl {
+  TQYAset hdr;
+};
+using TQYPags = TQYBevl;
+struct TQYTbsh {
+  TQYAset hdr;
+  QYLTX cap;
+  std::int32_t pgi;
+};
+// The common part of a control's settings record; nil for kinds without one.
+const TQYAset* AsetQYWOS(const QYWOS* obj);
+
 // The default settings of each kind.
 extern const TQYComm kDefComm;
 extern const TQYAset kDefAset;
@@ -244,6 +265,22 @@ struct QYSYP {
 enum QYSYCC : std::uint8_t {
   sycNIL, sycCLN, sycLWV, sycSHE, sycGRD, sycAFO, sycNPR, sycNoINS, sycNoINA, sycNoUPD, sycNoDEL
 };
+// What a bevel encloses (QYSYC.syv), found when its form module is written:
+// the members (from the module pool), whether no visible control of its frame
+// lies outside it, their count, whether it is only a frame around one control,
+// and the container class when it holds a group (nil otherwise).
+struct QYSYM {
+  QYSYM* nxt;
+  QYSYC* syc;
+};
+struct QYSYV {
+  QYSYM* fir;
+  bool all;
+  std::int32_t cnt;
+  bool one;
+  PSTR cls;
+};
+
 struct QYSYC {
   QYSYC *prv, *nxt;
   std::uint32_t ste;

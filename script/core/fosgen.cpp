@@ -7,8 +7,8 @@
 #include "foundation/cp1251.h"
 #include "foundation/files.h"
 #include "foundation/fisa.h"
-#include "foundation/logfile.h"
 #include "script/core/datadesc.h"
+#include "script/core/fosframe.h"
 #include "script/core/pastext.h"
 #include "script/core/wyxlog.h"
 
@@ -111,9 +111,19 @@ class Writer {
     Raw("’#"_w + n + "<TWForm> ! *" + std::string(DaTiStrS(gEnv.now()).view()) + ";");
     ++level_;
     FormProps(n);
-    AppendLineToFile(std::string(kFosLogName), "-----------");
-    AppendLineToFile(std::string(kFosLogName), "[" + path + "]");
-    for (const QYSYC* c = list_.fir; c; c = c->nxt) Control(c);
+    FosLog("-----------");
+    FosLog("[" + path + "]");
+    path_ = path;
+    FrameQYSYL(m_, list_);
+    for (const QYSYC* c = list_.fir; c; c = c->nxt)
+      if (WrittenAlone(c)) Control(c);
+    for (const QYSYC* c = list_.fir; c; c = c->nxt) {
+      if (FrameOf(c) || !AsetQYWOS(c->vix) || (KindQYSYC(c) != TVFINTPageControl && !IsGroupQYSYC(c))) continue;
+      Raw("");
+      if (KindQYSYC(c) == TVFINTPageControl) PageControl(c, nullptr);
+      else Container(c, nullptr);
+      OutsideComments();
+    }
     if (list_.fos && list_.fos->stb) StatusBar();
     --level_;
     Raw("");
@@ -222,11 +232,18 @@ class Writer {
     --level_;
   }
 
-  void Position(const TQYAset& a) {
+  // Left, Top, Width, Height (and Visible F when hidden), relative to box when given.
+  static Props Place(const TQYAset& a, const TQYAset* box) {
     Props p;
-    p.Int("Left", a.lef).Int("Top", a.top).Int("Width", a.wid).Int("Height", a.hig);
+    p.Int("Left", a.lef - (box ? box->lef : 0)).Int("Top", a.top - (box ? box->top : 0));
+    p.Int("Width", a.wid).Int("Height", a.hig);
     if (a.uvs) p.Bool("Visible", false);
-    Line(p);
+    return p;
+  }
+
+  // Inside a frame the position is written with the frame.
+  void Position(const QYSYC* c, const TQYAset& a) {
+    if (!FrameOf(c)) Line(Place(a, nullptr));
   }
 
   void TabLine(const TQYAset& a, bool colour) {
@@ -250,18 +267,33 @@ class Writer {
       if (e.pgs) return "TWProgressBar";
       if (e.tmr) return "TWTimer";
     }
+    if (const QYSYV* v = EnclosureOf(c); v && v->cls) return std::string(PView(v->cls));
     const std::string_view cls = TevclClass(kind);
     return cls.empty() ? "unknown" : std::string(cls);
   }
 
+  static bool Visual(const QYSYC* c) { return c->vix && c->vin && c->vix->vis.dat; }
+
+  // Pages and groups are written with their contents; a bevel inside a frame
+  // and a bevel that only frames an edit are not written on their own.
+  static bool WrittenAlone(const QYSYC* c) {
+    const int k = KindQYSYC(c);
+    return k != TVFINTTabSheet && k != TVFINTPageControl &&
+           !(k == TVFINTBevel && (IsGroupQYSYC(c) || IsBeveledQYSYC(c) || FrameOf(c)));
+  }
+
+  static std::string InFrame(const QYSYC* c) {
+    return FrameOf(c) ? " in " + std::string(NameQYSYC(FrameOf(c))) + "." : std::string();
+  }
+
   void Control(const QYSYC* c) {
-    if (!c->vix || !c->vin || !c->vix->vis.dat) return;
+    if (!Visual(c)) return;
     Raw("");
     if (c->epw) {
       Raw(FromLine(PView(c->epw)));
       Raw("");
     }
-    Line("+ " + std::string(PView(c->vin->nam)) + "<" + ClassName(c) + ">;");
+    Line("+ " + std::string(NameQYSYC(c)) + "<" + ClassName(c) + ">;" + InFrame(c));
     ++level_;
     if (const QYDEI* info = c->vin->par; info && info->fod) {
       std::string value;
@@ -272,7 +304,21 @@ class Writer {
       case mvcEdit:
       case mvcGuid: Edit(c); break;
       case mvcButt: Button(c); break;
-      case mvcChkb: CheckBox(c); break;
+      case mvcChkb:
+      case mvcCmbx:
+      case mvcMemo: {
+        const auto& k = *static_cast<const TQYChkb*>(c->vix->vis.dat);
+        Choice(c, k.hdr, k.cap);
+        break;
+      }
+      case mvcLChk: {
+        const auto& k = *static_cast<const TQYLChk*>(c->vix->vis.dat);
+        Choice(c, k.hdr, k.cap);
+        Line(Props().Int("Columns", k.clm));
+        break;
+      }
+      case mvcComt: Text(c); break;
+      case mvcBevl: Bevel(c); break;
       case mvcGrid: Grid(c); break;
       default: FontBlock(c->vix); break;
     }
@@ -289,7 +335,7 @@ class Writer {
     GridSource(c);
     Comment(c->vix);
     if (e.cap.len > 0) Line(Props().Str("Caption", LView(e.cap)));
-    Position(e.hdr);
+    Position(c, e.hdr);
     if (e.psw) Line(Props().Str("PasswordSymb", "*"));
     TQYAset tab = e.hdr;
     if (c->vix->vis.typ == mvcGuid && tab.col == 0x808000) tab.col = 0xC0C0C0;
@@ -320,7 +366,7 @@ class Writer {
     cap.Str("Caption", LView(b.cap));
     if (b.bmp) cap.Str("Bitmap", PView(b.bmp));
     Line(cap);
-    Position(b.hdr);
+    Position(c, b.hdr);
     Props tab;
     tab.Int("TabOrder", b.hdr.tbo).Bool("TabStop", b.hdr.tbs);
     if (b.hdr.ycl) tab.Col("Color", static_cast<std::uint32_t>(b.hdr.col));
@@ -329,13 +375,27 @@ class Writer {
     if (b.num != 0) Line(Props().Int("NumGlyphs", b.num));
   }
 
-  void CheckBox(const QYSYC* c) {
-    const auto& k = *static_cast<const TQYChkb*>(c->vix->vis.dat);
+  // Check box, combo box, radio group, memo and check list box.
+  void Choice(const QYSYC* c, const TQYAset& hdr, const QYLTX& cap) {
     GridSource(c);
     Comment(c->vix);
-    Line(Props().Str("Caption", LView(k.cap)));
-    Position(k.hdr);
-    TabLine(k.hdr, true);
+    Line(Props().Str("Caption", LView(cap)));
+    Position(c, hdr);
+    TabLine(hdr, true);
+    FontBlock(c->vix);
+  }
+
+  void Text(const QYSYC* c) {
+    const auto& t = *static_cast<const TQYChkb*>(c->vix->vis.dat);
+    Line(Props().Str("Caption", LView(t.cap)));
+    Position(c, t.hdr);
+    FontBlock(c->vix);
+  }
+
+  // Only a bevel outside frames is written on its own.
+  void Bevel(const QYSYC* c) {
+    const TQYAset& a = static_cast<const TQYBevl*>(c->vix->vis.dat)->hdr;
+    Line(Props().Int("Left", a.lef).Int("Top", a.top).Int("Width", a.wid).Int("Height", a.hig).Bool("UnVisible", a.uvs));
     FontBlock(c->vix);
   }
 
@@ -358,7 +418,7 @@ class Writer {
       Line("+ VScrollBar<TWScrollBar>; Align=alRight\\;");
       Line("+ HScrollBar<TWScrollBar>; Align=alBottom\\;");
     }
-    Position(g.hdr);
+    Position(c, g.hdr);
     TabLine(g.hdr, true);
     if (c->wex) Raw(FromLine(PView(c->wex)));
     GridFont("FontHead", g.ttlB);
@@ -377,6 +437,114 @@ class Writer {
     if (g.stb) Line(Props().Str("CounterPanel", "Counter").Str("SearchPanel", "Search"));
   }
 
+  // Frames ------------------------------------------------------------------
+
+  void PageControl(const QYSYC* p, const TQYAset* box) {
+    const TQYAset& a = *AsetQYWOS(p->vix);
+    const std::string name(NameQYSYC(p));
+    Line("+ " + name + "<TWPageControl>;");
+    ++level_;
+    Comment(p->vix);
+    Line(Place(a, box));
+    Line(Props().Int("TabOrder", a.tbo).Bool("TabStop", a.tbs));
+    FontBlock(p->vix);
+    std::vector<const QYSYC*> sheets, others;
+    for (const QYSYC* c = list_.fir; c; c = c->nxt) {
+      if (FrameOf(c) != p || !Visual(c)) continue;
+      if (KindQYSYC(c) != TVFINTTabSheet || c->vix->vis.typ != mvcTbsh) {
+        others.push_back(c);
+      } else if (sheets.size() < static_cast<std::size_t>(kFosMaxTabSheets)) {
+        sheets.push_back(c);
+      } else {
+        ErrBoxWyx("Превышен предел kTSE"_w + std::string(kWyxBoxEnd), "FosQYSYL");
+        break;
+      }
+    }
+    std::stable_sort(sheets.begin(), sheets.end(), [](const QYSYC* x, const QYSYC* y) {
+      return static_cast<const TQYTbsh*>(x->vix->vis.dat)->pgi < static_cast<const TQYTbsh*>(y->vix->vis.dat)->pgi;
+    });
+    for (const QYSYC* s : sheets) TabSheet(s);
+    for (const QYSYC* c : others) Line(std::string(NameQYSYC(c)) + ";- error.");
+    --level_;
+    Line("\\;- PageControl " + name + ".");
+  }
+
+  void TabSheet(const QYSYC* s) {
+    const auto& t = *static_cast<const TQYTbsh*>(s->vix->vis.dat);
+    Props head(false);
+    head.Str("Caption", LView(t.cap));
+    if (t.hdr.uvs) head.Bool("TabVisible", false);
+    Line("+ " + std::string(NameQYSYC(s)) + "<TWTabSheet>;" + head.Text());
+    ++level_;
+    Comment(s->vix);
+    FontBlock(s->vix);
+    Line(Props().Int("PageIndex", t.pgi));
+    Line("Элементы."_w);
+    for (const QYSYC* c = list_.fir; c; c = c->nxt)
+      if (FrameOf(c) == s && Visual(c) && !IsBeveledQYSYC(c)) Member(c, nullptr);
+    Line("\\;");
+    --level_;
+  }
+
+  // A group bevel as a panel of its members; positions inside it are its own.
+  void Container(const QYSYC* b, const TQYAset* box) {
+    const TQYAset& a = *AsetQYWOS(b->vix);
+    Line("+ " + std::string(NameQYSYC(b)) + "<" + ClassName(b) + ">;" + InFrame(b));
+    ++level_;
+    Line(Place(a, box));
+    std::string over;
+    for (const QYSYC* c = list_.fir; c; c = c->nxt) {
+      if (c == b || FrameOf(c) != FrameOf(b) || !Visual(c) || !OverlapQYSYC(b, c)) continue;
+      FosLog(".. over. " + std::string(NameQYSYC(b)) + " перекрывает "_w + std::string(NameQYSYC(c)));
+      over += (over.empty() ? "" : ",") + std::string(NameQYSYC(c));
+    }
+    if (!over.empty()) Line(Props().Str("TopControls", over));
+    Line("Элементы."_w);
+    for (const QYSYM* y = EnclosureOf(b)->fir; y; y = y->nxt) {
+      const QYSYC* c = HandedQYSYC(y->syc);
+      if (!Visual(c)) continue;
+      Member(c, &a);
+      CheckComment(c, a);
+    }
+    Line("\\;");
+    --level_;
+  }
+
+  void Member(const QYSYC* c, const TQYAset* box) {
+    const int k = KindQYSYC(c);
+    if (k == TVFINTPageControl && AsetQYWOS(c->vix)) PageControl(c, box);
+    else if (IsGroupQYSYC(c)) Container(c, box);
+    else if (k == TVFINTTabSheet) Line(std::string(NameQYSYC(c)) + ";- TabSheet-error.");
+    else if (const TQYAset* a = AsetQYWOS(c->vix))
+      Line("+ " + std::string(NameQYSYC(c)) + "<" + ClassName(c) + ">; " + Place(*a, box).Text() + "\\;");
+  }
+
+  // The label of a visible member that the container would cut off is written
+  // after the container as a text of its own.
+  void CheckComment(const QYSYC* c, const TQYAset& box) {
+    const TQYAset* a = AsetQYWOS(c->vix);
+    const QYWOS* k = c->vix->kom;
+    if (!a || a->uvs || !k || k->vis.typ != mvcComm || !k->vis.dat) return;
+    const auto& l = *static_cast<const TQYComm*>(k->vis.dat);
+    if (l.lef - box.lef >= 0 && l.top - box.top >= 0) return;
+    FosLog("!! Comment. Форма ["_w + path_ + "]: элемент ["_w + std::string(NameQYSYC(c)) + "]");
+    outside_.push_back(c);
+  }
+
+  void OutsideComments() {
+    for (const QYSYC* c : outside_) {
+      const QYWOS* k = c->vix->kom;
+      const auto& l = *static_cast<const TQYComm*>(k->vis.dat);
+      Line("+ " + std::string(NameQYSYC(c)) + "Comment<TWText>;" + Props(false).Str("Caption", LView(l.cap)).Text());
+      ++level_;
+      Line(Props().Int("Left", l.lef).Int("Top", l.top).Int("Width", l.wid).Int("Height", l.hig));
+      FontBlock(k);
+      Line("\\;");
+      --level_;
+    }
+    outside_.clear();
+  }
+
   void StatusBar() {
     Raw("");
     Line("+ FStatusBar<TWStatusBar>;");
@@ -393,6 +561,8 @@ class Writer {
   std::int32_t level_ = 0;
   std::string out_;
   std::vector<RegFont> fonts_;
+  std::string path_;
+  std::vector<const QYSYC*> outside_;
 };
 
 // Layout ---------------------------------------------------------------------

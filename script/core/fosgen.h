@@ -6,8 +6,10 @@
 //   QYSYL list{};  list.way = BslStr(m, folder + "/ORDERS.wyx");
 //   GenQYSYL(m, list);            // the parser asks for an empty list
 //
-// Small line builders serve the parser's settings merge (FosFontLine,
-// FosGridFont, WidEdtLet, WidCmbLet, ColVisDEC). Screen size, window frame
+// Page controls with their tab sheets and bevels holding a group (fosframe.h)
+// are written after the other controls, with their contents. Small line
+// builders serve the parser's settings merge (FosFontLine, FosGridFont,
+// WidEdtLet, WidCmbLet, ColVisDEC). Screen size, window frame
 // metrics and the clock of the form line come from FosEnv, which tests set.
 // Lines end with CR LF; values are written with the expression writer in Wyx
 // notation, strings in double quotes with inner quotes turned into blanks.
