@@ -14,8 +14,6 @@ std::string TargetName(std::string_view name) {
   return out;
 }
 
-std::string FormText::Who() const { return std::string(PView(m->nam)) + "." + std::string(PView(f.cls->nam)); }
-
 QYVEL* FormText::Expr(QYOPR* node, std::string_view text) {
   if (text.empty()) return nullptr;
   const auto n = static_cast<std::int32_t>(text.size());
@@ -57,28 +55,6 @@ QYOPR* FormText::If(QYOPR* owner, std::string_view condition, bool then, QYOPR* 
   QYOPR* s = Made(m, oprIFU, owner, then, before);
   if (s) s->cel = Expr(s, condition);
   return s;
-}
-
-QYPRO* FormText::Method(QYOPR* after, std::string_view name, std::initializer_list<std::uint8_t> flags) {
-  auto* p = As<QYPRO>(AftPRO(m, after, BslStr(m, name)));
-  for (std::uint8_t b : flags) p->kste |= 1u << b;
-  p->cls = f.cls;
-  RegNameIn(m, p->nms, name.data(), static_cast<std::int32_t>(name.size()), p, PNMT_SelfP);
-  if (!f.cls->nms) f.cls->nms = new TQYNam;
-  RegNameIn(m, f.cls->nms, name.data(), static_cast<std::int32_t>(name.size()), p, PNMT_Proc);
-  return p;
-}
-
-QYDEC* FormText::Field(std::string_view name, std::string_view type, std::uint8_t fbt) {
-  auto* d = As<QYDEC>(!f.ins || f.ins == f.fcp->fcn ? AOprDCL(m, f.fcp->fcn) : NOprDCL(m, f.ins));
-  f.ins = d;
-  d->ktyp = pvtVAR;
-  d->nam = BsoStr(m, name);
-  if (!type.empty()) d->tps = BsoStr(m, type);
-  d->fbt = fbt;
-  if (!f.cls->nms) f.cls->nms = new TQYNam;
-  RegNameIn(m, f.cls->nms, name.data(), static_cast<std::int32_t>(name.size()), d, PNMT_Var);
-  return d;
 }
 
 QYDEC* FormText::Local(QYPRO* method, std::string_view name, std::string_view type) {
