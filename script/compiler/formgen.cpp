@@ -6,8 +6,6 @@
 #include "foundation/strings.h"
 #include "script/core/builders.h"
 #include "script/core/names.h"
-#include "script/core/program.h"
-#include "script/core/wyxlog.h"
 #include "script/parser/genvel.h"
 
 QYVEL* GenList::Add(QYTYV kind, std::string_view text) {
@@ -89,9 +87,4 @@ QYDEC* GenVar(QYFRE* m, QYFRM& f, std::string_view name, std::string_view type, 
 QYDEC* GenField(QYFRE* m, QYFRM& f, std::string_view name, std::string_view type) {
   if (f.cls->nms && f.cls->nms->GetName(UpStr(name))) return nullptr;
   return GenVar(m, f, name, type);
-}
-
-void GenTypyError(QYFRE* m, QYFRM& f, const std::string& text) {
-  LogWyx("Error * TypyTYP.[" + std::string(PView(m->nam)) + "].[" + std::string(PView(f.cls->nam)) + "] " + text);
-  if (m->prg) ErrNamPRG(m->prg, PView(f.cls->nam), f.cls->inl, text);
 }

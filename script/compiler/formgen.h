@@ -61,6 +61,3 @@ QYPRO* GenMethod(QYFRE* m, QYFRM& f, std::string_view name, bool sender);
 QYDEC* GenVar(QYFRE* m, QYFRM& f, std::string_view name, std::string_view type, std::uint8_t fbt = 0);
 // GenVar's variable, or nil when the name is taken in the class.
 QYDEC* GenField(QYFRE* m, QYFRM& f, std::string_view name, std::string_view type);
-// The type error of a form step: logged as TypyTYP's and added to the program's
-// error text.
-void GenTypyError(QYFRE* m, QYFRM& f, const std::string& text);
