@@ -14,13 +14,18 @@ std::string TargetName(std::string_view name) {
   return out;
 }
 
-QYVEL* FormText::Expr(QYOPR* node, std::string_view text) {
-  if (text.empty()) return nullptr;
+bool TextList(QYFRE* m, QYOPR* node, std::string_view text, QYVEL*& list) {
   const auto n = static_cast<std::int32_t>(text.size());
-  auto* copy = static_cast<char*>(GetMemQYFRE(m, n));
+  auto* copy = static_cast<char*>(GetMemQYFRE(m, n + 1));
   std::copy(text.begin(), text.end(), copy);
+  copy[n] = 0;
+  list = nullptr;
+  return PCalcWyx(m, nullptr, copy, node, list, -1, n);
+}
+
+QYVEL* FormText::Expr(QYOPR* node, std::string_view text) {
   QYVEL* list = nullptr;
-  PCalcWyx(m, nullptr, copy, node, list, -1, n);
+  if (!text.empty()) TextList(m, node, text, list);
   return list;
 }
 

@@ -32,5 +32,9 @@ struct FormText {
   void Take(QYOPR* owner, QYOPR* node);
 };
 
+// Parses text for node into list, the text kept in module storage where the
+// elements point; false when the parser refuses it. The one way generated
+// statement texts (these and the control protocol's) become value lists.
+bool TextList(QYFRE* m, QYOPR* node, std::string_view text, QYVEL*& list);
 // The name as the target text writes it (0x96 stands for "_").
 std::string TargetName(std::string_view name);

@@ -2,17 +2,15 @@
 // gets them (see protsyn.h, protgen.h).
 #include "script/compiler/protgen.h"
 
-#include <cstring>
-
 #include "foundation/cp1251.h"
 #include "foundation/strings.h"
+#include "script/compiler/formtext.h"
 #include "script/compiler/protsyn.h"
 #include "script/compiler/vclbind.h"
 #include "script/core/builders.h"
 #include "script/core/names.h"
 #include "script/core/program.h"
 #include "script/core/wyxlog.h"
-#include "script/parser/calc.h"
 
 namespace {
 
@@ -42,12 +40,8 @@ TProtGen::TProtGen(QYFRE* mod, QYOPR* type)
 }
 
 QYVEL* TProtGen::List(QYOPR* node, std::string_view text) {
-  // the elements point into the text: it lives with the module
-  auto* buf = static_cast<char*>(GetMemQYFRE(m, Len(text) + 1));
-  std::memcpy(buf, text.data(), text.size());
-  buf[text.size()] = 0;
-  QYVEL* list = nullptr;
-  if (!PCalcWyx(m, nullptr, buf, node, list, -1, Len(text)))
+  QYVEL* list;
+  if (!TextList(m, node, text, list))
     LogWyx("!! ProtocolTYP. [" + cls + "] не разобрать ["_w + std::string(text) + "]");
   return list;
 }
