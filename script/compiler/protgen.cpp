@@ -76,6 +76,20 @@ QYOPR* TProtGen::If(QYOPR* owner, std::string_view condition, bool then) {
 QYOPR* TProtGen::With(QYOPR* owner, std::string_view header) { return Node(oprWTH, owner, true, header); }
 QYOPR* TProtGen::Break(QYOPR* owner) { return Node(oprBRK, owner, true, {}); }
 
+QYOPR* TProtGen::SetBits(QYOPR* owner, const std::string& reader, const std::string& test) {
+  Let(owner, "e", "0");
+  Let(owner, "q", reader);
+  QYOPR* bytes = While(owner, "q>0");
+  Let(bytes, "b", reader);
+  Let(bytes, "i", "0");
+  QYOPR* bits = While(bytes, "i<8");
+  QYOPR* bit = If(bits, test);
+  Call(bits, "Inc(i)");
+  Call(bits, "Inc(e)");
+  Call(bytes, "Dec(q)");
+  return bit;
+}
+
 QYDEC* TProtGen::Var(QYOPR* proc, std::string_view name, std::string_view type, std::uint8_t fbt) {
   auto* d = As<QYDEC>(AddVarDEC(m, proc, true, fbt, BslStr(m, name)));
   if (!type.empty()) d->tps = BslStr(m, type);
@@ -173,6 +187,11 @@ std::string TProtGen::TypeName(const QYCLP* p, bool bare) const {
 
 const QYENU* TProtGen::Enum(const QYCLP* p) {
   return p->abt && p->abt->typ == oprENU ? As<const QYENU>(p->abt) : nullptr;
+}
+
+std::string TProtGen::Element(const QYCLP* p) {
+  const QYENU* e = Enum(p);
+  return e ? Str(e->nam) : Name(p);
 }
 
 std::vector<std::string> TProtGen::Values(const QYCLP* p) {
