@@ -39,14 +39,8 @@ class DsrcTest : public ProjTest {
     proc_ = As<QYPRO>(ConstrOPR(m_, oprPRO, nullptr, true));
     proc_->nam = BslStr(m_, "Work");
     proc_->nms = new TQYNam;
-    s1_ = As<QYTYP>(AddOPR(m_, oprTYP, &m_->fir, false, &m_->lst));
-    s1_->pam = m_;
-    s1_->nam = BslStr(m_, "S1");
+    s1_ = Type("S1");
     s1_->npt = BslStr(m_, "TRecS1");
-    s1_->nms = new TQYNam;
-    Incl(s1_->ste, oprCMW);
-    s1_->rys = true;
-    Entry(m_, m_->nms, "S1", PNMT_Type, s1_);
     QYDEC* h = Decl(m_, nullptr, 0);
     h->kste |= std::uint64_t{1} << decSRD;
     Entry(m_, m_->nms, "H", PNMT_Var, h);

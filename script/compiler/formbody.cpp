@@ -444,7 +444,7 @@ struct Body {
         bool top;
         QYNME* found = wyxFindO(m, UpStr(hdr), f.cls, top, false);
         if (!found) {
-          GenTypyError(m, f, "Colt. Не найти ["_w + hdr + "] для ["_w + Str(e->nam) + "]");
+          TypyError(m, f.cls, "Colt. Не найти ["_w + hdr + "] для ["_w + Str(e->nam) + "]");
           continue;
         }
         CompileNameX(found);

@@ -12,6 +12,7 @@
 #include "foundation/fisa.h"
 #include "foundation/strings.h"
 #include "script/compiler/bind.h"
+#include "script/compiler/formgen.h"
 #include "script/core/builders.h"
 #include "script/core/names.h"
 #include "script/core/program.h"
@@ -338,14 +339,9 @@ std::string Docl(QYFRE* m, QYWOS* obj, const std::string& parent, bool top, QYFR
     f.cls->nms->DropName(e->nam);
     if (event) Incl(event->ste, oprHID);
   }
-  auto* d = As<QYDEC>(f.ins == f.fcp->fcn ? AOprDCL(m, f.fcp->fcn) : NOprDCL(m, f.ins));
-  f.ins = d;
-  d->ktyp = pvtVAR;
-  d->nam = BsoStr(m, name);
-  d->tps = BsoStr(m, cls);
+  QYDEC* d = GenVar(m, f, name, cls);
   d->fos = obj;
   d->fop = event;
-  RegNameIn(m, f.cls->nms, name.data(), Len(name), d, PNMT_Var);
   QYOPR* mv = ConstrMOV(m, f.cre, true, tyvNAM, d->nam);
   if (mv) {
     QYVEL* v = GvPut(m, mv->cel, tyvNAM, cls);

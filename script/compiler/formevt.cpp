@@ -208,16 +208,32 @@ struct Events {
     RegNameIn(m, h->nms, "Record", 6, e, kRecordExpr);
   }
   static bool Empty(const QYCSA* b) { return !b->cel || (b->cel->typ == tyvNIL && !b->cel->nxt); }
-  // The if of one arrow branch chained after prev (in its else list), or
-  // appended to the method.
-  QYOPR* Branch(QYPRO* h, QYOPR* prev) {
-    return ConstrIFU(m, prev ? prev : h, !prev, nullptr);
-  }
   void Take(QYCSA* b, QYOPR* target, bool then = true) {
     std::vector<QYOPR*> body;
     for (QYOPR* s = b->fir; s; s = s->nxtO) body.push_back(s);
     for (QYOPR* s : body) MoveOPR(s, target, true, then);
     Incl(b->ste, oprHID);
+  }
+  // The if of arrow b chained after prev (in its else list), or appended to
+  // the method: its condition a test a name joined by «or», its statements
+  // the arrow's.
+  QYOPR* Branch(QYPRO* h, QYOPR* prev, QYCSA* b, const std::vector<std::string>& names,
+                void (*test)(GenList&, std::string_view)) {
+    QYOPR* i = ConstrIFU(m, prev ? prev : h, !prev, nullptr);
+    GenList c{m, i->cel};
+    for (const std::string& n : names) {
+      if (c.last) c.Add(tyvORR, "or");
+      test(c, n);
+    }
+    Take(b, i);
+    return i;
+  }
+  // «(Field = 'name')» after cond.
+  static void FieldIs(GenList& cond, std::string_view name) {
+    GenList g = cond.Group();
+    g.Name("Field");
+    g.Add(tyvEQU, "=");
+    g.Str(name);
   }
   // «CmpPS(P^.tit, 'NAME')» after cond.
   static void CmpPS(GenList& cond, std::string_view name) {
@@ -283,11 +299,7 @@ struct Events {
                           "Можно только единственное имя поля."_w),
                nullptr;
       }
-      QYOPR* i = Branch(h, prev);
-      GenList c{m, i->cel};
-      CmpPS(c, VText(b->cel));
-      Take(b, i);
-      return i;
+      return Branch(h, prev, b, {std::string(VText(b->cel))}, CmpPS);
     });
     Attach(grid + ".TextCell", grid + "Text");
   }
@@ -304,14 +316,7 @@ struct Events {
       if (Empty(b)) return WarnBoxWyx("ClPro. Недопустимо использовать пустую стрелку"_w), nullptr;
       std::vector<std::string> names;
       if (!Names(b, names)) return nullptr;
-      QYOPR* i = Branch(h, prev);
-      GenList c{m, i->cel};
-      for (const std::string& n : names) {
-        if (c.last) c.Add(tyvORR, "or");
-        CmpPS(c, n);
-      }
-      Take(b, i);
-      return i;
+      return Branch(h, prev, b, names, CmpPS);
     });
     Attach(grid + ".ColorCell", grid + "Color");
   }
@@ -339,17 +344,7 @@ struct Events {
       }
       std::vector<std::string> names;
       if (!Names(b, names)) return nullptr;
-      QYOPR* i = Branch(h, prev);
-      GenList c{m, i->cel};
-      for (const std::string& n : names) {
-        if (c.last) c.Add(tyvORR, "or");
-        GenList g = c.Group();
-        g.Name("Field");
-        g.Add(tyvEQU, "=");
-        g.Str(n);
-      }
-      Take(b, i);
-      return i;
+      return Branch(h, prev, b, names, FieldIs);
     });
     Attach(grid + ".HintCell", grid + "Hint");
   }

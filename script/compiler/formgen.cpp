@@ -6,8 +6,6 @@
 #include "foundation/strings.h"
 #include "script/core/builders.h"
 #include "script/core/names.h"
-#include "script/core/program.h"
-#include "script/core/wyxlog.h"
 #include "script/parser/genvel.h"
 
 QYVEL* GenList::Add(QYTYV kind, std::string_view text) {
@@ -56,31 +54,37 @@ std::string FormCaption(const QYFRE* m, const QYTYP* cls) {
   return std::string(PView(m->nam)) + "." + std::string(PView(cls->nam));
 }
 
-QYPRO* GenMethod(QYFRE* m, QYFRM& f, std::string_view name, bool sender) {
-  QYOPR* after = f.fcp->fcx ? f.fcp->fcx : f.fcp->fcn;
+QYPRO* GenMethodAt(QYFRE* m, QYFRM& f, QYOPR* after, std::string_view name,
+                   std::initializer_list<std::uint8_t> flags) {
   auto* p = As<QYPRO>(AftPRO(m, after, BslStr(m, name)));
-  p->kste |= 1u << proMET | 1u << proMEF;
+  for (std::uint8_t b : flags) p->kste |= 1u << b;
   p->cls = f.cls;
-  p->pam = m;
+  const auto n = static_cast<std::int32_t>(name.size());
+  RegNameIn(m, p->nms, name.data(), n, p, PNMT_SelfP);
   if (!f.cls->nms) f.cls->nms = new TQYNam;
-  RegNameIn(m, f.cls->nms, name.data(), static_cast<std::int32_t>(name.size()), p, PNMT_Proc);
+  RegNameIn(m, f.cls->nms, name.data(), n, p, PNMT_Proc);
+  return p;
+}
+
+QYPRO* GenMethod(QYFRE* m, QYFRM& f, std::string_view name, bool sender) {
+  QYPRO* p = GenMethodAt(m, f, f.fcp->fcx ? f.fcp->fcx : f.fcp->fcn, name, {proMET, proMEF});
   if (sender) AddParPRO(m, p, BslStr(m, "Sender"), 0, BslStr(m, "TObject"));
   return p;
 }
 
-QYDEC* GenField(QYFRE* m, QYFRM& f, std::string_view name, std::string_view type) {
-  if (!f.cls->nms) f.cls->nms = new TQYNam;
-  if (f.cls->nms->GetName(UpStr(name))) return nullptr;
-  auto* d = As<QYDEC>(f.ins == f.fcp->fcn ? AOprDCL(m, f.fcp->fcn) : NOprDCL(m, f.ins));
+QYDEC* GenVar(QYFRE* m, QYFRM& f, std::string_view name, std::string_view type, std::uint8_t fbt) {
+  auto* d = As<QYDEC>(!f.ins || f.ins == f.fcp->fcn ? AOprDCL(m, f.fcp->fcn) : NOprDCL(m, f.ins));
   f.ins = d;
   d->ktyp = pvtVAR;
   d->nam = BsoStr(m, name);
-  d->tps = BsoStr(m, type);
+  if (!type.empty()) d->tps = BsoStr(m, type);
+  d->fbt = fbt;
+  if (!f.cls->nms) f.cls->nms = new TQYNam;
   RegNameIn(m, f.cls->nms, name.data(), static_cast<std::int32_t>(name.size()), d, PNMT_Var);
   return d;
 }
 
-void GenTypyError(QYFRE* m, QYFRM& f, const std::string& text) {
-  LogWyx("Error * TypyTYP.[" + std::string(PView(m->nam)) + "].[" + std::string(PView(f.cls->nam)) + "] " + text);
-  if (m->prg) ErrNamPRG(m->prg, PView(f.cls->nam), f.cls->inl, text);
+QYDEC* GenField(QYFRE* m, QYFRM& f, std::string_view name, std::string_view type) {
+  if (f.cls->nms && f.cls->nms->GetName(UpStr(name))) return nullptr;
+  return GenVar(m, f, name, type);
 }

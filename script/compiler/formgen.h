@@ -1,16 +1,18 @@
-// Value-list building for the generated members of form classes (project
-// mode): statements and arguments appended element by element, dotted names,
-// Addr(...) and groups, so the form-body, menu and event generators write
-// their calls in one way.
+// Generated members of form classes (project mode): value lists built
+// element by element (statements and arguments, dotted names, Addr(...) and
+// groups) for the form-body, menu and event generators, and the methods and
+// fields every form step adds to its class (the text-built statements of
+// formtext.h use the same ones).
 //
 //   GenList s = GenStatement(m, proc, "ED.SetDataPointer");   // «ED.SetDataPointer»
 //   GenList a = s.Group();  a.Name("fbt\x96Lint");  a.Comma();  a.Addr("FRec.A");
 //   GenList v = GenAssign(m, proc, "ED.Parent");  v.Name("PN");   // «ED.Parent := PN»
 #pragma once
 
-#include <string_view>
-
+#include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "script/compiler/formcno.h"
 #include "script/core/nodes.h"
@@ -46,13 +48,16 @@ GenList GenStatement(QYFRE* m, QYOPR* owner, std::string_view dotted);
 GenList GenAssign(QYFRE* m, QYOPR* owner, std::string_view target, QYOPR** made = nullptr);
 // Caption of the boxes of a form class: module "." class.
 std::string FormCaption(const QYFRE* m, const QYTYP* cls);
-// A method of the form class right after its destructor: flags proMET and
-// proMEF, a name table of its own, entered in the class's table; with sender,
-// the one parameter «Sender: TObject».
+// A method of the form class right after node with the flags: a name table of
+// its own that knows the method's name, entered in the class's table.
+QYPRO* GenMethodAt(QYFRE* m, QYFRM& f, QYOPR* after, std::string_view name,
+                   std::initializer_list<std::uint8_t> flags);
+// A handler: a method right after the destructor with flags proMET and proMEF;
+// with sender, the one parameter «Sender: TObject».
 QYPRO* GenMethod(QYFRE* m, QYFRM& f, std::string_view name, bool sender);
 // A variable of the class at the insertion point of generated declarations
-// (which moves to it), entered in the class's table; nil when the name is taken.
+// (which moves to it), entered in the class's table; typed by name (none when
+// empty) and by base type fbt.
+QYDEC* GenVar(QYFRE* m, QYFRM& f, std::string_view name, std::string_view type, std::uint8_t fbt = 0);
+// GenVar's variable, or nil when the name is taken in the class.
 QYDEC* GenField(QYFRE* m, QYFRM& f, std::string_view name, std::string_view type);
-// The type error of a form step: logged as TypyTYP's and added to the program's
-// error text.
-void GenTypyError(QYFRE* m, QYFRM& f, const std::string& text);

@@ -7,8 +7,9 @@
 #include "foundation/fisa.h"
 #include "foundation/strings.h"
 #include "script/compiler/compile.h"
-#include "script/compiler/formtext.h"
+#include "script/compiler/formgen.h"
 #include "script/compiler/formsrc.h"
+#include "script/compiler/formtext.h"
 #include "script/core/builders.h"
 #include "script/core/forms.h"
 #include "script/core/names.h"
@@ -23,10 +24,10 @@ std::string Str(PSTR s) { return std::string(PView(s)); }
 struct Lookup {
   QYFRE* m;
   QYFRM& f;
-  FormText g{m, f};
+  FormText g{m};
 
   bool Warn(const std::string& text) const {
-    WarnBoxWyx(text + std::string(kWyxBoxEnd), g.Who() + " - привязка справочников"_w);
+    WarnBoxWyx(text + std::string(kWyxBoxEnd), FormCaption(m, f.cls) + " - привязка справочников"_w);
     return false;
   }
   static QYDEC* Var(QYNME* e) {
@@ -65,8 +66,7 @@ struct Lookup {
     VelToPas(m, s->epk, false, key, 0);
 
     const std::string handler = field + "Guider";
-    QYPRO* p = g.Method(f.fcp->fcx, handler, {proMET, proMEF});
-    AddParPRO(m, p, BslStr(m, "Sender"), 0, BslStr(m, "TObject"));
+    QYPRO* p = GenMethod(m, f, handler, true);
     g.Move(f.cre, field + ".Button.OnClick", handler);
     for (QYOPR* n = rec->fir; n; n = n->nxtO)
       if (n->typ == oprDEC && !IsOprOff(n) && n != d && As<QYDEC>(n)->piv == d)

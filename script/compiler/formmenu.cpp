@@ -9,6 +9,7 @@
 #include "foundation/strings.h"
 #include "script/compiler/formgen.h"
 #include "script/compiler/support.h"
+#include "script/compiler/typytyp.h"
 #include "script/core/builders.h"
 #include "script/core/clone.h"
 #include "script/core/names.h"
@@ -80,7 +81,7 @@ struct Menu {
     if (!token) return list;
     const std::string up = UpStr(itemName);
     if (QYDEC* d = GenField(m, f, up, "TMenuItem")) item->dci = d;
-    else GenTypyError(m, f, "Имя пункта меню ["_w + up + "] принадлежит другому объекту"_w);
+    else TypyError(m, f.cls, "Имя пункта меню ["_w + up + "] принадлежит другому объекту"_w);
     QYOPR* mv = InsMOV(m, latest, true, 0, nullptr, BslStr(m, up));
     Incl(mv->ste, oprCMP);
     if (!mv->cel) mv->cel = NewVEL(m);
@@ -157,7 +158,7 @@ struct Menu {
 
   void Include(TVMEN* item, QYPRO* p, const QYVEL* args, GenList& list, TQYMacro* outer, int depth) {
     if (std::find(including.begin(), including.end(), p) != including.end() || including.size() >= kMenuIncludeMax) {
-      GenTypyError(m, f, "Меню процедуры ["_w + Str(p->nam) + "] включает само себя"_w);
+      TypyError(m, f.cls, "Меню процедуры ["_w + Str(p->nam) + "] включает само себя"_w);
       return;
     }
     TQYMacro* own = nullptr;

@@ -12,6 +12,7 @@
 #include "foundation/fisa.h"
 #include "foundation/strings.h"
 #include "script/compiler/fos.h"
+#include "script/compiler/formgen.h"
 #include "script/compiler/formtext.h"
 #include "script/compiler/nitrec.h"
 #include "script/compiler/typy.h"
@@ -51,7 +52,7 @@ std::string RecordName(const QYOPR* type) {
 
 class Sources {
  public:
-  Sources(QYFRE* m, QYFRM& f) : m_(m), f_(f), g_{m, f}, close_(f.fcp->fci) {}
+  Sources(QYFRE* m, QYFRM& f) : m_(m), f_(f), g_{m}, close_(f.fcp->fci) {}
   bool Run();
 
  private:
@@ -68,9 +69,9 @@ class Sources {
   bool Columns(QYOPN* o, QYDEC* c);
   void ColumnFields(QYOPR* record, const std::string& prefix, const std::set<std::string>& names,
                     std::int64_t& order, std::int32_t& key, QYFRE* settings, const QYWOS* list, int depth);
-  void Warn(const std::string& text) const { WarnBoxWyx(text + std::string(kWyxBoxEnd), g_.Who()); }
+  void Warn(const std::string& text) const { WarnBoxWyx(text + std::string(kWyxBoxEnd), FormCaption(m_, f_.cls)); }
   QYDEC* Field(std::string_view name, std::string_view type, std::uint8_t fbt = 0) {
-    QYDEC* d = g_.Field(name, type, fbt);
+    QYDEC* d = GenVar(m_, f_, name, type, fbt);
     if (!first_) first_ = d;
     return d;
   }
@@ -159,7 +160,7 @@ bool Sources::Open(QYOPN* o) {
     if (!AutoGrid(o)) return false;
     if (!fresh && m_->prg) {
       m_->prg->inf += "\x01Источнику  ["_w + hnd + "] не соответствует"_w + " ни один элемент управления,"_w +
-                      " поэтому для него создан Grid на форме ["_w + g_.Who() + "].";
+                      " поэтому для него создан Grid на форме ["_w + FormCaption(m_, f_.cls) + "].";
       Incl(m_->prg->fpr, fprONW);
     }
     return true;
@@ -219,7 +220,7 @@ void Sources::Merge(QYOPN* o, QYOPN* first) {
 // returns the innermost if of the opening branch. Without a control the
 // statements that would name it are left out.
 QYOPR* Sources::OpenClose(QYOPN* o, const std::string& h, QYDEC* c) {
-  QYPRO* p = g_.Method(f_.fcp->fcx, h + "OpenClose", {proMET, proMEF});
+  QYPRO* p = GenMethod(m_, f_, h + "OpenClose", false);
   AddParPRO(m_, p, BslStr(m_, "y"), 0, BslStr(m_, "L"));
   QYOPR* branch = g_.If(p, "y");
   if (o->mop) MoveOPR(o->mop, branch, true, true);  // the open's own assignment, compiled with it
@@ -273,7 +274,7 @@ void Sources::Bound(QYOPN* o, const std::string& h, QYDEC* c, QYOPR* guard) {
 
 // The constructor a lookup form is shown with.
 void Sources::Guider(QYOPN* o, QYDEC* c) {
-  QYPRO* p = g_.Method(f_.cre, "CreateShowGuider", {proMET, proCON});
+  QYPRO* p = GenMethodAt(m_, f_, f_.cre, "CreateShowGuider", {proMET, proCON});
   p->tyr = f_.cls->nam;
   if (!c) return;  // the automatic grid's: declared only
   AddParPRO(m_, p, BslStr(m_, "f"), 0, BslStr(m_, "TWForm"));
@@ -337,10 +338,10 @@ void Sources::Autonomous(QYOPN* o, const std::string& h, QYOPR* guard) {
   }
   guard = g_.If(guard, "FirstFromCursorNyr(" + h + ", FRec)");
   f_.cre = guard;
-  QYPRO* load = g_.Method(fcp->fcx, "LoadFields", {proMET, proOVR});
+  QYPRO* load = GenMethodAt(m_, f_, fcp->fcx, "LoadFields", {proMET, proOVR});
   g_.Stmt(load, "FirstFromCursorNyr(" + h + ", FRec)");
   auto function = [&](std::string_view name) {
-    QYPRO* p = g_.Method(fcp->fcx, name, {proFUN, proMET, proOVR});
+    QYPRO* p = GenMethodAt(m_, f_, fcp->fcx, name, {proFUN, proMET, proOVR});
     p->tyr = BslStr(m_, "L");
     RegNameIn(m_, p->nms, "Result", 6, p, PNMT_PrcR);
     return p;
@@ -386,7 +387,7 @@ std::string Sources::Terms(QYOPR* record, const std::string& prefix, const std::
         std::string id;
         FbtToStr(d->fbt, id);
         WarnBoxWyx(id + " не поддерживается"_w + std::string(kWyxBoxEnd) + "Sur.Upd" + std::string(kWyxBoxEnd),
-                   g_.Who() + "." + name);
+                   FormCaption(m_, f_.cls) + "." + name);
         continue;
       }
     }
@@ -450,7 +451,7 @@ void Sources::ColumnFields(QYOPR* record, const std::string& prefix, const std::
     const std::string column = prefix + name;
     if (names.count(UpStr(column))) continue;
     if (order >= std::numeric_limits<std::int32_t>::max()) {
-      LogWyx("Warning * Sur. [" + g_.Who() + "] Order колонок дошел до предела, колонка ["_w + column +
+      LogWyx("Warning * Sur. [" + FormCaption(m_, f_.cls) + "] Order колонок дошел до предела, колонка ["_w + column +
              "] не добавлена"_w);
       return;
     }

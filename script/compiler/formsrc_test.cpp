@@ -70,16 +70,6 @@ class SurTest : public ProjTest {
     frame_.fcp = part_;
   }
 
-  QYTYP* Type(const char* name) {
-    auto* t = As<QYTYP>(AddOPR(m_, oprTYP, &m_->fir, false, &m_->lst));
-    t->pam = m_;
-    t->nam = BslStr(m_, name);
-    t->nms = new TQYNam;
-    Incl(t->ste, oprCMW);
-    t->rys = true;
-    Entry(m_, m_->nms, UpStr(name).c_str(), PNMT_Type, t);
-    return t;
-  }
   QYDEC* Field(QYTYP* t, const char* name, std::uint8_t fbt) {
     auto* d = As<QYDEC>(AddDEC(m_, t, false));
     d->own = t;

@@ -14,15 +14,18 @@ std::string TargetName(std::string_view name) {
   return out;
 }
 
-std::string FormText::Who() const { return std::string(PView(m->nam)) + "." + std::string(PView(f.cls->nam)); }
+bool TextList(QYFRE* m, QYOPR* node, std::string_view text, QYVEL*& list) {
+  const auto n = static_cast<std::int32_t>(text.size());
+  auto* copy = static_cast<char*>(GetMemQYFRE(m, n + 1));
+  std::copy(text.begin(), text.end(), copy);
+  copy[n] = 0;
+  list = nullptr;
+  return PCalcWyx(m, nullptr, copy, node, list, -1, n);
+}
 
 QYVEL* FormText::Expr(QYOPR* node, std::string_view text) {
-  if (text.empty()) return nullptr;
-  const auto n = static_cast<std::int32_t>(text.size());
-  auto* copy = static_cast<char*>(GetMemQYFRE(m, n));
-  std::copy(text.begin(), text.end(), copy);
   QYVEL* list = nullptr;
-  PCalcWyx(m, nullptr, copy, node, list, -1, n);
+  if (!text.empty()) TextList(m, node, text, list);
   return list;
 }
 
@@ -57,28 +60,6 @@ QYOPR* FormText::If(QYOPR* owner, std::string_view condition, bool then, QYOPR* 
   QYOPR* s = Made(m, oprIFU, owner, then, before);
   if (s) s->cel = Expr(s, condition);
   return s;
-}
-
-QYPRO* FormText::Method(QYOPR* after, std::string_view name, std::initializer_list<std::uint8_t> flags) {
-  auto* p = As<QYPRO>(AftPRO(m, after, BslStr(m, name)));
-  for (std::uint8_t b : flags) p->kste |= 1u << b;
-  p->cls = f.cls;
-  RegNameIn(m, p->nms, name.data(), static_cast<std::int32_t>(name.size()), p, PNMT_SelfP);
-  if (!f.cls->nms) f.cls->nms = new TQYNam;
-  RegNameIn(m, f.cls->nms, name.data(), static_cast<std::int32_t>(name.size()), p, PNMT_Proc);
-  return p;
-}
-
-QYDEC* FormText::Field(std::string_view name, std::string_view type, std::uint8_t fbt) {
-  auto* d = As<QYDEC>(!f.ins || f.ins == f.fcp->fcn ? AOprDCL(m, f.fcp->fcn) : NOprDCL(m, f.ins));
-  f.ins = d;
-  d->ktyp = pvtVAR;
-  d->nam = BsoStr(m, name);
-  if (!type.empty()) d->tps = BsoStr(m, type);
-  d->fbt = fbt;
-  if (!f.cls->nms) f.cls->nms = new TQYNam;
-  RegNameIn(m, f.cls->nms, name.data(), static_cast<std::int32_t>(name.size()), d, PNMT_Var);
-  return d;
 }
 
 QYDEC* FormText::Local(QYPRO* method, std::string_view name, std::string_view type) {

@@ -4,6 +4,7 @@
 //
 //   class MyTest : public ProjTest {};
 //   QYDEC* d = Decl(m_, nullptr, fbtLint);  Entry(m_, m_->nms, "N", PNMT_Var, d);
+//   QYTYP* s = Type("S");
 //   QYVEL* list = Parse("N+1", node);
 #pragma once
 
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "foundation/fisa.h"
+#include "foundation/strings.h"
 #include "script/core/builders.h"
 #include "script/core/testkit/diag.h"
 #include "script/parser/calc.h"
@@ -48,6 +50,18 @@ class ProjTest : public ::testing::Test {
     e->typ = kind;
     e->adx = node;
     return e;
+  }
+  // A type of Main taken as compiled and entered in Main's table: node when
+  // given (a type node made elsewhere), else a new one at the end of Main.
+  QYTYP* Type(const char* name, QYOPR* node = nullptr) {
+    auto* t = As<QYTYP>(node ? node : AddOPR(m_, oprTYP, &m_->fir, false, &m_->lst));
+    t->pam = m_;
+    t->nam = BslStr(m_, name);
+    t->nms = new TQYNam;
+    Incl(t->ste, oprCMW);
+    t->rys = true;
+    Entry(m_, m_->nms, UpStr(name).c_str(), PNMT_Type, t);
+    return t;
   }
   // A constant of Main whose initial value is one element of kind.
   void Const(const char* name, QYTYV kind, const char* value) {

@@ -2,17 +2,15 @@
 // gets them (see protsyn.h, protgen.h).
 #include "script/compiler/protgen.h"
 
-#include <cstring>
-
 #include "foundation/cp1251.h"
 #include "foundation/strings.h"
+#include "script/compiler/formtext.h"
 #include "script/compiler/protsyn.h"
 #include "script/compiler/vclbind.h"
 #include "script/core/builders.h"
 #include "script/core/names.h"
 #include "script/core/program.h"
 #include "script/core/wyxlog.h"
-#include "script/parser/calc.h"
 
 namespace {
 
@@ -42,12 +40,8 @@ TProtGen::TProtGen(QYFRE* mod, QYOPR* type)
 }
 
 QYVEL* TProtGen::List(QYOPR* node, std::string_view text) {
-  // the elements point into the text: it lives with the module
-  auto* buf = static_cast<char*>(GetMemQYFRE(m, Len(text) + 1));
-  std::memcpy(buf, text.data(), text.size());
-  buf[text.size()] = 0;
-  QYVEL* list = nullptr;
-  if (!PCalcWyx(m, nullptr, buf, node, list, -1, Len(text)))
+  QYVEL* list;
+  if (!TextList(m, node, text, list))
     LogWyx("!! ProtocolTYP. [" + cls + "] не разобрать ["_w + std::string(text) + "]");
   return list;
 }
@@ -81,6 +75,20 @@ QYOPR* TProtGen::If(QYOPR* owner, std::string_view condition, bool then) {
 }
 QYOPR* TProtGen::With(QYOPR* owner, std::string_view header) { return Node(oprWTH, owner, true, header); }
 QYOPR* TProtGen::Break(QYOPR* owner) { return Node(oprBRK, owner, true, {}); }
+
+QYOPR* TProtGen::SetBits(QYOPR* owner, const std::string& reader, const std::string& test) {
+  Let(owner, "e", "0");
+  Let(owner, "q", reader);
+  QYOPR* bytes = While(owner, "q>0");
+  Let(bytes, "b", reader);
+  Let(bytes, "i", "0");
+  QYOPR* bits = While(bytes, "i<8");
+  QYOPR* bit = If(bits, test);
+  Call(bits, "Inc(i)");
+  Call(bits, "Inc(e)");
+  Call(bytes, "Dec(q)");
+  return bit;
+}
 
 QYDEC* TProtGen::Var(QYOPR* proc, std::string_view name, std::string_view type, std::uint8_t fbt) {
   auto* d = As<QYDEC>(AddVarDEC(m, proc, true, fbt, BslStr(m, name)));
@@ -179,6 +187,11 @@ std::string TProtGen::TypeName(const QYCLP* p, bool bare) const {
 
 const QYENU* TProtGen::Enum(const QYCLP* p) {
   return p->abt && p->abt->typ == oprENU ? As<const QYENU>(p->abt) : nullptr;
+}
+
+std::string TProtGen::Element(const QYCLP* p) {
+  const QYENU* e = Enum(p);
+  return e ? Str(e->nam) : Name(p);
 }
 
 std::vector<std::string> TProtGen::Values(const QYCLP* p) {

@@ -43,6 +43,10 @@ struct TProtGen {
   QYOPR* If(QYOPR* owner, std::string_view condition, bool then = true);
   QYOPR* With(QYOPR* owner, std::string_view header);
   QYOPR* Break(QYOPR* owner);
+  // The loop over the bits of a set stored as bytes, each read by reader:
+  // «e := 0; q := reader; while q>0 (b := reader; i := 0; while i<8 (if test;
+  // Inc(i); Inc(e)); Dec(q))»; returns the if of a bit (e its number).
+  QYOPR* SetBits(QYOPR* owner, const std::string& reader, const std::string& test);
   // A local variable of the procedure, after its other declarations.
   QYDEC* Var(QYOPR* proc, std::string_view name, std::string_view type, std::uint8_t fbt);
   std::string VName();
@@ -66,6 +70,7 @@ struct TProtGen {
   static std::string Upper(const QYCLP* p);          // its upper-case name
   std::string TypeName(const QYCLP* p, bool bare) const;  // type name, module-qualified unless bare
   static const QYENU* Enum(const QYCLP* p);          // the enumeration of a 29 or 30 property
+  static std::string Element(const QYCLP* p);        // its element type: the enumeration, else the property
   static std::vector<std::string> Values(const QYCLP* p);  // its value names (of the sub-range)
   static QYTYP* ObjClass(const QYCLP* p);            // the class of a 33 property
   static bool Loads(const QYCLP* p);                 // a 33 property whose class has a loader

@@ -60,19 +60,9 @@ struct Loader {
       for (const char* v : {"q", "b", "i", "e"}) g.Var(in, v, "NN", fbtLint);
       setVars = true;
     }
-    const QYENU* e = TProtGen::Enum(c);
-    const std::string element = e ? std::string(PView(e->nam)) : TProtGen::Name(c);
     g.Let(b, target, "[]");
-    g.Let(b, "e", "0");
-    g.Let(b, "q", Routine("AsnLops"));
-    QYOPR* bytes = g.While(b, "q>0");
-    g.Let(bytes, "b", Routine("AsnLops"));
-    g.Let(bytes, "i", "0");
-    QYOPR* bits = g.While(bytes, "i<8");
-    g.Call(g.If(bits, "(b AND (1 SHL i))#0"), "Include(" + target + "," + element + "(e))");
-    g.Call(bits, "Inc(i)");
-    g.Call(bits, "Inc(e)");
-    g.Call(bytes, "Dec(q)");
+    g.Call(g.SetBits(b, Routine("AsnLops"), "(b AND (1 SHL i))#0"),
+           "Include(" + target + "," + TProtGen::Element(c) + "(e))");
   }
 
   void Object(QYOPR* b, const QYCLP* c) {

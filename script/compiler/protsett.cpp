@@ -145,19 +145,9 @@ struct Settings {
     QYPRO* p = InMethod(PView(c->nsm));
     g.Returns(p);
     for (const char* v : {"q", "b", "i", "e"}) g.Var(p, v, "NN", fbtLint);
-    const QYENU* e = TProtGen::Enum(c);
-    const std::string element = e ? std::string(PView(e->nam)) : TProtGen::Name(c);
     g.Let(p, "Result", "False");
-    g.Let(p, "e", "0");
-    g.Let(p, "q", Fx("AsnLops"));
-    QYOPR* bytes = g.While(p, "q>0");
-    g.Let(bytes, "b", Fx("AsnLops"));
-    g.Let(bytes, "i", "0");
-    QYOPR* bits = g.While(bytes, "i<8");
-    g.Let(g.If(bits, "((b AND (1 SHL i))#0)#(" + element + "(e) IN " + TProtGen::Name(c) + ")"), "Result", "True");
-    g.Call(bits, "Inc(i)");
-    g.Call(bits, "Inc(e)");
-    g.Call(bytes, "Dec(q)");
+    const std::string test = "((b AND (1 SHL i))#0)#(" + TProtGen::Element(c) + "(e) IN " + TProtGen::Name(c) + ")";
+    g.Let(g.SetBits(p, Fx("AsnLops"), test), "Result", "True");
   }
 
   void NewIn() {

@@ -103,13 +103,7 @@ class SpecTest : public ProjTest {
   }
   // A compiled record type with integer fields.
   QYTYP* Record(const char* name, std::initializer_list<const char*> fields) {
-    auto* t = As<QYTYP>(ConstrOPR(m_, oprTYP, nullptr, true));
-    t->pam = m_;
-    t->nam = BslStr(m_, name);
-    t->nms = new TQYNam;
-    Incl(t->ste, oprCMW);
-    t->rys = true;
-    Entry(m_, m_->nms, UpStr(name).c_str(), PNMT_Type, t);
+    QYTYP* t = Type(name, ConstrOPR(m_, oprTYP, nullptr, true));
     for (const char* f : fields) Field(t, f, fbtLint);
     return t;
   }

@@ -9,6 +9,7 @@
 #include "foundation/codepages.h"
 #include "foundation/cp1251.h"
 #include "script/compiler/compile.h"
+#include "script/compiler/prottest.h"
 #include "script/compiler/selctyp.h"
 #include "script/compiler/typrcmp.h"
 #include "script/compiler/typytyp.h"
@@ -197,21 +198,9 @@ TEST(WyxTypeCompile, ClassLoaderAndPublishedList) {
 // Classes of a program's module made by hand, with ancestors named as written.
 TEST(WyxTypeCompile, AncestorThroughEquivalencesAndOverrides) {
   TWyxDiag diag;
-  ProgramModule pm("");
-  QYFRE* m = pm.m;
-  auto type = [&](const char* name) {
-    auto* t = As<QYTYP>(AddOPR(m, oprTYP, &m->fir, false, &m->lst));
-    t->nam = BslStr(m, name);
-    t->pam = m;
-    Incl(t->kste, typCLS);
-    t->nms = new TQYNam;
-    auto* x = NewRec<QYCLD>(m);
-    x->typ = t;
-    t->ctr = x;
-    QYNME* e;
-    DeclName(m, m->nms, name, static_cast<std::int32_t>(std::string_view(name).size()), t, PNMT_Type, e, false);
-    return t;
-  };
+  TProtClass k;
+  QYFRE* m = k.m;
+  auto type = [&](const char* name) { return k.Class(name, nullptr); };
   auto equivalence = [&](const char* name, const char* target) {
     auto* d = As<QYDEC>(AddDEC(m, nullptr, false));
     d->nam = BslStr(m, name);

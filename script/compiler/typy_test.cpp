@@ -38,16 +38,6 @@ class TypyTest : public ProjTest {
     size_ = Enum("SIZE", {"BIG"});
   }
 
-  QYTYP* Type(const char* name) {
-    auto* t = As<QYTYP>(AddOPR(m_, oprTYP, &m_->fir, false, &m_->lst));
-    t->pam = m_;
-    t->nam = BslStr(m_, name);
-    t->nms = new TQYNam;
-    Incl(t->ste, oprCMW);
-    t->rys = true;
-    Entry(m_, m_->nms, UpStr(name).c_str(), PNMT_Type, t);
-    return t;
-  }
   QYENU* Enum(const char* name, std::initializer_list<const char*> values) {
     auto* e = As<QYENU>(AddOPR(m_, oprENU, &m_->fir, false, &m_->lst));
     e->pam = m_;

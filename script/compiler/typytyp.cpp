@@ -33,8 +33,7 @@ struct Typy {
   std::string Head() const { return "[" + Str(m->nam) + "].[" + Str(t->nam) + "] "; }
   void Info(const std::string& text) const { LogWyx("Info * TypyTYP." + Head() + text); }
   void Error(const std::string& text) {
-    LogWyx("Error * TypyTYP." + Head() + text);
-    if (m->prg) ErrNamPRG(m->prg, Str(t->nam), t->inl, text);
+    TypyError(m, t, text);
     ok = false;
   }
 
@@ -270,6 +269,11 @@ struct Typy {
 };
 
 }  // namespace
+
+void TypyError(QYFRE* m, const QYTYP* t, const std::string& text) {
+  LogWyx("Error * TypyTYP.[" + Str(m->nam) + "].[" + Str(t->nam) + "] " + text);
+  if (m->prg) ErrNamPRG(m->prg, Str(t->nam), t->inl, text);
+}
 
 TFormSteps SetFormSteps(const TFormSteps& steps) {
   const TFormSteps prev = g_form;

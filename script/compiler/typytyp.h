@@ -14,6 +14,8 @@
 // installed is passed over.
 #pragma once
 
+#include <string>
+
 #include "script/compiler/formcno.h"
 
 struct TFormSteps {
@@ -27,5 +29,8 @@ struct TFormSteps {
 TFormSteps SetFormSteps(const TFormSteps& steps);
 
 bool TypyTYP(QYFRE* m, QYOPR* type, bool preparing);
+// An error of compiling type t (a form step's too): logged and added to the
+// program's error text.
+void TypyError(QYFRE* m, const QYTYP* t, const std::string& text);
 // Class equivalences and settings chains are followed this many steps.
 inline constexpr int kTypyChainMax = 100;
