@@ -1055,6 +1055,14 @@ void FaceSetWindowStyle(FaceWidget* w, TBorderStyle style, TBorderIcons icons, b
   if (shown) fr->show();
 }
 
+void FaceSetTipWindow(FaceWidget* w) {
+  FormFrame* fr = w->frame;
+  if (!fr) return;
+  fr->setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint);
+  fr->setAttribute(Qt::WA_ShowWithoutActivating);
+  fr->winId();
+}
+
 void FaceSetModal(FaceWidget* w, bool modal) {
   Outer(w)->setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
 }

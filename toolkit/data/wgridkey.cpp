@@ -310,19 +310,36 @@ void TWGrid::GridMouseMove(TShiftState, int x, int y) {
     FMcf.clear();
     DoKeyCommand(kEvMouseCell);
   };
-  if (r == 0) return away();
-  if (r < 1 || c < 0 || c >= Clq()) return HideTips();
-  if (!FSrcO) return;
+  if (r == 0) {
+    HeadHint(c);
+    return away();
+  }
+  if (r < 1) return HideTips();
+  const bool inSlots = c >= 0 && c < Clq();
+  if (!inSlots) HeadHint(-1);
+  if (!FSrcO || !FSource) return;
   const std::int32_t rec = (r - 1) / std::max(FRowsPerRec, 1) + 1;
   if (rec > FrameRows()) return away();
+  if (!inSlots) {
+    HideTips();
+    return SetCursor(crDefault);
+  }
   TColumn& col = *Fcol[static_cast<std::size_t>(c)].cld;
   if (!col.FFipa) return HideTips();
   FMcf = col.FNameO;
+  FHeadMR = -2;
   SetMouseCursor(col);
   if (rec != FCurrMR || c != FCurrColMR) {
     FCurrMR = rec;
     FCurrColMR = c;
+    FQCurrMR = 0;
+    FmrRecord = DataFrameUbn(*FSource, rec);
+    FmkRecord = KernFrameUbn(*FSource, rec);
+    TGuarded<TWGrid> self(this);
     DoKeyCommand(kEvMouseCell);
+    if (self) UpdateHint();
+  } else if (FQCurrMR++ == 0 && !(FHiw && FHiw->Visible())) {
+    UpdateHint();
   }
 }
 
@@ -355,6 +372,7 @@ bool TWGrid::DoMouseWheelDown(TShiftState, int, int) {
   if (!Fedf) {
     DoKeyCommand(kDown);
     DoKeyCommand(kEvMouseCell);
+    ShowAppTip();
   }
   return true;
 }
@@ -363,6 +381,7 @@ bool TWGrid::DoMouseWheelUp(TShiftState, int, int) {
   if (!Fedf) {
     DoKeyCommand(kUp);
     DoKeyCommand(kEvMouseCell);
+    ShowAppTip();
   }
   return true;
 }

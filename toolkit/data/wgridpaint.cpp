@@ -403,8 +403,3 @@ void TWGrid::SetMouseCursor(const TColumn& col) {
   if (col.FCursor != crsDefault) SetCursor(kCursors[col.FCursor]);
   else SetCursor(col.FEditor ? crIBeam : crDefault);
 }
-
-void TWGrid::HideTips() {
-  FCurrMR = -1;
-  FCurrColMR = -1;
-}
