@@ -84,6 +84,13 @@ void SetGridRecordSeam(TGridRecordSeam seam);
 void SetGridClock(std::int64_t (*now)());
 std::int64_t GridNow();
 
+// The drag of the layout-editing mode: moving, or sizing the width and/or the height.
+enum TWMSMode : std::uint8_t { wmsNone = 0, wmsMov = 1, wmsSzX = 2, wmsSzY = 4 };
+struct TWMS {
+  TWMSMode mode = wmsNone;
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
 // One master field of a detail grid: where it lies in the master's records.
 struct TLinkEntry {
   std::string name;
@@ -440,6 +447,7 @@ class TWGrid : public TWControl<TWGrid, TDrawGrid>, public IEppGrid, public IEpp
   std::uint8_t FEvnMasked = 0;  // set of TEventGrid
   bool FUserKeysFF = true, FDisableSearchSymbol = false, FYKeyPress = false, FOnMCH = false;
   bool FLeftHeld = false;  // the left button is down over the grid (the current record follows a drag)
+  TWMS FMov;               // the layout editor's drag of the grid
   std::int32_t FScrMul = 1, FScvPos = 50;
   TGuarded<TWEdit> Fseser;
   std::string FSearchPanel, FMcf;

@@ -31,6 +31,7 @@ constexpr std::size_t kSearchMax = 64;
 constexpr std::int64_t kClickGuardNs = 333'000'000;
 // The vertical bar is a lever: its thumb always returns to the middle.
 constexpr int kLeverMiddle = (1 + 100) / 2;
+constexpr int kSizeGrip = 16;  // a layout drag this near the right or bottom edge sizes the grid
 
 TGridRecordSeam gRecordSeam = nullptr;
 std::int64_t (*gClock)() = nullptr;
@@ -343,18 +344,38 @@ void TWGrid::GridMouseMove(TShiftState, int x, int y) {
   }
 }
 
+// While the window's layout is edited, Ctrl with the left button drags the
+// grid with its label, or sizes it from near its right or bottom edge.
 void TWGrid::MouseDown(TMouseButton b, TShiftState shift, int x, int y) {
+  if (FFrm && FFrm->FyEdit && b == mbLeft && (shift & ssCtrl)) {
+    int mode = 0;
+    if (x >= Width() - kSizeGrip) mode |= wmsSzX;
+    if (y >= Height() - kSizeGrip) mode |= wmsSzY;
+    FMov = {mode ? static_cast<TWMSMode>(mode) : wmsMov, x, y, Width(), Height()};
+    return;
+  }
   FLeftHeld = b == mbLeft;
   GridMouseDown(b, x, y);
   TDrawGrid::MouseDown(b, shift, x, y);
 }
 
 void TWGrid::MouseMove(TShiftState shift, int x, int y) {
-  GridMouseMove(shift, x, y);
-  TDrawGrid::MouseMove(shift, x, y);
+  if (FMov.mode == wmsMov) {
+    SetBounds(Left() + x - FMov.x, Top() + y - FMov.y, Width(), Height());
+  } else if (FMov.mode != wmsNone) {
+    SetBounds(Left(), Top(), FMov.mode & wmsSzX ? FMov.width + x - FMov.x : Width(),
+              FMov.mode & wmsSzY ? FMov.height + y - FMov.y : Height());
+  } else {
+    GridMouseMove(shift, x, y);
+    TDrawGrid::MouseMove(shift, x, y);
+  }
 }
 
 void TWGrid::MouseUp(TMouseButton b, TShiftState shift, int x, int y) {
+  if (FMov.mode != wmsNone) {
+    FMov.mode = wmsNone;
+    return;
+  }
   if (b == mbLeft) FLeftHeld = false;
   if (FOnMCH) {
     FOnMCH = false;
