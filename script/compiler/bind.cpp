@@ -6,7 +6,14 @@
 #include "foundation/cp1251.h"
 #include "foundation/numtext.h"
 #include "script/compiler/compile.h"
+#include "script/compiler/formbody.h"
+#include "script/compiler/formevt.h"
+#include "script/compiler/formmenu.h"
+#include "script/compiler/formsrc.h"
+#include "script/compiler/special.h"
+#include "script/compiler/stmt.h"
 #include "script/compiler/typrcmp.h"
+#include "script/compiler/typytyp.h"
 #include "script/compiler/vclbind.h"
 #include "script/core/datadesc.h"
 #include "script/core/links.h"
@@ -133,6 +140,18 @@ bool HexConstVEL(QYVEL* e) {
   return true;
 }
 
+// The data-source and lookup-button steps of form classes join whatever form
+// steps are installed already.
+namespace {
+const bool g_formSourcesInstalled = [] {
+  TFormSteps steps = SetFormSteps({});
+  steps.sources = &Sur;
+  steps.lookups = &Guiders;
+  SetFormSteps(steps);
+  return true;
+}();
+}  // namespace
+
 // The parser's generators (descriptors, selections, the settings merge) compile
 // and bind through these once the compiler is part of the program; types other
 // than settings types compile with the type compiler.
@@ -140,4 +159,36 @@ namespace {
 const bool g_genCompilerInstalled =
     (SetWyxGenCompiler({&CompileNameALL, &CompileOprOnce, &CompileOprRef, &CompileVCL, &CompilePropVCL}),
      SetCmpHook(oprTYP, &TyprCmp), true);
+}  // namespace
+
+// The form body, menu, panel and event steps join the installed form steps
+// field by field.
+namespace {
+const bool g_formStepsInstalled = [] {
+  TFormSteps s = SetFormSteps({});
+  s.body = &FormBody;
+  s.menu = &FormMenu;
+  s.panels = &FormPanels;
+  s.events = &FormEvents;
+  SetFormSteps(s);
+  return true;
+}();
+}  // namespace
+
+// The special statements: SQL, transaction header, SORT, memory and position
+// blocks, and the statements over local table files.
+namespace {
+const bool g_specialInstalled =
+    (SetStmtSeam(StmtSeam::Sql, &SQLCmp), SetStmtSeam(StmtSeam::Transaction, &TransactionCmp),
+     SetStmtSeam(StmtSeam::Sort, &SortCmp), SetStmtSeam(StmtSeam::MemBlock, &MemBlockCmp),
+     SetStmtSeam(StmtSeam::PosBlock, &PosBlockCmp), SetSimpOpen(&SimpOpen), true);
+}  // namespace
+
+// The type compiler's steps after the member walk: the widths of record fields
+// that carry a difference link, and the control protocol of project classes.
+#include "script/compiler/protsyn.h"
+#include "script/compiler/typy.h"
+namespace {
+void FieldDifFinish(QYFRE*, QYOPR* decl) { DeiWidthDSP(decl); }
+const bool g_typeStepsInstalled = (SetTypeSteps({&FieldDifFinish, &ProtocolTYP}), true);
 }  // namespace

@@ -3,11 +3,12 @@
 // enumerations, with-blocks, assignments, declarations and jumps; open
 // statements and loops over data handles (dsrc.cpp).
 //
-// Statement forms built by other layers are reached through seams: the SQL,
+// The special statement forms are compiled through seams: the SQL,
 // transaction-header and SORT statements (by operation code), the open and
-// close forms of plain statements, and the memory and position blocks.
-// Without a seam such a statement compiles to false; a block still compiles its
-// statements.
+// close forms of plain statements, and the memory and position blocks. The
+// compiler installs its own (special.h, installed in bind.cpp); tests may
+// replace them. Without a seam such a statement compiles to false; a block
+// still compiles its statements.
 //
 //   SetStmtSeam(StmtSeam::Sql, MySqlCompiler);
 //   bool ok = CompileOpr(m, node);     // compile.h

@@ -1,0 +1,105 @@
+// SORT statements: the call they become, key numbers in the flattened record,
+// the clauses kept in the extension or only reported, and the parse faults.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/cp1251.h"
+#include "script/compiler/spectest.h"
+#include "script/compiler/special.h"
+#include "script/core/testkit/checker.h"
+
+namespace {
+
+class SortTest : public SpecTest {
+ protected:
+  QYOPR* Sort(const std::string& text) { return Stmt(text, 11, proc_); }
+};
+
+TEST_F(SortTest, Calls) {
+  struct Row {
+    const char *text, *call;
+  };
+  // R: A 1, B 2, G (R2: C 3, D 4), E 5; the routine's unit is qualified as used
+  const Row rows[] = {
+      {"Sort H^ : R BY A, B", "SORTX_auto.SortBlkX(H^,ffR,'',[1,2],NIL,NIL)"},
+      {"Sort H : R by D, E", "SORTX_auto.SortBlkX(H,ffR,'',[4,5],NIL,NIL)"},
+      {"Sort H : R GROUP BY C WITH SUM(E), QNT(A)", "SORTX_auto.SortBlkX(H,ffR,'',[3],NIL,NIL)"},
+      // the handle of an open statement brings its record type
+      {"Sort OH BY B", "SORTX_auto.SortBlkX(OH,ffR,'',[2],NIL,NIL)"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.text);
+    QYOPR* s = Sort(r.text);
+    EXPECT_TRUE(CompileOpr(m_, s));
+    EXPECT_EQ(Pas(s->cel), r.call);
+  }
+  EXPECT_EQ(Log(), std::vector<std::string>{});
+  // GROUP and the aggregates stay in the extension, newest aggregate first
+  QYOPR* s = Sort("Sort H : R GROUP BY C WITH SUM(E), QNT(A)");
+  ASSERT_TRUE(CompileOpr(m_, s));
+  const auto* x = static_cast<QYSRX*>(s->cxr);
+  EXPECT_EQ(x->flg, 2);
+  ASSERT_TRUE(x->agf && x->agf->nxt);
+  EXPECT_EQ(std::vector<int>({x->agf->fnc, x->agf->fld, x->agf->nxt->fnc, x->agf->nxt->fld}),
+            std::vector<int>({srfQNT, 1, srfSUM, 5}));
+  // compiled again, the call stays as it is
+  const std::string once = Pas(s->cel);
+  EXPECT_TRUE(CompileOpr(m_, s));
+  EXPECT_EQ(Pas(s->cel), once);
+  EXPECT_EQ(CheckTree(m_), "");
+}
+
+TEST_F(SortTest, ClausesNotDone) {
+  QYOPR* into = Sort("Sort H : R BY A INTO X");
+  EXPECT_TRUE(CompileOpr(m_, into));
+  EXPECT_EQ(Log(), std::vector<std::string>{"Warning * SortCmp.[Main] INTO не реализовано, [SortH div RBYAINTOX]"_w});
+  diag_.Clear();
+  EXPECT_TRUE(CompileOpr(m_, Sort("Sort H : R BY A INTO X EVENT Y")));
+  EXPECT_EQ(Log(), (std::vector<std::string>{"Warning * SortCmp.[Main] INTO не реализовано, [SortH div RBYAINTOXEVENTY]"_w,
+                                            "Warning * SortCmp.[Main] EVENT не реализовано, [SortH div RBYAINTOXEVENTY]"_w}));
+}
+
+TEST_F(SortTest, Faults) {
+  struct Row {
+    const char* text;
+    std::string log;
+  };
+  const Row rows[] = {
+      {"Sort H : : R BY A", "[:] не вовремя"_w},
+      {"Sort H : R BY Z", "не найдено поле [Z] в структуре [R]"_w},
+      {"Sort H : R WITH SUM(A)", "нет ключевого слова [group] или [by]"_w},
+      {"Sort H : R GROUP A", "нет ключевого слова [by]"_w},
+      {"Sort H : R BY A WITH AVG(A)", "неизвестная агрегирующая функция [AVG] ?"_w},
+      {"Sort H : R BY A WITH SUM(A, B)", "не имя внутри скобок [(A,B)]"_w},
+      {"Sort H : R BY A WITH SUM A", "нет скобок после [SUM]"_w},
+      {"Sort H : R", "Не определено ни одно поле сортировки"_w},
+      {"Sort H BY A", "структура не установлена"_w},
+      {"Sort Nope : R BY A", "не найдена сортируемая рукоятка [Nope]"_w},
+      {"Sort N : R BY A", "не скомпилена переменная рукоятки [N]"_w},
+      {"Sort Work : R BY A", "имя [Work] имеет недопустимый тип 9"_w},
+      {"Sort H : X BY A", "имя [X] не принадлежит структуре, а является объектом 6"_w},
+      {"Sort H : R BY A, 5", "не слово, а 4 ..."_w},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.text);
+    diag_.Clear();
+    QYOPR* s = Sort(r.text);
+    const std::string before = Pas(s->cel);
+    EXPECT_FALSE(CompileOpr(m_, s));
+    EXPECT_EQ(Log(), std::vector<std::string>{"Warning * SortCmp.[Main] " + r.log});
+    EXPECT_EQ(Pas(s->cel), before);
+  }
+}
+
+TEST_F(SortTest, NeedsTheSortModule) {
+  QYOPR* s = Sort("Sort H : R BY A");
+  const QYUML used = m_->ulp;
+  m_->ulp = QYUML{};
+  EXPECT_FALSE(CompileOpr(m_, s));
+  m_->ulp = used;
+  EXPECT_EQ(Log(), std::vector<std::string>{"Warning * SortCmp.[Main] Модуль [SORTX] с процедурой сортировки [SortBlkX] не подключен"_w});
+}
+
+}  // namespace

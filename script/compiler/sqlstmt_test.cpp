@@ -1,0 +1,142 @@
+// SQL statements: the SQL text the rewritten list prints as, with host
+// variables turned into run-time conversions (never into SQL text), the
+// faults of host variables, the code page of string constants and the
+// statement's transaction extension.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/cp1251.h"
+#include "script/compiler/spectest.h"
+#include "script/compiler/special.h"
+#include "script/core/testkit/checker.h"
+#include "script/core/testkit/diag.h"
+#include "script/parser/parsetest.h"
+
+namespace {
+
+class SqlTest : public SpecTest {};
+
+TEST_F(SqlTest, RewrittenTexts) {
+  struct Row {
+    const char *text, *sql;
+  };
+  const Row rows[] = {
+      {"sql SELECT * FROM T WHERE(A=:X)", "'SELECT * FROM T WHERE (A='+STRADA.ValueSQLex(X,fbtLint,False,False)+')'"},
+      // after an arithmetic sign the conversion knows it stands in a sum
+      {"sql UPDATE T SET A=A-:X WHERE B=:S",
+       "'UPDATE T SET A=A-'+STRADA.ValueSQLex(X,fbtLint,False,True)+' WHERE B='+STRADA.ValueSQLex(S,fbtLStr,False,False)+''"},
+      // a column group stays apart from the table; a function keeps its group
+      {"sql INSERT INTO T(A, B) VALUES(:X, COUNT(A))",
+       "'INSERT INTO T (A,B) VALUES ('+STRADA.ValueSQLex(X,fbtLint,False,False)+',COUNT(A))'"},
+      {"sql SELECT A FROM T WHERE B IN :X", "'SELECT A FROM T WHERE B in '+STRADA.ValueSQLex(X,fbtLint,False,False)+''"},
+      {"sql SELECT 5, A FROM T", "'SELECT 5,A FROM T'"},
+      // the division word shares the colon's kind but takes no host variable
+      {"sql SELECT A DIV B FROM T", "'SELECT A div B FROM T'"},
+      // fields of records, through a pointer and a nested record (operator
+      // words print as the writer writes them)
+      {"sql SELECT A FROM T WHERE A=:V.A AND C=:W^.G.C",
+       "'SELECT A FROM T WHERE A='+STRADA.ValueSQLex(V.A,fbtLint,False,False)+' and C='+"
+       "STRADA.ValueSQLex(W^.G.C,fbtLint,False,False)+''"},
+      // enumerations by the value's name, sets through their own routine
+      {"sql SELECT A FROM T WHERE B=:K", "'SELECT A FROM T WHERE B='+ItemsE[K]+''"},
+      {"sql SELECT A FROM T WHERE B=:M", "'SELECT A FROM T WHERE B='+STRADA.ValuesBITSET(M,SizeOf(M),ItemsE)+''"},
+      // a variable of the alias XQL holds SQL text and goes in as it is
+      {"sql SELECT A FROM T WHERE :Q", "'SELECT A FROM T WHERE '+Q+''"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.text);
+    QYOPR* s = Stmt(r.text, 1);
+    EXPECT_TRUE(CompileOpr(m_, s));
+    EXPECT_EQ(Pas(s->cel->nxt, true), r.sql);
+  }
+  EXPECT_EQ(Log(), std::vector<std::string>{});
+  EXPECT_EQ(CheckTree(m_), "");
+}
+
+TEST_F(SqlTest, HostVariableFaults) {
+  struct Row {
+    const char* text;
+    std::string log;
+  };
+  const Row rows[] = {
+      {"sql SELECT A FROM T WHERE B=:Nope", "Не найдена переменная [Nope]"_w},
+      {"sql SELECT A FROM T WHERE B=:Work", "не переменная [Work], а объект 9"_w},
+      {"sql SELECT A FROM T WHERE B=:U", "переменная [U] с неопределенным нестандартным типом"_w},
+      {"sql SELECT A FROM T WHERE B=:V", "после имени структурной переменной [V] нет точки - разделителя полей"_w},
+      {"sql SELECT A FROM T WHERE B=:V.Z", "не найдено поле Z"_w},
+      {"sql SELECT A FROM T WHERE B=:W.A", "после имени указателя структурной переменной [W] нет крышки ^"_w},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.text);
+    diag_.Clear();
+    QYOPR* s = Stmt(r.text, 1);
+    EXPECT_FALSE(CompileOpr(m_, s));
+    EXPECT_EQ(Log(), std::vector<std::string>{"Warning * SQLCmp. " + r.log});
+  }
+  EXPECT_NE(p_->aer.find("Не найдена переменная [Nope]"_w), std::string::npos);
+  // the walk goes on after a fault
+  diag_.Clear();
+  QYOPR* s = Stmt("sql SELECT A FROM T WHERE B=:Nope AND C=:X", 1);
+  EXPECT_FALSE(CompileOpr(m_, s));
+  const std::string sql = Pas(s->cel->nxt, true);
+  EXPECT_EQ(sql.substr(sql.find("C=")), "C='+STRADA.ValueSQLex(X,fbtLint,False,False)+''");
+}
+
+// String constants go to code page 866 once: the statement's source text and
+// a copy made before keep their bytes, and compiling again changes nothing.
+TEST_F(SqlTest, StringsAreRecodedOnce) {
+  QYOPR* s = Stmt("sql SELECT A FROM T WHERE B LIKE \"Ёж%\""_w, 1);
+  const QYVEL* copy = CopyVELs(m_, s->cel);
+  EXPECT_TRUE(CompileOpr(m_, s));
+  EXPECT_TRUE(CompileOpr(m_, s));
+  const QYVEL* str = s->cel;
+  while (str && str->typ != tyvSTR) str = str->nxt;
+  ASSERT_NE(str, nullptr);
+  EXPECT_EQ(VText(str), "\xF0\xA6%");  // Python: "Ёж%".encode("cp866")
+  EXPECT_EQ(Pas(s->cel->nxt), "SELECT A FROM T WHERE B LIKE '\xF0\xA6%'");
+  const QYVEL* old = copy;
+  while (old && old->typ != tyvSTR) old = old->nxt;
+  EXPECT_EQ(VText(old), "\xA8\xE6%");
+  EXPECT_NE(texts_.back().find("\xA8\xE6%"), std::string::npos);
+}
+
+TEST_F(SqlTest, TransactionAndRepeats) {
+  QYOPR* s = Stmt("sql DELETE FROM T WHERE A=:X", 1);
+  EXPECT_TRUE(CompileOpr(m_, s));
+  const auto* x = static_cast<QYTRF*>(s->cxr);
+  ASSERT_NE(x, nullptr);
+  EXPECT_EQ(x->trd, trd_);
+  EXPECT_EQ(Pas(x->rcd) + " " + Pas(x->cnt) + " " + Pas(x->err), "Rc Cnt Err");
+  const std::string once = Pas(s->cel, true);
+  EXPECT_TRUE(CompileOpr(m_, s));
+  EXPECT_EQ(Pas(s->cel, true), once);
+  EXPECT_EQ(s->cxr, x);
+
+  QYOPR* outside = Stmt("sql DELETE FROM T WHERE A=:X", 1, proc_);
+  const std::string before = Pas(outside->cel, true);
+  EXPECT_FALSE(CompileOpr(m_, outside));
+  EXPECT_EQ(outside->cxr, nullptr);
+  EXPECT_EQ(Pas(outside->cel, true), before);
+  EXPECT_EQ(Log(), std::vector<std::string>{"Warning * SQLCmp. Не найдена транзакция"_w});
+}
+
+// From a program's text: the statement parser's list and module entry, the
+// transaction block's descriptor and its variables.
+TEST(WyxSqlStatement, ParsedProgram) {
+  TWyxDiag diag;
+  ProgramModule pm("p @; -NN X; + Transaction(count=C); sql UPDATE T SET A=:X WHERE(B=1); \\; \\;");
+  ASSERT_TRUE(pm.Parse());
+  QYOPR* block = As<QYOWN>(pm.m->fir)->lst;
+  ASSERT_EQ(block->typ, oprWTH);
+  QYOPR* s = As<QYOWN>(block)->fir;
+  ASSERT_EQ(s->vop, 1);
+  EXPECT_TRUE(CompileOpr(pm.m, pm.m->fir));
+  std::string sql;
+  VelToPas(pm.m, s->cel->nxt, false, sql, 1u << ptoAPO);
+  EXPECT_EQ(sql, "'UPDATE T SET A='\r\n+STRADA.ValueSQLex(X,fbtLint,False,False)+' WHERE (B=1)'");
+  EXPECT_EQ(VText(static_cast<QYTRF*>(s->cxr)->cnt), "C");
+}
+
+}  // namespace
