@@ -33,6 +33,9 @@ void FaceSetEnabled(FaceWidget* w, bool v);
 void FaceSetTitle(FaceWidget* w, std::string_view text);
 void FaceSetWindowStyle(FaceWidget* w, TBorderStyle style, TBorderIcons icons, bool stayOnTop);
 void FaceSetModal(FaceWidget* w, bool modal);
+// A form becomes a tip window: no frame, above the others, shown without
+// taking the focus.
+void FaceSetTipWindow(FaceWidget* w);
 void FaceSetTransientParent(FaceWidget* w, FaceWidget* owner);  // null: none
 void FaceSetWindowState(FaceWidget* w, TWindowState s);
 // A form's frame and menu bar around its client area (an MDI child's window

@@ -45,10 +45,13 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <array>
+#include <optional>
 #include <vector>
 
 #include "foundation/cp1251.h"
 #include "platform/vcl/face.h"
+#include "platform/vcl/bmpdraw.h"
 
 namespace {
 
@@ -70,6 +73,42 @@ QFont QFontOf(const TFont& f) {
   if (f.Quality() == fqNonAntialiased) q.setStyleStrategy(QFont::NoAntialias);
   if (f.Quality() == fqAntialiased) q.setStyleStrategy(QFont::PreferAntialias);
   return q;
+}
+
+// The Qt font and its metrics of a font, kept for the last few fonts used:
+// building them for every measured or drawn text dominated the painting of
+// owner-drawn cells. Emptied with the Qt application.
+struct FontEntry {
+  std::string name;
+  int size = 0;
+  TFontStyles style = 0;
+  TFontPitch pitch = fpDefault;
+  std::uint8_t quality = 0;
+  std::optional<QFont> font;
+  std::optional<QFontMetrics> metrics;
+};
+std::array<FontEntry, 16> gFonts;
+std::size_t gFontNext = 0;
+
+const FontEntry& FontOf(const TFont& f) {
+  for (const FontEntry& e : gFonts)
+    if (e.font && e.size == f.Size() && e.style == f.Style() && e.pitch == f.Pitch() && e.quality == f.Quality() &&
+        e.name == f.Name())
+      return e;
+  FontEntry& e = gFonts[gFontNext];
+  gFontNext = (gFontNext + 1) % gFonts.size();
+  e.name = f.Name();
+  e.size = f.Size();
+  e.style = f.Style();
+  e.pitch = f.Pitch();
+  e.quality = f.Quality();
+  e.font = QFontOf(f);
+  e.metrics.emplace(*e.font);
+  return e;
+}
+
+void ClearFonts() {
+  for (FontEntry& e : gFonts) e = FontEntry{};
 }
 
 // ---- handlers on the stack and parked objects
@@ -1055,6 +1094,14 @@ void FaceSetWindowStyle(FaceWidget* w, TBorderStyle style, TBorderIcons icons, b
   if (shown) fr->show();
 }
 
+void FaceSetTipWindow(FaceWidget* w) {
+  FormFrame* fr = w->frame;
+  if (!fr) return;
+  fr->setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint);
+  fr->setAttribute(Qt::WA_ShowWithoutActivating);
+  fr->winId();
+}
+
 void FaceSetModal(FaceWidget* w, bool modal) {
   Outer(w)->setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
 }
@@ -1280,10 +1327,10 @@ QImage Drawable(const TBitmap& b) {
 }  // namespace
 
 int TCanvas::TextWidth(std::string_view text) const {
-  return QFontMetrics(QFontOf(Font)).horizontalAdvance(Q(text));
+  return FontOf(Font).metrics->horizontalAdvance(Q(text));
 }
 
-int TCanvas::TextHeight(std::string_view) const { return QFontMetrics(QFontOf(Font)).height(); }
+int TCanvas::TextHeight(std::string_view) const { return FontOf(Font).metrics->height(); }
 
 void TCanvas::LineTo(int x, int y) {
   Record(TCanvasCall::Line, {penX_, penY_, x, y});
@@ -1381,8 +1428,9 @@ void TCanvas::FillRect(const TRect& r) {
 namespace {
 
 void DrawText(QPainter& p, const TCanvas& c, int x, int y, std::string_view text) {
-  const QFont f = QFontOf(c.Font);
-  const QFontMetrics fm(f);
+  const FontEntry& e = FontOf(c.Font);
+  const QFont& f = *e.font;
+  const QFontMetrics& fm = *e.metrics;
   const QString s = Q(text);
   if (c.Brush.Style == bsSolid) p.fillRect(QRect(x, y, fm.horizontalAdvance(s), fm.height()), QColorOf(c.Brush.Color));
   p.setFont(f);
@@ -1417,15 +1465,40 @@ TColor TCanvas::Pixel(int x, int y) const {
 
 // ---- bitmap
 
+namespace {
+
+void EndPainter(FaceImage* img) {
+  delete img->surface.painter;
+  img->surface.painter = nullptr;
+}
+
+}  // namespace
+
+TBitmapDrawing::TBitmapDrawing(TBitmap& bmp) : img_(bmp.Image()) {
+  if (img_->surface.painter || img_->image.isNull()) {
+    img_ = nullptr;  // drawn already, or nothing to draw on
+    return;
+  }
+  img_->surface.painter = new QPainter(&img_->image);
+}
+
+TBitmapDrawing::~TBitmapDrawing() {
+  if (img_) EndPainter(img_);
+}
+
 TBitmap::TBitmap() : image_(new FaceImage) {
   image_->surface.image = &image_->image;
   canvas_.Bind(&image_->surface);
   canvas_.OnChange = [this] { Changed(); };
 }
 
-TBitmap::~TBitmap() { delete image_; }
+TBitmap::~TBitmap() {
+  EndPainter(image_);
+  delete image_;
+}
 
 void TBitmap::SetSize(int w, int h) {
+  EndPainter(image_);  // no painter outlives the pixels it paints
   width_ = std::max(0, w);
   height_ = std::max(0, h);
   image_->image = QImage(width_, height_, QImage::Format_RGB32);
@@ -1435,6 +1508,7 @@ void TBitmap::SetSize(int w, int h) {
 
 void TBitmap::Assign(const TBitmap& o) {
   if (this == &o) return;
+  EndPainter(image_);
   image_->image = o.image_->image.copy();
   width_ = o.width_;
   height_ = o.height_;
@@ -1470,6 +1544,7 @@ bool TBitmap::LoadFromBytes(const void* data, std::size_t size) {
   QImageReader r(&buf);
   QImage img = ReadPicture(r);
   if (img.isNull()) return false;
+  EndPainter(image_);
   image_->image = std::move(img);
   width_ = image_->image.width();
   height_ = image_->image.height();
@@ -1588,6 +1663,7 @@ FaceApp* FaceAppNew(TApplication*) {
 
 void FaceAppFree(FaceApp* f) {
   FlushParked();
+  ClearFonts();
   delete f->dispatcher;
   delete f->app;
   delete f;

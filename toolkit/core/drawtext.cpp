@@ -135,6 +135,7 @@ void OutTextC(TCanvas& cv, const TRect& r, int dx, std::string_view text, int dy
                                          : std::string_view(piece).substr(0, kDrawnPieceMax);
     cv.Brush.Style = bsClear;
     cv.TextRect(clip, x, y, shown);
+    if (whole) return;  // the last piece: nothing follows it
     x += cv.TextWidth(shown);
     clip.Left = x;
   });

@@ -63,13 +63,6 @@ struct TUSTA {
   std::uint8_t dl1 = 0, dl2 = 0;
 };
 
-// The drag of the layout-editing mode: moving, or sizing the width and/or the height.
-enum TWMSMode : std::uint8_t { wmsNone = 0, wmsMov = 1, wmsSzX = 2, wmsSzY = 4 };
-struct TWMS {
-  TWMSMode mode = wmsNone;
-  int x = 0, y = 0, width = 0, height = 0;
-};
-
 class TWEdit : public TWControl<TWEdit, TMaskEdit>, public IEppLink {
  public:
   static constexpr std::string_view kClassName = "TWEdit";

@@ -375,6 +375,7 @@ void TWGrid::MoveRows(std::int32_t delta, FRACUC step) {
     MoveFrame(step);
     FCurr = FQfp;
   }
+  RefreshCellTip();
   Repaint();
 }
 
@@ -392,6 +393,7 @@ void TWGrid::MoveRowsTimes(std::int32_t delta, FRACUC step, std::int32_t times) 
       FCurr = FQfp;
     }
   }
+  RefreshCellTip();
   Repaint();
 }
 

@@ -13,7 +13,8 @@
 //   ... g->RegenSelfEx();                    // after the data changed
 //
 // Units: wgrid.cpp (source, frame, refresh), wgridlay.cpp (rows, companions,
-// resize), wgridcol.cpp (columns, slots, column menu), wgridpaint.cpp (cells).
+// resize), wgridcol.cpp (columns, slots, column menu), wgridpaint.cpp (cells),
+// wgridtip.cpp (tips and hints under the mouse).
 #pragma once
 
 #include <cstdint>
@@ -28,6 +29,7 @@
 #include "foundation/shortstr.h"
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/grids.h"
+#include "platform/vcl/hintwin.h"
 #include "platform/vcl/menus.h"
 #include "toolkit/core/wcontrol.h"
 #include "toolkit/core/wfont.h"
@@ -82,6 +84,13 @@ void SetGridRecordSeam(TGridRecordSeam seam);
 // time), in the performance counter's ticks; null gives QPCNow back.
 void SetGridClock(std::int64_t (*now)());
 std::int64_t GridNow();
+
+// The drag of the layout-editing mode: moving, or sizing the width and/or the height.
+enum TWMSMode : std::uint8_t { wmsNone = 0, wmsMov = 1, wmsSzX = 2, wmsSzY = 4 };
+struct TWMS {
+  TWMSMode mode = wmsNone;
+  int x = 0, y = 0, width = 0, height = 0;
+};
 
 // One master field of a detail grid: where it lies in the master's records.
 struct TLinkEntry {
@@ -187,6 +196,13 @@ class TWGrid : public TWControl<TWGrid, TDrawGrid>, public IEppGrid, public IEpp
   using TPaintCell = std::function<void(TCanvas&, TRect&, const void* rec, const FIPRA* f, int& x, int& y)>;
   using TRegenHook = std::function<void(TWGrid&)>;
   using TBefSearch = std::function<void(TWGrid&, const ShortStr& text)>;
+  // The hint of a cell: (grid, field name, record, converted record, hint).
+  using THintCell = std::function<void(TWGrid&, std::string_view field, const void* rec, const void* krec,
+                                       std::string& hint)>;
+  // The application tip of a cell: (grid, field name, rectangle in screen
+  // coordinates, text, data); an empty text hides the tip.
+  using TAHintCell =
+      std::function<void(TWGrid&, std::string_view field, TRect& r, std::string& text, void*& data)>;
 
   explicit TWGrid(TComponent* owner);
   ~TWGrid() override;
@@ -394,7 +410,21 @@ class TWGrid : public TWControl<TWGrid, TDrawGrid>, public IEppGrid, public IEpp
   void MouseLeave() override { HideTips(); }
   // The mouse pointer over a column's cells: its own, or the text beam over an editor.
   void SetMouseCursor(const TColumn& col);
+
+  // ---- tips and hints (wgridtip.cpp)
+  // The text of a cell as painted, without markup (1251), and its painted
+  // width; rect gets the cell's rectangle. The canvas keeps the cell's font.
+  int CellHintText(std::int32_t slot, std::int32_t row, std::string& text, const void* rec, TRect& rect);
+  void ShowCellTip();
+  void RefreshCellTip();
+  void ShowAppTip();
+  void UpdateHint();
+  void HeadHint(std::int32_t slot);
+  // The grid's hint: switched off while it shows, so that the next hover shows the new text.
+  void SetHintX(std::string_view text);
+  void ClearHint() { SetShowHint(false); }
   void HideTips();
+  THintWindow* TipWindow() const { return FHiw.get(); }
   // Messages 1037 and 1038: kind 1 head, 2 cells, 3 current row; slot 0 all columns.
   void FontColorChanged(std::uint32_t msg, std::int32_t kind, std::int32_t slot);
 
@@ -425,6 +455,7 @@ class TWGrid : public TWControl<TWGrid, TDrawGrid>, public IEppGrid, public IEpp
   std::uint8_t FEvnMasked = 0;  // set of TEventGrid
   bool FUserKeysFF = true, FDisableSearchSymbol = false, FYKeyPress = false, FOnMCH = false;
   bool FLeftHeld = false;  // the left button is down over the grid (the current record follows a drag)
+  TWMS FMov;               // the layout editor's drag of the grid
   std::int32_t FScrMul = 1, FScvPos = 50;
   TGuarded<TWEdit> Fseser;
   std::string FSearchPanel, FMcf;
@@ -483,6 +514,13 @@ class TWGrid : public TWControl<TWGrid, TDrawGrid>, public IEppGrid, public IEpp
   std::int32_t FMcl = -1;  // column of the last mouse-down, -1 none
   std::int32_t FMrw = -1;  // row of the last mouse-down
   std::int32_t FCurrMR = -1, FCurrColMR = -1;  // record row and column under the mouse
+  std::int32_t FQCurrMR = 0;                   // repeated hover events on the same cell or head
+  std::int32_t FHeadMR = -2;                   // the head column last hinted (-1 outside, -2 none)
+  void* FmrRecord = nullptr;                   // the record under the mouse, read afresh at each use
+  void* FmkRecord = nullptr;
+  THintCell FHintCell;
+  TAHintCell FAHintCell;
+  TGuarded<THintWindow> FApplHint;  // the window's application tip window
 
  // The current row kept inside the frame after a fill, and the record it shows.
   void Clamp();
@@ -511,6 +549,7 @@ class TWGrid : public TWControl<TWGrid, TDrawGrid>, public IEppGrid, public IEpp
   TGuarded<TLabel> FLab;
   TGuarded<TWScrollBar> FScv, FSch;
   TGuarded<TGridBevel> FRam;
+  TGuarded<THintWindow> FHiw;  // the tip of cut cell texts, made at its first show
   TPopupMenu* FMenu = nullptr;
   TMenuItem* FHidCols = nullptr;
   std::vector<TColumn*> FColumns;  // the column list, in list order

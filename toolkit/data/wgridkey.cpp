@@ -32,6 +32,7 @@ constexpr std::size_t kSearchMax = 64;
 constexpr std::int64_t kClickGuardNs = 333'000'000;
 // The vertical bar is a lever: its thumb always returns to the middle.
 constexpr int kLeverMiddle = (1 + 100) / 2;
+constexpr int kSizeGrip = 16;  // a layout drag this near the right or bottom edge sizes the grid
 
 TGridRecordSeam gRecordSeam = nullptr;
 std::int64_t (*gClock)() = nullptr;
@@ -315,23 +316,49 @@ void TWGrid::GridMouseMove(TShiftState, int x, int y) {
     FMcf.clear();
     DoKeyCommand(kEvMouseCell);
   };
-  if (r == 0) return away();
-  if (r < 1 || c < 0 || c >= Clq()) return HideTips();
-  if (!FSrcO) return;
+  if (r == 0) {
+    HeadHint(c);
+    return away();
+  }
+  if (r < 1) return HideTips();
+  const bool inSlots = c >= 0 && c < Clq();
+  if (!inSlots) HeadHint(-1);
+  if (!FSrcO || !FSource) return;
   const std::int32_t rec = (r - 1) / std::max(FRowsPerRec, 1) + 1;
   if (rec > FrameRows()) return away();
+  if (!inSlots) {
+    HideTips();
+    return SetCursor(crDefault);
+  }
   TColumn& col = *Fcol[static_cast<std::size_t>(c)].cld;
   if (!col.FFipa) return HideTips();
   FMcf = col.FNameO;
+  FHeadMR = -2;
   SetMouseCursor(col);
   if (rec != FCurrMR || c != FCurrColMR) {
     FCurrMR = rec;
     FCurrColMR = c;
+    FQCurrMR = 0;
+    FmrRecord = DataFrameUbn(*FSource, rec);
+    FmkRecord = KernFrameUbn(*FSource, rec);
+    TGuarded<TWGrid> self(this);
     DoKeyCommand(kEvMouseCell);
+    if (self) UpdateHint();
+  } else if (FQCurrMR++ == 0 && !(FHiw && FHiw->Visible())) {
+    UpdateHint();
   }
 }
 
+// While the window's layout is edited, Ctrl with the left button drags the
+// grid with its label, or sizes it from near its right or bottom edge.
 void TWGrid::MouseDown(TMouseButton b, TShiftState shift, int x, int y) {
+  if (FFrm && FFrm->FyEdit && b == mbLeft && (shift & ssCtrl)) {
+    int mode = 0;
+    if (x >= Width() - kSizeGrip) mode |= wmsSzX;
+    if (y >= Height() - kSizeGrip) mode |= wmsSzY;
+    FMov = {mode ? static_cast<TWMSMode>(mode) : wmsMov, x, y, Width(), Height()};
+    return;
+  }
   FLeftHeld = b == mbLeft;
   // The grid takes the focus first, so that an in-cell editor the click
   // opens keeps it.
@@ -341,11 +368,22 @@ void TWGrid::MouseDown(TMouseButton b, TShiftState shift, int x, int y) {
 }
 
 void TWGrid::MouseMove(TShiftState shift, int x, int y) {
-  GridMouseMove(shift, x, y);
-  TDrawGrid::MouseMove(shift, x, y);
+  if (FMov.mode == wmsMov) {
+    SetBounds(Left() + x - FMov.x, Top() + y - FMov.y, Width(), Height());
+  } else if (FMov.mode != wmsNone) {
+    SetBounds(Left(), Top(), FMov.mode & wmsSzX ? FMov.width + x - FMov.x : Width(),
+              FMov.mode & wmsSzY ? FMov.height + y - FMov.y : Height());
+  } else {
+    GridMouseMove(shift, x, y);
+    TDrawGrid::MouseMove(shift, x, y);
+  }
 }
 
 void TWGrid::MouseUp(TMouseButton b, TShiftState shift, int x, int y) {
+  if (FMov.mode != wmsNone) {
+    FMov.mode = wmsNone;
+    return;
+  }
   if (b == mbLeft) FLeftHeld = false;
   if (FOnMCH) {
     FOnMCH = false;
@@ -363,6 +401,7 @@ bool TWGrid::DoMouseWheelDown(TShiftState, int, int) {
   if (!Fedf) {
     DoKeyCommand(kDown);
     DoKeyCommand(kEvMouseCell);
+    ShowAppTip();
   }
   return true;
 }
@@ -371,6 +410,7 @@ bool TWGrid::DoMouseWheelUp(TShiftState, int, int) {
   if (!Fedf) {
     DoKeyCommand(kUp);
     DoKeyCommand(kEvMouseCell);
+    ShowAppTip();
   }
   return true;
 }

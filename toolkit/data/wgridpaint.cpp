@@ -14,6 +14,7 @@
 #include "localdata/frames.h"
 #include "localdata/recutil.h"
 #include "localdata/ubina.h"
+#include "platform/vcl/bmpdraw.h"
 #include "toolkit/core/drawtext.h"
 #include "toolkit/data/wgrid.h"
 
@@ -155,12 +156,16 @@ void TWGrid::DrawCell(int c, int r, const TRect& rect, TGridDrawState) {
   if (col.Fbmp.Width() != w || col.Fbmp.Height() != h) col.Fbmp.SetSize(w, h);
   TCanvas& cv = col.Fbmp.Canvas();
   const TRect cell{0, 0, w, h};
-  try {
-    if (r == 0) PaintHead(cv, s, cell);
-    else PaintData(cv, s, r, c, cell);
-  } catch (const std::exception&) {
-    cv.Brush.Style = bsClear;
-    cv.TextOut(FZazorH, FZazorV, "exception");
+  {
+    // One painter for the cell's many small drawing calls.
+    const TBitmapDrawing drawing(col.Fbmp);
+    try {
+      if (r == 0) PaintHead(cv, s, cell);
+      else PaintData(cv, s, r, c, cell);
+    } catch (const std::exception&) {
+      cv.Brush.Style = bsClear;
+      cv.TextOut(FZazorH, FZazorV, "exception");
+    }
   }
   Canvas().Draw(rect.Left, rect.Top, col.Fbmp);
   FNextRowNum = 0;
@@ -328,15 +333,14 @@ void TWGrid::PaintData(TCanvas& cv, ECLT& s, int row, int slot, const TRect& r) 
     cv.FillRect(r);
   }
   const int hgap = col.FZazorH, vgap = col.FZazorV, w = r.Right - r.Left, t = r.Bottom - r.Top;
-  int tw = 0;
-  std::string plain;
-  WidthTextC(cv, text, tw, plain);
   const int th = cv.TextHeight("!");
   int x = hgap, y = vgap;
-  switch (col.GetAlignHor()) {
-    case clhRight: x = std::max(w - tw - hgap + 1, hgap); break;
-    case clhCenter: x = std::max((w - tw + 1) / 2, hgap); break;
-    default: break;
+  // Only a right or centred text needs its width.
+  if (const TAlignH a = col.GetAlignHor(); a != clhLeft) {
+    int tw = 0;
+    std::string plain;
+    WidthTextC(cv, text, tw, plain);
+    x = std::max(a == clhRight ? w - tw - hgap + 1 : (w - tw + 1) / 2, hgap);
   }
   switch (col.FAlignV) {
     case clvBottom: y = std::max(t - th - vgap + 1, vgap); break;
@@ -402,9 +406,4 @@ void TWGrid::SetMouseCursor(const TColumn& col) {
                                               -12, -13, -14, -15, -16, -17, -18, -19, -20, -21, -22};
   if (col.FCursor != crsDefault) SetCursor(kCursors[col.FCursor]);
   else SetCursor(col.FEditor ? crIBeam : crDefault);
-}
-
-void TWGrid::HideTips() {
-  FCurrMR = -1;
-  FCurrColMR = -1;
 }

@@ -1,0 +1,121 @@
+// The grid's tips and hints under the mouse: the whole text of a cut cell in
+// a tip window over the cell, the window's own tip below the cell, the cell
+// hint a window supplies, and the column hints over the head (see wgrid.h).
+#include "foundation/dadme.h"
+#include "localdata/frames.h"
+#include "toolkit/core/drawtext.h"
+#include "toolkit/data/wgrid.h"
+
+namespace {
+
+// The tip colour: light yellow.
+constexpr TColor kTipColor = 14745599;
+
+}  // namespace
+
+int TWGrid::CellHintText(std::int32_t slot, std::int32_t row, std::string& text, const void* rec, TRect& rect) {
+  ECLT& s = Fcol[static_cast<std::size_t>(slot)];
+  TColumn& col = *s.cld;
+  rect = CellRect(slot, row);
+  TCanvas& cv = Canvas();
+  const bool curRow = (FRowsPerRec > 1 ? FCurr * FRowsPerRec - 1 : FCurr) == row, curCol = slot == FCurrCol;
+  TColor top = 0, bot = 0;
+  CellColors(cv, s, curRow, curCol, top, bot);
+  if (FColorCell && rec && col.FFipa) FColorCell(cv, rec, col.FFipa, curRow, curCol);
+  std::string marked = rec ? CellText(rec, col, "", col.FFipa) : std::string();
+  if (&col == FLikeColumn) marked = MarkLikeText(marked);
+  if (&col == FOrdColumn && !Fserif.empty()) marked = MarkSearchText(marked);
+  int width = 0;
+  WidthTextC(cv, marked, width, text);
+  return width;
+}
+
+void TWGrid::ShowCellTip() {
+  THintWindow* tip = FHiw.get();
+  auto hide = [&] {
+    if (tip) tip->ReleaseHandle();
+  };
+  if (FCurrMR < 1 || FCurrColMR < 0 || FCurrColMR >= Clq() || GetEmpty() || FCurrMR > FrameRows()) return hide();
+  FmrRecord = DataFrameUbn(*FSource, FCurrMR);
+  if (!FmrRecord) return hide();
+  const TColumn& col = *Slot(FCurrColMR).cld;
+  std::string text;
+  TRect rc;
+  const int width = CellHintText(FCurrColMR, (FCurrMR - 1) * std::max(FRowsPerRec, 1) + 1, text, FmrRecord, rc);
+  if (rc.Right - rc.Left + 1 >= width + col.FZazorH) return hide();
+  if (!tip) FHiw = tip = new THintWindow(this);
+  tip->Font().Assign(Canvas().Font);
+  tip->SetColor(kTipColor);
+  int x = rc.Left + col.FZazorH - THintWindow::kMargin, y = rc.Top + col.FZazorV - THintWindow::kMargin;
+  ClientToScreen(x, y);
+  const TRect size = tip->CalcHintRect(Screen ? Screen->Width() : width + 2 * THintWindow::kMargin, text);
+  tip->ActivateHint({x, y, x + size.Right, y + size.Bottom}, text);
+}
+
+void TWGrid::RefreshCellTip() {
+  if (FCurrMR < 1 || FCurrColMR < 0 || !FSrcO || !FSource) return;
+  FmrRecord = DataFrameUbn(*FSource, FCurrMR);
+  FmkRecord = KernFrameUbn(*FSource, FCurrMR);
+  ShowCellTip();
+}
+
+void TWGrid::ShowAppTip() {
+  if (GetEmpty() || !FAHintCell || !FApplHint) return;
+  TRect r{};
+  if (FCurrMR > 0 && FCurrColMR >= 0 && FCurrColMR < Clq()) {
+    // Below the cell, as wide and high as the cell.
+    const TRect rc = CellRect(FCurrColMR, (FCurrMR - 1) * std::max(FRowsPerRec, 1) + 1);
+    int x = rc.Left, y = rc.Bottom;
+    ClientToScreen(x, y);
+    r = {x, y, x + rc.Right - rc.Left, y + rc.Bottom - rc.Top};
+  }
+  std::string text;
+  void* data = nullptr;
+  FAHintCell(*this, FMcf, r, text, data);
+  if (!FApplHint) return;
+  if (text.empty()) return FApplHint->ReleaseHandle();
+  FApplHint->HintData = data;
+  FApplHint->ActivateHint(r, text);
+}
+
+void TWGrid::UpdateHint() {
+  ShowCellTip();
+  ShowAppTip();
+  if (!FHintCell) return;
+  if (FSrcO && FSource && FCurrMR > 0 && FCurrMR <= FrameRows()) {
+    FmrRecord = DataFrameUbn(*FSource, FCurrMR);
+    FmkRecord = KernFrameUbn(*FSource, FCurrMR);
+  }
+  std::string hint;
+  FHintCell(*this, FMcf, FmrRecord, FmkRecord, hint);
+  if (hint.empty()) ClearHint();
+  else SetHintX(hint);
+}
+
+void TWGrid::HeadHint(std::int32_t slot) {
+  if (slot < 0 || slot >= Clq()) slot = -1;
+  if (slot != FHeadMR) {
+    FHeadMR = slot;
+    FQCurrMR = 0;
+  } else if (++FQCurrMR >= 2) {
+    return;
+  }
+  SetHintX(slot >= 0 ? Slot(slot).cld->FHint : FSelfHint);
+}
+
+void TWGrid::SetHintX(std::string_view text) {
+  if (ShowHint()) {
+    SetShowHint(false);
+    return;
+  }
+  SetHint(text);
+  SetShowHint(true);
+}
+
+void TWGrid::HideTips() {
+  if (FHiw) FHiw->ReleaseHandle();
+  if (FApplHint) FApplHint->ReleaseHandle();
+  FCurrMR = -1;
+  FCurrColMR = -1;
+  FmrRecord = FmkRecord = nullptr;
+}
