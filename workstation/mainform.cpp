@@ -85,6 +85,8 @@ TFormMAIN::TFormMAIN(TComponent* owner, TObjeList* sets, const InstallSettings& 
 }
 
 TFormMAIN::~TFormMAIN() {
+  // The list windows close their cursors while the connection still holds them.
+  while (MDIChildCount() > 0) delete MDIChildren(MDIChildCount() - 1);
   std::int32_t handle = CurrentConnection, ignored = 0;
   DisconnectDatabase(handle, ignored);
   CurrentConnection = handle;

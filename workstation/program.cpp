@@ -19,6 +19,7 @@
 #include "workstation/rowtypes.h"
 #include "workstation/sers.h"
 #include "workstation/sqlobjs.h"
+#include "workstation/viewbuy.h"
 #include "workstation/viewdocs.h"
 
 namespace {
@@ -54,6 +55,7 @@ void StartWorkstationUnits() {
   RegDataClasses(true);
   RegisterEdiField();
   InstallDocWindows();
+  InstallBuyerWindow();
 }
 
 void StopWorkstationUnits() {

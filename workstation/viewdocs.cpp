@@ -221,10 +221,10 @@ TViewDocs::TViewDocs(TComponent* owner, const TDocKind& kind, std::int32_t selId
   SetListColumns(Heads, kind.headsCols, kind.second, kind.second ? std::span(kRefHeadsOrder) : none);
   if (Lines) SetListColumns(Lines, kind.linesCols, kind.second, kind.second ? std::span(kRefLinesOrder) : none);
 
-  OpenGrid(Heads, HeadsHandle(), kind.headsText(), std::to_string(FSELID), kind.opts, FHeadsOpenResult,
-           FHeadsParamsResult);
+  OpenListGrid(this, Heads, HeadsHandle(), kind.headsText(), std::to_string(FSELID), kind.opts, FHeadsOpenResult,
+               FHeadsParamsResult);
   if (Lines) {
-    OpenGrid(Lines, FLines, kind.linesText(), "0", kind.opts, FLinesOpenResult, FLinesParamsResult);
+    OpenListGrid(this, Lines, FLines, kind.linesText(), "0", kind.opts, FLinesOpenResult, FLinesParamsResult);
     Lines->SetGridSourceFields(std::string(kind.heads) + ".Kyy");
   }
 
@@ -236,19 +236,54 @@ TViewDocs::TViewDocs(TComponent* owner, const TDocKind& kind, std::int32_t selId
   LoadDesigns();
 }
 
-void TViewDocs::OpenGrid(TWGrid* g, BDSK& dat, const std::string& text, const std::string& params, DSOPEL opts,
-                         bool& openResult, bool& paramsResult) {
-  openResult = SelectNyrX(this, CurrentConnection, text, dat, opts);
-  if (!openResult) return;
+bool OpenListGrid(TWForm* w, TWGrid* g, BDSK& dat, const std::string& text, const std::string& params,
+                  DSOPEL opts, bool& openResult, bool& paramsResult) {
+  openResult = SelectNyrX(w, CurrentConnection, text, dat, opts);
+  if (!openResult) return false;
   paramsResult = SetParamsUbnNyr(dat, params);
   if (!paramsResult) {
-    CloseNyr(dat);
-    return;
+    w->CloseNyr(dat);
+    return false;
   }
   g->FSrcO = openResult;
   g->SetSource(&dat);
   g->SetSelect(text);
   g->FSelectParams = params;
+  return true;
+}
+
+bool ReopenListGrid(TWForm* w, TWGrid* g, std::array<BDSK, 2>& handles, std::size_t& at, const std::string& text,
+                    const std::string& params) {
+  const std::size_t next = 1 - at;
+  BDSK& fresh = handles[next];
+  if (!SelectNyrX(w, CurrentConnection, text, fresh, 0)) return false;
+  if (!SetParamsUbnNyr(fresh, params)) {
+    w->CloseNyr(fresh);
+    return false;
+  }
+  const bool hadOld = g->FSrcO;
+  g->FSrcO = true;
+  g->SetSource(&fresh);
+  g->SetSelect(text);
+  g->FSelectParams = params;  // a filter's reopen applies it again
+  if (hadOld) w->CloseNyr(handles[at]);
+  at = next;
+  return true;
+}
+
+void DesignListGrid(TWGrid* g, const std::array<int, 4>& box, TAnchors anchors) {
+  g->SetOptions(goVertLine | goColSizing | goColMoving | goRowSelect);
+  ApplyDesign(g, TDesign()
+                     .Int(4, box[0])
+                     .Int(5, box[1])
+                     .Int(6, box[2])
+                     .Int(7, box[3])
+                     .Set(15, anchors)
+                     .Int(55, 5)
+                     .Int(56, 2)
+                     .Obj(58).Str(4, "Verdana").Int(6, 10).Set(7, 1).End()
+                     .Font(59, "Verdana", 12)
+                     .Obj(60).Str(4, "Verdana").Int(6, 12).Int(2, 65535).End());
 }
 
 void TViewDocs::LoadDesigns() {
@@ -273,25 +308,10 @@ void TViewDocs::LoadDesigns() {
   }
   ApplyDesign(SPTOPLEFT, TDesign().Byte(13, alTop).Int(7, 322).Str(25, ""));
   if (Action) DesignActionImage(Action, FKind.actionCaption, FKind.actionHint, 23, 16, 90, 18);
-  // The grids: place, anchors, lines, gaps and fonts; the current row in yellow.
-  auto grid = [](TWGrid* g, const std::array<int, 4>& box, TAnchors anchors) {
-    g->SetOptions(goVertLine | goColSizing | goColMoving | goRowSelect);
-    ApplyDesign(g, TDesign()
-                       .Int(4, box[0])
-                       .Int(5, box[1])
-                       .Int(6, box[2])
-                       .Int(7, box[3])
-                       .Set(15, anchors)
-                       .Int(55, 5)
-                       .Int(56, 2)
-                       .Obj(58).Str(4, "Verdana").Int(6, 10).Set(7, 1).End()
-                       .Font(59, "Verdana", 12)
-                       .Obj(60).Str(4, "Verdana").Int(6, 12).Int(2, 65535).End());
-  };
-  grid(Heads, FKind.headsBox, FKind.headsAnchors);
+  DesignListGrid(Heads, FKind.headsBox, FKind.headsAnchors);
   ApplyDesign(SPTOP, TDesign().Byte(11, alTop).Byte(18, rsUpdate));
   ApplyDesign(SPTOPRIGHT, TDesign().Byte(13, alClient).Str(25, ""));
-  if (Lines) grid(Lines, FKind.linesBox, kAllSides);
+  if (Lines) DesignListGrid(Lines, FKind.linesBox, kAllSides);
 }
 
 TViewDocs::~TViewDocs() {
@@ -328,20 +348,7 @@ bool TViewDocs::PrepareList() {
 }
 
 void TViewDocs::OpenHeads() {
-  const std::size_t next = 1 - FHeadsAt;
-  BDSK& fresh = FHeads[next];
-  if (!SelectNyrX(this, CurrentConnection, FKind.headsText(), fresh, 0)) return;
-  if (!SetParamsUbnNyr(fresh, std::to_string(FSELID))) {
-    CloseNyr(fresh);
-    return;
-  }
-  const bool hadOld = Heads->FSrcO;
-  Heads->FSrcO = true;
-  Heads->SetSource(&fresh);
-  Heads->SetSelect(FKind.headsText());
-  Heads->FSelectParams = std::to_string(FSELID);  // a filter's reopen applies it again
-  if (hadOld) CloseNyr(FHeads[FHeadsAt]);
-  FHeadsAt = next;
+  ReopenListGrid(this, Heads, FHeads, FHeadsAt, FKind.headsText(), std::to_string(FSELID));
 }
 
 void TViewDocs::PaintFlags(TCanvas& cv, TRect& r, const void* rec, const FIPRA* f) {
@@ -391,6 +398,10 @@ void MakeDocWindow(TFormMAIN& main, std::int32_t supplier) {
   (new W(&main, supplier))->ShowList();
 }
 }  // namespace
+
+std::span<const TListColumn> DocColumns(const TDocKind& kind, bool lines) {
+  return lines ? kind.linesCols : kind.headsCols;
+}
 
 void InstallDocWindows() {
   SetListWindowMaker(2, MakeDocWindow<TVIEWPRL>);

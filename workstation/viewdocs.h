@@ -81,8 +81,6 @@ class TViewDocs : public TWForm {
   BDSK& LinesHandle() { return FLines; }
 
  private:
-  void OpenGrid(TWGrid* g, BDSK& dat, const std::string& text, const std::string& params, DSOPEL opts,
-                bool& openResult, bool& paramsResult);
   void LoadDesigns();
 
   const TDocKind& FKind;
@@ -127,5 +125,22 @@ struct TListColumn {
 // first come first, in that order. Fields the table does not name stay hidden.
 void SetListColumns(TWGrid* g, std::span<const TListColumn> cols, bool second,
                     std::span<const std::string_view> first = {});
+
+// The column table of a kind's heads grid, or of its lines grid.
+std::span<const TListColumn> DocColumns(const TDocKind& kind, bool lines);
+
+// Opens a list grid's cursor on the window's connection with its parameters
+// and binds the grid to it; a cursor whose parameters cannot be set is closed
+// and the grid left unbound. False when the grid stays unbound.
+bool OpenListGrid(TWForm* w, TWGrid* g, BDSK& dat, const std::string& text, const std::string& params,
+                  DSOPEL opts, bool& openResult, bool& paramsResult);
+// Opens the cursor afresh into the other of two handles; the grid moves to it
+// only when it opened and took its parameters, and the old cursor (handles[at])
+// is closed then. A failure keeps the old cursor.
+bool ReopenListGrid(TWForm* w, TWGrid* g, std::array<BDSK, 2>& handles, std::size_t& at, const std::string& text,
+                    const std::string& params);
+// A list grid's design: place, anchors, vertical lines, column sizing and
+// moving, whole-row selection, cell gaps 5 and 2, its fonts, the current row in yellow.
+void DesignListGrid(TWGrid* g, const std::array<int, 4>& box, TAnchors anchors);
 
 void InstallDocWindows();

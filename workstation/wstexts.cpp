@@ -2,6 +2,9 @@
 #include "workstation/wstexts.h"
 
 #include <string_view>
+#include <utility>
+
+#include "dbclient/sqldialect.h"
 
 namespace {
 
@@ -213,4 +216,17 @@ const std::string& SqlSupplierSettings() {
       "SETFLR,T1.SETREF as SETREF from LISTSETSELBas as T1 left join ListStoresBas as T2 on T1.pSELID=T2.Kyy left "
       "join ListULBas as T3 on T2.PUL=T3.Kyy where pSELID=? order by kyy";
   return s;
+}
+
+std::string SqlBuyersFilter(std::string_view slkad, std::string_view slulinn, std::string_view slulnam) {
+  std::string cond;
+  const std::pair<std::string_view, std::string_view> parts[] = {
+      {"A.SLKAD   like ", slkad}, {"A.SLULINN like ", slulinn}, {"A.SLULNAM like ", slulnam}};
+  for (const auto& [head, text] : parts) {
+    if (text.empty()) continue;
+    std::string escaped;
+    SqlEscape(text, sqlBare, escaped);
+    cond += (cond.empty() ? "" : " and ") + std::string(head) + "'%" + escaped + "%'";
+  }
+  return cond.empty() ? cond : "select * from [$ELECT] where " + cond;
 }

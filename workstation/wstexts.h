@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 const std::string& SqlBuyers();            // the supplier's buyers; parameter: supplier id
 const std::string& SqlBuyer();             // one buyer; parameter: its key
@@ -24,3 +25,8 @@ const std::string& SqlPriceLists();        // switched-on price lists; parameter
 const std::string& SqlAccounts();          // the account rows of a login; parameter: the login
 const std::string& SqlCommandRow();        // one application-server command row; parameter: its key
 const std::string& SqlSupplierSettings();  // the supplier's settings row; parameter: supplier id
+
+// The buyers grid's search filter over its own SELECT text: each non-empty text
+// (code page 866) looked for anywhere in its column, escaped as a literal of
+// the server's dialect, the parts joined by "and"; empty when every text is.
+std::string SqlBuyersFilter(std::string_view slkad, std::string_view slulinn, std::string_view slulnam);

@@ -215,6 +215,10 @@ void TWGrid::ColumnsFromSource() {
       } else if (f.tfbs == fbtDate) {
         c->Flda = 8;
       }
+    } else if ((f.tfbs == fbtSing || f.tfbs == fbtDoub) && c->Flda < c->Fldc) {
+      // A column given its decimals before the source came has no width yet:
+      // the type's own, so the number shows in fixed notation.
+      c->Flda = f.tfbs == fbtSing ? 8 : 15;
     }
     if (c->FOrder == 0) c->FOrder = ++m;
     if (!hadAny && ((j == 0 && f.tfbs == fbtChar && f.lenf == 1) || f.logf == lbtREL ||
