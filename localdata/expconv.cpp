@@ -63,6 +63,85 @@ template <class T> T Load(const std::uint8_t* p) {
   return v;
 }
 
+constexpr std::array<char, 200> MakeDigitPairs() {
+  std::array<char, 200> t{};
+  for (int i = 0; i < 100; ++i) t[2 * i] = static_cast<char>('0' + i / 10), t[2 * i + 1] = static_cast<char>('0' + i % 10);
+  return t;
+}
+constexpr auto kDigitPairs = MakeDigitPairs();
+
+// The decimal digits of u, written so that they end right before end; their start.
+char* DigitsBefore(char* end, std::uint64_t u) {
+  while (u >= 100) {
+    end -= 2;
+    std::memcpy(end, &kDigitPairs[2 * (u % 100)], 2);
+    u /= 100;
+  }
+  if (u >= 10) {
+    end -= 2;
+    std::memcpy(end, &kDigitPairs[2 * u], 2);
+  } else {
+    *--end = static_cast<char>('0' + u);
+  }
+  return end;
+}
+
+constexpr int kQuickDecimals = 15;
+constexpr double kPow10[kQuickDecimals + 1] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                               1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// decimals zeros, or the digits of frac padded with zeros to decimals, and the
+// separator before them: the part after the integer digits.
+char* DecimalsBefore(char* end, std::uint64_t frac, int decimals, char sep) {
+  if (decimals == 0) return end;
+  char* p = DigitsBefore(end, frac);
+  while (p > end - decimals) *--p = '0';
+  *--p = sep;
+  return p;
+}
+
+char* IntBefore(std::int64_t v, int decimals, char sep, char* end) {
+  const std::uint64_t u = v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+  char* p = DigitsBefore(DecimalsBefore(end, 0, decimals, sep), u);
+  if (v < 0) *--p = '-';
+  return p;
+}
+
+// The fixed-point text of v, when it is certain without the general conversion: v
+// times 10^decimals below 2^52 and not so near a half that the product's rounding
+// could change the last digit; null otherwise, with nothing written. The product s
+// is within |s| * 2^-53 of the exact one, so a fraction farther than |s| * 2^-52
+// from a half rounds the exact value the same way.
+char* FixedBefore(double v, int decimals, char sep, char* end) {
+  const double s = v * kPow10[decimals], a = s < 0 ? -s : s;
+  if (!(a < 0x1p52)) return nullptr;  // NaN and infinities too
+  std::uint64_t n = static_cast<std::uint64_t>(a);
+  const double frac = a - static_cast<double>(n);  // exact below 2^52
+  const double off = frac - 0.5;
+  if ((off < 0 ? -off : off) <= a * 0x1p-52) return nullptr;
+  if (frac > 0.5) ++n;
+  // The general conversion keeps the sign of a negative zero text whose separator
+  // is no '0', ',' or '.'.
+  if (v < 0 && n == 0 && decimals > 0 && sep != '0' && sep != ',' && sep != '.') return nullptr;
+  // n and 10^decimals lie below 2^53, so the quotient in doubles truncates to the
+  // integer one, without an integer division by a variable.
+  const auto whole = static_cast<std::uint64_t>(static_cast<double>(n) / kPow10[decimals]);
+  const std::uint64_t part = n - whole * static_cast<std::uint64_t>(kPow10[decimals]);
+  char* p = DigitsBefore(DecimalsBefore(end, part, decimals, sep), whole);
+  if (v < 0 && n != 0) *--p = '-';  // a value that rounds to zero has no sign
+  return p;
+}
+
+bool FloatValue(const std::uint8_t* p, FINBAT t, double& v) {
+  switch (t) {
+    case fbtSing: v = Load<float>(p); return true;
+    case fbtDoub: v = Load<double>(p); return true;
+    case fbtExtd: v = ExtendedToDouble(p); return true;
+    case fbtReal: v = Real48ToDouble(p); return true;
+    default: return false;
+  }
+}
+
 // The number mask of Letters and Decimal shows no group separators and at least
 // one integer digit, so only the decimals shape the text.
 std::size_t FixedChars(double v, int decimals, char sep, char* buf, std::size_t size) {
@@ -103,8 +182,6 @@ bool IntegerValue(const std::uint8_t* p, FINBAT t, std::int64_t& v) {
   }
 }
 
-namespace {
-
 bool IsNumberType(FINBAT t) {
   switch (t) {
     case fbtByte: case fbtWord: case fbtSint: case fbtIntr: case fbtLint: case fbtInt8:
@@ -113,18 +190,42 @@ bool IsNumberType(FINBAT t) {
   }
 }
 
-}  // namespace
+char* QuickNumberBefore(const std::uint8_t* p, FINBAT t, int decimals, char sep, char* end) {
+  if (decimals < 0 || decimals > kQuickDecimals) return nullptr;
+  std::int64_t i = 0;
+  if (IntegerValue(p, t, i)) return IntBefore(i, decimals, sep, end);
+  double v = 0;
+  return FloatValue(p, t, v) ? FixedBefore(v, decimals, sep, end) : nullptr;
+}
+
+std::size_t QuickNumberWidth(FINBAT t, int decimals) {
+  if (decimals < 0 || decimals > kQuickDecimals || !IsNumberType(t)) return 0;
+  // Sign and integer digits: the widest integer of the type, or the product's
+  // bound 2^52 (16 digits) less the decimals.
+  std::size_t head = 0;
+  switch (t) {
+    case fbtByte: head = 3; break;    // 255
+    case fbtSint: head = 4; break;    // -128
+    case fbtWord: head = 5; break;    // 65535
+    case fbtIntr: head = 6; break;    // -32768
+    case fbtLint: head = 11; break;   // -2147483648
+    case fbtInt8: head = 20; break;   // -9223372036854775808
+    default: head = 1 + static_cast<std::size_t>(std::max(1, 16 - decimals)); break;
+  }
+  return head + (decimals > 0 ? 1 + static_cast<std::size_t>(decimals) : 0);
+}
 
 std::size_t NumberChars(const std::uint8_t* p, FINBAT t, int decimals, char sep, char (&buf)[kNumberChars]) {
-  std::int64_t v = 0;
-  if (IntegerValue(p, t, v)) return IntChars(v, decimals, sep, buf, sizeof buf);
-  switch (t) {
-    case fbtSing: return FixedChars(Load<float>(p), decimals, sep, buf, sizeof buf);
-    case fbtDoub: return FixedChars(Load<double>(p), decimals, sep, buf, sizeof buf);
-    case fbtExtd: return FixedChars(ExtendedToDouble(p), decimals, sep, buf, sizeof buf);
-    case fbtReal: return FixedChars(Real48ToDouble(p), decimals, sep, buf, sizeof buf);
-    default: return 0;
+  char* const end = buf + kNumberChars;
+  if (const char* s = QuickNumberBefore(p, t, decimals, sep, end)) {
+    const auto n = static_cast<std::size_t>(end - s);
+    std::memmove(buf, s, n);
+    return n;
   }
+  std::int64_t i = 0;
+  if (IntegerValue(p, t, i)) return IntChars(i, decimals, sep, buf, sizeof buf);
+  double v = 0;
+  return FloatValue(p, t, v) ? FixedChars(v, decimals, sep, buf, sizeof buf) : 0;
 }
 
 std::string TypFldCaption(TEnumTYPFLD t) {

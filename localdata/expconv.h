@@ -102,10 +102,20 @@ TEnumTYPFLD FieldClass(const FIPRA& fld);
 // The value of an integer field (byte, short, word, integer, long integer,
 // 64-bit integer) at p; false for any other type.
 bool IntegerValue(const std::uint8_t* p, FINBAT t, std::int64_t& v);
+// Integer and floating-point field types, whose texts NumberChars makes.
+bool IsNumberType(FINBAT t);
 // The text of a number field at p with the decimals and separator, as
 // ValueToTextX writes it, into buf; its length (0 for a type that is no number).
 inline constexpr std::size_t kNumberChars = 400;
 std::size_t NumberChars(const std::uint8_t* p, FINBAT t, int decimals, char sep, char (&buf)[kNumberChars]);
+// The same text written so that it ends right before end, for what the short
+// route takes: integers, and floating-point values whose product with
+// 10^decimals lies below 2^52 and not near a half, with at most 15 decimals. Its
+// start, or null with nothing written (the general route of NumberChars then
+// serves). It takes at most QuickNumberWidth(t, decimals) chars, 0 for a type or
+// decimals the short route never takes.
+char* QuickNumberBefore(const std::uint8_t* p, FINBAT t, int decimals, char sep, char* end);
+std::size_t QuickNumberWidth(FINBAT t, int decimals);
 bool ValueToTextX(const std::uint8_t* rec, const FIPRA& fld, std::int32_t& err, const std::string& protFile,
                   TEnumModeOutProt mode, sOUTDATA& out, std::string& text);
 

@@ -2,6 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
+#include <cstdio>
+#include <random>
+
 #include "foundation/cp1251.h"
 #include "foundation/logfile.h"
 #include "localdata/datafile.h"
@@ -90,6 +94,77 @@ TEST_F(ExpConv, ValueTexts) {
   std::string text;
   ValueToTextX(recs_[0].data(), fis_.paf[1], err, "", mopNone, out, text);
   EXPECT_EQ(text, "0.0000");
+}
+
+// The C library's fixed-point text, without the sign of a text that rounds to zero.
+std::string Printf(double v, int decimals) {
+  char buf[400];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+  std::string s = buf;
+  if (s[0] == '-' && s.find_first_not_of("0.", 1) == std::string::npos) s.erase(0, 1);
+  return s;
+}
+
+// Fixed-point texts against the C library's own conversion, over magnitudes,
+// decimals, values near a half and values too large for the short route.
+TEST(ExpConvNumbers, FixedPointTextsMatchPrintf) {
+  std::mt19937_64 gen(20261215);
+  std::vector<double> values = {0.0, -0.0, 0.125, 2.675, 1.005, -1.005, 0.5, 1.5, 2.5, -2.5, 1e-320, -1e-320,
+                                -0.00001, 4503599627370495.5, 4503599627370497.0, 1e20, -1e22, 123456789.123456789};
+  for (int i = 0; i < 20000; ++i) {
+    const double m = std::uniform_real_distribution<double>(-1, 1)(gen);
+    values.push_back(m * std::pow(10.0, static_cast<int>(gen() % 26) - 9));
+    values.push_back(static_cast<double>(static_cast<std::int64_t>(gen() % 2000001) - 1000000) / 8);
+  }
+  for (const double v : values)
+    for (const int d : {0, 1, 2, 4, 5, 6, 9, 15, 17}) {
+      char got[kNumberChars];
+      const std::string w = Printf(v, d);
+      const std::size_t n = NumberChars(reinterpret_cast<const std::uint8_t*>(&v), fbtDoub, d, '.', got);
+      ASSERT_EQ(std::string(got, n), w) << v << " " << d;
+    }
+  // The short route never writes wider than its bound, for the extremes of every type.
+  struct Extreme { FINBAT t; std::vector<double> values; };
+  const Extreme extremes[] = {
+      {fbtByte, {0, 255}}, {fbtSint, {-128, 127}}, {fbtWord, {0, 65535}}, {fbtIntr, {-32768, 32767}},
+      {fbtLint, {-2147483648.0, 2147483647}}, {fbtInt8, {-9223372036854775808.0, 1e18}},
+      {fbtDoub, {-4503599627370495.0, 4503599627370495.0, -0.1, 9.99999999999}},
+      {fbtSing, {-16777215.0f, 0.5f, -3.25e-3f}}};
+  for (const Extreme& e : extremes)
+    for (const double x : e.values)
+      for (int d = 0; d <= 15; ++d) {
+        std::uint8_t raw[8] = {};
+        double shown = x;  // the value as stored
+        const auto put = [&](auto typed) {
+          std::memcpy(raw, &typed, sizeof typed);
+          shown = static_cast<double>(typed);
+        };
+        switch (e.t) {
+          case fbtByte: put(static_cast<std::uint8_t>(x)); break;
+          case fbtSint: put(static_cast<std::int8_t>(x)); break;
+          case fbtWord: put(static_cast<std::uint16_t>(x)); break;
+          case fbtIntr: put(static_cast<std::int16_t>(x)); break;
+          case fbtLint: put(static_cast<std::int32_t>(x)); break;
+          case fbtInt8: put(static_cast<std::int64_t>(x)); break;
+          case fbtSing: put(static_cast<float>(x / std::pow(10.0, d))); break;
+          default: put(x / std::pow(10.0, d)); break;
+        }
+        char quick[64];
+        const char* start = QuickNumberBefore(raw, e.t, d, '.', quick + sizeof quick);
+        if (!start) continue;
+        const auto n = static_cast<std::size_t>(quick + sizeof quick - start);
+        EXPECT_LE(n, QuickNumberWidth(e.t, d)) << e.t << " " << x << " " << d;
+        const bool fixed = e.t == fbtDoub || e.t == fbtSing;
+        const std::string want = fixed ? Printf(shown, d) : Printf(shown, 0) + (d > 0 ? "." + std::string(d, '0') : "");
+        EXPECT_EQ(std::string(start, n), want) << e.t << " " << x << " " << d;
+      }
+
+  // A separator other than the point; a negative zero text keeps its sign only where
+  // the separator is neither digit nor mark.
+  char got[kNumberChars];
+  const double v = -0.00001;
+  EXPECT_EQ(std::string(got, NumberChars(reinterpret_cast<const std::uint8_t*>(&v), fbtDoub, 2, ',', got)), "0,00");
+  EXPECT_EQ(std::string(got, NumberChars(reinterpret_cast<const std::uint8_t*>(&v), fbtDoub, 2, ' ', got)), "-0 00");
 }
 
 TEST_F(ExpConv, SmallConversions) {

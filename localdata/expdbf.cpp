@@ -55,6 +55,17 @@ constexpr const char* kTagExport = "TDBF.ExportDBF";
 
 }  // namespace
 
+// How a column's bytes are made, chosen once before the rows: numbers, short
+// strings and plain bools go into their fields straight from the record, with the
+// same bytes as their value texts; everything else takes the text route.
+struct TDBF::ColPlan {
+  enum class Way : std::uint8_t { Text, Number, Str, Bool } way = Way::Text;
+  FINBAT type = fbtNone;
+  std::uint8_t len = 0, decl = 0;
+  bool direct = false;  // every short-route text of the number fits the field
+  std::size_t src = 0, at = 0, cap = 0;  // source and row offsets; bytes a string may fill
+};
+
 std::array<std::uint8_t, 32> sDBFHDR::Bytes() const {
   std::array<std::uint8_t, 32> b{};
   b[0] = hT, b[1] = hY, b[2] = hM, b[3] = hD;
@@ -221,6 +232,7 @@ bool TDBF::CreateBodyDBF(BDSK& dat, const FISA* pFis, FHANDLE h) {
   // so memory stays small whatever the row count.
   const std::size_t rowsPerBlock = std::max<std::size_t>(1, (1u << 20) / static_cast<std::size_t>(FSizeRec));
   FRows.assign(std::min<std::size_t>(rowsPerBlock, static_cast<std::size_t>(FRowCount)) * FSizeRec, ' ');
+  const std::vector<ColPlan> plans = PlanColumns(links);
   std::vector<std::uint8_t> rec(src.siz);
   std::size_t used = 0;
   for (std::int32_t j = 1; j <= FRowCount; ++j) {
@@ -233,7 +245,7 @@ bool TDBF::CreateBodyDBF(BDSK& dat, const FISA* pFis, FHANDLE h) {
       std::fill(FRows.begin(), FRows.end(), ' ');
       used = 0;
     }
-    if (!FillRow(dat, links, outs, rec.data(), &FRows[used])) return Fail(kTagBody, 0);
+    if (!FillRow(dat, plans, links, outs, rec.data(), &FRows[used])) return Fail(kTagBody, 0);
     used += static_cast<std::size_t>(FSizeRec);
   }
   return WriteRows(h, used);
@@ -245,32 +257,78 @@ bool TDBF::WriteRows(FHANDLE h, std::size_t bytes) {
   return Fail(kTagWBody, 400207);
 }
 
-bool TDBF::FillRow(BDSK& dat, const std::vector<sExpFile>& links, std::vector<sOUTDATA>& outs, const std::uint8_t* rec,
-                   std::uint8_t* row) {
-  std::size_t pos = 1;
-  std::string text;
+std::vector<TDBF::ColPlan> TDBF::PlanColumns(const std::vector<sExpFile>& links) const {
+  std::vector<ColPlan> plans(links.size());
+  std::size_t at = 1;
   for (std::size_t i = 0; i < links.size(); ++i) {
     const sExpFile& l = links[i];
     const sDBFFLD& d = FListDBFFLD[static_cast<std::size_t>(l.DBFFLDDST)];
-    text.clear();
-    if (!l.DFLVAL.empty()) {
-      text = l.DFLVAL.str();
-    } else if (l.FIPFLDSRC) {
-      const FIPRA& f = *l.FIPFLDSRC;
-      if (PlaceDirect(d, l, rec, row + pos)) {
-        pos += d.len;
-        continue;
-      }
-      if (IsStoredField(f)) {
-        if (!ExportStoredText(dat, f, rec, text, FError)) return false;
-      } else {
-        std::int32_t err = 0;
-        ValueToTextX(rec, f, err, FProt.file, FProt.mode, outs[i], text);
-      }
+    ColPlan& c = plans[i];
+    c.len = d.len, c.decl = d.decl, c.at = at;
+    at += d.len;
+    if (!l.DFLVAL.empty() || !l.FIPFLDSRC || IsStoredField(*l.FIPFLDSRC)) continue;
+    const FIPRA& f = *l.FIPFLDSRC;
+    c.type = f.tfbs;
+    c.src = f.ofset - 1u;
+    if (d.typ == 'N' && IsNumberType(f.tfbs)) {
+      c.way = ColPlan::Way::Number;
+      const std::size_t width = QuickNumberWidth(f.tfbs, d.decl);
+      c.direct = width > 0 && width <= d.len;
+    } else if (d.typ == 'C' && f.tfbs == fbtStrn && f.lenf > 0) {
+      c.way = ColPlan::Way::Str;
+      c.cap = std::min<std::size_t>(f.lenf - 1u, d.len);
+    } else if (d.typ == 'L' && f.tfbs == fbtBool && !l.INVERT) {
+      c.way = ColPlan::Way::Bool;
     }
-    Place(d, l, text, row + pos);
-    pos += d.len;
   }
+  return plans;
+}
+
+bool TDBF::FillRow(BDSK& dat, const std::vector<ColPlan>& plans, const std::vector<sExpFile>& links,
+                   std::vector<sOUTDATA>& outs, const std::uint8_t* rec, std::uint8_t* row) {
+  for (std::size_t i = 0; i < plans.size(); ++i) {
+    const ColPlan& c = plans[i];
+    const std::uint8_t* p = rec + c.src;
+    std::uint8_t* at = row + c.at;
+    switch (c.way) {
+      case ColPlan::Way::Number: {
+        // Written right-aligned straight into the field when it surely fits.
+        if (c.direct && QuickNumberBefore(p, c.type, c.decl, '.', reinterpret_cast<char*>(at + c.len))) break;
+        char buf[kNumberChars];
+        const std::size_t n = NumberChars(p, c.type, c.decl, '.', buf);
+        if (n <= c.len) {
+          std::memcpy(at + c.len - n, buf, n);
+        } else {
+          std::string text(buf, n);  // the overflow mark and its protocol line
+          Place(FListDBFFLD[static_cast<std::size_t>(links[i].DBFFLDDST)], links[i], text, at);
+        }
+        break;
+      }
+      case ColPlan::Way::Str: std::memcpy(at, p + 1, std::min<std::size_t>(p[0], c.cap)); break;
+      case ColPlan::Way::Bool: at[0] = p[0] ? 'T' : 'F'; break;
+      case ColPlan::Way::Text:
+        if (!PlaceText(dat, links[i], outs[i], rec, at)) return false;
+        break;
+    }
+  }
+  return true;
+}
+
+// A default value, a stored text or a value text, placed as its column's type wants.
+bool TDBF::PlaceText(BDSK& dat, const sExpFile& l, sOUTDATA& out, const std::uint8_t* rec, std::uint8_t* at) {
+  std::string text;
+  if (!l.DFLVAL.empty()) {
+    text = l.DFLVAL.str();
+  } else if (l.FIPFLDSRC) {
+    const FIPRA& f = *l.FIPFLDSRC;
+    if (IsStoredField(f)) {
+      if (!ExportStoredText(dat, f, rec, text, FError)) return false;
+    } else {
+      std::int32_t err = 0;
+      ValueToTextX(rec, f, err, FProt.file, FProt.mode, out, text);
+    }
+  }
+  Place(FListDBFFLD[static_cast<std::size_t>(l.DBFFLDDST)], l, text, at);
   return true;
 }
 
@@ -302,36 +360,6 @@ void TDBF::Place(const sDBFFLD& d, const sExpFile& l, std::string& text, std::ui
 
 // The file is written to a temporary file beside the destination as its rows are
 // made; a failure anywhere removes it and leaves the destination as it was.
-// Numbers, short strings and plain bools go into their fields without a text
-// object in between, with the same bytes as their value texts; an overflowing
-// number takes the text route. False for what only the text route handles.
-bool TDBF::PlaceDirect(const sDBFFLD& d, const sExpFile& l, const std::uint8_t* rec, std::uint8_t* at) {
-  const FIPRA& f = *l.FIPFLDSRC;
-  const std::uint8_t* p = rec + f.ofset - 1;
-  if (IsStoredField(f)) return false;
-  if (d.typ == 'N') {
-    char buf[kNumberChars];
-    const std::size_t n = NumberChars(p, f.tfbs, d.decl, '.', buf);
-    if (n == 0) return false;
-    if (n <= d.len) {
-      std::memcpy(at + d.len - n, buf, n);
-    } else {
-      std::string text(buf, n);
-      Place(d, l, text, at);
-    }
-    return true;
-  }
-  if (d.typ == 'C' && f.tfbs == fbtStrn && f.lenf > 0) {
-    std::memcpy(at, p + 1, std::min<std::size_t>({p[0], f.lenf - 1u, d.len}));
-    return true;
-  }
-  if (d.typ == 'L' && f.tfbs == fbtBool && !l.INVERT) {
-    at[0] = p[0] ? 'T' : 'F';
-    return true;
-  }
-  return false;
-}
-
 bool TDBF::WriteDBF(BDSK& dat, const FISA* pFis, const std::string& destination) {
   // A failed count leaves rq at -1: nothing to write.
   if (dat.rq < 0) return Fail(kTagBody, 200002);

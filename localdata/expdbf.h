@@ -67,10 +67,12 @@ class TDBF {
   bool AddDescriptor(const std::string& name, char typ, int len, int decl);
   bool CreateBodyDBF(BDSK& dat, const FISA* pFis, FHANDLE h);
   bool WriteRows(FHANDLE h, std::size_t bytes);
-  bool FillRow(BDSK& dat, const std::vector<sExpFile>& links, std::vector<sOUTDATA>& outs, const std::uint8_t* rec,
-               std::uint8_t* row);
+  struct ColPlan;
+  std::vector<ColPlan> PlanColumns(const std::vector<sExpFile>& links) const;
+  bool FillRow(BDSK& dat, const std::vector<ColPlan>& plans, const std::vector<sExpFile>& links,
+               std::vector<sOUTDATA>& outs, const std::uint8_t* rec, std::uint8_t* row);
+  bool PlaceText(BDSK& dat, const sExpFile& link, sOUTDATA& out, const std::uint8_t* rec, std::uint8_t* at);
   void Place(const sDBFFLD& d, const sExpFile& link, std::string& text, std::uint8_t* at);
-  bool PlaceDirect(const sDBFFLD& d, const sExpFile& link, const std::uint8_t* rec, std::uint8_t* at);
   bool WriteDBF(BDSK& dat, const FISA* pFis, const std::string& destination);
   bool WriteHeaderDBF(FHANDLE h);
   bool WriteEndDBF(FHANDLE h);
