@@ -24,7 +24,13 @@ std::shared_ptr<MesBoxProvider> Provider() {
   return gProvider;
 }
 
-int DefaultAnswer(std::uint32_t style) { return (style & MB_BUTTONMASK) == MB_YESNO ? IDNO : IDOK; }
+int DefaultAnswer(std::uint32_t style) {
+  switch (style & MB_BUTTONMASK) {
+    case MB_YESNO: return IDNO;
+    case MB_YESNOCANCEL: return IDCANCEL;
+    default: return IDOK;
+  }
+}
 
 bool Ask(const std::string& message, const std::string& caption, std::uint32_t style) {
   return MesBox(GetOwnerWnd(), message, caption, style) == IDYES;

@@ -18,13 +18,13 @@
 #include <vector>
 
 // Style bits and answers, with their Windows values.
-inline constexpr std::uint32_t MB_OK = 0x00, MB_YESNO = 0x04;
+inline constexpr std::uint32_t MB_OK = 0x00, MB_YESNOCANCEL = 0x03, MB_YESNO = 0x04;
 inline constexpr std::uint32_t MB_ICONERROR = 0x10, MB_ICONQUESTION = 0x20, MB_ICONWARNING = 0x30,
                                MB_ICONINFORMATION = 0x40;
 inline constexpr std::uint32_t MB_BUTTONMASK = 0x0F, MB_ICONMASK = 0xF0;
-inline constexpr int IDOK = 1, IDYES = 6, IDNO = 7;
+inline constexpr int IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7;
 
-// Shows one box and returns the answer (IDOK, IDYES or IDNO). Called on the
+// Shows one box and returns the answer (IDOK, IDYES, IDNO or IDCANCEL). Called on the
 // thread that asks for the box; a provider that needs another thread hands it over.
 class MesBoxProvider {
  public:
@@ -34,14 +34,15 @@ class MesBoxProvider {
 };
 
 // Writes "Error * caption: text" (Warning, Info, Question by icon) to the error
-// log, line breaks turned into blanks; answers OK, and No to a question.
+// log, line breaks turned into blanks; answers OK, No to a Yes/No question and
+// Cancel to a Yes/No/Cancel one.
 class LogBoxes : public MesBoxProvider {
  public:
   int Show(std::uint32_t owner, const std::string& text, const std::string& caption, std::uint32_t style) override;
 };
 
 // Records every box and answers from a script; with the script used up, it
-// answers OK, and No to a question. Safe to use from several threads.
+// answers as LogBoxes does. Safe to use from several threads.
 class RecordingBoxes : public MesBoxProvider {
  public:
   struct Box {

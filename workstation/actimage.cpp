@@ -26,3 +26,7 @@ void DesignActionImage(TWImage* a, std::string_view caption, std::string_view hi
 void SetActionClick(TWImage* a, std::function<void()> click) {
   a->OnClick = [click = std::move(click)](TControl*) { click(); };
 }
+
+void DesignBitmapImage(TWImage* a, std::string_view bitmap, int left, int top) {
+  ApplyDesign(a, TDesign().Int(4, left).Int(5, top).Str(21, bitmap));
+}

@@ -18,3 +18,5 @@ TWImage* MakeActionImage(std::string_view name, TComponent* owner, TWinControl* 
 void DesignActionImage(TWImage* a, std::string_view caption, std::string_view hint, int left, int top, int width,
                        int height);
 void SetActionClick(TWImage* a, std::function<void()> click);
+// A bitmap button: the named bitmap at left, top.
+void DesignBitmapImage(TWImage* a, std::string_view bitmap, int left, int top);

@@ -18,6 +18,7 @@
 #include "localdata/recutil.h"
 #include "localdata/ubina.h"
 #include "workstation/sqlobjs.h"
+#include "workstation/strexport.h"
 #include "workstation/wstexts.h"
 
 namespace {

@@ -38,11 +38,3 @@ void RegSQLObjCreator(TSQLObjCreator creator, const ShortStr& module) {
   std::lock_guard<std::mutex> lock(gMu);
   if (gList) gList->AddNewSQLObj(creator, module);
 }
-
-std::uint8_t ExportMode() { return 0; }
-
-bool DeclareSystemTable(std::int32_t, std::int32_t, const ShortStr&, const ShortStr&, const ShortStr&, const FISA&,
-                        const std::vector<std::string>&, const std::vector<std::string>&, bool, bool) {
-  // The structure export is not part of this program: the mode never becomes 1.
-  return ExportMode() == 1;
-}

@@ -7,15 +7,14 @@
 //   for (const TObjCrtItem& c : SQLObjCreators()->Items()) ...
 //   DoneSQLObjCreators();
 //
-// A table is declared only while the structure export runs (export mode 1);
-// the workstation never switches it on, so DeclareSystemTable declines.
+// A creator declares its tables with DeclareSystemTable (strexport.h), which
+// does anything only while a structure export runs; the workstation never
+// starts one.
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
-#include "foundation/fisa.h"
 #include "foundation/shortstr.h"
 
 using TSQLObjCreator = bool (*)(std::int32_t connection, const ShortStr& module, std::int32_t mode,
@@ -42,12 +41,3 @@ void DoneSQLObjCreators();
 TObjCrtList* SQLObjCreators();
 // Adds to the process-wide list when it exists; otherwise nothing.
 void RegSQLObjCreator(TSQLObjCreator creator, const ShortStr& module);
-
-// The export mode; tables are declared only when it is 1.
-std::uint8_t ExportMode();
-// Declares one server table of a structure for the running export: false at
-// once unless the export mode is 1. keyExprs and indexNames pair up from
-// element 1; element 0 is not used.
-bool DeclareSystemTable(std::int32_t connection, std::int32_t mode, const ShortStr& module, const ShortStr& table,
-                        const ShortStr& cluster, const FISA& structure, const std::vector<std::string>& keyExprs,
-                        const std::vector<std::string>& indexNames, bool slave, bool temporary);

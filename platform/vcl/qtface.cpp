@@ -1614,13 +1614,16 @@ int FaceShowBox(const TBoxRequest& r) {
     default: break;
   }
   box.setWindowModality(Qt::ApplicationModal);
-  const bool yesNo = (r.Style & 0x0F) == MB_YESNO;
+  const bool withCancel = (r.Style & 0x0F) == MB_YESNOCANCEL;
+  const bool yesNo = (r.Style & 0x0F) == MB_YESNO || withCancel;
   QPushButton* yes = nullptr;
+  QPushButton* no = nullptr;
   QPushButton* ok = nullptr;
   if (yesNo) {
     yes = box.addButton(Q("Да"_w), QMessageBox::YesRole);
-    box.addButton(Q("Нет"_w), QMessageBox::NoRole);
+    no = box.addButton(Q("Нет"_w), QMessageBox::NoRole);
     box.setDefaultButton(yes);
+    if (withCancel) box.setEscapeButton(box.addButton(Q("Отмена"_w), QMessageBox::RejectRole));
   } else {
     ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     box.setDefaultButton(ok);
@@ -1631,7 +1634,7 @@ int FaceShowBox(const TBoxRequest& r) {
     box.exec();
   }
   QAbstractButton* b = box.clickedButton();
-  if (yesNo) return b == yes ? IDYES : IDNO;
+  if (yesNo) return b == yes ? IDYES : b == no || !withCancel ? IDNO : IDCANCEL;
   return IDOK;
 }
 

@@ -6,6 +6,9 @@
 #include "foundation/cp1251.h"
 #include "foundation/numtext.h"
 #include "script/compiler/compile.h"
+#include "script/compiler/formbody.h"
+#include "script/compiler/formevt.h"
+#include "script/compiler/formmenu.h"
 #include "script/compiler/formsrc.h"
 #include "script/compiler/special.h"
 #include "script/compiler/stmt.h"
@@ -158,6 +161,20 @@ const bool g_genCompilerInstalled =
      SetCmpHook(oprTYP, &TyprCmp), true);
 }  // namespace
 
+// The form body, menu, panel and event steps join the installed form steps
+// field by field.
+namespace {
+const bool g_formStepsInstalled = [] {
+  TFormSteps s = SetFormSteps({});
+  s.body = &FormBody;
+  s.menu = &FormMenu;
+  s.panels = &FormPanels;
+  s.events = &FormEvents;
+  SetFormSteps(s);
+  return true;
+}();
+}  // namespace
+
 // The special statements: SQL, transaction header, SORT, memory and position
 // blocks, and the statements over local table files.
 namespace {
@@ -165,4 +182,13 @@ const bool g_specialInstalled =
     (SetStmtSeam(StmtSeam::Sql, &SQLCmp), SetStmtSeam(StmtSeam::Transaction, &TransactionCmp),
      SetStmtSeam(StmtSeam::Sort, &SortCmp), SetStmtSeam(StmtSeam::MemBlock, &MemBlockCmp),
      SetStmtSeam(StmtSeam::PosBlock, &PosBlockCmp), SetSimpOpen(&SimpOpen), true);
+}  // namespace
+
+// The type compiler's steps after the member walk: the widths of record fields
+// that carry a difference link, and the control protocol of project classes.
+#include "script/compiler/protsyn.h"
+#include "script/compiler/typy.h"
+namespace {
+void FieldDifFinish(QYFRE*, QYOPR* decl) { DeiWidthDSP(decl); }
+const bool g_typeStepsInstalled = (SetTypeSteps({&FieldDifFinish, &ProtocolTYP}), true);
 }  // namespace

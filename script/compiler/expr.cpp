@@ -16,6 +16,7 @@
 #include "script/core/program.h"
 #include "script/core/wyxlog.h"
 #include "script/parser/genfisa.h"
+#include "script/parser/genvel.h"
 #include "script/parser/keyname.h"
 #include "script/parser/lookup.h"
 #include "script/parser/parse.h"
@@ -617,6 +618,7 @@ class VelC {
       return e;
     }
     if ((up == "PASSIV" || up == "AKTIV") && !e->prv && FormMethod()) return AktivInForm(e, up == "AKTIV");
+    if (up == "EVENT" && !e->prv && FormMethod()) return Event(e);
     if (up == "PROJWYX_" && m_->prg && e->nxt && e->nxt->typ == tyvNAM) {
       const bool images = UpStr(VText(e->nxt)) == "SYSTEMIMAGES";
       Unlink(first, e->nxt);
@@ -706,9 +708,9 @@ class VelC {
     return t;
   }
 
-  // KEY(ALT+F5), KEY(SHIFT+F1), KEY(^S): the group becomes the key-command code.
-  QYVEL* KeyGroup(QYVEL*& first, QYVEL* e) {
-    QYVEL* group = e->nxt;
+  // The key-command code of a key group «(ALT+F5)», «(SHIFT+F1)», «(^S)»;
+  // false after the error, the group then left unbound.
+  bool KeyOf(QYVEL* group, std::int32_t& code) {
     bool ctrl = false, alt = false, shift = false;
     QYVEL* key = nullptr;
     for (QYVEL* x = group->bot; x; x = x->nxt) {
@@ -723,20 +725,63 @@ class VelC {
       } else {
         Fail("недопустимый элемент в выражении Event <...> table ..."_w);
         skip_ = group;
-        return group;
+        return false;
       }
     }
     if (!key || !KeyNameVEL(m_, key, ctrl, alt, shift)) {
       Fail("ошибка KlaC"_w);
       skip_ = group;  // its names are key names, not to be bound
-      return group;
+      return false;
     }
-    const std::int32_t code = key->tst;
+    code = key->tst;
+    return true;
+  }
+
+  // KEY(ALT+F5): the group becomes the key-command code.
+  QYVEL* KeyGroup(QYVEL*& first, QYVEL* e) {
+    QYVEL* group = e->nxt;
+    std::int32_t code;
+    if (!KeyOf(group, code)) return group;
     Unlink(first, group);
     e->typ = tyvCNN;
     e->tst = 0;
     Retext(e, BsoStr(m_, StrInt(code)));
     return e;
+  }
+
+  // «EVENT (ALT+F5) TABLE G» in a window's method: the grid G runs that key
+  // command as if the key had been pressed in it, «G.DoKeyCommand(code)», a
+  // statement before this one, which is hidden.
+  QYVEL* Event(QYVEL* e) {
+    QYVEL* last = e;
+    while (last->nxt) last = last->nxt;
+    QYVEL* group = e->nxt;
+    QYVEL* word = group ? group->nxt : nullptr;
+    QYVEL* table = word ? word->nxt : nullptr;
+    if (!group || group->typ != tyvCPC || !word || word->typ != tyvNAM || UpStr(VText(word)) != "TABLE" || !table ||
+        table->typ != tyvNAM || table->nxt) {
+      Fail("недопустимый элемент в выражении Event <...> table ..."_w);
+      skip_ = e;
+      return last;
+    }
+    std::int32_t code;
+    if (!KeyOf(group, code)) {
+      skip_ = e;
+      return last;
+    }
+    bool ok = true;
+    if (node_ && node_->own) {
+      QYOPR* s = ForSMP(m_, node_, nullptr);
+      s->inl = node_->inl;
+      s->cel = NewVELNam(m_, VText(table));
+      QYVEL* call = GvAdd(m_, GvAdd(m_, s->cel, tyvFLD, "."), tyvNAM, "DoKeyCommand");
+      GvNext(m_, GvAdd(m_, call, tyvCPC, "("), nullptr, tyvCNN, StrInt(code));
+      ok = CompileOpr(m_, s);
+      Incl(node_->ste, oprHID);
+    }
+    ok_ = ok;
+    skip_ = e;
+    return last;
   }
 
   // FISA(Structure): the structure's descriptor declarations, named "ff" + structure.

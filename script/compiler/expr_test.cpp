@@ -382,3 +382,79 @@ TEST_F(ExprTest, RecordExpressionNames) {
 }
 
 }  // namespace
+
+namespace {
+
+// EVENT in a window's method: a grid G of a class with DoKeyCommand(code)
+// runs the key group's command; the statement is hidden.
+TEST_F(ExprTest, EventOfAGridInAWindowMethod) {
+  auto* grid = As<QYTYP>(AddOPR(m_, oprTYP, &m_->fir, false, &m_->lst));
+  grid->nam = BslStr(m_, "TWGrid");
+  grid->nms = new TQYNam;
+  Incl(grid->kste, typCLS);
+  auto* keyCommand = As<QYPRO>(AddOPR(m_, oprPRO, &grid->fir, false, &grid->lst));
+  keyCommand->nam = BslStr(m_, "DoKeyCommand");
+  keyCommand->nms = new TQYNam;
+  keyCommand->kste = 1u << proMET;
+  AddParPRO(m_, keyCommand, BslStr(m_, "code"), fbtLint, nullptr)->pro = keyCommand;
+  Entry(m_, grid->nms, "DOKEYCOMMAND", PNMT_Proc, keyCommand);
+  Entry(m_, m_->nms, "TWGRID", PNMT_Type, grid);
+  Entry(m_, m_->nms, "G", PNMT_Var, Decl(m_, nullptr, 0, m_->nms->GetName("TWGRID")));
+  auto* method = As<QYPRO>(AddOPR(m_, oprPRO, &m_->fir, false, &m_->lst));
+  method->nam = BslStr(m_, "Press");
+  method->nms = new TQYNam;
+  method->kste = 1u << proMET | 1u << proMEF;
+  QYPPS top{nullptr, method};
+  struct Case {
+    std::string text;
+    bool ok;
+    std::string statement;  // the generated statement, "" for none
+    std::vector<std::string> log;
+  };
+  const std::vector<Case> rows = {
+      {"EVENT(ALT+F05) TABLE G", true, "G.DoKeyCommand(" + KeyCode("F05", false, true, false) + ")", {}},
+      {"Event(^F05) table G", true, "G.DoKeyCommand(" + KeyCode("F05", true, false, false) + ")", {}},
+      {"EVENT(SHIFT+F01) TABLE G", true, "G.DoKeyCommand(" + KeyCode("F01", false, false, true) + ")", {}},
+      {"EVENT(ALT+Nokey) TABLE G", false, "", {"ошибка KlaC"_w}},
+      {"EVENT(F05,F06) TABLE G", false, "", {"недопустимый элемент в выражении Event <...> table ..."_w}},
+      {"EVENT(F05) G", false, "", {"недопустимый элемент в выражении Event <...> table ..."_w}},
+      {"EVENT(F05) TABLE G+1", false, "", {"недопустимый элемент в выражении Event <...> table ..."_w}},
+      {"EVENT(F05) TABLE Nope", false, "Nope.DoKeyCommand(" + KeyCode("F05", false, false, false) + ")",
+       {"Не найдено имя [Nope], модуль [Main], процедура [Press]"_w,
+        "Не найдено имя [DoKeyCommand], модуль [Main], процедура [Press]"_w,
+        "!Warning * SimpCmp. [Nope.DoKeyCommand(" + KeyCode("F05", false, false, false) + ")] в [Press]"_w}},
+  };
+  for (const Case& r : rows) {
+    SCOPED_TRACE(r.text);
+    p_->pps = &top;
+    node_ = ConstrSMP(m_, method, true, nullptr);
+    node_->inl = 7;
+    const QYOPR* before = node_->prvO;
+    Clear();
+    std::string pas;
+    EXPECT_EQ(Compile(r.text, pas), r.ok);
+    p_->pps = nullptr;
+    const QYOPR* made = node_->prvO != before ? node_->prvO : nullptr;
+    std::string statement;
+    if (made) VelToPas(m_, made->cel, false, statement, 0);
+    EXPECT_EQ(statement, r.statement);
+    EXPECT_EQ(InSet(node_->ste, oprHID), !r.statement.empty());
+    std::vector<std::string> want;
+    for (const std::string& l : r.log)
+      want.push_back(l[0] == '!' ? l.substr(1) : "Warning * CompileVEL.[Main]  line 7. " + l);
+    EXPECT_EQ(Lines(), want);
+  }
+  // outside a window's method EVENT is a name like any other
+  node_ = ConstrSMP(m_, method, true, nullptr);
+  node_->inl = 7;
+  Clear();
+  std::string pas;
+  EXPECT_FALSE(Compile("EVENT(F05) TABLE G", pas));
+  std::vector<std::string> unknown;
+  for (const char* name : {"EVENT", "F05", "TABLE"})
+    unknown.push_back("Warning * CompileVEL.[Main]  line 7. Не найдено имя ["_w + name + "], модуль [Main], процедура "_w);
+  EXPECT_EQ(Lines(), unknown);
+  EXPECT_FALSE(InSet(node_->ste, oprHID));
+}
+
+}  // namespace

@@ -14,16 +14,6 @@ namespace {
 
 std::string PropName(const QYCLP* p) { return p->poc ? std::string(PView(p->poc->nam)) : std::string(); }
 
-// The objects of a chain in the order they are written: declaration order,
-// newest first when the property asks for it.
-std::vector<const TQYAVCL*> Objects(const TQYPVCL* v) {
-  std::vector<const TQYAVCL*> objs;
-  for (const TQYVCLItem* it = v->vch; it; it = it->nxt)
-    if (it->obj) objs.push_back(it->obj);
-  if (!(v->puc->poc && InSet(v->puc->poc->kste, pccLRV))) std::reverse(objs.begin(), objs.end());
-  return objs;
-}
-
 // path: the objects being written, outermost first; log: warnings wanted.
 void Write(const TQYAVCL* set, std::vector<std::uint8_t>& out, std::vector<const TQYAVCL*>& path, bool log) {
   for (const TQYPVCL* v = set ? set->fir : nullptr; v; v = v->nxt) {
@@ -63,7 +53,7 @@ void Write(const TQYAVCL* set, std::vector<std::uint8_t>& out, std::vector<const
           if (log) LogWyx("Warning * WritePropStream. Вложенность ["_w + PropName(p) + "] больше "_w + StrInt(kPropStreamMaxDepth));
           break;
         }
-        for (const TQYAVCL* obj : Objects(v)) {
+        for (const TQYAVCL* obj : PropStreamObjects(v)) {
           if (std::find(path.begin(), path.end(), obj) != path.end()) {
             if (log) LogWyx("Warning * WritePropStream. Объект ["_w + PropName(p) + "] содержит сам себя"_w);
             continue;
@@ -93,4 +83,13 @@ std::int32_t SizePropStream(const TQYAVCL* set) {
 void WritePropStream(const TQYAVCL* set, std::vector<std::uint8_t>& out) {
   std::vector<const TQYAVCL*> path{set};
   Write(set, out, path, true);
+}
+
+// The chain holds the newest object first.
+std::vector<const TQYAVCL*> PropStreamObjects(const TQYPVCL* v) {
+  std::vector<const TQYAVCL*> objs;
+  for (const TQYVCLItem* it = v->vch; it; it = it->nxt)
+    if (it->obj) objs.push_back(it->obj);
+  if (!(v->puc->poc && InSet(v->puc->poc->kste, pccLRV))) std::reverse(objs.begin(), objs.end());
+  return objs;
 }

@@ -22,3 +22,6 @@ inline constexpr int kPropStreamMaxDepth = 64;
 std::int32_t SizePropStream(const TQYAVCL* set);
 // Appends the stream of the value set to out.
 void WritePropStream(const TQYAVCL* set, std::vector<std::uint8_t>& out);
+// The objects of a sub-object value in the order they are written:
+// declaration order, newest first when the property asks for it (pccLRV).
+std::vector<const TQYAVCL*> PropStreamObjects(const TQYPVCL* v);

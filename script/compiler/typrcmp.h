@@ -7,8 +7,9 @@
 //   SetCmpHook(oprTYP, ...) is installed with the compiler:  CompileOpr(m, type)
 //
 // The class binding (typytyp.h) runs before and after the members. The field
-// widths of declarations (FieldDifFinish) and the control protocol of project
-// classes are steps of their own, reached through SetTypeSteps until built.
+// widths of declarations (FieldDifFinish, typy.h) and the control protocol of
+// project classes (protsyn.h) are steps of their own, installed with the
+// compiler through SetTypeSteps (tests may replace them).
 #pragma once
 
 #include <cstdint>

@@ -13,6 +13,7 @@
 #include "script/compiler/typrcmp.h"
 #include "script/compiler/typytyp.h"
 #include "script/core/builders.h"
+#include "script/core/forms.h"
 #include "script/core/pastext.h"
 #include "script/core/registry.h"
 #include "script/core/testkit/diag.h"
@@ -254,6 +255,31 @@ TEST(WyxTypeCompile, AncestorThroughEquivalencesAndOverrides) {
   static_cast<QYCLD*>(d->ctr)->anc = BslStr(m, "R1");
   EXPECT_FALSE(TypyTYP(m, d, true));
   EXPECT_NE(diag.lines.back().find("100"), std::string::npos);
+}
+
+// The widths of a record field that carries a difference link come from its
+// source declaration once the members are compiled.
+TEST(WyxTypeCompile, FieldWidthsFromTheSourceDeclaration) {
+  TWyxDiag diag;
+  DeclHook decls;
+  ProgramModule pm(kTyp + "R ! ;\r\n  -NN a;\r\n  -NN b;\r\n\\;\r\n");
+  ASSERT_TRUE(pm.Parse());
+  QYTYP* t = TypeNamed(pm.m, "R");
+  std::vector<QYDEC*> fields;
+  for (QYOPR* n = t->fir; n; n = n->nxtO)
+    if (n->typ == oprDEC) fields.push_back(As<QYDEC>(n));
+  ASSERT_EQ(fields.size(), 2u);
+  auto* src = As<QYDEC>(NewOPR(pm.m, oprDEC));
+  src->fbt = 12;
+  src->zsv = 8;
+  for (QYDEC* d : fields) {
+    NewDEI(d)->lts = -1;
+    d->dsp = src;
+  }
+  fields[0]->kste |= std::uint64_t{1} << decDIF;
+  EXPECT_TRUE(CompileOpr(pm.m, t));
+  EXPECT_EQ(fields[0]->itf->lts, 10);
+  EXPECT_EQ(fields[1]->itf->lts, -1);  // no difference link: left alone
 }
 
 }  // namespace

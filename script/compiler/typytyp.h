@@ -8,8 +8,10 @@
 //
 //   TypyTYP(m, type, true);   ... members ...   TypyTYP(m, type, false);
 //
-// The form steps built elsewhere (panel events, data sources, lookup buttons,
-// event handlers, menu, the form body) are reached through SetFormSteps.
+// The form steps built in their own units (panel events, data sources, lookup
+// buttons, event handlers, menu, the form body) are reached through
+// SetFormSteps; each unit installs its fields in bind.cpp. A step not
+// installed is passed over.
 #pragma once
 
 #include "script/compiler/formcno.h"

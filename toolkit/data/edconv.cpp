@@ -94,6 +94,8 @@ void EdStoreShort(std::string_view dos, const TEdField& f) {
   auto* p = static_cast<char*>(f.fld);
   p[0] = static_cast<char>(n);
   std::memcpy(p + 1, dos.data(), n);
+  // The tail beyond the text is cleared: a record's checksum then depends on its values only.
+  std::memset(p + 1 + n, 0, static_cast<std::size_t>(f.sst - 1) - n);
 }
 
 bool EdTextToField(std::string_view text, const TEdField& f) {

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -72,8 +73,8 @@ enum TEventGrid : std::uint8_t { evgUPDATE, evgINSERT, evgDELETE, evgCOPYAP, evg
 // Which column heads sort: none, the marked ones, all but the refused ones, all.
 enum TGridColsSort : std::uint8_t { grsNIL, grsLST, grsALL, grsFUL };
 
-// The record editor's commands, run by the layer that edits records (nothing
-// until it installs itself).
+// The record commands of the grid's keys: the record editor (wrecedit.h)
+// unless a test installs its own; null gives the record editor back.
 enum class TGridRecordCmd : std::uint8_t { Edit, Copy, Append, Delete };
 using TGridRecordSeam = void (*)(TWGrid& grid, TGridRecordCmd cmd);
 void SetGridRecordSeam(TGridRecordSeam seam);
@@ -171,6 +172,11 @@ class TGridBevel : public TWControl<TGridBevel, TBevel> {
 class TWEdit;
 class TWText;
 class TTimer;
+class TWCEdit;
+// Frees an in-cell editor (toolkit/data/wcedit.h).
+struct TCellEdFree {
+  void operator()(TWCEdit* e) const;
+};
 
 class TWGrid : public TWControl<TWGrid, TDrawGrid>, public IEppGrid, public IEppLink {
  public:
@@ -286,9 +292,11 @@ class TWGrid : public TWControl<TWGrid, TDrawGrid>, public IEppGrid, public IEpp
   void DoExit() override;
   void VScroll(TScrollCode code, int& position);
   void HScroll(TScrollCode code, int& position);
-  // Closes an open in-cell editor; true when it committed (editors are not
-  // built yet: never).
+  // Closes the open in-cell editor (saving unless it was told not to); true
+  // when it committed (toolkit/data/wcedit.cpp).
   bool EndEditor();
+  // Opens the in-cell editor of the column in slot on the current row.
+  void OpenCellEditor(std::int32_t slot);
   bool Has(TEventGrid e) const { return (FEvnMasked >> e) & 1; }
 
   // ---- links and counters (wgridlink.cpp)
@@ -444,6 +452,16 @@ class TWGrid : public TWControl<TWGrid, TDrawGrid>, public IEppGrid, public IEpp
   TGridColsSort FColumnsSortMode = grsNIL;
   std::string FUserOrder;  // the order of the last head click, kept through filter steps
   bool Fedf = false;         // an in-cell editor is open
+  // In-cell editors (wcedit.h): the open one, the column asked for (a hook of
+  // 1000009 that clears it cancels), the hooks' refusal of a commit and their
+  // wish to roll the UPDATE back; the handler that makes the editor of a
+  // column without its own, and the one that takes committed texts instead
+  // of the database.
+  std::unique_ptr<TWCEdit, TCellEdFree> FCellEd;
+  TColumn* FEditorColumn = nullptr;
+  bool FNoCloseEditor = false, FRollTransEditor = false;
+  std::function<TWCEdit*(TWGrid&, TColumn*, void* rec)> OnMouseEditor;
+  std::function<void(TWGrid&, const std::string& text)> OnSaveEditor;
   bool FColumnsFromSrc = false;
   std::int32_t FRowsInHead = 1;
   // Layout.

@@ -18,6 +18,7 @@
 #include "toolkit/core/wstatusbar.h"
 #include "toolkit/data/wedit.h"
 #include "toolkit/data/wgrid.h"
+#include "toolkit/data/wrecedit.h"
 
 namespace {
 // Key-command codes the grid runs.
@@ -52,7 +53,7 @@ bool TWGrid::DoKeyCommand(std::int32_t code) {
     done = true;
     if (empty && !onEmpty) return;
     FMrw = FCurr;
-    if (gRecordSeam) gRecordSeam(*this, cmd);
+    (gRecordSeam ? gRecordSeam : RunRecordCommand)(*this, cmd);
   };
   auto rows = [&](std::int32_t delta, FRACUC step) {
     MoveRows(delta, step);
@@ -72,7 +73,7 @@ bool TWGrid::DoKeyCommand(std::int32_t code) {
         break;
       }
       SyncRecNum();
-      if (gRecordSeam) gRecordSeam(*this, TGridRecordCmd::Delete);
+      (gRecordSeam ? gRecordSeam : RunRecordCommand)(*this, TGridRecordCmd::Delete);
       code = kEvRecordChanged;
       break;
     case kPgUp: rows(1 - RowCount(), frcuPGD); break;
@@ -162,7 +163,11 @@ void TWGrid::FocusEvent(std::int32_t code) {
 void TWGrid::KeyDown(std::uint16_t& key, TShiftState shift) {
   if (key != VK_SHIFT && key != VK_CONTROL && key != VK_MENU) {
     const std::int32_t code = KeybCodeVK(key, shift & ssShift, shift & ssCtrl, shift & ssAlt);
-    if (code != -1 && code != kEnter && DoKeyCommand(code)) return;
+    // A key the grid ran is not typed as well (Space would run twice).
+    if (code != -1 && code != kEnter && DoKeyCommand(code)) {
+      key = 0;
+      return;
+    }
   }
   TDrawGrid::KeyDown(key, shift);
 }
@@ -272,8 +277,7 @@ bool TWGrid::ClickCell(std::int32_t col, std::int32_t row, std::string& field, b
 }
 
 void TWGrid::GridMouseDown(TMouseButton b, int x, int y) {
-  const bool committed = EndEditor();
-  (void)committed;  // an editor's commit keeps the click from opening the next one
+  const bool committed = EndEditor();  // an editor's commit keeps the click from opening the next one
   int c = -1, r = -1;
   MouseToCell(x, y, c, r);
   FMcl = c;
@@ -293,6 +297,7 @@ void TWGrid::GridMouseDown(TMouseButton b, int x, int y) {
   if (head && col)
     if (auto* panel = dynamic_cast<TWPanel*>(col->FHeadPanel)) panel->ShowToolPanel(FMClickRect);
   if (code == kEvHeadClick) SortOnHead(c + 1);
+  else if (!head && !committed && code == kEvCellClick) OpenCellEditor(c);
 }
 
 void TWGrid::GridMouseMove(TShiftState, int x, int y) {
@@ -328,8 +333,11 @@ void TWGrid::GridMouseMove(TShiftState, int x, int y) {
 
 void TWGrid::MouseDown(TMouseButton b, TShiftState shift, int x, int y) {
   FLeftHeld = b == mbLeft;
-  GridMouseDown(b, x, y);
+  // The grid takes the focus first, so that an in-cell editor the click
+  // opens keeps it.
+  TGuarded<TWGrid> self(this);
   TDrawGrid::MouseDown(b, shift, x, y);
+  if (self) GridMouseDown(b, x, y);
 }
 
 void TWGrid::MouseMove(TShiftState shift, int x, int y) {
@@ -376,8 +384,6 @@ void TWGrid::DoExit() {
   TDrawGrid::DoExit();
   Invalidate();
 }
-
-bool TWGrid::EndEditor() { return false; }
 
 // ---- scroll bars ------------------------------------------------------------------------
 

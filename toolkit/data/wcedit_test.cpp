@@ -1,0 +1,324 @@
+// In-cell editors: the UPDATE a commit sends to a real turvsqld (made from the
+// parsed value), the hooks that refuse or roll back, a failed statement, and
+// the local table's stored bytes.
+#include <gtest/gtest.h>
+
+#include "dbclient/sqldialect.h"
+#include "foundation/codepages.h"
+#include "foundation/dates.h"
+#include "foundation/cp1251.h"
+#include "toolkit/data/gridnyrtest.h"
+#include "toolkit/data/gridtest.h"
+#include "toolkit/data/wcedit.h"
+
+namespace {
+
+const std::string kGoods = "select ID, NAME, PRICE, W, D, OK from GOODS order by ID";
+
+class CellSrv : public GridServerTest {
+ protected:
+  void SetUpTables(TSqlStore& store) override {
+    std::int32_t err = 0;
+    ASSERT_TRUE(CreateDialectTable(store, "GOODS",
+                                   "ID LONGINT PRIMARY KEY, NAME STRING(30), PRICE DOUBLE, W WORD, D DATE, OK BOOLEAN",
+                                   err));
+    ASSERT_TRUE(CreateDialectTable(store, "NOKEY", "N LONGINT, NAME STRING(30)", err));
+    for (int i = 1; i <= 5; ++i) {
+      ASSERT_TRUE(store.Run("insert into GOODS values (?, ?, ?, ?, ?, ?)",
+                            {TSqlValue::MakeInt(i), TSqlValue::MakeText("g" + std::to_string(i)),
+                             TSqlValue::MakeReal(i / 2.0), TSqlValue::MakeInt(i), TSqlValue::MakeText("2024-01-0" + std::to_string(i)),
+                             TSqlValue::MakeInt(1)},
+                            err));
+      ASSERT_TRUE(store.Run("insert into NOKEY values (?, ?)",
+                            {TSqlValue::MakeInt(i), TSqlValue::MakeText("n" + std::to_string(i))}, err));
+    }
+  }
+  TWGrid* Goods() {
+    TWGrid* g = OpenGrid("GrdGoods", kGoods, dat_, 5);
+    for (TColumn* c : g->Columns()) c->FEditor = true;
+    return g;
+  }
+  static int SlotOf(TWGrid* g, std::string_view name) {
+    for (int i = 0; i < g->Clq(); ++i)
+      if (g->Slot(i).cld->FNameO == name) return i;
+    return -1;
+  }
+  // Opens the column's editor on the current row, types text and presses key.
+  void Type(TWGrid* g, std::string_view col, std::string_view text, std::int32_t key = 13) {
+    g->OpenCellEditor(SlotOf(g, col));
+    ASSERT_NE(g->FCellEd, nullptr);
+    g->FCellEd->SetText(text);
+    g->FCellEd->KeyCode(key);
+    Application->ProcessMessages();
+  }
+  std::vector<std::string> Statements() const { return Logged("IVANOV: "); }
+  std::string Cell(TWGrid* g, std::string_view col) {
+    return ColumnValueForEditor(*g, *g->Slot(SlotOf(g, col)).cld);
+  }
+};
+
+TEST_F(CellSrv, ACommitSendsTheParsedValue) {
+  TWGrid* g = Goods();
+  struct {
+    const char* col;
+    std::string typed, sent, shown;
+  } cases[] = {
+      {"NAME", "  O'Hara\\x ", "NAME='O\\39Hara\\\\x'", "O'Hara\\x"},
+      {"PRICE", " +2.50 ", "PRICE=2.5", "2.50"},
+      {"W", "0007", "W=7", ""},
+      {"D", "5.3.21", "D='5.03.2021'", "05.03.21"},
+      {"D", "", "D='NULL'", ""},
+      {"OK", "", "OK=FALSE", "FALSE"},
+  };
+  g->DoKeyCommand(1248);  // the second record
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.typed);
+    const std::size_t before = Statements().size();
+    if (std::string_view(k.col) == "OK") {
+      g->OpenCellEditor(SlotOf(g, k.col));
+      auto* cb = dynamic_cast<TWChebEdit*>(g->FCellEd.get());
+      ASSERT_NE(cb, nullptr);
+      EXPECT_TRUE(cb->GetChecked());
+      cb->SetChecked(false);
+      cb->KeyCode(13);
+      Application->ProcessMessages();
+    } else {
+      Type(g, k.col, k.typed);
+    }
+    EXPECT_EQ(g->FCellEd, nullptr);
+    const auto s = Statements();
+    ASSERT_EQ(s.size(), before + 1);
+    EXPECT_EQ(s.back(), "update GOODS set " + k.sent + " where ID=2");
+    if (!k.shown.empty()) {
+      EXPECT_EQ(DosToWinStr(Cell(g, k.col)), k.shown);
+    }
+  }
+  EXPECT_TRUE(boxes_->Boxes().empty());
+}
+
+TEST_F(CellSrv, ValuesThatDoNotParseKeepTheEditorOpen) {
+  TWGrid* g = Goods();
+  for (const auto& [col, typed] : std::vector<std::pair<std::string, std::string>>{
+           {"PRICE", "1,5"}, {"W", "70000"}, {"W", "0x10"}, {"D", "5 March"}}) {
+    SCOPED_TRACE(typed);
+    Type(g, col, typed);
+    ASSERT_NE(g->FCellEd, nullptr);
+    ASSERT_FALSE(boxes_->Boxes().empty());
+    EXPECT_EQ(boxes_->Boxes().back().text, "Значение ["_w + typed + "] не соответствует формату поля          \r\n"_w);
+    // Esc leaves without saving.
+    g->FCellEd->KeyCode(27);
+    Application->ProcessMessages();
+    EXPECT_EQ(g->FCellEd, nullptr);
+  }
+  EXPECT_TRUE(Statements().empty());
+}
+
+TEST_F(CellSrv, HooksRefuseTheCommitOrRollItBack) {
+  TWGrid* g = Goods();
+  std::vector<std::int32_t> seen;
+  int offered = 0;
+  g->FOnKeyb = [&](TWGrid& grid, std::int32_t& code) {
+    seen.push_back(code);
+    if (code == 1000005) {
+      // The hook sees the new record as a copy; the frame keeps the old one.
+      EXPECT_EQ(IdOf(grid.GetcoRecord()), 1);
+      EXPECT_NE(grid.GetcoRecord(), grid.FcoRecord);
+      grid.FNoCloseEditor = ++offered == 1;
+    }
+    if (code == 1000012) grid.FRollTransEditor = true;
+  };
+  Type(g, "NAME", "refused");
+  ASSERT_NE(g->FCellEd, nullptr);  // refused: open, the record unchanged
+  EXPECT_EQ(Cell(g, "NAME"), "g1");
+  EXPECT_TRUE(Statements().empty());
+  g->FCellEd->KeyCode(13);  // allowed now, but rolled back
+  Application->ProcessMessages();
+  EXPECT_EQ(g->FCellEd, nullptr);
+  ASSERT_EQ(Statements().size(), 1u);
+  EXPECT_EQ(Statements().back(), "update GOODS set NAME='refused' where ID=1");
+  EXPECT_EQ(Cell(g, "NAME"), "g1");
+  const std::vector<std::int32_t> order = {1000009, 1000010, 1000005, 1000005, 1000012, 1000011};
+  std::vector<std::int32_t> events;
+  for (std::int32_t c : seen)
+    if (c >= 1000005 && c <= 1000012 && c != 1000008) events.push_back(c);
+  EXPECT_EQ(events, order);
+}
+
+TEST_F(CellSrv, AFailedStatementIsReported) {
+  TWGrid* g = Goods();
+  Type(g, "ID", "2");  // the key of another record
+  EXPECT_EQ(g->FCellEd, nullptr);
+  ASSERT_EQ(Statements().size(), 1u);
+  ASSERT_EQ(boxes_->Boxes().size(), 1u);
+  EXPECT_EQ(boxes_->Boxes()[0].caption, "WriteBack");
+  EXPECT_EQ(boxes_->Boxes()[0].text.rfind("Ошибка выполнения запроса          \r\nupdate GOODS set ID=2 where ID=1"_w, 0),
+            0u);
+  EXPECT_EQ(Cell(g, "ID"), "1");
+}
+
+TEST_F(CellSrv, ATableWithoutKeyRefusesTheWrite) {
+  TWGrid* g = OpenGrid("GrdNokey", "select N, NAME from NOKEY order by N", dat_, 5);
+  g->Columns()[1]->FEditor = true;
+  Type(g, "NAME", "x");
+  ASSERT_EQ(boxes_->Boxes().size(), 1u);
+  EXPECT_EQ(boxes_->Boxes()[0].text, "Невозможно внести изменение в БД из-за отсутствия первичного ключа          \r\n"_w);
+  EXPECT_TRUE(Statements().empty());
+}
+
+TEST_F(CellSrv, ShiftEnterFillsAnEmptyDateAndAHookMayRefuseTheEditor) {
+  TWGrid* g = Goods();
+  std::string today;
+  const BZDATEL d = NowDatel();
+  SqlValueText(&d, "DP", today);
+  g->OpenCellEditor(SlotOf(g, "D"));
+  ASSERT_NE(g->FCellEd, nullptr);
+  g->FCellEd->KeyCode(1327);
+  EXPECT_EQ(g->FCellEd->GetText(), "01.01.24");  // not empty: kept
+  g->FCellEd->SetText(" ");
+  g->FCellEd->KeyCode(1327);
+  EXPECT_EQ(g->FCellEd->GetText(), today);
+  g->FCellEd->KeyCode(27);
+  Application->ProcessMessages();
+  // A hook that drops the column asked for keeps the editor closed.
+  g->FOnKeyb = [](TWGrid& grid, std::int32_t& code) {
+    if (code == 1000009) grid.FEditorColumn = nullptr;
+  };
+  g->OpenCellEditor(SlotOf(g, "NAME"));
+  EXPECT_EQ(g->FCellEd, nullptr);
+  EXPECT_TRUE(Statements().empty());
+}
+
+// ---- local tables ------------------------------------------------------------------------
+
+class CellLocal : public GridTest {};
+
+TEST_F(CellLocal, ACommitStoresTheFieldInTheTable) {
+  Table(5);
+  TWGrid* g = Grid(5);
+  for (TColumn* c : g->Columns()) c->FEditor = true;
+  g->DoKeyCommand(1248);
+  auto type = [&](int slot, std::string_view text, std::int32_t key) {
+    g->OpenCellEditor(slot);
+    ASSERT_NE(g->FCellEd, nullptr);
+    g->FCellEd->SetText(text);
+    g->FCellEd->KeyCode(key);
+    Application->ProcessMessages();
+  };
+  type(1, "Длинное имя"_w, 1248);  // Down saves and moves
+  EXPECT_EQ(g->FCurr, 3);
+  type(2, "7.25", 1246);  // Up saves and moves
+  EXPECT_EQ(g->FCurr, 2);
+  std::vector<std::uint8_t> want = GoodsRec(2), want3 = GoodsRec(3);
+  const std::string dos = WinToDosStr("Длинное им"_w);  // cut to the field
+  want[4] = 10;
+  std::memcpy(want.data() + 5, dos.data(), 10);
+  const double price = 7.25;
+  std::memcpy(want3.data() + 15, &price, 8);
+  std::vector<std::uint8_t> got(23);
+  ASSERT_TRUE(InpRecBlk(3, dat_, got.data()));
+  EXPECT_EQ(got, want3);
+  ASSERT_TRUE(InpRecBlk(2, dat_, got.data()));
+  EXPECT_EQ(got, want);
+  // Esc keeps the record.
+  type(1, "other", 27);
+  ASSERT_TRUE(InpRecBlk(2, dat_, got.data()));
+  EXPECT_EQ(got, want);
+  EXPECT_TRUE(boxes_->Boxes().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A local table of enumeration, set and flag fields: ID longint at 1, KIND
+// byte at 5 (an enumeration), SETS one byte at 6 (a set of it), OK at 7.
+class CellKinds : public GridTest {
+ protected:
+  void SetUp() override {
+    GridTest::SetUp();
+    kinds_.tit = "KINDS";
+    kinds_.paf = {GoodsField("ID", 1, 4, fbtLint, 1), GoodsField("KIND", 5, 1, fbtByte, 2),
+                  GoodsField("SETS", 6, 1, fbtNone, 3), GoodsField("OK", 7, 1, fbtBool, 4)};
+    kinds_.qfl = 4;
+    kinds_.siz = 7;
+    ASSERT_TRUE(OpenFisaBlk("", &kinds_, dat_, 0, 1));
+    for (std::int32_t i = 1; i <= 2; ++i) {
+      std::uint8_t r[7] = {static_cast<std::uint8_t>(i), 0, 0, 0, 0, 1, 0};
+      ASSERT_TRUE(AddBlk(dat_, r));
+    }
+    grid_ = TWGrid::CreateX("GrdKinds", form_, form_, "", "");
+    grid_->FColumnsFromSrc = true;
+    grid_->SetBounds(10, 30, 400, HeightFor(*grid_, 4));
+    grid_->FSrcO = true;
+    grid_->SetSource(&dat_);
+    for (const char* c : {"KIND", "SETS"}) grid_->GColumnName(c)->SetHndEnum(&enum_);
+    Paint(*grid_);
+  }
+  TWCEdit* Open(const char* col) {
+    for (std::int32_t i = 0; i < grid_->Clq(); ++i)
+      if (grid_->Slot(i).cld->FNameO == col) {
+        grid_->Slot(i).cld->FEditor = true;
+        grid_->OpenCellEditor(i);
+      }
+    return grid_->FCellEd.get();
+  }
+  void Commit() {
+    grid_->FCellEd->KeyCode(13);
+    Application->ProcessMessages();
+  }
+  std::vector<std::uint8_t> Rec(std::int32_t n) {
+    std::vector<std::uint8_t> r(7);
+    EXPECT_TRUE(InpRecBlk(n, dat_, r.data()));
+    return r;
+  }
+  std::string Value(const char* col) { return ColumnValueForEditor(*grid_, *grid_->GColumnName(col)); }
+
+  const std::string_view names_[3] = {"red", "green", "blue"}, captions_[3] = {"Red", "Green", "Blue"};
+  const HENUM enum_{nullptr, 3, names_, captions_, "COLOUR", ""};
+  FISA kinds_;
+  TWGrid* grid_ = nullptr;
+};
+
+TEST_F(CellKinds, EachEditorStoresItsValue) {
+  auto* comb = dynamic_cast<TWCombEdit*>(Open("KIND"));
+  ASSERT_NE(comb, nullptr);
+  EXPECT_EQ(comb->FEdit->Items(), (std::vector<std::string>{"Red", "Green", "Blue"}));
+  EXPECT_EQ(comb->FEdit->ItemIndex(), 0);
+  comb->FEdit->SetItemIndex(2);
+  Commit();
+  auto* list = dynamic_cast<TWCheLEdit*>(Open("SETS"));
+  ASSERT_NE(list, nullptr);
+  EXPECT_TRUE(list->FEdit->Checked(0));
+  list->FEdit->SetChecked(1, true);
+  Commit();
+  auto* box = dynamic_cast<TWChebEdit*>(Open("OK"));
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->FEdit->Caption(), "false");
+  box->SetChecked(true);
+  EXPECT_NE(grid_->FCellEd, nullptr);  // set by code: no commit yet
+  Commit();
+  EXPECT_EQ(Rec(1), (std::vector<std::uint8_t>{1, 0, 0, 0, 2, 3, 1}));
+  EXPECT_EQ(Value("KIND"), "blue - Blue");
+  EXPECT_EQ(Value("SETS"), "[red,green]");
+  EXPECT_EQ(Value("OK"), "TRUE");
+}
+
+TEST_F(CellKinds, AHostThatTakesTextsGetsTheValueNames) {
+  std::vector<std::string> texts;
+  grid_->OnSaveEditor = [&](TWGrid&, const std::string& t) { texts.push_back(t); };
+  auto* comb = dynamic_cast<TWCombEdit*>(Open("KIND"));
+  comb->FEdit->SetItemIndex(1);
+  Commit();
+  auto* list = dynamic_cast<TWCheLEdit*>(Open("SETS"));
+  list->FEdit->SetChecked(2, true);
+  Commit();
+  // The user's click on the box commits at once.
+  auto* box = dynamic_cast<TWChebEdit*>(Open("OK"));
+  box->FEdit->Toggle();
+  Application->ProcessMessages();
+  EXPECT_EQ(grid_->FCellEd, nullptr);
+  EXPECT_EQ(texts, (std::vector<std::string>{"green", "[red,blue]", "TRUE"}));
+  EXPECT_EQ(Rec(1), (std::vector<std::uint8_t>{1, 0, 0, 0, 0, 1, 0}));  // the table untouched
+}
+
+}  // namespace

@@ -1,0 +1,232 @@
+// The record editor: the statements edit, copy and append send to a real
+// turvsqld, the local save that keeps fields without a row, the close
+// question, and the delete command.
+#include <gtest/gtest.h>
+
+#include "foundation/codepages.h"
+#include "foundation/cp1251.h"
+#include "toolkit/data/gridnyrtest.h"
+#include "toolkit/data/gridtest.h"
+#include "toolkit/data/wgridsql.h"
+#include "toolkit/data/wrecedit.h"
+
+namespace {
+
+const std::string kGoods = "select ID, NAME, PRICE, W, D, OK from GOODS order by ID";
+
+std::int32_t IdAt(const void* rec) { return IdOf(rec); }
+
+// Types text into the value cell of the row of field fld and commits it.
+void Put(TRecEditor& e, std::string_view fld, std::string_view text) {
+  const auto rows = e.Rows();
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    if (rows[i].fld == fld) e.GRID->FCurr = static_cast<std::int32_t>(i) + 1;
+  e.GRID->FcoRecord = nullptr;
+  CallEditor(*e.GRID, e.GRID->GColumnName("VAL"));
+  ASSERT_NE(e.GRID->FCellEd, nullptr) << fld;
+  e.GRID->FCellEd->SetText(text);
+  e.GRID->FCellEd->KeyCode(13);
+  Application->ProcessMessages();
+  ASSERT_EQ(e.GRID->FCellEd, nullptr);
+}
+
+class RecSrv : public GridServerTest {
+ protected:
+  void SetUpTables(TSqlStore& store) override {
+    std::int32_t err = 0;
+    ASSERT_TRUE(CreateDialectTable(store, "GOODS",
+                                   "ID LONGINT PRIMARY KEY, NAME STRING(30), PRICE DOUBLE, W WORD, D DATE, OK BOOLEAN",
+                                   err));
+    ASSERT_TRUE(CreateDialectTable(store, "NOKEY", "N LONGINT, NAME STRING(30)", err));
+    for (int i = 1; i <= 5; ++i) {
+      ASSERT_TRUE(store.Run("insert into GOODS values (?, ?, ?, ?, ?, ?)",
+                            {TSqlValue::MakeInt(i), TSqlValue::MakeText("g" + std::to_string(i)),
+                             TSqlValue::MakeReal(i / 2.0 + 0.125), TSqlValue::MakeInt(1000 + i),
+                             TSqlValue::MakeText("2024-01-0" + std::to_string(i)), TSqlValue::MakeInt(1)},
+                            err));
+      ASSERT_TRUE(store.Run("insert into NOKEY values (?, ?)", {TSqlValue::MakeInt(i), TSqlValue::MakeText("n")}, err));
+    }
+  }
+  TWGrid* Goods() {
+    TWGrid* g = OpenGrid("GrdGoods", kGoods, dat_, 5);
+    g->DoKeyCommand(1248);  // the second record
+    return g;
+  }
+  std::vector<std::string> Statements() const { return Logged("IVANOV: "); }
+};
+
+TEST_F(RecSrv, EditSendsTheChangedFields) {
+  TWGrid* g = Goods();
+  {
+    TRecEditor e(g, ediUPDATE);
+    EXPECT_EQ(e.Caption(), "Запись таблицы GOODS"_w);
+    const auto rows = e.Rows();
+    ASSERT_EQ(rows.size(), 6u);
+    EXPECT_TRUE(rows[0].ned);
+    EXPECT_EQ(rows[1].val, "g2");
+    // The key's row takes no editor.
+    e.GRID->FCurr = 1;
+    CallEditor(*e.GRID, e.GRID->GColumnName("VAL"));
+    EXPECT_EQ(e.GRID->FCellEd, nullptr);
+    // Nothing changed: saved at once, no statement.
+    EXPECT_TRUE(e.FixData());
+    EXPECT_EQ(e.FPosKey, -1);
+  }
+  EXPECT_TRUE(Statements().empty());
+  TRecEditor e(g, ediUPDATE);
+  Put(e, "NAME", "O'Hara");
+  Put(e, "D", "");
+  Put(e, "W", " 17 ");
+  EXPECT_TRUE(e.FixData());
+  ASSERT_EQ(Statements().size(), 1u);
+  EXPECT_EQ(Statements()[0], "update GOODS set NAME='O\\39Hara',W=17,D='NULL' where ID=2");
+  EXPECT_EQ(e.FPosKey, 2);
+  EXPECT_EQ(e.ModalResult(), mrOk);
+}
+
+TEST_F(RecSrv, CopyTakesTheRawValuesAndAppendOnlyTheTypedOnes) {
+  TWGrid* g = Goods();
+  {
+    TRecEditor e(g, ediCOPYNG);
+    EXPECT_EQ(e.Caption(), "Запись таблицы GOODS (копирование записи)"_w);
+    Put(e, "NAME", "copy");
+    EXPECT_TRUE(e.FixData());
+    EXPECT_EQ(e.FPosKey, 6);
+  }
+  {
+    TRecEditor e(g, ediAPPEND);
+    EXPECT_TRUE(e.Rows()[1].val.empty());
+    Put(e, "NAME", "new");
+    Put(e, "PRICE", "3.5");
+    EXPECT_TRUE(e.FixData());
+    EXPECT_EQ(e.FPosKey, 7);
+  }
+  const auto s = Statements();
+  ASSERT_EQ(s.size(), 2u);
+  EXPECT_EQ(s[0], "insert into GOODS (NAME,PRICE,W,D,OK) values ('copy',1.125,1002,'2.01.2024',TRUE)");
+  EXPECT_EQ(s[1], "insert into GOODS (NAME,PRICE) values ('new',3.5)");
+}
+
+TEST_F(RecSrv, AFailedStatementKeepsTheEditorOpen) {
+  TWGrid* g = Goods();
+  TRecEditor e(g, ediAPPEND);
+  Put(e, "NAME", "x");
+  e.FSed->table = "NOSUCH";  // a table the server does not know
+  EXPECT_FALSE(e.FixData());
+  ASSERT_EQ(boxes_->Boxes().size(), 1u);
+  EXPECT_EQ(boxes_->Boxes()[0].caption, "FixData");
+  EXPECT_EQ(boxes_->Boxes()[0].text, "Ошибка выполнения запроса          \r\ninsert into NOSUCH (NAME) values ('x')"_w);
+  EXPECT_EQ(e.ModalResult(), mrNone);
+  EXPECT_EQ(e.Rows()[1].val, "x");
+}
+
+TEST_F(RecSrv, DeleteAsksAndIsRefusedWithoutAKey) {
+  TWGrid* g = Goods();
+  boxes_->Script({IDNO, IDYES});
+  DeleteGrid(*g);
+  DeleteGrid(*g);
+  ASSERT_EQ(boxes_->Boxes().size(), 2u);
+  EXPECT_EQ(boxes_->Boxes()[1].text, "Удалить запись из таблицы GOODS          \r\nпо условию          \r\nID=2"_w);
+  ASSERT_EQ(Statements().size(), 1u);
+  EXPECT_EQ(Statements()[0], "DELETE GOODS WHERE ID=2");
+  EXPECT_EQ(IdAt(g->GetcoRecord()), 3);
+  // A table without a key: the look-up warns and nothing is asked or sent.
+  TWGrid* n = OpenGrid("GrdNokey", "select N, NAME from NOKEY order by N", dat2_, 5, 300);
+  DeleteGrid(*n);
+  ASSERT_EQ(boxes_->Boxes().size(), 3u);
+  EXPECT_EQ(boxes_->Boxes()[2].text, "Неизвестен первичный ключ"_w);
+  EXPECT_EQ(Statements().size(), 1u);
+}
+
+// ---- local tables ------------------------------------------------------------------------
+
+class RecLocal : public GridTest {
+ protected:
+  // A grid that shows ID and NAME only: PRICE has no column.
+  TWGrid* TwoColumns() {
+    TWGrid* g = TWGrid::CreateX("GrdGoods", form_, form_, "Goods", "");
+    for (const char* name : {"ID", "NAME"}) {
+      TColumn* c = g->AddColumn();
+      c->SetName(name);
+      c->FCaption = name;
+      c->FVisible = true;
+    }
+    g->SetBounds(10, 30, 400, HeightFor(*g, 5));
+    g->FSrcO = true;
+    g->SetSource(&dat_);
+    g->GColumnName("PRICE")->SetField(nullptr);
+    Paint(*g);
+    return g;
+  }
+};
+
+TEST_F(RecLocal, AnEditKeepsFieldsWithoutARow) {
+  Table(5);
+  TWGrid* g = TwoColumns();
+  ASSERT_NE(g->GColumnName("NAME")->FFipa, nullptr);
+  g->DoKeyCommand(1248);
+  {
+    TRecEditor e(g, ediUPDATE);
+    ASSERT_EQ(e.Rows().size(), 2u);
+    Put(e, "NAME", "renamed");
+    EXPECT_TRUE(e.FixData());
+  }
+  std::vector<std::uint8_t> want = GoodsRec(2), got(23);
+  want[4] = 7;
+  std::memcpy(want.data() + 5, "renamed", 7);
+  ASSERT_TRUE(InpRecBlk(2, dat_, got.data()));
+  EXPECT_EQ(got, want);
+  {
+    TRecEditor e(g, ediAPPEND);
+    Put(e, "ID", "9");
+    EXPECT_TRUE(e.FixData());
+    EXPECT_EQ(e.FPosKey, 6);
+  }
+  ASSERT_TRUE(InpRecBlk(6, dat_, got.data()));
+  EXPECT_EQ(IdOf(got.data()), 9);
+}
+
+TEST_F(RecLocal, CloseAsksOnceAboutChangedValues) {
+  Table(3);
+  TWGrid* g = TwoColumns();
+  TRecEditor e(g, ediUPDATE);
+  Put(e, "NAME", "x");
+  Put(e, "NAME", "y");
+  boxes_->Script({IDNO, IDYES});
+  TCloseAction a = caHide;
+  e.DoClose(a);
+  EXPECT_EQ(a, caNone);
+  EXPECT_EQ(e.Rows()[1].val, "y");
+  a = caHide;
+  e.DoClose(a);
+  EXPECT_NE(a, caNone);
+  ASSERT_EQ(boxes_->Boxes().size(), 2u);
+  EXPECT_EQ(boxes_->Boxes()[0].caption, "DoClose");
+  EXPECT_EQ(boxes_->Boxes()[0].text,
+            "Имеются отредактированные поля          \r\nNAME: 'y' вместо 'g1'          \r\nВыйти без сохранения ?          \r\n"_w);
+}
+
+TEST_F(RecLocal, DeleteMovesTheRecordsAbove) {
+  Table(5);
+  TWGrid* g = Grid(5);
+  g->DoKeyCommand(1248);
+  boxes_->Script({IDYES});
+  DeleteGrid(*g);
+  EXPECT_EQ(boxes_->Boxes()[0].text, "Удалить запись из таблицы           \r\nпо ее номеру 2 ?          \r\n"_w);
+  ASSERT_EQ(dat_.rq, 4);
+  std::vector<std::uint8_t> got(23);
+  for (std::int32_t i = 1; i <= 4; ++i) {
+    ASSERT_TRUE(InpRecBlk(i, dat_, got.data()));
+    EXPECT_EQ(IdOf(got.data()), i < 2 ? i : i + 1);
+  }
+  const std::vector<std::uint8_t> r = GoodsRec(42);
+  ASSERT_TRUE(InsRecBlk(1, dat_, r.data()));
+  ASSERT_EQ(dat_.rq, 5);
+  const std::int32_t ids[] = {42, 1, 3, 4, 5};
+  for (std::int32_t i = 1; i <= 5; ++i) {
+    ASSERT_TRUE(InpRecBlk(i, dat_, got.data()));
+    EXPECT_EQ(IdOf(got.data()), ids[i - 1]);
+  }
+}
+
+}  // namespace

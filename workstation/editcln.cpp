@@ -1,0 +1,702 @@
+// The buyer card; see editcln.h.
+#include "workstation/editcln.h"
+
+#include <cstddef>
+#include <cstring>
+#include <string_view>
+#include <type_traits>
+
+#include "dbclient/protocol.h"
+#include "dbclient/sqldialect.h"
+#include "foundation/cp1251.h"
+#include "foundation/crc32.h"
+#include "foundation/dates.h"
+#include "foundation/errtext.h"
+#include "foundation/msgbox.h"
+#include "localdata/frames.h"
+#include "localdata/ubina.h"
+#include "toolkit/core/wpanel.h"
+#include "toolkit/data/wcheck.h"
+#include "toolkit/data/wedit.h"
+#include "toolkit/data/wgrid.h"
+#include "toolkit/data/wgridsql.h"
+#include "workstation/actimage.h"
+#include "workstation/connect.h"
+#include "workstation/design.h"
+#include "workstation/listcmds.h"
+#include "workstation/viewdocs.h"
+#include "workstation/wstexts.h"
+
+using cp1251::kText;
+
+namespace {
+
+constexpr std::int32_t kRecordNotRead = 9999988;
+constexpr std::int32_t kNoRow = 200000;
+
+constexpr TListColumn kCltListCols[] = {
+    {"pBUYID", kText<"БД ЩЮ~КАД">, kYes, kYes, -1, ""},
+    {"ULINN", kText<"ИНН">, kYes, kYes, -1, ""},
+    {"ULNAM", kText<"Наименование">, kYes, kYes, -1, ""},
+    {"ARD", kText<"Адрес">, kYes, kYes, -1, ""},
+    {"pUL", kText<"Ключ">, kNo, kNo, -1, ""},
+};
+constexpr TListColumn kPrlListCols[] = {
+    {"FLNPRL", kText<"Файл">, kYes, kYes, -1, ""},
+    {"COLNAM", kText<"Колонка">, kYes, kYes, -1, ""},
+    {"PRLNAM", kText<"Название">, kYes, kYes, -1, ""},
+    {"pSELID", "pSELID", kNo, kNo, -1, ""},
+    {"yON", kText<"Вкл">, kNo, kNo, -1, ""},
+    {"Kyy", "Kyy", kNo, kNo, -1, ""},
+    {"pSETPRL", "pSETPRL", kNo, kNo, -1, ""},
+    {"yMAIN", kText<"Б">, kNo, kNo, -1, ""},
+    {"yDEMO", kText<"Д">, kNo, kNo, -1, ""},
+};
+
+constexpr DSOPEL Opt(DOPEL o) { return static_cast<DSOPEL>(1u << o); }
+
+// A field of the record by its offset: the members of a packed record are
+// reached through its bytes, never through references to them.
+template <class R>
+void* At(R& rec, std::size_t offset) {
+  return reinterpret_cast<std::uint8_t*>(&rec) + offset;
+}
+#define FIELD(rec, name) At(rec, offsetof(std::remove_reference_t<decltype(rec)>, name))
+
+std::int32_t GetInt(const void* p) {
+  std::int32_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+void PutInt(void* p, std::int32_t v) { std::memcpy(p, &v, sizeof v); }
+
+// A short string of n characters (length byte first), set to text cut to n
+// and zero beyond it, so that equal values give equal record checksums.
+void PutStr(void* p, std::size_t n, std::string_view text) {
+  auto* b = static_cast<std::uint8_t*>(p);
+  const std::size_t len = text.size() < n ? text.size() : n;
+  std::memset(b, 0, n + 1);
+  b[0] = static_cast<std::uint8_t>(len);
+  std::memcpy(b + 1, text.data(), len);
+}
+std::string_view GetStr(const void* p) {
+  const auto* b = static_cast<const std::uint8_t*>(p);
+  return {reinterpret_cast<const char*>(b + 1), b[0]};
+}
+
+// A literal of the server's dialect for a record field.
+std::string Lit(const void* value, FINBAT t) {
+  std::string s;
+  SqlFieldValue(value, t, false, false, s);
+  return s;
+}
+std::string Lint(std::int32_t v) { return Lit(&v, fbtLint); }
+
+// The current record of a lookup grid: a field by its name.
+const std::uint8_t* GridField(TWGrid* g, std::string_view name) {
+  const FISA* x = g->GSourceFids();
+  const auto* rec = static_cast<const std::uint8_t*>(g->GetcoRecord());
+  if (!x || !rec) return nullptr;
+  for (const FIPRA& f : x->paf)
+    if (f.tit.size() == name.size() && strncasecmp(f.tit.c_str(), name.data(), name.size()) == 0)
+      return rec + f.ofset - 1;
+  return nullptr;
+}
+std::int32_t GridInt(TWGrid* g, std::string_view name) {
+  const std::uint8_t* p = GridField(g, name);
+  return p ? GetInt(p) : 0;
+}
+std::string_view GridStr(TWGrid* g, std::string_view name) {
+  const std::uint8_t* p = GridField(g, name);
+  return p ? GetStr(p) : std::string_view();
+}
+
+std::int64_t Crc(const void* rec, std::size_t n) { return Crc32Buf(rec, static_cast<std::int64_t>(n)); }
+
+}  // namespace
+
+// ---- construction ----------------------------------------------------------------------------
+
+TEDITCLN::TEDITCLN(TWForm* f, std::int32_t KyyRec, std::int32_t KyySEL)
+    : TWForm(f), FSELID(KyySEL), FKYYREC(KyyRec) {
+  CreateNew();
+  LoadClient();
+}
+
+void TEDITCLN::CreateNew() {
+  _sCLTSELLIST& r = FsCLTSELLIST;
+  _sCLTLIST& l = FsCLTLIST;
+  auto edit = [this](std::string_view name, TWinControl* parent, std::string_view caption, FINBAT t,
+                     std::int32_t size, void* field) {
+    TWEdit* e = TWEdit::CreateX(name, this, parent, caption, "");
+    e->SetDataPointer(t, size, field, nullptr);
+    return e;
+  };
+  auto check = [this](std::string_view name, std::string_view caption, void* field) {
+    TWCheckBox* c = TWCheckBox::CreateX(name, this, this, caption, "");
+    c->SetDataPointer(fbtBool, 1, field, nullptr);
+    return c;
+  };
+  CBYON = check("CBYON", "Включить в работу"_w, FIELD(r, yON));
+  CBYHDFL = check("CBYHDFL", "Запись изменена вручную"_w, FIELD(r, yHdFl));
+  PNDATASEL = TWPanel::CreateX("PNDATASEL", this, this);
+  EDSLULCOD = edit("EDSLULCOD", PNDATASEL, "Код юридического лица"_w, fbtStrn, 32, FIELD(r, SLULCOD));
+  EDSLULNAM = edit("EDSLULNAM", PNDATASEL, "Наименование юридического лица"_w, fbtStrn, 100, FIELD(r, SLULNAM));
+  EDSLULINN = edit("EDSLULINN", PNDATASEL, "ИНН юридического лица"_w, fbtStrn, 20, FIELD(r, SLULINN));
+  EDSLKAD = edit("EDSLKAD", PNDATASEL, "Код адреса доставки"_w, fbtStrn, 32, FIELD(r, SLKAD));
+  EDSLFADR = edit("EDSLFADR", PNDATASEL, "Адрес доставки"_w, fbtStrn, 100, FIELD(r, SLFADR));
+  PNDATAKM = TWPanel::CreateX("PNDATAKM", this, this);
+  EDPBUYID = edit("EDPBUYID", PNDATAKM, "Код адреса доставки"_w, fbtLint, 4, FIELD(r, pBUYID));
+  IMGEDT = MakeActionImage("IMGEDT", this, PNDATAKM);
+  IMGDEL = MakeActionImage("IMGDEL", this, PNDATAKM);
+  EDULNAM = edit("EDULNAM", PNDATAKM, "Наименование юридического лица"_w, fbtStrn, 128, FIELD(r, ULNAM));
+  EDFADR = edit("EDFADR", PNDATAKM, "Адрес доставки"_w, fbtStrn, 255, FIELD(r, FADR));
+  EDINN = edit("EDINN", PNDATAKM, "ИНН юридического лица"_w, fbtStrn, 20, FIELD(r, INN));
+  PNDATAPRL = TWPanel::CreateX("PNDATAPRL", this, this);
+  EDPRLNAM = edit("EDPRLNAM", PNDATAPRL, "Название прайс-листа"_w, fbtStrn, 32, FIELD(r, PRLNAM));
+  IMGEDTPRL = MakeActionImage("IMGEDTPRL", this, PNDATAPRL);
+  IMGDELPRL = MakeActionImage("IMGDELPRL", this, PNDATAPRL);
+  EDFLNPRL = edit("EDFLNPRL", PNDATAPRL, "Наименование файла с прайс-листом"_w, fbtStrn, 32, FIELD(r, FLNPRL));
+  EDCOLNAM = edit("EDCOLNAM", PNDATAPRL, "Наименование колонки с ценой"_w, fbtStrn, 32, FIELD(r, COLNAM));
+  EDORDMINSUM = edit("EDORDMINSUM", PNDATAPRL, "Минимальная сумма заявки для прайс-листа"_w, fbtDoub, 8,
+                     FIELD(r, ORDMINSUM));
+  EDNAC = edit("EDNAC", PNDATAPRL, "Наценка для прайс-листа"_w, fbtDoub, 8, FIELD(r, NAC));
+  PNEDITDATAKM = TWPanel::CreateX("PNEDITDATAKM", this, this);
+  IMGCLOSE = MakeActionImage("IMGCLOSE", this, PNEDITDATAKM);
+  CLTLIST = TWGrid::CreateX("CLTLIST", this, PNEDITDATAKM, "", "");
+  EDFPBUYID = edit("EDFPBUYID", PNEDITDATAKM, "КАД"_w, fbtLint, 4, FIELD(l, pBUYID));
+  EDFULINN = edit("EDFULINN", PNEDITDATAKM, "ИНН"_w, fbtStrn, 20, FIELD(l, ULINN));
+  EDFULNAM = edit("EDFULNAM", PNEDITDATAKM, "Наименование"_w, fbtStrn, 128, FIELD(l, ULNAM));
+  EDFARD = edit("EDFARD", PNEDITDATAKM, "Адрес"_w, fbtStrn, 255, FIELD(l, ARD));
+  IMGFND = MakeActionImage("IMGFND", this, PNEDITDATAKM);
+  PNEDITDATAPRL = TWPanel::CreateX("PNEDITDATAPRL", this, this);
+  IMGCLOSEPRL = MakeActionImage("IMGCLOSEPRL", this, PNEDITDATAPRL);
+  PRLLIST = TWGrid::CreateX("PRLLIST", this, PNEDITDATAPRL, "", "");
+  const std::pair<TWEdit*, std::string_view> sources[] = {
+      {EDSLULCOD, "FsCLTSELLIST.SLULCOD"}, {EDSLULNAM, "FsCLTSELLIST.SLULNAM"}, {EDSLULINN, "FsCLTSELLIST.SLULINN"},
+      {EDSLKAD, "FsCLTSELLIST.SLKAD"},     {EDSLFADR, "FsCLTSELLIST.SLFADR"},   {EDPBUYID, "FsCLTSELLIST.pBUYID"},
+      {EDULNAM, "FsCLTSELLIST.ULNAM"},     {EDFADR, "FsCLTSELLIST.FADR"},       {EDINN, "FsCLTSELLIST.INN"},
+      {EDPRLNAM, "FsCLTSELLIST.PRLNAM"},   {EDFLNPRL, "FsCLTSELLIST.FLNPRL"},   {EDCOLNAM, "FsCLTSELLIST.COLNAM"},
+      {EDORDMINSUM, "FsCLTSELLIST.ORDMINSUM"}, {EDNAC, "FsCLTSELLIST.NAC"},     {EDFPBUYID, "FsCLTLIST.pBUYID"},
+      {EDFULINN, "FsCLTLIST.ULINN"},       {EDFULNAM, "FsCLTLIST.ULNAM"},       {EDFARD, "FsCLTLIST.ARD"}};
+  for (const auto& [e, field] : sources) e->FSourceField = field;
+  CBYON->FSourceField = "FsCLTSELLIST.yON";
+  CBYHDFL->FSourceField = "FsCLTSELLIST.yHdFl";
+  SetListColumns(CLTLIST, kCltListCols, false);
+  SetListColumns(PRLLIST, kPrlListCols, false);
+
+  // The central list: no parameters.
+  FCLTLISTDataHandleOpenResult = SelectNyrX(this, CurrentConnection, SqlCentralBuyers(), FCLTLISTDataHandle,
+                                            static_cast<DSOPEL>(Opt(doplNoCounter) | Opt(doplNoSeekOne)));
+  CLTLIST->FSrcO = FCLTLISTDataHandleOpenResult;
+  if (FCLTLISTDataHandleOpenResult) {
+    CLTLIST->SetSource(&FCLTLISTDataHandle);
+    CLTLIST->SetSelect(SqlCentralBuyers());
+  }
+  // The supplier's price lists.
+  BDSK& prl = FPRLLISTDataHandle();
+  FPRLLISTDataHandleOpenResult = SelectNyrX(this, CurrentConnection, SqlPriceLists(), prl, Opt(doplNoSeekOne));
+  if (FPRLLISTDataHandleOpenResult) {
+    FPRLLISTDataHandleParamsResult = SetParamsUbnNyr(prl, std::to_string(FSELID));
+    if (!FPRLLISTDataHandleParamsResult) {
+      CloseNyr(prl);
+      FPRLLISTDataHandleOpenResult = false;
+    } else {
+      PRLLIST->FSrcO = true;
+      PRLLIST->SetSource(&prl);
+      PRLLIST->SetSelect(SqlPriceLists());
+      PRLLIST->FSelectParams = std::to_string(FSELID);
+    }
+  }
+
+  PRLLIST->FOnKeyb = [this](TWGrid& g, std::int32_t& en) { PRLLISTEvents(g, en); };
+  CLTLIST->FOnKeyb = [this](TWGrid& g, std::int32_t& en) { CLTLISTEvents(g, en); };
+  SetActionClick(IMGEDT, [this] { IMGEDTEvent(); });
+  SetActionClick(IMGDEL, [this] { IMGDELEvent(); });
+  SetActionClick(IMGEDTPRL, [this] { IMGEDTPRLEvent(); });
+  SetActionClick(IMGDELPRL, [this] { IMGDELPRLEvent(); });
+  SetActionClick(IMGCLOSE, [this] { IMGCLOSEEvent(); });
+  SetActionClick(IMGCLOSEPRL, [this] { IMGCLOSEPRLEvent(); });
+  SetActionClick(IMGFND, [this] { IMGFNDEvent(); });
+  FSettsName = "EDITCLN";
+  LoadDesigns();
+}
+
+void TEDITCLN::LoadDesigns() {
+  ApplyDesign(static_cast<TWForm*>(this), TDesign()
+                                             .Str(25, "Карточка клиента"_w)
+                                             .Int(71, 1100)
+                                             .Int(27, 1100)
+                                             .Int(72, 840)
+                                             .Int(26, 840)
+                                             .Int(28, 12105904)
+                                             .Int(65, 1920)
+                                             .Int(66, 1080)
+                                             .Font(40, "Courier New", 12));
+  ApplyDesign(CBYON, TDesign().Int(4, 9).Int(5, 10));
+  ApplyDesign(CBYHDFL, TDesign().Int(4, 330).Int(5, 10));
+  auto panel = [](TWPanel* p, int top, int height, std::string_view caption, bool visible) {
+    ApplyDesign(p, TDesign()
+                       .Int(4, 9)
+                       .Int(5, top)
+                       .Int(6, 1082)
+                       .Int(7, height)
+                       .Str(25, caption)
+                       .Byte(14, 0)    // the caption on the left
+                       .Byte(47, 0)    // at the top
+                       .Bool(48, visible));
+  };
+  // Edits: left of the edit (its label before it), row, width; read-only ones
+  // change only through the lookups.
+  auto edit = [](TWEdit* e, int left, int top, int width, bool readOnly, int labelLeft, int decimals = -1) {
+    TDesign d;
+    d.Int(4, left).Int(5, top).Int(6, width).Int(7, 24).Bool(45, readOnly);
+    if (decimals >= 0) d.Int(52, 15).Int(53, decimals);
+    ApplyDesign(e, d.Obj(50).Int(4, labelLeft).Int(5, top + 3).End());
+  };
+  constexpr int kEd = 420, kRow = 30;
+  panel(PNDATASEL, 40, 172, "Информация с БД поставщика"_w, true);
+  edit(EDSLULCOD, kEd, 24, 340, false, 10);
+  edit(EDSLULNAM, kEd, 24 + kRow, 650, false, 10);
+  edit(EDSLULINN, kEd, 24 + 2 * kRow, 220, false, 10);
+  edit(EDSLKAD, kEd, 24 + 3 * kRow, 340, false, 10);
+  edit(EDSLFADR, kEd, 24 + 4 * kRow, 650, false, 10);
+  panel(PNDATAKM, 216, 142, "Информация с БД Зерден"_w, true);
+  edit(EDPBUYID, kEd, 24, 120, true, 10);
+  DesignActionImage(IMGEDT, " Изменить "_w, "", 560, 24, 110, 24);
+  DesignActionImage(IMGDEL, " Удалить "_w, "", 680, 24, 110, 24);
+  edit(EDULNAM, kEd, 24 + kRow, 650, true, 10);
+  edit(EDFADR, kEd, 24 + 2 * kRow, 650, true, 10);
+  edit(EDINN, kEd, 24 + 3 * kRow, 220, true, 10);
+  panel(PNDATAPRL, 386, 172, "Назначенный прайс-лист"_w, true);
+  edit(EDPRLNAM, kEd, 24, 340, true, 10);
+  DesignActionImage(IMGEDTPRL, " Изменить "_w, "", 780, 24, 110, 24);
+  DesignActionImage(IMGDELPRL, " Удалить "_w, "", 900, 24, 110, 24);
+  edit(EDFLNPRL, kEd, 24 + kRow, 340, true, 10);
+  edit(EDCOLNAM, kEd, 24 + 2 * kRow, 340, true, 10);
+  edit(EDORDMINSUM, kEd, 24 + 3 * kRow, 160, false, 10, 2);
+  edit(EDNAC, kEd, 24 + 4 * kRow, 160, false, 10, 2);
+  panel(PNEDITDATAKM, 386, 456, "Поиск в БД Зерден"_w, false);
+  DesignBitmapImage(IMGCLOSE, "ACTION_DELETE_BMP", 1052, 4);
+  edit(EDFPBUYID, 60, 30, 90, false, 20);
+  edit(EDFULINN, 210, 30, 150, false, 170);
+  edit(EDFULNAM, 520, 30, 200, false, 385);
+  edit(EDFARD, 800, 30, 170, false, 740);
+  DesignActionImage(IMGFND, " Поиск "_w, "", 985, 30, 90, 24);
+  auto grid = [](TWGrid* g, int top, int height) {
+    g->SetOptions(goVertLine | goColSizing | goColMoving | goRowSelect);
+    ApplyDesign(g, TDesign()
+                       .Int(4, 6)
+                       .Int(5, top)
+                       .Int(6, 1070)
+                       .Int(7, height)
+                       .Int(55, 5)
+                       .Int(56, 2)
+                       .Obj(58).Str(4, "Verdana").Int(6, 10).Set(7, 1).End()
+                       .Font(59, "Verdana", 12)
+                       .Obj(60).Str(4, "Verdana").Int(6, 12).Int(2, 65535).End());
+  };
+  grid(CLTLIST, 64, 386);
+  panel(PNEDITDATAPRL, 622, 207, "Поиск прайс-листа"_w, false);
+  DesignBitmapImage(IMGCLOSEPRL, "ACTION_DELETE_BMP", 1052, 4);
+  grid(PRLLIST, 30, 171);
+}
+
+TEDITCLN::~TEDITCLN() {
+  // The grids only borrow the handles: they stop reading before the handles close.
+  FPRLLISTDataHandleOpenResult = PRLLIST->FSrcO;
+  PRLLIST->FSrcO = false;
+  FCLTLISTDataHandleOpenResult = CLTLIST->FSrcO;
+  CLTLIST->FSrcO = false;
+  if (FPRLLISTDataHandleOpenResult) CloseNyr(FPRLLISTDataHandle());
+  if (FCLTLISTDataHandleOpenResult) CloseNyr(FCLTLISTDataHandle);
+}
+
+// ---- showing ---------------------------------------------------------------------------------
+
+TModalResult TEDITCLN::ShowCard() {
+  if (!PrepareCard()) return 0;
+  return ShowModal();
+}
+
+bool TEDITCLN::PrepareCard() {
+  SetPosition(poScreenCenter);
+  SetBorderStyle(bsDialog);
+  HideBuyerLookup();
+  HidePriceListLookup();
+  for (TWEdit* e : {EDFPBUYID, EDFULINN, EDFULNAM, EDFARD})
+    e->FOnKeyb = [this](TWinControl*, std::int32_t& key) { LookupSearchKeyDown(key); };
+  CBYON->RegenSelf();
+  CBYHDFL->RegenSelf();
+  return FError == 0;
+}
+
+// ---- loading ---------------------------------------------------------------------------------
+
+bool TEDITCLN::LoadClient() {
+  _sCLTSELLIST& r = FsCLTSELLIST;
+  ClearClientRecord(r);
+  sSETSEL set;
+  if (!GETSETSEL(CurrentConnection, FSELID, FError, set)) return false;
+  bool settings = true;
+  if (FKYYREC != 0) {
+    SetCaption("Редактирование записи ["_w + std::to_string(FKYYREC) + "]");
+    BDSK dat;
+    if (!SelectUbnNyr(CurrentConnection, SqlBuyer(), dat, 0)) {
+      FError = PubErrorCode(dat.crex);
+      settings = false;
+    } else {
+      // A parameter that cannot be set fails the load like a missing row.
+      if (!SetParamsUbnNyr(dat, std::to_string(FKYYREC))) {
+        FError = dat.jes && dat.jes->crex ? PubErrorCode(dat.jes->crex) : kRecordNotRead;
+      } else if (CheckSingleRow(dat.rq, FError) && BegScanUbn(dat, 1)) {
+        while (const std::uint8_t* row = NextScanUbn(dat))
+          std::memcpy(&r, row, std::min<std::size_t>(dat.jes->rz, sizeof r));
+        EndScanUbn(dat);
+      }
+      CloseUbnNyr(dat);
+    }
+  } else {
+    SetCaption("Создание новой записи"_w);
+  }
+  if (settings) {
+    PutInt(FIELD(r, PSELID), set.pSELID);
+    r.ySEL = set.ySEL;
+    r.yPRL = set.yPRL;
+    r.yFLS = set.yFLS;
+    r.yORD = set.yORD;
+    r.yINV = set.yINV;
+    r.yREF = set.yREF;
+  }
+  if (FError != 0) return false;
+  FCRCsCLTSELLIST = Crc(&r, sizeof r);
+  return true;
+}
+
+// ---- checking and saving ---------------------------------------------------------------------
+
+bool TEDITCLN::BeginCardTransaction(std::int32_t& err) {
+  std::int32_t e = 0;
+  if (BegTransX(this, CurrentConnection, 0, e) == 0) {
+    err = PubErrorCode(e);
+    return false;
+  }
+  if (!SetTransX(this, CurrentConnection, SetBit(ataNotLockOnRead), SetBit(ataLockingTables), e)) {
+    RollbackCard();
+    err = PubErrorCode(e);
+    return false;
+  }
+  return true;
+}
+
+void TEDITCLN::RollbackCard() {
+  std::int32_t ignored = 0;
+  RollbackX(this, CurrentConnection, ignored);
+}
+
+bool TEDITCLN::Exec(const std::string& sql, std::int32_t& err, std::int32_t* rows) {
+  std::int32_t e = 0, n = 0;
+  if (ExecSqlX(this, CurrentConnection, sql, e, n)) {
+    if (rows) *rows = n;
+    return true;
+  }
+  RollbackCard();
+  err = PubErrorCode(e);
+  return false;
+}
+
+bool TEDITCLN::CheckClient(std::int32_t& err) {
+  err = 0;
+  FErrFocus = nullptr;
+  if (!BeginCardTransaction(err)) return false;
+  const _sCLTSELLIST& r = FsCLTSELLIST;
+  const std::string_view kad = r.SLKAD.view();
+  auto refuse = [&](std::int32_t code, TWinControl* focus) {
+    err = code;
+    FErrFocus = focus;
+    focus->SetFocus();
+  };
+  const std::string others = " Update LISTCLTSELBas set yON=yON where pSELID=" + Lint(GetInt(FIELD(FsCLTSELLIST, PSELID))) +
+                             " and Kyy<>" + Lint(GetInt(FIELD(FsCLTSELLIST, Kyy)));
+  std::int32_t rows = 0;
+  if (kad.empty() || kad == "0") {
+    refuse(kErrCardNoKad, EDSLKAD);
+  } else if (!Exec(others + " and SLKAD=" + Lit(FIELD(FsCLTSELLIST, SLKAD), fbtStrn), err, &rows)) {
+    return false;
+  } else if (rows > 0) {
+    refuse(kErrCardKadUsed, EDSLKAD);
+  } else if (!Exec(others + " and pBUYID<>0 and " + "pBUYID=" + Lint(GetInt(FIELD(FsCLTSELLIST, pBUYID))), err,
+                   &rows)) {
+    return false;
+  } else if (rows > 0) {
+    refuse(kErrCardBuyerUsed, EDPBUYID);
+  }
+  std::int32_t e = 0;
+  if (!CommitX(this, CurrentConnection, e) && err == 0) {
+    RollbackCard();
+    err = PubErrorCode(e);
+  }
+  return err == 0;
+}
+
+bool TEDITCLN::SaveClient(std::int32_t& err) {
+  err = 0;
+  FErrFocus = nullptr;
+  if (!BeginCardTransaction(err)) return false;
+  _sCLTSELLIST& r = FsCLTSELLIST;
+  // What a failed save must give back: a rolled-back insert leaves no key.
+  const std::int32_t oldKyy = GetInt(FIELD(r, Kyy));
+  const auto oldComm = r.COMM;
+  PutStr(FIELD(r, COMM), 100, "");
+  const BZDATIM mUpd = NowDaTi();
+  const std::string values[] = {Lit(FIELD(r, yON), fbtBool),     Lit(FIELD(r, yHdFl), fbtBool),
+                                Lit(&mUpd, fbtDaTi),             Lint(GetInt(FIELD(r, PSELID))),
+                                Lit(FIELD(r, SLULCOD), fbtStrn), Lit(FIELD(r, SLULNAM), fbtStrn),
+                                Lit(FIELD(r, SLULINN), fbtStrn), Lit(FIELD(r, SLKAD), fbtStrn),
+                                Lit(FIELD(r, SLFADR), fbtStrn),  Lit(FIELD(r, COMM), fbtStrn),
+                                Lint(GetInt(FIELD(r, pBUYID)))};
+  // Every UPDATE must meet its row: a row deleted meanwhile is an error, not a silent success.
+  auto update = [&](const std::string& sql) {
+    std::int32_t rows = 0;
+    if (!Exec(sql, err, &rows)) return false;
+    if (rows == 1) return true;
+    RollbackCard();
+    err = kNoRow;
+    return false;
+  };
+  bool ok;
+  if (oldKyy != 0) {
+    ok = update(" Update LISTCLTSELBas set yON=" + values[0] + ",yHdFl=" + values[1] + ",mUpd=" + values[2] +
+                ",pSELID=" + values[3] + ",SLULCOD=" + values[4] + ",SLULNam=" + values[5] + ",SLULINN=" +
+                values[6] + ",SLKAD=" + values[7] + ",SLFAdr=" + values[8] + ",COMM=" + values[9] +
+                ",pBUYID=" + values[10] + " where kyy=" + Lint(oldKyy));
+  } else {
+    std::string list;
+    for (const std::string& v : values) list += (list.empty() ? "" : ",") + v;
+    ok = Exec(" Insert into LISTCLTSELBas (yON,yHdFl,mUpd,pSELID,SLULCOD,SLULNam,SLULINN,SLKAD,SLFAdr,COMM,pBUYID)"
+              " VALUES (" + list + ")",
+              err);
+    if (ok) {
+      std::int32_t e = 0;
+      const std::int64_t key = LastInsKeyX(this, CurrentConnection, e);
+      ok = e == 0 && key > 0;
+      if (ok) {
+        PutInt(FIELD(r, Kyy), static_cast<std::int32_t>(key));
+      } else {
+        RollbackCard();
+        err = e ? PubErrorCode(e) : kRecordNotRead;
+      }
+    }
+  }
+  if (ok) {
+    const std::int32_t cltprl = GetInt(FIELD(r, pCLTPRL)), prl = GetInt(FIELD(r, pPRL));
+    const std::string sum = Lit(FIELD(r, ORDMINSUM), fbtDoub), nac = Lit(FIELD(r, NAC), fbtDoub),
+                      demo = Lit(FIELD(r, yDemo), fbtBool);
+    if (cltprl != 0 && prl != 0)
+      ok = update(" Update LISTCLTPRLBas set pPRL=" + Lint(prl) + ",ORDMINSUM=" + sum + ",NAC=" + nac +
+                  ",yDemo=" + demo + " where kyy=" + Lint(cltprl));
+    else if (cltprl != 0)
+      ok = Exec(" Delete LISTCLTPRLBas where Kyy=" + Lint(cltprl), err);
+    else if (prl != 0)
+      ok = Exec(" Insert Into LISTCLTPRLBas (pSELID,pCLTSEL,pPRL,ORDMINSUM,NAC,yDemo) VALUES (" + Lint(FSELID) +
+                    "," + Lint(GetInt(FIELD(r, Kyy))) + "," + Lint(prl) + "," + sum + "," + nac + "," + demo + ")",
+                err);
+  }
+  if (ok) {
+    std::int32_t e = 0;
+    ok = CommitX(this, CurrentConnection, e);
+    if (!ok) {
+      RollbackCard();
+      err = PubErrorCode(e);
+    }
+  }
+  if (!ok) {
+    PutInt(FIELD(r, Kyy), oldKyy);
+    r.COMM = oldComm;
+    return false;
+  }
+  // Only a committed change is announced; the answers are not waited for.
+  if (r.ySEL) {
+    std::int32_t db = CurrentConnection;
+    for (const char* command : {"GETPLLIST2", "GETKLIENTS2"}) {
+      ShortStr params;
+      AddCmdParam(params, 255, "SELKEY", std::to_string(GetInt(FIELD(r, PSELID))));
+      FSendCommand(db, "Qoz", command, params, false);
+    }
+  }
+  return true;
+}
+
+void TEDITCLN::DoClose(TCloseAction& action) {
+  std::int32_t err = 0;
+  FErrFocus = nullptr;
+  if (Crc(&FsCLTSELLIST, sizeof FsCLTSELLIST) != FCRCsCLTSELLIST) {
+    switch (MesBox(Handle(), "Текущие настройки были изменены. Сохранить изменения?"_w, Caption(),
+                   MB_YESNOCANCEL | MB_ICONINFORMATION)) {
+      case IDYES:
+        if (CheckClient(err)) SaveClient(err);
+        break;
+      case IDNO:
+        break;
+      default:
+        action = caNone;
+        return;
+    }
+  }
+  if (err == 0) return;
+  action = caNone;
+  MassErrorX("Ошибка ["_w + std::to_string(err) + "]: " + ErrorText(err), "Статус"_w);
+  if (FErrFocus) FErrFocus->SetFocus();
+}
+
+// ---- the lookups -----------------------------------------------------------------------------
+
+void TEDITCLN::IMGEDTEvent() {
+  ShowBuyerLookup();
+  CLTLIST->SetFocus();
+}
+
+void TEDITCLN::IMGDELEvent() {
+  _sCLTSELLIST& r = FsCLTSELLIST;
+  PutInt(FIELD(r, pBUYID), 0);
+  PutStr(FIELD(r, FADR), 255, "");
+  PutStr(FIELD(r, ULNAM), 128, "");
+  PutStr(FIELD(r, INN), 20, "");
+  PutInt(FIELD(r, pUL), 0);
+  for (TWEdit* e : {EDPBUYID, EDFADR, EDULNAM, EDINN}) e->RegenSelf();
+}
+
+void TEDITCLN::IMGEDTPRLEvent() {
+  ShowPriceListLookup();
+  PRLLIST->SetFocus();
+}
+
+void TEDITCLN::IMGDELPRLEvent() {
+  _sCLTSELLIST& r = FsCLTSELLIST;
+  PutInt(FIELD(r, pPRL), 0);
+  PutInt(FIELD(r, PSETPRL), 0);
+  PutStr(FIELD(r, PRLNAM), 32, "");
+  PutStr(FIELD(r, FLNPRL), 32, "");
+  PutStr(FIELD(r, COLNAM), 32, "");
+  for (TWEdit* e : {EDPRLNAM, EDFLNPRL, EDCOLNAM}) e->RegenSelf();
+}
+
+void TEDITCLN::IMGCLOSEEvent() { HideBuyerLookup(); }
+void TEDITCLN::IMGCLOSEPRLEvent() { HidePriceListLookup(); }
+void TEDITCLN::IMGFNDEvent() { FindInClientList(); }
+
+void TEDITCLN::CLTLISTEvents(TWGrid& grid, std::int32_t& en) {
+  if (en != 13 || grid.GetEmpty() || !grid.GetcoRecord()) return;
+  _sCLTSELLIST& r = FsCLTSELLIST;
+  PutInt(FIELD(r, pBUYID), GridInt(&grid, "pBUYID"));
+  PutStr(FIELD(r, FADR), 255, GridStr(&grid, "ARD"));
+  PutInt(FIELD(r, pUL), GridInt(&grid, "pUL"));
+  PutStr(FIELD(r, ULNAM), 128, GridStr(&grid, "ULNAM"));
+  PutStr(FIELD(r, INN), 20, GridStr(&grid, "ULINN"));
+  for (TWEdit* e : {EDPBUYID, EDFADR, EDULNAM, EDINN}) e->RegenSelf();
+  HideBuyerLookup();
+  EDPBUYID->SetFocus();
+}
+
+void TEDITCLN::PRLLISTEvents(TWGrid& grid, std::int32_t& en) {
+  if (en != 13 || grid.GetEmpty() || !grid.GetcoRecord()) return;
+  _sCLTSELLIST& r = FsCLTSELLIST;
+  PutInt(FIELD(r, pPRL), GridInt(&grid, "Kyy"));
+  PutInt(FIELD(r, PSETPRL), GridInt(&grid, "pSETPRL"));
+  PutStr(FIELD(r, PRLNAM), 32, GridStr(&grid, "PRLNAM"));
+  PutStr(FIELD(r, FLNPRL), 32, GridStr(&grid, "FLNPRL"));
+  PutStr(FIELD(r, COLNAM), 32, GridStr(&grid, "COLNAM"));
+  for (TWEdit* e : {EDPRLNAM, EDFLNPRL, EDCOLNAM}) e->RegenSelf();
+  HidePriceListLookup();
+  EDPRLNAM->SetFocus();
+}
+
+void TEDITCLN::ShowBuyerLookup() {
+  PNEDITDATAKM->SetVisible(true);
+  CLTLIST->RegenSelf();
+  CLTLIST->PosOnKey(GetInt(FIELD(FsCLTSELLIST, pBUYID)));
+}
+
+void TEDITCLN::HideBuyerLookup() {
+  PNEDITDATAKM->SetVisible(false);
+  CLTLIST->DelFilter();
+  FOnFiltr = false;
+  _sCLTLIST& l = FsCLTLIST;
+  PutInt(FIELD(l, pBUYID), 0);
+  PutStr(FIELD(l, ULNAM), 128, "");
+  PutStr(FIELD(l, ARD), 255, "");
+  PutStr(FIELD(l, ULINN), 20, "");
+  for (TWEdit* e : {EDFPBUYID, EDFULNAM, EDFARD, EDFULINN}) e->RegenSelf();
+  FCRCFsCLTLIST = Crc(&l, sizeof l);
+}
+
+void TEDITCLN::ShowPriceListLookup() {
+  OpenPriceLists();
+  PNEDITDATAPRL->SetVisible(true);
+  PRLLIST->RegenSelf();
+  PRLLIST->PosOnKey(GetInt(FIELD(FsCLTSELLIST, pPRL)));
+}
+
+void TEDITCLN::HidePriceListLookup() { PNEDITDATAPRL->SetVisible(false); }
+
+void TEDITCLN::OpenPriceLists() {
+  const int next = 1 - FPRLLISTAt;
+  BDSK& fresh = FPRLLISTHandles[next];
+  if (!SelectNyrX(this, CurrentConnection, SqlPriceLists(), fresh, 0)) return;
+  FPRLLISTDataHandleParamsResult = SetParamsUbnNyr(fresh, std::to_string(FSELID));
+  if (!FPRLLISTDataHandleParamsResult) {
+    CloseNyr(fresh);
+    return;
+  }
+  const bool hadOld = PRLLIST->FSrcO;
+  PRLLIST->FSrcO = true;
+  PRLLIST->SetSource(&fresh);
+  PRLLIST->SetSelect(SqlPriceLists());
+  PRLLIST->FSelectParams = std::to_string(FSELID);
+  if (hadOld) CloseNyr(FPRLLISTDataHandle());
+  FPRLLISTAt = next;
+  FPRLLISTDataHandleOpenResult = true;
+}
+
+void TEDITCLN::LookupSearchKeyDown(std::int32_t& key) {
+  if (key == 13) {
+    key = 0;
+    FindInClientList();
+  } else if (key == 27) {
+    key = 0;
+  }
+}
+
+void TEDITCLN::FindInClientList() {
+  _sCLTLIST& l = FsCLTLIST;
+  const std::int64_t crc = Crc(&l, sizeof l);
+  if (crc == FCRCFsCLTLIST && FOnFiltr) {
+    CLTLIST->DelFilter();
+    FOnFiltr = false;
+    return;
+  }
+  if (EDFPBUYID->Text().empty()) {
+    PutInt(FIELD(l, pBUYID), 0);
+    EDFPBUYID->RegenSelf();
+  }
+  std::string cond;
+  auto add = [&cond](const std::string& part) { cond += (cond.empty() ? "" : " and ") + part; };
+  auto like = [&add](const char* column, std::string_view text) {
+    if (text.empty()) return;
+    std::string escaped;
+    SqlEscape(text, sqlBare, escaped);
+    add(std::string(column) + "'%" + escaped + "%'");
+  };
+  if (const std::int32_t buy = GetInt(FIELD(l, pBUYID)); buy != 0) add("BUY.Kyy=" + std::to_string(buy));
+  like("UL.INN   like ", GetStr(FIELD(l, ULINN)));
+  like("BUY.FAdr like ", GetStr(FIELD(l, ARD)));
+  like("UL.Nam   like ", GetStr(FIELD(l, ULNAM)));
+  if (cond.empty()) {
+    CLTLIST->DelFilter();
+    FOnFiltr = false;
+    return;
+  }
+  CLTLIST->SetFilter("select * from [$ELECT] where " + cond);
+  FCRCFsCLTLIST = crc;
+  FOnFiltr = true;
+}

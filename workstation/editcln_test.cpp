@@ -1,0 +1,438 @@
+// The buyer card over turvsqld with the demo data: loading a new and an
+// existing buyer, the picture with each lookup open, the checks with their
+// focus, the saves of the buyer and of its price-list assignment, a failed
+// save that must not keep its rolled-back key, and the commands that may only
+// follow a commit.
+#include "workstation/editcln.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+
+#include "foundation/cp1251.h"
+#include "foundation/errtext.h"
+#include "localdata/recutil.h"
+#include "platform/vcl/forms.h"
+#include "toolkit/core/testpng.h"
+#include "toolkit/core/wapp.h"
+#include "toolkit/core/wpanel.h"
+#include "toolkit/data/wcheck.h"
+#include "toolkit/data/wedit.h"
+#include "toolkit/data/wgrid.h"
+#include "workstation/buycard.h"
+#include "workstation/connect.h"
+#include "workstation/design.h"
+#include "workstation/recseams.h"
+#include "workstation/rowtypes.h"
+#include "workstation/wstest.h"
+
+namespace {
+
+std::string W(const char* utf8) { return cp1251::Utf8To1251(utf8); }
+
+std::int32_t I32(const void* p) {
+  std::int32_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+double F64(const void* p) {
+  double v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+#define REC(card, name) (reinterpret_cast<const std::uint8_t*>(&(card)->FsCLTSELLIST) + offsetof(_sCLTSELLIST, name))
+
+class BuyerCardTest : public WsServerTest {
+ protected:
+  static void SetUpTestSuite() { setenv("QT_QPA_PLATFORM", "offscreen", 1); }
+  void SetUp() override {
+    WsServerTest::SetUp();
+    new TApplication();
+    SetMesBoxProvider(boxes_);
+    Screen->SetSizeForTest(1920, 1080);
+    InitWindowTypes();
+    TWAppSeams seams;
+    AddRecordSeams(seams);
+    SetWAppSeams(seams);
+    CurrentConnection = conn_;
+    main_ = new TWForm(nullptr);
+    ApplyDesign(main_, TDesign().Byte(41, fsMDIForm).Int(71, 1900).Int(27, 1900).Int(72, 1000).Int(26, 1000));
+    Application->SetMainForm(main_);
+    main_->Show();
+    current_ = this;
+  }
+  void TearDown() override {
+    current_ = nullptr;
+    delete main_;
+    CurrentConnection = 0;
+    SetWAppSeams({});
+    DoneWindowTypes();
+    Screen->SetSizeForTest(0, 0);
+    delete Application;
+    WsServerTest::TearDown();
+  }
+  // The card shown (not modally, so that the test can work it).
+  TEDITCLN* Open(std::int32_t key, std::int32_t supplier = 100) {
+    auto* c = new TEDITCLN(main_, key, supplier);
+    EXPECT_TRUE(c->PrepareCard()) << c->FError;
+    c->Show();
+    Application->ProcessMessages();
+    return c;
+  }
+  // The close step as the window runs it; true when the card may close.
+  bool Close(TEDITCLN* c, std::initializer_list<int> answers) {
+    boxes_->Script(answers);
+    TCloseAction a = caHide;
+    c->DoClose(a);
+    return a != caNone;
+  }
+  static void Type(TWEdit* e, const char* utf8) { e->SetText(W(utf8)); }
+  // Enter on the row of the lookup grid whose field has that value.
+  static void Pick(TWGrid* g, std::string_view field, std::int32_t value) {
+    g->GoEdge(true);
+    g->DrawCell(0, 1, g->CellRect(0, 1), 0);
+    for (int i = 0; i < 100 && FieldInt(g, field) != value; ++i) {
+      g->DoKeyCommand(1248);
+      g->DrawCell(0, 1, g->CellRect(0, 1), 0);
+    }
+    ASSERT_EQ(FieldInt(g, field), value);
+    g->DoKeyCommand(13);
+  }
+  static std::int32_t FieldInt(TWGrid* g, std::string_view name) {
+    const FISA* x = g->GSourceFids();
+    if (!x || !g->GetcoRecord()) return 0;
+    for (const FIPRA& f : x->paf)
+      if (strncasecmp(f.tit.c_str(), name.data(), name.size()) == 0 && f.tit.size() == name.size())
+        return I32(static_cast<const std::uint8_t*>(g->GetcoRecord()) + f.ofset - 1);
+    return 0;
+  }
+  std::size_t LogLines() const {
+    std::ifstream in(opt_.sqlLog);
+    std::size_t n = 0;
+    for (std::string line; std::getline(in, line);) ++n;
+    return n;
+  }
+  std::vector<std::string> Commands() {
+    std::vector<std::string> out;
+    for (const auto& r : Query("select SRV, TAG, PARAM from DKLSRCMDd order by KYY"))
+      out.push_back(r[0].s + "/" + r[1].s + "/" + r[2].s);
+    return out;
+  }
+
+
+ public:
+  static BuyerCardTest* Current() { return current_; }
+  // Rows of that delivery code that another connection sees: committed ones.
+  std::int64_t CommittedNew(const char* kad) {
+    return Int("select count(*) from LISTCLTSELBas where SLKAD=?", {TSqlValue::MakeText(kad)});
+  }
+
+ protected:
+  TWForm* main_ = nullptr;
+  static inline BuyerCardTest* current_ = nullptr;
+};
+
+// ---- loading and the picture ---------------------------------------------------------------
+
+TEST_F(BuyerCardTest, ANewAndAnExistingBuyerLoadWithTheSuppliersSwitches) {
+  struct Case {
+    std::int32_t key;
+    const char* caption;
+    const char* kad;
+    std::int32_t buy, cltprl, prl;
+    double nac;
+  };
+  const Case cases[] = {
+      {0, "Создание новой записи", "", 0, 0, 0, 0},
+      {5, "Редактирование записи [5]", "K-005", 14, 4, 2, 12.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caption);
+    TEDITCLN* card = Open(c.key);
+    EXPECT_EQ(card->Caption(), W(c.caption));
+    EXPECT_EQ(card->FsCLTSELLIST.SLKAD.view(), c.kad);
+    EXPECT_EQ(I32(REC(card, pBUYID)), c.buy);
+    EXPECT_EQ(I32(REC(card, pCLTPRL)), c.cltprl);
+    EXPECT_EQ(I32(REC(card, pPRL)), c.prl);
+    EXPECT_EQ(F64(REC(card, NAC)), c.nac);
+    EXPECT_EQ(I32(REC(card, PSELID)), 100) << "from the supplier's settings";
+    EXPECT_EQ(card->FsCLTSELLIST.ySEL, 1);
+    EXPECT_EQ(card->EDSLKAD->Text(), c.kad);
+    EXPECT_FALSE(card->PNEDITDATAKM->Visible());
+    EXPECT_FALSE(card->PNEDITDATAPRL->Visible());
+    EXPECT_TRUE(Close(card, {})) << "an unchanged card closes without a question";
+    EXPECT_TRUE(boxes_->Boxes().empty());
+    delete card;
+  }
+}
+
+TEST_F(BuyerCardTest, ACardThatDoesNotLoadShowsNothing) {
+  struct Case {
+    std::int32_t key, supplier, error;
+  };
+  const Case cases[] = {{0, 300, 310007}, {999, 100, 200000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    TEDITCLN card(main_, c.key, c.supplier);
+    EXPECT_EQ(card.FError, c.error);
+    EXPECT_EQ(card.ShowCard(), 0);
+    EXPECT_FALSE(card.Visible());
+    EXPECT_EQ(OpenBuyerCard(main_, c.key, c.supplier), 0);
+  }
+}
+
+TEST_F(BuyerCardTest, EachLookupOpensOverTheLowerPartOfTheCard) {
+  TEDITCLN* card = Open(5);
+  EXPECT_EQ(card->ClientWidth(), 1100);
+  EXPECT_EQ(card->ClientHeight(), 840);
+  const TColor color = 12105904;
+  // Points: the buyer lookup's grid, the price-list lookup's grid, the
+  // card's free strip right of the check boxes.
+  const std::vector<std::pair<int, int>> points = {{600, 560}, {600, 760}, {900, 20}};
+  auto grab = [&](const char* name) {
+    const std::string png = dir_ + "/" + name + ".png";
+    EXPECT_TRUE(GrabToPng(card->Handle(), png));
+    return testpng::PngPixels(png, points);
+  };
+  const auto closed = grab("closed");
+  ASSERT_EQ(closed.size(), 3u);
+  EXPECT_EQ(closed[1], color) << "below the panels";
+  EXPECT_EQ(closed[2], color);
+
+  card->IMGEDTEvent();
+  Application->ProcessMessages();
+  EXPECT_TRUE(card->PNEDITDATAKM->Visible());
+  EXPECT_FALSE(card->CLTLIST->GetEmpty());
+  const auto buyers = grab("buyers");
+  EXPECT_NE(buyers[0], closed[0]) << "the grid covers the price-list panel";
+  EXPECT_NE(buyers[0], color);
+
+  card->IMGCLOSEEvent();
+  card->IMGEDTPRLEvent();
+  Application->ProcessMessages();
+  EXPECT_FALSE(card->PNEDITDATAKM->Visible());
+  EXPECT_TRUE(card->PNEDITDATAPRL->Visible());
+  EXPECT_EQ(FieldInt(card->PRLLIST, "Kyy"), 2) << "on the assigned list";
+  const auto prices = grab("prices");
+  EXPECT_EQ(prices[0], closed[0]);
+  EXPECT_NE(prices[1], color) << "the price-list grid";
+  delete card;
+}
+
+// ---- checks ---------------------------------------------------------------------------------
+
+TEST_F(BuyerCardTest, ARefusedCheckKeepsTheCardWithTheCodeAndTheFocusOnTheField) {
+  struct Case {
+    std::int32_t key;
+    const char* kad;         // typed; null keeps it
+    std::int32_t buy;        // -1 keeps it
+    std::int32_t err;
+    bool focusKad;
+  };
+  const Case cases[] = {
+      {0, "", -1, 310003, true},      {1, "0", -1, 310003, true},
+      {1, "K-002", -1, 310001, true}, {0, "K-005", -1, 310001, true},
+      {1, nullptr, 13, 310002, false}, {0, "NEW-1", 11, 310002, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.key) + (c.kad ? c.kad : "") + " " + std::to_string(c.err));
+    TEDITCLN* card = Open(c.key);
+    const auto before = Query("select count(*), max(mUpd) from LISTCLTSELBas")[0];
+    if (c.kad) Type(card->EDSLKAD, c.kad);
+    if (c.buy >= 0) std::memcpy(const_cast<std::uint8_t*>(REC(card, pBUYID)), &c.buy, 4);
+    if (!c.kad || !*c.kad) card->CBYHDFL->SetChecked(true);  // a change, so that closing asks
+    const std::size_t seen = boxes_->Boxes().size();
+    EXPECT_FALSE(Close(card, {IDYES}));
+    const auto boxes = boxes_->Boxes();
+    ASSERT_EQ(boxes.size(), seen + 2);
+    EXPECT_EQ(boxes[seen].text, W("Текущие настройки были изменены. Сохранить изменения?"));
+    EXPECT_EQ(boxes[seen].style & MB_BUTTONMASK, MB_YESNOCANCEL);
+    EXPECT_EQ(boxes[seen + 1].text, W("Ошибка [") + std::to_string(c.err) + "]: " + ErrorText(c.err));
+    EXPECT_EQ(boxes[seen + 1].caption, W("Статус"));
+    EXPECT_EQ(card->ActiveControl(), c.focusKad ? static_cast<TWinControl*>(card->EDSLKAD) : card->EDPBUYID);
+    const auto after = Query("select count(*), max(mUpd) from LISTCLTSELBas")[0];
+    EXPECT_EQ(after[0].i, before[0].i);
+    EXPECT_EQ(after[1].s, before[1].s) << "nothing written";
+    delete card;
+  }
+  EXPECT_TRUE(Commands().empty());
+}
+
+TEST_F(BuyerCardTest, KeepingItsOwnCodeAndHavingNoCentralLinkPass) {
+  // Buyer 4 has no central link and keeps its own code: its own row does not
+  // count. Buyers 2 and 3 share "K-002" in the demo data, so 2 is refused.
+  TEDITCLN* card = Open(4);
+  std::int32_t err = -1;
+  EXPECT_TRUE(card->CheckClient(err));
+  EXPECT_EQ(err, 0);
+  delete card;
+  card = Open(2);
+  EXPECT_FALSE(card->CheckClient(err));
+  EXPECT_EQ(err, 310001);
+  delete card;
+}
+
+// ---- saving ---------------------------------------------------------------------------------
+
+TEST_F(BuyerCardTest, TheAssignmentIsInsertedUpdatedOrDeletedWithTheBuyer) {
+  struct Case {
+    std::int32_t key;
+    const char* what;
+  };
+  const Case cases[] = {{4, "insert"}, {5, "update"}, {1, "delete"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TEDITCLN* card = Open(c.key);
+    Type(card->EDSLULNAM, "ООО \"Ромашка\" 'склад' \\ 2");
+    if (c.key == 4) {
+      card->IMGEDTPRLEvent();
+      Pick(card->PRLLIST, "Kyy", 1);
+      EXPECT_FALSE(card->PNEDITDATAPRL->Visible());
+      EXPECT_EQ(card->EDPRLNAM->Text(), W("Основной"));
+      Type(card->EDORDMINSUM, "123.25");
+    } else if (c.key == 5) {
+      Type(card->EDNAC, "7.125");
+    } else {
+      card->IMGDELPRLEvent();
+      EXPECT_EQ(card->EDPRLNAM->Text(), "");
+    }
+    EXPECT_TRUE(Close(card, {IDYES}));
+    delete card;
+    EXPECT_EQ(Query("select SLULNAM from LISTCLTSELBas where Kyy=?", {TSqlValue::MakeInt(c.key)})[0][0].s,
+              "ООО \"Ромашка\" 'склад' \\ 2")
+        << "866 on the wire, UTF-8 in the store";
+    const auto rows = Query("select Kyy, pPRL, ORDMINSUM, NAC, yDemo from LISTCLTPRLBas where pCLTSEL=?",
+                            {TSqlValue::MakeInt(c.key)});
+    if (c.key == 4) {
+      ASSERT_EQ(rows.size(), 1u);
+      EXPECT_EQ(rows[0][1].i, 1);
+      EXPECT_EQ(rows[0][2].r, 123.25);
+    } else if (c.key == 5) {
+      ASSERT_EQ(rows.size(), 1u);
+      EXPECT_EQ(rows[0][0].i, 4);
+      EXPECT_EQ(rows[0][3].r, 7.125);
+      EXPECT_EQ(rows[0][4].i, 1) << "yDemo saved as it was loaded";
+    } else {
+      EXPECT_TRUE(rows.empty());
+    }
+  }
+  // Supplier 100 is switched on: each save asked for the two refreshes.
+  const std::string one[] = {"Qoz/GETPLLIST2/SELKEY=100;", "Qoz/GETKLIENTS2/SELKEY=100;"};
+  const auto cmds = Commands();
+  ASSERT_EQ(cmds.size(), 6u);
+  for (std::size_t i = 0; i < cmds.size(); ++i) EXPECT_EQ(cmds[i], one[i % 2]);
+}
+
+// Records, at each command, whether the buyer's row was already visible to
+// another connection, i.e. committed.
+std::vector<std::int64_t> gCommittedAtSend;
+std::uint8_t CheckingSender(std::int32_t& db, const ShortStr& group, const ShortStr& command, const ShortStr& params,
+                            bool wait);
+
+TEST_F(BuyerCardTest, AFailedSaveOfANewBuyerLeavesNoKeyAndTheNextSaveInserts) {
+  std::int32_t err = 0;
+  ASSERT_TRUE(data_.Run("create trigger NoAssign before insert on LISTCLTPRLBas "
+                        "begin select raise(abort, 'refused'); end",
+                        {}, err));
+  const std::int64_t buyers = Int("select count(*) from LISTCLTSELBas");
+  TEDITCLN* card = Open(0);
+  card->FSendCommand = CheckingSender;
+  gCommittedAtSend.clear();
+  Type(card->EDSLKAD, "N-'1'");
+  card->IMGEDTEvent();
+  Pick(card->CLTLIST, "pBUYID", 18);
+  EXPECT_EQ(I32(REC(card, pBUYID)), 18);
+  EXPECT_FALSE(card->PNEDITDATAKM->Visible());
+  card->IMGEDTPRLEvent();
+  Pick(card->PRLLIST, "Kyy", 2);
+
+  EXPECT_FALSE(Close(card, {IDYES}));
+  EXPECT_EQ(I32(REC(card, Kyy)), 0) << "the rolled-back key is not kept";
+  EXPECT_EQ(Int("select count(*) from LISTCLTSELBas"), buyers);
+  EXPECT_TRUE(gCommittedAtSend.empty()) << "no command for a change that was rolled back";
+  EXPECT_EQ(boxes_->Boxes().back().caption, W("Статус"));
+
+  ASSERT_TRUE(data_.Run("drop trigger NoAssign", {}, err));
+  EXPECT_TRUE(Close(card, {IDYES}));
+  delete card;
+  const auto rows = Query("select Kyy, pBUYID, PSELID from LISTCLTSELBas where SLKAD=?", {TSqlValue::MakeText("N-'1'")});
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0][1].i, 18);
+  EXPECT_EQ(rows[0][2].i, 100);
+  const auto assigned = Query("select pPRL, pSELID from LISTCLTPRLBas where pCLTSEL=?", {TSqlValue::MakeInt(rows[0][0].i)});
+  ASSERT_EQ(assigned.size(), 1u);
+  EXPECT_EQ(assigned[0][0].i, 2);
+  EXPECT_EQ(gCommittedAtSend, (std::vector<std::int64_t>{1, 1})) << "both commands after the commit";
+  EXPECT_EQ(Commands().size(), 2u);
+}
+
+std::uint8_t CheckingSender(std::int32_t& db, const ShortStr& group, const ShortStr& command, const ShortStr& params,
+                            bool wait) {
+  gCommittedAtSend.push_back(BuyerCardTest::Current()->CommittedNew("N-'1'"));
+  return SendServerCommand(db, group, command, params, wait);
+}
+
+TEST_F(BuyerCardTest, NoSendsNothingAndCancelKeepsTheEdits) {
+  TEDITCLN* card = Open(3);
+  Type(card->EDSLKAD, "K-002-longer");
+  Type(card->EDSLKAD, "K-002");
+  EXPECT_TRUE(Close(card, {})) << "an edit back to the loaded value is no change";
+  EXPECT_TRUE(boxes_->Boxes().empty());
+  Type(card->EDSLFADR, "новый адрес");
+  const std::size_t lines = LogLines();
+  EXPECT_FALSE(Close(card, {IDCANCEL}));
+  EXPECT_EQ(card->EDSLFADR->Text(), W("новый адрес"));
+  EXPECT_TRUE(Close(card, {IDNO}));
+  EXPECT_EQ(LogLines(), lines) << "no statement at all";
+  delete card;
+  EXPECT_EQ(Query("select SLFADR from LISTCLTSELBas where Kyy=3")[0][0].s, "г. Самара, точка 3");
+}
+
+// ---- the buyer lookup's search ----------------------------------------------------------------
+
+TEST_F(BuyerCardTest, TheSearchToggles) {
+  TEDITCLN* card = Open(0);
+  card->IMGEDTEvent();
+  auto keys = [&] {
+    std::vector<std::int32_t> out;
+    TWGrid* g = card->CLTLIST;
+    g->GoEdge(true);
+    g->DrawCell(0, 1, g->CellRect(0, 1), 0);
+    for (int i = 0; i < 50 && !g->GetEmpty(); ++i) {
+      const std::int32_t k = FieldInt(g, "pBUYID");
+      if (!out.empty() && out.back() == k) break;
+      out.push_back(k);
+      g->DoKeyCommand(1248);
+      g->DrawCell(0, 1, g->CellRect(0, 1), 0);
+    }
+    return out;
+  };
+  const auto all = keys();
+  Type(card->EDFULNAM, "здоров");
+  std::int32_t enter = 13;
+  card->LookupSearchKeyDown(enter);
+  EXPECT_EQ(enter, 0);
+  EXPECT_TRUE(card->FOnFiltr);
+  EXPECT_EQ(keys(), (std::vector<std::int32_t>{13, 14, 17})) << "case-insensitive, Cyrillic";
+  card->FindInClientList();
+  EXPECT_FALSE(card->FOnFiltr) << "unchanged texts drop the filter";
+  EXPECT_EQ(keys(), all);
+  card->FindInClientList();
+  EXPECT_TRUE(card->FOnFiltr);
+  Type(card->EDFULNAM, "");
+  card->FindInClientList();
+  EXPECT_FALSE(card->FOnFiltr) << "no condition";
+  // Enter on an empty lookup grid changes nothing.
+  Type(card->EDFARD, "нет такого");
+  card->FindInClientList();
+  EXPECT_TRUE(card->CLTLIST->GetEmpty());
+  const auto before = card->FsCLTSELLIST;
+  card->CLTLIST->DoKeyCommand(13);
+  EXPECT_EQ(std::memcmp(&before, &card->FsCLTSELLIST, sizeof before), 0);
+  card->IMGCLOSEEvent();
+  EXPECT_EQ(card->EDFARD->Text(), "") << "hiding resets the search";
+  delete card;
+}
+
+}  // namespace
