@@ -67,6 +67,8 @@ class TFCums : public TQbject {
   void SetEQU(bool v) { FEQU = v; }
   unsigned char* AplR() const { return FApl; }
   std::int32_t PosR() const { return FPos; }
+  // Forgets the held row (the frame moved under it).
+  void SetPosR(std::int32_t n) { FPos = n; }
 
  private:
   bool Fits(const FCMEP& e) const;

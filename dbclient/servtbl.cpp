@@ -12,7 +12,9 @@
 #include "foundation/codepages.h"
 #include "foundation/cp1251.h"
 #include "foundation/kobjects.h"
+#include "foundation/libload.h"
 #include "foundation/logfile.h"
+#include "foundation/msgbox.h"
 #include "foundation/strings.h"
 #include "foundation/sysinfo.h"
 #include "foundation/thrbase.h"
@@ -61,6 +63,8 @@ TServTbl::TServTbl(std::string_view name, TServErrs* errs, bool chDir)
     dirOk = !ec && chdir(folder.c_str()) == 0;
   }
   SetRaiseThreadErr([](const std::string& text) { ClientThreadFailed(text); });
+  LoadAdvAPI();
+  LoadNtAPI();
   InitEntryPools();
   FQProcs = static_cast<std::int32_t>(std::max(1u, std::thread::hardware_concurrency()));
   Fpcy = InitMutex("MuxVoskoProtocol");
@@ -74,10 +78,19 @@ TServTbl::TServTbl(std::string_view name, TServErrs* errs, bool chDir)
   FSers = errs;
   FStartZcu = QPCNow();
   OutProt("                version " + FVersion.VersionTxt());
+  FHeapCot = KHeapCreate(0xFC00, true);
+  FHeapBuf = KHeapCreate(1048576, true);
+  FHeapAdr = KHeapCreate(1024, true);
+  FHeapCDe = KHeapCreate(4096, true);
+  FHeapCDi = KHeapCreate(32768, true);
+  FHeapCDm = KHeapCreate(2097152, true);
   FNames = std::make_unique<TNamesArea>(128, 1024, ("_na_srv_" + FName).substr(0, 136));
   FUniq = std::make_unique<TUniqueNums>(64);
   FStart = NowDaTi();
+  FIOda = std::make_unique<TIOReg>(1);
+  FMons = std::make_unique<TMonsList>(this);
   FSham = std::make_unique<TSvrsMem>(this, FName, ZuvRegistryBlock);
+  FStob = std::make_unique<TServStat>(this);
   if (!FSham->GutRegistr()) return;
   FLOdb = std::make_unique<TODBList>(*this);
   FLUsr = std::make_unique<TUsrList>(*this, *FUniq);
@@ -102,9 +115,12 @@ TServTbl::~TServTbl() {
       failed = true;
     }
   };
+  run([&] { FThrCliLife.reset(); });
   run([&] {
     if (FLCur) FLCur->CloseAllCurs(FLOdb != nullptr);
   });
+  run([&] { FMons.reset(); });
+  run([&] { FCtrMesCDB.reset(); });
   run([&] { FLOdb.reset(); });
   run([&] { FLCbast.reset(); });
   // Tables close over their connections; then the connections' read loops end
@@ -115,10 +131,13 @@ TServTbl::~TServTbl() {
   run([&] { FLCur.reset(); });
   run([&] { FLFis.reset(); });
   run([&] { FSocks.reset(); });
+  run([&] { FStob.reset(); });
   run([&] { FSham.reset(); });
+  run([&] { FIOda.reset(); });
   run([&] { FUniq.reset(); });
   run([&] { FNames.reset(); });
   if (failed) FSham.reset();
+  for (HHEAP h : {FHeapCot, FHeapBuf, FHeapAdr, FHeapCDe, FHeapCDi, FHeapCDm}) KHeapDestroy(h);
   for (int p = 0; p < kPoolCount; ++p)
     if (kPoolLabels[p]) OutProt(kPoolLabels[p] + PoolStatText(EntryPools[p]));
   OutProt(".. TServTbl.Destroy. страниц: "_w + std::to_string(PoolChunkCount()));
@@ -126,23 +145,29 @@ TServTbl::~TServTbl() {
   if (failed) OutProt("exception принудительно в конце TServTbl.Destroy"_w);
   DoneMutex(Fpcy);
   DoneEntryPools();
+  FreeNtAPI();
+  FreeAdvAPI();
+  FPsMem.reset();
 }
 
 // ---- protocol
 
 std::string TServTbl::ProtocolFile() const { return FWayProLft + LogDateCode() + FWayProRgh; }
 
-void TServTbl::WriteLine(const std::string& file, const std::string& s) {
+bool TServTbl::WriteLine(const std::string& file, const std::string& s) {
   LockMutex(Fpcy);
-  LogToFile(ShortStr(file), s, 0);
+  const bool ok = LogToFile(ShortStr(file), s, 0);
   UnLockMutex(Fpcy);
+  return ok;
 }
 
 void TServTbl::OutProt(const std::string& s) {
   if (ZuvNoProtocol) return;
   std::string tid = std::to_string(CurThreadID());
   if (tid.size() < 6) tid.insert(0, 6 - tid.size(), ' ');
-  WriteLine(ProtocolFile(), "[" + FSPnm + "] [" + tid + "] " + s);
+  const std::string line = "[" + FSPnm + "] [" + tid + "] " + s;
+  if (!WriteLine(ProtocolFile(), line))
+    MessageError("EXCEPTION при выводе в протокол"_w + std::string(10, ' ') + "\r\n[" + line + "]", "OutProt");
 }
 
 void TServTbl::DTOut(const std::string& s, std::int64_t ns) { WriteLine(FWayDTo, s + ": " + NsToStr(ns).str()); }
@@ -344,9 +369,13 @@ bool TServTbl::PostAppMessage(std::uint32_t msg, std::intptr_t wParam, std::intp
          PostMessage(static_cast<HWND>(FApplicHandle), msg, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam));
 }
 
-void TServTbl::MessageNewStateCheckDB(CDBCHECK, const std::string&, std::int32_t) {}
+void TServTbl::MessageNewStateCheckDB(CDBCHECK cdck, const std::string& TableName, std::int32_t pro) {
+  if (FCtrMesCDB) FCtrMesCDB->SendState(cdck, TableName, pro);
+}
 
-void TServTbl::ReadCheckState(std::int32_t, MECHKDB&) {}
+void TServTbl::ReadCheckState(std::int32_t n, MECHKDB& state) {
+  if (FCtrMesCDB) state = FCtrMesCDB->ReadState(n);
+}
 
 void TServTbl::DropSrv(ERSV*& e) { FLRsv->DelSrv(e); }
 

@@ -21,30 +21,26 @@
 #include <string>
 #include <string_view>
 
+#include "dbclient/chkstate.h"
 #include "dbclient/dbserv.h"
 #include "dbclient/fislistx.h"
 #include "dbclient/rsvobj.h"
 #include "dbclient/serverrs.h"
+#include "dbclient/servstat.h"
 #include "dbclient/svrsmem.h"
 #include "dbclient/tables.h"
 #include "dbclient/usrlist.h"
 #include "dbclient/version.h"
 #include "foundation/dates.h"
+#include "foundation/heaps.h"
+#include "foundation/ioreg.h"
 #include "foundation/namesarea.h"
 #include "foundation/qbject.h"
 #include "foundation/uniquenums.h"
 
 class TODBList;
 
-// A database-check state entry, as a reader of the check states receives it.
-struct MECHKDB {
-  CDBCHECK cdck = cdckNIL;
-  ShortStr TableName;
-  std::int32_t pro = 0;  // percent
-  std::int32_t qsd = 0;  // messages sent and not yet read
-};
-
-// Live services.
+// Live services and their statistics records.
 extern MEMSTAT MemServTbl;
 
 // When set, OutProt writes nothing (the workstation sets it before its run).
@@ -140,7 +136,7 @@ class TServTbl : public TQbject, public TRsvHost, public TDbcServ {
   void EndThread(std::int32_t& qb, std::int32_t& qs);
   void MessageRegenViewCurs(std::int32_t h, CSMKLI csm, std::int32_t dr) override;
   void MessageNewStateCheckDB(CDBCHECK cdck, const std::string& TableName, std::int32_t pro) override;
-  // Leaves state unchanged: no sender of check states exists.
+  // Leaves state unchanged without a sender of check states.
   void ReadCheckState(std::int32_t n, MECHKDB& state);
   void DropSrv(ERSV*& e);
 
@@ -178,6 +174,19 @@ class TServTbl : public TQbject, public TRsvHost, public TDbcServ {
   std::unique_ptr<TSvrsMem> FSham;
   std::unique_ptr<TNamesArea> FNames;
   std::unique_ptr<TUniqueNums> FUniq;
+  std::unique_ptr<TIOReg> FIOda;
+  std::unique_ptr<TMonsList> FMons;
+  std::unique_ptr<TServStat> FStob;
+  // The sender of database-check states; the workstation makes none.
+  std::unique_ptr<TMesCkSrvDB> FCtrMesCDB;
+  // The client-life thread; the workstation starts none.
+  std::unique_ptr<TThrCliLife> FThrCliLife;
+  // The service's private heaps.
+  HHEAP FHeapCot = 0, FHeapBuf = 0, FHeapAdr = 0, FHeapCDe = 0, FHeapCDi = 0, FHeapCDm = 0;
+  // Process statistics: the buffer, its size and the sends counted.
+  std::unique_ptr<std::byte[]> FPsMem;
+  std::int32_t FPsSiz = 0;
+  std::int64_t FStatWriCokSend = 0;
   // The lists, in the order they are made; none when the registry refused the service.
   std::unique_ptr<TODBList> FLOdb;
   std::unique_ptr<TUsrList> FLUsr;
@@ -199,7 +208,7 @@ class TServTbl : public TQbject, public TRsvHost, public TDbcServ {
   std::string FDirSrv, FWayTmpSrv;
 
  private:
-  void WriteLine(const std::string& file, const std::string& s);
+  bool WriteLine(const std::string& file, const std::string& s);
   // The field name as the database list receives it: folded, cut, interned.
   std::string_view PoolName(std::string_view naf);
   InstanceCount count_;

@@ -17,7 +17,7 @@ std::atomic<LogStampFn> gStamp{nullptr};
 
 void SetLogStamp(LogStampFn stamp) { gStamp = stamp; }
 
-void LogToFile(const ShortStr& name, const std::string& text, std::int32_t number) {
+bool LogToFile(const ShortStr& name, const std::string& text, std::int32_t number) {
   std::string line;
   if (!text.empty()) {
     LogStampFn stamp = gStamp;
@@ -31,23 +31,24 @@ void LogToFile(const ShortStr& name, const std::string& text, std::int32_t numbe
     line = "#" + num + "-" + line;
   }
   if (line.empty()) line = std::string(25, '-');
-  AppendLineToFile(std::string(name.view()), line);
+  return AppendLineToFile(std::string(name.view()), line);
 }
 
 void LogToFileA(const std::string& text, const std::string& name) { LogToFile(ShortStr(name), text, 0); }
 
-void AppendLineToFile(const std::string& name, const std::string& text) {
+bool AppendLineToFile(const std::string& name, const std::string& text) {
   FHANDLE h;
   std::uint32_t err;
-  if (!FOpenAny(h, name, err)) return;
+  if (!FOpenAny(h, name, err)) return false;
   int fd = static_cast<int>(h);
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_APPEND);
   bool locked = FLock(h);  // a lock held elsewhere is not waited for
   std::string line = text + "\r\n";
-  std::uint32_t written;
-  FWrite(h, line.data(), static_cast<std::uint32_t>(line.size()), written);
+  std::uint32_t written = 0;
+  const bool ok = FWrite(h, line.data(), static_cast<std::uint32_t>(line.size()), written) && written == line.size();
   if (locked) FUnLock(h);
   FClose(h);
+  return ok;
 }
 
 void LogError(const std::string& text) { LogToFile(ShortStr(kErrorLogName), text, 0); }

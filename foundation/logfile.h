@@ -5,7 +5,8 @@
 //   LogError("InitSENyr: NULL");                       // to \Vontel\Zuv\SYS\errors.txt
 // A line is appended in one write to a file opened for appending, so lines of
 // several threads and processes never overwrite or cut each other. Logging never
-// fails towards the caller: a line that cannot be written is lost. A name that
+// throws: a line that cannot be written is lost, and the result says so for a
+// caller that tells someone. A name that
 // starts with "\" lies under the log root (ospath.h); the error log's folder is
 // not created by the program, so without it there is no error log.
 #pragma once
@@ -17,11 +18,12 @@
 
 inline constexpr char kErrorLogName[] = "\\Vontel\\Zuv\\SYS\\errors.txt";
 
-void LogToFile(const ShortStr& name, const std::string& text, std::int32_t number);
+// True when the whole line reached the file.
+bool LogToFile(const ShortStr& name, const std::string& text, std::int32_t number);
 // The text first; the name is cut to 255 characters.
 void LogToFileA(const std::string& text, const std::string& name);
 // Appends text and CR LF.
-void AppendLineToFile(const std::string& name, const std::string& text);
+bool AppendLineToFile(const std::string& name, const std::string& text);
 void LogError(const std::string& text);
 
 // Test seam: the date-time text put in front of each line; null restores the clock.

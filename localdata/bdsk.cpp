@@ -4,6 +4,7 @@
 #include <atomic>
 #include <new>
 
+#include "dbclient/fcums.h"
 #include "foundation/cp1251.h"
 #include "foundation/heaps.h"
 #include "foundation/kobjects.h"
@@ -26,6 +27,7 @@ void FreeMESHE(JXDAT& jes) {
   if (!m) return;
   delete[] m->orec;
   delete[] m->orfm;
+  delete m->likr;
   delete m->liph;
   delete m->shef;
   delete m->kinl;

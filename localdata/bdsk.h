@@ -71,6 +71,7 @@ static_assert(sizeof(BZHDSK) == 16);
 class TObjeList;
 class THDList;
 struct MESHE;
+class TFCums;
 struct JXFRM;
 struct FRUHA;
 struct BDSK;
@@ -161,12 +162,12 @@ struct MESHE {
   std::uint8_t* orec = nullptr;
   std::int32_t zrec = 0;
   std::uint8_t* orfm = nullptr;
-  void* likr = nullptr;  // conversion map, owned by the record-conversion layer
+  TFCums* likr = nullptr;  // conversion map between the kernel and the record layout (owned)
   std::string snkr;
   BZInifType itkr = nullptr;
   std::int32_t krsz = 0;
   std::int32_t PosSave = -1;
-  void* daxa = nullptr;
+  void* daxa = nullptr;  // the frame row last handed out (converted with a map); not owned
   TXList* SaySch = nullptr;
   std::int32_t keycursofs = 0, keycurssiz = 0, keykernofs = 0, keykernsiz = 0;
 };

@@ -8,6 +8,7 @@
 
 #include "foundation/cp1251.h"
 #include "foundation/crc32.h"
+#include "dbclient/fcums.h"
 #include "foundation/msgbox.h"
 #include "localdata/blktab.h"
 #include "localdata/nyrflat.h"
@@ -51,6 +52,27 @@ void* FramePtr(JXDAT& j, FCUROL frmc, std::int32_t n, std::int32_t* size = nullp
   if (!FrameCall(j, frmc, 0, 1, n, frcuNIL, false, a, z)) return nullptr;
   if (size) *size = z;
   return a;
+}
+
+// ---- Kernel rows of a cursor with a MESHE --------------------------------------------
+
+// The handle's conversion map when a MESHE with one is attached.
+TFCums* MapOf(const JXDAT& j) { return j.shed ? j.shed->likr : nullptr; }
+
+// After the frame moved: the converted row held no longer matches the frame;
+// its number is kept for the caller.
+void FrameMoved(JXDAT& j) {
+  if (TFCums* m = MapOf(j); m && m->PosR() > 0) {
+    j.shed->PosSave = m->PosR();
+    m->SetPosR(-1);
+  }
+}
+
+// Writes the converted row held by the map back into its kernel row of the frame.
+void KernBackNyr(JXDAT& j) {
+  TFCums* m = MapOf(j);
+  if (!m || !m->AplR() || m->PosR() <= 0) return;
+  if (void* k = FramePtr(j, frmcKern, m->PosR())) m->ToKern(k);
 }
 
 // ---- Emulated frames ----------------------------------------------------------------------
@@ -157,6 +179,7 @@ bool DoneFrameNyr(BDSK& dat) {
   }
   if (!IsCursor(dat)) return false;
   JXDAT& j = *dat.jes;
+  if (j.shed) j.shed->daxa = nullptr;
   const bool ok = FrameSimple(j, frmcDone, 0, 1, 0);
   j.fram = false;
   return ok;
@@ -167,12 +190,18 @@ bool FillFrameNyr(BDSK& dat, std::int32_t n) {
     LoadFrom(dat, *f, n);
     return true;
   }
-  return IsCursor(dat) && dat.jes->fram && FrameFill(*dat.jes, n);
+  if (!IsCursor(dat) || !dat.jes->fram) return false;
+  const bool ok = FrameFill(*dat.jes, n);
+  FrameMoved(*dat.jes);
+  return ok;
 }
 
 bool MoveFrameUbn(BDSK& dat, FRACUC step) {
   if (JXFRM* f = Emulated(dat)) return MoveFrameNoNyr(dat, *f, step);
-  return IsCursor(dat) && FrameSimple(*dat.jes, frmcMove, 0, 1, 1, step);
+  if (!IsCursor(dat)) return false;
+  const bool ok = FrameSimple(*dat.jes, frmcMove, 0, 1, 1, step);
+  FrameMoved(*dat.jes);
+  return ok;
 }
 
 bool InorFrameNyr(BDSK& dat, std::int32_t n) {
@@ -180,7 +209,10 @@ bool InorFrameNyr(BDSK& dat, std::int32_t n) {
     MessageWarning("InorFrameNyr: для cldBLK не реализовано ..."_w + kLineEnd, "InorFrameNyr");
     return false;
   }
-  return IsCursor(dat) && FrameSimple(*dat.jes, frmcInor, 0, 1, n);
+  if (!IsCursor(dat)) return false;
+  const bool ok = FrameSimple(*dat.jes, frmcInor, 0, 1, n);
+  FrameMoved(*dat.jes);
+  return ok;
 }
 
 FRUHA* HeadFrameUbn(BDSK& dat) {
@@ -196,7 +228,15 @@ void* DataFrameUbn(BDSK& dat, std::int32_t n) {
 
 void* KernFrameUbn(BDSK& dat, std::int32_t n) {
   if (Emulated(dat)) return DataFrameUbn(dat, n);
-  return IsCursor(dat) ? FramePtr(*dat.jes, frmcKern, n) : nullptr;
+  if (!IsCursor(dat)) return nullptr;
+  JXDAT& j = *dat.jes;
+  KernBackNyr(j);
+  void* k = FramePtr(j, frmcKern, n);
+  if (!j.shed) return k;
+  TFCums* m = MapOf(j);
+  // The map remembers the row it converted, for the write-back of the next call.
+  j.shed->daxa = m && m->AplR() && k ? m->FromKern(k, n) : k;
+  return j.shed->daxa;
 }
 
 void RefreshFrameNoNyr(BDSK& dat) {

@@ -7,7 +7,8 @@
 // The database SUPPLY holds three tables of one record layout (ID longint key
 // at 1, NAME string(10) at 5, PRICE double at 16; 23 bytes): GOODS with
 // kGoodsRows rows (ID i, NAME "g<i>", PRICE i / 2), SMALL with the first 3 of
-// them, and TMPG, empty. Db() is the user handle of IVANOV's connection.
+// them, and TMPG, empty. NOTES (ID longint key, NOTE memo) holds 3 rows whose
+// notes read "Заметка <i>". Db() is the user handle of IVANOV's connection.
 #pragma once
 
 #include <cstdint>

@@ -293,6 +293,11 @@ NyrRig::NyrRig(const std::filesystem::path& dir) {
                        err))
           return;
       }
+    if (!CreateDialectTable(store, "NOTES", "ID LONGINT PRIMARY KEY, NOTE MEMO", err)) return;
+    for (int i = 1; i <= 3; ++i)
+      if (!store.Run("insert into NOTES values (?, ?)",
+                     {TSqlValue::MakeInt(i), TSqlValue::MakeText("Заметка " + std::to_string(i))}, err))
+        return;
     if (!store.Run("commit", {}, err)) return;
   }
   svc_ = std::make_unique<NyrService>("", o.name);

@@ -459,15 +459,22 @@ void FreeKyBlobUbn(void*& data, std::int32_t size) {
 std::int32_t PosKeyUbn(BDSK& dat, std::int64_t key) {
   if (IsCursor(dat)) {
     const std::int32_t n = NyrFlat().PosKeyCursor(dat.jes->crux, key, dat.jes->crex);
-    return n != -1 ? n : 1;
+    if (n == -1) return 1;
+    dat.ntek = n;  // the server's cursor stands on the key's row
+    return n;
   }
   if (dat.jes && dat.jes->tpd == cldBLK) return PosKeyFrameNoNyr(dat, key);
   return 1;
 }
 
 namespace {
+// The server's cursor now stands on the row found: later relative fetches
+// count from there.
 bool SearchOrder(BDSK& dat, const ShortStr& text, CSEACURORD mode, std::int32_t& n) {
-  return IsCursor(dat) && NyrFlat().SearchOrderCursor(dat.jes->crux, text.view(), mode, n, dat.jes->crex);
+  if (!IsCursor(dat) || !NyrFlat().SearchOrderCursor(dat.jes->crux, text.view(), mode, n, dat.jes->crex))
+    return false;
+  dat.ntek = n;
+  return true;
 }
 }  // namespace
 
