@@ -25,11 +25,9 @@
 #include "workstation/design.h"
 #include "workstation/recseams.h"
 #include "workstation/rowtypes.h"
-#include "workstation/wstest.h"
+#include "workstation/wswintest.h"
 
 namespace {
-
-std::string W(const char* utf8) { return cp1251::Utf8To1251(utf8); }
 
 std::int32_t I32(const void* p) {
   std::int32_t v;
@@ -43,34 +41,15 @@ double F64(const void* p) {
 }
 #define REC(card, name) (reinterpret_cast<const std::uint8_t*>(&(card)->FsCLTSELLIST) + offsetof(_sCLTSELLIST, name))
 
-class BuyerCardTest : public WsServerTest {
+class BuyerCardTest : public WsWindowTest {
  protected:
-  static void SetUpTestSuite() { setenv("QT_QPA_PLATFORM", "offscreen", 1); }
   void SetUp() override {
-    WsServerTest::SetUp();
-    new TApplication();
-    SetMesBoxProvider(boxes_);
-    Screen->SetSizeForTest(1920, 1080);
-    InitWindowTypes();
-    TWAppSeams seams;
-    AddRecordSeams(seams);
-    SetWAppSeams(seams);
-    CurrentConnection = conn_;
-    main_ = new TWForm(nullptr);
-    ApplyDesign(main_, TDesign().Byte(41, fsMDIForm).Int(71, 1900).Int(27, 1900).Int(72, 1000).Int(26, 1000));
-    Application->SetMainForm(main_);
-    main_->Show();
+    WsWindowTest::SetUp();
     current_ = this;
   }
   void TearDown() override {
     current_ = nullptr;
-    delete main_;
-    CurrentConnection = 0;
-    SetWAppSeams({});
-    DoneWindowTypes();
-    Screen->SetSizeForTest(0, 0);
-    delete Application;
-    WsServerTest::TearDown();
+    WsWindowTest::TearDown();
   }
   // The card shown (not modally, so that the test can work it).
   TEDITCLN* Open(std::int32_t key, std::int32_t supplier = 100) {
@@ -91,21 +70,13 @@ class BuyerCardTest : public WsServerTest {
   // Enter on the row of the lookup grid whose field has that value.
   static void Pick(TWGrid* g, std::string_view field, std::int32_t value) {
     g->GoEdge(true);
-    g->DrawCell(0, 1, g->CellRect(0, 1), 0);
-    for (int i = 0; i < 100 && FieldInt(g, field) != value; ++i) {
+    Paint(g);
+    for (int i = 0; i < 100 && IntOf(g, field) != value; ++i) {
       g->DoKeyCommand(1248);
-      g->DrawCell(0, 1, g->CellRect(0, 1), 0);
+      Paint(g);
     }
-    ASSERT_EQ(FieldInt(g, field), value);
+    ASSERT_EQ(IntOf(g, field), value);
     g->DoKeyCommand(13);
-  }
-  static std::int32_t FieldInt(TWGrid* g, std::string_view name) {
-    const FISA* x = g->GSourceFids();
-    if (!x || !g->GetcoRecord()) return 0;
-    for (const FIPRA& f : x->paf)
-      if (strncasecmp(f.tit.c_str(), name.data(), name.size()) == 0 && f.tit.size() == name.size())
-        return I32(static_cast<const std::uint8_t*>(g->GetcoRecord()) + f.ofset - 1);
-    return 0;
   }
   std::size_t LogLines() const {
     std::ifstream in(opt_.sqlLog);
@@ -129,7 +100,6 @@ class BuyerCardTest : public WsServerTest {
   }
 
  protected:
-  TWForm* main_ = nullptr;
   static inline BuyerCardTest* current_ = nullptr;
 };
 
@@ -213,7 +183,7 @@ TEST_F(BuyerCardTest, EachLookupOpensOverTheLowerPartOfTheCard) {
   Application->ProcessMessages();
   EXPECT_FALSE(card->PNEDITDATAKM->Visible());
   EXPECT_TRUE(card->PNEDITDATAPRL->Visible());
-  EXPECT_EQ(FieldInt(card->PRLLIST, "Kyy"), 2) << "on the assigned list";
+  EXPECT_EQ(IntOf(card->PRLLIST, "Kyy"), 2) << "on the assigned list";
   const auto prices = grab("prices");
   EXPECT_EQ(prices[0], closed[0]);
   EXPECT_NE(prices[1], color) << "the price-list grid";
@@ -398,13 +368,13 @@ TEST_F(BuyerCardTest, TheSearchToggles) {
     std::vector<std::int32_t> out;
     TWGrid* g = card->CLTLIST;
     g->GoEdge(true);
-    g->DrawCell(0, 1, g->CellRect(0, 1), 0);
+    Paint(g);
     for (int i = 0; i < 50 && !g->GetEmpty(); ++i) {
-      const std::int32_t k = FieldInt(g, "pBUYID");
+      const std::int32_t k = IntOf(g, "pBUYID");
       if (!out.empty() && out.back() == k) break;
       out.push_back(k);
       g->DoKeyCommand(1248);
-      g->DrawCell(0, 1, g->CellRect(0, 1), 0);
+      Paint(g);
     }
     return out;
   };
