@@ -13,6 +13,7 @@
 #include "localdata/blktab.h"
 #include "localdata/nyrflat.h"
 #include "localdata/recutil.h"
+#include "localdata/strufram.h"
 #include "localdata/ubina.h"
 
 namespace {
@@ -137,6 +138,10 @@ bool InitFrameNyr(BDSK& dat, std::int32_t rows, const ShortStr& search, bool pos
   }
   if (!IsCursor(dat)) return false;
   JXDAT& j = *dat.jes;
+  if (j.shed && !InSet(j.bmsa, cnyrSelectSource)) {
+    std::string report;
+    StruFrameNyr(dat, report);
+  }
   j.fram = FrameInit(j, rows, row, !pos);
   if (!j.fram) return false;
   j.zFrame = rows;

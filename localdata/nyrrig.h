@@ -8,7 +8,8 @@
 // at 1, NAME string(10) at 5, PRICE double at 16; 23 bytes): GOODS with
 // kGoodsRows rows (ID i, NAME "g<i>", PRICE i / 2), SMALL with the first 3 of
 // them, and TMPG, empty. NOTES (ID longint key, NOTE memo) holds 3 rows whose
-// notes read "Заметка <i>". Db() is the user handle of IVANOV's connection.
+// notes read "Заметка <i>". The server's structure catalogue describes GOODS
+// and SMALL with that layout. Db() is the user handle of IVANOV's connection.
 #pragma once
 
 #include <cstdint>

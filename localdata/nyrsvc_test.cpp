@@ -19,6 +19,7 @@
 #include "localdata/nyrrig.h"
 #include "server/catalog.h"
 #include "server/server.h"
+#include "server/strucat.h"
 #include "server/users.h"
 
 namespace {
@@ -299,6 +300,16 @@ NyrRig::NyrRig(const std::filesystem::path& dir) {
                      {TSqlValue::MakeInt(i), TSqlValue::MakeText("Заметка " + std::to_string(i))}, err))
         return;
     if (!store.Run("commit", {}, err)) return;
+    FISA kern;
+    std::string msg;
+    if (!FisaFromText(kGoodsText, kern, msg)) return;
+    bool described = PrepareStructureCatalog(store, err);
+    for (const char* t : {"GOODS", "SMALL"}) {
+      kern.tit = t;
+      described = described && RecordServerStructure(store, kern, err);
+    }
+    FreeFisaDomains(kern);
+    if (!described) return;
   }
   svc_ = std::make_unique<NyrService>("", o.name);
   std::int32_t err = 0;

@@ -14,6 +14,7 @@
 #include <vector>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "dbclient/protocol.h"
 #include "server/server.h"
@@ -90,6 +91,8 @@ class TSession {
   void DropCursor(std::int32_t h);
   TSrvDatabase* Db(std::int32_t h);
   TSrvCursor* Cursor(std::int32_t h);
+  // Every open cursor's handle and base table.
+  std::vector<std::pair<std::int32_t, std::string>> CursorTables() const;
   TSrvTable* Table(std::int32_t h);
   // Parses the structure part of an open request into fi; false when it is malformed.
   static bool ReadStructure(const std::string& part, FISA& fi);

@@ -7,6 +7,8 @@
 #include "foundation/logfile.h"
 #include "server/session.h"
 #include "server/signin.h"
+#include "server/sqlfold.h"
+#include "server/strucat.h"
 
 namespace {
 
@@ -18,6 +20,12 @@ RSVHDR ReplyTo(const RSVHDR& rq) {
 }
 
 }  // namespace
+
+std::vector<std::pair<std::int32_t, std::string>> TSession::CursorTables() const {
+  std::vector<std::pair<std::int32_t, std::string>> v;
+  for (const auto& [h, cur] : cursors_) v.emplace_back(h, cur->BaseTable());
+  return v;
+}
 
 bool TSession::DoOpenCursor(const RSVHDR& rq) {
   std::string text;
@@ -34,7 +42,8 @@ bool TSession::DoOpenCursor(const RSVHDR& rq) {
   } else {
     if (!srv_.Options().sqlLog.empty()) AppendLineToFile(srv_.Options().sqlLog, db->user + " cursor: " + o.sel);
     auto cur = std::make_unique<TSrvCursor>(db->store, o.hdb, std::move(fi), "v1," + o.structure);
-    if (cur->Open(o.name, o.sel, err) && db->guest && !GuestMayRead(cur->Tables())) err = kErrSyntax;
+    if (FoldUpperUtf8(o.sel).find("[$CUFRAMES]") != std::string::npos) FillCursorFrames(db->store, CursorTables(), err);
+    if (err == 0 && cur->Open(o.name, o.sel, err) && db->guest && !GuestMayRead(cur->Tables())) err = kErrSyntax;
     if (err == 0) {
       reply.hnd = srv_.NewHandle();
       srv_.WatchCursor(reg_->id, reply.hnd, cur.get());
