@@ -196,6 +196,12 @@ void TRecEditor::BuildWindow() {
     if (r.tpy == fbtByte) text = "enum " + std::string(c->FHEnum->nam);
     else if (r.tpy == fbtNone) text = "bits " + std::string(c->FHEnum->nam);
   };
+  // A changed value tells what it was before the first change.
+  GRID->FHintCell = [](TWGrid&, std::string_view field, const void* rec, const void*, std::string& hint) {
+    if (field != "VAL" || !rec) return;
+    const Row r = ReadRow(static_cast<const std::uint8_t*>(rec));
+    if (r.Changed()) hint = std::string("исходно: "_w) + DosToWinStr(r.sav);
+  };
 
   FGridDataHandleOpenResult = OpenFisaBlk("", &EdiFieldFisa(), FGridDataHandle, 128, 20);
   if (!FGridDataHandleOpenResult) return;

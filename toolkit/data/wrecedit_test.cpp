@@ -206,6 +206,39 @@ TEST_F(RecLocal, CloseAsksOnceAboutChangedValues) {
             "Имеются отредактированные поля          \r\nNAME: 'y' вместо 'g1'          \r\nВыйти без сохранения ?          \r\n"_w);
 }
 
+TEST_F(RecLocal, AChangedValueHintsItsOriginalUnderTheMouse) {
+  Table(3);
+  TWGrid* g = TwoColumns();
+  TRecEditor e(g, ediUPDATE);
+  Put(e, "NAME", "x");
+  Put(e, "NAME", "y");
+  Put(e, "ID", "1");  // changed back to what it was: not a change
+  e.Show();
+  Application->ProcessMessages();
+  TWGrid& grid = *e.GRID;
+  auto slot = [&](std::string_view name) {
+    for (std::int32_t i = 0; i < grid.Clq(); ++i)
+      if (grid.Slot(i).cld->FNameO == name) return i;
+    return -1;
+  };
+  const std::int32_t val = slot("VAL"), col = slot("COL");
+  ASSERT_GE(val, 0);
+  ASSERT_GE(col, 0);
+  // Showing a new hint switches the grid's hint on; a cell without one switches it off.
+  const struct {
+    std::int32_t c, r;
+    bool shown;
+  } steps[] = {{val, 2, true}, {val, 1, false}, {col, 2, false}, {val, 2, true}};
+  for (const auto& s : steps) {
+    const TRect rc = grid.CellRect(s.c, s.r);
+    grid.MouseMove(0, rc.Left + 2, rc.Top + 2);
+    EXPECT_EQ(grid.ShowHint(), s.shown) << s.c << ":" << s.r;
+    if (s.shown) {
+      EXPECT_EQ(grid.Hint(), "исходно: g1"_w);
+    }
+  }
+}
+
 TEST_F(RecLocal, DeleteMovesTheRecordsAbove) {
   Table(5);
   TWGrid* g = Grid(5);
