@@ -239,6 +239,42 @@ TEST_F(RecLocal, AChangedValueHintsItsOriginalUnderTheMouse) {
   }
 }
 
+TEST_F(RecLocal, TheWindowScalesToTheScreenAndBack) {
+  Table(3);
+  TWGrid* g = TwoColumns();
+  struct Restore {
+    ~Restore() { Screen->SetSizeForTest(0, 0); }
+  } restore;
+  Screen->SetSizeForTest(1024, 768);
+  TRecEditor e(g, ediUPDATE);
+  e.Show();  // scales as it shows
+  const double kw = 1024.0 / 1920, kh = 768.0 / 1080;
+  EXPECT_EQ(e.ClientWidth(), static_cast<int>(1108 * kw));
+  EXPECT_EQ(e.ClientHeight(), static_cast<int>(782 * kh));
+  EXPECT_EQ(e.Left(), static_cast<int>(678 * kw));
+  EXPECT_EQ(e.Top(), static_cast<int>(153 * kh));
+  TWGrid& grid = *e.GRID;
+  EXPECT_EQ(grid.Left(), static_cast<int>(9 * kw) + 1);
+  EXPECT_LE(grid.Left() + grid.Width(), e.ClientWidth());
+  EXPECT_LE(grid.Top() + grid.Height(), e.ClientHeight());
+  EXPECT_NEAR(grid.GColumnName("COL")->FWidth, 185.0 * grid.Width() / 1076, 2);
+  TFont want;
+  want.SetSize(12);
+  e.MashtFontMin(want);
+  for (const TBFont* f : {&grid.FftlS, &grid.FfbgS, &grid.FfslS}) EXPECT_EQ(f->Size(), want.Size());
+  // Back on the design screen everything has its design size again.
+  Screen->SetSizeForTest(1920, 1080);
+  e.MashtForm(mshDisp);
+  EXPECT_EQ(e.ClientWidth(), 1108);
+  EXPECT_EQ(e.ClientHeight(), 782);
+  EXPECT_EQ(grid.Left(), 10);
+  EXPECT_EQ(grid.Top(), 5);
+  EXPECT_EQ(grid.Width(), 1076);
+  EXPECT_EQ(grid.Height(), 770);
+  EXPECT_EQ(grid.GColumnName("COL")->FWidth, 185);
+  for (const TBFont* f : {&grid.FftlS, &grid.FfbgS, &grid.FfslS}) EXPECT_EQ(f->Size(), 12);
+}
+
 TEST_F(RecLocal, DeleteMovesTheRecordsAbove) {
   Table(5);
   TWGrid* g = Grid(5);
