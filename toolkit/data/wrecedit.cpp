@@ -153,6 +153,9 @@ void TRecEditor::BuildWindow() {
   SetClientHeight(782);
   SetColor(12632256);
   SetBorderIcons(biSystemMenu);
+  // Laid out for a 1920 x 1080 screen; the first show scales it to the one it finds.
+  FWidthScreen = 1920;
+  FHeightScreen = 1080;
   FSettsName = "XVCLRECEDITOR";
   auto* menu = new TMainMenu(this);
   menu->SetName("V00004");
@@ -184,6 +187,12 @@ void TRecEditor::BuildWindow() {
   font(GRID->FfbgS, 0, 14540253, false);
   font(GRID->FfslS, 16777215, 8388608, false);
   for (TBFont* f : {&GRID->FftlS, &GRID->FfbgS, &GRID->FfslS}) GRID->MeasureFont(*f);
+  // No stream records the grid's design values, so they are given here.
+  GRID->FZLeft = 10;
+  GRID->FZTop = 5;
+  GRID->FZWidth = 1076;
+  GRID->FZHeight = 770;
+  for (int i = 0; i < 3; ++i) GRID->FZFontSize[i] = 12;
   GRID->FOnKeyb = [this](TWGrid& g, std::int32_t& code) {
     if (code == 13) CallEditor(g, g.GColumnName("VAL"));
   };
@@ -195,6 +204,12 @@ void TRecEditor::BuildWindow() {
     if (!c || !c->FHEnum) return;
     if (r.tpy == fbtByte) text = "enum " + std::string(c->FHEnum->nam);
     else if (r.tpy == fbtNone) text = "bits " + std::string(c->FHEnum->nam);
+  };
+  // A changed value tells what it was before the first change.
+  GRID->FHintCell = [](TWGrid&, std::string_view field, const void* rec, const void*, std::string& hint) {
+    if (field != "VAL" || !rec) return;
+    const Row r = ReadRow(static_cast<const std::uint8_t*>(rec));
+    if (r.Changed()) hint = std::string("исходно: "_w) + DosToWinStr(r.sav);
   };
 
   FGridDataHandleOpenResult = OpenFisaBlk("", &EdiFieldFisa(), FGridDataHandle, 128, 20);
@@ -219,7 +234,10 @@ void TRecEditor::BuildWindow() {
     TColumn* c = GRID->GColumnName(l.name);
     if (!c) continue;
     if (!l.caption.empty()) c->FCaption = l.caption;
-    if (l.width) c->SWidth(l.width);
+    if (l.width) {
+      c->SWidth(l.width);
+      c->FZWidth = l.width;  // over the width the column got from its field
+    }
     if (l.letters) c->Flda = l.letters;
     c->FVisible = l.visible;
     c->FOrder = ++order;

@@ -12,6 +12,7 @@
 // in the editor's own column list. Saving writes the local table's record or
 // sends one UPDATE or INSERT, whose literals are made from parsed values; the
 // rows a copy did not change are sent from the grid's raw record.
+// The value cell of a changed row hints the value before the first change.
 #pragma once
 
 #include <cstdint>

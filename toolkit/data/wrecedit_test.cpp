@@ -206,6 +206,75 @@ TEST_F(RecLocal, CloseAsksOnceAboutChangedValues) {
             "Имеются отредактированные поля          \r\nNAME: 'y' вместо 'g1'          \r\nВыйти без сохранения ?          \r\n"_w);
 }
 
+TEST_F(RecLocal, AChangedValueHintsItsOriginalUnderTheMouse) {
+  Table(3);
+  TWGrid* g = TwoColumns();
+  TRecEditor e(g, ediUPDATE);
+  Put(e, "NAME", "x");
+  Put(e, "NAME", "y");
+  Put(e, "ID", "1");  // changed back to what it was: not a change
+  e.Show();
+  Application->ProcessMessages();
+  TWGrid& grid = *e.GRID;
+  auto slot = [&](std::string_view name) {
+    for (std::int32_t i = 0; i < grid.Clq(); ++i)
+      if (grid.Slot(i).cld->FNameO == name) return i;
+    return -1;
+  };
+  const std::int32_t val = slot("VAL"), col = slot("COL");
+  ASSERT_GE(val, 0);
+  ASSERT_GE(col, 0);
+  // Showing a new hint switches the grid's hint on; a cell without one switches it off.
+  const struct {
+    std::int32_t c, r;
+    bool shown;
+  } steps[] = {{val, 2, true}, {val, 1, false}, {col, 2, false}, {val, 2, true}};
+  for (const auto& s : steps) {
+    const TRect rc = grid.CellRect(s.c, s.r);
+    grid.MouseMove(0, rc.Left + 2, rc.Top + 2);
+    EXPECT_EQ(grid.ShowHint(), s.shown) << s.c << ":" << s.r;
+    if (s.shown) {
+      EXPECT_EQ(grid.Hint(), "исходно: g1"_w);
+    }
+  }
+}
+
+TEST_F(RecLocal, TheWindowScalesToTheScreenAndBack) {
+  Table(3);
+  TWGrid* g = TwoColumns();
+  struct Restore {
+    ~Restore() { Screen->SetSizeForTest(0, 0); }
+  } restore;
+  Screen->SetSizeForTest(1024, 768);
+  TRecEditor e(g, ediUPDATE);
+  e.Show();  // scales as it shows
+  const double kw = 1024.0 / 1920, kh = 768.0 / 1080;
+  EXPECT_EQ(e.ClientWidth(), static_cast<int>(1108 * kw));
+  EXPECT_EQ(e.ClientHeight(), static_cast<int>(782 * kh));
+  EXPECT_EQ(e.Left(), static_cast<int>(678 * kw));
+  EXPECT_EQ(e.Top(), static_cast<int>(153 * kh));
+  TWGrid& grid = *e.GRID;
+  EXPECT_EQ(grid.Left(), static_cast<int>(9 * kw) + 1);
+  EXPECT_LE(grid.Left() + grid.Width(), e.ClientWidth());
+  EXPECT_LE(grid.Top() + grid.Height(), e.ClientHeight());
+  EXPECT_NEAR(grid.GColumnName("COL")->FWidth, 185.0 * grid.Width() / 1076, 2);
+  TFont want;
+  want.SetSize(12);
+  e.MashtFontMin(want);
+  for (const TBFont* f : {&grid.FftlS, &grid.FfbgS, &grid.FfslS}) EXPECT_EQ(f->Size(), want.Size());
+  // Back on the design screen everything has its design size again.
+  Screen->SetSizeForTest(1920, 1080);
+  e.MashtForm(mshDisp);
+  EXPECT_EQ(e.ClientWidth(), 1108);
+  EXPECT_EQ(e.ClientHeight(), 782);
+  EXPECT_EQ(grid.Left(), 10);
+  EXPECT_EQ(grid.Top(), 5);
+  EXPECT_EQ(grid.Width(), 1076);
+  EXPECT_EQ(grid.Height(), 770);
+  EXPECT_EQ(grid.GColumnName("COL")->FWidth, 185);
+  for (const TBFont* f : {&grid.FftlS, &grid.FfbgS, &grid.FfslS}) EXPECT_EQ(f->Size(), 12);
+}
+
 TEST_F(RecLocal, DeleteMovesTheRecordsAbove) {
   Table(5);
   TWGrid* g = Grid(5);
