@@ -1,5 +1,6 @@
 // Block statements: if and try blocks with the module's initialisation
 // section, case statements, and with-blocks with the form objects of settings.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -136,9 +137,19 @@ void NestHeaders(QYFRE* m, QYOPR* node) {
     QYOPR* w = ConstrWTH(m, inner, true, nullptr);
     Excl(w->ste, oprCMP);
     w->cel = nullptr;
-    w->bod = node->bod + parts[k].first;
     w->szo = parts[k].second;
-    w->oif = node->oif >= 0 ? node->oif + parts[k].first : -1;
+    if (node->oif >= 0) {
+      w->bod = node->bod + parts[k].first;
+      w->oif = node->oif + parts[k].first;
+    } else {
+      // A body of the node's own (not in the module's text) goes with that node:
+      // the piece gets a copy in the module's storage.
+      auto* copy = static_cast<char*>(GetMemQYFRE(m, std::max(w->szo, 1)));
+      if (!copy) return;
+      std::copy_n(node->bod + parts[k].first, w->szo, copy);
+      w->bod = copy;
+      w->oif = -1;
+    }
     w->inl = node->inl;
     w->uro = inner->uro + 1;
     inner = w;
