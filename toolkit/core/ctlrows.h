@@ -66,11 +66,15 @@ constexpr TPropDesc<T> Str(std::uint8_t num, std::string_view name, bool saved, 
 }
 
 // A field of the object kept as the row's value: an integer (colours
-// included) or a flag.
+// included), a string or a flag.
 template <class T, auto F>
 constexpr TPropDesc<T> IntField(std::uint8_t n, std::string_view name, bool saved) {
   return Int<T>(n, name, saved, [](const T& o) -> std::int32_t { return static_cast<std::int32_t>(o.*F); },
                 [](T& o, std::int32_t v) { o.*F = static_cast<std::remove_reference_t<decltype(o.*F)>>(v); });
+}
+template <class T, auto F>
+constexpr TPropDesc<T> StrField(std::uint8_t n, std::string_view name, bool saved) {
+  return Str<T>(n, name, saved, [](const T& o) -> std::string { return o.*F; }, [](T& o, std::string_view v) { o.*F = v; });
 }
 template <class T, auto F>
 constexpr TPropDesc<T> BoolField(std::uint8_t n, std::string_view name, bool saved) {
