@@ -64,6 +64,12 @@ constexpr TPropDesc<T> Str(std::uint8_t num, std::string_view name, bool saved, 
                            void (*set)(T&, std::string_view)) {
   return {.num = num, .name = name, .code = pcStr, .saved = saved, .getS = get, .setS = set};
 }
+template <class T>
+constexpr TPropDesc<T> EnumSet(std::uint8_t num, std::string_view name, bool saved, std::string_view type,
+                               std::span<const std::string_view> names, Get<T> get, Set<T> set) {
+  return {.num = num, .name = name, .code = pcSet, .saved = saved, .get = get, .set = set, .enumType = type,
+          .enumNames = names};
+}
 
 // A field of the object kept as the row's value: an integer (colours
 // included), a string or a flag.
@@ -129,10 +135,8 @@ constexpr TPropDesc<T> Align(std::uint8_t n, bool saved) {
 }
 template <class T>
 constexpr TPropDesc<T> Anchors(std::uint8_t n, bool saved) {
-  return {.num = n, .name = "Anchors", .code = pcSet, .saved = saved,
-          .get = [](const T& o) -> std::int32_t { return o.Anchors(); },
-          .set = [](T& o, std::int32_t v) { o.TakeAnchors(v); },
-          .enumType = "TAnchorKind", .enumNames = kAnchorNames};
+  return EnumSet<T>(n, "Anchors", saved, "TAnchorKind", kAnchorNames, [](const T& o) -> std::int32_t { return o.Anchors(); },
+                    [](T& o, std::int32_t v) { o.TakeAnchors(v); });
 }
 template <class T>
 constexpr TPropDesc<T> BiDiMode(std::uint8_t n, bool saved) {
