@@ -71,6 +71,15 @@ constexpr TPropDesc<T> EnumSet(std::uint8_t num, std::string_view name, bool sav
           .enumNames = names};
 }
 
+// A row only loaded from design streams: it keeps its setter and loses its
+// getter, so nothing of it is compared or written.
+template <class T>
+constexpr TPropDesc<T> LoadOnly(TPropDesc<T> r) {
+  r.get = nullptr;
+  r.getS = nullptr;
+  return r;
+}
+
 // A field of the object kept as the row's value: an integer (colours
 // included), a string or a flag.
 template <class T, auto F>
