@@ -64,13 +64,32 @@ constexpr TPropDesc<T> Str(std::uint8_t num, std::string_view name, bool saved, 
                            void (*set)(T&, std::string_view)) {
   return {.num = num, .name = name, .code = pcStr, .saved = saved, .getS = get, .setS = set};
 }
+template <class T>
+constexpr TPropDesc<T> EnumSet(std::uint8_t num, std::string_view name, bool saved, std::string_view type,
+                               std::span<const std::string_view> names, Get<T> get, Set<T> set) {
+  return {.num = num, .name = name, .code = pcSet, .saved = saved, .get = get, .set = set, .enumType = type,
+          .enumNames = names};
+}
+
+// A row only loaded from design streams: it keeps its setter and loses its
+// getter, so nothing of it is compared or written.
+template <class T>
+constexpr TPropDesc<T> LoadOnly(TPropDesc<T> r) {
+  r.get = nullptr;
+  r.getS = nullptr;
+  return r;
+}
 
 // A field of the object kept as the row's value: an integer (colours
-// included) or a flag.
+// included), a string or a flag.
 template <class T, auto F>
 constexpr TPropDesc<T> IntField(std::uint8_t n, std::string_view name, bool saved) {
   return Int<T>(n, name, saved, [](const T& o) -> std::int32_t { return static_cast<std::int32_t>(o.*F); },
                 [](T& o, std::int32_t v) { o.*F = static_cast<std::remove_reference_t<decltype(o.*F)>>(v); });
+}
+template <class T, auto F>
+constexpr TPropDesc<T> StrField(std::uint8_t n, std::string_view name, bool saved) {
+  return Str<T>(n, name, saved, [](const T& o) -> std::string { return o.*F; }, [](T& o, std::string_view v) { o.*F = v; });
 }
 template <class T, auto F>
 constexpr TPropDesc<T> BoolField(std::uint8_t n, std::string_view name, bool saved) {
@@ -125,10 +144,8 @@ constexpr TPropDesc<T> Align(std::uint8_t n, bool saved) {
 }
 template <class T>
 constexpr TPropDesc<T> Anchors(std::uint8_t n, bool saved) {
-  return {.num = n, .name = "Anchors", .code = pcSet, .saved = saved,
-          .get = [](const T& o) -> std::int32_t { return o.Anchors(); },
-          .set = [](T& o, std::int32_t v) { o.TakeAnchors(v); },
-          .enumType = "TAnchorKind", .enumNames = kAnchorNames};
+  return EnumSet<T>(n, "Anchors", saved, "TAnchorKind", kAnchorNames, [](const T& o) -> std::int32_t { return o.Anchors(); },
+                    [](T& o, std::int32_t v) { o.TakeAnchors(v); });
 }
 template <class T>
 constexpr TPropDesc<T> BiDiMode(std::uint8_t n, bool saved) {

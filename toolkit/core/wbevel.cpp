@@ -4,57 +4,26 @@
 
 namespace {
 
-using ctlrows::kAlignNames;
-using ctlrows::kAnchorNames;
 constexpr std::string_view kShapeNames[] = {"bsBox",      "bsFrame",     "bsTopLine", "bsBottomLine",
                                             "bsLeftLine", "bsRightLine", "bsSpacer"};
 constexpr std::string_view kStyleNames[] = {"bsLowered", "bsRaised"};
 
-using Row = TPropDesc<TWBevel>;
-using Get = std::int32_t (*)(const TWBevel&);
-using Set = void (*)(TWBevel&, std::int32_t);
+using namespace ctlrows;
+using T = TWBevel;
 
-constexpr Row IntRow(std::uint8_t num, std::string_view name, Get get, Set set) {
-  return {.num = num, .name = name, .code = pcInt, .saved = true, .get = get, .set = set};
-}
-constexpr Row BoolRow(std::uint8_t num, std::string_view name, Get get, Set set) {
-  return {.num = num, .name = name, .code = pcBool, .saved = true, .get = get, .set = set};
-}
-constexpr Row EnumRow(std::uint8_t num, std::string_view name, std::string_view type,
-                      std::span<const std::string_view> names, Get get, Set set, std::uint8_t code = pcEnum) {
-  return {.num = num, .name = name, .code = code, .saved = true, .get = get, .set = set, .enumType = type,
-          .enumNames = names};
-}
-
-const Row kRows[] = {
-    IntRow(2, "Tag", [](const TWBevel& b) { return static_cast<std::int32_t>(b.Tag); },
-           [](TWBevel& b, std::int32_t v) { b.Tag = v; }),
-    BoolRow(3, "AlignWithMargins", [](const TWBevel& b) -> std::int32_t { return b.AlignWithMargins; },
-            [](TWBevel& b, std::int32_t v) { b.AlignWithMargins = v != 0; }),
-    IntRow(4, "Left", [](const TWBevel& b) { return b.Left(); }, [](TWBevel& b, std::int32_t v) { b.SetLeft(v); }),
-    IntRow(5, "Top", [](const TWBevel& b) { return b.Top(); }, [](TWBevel& b, std::int32_t v) { b.SetTop(v); }),
-    IntRow(6, "Width", [](const TWBevel& b) { return b.Width(); }, [](TWBevel& b, std::int32_t v) { b.SetWidth(v); }),
-    IntRow(7, "Height", [](const TWBevel& b) { return b.Height(); },
-           [](TWBevel& b, std::int32_t v) { b.SetHeight(v); }),
-    IntRow(8, "Cursor", [](const TWBevel& b) -> std::int32_t { return b.Cursor(); },
-           [](TWBevel& b, std::int32_t v) { b.SetCursor(static_cast<std::int16_t>(v)); }),
-    {.num = 9, .name = "Hint", .code = pcStr, .saved = true, .getS = [](const TWBevel& b) { return b.Hint(); },
-     .setS = [](TWBevel& b, std::string_view v) { b.SetHint(v); }},
-    EnumRow(11, "Align", "TAlign", kAlignNames, [](const TWBevel& b) -> std::int32_t { return b.Align(); },
-            [](TWBevel& b, std::int32_t v) { b.SetAlign(static_cast<TAlign>(v)); }),
-    EnumRow(12, "Anchors", "TAnchorKind", kAnchorNames, [](const TWBevel& b) -> std::int32_t { return b.Anchors(); },
-            [](TWBevel& b, std::int32_t v) { b.TakeAnchors(v); }, pcSet),
-    BoolRow(14, "ParentShowHint", [](const TWBevel& b) -> std::int32_t { return b.ParentShowHint; },
-            [](TWBevel& b, std::int32_t v) { b.ParentShowHint = v != 0; }),
-    EnumRow(15, "Shape", "TBevelShape", kShapeNames, [](const TWBevel& b) -> std::int32_t { return b.Shape(); },
-            [](TWBevel& b, std::int32_t v) { b.SetShape(static_cast<TBevelShape>(v)); }),
-    BoolRow(16, "ShowHint", [](const TWBevel& b) -> std::int32_t { return b.ShowHint(); },
-            [](TWBevel& b, std::int32_t v) { b.SetShowHint(v != 0); }),
-    EnumRow(17, "Style", "TBevelStyle", kStyleNames, [](const TWBevel& b) -> std::int32_t { return b.Style(); },
-            [](TWBevel& b, std::int32_t v) { b.SetStyle(static_cast<TBevelStyle>(v)); }),
-    BoolRow(18, "Visible", [](const TWBevel& b) -> std::int32_t { return b.Visible(); },
-            [](TWBevel& b, std::int32_t v) { b.SetVisible(v != 0); }),
-};
+const auto kRows = Join(
+    Head<T>(),
+    std::to_array<TPropDesc<T>>({
+        Align<T>(11, true),
+        Anchors<T>(12, true),
+        ParentShowHint<T>(14, true),
+        Enum<T>(15, "Shape", true, "TBevelShape", kShapeNames, [](const T& b) -> std::int32_t { return b.Shape(); },
+                [](T& b, std::int32_t v) { b.SetShape(static_cast<TBevelShape>(v)); }),
+        ShowHint<T>(16, true),
+        Enum<T>(17, "Style", true, "TBevelStyle", kStyleNames, [](const T& b) -> std::int32_t { return b.Style(); },
+                [](T& b, std::int32_t v) { b.SetStyle(static_cast<TBevelStyle>(v)); }),
+        Visible<T>(18, true),
+    }));
 
 constexpr int kEdgeZone = 16;
 

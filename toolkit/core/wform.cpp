@@ -6,6 +6,7 @@
 
 #include "foundation/msgbox.h"
 #include "foundation/winmsg.h"
+#include "toolkit/core/ctlrows.h"
 #include "toolkit/core/proptable.h"
 #include "toolkit/core/wfont.h"
 #include "toolkit/core/wgructrl.h"
@@ -23,68 +24,42 @@ constexpr std::string_view kPositions[] = {"poDesigned",      "poDefault",      
                                            "poDefaultSizeOnly", "poScreenCenter", "poDesktopCenter",
                                            "poMainFormCenter",  "poOwnerFormCenter"};
 
-using Row = TPropDesc<TWForm>;
+using namespace ctlrows;
+using T = TWForm;
 
-constexpr Row IntRow(std::uint8_t num, std::string_view name, bool saved, std::int32_t (*get)(const TWForm&),
-                     void (*set)(TWForm&, std::int32_t)) {
-  return {.num = num, .name = name, .code = pcInt, .saved = saved, .get = get, .set = set};
-}
-constexpr Row BoolRow(std::uint8_t num, std::string_view name, std::int32_t (*get)(const TWForm&),
-                      void (*set)(TWForm&, std::int32_t)) {
-  return {.num = num, .name = name, .code = pcBool, .saved = true, .get = get, .set = set};
-}
-constexpr Row StrRow(std::uint8_t num, std::string_view name, bool saved, std::string (*get)(const TWForm&),
-                     void (*set)(TWForm&, std::string_view)) {
-  return {.num = num, .name = name, .code = pcStr, .saved = saved, .getS = get, .setS = set};
-}
-constexpr Row EnumRow(std::uint8_t num, std::string_view name, std::string_view type,
-                      std::span<const std::string_view> names, std::int32_t (*get)(const TWForm&),
-                      void (*set)(TWForm&, std::int32_t)) {
-  return {.num = num, .name = name, .code = pcEnum, .saved = true, .get = get, .set = set, .enumType = type,
-          .enumNames = names};
-}
-
-const Row kRows[] = {
-    BoolRow(3, "AlignWithMargins", [](const TWForm& f) -> std::int32_t { return f.AlignWithMargins(); },
-            [](TWForm& f, std::int32_t v) { f.SetAlignWithMargins(v != 0); }),
-    IntRow(4, "Left", true, [](const TWForm& f) { return f.Left(); }, [](TWForm& f, std::int32_t v) { f.SetLeft(v); }),
-    IntRow(5, "Top", true, [](const TWForm& f) { return f.Top(); }, [](TWForm& f, std::int32_t v) { f.SetTop(v); }),
-    BoolRow(20, "AutoSize", [](const TWForm& f) -> std::int32_t { return f.AutoSize(); },
-            [](TWForm& f, std::int32_t v) { f.SetAutoSize(v != 0); }),
-    EnumRow(23, "BorderStyle", "TFormBorderStyle", kBorderStyles,
-            [](const TWForm& f) -> std::int32_t { return f.BorderStyle(); },
-            [](TWForm& f, std::int32_t v) { f.SetBorderStyle(static_cast<TBorderStyle>(v)); }),
-    StrRow(25, "Caption", false, [](const TWForm& f) { return f.Caption(); },
-           [](TWForm& f, std::string_view v) { f.SetCaption(v); }),
-    IntRow(26, "ClientHeight", true, [](const TWForm& f) { return f.ClientHeight(); },
-           [](TWForm& f, std::int32_t v) { f.SetClientHeight(v); }),
-    IntRow(27, "ClientWidth", true, [](const TWForm& f) { return f.ClientWidth(); },
-           [](TWForm& f, std::int32_t v) { f.SetClientWidth(v); }),
-    IntRow(28, "Color", true, [](const TWForm& f) { return f.Color(); }, [](TWForm& f, std::int32_t v) { f.SetColor(v); }),
-    {.num = 40, .name = "Font", .code = pcObject, .saved = true, .nested = &TWFont::Ops,
-     .obj = [](TWForm& f) -> void* { return &f.Font(); }},
-    EnumRow(41, "FormStyle", "TFormStyle", kFormStyles, [](const TWForm& f) -> std::int32_t { return f.FormStyle(); },
-            [](TWForm& f, std::int32_t v) { f.SetFormStyle(static_cast<TFormStyle>(v)); }),
-    EnumRow(54, "Position", "TPosition", kPositions, [](const TWForm& f) -> std::int32_t { return f.Position(); },
-            [](TWForm& f, std::int32_t v) { f.SetPosition(static_cast<TPosition>(v)); }),
-    IntRow(65, "WidthScreen", true, [](const TWForm& f) { return f.FWidthScreen; },
-           [](TWForm& f, std::int32_t v) { f.FWidthScreen = v; }),
-    IntRow(66, "HeightScreen", true, [](const TWForm& f) { return f.FHeightScreen; },
-           [](TWForm& f, std::int32_t v) { f.FHeightScreen = v; }),
-    BoolRow(67, "NoMashtab", [](const TWForm& f) -> std::int32_t { return f.FNoMashtab; },
-            [](TWForm& f, std::int32_t v) { f.FNoMashtab = v != 0; }),
-    BoolRow(68, "AsMainForm", [](const TWForm& f) -> std::int32_t { return f.AsMainForm(); },
-            [](TWForm& f, std::int32_t v) { f.SetAsMainForm(v != 0); }),
-    StrRow(69, "ShowMinimizedPanel", true, [](const TWForm& f) { return f.FShowMinimizedPanel; },
-           [](TWForm& f, std::string_view v) { f.FShowMinimizedPanel = v; }),
-    StrRow(70, "DFM", true, [](const TWForm& f) { return f.FDFM; }, [](TWForm& f, std::string_view v) { f.FDFM = v; }),
-    IntRow(71, "ZClientWidth", true, [](const TWForm& f) { return f.FZClientWidth; },
-           [](TWForm& f, std::int32_t v) { f.FZClientWidth = v; }),
-    IntRow(72, "ZClientHeight", true, [](const TWForm& f) { return f.FZClientHeight; },
-           [](TWForm& f, std::int32_t v) { f.FZClientHeight = v; }),
+const TPropDesc<T> kRows[] = {
+    Bool<T>(3, "AlignWithMargins", true, [](const T& f) -> std::int32_t { return f.AlignWithMargins(); },
+            [](T& f, std::int32_t v) { f.SetAlignWithMargins(v != 0); }),
+    Left<T>(4, true),
+    Top<T>(5, true),
+    Bool<T>(20, "AutoSize", true, [](const T& f) -> std::int32_t { return f.AutoSize(); },
+            [](T& f, std::int32_t v) { f.SetAutoSize(v != 0); }),
+    Enum<T>(23, "BorderStyle", true, "TFormBorderStyle", kBorderStyles,
+            [](const T& f) -> std::int32_t { return f.BorderStyle(); },
+            [](T& f, std::int32_t v) { f.SetBorderStyle(static_cast<TBorderStyle>(v)); }),
+    Caption<T>(25, false),
+    Int<T>(26, "ClientHeight", true, [](const T& f) { return f.ClientHeight(); },
+           [](T& f, std::int32_t v) { f.SetClientHeight(v); }),
+    Int<T>(27, "ClientWidth", true, [](const T& f) { return f.ClientWidth(); },
+           [](T& f, std::int32_t v) { f.SetClientWidth(v); }),
+    Color<T>(28, true),
+    Font<T>(40, true),
+    Enum<T>(41, "FormStyle", true, "TFormStyle", kFormStyles, [](const T& f) -> std::int32_t { return f.FormStyle(); },
+            [](T& f, std::int32_t v) { f.SetFormStyle(static_cast<TFormStyle>(v)); }),
+    Enum<T>(54, "Position", true, "TPosition", kPositions, [](const T& f) -> std::int32_t { return f.Position(); },
+            [](T& f, std::int32_t v) { f.SetPosition(static_cast<TPosition>(v)); }),
+    IntField<T, &T::FWidthScreen>(65, "WidthScreen", true),
+    IntField<T, &T::FHeightScreen>(66, "HeightScreen", true),
+    BoolField<T, &T::FNoMashtab>(67, "NoMashtab", true),
+    Bool<T>(68, "AsMainForm", true, [](const T& f) -> std::int32_t { return f.AsMainForm(); },
+            [](T& f, std::int32_t v) { f.SetAsMainForm(v != 0); }),
+    StrField<T, &T::FShowMinimizedPanel>(69, "ShowMinimizedPanel", true),
+    StrField<T, &T::FDFM>(70, "DFM", true),
+    IntField<T, &T::FZClientWidth>(71, "ZClientWidth", true),
+    IntField<T, &T::FZClientHeight>(72, "ZClientHeight", true),
 };
 
-std::span<const Row> Rows() { return kRows; }
+std::span<const TPropDesc<TWForm>> Rows() { return kRows; }
 
 }  // namespace
 

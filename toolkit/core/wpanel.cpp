@@ -4,168 +4,105 @@
 
 #include "foundation/strings.h"
 #include "foundation/winmsg.h"
-#include "toolkit/core/ctlrows.h"
 #include "toolkit/core/waction.h"
 #include "toolkit/core/wapp.h"
 #include "toolkit/core/wfont.h"
 #include "toolkit/core/wpicbtn.h"
+#include "toolkit/core/wtextrows.h"
 
 namespace {
 
-using ctlrows::kAlignNames;
-using ctlrows::kAnchorNames;
-using ctlrows::kBiDiNames;
-using ctlrows::kDragKindNames;
-using ctlrows::kDragModeNames;
-constexpr std::string_view kAlignmentNames[] = {"taLeftJustify", "taRightJustify", "taCenter"};
-constexpr std::string_view kBevelEdgeNames[] = {"beLeft", "beTop", "beRight", "beBottom"};
-constexpr std::string_view kBevelCutNames[] = {"bvNone", "bvLowered", "bvRaised", "bvSpace"};
-constexpr std::string_view kBevelKindNames[] = {"bkNone", "bkTile", "bkSoft", "bkFlat"};
+using namespace ctlrows;
+using T = TWPanel;
+
 constexpr std::string_view kBorderStyleNames[] = {"bsNone", "bsSingle", "bsSizeable", "bsDialog", "bsToolWindow",
                                                   "bsSizeToolWin"};
 constexpr std::string_view kVAlignNames[] = {"taAlignTop", "taAlignBottom", "taVerticalCenter"};
 constexpr std::string_view kBorderShapeNames[] = {"bshFrame", "bshTopLine", "bshBottomLine", "bshLeftLine",
                                                   "bshRightLine"};
 
-using Row = TPropDesc<TWPanel>;
-using Get = std::int32_t (*)(const TWPanel&);
-using Set = void (*)(TWPanel&, std::int32_t);
-using GetS = std::string (*)(const TWPanel&);
-using SetS = void (*)(TWPanel&, std::string_view);
-
-constexpr Row IntRow(std::uint8_t num, std::string_view name, Get get, Set set, bool saved = true) {
-  return {.num = num, .name = name, .code = pcInt, .saved = saved, .get = get, .set = set};
-}
-constexpr Row BoolRow(std::uint8_t num, std::string_view name, Get get, Set set, bool saved = true) {
-  return {.num = num, .name = name, .code = pcBool, .saved = saved, .get = get, .set = set};
-}
-constexpr Row StrRow(std::uint8_t num, std::string_view name, GetS get, SetS set) {
-  return {.num = num, .name = name, .code = pcStr, .saved = true, .getS = get, .setS = set};
-}
-constexpr Row EnumRow(std::uint8_t num, std::string_view name, std::string_view type,
-                      std::span<const std::string_view> names, Get get, Set set) {
-  return {.num = num, .name = name, .code = pcEnum, .saved = true, .get = get, .set = set, .enumType = type,
-          .enumNames = names};
-}
-constexpr Row SetRow(std::uint8_t num, std::string_view name, std::string_view type,
-                     std::span<const std::string_view> names, Get get, Set set) {
-  return {.num = num, .name = name, .code = pcSet, .saved = true, .get = get, .set = set, .enumType = type,
-          .enumNames = names};
-}
-
-const Row kRows[] = {
-    IntRow(2, "Tag", [](const TWPanel& p) { return static_cast<std::int32_t>(p.Tag); },
-           [](TWPanel& p, std::int32_t v) { p.Tag = v; }),
-    BoolRow(3, "AlignWithMargins", [](const TWPanel& p) -> std::int32_t { return p.AlignWithMargins; },
-            [](TWPanel& p, std::int32_t v) { p.AlignWithMargins = v != 0; }),
-    IntRow(4, "Left", nullptr, [](TWPanel& p, std::int32_t v) { p.SetLeft(v); }, false),
-    IntRow(5, "Top", nullptr, [](TWPanel& p, std::int32_t v) { p.SetTop(v); }, false),
-    IntRow(6, "Width", nullptr, [](TWPanel& p, std::int32_t v) { p.SetWidth(v); }, false),
-    IntRow(7, "Height", nullptr, [](TWPanel& p, std::int32_t v) { p.SetHeight(v); }, false),
-    IntRow(8, "Cursor", [](const TWPanel& p) -> std::int32_t { return p.Cursor(); },
-           [](TWPanel& p, std::int32_t v) { p.SetCursor(static_cast<std::int16_t>(v)); }),
-    StrRow(9, "Hint", [](const TWPanel& p) { return p.Hint(); }, [](TWPanel& p, std::string_view v) { p.SetHint(v); }),
-    IntRow(11, "HelpContext", [](const TWPanel& p) { return p.HelpContext; },
-           [](TWPanel& p, std::int32_t v) { p.HelpContext = v; }),
-    EnumRow(13, "Align", "TAlign", kAlignNames, [](const TWPanel& p) -> std::int32_t { return p.Align(); },
-            [](TWPanel& p, std::int32_t v) { p.SetAlign(static_cast<TAlign>(v)); }),
-    EnumRow(14, "Alignment", "TAlignment", kAlignmentNames,
-            [](const TWPanel& p) -> std::int32_t { return p.Alignment(); },
-            [](TWPanel& p, std::int32_t v) { p.SetAlignment(static_cast<TAlignment>(v)); }),
-    SetRow(15, "Anchors", "TAnchorKind", kAnchorNames, [](const TWPanel& p) -> std::int32_t { return p.Anchors(); },
-           [](TWPanel& p, std::int32_t v) { p.TakeAnchors(v); }),
-    BoolRow(16, "AutoSize", [](const TWPanel& p) -> std::int32_t { return p.AutoSize(); },
-            [](TWPanel& p, std::int32_t v) { p.SetAutoSize(v != 0); }),
-    SetRow(17, "BevelEdges", "TBevelEdge", kBevelEdgeNames,
-           [](const TWPanel& p) -> std::int32_t { return p.BevelEdges; },
-           [](TWPanel& p, std::int32_t v) { p.BevelEdges = static_cast<TBevelEdges>(v); }),
-    EnumRow(18, "BevelInner", "TBevelCut", kBevelCutNames,
-            [](const TWPanel& p) -> std::int32_t { return p.BevelInner(); },
-            [](TWPanel& p, std::int32_t v) { p.SetBevelInner(static_cast<TBevelCut>(v)); }),
-    EnumRow(19, "BevelKind", "TBevelKind", kBevelKindNames,
-            [](const TWPanel& p) -> std::int32_t { return p.BevelKind; },
-            [](TWPanel& p, std::int32_t v) { p.BevelKind = static_cast<TBevelKind>(v); }),
-    EnumRow(20, "BevelOuter", "TBevelCut", kBevelCutNames,
-            [](const TWPanel& p) -> std::int32_t { return p.BevelOuter(); },
-            [](TWPanel& p, std::int32_t v) { p.SetBevelOuter(static_cast<TBevelCut>(v)); }),
-    IntRow(21, "BevelWidth", [](const TWPanel& p) { return p.BevelWidth(); },
-           [](TWPanel& p, std::int32_t v) { p.SetBevelWidth(v); }),
-    EnumRow(22, "BiDiMode", "TBiDiMode", kBiDiNames, [](const TWPanel& p) -> std::int32_t { return p.BiDiMode; },
-            [](TWPanel& p, std::int32_t v) { p.BiDiMode = static_cast<TBiDiMode>(v); }),
-    IntRow(23, "BorderWidth", [](const TWPanel& p) { return p.BorderWidth(); },
-           [](TWPanel& p, std::int32_t v) { p.SetBorderWidth(v); }),
+const TPropDesc<T> kRows[] = {
+    Tag<T>(2, true),
+    AlignWithMargins<T>(3, true),
+    Int<T>(4, "Left", false, nullptr, [](T& p, std::int32_t v) { p.SetLeft(v); }),
+    Int<T>(5, "Top", false, nullptr, [](T& p, std::int32_t v) { p.SetTop(v); }),
+    Int<T>(6, "Width", false, nullptr, [](T& p, std::int32_t v) { p.SetWidth(v); }),
+    Int<T>(7, "Height", false, nullptr, [](T& p, std::int32_t v) { p.SetHeight(v); }),
+    Cursor<T>(8, true),
+    Hint<T>(9, true),
+    HelpContext<T>(11, true),
+    Align<T>(13, true),
+    Enum<T>(14, "Alignment", true, "TAlignment", kAlignmentNames,
+            [](const T& p) -> std::int32_t { return p.Alignment(); },
+            [](T& p, std::int32_t v) { p.SetAlignment(static_cast<TAlignment>(v)); }),
+    Anchors<T>(15, true),
+    Bool<T>(16, "AutoSize", true, [](const T& p) -> std::int32_t { return p.AutoSize(); },
+            [](T& p, std::int32_t v) { p.SetAutoSize(v != 0); }),
+    EnumSet<T>(17, "BevelEdges", true, "TBevelEdge", kBevelEdgeNames,
+               [](const T& p) -> std::int32_t { return p.BevelEdges; },
+               [](T& p, std::int32_t v) { p.BevelEdges = static_cast<TBevelEdges>(v); }),
+    Enum<T>(18, "BevelInner", true, "TBevelCut", kBevelCutNames,
+            [](const T& p) -> std::int32_t { return p.BevelInner(); },
+            [](T& p, std::int32_t v) { p.SetBevelInner(static_cast<TBevelCut>(v)); }),
+    Enum<T>(19, "BevelKind", true, "TBevelKind", kBevelKindNames,
+            [](const T& p) -> std::int32_t { return p.BevelKind; },
+            [](T& p, std::int32_t v) { p.BevelKind = static_cast<TBevelKind>(v); }),
+    Enum<T>(20, "BevelOuter", true, "TBevelCut", kBevelCutNames,
+            [](const T& p) -> std::int32_t { return p.BevelOuter(); },
+            [](T& p, std::int32_t v) { p.SetBevelOuter(static_cast<TBevelCut>(v)); }),
+    Int<T>(21, "BevelWidth", true, [](const T& p) { return p.BevelWidth(); },
+           [](T& p, std::int32_t v) { p.SetBevelWidth(v); }),
+    BiDiMode<T>(22, true),
+    Int<T>(23, "BorderWidth", true, [](const T& p) { return p.BorderWidth(); },
+           [](T& p, std::int32_t v) { p.SetBorderWidth(v); }),
     // A panel has no frame kinds beyond none and single: other values are passed over.
-    EnumRow(24, "BorderStyle", "TFormBorderStyle", kBorderStyleNames,
-            [](const TWPanel& p) -> std::int32_t { return p.BorderStyle(); },
-            [](TWPanel& p, std::int32_t v) {
+    Enum<T>(24, "BorderStyle", true, "TFormBorderStyle", kBorderStyleNames,
+            [](const T& p) -> std::int32_t { return p.BorderStyle(); },
+            [](T& p, std::int32_t v) {
               if (v == bsNone || v == bsSingle) p.SetBorderStyle(static_cast<TBorderStyle>(v));
             }),
-    StrRow(25, "Caption", [](const TWPanel& p) { return p.Caption(); },
-           [](TWPanel& p, std::string_view v) { p.SetCaption(v); }),
-    IntRow(26, "Color", [](const TWPanel& p) { return p.Color(); }, [](TWPanel& p, std::int32_t v) { p.SetColor(v); }),
-    BoolRow(28, "Ctl3D", [](const TWPanel& p) -> std::int32_t { return p.Ctl3D; },
-            [](TWPanel& p, std::int32_t v) { p.Ctl3D = v != 0; }),
-    BoolRow(29, "UseDockManager", [](const TWPanel& p) -> std::int32_t { return p.UseDockManager; },
-            [](TWPanel& p, std::int32_t v) { p.UseDockManager = v != 0; }),
-    BoolRow(30, "DockSite", [](const TWPanel& p) -> std::int32_t { return p.DockSite; },
-            [](TWPanel& p, std::int32_t v) { p.DockSite = v != 0; }),
-    IntRow(31, "DragCursor", [](const TWPanel& p) -> std::int32_t { return p.DragCursor; },
-           [](TWPanel& p, std::int32_t v) { p.DragCursor = static_cast<std::int16_t>(v); }),
-    EnumRow(32, "DragKind", "TDragKind", kDragKindNames, [](const TWPanel& p) -> std::int32_t { return p.DragKind; },
-            [](TWPanel& p, std::int32_t v) { p.DragKind = static_cast<TDragKind>(v); }),
-    EnumRow(33, "DragMode", "TDragMode", kDragModeNames, [](const TWPanel& p) -> std::int32_t { return p.DragMode; },
-            [](TWPanel& p, std::int32_t v) { p.DragMode = static_cast<TDragMode>(v); }),
-    BoolRow(34, "Enabled", [](const TWPanel& p) -> std::int32_t { return p.Enabled(); },
-            [](TWPanel& p, std::int32_t v) { p.SetEnabled(v != 0); }),
-    BoolRow(35, "FullRepaint", [](const TWPanel& p) -> std::int32_t { return p.FullRepaint; },
-            [](TWPanel& p, std::int32_t v) { p.FullRepaint = v != 0; }),
-    {.num = 36, .name = "Font", .code = pcObject, .saved = true, .nested = &TWFont::Ops,
-     .obj = [](TWPanel& p) -> void* { return &p.Font(); }},
-    BoolRow(37, "Locked", [](const TWPanel& p) -> std::int32_t { return p.Locked; },
-            [](TWPanel& p, std::int32_t v) { p.Locked = v != 0; }),
-    BoolRow(38, "ParentBiDiMode", [](const TWPanel& p) -> std::int32_t { return p.ParentBiDiMode; },
-            [](TWPanel& p, std::int32_t v) { p.ParentBiDiMode = v != 0; }),
-    BoolRow(39, "ParentColor", [](const TWPanel& p) -> std::int32_t { return p.ParentColor(); },
-            [](TWPanel& p, std::int32_t v) { p.SetParentColor(v != 0); }),
-    BoolRow(40, "ParentCtl3D", [](const TWPanel& p) -> std::int32_t { return p.ParentCtl3D; },
-            [](TWPanel& p, std::int32_t v) { p.ParentCtl3D = v != 0; }),
-    BoolRow(41, "ParentFont", [](const TWPanel& p) -> std::int32_t { return p.ParentFont(); },
-            [](TWPanel& p, std::int32_t v) { p.SetParentFont(v != 0); }),
-    BoolRow(42, "ParentShowHint", [](const TWPanel& p) -> std::int32_t { return p.ParentShowHint; },
-            [](TWPanel& p, std::int32_t v) { p.ParentShowHint = v != 0; }),
-    BoolRow(44, "ShowHint", [](const TWPanel& p) -> std::int32_t { return p.ShowHint(); },
-            [](TWPanel& p, std::int32_t v) { p.SetShowHint(v != 0); }),
-    IntRow(45, "TabOrder", [](const TWPanel& p) -> std::int32_t { return static_cast<std::int16_t>(p.TabOrder()); },
-           [](TWPanel& p, std::int32_t v) { p.SetTabOrder(static_cast<std::int16_t>(v)); }),
-    BoolRow(46, "TabStop", [](const TWPanel& p) -> std::int32_t { return p.TabStop(); },
-            [](TWPanel& p, std::int32_t v) { p.SetTabStop(v != 0); }),
-    EnumRow(47, "VerticalAlignment", "TVerticalAlignment", kVAlignNames,
-            [](const TWPanel& p) -> std::int32_t { return p.VerticalAlignment(); },
-            [](TWPanel& p, std::int32_t v) { p.SetVerticalAlignment(static_cast<TVerticalAlignment>(v)); }),
-    BoolRow(48, "Visible", nullptr, [](TWPanel& p, std::int32_t v) { p.SetVisible(v != 0); }, false),
-    StrRow(49, "TopControl", [](const TWPanel& p) { return p.TopControl(); },
-           [](TWPanel& p, std::string_view v) { p.SetTopControl(v); }),
-    StrRow(50, "TopControls", [](const TWPanel& p) { return p.TopControls(); },
-           [](TWPanel& p, std::string_view v) { p.SetTopControls(v); }),
-    SetRow(51, "BorderShape", "TEBorderShape", kBorderShapeNames,
-           [](const TWPanel& p) -> std::int32_t { return p.BorderShape(); },
-           [](TWPanel& p, std::int32_t v) { p.SetBorderShape(static_cast<TBorderShape>(v)); }),
-    StrRow(52, "StandTopControl", [](const TWPanel& p) { return p.StandTopControl(); },
-           [](TWPanel& p, std::string_view v) { p.SetStandTopControl(v); }),
-    StrRow(53, "Section", [](const TWPanel& p) { return p.FSection; },
-           [](TWPanel& p, std::string_view v) { p.FSection = v; }),
-    StrRow(54, "ColumnGridTools", [](const TWPanel& p) { return p.ColumnGridTools(); },
-           [](TWPanel& p, std::string_view v) { p.SetColumnGridTools(v); }),
-    StrRow(55, "ActionTools", [](const TWPanel& p) { return p.ActionTools(); },
-           [](TWPanel& p, std::string_view v) { p.SetActionTools(v); }),
-    IntRow(56, "HideTimerInterval", [](const TWPanel& p) { return p.FHideTimerInterval; },
-           [](TWPanel& p, std::int32_t v) { p.FHideTimerInterval = v; }),
-    BoolRow(57, "Techno", [](const TWPanel& p) -> std::int32_t { return p.FTechno; },
-            [](TWPanel& p, std::int32_t v) { p.FTechno = v != 0; }),
-    StrRow(58, "IncludeIn", [](const TWPanel& p) { return p.FIncludeIn; },
-           [](TWPanel& p, std::string_view v) { p.FIncludeIn = v; }),
-    BoolRow(59, "TopPanel", [](const TWPanel& p) -> std::int32_t { return p.FTopPanel; },
-            [](TWPanel& p, std::int32_t v) { p.FTopPanel = v != 0; }),
+    Caption<T>(25, true),
+    Color<T>(26, true),
+    BoolField<T, &T::Ctl3D>(28, "Ctl3D", true),
+    BoolField<T, &T::UseDockManager>(29, "UseDockManager", true),
+    BoolField<T, &T::DockSite>(30, "DockSite", true),
+    DragCursor<T>(31, true),
+    DragKind<T>(32, true),
+    DragMode<T>(33, true),
+    Enabled<T>(34, true),
+    BoolField<T, &T::FullRepaint>(35, "FullRepaint", true),
+    Font<T>(36, true),
+    BoolField<T, &T::Locked>(37, "Locked", true),
+    ParentBiDiMode<T>(38, true),
+    ParentColor<T>(39, true),
+    BoolField<T, &T::ParentCtl3D>(40, "ParentCtl3D", true),
+    ParentFont<T>(41, true),
+    ParentShowHint<T>(42, true),
+    ShowHint<T>(44, true),
+    TabOrder<T>(45, true),
+    TabStop<T>(46, true),
+    Enum<T>(47, "VerticalAlignment", true, "TVerticalAlignment", kVAlignNames,
+            [](const T& p) -> std::int32_t { return p.VerticalAlignment(); },
+            [](T& p, std::int32_t v) { p.SetVerticalAlignment(static_cast<TVerticalAlignment>(v)); }),
+    Bool<T>(48, "Visible", false, nullptr, [](T& p, std::int32_t v) { p.SetVisible(v != 0); }),
+    Str<T>(49, "TopControl", true, [](const T& p) { return p.TopControl(); },
+           [](T& p, std::string_view v) { p.SetTopControl(v); }),
+    Str<T>(50, "TopControls", true, [](const T& p) { return p.TopControls(); },
+           [](T& p, std::string_view v) { p.SetTopControls(v); }),
+    EnumSet<T>(51, "BorderShape", true, "TEBorderShape", kBorderShapeNames,
+               [](const T& p) -> std::int32_t { return p.BorderShape(); },
+               [](T& p, std::int32_t v) { p.SetBorderShape(static_cast<TBorderShape>(v)); }),
+    Str<T>(52, "StandTopControl", true, [](const T& p) { return p.StandTopControl(); },
+           [](T& p, std::string_view v) { p.SetStandTopControl(v); }),
+    StrField<T, &T::FSection>(53, "Section", true),
+    Str<T>(54, "ColumnGridTools", true, [](const T& p) { return p.ColumnGridTools(); },
+           [](T& p, std::string_view v) { p.SetColumnGridTools(v); }),
+    Str<T>(55, "ActionTools", true, [](const T& p) { return p.ActionTools(); },
+           [](T& p, std::string_view v) { p.SetActionTools(v); }),
+    IntField<T, &T::FHideTimerInterval>(56, "HideTimerInterval", true),
+    Techno<T>(57, true),
+    IncludeIn<T>(58, true),
+    BoolField<T, &T::FTopPanel>(59, "TopPanel", true),
 };
 
 IWProtocol* Proto(TControl* c) { return dynamic_cast<IWProtocol*>(c); }

@@ -8,74 +8,42 @@
 
 namespace {
 
-using ctlrows::kAlignNames;
 constexpr std::string_view kResizeNames[] = {"rsNone", "rsLine", "rsUpdate", "rsPattern"};
 constexpr std::string_view kHideNames[] = {"shsNone", "shsLeft", "shsRight"};
 
-using Row = TPropDesc<TWSplitter>;
-using Get = std::int32_t (*)(const TWSplitter&);
-using Set = void (*)(TWSplitter&, std::int32_t);
-using GetS = std::string (*)(const TWSplitter&);
-using SetS = void (*)(TWSplitter&, std::string_view);
+using namespace ctlrows;
+using T = TWSplitter;
 
-constexpr Row IntRow(std::uint8_t num, std::string_view name, Get get, Set set, std::uint8_t code = pcInt) {
-  return {.num = num, .name = name, .code = code, .saved = true, .get = get, .set = set};
-}
-constexpr Row StrRow(std::uint8_t num, std::string_view name, GetS get, SetS set) {
-  return {.num = num, .name = name, .code = pcStr, .saved = true, .getS = get, .setS = set};
-}
-constexpr Row EnumRow(std::uint8_t num, std::string_view name, std::string_view type,
-                      std::span<const std::string_view> names, Get get, Set set) {
-  return {.num = num, .name = name, .code = pcEnum, .saved = true, .get = get, .set = set, .enumType = type,
-          .enumNames = names};
-}
-
-const Row kRows[] = {
-    IntRow(2, "Tag", [](const TWSplitter& s) { return static_cast<std::int32_t>(s.Tag); },
-           [](TWSplitter& s, std::int32_t v) { s.Tag = v; }),
-    IntRow(3, "AlignWithMargins", [](const TWSplitter& s) -> std::int32_t { return s.AlignWithMargins; },
-           [](TWSplitter& s, std::int32_t v) { s.AlignWithMargins = v != 0; }, pcBool),
-    IntRow(4, "Left", [](const TWSplitter& s) { return s.Left(); }, [](TWSplitter& s, std::int32_t v) { s.SetLeft(v); }),
-    IntRow(5, "Top", [](const TWSplitter& s) { return s.Top(); }, [](TWSplitter& s, std::int32_t v) { s.SetTop(v); }),
-    IntRow(8, "Cursor", [](const TWSplitter& s) -> std::int32_t { return s.Cursor(); },
-           [](TWSplitter& s, std::int32_t v) { s.SetCursor(static_cast<std::int16_t>(v)); }),
-    StrRow(9, "Hint", [](const TWSplitter& s) { return s.Hint(); },
-           [](TWSplitter& s, std::string_view v) { s.SetHint(v); }),
-    EnumRow(11, "Align", "TAlign", kAlignNames, [](const TWSplitter& s) -> std::int32_t { return s.Align(); },
-            [](TWSplitter& s, std::int32_t v) { s.SetAlign(static_cast<TAlign>(v)); }),
-    IntRow(12, "AutoSnap", [](const TWSplitter& s) -> std::int32_t { return s.AutoSnap; },
-           [](TWSplitter& s, std::int32_t v) { s.AutoSnap = v != 0; }, pcBool),
-    IntRow(13, "Beveled", [](const TWSplitter& s) -> std::int32_t { return s.Beveled; },
-           [](TWSplitter& s, std::int32_t v) {
-             s.Beveled = v != 0;
-             s.Invalidate();
-           }, pcBool),
-    IntRow(14, "Color", [](const TWSplitter& s) { return s.Color(); },
-           [](TWSplitter& s, std::int32_t v) { s.SetColor(v); }),
-    IntRow(16, "MinSize", [](const TWSplitter& s) { return s.MinSize; },
-           [](TWSplitter& s, std::int32_t v) { s.MinSize = v; }),
-    IntRow(17, "ParentColor", [](const TWSplitter& s) -> std::int32_t { return s.ParentColor(); },
-           [](TWSplitter& s, std::int32_t v) { s.SetParentColor(v != 0); }, pcBool),
-    EnumRow(18, "ResizeStyle", "TResizeStyle", kResizeNames,
-            [](const TWSplitter& s) -> std::int32_t { return s.ResizeStyle; },
-            [](TWSplitter& s, std::int32_t v) { s.ResizeStyle = static_cast<TResizeStyle>(v); }),
-    IntRow(19, "Visible", [](const TWSplitter& s) -> std::int32_t { return s.Visible(); },
-           [](TWSplitter& s, std::int32_t v) { s.SetVisible(v != 0); }, pcBool),
-    StrRow(21, "IncludeIn", [](const TWSplitter& s) { return s.FIncludeIn; },
-           [](TWSplitter& s, std::string_view v) { s.FIncludeIn = v; }),
-    IntRow(22, "Techno", [](const TWSplitter& s) -> std::int32_t { return s.FTechno; },
-           [](TWSplitter& s, std::int32_t v) { s.FTechno = v != 0; }, pcBool),
-    IntRow(23, "LeftMinSize", [](const TWSplitter& s) { return s.FLeftMinSize; },
-           [](TWSplitter& s, std::int32_t v) { s.FLeftMinSize = v; }),
-    IntRow(24, "RightMinSize", [](const TWSplitter& s) { return s.FRightMinSize; },
-           [](TWSplitter& s, std::int32_t v) { s.FRightMinSize = v; }),
-    EnumRow(25, "HideSide", "TSplitHideSide", kHideNames,
-            [](const TWSplitter& s) -> std::int32_t { return s.FHideSide; },
-            [](TWSplitter& s, std::int32_t v) { s.FHideSide = static_cast<TSplitHideSide>(v); }),
-    StrRow(26, "LeftPanelName", [](const TWSplitter& s) { return s.FLeftPanelName; },
-           [](TWSplitter& s, std::string_view v) { s.FLeftPanelName = v; }),
-    StrRow(27, "RightPanelName", [](const TWSplitter& s) { return s.FRightPanelName; },
-           [](TWSplitter& s, std::string_view v) { s.FRightPanelName = v; }),
+const TPropDesc<T> kRows[] = {
+    Tag<T>(2, true),
+    AlignWithMargins<T>(3, true),
+    Left<T>(4, true),
+    Top<T>(5, true),
+    Cursor<T>(8, true),
+    Hint<T>(9, true),
+    Align<T>(11, true),
+    BoolField<T, &T::AutoSnap>(12, "AutoSnap", true),
+    Bool<T>(13, "Beveled", true, [](const T& s) -> std::int32_t { return s.Beveled; },
+            [](T& s, std::int32_t v) {
+              s.Beveled = v != 0;
+              s.Invalidate();
+            }),
+    Color<T>(14, true),
+    IntField<T, &T::MinSize>(16, "MinSize", true),
+    ParentColor<T>(17, true),
+    Enum<T>(18, "ResizeStyle", true, "TResizeStyle", kResizeNames,
+            [](const T& s) -> std::int32_t { return s.ResizeStyle; },
+            [](T& s, std::int32_t v) { s.ResizeStyle = static_cast<TResizeStyle>(v); }),
+    Visible<T>(19, true),
+    IncludeIn<T>(21, true),
+    Techno<T>(22, true),
+    IntField<T, &T::FLeftMinSize>(23, "LeftMinSize", true),
+    IntField<T, &T::FRightMinSize>(24, "RightMinSize", true),
+    Enum<T>(25, "HideSide", true, "TSplitHideSide", kHideNames,
+            [](const T& s) -> std::int32_t { return s.FHideSide; },
+            [](T& s, std::int32_t v) { s.FHideSide = static_cast<TSplitHideSide>(v); }),
+    StrField<T, &T::FLeftPanelName>(26, "LeftPanelName", true),
+    StrField<T, &T::FRightPanelName>(27, "RightPanelName", true),
 };
 
 bool Vertical(TAlign a) { return a == alLeft || a == alRight; }

@@ -5,45 +5,32 @@
 #include "script/core/registry.h"
 #include "toolkit/core/tremult.h"
 #include "toolkit/core/wfont.h"
+#include "toolkit/core/wtextrows.h"
 
 namespace {
 
-constexpr std::string_view kAlignNames[] = {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient"};
-constexpr std::string_view kAnchorNames[] = {"akLeft", "akTop", "akRight", "akBottom"};
-constexpr std::string_view kBiDiNames[] = {"bdLeftToRight", "bdRightToLeft", "bdRightToLeftNoAlign",
-                                           "bdRightToLeftReadingOnly"};
-constexpr std::string_view kDragKindNames[] = {"dkDrag", "dkDock"};
-constexpr std::string_view kDragModeNames[] = {"dmManual", "dmAutomatic"};
-constexpr std::string_view kAlignmentNames[] = {"taLeftJustify", "taRightJustify", "taCenter"};
+using namespace ctlrows;
 constexpr std::string_view kBevelNames[] = {"pbNone", "pbLowered", "pbRaised"};
 constexpr std::string_view kStyleNames[] = {"psText", "psOwnerDraw"};
 
 // ---- panel
 
-using PRow = TPropDesc<TWStatusPanel>;
+using P = TWStatusPanel;
 
-const PRow kPanelRows[] = {
-    {.num = 1, .name = "Name", .code = pcStr, .saved = false,
-     .setS = [](TWStatusPanel& p, std::string_view v) { p.SetName(v); }},
-    {.num = 2, .name = "Alignment", .code = pcEnum, .saved = true,
-     .get = [](const TWStatusPanel& p) -> std::int32_t { return p.Alignment(); },
-     .set = [](TWStatusPanel& p, std::int32_t v) { p.SetAlignment(static_cast<TAlignment>(v)); },
-     .enumType = "TAlignment", .enumNames = kAlignmentNames},
-    {.num = 3, .name = "Bevel", .code = pcEnum, .saved = false,
-     .set = [](TWStatusPanel& p, std::int32_t v) { p.Data().SetBevel(static_cast<TStatusPanelBevel>(v)); },
-     .enumType = "TStatusPanelBevel", .enumNames = kBevelNames},
-    {.num = 4, .name = "BiDiMode", .code = pcEnum, .saved = false,
-     .set = [](TWStatusPanel& p, std::int32_t v) { p.Data().BiDiMode = static_cast<TBiDiMode>(v); },
-     .enumType = "TBiDiMode", .enumNames = kBiDiNames},
-    {.num = 5, .name = "ParentBiDiMode", .code = pcBool, .saved = false,
-     .set = [](TWStatusPanel& p, std::int32_t v) { p.Data().ParentBiDiMode = v != 0; }},
-    {.num = 6, .name = "Style", .code = pcEnum, .saved = false,
-     .set = [](TWStatusPanel& p, std::int32_t v) { p.Data().SetStyle(static_cast<TStatusPanelStyle>(v)); },
-     .enumType = "TStatusPanelStyle", .enumNames = kStyleNames},
-    {.num = 7, .name = "Text", .code = pcStr, .saved = false,
-     .setS = [](TWStatusPanel& p, std::string_view v) { p.SetText(v); }},
-    {.num = 8, .name = "Width", .code = pcInt, .saved = false,
-     .set = [](TWStatusPanel& p, std::int32_t v) { p.SetWidth(v); }},
+const TPropDesc<P> kPanelRows[] = {
+    Str<P>(1, "Name", false, nullptr, [](P& p, std::string_view v) { p.SetName(v); }),
+    Enum<P>(2, "Alignment", true, "TAlignment", kAlignmentNames,
+            [](const P& p) -> std::int32_t { return p.Alignment(); },
+            [](P& p, std::int32_t v) { p.SetAlignment(static_cast<TAlignment>(v)); }),
+    Enum<P>(3, "Bevel", false, "TStatusPanelBevel", kBevelNames, nullptr,
+            [](P& p, std::int32_t v) { p.Data().SetBevel(static_cast<TStatusPanelBevel>(v)); }),
+    Enum<P>(4, "BiDiMode", false, "TBiDiMode", kBiDiNames, nullptr,
+            [](P& p, std::int32_t v) { p.Data().BiDiMode = static_cast<TBiDiMode>(v); }),
+    Bool<P>(5, "ParentBiDiMode", false, nullptr, [](P& p, std::int32_t v) { p.Data().ParentBiDiMode = v != 0; }),
+    Enum<P>(6, "Style", false, "TStatusPanelStyle", kStyleNames, nullptr,
+            [](P& p, std::int32_t v) { p.Data().SetStyle(static_cast<TStatusPanelStyle>(v)); }),
+    Str<P>(7, "Text", false, nullptr, [](P& p, std::string_view v) { p.SetText(v); }),
+    Int<P>(8, "Width", false, nullptr, [](P& p, std::int32_t v) { p.SetWidth(v); }),
 };
 
 // The Panel entry of the bar stands for the bar itself: the nested object is
@@ -69,65 +56,44 @@ const TNestedOps kPanelOps = {
 
 // ---- bar
 
-using Row = TPropDesc<TWStatusBar>;
+using T = TWStatusBar;
 
-constexpr Row IntRow(std::uint8_t num, std::string_view name, void (*set)(TWStatusBar&, std::int32_t)) {
-  return {.num = num, .name = name, .code = pcInt, .saved = false, .set = set};
-}
-constexpr Row BoolRow(std::uint8_t num, std::string_view name, void (*set)(TWStatusBar&, std::int32_t)) {
-  return {.num = num, .name = name, .code = pcBool, .saved = false, .set = set};
-}
-constexpr Row EnumRow(std::uint8_t num, std::string_view name, std::string_view type,
-                      std::span<const std::string_view> names, void (*set)(TWStatusBar&, std::int32_t)) {
-  return {.num = num, .name = name, .code = pcEnum, .saved = false, .set = set, .enumType = type, .enumNames = names};
-}
-
-const Row kRows[] = {
-    IntRow(2, "Tag", [](TWStatusBar& b, std::int32_t v) { b.Tag = v; }),
-    {.num = 3, .name = "AlignWithMargins", .code = pcBool, .saved = true,
-     .get = [](const TWStatusBar& b) -> std::int32_t { return b.AlignWithMargins; },
-     .set = [](TWStatusBar& b, std::int32_t v) { b.AlignWithMargins = v != 0; }},
-    IntRow(8, "Cursor", [](TWStatusBar& b, std::int32_t v) { b.SetCursor(static_cast<std::int16_t>(v)); }),
-    {.num = 9, .name = "Hint", .code = pcStr, .saved = false,
-     .setS = [](TWStatusBar& b, std::string_view v) { b.SetHint(v); }},
-    IntRow(11, "HelpContext", [](TWStatusBar& b, std::int32_t v) { b.HelpContext = v; }),
-    BoolRow(14, "AutoHint", [](TWStatusBar& b, std::int32_t v) { b.AutoHint = v != 0; }),
-    EnumRow(15, "Align", "TAlign", kAlignNames,
-            [](TWStatusBar& b, std::int32_t v) { b.SetAlign(static_cast<TAlign>(v)); }),
-    {.num = 16, .name = "Anchors", .code = pcSet, .saved = false,
-     .set = [](TWStatusBar& b, std::int32_t v) {
-       b.FAnchorsLoaded = true;
-       b.FAnchorsLoad = static_cast<TAnchors>(v);
-     },
-     .enumType = "TAnchorKind", .enumNames = kAnchorNames},
-    EnumRow(17, "BiDiMode", "TBiDiMode", kBiDiNames,
-            [](TWStatusBar& b, std::int32_t v) { b.BiDiMode = static_cast<TBiDiMode>(v); }),
-    IntRow(18, "BorderWidth", [](TWStatusBar& b, std::int32_t v) { b.SetBorderWidth(v); }),
-    IntRow(19, "Color", [](TWStatusBar& b, std::int32_t v) { b.SetColor(v); }),
-    IntRow(20, "DragCursor", [](TWStatusBar& b, std::int32_t v) { b.DragCursor = static_cast<std::int16_t>(v); }),
-    EnumRow(21, "DragKind", "TDragKind", kDragKindNames,
-            [](TWStatusBar& b, std::int32_t v) { b.DragKind = static_cast<TDragKind>(v); }),
-    EnumRow(22, "DragMode", "TDragMode", kDragModeNames,
-            [](TWStatusBar& b, std::int32_t v) { b.DragMode = static_cast<TDragMode>(v); }),
-    BoolRow(23, "Enabled", [](TWStatusBar& b, std::int32_t v) { b.SetEnabled(v != 0); }),
-    {.num = 24, .name = "Font", .code = pcObject, .saved = false, .nested = &TWFont::Ops,
-     .obj = [](TWStatusBar& b) -> void* { return &b.Font(); }},
-    BoolRow(27, "ParentBiDiMode", [](TWStatusBar& b, std::int32_t v) { b.ParentBiDiMode = v != 0; }),
-    BoolRow(28, "ParentColor", [](TWStatusBar& b, std::int32_t v) { b.SetParentColor(v != 0); }),
-    BoolRow(29, "ParentFont", [](TWStatusBar& b, std::int32_t v) { b.SetParentFont(v != 0); }),
-    BoolRow(30, "ParentShowHint", [](TWStatusBar& b, std::int32_t v) { b.ParentShowHint = v != 0; }),
-    BoolRow(32, "ShowHint", [](TWStatusBar& b, std::int32_t v) { b.SetShowHint(v != 0); }),
-    BoolRow(33, "SimplePanel", [](TWStatusBar& b, std::int32_t v) { b.SetSimplePanel(v != 0); }),
-    {.num = 34, .name = "SimpleText", .code = pcStr, .saved = false,
-     .setS = [](TWStatusBar& b, std::string_view v) { b.SetSimpleText(v); }},
-    BoolRow(35, "SizeGrip", [](TWStatusBar& b, std::int32_t v) { b.SetSizeGrip(v != 0); }),
-    BoolRow(36, "UseSystemFont", [](TWStatusBar& b, std::int32_t v) { b.UseSystemFont = v != 0; }),
-    BoolRow(37, "Visible", [](TWStatusBar& b, std::int32_t v) { b.SetVisible(v != 0); }),
+// Besides its alignment with margins and its technical flag, nothing of the
+// bar is saved.
+const TPropDesc<T> kRows[] = {
+    LoadOnly(Tag<T>(2, false)),
+    AlignWithMargins<T>(3, true),
+    LoadOnly(Cursor<T>(8, false)),
+    LoadOnly(Hint<T>(9, false)),
+    LoadOnly(HelpContext<T>(11, false)),
+    LoadOnly(BoolField<T, &T::AutoHint>(14, "AutoHint", false)),
+    LoadOnly(Align<T>(15, false)),
+    EnumSet<T>(16, "Anchors", false, "TAnchorKind", kAnchorNames, nullptr,
+               [](T& b, std::int32_t v) {
+                 b.FAnchorsLoaded = true;
+                 b.FAnchorsLoad = static_cast<TAnchors>(v);
+               }),
+    LoadOnly(BiDiMode<T>(17, false)),
+    Int<T>(18, "BorderWidth", false, nullptr, [](T& b, std::int32_t v) { b.SetBorderWidth(v); }),
+    LoadOnly(Color<T>(19, false)),
+    LoadOnly(DragCursor<T>(20, false)),
+    LoadOnly(DragKind<T>(21, false)),
+    LoadOnly(DragMode<T>(22, false)),
+    LoadOnly(Enabled<T>(23, false)),
+    Font<T>(24, false),
+    LoadOnly(ParentBiDiMode<T>(27, false)),
+    LoadOnly(ParentColor<T>(28, false)),
+    LoadOnly(ParentFont<T>(29, false)),
+    LoadOnly(ParentShowHint<T>(30, false)),
+    LoadOnly(ShowHint<T>(32, false)),
+    Bool<T>(33, "SimplePanel", false, nullptr, [](T& b, std::int32_t v) { b.SetSimplePanel(v != 0); }),
+    Str<T>(34, "SimpleText", false, nullptr, [](T& b, std::string_view v) { b.SetSimpleText(v); }),
+    Bool<T>(35, "SizeGrip", false, nullptr, [](T& b, std::int32_t v) { b.SetSizeGrip(v != 0); }),
+    LoadOnly(BoolField<T, &T::UseSystemFont>(36, "UseSystemFont", false)),
+    LoadOnly(Visible<T>(37, false)),
     {.num = 38, .name = "Panel", .code = pcObject, .saved = false, .nested = &kPanelOps,
-     .obj = [](TWStatusBar& b) -> void* { return &b; }},
-    {.num = 40, .name = "Techno", .code = pcBool, .saved = true,
-     .get = [](const TWStatusBar& b) -> std::int32_t { return b.FTechno; },
-     .set = [](TWStatusBar& b, std::int32_t v) { b.FTechno = v != 0; }},
+     .obj = [](T& b) -> void* { return &b; }},
+    Techno<T>(40, true),
 };
 
 constexpr std::uint8_t kAlignWithMargins = 3, kPanel = 38, kTechno = 40;
