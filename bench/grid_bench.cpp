@@ -144,10 +144,13 @@ class GoodsModel : public QAbstractTableModel {
 };
 
 void BM_QtTableViewPage(benchmark::State& state) {
-  TheRig();
+  const TWGrid* g = TheRig().curGrid;
+  if (!g) return state.SkipWithError("no grid");
   GoodsModel model;
   QTableView view;
   view.setModel(&model);
+  // The grid's data columns, so that both draw the same cells.
+  for (int c = 0; c < 3; ++c) view.setColumnWidth(c, g->ColWidths(c + 1));
   view.verticalHeader()->hide();
   view.verticalHeader()->setDefaultSectionSize(17);
   const int rowH = view.verticalHeader()->defaultSectionSize();

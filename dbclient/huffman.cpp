@@ -4,7 +4,8 @@
 // last two entries joined as left and right) so that the same data always gives
 // the same bytes on either side of the wire. Codes are kept as bit strings of
 // up to 255 bits, the deepest a tree of 256 leaves can be, so skewed counts in
-// large blocks code correctly; the decoder walks the tree and has no code limit.
+// large blocks code correctly; the decoder looks codes up a byte at a time and
+// walks on bit by bit for longer ones, so it has no code limit.
 #include "dbclient/huffman.h"
 
 #include <cstring>
@@ -156,35 +157,43 @@ void WriteTree(const Coder& c, int root, BitWriter& w) {
   }
 }
 
-// Reads bits from the words of a block, never past its end.
+// Reads bits from the words of a block, never past its end. Up to 64 bits wait
+// in `buf_`, first bit highest; bits below the `have_` valid ones are zero.
 class BitReader {
  public:
   BitReader(const unsigned char* p, std::int64_t words) : p_(p), words_(words) {}
-  bool Bit(unsigned& b) {
-    if (left_ == 0) {
-      if (next_ == words_) return false;
-      word_ = GetU32(p_ + 4 * next_++);
-      left_ = 32;
-    }
-    b = word_ >> 31;
-    word_ <<= 1;
-    --left_;
+  // The next n bits (1 <= n <= 32), zero-filled past the end of the stream.
+  std::uint32_t Peek(int n) {
+    if (have_ < n) Refill();
+    return static_cast<std::uint32_t>(buf_ >> (64 - n));
+  }
+  // Drops n bits of a Peek; false when the stream holds fewer.
+  bool Skip(int n) {
+    if (have_ < n) return false;
+    buf_ <<= n;
+    have_ -= n;
     return true;
   }
+  bool Bit(unsigned& b) {
+    b = Peek(1);
+    return Skip(1);
+  }
   bool Bits(int n, unsigned& v) {
-    v = 0;
-    for (unsigned b; n > 0; --n) {
-      if (!Bit(b)) return false;
-      v = v << 1 | b;
-    }
-    return true;
+    v = Peek(n);
+    return Skip(n);
   }
 
  private:
+  void Refill() {
+    while (have_ <= 32 && next_ < words_) {
+      buf_ |= std::uint64_t{GetU32(p_ + 4 * next_++)} << (32 - have_);
+      have_ += 32;
+    }
+  }
   const unsigned char* p_;
   std::int64_t words_, next_ = 0;
-  std::uint32_t word_ = 0;
-  int left_ = 0;
+  std::uint64_t buf_ = 0;
+  int have_ = 0;
 };
 
 // Reads a preorder tree of at most kNodes nodes; false when the stream ends or
@@ -216,6 +225,41 @@ bool ReadTree(BitReader& r, Node* nodes) {
   } while (top > 0);
   return true;
 }
+
+// Codes are looked up kDecodeBits at a time: each entry holds the node that
+// those bits lead to from the root and how many of them the way used (fewer
+// when it ends at a leaf). Deeper codes walk on from that node bit by bit.
+constexpr int kDecodeBits = 8;
+
+struct DecodeTable {
+  struct Entry {
+    std::uint16_t node;
+    std::uint8_t len;
+  };
+  Entry at[1 << kDecodeBits];
+
+  void Build(const Node* nodes) {
+    struct Item {
+      int node, depth;
+      unsigned code;
+    };
+    Item stack[kDecodeBits + 2];
+    int top = 0;
+    stack[top++] = Item{0, 0, 0};
+    while (top) {
+      const Item it = stack[--top];
+      const Node& nd = nodes[it.node];
+      if (nd.left < 0 || it.depth == kDecodeBits) {
+        const int spare = kDecodeBits - it.depth;
+        const Entry e{static_cast<std::uint16_t>(it.node), static_cast<std::uint8_t>(it.depth)};
+        for (unsigned k = it.code << spare, end = (it.code + 1) << spare; k < end; ++k) at[k] = e;
+        continue;
+      }
+      stack[top++] = Item{nd.right, it.depth + 1, it.code << 1 | 1};
+      stack[top++] = Item{nd.left, it.depth + 1, it.code << 1};
+    }
+  }
+};
 
 }  // namespace
 
@@ -268,9 +312,13 @@ bool HuffDecode(const void* block, std::int32_t blockSize, void* target, std::in
   BitReader r(p + kHuffHead, (blockSize - kHuffHead) / 4);
   Node nodes[kNodes];
   if (!ReadTree(r, nodes)) return false;
+  DecodeTable table;
+  table.Build(nodes);
   auto* out = static_cast<unsigned char*>(target);
   for (std::int32_t i = 0; i < n; ++i) {
-    int at = 0;
+    const DecodeTable::Entry e = table.at[r.Peek(kDecodeBits)];
+    if (!r.Skip(e.len)) return false;
+    int at = e.node;
     while (nodes[at].left >= 0) {
       unsigned b;
       if (!r.Bit(b)) return false;

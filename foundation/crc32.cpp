@@ -5,17 +5,28 @@
 
 namespace {
 
-constexpr std::array<uint32_t, 256> MakeTable() {
-  std::array<uint32_t, 256> t{};
+using Table = std::array<uint32_t, 256>;
+
+// kTables[0] is the byte table; kTables[k][i] is the state after byte i and k
+// zero bytes, so eight bytes fold in with eight look-ups ("slicing by 8").
+constexpr std::array<Table, 8> MakeTables() {
+  std::array<Table, 8> t{};
   for (uint32_t i = 0; i < 256; ++i) {
     uint32_t c = i;
     for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
-    t[i] = c;
+    t[0][i] = c;
   }
+  for (int k = 1; k < 8; ++k)
+    for (uint32_t i = 0; i < 256; ++i) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
   return t;
 }
 
-constexpr std::array<uint32_t, 256> kTable = MakeTable();
+constexpr std::array<Table, 8> kTables = MakeTables();
+constexpr const Table& kTable = kTables[0];
+
+uint32_t LoadLE32(const uint8_t* p) {
+  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
 
 }  // namespace
 
@@ -25,7 +36,15 @@ uint32_t Crc32Step(uint8_t byte, uint32_t state) {
 
 void Crc32Update(uint32_t& state, const void* buf, int64_t len) {
   const auto* p = static_cast<const uint8_t*>(buf);
-  for (int64_t i = 0; i < len; ++i) state = Crc32Step(p[i], state);
+  uint32_t c = state;
+  for (; len >= 8; len -= 8, p += 8) {
+    const uint32_t lo = c ^ LoadLE32(p), hi = LoadLE32(p + 4);
+    c = kTables[7][lo & 0xFF] ^ kTables[6][(lo >> 8) & 0xFF] ^ kTables[5][(lo >> 16) & 0xFF] ^
+        kTables[4][lo >> 24] ^ kTables[3][hi & 0xFF] ^ kTables[2][(hi >> 8) & 0xFF] ^
+        kTables[1][(hi >> 16) & 0xFF] ^ kTables[0][hi >> 24];
+  }
+  for (; len > 0; --len) c = Crc32Step(*p++, c);
+  state = c;
 }
 
 uint32_t Crc32Buf(const void* buf, int64_t len) {

@@ -35,7 +35,6 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
-#include <QStyleFactory>
 #include <QTextCursor>
 #include <QTimerEvent>
 #include <QToolTip>
@@ -52,6 +51,9 @@
 #include "foundation/cp1251.h"
 #include "platform/vcl/face.h"
 #include "platform/vcl/bmpdraw.h"
+
+// The application's style (classicstyle.cpp).
+QStyle* NewClassicStyle(const QColor& groove);
 
 namespace {
 
@@ -1654,7 +1656,7 @@ FaceApp* FaceAppNew(TApplication*) {
   QGuiApplication::setDesktopSettingsAware(false);
   auto* f = new FaceApp;
   f->app = new QApplication(gArgc, gArgv);
-  QApplication::setStyle(QStyleFactory::create("Fusion"));
+  QApplication::setStyle(NewClassicStyle(QColorOf(clScrollBar)));
   QApplication::setPalette(FixedPalette());
   QApplication::setFont(QFontOf(TFont()));
   f->dispatcher = new Dispatcher;
