@@ -65,9 +65,18 @@ int Coder::Build(const std::uint64_t* counts) {
   if (n == 1) return node_of(list[0]);
   while (n > 1) {
     const int last = n - 1;
-    for (int pass = 0; pass < 2; ++pass)
-      for (int j = 0; j + 1 <= last - pass; ++j)
-        if (list[j].count < list[j + 1].count) std::swap(list[j], list[j + 1]);
+    // Two bubble passes, each carrying the smaller entry of every pair to the right.
+    for (int pass = 0; pass < 2; ++pass) {
+      const int end = last - pass;
+      Entry carry = list[0];
+      for (int j = 0; j < end; ++j) {
+        const Entry next = list[j + 1];
+        const bool on = carry.count < next.count;
+        list[j] = on ? next : carry;
+        carry = on ? carry : next;
+      }
+      list[end] = carry;
+    }
     const int l = node_of(list[last - 1]);
     const int r = node_of(list[last]);
     list[last - 1].node = Inner(l, r);
@@ -269,8 +278,13 @@ bool HuffCode(const void* data, std::int32_t size, unsigned char*& block, std::i
   blockSize = 0;
   if (size < 0 || prefix < 0 || (size > 0 && data == nullptr)) return false;
   const auto* in = static_cast<const unsigned char*>(data);
-  std::uint64_t counts[kLeaves] = {};
-  for (std::int32_t i = 0; i < size; ++i) ++counts[in[i]];
+  // Four tables of counts, so that runs of one byte do not wait on one counter.
+  std::uint64_t part[4][kLeaves] = {};
+  std::int32_t i = 0;
+  for (; i + 4 <= size; i += 4) ++part[0][in[i]], ++part[1][in[i + 1]], ++part[2][in[i + 2]], ++part[3][in[i + 3]];
+  for (; i < size; ++i) ++part[0][in[i]];
+  std::uint64_t counts[kLeaves];
+  for (int v = 0; v < kLeaves; ++v) counts[v] = part[0][v] + part[1][v] + part[2][v] + part[3][v];
 
   Coder c;
   const int root = c.Build(counts);
@@ -291,7 +305,17 @@ bool HuffCode(const void* data, std::int32_t size, unsigned char*& block, std::i
   PutU32(head + 8, Crc32Buf(in, size));
   BitWriter w(head + kHuffHead);
   WriteTree(c, root, w);
-  for (std::int32_t i = 0; i < size; ++i) w.PutCode(c.codes[in[i]]);
+  // Codes of up to 32 bits, nearly all of them, go in with one step each.
+  std::uint32_t shortCode[kLeaves];
+  for (int v = 0; v < kLeaves; ++v) {
+    const Code& k = c.codes[v];
+    shortCode[v] = k.len && k.len <= 32 ? static_cast<std::uint32_t>(k.bits[0] >> (64 - k.len)) : 0;
+  }
+  for (i = 0; i < size; ++i) {
+    const Code& code = c.codes[in[i]];
+    if (code.len <= 32) w.Put(shortCode[in[i]], code.len);
+    else w.PutCode(code);
+  }
   w.Flush();
   return true;
 }
