@@ -186,13 +186,11 @@ void TRecEditor::BuildWindow() {
   font(GRID->FftlS, 0, 12632256, true);
   font(GRID->FfbgS, 0, 14540253, false);
   font(GRID->FfslS, 16777215, 8388608, false);
-  for (TBFont* f : {&GRID->FftlS, &GRID->FfbgS, &GRID->FfslS}) GRID->MeasureFont(*f);
   // No stream records the grid's design values, so they are given here.
   GRID->FZLeft = 10;
   GRID->FZTop = 5;
   GRID->FZWidth = 1076;
   GRID->FZHeight = 770;
-  for (int i = 0; i < 3; ++i) GRID->FZFontSize[i] = 12;
   GRID->FOnKeyb = [this](TWGrid& g, std::int32_t& code) {
     if (code == 13) CallEditor(g, g.GColumnName("VAL"));
   };
@@ -213,7 +211,14 @@ void TRecEditor::BuildWindow() {
   };
 
   FGridDataHandleOpenResult = OpenFisaBlk("", &EdiFieldFisa(), FGridDataHandle, 128, 20);
-  if (!FGridDataHandleOpenResult) return;
+  if (FGridDataHandleOpenResult) LookColumns();
+  // What the grid's design stream would end with: the grid takes its fonts,
+  // columns and width as given, so neither the first paint's fitting nor the
+  // width sharing of a resize starts from nothing.
+  GRID->ApplyDataProps();
+}
+
+void TRecEditor::LookColumns() {
   GRID->FColumnsFromSrc = true;
   GRID->FSrcO = true;
   GRID->SetSource(&FGridDataHandle);
@@ -245,7 +250,6 @@ void TRecEditor::BuildWindow() {
   if (TColumn* c = GRID->GColumnName("VAL")) c->FVariableWidth = true;
   if (TColumn* c = GRID->GColumnName("OFS")) c->FHint = "смещение"_w;
   if (TColumn* c = GRID->GColumnName("TPY")) c->SetHndEnum(&FinbatEnum);
-  GRID->RestCols();
 }
 
 void TRecEditor::FillRows() {

@@ -68,6 +68,8 @@ class TRecEditor : public TWForm {
 
  private:
   void BuildWindow();
+  // The grid's columns over the row table: captions, widths, order.
+  void LookColumns();
   void FillRows();
   bool SaveLocal();
   bool SaveServer();

@@ -275,6 +275,31 @@ TEST_F(RecLocal, TheWindowScalesToTheScreenAndBack) {
   for (const TBFont* f : {&grid.FftlS, &grid.FfbgS, &grid.FfslS}) EXPECT_EQ(f->Size(), 12);
 }
 
+// The editor's grid is built in code: its first paint and the resizes after it
+// keep the widths the editor gives its columns.
+TEST_F(RecLocal, TheColumnsKeepTheirWidthsAfterThePaint) {
+  Table(3);
+  TWGrid* g = TwoColumns();
+  struct Restore {
+    ~Restore() { Screen->SetSizeForTest(0, 0); }
+  } restore;
+  Screen->SetSizeForTest(1920, 1080);
+  TRecEditor e(g, ediUPDATE);
+  e.Show();
+  TWGrid& grid = *e.GRID;
+  Paint(grid);
+  const struct {
+    const char* name;
+    std::int32_t width;
+  } looks[] = {{"COL", 185}, {"VAL", 604}, {"SIZ", 68}, {"TPY", 165}, {"FLD", 107}};
+  for (const auto& l : looks) EXPECT_EQ(grid.GColumnName(l.name)->FWidth, l.width) << l.name;
+  // Widening the grid goes to the variable value column alone.
+  grid.SetWidth(grid.Width() + 40);
+  Paint(grid);
+  EXPECT_EQ(grid.GColumnName("COL")->FWidth, 185);
+  EXPECT_EQ(grid.GColumnName("VAL")->FWidth, 644);
+}
+
 TEST_F(RecLocal, DeleteMovesTheRecordsAbove) {
   Table(5);
   TWGrid* g = Grid(5);
