@@ -4,10 +4,6 @@
 #include "toolkit/core/wpicbtn.h"
 #include "workstation/design.h"
 
-TWImage* MakeActionImage(std::string_view name, TComponent* owner, TWinControl* parent) {
-  return TWImage::CreateX(name, owner, parent);
-}
-
 void DesignActionImage(TWImage* a, std::string_view caption, std::string_view hint, int left, int top, int width,
                        int height) {
   ApplyDesign(a, TDesign()
@@ -23,13 +19,6 @@ void DesignActionImage(TWImage* a, std::string_view caption, std::string_view hi
                      .Int(30, 8));
 }
 
-void SetActionClick(TWImage* a, std::function<void()> click) {
-  a->OnClick = [click = std::move(click)](TControl*) { click(); };
-}
-
 void DesignBitmapImage(TWImage* a, std::string_view bitmap, int left, int top) {
   ApplyDesign(a, TDesign().Int(4, left).Int(5, top).Str(21, bitmap));
 }
-void SetActionVisible(TWImage* a, bool visible) { a->SetVisible(visible); }
-
-bool ActionVisible(const TWImage* a) { return a->Visible(); }

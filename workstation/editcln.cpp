@@ -16,6 +16,7 @@
 #include "localdata/frames.h"
 #include "localdata/ubina.h"
 #include "toolkit/core/wpanel.h"
+#include "toolkit/core/wpicbtn.h"
 #include "toolkit/data/wcheck.h"
 #include "toolkit/data/wedit.h"
 #include "toolkit/data/wgrid.h"
@@ -147,30 +148,30 @@ void TEDITCLN::CreateNew() {
   EDSLFADR = edit("EDSLFADR", PNDATASEL, "Адрес доставки"_w, fbtStrn, 100, FIELD(r, SLFADR));
   PNDATAKM = TWPanel::CreateX("PNDATAKM", this, this);
   EDPBUYID = edit("EDPBUYID", PNDATAKM, "Код адреса доставки"_w, fbtLint, 4, FIELD(r, pBUYID));
-  IMGEDT = MakeActionImage("IMGEDT", this, PNDATAKM);
-  IMGDEL = MakeActionImage("IMGDEL", this, PNDATAKM);
+  IMGEDT = TWImage::CreateX("IMGEDT", this, PNDATAKM);
+  IMGDEL = TWImage::CreateX("IMGDEL", this, PNDATAKM);
   EDULNAM = edit("EDULNAM", PNDATAKM, "Наименование юридического лица"_w, fbtStrn, 128, FIELD(r, ULNAM));
   EDFADR = edit("EDFADR", PNDATAKM, "Адрес доставки"_w, fbtStrn, 255, FIELD(r, FADR));
   EDINN = edit("EDINN", PNDATAKM, "ИНН юридического лица"_w, fbtStrn, 20, FIELD(r, INN));
   PNDATAPRL = TWPanel::CreateX("PNDATAPRL", this, this);
   EDPRLNAM = edit("EDPRLNAM", PNDATAPRL, "Название прайс-листа"_w, fbtStrn, 32, FIELD(r, PRLNAM));
-  IMGEDTPRL = MakeActionImage("IMGEDTPRL", this, PNDATAPRL);
-  IMGDELPRL = MakeActionImage("IMGDELPRL", this, PNDATAPRL);
+  IMGEDTPRL = TWImage::CreateX("IMGEDTPRL", this, PNDATAPRL);
+  IMGDELPRL = TWImage::CreateX("IMGDELPRL", this, PNDATAPRL);
   EDFLNPRL = edit("EDFLNPRL", PNDATAPRL, "Наименование файла с прайс-листом"_w, fbtStrn, 32, FIELD(r, FLNPRL));
   EDCOLNAM = edit("EDCOLNAM", PNDATAPRL, "Наименование колонки с ценой"_w, fbtStrn, 32, FIELD(r, COLNAM));
   EDORDMINSUM = edit("EDORDMINSUM", PNDATAPRL, "Минимальная сумма заявки для прайс-листа"_w, fbtDoub, 8,
                      FIELD(r, ORDMINSUM));
   EDNAC = edit("EDNAC", PNDATAPRL, "Наценка для прайс-листа"_w, fbtDoub, 8, FIELD(r, NAC));
   PNEDITDATAKM = TWPanel::CreateX("PNEDITDATAKM", this, this);
-  IMGCLOSE = MakeActionImage("IMGCLOSE", this, PNEDITDATAKM);
+  IMGCLOSE = TWImage::CreateX("IMGCLOSE", this, PNEDITDATAKM);
   CLTLIST = TWGrid::CreateX("CLTLIST", this, PNEDITDATAKM, "", "");
   EDFPBUYID = edit("EDFPBUYID", PNEDITDATAKM, "КАД"_w, fbtLint, 4, FIELD(l, pBUYID));
   EDFULINN = edit("EDFULINN", PNEDITDATAKM, "ИНН"_w, fbtStrn, 20, FIELD(l, ULINN));
   EDFULNAM = edit("EDFULNAM", PNEDITDATAKM, "Наименование"_w, fbtStrn, 128, FIELD(l, ULNAM));
   EDFARD = edit("EDFARD", PNEDITDATAKM, "Адрес"_w, fbtStrn, 255, FIELD(l, ARD));
-  IMGFND = MakeActionImage("IMGFND", this, PNEDITDATAKM);
+  IMGFND = TWImage::CreateX("IMGFND", this, PNEDITDATAKM);
   PNEDITDATAPRL = TWPanel::CreateX("PNEDITDATAPRL", this, this);
-  IMGCLOSEPRL = MakeActionImage("IMGCLOSEPRL", this, PNEDITDATAPRL);
+  IMGCLOSEPRL = TWImage::CreateX("IMGCLOSEPRL", this, PNEDITDATAPRL);
   PRLLIST = TWGrid::CreateX("PRLLIST", this, PNEDITDATAPRL, "", "");
   const std::pair<TWEdit*, std::string_view> sources[] = {
       {EDSLULCOD, "FsCLTSELLIST.SLULCOD"}, {EDSLULNAM, "FsCLTSELLIST.SLULNAM"}, {EDSLULINN, "FsCLTSELLIST.SLULINN"},
@@ -211,13 +212,13 @@ void TEDITCLN::CreateNew() {
 
   PRLLIST->FOnKeyb = [this](TWGrid& g, std::int32_t& en) { PRLLISTEvents(g, en); };
   CLTLIST->FOnKeyb = [this](TWGrid& g, std::int32_t& en) { CLTLISTEvents(g, en); };
-  SetActionClick(IMGEDT, [this] { IMGEDTEvent(); });
-  SetActionClick(IMGDEL, [this] { IMGDELEvent(); });
-  SetActionClick(IMGEDTPRL, [this] { IMGEDTPRLEvent(); });
-  SetActionClick(IMGDELPRL, [this] { IMGDELPRLEvent(); });
-  SetActionClick(IMGCLOSE, [this] { IMGCLOSEEvent(); });
-  SetActionClick(IMGCLOSEPRL, [this] { IMGCLOSEPRLEvent(); });
-  SetActionClick(IMGFND, [this] { IMGFNDEvent(); });
+  IMGEDT->OnClick = [this](TControl*) { IMGEDTEvent(); };
+  IMGDEL->OnClick = [this](TControl*) { IMGDELEvent(); };
+  IMGEDTPRL->OnClick = [this](TControl*) { IMGEDTPRLEvent(); };
+  IMGDELPRL->OnClick = [this](TControl*) { IMGDELPRLEvent(); };
+  IMGCLOSE->OnClick = [this](TControl*) { IMGCLOSEEvent(); };
+  IMGCLOSEPRL->OnClick = [this](TControl*) { IMGCLOSEPRLEvent(); };
+  IMGFND->OnClick = [this](TControl*) { IMGFNDEvent(); };
   FSettsName = "EDITCLN";
   LoadDesigns();
 }

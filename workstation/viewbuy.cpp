@@ -16,6 +16,7 @@
 #include "toolkit/core/wbitmap.h"
 #include "toolkit/core/wpage.h"
 #include "toolkit/core/wpanel.h"
+#include "toolkit/core/wpicbtn.h"
 #include "toolkit/core/wsplitter.h"
 #include "toolkit/data/wedit.h"
 #include "toolkit/data/wgrid.h"
@@ -219,11 +220,11 @@ TVIEWCLN::TVIEWCLN(TComponent* owner, std::int32_t selId) : TWForm(owner), FSELI
   };
   CLTSELPRL->FOnKeyb = [this](TWGrid&, std::int32_t& en) { CLTSELPRLEvents(en); };
   CLTSELLIST->FOnKeyb = [this](TWGrid&, std::int32_t& en) { CLTSELLISTEvents(en); };
-  SetActionClick(IMGNEW, [this] { RunListCommand(TListCommand::New); });
-  SetActionClick(IMGEDT, [this] { RunListCommand(TListCommand::Edit); });
-  SetActionClick(IMGUPD, [this] { RunListCommand(TListCommand::Refresh); });
-  SetActionClick(IMGDEL, [this] { RunListCommand(TListCommand::Delete); });
-  SetActionClick(IMGSEARCH, [this] { SetClientFilter(); });
+  IMGNEW->OnClick = [this](TControl*) { RunListCommand(TListCommand::New); };
+  IMGEDT->OnClick = [this](TControl*) { RunListCommand(TListCommand::Edit); };
+  IMGUPD->OnClick = [this](TControl*) { RunListCommand(TListCommand::Refresh); };
+  IMGDEL->OnClick = [this](TControl*) { RunListCommand(TListCommand::Delete); };
+  IMGSEARCH->OnClick = [this](TControl*) { SetClientFilter(); };
   FSettsName = "VIEWCLN";
   LoadDesigns();
 }
@@ -233,10 +234,10 @@ void TVIEWCLN::CreateControls() {
   BMPCROSS = TWBitmap::CreateX("BMPCROSS", this);
   SPLMAINLEFT = TWPanel::CreateX("SPLMAINLEFT", this, this);
   PNMENU = TWPanel::CreateX("PNMENU", this, SPLMAINLEFT);
-  IMGNEW = MakeActionImage("IMGNEW", this, PNMENU);
-  IMGEDT = MakeActionImage("IMGEDT", this, PNMENU);
-  IMGUPD = MakeActionImage("IMGUPD", this, PNMENU);
-  IMGDEL = MakeActionImage("IMGDEL", this, PNMENU);
+  IMGNEW = TWImage::CreateX("IMGNEW", this, PNMENU);
+  IMGEDT = TWImage::CreateX("IMGEDT", this, PNMENU);
+  IMGUPD = TWImage::CreateX("IMGUPD", this, PNMENU);
+  IMGDEL = TWImage::CreateX("IMGDEL", this, PNMENU);
   PNSEARCH = TWPanel::CreateX("PNSEARCH", this, SPLMAINLEFT);
   EDSEARCHSLKAD = TWEdit::CreateX("EDSEARCHSLKAD", this, PNSEARCH, kText<"КАД">, "");
   EDSEARCHINN = TWEdit::CreateX("EDSEARCHINN", this, PNSEARCH, kText<"ИНН">, "");
@@ -244,7 +245,7 @@ void TVIEWCLN::CreateControls() {
   EDSEARCHSLKAD->SetDataPointer(fbtStrn, 32, &FsCLTSELLIST.SLKAD, nullptr);
   EDSEARCHINN->SetDataPointer(fbtStrn, 20, &FsCLTSELLIST.SLULINN, nullptr);
   EDSEARCHULNAM->SetDataPointer(fbtStrn, 100, &FsCLTSELLIST.SLULNAM, nullptr);
-  IMGSEARCH = MakeActionImage("IMGSEARCH", this, PNSEARCH);
+  IMGSEARCH = TWImage::CreateX("IMGSEARCH", this, PNSEARCH);
   PNCLTSEL = TWPanel::CreateX("PNCLTSEL", this, SPLMAINLEFT);
   CLTSELLIST = TWGrid::CreateX("CLTSELLIST", this, PNCLTSEL, "", "");
   SPLMAIN = TWSplitter::CreateX("SPLMAIN", this, this);
@@ -400,8 +401,8 @@ bool TVIEWCLN::PrepareList() {
   for (TWEdit* e : {EDSEARCHSLKAD, EDSEARCHINN, EDSEARCHULNAM})
     e->FOnKeyb = [this](TWinControl*, std::int32_t& key) { SearchKeyDown(key); };
   OpenHeads();
-  SetActionVisible(IMGDEL, false);
-  SetActionVisible(IMGUPD, false);
+  IMGDEL->SetVisible(false);
+  IMGUPD->SetVisible(false);
   return FError == 0;
 }
 

@@ -15,8 +15,8 @@
 #include "toolkit/core/testpng.h"
 #include "toolkit/core/wbitmap.h"
 #include "toolkit/core/wpage.h"
+#include "toolkit/core/wpicbtn.h"
 #include "toolkit/data/wedit.h"
-#include "workstation/actimage.h"
 #include "workstation/mainform.h"
 #include "workstation/wswintest.h"
 
@@ -85,9 +85,9 @@ TEST_F(BuyerWindowTest, TheWindowShowsTheSuppliersBuyersAndThePagesFollowTheCurr
   TVIEWCLN* w = Open();
   EXPECT_EQ(ShownCaptions(w->CLTSELLIST),
             (std::vector<std::string>{"Вкл", "БД пос-к~КАД", "БД пос-к~ЮЛ Название", "БД пос-к~ЮЛ ИНН"}));
-  EXPECT_FALSE(ActionVisible(w->IMGDEL));
-  EXPECT_FALSE(ActionVisible(w->IMGUPD));
-  EXPECT_TRUE(ActionVisible(w->IMGNEW));
+  EXPECT_FALSE(w->IMGDEL->Visible());
+  EXPECT_FALSE(w->IMGUPD->Visible());
+  EXPECT_TRUE(w->IMGNEW->Visible());
   GoTo(w->CLTSELLIST, 1);
   Paint(w->CLTSELLIST);
   // The properties page: the buyer as the supplier knows it and as the central list does.

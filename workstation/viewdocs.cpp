@@ -10,6 +10,7 @@
 #include "localdata/ubina.h"
 #include "toolkit/core/wbitmap.h"
 #include "toolkit/core/wpanel.h"
+#include "toolkit/core/wpicbtn.h"
 #include "toolkit/core/wsplitter.h"
 #include "toolkit/data/wgrid.h"
 #include "toolkit/data/wgridsql.h"
@@ -212,7 +213,7 @@ TViewDocs::TViewDocs(TComponent* owner, const TDocKind& kind, std::int32_t selId
     BMPCROSS = TWBitmap::CreateX("BMPCROSS", this);
   }
   SPTOPLEFT = TWPanel::CreateX("SPTOPLEFT", this, this);
-  if (!kind.action.empty()) Action = MakeActionImage(kind.action, this, SPTOPLEFT);
+  if (!kind.action.empty()) Action = TWImage::CreateX(kind.action, this, SPTOPLEFT);
   Heads = TWGrid::CreateX(kind.heads, this, SPTOPLEFT, "", "");
   SPTOP = TWSplitter::CreateX("SPTOP", this, this);
   SPTOPRIGHT = TWPanel::CreateX("SPTOPRIGHT", this, this);
@@ -230,7 +231,7 @@ TViewDocs::TViewDocs(TComponent* owner, const TDocKind& kind, std::int32_t selId
 
   if (kind.command) {
     Heads->FOnKeyb = [this](TWGrid& g, std::int32_t& en) { HeadsEvents(g, en); };
-    SetActionClick(Action, [this] { ActionEvent(); });
+    Action->OnClick = [this](TControl*) { ActionEvent(); };
   }
   FSettsName = kind.settsName;
   LoadDesigns();

@@ -18,15 +18,6 @@ namespace r = ctlrows;
 
 TToolPanelShow gToolPanelShow = nullptr;
 
-constexpr std::string_view kCursorNames[] = {
-    "crsDefault", "crsNone",     "crsArrow",     "crsCross",    "crsIBeam",   "crsSize",      "crsSizeNESW",
-    "crsSizeNS",  "crsSizeNWSE", "crsSizeWE",    "crsUpArrow",  "crsHourGlass", "crsDrag",    "crsNoDrop",
-    "crsHSplit",  "crsVSplit",   "crsMultiDrag", "crsSQLWait",  "crsNo",      "crsAppStart",  "crsHelp",
-    "crsHandPoint", "crsSizeAll"};
-constexpr std::int16_t kCursors[] = {0,   -1,  -2,  -3,  -4,  -22, -6,  -7,  -8,  -9,  -10, -11,
-                                     -12, -13, -14, -15, -16, -17, -18, -19, -20, -21, -22};
-static_assert(std::size(kCursors) == std::size(kCursorNames));
-
 template <std::int32_t B::*F>
 constexpr TPropDesc<B> Field(std::uint8_t n, std::string_view name) {
   return r::Int<B>(n, name, true, [](const B& b) -> std::int32_t { return b.*F; },
@@ -60,7 +51,7 @@ const auto kRows = r::Join(r::Head<B>(), std::to_array<TPropDesc<B>>({
     r::Str<B>(21, "Bitmap", true, [](const B& b) { return b.Bitmap(); }, [](B& b, std::string_view v) { b.SetBitmap(v); }),
     r::Str<B>(22, "BitmapA", true, [](const B& b) { return b.FBitmapA; },
               [](B& b, std::string_view v) { b.FBitmapA = v; }),
-    r::Enum<B>(23, "StandCursor", true, "TStandCursor", kCursorNames,
+    r::Enum<B>(23, "StandCursor", true, "TStandCursor", kStandCursorNames,
                [](const B& b) -> std::int32_t { return b.StandCursor(); },
                [](B& b, std::int32_t v) { b.SetStandCursor(static_cast<std::uint8_t>(v)); }),
     {.num = 24, .name = "Font", .code = pcObject, .saved = true, .nested = &TWFont::Ops,
@@ -166,7 +157,7 @@ void TWImage::SetMouseEnterColor(TColor c) {
 
 void TWImage::SetStandCursor(std::uint8_t v) {
   FStandCursor = v;
-  if (v < std::size(kCursors)) SetCursor(kCursors[v]);
+  if (v < std::size(kStandCursors)) SetCursor(kStandCursors[v]);
 }
 
 TWImage* TWImage::ChainedBefore() const {

@@ -40,6 +40,7 @@
 #include <vector>
 
 #include "platform/vcl/extctrls.h"
+#include "toolkit/core/standcur.h"
 #include "toolkit/core/wcontrol.h"
 #include "toolkit/core/wfont.h"
 
@@ -47,12 +48,6 @@
 // rectangle r; the panel unit installs it.
 using TToolPanelShow = void (*)(TControl* panel, TControl* by, const TRect& r);
 void SetToolPanelShow(TToolPanelShow show);
-
-enum TStandCursor : std::uint8_t {
-  crsDefault, crsNone, crsArrow, crsCross, crsIBeam, crsSize, crsSizeNESW, crsSizeNS, crsSizeNWSE, crsSizeWE,
-  crsUpArrow, crsHourGlass, crsDrag, crsNoDrop, crsHSplit, crsVSplit, crsMultiDrag, crsSQLWait, crsNo,
-  crsAppStart, crsHelp, crsHandPoint, crsSizeAll
-};
 
 // The pixels of a picture, row by row, at the size they were taken.
 struct TPixelCopy {

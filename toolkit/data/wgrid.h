@@ -31,6 +31,7 @@
 #include "platform/vcl/grids.h"
 #include "platform/vcl/hintwin.h"
 #include "platform/vcl/menus.h"
+#include "toolkit/core/standcur.h"
 #include "toolkit/core/wcontrol.h"
 #include "toolkit/core/wfont.h"
 #include "toolkit/core/wscrollbar.h"
@@ -104,11 +105,6 @@ enum TAlignH : std::uint8_t { clhLeft, clhRight, clhCenter };
 enum TAlignV : std::uint8_t { clvTop, clvBottom, clvCenter };
 enum TColSort : std::uint8_t { cosNIL, cosASC, cosDESC };
 enum TColumnSort : std::uint8_t { csmNIL, csmYES, csmDIS };
-enum TStandCursor : std::uint8_t {
-  crsDefault, crsNone, crsArrow, crsCross, crsIBeam, crsSize, crsSizeNESW, crsSizeNS, crsSizeNWSE, crsSizeWE,
-  crsUpArrow, crsHourGlass, crsDrag, crsNoDrop, crsHSplit, crsVSplit, crsMultiDrag, crsSQLWait, crsNo,
-  crsAppStart, crsHelp, crsHandPoint, crsSizeAll
-};
 
 // One column of a grid: bound by name to a field of the source's structure.
 class TColumn {

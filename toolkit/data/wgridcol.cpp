@@ -81,10 +81,6 @@ namespace {
 constexpr std::string_view kAlignHNames[] = {"clhLeft", "clhRight", "clhCenter"};
 constexpr std::string_view kAlignVNames[] = {"clvTop", "clvBottom", "clvCenter"};
 constexpr std::string_view kSortNames[] = {"csmNIL", "csmYES", "csmDIS"};
-constexpr std::string_view kCursorNames[] = {
-    "crsDefault",   "crsNone",  "crsArrow",  "crsCross",    "crsIBeam",  "crsSize",    "crsSizeNESW", "crsSizeNS",
-    "crsSizeNWSE",  "crsSizeWE", "crsUpArrow", "crsHourGlass", "crsDrag", "crsNoDrop",  "crsHSplit",   "crsVSplit",
-    "crsMultiDrag", "crsSQLWait", "crsNo",   "crsAppStart", "crsHelp",   "crsHandPoint", "crsSizeAll"};
 
 using ColRow = TPropDesc<TColumn>;
 #define COL_INT(n, nm, fld) \
@@ -137,7 +133,7 @@ const std::array<ColRow, 21> kColRows = {{
     {.num = 21, .name = "Cursor", .code = pcEnum, .saved = true,
      .get = [](const TColumn& c) -> std::int32_t { return c.FCursor; },
      .set = [](TColumn& c, std::int32_t v) { c.FCursor = static_cast<TStandCursor>(v); },
-     .enumType = "TStandCursor", .enumNames = kCursorNames},
+     .enumType = "TStandCursor", .enumNames = kStandCursorNames},
 }};
 #undef COL_INT
 #undef COL_BOOL

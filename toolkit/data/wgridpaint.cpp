@@ -401,9 +401,6 @@ void TWGrid::FontColorChanged(std::uint32_t msg, std::int32_t kind, std::int32_t
 
 // The cell of the last press decides what the column menu acts on.
 void TWGrid::SetMouseCursor(const TColumn& col) {
-  // The library's numbers of the named cursors; both size kinds give the size-all cursor.
-  static constexpr std::int16_t kCursors[] = {0,   -1,  -2,  -3,  -4,  -22, -6,  -7,  -8,  -9,  -10, -11,
-                                              -12, -13, -14, -15, -16, -17, -18, -19, -20, -21, -22};
-  if (col.FCursor != crsDefault) SetCursor(kCursors[col.FCursor]);
+  if (col.FCursor != crsDefault) SetCursor(kStandCursors[col.FCursor]);
   else SetCursor(col.FEditor ? crIBeam : crDefault);
 }
