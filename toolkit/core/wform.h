@@ -191,6 +191,8 @@ class TWForm : public TForm, public IWProtocol, public TPropStream, public TSett
   // First panel of that exact name over the status bars in list order.
   TWStatusPanel* FindStatPanel(std::string_view name) const;
   int HeightStatBars() const;
+  // Each grid on that server cursor reloads; one that throws is logged
+  // ("RegenCursor [" name "]") and the others still do.
   void RegenCursorGrids(std::int32_t cursor, bool flag);
   // Bound controls reload their values; RegenAll is the same.
   void RegenFields();

@@ -162,9 +162,17 @@ int TWForm::HeightStatBars() const {
   return h;
 }
 
+// A grid that throws is logged and the others still refresh.
 void TWForm::RegenCursorGrids(std::int32_t cursor, bool flag) {
-  for (IWProtocol* c : Ctrl())
-    if (c->WKind() == TWKind::Grid) c->RegenCursor(cursor, flag);
+  for (IWProtocol* c : Ctrl()) {
+    if (c->WKind() != TWKind::Grid) continue;
+    try {
+      c->RegenCursor(cursor, flag);
+    } catch (...) {
+      const auto* ctl = dynamic_cast<const TControl*>(c);
+      OutExcept("RegenCursor [" + (ctl ? ctl->Name() : std::string()) + "]");
+    }
+  }
 }
 
 void TWForm::RegenFields() {

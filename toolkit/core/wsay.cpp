@@ -138,16 +138,7 @@ void RegenCursorAllWindows(std::int32_t h, std::uint8_t mode) {
     OutExcept("RegenCursorAll: not on the window thread");
     return;
   }
-  for (TWForm* f = TWForm::FirstWindow(); f; f = f->NextWindow())
-    for (IWProtocol* c : f->Ctrl()) {
-      if (c->WKind() != TWKind::Grid) continue;
-      try {
-        c->RegenCursor(h, mode != 0);
-      } catch (...) {
-        const auto* ctl = dynamic_cast<const TControl*>(c);
-        OutExcept("RegenCursor [" + (ctl ? ctl->Name() : std::string()) + "]");
-      }
-    }
+  for (TWForm* f = TWForm::FirstWindow(); f; f = f->NextWindow()) f->RegenCursorGrids(h, mode != 0);
 }
 
 void InstallRecordWindows() {

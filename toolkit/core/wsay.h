@@ -31,8 +31,9 @@ void OknoSayClose(OKNO& o);
 // closed by any key.
 void SayWindowOkno(const std::string& lines, std::uint8_t fore, std::uint8_t back);
 
-// Every grid of every toolkit window on cursor h reloads; a grid that throws
-// is logged ("RegenCursor [" name "]") and the walk goes on. GUI thread only.
+// Every toolkit window in chain order lets its grids on cursor h reload
+// (TWForm::RegenCursorGrids); a grid that throws is logged ("RegenCursor ["
+// name "]") and the walk goes on. GUI thread only.
 void RegenCursorAllWindows(std::int32_t h, std::uint8_t mode);
 
 // Installs the message window, the kind-4 lines of the index code, the grid

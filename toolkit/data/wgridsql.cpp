@@ -1,4 +1,4 @@
-// The cursor wrapper, the refresh fan-out and the record editor's row type (see wgridsql.h). The statement and transaction wrappers meet the
+// The cursor wrapper and the record editor's row type (see wgridsql.h). The statement and transaction wrappers meet the
 // service's headers and live in wgridzuv.cpp.
 #include "toolkit/data/wgridsql.h"
 
@@ -14,10 +14,6 @@
 bool SelectNyrX(TWForm* w, std::int32_t conn, const std::string& select, BDSK& dat, std::uint8_t opts) {
   if (w) return w->SelectNyr(conn, select, dat, opts);
   return SelectUbnNyr(conn, select, dat, opts);
-}
-
-void RegenCursorAll(std::int32_t cursor, bool flag) {
-  for (TWForm* f = TWForm::FirstWindow(); f; f = f->NextWindow()) f->RegenCursorGrids(cursor, flag);
 }
 
 // ---- EDIFIELD ---------------------------------------------------------------------------

@@ -1,6 +1,5 @@
 // The window database wrappers every window of the programs reaches the
-// database with, the refresh of every grid on a changed server cursor and the
-// record type of the record editor's rows (the tool bar's image lists are
+// database with and the record type of the record editor's rows (the tool bar's image lists are
 // filled by AddImageBmp of toolkit/core/namedbmp.h).
 //
 // Each wrapper takes an optional window: with one, the call goes through the
@@ -29,9 +28,6 @@ void RollbackX(TWForm* w, std::int32_t conn, std::int32_t& err);
 bool SetTransX(TWForm* w, std::int32_t conn, std::uint32_t apl, std::uint32_t dpl, std::int32_t& err);
 bool ExecSqlX(TWForm* w, std::int32_t conn, const std::string& sql, std::int32_t& err, std::int32_t& rows);
 std::int64_t LastInsKeyX(TWForm* w, std::int32_t conn, std::int32_t& err);
-
-// Every window in chain order lets its grids on that server cursor refresh.
-void RegenCursorAll(std::int32_t cursor, bool flag);
 
 // One row of the record editor: a field of the edited record ("EDIFIELD",
 // 1039 bytes). DAT holds the pointer registry's id of the grid's column.

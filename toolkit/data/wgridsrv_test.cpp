@@ -7,6 +7,7 @@
 #include "foundation/cp1251.h"
 #include "foundation/winmsg.h"
 #include "toolkit/core/wstatic.h"
+#include "toolkit/core/wsay.h"
 #include "toolkit/core/wstatusbar.h"
 #include "toolkit/data/gridnyrtest.h"
 #include "toolkit/data/wedit.h"
@@ -219,7 +220,7 @@ TEST_F(GridSrv, AChangedCursorRefreshesItsGridsInEveryWindow) {
   ASSERT_TRUE(ExecSqlX(nullptr, conn_, "insert into GOODS (ID, NAME) values (101, 'new')", err, rows)) << err;
   ASSERT_TRUE(CommitX(nullptr, conn_, err)) << err;
   UpdCountUbnNyr(dat_);
-  RegenCursorAll(dat_.jes->crux, false);
+  RegenCursorAllWindows(dat_.jes->crux, 0);
   EXPECT_EQ(IdAt(g->GetcoRecord()), 101);
 }
 
