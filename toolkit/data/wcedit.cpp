@@ -404,90 +404,45 @@ std::int32_t EditorCode(std::uint16_t key, TShiftState shift) {
   return KeybCodeVK(key, shift & ssShift, shift & ssCtrl, shift & ssAlt);
 }
 
-template <class C>
-void EditorKeyDown(C& c, std::uint16_t& key, TShiftState shift) {
+}  // namespace
+
+template <class Base>
+void TWCKeyed<Base>::KeyDown(std::uint16_t& key, TShiftState shift) {
   const std::int32_t code = EditorCode(key, shift);
-  if (c.FCOwn && (code == kEnter || code == kUp || code == kDown || code == kShiftEnter) && c.FCOwn->KeyCode(code))
+  if (FCOwn && (code == kEnter || code == kUp || code == kDown || code == kShiftEnter) && FCOwn->KeyCode(code))
     key = 0;
+  if (key) Base::KeyDown(key, shift);
 }
 
-template <class C>
-void EditorKeyPress(C& c, char& ch) {
-  if (ch == kEsc && c.FCOwn) {
-    c.FCOwn->KeyCode(kEsc);
+template <class Base>
+void TWCKeyed<Base>::KeyPress(char& ch) {
+  if (ch == kEsc && FCOwn) {
+    FCOwn->KeyCode(kEsc);
     ch = 0;
   } else if (ch == '\r') {
     ch = 0;  // Enter went as its key
   }
+  if (ch) Base::KeyPress(ch);
 }
 
-template <class C>
-void EditorExit(C& c) {
-  if (c.FCOwn) c.FCOwn->Discard(false);
+template <class Base>
+void TWCKeyed<Base>::DoExit() {
+  Base::DoExit();
+  if (FCOwn) FCOwn->Discard(false);
 }
 
-}  // namespace
+template class TWCKeyed<TMaskEdit>;
+template class TWCKeyed<TComboBox>;
+template class TWCKeyed<TCheckBox>;
+template class TWCKeyed<TCheckListBox>;
 
-TWCText::TWCText(TWCEdit* owner) : TMaskEdit(nullptr), FCOwn(owner) {}
-void TWCText::KeyDown(std::uint16_t& key, TShiftState shift) {
-  EditorKeyDown(*this, key, shift);
-  if (key) TMaskEdit::KeyDown(key, shift);
-}
-void TWCText::KeyPress(char& ch) {
-  EditorKeyPress(*this, ch);
-  if (ch) TMaskEdit::KeyPress(ch);
-}
-void TWCText::DoExit() {
-  TMaskEdit::DoExit();
-  EditorExit(*this);
-}
+TWCComb::TWCComb(TWCEdit* owner) : TWCKeyed(owner) { SetStyle(csDropDownList); }
 
-TWCComb::TWCComb(TWCEdit* owner) : TComboBox(nullptr), FCOwn(owner) { SetStyle(csDropDownList); }
-void TWCComb::KeyDown(std::uint16_t& key, TShiftState shift) {
-  EditorKeyDown(*this, key, shift);
-  if (key) TComboBox::KeyDown(key, shift);
-}
-void TWCComb::KeyPress(char& ch) {
-  EditorKeyPress(*this, ch);
-  if (ch) TComboBox::KeyPress(ch);
-}
-void TWCComb::DoExit() {
-  TComboBox::DoExit();
-  EditorExit(*this);
-}
-
-TWCCheb::TWCCheb(TWCEdit* owner) : TCheckBox(nullptr), FCOwn(owner) {}
-void TWCCheb::KeyDown(std::uint16_t& key, TShiftState shift) {
-  EditorKeyDown(*this, key, shift);
-  if (key) TCheckBox::KeyDown(key, shift);
-}
-void TWCCheb::KeyPress(char& ch) {
-  EditorKeyPress(*this, ch);
-  if (ch) TCheckBox::KeyPress(ch);
-}
-void TWCCheb::DoExit() {
-  TCheckBox::DoExit();
-  EditorExit(*this);
-}
 void TWCCheb::Click() {
   SetCaption(Checked() ? "true" : "false");
   TCheckBox::Click();
   // A check the user changed in a host that takes texts commits at once.
   if (FWrk && FCOwn && FCOwn->FOwnGrid->OnSaveEditor) FCOwn->KeyCode(kEnter);
-}
-
-TWCCheL::TWCCheL(TWCEdit* owner) : TCheckListBox(nullptr), FCOwn(owner) {}
-void TWCCheL::KeyDown(std::uint16_t& key, TShiftState shift) {
-  EditorKeyDown(*this, key, shift);
-  if (key) TCheckListBox::KeyDown(key, shift);
-}
-void TWCCheL::KeyPress(char& ch) {
-  EditorKeyPress(*this, ch);
-  if (ch) TCheckListBox::KeyPress(ch);
-}
-void TWCCheL::DoExit() {
-  TCheckListBox::DoExit();
-  EditorExit(*this);
 }
 
 // ---- text -------------------------------------------------------------------------------
@@ -509,9 +464,7 @@ void PlaceOn(TWinControl* c, TWGrid* host, bool onParent, int l, int t, int r, i
 }  // namespace
 
 TWTextEdit::TWTextEdit(TWGrid* par, TWGrid* host, TColumn* hostCol, TColumn* valCol)
-    : TWCEdit(par, host, hostCol, valCol) {
-  FEdit = new TWCText(this);
-  Own(FEdit.get(), &FEdit->FCOwn);
+    : TWCEditOn(par, host, hostCol, valCol) {
   Start();
 }
 
@@ -579,9 +532,7 @@ void TWTextEdit::FillNow() {
 // ---- combo ------------------------------------------------------------------------------
 
 TWCombEdit::TWCombEdit(TWGrid* par, TWGrid* host, TColumn* hostCol, TColumn* valCol)
-    : TWCEdit(par, host, hostCol, valCol) {
-  FEdit = new TWCComb(this);
-  Own(FEdit.get(), &FEdit->FCOwn);
+    : TWCEditOn(par, host, hostCol, valCol) {
   Start();
 }
 
@@ -611,9 +562,7 @@ std::string TWCombEdit::Literal(const std::uint8_t*, const FIPRA&) const { retur
 // ---- check box --------------------------------------------------------------------------
 
 TWChebEdit::TWChebEdit(TWGrid* par, TWGrid* host, TColumn* hostCol, TColumn* valCol)
-    : TWCEdit(par, host, hostCol, valCol) {
-  FEdit = new TWCCheb(this);
-  Own(FEdit.get(), &FEdit->FCOwn);
+    : TWCEditOn(par, host, hostCol, valCol) {
   if (Start()) FEdit->FWrk = true;
 }
 
@@ -652,9 +601,7 @@ std::string TWChebEdit::Literal(const std::uint8_t*, const FIPRA&) const { retur
 // ---- check list -------------------------------------------------------------------------
 
 TWCheLEdit::TWCheLEdit(TWGrid* par, TWGrid* host, TColumn* hostCol, TColumn* valCol)
-    : TWCEdit(par, host, hostCol, valCol) {
-  FEdit = new TWCCheL(this);
-  Own(FEdit.get(), &FEdit->FCOwn);
+    : TWCEditOn(par, host, hostCol, valCol) {
   Start();
 }
 

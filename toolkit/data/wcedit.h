@@ -107,10 +107,12 @@ class TWCEdit {
   void StoreLocal(const std::uint8_t* rec, const FIPRA& f);
 };
 
-// The editors' controls: each passes its keys to its editor.
-class TWCText : public TMaskEdit {
+// The editors' controls: each passes its keys to its editor (Enter, the
+// arrows and Esc) and is discarded when it loses the focus.
+template <class Base>
+class TWCKeyed : public Base {
  public:
-  explicit TWCText(TWCEdit* owner);
+  explicit TWCKeyed(TWCEdit* owner) : Base(nullptr), FCOwn(owner) {}
   TWCEdit* FCOwn;
   void KeyDown(std::uint16_t& key, TShiftState shift) override;
   void KeyPress(char& ch) override;
@@ -118,49 +120,51 @@ class TWCText : public TMaskEdit {
   bool WantsKey(std::uint16_t) const override { return true; }
 };
 
-class TWCComb : public TComboBox {
+class TWCText : public TWCKeyed<TMaskEdit> {
+ public:
+  using TWCKeyed::TWCKeyed;
+};
+
+class TWCComb : public TWCKeyed<TComboBox> {
  public:
   explicit TWCComb(TWCEdit* owner);
-  TWCEdit* FCOwn;
   const HENUM* Fhen = nullptr;
-  void KeyDown(std::uint16_t& key, TShiftState shift) override;
-  void KeyPress(char& ch) override;
-  void DoExit() override;
-  bool WantsKey(std::uint16_t) const override { return true; }
 };
 
-class TWCCheb : public TCheckBox {
+class TWCCheb : public TWCKeyed<TCheckBox> {
  public:
-  explicit TWCCheb(TWCEdit* owner);
-  TWCEdit* FCOwn;
+  using TWCKeyed::TWCKeyed;
   bool FWrk = false;  // set once the starting value is shown: later changes are the user's
-  void KeyDown(std::uint16_t& key, TShiftState shift) override;
-  void KeyPress(char& ch) override;
-  void DoExit() override;
   void Click() override;
-  bool WantsKey(std::uint16_t) const override { return true; }
 };
 
-class TWCCheL : public TCheckListBox {
+class TWCCheL : public TWCKeyed<TCheckListBox> {
  public:
-  explicit TWCCheL(TWCEdit* owner);
-  TWCEdit* FCOwn;
+  using TWCKeyed::TWCKeyed;
   const HENUM* Fhen = nullptr;
-  void KeyDown(std::uint16_t& key, TShiftState shift) override;
-  void KeyPress(char& ch) override;
-  void DoExit() override;
-  bool WantsKey(std::uint16_t) const override { return true; }
 };
 
-class TWTextEdit : public TWCEdit {
+// An editor over its own control C, which it makes and frees.
+template <class C>
+class TWCEditOn : public TWCEdit {
+ public:
+  TWinControl* Control() const override { return FEdit.get(); }
+  TGuarded<C> FEdit;
+
+ protected:
+  TWCEditOn(TWGrid* par, TWGrid* host, TColumn* hostCol, TColumn* valCol) : TWCEdit(par, host, hostCol, valCol) {
+    FEdit = new C(this);
+    Own(FEdit.get(), &FEdit->FCOwn);
+  }
+};
+
+class TWTextEdit : public TWCEditOn<TWCText> {
  public:
   TWTextEdit(TWGrid* par, TWGrid* host = nullptr, TColumn* hostCol = nullptr, TColumn* valCol = nullptr);
   std::string GetText() const override;
   void SetText(std::string_view text) override;
-  TWinControl* Control() const override { return FEdit.get(); }
   // Shift+Enter: an empty date, time or moment becomes today or now.
   void FillNow();
-  TGuarded<TWCText> FEdit;
 
  protected:
   void Load(const std::uint8_t* rec, const FIPRA& f) override;
@@ -171,11 +175,9 @@ class TWTextEdit : public TWCEdit {
   void Place(const TRect& cell) override;
 };
 
-class TWCombEdit : public TWCEdit {
+class TWCombEdit : public TWCEditOn<TWCComb> {
  public:
   TWCombEdit(TWGrid* par, TWGrid* host = nullptr, TColumn* hostCol = nullptr, TColumn* valCol = nullptr);
-  TWinControl* Control() const override { return FEdit.get(); }
-  TGuarded<TWCComb> FEdit;
 
  protected:
   void Load(const std::uint8_t* rec, const FIPRA& f) override;
@@ -185,14 +187,12 @@ class TWCombEdit : public TWCEdit {
   void Place(const TRect& cell) override;
 };
 
-class TWChebEdit : public TWCEdit {
+class TWChebEdit : public TWCEditOn<TWCCheb> {
  public:
   TWChebEdit(TWGrid* par, TWGrid* host = nullptr, TColumn* hostCol = nullptr, TColumn* valCol = nullptr);
-  TWinControl* Control() const override { return FEdit.get(); }
   bool GetChecked() const;
   // Changes the check without a commit.
   void SetChecked(bool v);
-  TGuarded<TWCCheb> FEdit;
 
  protected:
   void Load(const std::uint8_t* rec, const FIPRA& f) override;
@@ -202,11 +202,9 @@ class TWChebEdit : public TWCEdit {
   void Place(const TRect& cell) override;
 };
 
-class TWCheLEdit : public TWCEdit {
+class TWCheLEdit : public TWCEditOn<TWCCheL> {
  public:
   TWCheLEdit(TWGrid* par, TWGrid* host = nullptr, TColumn* hostCol = nullptr, TColumn* valCol = nullptr);
-  TWinControl* Control() const override { return FEdit.get(); }
-  TGuarded<TWCCheL> FEdit;
 
  protected:
   void Load(const std::uint8_t* rec, const FIPRA& f) override;

@@ -368,12 +368,8 @@ void TWGrid::MoveRows(std::int32_t delta, FRACUC step) {
   if (FCurr == FQfp + 1) {
     MoveFrame(step);
     FCurr = FQfp;
-  } else if (FCurr < 1) {
-    FCurr = 1;
-    MoveFrame(step);
-  } else if (FCurr > RowCount() - 1) {
-    MoveFrame(step);
-    FCurr = FQfp;
+  } else {
+    MoveFrameAtEdge(step);
   }
   RefreshCellTip();
   Repaint();
@@ -383,18 +379,21 @@ void TWGrid::MoveRowsTimes(std::int32_t delta, FRACUC step, std::int32_t times) 
   for (std::int32_t i = 0; i < times; ++i) {
     const std::int32_t old = FCurr;
     FCurr += delta;
-    if (RowCount() != FQfp + 1 && FCurr > FQfp) {
-      FCurr = old;
-    } else if (FCurr < 1) {
-      FCurr = 1;
-      MoveFrame(step);
-    } else if (FCurr > RowCount() - 1) {
-      MoveFrame(step);
-      FCurr = FQfp;
-    }
+    if (RowCount() != FQfp + 1 && FCurr > FQfp) FCurr = old;
+    else MoveFrameAtEdge(step);
   }
   RefreshCellTip();
   Repaint();
+}
+
+void TWGrid::MoveFrameAtEdge(FRACUC step) {
+  if (FCurr < 1) {
+    FCurr = 1;
+    MoveFrame(step);
+  } else if (FCurr > RowCount() - 1) {
+    MoveFrame(step);
+    FCurr = FQfp;
+  }
 }
 
 // ---- local tables -----------------------------------------------------------------------

@@ -273,6 +273,9 @@ class TWGrid : public TWControl<TWGrid, TDrawGrid>, public IEppGrid, public IEpp
   void GoEdge(bool first);
   void MoveRows(std::int32_t delta, FRACUC step);
   void MoveRowsTimes(std::int32_t delta, FRACUC step, std::int32_t times);
+  // A current row above the first shown row or below the last moves the frame
+  // by step instead and stays at that edge.
+  void MoveFrameAtEdge(FRACUC step);
   void MoveRecord(std::int32_t delta);
   void SetRecNumNoNyr(std::int32_t n);
   void SyncRecNum();
