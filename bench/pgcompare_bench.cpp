@@ -16,6 +16,7 @@
 
 #include "dbclient/lebytes.h"
 #include "dbclient/zuv.h"
+#include "dbclient/zuvscan.h"
 #include "bench/goodsrows.h"
 
 namespace {
@@ -55,27 +56,18 @@ struct Ours {
 
   // Opens the cursor and reads every row frame by frame; the rows seen.
   std::int64_t Scan(std::int32_t q) {
-    std::int32_t err = 0, n = 0;
+    std::int32_t err = 0;
     std::int32_t c = ZuvOpenCursor(h, err, "?select ID, NAME, PRICE from GOODS order by ID", 0, NoFields);
     FISA* f = ZuvFisaCursor(c, err);
     if (!c || !f) Fail("cursor " + std::to_string(err));
     ZuvFreeFisaCursor(f);
     std::int64_t rows = 0, sum = 0;
-    if (!ZuvFrameInit(c, err, q, n) || !ZuvFrameFill(c, err, 1)) Fail("frame " + std::to_string(err));
-    for (std::int32_t from = 1;;) {
-      const auto* head = static_cast<unsigned char*>(ZuvFrameHead(c, err));
-      const std::int32_t qnt = GetI32(head);
-      for (std::int32_t r = from; r <= qnt; ++r, ++rows)
-        sum += GetI32(static_cast<unsigned char*>(ZuvFrameData(c, err, r)));
-      if (from == 1 && qnt < q) break;
-      if (!ZuvFrameMove(c, err, frcuPGU)) break;
-      head = static_cast<unsigned char*>(ZuvFrameHead(c, err));
-      const std::int32_t moved = GetI32(head), dfu = GetI32(head + 4);
-      if (moved < dfu + 2) break;
-      from = dfu + 2;
-    }
+    const auto add = [&](const unsigned char* row) {
+      ++rows;
+      sum += GetI32(row);
+    };
+    if (!ZuvScanFrames(c, q, err, add)) Fail("frame " + std::to_string(err));
     if (sum <= 0) Fail("no rows");
-    ZuvFrameDone(c, err);
     ZuvCloseCursor(c, err);
     return rows;
   }
