@@ -86,17 +86,22 @@ std::string Window() {
       });
 }
 
+// One window's settings load up to the compiler: text into module m, scanned,
+// parsed (with ctx) and the window type ORDERS found; null when a step failed.
+QYNME* LoadOrders(QYFRE* m, const std::string& text, QYUSM& ctx) {
+  int err;
+  SetTextFRE(m, text, err);
+  bool top;
+  return ScanWyx(m) && ParsWyx(m, &ctx) ? wyxFindU(m, "ORDERS", nullptr, top, true, true) : nullptr;
+}
+
 void BM_WindowSettings(benchmark::State& state) {
   const std::string text = Window();
   TWyxDiag diag;
   for (auto _ : state) {
     QYFRE* m = NewQYFRE("ORDERS", "");
-    int err;
-    SetTextFRE(m, text, err);
     QYUSM ctx{};
-    bool top;
-    if (!ScanWyx(m) || !ParsWyx(m, &ctx) || !wyxFindU(m, "ORDERS", nullptr, top, true, true))
-      state.SkipWithError("settings load failed");
+    if (!LoadOrders(m, text, ctx)) state.SkipWithError("settings load failed");
     DoneQYFRE(m);
   }
 }
@@ -125,11 +130,8 @@ void BM_WindowSettingsCompile(benchmark::State& state) {
   std::vector<std::uint8_t> stream;
   for (auto _ : state) {
     QYFRE* m = NewQYFRE("ORDERS", "");
-    int err;
-    SetTextFRE(m, text, err);
     QYUSM ctx{};
-    bool top;
-    QYNME* e = ScanWyx(m) && ParsWyx(m, &ctx) ? wyxFindU(m, "ORDERS", nullptr, top, true, true) : nullptr;
+    QYNME* e = LoadOrders(m, text, ctx);
     if (!e) {
       state.SkipWithError("settings load failed");
       break;
