@@ -56,13 +56,7 @@ std::string Proc(const QYOPR* n) {
 }
 
 QYOPR* FindProc(QYOPR* n) {
-  for (; n; n = n->nxtO) {
-    if (n->typ == oprPRO || n->typ == oprPRT) return n;
-    QYOPR **fir, **lst;
-    if (ChildAnchors(n, true, fir, lst))
-      if (QYOPR* p = FindProc(*fir)) return p;
-  }
-  return nullptr;
+  return FirstNode(n, [](const QYOPR* x) { return x->typ == oprPRO || x->typ == oprPRT; });
 }
 
 struct Row {
