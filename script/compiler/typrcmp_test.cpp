@@ -22,8 +22,6 @@
 
 namespace {
 
-const std::string kTyp = "\x92";
-
 // Declarations compile (their compiler is a later layer's); "bad" fails.
 struct DeclHook {
   DeclHook() : prev(SetCmpHook(oprDEC, [](QYFRE*, QYOPR* n) { return PView(As<QYDEC>(n)->nam) != "bad"; })) {}
@@ -31,11 +29,6 @@ struct DeclHook {
   TCmpHook prev;
 };
 
-QYTYP* TypeNamed(QYFRE* m, std::string_view name) {
-  for (QYOPR* n = m->fir; n; n = n->nxtO)
-    if (n->typ == oprTYP && PView(As<QYTYP>(n)->nam) == name) return As<QYTYP>(n);
-  return nullptr;
-}
 // A program module of type declarations, parsed while declarations compile,
 // with the diagnostics recorded.
 struct TypeModule {

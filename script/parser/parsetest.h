@@ -3,7 +3,7 @@
 // test-only program record) whose module uses all succeed without loading.
 //   ScannedModule mod("x := 1;");   // mod.m is the module, freed with mod
 //   ProgramModule pm("p @; ... \\;");  bool ok = pm.Parse();   // pm.m, pm.p, pm.dir
-// and a search of the first node of a kind in a parsed tree.
+// and searches of a parsed tree: the first node of a kind, a type by name.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -89,6 +89,16 @@ template <class Match> QYOPR* FirstNode(QYOPR* n, const Match& match) {
     if (ChildAnchors(n, true, fir, lst))
       if (QYOPR* found = FirstNode(*fir, match)) return found;
   }
+  return nullptr;
+}
+
+// The byte that opens a type declaration in a module text (code page 1251).
+inline const std::string kTyp = "\x92";
+
+// The module's top-level type of that name; nil when there is none.
+inline QYTYP* TypeNamed(QYFRE* m, std::string_view name) {
+  for (QYOPR* n = m->fir; n; n = n->nxtO)
+    if (n->typ == oprTYP && PView(As<QYTYP>(n)->nam) == name) return As<QYTYP>(n);
   return nullptr;
 }
 

@@ -16,8 +16,6 @@
 
 namespace {
 
-const std::string kTyp = "\x92";
-
 // «name [flags] (param:type/fbt[flags]=default ...) :result» and the body.
 std::string Proc(const QYOPR* n) {
   static constexpr const char* kFlags[] = {"FUN", "MET", "MEF", "AVL", "4",   "WEI", "WEE", "7",   "OVR", "VRT", "DYN",
