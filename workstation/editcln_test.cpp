@@ -162,6 +162,7 @@ TEST_F(BuyerCardTest, EachLookupOpensOverTheLowerPartOfTheCard) {
   Application->ProcessMessages();
   EXPECT_TRUE(card->PNEDITDATAKM->Visible());
   EXPECT_FALSE(card->CLTLIST->GetEmpty());
+  EXPECT_EQ(IntOf(card->CLTLIST, "pBUYID"), 14) << "on the buyer's central address";
   const auto buyers = grab("buyers");
   EXPECT_NE(buyers[0], closed[0]) << "the grid covers the price-list panel";
   EXPECT_NE(buyers[0], color);
