@@ -142,6 +142,12 @@ TEST_F(RecSrv, DeleteAsksAndIsRefusedWithoutAKey) {
 
 class RecLocal : public GridTest {
  protected:
+  void TearDown() override {
+    Screen->SetSizeForTest(0, 0);
+    GridTest::TearDown();
+  }
+  // The screen the editor shows on; the machine's own again after the test.
+  static void OnScreen(int width, int height) { Screen->SetSizeForTest(width, height); }
   // A grid that shows ID and NAME only: PRICE has no column.
   TWGrid* TwoColumns() {
     TWGrid* g = TWGrid::CreateX("GrdGoods", form_, form_, "Goods", "");
@@ -242,10 +248,7 @@ TEST_F(RecLocal, AChangedValueHintsItsOriginalUnderTheMouse) {
 TEST_F(RecLocal, TheWindowScalesToTheScreenAndBack) {
   Table(3);
   TWGrid* g = TwoColumns();
-  struct Restore {
-    ~Restore() { Screen->SetSizeForTest(0, 0); }
-  } restore;
-  Screen->SetSizeForTest(1024, 768);
+  OnScreen(1024, 768);
   TRecEditor e(g, ediUPDATE);
   e.Show();  // scales as it shows
   const double kw = 1024.0 / 1920, kh = 768.0 / 1080;
@@ -263,7 +266,7 @@ TEST_F(RecLocal, TheWindowScalesToTheScreenAndBack) {
   e.MashtFontMin(want);
   for (const TBFont* f : {&grid.FftlS, &grid.FfbgS, &grid.FfslS}) EXPECT_EQ(f->Size(), want.Size());
   // Back on the design screen everything has its design size again.
-  Screen->SetSizeForTest(1920, 1080);
+  OnScreen(1920, 1080);
   e.MashtForm(mshDisp);
   EXPECT_EQ(e.ClientWidth(), 1108);
   EXPECT_EQ(e.ClientHeight(), 782);
@@ -280,10 +283,7 @@ TEST_F(RecLocal, TheWindowScalesToTheScreenAndBack) {
 TEST_F(RecLocal, TheColumnsKeepTheirWidthsAfterThePaint) {
   Table(3);
   TWGrid* g = TwoColumns();
-  struct Restore {
-    ~Restore() { Screen->SetSizeForTest(0, 0); }
-  } restore;
-  Screen->SetSizeForTest(1920, 1080);
+  OnScreen(1920, 1080);
   TRecEditor e(g, ediUPDATE);
   e.Show();
   TWGrid& grid = *e.GRID;
