@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <stdlib.h>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "server/rawclient_testutil.h"
 #include "server/server.h"
@@ -38,6 +42,25 @@ class ServerTest : public ::testing::Test {
   void StartServer() {
     std::int32_t err = 0;
     ASSERT_TRUE(srv_.Start(opt_, err)) << err;
+  }
+  // The client programs' root and run folder inside the scratch folder, so
+  // that their settings and named objects stay private to the test.
+  void UseScratchRoot() {
+    std::filesystem::create_directories(dir_ + "/run");
+    std::filesystem::permissions(dir_ + "/run", std::filesystem::perms::owner_all);
+    setenv("BRENMOOR_ROOT", dir_.c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (dir_ + "/run").c_str(), 1);
+  }
+  // The lines of the server's SQL log (opt_.sqlLog) that begin with prefix
+  // ("IVANOV cursor: "), without it.
+  std::vector<std::string> Logged(std::string_view prefix) const {
+    std::vector<std::string> out;
+    std::ifstream in(opt_.sqlLog);
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (line.rfind(prefix, 0) == 0) out.push_back(line.substr(prefix.size()));
+    }
+    return out;
   }
 
   // Registers on a new main socket and binds a read socket; returns the id.

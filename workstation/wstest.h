@@ -42,10 +42,7 @@ class WsServerTest : public ServerTest {
   }
   void SetUp() override {
     ServerTest::SetUp();
-    std::filesystem::create_directories(dir_ + "/run");
-    std::filesystem::permissions(dir_ + "/run", std::filesystem::perms::owner_all);
-    setenv("BRENMOOR_ROOT", dir_.c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (dir_ + "/run").c_str(), 1);
+    UseScratchRoot();
     opt_.name = "TurvSQL";
     opt_.databases = {"SUPPLY", "TurvSQL"};
     opt_.hashIterations = 1000;

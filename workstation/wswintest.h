@@ -105,15 +105,6 @@ class WsWindowTest : public WsServerTest {
     delete Application;
     WsServerTest::TearDown();
   }
-  std::vector<std::string> Logged(std::string_view prefix) const {
-    std::vector<std::string> out;
-    std::ifstream in(opt_.sqlLog);
-    for (std::string line; std::getline(in, line);) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      if (line.rfind(prefix, 0) == 0) out.push_back(line.substr(prefix.size()));
-    }
-    return out;
-  }
 
   TWForm* main_ = nullptr;
 };

@@ -31,10 +31,7 @@ class WFormDbTest : public ServerTest {
   }
   void SetUp() override {
     ServerTest::SetUp();
-    std::filesystem::create_directories(dir_ + "/run");
-    std::filesystem::permissions(dir_ + "/run", std::filesystem::perms::owner_all);
-    setenv("BRENMOOR_ROOT", dir_.c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (dir_ + "/run").c_str(), 1);
+    UseScratchRoot();
     StartServer();
     new TApplication();
     SetMesBoxProvider(boxes_);

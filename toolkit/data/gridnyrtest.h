@@ -98,16 +98,6 @@ class GridServerTest : public WFormDbTest {
     return g;
   }
   static void Paint(TWGrid& g) { g.DrawCell(0, 1, g.CellRect(0, 1), 0); }
-  // The lines of the server's SQL log that begin with prefix ("IVANOV cursor: ").
-  std::vector<std::string> Logged(std::string_view prefix) const {
-    std::vector<std::string> out;
-    std::ifstream in(opt_.sqlLog);
-    for (std::string line; std::getline(in, line);) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      if (line.rfind(prefix, 0) == 0) out.push_back(line.substr(prefix.size()));
-    }
-    return out;
-  }
   std::string LastCursor() const {
     const auto all = Logged("IVANOV cursor: ");
     return all.empty() ? std::string() : all.back();
