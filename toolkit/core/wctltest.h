@@ -1,5 +1,6 @@
 // For the tests of streamed controls: design streams built entry by entry,
-// a window to put controls on (with a scratch folder), and compiled settings values for a class
+// a window to put controls on (alone, or with a scratch folder, a stand-in
+// grid and a module), and compiled settings values for a class
 // registered in a module of its own.
 //
 //   Stream s; s.Int(4, 570).Bool(46, true).Str(44, "DOWNB_BMP");
@@ -75,6 +76,37 @@ class FakeGrid : public TWControl<FakeGrid, TWinControl> {
     SetGridLinkSeams(nullptr, nullptr);
     SetGridQuietSeam(nullptr);
   }
+};
+
+// A toolkit window of the client size given, on an application of its own
+// on the offscreen display; the window (unless a test closed it and cleared
+// form_), the screen size set for the test and the application go after.
+//
+//   class WThingTest : public FormTest {
+//    protected:
+//     WThingTest() : FormTest(600, 400) {}
+//     void SetUp() override { FormTest::SetUp(); ... put controls on form_ ... }
+//   };
+class FormTest : public ::testing::Test {
+ protected:
+  FormTest(int clientWidth, int clientHeight) : width_(clientWidth), height_(clientHeight) {}
+  static void SetUpTestSuite() { setenv("QT_QPA_PLATFORM", "offscreen", 1); }
+  void SetUp() override {
+    new TApplication();
+    form_ = new TWForm(nullptr);
+    form_->SetClientWidth(width_);
+    form_->SetClientHeight(height_);
+  }
+  void TearDown() override {
+    delete form_;
+    Screen->SetSizeForTest(0, 0);
+    delete Application;
+  }
+
+  TWForm* form_ = nullptr;
+
+ private:
+  int width_, height_;
 };
 
 class WCtlTest : public ScratchTest {

@@ -13,6 +13,7 @@
 #include "foundation/cp1251.h"
 #include "script/core/module.h"
 #include "script/core/nodes.h"
+#include "toolkit/core/wctltest.h"
 
 namespace {
 
@@ -41,24 +42,16 @@ const TPropDesc<TOwner> kOwnerRows[] = {
 };
 std::span<const TPropDesc<TOwner>> TOwner::Table() { return kOwnerRows; }
 
-class WLabelTest : public ::testing::Test {
+class WLabelTest : public FormTest {
  protected:
-  static void SetUpTestSuite() { setenv("QT_QPA_PLATFORM", "offscreen", 1); }
+  WLabelTest() : FormTest(600, 400) {}
   void SetUp() override {
-    new TApplication();
-    form_ = new TWForm(nullptr);
-    form_->SetClientWidth(600);
-    form_->SetClientHeight(400);
+    FormTest::SetUp();
     own_ = new TOwner(form_);
     own_->SetName("EdName");
     own_->SetParent(form_);
     lab_ = TWLabel::CreateX("EdName_FLab", form_, form_, "ignored");
     own_->FLab = lab_;
-  }
-  void TearDown() override {
-    delete form_;
-    Screen->SetSizeForTest(0, 0);
-    delete Application;
   }
   void Load(Bytes b) {
     b.push_back(0xFF);
@@ -72,7 +65,6 @@ class WLabelTest : public ::testing::Test {
     return b;
   }
 
-  TWForm* form_ = nullptr;
   TOwner* own_ = nullptr;
   TWLabel* lab_ = nullptr;
 };

@@ -70,6 +70,17 @@ class WindowTest : public ScratchTest {
   }
   // Lets the posted messages run.
   static void Pump() { Application->ProcessMessages(); }
+  // Shows the window and presses Esc on c: the window closes after c has
+  // seen the key, and a window that closes is freed (form_ is cleared).
+  void ExpectEscClosesTheWindow(TWinControl* c) {
+    form_->ShowRaw();
+    ASSERT_TRUE(c->SetFocus());
+    SimulateKey(c->Handle(), VK_ESCAPE);
+    const TGuarded<TWForm> alive(form_);
+    Pump();
+    EXPECT_FALSE(alive);
+    form_ = nullptr;
+  }
 
   TWForm* form_ = nullptr;
   std::filesystem::path old_;
