@@ -75,11 +75,11 @@ TEST_F(WEditTest, SettingsTextHoldsOnlyWhatDiffersFromTheSnapshot) {
   // The user's settings: EmptyTextColor, and Left and Font which an edit never takes.
   edtest::Values v;
   TWEdit::RegClassQYFRE(v.Module(), true);
-  v.Add(v.Prop("TWEDIT", "EmptyTextColor"), 255);
-  v.Add(v.Prop("TWEDIT", "Left"), 5);
-  v.Add(v.Prop("TWEDIT", "Letters"), 12).yvx = false;  // not assigned
+  v.Value(v.Prop("TWEDIT", "EmptyTextColor"), 255);
+  v.Value(v.Prop("TWEDIT", "Left"), 5);
+  v.Value(v.Prop("TWEDIT", "Letters"), 12).yvx = false;  // not assigned
   QYRTC* other = RegRtvClass(v.Module(), "TOTHER");
-  v.Add(AddRtvProp(v.Module(), other, "Decimals", 18, 53), 4);  // the right name, the wrong type
+  v.Value(AddRtvProp(v.Module(), other, "Decimals", 18, 53), 4);  // the right name, the wrong type
   TQYAVCL s = v.Chain();
   e->ForwSettsIn(&s);
   EXPECT_EQ(e->Left(), 100);
@@ -140,7 +140,7 @@ TEST_F(WEditTest, StreamAnchorsWaitForTheFirstShowSettingsAnchorsApplyAtOnce) {
   edtest::Values v;
   TWEdit::RegClassQYFRE(v.Module(), true);
   std::string bits = "\x0A";  // akTop, akBottom
-  v.AddBytes(v.Prop("TWEDIT", "Anchors"), bits);
+  v.Value(v.Prop("TWEDIT", "Anchors"), bits);
   TQYAVCL a = v.Chain();
   e->ForwSettsIn(&a);
   EXPECT_EQ(e->Anchors(), akTop | akBottom);
