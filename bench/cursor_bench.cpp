@@ -4,9 +4,7 @@
 // bench-deps: server dbclient
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 #include <memory>
-#include <stdlib.h>
 #include <string>
 #include <vector>
 
@@ -14,8 +12,6 @@
 #include "dbclient/lebytes.h"
 #include "dbclient/rsvobj.h"
 #include "bench/goodsrows.h"
-#include "server/server.h"
-#include "server/users.h"
 
 namespace {
 
@@ -24,8 +20,7 @@ constexpr int kRows = 100000;
 
 // One server with a 100,000-row table and one client connection with a cursor on it.
 struct Rig {
-  std::string dir;
-  TTurvServer srv;
+  GoodsServer server{"turvsql_bench", "BENCH", kRows, false};
   TRsvHost host;
   std::unique_ptr<TRsvList> list;
   TRsvObj* conn = nullptr;
@@ -34,37 +29,19 @@ struct Rig {
   std::int32_t cursor = 0;
 
   Rig() {
-    char tmpl[] = "/tmp/turvsql_bench_XXXXXX";
-    dir = mkdtemp(tmpl);
-    TServerOptions o;
-    o.dataFile = dir + "/data.db";
-    o.name = "BENCH";
-    std::int32_t err = 0;
-    {
-      TSqlStore store;
-      store.Open(o.dataFile, err);
-      TUserStore(store, 1000).AddUser("IVANOV", "secret", err);
-      store.Run("create table GOODS (ID integer primary key, NAME text, PRICE real)", {}, err);
-      LoadGoodsRows(store, kRows, err);
-    }
-    srv.Start(o, err);
     std::string msg;
     FisaFromText(kGoods, goods, msg);
     list = std::make_unique<TRsvList>(&host);
-    ERSV* e = list->AddSrv("BENCH", "127.0.0.1:" + std::to_string(srv.Port()), nepTcpIP);
+    ERSV* e = list->AddSrv("BENCH", server.Address(), nepTcpIP);
     conn = e ? e->obs : nullptr;
     if (!conn) return;
-    std::int32_t kod = 0;
+    std::int32_t kod = 0, err = 0;
     usr.rhnd = conn->RemoteConnToDB("SUPPLY", "IVANOV", "secret", false, 0, kod, err);
     conn->FXUsr = &usr;
     cursor = conn->RemoteOpenCursor(usr.rhnd, "SUPPLY", err, "?", "select ID, NAME, PRICE from GOODS order by ID", 0,
                                     &goods);
   }
-  ~Rig() {
-    list.reset();
-    srv.Stop();
-    std::filesystem::remove_all(dir);
-  }
+  ~Rig() { list.reset(); }
 };
 
 Rig& TheRig() {

@@ -1,9 +1,10 @@
 // The benchmarks' table GOODS (ID, NAME, PRICE) with keys 1..rows: the rows
-// loaded into a store in one transaction, and a turvsqld on loopback serving
-// them with the access service connected to it and the record layer's access
-// installed.
+// loaded into a store in one transaction, a turvsqld on loopback serving them,
+// and that server with the access service connected to it and the record
+// layer's access installed.
 //
 //   LoadGoodsRows(store, 1000000, err);    // false when the commit fails
+//   GoodsServer s("BENCH", "BENCH", 1000); // s.srv.Port(); s.failed: the step that failed
 //   GoodsService svc("RBENCH", 1000000);   // svc.h: the connection, 0 when it failed
 #pragma once
 
@@ -13,6 +14,7 @@
 #include <stdlib.h>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <unistd.h>
 
 #include "dbclient/serverrs.h"
@@ -44,36 +46,59 @@ inline bool LoadGoodsRows(TSqlStore& store, int rows, std::int32_t& err) {
   return store.Run("commit", {}, err);
 }
 
-struct GoodsService {
-  std::string dir;
+// A turvsqld on loopback named name over a fresh data file in /tmp/TAG_XXXXXX,
+// holding GOODS with `rows` rows and the one user. dialect: GOODS made through
+// the catalogue in the dialect's types; otherwise a plain SQL table. failed
+// names the first step that failed ("store", "load", "server start"), null
+// when none; the steps after a failed one still run.
+struct GoodsServer {
+  std::string dir, name;
   TTurvServer srv;
-  TServErrs errs;
-  std::int32_t h = 0;
-  bool live = false;  // the heaps and the service were started
+  const char* failed = nullptr;
 
-  GoodsService(const std::string& tag, int rows) {
+  GoodsServer(const std::string& tag, std::string serverName, int rows, bool dialect = true,
+              const std::string& user = "IVANOV", const std::string& password = "secret")
+      : name(std::move(serverName)) {
     std::string tmpl = "/tmp/" + tag + "_XXXXXX";
     dir = mkdtemp(tmpl.data());
     TServerOptions o;
     o.dataFile = dir + "/data.db";
-    o.name = tag + std::to_string(getpid());
+    o.name = name;
     std::int32_t err = 0;
     {
       TSqlStore store;
-      store.Open(o.dataFile, err);
-      TUserStore(store, 1000).AddUser("IVANOV", "secret", err);
-      CreateDialectTable(store, "GOODS", "ID LONGINT PRIMARY KEY, NAME STRING(30), PRICE DOUBLE", err);
-      LoadGoodsRows(store, rows, err);
+      if (!store.Open(o.dataFile, err)) failed = "store";
+      TUserStore(store, 1000).AddUser(user, password, err);
+      if (dialect)
+        CreateDialectTable(store, "GOODS", "ID LONGINT PRIMARY KEY, NAME STRING(30), PRICE DOUBLE", err);
+      else
+        store.Run("create table GOODS (ID integer primary key, NAME text, PRICE real)", {}, err);
+      if (!LoadGoodsRows(store, rows, err) && !failed) failed = "load";
     }
-    if (!srv.Start(o, err)) return;
+    if (!srv.Start(o, err) && !failed) failed = "server start";
+  }
+  ~GoodsServer() {
+    srv.Stop();
+    std::filesystem::remove_all(dir);
+  }
+  std::string Address() const { return "127.0.0.1:" + std::to_string(srv.Port()); }
+};
+
+struct GoodsService {
+  GoodsServer server;
+  TServErrs errs;
+  std::int32_t h = 0;
+  bool live = false;  // the heaps and the service were started
+
+  GoodsService(const std::string& tag, int rows) : server(tag, tag + std::to_string(getpid()), rows) {
+    if (server.failed) return;
     InitHeapJes();
     live = true;
     ZuvNoProtocol = true;
     ZuvRegistryBlock = tag + std::to_string(getpid());
     if (!ZuvCreate(tag + "_cli", &errs, false)) return;
-    std::int32_t kod = 0;
-    h = ZuvConnToDB("SUPPLY", o.name, "127.0.0.1:" + std::to_string(srv.Port()), nepTcpIP, "IVANOV", "secret", kod,
-                    err);
+    std::int32_t kod = 0, err = 0;
+    h = ZuvConnToDB("SUPPLY", server.name, server.Address(), nepTcpIP, "IVANOV", "secret", kod, err);
     SetNyrFlat(&ZuvFlat());
     InstallRecordAccess();
   }
@@ -84,7 +109,5 @@ struct GoodsService {
       ZuvFree();
       DoneHeapJes();
     }
-    srv.Stop();
-    std::filesystem::remove_all(dir);
   }
 };

@@ -11,16 +11,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "dbclient/lebytes.h"
 #include "dbclient/zuv.h"
-#include "server/catalog.h"
+#include "dbclient/zuvscan.h"
 #include "bench/goodsrows.h"
-#include "server/server.h"
-#include "server/users.h"
 
 namespace {
 
@@ -43,61 +40,34 @@ bool NoFields(int mode, BZSTRUPAR& par, std::vector<BZUNISTR>&) {
 // ---- our side: turvsqld in-process on 127.0.0.1, the flat routines
 
 struct Ours {
-  std::string dir;
-  TTurvServer srv;
+  GoodsServer server;
   std::int32_t h = 0;
 
-  explicit Ours(int rows) {
-    char tmpl[] = "/tmp/pgcompare_XXXXXX";
-    dir = mkdtemp(tmpl);
-    TServerOptions o;
-    o.dataFile = dir + "/data.db";
-    o.name = "BENCH";
-    std::int32_t err = 0;
-    {
-      TSqlStore store;
-      if (!store.Open(o.dataFile, err)) Fail("store");
-      TUserStore(store, 1000).AddUser("BENCH", "bench", err);
-      CreateDialectTable(store, "GOODS", "ID LONGINT PRIMARY KEY, NAME STRING(30), PRICE DOUBLE", err);
-      if (!LoadGoodsRows(store, rows, err)) Fail("load");
-    }
-    if (!srv.Start(o, err)) Fail("server start");
+  explicit Ours(int rows) : server("pgcompare", "BENCH", rows, true, "BENCH", "bench") {
+    if (server.failed) Fail(server.failed);
     ZuvNoProtocol = true;
     ZuvRegistryBlock = "VoskoBench" + std::to_string(getpid());
     if (!ZuvCreate("PGCOMPARE_cli", nullptr, false)) Fail("service");
-    std::int32_t kod = 0;
-    h = ZuvConnToDB("SUPPLY", "BENCH", "127.0.0.1:" + std::to_string(srv.Port()), nepTcpIP, "BENCH", "bench", kod, err);
+    std::int32_t kod = 0, err = 0;
+    h = ZuvConnToDB("SUPPLY", "BENCH", server.Address(), nepTcpIP, "BENCH", "bench", kod, err);
     if (!h) Fail("connect " + std::to_string(err));
   }
-  ~Ours() {
-    ZuvFree();
-    srv.Stop();
-    std::filesystem::remove_all(dir);
-  }
+  ~Ours() { ZuvFree(); }
 
   // Opens the cursor and reads every row frame by frame; the rows seen.
   std::int64_t Scan(std::int32_t q) {
-    std::int32_t err = 0, n = 0;
+    std::int32_t err = 0;
     std::int32_t c = ZuvOpenCursor(h, err, "?select ID, NAME, PRICE from GOODS order by ID", 0, NoFields);
     FISA* f = ZuvFisaCursor(c, err);
     if (!c || !f) Fail("cursor " + std::to_string(err));
     ZuvFreeFisaCursor(f);
     std::int64_t rows = 0, sum = 0;
-    if (!ZuvFrameInit(c, err, q, n) || !ZuvFrameFill(c, err, 1)) Fail("frame " + std::to_string(err));
-    for (std::int32_t from = 1;;) {
-      const auto* head = static_cast<unsigned char*>(ZuvFrameHead(c, err));
-      const std::int32_t qnt = GetI32(head);
-      for (std::int32_t r = from; r <= qnt; ++r, ++rows)
-        sum += GetI32(static_cast<unsigned char*>(ZuvFrameData(c, err, r)));
-      if (from == 1 && qnt < q) break;
-      if (!ZuvFrameMove(c, err, frcuPGU)) break;
-      head = static_cast<unsigned char*>(ZuvFrameHead(c, err));
-      const std::int32_t moved = GetI32(head), dfu = GetI32(head + 4);
-      if (moved < dfu + 2) break;
-      from = dfu + 2;
-    }
+    const auto add = [&](const unsigned char* row) {
+      ++rows;
+      sum += GetI32(row);
+    };
+    if (!ZuvScanFrames(c, q, err, add)) Fail("frame " + std::to_string(err));
     if (sum <= 0) Fail("no rows");
-    ZuvFrameDone(c, err);
     ZuvCloseCursor(c, err);
     return rows;
   }

@@ -51,26 +51,48 @@ void BM_ScanWyx(benchmark::State& state) {
 }
 BENCHMARK(BM_ScanWyx)->Unit(benchmark::kMillisecond);
 
-// A window type and one transaction of 200 lines: a grid with columns and fonts,
-// edits and a tool bar, as the toolkit writes them.
-std::string Window() {
-  std::string t = "\x92#ORDERS<TWForm> ! *\\;\r\n\x92#TRANSACTION<ORDERS> ! *14.12.2026 17:05:00;\r\n";
-  t += "  Left=395;\r\n  Top=120;\r\n  Width=800;\r\n  Height=600;\r\n";
-  int lines = 6;
-  t += "  + GRID<TWGrid>;\r\n    Color=00B8B8B0H;\r\n    Options=[dgTitles,dgIndicator];\r\n";
+// A window type and one transaction of 200 lines as the toolkit writes them:
+// the type and transaction lines, head (the window's own values; `lines`
+// counts them with the two before), the grid's three lines, 9-line columns up
+// to line 150, then 4-line controls up to line 196.
+template <class Column, class Control>
+std::string Window200(std::string head, int lines, const std::string& grid, Column column, Control control) {
+  std::string t = "\x92#ORDERS<TWForm> ! *\\;\r\n\x92#TRANSACTION<ORDERS> ! *14.12.2026 17:05:00;\r\n" + head + grid;
   lines += 3;
   for (int c = 0; lines < 150; ++c) {
-    t += "    + COL" + std::to_string(c) + "<TWColumn>;\r\n      Title=\"Column " + std::to_string(c) +
-         "\";\r\n      Width=" + std::to_string(40 + c) + ";\r\n      Visible=T;\r\n";
-    t += "      + Font<TWFont>;\r\n        Size=-12;\r\n        Style=[fsBold];\r\n      \\;\r\n    \\;\r\n";
+    t += column(c) + "      + Font<TWFont>;\r\n        Size=-12;\r\n        Style=[fsBold];\r\n      \\;\r\n    \\;\r\n";
     lines += 9;
   }
   t += "  \\;\r\n";
   for (int e = 0; lines < 196; ++e) {
-    t += "  + EDIT" + std::to_string(e) + "<TWEdit>;\r\n    Left=" + std::to_string(e * 10) + ";\r\n    Hint=\"a;b\";\r\n  \\;\r\n";
+    t += control(e);
     lines += 4;
   }
   return t + "\\;\r\n";
+}
+
+// A grid with columns and fonts, edits and a tool bar.
+std::string Window() {
+  return Window200(
+      "  Left=395;\r\n  Top=120;\r\n  Width=800;\r\n  Height=600;\r\n", 6,
+      "  + GRID<TWGrid>;\r\n    Color=00B8B8B0H;\r\n    Options=[dgTitles,dgIndicator];\r\n",
+      [](int c) {
+        return "    + COL" + std::to_string(c) + "<TWColumn>;\r\n      Title=\"Column " + std::to_string(c) +
+               "\";\r\n      Width=" + std::to_string(40 + c) + ";\r\n      Visible=T;\r\n";
+      },
+      [](int e) {
+        return "  + EDIT" + std::to_string(e) + "<TWEdit>;\r\n    Left=" + std::to_string(e * 10) +
+               ";\r\n    Hint=\"a;b\";\r\n  \\;\r\n";
+      });
+}
+
+// One window's settings load up to the compiler: text into module m, scanned,
+// parsed (with ctx) and the window type ORDERS found; null when a step failed.
+QYNME* LoadOrders(QYFRE* m, const std::string& text, QYUSM& ctx) {
+  int err;
+  SetTextFRE(m, text, err);
+  bool top;
+  return ScanWyx(m) && ParsWyx(m, &ctx) ? wyxFindU(m, "ORDERS", nullptr, top, true, true) : nullptr;
 }
 
 void BM_WindowSettings(benchmark::State& state) {
@@ -78,38 +100,28 @@ void BM_WindowSettings(benchmark::State& state) {
   TWyxDiag diag;
   for (auto _ : state) {
     QYFRE* m = NewQYFRE("ORDERS", "");
-    int err;
-    SetTextFRE(m, text, err);
     QYUSM ctx{};
-    bool top;
-    if (!ScanWyx(m) || !ParsWyx(m, &ctx) || !wyxFindU(m, "ORDERS", nullptr, top, true, true))
-      state.SkipWithError("settings load failed");
+    if (!LoadOrders(m, text, ctx)) state.SkipWithError("settings load failed");
     DoneQYFRE(m);
   }
 }
 BENCHMARK(BM_WindowSettings)->Unit(benchmark::kMicrosecond);
 
-// A window and one transaction of 200 lines in the classes of the registry
-// fixture: the window's own values, a grid with columns and fonts, panels.
+// The same in the classes of the registry fixture: the window's own values, a
+// grid with columns and fonts, panels.
 std::string CompiledWindow() {
-  std::string t = "\x92#ORDERS<TWForm> ! *\\;\r\n\x92#TRANSACTION<ORDERS> ! *14.12.2026 17:05:00;\r\n";
-  t += "  Left=395;\r\n  Top=120;\r\n  ClientWidth=800;\r\n  ClientHeight=600;\r\n  Color=00B8B8B0H;\r\n";
-  t += "  + Font<TWFont>;\r\n    Name=\"Courier New\";\r\n    Size=12;\r\n  \\;\r\n";
-  int lines = 11;
-  t += "  + GRID<TWGrid>;\r\n    Left=5;\r\n    Options=[dgTitles,dgIndicator];\r\n";
-  lines += 3;
-  for (int c = 0; lines < 150; ++c) {
-    t += "    + Columns<TColumn>;\r\n      Name=\"COL" + std::to_string(c) + "\";\r\n      Title=\"Column " +
-         std::to_string(c) + "\";\r\n      Width=" + std::to_string(40 + c) + ";\r\n";
-    t += "      + Font<TWFont>;\r\n        Size=-12;\r\n        Style=[fsBold];\r\n      \\;\r\n    \\;\r\n";
-    lines += 9;
-  }
-  t += "  \\;\r\n";
-  for (int e = 0; lines < 196; ++e) {
-    t += "  + PANEL" + std::to_string(e) + "<TWPanel>;\r\n    Left=" + std::to_string(e * 10) + ";\r\n    Caption=\"a;b\";\r\n  \\;\r\n";
-    lines += 4;
-  }
-  return t + "\\;\r\n";
+  return Window200(
+      "  Left=395;\r\n  Top=120;\r\n  ClientWidth=800;\r\n  ClientHeight=600;\r\n  Color=00B8B8B0H;\r\n"
+      "  + Font<TWFont>;\r\n    Name=\"Courier New\";\r\n    Size=12;\r\n  \\;\r\n",
+      11, "  + GRID<TWGrid>;\r\n    Left=5;\r\n    Options=[dgTitles,dgIndicator];\r\n",
+      [](int c) {
+        return "    + Columns<TColumn>;\r\n      Name=\"COL" + std::to_string(c) + "\";\r\n      Title=\"Column " +
+               std::to_string(c) + "\";\r\n      Width=" + std::to_string(40 + c) + ";\r\n";
+      },
+      [](int e) {
+        return "  + PANEL" + std::to_string(e) + "<TWPanel>;\r\n    Left=" + std::to_string(e * 10) +
+               ";\r\n    Caption=\"a;b\";\r\n  \\;\r\n";
+      });
 }
 
 void BM_WindowSettingsCompile(benchmark::State& state) {
@@ -118,11 +130,8 @@ void BM_WindowSettingsCompile(benchmark::State& state) {
   std::vector<std::uint8_t> stream;
   for (auto _ : state) {
     QYFRE* m = NewQYFRE("ORDERS", "");
-    int err;
-    SetTextFRE(m, text, err);
     QYUSM ctx{};
-    bool top;
-    QYNME* e = ScanWyx(m) && ParsWyx(m, &ctx) ? wyxFindU(m, "ORDERS", nullptr, top, true, true) : nullptr;
+    QYNME* e = LoadOrders(m, text, ctx);
     if (!e) {
       state.SkipWithError("settings load failed");
       break;

@@ -20,6 +20,8 @@ namespace {
 // ID longint key at 1, NAME string[10] at 5, PRICE double at 16.
 const std::string kGoods = "{SUPPLY,GOODS,3,23,1,[{ID,76,1,4,7,1,1}{NAME,67,5,11,9,0,2}{PRICE,82,16,8,12,0,3}]}";
 const std::string kSelect = "select ID, NAME, PRICE from GOODS order by ID";
+// The same columns as the temporary table TMPG.
+const std::string kTmpg = "{SUPPLY,TMPG,3,23,1,[{ID,76,1,4,7,1,1}{NAME,67,5,11,9,0,2}{PRICE,82,16,8,12,0,3}]}";
 constexpr int kRows = 3000;
 
 // The test's service: the rig with the cursor and table routines, the
@@ -47,19 +49,7 @@ class Svc : public TSvcRig {
     });
   }
 
-  void CloseCursor(std::int32_t& h, std::int32_t& err) override {
-    err = 0;
-    TCursor* c = curs.FindCurLock(h);
-    if (!c) return void(err = kErrNoHandle);
-    TRsvObj* conn = Conn(err);
-    if (conn) conn->RemoteCloseCursor(err, c->FhndRem);
-    if (!conn || failClose) {
-      c->DropCloseMark();
-      return;
-    }
-    curs.DelCur(c);
-    h = 0;
-  }
+  void CloseCursor(std::int32_t& h, std::int32_t& err) override { CloseCursorAt(h, err, failClose); }
   bool FrameCursor(std::int32_t h, std::int32_t& err, FCUROL frmc, std::int32_t qur, std::int32_t qup, void*& a,
                    std::int32_t& z, std::int32_t& n, FRACUC frcu, bool fu) override {
     TCursor* c = curs.FindCur(h);
@@ -138,12 +128,15 @@ class CursorTest : public ServerTest {
     boxes_ = std::make_shared<RecordingBoxes>();
     SetMesBoxProvider(boxes_);
     StartServer();
+    std::string msg;
+    ASSERT_TRUE(FisaFromText("v1," + kTmpg, tmpg_, msg)) << msg;
     a_ = std::make_unique<Svc>(Address());
     ASSERT_TRUE(a_->Connect());
   }
   void TearDown() override {
     b_.reset();
     a_.reset();
+    FreeFisaDomains(tmpg_);
     SetMesBoxProvider(nullptr);
     ServerTest::TearDown();
   }
@@ -155,8 +148,15 @@ class CursorTest : public ServerTest {
     return c ? s.Conn()->RemoteCountCursor(err, c->FhndRem) : -1;
   }
 
+  // TMPG opened under name as a temporary table of a_'s database; 0 when refused.
+  std::int32_t OpenTmpg(std::string_view name, std::int32_t& err) {
+    OTAP p{cldPGD, a_->usr->rhnd, rmaRemot, &a_->db};
+    return a_->cots.OpenCot(err, &tmpg_, nepTcpIP, p, 0, name, Address(), a_->db.serna.str());
+  }
+
   std::shared_ptr<RecordingBoxes> boxes_;
   std::unique_ptr<Svc> a_, b_;
+  FISA tmpg_;
 };
 
 std::int32_t IdOfRow(Svc& s, std::int32_t h, std::int32_t row) {
@@ -313,16 +313,10 @@ TEST_F(CursorTest, JoinedAndSeparateTransactions) {
 }
 
 TEST_F(CursorTest, TemporaryTableBlocksReadBackByteExact) {
-  FISA fi;
-  std::string msg;
-  ASSERT_TRUE(FisaFromText("v1,{SUPPLY,TMPG,3,23,1,[{ID,76,1,4,7,1,1}{NAME,67,5,11,9,0,2}{PRICE,82,16,8,12,0,3}]}",
-                           fi, msg)) << msg;
-  OTAP p{cldPGD, a_->usr->rhnd, rmaRemot, &a_->db};
   std::int32_t err = 0;
-  const std::string srvName = a_->db.serna.str();
-  std::int32_t h = a_->cots.OpenCot(err, &fi, nepTcpIP, p, 0, "tmpg", Address(), srvName);
+  std::int32_t h = OpenTmpg("tmpg", err);
   ASSERT_NE(h, 0) << err;
-  std::int32_t h2 = a_->cots.OpenCot(err, &fi, nepTcpIP, p, 0, "TMPG", Address(), srvName);
+  std::int32_t h2 = OpenTmpg("TMPG", err);
   ASSERT_NE(h2, 0) << err;
   EXPECT_EQ(a_->cots.GetCot(h)->Bel, a_->cots.GetCot(h2)->Bel);  // one source, one server table
   a_->cots.CloseCot(h2);
@@ -357,18 +351,11 @@ TEST_F(CursorTest, TemporaryTableBlocksReadBackByteExact) {
   EXPECT_FALSE(a_->cots.ReadCot(h, 1, err, el));
   EXPECT_EQ(err, kErrCotClosed);
   EXPECT_EQ(a_->cots.RecordCountCot(5), -1);
-  FreeFisaDomains(fi);
 }
 
 TEST_F(CursorTest, TemporaryTablesAfterABreakAndAtTheEnd) {
-  FISA fi;
-  std::string msg;
-  ASSERT_TRUE(FisaFromText("v1,{SUPPLY,TMPG,3,23,1,[{ID,76,1,4,7,1,1}{NAME,67,5,11,9,0,2}{PRICE,82,16,8,12,0,3}]}",
-                           fi, msg)) << msg;
-  OTAP p{cldPGD, a_->usr->rhnd, rmaRemot, &a_->db};
   std::int32_t err = 0;
-  const std::string srvName = a_->db.serna.str();
-  std::int32_t h = a_->cots.OpenCot(err, &fi, nepTcpIP, p, 0, "TMPG", Address(), srvName);
+  std::int32_t h = OpenTmpg("TMPG", err);
   ASSERT_NE(h, 0) << err;
   std::string rec(23, '\0');
   for (int i = 1; i <= 3; ++i) {
@@ -388,17 +375,16 @@ TEST_F(CursorTest, TemporaryTablesAfterABreakAndAtTheEnd) {
   EXPECT_EQ(el->Rec[0], 3);
   EXPECT_EQ(a_->cots.RecordCountCot(h), 3);
   // The connection's registry closes what is left before its database goes.
-  std::int32_t h2 = a_->cots.OpenCot(err, &fi, nepTcpIP, p, 0, "TMPG", Address(), srvName);
+  std::int32_t h2 = OpenTmpg("TMPG", err);
   ASSERT_NE(h2, 0);
   a_->Conn()->FLHat.CloseCli();
   EXPECT_EQ(a_->cots.OpenCount(), 0);
   EXPECT_EQ(a_->Count("Warning * THtsRsv.CloseCli. Осталась открытой таблица h="_w), 2);
   // The service's end closes a forgotten handle with one line.
-  h = a_->cots.OpenCot(err, &fi, nepTcpIP, p, 0, "TMPG", Address(), srvName);
+  h = OpenTmpg("TMPG", err);
   ASSERT_NE(h, 0);
   a_->cots.Clear();
   EXPECT_EQ(a_->Count("Warning * TCotList.ClearCotEx. Принудительно закрыта таблица []"_w), 1);
-  FreeFisaDomains(fi);
 }
 
 TEST_F(CursorTest, UserStatementPasswordIsStoredOnlyAsSaltedHash) {

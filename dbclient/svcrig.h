@@ -16,6 +16,7 @@
 #include "dbclient/rsvobj.h"
 #include "dbclient/tables.h"
 #include "dbclient/usrlist.h"
+#include "server/srverr.h"
 
 class TSvcRig : public TRsvHost, public TDbcServ {
   // First, since the lists below log while they are made.
@@ -54,6 +55,24 @@ class TSvcRig : public TRsvHost, public TDbcServ {
     pus.AddPus(usr, 0);
     c->FXUsr = usr;
     return usr;
+  }
+
+  // Closes cursor h as a service does: the server's cursor closed, the local one
+  // dropped (h becomes 0). Without a connection, or with keep, the local one
+  // stays and only loses its close mark. True when it was dropped.
+  bool CloseCursorAt(std::int32_t& h, std::int32_t& err, bool keep = false) {
+    err = 0;
+    TCursor* c = curs.FindCurLock(h);
+    if (!c) return err = kErrNoHandle, false;
+    TRsvObj* conn = Conn(err);
+    if (conn) conn->RemoteCloseCursor(err, c->FhndRem);
+    if (!conn || keep) {
+      c->DropCloseMark();
+      return false;
+    }
+    curs.DelCur(c);
+    h = 0;
+    return true;
   }
 
   // The log lines holding part, and their count.

@@ -15,6 +15,7 @@
 #include "dbclient/fisatext.h"
 #include "dbclient/lebytes.h"
 #include "dbclient/odblist.h"
+#include "dbclient/zuvscan.h"
 #include "foundation/blkpool.h"
 #include "foundation/cp1251.h"
 #include "foundation/msgbox.h"
@@ -141,23 +142,8 @@ Layout LayoutOf(std::int32_t c) {
 // Every row of the cursor through frames of q rows, as the record layer scans.
 std::vector<std::int32_t> Scan(std::int32_t c, std::int32_t q, const Layout& l) {
   std::vector<std::int32_t> ids;
-  std::int32_t err = 0, n = 0;
-  EXPECT_TRUE(ZuvFrameInit(c, err, q, n)) << err;
-  EXPECT_TRUE(ZuvFrameFill(c, err, 1)) << err;
-  for (std::int32_t from = 1;;) {
-    const auto* head = static_cast<unsigned char*>(ZuvFrameHead(c, err));
-    if (!head) break;
-    const std::int32_t qnt = GetI32(head);
-    for (std::int32_t r = from; r <= qnt; ++r)
-      ids.push_back(GetI32(static_cast<unsigned char*>(ZuvFrameData(c, err, r)) + l.id));
-    if (from == 1 && qnt < q) break;
-    if (!ZuvFrameMove(c, err, frcuPGU)) break;
-    head = static_cast<unsigned char*>(ZuvFrameHead(c, err));
-    const std::int32_t moved = GetI32(head), dfu = GetI32(head + 4);
-    if (moved < dfu + 2) break;
-    from = dfu + 2;
-  }
-  EXPECT_TRUE(ZuvFrameDone(c, err)) << err;
+  std::int32_t err = 0;
+  EXPECT_TRUE(ZuvScanFrames(c, q, err, [&](const unsigned char* row) { ids.push_back(GetI32(row + l.id)); })) << err;
   return ids;
 }
 

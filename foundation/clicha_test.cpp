@@ -46,6 +46,18 @@ bool PeerWrite(int fd, const char* p, std::size_t n) {
   return true;
 }
 
+// Shutdown from another thread makes the reader's blocked ReadA return false.
+void ExpectShutdownUnblocksAReader(TCliCha& ch) {
+  bool result = true;
+  std::thread reader([&] {
+    char b[10];
+    result = ch.ReadA(b, 10);
+  });
+  ch.Shutdown();
+  reader.join();
+  EXPECT_FALSE(result);
+}
+
 // A TCP listener on a free loopback port.
 struct TcpListener {
   int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -178,14 +190,7 @@ TEST(TcpChannel, ShutdownUnblocksAReader) {
   TCliChaTcp ch(l.Address());
   ASSERT_TRUE(ch.IsWrk());
   int peer = l.Accept();
-  bool result = true;
-  std::thread reader([&] {
-    char b[10];
-    result = ch.ReadA(b, 10);
-  });
-  ch.Shutdown();
-  reader.join();
-  EXPECT_FALSE(result);
+  ExpectShutdownUnblocksAReader(ch);
   close(peer);
 }
 
@@ -272,14 +277,7 @@ TEST_F(PipeChannel, ShutdownUnblocksAReader) {
   TCliChaNip ch("ZuvSrv", ".", 1000);
   ASSERT_TRUE(ch.IsWrk());
   Accept(l);
-  bool result = true;
-  std::thread reader([&] {
-    char b[10];
-    result = ch.ReadA(b, 10);
-  });
-  ch.Shutdown();
-  reader.join();
-  EXPECT_FALSE(result);
+  ExpectShutdownUnblocksAReader(ch);
 }
 
 TEST(SocketLibrary, CountsItsUsers) {

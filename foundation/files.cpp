@@ -187,28 +187,30 @@ bool FFlush(FHANDLE h, std::uint64_t& ns) {
   return ok ? Ok() : Fail(SysErr(errno));
 }
 
-bool FWrite(FHANDLE h, const void* buf, std::uint32_t count, std::uint32_t& written) {
-  written = 0;
+namespace {
+// One read or write of count bytes: the injected fault, else the system call,
+// timed into its statistics; moved: the bytes that went.
+template <class Buf>
+bool Transfer(FileOp op, long (*sys)(int, Buf, std::size_t), void (*stat)(std::uint64_t, std::uint64_t), FHANDLE h,
+              Buf buf, std::uint32_t count, std::uint32_t& moved) {
+  moved = 0;
   std::int64_t t = QPCNow();
-  std::uint32_t err = FileFault(FileOp::Write);
-  long r = err ? -1 : SysWrite(Fd(h), buf, count);
+  std::uint32_t err = FileFault(op);
+  long r = err ? -1 : sys(Fd(h), buf, count);
   if (r < 0 && !err) err = SysErr(errno);
-  StatIOWrite(static_cast<std::uint64_t>(QPCElapsedNs(t)), count);
+  stat(static_cast<std::uint64_t>(QPCElapsedNs(t)), count);
   if (r < 0) return Fail(err);
-  written = static_cast<std::uint32_t>(r);
+  moved = static_cast<std::uint32_t>(r);
   return Ok();
+}
+}  // namespace
+
+bool FWrite(FHANDLE h, const void* buf, std::uint32_t count, std::uint32_t& written) {
+  return Transfer(FileOp::Write, SysWrite, StatIOWrite, h, buf, count, written);
 }
 
 bool FRead(FHANDLE h, void* buf, std::uint32_t count, std::uint32_t& got) {
-  got = 0;
-  std::int64_t t = QPCNow();
-  std::uint32_t err = FileFault(FileOp::Read);
-  long r = err ? -1 : SysRead(Fd(h), buf, count);
-  if (r < 0 && !err) err = SysErr(errno);
-  StatIORead(static_cast<std::uint64_t>(QPCElapsedNs(t)), count);
-  if (r < 0) return Fail(err);
-  got = static_cast<std::uint32_t>(r);
-  return Ok();
+  return Transfer(FileOp::Read, SysRead, StatIORead, h, buf, count, got);
 }
 
 bool FTrunc(FHANDLE h) {

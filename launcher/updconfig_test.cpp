@@ -24,13 +24,18 @@ class UpdConfig : public ScratchTest {
     unsetenv("BRENMOOR_UPDATE_PRIMARY");
     ScratchTest::TearDown();
   }
+  // The configuration of l.ini, read after the file's mode is set.
+  UpdateConfig ReadWithMode(mode_t mode) {
+    chmod(P("l.ini").c_str(), mode);
+    UpdateConfig c;
+    ReadUpdateConfig(P("l.ini"), c);
+    return c;
+  }
   std::string ErrorLog() const { return Slurp((dir_ / "Vontel" / "Zuv" / "SYS" / "errors.txt").string()); }
 };
 
 TEST_F(UpdConfig, OwnerOnlyFileGivesEverything) {
-  chmod(P("l.ini").c_str(), 0600);
-  UpdateConfig c;
-  ReadUpdateConfig(P("l.ini"), c);
+  UpdateConfig c = ReadWithMode(0600);
   EXPECT_EQ(c.primary, "https://a.example/");
   EXPECT_EQ(c.fallback, "https://b.example/");
   EXPECT_EQ(c.login, "supplier");
@@ -50,9 +55,7 @@ TEST_F(UpdConfig, OwnerOnlyFileGivesEverything) {
 }
 
 TEST_F(UpdConfig, AccountInAFileOthersCanReadIsRefused) {
-  chmod(P("l.ini").c_str(), 0644);
-  UpdateConfig c;
-  ReadUpdateConfig(P("l.ini"), c);
+  const UpdateConfig c = ReadWithMode(0644);
   EXPECT_EQ(c.login, "");
   EXPECT_EQ(c.password, "");
   EXPECT_EQ(c.primary, "https://a.example/");

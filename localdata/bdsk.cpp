@@ -111,6 +111,25 @@ BdskSeams gSeams;
 TBdskList* gList = nullptr;  // lives for the program
 
 BDSK& HandleOf(void* body) { return **static_cast<BDSK**>(body); }
+
+// Walks the handles on server cursor h (the caller holds the list's lock):
+// own(dat) for those of the calling thread, which sets mine, foreign(dat) for
+// the others'. mine is set before own runs, so it holds even when own throws.
+template <class Own, class Foreign>
+void ForCursorHandles(TXList& list, std::int32_t h, bool& mine, Own own, Foreign foreign) {
+  const auto me = static_cast<std::int32_t>(CurThreadID());
+  SLNELES c;
+  for (void* p = list.GFirstL(c); p; p = list.GNextL(c)) {
+    BDSK& dat = HandleOf(p);
+    if (dat.jes->crux != h) continue;
+    if (dat.jes->thix == me) {
+      mine = true;
+      own(dat);
+    } else {
+      foreign(dat);
+    }
+  }
+}
 }  // namespace
 
 void SetBdskSeams(const BdskSeams& seams) { gSeams = seams; }
@@ -153,21 +172,12 @@ void TBdskList::Reg(BDSK& dat) {
 bool TBdskList::RegenDataVoskoCur(std::int32_t h) {
   bool result = false;
   try {
-    const auto me = static_cast<std::int32_t>(CurThreadID());
     EnterUbina();
     try {
-      SLNELES c;
-      for (void* p = GFirstL(c); p; p = GNextL(c)) {
-        BDSK& dat = HandleOf(p);
-        if (dat.jes->crux != h) continue;
-        if (dat.jes->thix == me) {
-          result = true;
-          Reg(dat);
-        } else {
-          LogMessWeb("[" + dat.jes->nrux + "] cur - чужой поток"_w);
-          if (dat.jes->RandSignalNyr) SendApplNyr(dat);
-        }
-      }
+      ForCursorHandles(*this, h, result, Reg, [](BDSK& dat) {
+        LogMessWeb("[" + dat.jes->nrux + "] cur - чужой поток"_w);
+        if (dat.jes->RandSignalNyr) SendApplNyr(dat);
+      });
     } catch (...) {
       LeaveUbina();
       LogError("EXCEPTION in TBdskList.RegenDataVoskoCur-1");
@@ -182,22 +192,16 @@ bool TBdskList::RegenDataVoskoCur(std::int32_t h) {
 
 bool TBdskList::RegenPosVoskoCur(std::int32_t h, std::int32_t dr, bool yR) {
   bool result = false;
-  const auto me = static_cast<std::int32_t>(CurThreadID());
   EnterUbina();
   try {
-    SLNELES c;
-    for (void* p = GFirstL(c); p; p = GNextL(c)) {
-      BDSK& dat = HandleOf(p);
-      if (dat.jes->crux != h) continue;
-      if (dat.jes->thix == me) {
-        result = true;
-        dat.ntek += dr;
-        if (gSeams.CorrTfp) gSeams.CorrTfp(h, dr);
-        if (yR && gSeams.ZuvRentgen) gSeams.ZuvRentgen(h);
-      } else {
-        LogMessWeb("[" + dat.jes->nrux + "] cur pos - чужой поток"_w);
-      }
-    }
+    ForCursorHandles(
+        *this, h, result,
+        [&](BDSK& dat) {
+          dat.ntek += dr;
+          if (gSeams.CorrTfp) gSeams.CorrTfp(h, dr);
+          if (yR && gSeams.ZuvRentgen) gSeams.ZuvRentgen(h);
+        },
+        [](BDSK& dat) { LogMessWeb("[" + dat.jes->nrux + "] cur pos - чужой поток"_w); });
   } catch (...) {
     LogError("EXCEPTION in TBdskList.RegenPosVoskoCur");
   }

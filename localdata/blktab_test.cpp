@@ -124,12 +124,8 @@ TEST_F(BlockTables, BoundsPositionTagsAndAFailedAppend) {
   EXPECT_EQ(std::memcmp(AtBlk(7, dat), Rec(100, 7).data(), 100), 0);
   EXPECT_TRUE(dat.jes->ySeex);
 
-  void* tag = nullptr;
-  EXPECT_EQ(NewPosTagBlk(57, dat, tag), 4);
-  EXPECT_EQ(PosOfTagBlk(dat, tag), 57);
+  ExpectTagRoundTrip(NewPosTagBlk, PosOfTagBlk, dat, 57);
   EXPECT_EQ(PosOfTagBlk(dat, nullptr), 0);
-  auto* bytes = static_cast<std::uint8_t*>(tag);
-  KFreeMem(bytes, 4);
 
   // The 103rd record needs the spill file; when it cannot be made, nothing is counted.
   SetFileFault([](FileOp op) { return op == FileOp::Open ? 13u : 0u; });

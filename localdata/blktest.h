@@ -31,6 +31,17 @@ inline std::vector<std::uint8_t> Rec(std::uint16_t rz, std::int32_t n) {
   return r;
 }
 
+// A block position tag (4 bytes) that fix makes for record n leads pos back to
+// n; the tag is freed. fix/pos: the block routines or the record layer's.
+inline void ExpectTagRoundTrip(std::uint16_t (*fix)(std::int32_t, BDSK&, void*&),
+                               std::int32_t (*pos)(BDSK&, const void*), BDSK& dat, std::int32_t n) {
+  void* tag = nullptr;
+  EXPECT_EQ(fix(n, dat, tag), 4) << n;
+  EXPECT_EQ(pos(dat, tag), n);
+  auto* bytes = static_cast<std::uint8_t*>(tag);
+  KFreeMem(bytes, 4);
+}
+
 class BlockTables : public RecordLayerTest {
  protected:
   void SetUp() override {

@@ -148,11 +148,7 @@ TEST_F(DbaseRecords, StepsWithoutAnIndexFollowRecordNumbers) {
   EXPECT_EQ(PrevRecDbu(dat_), 2);
   EXPECT_EQ(MoveByUbn(dat_, 0), AtRecUbn(dat_));
   EXPECT_EQ(MoveByUbn(dat_, 3), nullptr);
-  void* tag = nullptr;
-  EXPECT_EQ(FixPosUbn(4, dat_, tag), 4);
-  EXPECT_EQ(TagFixPosUbn(dat_, tag), 4);
-  auto* bytes = static_cast<std::uint8_t*>(tag);
-  KFreeMem(bytes, 4);
+  ExpectTagRoundTrip(FixPosUbn, TagFixPosUbn, dat_, 4);
   ClearRecUbn(dat_);
   EXPECT_EQ(StoredText(), std::string(88, ' '));
 }

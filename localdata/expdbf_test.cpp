@@ -1,7 +1,5 @@
 #include "localdata/expdbf.h"
 
-#include <sys/stat.h>
-
 #include "foundation/cp1251.h"
 #include "localdata/blktab.h"
 #include "localdata/exptest.h"
@@ -71,12 +69,8 @@ print([(f.name, f.type, f.length, f.decimal_count) for f in t.fields])
 }
 
 TEST_F(DbfExport, ErrorsLeaveNoFileAndKeepTheOldOne) {
-  for (int i = 0; i < 255; ++i) Field("F" + std::to_string(i), fbtByte);
-  Rec();
-  EXPECT_EQ(Export(P("ok.dbf")), 0);
-  Field("F255", fbtByte);
-  EXPECT_EQ(Export(P("many.dbf")), 400200);
-  EXPECT_FALSE(FileExist(P("many.dbf")));
+  const auto exportTo = [&](const std::string& dest) { return Export(dest); };
+  ExpectFieldLimit(exportTo, ".dbf", 400200);
 
   fis_ = FISA{};
   recs_.clear();
@@ -93,16 +87,7 @@ TEST_F(DbfExport, ErrorsLeaveNoFileAndKeepTheOldOne) {
   EXPECT_EQ(Export(P("old.dbf"), true), 400207);
   EXPECT_EQ(Slurp(P("old.dbf")), "old");
   failAt_ = 0;
-  std::filesystem::create_directory(P("ro"));
-  chmod(P("ro").c_str(), 0500);
-  if (geteuid() != 0) {
-    EXPECT_EQ(Export(P("ro/x.dbf")), 5);
-  }
-  EXPECT_EQ(Export(P("missing/x.dbf")), 3);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_ / "ro"), {}), 0);
-  // Nothing but the files made above is left behind.
-  for (const auto& e : std::filesystem::directory_iterator(dir_))
-    EXPECT_EQ(e.path().string().find(".tmp"), std::string::npos) << e.path();
+  ExpectUnwritableRefused(exportTo, ".dbf");
 }
 
 // With no reader installed a local block table is read from its own blocks; a

@@ -1,15 +1,22 @@
 // For tests of the export: a data handle over records held in the test, a
-// scratch folder, and Python run on the exported files.
+// scratch folder, Python run on the exported files, and the refusals every
+// exporter shares.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "foundation/dates.h"
+#include "foundation/files.h"
 #include "foundation/fisa.h"
 #include "foundation/heaps.h"
 #include "foundation/testdir.h"
@@ -72,6 +79,33 @@ class ExportTest : public ScratchTest {
     dat_.jes->fids = &fis_;
     dat_.rq = static_cast<std::int32_t>(recs_.size());
     return &dat_;
+  }
+
+  // The refusals every exporter shares, through exportTo(path) (the error code)
+  // into files ending in ext. 255 byte fields go; a 256th is refused with
+  // tooMany and leaves no file.
+  template <class ExportTo>
+  void ExpectFieldLimit(ExportTo exportTo, const std::string& ext, std::int32_t tooMany) {
+    for (int i = 0; i < 255; ++i) Field("F" + std::to_string(i), fbtByte);
+    Rec();
+    EXPECT_EQ(exportTo(P("ok" + ext)), 0);
+    Field("F255", fbtByte);
+    EXPECT_EQ(exportTo(P("many" + ext)), tooMany);
+    EXPECT_FALSE(FileExist(P("many" + ext)));
+  }
+  // Into a missing folder: 3; into a read-only one: 5 (not checked as root, who
+  // may write there) and nothing made there. No temporary file is left behind.
+  template <class ExportTo>
+  void ExpectUnwritableRefused(ExportTo exportTo, const std::string& ext) {
+    EXPECT_EQ(exportTo(P("missing/x" + ext)), 3);
+    std::filesystem::create_directory(P("ro"));
+    chmod(P("ro").c_str(), 0500);
+    if (geteuid() != 0) {
+      EXPECT_EQ(exportTo(P("ro/x" + ext)), 5);
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_ / "ro"), {}), 0);
+    for (const auto& e : std::filesystem::directory_iterator(dir_))
+      EXPECT_EQ(e.path().string().find(".tmp"), std::string::npos) << e.path();
   }
 
   FISA fis_;

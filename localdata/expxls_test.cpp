@@ -1,7 +1,5 @@
 #include "localdata/expxls.h"
 
-#include <sys/stat.h>
-
 #include "foundation/cp1251.h"
 #include "localdata/exptest.h"
 
@@ -51,12 +49,8 @@ print(d.font.b, d.font.sz, d.fill.fill_type, d.border.top.style, d.border.right.
 }
 
 TEST_F(XlsExport, ErrorsLeaveNoFileAndKeepTheOldOne) {
-  for (int i = 0; i < 255; ++i) Field("F" + std::to_string(i), fbtByte);
-  Rec();
-  EXPECT_EQ(Export(P("ok.xlsx")), 0);
-  Field("F255", fbtByte);
-  EXPECT_EQ(Export(P("many.xlsx")), 400115);
-  EXPECT_FALSE(FileExist(P("many.xlsx")));
+  const auto exportTo = [&](const std::string& dest) { return Export(dest); };
+  ExpectFieldLimit(exportTo, ".xlsx", 400115);
 
   fis_ = FISA{};
   recs_.clear();
@@ -71,15 +65,7 @@ TEST_F(XlsExport, ErrorsLeaveNoFileAndKeepTheOldOne) {
   EXPECT_EQ(Export(P("old.xlsx"), true, &other), 400013);
   EXPECT_EQ(Export(P("old.xlsx"), false), 80);
   EXPECT_EQ(Slurp(P("old.xlsx")), "old");
-  EXPECT_EQ(Export(P("missing/x.xlsx")), 3);
-  std::filesystem::create_directory(P("ro"));
-  chmod(P("ro").c_str(), 0500);
-  if (geteuid() != 0) {
-    EXPECT_EQ(Export(P("ro/x.xlsx")), 5);
-  }
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_ / "ro"), {}), 0);
-  for (const auto& e : std::filesystem::directory_iterator(dir_))
-    EXPECT_EQ(e.path().string().find(".tmp"), std::string::npos) << e.path();
+  ExpectUnwritableRefused(exportTo, ".xlsx");
 }
 
 TEST_F(XlsExport, ControlCharactersNulsAndLongTextsGiveAWellFormedSheet) {

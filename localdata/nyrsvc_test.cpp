@@ -109,15 +109,7 @@ class NyrService : public InProcessServer, public TSvcRig, public TNyrFlat {
     return c ? c->Fhnd : 0;
   }
   void CloseCursor(std::int32_t& h, std::int32_t& err) override {
-    err = 0;
-    TCursor* c = curs.FindCurLock(h);
-    if (!c) return void(err = kErrNoHandle);
-    TRsvObj* conn = Conn(err);
-    if (conn) conn->RemoteCloseCursor(err, c->FhndRem);
-    if (!conn) return c->DropCloseMark();
-    closes += !quiet;
-    curs.DelCur(c);
-    h = 0;
+    if (CloseCursorAt(h, err)) closes += !quiet;
   }
   std::int32_t ServerHndCursor(std::int32_t h) override {
     TCursor* c = curs.FindCur(h);

@@ -21,6 +21,20 @@ void Open(TFileVar& f, std::uint32_t& err, std::uint32_t recsize, bool create) {
   else FOpen(f.h, f.name, err);
   f.ioerr = err;
 }
+
+// n records through io (FRead or FWrite); done: the whole records moved.
+template <class Buf>
+void Transfer(TFileVar& f, bool (*io)(FHANDLE, Buf, std::uint32_t, std::uint32_t&), Buf buf, std::uint32_t n,
+              std::uint32_t& done) {
+  done = 0;
+  if (f.h == kBadHandle) {
+    f.ioerr = kIoNotOpen;
+    return;
+  }
+  std::uint32_t moved = 0;
+  f.ioerr = io(f.h, buf, n * f.recsize, moved) ? 0 : SysLastError();
+  done = moved / f.recsize;
+}
 }  // namespace
 
 void ResetRecK(TFileVar& f, std::uint32_t& err, std::uint32_t recsize) { Open(f, err, recsize, false); }
@@ -54,26 +68,10 @@ bool EraseK(TFileVar& f) {
   return f.ioerr == 0;
 }
 
-void BlockReadK(TFileVar& f, void* buf, std::uint32_t n, std::uint32_t& done) {
-  done = 0;
-  if (f.h == kBadHandle) {
-    f.ioerr = kIoNotOpen;
-    return;
-  }
-  std::uint32_t got = 0;
-  f.ioerr = FRead(f.h, buf, n * f.recsize, got) ? 0 : SysLastError();
-  done = got / f.recsize;
-}
+void BlockReadK(TFileVar& f, void* buf, std::uint32_t n, std::uint32_t& done) { Transfer(f, FRead, buf, n, done); }
 
 void BlockWriteK(TFileVar& f, const void* buf, std::uint32_t n, std::uint32_t& done) {
-  done = 0;
-  if (f.h == kBadHandle) {
-    f.ioerr = kIoNotOpen;
-    return;
-  }
-  std::uint32_t put = 0;
-  f.ioerr = FWrite(f.h, buf, n * f.recsize, put) ? 0 : SysLastError();
-  done = put / f.recsize;
+  Transfer(f, FWrite, buf, n, done);
 }
 
 std::int64_t FilePosK(TFileVar& f) {

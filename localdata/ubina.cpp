@@ -122,6 +122,17 @@ class NoDomains {
   std::vector<FIDOMA*> saved_;
 };
 
+// Marks the handle as a server source of database db under text (a cursor's
+// view or SELECT, a table's name) with the given options.
+JXDAT& MarkNyr(BDSK& dat, std::int32_t db, const std::string& text, BUNyr opts) {
+  JXDAT& j = *dat.jes;
+  j.tpd = cldNyr;
+  j.brux = db;
+  j.nrux = text;
+  j.bmsa = opts;
+  return j;
+}
+
 }  // namespace
 
 // ---- Local stores ----------------------------------------------------------------
@@ -216,11 +227,7 @@ bool SourceNyrIn(std::int32_t db, std::uint8_t method, std::uint8_t kind, const 
 }
 
 bool OpenUbnNyr(BDSK& dat, std::int32_t db, const std::string& text, BUNyr opts, std::int32_t hw) {
-  JXDAT& j = *dat.jes;
-  j.tpd = cldNyr;
-  j.brux = db;
-  j.nrux = text;
-  j.bmsa = opts;
+  JXDAT& j = MarkNyr(dat, db, text, opts);
   Exclude(j.bmsa, cnyrRemoteTemp);
   TNyrFlat& nyr = NyrFlat();
   j.crux = nyr.OpenCursor(db, j.crex, text, hw, j.Ity);
@@ -254,11 +261,7 @@ bool OpenUbnNyr(BDSK& dat, std::int32_t db, const std::string& text, BUNyr opts,
 }
 
 bool OpenUbnTableNyr(BDSK& dat, std::int32_t db, const std::string& name, BUNyr opts, std::int32_t hw) {
-  JXDAT& j = *dat.jes;
-  j.tpd = cldNyr;
-  j.brux = db;
-  j.nrux = name;
-  j.bmsa = opts;
+  JXDAT& j = MarkNyr(dat, db, name, opts);
   // The name travels as a short string: a longer one would be cut and could
   // name another table.
   if (name.size() <= 255) {

@@ -19,11 +19,7 @@ TEST_F(RecordAccess, WithoutAViewPositionsPassThroughToTheBlocks) {
   EXPECT_EQ(std::memcmp(MoveByUbn(dat, -110), Rec(100, 10).data(), 100), 0);
   EXPECT_EQ(MoveByUbn(dat, 141), nullptr);
 
-  void* tag = nullptr;
-  EXPECT_EQ(FixPosUbn(77, dat, tag), 4);
-  EXPECT_EQ(TagFixPosUbn(dat, tag), 77);
-  auto* bytes = static_cast<std::uint8_t*>(tag);
-  KFreeMem(bytes, 4);
+  ExpectTagRoundTrip(FixPosUbn, TagFixPosUbn, dat, 77);
 
   EXPECT_FALSE(AddUbn(dat, Rec(100, 151).data()));
   EXPECT_EQ(dat.rq, 150);

@@ -217,9 +217,11 @@ void TSrvCursor::RowRecord(std::int64_t n, std::string& rec) const {
 }
 
 std::int32_t TSrvCursor::PosKey(std::int64_t key) {
-  if (!fisa_.iem || fisa_.iem > fisa_.paf.size()) return -1;
-  int col = map_[fisa_.iem - 1];
-  if (col < 0) return -1;
+  // The record's key field; a record without one (a client's row type) still
+  // finds the first table's key when the SELECT carries it, cast or not.
+  int col = sql_.keyResult;
+  if (fisa_.iem && fisa_.iem <= fisa_.paf.size()) col = map_[fisa_.iem - 1];
+  if (col < 0 || static_cast<std::size_t>(col) >= columns_.size()) return -1;
   for (std::size_t i = 0; i < rows_.size(); ++i) {
     const TSqlValue& v = rows_[i][col];
     if (v.kind == TSqlValue::Int && v.i == key) {

@@ -151,6 +151,12 @@ class Rewriter {
   bool IsColumnRef(std::size_t n) {
     return n < sig_.size() && S(n).k == Tok::Word && !(n + 1 < sig_.size() && (IsPunct(n + 1, "(") || IsPunct(n + 1, ".")));
   }
+  // Tokens first..last are a column, bare or with its table's name.
+  bool IsPlainColumn(std::size_t first, std::size_t last) {
+    return IsColumnRef(last) && (last == first || (last == first + 2 && IsPunct(first + 1, ".")));
+  }
+  // The column is the key of the first table named.
+  bool IsFirstKey(const Col& c) const { return c.col && c.col->type.kind == lbtKEY && !src_.empty() && c.src == &src_[0]; }
   void Words();
   void Literals();
 
@@ -253,11 +259,14 @@ void Rewriter::ReadResults() {
       std::string typeText;
       for (std::size_t k = as + 1; k < last; ++k) typeText += S(k).s;
       ParseDialectType(typeText, type);
-    } else if (IsColumnRef(last) && (last == start || (last == start + 2 && IsPunct(start + 1, ".")))) {
+      if (IsPlainColumn(start + 2, as - 1) && IsFirstKey(Resolve(as - 1)) && out_.keyResult < 0)
+        out_.keyResult = static_cast<int>(results_.size());
+    } else if (IsPlainColumn(start, last)) {
       Col c = Resolve(last);
       if (c.col) {
         type = c.col->type;
-        if (type.kind == lbtKEY && (src_.empty() || c.src != &src_[0])) type.kind = lbtNONE;
+        if (type.kind == lbtKEY && !IsFirstKey(c)) type.kind = lbtNONE;
+        if (type.kind == lbtKEY && out_.keyResult < 0) out_.keyResult = static_cast<int>(results_.size());
       }
     }
     results_.push_back(FoldUpper1251(name));
@@ -266,7 +275,7 @@ void Rewriter::ReadResults() {
     if (n == sig_.size() || IsWord(n, "FROM")) break;
     start = n + 1;
   }
-  if (!spelled) out_.resultTypes.clear();
+  if (!spelled) out_.resultTypes.clear(), out_.keyResult = -1;
 }
 
 void Rewriter::ReadCasts() {

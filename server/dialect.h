@@ -53,6 +53,9 @@ struct TSqlText {
   // Per result column of a SELECT whose list the text spells out: the type its
   // cast or its column gives (not Known() when neither does).
   std::vector<TDialectType> resultTypes;
+  // The 0-based result column that carries the first table's key, as it is or
+  // cast to another type; -1 when none does (or the list is not spelled out).
+  int keyResult = -1;
   std::string call;                 // kind Call: the procedure's name in upper case
   std::string callArgs;             // and the text between its parentheses
   TUserStmt user;                   // kind User

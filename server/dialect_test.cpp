@@ -122,6 +122,26 @@ TEST_F(DialectCatalogTest, RewritesWhatSQLiteDoesNotSpeak) {
   }
 }
 
+TEST_F(DialectCatalogTest, TheFirstTablesKeyIsFoundAsItIsOrCast) {
+  const struct {
+    const char* sql;
+    int key;
+  } cases[] = {
+      {"select CAST(A.Nam as string(20)) as N, CAST(A.Kyy as longint) as K from H as A", 1},
+      {"select CAST(Kyy as longint) as K from H", 0},
+      {"select CAST(B.Kyy as longint) as K from H as A join C as B on A.Kyy=B.Kyy", -1},
+      {"select CAST(A.Kyy + 1 as longint) as K, A.Nam from H as A", -1},
+      {"select * from H", -1},
+  };
+  TCatalog cat(store_);
+  for (const auto& c : cases) {
+    TSqlText t;
+    std::int32_t err = 0;
+    ASSERT_TRUE(TranslateSql(c.sql, t, err, &cat)) << c.sql;
+    EXPECT_EQ(t.keyResult, c.key) << c.sql;
+  }
+}
+
 TEST_F(DialectCatalogTest, ResultTypesComeFromCastsAndColumns) {
   TCatalog cat(store_);
   TSqlText t;
@@ -136,6 +156,7 @@ TEST_F(DialectCatalogTest, ResultTypesComeFromCastsAndColumns) {
   EXPECT_EQ(t.resultTypes[2].kind, lbtCLASS);
   EXPECT_EQ(t.resultTypes[3].kind, lbtNONE);  // the key of a joined table is no key of the cursor
   EXPECT_FALSE(t.resultTypes[4].Known());
+  EXPECT_EQ(t.keyResult, 0);
   EXPECT_EQ(t.tables, (std::vector<std::string>{"H", "C"}));
   EXPECT_TRUE(t.readOnly);
 }

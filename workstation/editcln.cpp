@@ -283,23 +283,10 @@ void TEDITCLN::LoadDesigns() {
   edit(EDFULNAM, 520, 30, 200, false, 385);
   edit(EDFARD, 800, 30, 170, false, 740);
   DesignActionImage(IMGFND, " Поиск "_w, "", 985, 30, 90, 24);
-  auto grid = [](TWGrid* g, int top, int height) {
-    g->SetOptions(goVertLine | goColSizing | goColMoving | goRowSelect);
-    ApplyDesign(g, TDesign()
-                       .Int(4, 6)
-                       .Int(5, top)
-                       .Int(6, 1070)
-                       .Int(7, height)
-                       .Int(55, 5)
-                       .Int(56, 2)
-                       .Obj(58).Str(4, "Verdana").Int(6, 10).Set(7, 1).End()
-                       .Font(59, "Verdana", 12)
-                       .Obj(60).Str(4, "Verdana").Int(6, 12).Int(2, 65535).End());
-  };
-  grid(CLTLIST, 64, 386);
+  DesignListGrid(CLTLIST, {6, 64, 1070, 386}, akLeft | akTop);
   panel(PNEDITDATAPRL, 622, 207, "Поиск прайс-листа"_w, false);
   DesignBitmapImage(IMGCLOSEPRL, "ACTION_DELETE_BMP", 1052, 4);
-  grid(PRLLIST, 30, 171);
+  DesignListGrid(PRLLIST, {6, 30, 1070, 171}, akLeft | akTop);
 }
 
 TEDITCLN::~TEDITCLN() {

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 
 #include "foundation/cp1251.h"
 #include "foundation/errtext.h"
@@ -69,20 +68,9 @@ class BuyerCardTest : public WsWindowTest {
   static void Type(TWEdit* e, const char* utf8) { e->SetText(W(utf8)); }
   // Enter on the row of the lookup grid whose field has that value.
   static void Pick(TWGrid* g, std::string_view field, std::int32_t value) {
-    g->GoEdge(true);
-    Paint(g);
-    for (int i = 0; i < 100 && IntOf(g, field) != value; ++i) {
-      g->DoKeyCommand(1248);
-      Paint(g);
-    }
+    GoTo(g, value, field);
     ASSERT_EQ(IntOf(g, field), value);
     g->DoKeyCommand(13);
-  }
-  std::size_t LogLines() const {
-    std::ifstream in(opt_.sqlLog);
-    std::size_t n = 0;
-    for (std::string line; std::getline(in, line);) ++n;
-    return n;
   }
   std::vector<std::string> Commands() {
     std::vector<std::string> out;
@@ -174,6 +162,7 @@ TEST_F(BuyerCardTest, EachLookupOpensOverTheLowerPartOfTheCard) {
   Application->ProcessMessages();
   EXPECT_TRUE(card->PNEDITDATAKM->Visible());
   EXPECT_FALSE(card->CLTLIST->GetEmpty());
+  EXPECT_EQ(IntOf(card->CLTLIST, "pBUYID"), 14) << "on the buyer's central address";
   const auto buyers = grab("buyers");
   EXPECT_NE(buyers[0], closed[0]) << "the grid covers the price-list panel";
   EXPECT_NE(buyers[0], color);
@@ -350,11 +339,11 @@ TEST_F(BuyerCardTest, NoSendsNothingAndCancelKeepsTheEdits) {
   EXPECT_TRUE(Close(card, {})) << "an edit back to the loaded value is no change";
   EXPECT_TRUE(boxes_->Boxes().empty());
   Type(card->EDSLFADR, "новый адрес");
-  const std::size_t lines = LogLines();
+  const std::size_t lines = Logged("").size();
   EXPECT_FALSE(Close(card, {IDCANCEL}));
   EXPECT_EQ(card->EDSLFADR->Text(), W("новый адрес"));
   EXPECT_TRUE(Close(card, {IDNO}));
-  EXPECT_EQ(LogLines(), lines) << "no statement at all";
+  EXPECT_EQ(Logged("").size(), lines) << "no statement at all";
   delete card;
   EXPECT_EQ(Query("select SLFADR from LISTCLTSELBas where Kyy=3")[0][0].s, "г. Самара, точка 3");
 }

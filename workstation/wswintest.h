@@ -67,11 +67,12 @@ inline std::vector<std::int32_t> Column(TWGrid* g, std::string_view name) {
   return out;
 }
 
-// Moves the grid's current record to the head with that key, as the arrow keys do.
-inline void GoTo(TWGrid* g, std::int32_t key) {
+// Moves the grid's current record to the one whose field (the key unless
+// named) holds value, as the arrow keys do.
+inline void GoTo(TWGrid* g, std::int32_t value, std::string_view field = "KYY") {
   g->GoEdge(true);
   Paint(g);
-  for (int i = 0; i < 200 && IntOf(g, "KYY") != key; ++i) {
+  for (int i = 0; i < 200 && IntOf(g, field) != value; ++i) {
     g->DoKeyCommand(1248);
     Paint(g);
   }

@@ -17,6 +17,7 @@
 #include "script/compiler/nitrec.h"
 #include "script/compiler/typy.h"
 #include "script/core/builders.h"
+#include "script/core/chain.h"
 #include "script/core/cis.h"
 #include "script/core/datadesc.h"
 #include "script/core/names.h"
@@ -33,12 +34,6 @@ constexpr std::int32_t kSysC = 36;   // a system name without a node
 constexpr std::string_view kCrLf = "\r\n";
 
 std::string Str(PSTR s) { return std::string(PView(s)); }
-template <class T> void Append(T*& fir, T*& lst, T* item) {
-  item->prv = lst;
-  if (lst) lst->nxt = item;
-  else fir = item;
-  lst = item;
-}
 
 // The type name of a source's records: the record its structure generated
 // (the first generated declaration of the record extension), else the type.
@@ -126,13 +121,7 @@ bool Sources::Open(QYOPN* o) {
   if (!o->ssfL) {
     o->ssfL = opt;
   } else {
-    QYVEL* last = o->ssfL;
-    while (last->nxt) last = last->nxt;
-    QYVEL* comma = AppVEL(last, tyvZAP);
-    comma->txt = ",";
-    comma->szt = 1;
-    comma->nxt = opt;
-    opt->prv = comma;
+    AppVELComma(o->ssfL, opt);
   }
   QYFCP* fcp = f_.fcp;
   const bool fresh = fcp->fcf & 2u;

@@ -12,6 +12,7 @@
 #include "script/compiler/compile.h"
 #include "script/compiler/fold.h"
 #include "script/compiler/fosstr.h"
+#include "script/core/chain.h"
 #include "script/core/program.h"
 #include "script/core/wyxlog.h"
 #include "script/parser/lookup.h"
@@ -42,10 +43,7 @@ QYCLD* ClassDesc(const QYTYP* cls) { return cls ? static_cast<QYCLD*>(cls->ctr) 
 TQYPVCL* AppendValue(QYFRE* m, TQYAVCL* set, QYCLP* p) {
   auto* v = NewRec<TQYPVCL>(m);
   v->puc = p;
-  v->prv = set->lst;
-  if (set->lst) set->lst->nxt = v;
-  else set->fir = v;
-  set->lst = v;
+  Append(set->fir, set->lst, v);
   return v;
 }
 

@@ -22,8 +22,6 @@
 
 namespace {
 
-const std::string kTyp = "\x92";
-
 // Declarations compile (their compiler is a later layer's); "bad" fails.
 struct DeclHook {
   DeclHook() : prev(SetCmpHook(oprDEC, [](QYFRE*, QYOPR* n) { return PView(As<QYDEC>(n)->nam) != "bad"; })) {}
@@ -31,11 +29,16 @@ struct DeclHook {
   TCmpHook prev;
 };
 
-QYTYP* TypeNamed(QYFRE* m, std::string_view name) {
-  for (QYOPR* n = m->fir; n; n = n->nxtO)
-    if (n->typ == oprTYP && PView(As<QYTYP>(n)->nam) == name) return As<QYTYP>(n);
-  return nullptr;
-}
+// A program module of type declarations, parsed while declarations compile,
+// with the diagnostics recorded.
+struct TypeModule {
+  explicit TypeModule(const std::string& src) : pm(kTyp + src) {}
+  // The parsed module's type of that name; null when the parse failed.
+  QYTYP* Type(std::string_view name) { return pm.Parse() ? TypeNamed(pm.m, name) : nullptr; }
+  TWyxDiag diag;
+  DeclHook decls;
+  ProgramModule pm;
+};
 std::string Query(const QYTYP* t) {
   std::string s;
   VelToPas(t->pam, As<QYDEC>(t->csd)->vvc, false, s, 0);
@@ -43,16 +46,13 @@ std::string Query(const QYTYP* t) {
 }
 
 TEST(WyxTypeCompile, SelectTextOfAStructure) {
-  TWyxDiag diag;
-  DeclHook decls;
-  ProgramModule pm(kTyp + "#Q ! ;\r\n  -NN early;\r\n  :FROM Orders AS A;\r\n  :FROM LEFT JOIN Lines AS B ON B.id = A.id;\r\n"
+  TypeModule x("#Q ! ;\r\n  -NN early;\r\n  :FROM Orders AS A;\r\n  :FROM LEFT JOIN Lines AS B ON B.id = A.id;\r\n"
                           "  +NN f \"F\";\r\n  :FROM .A;\r\n  +S10 g \"G\";\r\n  \"Ёж\" + c;\r\n  -NN k PRIMARY KEY;\r\n"
                           "  -Me memo;\r\n  :FROM Extra AS X;\r\n  +T u \"U\";\r\n\\;\r\n"_w);
-  ASSERT_TRUE(pm.Parse());
-  QYTYP* t = TypeNamed(pm.m, "Q");
+  QYTYP* t = x.Type("Q");
   ASSERT_NE(t, nullptr);
   ASSERT_NE(t->csd, nullptr);
-  EXPECT_TRUE(CompileOpr(pm.m, t));
+  EXPECT_TRUE(CompileOpr(x.pm.m, t));
   // sources by the FROM statements before each field; a string constant in 866
   EXPECT_EQ(Query(t), "Select CAST ( B.f as longint) as f,\r\n CAST ('" + WinToDosStr("Ёж"_w) +
                           "'+c as string(10)) as g,\r\n A.k as k,\r\n A.memo as memo,\r\n"
@@ -65,18 +65,16 @@ TEST(WyxTypeCompile, SelectTextOfAStructure) {
   for (const QYOPR* n = t->fir; n; n = n->nxtO)
     if (n->typ == oprSMP && n->cel && n->cel->typ == tyvSTR) kept = VText(n->cel) == "Ёж"_w;
   EXPECT_TRUE(kept);
-  EXPECT_EQ(diag.lines.size(), 1u);  // REGINITSTRU is not in this program
+  EXPECT_EQ(x.diag.lines.size(), 1u);  // REGINITSTRU is not in this program
 }
 
 TEST(WyxTypeCompile, FromFaultsAndAFromWithoutFields) {
-  TWyxDiag diag;
-  DeclHook decls;
-  ProgramModule pm(kTyp + "#Q ! ;\r\n  :FROM Orders A;\r\n  :FROM INNER Lines;\r\n  :FROM Other;\r\n\\;\r\n");
-  ASSERT_TRUE(pm.Parse());
-  QYTYP* t = TypeNamed(pm.m, "Q");
-  diag.Clear();
-  EXPECT_TRUE(CompileOpr(pm.m, t));
-  EXPECT_EQ(diag.lines, (std::vector<std::string>{"      1.  Warning * SelcTYP.[Q] нет ключевого слова AS"_w,
+  TypeModule x("#Q ! ;\r\n  :FROM Orders A;\r\n  :FROM INNER Lines;\r\n  :FROM Other;\r\n\\;\r\n");
+  QYTYP* t = x.Type("Q");
+  ASSERT_NE(t, nullptr);
+  x.diag.Clear();
+  EXPECT_TRUE(CompileOpr(x.pm.m, t));
+  EXPECT_EQ(x.diag.lines, (std::vector<std::string>{"      1.  Warning * SelcTYP.[Q] нет ключевого слова AS"_w,
                                                   "      2.  Warning * SelcTYP.[Q] нет join"_w,
                                                   "      3.  Warning * SelcTYP.[Q] нет as после имени источника"_w,
                                                   "      4.  Warning * SelcTYP.[Q] FROM без полей: запрос не составлен"_w,
@@ -85,14 +83,12 @@ TEST(WyxTypeCompile, FromFaultsAndAFromWithoutFields) {
 }
 
 TEST(WyxTypeCompile, AFailingMemberStopsTheWalk) {
-  TWyxDiag diag;
-  DeclHook decls;
-  ProgramModule pm(kTyp + "R ! ;\r\n  -NN a;\r\n  -NN bad;\r\n  :FROM T;\r\n  -NN c;\r\n\\;\r\n");
-  ASSERT_TRUE(pm.Parse());
-  QYTYP* t = TypeNamed(pm.m, "R");
-  diag.Clear();
-  EXPECT_FALSE(CompileOpr(pm.m, t));
-  EXPECT_EQ(diag.lines, std::vector<std::string>{"      1.  Warning * TyprCmp. [R] ошибка во вложенном операторе"_w});
+  TypeModule x("R ! ;\r\n  -NN a;\r\n  -NN bad;\r\n  :FROM T;\r\n  -NN c;\r\n\\;\r\n");
+  QYTYP* t = x.Type("R");
+  ASSERT_NE(t, nullptr);
+  x.diag.Clear();
+  EXPECT_FALSE(CompileOpr(x.pm.m, t));
+  EXPECT_EQ(x.diag.lines, std::vector<std::string>{"      1.  Warning * TyprCmp. [R] ошибка во вложенном операторе"_w});
   EXPECT_EQ(t->csf, nullptr);  // the FROM after it was not parsed
   const QYOPR* c = t->lst;
   while (c && c->typ != oprDEC) c = c->prvO;
@@ -249,16 +245,14 @@ TEST(WyxTypeCompile, AncestorThroughEquivalencesAndOverrides) {
 // The widths of a record field that carries a difference link come from its
 // source declaration once the members are compiled.
 TEST(WyxTypeCompile, FieldWidthsFromTheSourceDeclaration) {
-  TWyxDiag diag;
-  DeclHook decls;
-  ProgramModule pm(kTyp + "R ! ;\r\n  -NN a;\r\n  -NN b;\r\n\\;\r\n");
-  ASSERT_TRUE(pm.Parse());
-  QYTYP* t = TypeNamed(pm.m, "R");
+  TypeModule x("R ! ;\r\n  -NN a;\r\n  -NN b;\r\n\\;\r\n");
+  QYTYP* t = x.Type("R");
+  ASSERT_NE(t, nullptr);
   std::vector<QYDEC*> fields;
   for (QYOPR* n = t->fir; n; n = n->nxtO)
     if (n->typ == oprDEC) fields.push_back(As<QYDEC>(n));
   ASSERT_EQ(fields.size(), 2u);
-  auto* src = As<QYDEC>(NewOPR(pm.m, oprDEC));
+  auto* src = As<QYDEC>(NewOPR(x.pm.m, oprDEC));
   src->fbt = 12;
   src->zsv = 8;
   for (QYDEC* d : fields) {
@@ -266,7 +260,7 @@ TEST(WyxTypeCompile, FieldWidthsFromTheSourceDeclaration) {
     d->dsp = src;
   }
   fields[0]->kste |= std::uint64_t{1} << decDIF;
-  EXPECT_TRUE(CompileOpr(pm.m, t));
+  EXPECT_TRUE(CompileOpr(x.pm.m, t));
   EXPECT_EQ(fields[0]->itf->lts, 10);
   EXPECT_EQ(fields[1]->itf->lts, -1);  // no difference link: left alone
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "foundation/cp1251.h"
+#include "script/core/chain.h"
 #include "script/core/names.h"
 #include "script/core/scanopr.h"
 #include "script/core/wyxlog.h"
@@ -14,12 +15,6 @@ constexpr std::uint8_t kTextX[] = {1, 'x'};
 constexpr std::uint8_t kTextC[] = {1, 'C'};
 constexpr std::uint8_t kText0[] = {1, '0'};
 
-template <class T> void Append(T*& fir, T*& lst, T* item) {
-  item->prv = lst;
-  if (lst) lst->nxt = item;
-  else fir = item;
-  lst = item;
-}
 
 QYVEL* NameVEL(QYFRE* m, PSTR text) {
   QYVEL* e = NewVEL(m);

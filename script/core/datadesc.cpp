@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/cp1251.h"
+#include "script/core/chain.h"
 #include "script/core/wyxlog.h"
 
 namespace {
@@ -24,12 +25,6 @@ template <class T> void DropNewest(T*& list) {
   if (list) list->nxt = nullptr;
 }
 
-template <class T> void Append(T*& fir, T*& lst, T* item) {
-  item->prv = lst;
-  if (lst) lst->nxt = item;
-  else fir = item;
-  lst = item;
-}
 
 std::string_view DeclName(const QYOPR* decl) { return decl ? PView(As<const QYDEC>(decl)->nam) : std::string_view(); }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "foundation/cp1251.h"
+#include "script/core/chain.h"
 #include "script/core/registry.h"
 
 namespace {
@@ -29,12 +30,6 @@ struct ClassNames {
 };
 constexpr ClassNames kClassNames;
 
-template <class T> void Append(T*& fir, T*& lst, T* item) {
-  item->prv = lst;
-  if (lst) lst->nxt = item;
-  else fir = item;
-  lst = item;
-}
 
 constexpr TQYAset kAsetOn{0, 0, 0, 0, 0, true, false, true, false, 0};
 constexpr std::size_t kTvfinSmall = offsetof(TVFIN, wrd);
@@ -95,11 +90,7 @@ const TQYForm kDefForm{0, 0, 0, 0, 600, 400, 0, 0, 0, false, {}, 0, {}, false};
 TVFIN* NewTVFIN(QYFRE* m, TVFIN*& fir, TVFIN*& lst, int kind, QYDEI* info, std::int32_t size) {
   auto* d = NewRec<TVFIN>(m);
   d->siz = size;
-  d->nxt = nullptr;
-  d->prv = lst;
-  if (lst) lst->nxt = d;
-  else fir = d;
-  lst = d;
+  Append(fir, lst, d);
   d->par = info;
   if (info) info->tvf = d;
   d->tpy = static_cast<std::uint8_t>(kind);

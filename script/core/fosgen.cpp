@@ -662,13 +662,21 @@ class Layout {
     OwnFont(m_, c->vix->kom);
   }
 
+  // A control that shows its caption, at the cursor: as wide as the caption
+  // and pad, hig high.
+  template <class T>
+  T* Captioned(QYSYC* c, QYMVC kind, const T& defaults, std::int32_t pad, std::int32_t hig) {
+    auto* v = NewVis(m_, c->vix, kind, defaults);
+    SetLTX(m_, v->cap, Caption(c));
+    v->hdr.lef = x_;
+    v->hdr.top = y_;
+    v->hdr.wid = Width10(Caption(c)) + pad;
+    v->hdr.hig = hig;
+    return v;
+  }
+
   void Button(QYSYC* c) {
-    auto* b = NewVis(m_, c->vix, mvcButt, kDefButt);
-    SetLTX(m_, b->cap, Caption(c));
-    b->hdr.lef = x_;
-    b->hdr.top = y_;
-    b->hdr.wid = Width10(Caption(c)) + 20;
-    b->hdr.hig = 30;
+    const auto* b = Captioned(c, mvcButt, kDefButt, 20, 30);
     if (Kind(c->nxt) == TVFINTButton) {
       x_ += 10 + b->hdr.wid;
     } else {
@@ -679,12 +687,7 @@ class Layout {
   }
 
   void CheckBox(QYSYC* c) {
-    auto* k = NewVis(m_, c->vix, mvcChkb, kDefChkb);
-    SetLTX(m_, k->cap, Caption(c));
-    k->hdr.lef = x_;
-    k->hdr.top = y_;
-    k->hdr.wid = Width10(Caption(c)) + 10;
-    k->hdr.hig = 18;
+    Captioned(c, mvcChkb, kDefChkb, 10, 18);
     x_ = 10;
     y_ += 23;
     Align(c);

@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "script/core/chain.h"
 #include "script/core/program.h"
 
 namespace {
@@ -13,12 +14,6 @@ template <class T> void GiveItem(T* item) {
   FreeMemLst(item, sizeof(T));
 }
 
-template <class T> void Append(T*& fir, T*& lst, T* item) {
-  item->prv = lst;
-  if (lst) lst->nxt = item;
-  else fir = item;
-  lst = item;
-}
 
 template <class T> void FreeChain(T*& fir, T*& lst) {
   for (T* i = fir; i;) {

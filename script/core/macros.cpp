@@ -5,6 +5,7 @@
 #include <string>
 
 #include "foundation/cp1251.h"
+#include "script/core/chain.h"
 #include "script/core/program.h"
 #include "script/core/scan.h"
 #include "script/core/wyxlog.h"
@@ -62,10 +63,7 @@ void TQYMacro::Run(QYVEL* list, std::int32_t depth) {
 QYMAC* AddMacFRE(QYFRE* m, PSTR name) {
   auto* r = NewRec<QYMAC>(m);
   r->nam = name;
-  r->prv = m->lcm;
-  if (m->lcm) m->lcm->nxt = r;
-  else m->fim = r;
-  m->lcm = r;
+  Append(m->fim, m->lcm, r);
   return r;
 }
 
@@ -78,20 +76,14 @@ QYMAC* FindMacRec(QYFRE* m, PSTR name) {
 QYMPA* AddMacPar(QYFRE* m, QYMAC* r, PSTR name) {
   auto* p = NewRec<QYMPA>(m);
   p->nam = name;
-  p->prv = r->lsp;
-  if (r->lsp) r->lsp->nxt = p;
-  else r->frp = p;
-  r->lsp = p;
+  Append(r->frp, r->lsp, p);
   return p;
 }
 
 QYMLN* AddMacLine(QYFRE* m, QYMAC* r, PSTR text) {
   auto* l = NewRec<QYMLN>(m);
   l->txt = text;
-  l->prv = r->lsl;
-  if (r->lsl) r->lsl->nxt = l;
-  else r->frl = l;
-  r->lsl = l;
+  Append(r->frl, r->lsl, l);
   r->tot += text ? text[0] : 0;
   return l;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "foundation/cp1251.h"
+#include "script/core/chain.h"
 #include "script/core/wyxlog.h"
 
 namespace {
@@ -27,10 +28,7 @@ QYRTC* Entry(QYFRE* m, const std::string& up) {
   }
   auto* e = TakeLst<QYRTC>();
   e->rtv = m->rtv;
-  e->prv = m->rtv->lst;
-  if (m->rtv->lst) m->rtv->lst->nxt = e;
-  else m->rtv->fir = e;
-  m->rtv->lst = e;
+  Append(m->rtv->fir, m->rtv->lst, e);
   e->nam[0] = static_cast<std::uint8_t>(up.size());
   std::memcpy(e->nam + 1, up.data(), up.size());
   e->dsc = TakeLst<QYCLD>();
@@ -75,10 +73,7 @@ QYCLP* AddRtvProp(QYFRE* m, QYRTC* cls, std::string_view name, std::int32_t code
   }
   ++cls->cnt;
   auto* p = new (GetMemClp(sizeof(QYCLP))) QYCLP{};
-  p->prv = cls->dsc->lst;
-  if (cls->dsc->lst) cls->dsc->lst->nxt = p;
-  else cls->dsc->fir = p;
-  cls->dsc->lst = p;
+  Append(cls->dsc->fir, cls->dsc->lst, p);
   p->nup = number;
   p->poc = TakeLst<QYPOC>();
   p->poc->typ = oprPOC;

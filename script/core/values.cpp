@@ -79,6 +79,16 @@ QYVEL* AppVEL(QYVEL* e, QYTYV kind) {
   return n;
 }
 
+QYVEL* AppVELComma(QYVEL* e, QYVEL* tail) {
+  while (e->nxt) e = e->nxt;
+  QYVEL* comma = AppVEL(e, tyvZAP);
+  comma->txt = ",";
+  comma->szt = 1;
+  comma->nxt = tail;
+  if (tail) tail->prv = comma;
+  return comma;
+}
+
 QYVEL* InsVEL(QYVEL* e, QYTYV kind) {
   QYVEL* after = e->nxt;
   QYVEL* n = AppVEL(e, kind);

@@ -73,6 +73,9 @@ QYVEL* AppVELSkp(QYVEL* e, std::int32_t code);
 QYVEL* AppVELStf(QYVEL* e, std::int32_t code);
 QYVEL* AppVELStfB(QYVEL* e, std::int32_t code);
 QYVEL* AppVELCopy(QYVEL* e, const QYVEL* source);
+// Appends a comma after the last element of the list e is in and links tail
+// (nil: nothing) after it, as one more item of a comma-separated list; returns the comma.
+QYVEL* AppVELComma(QYVEL* e, QYVEL* tail);
 
 // Makes a new element e's first sub-element; a sub-list e had is dropped.
 QYVEL* SubVEL(QYVEL* e, QYTYV kind);

@@ -47,6 +47,17 @@ TEST_F(VelFixture, BuildersLinkAsTheySay) {
   // A new sub-list replaces the old one.
   SubVELSkp(d, 9);
   EXPECT_EQ(DumpVELs(d), "SKP#7(SKP#9)");
+  // A comma and one more item go after the last element, wherever the walk starts.
+  QYVEL* p = NewVELNam(m, "P");
+  QYVEL* q = AppVELNam(p, "Q");
+  QYVEL* r = NewVELNam(m, "R");
+  QYVEL* comma = AppVELComma(p, r);
+  QYVEL* end = AppVELComma(q, nullptr);
+  EXPECT_EQ(DumpVELs(p), R"(NAM"P" NAM"Q" ZAP"," NAM"R" ZAP",")");
+  EXPECT_EQ(comma->prv, q);
+  EXPECT_EQ(r->prv, comma);
+  EXPECT_EQ(end->prv, r);
+  EXPECT_EQ(end->nxt, nullptr);
   const char text[] = "a\0b";
   EXPECT_EQ(DumpVELs(NewVELTxt(m, text, 3)), R"(NAM"a\x00b")");
 }

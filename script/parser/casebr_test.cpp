@@ -100,7 +100,6 @@ TEST(WyxCaseBranch, LabelsConditionsAndKeys) {
 }
 
 TEST(WyxCaseBranch, RecordCasesRefuseConditionsAndElse) {
-  const std::string kTyp = "\x92";
   TWyxDiag diag;
   ProgramModule pm(kTyp + "R ! ; k ?? 1 -> -NN b; \\; 2 -x>0-> -NN a; \\; -> -NN c; \\\\\\;");
   EXPECT_FALSE(pm.Parse());

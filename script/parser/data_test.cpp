@@ -21,8 +21,6 @@
 
 namespace {
 
-const std::string kTyp = "\x92";
-
 // A program's module holding the record type DOCS with the member variables
 // Code, Date, Name, Price and Client (declared here, so that the sections find
 // them); Section runs one «:WORD rest» statement of the type through PDataWyx.

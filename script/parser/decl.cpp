@@ -313,13 +313,7 @@ bool DeclList(Decl& d, std::string_view list) {
       const std::string_view rest(items[k + 1].data(), list.data() + list.size() - items[k + 1].data());
       QYVEL* tail;
       if (!Calc(d, rest, tail)) return false;
-      QYVEL* last = mov->cel;
-      while (last->nxt) last = last->nxt;
-      QYVEL* comma = AppVEL(last, tyvZAP);
-      comma->txt = ",";
-      comma->szt = 1;
-      comma->nxt = tail;
-      if (tail) tail->prv = comma;
+      AppVELComma(mov->cel, tail);
       return true;
     }
   }

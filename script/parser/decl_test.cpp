@@ -17,8 +17,6 @@
 
 namespace {
 
-const std::string kTyp = "\x92";
-
 // A declaration as «kind name:type/base [flags] = value» and the rest of the
 // tree as the canonical dump with values in Wyx notation.
 std::string Dump(const QYOPR* n, int depth = 0) {

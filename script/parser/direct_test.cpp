@@ -18,8 +18,6 @@
 
 namespace {
 
-const std::string kTyp = "\x92";
-
 // A program's module (web export on unless told otherwise) that holds text;
 // before runs after the scan, check after the parse.
 struct Directives {

@@ -15,8 +15,6 @@
 
 namespace {
 
-const std::string kTyp = "\x92";
-
 // Each declaration from n on as «name = value» (or its assignment's value),
 // other nodes by their dump line.
 std::string Decls(const QYOPR* n) {

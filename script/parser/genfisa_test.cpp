@@ -20,8 +20,6 @@
 
 namespace {
 
-const std::string kTyp = "\x92";
-
 // Each declaration from n on as «name[dim]: type», its initialiser as the
 // target text writes it; other nodes by their first dump line.
 std::string Decls(const QYOPR* n, const QYOPR* end = nullptr) {

@@ -18,13 +18,6 @@
 
 namespace {
 
-const std::string kTyp = "\x92";
-
-QYTYP* TypeNamed(QYFRE* m, std::string_view name) {
-  for (QYOPR* n = m->fir; n; n = n->nxtO)
-    if (n->typ == oprTYP && PView(As<QYTYP>(n)->nam) == name) return As<QYTYP>(n);
-  return nullptr;
-}
 QYDDA* AliasNamed(QYTYP* t, std::string_view name) {
   for (QYDDA* a = t->aliL; a; a = a->prv)
     if (PView(a->nam) == name) return a;

@@ -15,15 +15,7 @@
 
 namespace {
 
-QYFOR* FirstLoop(QYOPR* n) {
-  for (; n; n = n->nxtO) {
-    if (n->typ == oprFOR) return As<QYFOR>(n);
-    QYOPR **fir, **lst;
-    if (ChildAnchors(n, true, fir, lst))
-      if (QYFOR* f = FirstLoop(*fir)) return f;
-  }
-  return nullptr;
-}
+QYFOR* FirstLoop(QYOPR* n) { return As<QYFOR>(FirstNode(n, [](const QYOPR* x) { return x->typ == oprFOR; })); }
 
 std::string Counter(const QYFOR* f) {
   const auto* d = As<QYDEC>(f->fvd);

@@ -16,15 +16,7 @@
 
 namespace {
 
-QYOPN* FirstOpen(QYOPR* n) {
-  for (; n; n = n->nxtO) {
-    if (n->typ == oprOPN) return As<QYOPN>(n);
-    QYOPR **fir, **lst;
-    if (ChildAnchors(n, true, fir, lst))
-      if (QYOPN* o = FirstOpen(*fir)) return o;
-  }
-  return nullptr;
-}
+QYOPN* FirstOpen(QYOPR* n) { return As<QYOPN>(FirstNode(n, [](const QYOPR* x) { return x->typ == oprOPN; })); }
 
 std::string Flags(const QYOPN* o) {
   static constexpr const char* kNames[] = {"MDZ", "ADH", "CDO", "KEY", "GDR", "VIP", "MPS", "IFU", "CLX", "NCU", "NDH", "SOF"};

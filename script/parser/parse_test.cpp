@@ -53,7 +53,6 @@ Parsed Parse(std::string_view text) {
   return Parse(text, [](QYFRE*) {});
 }
 
-const std::string kTyp = "\x92";
 
 TEST(WyxParse, SettingsText) {
   const std::string text = kTyp + "#ORDERS<TWForm> ! *\\;\r\n" +

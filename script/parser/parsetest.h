@@ -3,6 +3,7 @@
 // test-only program record) whose module uses all succeed without loading.
 //   ScannedModule mod("x := 1;");   // mod.m is the module, freed with mod
 //   ProgramModule pm("p @; ... \\;");  bool ok = pm.Parse();   // pm.m, pm.p, pm.dir
+// and searches of a parsed tree: the first node of a kind, a type by name.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "script/core/module.h"
+#include "script/core/nodes.h"
 #include "script/core/program.h"
 #include "script/core/scan.h"
 #include "script/parser/moduse.h"
@@ -77,6 +79,28 @@ struct ProgramModule {
   QYFRE* m;
   WyxLuseFn prev;
 };
+
+// The first node from n on, each before its children and they before its next
+// sibling, that match accepts; nil when there is none.
+template <class Match> QYOPR* FirstNode(QYOPR* n, const Match& match) {
+  for (; n; n = n->nxtO) {
+    if (match(n)) return n;
+    QYOPR **fir, **lst;
+    if (ChildAnchors(n, true, fir, lst))
+      if (QYOPR* found = FirstNode(*fir, match)) return found;
+  }
+  return nullptr;
+}
+
+// The byte that opens a type declaration in a module text (code page 1251).
+inline const std::string kTyp = "\x92";
+
+// The module's top-level type of that name; nil when there is none.
+inline QYTYP* TypeNamed(QYFRE* m, std::string_view name) {
+  for (QYOPR* n = m->fir; n; n = n->nxtO)
+    if (n->typ == oprTYP && PView(As<QYTYP>(n)->nam) == name) return As<QYTYP>(n);
+  return nullptr;
+}
 
 // A source folder holding an empty SYSTEM module, made once per test process
 // and removed at its end, for programs whose tests need no source files.

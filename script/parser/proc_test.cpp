@@ -16,8 +16,6 @@
 
 namespace {
 
-const std::string kTyp = "\x92";
-
 // «name [flags] (param:type/fbt[flags]=default ...) :result» and the body.
 std::string Proc(const QYOPR* n) {
   static constexpr const char* kFlags[] = {"FUN", "MET", "MEF", "AVL", "4",   "WEI", "WEE", "7",   "OVR", "VRT", "DYN",
@@ -56,13 +54,7 @@ std::string Proc(const QYOPR* n) {
 }
 
 QYOPR* FindProc(QYOPR* n) {
-  for (; n; n = n->nxtO) {
-    if (n->typ == oprPRO || n->typ == oprPRT) return n;
-    QYOPR **fir, **lst;
-    if (ChildAnchors(n, true, fir, lst))
-      if (QYOPR* p = FindProc(*fir)) return p;
-  }
-  return nullptr;
+  return FirstNode(n, [](const QYOPR* x) { return x->typ == oprPRO || x->typ == oprPRT; });
 }
 
 struct Row {

@@ -75,6 +75,12 @@ bool Header::Run() {
   std::int32_t mark = start;
   const auto part = [&](std::int32_t i) { return std::string_view(h + mark, i - mark); };
   QYCLD* cls = nullptr;
+  const auto newClass = [&] {
+    Incl(t_->kste, typCLS);
+    cls = NewRec<QYCLD>(m_);
+    cls->typ = t_;
+    t_->ctr = cls;
+  };
   for (std::int32_t i = start; i < n; ++i) {
     const char c = h[i];
     if (state == 9 && c == '"') {  // a quoted text after '=' is skipped whole
@@ -82,18 +88,16 @@ bool Header::Run() {
       continue;
     }
     switch (c) {
-      case '(':
+      case '(':  // the class's ancestor follows
+      case '[':  // the interface's class follows
         if (state != 0 || !Name(part(i))) return t_->err ? false : Fail(16);
-        state = 3;
+        state = c == '(' ? 3 : 7;
         mark = i + 1;
         break;
       case ')': {
         if (state != 3) return Fail(16);
         const std::string_view anc = TrimV(part(i));
-        Incl(t_->kste, typCLS);
-        cls = NewRec<QYCLD>(m_);
-        cls->typ = t_;
-        t_->ctr = cls;
+        newClass();
         const std::size_t q = anc.find('\x60');
         if (q != std::string_view::npos && q > 0) {
           cls->anq = BslText(m_, anc.data(), static_cast<std::int32_t>(q));
@@ -143,20 +147,12 @@ bool Header::Run() {
         mark = i + 1;
         break;
       }
-      case '[':
-        if (state != 0 || !Name(part(i))) return t_->err ? false : Fail(16);
-        state = 7;
-        mark = i + 1;
-        break;
       case ']': {
         if (state != 7) return Fail(16);
         const std::string_view anc = TrimV(part(i));
         if (!Passes(anc)) return Fail(16);
-        Incl(t_->kste, typCLS);
+        newClass();
         Incl(t_->kste, typITF);
-        cls = NewRec<QYCLD>(m_);
-        cls->typ = t_;
-        t_->ctr = cls;
         UseClassMod(m_, ctx_, anc, InSet(t_->ste, oprPBL));
         state = 8;
         mark = i + 1;

@@ -7,6 +7,7 @@
 
 #include "foundation/cp1251.h"
 #include "foundation/strings.h"
+#include "script/core/chain.h"
 #include "script/core/datadesc.h"
 #include "script/core/links.h"
 #include "script/core/wyxlog.h"
@@ -19,13 +20,6 @@ std::string Text(const QYVEL* e) { return std::string(VText(e)); }
 PSTR Pool(QYFRE* m, const QYVEL* e) { return BslStr(m, VText(e)); }
 PSTR PoolUp(QYFRE* m, const QYVEL* e) { return BslStr(m, UpStr(VText(e))); }
 
-template <class T>
-void Append(T*& fir, T*& lst, T* item) {
-  item->prv = lst;
-  if (lst) lst->nxt = item;
-  else fir = item;
-  lst = item;
-}
 
 // What the three directives share: where they stand, their report and their parse.
 class WebDirective {

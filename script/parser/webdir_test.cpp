@@ -2,6 +2,7 @@
 // slots and lists (blobs, links, AJAX macros) and the parameters' SELECT.
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,21 @@ Strings Items(const QYWLF& list) {
 
 bool Accepted(const QYOPR* node) { return InSet(node->ste, oprSTP); }
 
+// A faulty directive and the error it logs.
+struct Refusal {
+  const char* directive;
+  std::string log;
+};
+// Each directive alone is logged as an error of the routine who and left unaccepted.
+void ExpectRefused(std::span<const Refusal> cases, const std::string& who) {
+  for (const Refusal& c : cases) {
+    SCOPED_TRACE(c.directive);
+    WebType f(std::string("  ") + c.directive + ";\r\n");
+    EXPECT_EQ(f.log, (Strings{"Error * " + who + ". " + c.log}));
+    EXPECT_FALSE(Accepted(f.last));
+  }
+}
+
 TEST(WyxWebDirective, FormListsAndEnumerationItems) {
   WebType w("  #WEB.FORM HIDE a, b AUTO c READONLY (d, e) REQUIRED code;\r\n"
             "  #WEB.FORM ITEM state(open ENABLE \"r1\", closed DISABLE rule2);\r\n");
@@ -92,11 +108,7 @@ TEST(WyxWebDirective, FormListsAndEnumerationItems) {
   EXPECT_TRUE(item->lst->dis);
   EXPECT_EQ(VText(item->lst->rig), "rule2");
 
-  struct Case {
-    const char* directive;
-    std::string log;
-  };
-  const Case cases[] = {
+  const Refusal cases[] = {
       {"#WEB.FORM HIDE, a", "запятая сразу после ключевого слова"_w},
       {"#WEB.FORM a", "нет ключевого слова в [a]"_w},
       {"#WEB.FORM HIDE AUTO", "ключевое слово [AUTO] вместо поля"_w},
@@ -105,12 +117,7 @@ TEST(WyxWebDirective, FormListsAndEnumerationItems) {
       {"#WEB.FORM ITEM state(open MAYBE x)", "неизвестное слово вместо disable/enable"_w},
       {"#WEB.FORM ITEM state(\"open\")", "строковая константа должна следовать за типом действия"_w},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.directive);
-    WebType f(std::string("  ") + c.directive + ";\r\n");
-    EXPECT_EQ(f.log, (Strings{"Error * WebFormWyx. " + c.log}));
-    EXPECT_FALSE(Accepted(f.last));
-  }
+  ExpectRefused(cases, "WebFormWyx");
 }
 
 TEST(WyxWebDirective, TableSlotsBlobsAndLinks) {
@@ -160,11 +167,7 @@ TEST(WyxWebDirective, TableSlotsBlobsAndLinks) {
   EXPECT_EQ(VText(web->firAI), "php");
   EXPECT_EQ(VText(web->firAP), "a");
 
-  struct Case {
-    const char* directive;
-    std::string log;
-  };
-  const Case cases[] = {
+  const Refusal cases[] = {
       {"#WEB.TABLE INSERT, x", "недопустимый разделитель [,]"_w},
       {"#WEB.TABLE AJAXINIT(p)", "отсутствует JS-макрос после PHP-макроса"_w},
       {"#WEB.TABLE AJAXINIT(p j k)", "после JS-макроса указано что-то еще"_w},
@@ -177,12 +180,7 @@ TEST(WyxWebDirective, TableSlotsBlobsAndLinks) {
       {"#WEB.TABLE HREFS(id)", "не установлено имя PHP-процедуры для href=[id]"_w},
       {"#WEB.TABLE HREFS(id go(\"a\", b) FAST)", "неизвестный атрибут [FAST] функции [go]"_w},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.directive);
-    WebType f(std::string("  ") + c.directive + ";\r\n");
-    EXPECT_EQ(f.log, (Strings{"Error * WebTableWyx. " + c.log}));
-    EXPECT_FALSE(Accepted(f.last));
-  }
+  ExpectRefused(cases, "WebTableWyx");
   WebType bare("  #WEB.TABLE INSERT x;\r\n", false);
   EXPECT_EQ(bare.boxes, (Strings{"#-предложение. для WEB.table нет представления|Main"_w}));
 }

@@ -578,6 +578,26 @@ bool Carry(BDSK& dat, std::int32_t from, std::int32_t to, std::int32_t step) {
   return true;
 }
 
+// A filter table's record holds the number of its base record (32-bit, at the
+// start): the base record goes too, and the numbers above it move down one.
+bool DelBaseRecord(std::int32_t n, BDSK& dat) {
+  std::vector<std::uint8_t> r(dat.jes->rz);
+  std::int32_t base = 0;
+  if (r.size() < sizeof base || !InpRecBlk(n, dat, r.data())) return false;
+  std::memcpy(&base, r.data(), sizeof base);
+  if (!DelRecBlk(base, *dat.jes->predok)) return false;
+  for (std::int32_t i = 1; i <= dat.rq; ++i) {
+    std::int32_t b = 0;
+    if (!InpRecBlk(i, dat, r.data())) return false;
+    std::memcpy(&b, r.data(), sizeof b);
+    if (b <= base) continue;
+    --b;
+    std::memcpy(r.data(), &b, sizeof b);
+    if (!OutRecBlk(i, dat, r.data())) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool InsRecBlk(std::int32_t n, BDSK& dat, const void* rec) {
@@ -594,6 +614,7 @@ bool DelRecBlk(std::int32_t n, BDSK& dat) {
   if (!dat.jes || Scrambled(dat) || dat.jes->tpd == cldNyr) return false;
   if (dat.jes->tpd == cldBDE || dat.jes->tpd == cldADS || dat.jes->tpd == cldADO) return true;
   if (n < 1 || n > dat.rq) return false;
+  if (dat.jes->predok && !DelBaseRecord(n, dat)) return false;
   if (!Carry(dat, n + 1, dat.rq, -1)) return false;
   --dat.rq;
   return true;

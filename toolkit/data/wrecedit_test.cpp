@@ -286,4 +286,26 @@ TEST_F(RecLocal, DeleteMovesTheRecordsAbove) {
   }
 }
 
+TEST_F(RecLocal, DeletingFromAFilterTableDeletesItsBaseRecord) {
+  Table(5);
+  BDSK filter;
+  ASSERT_TRUE(CreateBlkSys("", 4, filter, cldBLK, true, false, 1u << opelCreateTmp, 0));
+  for (std::int32_t base : {4, 2, 5}) ASSERT_TRUE(AddBlk(filter, &base));
+  filter.jes->predok = &dat_;
+  ASSERT_TRUE(DelRecBlk(2, filter));  // base record 2
+  ASSERT_EQ(filter.rq, 2);
+  ASSERT_EQ(dat_.rq, 4);
+  std::vector<std::uint8_t> got(23);
+  const std::int32_t baseIds[] = {1, 3, 4, 5};
+  for (std::int32_t i = 1; i <= 4; ++i) {
+    ASSERT_TRUE(InpRecBlk(i, dat_, got.data()));
+    EXPECT_EQ(IdOf(got.data()), baseIds[i - 1]);
+  }
+  // The filter's records still reach the same goods: ids 4 and 5.
+  const std::int32_t ids[] = {4, 5};
+  for (std::int32_t i = 1; i <= 2; ++i) EXPECT_EQ(IdOf(AtBlk(i, filter)), ids[i - 1]);
+  filter.jes->predok = nullptr;
+  CloseBlkSys(filter, true);
+}
+
 }  // namespace
