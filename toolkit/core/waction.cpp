@@ -2,103 +2,26 @@
 // scaling; the minimized window's link.
 #include "toolkit/core/waction.h"
 
-#include "toolkit/core/ctlrows.h"
 #include "toolkit/core/wfont.h"
+#include "toolkit/core/wlabelrows.h"
 #include "toolkit/core/wpanel.h"
 
 namespace {
 
-using ctlrows::kAlignNames;
-using ctlrows::kAnchorNames;
-using ctlrows::kBiDiNames;
-using ctlrows::kDragKindNames;
-using ctlrows::kDragModeNames;
-constexpr std::string_view kAlignmentNames[] = {"taLeftJustify", "taRightJustify", "taCenter"};
-constexpr std::string_view kLayoutNames[] = {"tlTop", "tlCenter", "tlBottom"};
-
-using ctlrows::Bool;
-using ctlrows::Enum;
 using ctlrows::Int;
 using ctlrows::Str;
 using T = TWAction;
-using Row = TPropDesc<T>;
 
-const Row kRows[] = {
-    Int<T>(2, "Tag", true, [](const TWAction& a) { return static_cast<std::int32_t>(a.Tag); },
-           [](TWAction& a, std::int32_t v) { a.Tag = v; }),
-    Bool<T>(3, "AlignWithMargins", true, [](const TWAction& a) -> std::int32_t { return a.AlignWithMargins; },
-            [](TWAction& a, std::int32_t v) { a.AlignWithMargins = v != 0; }),
-    Int<T>(4, "Left", true, [](const TWAction& a) { return a.Left(); },
-           [](TWAction& a, std::int32_t v) { a.SetLeft(v); }),
-    Int<T>(5, "Top", true, [](const TWAction& a) { return a.Top(); }, [](TWAction& a, std::int32_t v) { a.SetTop(v); }),
-    // Width and Height have no design values.
-    Int<T>(6, "Width", true, [](const TWAction& a) { return a.Width(); },
-           [](TWAction& a, std::int32_t v) { a.TControl::SetWidth(v); }),
-    Int<T>(7, "Height", true, [](const TWAction& a) { return a.Height(); },
-           [](TWAction& a, std::int32_t v) { a.TControl::SetHeight(v); }),
-    Int<T>(8, "Cursor", true, [](const TWAction& a) -> std::int32_t { return a.Cursor(); },
-           [](TWAction& a, std::int32_t v) { a.SetCursor(static_cast<std::int16_t>(v)); }),
-    Str<T>(9, "Hint", true, [](const TWAction& a) { return a.Hint(); },
-           [](TWAction& a, std::string_view v) { a.SetHint(v); }),
-    Enum<T>(11, "Align", true, "TAlign", kAlignNames, [](const TWAction& a) -> std::int32_t { return a.Align(); },
-            [](TWAction& a, std::int32_t v) { a.SetAlign(static_cast<TAlign>(v)); }),
-    Enum<T>(12, "Alignment", true, "TAlignment", kAlignmentNames,
-            [](const TWAction& a) -> std::int32_t { return a.Alignment(); },
-            [](TWAction& a, std::int32_t v) { a.SetAlignment(static_cast<TAlignment>(v)); }),
-    {.num = 13, .name = "Anchors", .code = pcSet, .saved = true,
-     .get = [](const TWAction& a) -> std::int32_t { return a.Anchors(); },
-     .set = [](TWAction& a, std::int32_t v) { a.TakeAnchors(v); },
-     .enumType = "TAnchorKind", .enumNames = kAnchorNames},
-    Bool<T>(14, "AutoSize", true, [](const TWAction& a) -> std::int32_t { return a.AutoSize(); },
-            [](TWAction& a, std::int32_t v) { a.SetAutoSize(v != 0); }),
-    Enum<T>(15, "BiDiMode", true, "TBiDiMode", kBiDiNames, [](const TWAction& a) -> std::int32_t { return a.BiDiMode; },
-            [](TWAction& a, std::int32_t v) { a.BiDiMode = static_cast<TBiDiMode>(v); }),
-    Str<T>(16, "Caption", true, [](const TWAction& a) { return a.Caption(); },
-           [](TWAction& a, std::string_view v) { a.SetCaption(v); }),
-    Int<T>(17, "Color", true, [](const TWAction& a) { return a.Color(); },
-           [](TWAction& a, std::int32_t v) { a.SetColor(v); }),
-    Int<T>(19, "DragCursor", true, [](const TWAction& a) -> std::int32_t { return a.DragCursor; },
-           [](TWAction& a, std::int32_t v) { a.DragCursor = static_cast<std::int16_t>(v); }),
-    Enum<T>(20, "DragKind", true, "TDragKind", kDragKindNames,
-            [](const TWAction& a) -> std::int32_t { return a.DragKind; },
-            [](TWAction& a, std::int32_t v) { a.DragKind = static_cast<TDragKind>(v); }),
-    Enum<T>(21, "DragMode", true, "TDragMode", kDragModeNames,
-            [](const TWAction& a) -> std::int32_t { return a.DragMode; },
-            [](TWAction& a, std::int32_t v) { a.DragMode = static_cast<TDragMode>(v); }),
-    Bool<T>(22, "Enabled", true, [](const TWAction& a) -> std::int32_t { return a.Enabled(); },
-            [](TWAction& a, std::int32_t v) { a.SetEnabled(v != 0); }),
-    {.num = 24, .name = "Font", .code = pcObject, .saved = true, .nested = &TWFont::Ops,
-     .obj = [](TWAction& a) -> void* { return &a.Font(); }},
-    Bool<T>(25, "ParentBiDiMode", true, [](const TWAction& a) -> std::int32_t { return a.ParentBiDiMode; },
-            [](TWAction& a, std::int32_t v) { a.ParentBiDiMode = v != 0; }),
-    Bool<T>(26, "ParentColor", true, [](const TWAction& a) -> std::int32_t { return a.ParentColor(); },
-            [](TWAction& a, std::int32_t v) { a.SetParentColor(v != 0); }),
-    Bool<T>(27, "ParentFont", true, [](const TWAction& a) -> std::int32_t { return a.ParentFont(); },
-            [](TWAction& a, std::int32_t v) { a.SetParentFont(v != 0); }),
-    Bool<T>(28, "ParentShowHint", true, [](const TWAction& a) -> std::int32_t { return a.ParentShowHint; },
-            [](TWAction& a, std::int32_t v) { a.ParentShowHint = v != 0; }),
-    Bool<T>(30, "ShowAccelChar", true, [](const TWAction& a) -> std::int32_t { return a.ShowAccelChar(); },
-            [](TWAction& a, std::int32_t v) { a.SetShowAccelChar(v != 0); }),
-    Bool<T>(31, "ShowHint", true, [](const TWAction& a) -> std::int32_t { return a.ShowHint(); },
-            [](TWAction& a, std::int32_t v) { a.SetShowHint(v != 0); }),
-    Bool<T>(32, "Transparent", true, [](const TWAction& a) -> std::int32_t { return a.Transparent(); },
-            [](TWAction& a, std::int32_t v) { a.SetTransparent(v != 0); }),
-    Enum<T>(33, "Layout", true, "TTextLayout", kLayoutNames,
-            [](const TWAction& a) -> std::int32_t { return a.Layout(); },
-            [](TWAction& a, std::int32_t v) { a.SetLayout(static_cast<TTextLayout>(v)); }),
-    Bool<T>(34, "Visible", true, [](const TWAction& a) -> std::int32_t { return a.Visible(); },
-            [](TWAction& a, std::int32_t v) { a.SetVisible(v != 0); }),
-    Bool<T>(35, "WordWrap", true, [](const TWAction& a) -> std::int32_t { return a.WordWrap; },
-            [](TWAction& a, std::int32_t v) { a.WordWrap = v != 0; }),
-    Int<T>(37, "MouseEnterColor", true, [](const TWAction& a) { return a.MouseEnterColor(); },
-           [](TWAction& a, std::int32_t v) { a.SetMouseEnterColor(v); }),
-    Str<T>(38, "GridEvent", true, [](const TWAction& a) { return a.GridEvent(); },
-           [](TWAction& a, std::string_view v) { a.SetGridEvent(v); }),
-    Str<T>(39, "IncludeIn", true, [](const TWAction& a) { return a.FIncludeIn; },
-           [](TWAction& a, std::string_view v) { a.FIncludeIn = v; }),
-    Bool<T>(40, "Techno", true, [](const TWAction& a) -> std::int32_t { return a.FTechno; },
-            [](TWAction& a, std::int32_t v) { a.FTechno = v != 0; }),
-};
+const auto kRows = ctlrows::Join(
+    ctlrows::LabelRows<T>(ctlrows::LabelKind::kAction),
+    std::to_array<TPropDesc<T>>({
+        Int<T>(37, "MouseEnterColor", true, [](const TWAction& a) { return a.MouseEnterColor(); },
+               [](TWAction& a, std::int32_t v) { a.SetMouseEnterColor(v); }),
+        Str<T>(38, "GridEvent", true, [](const TWAction& a) { return a.GridEvent(); },
+               [](TWAction& a, std::string_view v) { a.SetGridEvent(v); }),
+        ctlrows::IncludeIn<T>(39, true),
+        ctlrows::Techno<T>(40, true),
+    }));
 
 constexpr int kEdgeZone = 16;
 

@@ -13,6 +13,7 @@
 
 #include "foundation/cp1251.h"
 #include "platform/vcl/menus.h"
+#include "toolkit/core/wctltest.h"
 #include "toolkit/core/wpanel.h"
 
 namespace {
@@ -28,14 +29,11 @@ class TGridFake : public TWControl<TGridFake, TWinControl> {
   std::vector<std::string>& FLog;
 };
 
-class WActionTest : public ::testing::Test {
+class WActionTest : public FormTest {
  protected:
-  static void SetUpTestSuite() { setenv("QT_QPA_PLATFORM", "offscreen", 1); }
+  WActionTest() : FormTest(800, 400) {}
   void SetUp() override {
-    new TApplication();
-    form_ = new TWForm(nullptr);
-    form_->SetClientWidth(800);
-    form_->SetClientHeight(400);
+    FormTest::SetUp();
     grid_ = new TGridFake(form_, log_);
     grid_->SetName("Grid1");
     grid_->SetParent(form_);
@@ -44,12 +42,6 @@ class WActionTest : public ::testing::Test {
     act_->SetCaption("Действие"_w);
     act_->SetBounds(20, 20, act_->Width(), act_->Height());
   }
-  void TearDown() override {
-    delete form_;
-    Screen->SetSizeForTest(0, 0);
-    delete Application;
-  }
-  TWForm* form_ = nullptr;
   TGridFake* grid_ = nullptr;
   TWAction* act_ = nullptr;
   std::vector<std::string> log_;

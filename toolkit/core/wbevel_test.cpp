@@ -10,19 +10,17 @@
 #include "platform/vcl/menus.h"
 #include "script/core/module.h"
 #include "script/core/nodes.h"
+#include "toolkit/core/wctltest.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-class WBevelTest : public ::testing::Test {
+class WBevelTest : public FormTest {
  protected:
-  static void SetUpTestSuite() { setenv("QT_QPA_PLATFORM", "offscreen", 1); }
+  WBevelTest() : FormTest(600, 400) {}
   void SetUp() override {
-    new TApplication();
-    form_ = new TWForm(nullptr);
-    form_->SetClientWidth(600);
-    form_->SetClientHeight(400);
+    FormTest::SetUp();
     bevel_ = new TWBevel(form_);
     bevel_->SetName("Bvl");
     bevel_->SetParent(form_);
@@ -30,12 +28,6 @@ class WBevelTest : public ::testing::Test {
     const Bytes b = {4, 100, 0, 0, 0, 5, 50, 0, 0, 0, 6, 44, 1, 0, 0, 7, 30, 0, 0, 0, 12, 1, 0x09, 15, 2, 0xFF};
     bevel_->LoadProps(b.data(), static_cast<std::int32_t>(b.size()) - 1);
   }
-  void TearDown() override {
-    delete form_;
-    Screen->SetSizeForTest(0, 0);
-    delete Application;
-  }
-  TWForm* form_ = nullptr;
   TWBevel* bevel_ = nullptr;
 };
 

@@ -26,6 +26,7 @@
 #include "toolkit/core/proptable.h"
 #include "toolkit/core/protocol.h"
 #include "toolkit/core/wform.h"
+#include "toolkit/core/wobject.h"
 
 // The first toolkit window up the owner chain, the owner included.
 TWForm* WindowOf(TComponent* owner);
@@ -34,11 +35,15 @@ TWForm* WindowOf(TComponent* owner);
 void CloseOnEsc(TWForm* window, char ch);
 
 template <class Derived, class Base>
-class TWControl : public Base, public IWProtocol {
+class TWControl : public Base, public TWTableProtocol<Derived> {
+  using TableProtocol = TWTableProtocol<Derived>;
+
  public:
+  using TableProtocol::FFrm;
+
   // A control that its owning control drives (listed false) stays out of the
   // window's lists.
-  explicit TWControl(TComponent* owner, bool listed = true) : Base(owner), FFrm(WindowOf(owner)) {
+  explicit TWControl(TComponent* owner, bool listed = true) : Base(owner), TableProtocol(WindowOf(owner)) {
     if (FFrm && listed) {
       if (owner == FFrm) FFrm->AddCtrl(this);
       FFrm->AddLCtr(this);
@@ -57,16 +62,6 @@ class TWControl : public Base, public IWProtocol {
   void SetWidth(int v) { Record(FZWidth, v); Base::SetWidth(v); }
   void SetHeight(int v) { Record(FZHeight, v); Base::SetHeight(v); }
 
-  // ---- streams
-  void LoadPropsIn(TPropStream& r) { ::LoadPropsIn(Derived::Table(), Self(), r, TUnknownProp::kPassOver); }
-  void LoadProps(const std::uint8_t* data, std::int32_t high) {
-    TPropStream own;
-    TPropStream& r = FFrm ? static_cast<TPropStream&>(*FFrm) : own;
-    r.BegProps(data, high);
-    Self().LoadPropsIn(r);
-    r.EndProps();
-  }
-
   // Anchors read from a stream wait for ForAnchors; anchors from settings
   // apply at once.
   void TakeAnchors(std::int32_t v) {
@@ -82,26 +77,13 @@ class TWControl : public Base, public IWProtocol {
   void ForAnchors() override {
     if (FAnchorsLoaded) this->SetAnchors(FAnchorsLoad);
   }
-  void FixSettingsIn(TPropStream& w) override { ::FixSettingsIn(Derived::Table(), Self(), w); }
-  void FixSettings() override {
-    if (FFrm) FixSettingsOn(*FFrm, *this, FxProps);
-  }
-  bool NewSettingsIn(TPropStream& r) override { return ::NewSettingsIn(Derived::Table(), Self(), r); }
-  // False for a control that has no snapshot (one the user's settings created).
-  bool NewSettings() override { return FFrm && NewSettingsOn(*FFrm, *this, FxProps); }
-  void TransSettsLoop(TPropStream& r, TSettsOut& out) override { ::TransSettsLoop(Derived::Table(), Self(), r, out); }
   void TransSetts() override {
-    if (!NewSettings()) return;
-    TransSettsOn(*FFrm, *this, FxProps, "+ " + this->Name() + "<" + std::string(SettsClass()) + ">;");
+    if (!this->NewSettings()) return;
+    this->TransSettsAs("+ " + this->Name() + "<" + std::string(SettsClass()) + ">;");
   }
   // The class name in the block head; a class derived from a streamed class
   // gives its own.
   virtual std::string_view SettsClass() const { return Derived::kClassName; }
-  void ForwSettsIn(const TQYAVCL* values) override { ::ForwSettsIn(Derived::Table(), Self(), values); }
-  void RegClass(QYFRE* m, bool flag) override { RegClassQYFRE(m, flag); }
-  static void RegClassQYFRE(QYFRE* m, bool flag) {
-    ::RegClassQYFRE(Derived::Table(), UpStr(Derived::kClassName), m, flag);
-  }
   // Position and size from the design values and the window's factors; a
   // container passes the scaling on to its children that take part.
   void Masht(TMashtMode mode) override {
@@ -122,11 +104,8 @@ class TWControl : public Base, public IWProtocol {
     }
   }
 
-  const std::vector<std::uint8_t>& Snapshot() const { return FxProps; }
-
   bool FAnchorsLoaded = false;
   TAnchors FAnchorsLoad = 0;
-  TWForm* const FFrm;
   TMshProp FMPrp;
   std::int32_t FZLeft = -1, FZTop = -1, FZWidth = -1, FZHeight = -1;
   std::string FIncludeIn;
@@ -134,12 +113,10 @@ class TWControl : public Base, public IWProtocol {
   bool FNewInSetts = false;
 
  protected:
-  Derived& Self() { return static_cast<Derived&>(*this); }
-  const Derived& Self() const { return static_cast<const Derived&>(*this); }
+  using TableProtocol::Self;
 
  private:
   void Record(std::int32_t& design, int v) {
     if (design == -1 && FFrm && FFrm->Loading()) design = v;
   }
-  std::vector<std::uint8_t> FxProps;
 };

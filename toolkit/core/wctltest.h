@@ -1,6 +1,6 @@
 // For the tests of streamed controls: design streams built entry by entry,
-// a window to put controls on (with a scratch folder), and compiled settings values for a class
-// registered in a module of its own.
+// a window to put controls on (alone, or with a scratch folder, a stand-in
+// grid and a module of its own for compiled settings values: SettsValues).
 //
 //   Stream s; s.Int(4, 570).Bool(46, true).Str(44, "DOWNB_BMP");
 //   c->LoadProps(s.data(), s.High());
@@ -11,7 +11,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +23,7 @@
 #include "toolkit/core/gridlink.h"
 #include "toolkit/core/wcontrol.h"
 #include "toolkit/core/wform.h"
+#include "toolkit/core/wsettstest.h"
 
 class Stream {
  public:
@@ -77,65 +77,54 @@ class FakeGrid : public TWControl<FakeGrid, TWinControl> {
   }
 };
 
-class WCtlTest : public ScratchTest {
+// A toolkit window of the client size given, on an application of its own
+// on the offscreen display; the window (unless a test closed it and cleared
+// form_), the screen size set for the test and the application go after.
+//
+//   class WThingTest : public FormTest {
+//    protected:
+//     WThingTest() : FormTest(600, 400) {}
+//     void SetUp() override { FormTest::SetUp(); ... put controls on form_ ... }
+//   };
+class FormTest : public ::testing::Test {
+ protected:
+  FormTest(int clientWidth, int clientHeight) : width_(clientWidth), height_(clientHeight) {}
+  static void SetUpTestSuite() { setenv("QT_QPA_PLATFORM", "offscreen", 1); }
+  void SetUp() override {
+    new TApplication();
+    form_ = new TWForm(nullptr);
+    form_->SetClientWidth(width_);
+    form_->SetClientHeight(height_);
+  }
+  void TearDown() override {
+    delete form_;
+    Screen->SetSizeForTest(0, 0);
+    delete Application;
+  }
+
+  TWForm* form_ = nullptr;
+
+ private:
+  int width_, height_;
+};
+
+// The module (m_) and its compiled settings values are the test's own.
+class WCtlTest : public ScratchTest, protected SettsValues {
  protected:
   static void SetUpTestSuite() { setenv("QT_QPA_PLATFORM", "offscreen", 1); }
   void SetUp() override {
     ScratchTest::SetUp();
     new TApplication();
     form_ = new TWForm(nullptr);
-    m_ = NewQYFRE("T", "");
     FakeGrid::Install();
   }
   void TearDown() override {
     FakeGrid::Remove();
-    DoneQYFRE(m_);
     delete form_.get();
     Screen->SetSizeForTest(0, 0);
     delete Application;
     ScratchTest::TearDown();
   }
 
-  // ---- compiled settings values
-  QYCLP* Prop(std::string_view cls, std::string_view name) {
-    QYRTC* c = FindRtv(m_, cls);
-    for (QYCLP* p = c ? c->dsc->fir : nullptr; p; p = p->nxt)
-      if (PView(p->poc->nam) == name) return p;
-    ADD_FAILURE() << cls << "." << name << " is not registered";
-    return nullptr;
-  }
-  TQYPVCL& Value(QYCLP* p, std::int32_t vin) {
-    TQYPVCL& v = values_.emplace_back();
-    v.puc = p;
-    v.vin = vin;
-    v.yvx = true;
-    return v;
-  }
-  TQYPVCL& Value(QYCLP* p, std::string_view text) {
-    std::string& s = texts_.emplace_back(text);
-    TQYPVCL& v = Value(p, 0);
-    v.vax = s.data();
-    v.vaz = static_cast<std::int32_t>(s.size());
-    return v;
-  }
-  // The values given so far, as one object's values; the list starts again.
-  TQYAVCL Chain() {
-    TQYPVCL* prev = nullptr;
-    TQYAVCL a{};
-    for (std::size_t i = chained_; i < values_.size(); ++i) {
-      values_[i].nxt = nullptr;
-      (prev ? prev->nxt : a.fir) = &values_[i];
-      prev = &values_[i];
-    }
-    chained_ = values_.size();
-    return a;
-  }
-
   TGuarded<TWForm> form_;
-  QYFRE* m_ = nullptr;
-
- private:
-  std::deque<TQYPVCL> values_;
-  std::deque<std::string> texts_;
-  std::size_t chained_ = 0;
 };

@@ -10,6 +10,7 @@
 #include "script/core/module.h"
 #include "script/core/nodes.h"
 #include "script/core/wyxtext.h"
+#include "toolkit/core/wsettstest.h"
 
 namespace {
 
@@ -227,34 +228,7 @@ TEST(BFont, ExtrasRoundTripAndTheDrawingRecord) {
 }
 
 // A module with the font classes registered, and compiled values for them.
-class FontSettings : public ::testing::Test {
- protected:
-  void SetUp() override { m_ = NewQYFRE("T", ""); }
-  void TearDown() override { DoneQYFRE(m_); }
-
-  QYCLP* Prop(std::string_view cls, std::string_view name) {
-    for (QYCLP* p = FindRtv(m_, cls)->dsc->fir; p; p = p->nxt)
-      if (PView(p->poc->nam) == name) return p;
-    return nullptr;
-  }
-  TQYPVCL& Value(QYCLP* p, std::int32_t vin) {
-    values_.push_back(TQYPVCL{});
-    TQYPVCL& v = values_.back();
-    v.puc = p;
-    v.vin = vin;
-    v.yvx = true;
-    return v;
-  }
-  TQYAVCL Chain() {
-    for (std::size_t i = 0; i + 1 < values_.size(); ++i) values_[i].nxt = &values_[i + 1];
-    TQYAVCL a{};
-    a.fir = values_.empty() ? nullptr : &values_.front();
-    return a;
-  }
-
-  QYFRE* m_ = nullptr;
-  std::vector<TQYPVCL> values_ = std::vector<TQYPVCL>();
-};
+class FontSettings : public ::testing::Test, protected SettsValues {};
 
 TEST_F(FontSettings, RegistrationInTableOrderOnce) {
   TWFont::RegClassQYFRE(m_, false);
@@ -304,14 +278,12 @@ TEST_F(FontSettings, CompiledValuesApplyByNameAndTypeCode) {
   EXPECT_EQ(f.Name(), "Arial");
   EXPECT_EQ(f.Style(), fsItalic);
 
-  values_.clear();
+  // The next chain holds only the values below.
   char style[] = {0x0D};
-  char name[] = {'T', 'a', 'h', 'o', 'm', 'a'};
-  Value(Prop("TWFONT", "Style"), 0).vax = style;
-  values_.back().vaz = 1;
-  TQYPVCL& nm = Value(Prop("TWFONT", "Name"), 0);
-  nm.vax = name;
-  nm.vaz = 6;
+  TQYPVCL& st = Value(Prop("TWFONT", "Style"), 0);
+  st.vax = style;
+  st.vaz = 1;
+  Value(Prop("TWFONT", "Name"), "Tahoma");
   Value(Prop("TWFONT", "Color"), 0x123456).yvx = false;  // not assigned
   QYRTC* other = RegRtvClass(m_, "TOTHER");
   Value(AddRtvProp(m_, other, "Pitch", 7, 5), 2);      // the right name with another type code

@@ -13,6 +13,7 @@
 #include "platform/vcl/extctrls.h"
 #include "toolkit/core/testpng.h"
 #include "toolkit/core/wcontrol.h"
+#include "toolkit/core/wctltest.h"
 #include "toolkit/core/wform.h"
 #include "toolkit/core/wlabel.h"
 #include "toolkit/core/wscrollbar.h"
@@ -39,20 +40,16 @@ class Box : public TWControl<Box, TWinControl> {
 
 constexpr TWOps kAll = Ops({TWOp::MoveInGroup, TWOp::FontInGroup, TWOp::ComzInGroup});
 
-class EditorTest : public ::testing::Test {
+class EditorTest : public FormTest {
  protected:
-  static void SetUpTestSuite() { setenv("QT_QPA_PLATFORM", "offscreen", 1); }
+  EditorTest() : FormTest(400, 300) {}
   void SetUp() override {
-    new TApplication();
-    form_ = new TWForm(nullptr);
-    form_->SetClientWidth(400);
-    form_->SetClientHeight(300);
+    FormTest::SetUp();
     form_->ShowRaw();
   }
   void TearDown() override {
-    delete form_;
     SetFontDialogFace(nullptr);
-    delete Application;
+    FormTest::TearDown();
   }
   Box* Add(int l, int t, int w, int h, TWOps ops = kAll) {
     auto* b = new Box(form_, ops);
@@ -62,8 +59,6 @@ class EditorTest : public ::testing::Test {
   }
   void Command(std::uint32_t msg, WPARAM w = 0) { Application->SendMessage(form_->Handle(), msg, w, 0); }
   std::vector<TControl*> Selected() const { return form_->FGruCtrl->Selected(); }
-
-  TWForm* form_ = nullptr;
 };
 
 TEST_F(EditorTest, WithoutEditingTheMouseAndTheCommandsChangeNothing) {

@@ -6,13 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <deque>
 #include <string>
 #include <vector>
 
 #include "foundation/cp1251.h"
 #include "script/core/module.h"
 #include "script/core/nodes.h"
+#include "toolkit/core/wctltest.h"
+#include "toolkit/core/wsettstest.h"
 
 namespace {
 
@@ -41,24 +42,16 @@ const TPropDesc<TOwner> kOwnerRows[] = {
 };
 std::span<const TPropDesc<TOwner>> TOwner::Table() { return kOwnerRows; }
 
-class WLabelTest : public ::testing::Test {
+class WLabelTest : public FormTest {
  protected:
-  static void SetUpTestSuite() { setenv("QT_QPA_PLATFORM", "offscreen", 1); }
+  WLabelTest() : FormTest(600, 400) {}
   void SetUp() override {
-    new TApplication();
-    form_ = new TWForm(nullptr);
-    form_->SetClientWidth(600);
-    form_->SetClientHeight(400);
+    FormTest::SetUp();
     own_ = new TOwner(form_);
     own_->SetName("EdName");
     own_->SetParent(form_);
     lab_ = TWLabel::CreateX("EdName_FLab", form_, form_, "ignored");
     own_->FLab = lab_;
-  }
-  void TearDown() override {
-    delete form_;
-    Screen->SetSizeForTest(0, 0);
-    delete Application;
   }
   void Load(Bytes b) {
     b.push_back(0xFF);
@@ -72,7 +65,6 @@ class WLabelTest : public ::testing::Test {
     return b;
   }
 
-  TWForm* form_ = nullptr;
   TOwner* own_ = nullptr;
   TWLabel* lab_ = nullptr;
 };
@@ -130,28 +122,16 @@ TEST_F(WLabelTest, ChangedValuesMakeACommentBlockButVisibilityAndEnabledNever) {
             "  \\;\r\n");
 
   // Compiled values: Visible and Enabled are not applied, the anchors at once.
-  QYFRE* m = NewQYFRE("T", "");
+  SettsValues v;
+  QYFRE* m = v.Module();
   TWLabel::RegClassQYFRE(m, true);
-  std::deque<TQYPVCL> values;
-  auto value = [&](std::string_view name, std::int32_t vin) -> TQYPVCL& {
-    TQYPVCL& v = values.emplace_back();
-    for (QYCLP* p = FindRtv(m, "TWLABEL")->dsc->fir; p; p = p->nxt)
-      if (PView(p->poc->nam) == name) v.puc = p;
-    v.vin = vin;
-    v.yvx = true;
-    if (values.size() > 1) values[values.size() - 2].nxt = &v;
-    return v;
-  };
   lab_->SetVisible(true);
   lab_->SetEnabled(true);
-  char anchors[] = {0x03};
-  value("Visible", 0);
-  value("Enabled", 0);
-  value("Left", 33);
-  value("Anchors", 0).vax = anchors;
-  values.back().vaz = 1;
-  TQYAVCL all{};
-  all.fir = &values.front();
+  v.Value(v.Prop("TWLABEL", "Visible"), 0);
+  v.Value(v.Prop("TWLABEL", "Enabled"), 0);
+  v.Value(v.Prop("TWLABEL", "Left"), 33);
+  v.Value(v.Prop("TWLABEL", "Anchors"), "\x03");
+  TQYAVCL all = v.Chain();
   TWLabel::Ops.forw(lab_, &all);
   EXPECT_TRUE(lab_->Visible());
   EXPECT_TRUE(lab_->Enabled());
@@ -168,7 +148,6 @@ TEST_F(WLabelTest, ChangedValuesMakeACommentBlockButVisibilityAndEnabledNever) {
   EXPECT_EQ(nums, (std::vector<int>{2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15, 16, 17, 19, 20, 21, 22, 24, 25, 26,
                                     27, 28, 30, 31, 32, 33, 34, 35}));
   EXPECT_NE(FindRtv(m, "TWFONT"), nullptr);
-  DoneQYFRE(m);
 }
 
 TEST_F(WLabelTest, TheWindowScalesItOnlyWithoutFNoMasht) {

@@ -1,5 +1,7 @@
-// The control protocol for streamed objects of a window that are no
-// controls (named bitmaps, timers): their snapshot, change test, settings
+// The control protocol's table-driven part (TWTableProtocol, which every
+// streamed control is built on too) and the whole protocol for streamed
+// objects of a window that are no controls (named bitmaps, timers): their
+// snapshot, change test, settings
 // block, applied settings and registration follow from the class's property
 // table, on the stream reader and writer of the object's window.
 //
@@ -19,17 +21,22 @@
 #include "toolkit/core/protocol.h"
 #include "toolkit/core/wform.h"
 
+// The operations that follow from a class's property table alone, on the
+// stream reader and writer of the object's window: the base of the streamed
+// objects below and of every streamed control (TWControl). What the settings
+// block's head names, and which operations are published, each gives itself.
 template <class Derived>
-class TWStreamed : public IWProtocol {
+class TWTableProtocol : public IWProtocol {
  public:
-  explicit TWStreamed(TWForm* frm) : FFrm(frm) {}
+  explicit TWTableProtocol(TWForm* frm) : FFrm(frm) {}
 
   void LoadPropsIn(TPropStream& r) { ::LoadPropsIn(Derived::Table(), Self(), r, TUnknownProp::kPassOver); }
+  // Reads through the class's own LoadPropsIn.
   void LoadProps(const std::uint8_t* data, std::int32_t high) {
     TPropStream own;
     TPropStream& r = FFrm ? static_cast<TPropStream&>(*FFrm) : own;
     r.BegProps(data, high);
-    LoadPropsIn(r);
+    Self().LoadPropsIn(r);
     r.EndProps();
   }
   void FixSettingsIn(TPropStream& w) override { ::FixSettingsIn(Derived::Table(), Self(), w); }
@@ -37,27 +44,40 @@ class TWStreamed : public IWProtocol {
     if (FFrm) FixSettingsOn(*FFrm, *this, FxProps);
   }
   bool NewSettingsIn(TPropStream& r) override { return ::NewSettingsIn(Derived::Table(), Self(), r); }
+  // False for an object that has no snapshot (one the user's settings created).
   bool NewSettings() override { return FFrm && NewSettingsOn(*FFrm, *this, FxProps); }
   void TransSettsLoop(TPropStream& r, TSettsOut& out) override { ::TransSettsLoop(Derived::Table(), Self(), r, out); }
-  void TransSetts() override {
-    if (!NewSettings()) return;
-    TransSettsOn(*FFrm, *this, FxProps, "+ " + Self().SettsName() + "<" + std::string(Derived::kClassName) + ">;");
-  }
   void ForwSettsIn(const TQYAVCL* values) override { ::ForwSettsIn(Derived::Table(), Self(), values); }
   void RegClass(QYFRE* m, bool flag) override { RegClassQYFRE(m, flag); }
   static void RegClassQYFRE(QYFRE* m, bool flag) {
     ::RegClassQYFRE(Derived::Table(), UpStr(Derived::kClassName), m, flag);
   }
-  TWOps PublishedOps() const override {
-    return Ops({TWOp::FixSettingsIn, TWOp::FixSettings, TWOp::NewSettingsIn, TWOp::NewSettings, TWOp::TransSettsLoop,
-                TWOp::TransSettsIn, TWOp::TransSetts, TWOp::ForwSettsIn, TWOp::ForwSetts, TWOp::RegClassQYFRE});
-  }
   const std::vector<std::uint8_t>& Snapshot() const { return FxProps; }
 
   TWForm* const FFrm;
 
- private:
+ protected:
+  // Writes the settings block under the head given; the caller has seen
+  // NewSettings true.
+  void TransSettsAs(const std::string& head) { TransSettsOn(*FFrm, *this, FxProps, head); }
   Derived& Self() { return static_cast<Derived&>(*this); }
   const Derived& Self() const { return static_cast<const Derived&>(*this); }
+
+ private:
   std::vector<std::uint8_t> FxProps;
+};
+
+template <class Derived>
+class TWStreamed : public TWTableProtocol<Derived> {
+ public:
+  explicit TWStreamed(TWForm* frm) : TWTableProtocol<Derived>(frm) {}
+
+  void TransSetts() override {
+    if (!this->NewSettings()) return;
+    this->TransSettsAs("+ " + this->Self().SettsName() + "<" + std::string(Derived::kClassName) + ">;");
+  }
+  TWOps PublishedOps() const override {
+    return Ops({TWOp::FixSettingsIn, TWOp::FixSettings, TWOp::NewSettingsIn, TWOp::NewSettings, TWOp::TransSettsLoop,
+                TWOp::TransSettsIn, TWOp::TransSetts, TWOp::ForwSettsIn, TWOp::ForwSetts, TWOp::RegClassQYFRE});
+  }
 };

@@ -8,7 +8,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include "script/core/nodes.h"
 #include "toolkit/core/testpng.h"
 #include "toolkit/core/wpicbtn.h"
+#include "toolkit/core/wsettstest.h"
 
 namespace {
 
@@ -125,31 +125,7 @@ class WPanelTest : public ::testing::Test {
     return TWPanel::CreateX(name, form_, parent ? parent : form_, "Caption", "Hint");
   }
 
-  // Compiled settings values for the registered panel class.
-  QYCLP* Prop(QYFRE* m, std::string_view name) {
-    for (QYCLP* p = FindRtv(m, "TWPANEL")->dsc->fir; p; p = p->nxt)
-      if (PView(p->poc->nam) == name) return p;
-    return nullptr;
-  }
-  TQYPVCL& Value(QYCLP* p, std::int32_t vin) {
-    TQYPVCL& v = values_.emplace_back();
-    v.puc = p;
-    v.vin = vin;
-    v.yvx = true;
-    return v;
-  }
-  TQYAVCL Chain() {
-    TQYPVCL* prev = nullptr;
-    TQYAVCL a{};
-    for (TQYPVCL& v : values_) {
-      (prev ? prev->nxt : a.fir) = &v;
-      prev = &v;
-    }
-    return a;
-  }
-
   TWForm* form_ = nullptr;
-  std::deque<TQYPVCL> values_;
 };
 
 TEST_F(WPanelTest, CreateXGivesNeitherCaptionNorHintAndTakesTheNextRow) {
@@ -312,22 +288,18 @@ TEST_F(WPanelTest, SnapshotAndSettingsLeaveOutPlaceSizeAndVisibility) {
 TEST_F(WPanelTest, CompiledSettingsApplyOnlySavedPropertiesOfTheirType) {
   TWPanel* p = Panel("PnlA");
   p->SetBounds(10, 20, 30, 40);
-  QYFRE* m = NewQYFRE("T", "");
-  TWPanel::RegClassQYFRE(m, true);
-  char shape[] = {0x06};
-  char anchors[] = {0x0C};
-  Value(Prop(m, "Left"), 99);
-  Value(Prop(m, "Visible"), 0);
-  Value(Prop(m, "Enabled"), 0);
-  Value(Prop(m, "Cursor"), 0x1FFEA);  // the low 16 bits: -22
-  Value(Prop(m, "BorderShape"), 0).vax = shape;
-  values_.back().vaz = 1;
-  Value(Prop(m, "Anchors"), 0).vax = anchors;  // applied at once, not at the next show
-  values_.back().vaz = 1;
-  QYRTC* other = RegRtvClass(m, "TOTHER");
-  Value(AddRtvProp(m, other, "Color", 18, 26), 5);  // the right name with another type
-  Value(AddRtvProp(m, other, "Margins", 7, 60), 5);
-  TQYAVCL all = Chain();
+  SettsValues v;
+  TWPanel::RegClassQYFRE(v.Module(), true);
+  v.Value(v.Prop("TWPANEL", "Left"), 99);
+  v.Value(v.Prop("TWPANEL", "Visible"), 0);
+  v.Value(v.Prop("TWPANEL", "Enabled"), 0);
+  v.Value(v.Prop("TWPANEL", "Cursor"), 0x1FFEA);  // the low 16 bits: -22
+  v.Value(v.Prop("TWPANEL", "BorderShape"), "\x06");
+  v.Value(v.Prop("TWPANEL", "Anchors"), "\x0C");  // applied at once, not at the next show
+  QYRTC* other = RegRtvClass(v.Module(), "TOTHER");
+  v.Value(AddRtvProp(v.Module(), other, "Color", 18, 26), 5);  // the right name with another type
+  v.Value(AddRtvProp(v.Module(), other, "Margins", 7, 60), 5);
+  TQYAVCL all = v.Chain();
   p->ForwSettsIn(&all);
   EXPECT_EQ(p->Left(), 10);
   EXPECT_TRUE(p->Visible());
@@ -337,7 +309,6 @@ TEST_F(WPanelTest, CompiledSettingsApplyOnlySavedPropertiesOfTheirType) {
   EXPECT_EQ(p->Anchors(), akRight | akBottom);
   EXPECT_FALSE(p->FAnchorsLoaded);
   EXPECT_TRUE(p->ParentColor());
-  DoneQYFRE(m);
 }
 
 // Edge pixels of a 100 x 60 panel at 10, 10 on the window: left, top, right, bottom.

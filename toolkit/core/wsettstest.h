@@ -1,7 +1,7 @@
 // For tests of window user settings through the real script language: a
 // store of settings files in the test's folder, a fixed moment in the texts,
 // the recording box provider, and a session that shows a window, changes it
-// and closes it.
+// and closes it; and compiled settings values made by hand.
 //
 //   TWForm* f = MakeWindow();   // FSettsName "MAIN", controls put on it
 //   Session(MakeWindow, [](TWForm* f) { ... change ... });
@@ -10,18 +10,84 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "foundation/dates.h"
 #include "foundation/msgbox.h"
 #include "foundation/testdir.h"
 #include "platform/vcl/forms.h"
+#include "script/core/module.h"
+#include "script/core/nodes.h"
 #include "toolkit/core/wform.h"
 #include "toolkit/core/wusers.h"
+
+// Compiled settings values, as a script's settings block hands them to
+// ForwSettsIn, for classes registered in a module of their own (m_).
+//
+//   SettsValues v;
+//   TWButton::RegClassQYFRE(v.Module(), true);
+//   v.Value(v.Prop("TWBUTTON", "Caption"), "x");
+//   TQYAVCL a = v.Chain();
+//   c->ForwSettsIn(&a);
+class SettsValues {
+ public:
+  SettsValues() : m_(NewQYFRE("T", "")) {}
+  ~SettsValues() { DoneQYFRE(m_); }
+  SettsValues(const SettsValues&) = delete;
+  SettsValues& operator=(const SettsValues&) = delete;
+
+  QYFRE* Module() const { return m_; }
+  // The registered property of the class, or null and a failure.
+  QYCLP* Prop(std::string_view cls, std::string_view name) {
+    QYRTC* c = FindRtv(m_, cls);
+    for (QYCLP* p = c ? c->dsc->fir : nullptr; p; p = p->nxt)
+      if (PView(p->poc->nam) == name) return p;
+    ADD_FAILURE() << cls << "." << name << " is not registered";
+    return nullptr;
+  }
+  // An assigned value; the text is kept here.
+  TQYPVCL& Value(QYCLP* p, std::int32_t vin) {
+    TQYPVCL& v = values_.emplace_back();
+    v.puc = p;
+    v.vin = vin;
+    v.yvx = true;
+    return v;
+  }
+  TQYPVCL& Value(QYCLP* p, std::string_view text) {
+    std::string& s = texts_.emplace_back(text);
+    TQYPVCL& v = Value(p, 0);
+    v.vax = s.data();
+    v.vaz = static_cast<std::int32_t>(s.size());
+    return v;
+  }
+  // The values given since the last chain, as one object's values.
+  TQYAVCL Chain() {
+    TQYPVCL* prev = nullptr;
+    TQYAVCL a{};
+    for (std::size_t i = chained_; i < values_.size(); ++i) {
+      values_[i].nxt = nullptr;
+      (prev ? prev->nxt : a.fir) = &values_[i];
+      prev = &values_[i];
+    }
+    chained_ = values_.size();
+    return a;
+  }
+
+ protected:
+  QYFRE* const m_;
+
+ private:
+  std::deque<TQYPVCL> values_;
+  std::deque<std::string> texts_;
+  std::size_t chained_ = 0;
+};
 
 class SettsTest : public ScratchTest {
  protected:

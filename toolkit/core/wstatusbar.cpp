@@ -19,9 +19,7 @@ using P = TWStatusPanel;
 
 const TPropDesc<P> kPanelRows[] = {
     Str<P>(1, "Name", false, nullptr, [](P& p, std::string_view v) { p.SetName(v); }),
-    Enum<P>(2, "Alignment", true, "TAlignment", kAlignmentNames,
-            [](const P& p) -> std::int32_t { return p.Alignment(); },
-            [](P& p, std::int32_t v) { p.SetAlignment(static_cast<TAlignment>(v)); }),
+    Alignment<P>(2, true),
     Enum<P>(3, "Bevel", false, "TStatusPanelBevel", kBevelNames, nullptr,
             [](P& p, std::int32_t v) { p.Data().SetBevel(static_cast<TStatusPanelBevel>(v)); }),
     Enum<P>(4, "BiDiMode", false, "TBiDiMode", kBiDiNames, nullptr,

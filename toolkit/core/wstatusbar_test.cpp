@@ -17,6 +17,7 @@
 #include "script/core/nodes.h"
 #include "toolkit/core/testpng.h"
 #include "toolkit/core/tremult.h"
+#include "toolkit/core/wctltest.h"
 
 namespace {
 
@@ -47,23 +48,15 @@ Bytes BarStream() {
   return b;
 }
 
-class WStatusBarTest : public ::testing::Test {
+class WStatusBarTest : public FormTest {
  protected:
-  static void SetUpTestSuite() { setenv("QT_QPA_PLATFORM", "offscreen", 1); }
+  WStatusBarTest() : FormTest(600, 200) {}
   void SetUp() override {
-    new TApplication();
-    form_ = new TWForm(nullptr);
-    form_->SetClientWidth(600);
-    form_->SetClientHeight(200);
+    FormTest::SetUp();
     bar_ = TWStatusBar::CreateX("STATUSBAR", form_, form_);
     const Bytes b = BarStream();
     bar_->LoadProps(b.data(), static_cast<std::int32_t>(b.size()) - 1);
   }
-  void TearDown() override {
-    delete form_;
-    delete Application;
-  }
-  TWForm* form_ = nullptr;
   TWStatusBar* bar_ = nullptr;
 };
 

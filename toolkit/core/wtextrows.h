@@ -1,6 +1,7 @@
 // The static text's property rows for any class on it: the static text's own
 // table, and the clock text's, which leaves out the caption and adds its
-// format; and the bevel and border value names other tables share.
+// format; the Alignment, AutoSize and Transparent rows of text controls; and
+// the bevel and border value names other tables share.
 #pragma once
 
 #include <array>
@@ -17,6 +18,24 @@ inline constexpr std::string_view kBevelCutNames[] = {"bvNone", "bvLowered", "bv
 inline constexpr std::string_view kBevelKindNames[] = {"bkNone", "bkTile", "bkSoft", "bkFlat"};
 inline constexpr std::string_view kStaticBorderNames[] = {"sbsNone", "sbsSingle", "sbsSunken"};
 
+// Rows of the text controls' own properties.
+template <class T>
+constexpr TPropDesc<T> Alignment(std::uint8_t n, bool saved) {
+  return Enum<T>(n, "Alignment", saved, "TAlignment", kAlignmentNames,
+                 [](const T& o) -> std::int32_t { return o.Alignment(); },
+                 [](T& o, std::int32_t v) { o.SetAlignment(static_cast<TAlignment>(v)); });
+}
+template <class T>
+constexpr TPropDesc<T> AutoSize(std::uint8_t n, bool saved) {
+  return Bool<T>(n, "AutoSize", saved, [](const T& o) -> std::int32_t { return o.AutoSize(); },
+                 [](T& o, std::int32_t v) { o.SetAutoSize(v != 0); });
+}
+template <class T>
+constexpr TPropDesc<T> Transparent(std::uint8_t n, bool saved) {
+  return Bool<T>(n, "Transparent", saved, [](const T& o) -> std::int32_t { return o.Transparent(); },
+                 [](T& o, std::int32_t v) { o.SetTransparent(v != 0); });
+}
+
 // In number order; the caption (23) is the eleventh row.
 template <class T>
 constexpr std::array<TPropDesc<T>, 40> TextRows() {
@@ -31,12 +50,9 @@ constexpr std::array<TPropDesc<T>, 40> TextRows() {
       Hint<T>(9, true),
       HelpContext<T>(11, true),
       Align<T>(13, true),
-      Enum<T>(14, "Alignment", true, "TAlignment", kAlignmentNames,
-              [](const T& o) -> std::int32_t { return o.Alignment(); },
-              [](T& o, std::int32_t v) { o.SetAlignment(static_cast<TAlignment>(v)); }),
+      Alignment<T>(14, true),
       Anchors<T>(15, true),
-      Bool<T>(16, "AutoSize", true, [](const T& o) -> std::int32_t { return o.AutoSize(); },
-              [](T& o, std::int32_t v) { o.SetAutoSize(v != 0); }),
+      AutoSize<T>(16, true),
       {.num = 17, .name = "BevelEdges", .code = pcSet, .saved = true,
        .get = [](const T& o) -> std::int32_t { return o.BevelEdges; },
        .set = [](T& o, std::int32_t v) { o.BevelEdges = static_cast<TBevelEdges>(v); },
@@ -70,8 +86,7 @@ constexpr std::array<TPropDesc<T>, 40> TextRows() {
       ShowHint<T>(38, true),
       TabOrder<T>(39, true),
       TabStop<T>(40, true),
-      Bool<T>(41, "Transparent", true, [](const T& o) -> std::int32_t { return o.Transparent(); },
-              [](T& o, std::int32_t v) { o.SetTransparent(v != 0); }),
+      Transparent<T>(41, true),
       Visible<T>(42, false),
       IncludeIn<T>(44, true),
       Techno<T>(45, true),

@@ -17,6 +17,7 @@
 #include "script/core/nodes.h"
 #include "script/core/registry.h"
 #include "toolkit/core/wform.h"
+#include "toolkit/core/wsettstest.h"
 #include "toolkit/data/weditgrid.h"
 
 namespace edtest {
@@ -70,48 +71,24 @@ class WindowTest : public ScratchTest {
   }
   // Lets the posted messages run.
   static void Pump() { Application->ProcessMessages(); }
+  // Shows the window and presses Esc on c: the window closes after c has
+  // seen the key, and a window that closes is freed (form_ is cleared).
+  void ExpectEscClosesTheWindow(TWinControl* c) {
+    form_->ShowRaw();
+    ASSERT_TRUE(c->SetFocus());
+    SimulateKey(c->Handle(), VK_ESCAPE);
+    const TGuarded<TWForm> alive(form_);
+    Pump();
+    EXPECT_FALSE(alive);
+    form_ = nullptr;
+  }
 
   TWForm* form_ = nullptr;
   std::filesystem::path old_;
 };
 
 // Compiled settings values for registered classes.
-class Values {
- public:
-  Values() : m_(NewQYFRE("T", "")) {}
-  ~Values() { DoneQYFRE(m_); }
-  QYFRE* Module() const { return m_; }
-  QYCLP* Prop(std::string_view cls, std::string_view name) {
-    for (QYCLP* p = FindRtv(m_, cls)->dsc->fir; p; p = p->nxt)
-      if (PView(p->poc->nam) == name) return p;
-    ADD_FAILURE() << name;
-    return nullptr;
-  }
-  TQYPVCL& Add(QYCLP* p, std::int32_t vin) {
-    values_.push_back(TQYPVCL{});
-    TQYPVCL& v = values_.back();
-    v.puc = p;
-    v.vin = vin;
-    v.yvx = true;
-    return v;
-  }
-  TQYPVCL& AddBytes(QYCLP* p, std::string& bytes) {
-    TQYPVCL& v = Add(p, 0);
-    v.vax = bytes.data();
-    v.vaz = static_cast<std::int32_t>(bytes.size());
-    return v;
-  }
-  TQYAVCL Chain() {
-    for (std::size_t i = 0; i + 1 < values_.size(); ++i) values_[i].nxt = &values_[i + 1];
-    TQYAVCL a{};
-    a.fir = values_.empty() ? nullptr : &values_.front();
-    return a;
-  }
-
- private:
-  QYFRE* m_;
-  std::vector<TQYPVCL> values_ = std::vector<TQYPVCL>();
-};
+using Values = SettsValues;
 
 // A grid of the window as far as edits see one: it records their requests.
 class FakeGrid : public TWinControl, public IWProtocol, public IEppGrid {

@@ -62,6 +62,32 @@ class GridServerTest : public WFormDbTest {
     SetUpTables(store);
   }
   virtual void SetUpTables(TSqlStore& store) = 0;
+
+  // The GOODS table (ID the key, NAME, PRICE, W, D, OK) and NOKEY (N and NAME,
+  // no key), five rows each. Goods i is named "g<i>", costs i / 2 plus
+  // priceExtra, weighs wFrom + i, is dated 2024-01-0<i> and is OK; NOKEY's row
+  // i is named "n<i>", or "n" for all where numberedNokey is false.
+  struct GoodsValues {
+    double priceExtra = 0;
+    std::int32_t wFrom = 0;
+    bool numberedNokey = true;
+  };
+  static void MakeGoods(TSqlStore& store, const GoodsValues& v) {
+    std::int32_t err = 0;
+    ASSERT_TRUE(CreateDialectTable(store, "GOODS",
+                                   "ID LONGINT PRIMARY KEY, NAME STRING(30), PRICE DOUBLE, W WORD, D DATE, OK BOOLEAN",
+                                   err));
+    ASSERT_TRUE(CreateDialectTable(store, "NOKEY", "N LONGINT, NAME STRING(30)", err));
+    for (int i = 1; i <= 5; ++i) {
+      ASSERT_TRUE(store.Run("insert into GOODS values (?, ?, ?, ?, ?, ?)",
+                            {TSqlValue::MakeInt(i), TSqlValue::MakeText("g" + std::to_string(i)),
+                             TSqlValue::MakeReal(i / 2.0 + v.priceExtra), TSqlValue::MakeInt(v.wFrom + i),
+                             TSqlValue::MakeText("2024-01-0" + std::to_string(i)), TSqlValue::MakeInt(1)},
+                            err));
+      const std::string nokey = v.numberedNokey ? "n" + std::to_string(i) : "n";
+      ASSERT_TRUE(store.Run("insert into NOKEY values (?, ?)", {TSqlValue::MakeInt(i), TSqlValue::MakeText(nokey)}, err));
+    }
+  }
   void SetUp() override {
     WFormDbTest::SetUp();
     // The service's and the grid's log files land in the scratch folder.

@@ -17,22 +17,7 @@ const std::string kGoods = "select ID, NAME, PRICE, W, D, OK from GOODS order by
 
 class CellSrv : public GridServerTest {
  protected:
-  void SetUpTables(TSqlStore& store) override {
-    std::int32_t err = 0;
-    ASSERT_TRUE(CreateDialectTable(store, "GOODS",
-                                   "ID LONGINT PRIMARY KEY, NAME STRING(30), PRICE DOUBLE, W WORD, D DATE, OK BOOLEAN",
-                                   err));
-    ASSERT_TRUE(CreateDialectTable(store, "NOKEY", "N LONGINT, NAME STRING(30)", err));
-    for (int i = 1; i <= 5; ++i) {
-      ASSERT_TRUE(store.Run("insert into GOODS values (?, ?, ?, ?, ?, ?)",
-                            {TSqlValue::MakeInt(i), TSqlValue::MakeText("g" + std::to_string(i)),
-                             TSqlValue::MakeReal(i / 2.0), TSqlValue::MakeInt(i), TSqlValue::MakeText("2024-01-0" + std::to_string(i)),
-                             TSqlValue::MakeInt(1)},
-                            err));
-      ASSERT_TRUE(store.Run("insert into NOKEY values (?, ?)",
-                            {TSqlValue::MakeInt(i), TSqlValue::MakeText("n" + std::to_string(i))}, err));
-    }
-  }
+  void SetUpTables(TSqlStore& store) override { MakeGoods(store, {}); }
   TWGrid* Goods() {
     TWGrid* g = OpenGrid("GrdGoods", kGoods, dat_, 5);
     for (TColumn* c : g->Columns()) c->FEditor = true;

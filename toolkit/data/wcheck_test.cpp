@@ -110,16 +110,7 @@ TEST_F(WCheckBoxTest, AGridLinkedBoxIsReadOnlyAndNeverWritesAnOldRecord) {
   EXPECT_EQ(col_->FXEpp.size(), 1u);
 }
 
-TEST_F(WCheckBoxTest, EscClosesTheWindowAfterTheBoxHasSeenIt) {
-  TWCheckBox* c = Box();
-  form_->ShowRaw();
-  ASSERT_TRUE(c->SetFocus());
-  SimulateKey(c->Handle(), VK_ESCAPE);
-  const TGuarded<TWForm> alive(form_);
-  Pump();
-  EXPECT_FALSE(alive);
-  form_ = nullptr;
-}
+TEST_F(WCheckBoxTest, EscClosesTheWindowAfterTheBoxHasSeenIt) { ExpectEscClosesTheWindow(Box()); }
 
 TEST_F(WCheckBoxTest, ARightAnchoredBoxKeepsItsScaledDistanceFromTheRightEdge) {
   TWCheckBox* c = Box("x");

@@ -120,16 +120,7 @@ TEST_F(WComboBoxTest, AGridLinkedBoxOnlyShowsTheGridsField) {
   EXPECT_EQ(c->Ffld, nullptr);
 }
 
-TEST_F(WComboBoxTest, EscClosesTheWindowAfterTheBoxHasSeenIt) {
-  TWComboBox* c = Combo();
-  form_->ShowRaw();
-  ASSERT_TRUE(c->SetFocus());
-  SimulateKey(c->Handle(), VK_ESCAPE);
-  const TGuarded<TWForm> alive(form_);
-  Pump();
-  EXPECT_FALSE(alive);
-  form_ = nullptr;
-}
+TEST_F(WComboBoxTest, EscClosesTheWindowAfterTheBoxHasSeenIt) { ExpectEscClosesTheWindow(Combo()); }
 
 TEST_F(WComboBoxTest, TheLabelKeepsItsGapInGroupsAndScaling) {
   TWComboBox* c = Combo();

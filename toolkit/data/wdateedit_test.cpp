@@ -273,7 +273,7 @@ TEST_F(IntervalTest, TheCalendarButtonFollowsItsEdit) {
   edtest::Values v;
   TCButton::RegClassQYFRE(v.Module(), true);
   TGButton::RegClassQYFRE(v.Module(), true);
-  v.Add(v.Prop("TCBUTTON", "Visible"), 0);
+  v.Value(v.Prop("TCBUTTON", "Visible"), 0);
   TQYAVCL c = v.Chain();
   b->ForwSettsIn(&c);
   EXPECT_TRUE(b->Visible());
@@ -285,7 +285,7 @@ TEST_F(IntervalTest, TheCalendarButtonFollowsItsEdit) {
   form_->EndFix(snap);
   edtest::Values w;
   TGButton::RegClassQYFRE(w.Module(), true);
-  w.Add(w.Prop("TGBUTTON", "Visible"), 0);
+  w.Value(w.Prop("TGBUTTON", "Visible"), 0);
   TQYAVCL gv = w.Chain();
   g->ForwSettsIn(&gv);
   EXPECT_FALSE(g->Visible());

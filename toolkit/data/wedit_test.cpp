@@ -16,6 +16,7 @@
 #include "foundation/cp1251.h"
 #include "toolkit/core/testpng.h"
 #include "toolkit/core/wlabel.h"
+#include "toolkit/data/boundtest.h"
 #include "toolkit/data/edtest.h"
 
 namespace {
@@ -38,13 +39,7 @@ class WEditTest : public edtest::WindowTest {
 };
 
 TEST_F(WEditTest, PropertyTableAndRegistrationAreTheEditsOwn) {
-  struct Want {
-    int num;
-    const char* name;
-    int code;
-    bool saved;
-  };
-  const Want want[] = {
+  const boundtest::Want want[] = {
       {2, "Tag", 7, 1},           {3, "AlignWithMargins", 10, 1}, {4, "Left", 7, 0},        {5, "Top", 7, 0},
       {6, "Width", 7, 0},         {7, "Height", 7, 0},            {8, "Cursor", 7, 1},      {9, "Hint", 18, 1},
       {11, "HelpContext", 7, 1},  {13, "TabStop", 10, 1},         {14, "Align", 29, 1},     {15, "Anchors", 30, 1},
@@ -62,26 +57,7 @@ TEST_F(WEditTest, PropertyTableAndRegistrationAreTheEditsOwn) {
       {63, "SourceField", 18, 1}, {64, "GridSource", 18, 1},      {65, "GridSourceField", 18, 1},
       {66, "GridLikeField", 18, 1}, {67, "GridLikeMin", 7, 1},    {68, "WidthType", 29, 1}, {69, "WidthText", 18, 1},
   };
-  const auto table = TWEdit::Table();
-  ASSERT_EQ(table.size(), std::size(want));
-  for (std::size_t i = 0; i < table.size(); ++i) {
-    EXPECT_EQ(table[i].num, want[i].num);
-    EXPECT_EQ(table[i].name, want[i].name);
-    EXPECT_EQ(table[i].code, want[i].code) << want[i].name;
-    EXPECT_EQ(table[i].saved, want[i].saved) << want[i].name;
-  }
-
-  edtest::Values v;
-  TWEdit::RegClassQYFRE(v.Module(), false);
-  EXPECT_EQ(FindRtv(v.Module(), "TWEDIT"), nullptr);
-  TWEdit::RegClassQYFRE(v.Module(), true);
-  TWEdit::RegClassQYFRE(v.Module(), true);  // once
-  std::vector<int> nums;
-  for (QYCLP* p = FindRtv(v.Module(), "TWEDIT")->dsc->fir; p; p = p->nxt) nums.push_back(p->nup);
-  ASSERT_EQ(nums.size(), std::size(want));
-  for (std::size_t i = 0; i < nums.size(); ++i) EXPECT_EQ(nums[i], want[i].num);
-  EXPECT_NE(FindRtv(v.Module(), "TWFONT"), nullptr);
-  EXPECT_NE(FindRtv(v.Module(), "TWLABEL"), nullptr);
+  boundtest::CheckTable(TWEdit::Table(), std::span<const boundtest::Want>(want), &TWEdit::RegClassQYFRE, "TWEDIT");
 }
 
 TEST_F(WEditTest, SettingsTextHoldsOnlyWhatDiffersFromTheSnapshot) {
@@ -99,11 +75,11 @@ TEST_F(WEditTest, SettingsTextHoldsOnlyWhatDiffersFromTheSnapshot) {
   // The user's settings: EmptyTextColor, and Left and Font which an edit never takes.
   edtest::Values v;
   TWEdit::RegClassQYFRE(v.Module(), true);
-  v.Add(v.Prop("TWEDIT", "EmptyTextColor"), 255);
-  v.Add(v.Prop("TWEDIT", "Left"), 5);
-  v.Add(v.Prop("TWEDIT", "Letters"), 12).yvx = false;  // not assigned
+  v.Value(v.Prop("TWEDIT", "EmptyTextColor"), 255);
+  v.Value(v.Prop("TWEDIT", "Left"), 5);
+  v.Value(v.Prop("TWEDIT", "Letters"), 12).yvx = false;  // not assigned
   QYRTC* other = RegRtvClass(v.Module(), "TOTHER");
-  v.Add(AddRtvProp(v.Module(), other, "Decimals", 18, 53), 4);  // the right name, the wrong type
+  v.Value(AddRtvProp(v.Module(), other, "Decimals", 18, 53), 4);  // the right name, the wrong type
   TQYAVCL s = v.Chain();
   e->ForwSettsIn(&s);
   EXPECT_EQ(e->Left(), 100);
@@ -164,7 +140,7 @@ TEST_F(WEditTest, StreamAnchorsWaitForTheFirstShowSettingsAnchorsApplyAtOnce) {
   edtest::Values v;
   TWEdit::RegClassQYFRE(v.Module(), true);
   std::string bits = "\x0A";  // akTop, akBottom
-  v.AddBytes(v.Prop("TWEDIT", "Anchors"), bits);
+  v.Value(v.Prop("TWEDIT", "Anchors"), bits);
   TQYAVCL a = v.Chain();
   e->ForwSettsIn(&a);
   EXPECT_EQ(e->Anchors(), akTop | akBottom);

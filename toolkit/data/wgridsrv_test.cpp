@@ -94,6 +94,20 @@ class GridSrv : public GridServerTest {
     g->FMcl = slot;
     g->SortOnHead(slot + 1);
   }
+  // An edit that filters the grid by its NAME column as the user types,
+  // keeping its text in buf (length bytes).
+  TWEdit* LikeEdit(char* buf, std::int32_t length) {
+    auto* e = TWEdit::CreateX("EDLIKE", form_, form_, "", "");
+    e->SetDataPointer(fbtStrn, length, buf, nullptr);
+    e->SetGridLikeField("GrdGoods.NAME");
+    return e;
+  }
+  // The window goes while the manual timers still run; then they stop.
+  void CloseWithManualTimers() {
+    delete form_;
+    form_ = nullptr;
+    TTimer::UseManualTimers(false);
+  }
 };
 
 // ---- typed search -----------------------------------------------------------------------
@@ -264,10 +278,8 @@ TEST_F(GridSrv, LikeFilterFollowsTypingAfterAQuietTime) {
   TWGrid* g = Goods();
   std::vector<std::int32_t> seen;
   g->FOnKeyb = [&](TWGrid&, std::int32_t& code) { seen.push_back(code); };
-  auto* e = TWEdit::CreateX("EDLIKE", form_, form_, "", "");
   char buf[32] = {};
-  e->SetDataPointer(fbtStrn, 30, buf, nullptr);
-  e->SetGridLikeField("GrdGoods.NAME");
+  auto* e = LikeEdit(buf, 30);
   const std::size_t opens = Logged("IVANOV cursor: ").size();
   auto type = [&](const std::string& text) {
     e->SetText(text);
@@ -297,18 +309,14 @@ TEST_F(GridSrv, LikeFilterFollowsTypingAfterAQuietTime) {
   EXPECT_EQ(seen.back(), kEvRecordChanged);
   EXPECT_EQ(LastCursor(), kGoods);
   EXPECT_FALSE(Col(g, "NAME")->FLiked);
-  delete form_;
-  form_ = nullptr;
-  TTimer::UseManualTimers(false);
+  CloseWithManualTimers();
 }
 
 TEST_F(GridSrv, TypedTextReachesTheServerAsOneLiteral) {
   TTimer::UseManualTimers(true);
   TWGrid* g = Goods();
-  auto* e = TWEdit::CreateX("EDLIKE", form_, form_, "", "");
   char buf[80] = {};
-  e->SetDataPointer(fbtStrn, 70, buf, nullptr);
-  e->SetGridLikeField("GrdGoods.NAME");
+  auto* e = LikeEdit(buf, 70);
   e->SetGridLikeField("GrdGoods.NAME) or (1=1");  // a settings text naming no field is ignored
   EXPECT_EQ(e->GridLikeField(), "NAME");
   struct {
@@ -331,9 +339,7 @@ TEST_F(GridSrv, TypedTextReachesTheServerAsOneLiteral) {
     EXPECT_TRUE(g->FSrcO);
     EXPECT_EQ(dat_.rq, k.rows);
   }
-  delete form_;
-  form_ = nullptr;
-  TTimer::UseManualTimers(false);
+  CloseWithManualTimers();
 }
 
 TEST_F(GridSrv, FilterStatesAndTheirWayBack) {
@@ -344,10 +350,8 @@ TEST_F(GridSrv, FilterStatesAndTheirWayBack) {
   text->SetCaption("filtered");
   std::vector<std::int32_t> seen;
   g->FOnKeyb = [&](TWGrid&, std::int32_t& code) { seen.push_back(code); };
-  auto* e = TWEdit::CreateX("EDLIKE", form_, form_, "", "");
   char buf[32] = {};
-  e->SetDataPointer(fbtStrn, 30, buf, nullptr);
-  e->SetGridLikeField("GrdGoods.NAME");
+  auto* e = LikeEdit(buf, 30);
   // plain -> like
   e->SetText("g1");
   gNow += 600'000'000;
@@ -378,9 +382,7 @@ TEST_F(GridSrv, FilterStatesAndTheirWayBack) {
   EXPECT_EQ(LastCursor(), kGoods);
   EXPECT_EQ(text->Caption(), "");
   EXPECT_EQ(seen.back(), kEvFilterDropped);
-  delete form_;
-  form_ = nullptr;
-  TTimer::UseManualTimers(false);
+  CloseWithManualTimers();
 }
 
 TEST_F(GridSrv, ASortOutlivesTheFilterItWasMadeUnder) {
