@@ -35,6 +35,9 @@ namespace ctlrows {
 
 inline constexpr std::string_view kAlignNames[] = {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient"};
 inline constexpr std::string_view kAnchorNames[] = {"akLeft", "akTop", "akRight", "akBottom"};
+inline constexpr std::string_view kBevelEdgeNames[] = {"beLeft", "beTop", "beRight", "beBottom"};
+inline constexpr std::string_view kBevelCutNames[] = {"bvNone", "bvLowered", "bvRaised", "bvSpace"};
+inline constexpr std::string_view kBevelKindNames[] = {"bkNone", "bkTile", "bkSoft", "bkFlat"};
 inline constexpr std::string_view kBiDiNames[] = {"bdLeftToRight", "bdRightToLeft", "bdRightToLeftNoAlign",
                                                   "bdRightToLeftReadingOnly"};
 inline constexpr std::string_view kDragKindNames[] = {"dkDrag", "dkDock"};
@@ -147,6 +150,32 @@ constexpr TPropDesc<T> Anchors(std::uint8_t n, bool saved) {
   return EnumSet<T>(n, "Anchors", saved, "TAnchorKind", kAnchorNames, [](const T& o) -> std::int32_t { return o.Anchors(); },
                     [](T& o, std::int32_t v) { o.TakeAnchors(v); });
 }
+// The bevel of controls that draw one.
+template <class T>
+constexpr TPropDesc<T> BevelEdges(std::uint8_t n, bool saved) {
+  return EnumSet<T>(n, "BevelEdges", saved, "TBevelEdge", kBevelEdgeNames,
+                    [](const T& o) -> std::int32_t { return o.BevelEdges; },
+                    [](T& o, std::int32_t v) { o.BevelEdges = static_cast<TBevelEdges>(v); });
+}
+template <class T>
+constexpr TPropDesc<T> BevelInner(std::uint8_t n, bool saved) {
+  return Enum<T>(n, "BevelInner", saved, "TBevelCut", kBevelCutNames,
+                 [](const T& o) -> std::int32_t { return o.BevelInner(); },
+                 [](T& o, std::int32_t v) { o.SetBevelInner(static_cast<TBevelCut>(v)); });
+}
+template <class T>
+constexpr TPropDesc<T> BevelKind(std::uint8_t n, bool saved) {
+  return Enum<T>(n, "BevelKind", saved, "TBevelKind", kBevelKindNames,
+                 [](const T& o) -> std::int32_t { return o.BevelKind; },
+                 [](T& o, std::int32_t v) { o.BevelKind = static_cast<TBevelKind>(v); });
+}
+template <class T>
+constexpr TPropDesc<T> BevelOuter(std::uint8_t n, bool saved) {
+  return Enum<T>(n, "BevelOuter", saved, "TBevelCut", kBevelCutNames,
+                 [](const T& o) -> std::int32_t { return o.BevelOuter(); },
+                 [](T& o, std::int32_t v) { o.SetBevelOuter(static_cast<TBevelCut>(v)); });
+}
+
 template <class T>
 constexpr TPropDesc<T> BiDiMode(std::uint8_t n, bool saved) {
   return Enum<T>(n, "BiDiMode", saved, "TBiDiMode", kBiDiNames, [](const T& o) -> std::int32_t { return o.BiDiMode; },

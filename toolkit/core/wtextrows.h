@@ -1,7 +1,7 @@
 // The static text's property rows for any class on it: the static text's own
 // table, and the clock text's, which leaves out the caption and adds its
 // format; the Alignment, AutoSize and Transparent rows of text controls; and
-// the bevel and border value names other tables share.
+// the alignment and border value names other tables share.
 #pragma once
 
 #include <array>
@@ -13,9 +13,6 @@
 namespace ctlrows {
 
 inline constexpr std::string_view kAlignmentNames[] = {"taLeftJustify", "taRightJustify", "taCenter"};
-inline constexpr std::string_view kBevelEdgeNames[] = {"beLeft", "beTop", "beRight", "beBottom"};
-inline constexpr std::string_view kBevelCutNames[] = {"bvNone", "bvLowered", "bvRaised", "bvSpace"};
-inline constexpr std::string_view kBevelKindNames[] = {"bkNone", "bkTile", "bkSoft", "bkFlat"};
 inline constexpr std::string_view kStaticBorderNames[] = {"sbsNone", "sbsSingle", "sbsSunken"};
 
 // Rows of the text controls' own properties.
@@ -53,19 +50,10 @@ constexpr std::array<TPropDesc<T>, 40> TextRows() {
       Alignment<T>(14, true),
       Anchors<T>(15, true),
       AutoSize<T>(16, true),
-      {.num = 17, .name = "BevelEdges", .code = pcSet, .saved = true,
-       .get = [](const T& o) -> std::int32_t { return o.BevelEdges; },
-       .set = [](T& o, std::int32_t v) { o.BevelEdges = static_cast<TBevelEdges>(v); },
-       .enumType = "TBevelEdge", .enumNames = kBevelEdgeNames},
-      Enum<T>(18, "BevelInner", true, "TBevelCut", kBevelCutNames,
-              [](const T& o) -> std::int32_t { return o.BevelInner(); },
-              [](T& o, std::int32_t v) { o.SetBevelInner(static_cast<TBevelCut>(v)); }),
-      Enum<T>(19, "BevelKind", true, "TBevelKind", kBevelKindNames,
-              [](const T& o) -> std::int32_t { return o.BevelKind; },
-              [](T& o, std::int32_t v) { o.BevelKind = static_cast<TBevelKind>(v); }),
-      Enum<T>(20, "BevelOuter", true, "TBevelCut", kBevelCutNames,
-              [](const T& o) -> std::int32_t { return o.BevelOuter(); },
-              [](T& o, std::int32_t v) { o.SetBevelOuter(static_cast<TBevelCut>(v)); }),
+      BevelEdges<T>(17, true),
+      BevelInner<T>(18, true),
+      BevelKind<T>(19, true),
+      BevelOuter<T>(20, true),
       BiDiMode<T>(21, true),
       Enum<T>(22, "BorderStyle", true, "TStaticBorderStyle", kStaticBorderNames,
               [](const T& o) -> std::int32_t { return o.BorderStyle(); },

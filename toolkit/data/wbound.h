@@ -240,9 +240,6 @@ class TWBound : public TWLabeled<Derived, Base>, public IEppLink {
 namespace boundrows {
 
 using namespace ctlrows;
-using editnames::kBevelCutNames;
-using editnames::kBevelEdgeNames;
-using editnames::kBevelKindNames;
 using editnames::kBorderStyleNames;
 using editnames::kCharCaseNames;
 using editnames::kImeModeNames;
@@ -272,31 +269,6 @@ template <class T>
 constexpr TPropDesc<T> ImeName(std::uint8_t n) {
   return Str<T>(n, "ImeName", true, [](const T& o) { return o.ImeName; },
                 [](T& o, std::string_view v) { o.ImeName = v; });
-}
-template <class T>
-constexpr TPropDesc<T> BevelEdges(std::uint8_t n) {
-  return {.num = n, .name = "BevelEdges", .code = pcSet, .saved = true,
-          .get = [](const T& o) -> std::int32_t { return o.BevelEdges; },
-          .set = [](T& o, std::int32_t v) { o.BevelEdges = static_cast<TBevelEdges>(v); }, .enumType = "TBevelEdge",
-          .enumNames = kBevelEdgeNames};
-}
-template <class T>
-constexpr TPropDesc<T> BevelInner(std::uint8_t n) {
-  return Enum<T>(n, "BevelInner", true, "TBevelCut", kBevelCutNames,
-                 [](const T& o) -> std::int32_t { return o.BevelInner(); },
-                 [](T& o, std::int32_t v) { o.SetBevelInner(static_cast<TBevelCut>(v)); });
-}
-template <class T>
-constexpr TPropDesc<T> BevelOuter(std::uint8_t n) {
-  return Enum<T>(n, "BevelOuter", true, "TBevelCut", kBevelCutNames,
-                 [](const T& o) -> std::int32_t { return o.BevelOuter(); },
-                 [](T& o, std::int32_t v) { o.SetBevelOuter(static_cast<TBevelCut>(v)); });
-}
-template <class T>
-constexpr TPropDesc<T> BevelKind(std::uint8_t n) {
-  return Enum<T>(n, "BevelKind", true, "TBevelKind", kBevelKindNames,
-                 [](const T& o) -> std::int32_t { return o.BevelKind; },
-                 [](T& o, std::int32_t v) { o.BevelKind = static_cast<TBevelKind>(v); });
 }
 template <class T>
 constexpr TPropDesc<T> Comment(std::uint8_t n) {

@@ -11,12 +11,12 @@ namespace editnames {
 
 using ctlrows::kAlignNames;
 using ctlrows::kAnchorNames;
+using ctlrows::kBevelCutNames;
+using ctlrows::kBevelEdgeNames;
+using ctlrows::kBevelKindNames;
 using ctlrows::kBiDiNames;
 using ctlrows::kDragKindNames;
 using ctlrows::kDragModeNames;
-inline constexpr std::string_view kBevelEdgeNames[] = {"beLeft", "beTop", "beRight", "beBottom"};
-inline constexpr std::string_view kBevelCutNames[] = {"bvNone", "bvLowered", "bvRaised", "bvSpace"};
-inline constexpr std::string_view kBevelKindNames[] = {"bkNone", "bkTile", "bkSoft", "bkFlat"};
 inline constexpr std::string_view kBorderStyleNames[] = {"bsNone",   "bsSingle",     "bsSizeable",
                                                          "bsDialog", "bsToolWindow", "bsSizeToolWin"};
 inline constexpr std::string_view kCharCaseNames[] = {"ecNormal", "ecUpperCase", "ecLowerCase"};
