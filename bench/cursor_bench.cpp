@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "dbclient/fisatext.h"
-#include "dbclient/lebytes.h"
+#include "foundation/lebytes.h"
 #include "dbclient/rsvobj.h"
 #include "bench/goodsrows.h"
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "dbclient/lebytes.h"
+#include "foundation/lebytes.h"
 #include "dbclient/zuv.h"
 #include "dbclient/zuvscan.h"
 #include "bench/goodsrows.h"

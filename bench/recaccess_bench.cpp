@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "bench/goodsrows.h"
-#include "dbclient/lebytes.h"
+#include "foundation/lebytes.h"
 #include "localdata/frames.h"
 #include "localdata/ubina.h"
 

@@ -3,6 +3,15 @@
 
 add_compile_options(-Wall -Wextra)
 
+# GCC 12's optimiser warns -Wrestrict inside std::string's operator+ and append
+# with impossible sizes (GCC bug 105329, fixed in GCC 13): the value ranges it
+# tracks through the inlined library are wrong, not the code. Only optimised
+# builds of GCC 12 see it, so only they leave that one warning out.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+   AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  add_compile_options($<$<NOT:$<CONFIG:Debug>>:-Wno-restrict>)
+endif()
+
 # BRENMOOR_SANITIZERS: "address;undefined" for the test build, "thread" for the
 # race build, empty for release.
 set(BRENMOOR_SANITIZERS "" CACHE STRING "Sanitizers to build with")

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "dbclient/lebytes.h"
 #include "dbclient/rsvobj.h"
 #include "foundation/cp1251.h"
+#include "foundation/lebytes.h"
 
 MEMSTAT MemCur;
 

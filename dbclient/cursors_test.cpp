@@ -9,9 +9,9 @@
 #include <thread>
 
 #include "dbclient/fisatext.h"
-#include "dbclient/lebytes.h"
 #include "dbclient/svcrig.h"
 #include "foundation/cp1251.h"
+#include "foundation/lebytes.h"
 #include "foundation/msgbox.h"
 #include "server/servertest_testutil.h"
 

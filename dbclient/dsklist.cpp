@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "dbclient/lebytes.h"
 #include "foundation/cp1251.h"
+#include "foundation/lebytes.h"
 
 MEMSTAT MemDskList;
 

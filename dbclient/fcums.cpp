@@ -8,9 +8,9 @@
 #include <cstring>
 #include <mutex>
 
-#include "dbclient/lebytes.h"
 #include "foundation/cp1251.h"
 #include "foundation/dates.h"
+#include "foundation/lebytes.h"
 #include "foundation/numtext.h"
 
 MEMSTAT MemFCums;

@@ -11,8 +11,8 @@
 #include <cstring>
 #include <limits>
 
-#include "dbclient/lebytes.h"
 #include "foundation/crc32.h"
+#include "foundation/lebytes.h"
 
 MEMSTAT MemHuff;
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "dbclient/lebytes.h"
+#include "foundation/lebytes.h"
 
 void RsvEncode(const RSVHDR& h, unsigned char* out) {
   std::memset(out, 0, kRsvHdrSize);

@@ -9,9 +9,9 @@
 #include "dbclient/fidoma.h"
 #include "dbclient/fisatext.h"
 #include "dbclient/huffman.h"
-#include "dbclient/lebytes.h"
 #include "dbclient/rsvlog.h"
 #include "foundation/cp1251.h"
+#include "foundation/lebytes.h"
 #include "foundation/sysinfo.h"
 
 MEMSTAT MemRsv;

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "dbclient/fidoma.h"
-#include "dbclient/lebytes.h"
 #include "dbclient/valtext.h"
 #include "foundation/dates.h"
+#include "foundation/lebytes.h"
 #include "foundation/numtext.h"
 #include "foundation/patterns.h"
 #include "foundation/strings.h"

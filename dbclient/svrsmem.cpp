@@ -6,9 +6,9 @@
 #include <cstring>
 #include <random>
 
-#include "dbclient/lebytes.h"
 #include "foundation/cp1251.h"
 #include "foundation/dates.h"
+#include "foundation/lebytes.h"
 #include "foundation/logfile.h"
 
 TSvrsMem::TSvrsMem(TDbcServ* serv, std::string_view name, const std::string& block)

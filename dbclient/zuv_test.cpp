@@ -13,11 +13,11 @@
 #include <thread>
 
 #include "dbclient/fisatext.h"
-#include "dbclient/lebytes.h"
 #include "dbclient/odblist.h"
 #include "dbclient/zuvscan.h"
 #include "foundation/blkpool.h"
 #include "foundation/cp1251.h"
+#include "foundation/lebytes.h"
 #include "foundation/msgbox.h"
 #include "foundation/testdir.h"
 #include "foundation/thrbase.h"

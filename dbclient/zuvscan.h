@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "dbclient/lebytes.h"
 #include "dbclient/zuv.h"
+#include "foundation/lebytes.h"
 
 // row(data) for each row in order; false when the frame could not be made,
 // filled or released (err tells why).

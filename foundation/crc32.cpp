@@ -1,6 +1,8 @@
 // CRC-32 byte table and routines; see crc32.h.
 #include "foundation/crc32.h"
 
+#include "foundation/lebytes.h"
+
 #include <array>
 
 namespace {
@@ -24,9 +26,6 @@ constexpr std::array<Table, 8> MakeTables() {
 constexpr std::array<Table, 8> kTables = MakeTables();
 constexpr const Table& kTable = kTables[0];
 
-uint32_t LoadLE32(const uint8_t* p) {
-  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
 
 }  // namespace
 
@@ -38,7 +37,7 @@ void Crc32Update(uint32_t& state, const void* buf, int64_t len) {
   const auto* p = static_cast<const uint8_t*>(buf);
   uint32_t c = state;
   for (; len >= 8; len -= 8, p += 8) {
-    const uint32_t lo = c ^ LoadLE32(p), hi = LoadLE32(p + 4);
+    const uint32_t lo = c ^ GetU32(p), hi = GetU32(p + 4);
     c = kTables[7][lo & 0xFF] ^ kTables[6][(lo >> 8) & 0xFF] ^ kTables[5][(lo >> 16) & 0xFF] ^
         kTables[4][lo >> 24] ^ kTables[3][hi & 0xFF] ^ kTables[2][(hi >> 8) & 0xFF] ^
         kTables[1][(hi >> 16) & 0xFF] ^ kTables[0][hi >> 24];

@@ -6,15 +6,14 @@
 
 #include "foundation/dates.h"
 #include "foundation/fisa.h"
+#include "foundation/lebytes.h"
 #include "foundation/numtext.h"
 
 namespace {
 
 // The n-byte little-endian value at the start of the field.
-std::uint64_t LittleEndian(std::string_view f, std::size_t n) {
-  std::uint64_t v = 0;
-  for (std::size_t i = n; i-- > 0;) v = v << 8 | static_cast<unsigned char>(f[i]);
-  return v;
+std::uint64_t LittleEndian(std::string_view f, int n) {
+  return GetUN(reinterpret_cast<const unsigned char*>(f.data()), n);
 }
 
 template <class T>

@@ -3,6 +3,7 @@
 #include "foundation/fisa.h"
 
 #include "foundation/cp1251.h"
+#include "foundation/lebytes.h"
 #include "foundation/strings.h"
 
 #include <algorithm>
@@ -84,16 +85,6 @@ constexpr auto kCaptions = Column<&FbtRow::caption>();
 const unsigned char* gImage = nullptr;
 std::size_t gImageSize = 0;
 
-// Little-endian unsigned read and write of n bytes.
-std::uint64_t GetLE(const unsigned char* p, int n) {
-  std::uint64_t v = 0;
-  for (int i = n - 1; i >= 0; --i) v = (v << 8) | p[i];
-  return v;
-}
-void PutLE(unsigned char* p, int n, std::uint64_t v) {
-  for (int i = 0; i < n; ++i, v >>= 8) p[i] = static_cast<unsigned char>(v);
-}
-
 }  // namespace
 
 const HENUM FinbatEnum = {nullptr, kFinbatCount, kIds.data(), kCaptions.data(), "FINBAT", ""};
@@ -105,9 +96,9 @@ std::int64_t GetKeyValue(const void* rec, const FISA& x) {
   if (!k) return -1;
   const unsigned char* p = static_cast<const unsigned char*>(rec) + k->ofset - 1;
   switch (k->tfbs) {
-    case fbtWord: return static_cast<std::int64_t>(GetLE(p, 2));
-    case fbtLint: return static_cast<std::int32_t>(GetLE(p, 4));
-    case fbtInt8: return static_cast<std::int64_t>(GetLE(p, 8));
+    case fbtWord: return GetU16(p);
+    case fbtLint: return GetI32(p);
+    case fbtInt8: return GetI64(p);
     default: return -1;
   }
 }
@@ -116,10 +107,12 @@ bool SetKeyValue(void* rec, const FISA& x, std::int64_t value) {
   const FIPRA* k = x.kem;
   if (!k) return false;
   unsigned char* p = static_cast<unsigned char*>(rec) + k->ofset - 1;
-  const int n = k->tfbs == fbtWord ? 2 : k->tfbs == fbtLint ? 4 : k->tfbs == fbtInt8 ? 8 : 0;
-  if (!n) return false;
-  PutLE(p, n, static_cast<std::uint64_t>(value));
-  return true;
+  switch (k->tfbs) {
+    case fbtWord: PutU16(p, static_cast<std::uint16_t>(value)); return true;
+    case fbtLint: PutI32(p, static_cast<std::int32_t>(value)); return true;
+    case fbtInt8: PutI64(p, value); return true;
+    default: return false;
+  }
 }
 
 void FisaToStruPar(BZSTRUPAR& par, const FISA& x) {

@@ -7,6 +7,7 @@
 
 #include "foundation/cp1251.h"
 #include "foundation/gronsfeld.h"
+#include "foundation/lebytes.h"
 #include "foundation/otree.h"
 #include "foundation/shortstr.h"
 #include "foundation/syserr.h"
@@ -24,38 +25,26 @@ constexpr int kPiece = 255;
 constexpr int kMaxDepth = 1000;
 enum Kind { kFree = 1, kObj = 2, kText = 3, kFixed = 4, kName = 5 };
 
-std::uint32_t G16(const unsigned char* p) { return p[0] | (p[1] << 8); }
-std::uint32_t G32(const unsigned char* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-void P16(unsigned char* p, std::uint32_t v) {
-  p[0] = static_cast<unsigned char>(v);
-  p[1] = static_cast<unsigned char>(v >> 8);
-}
-void P32(unsigned char* p, std::uint32_t v) {
-  P16(p, v);
-  P16(p + 2, v >> 16);
-}
-HOBP GHobp(const unsigned char* p) { return {G32(p), static_cast<std::uint16_t>(G16(p + 4))}; }
+HOBP GHobp(const unsigned char* p) { return {GetU32(p), GetU16(p + 4)}; }
 void PHobp(unsigned char* p, HOBP h) {
-  P32(p, h.page);
-  P16(p + 4, h.plot);
+  PutU32(p, h.page);
+  PutU16(p + 4, h.plot);
 }
 
 // Page header fields.
 int Tag(const OPPG& p) { return p[0]; }
-std::uint32_t Tnp(const OPPG& p) { return G32(&p[1]); }
-std::uint32_t Tnn(const OPPG& p) { return G32(&p[5]); }
-int Upn(const OPPG& p) { return static_cast<int>(G16(&p[9])); }
-int Nup(const OPPG& p) { return static_cast<int>(G16(&p[11])); }
-int Ofr(const OPPG& p) { return static_cast<int>(G16(&p[13])); }
-int Entry(const OPPG& p, int k) { return static_cast<int>(G16(&p[kPageHead + 2 * (k - 1)])); }
-void SetTnp(OPPG& p, std::uint32_t v) { P32(&p[1], v); }
-void SetTnn(OPPG& p, std::uint32_t v) { P32(&p[5], v); }
-void SetUpn(OPPG& p, int v) { P16(&p[9], static_cast<std::uint32_t>(v)); }
-void SetNup(OPPG& p, int v) { P16(&p[11], static_cast<std::uint32_t>(v)); }
-void SetOfr(OPPG& p, int v) { P16(&p[13], static_cast<std::uint32_t>(v)); }
-void SetEntry(OPPG& p, int k, int v) { P16(&p[kPageHead + 2 * (k - 1)], static_cast<std::uint32_t>(v)); }
+std::uint32_t Tnp(const OPPG& p) { return GetU32(&p[1]); }
+std::uint32_t Tnn(const OPPG& p) { return GetU32(&p[5]); }
+int Upn(const OPPG& p) { return static_cast<int>(GetU16(&p[9])); }
+int Nup(const OPPG& p) { return static_cast<int>(GetU16(&p[11])); }
+int Ofr(const OPPG& p) { return static_cast<int>(GetU16(&p[13])); }
+int Entry(const OPPG& p, int k) { return static_cast<int>(GetU16(&p[kPageHead + 2 * (k - 1)])); }
+void SetTnp(OPPG& p, std::uint32_t v) { PutU32(&p[1], v); }
+void SetTnn(OPPG& p, std::uint32_t v) { PutU32(&p[5], v); }
+void SetUpn(OPPG& p, int v) { PutU16(&p[9], static_cast<std::uint16_t>(v)); }
+void SetNup(OPPG& p, int v) { PutU16(&p[11], static_cast<std::uint16_t>(v)); }
+void SetOfr(OPPG& p, int v) { PutU16(&p[13], static_cast<std::uint16_t>(v)); }
+void SetEntry(OPPG& p, int k, int v) { PutU16(&p[kPageHead + 2 * (k - 1)], static_cast<std::uint16_t>(v)); }
 void Changed(OPPG& p) { p[15] = 1; }
 void EmptyPage(OPPG& p) {
   p.fill(0);
@@ -86,22 +75,22 @@ std::string HobpText(HOBP p) { return std::to_string(p.page) + ":" + std::to_str
 
 void HfopEncode(const HFOP& h, unsigned char* out) {
   std::memset(out, 0, kOpHeaderSize);
-  P16(out, h.sgn);
-  P16(out + 2, h.ver);
-  P32(out + 4, h.qpg);
+  PutU16(out, h.sgn);
+  PutU16(out + 2, h.ver);
+  PutU32(out + 4, h.qpg);
   PHobp(out + 8, h.root);
-  for (int i = 0; i < 8; ++i) P32(out + 14 + 4 * i, h.enli[i]);
-  P32(out + 46, h.fob);
+  for (int i = 0; i < 8; ++i) PutU32(out + 14 + 4 * i, h.enli[i]);
+  PutU32(out + 46, h.fob);
 }
 
 HFOP HfopDecode(const unsigned char* in) {
   HFOP h;
-  h.sgn = static_cast<std::uint16_t>(G16(in));
-  h.ver = static_cast<std::uint16_t>(G16(in + 2));
-  h.qpg = G32(in + 4);
+  h.sgn = GetU16(in);
+  h.ver = GetU16(in + 2);
+  h.qpg = GetU32(in + 4);
   h.root = GHobp(in + 8);
-  for (int i = 0; i < 8; ++i) h.enli[i] = G32(in + 14 + 4 * i);
-  h.fob = G32(in + 46);
+  for (int i = 0; i < 8; ++i) h.enli[i] = GetU32(in + 14 + 4 * i);
+  h.fob = GetU32(in + 46);
   return h;
 }
 
@@ -420,7 +409,7 @@ TBufsOLi::ListSlot TBufsOLi::ReadListSlot(std::uint32_t seg, HOBP at, int base) 
   if (seg > Fhef.qpg * kMaxEntries) Corrupt("list in a ring");
   Bytes b = Read(at);
   if (static_cast<int>(b.size()) < base + 2) Corrupt("list slot too short " + HobpText(at));
-  const int c = static_cast<std::int16_t>(G16(&b[base]));
+  const int c = static_cast<std::int16_t>(GetU16(&b[base]));
   const int n = c >= 0 ? c : -c - 1;
   if (static_cast<int>(b.size()) < base + 2 + 6 * n + (c < 0 ? 6 : 0)) Corrupt("list slot too short " + HobpText(at));
   return {std::move(b), c, n};
@@ -443,7 +432,7 @@ bool TBufsOLi::AddToList(HOBP at, int base, HOBP entry) {
     if (seg > Fhef.qpg * kMaxEntries) Corrupt("list in a ring");
     const Bytes b = Read(cur.at);
     if (static_cast<int>(b.size()) < cur.base + 2) Corrupt("list slot too short " + HobpText(cur.at));
-    cur.count = static_cast<std::int16_t>(G16(&b[cur.base]));
+    cur.count = static_cast<std::int16_t>(GetU16(&b[cur.base]));
     if (cur.count >= 0) break;
     const int n = -cur.count - 1;
     if (static_cast<int>(b.size()) < cur.base + 8 + 6 * n) Corrupt("list slot too short " + HobpText(cur.at));
@@ -456,24 +445,24 @@ bool TBufsOLi::AddToList(HOBP at, int base, HOBP entry) {
   if (FreeSpace(p) >= 6) {
     Shift(p, cur.at.plot, cur.base + 2 + 6 * cur.count, 6);
     Overwrite(cur.at, cur.base + 2 + 6 * cur.count, e, 6);
-    P16(c, static_cast<std::uint32_t>(cur.count + 1));
+    PutU16(c, static_cast<std::uint16_t>(cur.count + 1));
     Overwrite(cur.at, cur.base, c, 2);
   } else if (cur.count > 0) {
     const int last = cur.base + 2 + 6 * (cur.count - 1);
     unsigned char two[14];
-    P16(two, 2);
+    PutU16(two, 2);
     std::memcpy(two + 2, &p[SlotOffset(p, cur.at.plot) + last], 6);
     std::memcpy(two + 8, e, 6);
     unsigned char cont[6];
     PHobp(cont, Store(Tag(p), two, 14));
     Overwrite(cur.at, last, cont, 6);
-    P16(c, static_cast<std::uint32_t>(-cur.count));
+    PutU16(c, static_cast<std::uint16_t>(-cur.count));
     Overwrite(cur.at, cur.base, c, 2);
   } else if (!prev.at.Nil()) {
     Release(cur.at);
     const int n = -prev.count - 1;
     Overwrite(prev.at, prev.base + 2 + 6 * n, e, 6);
-    P16(c, static_cast<std::uint32_t>(n + 1));
+    PutU16(c, static_cast<std::uint16_t>(n + 1));
     Overwrite(prev.at, prev.base, c, 2);
   } else {
     return false;
@@ -498,7 +487,7 @@ bool TBufsOLi::ChangeInList(HOBP at, int base, HOBP old, const HOBP* with) {
       } else {
         Shift(Page(at.page), at.plot, base + 2 + 6 * i, -6);
         unsigned char cnt[2];
-        P16(cnt, static_cast<std::uint32_t>(c > 0 ? c - 1 : c + 1));
+        PutU16(cnt, static_cast<std::uint16_t>(c > 0 ? c - 1 : c + 1));
         Overwrite(at, base, cnt, 2);
       }
       return true;
@@ -518,7 +507,7 @@ void TBufsOLi::ReleaseList(HOBP at, int base, bool firstToo) {
     if (seg > Fhef.qpg * kMaxEntries) Corrupt("list in a ring");
     const Bytes b = Read(at);
     if (static_cast<int>(b.size()) < base + 2) Corrupt("list slot too short " + HobpText(at));
-    const int c = static_cast<std::int16_t>(G16(&b[base]));
+    const int c = static_cast<std::int16_t>(GetU16(&b[base]));
     if (c >= 0) break;
     if (static_cast<int>(b.size()) < base + 2 + 6 * (-c)) Corrupt("list slot too short " + HobpText(at));
     at = GHobp(&b[base + 2 + 6 * (-c - 1)]);
@@ -643,7 +632,7 @@ void TBufsOLi::SaveParam(TObjeList* obj, std::string_view name, FINBAT type, con
     ReadDesk(at, objName, params);
     if (params.Nil()) {
       unsigned char l[8];
-      P16(l, 1);
+      PutU16(l, 1);
       PHobp(l + 2, newRec);
       SaveDesk(at, objName, Store(kObj, l, 8));
     } else if (!AddToList(params, 0, newRec)) {
@@ -723,13 +712,13 @@ void TBufsOLi::LoadObj(TObjeList* obj) {
     std::uint8_t byte;
     BZDATIM um;
     switch (p.type) {
-      case fbtLint: i4 = static_cast<std::int32_t>(G32(v)); obj->Params().AddTyped(p.name, p.type, &i4); break;
+      case fbtLint: i4 = GetI32(v); obj->Params().AddTyped(p.name, p.type, &i4); break;
       case fbtInt8: std::memcpy(&i8, v, 8); obj->Params().AddTyped(p.name, p.type, &i8); break;
-      case fbtAddr: addr = G32(v); obj->Params().AddTyped(p.name, p.type, &addr); break;
+      case fbtAddr: addr = GetU32(v); obj->Params().AddTyped(p.name, p.type, &addr); break;
       case fbtDoub: std::memcpy(&d, v, 8); obj->Params().AddTyped(p.name, p.type, &d); break;
       case fbtBool: l = v[0] != 0; obj->Params().AddTyped(p.name, p.type, &l); break;
       case fbtByte: byte = v[0]; obj->Params().AddTyped(p.name, p.type, &byte); break;
-      case fbtDaTi: um = G32(v); obj->Params().AddTyped(p.name, p.type, &um); break;
+      case fbtDaTi: um = GetU32(v); obj->Params().AddTyped(p.name, p.type, &um); break;
       case fbtStrn: { const ShortStr s(p.value); obj->Params().AddTyped(p.name, p.type, &s); break; }
       case fbtLStr: obj->Params().AddTyped(p.name, p.type, &p.value); break;
       default: obj->Params().AddTyped(p.name, p.type, nullptr); break;
@@ -753,7 +742,7 @@ void TBufsOLi::AddToObj(TObjeList* parent, TObjeList* child) {
   const HOBP desk = Store(kObj, zero, kDeskSize);
   SaveDesk(desk, StoreName(child->Name()), HOBP{});
   unsigned char one[8];
-  P16(one, 1);
+  PutU16(one, 1);
   PHobp(one + 2, desk);
   OPPG& p = Page(pp.page);
   if (SlotSize(p, pp.plot) > kDeskSize) {

@@ -9,6 +9,7 @@
 #include "foundation/cp1251.h"
 #include "foundation/files.h"
 #include "foundation/gronsfeld.h"
+#include "foundation/lebytes.h"
 #include "foundation/msgbox.h"
 #include "foundation/sysinfo.h"
 #include "localdata/filelc.h"
@@ -28,10 +29,6 @@ std::int64_t BlockPos(const JXDAT& j, std::int32_t b) {
 }
 bool Scrambled(const JXDAT& j) { return j.tpd == cldBLK && InSet(j.desk.xfs, hdsChip) && j.bfcp; }
 void DeleteCompanion(const BDSK& dat) { FDelete(ReplaceExt(NameOf(dat), LocalFileExt(kExtBls))); }
-
-void PutLE(std::uint8_t* p, std::uint32_t v, int n) {
-  for (int i = 0; i < n; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
 
 }  // namespace
 
@@ -58,8 +55,8 @@ bool CreateSpill(BDSK& dat) {
   std::uint32_t err = 0;
   if (!FOpenAny(j.fiws, NameOf(dat), err)) return false;
   std::uint8_t head[16] = {};
-  PutLE(head, static_cast<std::uint32_t>(dat.rq), 4);
-  PutLE(head + 4, j.rz, 2);
+  PutU32(head, static_cast<std::uint32_t>(dat.rq));
+  PutU16(head + 4, j.rz);
   const bool ok = WriteAnBDSK(dat, head, 16);
   FClose(j.fiws);
   j.fiws = kBadHandle;
@@ -127,7 +124,7 @@ bool CreateBlkSys(std::string name, std::uint16_t rz, BDSK& dat, BZCLSDBF tpd, b
     if (InSet(options, opelChiper)) Include(j.desk.xfs, hdsChip);
     std::memcpy(head, &j.desk, 16);
   } else if (tpd == cldJET) {
-    PutLE(head + 10, rz, 2);
+    PutU16(head + 10, rz);
   }
   if (!memOnly && (tpd == cldBLK || tpd == cldJET) && !WriteAnBDSK(dat, head, 16)) {
     LogErrData("CreateBlkSys: " + name);
@@ -345,19 +342,19 @@ bool WrHead(BDSK& dat) {
       return RewriteHeader(dat, 16, [&](std::uint8_t* h) {
         BZTIMEL now;
         NowTimelK(now);
-        PutLE(h, rq, 4);
+        PutU32(h, rq);
         std::memcpy(h + 6, &today, 4);
         h[10] = now.h;
         h[11] = now.m;
       });
     case cldJET:
-      return RewriteHeader(dat, 16, [&](std::uint8_t* h) { PutLE(h + 2, rq, 4); });
+      return RewriteHeader(dat, 16, [&](std::uint8_t* h) { PutU32(h + 2, rq); });
     case cldDBF:
       return RewriteHeader(dat, 32, [&](std::uint8_t* h) {
         h[1] = static_cast<std::uint8_t>(today.j - 1900);
         h[2] = today.m;
         h[3] = today.d;
-        PutLE(h + 4, rq, 4);
+        PutU32(h + 4, rq);
       });
     default:
       return true;

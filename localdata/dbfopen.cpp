@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "foundation/files.h"
+#include "foundation/lebytes.h"
 #include "foundation/replacefile.h"
 #include "localdata/blktab.h"
 #include "localdata/dbu.h"
@@ -17,10 +18,6 @@
 
 namespace {
 
-std::uint16_t U16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
-std::uint32_t U32(const std::uint8_t* p) {
-  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
 
 bool Fail(std::int32_t& err, std::int32_t code) {
   err = code;
@@ -95,7 +92,7 @@ bool ReadDbfHead(const std::uint8_t* p, std::size_t size, DbfHead& h, std::int32
   h = DbfHead{};
   if (size < 33) return Bad(err);
   h.hdr.hT = p[0], h.hdr.hY = p[1], h.hdr.hM = p[2], h.hdr.hD = p[3];
-  h.hdr.rq = U32(p + 4), h.hdr.ro = U16(p + 8), h.hdr.rz = U16(p + 10), h.hdr.cpg = p[29];
+  h.hdr.rq = GetU32(p + 4), h.hdr.ro = GetU16(p + 8), h.hdr.rz = GetU16(p + 10), h.hdr.cpg = p[29];
   // The descriptors and their end mark lie inside the header, the header inside the
   // file, and every record counted by the header inside the file after it.
   if (h.hdr.ro < 33 || h.hdr.ro > size || h.hdr.rz < 1) return Bad(err);
@@ -167,7 +164,7 @@ bool SaveDbfUbn(BDSK& dat, std::int32_t& err) {
   BZDATEL today;
   TodayDatel(today);
   head[1] = static_cast<std::uint8_t>(today.j - 1900), head[2] = today.m, head[3] = today.d;
-  for (int i = 0; i < 4; ++i) head[4 + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(dat.rq) >> (8 * i));
+  PutI32(&head[4], dat.rq);
   const std::string tmp = TempBeside(v->file);
   FHANDLE h;
   std::uint32_t sys = 0;
@@ -192,7 +189,7 @@ bool AttachNtxDbf(BDSK& dat, const std::string& path, std::uint16_t qslot, std::
   std::uint32_t got = 0;
   bool ok = AttachNtx(*ctx, path, qslot, 0);
   if (ok) BlockReadK(ctx->f, hdr, sizeof hdr, got);
-  const std::int32_t root = static_cast<std::int32_t>(U32(hdr + 4));
+  const std::int32_t root = static_cast<std::int32_t>(GetU32(hdr + 4));
   // The root is a page after the header page; StartNtx reads and checks it.
   ok = ok && got == sizeof hdr && root >= kNtxPage && StartNtx(*ctx, root, false);
   if (!ok) {

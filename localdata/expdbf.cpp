@@ -7,15 +7,12 @@
 
 #include "foundation/cp1251.h"
 #include "foundation/files.h"
+#include "foundation/lebytes.h"
 #include "foundation/replacefile.h"
 #include "foundation/strings.h"
 #include "localdata/expsource.h"
 
 namespace {
-
-void Put(std::uint8_t* p, std::uint64_t v, int n) {
-  for (int i = 0; i < n; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
 
 std::string Fmt(const char* fmt, const std::string& a, const std::string& b, const std::string& c) {
   char buf[800];
@@ -69,9 +66,9 @@ struct TDBF::ColPlan {
 std::array<std::uint8_t, 32> sDBFHDR::Bytes() const {
   std::array<std::uint8_t, 32> b{};
   b[0] = hT, b[1] = hY, b[2] = hM, b[3] = hD;
-  Put(&b[4], rq, 4);
-  Put(&b[8], ro, 2);
-  Put(&b[10], rz, 2);
+  PutUN(&b[4], rq, 4);
+  PutUN(&b[8], ro, 2);
+  PutUN(&b[10], rz, 2);
   b[29] = cpg;
   return b;
 }
@@ -80,7 +77,7 @@ std::array<std::uint8_t, 32> sDBFFLD::Bytes() const {
   std::array<std::uint8_t, 32> b{};
   std::memcpy(&b[0], tit, 11);
   b[11] = static_cast<std::uint8_t>(typ);
-  Put(&b[12], ofs, 4);
+  PutUN(&b[12], ofs, 4);
   b[16] = len, b[17] = decl;
   return b;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "foundation/cp1251.h"
+#include "foundation/lebytes.h"
 #include "foundation/qbject.h"
 #include "localdata/filelc.h"
 
@@ -11,18 +12,10 @@ namespace {
 
 MessK4Proc gMessK4 = nullptr;
 
-std::uint32_t Get(const std::uint8_t* p, int n) {
-  std::uint32_t v = 0;
-  for (int i = n - 1; i >= 0; --i) v = (v << 8) | p[i];
-  return v;
-}
-void Put(std::uint8_t* p, std::uint32_t v, int n) {
-  for (int i = 0; i < n; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
 
-std::uint16_t Count(const std::uint8_t* page) { return static_cast<std::uint16_t>(Get(page, 2)); }
+std::uint16_t Count(const std::uint8_t* page) { return GetU16(page); }
 std::uint16_t ItemAt(const std::uint8_t* page, std::uint16_t k) {
-  return static_cast<std::uint16_t>(Get(page + 2 + 2 * (k - 1), 2));
+  return GetU16(page + 2 + 2 * (k - 1));
 }
 
 // The offset table and every item (child and record number) lie inside the page.
@@ -36,10 +29,10 @@ bool ValidPage(const std::uint8_t* page) {
 
 const std::uint8_t* Page(const NTXCTX& ctx) { return ctx.slots[ctx.cur - 1].page; }
 std::int32_t ChildOf(const NTXCTX& ctx, std::uint16_t k) {
-  return static_cast<std::int32_t>(Get(Page(ctx) + ItemAt(Page(ctx), k), 4));
+  return GetI32(Page(ctx) + ItemAt(Page(ctx), k));
 }
 std::int32_t RecOf(const NTXCTX& ctx, std::uint16_t k) {
-  return static_cast<std::int32_t>(Get(Page(ctx) + ItemAt(Page(ctx), k) + 4, 4));
+  return GetI32(Page(ctx) + ItemAt(Page(ctx), k) + 4);
 }
 
 bool IoFail(NTXCTX& ctx, std::int32_t& recno) {
@@ -209,17 +202,17 @@ std::uint16_t TagFixPosNtx(std::int32_t recno, NTXCTX& ctx, void*& block) {
   std::uint8_t* p = nullptr;
   KGetMem(p, kNtxPosBlock);
   std::memset(p, 0, kNtxPosBlock);
-  Put(p, static_cast<std::uint32_t>(recno), 4);
+  PutU32(p, static_cast<std::uint32_t>(recno));
   const std::uint16_t levels = ctx.level <= QPreRecuf ? ctx.level : QPreRecuf;
   for (std::uint16_t l = 1; l <= levels; ++l) {
-    Put(p + 4 + (l - 1) * 6, static_cast<std::uint32_t>(ctx.stack[l].page), 4);
-    Put(p + 8 + (l - 1) * 6, ctx.stack[l].item, 2);
+    PutU32(p + 4 + (l - 1) * 6, static_cast<std::uint32_t>(ctx.stack[l].page));
+    PutU16(p + 8 + (l - 1) * 6, ctx.stack[l].item);
   }
-  Put(p + 100, levels, 2);
+  PutU16(p + 100, levels);
   block = p;
   return kNtxPosBlock;
 }
 
 std::int32_t TagPosNtx(NTXCTX&, const void* block) {
-  return block ? static_cast<std::int32_t>(Get(static_cast<const std::uint8_t*>(block), 4)) : 0;
+  return block ? GetI32(static_cast<const std::uint8_t*>(block)) : 0;
 }

@@ -11,10 +11,10 @@
 
 #include "dbclient/cursors.h"
 #include "dbclient/fisatext.h"
-#include "dbclient/lebytes.h"
 #include "dbclient/svcrig.h"
 #include "dbclient/zuv.h"
 #include "foundation/blkpool.h"
+#include "foundation/lebytes.h"
 #include "localdata/nyrflat.h"
 #include "localdata/nyrrig.h"
 #include "server/catalog.h"

@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-#include "dbclient/lebytes.h"
+#include "foundation/lebytes.h"
 #include "localdata/blktest.h"
 #include "localdata/nyrflat.h"
 #include "localdata/nyrrig.h"

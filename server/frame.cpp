@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "dbclient/lebytes.h"
+#include "foundation/lebytes.h"
 
 namespace {
 

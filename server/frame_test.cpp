@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dbclient/lebytes.h"
+#include "foundation/lebytes.h"
 
 namespace {
 

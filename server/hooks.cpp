@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "foundation/lebytes.h"
+
 void TServerHooks::Arm(const TFault& f) {
   std::lock_guard<std::mutex> lk(mu_);
   faults_.push_back(f);
@@ -17,7 +19,7 @@ namespace {
 
 void PatchLe(std::string& reply, std::int32_t offset, std::uint64_t v, int width) {
   if (offset < 0 || static_cast<std::size_t>(offset) + width > reply.size()) return;
-  for (int i = 0; i < width; ++i) reply[offset + i] = static_cast<char>(v >> (8 * i));
+  PutUN(reinterpret_cast<unsigned char*>(reply.data() + offset), v, width);
 }
 
 }  // namespace

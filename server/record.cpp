@@ -10,19 +10,10 @@
 #include "dbclient/sqldialect.h"
 #include "foundation/codepages.h"
 #include "foundation/cp1251.h"
+#include "foundation/lebytes.h"
 #include "server/sqlfold.h"
 
 namespace {
-
-void PutLe(unsigned char* p, std::uint64_t v, int n) {
-  for (int i = 0; i < n; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
-
-std::uint64_t GetLe(const unsigned char* p, int n) {
-  std::uint64_t v = 0;
-  for (int i = n - 1; i >= 0; --i) v = v << 8 | p[i];
-  return v;
-}
 
 std::int64_t SignExtend(std::uint64_t v, int n) {
   if (n >= 8) return static_cast<std::int64_t>(v);
@@ -85,13 +76,13 @@ void PutReal48(unsigned char* p, double v) {
   if (biased <= 0) return;
   if (biased > 255) biased = 255, frac = (std::uint64_t{1} << 39) - 1;
   p[0] = static_cast<unsigned char>(biased);
-  PutLe(p + 1, frac, 5);
+  PutUN(p + 1, frac, 5);
   if (v < 0) p[5] |= 0x80;
 }
 
 double GetReal48(const unsigned char* p) {
   if (p[0] == 0) return 0;
-  std::uint64_t frac = GetLe(p + 1, 5) & ((std::uint64_t{1} << 39) - 1);
+  std::uint64_t frac = GetUN(p + 1, 5) & ((std::uint64_t{1} << 39) - 1);
   double m = 1 + std::ldexp(static_cast<double>(frac), -39);
   double v = std::ldexp(m, p[0] - 129);
   return (p[5] & 0x80) ? -v : v;
@@ -104,13 +95,13 @@ void PutExtended(unsigned char* p, double v) {
   int e = 0;
   double m = std::frexp(std::fabs(v), &e);
   auto mant = static_cast<std::uint64_t>(std::ldexp(m, 64));
-  PutLe(p, mant, 8);
-  PutLe(p + 8, static_cast<std::uint64_t>(e - 1 + 16383) | (v < 0 ? 0x8000u : 0u), 2);
+  PutUN(p, mant, 8);
+  PutUN(p + 8, static_cast<std::uint64_t>(e - 1 + 16383) | (v < 0 ? 0x8000u : 0u), 2);
 }
 
 double GetExtended(const unsigned char* p) {
-  std::uint64_t mant = GetLe(p, 8);
-  auto se = static_cast<unsigned>(GetLe(p + 8, 2));
+  std::uint64_t mant = GetUN(p, 8);
+  auto se = static_cast<unsigned>(GetUN(p + 8, 2));
   if (mant == 0) return 0;
   double v = std::ldexp(static_cast<double>(mant), static_cast<int>(se & 0x7FFF) - 16383 - 63);
   return (se & 0x8000) ? -v : v;
@@ -181,24 +172,24 @@ void EncodeField(const FIPRA& f, const TSqlValue& v, std::string& rec) {
   if (v.kind == TSqlValue::Null) return;
   FINBAT t = FipraBaseType(f);
   switch (t) {
-    case fbtByte: case fbtSint: case fbtBool: case fbtNums: PutLe(p, static_cast<std::uint64_t>(AsInt(v)), 1); break;
-    case fbtWord: case fbtIntr: PutLe(p, static_cast<std::uint64_t>(AsInt(v)), 2); break;
-    case fbtLint: case fbtCard: PutLe(p, static_cast<std::uint64_t>(AsInt(v)), 4); break;
-    case fbtInt8: case fbtComp: PutLe(p, static_cast<std::uint64_t>(AsInt(v)), 8); break;
-    case fbtCurr: PutLe(p, static_cast<std::uint64_t>(std::llround(AsReal(v) * 10000)), 8); break;
+    case fbtByte: case fbtSint: case fbtBool: case fbtNums: PutUN(p, static_cast<std::uint64_t>(AsInt(v)), 1); break;
+    case fbtWord: case fbtIntr: PutUN(p, static_cast<std::uint64_t>(AsInt(v)), 2); break;
+    case fbtLint: case fbtCard: PutUN(p, static_cast<std::uint64_t>(AsInt(v)), 4); break;
+    case fbtInt8: case fbtComp: PutUN(p, static_cast<std::uint64_t>(AsInt(v)), 8); break;
+    case fbtCurr: PutUN(p, static_cast<std::uint64_t>(std::llround(AsReal(v) * 10000)), 8); break;
     case fbtReal: PutReal48(p, AsReal(v)); break;
     case fbtSing: {
       float x = static_cast<float>(AsReal(v));
       std::uint32_t bits;
       std::memcpy(&bits, &x, 4);
-      PutLe(p, bits, 4);
+      PutUN(p, bits, 4);
       break;
     }
     case fbtDoub: {
       double x = AsReal(v);
       std::uint64_t bits;
       std::memcpy(&bits, &x, 8);
-      PutLe(p, bits, 8);
+      PutUN(p, bits, 8);
       break;
     }
     case fbtExtd: PutExtended(p, AsReal(v)); break;
@@ -218,7 +209,7 @@ void EncodeField(const FIPRA& f, const TSqlValue& v, std::string& rec) {
       Moment m = ParseMoment(AsText(v));
       p[0] = static_cast<unsigned char>(m.day);
       p[1] = static_cast<unsigned char>(m.month);
-      PutLe(p + 2, static_cast<std::uint64_t>(m.year), 2);
+      PutUN(p + 2, static_cast<std::uint64_t>(m.year), 2);
       break;
     }
     case fbtTime: {
@@ -234,14 +225,14 @@ void EncodeField(const FIPRA& f, const TSqlValue& v, std::string& rec) {
       std::uint32_t x = static_cast<std::uint32_t>(m.year - 1998) | static_cast<std::uint32_t>(m.month) << 6 |
                         static_cast<std::uint32_t>(m.day) << 10 | static_cast<std::uint32_t>(m.second) << 15 |
                         static_cast<std::uint32_t>(m.minute) << 21 | static_cast<std::uint32_t>(m.hour) << 27;
-      PutLe(p, x, 4);
+      PutUN(p, x, 4);
       break;
     }
     case fbtNone:  // a set over a domain: its members' bits
-      if (f.logf == lbtBITSET) PutLe(p, static_cast<std::uint64_t>(AsInt(v)), std::min<int>(f.lenf, 8));
+      if (f.logf == lbtBITSET) PutUN(p, static_cast<std::uint64_t>(AsInt(v)), std::min<int>(f.lenf, 8));
       break;
-    case fbtMemo: PutLe(p, v.kind == TSqlValue::Text ? Utf8ToMemoText(v.s).size() : v.s.size(), 8); break;
-    case fbtBlob: PutLe(p, v.s.size(), 8); break;
+    case fbtMemo: PutUN(p, v.kind == TSqlValue::Text ? Utf8ToMemoText(v.s).size() : v.s.size(), 8); break;
+    case fbtBlob: PutUN(p, v.s.size(), 8); break;
     default: break;  // pointers and the rest carry nothing across the wire
   }
 }
@@ -259,21 +250,21 @@ TSqlValue DecodeField(const FIPRA& f, const std::string& rec) {
   switch (FipraBaseType(f)) {
     case fbtByte: case fbtBool: case fbtNums: return TSqlValue::MakeInt(p[0]);
     case fbtSint: return TSqlValue::MakeInt(SignExtend(p[0], 1));
-    case fbtWord: return TSqlValue::MakeInt(static_cast<std::int64_t>(GetLe(p, 2)));
-    case fbtIntr: return TSqlValue::MakeInt(SignExtend(GetLe(p, 2), 2));
-    case fbtLint: return TSqlValue::MakeInt(SignExtend(GetLe(p, 4), 4));
-    case fbtCard: return TSqlValue::MakeInt(static_cast<std::int64_t>(GetLe(p, 4)));
-    case fbtInt8: case fbtComp: return TSqlValue::MakeInt(static_cast<std::int64_t>(GetLe(p, 8)));
-    case fbtCurr: return TSqlValue::MakeReal(static_cast<double>(static_cast<std::int64_t>(GetLe(p, 8))) / 10000);
+    case fbtWord: return TSqlValue::MakeInt(static_cast<std::int64_t>(GetUN(p, 2)));
+    case fbtIntr: return TSqlValue::MakeInt(SignExtend(GetUN(p, 2), 2));
+    case fbtLint: return TSqlValue::MakeInt(SignExtend(GetUN(p, 4), 4));
+    case fbtCard: return TSqlValue::MakeInt(static_cast<std::int64_t>(GetUN(p, 4)));
+    case fbtInt8: case fbtComp: return TSqlValue::MakeInt(static_cast<std::int64_t>(GetUN(p, 8)));
+    case fbtCurr: return TSqlValue::MakeReal(static_cast<double>(static_cast<std::int64_t>(GetUN(p, 8))) / 10000);
     case fbtReal: return TSqlValue::MakeReal(GetReal48(p));
     case fbtSing: {
-      auto bits = static_cast<std::uint32_t>(GetLe(p, 4));
+      auto bits = static_cast<std::uint32_t>(GetUN(p, 4));
       float x;
       std::memcpy(&x, &bits, 4);
       return TSqlValue::MakeReal(x);
     }
     case fbtDoub: {
-      std::uint64_t bits = GetLe(p, 8);
+      std::uint64_t bits = GetUN(p, 8);
       double x;
       std::memcpy(&x, &bits, 8);
       return TSqlValue::MakeReal(x);
@@ -281,7 +272,7 @@ TSqlValue DecodeField(const FIPRA& f, const std::string& rec) {
     case fbtExtd: return TSqlValue::MakeReal(GetExtended(p));
     case fbtNone:
       if (f.logf != lbtBITSET) return {};
-      return TSqlValue::MakeInt(static_cast<std::int64_t>(GetLe(p, std::min<int>(f.lenf, 8))));
+      return TSqlValue::MakeInt(static_cast<std::int64_t>(GetUN(p, std::min<int>(f.lenf, 8))));
     case fbtChar: {
       std::size_t n = f.lenf;
       while (n > 0 && p[n - 1] == 0) --n;
@@ -292,11 +283,11 @@ TSqlValue DecodeField(const FIPRA& f, const std::string& rec) {
       return TSqlValue::MakeText(RecTextToUtf8(std::string_view(reinterpret_cast<const char*>(p + 1), n)));
     }
     case fbtDate:
-      if (GetLe(p, 4) == 0) return {};
-      return TSqlValue::MakeText(DateText(static_cast<int>(GetLe(p + 2, 2)), p[1], p[0]));
+      if (GetUN(p, 4) == 0) return {};
+      return TSqlValue::MakeText(DateText(static_cast<int>(GetUN(p + 2, 2)), p[1], p[0]));
     case fbtTime: return TSqlValue::MakeText(TimeText(p[3], p[2], p[1]));
     case fbtDaTi: {
-      auto x = static_cast<std::uint32_t>(GetLe(p, 4));
+      auto x = static_cast<std::uint32_t>(GetUN(p, 4));
       if (x == 0) return {};
       return TSqlValue::MakeText(DateText(1998 + (x & 63), (x >> 6) & 15, (x >> 10) & 31) + " " +
                                  TimeText(x >> 27, (x >> 21) & 63, (x >> 15) & 63));

@@ -2,6 +2,7 @@
 #include "dbclient/commatext.h"
 #include "dbclient/fidoma.h"
 #include "dbclient/huffman.h"
+#include "foundation/lebytes.h"
 #include "server/session.h"
 
 bool TSession::DoOpenTable(const RSVHDR& rq) {
@@ -56,7 +57,7 @@ bool TSession::DoTable(const RSVHDR& rq) {
   if (t && rq.a74 != t->Fisa().siz) err = kErrRecordSize;
   else if (t) t->Read(rq.a78, rec, err);
   rec.resize(static_cast<std::size_t>(rq.a74), '\0');
-  for (int i = 0; i < 4; ++i) rec += static_cast<char>(static_cast<std::uint32_t>(err) >> (8 * i));
+  AppendI32(rec, err);
   return Send(rq.cmd, rec);
 }
 

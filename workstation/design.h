@@ -13,11 +13,13 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/lebytes.h"
+
 class TDesign {
  public:
   TDesign& Int(std::uint8_t n, std::int32_t v) {
     b_.push_back(n);
-    for (int i = 0; i < 4; ++i) b_.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i)));
+    AppendI32(b_, v);
     return *this;
   }
   TDesign& Bool(std::uint8_t n, bool v) { return Byte(n, v ? 1 : 0); }

@@ -2,7 +2,6 @@
 #include "workstation/listcmds.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string_view>
 
 #include "dbclient/protocol.h"
@@ -10,6 +9,7 @@
 #include "dbclient/zuv.h"
 #include "foundation/cp1251.h"
 #include "foundation/errtext.h"
+#include "foundation/lebytes.h"
 #include "localdata/expconv.h"
 #include "localdata/frames.h"
 #include "localdata/ubina.h"
@@ -70,9 +70,8 @@ const FIPRA* Column(const FISA& x, std::string_view name) {
 // A whole-number column of up to 8 bytes, little-endian; signed for the signed types.
 std::int64_t IntAt(const std::uint8_t* row, const FIPRA* f) {
   if (!f || f->lenf == 0) return 0;
-  const std::size_t n = std::min<std::size_t>(f->lenf, 8);
-  std::uint64_t v = 0;
-  std::memcpy(&v, row + f->ofset - 1, n);
+  const int n = std::min<int>(f->lenf, 8);
+  std::uint64_t v = GetUN(row + f->ofset - 1, n);
   if ((f->tfbs == fbtLint || f->tfbs == fbtSint || f->tfbs == fbtIntr) && n < 8 && (v >> (8 * n - 1)) & 1)
     v |= ~std::uint64_t{0} << (8 * n);
   return static_cast<std::int64_t>(v);

@@ -8,6 +8,7 @@
 
 #include "foundation/cp1251.h"
 #include "foundation/fisa.h"
+#include "foundation/lebytes.h"
 #include "foundation/numtext.h"
 #include "foundation/strings.h"
 #include "script/compiler/bind.h"
@@ -105,7 +106,9 @@ struct Stream {
           break;
         case fbtLint:
           Start(name, p->nup);
-          for (int k = 0; k < 4; ++k) Byte(static_cast<int>(static_cast<std::uint32_t>(v->vin) >> (8 * k)));
+          std::uint8_t b[4];
+          PutI32(b, v->vin);
+          for (std::uint8_t c : b) Byte(c);
           break;
         case fbtLStr: {
           // the length byte counts at most 255 characters, as the toolkit's reader expects

@@ -6,6 +6,7 @@
 
 #include "foundation/cp1251.h"
 #include "foundation/fisa.h"
+#include "foundation/lebytes.h"
 #include "foundation/numtext.h"
 #include "script/core/nodes.h"
 #include "script/core/wyxlog.h"
@@ -32,7 +33,7 @@ void Write(const TQYAVCL* set, std::vector<std::uint8_t>& out, std::vector<const
         break;
       case fbtLint:
         out.push_back(num);
-        for (int k = 0; k < 4; ++k) out.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(v->vin) >> (8 * k)));
+        AppendI32(out, v->vin);
         break;
       case fbtLStr: {
         const std::int32_t n = std::min<std::int32_t>(v->vax ? v->vaz : 0, 255);

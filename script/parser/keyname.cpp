@@ -19,7 +19,7 @@ struct KeyConst {
 };
 
 bool Set(QYFRE* m, QYVEL* e, KeyConst k) {
-  char buf[8];
+  char buf[12];  // room for any 32-bit value, sign included
   if (k.value < 0) std::snprintf(buf, sizeof buf, "0000");
   else if (k.hex) std::snprintf(buf, sizeof buf, "%04X", static_cast<unsigned>(k.value));
   else std::snprintf(buf, sizeof buf, "%04d", static_cast<int>(k.value));

@@ -1,6 +1,8 @@
 // Reader, writer and comparer of property byte streams.
 #include "toolkit/core/propstream.h"
 
+#include "foundation/lebytes.h"
+
 #include <algorithm>
 
 void TPropStream::BegProps(const std::uint8_t* data, std::int32_t high) {
@@ -24,10 +26,9 @@ bool TPropStream::NextProp(std::uint8_t& number) {
 
 std::int32_t TPropStream::PropInt() {
   if (!Remains(4)) return 0;
-  std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = v << 8 | FlpDat[FlpPtr + i];
+  const std::int32_t v = GetI32(&FlpDat[FlpPtr]);
   FlpPtr += 4;
-  return static_cast<std::int32_t>(v);
+  return v;
 }
 
 std::uint8_t TPropStream::PropByte() { return Remains(1) ? FlpDat[FlpPtr++] : 0; }
@@ -74,8 +75,9 @@ void TPropStream::Room(std::int32_t n) {
 void TPropStream::FixInt(std::uint8_t number, std::int32_t value) {
   Room(5);
   Put(number);
-  const auto v = static_cast<std::uint32_t>(value);
-  for (int i = 0; i < 4; ++i) Put(static_cast<std::uint8_t>(v >> (8 * i)));
+  std::uint8_t b[4];
+  PutI32(b, value);
+  for (std::uint8_t c : b) Put(c);
 }
 
 void TPropStream::FixStr(std::uint8_t number, std::string_view value) {

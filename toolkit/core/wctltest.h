@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/lebytes.h"
 #include "foundation/testdir.h"
 #include "platform/vcl/forms.h"
 #include "script/core/module.h"
@@ -34,7 +35,7 @@ class Stream {
   }
   Stream& Int(std::uint8_t n, std::int32_t v) {
     Num(n);
-    for (int i = 0; i < 4; ++i) Byte(static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i)));
+    AppendI32(b_, v);
     return *this;
   }
   Stream& Bool(std::uint8_t n, bool v) { return Num(n).Byte(v ? 1 : 0); }

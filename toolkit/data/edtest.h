@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/lebytes.h"
 #include "foundation/testdir.h"
 #include "platform/vcl/forms.h"
 #include "script/core/module.h"
@@ -27,7 +28,7 @@ struct Stream {
   std::vector<std::uint8_t> b;
   Stream& Int(std::uint8_t n, std::int32_t v) {
     b.push_back(n);
-    for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i)));
+    AppendI32(b, v);
     return *this;
   }
   Stream& Byte(std::uint8_t n, std::uint8_t v) {

@@ -1,9 +1,10 @@
 // Little-endian byte access for wire and disk layouts.
 //
 // Every layout that leaves the process (frame headers, coded blocks, file
-// headers) is read and written through these helpers, one byte at a time, so
-// that no code depends on the host's alignment or byte order and no packed
-// struct is ever cast over a buffer.
+// headers and pages, key fields of records) is read and written through these
+// helpers, one byte at a time, so that no code depends on the host's alignment
+// or byte order and no packed struct is ever cast over a buffer. The helpers
+// live in the foundation so that its own files and every layer above share them.
 #pragma once
 
 #include <cstdint>
@@ -41,4 +42,23 @@ inline void PutU16(unsigned char* p, std::uint16_t v) {
 
 inline std::uint16_t GetU16(const unsigned char* p) {
   return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+}
+
+// The n low bytes (n at most 8) of fields whose width comes from a layout.
+inline std::uint64_t GetUN(const unsigned char* p, int n) {
+  std::uint64_t v = 0;
+  for (int i = n - 1; i >= 0; --i) v = v << 8 | p[i];
+  return v;
+}
+
+inline void PutUN(unsigned char* p, std::uint64_t v, int n) {
+  for (int i = 0; i < n; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+// Appends the four bytes of v to a byte stream (a vector of bytes or a string).
+template <class Bytes>
+void AppendI32(Bytes& out, std::int32_t v) {
+  unsigned char b[4];
+  PutI32(b, v);
+  out.insert(out.end(), b, b + 4);
 }
