@@ -1,7 +1,10 @@
 // Comma texts of commands 9, 17 and 19: builders for the client, readers for the server.
 #include "dbclient/commatext.h"
 
+#include <algorithm>
 #include <charconv>
+#include <limits>
+#include <vector>
 
 #include "dbclient/protocol.h"
 
@@ -69,6 +72,34 @@ bool WholeStructure(std::string_view s) {
 
 // The structure part is absent when the caller sent no structure.
 bool StructurePart(std::string_view s) { return s.empty() || WholeStructure(s); }
+
+// For every i, whether s from i on is a structure part, in one pass from the
+// end: where a suffix holds an even number of quotes (as a whole structure
+// must), a byte after i is quoted exactly when an odd number of quotes follows
+// it, whatever i is. So one balance b(j) of unquoted opening less closing
+// brackets from j to the end serves every start: s[i..] is whole when s[i] is
+// an unquoted "{", b(i) = 0 and b(j) < 0 for every j between i and the end
+// (the depth stays above 0 until the last byte closes it).
+std::vector<bool> StructureSuffixes(std::string_view s) {
+  const std::size_t n = s.size();
+  std::vector<bool> whole(n + 1, false);
+  whole[n] = true;
+  bool odd = false;                                          // quotes from i on
+  std::int64_t b = 0;                                        // b(i)
+  std::int64_t highest = std::numeric_limits<std::int64_t>::min();  // b(j), i < j < n
+  for (std::size_t i = n; i-- > 0;) {
+    if (i + 1 < n) highest = std::max(highest, b);
+    const char c = s[i];
+    if (c == '"') {
+      odd = !odd;
+    } else if (!odd) {
+      if (c == '{' || c == '[') ++b;
+      if (c == '}' || c == ']') --b;
+    }
+    whole[i] = c == '{' && !odd && b == 0 && highest < 0;
+  }
+  return whole;
+}
 
 }  // namespace
 
@@ -143,12 +174,15 @@ bool ParseOpenCursorText(std::string_view text, OpenItems& o, std::int32_t& err)
       !ReadInt(hdb, o.hdb) || rest.empty() || rest.front() != '"')
     return Fail(err, errRsvBadData);
   // The SELECT ends at the first quote after which ",<window>," and a whole
-  // structure follow; quotes inside the SELECT cannot end it early.
+  // structure follow; quotes inside the SELECT cannot end it early. Which
+  // suffixes are whole is known beforehand, so many quotes cost no more than
+  // one pass each.
+  const std::vector<bool> whole = StructureSuffixes(rest);
   for (std::size_t q = rest.find('"', 1); q != std::string_view::npos; q = rest.find('"', q + 1)) {
     std::string_view after = rest.substr(q + 1), hw;
     if (after.empty() || after.front() != ',') continue;
     after.remove_prefix(1);
-    if (!NextItem(after, hw) || !ReadInt(hw, o.hw) || !StructurePart(after)) continue;
+    if (!NextItem(after, hw) || !ReadInt(hw, o.hw) || !whole[rest.size() - after.size()]) continue;
     o.name = name;
     o.sel = rest.substr(1, q - 1);
     o.structure = after;

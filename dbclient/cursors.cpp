@@ -273,11 +273,12 @@ void TCurList::FreeCur(TCursor*& c) {
   c = nullptr;
 }
 
-TCursor* TCurList::Find(TLookStat& st, bool remote, std::int32_t h) {
+TCursor* TCurList::Find(TLookStat& st, bool remote, std::int32_t h,
+                        const std::function<bool(const TCursor&)>& mine) {
   StatScope s(st);
   std::lock_guard<std::recursive_mutex> lk(FLock);
   for (TCursor* c : FList)
-    if ((remote ? c->FhndRem.load() : c->Fhnd) == h) return c;
+    if ((remote ? c->FhndRem.load() : c->Fhnd) == h && (!mine || mine(*c))) return c;
   return nullptr;
 }
 
@@ -289,7 +290,9 @@ TCursor* TCurList::FindCurLock(std::int32_t h) {
   return c && c->TakeCloseMark() ? c : nullptr;
 }
 
-TCursor* TCurList::GRCursor(std::int32_t remote) { return Find(StatRemote, true, remote); }
+TCursor* TCurList::GRCursor(std::int32_t remote, const std::function<bool(const TCursor&)>& mine) {
+  return Find(StatRemote, true, remote, mine);
+}
 
 std::int32_t TCurList::Count() {
   std::lock_guard<std::recursive_mutex> lk(FLock);

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <mutex>
 #include <string>
@@ -144,7 +145,9 @@ class TCurList : public TQbject {
   TCursor* FindCur(std::int32_t h);
   // As FindCur, but none when the closing mark is already taken; takes it otherwise.
   TCursor* FindCurLock(std::int32_t h);
-  TCursor* GRCursor(std::int32_t remote);
+  // The cursor with server handle remote that mine accepts: two servers may
+  // hand out the same handle, so the caller says whose cursor it looks for.
+  TCursor* GRCursor(std::int32_t remote, const std::function<bool(const TCursor&)>& mine = {});
   // At the service's end: closes what is still open, outside the list's lock.
   void CloseAllCurs(bool dbListExists);
   std::int32_t Count();
@@ -153,7 +156,7 @@ class TCurList : public TQbject {
   TLookStat StatFind, StatFindLock, StatRemote;
 
  private:
-  TCursor* Find(TLookStat& st, bool remote, std::int32_t h);
+  TCursor* Find(TLookStat& st, bool remote, std::int32_t h, const std::function<bool(const TCursor&)>& mine = {});
   TDbcServ& Fserv;
   std::atomic<std::int32_t> FCTag{0};
   std::int32_t FQmax = 0;

@@ -108,17 +108,24 @@ void TDskList::DelItem(std::int32_t n) {
 
 void* TDskList::GItemQuick(std::int32_t n) {
   Guard g(*this);
-  const std::string counts = ", всего "_w + std::to_string(Fqal) + ", реальных "_w + std::to_string(Fqnt);
-  if (n < 1 || n > Fqal) {
-    LogLine("Error * TDskList.GItemQuick. n=" + std::to_string(n - 1) + counts);
-    return nullptr;
+  try {
+    const std::string counts = ", всего "_w + std::to_string(Fqal) + ", реальных "_w + std::to_string(Fqnt);
+    if (n < 1 || n > Fqal) {
+      LogLine("Error * TDskList.GItemQuick. n=" + std::to_string(n - 1) + counts);
+      return nullptr;
+    }
+    unsigned char* item = Item(n);
+    if (Head(item) != 0) {
+      LogLine("Error * TDskList.GItemQuick. n=" + std::to_string(n - 1) + " удален"_w + counts);
+      return nullptr;
+    }
+    return item;
+  } catch (...) {
+    LogLine("EXCEPTION in TDskList.GItemQuick. n=" + std::to_string(n));
+    LogLine("EXCEPTION in TDskList.GItemQuick. Count=" + std::to_string(Fqnt));
+    LogLine("EXCEPTION in TDskList.GItemQuick. CountLoop=" + std::to_string(Fqal));
+    throw;
   }
-  unsigned char* item = Item(n);
-  if (Head(item) != 0) {
-    LogLine("Error * TDskList.GItemQuick. n=" + std::to_string(n - 1) + " удален"_w + counts);
-    return nullptr;
-  }
-  return item;
 }
 
 void TDskList::Clear() {

@@ -14,9 +14,14 @@ class LoggedList : public THDskList {
  public:
   using THDskList::THDskList;
   std::vector<std::string> lines;
+  // A log that fails on lines with this beginning, as a full disk would.
+  std::string failOn;
 
  protected:
-  void LogLine(const std::string& s) override { lines.push_back(s); }
+  void LogLine(const std::string& s) override {
+    if (!failOn.empty() && s.rfind(failOn, 0) == 0) throw std::runtime_error("log full");
+    lines.push_back(s);
+  }
 };
 
 TEST(DskList, CreateRefusesTinyItemsAndPages) {
@@ -82,6 +87,23 @@ TEST(DskList, FaultyHandlesAreLoggedNotTouched) {
   EXPECT_THROW(l.GItem(4 * 16 + 1), std::runtime_error);  // 4 items a page, 16 pages
   EXPECT_EQ(l.lines.back(),
             std::string("TDskList.GetPage: превышен предел числа дескрипторов. n=16, Fauq=16, всех 2, рабочих 1, будет EXCEPTION"_w));
+}
+
+TEST(DskList, AFaultInsideAQuickLookUpIsLoggedAndPassedOn) {
+  LoggedList l(16, 64);
+  l.AddItemE();
+  l.AddItemE();
+  l.DelItem(1);
+  l.failOn = "Error *";
+  EXPECT_THROW(l.GItemQuick(5), std::runtime_error);
+  const std::vector<std::string> want = {"EXCEPTION in TDskList.GItemQuick. n=5",
+                                         "EXCEPTION in TDskList.GItemQuick. Count=1",
+                                         "EXCEPTION in TDskList.GItemQuick. CountLoop=2"};
+  EXPECT_EQ(l.lines, want);
+  // The lock was given back: the list goes on working.
+  l.failOn.clear();
+  EXPECT_NE(l.GItemQuick(2), nullptr);
+  EXPECT_EQ(l.AddItemE(), 1);
 }
 
 TEST(DskList, ClearKeepsPagesAndStartsOver) {

@@ -3,33 +3,147 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <thread>
+
 #include "dbclient/tables.h"
 #include "foundation/cp1251.h"
+#include "foundation/kobjects.h"
+#include "foundation/threads.h"
 #include "foundation/syserr.h"
 
 namespace {
 
 TEST(IpTunnel, SocketErrorTexts) {
-  EXPECT_EQ(WinSockErrText(10061), std::string("Невозможно установить соединение"_w));
-  EXPECT_EQ(WinSockErrText(10048), "Distenation address allready  in use");
-  EXPECT_EQ(WinSockErrText(11001), "Untexted error 11001");
+  const struct {
+    std::int32_t code;
+    std::string text;
+  } cases[] = {
+      {10004, "Abort by WSACancelBlockingCall"},
+      {10014, "Namelen does not match sockaddr"},
+      {10022, "Socket allready or not assigned"},
+      {10024, "No free descriptors"},
+      {10035, "Not channels need to connections"},
+      {10036, "Was locked by any WinSocket function"},
+      {10038, "Current parametr is not socket descriptor"},
+      {10041, "Protocol does not match socket type"},
+      {10043, "Invalid protocol"},
+      {10044, "Socket type doesn not match address type"},
+      {10045, "Not support this socket type"},
+      {10047, "Invalid address type"},
+      {10048, "Distenation address allready  in use"},
+      {10050, "Net software is falured"},
+      {10052, "Необходимо сбросить соединение"_w},
+      {10053, "Сбой из-за слишком большой задержки"_w},
+      {10054, "Сброс соединения удаленным узлом"_w},
+      {10055, "No anought memory for buffer"},
+      {10056, "Socket is not turn on"},
+      {10057, "Socket is not connect"},
+      {10058, "Сокет был закрыт функцией shutdouwn"_w},
+      {10060, "Тайм-аут соединения с удаленным узлом"_w},
+      {10061, "Невозможно установить соединение"_w},
+      {10093, "WinSock was not initialised"},
+      {11001, "Untexted error 11001"},
+      {10062, "Untexted error 10062"},
+      {0, "Untexted error 0"},
+      {-5, "Untexted error -5"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WinSockErrText(c.code), c.text) << c.code;
 }
 
 class Recorder : public TChnDscr {
  public:
+  ~Recorder() override { Destroy(); }
   std::vector<std::string> lines;
-  void OutProt(const std::string& s) override { lines.push_back(s); }
+  // Called with each line, on the thread that writes it.
+  std::function<void(const std::string&)> onLine;
+  void OutProt(const std::string& s) override {
+    lines.push_back(s);
+    if (onLine) onLine(s);
+  }
 };
 
-TEST(IpTunnel, ErrorLinesNameTheLastSocketErrorAndObjectsAreCounted) {
+// A tube's thread: waits for wake-ups until it finds the stop bits, unless held.
+std::atomic<bool> gHold{false};
+std::uint32_t TubeLoop(void* p) {
+  auto* t = static_cast<TTube*>(p);
+  while (gHold.load() || !(t->flags.load() & kTubeStop)) WaitEvt(t->event);
+  return 0;
+}
+
+TTube* StartTube(TChnDscr& d) {
+  auto* t = new TTube(&d);
+  t->flags = 1;
+  std::uint32_t id = 0;
+  t->thread = StartThr(TubeLoop, t, id);
+  return t;
+}
+
+bool Begins(const std::string& s, const std::string& head) { return s.rfind(head, 0) == 0; }
+
+TEST(IpTunnel, DestroyWithNothingLeftWritesNothing) {
   Recorder r;
-  SetSysLastError(10054);
-  r.WProtErr("recv");
-  ASSERT_EQ(r.lines.size(), 1u);
-  EXPECT_EQ(r.lines[0], "Error: recv (" + std::string("Сброс соединения удаленным узлом"_w) + ")");
-  r.IncQbj(3);
-  r.IncQbj(-1);
-  EXPECT_EQ(r.GetQbj(), 2);
+  r.Destroy();
+  EXPECT_TRUE(r.lines.empty());
+}
+
+TEST(IpTunnel, DestroyStopsALiveTubeAndWaitsForChannelsAndObjects) {
+  int chan = 0;
+  Recorder d;
+  d.ChanList.Add(&chan);
+  TTube* idle = new TTube(&d);  // flag byte 0: not running, so not stopped
+  d.TubeList.Add(idle);
+  d.TubeList.Add(StartTube(d));
+  d.IncQbj(1);
+  // Other threads let go of the channel and the idle tube once the live tube
+  // has ended, and of their object once Destroy waits for it.
+  std::vector<std::thread> others;
+  d.onLine = [&](const std::string& s) {
+    if (Begins(s, "поток туннеля завершен за "_w)) others.emplace_back([&] {
+        d.ChanList.Del(&chan);
+        d.TubeList.Del(idle);
+        delete idle;
+      });
+    if (s == "Info * TChnDscr.Destroy. 1. objects=1") others.emplace_back([&] { d.IncQbj(-1); });
+  };
+  d.Destroy();
+  for (auto& t : others) t.join();
+
+  const std::string head = "Info * TChnDscr.Destroy. ";
+  ASSERT_GE(d.lines.size(), 4u);
+  EXPECT_EQ(d.lines[0], head + "1. slot=0, tube=2, chan=1, objects=1");
+  EXPECT_EQ(d.lines[1], head + "Удаляется оставшийся от слота туннель ..."_w);
+  EXPECT_TRUE(Begins(d.lines[2], "поток туннеля завершен за "_w)) << d.lines[2];
+  EXPECT_EQ(d.lines.back(), head + "1. objects=1");
+  // While the others are not done, Destroy waits: one line at most per change
+  // (the channel and the idle tube go one after the other).
+  const std::size_t waits = d.lines.size() - 4;
+  EXPECT_LE(waits, 2u);
+  for (std::size_t i = 0; i < waits; ++i) {
+    const std::string w = d.lines[3 + i], pass = head + std::to_string(2 + i) + ". slot=0, tube=1, chan=";
+    EXPECT_TRUE(w == pass + "1, objects=1" || w == pass + "0, objects=1") << w;
+  }
+  // Done once: a second Destroy finds nothing.
+  d.lines.clear();
+  d.Destroy();
+  EXPECT_TRUE(d.lines.empty());
+}
+
+TEST(IpTunnel, ATubeThatDoesNotEndInTimeIsLeftRunningAndReported) {
+  Recorder d;
+  d.FTubeWaitMs = 0;
+  gHold = true;
+  TTube* t = StartTube(d);
+  d.TubeList.Add(t);
+  SetSysLastError(0);
+  d.Destroy();
+  ASSERT_EQ(d.lines.size(), 3u);
+  EXPECT_TRUE(Begins(d.lines[2], "Error: поток туннеля не завершен за 0 мс, break по истечении "_w)) << d.lines[2];
+  // The late thread still has its tube; let it end.
+  gHold = false;
+  SetEvt(t->event);
 }
 
 class Serv : public TDbcServ {

@@ -27,6 +27,7 @@ std::string CutTilde(std::string_view psw) {
 
 TODBObj::TODBObj(TServTbl& serv, TODBList& par, EODB* e)
     : Fserv(serv), FPar(par), Fodbe(e), FLCux(serv, e), FLOpa(*serv.FLCot), FLTra(serv, e, serv.FLCot->TableLock()),
+      FHeapEdb(KHeapCreate(81920, true)), FHeapAdb(KHeapCreate(4096, true)), FHeapRdb(KHeapCreate(65536, true)),
       count_(ODBObjKind) {
   e->oda = this;
   e->cux = &FLCux;
@@ -46,11 +47,19 @@ TODBObj::~TODBObj() {
     OutProt(line);
     LogThreadException(line + "\r\n" + x.what());
   }
+  if (!IsRemote()) OutProt("Info * TODBObj.Destroy. ["_w + Fodbe->Name.str() + "] закрыта"_w);
   Fodbe->cux = nullptr;
   Fodbe->tra = nullptr;
   Fodbe->pus = nullptr;
   Fodbe->opa = nullptr;
   Fodbe->oda = nullptr;
+  for (HHEAP h : {FHeapEdb, FHeapAdb, FHeapRdb}) KHeapDestroy(h);
+}
+
+void TODBObj::HeapAlloc(void*& a, std::int32_t n) { a = n > 0 ? KHeapAlloc(FHeapRdb, n) : nullptr; }
+
+void TODBObj::HeapFree(void*& a, std::int32_t n) {
+  if (n > 0) KHeapFree(FHeapRdb, a);
 }
 
 void TODBObj::OutProt(const std::string& s) { Fserv.OutProt(s); }
@@ -59,6 +68,10 @@ FISA* TODBObj::GetFisa(BZInifType Inif) { return Fserv.GetFisaInif(Inif, Fodbe->
 
 bool TODBObj::ReConn(std::int32_t& err, EUSR* usr) {
   err = 0;
+  if (!IsRemote()) {
+    OutProt("ERROR * TODBObj.ReConn. По своему смыслу данная процедура применима только к удаленным подключениям"_w);
+    return false;
+  }
   TRsvObj* conn = Fserv.GetRsv(Fodbe, "TODBObj.ReConn", err);
   if (!conn) return false;
   std::int32_t h = 0, kod = 0;

@@ -29,9 +29,11 @@
 
 #include "dbclient/cursors.h"
 #include "dbclient/dbserv.h"
+#include "dbclient/dsklist.h"
 #include "dbclient/fislistx.h"
 #include "dbclient/tables.h"
 #include "dbclient/usrlist.h"
+#include "foundation/heaps.h"
 #include "foundation/qbject.h"
 
 class TServTbl;
@@ -60,8 +62,16 @@ class TODBObj : public TQbject {
 
   void OutProt(const std::string& s);
   FISA* GetFisa(BZInifType Inif);
-  // Connects the user again on the repaired connection and reopens the cursors.
+  // Served by a server: a server or a computer name was given. This client
+  // makes no other kind; a local entry only answers and logs.
+  bool IsRemote() const { return !Fodbe->serna.empty() || !Fodbe->nen.empty(); }
+  // Connects the user again on the repaired connection and reopens the cursors;
+  // false for a local database.
   bool ReConn(std::int32_t& err, EUSR* usr);
+  // A block of n bytes on the object's read heap (none for n <= 0), and its return.
+  void HeapAlloc(void*& a, std::int32_t n);
+  void HeapFree(void*& a, std::int32_t n);
+  HHEAP HeapRdb() const { return FHeapRdb; }
   // Rolls back and drops the user's transactions, closes its cursors and removes it.
   void DisConnUser(EUSR* usr);
   std::int32_t Users() { return FLPus.Count(); }
@@ -74,6 +84,9 @@ class TODBObj : public TQbject {
   TOpaList FLOpa;
   TTraList FLTra;
   THECSE Fscy;
+  TNreList FNre;
+  // The object's private heaps; blocks still on them go with the object.
+  HHEAP FHeapEdb, FHeapAdb, FHeapRdb;
 
  private:
   InstanceCount count_;

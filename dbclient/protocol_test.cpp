@@ -187,6 +187,19 @@ TEST(CommaTexts, OpenTextsRoundTripWithQuotesInsideTheSelect) {
     EXPECT_EQ(r.hw, 7);
     EXPECT_EQ(r.structure, structure);
   }
+  // Every quote of this SELECT could end it: ",1," follows, then a structure
+  // that stays open to the end of the text. Each is refused in one pass over
+  // the text, not one pass per quote.
+  std::string sel;
+  for (int i = 0; i < 100000; ++i) sel += "\",1,{";
+  OpenItems many{1, "V", sel, 2, structure}, back;
+  std::string text;
+  std::int32_t e = -1;
+  ASSERT_TRUE(BuildOpenCursorText(many, text, e));
+  ASSERT_TRUE(ParseOpenCursorText(text, back, e));
+  EXPECT_EQ(back.sel, sel);
+  EXPECT_EQ(back.hw, 2);
+  EXPECT_EQ(back.structure, structure);
   OpenItems o{3, "TAB", "", 0, structure}, r;
   std::string t;
   std::int32_t err = -1;

@@ -5,6 +5,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -490,6 +491,31 @@ TEST_F(ConnTest, OwnDisconnectHandshakeAndSilentServer) {
   EXPECT_LT(spent, std::chrono::milliseconds(4000));
   EXPECT_EQ(host_.Count("] не завершен за время 1000 мс, "_w), 1);
   EXPECT_FALSE(host_.errs.Has("BreakServer"));
+}
+
+TEST_F(ConnTest, BothTcpChannelsHaveTheKernelProbeAnIdleLink) {
+  TRsvObj* c = Connect();
+  ASSERT_NE(c, nullptr);
+  const struct {
+    int level, name, want;
+    const char* what;
+  } opts[] = {
+      {SOL_SOCKET, SO_KEEPALIVE, 1, "keepalive"},
+      {IPPROTO_TCP, TCP_KEEPIDLE, 30, "idle"},
+      {IPPROTO_TCP, TCP_KEEPINTVL, 10, "interval"},
+      {IPPROTO_TCP, TCP_KEEPCNT, 3, "probes"},
+      {IPPROTO_TCP, TCP_USER_TIMEOUT, 60000, "unacknowledged"},
+  };
+  for (TCliCha* ch : {c->Fchma, c->Fchrd}) {
+    auto* tcp = dynamic_cast<TCliChaTcp*>(ch);
+    ASSERT_NE(tcp, nullptr);
+    for (const auto& o : opts) {
+      int v = -1;
+      socklen_t n = sizeof v;
+      ASSERT_EQ(getsockopt(tcp->Socket(), o.level, o.name, &v, &n), 0) << o.what;
+      EXPECT_EQ(v, o.want) << o.what << " on " << (ch == c->Fchma ? "main" : "read");
+    }
+  }
 }
 
 TEST_F(ConnTest, NamesThatWouldBreakTheCommaTextAreRefused) {

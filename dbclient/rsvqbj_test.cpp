@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #include "dbclient/fisatext.h"
 #include "dbclient/huffman.h"
@@ -202,19 +203,132 @@ TEST_F(RequestBytesTest, RepliesFillTheResults) {
 
 namespace {
 
-// A main channel whose replies the test scripts; turvsqld has no record frames yet.
+// A main channel whose replies the test scripts, for the edges turvsqld does not
+// produce; it keeps the size of every read and the bytes of every write.
 class Scripted : public TCliCha {
  public:
   bool GetIsWrk() const override { return true; }
   bool ReadA(void* x, std::int32_t n) override {
+    reads.push_back(n);
     if (n < 0 || static_cast<std::size_t>(n) > in.size()) return false;
     std::memcpy(x, in.data(), static_cast<std::size_t>(n));
     in.erase(0, static_cast<std::size_t>(n));
     return true;
   }
-  bool Write(const void*, std::int32_t) override { return true; }
+  bool Write(const void* x, std::int32_t n) override {
+    writes.emplace_back(static_cast<const char*>(x), static_cast<std::size_t>(n));
+    return true;
+  }
   std::string in;
+  std::vector<std::int32_t> reads;
+  std::vector<std::string> writes;
 };
+
+// The request side over a scripted channel.
+class EdgeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ch_ = new Scripted;
+    p_.Fchma = ch_;
+  }
+  Probe p_;
+  Scripted* ch_;
+};
+
+TEST_F(EdgeTest, BeginTransactionTakesTheIdFrom90ElseFrom4WithItsSign) {
+  const struct {
+    std::int64_t at90;
+    std::int32_t at4;
+    std::int64_t want;
+  } cases[] = {
+      {0x123456789, 7, 0x123456789},
+      {-3, 7, -3},
+      {0, 7, 7},
+      {0, -5, -5},  // a negative handle stays negative
+      {0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    ch_->in = RawFrame(35).I32(4, c.at4).I64(90, c.at90).Bytes();
+    std::int32_t err = -1;
+    EXPECT_EQ(p_.RemoteBeginTransaction(1, false, 0, err), c.want) << c.at90 << " " << c.at4;
+    EXPECT_EQ(err, 0);
+    EXPECT_TRUE(ch_->in.empty());
+  }
+}
+
+TEST_F(EdgeTest, AFetchReadsItsHeaderAndRecordInOneRead) {
+  for (std::int32_t z : {0, 1, 31, 4096}) {
+    SCOPED_TRACE(z);
+    std::string rec(static_cast<std::size_t>(z), 'r');
+    ch_->in = RawFrame(25).I32(4, 1).Bytes() + rec + "next";
+    ch_->reads.clear();
+    std::vector<unsigned char> a(110 + static_cast<std::size_t>(z));
+    std::string x(static_cast<std::size_t>(z), '\0');
+    std::int32_t err = -1;
+    EXPECT_TRUE(p_.RemoteFetchCursor(err, 1, a.data(), x.data(), z, fetFirst, 0));
+    EXPECT_EQ(ch_->reads, std::vector<std::int32_t>{110 + z});
+    EXPECT_EQ(x, rec);
+    EXPECT_EQ(ch_->in, "next");
+  }
+}
+
+TEST_F(EdgeTest, AnEmptyBlobReadsNoBlock) {
+  ch_->in = RawFrame(85).I32(78, 1).Bytes() + "next";
+  void* a = reinterpret_cast<void*>(1);
+  std::int32_t z = -1, err = -1;
+  EXPECT_TRUE(p_.RemoteReadKyBlobCursor(1, err, 5, "NOTE", a, z));
+  EXPECT_EQ(a, nullptr);
+  EXPECT_EQ(z, 0);
+  EXPECT_EQ(ch_->reads, std::vector<std::int32_t>{110});
+  EXPECT_EQ(ch_->in, "next");
+}
+
+TEST_F(EdgeTest, ASaveGoesInThreeWritesAndTakesRenFrom74) {
+  const std::string key("\x0b\0\0\0", 4), rec(31, 'o'), back(31, 'b');
+  std::string bo = rec;
+  ch_->in = RawFrame(46).I32(4, 1).I32(74, 77).Bytes() + back;
+  std::int32_t err = -1, ren = 3;
+  EXPECT_TRUE(p_.RemoteSaveCursor(err, 9, key.data(), 4, bo.data(), 31, cutUPD, ren));
+  ASSERT_EQ(ch_->writes.size(), 3u);
+  EXPECT_EQ(ch_->writes[0], RawFrame(46).I32(86, 9).I32(78, cutUPD).I32(74, 4).I32(82, 31).I64(90, 3).Bytes());
+  EXPECT_EQ(ch_->writes[1], key);
+  EXPECT_EQ(ch_->writes[2], rec);
+  EXPECT_EQ(ren, 77);
+  EXPECT_EQ(bo, back);  // the server's record comes back into the same buffer
+  EXPECT_EQ(ch_->reads, (std::vector<std::int32_t>{110, 31}));
+}
+
+TEST_F(EdgeTest, ATableReadHasNoHeaderAndIsOneRead) {
+  for (std::int32_t z : {0, 12}) {
+    SCOPED_TRACE(z);
+    std::string rec(static_cast<std::size_t>(z), 't'), x(static_cast<std::size_t>(z), '\0');
+    ch_->in = rec + std::string("\x07\0\0\0", 4) + "next";
+    ch_->reads.clear();
+    std::int32_t err = 0;
+    EXPECT_FALSE(p_.RemoteReadTab(4, 2, x.data(), z, err));
+    EXPECT_EQ(err, 7);
+    EXPECT_EQ(x, rec);
+    EXPECT_EQ(ch_->reads, std::vector<std::int32_t>{z + 4});
+    EXPECT_EQ(ch_->in, "next");
+  }
+}
+
+// A probe whose cursor registry refuses: the cursor is not one of this connection.
+class Unregistered : public Probe {
+ public:
+  bool UnRegCurHnd(std::int32_t) override { return false; }
+};
+
+TEST(RequestEdge, ClosingAnUnregisteredCursorSendsNothing) {
+  Unregistered p;
+  auto* ch = new Scripted;
+  p.Fchma = ch;
+  std::int32_t err = -1;
+  EXPECT_EQ(p.RemoteCloseCursor(err, 12), 0);
+  EXPECT_EQ(err, 0);
+  EXPECT_TRUE(ch->writes.empty());
+  EXPECT_TRUE(ch->reads.empty());
+}
 
 class FrameReplyTest : public ::testing::Test {
  protected:

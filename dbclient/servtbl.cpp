@@ -397,23 +397,23 @@ FISA* TServTbl::GetFisaInif(BZInifType Inif, std::string_view dbName) {
   return Inif && FLFis ? FLFis->GetFisaEx(Inif, dbName, "") : nullptr;
 }
 
+// A user of connection c: same server and computer, the connection's thread.
+static bool OfConn(const TRsvObj* c, const EUSR& u) {
+  const ERSV* e = c->Fersv;
+  return u.basd && u.thri == e->dhri && UpStr(u.basd->serna.view()) == e->Seno.view() &&
+         UpStr(u.basd->nen.view()) == e->Neno.view();
+}
+
 EUSR* TServTbl::UsrOfHnd(TRsvObj* c, std::int32_t h) {
   if (!FLUsr || h == 0) return nullptr;
-  // A user of this connection: same server and computer, the connection's thread.
-  const ERSV* e = c->Fersv;
-  return FLUsr->FindIf([&](const EUSR& u) {
-    return (u.rhnd == h || u.xhnd == h) && u.basd && u.thri == e->dhri && UpStr(u.basd->serna.view()) == e->Seno.view() &&
-           UpStr(u.basd->nen.view()) == e->Neno.view();
-  });
+  return FLUsr->FindIf([&](const EUSR& u) { return (u.rhnd == h || u.xhnd == h) && OfConn(c, u); });
 }
 
 EODB* TServTbl::DbOfRemote(TRsvObj* c, std::int32_t rhnd) { return FLOdb ? FLOdb->FindODBByRemote(c, rhnd) : nullptr; }
 
 void* TServTbl::GRCursor(TRsvObj* c, std::int32_t remote) {
   if (!FLCur) return nullptr;
-  TCursor* cur = FLCur->GRCursor(remote);
-  // Server handles of two connections may be equal: the cursor's user must be of this one.
-  return cur && cur->FCux && UsrOfHnd(c, cur->FCux->rhnd) == cur->FCux ? cur : nullptr;
+  return FLCur->GRCursor(remote, [c](const TCursor& cur) { return cur.FCux && OfConn(c, *cur.FCux); });
 }
 
 bool TServTbl::ReConnBase(TRsvObj*, EUSR* usr) {

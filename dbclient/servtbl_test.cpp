@@ -13,6 +13,7 @@
 #include <set>
 #include <vector>
 
+#include "dbclient/odblist.h"
 #include "dbclient/zuv.h"
 #include "foundation/cp1251.h"
 #include "foundation/libload.h"
@@ -117,6 +118,45 @@ TEST_F(ServTblTest, CompanionsHeapsAndLibrariesGoWithTheService) {
   EXPECT_EQ(AdvAPI.count, adv);
   // The heaps went with their blocks: nothing is left to give back.
   for (std::size_t i = 0; i < blocks.size(); ++i) EXPECT_FALSE(KHeapFree(heaps[i], blocks[i])) << i;
+}
+
+TEST_F(ServTblTest, ADatabaseObjectHasItsHeapsAndALocalOneOnlyAnswers) {
+  ASSERT_TRUE(ZuvCreate("L_cli", &errs_, false));
+  TServTbl* s = ZuvServTbl;
+  EODB local;
+  local.Name = ShortStr("LOCALDB");
+  auto* o = new TODBObj(*s, *s->FLOdb, &local);
+  EXPECT_FALSE(o->IsRemote());
+  const HHEAP heaps[] = {o->FHeapEdb, o->FHeapAdb, o->HeapRdb()};
+  EXPECT_EQ(std::set<HHEAP>(std::begin(heaps), std::end(heaps)).size(), 3u);
+  void *a = nullptr, *left = nullptr;
+  o->HeapAlloc(a, 0);
+  EXPECT_EQ(a, nullptr);
+  o->HeapAlloc(a, 200);
+  ASSERT_NE(a, nullptr);
+  o->HeapAlloc(left, 100);  // left for the object to take with it
+  o->HeapFree(a, 200);
+  EXPECT_EQ(a, nullptr);
+  // Reopening is for a database a server serves.
+  EUSR u;
+  std::int32_t err = -1;
+  EXPECT_FALSE(o->ReConn(err, &u));
+  EXPECT_EQ(err, 0);
+  delete o;
+  EXPECT_FALSE(KHeapFree(heaps[2], left));  // the heap went with the object
+  // A remote one says nothing of its closing.
+  EODB remote;
+  remote.Name = ShortStr("REMOTEDB");
+  remote.nen = ShortStr("127.0.0.1:1");
+  o = new TODBObj(*s, *s->FLOdb, &remote);
+  EXPECT_TRUE(o->IsRemote());
+  delete o;
+  const std::string prot = Slurp(P(s->ProtocolFile()));
+  EXPECT_NE(prot.find("] ERROR * TODBObj.ReConn. По своему смыслу данная процедура применима только к удаленным "
+                      "подключениям\r\n"_w),
+            std::string::npos);
+  EXPECT_NE(prot.find("] Info * TODBObj.Destroy. [LOCALDB] закрыта\r\n"_w), std::string::npos);
+  EXPECT_EQ(prot.find("[REMOTEDB]"), std::string::npos);
 }
 
 TEST_F(ServTblTest, AProtocolLineThatCannotBeWrittenIsShown) {

@@ -225,6 +225,8 @@ class TFisList : public TFisListX {
 class TScksList : public TChnDscr {
  public:
   explicit TScksList(TDbcServ& serv) : FServ(serv) {}
+  // Waits while the lines still reach the service.
+  ~TScksList() override { Destroy(); }
   void OutProt(const std::string& s) override { FServ.OutProt(s); }
   void WProt(const std::string& s) override { OutProt("Info-Sockets * " + s); }
   void WProtErr(const std::string& s) override { OutProt("Error-Sockets * " + s); }

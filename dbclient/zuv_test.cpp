@@ -283,6 +283,37 @@ TEST_F(ZuvTest, ABrokenLinkIsRepairedWithTheCursorAndItsFrame) {
   EXPECT_FALSE(boxes_->Boxes().empty());  // the break was told once, in a box
 }
 
+TEST_F(ZuvTest, TwoServersThatHandOutTheSameCursorHandleKeepTheirCursorsApart) {
+  // A second server on a copy of the data; both number their cursors from 5.
+  opt_.handleBase = 5;
+  TServerOptions opt2 = opt_;
+  opt2.name = opt_.name + "B";
+  opt2.dataFile = dir_ + "/data2.db";
+  opt2.sqlLog.clear();
+  std::filesystem::copy_file(opt_.dataFile, opt2.dataFile);
+  TTurvServer second;
+  std::int32_t err = 0, kod = 0;
+  ASSERT_TRUE(second.Start(opt2, err)) << err;
+  const std::int32_t ha = Connect();
+  const std::int32_t hb =
+      ZuvConnToDB("supply", opt2.name, "127.0.0.1:" + std::to_string(second.Port()), nepTcpIP, "PETROV", kPsw, kod, err);
+  ASSERT_NE(ha, 0);
+  ASSERT_NE(hb, 0) << err;
+  const std::int32_t ca = ZuvOpenCursor(ha, err, "?select ID from GOODS", 0, NoFields);
+  const std::int32_t cb = ZuvOpenCursor(hb, err, "?select ID from GOODS", 0, NoFields);
+  ASSERT_NE(ca, 0);
+  ASSERT_NE(cb, 0);
+  ASSERT_EQ(ZuvServerHndCursor(ca), ZuvServerHndCursor(cb));
+  // The second link breaks; its repair reopens the cursor under a new handle,
+  // which the very next request must carry.
+  second.Hooks().Arm(TFault::Of(rcmCountCursor, TFaultKind::DropBefore));
+  EXPECT_EQ(ZuvCountCursor(cb, err), 0);
+  EXPECT_EQ(ZuvCountCursor(cb, err), kRows) << err;
+  EXPECT_NE(ZuvServerHndCursor(cb), ZuvServerHndCursor(ca));
+  EXPECT_EQ(ZuvCountCursor(ca, err), kRows) << err;
+  ZuvFree();
+}
+
 TEST_F(ZuvTest, ACursorReopenedAfterABrokenLinkKeepsItsParameters) {
   std::int32_t h = Connect(), err = 0;
   ASSERT_NE(h, 0);

@@ -75,6 +75,14 @@ class TCliChaNip : public TCliCha {
   std::int32_t FReadALast = 0;
 };
 
+// A TCP peer that vanishes without closing (a dropped path, a host switched
+// off) would block a read forever, since requests have no time-out: every TCP
+// channel asks the kernel to probe a link idle for kKeepIdleS seconds every
+// kKeepIntervalS seconds and to fail it after kKeepProbes silent probes, and to
+// fail data unacknowledged for as long, so that such a read ends with an error
+// within about a minute. A living peer answers the probes and is waited for.
+inline constexpr int kKeepIdleS = 30, kKeepIntervalS = 10, kKeepProbes = 3;
+
 // The TCP channel to "a.b.c.d:port"; no name look-up is ever made.
 class TCliChaTcp : public TCliCha {
  public:
@@ -87,6 +95,8 @@ class TCliChaTcp : public TCliCha {
   bool ReadA(void* x, std::int32_t n) override;
   bool Write(const void* x, std::int32_t n) override;
   void Shutdown() override;
+  // The socket, -1 when not open; for inspecting its options.
+  int Socket() const { return FSockWrk; }
 
  private:
   std::string FSadr;          // the dotted address

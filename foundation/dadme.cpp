@@ -20,6 +20,8 @@ TDrawCanvas* gCanvas = nullptr;
 TLogForm* CheckDBForm = nullptr;
 THECSE* ThesDSAHM = nullptr;
 THECSE* ThesSORT = nullptr;
+THECSE* QlibZKritik2 = nullptr;
+THECSE QlibSection;
 TSelToolsWnd* SelToolsWnd = nullptr;
 
 void SetLogFormClock(BZDATIM (*now)()) { gNow = now ? now : NowDaTi; }
@@ -47,6 +49,8 @@ void InitThesDSAHM() { ThesDSAHM = NewCS("ThesDSAHM"); }
 void DoneThesDSAHM() { FreeCS(ThesDSAHM); }
 void InitThesSORT() { ThesSORT = NewCS("ThesSORT"); }
 void DoneThesSORT() { FreeCS(ThesSORT); }
+void InitQlib() { QlibZKritik2 = NewCS("qlib_ZKritik2"); }
+void DoneQlib() { FreeCS(QlibZKritik2); }
 
 void ShowSelTools(void* target, std::int32_t count) {
   if (!SelToolsWnd) return;

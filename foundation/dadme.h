@@ -1,6 +1,6 @@
 // Small services of the framework: log-window lines, the selection-tools
 // window, drawing on a current canvas with the 16-colour palette, events from
-// trimmed names, the exception log line and two process-wide sections.
+// trimmed names, the exception log line and the process-wide sections.
 //
 //   TLogForm log{wnd};  AddToLogForm(log, "Start");   // "13.12.2026-17:37:46 - Start", message 3055
 //   TDrawCanvas* old = SetDrawCanvas(&c);  DrawBox(0, 0, 10, 5);  SetDrawCanvas(old);
@@ -51,6 +51,13 @@ void InitThesDSAHM();
 void DoneThesDSAHM();
 void InitThesSORT();
 void DoneThesSORT();
+
+// The query unit's two sections: "qlib_ZKritik2", made at the unit's start and
+// freed at its end, and one embedded in the unit for the program's life.
+extern THECSE* QlibZKritik2;
+extern THECSE QlibSection;
+void InitQlib();
+void DoneQlib();
 
 // The selection-tools window as the class library shows it.
 class TSelToolsWnd {

@@ -194,6 +194,11 @@ TEST(Sections, MadeAndFreed) {
   DoneThesSORT();
   EXPECT_EQ(ThesDSAHM, nullptr);
   EXPECT_EQ(ThesSORT, nullptr);
+  InitQlib();
+  ASSERT_NE(QlibZKritik2, nullptr);
+  { CSLock l(*QlibZKritik2), m(QlibSection); }
+  DoneQlib();
+  EXPECT_EQ(QlibZKritik2, nullptr);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "foundation/codepages.h"
+#include "foundation/cp1251.h"
 #include "foundation/kobjects.h"
 #include "foundation/msgbox.h"
 #include "foundation/qbject.h"
@@ -35,6 +36,8 @@ void RegisterStructure(const void* fisa, std::string_view name, std::string_view
   o->SetValue("cluster", cluster);
   o->SetValueA("PFISA", reinterpret_cast<std::uintptr_t>(fisa));
 }
+
+void RegisterDacnn() { RegisterStructure(nullptr, "DACNN", "DADME", "Unit.DADME", "Параметры соединения с БД"_w); }
 
 FISA* MakeFisa(const char* name, std::initializer_list<FisaField> fields, std::uint16_t key) {
   auto* x = new FISA;

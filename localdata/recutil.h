@@ -33,6 +33,9 @@ void RegisterStructure(const void* fisa, std::string_view name, std::string_view
                        std::string_view cluster, std::string_view caption);
 // The registry; null before the first registration.
 TObjeList* Structures();
+// Registers the framework's structure of database connection parameters,
+// "DACNN"; nothing fills its descriptor, so the registry holds none.
+void RegisterDacnn();
 
 // A descriptor of a structure the program itself defines, for registration:
 // fields one after another from byte 1; key is the key field's number (0: none).

@@ -31,6 +31,15 @@ TEST(Structures, SecondRegistrationSetsTheSameChildAgain) {
   EXPECT_EQ(o->GetValue("caption"), "\x94\xAE\xAD\xA4\xEB \xA1\xA0\xAD\xAA\xA0");
 }
 
+TEST(Structures, TheConnectionParametersAreRegisteredWithoutADescriptor) {
+  RegisterDacnn();
+  TObjeList* o = Structures()->GetObjek("DACNN");
+  EXPECT_EQ(o->GetValue("unit"), "DADME");
+  EXPECT_EQ(o->GetValue("cluster"), "Unit.DADME");
+  EXPECT_EQ(o->GetValue("caption"), WinToDosStr("Параметры соединения с БД"_w));
+  EXPECT_EQ(o->GetValueA("PFISA"), 0u);
+}
+
 TEST(Bits, NumberedFromOne) {
   EXPECT_TRUE(GetBitN(1, 1));
   EXPECT_FALSE(GetBitN(8, 127));

@@ -193,9 +193,9 @@ void TTurvServer::OpenReadChannel(int fd, const RSVHDR& rq) {
     reg->readFd = fd;
   }
   if (hooks_.failReadAck) return DropRegistration(reg->id);
+  // The acknowledgement names only its command; every other byte is zero.
   RSVHDR ack;
   ack.cmd = rcmOpenReadChannel;
-  ack.hnd = reg->id;
   std::string bytes = HeaderBytes(ack);
   std::int32_t err = 0;
   {

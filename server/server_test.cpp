@@ -205,6 +205,8 @@ TEST_F(ServerTest, HooksMisbehaveOnDemand) {
     ASSERT_TRUE(r2.Send(RawFrame(94).I32(4, reg.I32(4))));
     RawFrame ack;
     EXPECT_EQ(r2.Recv(ack), !fail);
+    // The acknowledgement names its command alone: every other byte is zero.
+    if (!fail) EXPECT_EQ(ack.Bytes(), RawFrame(94).Bytes());
     EXPECT_TRUE(r2.PeerClosed());
     EXPECT_TRUE(m2.PeerClosed());
   }

@@ -11,6 +11,7 @@
 
 #include "foundation/apsets.h"
 #include "foundation/cp1251.h"
+#include "foundation/dadme.h"
 #include "foundation/errtext.h"
 #include "foundation/testdir.h"
 #include "localdata/recutil.h"
@@ -270,11 +271,13 @@ TEST(WorkstationUnits, StartRegistersEveryRecordType) {
   for (const char* name : {"sListNet", "sListUL", "sListStores", "sListLIC", "sLISTSETSEL", "sCLTSELLIST",
                            "sCLTSELPRLLIST", "sCLTSELPRLBLIST", "sCLTSELORDLIST", "sCLTSELORDBLIST",
                            "sCLTSELEPDLIST", "sCLTSELEPDBLIST", "sCLTLIST", "sPRLLIST", "REBOK", "DKLSRCMD",
-                           "DKLSRMSG", "KLTHRLST", "DKLSRSIG"})
+                           "DKLSRMSG", "KLTHRLST", "DKLSRSIG", "DACNN"})
     EXPECT_TRUE(Structures() && Structures()->EsGibtObjek(name)) << name;
   EXPECT_TRUE(UserClassReg("TWEdit"));
+  EXPECT_NE(QlibZKritik2, nullptr);
   StopWorkstationUnits();
   EXPECT_FALSE(UserClassReg("TWEdit"));
+  EXPECT_EQ(QlibZKritik2, nullptr);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "dbclient/servtbl.h"
 #include "dbclient/zuv.h"
 #include "foundation/apsets.h"
+#include "foundation/dadme.h"
 #include "foundation/winmsg.h"
 #include "localdata/recutil.h"
 #include "platform/vcl/forms.h"
@@ -47,6 +48,8 @@ std::string TUserForms::WayFileOnName(const std::string& name) {
 void SetMainWindowStartHook(TMainWindowHook hook) { gStartHook = hook; }
 
 void StartWorkstationUnits() {
+  RegisterDacnn();
+  InitQlib();
   InitReferenceTypes();
   InitConnectTypes();
   InitSQLObjCreators();
@@ -65,6 +68,7 @@ void StopWorkstationUnits() {
   DoneSQLObjCreators();
   DoneConnectTypes();
   DoneReferenceTypes();
+  DoneQlib();
 }
 
 int WorkstationEntry(int argc, const char* const* argv) {
