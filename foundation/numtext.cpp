@@ -12,6 +12,9 @@ namespace {
 
 // Significant digits a real carries; further decimals are written as zeros.
 constexpr int kRealDigits = 18;
+// Characters of the exponent form besides the decimals: sign, digit, point,
+// "E", the exponent's sign and four digits.
+constexpr int kExponentFrame = 9;
 // Decimals beyond this add nothing but zeros and length.
 constexpr int kMaxDecimals = 64;
 
@@ -98,16 +101,18 @@ std::string FixedText(double x, int d) {
   return out;
 }
 
-// Exponent form filling about width characters: -d.dddE+dddd.
+}  // namespace
+
 std::string ExponentText(double x, int width) {
   x += 0.0;
   if (!std::isfinite(x)) return NonFinite(x);
-  const int decimals = std::clamp(width - 8 - (x < 0 ? 1 : 0), 1, kRealDigits - 1);
+  const int decimals = std::clamp(width - kExponentFrame, 1, kRealDigits - 1);
   char buf[40];
-  const auto end = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, decimals).ptr;
+  const auto end = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific, decimals).ptr;
   std::string_view s(buf, static_cast<std::size_t>(end - buf));
   const std::size_t e = s.find('e');
-  std::string out(s.substr(0, e));
+  std::string out(1, x < 0 ? '-' : ' ');
+  out += s.substr(0, e);
   out += 'E';
   out += s[e + 1];
   std::string_view ex = s.substr(e + 2);
@@ -115,6 +120,8 @@ std::string ExponentText(double x, int width) {
   out += ex;
   return out;
 }
+
+namespace {
 
 // Drops trailing zeros of the fraction and then a bare point.
 std::string TrimFraction(std::string s) {

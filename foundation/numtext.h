@@ -48,8 +48,13 @@ std::string IntToStrF(std::int32_t value, int width, int mode);
 std::string Int64ToStrF(std::int64_t value, int width, int mode);
 // Blank for zero at mode >= 50; at mode >= 100 the units digit of mode mod 100 is
 // the group size and the tens digit the decimals, else the decimals are mode mod
-// 50. Decimals above the width give the exponent form "-d.ddE+dddd".
+// 50. Decimals above the width give the exponent form (ExponentText).
 std::string RealToStrF(int width, int mode, double x);
+// The exponent form in a field of width characters: a blank or "-", one digit,
+// ".", the decimals the width leaves (at least 1, at most 17), "E", the
+// exponent's sign and four digits; width 23 gives " 1.50000000000000E+0000".
+// A narrower field than 10 is overrun, as a number is never cut.
+std::string ExponentText(double x, int width);
 // Keeps "-", "+", "." and digits, puts "'" between groups of n integer digits,
 // drops everything else and fills with blanks in front to the old length.
 std::string GroupDigits(std::string_view text, int n);

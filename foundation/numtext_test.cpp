@@ -98,9 +98,13 @@ TEST_P(NumText, Reals) {
       {RealToStrF(10, 52, -1234.5), "  -1234.50"},
       {RealToStrF(12, 123, 1234567.891), "1'234'567.89"},
       {RealToStrF(3, 0, 2.25), "  2"},
-      {RealToStrF(6, 10, 1.5), "1.5E+0000"},
+      {RealToStrF(6, 10, 1.5), " 1.5E+0000"},  // a narrow field is overrun, the sign position kept
+      {RealToStrF(8, 10, 1.5), " 1.5E+0000"},
       {RealToStrF(14, 20, -12345.678), "-1.23457E+0004"},
-      {RealToStrF(16, 40, 6.02e-23), "6.02000000E-0023"},
+      {RealToStrF(14, 20, 12345.678), " 1.23457E+0004"},
+      {RealToStrF(23, 30, 1.5), " 1.50000000000000E+0000"},  // the settings' form
+      {RealToStrF(23, 30, -0.001), "-1.00000000000000E-0003"},
+      {RealToStrF(16, 40, 6.02e-23), " 6.0200000E-0023"},
       {RealToStrF(19, 40, -6.02e-23), "-6.0200000000E-0023"},
       {StrRealP(-1.5), "(-1.5)"},
       {StrRealP(100), "100"},

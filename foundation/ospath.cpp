@@ -70,6 +70,10 @@ bool PrivateDir(const std::string& leaf, std::string& dir, std::uint32_t& err) {
   const char* run = std::getenv("XDG_RUNTIME_DIR");
   dir = (run && *run) ? std::string(run) + "/brenmoor-" + leaf
                       : EnvOr("TMPDIR", "/tmp") + "/brenmoor-" + leaf + "-" + std::to_string(getuid());
+  return OwnerOnlyDir(dir, err);
+}
+
+bool OwnerOnlyDir(const std::string& dir, std::uint32_t& err) {
   if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
     err = SysErrPath(errno, dir);
     return false;

@@ -26,3 +26,8 @@ bool OsPath(const std::string& path, std::string& os, std::uint32_t& err);
 // $XDG_RUNTIME_DIR/brenmoor-LEAF, else ${TMPDIR:-/tmp}/brenmoor-LEAF-UID. A folder
 // that is not ours or that others may enter is refused with err 5.
 bool PrivateDir(const std::string& leaf, std::string& dir, std::uint32_t& err);
+
+// Creates the folder dir (UTF-8) with mode 0700 unless it exists, and accepts
+// it only when it is a real folder of this user that no one else may enter
+// (err 5 otherwise).
+bool OwnerOnlyDir(const std::string& dir, std::uint32_t& err);

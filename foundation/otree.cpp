@@ -6,7 +6,11 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
+#include "foundation/cp1251.h"
+#include "foundation/numtext.h"
+#include "foundation/pagedfile.h"
 #include "foundation/strings.h"
 
 namespace {
@@ -17,6 +21,17 @@ bool IsTypedTag(std::string_view tag) {
   for (std::string_view t : kTags)
     if (t == tag) return true;
   return false;
+}
+
+// A value is one line of the text form: a line break in it would start a line
+// of its own there (a login "bob" CR "CONNECT.AUTOLOGIN:L=TRUE" would turn on
+// automatic sign-in), so line breaks are taken out where values enter the tree.
+std::string OneLine(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text)
+    if (c != '\r' && c != '\n') out += c;
+  return out;
 }
 
 std::string Compose(std::string_view name, std::string_view tag, std::string_view text) {
@@ -92,6 +107,20 @@ bool Convert(std::string_view tag, std::string_view text, TagValue& out) {
 }
 
 std::string& LineOf(void* body) { return **static_cast<std::string**>(body); }
+
+// A converted value goes to the backing file in the form the file keeps: a
+// text as a long string, an address as its low 32 bits.
+void WriteThrough(TBufsOLi& file, TObjeList* obj, std::string_view name, const TagValue& v) {
+  if (v.type == fbtLStr) {
+    const std::string text(v.text);
+    file.SaveParam(obj, name, v.type, &text);
+  } else if (v.type == fbtAddr) {
+    const std::uint32_t low = static_cast<std::uint32_t>(v.a);
+    file.SaveParam(obj, name, v.type, &low);
+  } else {
+    file.SaveParam(obj, name, v.type, v.Addr());
+  }
+}
 
 }  // namespace
 
@@ -174,14 +203,7 @@ bool ParMoment(std::string_view text, BZDATIM& v) {
 std::string RealText23(double v) {
   if (std::isnan(v)) return " Nan";
   if (std::isinf(v)) return v > 0 ? " +Inf" : " -Inf";
-  char buf[40];
-  auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific, 14);
-  std::string_view m(buf, static_cast<std::size_t>(res.ptr - buf));  // d.ddddddddddddddde+XX
-  const std::size_t e = m.find('e');
-  std::string exp(m.substr(e + 2));
-  std::string out(1, std::signbit(v) ? '-' : ' ');
-  out.append(m.substr(0, e)).append("E").append(1, m[e + 1]);
-  return out.append(4 - exp.size(), '0').append(exp);
+  return ExponentText(v, 23);
 }
 
 // ---- parameter lines
@@ -212,11 +234,16 @@ std::string* TOparList::Find(std::string_view name) {
 
 void TOparList::SetValueT(std::string_view name, std::string_view tag, std::string_view text) {
   Guard g(*this);
-  const std::string n = UpStr(name);
+  FPar->LoadBul();
+  const std::string n = UpStr(name), clean = OneLine(text);
+  text = clean;
   const std::string folded = tag == "L" ? UpStr(text) : std::string();
   if (tag == "L") text = folded;
   TagValue v;
-  if (Convert(tag, text, v)) FPar->Root()->ParamSet(FPar, n, v.Addr(), v.type);
+  if (Convert(tag, text, v)) {
+    FPar->Root()->ParamSet(FPar, n, v.Addr(), v.type);
+    if (FPar->FBul) WriteThrough(*FPar->FBul, FPar, n, v);
+  }
 
   std::string* line = Find(n);
   if (!line) {
@@ -234,6 +261,7 @@ void TOparList::SetValueT(std::string_view name, std::string_view tag, std::stri
 
 void TOparList::GetValueT(std::string_view name, std::string& tag, std::string& text) {
   Guard g(*this);
+  FPar->LoadBul();
   const std::string n = UpStr(name);
   text.clear();
   if (const std::string* line = Find(n)) {
@@ -241,6 +269,7 @@ void TOparList::GetValueT(std::string_view name, std::string& tag, std::string& 
     tag = FTyp;
   } else {
     Adds(Compose(n, tag, ""));
+    if (FPar->FBul) FPar->FBul->LoadParam(FPar, n, tag);
   }
 }
 
@@ -302,8 +331,8 @@ void TOparList::AddTyped(std::string_view name, FINBAT type, const void* value) 
     case fbtByte: tag = "n"; text = std::to_string(*static_cast<const std::uint8_t*>(value)); break;
     case fbtBool: tag = "L"; text = *static_cast<const bool*>(value) ? "TRUE" : "FALSE"; break;
     case fbtDaTi: tag = "UM"; text = DaTiToStrF(*static_cast<const BZDATIM*>(value), 17, 0); break;
-    case fbtStrn: text = static_cast<const ShortStr*>(value)->str(); break;
-    case fbtLStr: text = *static_cast<const std::string*>(value); break;
+    case fbtStrn: text = OneLine(static_cast<const ShortStr*>(value)->view()); break;
+    case fbtLStr: text = OneLine(*static_cast<const std::string*>(value)); break;
     default: break;
   }
   const std::string n = UpStr(name);
@@ -357,20 +386,39 @@ void TOBLIndex::DelItem(std::string_view name, std::uint64_t seq) {
   DelKey(&k);
 }
 
+// ---- identity index
+
+void TOPLIndex::AddItem(TObjeList* child, void* element) {
+  const OPLKEY k{child, element};
+  AddKey(&k);
+}
+
+int TOPLIndex::CompareKeys(const void* a, const void* b) {
+  const auto x = reinterpret_cast<std::uintptr_t>(static_cast<const OPLKEY*>(a)->child);
+  const auto y = reinterpret_cast<std::uintptr_t>(static_cast<const OPLKEY*>(b)->child);
+  return x < y ? -1 : x > y ? 1 : 0;
+}
+
 // ---- objects
 
 TObjeList::TObjeList(std::string_view name) : FName(UpStr(name)) {
   Focs = NewCS("TObjeList[" + std::string(name) + "]");
 }
 
-TObjeList::TObjeList(std::string_view name, TObjeList* parent, SubTag)
+TObjeList::TObjeList(std::string_view name, TObjeList* parent, CreateSub)
     : FParent(parent), FName(UpStr(name)), FGross(parent->Root()) {}
 
+// The backing file forgets an object that goes, so that a later object at the
+// same address is never taken for it; the root's file goes after the children.
 TObjeList::~TObjeList() {
   Root()->SubFreed(this);
   Clear();
   delete FIdx;
   FIdx = nullptr;
+  delete FIda;
+  FIda = nullptr;
+  if (FBul) FBul->Forget(this);
+  if (!FGross) delete FBul;
   if (Focs) FreeCS(Focs);
 }
 
@@ -393,6 +441,7 @@ void TObjeList::SetName(std::string_view name) {
   if (FParent->FIdx) FParent->FIdx->DelItem(FName, FIdxSeq);
   FName = UpStr(name);
   FParent->Index(this);
+  if (FBul) FBul->NewName(this, FName);
 }
 
 void TObjeList::Index(TObjeList* child) {
@@ -415,6 +464,7 @@ TObjeList* TObjeList::Find(const std::string& folded) {
 
 TObjeList* TObjeList::GetObjek(std::string_view name) {
   Guard g(*this);
+  LoadBul();
   const std::string n = UpStr(name);
   TObjeList* child = Find(n);
   return child ? child : AddObj(n);
@@ -422,19 +472,29 @@ TObjeList* TObjeList::GetObjek(std::string_view name) {
 
 TObjeList* TObjeList::AddObj(std::string_view name) {
   Guard g(*this);
+  LoadBul();
   auto** body = static_cast<TObjeList**>(AddMem(sizeof(TObjeList*)));
-  *body = new TObjeList(name, this, SubTag{});
-  Index(*body);
-  return *body;
+  TObjeList* child = *body = new TObjeList(name, this, CreateSub{});
+  Index(child);
+  if (!FIda) FIda = new TOPLIndex;
+  FIda->AddItem(child, body);
+  if (FBul) {
+    child->FBul = FBul;
+    if (!FLoading) FBul->AddToObj(this, child), child->Fbly = true;  // new: nothing to load
+    child->FDRa = Root()->SubAdded(child);
+  }
+  return child;
 }
 
 bool TObjeList::EsGibtObjek(std::string_view name) {
   Guard g(*this);
+  LoadBul();
   return Find(UpStr(name)) != nullptr;
 }
 
 TObjeList* TObjeList::FirstObjek() {
   Guard g(*this);
+  LoadBul();
   return Child(First());
 }
 
@@ -443,13 +503,17 @@ TObjeList* TObjeList::NextObjek() {
   return Child(Next());
 }
 
-TObjeList* TObjeList::GFirstObjekL(SLNELES& saved) { return Child(GFirstL(saved)); }
+TObjeList* TObjeList::GFirstObjekL(SLNELES& saved) {
+  LoadBul();
+  return Child(GFirstL(saved));
+}
 
 TObjeList* TObjeList::GNextObjekL(SLNELES& saved) { return Child(GNextL(saved)); }
 
 void TObjeList::Clear() {
   Guard g(*this);
   if (FIdx) FIdx->ClearTree();
+  if (FIda) FIda->ClearTree();
   for (void* b = First(); b; b = Next()) delete Child(b);
   TXList::Clear();
   Fpars.Clear();
@@ -461,4 +525,69 @@ void TObjeList::ParamSet(TObjeList*, std::string_view, const void*, FINBAT) {}
 
 void TObjeList::OutProt(const std::string& text) {
   if (FGross) FGross->OutProt(text);
+}
+
+void* TObjeList::SubAdded(TObjeList*) { return nullptr; }
+
+// ---- backing file
+
+template <class F>
+void TObjeList::ForTree(F f) {
+  std::vector<TObjeList*> todo{this};
+  while (!todo.empty()) {
+    TObjeList* o = todo.back();
+    todo.pop_back();
+    f(o);
+    SLNELES at;
+    for (void* b = o->GFirstL(at); b; b = o->GNextL(at)) todo.push_back(Child(b));
+  }
+}
+
+void TObjeList::SetBul(TBufsOLi* file) {
+  TObjeList* root = Root();
+  Guard g(*root);
+  if (root->FBul && root->FBul != file) root->ClearBul();
+  root->ForTree([file](TObjeList* o) {
+    o->FBul = file;
+    o->Fbly = false;
+  });
+}
+
+void TObjeList::ClearBul() {
+  TObjeList* root = Root();
+  Guard g(*root);
+  TBufsOLi* file = root->FBul;
+  root->ForTree([](TObjeList* o) {
+    o->FBul = nullptr;
+    o->Fbly = false;
+  });
+  delete file;
+}
+
+bool TObjeList::SaveBufsFile(std::uint32_t& err) {
+  Guard g(*this);
+  err = 0;
+  return !FBul || FBul->Save(err);
+}
+
+std::int32_t TObjeList::SavedBufsCount() const { return FBul ? FBul->SavedBufsCount() : 0; }
+
+std::string TObjeList::DottedPath() const {
+  std::string path = FName;
+  for (const TObjeList* o = FParent; o; o = o->FParent) path += "." + o->FName;
+  return path;
+}
+
+void TObjeList::LoadBul() {
+  if (!FBul || Fbly || FLoading) return;
+  FLoading = true;
+  try {
+    FBul->LoadObj(this);
+  } catch (...) {
+    FLoading = false;
+    OutProt("ERROR * TObjeList.LoadObj. EXCEPTION при загрузке ["_w + DottedPath() + "]");
+    throw;
+  }
+  FLoading = false;
+  Fbly = true;
 }

@@ -12,7 +12,8 @@
 //
 // Parameter lines read NAME[:TAG]=value. The tag says how the value is read:
 // NN 32-bit integer, I8 64-bit integer, A address value, RD double, n byte,
-// L Boolean, UM moment (BZDATIM); an untagged line holds plain text. Reading a
+// L Boolean, UM moment (BZDATIM); an untagged line holds plain text, without
+// CR or LF (setters drop them, for each would start a line of its own). Reading a
 // parameter that does not exist appends it with an empty value and the reader's
 // tag, so a tree records every parameter that was asked for.
 //
@@ -111,6 +112,23 @@ class TOBLIndex : public TAIndex {
   OBLKEY FRun{};
 };
 
+// The children of an object by identity: each child with its list element,
+// ordered by the child's address. Every child added is entered.
+struct OPLKEY {
+  TObjeList* child;
+  void* element;
+};
+
+class TOPLIndex : public TAIndex {
+ public:
+  TOPLIndex() : TAIndex(0, sizeof(OPLKEY)) {}
+  void AddItem(TObjeList* child, void* element);
+  int CompareKeys(const void* a, const void* b) override;
+  int CompareKeysShort(const void* a, const void* b) override { return CompareKeys(a, b); }
+};
+
+class TBufsOLi;
+
 class TObjeList : public TXList {
  public:
   // A root with its own lock.
@@ -160,11 +178,29 @@ class TObjeList : public TXList {
   virtual void ParamSet(TObjeList* obj, std::string_view name, const void* value, FINBAT type);
   // Protocol text; a child hands it to its root, the root's default drops it.
   virtual void OutProt(const std::string& text);
+  // Called on the root for every child added while the tree has a backing
+  // file; the result becomes the child's DRa. The default gives null.
+  virtual void* SubAdded(TObjeList* child);
+
+  // The paged backing file (pagedfile.h), made for this tree's root. Given to
+  // the root, which then owns it, it serves the whole tree: an object's
+  // children and parameters are loaded from it before the object's first use
+  // (a failure goes to OutProt and the exception passes on), every value that
+  // converts for its tag is written through, a parameter read but missing is
+  // recorded with its zero value, and added and renamed children are recorded.
+  TBufsOLi* Bul() const { return FBul; }
+  void SetBul(TBufsOLi* file);
+  // Detaches the backing file from the whole tree and releases it.
+  void ClearBul();
+  // Saves the backing file; true with err 0 when the tree has none.
+  bool SaveBufsFile(std::uint32_t& err);
+  std::int32_t SavedBufsCount() const;
 
   // The text form: parameter lines, opener, children, closer (otree_text.cpp).
   virtual std::string OutS();
   // Writes the text form to a temporary file beside path and renames it over
-  // path; false (path untouched) when any step fails.
+  // path; false (path untouched) when any step fails or when a name holds a
+  // line break. A new file is owner-only; a replaced one keeps its mode.
   bool SaveToFile(const std::string& path);
   // Replaces the content by the text form in the buffer; false only for a
   // closer with nothing to close.
@@ -184,20 +220,31 @@ class TObjeList : public TXList {
 
  private:
   friend class TOparList;
-  struct SubTag {};
-  TObjeList(std::string_view name, TObjeList* parent, SubTag);
+  // The constructor of children: no lock of their own, the root's is theirs.
+  struct CreateSub {};
+  TObjeList(std::string_view name, TObjeList* parent, CreateSub);
   TObjeList* Root() { return FGross ? FGross : this; }
   TObjeList* Child(void* body) const { return body ? *static_cast<TObjeList**>(body) : nullptr; }
   TObjeList* Find(const std::string& folded);
   void Index(TObjeList* child);
-  void OutTo(std::string& out);
+  // Appends the text form; false when a stored name or line holds a line break.
+  bool OutTo(std::string& out);
+  // Brings the object's content in from the backing file once.
+  void LoadBul();
+  std::string DottedPath() const;
+  // Calls f on this object and every object below it, without recursion.
+  template <class F> void ForTree(F f);
 
   TObjeList* FParent = nullptr;
   void* FOwner = nullptr;
   std::string FName;
   TOparList Fpars{this};
   TOBLIndex* FIdx = nullptr;
+  TOPLIndex* FIda = nullptr;
   THECSE* Focs = nullptr;
+  TBufsOLi* FBul = nullptr;
+  bool Fbly = false;       // the content is in from the backing file
+  bool FLoading = false;   // it is coming in now: children added are not recorded
   TObjeList* FGross = nullptr;
   std::uint64_t FSeq = 0;       // insertion numbers handed to children
   std::uint64_t FIdxSeq = 0;    // this object's insertion number in its parent's index

@@ -2,15 +2,16 @@
 //
 // An object X is written as its parameter lines "X.line", the opener "X.{",
 // the texts of its children and the closer "}", lines joined by CR LF, with no
-// line end after the final "}". Bytes go out as stored; nothing is escaped.
-#include <unistd.h>
+// line end after the final "}". Bytes go out as stored; nothing is escaped:
+// values hold no line breaks (the setters take them out), and a tree whose
+// names hold one is not saved.
 
-#include <atomic>
 #include <cstdio>
 #include <vector>
 
 #include "foundation/files.h"
 #include "foundation/ospath.h"
+#include "foundation/replacefile.h"
 #include "foundation/otree.h"
 #include "foundation/patterns.h"
 #include "foundation/strings.h"
@@ -21,19 +22,27 @@ namespace {
 // the recursive writer and destructor.
 constexpr std::size_t kMaxDepth = 1000;
 
-std::atomic<std::uint32_t> gSaveSeq{0};
-
 }  // namespace
 
-void TObjeList::OutTo(std::string& out) {
-  for (void* b = Fpars.First(); b; b = Fpars.Next())
-    out.append(FName).append(".").append(**static_cast<std::string**>(b)).append("\r\n");
+namespace {
+bool Whole(std::string_view piece) { return piece.find_first_of("\r\n") == std::string_view::npos; }
+}  // namespace
+
+bool TObjeList::OutTo(std::string& out) {
+  LoadBul();
+  bool whole = Whole(FName);
+  for (void* b = Fpars.First(); b; b = Fpars.Next()) {
+    const std::string& line = **static_cast<std::string**>(b);
+    whole = Whole(line) && whole;
+    out.append(FName).append(".").append(line).append("\r\n");
+  }
   out.append(FName).append(".{\r\n");
   for (TObjeList* c = Child(First()); c; c = Child(Next())) {
-    c->OutTo(out);
+    whole = c->OutTo(out) && whole;
     out.append("\r\n");
   }
   out.append("}");
+  return whole;
 }
 
 std::string TObjeList::OutS() {
@@ -43,22 +52,25 @@ std::string TObjeList::OutS() {
   return out;
 }
 
+// Settings and installation files hold login, server and computer names: a new
+// one is the user's alone, and a replaced one keeps the mode it had.
 bool TObjeList::SaveToFile(const std::string& path) {
   Guard g(*this);
-  const std::string text = OutS();
-  // The old file stays until the new one is complete.
-  const std::string tmp = path + ".~" + std::to_string(getpid()) + "-" + std::to_string(++gSaveSeq);
+  std::string text;
+  if (!OutTo(text)) return false;  // a line break inside a line would write lines no one set
+  const std::string tmp = TempBeside(path);
   FHANDLE h;
   std::uint32_t err, written = 0;
-  if (!FCreate(h, tmp, err)) return false;
+  if (!CreateOwnerOnly(h, tmp, err)) return false;
   std::uint64_t ns;
   bool ok = FWrite(h, text.data(), static_cast<std::uint32_t>(text.size()), written) && written == text.size() &&
             FFlush(h, ns);
   ok = FClose(h) && ok;
-  std::string osTmp, osPath;
-  ok = ok && OsPath(tmp, osTmp, err) && OsPath(path, osPath, err) && std::rename(osTmp.c_str(), osPath.c_str()) == 0;
-  if (!ok) FDelete(tmp);
-  return ok;
+  if (!ok) {
+    DropTemp(tmp);
+    return false;
+  }
+  return ReplaceWith(tmp, path, err, NewFile::kOwnerOnly);
 }
 
 bool TObjeList::LoadFromFile(const std::string& path) {

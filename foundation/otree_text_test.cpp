@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -5,10 +6,12 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "foundation/cp1251.h"
 #include "foundation/files.h"
 #include "foundation/otree.h"
+#include "foundation/shortstr.h"
 
 namespace {
 
@@ -166,6 +169,74 @@ TEST_F(TextFile, SaveWritesExactBytesAndLoadReadsThemBack) {
   back.SetValue("before", "1");
   ASSERT_TRUE(back.LoadFromFile(path_));
   EXPECT_EQ(back.OutS(), kDemo);
+}
+
+// The settings file holds the login, server and computer names: a new one is the
+// user's alone, and saving never opens an existing one wider than it was.
+TEST_F(TextFile, SaveKeepsTheFileClosedToOthers) {
+  const mode_t mask = umask(022);
+  TObjeList t("t");
+  t.SetValue("login", "bob");
+  ASSERT_TRUE(t.SaveToFile(path_));
+  struct stat st {};
+  ASSERT_EQ(stat(path_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  for (mode_t mode : {0600u, 0640u, 0400u}) {
+    ASSERT_EQ(chmod(path_.c_str(), mode), 0);
+    ASSERT_TRUE(t.SaveToFile(path_));
+    ASSERT_EQ(stat(path_.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode);
+  }
+  umask(mask);
+  EXPECT_EQ(Files(), 1u);
+}
+
+// A value typed by a user goes into the file as one line whatever control
+// characters it holds: a login "bob" CR "CONNECT.AUTOLOGIN:L=TRUE" must not
+// turn on automatic sign-in when the file is loaded again.
+TEST_F(TextFile, EveryControlCharacterStaysInsideItsValue) {
+  std::vector<char> controls;
+  for (int c = 0; c < 32; ++c) controls.push_back(static_cast<char>(c));
+  controls.push_back('\x7F');
+  for (char c : controls) {
+    SCOPED_TRACE(static_cast<int>(c));
+    const std::string typed = std::string("bob") + c + "CONNECT.AUTOLOGIN:L=TRUE" + c;
+    const bool breaks = c == '\r' || c == '\n';
+    const std::string kept = breaks ? "bobCONNECT.AUTOLOGIN:L=TRUE" : typed;
+    TObjeList t("sets");
+    TObjeList* connect = t.GetObjek("connect");
+    connect->SetValue("login", typed);
+    connect->Params().AddTyped("server", fbtLStr, &typed);
+    const ShortStr shortTyped(typed);
+    connect->Params().AddTyped("computer", fbtStrn, &shortTyped);
+    ASSERT_TRUE(t.SaveToFile(path_));
+    TObjeList back("x");
+    ASSERT_TRUE(back.LoadFromFile(path_));
+    EXPECT_EQ(back.OutS(), t.OutS());
+    TObjeList* got = back.GetObjek("connect");
+    EXPECT_EQ(got->GetValue("login"), kept);
+    EXPECT_EQ(got->GetValue("server"), kept);
+    EXPECT_EQ(got->GetValue("computer"), kept);
+    EXPECT_FALSE(got->GetValueL("autologin"));
+  }
+}
+
+// Names come from code, not from typing; a name with a line break is refused
+// as a whole and the file stays as it was.
+TEST_F(TextFile, NameWithALineBreakIsNotSaved) {
+  TObjeList t("t");
+  ASSERT_TRUE(t.SaveToFile(path_));
+  const std::string old = Read();
+  for (const char* name : {"a\rb", "a\nb"}) {
+    TObjeList bad("t");
+    bad.GetObjek("ok")->SetValue(name, "1");
+    EXPECT_FALSE(bad.SaveToFile(path_)) << name;
+    TObjeList child("t");
+    child.GetObjek(name);
+    EXPECT_FALSE(child.SaveToFile(path_)) << name;
+  }
+  EXPECT_EQ(Read(), old);
+  EXPECT_EQ(Files(), 1u);
 }
 
 TEST_F(TextFile, MissingOrEmptyFileLeavesTheTree) {

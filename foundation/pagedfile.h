@@ -147,6 +147,8 @@ class TBufsOLi : public TQbject {
   bool Save(std::uint32_t& err);
 
   HOBP PlaceOf(const TObjeList* obj) const;
+  // The object is going: its place is no longer known by its address.
+  void Forget(const TObjeList* obj) { FPlaces.erase(obj); }
   const HFOP& Header() const { return Fhef; }
   std::int32_t SavedBufsCount() const { return Fsvd; }
   void SetCol(BUCOL c) { Fcol = c; }

@@ -395,3 +395,100 @@ TEST_F(PagedFile, ExtraCopiesProtocolAndWriteFailures) {
 }
 
 }  // namespace
+
+namespace {
+
+// A tree that counts the children added and keeps its protocol lines.
+struct Watched : TObjeList {
+  using TObjeList::TObjeList;
+  std::vector<std::string> prot;
+  int added = 0;
+  void* SubAdded(TObjeList*) override { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(++added)); }
+  void OutProt(const std::string& text) override { prot.push_back(text); }
+};
+
+// Given to a tree, the file follows it: values that convert, parameters read
+// but missing, added and renamed children reach the file without further
+// calls, and another tree given the saved file loads each object on first use.
+TEST_F(PagedFile, TreeGivenTheFileWritesThroughAndLoadsOnUse) {
+  {
+    Watched root("R");
+    root.SetBul(Make(&root).release());
+    TObjeList* a = root.GetObjek("a");
+    a->SetValueNN("n", 5);
+    a->SetValue("s", "text");
+    a->SetValueA("addr", 0x1'0000'0007ull);
+    EXPECT_EQ(root.GetValueRD("missing"), 0.0);
+    root.GetObjek("b")->SetName("c");
+    root.GetObjek("c")->GetObjek("deep")->SetValueL("on", true);
+    EXPECT_EQ(root.added, 3);
+    EXPECT_EQ(a->DRa(), reinterpret_cast<void*>(1));
+    std::uint32_t err = 99;
+    ASSERT_TRUE(root.SaveBufsFile(err));
+    EXPECT_EQ(err, 0u);
+    EXPECT_GT(root.SavedBufsCount(), 0);
+  }
+  Watched back("X");
+  back.SetBul(Reopen(&back).release());
+  EXPECT_FALSE(back.EsGibtObjek("b"));
+  ASSERT_TRUE(back.EsGibtObjek("c"));
+  TObjeList* a = back.GetObjek("a");
+  EXPECT_EQ(a->GetValueNN("n"), 5);
+  EXPECT_EQ(a->GetValue("s"), "text");
+  EXPECT_EQ(a->GetValueA("addr"), 7u);  // the file keeps the low 32 bits
+  EXPECT_TRUE(back.GetObjek("c")->GetObjek("deep")->GetValueL("on"));
+  EXPECT_NE(back.OutS().find("MISSING:RD="), std::string::npos);
+  EXPECT_EQ(back.added, 3);  // children loaded from the file count as added
+  EXPECT_TRUE(back.prot.empty());
+}
+
+// An object the file does not hold cannot be loaded: the protocol names it by
+// its path up to the root, and the exception reaches the caller.
+TEST_F(PagedFile, LoadFailureIsReportedWithThePathAndPassesOn) {
+  Watched root("R");
+  TObjeList* stray = root.GetObjek("outer")->GetObjek("stray");
+  auto file = Make(&root);
+  root.SetBul(file.release());
+  EXPECT_THROW(stray->GetValue("p"), EBufsOLi);
+  ASSERT_EQ(root.prot.size(), 1u);
+  EXPECT_EQ(root.prot[0], "ERROR * TObjeList.LoadObj. EXCEPTION при загрузке [STRAY.OUTER.R]"_w);
+  root.ClearBul();  // the tree is plain again, the file gone
+  EXPECT_EQ(root.Bul(), nullptr);
+  EXPECT_EQ(stray->Bul(), nullptr);
+  EXPECT_EQ(stray->GetValue("p"), "");
+  std::uint32_t err = 99;
+  EXPECT_TRUE(root.SaveBufsFile(err));
+  EXPECT_EQ(err, 0u);
+  EXPECT_EQ(root.SavedBufsCount(), 0);
+}
+
+// Objects that go are forgotten by the file: children cleared and made again
+// are stored and loaded afresh.
+TEST_F(PagedFile, ClearedChildrenAreForgottenByTheFile) {
+  {
+    TObjeList root("R");
+    root.SetBul(Make(&root).release());
+    for (int round = 0; round < 3; ++round) {
+      TObjeList* box = root.GetObjek("box");
+      for (int i = 0; i < 20; ++i) box->AddObj("item")->SetValueNN("i", i);
+      box->Clear();
+    }
+    root.GetObjek("box")->AddObj("last")->SetValueNN("i", 42);
+    std::uint32_t err = 0;
+    ASSERT_TRUE(root.SaveBufsFile(err));
+  }
+  TObjeList back("R");
+  back.SetBul(Reopen(&back).release());
+  EXPECT_EQ(back.GetObjek("box")->GetObjek("last")->GetValueNN("i"), 42);
+}
+
+TEST(IdentityIndex, OrdersChildrenByAddress) {
+  TObjeList owners[4] = {TObjeList("a"), TObjeList("b"), TObjeList("c"), TObjeList("d")};
+  TOPLIndex idx;
+  for (int i : {2, 0, 3, 1}) idx.AddItem(&owners[i], &owners[i]);
+  std::vector<TObjeList*> seen;
+  for (void* k = idx.First(); k; k = idx.Next()) seen.push_back(static_cast<OPLKEY*>(k)->child);
+  EXPECT_EQ(seen, (std::vector<TObjeList*>{&owners[0], &owners[1], &owners[2], &owners[3]}));
+}
+
+}  // namespace

@@ -1,29 +1,82 @@
 // Temporary files renamed over their destination (see replacefile.h).
 #include "foundation/replacefile.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 
-#include "foundation/files.h"
+#include "foundation/cp1251.h"
 #include "foundation/ospath.h"
 #include "foundation/syserr.h"
 
-std::string TempBeside(const std::string& dest) {
-  static std::atomic<std::uint32_t> seq{0};
-  return dest + ".~" + std::to_string(getpid()) + "." + std::to_string(++seq) + ".tmp";
-}
+namespace {
 
-bool ReplaceWith(const std::string& tmp, const std::string& dest, std::uint32_t& err) {
-  std::string from, to;
-  if (!OsPath(tmp, from, err) || !OsPath(dest, to, err)) {
-    DropTemp(tmp);
+constexpr std::size_t kNameMax = NAME_MAX;  // bytes in one name of a path
+
+// Bytes of a 1251 character once it is UTF-8 at the system call.
+std::size_t Utf8Size(char c) { return cp1251::Cp1251ToUtf8(std::string_view(&c, 1)).size(); }
+
+// Gives path (a system path) the permission bits mode.
+bool SetMode(const std::string& path, mode_t mode, std::uint32_t& err) {
+  std::string os;
+  if (!OsPath(path, os, err)) return false;
+  if (chmod(os.c_str(), mode) != 0) {
+    err = SysErrPath(errno, os);
     return false;
   }
-  if (std::rename(from.c_str(), to.c_str()) != 0) {
-    err = SysErrPath(errno, to);
+  return true;
+}
+
+// The replacement keeps the old file's group where we may set it; where we may
+// not, the group's bits go, for they would open the file to another group.
+bool TakeMode(const std::string& tmp, const struct stat& old, std::uint32_t& err) {
+  std::string os;
+  if (!OsPath(tmp, os, err)) return false;
+  mode_t mode = old.st_mode & 07777;
+  struct stat now {};
+  if (stat(os.c_str(), &now) == 0 && now.st_gid != old.st_gid && chown(os.c_str(), static_cast<uid_t>(-1), old.st_gid) != 0)
+    mode &= ~static_cast<mode_t>(070);
+  return SetMode(tmp, mode, err);
+}
+
+}  // namespace
+
+std::string TempBeside(const std::string& dest) {
+  static std::atomic<std::uint32_t> seq{0};
+  const std::string tail = ".~" + std::to_string(getpid()) + "." + std::to_string(++seq) + ".tmp";
+  const std::size_t leaf = dest.find_last_of("\\/") + 1;  // 0 when there is no folder
+  std::size_t bytes = tail.size();
+  for (std::size_t i = leaf; i < dest.size(); ++i) bytes += Utf8Size(dest[i]);
+  // Characters come off the end of a long name until the temporary name fits
+  // the system's limit on one name, counted as the system counts it.
+  std::size_t cut = dest.size();
+  while (bytes > kNameMax && cut > leaf) bytes -= Utf8Size(dest[--cut]);
+  return dest.substr(0, cut) + tail;
+}
+
+bool CreateOwnerOnly(FHANDLE& h, const std::string& tmp, std::uint32_t& err) {
+  if (!FCreate(h, tmp, err)) return false;
+  if (SetMode(tmp, 0600, err)) return true;
+  FClose(h);
+  h = kBadHandle;
+  DropTemp(tmp);
+  return false;
+}
+
+bool ReplaceWith(const std::string& tmp, const std::string& dest, std::uint32_t& err, NewFile fresh) {
+  std::string from, to;
+  bool ok = OsPath(tmp, from, err) && OsPath(dest, to, err);
+  struct stat old {};
+  if (ok && stat(to.c_str(), &old) == 0)
+    ok = TakeMode(tmp, old, err);
+  else if (ok && fresh == NewFile::kOwnerOnly)
+    ok = SetMode(tmp, 0600, err);
+  if (ok && std::rename(from.c_str(), to.c_str()) != 0) ok = false, err = SysErrPath(errno, to);
+  if (!ok) {
     DropTemp(tmp);
     return false;
   }

@@ -5,15 +5,32 @@
 //   std::string tmp = TempBeside(dest);
 //   ... write tmp; on failure DropTemp(tmp) ...
 //   if (!ReplaceWith(tmp, dest, err)) ...   // the temporary file is gone either way
+//
+// The new file takes the mode of the file it replaces, so that a file the user
+// closed to others stays closed; a destination that did not exist yet gets the
+// mode the temporary file was made with, or owner-only for files that hold
+// names and settings (NewFile::kOwnerOnly; CreateOwnerOnly makes such a
+// temporary file closed from its first byte).
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-// A name in the folder of dest that no other writer of this process uses.
+#include "foundation/files.h"
+
+// A name in the folder of dest that no other writer of this process uses, and
+// that the system accepts whenever it accepts dest: a long name is shortened
+// so that the temporary name is no longer than the name it stands for.
 std::string TempBeside(const std::string& dest);
-// Renames tmp over dest (system paths, "\" or "/"); on failure removes tmp and
+
+// Creates the temporary file tmp with mode 0600.
+bool CreateOwnerOnly(FHANDLE& h, const std::string& tmp, std::uint32_t& err);
+
+enum class NewFile { kAsMade, kOwnerOnly };
+// Renames tmp over dest (system paths, "\" or "/") after giving it dest's mode
+// (or, for a new dest, the mode fresh asks for); on failure removes tmp and
 // sets err to the system's code.
-bool ReplaceWith(const std::string& tmp, const std::string& dest, std::uint32_t& err);
+bool ReplaceWith(const std::string& tmp, const std::string& dest, std::uint32_t& err,
+                 NewFile fresh = NewFile::kAsMade);
 // Removes a temporary file that will not be used.
 void DropTemp(const std::string& tmp);

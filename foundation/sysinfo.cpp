@@ -18,6 +18,7 @@
 
 #include "foundation/cp1251.h"
 #include "foundation/numtext.h"
+#include "foundation/ospath.h"
 #include "foundation/syserr.h"
 
 std::uint8_t VersionKind(std::int32_t major, std::uint32_t minor) {
@@ -158,10 +159,11 @@ bool GetTmpDir(std::string& path, int& err) {
   return true;
 }
 
-bool GetTmpFile(std::string& name, int& err) {
-  std::string templ = TmpDirUtf8() + "XXXXXX";
+namespace {
+// Creates a unique empty file from a mkstemps pattern whose last sfx bytes stay.
+bool MakeUnique(std::string templ, int sfx, std::string& name, int& err) {
   name.clear();
-  const int fd = mkstemp(templ.data());
+  const int fd = mkstemps(templ.data(), sfx);
   if (fd < 0) {
     err = static_cast<int>(SysErrPath(errno, templ));
     return false;
@@ -170,6 +172,21 @@ bool GetTmpFile(std::string& name, int& err) {
   err = 0;
   name = cp1251::Utf8To1251(templ);
   return true;
+}
+}  // namespace
+
+bool GetTmpFile(std::string& name, int& err) { return MakeUnique(TmpDirUtf8() + "XXXXXX", 0, name, err); }
+
+bool GetPrivateTmpFile(std::string_view ext, std::string& name, int& err) {
+  name.clear();
+  const std::string dir = TmpDirUtf8() + "brenmoor-" + std::to_string(getuid());
+  std::uint32_t code = 0;
+  if (!OwnerOnlyDir(dir, code)) {
+    err = static_cast<int>(code);
+    return false;
+  }
+  const std::string sfx = ext.empty() ? std::string() : "." + std::string(ext);
+  return MakeUnique(dir + "/XXXXXX" + sfx, static_cast<int>(sfx.size()), name, err);
 }
 
 bool GetSpecDir(int kind, std::string& path, int& err) {

@@ -62,6 +62,10 @@ bool GetTmpDir(std::string& path, int& err);
 // Creates a new empty file with a unique name in the temporary folder (mode
 // 0600, exclusive) and gives its full name; the caller deletes it.
 bool GetTmpFile(std::string& name, int& err);
+// The same in the program's private temporary folder ${TMPDIR:-/tmp}/brenmoor-UID
+// (mode 0700; refused with 5 when it is not ours or others may enter it), with
+// the extension ext (no dot): for work files that must never meet a user's file.
+bool GetPrivateTmpFile(std::string_view ext, std::string& name, int& err);
 // A kind outside 0-10 gives false, an empty path and err -1.
 bool GetSpecDir(int kind, std::string& path, int& err);
 bool GetLocAppDir(std::string& path);

@@ -158,6 +158,45 @@ TEST(SysInfo, TemporaryFolderAndFiles) {
   EXPECT_EQ(path, "/tmp/");
 }
 
+// Work files go to a folder only this user may enter, with their own extension;
+// a folder of that name that others may enter, or a link, is refused.
+TEST(SysInfo, PrivateTemporaryFiles) {
+  EnvGuard env;
+  char dir[] = "/tmp/brenmoor-private-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  env.Set("TMPDIR", dir);
+  const std::string own = std::string(dir) + "/brenmoor-" + std::to_string(getuid());
+  std::string a, b;
+  int err = -5;
+  ASSERT_TRUE(GetPrivateTmpFile("btp", a, err));
+  ASSERT_TRUE(GetPrivateTmpFile("btp", b, err));
+  EXPECT_EQ(err, 0);
+  EXPECT_NE(a, b);
+  struct stat st {};
+  ASSERT_EQ(lstat(own.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  for (const std::string& f : {a, b}) {
+    EXPECT_EQ(f.rfind(own + "/", 0), 0u) << f;
+    EXPECT_TRUE(f.ends_with(".btp")) << f;
+    ASSERT_EQ(stat(f.c_str(), &st), 0) << f;
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    unlink(f.c_str());
+  }
+  ASSERT_EQ(chmod(own.c_str(), 0755), 0);
+  EXPECT_FALSE(GetPrivateTmpFile("btp", a, err));
+  EXPECT_EQ(err, 5);
+  EXPECT_EQ(a, "");
+  rmdir(own.c_str());
+  ASSERT_EQ(symlink(dir, own.c_str()), 0);
+  EXPECT_FALSE(GetPrivateTmpFile("btp", a, err));
+  EXPECT_EQ(err, 5);
+  unlink(own.c_str());
+  rmdir(dir);
+  env.Set("TMPDIR", "/nonexistent-brenmoor/dir");
+  EXPECT_FALSE(GetPrivateTmpFile("btp", a, err));
+  EXPECT_EQ(err, 3);
+}
+
 TEST(SysInfo, CounterIsMonotonicAndElapsedIsNotNegative) {
   EXPECT_EQ(QPFreq(), 1000000000);
   InitQPFreq();

@@ -1,11 +1,14 @@
-// Reading of the update configuration with its owner-only rule for the account.
+// Reading of the update configuration with its owner-only rule for the account
+// and the trust anchors.
 #include "launcher/updconfig.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <charconv>
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 
 #include "foundation/logfile.h"
@@ -39,6 +42,19 @@ bool OwnerOnly(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && (st.st_mode & 077) == 0;
 }
 
+// A key that decides what code runs may be read by anyone but changed only by
+// this user or the system.
+bool OnlyOwnerWrites(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && (st.st_mode & 022) == 0 && (st.st_uid == getuid() || st.st_uid == 0);
+}
+
+bool InFile(const TIniFile& ini, std::initializer_list<const char*> keys) {
+  for (const char* k : keys)
+    if (!ini.ReadString("UPDATE", k, "").empty()) return true;
+  return false;
+}
+
 }  // namespace
 
 std::string UpdateConfigPath() {
@@ -51,23 +67,32 @@ std::string UpdateConfigPath() {
 
 void ReadUpdateConfig(const std::string& path, UpdateConfig& cfg) {
   const TIniFile ini(path);
+  // The account, and the keys and roots that decide what code runs, come only
+  // from a file no one else may read or change.
+  const bool trusted = OwnerOnly(path);
+  const TIniFile none = TIniFile::FromText("");
+  const TIniFile& owned = trusted ? ini : none;
+  if (!trusted && InFile(ini, {"LOGIN", "PASSWORD"}))
+    LogError("Launcher: account in " + path + " refused: the file is readable by others");
+  if (!trusted && InFile(ini, {"SIGNKEYS", "CAFILE"}))
+    LogError("Launcher: signing keys and roots in " + path + " refused: the file is open to others");
+
   cfg.primary = Value(ini, "PRIMARY", "PRIMARY");
   cfg.fallback = Value(ini, "FALLBACK", "FALLBACK");
-  cfg.http.caFile = Value(ini, "CAFILE", "CAFILE");
+  cfg.http.caFile = Value(owned, "CAFILE", "CAFILE");
   Number(ini, "CONNECTMS", "CONNECT_MS", cfg.http.connectTimeoutMs);
   Number(ini, "TOTALMS", "TOTAL_MS", cfg.http.totalTimeoutMs);
   Number(ini, "MAXREPLY", "MAX_REPLY", cfg.http.maxReply);
-
-  const bool fileSecret = !ini.ReadString("UPDATE", "LOGIN", "").empty() ||
-                          !ini.ReadString("UPDATE", "PASSWORD", "").empty();
-  const bool trusted = OwnerOnly(path);
-  if (fileSecret && !trusted) LogError("Launcher: account in " + path + " refused: the file is readable by others");
-  const TIniFile none = TIniFile::FromText("");
-  cfg.login = Value(trusted ? ini : none, "LOGIN", "LOGIN");
-  cfg.password = Value(trusted ? ini : none, "PASSWORD", "PASSWORD");
+  cfg.login = Value(owned, "LOGIN", "LOGIN");
+  cfg.password = Value(owned, "PASSWORD", "PASSWORD");
 
   cfg.signKeys.clear();
-  std::stringstream keys(Value(ini, "SIGNKEYS", "SIGNKEYS"));
-  for (std::string file; std::getline(keys, file, ';');)
-    if (!file.empty()) cfg.signKeys.push_back(ReadWhole(file));
+  std::stringstream keys(Value(owned, "SIGNKEYS", "SIGNKEYS"));
+  for (std::string file; std::getline(keys, file, ';');) {
+    if (file.empty()) continue;
+    if (OnlyOwnerWrites(file))
+      cfg.signKeys.push_back(ReadWhole(file));
+    else
+      LogError("Launcher: signing key " + file + " refused: others may change it");
+  }
 }

@@ -10,9 +10,12 @@
 // roots; empty: the system store), SIGNKEYS (PEM public-key files separated by
 // ";"), CONNECTMS, TOTALMS and MAXREPLY. The environment variables
 // BRENMOOR_UPDATE_<KEY> (CONNECT_MS, TOTAL_MS and MAX_REPLY for the last three)
-// override the file. The account is a secret: it is taken from the file only when
-// the file is owner-only (mode 0600 or stricter); from any other file it is
-// refused with an error-log line that names the file and nothing of the secret.
+// override the file. The account is a secret, and CAFILE and SIGNKEYS decide
+// what code runs: they are taken from the file only when the file is owner-only
+// (mode 0600 or stricter); from any other file they are refused with an
+// error-log line that names the file and nothing of the secret. A key file
+// that others may change (group or world writable, or owned by another user
+// than this one or the system) is refused the same way.
 #pragma once
 
 #include <string>

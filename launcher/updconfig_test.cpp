@@ -54,13 +54,19 @@ TEST_F(UpdConfig, OwnerOnlyFileGivesEverything) {
   EXPECT_EQ(ErrorLog(), "");
 }
 
-TEST_F(UpdConfig, AccountInAFileOthersCanReadIsRefused) {
-  const UpdateConfig c = ReadWithMode(0644);
-  EXPECT_EQ(c.login, "");
-  EXPECT_EQ(c.password, "");
-  EXPECT_EQ(c.primary, "https://a.example/");
+TEST_F(UpdConfig, AccountAndTrustAnchorsInAFileOthersCanReachAreRefused) {
+  for (mode_t mode : {0644, 0640, 0604, 0620, 0602, 0666}) {
+    SCOPED_TRACE(mode);
+    const UpdateConfig c = ReadWithMode(mode);
+    EXPECT_EQ(c.login, "");
+    EXPECT_EQ(c.password, "");
+    EXPECT_EQ(c.http.caFile, "");
+    EXPECT_TRUE(c.signKeys.empty());
+    EXPECT_EQ(c.primary, "https://a.example/");
+  }
   const std::string log = ErrorLog();
-  EXPECT_NE(log.find("l.ini"), std::string::npos) << log;
+  EXPECT_NE(log.find("account in " + P("l.ini") + " refused"), std::string::npos) << log;
+  EXPECT_NE(log.find("signing keys and roots in " + P("l.ini") + " refused"), std::string::npos) << log;
   EXPECT_EQ(log.find("pw-in-file"), std::string::npos);
   EXPECT_EQ(log.find("supplier"), std::string::npos);
   // A missing file leaves the defaults and writes nothing.
@@ -68,6 +74,21 @@ TEST_F(UpdConfig, AccountInAFileOthersCanReadIsRefused) {
   ReadUpdateConfig(P("none.ini"), d);
   EXPECT_EQ(d.primary, "");
   EXPECT_EQ(d.http.connectTimeoutMs, 15000);
+}
+
+// A key file that others may change is no key: the file names it, but it is
+// refused with a log line, and the other keys still count.
+TEST_F(UpdConfig, SigningKeyOthersMayChangeIsRefused) {
+  Spit(P("open.pub"), "OPEN");
+  Spit(P("l.ini"), "[update]\nsignkeys=" + P("open.pub") + ";" + P("key.pub") + "\n");
+  for (mode_t mode : {0664, 0646, 0666}) {
+    SCOPED_TRACE(mode);
+    chmod(P("open.pub").c_str(), mode);
+    EXPECT_EQ(ReadWithMode(0600).signKeys, std::vector<std::string>{"PEM"});
+  }
+  chmod(P("open.pub").c_str(), 0644);
+  EXPECT_EQ(ReadWithMode(0600).signKeys, (std::vector<std::string>{"OPEN", "PEM"}));
+  EXPECT_NE(ErrorLog().find("signing key " + P("open.pub") + " refused"), std::string::npos);
 }
 
 }  // namespace

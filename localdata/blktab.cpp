@@ -28,7 +28,14 @@ std::int64_t BlockPos(const JXDAT& j, std::int32_t b) {
   return j.ro + static_cast<std::int64_t>(b) * (j.zblk - 1);
 }
 bool Scrambled(const JXDAT& j) { return j.tpd == cldBLK && InSet(j.desk.xfs, hdsChip) && j.bfcp; }
-void DeleteCompanion(const BDSK& dat) { FDelete(ReplaceExt(NameOf(dat), LocalFileExt(kExtBls))); }
+// The companion goes only with a table file of the table's own: a memory-only
+// table owns no file before it spills, and a name without an extension (or one
+// already ending in the companion's) has no companion but the table itself.
+void DeleteCompanion(const BDSK& dat) {
+  if (!(dat.jes->fnag & fnagExists)) return;
+  const std::string name = NameOf(dat), companion = ReplaceExt(name, LocalFileExt(kExtBls));
+  if (companion != name) FDelete(companion);
+}
 
 }  // namespace
 
@@ -41,28 +48,33 @@ void RefreshViewBlk(BDSK& dat) {
 
 namespace {
 
-// The spill file of a memory-only table: a private unique file with the header.
+// The spill file of a memory-only table: a unique file of its own kind in the
+// program's private temporary folder, with the header. Without such a name the
+// table stays in memory: the name it was given may be a file the user owns.
 bool CreateSpill(BDSK& dat) {
   JXDAT& j = *dat.jes;
   if (j.flext & 1) {
     std::string name;
     int err = 0;
-    if (GetTmpFile(name, err))
-      SetPstrng(j.fiwa, name);
-    else
+    if (!GetPrivateTmpFile(LocalFileExt(kExtSpill), name, err)) {
       MessageError("Ошибка создания уникального имени: "_w + std::to_string(err), "SeekBlk");
+      return false;
+    }
+    SetPstrng(j.fiwa, name);
   }
   std::uint32_t err = 0;
-  if (!FOpenAny(j.fiws, NameOf(dat), err)) return false;
-  std::uint8_t head[16] = {};
-  PutU32(head, static_cast<std::uint32_t>(dat.rq));
-  PutU16(head + 4, j.rz);
-  const bool ok = WriteAnBDSK(dat, head, 16);
-  FClose(j.fiws);
-  j.fiws = kBadHandle;
-  if (!ok) return false;
-  j.fnag |= fnagExists;
-  return true;
+  bool ok = FOpenAny(j.fiws, NameOf(dat), err);
+  if (ok) {
+    std::uint8_t head[16] = {};
+    PutU32(head, static_cast<std::uint32_t>(dat.rq));
+    PutU16(head + 4, j.rz);
+    ok = WriteAnBDSK(dat, head, 16);
+    FClose(j.fiws);
+    j.fiws = kBadHandle;
+  }
+  if (ok) j.fnag |= fnagExists;
+  else if (j.flext & 1) FDelete(NameOf(dat));  // a temporary name of ours is not left behind
+  return ok;
 }
 }  // namespace
 

@@ -4,11 +4,13 @@
 #include "localdata/blktab.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "foundation/cp1251.h"
 #include "localdata/blktest.h"
 #include "localdata/filelc.h"
 #include "localdata/recutil.h"
@@ -51,7 +53,8 @@ TEST_F(BlockTables, MemoryOnlyTableSpillsAtItsFirstBlockChange) {
   Fill(dat, 103);
   ASSERT_TRUE(dat.jes->fnag & fnagExists);
   const std::string spill = Name(dat);
-  EXPECT_EQ(std::filesystem::path(spill).parent_path(), dir_ / "tmp");
+  EXPECT_EQ(std::filesystem::path(spill).parent_path(), PrivateTmp());
+  EXPECT_EQ(std::filesystem::path(spill).extension(), ".btp");
   struct stat st {};
   ASSERT_EQ(stat(spill.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -132,6 +135,7 @@ TEST_F(BlockTables, BoundsPositionTagsAndAFailedAppend) {
   EXPECT_FALSE(AddBlk(dat, Rec(100, 103).data()));
   SetFileFault(nullptr);
   EXPECT_EQ(dat.rq, 102);
+  EXPECT_TRUE(std::filesystem::is_empty(PrivateTmp()));  // the name taken for it is given back
   Fill(dat, 103);
   ExpectAll(dat);
   CloseBlkSys(dat, true);
@@ -148,6 +152,77 @@ TEST_F(BlockTables, FilterTableReadsThroughItsParent) {
   EXPECT_EQ(std::memcmp(AtBlk(2, filter), Rec(100, 3).data(), 100), 0);
   CloseBlkSys(filter, true);
   CloseBlkSys(parent, true);
+}
+
+// A table writes and deletes its own files only. Every case puts user files of
+// fixed bytes beside the table's name (and at it, for a memory-only table) and
+// runs the table from set-up through a spill to close: the files must come
+// through byte for byte, and a file-backed table must keep all its records.
+TEST_F(BlockTables, FilesOfTheUserComeThroughByteForByte) {
+  struct Case {
+    const char* what;
+    const char* table;                    // the name the table is given
+    std::vector<const char*> userFiles;   // present before, intact after
+    bool memoryOnly;
+  } cases[] = {
+      {"file-backed, no extension", "TABLE", {"TABLE.bls"}, false},
+      {"file-backed, named like its companion", "x.bls", {"x.blk"}, false},
+      {"file-backed in a dotted folder", "d.v1/TABLE", {"d.v1/TABLE.bls", "d.bls"}, false},
+      {"memory-only at a user's table and companion", "u.blk", {"u.blk", "u.bls"}, true},
+      {"memory-only at a name without extension", "u", {"u", "u.bls"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(dir_ / "t");
+    std::filesystem::create_directories(dir_ / "t" / "d.v1");
+    std::vector<std::string> bytes;
+    for (const char* f : c.userFiles) {
+      bytes.push_back(std::string(f) + std::string(300, '\xA5') + '\0' + "end");
+      Spit((dir_ / "t" / f).string(), bytes.back());
+    }
+    const std::string table = (dir_ / "t" / c.table).string();
+    BDSK dat;
+    ASSERT_TRUE(CreateBlkSys(table, 100, dat, cldBLK, c.memoryOnly, false, c.memoryOnly ? 1u << opelCreateTmp : 0, 1));
+    EXPECT_TRUE(std::filesystem::exists(table));
+    Fill(dat, 250);
+    ExpectAll(dat);
+    CloseBlkSys(dat, true);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+      EXPECT_EQ(Slurp((dir_ / "t" / c.userFiles[i]).string()), bytes[i]) << c.userFiles[i];
+    if (!c.memoryOnly) {
+      EXPECT_EQ(std::filesystem::file_size(table), 16u + 250u * 100u);
+    }
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(PrivateTmp()));
+}
+
+// A file-backed table still takes its companion with it.
+TEST_F(BlockTables, FileBackedTableDeletesItsCompanion) {
+  Spit(P("c.bls"), "old");
+  BDSK dat;
+  ASSERT_TRUE(CreateBlkSys(P("c.blk"), 100, dat, cldBLK, false, false, 0, 1));
+  EXPECT_FALSE(std::filesystem::exists(P("c.bls")));
+  CloseBlkSys(dat, true);
+}
+
+// Without a temporary folder a memory-only table cannot spill: it says so and
+// stays in memory, and the file at its name is neither written nor deleted.
+TEST_F(BlockTables, MemoryOnlyTableWithoutTemporaryFolderWritesNothing) {
+  setenv("TMPDIR", (dir_ / "missing").c_str(), 1);
+  const std::string given = P("own.blk"), mine = "user's bytes\r\n";
+  Spit(given, mine);
+  BDSK dat;
+  ASSERT_TRUE(CreateBlkSys(given, 100, dat, cldBLK, true, false, 1u << opelCreateTmp, 1));
+  Fill(dat, 102);
+  EXPECT_FALSE(AddBlk(dat, Rec(100, 103).data()));
+  EXPECT_EQ(dat.rq, 102);
+  ASSERT_EQ(boxes_->Boxes().size(), 1u);
+  EXPECT_EQ(boxes_->Boxes()[0].text, "Ошибка создания уникального имени: 3"_w);
+  EXPECT_EQ(boxes_->Boxes()[0].caption, "SeekBlk");
+  EXPECT_EQ(Slurp(given), mine);
+  CloseBlkSys(dat, true);
+  EXPECT_EQ(Slurp(given), mine);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "missing"));
 }
 
 using BlockTablesDeathTest = BlockTables;

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -72,4 +73,6 @@ class BlockTables : public RecordLayerTest {
     }
   }
   std::string Name(const BDSK& dat) const { return std::string(PstrView(dat.jes->fiwa)); }
+  // Where spill files go: the program's private folder in the temporary folder.
+  std::filesystem::path PrivateTmp() const { return dir_ / "tmp" / ("brenmoor-" + std::to_string(getuid())); }
 };

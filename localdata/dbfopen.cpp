@@ -123,7 +123,9 @@ bool OpenDbfUbn(const std::string& path, const FISA* fis, BDSK& dat, std::int32_
   const std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   DbfHead h;
   if (!ReadDbfHead(file.data(), file.size(), h, err)) return false;
-  if (!CreateBlkSys(path, h.hdr.rz, dat, cldDBF, true, false, 1u << opelCreateTmp, 0)) {
+  // The records are copied into a memory-only table of no name: the dBASE file
+  // is the user's and is written only by saving through the view.
+  if (!CreateBlkSys("", h.hdr.rz, dat, cldDBF, true, false, 1u << opelCreateTmp, 0)) {
     err = kDbfNoFile;
     return false;
   }

@@ -305,6 +305,45 @@ TEST_F(DbaseOpen, SavingWalksEveryBlock) {
   EXPECT_EQ(Python(kReadMany, path), "2501 True\n1 first\n2500 last\n2501 first\n");
 }
 
+// Opening reads the dBASE file and closing leaves it, and every file beside it,
+// as it was: with or without an extension, with a companion-like sibling, and
+// when there is no temporary folder for the records that do not fit in memory.
+TEST_F(DbaseOpen, OpenAndCloseLeaveTheUsersFilesByteForByte) {
+  struct Case {
+    const char* file;
+    bool tmpFolder;
+  } cases[] = {{"m.dbf", true}, {"m", true}, {"m.dbf", false}, {"m", false}};
+  const FISA fis = NameFis();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + (c.tmpFolder ? "" : " without a temporary folder"));
+    std::filesystem::remove_all(dir_ / "u");
+    std::filesystem::create_directories(dir_ / "u");
+    const std::string path = (dir_ / "u" / c.file).string(), sibling = (dir_ / "u" / "m.bls").string();
+    Python(kMakeMany, path);
+    Spit(sibling, "the user's own file");
+    const std::vector<std::uint8_t> before = Bytes(path);
+    ASSERT_GT(before.size(), 2500u * 11u);
+    setenv("TMPDIR", (dir_ / (c.tmpFolder ? "tmp" : "missing")).c_str(), 1);
+    BDSK dat;
+    std::int32_t err = -1;
+    const bool opened = OpenDbfUbn(path, &fis, dat, err);
+    EXPECT_EQ(opened, c.tmpFolder);
+    if (opened) {
+      ASSERT_EQ(dat.rq, 2500);
+      ASSERT_NE(AtBlk(2500, dat), nullptr);
+      EXPECT_EQ(NameOf(AtRecUbn(dat)), "r02500");
+      EXPECT_EQ(Bytes(path), before);
+      CloseDbfUbn(dat, true);
+    } else {
+      EXPECT_EQ(err, kDbfNoFile);
+    }
+    EXPECT_EQ(Bytes(path), before);
+    EXPECT_EQ(Slurp(sibling), "the user's own file");
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "missing"));
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(PrivateTmp()));
+}
+
 std::vector<std::string> gMess;
 
 TEST_F(DbaseOpen, AttachedIndexOrdersTheSteps) {

@@ -98,6 +98,7 @@ void HandleNameExt(const BDSK& dat, std::string_view ext, ShortStr& name);
 // empty outside the table. kExtBls is the companion file of a block table.
 std::string_view LocalFileExt(int index);
 inline constexpr int kExtBls = 5;
+inline constexpr int kExtSpill = 10;  // "btp": the spill file of a memory-only table
 void HandleNameIdx(const BDSK& dat, int index, ShortStr& name);
 void FileVarName(const TFileVar& f, std::string_view ext, ShortStr& name);
 // Replaces what follows the last "." of the file name (not of a folder) by ext.

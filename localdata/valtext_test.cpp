@@ -43,7 +43,7 @@ TEST(TextOfTyp, RealForms) {
   EXPECT_EQ(Txt('y', 8, 2, -2.25), "   -2.25");
   EXPECT_EQ(Txt('y', 12, 123, 1234567.891), "1'234'567.89");
   EXPECT_EQ(Txt('q', 6, 1, 2.5f), "   2.5");
-  EXPECT_EQ(Txt('y', 3, 5, 1234.5), "1.2E+0003");  // decimals above the width: exponent form
+  EXPECT_EQ(Txt('y', 3, 5, 1234.5), " 1.2E+0003");  // decimals above the width: exponent form
   std::uint8_t r48[6], ext[10];
   DoubleToReal48(-12.125, r48);
   DoubleToExtended(3.75, ext);

@@ -23,7 +23,7 @@ void TStatusPanel::SetText(std::string_view t) {
 }
 
 void TStatusPanel::SetWidth(int w) {
-  width_ = w;
+  width_ = ClampGeometry(w);
   Changed();
 }
 
@@ -254,7 +254,7 @@ int TPageControl::TabHeight() const {
 }
 
 void TPageControl::SetTabHeight(int h) {
-  tabHeight_ = std::max(0, h);
+  tabHeight_ = std::clamp(h, 0, kGeometryLimit);
   TabsChanged();
 }
 
@@ -522,8 +522,8 @@ void TTreeView::Apply() {
 // ---- image list
 
 void TImageList::SetSize(int width, int height) {
-  width_ = std::max(1, width);
-  height_ = std::max(1, height);
+  width_ = std::clamp(width, 1, kGeometryLimit);
+  height_ = std::clamp(height, 1, kGeometryLimit);
   images_.clear();
 }
 
@@ -657,12 +657,12 @@ TToolButton* TToolBar::Buttons(int i) const {
 }
 
 void TToolBar::SetButtonWidth(int w) {
-  buttonWidth_ = std::max(0, w);
+  buttonWidth_ = std::clamp(w, 0, kGeometryLimit);
   LayoutButtons();
 }
 
 void TToolBar::SetButtonHeight(int h) {
-  buttonHeight_ = std::max(0, h);
+  buttonHeight_ = std::clamp(h, 0, kGeometryLimit);
   LayoutButtons();
 }
 

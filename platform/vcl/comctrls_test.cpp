@@ -4,6 +4,7 @@
 
 #include <QTreeWidget>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,40 @@ struct DrawingPages : TPageControl {
     Canvas().FillRect(r);
   }
 };
+
+// Geometry from a settings file may be any integer: the setters hold it within
+// the limit, so that the page control's client area (its size less its border
+// and tabs) is computed without overflow, and the form stays usable.
+TEST_F(ComCtrlsTest, ExtremeGeometryIsHeldWithinTheLimit) {
+  constexpr int kMin = std::numeric_limits<int>::min(), kMax = std::numeric_limits<int>::max();
+  struct Case {
+    int value, held;
+  } cases[] = {{kMin, -kGeometryLimit}, {kMax, kGeometryLimit}, {-kGeometryLimit - 1, -kGeometryLimit},
+               {kGeometryLimit, kGeometryLimit}, {-1, -1}, {0, 0}, {300, 300}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    TForm form(nullptr);
+    auto* pc = new TPageControl(&form);
+    pc->SetParent(&form);
+    auto* sheet = new TTabSheet(&form);
+    sheet->SetPageControl(pc);
+    pc->SetHeight(c.value);
+    pc->SetWidth(c.value);
+    EXPECT_EQ(pc->Height(), c.held);
+    EXPECT_EQ(pc->Width(), c.held);
+    pc->SetBounds(c.value, c.value, 10, 10);
+    EXPECT_EQ(pc->Left(), c.held);
+    EXPECT_EQ(pc->Top(), c.held);
+    pc->SetBounds(0, 0, c.value, c.value);
+    EXPECT_LE(sheet->Width(), kGeometryLimit);
+    form.SetClientHeight(c.value);
+    EXPECT_LE(form.Height(), kGeometryLimit);
+    auto* panel = new TStatusBar(&form);
+    panel->SetParent(&form);
+    panel->Panels().Add()->SetWidth(c.value);
+    EXPECT_EQ(panel->Panels().Items(0)->Width(), c.held);
+  }
+}
 
 TEST_F(ComCtrlsTest, PageControlChangesPagesByClickWithEventsAndByCodeWithout) {
   TForm form(nullptr);

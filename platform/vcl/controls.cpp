@@ -148,6 +148,7 @@ void TControl::BringToFront() {
 void TControl::ClientToScreen(int& x, int& y) const { FaceToScreen(face_, x, y); }
 
 void TControl::SetBounds(int left, int top, int width, int height) {
+  left = ClampGeometry(left), top = ClampGeometry(top), width = ClampGeometry(width), height = ClampGeometry(height);
   if (left == left_ && top == top_ && width == width_ && height == height_) return;
   const bool resized = width != width_ || height != height_;
   left_ = left;
@@ -167,6 +168,7 @@ void TControl::SetBounds(int left, int top, int width, int height) {
 void TControl::ApplyBounds() { FaceSetBounds(face_, left_, top_, width_, height_); }
 
 void TControl::UserBounds(int left, int top, int width, int height) {
+  left = ClampGeometry(left), top = ClampGeometry(top), width = ClampGeometry(width), height = ClampGeometry(height);
   const bool resized = width != width_ || height != height_;
   left_ = left;
   top_ = top;
@@ -413,13 +415,13 @@ void TWinControl::SetBevelOuter(TBevelCut c) {
 }
 
 void TWinControl::SetBevelWidth(int w) {
-  bevelWidth_ = std::max(1, w);
+  bevelWidth_ = std::clamp(w, 1, kGeometryLimit);
   AlignControls(nullptr);
   Invalidate();
 }
 
 void TWinControl::SetBorderWidth(int w) {
-  borderWidth_ = std::max(0, w);
+  borderWidth_ = std::clamp(w, 0, kGeometryLimit);
   AlignControls(nullptr);
   Invalidate();
 }

@@ -16,6 +16,7 @@
 // messages reach WndProc through Perform, SendMessage or PostMessage.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -28,6 +29,13 @@
 #include "platform/vcl/graphics.h"
 
 extern MEMSTAT MemComponent;  // live components of the class library
+
+// Geometry comes from form streams and settings files and may be any integer;
+// the setters keep every position and size within this many pixels of 0, far
+// beyond any screen, so that the sums of alignment, borders and client areas
+// can never overflow.
+inline constexpr int kGeometryLimit = 1 << 20;
+inline int ClampGeometry(int v) { return std::clamp(v, -kGeometryLimit, kGeometryLimit); }
 
 class TWinControl;
 class TControl;
@@ -166,14 +174,15 @@ class TControl : public TComponent {
   void SetTop(int v) { SetBounds(left_, v, width_, height_); }
   void SetWidth(int v) { SetBounds(left_, top_, v, height_); }
   void SetHeight(int v) { SetBounds(left_, top_, width_, v); }
+  // Every value is held within kGeometryLimit of 0 (ClampGeometry).
   virtual void SetBounds(int left, int top, int width, int height);
   // Left, Top, Width and Height are outer values: for a form they take in the
   // frame and the menu bar, which Borders gives; the client area is inside.
   virtual TRect Borders() const { return {}; }
   int ClientWidth() const { return width_ - Borders().Left - Borders().Right; }
   int ClientHeight() const { return height_ - Borders().Top - Borders().Bottom; }
-  void SetClientWidth(int v) { SetWidth(v + Borders().Left + Borders().Right); }
-  void SetClientHeight(int v) { SetHeight(v + Borders().Top + Borders().Bottom); }
+  void SetClientWidth(int v) { SetWidth(ClampGeometry(v) + Borders().Left + Borders().Right); }
+  void SetClientHeight(int v) { SetHeight(ClampGeometry(v) + Borders().Top + Borders().Bottom); }
 
   // Alignment (align.cpp). An aligned control takes its place along its
   // parent's client edges whenever it is aligned anew, moved by code, shown or

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -267,7 +268,10 @@ void TTimer::SetEnabled(bool v) {
   Update();
 }
 
+// The system's timer counts in a signed int: a longer interval would turn
+// negative there and never fire, so it is held at the longest one it takes.
 void TTimer::SetInterval(std::uint32_t ms) {
+  ms = std::min<std::uint32_t>(ms, std::numeric_limits<std::int32_t>::max());
   if (ms == interval_) return;
   interval_ = ms;
   Stop();  // a new interval starts a new schedule

@@ -240,6 +240,27 @@ TEST_F(FormsTest, HandAdvancedTimersTickInTimeOrder) {
   TTimer::UseManualTimers(false);
 }
 
+// The system's timer takes a signed int of milliseconds: a longer interval is
+// held at the longest it takes, so that the timer still runs.
+TEST_F(FormsTest, OverlongTimerIntervalIsHeldAtTheLongestOne) {
+  constexpr std::uint32_t kLongest = 0x7FFFFFFF;
+  for (std::uint32_t asked : {0x80000000u, 0xFFFFFFFFu}) {
+    TTimer::UseManualTimers(true);
+    {
+      int ticks = 0;
+      TTimer t(nullptr);
+      t.OnTimer = [&](TTimer*) { ++ticks; };
+      t.SetInterval(asked);
+      EXPECT_EQ(t.Interval(), kLongest) << asked;
+      TTimer::AdvanceTimers(kLongest - 1);
+      EXPECT_EQ(ticks, 0);
+      TTimer::AdvanceTimers(1);
+      EXPECT_EQ(ticks, 1) << asked;
+    }
+    TTimer::UseManualTimers(false);
+  }
+}
+
 TEST_F(FormsTest, ModalEndRunsTheCloseStepsAndAFreedFormsReleaseIsDropped) {
   auto* dlg = new TForm(nullptr);
   std::vector<std::string> steps;

@@ -47,14 +47,14 @@ void TCustomGrid::SetFixedRows(int n) {
 }
 
 void TCustomGrid::SetDefaultColWidth(int w) {
-  defaultColWidth_ = std::max(0, w);
+  defaultColWidth_ = std::clamp(w, 0, kGeometryLimit);
   std::fill(colWidths_.begin(), colWidths_.end(), defaultColWidth_);
   ClampTopLeft();
   Invalidate();
 }
 
 void TCustomGrid::SetDefaultRowHeight(int h) {
-  defaultRowHeight_ = std::max(0, h);
+  defaultRowHeight_ = std::clamp(h, 0, kGeometryLimit);
   std::fill(rowHeights_.begin(), rowHeights_.end(), defaultRowHeight_);
   ClampTopLeft();
   Invalidate();
@@ -64,7 +64,7 @@ int TCustomGrid::ColWidths(int c) const { return c >= 0 && c < ColCount() ? colW
 
 void TCustomGrid::SetColWidths(int c, int w) {
   if (c < 0 || c >= ColCount()) return;
-  colWidths_[c] = std::max(0, w);
+  colWidths_[c] = std::clamp(w, 0, kGeometryLimit);
   Invalidate();
 }
 
@@ -72,12 +72,12 @@ int TCustomGrid::RowHeights(int r) const { return r >= 0 && r < RowCount() ? row
 
 void TCustomGrid::SetRowHeights(int r, int h) {
   if (r < 0 || r >= RowCount()) return;
-  rowHeights_[r] = std::max(0, h);
+  rowHeights_[r] = std::clamp(h, 0, kGeometryLimit);
   Invalidate();
 }
 
 void TCustomGrid::SetGridLineWidth(int w) {
-  lineWidth_ = std::max(0, w);
+  lineWidth_ = std::clamp(w, 0, kGeometryLimit);
   Invalidate();
 }
 
