@@ -48,7 +48,7 @@ void DoneThesDSAHM() { FreeCS(ThesDSAHM); }
 void InitThesSORT() { ThesSORT = NewCS("ThesSORT"); }
 void DoneThesSORT() { FreeCS(ThesSORT); }
 
-void ShowSelTools(void* target, std::int32_t count) {
+void ShowSelTools(HWND target, std::int32_t count) {
   if (!SelToolsWnd) return;
   SelToolsWnd->Setup(target, count, count > 1);
   SelToolsWnd->Show();
