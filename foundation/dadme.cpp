@@ -52,7 +52,7 @@ void DoneThesSORT() { FreeCS(ThesSORT); }
 void InitQlib() { QlibZKritik2 = NewCS("qlib_ZKritik2"); }
 void DoneQlib() { FreeCS(QlibZKritik2); }
 
-void ShowSelTools(void* target, std::int32_t count) {
+void ShowSelTools(HWND target, std::int32_t count) {
   if (!SelToolsWnd) return;
   SelToolsWnd->Setup(target, count, count > 1);
   SelToolsWnd->Show();

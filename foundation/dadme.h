@@ -9,8 +9,8 @@
 // The foundation has no windows: a log window is a window handle with its list
 // of lines, messages go through the seam of winmsg.h, and the canvas and the
 // selection-tools window are interfaces the class library fills. The
-// check-progress and selection-tools windows are never created, so the routines
-// that use them do nothing until someone sets them.
+// routines that use the check-progress and selection-tools windows do nothing
+// while no one has set them (the program sets the tool window).
 #pragma once
 
 #include <cstdint>
@@ -59,17 +59,18 @@ extern THECSE QlibSection;
 void InitQlib();
 void DoneQlib();
 
-// The selection-tools window as the class library shows it.
+// The layout editor's selection-tools window as the class library shows it;
+// its commands go to the window target as messages.
 class TSelToolsWnd {
  public:
   virtual ~TSelToolsWnd() = default;
-  // Stores target and count and enables its nine tool controls when enabled is true.
-  virtual void Setup(void* target, std::int32_t count, bool enabled) = 0;
+  // Stores target and count and enables its nine group tools when enabled is true.
+  virtual void Setup(HWND target, std::int32_t count, bool enabled) = 0;
   virtual void Show() = 0;
   virtual void Hide() = 0;
 };
 extern TSelToolsWnd* SelToolsWnd;
-void ShowSelTools(void* target, std::int32_t count);
+void ShowSelTools(HWND target, std::int32_t count);
 void HideSelTools();
 
 // The platform's drawing surface.

@@ -131,23 +131,23 @@ TEST(Colors, PaletteAndScale) {
 
 struct FakeSelTools : TSelToolsWnd {
   std::vector<std::string> calls;
-  void Setup(void*, std::int32_t count, bool enabled) override {
-    calls.push_back("setup " + std::to_string(count) + (enabled ? " on" : " off"));
+  void Setup(HWND target, std::int32_t count, bool enabled) override {
+    calls.push_back("setup " + std::to_string(target) + " " + std::to_string(count) + (enabled ? " on" : " off"));
   }
   void Show() override { calls.push_back("show"); }
   void Hide() override { calls.push_back("hide"); }
 };
 
 TEST(SelTools, NothingWithoutWindowElseEnabledAboveOne) {
-  ShowSelTools(nullptr, 5);
+  ShowSelTools(9, 5);
   HideSelTools();
   FakeSelTools w;
   SelToolsWnd = &w;
-  ShowSelTools(nullptr, 1);
-  ShowSelTools(nullptr, 2);
+  ShowSelTools(9, 1);
+  ShowSelTools(7, 2);
   HideSelTools();
   SelToolsWnd = nullptr;
-  EXPECT_EQ(w.calls, (std::vector<std::string>{"setup 1 off", "show", "setup 2 on", "show", "hide"}));
+  EXPECT_EQ(w.calls, (std::vector<std::string>{"setup 9 1 off", "show", "setup 7 2 on", "show", "hide"}));
 }
 
 class NamedEventTest : public ScratchTest {};

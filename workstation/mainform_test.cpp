@@ -81,6 +81,7 @@ void LookAndClose(TFormMAIN& f) {
   out << "caption " << cp1251::Cp1251ToUtf8(f.Caption()) << "\n";
   out << "client " << f.ClientWidth() << " " << f.ClientHeight() << "\n";
   out << "settings " << (WAppCurrent && !WAppCurrent->UserDataWay.empty()) << "\n";
+  out << "editor tools " << (SelToolsWnd != nullptr) << "\n";
   out.close();
   GrabToPng(f.Handle(), "main.png");
   f.Close();
@@ -96,7 +97,8 @@ TEST_F(ProgramTest, StartsHeadlessSignedOutWithThePanelCentredAndTheMenuHidden) 
             "status Ход выполнения операции: \nstatus \nstatus []\nstatus Не активное соединение\n"
             "caption Поставщик  v.001: \n"
             "client 1857 955\n"
-            "settings 1\n");
+            "settings 1\n"
+            "editor tools 1\n");
   EXPECT_TRUE(ProgramFolderMade());
   // The picture of the client area: the panel in the window's colour in the
   // middle of the MDI area, its two edits white, the status bar below.

@@ -9,6 +9,7 @@
 #include "localdata/recutil.h"
 #include "platform/vcl/forms.h"
 #include "toolkit/core/wapp.h"
+#include "toolkit/core/wgructrl.h"
 #include "toolkit/data/dataclasses.h"
 #include "toolkit/data/wgridsql.h"
 #include "workstation/aplserv.h"
@@ -113,6 +114,7 @@ void RunMainMenu() {
   TUserForms store;
   UserFormsStore = &store;
   new TApplication();
+  InstallEditorTools();
   InstallSettings install;
   ReadInstallSettings(InstallSettingsPath(), install);
   SetEnterDialog(ShowEnterDB);
@@ -124,6 +126,7 @@ void RunMainMenu() {
   delete f;
   FreeStopQueries();
   SetEnterDialog(nullptr);
+  RemoveEditorTools();
   delete Application;
   UserFormsStore = nullptr;
 }

@@ -1,10 +1,12 @@
-// The save dialog on Qt's own (non-native) file dialog.
+// The save dialog on Qt's own (non-native) file dialog; the font dialog
+// through the face.
 #include "platform/vcl/dialogs.h"
 
 #include <QFileDialog>
 #include <QStringList>
 
 #include "foundation/cp1251.h"
+#include "platform/vcl/face.h"
 
 namespace {
 
@@ -52,3 +54,5 @@ bool TSaveDialog::Execute() {
   if (!hasExt && !DefaultExt.empty()) FileName += "." + DefaultExt;
   return true;
 }
+
+bool TFontDialog::Execute(HWND owner) { return FaceFontDialog(owner, Font); }

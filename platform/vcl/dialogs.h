@@ -1,4 +1,6 @@
-// The save dialog: asks the user for the name of a file to write. Filters are
+// The common dialogs: the save dialog and the font dialog.
+//
+// The save dialog asks the user for the name of a file to write. Filters are
 // written as the class library always wrote them ("Text|*.ext|Text|*.ext"),
 // and a name chosen without an extension gets DefaultExt. Overwriting is the
 // caller's question, not the dialog's. Texts and names are code page 1251.
@@ -8,10 +10,19 @@
 //   if (d.Execute()) write(d.FileName);
 //
 // Tests answer instead of the window through SetSaveDialogSeam.
+//
+// The font dialog starts from Font and, confirmed, leaves the chosen face,
+// point size and style in it. The dialog offers no colour: Font keeps its own.
+//
+//   TFontDialog d;  d.Font.Assign(edit->Font());
+//   if (d.Execute(form->Handle())) edit->Font().Assign(d.Font);
 #pragma once
 
 #include <functional>
 #include <string>
+
+#include "foundation/winmsg.h"
+#include "platform/vcl/graphics.h"
 
 class TSaveDialog {
  public:
@@ -24,3 +35,10 @@ class TSaveDialog {
 // name left in FileName. An empty function gives the window back.
 using TSaveDialogSeam = std::function<bool(TSaveDialog&)>;
 void SetSaveDialogSeam(TSaveDialogSeam seam);
+
+class TFontDialog {
+ public:
+  // Modal over the owner's window (0: none); false when the user cancels.
+  bool Execute(HWND owner = 0);
+  TFont Font;
+};

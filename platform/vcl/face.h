@@ -21,6 +21,9 @@ void FaceAppWake(FaceApp* f);            // any thread: the loop calls TApplicat
 void FaceWaitEvents();                   // handles at least one event, waiting for it
 void FaceProcessEvents();                // handles what is pending
 int FaceShowBox(const TBoxRequest& r);
+// Qt's own (non-native) font dialog over the owner's window, starting from
+// font; confirmed, font takes the chosen face, point size and style.
+bool FaceFontDialog(HWND owner, TFont& font);
 
 // Widgets
 FaceWidget* FaceCreate(TControl* c, TFaceKind kind);

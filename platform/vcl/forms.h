@@ -228,6 +228,9 @@ class TApplication : public TComponent {
   // threads without a window of their own (the foundation's default owner).
   void SetMainForm(TForm* form);
   int HintHidePause = 2500;
+  // The application's name where the window system shows the application as
+  // a whole (the caption of its minimised window); 1251.
+  std::string Title;
 
   // The windowed control of a handle on the GUI thread; null when gone.
   TWinControl* FindControl(HWND wnd) const;

@@ -13,6 +13,7 @@
 #include <QCursor>
 #include <QFile>
 #include <QFont>
+#include <QFontDialog>
 #include <QFontMetrics>
 #include <QImage>
 #include <QImageReader>
@@ -1714,6 +1715,28 @@ int FaceShowBox(const TBoxRequest& r) {
   QAbstractButton* b = box.clickedButton();
   if (yesNo) return b == yes ? IDYES : b == no || !withCancel ? IDNO : IDCANCEL;
   return IDOK;
+}
+
+bool FaceFontDialog(HWND owner, TFont& font) {
+  QWidget* parent = nullptr;
+  if (TWinControl* c = Application->FindControl(owner)) parent = c->Face()->window();
+  QFont start = QFontOf(font);
+  start.setPointSize(std::max(1, font.Size()));
+  QFontDialog dlg(start, parent);
+  dlg.setOption(QFontDialog::DontUseNativeDialog);
+  dlg.setWindowModality(Qt::ApplicationModal);
+  int answer = QDialog::Rejected;
+  {
+    HandlerScope scope;
+    answer = dlg.exec();
+  }
+  if (answer != QDialog::Accepted) return false;
+  const QFont q = dlg.selectedFont();
+  font.SetName(cp1251::Utf8To1251(q.family().toStdString()));
+  if (q.pointSize() > 0) font.SetSize(q.pointSize());
+  font.SetStyle((q.bold() ? fsBold : 0) | (q.italic() ? fsItalic : 0) | (q.underline() ? fsUnderline : 0) |
+                (q.strikeOut() ? fsStrikeOut : 0));
+  return true;
 }
 
 // ---- screen, keys, grabs

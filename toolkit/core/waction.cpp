@@ -181,5 +181,5 @@ void TActMF::MouseUp(TMouseButton, TShiftState, int, int) {
     FDragged = false;
     return;
   }
-  if (TWForm* f = FCtrlForm.get()) f->Show();
+  if (TWForm* f = FCtrlForm.get()) f->ShowFromLink();
 }

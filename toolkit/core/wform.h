@@ -108,6 +108,9 @@ class TWForm : public TForm, public IWProtocol, public TPropStream, public TSett
   void CloseA();
   void DoClose(TCloseAction& action) override;
   void WndProc(TMessage& m) override;
+  // The window's own command (message 1543): kSelfClose closes it,
+  // kSelfFocus gives it the focus, other values do nothing.
+  void SelfCommand(WPARAM w);
   void Resize() override;
   // User settings (toolkit/core/wusers.h): applied at each show and after a
   // display change, saved on close.
@@ -132,6 +135,8 @@ class TWForm : public TForm, public IWProtocol, public TPropStream, public TSett
   void AddActRef(TWFormLink* link) { FActRefs.push_back(link); }
   void DelActRef(TWFormLink* link) { std::erase(FActRefs, link); }
   const std::vector<TWFormLink*>& ActRefs() const { return FActRefs; }
+  // A click on the window's link in its owner's panel shows it again.
+  void ShowFromLink() { Show(); }
   const std::string& CaptionShowMinimized() const { return FCaptionShowMinimized; }
   void SetCaptionShowMinimized(std::string_view caption);
   void PaintForm();

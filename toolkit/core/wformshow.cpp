@@ -338,6 +338,11 @@ bool TWForm::MinimizeIntoLink() {
 
 // ---- window procedure
 
+void TWForm::SelfCommand(WPARAM w) {
+  if (w == kSelfClose) Close();
+  else if (w == kSelfFocus) SetFocus();
+}
+
 void TWForm::WndProc(TMessage& m) {
   if (m.Msg == WM_WFOCUS) {
     // The control is named by its handle: one freed meanwhile is not found.
@@ -349,8 +354,7 @@ void TWForm::WndProc(TMessage& m) {
     return;
   }
   if (m.Msg == WM_WSELF) {
-    if (m.WParam == kSelfClose) Close();
-    else if (m.WParam == kSelfFocus) SetFocus();
+    SelfCommand(m.WParam);
     return;
   }
   if (!MdiKind()) {

@@ -4,7 +4,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 
+#include "foundation/dadme.h"
+#include "platform/vcl/dialogs.h"
+#include "platform/vcl/seltools.h"
 #include "toolkit/core/protocol.h"
 #include "toolkit/core/wform.h"
 #include "toolkit/core/wlabel.h"
@@ -13,6 +17,7 @@
 namespace {
 
 TFontDialogFace gFontDialog = nullptr;
+std::unique_ptr<TSelTools> gSelTools;
 constexpr TColor kMarkGrey = 0x808080;
 
 bool Publishes(TControl* c, TWOp op) {
@@ -33,6 +38,11 @@ bool NeverSelected(const TWinControl& par, TControl* c) {
 void Square(TCanvas& cv, int x, int y) { cv.FillRect({x - 5, y - 5, x + 6, y + 6}); }
 
 void Move(TControl* c, int dx, int dy) { ProtocolOf(c)->MoveInGroup(dx, dy, 0, 0); }
+
+// By Top ascending; stable, so controls at the same Top keep their selection order.
+void SortByTop(std::vector<TControl*>& list) {
+  std::stable_sort(list.begin(), list.end(), [](TControl* a, TControl* b) { return a->Top() < b->Top(); });
+}
 
 }  // namespace
 
@@ -175,8 +185,7 @@ void TGruCtrl::SpaceV(int gap) {
   if (Count() < 2) return;
   std::vector<TControl*> list = Movable();
   if (list.size() < 2) return;
-  // Stable: controls at the same Top keep their selection order.
-  std::stable_sort(list.begin(), list.end(), [](TControl* a, TControl* b) { return a->Top() < b->Top(); });
+  SortByTop(list);
   for (std::size_t i = 1; i < list.size(); ++i)
     Move(list[i], 0, list[i - 1]->Top() + list[i - 1]->Height() + gap - list[i]->Top());
 }
@@ -213,6 +222,30 @@ void TGruCtrl::ComzGap(int gap) {
 
 void SetFontDialogFace(TFontDialogFace face) { gFontDialog = face; }
 
+namespace {
+
+bool AskFont(TFont& font, TWinControl* owner) {
+  TFontDialog d;
+  d.Font.Assign(font);
+  if (!d.Execute(owner ? owner->Handle() : 0)) return false;
+  font.Assign(d.Font);
+  return true;
+}
+
+}  // namespace
+
+void InstallEditorTools() {
+  gSelTools = std::make_unique<TSelTools>();
+  SelToolsWnd = gSelTools.get();
+  SetFontDialogFace(AskFont);
+}
+
+void RemoveEditorTools() {
+  SetFontDialogFace(nullptr);
+  SelToolsWnd = nullptr;
+  gSelTools.reset();
+}
+
 // ---- the window
 
 void StartEditing(TWForm& f) {
@@ -222,6 +255,8 @@ void StartEditing(TWForm& f) {
 }
 
 void EndEditing(TWForm& f) {
+  if (!f.FGruCtrl) return;
+  HideSelTools();
   delete f.FGruCtrl;
   f.FGruCtrl = nullptr;
   f.FyEdit = false;
@@ -255,7 +290,10 @@ void TWForm::MouseDown(TMouseButton b, TShiftState shift, int x, int y) {
   FMov.wms = TWMSForm::SEL;
   FMov.fmX = FMov.fcX = x;
   FMov.fmY = FMov.fcY = y;
-  if (!(shift & ssShift)) FGruCtrl->Clear();
+  if (!(shift & ssShift)) {
+    FGruCtrl->Clear();
+    HideSelTools();
+  }
   FGruCtrl->SetPar(this, &Canvas());
   EditorRepaint();
 }
@@ -279,6 +317,9 @@ void TWForm::MouseUp(TMouseButton, TShiftState, int, int) {
   FMov.wms = 0;
   if (selecting) FGruCtrl->DrawMarks(true, kMarkGrey);
   EditorRepaint();
+  if (!selecting) return;
+  if (FGruCtrl->Count() == 0) HideSelTools();
+  else ShowSelTools(Handle(), FGruCtrl->Count());
 }
 
 void TWForm::EditorCommand(std::uint32_t msg, WPARAM w) {

@@ -10,8 +10,11 @@
 //   EndEditing(*form);                         // the group goes
 //
 // Marks and the band are drawn by the container's paint from the group's
-// state (drawing outside a paint does not last here). The selection tool
-// window of the old system is not built; the commands come as messages.
+// state (drawing outside a paint does not last here). While a band has
+// selected something, the selection tool window (ShowSelTools) is shown for
+// the window and its buttons send the commands as messages; the program
+// makes that window and installs the class library's font dialog
+// (InstallEditorTools).
 #pragma once
 
 #include <cstdint>
@@ -73,11 +76,16 @@ class TGruCtrl : public TQbject {
 IWProtocol* ProtocolOf(TControl* c);
 
 // The layout font dialog: takes the font to start from and, confirmed,
-// returns true with the chosen face, size, style and colour in it. There is
-// no font dialog on this platform; tests install one, and without it the
-// font commands change nothing.
+// returns true with the chosen face, size, style and colour in it. Without
+// one the font commands change nothing; tests install their own.
 using TFontDialogFace = bool (*)(TFont& font, TWinControl* owner);
 void SetFontDialogFace(TFontDialogFace face);
+
+// The program's part: makes the selection tool window (SelToolsWnd) and
+// installs the class library's font dialog; Remove takes both away before
+// the application goes.
+void InstallEditorTools();
+void RemoveEditorTools();
 
 // The test seam that switches editing on and off.
 void StartEditing(TWForm& f);

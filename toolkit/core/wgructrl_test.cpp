@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "foundation/cp1251.h"
 #include "platform/vcl/extctrls.h"
+#include "platform/vcl/seltools.h"
 #include "toolkit/core/testpng.h"
 #include "toolkit/core/wcontrol.h"
 #include "toolkit/core/wctltest.h"
@@ -48,6 +50,7 @@ class EditorTest : public FormTest {
     form_->ShowRaw();
   }
   void TearDown() override {
+    RemoveEditorTools();
     SetFontDialogFace(nullptr);
     FormTest::TearDown();
   }
@@ -181,6 +184,33 @@ TEST_F(EditorTest, FontsAndCaptionLabelsOfTheGroup) {
   Command(1052);
   Command(1053, 7);
   EXPECT_EQ(a->comz, (std::vector<int>{-5, 7}));
+}
+
+TEST_F(EditorTest, TheToolWindowFollowsTheSelectionAndSendsItsCommands) {
+  Box* a = Add(10, 50, 30, 20);
+  Box* b = Add(40, 10, 60, 30);
+  InstallEditorTools();
+  auto* tools = dynamic_cast<TSelTools*>(SelToolsWnd);
+  ASSERT_NE(tools, nullptr);
+  StartEditing(*form_);
+  ASSERT_TRUE(SimulateClick(form_, 5, 5, 120, 90));
+  EXPECT_TRUE(tools->Window()->Visible());
+  EXPECT_EQ(tools->Target(), form_->Handle());
+  EXPECT_EQ(tools->Count(), 2);
+  for (TButton* btn : tools->Buttons())
+    if (btn->Caption() == "Влево"_w) ASSERT_TRUE(SimulateClick(btn, 5, 5, 5, 5));
+  Application->ProcessMessages();
+  EXPECT_EQ(a->Left(), 10);
+  EXPECT_EQ(b->Left(), 10);
+  // A plain press starts afresh and hides the window; a band over nothing keeps it hidden.
+  form_->MouseDown(mbLeft, 0, 300, 250);
+  EXPECT_FALSE(tools->Window()->Visible());
+  form_->MouseUp(mbLeft, 0, 310, 260);
+  EXPECT_FALSE(tools->Window()->Visible());
+  ASSERT_TRUE(SimulateClick(form_, 5, 5, 120, 90));
+  EXPECT_TRUE(tools->Window()->Visible());
+  EndEditing(*form_);
+  EXPECT_FALSE(tools->Window()->Visible());
 }
 
 TEST_F(EditorTest, MarksAreGreySquaresAtTheCorners) {

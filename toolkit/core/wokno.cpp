@@ -1,8 +1,11 @@
-// Run-time windows: the chain of open TMForm windows, their labels, and the
-// four routines of the window description.
+// Run-time windows: the chain of open TMForm windows, their labels, the
+// four routines of the window description, and the window-application mode.
 #include "toolkit/core/wokno.h"
 
+#include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "foundation/dadme.h"
 #include "foundation/msgbox.h"
@@ -15,6 +18,38 @@ namespace {
 TMForm* gFirst = nullptr;
 TMForm* gLast = nullptr;
 int gOpen = 0;  // OKNO windows open now
+bool gMainFormNext = false;
+
+// Window-application mode. While the application is minimised, gIcon is the
+// window that stands for it (minimised, under the application's title) and
+// gHidden the windows the minimise hid, by handle: they may go meanwhile.
+bool gWinApp = false;
+bool gMinimized = false;
+TForm* gIcon = nullptr;
+std::vector<HWND> gHidden;
+
+bool OnGuiThread() { return Application && Application->IsGuiThread(); }
+
+void HideForApp(TForm* f) {
+  if (!f || f == gIcon || !f->Visible()) return;
+  gHidden.push_back(f->Handle());
+  f->Hide();
+}
+
+// Minimises the application as one with icon standing for it.
+void MinimizeApp(TForm* icon) {
+  gIcon = icon;
+  std::erase(gHidden, icon->Handle());
+  HideForApp(Application->MainForm());
+  for (TMForm* f = gFirst; f; f = f->Next()) HideForApp(f);
+  if (auto* m = dynamic_cast<TMForm*>(icon)) {
+    m->IniTitle = m->Caption();
+    m->SetCaption(Application->Title);
+  }
+  icon->SetWindowState(wsMinimized);
+  icon->ShowRaw();
+  gMinimized = true;
+}
 
 // The window-system owner: the newest run-time window, else the main form
 // when the given owner is the application, else the given owner.
@@ -31,12 +66,16 @@ TForm* WindowOwnerFor(TComponent* owner) {
 TMForm::TMForm(TComponent* owner, int mode) : TForm(owner), count_(MemMForm) {
   yThr = mode == 1;
   yNoMod = mode == 2;
+  if (!yThr) RestoreWinApp();
   SetWindowOwner(WindowOwnerFor(owner));
   Fprv = gLast;
   if (gLast) gLast->Fnxt = this;
   else gFirst = this;
   gLast = this;
   OnClose = [this](TForm*, TCloseAction& action) { CloserFrm(action); };
+  OnMouseDown = [this](TControl*, TMouseButton b, TShiftState s, int x, int y) { DrwBeg(b, s, x, y); };
+  OnMouseUp = [this](TControl*, TMouseButton b, TShiftState s, int x, int y) { DrwEnd(b, s, x, y); };
+  OnMouseMove = [this](TControl*, TShiftState s, int x, int y) { DrwMov(s, x, y); };
   AddOwnerWnd(Handle(), this);
 }
 
@@ -46,6 +85,13 @@ TMForm::~TMForm() {
   else gFirst = Fnxt;
   if (Fnxt) Fnxt->Fprv = Fprv;
   else gLast = Fprv;
+  std::erase(gHidden, Handle());
+  // The window that stood for a minimised application goes: the newest
+  // window left, else the main form, stands for it now.
+  if (gIcon != this) return;
+  gIcon = nullptr;
+  if (!gMinimized || !OnGuiThread()) return;
+  if (TForm* next = gLast ? gLast : Application->MainForm()) MinimizeApp(next);
 }
 
 TMForm* TMForm::Newest() { return gLast; }
@@ -60,7 +106,19 @@ void TMForm::WndProc(TMessage& m) {
     Events(m.WParam);
     return;
   }
+  if (m.Msg == WM_SYSCOMMAND && WinAppCommand(m.WParam & 0xFFF0)) return;
   TForm::WndProc(m);
+}
+
+bool TMForm::WinAppCommand(WPARAM cmd) {
+  if (!gWinApp || !OnGuiThread()) return false;
+  if (cmd == SC_MINIMIZE && !yNoMod) {
+    MinimizeApp(this);
+    return true;
+  }
+  // The window itself then maximises or restores as the platform does it.
+  if (cmd == SC_MAXIMIZE || (cmd == SC_RESTORE && !yNoMod)) RestoreWinApp();
+  return false;
 }
 
 void TMForm::Events(WPARAM w) {
@@ -71,10 +129,105 @@ void TMForm::CloserFrm(TCloseAction& action) {
   if (!yCClose) action = caNone;
 }
 
+void TMForm::DrwBeg(TMouseButton, TShiftState shift, int x, int y) {
+  if (shift & ssShift) {
+    if (OnStartStopEdit) OnStartStopEdit(this);
+    return;
+  }
+  if (!mvc.Mogut) return;
+  mvc.yMoved = wmsoMove;
+  mvc.fMoveX = mvc.fMoveW = x;
+  mvc.fMoveY = mvc.fMoveH = y;
+  Invalidate();
+}
+
+void TMForm::DrwMov(TShiftState, int x, int y) {
+  if (mvc.yMoved != wmsoMove) return;
+  mvc.fMoveW = x;
+  mvc.fMoveH = y;
+  Invalidate();
+}
+
+void TMForm::DrwEnd(TMouseButton, TShiftState, int, int) {
+  if (mvc.yMoved != wmsoMove) return;
+  mvc.yMoved = wmsoNone;
+  Invalidate();
+}
+
+namespace {
+
+// The outline routines of the foundation drawing on a library canvas.
+struct CanvasLines : TDrawCanvas {
+  explicit CanvasLines(TCanvas& c) : cv(c) {}
+  void MoveTo(std::int16_t x, std::int16_t y) override { cv.MoveTo(x, y); }
+  void LineTo(std::int16_t x, std::int16_t y) override { cv.LineTo(x, y); }
+  TCanvas& cv;
+};
+
+}  // namespace
+
+// The rectangle is painted from the state, as drawing outside a paint does
+// not last here; in the labels' text colour.
+void TMForm::Paint() {
+  TForm::Paint();
+  if (mvc.yMoved != wmsoMove) return;
+  TCanvas& cv = Canvas();
+  const TPen saved = cv.Pen;
+  cv.Pen.Color = ColorOfIndex(mem ? mem->textColor : 0);
+  CanvasLines lines(cv);
+  TDrawCanvas* old = SetDrawCanvas(&lines);
+  DrawRect(mvc.fMoveX, mvc.fMoveY, mvc.fMoveW, mvc.fMoveH);
+  SetDrawCanvas(old);
+  cv.Pen = saved;
+}
+
 // ---- TKLabel
 
-TKLabel::TKLabel(TComponent* owner) : TLabel(owner), count_(MemKLabel) {}
+TKLabel::TKLabel(TComponent* owner) : TLabel(owner), count_(MemKLabel) {
+  OnMouseDown = [this](TControl*, TMouseButton b, TShiftState s, int x, int y) { DrwBeg(b, s, x, y); };
+  OnMouseUp = [this](TControl*, TMouseButton b, TShiftState s, int x, int y) { DrwEnd(b, s, x, y); };
+  OnMouseMove = [this](TControl*, TShiftState s, int x, int y) { DrwMov(s, x, y); };
+}
 TKLabel::~TKLabel() = default;
+
+void TKLabel::DrwBeg(TMouseButton b, TShiftState shift, int x, int y) {
+  if (!mvc.Mogut || b != mbLeft || !(shift & ssCtrl)) return;
+  mvc.yMoved = wmsoMove;
+  mvc.fMoveX = x;
+  mvc.fMoveY = y;
+}
+
+// The press point stays under the mouse.
+void TKLabel::DrwMov(TShiftState, int x, int y) {
+  if (mvc.yMoved != wmsoMove) return;
+  KFLeft(x + Left() - mvc.fMoveX);
+  KFTop(y + Top() - mvc.fMoveY);
+}
+
+void TKLabel::DrwEnd(TMouseButton, TShiftState, int, int) { mvc.yMoved = wmsoNone; }
+
+// ---- window-application mode and the main-form switch
+
+void SetWinAppMode(bool on) {
+  if (!on) RestoreWinApp();
+  gWinApp = on;
+  SetBeforeMesBox(on ? RestoreWinApp : nullptr);
+}
+
+bool WinAppMode() { return gWinApp; }
+bool WinAppMinimized() { return gMinimized; }
+
+void RestoreWinApp() {
+  if (!gMinimized || !OnGuiThread()) return;
+  gMinimized = false;
+  if (auto* m = dynamic_cast<TMForm*>(gIcon)) m->SetCaption(m->IniTitle);
+  if (gIcon) gIcon->SetWindowState(wsNormal);
+  gIcon = nullptr;
+  for (HWND h : std::exchange(gHidden, {}))
+    if (auto* f = dynamic_cast<TForm*>(Application->FindControl(h))) f->ShowRaw();
+}
+
+void SetOknoMainForm(bool on) { gMainFormNext = on; }
 
 // ---- the window description
 
@@ -83,10 +236,18 @@ int OknoCount() { return gOpen; }
 void OknoOpen(OKNO& o) {
   ++gOpen;
   o.labels = nullptr;
-  const int mode = o.threadWindow ? 1 : o.ownButton ? 2 : 0;
-  auto* f = new TMForm(Application, mode);
+  TForm* f = nullptr;
+  if (std::exchange(gMainFormNext, false)) {
+    // The application's main form, which owns the boxes of threads without a window.
+    f = new TAplicForm(Application);
+    Application->SetMainForm(f);
+    SetBeforeMesBox(RestoreWinApp);
+  } else {
+    auto* m = new TMForm(Application, o.threadWindow ? 1 : o.ownButton ? 2 : 0);
+    m->mem = &o;
+    f = m;
+  }
   o.form = f;
-  f->mem = &o;
   f->SetColor(ColorOfIndex(o.backColor));
   f->SetLeft(o.column * 8);
   f->SetTop(o.row * 20);

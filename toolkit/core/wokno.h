@@ -16,11 +16,22 @@
 // while another is open is owned by that one for the window system only
 // (transient parent): closing the first leaves the second open.
 //
-// The window-application mode, the main-form switch and the drawing and
-// dragging of the old units are never switched on; only their flags remain.
+// Three switches that no program sets (tests do):
+// - window-application mode (SetWinAppMode): minimising a run-time window
+//   minimises the application as one: the other run-time windows and the main
+//   form hide, the window shows the application's title; maximising or
+//   restoring it, opening a run-time window that is not a thread window, and
+//   every message box bring them all back (RestoreWinApp);
+// - the main-form switch (SetOknoMainForm): the next OknoOpen makes the
+//   application's main form, a TAplicForm, instead of a TMForm;
+// - drawing and dragging (mvc.Mogut): a plain press on the window draws a
+//   rectangle to the mouse until the release; Ctrl and the left button drag a
+//   label.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <string_view>
 
 #include "foundation/qbject.h"
@@ -39,7 +50,7 @@ struct OKNOLabel {
 // The description of one run-time window; owned by the caller, who clears it
 // and fills the input fields before OknoOpen.
 struct OKNO {
-  TMForm* form = nullptr;
+  TForm* form = nullptr;  // a TMForm, or the TAplicForm of the main-form switch
   OKNOLabel* labels = nullptr;
   TQbject* objects[3] = {nullptr, nullptr, nullptr};  // owned; freed by OknoClose
   std::int32_t column = 0, row = 0;   // left and top edges in character cells
@@ -50,7 +61,9 @@ struct OKNO {
   bool ownButton = false;     // mode 2 (its own taskbar button; a flag here)
 };
 
-// Drawing and dragging state of the old units; Mogut is never set.
+// Drawing and dragging state: Mogut allows them, yMoved says what the mouse
+// does (wmsoMove: drawing on a window, dragging a label), fMoveX/fMoveY hold
+// the press point and, on a window, fMoveW/fMoveH the rectangle's other corner.
 enum WMSMODE : std::uint8_t { wmsoNone, wmsoMove, wmsoXSize, wmsoYSize };
 struct MOVICL {
   bool Mogut = false;
@@ -61,6 +74,10 @@ struct MOVICL {
 // The window's command message and its focus request.
 inline constexpr std::uint32_t WM_MSELF = 1543;
 inline constexpr WPARAM kMSelfFocus = 1546;
+
+class TMForm;
+// Called on a press with Shift on a run-time window.
+using ProcOnEdit = std::function<void(TMForm* sender)>;
 
 class TMForm : public TForm {
  public:
@@ -75,19 +92,29 @@ class TMForm : public TForm {
   void WndProc(TMessage& m) override;
   // The close handler: refuses only while yCClose is cleared.
   virtual void CloserFrm(TCloseAction& action);
+  // The mouse handlers of the window's mouse events: the rectangle drawing.
+  virtual void DrwBeg(TMouseButton b, TShiftState shift, int x, int y);
+  virtual void DrwEnd(TMouseButton b, TShiftState shift, int x, int y);
+  virtual void DrwMov(TShiftState shift, int x, int y);
+  void Paint() override;
 
   // The newest run-time window; null when none is open.
   static TMForm* Newest();
   TMForm* Previous() const { return Fprv; }
+  TMForm* Next() const { return Fnxt; }
 
+  std::string IniTitle;  // the caption while the window shows the application's title
   OKNO* mem = nullptr;
   bool yCClose = true;
   bool yThr = false;
   bool yNoMod = false;
   MOVICL mvc;
+  ProcOnEdit OnStartStopEdit;
 
  private:
   void Events(WPARAM w);
+  // The window-application handling of a system command; false: the platform's.
+  bool WinAppCommand(WPARAM cmd);
   TMForm* Fprv = nullptr;
   TMForm* Fnxt = nullptr;
   InstanceCount count_;
@@ -97,13 +124,35 @@ class TKLabel : public TLabel {
  public:
   explicit TKLabel(TComponent* owner);
   ~TKLabel() override;
-  virtual void KFLeft(int v) { SetLeft(v); }
+  // The mouse handlers of the label's mouse events: dragging with Ctrl.
+  virtual void DrwBeg(TMouseButton b, TShiftState shift, int x, int y);
+  virtual void DrwEnd(TMouseButton b, TShiftState shift, int x, int y);
+  virtual void DrwMov(TShiftState shift, int x, int y);
   virtual void KFTop(int v) { SetTop(v); }
+  virtual void KFLeft(int v) { SetLeft(v); }
   MOVICL mvc;
 
  private:
   InstanceCount count_;
 };
+
+// The application's main form made by the main-form switch.
+class TAplicForm : public TForm {
+ public:
+  using TForm::TForm;
+};
+
+// Window-application mode; switching it off brings a minimised application back.
+void SetWinAppMode(bool on);
+bool WinAppMode();
+// The application is minimised as one (window-application mode).
+bool WinAppMinimized();
+// Brings a minimised application back: the main form and the hidden windows
+// show again, the minimised window gets its caption and its normal state.
+// Nothing off the GUI thread or when not minimised.
+void RestoreWinApp();
+// The next OknoOpen makes the application's main form; cleared when used.
+void SetOknoMainForm(bool on);
 
 // Instance counters of the two classes (diagnosis and tests).
 extern MEMSTAT MemMForm, MemKLabel;

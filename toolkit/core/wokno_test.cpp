@@ -11,10 +11,13 @@
 #include "foundation/cp1251.h"
 #include "foundation/dadme.h"
 #include "foundation/msgbox.h"
+#include "toolkit/core/testpng.h"
 
 namespace {
 
 std::uint64_t Live(const MEMSTAT& m) { return m.BlocksGot - m.BlocksFreed; }
+
+TMForm* MF(const OKNO& o) { return dynamic_cast<TMForm*>(o.form); }
 
 class OknoTest : public ::testing::Test {
  protected:
@@ -29,6 +32,8 @@ class OknoTest : public ::testing::Test {
     EXPECT_EQ(Live(MemMForm), forms_);
     EXPECT_EQ(Live(MemKLabel), labels_);
     EXPECT_EQ(OknoCount(), 0);
+    SetWinAppMode(false);
+    SetOknoMainForm(false);
     SetMesBoxProvider(nullptr);
     delete Application;
   }
@@ -44,7 +49,7 @@ TEST_F(OknoTest, OpenPlacesByCellsAndColoursByIndex) {
   o.textColor = 14;
   OknoOpen(o);
   ASSERT_NE(o.form, nullptr);
-  EXPECT_EQ(o.form->mem, &o);
+  EXPECT_EQ(MF(o)->mem, &o);
   EXPECT_EQ(o.form->Left(), 80);
   EXPECT_EQ(o.form->Top(), 60);
   EXPECT_EQ(o.form->Color(), ColorOfIndex(4));
@@ -74,8 +79,8 @@ TEST_F(OknoTest, ModeFollowsTheFlagsThreadWindowFirst) {
     o.threadWindow = c.thr;
     o.ownButton = c.own;
     OknoOpen(o);
-    EXPECT_EQ(o.form->yThr, c.yThr) << c.thr << c.own;
-    EXPECT_EQ(o.form->yNoMod, c.yNoMod) << c.thr << c.own;
+    EXPECT_EQ(MF(o)->yThr, c.yThr) << c.thr << c.own;
+    EXPECT_EQ(MF(o)->yNoMod, c.yNoMod) << c.thr << c.own;
     OknoClose(o);
   }
 }
@@ -176,12 +181,217 @@ TEST_F(OknoTest, ClosingIsRefusedOnlyWhenTheWindowSaysSo) {
   OKNO o;
   OknoOpen(o);
   o.form->Show();
-  o.form->yCClose = false;
+  MF(o)->yCClose = false;
   o.form->Close();
   EXPECT_TRUE(o.form->Visible());
-  o.form->yCClose = true;
+  MF(o)->yCClose = true;
   o.form->Close();
   EXPECT_FALSE(o.form->Visible());
+  OknoClose(o);
+}
+
+// ---- the switches that no program sets
+
+class WinAppTest : public OknoTest {
+ protected:
+  void SetUp() override {
+    OknoTest::SetUp();
+    SetWinAppMode(true);
+    Application->Title = "Склад"_w;
+    main_ = new TForm(nullptr);
+    Application->SetMainForm(main_);
+    main_->Show();
+  }
+  void TearDown() override {
+    SetWinAppMode(false);
+    delete main_;
+    OknoTest::TearDown();
+  }
+  void Open(OKNO& o, const char* caption) {
+    OknoOpen(o);
+    o.form->SetCaption(caption);
+    o.form->Show();
+  }
+  static void Command(OKNO& o, WPARAM cmd) { Application->SendMessage(o.form->Handle(), WM_SYSCOMMAND, cmd, 0); }
+  // Everything shown again as it was, no window standing for the application.
+  void ExpectRestored(std::initializer_list<OKNO*> windows) {
+    EXPECT_FALSE(WinAppMinimized());
+    EXPECT_TRUE(main_->Visible());
+    for (OKNO* o : windows) {
+      EXPECT_TRUE(o->form->Visible());
+      EXPECT_NE(o->form->Caption(), Application->Title);
+    }
+  }
+  TForm* main_ = nullptr;
+};
+
+TEST_F(WinAppTest, MinimisingOneWindowMinimisesTheApplicationAndEachWayBackRestoresIt) {
+  OKNO a, b;
+  Open(a, "A");
+  Open(b, "B");
+  const WPARAM backs[] = {SC_RESTORE, SC_MAXIMIZE, 0 /* a message box */};
+  for (WPARAM back : backs) {
+    Command(b, SC_MINIMIZE);
+    ASSERT_TRUE(WinAppMinimized());
+    EXPECT_FALSE(main_->Visible());
+    EXPECT_FALSE(a.form->Visible());
+    EXPECT_TRUE(b.form->Visible());
+    EXPECT_EQ(b.form->WindowState(), wsMinimized);
+    EXPECT_EQ(b.form->Caption(), "Склад"_w);
+    EXPECT_EQ(MF(b)->IniTitle, "B");
+    if (back) Command(b, back);
+    else MessageInform("x", "");
+    ExpectRestored({&a, &b});
+    EXPECT_EQ(b.form->Caption(), "B");
+    EXPECT_EQ(b.form->WindowState(), back == SC_MAXIMIZE ? wsMaximized : wsNormal) << back;
+    b.form->SetWindowState(wsNormal);
+  }
+  OknoClose(b);
+  OknoClose(a);
+}
+
+TEST_F(WinAppTest, OpeningAWindowRestoresUnlessItIsAThreadWindow) {
+  OKNO a, t, c;
+  Open(a, "A");
+  Command(a, SC_MINIMIZE);
+  t.threadWindow = true;
+  OknoOpen(t);
+  EXPECT_TRUE(WinAppMinimized());
+  OknoOpen(c);
+  ExpectRestored({&a});
+  OknoClose(c);
+  OknoClose(t);
+  OknoClose(a);
+}
+
+TEST_F(WinAppTest, OwnButtonWindowsMinimiseAlone) {
+  OKNO o;
+  o.ownButton = true;
+  Open(o, "O");
+  Command(o, SC_MINIMIZE);
+  EXPECT_FALSE(WinAppMinimized());
+  EXPECT_EQ(o.form->WindowState(), wsMinimized);
+  EXPECT_TRUE(main_->Visible());
+  OknoClose(o);
+}
+
+TEST_F(WinAppTest, WhenTheMinimisedWindowGoesTheNextOneStandsForTheApplication) {
+  OKNO a, b;
+  Open(a, "A");
+  Open(b, "B");
+  Command(b, SC_MINIMIZE);
+  OknoClose(b);
+  ASSERT_TRUE(WinAppMinimized());
+  EXPECT_TRUE(a.form->Visible());
+  EXPECT_EQ(a.form->WindowState(), wsMinimized);
+  EXPECT_EQ(a.form->Caption(), "Склад"_w);
+  EXPECT_FALSE(main_->Visible());
+  OknoClose(a);
+  ASSERT_TRUE(WinAppMinimized());
+  EXPECT_TRUE(main_->Visible());
+  EXPECT_EQ(main_->WindowState(), wsMinimized);
+  RestoreWinApp();
+  EXPECT_FALSE(WinAppMinimized());
+  EXPECT_EQ(main_->WindowState(), wsNormal);
+}
+
+TEST_F(OknoTest, WithoutTheModeMinimisingTouchesOnlyTheWindow) {
+  auto* main = new TForm(nullptr);
+  Application->SetMainForm(main);
+  main->Show();
+  OKNO o;
+  OknoOpen(o);
+  o.form->Show();
+  Application->SendMessage(o.form->Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  EXPECT_FALSE(WinAppMinimized());
+  EXPECT_EQ(o.form->WindowState(), wsMinimized);
+  EXPECT_TRUE(main->Visible());
+  OknoClose(o);
+  delete main;
+}
+
+TEST_F(OknoTest, TheMainFormSwitchMakesTheNextWindowTheApplicationsMainFormOnce) {
+  SetOknoMainForm(true);
+  OKNO m, r;
+  m.column = 2;
+  OknoOpen(m);
+  ASSERT_NE(dynamic_cast<TAplicForm*>(m.form), nullptr);
+  EXPECT_EQ(Application->MainForm(), m.form);
+  EXPECT_EQ(m.form->Left(), 16);
+  EXPECT_EQ(OknoCount(), 1);
+  MessageInform("owned by the main form", "");
+  OknoOpen(r);  // the switch was used up
+  EXPECT_NE(MF(r), nullptr);
+  EXPECT_EQ(r.form->WindowOwner(), m.form);
+  OknoClose(r);
+  const HWND hm = m.form->Handle();
+  OknoClose(m);
+  EXPECT_EQ(Application->MainForm(), nullptr);
+  ASSERT_EQ(boxes_->Boxes().size(), 1u);
+  EXPECT_EQ(boxes_->Boxes()[0].owner, hm);
+}
+
+TEST_F(OknoTest, DrawingARectangleOnlyWhenAllowedAndShiftAsksForEditing) {
+  OKNO o;
+  o.backColor = 15;  // white
+  o.textColor = 1;   // blue
+  OknoOpen(o);
+  TForm& f = *o.form;
+  f.SetClientWidth(200);
+  f.SetClientHeight(120);
+  f.Show();
+  int edits = 0;
+  MF(o)->OnStartStopEdit = [&](TMForm* sender) { edits += sender == MF(o); };
+  auto pixels = [&] {
+    const std::string png = testpng::PngName("okno_rect");
+    EXPECT_TRUE(GrabToPng(f.Handle(), png));
+    auto px = testpng::PngPixels(png, {{35, 10}, {60, 25}, {35, 25}});
+    std::remove(png.c_str());
+    return px;
+  };
+  const TColor white = ColorOfIndex(15), blue = ColorOfIndex(1);
+  f.MouseDown(mbLeft, 0, 10, 10);  // not allowed: nothing
+  EXPECT_EQ(MF(o)->mvc.yMoved, wmsoNone);
+  f.MouseDown(mbLeft, ssShift, 10, 10);
+  EXPECT_EQ(edits, 1);
+  MF(o)->mvc.Mogut = true;
+  f.MouseDown(mbLeft, 0, 10, 10);
+  f.MouseMove(0, 60, 40);
+  EXPECT_EQ(pixels(), (std::vector<TColor>{blue, blue, white}));
+  f.MouseUp(mbLeft, 0, 60, 40);
+  EXPECT_EQ(MF(o)->mvc.yMoved, wmsoNone);
+  EXPECT_EQ(pixels(), (std::vector<TColor>{white, white, white}));
+  // The same through the mouse.
+  ASSERT_TRUE(SimulateClick(&f, 20, 20, 90, 70));
+  EXPECT_EQ(MF(o)->mvc.fMoveX, 20);
+  EXPECT_EQ(MF(o)->mvc.fMoveW, 90);
+  EXPECT_EQ(MF(o)->mvc.yMoved, wmsoNone);
+  EXPECT_EQ(edits, 1);
+  OknoClose(o);
+}
+
+TEST_F(OknoTest, ALabelIsDraggedWithCtrlWhenAllowed) {
+  OKNO o;
+  OknoOpen(o);
+  OknoAddLabel(o, 30, 40, "x");
+  TKLabel& l = *o.labels->label;
+  struct Case {
+    bool allowed;
+    TShiftState shift;
+    int left, top;
+  } cases[] = {{false, ssCtrl, 30, 40}, {true, 0, 30, 40}, {true, ssCtrl, 40, 45}};
+  for (const Case& c : cases) {
+    l.KFLeft(30);
+    l.KFTop(40);
+    l.mvc.Mogut = c.allowed;
+    l.MouseDown(mbLeft, c.shift, 2, 2);
+    l.MouseMove(c.shift, 12, 7);
+    EXPECT_EQ(l.Left(), c.left) << c.allowed << c.shift;
+    EXPECT_EQ(l.Top(), c.top) << c.allowed << c.shift;
+    l.MouseUp(mbLeft, c.shift, 12, 7);
+    l.MouseMove(c.shift, 30, 30);  // released: no more moving
+    EXPECT_EQ(l.Left(), c.left);
+  }
   OknoClose(o);
 }
 

@@ -89,7 +89,7 @@ void OknoSayOpen(OKNO& o, std::uint8_t n, std::string_view text, std::uint8_t pl
   o.backColor = back;
   o.textColor = fore;
   OknoOpen(o);
-  TMForm& f = *o.form;
+  TForm& f = *o.form;
   TCanvas& c = f.Canvas();
   c.Font.Assign(f.Font());
   const int th = c.TextHeight("ШШШШ"_w);
@@ -126,7 +126,7 @@ void OknoSayClose(OKNO& o) { OknoClose(o); }
 void SayWindowOkno(const std::string& lines, std::uint8_t fore, std::uint8_t back) {
   OKNO o;
   OknoSay(o, 7, lines, 32, back, fore);
-  TMForm* f = o.form;
+  TForm* f = o.form;
   f->OnKeyDown = [f](TWinControl*, std::uint16_t&, TShiftState) { f->Close(); };
   f->SetBorderIcons(biSystemMenu);
   f->ShowModal();

@@ -109,7 +109,7 @@ TEST_F(SayTest, PlaceCodesAndHalfHighEmptyLines) {
   for (const Case& c : cases) {
     OKNO o;
     OknoSayOpen(o, 3, "ab\x01\x01  x  ", c.place, 1, 15);
-    TMForm& f = *o.form;
+    TForm& f = *o.form;
     const int th = f.Canvas().TextHeight("ШШШШ"_w);
     EXPECT_EQ(o.width, 9);
     EXPECT_EQ(o.height, 5);
