@@ -5,6 +5,7 @@
 
 #include "foundation/cp1251.h"
 #include "foundation/kobjects.h"
+#include "foundation/logfile.h"
 #include "foundation/syserr.h"
 #include "foundation/sysinfo.h"
 #include "foundation/threads.h"
@@ -81,6 +82,12 @@ void TChnDscr::IncQbj(std::int32_t n) {
 std::int32_t TChnDscr::GetQbj() {
   std::lock_guard<std::mutex> lk(FCQbj);
   return FQbj;
+}
+
+std::string TunnelLogFile;
+
+void TChnDscr::OutProt(const std::string& s) {
+  if (!TunnelLogFile.empty()) LogToFile(ShortStr(TunnelLogFile), s, static_cast<std::int32_t>(CurThreadID()));
 }
 
 void TChnDscr::WProtErr(const std::string& s) {

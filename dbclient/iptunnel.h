@@ -24,6 +24,10 @@
 // The text of a Windows Sockets error code; "Untexted error N" for others.
 std::string WinSockErrText(std::int32_t code);
 
+// The tunnel log file; nothing in this system names one, and while it is empty
+// the tunnel keeper's lines go nowhere.
+extern std::string TunnelLogFile;
+
 class TChnDscr;
 
 // The flag bits that tell a tube's thread to end.
@@ -68,8 +72,8 @@ class TChnDscr : public TQbject {
 
   void IncQbj(std::int32_t n);
   std::int32_t GetQbj();
-  // The tunnel log; no tunnel log file is named in this system, so the base writes nothing.
-  virtual void OutProt(const std::string& s) { (void)s; }
+  // A line of the tunnel log file, numbered with the calling thread's id.
+  virtual void OutProt(const std::string& s);
   virtual void WProt(const std::string& s) { OutProt(s); }
   // "Error: " s " (" text of the thread's last socket error ")".
   virtual void WProtErr(const std::string& s);

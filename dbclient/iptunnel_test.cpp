@@ -11,8 +11,9 @@
 #include "dbclient/tables.h"
 #include "foundation/cp1251.h"
 #include "foundation/kobjects.h"
-#include "foundation/threads.h"
 #include "foundation/syserr.h"
+#include "foundation/testdir.h"
+#include "foundation/threads.h"
 
 namespace {
 
@@ -144,6 +145,20 @@ TEST(IpTunnel, ATubeThatDoesNotEndInTimeIsLeftRunningAndReported) {
   // The late thread still has its tube; let it end.
   gHold = false;
   SetEvt(t->event);
+}
+
+class TunnelLog : public ScratchTest {};
+
+TEST_F(TunnelLog, LinesGoToTheNamedFileNumberedByThread) {
+  TChnDscr d;
+  d.WProt("nowhere");  // no file named: nothing written
+  TunnelLogFile = P("tunnel.txt");
+  d.WProt("first");
+  TunnelLogFile.clear();
+  const std::string log = Slurp(P("tunnel.txt"));
+  EXPECT_EQ(log.rfind("#" + std::to_string(CurThreadID()) + "-", 0), 0u) << log;
+  EXPECT_EQ(log.substr(log.size() - 7), "first\r\n");
+  EXPECT_EQ(log.find("nowhere"), std::string::npos);
 }
 
 class Serv : public TDbcServ {
