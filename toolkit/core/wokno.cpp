@@ -25,13 +25,21 @@ bool gMainFormNext = false;
 // gHidden the windows the minimise hid, by handle: they may go meanwhile.
 bool gWinApp = false;
 bool gMinimized = false;
-TForm* gIcon = nullptr;
+TGuarded<TForm> gIcon;
 std::vector<HWND> gHidden;
+
+// The control's mouse events go to its (virtual) DrwBeg, DrwEnd and DrwMov.
+template <class C>
+void RouteMouse(C* c) {
+  c->OnMouseDown = [c](TControl*, TMouseButton b, TShiftState s, int x, int y) { c->DrwBeg(b, s, x, y); };
+  c->OnMouseUp = [c](TControl*, TMouseButton b, TShiftState s, int x, int y) { c->DrwEnd(b, s, x, y); };
+  c->OnMouseMove = [c](TControl*, TShiftState s, int x, int y) { c->DrwMov(s, x, y); };
+}
 
 bool OnGuiThread() { return Application && Application->IsGuiThread(); }
 
 void HideForApp(TForm* f) {
-  if (!f || f == gIcon || !f->Visible()) return;
+  if (!f || f == gIcon.get() || !f->Visible()) return;
   gHidden.push_back(f->Handle());
   f->Hide();
 }
@@ -73,9 +81,7 @@ TMForm::TMForm(TComponent* owner, int mode) : TForm(owner), count_(MemMForm) {
   else gFirst = this;
   gLast = this;
   OnClose = [this](TForm*, TCloseAction& action) { CloserFrm(action); };
-  OnMouseDown = [this](TControl*, TMouseButton b, TShiftState s, int x, int y) { DrwBeg(b, s, x, y); };
-  OnMouseUp = [this](TControl*, TMouseButton b, TShiftState s, int x, int y) { DrwEnd(b, s, x, y); };
-  OnMouseMove = [this](TControl*, TShiftState s, int x, int y) { DrwMov(s, x, y); };
+  RouteMouse(this);
   AddOwnerWnd(Handle(), this);
 }
 
@@ -88,8 +94,8 @@ TMForm::~TMForm() {
   std::erase(gHidden, Handle());
   // The window that stood for a minimised application goes: the newest
   // window left, else the main form, stands for it now.
-  if (gIcon != this) return;
-  gIcon = nullptr;
+  if (gIcon.get() != this) return;
+  gIcon = {};
   if (!gMinimized || !OnGuiThread()) return;
   if (TForm* next = gLast ? gLast : Application->MainForm()) MinimizeApp(next);
 }
@@ -184,9 +190,7 @@ void TMForm::Paint() {
 // ---- TKLabel
 
 TKLabel::TKLabel(TComponent* owner) : TLabel(owner), count_(MemKLabel) {
-  OnMouseDown = [this](TControl*, TMouseButton b, TShiftState s, int x, int y) { DrwBeg(b, s, x, y); };
-  OnMouseUp = [this](TControl*, TMouseButton b, TShiftState s, int x, int y) { DrwEnd(b, s, x, y); };
-  OnMouseMove = [this](TControl*, TShiftState s, int x, int y) { DrwMov(s, x, y); };
+  RouteMouse(this);
 }
 TKLabel::~TKLabel() = default;
 
@@ -220,9 +224,9 @@ bool WinAppMinimized() { return gMinimized; }
 void RestoreWinApp() {
   if (!gMinimized || !OnGuiThread()) return;
   gMinimized = false;
-  if (auto* m = dynamic_cast<TMForm*>(gIcon)) m->SetCaption(m->IniTitle);
-  if (gIcon) gIcon->SetWindowState(wsNormal);
-  gIcon = nullptr;
+  TForm* icon = std::exchange(gIcon, {}).get();
+  if (auto* m = dynamic_cast<TMForm*>(icon)) m->SetCaption(m->IniTitle);
+  if (icon) icon->SetWindowState(wsNormal);
   for (HWND h : std::exchange(gHidden, {}))
     if (auto* f = dynamic_cast<TForm*>(Application->FindControl(h))) f->ShowRaw();
 }

@@ -295,6 +295,17 @@ TEST_F(WinAppTest, WhenTheMinimisedWindowGoesTheNextOneStandsForTheApplication) 
   EXPECT_EQ(main_->WindowState(), wsNormal);
 }
 
+TEST_F(WinAppTest, AMainFormStandingForTheApplicationMayGoFirst) {
+  OKNO a;
+  Open(a, "A");
+  Command(a, SC_MINIMIZE);
+  OknoClose(a);
+  delete main_;
+  main_ = nullptr;
+  RestoreWinApp();
+  EXPECT_FALSE(WinAppMinimized());
+}
+
 TEST_F(OknoTest, WithoutTheModeMinimisingTouchesOnlyTheWindow) {
   auto* main = new TForm(nullptr);
   Application->SetMainForm(main);
