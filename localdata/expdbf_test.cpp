@@ -1,5 +1,7 @@
 #include "localdata/expdbf.h"
 
+#include <sys/stat.h>
+
 #include "foundation/cp1251.h"
 #include "localdata/blktab.h"
 #include "localdata/exptest.h"
@@ -43,6 +45,22 @@ print(t.encoding, [(f.name, f.type, f.length, f.decimal_count) for f in t.fields
 for r in t: print(r['ID'], r['NAME'])
 )", P("a.dbf")),
             "cp866 [('ID', 'N', 11, 0), ('NAME', 'C', 30, 0)]\n42 AB\n-7 Привет\n");
+}
+
+// An export over the user's file keeps the mode the user gave it.
+TEST_F(DbfExport, ExportOverAFileKeepsItsMode) {
+  Field("id", fbtLint);
+  Rec(), Put<std::int32_t>(0, 1);
+  for (mode_t mode : {0600, 0640, 0664}) {
+    SCOPED_TRACE(mode);
+    Spit(P("m.dbf"), "old");
+    ASSERT_EQ(chmod(P("m.dbf").c_str(), mode), 0);
+    ASSERT_EQ(Export(P("m.dbf")), 0);
+    struct stat st {};
+    ASSERT_EQ(stat(P("m.dbf").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode);
+    EXPECT_NE(Slurp(P("m.dbf")), "old");
+  }
 }
 
 TEST_F(DbfExport, TypesDatesBoolsAndOverflow) {
