@@ -815,6 +815,10 @@ bool Scanner::PlainStatement(std::int32_t to) {
     pbl = true;
   }
   const std::int32_t pre = m_->zbo > 0 ? m_->zbo : 0;
+  if (!pbl && pre == 0 && to <= st()) {  // an empty statement: no node to make and drop
+    m_->zbo = -1;
+    return true;
+  }
   QYOPR* node = OpenSMP(m_, to - st());
   if (!node) {
     m_->zbo = pre > 0 ? pre : -1;  // a refusal leaves the buffer's bytes in place
