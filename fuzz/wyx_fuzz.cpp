@@ -80,9 +80,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       ParsWyx(m, &ctx);
       broken = CheckTree(m);
       if (broken.empty()) WriteAll(m, m->fir, 0);
-      RegisterFixture(m);
+      // The class registry costs more than most inputs: it is made only for
+      // a text that has a settings type to compile against it.
+      bool registered = false;
       for (QYOPR* n = m->fir; n && broken.empty(); n = n->nxtO) {
         if (n->typ != oprTYP || !InSet(As<QYTYP>(n)->kste, typFOS)) continue;
+        if (!registered) RegisterFixture(m);
+        registered = true;
         CompileFosTYP(As<QYTYP>(n));
         WriteStreams(As<QYTYP>(n)->fir, &static_cast<QYFOS*>(As<QYTYP>(n)->ctr)->fvi);
       }

@@ -11,6 +11,7 @@
 #include "script/compiler/bind.h"
 #include "script/compiler/compile.h"
 #include "script/core/builders.h"
+#include "script/core/datadesc.h"
 #include "script/core/links.h"
 #include "script/core/proctrace.h"
 #include "script/core/program.h"
@@ -459,6 +460,8 @@ class VelC {
         return e;
       case PNMT_DAli:
         if (!(flags_ & vcfDataAlias)) VelWarn(m_, "почему-то встретился ["_w + name + "] типа PNMT_DAli"_w);
+        else if (!n->adx || !static_cast<const QYDDA*>(n->adx)->ccn)
+          VelWarn(m_, "PNMT_DAli ["_w + name + "] без ссылки на декларацию константы совместимости"_w);
         return e;
       case kTypeS: case PNMT_TQYsr: case kTPQYS:
         if (n->adx) {

@@ -17,6 +17,7 @@
 #include "script/compiler/projtest.h"
 #include "script/core/builders.h"
 #include "script/core/links.h"
+#include "script/core/datadesc.h"
 #include "script/core/pastext.h"
 #include "script/core/proctrace.h"
 #include "script/core/testkit/diag.h"
@@ -224,6 +225,22 @@ void Check(ExprTest* t, const std::vector<Row>& rows) {
       want.push_back(l[0] == '!' ? l.substr(1) : "Warning * CompileVEL.[Main]  line 7. " + l);
     EXPECT_EQ(t->Lines(), want);
   }
+}
+
+// A data alias is a name only where the caller accepts one, and one without
+// its compatibility constant is reported there.
+TEST_F(ExprTest, DataAliases) {
+  auto* ali = NewRec<QYDDA>(m_);
+  ali->ccn = Decl(m_, nullptr, fbtLint);
+  Entry(m_, m_->nms, "ALI", PNMT_DAli, ali);
+  Entry(m_, m_->nms, "BARE", PNMT_DAli, NewRec<QYDDA>(m_));
+  const std::vector<Row> rows = {
+      {"Ali", vcfDataAlias, true, "Ali", {}},
+      {"Bare", vcfDataAlias, true, "Bare",
+       {"!Warning * CompileVEL.[Main]  PNMT_DAli [Bare] без ссылки на декларацию константы совместимости"_w}},
+      {"Ali", 0, true, "Ali", {"!Warning * CompileVEL.[Main]  почему-то встретился [Ali] типа PNMT_DAli"_w}},
+  };
+  Check(this, rows);
 }
 
 // "$" as the transaction key needs a transaction block around the statement.

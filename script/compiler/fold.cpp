@@ -6,6 +6,8 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "foundation/cp1251.h"
@@ -26,19 +28,6 @@ std::string S(PSTR s) { return std::string(PView(s)); }
 std::string PropName(const TQYPVCL* v) { return v->puc && v->puc->poc ? S(v->puc->poc->nam) : std::string(); }
 std::string_view UpName(const TQYPVCL* v) { return v->puc && v->puc->poc ? PView(v->puc->poc->nao) : std::string_view(); }
 
-QYWOS* RootOf(QYWOS* w) {
-  while (w->prv) w = w->prv;
-  return w;
-}
-
-// The header after which assignments added to an object go: the first of its
-// blocks marked TECHNO, else its first block.
-QYVEL* HeaderOf(QYWOS* obj) {
-  QYWOS* root = RootOf(obj);
-  for (QYWOS* b = root; b; b = b->nxt)
-    if (InSet(b->ste, wosTEH)) return b->vio;
-  return root->vio;
-}
 
 std::string DateLine() {
   const BZDATIM now = gClock ? gClock() : NowDaTi();
@@ -63,6 +52,13 @@ void LogTuk(const TQYPVCL* to, const TQYPVCL* v) {
   LogWyx(".. Tuk. " + std::string(tag) + PropName(v) + "=" + text(v) + " взамен "_w + text(to));
 }
 
+// A form's object list by naming value (chain order, newest first) and by
+// object, kept up to date as elements join it.
+struct ListIndex {
+  std::unordered_map<std::string, std::vector<const TQYVCLItem*>> byId;
+  std::unordered_set<const TQYAVCL*> objects;
+};
+
 class Folder {
  public:
   Folder(QYTYP* form) : m_(form->pam), form_(form), ext_(static_cast<QYFOS*>(form->ctr)) {}
@@ -77,9 +73,11 @@ class Folder {
   void Object(const TQYAVCL* src, const Dst& d, int depth);
   void Values(const TQYAVCL* src, const Dst& d);
   void SubObjects(const TQYAVCL* src, const Dst& d, int depth);
-  void ListElement(const TQYVCLItem* item, TQYPVCL* to, const QYCLP* ident, const Dst& d, int depth);
+  void ListElement(const TQYVCLItem* item, TQYPVCL* to, const QYCLP* ident, ListIndex& index, const Dst& d, int depth);
   void Added(const Dst& d, const TQYPVCL* to, const TQYPVCL* v);
   QYVEL* TextVel(std::string_view text);
+  QYVEL* HeaderOf(QYWOS* obj);
+  Dst ItemDst(const TQYVCLItem* item, const std::string& prop);
   QYCIS* Table() { return NewCIS(m_); }
 
   QYFRE* m_;
@@ -89,7 +87,29 @@ class Folder {
   std::set<std::pair<const void*, const void*>> folded_;
   bool between_ = false;  // folding a transaction into an earlier one: logged, no edits
   std::vector<QYWOS*> adds_;  // objects the form lacks, in the order met
+  std::unordered_map<const QYWOS*, QYVEL*> headers_;  // HeaderOf by first block
 };
+
+// The header after which assignments added to an object go: the first of its
+// blocks marked TECHNO, else its first block. Found once per first block: all
+// the blocks of one name (a grid's columns) share it.
+QYVEL* Folder::HeaderOf(QYWOS* obj) {
+  QYWOS* root = RootWOS(obj);
+  auto [it, fresh] = headers_.try_emplace(root, root->vio);
+  if (fresh)
+    for (QYWOS* b = root; b; b = b->nxt)
+      if (InSet(b->ste, wosTEH)) {
+        it->second = b->vio;
+        break;
+      }
+  return it->second;
+}
+
+Dst Folder::ItemDst(const TQYVCLItem* item, const std::string& prop) {
+  QYWOS* w = item->wos;
+  return {item->obj, w ? HeaderOf(w) : nullptr, w ? S(w->nam) : prop,
+          item->obj && item->obj->tyc ? S(item->obj->tyc->nam) : std::string(), item};
+}
 
 QYVEL* Folder::TextVel(std::string_view text) {
   QYVEL* e = NewVEL(m_);
@@ -154,11 +174,6 @@ std::string_view IdentOf(const TQYAVCL* set, const QYCLP* ident) {
   return v && v->yvx && v->vax ? std::string_view(v->vax, static_cast<std::size_t>(v->vaz)) : std::string_view();
 }
 
-Dst ItemDst(const TQYVCLItem* item, const std::string& prop) {
-  QYWOS* w = item->wos;
-  return {item->obj, w ? HeaderOf(w) : nullptr, w ? S(w->nam) : prop,
-          item->obj && item->obj->tyc ? S(item->obj->tyc->nam) : std::string(), item};
-}
 
 void Folder::SubObjects(const TQYAVCL* src, const Dst& d, int depth) {
   for (const TQYPVCL* v = src->fir; v; v = v->nxt) {
@@ -198,26 +213,32 @@ void Folder::SubObjects(const TQYAVCL* src, const Dst& d, int depth) {
     std::vector<const TQYVCLItem*> items;
     for (const TQYVCLItem* it = v->vch; it; it = it->nxt) items.push_back(it);
     std::reverse(items.begin(), items.end());  // declaration order
-    for (const TQYVCLItem* it : items) ListElement(it, to, cd->nam, d, depth);
+    ListIndex index;
+    for (const TQYVCLItem* f = to->vch; f; f = f->nxt) {
+      index.byId[std::string(IdentOf(f->obj, cd->nam))].push_back(f);
+      index.objects.insert(f->obj);
+    }
+    for (const TQYVCLItem* it : items) ListElement(it, to, cd->nam, index, d, depth);
   }
 }
 
 // A list element goes to the form's element with the same naming value, or
 // joins the form's list as a new element.
-void Folder::ListElement(const TQYVCLItem* item, TQYPVCL* to, const QYCLP* ident, const Dst& d, int depth) {
+void Folder::ListElement(const TQYVCLItem* item, TQYPVCL* to, const QYCLP* ident, ListIndex& index, const Dst& d,
+                         int depth) {
   const std::string_view id = IdentOf(item->obj, ident);
   const std::string idName = ident->poc ? S(ident->poc->nam) : std::string();
   if (id.empty()) {
     Warn("Не найдено значение id-свойства ["_w + idName + "]");
     return;
   }
-  for (const TQYVCLItem* f = to->vch; f; f = f->nxt)
-    if (f->obj != item->obj && IdentOf(f->obj, ident) == id) {
+  std::vector<const TQYVCLItem*>& same = index.byId[std::string(id)];
+  for (const TQYVCLItem* f : same)
+    if (f->obj != item->obj) {
       Object(item->obj, ItemDst(f, std::string(UpName(to))), depth);
       return;
     }
-  for (const TQYVCLItem* f = to->vch; f; f = f->nxt)
-    if (f->obj == item->obj) return;  // already the form's
+  if (index.objects.count(item->obj)) return;  // already the form's
   if (between_) {
   } else if (!Known(d.header)) {
     Warn("Не определено место добавления для id-свойства ["_w + idName + "]");
@@ -231,6 +252,8 @@ void Folder::ListElement(const TQYVCLItem* item, TQYPVCL* to, const QYCLP* ident
   copy->wos = item->wos;
   copy->nxt = to->vch;
   to->vch = copy;
+  same.insert(same.begin(), copy);
+  index.objects.insert(copy->obj);
 }
 
 void Folder::Muk(QYTYP* transaction) {
@@ -240,10 +263,10 @@ void Folder::Muk(QYTYP* transaction) {
   Object(ValueSetOf(&tx->fvi), form, 0);
   for (QYOPR* s = transaction->fir; s; s = s->nxtO) {
     if (IsOprOff(s) || s->typ != oprWTH || !InSet(As<QYWTH>(s)->kste, wthWOS) || !As<QYWTH>(s)->ext) continue;
-    QYWOS* w = RootOf(static_cast<QYWOS*>(As<QYWTH>(s)->ext));
+    QYWOS* w = RootWOS(static_cast<QYWOS*>(As<QYWTH>(s)->ext));
     QYNME* e = form_->nms && w->nam ? form_->nms->GetNameO(w->nam) : nullptr;
     if (e && e->typ == PNMT_FOS && e->adx) {
-      QYWOS* to = RootOf(static_cast<QYWOS*>(e->adx));
+      QYWOS* to = RootWOS(static_cast<QYWOS*>(e->adx));
       Object(ValueSetOf(&w->vis), {ValueSetOf(&to->vis), HeaderOf(to), S(to->nam), S(to->prn), to}, 0);
     } else if (!m_->rtv && m_->prg && ValueSetOf(&w->vis) && folded_.insert({w, nullptr}).second) {
       adds_.push_back(w);
@@ -261,10 +284,10 @@ void Folder::Tuz(QYTYP* later, QYTYP* earlier) {
   Object(ValueSetOf(&lx->fvi), {ValueSetOf(&ex->fvi), nullptr, S(earlier->nam), S(ex->fan), ex}, 0);
   for (QYOPR* s = later->fir; s; s = s->nxtO) {
     if (IsOprOff(s) || s->typ != oprWTH || !InSet(As<QYWTH>(s)->kste, wthWOS) || !As<QYWTH>(s)->ext) continue;
-    QYWOS* w = RootOf(static_cast<QYWOS*>(As<QYWTH>(s)->ext));
+    QYWOS* w = RootWOS(static_cast<QYWOS*>(As<QYWTH>(s)->ext));
     QYNME* e = earlier->nms && w->nam ? earlier->nms->GetNameO(w->nam) : nullptr;
     if (!e || e->typ != PNMT_FOS || !e->adx) continue;
-    QYWOS* to = RootOf(static_cast<QYWOS*>(e->adx));
+    QYWOS* to = RootWOS(static_cast<QYWOS*>(e->adx));
     LogWyx(".. Tuk. объект ["_w + S(w->nam) + "] транзакции, call Tuz:"_w);
     Object(ValueSetOf(&w->vis), {ValueSetOf(&to->vis), nullptr, S(to->nam), S(to->prn), to}, 0);
     Incl(s->ste, oprTRW);
@@ -298,7 +321,7 @@ void Folder::Additions() {
     if (in.empty()) continue;
     QYNME* e = form_->nms ? form_->nms->GetName(in) : nullptr;
     if (e && e->typ == PNMT_FOS && e->adx) {
-      QYWOS* to = RootOf(static_cast<QYWOS*>(e->adx));
+      QYWOS* to = RootWOS(static_cast<QYWOS*>(e->adx));
       AddCISEdit(Table(), HeaderOf(to),
                  TextVel(";" + std::string(kCrLf) + FosObjectText(nullptr, S(adds_[i]->nam), S(adds_[i]->prn), 1)), to);
       continue;

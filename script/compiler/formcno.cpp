@@ -316,7 +316,7 @@ bool Cno(QYFRE* m, QYFRM& f) {
 void Ruf(QYFRE* m, QYOPR* settings, QYFRM& f) { DoclTree(m, As<QYTYP>(settings)->fir, "Self", true, f, settings, 0); }
 
 std::string Docl(QYFRE* m, QYWOS* obj, const std::string& parent, bool top, QYFRM& f, QYOPR* settings) {
-  for (int n = 0; obj->prv && n < kWyxMaxNest * 64; ++n) obj = obj->prv;
+  obj = RootWOS(obj);
   const std::string name(PView(obj->nam));
   if (InSet(obj->ste, wosDOPL)) return name;
   Incl(obj->ste, wosDOPL);

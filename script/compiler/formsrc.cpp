@@ -401,8 +401,7 @@ bool Sources::AutoGrid(QYOPN* o) {
 
 // Grid columns the settings lack, as settings text under the column list.
 bool Sources::Columns(QYOPN* o, QYDEC* c) {
-  auto* w = static_cast<QYWOS*>(c->fos);
-  for (int n = 0; w && w->prv && n < kWyxMaxNest * 64; ++n) w = w->prv;
+  auto* w = c->fos ? RootWOS(static_cast<QYWOS*>(c->fos)) : nullptr;
   const TQYAVCL* set = w && w->vis.typ == mvcAVCL ? static_cast<const TQYAVCL*>(w->vis.dat) : nullptr;
   const TQYPVCL* list = set ? FindPVCL(set, "COLUMN") : nullptr;
   if (!list || !list->yvx || !list->vch) return true;

@@ -20,6 +20,9 @@
 namespace {
 
 thread_local int gAncestors = 0;  // CompileFosTYP calls under way on this thread
+// Nested blocks under way on this thread: a block whose class is another
+// settings type compiles that type inside it, so one count serves all types.
+thread_local int gNesting = 0;
 
 std::string S(PSTR s) { return std::string(PView(s)); }
 
@@ -121,17 +124,14 @@ void CopyFosData(const Fos& f, QYMVS* target, const QYMVS* from, bool clearAssig
   }
 }
 
-QYWOS* RootOf(QYWOS* w) {
-  while (w->prv) w = w->prv;
-  return w;
-}
-
 bool IsColorProp(std::string_view up) {
   return up == "MOUSEENTERCOLOR" || up == "EMPTYTEXTCOLOR" || up == "BACKGROUNDCOLOR" || up == "COLOR";
 }
 
-// Digits of the text as a number; false for anything else or more than 18 digits.
+// Digits of the text as a number; false for anything else or more than 18
+// digits after the leading zeros.
 bool Decimal(std::string_view t, std::int64_t& v) {
+  while (t.size() > 1 && t.front() == '0') t.remove_prefix(1);
   if (t.empty() || t.size() > 18) return false;
   v = 0;
   for (char c : t) {
@@ -160,7 +160,7 @@ bool IsStr(const QYVEL* e) { return e && (e->typ == tyvSTR || e->typ == tyvSTA);
 // The compilation of one statement list into the value set of a target.
 class FostCmp {
  public:
-  FostCmp(const Fos& f, QYWOS* w, QYMVS* target, int depth) : f_(f), w_(w), target_(target), depth_(depth) {}
+  FostCmp(const Fos& f, QYWOS* w, QYMVS* target) : f_(f), w_(w), target_(target) {}
   QYNME* Run(QYOPR* first, PSTR className);
 
  private:
@@ -182,7 +182,6 @@ class FostCmp {
   const Fos& f_;
   QYWOS* w_;
   QYMVS* target_;
-  int depth_;
   std::int32_t ord_ = 0;
 };
 
@@ -268,18 +267,20 @@ void FostCmp::With(QYOPR* s) {
   }
   auto* w = static_cast<QYWOS*>(wn->ext);
   const TQYAVCL* cur = ValueSetOf(target_);
-  QYWOS* obj = cur && FindPVCL(cur, PView(w->nam)) ? w : RootOf(w);
+  QYWOS* obj = cur && FindPVCL(cur, PView(w->nam)) ? w : RootWOS(w);
   if (!obj->prn) {
     obj->prn = w->prn;
   } else if (w->prn && PView(w->prn) != PView(obj->prn)) {
     f_.Warn("Неодинаковые предки ["_w + S(w->prn) + "] и ["_w + S(obj->prn) + "]");
     return;
   }
-  if (depth_ >= kFosMaxNesting) {
+  if (gNesting >= kFosMaxNesting) {
     f_.Warn("Вложенность больше "_w + StrInt(kFosMaxNesting) + " [" + S(w->nam) + "]");
     return;
   }
-  QYNME* got = FostCmp(f_, w, &obj->vis, depth_ + 1).Run(wn->fir, obj->prn);
+  ++gNesting;
+  QYNME* got = FostCmp(f_, w, &obj->vis).Run(wn->fir, obj->prn);
+  --gNesting;
   if (!f_.m->rtv && got) Remember(obj, got);
   w->vis.oic = s->oif;
   if (target_->typ != mvcAVCL || !target_->dat) {
@@ -326,8 +327,13 @@ void FostCmp::LinkSubObj(QYWOS* obj) {
             "] не является объектом"_w);
     return;
   }
-  for (const TQYVCLItem* it = v->vch; it; it = it->nxt)
-    if (it->wos == obj) return;  // blocks accumulated into one object link it once
+  // Blocks accumulated into one object link it once. Only a linked object can
+  // be in a chain (a copied chain holds linked ones), so the search is rare.
+  if (obj->lnk == v) return;
+  if (obj->lnk)
+    for (const TQYVCLItem* it = v->vch; it; it = it->nxt)
+      if (it->wos == obj) return;
+  obj->lnk = v;
   auto* item = NewRec<TQYVCLItem>(f_.m);
   item->obj = static_cast<TQYAVCL*>(obj->vis.dat);
   item->wos = obj;
@@ -543,7 +549,7 @@ bool CompileFosTYP(QYTYP* type) {
     return true;
   }
   ++gAncestors;
-  ext->fam = FostCmp(f, nullptr, &ext->fvi, 0).Run(type->fir, ext->fan);
+  ext->fam = FostCmp(f, nullptr, &ext->fvi).Run(type->fir, ext->fan);
   for (QYFTR* t = ext->ftf; t; t = t->nxt) {
     MarkTransactionStart(f.m, t->typ);
     CompileFosTYP(As<QYTYP>(t->typ));

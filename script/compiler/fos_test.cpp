@@ -37,6 +37,8 @@ TEST(FostCmp, ValueForms) {
       {"Left=2147483648;", "LEFT", false, 0, "", {}},
       {"Left=-2147483649;", "LEFT", false, 0, "", {}},
       {"Left=99999999999999999999;", "LEFT", false, 0, "", {}},
+      {"Left=0000000000000000000395;", "LEFT", true, 395, "", {}},
+      {"Left=-0000000000000000000012;", "LEFT", true, -12, "", {}},
       {"Left=*;", "LEFT", false, 0, "", {}},
       {"Color=00B8B8B0H;", "COLOR", true, 12105904, "", {}},
       {"Color=0FFFFFFFFH;", "COLOR", true, -1, "", {}},

@@ -234,6 +234,10 @@ void SelcTYP(QYFRE* m, QYOPR* type, QYOPR* s) {
   From f{m, t};
   if (!IsFromStatement(s)) {
     if (IsOprOff(s)) return;
+    if (s->typ == oprSMP && s->szo > 0 && s->bod[0] == ':') {
+      f.Warn("После двоеточия нет ключевого слова FROM"_w);
+      return;
+    }
     if (!s->cel) {
       f.Warn("Оператор без выражения, ["_w + std::string(s->bod ? s->bod : "", static_cast<std::size_t>(s->szo)) + "]");
       return;

@@ -69,7 +69,7 @@ TEST(WyxTypeCompile, SelectTextOfAStructure) {
 }
 
 TEST(WyxTypeCompile, FromFaultsAndAFromWithoutFields) {
-  TypeModule x("#Q ! ;\r\n  :FROM Orders A;\r\n  :FROM INNER Lines;\r\n  :FROM Other;\r\n\\;\r\n");
+  TypeModule x("#Q ! ;\r\n  :FROM Orders A;\r\n  :FROM INNER Lines;\r\n  :FROM Other;\r\n  :WHERE x;\r\n\\;\r\n");
   QYTYP* t = x.Type("Q");
   ASSERT_NE(t, nullptr);
   x.diag.Clear();
@@ -77,8 +77,9 @@ TEST(WyxTypeCompile, FromFaultsAndAFromWithoutFields) {
   EXPECT_EQ(x.diag.lines, (std::vector<std::string>{"      1.  Warning * SelcTYP.[Q] нет ключевого слова AS"_w,
                                                   "      2.  Warning * SelcTYP.[Q] нет join"_w,
                                                   "      3.  Warning * SelcTYP.[Q] нет as после имени источника"_w,
-                                                  "      4.  Warning * SelcTYP.[Q] FROM без полей: запрос не составлен"_w,
-                                                  "      5.  Warning * CompileNameALL. Не найден объект [REGINITSTRU]"_w}));
+                                                  "      4.  Warning * SelcTYP.[Q] После двоеточия нет ключевого слова FROM"_w,
+                                                  "      5.  Warning * SelcTYP.[Q] FROM без полей: запрос не составлен"_w,
+                                                  "      6.  Warning * CompileNameALL. Не найден объект [REGINITSTRU]"_w}));
   EXPECT_EQ(As<QYDEC>(t->csd)->vvc, nullptr);
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "foundation/cp1251.h"
 #include "script/core/builders.h"
@@ -46,12 +47,6 @@ void CopyNames(QYFRE* m, const QYTRL& from, QYTRL& to, const QYOPR* src) {
   for (const QYTRN* i = from.fir; i; i = i->nxt) AddTrnNam(m, to, Own(m, src, i->nam));
 }
 
-void CloneList(QYFRE* m, QYOPR* first, QYOPR* owner, bool hook, bool els) {
-  QYOPR **fir, **lst;
-  if (!ChildAnchors(owner, !els, fir, lst)) return;
-  for (QYOPR* s = first; s; s = s->nxtO) CloneQYOPR(m, s, owner, hook, els && owner->typ == oprIFU, lst, fir);
-}
-
 void CloneExtension(QYFRE* m, const QYOPR* s, QYOPR* c) {
   switch (s->vop) {
     case 1:
@@ -86,7 +81,7 @@ void CloneExtension(QYFRE* m, const QYOPR* s, QYOPR* c) {
   }
 }
 
-void CloneProcedure(QYFRE* m, QYOPR* s, QYOPR* c, bool hook) {
+void CloneProcedure(QYFRE* m, QYOPR* s, QYOPR* c) {
   auto* p = As<QYPRO>(s);
   auto* q = As<QYPRO>(c);
   q->nms = new TQYNam;
@@ -106,10 +101,9 @@ void CloneProcedure(QYFRE* m, QYOPR* s, QYOPR* c, bool hook) {
     b->zsv = a->zsv;
     b->ste = a->ste;
   }
-  CloneList(m, p->fir, c, hook, false);
 }
 
-void CloneWith(QYFRE* m, QYOPR* s, QYOPR* c, bool hook) {
+void CloneWith(QYFRE* m, QYOPR* s, QYOPR* c) {
   auto* w = As<QYWTH>(s);
   auto* v = As<QYWTH>(c);
   v->kste = w->kste;
@@ -130,10 +124,9 @@ void CloneWith(QYFRE* m, QYOPR* s, QYOPR* c, bool hook) {
     e->src = CopyVELsU(m, d->src);
     v->ext = e;
   }
-  CloneList(m, w->fir, c, hook, false);
 }
 
-void CloneType(QYFRE* m, QYOPR* s, QYOPR* c, bool hook) {
+void CloneType(QYFRE* m, QYOPR* s, QYOPR* c) {
   auto* t = As<QYTYP>(s);
   auto* u = As<QYTYP>(c);
   u->nms = new TQYNam;
@@ -167,7 +160,6 @@ void CloneType(QYFRE* m, QYOPR* s, QYOPR* c, bool hook) {
       u->ctr = r;
     }
   }
-  CloneList(m, t->fir, c, hook, false);
 }
 
 void CloneOpen(QYFRE* m, QYOPR* s, QYOPR* c) {
@@ -206,10 +198,10 @@ void CloneOpen(QYFRE* m, QYOPR* s, QYOPR* c) {
   if (o->mpp) As<QYMOV>(o->mpp)->amc = &p->mpp;
 }
 
-void CloneKind(QYFRE* m, QYOPR* s, QYOPR* c, bool hook) {
+void CloneKind(QYFRE* m, QYOPR* s, QYOPR* c) {
   switch (s->typ) {
     case oprPRO:
-      CloneProcedure(m, s, c, hook);
+      CloneProcedure(m, s, c);
       break;
     case oprFOR: {
       auto* f = As<QYFOR>(s);
@@ -224,7 +216,6 @@ void CloneKind(QYFRE* m, QYOPR* s, QYOPR* c, bool hook) {
         g->dol->ls2 = CopyVELsU(m, f->dol->ls2);
         g->dol->ls3 = CopyVELsU(m, f->dol->ls3);
       }
-      CloneList(m, f->fir, c, hook, false);
       break;
     }
     case oprIFU: {
@@ -240,23 +231,19 @@ void CloneKind(QYFRE* m, QYOPR* s, QYOPR* c, bool hook) {
         }
         f->aoc = nullptr;
       }
-      CloneList(m, f->fir, c, hook, false);
-      CloneList(m, f->fer, c, hook, true);
       break;
     }
     case oprCAS:
       As<QYCAS>(c)->kste = As<QYCAS>(s)->kste;
-      CloneList(m, As<QYOWN>(s)->fir, c, hook, false);
       break;
     case oprCSA:
       As<QYCSA>(c)->kste = As<QYCSA>(s)->kste;
-      CloneList(m, As<QYOWN>(s)->fir, c, hook, false);
       break;
     case oprWTH:
-      CloneWith(m, s, c, hook);
+      CloneWith(m, s, c);
       break;
     case oprTYP:
-      CloneType(m, s, c, hook);
+      CloneType(m, s, c);
       break;
     case oprMOV: {
       auto* a = As<QYMOV>(s);
@@ -306,9 +293,8 @@ void CloneKind(QYFRE* m, QYOPR* s, QYOPR* c, bool hook) {
   }
 }
 
-}  // namespace
-
-QYOPR* CloneQYOPR(QYFRE* m, QYOPR* source, QYOPR* owner, bool hook, bool els, QYOPR** last, QYOPR** first) {
+// The copy of one node without its statements.
+QYOPR* CloneOne(QYFRE* m, QYOPR* source, QYOPR* owner, bool els, QYOPR** last, QYOPR** first) {
   if (!Clonable(source->typ)) {
     ErrBoxWyx("Не реализован тип оператора "_w + StrInt(source->typ), "CloneQYOPR");
     return nullptr;
@@ -331,6 +317,55 @@ QYOPR* CloneQYOPR(QYFRE* m, QYOPR* source, QYOPR* owner, bool hook, bool els, QY
   c->cel = CopyVELsU(m, source->cel);
   CopyBody(m, source, c);
   c->inl = source->inl;
-  CloneKind(m, source, c, hook);
+  CloneKind(m, source, c);
   return c;
+}
+
+// A statement list still to be copied: the source node the copy is at and
+// the owner (and its list) that receives the copies.
+struct ListCopy {
+  QYOPR* at;
+  QYOPR* owner;
+  bool els;
+};
+
+// The lists of source whose statements are copied under its copy c; the else
+// list goes on the stack first, so that the main list is copied first and
+// every node is copied before the nodes that follow it in the text.
+void PushLists(std::vector<ListCopy>& stack, QYOPR* source, QYOPR* c) {
+  switch (source->typ) {
+    case oprIFU:
+      stack.push_back({As<QYOWE>(source)->fer, c, true});
+      [[fallthrough]];
+    case oprPRO: case oprFOR: case oprCAS: case oprCSA: case oprWTH: case oprTYP:
+      stack.push_back({As<QYOWN>(source)->fir, c, false});
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+// The walk keeps its own stack of lists, so a tree of any depth is copied
+// without recursion.
+QYOPR* CloneQYOPR(QYFRE* m, QYOPR* source, QYOPR* owner, bool, bool els, QYOPR** last, QYOPR** first) {
+  QYOPR* top = CloneOne(m, source, owner, els, last, first);
+  if (!top) return nullptr;
+  std::vector<ListCopy> stack;
+  PushLists(stack, source, top);
+  while (!stack.empty()) {
+    ListCopy& k = stack.back();
+    QYOPR* s = k.at;
+    if (!s) {
+      stack.pop_back();
+      continue;
+    }
+    k.at = s->nxtO;
+    QYOPR* to = k.owner;
+    QYOPR **fir, **lst;
+    ChildAnchors(to, !k.els, fir, lst);
+    if (QYOPR* c = CloneOne(m, s, to, k.els, lst, fir)) PushLists(stack, s, c);
+  }
+  return top;
 }

@@ -141,6 +141,33 @@ TEST(WyxClone, ReleaseTheCopyFirst) {
   EXPECT_EQ(CheckTree(src.m), "");
 }
 
+// The copy keeps its own stack of lists: a tree far deeper than any text may
+// nest is copied in text order, the if node's else lists after its main list.
+TEST(WyxClone, DeepTreeWithoutRecursion) {
+  QYFRE* m = NewQYFRE("Src", "");
+  QYOPR* top = nullptr;
+  QYOPR* owner = nullptr;
+  const int depth = 100000;
+  for (int k = 0; k < depth; ++k) {
+    QYOPR* i = ConstrOPR(m, oprIFU, owner, true);
+    ConstrOPR(m, oprSMP, i, false)->inl = k;
+    if (!top) top = i;
+    owner = i;
+  }
+  QYFRE* copy = NewQYFRE("Copy", "");
+  QYOPR* c = CloneQYOPR(copy, top, nullptr, false, false, &copy->lst, &copy->fir);
+  int levels = 0;
+  for (QYOPR* n = c; n; n = As<QYOWE>(n)->fir, ++levels) {
+    ASSERT_EQ(n->uro, levels);
+    ASSERT_NE(As<QYOWE>(n)->fer, nullptr);
+    ASSERT_EQ(As<QYOWE>(n)->fer->inl, levels);
+    ASSERT_TRUE(InSet(As<QYOWE>(n)->fer->ste, oprELS));
+  }
+  EXPECT_EQ(levels, depth);
+  DoneQYFRE(copy);
+  DoneQYFRE(m);
+}
+
 TEST(WyxClone, ReportsAndRefusals) {
   TWyxDiag diag;
   Source src;

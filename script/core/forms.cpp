@@ -150,6 +150,12 @@ QYWOS* NewQYWOS(QYFRE* m, QYOPR* with) {
   return w;
 }
 
+QYWOS* RootWOS(QYWOS* obj) {
+  if (obj->rot) return obj->rot;
+  while (obj->prv) obj = obj->prv;
+  return obj;
+}
+
 TQYGrcl* AddGrcl(TQYGrid* grid) {
   auto* c = static_cast<TQYGrcl*>(GetMemLst(sizeof(TQYGrcl)));
   *c = kDefGrcl;

@@ -116,6 +116,7 @@ struct QYCTB {
 };
 
 enum QYWOSC : std::uint8_t { wosDOPL, wosNPR, wosSEC, wosTEH };
+struct TQYPVCL;
 struct QYWOS {
   QYMVS vis;
   QYVEL* vio;
@@ -123,7 +124,9 @@ struct QYWOS {
   QYVEL* von;
   std::int32_t nin, thn;
   QYOPR* owt;
-  QYWOS *prv, *nxt;
+  QYWOS *prv, *nxt;  // the blocks of the same name in the type, in text order
+  QYWOS* rot;        // the first of them
+  TQYPVCL* lnk;      // the object value it was last linked into, nil for none
   PSTR nam, prn;
   QYNME* pre;
   QYOPR* cvl;
@@ -363,6 +366,8 @@ TVFIN* NewTVFINAVCL(QYFRE* m, TVFIN*& fir, TVFIN*& lst, QYOPR* classType, QYDEI*
 
 QYSYC* AddQYSYC(QYFRE* m, QYSYC*& fir, QYSYC*& lst, TVFIN* descriptor);
 QYWOS* NewQYWOS(QYFRE* m, QYOPR* with);
+// The first block of the object's name (rot, or the walk where none is set).
+QYWOS* RootWOS(QYWOS* obj);
 TQYGrcl* AddGrcl(TQYGrid* grid);
 QYDEI* NewDEI(QYOPR* decl);
 QYLID* NewLIDDEC(QYOPR* decl);

@@ -43,6 +43,7 @@ QYFRE* NewQYFRE(std::string_view name, std::string_view path) {
   m->nms = new TQYNam;
   m->nmp = new TQYNam;
   m->dfc = new TQYNam;
+  m->sdn = new TQYNam;
   return m;
 }
 
@@ -181,7 +182,7 @@ void DoneQYFRE(QYFRE* m) {
     FreeMacRecs(m);
     DropUsmFRE(m);
     FreOpers(m->fir);
-    for (TQYNam** t : {&m->nms, &m->nmp, &m->dfc}) {
+    for (TQYNam** t : {&m->nms, &m->nmp, &m->dfc, &m->sdn}) {
       delete *t;
       *t = nullptr;
     }

@@ -89,6 +89,7 @@ struct QYFRE {
   QYNME* nad;
   TQYNam* ncm;
   TQYNam* dfc;
+  TQYNam* sdn;  // the names of the define stack sdf, each with its topmost item
   void *prp, *maf;
   QYUSM* fno;
   QYOPR* fcl;

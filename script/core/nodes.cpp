@@ -31,17 +31,21 @@ bool HasElse(const QYOPR* n) { return n->typ == oprIFU || n->typ == oprWTH; }
 
 // The anchors of the list that holds node, found by membership: the module's top
 // level or channel list, or the owner's main or else list. False when the node is
-// in none of them (a broken tree).
+// in none of them (a broken tree). A node at the tail is matched by the last
+// anchor at once; only a node with a next one walks to its head.
 bool ListOf(QYFRE* m, QYOPR* node, QYOPR**& fir, QYOPR**& lst) {
   QYOPR* head = node;
-  while (head->prvO) head = head->prvO;
+  if (node->nxtO)
+    while (head->prvO) head = head->prvO;
+  const auto holds = [&] { return node->nxtO ? *fir == head : *lst == node; };
   if (!node->own) {
-    if (m->fch == head) fir = &m->fch, lst = &m->lch;
-    else fir = &m->fir, lst = &m->lst;
-    return *fir == head;
+    fir = &m->fch, lst = &m->lch;
+    if (holds()) return true;
+    fir = &m->fir, lst = &m->lst;
+    return holds();
   }
-  if (ChildAnchors(node->own, true, fir, lst) && *fir == head) return true;
-  return HasElse(node->own) && ChildAnchors(node->own, false, fir, lst) && *fir == head;
+  if (ChildAnchors(node->own, true, fir, lst) && holds()) return true;
+  return HasElse(node->own) && ChildAnchors(node->own, false, fir, lst) && holds();
 }
 
 void Unlink(QYOPR* node, QYOPR** fir, QYOPR** lst) {
@@ -69,10 +73,23 @@ void MarkElse(QYOPR* node, QYOPR** fir) {
   else Excl(node->ste, oprELS);
 }
 
-void Detach(QYOPR* node) {
+// Takes node out of the list that holds it; false when it is in none. A node
+// between two others leaves by its neighbours' links alone, without a walk.
+bool Remove(QYFRE* m, QYOPR* node) {
+  if (node->prvO && node->nxtO) {
+    node->prvO->nxtO = node->nxtO;
+    node->nxtO->prvO = node->prvO;
+    node->prvO = node->nxtO = nullptr;
+    return true;
+  }
   QYOPR **fir, **lst;
-  if (!ListOf(node->pam, node, fir, lst)) throw EWyx("Detach: node outside its owner's lists");
+  if (!ListOf(m, node, fir, lst)) return false;
   Unlink(node, fir, lst);
+  return true;
+}
+
+void Detach(QYOPR* node) {
+  if (!Remove(node->pam, node)) throw EWyx("Detach: node outside its owner's lists");
 }
 
 // The new node n was put next to node at an end of the list; node was that end.
@@ -80,11 +97,13 @@ void Detach(QYOPR* node) {
 void FixEnd(QYFRE* m, QYOPR* node, QYOPR* n, bool last) {
   QYOPR* owner = node->own;
   QYOPR **fir, **lst;
-  if (!owner || !HasElse(owner)) {
-    if (!owner || ChildAnchors(owner, true, fir, lst)) {
-      if (!owner) ListOf(m, node, fir, lst);
-      (last ? *lst : *fir) = n;
-    }
+  if (!owner) {  // the module's channel list or its top level, by the end node was
+    QYOPR*& end = last ? m->lch : m->fch;
+    (end == node ? end : last ? m->lst : m->fir) = n;
+    return;
+  }
+  if (!HasElse(owner)) {
+    if (ChildAnchors(owner, true, fir, lst)) (last ? *lst : *fir) = n;
     return;
   }
   auto* o = As<QYOWE>(owner);
@@ -293,8 +312,7 @@ bool CloseOPR(QYFRE* m) {
 }
 
 void DropOPR(QYFRE* m, QYOPR*& node) {
-  QYOPR **fir, **lst;
-  if (ListOf(m, node, fir, lst)) Unlink(node, fir, lst);
+  Remove(m, node);
   node->prvO = node->nxtO = nullptr;  // released alone, not with its old neighbours
   FreOpers(node);
   node = nullptr;

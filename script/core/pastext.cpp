@@ -190,7 +190,8 @@ class Writer {
   }
 
   // Step 4: a string constant. A quote character inside is doubled in Pascal
-  // and becomes a blank in Wyx, where it would end the string.
+  // and becomes a blank in Wyx, where it would end the string; in a framed text
+  // every apostrophe is doubled once more.
   void Str(std::string_view s, char quote, bool dos) {
     // Inside a framed text each quote of the constant is an apostrophe piece.
     const std::string mark = Opt(ptoAPO) ? std::string(1, quote) + "+#39+" + quote : std::string(1, quote);
@@ -205,11 +206,11 @@ class Writer {
         continue;
       }
       if (dos) DosToWinCh(c);
-      if (c == quote) {
-        if (quote == '"') c = ' ';
-        else out_ += c;
-      }
-      out_ += c;
+      if (c == quote && quote == '"') c = ' ';
+      // Doubled once for the notation and, inside a frame, once more for the
+      // frame, so that the framed text yields the constant as the notation has it.
+      const int copies = (c == quote ? 2 : 1) * (c == '\'' && Opt(ptoAPO) ? 2 : 1);
+      out_.append(static_cast<std::size_t>(copies), c);
     }
     out_ += mark;
   }

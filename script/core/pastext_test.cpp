@@ -97,6 +97,26 @@ TEST_F(PasText, Options) {
   QYVEL* list = Build({{tyvNAM, "a"}, {tyvEQU}, {tyvSTR, "x"}});
   // Framed: the expression as one Pascal literal, each string quote an #39 piece.
   EXPECT_EQ(Print(list, 1u << ptoAPO), "'a='+#39+'x'+#39+''");
+  // A framed text is Pascal source: run, it must give the unframed text, whose
+  // SQL string keeps its apostrophe doubled.
+  const auto run = [](std::string_view pascal) {
+    std::string out;
+    for (std::size_t i = 0; i < pascal.size();) {
+      if (pascal.substr(i, 3) == "#39") out += '\'', i += 3;
+      else if (pascal[i] != '\'') ++i;  // the + between pieces
+      else
+        for (++i; i < pascal.size(); ++i) {
+          if (pascal[i] == '\'' && (i + 1 >= pascal.size() || pascal[i + 1] != '\'')) { ++i; break; }
+          if (pascal[i] == '\'') ++i;
+          out += pascal[i];
+        }
+    }
+    return out;
+  };
+  QYVEL* sql = Build({{tyvNAM, "B"}, {tyvEQU}, {tyvSTR, "O'Brien"}});
+  EXPECT_EQ(Print(sql), "B='O''Brien'");
+  EXPECT_EQ(run(Print(sql, 1u << ptoAPO)), "B='O''Brien'");
+  EXPECT_EQ(run(Print(list, 1u << ptoAPO)), "a='x'");
   EXPECT_EQ(Print(list, 1u << ptoBQT), "`a`=`'x'");
   // 866 to 1251 for string constants only.
   QYVEL* dos = Build({{tyvSTR, "\xA0\xE0"}, {tyvSTA, "\xA0"}});

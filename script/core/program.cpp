@@ -415,7 +415,7 @@ void FreeQYFRE(QYFRE* m) {
   FreOpers(m->fir);
   m->fir = m->lst = m->cur = nullptr;
   m->zbo = -1;
-  for (TQYNam** t : {&m->nms, &m->nmp, &m->dfc}) {
+  for (TQYNam** t : {&m->nms, &m->nmp, &m->dfc, &m->sdn}) {
     delete *t;
     *t = new TQYNam;
   }

@@ -107,6 +107,23 @@ TEST(WyxRelease, DropReleasesTheSubtree) {
   EXPECT_EQ(open.Now(), before);
 }
 
+// The walk keeps its own stack: a tree far deeper than any text may nest,
+// every level owning a text and with an else list, is released whole.
+TEST(WyxRelease, DeepTreeWithoutRecursion) {
+  const Open open;
+  const std::int64_t before = open.Now();
+  QYFRE* m = NewQYFRE("R", "");
+  QYOPR* owner = nullptr;
+  for (int k = 0; k < 200000; ++k) {
+    QYOPR* w = ConstrOPR(m, oprWTH, owner, true);
+    w->cel = OwnedList(m);
+    if (owner) ConstrOPR(m, oprSMP, owner, false)->cel = OwnedList(m);
+    owner = w;
+  }
+  DoneQYFRE(m);
+  EXPECT_EQ(open.Now(), before);
+}
+
 TEST(WyxRelease, BrokenListStopsTheWalk) {
   TWyxDiag diag;
   QYFRE* m = NewQYFRE("Broken", "");
@@ -126,7 +143,7 @@ TEST(WyxRelease, BrokenListStopsTheWalk) {
   ASSERT_EQ(diag.lines.size(), 3u);
   EXPECT_EQ(diag.lines[2], std::string("      5.  EXCEPTION in DoneQYFRE модуля [Broken]"_w));
   // The module is left partly released; give back what the walk did not reach.
-  for (TQYNam* t : {m->nms, m->nmp, m->dfc}) delete t;
+  for (TQYNam* t : {m->nms, m->nmp, m->dfc, m->sdn}) delete t;
   FreePool(m->bsm);
   FreePool(m->bsl);
   FreePool(m->bso);

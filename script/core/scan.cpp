@@ -100,6 +100,7 @@ class Scanner {
   void MemberClose();
   bool Expand(const std::string& name, std::string_view inner);
   QYOPR* Smp(std::string_view text);
+  bool TooLong(std::string_view text);  // fails the scan; false
   bool Braced(std::int32_t to);
   bool BracedList(std::string_view text, std::string_view tail, bool top);
   void ChkModHeader(QYOPR* node);
@@ -814,6 +815,10 @@ bool Scanner::PlainStatement(std::int32_t to) {
     pbl = true;
   }
   const std::int32_t pre = m_->zbo > 0 ? m_->zbo : 0;
+  if (!pbl && pre == 0 && to <= st()) {  // an empty statement: no node to make and drop
+    m_->zbo = -1;
+    return true;
+  }
   QYOPR* node = OpenSMP(m_, to - st());
   if (!node) {
     m_->zbo = pre > 0 ? pre : -1;  // a refusal leaves the buffer's bytes in place
@@ -967,10 +972,15 @@ void Scanner::MemberOpen() {
   mcp_ = p;
 }
 
+bool Scanner::TooLong(std::string_view text) {
+  Fail("ERROR: слишком длинный оператор ["_w + Cut(text) + "] ...");
+  return false;
+}
+
 QYOPR* Scanner::Smp(std::string_view text) {
   PSTR p = BsoText(m_, text.data(), static_cast<std::int32_t>(std::min<std::size_t>(text.size(), 256)));
   if (!p) {
-    Fail("ERROR: слишком длинный оператор ["_w + Cut(text) + "] ...");
+    TooLong(text);
     return nullptr;
   }
   m_->zbo = -1;
@@ -1111,6 +1121,9 @@ bool Scanner::BracedList(std::string_view text, std::string_view tail, bool top)
     if (c != ' ' && c != '\\' && c != '\r' && c != '\n') return false;
   const std::size_t nameFrom = blank == std::string_view::npos || blank > open ? 0 : blank + 1;
   const std::string name(text.substr(nameFrom, open - 1 - nameFrom));
+  // Each element becomes «name.element», and a nested list lengthens the name:
+  // a name with no room for an element ends the list before any deeper one.
+  if (name.size() + 2 >= 256) return TooLong(text);
   if (nameFrom > 0 && !Smp(text.substr(0, open - 1))) return false;
   const std::string lastTail = std::string(after) + std::string(tail);
   for (std::size_t p = 0; p < parts.size(); ++p) {

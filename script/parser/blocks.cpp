@@ -48,6 +48,7 @@ bool FormObject(QYFRE* m, QYOPR* block, const QYVEL* name, const QYVEL* cls) {
     obj->prv = static_cast<QYWOS*>(e->adx);
     obj->prv->nxt = obj;
   }
+  obj->rot = RootWOS(obj);
   e->typ = PNMT_FOS;
   e->adx = obj;
   return true;
@@ -111,8 +112,9 @@ bool BlockVariable(QYFRE* m, QYUSM* ctx, QYOPR* node, std::int32_t& skip) {
   return true;
 }
 
-// «+ a, b, c;»: the block a holds a new block b, which holds c and the body.
-void NestHeaders(QYFRE* m, QYOPR* node) {
+// «+ a, b, c;»: the block a holds a new block b, which holds c and the body;
+// false when the new levels do not fit in the nesting limit.
+bool NestHeaders(QYFRE* m, QYOPR* node) {
   std::vector<std::pair<std::int32_t, std::int32_t>> parts;
   int depth = 0;
   bool quoted = false;
@@ -129,7 +131,8 @@ void NestHeaders(QYFRE* m, QYOPR* node) {
       start = i + 1;
     }
   }
-  if (parts.size() < 2) return;
+  if (parts.size() < 2) return true;
+  if (!NestRoom(m, parts.size() - 1)) return false;
   std::vector<QYOPR*> body;
   for (QYOPR* c = As<QYWTH>(node)->fir; c; c = c->nxtO) body.push_back(c);
   QYOPR* inner = node;
@@ -145,7 +148,7 @@ void NestHeaders(QYFRE* m, QYOPR* node) {
       // A body of the node's own (not in the module's text) goes with that node:
       // the piece gets a copy in the module's storage.
       auto* copy = static_cast<char*>(GetMemQYFRE(m, std::max(w->szo, 1)));
-      if (!copy) return;
+      if (!copy) return false;
       std::copy_n(node->bod + parts[k].first, w->szo, copy);
       w->bod = copy;
       w->oif = -1;
@@ -159,6 +162,7 @@ void NestHeaders(QYFRE* m, QYOPR* node) {
     c->uro = inner->uro + 1;
   }
   node->szo = parts[0].second;
+  return true;
 }
 
 bool WithHeader(QYFRE* m, QYUSM* ctx, QYOPR* node) {
@@ -169,8 +173,8 @@ bool WithHeader(QYFRE* m, QYUSM* ctx, QYOPR* node) {
   } else if (node->szo >= 7 && std::string_view(node->bod, 7) == "Source ") {
     w->kste |= 1u << wthSRC;
     skip = 7;
-  } else if (!InSet(m->frc, frcWEBU) && !InSet(m->frc, frcCSSU)) {
-    NestHeaders(m, node);
+  } else if (!InSet(m->frc, frcWEBU) && !InSet(m->frc, frcCSSU) && !NestHeaders(m, node)) {
+    return false;
   }
   const char* h = node->bod + skip;
   const std::int32_t n = node->szo - skip;

@@ -77,6 +77,7 @@ QYTYV PairKind(std::uint8_t first, char c) {
 
 struct Budget {
   int uses = 0;
+  int groups = 0;  // groups open, counted through every expansion under way
 };
 
 class Calc {
@@ -231,8 +232,7 @@ bool Calc::Declare(QYVEL* e) {
 
 bool Calc::Name(std::int32_t start, std::int32_t end) {
   const std::string_view word(s_ + start, end - start);
-  for (const QYSDF* d = defs_; d; d = d->prv)
-    if (PView(d->nam) == word) return Expand(d);
+  if (const QYSDF* d = FindDefine(m_, defs_, word)) return Expand(d);
   QYTYV kind = tyvNAM;
   for (const WordOp& w : kWordOps)
     if (CmpSSI(w.word, word) == 0) kind = w.kind;
@@ -252,10 +252,11 @@ bool Calc::Name(std::int32_t start, std::int32_t end) {
   PendingTo(e);
   if (say) {
     Incl(e->ste, velSAY);
-    const QYOPR* p = node_ ? node_->own : nullptr;
+    QYOPR* p = node_ ? node_->own : nullptr;
     while (p && !(p->typ == oprPRO && (!p->own || (p->own->typ == oprTYP && InSet(As<QYTYP>(p->own)->kste, typCLS)))))
       p = p->own;
-    if (!p) LogWyx("Error * Say-оператор на уровне модуля ["_w + std::string(PView(m_->nam)) + "] ?!");
+    if (p) Incl(As<QYPRO>(p)->kste, proSAY);
+    else LogWyx("Error * Say-оператор на уровне модуля ["_w + std::string(PView(m_->nam)) + "] ?!");
   }
   if (!typed) return true;
   pendType_ = type;
@@ -335,6 +336,7 @@ bool Calc::Close(std::int32_t i) {
   const std::int32_t at = static_cast<std::int32_t>(g->txt - s_);
   g->zif = i + 1 - at;
   --groups_;
+  --budget_.groups;
   cur_ = g;
   lastOp_ = nullptr;
   return true;
@@ -370,7 +372,8 @@ bool Calc::Qualifier(std::int32_t i) {
 bool Calc::Operator(std::int32_t i) {
   const char c = s_[i];
   if (c == '(' || c == '[') {
-    if (++groups_ > kWyxMaxParen) return Fail(319, i);
+    ++groups_;
+    if (++budget_.groups > kWyxMaxParen) return Fail(319, i);
     if (c == '(' && cur_ && cur_->typ == tyvNAM && VText(cur_) == "Str" && cur_->txt + cur_->zif == s_ + i) {
       QYUSM* entry;
       if (!UseModWyx(m_, ctx_, "KOUT", entry, node_ && InSet(node_->ste, oprPBL))) return Fail(0, i);
@@ -513,7 +516,7 @@ bool Calc::Run(const char* s, std::int32_t n, std::int32_t base) {
 
 void Report(QYFRE* m, QYOPR* node, const char* text, std::int32_t n) {
   std::string err;
-  if (node && node->err) ErrTextWyx(node->err, err);
+  ErrTextWyx(node ? node->err : 0, err);
   LogWyx("PCalcWyx-error: " + OperPathWyx(m, node) + "[" + OperTextWyx(std::string_view(text, n)) + "]: " + err);
   if (node && node->ser) LogWyx(std::string(PView(node->ser)));
 }

@@ -12,9 +12,9 @@
 //
 // A settings file is outside input: mismatched or unclosed brackets (319),
 // open strings and characters that are no operator (320) fail the parse;
-// groups nest at most kWyxMaxParen deep; define expansion nests at most
-// kWyxMaxDefineDepth deep and makes at most kWyxMaxDefineUses expansions per
-// parse, else the parse fails with a log line.
+// groups nest at most kWyxMaxParen deep, counted through define expansions;
+// define expansion nests at most kWyxMaxDefineDepth deep and makes at most
+// kWyxMaxDefineUses expansions per parse, else the parse fails with a log line.
 #pragma once
 
 #include <cstdint>

@@ -202,6 +202,34 @@ TEST(WyxCalc, GroupDepthIsBounded) {
   const Parsed r = Parse(mod.m, mod.m->fir, deep);
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.err, 319);
+  // groups count through define expansions: a define's groups around another's
+  const auto nest = [](int n, const std::string& in) { return std::string(n, '(') + in + std::string(n, ')'); };
+  for (const int outer : {kWyxMaxParen - 600, kWyxMaxParen - 599}) {
+    Mod defs("DEFINE G0 " + nest(600, "x") + ".\r\nDEFINE G1 " + nest(outer, "G0") + ".\r\nx;");
+    QYOPR* next;
+    for (QYOPR* n = defs.m->fir; n->typ == oprSEC; n = n->nxtO) SectLineWyx(defs.m, n, next);
+    EXPECT_EQ(Parse(defs.m, defs.m->lst, "G1").ok, outer == kWyxMaxParen - 600) << outer;
+  }
+}
+
+// Defines of one name stack; dropping a name drops it and every define above it.
+TEST(WyxCalc, DefinesOfOneNameStack) {
+  TWyxDiag diag;
+  const std::string stack = "DEFINE A 1.\r\nDEFINE A 2.\r\nDEFINE B A.\r\n";
+  const struct {
+    std::string drops, dump;
+  } rows[] = {
+      {"DEFINE A 3.\r\n", R"(CNN"3" CNN"2")"},
+      {"DEFINE A.\r\n", R"(CNN"1" NAM"B")"},
+      {"DEFINE A.\r\nDEFINE A.\r\n", R"(NAM"A" NAM"B")"},
+  };
+  for (const auto& r : rows) {
+    Mod mod(stack + r.drops + "x;");
+    QYOPR* next;
+    for (QYOPR* n = mod.m->fir; n->typ == oprSEC; n = n->nxtO) ASSERT_TRUE(SectLineWyx(mod.m, n, next));
+    EXPECT_EQ(Parse(mod.m, mod.m->lst, "A B").dump, r.dump) << r.drops;
+  }
+  EXPECT_TRUE(diag.lines.empty());
 }
 
 TEST(WyxCalc, QualifiersAndLibraryCallsWithoutAProgram) {
@@ -226,7 +254,7 @@ TEST(WyxCalc, QualifiersAndLibraryCallsWithoutAProgram) {
   ASSERT_EQ(log.size(), 21u);  // the refusal, the failure report and the marked text of each
   const std::string tail = " не подключить без программы"_w;
   EXPECT_EQ(log[0], "Error * Lunimp. [Main] " + std::string("модуль [Lib]"_w) + tail);
-  EXPECT_EQ(log[1], "PCalcWyx-error: Main[Lib`x]: ");
+  EXPECT_EQ(log[1], "PCalcWyx-error: Main[Lib`x]: 0");
   EXPECT_EQ(log[2], "Lib`x\r\nLib~x" + std::string(" выделено знаком [~]"_w));
   EXPECT_EQ(log[3], "Error * Lunimp. [Main] " + std::string("модуль [A.B]"_w) + tail);
   EXPECT_EQ(log[6], "Error * UseModWyx. [Main] " + std::string("модуль [UNIKA]"_w) + tail);
@@ -287,6 +315,7 @@ TEST(WyxCalc, SqlStatementsAndCaseBranchMarkers) {
   diag.Clear();
   EXPECT_EQ(Parse(mod.m, stmt, "SAY x").dump, R"(NAM"SAY" NAM"x")");
   EXPECT_TRUE(diag.lines.empty());
+  EXPECT_TRUE(InSet(As<QYPRO>(mod.m->fir)->kste, proSAY));  // the compiler refuses such a procedure
   Mod top("x;");
   EXPECT_EQ(Parse(top.m, top.m->fir, "SAY x").dump, R"(NAM"SAY" NAM"x")");
   EXPECT_EQ(Texts(diag), std::vector<std::string>{"Error * Say-оператор на уровне модуля [MAIN] ?!"_w});

@@ -6,6 +6,7 @@
 
 #include "foundation/cp1251.h"
 #include "script/core/exppars.h"
+#include "script/core/scanopr.h"
 #include "script/core/useload.h"
 #include "script/core/wyxlog.h"
 #include "script/parser/moduse.h"
@@ -75,14 +76,19 @@ bool ParseList(QYFRE* m, QYUSM* ctx, QYOPR* first, std::string_view prefix, Chil
   return ok;
 }
 
+// The scanner opens blocks up to level kWyxMaxNest - 1, so the statements of
+// the deepest block are parsed kWyxMaxNest + 1 levels down.
+bool NestRoom(QYFRE* m, std::size_t levels) {
+  if (static_cast<std::size_t>(g_depth) + levels <= kWyxMaxNest + 1) return true;
+  LogWyx("Error * POperWyx. [" + std::string(PView(m->nam)) + "] слишком глубокая вложенность"_w);
+  return false;
+}
+
 bool POperWyx(QYFRE* m, QYUSM* ctx, QYOPR* node, QYOPR*& next) {
   next = node->nxtO;
   if (IsOprOff(node)) return true;
   node->uro += m->iot;
-  if (g_depth >= kWyxMaxParseDepth) {
-    LogWyx("Error * POperWyx. [" + std::string(PView(m->nam)) + "] слишком глубокая вложенность"_w);
-    return false;
-  }
+  if (!NestRoom(m, 1)) return false;
   ++g_depth;
   bool ok = true;
   switch (node->typ) {

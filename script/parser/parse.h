@@ -9,7 +9,9 @@
 // Every parser answers a Boolean; a failed statement keeps its error code (and
 // for name and expression faults a marked copy of its text) on its node, nothing
 // built is undone, and the walk goes on with the next node. The walk nests at
-// most kWyxMaxParseDepth node levels deep (a scanned text holds fewer).
+// most kWyxMaxNest node levels deep, the scanner's limit: block levels that the
+// parse adds (headers split into nested blocks, WITH parameters) count against
+// the same limit, so that every tree the parse leaves can be walked.
 #pragma once
 
 #include <string_view>
@@ -18,17 +20,22 @@
 
 struct QYCLD;
 
-inline constexpr int kWyxMaxParseDepth = 1024;
-
 bool ParsWyx(QYFRE* m, QYUSM* ctx);
 
 // The post-pass over the top-level nodes of a program's module: every record
-// with SQL table descriptions gets its registration procedure (nothing for a
-// settings text).
+// with SQL table descriptions gets its registration procedure, and so does
+// every enumeration marked kEnuSQL in a module with a connection handle (nhd)
+// (nothing for a settings text).
 void PostParsWyx(QYFRE* m, QYUSM* ctx);
+// The enumeration flag (QYENU.kste) of an enumeration whose domain is created
+// on the server.
+inline constexpr std::uint8_t kEnuSQL = 1u << 5;
 // Adds the relation registrations of a compiled record type's data aliases
 // to the type's registration procedure; the type compiler calls it.
 void LinkStruTYP(QYOPR* type);
+// True when levels more block levels fit under the node being parsed; false
+// after the log line of too deep a nesting.
+bool NestRoom(QYFRE* m, std::size_t levels);
 // Parses one node by its kind; next := the node the caller visits next.
 bool POperWyx(QYFRE* m, QYUSM* ctx, QYOPR* node, QYOPR*& next);
 // A use line «-USE[_...][.COND] A, B» of a module of a program.

@@ -205,7 +205,7 @@ TEST(WyxParse, StatementForms) {
       {"p @; f.g(1) = 2; \\;", true, "PRO \"p \"\n  SMP[NIL] \"f.g(1) = 2\"\n  MOV \" 2\": CNN\"2\"\n", {}},
       {"p @; Left=CS(x); \\;", false, "PRO \"p \"\n  SMP \"CS(x,Left)\": NAM\"CS\" CPC\"(\"(NAM\"x\" ZAP\",\" NAM\"Left\")\n",
        {"Error * UseModWyx. [ORDERS] "_w + std::string("модуль [KLIB] не подключить без программы"_w),
-        "PCalcWyx-error: ORDERS.p[CS(x,Left)]: ", "CS(x,Left)\r\n~S(x,Left)"_w + std::string(" выделено знаком [~]"_w),
+        "PCalcWyx-error: ORDERS.p[CS(x,Left)]: 0", "CS(x,Left)\r\n~S(x,Left)"_w + std::string(" выделено знаком [~]"_w),
         ".. procedure-parser-error [ORDERS].[p] in 0 [CS(x,Left)]", ".. parser-error [ORDERS] in procedure [p]"}},
       {"p @; = a+1; \\;", true, "PRO \"p \"\n  MOV \" a+1\": NAM\"a\" ADD\"+\" CNN\"1\"\n  SMP \"= a+1\"\n", {}},
       {"= 1;", false, "SMP \"= 1\"\n",

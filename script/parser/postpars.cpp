@@ -1,9 +1,11 @@
 // The parser's post-pass over a program's module: records with SQL table
 // descriptions get a generated procedure «SQLObjects<Type>(hnd, dan, err, yE)»
 // that registers their tables (and, once the type is compiled, the relations of
-// its data aliases), called from the module's procedure «SQLObjects<Module>».
+// its data aliases), called from the module's procedure «SQLObjects<Module>»;
+// so do enumerations whose domain the server gets.
 #include <string>
 
+#include "foundation/numtext.h"
 #include "script/core/builders.h"
 #include "script/core/datadesc.h"
 #include "script/core/forms.h"
@@ -39,12 +41,12 @@ QYOPR* RegProc(QYFRE* m, QYOPR* after, const std::string& name, bool pub) {
   return p;
 }
 
-// The structure's procedure, made on first need and called from the module's.
-QYOPR* TypeProc(QYFRE* m, QYUSM* ctx, QYTYP* t) {
-  auto* ext = static_cast<QYREX*>(t->ctr);
-  if (ext->sqp) return ext->sqp;
-  const std::string name = "SQLObjects" + std::string(PView(t->nam));
-  ext->sqp = RegProc(m, t, name, InSet(t->ste, oprPBL));
+// The structure's procedure (kept in proc), made on first need and called
+// from the module's.
+QYOPR* StructProc(QYFRE* m, QYUSM* ctx, QYOPR* node, PSTR nam, QYOPR*& proc) {
+  if (proc) return proc;
+  const std::string name = "SQLObjects" + std::string(PView(nam));
+  proc = RegProc(m, node, name, InSet(node->ste, oprPBL));
   if (!m->soj) {
     m->soj = RegProc(m, m->lst, "SQLObjects" + std::string(PView(m->nam)), true);
     for (std::string_view mod : {"NyrBAS", "OSETR"}) {
@@ -55,7 +57,7 @@ QYOPR* TypeProc(QYFRE* m, QYUSM* ctx, QYTYP* t) {
   static const char* const kArgs[] = {"hnd", "dan", "err", "yE"};
   QYVEL* args;
   Call(m, static_cast<QYOPR*>(m->soj), name, kArgs, 4, args);
-  return ext->sqp;
+  return proc;
 }
 
 const char* const kRegArgs[] = {"hnd", "err", "dan"};
@@ -69,7 +71,7 @@ void RecordStep(QYFRE* m, QYUSM* ctx, QYTYP* t) {
   for (QYDTB* tb = first; tb; tb = tb->nxt) {
     if (!(tb->flg & (1u << dctSQL))) continue;
     QYVEL* a;
-    Call(m, TypeProc(m, ctx, t), "NewBaseRelationSQL", kRegArgs, 3, a);
+    Call(m, StructProc(m, ctx, t, t->nam, static_cast<QYREX*>(t->ctr)->sqp), "NewBaseRelationSQL", kRegArgs, 3, a);
     a = GvAdd(m, GvComma(m, a), tyvSTR, PView(tb->nam));
     a = GvComma(m, a);
     for (const QYVEL* p = tb->pth; p; p = p->nxt) a = AppVELCopy(a, p);
@@ -90,12 +92,28 @@ void RecordStep(QYFRE* m, QYUSM* ctx, QYTYP* t) {
   }
 }
 
+// CreateDomainClab(hnd, err, dan, 'name', 'bitset type', bitset size, header
+// record) for an enumeration exported to SQL.
+void EnumStep(QYFRE* m, QYUSM* ctx, QYENU* e) {
+  if (!m->nhd || !(e->kste & kEnuSQL)) return;
+  QYOPR* proc = nullptr;
+  QYVEL* a;
+  Call(m, StructProc(m, ctx, e, e->nam, proc), "CreateDomainClab", kRegArgs, 3, a);
+  a = GvAdd(m, GvComma(m, a), tyvSTR, PView(e->nam));
+  a = GvAdd(m, GvComma(m, a), tyvSTR, PView(e->bts));
+  a = GvAdd(m, GvComma(m, a), tyvCNN, StrInt(e->bsz));
+  GvAdd(m, GvComma(m, a), tyvNAM, e->dhd ? PView(As<QYDEC>(e->dhd)->nam) : std::string_view());
+}
+
 }  // namespace
 
 void PostParsWyx(QYFRE* m, QYUSM* ctx) {
   if (!m->prg) return;
-  for (QYOPR* n = m->fir; n; n = n->nxtO)
-    if (n->typ == oprTYP && !IsOprOff(n)) RecordStep(m, ctx, As<QYTYP>(n));
+  for (QYOPR* n = m->fir; n; n = n->nxtO) {
+    if (IsOprOff(n)) continue;
+    if (n->typ == oprENU) EnumStep(m, ctx, As<QYENU>(n));
+    else if (n->typ == oprTYP) RecordStep(m, ctx, As<QYTYP>(n));
+  }
 }
 
 void LinkStruTYP(QYOPR* type) {

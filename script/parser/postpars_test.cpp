@@ -88,6 +88,33 @@ TEST(WyxPostPars, SettingsTextsAndOtherRecordsGetNothing) {
   EXPECT_EQ(pm.m->soj, nullptr);
 }
 
+// An enumeration exported to SQL in a module with a connection handle gets a
+// procedure that creates its domain; without the handle or the mark, nothing.
+TEST(WyxPostPars, EnumerationDomains) {
+  TWyxDiag diag;
+  for (const bool handle : {true, false}) {
+    ProgramModule pm("\x92" "Color`Colors[1] !! -E a, b, c;\r\n\\;\r\n\x92Plain !! -E x;\r\n\\;\r\n");
+    if (handle) pm.m->nhd = BslStr(pm.m, "H");
+    As<QYENU>(pm.m->fir)->kste |= kEnuSQL;
+    EXPECT_TRUE(pm.Parse());
+    QYNME* e = pm.m->nms->GetName("SQLObjectsColor");
+    EXPECT_EQ(pm.m->nms->GetName("SQLObjectsPlain"), nullptr);
+    if (!handle) {
+      EXPECT_EQ(e, nullptr);
+      EXPECT_EQ(pm.m->soj, nullptr);
+      continue;
+    }
+    ASSERT_NE(e, nullptr);
+    auto* proc = static_cast<QYPRO*>(e->adx);
+    EXPECT_EQ(pm.m->fir->nxtO, proc);  // right after the enumeration
+    EXPECT_EQ(PView(proc->nam), "SQLObjectsColor");
+    ASSERT_NE(proc->fir, nullptr);
+    EXPECT_EQ(Pas(pm.m, proc->fir), "CreateDomainClab(hnd,err,dan,'Color','Colors',1,HdrColor)");
+    EXPECT_EQ(Pas(pm.m, static_cast<QYPRO*>(pm.m->soj)->fir), "SQLObjectsColor(hnd,dan,err,yE)");
+    EXPECT_EQ(CheckTree(pm.m), "");
+  }
+}
+
 TEST(WyxPostPars, RelationsOfTheDataAliases) {
   TWyxDiag diag;
   SqlRecord pm;

@@ -549,6 +549,9 @@ struct Proc {
       }
       if (p->cls) p->tyr = As<QYTYP>(p->cls)->nam;
     }
+    std::size_t wraps = 0;
+    for (const QYPRA* a = p->frp; a; a = a->nxt) wraps += InSet(a->ste, pabWHT);
+    if (!NestRoom(m, wraps)) return false;
     for (QYPRA* a = p->lsp; a; a = a->prv) {
       if (!InSet(a->ste, pabWHT)) continue;
       const std::string header = std::string(PView(a->nam)) + (InSet(a->ste, pabPNT) ? "^" : "");

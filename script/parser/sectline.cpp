@@ -1,6 +1,7 @@
 // Section lines: defines, module switches, the web database name and text channels.
 #include "script/parser/sectline.h"
 
+#include <algorithm>
 #include <string>
 
 #include "foundation/cp1251.h"
@@ -40,6 +41,12 @@ void Define(QYFRE* m, QYOPR* node) {
     item->prv = DefineTop(m);
     item->def = node;
     item->nam = BsoText(m, s, stop.blank);
+    item->lvl = item->prv ? item->prv->lvl + 1 : 1;
+    if (item->nam) {
+      QYNME* e = m->sdn->RegNameA(item->nam);
+      item->same = static_cast<QYSDF*>(e->adx);
+      e->adx = item;
+    }
     MoveBody(node, at + stop.blank + 1, len - stop.blank - 1);
     m->sdf = item;
     return;
@@ -47,11 +54,13 @@ void Define(QYFRE* m, QYOPR* node) {
   const std::string caption(PView(m->nam));
   if (stop.blank < 0 && stop.stop < 0) {
     const std::string_view name(s, len);
-    for (QYSDF* d = DefineTop(m); d && len > 0; d = d->prv)
-      if (PView(d->nam) == name) {
-        m->sdf = d->prv;
-        return;
-      }
+    if (const QYSDF* d = len > 0 ? FindDefine(m, DefineTop(m), name) : nullptr) {
+      // The named item and every item above it leave the stack (and the names).
+      for (QYSDF* x = DefineTop(m); x != d->prv; x = x->prv)
+        if (x->nam) m->sdn->GetNameO(x->nam)->adx = x->same;
+      m->sdf = d->prv;
+      return;
+    }
     WarnBoxWyx("ошибка - нет в стеке имени ["_w + std::string(name) + "]", caption);
     return;
   }
@@ -194,4 +203,15 @@ bool SectLineWyx(QYFRE* m, QYOPR* node, QYOPR*& next) {
     AppCnlLine(m, static_cast<QYCNL*>(node->cxr), t, n);
   }
   return true;
+}
+
+const QYSDF* FindDefine(QYFRE* m, const QYSDF* top, std::string_view word) {
+  if (!top || word.empty() || word.size() > 255) return nullptr;
+  std::uint8_t key[256];
+  key[0] = static_cast<std::uint8_t>(word.size());
+  std::copy(word.begin(), word.end(), key + 1);
+  const QYNME* e = m->sdn->GetNameO(key);
+  const QYSDF* d = e ? static_cast<const QYSDF*>(e->adx) : nullptr;
+  while (d && d->lvl > top->lvl) d = d->same;
+  return d;
 }

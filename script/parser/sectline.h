@@ -16,12 +16,18 @@
 #include "script/core/nodes.h"
 
 struct QYSDF {
-  QYSDF* prv;  // the item below
-  QYOPR* def;  // the section line holding the definition as its text
-  PSTR nam;    // the defined name as written
+  QYSDF* prv;    // the item below
+  QYOPR* def;    // the section line holding the definition as its text
+  PSTR nam;      // the defined name as written
+  std::int32_t lvl;  // its place in the stack, 1 at the bottom
+  QYSDF* same;   // the item below with the same name
 };
 
 inline QYSDF* DefineTop(const QYFRE* m) { return static_cast<QYSDF*>(m->sdf); }
+// The topmost item named word among top and the items below it; nil for none.
+// The module's define names (sdn) lead to the topmost item of each name, so a
+// look-up does not walk the stack.
+const QYSDF* FindDefine(QYFRE* m, const QYSDF* top, std::string_view word);
 
 bool SectLineWyx(QYFRE* m, QYOPR* node, QYOPR*& next);
 // Appends one line to a constant channel's text value (nothing for a channel

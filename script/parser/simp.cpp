@@ -77,6 +77,20 @@ bool ResultVariable(QYFRE* m, QYOPR* node, std::string_view name) {
   return true;
 }
 
+// A piece of the statement's body for a node made from it (nil for an empty
+// piece: it has no body). A body outside the module's text may be the
+// statement's own buffer, which goes with the statement: the piece then gets a
+// copy in module storage. False when that copy cannot be had.
+bool Lasting(QYFRE* m, const QYOPR* node, std::string_view piece, const char*& at) {
+  at = piece.empty() ? nullptr : piece.data();
+  if (node->oif >= 0 || piece.empty()) return true;
+  auto* copy = static_cast<char*>(GetMemQYFRE(m, static_cast<std::int32_t>(piece.size())));
+  if (!copy) return false;
+  std::copy(piece.begin(), piece.end(), copy);
+  at = copy;
+  return true;
+}
+
 // «Left = Right»: one assignment node per target, each with its own value list.
 bool Assignment(QYFRE* m, QYUSM* ctx, QYOPR* node, std::int32_t eq, std::int32_t leftEnd) {
   const char* t = node->bod;
@@ -108,15 +122,8 @@ bool Assignment(QYFRE* m, QYUSM* ctx, QYOPR* node, std::int32_t eq, std::int32_t
       start = i + 1;
     }
   }
-  // A body outside the module's text may be the statement's own buffer, which
-  // goes with the statement: the assignments get a copy in module storage.
-  const char* value = right.empty() ? nullptr : right.data();  // an empty value has no body
-  if (node->oif < 0 && !right.empty()) {
-    auto* copy = static_cast<char*>(GetMemQYFRE(m, static_cast<std::int32_t>(right.size())));
-    if (!copy) return false;
-    std::copy(right.begin(), right.end(), copy);
-    value = copy;
-  }
+  const char* value;
+  if (!Lasting(m, node, right, value)) return false;
   QYOPR* after = node;
   bool ok = true;
   for (std::string_view target : targets) {
@@ -269,7 +276,9 @@ bool Exit(QYFRE* m, QYUSM* ctx, QYOPR* node) {
   }
   node->vop = 2;
   if (node->szo <= 1) return true;
-  auto* mov = As<QYMOV>(InsMOV(m, node, true, node->szo - 1, node->bod + 1, As<QYPRO>(pro)->nam));
+  const char* value;
+  if (!Lasting(m, node, std::string_view(node->bod + 1, node->szo - 1), value)) return false;
+  auto* mov = As<QYMOV>(InsMOV(m, node, true, node->szo - 1, value, As<QYPRO>(pro)->nam));
   mov->oif = At(node, 1);
   return Calc(m, ctx, node, mov->bod, mov->szo, mov->oif, mov->cel);
 }
@@ -318,13 +327,15 @@ bool Jump(QYFRE* m, QYUSM* ctx, QYOPR* node) {
         WarnBoxWyx("exit ...", PView(m->nam));
       } else if (eqAt != std::string_view::npos && eqAt > 0 && item[eqAt - 1] != '+' && item[eqAt - 1] != '-') {
         const std::string_view target = Trim(item.substr(0, eqAt));
-        const std::string_view value = item.substr(eqAt + 1);
+        const char* at;
+        if (!Lasting(m, node, item.substr(eqAt + 1), at)) return false;
+        const std::string_view value(at, at ? item.size() - eqAt - 1 : 0);
         auto* mov = As<QYMOV>(InsMOV(m, node, true, static_cast<std::int32_t>(value.size()), value.data(),
                                      BslText(m, target.data(), static_cast<std::int32_t>(target.size()))));
         if (!Calc(m, ctx, node, value.data(), static_cast<std::int32_t>(value.size()), -1, mov->cel)) return false;
       } else {
         QYOPR* s = ForSMP(m, node, nullptr);
-        s->bod = item.data();
+        if (!Lasting(m, node, item, s->bod)) return false;
         s->szo = static_cast<std::int32_t>(item.size());
         if (!Calc(m, ctx, s, s->bod, s->szo, -1, s->cel)) return false;
       }

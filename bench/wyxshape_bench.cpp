@@ -1,0 +1,109 @@
+// The whole load of a settings text (scan, parse, compile, release) on shapes
+// built to hurt, from 1 MB to 16 MB: a settings file is outside input, and each
+// shape once made a step take time growing with the square of its size. Google
+// Benchmark's complexity report fits each shape's times; every one must come
+// out linear (O(N)).
+//
+//   build/release/bench/wyxshape_bench --benchmark_filter=EmptyStatements
+// bench-deps: script_compiler parser script_core script_testkit
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "script/compiler/fos.h"
+#include "script/compiler/fosfix.h"
+#include "script/core/scan.h"
+#include "script/core/testkit/diag.h"
+#include "script/parser/parse.h"
+
+namespace {
+
+const std::string kEnd = "\\;\r\n";
+const std::string kHead = "\x92#F<TWForm> ! *;\r\n";
+
+// Repeats piece(k) for k = 0, 1, ... while the text stays within size bytes
+// (less a little, so that 16 MB stays within the module's text limit).
+template <class Piece> std::string Grow(std::string text, std::size_t size, Piece piece, const std::string& tail = "") {
+  for (int k = 0; text.size() + tail.size() + 1024 < size; ++k) text += piece(k);
+  return text + tail;
+}
+
+// Runs of empty statements in a procedure: each is dropped from its list.
+std::string EmptyStatements(std::size_t size) {
+  return Grow("p @;\r\n", size, [](int) { return std::string(";;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;x=1;\r\n"); }, kEnd);
+}
+// Blocks of one name: each accumulates into the first.
+std::string SameNamedBlocks(std::size_t size) {
+  return Grow(kHead, size, [](int) { return "  + P<TWPanel>;\r\n    Left=1;\r\n  " + kEnd; }, kEnd);
+}
+// Grid columns: each joins the grid's chain.
+std::string GridColumns(std::size_t size) {
+  return Grow(kHead + "  + G<TWGrid>;\r\n", size,
+              [](int k) { return "    + Columns<TColumn>;\r\n      Name=\"C" + std::to_string(k) + "\";\r\n    " + kEnd; },
+              "  " + kEnd + kEnd);
+}
+// A transaction naming the window's columns in reverse: each is folded into the
+// window's column of the same name.
+std::string FoldedColumns(std::size_t size) {
+  const auto column = [](int k, const std::string& more) {
+    return "    + Columns<TColumn>;\r\n      Name=\"C" + std::to_string(k) + "\";\r\n" + more + "    " + kEnd;
+  };
+  const std::string window = Grow("\x92#ORDERS<TWForm> ! *;\r\n  + G<TWGrid>;\r\n", size / 2,
+                                  [&](int k) { return column(k, ""); }, "  " + kEnd + kEnd);
+  int columns = 0;
+  for (std::size_t at = window.find("Columns"); at != std::string::npos; at = window.find("Columns", at + 1)) ++columns;
+  std::string text = window + "\x92#TRANSACTION<ORDERS> ! *14.12.2026 17:05:00;\r\n  + G;\r\n";
+  for (int k = columns - 1; k >= 0; --k) text += column(k, "      Width=5;\r\n");
+  return text + "  " + kEnd + kEnd;
+}
+// Many defines, and values that name them.
+std::string Defines(std::size_t size) {
+  std::string text = Grow("", size / 2, [](int k) { return "DEFINE D" + std::to_string(k) + " " + std::to_string(k) + ".\r\n"; });
+  return Grow(text, size, [](int k) { return "x=D" + std::to_string(k % 1000) + "+D" + std::to_string(k % 997) + ";\r\n"; });
+}
+// A header of many names, and braced member lists nested deep: both refused at
+// the nesting limit, after reading the text once.
+std::string HeaderOfManyNames(std::size_t size) {
+  return Grow(kHead + "  + a", size, [](int) { return std::string(",a,a,a,a,a,a,a,a,a,a,a,a,a,a,a"); }, ";\r\n  " + kEnd + kEnd);
+}
+std::string NestedBracedLists(std::size_t size) {
+  const std::string open = Grow("  ", size / 2, [](int) { return std::string("G.{"); });
+  return kHead + open + "x" + std::string((open.size() - 2) / 3, '}') + ";\r\n" + kEnd;
+}
+
+void Load(benchmark::State& state, std::string (*shape)(std::size_t)) {
+  const std::string text = shape(static_cast<std::size_t>(state.range(0)));
+  if (text.size() > static_cast<std::size_t>(kWyxTextMax)) state.SkipWithError("text over the module's limit");
+  TWyxDiag diag;
+  for (auto _ : state) {
+    QYFRE* m = NewQYFRE("SETTS", "");
+    int err;
+    SetTextFRE(m, text, err);
+    if (ScanWyx(m)) {
+      QYUSM ctx{};
+      ParsWyx(m, &ctx);
+      RegisterFixture(m);
+      for (QYOPR* n = m->fir; n; n = n->nxtO)
+        if (n->typ == oprTYP && InSet(As<QYTYP>(n)->kste, typFOS)) CompileFosTYP(As<QYTYP>(n));
+    }
+    DoneQYFRE(m);
+    diag.lines.clear();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+  state.SetComplexityN(static_cast<std::int64_t>(text.size()));
+}
+
+}  // namespace
+
+#define SHAPE(name)                                                                                                \
+  BENCHMARK_CAPTURE(Load, name, name)->RangeMultiplier(4)->Range(1 << 20, 16 << 20)->Unit(benchmark::kMillisecond) \
+      ->Complexity(benchmark::oN)
+
+SHAPE(EmptyStatements);
+SHAPE(SameNamedBlocks);
+SHAPE(GridColumns);
+SHAPE(FoldedColumns);
+SHAPE(Defines);
+SHAPE(HeaderOfManyNames);
+SHAPE(NestedBracedLists);
+BENCHMARK_MAIN();

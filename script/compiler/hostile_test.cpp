@@ -1,0 +1,137 @@
+// Settings texts built to hurt: a user's settings file is outside input, and
+// each shape here once crashed the load or made it hang. Each must load, or be
+// refused with the system's text, and the module must then be released.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "foundation/cp1251.h"
+#include "script/compiler/fostest.h"
+#include "script/core/scanopr.h"
+#include "script/core/testkit/checker.h"
+
+namespace {
+
+const std::string kEnd = "\\;\r\n";
+
+std::string Repeat(const std::string& piece, int n) {
+  std::string out;
+  for (int k = 0; k < n; ++k) out += piece;
+  return out;
+}
+
+// Nested with-blocks P0 .. P(depth-1), the innermost holding body.
+std::string Nested(int depth, const std::string& body, const std::string& cls = "TWPanel") {
+  std::string text;
+  for (int k = 0; k < depth; ++k) text += "+ P" + std::to_string(k) + "<" + (k + 1 < depth ? "TWPanel" : cls) + ">;\r\n";
+  return text + body + Repeat(kEnd, depth);
+}
+
+// The whole load as a window does it: scan, parse, the settings type named
+// compiled, the module released. The log keeps every stage's lines.
+struct Load {
+  explicit Load(const std::string& text, std::string_view type = "") {
+    QYFRE* m = NewQYFRE("SETTS", "");
+    int err;
+    EXPECT_TRUE(SetTextFRE(m, text, err));
+    scanned = ScanWyx(m);
+    if (scanned) {
+      QYUSM ctx{};
+      ParsWyx(m, &ctx);
+      RegisterFixture(m);
+      for (QYOPR* n = m->fir; n; n = n->nxtO)
+        if (n->typ == oprTYP && InSet(As<QYTYP>(n)->kste, typFOS) && PView(As<QYTYP>(n)->nam) == type)
+          CompileFosTYP(As<QYTYP>(n));
+    }
+    tree = CheckTree(m);
+    DoneQYFRE(m);
+  }
+  bool Logged(const std::string& text) const {
+    return std::any_of(diag.lines.begin(), diag.lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+  }
+  std::string Log() const { return ::testing::PrintToString(diag.lines); }
+
+  TWyxDiag diag;
+  bool scanned = false;
+  std::string tree;
+};
+
+const std::string kParseTooDeep = "POperWyx. [SETTS] слишком глубокая вложенность"_w;
+
+// «+ a,a,…;» splits into one block per name: the levels it adds count against
+// the nesting limit, so a header of many names is refused, not nested.
+TEST(HostileSettings, HeaderOfManyNames) {
+  for (const int names : {100, 30000}) {
+    SCOPED_TRACE(names);
+    const Load l("p @;\r\n+ " + Repeat("a,", names - 1) + "a;\r\n  x=1;\r\n" + kEnd + kEnd);
+    EXPECT_TRUE(l.scanned);
+    EXPECT_EQ(l.tree, "");
+    EXPECT_EQ(l.Logged(kParseTooDeep), names > kWyxMaxNest) << l.Log();
+  }
+}
+
+// The deepest text the scanner accepts is parsed whole: the parse counts its
+// levels against the same limit.
+TEST(HostileSettings, TheDeepestScannedTextParses) {
+  int parsed = 0;
+  for (int depth = kWyxMaxNest - 3; depth <= kWyxMaxNest + 1; ++depth) {
+    const Load l(FosHead("F") + Nested(depth, "Left=1;\r\n") + kEnd);
+    if (!l.scanned) continue;
+    EXPECT_FALSE(l.Logged(kParseTooDeep)) << depth;
+    parsed = depth;
+  }
+  EXPECT_EQ(parsed, kWyxMaxNest - 1);
+}
+
+// Nested braced member lists lengthen the statement at each level: the list
+// ends at the statement limit, before any deeper one is read.
+TEST(HostileSettings, NestedBracedLists) {
+  const int depth = 15000;
+  const std::string text = FosHead("F") + "  " + Repeat("G.{", depth) + "x" + std::string(depth, '}') + ";\r\n" + kEnd;
+  TWyxDiag diag;
+  QYFRE* m = NewQYFRE("SETTS", "");
+  int err;
+  ASSERT_TRUE(SetTextFRE(m, text, err));
+  EXPECT_FALSE(ScanWyx(m));
+  ASSERT_FALSE(diag.lines.empty());
+  EXPECT_TRUE(std::any_of(diag.lines.begin(), diag.lines.end(), [](const std::string& l) {
+    return l.find("ERROR: слишком длинный оператор ["_w) != std::string::npos;
+  })) << ::testing::PrintToString(diag.lines);
+  DoneQYFRE(m);
+}
+
+// Settings types whose innermost block is of the previous type: one nesting
+// count serves all of them, so the chain stops at the limit with a warning.
+TEST(HostileSettings, SettingsTypesNestedInEachOther) {
+  std::string text;
+  for (int k = 0; k < 7; ++k)
+    text += FosHead("T" + std::to_string(k)) + Nested(200, "Left=1;\r\n", k ? "T" + std::to_string(k - 1) : "TWPanel") + kEnd;
+  const Load l(text, "T6");
+  EXPECT_TRUE(l.scanned);
+  EXPECT_TRUE(l.Logged("Вложенность больше "_w + std::to_string(kFosMaxNesting))) << l.Log();
+  EXPECT_EQ(l.tree, "");
+}
+
+// An exit statement's value and the items of a jump's value group become
+// assignments and statements made from pieces of its body; a body of the
+// statement's own (a comment cut out of it) goes with it, so they take copies
+// (a fuzzer's find).
+TEST(HostileSettings, ExitValuesFromAnOwnBody) {
+  TWyxDiag diag;
+  for (const std::string text : {"P @;\r\n={c}1\\;", "P @;\r\n={c=1}1\\;", "P @;\r\n={c=}1\\;"}) {
+    SCOPED_TRACE(text);
+    QYFRE* m = NewQYFRE("FUZZ", "");
+    int err;
+    ASSERT_TRUE(SetTextFRE(m, text, err));
+    if (ScanWyx(m)) {
+      QYUSM ctx{};
+      ParsWyx(m, &ctx);
+    }
+    EXPECT_EQ(CheckTree(m), "");
+    DoneQYFRE(m);
+  }
+}
+
+}  // namespace
