@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A cold settings load against Lua 5.4's load, each in fresh processes taking turns.
 #   bench/luacompare.sh [rounds]      (default 5)
+#   BENCH=other/build/bench/wyx_bench bench/luacompare.sh   (another build's program)
 # Our side is one scan of the generated 10 MB settings text in a fresh process
 # (wyx_bench's BM_ScanWyxCold); Lua's is `load` of a Lua text of the same size
 # and line shape (ten CR LF lines per item: a table of properties, a string with
@@ -9,8 +10,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 [[ $(id -u) == 0 ]] && scripts/setup.sh
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build/release --target wyx_bench >/dev/null
+bench=${BENCH:-build/release/bench/wyx_bench}
+if [[ -z ${BENCH:-} ]]; then
+  cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build build/release --target wyx_bench >/dev/null
+fi
 
 dir=$(mktemp -d /tmp/luacompare-XXXXXX)
 trap 'rm -rf "$dir"' EXIT
@@ -39,7 +43,7 @@ LUA
 best() { sort -g | head -1; }
 ours_ms=() ours_kb=() lua_ms=() lua_kb=()
 for ((r = 0; r < ${1:-5}; r++)); do
-  /usr/bin/time -f "%M" -o "$dir/ours.mem" build/release/bench/wyx_bench --benchmark_filter='^BM_ScanWyxCold$' \
+  /usr/bin/time -f "%M" -o "$dir/ours.mem" "$bench" --benchmark_filter='^BM_ScanWyxCold' \
     --benchmark_format=csv 2>/dev/null | awk -F, '/BM_ScanWyxCold/ {print $4}' >>"$dir/ours.ms"
   cat "$dir/ours.mem" >>"$dir/ours.kb"
   /usr/bin/time -f "%M" -o "$dir/lua.mem" lua5.4 "$dir/load.lua" "$dir/text.lua" >>"$dir/lua.ms"
