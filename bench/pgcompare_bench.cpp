@@ -1,7 +1,9 @@
-// Our client against PostgreSQL's libpq on loopback, in one run: rows per second
-// of a full frame-wise fetch of a 1,000,000-row table through the flat routines
-// (turvsqld in-process) against a libpq cursor fetched in frames of the same
-// size, and the round trip of one small request against libpq's "SELECT 1".
+// Our client against PostgreSQL's libpq on loopback, in one run, the sides
+// taking turns: the time to open a cursor over a 1,000,000-row table and fetch
+// its first frame of 40 rows (against DECLARE CURSOR and FETCH 40), rows per
+// second of a full frame-wise fetch through the flat routines (turvsqld
+// in-process) against a libpq cursor fetched in frames of the same size, and
+// the round trip of one small request against libpq's "SELECT 1".
 // bench/pgcompare.sh installs PostgreSQL, starts a throwaway cluster and runs it:
 //   pgcompare_bench "host=127.0.0.1 port=54329 dbname=bench user=bench" [rows] [frame]
 // bench-deps: server dbclient pq
@@ -11,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -24,6 +27,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kRuns = 3;
 constexpr int kTrips = 2000;
+constexpr int kFirstPage = 40;
+constexpr const char* kSelect = "select ID, NAME, PRICE from GOODS order by ID";
 
 double Seconds(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
@@ -54,13 +59,31 @@ struct Ours {
   }
   ~Ours() { ZuvFree(); }
 
-  // Opens the cursor and reads every row frame by frame; the rows seen.
-  std::int64_t Scan(std::int32_t q) {
+  std::int32_t Open() {
     std::int32_t err = 0;
-    std::int32_t c = ZuvOpenCursor(h, err, "?select ID, NAME, PRICE from GOODS order by ID", 0, NoFields);
+    std::int32_t c = ZuvOpenCursor(h, err, std::string("?") + kSelect, 0, NoFields);
     FISA* f = ZuvFisaCursor(c, err);
     if (!c || !f) Fail("cursor " + std::to_string(err));
     ZuvFreeFisaCursor(f);
+    return c;
+  }
+
+  // Opens the cursor and reads its first frame of kFirstPage rows.
+  void FirstPage() {
+    std::int32_t c = Open(), err = 0, n = 0;
+    if (!ZuvFrameInit(c, err, kFirstPage, n) || !ZuvFrameFill(c, err, 1)) Fail("frame " + std::to_string(err));
+    const auto* head = static_cast<const unsigned char*>(ZuvFrameHead(c, err));
+    if (!head || GetI32(head) != kFirstPage) Fail("first page");
+    for (std::int32_t r = 1; r <= kFirstPage; ++r)
+      if (GetI32(static_cast<const unsigned char*>(ZuvFrameData(c, err, r))) != r) Fail("first page row");
+    ZuvFrameDone(c, err);
+    ZuvCloseCursor(c, err);
+  }
+
+  // Opens the cursor and reads every row frame by frame; the rows seen.
+  std::int64_t Scan(std::int32_t q) {
+    std::int32_t err = 0;
+    std::int32_t c = Open();
     std::int64_t rows = 0, sum = 0;
     const auto add = [&](const unsigned char* row) {
       ++rows;
@@ -103,9 +126,19 @@ struct Peer {
     return want == PGRES_TUPLES_OK ? r : nullptr;
   }
 
+  void FirstPage() {
+    Exec("begin");
+    Exec(std::string("declare c no scroll cursor for ") + kSelect);
+    PGresult* r = Exec("fetch " + std::to_string(kFirstPage) + " from c", PGRES_TUPLES_OK);
+    if (PQntuples(r) != kFirstPage || std::atoi(PQgetvalue(r, kFirstPage - 1, 0)) != kFirstPage) Fail("first page");
+    PQclear(r);
+    Exec("close c");
+    Exec("commit");
+  }
+
   std::int64_t Scan(std::int32_t q) {
     Exec("begin");
-    Exec("declare c no scroll cursor for select id, name, price from goods order by id");
+    Exec(std::string("declare c no scroll cursor for ") + kSelect);
     const std::string fetch = "fetch " + std::to_string(q) + " from c";
     std::int64_t rows = 0, sum = 0;
     for (;;) {
@@ -127,19 +160,32 @@ struct Peer {
   }
 };
 
-// The best of kRuns: rows per second of a scan, microseconds of a round trip.
+// The best of kRuns of each side, the sides taking turns so that a change of
+// the machine's load falls on both: seconds to the first page, rows per second
+// of a scan, microseconds of a round trip.
+struct Figures {
+  double firstOpen = 0, page = 1e30, rate = 0, trip = 1e30;
+};
+
 template <class Side>
-std::pair<double, double> Measure(Side& s, std::int32_t q, int rows) {
-  double rate = 0, trip = 1e30;
-  for (int run = 0; run < kRuns; ++run) {
-    auto t0 = Clock::now();
-    if (s.Scan(q) != rows) Fail("rows lost");
-    rate = std::max(rate, rows / Seconds(t0));
-    t0 = Clock::now();
-    s.Trips(kTrips);
-    trip = std::min(trip, Seconds(t0) / kTrips * 1e6);
-  }
-  return {rate, trip};
+void MeasureRun(Side& s, std::int32_t q, int rows, Figures& f) {
+  auto t0 = Clock::now();
+  s.FirstPage();
+  f.page = std::min(f.page, Seconds(t0));
+  t0 = Clock::now();
+  if (s.Scan(q) != rows) Fail("rows lost");
+  f.rate = std::max(f.rate, rows / Seconds(t0));
+  t0 = Clock::now();
+  s.Trips(kTrips);
+  f.trip = std::min(f.trip, Seconds(t0) / kTrips * 1e6);
+}
+
+// Resident memory of this process (with the in-process turvsqld) in MB.
+double ResidentMB() {
+  std::ifstream in("/proc/self/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::atof(line.c_str() + 6) / 1024;
+  return 0;
 }
 
 }  // namespace
@@ -151,12 +197,30 @@ int main(int argc, char** argv) {
   std::printf("loading %d rows into turvsqld and PostgreSQL ...\n", rows);
   Ours ours(rows);
   Peer peer(argv[1], rows);
-  const auto [ourRate, ourTrip] = Measure(ours, q, rows);
-  const auto [pgRate, pgTrip] = Measure(peer, q, rows);
-  std::printf("\n%-44s %14s %14s %8s\n", "measure (best of 3)", "flat routines", "libpq", "ratio");
-  std::printf("%-44s %14.0f %14.0f %8.2f\n", ("full fetch, frames of " + std::to_string(q) + " rows, rows/s").c_str(),
-              ourRate, pgRate, ourRate / pgRate);
-  std::printf("%-44s %14.1f %14.1f %8.2f\n", "small request round trip, us", ourTrip, pgTrip, pgTrip / ourTrip);
+  // The first page of each side before anything else, and the memory ours
+  // costs before any scan has grown the heap.
+  Figures o, p;
+  const double before = ResidentMB();
+  auto t0 = Clock::now();
+  ours.FirstPage();
+  o.firstOpen = Seconds(t0);
+  const double pageMB = ResidentMB() - before;
+  t0 = Clock::now();
+  peer.FirstPage();
+  p.firstOpen = Seconds(t0);
+  for (int run = 0; run < kRuns; ++run) {
+    MeasureRun(ours, q, rows, o);
+    MeasureRun(peer, q, rows, p);
+  }
+  std::printf("\n%-48s %14s %14s %8s\n", "measure (best of 3, sides taking turns)", "flat routines", "libpq", "ratio");
+  std::printf("%-48s %14.2f %14.2f %8.2f\n", "open and first frame of 40 rows, ms", o.page * 1e3, p.page * 1e3,
+              p.page / o.page);
+  std::printf("%-48s %14.2f %14.2f %8.2f\n", "  the same, first time in the process, ms", o.firstOpen * 1e3,
+              p.firstOpen * 1e3, p.firstOpen / o.firstOpen);
+  std::printf("%-48s %14.0f %14.0f %8.2f\n", ("full fetch, frames of " + std::to_string(q) + " rows, rows/s").c_str(),
+              o.rate, p.rate, o.rate / p.rate);
+  std::printf("%-48s %14.1f %14.1f %8.2f\n", "small request round trip, us", o.trip, p.trip, p.trip / o.trip);
   std::printf("(ratio above 1: ours is faster)\n");
+  std::printf("resident memory added by the first open and frame (turvsqld in this process): %.1f MB\n", pageMB);
   return 0;
 }

@@ -1,5 +1,6 @@
 // Speed of the wire formats: Huffman coding and decoding of frame-sized blocks
-// (bytes per second of uncoded data) and FisaText parsing.
+// (bytes per second of uncoded data), plain and as frame blocks whose rows come
+// twice, and FisaText parsing.
 // bench-deps: dbclient
 #include <benchmark/benchmark.h>
 
@@ -32,33 +33,51 @@ std::vector<unsigned char> Frame(std::size_t size) {
   return f;
 }
 
-void BM_HuffCode(benchmark::State& state) {
-  const auto data = Frame(static_cast<std::size_t>(state.range(0)));
+// The block under test: plain rows, or (twin 16) a frame block of a 16-byte
+// head and the rows twice, as data and kern rows, of the same total size.
+std::vector<unsigned char> Block(const benchmark::State& state, std::int32_t twin) {
+  const auto size = static_cast<std::size_t>(state.range(0));
+  if (twin < 0) return Frame(size);
+  const auto rows = Frame((size - 16) / 2);
+  std::vector<unsigned char> data(16, 0);
+  data.insert(data.end(), rows.begin(), rows.end());
+  data.insert(data.end(), rows.begin(), rows.end());
+  return data;
+}
+
+void HuffCodeBench(benchmark::State& state, std::int32_t twin) {
+  const auto data = Block(state, twin);
   for (auto _ : state) {
     unsigned char* b;
     std::int32_t bz;
-    HuffCode(data.data(), static_cast<std::int32_t>(data.size()), b, 110, bz);
+    HuffCode(data.data(), static_cast<std::int32_t>(data.size()), b, 110, bz, twin);
     benchmark::DoNotOptimize(b);
     HuffFree(b, bz);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
+void BM_HuffCode(benchmark::State& state) { HuffCodeBench(state, -1); }
+void BM_HuffCodeFrame(benchmark::State& state) { HuffCodeBench(state, 16); }
 BENCHMARK(BM_HuffCode)->Arg(4 << 10)->Arg(64 << 10)->Arg(1 << 20);
+BENCHMARK(BM_HuffCodeFrame)->Arg(4 << 10)->Arg(64 << 10)->Arg(1 << 20);
 
-void BM_HuffDecode(benchmark::State& state) {
-  const auto data = Frame(static_cast<std::size_t>(state.range(0)));
+void HuffDecodeBench(benchmark::State& state, std::int32_t twin) {
+  const auto data = Block(state, twin);
   unsigned char* b;
   std::int32_t bz;
   HuffCode(data.data(), static_cast<std::int32_t>(data.size()), b, 0, bz);
   std::vector<unsigned char> out(data.size());
   for (auto _ : state) {
     std::int32_t n = static_cast<std::int32_t>(out.size());
-    benchmark::DoNotOptimize(HuffDecode(b, bz, out.data(), n));
+    benchmark::DoNotOptimize(HuffDecode(b, bz, out.data(), n, twin));
   }
   HuffFree(b, bz);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
+void BM_HuffDecode(benchmark::State& state) { HuffDecodeBench(state, -1); }
+void BM_HuffDecodeFrame(benchmark::State& state) { HuffDecodeBench(state, 16); }
 BENCHMARK(BM_HuffDecode)->Arg(4 << 10)->Arg(64 << 10)->Arg(1 << 20);
+BENCHMARK(BM_HuffDecodeFrame)->Arg(4 << 10)->Arg(64 << 10)->Arg(1 << 20);
 
 // A structure of `fields` fields, every fifth with a domain of ten items.
 std::string StructureText(int fields) {

@@ -50,6 +50,9 @@ void BM_ScanWyx(benchmark::State& state) {
   state.counters["lines/s"] = benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_ScanWyx)->Unit(benchmark::kMillisecond);
+// One scan in a fresh process, where every node block is new memory: what a
+// program's first settings load costs (bench/luacompare.sh runs it alone).
+BENCHMARK(BM_ScanWyx)->Name("BM_ScanWyxCold")->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // A window type and one transaction of 200 lines as the toolkit writes them:
 // the type and transaction lines, head (the window's own values; `lines`

@@ -1,14 +1,15 @@
 // Huffman coder and decoder of frame blocks.
 //
-// The coder's tree follows a fixed tie rule (two bubble passes per merge, the
-// last two entries joined as left and right) so that the same data always gives
-// the same bytes on either side of the wire. Codes are kept as bit strings of
+// The coder's tree follows a fixed tie rule (see Coder::Build) so that the same
+// data always gives the same bytes on either side of the wire. Codes are kept as bit strings of
 // up to 255 bits, the deepest a tree of 256 leaves can be, so skewed counts in
 // large blocks code correctly; the decoder looks codes up a byte at a time and
 // walks on bit by bit for longer ones, so it has no code limit.
 #include "dbclient/huffman.h"
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <limits>
 
 #include "foundation/crc32.h"
@@ -32,6 +33,14 @@ struct Code {
   int len = 0;
 };
 
+// The 32 bits of a stream of nwords words from bit `at` on, zeros past its end.
+std::uint32_t BitsAt(const unsigned char* words, std::int64_t nwords, std::uint64_t at) {
+  const auto w = static_cast<std::int64_t>(at / 32);
+  const std::uint64_t hi = w < nwords ? GetU32(words + 4 * w) : 0;
+  const std::uint64_t lo = w + 1 < nwords ? GetU32(words + 4 * (w + 1)) : 0;
+  return static_cast<std::uint32_t>((hi << 32 | lo) << (at % 32) >> 32);
+}
+
 // The work area of one coding: tree nodes and the code of each byte value.
 struct Coder {
   Node nodes[kNodes];
@@ -50,40 +59,37 @@ struct Coder {
   void AssignCodes(int root);
 };
 
-// Builds the tree from the byte counts and returns its root.
+// Builds the tree from the byte counts and returns its root. The two entries of
+// least count are joined, the least as the right child, until one is left;
+// among equal counts the later entry is the lesser, where the leaves come in
+// the order of their byte values and each joined node after every entry made
+// before it. (This is the order that pairwise passes over the list of entries
+// give, which blocks have always been coded with.) A heap of keys holds the
+// count above and the node's number inverted below, so that its least key is
+// the next entry to join.
 int Coder::Build(const std::uint64_t* counts) {
-  struct Entry {
-    std::uint64_t count;
-    int node;  // -1 until the entry stands for a node
-    std::uint8_t value;
-  } list[kLeaves];
+  constexpr int kNodeBits = 9;
+  constexpr std::uint64_t kNodeMask = (1u << kNodeBits) - 1;
+  static_assert(kNodes <= kNodeMask + 1);
+  std::uint64_t heap[kLeaves];
   int n = 0;
   for (int v = 0; v < kLeaves; ++v)
-    if (counts[v]) list[n++] = Entry{counts[v], -1, static_cast<std::uint8_t>(v)};
+    if (counts[v]) heap[n++] = counts[v] << kNodeBits | (kNodeMask - Leaf(static_cast<std::uint8_t>(v)));
   if (n == 0) return Leaf(0);
-  auto node_of = [&](Entry& e) { return e.node >= 0 ? e.node : Leaf(e.value); };
-  if (n == 1) return node_of(list[0]);
+  const auto later = std::greater<std::uint64_t>();
+  std::make_heap(heap, heap + n, later);
+  const auto pop = [&] {
+    std::pop_heap(heap, heap + n--, later);
+    return heap[n];
+  };
+  const auto node = [&](std::uint64_t key) { return static_cast<int>(kNodeMask - (key & kNodeMask)); };
   while (n > 1) {
-    const int last = n - 1;
-    // Two bubble passes, each carrying the smaller entry of every pair to the right.
-    for (int pass = 0; pass < 2; ++pass) {
-      const int end = last - pass;
-      Entry carry = list[0];
-      for (int j = 0; j < end; ++j) {
-        const Entry next = list[j + 1];
-        const bool on = carry.count < next.count;
-        list[j] = on ? next : carry;
-        carry = on ? carry : next;
-      }
-      list[end] = carry;
-    }
-    const int l = node_of(list[last - 1]);
-    const int r = node_of(list[last]);
-    list[last - 1].node = Inner(l, r);
-    list[last - 1].count += list[last].count;
-    n = last;
+    const std::uint64_t r = pop(), l = pop();
+    const int joined = Inner(node(l), node(r));
+    heap[n++] = ((l >> kNodeBits) + (r >> kNodeBits)) << kNodeBits | (kNodeMask - joined);
+    std::push_heap(heap, heap + n, later);
   }
-  return list[0].node;
+  return node(heap[0]);
 }
 
 // Preorder walk with an explicit stack: left adds 0, right adds 1.
@@ -114,17 +120,16 @@ void Coder::AssignCodes(int root) {
 // Appends bits to a zeroed block: 32-bit words filled from bit 31 down, stored little-endian.
 class BitWriter {
  public:
-  explicit BitWriter(unsigned char* out) : out_(out) {}
-  // Appends the low n bits of v (n <= 32), most significant first.
+  explicit BitWriter(unsigned char* out) : start_(out), out_(out) {}
+  // Appends v (below 2^n, n <= 32), most significant bit first. Bits of acc_
+  // above the nacc_ waiting ones are stale; no word ever takes them.
   void Put(std::uint32_t v, int n) {
-    if (n == 0) return;
-    acc_ = (acc_ << n) | (v & Mask(n));
+    acc_ = acc_ << n | v;
     nacc_ += n;
     if (nacc_ >= 32) {
       nacc_ -= 32;
       PutU32(out_, static_cast<std::uint32_t>(acc_ >> nacc_));
       out_ += 4;
-      acc_ &= Mask(nacc_);
     }
   }
   void PutCode(const Code& c) {
@@ -139,12 +144,22 @@ class BitWriter {
       }
     }
   }
+  // Appends the len bits written from bit `from` on again. The block of nwords
+  // words must hold them twice.
+  void PutAgain(std::uint64_t from, std::uint64_t len, std::int64_t nwords) {
+    Flush();  // the copy may reach into the word still being filled
+    std::uint64_t k = 0;
+    for (; k + 32 <= len; k += 32) Put(BitsAt(start_, nwords, from + k), 32);
+    if (const int rest = static_cast<int>(len - k)) Put(BitsAt(start_, nwords, from + k) >> (32 - rest), rest);
+  }
+  // Writes the word being filled (without leaving it); may be called again.
   void Flush() {
     if (nacc_) PutU32(out_, static_cast<std::uint32_t>(acc_ << (32 - nacc_)));
   }
+  std::uint64_t Written() const { return static_cast<std::uint64_t>(out_ - start_) * 8 + static_cast<unsigned>(nacc_); }
 
  private:
-  static std::uint64_t Mask(int n) { return n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1; }
+  unsigned char* start_;
   unsigned char* out_;
   std::uint64_t acc_ = 0;
   int nacc_ = 0;
@@ -191,6 +206,17 @@ class BitReader {
     v = Peek(n);
     return Skip(n);
   }
+  // Bits read so far.
+  std::uint64_t Read() const { return static_cast<std::uint64_t>(next_) * 32 - static_cast<unsigned>(have_); }
+  std::uint64_t Size() const { return static_cast<std::uint64_t>(words_) * 32; }
+  // Whether the len bits from bit b on equal those from bit a on (both within the stream).
+  bool Same(std::uint64_t a, std::uint64_t b, std::uint64_t len) const {
+    std::uint64_t k = 0;
+    for (; k + 32 <= len; k += 32)
+      if (BitsAt(p_, words_, a + k) != BitsAt(p_, words_, b + k)) return false;
+    const int rest = static_cast<int>(len - k);
+    return rest == 0 || (BitsAt(p_, words_, a + k) ^ BitsAt(p_, words_, b + k)) >> (32 - rest) == 0;
+  }
 
  private:
   void Refill() {
@@ -236,18 +262,22 @@ bool ReadTree(BitReader& r, Node* nodes) {
 }
 
 // Codes are looked up kDecodeBits at a time: each entry holds the node that
-// those bits lead to from the root and how many of them the way used (fewer
-// when it ends at a leaf). Deeper codes walk on from that node bit by bit.
+// those bits lead to from the root, how many of them the way used (fewer when
+// it ends at a leaf) and, at a leaf, its value. Deeper codes walk on from that
+// node bit by bit.
 constexpr int kDecodeBits = 8;
 
 struct DecodeTable {
   struct Entry {
     std::uint16_t node;
     std::uint8_t len;
+    std::uint8_t value;
+    bool leaf;
   };
+  const Node* nodes;
   Entry at[1 << kDecodeBits];
 
-  void Build(const Node* nodes) {
+  explicit DecodeTable(const Node* tree) : nodes(tree) {
     struct Item {
       int node, depth;
       unsigned code;
@@ -260,7 +290,8 @@ struct DecodeTable {
       const Node& nd = nodes[it.node];
       if (nd.left < 0 || it.depth == kDecodeBits) {
         const int spare = kDecodeBits - it.depth;
-        const Entry e{static_cast<std::uint16_t>(it.node), static_cast<std::uint8_t>(it.depth)};
+        const Entry e{static_cast<std::uint16_t>(it.node), static_cast<std::uint8_t>(it.depth), nd.value,
+                      nd.left < 0};
         for (unsigned k = it.code << spare, end = (it.code + 1) << spare; k < end; ++k) at[k] = e;
         continue;
       }
@@ -268,23 +299,64 @@ struct DecodeTable {
       stack[top++] = Item{nd.left, it.depth + 1, it.code << 1};
     }
   }
+
+  // Decodes n bytes into out; false when the stream ends first.
+  bool Decode(BitReader& r, unsigned char* out, std::int32_t n) const {
+    for (std::int32_t i = 0; i < n; ++i) {
+      const Entry e = at[r.Peek(kDecodeBits)];
+      if (!r.Skip(e.len)) return false;
+      if (e.leaf) {
+        out[i] = e.value;
+        continue;
+      }
+      int nd = e.node;
+      while (nodes[nd].left >= 0) {
+        unsigned b;
+        if (!r.Bit(b)) return false;
+        nd = b ? nodes[nd].right : nodes[nd].left;
+      }
+      out[i] = nodes[nd].value;
+    }
+    return true;
+  }
 };
+
+// Adds weight for every byte of in[0..n) to counts, through four tables so
+// that runs of one byte do not wait on one counter.
+void CountBytes(const unsigned char* in, std::int32_t n, std::uint64_t weight, std::uint64_t* counts) {
+  std::uint64_t part[4][kLeaves] = {};
+  std::int32_t i = 0;
+  for (; i + 4 <= n; i += 4) ++part[0][in[i]], ++part[1][in[i + 1]], ++part[2][in[i + 2]], ++part[3][in[i + 3]];
+  for (; i < n; ++i) ++part[0][in[i]];
+  for (int v = 0; v < kLeaves; ++v) counts[v] += weight * (part[0][v] + part[1][v] + part[2][v] + part[3][v]);
+}
+
+// The length of the equal halves that follow the first `twin` of n bytes, or 0.
+std::int32_t TwinHalf(std::int32_t twin, std::int32_t n) {
+  return twin >= 0 && twin < n && (n - twin) % 2 == 0 ? (n - twin) / 2 : 0;
+}
+
+// The check value of n bytes whose last 2 * half bytes are two equal halves.
+std::uint32_t TwinCrc(const unsigned char* p, std::int32_t n, std::int32_t half) {
+  const std::int32_t head = n - 2 * half;
+  const std::uint32_t h = Crc32Buf(p + head, half);
+  return Crc32Combine(Crc32Combine(Crc32Buf(p, head), h, half), h, half);
+}
 
 }  // namespace
 
 bool HuffCode(const void* data, std::int32_t size, unsigned char*& block, std::int32_t prefix,
-              std::int32_t& blockSize) {
+              std::int32_t& blockSize, std::int32_t twin) {
   block = nullptr;
   blockSize = 0;
   if (size < 0 || prefix < 0 || (size > 0 && data == nullptr)) return false;
   const auto* in = static_cast<const unsigned char*>(data);
-  // Four tables of counts, so that runs of one byte do not wait on one counter.
-  std::uint64_t part[4][kLeaves] = {};
-  std::int32_t i = 0;
-  for (; i + 4 <= size; i += 4) ++part[0][in[i]], ++part[1][in[i + 1]], ++part[2][in[i + 2]], ++part[3][in[i + 3]];
-  for (; i < size; ++i) ++part[0][in[i]];
-  std::uint64_t counts[kLeaves];
-  for (int v = 0; v < kLeaves; ++v) counts[v] = part[0][v] + part[1][v] + part[2][v] + part[3][v];
+  std::int32_t half = TwinHalf(twin, size);
+  if (half && std::memcmp(in + size - 2 * half, in + size - half, static_cast<std::size_t>(half)) != 0) half = 0;
+  const std::int32_t head = size - 2 * half;  // coded byte by byte, then the first half when there are halves
+  std::uint64_t counts[kLeaves] = {};
+  CountBytes(in, head, 1, counts);
+  CountBytes(in + head, half, 2, counts);
 
   Coder c;
   const int root = c.Build(counts);
@@ -293,17 +365,18 @@ bool HuffCode(const void* data, std::int32_t size, unsigned char*& block, std::i
   std::uint64_t bits = 0;
   for (int i = 0; i < c.nnodes; ++i) bits += c.nodes[i].left < 0 ? 9 : 1;
   for (int v = 0; v < kLeaves; ++v) bits += counts[v] * static_cast<std::uint64_t>(c.codes[v].len);
-  const std::uint64_t total = static_cast<std::uint64_t>(prefix) + kHuffHead + 4 * ((bits + 31) / 32);
+  const std::uint64_t words = (bits + 31) / 32;
+  const std::uint64_t total = static_cast<std::uint64_t>(prefix) + kHuffHead + 4 * words;
   if (total > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) return false;
 
   block = static_cast<unsigned char*>(CountedAlloc(MemHuff, total));
   std::memset(block, 0, total);
   blockSize = static_cast<std::int32_t>(total);
-  unsigned char* head = block + prefix;
-  std::memcpy(head, "HUFF", 4);
-  PutI32(head + 4, size);
-  PutU32(head + 8, Crc32Buf(in, size));
-  BitWriter w(head + kHuffHead);
+  unsigned char* out = block + prefix;
+  std::memcpy(out, "HUFF", 4);
+  PutI32(out + 4, size);
+  PutU32(out + 8, half ? TwinCrc(in, size, half) : Crc32Buf(in, size));
+  BitWriter w(out + kHuffHead);
   WriteTree(c, root, w);
   // Codes of up to 32 bits, nearly all of them, go in with one step each.
   std::uint32_t shortCode[kLeaves];
@@ -311,11 +384,17 @@ bool HuffCode(const void* data, std::int32_t size, unsigned char*& block, std::i
     const Code& k = c.codes[v];
     shortCode[v] = k.len && k.len <= 32 ? static_cast<std::uint32_t>(k.bits[0] >> (64 - k.len)) : 0;
   }
-  for (i = 0; i < size; ++i) {
-    const Code& code = c.codes[in[i]];
-    if (code.len <= 32) w.Put(shortCode[in[i]], code.len);
-    else w.PutCode(code);
-  }
+  const auto put = [&](const unsigned char* p, std::int32_t n) {
+    for (std::int32_t i = 0; i < n; ++i) {
+      const Code& code = c.codes[p[i]];
+      if (code.len <= 32) w.Put(shortCode[p[i]], code.len);
+      else w.PutCode(code);
+    }
+  };
+  put(in, head);
+  const std::uint64_t from = w.Written();
+  put(in + head, half);
+  w.PutAgain(from, w.Written() - from, static_cast<std::int64_t>(words));
   w.Flush();
   return true;
 }
@@ -325,7 +404,8 @@ void HuffFree(unsigned char*& block, std::int32_t blockSize) {
   block = nullptr;
 }
 
-bool HuffDecode(const void* block, std::int32_t blockSize, void* target, std::int32_t& targetSize) {
+bool HuffDecode(const void* block, std::int32_t blockSize, void* target, std::int32_t& targetSize,
+                std::int32_t twin) {
   const auto* p = static_cast<const unsigned char*>(block);
   if (p == nullptr || blockSize < kHuffHead || std::memcmp(p, "HUFF", 4) != 0) return false;
   if ((blockSize - kHuffHead) % 4 != 0) return false;
@@ -336,19 +416,18 @@ bool HuffDecode(const void* block, std::int32_t blockSize, void* target, std::in
   BitReader r(p + kHuffHead, (blockSize - kHuffHead) / 4);
   Node nodes[kNodes];
   if (!ReadTree(r, nodes)) return false;
-  DecodeTable table;
-  table.Build(nodes);
+  const DecodeTable table(nodes);
   auto* out = static_cast<unsigned char*>(target);
-  for (std::int32_t i = 0; i < n; ++i) {
-    const DecodeTable::Entry e = table.at[r.Peek(kDecodeBits)];
-    if (!r.Skip(e.len)) return false;
-    int at = e.node;
-    while (nodes[at].left >= 0) {
-      unsigned b;
-      if (!r.Bit(b)) return false;
-      at = b ? nodes[at].right : nodes[at].left;
-    }
-    out[i] = nodes[at].value;
+  // With halves, the first is decoded and the second taken as a copy when its
+  // bits are the first's again; they then decode to the same bytes.
+  const std::int32_t half = TwinHalf(twin, n), head = n - 2 * half;
+  if (!table.Decode(r, out, head)) return false;
+  const std::uint64_t from = r.Read();
+  if (!table.Decode(r, out + head, half)) return false;
+  const std::uint64_t len = r.Read() - from;
+  if (half && r.Read() + len <= r.Size() && r.Same(from, r.Read(), len)) {
+    std::memcpy(out + head + half, out + head, static_cast<std::size_t>(half));
+    return TwinCrc(out, n, half) == GetU32(p + 8);
   }
-  return Crc32Buf(out, n) == GetU32(p + 8);
+  return table.Decode(r, out + head + half, half) && Crc32Buf(out, n) == GetU32(p + 8);
 }

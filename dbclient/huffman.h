@@ -31,8 +31,13 @@ inline constexpr std::int32_t kHuffHead = 12;
 // Codes `size` bytes into a new zeroed block of prefix + 12 + 4 * words bytes;
 // the first `prefix` bytes are left zero for the caller. Fails only for a
 // negative size or prefix or a block that would not fit in an int32.
+//
+// `twin` says that the bytes after the first twin ones may be two equal halves,
+// as a frame's data and kern rows are: the coder then codes the first half and
+// places its bits again for the second. The block is the same either way; a
+// twin that does not hold only costs a comparison.
 bool HuffCode(const void* data, std::int32_t size, unsigned char*& block, std::int32_t prefix,
-              std::int32_t& blockSize);
+              std::int32_t& blockSize, std::int32_t twin = -1);
 
 // Frees a block of HuffCode and sets the pointer to nil.
 void HuffFree(unsigned char*& block, std::int32_t blockSize);
@@ -40,5 +45,7 @@ void HuffFree(unsigned char*& block, std::int32_t blockSize);
 // Decodes a block into `target` of capacity targetSize; on success targetSize
 // becomes the decoded length. Fails on a wrong head, a capacity below n (then
 // nothing is decoded), a malformed tree, a stream that ends early or a wrong
-// check value.
-bool HuffDecode(const void* block, std::int32_t blockSize, void* target, std::int32_t& targetSize);
+// check value. With a twin as for HuffCode, the second half is copied from the
+// first when its bits are the first's again, and decoded when they are not.
+bool HuffDecode(const void* block, std::int32_t blockSize, void* target, std::int32_t& targetSize,
+                std::int32_t twin = -1);

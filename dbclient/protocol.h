@@ -83,6 +83,10 @@ enum FCUROL : std::int32_t {
   frmcHead = 6, frmcMove = 7, frmcFram = 8, frmcFrRs = 9, frmcFrRC = 10, frmcFrdd = 15,
 };
 
+// A frame block: this head {qnt, dfu, krz, ron}, then the data rows and the
+// kern rows, two halves that are equal when both sides' layouts agree.
+inline constexpr std::int32_t kFrameHead = 16;
+
 // Frame positioning of command 81 (+73).
 enum FRACUC : std::uint8_t {
   frcuNIL = 0, frcuTOP = 1, frcuBOT = 2, frcuARD = 3, frcuARU = 4, frcuPGD = 5, frcuPGU = 6,

@@ -473,7 +473,7 @@ bool TRsvQbj::RemoteFrameCursor(std::int32_t& err, std::int32_t hc, FCUROL frmc,
       }
     } else {
       std::int32_t got = cap;
-      if (a && cap > 0 && HuffDecode(block.data(), rp.a86, a, got)) {
+      if (a && cap > 0 && HuffDecode(block.data(), rp.a86, a, got, kFrameHead)) {
         z = got;
       } else {
         res = false;

@@ -1,31 +1,28 @@
-// CRC-32 byte table and routines; see crc32.h.
+// CRC-32 routines over zlib's; see crc32.h.
+//
+// zlib inverts the state on entry and on exit, so for any state s our fold is
+// the complement of zlib's crc32 started from ~s; its combine works on the
+// complemented values alike.
 #include "foundation/crc32.h"
 
-#include "foundation/lebytes.h"
+#include <zlib.h>
 
+#include <algorithm>
 #include <array>
 
 namespace {
 
-using Table = std::array<uint32_t, 256>;
-
-// kTables[0] is the byte table; kTables[k][i] is the state after byte i and k
-// zero bytes, so eight bytes fold in with eight look-ups ("slicing by 8").
-constexpr std::array<Table, 8> MakeTables() {
-  std::array<Table, 8> t{};
+constexpr std::array<uint32_t, 256> MakeTable() {
+  std::array<uint32_t, 256> t{};
   for (uint32_t i = 0; i < 256; ++i) {
     uint32_t c = i;
     for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
-    t[0][i] = c;
+    t[i] = c;
   }
-  for (int k = 1; k < 8; ++k)
-    for (uint32_t i = 0; i < 256; ++i) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
   return t;
 }
 
-constexpr std::array<Table, 8> kTables = MakeTables();
-constexpr const Table& kTable = kTables[0];
-
+constexpr std::array<uint32_t, 256> kTable = MakeTable();
 
 }  // namespace
 
@@ -34,22 +31,23 @@ uint32_t Crc32Step(uint8_t byte, uint32_t state) {
 }
 
 void Crc32Update(uint32_t& state, const void* buf, int64_t len) {
-  const auto* p = static_cast<const uint8_t*>(buf);
-  uint32_t c = state;
-  for (; len >= 8; len -= 8, p += 8) {
-    const uint32_t lo = c ^ GetU32(p), hi = GetU32(p + 4);
-    c = kTables[7][lo & 0xFF] ^ kTables[6][(lo >> 8) & 0xFF] ^ kTables[5][(lo >> 16) & 0xFF] ^
-        kTables[4][lo >> 24] ^ kTables[3][hi & 0xFF] ^ kTables[2][(hi >> 8) & 0xFF] ^
-        kTables[1][(hi >> 16) & 0xFF] ^ kTables[0][hi >> 24];
-  }
-  for (; len > 0; --len) c = Crc32Step(*p++, c);
-  state = c;
+  const auto* p = static_cast<const Bytef*>(buf);
+  uLong c = ~state & 0xFFFFFFFFu;
+  // zlib takes the length as an unsigned int: long buffers go in pieces.
+  for (constexpr int64_t kPiece = int64_t{1} << 30; len > 0; len -= kPiece, p += kPiece)
+    c = crc32(c, p, static_cast<uInt>(std::min(len, kPiece)));
+  state = ~static_cast<uint32_t>(c);
 }
 
 uint32_t Crc32Buf(const void* buf, int64_t len) {
   uint32_t state = 0xFFFFFFFFu;
   Crc32Update(state, buf, len);
   return state;
+}
+
+uint32_t Crc32Combine(uint32_t first, uint32_t second, int64_t secondLen) {
+  if (secondLen <= 0) return first;
+  return ~static_cast<uint32_t>(crc32_combine64(~first & 0xFFFFFFFFu, ~second & 0xFFFFFFFFu, secondLen));
 }
 
 std::uint16_t Crc16Tab[256];

@@ -48,6 +48,21 @@ TEST(Crc32, UpdateInPiecesMatchesWholeBuffer) {
   }
 }
 
+// Joined values against the whole buffer's, over piece lengths around the
+// word sizes and across zlib's own piece boundaries.
+TEST(Crc32, CombineMatchesWholeBuffer) {
+  std::mt19937 rng(11);
+  std::string s(70000, '\0');
+  for (char& c : s) c = static_cast<char>(rng());
+  for (size_t cut : {size_t{0}, size_t{1}, size_t{7}, size_t{8}, size_t{33}, size_t{4096}, size_t{65537}})
+    for (size_t len : {cut, cut + 1, cut + 9, s.size()}) {
+      if (len > s.size()) continue;
+      const auto n = static_cast<int64_t>(len), a = static_cast<int64_t>(cut);
+      EXPECT_EQ(Crc32Combine(Crc32Buf(s.data(), a), Crc32Buf(s.data() + cut, n - a), n - a), Crc32Buf(s.data(), n))
+          << cut << " " << len;
+    }
+}
+
 TEST(Crc16Tab, BuiltByItsOwnRule) {
   InitCrc16Tab();
   EXPECT_EQ(Crc16Tab[0], 0x1EF0);

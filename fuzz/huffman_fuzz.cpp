@@ -19,9 +19,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::int32_t n = cap;
   if (!HuffDecode(block.data(), static_cast<std::int32_t>(size), out.data(), n)) return 0;
   if (n < 0 || n > cap) std::abort();
+  // Read as a frame block (halves after a 16-byte head) it decodes the same.
+  std::vector<unsigned char> framed(static_cast<std::size_t>(cap));
+  std::int32_t fn = cap;
+  if (!HuffDecode(block.data(), static_cast<std::int32_t>(size), framed.data(), fn, 16) || fn != n ||
+      (n > 0 && std::memcmp(framed.data(), out.data(), static_cast<std::size_t>(n)) != 0))
+    std::abort();
   unsigned char* again = nullptr;
   std::int32_t az = 0;
   if (!HuffCode(out.data(), n, again, 0, az)) std::abort();
+  // Coded as a frame block, the bytes are the same.
+  unsigned char* twin = nullptr;
+  std::int32_t tz = 0;
+  if (!HuffCode(out.data(), n, twin, 0, tz, 16) || tz != az || std::memcmp(twin, again, static_cast<std::size_t>(az)) != 0)
+    std::abort();
+  HuffFree(twin, tz);
   std::vector<unsigned char> back(static_cast<std::size_t>(n));
   std::int32_t bn = n;
   if (!HuffDecode(again, az, back.data(), bn) || bn != n ||

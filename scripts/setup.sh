@@ -30,6 +30,8 @@ PACKAGES=(
   libreoffice-base-drivers
   libxml2-utils
   libpq-dev
+  zlib1g-dev
+  lua5.4
   postgresql
 )
 

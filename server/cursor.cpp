@@ -94,7 +94,10 @@ std::string FindColumn(const TTableInfo& info, std::string_view name) {
   return {};
 }
 
-TSrvCursor::~TSrvCursor() { FreeFisaDomains(fisa_); }
+TSrvCursor::~TSrvCursor() {
+  StopReading();
+  FreeFisaDomains(fisa_);
+}
 
 bool TSrvCursor::Open(std::string_view view, std::string_view select, std::int32_t& err) {
   err = 0;
@@ -129,18 +132,49 @@ bool TSrvCursor::Open(std::string_view view, std::string_view select, std::int32
 }
 
 bool TSrvCursor::Run(std::int32_t& err) {
+  StopReading();
   rows_.clear();
   cur_ = 0;
-  if (!store_.Run(sql_.sql, sql_.Bindings(params_), err, &rows_, &columns_, nullptr, &decls_)) return false;
+  auto st = std::make_unique<TSqlStmt>(store_, sql_.sql, err);
+  if (!st->Ok() || !st->Bind(sql_.Bindings(params_), err)) return false;
+  columns_ = st->ColumnNames();
+  decls_ = st->ColumnDecls();
   map_ = MapFields(fisa_, columns_);
-  return true;
+  reading_ = std::move(st);
+  store_.Hold(this, [this] {
+    std::int32_t e = 0;
+    Reach(kAllRows, e);
+  });
+  // The first row now, so that a statement that fails at its start fails here.
+  return Reach(1, err);
+}
+
+bool TSrvCursor::Reach(std::int64_t n, std::int32_t& err) {
+  err = 0;
+  while (reading_ && static_cast<std::int64_t>(rows_.size()) < n) {
+    if (reading_->Step(err)) rows_.push_back(reading_->Row());
+    else StopReading();
+  }
+  return err == 0;
+}
+
+void TSrvCursor::StopReading() {
+  if (!reading_) return;
+  reading_.reset();
+  store_.Release(this);
+}
+
+std::int64_t TSrvCursor::CountUpTo(std::int64_t n) {
+  std::int32_t err = 0;
+  Reach(n, err);  // a read that fails later ends the rows where it failed
+  return std::min<std::int64_t>(n, static_cast<std::int64_t>(rows_.size()));
 }
 
 void TSrvCursor::Refresh() {
   if (!stale_.exchange(false)) return;
   std::int64_t at = cur_;
   std::int32_t err = 0;
-  if (Run(err)) cur_ = std::min<std::int64_t>(at, Count());
+  if (Run(err)) cur_ = CountUpTo(at);
 }
 
 bool TSrvCursor::AdoptColumns(std::int32_t& err) {
@@ -199,7 +233,7 @@ bool TSrvCursor::Fetch(std::int32_t mode, std::int64_t n, std::string& rec) {
   if (mode == fetFirst) to = 1;
   else if (mode == fetLast) to = Count();
   else if (mode == fetRel) to = cur_ + n;
-  if (to < 1 || to > Count()) {
+  if (to < 1 || CountUpTo(to) < to) {
     rec.assign(fisa_.siz, '\0');
     return false;
   }
@@ -208,8 +242,8 @@ bool TSrvCursor::Fetch(std::int32_t mode, std::int64_t n, std::string& rec) {
   return true;
 }
 
-void TSrvCursor::RowRecord(std::int64_t n, std::string& rec) const {
-  if (n < 1 || n > Count()) {
+void TSrvCursor::RowRecord(std::int64_t n, std::string& rec) {
+  if (n < 1 || CountUpTo(n) < n) {
     rec.assign(fisa_.siz, '\0');
     return;
   }
@@ -222,6 +256,7 @@ std::int32_t TSrvCursor::PosKey(std::int64_t key) {
   int col = sql_.keyResult;
   if (fisa_.iem && fisa_.iem <= fisa_.paf.size()) col = map_[fisa_.iem - 1];
   if (col < 0 || static_cast<std::size_t>(col) >= columns_.size()) return -1;
+  Count();
   for (std::size_t i = 0; i < rows_.size(); ++i) {
     const TSqlValue& v = rows_[i][col];
     if (v.kind == TSqlValue::Int && v.i == key) {
@@ -240,6 +275,7 @@ bool TSrvCursor::SearchOrder(std::string_view text, std::int32_t mode, std::int3
   if (col < 0 && !columns_.empty()) col = 0;
   if (col < 0) return false;
   std::string want = UpStr(std::string(text));
+  Count();
   for (std::size_t i = 0; i < rows_.size(); ++i) {
     if (UpStr(ValueText(rows_[i][col])).compare(0, want.size(), want) != 0) continue;
     n = static_cast<std::int32_t>(i) + 1;

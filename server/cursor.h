@@ -1,9 +1,13 @@
 // A server cursor: a SELECT run over SQLite, its rows kept, read in the client's layout.
 //
 // The cursor keeps the client's structure and answers every row in it. Its
-// rows are materialised when it opens and again whenever its parameters
-// change, so counts and positions are simple; a current row serves the
-// relative fetches. Blob and memo contents are read and written through the
+// SELECT runs when it opens and again whenever its parameters change; rows are
+// read from the running statement as requests reach them and kept, so the
+// first frame of a large result waits for its own rows only, and a count or a
+// search reads the rest. Counts and positions are those of the whole result:
+// the statement reads one snapshot of the database, and a change made on the
+// same connection first reads it to its end (see TSqlStore::Hold). A current
+// row serves the relative fetches. Blob and memo contents are read and written through the
 // cursor's single base table, by the row's key field and a field's name, both
 // checked against the table's own columns before they reach SQL.
 #pragma once
@@ -11,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,14 +49,16 @@ class TSrvCursor {
   bool Open(std::string_view view, std::string_view select, std::int32_t& err);
   // Binds a parameter text to the markers and runs the SELECT again.
   bool SetParams(std::string_view text, std::int32_t& err);
-  std::int32_t Count() const { return static_cast<std::int32_t>(rows_.size()); }
+  std::int32_t Count() { return static_cast<std::int32_t>(CountUpTo(kAllRows)); }
+  // The count, but reading no more than n rows: min(count, n).
+  std::int64_t CountUpTo(std::int64_t n);
   // Moves (fetFirst, fetLast, fetRel n) and writes the row into rec (the
   // record size); a move off the rows keeps the position and gives zeros.
   bool Fetch(std::int32_t mode, std::int64_t n, std::string& rec);
   // The record of row n (1-based) without moving the position; zeros off the rows.
-  void RowRecord(std::int64_t n, std::string& rec) const;
+  void RowRecord(std::int64_t n, std::string& rec);
   std::int64_t Position() const { return cur_; }
-  void SetPosition(std::int64_t p) { cur_ = std::clamp<std::int64_t>(p, 0, Count()); }
+  void SetPosition(std::int64_t p) { cur_ = std::clamp<std::int64_t>(p, 0, CountUpTo(p)); }
   // The 1-based number of the row whose key field holds key, or -1.
   std::int32_t PosKey(std::int64_t key);
   // The first row (seacTopAll) or the last row (seacTopMax) whose first ORDER BY
@@ -78,7 +85,11 @@ class TSrvCursor {
   const std::string& StructText() const { return structText_; }
 
  private:
+  static constexpr std::int64_t kAllRows = INT32_MAX;
   bool Run(std::int32_t& err);
+  // Reads rows until n are kept or the statement ends; false on a failed read.
+  bool Reach(std::int64_t n, std::int32_t& err);
+  void StopReading();
   // Gives a structure without fields the result's columns as fields.
   bool AdoptColumns(std::int32_t& err);
   bool BlobTarget(std::string_view field, std::string& col, std::string& keyCol, bool& memo, std::int32_t& err);
@@ -95,6 +106,7 @@ class TSrvCursor {
   std::vector<TSqlValue> params_;
   std::vector<std::string> columns_, decls_;
   std::vector<TSqlRow> rows_;
+  std::unique_ptr<TSqlStmt> reading_;  // while rows are left in the statement
   TFieldMap map_;
   std::int64_t cur_ = 0;
   std::atomic<bool> stale_{false};

@@ -1,6 +1,7 @@
 // Cursors, blobs and tables as the raw client meets them.
 #include <gtest/gtest.h>
 
+#include "dbclient/huffman.h"
 #include "foundation/cp1251.h"
 #include "server/servertest_testutil.h"
 
@@ -403,6 +404,90 @@ TEST_F(CursorTest, FaultHooksBendReplies) {
   srv_.Hooks().Arm(TFault::Of(26, TFaultKind::DropAfterHeader));
   Ask(RawFrame(26).I32(86, c));
   EXPECT_TRUE(m_.PeerClosed());
+}
+
+}  // namespace
+
+namespace {
+
+// GOODS with 1000 more rows (keys 100..1099): a cursor over it is read from its
+// statement only as far as requests reach.
+class LargeCursorTest : public CursorTest {
+ protected:
+  void SetUpData(TSqlStore& store) override {
+    CursorTest::SetUpData(store);
+    std::int32_t err = 0;
+    ASSERT_TRUE(store.Run("insert into GOODS (ID, NAME, PRICE) with recursive s(v) as (select 100 union all "
+                          "select v + 1 from s where v < 1099) select v, 'row', v from s",
+                          {}, err));
+  }
+  // A frame request of command 81; the decoded block (head and rows) when one comes.
+  std::string Frame(std::int32_t c, std::int32_t op, std::int32_t qal, std::int32_t n = 0, std::int32_t step = 0) {
+    RawFrame rq = RawFrame(81).I32(86, c).I32(78, op).I32(82, qal).I32(90, n);
+    rq.b[73] = static_cast<std::uint8_t>(step);
+    RawFrame r = Ask(rq);
+    std::string coded, plain(static_cast<std::size_t>(std::max(r.I32(74), 0)), '\0');
+    if (op == 0 || !(r.I32(78) & 0xFF)) return {};
+    EXPECT_TRUE(m_.RecvBytes(static_cast<std::size_t>(r.I32(86)), coded));
+    std::int32_t got = static_cast<std::int32_t>(plain.size());
+    EXPECT_TRUE(HuffDecode(coded.data(), static_cast<std::int32_t>(coded.size()), plain.data(), got));
+    return plain;
+  }
+  // Command 42 in a transaction of its own; the server's error.
+  std::int32_t Exec42(const std::string& text) {
+    RawFrame r = Ask(RawFrame(35).I32(4, db_));
+    const std::int64_t t = r.I64(90);
+    r = Ask(RawFrame(42).I32(4, db_).I64(90, t).I32(82, static_cast<std::int32_t>(text.size())), text);
+    const std::int32_t err = r.I32(98);
+    Ask(RawFrame(err ? 37 : 36).I32(4, db_).I64(90, t));
+    return err;
+  }
+};
+
+// Frames, counts and fetches of a cursor whose rows are read as they are asked
+// for answer what the whole result gives: the first frame, a page forward, the
+// bottom frame, the count, the last row.
+TEST_F(LargeCursorTest, AnswersTheWholeResultWhileReadingAsAsked) {
+  const std::int32_t c = OpenCursor("select ID, NAME, PRICE from GOODS order by ID");
+  ASSERT_NE(c, 0);
+  Frame(c, 0, 10);  // init, 10 rows
+  struct Step {
+    std::int32_t op, n, step;
+    std::int32_t qnt, ron, firstKey;
+  } steps[] = {
+      {2, 1, 0, 10, 1, 10},         // fill from row 1
+      {7, 0, 6, 10, 10, 105},       // page forward: the old last row leads
+      {7, 0, 2, 10, 995, 1090},     // bottom
+      {7, 0, 5, 10, 986, 1081},     // page back
+      {2, 1001, 0, 4, 1001, 1096},  // fill near the end: four rows left
+  };
+  for (const Step& st : steps) {
+    const std::string b = Frame(c, st.op, 10, st.n, st.step);
+    ASSERT_EQ(b.size(), 16u + 2 * 10 * 31) << st.op << " " << st.step;
+    EXPECT_EQ(Le32(b, 0), st.qnt) << st.op << " " << st.step;
+    EXPECT_EQ(Le32(b, 12), st.ron) << st.op << " " << st.step;
+    EXPECT_EQ(Le32(b, 16), st.firstKey) << st.op << " " << st.step;
+    EXPECT_EQ(b.substr(16, 310), b.substr(326)) << "data and kern rows";
+  }
+  EXPECT_EQ(Count(c), 1004);
+  std::string rec;
+  ASSERT_TRUE(Fetch(c, 1, 0, rec));
+  EXPECT_EQ(Le32(rec, 0), 1099);
+}
+
+// A statement of the same connection that SQLite refuses while a read is under
+// way (dropping a table) first reads the half-read cursor to its end: the drop
+// succeeds and the cursor keeps every row.
+TEST_F(LargeCursorTest, AChangeOfItsConnectionFinishesAHalfReadCursor) {
+  const std::int32_t c = OpenCursor("select ID from GOODS order by ID");
+  ASSERT_NE(c, 0);
+  std::string rec;
+  ASSERT_TRUE(Fetch(c, 0, 0, rec));
+  EXPECT_EQ(Le32(rec, 0), 10);
+  EXPECT_EQ(Exec42(std::string("drop table Товары"_w)), 0);
+  EXPECT_EQ(Count(c), 1004);
+  ASSERT_TRUE(Fetch(c, 1, 0, rec));
+  EXPECT_EQ(Le32(rec, 0), 1099);
 }
 
 }  // namespace

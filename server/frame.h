@@ -12,6 +12,7 @@
 //   std::string block = f.Block(count, [&](int64_t n, std::string& rec) { ... });
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -35,6 +36,12 @@ class TSrvFrame {
   bool Move(FRACUC step, std::int64_t count);
   // The frame block over a cursor of count rows.
   std::string Block(std::int64_t count, const RowReader& read);
+  // How many of the cursor's rows decide a step and the block after it when
+  // the frame's first row becomes at most `first`: a count of at least this
+  // many gives what the whole count gives (BOT excepted, which needs it all).
+  std::int64_t RowsNeeded(std::int64_t first) const {
+    return std::max<std::int64_t>(first, ron_) + 2 * std::int64_t{qal_};
+  }
 
   // The frame's state and the cursor's position as an opaque block, and back;
   // Restore refuses a block of another size or with impossible values.

@@ -21,7 +21,6 @@ bool TSession::DoFrame(const RSVHDR& rq) {
   TSrvCursor* cur = Cursor(rq.a86);
   if (!cur) return reply.err = kErrNoHandle, SendHeader(reply);
   cur->Refresh();
-  const std::int64_t count = cur->Count();
   const std::size_t maxBytes = srv_.Options().maxPayload;
   const std::int32_t dz = cur->Fisa().siz;
   if (rq.a78 == frmcInit) {
@@ -41,12 +40,16 @@ bool TSession::DoFrame(const RSVHDR& rq) {
   auto it = frames_.find(rq.a86);
   if (it == frames_.end()) return reply.err = kErrFrame, SendHeader(reply);
   TSrvFrame& f = it->second;
+  // The cursor reads only the rows a step can look at, all of them for BOT.
+  const auto count = [&](std::int64_t first) {
+    return rq.a78 == frmcMove && rq.enm == frcuBOT ? cur->Count() : cur->CountUpTo(f.RowsNeeded(first));
+  };
   std::string plain;
   switch (rq.a78) {
     case frmcFill:
-    case frmcInor: f.Fill(rq.Lo90(), count); break;
+    case frmcInor: f.Fill(rq.Lo90(), count(rq.Lo90())); break;
     case frmcMove:
-      if (!f.Move(static_cast<FRACUC>(rq.enm), count)) return SendHeader(reply);
+      if (!f.Move(static_cast<FRACUC>(rq.enm), count(0))) return SendHeader(reply);
       break;
     case frmcFram: plain = f.Save(cur->Position()); break;
     case frmcFrRs: {
@@ -57,10 +60,14 @@ bool TSession::DoFrame(const RSVHDR& rq) {
     }
     default: return SendHeader(reply);  // kinds the client answers itself
   }
-  if (plain.empty()) plain = f.Block(count, [cur](std::int64_t n, std::string& rec) { cur->RowRecord(n, rec); });
+  std::int32_t twin = -1;  // a frame block's rows come twice
+  if (plain.empty()) {
+    plain = f.Block(count(0), [cur](std::int64_t n, std::string& rec) { cur->RowRecord(n, rec); });
+    twin = kFrameHead;
+  }
   unsigned char* block = nullptr;
   std::int32_t bz = 0;
-  if (!HuffCode(plain.data(), static_cast<std::int32_t>(plain.size()), block, 0, bz))
+  if (!HuffCode(plain.data(), static_cast<std::int32_t>(plain.size()), block, 0, bz, twin))
     return reply.err = kErrFrame, SendHeader(reply);
   std::string coded(reinterpret_cast<const char*>(block), static_cast<std::size_t>(bz));
   HuffFree(block, bz);

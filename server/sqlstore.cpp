@@ -44,23 +44,29 @@ bool TSqlStore::Run(std::string_view sql, const std::vector<TSqlValue>& params, 
                     std::vector<std::string>* decls) {
   TSqlStmt st(*this, sql, err);
   if (!st.Ok() || !st.Bind(params, err)) return false;
-  if (names) {
-    names->clear();
-    for (int i = 0; i < st.ColumnCount(); ++i) names->push_back(st.ColumnName(i));
-  }
-  if (decls) {
-    decls->clear();
-    for (int i = 0; i < st.ColumnCount(); ++i) decls->push_back(st.ColumnDecl(i));
-  }
-  while (st.Step(err)) {
-    if (!rows) continue;
-    TSqlRow row;
-    for (int i = 0; i < st.ColumnCount(); ++i) row.push_back(st.Column(i));
-    rows->push_back(std::move(row));
-  }
+  if (names) *names = st.ColumnNames();
+  if (decls) *decls = st.ColumnDecls();
+  while (st.Step(err))
+    if (rows) rows->push_back(st.Row());
   if (err) return false;
   if (changes) *changes = sqlite3_changes64(db_);
   return true;
+}
+
+void TSqlStore::Hold(const void* holder, std::function<void()> finish) {
+  Release(holder);
+  holders_.emplace_back(holder, std::move(finish));
+}
+
+void TSqlStore::Release(const void* holder) {
+  std::erase_if(holders_, [holder](const auto& h) { return h.first == holder; });
+}
+
+void TSqlStore::FinishHolders() {
+  // Each routine releases its holder; they run from a copy of the list.
+  const auto holders = std::move(holders_);
+  holders_.clear();
+  for (const auto& h : holders) h.second();
 }
 
 TSqlStmt::TSqlStmt(TSqlStore& store, std::string_view sql, std::int32_t& err) {
@@ -85,6 +91,7 @@ TSqlStmt::TSqlStmt(TSqlStore& store, std::string_view sql, std::int32_t& err) {
       return;
     }
   }
+  if (!sqlite3_stmt_readonly(st_) || sqlite3_column_count(st_) == 0) store.FinishHolders();
 }
 
 TSqlStmt::~TSqlStmt() {
@@ -141,6 +148,25 @@ std::string TSqlStmt::ColumnName(int i) const {
 std::string TSqlStmt::ColumnDecl(int i) const {
   const char* d = sqlite3_column_decltype(st_, i);
   return d ? d : "";
+}
+
+std::vector<std::string> TSqlStmt::ColumnNames() const {
+  std::vector<std::string> v;
+  for (int i = 0; i < ColumnCount(); ++i) v.push_back(ColumnName(i));
+  return v;
+}
+
+std::vector<std::string> TSqlStmt::ColumnDecls() const {
+  std::vector<std::string> v;
+  for (int i = 0; i < ColumnCount(); ++i) v.push_back(ColumnDecl(i));
+  return v;
+}
+
+TSqlRow TSqlStmt::Row() const {
+  TSqlRow row;
+  row.reserve(static_cast<std::size_t>(ColumnCount()));
+  for (int i = 0; i < ColumnCount(); ++i) row.push_back(Column(i));
+  return row;
 }
 
 TSqlValue TSqlStmt::Column(int i) const {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,8 +61,20 @@ class TSqlStore {
   // The text of the last SQLite error of this connection (for the log).
   std::string LastError() const;
 
+  // A reader that leaves its statement running between uses (a cursor that
+  // reads its rows as they are asked for) holds the store with a routine that
+  // reads the statement to its end. Before a statement that writes, or that
+  // reads no rows (a transaction's begin or end), every holder's routine runs,
+  // so that no change of this connection falls into a half-read result.
+  void Hold(const void* holder, std::function<void()> finish);
+  void Release(const void* holder);
+
  private:
+  friend class TSqlStmt;
+  void FinishHolders();
+
   sqlite3* db_ = nullptr;
+  std::vector<std::pair<const void*, std::function<void()>>> holders_;
 };
 
 // One prepared statement of a store.
@@ -82,6 +95,11 @@ class TSqlStmt {
   std::string ColumnName(int i) const;
   std::string ColumnDecl(int i) const;
   TSqlValue Column(int i) const;
+  // The result's column names and declared types (empty for an expression).
+  std::vector<std::string> ColumnNames() const;
+  std::vector<std::string> ColumnDecls() const;
+  // The values of the current row.
+  TSqlRow Row() const;
 
  private:
   sqlite3_stmt* st_ = nullptr;

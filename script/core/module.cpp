@@ -60,7 +60,7 @@ bool SetTextFRE(QYFRE* m, std::string_view text, int& err) {
 
 std::int64_t TextCapacity(std::int64_t n) { return (n / 65536 + 1) * 65536; }
 
-void* GetMemQYFRE(QYFRE* m, std::int32_t n) {
+void* TakeQYFRE(QYFRE* m, std::int32_t n) {
   if (n <= 0 || n > kNodePayload) return nullptr;
   n = static_cast<std::int32_t>((n + kNodeAlign - 1) & ~(kNodeAlign - 1));
   if (!m->bsd || m->pnd + n > kNodePayload) {
@@ -69,6 +69,12 @@ void* GetMemQYFRE(QYFRE* m, std::int32_t n) {
   }
   void* p = m->bsd->rec + m->pnd;
   m->pnd += n;
+  return p;
+}
+
+void* GetMemQYFRE(QYFRE* m, std::int32_t n) {
+  void* p = TakeQYFRE(m, n);
+  if (p) std::memset(p, 0, static_cast<std::size_t>(n));
   return p;
 }
 

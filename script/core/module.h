@@ -118,11 +118,13 @@ std::int64_t TextCapacity(std::int64_t n);
 // n zero-filled bytes from the node pool (rounded up to 8); nil for 0 or more
 // than kNodePayload.
 void* GetMemQYFRE(QYFRE* m, std::int32_t n);
+// The same, not zero-filled: for records that are constructed (and so zeroed) in place.
+void* TakeQYFRE(QYFRE* m, std::int32_t n);
 
 // A zeroed record of type T from the module's node pool.
 template <class T> T* NewRec(QYFRE* m) {
   static_assert(std::is_trivially_destructible_v<T> && alignof(T) <= kNodeAlign);
-  return new (GetMemQYFRE(m, static_cast<std::int32_t>(sizeof(T)))) T{};
+  return new (TakeQYFRE(m, static_cast<std::int32_t>(sizeof(T)))) T{};
 }
 
 // Interning; each gives nil for an empty text or one of 256 bytes or more.

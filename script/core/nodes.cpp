@@ -149,7 +149,7 @@ std::size_t OprSize(int kind) { return kind >= 0 && kind < kOprKinds ? kKinds[ki
 QYOPR* NewOPR(QYFRE* m, int kind) {
   const std::size_t size = OprSize(kind);
   if (!size) return nullptr;
-  QYOPR* n = kKinds[kind].make(GetMemQYFRE(m, static_cast<std::int32_t>(size)));
+  QYOPR* n = kKinds[kind].make(TakeQYFRE(m, static_cast<std::int32_t>(size)));
   n->typ = static_cast<std::int16_t>(kind);
   n->zip = static_cast<std::int16_t>(size);
   n->oif = n->oic = -1;

@@ -1,6 +1,10 @@
 // Storage kinds, node blocks and string pools of the script language.
 #include "script/core/storage.h"
 
+#include <sys/mman.h>
+
+#include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -45,15 +49,69 @@ void FreeMemMac(void* p, std::size_t) { std::free(p); }
 
 namespace {
 
+// Node blocks come from regions of 2 MB, aligned so that the kernel may back a
+// region with one huge page: a large text's nodes then fault once per region
+// instead of once per 4 KB page, and each such fault costs as much as a few
+// small ones here. The region's first block slot holds its head; a region goes
+// back to the system when its last block does and no thread carves from it.
+constexpr std::size_t kRegionSize = std::size_t{2} << 20;
+constexpr int kRegionBlocks = static_cast<int>(kRegionSize / kNodeBlockSize) - 1;
+
+struct Region {
+  std::atomic<int> live;  // blocks out, and one while a thread carves from it
+};
+
+Region* RegionOf(QYBSD* b) {
+  return reinterpret_cast<Region*>(reinterpret_cast<std::uintptr_t>(b) & ~(kRegionSize - 1));
+}
+
+void Drop(Region* r) {
+  if (r->live.fetch_sub(1) == 1) munmap(r, kRegionSize);
+}
+
+Region* NewRegion() {
+  // Twice the size, then the aligned middle kept.
+  void* p = mmap(nullptr, 2 * kRegionSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  const auto at = reinterpret_cast<std::uintptr_t>(p);
+  const std::uintptr_t start = (at + kRegionSize - 1) & ~(kRegionSize - 1);
+  if (start > at) munmap(p, start - at);
+  if (start + kRegionSize < at + 2 * kRegionSize) munmap(reinterpret_cast<void*>(start + kRegionSize), at + kRegionSize - start);
+  madvise(reinterpret_cast<void*>(start), kRegionSize, MADV_HUGEPAGE);
+  return new (reinterpret_cast<void*>(start)) Region{{1}};
+}
+
+// The region a thread carves fresh blocks from.
+class Carver {
+ public:
+  ~Carver() {
+    if (region_) Drop(region_);
+  }
+  QYBSD* Take() {
+    if (!region_ || next_ == kRegionBlocks) {
+      Region* r = NewRegion();
+      if (region_) Drop(region_);
+      region_ = r;
+      next_ = 0;
+    }
+    region_->live.fetch_add(1);
+    return reinterpret_cast<QYBSD*>(reinterpret_cast<std::uint8_t*>(region_) + kNodeBlockSize * ++next_);
+  }
+
+ private:
+  Region* region_ = nullptr;
+  int next_ = 0;
+};
+thread_local Carver g_carver;
+
 // Node blocks of released modules, kept per thread for the next module: a
-// window's settings are loaded into a fresh module each time, and giving the
-// blocks back to the heap made it shrink and grow again on every load (page
-// faults and zero-filling of fresh pages cost more than the parse itself).
+// window's settings are loaded into a fresh module each time, and taking
+// fresh blocks on every load costs page faults that are dearer than the parse.
 class BlockCache {
  public:
   static constexpr int kKeep = 16;
   ~BlockCache() {
-    while (QYBSD* b = Take()) std::free(b);
+    while (QYBSD* b = Take()) Drop(RegionOf(b));
   }
   QYBSD* Take() {
     if (!top_) return nullptr;
@@ -80,8 +138,7 @@ thread_local BlockCache g_blocks;
 
 QYBSD* GetNodeBlock(QYBSD* prv) {
   QYBSD* b = g_blocks.Take();
-  if (b) std::memset(b, 0, sizeof(QYBSD));
-  else b = static_cast<QYBSD*>(Zeroed(sizeof(QYBSD)));
+  if (!b) b = g_carver.Take();
   b->prv = prv;
   return b;
 }
@@ -89,7 +146,7 @@ QYBSD* GetNodeBlock(QYBSD* prv) {
 void FreeNodeBlocks(QYBSD* newest) {
   while (newest) {
     QYBSD* prv = newest->prv;
-    if (!g_blocks.Keep(newest)) std::free(newest);
+    if (!g_blocks.Keep(newest)) Drop(RegionOf(newest));
     newest = prv;
   }
 }

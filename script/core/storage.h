@@ -8,7 +8,8 @@
 //   auto* item = static_cast<Item*>(GetMemLst(sizeof(Item)));  ...  FreeMemLst(item, sizeof(Item));
 //
 // The module's own bump allocator and string pools (node blocks of 64 KB, string
-// blocks of 8 KB) live here as well; see module.h for their use.
+// blocks of 8 KB) live here as well; see module.h for their use. Node blocks
+// are the one kind that does not come back zero-filled.
 #pragma once
 
 #include <cstddef>
@@ -67,6 +68,8 @@ PSTR PoolText(QYBSL& pool, const void* buf, std::int32_t n);
 std::int32_t FreePool(QYBSL& pool);
 std::int32_t PoolBlocks(const QYBSL& pool);
 
-// Takes a fresh zero-filled node block linked to prv; gives back a chain.
+// Takes a node block linked to prv (its records are not zeroed: each record is
+// zeroed as it is taken from the block); gives back a chain. A chain may be
+// given back on another thread than the one that took it.
 QYBSD* GetNodeBlock(QYBSD* prv);
 void FreeNodeBlocks(QYBSD* newest);
