@@ -10,10 +10,10 @@
 
 #include "dbclient/fisatext.h"
 #include "dbclient/lebytes.h"
-#include "dbclient/svcrig.h"
 #include "foundation/cp1251.h"
 #include "foundation/msgbox.h"
-#include "server/servertest_testutil.h"
+#include "testing/servertest.h"
+#include "testing/svcrig.h"
 
 namespace {
 

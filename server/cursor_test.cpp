@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/cp1251.h"
-#include "server/servertest_testutil.h"
+#include "testing/servertest.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/vcl/extctrls.h"
-#include "toolkit/core/testpng.h"
+#include "testing/testpng.h"
 #include "toolkit/core/wcontrol.h"
 #include "toolkit/core/wctltest.h"
 #include "toolkit/core/wform.h"
