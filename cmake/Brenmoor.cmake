@@ -1,5 +1,6 @@
-# Build rules shared by every folder: warnings, sanitizers, ccache, and the two
-# helpers that turn a folder into one static library and one test program.
+# Build rules shared by every folder: warnings, sanitizers, the linker, ccache,
+# and the two helpers that turn a folder into one static library and one test
+# program.
 
 add_compile_options(-Wall -Wextra)
 
@@ -24,17 +25,30 @@ if(BRENMOOR_SANITIZERS)
   endif()
 endif()
 
-# BRENMOOR_FUZZ: a clang build of the libraries instrumented for libFuzzer, in
-# which only the fuzz targets are built (target `fuzzers`).
+# BRENMOOR_FUZZ: with clang, the libraries are also instrumented for libFuzzer
+# and the fuzz targets (target `fuzzers`) link from the same objects as the
+# tests, so one compile serves both. Only the libraries and the targets carry
+# the coverage hooks; the test programs do not need them.
 option(BRENMOOR_FUZZ "Build the libFuzzer targets" OFF)
-if(BRENMOOR_FUZZ)
-  add_compile_options(-fsanitize=fuzzer-no-link)
+if(BRENMOOR_FUZZ AND NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  message(FATAL_ERROR "BRENMOOR_FUZZ needs clang (CXX=clang++)")
 endif()
 
+# Linking the sanitized programs with debug information is a large share of a
+# build; lld does it several times faster than the default linker.
+find_program(LLD_PROGRAM ld.lld)
+if(LLD_PROGRAM)
+  add_link_options(-fuse-ld=lld)
+endif()
+
+# ccache caches compiles that use the test programs' precompiled header only
+# when told to ignore the header's time stamp and its macro definitions.
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
-  set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
-  set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+  set(_ccache ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+      ${CCACHE_PROGRAM})
+  set(CMAKE_C_COMPILER_LAUNCHER ${_ccache})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${_ccache})
 endif()
 
 # brenmoor_library(name DEPS libs...): every *.cpp of the calling folder except
@@ -46,11 +60,16 @@ function(brenmoor_library name)
   add_library(${name} STATIC ${_src})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  if(BRENMOOR_FUZZ)
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
 endfunction()
 
 # brenmoor_tests(name LABEL label DEPS libs...): every *_test.cpp of the calling
-# folder becomes one GoogleTest program, its cases registered in CTest with the
-# folder's label so that `ctest -L label` runs one area.
+# folder becomes one GoogleTest program, its suites registered in CTest (one
+# test per suite, cmake/GTestSuites.cmake) with the folder's label so that
+# `ctest -L label` runs one area. GoogleTest's headers are precompiled once per
+# program: they are the heaviest part of most test files.
 function(brenmoor_tests name)
   cmake_parse_arguments(ARG "" "LABEL" "DEPS" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
@@ -59,8 +78,19 @@ function(brenmoor_tests name)
   endif()
   add_executable(${name} ${_src})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest_main GTest::gmock)
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS ${ARG_LABEL}
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_compile_options(${name} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")  # for ccache
+  endif()
+  string(REGEX REPLACE "_tests$" "" _prefix ${name})
+  set(_include ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_include.cmake)
+  file(GENERATE OUTPUT ${_include} CONTENT
+    "set(EXE [==[$<TARGET_FILE:${name}>]==])
+set(PREFIX [==[${_prefix}]==])
+set(LABEL [==[${ARG_LABEL}]==])
+set(DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+set(OUT [==[${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake]==])
+include([==[${PROJECT_SOURCE_DIR}/cmake/GTestSuites.cmake]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_include})
 endfunction()

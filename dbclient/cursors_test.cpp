@@ -9,11 +9,11 @@
 #include <thread>
 
 #include "dbclient/fisatext.h"
-#include "dbclient/svcrig.h"
 #include "foundation/cp1251.h"
 #include "foundation/lebytes.h"
 #include "foundation/msgbox.h"
-#include "server/servertest_testutil.h"
+#include "testing/servertest.h"
+#include "testing/svcrig.h"
 
 namespace {
 

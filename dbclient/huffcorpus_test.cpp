@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "dbclient/huffman.h"
-#include "dbclient/lebytes.h"
 #include "foundation/crc32.h"
+#include "foundation/lebytes.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "foundation/msgbox.h"
 #include "foundation/ospath.h"
 #include "foundation/strings.h"
-#include "server/servertest_testutil.h"
+#include "testing/servertest.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "dbclient/fisatext.h"
 #include "dbclient/huffman.h"
 #include "dbclient/rsvlog.h"
-#include "server/servertest_testutil.h"
+#include "testing/servertest.h"
 
 namespace {
 

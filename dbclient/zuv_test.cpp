@@ -22,7 +22,7 @@
 #include "foundation/testdir.h"
 #include "foundation/thrbase.h"
 #include "server/catalog.h"
-#include "server/servertest_testutil.h"
+#include "testing/servertest.h"
 
 namespace {
 

@@ -15,7 +15,7 @@ namespace {
 std::vector<int> PythonMap(const char* from, const char* to) {
   const std::string code = std::string("\nfor b in range(256):\n try: print(bytes([b]).decode(\"") + from +
                            "\").encode(\"" + to + "\").hex())\n except Exception: print(\"-\")\n";
-  std::unique_ptr<FILE, int (*)(FILE*)> p(popen(("python3 -c '" + code + "'").c_str(), "r"), pclose);
+  std::unique_ptr<FILE, int (*)(FILE*)> p(popen(("/usr/bin/python3 -c '" + code + "'").c_str(), "r"), pclose);
   std::vector<int> out;
   char line[16];
   while (p && std::fgets(line, sizeof line, p.get())) out.push_back(line[0] == '-' ? -1 : std::stoi(line, nullptr, 16));

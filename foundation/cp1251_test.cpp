@@ -11,7 +11,7 @@
 namespace {
 
 std::string RunPython(const std::string& code) {
-  std::unique_ptr<FILE, int (*)(FILE*)> p(popen(("python3 -c '" + code + "'").c_str(), "r"), pclose);
+  std::unique_ptr<FILE, int (*)(FILE*)> p(popen(("/usr/bin/python3 -c '" + code + "'").c_str(), "r"), pclose);
   std::string out;
   char buf[4096];
   for (size_t n; p && (n = fread(buf, 1, sizeof buf, p.get())) > 0;) out.append(buf, n);

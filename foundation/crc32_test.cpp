@@ -11,7 +11,7 @@ namespace {
 
 // zlib's CRC-32 of the same bytes, computed by Python; ours is its complement.
 uint32_t ZlibCrc(const std::string& hex) {
-  std::string cmd = "python3 -c 'import zlib;print(zlib.crc32(bytes.fromhex(\"" + hex + "\")))'";
+  std::string cmd = "/usr/bin/python3 -c 'import zlib;print(zlib.crc32(bytes.fromhex(\"" + hex + "\")))'";
   std::unique_ptr<FILE, int (*)(FILE*)> p(popen(cmd.c_str(), "r"), pclose);
   char buf[64] = {};
   if (!p || !fgets(buf, sizeof buf, p.get())) return 0;

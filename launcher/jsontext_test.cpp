@@ -147,7 +147,7 @@ TEST(JsonText, HostileValuesGiveValidJson) {
         "d=json.loads(open(sys.argv[1],'rb').read().decode('" + c.codec + "'))\n"
         "assert list(d)==[raw,'child'], list(d)\n"
         "assert d[raw]==raw and d['child']=={'k':'\\x00\\x1f'}\n";
-    const std::string cmd = "python3 -c \"$(cat <<'PY'\n" + script + "PY\n)\" " + path;
+    const std::string cmd = "/usr/bin/python3 -c \"$(cat <<'PY'\n" + script + "PY\n)\" " + path;
     EXPECT_EQ(std::system(cmd.c_str()), 0) << int(c.enc);
   }
   std::remove(path.c_str());

@@ -193,7 +193,7 @@ TEST_F(Handles, TableFileTimeLockAndTruncate) {
   InitJesBDSK(dat);
   Spit(P("t.blk"), "0123456789");
   // 2021-03-05 14:05:08 local time, as Python's os.utime sets it.
-  ASSERT_EQ(std::system(("python3 -c \"import os,time; t=time.mktime((2021,3,5,14,5,8,0,0,-1)); os.utime('" +
+  ASSERT_EQ(std::system(("/usr/bin/python3 -c \"import os,time; t=time.mktime((2021,3,5,14,5,8,0,0,-1)); os.utime('" +
                          P("t.blk") + "', (t, t))\"").c_str()),
             0);
   SetFileBDSK(dat, P("t.blk"));

@@ -16,7 +16,7 @@
 
 // What Python makes of a file: the script gets the path as sys.argv[1].
 inline std::string Python(const std::string& script, const std::string& path) {
-  const std::string cmd = "python3 -c '" + script + "' '" + path + "'";
+  const std::string cmd = "/usr/bin/python3 -c '" + script + "' '" + path + "'";
   std::string out;
   FILE* p = popen(cmd.c_str(), "r");
   char buf[256];

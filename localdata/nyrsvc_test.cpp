@@ -11,7 +11,6 @@
 
 #include "dbclient/cursors.h"
 #include "dbclient/fisatext.h"
-#include "dbclient/svcrig.h"
 #include "dbclient/zuv.h"
 #include "foundation/blkpool.h"
 #include "foundation/lebytes.h"
@@ -20,7 +19,8 @@
 #include "server/catalog.h"
 #include "server/server.h"
 #include "server/strucat.h"
-#include "server/users.h"
+#include "testing/svcrig.h"
+#include "testing/testdata.h"
 
 namespace {
 const char kGoodsText[] = "v1,{SUPPLY,TMPG,3,23,1,[{ID,76,1,4,7,1,1}{NAME,67,5,11,9,0,2}{PRICE,82,16,8,12,0,3}]}";
@@ -261,6 +261,39 @@ class NyrService : public InProcessServer, public TSvcRig, public TNyrFlat {
   std::int32_t closes = 0, frames = 0;
 };
 
+// The rig's tables and rows (nyrrig.h), made once per program and copied.
+static bool MakeGoods(TSqlStore& store) {
+  std::int32_t err = 0;
+  for (const char* t : {"GOODS", "SMALL", "TMPG"})
+    if (!CreateDialectTable(store, t, "ID LONGINT PRIMARY KEY, NAME STRING(10), PRICE DOUBLE", err)) return false;
+  store.Run("begin", {}, err);
+  for (int i = 1; i <= kGoodsRows; ++i)
+    for (const char* t : {"GOODS", "SMALL"}) {
+      if (std::string(t) == "SMALL" && i > 3) continue;
+      if (!store.Run(std::string("insert into ") + t + " values (?, ?, ?)",
+                     {TSqlValue::MakeInt(i), TSqlValue::MakeText("g" + std::to_string(i)),
+                      TSqlValue::MakeReal(i * 0.5)},
+                     err))
+        return false;
+    }
+  if (!CreateDialectTable(store, "NOTES", "ID LONGINT PRIMARY KEY, NOTE MEMO", err)) return false;
+  for (int i = 1; i <= 3; ++i)
+    if (!store.Run("insert into NOTES values (?, ?)",
+                   {TSqlValue::MakeInt(i), TSqlValue::MakeText("Заметка " + std::to_string(i))}, err))
+      return false;
+  if (!store.Run("commit", {}, err)) return false;
+  FISA kern;
+  std::string msg;
+  if (!FisaFromText(kGoodsText, kern, msg)) return false;
+  bool described = PrepareStructureCatalog(store, err);
+  for (const char* t : {"GOODS", "SMALL"}) {
+    kern.tit = t;
+    described = described && RecordServerStructure(store, kern, err);
+  }
+  FreeFisaDomains(kern);
+  return described;
+}
+
 NyrRig::NyrRig(const std::filesystem::path& dir) {
   TServerOptions o;
   o.dataFile = (dir / "data.db").string();
@@ -268,43 +301,9 @@ NyrRig::NyrRig(const std::filesystem::path& dir) {
   o.databases = {"SUPPLY"};
   o.stopWaitMs = 500;
   o.hashIterations = 1000;
-  {
-    TSqlStore store;
-    std::int32_t err = 0;
-    if (!store.Open(o.dataFile, err)) return;
-    TUserStore users(store, 1000);
-    if (!users.AddUser("IVANOV", "secret", err) || !users.SetRole("IVANOV", "admin", err)) return;
-    for (const char* t : {"GOODS", "SMALL", "TMPG"})
-      if (!CreateDialectTable(store, t, "ID LONGINT PRIMARY KEY, NAME STRING(10), PRICE DOUBLE", err)) return;
-    store.Run("begin", {}, err);
-    for (int i = 1; i <= kGoodsRows; ++i)
-      for (const char* t : {"GOODS", "SMALL"}) {
-        if (std::string(t) == "SMALL" && i > 3) continue;
-        if (!store.Run(std::string("insert into ") + t + " values (?, ?, ?)",
-                       {TSqlValue::MakeInt(i), TSqlValue::MakeText("g" + std::to_string(i)),
-                        TSqlValue::MakeReal(i * 0.5)},
-                       err))
-          return;
-      }
-    if (!CreateDialectTable(store, "NOTES", "ID LONGINT PRIMARY KEY, NOTE MEMO", err)) return;
-    for (int i = 1; i <= 3; ++i)
-      if (!store.Run("insert into NOTES values (?, ?)",
-                     {TSqlValue::MakeInt(i), TSqlValue::MakeText("Заметка " + std::to_string(i))}, err))
-        return;
-    if (!store.Run("commit", {}, err)) return;
-    FISA kern;
-    std::string msg;
-    if (!FisaFromText(kGoodsText, kern, msg)) return;
-    bool described = PrepareStructureCatalog(store, err);
-    for (const char* t : {"GOODS", "SMALL"}) {
-      kern.tit = t;
-      described = described && RecordServerStructure(store, kern, err);
-    }
-    FreeFisaDomains(kern);
-    if (!described) return;
-  }
-  svc_ = std::make_unique<NyrService>("", o.name);
   std::int32_t err = 0;
+  if (!MakeTestData(o.dataFile, "NyrRig", MakeGoods, err)) return;
+  svc_ = std::make_unique<NyrService>("", o.name);
   if (!svc_->srv.Start(o, err)) return;
   svc_->db.nen = ShortStr("127.0.0.1:" + std::to_string(svc_->srv.Port()));
   db_ = svc_->Connect();

@@ -25,7 +25,7 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "e2e: FAILED: $*" >&2; exit 1; }
 step() { echo "e2e: $*"; }
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
+free_port() { /usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
 
 rm -rf "$artifacts"
 mkdir -p "$artifacts" "$tmp/home" "$tmp/run"
@@ -67,7 +67,7 @@ cat >"$tmp/standin.json" <<EOF
  "endpoints": [{"mode": "normal", "cert": "$tmp/pki/localhost.pem", "key": "$tmp/pki/localhost.key"}]}
 EOF
 mkfifo "$tmp/standin.in"
-python3 "$src/launcher/standin/update_standin.py" "$tmp/standin.json" <"$tmp/standin.in" >"$tmp/standin.out" \
+/usr/bin/python3 "$src/launcher/standin/update_standin.py" "$tmp/standin.json" <"$tmp/standin.in" >"$tmp/standin.out" \
   2>"$tmp/standin.err" &
 pids+=($!)
 exec 3>"$tmp/standin.in"  # the stand-in runs until this closes

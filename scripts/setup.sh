@@ -13,6 +13,7 @@ PACKAGES=(
   libgmock-dev
   libbenchmark-dev
   clang
+  lld
   libclang-rt-14-dev
   python3
   locales
@@ -26,6 +27,7 @@ PACKAGES=(
   libxlsxwriter-dev
   python3-dbfread
   python3-openpyxl
+  python3-pil
   libreoffice-calc-nogui
   libreoffice-base-drivers
   libxml2-utils

@@ -99,10 +99,13 @@ void TypeToField(const TDialectType& t, FIPRA& f) {
 }
 
 int TCatTable::Find(std::string_view name) const {
-  std::string u = FoldUpperUtf8(name);
-  for (std::size_t i = 0; i < cols.size(); ++i)
-    if (FoldUpperUtf8(cols[i].name) == u) return static_cast<int>(i);
-  return -1;
+  const auto it = index_.find(FoldUpperUtf8(name));
+  return it == index_.end() ? -1 : it->second;
+}
+
+void TCatTable::Add(const std::string& column) {
+  index_.emplace(FoldUpperUtf8(column), static_cast<int>(cols.size()));
+  cols.push_back({column, {}});
 }
 
 const TCatTable* TCatalog::Table(std::string_view name) {
@@ -115,7 +118,7 @@ const TCatTable* TCatalog::Table(std::string_view name) {
   if (FindTable(store_, name, info, err)) {
     t = std::make_unique<TCatTable>();
     t->name = info.name;
-    for (const auto& c : info.columns) t->cols.push_back({c, {}});
+    for (const auto& c : info.columns) t->Add(c);
     std::vector<TSqlRow> rows;
     if (store_.Run("select COL, TYP from _COLUMNS where TAB = ?", {TSqlValue::MakeText(info.name)}, err, &rows)) {
       for (const auto& r : rows) {

@@ -51,6 +51,11 @@ struct TCatTable {
   std::vector<TCatColumn> cols;
   // The index of the column named so (UTF-8, any case), or -1.
   int Find(std::string_view name) const;
+  // Adds a column of that name; its folded name goes into the index Find uses.
+  void Add(const std::string& column);
+
+ private:
+  std::map<std::string, int, std::less<>> index_;  // upper-cased names
 };
 
 class TCatalog {

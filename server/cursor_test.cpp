@@ -3,7 +3,7 @@
 
 #include "dbclient/huffman.h"
 #include "foundation/cp1251.h"
-#include "server/servertest_testutil.h"
+#include "testing/servertest.h"
 
 namespace {
 

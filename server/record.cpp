@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 
 #include "dbclient/sqldialect.h"
 #include "foundation/codepages.h"
@@ -142,15 +143,12 @@ std::string MemoTextToUtf8(std::string_view s) { return cp1251::Cp1251ToUtf8(s);
 std::string Utf8ToMemoText(std::string_view s) { return cp1251::Utf8To1251(s); }
 
 TFieldMap MapFields(const FISA& fi, const std::vector<std::string>& columns) {
+  std::map<std::string, int> byName;  // the first column of each folded name
+  for (std::size_t c = 0; c < columns.size(); ++c) byName.emplace(FoldUpperUtf8(columns[c]), static_cast<int>(c));
   TFieldMap map(fi.paf.size(), -1);
   for (std::size_t f = 0; f < fi.paf.size(); ++f) {
-    std::string name = FoldUpper1251(fi.paf[f].tit);
-    for (std::size_t c = 0; c < columns.size(); ++c) {
-      if (FoldUpperUtf8(columns[c]) == name) {
-        map[f] = static_cast<int>(c);
-        break;
-      }
-    }
+    const auto it = byName.find(FoldUpper1251(fi.paf[f].tit));
+    if (it != byName.end()) map[f] = it->second;
   }
   return map;
 }

@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <thread>
 
-#include "server/servertest_testutil.h"
+#include "testing/servertest.h"
 
 namespace {
 

@@ -11,6 +11,7 @@ namespace {
 
 std::vector<char32_t> Decode(std::string_view s) {
   std::vector<char32_t> out;
+  out.reserve(s.size());
   for (std::size_t i = 0; i < s.size();) {
     auto c = static_cast<unsigned char>(s[i]);
     int n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
@@ -56,6 +57,7 @@ char32_t Down(char32_t c) {
 
 std::string Map(std::string_view s, char32_t (*f)(char32_t)) {
   std::string out;
+  out.reserve(s.size());
   for (char32_t c : Decode(s)) Encode(f(c), out);
   return out;
 }

@@ -11,7 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "server/rawclient_testutil.h"
+#include "testing/rawclient.h"
 #include "server/users.h"
 #include "server/wsschema.h"
 

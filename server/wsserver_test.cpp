@@ -14,10 +14,10 @@
 #include "server/aplside.h"
 #include "server/dialect.h"
 #include "server/record.h"
-#include "server/servertest_testutil.h"
 #include "server/signin.h"
 #include "server/wsdemo.h"
 #include "server/wsschema.h"
+#include "testing/servertest.h"
 #include "toolkit/core/hsel.h"
 #include "workstation/wstexts.h"
 

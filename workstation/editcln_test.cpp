@@ -13,7 +13,7 @@
 #include "foundation/errtext.h"
 #include "localdata/recutil.h"
 #include "platform/vcl/forms.h"
-#include "toolkit/core/testpng.h"
+#include "testing/testpng.h"
 #include "toolkit/core/wapp.h"
 #include "toolkit/core/wpanel.h"
 #include "toolkit/data/wcheck.h"

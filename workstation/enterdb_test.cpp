@@ -15,7 +15,7 @@
 #include "foundation/errtext.h"
 #include "foundation/sysinfo.h"
 #include "platform/vcl/menus.h"
-#include "toolkit/core/testpng.h"
+#include "testing/testpng.h"
 #include "workstation/connsets.h"
 #include "workstation/mainform.h"
 #include "workstation/wstest.h"

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "dbclient/rsvobj.h"
 #include "foundation/apsets.h"
 #include "foundation/cp1251.h"
 #include "foundation/dadme.h"
@@ -16,12 +17,11 @@
 #include "foundation/testdir.h"
 #include "localdata/recutil.h"
 #include "platform/vcl/menus.h"
-#include "toolkit/core/testpng.h"
+#include "testing/testpng.h"
 #include "toolkit/core/wapp.h"
-#include "workstation/program.h"
 #include "workstation/connsets.h"
+#include "workstation/program.h"
 #include "workstation/sers.h"
-#include "dbclient/rsvobj.h"
 
 namespace {
 

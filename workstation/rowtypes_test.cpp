@@ -12,9 +12,9 @@
 #include "foundation/codepages.h"
 #include "foundation/cp1251.h"
 #include "localdata/recutil.h"
-#include "server/servertest_testutil.h"
 #include "server/wsdemo.h"
 #include "server/wsschema.h"
+#include "testing/servertest.h"
 #include "workstation/wstexts.h"
 
 namespace {

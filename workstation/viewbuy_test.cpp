@@ -12,7 +12,7 @@
 #include "foundation/apsets.h"
 #include "foundation/codepages.h"
 #include "foundation/msgbox.h"
-#include "toolkit/core/testpng.h"
+#include "testing/testpng.h"
 #include "toolkit/core/wbitmap.h"
 #include "toolkit/core/wpage.h"
 #include "toolkit/core/wpicbtn.h"

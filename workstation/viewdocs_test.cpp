@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "foundation/errtext.h"
-#include "toolkit/core/testpng.h"
+#include "testing/testpng.h"
 #include "toolkit/core/wbitmap.h"
 #include "workstation/wswintest.h"
 

@@ -1,14 +1,14 @@
 // For the workstation's tests: turvsqld in the process over a fresh data file
-// with the workstation's schema, its demo data and the demo passwords, the
-// process's database access service, the record access over it, a recording
-// message-box provider and one connection of the administrator IVANOV.
+// with the workstation's schema, its demo data and the demo passwords (made
+// once per suite and copied for each test), the process's database access
+// service, the record access over it, a recording message-box provider and one
+// connection of the administrator IVANOV.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "dbclient/zuv.h"
@@ -16,9 +16,10 @@
 #include "foundation/msgbox.h"
 #include "localdata/nyrflat.h"
 #include "localdata/ubina.h"
-#include "server/servertest_testutil.h"
 #include "server/wsdemo.h"
 #include "server/wsschema.h"
+#include "testing/service.h"
+#include "testing/servertest.h"
 
 // The demo accounts' passwords (UTF-8) and the guest's.
 inline constexpr char kSupplier1Password[] = "Пароль-1";
@@ -27,6 +28,7 @@ inline constexpr char kGuestPassword[] = "guest-Пароль";
 
 class WsServerTest : public ServerTest {
  protected:
+  WsServerTest() { shareData_ = true; }
   void SetUpData(TSqlStore& store) override {
     std::int32_t err = 0;
     ASSERT_TRUE(CreateWorkstationSchema(store, err)) << err;
@@ -54,18 +56,14 @@ class WsServerTest : public ServerTest {
     InitHeapHDL();
     SetNyrFlat(&ZuvFlat());
     InstallRecordAccess();
-    static TServErrs errs;
-    ASSERT_TRUE(ZuvCreate("WSTEST" + std::to_string(getpid()), &errs, false));
-    std::int32_t kod = 0, err = 0;
-    conn_ = ZuvConnToDB("SUPPLY", "TurvSQL", Endpoint(), nepTubIP, "IVANOV", "secret", kod, err);
+    std::int32_t err = 0;
+    conn_ = TestServiceUp("TurvSQL", Endpoint(), nepTubIP, err);
     ASSERT_NE(conn_, 0) << err;
     ASSERT_TRUE(data_.Open(opt_.dataFile, err)) << err;
   }
   void TearDown() override {
-    std::int32_t err = 0;
-    if (conn_) ZuvDisConnDB(conn_, err);
+    TestServiceDown(conn_);
     data_.Close();
-    ZuvFree();
     RemoveRecordAccess();
     SetNyrFlat(nullptr);
     DoneHeapHDL();

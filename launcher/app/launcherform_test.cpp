@@ -18,46 +18,9 @@
 #include "foundation/testdir.h"
 #include "launcher/standin/standin.h"
 #include "platform/http/exesign.h"
+#include "testing/testpng.h"
 
 namespace {
-
-// Pixels of a PNG file as "r,g,b" lines, read by Python's zlib (no image library).
-std::string PngPixels(const std::string& path, const std::vector<std::pair<int, int>>& points) {
-  std::string pts;
-  for (const auto& [x, y] : points) pts += " " + std::to_string(x) + "," + std::to_string(y);
-  const std::string script = R"(
-import struct, sys, zlib
-b = open(sys.argv[1], "rb").read()
-i, idat = 8, b""
-while i < len(b):
-    n, kind = struct.unpack(">I4s", b[i:i + 8])
-    if kind == b"IHDR": w, h, depth, ctype = struct.unpack(">IIBB", b[i + 8:i + 18])
-    if kind == b"IDAT": idat += b[i + 8:i + 8 + n]
-    i += 12 + n
-bpp = {2: 3, 6: 4}[ctype]
-raw, rows, prev = zlib.decompress(idat), [], bytearray(w * bpp)
-for y in range(h):
-    f, line = raw[y * (w * bpp + 1)], bytearray(raw[y * (w * bpp + 1) + 1:(y + 1) * (w * bpp + 1)])
-    for x in range(len(line)):
-        a = line[x - bpp] if x >= bpp else 0
-        c = prev[x - bpp] if x >= bpp else 0
-        p = a + prev[x] - c
-        pr = a if abs(p - a) <= abs(p - prev[x]) and abs(p - a) <= abs(p - c) else prev[x] if abs(p - prev[x]) <= abs(p - c) else c
-        line[x] = (line[x] + [0, a, prev[x], (a + prev[x]) // 2, pr][f]) & 255
-    rows.append(line)
-    prev = line
-print(w, h)
-for pt in sys.argv[2:]:
-    x, y = map(int, pt.split(","))
-    print(",".join(str(v) for v in rows[y][x * bpp:x * bpp + 3]))
-)";
-  std::string out;
-  FILE* f = popen(("python3 -c '" + script + "' " + path + pts).c_str(), "r");
-  char buf[256];
-  while (f && fgets(buf, sizeof buf, f)) out += buf;
-  if (f) pclose(f);
-  return out;
-}
 
 // The form with the messages it was given, in order.
 class TSeenForm : public TMainFormLAUNCHER {
@@ -118,8 +81,10 @@ TEST_F(LauncherWindow, SplashWindowAsShown) {
   const std::string png = P("splash.png");
   ASSERT_TRUE(GrabToPng(form.Handle(), png));
   // Silver around, no status bar at the bottom, the logo's band at 45, 11 .. 545, 138.
-  EXPECT_EQ(PngPixels(png, {{2, 2}, {610, 150}, {50, 11 + 30}, {45 + 499, 11 + 100}, {45 + 501, 11 + 60}}),
-            "616 160\n192,192,192\n192,192,192\n0,0,128\n0,0,128\n192,192,192\n");
+  EXPECT_EQ(testpng::PngSize(png), (std::pair{616, 160}));
+  const TColor grey = 0xC0C0C0, navy = 0x800000;
+  EXPECT_EQ(testpng::PngPixels(png, {{2, 2}, {610, 150}, {50, 11 + 30}, {45 + 499, 11 + 100}, {45 + 501, 11 + 60}}),
+            (std::vector<TColor>{grey, grey, navy, navy, grey}));
 }
 
 // Both endpoints down: every status message in order, the failure box, nothing

@@ -141,7 +141,7 @@ class UpdateStandin {
       const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       if (err >= 0) dup2(err, 2);
       const std::string script = std::string(BRENMOOR_SOURCE_DIR) + "/launcher/standin/update_standin.py";
-      execlp("python3", "python3", script.c_str(), config.c_str(), static_cast<char*>(nullptr));
+      execl("/usr/bin/python3", "python3", script.c_str(), config.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
     close(in[0]);

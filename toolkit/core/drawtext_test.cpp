@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "foundation/cp1251.h"
-#include "toolkit/core/testpng.h"
 #include "platform/vcl/forms.h"
+#include "testing/testpng.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "script/core/module.h"
 #include "script/core/nodes.h"
 #include "script/core/wyxtext.h"
-#include "toolkit/core/testpng.h"
+#include "testing/testpng.h"
 #include "toolkit/core/wfont.h"
 
 namespace {

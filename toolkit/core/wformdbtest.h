@@ -1,10 +1,6 @@
 // For the tests of the window's database calls: a turvsqld in the process with
-// the table GOODS, the database service over it and one open connection.
-//
-// The service's header and the record-access layer's cannot meet in one unit
-// (both name the source kinds), so the service is reached through the two
-// routines below, defined in wformzuv_test.cpp. The record access runs over
-// the service, with the heaps it takes its handles from.
+// the table GOODS, the database service over it and one open connection. The
+// record access runs over the service, with the heaps it takes its handles from.
 #pragma once
 
 #include <cstdint>
@@ -15,12 +11,9 @@
 #include "foundation/heaps.h"
 #include "foundation/msgbox.h"
 #include "localdata/nyrflat.h"
-#include "server/servertest_testutil.h"
+#include "testing/service.h"
+#include "testing/servertest.h"
 #include "toolkit/core/wform.h"
-
-// Creates the service and connects to the server on port; 0 when either fails.
-std::int32_t TestServiceUp(std::uint16_t port, std::int32_t& err);
-void TestServiceDown(std::int32_t& conn);
 
 class WFormDbTest : public ServerTest {
  protected:
@@ -40,7 +33,7 @@ class WFormDbTest : public ServerTest {
     InitHeapHDL();
     SetNyrFlat(&ZuvFlat());
     std::int32_t err = 0;
-    conn_ = TestServiceUp(srv_.Port(), err);
+    conn_ = TestServiceUp("testsrv", "127.0.0.1:" + std::to_string(srv_.Port()), nepTcpIP, err);
     ASSERT_NE(conn_, 0) << err;
   }
   void TearDown() override {

@@ -12,7 +12,7 @@
 #include "foundation/cp1251.h"
 #include "foundation/msgbox.h"
 #include "platform/vcl/menus.h"
-#include "toolkit/core/testpng.h"
+#include "testing/testpng.h"
 #include "toolkit/core/wform.h"
 
 namespace {

@@ -3,25 +3,8 @@
 
 #include <memory>
 #include <string>
-#include <unistd.h>
 
-#include "dbclient/serverrs.h"
-#include "dbclient/zuv.h"
 #include "toolkit/core/wformdbtest.h"
-
-std::int32_t TestServiceUp(std::uint16_t port, std::int32_t& err) {
-  static TServErrs errs;
-  if (!ZuvCreate("TKDB" + std::to_string(getpid()), &errs, false)) return 0;
-  std::int32_t kod = 0;
-  return ZuvConnToDB("SUPPLY", "testsrv", "127.0.0.1:" + std::to_string(port), nepTcpIP, "IVANOV", "secret", kod,
-                     err);
-}
-
-void TestServiceDown(std::int32_t& conn) {
-  std::int32_t err = 0;
-  if (conn) ZuvDisConnDB(conn, err);
-  ZuvFree();
-}
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "foundation/cp1251.h"
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/seltools.h"
-#include "toolkit/core/testpng.h"
+#include "testing/testpng.h"
 #include "toolkit/core/wcontrol.h"
 #include "toolkit/core/wctltest.h"
 #include "toolkit/core/wform.h"

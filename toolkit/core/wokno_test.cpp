@@ -11,7 +11,7 @@
 #include "foundation/cp1251.h"
 #include "foundation/dadme.h"
 #include "foundation/msgbox.h"
-#include "toolkit/core/testpng.h"
+#include "testing/testpng.h"
 
 namespace {
 

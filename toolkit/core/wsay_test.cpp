@@ -16,7 +16,7 @@
 #include "foundation/dadme.h"
 #include "foundation/testdir.h"
 #include "localdata/srub.h"
-#include "toolkit/core/testpng.h"
+#include "testing/testpng.h"
 #include "toolkit/core/wcontrol.h"
 #include "toolkit/core/wform.h"
 

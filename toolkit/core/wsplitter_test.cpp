@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "foundation/testdir.h"
-#include "toolkit/core/testpng.h"
+#include "testing/testpng.h"
 #include "toolkit/core/wfold.h"
 
 namespace {

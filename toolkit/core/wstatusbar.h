@@ -36,7 +36,7 @@ class TWStatusBar;
 // A named panel over a panel of the library bar; the bar owns it.
 class TWStatusPanel {
  public:
-  TWStatusPanel(TWStatusBar* own, TStatusPanel* data) : FOwn(own), FData(data) {}
+  explicit TWStatusPanel(TStatusPanel* data) : FData(data) {}
 
   const std::string& Name() const { return FName; }
   void SetName(std::string_view n) { FName = n; }
@@ -52,7 +52,6 @@ class TWStatusPanel {
   static void RegClassQYFRE(QYFRE* m, bool flag);
 
  private:
-  TWStatusBar* FOwn;
   TStatusPanel* FData;
   std::string FName;
 };

@@ -15,7 +15,7 @@
 #include "platform/vcl/menus.h"
 #include "script/core/module.h"
 #include "script/core/nodes.h"
-#include "toolkit/core/testpng.h"
+#include "testing/testpng.h"
 #include "toolkit/core/tremult.h"
 #include "toolkit/core/wctltest.h"
 

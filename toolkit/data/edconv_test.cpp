@@ -100,7 +100,7 @@ TEST(EdConv, RoundTripOfEveryCyrillicLetterMatchesPythonCodecs) {
   char f[80];
   ASSERT_TRUE(EdTextToField(win, {fbtStrn, 80, f}));
   const std::string dos(f + 1, static_cast<std::uint8_t>(f[0]));
-  const std::string cmd = "python3 -c \"import sys; sys.stdout.write(bytes(range(0xC0,0x100)).decode('cp1251')"
+  const std::string cmd = "/usr/bin/python3 -c \"import sys; sys.stdout.write(bytes(range(0xC0,0x100)).decode('cp1251')"
                           ".encode('cp866').hex() + 'f0f1')\"";
   std::string want;
   if (FILE* p = ::popen(cmd.c_str(), "r")) {

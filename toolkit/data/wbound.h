@@ -111,7 +111,7 @@ class TWLabeled : public TWControl<Derived, Base> {
     if (FLab) FLab->SetAnchors(this->Anchors());
   }
   void EnabledA(bool on) override { Self().SetEnabled(on); }
-  void MoveInGroup(int x, int y, int x0, int y0) {
+  void MoveInGroup(int x, int y, int x0, int y0) override {
     Self().SetLeft(this->Left() + x - x0);
     Self().SetTop(this->Top() + y - y0);
   }

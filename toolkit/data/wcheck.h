@@ -67,7 +67,7 @@ class TWCheckBox : public TWBound<TWCheckBox, TCheckBox> {
   TFont* GroupFont(std::uint8_t m, std::uint8_t e) override {
     return FontInGroup(TMFontInGroup(m), TEFontInGroup(e));
   }
-  void ComzInGroup(int, bool) {}
+  void ComzInGroup(int, bool) override {}
 
   // ---- library handlers
   void Toggle() override;

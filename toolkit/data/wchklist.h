@@ -59,7 +59,7 @@ class TWCheckListBox : public TWBound<TWCheckListBox, TCheckListBox> {
   bool ReadOnly() const { return FReadOnly; }
   void SetReadOnly(bool v) { FReadOnly = v; }
   // The label n pixels above the box, centred over it with xC.
-  void ComzInGroup(int n, bool xC);
+  void ComzInGroup(int n, bool xC) override;
 
   // ---- protocol
   TWOps PublishedOps() const override;

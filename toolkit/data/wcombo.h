@@ -59,7 +59,7 @@ class TWComboBox : public TWBound<TWComboBox, TComboBox> {
   // The box itself (not its label) is disabled while read only.
   void SetReadOnly(bool v);
   // The label n pixels before the box, centred on its height with yC.
-  void ComzInGroup(int n, bool yC);
+  void ComzInGroup(int n, bool yC) override;
 
   // ---- protocol
   TWOps PublishedOps() const override;

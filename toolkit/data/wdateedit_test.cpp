@@ -10,7 +10,7 @@
 
 #include "foundation/cp1251.h"
 #include "platform/vcl/menus.h"
-#include "toolkit/core/testpng.h"
+#include "testing/testpng.h"
 #include "toolkit/core/wlabel.h"
 #include "toolkit/data/edtest.h"
 

@@ -14,7 +14,7 @@
 
 #include "foundation/codepages.h"
 #include "foundation/cp1251.h"
-#include "toolkit/core/testpng.h"
+#include "testing/testpng.h"
 #include "toolkit/core/wlabel.h"
 #include "toolkit/data/boundtest.h"
 #include "toolkit/data/edtest.h"

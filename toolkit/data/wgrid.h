@@ -367,7 +367,7 @@ class TWGrid : public TWControl<TWGrid, TDrawGrid>, public IEppGrid, public IEpp
   void SetBounds(int left, int top, int width, int height) override;
   void Resize() override;
   void SetVisibleW(bool v);
-  void SetEnabledW(bool v);
+  void SetEnabledW(bool v) override;
   void SetParentW(TWinControl* parent);
   void SetAnchorsW(TAnchors a);
   void Reanchor();

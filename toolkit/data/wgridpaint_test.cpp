@@ -4,7 +4,7 @@
 #include "foundation/cp1251.h"
 #include "foundation/dadme.h"
 #include "platform/vcl/stdctrls.h"
-#include "toolkit/core/testpng.h"
+#include "testing/testpng.h"
 #include "toolkit/data/gridtest.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include "foundation/cp1251.h"
 #include "platform/vcl/hintwin.h"
-#include "toolkit/core/testpng.h"
+#include "testing/testpng.h"
 #include "toolkit/data/gridtest.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "foundation/sysinfo.h"
 #include "foundation/winmsg.h"
 #include "platform/vcl/menus.h"
-#include "toolkit/core/testpng.h"
+#include "testing/testpng.h"
 #include "toolkit/core/wtimer.h"
 #include "toolkit/data/gridnyrtest.h"
 #include "toolkit/data/wcheck.h"

@@ -1,4 +1,4 @@
-// A raw-protocol client for the server's tests.
+// A raw-protocol client for the tests that speak to turvsqld frame by frame.
 //
 // It builds and reads frames byte by byte at the header offsets, on purpose
 // without the database client's codecs, so that a fault shared by both sides

@@ -1,4 +1,4 @@
-// For tests above the connection: a small database access service over the
+// For the tests above the connection: a small database access service over the
 // client's own lists, on one database (SUPPLY on the given server and address)
 // and one user. It is the connection's host and the lists' service; a test
 // derives from it, serves the routines it needs (closing and framing cursors,

@@ -1,5 +1,7 @@
-// Test helper: pixels of a PNG file read by Python's own zlib, so that a file
-// the class library wrote is checked by a decoder this project did not write.
+// Test helper: pixels of a PNG file read by Pillow (Debian's python3-pil), so
+// that a file the class library wrote is checked by a decoder this project did
+// not write. Debian's own Python is named: the one first on the path may not
+// see Debian's packages.
 #pragma once
 
 #include <cstdio>
@@ -15,33 +17,17 @@
 namespace testpng {
 
 constexpr const char* kPngReader = R"PY(
-import struct, sys, zlib
-d = open(sys.argv[1], 'rb').read()
-assert d[:8] == b'\x89PNG\r\n\x1a\n'
-i, idat = 8, b''
-while i < len(d):
-    n, = struct.unpack('>I', d[i:i+4]); t = d[i+4:i+8]; c = d[i+8:i+8+n]; i += 12 + n
-    if t == b'IHDR': w, h, depth, kind = struct.unpack('>IIBB', c[:10])
-    elif t == b'IDAT': idat += c
-assert depth == 8
-raw = zlib.decompress(idat); bpp = {2: 3, 6: 4}[kind]; stride = w * bpp
-rows, prev, p = [], bytearray(stride), 0
-for y in range(h):
-    f = raw[p]; line = bytearray(raw[p+1:p+1+stride]); p += 1 + stride
-    for x in range(stride):
-        a = line[x-bpp] if x >= bpp else 0; b = prev[x]; c = prev[x-bpp] if x >= bpp else 0
-        if f == 1: line[x] = (line[x] + a) & 255
-        elif f == 2: line[x] = (line[x] + b) & 255
-        elif f == 3: line[x] = (line[x] + (a + b) // 2) & 255
-        elif f == 4:
-            pa, pb, pc = abs(b - c), abs(a - c), abs(a + b - 2 * c)
-            line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-    rows.append(line); prev = line
+import sys
+from PIL import Image
+im = Image.open(sys.argv[1])
+assert im.format == 'PNG'
+im = im.convert('RGB')
 xy = list(map(int, sys.argv[2:]))
-print(' '.join(str(rows[y][x*bpp] | rows[y][x*bpp+1] << 8 | rows[y][x*bpp+2] << 16)
-               for x, y in zip(xy[::2], xy[1::2])))
+print(' '.join(str(r | g << 8 | b << 16) for r, g, b in (im.getpixel(p) for p in zip(xy[::2], xy[1::2]))))
 )PY";
 
+// The colours (TColor, red in the low byte) at the points; fewer when the file
+// is no PNG or a point lies outside it.
 inline std::vector<TColor> PngPixels(const std::string& png, const std::vector<std::pair<int, int>>& points) {
   const char* tmp = std::getenv("TMPDIR");
   const std::string script = std::string(tmp && *tmp ? tmp : "/tmp") + "/brenmoor_pngread_" + std::to_string(::getpid()) + ".py";
@@ -49,7 +35,7 @@ inline std::vector<TColor> PngPixels(const std::string& png, const std::vector<s
     std::fputs(kPngReader, f);
     std::fclose(f);
   }
-  std::string cmd = "python3 " + script + " " + png;
+  std::string cmd = "/usr/bin/python3 " + script + " " + png;
   for (auto [x, y] : points) cmd += " " + std::to_string(x) + " " + std::to_string(y);
   std::string out;
   if (FILE* p = ::popen(cmd.c_str(), "r")) {

@@ -1,5 +1,8 @@
-// The fixture of the server's tests: a server on a fresh data file, one
-// account, and the raw client's steps for registering and connecting.
+// The fixture of the tests that start turvsqld in the process: a server on a
+// fresh data file (testdata.h) in a scratch folder, and the raw client's steps
+// for registering and connecting. A fixture whose data is the same for every
+// test sets shareData_ in its constructor: the data is then made by the suite's
+// first test and copied for the others.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,9 +14,10 @@
 #include <string_view>
 #include <vector>
 
-#include "server/rawclient_testutil.h"
 #include "server/server.h"
 #include "server/users.h"
+#include "testing/rawclient.h"
+#include "testing/testdata.h"
 
 class ServerTest : public ::testing::Test {
  protected:
@@ -25,13 +29,16 @@ class ServerTest : public ::testing::Test {
     opt_.name = "testsrv";
     opt_.databases = {"SUPPLY"};
     opt_.stopWaitMs = 2000;
-    TSqlStore store;
+    const std::string shareAs =
+        shareData_ ? ::testing::UnitTest::GetInstance()->current_test_suite()->name() : std::string();
     std::int32_t err = 0;
-    ASSERT_TRUE(store.Open(opt_.dataFile, err));
-    TUserStore users(store, 1000);
-    ASSERT_TRUE(users.AddUser("IVANOV", "secret", err));
-    ASSERT_TRUE(users.SetRole("IVANOV", "admin", err));
-    SetUpData(store);
+    ASSERT_TRUE(MakeTestData(opt_.dataFile, shareAs,
+                             [this](TSqlStore& store) {
+                               SetUpData(store);
+                               return !HasFatalFailure();
+                             },
+                             err))
+        << err;
   }
   // Tables and rows a test needs before the server starts.
   virtual void SetUpData(TSqlStore&) {}
@@ -90,6 +97,7 @@ class ServerTest : public ::testing::Test {
 
   std::string dir_;
   TServerOptions opt_;
+  bool shareData_ = false;
   TTurvServer srv_;
 };
 
