@@ -190,5 +190,5 @@ bool RememberLogin(const std::string& file, const std::string& login) {
     }
   }
   std::uint32_t err = 0;
-  return ReplaceWith(tmp, file, err);
+  return ReplaceWith(tmp, file, err, NewFile::kOwnerOnly);  // it names who signs in here
 }

@@ -296,6 +296,17 @@ TEST_F(SignInTest, TheDialogRunsOnlyForTheSuppliersConnect) {
         << "no temporary file left: " << e.path();
 }
 
+TEST(ConnectRoutines, ANewLoginListIsOwnerOnly) {
+  const std::string dir = ::testing::TempDir() + "logins" + std::to_string(::getpid());
+  std::filesystem::create_directories(dir);
+  const std::string file = dir + "/" + kLogsListFile;
+  ASSERT_TRUE(RememberLogin(file, "supplier1"));
+  struct stat st {};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  std::filesystem::remove_all(dir);
+}
+
 TEST(ConnectRoutines, FieldChecksEntriesRowsAndKeys) {
   REBOK r{};
   std::int32_t err = 0;
