@@ -74,7 +74,7 @@ void* TakeQYFRE(QYFRE* m, std::int32_t n) {
 
 void* GetMemQYFRE(QYFRE* m, std::int32_t n) {
   void* p = TakeQYFRE(m, n);
-  if (p) std::memset(p, 0, static_cast<std::size_t>(n));
+  if (p) std::memset(p, 0, (static_cast<std::size_t>(n) + kNodeAlign - 1) & ~(kNodeAlign - 1));  // with the rounding
   return p;
 }
 
