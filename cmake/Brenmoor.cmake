@@ -10,6 +10,7 @@ add_compile_options(-Wall -Wextra)
 # builds of GCC 12 see it, so only they leave that one warning out.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
    AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  set(BRENMOOR_GCC12 ON)
   add_compile_options($<$<NOT:$<CONFIG:Debug>>:-Wno-restrict>)
 endif()
 
@@ -78,6 +79,14 @@ function(brenmoor_tests name)
   endif()
   add_executable(${name} ${_src})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest_main GTest::gmock)
+  # The same optimiser of GCC 12 also reports -Warray-bounds and
+  # -Wstringop-overflow/-overread inside std::vector's inlined insert and
+  # push_back, where the tests build their byte streams from literal bytes; those
+  # tests run under AddressSanitizer, which checks the real bounds.
+  if(BRENMOOR_GCC12)
+    target_compile_options(${name} PRIVATE
+      "$<$<NOT:$<CONFIG:Debug>>:-Wno-array-bounds;-Wno-stringop-overflow;-Wno-stringop-overread>")
+  endif()
   target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
   if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     target_compile_options(${name} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")  # for ccache
