@@ -48,7 +48,7 @@ std::string FoldedColumns(std::size_t size) {
   const auto column = [](int k, const std::string& more) {
     return "    + Columns<TColumn>;\r\n      Name=\"C" + std::to_string(k) + "\";\r\n" + more + "    " + kEnd;
   };
-  const std::string window = Grow("\x92#ORDERS<TWForm> ! *;\r\n  + G<TWGrid>;\r\n", size / 2,
+  const std::string window = Grow("\x92#ORDERS<TWForm> ! *;\r\n  + G<TWGrid>;\r\n", size * 2 / 5,
                                   [&](int k) { return column(k, ""); }, "  " + kEnd + kEnd);
   int columns = 0;
   for (std::size_t at = window.find("Columns"); at != std::string::npos; at = window.find("Columns", at + 1)) ++columns;

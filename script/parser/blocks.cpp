@@ -48,7 +48,7 @@ bool FormObject(QYFRE* m, QYOPR* block, const QYVEL* name, const QYVEL* cls) {
     obj->prv = static_cast<QYWOS*>(e->adx);
     obj->prv->nxt = obj;
   }
-  obj->rot = RootWOS(obj);
+  obj->rot = obj->prv ? RootWOS(obj->prv) : obj;
   e->typ = PNMT_FOS;
   e->adx = obj;
   return true;
