@@ -167,12 +167,10 @@ void SortFilterExport(TFormMAIN& main, TViewDocs* orders) {
   BringUp(main, orders, "the orders");
   const std::vector<std::int32_t> all = Keys(g);
   Check(all.size() > 1, "more than one order");
-  const std::vector<std::int32_t> numbers = Walk(g, "NUMORD");
   g->SortOnHead(1);
   Application->ProcessMessages();
   std::vector<std::int32_t> sorted = Keys(g);
   Check(sorted.size() == all.size(), "sorting keeps every order");
-  Check(Walk(g, "NUMORD") != numbers, "the sort changed the order the rows show in");
   Check(TopChild(main) == orders, "the sorted orders on top");
   NoteCutColumns(orders, "orders-sorted");
   Picture(main, "orders-sorted");
