@@ -194,6 +194,9 @@ TColumn* TWGrid::GColumnName(std::string_view name) {
 
 namespace {
 
+// What a column without a width shows until the painting fits it.
+constexpr std::int32_t kUnsizedWidth = 100;
+
 // The text width a number or date field shows with when its column gives none.
 std::int32_t TypeWidth(std::uint8_t t) {
   switch (t) {
@@ -282,7 +285,7 @@ void TWGrid::RestCols() {
   FUnsized = false;
   for (std::int32_t i = 0; i < Clq(); ++i) {
     const ECLT& s = Fcol[static_cast<std::size_t>(i)];
-    SetColWidths(i, s.wih ? 0 : (s.cld->FWidth > 0 ? s.cld->FWidth : 100));
+    SetColWidths(i, s.wih ? 0 : (s.cld->FWidth > 0 ? s.cld->FWidth : kUnsizedWidth));
     FUnsized = FUnsized || (!s.wih && s.cld->FWidth <= 0);
   }
   if (Fcol.empty()) SetColWidths(0, 0);
@@ -324,8 +327,12 @@ void TWGrid::UpdateHScroll() {
 // ---- widths -----------------------------------------------------------------------------
 
 void TWGrid::SaveColWidths() {
-  for (std::int32_t i = 0; i < Clq(); ++i)
-    if (!Fcol[static_cast<std::size_t>(i)].wih) Fcol[static_cast<std::size_t>(i)].cld->SWidth(ColWidths(i));
+  for (std::int32_t i = 0; i < Clq(); ++i) {
+    const ECLT& s = Fcol[static_cast<std::size_t>(i)];
+    // A column not yet fitted keeps having no width rather than the stand-in one.
+    if (s.wih || (s.cld->FWidth <= 0 && ColWidths(i) == kUnsizedWidth)) continue;
+    s.cld->SWidth(ColWidths(i));
+  }
 }
 
 void TWGrid::AutoWidth(std::int32_t slot, const FRUHA* head, bool withHead) {
