@@ -16,11 +16,6 @@ namespace {
 
 MEMSTAT ODBObjKind;
 
-std::string CutTilde(std::string_view psw) {
-  if (!psw.empty() && psw.back() == '~') psw.remove_suffix(1);
-  return std::string(psw);
-}
-
 }  // namespace
 
 // ---- TODBObj
@@ -239,7 +234,8 @@ std::int32_t TODBList::RemConnToDB(std::string_view Name, std::string_view serna
   if (rh == 0) return 0;
   EODB* db = AddODB(Name, serna, nen, p);
   if (!db) return err = kErrDbEntry, 0;
-  user = Fserv.FLUsr->AddUsr(usr, CutTilde(psw), nullptr, rh, db);
+  // Kept whole: a clone and a reconnect must send what this connect sent.
+  user = Fserv.FLUsr->AddUsr(usr, psw, nullptr, rh, db);
   db->pus->AddPus(user, hp);
   srv->obs->FXUsr = user;
   return user->uhnd;

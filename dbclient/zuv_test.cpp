@@ -27,7 +27,9 @@
 namespace {
 
 constexpr int kRows = 500;
-const std::string kPsw = "Velvet-Otter-2931";
+// A trailing "~" is part of the password: the first connect, the clones and the
+// reconnects all send it whole.
+const std::string kPsw = "Velvet-Otter-2931~";
 const std::string kSelect = "?select ID, NAME, PRICE, NOTE from GOODS where PRICE >= ? order by ID";
 
 // A structure without fields: the server gives the cursor its own.
@@ -97,8 +99,7 @@ class ZuvTest : public ServerTest {
     StartServer();
     EXPECT_TRUE(ZuvCreate("E2E_cli", &errs_, false));
     std::int32_t kod = 0, err = 0;
-    // One trailing "~" is not part of the password.
-    const std::int32_t h = ZuvConnToDB("supply", opt_.name, Address(), nepTcpIP, "PETROV", kPsw + "~", kod, err);
+    const std::int32_t h = ZuvConnToDB("supply", opt_.name, Address(), nepTcpIP, "PETROV", kPsw, kod, err);
     EXPECT_NE(h, 0) << err;
     return h;
   }

@@ -43,6 +43,27 @@ bool WriteAll(FHANDLE h, const std::string& data) {
   return true;
 }
 
+// What the user reads of a request that failed: the launcher's own text for
+// the code, then the transfer's detail.
+std::string RequestFailureText(int err, const std::string& detail) {
+  static const struct {
+    int code;
+    std::string text;
+  } kTexts[] = {
+      {10054, "Соединение разорвано сервером"_w},
+      {10060, "Истекло время ожидания ответа сервера"_w},
+      {10061, "Сервер отверг запрос на подключение"_w},
+      {kHttpErrNotHttps, "Адрес сервера обновлений должен начинаться с https://"_w},
+      {kHttpErrTooLarge, "Ответ сервера превышает допустимый размер"_w},
+      {kHttpErrTls, "Не удалось установить защищенное соединение с сервером"_w},
+  };
+  std::string text = "Ошибка связи с сервером обновлений"_w;
+  for (const auto& t : kTexts)
+    if (t.code == err) text = t.text;
+  if (err > kHttpErrStatusBase) text = "Сервер обновлений отказал в запросе, код "_w + std::to_string(err - kHttpErrStatusBase);
+  return text + " (" + detail + ")";
+}
+
 bool ReadAll(const std::string& path, std::string& data) {
   FHANDLE h = kBadHandle;
   std::uint32_t err = 0;
@@ -110,14 +131,12 @@ bool TUpdateJob::PostUpdateRequest(std::string& reply, std::int64_t& stamp) {
   if (!ok) {
     Post(kMsgPrimaryDown);
     ok = HttpPostForm(FAdr2, FliQuery, FHttp, reply, errText, err);
-    if (!ok) {
-      Post(kMsgFallbackDown);
-      reply = errText;
-    }
+    if (!ok) Post(kMsgFallbackDown);
   }
-  if (reply.size() < kMinExecutable) {
+  if (!ok || reply.size() < kMinExecutable) {
     std::string text;
-    Utf8ToAnsi(reply, true, text);
+    if (ok) Utf8ToAnsi(reply, true, text);
+    else text = RequestFailureText(err, cp1251::Utf8To1251(errText));
     MessageInform(std::string(DurToStr(QPCElapsedNs(stamp)).view()) + std::string(10, ' ') + "\r\n" + text,
                   "GetVersion");
   }

@@ -173,7 +173,11 @@ TEST_F(UpdateJob, ShortRepliesAndFailuresAreShownAndReplaceNothing) {
   const std::size_t br = box.text.find(std::string(10, ' ') + "\r\n");
   ASSERT_NE(br, std::string::npos) << box.text;
   EXPECT_GT(br, 0u);  // the elapsed time comes first
-  EXPECT_GT(box.text.size(), br + 12) << "the failure's text follows";
+  // The launcher's own text for the refused connection, the transfer's detail after it.
+  const std::string why = box.text.substr(br + 12), own = "Сервер отверг запрос на подключение ("_w;
+  EXPECT_EQ(why.substr(0, own.size()), own) << why;
+  EXPECT_GT(why.size(), own.size() + 1) << "the detail follows";
+  EXPECT_EQ(why.back(), ')');
   EXPECT_EQ(Slurp(P("Brenmoor.exe")), "old build");
 
   msgs_.clear();

@@ -124,10 +124,16 @@ assert len(dbf) == rows, f"DBF holds {len(dbf)} records, the grid showed {rows}"
 sheet = load_workbook(f"{out}/orders.xlsx").active
 data = [r for r in sheet.iter_rows(values_only=True) if any(v is not None for v in r)]
 assert len(data) == rows + 1, f"XLSX holds {len(data)} rows, the grid showed {rows} and a head"
+# Each picture shows its own state (the driver checked what is on top and
+# what its grid shows before taking it): no two are the same picture.
+seen = {}
 for name in ("main", "orders", "invoices", "refusals", "pricelists", "orders-sorted", "orders-filtered",
              "buyers", "card-new", "card-buyer1"):
     with open(f"{out}/{name}.png", "rb") as f:
-        assert f.read(8) == b"\x89PNG\r\n\x1a\n", f"{name}.png is not a PNG"
+        data = f.read()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", f"{name}.png is not a PNG"
+    assert data not in seen, f"{name}.png is the same picture as {seen.get(data)}.png"
+    seen[data] = name
 print(f"e2e: the exports hold the grid's {rows} rows; pictures in {out}")
 EOF
 step "passed"

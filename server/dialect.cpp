@@ -476,7 +476,9 @@ bool ReadUser(const std::vector<Tok>& toks, std::size_t at, TSqlText& out) {
   for (std::size_t i = 3; i < s.size(); i += 2) {
     const Tok* v = i + 1 < s.size() ? s[i + 1] : nullptr;
     if (s[i]->up == "PASSWORD" && v && v->k == Tok::Lit) {
-      u.password = RecTextToUtf8(v->s);
+      // A password is code page 1251 text, as the connect carries it: code page
+      // 866, the record text of the login, lacks characters a password may hold.
+      u.password = cp1251::Cp1251ToUtf8(v->s);
       password = true;
     } else if (s[i]->up == "TAG" && v && (v->k == Tok::Num || v->k == Tok::Lit)) {
       // A numeric tag names the account; a text tag is only kept by name.

@@ -169,11 +169,11 @@ TEST(DialectTest, CallsAndUserStatementsComeBackParsed) {
   EXPECT_EQ(t.call, "SET_TRANSACTION");
   EXPECT_EQ(t.callArgs, "NoSQLTime+");
   EXPECT_TRUE(t.sql.empty());
-  ASSERT_TRUE(TranslateSql("ALTER USER 'supplier1' PASSWORD 'p\\39w\x86' TAG 17", t, err));
+  ASSERT_TRUE(TranslateSql("ALTER USER 'supplier1' PASSWORD 'p\\39w\xC6\xAB\x97\x88\x85' TAG 17", t, err));
   EXPECT_EQ(t.kind, TSqlText::User);
   EXPECT_FALSE(t.user.create);
   EXPECT_EQ(t.user.login, "supplier1");
-  EXPECT_EQ(t.user.password, "p'wЖ");
+  EXPECT_EQ(t.user.password, "p'wЖ«—€…") << "a password is 1251 text, the login 866";
   EXPECT_TRUE(t.user.hasTag);
   EXPECT_EQ(t.user.tag, 17);
   ASSERT_TRUE(TranslateSql("CREATE USER 'x' PASSWORD 'y' MULTIREG False TAG 3", t, err));

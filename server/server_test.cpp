@@ -83,7 +83,8 @@ TEST_F(ServerTest, ConnectChecksAccountsAndDatabases) {
   Open(m, r);
   struct Case { std::string db, user, psw; std::int32_t err; };
   const Case cases[] = {{"SUPPLY", "IVANOV", "wrong", 102}, {"SUPPLY", "NOBODY", "secret", 101},
-                        {"OTHER", "IVANOV", "secret", 561}, {"supply", "IVANOV", "secret~", 0},
+                        {"OTHER", "IVANOV", "secret", 561}, {"supply", "IVANOV", "secret", 0},
+                        {"SUPPLY", "IVANOV", "secret~", 102},  // a "~" is part of the password
                         {"SUPPLY", "IVANOV", "secret", 0}};
   std::vector<std::int32_t> handles;
   for (const Case& c : cases) {

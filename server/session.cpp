@@ -133,9 +133,6 @@ bool TSession::DoConnect(const RSVHDR& rq) {
     reply.err = kErrSyntax;
     return SendHeader(reply);
   }
-  // One trailing "~" is not part of the password: the client stores it cut
-  // and sends it so on a reconnect.
-  if (!c.psw.empty() && c.psw.back() == '~') c.psw.pop_back();
   // Logins and passwords are kept and hashed in UTF-8, as the user statements give them.
   c.usr = cp1251::Cp1251ToUtf8(c.usr);
   c.psw = cp1251::Cp1251ToUtf8(c.psw);

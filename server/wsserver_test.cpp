@@ -425,7 +425,7 @@ TEST_F(WorkstationServerTest, TheServerDecidesTheSignIn) {
     bool guest;
     std::int32_t want;
   };
-  const std::string pw2 = Utf8ToRecText("пароль");
+  const std::string pw2 = "пароль"_w;  // a password literal is 1251 text, as the connect sends it
   const Case cases[] = {
       {"ALTER USER 'supplier1' PASSWORD 'wrong' TAG 1", true, 102},
       {"ALTER USER 'nobody' PASSWORD 's1-secret' TAG 1", true, 101},

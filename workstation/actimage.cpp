@@ -1,8 +1,8 @@
 // The list windows' action images; see actimage.h.
 #include "workstation/actimage.h"
 
+#include "toolkit/core/design.h"
 #include "toolkit/core/wpicbtn.h"
-#include "workstation/design.h"
 
 void DesignActionImage(TWImage* a, std::string_view caption, std::string_view hint, int left, int top, int width,
                        int height) {

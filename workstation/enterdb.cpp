@@ -5,7 +5,7 @@
 #include "foundation/files.h"
 #include "foundation/sysinfo.h"
 #include "localdata/recutil.h"
-#include "workstation/design.h"
+#include "toolkit/core/design.h"
 
 namespace {
 

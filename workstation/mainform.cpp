@@ -7,9 +7,9 @@
 #include "foundation/cp1251.h"
 #include "foundation/errtext.h"
 #include "platform/vcl/menus.h"
+#include "toolkit/core/design.h"
 #include "toolkit/core/wapp.h"
 #include "workstation/connsets.h"
-#include "workstation/design.h"
 #include "workstation/sers.h"
 
 namespace {
@@ -45,15 +45,6 @@ TDesign WindowDesign() {
       .Int(66, 1080)
       .Font(40, "Courier New", 12)
       .Byte(54, poDesigned);
-}
-
-TDesign StatusBarDesign() {
-  TDesign d;
-  d.Obj(38).Str(1, "TEXT").Str(7, "Ход выполнения операции: "_w).Int(8, 210).End();
-  d.Obj(38).Str(1, "STS").Str(7, "").Int(8, 50).End();
-  d.Obj(38).Str(1, "RAZDEL").Str(7, "РАЗДЕЛ"_w).Int(8, 200).End();
-  d.Obj(38).Str(1, "METOD").Str(7, "ОПЕРАЦИЯ"_w).End();
-  return d;
 }
 
 // An edit of the sign-in panel with its caption label.
@@ -127,7 +118,7 @@ void TFormMAIN::DoCreate() {
   SetMenu(bar);
 
   FSettsName = "MAIN";
-  ApplyDesign(STATUSBAR, StatusBarDesign());
+  LoadProgressPanels(STATUSBAR);
   ApplyDesign(PNAUTOR, TDesign().Int(4, 773).Int(5, 375).Int(6, 318).Int(7, 209).Str(25, "").Bool(57, true));
   ApplyDesign(EDLOG, EditDesign(41, 37, 41, 17, 0));
   ApplyDesign(EDPAS, EditDesign(40, 89, 42, 70, '*'));

@@ -198,6 +198,10 @@ TEST_F(MainWindowTest, StatusMessagesFillTheBar) {
     const std::vector<std::string> unchanged = {fixed, "a", "b", "c"};
     EXPECT_EQ(PanelTexts(*f_), c.texts.empty() ? unchanged : c.texts);
   }
+  // The fixed text reads whole in the bar's font, wider than its design's 210.
+  TStatusBar* bar = f_->STATUSBAR;
+  bar->Canvas().Font.Assign(bar->Font());
+  EXPECT_GE(bar->PanelRect(0).Right - bar->PanelRect(0).Left, bar->Canvas().TextWidth(fixed) + 4);
 }
 
 TEST_F(MainWindowTest, StopQueriesArePostedForTheCurrentConnectionOnlyAndAlwaysFreed) {

@@ -162,8 +162,10 @@ void TSignIn::CloseGuest() {
 bool TSignIn::RunUserStatement(const std::string& verb, const std::string& clauses, std::int32_t& err) {
   std::int32_t e = 0, rows = 0, ignored = 0;
   const std::int32_t db = CurrentConnection;
+  // The login is record text (866); the password goes as typed (1251), as the
+  // connect sends it: no secret passes through a conversion that loses characters.
   std::string sql = " " + verb + " USER " + Literal(std::string(FUSER.NUM.view())) + " PASSWORD " +
-                    Literal(ToDos(window_.PasswordText())) + clauses + " TAG " + std::to_string(+FUSER.KYY);
+                    Literal(window_.PasswordText()) + clauses + " TAG " + std::to_string(+FUSER.KYY);
   bool ok = ZuvBeginTransaction(db, false, e) != 0 && ZuvSetTransaction(db, SetBit(ataNotLockOnRead), 0, e) &&
             ZuvExecuteSQL(db, sql, e, rows);
   std::fill(sql.begin(), sql.end(), '\0');

@@ -60,7 +60,17 @@ class SignInTest : public WsServerTest {
                           {}, err));
     TUserStore users(store, 1000);
     ASSERT_TRUE(users.SetAccountPassword(6, "Пароль-3", err)) << err;
+    // Accounts whose passwords hold what code page 866 lacks, or end in "~".
+    for (std::size_t i = 0; i < std::size(kOddPasswords); ++i) {
+      const std::string kyy = std::to_string(10 + i);
+      ASSERT_TRUE(store.Run("insert into ListLICBas (Kyy, Num, Pas, TypLIC, fur, pCLT, pUL, dsb) values (" + kyy +
+                                ", 'odd" + kyy + "', '', 0, 0, 200, 5, 0)",
+                            {}, err));
+      ASSERT_TRUE(users.SetAccountPassword(10 + i, kOddPasswords[i], err)) << err;
+    }
   }
+  static constexpr const char* kOddPasswords[] = {"a«b", "»", "x—y", "5€", "wait…", "№¤§©®±µ¶·", "Ґґ Ўў Јј",
+                                                   "tilde~", "~", "two~~", "~mid~dle~"};
   void SetUp() override {
     WsServerTest::SetUp();
     InitConnectTypes();
@@ -179,6 +189,33 @@ TEST_F(SignInTest, ACyrillicLoginAndPasswordPassTheStatementsAndTheConnect) {
   Type("поставщик3", "пароль-3");
   s->SignIn();
   EXPECT_EQ(win_.posts.back(), std::make_pair(1, 1000102)) << "a password in another case is wrong";
+}
+
+TEST_F(SignInTest, EveryPasswordSignsInAsTyped) {
+  for (std::size_t i = 0; i < std::size(kOddPasswords); ++i) {
+    const std::string login = "odd" + std::to_string(10 + i);
+    SCOPED_TRACE(kOddPasswords[i]);
+    // Twice: the user is made, then refreshed.
+    for (const Posts& want : {Steps({4, 6, 7, 9, 4, 8, 1, 2, 6}), Steps({4, 6, 7, 9, 4, 1, 2, 6})}) {
+      auto s = Make();
+      Type(login.c_str(), kOddPasswords[i]);
+      s->SignIn();
+      EXPECT_EQ(win_.posts, want);
+      EXPECT_EQ(s->FSELID, 200);
+      std::int32_t err = 0;
+      s->RegisterUserOnServer(false, err);
+    }
+  }
+  EXPECT_TRUE(boxes_->Boxes().empty()) << BoxTexts()[0];
+  // Neither a changed character nor a cut "~" makes two passwords one: "л" is
+  // what "«" became on its way through code page 866.
+  for (auto [login, typed] : {std::pair{"odd10", "aлb"}, std::pair{"odd17", "tilde"}, std::pair{"odd19", "two~"},
+                              std::pair{"odd18", ""}}) {
+    auto s = Make();
+    Type(login, typed);
+    s->SignIn();
+    EXPECT_EQ(win_.posts.back(), std::make_pair(1, 1000102)) << typed;
+  }
 }
 
 TEST_F(SignInTest, FailuresPostTheirStepsAndFocusTheirEdit) {

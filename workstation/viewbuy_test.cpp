@@ -11,6 +11,7 @@
 
 #include "foundation/apsets.h"
 #include "foundation/codepages.h"
+#include "foundation/dates.h"
 #include "foundation/msgbox.h"
 #include "testing/testpng.h"
 #include "toolkit/core/wbitmap.h"
@@ -437,6 +438,11 @@ TEST_F(BuyerWindowTest, ThePriceLinesArePricedByTheCurrentAssignedList) {
   std::memcpy(&prc3, static_cast<const char*>(g->GetcoRecord()) + FieldOf(g, "PRC3")->ofset - 1, 8);
   EXPECT_EQ(cell("PRC"), PriceText(prc3));
   EXPECT_NE(cell("PRCOUT"), cell("PRC"));
+  // The expiry date, declared before the cursor came, with its year.
+  BZDATEL ubf{};
+  std::memcpy(&ubf, static_cast<const char*>(g->GetcoRecord()) + FieldOf(g, "UBF")->ofset - 1, sizeof ubf);
+  EXPECT_EQ(cell("UBF"), DatelToStr(ubf, 8, 0));
+  EXPECT_EQ(cell("UBF").size(), 8u);
   // The list's own numbers with their 2 decimals.
   TWGrid* lists = w->CLTSELPRL;
   for (auto [field, text] : {std::pair{"ORDMINSUM", "2000.00"}, std::pair{"NAC", "5.00"}}) {

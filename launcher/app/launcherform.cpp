@@ -10,12 +10,15 @@
 #include "foundation/codepages.h"
 #include "foundation/cp1251.h"
 #include "foundation/ospath.h"
+#include "toolkit/core/design.h"
+#include "toolkit/core/wapp.h"
 
 extern char** environ;
 
 namespace {
 
 constexpr TColor kSilver = 12632256;
+void (*gStartHook)(TMainFormLAUNCHER&) = nullptr;
 
 // Texts of the status messages 2025 to 2033; 2029 and 2030 name their server.
 std::string StatusText(const TUpdateJob& job, std::uint32_t msg) {
@@ -36,77 +39,69 @@ std::string StatusText(const TUpdateJob& job, std::uint32_t msg) {
   return std::string("Сервер: "_w) + adr + " - не доступен"_w;
 }
 
+TDesign WindowDesign() {
+  return TDesign()
+      .Str(70, "Main")
+      .Byte(41, fsNormal)
+      .Str(25, "Название формы"_w)
+      .Int(4, 623)
+      .Int(5, 385)
+      .Int(71, 616)
+      .Int(27, 616)
+      .Int(72, 160)
+      .Int(26, 160)
+      .Int(28, kSilver)
+      .Bool(20, false)
+      .Int(65, 1920)
+      .Int(66, 1080)
+      .Font(40, "Courier New", 12)
+      .Byte(23, bsNone)
+      .Byte(54, poDesigned);
+}
+
+TDesign LogoDesign() {
+  return TDesign()
+      .Bool(11, true)
+      .Str(21, "LOGO_BMP")
+      .Int(4, 45)
+      .Int(5, 11)
+      .Int(6, 500)
+      .Int(7, 127)
+      .Set(19, 0x0F)  // anchored on all four sides
+      .Bool(37, true);
+}
+
 }  // namespace
 
-TLauncherStatusBar::TLauncherStatusBar(TComponent* owner) : TGraphicControl(owner, TFaceKind::Label) {
-  const std::string text = "Ход выполнения операции: "_w, razdel = "РАЗДЕЛ"_w, metod = "ОПЕРАЦИЯ"_w;
-  Panels.push_back({"TEXT", text, 210});
-  Panels.push_back({"STS", "", 50});
-  Panels.push_back({"RAZDEL", razdel, 200});
-  Panels.push_back({"METOD", metod, -1});
-}
-
-void TLauncherStatusBar::Paint() {
-  Canvas().Brush.Style = bsClear;
-  int x = 0;
-  for (const Panel& p : Panels) {
-    Canvas().TextOut(x + 2, 2, p.text);
-    x += p.width < 0 ? 0 : p.width;
-  }
-  TControl::Paint();
-}
-
-TLauncherLogo::TLauncherLogo(TComponent* owner) : TGraphicControl(owner, TFaceKind::Label) {}
-
-void TLauncherLogo::Paint() {
-  TCanvas& c = Canvas();
-  c.Brush.Style = bsSolid;
-  c.Brush.Color = clNavy;
-  c.Pen.Color = clNavy;
-  c.Rectangle(0, 24, Width(), Height() - 24);
-  c.Brush.Style = bsClear;
-  c.Font.SetName("Liberation Sans");
-  c.Font.SetSize(36);
-  c.Font.SetStyle(fsBold);
-  c.Font.SetColor(clWhite);
-  const std::string name = "BRENMOOR";
-  c.TextOut((Width() - c.TextWidth(name)) / 2, (Height() - c.TextHeight(name)) / 2, name);
-  TControl::Paint();
-}
-
-TMainFormLAUNCHER::TMainFormLAUNCHER(TComponent* owner) : TForm(owner) {
+TMainFormLAUNCHER::TMainFormLAUNCHER(TComponent* owner) : TWForm(owner) {
   SetName("Main");
-  SetCaption("Название формы"_w);
-  SetBorderStyle(bsNone);
-  SetBounds(623, 385, 616, 160);
-  SetColor(kSilver);
-  Font().SetName("Courier New");
-  Font().SetSize(12);
-  STATUSBAR = new TLauncherStatusBar(this);
-  STATUSBAR->SetName("STATUSBAR");
-  STATUSBAR->SetParent(this);
-  STATUSBAR->SetBounds(0, 160 - 19, 616, 19);
-  IMG = new TLauncherLogo(this);
-  IMG->SetName("IMG");
-  IMG->SetParent(this);
-  IMG->SetBounds(45, 11, 500, 127);
+  ApplyDesign(this, WindowDesign());
+  DoCreate();
+}
+
+void TMainFormLAUNCHER::DoCreate() {
+  InDoCreate();
+  STATUSBAR = TWStatusBar::CreateX("STATUSBAR", this, this);
+  IMG = TWImage::CreateX("IMG", this, this);
   FSettsName = "MAINFORMLAUNCHER";
+  LoadProgressPanels(STATUSBAR);
+  ApplyDesign(IMG, LogoDesign());
 }
 
 void TMainFormLAUNCHER::WndProc(TMessage& m) {
+  if (WAppMessageHook(m)) return;
   if (m.Msg >= kMsgExtractTls && m.Msg <= kMsgStartApp) {
     SetLauncherStatus(std::nullopt, "Обновление"_w, StatusText(Job, m.Msg));
     return;
   }
-  TForm::WndProc(m);
+  TWForm::WndProc(m);
 }
 
 void TMainFormLAUNCHER::SetLauncherStatus(std::optional<std::string> a, std::optional<std::string> b,
                                           std::optional<std::string> c) {
-  STATUSBAR->Panels[1].text = a.value_or("");
-  STATUSBAR->Panels[2].text = b.value_or("");
-  STATUSBAR->Panels[3].text = c.value_or("");
-  STATUSBAR->Invalidate();
+  STATUSBAR->Panel(1)->SetText(a.value_or(""));
+  STATUSBAR->Panel(2)->SetText(b.value_or(""));
+  STATUSBAR->Panel(3)->SetText(c.value_or(""));
 }
 
 std::string LauncherFolder() {
@@ -147,9 +142,11 @@ void RunLauncher(TMainFormLAUNCHER& form, const UpdateConfig& cfg) {
   const HWND wnd = form.Handle();
   job.Post = [wnd](std::uint32_t msg) { Application->PostMessage(wnd, msg, 0, 0); };
   form.STATUSBAR->SetVisible(false);
+  form.IMG->Picture().SetTransparentColor(kSilver);
+  form.IMG->SetStretch(true);
+  form.IMG->SetTransparent(true);
   form.Show();
-  form.SetBounds((Screen->Width() - form.Width()) / 2, (Screen->Height() - form.Height()) / 2, form.Width(),
-                 form.Height());
+  form.SetPosition(poScreenCenter);
   Application->ProcessMessages();
   // The TLS libraries come from the system: nothing is written beside the program.
   job.Post(kMsgExtractTls);
@@ -162,17 +159,34 @@ void RunLauncher(TMainFormLAUNCHER& form, const UpdateConfig& cfg) {
   form.Close();
 }
 
-int RunLauncherProgram(int argc, const char* const* argv) {
+void SetLauncherStartHook(void (*hook)(TMainFormLAUNCHER& form)) { gStartHook = hook; }
+
+void RunLauncherMenu() {
   new TApplication();
-  Application->SetName(LauncherAppName(argc, argv));
   {
     UpdateConfig cfg;
     ReadUpdateConfig(UpdateConfigPath(), cfg);
-    TMainFormLAUNCHER form(nullptr);
-    Application->SetMainForm(&form);
-    RunLauncher(form, cfg);
+    auto* form = new TMainFormLAUNCHER(nullptr);
+    Application->SetMainForm(form);
+    if (gStartHook) gStartHook(*form);
+    RunLauncher(*form, cfg);
     Application->Run();
+    delete form;
   }
   delete Application;
+}
+
+void StartLauncherApp(const std::string& name) {
+  TWApp app;
+  InitWApp(app);
+  app.NameAplic = name;
+  app.ProgramName = name;
+  app.MainMenu = RunLauncherMenu;
+  RunWApp(app);
+  WAppCurrent = nullptr;  // the record goes with this call
+}
+
+int RunLauncherProgram(int argc, const char* const* argv) {
+  StartLauncherApp(LauncherAppName(argc, argv));
   return 0;
 }

@@ -1,6 +1,7 @@
 // The launcher's program and window: a frameless silver splash window with the
 // logo that runs the update job once, synchronously, on the user-interface
-// thread, starts the workstation and closes.
+// thread, starts the workstation and closes. It runs, as the workstation does,
+// under the toolkit's application runner (RunWApp), without a database service.
 //
 //   int main(int argc, char** argv) { return RunLauncherProgram(argc, argv); }
 //
@@ -13,43 +14,28 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "launcher/update.h"
-#include "platform/vcl/forms.h"
+#include "toolkit/core/wform.h"
+#include "toolkit/core/wpicbtn.h"
+#include "toolkit/core/wstatusbar.h"
 
-// The status bar: named panels with a text and a width (-1: the rest).
-class TLauncherStatusBar : public TGraphicControl {
- public:
-  struct Panel {
-    std::string name, text;
-    int width = -1;
-  };
-  explicit TLauncherStatusBar(TComponent* owner);
-  std::vector<Panel> Panels;
-  void Paint() override;
-};
-
-// The logo, drawn over the window's colour.
-class TLauncherLogo : public TGraphicControl {
- public:
-  explicit TLauncherLogo(TComponent* owner);
-  void Paint() override;
-};
-
-class TMainFormLAUNCHER : public TForm {
+class TMainFormLAUNCHER : public TWForm {
  public:
   explicit TMainFormLAUNCHER(TComponent* owner);
 
+  // The application's message hook first, then the status messages.
   void WndProc(TMessage& m) override;
   // Texts of panels 1, 2 and 3; an absent text empties its panel.
   void SetLauncherStatus(std::optional<std::string> a, std::optional<std::string> b,
                          std::optional<std::string> c);
 
-  TLauncherStatusBar* STATUSBAR = nullptr;
-  TLauncherLogo* IMG = nullptr;
-  std::string FSettsName;
-  TUpdateJob Job;  // FPath, the endpoints and the account live here
+  TWStatusBar* STATUSBAR = nullptr;
+  TWImage* IMG = nullptr;  // the logo, the bitmap resource "LOGO_BMP"
+  TUpdateJob Job;          // FPath, the endpoints and the account live here
+
+ private:
+  void DoCreate();
 };
 
 // The folder of the running executable with a trailing "/", in 1251.
@@ -63,5 +49,13 @@ bool StartWorkstation(const std::string& path);
 // The whole job: show, update, start the workstation, close. An empty FPath
 // of the window's job becomes LauncherFolder().
 void RunLauncher(TMainFormLAUNCHER& form, const UpdateConfig& cfg);
-// Program entry: the application, the window, the job and the loop.
+// The application runner's main callback: the window, the job, the loop.
+void RunLauncherMenu();
+// Called by RunLauncherMenu with the new window before the job (tests answer
+// the boxes there); null: none.
+void SetLauncherStartHook(void (*hook)(TMainFormLAUNCHER& form));
+// Runs the toolkit's application runner under the name, which names the
+// application's folders and settings.
+void StartLauncherApp(const std::string& name);
+// Program entry: the name from the command line, then StartLauncherApp.
 int RunLauncherProgram(int argc, const char* const* argv);

@@ -19,6 +19,7 @@
 #include "launcher/standin/standin.h"
 #include "platform/http/exesign.h"
 #include "testing/testpng.h"
+#include "toolkit/core/wapp.h"
 
 namespace {
 
@@ -70,6 +71,55 @@ TEST(LauncherAppName, OnlyAnExact001Counts) {
     EXPECT_EQ(LauncherAppName(static_cast<int>(c.args.size()), c.args.data()), c.want) << c.args.back();
 }
 
+// The run goes through the toolkit's application runner: the name chosen
+// from the command line names the application's folders, and the window's
+// messages pass the runner's hook first.
+class LauncherApp : public ScratchTest {};
+
+TEST_F(LauncherApp, RunsUnderItsNameThroughTheApplicationRunner) {
+  chmod((dir_ / "run").c_str(), 0700);
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
+  setenv("BRENMOOR_LAUNCHER_CONF", (dir_ / "none.ini").c_str(), 1);
+  const std::string tmp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+  setenv("TMPDIR", dir_.c_str(), 1);
+  static std::vector<std::string> boxes;
+  static bool inRun = false;
+  SetLauncherStartHook([](TMainFormLAUNCHER&) {
+    inRun = WAppCurrent != nullptr && WAppCurrent->NameAplic == "LAUNCHER_001";
+    Application->SetBoxFace([](const TBoxRequest& r) {
+      boxes.push_back(r.Caption);
+      return IDOK;
+    });
+  });
+  const char* argv[] = {"brenmoor-launcher", "001"};
+  EXPECT_EQ(RunLauncherProgram(2, argv), 0);
+  SetLauncherStartHook(nullptr);
+  unsetenv("BRENMOOR_LAUNCHER_CONF");
+  unsetenv("XDG_DATA_HOME");
+  if (tmp.empty()) unsetenv("TMPDIR");
+  else setenv("TMPDIR", tmp.c_str(), 1);
+  EXPECT_TRUE(std::filesystem::is_directory(dir_ / "data" / "LAUNCHER_001"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "data" / "LAUNCHER"));
+  EXPECT_TRUE(inRun) << "the window is made inside the runner, under the chosen name";
+  EXPECT_EQ(boxes, std::vector<std::string>{"GetVersion"}) << "the job ran: no endpoint answered";
+  EXPECT_EQ(WAppCurrent, nullptr) << "the runner released everything";
+}
+
+TEST_F(LauncherWindow, TheApplicationHookTakesItsMessagesFirst) {
+  static int reloads = 0;
+  TWAppSeams seams;
+  seams.reloadCursor = [](WPARAM, LPARAM) { ++reloads; };
+  SetWAppSeams(seams);
+  TSeenForm form(nullptr);
+  form.Perform(1026, 7, 0);
+  form.Perform(kMsgStartApp, 0, 0);
+  SetWAppSeams({});
+  EXPECT_EQ(reloads, 1);
+  EXPECT_EQ(form.seen, std::vector<std::uint32_t>{kMsgStartApp});
+  EXPECT_EQ(form.STATUSBAR->Panel(3)->Text(), std::string("Файл-запуск приложения"_w));
+}
+
 TEST_F(LauncherWindow, SplashWindowAsShown) {
   TMainFormLAUNCHER form(nullptr);
   form.STATUSBAR->SetVisible(false);
@@ -78,13 +128,16 @@ TEST_F(LauncherWindow, SplashWindowAsShown) {
   EXPECT_EQ(form.BorderStyle(), bsNone);
   EXPECT_EQ(form.Name(), "Main");
   EXPECT_EQ(form.FSettsName, "MAINFORMLAUNCHER");
+  EXPECT_EQ(form.IMG->Bitmap(), "LOGO_BMP");
   const std::string png = P("splash.png");
   ASSERT_TRUE(GrabToPng(form.Handle(), png));
-  // Silver around, no status bar at the bottom, the logo's band at 45, 11 .. 545, 138.
+  // Silver around and no status bar at the bottom; the logo's bitmap at 45, 11:
+  // its ground left transparent, the navy first letter and the blue bar under the name.
   EXPECT_EQ(testpng::PngSize(png), (std::pair{616, 160}));
-  const TColor grey = 0xC0C0C0, navy = 0x800000;
-  EXPECT_EQ(testpng::PngPixels(png, {{2, 2}, {610, 150}, {50, 11 + 30}, {45 + 499, 11 + 100}, {45 + 501, 11 + 60}}),
-            (std::vector<TColor>{grey, grey, navy, navy, grey}));
+  const TColor grey = 0xC0C0C0, navy = 0x800000, blue = 0xC04000;
+  EXPECT_EQ(testpng::PngPixels(png, {{2, 2}, {610, 150}, {45 + 5, 11 + 30}, {45 + 64, 11 + 22}, {45 + 250, 11 + 94},
+                                     {45 + 502, 11 + 60}}),
+            (std::vector<TColor>{grey, grey, grey, navy, blue, grey}));
 }
 
 // Both endpoints down: every status message in order, the failure box, nothing
@@ -117,9 +170,9 @@ TEST_F(LauncherWindow, JobWithTheServiceDownStillStartsTheWorkstation) {
 
   EXPECT_EQ(form.seen, (std::vector<std::uint32_t>{2025, 2026, 2027, 2028, 2029, 2030, 2033}));
   EXPECT_FALSE(form.STATUSBAR->Visible());
-  EXPECT_EQ(form.STATUSBAR->Panels[1].text, "");
-  EXPECT_EQ(form.STATUSBAR->Panels[2].text, std::string("Обновление"_w));
-  EXPECT_EQ(form.STATUSBAR->Panels[3].text, std::string("Файл-запуск приложения"_w));
+  EXPECT_EQ(form.STATUSBAR->Panel(1)->Text(), "");
+  EXPECT_EQ(form.STATUSBAR->Panel(2)->Text(), std::string("Обновление"_w));
+  EXPECT_EQ(form.STATUSBAR->Panel(3)->Text(), std::string("Файл-запуск приложения"_w));
   EXPECT_EQ(form.Left(), (1920 - 616) / 2);
   EXPECT_EQ(form.Top(), (1080 - 160) / 2);
   ASSERT_EQ(boxes_.size(), 1u);
@@ -208,12 +261,12 @@ TEST_F(LauncherWindow, StatusTextsNameTheServer) {
   };
   for (const auto& c : cases) {
     form.Perform(c.msg, 0, 0);
-    EXPECT_EQ(form.STATUSBAR->Panels[3].text, c.text) << c.msg;
+    EXPECT_EQ(form.STATUSBAR->Panel(3)->Text(), c.text) << c.msg;
   }
   form.SetLauncherStatus("a", std::nullopt, "c");
-  EXPECT_EQ(form.STATUSBAR->Panels[1].text, "a");
-  EXPECT_EQ(form.STATUSBAR->Panels[2].text, "");
-  EXPECT_EQ(form.STATUSBAR->Panels[0].text, std::string("Ход выполнения операции: "_w));
+  EXPECT_EQ(form.STATUSBAR->Panel(1)->Text(), "a");
+  EXPECT_EQ(form.STATUSBAR->Panel(2)->Text(), "");
+  EXPECT_EQ(form.STATUSBAR->Panel(0)->Text(), std::string("Ход выполнения операции: "_w));
 }
 
 }  // namespace

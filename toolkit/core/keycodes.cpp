@@ -77,7 +77,8 @@ std::int32_t KeybCodeVK(std::uint16_t vk, bool shift, bool ctrl, bool alt) {
   if (In(vk, VK_PRIOR, VK_DOWN)) return kNavigation[col] + vk - VK_PRIOR;
   if (In(vk, VK_INSERT, VK_DELETE)) return kInsDel[col] + vk - VK_INSERT;
   if (In(vk, VK_F1, VK_F12)) return kFKeys[col] + vk - VK_F1;
-  if (vk == VK_8 && shift) return kKeyShift8;
+  // The star's key: its code with Shift, none without (the digit comes as a character).
+  if (vk == VK_8) return shift ? kKeyShift8 : -1;
   if (vk == VK_MULTIPLY) return kKeyMultiply;
   return alt ? WithAlt(vk, col) : WithoutAlt(vk, shift, ctrl);
 }

@@ -43,9 +43,9 @@ TEST(KeybCodeVK, KeysWithCodesOnlyInSomeCombinations) {
   EXPECT_EQ(Code(57, 2), 1221 + 9);
   EXPECT_EQ(KeybCodeVK(189, true, true, false), -1);
   EXPECT_EQ(KeybCodeVK(188, true, true, false), 1378);
-  EXPECT_EQ(KeybCodeVK(VK_8, true, false, true), kKeyShift8);
-  EXPECT_EQ(KeybCodeVK(VK_8, true, false, false), kKeyShift8);
-  EXPECT_EQ(KeybCodeVK(VK_8, false, false, true), 1231 + 8);
+  // The digit 8: the star's code with Shift, whatever else is down; no code without.
+  for (int col = 0; col < 8; ++col)
+    EXPECT_EQ(Code(VK_8, col), kCols[col].shift ? kKeyShift8 : -1) << "col " << col;
   EXPECT_EQ(KeybCodeVK(VK_MULTIPLY, false, false, false), kKeyMultiply);
   EXPECT_EQ(KeybCodeVK(VK_MULTIPLY, true, true, true), kKeyMultiply);
   EXPECT_EQ(KeybCodeVK(27, false, false, true), -1);

@@ -2,7 +2,9 @@
 // the panels and the position text it shows for the browse code.
 #include "toolkit/core/wstatusbar.h"
 
+#include "foundation/cp1251.h"
 #include "script/core/registry.h"
+#include "toolkit/core/design.h"
 #include "toolkit/core/tremult.h"
 #include "toolkit/core/wfont.h"
 #include "toolkit/core/wtextrows.h"
@@ -12,6 +14,12 @@ namespace {
 using namespace ctlrows;
 constexpr std::string_view kBevelNames[] = {"pbNone", "pbLowered", "pbRaised"};
 constexpr std::string_view kStyleNames[] = {"psText", "psOwnerDraw"};
+
+// The width a panel needs to show the text whole in the bar's font.
+int PanelWidthFor(TStatusBar& bar, std::string_view text) {
+  bar.Canvas().Font.Assign(bar.Font());
+  return bar.Canvas().TextWidth(text) + 8;
+}
 
 // ---- panel
 
@@ -103,13 +111,27 @@ void ShowPosStatus(void* bar, std::string_view text) {
   if (!sb || sb->Panels().Count() < 2) return;
   TStatusPanel* p = sb->Panels().Items(1);
   p->SetText(text);
-  sb->Canvas().Font.Assign(sb->Font());
-  p->SetWidth(sb->Canvas().TextWidth(text) + 8);
+  p->SetWidth(PanelWidthFor(*sb, text));
 }
 
 }  // namespace
 
 // ---- panel
+
+void LoadProgressPanels(TWStatusBar* bar) {
+  TDesign d;
+  d.Obj(38).Str(1, "TEXT").Str(7, "Ход выполнения операции: "_w).Int(8, 210).End();
+  d.Obj(38).Str(1, "STS").Str(7, "").Int(8, 50).End();
+  d.Obj(38).Str(1, "RAZDEL").Str(7, "РАЗДЕЛ"_w).Int(8, 200).End();
+  d.Obj(38).Str(1, "METOD").Str(7, "ОПЕРАЦИЯ"_w).End();
+  ApplyDesign(bar, d);
+  bar->Panel(0)->FitText();  // the fixed text reads whole in the bar's font
+}
+
+void TWStatusPanel::FitText() {
+  const int w = PanelWidthFor(*FOwn, Text());
+  if (Width() < w) SetWidth(w);
+}
 
 std::span<const TPropDesc<TWStatusPanel>> TWStatusPanel::Table() { return kPanelRows; }
 

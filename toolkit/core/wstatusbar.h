@@ -47,6 +47,8 @@ class TWStatusPanel {
   void SetWidth(int w) { FData->SetWidth(w); }
   TAlignment Alignment() const { return FData->Alignment(); }
   void SetAlignment(TAlignment a) { FData->SetAlignment(a); }
+  // Widens the panel to show its text whole in the bar's font; never narrows it.
+  void FitText();
 
   static std::span<const TPropDesc<TWStatusPanel>> Table();
   static void RegClassQYFRE(QYFRE* m, bool flag);
@@ -90,3 +92,8 @@ class TWStatusBar : public TWControl<TWStatusBar, TStatusBar> {
   std::vector<std::unique_ptr<TWStatusPanel>> FPanels;
   std::size_t FCurrPanel = 0;
 };
+
+// Loads the four panels a program's main window reports its work in: "TEXT"
+// ("Ход выполнения операции: ", 210 wide, widened to read whole), "STS" (50),
+// "RAZDEL" ("РАЗДЕЛ", 200) and "METOD" ("ОПЕРАЦИЯ", the rest).
+void LoadProgressPanels(TWStatusBar* bar);

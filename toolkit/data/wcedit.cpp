@@ -9,8 +9,8 @@
 #include "dbclient/sqldialect.h"
 #include "foundation/codepages.h"
 #include "foundation/cp1251.h"
-#include "foundation/dates.h"
 #include "foundation/errtext.h"
+#include "foundation/dates.h"
 #include "foundation/msgbox.h"
 #include "foundation/numtext.h"
 #include "foundation/strings.h"
@@ -391,7 +391,7 @@ void TWCEdit::SendUpdate(const std::uint8_t* rec, const FIPRA& f) {
   }
   // The close and refresh show what the server holds; the user learns why it differs.
   if (!ok)
-    MessageWarning("Ошибка выполнения запроса"_w + kBr + sql + kBr + ErrorText(PubErrorCode(err)), "WriteBack");
+    WarnStatementFailed(sql, PubErrorCode(err), "WriteBack");
 }
 
 // ---- controls --------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 #include "foundation/cp1251.h"
 #include "foundation/dadme.h"
@@ -166,14 +167,9 @@ void TWGrid::StartFrame(std::int32_t row) {
   FcoRecord = nullptr;
   FkrRecord = nullptr;
   NotifyLinked("StartFrame");
-  std::int32_t rows = RowCount() - 1;
-  if (FRowsPerRec > 1) {
-    const std::int32_t per = rows / FRowsPerRec;
-    if (per > 0) rows = per;
-    else FRowsPerRec = 1;
-  }
+  if (FRowsPerRec > 1 && (RowCount() - 1) / FRowsPerRec == 0) FRowsPerRec = 1;
   std::int32_t pos = FCurr;
-  InitFrameNoPos(*FSource, rows, ShortStr(FInputStr), pos, FInputKey);
+  InitFrameNoPos(*FSource, FrameCapacity(), ShortStr(FInputStr), pos, FInputKey);
   ++FDqnRegEx;
   if (const FRUHA* h = HeadFrameUbn(*FSource)) {
     FQfp = h->qnt;
@@ -183,6 +179,16 @@ void TWGrid::StartFrame(std::int32_t row) {
   EnableByRecords();
   std::int32_t code = kEvFrameRead;
   if (FOnKeyb) FOnKeyb(*this, code);
+}
+
+std::int32_t TWGrid::FrameCapacity() const {
+  const std::int32_t rows = RowCount() - 1;
+  return FRowsPerRec > 1 && rows / FRowsPerRec > 0 ? rows / FRowsPerRec : rows;
+}
+
+std::int32_t TWGrid::CurrentRecordNumber() const {
+  const FRUHA* h = FSrcO && FSource && !GetEmpty() ? HeadFrameUbn(*FSource) : nullptr;
+  return h && h->ron > 0 && FCurr >= 1 && FCurr <= FQfp ? h->ron + FCurr - 1 : 0;
 }
 
 void TWGrid::ReadFrameHead() {
@@ -207,14 +213,16 @@ void TWGrid::ReadFrameHead() {
 // A refresh re-reads the frame where it stands, so that the current row keeps
 // showing the same record: a local table's frame from its first record, a
 // cursor's by a fill at the frame's first record (the server makes the record
-// a fill names the frame's first).
+// a fill names the frame's first). A new frame after a resize is filled where
+// the old one stood instead (FFillAt).
 void TWGrid::Refill() {
-  if (IsBlk(FSource)) {
+  const std::int32_t at = std::exchange(FFillAt, 0);
+  if (IsBlk(FSource) && at == 0) {
     RefreshFrameNoNyr(*FSource);
     return;
   }
   const FRUHA* h = HeadFrameUbn(*FSource);
-  FillFrameNyr(*FSource, h ? h->ron : 0);
+  FillFrameNyr(*FSource, at > 0 ? at : h ? h->ron : 0);
 }
 
 // The frame row of a record that positioning or a search found: a cursor's

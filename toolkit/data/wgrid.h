@@ -109,6 +109,9 @@ enum TColumnSort : std::uint8_t { csmNIL, csmYES, csmDIS };
 // One column of a grid: bound by name to a field of the source's structure.
 class TColumn {
  public:
+  // The lines of the head: the caption (the field's name when it is empty)
+  // split at each "~".
+  std::vector<std::string> HeadLines() const;
   explicit TColumn(TWGrid* grid);
   TColumn(const TColumn&) = delete;
   TColumn& operator=(const TColumn&) = delete;
@@ -387,6 +390,10 @@ class TWGrid : public TWControl<TWGrid, TDrawGrid>, public IEppGrid, public IEpp
   void SaveColWidths();
   void AutoWidth(std::int32_t slot, const FRUHA* head, bool withHead);
   void AutoWidthAll(bool withHead);
+  // Fits the shown columns that have no width yet (none given in code or a
+  // design, stored by the user's settings or dragged) to their heads and the
+  // frame's texts; the painting runs it, so the frame is read by then.
+  void FitUnsizedColumns();
   void UpdateHScroll();
   void ColumnMoved(int from, int to) override;
   // The panel becomes the head tool panel of the first column of that name.
@@ -414,6 +421,11 @@ class TWGrid : public TWControl<TWGrid, TDrawGrid>, public IEppGrid, public IEpp
   // The text of a cell as painted, without markup (1251), and its painted
   // width; rect gets the cell's rectangle. The canvas keeps the cell's font.
   int CellHintText(std::int32_t slot, std::int32_t row, std::string& text, const void* rec, TRect& rect);
+  // True when the text of the slot's cell at the frame row (row 0: a line of
+  // its head) is wider than the column shows it.
+  bool TextCut(std::int32_t slot, std::int32_t row);
+  // The captions of the shown columns that cut a head line or a frame row's text.
+  std::vector<std::string> CutColumns();
   void ShowCellTip();
   void RefreshCellTip();
   void ShowAppTip();
@@ -497,6 +509,7 @@ class TWGrid : public TWControl<TWGrid, TDrawGrid>, public IEppGrid, public IEpp
   // Layout.
   std::int32_t FZftlS = 0, FZfbgS = 0, FZfslS = 0, FZazorH = 2, FZazorV = 0, FRHeight = 0, FRowsPerWindow = 0;
   bool FDataPropsDef = false;
+  bool FUnsized = false;  // a slot's column has no width yet
   std::int32_t FWidthResize = 0, Fforw = 0;
   bool FAkBottom = false, FAkRight = false;
   std::int32_t FDHeight = 0, FDWidth = 0;
@@ -531,6 +544,10 @@ class TWGrid : public TWControl<TWGrid, TDrawGrid>, public IEppGrid, public IEpp
   // do not apply), a refresh and the record change.
   void AfterReopen(std::string_view caption);
   void Refill();
+  // Records a frame holds at the grid's present height.
+  std::int32_t FrameCapacity() const;
+  // The current record's number in its source; 0 when there is none.
+  std::int32_t CurrentRecordNumber() const;
   std::int32_t FrameRowOf(std::int32_t n);
   void Repaint() { Invalidate(); }
   void ProtLine(const std::string& line) const;
@@ -555,6 +572,7 @@ class TWGrid : public TWControl<TWGrid, TDrawGrid>, public IEppGrid, public IEpp
   std::vector<ECLT> Fcol;          // the slots, in display order
   std::vector<IEppLink*> FLEpp;    // controls following the current record
   bool FInResize = false;
+  std::int32_t FFillAt = 0;  // the record the next fill starts at; 0: the frame's own first
 };
 
 // Where the grid writes its protocol lines (the database service's protocol

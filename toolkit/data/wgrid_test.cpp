@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "foundation/cp1251.h"
+#include "toolkit/core/wstatusbar.h"
 #include "toolkit/data/gridtest.h"
+#include "toolkit/data/wedit.h"
 
 namespace {
 
@@ -128,6 +130,21 @@ TEST_F(GridTest, ShowPositionsOnTheInputKeyOnlyWhenPositive) {
     EXPECT_EQ(IdOf(g->GetcoRecord()), key > 0 ? key : 1) << key;
     delete g;
   }
+}
+
+TEST_F(GridTest, ShowingTheWindowRefreshesTheCounters) {
+  Table(3);
+  TWGrid* g = Grid(10);
+  auto* bar = TWStatusBar::CreateX("SB", form_, form_);
+  bar->AddPanel()->SetName("COUNT");
+  g->SetCounterPanel("COUNT");
+  auto* edit = TWEdit::CreateX("EDCOUNT", form_, form_, "", "");
+  g->SetCounterEdit(edit);
+  // Records that came while the window was hidden.
+  for (std::int32_t i = 4; i <= 7; ++i) ASSERT_TRUE(AddBlk(dat_, GoodsRec(i).data()));
+  g->Perform(WM_WREGEN, 0, 0);
+  EXPECT_EQ(form_->FindStatPanel("COUNT")->Text(), "7");
+  EXPECT_EQ(edit->Text(), "7");
 }
 
 TEST_F(GridTest, MovingDownStopsAtTheLastRecord) {

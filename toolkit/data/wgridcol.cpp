@@ -30,6 +30,17 @@ void TColumn::SWidth(std::int32_t n) {
   if (FZWidth == -1) FZWidth = n;
 }
 
+std::vector<std::string> TColumn::HeadLines() const {
+  const std::string text = FCaption.empty() && FFipa ? FFipa->tit : FCaption.substr(0, 255);
+  std::vector<std::string> lines;
+  for (std::size_t from = 0;;) {
+    const std::size_t at = text.find('~', from);
+    lines.push_back(text.substr(from, at == std::string::npos ? std::string::npos : at - from));
+    if (at == std::string::npos) return lines;
+    from = at + 1;
+  }
+}
+
 void TColumn::SetAlignH(TAlignH a) {
   FAlignH = a;
   FNoDefAlignH = true;
@@ -181,6 +192,23 @@ TColumn* TWGrid::GColumnName(std::string_view name) {
   return c;
 }
 
+namespace {
+
+// What a column without a width shows until the painting fits it.
+constexpr std::int32_t kUnsizedWidth = 100;
+
+// The text width a number or date field shows with when its column gives none.
+std::int32_t TypeWidth(std::uint8_t t) {
+  switch (t) {
+    case fbtSing: return 8;
+    case fbtDoub: return 15;
+    case fbtDate: return 8;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
 void TWGrid::ColumnsFromSource() {
   std::int32_t m = 0;
   for (TColumn* c : FColumns) {
@@ -204,17 +232,14 @@ void TWGrid::ColumnsFromSource() {
       if (c->FHint.empty()) c->FHint = f.tit;
     }
     c->SetField(&f);
+    const bool real = f.tfbs == fbtSing || f.tfbs == fbtDoub;
     if (fresh) {
-      if (f.tfbs == fbtSing || f.tfbs == fbtDoub) {
-        c->Flda = f.tfbs == fbtSing ? 8 : 15;
-        c->Fldc = 2;
-      } else if (f.tfbs == fbtDate) {
-        c->Flda = 8;
-      }
-    } else if ((f.tfbs == fbtSing || f.tfbs == fbtDoub) && c->Flda < c->Fldc) {
-      // A column given its decimals before the source came has no width yet:
-      // the type's own, so the number shows in fixed notation.
-      c->Flda = f.tfbs == fbtSing ? 8 : 15;
+      c->Flda = std::max(c->Flda, TypeWidth(f.tfbs));
+      if (real) c->Fldc = 2;
+    } else if (real ? c->Flda < c->Fldc : c->Flda == 0) {
+      // A column declared before the source came has no text width yet: the
+      // type's own, so a number shows in fixed notation and a date with its year.
+      c->Flda = TypeWidth(f.tfbs);
     }
     if (c->FOrder == 0) c->FOrder = ++m;
     if (!hadAny && ((j == 0 && f.tfbs == fbtChar && f.lenf == 1) || f.logf == lbtREL ||
@@ -257,9 +282,11 @@ void TWGrid::RestCols() {
   std::stable_sort(Fcol.begin(), Fcol.end(), [](const ECLT& a, const ECLT& b) { return a.cld->FOrder < b.cld->FOrder; });
   // The base grid keeps one column at least; with no slot it paints nothing.
   SetColCount(std::max(Clq(), 1));
+  FUnsized = false;
   for (std::int32_t i = 0; i < Clq(); ++i) {
     const ECLT& s = Fcol[static_cast<std::size_t>(i)];
-    SetColWidths(i, s.wih ? 0 : (s.cld->FWidth ? s.cld->FWidth : 100));
+    SetColWidths(i, s.wih ? 0 : (s.cld->FWidth > 0 ? s.cld->FWidth : kUnsizedWidth));
+    FUnsized = FUnsized || (!s.wih && s.cld->FWidth <= 0);
   }
   if (Fcol.empty()) SetColWidths(0, 0);
   UpdateHScroll();
@@ -300,8 +327,12 @@ void TWGrid::UpdateHScroll() {
 // ---- widths -----------------------------------------------------------------------------
 
 void TWGrid::SaveColWidths() {
-  for (std::int32_t i = 0; i < Clq(); ++i)
-    if (!Fcol[static_cast<std::size_t>(i)].wih) Fcol[static_cast<std::size_t>(i)].cld->SWidth(ColWidths(i));
+  for (std::int32_t i = 0; i < Clq(); ++i) {
+    const ECLT& s = Fcol[static_cast<std::size_t>(i)];
+    // A column not yet fitted keeps having no width rather than the stand-in one.
+    if (s.wih || (s.cld->FWidth <= 0 && ColWidths(i) == kUnsizedWidth)) continue;
+    s.cld->SWidth(ColWidths(i));
+  }
 }
 
 void TWGrid::AutoWidth(std::int32_t slot, const FRUHA* head, bool withHead) {
@@ -327,14 +358,24 @@ void TWGrid::AutoWidth(std::int32_t slot, const FRUHA* head, bool withHead) {
       measure(CellText(rec, col, "", col.FFipa));
     }
   if (withHead) {
+    // The head is painted a line per "~": the widest line is what must fit.
     FftlS.CopyToFont(cv.Font);
-    std::string cap = col.FCaption.empty() && col.FFipa ? col.FFipa->tit : col.FCaption;
-    int t = 0;
-    std::string plain;
-    WidthTextC(cv, cap, t, plain);
-    if (w < gap + t) w = 2 * gap + t;
+    for (const std::string& line : col.HeadLines()) measure(line);
   }
   col.SWidth(std::min(w + FZazorH, Screen ? Screen->Width() : w + FZazorH));
+}
+
+void TWGrid::FitUnsizedColumns() {
+  if (!FUnsized || !FSrcO || !FSource) return;
+  FUnsized = false;
+  const FRUHA* h = HeadFrameUbn(*FSource);
+  for (std::int32_t i = 0; i < Clq(); ++i) {
+    const ECLT& s = Fcol[static_cast<std::size_t>(i)];
+    if (s.wih || s.cld->FWidth > 0) continue;
+    AutoWidth(i, h, true);
+    SetColWidths(i, s.cld->FWidth);
+  }
+  UpdateHScroll();
 }
 
 void TWGrid::AutoWidthAll(bool withHead) {

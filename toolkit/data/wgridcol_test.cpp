@@ -177,6 +177,38 @@ TEST_F(GridTest, AutoWidthFitsTheTextsWithinTheScreen) {
   Screen->SetSizeForTest(0, 0);
 }
 
+TEST_F(GridTest, ColumnsWithoutAWidthFitTheirHeadsAndTextsAtTheFirstPainting) {
+  Table(5);
+  TWGrid* g = TWGrid::CreateX("GrdGoods", form_, form_, "", "");
+  struct Look {
+    const char* name;
+    std::string caption;
+    std::int32_t width;  // 0: none given
+  };
+  const Look looks[] = {{"ID", "I", 0}, {"NAME", "Наименование~товара"_w, 0}, {"PRICE", "Цена"_w, 30}};
+  for (const Look& l : looks) {
+    TColumn* c = g->GColumnName(l.name);
+    c->FVisible = true;
+    c->FCaption = l.caption;
+    if (l.width) c->SWidth(l.width);
+  }
+  g->SetBounds(10, 30, 500, HeightFor(*g, 5));
+  g->FSrcO = true;
+  g->SetSource(&dat_);
+  g->ApplyDataProps();  // as a window does after its design: no first-paint fitting
+  Paint(*g);
+  EXPECT_EQ(g->CutColumns(), std::vector<std::string>{"Цена"_w}) << "the given width stays";
+  EXPECT_EQ(g->GColumnName("PRICE")->FWidth, 30);
+  const std::int32_t name = g->GColumnName("NAME")->FWidth;
+  EXPECT_GT(g->GColumnName("ID")->FWidth, 0);
+  EXPECT_GT(name, g->GColumnName("ID")->FWidth);
+  // Fitted once: a width the user then sets stays through the next paintings.
+  g->GColumnName("NAME")->SWidth(name + 40);
+  g->RestCols();
+  Paint(*g);
+  EXPECT_EQ(g->GColumnName("NAME")->FWidth, name + 40);
+}
+
 TEST_F(GridTest, AColumnWritesItsChangesWithItsName) {
   TWGrid* g = WithColumns(form_, {1});
   TColumn& c = *g->Slot(0).cld;

@@ -229,8 +229,7 @@ void TWGrid::ShowSearch(std::string_view suffix) {
   if (TWStatusPanel* p = FFrm->FindStatPanel(FSearchPanel)) {
     const std::string shown = "Искомое: "_w + DosToWinStr(text);
     p->SetText(shown);
-    const int w = FFrm->Canvas().TextWidth(shown) + 8;
-    if (p->Width() < w) p->SetWidth(w);
+    p->FitText();
   }
 }
 
@@ -464,8 +463,9 @@ void TWGrid::HScroll(TScrollCode code, int& position) {
 void TWGrid::WndProc(TMessage& m) {
   switch (m.Msg) {
     case WM_WREGEN:
-      ResetSearchPanel();
       DoKeyCommand(kEvRecordChanged);
+      ResetSearchPanel();
+      ShowCounters();
       if (FInputKey > 0) PosOnKey(FInputKey);
       return;
     case WM_WRESIZED: Reanchor(); return;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "toolkit/core/ctlrows.h"
 #include "toolkit/core/drawtext.h"
@@ -18,6 +19,39 @@ using ctlrows::kAnchorNames;
 constexpr std::string_view kShapeNames[] = {"bsBox",      "bsFrame",     "bsTopLine", "bsBottomLine",
                                             "bsLeftLine", "bsRightLine", "bsSpacer"};
 constexpr std::string_view kStyleNames[] = {"bsLowered", "bsRaised"};
+
+// The narrowest a variable-width column is made by a resize.
+constexpr std::int32_t kMinColumn = 3;
+
+// Takes up to need pixels from the columns wider than the minimum, as evenly
+// as their room allows: an equal share each, the odd pixels one each to the
+// first in display order; a column with less room than its share gives all
+// it has and the others share the rest. Gives back what none could give.
+std::int32_t TakeFromWider(const std::vector<TColumn*>& cols, std::int32_t need) {
+  std::vector<std::size_t> by;  // the columns with room, the least room first
+  for (std::size_t i = 0; i < cols.size(); ++i)
+    if (cols[i]->FWidth > kMinColumn) by.push_back(i);
+  std::stable_sort(by.begin(), by.end(), [&](std::size_t a, std::size_t b) { return cols[a]->FWidth < cols[b]->FWidth; });
+  std::size_t k = 0;
+  for (; k < by.size() && need > 0; ++k) {
+    const auto left = static_cast<std::int32_t>(by.size() - k);
+    TColumn* c = cols[by[k]];
+    if (c->FWidth - kMinColumn > need / left) break;  // this one and all after it have room for a share
+    need -= c->FWidth - kMinColumn;
+    c->SWidth(kMinColumn);
+  }
+  if (k == by.size() || need <= 0) return std::max(need, 0);
+  std::vector<std::size_t> rest(by.begin() + static_cast<std::ptrdiff_t>(k), by.end());
+  std::sort(rest.begin(), rest.end());  // display order for the odd pixels
+  const auto n = static_cast<std::int32_t>(rest.size());
+  const std::int32_t share = need / n;
+  std::int32_t odd = need % n;
+  for (std::size_t i : rest) {
+    const std::int32_t take = share + (odd-- > 0 ? 1 : 0);
+    cols[i]->SWidth(cols[i]->FWidth - take);
+  }
+  return 0;
+}
 
 using BevelRow = TPropDesc<TGridBevel>;
 constexpr BevelRow BoolRow(std::uint8_t num, std::string_view name, std::int32_t (*get)(const TGridBevel&),
@@ -265,7 +299,13 @@ void TWGrid::Resize() {
     }
     SetHeight(FRHeight);
   }
+  // The new frame keeps the current record in view, on its row when it fits.
+  const std::int32_t at = CurrentRecordNumber();
   StartFrame(-1);
+  if (at > 0) {
+    FCurr = std::clamp(FCurr, 1, std::max(FrameCapacity(), 1));
+    FFillAt = at - FCurr + 1;
+  }
   ShareWidth();
   FWidthResize = Width();
   UpdateHScroll();
@@ -305,28 +345,31 @@ void TWGrid::ShareWidth() {
     D += c->FdWid;
   }
   const std::int32_t m = static_cast<std::int32_t>(vars.size());
-  // Pixels a column could not give up below 3 widen the grid instead.
-  std::int32_t added = 0;
+  // What the columns at the minimum could not give up (the shortfall) the
+  // wider ones give instead; only what none can give widens the grid.
+  std::int32_t shortfall = 0;
   for (TColumn* c : vars) {
     std::int32_t w = c->FWidth + c->FdWid + (d - D) / m;
-    if (w < 3) {
-      added += 3 - w;
-      w = 3;
+    if (w < kMinColumn) {
+      shortfall += kMinColumn - w;
+      w = kMinColumn;
     }
     c->SWidth(w);
   }
+  shortfall = TakeFromWider(vars, shortfall);
   std::int32_t r = std::abs(d - D) % m;
   const std::int32_t sign = d > 0 ? 1 : -1;
   for (std::int32_t tries = 0; r > 0 && tries < 2 * m; ++tries) {
     Fforw = (Fforw + 1) % m;
     TColumn* c = vars[static_cast<std::size_t>(Fforw)];
-    if (sign < 0 && c->FWidth <= 3) continue;
+    if (sign < 0 && c->FWidth <= kMinColumn) continue;
     c->SWidth(c->FWidth + sign);
     --r;
   }
+  shortfall += r;  // odd pixels no column could give
   for (std::size_t i = 0; i < Fcol.size(); ++i)
     if (!Fcol[i].wih) SetColWidths(static_cast<int>(i), Fcol[i].cld->FWidth);
-  if (added > 0) TDrawGrid::SetBounds(Left(), Top(), Width() + added, Height());
+  if (shortfall > 0) TDrawGrid::SetBounds(Left(), Top(), Width() + shortfall, Height());
 }
 
 void TWGrid::SetAnchorsW(TAnchors a) {

@@ -105,11 +105,68 @@ TEST_F(GridTest, VariableColumnsShareAWidthChange) {
   g->SetWidth(262);  // the next odd pixel goes to the other column
   EXPECT_EQ(a->FWidth + b->FWidth, 212);
   EXPECT_EQ(toA ? b->FWidth : a->FWidth, toA ? 71 : 141);
-  // Shrinking far: no column below 3 pixels, and the grid keeps room for them.
+  // Shrinking far: no column below 3 pixels, and the grid keeps room for them:
+  // it stays 50 pixels wider than its columns, as it was.
   g->SetWidth(20);
   EXPECT_EQ(a->FWidth, 3);
   EXPECT_EQ(b->FWidth, 3);
-  EXPECT_EQ(g->Width(), 20 + (3 - (141 - 160)) + (3 - (71 - 81)));
+  EXPECT_EQ(g->Width(), 6 + 262 - 212);
+}
+
+TEST_F(GridTest, WhatANarrowColumnCannotGiveTheWiderOnesGive) {
+  struct Case {
+    std::vector<std::int32_t> widths;
+    int from, to;
+    std::vector<std::int32_t> want;
+    int width;  // the grid's width afterwards
+  };
+  const Case cases[] = {
+      // 4 would go to 2: its missing pixel comes from the 100.
+      {{100, 4}, 200, 140, {41, 3}, 140},
+      // The last would go to 2: the first of the wide ones gives that pixel,
+      // and the two odd pixels come round-robin from the wide ones too.
+      {{100, 5, 60, 4}, 300, 200, {39, 3, 24, 3}, 200},
+      // Nothing wider than the minimum is left: the grid keeps the room.
+      {{10, 5}, 100, 80, {3, 3}, 91},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.from - c.to);
+    TWGrid* g = TWGrid::CreateX("GrdShort", form_, form_, "", "");
+    g->SetBounds(0, 30, c.from, 200);
+    std::vector<TColumn*> cols;
+    for (std::size_t i = 0; i < c.widths.size(); ++i) {
+      TColumn* col = g->GColumnName(std::string(1, static_cast<char>('A' + i)));
+      col->FVisible = col->FVariableWidth = true;
+      col->SWidth(c.widths[i]);
+      col->FOrder = static_cast<std::int32_t>(i) + 1;
+      cols.push_back(col);
+    }
+    g->RestCols();
+    g->FWidthResize = c.from;
+    g->SetWidth(c.to);
+    std::vector<std::int32_t> got;
+    for (TColumn* col : cols) got.push_back(col->FWidth);
+    EXPECT_EQ(got, c.want);
+    EXPECT_EQ(g->Width(), c.width);
+    delete g;
+  }
+}
+
+TEST_F(GridTest, AResizeKeepsTheCurrentRecordInView) {
+  Table(100);
+  TWGrid* g = Grid(10);
+  g->GoEdge(false);
+  ASSERT_EQ(IdOf(g->GetcoRecord()), 100);
+  g->MoveRowsTimes(-1, frcuARD, 12);  // record 88, up in a frame of 10
+  std::int32_t row = g->FCurr;
+  for (std::int32_t rows : {20, 4, 1, 10}) {
+    SCOPED_TRACE(rows);
+    g->SetHeight(HeightFor(*g, rows));
+    Paint(*g);
+    EXPECT_EQ(IdOf(g->GetcoRecord()), 88);
+    row = std::min(row, rows);  // a row lost to a shorter grid stays lost
+    EXPECT_EQ(g->FCurr, row);
+  }
 }
 
 TEST_F(GridTest, AnchorGoesWhileTheParentHasNoRoomAndComesBack) {

@@ -97,6 +97,23 @@ TEST_F(GridNyr, PositionsOnAKeyAndMovesByPages) {
   EXPECT_EQ(IdAt(grid_->GetcoRecord()), 1);
 }
 
+TEST_F(GridNyr, AResizeKeepsTheCurrentRecordInView) {
+  Paint();
+  grid_->PosOnKey(57);
+  grid_->DoKeyCommand(1248);  // down a row
+  std::int32_t row = grid_->FCurr;
+  const int line = grid_->FfbgS.FStrHeight + 1, head = grid_->FftlS.FStrHeight + 3;
+  // Taller and shorter: the same record stays current, on its row while that fits.
+  for (int rows : {15, 10, 3, 1, 20}) {
+    SCOPED_TRACE(rows);
+    grid_->SetHeight(head + rows * line);
+    Paint();
+    EXPECT_EQ(IdAt(grid_->GetcoRecord()), 58);
+    row = std::min(row, rows);  // a row lost to a shorter grid stays lost
+    EXPECT_EQ(grid_->FCurr, row);
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -136,8 +136,14 @@ std::string TWGrid::MarkSearchText(std::string_view text) const {
 void TWGrid::DrawCell(int c, int r, const TRect& rect, TGridDrawState) {
   if (FSource && FSrcO && FDqnRegEx > 0) {
     FDqnRegEx = 0;
+    // A new frame filled where the old one stood keeps the record it had current.
+    const std::int32_t keep = FFillAt > 0 ? FFillAt + FCurr - 1 : 0;
     Refill();
     ReadFrameHead();
+    if (const FRUHA* h = keep > 0 ? HeadFrameUbn(*FSource) : nullptr) {
+      FCurr = keep - h->ron + 1;
+      FQmv = 0;
+    }
     // The fill may have moved the current row and made the frame anew.
     void* old = FcoRecord;
     Clamp();
@@ -147,6 +153,7 @@ void TWGrid::DrawCell(int c, int r, const TRect& rect, TGridDrawState) {
     FDataPropsDef = true;
     AutoWidthAll(false);
   }
+  FitUnsizedColumns();
   if (c < 0 || c >= Clq()) return;
   ECLT& s = Fcol[static_cast<std::size_t>(c)];
   TColumn& col = *s.cld;
@@ -173,8 +180,6 @@ void TWGrid::DrawCell(int c, int r, const TRect& rect, TGridDrawState) {
 
 void TWGrid::PaintHead(TCanvas& cv, ECLT& s, const TRect& r) {
   TColumn& col = *s.cld;
-  std::string text = col.FCaption.substr(0, 255);
-  if (text.empty() && col.FFipa) text = col.FFipa->tit;
   FftlS.CopyToFont(cv.Font);
   if (col.FHeadPanel) cv.Font.SetStyle(cv.Font.Style() | fsUnderline);
   if (!Enabled()) cv.Font.SetColor(clGrayText);
@@ -188,13 +193,7 @@ void TWGrid::PaintHead(TCanvas& cv, ECLT& s, const TRect& r) {
     cv.FillRect(r);
   }
   int y = (FRowsInHead - s.qrw) * FftlS.FStrHeight / 2;
-  std::vector<std::string> lines;
-  for (std::size_t from = 0;;) {
-    const std::size_t at = text.find('~', from);
-    lines.push_back(text.substr(from, at == std::string::npos ? std::string::npos : at - from));
-    if (at == std::string::npos) break;
-    from = at + 1;
-  }
+  const std::vector<std::string> lines = col.HeadLines();
   for (std::size_t i = 0; i < lines.size(); ++i) HeadLine(cv, lines[i], r, y, i == 0, i + 1 == lines.size());
   if (col.FSort != cosASC && col.FSort != cosDESC) return;
   const TPen pen = cv.Pen;

@@ -369,6 +369,7 @@ void TWGrid::Masht(TMashtMode mode) {
   for (std::size_t i = 0; i < Fcol.size(); ++i) {
     TColumn& c = *Fcol[i].cld;
     c.FVariableWidth = c.FZVariableWidth;
+    if (c.FZWidth < 0) continue;  // no width yet: the painting fits it at the new fonts
     const int w = static_cast<int>(f * (c.FZWidth + line)) - line;
     c.FWidth = w;
     SetColWidths(static_cast<int>(i), w);

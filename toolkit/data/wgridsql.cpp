@@ -1,4 +1,4 @@
-// The cursor wrapper and the record editor's row type (see wgridsql.h). The statement and transaction wrappers meet the
+// The cursor wrapper, the refused statement's box and the record editor's row type (see wgridsql.h). The statement and transaction wrappers meet the
 // service's headers and live in wgridzuv.cpp.
 #include "toolkit/data/wgridsql.h"
 
@@ -6,7 +6,9 @@
 
 #include "dbclient/fidoma.h"
 #include "foundation/cp1251.h"
+#include "foundation/errtext.h"
 #include "foundation/fisa.h"
+#include "foundation/msgbox.h"
 #include "localdata/recutil.h"
 #include "localdata/ubina.h"
 #include "toolkit/core/wform.h"
@@ -14,6 +16,11 @@
 bool SelectNyrX(TWForm* w, std::int32_t conn, const std::string& select, BDSK& dat, std::uint8_t opts) {
   if (w) return w->SelectNyr(conn, select, dat, opts);
   return SelectUbnNyr(conn, select, dat, opts);
+}
+
+void WarnStatementFailed(const std::string& sql, std::int32_t pubErr, const std::string& caption) {
+  const std::string br = "          \r\n";
+  MessageWarning("Ошибка выполнения запроса"_w + br + sql + br + ErrorText(pubErr), caption);
 }
 
 // ---- EDIFIELD ---------------------------------------------------------------------------

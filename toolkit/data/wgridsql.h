@@ -28,6 +28,9 @@ void RollbackX(TWForm* w, std::int32_t conn, std::int32_t& err);
 bool SetTransX(TWForm* w, std::int32_t conn, std::uint32_t apl, std::uint32_t dpl, std::int32_t& err);
 bool ExecSqlX(TWForm* w, std::int32_t conn, const std::string& sql, std::int32_t& err, std::int32_t& rows);
 std::int64_t LastInsKeyX(TWForm* w, std::int32_t conn, std::int32_t& err);
+// The box of a statement the server refused (or that changed no row): the
+// statement and the text of the public error code, under caption.
+void WarnStatementFailed(const std::string& sql, std::int32_t pubErr, const std::string& caption);
 
 // One row of the record editor: a field of the edited record ("EDIFIELD",
 // 1039 bytes). DAT holds the pointer registry's id of the grid's column.

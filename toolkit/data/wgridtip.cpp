@@ -1,7 +1,10 @@
 // The grid's tips and hints under the mouse: the whole text of a cut cell in
 // a tip window over the cell, the window's own tip below the cell, the cell
 // hint a window supplies, and the column hints over the head (see wgrid.h).
+#include <algorithm>
+
 #include "foundation/dadme.h"
+#include "foundation/strings.h"
 #include "localdata/frames.h"
 #include "toolkit/core/drawtext.h"
 #include "toolkit/data/wgrid.h"
@@ -10,6 +13,9 @@ namespace {
 
 // The tip colour: light yellow.
 constexpr TColor kTipColor = 14745599;
+
+// A cell text of that painted width shows whole in the cell's rectangle.
+bool Fits(const TRect& rc, int width, const TColumn& col) { return rc.Right - rc.Left + 1 >= width + col.FZazorH; }
 
 }  // namespace
 
@@ -30,6 +36,36 @@ int TWGrid::CellHintText(std::int32_t slot, std::int32_t row, std::string& text,
   return width;
 }
 
+bool TWGrid::TextCut(std::int32_t slot, std::int32_t row) {
+  if (slot < 0 || slot >= Clq()) return false;
+  const TColumn& col = *Slot(slot).cld;
+  TRect rc;
+  if (row == 0) {
+    // A head line is centred with two pixels at least on either side.
+    TCanvas& cv = Canvas();
+    FftlS.CopyToFont(cv.Font);
+    const int room = ColWidths(slot) - 3;
+    for (const std::string& line : col.HeadLines())
+      if (cv.TextWidth(TrimA(line)) > room) return true;
+    return false;
+  }
+  const void* rec = FSrcO && FSource && row <= FrameRows() ? DataFrameUbn(*FSource, row) : nullptr;
+  std::string text;
+  const int width = CellHintText(slot, (row - 1) * std::max(FRowsPerRec, 1) + 1, text, rec, rc);
+  return !Fits(rc, width, col);
+}
+
+std::vector<std::string> TWGrid::CutColumns() {
+  std::vector<std::string> cut;
+  for (std::int32_t slot = 0; slot < Clq(); ++slot)
+    for (std::int32_t row = 0; row <= FrameRows(); ++row)
+      if (TextCut(slot, row)) {
+        cut.push_back(Slot(slot).cld->FCaption);
+        break;
+      }
+  return cut;
+}
+
 void TWGrid::ShowCellTip() {
   THintWindow* tip = FHiw.get();
   auto hide = [&] {
@@ -42,7 +78,7 @@ void TWGrid::ShowCellTip() {
   std::string text;
   TRect rc;
   const int width = CellHintText(FCurrColMR, (FCurrMR - 1) * std::max(FRowsPerRec, 1) + 1, text, FmrRecord, rc);
-  if (rc.Right - rc.Left + 1 >= width + col.FZazorH) return hide();
+  if (Fits(rc, width, col)) return hide();
   if (!tip) FHiw = tip = new THintWindow(this);
   tip->Font().Assign(Canvas().Font);
   tip->SetColor(kTipColor);

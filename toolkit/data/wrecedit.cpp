@@ -7,6 +7,7 @@
 #include "dbclient/sqldialect.h"
 #include "foundation/codepages.h"
 #include "foundation/cp1251.h"
+#include "foundation/errtext.h"
 #include "foundation/msgbox.h"
 #include "foundation/numtext.h"
 #include "foundation/strings.h"
@@ -363,17 +364,18 @@ bool TRecEditor::FixData() {
   return true;
 }
 
-// An edit starts from the record as it is, so that fields without a row and
-// rows left alone keep their values; a new record starts empty.
+// An edit and a copy start from the record's own bytes, so that fields without
+// a row and rows left alone keep their values exactly (a shown text may be
+// rounded or not read back); a new record starts empty.
 bool TRecEditor::SaveLocal() {
   const FISA& x = *FSed->fisa;
   std::vector<std::uint8_t> rec(x.siz, 0);
-  if (FMode == ediUPDATE) {
+  if (FMode != ediAPPEND) {
     if (FRaw.size() != rec.size()) return false;
     rec = FRaw;
   }
   for (const Row& r : Rows()) {
-    if (FMode == ediUPDATE ? !r.Changed() : TrimA(r.val).empty()) continue;
+    if (FMode == ediAPPEND ? TrimA(r.val).empty() : !r.Changed()) continue;
     const TColumn* c = ColumnOf(r.dat);
     if (r.ofs < 1 || r.ofs - 1 + r.siz > x.siz) continue;
     std::uint8_t* p = rec.data() + r.ofs - 1;
@@ -469,7 +471,7 @@ bool TRecEditor::SaveServer() {
   FPar->RegenSelf();
   if (!ok) {
     FPosKey = -1;
-    MessageWarning("Ошибка выполнения запроса"_w + kBr + sql, "FixData");
+    WarnStatementFailed(sql, PubErrorCode(err), "FixData");
   }
   return ok;
 }
@@ -522,6 +524,28 @@ void EditGrid(TWGrid& grid) { RunEditor(grid, ediUPDATE); }
 void CopyGrid(TWGrid& grid) { RunEditor(grid, ediCOPYNG); }
 void AppendGrid(TWGrid& grid) { RunEditor(grid, ediAPPEND); }
 
+namespace {
+
+// A refused delete, and one that found no row to delete, is rolled back and
+// shown; the grid keeps the record and hears of no delete.
+bool DeleteOnServer(TWGrid& g, const TColumnSed& sed, std::int64_t key) {
+  constexpr std::int32_t kNoRow = 200000;  // "no record with that parameter"
+  TWForm* w = g.FFrm;
+  const std::string sql = "DELETE " + sed.table + " WHERE " + sed.key->tit + "=" + StrInt64(key);
+  std::int32_t err = 0, rows = 0, ignored = 0;
+  bool ok = BegTransX(w, g.FHdb, 0, err) != 0;
+  if (ok) {
+    ok = ExecSqlX(w, g.FHdb, sql, err, rows);
+    if (ok) ok = rows != 0;
+    if (ok) ok = CommitX(w, g.FHdb, err);
+    else RollbackX(w, g.FHdb, ignored);
+  }
+  if (!ok) WarnStatementFailed(sql, err != 0 ? PubErrorCode(err) : kNoRow, "DeleteGrid");
+  return ok;
+}
+
+}  // namespace
+
 // A key that could not be read stops the delete: no question names -1 and no
 // statement or record move is made with it.
 void DeleteGrid(TWGrid& g) {
@@ -539,18 +563,12 @@ void DeleteGrid(TWGrid& g) {
                        StrInt64(key),
                    "DeleteGrid"))
       return;
-    TWForm* w = g.FFrm;
-    std::int32_t err = 0, rows = 0;
-    if (BegTransX(w, g.FHdb, 0, err)) {
-      const std::string sql = "DELETE " + sed->table + " WHERE " + sed->key->tit + "=" + StrInt64(key);
-      if (ExecSqlX(w, g.FHdb, sql, err, rows)) CommitX(w, g.FHdb, err);
-      else RollbackX(w, g.FHdb, err);
-    }
+    if (!DeleteOnServer(g, *sed, key)) return;
   } else {
     if (!MessageOK("Удалить запись из таблицы "_w + sed->table + kBr + "по ее номеру "_w + StrInt64(key) + " ?" + kBr,
-                   "DeleteGrid"))
+                   "DeleteGrid") ||
+        !DelRecBlk(static_cast<std::int32_t>(key), *g.FSource))
       return;
-    DelRecBlk(static_cast<std::int32_t>(key), *g.FSource);
   }
   if (!grid) return;
   g.RegenSelf();

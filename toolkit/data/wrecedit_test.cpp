@@ -5,6 +5,7 @@
 
 #include "foundation/codepages.h"
 #include "foundation/cp1251.h"
+#include "foundation/errtext.h"
 #include "toolkit/data/gridnyrtest.h"
 #include "toolkit/data/gridtest.h"
 #include "toolkit/data/wgridsql.h"
@@ -34,6 +35,11 @@ class RecSrv : public GridServerTest {
  protected:
   void SetUpTables(TSqlStore& store) override {
     MakeGoods(store, {.priceExtra = 0.125, .wFrom = 1000, .numberedNokey = false});
+    // The server refuses to delete the third goods.
+    std::int32_t err = 0;
+    ASSERT_TRUE(store.Run("create trigger KEEP3 before delete on GOODS when old.ID = 3 "
+                          "begin select raise(abort, 'kept'); end",
+                          {}, err));
   }
   TWGrid* Goods() {
     TWGrid* g = OpenGrid("GrdGoods", kGoods, dat_, 5);
@@ -103,7 +109,9 @@ TEST_F(RecSrv, AFailedStatementKeepsTheEditorOpen) {
   EXPECT_FALSE(e.FixData());
   ASSERT_EQ(boxes_->Boxes().size(), 1u);
   EXPECT_EQ(boxes_->Boxes()[0].caption, "FixData");
-  EXPECT_EQ(boxes_->Boxes()[0].text, "Ошибка выполнения запроса          \r\ninsert into NOSUCH (NAME) values ('x')"_w);
+  const std::string head = "Ошибка выполнения запроса          \r\ninsert into NOSUCH (NAME) values ('x')          \r\n"_w;
+  EXPECT_EQ(boxes_->Boxes()[0].text.substr(0, head.size()), head);
+  EXPECT_GT(boxes_->Boxes()[0].text.size(), head.size()) << "the server's reason follows";
   EXPECT_EQ(e.ModalResult(), mrNone);
   EXPECT_EQ(e.Rows()[1].val, "x");
 }
@@ -124,6 +132,40 @@ TEST_F(RecSrv, DeleteAsksAndIsRefusedWithoutAKey) {
   ASSERT_EQ(boxes_->Boxes().size(), 3u);
   EXPECT_EQ(boxes_->Boxes()[2].text, "Неизвестен первичный ключ"_w);
   EXPECT_EQ(Statements().size(), 1u);
+}
+
+TEST_F(RecSrv, ARefusedDeleteIsShownAndKeepsTheRecord) {
+  TWGrid* g = Goods();
+  std::vector<std::int32_t> events;
+  g->FOnKeyb = [&](TWGrid&, std::int32_t& code) { events.push_back(code); };
+  // Another session deleted the second goods already.
+  std::int32_t err = 0, rows = 0;
+  ASSERT_TRUE(BegTransX(nullptr, g->FHdb, 0, err) != 0 && ExecSqlX(nullptr, g->FHdb, "DELETE GOODS WHERE ID=2", err, rows) &&
+              CommitX(nullptr, g->FHdb, err));
+  struct Case {
+    std::int32_t record;
+    const char* sql;
+  };
+  std::vector<std::string> reasons;
+  for (const Case& c : {Case{2, "DELETE GOODS WHERE ID=2"}, Case{3, "DELETE GOODS WHERE ID=3"}}) {
+    SCOPED_TRACE(c.sql);
+    // The frame was read before the other delete: it still shows ID 2.
+    while (IdAt(g->GetcoRecord()) < c.record) g->DoKeyCommand(1248);
+    events.clear();
+    const std::size_t before = boxes_->Boxes().size();
+    boxes_->Script({IDYES});
+    DeleteGrid(*g);
+    ASSERT_EQ(boxes_->Boxes().size(), before + 2) << "the question and the refusal";
+    const auto box = boxes_->Boxes().back();
+    const std::string head = "Ошибка выполнения запроса          \r\n"_w + c.sql + "          \r\n";
+    EXPECT_EQ(box.text.substr(0, head.size()), head);
+    EXPECT_EQ(box.caption, "DeleteGrid");
+    reasons.push_back(box.text.substr(head.size()));
+    EXPECT_EQ(events, std::vector<std::int32_t>{1000017}) << "no after-delete event";
+    EXPECT_EQ(IdAt(g->GetcoRecord()), c.record) << "the record stays shown";
+  }
+  EXPECT_EQ(reasons, (std::vector<std::string>{ErrorText(200000), reasons[1]}));
+  EXPECT_FALSE(reasons[1].empty()) << "the server's reason";
 }
 
 // ---- local tables ------------------------------------------------------------------------
@@ -178,6 +220,28 @@ TEST_F(RecLocal, AnEditKeepsFieldsWithoutARow) {
   }
   ASSERT_TRUE(InpRecBlk(6, dat_, got.data()));
   EXPECT_EQ(IdOf(got.data()), 9);
+}
+
+TEST_F(RecLocal, ACopyTakesTheRecordsOwnValues) {
+  Table(3);
+  std::vector<std::uint8_t> rec = GoodsRec(2);
+  const double price = 1.23456;
+  std::memcpy(rec.data() + 15, &price, 8);
+  ASSERT_TRUE(OutRecBlk(2, dat_, rec.data()));
+  TWGrid* g = Grid(3);
+  g->GColumnName("PRICE")->Fldc = 2;  // shown as 1.23
+  g->DoKeyCommand(1248);
+  {
+    TRecEditor e(g, ediCOPYNG);
+    Put(e, "NAME", "copy");
+    EXPECT_TRUE(e.FixData());
+    EXPECT_EQ(e.FPosKey, 4);
+  }
+  std::vector<std::uint8_t> got(23);
+  rec[4] = 4;
+  std::memcpy(rec.data() + 5, "copy", 4);
+  ASSERT_TRUE(InpRecBlk(4, dat_, got.data()));
+  EXPECT_EQ(got, rec);
 }
 
 TEST_F(RecLocal, CloseAsksOnceAboutChangedValues) {

@@ -3,7 +3,10 @@
 // against the turvsqld that the script started, and from the start hook acts
 // as a user would: types the login and password, presses Enter, opens every
 // window of the menu and the price lists, sorts and filters the orders,
-// exports them to DBF and XLSX, and saves a picture of every window.
+// exports them to DBF and XLSX, and saves a picture of every window. Before
+// each picture it checks what the picture shows: the window on top and the
+// rows its grid shows; columns whose head or texts are cut are listed in
+// "cut-columns.txt".
 //
 //   E2E_LOGIN=supplier1 E2E_PASSWORD=... E2E_OUT=DIR BRENMOOR_WS_INSTALL=FILE
 //     QT_QPA_PLATFORM=offscreen brenmoor-guidriver
@@ -79,23 +82,49 @@ std::int32_t IntOf(TWGrid* g, const char* name) {
 
 void Paint(TWGrid* g) { g->DrawCell(0, 1, g->CellRect(0, 1), 0); }
 
-// The keys of every record of the grid, first to last, walked with the arrow key.
-std::vector<std::int32_t> Keys(TWGrid* g) {
+// The value of the integer field of every record of the grid, first to last,
+// walked with the arrow key; the grid is left on its first record.
+std::vector<std::int32_t> Walk(TWGrid* g, const char* field) {
   std::vector<std::int32_t> out;
   g->GoEdge(true);
   Paint(g);
   for (int i = 0; i < 1000 && !g->GetEmpty(); ++i) {
-    out.push_back(IntOf(g, "KYY"));
+    out.push_back(IntOf(g, field));
+    const std::int32_t key = IntOf(g, "KYY");
     g->DoKeyCommand(kArrowDown);
     Paint(g);
-    if (IntOf(g, "KYY") == out.back()) break;
+    if (IntOf(g, "KYY") == key) break;
   }
+  g->GoEdge(true);
+  Paint(g);
   return out;
 }
 
-TViewDocs* NewestChild(TFormMAIN& main) {
-  const int n = main.MDIChildCount();
-  return n ? dynamic_cast<TViewDocs*>(main.MDIChildren(0)) : nullptr;
+std::vector<std::int32_t> Keys(TWGrid* g) { return Walk(g, "KYY"); }
+
+// The window on top of the main window's children.
+TForm* TopChild(TFormMAIN& main) { return main.MDIChildCount() ? main.MDIChildren(0) : nullptr; }
+
+std::string Utf8(const std::string& cp1251) { return cp1251::Cp1251ToUtf8(cp1251); }
+
+// The columns of the window's shown grids that cut their head or a text of the rows shown.
+void NoteCutColumns(TForm* w, const std::string& name) {
+  for (int i = 0; i < w->ComponentCount(); ++i) {
+    auto* g = dynamic_cast<TWGrid*>(w->Components(i));
+    if (!g || !g->Visible() || g->GetEmpty()) continue;
+    Paint(g);
+    std::string cut;
+    for (const std::string& c : g->CutColumns()) cut += " [" + Utf8(c) + "]";
+    // Kept beside the pictures: the list windows still cut some texts.
+    if (!cut.empty()) std::ofstream(gOut + "/cut-columns.txt", std::ios::app) << name << " " << g->Name() << ":" << cut << "\n";
+  }
+}
+
+// Clicks into the window's grid, as a user brings a window to the top.
+void BringUp(TFormMAIN& main, TViewDocs* w, const std::string& name) {
+  SimulateClick(w->Heads, 20, w->Heads->Height() - 8, 20, w->Heads->Height() - 8);
+  Application->ProcessMessages();
+  Check(TopChild(main) == w, name + " on top");
 }
 
 void SignIn(TFormMAIN& main) {
@@ -120,30 +149,38 @@ TViewDocs* OpenWindow(TFormMAIN& main, TMenuItem* item, int kind, const std::str
   }
   Application->ProcessMessages();
   Check(main.MDIChildCount() == before + 1, name + " opened");
-  TViewDocs* w = NewestChild(main);
+  TForm* top = TopChild(main);
+  auto* w = dynamic_cast<TViewDocs*>(top);
   if (w) {
     Paint(w->Heads);
     Check(!w->Heads->GetEmpty(), name + " shows rows");
   }
+  if (top) NoteCutColumns(top, name);
   Picture(main, name);
   return w;
 }
 
 // Sorts the orders by their first column, filters them to one order, drops
 // the filter and exports what the grid then shows.
-void SortFilterExport(TFormMAIN& main, TWGrid* g) {
+void SortFilterExport(TFormMAIN& main, TViewDocs* orders) {
+  TWGrid* g = orders->Heads;
+  BringUp(main, orders, "the orders");
   const std::vector<std::int32_t> all = Keys(g);
   Check(all.size() > 1, "more than one order");
   g->SortOnHead(1);
   Application->ProcessMessages();
   std::vector<std::int32_t> sorted = Keys(g);
   Check(sorted.size() == all.size(), "sorting keeps every order");
+  Check(TopChild(main) == orders, "the sorted orders on top");
+  NoteCutColumns(orders, "orders-sorted");
   Picture(main, "orders-sorted");
 
   const std::int32_t one = all.empty() ? 0 : all.back();
   g->SetFilter("select * from [$ELECT] where KYY=" + std::to_string(one));
   Application->ProcessMessages();
   Check(Keys(g) == std::vector<std::int32_t>{one}, "the filter leaves one order");
+  Check(TopChild(main) == orders, "the filtered orders on top");
+  NoteCutColumns(orders, "orders-filtered");
   Picture(main, "orders-filtered");
   g->DelFilter();
   Application->ProcessMessages();
@@ -191,7 +228,7 @@ void Drive(TFormMAIN& main) {
     OpenWindow(main, main.MI04, 4, "invoices");
     OpenWindow(main, main.MI05, 5, "refusals");
     OpenWindow(main, nullptr, 2, "pricelists");
-    if (orders) SortFilterExport(main, orders->Heads);
+    if (orders) SortFilterExport(main, orders);
     BuyerCard(main, 0, "card-new");
     BuyerCard(main, 1, "card-buyer1");
     main.CloseChildWindows();

@@ -1,4 +1,4 @@
-// The design property streams of the workstation's windows, written entry by
+// The design property streams of the programs' windows, written entry by
 // entry in code (toolkit/core/propstream.h gives the format) instead of being
 // read from a window description.
 //
