@@ -80,7 +80,7 @@ class Svc : public TSvcRig {
     if (cur && !separate) return cur->UseTra();
     const std::int64_t rid = Conn()->RemoteBeginTransaction(usr->rhnd, separate, 0, err);
     if (rid == 0) return 0;
-    TTransaction* t = tra.AddTra(usr, 0, cur);
+    TTransaction* t = tra.AddTra(usr, 0, cur, ++db.FTraC);
     t->Frid = rid;
     return t->Fid;
   }
@@ -439,8 +439,8 @@ TEST_F(CursorTest, CursorListsAndCloses) {
 TEST_F(CursorTest, UsersAndTheRollbackOfADisconnectedUser) {
   EUSR* u = a_->users.AddUsr("petrov", "pw", nullptr, 0, &a_->db);
   EXPECT_EQ(u->nusr.str(), "PETROV");
-  TTransaction* t1 = a_->tra.AddTra(u, 0, nullptr);
-  TTransaction* t2 = a_->tra.AddTra(u, 0, t1);
+  TTransaction* t1 = a_->tra.AddTra(u, 0, nullptr, 1);
+  TTransaction* t2 = a_->tra.AddTra(u, 0, t1, 2);
   const std::int64_t id1 = t1->Fid, id2 = t2->Fid;
   a_->tra.RbkForUsr(u);
   EXPECT_EQ(a_->tra.Count(), 0);

@@ -137,6 +137,10 @@ class TRmaBes : public TBesObj {
  private:
   // Connection present and table open, else err 2 or 173; then the server's check.
   bool Usable(std::int32_t& err);
+  // Command 17 for this source's table under the request lock: the server's
+  // table handle and record size (rz); 0 when the server does not work
+  // (err 2), the user has no server handle, or the server refused.
+  std::int32_t RemOpenTab(TRsvObj& c, std::int32_t& err, std::int32_t& rz);
 };
 
 class TBesList : public TQbject {
@@ -153,8 +157,17 @@ class TBesList : public TQbject {
   TLookStat StatFind;
 
  private:
-  void Attach(EBES* e, ECOT* el);
-  void Detach(ECOT* el);
+  // Adds the element to the entry's elements and registers it with the source's connection.
+  void AttachCot(EBES* e, ECOT* el);
+  // Unregisters the element and removes it from its entry.
+  void DetachCot(ECOT* el);
+  // A new entry for table din, without a source yet.
+  EBES* AddBes(FISA* fis, REMACS acr, std::int32_t hBsd, BZCLSDBF cld, std::int32_t hw, std::string_view din,
+               std::string_view computer, std::string_view server);
+  // A new entry with its source, attached to el; a source that could not be
+  // made leaves no entry and err 10202.
+  void NewBes(std::int32_t& err, FISA* fis, TPRONIP prt, ECOT* el, REMACS acr, std::int32_t hBsd, BZCLSDBF cld,
+              std::int32_t hw, std::string_view din, std::string_view computer, std::string_view server);
   void FreeBes(EBES* e);
   TDbcServ& FServ;
   std::int32_t FQmax = 0;
