@@ -162,17 +162,23 @@ void RunLauncher(TMainFormLAUNCHER& form, const UpdateConfig& cfg) {
   form.Close();
 }
 
-int RunLauncherProgram(int argc, const char* const* argv) {
+void RunLauncherMenu(TMainFormLAUNCHER& form, const UpdateConfig& cfg) {
+  Application->SetMainForm(&form);
+  RunLauncher(form, cfg);
+  Application->Run();
+}
+
+int StartLauncherApp(const std::string& name) {
   new TApplication();
-  Application->SetName(LauncherAppName(argc, argv));
+  Application->SetName(name);
   {
     UpdateConfig cfg;
     ReadUpdateConfig(UpdateConfigPath(), cfg);
     TMainFormLAUNCHER form(nullptr);
-    Application->SetMainForm(&form);
-    RunLauncher(form, cfg);
-    Application->Run();
+    RunLauncherMenu(form, cfg);
   }
   delete Application;
   return 0;
 }
+
+int RunLauncherProgram(int argc, const char* const* argv) { return StartLauncherApp(LauncherAppName(argc, argv)); }

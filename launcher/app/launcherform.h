@@ -63,5 +63,11 @@ bool StartWorkstation(const std::string& path);
 // The whole job: show, update, start the workstation, close. An empty FPath
 // of the window's job becomes LauncherFolder().
 void RunLauncher(TMainFormLAUNCHER& form, const UpdateConfig& cfg);
-// Program entry: the application, the window, the job and the loop.
+// The main callback: the window becomes the application's main window, the job
+// runs, then the message loop until the window closes.
+void RunLauncherMenu(TMainFormLAUNCHER& form, const UpdateConfig& cfg);
+// The application of that name with the launcher's window and settings, run
+// through RunLauncherMenu.
+int StartLauncherApp(const std::string& name);
+// Program entry: StartLauncherApp with the name the command line chooses.
 int RunLauncherProgram(int argc, const char* const* argv);

@@ -140,13 +140,11 @@ TEST_F(LauncherWindow, JobWithTheServiceDownStillStartsTheWorkstation) {
   std::filesystem::current_path(P("elsewhere"));
 
   TSeenForm form(nullptr);
-  Application->SetMainForm(&form);
   form.Job.FPath = dir_.string() + "/";
   UpdateConfig cfg;
   cfg.primary = DeadServer();
   cfg.fallback = "https://127.0.0.1:1/";
-  RunLauncher(form, cfg);
-  Application->Run();
+  RunLauncherMenu(form, cfg);
   std::filesystem::current_path(cwd);
   close(leaked);
 
@@ -196,7 +194,6 @@ TEST_F(LauncherWindow, NewerBuildIsPutInPlaceAndStarted) {
   UpdateStandin s(pki, {{{"mode", "\"normal\""}}}, account);
 
   TSeenForm form(nullptr);
-  Application->SetMainForm(&form);
   form.Job.FPath = dir_.string() + "/";
   UpdateConfig cfg;
   cfg.primary = "https://localhost:" + std::to_string(s.Port(0)) + "/";
@@ -205,8 +202,7 @@ TEST_F(LauncherWindow, NewerBuildIsPutInPlaceAndStarted) {
   cfg.password = account.password;
   cfg.http.caFile = pki.Path("ca.pem");
   cfg.signKeys = {UpdateStandinPki::Read(pki.Path("sign.pub"))};
-  RunLauncher(form, cfg);
-  Application->Run();
+  RunLauncherMenu(form, cfg);
 
   EXPECT_EQ(form.seen, (std::vector<std::uint32_t>{2025, 2026, 2027, 2028, 2031, 2032, 2033}));
   EXPECT_TRUE(boxes_.empty());
