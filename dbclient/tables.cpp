@@ -390,6 +390,10 @@ void TCotList::CloseCot(std::int32_t& h) {
 bool TCotList::ReadCot(std::int32_t h, std::int32_t n, std::int32_t& err, ECOT*& el) {
   el = GetCot(h);
   if (!el) return err = kErrCotClosed, false;
+  return ReadCotH(el, n, err);
+}
+
+bool TCotList::ReadCotH(ECOT* el, std::int32_t n, std::int32_t& err) {
   const bool ok = FLBes.ReadBes(el, n, err);
   el->Rnm = ok ? n : 0;
   return ok;
@@ -398,6 +402,10 @@ bool TCotList::ReadCot(std::int32_t h, std::int32_t n, std::int32_t& err, ECOT*&
 bool TCotList::AddRecCot(std::int32_t h, const void* rec, std::int32_t& err) {
   ECOT* el = GetCot(h);
   if (!el) return err = kErrCotClosed, false;
+  return AddRecCotH(el, rec, err);
+}
+
+bool TCotList::AddRecCotH(ECOT* el, const void* rec, std::int32_t& err) {
   if (el->Zrc) std::memcpy(el->Rec.data(), rec, static_cast<std::size_t>(el->Zrc));
   return el->Bel->obj->AddRecBus(el, err);
 }

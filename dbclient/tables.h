@@ -197,7 +197,10 @@ class TCotList : public TQbject {
                        std::string_view table, std::string_view computer, std::string_view server);
   void CloseCot(std::int32_t& h);
   bool ReadCot(std::int32_t h, std::int32_t n, std::int32_t& err, ECOT*& el);
+  // ReadCot and AddRecCot for a caller that holds the open element.
+  bool ReadCotH(ECOT* el, std::int32_t n, std::int32_t& err);
   bool AddRecCot(std::int32_t h, const void* rec, std::int32_t& err);
+  bool AddRecCotH(ECOT* el, const void* rec, std::int32_t& err);
   bool AddBlockCot(std::int32_t h, const void* block, std::int32_t size, std::int32_t& err);
   std::int32_t RecordCountCot(std::int32_t h);
   ECOT* GetCot(std::int32_t h);
