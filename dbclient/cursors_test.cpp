@@ -380,6 +380,8 @@ TEST_F(CursorTest, TemporaryTablesAfterABreakAndAtTheEnd) {
   ASSERT_TRUE(a_->cots.ReadCotH(el, 4, err)) << err;
   EXPECT_EQ(el->Rec[0], 4);
   EXPECT_EQ(el->Rnm, 4);
+  EXPECT_EQ(GetPKey(*el), 4);
+  EXPECT_EQ(GetPKey(ECOT{}), -1);
   EXPECT_FALSE(a_->cots.ReadCotH(el, 5, err));
   EXPECT_EQ(el->Rnm, 0);
   // The connection's registry closes what is left before its database goes.

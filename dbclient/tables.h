@@ -53,6 +53,11 @@ struct ECOT {
   EODB* bos = nullptr;                // the database whose TOpaList holds the handle
 };
 
+// The key value of the element's record by its structure; -1 without a key field.
+inline std::int64_t GetPKey(const ECOT& x) {
+  return x.Fis && static_cast<std::int32_t>(x.Rec.size()) >= x.Fis->siz ? GetKeyValue(x.Rec.data(), *x.Fis) : -1;
+}
+
 // Open parameters.
 struct OTAP {
   BZCLSDBF cld = cldPGD;
