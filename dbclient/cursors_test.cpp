@@ -80,7 +80,7 @@ class Svc : public TSvcRig {
     if (cur && !separate) return cur->UseTra();
     const std::int64_t rid = Conn()->RemoteBeginTransaction(usr->rhnd, separate, 0, err);
     if (rid == 0) return 0;
-    TTransaction* t = tra.AddTra(usr, 0, cur);
+    TTransaction* t = tra.AddTra(usr, 0, cur, ++db.FTraC);
     t->Frid = rid;
     return t->Fid;
   }
@@ -374,6 +374,16 @@ TEST_F(CursorTest, TemporaryTablesAfterABreakAndAtTheEnd) {
   EXPECT_NE(src->Fhnd, before);
   EXPECT_EQ(el->Rec[0], 3);
   EXPECT_EQ(a_->cots.RecordCountCot(h), 3);
+  // The element forms serve a caller that already holds the element.
+  rec[0] = 4;
+  ASSERT_TRUE(a_->cots.AddRecCotH(el, rec.data(), err)) << err;
+  ASSERT_TRUE(a_->cots.ReadCotH(el, 4, err)) << err;
+  EXPECT_EQ(el->Rec[0], 4);
+  EXPECT_EQ(el->Rnm, 4);
+  EXPECT_EQ(GetPKey(*el), 4);
+  EXPECT_EQ(GetPKey(ECOT{}), -1);
+  EXPECT_FALSE(a_->cots.ReadCotH(el, 5, err));
+  EXPECT_EQ(el->Rnm, 0);
   // The connection's registry closes what is left before its database goes.
   std::int32_t h2 = OpenTmpg("TMPG", err);
   ASSERT_NE(h2, 0);
@@ -439,8 +449,8 @@ TEST_F(CursorTest, CursorListsAndCloses) {
 TEST_F(CursorTest, UsersAndTheRollbackOfADisconnectedUser) {
   EUSR* u = a_->users.AddUsr("petrov", "pw", nullptr, 0, &a_->db);
   EXPECT_EQ(u->nusr.str(), "PETROV");
-  TTransaction* t1 = a_->tra.AddTra(u, 0, nullptr);
-  TTransaction* t2 = a_->tra.AddTra(u, 0, t1);
+  TTransaction* t1 = a_->tra.AddTra(u, 0, nullptr, 1);
+  TTransaction* t2 = a_->tra.AddTra(u, 0, t1, 2);
   const std::int64_t id1 = t1->Fid, id2 = t2->Fid;
   a_->tra.RbkForUsr(u);
   EXPECT_EQ(a_->tra.Count(), 0);

@@ -21,7 +21,7 @@ MEMSTAT ODBObjKind;
 // ---- TODBObj
 
 TODBObj::TODBObj(TServTbl& serv, TODBList& par, EODB* e)
-    : Fserv(serv), FPar(par), Fodbe(e), FLCux(serv, e), FLOpa(*serv.FLCot), FLTra(serv, e, serv.FLCot->TableLock()),
+    : Fserv(serv), FPar(par), Fodbe(e), FLCux(serv, e), FLOpa(*serv.FLCot), FLTra(serv, serv.FLCot->TableLock()),
       FHeapEdb(KHeapCreate(81920, true)), FHeapAdb(KHeapCreate(4096, true)), FHeapRdb(KHeapCreate(65536, true)),
       count_(ODBObjKind) {
   e->oda = this;
@@ -91,15 +91,41 @@ bool TODBObj::ReConn(std::int32_t& err, EUSR* usr) {
   return true;
 }
 
+EUSR* TODBObj::AddUser(std::string_view usr, std::string_view psw, std::int32_t rh, std::int32_t hp) {
+  EUSR* u = Fserv.FLUsr->AddUsr(usr, psw, nullptr, rh, Fodbe);
+  FLPus.AddPus(u, hp);
+  return u;
+}
+
+void TODBObj::DelUser(EUSR* usr) {
+  CSLock lk(Fscy);
+  FLPus.DelPus(usr);
+  Fserv.FLUsr->DelUsr(usr);
+}
+
 void TODBObj::DisConnUser(EUSR* usr) {
   FLTra.RbkForUsr(usr);
   {
     CSLock lk(Fserv.FLCot->TableLock());
     FLCux.CloseForUsr(usr);
   }
-  CSLock lk(Fscy);
-  FLPus.DelPus(usr);
-  Fserv.FLUsr->DelUsr(usr);
+  DelUser(usr);
+}
+
+void TODBObj::AddOpenTable(std::int32_t h) {
+  FLOpa.AddOpa(h);
+  if (ECOT* el = Fserv.FLCot->GetCot(h)) el->bos = Fodbe;
+}
+
+std::int64_t TODBObj::NextTraNum() {
+  CSLock lk(Fserv.FLCot->TableLock());
+  return ++Fodbe->FTraC;
+}
+
+TTransaction* TODBObj::AddTransaction(EUSR* usr, std::int32_t hw, TTransaction* outer, std::int64_t rid) {
+  TTransaction* t = FLTra.AddTra(usr, hw, outer, NextTraNum());
+  t->Frid = rid;
+  return t;
 }
 
 // ---- TODBList: entries
@@ -114,6 +140,12 @@ EODB* TODBList::FindODB(std::string_view name) {
   for (EODB* e : FList)
     if (e->Name.view() == up) return e;
   return nullptr;
+}
+
+std::int32_t TODBList::LocConnToDB(std::string_view Name, std::int32_t& err) {
+  std::lock_guard<std::recursive_mutex> lk(FLock);
+  if (FindODB(Name)) err = kErrDbRemote;
+  return 0;
 }
 
 EODB* TODBList::AddODB(std::string_view Name, std::string_view serna, std::string_view nen, TPRONIP p) {
@@ -208,11 +240,7 @@ std::int32_t TODBList::ConnToDB(std::string_view Name, std::string_view serna, s
   err = 0;
   kod = 0;
   user = nullptr;
-  {
-    std::lock_guard<std::recursive_mutex> lk(FLock);
-    // Every database here is remote: the local attach only says so.
-    if (FindODB(Name)) err = kErrDbRemote;
-  }
+  LocConnToDB(Name, err);
   // A database no server can be asked for is a failure, not a handle 0 without a code.
   if (serna.empty() && nen.empty()) return err = err ? err : kErrDbNoServer, 0;
   err = 0;
@@ -235,8 +263,7 @@ std::int32_t TODBList::RemConnToDB(std::string_view Name, std::string_view serna
   EODB* db = AddODB(Name, serna, nen, p);
   if (!db) return err = kErrDbEntry, 0;
   // Kept whole: a clone and a reconnect must send what this connect sent.
-  user = Fserv.FLUsr->AddUsr(usr, psw, nullptr, rh, db);
-  db->pus->AddPus(user, hp);
+  user = db->oda->AddUser(usr, psw, rh, hp);
   srv->obs->FXUsr = user;
   return user->uhnd;
 }
@@ -294,8 +321,7 @@ std::int32_t TODBList::OpenTableName(std::int32_t h, std::int32_t& err, BZInifTy
   const OTAP p{cldPGD, u->rhnd, rmaRemot, db};
   const std::int32_t t = Fserv.OpenTbl(err, fis, db->serna.view(), db->nen.view(), name, hw, p, db->prt);
   if (t != 0) {
-    db->opa->AddOpa(t);
-    if (ECOT* el = Fserv.FLCot->GetCot(t)) el->bos = db;
+    db->oda->AddOpenTable(t);
   }
   return t;
 }
@@ -558,9 +584,7 @@ std::int64_t TODBList::BeginTransaction(std::int32_t h, bool yA, std::int32_t& e
   if (!conn) return 0;
   const std::int64_t rid = conn->RemoteBeginTransaction(u->rhnd, yA, hw, err);
   if (rid == 0) return 0;
-  TTransaction* t = db->tra->AddTra(u, hw, cur);
-  t->Frid = rid;
-  return t->Fid;
+  return db->oda->AddTransaction(u, hw, cur, rid)->Fid;
 }
 
 bool TODBList::CommitTransaction(std::int32_t h, std::int32_t hw, std::int32_t& err, std::int64_t id) {

@@ -72,8 +72,19 @@ class TODBObj : public TQbject {
   void HeapAlloc(void*& a, std::int32_t n);
   void HeapFree(void*& a, std::int32_t n);
   HHEAP HeapRdb() const { return FHeapRdb; }
+  // A user of this database with the server's handle rh; the database's user
+  // list keeps hp, the handle of the connection it was cloned from.
+  EUSR* AddUser(std::string_view usr, std::string_view psw, std::int32_t rh, std::int32_t hp);
+  // Removes the user from the database and from the service.
+  void DelUser(EUSR* usr);
   // Rolls back and drops the user's transactions, closes its cursors and removes it.
   void DisConnUser(EUSR* usr);
+  // Registers temporary table h as one of this database's.
+  void AddOpenTable(std::int32_t h);
+  // The next local transaction number.
+  std::int64_t NextTraNum();
+  // A local transaction nested in outer for window hw, standing for server transaction rid.
+  TTransaction* AddTransaction(EUSR* usr, std::int32_t hw, TTransaction* outer, std::int64_t rid);
   std::int32_t Users() { return FLPus.Count(); }
 
   TServTbl& Fserv;
@@ -154,6 +165,9 @@ class TODBList : public TQbject {
 
  private:
   EODB* FindODB(std::string_view name);
+  // The attach to a database of this process: there is none, so the answer is
+  // 0, and a database already served by a server gives err 100.
+  std::int32_t LocConnToDB(std::string_view Name, std::int32_t& err);
   EODB* AddODB(std::string_view Name, std::string_view serna, std::string_view nen, TPRONIP p);
   void DelODB(EODB* e);
   std::int32_t RemConnToDB(std::string_view Name, std::string_view serna, std::string_view nen, TPRONIP p,

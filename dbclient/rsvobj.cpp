@@ -238,9 +238,7 @@ void TRsvObj::Dispatch(const RSVHDR& n, bool& end) {
       }
       return;
     case rntTextMessage: return SignalSysMes(n);
-    case rntAplMessage:
-      if (se) se->AplMessage(Server(), UserHandle(), n.hnd, n.a74, n.a78, n.txt.str());
-      return;
+    case rntAplMessage: return SignalAplMes(n);
     default: return;
   }
 }
@@ -253,6 +251,10 @@ void TRsvObj::SignalCurCh(const RSVHDR& n) {
   } catch (...) {
     OutProt("EXCEPTION in TRsvObj.SignalCurCh");
   }
+}
+
+void TRsvObj::SignalAplMes(const RSVHDR& n) {
+  if (TServErrs* se = Fserv->ServErrs()) se->AplMessage(Server(), UserHandle(), n.hnd, n.a74, n.a78, n.txt.str());
 }
 
 void TRsvObj::SignalSysMes(const RSVHDR& n) {

@@ -177,6 +177,7 @@ class TRsvObj : public TRsvQbj {
   void Dispatch(const RSVHDR& n, bool& end);
   void SignalCurCh(const RSVHDR& n);
   void SignalSysMes(const RSVHDR& n);
+  void SignalAplMes(const RSVHDR& n);
   std::int32_t UserHandle() const;
   void AwaitLoopVerdict();
   bool Broken() const { return (Fersv->rsv & SetBit(rsvBreak)) != 0; }

@@ -531,7 +531,7 @@ bool TRsvQbj::RemoteUpdateKyBlobCursor(std::int32_t hc, std::int32_t& err, std::
   return RSVHDR::Flag(rp.hnd);
 }
 
-bool TRsvQbj::RemoteCloseTab(std::int32_t& ht, std::int32_t& err) {
+bool TRsvQbj::RemCloseTab(std::int32_t& ht, std::int32_t& err) {
   err = 0;
   RsvLock lk(*this);
   RSVHDR rq, rp;
@@ -542,7 +542,7 @@ bool TRsvQbj::RemoteCloseTab(std::int32_t& ht, std::int32_t& err) {
   return ht == 0;
 }
 
-std::int32_t TRsvQbj::RemoteCountTab(std::int32_t ht, std::int32_t& err) {
+std::int32_t TRsvQbj::RemCountTab(std::int32_t ht, std::int32_t& err) {
   err = 0;
   RsvLock lk(*this);
   RSVHDR rq, rp;
@@ -551,7 +551,7 @@ std::int32_t TRsvQbj::RemoteCountTab(std::int32_t ht, std::int32_t& err) {
   return Simple(rq, rp, err) ? rp.a74 : -1;
 }
 
-bool TRsvQbj::RemoteReadTab(std::int32_t ht, std::int32_t n, void* rec, std::int32_t z, std::int32_t& err) {
+bool TRsvQbj::RemReadTab(std::int32_t ht, std::int32_t n, void* rec, std::int32_t z, std::int32_t& err) {
   err = 0;
   if (z < 0 || z > kRsvMaxReply) return err = errRsvBadParameter, false;
   RsvLock lk(*this);
@@ -568,7 +568,7 @@ bool TRsvQbj::RemoteReadTab(std::int32_t ht, std::int32_t n, void* rec, std::int
   return err == 0;
 }
 
-bool TRsvQbj::RemoteAddRecTab(std::int32_t ht, const void* rec, std::int32_t z, std::int32_t& err) {
+bool TRsvQbj::RemAddRecTab(std::int32_t ht, const void* rec, std::int32_t z, std::int32_t& err) {
   err = 0;
   if (z < 0 || z > kRsvMaxReply) return err = errRsvBadParameter, false;
   RsvLock lk(*this);
@@ -581,7 +581,7 @@ bool TRsvQbj::RemoteAddRecTab(std::int32_t ht, const void* rec, std::int32_t z, 
   return RSVHDR::Flag(rp.a78);
 }
 
-bool TRsvQbj::RemoteAddBlockTab(std::int32_t ht, std::int32_t z, const void* block, std::int32_t size,
+bool TRsvQbj::RemAddBlockTab(std::int32_t ht, std::int32_t z, const void* block, std::int32_t size,
                                 std::int32_t& err) {
   err = 0;
   unsigned char* b = nullptr;

@@ -131,13 +131,13 @@ class TRsvQbj : public TQbject {
   // The commands of a remote table source (4, 5, 6, 8, 79); the source checks
   // the server first. ht is the server's table handle.
   // 4: ht receives the reply's handle (0 = closed).
-  bool RemoteCloseTab(std::int32_t& ht, std::int32_t& err);
-  std::int32_t RemoteCountTab(std::int32_t ht, std::int32_t& err);
+  bool RemCloseTab(std::int32_t& ht, std::int32_t& err);
+  std::int32_t RemCountTab(std::int32_t ht, std::int32_t& err);
   // 6: the z record bytes go to rec; err is the code that follows them.
-  bool RemoteReadTab(std::int32_t ht, std::int32_t n, void* rec, std::int32_t z, std::int32_t& err);
-  bool RemoteAddRecTab(std::int32_t ht, const void* rec, std::int32_t z, std::int32_t& err);
+  bool RemReadTab(std::int32_t ht, std::int32_t n, void* rec, std::int32_t z, std::int32_t& err);
+  bool RemAddRecTab(std::int32_t ht, const void* rec, std::int32_t z, std::int32_t& err);
   // 79: size plain bytes of records of z bytes, sent Huffman-coded in one write with the header.
-  bool RemoteAddBlockTab(std::int32_t ht, std::int32_t z, const void* block, std::int32_t size, std::int32_t& err);
+  bool RemAddBlockTab(std::int32_t ht, std::int32_t z, const void* block, std::int32_t size, std::int32_t& err);
   // Reads one structure reply (header, then +74 bytes of FisaText).
   FISA* ReceiveFisaM(std::int32_t& err);
 

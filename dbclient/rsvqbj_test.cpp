@@ -305,7 +305,7 @@ TEST_F(EdgeTest, ATableReadHasNoHeaderAndIsOneRead) {
     ch_->in = rec + std::string("\x07\0\0\0", 4) + "next";
     ch_->reads.clear();
     std::int32_t err = 0;
-    EXPECT_FALSE(p_.RemoteReadTab(4, 2, x.data(), z, err));
+    EXPECT_FALSE(p_.RemReadTab(4, 2, x.data(), z, err));
     EXPECT_EQ(err, 7);
     EXPECT_EQ(x, rec);
     EXPECT_EQ(ch_->reads, std::vector<std::int32_t>{z + 4});

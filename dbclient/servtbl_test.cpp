@@ -159,6 +159,41 @@ TEST_F(ServTblTest, ADatabaseObjectHasItsHeapsAndALocalOneOnlyAnswers) {
   EXPECT_EQ(prot.find("[REMOTEDB]"), std::string::npos);
 }
 
+TEST_F(ServTblTest, ADatabaseObjectKeepsItsUsersTransactionsAndTables) {
+  ASSERT_TRUE(ZuvCreate("L_cli", &errs_, false));
+  TServTbl* s = ZuvServTbl;
+  EODB db;
+  db.Name = ShortStr("SUPPLY");
+  db.nen = ShortStr("127.0.0.1:1");
+  auto* o = new TODBObj(*s, *s->FLOdb, &db);
+  const std::int32_t users = s->FLUsr->Count();
+  EUSR* u = o->AddUser("ivanov", "pw", 41, 7);
+  ASSERT_NE(u, nullptr);
+  EXPECT_EQ(s->FLUsr->Find(u->uhnd), u);
+  EXPECT_EQ(u->basd, &db);
+  EXPECT_EQ(u->rhnd, 41);
+  EXPECT_EQ(o->Users(), 1);
+  // Local numbers follow one another whoever asks; each transaction names the server's.
+  TTransaction* outer = o->AddTransaction(u, 5, nullptr, 900);
+  TTransaction* inner = o->AddTransaction(u, 5, outer, 901);
+  EXPECT_EQ(std::make_pair(outer->Fid, outer->Frid), std::make_pair(std::int64_t{1}, std::int64_t{900}));
+  EXPECT_EQ(std::make_pair(inner->Fid, inner->Frid), std::make_pair(std::int64_t{2}, std::int64_t{901}));
+  EXPECT_EQ(o->NextTraNum(), 3);
+  EXPECT_EQ(o->FLTra.Count(), 2);
+  // A temporary table the service does not hold is still listed, to be closed with the database.
+  o->AddOpenTable(12345);
+  EXPECT_EQ(o->FLOpa.Count(), 1);
+  o->DisConnUser(u);
+  EXPECT_EQ(o->Users(), 0);
+  EXPECT_EQ(o->FLTra.Count(), 0);
+  EXPECT_EQ(s->FLUsr->Count(), users);
+  EUSR* v = o->AddUser("petrov", "pw", 42, 0);
+  o->DelUser(v);
+  EXPECT_EQ(o->Users(), 0);
+  EXPECT_EQ(s->FLUsr->Count(), users);
+  delete o;
+}
+
 TEST_F(ServTblTest, AProtocolLineThatCannotBeWrittenIsShown) {
   ASSERT_TRUE(ZuvCreate("P_cli", &errs_, false));
   ZuvServTbl->FWayProLft = "no-such-folder/";

@@ -64,18 +64,8 @@ bool TRmaBes::OpenData() {
   TRsvObj* c = Conn();
   if (!c) return false;
   if (crmOpn) return true;
-  std::int32_t err = 0, rz = 0, h = 0;
-  {
-    RsvLock lk(*c);
-    EUSR* usr = c->UsrOfHnd(FhBsd);
-    std::int32_t dbh = FhBsd;
-    if (!c->IsWrkServDB(dbh)) {
-      err = errRsvNoServer;
-    } else if (const std::int32_t send = c->SrvHndOfUsr(usr, FhBsd); send != 0) {
-      h = c->RemoteOpenTableName(send, FeBsd ? FeBsd->Name.view() : std::string_view(), err, Fbes->Din, FHwnd,
-                                 Fbes->Fic, rz);
-    }
-  }
+  std::int32_t err = 0, rz = 0;
+  std::int32_t h = RemOpenTab(*c, err, rz);
   // The server's record size sizes every read and append: it must fit the wire's bounds.
   if (h != 0 && (rz <= 0 || rz > kRsvMaxReply)) {
     err = errRsvBadData;
@@ -92,12 +82,23 @@ bool TRmaBes::OpenData() {
   return false;
 }
 
+std::int32_t TRmaBes::RemOpenTab(TRsvObj& c, std::int32_t& err, std::int32_t& rz) {
+  RsvLock lk(c);
+  EUSR* usr = c.UsrOfHnd(FhBsd);
+  std::int32_t dbh = FhBsd;
+  if (!c.IsWrkServDB(dbh)) return err = errRsvNoServer, 0;
+  const std::int32_t send = c.SrvHndOfUsr(usr, FhBsd);
+  if (send == 0) return 0;
+  return c.RemoteOpenTableName(send, FeBsd ? FeBsd->Name.view() : std::string_view(), err, Fbes->Din, FHwnd,
+                               Fbes->Fic, rz);
+}
+
 void TRmaBes::CloseData() {
   TRsvObj* c = Conn();
   if (!c || !crmOpn) return;
   if (c->GetIsWrkServ()) {
     std::int32_t err = 0;
-    c->RemoteCloseTab(Fhnd, err);
+    c->RemCloseTab(Fhnd, err);
   }
   crmOpn = false;
 }
@@ -121,7 +122,7 @@ bool TRmaBes::ReadBux(ECOT* el, std::int32_t& n, std::int32_t& err) {
   }
   if (!Usable(err)) return false;
   std::vector<unsigned char> buf(static_cast<std::size_t>(Frz));
-  if (!Conn()->RemoteReadTab(Fhnd, n, buf.data(), Frz, err) && err == 0) err = errRsvNoServer;
+  if (!Conn()->RemReadTab(Fhnd, n, buf.data(), Frz, err) && err == 0) err = errRsvNoServer;
   if (err == 0) ReadRec(el, buf.data());
   return err == 0;
 }
@@ -142,19 +143,19 @@ bool TRmaBes::AddRecBus(ECOT* el, std::int32_t& err) {
   if (!Usable(err)) return false;
   std::vector<unsigned char> buf(static_cast<std::size_t>(Frz));
   WriteRec(el, buf.data());
-  return Conn()->RemoteAddRecTab(Fhnd, buf.data(), Frz, err);
+  return Conn()->RemAddRecTab(Fhnd, buf.data(), Frz, err);
 }
 
 bool TRmaBes::AddBlockBus(ECOT*, const void* block, std::int32_t& err, std::int32_t size) {
   err = 0;
   if (!Usable(err)) return false;
-  return Conn()->RemoteAddBlockTab(Fhnd, Frz, block, size, err);
+  return Conn()->RemAddBlockTab(Fhnd, Frz, block, size, err);
 }
 
 std::int64_t TRmaBes::GetRecsCount() {
   std::int32_t err = 0;
   if (!Conn() || !crmOpn || !Conn()->GetIsWrkServ()) return -1;
-  return Conn()->RemoteCountTab(Fhnd, err);
+  return Conn()->RemCountTab(Fhnd, err);
 }
 
 bool TRmaBes::MarkReOpen() {
@@ -183,13 +184,13 @@ TBesList::~TBesList() {
   }
 }
 
-void TBesList::Attach(EBES* e, ECOT* el) {
+void TBesList::AttachCot(EBES* e, ECOT* el) {
   e->cot.push_back(el);
   el->Bel = e;
   if (TRsvObj* c = e->obj ? e->obj->Conn() : nullptr) c->FLHat.Registr(el->Hnd);
 }
 
-void TBesList::Detach(ECOT* el) {
+void TBesList::DetachCot(ECOT* el) {
   EBES* e = el->Bel;
   std::erase(e->cot, el);
   if (e->obj) {
@@ -223,7 +224,12 @@ void TBesList::OpenBes(std::int32_t& err, FISA* fis, TPRONIP prt, ECOT* el, REMA
       break;
     }
   }
-  if (found) return Attach(found, el);
+  if (found) return AttachCot(found, el);
+  NewBes(err, fis, prt, el, acr, hBsd, cld, hw, din, computer, server);
+}
+
+EBES* TBesList::AddBes(FISA* fis, REMACS acr, std::int32_t hBsd, BZCLSDBF cld, std::int32_t hw, std::string_view din,
+                       std::string_view computer, std::string_view server) {
   auto* e = new EBES;
   e->Din = din;
   e->hwn = hw;
@@ -231,18 +237,24 @@ void TBesList::OpenBes(std::int32_t& err, FISA* fis, TPRONIP prt, ECOT* el, REMA
   e->acr = acr;
   e->Fic = fis;
   e->bhri = CurThreadID();
-  e->server = srv;
-  e->computer = comp;
+  e->server = UpStr(server);
+  e->computer = UpStr(computer);
   e->hBsd = hBsd;
   FList.push_back(e);
   FQmax = std::max(FQmax, Count());
-  el->Bel = e;
+  return e;
+}
+
+void TBesList::NewBes(std::int32_t& err, FISA* fis, TPRONIP prt, ECOT* el, REMACS acr, std::int32_t hBsd,
+                      BZCLSDBF cld, std::int32_t hw, std::string_view din, std::string_view computer,
+                      std::string_view server) {
+  EBES* e = AddBes(fis, acr, hBsd, cld, hw, din, computer, server);
   if (acr == rmaRemot) e->obj = new TRmaBes(FServ, e, hBsd, server, computer, prt);
-  Attach(e, el);
+  AttachCot(e, el);
   if (!e->obj || !e->obj->GutCreate) {
     err = kErrBesMake;
-    FServ.OutProt("ERROR * Таблица ["_w + din + "] открылась с ошибкой конструктора"_w);
-    Detach(el);
+    FServ.OutProt("ERROR * Таблица ["_w + std::string(din) + "] открылась с ошибкой конструктора"_w);
+    DetachCot(el);
     FreeBes(e);
     el->Bel = nullptr;
   }
@@ -251,7 +263,7 @@ void TBesList::OpenBes(std::int32_t& err, FISA* fis, TPRONIP prt, ECOT* el, REMA
 void TBesList::CloseBes(ECOT* el) {
   EBES* e = el->Bel;
   if (!e) return;
-  Detach(el);
+  DetachCot(el);
   el->Bel = nullptr;
   if (e->cot.empty()) FreeBes(e);
 }
@@ -378,6 +390,10 @@ void TCotList::CloseCot(std::int32_t& h) {
 bool TCotList::ReadCot(std::int32_t h, std::int32_t n, std::int32_t& err, ECOT*& el) {
   el = GetCot(h);
   if (!el) return err = kErrCotClosed, false;
+  return ReadCotH(el, n, err);
+}
+
+bool TCotList::ReadCotH(ECOT* el, std::int32_t n, std::int32_t& err) {
   const bool ok = FLBes.ReadBes(el, n, err);
   el->Rnm = ok ? n : 0;
   return ok;
@@ -386,6 +402,10 @@ bool TCotList::ReadCot(std::int32_t h, std::int32_t n, std::int32_t& err, ECOT*&
 bool TCotList::AddRecCot(std::int32_t h, const void* rec, std::int32_t& err) {
   ECOT* el = GetCot(h);
   if (!el) return err = kErrCotClosed, false;
+  return AddRecCotH(el, rec, err);
+}
+
+bool TCotList::AddRecCotH(ECOT* el, const void* rec, std::int32_t& err) {
   if (el->Zrc) std::memcpy(el->Rec.data(), rec, static_cast<std::size_t>(el->Zrc));
   return el->Bel->obj->AddRecBus(el, err);
 }

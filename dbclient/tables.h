@@ -53,6 +53,11 @@ struct ECOT {
   EODB* bos = nullptr;                // the database whose TOpaList holds the handle
 };
 
+// The key value of the element's record by its structure; -1 without a key field.
+inline std::int64_t GetPKey(const ECOT& x) {
+  return x.Fis && static_cast<std::int32_t>(x.Rec.size()) >= x.Fis->siz ? GetKeyValue(x.Rec.data(), *x.Fis) : -1;
+}
+
 // Open parameters.
 struct OTAP {
   BZCLSDBF cld = cldPGD;
@@ -137,6 +142,10 @@ class TRmaBes : public TBesObj {
  private:
   // Connection present and table open, else err 2 or 173; then the server's check.
   bool Usable(std::int32_t& err);
+  // Command 17 for this source's table under the request lock: the server's
+  // table handle and record size (rz); 0 when the server does not work
+  // (err 2), the user has no server handle, or the server refused.
+  std::int32_t RemOpenTab(TRsvObj& c, std::int32_t& err, std::int32_t& rz);
 };
 
 class TBesList : public TQbject {
@@ -153,8 +162,17 @@ class TBesList : public TQbject {
   TLookStat StatFind;
 
  private:
-  void Attach(EBES* e, ECOT* el);
-  void Detach(ECOT* el);
+  // Adds the element to the entry's elements and registers it with the source's connection.
+  void AttachCot(EBES* e, ECOT* el);
+  // Unregisters the element and removes it from its entry.
+  void DetachCot(ECOT* el);
+  // A new entry for table din, without a source yet.
+  EBES* AddBes(FISA* fis, REMACS acr, std::int32_t hBsd, BZCLSDBF cld, std::int32_t hw, std::string_view din,
+               std::string_view computer, std::string_view server);
+  // A new entry with its source, attached to el; a source that could not be
+  // made leaves no entry and err 10202.
+  void NewBes(std::int32_t& err, FISA* fis, TPRONIP prt, ECOT* el, REMACS acr, std::int32_t hBsd, BZCLSDBF cld,
+              std::int32_t hw, std::string_view din, std::string_view computer, std::string_view server);
   void FreeBes(EBES* e);
   TDbcServ& FServ;
   std::int32_t FQmax = 0;
@@ -184,7 +202,10 @@ class TCotList : public TQbject {
                        std::string_view table, std::string_view computer, std::string_view server);
   void CloseCot(std::int32_t& h);
   bool ReadCot(std::int32_t h, std::int32_t n, std::int32_t& err, ECOT*& el);
+  // ReadCot and AddRecCot for a caller that holds the open element.
+  bool ReadCotH(ECOT* el, std::int32_t n, std::int32_t& err);
   bool AddRecCot(std::int32_t h, const void* rec, std::int32_t& err);
+  bool AddRecCotH(ECOT* el, const void* rec, std::int32_t& err);
   bool AddBlockCot(std::int32_t h, const void* block, std::int32_t size, std::int32_t& err);
   std::int32_t RecordCountCot(std::int32_t h);
   ECOT* GetCot(std::int32_t h);

@@ -146,9 +146,9 @@ TTraList::~TTraList() {
   for (TTransaction* t : FList) delete t;
 }
 
-TTransaction* TTraList::AddTra(EUSR* usr, std::int32_t hw, TTransaction* outer) {
+TTransaction* TTraList::AddTra(EUSR* usr, std::int32_t hw, TTransaction* outer, std::int64_t id) {
   CSLock lk(FLock);
-  auto* t = new TTransaction(this, outer, hw, usr, ++FPar->FTraC);
+  auto* t = new TTransaction(this, outer, hw, usr, id);
   FList.push_back(t);
   return t;
 }

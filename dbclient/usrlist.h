@@ -8,7 +8,7 @@
 // transaction it is nested in, so that the current transaction of a thread is
 // found and only the end of the outermost use reaches the server.
 //   EUSR* u = users.AddUsr("ivanov", psw, nullptr, rhnd, db);
-//   TTransaction* t = db->tra->AddTra(u, hw, db->tra->CurTra(hw));
+//   TTransaction* t = db->tra->AddTra(u, hw, db->tra->CurTra(hw), ++db->FTraC);
 //   ... t->UnUseTra() ... db->tra->DelTra(t->Fid);
 // The password of a user entry lives only in that entry and is wiped when the
 // entry is freed.
@@ -108,9 +108,10 @@ class TTransaction : public TQbject {
 class TTraList : public TQbject {
  public:
   // lock: the service's table lock, which this list takes for its work.
-  TTraList(TDbcServ& serv, EODB* db, THECSE& lock) : FServ(serv), FPar(db), FLock(lock) {}
+  TTraList(TDbcServ& serv, THECSE& lock) : FServ(serv), FLock(lock) {}
   ~TTraList() override;
-  TTransaction* AddTra(EUSR* usr, std::int32_t hw, TTransaction* outer);
+  // id: the local number the database gives (TODBObj::NextTraNum).
+  TTransaction* AddTra(EUSR* usr, std::int32_t hw, TTransaction* outer, std::int64_t id);
   void DelTra(std::int64_t id);
   // DelTra of its id; clears the variable; always false.
   bool FreeTra(TTransaction*& t);
@@ -125,7 +126,6 @@ class TTraList : public TQbject {
   TLookStat StatCur;
 
  private:
-  EODB* FPar;
   THECSE& FLock;
   std::list<TTransaction*> FList;
 };

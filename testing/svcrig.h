@@ -129,7 +129,7 @@ class TSvcRig : public TRsvHost, public TDbcServ {
   TUsrList users{*this, uniq};
   TCotList cots{*this};
   TCuxList cux{*this, &db};
-  TTraList tra{*this, &db, cots.TableLock()};
+  TTraList tra{*this, cots.TableLock()};
   TPusList pus;
   TOpaList opa{cots};
   EUSR* usr = nullptr;
