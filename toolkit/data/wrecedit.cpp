@@ -192,7 +192,7 @@ void TRecEditor::BuildWindow() {
   GRID->FZTop = 5;
   GRID->FZWidth = 1076;
   GRID->FZHeight = 770;
-  GRID->FOnKeyb = [this](TWGrid& g, std::int32_t& code) {
+  GRID->FOnKeyb = [](TWGrid& g, std::int32_t& code) {
     if (code == 13) CallEditor(g, g.GColumnName("VAL"));
   };
   // The type column shows "enum" and "bits" with the enumeration's name.
