@@ -86,14 +86,22 @@ struct Loader {
 
   void Property(const QYCLP* c) {
     const std::string name = TProtGen::Name(c);
+    // The branch before the value's routine: the first branch opens the reading
+    // loop, whose routine is bound first, whatever order a compiler gives arguments.
+    auto let = [&](std::string_view routine) {
+      QYOPR* b = Branch(c);
+      g.Let(b, name, Routine(routine));
+    };
     switch (c->fbt) {
-      case fbtLint: g.Let(Branch(c), name, Routine("AsNNLops")); break;
-      case fbtLStr: g.Let(Branch(c), name, Routine("AsSLops")); break;
-      case fbtBool: g.Let(Branch(c), name, Routine("AsLLops")); break;
-      case fbtChar: g.Let(Branch(c), name, Routine("AsCLops")); break;
-      case fbtNums:
-        g.Let(Branch(c), name, g.TypeName(c, TProtGen::Upper(c) == "STYLE") + "(" + Routine("AsnLops") + ")");
+      case fbtLint: let("AsNNLops"); break;
+      case fbtLStr: let("AsSLops"); break;
+      case fbtBool: let("AsLLops"); break;
+      case fbtChar: let("AsCLops"); break;
+      case fbtNums: {
+        QYOPR* b = Branch(c);
+        g.Let(b, name, g.TypeName(c, TProtGen::Upper(c) == "STYLE") + "(" + Routine("AsnLops") + ")");
         break;
+      }
       case fbtBits: Set(Branch(c), c); break;
       case fbtObjc:
         if (TProtGen::Loads(c)) Object(Branch(c), c);

@@ -435,7 +435,7 @@ property Secret
   const Lines lines = Split(diag);
   EXPECT_TRUE(lines.log.empty());
   EXPECT_EQ(lines.bound,
-            (std::vector<std::string>{"INITLOADPROPS", "DONELOADPROPS", "ASSLOPS", "GETCMDLOPS", "ASNNLOPS", "ASLLOPS",
+            (std::vector<std::string>{"INITLOADPROPS", "DONELOADPROPS", "GETCMDLOPS", "ASSLOPS", "ASNNLOPS", "ASLLOPS",
                                       "ASNLOPS", "FLPPTR", "FIXS", "FIXNN", "FIXL", "FIXN", "FIXBITS", "FIXCMD",
                                       "FIXTERM", "INITFIXPROPS", "DONEFIXPROPS", "INITCHECKPROPS", "DONECHECKPROPS",
                                       "OUTTRANSS", "OUTTRANSNN", "OUTTRANSL", "OUTTRANSNAME", "OUTTRANS", "OUTINCTRANS"}));

@@ -271,7 +271,7 @@ TEST_F(PasText, LongDottedValueScansBackAsOneStatement) {
     for (const std::string& line : Lines(pas)) EXPECT_LE(line.size(), kPasLineMax + len) << len;
     for (const std::string& line : Lines(wyx)) {
       EXPECT_LE(line.size(), kPasLineMax + len + 1) << len;
-      EXPECT_NE(line.back(), '.') << len;
+      EXPECT_FALSE(!line.empty() && line.back() == '.') << len;
     }
     // Same text once the breaks are gone.
     std::string flatW, flatP;
