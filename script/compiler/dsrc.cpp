@@ -47,6 +47,22 @@ QYVEL* Call(QYFRE* m, std::string_view routine, const std::vector<const QYVEL*>&
   return call;
 }
 
+// The run-time library's identifier of a standard type («fbtLStr»): not a name
+// of any module here, so it goes in as a constant, written as it is.
+QYVEL* TypeName(QYFRE* m, std::uint8_t fbt) {
+  std::string id;
+  FbtToStr(fbt, id);
+  QYVEL* e = Name(m, id);
+  e->typ = tyvCNN;
+  return e;
+}
+
+QYVEL* Bool(QYFRE* m, bool value) {
+  QYVEL* e = NewVEL(m);
+  e->typ = value ? tyvBLT : tyvBLF;
+  return e;
+}
+
 // ---- the loop over a record frame
 
 struct FrameHandle {
@@ -260,7 +276,7 @@ bool Parameter(const OpenRun& r, QYOPP* p, int index, QYVEL*& out) {
       return true;
     }
     case fbtChar: case fbtStrn: case fbtLStr: case fbtBool: case fbtDate: case fbtTime: case fbtDaTi:
-      out = Call(m, "ValueSQLex", {p->vlp});
+      out = Call(m, "ValueSQLex", {p->vlp, TypeName(m, fbt), Bool(m, false), Bool(m, false)});
       return true;
     default: return r.Fail("Недопустимый тип "_w + StrInt(fbt) + " в выражении параметра "_w + where);
   }

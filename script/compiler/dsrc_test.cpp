@@ -13,6 +13,7 @@
 #include "script/compiler/stmt.h"
 #include "script/core/builders.h"
 #include "script/core/datadesc.h"
+#include "script/core/pastext.h"
 #include "script/core/testkit/treedump.h"
 
 namespace {
@@ -151,8 +152,8 @@ TEST_F(DsrcTest, Parameters) {
   const std::vector<Row> rows = {
       {"N", 0, 0, true, "Rt_auto.BZ_StrInt(N)"},       {"5", 0, 0, true, "Rt_auto.BZ_StrInt(5)"},
       {"R", 10, 2, true, "Rt_auto.BZ_StrRDex(R,10,2)"}, {"R", 10, 0, true, "Rt_auto.BZ_StrRDzx(R,10)"},
-      {"R", 0, 0, true, "Rt_auto.BZ_StrRD(R)"},         {"S", 0, 0, true, "Rt_auto.ValueSQLex(S)"},
-      {"\"a b\"", 0, 0, true, "Rt_auto.ValueSQLex(\"a b\")"}, {"B", 0, 0, false, ""},
+      {"R", 0, 0, true, "Rt_auto.BZ_StrRD(R)"},         {"S", 0, 0, true, "Rt_auto.ValueSQLex(S,fbtLStr,F,F)"},
+      {"\"a b\"", 0, 0, true, "Rt_auto.ValueSQLex(\"a b\",fbtLStr,F,F)"}, {"B", 0, 0, false, ""},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.value);
@@ -169,6 +170,11 @@ TEST_F(DsrcTest, Parameters) {
     EXPECT_EQ(InSet(o->mpp->ste, oprHID), !r.ok);  // a failed open hides its parameter assignment
     if (r.ok) {
       EXPECT_EQ(WyxVELs(o->mpp->cel), "Rt_auto.SetParamsUbnNyr(H," + r.set + ")");
+      // the literal writer gets the same four arguments as in an SQL statement
+      std::string pas;
+      VelToPas(m_, o->mpp->cel, false, pas, 0);
+      if (r.set.find("ValueSQLex") != std::string::npos)
+        EXPECT_TRUE(pas.ends_with(",fbtLStr,False,False))")) << pas;
     }
   }
   EXPECT_EQ(Log().back(), "Warning * OpenCmp. [Main] Недопустимый тип 30 в выражении параметра [Ali].[1]"_w);

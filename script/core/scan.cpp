@@ -606,44 +606,55 @@ bool Scanner::ExpandMacro(QYMAC* mac, std::int32_t from, std::int32_t end) {
     Fail("ERROR: слишком много раскрытий макросов ..."_w);
     return false;
   }
-  std::string out;
-  bool inQuotes = false;
-  for (const QYMLN* l = mac->frl; l; l = l->nxt) {
-    if (l->wrd == 0) {
-      for (char c : PView(l->txt)) inQuotes ^= c == '"';
-      out.append(PView(l->txt));
-      continue;
-    }
+  // The size of the expansion is known from the body's pieces before any is
+  // copied, so that a refused expansion costs nothing in proportion to it.
+  auto arg = [&](const QYMLN* l) -> const QYMPA* {
     const QYMPA* p = mac->frp;
     for (std::int32_t k = 1; p && k < l->wrd; ++k) p = p->nxt;
-    if (!p || p->len <= 0) continue;
-    std::string arg(m_->tex + p->ofs, static_cast<std::size_t>(p->len));
-    if (inQuotes) std::replace(arg.begin(), arg.end(), '"', '\'');
-    out += arg;
+    return p && p->len > 0 ? p : nullptr;
+  };
+  std::int64_t made = 0;
+  for (const QYMLN* l = mac->frl; l; l = l->nxt) {
+    if (l->wrd == 0) made += static_cast<std::int64_t>(PView(l->txt).size());
+    else if (const QYMPA* p = arg(l)) made += p->len;
   }
-  // The macro's own buffer keeps the expansion, grown in steps of 8 bytes.
-  const auto n = static_cast<std::int32_t>(out.size());
-  if (n > mac->siz) {
-    if (mac->txt) FreeMemMac(mac->txt, static_cast<std::size_t>(mac->siz));
-    mac->siz = (n + 7) / 8 * 8;
-    mac->txt = static_cast<char*>(GetMemMac(static_cast<std::size_t>(mac->siz)));
-  }
-  if (n) std::memcpy(mac->txt, out.data(), out.size());
   const std::int32_t cut = end + 1 - from;
-  const std::int64_t size = static_cast<std::int64_t>(m_->ztx) - cut + n;
+  const std::int64_t size = static_cast<std::int64_t>(m_->ztx) - cut + made;
   if (size > kWyxTextMax) {
     Fail("ERROR: текст модуля после раскрытия макроса больше 16 МБ ..."_w);
     return false;
   }
   const auto tail = static_cast<std::size_t>(m_->ztx - end - 1);
-  moved_ += n + static_cast<std::int64_t>(size > m_->zbx ? size : static_cast<std::int64_t>(tail));
-  grown_ += n;
+  moved_ += made + (size > m_->zbx ? size : static_cast<std::int64_t>(tail));
+  grown_ += made;
   if (moved_ > kWyxMaxMoved || grown_ > kWyxTextMax) {
     Fail("ERROR: слишком много раскрытий макросов ..."_w);
     return false;
   }
+  // The macro's own buffer keeps the expansion, grown in steps of 8 bytes.
+  const auto n = static_cast<std::int32_t>(made);
+  if (n > mac->siz) {
+    if (mac->txt) FreeMemMac(mac->txt, static_cast<std::size_t>(mac->siz));
+    mac->siz = (n + 7) / 8 * 8;
+    mac->txt = static_cast<char*>(GetMemMac(static_cast<std::size_t>(mac->siz)));
+  }
+  char* out = mac->txt;
+  bool inQuotes = false;
+  for (const QYMLN* l = mac->frl; l; l = l->nxt) {
+    if (l->wrd == 0) {
+      const std::string_view piece = PView(l->txt);
+      for (char c : piece) inQuotes ^= c == '"';
+      out = std::copy(piece.begin(), piece.end(), out);
+    } else if (const QYMPA* p = arg(l)) {
+      const char* a = m_->tex + p->ofs;
+      out = inQuotes ? std::replace_copy(a, a + p->len, out, '"', '\'') : std::copy(a, a + p->len, out);
+    }
+  }
   if (size > m_->zbx) {
-    const auto cap = static_cast<std::int32_t>(TextCapacity(size));
+    // The buffer at least doubles, so that a text grown by many expansions is
+    // copied a bounded number of times.
+    const auto cap = static_cast<std::int32_t>(
+        TextCapacity(std::min<std::int64_t>(std::max<std::int64_t>(size, std::int64_t{2} * m_->zbx), kWyxTextMax)));
     auto* text = static_cast<char*>(GetMemTex(static_cast<std::size_t>(cap)));
     std::memcpy(text, m_->tex, static_cast<std::size_t>(from));
     std::memcpy(text + from, mac->txt, static_cast<std::size_t>(n));

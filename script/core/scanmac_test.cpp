@@ -104,6 +104,19 @@ TEST(WyxMacros, RefusedDefinitionsAndCalls) {
   }
 }
 
+TEST(WyxMacros, OversizedExpansionIsRefusedBeforeItIsMade) {
+  // One call whose body repeats a 16 KB argument 2000 times inside quotes
+  // would make 32 MB: the refusal comes once the limit is reached, without
+  // first making the whole text.
+  std::string body;
+  for (int k = 0; k < 2000; ++k) body += "x ";
+  const std::string text = "@M(x)\"" + body + "\"@\r\nM(" + std::string(16384, 'y') + ");";
+  Result r = Scan(text);
+  EXPECT_FALSE(r.ok);
+  ASSERT_FALSE(r.log.empty());
+  EXPECT_EQ(r.log.back(), E("ERROR: текст модуля после раскрытия макроса больше 16 МБ ..."_w));
+}
+
 TEST(WyxMacros, GrowingTextKeepsEveryBody) {
   // Many statements before the calls, then calls whose expansions pass the
   // buffer's capacity: the text moves, and every body must still read right.
