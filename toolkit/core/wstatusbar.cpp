@@ -158,7 +158,7 @@ TWStatusBar* TWStatusBar::CreateX(std::string_view name, TComponent* owner, TWin
 }
 
 TWStatusPanel* TWStatusBar::AddPanel() {
-  return FPanels.emplace_back(std::make_unique<TWStatusPanel>(Panels().Add())).get();
+  return FPanels.emplace_back(std::make_unique<TWStatusPanel>(this, Panels().Add())).get();
 }
 
 TWStatusPanel* TWStatusBar::PanelByName(std::string_view name) {

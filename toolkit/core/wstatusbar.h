@@ -36,7 +36,7 @@ class TWStatusBar;
 // A named panel over a panel of the library bar; the bar owns it.
 class TWStatusPanel {
  public:
-  explicit TWStatusPanel(TStatusPanel* data) : FData(data) {}
+  TWStatusPanel(TWStatusBar* own, TStatusPanel* data) : FOwn(own), FData(data) {}
 
   const std::string& Name() const { return FName; }
   void SetName(std::string_view n) { FName = n; }
@@ -54,6 +54,7 @@ class TWStatusPanel {
   static void RegClassQYFRE(QYFRE* m, bool flag);
 
  private:
+  TWStatusBar* FOwn;
   TStatusPanel* FData;
   std::string FName;
 };
