@@ -207,6 +207,10 @@ TEST_F(GridTest, ColumnsWithoutAWidthFitTheirHeadsAndTextsAtTheFirstPainting) {
   g->RestCols();
   Paint(*g);
   EXPECT_EQ(g->GColumnName("NAME")->FWidth, name + 40);
+  // A column that runs past the grid's right edge is whole, only out of sight.
+  g->SetBounds(10, 30, g->GColumnName("ID")->FWidth + 12, HeightFor(*g, 5));
+  Paint(*g);
+  EXPECT_EQ(g->CutColumns(), std::vector<std::string>{"Цена"_w});
 }
 
 TEST_F(GridTest, AColumnWritesItsChangesWithItsName) {

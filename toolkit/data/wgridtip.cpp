@@ -14,8 +14,8 @@ namespace {
 // The tip colour: light yellow.
 constexpr TColor kTipColor = 14745599;
 
-// A cell text of that painted width shows whole in the cell's rectangle.
-bool Fits(const TRect& rc, int width, const TColumn& col) { return rc.Right - rc.Left + 1 >= width + col.FZazorH; }
+// A cell text of that painted width shows whole in a cell room pixels wide.
+bool Fits(int room, int width, const TColumn& col) { return room + 1 >= width + col.FZazorH; }
 
 }  // namespace
 
@@ -52,7 +52,8 @@ bool TWGrid::TextCut(std::int32_t slot, std::int32_t row) {
   const void* rec = FSrcO && FSource && row <= FrameRows() ? DataFrameUbn(*FSource, row) : nullptr;
   std::string text;
   const int width = CellHintText(slot, (row - 1) * std::max(FRowsPerRec, 1) + 1, text, rec, rc);
-  return !Fits(rc, width, col);
+  // The column's own width: a column partly scrolled out of view is not cut.
+  return !Fits(ColWidths(slot), width, col);
 }
 
 std::vector<std::string> TWGrid::CutColumns() {
@@ -78,7 +79,7 @@ void TWGrid::ShowCellTip() {
   std::string text;
   TRect rc;
   const int width = CellHintText(FCurrColMR, (FCurrMR - 1) * std::max(FRowsPerRec, 1) + 1, text, FmrRecord, rc);
-  if (Fits(rc, width, col)) return hide();
+  if (Fits(rc.Right - rc.Left, width, col)) return hide();
   if (!tip) FHiw = tip = new THintWindow(this);
   tip->Font().Assign(Canvas().Font);
   tip->SetColor(kTipColor);

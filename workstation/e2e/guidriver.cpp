@@ -5,8 +5,8 @@
 // window of the menu and the price lists, sorts and filters the orders,
 // exports them to DBF and XLSX, and saves a picture of every window. Before
 // each picture it checks what the picture shows: the window on top and the
-// rows its grid shows; columns whose head or texts are cut are listed in
-// "cut-columns.txt".
+// rows its grid shows, and that no column of its grids cuts its head or a
+// text of the rows shown.
 //
 //   E2E_LOGIN=supplier1 E2E_PASSWORD=... E2E_OUT=DIR BRENMOOR_WS_INSTALL=FILE
 //     QT_QPA_PLATFORM=offscreen brenmoor-guidriver
@@ -14,6 +14,7 @@
 // DIR receives the pictures, the two exports and "expected.txt" (what the
 // script checks the exports against). The exit code is the number of failed
 // checks, each named on stderr.
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +28,7 @@
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/menus.h"
+#include "toolkit/core/design.h"
 #include "toolkit/data/gridexp.h"
 #include "toolkit/data/wgrid.h"
 #include "workstation/editcln.h"
@@ -107,16 +109,15 @@ TForm* TopChild(TFormMAIN& main) { return main.MDIChildCount() ? main.MDIChildre
 
 std::string Utf8(const std::string& cp1251) { return cp1251::Cp1251ToUtf8(cp1251); }
 
-// The columns of the window's shown grids that cut their head or a text of the rows shown.
-void NoteCutColumns(TForm* w, const std::string& name) {
+// No column of the window's shown grids cuts its head or a text of the rows shown.
+void CheckNoCutColumns(TForm* w, const std::string& name) {
   for (int i = 0; i < w->ComponentCount(); ++i) {
     auto* g = dynamic_cast<TWGrid*>(w->Components(i));
     if (!g || !g->Visible() || g->GetEmpty()) continue;
     Paint(g);
     std::string cut;
     for (const std::string& c : g->CutColumns()) cut += " [" + Utf8(c) + "]";
-    // Kept beside the pictures: the list windows still cut some texts.
-    if (!cut.empty()) std::ofstream(gOut + "/cut-columns.txt", std::ios::app) << name << " " << g->Name() << ":" << cut << "\n";
+    Check(cut.empty(), "no column cut in " + name + " " + g->Name() + ":" + cut);
   }
 }
 
@@ -155,7 +156,7 @@ TViewDocs* OpenWindow(TFormMAIN& main, TMenuItem* item, int kind, const std::str
     Paint(w->Heads);
     Check(!w->Heads->GetEmpty(), name + " shows rows");
   }
-  if (top) NoteCutColumns(top, name);
+  if (top) CheckNoCutColumns(top, name);
   Picture(main, name);
   return w;
 }
@@ -167,12 +168,21 @@ void SortFilterExport(TFormMAIN& main, TViewDocs* orders) {
   BringUp(main, orders, "the orders");
   const std::vector<std::int32_t> all = Keys(g);
   Check(all.size() > 1, "more than one order");
-  g->SortOnHead(1);
+  // The list windows' design leaves their heads unsorting; the grid's own
+  // property turns the sort on, as a user's settings of the window can.
+  ApplyDesign(g, TDesign().Byte(69, grsALL));
+  // A click on the head of the first column, as the user sorts.
+  const TRect head = g->CellRect(0, 0);
+  const int x = (head.Left + head.Right) / 2, y = (head.Top + head.Bottom) / 2;
+  Check(SimulateClick(g, x, y, x, y), "click on the orders' first head");
   Application->ProcessMessages();
   std::vector<std::int32_t> sorted = Keys(g);
   Check(sorted.size() == all.size(), "sorting keeps every order");
+  Check(!sorted.empty() && sorted.front() != all.front() &&
+            std::is_permutation(sorted.begin(), sorted.end(), all.begin(), all.end()),
+        "the sort reorders the orders' first rows");
   Check(TopChild(main) == orders, "the sorted orders on top");
-  NoteCutColumns(orders, "orders-sorted");
+  CheckNoCutColumns(orders, "orders-sorted");
   Picture(main, "orders-sorted");
 
   const std::int32_t one = all.empty() ? 0 : all.back();
@@ -180,7 +190,7 @@ void SortFilterExport(TFormMAIN& main, TViewDocs* orders) {
   Application->ProcessMessages();
   Check(Keys(g) == std::vector<std::int32_t>{one}, "the filter leaves one order");
   Check(TopChild(main) == orders, "the filtered orders on top");
-  NoteCutColumns(orders, "orders-filtered");
+  CheckNoCutColumns(orders, "orders-filtered");
   Picture(main, "orders-filtered");
   g->DelFilter();
   Application->ProcessMessages();
