@@ -3,6 +3,7 @@
 
 #include "dbclient/huffman.h"
 #include "foundation/cp1251.h"
+#include "foundation/lebytes.h"
 #include "testing/servertest.h"
 
 namespace {
@@ -13,9 +14,7 @@ const std::string kGoods =
     "{NOTE,87,24,8,31,0,4}]}";
 
 std::int32_t Le32(const std::string& s, std::size_t at) {
-  std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(s[at + i]);
-  return static_cast<std::int32_t>(v);
+  return GetI32(reinterpret_cast<const unsigned char*>(s.data() + at));
 }
 
 std::string StrField(const std::string& rec, std::size_t at) {

@@ -16,6 +16,8 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/lebytes.h"
+
 struct RawFrame {
   unsigned char b[110] = {};
 
@@ -34,16 +36,8 @@ struct RawFrame {
     std::memcpy(b + 9, s.data(), s.size());
     return *this;
   }
-  std::int32_t I32(int off) const {
-    std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = v << 8 | b[off + i];
-    return static_cast<std::int32_t>(v);
-  }
-  std::int64_t I64(int off) const {
-    std::uint64_t v = 0;
-    for (int i = 7; i >= 0; --i) v = v << 8 | b[off + i];
-    return static_cast<std::int64_t>(v);
-  }
+  std::int32_t I32(int off) const { return GetI32(b + off); }
+  std::int64_t I64(int off) const { return GetI64(b + off); }
   std::string Text() const { return std::string(reinterpret_cast<const char*>(b + 9), b[8]); }
   std::string Bytes() const { return std::string(reinterpret_cast<const char*>(b), sizeof b); }
 };
