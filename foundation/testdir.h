@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -33,9 +32,17 @@ class ScratchTest : public ::testing::Test {
     for (const auto& e : std::filesystem::directory_iterator("/dev/shm", ec)) {
       std::string f = e.path().filename().string();
       if ((f.rfind(mine, 0) == 0 || f.rfind("sem." + mine, 0) == 0) &&
-          std::regex_search(f.substr(f.find(mine) + mine.size()), std::regex("(^|\\D)" + pid + "(\\D|$)")))
+          NamesNumber(f.substr(f.find(mine) + mine.size()), pid))
         std::filesystem::remove(e.path(), ec);
     }
+  }
+
+  // Whether number stands in name whole, not as a part of a longer number.
+  static bool NamesNumber(const std::string& name, const std::string& number) {
+    auto digit = [&](std::size_t i) { return i < name.size() && name[i] >= '0' && name[i] <= '9'; };
+    for (std::size_t at = name.find(number); at != std::string::npos; at = name.find(number, at + 1))
+      if ((at == 0 || !digit(at - 1)) && !digit(at + number.size())) return true;
+    return false;
   }
 
   std::string P(const std::string& name) const { return (dir_ / name).string(); }
