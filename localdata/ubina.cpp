@@ -17,6 +17,7 @@
 #include "localdata/frames.h"
 #include "localdata/nyrflat.h"
 #include "localdata/recutil.h"
+#include "localdata/srub.h"
 #include "localdata/ubn.h"
 
 namespace {
@@ -535,6 +536,11 @@ void RentgenOf(std::int32_t h) {
   NyrFlat().Rentgen(h, err);
 }
 
+// The browse contexts of the unit's list, while the list exists.
+void CorrTfpOf(std::int32_t h, std::int32_t dr) {
+  if (TLblkList* list = LblkList()) CorrTfp(*list, h, dr);
+}
+
 bool ExportInp(BDSK& dat, std::int32_t n, std::uint8_t* buf, std::int32_t& err) {
   if (dat.jes && InpRecBlk(n, dat, buf)) return true;
   err = dat.jes && dat.jes->crex ? dat.jes->crex : kNoExportReader;
@@ -559,7 +565,7 @@ bool ExportKyBlob(BDSK& dat, std::int64_t key, const FIPRA& fld, std::string& by
 
 void InstallRecordAccess() {
   SetBlkSeams({SeekRecNyr, AddNyr, RecBufOf});
-  SetBdskSeams({UpdCountUbnNyr, nullptr, RentgenOf});
+  SetBdskSeams({UpdCountUbnNyr, CorrTfpOf, RentgenOf});
   ExportReaders r;
   r.InpRec = ExportInp;
   r.ReadKyString = ExportKyString;

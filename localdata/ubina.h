@@ -19,7 +19,8 @@
 //
 // InstallRecordAccess puts these routines behind the seams of the block tables,
 // the handle list and the export, so that the universal record routines, the
-// refresh after a server notice and the export reach server handles.
+// refresh after a server notice and the export reach server handles; a position
+// notice also corrects the browse contexts (srub.h) on the cursor.
 #pragma once
 
 #include <cstdint>
