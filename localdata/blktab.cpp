@@ -189,7 +189,7 @@ bool SeekBlk(std::int32_t n, BDSK& dat) {
   const std::int32_t b = (n - 1) / j.rblk;
   if (b != j.tblk) {
     if (j.yMes) {
-      SwapChangeBlk(dat, b);
+      j.brem->SeekEmsBlk(b);
     } else {
       if ((j.fnag & fnagMemOnly) && !(j.fnag & fnagExists) && !CreateSpill(dat)) return false;
       if (!LockBDSK(dat)) return false;

@@ -80,7 +80,7 @@ void SayInform(const std::string& m, const std::string& c) { MessageInform(m, c)
 void SayWarning(const std::string& m, const std::string& c) { MessageWarning(m, c); }
 bool SayErrorOK(const std::string& m, const std::string& c) { return MessageErrorOK(m, c); }
 
-bool SayColorsOf(std::uint8_t kind, std::uint8_t& fore, std::uint8_t& back) {
+bool SayColors(std::uint8_t kind, std::uint8_t& fore, std::uint8_t& back) {
   if (kind >= 8) return false;
   fore = kSayColors[kind].fore;
   back = kSayColors[kind].back;
@@ -88,7 +88,7 @@ bool SayColorsOf(std::uint8_t kind, std::uint8_t& fore, std::uint8_t& back) {
 }
 
 void SayKind(const std::string& text, std::uint8_t kind) {
-  SayColorsOf(kind, gLastSay.fore, gLastSay.back);
+  SayColors(kind, gLastSay.fore, gLastSay.back);
   SayWindow(text, gLastSay.fore, gLastSay.back);
 }
 

@@ -205,6 +205,11 @@ bool TempTableUbnNyrEx(std::int32_t db, const std::string& name, std::int32_t hw
   return false;
 }
 
+bool SourceNyr(std::int32_t db, std::uint8_t method, std::uint8_t kind, const std::string& text, BZInifType inif,
+               std::int32_t size, BDSK& dat, DSOPEL flags) {
+  return SourceNyrIn(db, method, kind, text, 0, inif, size, dat, flags);
+}
+
 bool SourceNyrIn(std::int32_t db, std::uint8_t method, std::uint8_t kind, const std::string& text, std::int32_t hw,
                  BZInifType inif, std::int32_t size, BDSK& dat, DSOPEL flags) {
   if (InSet(flags, doplNotOpen)) return ShareOpen(dat);
