@@ -161,7 +161,7 @@ struct BDSK {
   std::int32_t crex = 0;
 };
 
-// The link to a cursor's kernel layout; no routine of this system attaches one.
+// The link to a cursor's kernel layout, attached by AttachMESHE (strufram.h).
 struct MESHE {
   TObjeList* shef = nullptr;
   TObjeList* liph = nullptr;
