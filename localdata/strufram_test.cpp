@@ -110,13 +110,21 @@ TEST_F(KernelLayout, AttachedWithTheProcedureTheStructureWasRegisteredWith) {
   EXPECT_TRUE(m->likr->EQU());
   EXPECT_EQ(NyrTest::IdOf(KernFrameUbn(dat, 2)), 2);
   DoneFrameNyr(dat);
+  // An append through the cursor goes with the kernel record as key area (key 0: a new record).
+  const std::int32_t rq = dat.rq;
+  EXPECT_TRUE(AddNyr(dat, GoodsRec(0, "kern", 4).data()));
+  EXPECT_EQ(dat.rq, rq + 1);
+  EXPECT_EQ(Rig().ServerCount("select ID from GOODS where NAME = 'kern'"), 1);
+  ASSERT_EQ(boxes_->Boxes().size(), 1u);
+  EXPECT_EQ(boxes_->Boxes()[0].text, "SaveCursor 2 ...          \r\n");
+  EXPECT_EQ(boxes_->Boxes()[0].caption, "AddNyr");
 
   // Another procedure replaces the link and no longer matches the registry's.
   ASSERT_TRUE(AttachMESHE(dat, GoodsInif<2>));
   std::string report;
   EXPECT_FALSE(StruFrameNyr(dat, report));
-  ASSERT_EQ(boxes_->Boxes().size(), 1u);
-  EXPECT_EQ(boxes_->Boxes()[0].text, "Inif-процедуры не совпадают"_w + "          \r\n");
+  ASSERT_EQ(boxes_->Boxes().size(), 2u);
+  EXPECT_EQ(boxes_->Boxes().back().text, "Inif-процедуры не совпадают"_w + "          \r\n");
   CloseUbn(dat);
 
   // Nothing is attached to what is no open cursor, nor for a procedure without a structure.
