@@ -57,13 +57,20 @@ template <class E, class S> constexpr void Include(S& set, E member) {
 // Adds to s the open options that correspond to members of d.
 void DsopelToSopel(SOPEL& s, DSOPEL d);
 
+// Flags of a block-table file's header (bit numbers) and their set; only
+// hdsChip, a scrambled table, has a meaning, the others are kept as read.
+enum BZHDSF : std::uint8_t {
+  hdsChip, BZHDSF002, BZHDSF003, BZHDSF004, BZHDSF005, BZHDSF006, BZHDSF007, BZHDSF008
+};
+using BZHSSF = std::uint8_t;
+
 // The 16-byte header of a block-table file, as it lies on disk.
-inline constexpr std::uint8_t hdsChip = 0;  // bit of xfs: a scrambled table
 struct BZHDSK {
   std::int32_t rq = 0;
   std::uint16_t rz = 0;
   BZDATEL dtt;
-  std::uint8_t hor = 0, mnn = 0, ver = 0, xfs = 0;
+  std::uint8_t hor = 0, mnn = 0, ver = 0;
+  BZHSSF xfs = 0;
   std::uint16_t rez = 0;
 };
 static_assert(sizeof(BZHDSK) == 16);
@@ -154,7 +161,7 @@ struct BDSK {
   std::int32_t crex = 0;
 };
 
-// The link to a cursor's kernel layout; no routine of this system attaches one.
+// The link to a cursor's kernel layout, attached by AttachMESHE (strufram.h).
 struct MESHE {
   TObjeList* shef = nullptr;
   TObjeList* liph = nullptr;

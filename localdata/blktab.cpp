@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstring>
 
 #include "foundation/cp1251.h"
@@ -188,7 +189,7 @@ bool SeekBlk(std::int32_t n, BDSK& dat) {
   const std::int32_t b = (n - 1) / j.rblk;
   if (b != j.tblk) {
     if (j.yMes) {
-      SwapChangeBlk(dat, b);
+      j.brem->SeekEmsBlk(b);
     } else {
       if ((j.fnag & fnagMemOnly) && !(j.fnag & fnagExists) && !CreateSpill(dat)) return false;
       if (!LockBDSK(dat)) return false;
@@ -287,6 +288,41 @@ bool AddBlk(BDSK& dat, const void* buf) {
   return true;
 }
 
+bool EmuHJET(BDSK& dat, std::int32_t& count) {
+  const JXDAT& j = *dat.jes;
+  const std::int64_t size = FSize64(j.fiws);
+  if (size < 0 || j.rz == 0 || size % j.rz != 0 || size / j.rz > INT32_MAX) return false;
+  count = static_cast<std::int32_t>(size / j.rz);
+  return true;
+}
+
+namespace {
+// Compares the record count the table file holds with rq (yNewRq); false when
+// the file's count cannot be had.
+bool CompareStoredCount(BDSK& dat) {
+  JXDAT& j = *dat.jes;
+  std::int32_t count = 0;
+  const auto header = [&](std::uint32_t n, std::size_t at) {
+    std::uint8_t head[32] = {};
+    if (!SeekTo(dat, 0) || !ReadAnBDSK(dat, head, n)) return false;
+    count = GetI32(head + at);
+    return true;
+  };
+  bool ok = false;
+  switch (j.tpd) {
+    case cldBLK: ok = header(16, 0); break;
+    case cldJET: ok = header(16, 2); break;
+    case cldDBF: ok = header(32, 4); break;
+    case cldJEN: ok = EmuHJET(dat, count); break;
+    default:
+      MessageError("не определен CLSDBF-тип"_w, "AnBlk");
+      return true;
+  }
+  if (ok) j.yNewRq = count != dat.rq;
+  return ok;
+}
+}  // namespace
+
 bool AnBlk(BDSK& dat, std::uint32_t& err) {
   JXDAT& j = *dat.jes;
   if (!FOpen(j.fiws, NameOf(dat), err)) {
@@ -294,12 +330,22 @@ bool AnBlk(BDSK& dat, std::uint32_t& err) {
     return false;
   }
   j.fider = FileDosTime(NameOf(dat));
-  // The file belongs to this handle alone; a refused lock is a real fault, not a wait.
-  if (!FLock(j.fiws)) {
-    err = 33;
+  const auto release = [&] {
     FClose(j.fiws);
     j.fiws = kBadHandle;
     return false;
+  };
+  // The file belongs to this handle alone; a refused lock is a real fault, not a wait.
+  if (!FLock(j.fiws)) {
+    err = 33;
+    return release();
+  }
+  // A file of the caller's opened for each exchange may have been changed by
+  // another program in between: its record count tells.
+  if ((j.fnag & fnagPerExchange) && !(j.fnag & fnagMemOnly) && !CompareStoredCount(dat)) {
+    FUnLock(j.fiws);
+    err = 0;
+    return release();
   }
   j.fnag |= fnagOpen;
   SeekTo(dat, BlockPos(j, j.tblk));

@@ -44,7 +44,13 @@ bool WrHead(BDSK& dat);
 bool SeekEnd(BDSK& dat);
 bool FlushBlk(BDSK& dat);
 void CloseBlkSys(BDSK& dat, bool freeAll);
+// Opens the table file for a block exchange. A file-backed table opened for
+// each exchange (fnag bits 2 set, 4 clear) also compares the record count its
+// file holds with rq and sets yNewRq when they differ.
 bool AnBlk(BDSK& dat, std::uint32_t& err);
+// The record count of an open file without header (cldJEN): its size in
+// records; false when the size is no multiple of rz.
+bool EmuHJET(BDSK& dat, std::int32_t& count);
 bool LockBDSK(BDSK& dat);
 bool UnLockBDSK(BDSK& dat);
 void SetBufOneRec(BDSK& dat);

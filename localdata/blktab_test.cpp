@@ -88,6 +88,63 @@ TEST_F(BlockTables, FileBackedTableIsCutAndStampedOnClose) {
             expect);
 }
 
+// A file-backed table whose file is opened for each exchange compares the
+// count the file holds with its own; a file without header counts its size.
+TEST_F(BlockTables, FileOpenedForEachExchangeTellsAChangedCount) {
+  for (BZCLSDBF kind : {cldBLK, cldJET, cldJEN}) {
+    SCOPED_TRACE(kind);
+    BDSK dat;
+    const std::string path = (dir_ / ("each" + std::to_string(kind))).string();
+    ASSERT_TRUE(CreateBlkSys(path, 16, dat, kind, false, false, 0, 0));
+    Fill(dat, 3);
+    ASSERT_TRUE(FlushBlk(dat));  // the file holds three records
+    JXDAT& j = *dat.jes;
+    FClose(j.fiws);
+    j.fiws = kBadHandle;
+    j.fnag = static_cast<std::uint8_t>((j.fnag & ~fnagOpen) | fnagPerExchange);
+    std::uint32_t err = 0;
+    ASSERT_TRUE(AnBlk(dat, err));
+    EXPECT_FALSE(j.yNewRq);
+    ASSERT_TRUE(UnLockBDSK(dat));
+    dat.rq = 4;
+    ASSERT_TRUE(AnBlk(dat, err));
+    EXPECT_TRUE(j.yNewRq);
+    ASSERT_TRUE(UnLockBDSK(dat));
+    dat.rq = 3;
+    if (kind == cldJEN) {
+      std::int32_t count = 0;
+      FOpen(j.fiws, path, err);
+      EXPECT_TRUE(EmuHJET(dat, count));
+      EXPECT_EQ(count, 3);
+      FClose(j.fiws);
+      j.fiws = kBadHandle;
+      std::filesystem::resize_file(path, 49);  // no whole number of records
+      EXPECT_FALSE(AnBlk(dat, err));
+      EXPECT_FALSE(j.fnag & fnagOpen);
+      std::filesystem::resize_file(path, 48);
+    }
+    CloseBlkSys(dat, true);
+    EXPECT_EQ(std::filesystem::file_size(path), (kind == cldJEN ? 0u : 16u) + 48u);
+  }
+  EXPECT_TRUE(boxes_->Boxes().empty());
+
+  // A kind without a file layout is shown and the file still opens.
+  BDSK dat;
+  ASSERT_TRUE(CreateBlkSys((dir_ / "other").string(), 16, dat, cldBLK, false, false, 0, 0));
+  JXDAT& j = *dat.jes;
+  FClose(j.fiws);
+  j.fiws = kBadHandle;
+  j.fnag = static_cast<std::uint8_t>((j.fnag & ~fnagOpen) | fnagPerExchange);
+  j.tpd = cldNyr;
+  std::uint32_t err = 0;
+  EXPECT_TRUE(AnBlk(dat, err));
+  ASSERT_EQ(boxes_->Boxes().size(), 1u);
+  EXPECT_EQ(boxes_->Boxes()[0].text, "не определен CLSDBF-тип"_w);
+  EXPECT_EQ(boxes_->Boxes()[0].caption, "AnBlk");
+  j.tpd = cldBLK;
+  CloseBlkSys(dat, true);
+}
+
 // The spare byte that every block transfer carries is the first byte of the
 // next block: going back and forth must never overwrite it with a stale value.
 TEST_F(BlockTables, SpareByteBetweenBlocksSurvivesPlainAndScrambled) {

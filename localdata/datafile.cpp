@@ -17,11 +17,11 @@ bool TDATAFILE::ExportToFile(BDSK* pDat, const FISA* pFis, const std::string& de
   const std::string ext = dot == std::string::npos ? std::string() : UpStr(destination.substr(dot));
   if (ext == ".DBF") {
     FProt.Line("TDATAFILE.ExportToDBF", "Экпорт данных в ["_w + destination + "] тип [DBF]", false);
-    TDBF w(FProt.mode, FProt.file);
+    TDBF w(FProt.FMode, FProt.FProtErrorFile);
     w.ExportToFile(pDat, pFis, destination, reWrite);
     FError = w.Error();
   } else if (ext == ".XLS" || ext == ".XLSX") {
-    TEXCEL w(FProt.mode, FProt.file);
+    TEXCEL w(FProt.FMode, FProt.FProtErrorFile);
     w.ExportToFile(pDat, pFis, reWrite, destination);
     FError = w.Error();
   } else {

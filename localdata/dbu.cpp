@@ -262,36 +262,58 @@ void MoveDbu(BDSK& dat, std::uint8_t dir) {
   }
 }
 
-void UbnDbuView::ToFile(BDSK& dat) {
+// ---- The dBASE side of the universal record operations (ubn.h)
+
+void WriteDbu(BDSK& dat) {
   if (dat.jes->yW) MoveDbu(dat, 0);
 }
-void UbnDbuView::FromFile(BDSK& dat) {
+void ReadDbu(BDSK& dat) {
   if (dat.rq > 0) MoveDbu(dat, 1);
 }
-void UbnDbuView::Out(BDSK& dat, const void* rec) {
-  std::memcpy(prec.data(), rec, prec.size());
+void OutRecDbu(BDSK& dat, const void* rec) {
+  UbnDbuView* v = DbuOf(dat);
+  if (!v) return;
+  std::memcpy(v->prec.data(), rec, v->prec.size());
   MoveDbu(dat, 0);
 }
-void UbnDbuView::Inp(BDSK& dat, void* rec) {
+void InpRecDbu(BDSK& dat, void* rec) {
+  UbnDbuView* v = DbuOf(dat);
+  if (!v) return;
   MoveDbu(dat, 1);
-  std::memcpy(rec, prec.data(), prec.size());
+  std::memcpy(rec, v->prec.data(), v->prec.size());
 }
-void* UbnDbuView::At(BDSK&) { return prec.data(); }
-void UbnDbuView::Clear(BDSK& dat) {
-  if (kind == cldDBF) std::memset(Stored(dat), ' ', dat.jes->rz);
+void* AtRecDbu(BDSK& dat) {
+  UbnDbuView* v = DbuOf(dat);
+  return v ? v->prec.data() : nullptr;
 }
-bool UbnDbuView::Add(BDSK&, const void*) { return false; }
-void* UbnDbuView::MoveBy(BDSK& dat, std::int32_t n) { return kind == cldDBF ? MoveByDbu(dat, n) : nullptr; }
+void ClearRecDbu(BDSK& dat) {
+  UbnDbuView* v = DbuOf(dat);
+  if (v && v->kind == cldDBF) std::memset(Stored(dat), ' ', dat.jes->rz);
+}
+// The dBASE kinds that share the record path append nothing.
+bool AddDbu(BDSK&, const void*) { return false; }
+std::uint16_t FixPosDbu(std::int32_t n, BDSK& dat, void*& tag) {
+  UbnDbuView* v = DbuOf(dat);
+  return v && v->kind == cldDBF && v->ntx ? TagFixPosNtx(n, *v->ntx, tag) : NewPosTagBlk(n, dat, tag);
+}
+std::int32_t TagPosDbu(BDSK& dat, const void* tag) {
+  UbnDbuView* v = DbuOf(dat);
+  return v && v->kind == cldDBF && v->ntx ? TagPosNtx(*v->ntx, tag) : PosOfTagBlk(dat, tag);
+}
 
-std::uint16_t UbnDbuView::FixPos(std::int32_t n, BDSK& dat, void*& tag) {
-  return kind == cldDBF && ntx ? TagFixPosNtx(n, *ntx, tag) : NewPosTagBlk(n, dat, tag);
-}
-std::int32_t UbnDbuView::TagPos(BDSK& dat, const void* tag) {
-  return kind == cldDBF && ntx ? TagPosNtx(*ntx, tag) : PosOfTagBlk(dat, tag);
-}
+void UbnDbuView::Out(BDSK& dat, const void* rec) { OutRecDbu(dat, rec); }
+void UbnDbuView::Inp(BDSK& dat, void* rec) { InpRecDbu(dat, rec); }
+void* UbnDbuView::At(BDSK& dat) { return AtRecDbu(dat); }
+void UbnDbuView::Clear(BDSK& dat) { ClearRecDbu(dat); }
+void UbnDbuView::ToFile(BDSK& dat) { WriteDbu(dat); }
+void UbnDbuView::FromFile(BDSK& dat) { ReadDbu(dat); }
+bool UbnDbuView::Add(BDSK& dat, const void* rec) { return AddDbu(dat, rec); }
+void* UbnDbuView::MoveBy(BDSK& dat, std::int32_t n) { return kind == cldDBF ? MoveByDbu(dat, n) : nullptr; }
+std::uint16_t UbnDbuView::FixPos(std::int32_t n, BDSK& dat, void*& tag) { return FixPosDbu(n, dat, tag); }
+std::int32_t UbnDbuView::TagPos(BDSK& dat, const void* tag) { return TagPosDbu(dat, tag); }
 
 void UbnDbuView::Release(BDSK& dat) {
-  ToFile(dat);
+  WriteDbu(dat);
   if (index) DetachNtx(*index);
   if (fisList && fis) {
     FISA* f = const_cast<FISA*>(fis);

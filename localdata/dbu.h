@@ -58,6 +58,21 @@ struct UbnDbuView : UbnView {
 
 // dir 0: program record into the dBASE record; 1: the reverse.
 void MoveDbu(BDSK& dat, std::uint8_t dir);
+// The dBASE side of the universal record operations of ubn.h, which the view's
+// members call: the program record converted to (WriteDbu, when the table is
+// written) and from (ReadDbu, when it holds records) the dBASE record; rec into
+// and out of the current record; the program record's address; a record past
+// the end cleared to blanks; an append, which the dBASE kinds refuse; position
+// tags (the index's descent when one is attached, else the record number).
+void WriteDbu(BDSK& dat);
+void ReadDbu(BDSK& dat);
+void OutRecDbu(BDSK& dat, const void* rec);
+void InpRecDbu(BDSK& dat, void* rec);
+void* AtRecDbu(BDSK& dat);
+void ClearRecDbu(BDSK& dat);
+bool AddDbu(BDSK& dat, const void* rec);
+std::uint16_t FixPosDbu(std::int32_t n, BDSK& dat, void*& tag);
+std::int32_t TagPosDbu(BDSK& dat, const void* tag);
 // The record after or before the current one (index order with an index); 0 when none.
 std::int32_t NextRecDbu(BDSK& dat);
 std::int32_t PrevRecDbu(BDSK& dat);

@@ -251,14 +251,14 @@ bool TListFieldFormat::SearchByName(std::string_view name, const sFieldFormat*& 
 }
 
 void ExpProt::Line(std::string_view tag, const std::string& text, bool isError) const {
-  if (file.empty() || !(mode == mopFull || (mode == mopErr && isError))) return;
+  if (FProtErrorFile.empty() || !(FMode == mopFull || (FMode == mopErr && isError))) return;
   std::string line = text;
-  if (names) {
+  if (FyOutNameFunction) {
     std::string t(tag);
     if (t.size() < static_cast<std::size_t>(tagWidth)) t.resize(static_cast<std::size_t>(tagWidth), ' ');
     line = t + " | " + text;
   }
-  LogToFileA(line, file);
+  LogToFileA(line, FProtErrorFile);
 }
 
 void ExpProt::Error(std::string_view tag, std::int32_t code) const {
@@ -266,7 +266,7 @@ void ExpProt::Error(std::string_view tag, std::int32_t code) const {
 }
 
 void ExpProt::Created(std::string_view tag) const {
-  Line(tag, "Объект создан: Режим ["_w + ModeOutProtCaption(mode) + "] [" + file + "]", false);
+  Line(tag, "Объект создан: Режим ["_w + ModeOutProtCaption(FMode) + "] [" + FProtErrorFile + "]", false);
 }
 
 void ExpProt::Destroyed(std::string_view tag) const { Line(tag, "Объект разрушен"_w, false); }

@@ -80,12 +80,12 @@ class TListFieldFormat {
 
 // The protocol-line rule of the export objects: a line goes to the protocol file
 // only when a file is named and the mode is full, or the mode is errors-only and
-// the line is an error line. With names on, the routine tag leads, left-aligned
-// in tagWidth characters, then " | ".
+// the line is an error line. With FyOutNameFunction on, the routine tag leads,
+// left-aligned in tagWidth characters, then " | ".
 struct ExpProt {
-  TEnumModeOutProt mode = mopNone;
-  std::string file;
-  bool names = true;
+  TEnumModeOutProt FMode = mopNone;
+  std::string FProtErrorFile;
+  bool FyOutNameFunction = true;
   int tagWidth = 20;
   void Line(std::string_view tag, const std::string& text, bool isError) const;
   // "Ошибка [code]: " and the code's text, as an error line.

@@ -183,7 +183,7 @@ bool TDBF::CreateHeaderDBF(const FISA* pFis) {
   return true;
 }
 
-bool TDBF::CreateBodyDBF(BDSK& dat, const FISA* pFis, FHANDLE h) {
+bool TDBF::CreateBodyDBF(BDSK& dat, const FISA* pFis) {
   Note(kTagBody, "Анализ настроек связок полей:"_w);
   FProt.Line(kTagBody, Fmt("[%-11s][%-10s] --> [%s]", "Source", "Статус"_w, "Destination"), false);
   const FISA& src = *dat.jes->fids;
@@ -238,19 +238,19 @@ bool TDBF::CreateBodyDBF(BDSK& dat, const FISA* pFis, FHANDLE h) {
     // A row without content would leave a file whose header promises it.
     if (!ExportInpRec(dat, j, rec.data(), err)) return Fail(kTagBody, 400207);
     if (used == FRows.size()) {
-      if (!WriteRows(h, used)) return false;
+      if (!WriteRows(used)) return false;
       std::fill(FRows.begin(), FRows.end(), ' ');
       used = 0;
     }
     if (!FillRow(dat, plans, links, outs, rec.data(), &FRows[used])) return Fail(kTagBody, 0);
     used += static_cast<std::size_t>(FSizeRec);
   }
-  return WriteRows(h, used);
+  return WriteRows(used);
 }
 
-bool TDBF::WriteRows(FHANDLE h, std::size_t bytes) {
+bool TDBF::WriteRows(std::size_t bytes) {
   std::uint32_t w = 0;
-  if (bytes == 0 || (FWrite(h, FRows.data(), static_cast<std::uint32_t>(bytes), w) && w == bytes)) return true;
+  if (bytes == 0 || (FWrite(FHandle, FRows.data(), static_cast<std::uint32_t>(bytes), w) && w == bytes)) return true;
   return Fail(kTagWBody, 400207);
 }
 
@@ -322,7 +322,7 @@ bool TDBF::PlaceText(BDSK& dat, const sExpFile& l, sOUTDATA& out, const std::uin
       if (!ExportStoredText(dat, f, rec, text, FError)) return false;
     } else {
       std::int32_t err = 0;
-      ValueToTextX(rec, f, err, FProt.file, FProt.mode, out, text);
+      ValueToTextX(rec, f, err, FProt.FProtErrorFile, FProt.FMode, out, text);
     }
   }
   Place(FListDBFFLD[static_cast<std::size_t>(l.DBFFLDDST)], l, text, at);
@@ -362,11 +362,11 @@ bool TDBF::WriteDBF(BDSK& dat, const FISA* pFis, const std::string& destination)
   if (dat.rq < 0) return Fail(kTagBody, 200002);
   FHead.rq = static_cast<std::uint32_t>(dat.rq);
   const std::string tmp = TempBeside(destination);
-  FHANDLE h;
   std::uint32_t err = 0;
-  if (!FCreate(h, tmp, err)) return Fail(kTagExport, static_cast<std::int32_t>(err));
-  const bool ok = WriteHeaderDBF(h) && CreateBodyDBF(dat, pFis, h) && WriteEndDBF(h);
-  FClose(h);
+  if (!FCreate(FHandle, tmp, err)) return Fail(kTagExport, static_cast<std::int32_t>(err));
+  const bool ok = WriteHeaderDBF() && CreateBodyDBF(dat, pFis) && WriteEndDBF();
+  FClose(FHandle);
+  FHandle = kBadHandle;
   if (!ok) {
     DropTemp(tmp);
     return false;
@@ -383,25 +383,25 @@ bool WriteAll(FHANDLE h, const void* p, std::size_t n) {
 }
 }  // namespace
 
-bool TDBF::WriteHeaderDBF(FHANDLE h) {
+bool TDBF::WriteHeaderDBF() {
   const auto head = FHead.Bytes();
-  if (!WriteAll(h, head.data(), head.size())) return Fail(kTagWHead, 400203);
+  if (!WriteAll(FHandle, head.data(), head.size())) return Fail(kTagWHead, 400203);
   Note(kTagWHead, "Заголовок записан"_w);
   Note(kTagWHead, "Запись дескрипторов полей"_w);
   for (std::size_t i = 0; i < FListDBFFLD.Count(); ++i) {
     const auto b = FListDBFFLD[i].Bytes();
-    if (!WriteAll(h, b.data(), b.size())) return Fail(kTagWHead, 400204);
+    if (!WriteAll(FHandle, b.data(), b.size())) return Fail(kTagWHead, 400204);
     FProt.Line(kTagWHead, DescLine(FListDBFFLD[i]), false);
   }
   const std::uint8_t cr = 0x0D;
-  if (!WriteAll(h, &cr, 1)) return Fail(kTagWHead, 400205);
+  if (!WriteAll(FHandle, &cr, 1)) return Fail(kTagWHead, 400205);
   Note(kTagWHead, "Запись конца заголовка прошла успешно"_w);
   return true;
 }
 
-bool TDBF::WriteEndDBF(FHANDLE h) {
+bool TDBF::WriteEndDBF() {
   const std::uint8_t eof = 0x1A;
-  if (!WriteAll(h, &eof, 1)) return Fail(kTagWBody, 400206);
+  if (!WriteAll(FHandle, &eof, 1)) return Fail(kTagWBody, 400206);
   Note(kTagWBody, "Запись завершающего символа 0x1A прошло успешно"_w);
   return true;
 }

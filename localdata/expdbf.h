@@ -65,8 +65,8 @@ class TDBF {
   bool ExportDBF(BDSK* pDat, const FISA* pFis, const std::string& destination, bool reWrite);
   bool CreateHeaderDBF(const FISA* pFis);
   bool AddDescriptor(const std::string& name, char typ, int len, int decl);
-  bool CreateBodyDBF(BDSK& dat, const FISA* pFis, FHANDLE h);
-  bool WriteRows(FHANDLE h, std::size_t bytes);
+  bool CreateBodyDBF(BDSK& dat, const FISA* pFis);
+  bool WriteRows(std::size_t bytes);
   struct ColPlan;
   std::vector<ColPlan> PlanColumns(const std::vector<sExpFile>& links) const;
   bool FillRow(BDSK& dat, const std::vector<ColPlan>& plans, const std::vector<sExpFile>& links,
@@ -74,8 +74,8 @@ class TDBF {
   bool PlaceText(BDSK& dat, const sExpFile& link, sOUTDATA& out, const std::uint8_t* rec, std::uint8_t* at);
   void Place(const sDBFFLD& d, const sExpFile& link, std::string& text, std::uint8_t* at);
   bool WriteDBF(BDSK& dat, const FISA* pFis, const std::string& destination);
-  bool WriteHeaderDBF(FHANDLE h);
-  bool WriteEndDBF(FHANDLE h);
+  bool WriteHeaderDBF();
+  bool WriteEndDBF();
   bool Fail(const char* tag, std::int32_t code);
   void Note(const char* tag, const std::string& text) const { FProt.Line(tag, "[" + text + "]", false); }
 
@@ -83,6 +83,7 @@ class TDBF {
   ExpProt FProt;
   TSettingsTree FSettingsTree;
   std::string FNameFile;
+  FHANDLE FHandle = kBadHandle;  // the temporary file beside the destination, while it is written
   sDBFHDR FHead;
   TListDBFFLD FListDBFFLD;
   std::vector<std::uint8_t> FRows;  // the block of rows being made, FSizeRec bytes each

@@ -203,7 +203,7 @@ bool TEXCEL::WriteBody(BDSK& dat, const FISA* pFis) {
         if (!ExportStoredText(dat, *c.src, rec.data(), text, FError)) return Fail(kTagBody, 0);
       } else {
         std::int32_t e = 0;
-        ValueToTextX(rec.data(), *c.src, e, FProt.file, FProt.mode, c.out, text);
+        ValueToTextX(rec.data(), *c.src, e, FProt.FProtErrorFile, FProt.FMode, c.out, text);
       }
       Recode(text, encCP866, enc, recoded);
       if (c.isBool) {

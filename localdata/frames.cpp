@@ -88,7 +88,8 @@ void LoadFrameNoNyr(BDSK& dat, JXFRM& f) {
   }
 }
 
-void LoadFrom(BDSK& dat, JXFRM& f, std::int64_t first) {
+// The frame started at record first (at least 1) and loaded.
+void StartFrameNoNyr(BDSK& dat, JXFRM& f, std::int64_t first) {
   f.hdr.ron = static_cast<std::int32_t>(std::max<std::int64_t>(first, 1));
   LoadFrameNoNyr(dat, f);
 }
@@ -107,7 +108,7 @@ bool MoveFrameNoNyr(BDSK& dat, JXFRM& f, FRACUC step) {
       MessageWarning("Не реализовано "_w + std::to_string(step), "MoveFrameNoNyr");
       return false;
   }
-  LoadFrom(dat, f, to);
+  StartFrameNoNyr(dat, f, to);
   return true;
 }
 
@@ -133,7 +134,7 @@ bool InitFrameNyr(BDSK& dat, std::int32_t rows, const ShortStr& search, bool pos
     f->buz = f->zel * f->qal;
     f->buf = new std::uint8_t[static_cast<std::size_t>(f->buz)];
     dat.jes->CuFrameNoNyr = f;
-    LoadFrom(dat, *f, 1);
+    StartFrameNoNyr(dat, *f, 1);
     return true;
   }
   if (!IsCursor(dat)) return false;
@@ -192,7 +193,7 @@ bool DoneFrameNyr(BDSK& dat) {
 
 bool FillFrameNyr(BDSK& dat, std::int32_t n) {
   if (JXFRM* f = Emulated(dat)) {
-    LoadFrom(dat, *f, n);
+    StartFrameNoNyr(dat, *f, n);
     return true;
   }
   if (!IsCursor(dat) || !dat.jes->fram) return false;
@@ -284,7 +285,7 @@ std::int32_t PosKeyFrameNoNyr(BDSK& dat, std::int64_t key) {
   if (ron <= key && key < ron + f->qal) return static_cast<std::int32_t>(key - ron + 1);
   const std::int64_t rq = dat.rq;
   const std::int64_t first = std::max<std::int64_t>(rq - f->qal < key ? rq - f->qal + 1 : key - f->qal / 2 + 1, 1);
-  LoadFrom(dat, *f, first);
+  StartFrameNoNyr(dat, *f, first);
   return static_cast<std::int32_t>(key - first + 1);
 }
 

@@ -26,7 +26,7 @@ TObjeList* gStructures = nullptr;  // lives for the program
 TObjeList* Structures() { return gStructures; }
 
 void RegisterStructure(const void* fisa, std::string_view name, std::string_view unit,
-                       std::string_view cluster, std::string_view caption) {
+                       std::string_view cluster, std::string_view caption, BZInifType inif) {
   if (!gStructures) gStructures = new TObjeList("Structures");
   TObjeList* o = gStructures->GetObjek(name);
   std::string dos(caption);
@@ -35,6 +35,7 @@ void RegisterStructure(const void* fisa, std::string_view name, std::string_view
   o->SetValue("unit", unit);
   o->SetValue("cluster", cluster);
   o->SetValueA("PFISA", reinterpret_cast<std::uintptr_t>(fisa));
+  o->SetValueA("inif", reinterpret_cast<std::uintptr_t>(inif));
 }
 
 void RegisterDacnn() { RegisterStructure(nullptr, "DACNN", "DADME", "Unit.DADME", "Параметры соединения с БД"_w); }

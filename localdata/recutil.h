@@ -29,8 +29,10 @@
 
 // Sets caption (in code page 866), unit, cluster and the descriptor's address
 // on the child `name` of "Structures"; a second call for a name sets them again.
+// "inif" holds the structure's procedure (0 for none), which the kernel layout
+// matching (strufram.h) compares with a cursor's.
 void RegisterStructure(const void* fisa, std::string_view name, std::string_view unit,
-                       std::string_view cluster, std::string_view caption);
+                       std::string_view cluster, std::string_view caption, BZInifType inif = nullptr);
 // The registry; null before the first registration.
 TObjeList* Structures();
 // Registers the framework's structure of database connection parameters,

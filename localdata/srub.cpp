@@ -25,9 +25,14 @@ struct SayPair {
 constexpr SayPair kSayColors[8] = {{0, 7}, {0, 15}, {15, 7}, {15, 8}, {0, 14}, {14, 4}, {15, 4}, {15, 10}};
 SayPair gLastSay = kSayColors[0];  // what a kind outside the table keeps
 
+// The unit's lists besides the browse contexts; nothing adds elements to them,
+// so they need nothing of their own beyond their bases.
+using TOpenAlisList = TXList;
+using TUnifList = TPList;
+
 TLblkList* gLblk = nullptr;
-TXList* gOpenAlis = nullptr;
-TPList* gUnif = nullptr;
+TOpenAlisList* gOpenAlis = nullptr;
+TUnifList* gUnif = nullptr;
 TXList* gPlain = nullptr;
 
 constexpr char kPkLog[] = "pk.txt";
@@ -80,7 +85,7 @@ void SayInform(const std::string& m, const std::string& c) { MessageInform(m, c)
 void SayWarning(const std::string& m, const std::string& c) { MessageWarning(m, c); }
 bool SayErrorOK(const std::string& m, const std::string& c) { return MessageErrorOK(m, c); }
 
-bool SayColorsOf(std::uint8_t kind, std::uint8_t& fore, std::uint8_t& back) {
+bool SayColors(std::uint8_t kind, std::uint8_t& fore, std::uint8_t& back) {
   if (kind >= 8) return false;
   fore = kSayColors[kind].fore;
   back = kSayColors[kind].back;
@@ -88,7 +93,7 @@ bool SayColorsOf(std::uint8_t kind, std::uint8_t& fore, std::uint8_t& back) {
 }
 
 void SayKind(const std::string& text, std::uint8_t kind) {
-  SayColorsOf(kind, gLastSay.fore, gLastSay.back);
+  SayColors(kind, gLastSay.fore, gLastSay.back);
   SayWindow(text, gLastSay.fore, gLastSay.back);
 }
 
@@ -222,8 +227,8 @@ bool RegenPosCur(std::int32_t h, std::int32_t dr, bool yR) { return BdskList()->
 void SrubLists(std::uint8_t mode) {
   if (mode == 0) {
     if (gLblk) return;
-    gOpenAlis = new TXList();
-    gUnif = new TPList();
+    gOpenAlis = new TOpenAlisList();
+    gUnif = new TUnifList();
     gPlain = new TXList();
     gLblk = new TLblkList();
     return;

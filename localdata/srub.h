@@ -32,7 +32,7 @@ void SayWarning(const std::string& message, const std::string& caption = {});
 bool SayErrorOK(const std::string& message, const std::string& caption = {});
 
 // The text-mode colour pair of a message kind 0..7; false (nothing set) for others.
-bool SayColorsOf(std::uint8_t kind, std::uint8_t& fore, std::uint8_t& back);
+bool SayColors(std::uint8_t kind, std::uint8_t& fore, std::uint8_t& back);
 // SayWindow in the colours of the kind; a kind outside 0..7 keeps the
 // colours of the previous message (black on light grey at first).
 void SayKind(const std::string& text, std::uint8_t kind);

@@ -15,6 +15,7 @@
 #include "foundation/otree.h"
 #include "localdata/recutil.h"
 #include "localdata/blktest.h"
+#include "localdata/ubina.h"
 #include "localdata/ubn.h"
 
 namespace {
@@ -121,6 +122,31 @@ TEST_F(Srub, OnlyTheFirstContextOnTheCursorIsCorrected) {
   EXPECT_TRUE(gRepainted.empty());
   CloseBlkSys(on5, true);
   CloseBlkSys(on7, true);
+}
+
+// A position notice reaches the browse contexts through the record access's
+// seam: the handle shifts and the context on its cursor is corrected.
+TEST_F(Srub, PositionNoticeCorrectsTheContextOnItsCursor) {
+  BDSK dat;
+  Table(dat, 3, 7);
+  dat.jes->thix = static_cast<std::int32_t>(CurThreadID());
+  int grid = 0;
+  TLblk& c = LblkList()->Add();
+  c.main = &dat, c.grid = &grid, c.noPositions = true;
+  const std::int32_t was = dat.ntek;
+  InstallRecordAccess();
+  EXPECT_FALSE(RegenPosCur(8, 1, false));
+  EXPECT_TRUE(gRepainted.empty());
+  EXPECT_TRUE(RegenPosCur(7, 2, false));
+  EXPECT_EQ(dat.ntek, was + 2);
+  EXPECT_EQ(gRepainted, std::vector<void*>{&grid});
+  // Without the unit's list the notice still moves the handle.
+  SrubLists(1);
+  EXPECT_TRUE(RegenPosCur(7, 1, false));
+  EXPECT_EQ(dat.ntek, was + 3);
+  RemoveRecordAccess();
+  SrubLists(0);
+  CloseBlkSys(dat, true);
 }
 
 TEST_F(Srub, CorrectionFindsTheRecordOneRowDown) {

@@ -125,6 +125,31 @@ bool RegisteredInif(const std::string& name, BZInifType& inif) {
 
 }  // namespace
 
+bool AttachMESHE(BDSK& dat, BZInifType itkr) {
+  if (!dat.jes || dat.jes->tpd != cldNyr || !dat.jes->crux || !itkr) return false;
+  BZSTRUPAR kern;
+  std::vector<BZUNISTR> fields;
+  if (!itkr(3, kern, fields) || kern.nStruct.empty()) return false;
+  JXDAT& j = *dat.jes;
+  FreeMESHE(j);
+  auto* m = new MESHE;
+  m->snkr = kern.nStruct.str();
+  m->itkr = itkr;
+  m->krsz = kern.zStruct;
+  m->zrec = kern.zStruct;
+  m->orec = new std::uint8_t[kern.zStruct]();
+  m->keykernofs = kern.ofKey;
+  m->keykernsiz = kern.zKey;
+  if (j.fids) {
+    BZSTRUPAR cur;
+    FisaToStruPar(cur, *j.fids);
+    m->keycursofs = cur.ofKey;
+    m->keycurssiz = cur.zKey;
+  }
+  j.shed = m;
+  return true;
+}
+
 bool StruFrameNyr(BDSK& dat, std::string& report) {
   report.clear();
   if (!dat.jes || !dat.jes->shed || dat.jes->tpd != cldNyr || !dat.jes->crux || !dat.jes->fids) return false;

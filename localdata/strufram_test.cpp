@@ -11,6 +11,22 @@
 
 namespace {
 
+// Procedures that describe the kernel structure GOODS: its name, size and key.
+template <int>
+bool GoodsInif(int, BZSTRUPAR& par, std::vector<BZUNISTR>& fields) {
+  par = BZSTRUPAR{};
+  par.nStruct = "GOODS";
+  par.zStruct = kGoodsSize;
+  par.ofKey = 1;
+  par.zKey = 4;
+  fields.clear();
+  return true;
+}
+bool NoStructure(int, BZSTRUPAR& par, std::vector<BZUNISTR>&) {
+  par = BZSTRUPAR{};
+  return true;
+}
+
 class KernelLayout : public NyrTest {
  protected:
   // A cursor that is no SELECT handle, with a MESHE naming the kernel structure.
@@ -73,6 +89,52 @@ TEST_F(KernelLayout, AFrameOnTheCursorMatchesTheLayoutFirst) {
   EXPECT_EQ(NyrTest::IdOf(KernFrameUbn(dat, 3)), 3);
   DoneFrameNyr(dat);
   CloseUbn(dat);
+}
+
+TEST_F(KernelLayout, AttachedWithTheProcedureTheStructureWasRegisteredWith) {
+  RegisterStructure(&Rig().Goods(), "GOODS", "test", "SYS", "", GoodsInif<1>);
+  BDSK dat;
+  ASSERT_TRUE(SourceNyrIn(db, 1, 0, "?select ID, NAME, PRICE from GOODS order by ID", 0, ZeroStructInif, 0, dat, 0));
+  ASSERT_TRUE(AttachMESHE(dat, GoodsInif<1>));
+  const MESHE* m = dat.jes->shed;
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->snkr, "GOODS");
+  EXPECT_EQ(m->itkr, GoodsInif<1>);
+  EXPECT_EQ(m->krsz, kGoodsSize);
+  EXPECT_EQ(m->zrec, kGoodsSize);
+  EXPECT_NE(m->orec, nullptr);
+  EXPECT_EQ(std::tie(m->keykernofs, m->keykernsiz), std::make_tuple(1, 4));
+  std::int32_t row = 0;
+  ASSERT_TRUE(InitFramePos(dat, 10, ShortStr(), row, 0));
+  ASSERT_NE(m->likr, nullptr);
+  EXPECT_TRUE(m->likr->EQU());
+  EXPECT_EQ(NyrTest::IdOf(KernFrameUbn(dat, 2)), 2);
+  DoneFrameNyr(dat);
+  // An append through the cursor goes with the kernel record as key area (key 0: a new record).
+  const std::int32_t rq = dat.rq;
+  EXPECT_TRUE(AddNyr(dat, GoodsRec(0, "kern", 4).data()));
+  EXPECT_EQ(dat.rq, rq + 1);
+  EXPECT_EQ(Rig().ServerCount("select ID from GOODS where NAME = 'kern'"), 1);
+  ASSERT_EQ(boxes_->Boxes().size(), 1u);
+  EXPECT_EQ(boxes_->Boxes()[0].text, "SaveCursor 2 ...          \r\n");
+  EXPECT_EQ(boxes_->Boxes()[0].caption, "AddNyr");
+
+  // Another procedure replaces the link and no longer matches the registry's.
+  ASSERT_TRUE(AttachMESHE(dat, GoodsInif<2>));
+  std::string report;
+  EXPECT_FALSE(StruFrameNyr(dat, report));
+  ASSERT_EQ(boxes_->Boxes().size(), 2u);
+  EXPECT_EQ(boxes_->Boxes().back().text, "Inif-процедуры не совпадают"_w + "          \r\n");
+  CloseUbn(dat);
+
+  // Nothing is attached to what is no open cursor, nor for a procedure without a structure.
+  BDSK table;
+  ASSERT_TRUE(SourceNyrIn(db, 1, 0, "?select ID from SMALL", 0, ZeroStructInif, 0, table, 0));
+  EXPECT_FALSE(AttachMESHE(table, NoStructure));
+  EXPECT_EQ(table.jes->shed, nullptr);
+  CloseUbn(table);
+  BDSK none;
+  EXPECT_FALSE(AttachMESHE(none, GoodsInif<1>));
 }
 
 TEST_F(KernelLayout, RefusesWhatDoesNotMatchWithAWarning) {

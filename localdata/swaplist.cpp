@@ -139,18 +139,19 @@ void RelEMSFileBlk(BDSK& dat) {
 
 // ---- Mode changes of the block system -------------------------------------------
 
-void SwapChangeBlk(BDSK& dat, std::int32_t b) {
+void THDList::SeekEmsBlk(std::int32_t b) {
+  BDSK& dat = *FDat;
   JXDAT& j = *dat.jes;
   if (j.yW) {
     AnaEMSFileBlk(dat);
-    j.brem->SavBufEmsBlk();
+    SavBufEmsBlk();
     RelEMSFileBlk(dat);
   }
   if (!AnaEMSFileBlk(dat)) NoSwapFile("SeekBlk");
   if (b >= j.qbks)
     AppendUpTo(dat, b);
   else
-    j.brem->GetBufEmsBlk(b);
+    GetBufEmsBlk(b);
   RelEMSFileBlk(dat);
   j.tblk = b;
 }

@@ -31,6 +31,10 @@ class THDList : public TXList {
 
   // Appends a copy of dbuf; qEMS grows by one.
   void AddBufEmsBlk();
+  // The block change of the memory-swap mode (SeekBlk's general step): the
+  // held block into its element when the table is written, then block b into
+  // dbuf, appended as copies of the held block when the list is shorter.
+  void SeekEmsBlk(std::int32_t b);
   // The body of block tb, reached from the block the cursor stands on by as many
   // steps as they lie apart; null (cursor kept) when the list has no block tb.
   std::uint8_t* FndEmsBlk(std::int32_t tb);
@@ -61,8 +65,6 @@ std::int32_t EmsBlkCountMax();
 
 bool AnaEMSFileBlk(BDSK& dat);
 void RelEMSFileBlk(BDSK& dat);
-// The block change of the memory-swap mode (SeekBlk's general step).
-void SwapChangeBlk(BDSK& dat, std::int32_t b);
 // Makes record n current in the one-record mode.
 bool SeekOneRecBlk(std::int32_t n, BDSK& dat);
 // The memory-swap part of closing a table: blocks back into the table file.

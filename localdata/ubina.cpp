@@ -17,6 +17,7 @@
 #include "localdata/frames.h"
 #include "localdata/nyrflat.h"
 #include "localdata/recutil.h"
+#include "localdata/srub.h"
 #include "localdata/ubn.h"
 
 namespace {
@@ -202,6 +203,11 @@ bool TempTableUbnNyrEx(std::int32_t db, const std::string& name, std::int32_t hw
   if (OpenUbnTableNyr(dat, db, name, j.bmsa, hw)) return true;
   CloseUbn(dat);
   return false;
+}
+
+bool SourceNyr(std::int32_t db, std::uint8_t method, std::uint8_t kind, const std::string& text, BZInifType inif,
+               std::int32_t size, BDSK& dat, DSOPEL flags) {
+  return SourceNyrIn(db, method, kind, text, 0, inif, size, dat, flags);
 }
 
 bool SourceNyrIn(std::int32_t db, std::uint8_t method, std::uint8_t kind, const std::string& text, std::int32_t hw,
@@ -535,6 +541,11 @@ void RentgenOf(std::int32_t h) {
   NyrFlat().Rentgen(h, err);
 }
 
+// The browse contexts of the unit's list, while the list exists.
+void CorrTfpOf(std::int32_t h, std::int32_t dr) {
+  if (TLblkList* list = LblkList()) CorrTfp(*list, h, dr);
+}
+
 bool ExportInp(BDSK& dat, std::int32_t n, std::uint8_t* buf, std::int32_t& err) {
   if (dat.jes && InpRecBlk(n, dat, buf)) return true;
   err = dat.jes && dat.jes->crex ? dat.jes->crex : kNoExportReader;
@@ -559,7 +570,7 @@ bool ExportKyBlob(BDSK& dat, std::int64_t key, const FIPRA& fld, std::string& by
 
 void InstallRecordAccess() {
   SetBlkSeams({SeekRecNyr, AddNyr, RecBufOf});
-  SetBdskSeams({UpdCountUbnNyr, nullptr, RentgenOf});
+  SetBdskSeams({UpdCountUbnNyr, CorrTfpOf, RentgenOf});
   ExportReaders r;
   r.InpRec = ExportInp;
   r.ReadKyString = ExportKyString;

@@ -19,7 +19,8 @@
 //
 // InstallRecordAccess puts these routines behind the seams of the block tables,
 // the handle list and the export, so that the universal record routines, the
-// refresh after a server notice and the export reach server handles.
+// refresh after a server notice and the export reach server handles; a position
+// notice also corrects the browse contexts (srub.h) on the cursor.
 #pragma once
 
 #include <cstdint>
@@ -35,7 +36,10 @@ bool SelectUbnNyrEx(std::int32_t db, std::string text, std::int32_t hw, DSOPEL f
 bool TempTableUbnNyr(std::int32_t db, const std::string& name, const FISA* fisa, DSOPEL flags, BDSK& dat);
 bool TempTableUbnNyrEx(std::int32_t db, const std::string& name, std::int32_t hw, DSOPEL flags, BDSK& dat,
                        const FISA* fisa);
-// kind 0 a cursor, 3 a table; method 4 opens a table for appending.
+// kind 0 a cursor, 3 a table; method 4 opens a table for appending. SourceNyr
+// opens without a window for the service's notices.
+bool SourceNyr(std::int32_t db, std::uint8_t method, std::uint8_t kind, const std::string& text, BZInifType inif,
+               std::int32_t size, BDSK& dat, DSOPEL flags);
 bool SourceNyrIn(std::int32_t db, std::uint8_t method, std::uint8_t kind, const std::string& text, std::int32_t hw,
                  BZInifType inif, std::int32_t size, BDSK& dat, DSOPEL flags);
 bool OpenUbnNyr(BDSK& dat, std::int32_t db, const std::string& text, BUNyr opts, std::int32_t hw);

@@ -250,6 +250,17 @@ TEST_F(ServerRecords, ClosingATableSendsWhatItsBatchHolds) {
   CloseUbnNyr(dat);
 }
 
+// The general opener without a window: a cursor that is no SELECT handle.
+TEST_F(ServerRecords, GeneralOpenerWithoutWindow) {
+  BDSK cur;
+  ASSERT_TRUE(SourceNyr(db, 1, 0, "?" + kSmall, ZeroStructInif, 0, cur, 0));
+  EXPECT_EQ(cur.rq, 3);
+  EXPECT_FALSE(InSet(cur.jes->bmsa, cnyrSelectSource));
+  EXPECT_EQ(IdOf(AtRecNyr(cur)), 1);
+  CloseUbnNyr(cur);
+  EXPECT_TRUE(boxes_->Boxes().empty());
+}
+
 TEST_F(ServerRecords, OpensThatCannotWorkAreRefused) {
   struct Case {
     std::uint8_t method, kind;

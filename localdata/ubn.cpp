@@ -6,6 +6,7 @@
 #include "foundation/cp1251.h"
 #include "foundation/fisalist.h"
 #include "foundation/msgbox.h"
+#include "foundation/strings.h"
 #include "localdata/blktab.h"
 
 namespace {
@@ -163,6 +164,33 @@ std::int32_t TagFixPosUbn(BDSK& dat, const void* tag) {
   if (KnownView(dat)) return v->TagPos(dat, tag);
   MessageError(OnlyDbfText(), "TagFixPosUbn");
   return 0;
+}
+
+bool AttachViewUbn(BDSK& dat, const FISA& fis) {
+  if (!dat.jes || !IsBlockKind(dat.jes->tpd) || !dat.jes->fids || ViewOf(dat)) return false;
+  const FISA& sto = *dat.jes->fids;
+  auto* v = new UbnBlkView(dat.jes->tpd);
+  v->fis = &fis;
+  v->same = fis.siz == dat.jes->rz && fis.paf.size() == sto.paf.size();
+  for (const FIPRA& p : fis.paf) {
+    const FIPRA* s = nullptr;
+    for (const FIPRA& f : sto.paf)
+      if (CmpSSI(f.tit, p.tit) == 0) s = &f;
+    // Only a field of the same type and length carries its bytes across.
+    if (!s || s->tfbs != p.tfbs || s->lenf != p.lenf) {
+      v->same = false;
+      continue;
+    }
+    v->same = v->same && s->ofset == p.ofset;
+    v->map.push_back({s->ofset, p.ofset, p.lenf});
+  }
+  if (v->same)
+    v->map.clear();
+  else
+    v->prec.resize(fis.siz);
+  dat.jes->stox = v;
+  if (dat.rq > 0) RefreshViewBlk(dat);
+  return true;
 }
 
 void FreeViewUbn(BDSK& dat) {

@@ -6,9 +6,11 @@
 // A view hangs on the handle's stox. A block view (cldBLK, cldJET, cldJEN)
 // either shares the stored layout or maps fields between the stored record and
 // a program record of its structure; the dBASE view of the dBASE kinds
-// converts field texts (dbu.h). No open routine attaches a view; a caller that
-// wants one sets it up:
+// converts field texts (dbu.h). The open routines attach no view; a caller
+// puts its own structure in front of a block table's (AttachViewUbn, fields
+// matched by name) or sets up a mapping of its own:
 //
+//   AttachViewUbn(dat, progFisa);             // or:
 //   auto* v = new UbnBlkView;  v->fis = fisa;  v->same = false;  v->prec.resize(fisa->siz);
 //   v->map = {{1, 5, 4}, {9, 1, 4}};          // stored offset, program offset, length (1-based)
 //   dat.jes->stox = v;
@@ -87,6 +89,13 @@ void* MoveByUbn(BDSK& dat, std::int32_t n);
 std::uint16_t FixPosUbn(std::int32_t n, BDSK& dat, void*& tag);
 std::int32_t TagFixPosUbn(BDSK& dat, const void* tag);
 
+// Puts the program's structure fis in front of a block-kind table whose stored
+// structure is fids: each program field takes the stored field of its name
+// (folded) when both have the same type and length; the others stay zero. When
+// every field lies where it is stored, the program record is the stored one.
+// fis must outlive the view. False, and nothing attached, for another kind, a
+// table without fids, or one that has a view already.
+bool AttachViewUbn(BDSK& dat, const FISA& fis);
 // Releases the view on close: a written table with records first gets the
 // program record back into the stored record; the structure's use is given back.
 void FreeViewUbn(BDSK& dat);

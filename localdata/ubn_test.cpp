@@ -4,6 +4,7 @@
 
 #include "foundation/fisalist.h"
 #include "localdata/blktest.h"
+#include "localdata/recutil.h"
 
 namespace {
 
@@ -26,6 +27,43 @@ TEST_F(RecordAccess, WithoutAViewPositionsPassThroughToTheBlocks) {
   ASSERT_EQ(boxes_->Boxes().size(), 1u);
   EXPECT_EQ(boxes_->Boxes()[0].caption, "AddUbn");
   CloseBlkSys(dat, true);
+}
+
+// A view attached by field names: another order and a field the table lacks,
+// then the same layout, which reads the stored record itself.
+TEST_F(RecordAccess, ViewAttachedByFieldNames) {
+  const FISA* stored = MakeFisa("STO", {{"ID", 'l', 4, fbtLint}, {"NAME", 's', 8, fbtStrn}, {"QTY", 'w', 2, fbtWord}}, 1);
+  const FISA* prog = MakeFisa("PRG", {{"qty", 'w', 2, fbtWord}, {"MISSING", 'l', 4, fbtLint}, {"ID", 'l', 4, fbtLint},
+                                      {"NAME", 's', 5, fbtStrn}}, 0);
+  BDSK dat;
+  ASSERT_TRUE(CreateBlkSys((dir_ / "n.blk").string(), 14, dat, cldBLK, true, false, 1u << opelCreateTmp, 1));
+  dat.jes->fids = stored;
+  const std::uint8_t rec[14] = {7, 0, 0, 0, 3, 'a', 'b', 'c', 0, 0, 0, 0, 9, 1};
+  ASSERT_TRUE(AddBlk(dat, rec));
+  ASSERT_TRUE(AttachViewUbn(dat, *prog));
+  EXPECT_FALSE(AttachViewUbn(dat, *prog));  // one view at a time
+  std::uint8_t got[15];
+  std::memset(got, 0xEE, sizeof got);
+  ASSERT_TRUE(InpRecBlk(1, dat, got));
+  // QTY, then MISSING zero, ID, and NAME unmapped (another length): zero.
+  const std::uint8_t want[15] = {9, 1, 0, 0, 0, 0, 7, 0, 0, 0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(std::vector<std::uint8_t>(got, got + 15), std::vector<std::uint8_t>(want, want + 15));
+  got[0] = 4, got[6] = 8;
+  ASSERT_TRUE(OutRecBlk(1, dat, got));
+  FreeViewUbn(dat);
+  const std::uint8_t* now = dat.jes->dbuf + dat.jes->pbuf;
+  EXPECT_EQ(now[0], 8);
+  EXPECT_EQ(now[12], 4);
+  EXPECT_EQ(now[5], 'a');  // NAME as it was
+
+  ASSERT_TRUE(AttachViewUbn(dat, *stored));
+  EXPECT_EQ(AtRecUbn(dat), dat.jes->dbuf + dat.jes->pbuf);
+  FreeViewUbn(dat);
+  dat.jes->fids = nullptr;
+  EXPECT_FALSE(AttachViewUbn(dat, *stored));  // no stored structure to match
+  CloseBlkSys(dat, true);
+  delete stored;
+  delete prog;
 }
 
 // Stored records of 12 bytes, program records of 8: stored 1..4 <-> program
