@@ -5,9 +5,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <unistd.h>
 
+#include "foundation/cp1251.h"
 #include "foundation/logfile.h"
 #include "workstation/aplserv.h"
 #include "workstation/wstest.h"
@@ -111,6 +113,36 @@ TEST_F(MessageRingTest, MessagesOverwriteTheSlotsInTurn) {
   // A second rebuild starts from blank rows again.
   EXPECT_TRUE(RebuildMessageRing(conn_, 3));
   EXPECT_EQ(Int("select count(*) from DKLSRMSGd where NUM = 0"), 3);
+}
+
+// The database log in mode 3 hands its lines of level 1 and 2 to the
+// application server's log, which stamps each and writes it to the ring too.
+TEST_F(MessageRingTest, TheDatabaseLogReachesTheRingThroughTheApplicationServersLog) {
+  MessageRingState ring;
+  ring.db = &conn_;
+  ring.n = 2;
+  ring.enabled = RebuildMessageRing(conn_, ring.n);
+  ASSERT_TRUE(ring.enabled);
+  AplLogState apl;
+  apl.prefix = dir_ + "/apl";
+  apl.limit = 1 << 20;
+  apl.ring = &ring;
+  SetDbLog(3, dir_ + "/db.txt", &apl);
+  WriteDbLog(cp1251::Utf8To1251("Накладная принята"), 1, "here");
+  WriteDbLog("quiet", 0, "here");
+  SetDbLog(0, "", nullptr);
+
+  auto rows = Query("select NUM, MES from DKLSRMSGd where NUM > 0");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0][0].i, 1);
+  // turvsqld keeps the record text (866) as UTF-8.
+  const std::string tail = "] here                      | Накладная принята", mes = rows[0][1].s;
+  EXPECT_TRUE(std::regex_match(mes.substr(0, mes.size() - std::min(mes.size(), tail.size())),
+                               std::regex(R"(\[\d\d\.\d\d\.\d{2,4} \d\d:\d\d(:\d\d)?)")))
+      << mes;
+  EXPECT_TRUE(mes.ends_with(tail)) << mes;
+  EXPECT_NE(ReadFile(std::string(AplLogFileName(apl).view())).find("| " + cp1251::Utf8To1251("Накладная")),
+            std::string::npos);
 }
 
 }  // namespace
