@@ -90,20 +90,25 @@ class MessageRingTest : public WsServerTest {
     DoneAplServ();
     WsServerTest::TearDown();
   }
+  // The ring of n rows on the test's connection, rebuilt blank.
+  void MakeRing(std::int32_t n) {
+    ring_.db = &conn_;
+    ring_.n = n;
+    ring_.enabled = RebuildMessageRing(conn_, n);
+    ASSERT_TRUE(ring_.enabled);
+  }
+
+  MessageRingState ring_;
 };
 
 TEST_F(MessageRingTest, MessagesOverwriteTheSlotsInTurn) {
-  MessageRingState ring;
-  ring.db = &conn_;
-  ring.n = 3;
-  ring.enabled = RebuildMessageRing(conn_, ring.n);
-  ASSERT_TRUE(ring.enabled);
+  ASSERT_NO_FATAL_FAILURE(MakeRing(3));
   EXPECT_EQ(Int("select count(*) from DKLSRMSGd where MES = ?", {TSqlValue::MakeText(std::string(255, ' '))}), 3);
-  WriteRingMarker(ring);
-  EXPECT_EQ(ring.slot, 2);
-  for (const char* m : {"a", "b", "c"}) WriteRingMessage(ring, m);
-  EXPECT_EQ(ring.slot, 2);
-  EXPECT_EQ(ring.counter, 4);
+  WriteRingMarker(ring_);
+  EXPECT_EQ(ring_.slot, 2);
+  for (const char* m : {"a", "b", "c"}) WriteRingMessage(ring_, m);
+  EXPECT_EQ(ring_.slot, 2);
+  EXPECT_EQ(ring_.counter, 4);
   auto rows = Query("select KYY, NUM, MES from DKLSRMSGd order by KYY");
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0][1].i, 3);
@@ -118,15 +123,11 @@ TEST_F(MessageRingTest, MessagesOverwriteTheSlotsInTurn) {
 // The database log in mode 3 hands its lines of level 1 and 2 to the
 // application server's log, which stamps each and writes it to the ring too.
 TEST_F(MessageRingTest, TheDatabaseLogReachesTheRingThroughTheApplicationServersLog) {
-  MessageRingState ring;
-  ring.db = &conn_;
-  ring.n = 2;
-  ring.enabled = RebuildMessageRing(conn_, ring.n);
-  ASSERT_TRUE(ring.enabled);
+  ASSERT_NO_FATAL_FAILURE(MakeRing(2));
   AplLogState apl;
   apl.prefix = dir_ + "/apl";
   apl.limit = 1 << 20;
-  apl.ring = &ring;
+  apl.ring = &ring_;
   SetDbLog(3, dir_ + "/db.txt", &apl);
   WriteDbLog(cp1251::Utf8To1251("Накладная принята"), 1, "here");
   WriteDbLog("quiet", 0, "here");
