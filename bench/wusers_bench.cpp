@@ -46,7 +46,7 @@ void BM_WindowSettingsLoad(benchmark::State& state) {
   Text store;
   int lines = 0;
   store.text = Settings(lines);
-  UserFormsStore = &store;
+  UserSettingsStore = &store;
   auto* f = new TWForm(nullptr);
   f->FSettsName = "ORDERS";
   for (int b = 0; b < kBars; ++b) TWStatusBar::CreateX("SB" + std::to_string(b), f, f)->PanelByName("TEXT");
@@ -58,7 +58,7 @@ void BM_WindowSettingsLoad(benchmark::State& state) {
     state.SkipWithError("settings not applied");
   state.counters["lines"] = static_cast<double>(lines);
   delete f;
-  UserFormsStore = nullptr;
+  UserSettingsStore = nullptr;
   delete Application;
 }
 BENCHMARK(BM_WindowSettingsLoad)->Unit(benchmark::kMicrosecond);

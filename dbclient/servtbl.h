@@ -197,7 +197,7 @@ class TServTbl : public TQbject, public TRsvHost, public TDbcServ {
   std::unique_ptr<TCurList> FLCur;
   std::unique_ptr<TCbastList> FLCbast;
   std::int32_t FLastTmpHndBsd = -1;
-  std::intptr_t FApplicHandle = 0;  // the window for cursor messages; the workstation gives none
+  std::intptr_t FApplicHandle = 0;  // the window for cursor messages; the workstation gives its main window
   std::uint32_t Fpcy = 0;           // the protocol mutex
   std::int64_t FStartZcu = 0;
   std::int32_t FQProcs = 1;

@@ -30,7 +30,7 @@ Text& Store() {
     new TApplication();
     SetMesBoxProvider(std::make_shared<Quiet>());
     auto* s = new Text;
-    UserFormsStore = s;
+    UserSettingsStore = s;
     return s;
   }();
   return *store;

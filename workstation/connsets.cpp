@@ -1,7 +1,11 @@
 // The "Connect" settings; see connsets.h.
 #include "workstation/connsets.h"
 
+#include "foundation/apsets.h"
 #include "foundation/logfile.h"
+#include "toolkit/core/wapp.h"
+
+TObjeList* GetApplicSets() { return WAppCurrent ? WAppCurrent->Sets : nullptr; }
 
 TObjeList* GetConnectSets(TObjeList* sets) { return sets->GetObjek("Connect"); }
 

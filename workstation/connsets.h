@@ -12,6 +12,8 @@
 
 #include "foundation/otree.h"
 
+// The settings tree of the running application; null while none runs.
+TObjeList* GetApplicSets();
 TObjeList* GetConnectSets(TObjeList* sets);
 std::string GetConnLogin(TObjeList* sets);
 void SetConnLogin(TObjeList* sets, const std::string& login);

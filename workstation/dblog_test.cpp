@@ -5,9 +5,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <unistd.h>
 
+#include "foundation/cp1251.h"
 #include "foundation/logfile.h"
 #include "workstation/aplserv.h"
 #include "workstation/wstest.h"
@@ -88,20 +90,25 @@ class MessageRingTest : public WsServerTest {
     DoneAplServ();
     WsServerTest::TearDown();
   }
+  // The ring of n rows on the test's connection, rebuilt blank.
+  void MakeRing(std::int32_t n) {
+    ring_.db = &conn_;
+    ring_.n = n;
+    ring_.enabled = RebuildMessageRing(conn_, n);
+    ASSERT_TRUE(ring_.enabled);
+  }
+
+  MessageRingState ring_;
 };
 
 TEST_F(MessageRingTest, MessagesOverwriteTheSlotsInTurn) {
-  MessageRingState ring;
-  ring.db = &conn_;
-  ring.n = 3;
-  ring.enabled = RebuildMessageRing(conn_, ring.n);
-  ASSERT_TRUE(ring.enabled);
+  ASSERT_NO_FATAL_FAILURE(MakeRing(3));
   EXPECT_EQ(Int("select count(*) from DKLSRMSGd where MES = ?", {TSqlValue::MakeText(std::string(255, ' '))}), 3);
-  WriteRingMarker(ring);
-  EXPECT_EQ(ring.slot, 2);
-  for (const char* m : {"a", "b", "c"}) WriteRingMessage(ring, m);
-  EXPECT_EQ(ring.slot, 2);
-  EXPECT_EQ(ring.counter, 4);
+  WriteRingMarker(ring_);
+  EXPECT_EQ(ring_.slot, 2);
+  for (const char* m : {"a", "b", "c"}) WriteRingMessage(ring_, m);
+  EXPECT_EQ(ring_.slot, 2);
+  EXPECT_EQ(ring_.counter, 4);
   auto rows = Query("select KYY, NUM, MES from DKLSRMSGd order by KYY");
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0][1].i, 3);
@@ -111,6 +118,32 @@ TEST_F(MessageRingTest, MessagesOverwriteTheSlotsInTurn) {
   // A second rebuild starts from blank rows again.
   EXPECT_TRUE(RebuildMessageRing(conn_, 3));
   EXPECT_EQ(Int("select count(*) from DKLSRMSGd where NUM = 0"), 3);
+}
+
+// The database log in mode 3 hands its lines of level 1 and 2 to the
+// application server's log, which stamps each and writes it to the ring too.
+TEST_F(MessageRingTest, TheDatabaseLogReachesTheRingThroughTheApplicationServersLog) {
+  ASSERT_NO_FATAL_FAILURE(MakeRing(2));
+  AplLogState apl;
+  apl.prefix = dir_ + "/apl";
+  apl.limit = 1 << 20;
+  apl.ring = &ring_;
+  SetDbLog(3, dir_ + "/db.txt", &apl);
+  WriteDbLog(cp1251::Utf8To1251("Накладная принята"), 1, "here");
+  WriteDbLog("quiet", 0, "here");
+  SetDbLog(0, "", nullptr);
+
+  auto rows = Query("select NUM, MES from DKLSRMSGd where NUM > 0");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0][0].i, 1);
+  // turvsqld keeps the record text (866) as UTF-8.
+  const std::string tail = "] here                      | Накладная принята", mes = rows[0][1].s;
+  EXPECT_TRUE(std::regex_match(mes.substr(0, mes.size() - std::min(mes.size(), tail.size())),
+                               std::regex(R"(\[\d\d\.\d\d\.\d{2,4} \d\d:\d\d(:\d\d)?)")))
+      << mes;
+  EXPECT_TRUE(mes.ends_with(tail)) << mes;
+  EXPECT_NE(ReadFile(std::string(AplLogFileName(apl).view())).find("| " + cp1251::Utf8To1251("Накладная")),
+            std::string::npos);
 }
 
 }  // namespace

@@ -102,14 +102,11 @@ void TEnterDB::CreateControls() {
   EDTDB->SetDataPointer(fbtStrn, 78, &FRec.dan, nullptr);
   EDTSDB->SetDataPointer(fbtStrn, 78, &FRec.sen, nullptr);
   EDTSERVER->SetDataPointer(fbtStrn, 78, &FRec.nen, nullptr);
-  BTNEXT->OnClick = [this](TControl*) { SetShortMode(false); };
-  BTNSHO->OnClick = [this](TControl*) { SetShortMode(true); };
-  BTNCONNECT->OnClick = [this](TControl*) {
-    LogsList();
-    SetModalResult(mrOk);
-  };
+  BTNEXT->OnClick = [this](TControl*) { BTNEXTEvent(); };
+  BTNSHO->OnClick = [this](TControl*) { BTNSHOEvent(); };
+  BTNCONNECT->OnClick = [this](TControl*) { BTNCONNECTEvent(); };
   TIMER->SetInterval(500);
-  TIMER->OnTimer = [this](TTimer*) { KeybState(); };
+  TIMER->OnTimer = [this](TTimer*) { TIMEREvent(); };
 
   const std::string section = "Панель обязательных атрибутов регистрации"_w;
   ApplyDesign(PANLOG, TDesign().Str(53, section).Bool(57, true).Int(4, 0).Int(5, 0).Int(6, 598).Int(7, 79));
@@ -157,6 +154,11 @@ void TEnterDB::CreateControls() {
 }
 
 REBOK TEnterDB::Result() const { return Recoded(FRec, [](std::string& s) { DosToWinK(s); }); }
+
+void TEnterDB::BTNCONNECTEvent() {
+  LogsList();
+  SetModalResult(mrOk);
+}
 
 void TEnterDB::LogsList() {
   const std::string login = CMBLOGIN->Text();

@@ -41,6 +41,12 @@ class TEnterDB : public TWForm {
   void SetShortMode(bool v);
   // After each scaling: centred on the screen, in short mode.
   void AfterMasht() override;
+  // The controls' handlers: show and hide the extended panel, accept, refresh
+  // the keyboard's indicators.
+  void BTNEXTEvent() { SetShortMode(false); }
+  void BTNSHOEvent() { SetShortMode(true); }
+  void BTNCONNECTEvent();
+  void TIMEREvent() { KeybState(); }
 
   REBOK FRec{};          // the record being edited, texts in code page 866
   std::int32_t FzConnect = 0;  // design gap between the extended panel and the connect button

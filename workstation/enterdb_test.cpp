@@ -50,9 +50,9 @@ class SignedInTest : public WsServerTest {
     SetApplicSetsDir(dir_ + "/");
     sets_.reset(NewApplicSets("Brenmoor"));
     InstallSettings install;
-    install.endpoints = {Endpoint()};
-    install.guestLogin = "guest";
-    install.guestPassword = W(kGuestPassword);
+    install.ServerEndpoints = {Endpoint()};
+    install.GuestAccount.login = "guest";
+    install.GuestAccount.password = W(kGuestPassword);
     f_ = new TFormMAIN(nullptr, sets_.get(), install);
     Application->SetMainForm(f_);
     f_->StartMainWindow();

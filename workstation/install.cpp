@@ -40,22 +40,22 @@ void ReadInstallSettings(const std::string& path, InstallSettings& s) {
     for (int i = 1;; ++i) {
       const std::string value = in->GetValue("ENDPOINT" + std::to_string(i));
       if (value.empty()) break;
-      s.endpoints.push_back(value);
+      s.ServerEndpoints.push_back(value);
     }
     std::string login = in->GetValue("GUESTLOGIN"), password = in->GetValue("GUESTPASSWORD");
     if (OwnerOnly(path)) {
-      s.guestLogin = login;
-      s.guestPassword = password;
+      s.GuestAccount.login = login;
+      s.GuestAccount.password = password;
     } else if (!login.empty() || !password.empty()) {
       LogError("Workstation: guest account in " + path + " refused: the file is readable by others");
     }
   }
   if (const char* v = Env("BRENMOOR_WS_ENDPOINTS")) {
-    s.endpoints.clear();
+    s.ServerEndpoints.clear();
     std::stringstream list(v);
     for (std::string e; std::getline(list, e, ';');)
-      if (!e.empty()) s.endpoints.push_back(e);
+      if (!e.empty()) s.ServerEndpoints.push_back(e);
   }
-  if (const char* v = Env("BRENMOOR_WS_GUEST_LOGIN")) s.guestLogin = v;
-  if (const char* v = Env("BRENMOOR_WS_GUEST_PASSWORD")) s.guestPassword = v;
+  if (const char* v = Env("BRENMOOR_WS_GUEST_LOGIN")) s.GuestAccount.login = v;
+  if (const char* v = Env("BRENMOOR_WS_GUEST_PASSWORD")) s.GuestAccount.password = v;
 }

@@ -19,8 +19,10 @@
 #include <vector>
 
 struct InstallSettings {
-  std::vector<std::string> endpoints;
-  std::string guestLogin, guestPassword;  // code page 1251
+  std::vector<std::string> ServerEndpoints;
+  struct {
+    std::string login, password;  // code page 1251
+  } GuestAccount;
 };
 
 // $BRENMOOR_WS_INSTALL, else "brenmoor/workstation.ink" in the user's configuration folder.

@@ -84,11 +84,11 @@ TFormMAIN::~TFormMAIN() {
   Connected = false;
 }
 
-TMenuItem* TFormMAIN::NewItem(std::string_view name, std::string_view caption, int kind) {
+TMenuItem* TFormMAIN::NewItem(std::string_view name, std::string_view caption, void (TFormMAIN::*handler)()) {
   auto* item = new TMenuItem(this);
   item->SetName(name);
   item->SetCaption(caption);
-  if (kind >= 0) item->OnClick = [this, kind](TMenuItem*) { OpenListWindow(kind); };
+  if (handler) item->OnClick = [this, handler](TMenuItem*) { (this->*handler)(); };
   return item;
 }
 
@@ -101,15 +101,14 @@ void TFormMAIN::DoCreate() {
   BTOK = TWButton::CreateX("BTOK", this, PNAUTOR);
   BTOK->OnClick = [this](TControl*) { FSignIn.SignIn(); };
 
-  MI05 = NewItem("V00031", "[Отказы/Извещения]"_w, 5);
-  MI04 = NewItem("V00030", "[Накладные]"_w, 4);
-  MI03 = NewItem("V00029", "[Заявки]"_w, 3);
-  MI02 = NewItem("V00028", "[Прайс-лист]"_w, 2);
-  MI01 = NewItem("V00027", "[Клиенты]"_w, 1);
-  MI001 = NewItem("V00026", "Авторизация"_w, 0);
-  // "Все объекты заново" does nothing.
-  MI000 = NewItem("V00025", "Все объекты заново"_w, -1);
-  MI00 = NewItem("V00024", "БД"_w, -1);
+  MI05 = NewItem("V00031", "[Отказы/Извещения]"_w, &TFormMAIN::V00047);
+  MI04 = NewItem("V00030", "[Накладные]"_w, &TFormMAIN::V00046);
+  MI03 = NewItem("V00029", "[Заявки]"_w, &TFormMAIN::V00045);
+  MI02 = NewItem("V00028", "[Прайс-лист]"_w, &TFormMAIN::V00044);
+  MI01 = NewItem("V00027", "[Клиенты]"_w, &TFormMAIN::V00043);
+  MI001 = NewItem("V00026", "Авторизация"_w, &TFormMAIN::V00042);
+  MI000 = NewItem("V00025", "Все объекты заново"_w, &TFormMAIN::V00041);
+  MI00 = NewItem("V00024", "БД"_w);
   MI00->Add(MI000);
   MI00->Add(MI001);
   auto* bar = new TMainMenu(this);

@@ -68,6 +68,15 @@ class TFormMAIN : public TWForm, public TSignInWindow {
   static void ShowMenuTree(TMenuItem* item);
   static void ShowMenuParents(TMenuItem* item);
   static void ShowMenuPath(TMenuItem* item);
+  // The menu items' handlers: "Все объекты заново" does nothing,
+  // "Авторизация" signs out, the others open the list windows of kinds 1..5.
+  void V00041() {}
+  void V00042() { OpenListWindow(0); }
+  void V00043() { OpenListWindow(1); }
+  void V00044() { OpenListWindow(2); }
+  void V00045() { OpenListWindow(3); }
+  void V00046() { OpenListWindow(4); }
+  void V00047() { OpenListWindow(5); }
   // Texts of status panels 1, 2 and 3.
   void SetStatusPanels(std::string_view a, std::string_view b, std::string_view c);
 
@@ -95,7 +104,8 @@ class TFormMAIN : public TWForm, public TSignInWindow {
 
  private:
   void DoCreate();
-  TMenuItem* NewItem(std::string_view name, std::string_view caption, int kind);
+  // A menu item; its click runs the handler, when there is one.
+  TMenuItem* NewItem(std::string_view name, std::string_view caption, void (TFormMAIN::*handler)() = nullptr);
   void SignInStatus(WPARAM kind, LPARAM value);
 
   TObjeList* FSets;

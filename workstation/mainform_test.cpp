@@ -1,6 +1,7 @@
 // The workstation's program start and main window: the whole program started
-// headless and looked at, the "set" argument, the status messages, the stop
-// queries' records, the settings file name and the unit registrations.
+// headless and looked at, the "set" argument, a cursor notice on a real
+// turvsqld, the status messages, the stop queries' records, the settings file
+// name and the unit registrations.
 #include "workstation/mainform.h"
 
 #include <gtest/gtest.h>
@@ -8,15 +9,22 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <sstream>
+#include <thread>
 
 #include "dbclient/rsvobj.h"
+#include "dbclient/zuv.h"
 #include "foundation/apsets.h"
 #include "foundation/cp1251.h"
 #include "foundation/dadme.h"
 #include "foundation/errtext.h"
 #include "foundation/testdir.h"
+#include "localdata/bdsk.h"
 #include "localdata/recutil.h"
+#include "platform/vcl/face.h"
 #include "platform/vcl/menus.h"
+#include "testing/servertest.h"
 #include "testing/testpng.h"
 #include "toolkit/core/wapp.h"
 #include "workstation/connsets.h"
@@ -41,34 +49,35 @@ std::vector<bool> MenuVisibility(TFormMAIN& f) {
 
 // ---- the whole program, started in a child process ----------------------------
 
+// Runs the program with the arguments in a child process, in dir, on an
+// offscreen 1920 x 1080 screen with private folders and no installation file;
+// before (when given) runs first in the child and ends it with 1 when it
+// fails; the start hook sees the main window. The child's exit code.
+int RunProgram(const std::filesystem::path& dir, std::vector<const char*> args, TMainWindowHook hook,
+               const std::function<bool()>& before = {}) {
+  args.insert(args.begin(), "Brenmoor.exe");
+  return InChild([&] {
+    const std::filesystem::path screen = dir / "screen.json";
+    std::ofstream(screen) << R"({"screens":[{"name":"S1","x":0,"y":0,"width":1920,"height":1080,)"
+                             R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})";
+    setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screen.string()).c_str(), 1);
+    setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+    setenv("BRENMOOR_WS_INSTALL", (dir / "none.ink").c_str(), 1);
+    setenv("TMPDIR", (dir / "tmp").c_str(), 1);
+    std::filesystem::create_directories(dir / "tmp");
+    std::filesystem::permissions(dir / "run", std::filesystem::perms::owner_all);
+    std::filesystem::current_path(dir);
+    if (before && !before()) return 1;
+    SetMainWindowStartHook(hook);
+    return WorkstationEntry(static_cast<int>(args.size()), args.data());
+  });
+}
+
 class ProgramTest : public ScratchTest {
  protected:
-  void SetUp() override {
-    ScratchTest::SetUp();
-    std::filesystem::permissions(dir_ / "run", std::filesystem::perms::owner_all);
-    screen_ = P("screen.json");
-    Spit(screen_, R"({"screens":[{"name":"S1","x":0,"y":0,"width":1920,"height":1080,)"
-                  R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})");
-  }
-  // Runs the program with the arguments in a child process; the start hook
-  // sees the main window. The child's exit code.
-  int Run(std::vector<const char*> args, TMainWindowHook hook) {
-    args.insert(args.begin(), "Brenmoor.exe");
-    return InChild([&] {
-      setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screen_).c_str(), 1);
-      setenv("XDG_DATA_HOME", P("data").c_str(), 1);
-      setenv("XDG_CONFIG_HOME", P("config").c_str(), 1);
-      setenv("BRENMOOR_WS_INSTALL", P("none.ink").c_str(), 1);
-      setenv("TMPDIR", P("tmp").c_str(), 1);
-      std::filesystem::create_directories(P("tmp"));
-      std::filesystem::current_path(dir_);
-      SetMainWindowStartHook(hook);
-      return WorkstationEntry(static_cast<int>(args.size()), args.data());
-    });
-  }
+  int Run(std::vector<const char*> args, TMainWindowHook hook) { return RunProgram(dir_, std::move(args), hook); }
   bool ProgramFolderMade() { return std::filesystem::exists(P("data/Brenmoor")); }
-
-  std::string screen_;
 };
 
 // What the child saw, one fact a line, and the window's picture.
@@ -80,7 +89,7 @@ void LookAndClose(TFormMAIN& f) {
   for (const std::string& t : PanelTexts(f)) out << "status " << cp1251::Cp1251ToUtf8(t) << "\n";
   out << "caption " << cp1251::Cp1251ToUtf8(f.Caption()) << "\n";
   out << "client " << f.ClientWidth() << " " << f.ClientHeight() << "\n";
-  out << "settings " << (WAppCurrent && !WAppCurrent->UserDataWay.empty()) << "\n";
+  out << "settings " << (WAppCurrent && !WAppCurrent->UserDataWay.empty() && GetApplicSets()) << "\n";
   out << "editor tools " << (SelToolsWnd != nullptr) << "\n";
   out.close();
   GrabToPng(f.Handle(), "main.png");
@@ -132,6 +141,77 @@ TEST_F(ProgramTest, OnlyTheExactArgumentSetEndsTheProgramBeforeAnythingIsMade) {
     EXPECT_EQ(Run(c.args, CloseAtOnce), 0);
     EXPECT_EQ(ProgramFolderMade(), c.runs);
   }
+}
+
+// The program on a turvsqld started in the child: a cursor the main window
+// opened reloads when another connection changes its table, because the
+// service posts its notice to the main window and the runner hands it to the
+// record layer.
+std::string gEndpoint;  // the child's turvsqld
+
+std::int32_t Connect() {
+  std::int32_t kod = 0, err = 0;
+  return ZuvConnToDB("SUPPLY", "testsrv", gEndpoint, nepTcpIP, "IVANOV", "secret", kod, err);
+}
+
+class ProgramOnServerTest : public ServerTest {
+ protected:
+  void SetUpData(TSqlStore& store) override {
+    std::int32_t err = 0;
+    ASSERT_TRUE(store.Run("create table GOODS (ID integer primary key, NAME text)", {}, err));
+    for (const char* n : {"a", "b", "c"})
+      ASSERT_TRUE(store.Run("insert into GOODS (NAME) values (?)", {TSqlValue::MakeText(n)}, err));
+  }
+  void SetUp() override {
+    ServerTest::SetUp();
+    UseScratchRoot();
+  }
+  int Run(TMainWindowHook hook) {
+    return RunProgram(dir_, {}, hook, [this] {
+      std::int32_t err = 0;
+      if (!srv_.Start(opt_, err)) return false;
+      gEndpoint = "127.0.0.1:" + std::to_string(srv_.Port());
+      return true;
+    });
+  }
+};
+
+// Opens GOODS through the main window, lets a connection of another thread
+// add a row, and waits for the notice that makes the handle reload.
+void ReloadOnNotice(TFormMAIN& f) {
+  std::ofstream out("seen.txt");
+  std::int32_t h = Connect(), err = 0;
+  BDSK dat;
+  if (h && f.SelectNyr(h, "select ID, NAME from GOODS order by ID", dat, 0)) {
+    out << "rows " << dat.rq << "\n";
+    std::thread([] {
+      std::int32_t other = Connect(), err = 0, raf = 0;
+      ZuvBeginTransaction(other, false, err);
+      ZuvExecuteSQL(other, "insert into GOODS (NAME) values ('d')", err, raf);
+      ZuvCommitTransaction(other, err);
+      ZuvDisConnDB(other, err);
+    }).join();
+    // A notice that never comes ends the wait after ten seconds instead of
+    // blocking the run.
+    bool givenUp = false;
+    TTimer guard(nullptr);
+    guard.OnTimer = [&](TTimer*) { givenUp = true; };
+    guard.SetInterval(10000);
+    guard.SetEnabled(true);
+    while (dat.rq == 3 && !givenUp) FaceWaitEvents();
+    out << "rows " << dat.rq << "\n";
+    f.CloseNyr(dat);
+  }
+  ZuvDisConnDB(h, err);
+  f.Close();
+}
+
+TEST_F(ProgramOnServerTest, ACursorNoticeReachesTheRecordLayerThroughTheMainWindow) {
+  ASSERT_EQ(Run(ReloadOnNotice), 0);
+  std::ifstream in(dir_ + "/seen.txt");
+  std::stringstream seen;
+  seen << in.rdbuf();
+  EXPECT_EQ(seen.str(), "rows 3\nrows 4\n");
 }
 
 // ---- the main window in this process ---------------------------------------------

@@ -10,10 +10,12 @@
 #include "platform/vcl/forms.h"
 #include "toolkit/core/wapp.h"
 #include "toolkit/core/wgructrl.h"
+#include "toolkit/core/wsay.h"
 #include "toolkit/data/dataclasses.h"
 #include "toolkit/data/wgridsql.h"
 #include "workstation/aplserv.h"
 #include "workstation/connect.h"
+#include "workstation/connsets.h"
 #include "workstation/enterdb.h"
 #include "workstation/install.h"
 #include "workstation/mainform.h"
@@ -36,6 +38,13 @@ TWAppSeams ServiceSeams() {
   s.freeService = [] { ZuvFree(); };
   s.keepClientLife = [] { ZuvSetClientLife(); };
   return s;
+}
+
+// The window to which the database service posts its cursor notices (1026,
+// 1028, 1029), which the window hands on through the toolkit's hook; 0 takes
+// it back. Set while no connection exists, so no read loop is posting then.
+void SetServiceWindow(HWND wnd) {
+  if (ZuvServTbl) ZuvServTbl->FApplicHandle = static_cast<std::intptr_t>(wnd);
 }
 
 }  // namespace
@@ -102,7 +111,7 @@ void StartWorkstationApp(std::string_view name) {
   app.ZuvErrs = &errs;
   app.MainMenu = RunMainMenu;
   TWAppSeams seams = ServiceSeams();
-  AddRecordSeams(seams);
+  RecordLayerWAppSeams(seams);
   SetWAppSeams(seams);
   InstallRecordSeams();
   RunWApp(app);
@@ -112,21 +121,23 @@ void StartWorkstationApp(std::string_view name) {
 
 void RunMainMenu() {
   TUserForms store;
-  UserFormsStore = &store;
+  UserSettingsStore = &store;
   new TApplication();
   InstallEditorTools();
   InstallSettings install;
   ReadInstallSettings(InstallSettingsPath(), install);
   SetEnterDialog(ShowEnterDB);
-  auto* f = new TFormMAIN(nullptr, WAppCurrent->Sets, install);
+  auto* f = new TFormMAIN(nullptr, GetApplicSets(), install);
   Application->SetMainForm(f);
+  SetServiceWindow(f->Handle());
   f->StartMainWindow();
   if (gStartHook) gStartHook(*f);
   Application->Run();
-  delete f;
+  delete f;  // closes the connection: no cursor is left to post a notice
+  SetServiceWindow(0);
   FreeStopQueries();
   SetEnterDialog(nullptr);
   RemoveEditorTools();
   delete Application;
-  UserFormsStore = nullptr;
+  UserSettingsStore = nullptr;
 }

@@ -7,7 +7,9 @@
 // Any argument that is exactly "set" ends the program at once, before any
 // window, folder or connection exists. Otherwise the runner prepares the
 // framework with the database service "Brenmoor_cli" and the TSers callbacks,
-// and RunMainMenu shows the signed-out main window until it is closed.
+// and RunMainMenu shows the signed-out main window until it is closed. The
+// main window receives the service's cursor notices, so a list whose table
+// another session changed reloads.
 #pragma once
 
 #include <string>

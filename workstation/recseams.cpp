@@ -1,16 +1,10 @@
 // The record-access side of the program's start; see recseams.h.
 #include "workstation/recseams.h"
 
-#include "localdata/bdsk.h"
 #include "localdata/nyrflat.h"
 #include "localdata/recutil.h"
 #include "localdata/ubina.h"
 #include "workstation/sers.h"
-
-void AddRecordSeams(TWAppSeams& s) {
-  s.closeHandle = [](void* h) { CloseUbnNyr(*static_cast<BDSK*>(h)); };
-  s.setParams = [](void* h, const std::string& p) { return SetParamsUbnNyr(*static_cast<BDSK*>(h), p); };
-}
 
 void InstallRecordSeams() {
   SetNyrFlat(&ZuvFlat());

@@ -105,11 +105,11 @@ bool TSignIn::CheckUserAsGuest(std::int32_t& err) {
   FAuthorization.dan.assign("TurvSQL");
   FAuthorization.sen.assign(GetConnServerName(sets_));
   FAuthorization.tag.assign("Turv");
-  FAuthorization.log.assign(install_.guestLogin);
-  FAuthorization.psw.assign(install_.guestPassword);
+  FAuthorization.log.assign(install_.GuestAccount.login);
+  FAuthorization.psw.assign(install_.GuestAccount.password);
   Post(stsConnecting);
   const std::string login = ToDos(window_.LoginText());
-  for (const std::string& endpoint : install_.endpoints) {
+  for (const std::string& endpoint : install_.ServerEndpoints) {
     err = 0;
     FAuthorization.nen.assign(endpoint);
     std::int32_t handle = CurrentConnection;

@@ -87,7 +87,7 @@ class SignInTest : public WsServerTest {
     ASSERT_TRUE(root.SaveToFile(install_));
     chmod(install_.c_str(), 0600);
     ReadInstallSettings(install_, settings_);
-    ASSERT_EQ(settings_.guestLogin, "guest");
+    ASSERT_EQ(settings_.GuestAccount.login, "guest");
     CurrentConnection = 0;
     Connected = false;
   }
@@ -268,7 +268,7 @@ TEST_F(SignInTest, AReservedLoginIsRefusedBeforeAnythingIsSent) {
 }
 
 TEST_F(SignInTest, EndpointsAreTriedUntilOneAnswers) {
-  settings_.endpoints = {"127.0.0.1:1", Endpoint()};
+  settings_.ServerEndpoints = {"127.0.0.1:1", Endpoint()};
   auto s = Make();
   Type("supplier2", kSupplier2Password);
   s->SignIn();
@@ -280,7 +280,7 @@ TEST_F(SignInTest, EndpointsAreTriedUntilOneAnswers) {
   // An endpoint that answers ends the search even when the login is unknown.
   std::int32_t err = 0;
   s->RegisterUserOnServer(false, err);
-  settings_.endpoints = {Endpoint(), "127.0.0.1:1"};
+  settings_.ServerEndpoints = {Endpoint(), "127.0.0.1:1"};
   s = Make();
   Type("nobody", "x");
   s->SignIn();
@@ -422,18 +422,18 @@ TEST(InstallSettings, TheGuestComesOnlyFromAnOwnerOnlyFile) {
   InstallSettings s;
   chmod(path.c_str(), 0644);
   ReadInstallSettings(path, s);
-  EXPECT_EQ(s.endpoints, (std::vector<std::string>{"10.0.0.1:555", "10.0.0.2:555"}));
-  EXPECT_TRUE(s.guestLogin.empty() && s.guestPassword.empty());
+  EXPECT_EQ(s.ServerEndpoints, (std::vector<std::string>{"10.0.0.1:555", "10.0.0.2:555"}));
+  EXPECT_TRUE(s.GuestAccount.login.empty() && s.GuestAccount.password.empty());
   chmod(path.c_str(), 0600);
   ReadInstallSettings(path, s);
-  EXPECT_EQ(s.guestPassword, "pw");
+  EXPECT_EQ(s.GuestAccount.password, "pw");
   setenv("BRENMOOR_WS_ENDPOINTS", "127.0.0.1:7;127.0.0.1:8", 1);
   setenv("BRENMOOR_WS_GUEST_PASSWORD", "env", 1);
   ReadInstallSettings(path, s);
   unsetenv("BRENMOOR_WS_ENDPOINTS");
   unsetenv("BRENMOOR_WS_GUEST_PASSWORD");
-  EXPECT_EQ(s.endpoints, (std::vector<std::string>{"127.0.0.1:7", "127.0.0.1:8"}));
-  EXPECT_EQ(s.guestPassword, "env");
+  EXPECT_EQ(s.ServerEndpoints, (std::vector<std::string>{"127.0.0.1:7", "127.0.0.1:8"}));
+  EXPECT_EQ(s.GuestAccount.password, "env");
   std::filesystem::remove(path);
 }
 

@@ -220,11 +220,11 @@ TVIEWCLN::TVIEWCLN(TComponent* owner, std::int32_t selId) : TWForm(owner), FSELI
   };
   CLTSELPRL->FOnKeyb = [this](TWGrid&, std::int32_t& en) { CLTSELPRLEvents(en); };
   CLTSELLIST->FOnKeyb = [this](TWGrid&, std::int32_t& en) { CLTSELLISTEvents(en); };
-  IMGNEW->OnClick = [this](TControl*) { RunListCommand(TListCommand::New); };
-  IMGEDT->OnClick = [this](TControl*) { RunListCommand(TListCommand::Edit); };
-  IMGUPD->OnClick = [this](TControl*) { RunListCommand(TListCommand::Refresh); };
-  IMGDEL->OnClick = [this](TControl*) { RunListCommand(TListCommand::Delete); };
-  IMGSEARCH->OnClick = [this](TControl*) { SetClientFilter(); };
+  IMGNEW->OnClick = [this](TControl*) { IMGNEWEvent(); };
+  IMGEDT->OnClick = [this](TControl*) { IMGEDTEvent(); };
+  IMGUPD->OnClick = [this](TControl*) { IMGUPDEvent(); };
+  IMGDEL->OnClick = [this](TControl*) { IMGDELEvent(); };
+  IMGSEARCH->OnClick = [this](TControl*) { IMGSEARCHEvent(); };
   FSettsName = "VIEWCLN";
   LoadDesigns();
 }

@@ -58,6 +58,12 @@ class TVIEWCLN : public TWForm {
   // and took its parameter, and the old cursor is closed then.
   void OpenHeads();
   void RunListCommand(TListCommand cmd);
+  // The image buttons: new, edit, refresh, delete, search.
+  void IMGNEWEvent() { RunListCommand(TListCommand::New); }
+  void IMGEDTEvent() { RunListCommand(TListCommand::Edit); }
+  void IMGUPDEvent() { RunListCommand(TListCommand::Refresh); }
+  void IMGDELEvent() { RunListCommand(TListCommand::Delete); }
+  void IMGSEARCHEvent() { SetClientFilter(); }
   void CLTSELLISTEvents(std::int32_t& en);
   void CLTSELPRLEvents(std::int32_t& en);
   void OpenClientCard(std::int32_t kyyRec, std::int32_t kyySel);

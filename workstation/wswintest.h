@@ -18,6 +18,7 @@
 #include "platform/vcl/forms.h"
 #include "toolkit/core/design.h"
 #include "toolkit/core/wapp.h"
+#include "toolkit/core/wsay.h"
 #include "toolkit/data/wgrid.h"
 #include "workstation/connect.h"
 #include "workstation/recseams.h"
@@ -88,7 +89,7 @@ class WsWindowTest : public WsServerTest {
     Screen->SetSizeForTest(1920, 1080);
     InitWindowTypes();
     TWAppSeams seams;
-    AddRecordSeams(seams);
+    RecordLayerWAppSeams(seams);
     SetWAppSeams(seams);
     CurrentConnection = conn_;
     main_ = new TWForm(nullptr);

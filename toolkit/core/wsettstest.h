@@ -103,7 +103,7 @@ class SettsTest : public ScratchTest {
     ScratchTest::SetUp();
     new TApplication();
     store_ = std::make_unique<Store>(P(""));
-    UserFormsStore = store_.get();
+    UserSettingsStore = store_.get();
     SetUserFormsClock(&Moment);
     boxes_ = std::make_shared<RecordingBoxes>();
     SetMesBoxProvider(boxes_);
@@ -111,7 +111,7 @@ class SettsTest : public ScratchTest {
   void TearDown() override {
     SetMesBoxProvider(nullptr);
     SetUserFormsClock(nullptr);
-    UserFormsStore = nullptr;
+    UserSettingsStore = nullptr;
     store_.reset();
     delete Application;
     ScratchTest::TearDown();

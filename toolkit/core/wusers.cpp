@@ -39,7 +39,7 @@
 #include "toolkit/core/wtoolbar.h"
 #include "toolkit/core/wtree.h"
 
-TCUserForms* UserFormsStore = nullptr;
+TCUserForms* UserSettingsStore = nullptr;
 
 namespace {
 
@@ -363,12 +363,12 @@ void TFilesForms::DeleteSettingsForm(const std::string& name) { FDelete(WayFileO
 // ---- the window's part
 
 void TWForm::LoadSettsForm() {
-  if (!UserFormsStore || FSettsName.empty()) return;
+  if (!UserSettingsStore || FSettsName.empty()) return;
   if (!FSettsFixed) {
     FixAllSettings();
     FSettsFixed = true;
   }
-  const std::string text = UserFormsStore->GetSettingsForm(FSettsName);
+  const std::string text = UserSettingsStore->GetSettingsForm(FSettsName);
   if (text.empty()) return;
   // A text that breaks the script language costs the settings, not the show.
   try {
@@ -379,7 +379,7 @@ void TWForm::LoadSettsForm() {
 }
 
 void TWForm::SaveSettsForm() {
-  TCUserForms* store = UserFormsStore;
+  TCUserForms* store = UserSettingsStore;
   if (!store || FSettsName.empty() || !FSettsFixed) return;
   if (!AnyNewSettings()) {
     store->DeleteSettingsForm(FSettsName);

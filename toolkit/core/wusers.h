@@ -1,7 +1,7 @@
 // Window user settings: the store of the settings texts, the text a window
 // writes when it closes and the text it applies each time it is shown.
 //
-//   TFilesForms store;  UserFormsStore = &store;   // before the first window
+//   TFilesForms store;  UserSettingsStore = &store;   // before the first window
 //   f->FSettsName = "ORDERS";
 //   f->Show();    // snapshots, then the stored text scanned, parsed, compiled, applied
 //   f->Close();   // the values that differ from the snapshots become the new text
@@ -82,7 +82,7 @@ class TFilesForms : public TCUserForms {
 inline constexpr std::int64_t kSettingsTextMax = 1 << 20;
 
 // The store every window uses; null: no window loads or saves settings.
-extern TCUserForms* UserFormsStore;
+extern TCUserForms* UserSettingsStore;
 
 // Registers a class with a settings module (flag true) or lets it go (false).
 using TRegClassFn = void (*)(QYFRE* m, bool flag);

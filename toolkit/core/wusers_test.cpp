@@ -180,7 +180,7 @@ TEST_F(WUsersTest, NoFileWhileNothingChangedAndNoneOnceEverythingIsBackAtDesign)
   EXPECT_FALSE(Exists());
   // A window without a settings name or without a store keeps nothing.
   Session([](TWForm* f) { f->SetLeft(500); }, "");
-  UserFormsStore = nullptr;
+  UserSettingsStore = nullptr;
   Session([](TWForm* f) { f->SetLeft(500); });
   EXPECT_FALSE(Exists());
   EXPECT_TRUE(Strays().empty());

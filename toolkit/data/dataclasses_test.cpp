@@ -33,14 +33,14 @@ class DataClassesTest : public ScratchTest {
     new TApplication();
     Screen->SetSizeForTest(1920, 1080);
     store_ = std::make_unique<Store>(P(""));
-    UserFormsStore = store_.get();
+    UserSettingsStore = store_.get();
     SetMesBoxProvider(boxes_);
     RegDataClasses(true);
   }
   void TearDown() override {
     RegDataClasses(false);
     SetMesBoxProvider(nullptr);
-    UserFormsStore = nullptr;
+    UserSettingsStore = nullptr;
     delete Application;
     ScratchTest::TearDown();
   }

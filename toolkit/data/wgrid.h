@@ -342,7 +342,7 @@ class TWGrid : public TWControl<TWGrid, TDrawGrid>, public IEppGrid, public IEpp
   void SetCounterEdit(TWEdit* edit) override;
   void SetSearchEdit(TWEdit* edit) override;
   void ShowCounters();
-  void SetFilterStateText(TWText* text);
+  void FilterStateText(TWText* text);
 
   // ---- filters and sorting (wgridsort.cpp)
   void SortOnHead(std::int32_t column);

@@ -50,7 +50,7 @@ void InstallGridSeams() {
                    [](TWGrid* g, std::uint32_t code) { g->DoKeyCommand(static_cast<std::int32_t>(code)); });
   SetGridQuietSeam([](TWGrid* g, bool quiet) { g->DisRegEx(quiet); });
   SetFilterStateLink([](TWGrid* g, TWText* t) {
-    if (g) g->SetFilterStateText(t);
+    if (g) g->FilterStateText(t);
   });
 }
 
@@ -222,4 +222,4 @@ void TWGrid::ShowCounters() {
   if (TWStatusPanel* p = FFrm->FindStatPanel(FCounterPanel)) p->SetText(none ? "?" : std::to_string(n));
 }
 
-void TWGrid::SetFilterStateText(TWText* text) { FFilterStateText = text; }
+void TWGrid::FilterStateText(TWText* text) { FFilterStateText = text; }

@@ -102,7 +102,7 @@ class GridStore : public TFilesForms {
 TEST_F(GridTest, UserSettingsComeBackInTheNextWindow) {
   Screen->SetSizeForTest(1920, 1080);
   GridStore store(dir_);
-  UserFormsStore = &store;
+  UserSettingsStore = &store;
   const TRegClassFn keep = UserClassReg("TWGrid");
   SetUserClassReg("TWGrid", &TWGrid::RegClassQYFRE);  // as the program does at its start
   auto session = [](const std::function<void(TWGrid*)>& act) {
@@ -131,7 +131,7 @@ TEST_F(GridTest, UserSettingsComeBackInTheNextWindow) {
     EXPECT_EQ(g->FCounterCaption, "Всего %"_w);
   });
   SetUserClassReg("TWGrid", keep);
-  UserFormsStore = nullptr;
+  UserSettingsStore = nullptr;
   Screen->SetSizeForTest(0, 0);
 }
 
