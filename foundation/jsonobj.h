@@ -53,8 +53,11 @@ class TJObjeList : public TQbject {
 
   const std::string& Name() const { return FName; }
   TJObjeList* Parent() const { return FParent; }
-  TJObjeList* First() const { return FFir; }
-  TJObjeList* Next() const { return Fnxt; }
+  // The children in order, walked with the object's own cursor (nil at the
+  // end); GObjek moves the same cursor. The cursor is no part of the tree's
+  // value, so a writer walks a const tree.
+  TJObjeList* GetFirstObjek() const { return FCur = FFir; }
+  TJObjeList* GetNextObjek() const { return FCur = FCur ? FCur->Fnxt : nullptr; }
   HPJOU* FirstProp() const { return FPfir; }
   bool AsArray() const { return FAsArray; }
   void SetAsArray(bool v) { FAsArray = v; }
@@ -81,7 +84,7 @@ class TJObjeList : public TQbject {
   HPJOU* FPfir = nullptr;
   HPJOU* FPlst = nullptr;
   HPJOU* FPFind = nullptr;
-  TJObjeList* FCur = nullptr;
+  mutable TJObjeList* FCur = nullptr;
   HPJOU* FPCur = nullptr;
 
  private:

@@ -8,7 +8,7 @@ namespace {
 
 std::vector<std::string> ChildNames(const TJObjeList& o) {
   std::vector<std::string> v;
-  for (TJObjeList* c = o.First(); c; c = c->Next()) v.push_back(c->Name());
+  for (TJObjeList* c = o.GetFirstObjek(); c; c = o.GetNextObjek()) v.push_back(c->Name());
   return v;
 }
 
@@ -28,7 +28,11 @@ TEST(JObjeList, ChildrenKeepCaseAndFirstAskedOrder) {
   EXPECT_EQ(a->Parent(), &root);
   EXPECT_EQ(root.Count(), 3);
   EXPECT_EQ(ChildNames(root), (std::vector<std::string>{"a", "A", "z"}));
+  EXPECT_EQ(root.GetNextObjek(), nullptr) << "past the end the cursor stays at the end";
+  EXPECT_EQ(root.GObjek("a"), a);
+  EXPECT_EQ(root.GetNextObjek(), big) << "GObjek moves the walk's cursor";
   EXPECT_EQ(TJObjeList("x").Count(), 0);
+  EXPECT_EQ(TJObjeList("x").GetFirstObjek(), nullptr);
 }
 
 TEST(JObjeList, PropertiesMadeOnFirstAskAndKeptInOrder) {

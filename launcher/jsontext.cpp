@@ -70,7 +70,7 @@ class Writer {
         Value(*p);
       }
     }
-    for (const TJObjeList* c = o.First(); c; c = c->Next()) {
+    for (const TJObjeList* c = o.GetFirstObjek(); c; c = o.GetNextObjek()) {
       if (o.AsArray()) {
         if (!first) root_.AsJSONout(",");
         first = false;

@@ -167,9 +167,9 @@ namespace {
 const bool g_formStepsInstalled = [] {
   TFormSteps s = SetFormSteps({});
   s.body = &FormBody;
-  s.menu = &FormMenu;
+  s.menu = &GenMenu;
   s.panels = &FormPanels;
-  s.events = &FormEvents;
+  s.events = &GenEvents;
   SetFormSteps(s);
   return true;
 }();

@@ -35,7 +35,7 @@ bool Dispatch(QYFRE* m, QYOPR* node) {
     case oprIFU: return IfCmp(m, node);
     case oprCAS: return CaseCmp(m, node);
     case oprCSA: return CsArCmp(m, node);
-    case oprENU: return true;
+    case oprENU: return EnumCmp(m, node);
     case oprWTH: return WithCmp(m, node);
     case oprTYP:
       if (InSet(As<QYTYP>(node)->kste, typFOS)) return CompileFosTYP(As<QYTYP>(node));

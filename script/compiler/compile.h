@@ -4,9 +4,9 @@
 //
 // The statement kinds go to their compilers (stmt.h). A hook installed for a
 // kind replaces its compiler; the compiler of type nodes other than settings
-// types is reached only through the hook table (without one: false, "not
-// built"). A settings type (typFOS) is always compiled by the form-settings
-// compiler. Kind 8 (enumerations) needs nothing: true.
+// types is reached only through the hook table (without one: false; bind.cpp
+// installs TyprCmp). A settings type (typFOS) is always compiled by the
+// form-settings compiler.
 //
 //   SetCmpHook(oprTYP, MyTypeCompiler);        // a later layer fills its kind
 //   bool ok = CompileOprOnce(node);             // a recursive request gets true

@@ -68,7 +68,7 @@ TEST_F(CompileTest, DispatcherMarksTheResult) {
   EXPECT_EQ(calls_, 0);
 
   EXPECT_TRUE(CompileOpr(m_, Node(oprREF)));
-  EXPECT_FALSE(CompileOpr(m_, Node(oprCAS)));  // not built: no hook
+  EXPECT_FALSE(CompileOpr(m_, Node(oprCAS)));  // a case without a selector
 
   QYOPR* bad = Node();
   bad->vop = 99;

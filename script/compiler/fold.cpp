@@ -69,7 +69,6 @@ class Folder {
  private:
   void Additions();
   std::string AddedText(std::size_t i, int level, const std::vector<std::vector<std::size_t>>& children) const;
-  void Warn(std::string_view text) const { LogWyx("Warning * FostCmp[" + S(form_->nam) + "]. " + std::string(text)); }
   void Object(const TQYAVCL* src, const Dst& d, int depth);
   void Values(const TQYAVCL* src, const Dst& d);
   void SubObjects(const TQYAVCL* src, const Dst& d, int depth);
@@ -131,11 +130,11 @@ void Folder::Values(const TQYAVCL* src, const Dst& d) {
     if (!v->ves || !v->yvx || !v->puc || v->puc->fbt == fbtObjc) continue;
     TQYPVCL* to = FindPVCL(d.set, UpName(v));
     if (!to) {
-      Warn("AAll. Нет свойства ["_w + std::string(UpName(v)) + "] ?!");
+      FostWarn(form_, "AAll. Нет свойства ["_w + std::string(UpName(v)) + "] ?!");
       continue;
     }
     if (to->puc->fbt != v->puc->fbt || to->puc->siz != v->puc->siz) {
-      Warn("AAll. Свойство ["_w + std::string(UpName(v)) + "] объекта ["_w + d.name + "] другого типа"_w);
+      FostWarn(form_, "AAll. Свойство ["_w + std::string(UpName(v)) + "] объекта ["_w + d.name + "] другого типа"_w);
       continue;
     }
     if (between_) LogTuk(to, v);
@@ -181,15 +180,15 @@ void Folder::SubObjects(const TQYAVCL* src, const Dst& d, int depth) {
     const std::string up(UpName(v));
     TQYPVCL* to = FindPVCL(d.set, up);
     if (!to || to->puc->fbt != fbtObjc) {
-      Warn("Muk. Нет подобъекта ["_w + up + "] ?!");
+      FostWarn(form_, "Muk. Нет подобъекта ["_w + up + "] ?!");
       continue;
     }
     const QYPOC* poc = v->puc->poc;
     const bool list = poc && InSet(poc->kste, pccLST) && poc->abt;
     const QYCLD* cd = list ? static_cast<const QYCLD*>(As<QYTYP>(poc->abt)->ctr) : nullptr;
     if (list && !(cd && cd->nam)) {
-      Warn("нет идентификационного свойства у класса ["_w + S(As<QYTYP>(poc->abt)->nam) + "]");
-      Warn("нет идентификационного свойства у ["_w + up + "]");
+      FostWarn(form_, "нет идентификационного свойства у класса ["_w + S(As<QYTYP>(poc->abt)->nam) + "]");
+      FostWarn(form_, "нет идентификационного свойства у ["_w + up + "]");
       continue;
     }
     if (!to->vch) {  // the form had none: it takes the transaction's objects
@@ -229,7 +228,7 @@ void Folder::ListElement(const TQYVCLItem* item, TQYPVCL* to, const QYCLP* ident
   const std::string_view id = IdentOf(item->obj, ident);
   const std::string idName = ident->poc ? S(ident->poc->nam) : std::string();
   if (id.empty()) {
-    Warn("Не найдено значение id-свойства ["_w + idName + "]");
+    FostWarn(form_, "Не найдено значение id-свойства ["_w + idName + "]");
     return;
   }
   std::vector<const TQYVCLItem*>& same = index.byId[std::string(id)];
@@ -241,7 +240,7 @@ void Folder::ListElement(const TQYVCLItem* item, TQYPVCL* to, const QYCLP* ident
   if (index.objects.count(item->obj)) return;  // already the form's
   if (between_) {
   } else if (!Known(d.header)) {
-    Warn("Не определено место добавления для id-свойства ["_w + idName + "]");
+    FostWarn(form_, "Не определено место добавления для id-свойства ["_w + idName + "]");
   } else if (!m_->rtv && m_->prg) {
     const std::string name = item->wos ? S(item->wos->nam) : std::string(UpName(to));
     const std::string cls = item->obj->tyc ? S(item->obj->tyc->nam) : std::string();

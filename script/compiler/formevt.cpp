@@ -466,7 +466,7 @@ void FormPanels(QYFRE* m, QYFRM& f) {
   });
 }
 
-void FormEvents(QYFRE* m, QYFRM& f) {
+void GenEvents(QYFRE* m, QYFRM& f) {
   if (!f.cre) return;
   Events e{m, f};
   e.ForControls([&](QYDEC* d) { e.Control(d); });

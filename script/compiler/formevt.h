@@ -11,10 +11,10 @@
 //   views: one AddMenuItem per item of the procedure's menu.
 //
 //   FormPanels(m, frame);   // before the data sources
-//   FormEvents(m, frame);   // after the lookup buttons
+//   GenEvents(m, frame);    // after the lookup buttons
 #pragma once
 
 #include "script/compiler/formcno.h"
 
 void FormPanels(QYFRE* m, QYFRM& f);
-void FormEvents(QYFRE* m, QYFRM& f);
+void GenEvents(QYFRE* m, QYFRM& f);

@@ -25,7 +25,7 @@ void Key(QYFRE* m, QYPRO* p, QYTYV kind, const char* text) {
   a->din = GvPut(m, NewVEL(m), kind, text);
 }
 
-TEST(FormEvents, SingleHandlerPerClass) {
+TEST(GenEvents, SingleHandlerPerClass) {
   struct Row {
     const char* cls;
     std::string attach;  // "" when the class has no handler
@@ -44,7 +44,7 @@ TEST(FormEvents, SingleHandlerPerClass) {
     QYPRO* first = g.Method("C", 0, {"go"});
     first->prv = g.Method("C", 0, {"again"});  // a second handler of the same control
     g.Prepare();
-    FormEvents(g.m, g.frame);
+    GenEvents(g.m, g.frame);
     const std::string made = g.Proc("CreateNew");
     if (r.attach.empty()) {
       EXPECT_EQ(g.Methods(), "");
@@ -60,7 +60,7 @@ TEST(FormEvents, SingleHandlerPerClass) {
 }
 
 // A panel's handler takes y: L; every object inside records the nearest panel.
-TEST(FormEvents, PanelsEncloseTheirObjects) {
+TEST(GenEvents, PanelsEncloseTheirObjects) {
   FormGenModule g(FosHead("F") + "  + Pn<TWPanel>;\r\n    + Inner<TWPanel>;\r\n      + Ed<TWEdit>; \\;\r\n    " + kEnd +
                   "    + Bt<TWButton>; \\;\r\n  " + kEnd + "  + Free<TWEdit>; \\;\r\n" + kEnd);
   g.Method("Pn", 0, {"-NN k", "show"});
@@ -80,7 +80,7 @@ TEST(FormEvents, PanelsEncloseTheirObjects) {
   EXPECT_NE(As<QYDEC>(static_cast<QYOPR*>(pn->adx))->oba, nullptr);
 }
 
-TEST(FormEvents, GuiderButtonsAndToolBar) {
+TEST(GenEvents, GuiderButtonsAndToolBar) {
   FormGenModule g(FosHead("F") + "  + G<TWGuider>; \\;\r\n  + Tb<TWToolBar>; \\;\r\n" + kEnd);
   QYPRO* sel = g.Method("G", 0, {"pick"});
   Key(g.m, sel, tyvNAM, "Select");
@@ -98,7 +98,7 @@ TEST(FormEvents, GuiderButtonsAndToolBar) {
   code->prv = g.Method("Tb", 0, {"saved"});
   Key(g.m, As<QYPRO>(code->prv), tyvNAM, "Save");
   g.Prepare();
-  FormEvents(g.m, g.frame);
+  GenEvents(g.m, g.frame);
   EXPECT_EQ(g.Methods(),
             "TBEvent(Sender:TObject)\n"
             "  if TToolButton(Sender).Name='Open' then\n    opened\n  else\n"
@@ -114,7 +114,7 @@ TEST(FormEvents, GuiderButtonsAndToolBar) {
 }
 
 // Tree menus and tree views over the menu of the control's procedure.
-TEST(FormEvents, TreeItems) {
+TEST(GenEvents, TreeItems) {
   FormGenModule g(FosHead("F") + "  + Tm<TWTreeMenu>; \\;\r\n  + Tv<TWTreeView>; \\;\r\n" + kEnd);
   QYFRE* m = g.m;
   auto item = [&](QYPRO* p, TVMEN* parent, QYOPR* owner, std::vector<std::pair<QYTYV, const char*>> labels,
@@ -136,7 +136,7 @@ TEST(FormEvents, TreeItems) {
     item(p, p->men, p, {{tyvSTR, "Two"}}, "two");
   }
   g.Prepare();
-  FormEvents(g.m, g.frame);
+  GenEvents(g.m, g.frame);
   const std::string made = g.Proc("CreateNew");
   for (const std::string line :
        {"var V00001: TTreeNode\n",
@@ -152,7 +152,7 @@ TEST(FormEvents, TreeItems) {
 
 // A grid's TEXT, COLOR and HINT procedures and its key procedures, with
 // "Record" standing for the bound source's record.
-TEST(FormEvents, GridHandlers) {
+TEST(GenEvents, GridHandlers) {
   FormGenModule g(FosHead("F") + "  + G<TWGrid>; \\;\r\n" + kEnd);
   QYFRE* m = g.m;
   auto arrow = [&](QYPRO* p, std::vector<std::pair<QYTYV, const char*>> labels, const char* stmt) {
@@ -201,7 +201,7 @@ TEST(FormEvents, GridHandlers) {
   s->opn = o;
   s->ctd = static_cast<QYOPR*>(g.cls->nms->GetName("G")->adx);
   g.part->fsf = g.part->fsl = s;
-  FormEvents(m, g.frame);
+  GenEvents(m, g.frame);
   EXPECT_EQ(g.Methods(),
             "V00000()\n  var v: \n  run\n"
             "GEvents(var en:Integer)\n  case en of\n    63:\n      go\n    Enter:\n      V00000\n"

@@ -92,7 +92,7 @@ struct Menu {
   }
 
   void Children(TVMEN* first, GenList& list, TQYMacro* macros, int depth) {
-    for (TVMEN* c = first; c; c = c->nxt) Item(c, list, macros, depth + 1);
+    for (TVMEN* c = first; c; c = c->nxt) GenMenuItem(c, list, macros, depth + 1);
   }
 
   void SubMenu(TVMEN* item, TVMEN* children, GenList& list, TQYMacro* macros, int depth) {
@@ -170,7 +170,7 @@ struct Menu {
         delete own;
         own = nullptr;
       } else if (outer) {
-        for (QYMAR* a = own->FirstMacro(); a; a = own->NextMacro()) outer->RunQYVEL(a->vel);
+        for (QYMAR* a = own->GetFirstMacro(); a; a = own->GetNextMacro()) outer->RunQYVEL(a->vel);
       }
     }
     including.push_back(p);
@@ -179,7 +179,7 @@ struct Menu {
     delete own;
   }
 
-  void Item(TVMEN* item, GenList& list, TQYMacro* macros, int depth) {
+  void GenMenuItem(TVMEN* item, GenList& list, TQYMacro* macros, int depth) {
     if (depth > kWyxMaxNest) return;
     const auto* b = As<QYCSA>(item->csa);
     if (item->fir) return SubMenu(item, item->fir, list, macros, depth);
@@ -203,7 +203,7 @@ struct Menu {
     Children(root->fir, list, nullptr, 0);
   }
 
-  void WarnLocals() {
+  void WarnMenuLocals() {
     const QYOPR* p = f.fcp->fmp;
     if (!p || p->typ != oprPRO) return;
     std::string names;
@@ -218,9 +218,9 @@ struct Menu {
 
 }  // namespace
 
-void FormMenu(QYFRE* m, QYFRM& f) {
+void GenMenu(QYFRE* m, QYFRM& f) {
   if (!f.fcp || !f.fcp->fmr || !f.cre) return;
   Menu menu{m, f, nullptr, {}};
   menu.Root();
-  menu.WarnLocals();
+  menu.WarnMenuLocals();
 }

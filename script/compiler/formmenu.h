@@ -7,11 +7,11 @@
 // by the item's arguments. A menu that includes itself is reported, not
 // followed.
 //
-//   FormMenu(m, frame);   // the form step "menu" of TypyTYP
+//   GenMenu(m, frame);   // the form step "menu" of TypyTYP
 #pragma once
 
 #include "script/compiler/formcno.h"
 
-void FormMenu(QYFRE* m, QYFRM& f);
+void GenMenu(QYFRE* m, QYFRM& f);
 // Includes are followed this deep.
 inline constexpr int kMenuIncludeMax = 64;

@@ -35,14 +35,14 @@ struct MenuModule {
   }
   std::string Run() {
     EXPECT_TRUE(Cno(g.m, g.frame));
-    FormMenu(g.m, g.frame);
+    GenMenu(g.m, g.frame);
     return Flat(g.Proc("CreateNew") + g.Methods());
   }
   ProgramModule pm;
   GenClass g;
 };
 
-TEST(FormMenu, ItemsIncludesAndSeparators) {
+TEST(GenMenu, ItemsIncludesAndSeparators) {
   TWyxDiag diag;
   MenuModule mm("MENU @F; -NN v; mFile \"Файл\" -> mOpen \"Открыть\" -> a; \\; mSave \"Сохранить\" -> b; \\; \\;"
                 " \"--\" -> \\; \"Ещё\" ->> q(1); \\; \"Сам\" ->> r; \\; \"Без\" ->> z; \\; \\;\r\n"
@@ -77,7 +77,7 @@ TEST(FormMenu, ItemsIncludesAndSeparators) {
 
 // A menu of unnamed items is one statement; a bad argument list gives the box
 // and the included menu without substitution.
-TEST(FormMenu, UnnamedItemsAndFailedSubstitution) {
+TEST(GenMenu, UnnamedItemsAndFailedSubstitution) {
   TWyxDiag diag;
   MenuModule mm("MENU @F; \"Все\" ->> q(,1); \\; \"Файл\" -> \"Выход\" -> e; \\; \\; \\;\r\nq @F(x:NN); \"Один\" -> c(x); \\; \\;"_w);
   const std::string made = mm.Run();

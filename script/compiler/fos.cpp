@@ -30,7 +30,6 @@ std::string S(PSTR s) { return std::string(PView(s)); }
 struct Fos {
   QYFRE* m;
   QYTYP* type;
-  void Warn(std::string_view text) const { LogWyx("Warning * FostCmp[" + S(type->nam) + "]. " + std::string(text)); }
 };
 
 // The line of an assignment: the parser leaves it on the statement the
@@ -85,8 +84,8 @@ void ClassValues(const Fos& f, QYMVS* target, QYTYP* cls) {
     const std::string name = p->poc ? S(p->poc->nam) : std::string();
     const std::string type = p->poc ? S(p->poc->ktyp) : std::string();
     if (p->fbt) ZeroValue(f.m, AppendValue(f.m, set, p));
-    else if (p->abt && p->abt->typ == oprPRT) f.Warn("[" + name + "] процедурного типа ["_w + type + "]");
-    else f.Warn("[" + name + "] неизвестный вид "_w + StrInt(p->anm ? p->anm->typ : 0) + " типа ["_w + type + "]");
+    else if (p->abt && p->abt->typ == oprPRT) FostWarn(f.type, "[" + name + "] процедурного типа ["_w + type + "]");
+    else FostWarn(f.type, "[" + name + "] неизвестный вид "_w + StrInt(p->anm ? p->anm->typ : 0) + " типа ["_w + type + "]");
   }
 }
 
@@ -174,6 +173,8 @@ class FostCmp {
   bool ArgMissing(const QYMOV* mv) const;
   std::string Name(const QYMOV* mv) const { return S(mv->vrn); }
   bool AsInt(QYMOV* mv, const std::string& up, std::int32_t& out) const;
+  bool AsBool(const QYMOV* mv) const;
+  std::uint8_t AsChar(const QYMOV* mv) const;
   std::string AsStr(const QYMOV* mv) const;
   std::string AsName(const QYMOV* mv) const;
   void AsBts(const QYMOV* mv, TQYPVCL* v) const;
@@ -192,7 +193,7 @@ QYNME* FostCmp::Run(QYOPR* first, PSTR className) {
     if (IsOprOff(s) || s->typ == oprSEC) continue;
     if (s->typ == oprWTH) With(s);
     else if (s->typ == oprMOV) Move(As<QYMOV>(s));
-    else f_.Warn("Тип "_w + StrInt(s->typ) + " оператора недопустим"_w);
+    else FostWarn(f_.type, "Тип "_w + StrInt(s->typ) + " оператора недопустим"_w);
   }
   return result;
 }
@@ -202,7 +203,7 @@ QYNME* FostCmp::Run(QYOPR* first, PSTR className) {
 bool FostCmp::Ancestor(PSTR className, QYNME*& result) {
   const std::string cls = S(className);
   if (cls.empty()) {
-    f_.Warn("Не установлен предок"_w);
+    FostWarn(f_.type, "Не установлен предок"_w);
     return false;
   }
   bool top;
@@ -218,8 +219,8 @@ bool FostCmp::Ancestor(PSTR className, QYNME*& result) {
     return true;
   }
   if (e) {
-    if (e->typ == PNMT_Type) f_.Warn("Структура-предок ["_w + cls + "] не является настройкой визуализации"_w);
-    else f_.Warn("Предок ["_w + cls + "] не является структурой, а имеет тип "_w + StrInt(e->typ));
+    if (e->typ == PNMT_Type) FostWarn(f_.type, "Структура-предок ["_w + cls + "] не является настройкой визуализации"_w);
+    else FostWarn(f_.type, "Предок ["_w + cls + "] не является структурой, а имеет тип "_w + StrInt(e->typ));
     return false;
   }
   if (target_->dat) return true;
@@ -229,12 +230,12 @@ bool FostCmp::Ancestor(PSTR className, QYNME*& result) {
       ClassValues(f_, target_, c->tyc);
       return true;
     }
-    f_.Warn("Не найден RunTime-класс VCL ["_w + cls + "]");
-    f_.Warn("Не найден предок ["_w + cls + "]");
+    FostWarn(f_.type, "Не найден RunTime-класс VCL ["_w + cls + "]");
+    FostWarn(f_.type, "Не найден предок ["_w + cls + "]");
     return false;
   }
   if (f_.m->prg) return ToolkitClass(cls, result);
-  f_.Warn("Не найден предок ["_w + cls + "]");
+  FostWarn(f_.type, "Не найден предок ["_w + cls + "]");
   return false;
 }
 
@@ -248,8 +249,8 @@ bool FostCmp::ToolkitClass(const std::string& cls, QYNME*& result) {
   else if (!e->adx) fault = "Структура ["_w + cls + "] без дескриптора ?!"_w;
   else if (!InSet(static_cast<QYTYP*>(e->adx)->kste, typCLS)) fault = "Структура ["_w + cls + "] не является классом ООП"_w;
   if (!fault.empty()) {
-    f_.Warn(fault);
-    f_.Warn("Не найден предок ["_w + cls + "]");
+    FostWarn(f_.type, fault);
+    FostWarn(f_.type, "Не найден предок ["_w + cls + "]");
     return false;
   }
   result = e;
@@ -262,7 +263,7 @@ bool FostCmp::ToolkitClass(const std::string& cls, QYNME*& result) {
 void FostCmp::With(QYOPR* s) {
   auto* wn = As<QYWTH>(s);
   if (!InSet(wn->kste, wthWOS) || !wn->ext) {
-    f_.Warn("Тип "_w + StrInt(s->typ) + " оператора недопустим"_w);
+    FostWarn(f_.type, "Тип "_w + StrInt(s->typ) + " оператора недопустим"_w);
     return;
   }
   auto* w = static_cast<QYWOS*>(wn->ext);
@@ -271,11 +272,11 @@ void FostCmp::With(QYOPR* s) {
   if (!obj->prn) {
     obj->prn = w->prn;
   } else if (w->prn && PView(w->prn) != PView(obj->prn)) {
-    f_.Warn("Неодинаковые предки ["_w + S(w->prn) + "] и ["_w + S(obj->prn) + "]");
+    FostWarn(f_.type, "Неодинаковые предки ["_w + S(w->prn) + "] и ["_w + S(obj->prn) + "]");
     return;
   }
   if (gNesting >= kFosMaxNesting) {
-    f_.Warn("Вложенность больше "_w + StrInt(kFosMaxNesting) + " [" + S(w->nam) + "]");
+    FostWarn(f_.type, "Вложенность больше "_w + StrInt(kFosMaxNesting) + " [" + S(w->nam) + "]");
     return;
   }
   ++gNesting;
@@ -285,7 +286,7 @@ void FostCmp::With(QYOPR* s) {
   w->vis.oic = s->oif;
   if (target_->typ != mvcAVCL || !target_->dat) {
     // a damaged user file must not raise a box at every show of its window
-    if (f_.m->rtv) f_.Warn("POPT_With: ~mvcAVCL ?!");
+    if (f_.m->rtv) FostWarn(f_.type, "POPT_With: ~mvcAVCL ?!");
     else ErrBoxWyx("POPT_With: ~mvcAVCL ?!" + std::string(kWyxBoxEnd), "FostCmp.Mak");
   } else if (obj->vis.dat) {
     LinkSubObj(obj);
@@ -323,7 +324,7 @@ void FostCmp::LinkSubObj(QYWOS* obj) {
   TQYPVCL* v = FindPVCL(cur, PView(obj->nam));
   if (!v) return;
   if (v->puc->fbt != fbtObjc) {
-    f_.Warn("свойство ["_w + S(obj->nam) + "] у VCL-класса ["_w + S(cur->tyc ? cur->tyc->nam : nullptr) +
+    FostWarn(f_.type, "свойство ["_w + S(obj->nam) + "] у VCL-класса ["_w + S(cur->tyc ? cur->tyc->nam : nullptr) +
             "] не является объектом"_w);
     return;
   }
@@ -348,7 +349,7 @@ void FostCmp::LinkSubObj(QYWOS* obj) {
 
 void FostCmp::Move(QYMOV* mv) {
   if (!mv->vrn) {
-    f_.Warn("не расчитано на сложное свойство ["_w + std::string(mv->bod ? mv->bod : "", mv->bod ? mv->szo : 0) + "]");
+    FostWarn(f_.type, "не расчитано на сложное свойство ["_w + std::string(mv->bod ? mv->bod : "", mv->bod ? mv->szo : 0) + "]");
     return;
   }
   const std::string up = UpStr(PView(mv->vrn));
@@ -358,7 +359,7 @@ void FostCmp::Move(QYMOV* mv) {
     AsAll(mv, up);
     return;
   }
-  f_.Warn("Необрабатываемый тип ["_w + MvcText(target_->typ) + "], свойство ["_w + up + "]");
+  FostWarn(f_.type, "Необрабатываемый тип ["_w + MvcText(target_->typ) + "], свойство ["_w + up + "]");
   if (!f_.m->rtv) ErrBoxWyx("POPT_Move: ~mvcAVCL ?!" + std::string(kWyxBoxEnd), "FostCmp.Mak");
 }
 
@@ -378,7 +379,7 @@ void FostCmp::AsAll(QYMOV* mv, const std::string& up) {
   TQYPVCL* v = FindPVCL(set, up);
   if (!v) {
     const std::string text = "Не встретилось свойства ["_w + up + "] у VCL-класса ["_w + S(set->tyc ? set->tyc->nam : nullptr) + "]";
-    f_.Warn(text);
+    FostWarn(f_.type, text);
     if (f_.m->prg) ErrModPRG(f_.m->prg, f_.m, LineOf(mv), text);
     return;
   }
@@ -395,16 +396,13 @@ void FostCmp::AsAll(QYMOV* mv, const std::string& up) {
     if (kind == PNMT_Enum) code = fbtNums;
     else if (kind == PNMT_Bits) code = fbtBits;
     else if (p->abt && p->abt->typ == oprPRT) return;
-    else return f_.Warn("AsAll. Сложный тип ["_w + StrInt(kind) + "] не обрабатывается"_w);
+    else return FostWarn(f_.type, "AsAll. Сложный тип ["_w + StrInt(kind) + "] не обрабатывается"_w);
   }
   switch (code) {
-    case fbtChar: {
-      const QYVEL* e = mv->cel;
-      if (ArgMissing(mv)) e = nullptr;
-      v->vin = IsStr(e) && e->szt == 1 ? static_cast<std::uint8_t>(e->txt[0]) : ' ';
+    case fbtChar:
+      v->vin = AsChar(mv);
       store();
       break;
-    }
     case fbtLint: {
       std::int32_t n = 0;
       v->yvx = AsInt(mv, up, n);
@@ -413,7 +411,7 @@ void FostCmp::AsAll(QYMOV* mv, const std::string& up) {
       break;
     }
     case fbtBool:
-      v->vin = !ArgMissing(mv) && mv->cel->typ == tyvBLT ? 1 : 0;
+      v->vin = AsBool(mv);
       store();
       break;
     case fbtLStr:
@@ -427,7 +425,7 @@ void FostCmp::AsAll(QYMOV* mv, const std::string& up) {
         v->vin = k;
         store();
       } else if (!v->yvx) {
-        f_.Warn("AsAll. Не найден элемент ["_w + name + "] enum-типа ["_w + EnumName(p) + "]");
+        FostWarn(f_.type, "AsAll. Не найден элемент ["_w + name + "] enum-типа ["_w + EnumName(p) + "]");
       }
       break;
     }
@@ -435,15 +433,24 @@ void FostCmp::AsAll(QYMOV* mv, const std::string& up) {
       AsBts(mv, v);
       store();
       break;
-    case fbtObjc: f_.Warn("Объект ["_w + up + "] нельзя инициализировать"_w); break;
-    default: f_.Warn("AsAll. Тип ["_w + std::string(FbtToConstS(code).view()) + "] не обрабатывается"_w); break;
+    case fbtObjc: FostWarn(f_.type, "Объект ["_w + up + "] нельзя инициализировать"_w); break;
+    default: FostWarn(f_.type, "AsAll. Тип ["_w + std::string(FbtToConstS(code).view()) + "] не обрабатывается"_w); break;
   }
 }
 
 bool FostCmp::ArgMissing(const QYMOV* mv) const {
   if (mv->cel) return false;
-  f_.Warn("нет инициализации свойства ["_w + Name(mv) + "]");
+  FostWarn(f_.type, "нет инициализации свойства ["_w + Name(mv) + "]");
   return true;
+}
+
+// True only for the true token.
+bool FostCmp::AsBool(const QYMOV* mv) const { return !ArgMissing(mv) && mv->cel->typ == tyvBLT; }
+
+// A string of exactly one character gives it; anything else a blank.
+std::uint8_t FostCmp::AsChar(const QYMOV* mv) const {
+  const QYVEL* e = ArgMissing(mv) ? nullptr : mv->cel;
+  return IsStr(e) && e->szt == 1 ? static_cast<std::uint8_t>(e->txt[0]) : ' ';
 }
 
 bool FostCmp::AsInt(QYMOV* mv, const std::string& up, std::int32_t& out) const {
@@ -474,13 +481,13 @@ bool FostCmp::AsInt(QYMOV* mv, const std::string& up, std::int32_t& out) const {
           out = static_cast<std::int32_t>(c);
           return true;
         }
-        f_.Warn("COLOR-свойство задано неизвестной константой ["_w + std::string(VText(e)) + "]");
+        FostWarn(f_.type, "COLOR-свойство задано неизвестной константой ["_w + std::string(VText(e)) + "]");
         return false;
       }
       break;
     default: break;
   }
-  f_.Warn("свойство ["_w + Name(mv) + "] должно задаваться целым числом"_w);
+  FostWarn(f_.type, "свойство ["_w + Name(mv) + "] должно задаваться целым числом"_w);
   return false;
 }
 
@@ -490,19 +497,19 @@ std::string FostCmp::AsStr(const QYMOV* mv) const {
   if (ArgMissing(mv)) return {};
   if (f_.m->prg) {
     std::string out;
-    FosStrProject(f_.m, f_.type, const_cast<QYMOV*>(mv), [this](std::string_view t) { f_.Warn(t); }, out);
+    FosStrProject(f_.m, f_.type, const_cast<QYMOV*>(mv), [this](std::string_view t) { FostWarn(f_.type, t); }, out);
     return out;
   }
   const QYVEL* e = mv->cel;
   if (IsStr(e)) return std::string(VText(e));
-  if (e->typ != tyvNAM) f_.Warn("свойство ["_w + Name(mv) + "] должно задаваться строковой константой"_w);
+  if (e->typ != tyvNAM) FostWarn(f_.type, "свойство ["_w + Name(mv) + "] должно задаваться строковой константой"_w);
   return {};
 }
 
 std::string FostCmp::AsName(const QYMOV* mv) const {
   if (ArgMissing(mv)) return {};
   if (mv->cel->typ == tyvNAM) return std::string(VText(mv->cel));
-  f_.Warn("свойство ["_w + Name(mv) + "] должно задаваться именем"_w);
+  FostWarn(f_.type, "свойство ["_w + Name(mv) + "] должно задаваться именем"_w);
   return {};
 }
 
@@ -511,23 +518,27 @@ void FostCmp::AsBts(const QYMOV* mv, TQYPVCL* v) const {
   if (ArgMissing(mv)) return;
   const QYVEL* list = mv->cel;
   if (list->typ != tyvCPQ) {
-    f_.Warn("свойство ["_w + Name(mv) + "] должно задаваться множеством"_w);
+    FostWarn(f_.type, "свойство ["_w + Name(mv) + "] должно задаваться множеством"_w);
     return;
   }
   for (const QYVEL* e = list->bot; e; e = e->nxt) {
     if (e->typ == tyvZAP) continue;
     if (e->typ != tyvNAM) {
-      f_.Warn("неверный разделитель в ["_w + std::string(VText(e)) + "]");
+      FostWarn(f_.type, "неверный разделитель в ["_w + std::string(VText(e)) + "]");
       continue;
     }
     const std::string name = UpStr(VText(e));
     const std::int32_t k = EnumPos(v->puc->abt, name);
-    if (k < 0) f_.Warn("AsBts. Не найден элемент ["_w + name + "] enum-типа ["_w + EnumName(v->puc) + "]");
+    if (k < 0) FostWarn(f_.type, "AsBts. Не найден элемент ["_w + name + "] enum-типа ["_w + EnumName(v->puc) + "]");
     else if (k / 8 < v->vaz) v->vax[k / 8] = static_cast<char>(v->vax[k / 8] | (1 << (k % 8)));
   }
 }
 
 }  // namespace
+
+void FostWarn(const QYTYP* type, std::string_view text) {
+  LogWyx("Warning * FostCmp[" + S(type->nam) + "]. " + std::string(text));
+}
 
 TQYAVCL* ValueSetOf(const QYMVS* head) {
   return head && head->typ == mvcAVCL ? static_cast<TQYAVCL*>(head->dat) : nullptr;
@@ -545,7 +556,7 @@ bool CompileFosTYP(QYTYP* type) {
   ext->fcm = 1;
   const Fos f{type->pam, type};
   if (gAncestors >= kFosMaxAncestors) {
-    f.Warn("Цепочка предков длиннее "_w + StrInt(kFosMaxAncestors));
+    FostWarn(f.type, "Цепочка предков длиннее "_w + StrInt(kFosMaxAncestors));
     return true;
   }
   ++gAncestors;

@@ -25,6 +25,10 @@
 // Always true.
 bool CompileFosTYP(QYTYP* type);
 
+// A warning of the settings compiler: the script log line
+// "Warning * FostCmp[type]. " + text.
+void FostWarn(const QYTYP* type, std::string_view text);
+
 // The value set a settings head holds; nil when it holds none.
 TQYAVCL* ValueSetOf(const QYMVS* head);
 // The value of the property with the upper-case name; nil when the set has none.

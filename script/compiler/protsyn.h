@@ -21,6 +21,14 @@
 bool PulshTYP(QYFRE* m, QYOPR* type);
 inline constexpr int kPulshMax = 100;
 
+// What a standard-type name entry (PNMT_StdT) points at: its first word is
+// the kind of the standard type; kinds 32 and 15 are integers, which a
+// property of that type holds in 4 bytes (type code 7). Other kinds give the
+// property no entry.
+struct QYSTD {
+  std::int32_t knd;
+};
+
 // The numbering and every generated member of a class type (the type
 // compiler's protocol step): nothing for a module that is not part of a
 // program. A class is generated once (typGEN); compiling it again adds nothing.

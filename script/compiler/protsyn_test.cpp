@@ -70,6 +70,29 @@ TEST(WyxProtocol, NumbersAcrossGenerations) {
   EXPECT_EQ(Chain(mid), (std::vector<std::string>{"1 Width:7/4", "2 Caption:18/4", "3 Tag:7/4 hidden", "4 Align:29/1"}));
 }
 
+// A standard-type name entry numbers an integer property when its descriptor
+// is of kind 32 or 15; other kinds and a missing descriptor give no entry.
+TEST(WyxProtocol, StandardTypeEntries) {
+  TWyxDiag diag;
+  TProtClass k;
+  QYSTD word{32}, card{15}, other{7};
+  QYTYP* c = k.Class("TStd", nullptr);
+  const auto prop = [&](std::string_view name, std::string_view type, QYSTD* d) {
+    RegNameIn(k.m, k.m->nms, type.data(), TProtClass::Len(type), d, 23);  // PNMT_StdT
+    k.Prop(c, name, type, 0)->anm = k.Type(type);
+  };
+  prop("A", "SWORD", &word);
+  prop("B", "SCARD", &card);
+  prop("C", "SOTHER", &other);
+  prop("D", "SNONE", nullptr);
+  EXPECT_TRUE(PulshTYP(k.m, c));
+  EXPECT_EQ(Chain(c), (std::vector<std::string>{"1 A:7/4", "2 B:7/4"}));
+  EXPECT_EQ(Split(diag).log, (std::vector<std::string>{
+                                 ".. PulshTYP.      [C] PNMT_StdT стандартный тип [SOTHER] не реализован"_w,
+                                 ".. PulshTYP.      [D] PNMT_StdT стандартный тип [SNONE] не реализован"_w}));
+  for (const QYCLP* p = TProtClass::Ext(c)->fir; p; p = p->nxt) EXPECT_EQ(p->abt, nullptr);
+}
+
 TEST(WyxProtocol, IdentificationNumbersPastTheStreamEndAndRings) {
   TWyxDiag diag;
   TProtClass k;

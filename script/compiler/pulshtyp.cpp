@@ -72,8 +72,12 @@ struct Numbering {
       case PNMT_Proc:
         return false;
       case PNMT_StdT:
-        // no standard-type descriptor reaches a name table here: a standard
-        // type name gives the property its type code when it is parsed
+        abt = nullptr;  // a descriptor, no node
+        if (const auto* d = static_cast<const QYSTD*>(e->adx); d && (d->knd == 32 || d->knd == 15)) {
+          fbt = fbtLint;
+          siz = RtvPropSize(fbtLint);
+          return true;
+        }
         LogWyx(".. PulshTYP.      ["_w + Str(p->nam) + "] PNMT_StdT стандартный тип ["_w + type + "] не реализован"_w);
         return false;
       case PNMT_TypeQ: {

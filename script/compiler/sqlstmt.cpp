@@ -110,7 +110,7 @@ class SqlRun {
 
   // The list from first on; the element before first (the word "sql") is no
   // SQL token.
-  void Walk(QYVEL* first) {
+  void SqlWalk(QYVEL* first) {
     for (QYVEL* e = first; e; e = e->nxt) {
       if (IsSqlBlank(e)) continue;  // made by the walk
       QYVEL* prev = e == first ? nullptr : e->prv;
@@ -152,7 +152,7 @@ class SqlRun {
         default:
           break;
       }
-      if (e->bot) Walk(e->bot);
+      if (e->bot) SqlWalk(e->bot);
     }
   }
 
@@ -384,7 +384,7 @@ bool SQLCmp(QYFRE* m, QYOPR* s) {
   x->trd = trd;
   s->cxr = x;
   SqlRun run(m, s, trd);
-  run.Walk(s->cel->nxt);
+  run.SqlWalk(s->cel->nxt);
   x->rcd = Variable(m, s, trd->drc);
   x->cnt = Variable(m, s, trd->dcn);
   x->err = Variable(m, s, trd->der);

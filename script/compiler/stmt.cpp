@@ -18,6 +18,7 @@
 #include "script/core/proctrace.h"
 #include "script/core/wyxlog.h"
 #include "script/parser/lookup.h"
+#include "script/parser/utils.h"
 
 namespace {
 
@@ -187,6 +188,12 @@ bool CsArCmp(QYFRE* m, QYOPR* node) {
   Children(m, b->fir);
   if (p) p->men = current;
   return ok;
+}
+
+bool EnumCmp(QYFRE*, QYOPR* node) {
+  auto* e = As<QYENU>(node);
+  if (e->btz) e->fbt = StdTypCode(PView(e->btz), e->zsv);
+  return true;
 }
 
 bool WithCmp(QYFRE* m, QYOPR* node) {

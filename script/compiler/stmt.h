@@ -29,6 +29,9 @@ bool IfCmp(QYFRE* m, QYOPR* node);
 bool LoopCmp(QYFRE* m, QYOPR* node);
 bool CaseCmp(QYFRE* m, QYOPR* node);
 bool CsArCmp(QYFRE* m, QYOPR* node);
+// An enumeration whose bitset size names a standard type keeps that type's
+// code and length (fbt, zsv); always true.
+bool EnumCmp(QYFRE* m, QYOPR* node);
 bool WithCmp(QYFRE* m, QYOPR* node);
 bool MoveCmp(QYFRE* m, QYOPR* node);
 bool DeclCmp(QYFRE* m, QYOPR* node);

@@ -74,6 +74,30 @@ TEST_F(StmtTest, ResultsByKind) {
   EXPECT_EQ(Log()[0].substr(0, 45), "Warning * SimpCmp. [Main].[Work] cel=NIL (PQY");
 }
 
+// A bitset size written as a standard type name gives the enumeration that
+// type's code and length; a number or no size leaves them 0. Always true.
+TEST_F(StmtTest, EnumerationBaseTypes) {
+  struct Row {
+    const char* size;
+    std::uint8_t fbt;
+    std::int32_t len;
+  };
+  const std::vector<Row> rows = {
+      {nullptr, 0, 0}, {"I", fbtIntr, 0}, {"n", fbtByte, 0}, {"S12", fbtStrn, 12}, {"4", 0, 0}, {"s12", 0, 0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.size ? r.size : "none");
+    auto* e = As<QYENU>(Node(oprENU, proc_));
+    e->btz = r.size ? BslStr(m_, r.size) : nullptr;
+    e->fbt = 99;
+    EXPECT_TRUE(CompileOpr(m_, e));
+    EXPECT_TRUE(Compiled(e));
+    EXPECT_EQ(e->fbt, r.size ? r.fbt : 99) << "no size: nothing is stored";
+    if (r.size) EXPECT_EQ(e->zsv, r.len);
+  }
+  EXPECT_TRUE(Log().empty());
+}
+
 TEST_F(StmtTest, IfAndTry) {
   QYOPR* bare = Node(oprIFU, proc_);
   QYOPR* inBare = Node(oprSMP, bare, "N");

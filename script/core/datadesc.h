@@ -43,7 +43,7 @@ struct QYDDAWB {
   QYDDAWB *nxt, *prv;
   PSTR blb, ffl, fcs, ref;
 };
-enum QYDAWC : std::uint8_t { dawAJAX, dawFJAX, dawAJLO };
+enum QYDDAWHS : std::uint8_t { dawAJAX, dawFJAX, dawAJLO };
 struct QYDDAWH {
   QYDDAWH *nxt, *prv;
   PSTR fld, srn, pro;

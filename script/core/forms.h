@@ -265,7 +265,7 @@ struct QYSYP {
   void* eyf;
   QYOPR* opn;
 };
-enum QYSYCC : std::uint8_t {
+enum QYSYCB : std::uint8_t {
   sycNIL, sycCLN, sycLWV, sycSHE, sycGRD, sycAFO, sycNPR, sycNoINS, sycNoINA, sycNoUPD, sycNoDEL
 };
 // What a bevel encloses (QYSYC.syv), found when its form module is written:

@@ -35,7 +35,7 @@ struct QYWET {
   QYWET *prv, *nxt;
   PSTR txt;
 };
-enum QYWEC : std::uint8_t { wefCPQ };
+enum QYWEFC : std::uint8_t { wefCPQ };
 struct QYWEF {
   QYWEF *prv, *nxt;
   PSTR txt;

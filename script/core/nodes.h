@@ -198,6 +198,8 @@ struct QYENU : QYOWN {  // kind 8
   PSTR nam;
   PSTR bts, btz;  // the bitset type name and its size as written
   std::int32_t bsz;
+  std::uint8_t fbt;  // a size written as a standard type name: its base type
+  std::int32_t zsv;  // and length (EnumCmp)
   PSTR cap;
   std::int32_t qen, qel;
   QYOPR *dqc, *dit, *dca, *dhd;

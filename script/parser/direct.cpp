@@ -146,7 +146,8 @@ bool NameList::Items(const QYVEL* first, const std::string& prefix, int depth) {
 
 // ---- #WEB.FORM.HIDE, #WEB.GUID.HIDE, #WEB.GUID.FIND ------------------------------------
 
-bool HideWyx(QYFRE* m, QYUSM* ctx, QYOPR* node, std::string_view arg, bool guid) {
+// The hidden-field list of the page (guid false) or of the guide (guid true).
+bool HideList(QYFRE* m, QYUSM* ctx, QYOPR* node, std::string_view arg, bool guid) {
   const Place place = PlaceOf(node);
   if (place == Place::Other) return Misplaced(m, guid ? "WEB.guid.hide" : "WEB.form.hide", kNested);
   if (place == Place::Module) return WebListWyx(m, ctx, node, guid ? m->ExportHideWeg : m->ExportHideWef, arg);
@@ -157,6 +158,14 @@ bool HideWyx(QYFRE* m, QYUSM* ctx, QYOPR* node, std::string_view arg, bool guid)
   QYWLF& list = guid ? t->ExportHideWeg : t->ExportHideWef;
   OwnList(t, list, guid ? typExportHideWegSelf : typExportHideWefSelf, keep);
   return WebListWyx(m, ctx, node, list, arg);
+}
+
+bool WebFormHideWyx(QYFRE* m, QYUSM* ctx, QYOPR* node, std::string_view arg) {
+  return HideList(m, ctx, node, arg, false);
+}
+
+bool WebGuidHideWyx(QYFRE* m, QYUSM* ctx, QYOPR* node, std::string_view arg) {
+  return HideList(m, ctx, node, arg, true);
 }
 
 bool WebGuidFindWyx(QYFRE* m, QYUSM* ctx, QYOPR* node, std::string_view arg) {
@@ -263,11 +272,9 @@ bool PSetpWyx(QYFRE* m, QYUSM* ctx, QYOPR* node, std::string_view word, QYSTP& s
   };
   switch (st.state) {
     case 221:
-      return web(' ', "Web.Form.Hide Нужен знак пробела",
-                 [](QYFRE* m, QYUSM* c, QYOPR* n, std::string_view a) { return HideWyx(m, c, n, a, false); });
+      return web(' ', "Web.Form.Hide Нужен знак пробела", WebFormHideWyx);
     case 232:
-      return web(' ', "Web.Guid.Hide Нужен знак пробела",
-                 [](QYFRE* m, QYUSM* c, QYOPR* n, std::string_view a) { return HideWyx(m, c, n, a, true); });
+      return web(' ', "Web.Guid.Hide Нужен знак пробела", WebGuidHideWyx);
     case 231:
       return web(' ', "Web.Guid.Find Нужен знак пробела", WebGuidFindWyx);
     case 222:

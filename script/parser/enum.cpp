@@ -253,18 +253,6 @@ struct Enum {
     return d;
   }
 
-  // Moves the enumeration and its count constant in front of the outermost
-  // block of the procedure that holds them.
-  void Hoist() {
-    QYOPR* pro = e->own;
-    while (pro && pro->typ != oprPRO) pro = pro->own;
-    if (!pro || e->own == pro) return;
-    QYOPR* outer = e;
-    while (outer->own != pro) outer = outer->own;
-    MoveOprFor(outer, e);
-    MoveOprFor(outer, e->dqc);
-  }
-
   static QYVEL* Text(QYVEL* v, QYTYV kind, std::string_view s) {
     v->typ = kind;
     v->txt = s.data();
@@ -399,7 +387,7 @@ struct Enum {
     q->vvc->typ = tyvCNN;
     SetVELText(q->vvc, BslInt(m, e->qen));
     e->dqc = q;
-    Hoist();
+    HoistTypeNode(e, e->dqc);
     return Tables();
   }
 };

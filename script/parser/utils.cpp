@@ -157,3 +157,13 @@ void ErrMarkWyx(QYFRE* m, QYOPR* node, const char* text, std::int32_t pos, std::
   const std::string ser = lead + window + tail + "\r\n" + lead + marked + tail + std::string(" выделено знаком ["_w) + mark + "]";
   node->ser = BsoStr(m, std::string_view(ser).substr(0, 255));
 }
+
+void HoistTypeNode(QYOPR* node, QYOPR* companion) {
+  QYOPR* pro = node->own;
+  while (pro && pro->typ != oprPRO) pro = pro->own;
+  if (!pro || node->own == pro) return;
+  QYOPR* outer = node;
+  while (outer->own != pro) outer = outer->own;
+  MoveOprFor(outer, node);
+  if (companion) MoveOprFor(outer, companion);
+}

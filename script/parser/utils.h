@@ -76,5 +76,11 @@ std::string OperTextWyx(std::string_view text);
 // by '~' ('?' when it is a '~'); an empty text marks nothing.
 void ErrMarkWyx(QYFRE* m, QYOPR* node, const char* text, std::int32_t pos, std::int32_t n);
 
+// A type node that stands in blocks inside a procedure moves into the
+// procedure's own list, in front of the outermost block that holds it, and
+// its companion (a declaration it made; nil for none) with it. Nothing moves
+// when the node stands directly in its procedure or in none.
+void HoistTypeNode(QYOPR* node, QYOPR* companion);
+
 // The parser's trace hook; it does nothing.
 inline void TraceWyx(std::string_view, std::int32_t) {}
