@@ -1,7 +1,6 @@
 // Module record, its bump allocator, interning, body buffer and release.
 #include "script/core/module.h"
 
-#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -60,9 +59,15 @@ bool SetTextFRE(QYFRE* m, std::string_view text, int& err) {
 
 std::int64_t TextCapacity(std::int64_t n) { return (n / 65536 + 1) * 65536; }
 
+namespace {
+
+std::int32_t Rounded(std::int32_t n) { return static_cast<std::int32_t>((n + kNodeAlign - 1) & ~(kNodeAlign - 1)); }
+
+}  // namespace
+
 void* TakeQYFRE(QYFRE* m, std::int32_t n) {
   if (n <= 0 || n > kNodePayload) return nullptr;
-  n = static_cast<std::int32_t>((n + kNodeAlign - 1) & ~(kNodeAlign - 1));
+  n = Rounded(n);
   if (!m->bsd || m->pnd + n > kNodePayload) {
     m->bsd = GetNodeBlock(m->bsd);
     m->pnd = 0;
@@ -74,15 +79,20 @@ void* TakeQYFRE(QYFRE* m, std::int32_t n) {
 
 void* GetMemQYFRE(QYFRE* m, std::int32_t n) {
   void* p = TakeQYFRE(m, n);
-  if (p) std::memset(p, 0, (static_cast<std::size_t>(n) + kNodeAlign - 1) & ~(kNodeAlign - 1));  // with the rounding
+  if (p) std::memset(p, 0, static_cast<std::size_t>(Rounded(n)));  // with the rounding
   return p;
 }
 
+void PutBackQYFRE(QYFRE* m, void* p, std::int32_t n) {
+  if (n <= 0 || !m->bsd || m->pnd < Rounded(n)) return;
+  if (p == m->bsd->rec + m->pnd - Rounded(n)) m->pnd -= Rounded(n);
+}
+
 PSTR BslText(QYFRE* m, const void* buf, std::int32_t n) { return PoolText(m->bsl, buf, n); }
-PSTR BslStr(QYFRE* m, std::string_view s) { return BslText(m, s.data(), static_cast<std::int32_t>(std::min<std::size_t>(s.size(), 256))); }
+PSTR BslStr(QYFRE* m, std::string_view s) { return PoolStr(m->bsl, s); }
 PSTR BslPStr(QYFRE* m, PSTR s) { return BslStr(m, PView(s)); }
 PSTR BsoText(QYFRE* m, const void* buf, std::int32_t n) { return PoolText(m->bso, buf, n); }
-PSTR BsoStr(QYFRE* m, std::string_view s) { return BsoText(m, s.data(), static_cast<std::int32_t>(std::min<std::size_t>(s.size(), 256))); }
+PSTR BsoStr(QYFRE* m, std::string_view s) { return PoolStr(m->bso, s); }
 PSTR BsoPStr(QYFRE* m, PSTR s) { return BsoStr(m, PView(s)); }
 
 PSTR BslTextUp(QYFRE* m, const void* buf, std::int32_t n) {

@@ -121,6 +121,12 @@ void* GetMemQYFRE(QYFRE* m, std::int32_t n);
 // The same, not zero-filled: for records that are constructed (and so zeroed) in place.
 void* TakeQYFRE(QYFRE* m, std::int32_t n);
 
+// Gives back the record of n bytes at p when it is the last one taken, so that
+// the next record takes its place; any other record stays until the module goes.
+// For a node dropped as soon as it was made (the scanner's statement of closing
+// backslashes alone), which a large text makes by the ten thousand.
+void PutBackQYFRE(QYFRE* m, void* p, std::int32_t n);
+
 // A zeroed record of type T from the module's node pool.
 template <class T> T* NewRec(QYFRE* m) {
   static_assert(std::is_trivially_destructible_v<T> && alignof(T) <= kNodeAlign);

@@ -76,6 +76,40 @@ TEST(WyxStorage, NodePoolIsZeroedAndAligned) {
   for (int i = 0; i < 13; ++i) EXPECT_EQ(b[i], 0);
 }
 
+// Only the newest record goes back, and only with the size it was taken with.
+TEST(WyxStorage, NodePoolTakesBackItsNewestRecordOnly) {
+  struct Case {
+    const char* what;
+    bool newest;          // give back the second record (else the first)
+    std::int32_t size;    // the size named on giving back
+    bool reused;          // the next record takes the given-back place
+  };
+  const Case cases[] = {
+      {"newest, its size", true, 40, true},
+      {"newest, its size before rounding", true, 35, true},
+      {"newest, a smaller size", true, 16, false},
+      {"newest, a larger size", true, 80, false},
+      {"an older record", false, 24, false},
+      {"nothing named", true, 0, false},
+  };
+  for (const Case& c : cases) {
+    Module mod;
+    void* a = GetMemQYFRE(mod.m, 24);
+    void* b = GetMemQYFRE(mod.m, c.size == 35 ? 35 : 40);
+    void* given = c.newest ? b : a;
+    PutBackQYFRE(mod.m, given, c.size);
+    auto* next = static_cast<std::uint8_t*>(GetMemQYFRE(mod.m, 40));
+    EXPECT_EQ(next == given, c.reused) << c.what;
+    EXPECT_EQ(std::count(next, next + 40, 0), 40) << c.what;
+  }
+  Module mod;  // the first record of a fresh block
+  GetMemQYFRE(mod.m, kNodePayload);
+  void* first = GetMemQYFRE(mod.m, 64);
+  PutBackQYFRE(mod.m, first, 64);
+  EXPECT_EQ(mod.m->pnd, 0);
+  EXPECT_EQ(GetMemQYFRE(mod.m, 64), first);
+}
+
 // A released module's blocks serve the next module, zeroed again.
 TEST(WyxStorage, ReusedNodeBlocksAreZeroed) {
   for (int round = 0; round < 2; ++round) {

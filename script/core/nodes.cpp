@@ -152,7 +152,9 @@ QYOPR* NewOPR(QYFRE* m, int kind) {
   QYOPR* n = kKinds[kind].make(TakeQYFRE(m, static_cast<std::int32_t>(size)));
   n->typ = static_cast<std::int16_t>(kind);
   n->zip = static_cast<std::int16_t>(size);
-  n->oif = n->oic = -1;
+  n->oif = -1;
+  QYOPR **fir, **lst;
+  if (ChildAnchors(n, true, fir, lst)) As<QYOWN>(n)->oic = -1;
   return n;
 }
 

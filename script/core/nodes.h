@@ -50,37 +50,41 @@ enum QYOPC : std::uint8_t {
   oprCMW, oprTRW, oprKOF, oprBOM, oprLSO, oprCAN, oprSTP, oprSIP
 };
 
+// Fields are ordered by width, so that the record has no holes: the header is
+// in every node, and a large settings text makes hundreds of thousands of them.
 struct QYOPR {
   std::int16_t typ;
   std::int16_t zip;
-  const char* bod;
   std::int32_t szo;
+  const char* bod;
   QYOPR *prvO, *nxtO;
   QYOPR* own;
   QYOPR* owx;
   char* abd;
   std::int32_t asz;
-  std::int32_t oif, oic;
-  bool dtc;
-  std::int32_t loi, loq;
-  bool scc;
+  std::int32_t oif;
   std::int32_t inl;
   std::int32_t uro;
   std::uint32_t ste;
-  QYOPR *nbo, *nbp;
   std::int32_t err;
   PSTR ser;
   QYVEL* cel;
   std::int32_t vop;
+  bool rys;
   void* cxr;
   QYFRE* pam;
-  bool rys;
   QYOPR* clo;
 };
 
 // Owner kinds: the main list, and for if and with the else list.
+// The layout of the backslash that closed the block, as the scanner met it: its
+// offset in the module text (oic, -1 until then), its line's start (loi), the
+// blanks that start the line (loq), whether only blanks stand before it on its
+// line (scc) and whether it was the first character of a statement's text (dtc).
 struct QYOWN : QYOPR {
   QYOPR *fir, *lst;
+  std::int32_t oic, loi, loq;
+  bool scc, dtc;
 };
 struct QYOWE : QYOWN {
   QYOPR *fer, *lse;
@@ -389,7 +393,8 @@ struct QYCNL : QYOPR {  // kind 21
 // Size of a kind's record; 0 for a number that is no kind.
 std::size_t OprSize(int kind);
 
-// A zeroed, unlinked node of the kind; zip := its size, oif := oic := -1.
+// A zeroed, unlinked node of the kind; zip := its size, oif := -1 (and an owner's
+// oic := -1).
 QYOPR* NewOPR(QYFRE* m, int kind);
 // Appends a new node to the list of the two anchors, under the current node.
 QYOPR* AddOPR(QYFRE* m, int kind, QYOPR** fir, bool els, QYOPR** lst);

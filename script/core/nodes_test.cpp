@@ -87,7 +87,7 @@ TEST_F(NodeFixture, KindsMapToTheirRecords) {
   for (const auto& [kind, size] : sizes) EXPECT_EQ(OprSize(kind), size) << kind;
   QYOPR* n = NewOPR(m, oprTYP);
   EXPECT_EQ(n->oif, -1);
-  EXPECT_EQ(n->oic, -1);
+  EXPECT_EQ(As<QYOWN>(n)->oic, -1);
   EXPECT_EQ(n->own, nullptr);
   EXPECT_EQ(NewOPR(m, 23), nullptr);
 }

@@ -138,22 +138,26 @@ void SetRtvNameProp(QYRTC* cls, QYCLP* prop) {
   cls->dsc->nam = prop;
 }
 
+void FreeQYRTC(QYRTC* e) {
+  for (QYCLP* p = e->dsc->fir; p;) {
+    QYCLP* pn = p->nxt;
+    if (InSet(p->poc->kste, pccLST)) GiveLst(p->poc->anm);
+    GiveLst(p->poc);
+    GiveLst(p->anr);
+    FreeMemClp(p, sizeof(QYCLP));
+    p = pn;
+  }
+  GiveLst(e->dsc);
+  GiveLst(e->tyc);
+  GiveLst(e->enu);
+  GiveLst(e);
+}
+
 void FreeQYRTV(QYRTV*& rtv) {
   if (!rtv) return;
   for (QYRTC* e = rtv->fir; e;) {
     QYRTC* next = e->nxt;
-    for (QYCLP* p = e->dsc->fir; p;) {
-      QYCLP* pn = p->nxt;
-      if (InSet(p->poc->kste, pccLST)) GiveLst(p->poc->anm);
-      GiveLst(p->poc);
-      GiveLst(p->anr);
-      FreeMemClp(p, sizeof(QYCLP));
-      p = pn;
-    }
-    GiveLst(e->dsc);
-    GiveLst(e->tyc);
-    GiveLst(e->enu);
-    GiveLst(e);
+    FreeQYRTC(e);
     e = next;
   }
   GiveLst(rtv);

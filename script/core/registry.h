@@ -94,6 +94,9 @@ void AddRtvEnum(QYFRE* m, QYCLP* prop, std::string_view name, std::int32_t last,
 void SetRtvPropClass(QYCLP* prop, QYRTC* item);
 void SetRtvNameProp(QYRTC* cls, QYCLP* prop);
 QYRTC* FindRtv(const QYFRE* m, std::string_view name);
+// Frees an entry with its property elements, descriptor and nodes (not its place
+// in the registry's list); FreeQYRTV frees every entry and the registry.
+void FreeQYRTC(QYRTC* e);
 void FreeQYRTV(QYRTV*& rtv);
 
 // Compiled values. A value is typed by vty: a number (vin), bytes of a set or a

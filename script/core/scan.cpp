@@ -94,7 +94,7 @@ class Scanner {
   bool CloseRun(const char* text, std::int32_t from, std::int32_t len, std::int32_t base);
   std::int32_t CloseSlashes(const char* text, std::int32_t len, std::int32_t base);
   bool PlainStatement(std::int32_t to);
-  void Layout(QYOPR* node, const char* text, std::int32_t k, std::int32_t base, bool first);
+  void Layout(QYOWN* node, const char* text, std::int32_t k, std::int32_t base, bool first);
 
   void MemberOpen();
   void MemberClose();
@@ -714,7 +714,7 @@ std::int32_t Scanner::Trail(const char* text, std::int32_t len) {
   return len;
 }
 
-void Scanner::Layout(QYOPR* node, const char* text, std::int32_t k, std::int32_t base, bool first) {
+void Scanner::Layout(QYOWN* node, const char* text, std::int32_t k, std::int32_t base, bool first) {
   node->oic = base + k;
   node->loi = lineStart_;
   std::int32_t q = 0;
@@ -730,7 +730,7 @@ bool Scanner::CloseRun(const char* text, std::int32_t from, std::int32_t len, st
   bool first = true;
   for (std::int32_t k = from; k < len; ++k) {
     if (text[k] != '\\') continue;
-    if (m_->cur) Layout(m_->cur, text, k, base, first);
+    if (m_->cur) Layout(As<QYOWN>(m_->cur), text, k, base, first);
     first = false;
     raw_ = false;
     if (!CloseOPR(m_)) {
@@ -844,8 +844,14 @@ bool Scanner::PlainStatement(std::int32_t to) {
   if (starred_) Incl(node->ste, oprZVZ);
   node->szo = CloseSlashes(node->bod, node->szo, st() - pre);
   if (stop_) return false;
-  if (node->szo == 0) DropOPR(m_, node);
-  else if (!InSet(m_->frc, frcOVEL)) ChkModHeader(node);
+  if (node->szo == 0) {
+    void* record = node;
+    const std::int32_t size = node->zip;
+    DropOPR(m_, node);
+    PutBackQYFRE(m_, record, size);
+  } else if (!InSet(m_->frc, frcOVEL)) {
+    ChkModHeader(node);
+  }
   return true;
 }
 
@@ -989,7 +995,7 @@ bool Scanner::TooLong(std::string_view text) {
 }
 
 QYOPR* Scanner::Smp(std::string_view text) {
-  PSTR p = BsoText(m_, text.data(), static_cast<std::int32_t>(std::min<std::size_t>(text.size(), 256)));
+  PSTR p = BsoStr(m_, text);
   if (!p) {
     TooLong(text);
     return nullptr;

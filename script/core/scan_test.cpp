@@ -146,6 +146,33 @@ TEST(WyxScan, TreesFoundByTheFuzzerStaySound) {
   EXPECT_TRUE(Scan("p @A x;\r\n a.(x {c} y);\\;").ok);
 }
 
+// A statement of closing backslashes alone makes a node that is dropped at once;
+// its pool bytes go back, so that such a text takes no more than the same blocks
+// closed inside their last statements.
+TEST(WyxScan, ClosingStatementsTakeNoPoolMemory) {
+  std::string alone, inside;
+  for (int i = 0; i < 3000; ++i) {
+    alone += "+ W" + std::to_string(i) + "; x;\r\n  \\;\r\n";
+    inside += "+ W" + std::to_string(i) + "; x \\;\r\n";
+  }
+  std::string trees[2];
+  std::int64_t used[2];
+  for (int k = 0; k < 2; ++k) {
+    TWyxDiag diag;
+    QYFRE* m = NewQYFRE("MAIN", "");
+    int err;
+    ASSERT_TRUE(SetTextFRE(m, k ? inside : alone, err));
+    ASSERT_TRUE(ScanWyx(m));
+    EXPECT_EQ(CheckTree(m, {.strictLevels = true}), "");
+    trees[k] = DumpTree(m);
+    used[k] = m->pnd;
+    for (QYBSD* b = m->bsd; b && b->prv; b = b->prv) used[k] += kNodePayload;
+    DoneQYFRE(m);
+  }
+  EXPECT_NE(trees[0].find("W2999"), std::string::npos);
+  EXPECT_EQ(used[0], used[1]);
+}
+
 TEST(WyxScan, InputLimits) {
   std::string deep;
   for (int i = 0; i < kWyxMaxNest + 5; ++i) deep += "+ W; ";

@@ -3,6 +3,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -143,20 +144,30 @@ QYBSD* GetNodeBlock(QYBSD* prv) {
   return b;
 }
 
+void FreeNodeBlock(QYBSD* b) {
+  if (!g_blocks.Keep(b)) Drop(RegionOf(b));
+}
+
 void FreeNodeBlocks(QYBSD* newest) {
   while (newest) {
     QYBSD* prv = newest->prv;
-    if (!g_blocks.Keep(newest)) Drop(RegionOf(newest));
+    FreeNodeBlock(newest);
     newest = prv;
   }
 }
 
+QYBST* GetPoolBlock(QYBST* prv) {
+  auto* b = static_cast<QYBST*>(Zeroed(sizeof(QYBST)));
+  b->prv = prv;
+  return b;
+}
+
+void FreePoolBlock(QYBST* b) { std::free(b); }
+
 PSTR PoolText(QYBSL& pool, const void* buf, std::int32_t n) {
   if (n <= 0 || n >= 256) return nullptr;
   if (!pool.bst || pool.pnb + n + 1 > kPoolPayload) {
-    auto* b = static_cast<QYBST*>(Zeroed(sizeof(QYBST)));
-    b->prv = pool.bst;
-    pool.bst = b;
+    pool.bst = GetPoolBlock(pool.bst);
     pool.pnb = 0;
   }
   std::uint8_t* s = pool.bst->str + pool.pnb;
@@ -170,12 +181,16 @@ std::int32_t FreePool(QYBSL& pool) {
   std::int32_t count = 0;
   while (pool.bst) {
     QYBST* prv = pool.bst->prv;
-    std::free(pool.bst);
+    FreePoolBlock(pool.bst);
     pool.bst = prv;
     ++count;
   }
   pool.pnb = 0;
   return count;
+}
+
+PSTR PoolStr(QYBSL& pool, std::string_view s) {
+  return PoolText(pool, s.data(), static_cast<std::int32_t>(std::min<std::size_t>(s.size(), 256)));
 }
 
 std::int32_t PoolBlocks(const QYBSL& pool) {

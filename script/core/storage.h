@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "foundation/qbject.h"
 #include "script/core/wyxtext.h"
@@ -61,15 +62,23 @@ struct QYBSL {
   std::int32_t pnb;
 };
 
+// Takes a zero-filled string block linked to prv; gives one back.
+QYBST* GetPoolBlock(QYBST* prv);
+void FreePoolBlock(QYBST* b);
+
 // Stores n bytes as a short string; nil for n = 0 or n >= 256. Equal texts are
 // stored again each time.
 PSTR PoolText(QYBSL& pool, const void* buf, std::int32_t n);
+// The same for the bytes of s (nil for 256 bytes or more).
+PSTR PoolStr(QYBSL& pool, std::string_view s);
 // Frees every block of the pool, empties its head and returns the count freed.
 std::int32_t FreePool(QYBSL& pool);
 std::int32_t PoolBlocks(const QYBSL& pool);
 
 // Takes a node block linked to prv (its records are not zeroed: each record is
-// zeroed as it is taken from the block); gives back a chain. A chain may be
-// given back on another thread than the one that took it.
+// zeroed as it is taken from the block); gives back one block, or a chain from
+// its newest block. A block may be given back on another thread than the one
+// that took it.
 QYBSD* GetNodeBlock(QYBSD* prv);
+void FreeNodeBlock(QYBSD* b);
 void FreeNodeBlocks(QYBSD* newest);
