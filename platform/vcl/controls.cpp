@@ -473,6 +473,11 @@ void TLabel::AdjustSize() {
     SetBounds(Left(), Top(), Canvas().TextWidth(text), lineHeight);
 }
 
+void TLabel::Resize() {
+  TGraphicControl::Resize();
+  if (wordWrap_) AdjustSize();
+}
+
 void TLabel::SetWordWrap(bool v) {
   wordWrap_ = v;
   AdjustSize();

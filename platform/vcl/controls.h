@@ -476,6 +476,8 @@ class TLabel : public TGraphicControl {
   // The shown caption in the lines it is drawn in.
   std::vector<std::string> ShownLines();
   void Paint() override;
+  // A wrapped label given another width fits its height to the new lines.
+  void Resize() override;
 
  protected:
   void TextChanged() override { AdjustSize(); }

@@ -337,6 +337,11 @@ TEST_F(ControlsTest, WordWrapBreaksTheCaptionIntoLinesWithinTheWidth) {
   };
   lbl->Paint();
   const int longWord = lbl->Canvas().TextWidth("aaaaaaaa");
+  lbl->SetWidth(longWord);  // wider: the first two lines join
+  EXPECT_EQ(lbl->ShownLines(), (std::vector<std::string>{"aa aa aa", "aaaaaaaa", "aa"}));
+  EXPECT_EQ(lbl->Height(), 3 * lineHeight);
+  lbl->SetWidth(2 * one + blank);
+  EXPECT_EQ(lbl->Height(), 4 * lineHeight);
   EXPECT_EQ(calls, (std::vector<std::string>{"0,0 aa aa", std::to_string(one + blank) + "," +
                                                                std::to_string(lineHeight) + " aa",
                                              std::to_string(2 * one + blank - longWord) + "," +
