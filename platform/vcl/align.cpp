@@ -4,12 +4,17 @@
 // Aligned children are placed in the order alTop, alBottom, alLeft, alRight,
 // alClient, each group sorted by position (tops from the top, bottoms from the
 // bottom, and so on), so that a control shown again or moved by code goes
-// back to the place its position gives it among the others of its kind.
+// back to the place its position gives it among the others of its kind. A
+// control with AlignWithMargins keeps the default margin of 3 pixels on every
+// side from the edges and from its neighbours (at the parent's next realign).
+#include <algorithm>
 #include <vector>
 
 #include "platform/vcl/controls.h"
 
 namespace {
+
+constexpr int kAlignMargin = 3;  // each side of a control aligned with margins
 
 // True when a goes before b among controls aligned the same way. On a tie the
 // control already listed keeps its place for top and left, and gives it up
@@ -108,20 +113,22 @@ void TWinControl::AlignControls(TControl* first) {
       list.insert(at, c);
     }
     for (TControl* c : list) {
+      // w and h are the room the control takes, its margins included.
+      const int m = c->AlignWithMargins ? kAlignMargin : 0;
       int w = r.Right - r.Left, h = r.Bottom - r.Top;
-      if (w < 0 || al == alLeft || al == alRight) w = c->Width();
-      if (h < 0 || al == alTop || al == alBottom) h = c->Height();
+      if (w < 0 || al == alLeft || al == alRight) w = c->Width() + 2 * m;
+      if (h < 0 || al == alTop || al == alBottom) h = c->Height() + 2 * m;
       int x = r.Left, y = r.Top;
       if (al == alTop) r.Top += h;
       else if (al == alBottom) y = r.Bottom -= h;
       else if (al == alLeft) r.Left += w;
       else if (al == alRight) x = r.Right -= w;
-      c->AlignedBounds(x, y, w, h);
+      c->AlignedBounds(x + m, y + m, std::max(w - 2 * m, 0), std::max(h - 2 * m, 0));
       // A control that kept another size than asked gives the difference back.
-      if (al == alTop) r.Top -= h - c->Height();
-      else if (al == alBottom) r.Bottom += h - c->Height();
-      else if (al == alLeft) r.Left -= w - c->Width();
-      else if (al == alRight) r.Right += w - c->Width();
+      if (al == alTop) r.Top -= h - c->Height() - 2 * m;
+      else if (al == alBottom) r.Bottom += h - c->Height() - 2 * m;
+      else if (al == alLeft) r.Left -= w - c->Width() - 2 * m;
+      else if (al == alRight) r.Right += w - c->Width() - 2 * m;
     }
   }
   for (TControl* c : controls_)

@@ -466,7 +466,51 @@ void TLabel::FontChanged() {
 void TLabel::AdjustSize() {
   if (!autoSize_) return;
   const std::string text = Caption().empty() ? std::string(" ") : ShownCaption();
-  SetBounds(Left(), Top(), Canvas().TextWidth(text), Canvas().TextHeight(text));
+  const int lineHeight = Canvas().TextHeight(text);
+  if (wordWrap_)
+    SetBounds(Left(), Top(), Width(), lineHeight * std::max<int>(1, static_cast<int>(ShownLines().size())));
+  else
+    SetBounds(Left(), Top(), Canvas().TextWidth(text), lineHeight);
+}
+
+void TLabel::Resize() {
+  TGraphicControl::Resize();
+  if (wordWrap_) AdjustSize();
+}
+
+void TLabel::SetWordWrap(bool v) {
+  wordWrap_ = v;
+  AdjustSize();
+  Invalidate();
+}
+
+// Greedy breaking: a word joins the line while the line with it fits the width.
+// Widths are summed word by word, so a caption costs one measure per word.
+std::vector<std::string> TLabel::ShownLines() {
+  const std::string text = ShownCaption();
+  if (!wordWrap_) return {text};
+  TCanvas& cv = Canvas();
+  const int blank = cv.TextWidth(" ");
+  std::vector<std::string> lines(1);
+  int used = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find(' ', at), text.size());
+    const std::string word = text.substr(at, end - at);
+    at = end + 1;
+    if (word.empty()) continue;
+    const int w = cv.TextWidth(word);
+    if (!lines.back().empty() && used + blank + w > Width()) {
+      lines.emplace_back();
+      used = 0;
+    }
+    if (!lines.back().empty()) {
+      lines.back() += ' ';
+      used += blank;
+    }
+    lines.back() += word;
+    used += w;
+  }
+  return lines;
 }
 
 void TLabel::SetAlignment(TAlignment a) {
@@ -507,13 +551,17 @@ void TLabel::Paint() {
     cv.Brush.Style = bsSolid;
     cv.FillRect({0, 0, Width(), Height()});
   }
-  const std::string text = ShownCaption();
-  const int w = cv.TextWidth(text), h = cv.TextHeight(text);
-  const int x = alignment_ == taLeftJustify ? 0 : alignment_ == taRightJustify ? Width() - w : (Width() - w) / 2;
-  const int y = layout_ == tlTop ? 0 : layout_ == tlBottom ? Height() - h : (Height() - h) / 2;
+  const std::vector<std::string> lines = ShownLines();
+  const int lineHeight = cv.TextHeight(ShownCaption()), h = lineHeight * static_cast<int>(lines.size());
+  int y = layout_ == tlTop ? 0 : layout_ == tlBottom ? Height() - h : (Height() - h) / 2;
   cv.Brush.Style = bsClear;
   cv.Font.SetColor(Enabled() ? Font().Color() : clGrayText);
-  cv.TextOut(x, y, text);
+  for (const std::string& line : lines) {
+    const int w = cv.TextWidth(line);
+    const int x = alignment_ == taLeftJustify ? 0 : alignment_ == taRightJustify ? Width() - w : (Width() - w) / 2;
+    cv.TextOut(x, y, line);
+    y += lineHeight;
+  }
   cv.Brush.Style = bsSolid;
   TControl::Paint();
 }

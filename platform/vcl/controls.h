@@ -222,7 +222,10 @@ class TControl : public TComponent {
   // below; kept as set, shown as the nearest Qt shape.
   std::int16_t Cursor() const { return cursor_; }
   void SetCursor(std::int16_t c);
+  // A help topic's number: stored for the caller, there being no help file.
   std::int32_t HelpContext = 0;
+  // An aligned control keeps 3 pixels from the parent's edges and its aligned
+  // neighbours (align.cpp); read at the parent's next realign.
   bool AlignWithMargins = false;
   // Stored for the caller: the library neither drags, docks nor lays text
   // out from right to left.
@@ -449,7 +452,9 @@ enum TTextLayout : std::uint8_t { tlTop, tlCenter, tlBottom };
 // A caption on its parent: over its own colour when not Transparent (it is by
 // default, drawing over what lies under it), placed in
 // the control by Alignment and Layout; with ShowAccelChar "&" marks the next
-// letter (shown without it) and "&&" shows one "&". WordWrap is stored only.
+// letter (shown without it) and "&&" shows one "&". With WordWrap the caption
+// breaks at blanks into lines no wider than the label (a longer word keeps a
+// line of its own), and AutoSize then fits only the height to the lines.
 class TLabel : public TGraphicControl {
  public:
   explicit TLabel(TComponent* owner);
@@ -464,10 +469,15 @@ class TLabel : public TGraphicControl {
   void SetTransparent(bool v);
   bool ShowAccelChar() const { return showAccelChar_; }
   void SetShowAccelChar(bool v);
-  bool WordWrap = false;
+  bool WordWrap() const { return wordWrap_; }
+  void SetWordWrap(bool v);
   // The caption as shown (accelerator marks taken out).
   std::string ShownCaption() const;
+  // The shown caption in the lines it is drawn in.
+  std::vector<std::string> ShownLines();
   void Paint() override;
+  // A wrapped label given another width fits its height to the new lines.
+  void Resize() override;
 
  protected:
   void TextChanged() override { AdjustSize(); }
@@ -478,5 +488,5 @@ class TLabel : public TGraphicControl {
   bool autoSize_ = true;
   TAlignment alignment_ = taLeftJustify;
   TTextLayout layout_ = tlTop;
-  bool transparent_ = true, showAccelChar_ = true;
+  bool transparent_ = true, showAccelChar_ = true, wordWrap_ = false;
 };

@@ -315,6 +315,44 @@ TEST_F(ControlsTest, RecordingCanvasReportsEveryCallOfAPaint) {
   EXPECT_EQ(calls, (std::vector<std::string>{"text 1,2,1,2 'x'"}));
 }
 
+// A wrapped label breaks at blanks within its width, a word too long for it on
+// a line of its own; AutoSize fits the height to the lines and keeps the width.
+TEST_F(ControlsTest, WordWrapBreaksTheCaptionIntoLinesWithinTheWidth) {
+  TForm f(nullptr);
+  auto* lbl = new TLabel(&f);
+  lbl->SetParent(&f);
+  const int one = lbl->Canvas().TextWidth("aa"), blank = lbl->Canvas().TextWidth(" ");
+  lbl->SetCaption("aa  aa aa aaaaaaaa aa");
+  const int lineHeight = lbl->Height();
+  lbl->SetWidth(2 * one + blank);
+  lbl->SetWordWrap(true);
+  EXPECT_EQ(lbl->ShownLines(), (std::vector<std::string>{"aa aa", "aa", "aaaaaaaa", "aa"}));
+  EXPECT_EQ(lbl->Width(), 2 * one + blank);
+  EXPECT_EQ(lbl->Height(), 4 * lineHeight);
+
+  lbl->SetAlignment(taRightJustify);
+  std::vector<std::string> calls;
+  lbl->Canvas().Recorder = [&](const TCanvasCall& c) {
+    if (c.op == TCanvasCall::Text) calls.push_back(std::to_string(c.r.Left) + "," + std::to_string(c.r.Top) + " " + c.text);
+  };
+  lbl->Paint();
+  const int longWord = lbl->Canvas().TextWidth("aaaaaaaa");
+  lbl->SetWidth(longWord);  // wider: the first two lines join
+  EXPECT_EQ(lbl->ShownLines(), (std::vector<std::string>{"aa aa aa", "aaaaaaaa", "aa"}));
+  EXPECT_EQ(lbl->Height(), 3 * lineHeight);
+  lbl->SetWidth(2 * one + blank);
+  EXPECT_EQ(lbl->Height(), 4 * lineHeight);
+  EXPECT_EQ(calls, (std::vector<std::string>{"0,0 aa aa", std::to_string(one + blank) + "," +
+                                                               std::to_string(lineHeight) + " aa",
+                                             std::to_string(2 * one + blank - longWord) + "," +
+                                                 std::to_string(2 * lineHeight) + " aaaaaaaa",
+                                             std::to_string(one + blank) + "," + std::to_string(3 * lineHeight) +
+                                                 " aa"}));
+  lbl->SetWordWrap(false);  // one line again, as wide as the caption
+  EXPECT_EQ(lbl->ShownLines().size(), 1u);
+  EXPECT_EQ(lbl->Height(), lineHeight);
+}
+
 }  // namespace
 
 namespace {

@@ -80,10 +80,11 @@ void FaceEditPaste(FaceWidget* w);
 // to TComboBox::TextFromFace.
 void FaceComboApply(FaceWidget* w, const std::vector<std::string>& items, int itemIndex, bool editable,
                     int dropDownCount, int maxLength);
-// List with check boxes (QListWidget); states are TCheckBoxState, 4 and up
-// disabled. The current row goes to TCheckListBox::IndexFromFace.
+// List with check boxes (QListWidget), framed or not; states are
+// TCheckBoxState, 4 and up disabled. The current row goes to
+// TCheckListBox::IndexFromFace.
 void FaceListApply(FaceWidget* w, const std::vector<std::string>& items, const std::vector<std::uint8_t>& states,
-                   int itemIndex);
+                   int itemIndex, bool border);
 // The item at x, y (-1: none) and whether the point is on its check square.
 int FaceListItemAt(FaceWidget* w, int x, int y, bool& onCheck);
 // Tree (QTreeWidget): an item per node, under parent's (null: at the top),

@@ -406,6 +406,35 @@ TEST_F(FormsTest, AlignmentPlacesEdgesInOrderAndAnchorsFollowTheParent) {
   EXPECT_EQ(BoxOf(top1), (Box{0, 20, 500, 30}));
 }
 
+// Margins are 3 pixels a side: between the parent's edges and the control and
+// between it and its aligned neighbours, in every direction.
+TEST_F(FormsTest, AlignWithMarginsKeepsThreePixelsFromEdgesAndNeighbours) {
+  TForm f(nullptr);
+  f.SetClientWidth(200);
+  f.SetClientHeight(100);
+  auto withMargins = [&](TAlign al, int w, int h) {
+    auto* c = new TWinControl(&f);
+    c->AlignWithMargins = true;
+    c->SetBounds(0, 0, w, h);
+    c->SetParent(&f);
+    c->SetAlign(al);
+    return c;
+  };
+  TWinControl* top = withMargins(alTop, 10, 20);
+  TWinControl* bottom = withMargins(alBottom, 10, 10);
+  TWinControl* left = withMargins(alLeft, 30, 10);
+  TWinControl* plain = Child(f, alLeft, 100, 0, 20, 10);  // right of the other
+  TWinControl* client = withMargins(alClient, 10, 10);
+  EXPECT_EQ(BoxOf(top), (Box{3, 3, 194, 20}));
+  EXPECT_EQ(BoxOf(bottom), (Box{3, 87, 194, 10}));
+  EXPECT_EQ(BoxOf(left), (Box{3, 29, 30, 52}));
+  EXPECT_EQ(BoxOf(plain), (Box{36, 26, 20, 58}));
+  EXPECT_EQ(BoxOf(client), (Box{59, 29, 138, 52}));
+  client->AlignWithMargins = false;  // read at the next realign
+  f.SetClientWidth(300);
+  EXPECT_EQ(BoxOf(client), (Box{56, 26, 244, 58}));
+}
+
 TEST_F(FormsTest, RightAlignedPanelShownAgainGoesInsideItsSplitter) {
   TForm f(nullptr);
   f.SetClientWidth(400);

@@ -39,7 +39,8 @@ class TMenuItem : public TComponent {
   // A name of the caller's that several items may share, unlike the
   // component's name; stored only.
   std::string MenuName;
-  // The item starts a new column of its menu; stored only (one column shows).
+  // The item starts a new column of its menu. Kept only: Qt's menu breaks into
+  // columns by itself where the screen is too short, never at a given item.
   bool Break = false;
 
   // Appends an item (taking it from its old parent item).

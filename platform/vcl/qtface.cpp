@@ -936,10 +936,11 @@ void FaceComboApply(FaceWidget* w, const std::vector<std::string>& items, int it
 }
 
 void FaceListApply(FaceWidget* w, const std::vector<std::string>& items, const std::vector<std::uint8_t>& states,
-                   int itemIndex) {
+                   int itemIndex, bool border) {
   auto* l = qobject_cast<QListWidget*>(w->inner);
   if (!l) return;
   const Quiet q(w);
+  l->setFrameShape(border ? QFrame::StyledPanel : QFrame::NoFrame);
   while (l->count() > static_cast<int>(items.size())) delete l->takeItem(l->count() - 1);
   for (int i = 0; i < static_cast<int>(items.size()); ++i) {
     QListWidgetItem* it = i < l->count() ? l->item(i) : new QListWidgetItem(l);

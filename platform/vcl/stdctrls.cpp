@@ -528,7 +528,12 @@ void TCheckListBox::KeyPress(char& ch) {
   TWinControl::KeyPress(ch);
 }
 
-void TCheckListBox::Apply() { FaceListApply(Face(), items_, states_, itemIndex_); }
+void TCheckListBox::SetBorderStyle(TBorderStyle s) {
+  borderStyle_ = s;
+  Apply();
+}
+
+void TCheckListBox::Apply() { FaceListApply(Face(), items_, states_, itemIndex_, borderStyle_ != bsNone); }
 
 // ---- static text
 

@@ -301,6 +301,9 @@ class TCheckListBox : public TWinControl {
   int ItemIndex() const { return itemIndex_; }
   void SetItemIndex(int i);
   bool AllowGrayed = false;
+  // bsNone shows no frame; any other style the usual sunken one.
+  TBorderStyle BorderStyle() const { return borderStyle_; }
+  void SetBorderStyle(TBorderStyle s);
   // Stored only.
   bool Flat = true, Sorted = false, IntegralHeight = false;
   int Columns = 0, TabWidth = 0;
@@ -318,6 +321,7 @@ class TCheckListBox : public TWinControl {
   void Apply();
   std::vector<std::string> items_;
   std::vector<std::uint8_t> states_;  // TCheckBoxState, and 4 when disabled
+  TBorderStyle borderStyle_ = bsSingle;
   int itemIndex_ = -1;
 };
 

@@ -321,6 +321,9 @@ TEST_F(StdCtrlsTest, CheckListBoxTogglesOnItsSquareAndCallsClickCheck) {
   SimulateKey(l->Handle(), VK_SPACE);
   EXPECT_EQ(log.back(), "120");
   EXPECT_EQ(q->item(1)->checkState(), Qt::PartiallyChecked);
+  EXPECT_EQ(q->frameShape(), QFrame::StyledPanel);
+  l->SetBorderStyle(bsNone);
+  EXPECT_EQ(q->frameShape(), QFrame::NoFrame);
 }
 
 TEST_F(StdCtrlsTest, StaticTextSizesToItsCaptionAndAlignsIt) {

@@ -131,8 +131,10 @@ TEST_F(WLabelTest, ChangedValuesMakeACommentBlockButVisibilityAndEnabledNever) {
   v.Value(v.Prop("TWLABEL", "Enabled"), 0);
   v.Value(v.Prop("TWLABEL", "Left"), 33);
   v.Value(v.Prop("TWLABEL", "Anchors"), "\x03");
+  v.Value(v.Prop("TWLABEL", "WordWrap"), 1);
   TQYAVCL all = v.Chain();
   TWLabel::Ops.forw(lab_, &all);
+  EXPECT_TRUE(lab_->WordWrap());
   EXPECT_TRUE(lab_->Visible());
   EXPECT_TRUE(lab_->Enabled());
   EXPECT_EQ(lab_->Left(), 33);

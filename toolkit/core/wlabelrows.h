@@ -64,7 +64,8 @@ constexpr std::array<TPropDesc<T>, 30> LabelRows(LabelKind kind) {
       Enum<T>(33, "Layout", true, "TTextLayout", kTextLayoutNames, [](const T& o) -> std::int32_t { return o.Layout(); },
               [](T& o, std::int32_t v) { o.SetLayout(static_cast<TTextLayout>(v)); }),
       action ? Visible<T>(34, true) : LoadOnly(Visible<T>(34, false)),
-      BoolField<T, &T::WordWrap>(35, "WordWrap", true),
+      Bool<T>(35, "WordWrap", true, [](const T& o) -> std::int32_t { return o.WordWrap(); },
+              [](T& o, std::int32_t v) { o.SetWordWrap(v != 0); }),
   };
 }
 

@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "platform/vcl/extctrls.h"
+#include "toolkit/core/enbcntr.h"
 #include "toolkit/core/wcontrol.h"
 
 enum TEBorderShape : std::uint8_t { bshFrame, bshTopLine, bshBottomLine, bshLeftLine, bshRightLine };
@@ -115,10 +116,6 @@ class TWPanel : public TWControl<TWPanel, TPanel> {
   void MouseMove(TShiftState shift, int x, int y) override;
 
  private:
-  struct TEControl {
-    TGuarded<TControl> ctl;
-    bool enabled = false;
-  };
   void LiftControl(std::string_view name);
   TControl* StandTopSearch(const TWinControl& in) const;
   void HideTimerTick();

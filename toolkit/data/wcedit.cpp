@@ -205,7 +205,7 @@ TWCEdit* MakeCellEditor(TWGrid* par, TWGrid* host, TColumn* hostCol, TColumn* va
 
 void TCellEdFree::operator()(TWCEdit* e) const { delete e; }
 
-void TWGrid::OpenCellEditor(std::int32_t slot) {
+void TWGrid::EditOnClick(std::int32_t slot) {
   if (slot < 0 || slot >= Clq() || GetEmpty()) return;
   TColumn* col = Fcol[static_cast<std::size_t>(slot)].cld;
   if (!col->FEditor) {

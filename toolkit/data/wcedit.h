@@ -10,7 +10,7 @@
 // typed text, so that what the server stores is what was checked.
 //
 //   col->FEditor = true;        // a click on the column's data cells opens an editor
-//   grid->OpenCellEditor(slot); // the same from code
+//   grid->EditOnClick(slot); // the same from code
 //   ... Enter commits and posts 1031; the grid closes the editor and refreshes
 //
 // An editor never frees itself: it posts 1031 to its host grid, which closes

@@ -30,7 +30,7 @@ class CellSrv : public GridServerTest {
   }
   // Opens the column's editor on the current row, types text and presses key.
   void Type(TWGrid* g, std::string_view col, std::string_view text, std::int32_t key = 13) {
-    g->OpenCellEditor(SlotOf(g, col));
+    g->EditOnClick(SlotOf(g, col));
     ASSERT_NE(g->FCellEd, nullptr);
     g->FCellEd->SetText(text);
     g->FCellEd->KeyCode(key);
@@ -60,7 +60,7 @@ TEST_F(CellSrv, ACommitSendsTheParsedValue) {
     SCOPED_TRACE(k.typed);
     const std::size_t before = Statements().size();
     if (std::string_view(k.col) == "OK") {
-      g->OpenCellEditor(SlotOf(g, k.col));
+      g->EditOnClick(SlotOf(g, k.col));
       auto* cb = dynamic_cast<TWChebEdit*>(g->FCellEd.get());
       ASSERT_NE(cb, nullptr);
       EXPECT_TRUE(cb->GetChecked());
@@ -155,7 +155,7 @@ TEST_F(CellSrv, ShiftEnterFillsAnEmptyDateAndAHookMayRefuseTheEditor) {
   std::string today;
   const BZDATEL d = NowDatel();
   SqlValueText(&d, "DP", today);
-  g->OpenCellEditor(SlotOf(g, "D"));
+  g->EditOnClick(SlotOf(g, "D"));
   ASSERT_NE(g->FCellEd, nullptr);
   g->FCellEd->KeyCode(1327);
   EXPECT_EQ(g->FCellEd->GetText(), "01.01.24");  // not empty: kept
@@ -168,7 +168,7 @@ TEST_F(CellSrv, ShiftEnterFillsAnEmptyDateAndAHookMayRefuseTheEditor) {
   g->FOnKeyb = [](TWGrid& grid, std::int32_t& code) {
     if (code == 1000009) grid.FEditorColumn = nullptr;
   };
-  g->OpenCellEditor(SlotOf(g, "NAME"));
+  g->EditOnClick(SlotOf(g, "NAME"));
   EXPECT_EQ(g->FCellEd, nullptr);
   EXPECT_TRUE(Statements().empty());
 }
@@ -183,7 +183,7 @@ TEST_F(CellLocal, ACommitStoresTheFieldInTheTable) {
   for (TColumn* c : g->Columns()) c->FEditor = true;
   g->DoKeyCommand(1248);
   auto type = [&](int slot, std::string_view text, std::int32_t key) {
-    g->OpenCellEditor(slot);
+    g->EditOnClick(slot);
     ASSERT_NE(g->FCellEd, nullptr);
     g->FCellEd->SetText(text);
     g->FCellEd->KeyCode(key);
@@ -243,7 +243,7 @@ class CellKinds : public GridTest {
     for (std::int32_t i = 0; i < grid_->Clq(); ++i)
       if (grid_->Slot(i).cld->FNameO == col) {
         grid_->Slot(i).cld->FEditor = true;
-        grid_->OpenCellEditor(i);
+        grid_->EditOnClick(i);
       }
     return grid_->FCellEd.get();
   }

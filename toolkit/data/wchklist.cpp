@@ -16,8 +16,8 @@ inline constexpr std::string_view kListStyleNames[] = {"lbStandard", "lbOwnerDra
 
 TPropDesc<T> BorderStyleRow() {
   TPropDesc<T> r = Enum<T>(23, "BorderStyle", true, "TFormBorderStyle", kBorderStyleNames,
-                           [](const T& o) -> std::int32_t { return o.FBorderStyle; },
-                           [](T& o, std::int32_t v) { o.FBorderStyle = static_cast<TBorderStyle>(v); });
+                           [](const T& o) -> std::int32_t { return o.BorderStyle(); },
+                           [](T& o, std::int32_t v) { o.SetBorderStyle(static_cast<TBorderStyle>(v)); });
   r.enumWritten = 2;  // a box names only bsNone and bsSingle
   return r;
 }

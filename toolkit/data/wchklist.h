@@ -74,7 +74,6 @@ class TWCheckListBox : public TWBound<TWCheckListBox, TCheckListBox> {
   void MouseUp(TMouseButton b, TShiftState shift, int x, int y) override;
 
   std::int32_t Fsiz = 0;
-  TBorderStyle FBorderStyle = bsSingle;  // stored only
 
  private:
   // Values the set holds: the enumeration's, at most 8 bits per byte.

@@ -73,6 +73,7 @@ class IEppLink {
 
 // The record commands a grid runs itself when its EvnMasked allows them.
 enum TEventGrid : std::uint8_t { evgUPDATE, evgINSERT, evgDELETE, evgCOPYAP, evgCRCLOS, evgMOVERC };
+using TBEventGrid = std::uint8_t;  // set of TEventGrid: bit e for member e
 // Which column heads sort: none, the marked ones, all but the refused ones, all.
 enum TGridColsSort : std::uint8_t { grsNIL, grsLST, grsALL, grsFUL };
 
@@ -194,7 +195,7 @@ class TWGrid : public TWControl<TWGrid, TDrawGrid>, public IEppGrid, public IEpp
   using TColorCell = std::function<void(TCanvas&, const void* rec, const FIPRA* f, bool curRow, bool curCol)>;
   using TPaintCell = std::function<void(TCanvas&, TRect&, const void* rec, const FIPRA* f, int& x, int& y)>;
   using TRegenHook = std::function<void(TWGrid&)>;
-  using TBefSearch = std::function<void(TWGrid&, const ShortStr& text)>;
+  using TBefSearchInVisi = std::function<void(TWGrid&, const ShortStr& text)>;
   // The hint of a cell: (grid, field name, record, converted record, hint).
   using THintCell = std::function<void(TWGrid&, std::string_view field, const void* rec, const void* krec,
                                        std::string& hint)>;
@@ -314,7 +315,7 @@ class TWGrid : public TWControl<TWGrid, TDrawGrid>, public IEppGrid, public IEpp
   // when it committed (toolkit/data/wcedit.cpp).
   bool EndEditor();
   // Opens the in-cell editor of the column in slot on the current row.
-  void OpenCellEditor(std::int32_t slot);
+  void EditOnClick(std::int32_t slot);
   bool Has(TEventGrid e) const { return (FEvnMasked >> e) & 1; }
 
   // ---- links and counters (wgridlink.cpp)
@@ -463,14 +464,14 @@ class TWGrid : public TWControl<TWGrid, TDrawGrid>, public IEppGrid, public IEpp
   ShortStr Fserif;           // the search text of the incremental search
   bool FNoClearSearch = false;
   // Keys and events.
-  std::uint8_t FEvnMasked = 0;  // set of TEventGrid
+  TBEventGrid FEvnMasked = 0;
   bool FUserKeysFF = true, FDisableSearchSymbol = false, FYKeyPress = false, FOnMCH = false;
   bool FLeftHeld = false;  // the left button is down over the grid (the current record follows a drag)
   TWMS FMov;               // the layout editor's drag of the grid
   std::int32_t FScrMul = 1, FScvPos = 50;
   TGuarded<TWEdit> Fseser;
   std::string FSearchPanel, FMcf;
-  TBefSearch FBefSearchInVisi;
+  TBefSearchInVisi FBefSearchInVisi;
   char FKeyPressChar = 0;
   void* FSelectedRec = nullptr;
   bool* FSelectedFlg = nullptr;

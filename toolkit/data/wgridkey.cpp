@@ -297,7 +297,7 @@ void TWGrid::GridMouseDown(TMouseButton b, int x, int y) {
   if (head && col)
     if (auto* panel = dynamic_cast<TWPanel*>(col->FHeadPanel)) panel->ShowToolPanel(FMClickRect);
   if (code == kEvHeadClick) SortOnHead(c + 1);
-  else if (!head && !committed && code == kEvCellClick) OpenCellEditor(c);
+  else if (!head && !committed && code == kEvCellClick) EditOnClick(c);
 }
 
 void TWGrid::GridMouseMove(TShiftState, int x, int y) {

@@ -207,7 +207,7 @@ std::span<const TPropDesc<TWGrid>> TWGrid::Table() {
              [](T& g, std::string_view v) { g.FSearchPanel = v; }),
       {.num = 67, .name = "EvnMasked", .code = pcSet, .saved = true,
        .get = [](const T& g) -> std::int32_t { return g.FEvnMasked; },
-       .set = [](T& g, std::int32_t v) { g.FEvnMasked = static_cast<std::uint8_t>(v); },
+       .set = [](T& g, std::int32_t v) { g.FEvnMasked = static_cast<TBEventGrid>(v); },
        .enumType = "TEventGrid", .enumNames = kEventGridNames},
       ctlrows::BoolField<T, &T::FDisableSearchSymbol>(68, "DisableSearchSymbol", true),
       ctlrows::Enum<T>(69, "ColumnsSortMode", true, "TGridColsSort", kColsSortNames,
