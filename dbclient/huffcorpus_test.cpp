@@ -149,6 +149,9 @@ TEST(HuffmanCorpus, BlocksEqualTheReferenceAndDecodeBack) {
     for (std::int32_t twin : {-1, 16, 0, 15}) {
       const Bytes block = Code(data, twin);
       ASSERT_EQ(block, ref) << data.size() << " twin " << twin;
+      std::string appended(3, '\xAA');  // a reply's header before the block
+      ASSERT_TRUE(HuffCodeAppend(data.data(), static_cast<std::int32_t>(data.size()), appended, twin));
+      ASSERT_EQ(Bytes(appended.begin() + 3, appended.end()), ref) << data.size() << " twin " << twin;
       Bytes out(data.size() + 1, 0xEE);
       std::int32_t n = static_cast<std::int32_t>(data.size());
       ASSERT_TRUE(HuffDecode(block.data(), static_cast<std::int32_t>(block.size()), out.data(), n, twin));

@@ -343,13 +343,10 @@ std::uint32_t TwinCrc(const unsigned char* p, std::int32_t n, std::int32_t half)
   return Crc32Combine(Crc32Combine(Crc32Buf(p, head), h, half), h, half);
 }
 
-}  // namespace
-
-bool HuffCode(const void* data, std::int32_t size, unsigned char*& block, std::int32_t prefix,
-              std::int32_t& blockSize, std::int32_t twin) {
-  block = nullptr;
-  blockSize = 0;
-  if (size < 0 || prefix < 0 || (size > 0 && data == nullptr)) return false;
+// Codes size bytes into the block of the size it asks room(size) for.
+template <class Room>
+bool CodeBlock(const void* data, std::int32_t size, std::int32_t twin, Room room) {
+  if (size < 0 || (size > 0 && data == nullptr)) return false;
   const auto* in = static_cast<const unsigned char*>(data);
   std::int32_t half = TwinHalf(twin, size);
   if (half && std::memcmp(in + size - 2 * half, in + size - half, static_cast<std::size_t>(half)) != 0) half = 0;
@@ -366,16 +363,12 @@ bool HuffCode(const void* data, std::int32_t size, unsigned char*& block, std::i
   for (int i = 0; i < c.nnodes; ++i) bits += c.nodes[i].left < 0 ? 9 : 1;
   for (int v = 0; v < kLeaves; ++v) bits += counts[v] * static_cast<std::uint64_t>(c.codes[v].len);
   const std::uint64_t words = (bits + 31) / 32;
-  const std::uint64_t total = static_cast<std::uint64_t>(prefix) + kHuffHead + 4 * words;
-  if (total > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) return false;
-
-  block = static_cast<unsigned char*>(CountedAlloc(MemHuff, total));
-  std::memset(block, 0, total);
-  blockSize = static_cast<std::int32_t>(total);
-  unsigned char* out = block + prefix;
+  unsigned char* out = room(kHuffHead + 4 * words);
+  if (!out) return false;
   std::memcpy(out, "HUFF", 4);
   PutI32(out + 4, size);
   PutU32(out + 8, half ? TwinCrc(in, size, half) : Crc32Buf(in, size));
+  // Every word of the stream is written, the last one by the final Flush.
   BitWriter w(out + kHuffHead);
   WriteTree(c, root, w);
   // Codes of up to 32 bits, nearly all of them, go in with one step each.
@@ -397,6 +390,34 @@ bool HuffCode(const void* data, std::int32_t size, unsigned char*& block, std::i
   w.PutAgain(from, w.Written() - from, static_cast<std::int64_t>(words));
   w.Flush();
   return true;
+}
+
+constexpr std::uint64_t kMaxBlock = std::numeric_limits<std::int32_t>::max();
+
+}  // namespace
+
+bool HuffCode(const void* data, std::int32_t size, unsigned char*& block, std::int32_t prefix,
+              std::int32_t& blockSize, std::int32_t twin) {
+  block = nullptr;
+  blockSize = 0;
+  if (prefix < 0) return false;
+  return CodeBlock(data, size, twin, [&](std::uint64_t n) -> unsigned char* {
+    const std::uint64_t total = static_cast<std::uint64_t>(prefix) + n;
+    if (total > kMaxBlock) return nullptr;
+    block = static_cast<unsigned char*>(CountedAlloc(MemHuff, total));
+    std::memset(block, 0, static_cast<std::size_t>(prefix));
+    blockSize = static_cast<std::int32_t>(total);
+    return block + prefix;
+  });
+}
+
+bool HuffCodeAppend(const void* data, std::int32_t size, std::string& out, std::int32_t twin) {
+  const std::size_t at = out.size();
+  return CodeBlock(data, size, twin, [&](std::uint64_t n) -> unsigned char* {
+    if (at + n > kMaxBlock) return nullptr;
+    out.resize(at + n);
+    return reinterpret_cast<unsigned char*>(out.data()) + at;
+  });
 }
 
 void HuffFree(unsigned char*& block, std::int32_t blockSize) {

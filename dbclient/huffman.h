@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "foundation/qbject.h"
 
@@ -28,8 +29,8 @@ extern MEMSTAT MemHuff;
 // Size of the block head ("HUFF", n, check value).
 inline constexpr std::int32_t kHuffHead = 12;
 
-// Codes `size` bytes into a new zeroed block of prefix + 12 + 4 * words bytes;
-// the first `prefix` bytes are left zero for the caller. Fails only for a
+// Codes `size` bytes into a new block of prefix + 12 + 4 * words bytes; the
+// first `prefix` bytes are zero, left for the caller. Fails only for a
 // negative size or prefix or a block that would not fit in an int32.
 //
 // `twin` says that the bytes after the first twin ones may be two equal halves,
@@ -38,6 +39,10 @@ inline constexpr std::int32_t kHuffHead = 12;
 // twin that does not hold only costs a comparison.
 bool HuffCode(const void* data, std::int32_t size, unsigned char*& block, std::int32_t prefix,
               std::int32_t& blockSize, std::int32_t twin = -1);
+
+// The same block appended to out; false as for HuffCode, or when out would
+// exceed what an int32 counts.
+bool HuffCodeAppend(const void* data, std::int32_t size, std::string& out, std::int32_t twin = -1);
 
 // Frees a block of HuffCode and sets the pointer to nil.
 void HuffFree(unsigned char*& block, std::int32_t blockSize);

@@ -133,13 +133,14 @@ bool TSrvCursor::Open(std::string_view view, std::string_view select, std::int32
 
 bool TSrvCursor::Run(std::int32_t& err) {
   StopReading();
-  rows_.clear();
+  rows_.Reset(0, 0);
   cur_ = 0;
   auto st = std::make_unique<TSqlStmt>(store_, sql_.sql, err);
   if (!st->Ok() || !st->Bind(sql_.Bindings(params_), err)) return false;
   columns_ = st->ColumnNames();
   decls_ = st->ColumnDecls();
   map_ = MapFields(fisa_, columns_);
+  LayRows();
   reading_ = std::move(st);
   store_.Hold(this, [this] {
     std::int32_t e = 0;
@@ -151,11 +152,36 @@ bool TSrvCursor::Run(std::int32_t& err) {
 
 bool TSrvCursor::Reach(std::int64_t n, std::int32_t& err) {
   err = 0;
-  while (reading_ && static_cast<std::int64_t>(rows_.size()) < n) {
-    if (reading_->Step(err)) rows_.push_back(reading_->Row());
-    else StopReading();
+  while (reading_ && rows_.Rows() < n) {
+    if (!reading_->Step(err)) {
+      StopReading();
+      continue;
+    }
+    reading_->Row(row_);
+    if (rows_.Rows() == 0) first_ = row_;
+    Keep(row_);
   }
   return err == 0;
+}
+
+void TSrvCursor::LayRows() {
+  // PosKey's column: the record's key field; a record without one (a client's
+  // row type) still finds the first table's key when the SELECT carries it,
+  // cast or not. SearchOrder's: the first ORDER BY column, else the first.
+  keyCol_ = sql_.keyResult;
+  if (fisa_.iem && fisa_.iem <= fisa_.paf.size()) keyCol_ = map_[fisa_.iem - 1];
+  orderCol_ = columns_.empty() ? -1 : 0;
+  for (std::size_t c = 0; c < columns_.size(); ++c)
+    if (FoldUpperUtf8(columns_[c]) == FoldUpperUtf8(orderColumn_)) orderCol_ = static_cast<int>(c);
+  const bool again = rows_.Rows() > 0;
+  rows_.Reset(fisa_.siz, 2);
+  if (again) Keep(first_);
+}
+
+void TSrvCursor::Keep(const TSqlRow& row) {
+  static const TSqlValue kNone;
+  const auto at = [&](int c) { return c >= 0 && static_cast<std::size_t>(c) < row.size() ? &row[c] : &kNone; };
+  EncodeRecordAt(fisa_, map_, row, rows_.Add({at(keyCol_), at(orderCol_)}));
 }
 
 void TSrvCursor::StopReading() {
@@ -167,21 +193,22 @@ void TSrvCursor::StopReading() {
 std::int64_t TSrvCursor::CountUpTo(std::int64_t n) {
   std::int32_t err = 0;
   Reach(n, err);  // a read that fails later ends the rows where it failed
-  return std::min<std::int64_t>(n, static_cast<std::int64_t>(rows_.size()));
+  return std::min<std::int64_t>(n, rows_.Rows());
 }
 
-void TSrvCursor::Refresh() {
-  if (!stale_.exchange(false)) return;
+bool TSrvCursor::Refresh() {
+  if (!stale_.exchange(false)) return false;
   std::int64_t at = cur_;
   std::int32_t err = 0;
   if (Run(err)) cur_ = CountUpTo(at);
+  return true;
 }
 
 bool TSrvCursor::AdoptColumns(std::int32_t& err) {
   std::uint32_t at = 1;
   for (std::size_t c = 0; c < columns_.size(); ++c) {
     std::string d = FoldUpperUtf8(decls_[c]);
-    TSqlValue::Kind k = rows_.empty() ? TSqlValue::Text : rows_[0][c].kind;
+    TSqlValue::Kind k = rows_.Rows() == 0 ? TSqlValue::Text : first_[c].kind;
     FIPRA f;
     f.tit = cp1251::Utf8To1251(columns_[c]);
     f.ordn = static_cast<std::uint16_t>(c + 1);
@@ -214,6 +241,7 @@ bool TSrvCursor::AdoptColumns(std::int32_t& err) {
   structText_ = "v1,";
   if (!FisaToText(structText_, fisa_, fisa_.tdb, err)) return false;
   map_ = MapFields(fisa_, columns_);
+  LayRows();
   return true;
 }
 
@@ -238,47 +266,32 @@ bool TSrvCursor::Fetch(std::int32_t mode, std::int64_t n, std::string& rec) {
     return false;
   }
   cur_ = to;
-  EncodeRecord(fisa_, map_, rows_[static_cast<std::size_t>(to - 1)], rec);
+  const unsigned char* r = Record(to);
+  rec.assign(r, r + fisa_.siz);
   return true;
 }
 
-void TSrvCursor::RowRecord(std::int64_t n, std::string& rec) {
-  if (n < 1 || CountUpTo(n) < n) {
-    rec.assign(fisa_.siz, '\0');
-    return;
-  }
-  EncodeRecord(fisa_, map_, rows_[static_cast<std::size_t>(n - 1)], rec);
-}
-
 std::int32_t TSrvCursor::PosKey(std::int64_t key) {
-  // The record's key field; a record without one (a client's row type) still
-  // finds the first table's key when the SELECT carries it, cast or not.
-  int col = sql_.keyResult;
-  if (fisa_.iem && fisa_.iem <= fisa_.paf.size()) col = map_[fisa_.iem - 1];
-  if (col < 0 || static_cast<std::size_t>(col) >= columns_.size()) return -1;
+  if (keyCol_ < 0 || static_cast<std::size_t>(keyCol_) >= columns_.size()) return -1;
   Count();
-  for (std::size_t i = 0; i < rows_.size(); ++i) {
-    const TSqlValue& v = rows_[i][col];
-    if (v.kind == TSqlValue::Int && v.i == key) {
-      cur_ = static_cast<std::int64_t>(i) + 1;
-      return static_cast<std::int32_t>(cur_);
-    }
+  std::int64_t n = 0;
+  for (TRowStore::TValues v(rows_); v.Next();) {
+    ++n;
+    if (v.Value(0).kind == TSqlValue::Int && v.Value(0).i == key) return static_cast<std::int32_t>(cur_ = n);
   }
   return -1;
 }
 
 bool TSrvCursor::SearchOrder(std::string_view text, std::int32_t mode, std::int32_t& n) {
   n = 0;
-  int col = -1;
-  for (std::size_t c = 0; c < columns_.size(); ++c)
-    if (FoldUpperUtf8(columns_[c]) == FoldUpperUtf8(orderColumn_)) col = static_cast<int>(c);
-  if (col < 0 && !columns_.empty()) col = 0;
-  if (col < 0) return false;
+  if (orderCol_ < 0) return false;
   std::string want = UpStr(std::string(text));
   Count();
-  for (std::size_t i = 0; i < rows_.size(); ++i) {
-    if (UpStr(ValueText(rows_[i][col])).compare(0, want.size(), want) != 0) continue;
-    n = static_cast<std::int32_t>(i) + 1;
+  std::int32_t i = 0;
+  for (TRowStore::TValues v(rows_); v.Next();) {
+    ++i;
+    if (UpStr(ValueText(v.Value(1))).compare(0, want.size(), want) != 0) continue;
+    n = i;
     if (mode != seacTopMax) break;
   }
   if (n) cur_ = n;

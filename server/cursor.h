@@ -1,4 +1,4 @@
-// A server cursor: a SELECT run over SQLite, its rows kept, read in the client's layout.
+// A server cursor: a SELECT run over SQLite, its rows kept as records in the client's layout.
 //
 // The cursor keeps the client's structure and answers every row in it. Its
 // SELECT runs when it opens and again whenever its parameters change; rows are
@@ -22,6 +22,7 @@
 #include "foundation/fisa.h"
 #include "server/dialect.h"
 #include "server/record.h"
+#include "server/rowstore.h"
 #include "server/sqlstore.h"
 
 // A table of the store as the schema names it.
@@ -55,8 +56,8 @@ class TSrvCursor {
   // Moves (fetFirst, fetLast, fetRel n) and writes the row into rec (the
   // record size); a move off the rows keeps the position and gives zeros.
   bool Fetch(std::int32_t mode, std::int64_t n, std::string& rec);
-  // The record of row n (1-based) without moving the position; zeros off the rows.
-  void RowRecord(std::int64_t n, std::string& rec);
+  // The record of row n (1-based, within CountUpTo(n)) as the cursor keeps it.
+  const unsigned char* Record(std::int64_t n) const { return rows_.Record(n - 1); }
   std::int64_t Position() const { return cur_; }
   void SetPosition(std::int64_t p) { cur_ = std::clamp<std::int64_t>(p, 0, CountUpTo(p)); }
   // The 1-based number of the row whose key field holds key, or -1.
@@ -79,9 +80,10 @@ class TSrvCursor {
   // The tables the cursor reads, as the schema spells them.
   const std::vector<std::string>& Tables() const { return sql_.tables; }
   // Another session (or a blob write) changed the base table: the rows are
-  // read again before the cursor's next use, keeping its position.
+  // read again before the cursor's next use (Refresh, true when it read
+  // them), keeping its position.
   void MarkStale() { stale_ = true; }
-  void Refresh();
+  bool Refresh();
   const std::string& StructText() const { return structText_; }
 
  private:
@@ -89,6 +91,10 @@ class TSrvCursor {
   bool Run(std::int32_t& err);
   // Reads rows until n are kept or the statement ends; false on a failed read.
   bool Reach(std::int64_t n, std::int32_t& err);
+  // Sets up the row store for the structure's record, and keeps the first row
+  // again when it has been read.
+  void LayRows();
+  void Keep(const TSqlRow& row);
   void StopReading();
   // Gives a structure without fields the result's columns as fields.
   bool AdoptColumns(std::int32_t& err);
@@ -105,7 +111,9 @@ class TSrvCursor {
   std::string orderColumn_;  // the first ORDER BY column
   std::vector<TSqlValue> params_;
   std::vector<std::string> columns_, decls_;
-  std::vector<TSqlRow> rows_;
+  TRowStore rows_;
+  TSqlRow first_, row_;  // the first row's values (for AdoptColumns), the row being read
+  int keyCol_ = -1, orderCol_ = -1;  // the columns whose values rows_ keeps for PosKey and SearchOrder
   std::unique_ptr<TSqlStmt> reading_;  // while rows are left in the statement
   TFieldMap map_;
   std::int64_t cur_ = 0;

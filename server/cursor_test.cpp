@@ -432,13 +432,22 @@ class LargeCursorTest : public CursorTest {
     EXPECT_TRUE(HuffDecode(coded.data(), static_cast<std::int32_t>(coded.size()), plain.data(), got));
     return plain;
   }
-  // Command 42 in a transaction of its own; the server's error.
-  std::int32_t Exec42(const std::string& text) {
-    RawFrame r = Ask(RawFrame(35).I32(4, db_));
+  // Command 42 in a transaction of its own, on this session or on s with its
+  // database db; the server's error.
+  std::int32_t Exec42(const std::string& text, RawSocket* s = nullptr, std::int32_t db = 0) {
+    const auto ask = [&](const RawFrame& f, const std::string& tail = {}) {
+      if (!s) return Ask(f, tail);
+      RawFrame r;
+      EXPECT_TRUE(s->Send(f, tail));
+      EXPECT_TRUE(s->Recv(r));
+      return r;
+    };
+    if (!s) db = db_;
+    RawFrame r = ask(RawFrame(35).I32(4, db));
     const std::int64_t t = r.I64(90);
-    r = Ask(RawFrame(42).I32(4, db_).I64(90, t).I32(82, static_cast<std::int32_t>(text.size())), text);
+    r = ask(RawFrame(42).I32(4, db).I64(90, t).I32(82, static_cast<std::int32_t>(text.size())), text);
     const std::int32_t err = r.I32(98);
-    Ask(RawFrame(err ? 37 : 36).I32(4, db_).I64(90, t));
+    ask(RawFrame(err ? 37 : 36).I32(4, db).I64(90, t));
     return err;
   }
 };
@@ -472,6 +481,43 @@ TEST_F(LargeCursorTest, AnswersTheWholeResultWhileReadingAsAsked) {
   std::string rec;
   ASSERT_TRUE(Fetch(c, 1, 0, rec));
   EXPECT_EQ(Le32(rec, 0), 1099);
+}
+
+// A scan pages forward while the session codes each next page ahead: the
+// pages are those of fresh steps, and a change between two steps, by another
+// session or by this one, shows in the next page.
+TEST_F(LargeCursorTest, PagesCodedAheadGiveWhatFreshStepsGive) {
+  RawSocket mb, rb;
+  Open(mb, rb);
+  const std::int32_t dbb = Connect(mb, "SUPPLY", "IVANOV", "secret").I32(4);
+  const std::int32_t c = OpenCursor("select ID, NAME, PRICE from GOODS order by ID");
+  ASSERT_NE(c, 0);
+  const auto name = [](const std::string& b, int row) { return StrField(b, 16 + 31 * (row - 1) + 4); };
+  struct Step {
+    const char* change;  // an update between the last step and this one
+    bool mine;           // made by this session, not by the other
+    std::int32_t ron;
+    const char* name5;   // the fifth row's name
+  } steps[] = {
+      {nullptr, false, 10, "row"},
+      {nullptr, false, 19, "row"},
+      {"update GOODS set NAME = 'other' where ID = 127", false, 28, "other"},
+      {"update GOODS set NAME = 'mine' where ID = 136", true, 37, "mine"},
+      {nullptr, false, 46, "row"},
+  };
+  Frame(c, 0, 10);
+  Frame(c, 2, 10, 1);
+  for (const Step& st : steps) {
+    if (st.change) ASSERT_EQ(Exec42(st.change, st.mine ? nullptr : &mb, dbb), 0);
+    const std::string b = Frame(c, 7, 10, 0, frcuPGU);
+    ASSERT_EQ(b.size(), 16u + 2 * 10 * 31);
+    EXPECT_EQ(Le32(b, 12), st.ron);
+    EXPECT_EQ(Le32(b, 16 + 31 * 4), 95 + st.ron + 4) << st.ron;
+    EXPECT_EQ(name(b, 5), st.name5) << st.ron;
+    EXPECT_EQ(b.substr(16, 310), b.substr(326)) << "data and kern rows";
+  }
+  rb.Close();
+  mb.Close();
 }
 
 // A statement of the same connection that SQLite refuses while a read is under

@@ -55,25 +55,20 @@ bool TSrvFrame::Move(FRACUC step, std::int64_t count) {
   }
 }
 
-std::string TSrvFrame::Block(std::int64_t count, const RowReader& read) {
+void TSrvFrame::Block(std::int64_t count, const RowReader& read, std::string& out) {
   const std::int64_t left = std::max<std::int64_t>(0, count - ron_ + 1);
   qnt_ = static_cast<std::int32_t>(std::min<std::int64_t>(qal_, left));
-  std::string b(static_cast<std::size_t>(BlockSize()), '\0');
-  auto* p = reinterpret_cast<unsigned char*>(b.data());
+  out.resize(static_cast<std::size_t>(BlockSize()));
+  auto* p = reinterpret_cast<unsigned char*>(out.data());
   PutI32(p, qnt_);
   PutI32(p + 4, dfu_);
   PutI32(p + 8, dz_);
   PutI32(p + 12, ron_);
-  const std::size_t kern = 16 + static_cast<std::size_t>(qal_) * static_cast<std::size_t>(dz_);
-  std::string rec;
-  for (std::int32_t r = 0; r < qnt_; ++r) {
-    read(ron_ + r, rec);
-    rec.resize(static_cast<std::size_t>(dz_), '\0');
-    const std::size_t at = static_cast<std::size_t>(r) * static_cast<std::size_t>(dz_);
-    std::copy(rec.begin(), rec.end(), b.begin() + static_cast<std::ptrdiff_t>(16 + at));
-    std::copy(rec.begin(), rec.end(), b.begin() + static_cast<std::ptrdiff_t>(kern + at));
-  }
-  return b;
+  const std::size_t dz = static_cast<std::size_t>(dz_), rows = static_cast<std::size_t>(qal_) * dz;
+  unsigned char* data = p + 16;
+  for (std::int32_t r = 0; r < qnt_; ++r) read(ron_ + r, data + static_cast<std::size_t>(r) * dz);
+  std::fill(data + static_cast<std::size_t>(qnt_) * dz, data + rows, 0);
+  std::copy(data, data + rows, data + rows);  // the kern rows
 }
 
 std::string TSrvFrame::Save(std::int64_t position) const {

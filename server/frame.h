@@ -9,7 +9,7 @@
 // the number of the new frame's rows already shown, less one, so that a scan goes
 // on at row dfu + 2 and ends when a page forward cannot move.
 //   TSrvFrame f; f.Init(30, recSize);  f.Fill(1, count);
-//   std::string block = f.Block(count, [&](int64_t n, std::string& rec) { ... });
+//   std::string block; f.Block(count, [&](int64_t n, unsigned char* rec) { ... }, block);
 #pragma once
 
 #include <algorithm>
@@ -21,8 +21,8 @@
 
 class TSrvFrame {
  public:
-  // Writes record n (1-based, n within the cursor's count) into rec.
-  using RowReader = std::function<void(std::int64_t n, std::string& rec)>;
+  // Writes record n (1-based, n within the cursor's count) into the row size's bytes at rec.
+  using RowReader = std::function<void(std::int64_t n, unsigned char* rec)>;
 
   // qal rows of dz bytes each; false when qal < 1 or the block would exceed maxBytes.
   bool Init(std::int32_t qal, std::int32_t dz, std::size_t maxBytes);
@@ -34,8 +34,9 @@ class TSrvFrame {
   void Fill(std::int32_t n, std::int64_t count);
   // One of the steps TOP, BOT, ARD, ARU, PGD, PGU and NIL; false for any other.
   bool Move(FRACUC step, std::int64_t count);
-  // The frame block over a cursor of count rows.
-  std::string Block(std::int64_t count, const RowReader& read);
+  // The frame block over a cursor of count rows, into out (whose room a
+  // caller keeps from one block to the next).
+  void Block(std::int64_t count, const RowReader& read, std::string& out);
   // How many of the cursor's rows decide a step and the block after it when
   // the frame's first row becomes at most `first`: a count of at least this
   // many gives what the whole count gives (BOT excepted, which needs it all).
@@ -46,6 +47,7 @@ class TSrvFrame {
   // The frame's state and the cursor's position as an opaque block, and back;
   // Restore refuses a block of another size or with impossible values.
   std::string Save(std::int64_t position) const;
+  bool operator==(const TSrvFrame&) const = default;
   bool Restore(const std::string& state, std::int64_t& position, std::size_t maxBytes);
 
  private:

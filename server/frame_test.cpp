@@ -12,8 +12,9 @@ std::int32_t Head(const std::string& b, int word) {
 }
 
 // Rows are one byte: the record number.
-std::string BlockOf(TSrvFrame& f, std::int64_t count) {
-  return f.Block(count, [](std::int64_t n, std::string& rec) { rec.assign(1, static_cast<char>(n)); });
+std::string BlockOf(TSrvFrame& f, std::int64_t count, std::string b = {}) {
+  f.Block(count, [](std::int64_t n, unsigned char* rec) { rec[0] = static_cast<unsigned char>(n); }, b);
+  return b;
 }
 
 TEST(SrvFrame, MovesClampToTheData) {
@@ -48,6 +49,8 @@ TEST(SrvFrame, BlockHoldsDataThenKernRowsAndZerosPastTheEnd) {
   EXPECT_EQ(Head(b, 0), 2);  // rows 5 and 6 exist
   EXPECT_EQ(Head(b, 2), 1);  // row size
   EXPECT_EQ(b.substr(16), std::string("\x05\x06\0\0\x05\x06\0\0", 8));
+  // A buffer that held a larger block before gives the same bytes.
+  EXPECT_EQ(BlockOf(f, 6, std::string(100, '\xAA')), b);
 }
 
 TEST(SrvFrame, InitAndRestoreRefuseImpossibleSizes) {

@@ -163,10 +163,23 @@ bool FisaFitsRecord(const FISA& fi) {
   return true;
 }
 
-void EncodeField(const FIPRA& f, const TSqlValue& v, std::string& rec) {
-  if (f.ofset < 1 || static_cast<std::size_t>(f.ofset - 1 + f.lenf) > rec.size()) return;
-  auto p = reinterpret_cast<unsigned char*>(rec.data()) + (f.ofset - 1);
+namespace {
+
+// The record text of a value. Both code pages keep ASCII as it is, so ASCII
+// text, nearly every key and name, goes in without a conversion.
+std::string_view RecText(const TSqlValue& v, std::string& buf) {
+  if (v.kind == TSqlValue::Text && std::all_of(v.s.begin(), v.s.end(), [](char c) { return (c & 0x80) == 0; }))
+    return v.s;
+  buf = Utf8ToRecText(AsText(v));
+  return buf;
+}
+
+// Writes one value into its field of the record rec of size bytes.
+void EncodeFieldAt(const FIPRA& f, const TSqlValue& v, unsigned char* rec, std::size_t size) {
+  if (f.ofset < 1 || static_cast<std::size_t>(f.ofset - 1 + f.lenf) > size) return;
+  unsigned char* p = rec + (f.ofset - 1);
   std::memset(p, 0, f.lenf);
+  std::string buf;
   if (v.kind == TSqlValue::Null) return;
   FINBAT t = FipraBaseType(f);
   switch (t) {
@@ -192,12 +205,12 @@ void EncodeField(const FIPRA& f, const TSqlValue& v, std::string& rec) {
     }
     case fbtExtd: PutExtended(p, AsReal(v)); break;
     case fbtChar: {
-      std::string s = Utf8ToRecText(AsText(v));
+      const std::string_view s = RecText(v, buf);
       std::memcpy(p, s.data(), std::min<std::size_t>(s.size(), f.lenf));
       break;
     }
     case fbtStrn: {
-      std::string s = Utf8ToRecText(AsText(v));
+      const std::string_view s = RecText(v, buf);
       std::size_t n = std::min<std::size_t>({s.size(), static_cast<std::size_t>(f.lenf - 1), 255});
       p[0] = static_cast<unsigned char>(n);
       std::memcpy(p + 1, s.data(), n);
@@ -235,11 +248,21 @@ void EncodeField(const FIPRA& f, const TSqlValue& v, std::string& rec) {
   }
 }
 
+}  // namespace
+
+void EncodeField(const FIPRA& f, const TSqlValue& v, std::string& rec) {
+  EncodeFieldAt(f, v, reinterpret_cast<unsigned char*>(rec.data()), rec.size());
+}
+
+void EncodeRecordAt(const FISA& fi, const TFieldMap& map, const TSqlRow& row, unsigned char* rec) {
+  for (std::size_t f = 0; f < fi.paf.size() && f < map.size(); ++f) {
+    if (map[f] >= 0 && static_cast<std::size_t>(map[f]) < row.size()) EncodeFieldAt(fi.paf[f], row[map[f]], rec, fi.siz);
+  }
+}
+
 void EncodeRecord(const FISA& fi, const TFieldMap& map, const TSqlRow& row, std::string& rec) {
   rec.assign(fi.siz, '\0');
-  for (std::size_t f = 0; f < fi.paf.size() && f < map.size(); ++f) {
-    if (map[f] >= 0 && static_cast<std::size_t>(map[f]) < row.size()) EncodeField(fi.paf[f], row[map[f]], rec);
-  }
+  EncodeRecordAt(fi, map, row, reinterpret_cast<unsigned char*>(rec.data()));
 }
 
 TSqlValue DecodeField(const FIPRA& f, const std::string& rec) {

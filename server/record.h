@@ -28,6 +28,8 @@ bool FisaFitsRecord(const FISA& fi);
 // Fills rec (fi.siz bytes, zeros first) with the row's values; a field without
 // a column, or with a null value, stays zero.
 void EncodeRecord(const FISA& fi, const TFieldMap& map, const TSqlRow& row, std::string& rec);
+// The same into fi.siz zero bytes at rec.
+void EncodeRecordAt(const FISA& fi, const TFieldMap& map, const TSqlRow& row, unsigned char* rec);
 // Writes one value into its field of rec.
 void EncodeField(const FIPRA& f, const TSqlValue& v, std::string& rec);
 // The value one field of rec holds, as SQLite keeps it. Memo and blob slots give

@@ -27,6 +27,7 @@ void TSession::Run() {
     RSVHDR rq;
     std::int32_t err = 0;
     if (!ReadExact(fd_, buf, sizeof buf, err) || !RsvDecode(buf, sizeof buf, rq, err)) return;
+    if (rq.cmd != rcmFrameCursor || rq.a78 != frmcMove || rq.enm != frcuPGU) ForgetAhead();
     if (!Handle(rq)) return;
   }
 }
@@ -39,7 +40,7 @@ bool TSession::ReadPayload(std::int64_t len, std::string& out) {
   return len == 0 || ReadExact(fd_, out.data(), out.size(), err);
 }
 
-bool TSession::Send(std::int32_t cmd, std::string bytes) {
+bool TSession::Send(std::int32_t cmd, std::string& bytes) {
   TFaultOutcome f = srv_.Hooks().Apply(cmd, bytes);
   if (f.hang) {
     srv_.WaitForStop();
@@ -50,7 +51,10 @@ bool TSession::Send(std::int32_t cmd, std::string bytes) {
   return !f.close;
 }
 
-bool TSession::SendHeader(const RSVHDR& h, const std::string& tail) { return Send(h.cmd, HeaderBytes(h) + tail); }
+bool TSession::SendHeader(const RSVHDR& h, const std::string& tail) {
+  std::string bytes = HeaderBytes(h) + tail;
+  return Send(h.cmd, bytes);
+}
 
 TSrvDatabase* TSession::Db(std::int32_t h) {
   auto it = dbs_.find(h);

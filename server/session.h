@@ -53,7 +53,7 @@ class TSession {
   // Reads len bytes of payload; false for a negative or oversized length or a short read.
   bool ReadPayload(std::int64_t len, std::string& out);
   // Sends a reply through the armed faults; false when the session must end.
-  bool Send(std::int32_t cmd, std::string bytes);
+  bool Send(std::int32_t cmd, std::string& bytes);
   bool SendHeader(const RSVHDR& h, const std::string& tail = {});
   // Answers one request; false ends the session.
   bool Handle(const RSVHDR& rq);
@@ -74,6 +74,13 @@ class TSession {
   bool DoAppend(const RSVHDR& rq);
   // Frames (sessionframe.cpp).
   bool DoFrame(const RSVHDR& rq);
+  // The reply of command cmd with frame f's block (plain empty) or the plain
+  // block, coded, into out; false when it cannot be coded.
+  bool CodeFrame(TSrvCursor& cur, TSrvFrame& f, const std::string& plain, std::int32_t cmd, std::string& out);
+  // Codes the reply to the next page forward of frame f of cursor h in advance.
+  void PageAhead(TSrvCursor& cur, std::int32_t h, const TSrvFrame& f, std::int32_t cmd);
+  // Drops the reply coded in advance (before any request but a page forward).
+  void ForgetAhead() { ahead_.cursor = 0; }
   // Transactions and SQL (sessionsql.cpp).
   bool DoBegin(const RSVHDR& rq);
   bool DoEndTransaction(const RSVHDR& rq);
@@ -105,4 +112,10 @@ class TSession {
   std::map<std::int32_t, std::unique_ptr<TSrvCursor>> cursors_;
   std::map<std::int32_t, std::unique_ptr<TSrvTable>> tables_;
   std::map<std::int32_t, TSrvFrame> frames_;  // by cursor
+  std::string framePlain_, frameReply_;  // a frame's block and reply, their room kept for the next
+  struct {
+    std::int32_t cursor = 0;  // none when 0
+    TSrvFrame from, to;       // the frame before and after the step
+    std::string reply;
+  } ahead_;  // the next page forward's reply, coded while the client reads the last
 };

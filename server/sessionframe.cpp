@@ -4,6 +4,17 @@
 // without a block, since the client has no buffer yet. Fill, Inor, Move and
 // FrRs answer the whole frame as a Huffman block; Fram answers the frame's
 // state as an opaque block (its size at +74) that FrRs gives back later.
+//
+// A scan pages forward step after step, and the client decodes one frame
+// while the session would wait: so after answering a page forward, the
+// session codes the next page forward of the same frame before it reads the
+// next request, unless one is already waiting. The answer ready is sent only
+// for that very request on the frame as it was, the cursor not read again in
+// between; any other request drops it. The bytes are the same either way.
+#include <poll.h>
+
+#include <cstring>
+
 #include "dbclient/huffman.h"
 #include "server/session.h"
 
@@ -20,7 +31,7 @@ bool TSession::DoFrame(const RSVHDR& rq) {
   reply.cmd = rq.cmd;
   TSrvCursor* cur = Cursor(rq.a86);
   if (!cur) return reply.err = kErrNoHandle, SendHeader(reply);
-  cur->Refresh();
+  const bool readAgain = cur->Refresh();
   const std::size_t maxBytes = srv_.Options().maxPayload;
   const std::int32_t dz = cur->Fisa().siz;
   if (rq.a78 == frmcInit) {
@@ -40,42 +51,70 @@ bool TSession::DoFrame(const RSVHDR& rq) {
   auto it = frames_.find(rq.a86);
   if (it == frames_.end()) return reply.err = kErrFrame, SendHeader(reply);
   TSrvFrame& f = it->second;
-  // The cursor reads only the rows a step can look at, all of them for BOT.
-  const auto count = [&](std::int64_t first) {
-    return rq.a78 == frmcMove && rq.enm == frcuBOT ? cur->Count() : cur->CountUpTo(f.RowsNeeded(first));
-  };
-  std::string plain;
-  switch (rq.a78) {
-    case frmcFill:
-    case frmcInor: f.Fill(rq.Lo90(), count(rq.Lo90())); break;
-    case frmcMove:
-      if (!f.Move(static_cast<FRACUC>(rq.enm), count(0))) return SendHeader(reply);
-      break;
-    case frmcFram: plain = f.Save(cur->Position()); break;
-    case frmcFrRs: {
-      std::int64_t pos = 0;
-      if (!f.Restore(state, pos, maxBytes)) return reply.err = kErrFrame, SendHeader(reply);
-      cur->SetPosition(pos);
-      break;
+  const bool pageUp = rq.a78 == frmcMove && rq.enm == frcuPGU;
+  if (pageUp && ahead_.cursor == rq.a86 && ahead_.from == f && !readAgain) {
+    f = ahead_.to;
+    std::swap(frameReply_, ahead_.reply);
+  } else {
+    // The cursor reads only the rows a step can look at, all of them for BOT.
+    const auto count = [&](std::int64_t first) {
+      return rq.a78 == frmcMove && rq.enm == frcuBOT ? cur->Count() : cur->CountUpTo(f.RowsNeeded(first));
+    };
+    std::string plain;
+    switch (rq.a78) {
+      case frmcFill:
+      case frmcInor: f.Fill(rq.Lo90(), count(rq.Lo90())); break;
+      case frmcMove:
+        if (!f.Move(static_cast<FRACUC>(rq.enm), count(0))) return SendHeader(reply);
+        break;
+      case frmcFram: plain = f.Save(cur->Position()); break;
+      case frmcFrRs: {
+        std::int64_t pos = 0;
+        if (!f.Restore(state, pos, maxBytes)) return reply.err = kErrFrame, SendHeader(reply);
+        cur->SetPosition(pos);
+        break;
+      }
+      default: return SendHeader(reply);  // kinds the client answers itself
     }
-    default: return SendHeader(reply);  // kinds the client answers itself
+    if (!CodeFrame(*cur, f, plain, rq.cmd, frameReply_)) return reply.err = kErrFrame, SendHeader(reply);
   }
+  ahead_.cursor = 0;
+  if (!Send(rq.cmd, frameReply_)) return false;
+  if (pageUp) PageAhead(*cur, rq.a86, f, rq.cmd);
+  return true;
+}
+
+bool TSession::CodeFrame(TSrvCursor& cur, TSrvFrame& f, const std::string& plain, std::int32_t cmd,
+                         std::string& out) {
+  const std::int32_t dz = cur.Fisa().siz;
   std::int32_t twin = -1;  // a frame block's rows come twice
   if (plain.empty()) {
-    plain = f.Block(count(0), [cur](std::int64_t n, std::string& rec) { cur->RowRecord(n, rec); });
+    f.Block(cur.CountUpTo(f.RowsNeeded(0)),
+            [&cur, dz](std::int64_t n, unsigned char* rec) { std::memcpy(rec, cur.Record(n), dz); }, framePlain_);
     twin = kFrameHead;
   }
-  unsigned char* block = nullptr;
-  std::int32_t bz = 0;
-  if (!HuffCode(plain.data(), static_cast<std::int32_t>(plain.size()), block, 0, bz, twin))
-    return reply.err = kErrFrame, SendHeader(reply);
-  std::string coded(reinterpret_cast<const char*>(block), static_cast<std::size_t>(bz));
-  HuffFree(block, bz);
+  const std::string& data = plain.empty() ? framePlain_ : plain;
+  // The header, which counts the coded block, goes in front of it last.
+  out.assign(kRsvHdrSize, '\0');
+  if (!HuffCodeAppend(data.data(), static_cast<std::int32_t>(data.size()), out, twin)) return false;
+  RSVHDR reply;
+  reply.cmd = cmd;
   reply.hnd = 1;
-  reply.a74 = static_cast<std::int32_t>(plain.size());
+  reply.a74 = static_cast<std::int32_t>(data.size());
   reply.a82 = dz;
   reply.SetPair(f.Rows(), dz);
   reply.a78 = 1;
-  reply.a86 = bz;
-  return SendHeader(reply, coded);
+  reply.a86 = static_cast<std::int32_t>(out.size() - kRsvHdrSize);
+  RsvEncode(reply, reinterpret_cast<unsigned char*>(out.data()));
+  return true;
+}
+
+void TSession::PageAhead(TSrvCursor& cur, std::int32_t h, const TSrvFrame& f, std::int32_t cmd) {
+  pollfd p{fd_, POLLIN, 0};
+  if (poll(&p, 1, 0) != 0) return;  // the next request is there already: answer it instead
+  TSrvFrame to = f;
+  if (!to.Move(frcuPGU, cur.CountUpTo(to.RowsNeeded(0))) || !CodeFrame(cur, to, {}, cmd, ahead_.reply)) return;
+  ahead_.cursor = h;
+  ahead_.from = f;
+  ahead_.to = to;
 }

@@ -164,23 +164,38 @@ std::vector<std::string> TSqlStmt::ColumnDecls() const {
 
 TSqlRow TSqlStmt::Row() const {
   TSqlRow row;
-  row.reserve(static_cast<std::size_t>(ColumnCount()));
-  for (int i = 0; i < ColumnCount(); ++i) row.push_back(Column(i));
+  Row(row);
   return row;
 }
 
+void TSqlStmt::Row(TSqlRow& row) const {
+  row.resize(static_cast<std::size_t>(ColumnCount()));
+  for (int i = 0; i < ColumnCount(); ++i) Column(i, row[static_cast<std::size_t>(i)]);
+}
+
 TSqlValue TSqlStmt::Column(int i) const {
+  TSqlValue v;
+  Column(i, v);
+  return v;
+}
+
+void TSqlStmt::Column(int i, TSqlValue& v) const {
+  v.i = 0;
+  v.r = 0;
+  v.s.clear();
   switch (sqlite3_column_type(st_, i)) {
-    case SQLITE_INTEGER: return TSqlValue::MakeInt(sqlite3_column_int64(st_, i));
-    case SQLITE_FLOAT: return TSqlValue::MakeReal(sqlite3_column_double(st_, i));
-    case SQLITE_TEXT: {
-      auto p = reinterpret_cast<const char*>(sqlite3_column_text(st_, i));
-      return TSqlValue::MakeText(std::string(p, sqlite3_column_bytes(st_, i)));
-    }
+    case SQLITE_INTEGER: v.kind = TSqlValue::Int, v.i = sqlite3_column_int64(st_, i); break;
+    case SQLITE_FLOAT: v.kind = TSqlValue::Real, v.r = sqlite3_column_double(st_, i); break;
+    case SQLITE_TEXT:
+      v.kind = TSqlValue::Text;
+      v.s.assign(reinterpret_cast<const char*>(sqlite3_column_text(st_, i)), sqlite3_column_bytes(st_, i));
+      break;
     case SQLITE_BLOB: {
+      v.kind = TSqlValue::Blob;
       auto p = static_cast<const char*>(sqlite3_column_blob(st_, i));
-      return TSqlValue::MakeBlob(p ? std::string(p, sqlite3_column_bytes(st_, i)) : std::string());
+      if (p) v.s.assign(p, sqlite3_column_bytes(st_, i));
+      break;
     }
-    default: return TSqlValue{};
+    default: v.kind = TSqlValue::Null; break;
   }
 }

@@ -95,11 +95,14 @@ class TSqlStmt {
   std::string ColumnName(int i) const;
   std::string ColumnDecl(int i) const;
   TSqlValue Column(int i) const;
+  // The same into v, whose text keeps its room for the next row.
+  void Column(int i, TSqlValue& v) const;
   // The result's column names and declared types (empty for an expression).
   std::vector<std::string> ColumnNames() const;
   std::vector<std::string> ColumnDecls() const;
   // The values of the current row.
   TSqlRow Row() const;
+  void Row(TSqlRow& row) const;
 
  private:
   sqlite3_stmt* st_ = nullptr;
