@@ -2,34 +2,25 @@
 #include "foundation/kwinunit.h"
 
 #include "foundation/crc32.h"
+#include "foundation/libload.h"
 
 TXList* ListJCHB = nullptr;
+TFisaList* ListFisa = nullptr;
 SENyr* SemOtladThread = nullptr;
-
-namespace {
-
-KwinSeams gSeams;
-
-void Call(void (*fn)()) {
-  if (fn) fn();
-}
-
-}  // namespace
-
-void SetKwinSeams(const KwinSeams& seams) { gSeams = seams; }
 
 void KwinInitDone(std::uint8_t mode) {
   if (mode == 0) {
     ListJCHB = new TXList;
-    Call(gSeams.CreateFisaList);
+    ListFisa = new TFisaList;
     SemOtladThread = InitSENyr("SemOtladThread", 1, false);
     InitCrc16Tab();
-    Call(gSeams.LoadAdvAPI);
+    LoadAdvAPI();
   } else if (mode == 1) {
-    Call(gSeams.FreeAdvAPI);
+    FreeAdvAPI();
     DoneSENyr(SemOtladThread);
     delete ListJCHB;
     ListJCHB = nullptr;
-    Call(gSeams.FreeFisaList);
+    delete ListFisa;
+    ListFisa = nullptr;
   }
 }
