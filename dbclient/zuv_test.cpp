@@ -23,6 +23,7 @@
 #include "foundation/msgbox.h"
 #include "foundation/testdir.h"
 #include "foundation/thrbase.h"
+#include "foundation/threads.h"
 #include "foundation/winmsg.h"
 #include "server/catalog.h"
 #include "testing/servertest.h"
@@ -235,7 +236,9 @@ TEST_F(ZuvTest, AnotherThreadIsServedByOneCloneConnection) {
   std::int32_t h = Connect(), err = 0;
   ASSERT_NE(h, 0);
   std::int32_t counted = 0, again = 0, c = 0;
+  std::uint32_t otherId = 0;
   std::thread other([&] {
+    otherId = CurThreadID();
     std::int32_t e = 0;
     c = ZuvOpenCursor(h, e, kSelect, 0, NoFields);
     EXPECT_NE(c, 0) << e;
@@ -259,6 +262,14 @@ TEST_F(ZuvTest, AnotherThreadIsServedByOneCloneConnection) {
   EXPECT_EQ(ZuvServTbl->FLRsv->Count(), 2);
   EXPECT_EQ(ZuvServTbl->FLUsr->FindIf([&](const EUSR& u) { return u.phnd == h; }) != nullptr, true);
   EXPECT_EQ(Lines("Ошибка клонирования"_w), 0);
+  // The end of the other thread drops its connection, its user and its database entry.
+  std::int32_t qb = -1, qs = -1;
+  ZuvServTbl->EndThreadEx(otherId, qb, qs);
+  EXPECT_EQ(qb, 0);
+  EXPECT_EQ(qs, 1);
+  EXPECT_EQ(ZuvServTbl->FLUsr->Count(), 1);
+  EXPECT_EQ(ZuvServTbl->FLOdb->Count(), 1);
+  EXPECT_EQ(ZuvServTbl->FLRsv->Count(), 1);
   // The original thread still works over its own connection.
   EXPECT_NE(ZuvOpenCursor(h, err, kSelect, 0, NoFields), 0) << err;
 }
@@ -419,6 +430,20 @@ TEST_F(ZuvTest, ProtocolLinesAndTheNoProtocolSwitch) {
   EXPECT_EQ(err, kErrDbNoCursor);
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/" + LogDateCode() + "ServerTables.txt"));
   EXPECT_NE(Slurp(dir_ + "/DebugTime.txt").find("Поиск в курсоре [abc]: "_w), std::string::npos);
+}
+
+// A server without descriptions answers the structure catalogue's reads with no
+// rows, as a client that compares its structures with the server's expects.
+TEST_F(ZuvTest, TheStructureCatalogIsThereBeforeAnythingIsDescribed) {
+  const std::int32_t h = Connect();
+  for (const char* text : {"?SELECT KYY FROM _STRUCTURES WHERE nam='GOODS' ORDER BY KYY DESC",
+                           "?SELECT * FROM _FIELDS WHERE sru=1 ORDER BY ord"}) {
+    std::int32_t err = 0;
+    std::int32_t c = ZuvOpenCursor(h, err, text, 0, NoFields);
+    ASSERT_NE(c, 0) << text << " " << err;
+    EXPECT_EQ(ZuvCountCursor(c, err), 0) << text;
+    ZuvCloseCursor(c, err);
+  }
 }
 
 // Messages of the service, recorded in place of the class library's queue.
