@@ -481,6 +481,10 @@ TEST_F(ZuvTest, AnApplicationWindowGetsTheLifeBeatAndTheCheckStates) {
   const std::int32_t h = Connect();
   const std::vector<std::int32_t> regs = srv_.Registrations();
   ASSERT_EQ(regs.size(), 1u);
+  {
+    std::lock_guard<std::mutex> g(gWindow.mx);
+    gWindow.got.clear();
+  }
   SetWinMsgSeam(&kWindowSeam);
   const auto before = std::chrono::steady_clock::now();
   ZuvServTbl->SetApplicHandle(7);
