@@ -285,7 +285,7 @@ CLIMES TRsvObj::Ring(std::int32_t k) {
   return FMms[static_cast<std::size_t>(k % FQMm)];
 }
 
-void TRsvObj::BreakLoopReadSrv(BRSKIND kind, std::int32_t code) {
+void TRsvObj::BreakLoopReadSrv(CBRKSRV kind, std::int32_t code) {
   if (FDisc) return CloseMainCha();
   std::string text = kind == brsERR ? "Произошел разрыв связи с сервером."_w + kSep + "Код ошибки "_w + std::to_string(code)
                                     : "Отсоединился сервер."_w;

@@ -94,7 +94,7 @@ struct ERSV {
 };
 
 // Kind of a break.
-enum BRSKIND : std::int32_t { brsERR = 0, brsCMD = 1 };
+enum CBRKSRV : std::int32_t { brsERR = 0, brsCMD = 1 };
 
 // One slot of the ring of server texts.
 struct CLIMES {
@@ -173,7 +173,7 @@ class TRsvObj : public TRsvQbj {
   void StopLoop();
   void LoopReadSrv();
   void SignalStart();
-  void BreakLoopReadSrv(BRSKIND kind, std::int32_t code);
+  void BreakLoopReadSrv(CBRKSRV kind, std::int32_t code);
   void Dispatch(const RSVHDR& n, bool& end);
   void SignalCurCh(const RSVHDR& n);
   void SignalSysMes(const RSVHDR& n);

@@ -1,9 +1,10 @@
-// The service's statistics record and monitor list; see servstat.h.
+// The service's statistics record, monitor list and client-life thread; see servstat.h.
 #include "dbclient/servstat.h"
 
 #include <cstring>
 
 #include "dbclient/servtbl.h"
+#include "foundation/threads.h"
 
 TServStat::TServStat(TServTbl* serv) : Fserv(serv) { CntGet(MemServTbl, 1); }
 
@@ -24,4 +25,17 @@ void TMonsList::Clear() {
   TXList::Clear();
 }
 
+TThrCliLife::TThrCliLife(TServTbl* serv, std::uint32_t delay) : TThrItr(delay), FServ(serv) {
+  FHtrs = StartThr(Loop, this, Fthrs);
+}
+
 void TThrCliLife::OutProt(const std::string& text) { FServ->OutProt(text); }
+
+std::uint32_t TThrCliLife::Loop(void* self) {
+  auto* t = static_cast<TThrCliLife*>(self);
+  while (!t->Stopping()) {
+    t->FServ->PostAppMessage(kMsgClientLife, 0, 0);
+    t->FSlep->Pause();
+  }
+  return 0;
+}

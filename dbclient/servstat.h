@@ -1,6 +1,6 @@
 // The small companions of the database access service: its statistics record
 // and its list of monitor objects, both made and destroyed with the service,
-// and the client-life thread's base, whose lines go to the service's protocol.
+// and the client-life thread, whose lines go to the service's protocol.
 //   TMonsList mons(service);  mons.Add(new TSomeMonitor);  mons.Clear();  // the monitor is destroyed
 #pragma once
 
@@ -43,12 +43,18 @@ class TMonsList : public TXList {
   TServTbl* FServ;
 };
 
-// A thread of the service that writes its lines to the service's protocol.
+// The client-life thread: every delay it posts the life message (1031) to the
+// service's application window. The window's thread answers it with the life
+// signal on its own connections, since a connection is used only by the thread
+// that made it. Its lines go to the service's protocol.
 class TThrCliLife : public TThrItr {
  public:
-  TThrCliLife(TServTbl* serv, std::uint32_t delay) : TThrItr(delay), FServ(serv) {}
+  TThrCliLife(TServTbl* serv, std::uint32_t delay);
   ~TThrCliLife() override { Stop(); }
   void OutProt(const std::string& text) override;
 
   TServTbl* FServ;
+
+ private:
+  static std::uint32_t Loop(void* self);
 };

@@ -120,7 +120,10 @@ TServTbl::~TServTbl() {
     if (FLCur) FLCur->CloseAllCurs(FLOdb != nullptr);
   });
   run([&] { FMons.reset(); });
-  run([&] { FCtrMesCDB.reset(); });
+  run([&] {
+    std::lock_guard<std::mutex> g(FMesMx);
+    FCtrMesCDB.reset();
+  });
   run([&] { FLOdb.reset(); });
   run([&] { FLCbast.reset(); });
   // Tables close over their connections; then the connections' read loops end
@@ -147,7 +150,6 @@ TServTbl::~TServTbl() {
   DoneEntryPools();
   FreeNtAPI();
   FreeAdvAPI();
-  FPsMem.reset();
 }
 
 // ---- protocol
@@ -337,6 +339,21 @@ bool TServTbl::SetTransaction(std::int32_t h, BARTRA APL, BARTRA DPL, std::int32
 
 // ---- server list, messages
 
+void TServTbl::SetApplicHandle(std::intptr_t wnd) {
+  FThrCliLife.reset();
+  {
+    std::lock_guard<std::mutex> g(FMesMx);
+    FCtrMesCDB.reset();
+  }
+  FApplicHandle = wnd;
+  if (wnd == 0 || !GCreated()) return;
+  {
+    std::lock_guard<std::mutex> g(FMesMx);
+    FCtrMesCDB = std::make_unique<TMesCkSrvDB>(this, static_cast<HWND>(wnd), kMsgCheckState, kCheckStateDelayMs);
+  }
+  FThrCliLife = std::make_unique<TThrCliLife>(this, kCliLifeMs);
+}
+
 void TServTbl::SetClientLife() { FLRsv->CliLifeSrvs(); }
 
 void TServTbl::EndThreadEx(std::uint32_t z, std::int32_t& qb, std::int32_t& qs) {
@@ -365,15 +382,17 @@ void TServTbl::MessageRegenViewCurs(std::int32_t h, CSMKLI csm, std::int32_t dr)
 }
 
 bool TServTbl::PostAppMessage(std::uint32_t msg, std::intptr_t wParam, std::intptr_t lParam) {
-  return FApplicHandle != 0 &&
-         PostMessage(static_cast<HWND>(FApplicHandle), msg, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam));
+  const std::intptr_t wnd = FApplicHandle;
+  return wnd != 0 && PostMessage(static_cast<HWND>(wnd), msg, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam));
 }
 
 void TServTbl::MessageNewStateCheckDB(CDBCHECK cdck, const std::string& TableName, std::int32_t pro) {
+  std::lock_guard<std::mutex> g(FMesMx);
   if (FCtrMesCDB) FCtrMesCDB->SendState(cdck, TableName, pro);
 }
 
 void TServTbl::ReadCheckState(std::int32_t n, MECHKDB& state) {
+  std::lock_guard<std::mutex> g(FMesMx);
   if (FCtrMesCDB) state = FCtrMesCDB->ReadState(n);
 }
 

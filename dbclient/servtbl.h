@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -50,6 +51,14 @@ extern std::atomic<bool> ZuvNoProtocol;
 extern std::string ZuvRegistryBlock;
 // The except file of client threads, relative to the current folder.
 inline constexpr char kExceptFile[] = "except.txt";
+
+// Messages the service posts to its application window besides the cursor
+// notices: a database-check state is ready (wParam: its number for
+// ReadCheckState), and the beat of the client-life thread.
+inline constexpr std::uint32_t kMsgCheckState = 1027, kMsgClientLife = 1031;
+// How long the check-state sender gathers a table's states into one message,
+// and the client-life thread's beat.
+inline constexpr std::uint32_t kCheckStateDelayMs = 100, kCliLifeMs = 30000;
 
 // "ThreadID=" id CR LF text, appended to the except file.
 void LogThreadException(const std::string& text);
@@ -130,6 +139,10 @@ class TServTbl : public TQbject, public TRsvHost, public TDbcServ {
   bool SetTransaction(std::int32_t h, BARTRA APL, BARTRA DPL, std::int32_t hw, std::int32_t& err);
 
   // ---- server list, messages
+  // The window that receives the service's messages. A window starts the
+  // check-state sender and the client-life thread towards it; 0 ends both.
+  // Only the window's own thread calls it, before its connections or after.
+  void SetApplicHandle(std::intptr_t wnd);
   void SetClientLife();
   // Drops thread z's connections (qs: how many) and its users with their databases.
   void EndThreadEx(std::uint32_t z, std::int32_t& qb, std::int32_t& qs);
@@ -177,16 +190,14 @@ class TServTbl : public TQbject, public TRsvHost, public TDbcServ {
   std::unique_ptr<TIOReg> FIOda;
   std::unique_ptr<TMonsList> FMons;
   std::unique_ptr<TServStat> FStob;
-  // The sender of database-check states; the workstation makes none.
+  // The sender of database-check states and the client-life thread; both
+  // exist while the service has an application window.
+  // FMesMx guards the sender against its replacement under read loops.
+  std::mutex FMesMx;
   std::unique_ptr<TMesCkSrvDB> FCtrMesCDB;
-  // The client-life thread; the workstation starts none.
   std::unique_ptr<TThrCliLife> FThrCliLife;
   // The service's private heaps.
   HHEAP FHeapCot = 0, FHeapBuf = 0, FHeapAdr = 0, FHeapCDe = 0, FHeapCDi = 0, FHeapCDm = 0;
-  // Process statistics: the buffer, its size and the sends counted.
-  std::unique_ptr<std::byte[]> FPsMem;
-  std::int32_t FPsSiz = 0;
-  std::int64_t FStatWriCokSend = 0;
   // The lists, in the order they are made; none when the registry refused the service.
   std::unique_ptr<TODBList> FLOdb;
   std::unique_ptr<TUsrList> FLUsr;
@@ -197,7 +208,7 @@ class TServTbl : public TQbject, public TRsvHost, public TDbcServ {
   std::unique_ptr<TCurList> FLCur;
   std::unique_ptr<TCbastList> FLCbast;
   std::int32_t FLastTmpHndBsd = -1;
-  std::intptr_t FApplicHandle = 0;  // the window for cursor messages; the workstation gives its main window
+  std::atomic<std::intptr_t> FApplicHandle{0};  // the window for the service's messages; 0: none
   std::uint32_t Fpcy = 0;           // the protocol mutex
   std::int64_t FStartZcu = 0;
   std::int32_t FQProcs = 1;

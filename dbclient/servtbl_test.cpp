@@ -59,6 +59,10 @@ class ServTblTest : public ScratchTest {
     ZuvRegistryBlock = "VoskoS" + std::to_string(getpid());
     boxes_ = std::make_shared<RecordingBoxes>();
     SetMesBoxProvider(boxes_);
+    {
+      std::lock_guard<std::mutex> g(gPosts.mx);
+      gPosts.got.clear();
+    }
     SetWinMsgSeam(&kRecordSeam);
   }
   void TearDown() override {
@@ -257,12 +261,15 @@ TEST_F(ServTblTest, CheckStatesAreAnnouncedAndReadOncePerMessage) {
   // A short delay: the window gets the entry's number and reads the entry with it.
   s->FCtrMesCDB = std::make_unique<TMesCkSrvDB>(s, 5, 2000, 1);
   s->MessageNewStateCheckDB(cdckBegin, "PRICES", 0);
+  WPARAM n = 0;
   {
     std::unique_lock<std::mutex> l(gPosts.mx);
     ASSERT_TRUE(gPosts.cv.wait_for(l, std::chrono::seconds(10), [] { return !gPosts.got.empty(); }));
     EXPECT_EQ(gPosts.got[0].first, 2000u);
-    ZuvReadCheckState(static_cast<std::int32_t>(gPosts.got[0].second), st);
+    n = gPosts.got[0].second;
   }
+  // Read as the window does, outside the queue's lock: the sender posts under its own.
+  ZuvReadCheckState(static_cast<std::int32_t>(n), st);
   EXPECT_EQ(st.cdck, cdckBegin);
   EXPECT_EQ(st.TableName.str(), "PRICES");
 }

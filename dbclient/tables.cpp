@@ -47,7 +47,7 @@ TRmaBes::TRmaBes(TDbcServ& serv, EBES* bes, std::int32_t hBsd, std::string_view 
     : TBesObj(serv, bes), FhBsd(hBsd), FHwnd(bes->hwn) {
   FyDB = hBsd != 0;
   FRSrv = serv.AddSrv(server, computer, prt);
-  GutCreate = FRSrv != nullptr;
+  FGutCreate = FRSrv != nullptr;
   if (FRSrv) {
     FeBsd = serv.DbOfRemote(FRSrv->obs, hBsd);
     OpenData();
@@ -77,7 +77,7 @@ bool TRmaBes::OpenData() {
     crmOpn = true;
     return true;
   }
-  GutCreate = false;
+  FGutCreate = false;
   OutProt("ERROR * Ошибка "_w + std::to_string(err) + " удаленного открытия ["_w + Fbes->Din + "]");
   return false;
 }
@@ -251,7 +251,7 @@ void TBesList::NewBes(std::int32_t& err, FISA* fis, TPRONIP prt, ECOT* el, REMAC
   EBES* e = AddBes(fis, acr, hBsd, cld, hw, din, computer, server);
   if (acr == rmaRemot) e->obj = new TRmaBes(FServ, e, hBsd, server, computer, prt);
   AttachCot(e, el);
-  if (!e->obj || !e->obj->GutCreate) {
+  if (!e->obj || !e->obj->FGutCreate) {
     err = kErrBesMake;
     FServ.OutProt("ERROR * Таблица ["_w + std::string(din) + "] открылась с ошибкой конструктора"_w);
     DetachCot(el);

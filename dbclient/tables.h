@@ -105,7 +105,7 @@ class TBesObj : public TQbject {
   TDbcServ& FServ;
   EBES* Fbes;
   std::int64_t Frq = -1;
-  bool GutCreate = true;
+  bool FGutCreate = true;
 
  protected:
   void NotOverridden(const char* op);

@@ -7,7 +7,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -21,6 +23,8 @@
 #include "foundation/msgbox.h"
 #include "foundation/testdir.h"
 #include "foundation/thrbase.h"
+#include "foundation/threads.h"
+#include "foundation/winmsg.h"
 #include "server/catalog.h"
 #include "testing/servertest.h"
 
@@ -80,6 +84,7 @@ class ZuvTest : public ServerTest {
   }
   void TearDown() override {
     ZuvFree();
+    SetWinMsgSeam(nullptr);
     ZuvNoProtocol = false;
     SetMesBoxProvider(nullptr);
     srv_.Stop();
@@ -231,7 +236,9 @@ TEST_F(ZuvTest, AnotherThreadIsServedByOneCloneConnection) {
   std::int32_t h = Connect(), err = 0;
   ASSERT_NE(h, 0);
   std::int32_t counted = 0, again = 0, c = 0;
+  std::uint32_t otherId = 0;
   std::thread other([&] {
+    otherId = CurThreadID();
     std::int32_t e = 0;
     c = ZuvOpenCursor(h, e, kSelect, 0, NoFields);
     EXPECT_NE(c, 0) << e;
@@ -255,6 +262,14 @@ TEST_F(ZuvTest, AnotherThreadIsServedByOneCloneConnection) {
   EXPECT_EQ(ZuvServTbl->FLRsv->Count(), 2);
   EXPECT_EQ(ZuvServTbl->FLUsr->FindIf([&](const EUSR& u) { return u.phnd == h; }) != nullptr, true);
   EXPECT_EQ(Lines("Ошибка клонирования"_w), 0);
+  // The end of the other thread drops its connection, its user and its database entry.
+  std::int32_t qb = -1, qs = -1;
+  ZuvServTbl->EndThreadEx(otherId, qb, qs);
+  EXPECT_EQ(qb, 0);
+  EXPECT_EQ(qs, 1);
+  EXPECT_EQ(ZuvServTbl->FLUsr->Count(), 1);
+  EXPECT_EQ(ZuvServTbl->FLOdb->Count(), 1);
+  EXPECT_EQ(ZuvServTbl->FLRsv->Count(), 1);
   // The original thread still works over its own connection.
   EXPECT_NE(ZuvOpenCursor(h, err, kSelect, 0, NoFields), 0) << err;
 }
@@ -415,6 +430,97 @@ TEST_F(ZuvTest, ProtocolLinesAndTheNoProtocolSwitch) {
   EXPECT_EQ(err, kErrDbNoCursor);
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/" + LogDateCode() + "ServerTables.txt"));
   EXPECT_NE(Slurp(dir_ + "/DebugTime.txt").find("Поиск в курсоре [abc]: "_w), std::string::npos);
+}
+
+// A server without descriptions answers the structure catalogue's reads with no
+// rows, as a client that compares its structures with the server's expects.
+TEST_F(ZuvTest, TheStructureCatalogIsThereBeforeAnythingIsDescribed) {
+  const std::int32_t h = Connect();
+  for (const char* text : {"?SELECT KYY FROM _STRUCTURES WHERE nam='GOODS' ORDER BY KYY DESC",
+                           "?SELECT * FROM _FIELDS WHERE sru=1 ORDER BY ord"}) {
+    std::int32_t err = 0;
+    std::int32_t c = ZuvOpenCursor(h, err, text, 0, NoFields);
+    ASSERT_NE(c, 0) << text << " " << err;
+    EXPECT_EQ(ZuvCountCursor(c, err), 0) << text;
+    ZuvCloseCursor(c, err);
+  }
+}
+
+// Messages of the service, recorded in place of the class library's queue.
+struct WindowPosts {
+  std::mutex mx;
+  std::condition_variable cv;
+  std::vector<std::pair<std::uint32_t, WPARAM>> got;  // (message, wParam)
+  // Waits for message msg; its wParam.
+  bool Await(std::uint32_t msg, WPARAM& w) {
+    std::unique_lock<std::mutex> l(mx);
+    return cv.wait_for(l, std::chrono::seconds(10), [&] {
+      for (const auto& [m, p] : got)
+        if (m == msg) return w = p, true;
+      return false;
+    });
+  }
+} gWindow;
+
+bool RecordWindowPost(HWND wnd, std::uint32_t msg, WPARAM w, LPARAM) {
+  if (wnd != 7) return false;
+  {
+    std::lock_guard<std::mutex> g(gWindow.mx);
+    gWindow.got.emplace_back(msg, w);
+  }
+  gWindow.cv.notify_all();
+  return true;
+}
+const TWinMsgSeam kWindowSeam{RecordWindowPost, nullptr};
+
+// With an application window the service beats the client-life message, which
+// the window's thread answers with the life signal on its own connection, and
+// announces a server's database-check states by number; without one it does
+// neither.
+TEST_F(ZuvTest, AnApplicationWindowGetsTheLifeBeatAndTheCheckStates) {
+  const std::int32_t h = Connect();
+  const std::vector<std::int32_t> regs = srv_.Registrations();
+  ASSERT_EQ(regs.size(), 1u);
+  {
+    std::lock_guard<std::mutex> g(gWindow.mx);
+    gWindow.got.clear();
+  }
+  SetWinMsgSeam(&kWindowSeam);
+  const auto before = std::chrono::steady_clock::now();
+  ZuvServTbl->SetApplicHandle(7);
+  WPARAM w = 0;
+  ASSERT_TRUE(gWindow.Await(kMsgClientLife, w));
+  ZuvSetClientLife();  // what the window's message hook does with the beat
+  std::int32_t err = 0;
+  // Requests with a reply order the signal before them.
+  EXPECT_NE(ZuvBeginTransaction(h, false, err), 0) << err;
+  ZuvRollbackTransaction(h, err);
+  std::chrono::steady_clock::time_point life;
+  ASSERT_TRUE(srv_.LastLife(regs[0], life));
+  EXPECT_GE(life, before);
+
+  RSVHDR chk;
+  chk.cmd = rntCheckDB;
+  chk.a78 = cdckTable;
+  chk.hnd = 40;
+  chk.txt = "GOODS";
+  ASSERT_TRUE(srv_.SendNotice(regs[0], chk, err)) << err;
+  ASSERT_TRUE(gWindow.Await(kMsgCheckState, w));
+  MECHKDB st;
+  ZuvReadCheckState(static_cast<std::int32_t>(w), st);
+  EXPECT_EQ(st.cdck, cdckTable);
+  EXPECT_EQ(st.TableName.str(), "GOODS");
+  EXPECT_EQ(st.pro, 40);
+
+  // No window: no beat and no sender; a state is dropped.
+  ZuvServTbl->SetApplicHandle(0);
+  EXPECT_EQ(ZuvServTbl->FThrCliLife, nullptr);
+  EXPECT_EQ(ZuvServTbl->FCtrMesCDB, nullptr);
+  SetWinMsgSeam(nullptr);
+  st = MECHKDB{};
+  st.pro = 42;
+  ZuvReadCheckState(static_cast<std::int32_t>(w), st);
+  EXPECT_EQ(st.pro, 42);
 }
 
 TEST_F(ZuvTest, TheRegistryRefusesASecondServiceOfTheSameName) {

@@ -100,14 +100,14 @@ std::uint32_t ScaleColor(std::uint32_t color, std::int32_t percent) {
   return out;
 }
 
-void CreateNamedEvent(std::string_view name, NamedEvent& rec) {
+void CreateNamedEvent(std::string_view name, Signal& rec) {
   const ShortStr trimmed = TrimS(name);
   rec.name = trimmed.view().substr(0, kEventNameMax);
   rec.handle = InitEvent(rec.name.str());
   rec.word = 0;
 }
 
-void CloseNamedEvent(NamedEvent& rec) {
+void CloseNamedEvent(Signal& rec) {
   if (rec.handle) DoneEvent(rec.handle);
   rec.handle = 0;
 }

@@ -4,7 +4,7 @@
 //
 //   TLogForm log{wnd};  AddToLogForm(log, "Start");   // "13.12.2026-17:37:46 - Start", message 3055
 //   TDrawCanvas* old = SetDrawCanvas(&c);  DrawBox(0, 0, 10, 5);  SetDrawCanvas(old);
-//   NamedEvent e;  CreateNamedEvent("  Stop ", e);  ...  CloseNamedEvent(e);
+//   Signal e;  CreateNamedEvent("  Stop ", e);  ...  CloseNamedEvent(e);
 //
 // The foundation has no windows: a log window is a window handle with its list
 // of lines, messages go through the seam of winmsg.h, and the canvas and the
@@ -95,15 +95,15 @@ std::uint32_t ColorOfIndex(std::uint32_t index);
 std::uint32_t ScaleColor(std::uint32_t color, std::int32_t percent);
 
 // An auto-reset event made from a name; blanks around the name do not count.
-struct NamedEvent {
+struct Signal {
   std::uint32_t handle = 0;
   std::uint32_t word = 0;
   ShortStr name;  // at most 32 characters
 };
 inline constexpr std::size_t kEventNameMax = 32;
 // The event is named when the trimmed name is not empty; handle 0 on failure.
-void CreateNamedEvent(std::string_view name, NamedEvent& rec);
-void CloseNamedEvent(NamedEvent& rec);
+void CreateNamedEvent(std::string_view name, Signal& rec);
+void CloseNamedEvent(Signal& rec);
 
 inline constexpr char kExceptLogName[] = "\\Vontel\\Zuv\\SYS\\except.txt";
 // Appends a time-stamped line to the exception log; flag is not used.

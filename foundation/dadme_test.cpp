@@ -161,7 +161,7 @@ TEST_F(NamedEventTest, NameTrimmedAndCut) {
       {" " + std::string(40, 'e') + " ", std::string(32, 'e')},
   };
   for (const auto& c : cases) {
-    NamedEvent e;
+    Signal e;
     e.word = 9;
     CreateNamedEvent(c.name, e);
     EXPECT_EQ(e.name, c.stored);

@@ -25,7 +25,7 @@ class TKArray : public TQbject {
  public:
   // Capacity q (1 when q < 1) of items of z bytes; the block comes from mem.
   TKArray(std::int32_t q, std::int32_t z, TMemSrc mem = GeneralMem());
-  // The same; the name is for the reader of the code only.
+  // CreateDeb: the same; the name is for the reader of the code only.
   TKArray(std::string_view name, std::int32_t q, std::int32_t z, TMemSrc mem = GeneralMem());
   TKArray(const TKArray&) = delete;
   TKArray& operator=(const TKArray&) = delete;

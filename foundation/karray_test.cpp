@@ -21,19 +21,23 @@ std::int64_t Zeros(const TKArray& a) {
   return bad;
 }
 
+// The plain and the named construction (CreateDeb) make the same array.
 TEST(KArray, DoublesAndZeroFills) {
-  TKArray a(0, 8);
-  const auto grown = MemKArrayGrow.BlocksGot.load();
-  EXPECT_EQ(a.Capacity(), 1);
-  std::vector<int> caps;
-  for (std::int64_t v = 1; v <= 5; ++v) {
-    *static_cast<std::int64_t*>(a.AddNil()) = v * 11;
-    caps.push_back(a.Capacity());
-    EXPECT_EQ(Zeros(a), 0);
+  TKArray plain(0, 8), named("Deb", 0, 8);
+  for (TKArray* a : {&plain, &named}) {
+    const auto grown = MemKArrayGrow.BlocksGot.load();
+    EXPECT_EQ(a->Capacity(), 1);
+    EXPECT_EQ(a->ItemSize(), 8);
+    std::vector<int> caps;
+    for (std::int64_t v = 1; v <= 5; ++v) {
+      *static_cast<std::int64_t*>(a->AddNil()) = v * 11;
+      caps.push_back(a->Capacity());
+      EXPECT_EQ(Zeros(*a), 0);
+    }
+    EXPECT_EQ(caps, (std::vector<int>{1, 2, 4, 4, 8}));
+    EXPECT_EQ(Items(*a), (std::vector<std::int64_t>{11, 22, 33, 44, 55}));
+    EXPECT_EQ(MemKArrayGrow.BlocksGot.load() - grown, 3u);
   }
-  EXPECT_EQ(caps, (std::vector<int>{1, 2, 4, 4, 8}));
-  EXPECT_EQ(Items(a), (std::vector<std::int64_t>{11, 22, 33, 44, 55}));
-  EXPECT_EQ(MemKArrayGrow.BlocksGot.load() - grown, 3u);
 }
 
 TEST(KArray, InsertAndDeletePositions) {

@@ -15,6 +15,7 @@
 #include "server/session.h"
 #include "server/sqlfold.h"
 #include "server/sqlstore.h"
+#include "server/strucat.h"
 #include "server/users.h"
 
 namespace {
@@ -44,10 +45,11 @@ bool TTurvServer::Start(const TServerOptions& options, std::int32_t& err) {
   err = 0;
   opt_ = options;
   {
-    // The file must open and hold the account table before anyone connects.
+    // The file must open and hold the account table and the structure
+    // catalogue, which clients read, before anyone connects.
     TSqlStore store;
     TUserStore users(store);
-    if (!store.Open(opt_.dataFile, err) || !users.Prepare(err)) return false;
+    if (!store.Open(opt_.dataFile, err) || !users.Prepare(err) || !PrepareStructureCatalog(store, err)) return false;
   }
   std::string host;
   if (!ParseHostPort(opt_.listen, host, port_)) {

@@ -41,10 +41,11 @@ TWAppSeams ServiceSeams() {
 }
 
 // The window to which the database service posts its cursor notices (1026,
-// 1028, 1029), which the window hands on through the toolkit's hook; 0 takes
-// it back. Set while no connection exists, so no read loop is posting then.
+// 1028, 1029), its check states (1027) and its life signal (1031), which the
+// window hands on through the toolkit's hook; 0 takes it back. Set while no
+// connection exists, so no read loop is posting then.
 void SetServiceWindow(HWND wnd) {
-  if (ZuvServTbl) ZuvServTbl->FApplicHandle = static_cast<std::intptr_t>(wnd);
+  if (ZuvServTbl) ZuvServTbl->SetApplicHandle(static_cast<std::intptr_t>(wnd));
 }
 
 }  // namespace
