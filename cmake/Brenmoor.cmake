@@ -52,6 +52,19 @@ if(CCACHE_PROGRAM)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${_ccache})
 endif()
 
+# Parsing the standard library's headers is most of the compile time of a
+# typical file here, so every library and test program precompiles the ones
+# most files include (one header set per target: the targets' flags differ).
+set(BRENMOOR_STD_HEADERS <algorithm> <atomic> <chrono> <condition_variable> <cstdint> <cstdio>
+    <cstdlib> <cstring> <deque> <functional> <list> <map> <memory> <mutex> <optional> <set>
+    <string> <string_view> <thread> <unordered_map> <unordered_set> <utility> <vector>)
+function(brenmoor_precompile name)
+  target_precompile_headers(${name} PRIVATE ${ARGN})
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_compile_options(${name} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")  # for ccache
+  endif()
+endfunction()
+
 # brenmoor_library(name DEPS libs...): every *.cpp of the calling folder except
 # tests, benchmarks and fuzz targets becomes the static library `name`.
 function(brenmoor_library name)
@@ -61,6 +74,7 @@ function(brenmoor_library name)
   add_library(${name} STATIC ${_src})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  brenmoor_precompile(${name} ${BRENMOOR_STD_HEADERS})
   if(BRENMOOR_FUZZ)
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer-no-link)
   endif()
@@ -69,8 +83,8 @@ endfunction()
 # brenmoor_tests(name LABEL label DEPS libs...): every *_test.cpp of the calling
 # folder becomes one GoogleTest program, its suites registered in CTest (one
 # test per suite, cmake/GTestSuites.cmake) with the folder's label so that
-# `ctest -L label` runs one area. GoogleTest's headers are precompiled once per
-# program: they are the heaviest part of most test files.
+# `ctest -L label` runs one area. GoogleTest's headers join the precompiled set:
+# they are the heaviest part of most test files.
 function(brenmoor_tests name)
   cmake_parse_arguments(ARG "" "LABEL" "DEPS" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
@@ -87,10 +101,7 @@ function(brenmoor_tests name)
     target_compile_options(${name} PRIVATE
       "$<$<NOT:$<CONFIG:Debug>>:-Wno-array-bounds;-Wno-stringop-overflow;-Wno-stringop-overread>")
   endif()
-  target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
-  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-    target_compile_options(${name} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")  # for ccache
-  endif()
+  brenmoor_precompile(${name} <gtest/gtest.h> ${BRENMOOR_STD_HEADERS})
   string(REGEX REPLACE "_tests$" "" _prefix ${name})
   set(_include ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_include.cmake)
   file(GENERATE OUTPUT ${_include} CONTENT
