@@ -483,8 +483,7 @@ TEST_F(LargeCursorTest, AnswersTheWholeResultWhileReadingAsAsked) {
   EXPECT_EQ(Le32(rec, 0), 1099);
 }
 
-// A scan pages forward while the session codes each next page ahead on its
-// side worker: the pages are those of fresh steps, and a change between two
+// A scan pages forward while the session codes each next page ahead: the pages are those of fresh steps, and a change between two
 // steps, by another session or by this one, shows in the next page; so does a
 // fill elsewhere, while a count leaves the frame where it was.
 TEST_F(LargeCursorTest, PagesCodedAheadGiveWhatFreshStepsGive) {

@@ -12,7 +12,6 @@ TSession::TSession(TTurvServer& server, std::shared_ptr<TRegistration> reg)
     : srv_(server), reg_(std::move(reg)), fd_(reg_->mainFd) {}
 
 TSession::~TSession() {
-  aheadWorker_.Wait();
   for (auto& [h, cur] : cursors_) srv_.UnwatchCursor(h);
 }
 
@@ -27,9 +26,7 @@ void TSession::Run() {
   while (!ended_) {
     RSVHDR rq;
     std::int32_t err = 0;
-    const bool read = ReadExact(fd_, buf, sizeof buf, err);
-    aheadWorker_.Wait();
-    if (!read || !RsvDecode(buf, sizeof buf, rq, err)) return;
+    if (!ReadExact(fd_, buf, sizeof buf, err) || !RsvDecode(buf, sizeof buf, rq, err)) return;
     if (rq.cmd != rcmFrameCursor || rq.a78 != frmcMove || rq.enm != frcuPGU) ForgetAhead();
     if (!Handle(rq)) return;
   }

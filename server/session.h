@@ -20,7 +20,6 @@
 #include "server/server.h"
 #include "server/cursor.h"
 #include "server/frame.h"
-#include "server/sideworker.h"
 #include "server/sqlstore.h"
 #include "server/table.h"
 
@@ -78,9 +77,7 @@ class TSession {
   // The reply of command cmd with frame f's block (plain empty) or the plain
   // block, coded, into out; false when it cannot be coded.
   bool CodeFrame(TSrvCursor& cur, TSrvFrame& f, const std::string& plain, std::int32_t cmd, std::string& out);
-  // Starts coding the reply to the next page forward of frame f of cursor h on
-  // the side worker; nothing of the session but the cursor, the frame's block
-  // and ahead_ is touched there, and only until the next request is read.
+  // Codes the reply to the next page forward of frame f of cursor h in advance.
   void PageAhead(TSrvCursor& cur, std::int32_t h, const TSrvFrame& f, std::int32_t cmd);
   // Drops the reply coded in advance (before any request but a page forward).
   void ForgetAhead() { ahead_.cursor = 0; }
@@ -121,5 +118,4 @@ class TSession {
     TSrvFrame from, to;       // the frame before and after the step
     std::string reply;
   } ahead_;  // the next page forward's reply, coded while the client reads the last
-  TSideWorker aheadWorker_;  // codes ahead_; waited for before each request is handled
 };

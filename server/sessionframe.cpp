@@ -7,11 +7,12 @@
 //
 // A scan pages forward step after step, and the client decodes one frame
 // while the session would wait: so after answering a page forward, the
-// session's side worker codes the next page forward of the same frame while
-// the session reads the next request, and the session waits for it before it
-// handles that request. The answer ready is sent only for that very request
-// on the frame as it was, the cursor not read again in between; any other
-// request drops it. The bytes are the same either way.
+// session codes the next page forward of the same frame before it reads the
+// next request, unless one is already waiting. The answer ready is sent only
+// for that very request on the frame as it was, the cursor not read again in
+// between; any other request drops it. The bytes are the same either way.
+#include <poll.h>
+
 #include <cstring>
 
 #include "dbclient/huffman.h"
@@ -109,11 +110,11 @@ bool TSession::CodeFrame(TSrvCursor& cur, TSrvFrame& f, const std::string& plain
 }
 
 void TSession::PageAhead(TSrvCursor& cur, std::int32_t h, const TSrvFrame& f, std::int32_t cmd) {
-  aheadWorker_.Start([this, &cur, h, f, cmd] {
-    TSrvFrame to = f;
-    if (!to.Move(frcuPGU, cur.CountUpTo(to.RowsNeeded(0))) || !CodeFrame(cur, to, {}, cmd, ahead_.reply)) return;
-    ahead_.cursor = h;
-    ahead_.from = f;
-    ahead_.to = to;
-  });
+  pollfd p{fd_, POLLIN, 0};
+  if (poll(&p, 1, 0) != 0) return;  // the next request is there already: answer it instead
+  TSrvFrame to = f;
+  if (!to.Move(frcuPGU, cur.CountUpTo(to.RowsNeeded(0))) || !CodeFrame(cur, to, {}, cmd, ahead_.reply)) return;
+  ahead_.cursor = h;
+  ahead_.from = f;
+  ahead_.to = to;
 }
