@@ -237,6 +237,7 @@ void TCuxList::CloseAllCux(TCurList& curs, bool forget) {
 
 TCurList::~TCurList() {
   std::lock_guard<std::recursive_mutex> lk(FLock);
+  FreedAny();
   for (TCursor* c : FList) delete c;
 }
 
@@ -269,6 +270,7 @@ void TCurList::FreeCur(TCursor*& c) {
   if (!c) return;
   std::lock_guard<std::recursive_mutex> lk(FLock);
   FList.remove(c);
+  FreedAny();
   delete c;
   c = nullptr;
 }
@@ -282,7 +284,19 @@ TCursor* TCurList::Find(TLookStat& st, bool remote, std::int32_t h,
   return nullptr;
 }
 
-TCursor* TCurList::FindCur(std::int32_t h) { return Find(StatFind, false, h); }
+TCursor* TCurList::FindCur(std::int32_t h) {
+  thread_local struct {
+    const TCurList* list = nullptr;
+    std::int32_t h = 0;
+    std::uint64_t freed = 0;
+    TCursor* c = nullptr;
+  } last;
+  const std::uint64_t freed = FFreed.load(std::memory_order_acquire);
+  if (last.list == this && last.h == h && last.freed == freed) return last.c;
+  TCursor* c = Find(StatFind, false, h);
+  if (c) last = {this, h, freed, c};
+  return c;
+}
 
 TCursor* TCurList::FindCurLock(std::int32_t h) {
   std::lock_guard<std::recursive_mutex> lk(FLock);
@@ -312,6 +326,7 @@ void TCurList::CloseAllCurs(bool dbListExists) {
       Fserv.CloseCursor(h, err);
     }
   std::lock_guard<std::recursive_mutex> lk(FLock);
+  FreedAny();
   for (TCursor* c : FList) delete c;
   FList.clear();
 }

@@ -134,7 +134,7 @@ class TCuxList : public TQbject {
 // The service's cursors.
 class TCurList : public TQbject {
  public:
-  explicit TCurList(TDbcServ& serv) : Fserv(serv) {}
+  explicit TCurList(TDbcServ& serv) : Fserv(serv) { FreedAny(); }
   ~TCurList() override;
 
   TCursor* AddCur(EODB* db, std::string_view view, std::string_view sel, std::int32_t remote, std::int32_t uhnd,
@@ -142,6 +142,9 @@ class TCurList : public TQbject {
   // Removes the cursor from its database's list and destroys it.
   void DelCur(TCursor*& c);
   void FreeCur(TCursor*& c);
+  // A scan asks for the same cursor row after row: the cursor this thread found
+  // last answers without the list's lock as long as no cursor has been freed
+  // and no list made since (a new list may take a freed one's address).
   TCursor* FindCur(std::int32_t h);
   // As FindCur, but none when the closing mark is already taken; takes it otherwise.
   TCursor* FindCurLock(std::int32_t h);
@@ -157,6 +160,9 @@ class TCurList : public TQbject {
 
  private:
   TCursor* Find(TLookStat& st, bool remote, std::int32_t h, const std::function<bool(const TCursor&)>& mine = {});
+  // Makes every thread's last-found cursor stale: before a cursor is freed, when a list is made.
+  static void FreedAny() { FFreed.fetch_add(1, std::memory_order_release); }
+  static inline std::atomic<std::uint64_t> FFreed{0};
   TDbcServ& Fserv;
   std::atomic<std::int32_t> FCTag{0};
   std::int32_t FQmax = 0;

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -444,6 +445,31 @@ TEST_F(CursorTest, CursorListsAndCloses) {
   a_->cux.CloseForUsr(a_->usr);
   EXPECT_EQ(a_->curs.Count(), 0);
   EXPECT_EQ(a_->Count("Warning * TCuxList.CloseForUsr. Закрыт [?]"_w), 4);
+}
+
+// The cursor a thread found last answers again only while it lives: not once
+// it is freed, nor from a new list made where the old one was (its handles
+// start again at 1).
+TEST_F(CursorTest, FindCurForgetsFreedCursorsAndOldLists) {
+  std::optional<TCurList> list(std::in_place, *a_);
+  const auto add = [&] { return list->AddCur(nullptr, "?", kSelect, 7, a_->usr->uhnd, &a_->goods, 0); };
+  TCursor* c1 = add();
+  TCursor* c2 = add();
+  ASSERT_TRUE(c1 && c2);
+  const std::int32_t h1 = c1->Fhnd, h2 = c2->Fhnd;
+  EXPECT_EQ(list->FindCur(h1), c1);
+  EXPECT_EQ(list->FindCur(h1), c1);
+  EXPECT_EQ(list->FindCur(h2), c2);
+  list->FreeCur(c2);
+  EXPECT_EQ(list->FindCur(h2), nullptr);
+  EXPECT_EQ(list->FindCur(h1), c1);
+  list.reset();
+  list.emplace(*a_);
+  TCursor* d1 = add();
+  ASSERT_TRUE(d1);
+  EXPECT_EQ(d1->Fhnd, h1);
+  EXPECT_EQ(list->FindCur(h2), nullptr);
+  EXPECT_EQ(list->FindCur(h1), d1);
 }
 
 TEST_F(CursorTest, UsersAndTheRollbackOfADisconnectedUser) {

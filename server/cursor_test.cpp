@@ -483,9 +483,9 @@ TEST_F(LargeCursorTest, AnswersTheWholeResultWhileReadingAsAsked) {
   EXPECT_EQ(Le32(rec, 0), 1099);
 }
 
-// A scan pages forward while the session codes each next page ahead: the
-// pages are those of fresh steps, and a change between two steps, by another
-// session or by this one, shows in the next page.
+// A scan pages forward while the session codes each next page ahead: the pages are those of fresh steps, and a change between two
+// steps, by another session or by this one, shows in the next page; so does a
+// fill elsewhere, while a count leaves the frame where it was.
 TEST_F(LargeCursorTest, PagesCodedAheadGiveWhatFreshStepsGive) {
   RawSocket mb, rb;
   Open(mb, rb);
@@ -496,19 +496,26 @@ TEST_F(LargeCursorTest, PagesCodedAheadGiveWhatFreshStepsGive) {
   struct Step {
     const char* change;  // an update between the last step and this one
     bool mine;           // made by this session, not by the other
+    std::int32_t fillAt; // a fill of the frame from this row between the steps, 0 for none
+    bool count;          // a count of the cursor between the steps
     std::int32_t ron;
     const char* name5;   // the fifth row's name
   } steps[] = {
-      {nullptr, false, 10, "row"},
-      {nullptr, false, 19, "row"},
-      {"update GOODS set NAME = 'other' where ID = 127", false, 28, "other"},
-      {"update GOODS set NAME = 'mine' where ID = 136", true, 37, "mine"},
-      {nullptr, false, 46, "row"},
+      {nullptr, false, 0, false, 10, "row"},
+      {nullptr, false, 0, false, 19, "row"},
+      {"update GOODS set NAME = 'other' where ID = 127", false, 0, false, 28, "other"},
+      {"update GOODS set NAME = 'mine' where ID = 136", true, 0, false, 37, "mine"},
+      {nullptr, false, 0, false, 46, "row"},
+      {nullptr, false, 0, true, 55, "row"},
+      {nullptr, false, 500, false, 509, "row"},
+      {nullptr, false, 0, false, 518, "row"},
   };
   Frame(c, 0, 10);
   Frame(c, 2, 10, 1);
   for (const Step& st : steps) {
     if (st.change) ASSERT_EQ(Exec42(st.change, st.mine ? nullptr : &mb, dbb), 0);
+    if (st.fillAt) EXPECT_EQ(Le32(Frame(c, 2, 10, st.fillAt), 12), st.fillAt);
+    if (st.count) EXPECT_EQ(Count(c), 1004);
     const std::string b = Frame(c, 7, 10, 0, frcuPGU);
     ASSERT_EQ(b.size(), 16u + 2 * 10 * 31);
     EXPECT_EQ(Le32(b, 12), st.ron);

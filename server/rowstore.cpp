@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <vector>
 
 #include "foundation/lebytes.h"
 
@@ -14,12 +16,51 @@ namespace {
 
 constexpr std::size_t kFirstChunk = 16 << 10;
 constexpr std::size_t kHugeChunk = 2 << 20;  // one huge page
+constexpr std::size_t kSpareHuge = 32;       // huge chunks kept for the next large result
 
-unsigned char* TakeChunk(std::size_t bytes) {
+// Huge chunks that closed cursors gave back. A fresh huge page costs the
+// kernel's zeroing of 2 MiB at its first touch, about a quarter of the
+// server's time in a scan of a large cursor opened again and again; so up to
+// kSpareHuge of them (64 MiB) stay with the process for the next cursor.
+// Never destroyed: a cursor may give its chunks back while the process ends.
+struct TSpareHuge {
+  std::mutex mu;
+  std::vector<void*> chunks;
+};
+
+TSpareHuge& SpareHuge() {
+  static TSpareHuge& spare = *new TSpareHuge;
+  return spare;
+}
+
+void GiveHugeChunk(void* p) {
+  TSpareHuge& s = SpareHuge();
+  {
+    std::lock_guard<std::mutex> lk(s.mu);
+    if (s.chunks.size() < kSpareHuge) return s.chunks.push_back(p);
+  }
+  std::free(p);
+}
+
+void* SpareHugeChunk() {
+  TSpareHuge& s = SpareHuge();
+  std::lock_guard<std::mutex> lk(s.mu);
+  if (s.chunks.empty()) return nullptr;
+  void* p = s.chunks.back();
+  s.chunks.pop_back();
+  return p;
+}
+
+unsigned char* NewChunk(std::size_t bytes) {
   void* p = bytes == kHugeChunk ? std::aligned_alloc(kHugeChunk, kHugeChunk) : std::malloc(bytes);
   if (!p) throw std::bad_alloc();
   if (bytes == kHugeChunk) madvise(p, kHugeChunk, MADV_HUGEPAGE);
   return static_cast<unsigned char*>(p);
+}
+
+unsigned char* TakeChunk(std::size_t bytes) {
+  void* p = bytes == kHugeChunk ? SpareHugeChunk() : nullptr;
+  return p ? static_cast<unsigned char*>(p) : NewChunk(bytes);
 }
 
 }  // namespace
@@ -36,7 +77,7 @@ unsigned char* TRowStore::Room(std::vector<Chunk>& chunks, std::size_t n) {
   if (chunks.empty() || chunks.back().size - chunks.back().used < n) {
     std::size_t size = chunks.empty() ? kFirstChunk : std::min(2 * chunks.back().size, kHugeChunk);
     size = std::max(size, n);  // larger than a huge page: a chunk of its own
-    chunks.push_back(Chunk{rows_, 0, size, {TakeChunk(size), std::free}});
+    chunks.push_back(Chunk{rows_, 0, size, {TakeChunk(size), size == kHugeChunk ? GiveHugeChunk : std::free}});
   }
   Chunk& c = chunks.back();
   unsigned char* p = c.bytes.get() + c.used;

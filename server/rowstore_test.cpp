@@ -27,7 +27,8 @@ TEST(RowStore, RecordsAndValuesComeBackAcrossChunks) {
   struct Case {
     std::size_t recSize;
     std::int64_t rows;
-  } cases[] = {{43, 150000}, {0, 1000}, {1, 70000}, {(5 << 20) / 2, 3}};
+  } cases[] = {{43, 150000}, {0, 1000}, {1, 70000}, {(5 << 20) / 2, 3},
+               {43, 150000}};  // again, in the huge chunks the first gave back full of its bytes
   for (const auto& c : cases) {
     TRowStore s;
     s.Reset(999, 2);
