@@ -55,7 +55,7 @@ std::string DosToWinStr2(std::string_view s) { return Converted(s, kDosToWin); }
 std::string WinToDosStr(std::string_view s) { return Converted(s, kWinToDos); }
 
 char WCharTo1251(char16_t w) {
-  const int b = (w >= 0xD800 && w <= 0xDFFF) ? -1 : cp1251::ByteOf(w);
+  const int b = (w >= 0xD800 && w <= 0xDFFF) ? -1 : cp1251::FromUnicode(w);
   return b < 0 ? '?' : static_cast<char>(b);
 }
 

@@ -5,25 +5,6 @@ namespace cp1251 {
 
 namespace {
 
-// Reverse table built once: code point -> byte for the upper half.
-struct Reverse {
-  char32_t cp[128];
-  unsigned char byte[128];
-  Reverse() {
-    for (int i = 0; i < 128; ++i) { cp[i] = kHigh[i]; byte[i] = static_cast<unsigned char>(0x80 + i); }
-    // Sort by code point for binary search.
-    for (int i = 1; i < 128; ++i)
-      for (int j = i; j > 0 && cp[j - 1] > cp[j]; --j) {
-        std::swap(cp[j - 1], cp[j]);
-        std::swap(byte[j - 1], byte[j]);
-      }
-  }
-  int Find(char32_t c) const {
-    const char32_t* p = std::lower_bound(cp, cp + 128, c);
-    return (p != cp + 128 && *p == c) ? byte[p - cp] : -1;
-  }
-};
-
 void AppendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);
@@ -39,16 +20,11 @@ void AppendUtf8(std::string& out, char32_t c) {
 
 }  // namespace
 
-int ByteOf(char32_t c) {
-  static const Reverse reverse;
-  return c < 0x80 ? static_cast<int>(c) : reverse.Find(c);
-}
-
 std::string Utf8To1251(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
   for (std::size_t i = 0; i < utf8.size();) {
-    const int b = ByteOf(NextCodePoint(utf8, i));
+    const int b = FromUnicode(NextCodePoint(utf8, i));
     out += b < 0 ? '?' : static_cast<char>(b);
   }
   return out;

@@ -35,9 +35,15 @@ inline constexpr char16_t kHigh[128] = {
     0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,
 };
 
-// The 1251 byte of a code point, or -1 when the code page has none.
+// The 1251 byte of a code point, or -1 when the code page has none. The letters
+// А..я lie in order at 0xC0..0xFF and with Ё and ё make most of any Russian text,
+// so they are found without the search (which "..."_w repeats at run time
+// wherever clang 14 leaves a literal to run time).
 constexpr int FromUnicode(char32_t c) {
   if (c < 0x80) return static_cast<int>(c);
+  if (c >= 0x0410 && c <= 0x044F) return static_cast<int>(c - 0x0410) + 0xC0;
+  if (c == 0x0401) return 0xA8;
+  if (c == 0x0451) return 0xB8;
   for (int i = 0; i < 128; ++i)
     if (kHigh[i] == c) return 0x80 + i;
   return -1;
@@ -57,8 +63,6 @@ constexpr char32_t NextCodePoint(std::string_view s, std::size_t& i) {
   return c;
 }
 
-// The 1251 byte of a code point, or -1; table-driven, for text at run time.
-int ByteOf(char32_t c);
 // UTF-8 text to 1251 bytes; a character the code page lacks becomes '?'.
 std::string Utf8To1251(std::string_view utf8);
 // 1251 bytes to UTF-8.

@@ -51,7 +51,10 @@ std::int32_t PushCIS(QYCIS* t, QYVEL* key) {
   return t->cnt++;
 }
 
-void SetCIS(QYCIS* t, QYVEL* key, QYVEL* paired) { t->ent[FindOrPush(t, key)].par = paired; }
+void SetCIS(QYCIS* t, QYVEL* key, QYVEL* paired) {
+  const std::int32_t i = FindOrPush(t, key);  // first: a new key may move the entries
+  t->ent[i].par = paired;
+}
 
 QYCIE* AddCISEdit(QYCIS* t, QYVEL* key, QYVEL* element, const void* data) {
   const std::int32_t i = FindOrPush(t, key);

@@ -62,6 +62,23 @@ TEST_F(CisFixture, EditsByKeyDataAndPosition) {
   EXPECT_EQ(t->ent[1].par, a);
 }
 
+// A pairing whose new key fills the table lands in the grown entries, not in
+// the ones it replaced (a fuzzer's find: the folding of a transaction wrote
+// past the old array).
+TEST_F(CisFixture, PairingANewKeyGrowsTheTable) {
+  QYVEL* const partner = El();
+  QYVEL* keys[9];
+  for (QYVEL*& k : keys) {
+    k = El();
+    SetCIS(t, k, partner);
+  }
+  EXPECT_EQ(t->cap, 16);
+  for (int i = 0; i < 9; ++i) {
+    EXPECT_EQ(t->ent[i].key, keys[i]);
+    EXPECT_EQ(t->ent[i].par, partner);
+  }
+}
+
 TEST_F(CisFixture, TextBufferGrowsByWholeKilobytes) {
   EXPECT_EQ(PutCISText(t, "ab"), 0);
   EXPECT_EQ(t->bcp, 1024);
