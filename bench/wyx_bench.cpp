@@ -35,18 +35,24 @@ std::string Text(std::size_t size, std::int64_t& lines) {
   return t;
 }
 
+// Each pass hands the module a freshly made text, as a window's settings load
+// hands it the text read from its store: the module takes it over, uncopied.
 void BM_ScanWyx(benchmark::State& state) {
   std::int64_t lines = 0;
-  const std::string text = Text(10u << 20, lines);
+  std::size_t size = 0;
   TWyxDiag diag;
   for (auto _ : state) {
+    state.PauseTiming();
+    std::string text = Text(10u << 20, lines);
+    size = text.size();
+    state.ResumeTiming();
     QYFRE* m = NewQYFRE("BENCH", "");
     int err;
-    SetTextFRE(m, text, err);
+    TakeTextFRE(m, std::move(text), err);
     if (!ScanWyx(m)) state.SkipWithError("scan failed");
     DoneQYFRE(m);
   }
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(size));
   state.counters["lines/s"] = benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_ScanWyx)->Unit(benchmark::kMillisecond);

@@ -46,15 +46,40 @@ QYFRE* NewQYFRE(std::string_view name, std::string_view path) {
   return m;
 }
 
+namespace {
+
+// Whether module m may take a text of n bytes: err 0, else 87 when it holds one
+// and 8 when the text is too long.
+bool MayTakeText(const QYFRE* m, std::size_t n, int& err) {
+  err = m->tex ? 87 : n > static_cast<std::size_t>(kWyxTextMax) ? 8 : 0;
+  return !err;
+}
+
+}  // namespace
+
 bool SetTextFRE(QYFRE* m, std::string_view text, int& err) {
-  err = 0;
-  if (m->tex) err = 87;
-  else if (text.size() > static_cast<std::size_t>(kWyxTextMax)) err = 8;
-  if (err) return false;
-  m->ztx = m->zbx = static_cast<std::int32_t>(text.size());
+  if (!MayTakeText(m, text.size(), err)) return false;
   m->tex = static_cast<char*>(GetMemTex(text.size()));
   if (!text.empty()) std::memcpy(m->tex, text.data(), text.size());
+  m->ztx = m->zbx = static_cast<std::int32_t>(text.size());
   return true;
+}
+
+// The text's size is its capacity here: a scanner's expansion that grows the
+// text moves it to a buffer of its own (DropTextFRE then frees the string).
+bool TakeTextFRE(QYFRE* m, std::string&& text, int& err) {
+  if (!MayTakeText(m, text.size(), err)) return false;
+  m->txs = new std::string(std::move(text));
+  m->tex = m->txs->data();
+  m->ztx = m->zbx = static_cast<std::int32_t>(m->txs->size());
+  return true;
+}
+
+void DropTextFRE(QYFRE* m) {
+  if (m->txs) delete m->txs;
+  else if (m->tex) FreeMemTex(m->tex, static_cast<std::size_t>(m->zbx));
+  m->txs = nullptr;
+  m->tex = nullptr;
 }
 
 std::int64_t TextCapacity(std::int64_t n) { return (n / 65536 + 1) * 65536; }
@@ -193,8 +218,7 @@ void DoneQYFRE(QYFRE* m) {
     if (InSet(m->frc, frcExportTblSelf)) FreeExpTblFRE(m);
     FreeWLF(m->ExportHideWef);  // a module's hidden-field lists are always its own
     FreeWLF(m->ExportHideWeg);
-    if (m->tex) FreeMemTex(m->tex, static_cast<std::size_t>(m->zbx));
-    m->tex = nullptr;
+    DropTextFRE(m);
     FreeMacRecs(m);
     DropUsmFRE(m);
     FreOpers(m->fir);

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <new>
+#include <string>
 #include <string_view>
 #include <type_traits>
 
@@ -62,6 +63,7 @@ struct QYFRE {
   PSTR nam, namO, wum, wmd, cmm, dcw;
   std::int32_t scp;
   char* tex;
+  std::string* txs;  // the string whose buffer tex is, when the text was taken over
   std::int32_t ztx, zbx, laq;
   PSTR srw;
   QYOPR *fir, *cur, *lst;
@@ -113,6 +115,11 @@ QYFRE* NewQYFRE(std::string_view name, std::string_view path);
 // Copies the text into the module; refused (false, err 8) for a text over
 // kWyxTextMax and (false, err 87) for a module that already holds a text.
 bool SetTextFRE(QYFRE* m, std::string_view text, int& err);
+// The same, taking the text's buffer over instead of copying it: a settings
+// text read whole is then held once, not twice, while it is loaded.
+bool TakeTextFRE(QYFRE* m, std::string&& text, int& err);
+// Gives back the module's text (copied or taken over) and makes tex nil.
+void DropTextFRE(QYFRE* m);
 // Buffer size for a text of n bytes read from a file: always room to grow.
 std::int64_t TextCapacity(std::int64_t n);
 // n zero-filled bytes from the node pool (rounded up to 8); nil for 0 or more

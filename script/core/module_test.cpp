@@ -214,6 +214,24 @@ TEST(WyxStorage, TextIsSetOnceAndBounded) {
   EXPECT_FALSE(SetTextFRE(big.m, std::string(kWyxTextMax + 1, ' '), err));
   EXPECT_EQ(err, 8);
   EXPECT_EQ(big.m->tex, nullptr);
+  // Taken over: the module holds the string's own buffer, under the same bounds.
+  std::string long1(100000, 'x');
+  const char* buffer = long1.data();
+  Module took;
+  ASSERT_TRUE(TakeTextFRE(took.m, std::move(long1), err));
+  EXPECT_EQ(err, 0);
+  EXPECT_EQ(took.m->tex, buffer);
+  EXPECT_EQ(took.m->ztx, 100000);
+  EXPECT_EQ(took.m->zbx, 100000);
+  std::string again("b");
+  EXPECT_FALSE(TakeTextFRE(took.m, std::move(again), err));
+  EXPECT_EQ(err, 87);
+  EXPECT_EQ(again, "b");  // a refused text stays the caller's
+  std::string huge(kWyxTextMax + 1, ' ');
+  EXPECT_FALSE(TakeTextFRE(big.m, std::move(huge), err));
+  EXPECT_EQ(err, 8);
+  EXPECT_EQ(big.m->tex, nullptr);
+  EXPECT_EQ(huge.size(), static_cast<std::size_t>(kWyxTextMax) + 1);
   EXPECT_EQ(TextCapacity(0), 65536);
   EXPECT_EQ(TextCapacity(65535), 65536);
   EXPECT_EQ(TextCapacity(65536), 131072);

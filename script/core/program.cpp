@@ -334,7 +334,7 @@ bool LoadText(QYFRE* m) {
   const std::int64_t size = FSize64(h);
   bool ok = size >= 0 && size <= kWyxFileMax;
   if (ok) {
-    if (m->tex) FreeMemTex(m->tex, static_cast<std::size_t>(m->zbx));
+    DropTextFRE(m);
     m->zbx = static_cast<std::int32_t>(TextCapacity(size));
     m->tex = static_cast<char*>(GetMemTex(static_cast<std::size_t>(m->zbx)));
     m->ztx = 0;
@@ -407,8 +407,7 @@ void FreeQYFRE(QYFRE* m) {
   }
   Excl(m->frc, frcOVEL);
   m->nom = 0;
-  if (m->tex) FreeMemTex(m->tex, static_cast<std::size_t>(m->zbx));
-  m->tex = nullptr;
+  DropTextFRE(m);
   m->ztx = m->zbx = 0;
   FreeMacRecs(m);
   m->fim = m->lcm = nullptr;

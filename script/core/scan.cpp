@@ -660,7 +660,7 @@ bool Scanner::ExpandMacro(QYMAC* mac, std::int32_t from, std::int32_t end) {
     std::memcpy(text + from, mac->txt, static_cast<std::size_t>(n));
     std::memcpy(text + from + n, m_->tex + end + 1, tail);
     RebaseFRE(m_, text);
-    FreeMemTex(m_->tex, static_cast<std::size_t>(m_->zbx));
+    DropTextFRE(m_);
     m_->tex = text;
     m_->zbx = cap;
   } else {

@@ -126,19 +126,22 @@ TEST(WyxMacros, GrowingTextKeepsEveryBody) {
   for (int k = 0; k < 40; ++k) text += "Big(" + std::to_string(k) + ");\r\n";
   for (int k = 0; k < 50; ++k) text += "\\;";
   TWyxDiag diag;
-  QYFRE* m = NewQYFRE("M", "");
-  int err;
-  ASSERT_TRUE(SetTextFRE(m, text, err));
-  const char* before = m->tex;
-  ASSERT_TRUE(ScanWyx(m)) << (diag.lines.empty() ? "" : diag.lines.back());
-  EXPECT_NE(m->tex, before);  // the text was moved at least once
-  EXPECT_GT(m->zbx, m->ztx);
-  EXPECT_EQ(CheckTree(m), "");
-  const std::string dump = DumpTree(m);
-  EXPECT_NE(dump.find("SMP \"Stmt0 := 1\""), std::string::npos);
-  EXPECT_NE(dump.find("WTH \"Blk49\""), std::string::npos);
-  EXPECT_NE(dump.find(std::string(3000, 'y') + " 39\""), std::string::npos);
-  DoneQYFRE(m);
+  for (bool take : {false, true}) {  // the text copied in, or its string taken over
+    SCOPED_TRACE(take);
+    QYFRE* m = NewQYFRE("M", "");
+    int err;
+    ASSERT_TRUE(take ? TakeTextFRE(m, std::string(text), err) : SetTextFRE(m, text, err));
+    const char* before = m->tex;
+    ASSERT_TRUE(ScanWyx(m)) << (diag.lines.empty() ? "" : diag.lines.back());
+    EXPECT_NE(m->tex, before);  // the text was moved at least once
+    EXPECT_GT(m->zbx, m->ztx);
+    EXPECT_EQ(CheckTree(m), "");
+    const std::string dump = DumpTree(m);
+    EXPECT_NE(dump.find("SMP \"Stmt0 := 1\""), std::string::npos);
+    EXPECT_NE(dump.find("WTH \"Blk49\""), std::string::npos);
+    EXPECT_NE(dump.find(std::string(3000, 'y') + " 39\""), std::string::npos);
+    DoneQYFRE(m);
+  }
 }
 
 namespace fs = std::filesystem;

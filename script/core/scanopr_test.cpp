@@ -134,7 +134,7 @@ TEST(WyxScanOpr, HeadersAndRebase) {
   auto* grown = static_cast<char*>(GetMemTex(static_cast<std::size_t>(cap)));
   std::memcpy(grown, m->tex, static_cast<std::size_t>(m->ztx));
   RebaseFRE(m, grown);
-  FreeMemTex(m->tex, static_cast<std::size_t>(m->zbx));
+  DropTextFRE(m);
   m->tex = grown;
   m->zbx = cap;
   EXPECT_EQ(DumpTree(m), before);

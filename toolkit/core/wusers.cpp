@@ -246,13 +246,13 @@ void ApplySettsForm(TWForm& f, QYFRE* m, QYTYP* type) {
 
 // Scans, parses and compiles the text in a module of its own, applies it when
 // it declares the window's settings type, and frees the module in every case.
-void LoadText(TWForm& f, const std::string& text) {
+void LoadText(TWForm& f, std::string text) {
   struct Module {
     QYFRE* m;
     ~Module() { DoneQYFRE(m); }
   } mod{NewQYFRE(f.FSettsName, "")};
   int err;
-  if (!SetTextFRE(mod.m, text, err) || !ScanWyx(mod.m)) return;
+  if (!TakeTextFRE(mod.m, std::move(text), err) || !ScanWyx(mod.m)) return;
   QYUSM ctx{};
   ParsWyx(mod.m, &ctx);
   bool top;
@@ -368,11 +368,11 @@ void TWForm::LoadSettsForm() {
     FixAllSettings();
     FSettsFixed = true;
   }
-  const std::string text = UserSettingsStore->GetSettingsForm(FSettsName);
+  std::string text = UserSettingsStore->GetSettingsForm(FSettsName);
   if (text.empty()) return;
   // A text that breaks the script language costs the settings, not the show.
   try {
-    LoadText(*this, text);
+    LoadText(*this, std::move(text));
   } catch (const std::exception& x) {
     OutExcept("LoadSettsForm [" + FSettsName + "]: " + x.what());
   }
