@@ -114,13 +114,16 @@ TEST(HostileSettings, SettingsTypesNestedInEachOther) {
   EXPECT_EQ(l.tree, "");
 }
 
-// An exit statement's value and the items of a jump's value group become
+// An exit statement's value, the items of a jump's value group, the initial
+// values of a declaration and the text of a record's «G text.» line become
 // assignments and statements made from pieces of its body; a body of the
-// statement's own (a comment cut out of it) goes with it, so they take copies
-// (a fuzzer's find).
-TEST(HostileSettings, ExitValuesFromAnOwnBody) {
+// statement's own (a comment or a brace pair cut out of it) goes with it, so
+// they take copies (a fuzzer's finds).
+TEST(HostileSettings, PiecesOfAnOwnBody) {
   TWyxDiag diag;
-  for (const std::string text : {"P @;\r\n={c}1\\;", "P @;\r\n={c=1}1\\;", "P @;\r\n={c=}1\\;"}) {
+  for (const std::string text : {"P @;\r\n={c}1\\;", "P @;\r\n={c=1}1\\;", "P @;\r\n={c=}1\\;", "-E O=d{};",
+                                 "-E O'P=d,Q=e,R{};", "P @;\r\n-I O=1{c}\\;", "\x92#R ! ;\r\nG {}f(1).\r\n\\;",
+                                 "\x92#R ! ;\r\nG {}.\r\n\\;"}) {
     SCOPED_TRACE(text);
     QYFRE* m = NewQYFRE("FUZZ", "");
     int err;

@@ -215,7 +215,9 @@ bool DeclVarItem(Decl& d, std::string_view name, std::string_view value) {
   if (field && !d.std) UseClassMod(m, d.ctx, d.type, own && PublicType(own));
   if (value.empty()) return true;
   if (d.typed) return Calc(d, value, dec->vvc);
-  auto* mov = As<QYMOV>(InsMOV(m, d.lastMov ? d.lastMov : d.node, false, Len(value), value.data(), dec->nam));
+  const char* body;
+  if (!Lasting(m, d.node, value, body)) return false;
+  auto* mov = As<QYMOV>(InsMOV(m, d.lastMov ? d.lastMov : d.node, false, Len(value), body, dec->nam));
   mov->oif = Oif(d, value);
   mov->inl = d.node->inl;
   d.lastMov = mov;

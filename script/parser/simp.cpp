@@ -77,20 +77,6 @@ bool ResultVariable(QYFRE* m, QYOPR* node, std::string_view name) {
   return true;
 }
 
-// A piece of the statement's body for a node made from it (nil for an empty
-// piece: it has no body). A body outside the module's text may be the
-// statement's own buffer, which goes with the statement: the piece then gets a
-// copy in module storage. False when that copy cannot be had.
-bool Lasting(QYFRE* m, const QYOPR* node, std::string_view piece, const char*& at) {
-  at = piece.empty() ? nullptr : piece.data();
-  if (node->oif >= 0 || piece.empty()) return true;
-  auto* copy = static_cast<char*>(GetMemQYFRE(m, static_cast<std::int32_t>(piece.size())));
-  if (!copy) return false;
-  std::copy(piece.begin(), piece.end(), copy);
-  at = copy;
-  return true;
-}
-
 // «Left = Right»: one assignment node per target, each with its own value list.
 bool Assignment(QYFRE* m, QYUSM* ctx, QYOPR* node, std::int32_t eq, std::int32_t leftEnd) {
   const char* t = node->bod;

@@ -250,19 +250,20 @@ void ExtendInterface(QYFRE* m, QYUSM* ctx, QYTYP* t, QYOPR* line) {
   itf->fod = list ? list : end;
 }
 
-// «G text.»: the text becomes a plain statement right after the line.
-QYOPR* GLine(QYFRE* m, QYOPR* line) {
+// «G text.»: the text becomes a plain statement right after the line. False
+// when the copy of a text of the line's own cannot be had.
+bool GLine(QYFRE* m, QYOPR* line) {
   Incl(line->ste, oprHID);
   std::int32_t p = 1;
   while (p < line->szo && line->bod[p] == ' ') ++p;
   std::int32_t end = line->szo;
   if (end > p && line->bod[end - 1] == '.') --end;
   QYOPR* s = AftOPR(m, line, oprSMP);
-  s->bod = line->bod + p;
+  if (!Lasting(m, line, {line->bod + p, static_cast<std::size_t>(end - p)}, s->bod)) return false;
   s->szo = end - p;
   s->inl = line->inl;
   s->oif = line->oif >= 0 ? line->oif + p : -1;
-  return s;
+  return true;
 }
 
 // «PUBLIC a b» in a record: module constants TypeA and TypeB of value 0.
@@ -298,7 +299,8 @@ bool Body(QYFRE* m, QYUSM* ctx, QYTYP* t) {
     if (n->typ == oprSEC && !IsOprOff(n) && n->szo > 0 && n->bod[0] == '&') {
       ExtendInterface(m, ctx, t, n);
     } else if (n->typ == oprSEC && !IsOprOff(n) && n->szo > 1 && n->bod[0] == 'G' && n->bod[1] == ' ') {
-      next = GLine(m, n);
+      if (GLine(m, n)) next = n->nxtO;
+      else ok = false;
     } else if (!POperWyx(m, ctx, n, next)) {
       ok = false;
       LogChildFail(at, n, ChildLog::Record);

@@ -1,4 +1,5 @@
-// Parser utilities: standard types, name tests, statement paths and error marks.
+// Parser utilities: standard types, name tests, statement paths, error marks
+// and lasting pieces of a statement's body.
 #include "script/parser/utils.h"
 
 #include <algorithm>
@@ -6,6 +7,7 @@
 
 #include "foundation/cp1251.h"
 #include "foundation/fisa.h"
+#include "script/core/module.h"
 
 namespace {
 
@@ -166,4 +168,14 @@ void HoistTypeNode(QYOPR* node, QYOPR* companion) {
   while (outer->own != pro) outer = outer->own;
   MoveOprFor(outer, node);
   if (companion) MoveOprFor(outer, companion);
+}
+
+bool Lasting(QYFRE* m, const QYOPR* node, std::string_view piece, const char*& at) {
+  at = piece.empty() ? nullptr : piece.data();
+  if (node->oif >= 0 || piece.empty()) return true;
+  auto* copy = static_cast<char*>(GetMemQYFRE(m, static_cast<std::int32_t>(piece.size())));
+  if (!copy) return false;
+  std::copy(piece.begin(), piece.end(), copy);
+  at = copy;
+  return true;
 }

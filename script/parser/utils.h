@@ -1,7 +1,7 @@
 // Small services every parser routine shares: the standard type names, name
 // tests, underscore handling for names written into target-language text, the
 // statement path and text of error reports and the error mark that points at
-// the failing character.
+// the failing character, and a lasting copy of a piece of a statement's body.
 //
 //   std::int32_t len;  if (const QYSTT* t = StdTypEntry("S20", len)) ...;   // t->fbt == fbtStrn, len 20
 //   ShortStr name("Имя1"_w);  std::int32_t at;  CheckNamPos(name, at);      // false, at 1
@@ -75,6 +75,12 @@ std::string OperTextWyx(std::string_view text);
 // and a copy with the character at pos (1-based; clamped into the text) marked
 // by '~' ('?' when it is a '~'); an empty text marks nothing.
 void ErrMarkWyx(QYFRE* m, QYOPR* node, const char* text, std::int32_t pos, std::int32_t n);
+
+// A piece of the statement's body for a node made from it (nil for an empty
+// piece: it has no body). A body outside the module's text may be the
+// statement's own buffer, which goes with the statement: the piece then gets a
+// copy in module storage. False when that copy cannot be had.
+bool Lasting(QYFRE* m, const QYOPR* node, std::string_view piece, const char*& at);
 
 // A type node that stands in blocks inside a procedure moves into the
 // procedure's own list, in front of the outermost block that holds it, and
