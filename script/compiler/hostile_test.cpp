@@ -11,6 +11,7 @@
 #include "script/compiler/fostest.h"
 #include "script/core/scanopr.h"
 #include "script/core/testkit/checker.h"
+#include "script/core/testkit/treedump.h"
 
 namespace {
 
@@ -123,7 +124,7 @@ TEST(HostileSettings, PiecesOfAnOwnBody) {
   TWyxDiag diag;
   for (const std::string text : {"P @;\r\n={c}1\\;", "P @;\r\n={c=1}1\\;", "P @;\r\n={c=}1\\;", "-E O=d{};",
                                  "-E O'P=d,Q=e,R{};", "P @;\r\n-I O=1{c}\\;", "\x92#R ! ;\r\nG {}f(1).\r\n\\;",
-                                 "\x92#R ! ;\r\nG {}.\r\n\\;"}) {
+                                 "\x92#R ! ;\r\nG {}.\r\n\\;", "\x92R !N{}\\;"}) {
     SCOPED_TRACE(text);
     QYFRE* m = NewQYFRE("FUZZ", "");
     int err;
@@ -132,7 +133,7 @@ TEST(HostileSettings, PiecesOfAnOwnBody) {
       QYUSM ctx{};
       ParsWyx(m, &ctx);
     }
-    EXPECT_EQ(CheckTree(m), "");
+    EXPECT_EQ(CheckTree(m), "") << DumpTree(m);
     DoneQYFRE(m);
   }
 }

@@ -216,7 +216,7 @@ bool DeclVarItem(Decl& d, std::string_view name, std::string_view value) {
   if (value.empty()) return true;
   if (d.typed) return Calc(d, value, dec->vvc);
   const char* body;
-  if (!Lasting(m, d.node, value, body)) return false;
+  if (!Lasting(m, value, body)) return false;
   auto* mov = As<QYMOV>(InsMOV(m, d.lastMov ? d.lastMov : d.node, false, Len(value), body, dec->nam));
   mov->oif = Oif(d, value);
   mov->inl = d.node->inl;

@@ -452,15 +452,9 @@ struct Proc {
     }
     if (cut) p->zpr = static_cast<std::int32_t>(cut - p->spr);
     if (tail.empty()) return true;
-    // A heading joined from continued lines is the procedure's own buffer: the
-    // statement gets a copy in module storage, as every body outside the text.
-    const char* text = tail.data();
-    if (text < m->tex || text >= m->tex + m->ztx) {
-      auto* copy = static_cast<char*>(GetMemQYFRE(m, Len(tail)));
-      if (!copy) return false;
-      std::copy(tail.begin(), tail.end(), copy);
-      text = copy;
-    }
+    // A heading joined from continued lines is the procedure's own buffer.
+    const char* text;
+    if (!Lasting(m, tail, text)) return false;
     InsTxtOPR(node, text, Len(tail), function && node->typ == oprPRO);
     return true;
   }

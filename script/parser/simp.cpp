@@ -109,7 +109,7 @@ bool Assignment(QYFRE* m, QYUSM* ctx, QYOPR* node, std::int32_t eq, std::int32_t
     }
   }
   const char* value;
-  if (!Lasting(m, node, right, value)) return false;
+  if (!Lasting(m, right, value)) return false;
   QYOPR* after = node;
   bool ok = true;
   for (std::string_view target : targets) {
@@ -263,7 +263,7 @@ bool Exit(QYFRE* m, QYUSM* ctx, QYOPR* node) {
   node->vop = 2;
   if (node->szo <= 1) return true;
   const char* value;
-  if (!Lasting(m, node, std::string_view(node->bod + 1, node->szo - 1), value)) return false;
+  if (!Lasting(m, std::string_view(node->bod + 1, node->szo - 1), value)) return false;
   auto* mov = As<QYMOV>(InsMOV(m, node, true, node->szo - 1, value, As<QYPRO>(pro)->nam));
   mov->oif = At(node, 1);
   return Calc(m, ctx, node, mov->bod, mov->szo, mov->oif, mov->cel);
@@ -314,14 +314,14 @@ bool Jump(QYFRE* m, QYUSM* ctx, QYOPR* node) {
       } else if (eqAt != std::string_view::npos && eqAt > 0 && item[eqAt - 1] != '+' && item[eqAt - 1] != '-') {
         const std::string_view target = Trim(item.substr(0, eqAt));
         const char* at;
-        if (!Lasting(m, node, item.substr(eqAt + 1), at)) return false;
+        if (!Lasting(m, item.substr(eqAt + 1), at)) return false;
         const std::string_view value(at, at ? item.size() - eqAt - 1 : 0);
         auto* mov = As<QYMOV>(InsMOV(m, node, true, static_cast<std::int32_t>(value.size()), value.data(),
                                      BslText(m, target.data(), static_cast<std::int32_t>(target.size()))));
         if (!Calc(m, ctx, node, value.data(), static_cast<std::int32_t>(value.size()), -1, mov->cel)) return false;
       } else {
         QYOPR* s = ForSMP(m, node, nullptr);
-        if (!Lasting(m, node, item, s->bod)) return false;
+        if (!Lasting(m, item, s->bod)) return false;
         s->szo = static_cast<std::int32_t>(item.size());
         if (!Calc(m, ctx, s, s->bod, s->szo, -1, s->cel)) return false;
       }

@@ -221,7 +221,9 @@ bool Tail(QYFRE* m, QYUSM* ctx, QYTYP* t) {
   if (from && from >= t->spr && from < t->spr + t->zpr) {
     std::string_view rest(from, t->spr + t->zpr - from);
     while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
-    if (!rest.empty()) AddTxtTYP(t, rest.data(), static_cast<std::int32_t>(rest.size()));
+    const char* at;  // a heading joined from continued lines is the type's own buffer
+    if (!Lasting(m, rest, at)) return false;
+    if (at) AddTxtTYP(t, at, static_cast<std::int32_t>(rest.size()));
   }
   return true;
 }
@@ -259,7 +261,7 @@ bool GLine(QYFRE* m, QYOPR* line) {
   std::int32_t end = line->szo;
   if (end > p && line->bod[end - 1] == '.') --end;
   QYOPR* s = AftOPR(m, line, oprSMP);
-  if (!Lasting(m, line, {line->bod + p, static_cast<std::size_t>(end - p)}, s->bod)) return false;
+  if (!Lasting(m, {line->bod + p, static_cast<std::size_t>(end - p)}, s->bod)) return false;
   s->szo = end - p;
   s->inl = line->inl;
   s->oif = line->oif >= 0 ? line->oif + p : -1;

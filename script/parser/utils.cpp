@@ -170,9 +170,9 @@ void HoistTypeNode(QYOPR* node, QYOPR* companion) {
   if (companion) MoveOprFor(outer, companion);
 }
 
-bool Lasting(QYFRE* m, const QYOPR* node, std::string_view piece, const char*& at) {
+bool Lasting(QYFRE* m, std::string_view piece, const char*& at) {
   at = piece.empty() ? nullptr : piece.data();
-  if (node->oif >= 0 || piece.empty()) return true;
+  if (piece.empty() || (at >= m->tex && at < m->tex + m->ztx)) return true;
   auto* copy = static_cast<char*>(GetMemQYFRE(m, static_cast<std::int32_t>(piece.size())));
   if (!copy) return false;
   std::copy(piece.begin(), piece.end(), copy);

@@ -76,11 +76,11 @@ std::string OperTextWyx(std::string_view text);
 // by '~' ('?' when it is a '~'); an empty text marks nothing.
 void ErrMarkWyx(QYFRE* m, QYOPR* node, const char* text, std::int32_t pos, std::int32_t n);
 
-// A piece of the statement's body for a node made from it (nil for an empty
-// piece: it has no body). A body outside the module's text may be the
-// statement's own buffer, which goes with the statement: the piece then gets a
+// A piece of a statement's body or heading for a node made from it (nil for an
+// empty piece: it has no body). A piece outside the module's text lies in a
+// buffer of the statement's own, which goes with the statement: it then gets a
 // copy in module storage. False when that copy cannot be had.
-bool Lasting(QYFRE* m, const QYOPR* node, std::string_view piece, const char*& at);
+bool Lasting(QYFRE* m, std::string_view piece, const char*& at);
 
 // A type node that stands in blocks inside a procedure moves into the
 // procedure's own list, in front of the outermost block that holds it, and
