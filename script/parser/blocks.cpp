@@ -141,18 +141,8 @@ bool NestHeaders(QYFRE* m, QYOPR* node) {
     Excl(w->ste, oprCMP);
     w->cel = nullptr;
     w->szo = parts[k].second;
-    if (node->oif >= 0) {
-      w->bod = node->bod + parts[k].first;
-      w->oif = node->oif + parts[k].first;
-    } else {
-      // A body of the node's own (not in the module's text) goes with that node:
-      // the piece gets a copy in the module's storage.
-      auto* copy = static_cast<char*>(GetMemQYFRE(m, std::max(w->szo, 1)));
-      if (!copy) return false;
-      std::copy_n(node->bod + parts[k].first, w->szo, copy);
-      w->bod = copy;
-      w->oif = -1;
-    }
+    if (!Lasting(m, {node->bod + parts[k].first, static_cast<std::size_t>(w->szo)}, w->bod)) return false;
+    w->oif = node->oif >= 0 ? node->oif + parts[k].first : -1;
     w->inl = node->inl;
     w->uro = inner->uro + 1;
     inner = w;

@@ -75,7 +75,9 @@ struct Branch {
   }
 
   // The branch's statements under a new if node of the condition.
-  void Conditioned(std::string_view cond) {
+  bool Conditioned(std::string_view cond) {
+    const char* at;
+    if (!Lasting(m, cond, at)) return false;
     QYOPR* first = b->fir;
     QYOPR* last = b->lst;
     b->fir = b->lst = nullptr;
@@ -83,7 +85,7 @@ struct Branch {
     m->cur = b;
     auto* f = As<QYIFU>(AddOPR(m, oprIFU, &b->fir, false, &b->lst));
     m->cur = saved;
-    f->bod = cond.data();
+    f->bod = at;
     f->szo = static_cast<std::int32_t>(cond.size());
     f->oif = b->oif >= 0 ? b->oif + static_cast<std::int32_t>(cond.data() - b->bod) : -1;
     f->inl = b->inl;
@@ -93,6 +95,7 @@ struct Branch {
       c->own = f;
       ++c->uro;
     }
+    return true;
   }
 
   bool Labels(std::string_view labels) {
@@ -178,8 +181,8 @@ struct Branch {
         if (!PCalcWyx(m, ctx, cond.data(), b, b->cnd, b->oif >= 0 ? b->oif + at : -1,
                       static_cast<std::int32_t>(cond.size())))
           return Warn("условия на всю ветку меню задано с ошибками"_w);
-      } else {
-        Conditioned(cond);
+      } else if (!Conditioned(cond)) {
+        return false;
       }
     }
     if (blank == std::string_view::npos) {

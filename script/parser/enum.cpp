@@ -353,7 +353,9 @@ struct Enum {
         rest = close == std::string_view::npos ? std::string_view() : rest.substr(close + 1);
       }
       while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
-      if (!rest.empty()) InsFirSMP(e, rest.data(), Len(rest));
+      const char* at;  // a heading joined from continued lines is the enum's own buffer
+      if (!Lasting(m, rest, at)) return false;
+      if (at) InsFirSMP(e, at, Len(rest));
     }
     bool ok = true;
     for (QYOPR* c = e->fir; c;) {

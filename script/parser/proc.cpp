@@ -173,8 +173,10 @@ struct Proc {
         declare = false;
       } else if (InSet(p->kste, proMEF) && c == ' ') {
         // «TWButton btnOK»: the type statement goes in front, the name stays
+        const char* at;
+        if (!Lasting(m, t, at)) return false;
         QYOPR* s = ForOpr(m, node, oprSMP);
-        s->bod = t.data();
+        s->bod = at;
         s->szo = Len(t);
         s->inl = node->inl;
         QYOPR* next;

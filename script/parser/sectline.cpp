@@ -139,13 +139,15 @@ void Channel(QYFRE* m, QYOPR* node) {
   Hide(node, true);
 }
 
-void WebStatement(QYFRE* m, QYOPR* node, QYOPR*& next) {
+bool WebStatement(QYFRE* m, QYOPR* node, QYOPR*& next) {
   std::int32_t p = 1;
   while (p < node->szo && node->bod[p] == ' ') ++p;
-  if (p >= node->szo - 1) return;
+  if (p >= node->szo - 1) return true;
   if (m->prg && InSet(m->prg->fpr, fprExpWeb)) {
+    const char* at;
+    if (!Lasting(m, {node->bod + p, static_cast<std::size_t>(node->szo - p - 1)}, at)) return false;
     QYOPR* s = AftOPR(m, node, oprSMP);
-    s->bod = node->bod + p;
+    s->bod = at;
     s->szo = node->szo - p - 1;
     s->inl = node->inl;
     s->oif = node->oif >= 0 ? node->oif + p : -1;
@@ -154,6 +156,7 @@ void WebStatement(QYFRE* m, QYOPR* node, QYOPR*& next) {
   }
   // the module text keeps no "&"
   if (m->tex && node->bod >= m->tex && node->bod < m->tex + m->ztx) m->tex[node->bod - m->tex] = ' ';
+  return true;
 }
 
 QYVEL* AppStr(QYVEL* e, const char* text, std::int32_t n) {
@@ -196,7 +199,7 @@ bool SectLineWyx(QYFRE* m, QYOPR* node, QYOPR*& next) {
   } else if (n > 0 && t[0] == '#') {
     Channel(m, node);
   } else if (n > 0 && t[0] == '&') {
-    WebStatement(m, node, next);
+    return WebStatement(m, node, next);
   } else if (node->prvO && InSet(node->prvO->ste, oprCAN)) {
     node->cxr = node->prvO->cxr;
     Hide(node, true);

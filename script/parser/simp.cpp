@@ -328,8 +328,10 @@ bool Jump(QYFRE* m, QYUSM* ctx, QYOPR* node) {
       e = last->nxt ? last->nxt->nxt : nullptr;
     }
   }
+  const char* label;
+  if (!Lasting(m, name, label)) return false;
   QYOPR* jump = ForOpr(m, node, brk ? oprBRK : oprJMP);
-  jump->bod = name.data();
+  jump->bod = label;
   jump->szo = static_cast<std::int32_t>(name.size());
   jump->inl = node->inl;
   if (!brk) {
