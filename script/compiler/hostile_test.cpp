@@ -124,7 +124,8 @@ TEST(HostileSettings, PiecesOfAnOwnBody) {
   TWyxDiag diag;
   for (const std::string text : {"P @;\r\n={c}1\\;", "P @;\r\n={c=1}1\\;", "P @;\r\n={c=}1\\;", "-E O=d{};",
                                  "-E O'P=d,Q=e,R{};", "P @;\r\n-I O=1{c}\\;", "\x92#R ! ;\r\nG {}f(1).\r\n\\;",
-                                 "\x92#R ! ;\r\nG {}.\r\n\\;", "\x92R !N{}\\;", "\x92S!!\xA0{}\\;"}) {
+                                 "\x92#R ! ;\r\nG {}.\r\n\\;", "\x92R !N{}\\;", "\x92S!!\xA0{}\\;",
+                                 "P @;\r\n^L{};\\;", "P @; k ?? 1 -x{}>0-> a; \\\\\\;"}) {
     SCOPED_TRACE(text);
     QYFRE* m = NewQYFRE("FUZZ", "");
     int err;
