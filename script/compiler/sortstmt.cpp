@@ -214,9 +214,9 @@ std::int32_t SortFieldNum(QYTYP* structure, std::string_view upName) {
 }
 
 bool SortCmp(QYFRE* m, QYOPR* s) {
-  if (s->cxr) return InSet(s->ste, oprCMP);  // rewritten before: as it was then
+  if (Osd(s).cxr) return InSet(s->ste, oprCMP);  // rewritten before: as it was then
   auto* x = NewSortCxr(s);
-  s->cxr = x;
+  TakeOsd(s).cxr = x;
   const std::string mod(PView(m->nam));
   x->usm = UsedModuleNamed(m, "SORTX");
   if (!x->usm) {

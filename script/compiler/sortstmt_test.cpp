@@ -39,7 +39,7 @@ TEST_F(SortTest, Calls) {
   // GROUP and the aggregates stay in the extension, newest aggregate first
   QYOPR* s = Sort("Sort H : R GROUP BY C WITH SUM(E), QNT(A)");
   ASSERT_TRUE(CompileOpr(m_, s));
-  const auto* x = static_cast<QYSRX*>(s->cxr);
+  const auto* x = static_cast<QYSRX*>(Osd(s).cxr);
   EXPECT_EQ(x->flg, 2);
   ASSERT_TRUE(x->agf && x->agf->nxt);
   EXPECT_EQ(std::vector<int>({x->agf->fnc, x->agf->fld, x->agf->nxt->fnc, x->agf->nxt->fld}),

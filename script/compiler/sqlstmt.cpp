@@ -375,14 +375,14 @@ QYVEL* Variable(QYFRE* m, QYOPR* s, const QYOPR* d) {
 }  // namespace
 
 bool SQLCmp(QYFRE* m, QYOPR* s) {
-  if (s->cxr) return InSet(s->ste, oprCMP);  // rewritten before: as it was then
+  if (Osd(s).cxr) return InSet(s->ste, oprCMP);  // rewritten before: as it was then
   QYOPR* block = TransactionBlock(s);
   if (!block) return Fail(m, s, "Не найдена транзакция"_w);
   if (!s->cel) return Fail(m, s, "Пустой ?!"_w);
   auto* trd = static_cast<QYTRD*>(As<QYWTH>(block)->ext);
   QYTRF* x = NewTrnRef(m);
   x->trd = trd;
-  s->cxr = x;
+  TakeOsd(s).cxr = x;
   SqlRun run(m, s, trd);
   run.SqlWalk(s->cel->nxt);
   x->rcd = Variable(m, s, trd->drc);

@@ -105,19 +105,19 @@ TEST_F(SqlTest, StringsAreRecodedOnce) {
 TEST_F(SqlTest, TransactionAndRepeats) {
   QYOPR* s = Stmt("sql DELETE FROM T WHERE A=:X", 1);
   EXPECT_TRUE(CompileOpr(m_, s));
-  const auto* x = static_cast<QYTRF*>(s->cxr);
+  const auto* x = static_cast<QYTRF*>(Osd(s).cxr);
   ASSERT_NE(x, nullptr);
   EXPECT_EQ(x->trd, trd_);
   EXPECT_EQ(Pas(x->rcd) + " " + Pas(x->cnt) + " " + Pas(x->err), "Rc Cnt Err");
   const std::string once = Pas(s->cel, true);
   EXPECT_TRUE(CompileOpr(m_, s));
   EXPECT_EQ(Pas(s->cel, true), once);
-  EXPECT_EQ(s->cxr, x);
+  EXPECT_EQ(Osd(s).cxr, x);
 
   QYOPR* outside = Stmt("sql DELETE FROM T WHERE A=:X", 1, proc_);
   const std::string before = Pas(outside->cel, true);
   EXPECT_FALSE(CompileOpr(m_, outside));
-  EXPECT_EQ(outside->cxr, nullptr);
+  EXPECT_EQ(Osd(outside).cxr, nullptr);
   EXPECT_EQ(Pas(outside->cel, true), before);
   EXPECT_EQ(Log(), std::vector<std::string>{"Warning * SQLCmp. Не найдена транзакция"_w});
 }
@@ -136,7 +136,7 @@ TEST(WyxSqlStatement, ParsedProgram) {
   std::string sql;
   VelToPas(pm.m, s->cel->nxt, false, sql, 1u << ptoAPO);
   EXPECT_EQ(sql, "'UPDATE T SET A='\r\n+STRADA.ValueSQLex(X,fbtLint,False,False)+' WHERE (B=1)'");
-  EXPECT_EQ(VText(static_cast<QYTRF*>(s->cxr)->cnt), "C");
+  EXPECT_EQ(VText(static_cast<QYTRF*>(Osd(s).cxr)->cnt), "C");
 }
 
 }  // namespace

@@ -45,14 +45,14 @@ bool ReadNames(QYFRE* m, const QYVEL* e, QYTRX* x) {
 }  // namespace
 
 bool TransactionCmp(QYFRE* m, QYOPR* s) {
-  auto* x = static_cast<QYTRX*>(s->cxr);
+  auto* x = static_cast<QYTRX*>(Osd(s).cxr);
   if (!x) {
     QYOPR* block = TransactionBlock(s);
     if (!block) return Fail("Не найдена транзакция"_w);
     if (!s->cel) return Fail("Пустой ?!"_w);
     x = NewTrnCxr(m);
     x->trd = static_cast<QYTRD*>(As<QYWTH>(block)->ext);
-    s->cxr = x;
+    TakeOsd(s).cxr = x;
   }
   const bool ok = !s->cel || ReadNames(m, s->cel->nxt, x);
   const QYOPR* errors = x->trd ? x->trd->der : nullptr;

@@ -30,7 +30,7 @@ TEST(WyxTransactionHeader, TheParsersStatement) {
   ASSERT_EQ(header->vop, 10);
   EXPECT_TRUE(TransactionCmp(pm.m, header));
   EXPECT_TRUE(TransactionCmp(pm.m, header));
-  const auto* x = static_cast<QYTRX*>(header->cxr);
+  const auto* x = static_cast<QYTRX*>(Osd(header).cxr);
   EXPECT_EQ(Names(x->pls) + " " + Names(x->mns), "T1; T2;");
   ASSERT_NE(x->err, nullptr);
   EXPECT_EQ(VText(x->err), PView(As<QYDEC>(x->trd->der)->nam));
@@ -42,7 +42,7 @@ TEST_F(TransactionHeaderTest, WrittenLists) {
   QYOPR* s = Stmt("Transaction T1+, T2-, T3+", 10);
   EXPECT_TRUE(CompileOpr(m_, s));
   EXPECT_TRUE(CompileOpr(m_, s));  // compiled again: no name twice
-  const auto* x = static_cast<QYTRX*>(s->cxr);
+  const auto* x = static_cast<QYTRX*>(Osd(s).cxr);
   ASSERT_NE(x, nullptr);
   EXPECT_EQ(x->trd, trd_);
   EXPECT_EQ(Names(x->pls) + " " + Names(x->mns), "T1;T3; T2;");
@@ -71,7 +71,7 @@ TEST_F(TransactionHeaderTest, Faults) {
   diag_.Clear();
   QYOPR* outside = Stmt("Transaction T1+", 10, proc_);
   EXPECT_FALSE(CompileOpr(m_, outside));
-  EXPECT_EQ(outside->cxr, nullptr);
+  EXPECT_EQ(Osd(outside).cxr, nullptr);
   EXPECT_EQ(Log(), std::vector<std::string>{"Warning * TransactionCmp. Не найдена транзакция"_w});
 }
 

@@ -34,13 +34,15 @@ void CopyBody(QYFRE* m, const QYOPR* s, QYOPR* c) {
   c->szo = s->szo;
   c->bod = s->bod;
   const auto b = reinterpret_cast<std::uintptr_t>(s->bod);
-  const auto a = reinterpret_cast<std::uintptr_t>(s->abd);
-  const bool owned = (s->abd && b >= a && b < a + static_cast<std::uintptr_t>(s->asz)) || InSet(s->ste, oprBOM);
+  const QYOSD& from = Osd(s);
+  const auto a = reinterpret_cast<std::uintptr_t>(from.abd);
+  const bool owned = (from.abd && b >= a && b < a + static_cast<std::uintptr_t>(from.asz)) || InSet(s->ste, oprBOM);
   if (!s->bod || s->szo <= 0 || (!owned && s->pam == m)) return;
-  c->abd = static_cast<char*>(GetMemFre(static_cast<std::size_t>(s->szo)));
-  c->asz = s->szo;
-  std::memcpy(c->abd, s->bod, static_cast<std::size_t>(s->szo));
-  c->bod = c->abd;
+  QYOSD& to = TakeOsd(c);
+  to.abd = static_cast<char*>(GetMemFre(static_cast<std::size_t>(s->szo)));
+  to.asz = s->szo;
+  std::memcpy(to.abd, s->bod, static_cast<std::size_t>(s->szo));
+  c->bod = to.abd;
 }
 
 void CopyNames(QYFRE* m, const QYTRL& from, QYTRL& to, const QYOPR* src) {
@@ -50,17 +52,17 @@ void CopyNames(QYFRE* m, const QYTRL& from, QYTRL& to, const QYOPR* src) {
 void CloneExtension(QYFRE* m, const QYOPR* s, QYOPR* c) {
   switch (s->vop) {
     case 1:
-      if (auto* x = static_cast<const QYTRF*>(s->cxr)) {
+      if (auto* x = static_cast<const QYTRF*>(Osd(s).cxr)) {
         QYTRF* y = NewTrnRef(m);
         y->trd = x->trd && x->trd->clo ? x->trd->clo : x->trd;
         y->rcd = CopyVELsU(m, x->rcd);
         y->cnt = CopyVELsU(m, x->cnt);
         y->err = CopyVELsU(m, x->err);
-        c->cxr = y;
+        TakeOsd(c).cxr = y;
       }
       break;
     case 10:
-      if (auto* x = static_cast<const QYTRX*>(s->cxr)) {
+      if (auto* x = static_cast<const QYTRX*>(Osd(s).cxr)) {
         QYTRX* y = NewTrnCxr(m);
         y->trd = x->trd ? x->trd->clo : nullptr;
         if (x->trd && !y->trd) {  // the block was not cloned first: keep the source's descriptor
@@ -70,11 +72,11 @@ void CloneExtension(QYFRE* m, const QYOPR* s, QYOPR* c) {
         CopyNames(m, x->pls, y->pls, s);
         CopyNames(m, x->mns, y->mns, s);
         y->err = CopyVELsU(m, x->err);
-        c->cxr = y;
+        TakeOsd(c).cxr = y;
       }
       break;
     case 11:
-      if (s->cxr) c->cxr = NewSortCxr(c);
+      if (Osd(s).cxr) TakeOsd(c).cxr = NewSortCxr(c);
       break;
     default:
       break;
@@ -270,7 +272,7 @@ void CloneKind(QYFRE* m, QYOPR* s, QYOPR* c) {
       CloneOpen(m, s, c);
       break;
     case oprREF:  // the node referred to (owx) must have been cloned before
-      c->owx = s->owx ? s->owx->clo : nullptr;
+      if (const QYOPR* target = Osd(s).owx) TakeOsd(c).owx = Osd(target).clo;
       break;
     case oprOPX: {
       auto* x = As<QYOPX>(s);
@@ -307,7 +309,7 @@ QYOPR* CloneOne(QYFRE* m, QYOPR* source, QYOPR* owner, bool els, QYOPR** last, Q
   if (*last) (*last)->nxtO = c;
   else *first = c;
   *last = c;
-  source->clo = c;
+  TakeOsd(source).clo = c;
   c->ste = source->ste;
   Excl(c->ste, oprBOM);  // a body the source owns stays the source's
   if (els) Incl(c->ste, oprELS);

@@ -66,13 +66,13 @@ struct Source {
     auto* x = NewTrnCxr(m);
     x->trd = d;
     AddTrnNam(m, x->pls, S("Plus"));
-    hdr->cxr = x;
+    TakeOsd(hdr).cxr = x;
     QYOPR* sql = ConstrSMP(m, with, true, S("sql"));
     sql->vop = 1;
     auto* r = NewTrnRef(m);
     r->trd = d;
     r->err = NewVELNam(m, "Err");
-    sql->cxr = r;
+    TakeOsd(sql).cxr = r;
     ConstrSMP(m, with, false, S("not cloned"));
     QYOPR* type = ConstrOPR(m, oprTYP, nullptr, true);
     As<QYTYP>(type)->nam = S("TRec");
@@ -82,7 +82,7 @@ struct Source {
     QYOPR* jmp = ConstrOPR(m, oprJMP, nullptr, true);
     As<QYJMP>(jmp)->tgt = proc;
     ref = ConstrOPR(m, oprREF, nullptr, true);
-    ref->owx = proc;
+    TakeOsd(ref).owx = proc;
     ref->bod = B("ref");
     ref->szo = 3;
   }
@@ -114,19 +114,19 @@ TEST(WyxClone, EveryKindIntoAnotherModule) {
   auto* p = As<QYPRO>(proc);
   EXPECT_EQ(p->frp->typ, p->frp->nam);
   EXPECT_NE(p->frp->nam, As<QYPRO>(src.proc)->frp->nam);
-  QYOPR* ifu = src.ifu->clo;
-  auto* open = As<QYOPN>(src.open->clo);
+  QYOPR* ifu = Osd(src.ifu).clo;
+  auto* open = As<QYOPN>(Osd(src.open).clo);
   EXPECT_EQ(As<QYIFU>(ifu)->opn, open);
   EXPECT_EQ(open->ifo, As<QYIFU>(ifu));
-  EXPECT_EQ(open->cls, src.close->clo);
-  EXPECT_EQ(As<QYOPX>(src.close->clo)->opn, open);
-  EXPECT_EQ(open->mop, src.mov->clo);
-  EXPECT_EQ(copy->lst->owx, proc);  // the reference follows its target's copy
-  auto* d = static_cast<QYTRD*>(As<QYWTH>(src.with->clo)->ext);
+  EXPECT_EQ(open->cls, Osd(src.close).clo);
+  EXPECT_EQ(As<QYOPX>(Osd(src.close).clo)->opn, open);
+  EXPECT_EQ(open->mop, Osd(src.mov).clo);
+  EXPECT_EQ(Osd(copy->lst).owx, proc);  // the reference follows its target's copy
+  auto* d = static_cast<QYTRD*>(As<QYWTH>(Osd(src.with).clo)->ext);
   EXPECT_NE(d, As<QYWTH>(src.with)->ext);
-  QYOPR* hdr = As<QYOWN>(src.with->clo)->fir;
-  EXPECT_EQ(static_cast<QYTRX*>(hdr->cxr)->trd, d);
-  EXPECT_EQ(PView(static_cast<QYTRX*>(hdr->cxr)->pls.fir->nam), "Plus");
+  QYOPR* hdr = As<QYOWN>(Osd(src.with).clo)->fir;
+  EXPECT_EQ(static_cast<QYTRX*>(Osd(hdr).cxr)->trd, d);
+  EXPECT_EQ(PView(static_cast<QYTRX*>(Osd(hdr).cxr)->pls.fir->nam), "Plus");
   // The source goes first: the copy keeps working texts and bodies.
   DoneQYFRE(src.m);
   src.m = nullptr;
@@ -178,8 +178,8 @@ TEST(WyxClone, ReportsAndRefusals) {
   QYOPR* x = CloneQYOPR(to, src.close, nullptr, false, false, &to->lst, &to->fir);
   EXPECT_EQ(As<QYOPX>(x)->opn, As<QYOPX>(src.close)->opn);
   // A reference whose target was not cloned refers to nothing.
-  src.proc->clo = nullptr;
-  EXPECT_EQ(CloneQYOPR(to, src.ref, nullptr, false, false, &to->lst, &to->fir)->owx, nullptr);
+  TakeOsd(src.proc).clo = nullptr;
+  EXPECT_EQ(Osd(CloneQYOPR(to, src.ref, nullptr, false, false, &to->lst, &to->fir)).owx, nullptr);
   // A body the source owns is copied, never shared with the copy.
   QYOPR* owner = ConstrSMP(src.m, nullptr, true, nullptr);
   auto* text = static_cast<char*>(GetMemTxt(4));

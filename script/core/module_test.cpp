@@ -281,8 +281,8 @@ TEST(WyxStorage, ReleaseBalancesEveryKind) {
   QYOPR* s = ConstrOPR(m, oprSMP, t, true);
   s->bod = m->tex;
   s->szo = 4;
-  s->abd = static_cast<char*>(GetMemFre(4));
-  s->asz = 4;
+  TakeOsd(s).abd = static_cast<char*>(GetMemFre(4));
+  TakeOsd(s).asz = 4;
   QYVEL* owned = AppVEL(s->cel, tyvSTR);
   owned->txt = static_cast<char*>(GetMemTxt(6));
   owned->szt = 6;

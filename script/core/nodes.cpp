@@ -158,6 +158,14 @@ QYOPR* NewOPR(QYFRE* m, int kind) {
   return n;
 }
 
+QYOSD& TakeOsd(QYOPR* n) {
+  if (!n->osd) {
+    if (!n->pam) throw EWyx("TakeOsd: node outside a module");
+    n->osd = NewRec<QYOSD>(n->pam);
+  }
+  return *n->osd;
+}
+
 QYOPR* AddOPR(QYFRE* m, int kind, QYOPR** fir, bool els, QYOPR** lst) {
   QYOPR* n = NewOPR(m, kind);
   if (!n) return nullptr;

@@ -50,8 +50,23 @@ enum QYOPC : std::uint8_t {
   oprCMW, oprTRW, oprKOF, oprBOM, oprLSO, oprCAN, oprSTP, oprSIP
 };
 
+// What the parser and the compiler set on few nodes, kept out of the header that
+// every node carries: the node referred to (owx, a reference node's), the node's
+// copy during a clone (clo), the compiled extension by vop (cxr), the error text
+// and code (ser, err) and the body's own copy of asz bytes (abd).
+struct QYOSD {
+  QYOPR* owx;
+  QYOPR* clo;
+  void* cxr;
+  PSTR ser;
+  char* abd;
+  std::int32_t asz;
+  std::int32_t err;
+};
+
 // Fields are ordered by width, so that the record has no holes: the header is
 // in every node, and a large settings text makes hundreds of thousands of them.
+// osd is nil until one of its fields is set (TakeOsd).
 struct QYOPR {
   std::int16_t typ;
   std::int16_t zip;
@@ -59,22 +74,25 @@ struct QYOPR {
   const char* bod;
   QYOPR *prvO, *nxtO;
   QYOPR* own;
-  QYOPR* owx;
-  char* abd;
-  std::int32_t asz;
+  QYOSD* osd;
+  QYVEL* cel;
+  QYFRE* pam;
   std::int32_t oif;
   std::int32_t inl;
   std::int32_t uro;
   std::uint32_t ste;
-  std::int32_t err;
-  PSTR ser;
-  QYVEL* cel;
   std::int32_t vop;
   bool rys;
-  void* cxr;
-  QYFRE* pam;
-  QYOPR* clo;
 };
+
+// The side record of a node for reading: all zero for a node that has none.
+inline const QYOSD& Osd(const QYOPR* n) {
+  static constexpr QYOSD kNone{};
+  return n->osd ? *n->osd : kNone;
+}
+// The side record for writing, taken zeroed from the node's module (pam) when
+// the node has none yet; it goes with the module's node blocks.
+QYOSD& TakeOsd(QYOPR* n);
 
 // Owner kinds: the main list, and for if and with the else list.
 // The layout of the backslash that closed the block, as the scanner met it: its

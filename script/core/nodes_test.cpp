@@ -92,6 +92,27 @@ TEST_F(NodeFixture, KindsMapToTheirRecords) {
   EXPECT_EQ(NewOPR(m, 23), nullptr);
 }
 
+// A node reads its side fields as zero until one is set; the record is then
+// taken once, from the node's module, and a node of no module has none to give.
+TEST_F(NodeFixture, SideRecordTakenOnFirstWrite) {
+  QYOPR* n = Top(oprSMP);
+  const QYOSD& none = Osd(n);
+  EXPECT_EQ(n->osd, nullptr);
+  EXPECT_TRUE(!none.owx && !none.clo && !none.cxr && !none.ser && !none.abd && none.asz == 0 && none.err == 0);
+  TakeOsd(n).err = 318;
+  QYOSD* side = n->osd;
+  ASSERT_NE(side, nullptr);
+  TakeOsd(n).ser = BslStr(m, "x");
+  EXPECT_EQ(n->osd, side);
+  EXPECT_EQ(Osd(n).err, 318);
+  EXPECT_EQ(PView(Osd(n).ser), "x");
+  EXPECT_EQ(Osd(n).cxr, nullptr);
+  EXPECT_EQ(Osd(Top(oprSMP)).err, 0);
+  Sound();
+  QYOPR* loose = NewOPR(m, oprSMP);
+  EXPECT_THROW(TakeOsd(loose), EWyx);
+}
+
 TEST_F(NodeFixture, AddOPRTakesTheCurrentNode) {
   QYOPR* p = Top(oprPRO);
   m->cur = p;

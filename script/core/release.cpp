@@ -108,8 +108,8 @@ void FreeKindPart(QYOPR* n) {
       DropVELs(As<QYOPN>(n)->osi);
       break;
     case oprSMP:
-      if (n->vop == 1 && n->cxr) {
-        auto* x = static_cast<QYTRF*>(n->cxr);
+      if (n->vop == 1 && Osd(n).cxr) {
+        auto* x = static_cast<QYTRF*>(Osd(n).cxr);
         DropVELs(x->rcd);
         DropVELs(x->cnt);
         DropVELs(x->err);
@@ -124,7 +124,7 @@ void FreeKindPart(QYOPR* n) {
 
 void FreeOprBase(QYOPR* node) {
   DropVELs(node->cel);
-  FreeCopy(node->abd, node->asz, FreeMemFre);
+  if (node->osd) FreeCopy(node->osd->abd, node->osd->asz, FreeMemFre);
   if (InSet(node->ste, oprBOM) && node->bod) {
     FreeMemTxt(const_cast<char*>(node->bod), static_cast<std::size_t>(node->szo));
     node->bod = nullptr;

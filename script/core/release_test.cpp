@@ -66,8 +66,8 @@ void Populate(QYFRE* m) {
   QYOPR* t = ConstrOPR(m, oprTYP, nullptr, true);
   QYOPR* s = ConstrOPR(m, oprSMP, t, true);
   s->cel = OwnedList(m);
-  s->abd = static_cast<char*>(GetMemFre(4));
-  s->asz = 4;
+  TakeOsd(s).abd = static_cast<char*>(GetMemFre(4));
+  TakeOsd(s).asz = 4;
   s->bod = static_cast<char*>(GetMemTxt(2));
   s->szo = 2;
   Incl(s->ste, oprBOM);

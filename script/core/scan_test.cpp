@@ -3,6 +3,7 @@
 // input limits; every tree must also pass the invariant checker.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -171,6 +172,35 @@ TEST(WyxScan, ClosingStatementsTakeNoPoolMemory) {
   }
   EXPECT_NE(trees[0].find("W2999"), std::string::npos);
   EXPECT_EQ(used[0], used[1]);
+}
+
+// Only what the parser and the compiler fill lives in a node's side record, so
+// that a large settings text's nodes carry none; a body the scanner joins from
+// pieces around a comment is the one thing it keeps there.
+TEST(WyxScan, OnlyJoinedBodiesTakeASideRecord) {
+  TWyxDiag diag;
+  QYFRE* m = NewQYFRE("MAIN", "");
+  int err;
+  ASSERT_TRUE(SetTextFRE(m, "+ Edit1<TWEdit>;\r\n  Left=1; Caption=\"a;b\";\r\n  Grid.{Left := 1, Top := 2};\r\n"
+                            "  Top {c} =2;\r\nSECTION.\r\n\\;\r\n", err));
+  ASSERT_TRUE(ScanWyx(m));
+  EXPECT_EQ(CheckTree(m, {.strictLevels = true}), "");
+  std::vector<std::string> joined;
+  int nodes = 0;
+  const std::function<void(QYOPR*)> walk = [&](QYOPR* n) {
+    for (; n; n = n->nxtO, ++nodes) {
+      if (n->osd) {
+        EXPECT_EQ(n->bod, n->osd->abd);
+        joined.emplace_back(n->bod, static_cast<std::size_t>(n->szo));
+      }
+      QYOPR **fir, **lst;
+      if (ChildAnchors(n, true, fir, lst)) walk(*fir);
+    }
+  };
+  walk(m->fir);
+  EXPECT_EQ(nodes, 7);
+  EXPECT_EQ(joined, std::vector<std::string>{"Top  =2"});
+  DoneQYFRE(m);
 }
 
 TEST(WyxScan, InputLimits) {

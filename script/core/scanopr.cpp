@@ -118,9 +118,10 @@ void SetBodyScan(QYOPR* node, std::int32_t n, QYFRE* m) {
 
 void SetBodyText(QYOPR* node, const char* text, std::int32_t n, QYFRE* m) {
   if (m->zbo > 0) {
-    node->abd = Joined(m, text, n, GetMemFre, node->asz);
-    node->bod = node->abd;
-    node->szo = node->asz;
+    QYOSD& own = TakeOsd(node);
+    own.abd = Joined(m, text, n, GetMemFre, own.asz);
+    node->bod = own.abd;
+    node->szo = own.asz;
   } else {
     node->bod = text;
     node->szo = n;

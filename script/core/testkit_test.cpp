@@ -25,6 +25,7 @@ struct Tree {
     a->szo = 1;
     a->oif = 5;
     SubVELNam(a->cel, "x");
+    TakeOsd(b).err = 2;
   }
   ~Tree() { DoneQYFRE(m); }
 };
@@ -45,6 +46,8 @@ TEST(WyxCheckTree, FindsEachBrokenRule) {
       {"value list links not symmetric", [](Tree& t) { AppVEL(t.a->cel, tyvADD)->prv = nullptr; }},
       {"value element reached twice", [](Tree& t) { t.b->cel = t.a->cel; }},
       {"nesting level is not the depth", [](Tree& t) { t.a->uro = 0; }},
+      {"side record outside the module's node blocks", [](Tree& t) { static QYOSD outside; t.a->osd = &outside; }},
+      {"side record of two nodes", [](Tree& t) { t.e->osd = t.b->osd; }},
   };
   for (const auto& [rule, breakIt] : faults) {
     Tree t;

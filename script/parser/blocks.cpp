@@ -71,7 +71,7 @@ bool BlockVariable(QYFRE* m, QYUSM* ctx, QYOPR* node, std::int32_t& skip) {
   skip = blank + 1;
   ShortStr check(name);
   if (!CheckNam(check)) {
-    node->err = 318;
+    TakeOsd(node).err = 318;
     ErrMarkWyx(m, node, h, blank + 2, n);
     return false;
   }

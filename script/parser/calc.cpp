@@ -153,7 +153,7 @@ void Calc::Link(QYVEL* e) {
 
 bool Calc::Fail(std::int32_t code, std::int32_t at) {
   if (node_) {
-    if (code) node_->err = code;
+    if (code) TakeOsd(node_).err = code;
     ErrMarkWyx(m_, node_, s_, at + 1, n_);
   }
   return false;
@@ -206,7 +206,7 @@ bool Calc::Declare(QYVEL* e) {
   }
   QYNME* entry;
   if (!DeclName(m_, As<QYPRO>(pro)->nms, e->txt, e->szt, nullptr, PNMT_Var, entry, false)) {
-    node_->err = 2;
+    TakeOsd(node_).err = 2;
     if (m_->prg)
       ErrModPRG(m_->prg, m_, node_->inl, "имя ["_w + std::string(VText(e)) + "] принадлежит другому объекту"_w);
     return false;
@@ -516,9 +516,9 @@ bool Calc::Run(const char* s, std::int32_t n, std::int32_t base) {
 
 void Report(QYFRE* m, QYOPR* node, const char* text, std::int32_t n) {
   std::string err;
-  ErrTextWyx(node ? node->err : 0, err);
+  ErrTextWyx(node ? Osd(node).err : 0, err);
   LogWyx("PCalcWyx-error: " + OperPathWyx(m, node) + "[" + OperTextWyx(std::string_view(text, n)) + "]: " + err);
-  if (node && node->ser) LogWyx(std::string(PView(node->ser)));
+  if (node && Osd(node).ser) LogWyx(std::string(PView(Osd(node).ser)));
 }
 
 }  // namespace

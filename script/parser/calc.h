@@ -8,7 +8,7 @@
 // the modules a few library calls need.
 //
 //   QYVEL* list;
-//   if (!PCalcWyx(m, ctx, node->bod, node, list, node->oif, node->szo)) ...;   // node->err, node->ser
+//   if (!PCalcWyx(m, ctx, node->bod, node, list, node->oif, node->szo)) ...;   // Osd(node).err, .ser
 //
 // A settings file is outside input: mismatched or unclosed brackets (319),
 // open strings and characters that are no operator (320) fail the parse;

@@ -31,12 +31,12 @@ struct Parsed {
 Parsed Parse(QYFRE* m, QYOPR* node, const std::string& text, std::int32_t base = -1) {
   QYVEL* list = nullptr;
   Parsed r;
-  node->err = 0;
-  node->ser = nullptr;
+  TakeOsd(node).err = 0;
+  TakeOsd(node).ser = nullptr;
   r.ok = PCalcWyx(m, nullptr, text.data(), node, list, base, static_cast<std::int32_t>(text.size()));
   r.dump = DumpVELs(list);
-  r.err = node->err;
-  r.ser = std::string(PView(node->ser));
+  r.err = Osd(node).err;
+  r.ser = std::string(PView(Osd(node).ser));
   return r;
 }
 

@@ -63,7 +63,7 @@ std::int32_t At(const Decl& d, std::string_view s) { return static_cast<std::int
 std::int32_t Oif(const Decl& d, std::string_view s) { return d.node->oif >= 0 ? d.node->oif + At(d, s) : -1; }
 
 bool Fail(Decl& d, int code, std::string_view at) {
-  d.node->err = code;
+  TakeOsd(d.node).err = code;
   if (code == 318 || code == 319) ErrMarkWyx(d.m, d.node, d.node->bod, At(d, at) + 1, d.node->szo);
   return false;
 }
@@ -172,7 +172,7 @@ bool DeclVarItem(Decl& d, std::string_view name, std::string_view value) {
   const std::int32_t kind = d.typed ? PNMT_TypeQ : PNMT_Var;
   if (!DeclName(m, d.dc.table, name.data(), Len(name), nullptr, kind, entry, d.pub)) {
     if (!(m->prg && InSet(m->prg->fpr, fprWEB))) {
-      d.node->err = 2;
+      TakeOsd(d.node).err = 2;
       if (m->prg)
         ErrModPRG(m->prg, m, d.node->inl, "имя ["_w + std::string(name) + "] переменной принадлежит другому объекту"_w);
       return false;
@@ -237,7 +237,7 @@ bool DeclConstItem(Decl& d, std::string_view name, std::string_view value) {
   if (!CheckNamPos(check, pos)) return Fail(d, 318, name.substr(std::min<std::size_t>(pos > 0 ? pos - 1 : 0, name.size())));
   QYNME* entry;
   if (!DeclName(m, d.dc.table, name.data(), Len(name), nullptr, PNMT_Const, entry, d.pub)) {
-    d.node->err = 2;
+    TakeOsd(d.node).err = 2;
     return false;
   }
   auto* dec = As<QYDEC>(AOprDCL(m, d.dc.before));

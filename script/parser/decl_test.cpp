@@ -109,7 +109,7 @@ TEST(WyxDecl, FaultTextsAndCodes) {
     const QYOPR* s = As<QYOWN>(pm.m->fir)->lst;
     while (s && s->typ != oprSMP) s = s->prvO;
     ASSERT_NE(s, nullptr);
-    EXPECT_EQ(s->err, f.err) << f.text;
+    EXPECT_EQ(Osd(s).err, f.err) << f.text;
     if (!f.log.empty()) {
       ASSERT_FALSE(diag.lines.empty()) << f.text;
       EXPECT_EQ(diag.lines[0].substr(10), f.log) << f.text;
@@ -121,7 +121,7 @@ TEST(WyxDecl, FaultTextsAndCodes) {
   EXPECT_NE(taken.p->aer.find("имя [a] переменной принадлежит другому объекту"_w), std::string::npos);
   ProgramModule marked("p @; -NN a, 1b; \\;");
   marked.Parse();
-  EXPECT_NE(PView(As<QYOWN>(marked.m->fir)->lst->ser).find("~b"), std::string::npos);
+  EXPECT_NE(PView(Osd(As<QYOWN>(marked.m->fir)->lst).ser).find("~b"), std::string::npos);
 }
 
 TEST(WyxDecl, ModuleQualifiedTypesUseTheirModule) {

@@ -45,7 +45,7 @@ struct Enum {
     if (m->prg) ErrModPRG(m->prg, m, at->inl, "enum: " + text);
   }
   bool Mark(QYOPR* at, int code, const char* where) const {
-    at->err = code;
+    TakeOsd(at).err = code;
     ErrMarkWyx(m, at, at->bod, static_cast<std::int32_t>(where - at->bod) + 1, at->szo);
     return false;
   }
@@ -58,7 +58,7 @@ struct Enum {
     out = BsoText(m, name.data(), Len(name));
     QYNME* entry;
     if (!DeclName(m, scope, name.data(), Len(name), e, kind, entry, Pub())) {
-      e->err = 2;
+      TakeOsd(e).err = 2;
       return false;
     }
     return true;
@@ -114,7 +114,7 @@ struct Enum {
     for (TQYNam* table : {(e->kste & kLocal) ? nullptr : scope, e->nme}) {
       if (!table) continue;
       if (!DeclName(m, table, name.data(), Len(name), d, PNMT_Elet, entry, Pub())) {
-        line->err = 2;
+        TakeOsd(line).err = 2;
         Warn(line, "повторно встретилось имя ["_w + std::string(name) + "]");
         return false;
       }
@@ -128,7 +128,7 @@ struct Enum {
     const std::string_view t(line->bod, line->szo);
     if (t.empty()) return true;
     if (t.size() <= 2 || t.substr(0, 2) != "-E") {
-      line->err = 6;
+      TakeOsd(line).err = 6;
       return false;
     }
     struct Value {
@@ -165,11 +165,11 @@ struct Enum {
       if (c == ' ') continue;
       if (c == '"') {
         if (!cur) {
-          line->err = 3;
+          TakeOsd(line).err = 3;
           return false;
         }
         if (cur->captioned) {
-          line->err = 5;
+          TakeOsd(line).err = 5;
           return false;
         }
         quoteAt = i;
@@ -180,7 +180,7 @@ struct Enum {
         cur = &values.back();
         nameAt = i;
       } else if (nameAt == std::string_view::npos) {
-        line->err = 4;
+        TakeOsd(line).err = 4;
         return false;
       }
     }
@@ -211,15 +211,15 @@ struct Enum {
     } else if (IsDigitsText(size, pos) && size.size() <= 4) {
       e->bsz = std::stoi(std::string(size));
     } else {
-      e->err = 7;
+      TakeOsd(e).err = 7;
       return false;
     }
     if (e->bsz <= 0 || e->bsz > kMaxBitsetBytes) {
-      e->err = 7;
+      TakeOsd(e).err = 7;
       return false;
     }
     if (e->bsz * 8 < e->qel) {
-      e->err = 8;
+      TakeOsd(e).err = 8;
       return false;
     }
     const std::string base(PView(e->nam));
@@ -364,7 +364,7 @@ struct Enum {
       } else if (c->typ == oprSMP) {
         ok = ItemLine(c) && ok;
       } else {
-        e->err = 1;
+        TakeOsd(e).err = 1;
         ok = false;
       }
       c = next;

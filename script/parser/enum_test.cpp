@@ -106,7 +106,7 @@ TEST(WyxEnum, FaultCodes) {
     ProgramModule pm(row.text);
     EXPECT_FALSE(pm.Parse()) << row.text;
     auto* e = As<QYENU>(pm.m->fir);
-    EXPECT_EQ(row.onLine ? e->fir->err : e->err, row.err) << row.text;
+    EXPECT_EQ(row.onLine ? Osd(e->fir).err : Osd(e).err, row.err) << row.text;
     EXPECT_EQ(CheckTree(pm.m), "") << row.text;
   }
   TWyxDiag diag;

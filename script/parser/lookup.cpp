@@ -72,13 +72,16 @@ QYNME* FindUsed(QYFRE* m, const QYUML& list, std::string_view name) {
   return nullptr;
 }
 
+// The scope around node: a reference node's target, else its owner.
+QYOPR* Enclosing(const QYOPR* node) { return Osd(node).owx ? Osd(node).owx : node->own; }
+
 }  // namespace
 
 QYNME* wyxFindU(QYFRE* m, std::string_view name, QYOPR* node, bool& moduleLevel, bool skipScopes, bool skipOwn) {
   moduleLevel = false;
   m->fcl = nullptr;
   if (!skipScopes && node) {
-    for (QYOPR* o = node->owx ? node->owx : node->own; o; o = o->owx ? o->owx : o->own) {
+    for (QYOPR* o = Enclosing(node); o; o = Enclosing(o)) {
       bool done;
       if (QYNME* e = FindInScope(m, o, name, done)) return e;
       if (done) break;
@@ -107,8 +110,8 @@ QYNME* wyxFindO(QYFRE* m, std::string_view name, QYOPR* node, bool& moduleLevel,
     if (!e) e = FindPrgName(m->prg, up);
   }
   if (!e && node) {
-    node->err = 324;
-    node->ser = BslStr(m, name.substr(0, 255));
+    TakeOsd(node).err = 324;
+    TakeOsd(node).ser = BslStr(m, name.substr(0, 255));
   }
   return e;
 }

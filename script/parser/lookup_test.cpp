@@ -53,10 +53,10 @@ TEST(WyxLookup, ScopesShadowOutward) {
   EXPECT_EQ(wyxFindM(mod.m, "X", false), modX);
   // wyxFindO folds the name and marks the node of a miss
   EXPECT_EQ(wyxFindO(mod.m, "x", stmt, top, false), proX);
-  EXPECT_EQ(stmt->err, 0);
+  EXPECT_EQ(Osd(stmt).err, 0);
   EXPECT_EQ(wyxFindO(mod.m, "Missing", stmt, top, false), nullptr);
-  EXPECT_EQ(stmt->err, 324);
-  EXPECT_EQ(PView(stmt->ser), "Missing");
+  EXPECT_EQ(Osd(stmt).err, 324);
+  EXPECT_EQ(PView(Osd(stmt).ser), "Missing");
   EXPECT_EQ(wyxFindO(mod.m, "Missing", nullptr, top, false), nullptr);
   EXPECT_EQ(wyxFindO(mod.m, "x", mod.m->lst, top, true), nullptr);  // restricted hides private names
 }

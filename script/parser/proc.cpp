@@ -50,11 +50,11 @@ struct Proc {
     if (m->prg) ErrModPRG(m->prg, m, node->inl, text);
   }
   bool Fail(int code) const {
-    node->err = code;
+    TakeOsd(node).err = code;
     return false;
   }
   bool Mark(int code, const char* at) const {
-    node->err = code;
+    TakeOsd(node).err = code;
     ErrMarkWyx(m, node, node->bod, static_cast<std::int32_t>(at - node->bod) + 1, node->szo);
     return false;
   }
@@ -102,7 +102,7 @@ struct Proc {
     const bool typeBlock = own && own->typ == oprWTH && (As<QYWTH>(own)->kste & (1u << 2));
     if (node->typ == oprPRT) {
       if (!typeBlock) {
-        node->err = 210;
+        TakeOsd(node).err = 210;
         return nullptr;
       }
       p->kste |= Bit(proITY);
@@ -124,7 +124,7 @@ struct Proc {
     if (own->typ == oprWTH && InSet(As<QYWTH>(own)->kste, wthSCR)) return As<QYWTH>(own)->nms;
     if (typeBlock) return m->nms;
     if (!InSet(m->frc, frcARPI)) {
-      node->err = 29;
+      TakeOsd(node).err = 29;
       return nullptr;
     }
     for (QYOPR* o = own; o; o = o->own)
@@ -271,7 +271,7 @@ struct Proc {
     ShortStr check(n);
     std::int32_t pos;
     if (!CheckNamPos(check, pos)) {
-      node->err = 211;
+      TakeOsd(node).err = 211;
       return false;
     }
     QYNME* entry;
@@ -576,13 +576,13 @@ struct Proc {
 bool PProcWyx(QYFRE* m, QYUSM* ctx, QYOPR* node) {
   Proc pr{m, ctx, node, As<QYPRO>(node), {}};
   if (pr.Run()) return true;
-  if (node->err) {
+  if (Osd(node).err) {
     const std::string text = pr.name.empty() ? pr.Text() : pr.name;
     std::string code;
-    ErrTextWyx(node->err, code);
+    ErrTextWyx(Osd(node).err, code);
     LogWyx(".. procedure-parser-error [" + pr.Mod() + "].[" + text + "]: error-code=" + code);
     pr.Error("[" + text + "]: " + code);
-    if (node->ser) LogWyx(std::string(PView(node->ser)));
+    if (Osd(node).ser) LogWyx(std::string(PView(Osd(node).ser)));
     LogWyx(".. procedure-parser-error [" + pr.Mod() + "]. Текст: ["_w + pr.Text() + "]");
   }
   return false;

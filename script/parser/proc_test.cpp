@@ -132,9 +132,9 @@ TEST(WyxProc, ErrorCodesAndReports) {
     ProgramModule pm(c.text);
     EXPECT_FALSE(pm.Parse()) << c.text;
     QYOPR* p = FindProc(pm.m->fir);
-    while (p && !p->err) p = FindProc(p->nxtO);
+    while (p && !Osd(p).err) p = FindProc(p->nxtO);
     ASSERT_NE(p, nullptr) << c.text;
-    EXPECT_EQ(p->err, c.err) << c.text;
+    EXPECT_EQ(Osd(p).err, c.err) << c.text;
     EXPECT_NE(pm.p->aer.find("]: "), std::string::npos) << c.text;
   }
   TWyxDiag diag;
@@ -158,7 +158,7 @@ TEST(WyxProc, MethodsConstructorsAndOverloads) {
   // only methods of form classes overload; the letter F comes too late for that
   ProgramModule over("p @F(a:NN); \\; p @F(b:S); \\;");
   EXPECT_FALSE(over.Parse());
-  EXPECT_EQ(over.m->lst->err, 2);
+  EXPECT_EQ(Osd(over.m->lst).err, 2);
 
   ProgramModule typed(kTyp + "R ! ;\r\n\\;\r\np @(Color:(Red, Green)); \\;");
   EXPECT_TRUE(typed.Parse());

@@ -135,7 +135,7 @@ void Channel(QYFRE* m, QYOPR* node) {
   }
   if (p < n) AppCnlLine(m, c, t + p, n - p);
   else AppCnlLine(m, c, t + n, 0);
-  node->cxr = c;
+  TakeOsd(node).cxr = c;
   Hide(node, true);
 }
 
@@ -201,9 +201,9 @@ bool SectLineWyx(QYFRE* m, QYOPR* node, QYOPR*& next) {
   } else if (n > 0 && t[0] == '&') {
     return WebStatement(m, node, next);
   } else if (node->prvO && InSet(node->prvO->ste, oprCAN)) {
-    node->cxr = node->prvO->cxr;
+    TakeOsd(node).cxr = Osd(node->prvO).cxr;
     Hide(node, true);
-    AppCnlLine(m, static_cast<QYCNL*>(node->cxr), t, n);
+    AppCnlLine(m, static_cast<QYCNL*>(Osd(node).cxr), t, n);
   }
   return true;
 }

@@ -58,7 +58,7 @@ bool ResultVariable(QYFRE* m, QYOPR* node, std::string_view name) {
   QYNME* entry;
   if (!DeclName(m, dc.table, name.data(), static_cast<std::int32_t>(name.size()), nullptr, PNMT_Var, entry, false)) {
     if (m->nch && m->nch->typ == PNMT_PrcR) return true;  // the function's own "Result"
-    node->err = 2;
+    TakeOsd(node).err = 2;
     return false;
   }
   if (dc.second) RegNameIn(m, dc.second, name.data(), static_cast<std::int32_t>(name.size()), nullptr, PNMT_Var);
@@ -167,7 +167,7 @@ bool General(QYFRE* m, QYUSM* ctx, QYOPR* node) {
     if (quoted) continue;
     if (c == '(' || c == '[') ++depth;
     if ((c == ')' || c == ']') && --depth < 0) {
-      node->err = 319;
+      TakeOsd(node).err = 319;
       ErrMarkWyx(m, node, t, i + 1, n);
       return false;
     }
@@ -205,7 +205,7 @@ bool General(QYFRE* m, QYUSM* ctx, QYOPR* node) {
     }
   }
   if (!node->vop && (depth != 0 || quoted)) {
-    node->err = 319;
+    TakeOsd(node).err = 319;
     ErrMarkWyx(m, node, t, n, n);
     return false;
   }
@@ -276,7 +276,7 @@ bool Jump(QYFRE* m, QYUSM* ctx, QYOPR* node) {
   std::int32_t p = brk ? 2 : 1;
   const std::int32_t nameAt = p;
   if (!brk && (p >= n || !(IsLatin(t[p]) || t[p] == '_' || t[p] == kUnderByte))) {
-    node->err = 323;
+    TakeOsd(node).err = 323;
     return false;
   }
   while (p < n && IsNamChar(t[p])) ++p;
@@ -285,7 +285,7 @@ bool Jump(QYFRE* m, QYUSM* ctx, QYOPR* node) {
     QYOPR* loop = node->own;
     while (loop && loop->typ != oprFOR) loop = loop->own;
     if (!loop) {
-      node->err = 322;
+      TakeOsd(node).err = 322;
       return false;
     }
   }
@@ -294,7 +294,7 @@ bool Jump(QYFRE* m, QYUSM* ctx, QYOPR* node) {
     QYVEL* rest;
     if (!Calc(m, ctx, node, t + p, n - p, At(node, p), rest)) return false;
     if (!rest || rest->nxt || rest->typ != tyvCPC) {
-      node->err = 321;
+      TakeOsd(node).err = 321;
       return false;
     }
     // each item of the group: «target = value» or a plain statement
@@ -304,7 +304,7 @@ bool Jump(QYFRE* m, QYUSM* ctx, QYOPR* node) {
       const char* from = e->typ == tyvSTR ? e->txt - 1 : e->txt;
       const char* to = last->typ == tyvSTR ? last->txt + last->szt + 1 : last->txt + last->zif;
       if (from < t || to > t + n || to < from) {
-        node->err = 321;
+        TakeOsd(node).err = 321;
         return false;
       }
       const std::string_view item(from, to - from);
@@ -337,7 +337,7 @@ bool Jump(QYFRE* m, QYUSM* ctx, QYOPR* node) {
   if (!brk) {
     ShortStr check(name);
     if (!CheckNam(check)) {
-      node->err = 318;
+      TakeOsd(node).err = 318;
       ErrMarkWyx(m, node, t, nameAt + 1, n);
       return false;
     }
@@ -365,14 +365,14 @@ bool Section(QYFRE* m, QYUSM* ctx, QYOPR* node) {
   if (w >= n && w > 1 && Procedure(node)) {  // a label
     ShortStr check(word);
     if (!CheckNam(check)) {
-      node->err = 318;
+      TakeOsd(node).err = 318;
       ErrMarkWyx(m, node, t, 2, n);
       return false;
     }
     const QYDCX dc = DeclContext(m, node);
     QYNME* entry;
     if (!DeclName(m, dc.table, word.data(), static_cast<std::int32_t>(word.size()), nullptr, PNMT_Label, entry, false)) {
-      node->err = 2;
+      TakeOsd(node).err = 2;
       return false;
     }
     auto* d = As<QYDEC>(AOprDCL(m, dc.before));
@@ -382,7 +382,7 @@ bool Section(QYFRE* m, QYUSM* ctx, QYOPR* node) {
     SetOwoDEC(d, Procedure(node), entry);
     entry->adx = d;
     node->typ = oprREF;
-    node->cxr = d;
+    TakeOsd(node).cxr = d;
     ++node->bod;
     --node->szo;
     if (node->oif >= 0) ++node->oif;

@@ -210,7 +210,7 @@ bool Transaction::Run() {
     x->trd = trd_;
     CopyTrnNams(m_, trd_->pls, x->pls);
     CopyTrnNams(m_, trd_->mns, x->mns);
-    s->cxr = x;
+    TakeOsd(s).cxr = x;
     QYUSM* nyr;
     if (UseModWyx(m_, ctx_, "NYRBAS", nyr, false) && nyr) ++nyr->qud;
   }

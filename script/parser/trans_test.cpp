@@ -64,7 +64,7 @@ TEST(WyxTransaction, PlusAndMinusListsMakeTheHeaderStatement) {
   QYOPR* s = w->fir;
   EXPECT_EQ(s->vop, 10);
   EXPECT_EQ(DumpVELs(s->cel), "NAM\"Transaction\"");
-  auto* x = static_cast<QYTRX*>(s->cxr);
+  auto* x = static_cast<QYTRX*>(Osd(s).cxr);
   EXPECT_EQ(x->trd, trd);
   ASSERT_NE(x->pls.fir, nullptr);
   EXPECT_NE(x->pls.fir, trd->pls.fir);  // a copy

@@ -37,7 +37,7 @@ class Header {
   bool Name(std::string_view name);
   bool Second(std::string_view name, PSTR& field, std::int32_t kind);
   bool Fail(std::int32_t code) {
-    t_->err = code;
+    TakeOsd(t_).err = code;
     return false;
   }
   QYFRE* m_;
@@ -90,7 +90,7 @@ bool Header::Run() {
     switch (c) {
       case '(':  // the class's ancestor follows
       case '[':  // the interface's class follows
-        if (state != 0 || !Name(part(i))) return t_->err ? false : Fail(16);
+        if (state != 0 || !Name(part(i))) return Osd(t_).err ? false : Fail(16);
         state = c == '(' ? 3 : 7;
         mark = i + 1;
         break;
@@ -321,8 +321,10 @@ void MakFST(QYFRE* m, QYOPR* transaction, std::string_view formName) {
   bool top;
   QYNME* e = wyxFindO(m, formName, transaction, top, false);
   if (!e) {
-    transaction->err = 0;  // a missing window is reported by the box alone
-    transaction->ser = nullptr;
+    if (QYOSD* d = transaction->osd) {  // a missing window is reported by the box alone
+      d->err = 0;
+      d->ser = nullptr;
+    }
     ErrBoxWyx("Не найти формы ["_w + std::string(formName) + "] для транзакция"_w, "MakFST");
     return;
   }
@@ -346,7 +348,7 @@ bool PTypeWyx(QYFRE* m, QYUSM* ctx, QYOPR* node, QYOPR*& next) {
   TQYNam* table = pro ? As<QYPRO>(pro)->nms : m->nms;
   Header header(m, ctx, t, table);
   if (!header.Run()) {
-    if (!t->err) t->err = 16;
+    if (!Osd(t).err) TakeOsd(t).err = 16;
     return false;
   }
   if (!t->nms) t->nms = new TQYNam;

@@ -106,7 +106,7 @@ TEST(WyxFormClass, BoundToTheSettingsOfItsFormModule) {
   EXPECT_TRUE(InSet(As<QYTYP>(c->typ)->kste, typCLF));
   EXPECT_EQ(pm.Used()[0], "Base.FORM");
   EXPECT_NE(pm.p->aer.find("Повтороное использование настроек формы [Base] классом [D]"_w), std::string::npos);
-  EXPECT_EQ(As<QYTYP>(pm.m->lst)->err, 16);
+  EXPECT_EQ(Osd(As<QYTYP>(pm.m->lst)).err, 16);
   EXPECT_EQ(CheckTree(pm.m), "");
 }
 
@@ -166,7 +166,7 @@ TEST(WyxFormClass, MissingFormModuleIsMadeFirst) {
     FormProgram none("\x92#C(Base.FORM) ! ;\r\n\\;");
     none.m->srw = nullptr;  // no source folder to write it in
     EXPECT_FALSE(none.Parse());
-    EXPECT_EQ(As<QYTYP>(none.m->fir)->err, 16);
+    EXPECT_EQ(Osd(As<QYTYP>(none.m->fir)).err, 16);
   }
   diag.lines.clear();
   FormProgram pm("\x92#C(Base.FORM) ! ;\r\n\\;");

@@ -157,7 +157,7 @@ void ErrMarkWyx(QYFRE* m, QYOPR* node, const char* text, std::int32_t pos, std::
   const char mark = marked[at - from] == '~' ? '?' : '~';
   marked[at - from] = mark;
   const std::string ser = lead + window + tail + "\r\n" + lead + marked + tail + std::string(" выделено знаком ["_w) + mark + "]";
-  node->ser = BsoStr(m, std::string_view(ser).substr(0, 255));
+  TakeOsd(node).ser = BsoStr(m, std::string_view(ser).substr(0, 255));
 }
 
 void HoistTypeNode(QYOPR* node, QYOPR* companion) {

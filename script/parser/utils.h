@@ -5,7 +5,7 @@
 //
 //   std::int32_t len;  if (const QYSTT* t = StdTypEntry("S20", len)) ...;   // t->fbt == fbtStrn, len 20
 //   ShortStr name("Имя1"_w);  std::int32_t at;  CheckNamPos(name, at);      // false, at 1
-//   ErrMarkWyx(m, node, node->bod, 12, node->szo);                         // node->ser: the marked text
+//   ErrMarkWyx(m, node, node->bod, 12, node->szo);                         // Osd(node).ser: the marked text
 #pragma once
 
 #include <cstdint>
@@ -71,9 +71,10 @@ ShortStr CopyPasName(std::string_view name);
 std::string OperPathWyx(const QYFRE* m, const QYOPR* node);
 // The text without CR and LF and with every run of blanks cut to one blank.
 std::string OperTextWyx(std::string_view text);
-// Leaves in node->ser a window of at most 60 characters of the collapsed text
-// and a copy with the character at pos (1-based; clamped into the text) marked
-// by '~' ('?' when it is a '~'); an empty text marks nothing.
+// Leaves in the node's error text (Osd(node).ser) a window of at most 60
+// characters of the collapsed text and a copy with the character at pos
+// (1-based; clamped into the text) marked by '~' ('?' when it is a '~'); an
+// empty text marks nothing.
 void ErrMarkWyx(QYFRE* m, QYOPR* node, const char* text, std::int32_t pos, std::int32_t n);
 
 // A piece of a statement's body or heading for a node made from it (nil for an

@@ -95,11 +95,12 @@ TEST(WyxUtils, StatementTextAndPath) {
 TEST(WyxUtils, ErrorMarkWindows) {
   QYFRE* m = NewQYFRE("Main", "");
   QYOPR* node = NewOPR(m, oprSMP);
+  node->pam = m;
   const std::string tail = " выделено знаком ["_w;
   const auto mark = [&](const std::string& text, std::int32_t pos) {
-    node->ser = nullptr;
+    TakeOsd(node).ser = nullptr;
     ErrMarkWyx(m, node, text.data(), pos, static_cast<std::int32_t>(text.size()));
-    return std::string(PView(node->ser));
+    return std::string(PView(Osd(node).ser));
   };
   std::string hundred;
   for (int k = 0; k < 100; ++k) hundred += static_cast<char>('0' + k % 10);

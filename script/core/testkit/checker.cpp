@@ -30,9 +30,14 @@ class Checker {
     return false;
   }
 
-  bool InStorage(const void* p, std::int64_t n) const {
+  bool InNodeBlocks(const void* p, std::int64_t n) const {
     for (const QYBSD* b = m_->bsd; b; b = b->prv)
       if (Inside(p, n, b->rec, kNodePayload)) return true;
+    return false;
+  }
+
+  bool InStorage(const void* p, std::int64_t n) const {
+    if (InNodeBlocks(p, n)) return true;
     for (const QYBSL* pool : {&m_->bsm, &m_->bsl, &m_->bso})
       for (const QYBST* b = pool->bst; b; b = b->prv)
         if (Inside(p, n, b->str, kPoolPayload)) return true;
@@ -44,7 +49,7 @@ class Checker {
     if (n->oif >= 0)
       return (n->bod == m_->tex + n->oif && Inside(n->bod, n->szo, m_->tex, m_->ztx)) ||
              Fail("body not at its text offset", n);
-    if (Inside(n->bod, n->szo, m_->tex, m_->ztx) || Inside(n->bod, n->szo, n->abd, n->asz) ||
+    if (Inside(n->bod, n->szo, m_->tex, m_->ztx) || Inside(n->bod, n->szo, Osd(n).abd, Osd(n).asz) ||
         InStorage(n->bod, n->szo) || InSet(n->ste, oprBOM))
       return true;
     return Fail("body outside the module's text and storage", n);
@@ -72,6 +77,8 @@ class Checker {
     if (n->pam != m_) return Fail("node of another module", n);
     if (InSet(n->ste, oprELS) != inIfElse) return Fail("oprELS disagrees with the list", n);
     if (opt_.strictLevels && n->uro != depth) return Fail("nesting level is not the depth", n);
+    if (n->osd && !InNodeBlocks(n->osd, sizeof(QYOSD))) return Fail("side record outside the module's node blocks", n);
+    if (n->osd && !osds_.insert(n->osd).second) return Fail("side record of two nodes", n);
     if (!Body(n) || !Vels(n->cel, nullptr, n)) return false;
     QYOPR **fir, **lst;
     auto* o = const_cast<QYOPR*>(n);
@@ -100,6 +107,7 @@ class Checker {
   std::string err_;
   std::unordered_set<const QYOPR*> nodes_;
   std::unordered_set<const QYVEL*> vels_;
+  std::unordered_set<const QYOSD*> osds_;
 };
 
 }  // namespace

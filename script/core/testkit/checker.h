@@ -5,6 +5,8 @@
 //    ends at its owner's last anchor; no node is reached twice;
 //  - each node's own is the owner of its list and pam the module; zip is the
 //    size of its kind; oprELS is set exactly on nodes of an if's else list;
+//  - a node's side record (osd) lies in the module's node blocks and is no
+//    other node's;
 //  - with strictLevels, uro is the depth of the node (the scan keeps this;
 //    generated nodes may differ);
 //  - a body lies inside the module text (at oif when that is set), inside the
