@@ -110,8 +110,9 @@ QYNME* wyxFindO(QYFRE* m, std::string_view name, QYOPR* node, bool& moduleLevel,
     if (!e) e = FindPrgName(m->prg, up);
   }
   if (!e && node) {
-    TakeOsd(node).err = 324;
-    TakeOsd(node).ser = BslStr(m, name.substr(0, 255));
+    QYOSD& why = TakeOsd(node);
+    why.err = 324;
+    why.ser = BslStr(m, name.substr(0, 255));
   }
   return e;
 }
