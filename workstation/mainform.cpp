@@ -2,6 +2,7 @@
 #include "workstation/mainform.h"
 
 #include <array>
+#include <vector>
 
 #include "foundation/apsets.h"
 #include "foundation/cp1251.h"
@@ -155,16 +156,23 @@ void TFormMAIN::ShowSignInPanel(bool visible) {
 
 void TFormMAIN::OpenListWindow(int kind) {
   if (kind == 0) {
-    CloseChildWindows();
-    ShowSignInPanel(true);
+    if (CloseChildWindows()) ShowSignInPanel(true);
   } else if (kind >= 1 && kind <= 5 && gMakers[static_cast<std::size_t>(kind)]) {
     gMakers[static_cast<std::size_t>(kind)](*this, FSignIn.FSELID);
   }
 }
 
-void TFormMAIN::CloseChildWindows() {
-  for (int i = MDIChildCount() - 1; i >= 0; --i)
-    if (i < MDIChildCount()) MDIChildren(i)->Close();
+bool TFormMAIN::CloseChildWindows() {
+  std::vector<TGuarded<TForm>> children;
+  for (int i = MDIChildCount() - 1; i >= 0; --i) children.emplace_back(MDIChildren(i));
+  for (const auto& c : children)
+    if (TForm* f = c.get()) f->Close();
+  // A closed window only asked the loop to free it; it goes now, while the
+  // connection its cursors belong to is still open. Its queued release then
+  // finds no window.
+  for (const auto& c : children)
+    if (TForm* f = c.get(); f && f->ReleasePending()) delete f;
+  return MDIChildCount() == 0;
 }
 
 void TFormMAIN::HideMenus() {

@@ -59,10 +59,13 @@ class TFormMAIN : public TWForm, public TSignInWindow {
   void ResetMainWindow();
   // Showing the panel signs out: the connection is closed first.
   void ShowSignInPanel(bool visible) override;
-  // 0 signs out; 1..5 open a list window; any other kind does nothing.
+  // 0 signs out once every list window is gone (a window that refuses to
+  // close keeps the supplier signed in); 1..5 open a list window; any other
+  // kind does nothing.
   void OpenListWindow(int kind);
-  // Closes every MDI child, the last first.
-  void CloseChildWindows();
+  // Closes every MDI child, the last first, and frees each that closed at
+  // once rather than from the loop; true when none is left.
+  bool CloseChildWindows();
   void HideMenus();
   static void HideMenuTree(TMenuItem* item);
   static void ShowMenuTree(TMenuItem* item);

@@ -171,7 +171,10 @@ void TForm::SetWindowState(TWindowState s) {
   if (Visible()) FaceSetWindowState(Face(), s);
 }
 
-void TForm::Release() { Application->PostMessage(Handle(), CM_RELEASE, 0, 0); }
+void TForm::Release() {
+  releasePending_ = true;
+  Application->PostMessage(Handle(), CM_RELEASE, 0, 0);
+}
 
 void TForm::WndProc(TMessage& m) {
   if (m.Msg == CM_RELEASE) {

@@ -109,6 +109,9 @@ class TForm : public TWinControl {
   void SetWindowState(TWindowState s);
   // Frees the form from the loop, after the handler that asks for it returns.
   void Release();
+  // True once Release was asked for: the form is closed and only waits for the
+  // loop. An owner that must see it gone before going on may free it itself.
+  bool ReleasePending() const { return releasePending_; }
 
   // The menu bar (menus.cpp); null for none. Unset when the menu is freed.
   TMainMenu* Menu() const { return menu_.get(); }
@@ -143,6 +146,7 @@ class TForm : public TWinControl {
   TModalResult modalResult_ = mrNone;
   bool modal_ = false;
   bool shownOnce_ = false;
+  bool releasePending_ = false;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

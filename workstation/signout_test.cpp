@@ -1,0 +1,143 @@
+// Signing out and ending the program with list windows open, on turvsqld with
+// the demo data: every window goes whole before the connection does, and the
+// supplier signs in again and works on.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "foundation/apsets.h"
+#include "platform/vcl/menus.h"
+#include "workstation/mainform.h"
+#include "workstation/viewbuy.h"
+#include "workstation/viewdocs.h"
+#include "workstation/wswintest.h"
+
+namespace {
+
+class SignOutTest : public WsServerTest {
+ protected:
+  static void SetUpTestSuite() { setenv("QT_QPA_PLATFORM", "offscreen", 1); }
+  void SetUp() override {
+    WsServerTest::SetUp();
+    new TApplication();
+    SetMesBoxProvider(boxes_);
+    Screen->SetSizeForTest(1920, 1080);
+    InitWindowTypes();
+    InitConnectTypes();
+    TWAppSeams seams;
+    RecordLayerWAppSeams(seams);
+    SetWAppSeams(seams);
+    InstallBuyerWindow();
+    InstallDocWindows();
+    SetApplicSetsDir(dir_ + "/");
+    sets_.reset(NewApplicSets("Brenmoor"));
+    install_.ServerEndpoints = {Endpoint()};
+    install_.GuestAccount = {"guest", W(kGuestPassword)};
+    CurrentConnection = 0;
+    Connected = false;
+  }
+  void TearDown() override {
+    delete f_;
+    Application->ProcessMessages();
+    EXPECT_EQ(CurrentConnection, 0);
+    for (int kind = 1; kind <= 5; ++kind) SetListWindowMaker(kind, nullptr);
+    sets_.reset();
+    SetApplicSetsDir("");
+    SetWAppSeams({});
+    DoneConnectTypes();
+    DoneWindowTypes();
+    Screen->SetSizeForTest(0, 0);
+    delete Application;
+    WsServerTest::TearDown();
+  }
+  void NewMainWindow() {
+    f_ = new TFormMAIN(nullptr, sets_.get(), install_);
+    Application->SetMainForm(f_);
+    f_->StartMainWindow();
+    Application->ProcessMessages();
+  }
+  void SignIn() {
+    f_->EDLOG->SetText("supplier1");
+    f_->EDPAS->SetText(W(kSupplier1Password));
+    f_->BTOK->Click();
+    Application->ProcessMessages();
+    ASSERT_TRUE(Connected);
+    ASSERT_EQ(f_->Auth().FSELID, 100);
+  }
+  // Opens the list windows of the kinds and paints their grids' first rows.
+  void Open(const std::vector<int>& kinds) {
+    for (int kind : kinds) f_->OpenListWindow(kind);
+    Application->ProcessMessages();
+    ASSERT_EQ(f_->MDIChildCount(), static_cast<int>(kinds.size()));
+    for (int i = 0; i < f_->MDIChildCount(); ++i) {
+      TForm* w = f_->MDIChildren(i);
+      for (int c = 0; c < w->ComponentCount(); ++c)
+        if (auto* g = dynamic_cast<TWGrid*>(w->Components(c))) Paint(g);
+    }
+  }
+
+  std::unique_ptr<TApplicSets> sets_;
+  InstallSettings install_;
+  TFormMAIN* f_ = nullptr;
+};
+
+const std::vector<std::vector<int>> kOpenSets = {{1}, {2}, {3}, {4}, {5}, {1, 2, 3, 4, 5}};
+
+TEST_F(SignOutTest, SignOutClosesEveryListWindowBeforeTheConnectionAndTheSupplierSignsInAgain) {
+  NewMainWindow();
+  for (const auto& kinds : kOpenSets) {
+    SCOPED_TRACE(kinds.size() == 1 ? kinds[0] : 0);
+    SignIn();
+    Open(kinds);
+    f_->MI001->Click();  // "Авторизация"
+    EXPECT_EQ(f_->MDIChildCount(), 0) << "gone at once, not only asked to go";
+    EXPECT_FALSE(Connected);
+    EXPECT_EQ(CurrentConnection, 0);
+    EXPECT_TRUE(f_->PNAUTOR->Visible());
+  }
+  // Signed in again, the windows read from the new connection.
+  SignIn();
+  Open({1, 3});
+  TVIEWCLN* buyers = nullptr;
+  for (int i = 0; i < f_->MDIChildCount(); ++i)
+    if (!buyers) buyers = dynamic_cast<TVIEWCLN*>(f_->MDIChildren(i));
+  ASSERT_NE(buyers, nullptr);
+  EXPECT_EQ(Column(buyers->CLTSELLIST, "KYY").size(), 6u);
+  EXPECT_TRUE(boxes_->Boxes().empty());
+}
+
+TEST_F(SignOutTest, AWindowThatRefusesToCloseKeepsTheSupplierSignedIn) {
+  NewMainWindow();
+  SignIn();
+  Open({1, 3});
+  TForm* stays = f_->MDIChildren(0);
+  stays->OnCloseQuery = [](TForm*, bool& can) { can = false; };
+  f_->MI001->Click();
+  EXPECT_EQ(f_->MDIChildCount(), 1);
+  EXPECT_EQ(f_->MDIChildren(0), stays);
+  EXPECT_TRUE(Connected);
+  EXPECT_FALSE(f_->PNAUTOR->Visible());
+  stays->OnCloseQuery = nullptr;
+  f_->MI001->Click();
+  EXPECT_EQ(f_->MDIChildCount(), 0);
+  EXPECT_FALSE(Connected);
+}
+
+TEST_F(SignOutTest, TheProgramEndsWithListWindowsOpen) {
+  for (const auto& kinds : kOpenSets) {
+    SCOPED_TRACE(kinds.size() == 1 ? kinds[0] : 0);
+    NewMainWindow();
+    SignIn();
+    Open(kinds);
+    f_->Close();  // as the window's close box does: the children close, the loop ends
+    Application->ProcessMessages();
+    delete f_;
+    f_ = nullptr;
+    EXPECT_EQ(CurrentConnection, 0);
+    EXPECT_FALSE(Connected);
+    Application->ProcessMessages();
+  }
+}
+
+}  // namespace
