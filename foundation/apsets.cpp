@@ -3,13 +3,27 @@
 
 #include <mutex>
 
+#include "foundation/cp1251.h"
+#include "foundation/errtext.h"
 #include "foundation/files.h"
+#include "foundation/logfile.h"
+#include "foundation/msgbox.h"
 #include "foundation/sysinfo.h"
 
 namespace {
 
 std::mutex gDirMutex;
 std::string gDir;
+
+constexpr std::string_view kCaption = cp1251::kText<"Настройки">;
+constexpr std::string_view kDefaultsText =
+    cp1251::kText<"Программа работает с настройками по умолчанию и не перезаписывает этот файл.">;
+
+std::string UnreadableText(const std::string& file, std::uint32_t err) {
+  const auto code = static_cast<std::int32_t>(err);
+  return "Файл настроек не читается: "_w + file + "\r\n" + "Ошибка ["_w + std::to_string(code) + "]: " +
+         ErrorText(code);
+}
 
 }  // namespace
 
@@ -40,8 +54,12 @@ void TApplicSets::Init() {
   const std::string aplName = General()->GetValue("AplName");
   const std::string file = ApplicSetsDir() + aplName + ".ink";
   if (FileExist(file)) {
-    LoadFromFile(file);
+    LoadFromFile(file, FReadErr);
     General()->SetValue("AplName", aplName);
+    if (FReadErr == 0) return;
+    Sys();
+    Prog();
+    LogError("TApplicSets.Init: " + UnreadableText(file, FReadErr));
     return;
   }
   Sys();
@@ -49,6 +67,12 @@ void TApplicSets::Init() {
   Save();
 }
 
-bool TApplicSets::Save() { return SaveToFile(FileName()); }
+bool TApplicSets::Save() { return FReadErr == 0 && SaveToFile(FileName()); }
+
+void TApplicSets::TellUnreadable() {
+  if (FReadErr == 0 || FTold) return;
+  FTold = true;
+  MessageWarning(UnreadableText(FileName(), FReadErr) + "\r\n" + std::string(kDefaultsText), std::string(kCaption));
+}
 
 TApplicSets* NewApplicSets(std::string_view name) { return new TApplicSets(name); }

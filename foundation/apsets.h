@@ -6,11 +6,13 @@
 //   TApplicSets* sets = NewApplicSets("Brenmoor");  // loads the file or writes a fresh one
 //   sets->Sys()->SetValueNN("level", 3);
 //   if (!sets->Save()) ...                          // the old file stays
+//   sets->TellUnreadable();                         // a box when the file could not be read
 //   delete sets;
 //
 // Values are stored as given; a secret never belongs in this file.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -35,10 +37,24 @@ class TApplicSets : public TObjeList {
   // Loads the settings file when it exists (the running program's name wins over
   // the stored one); otherwise makes the sections and writes a fresh file. A file
   // that exists but does not load leaves the tree as made and is not rewritten.
+  // A file that exists but cannot be read (no permission, a failing disk) gives
+  // the default sections, a line in the error log, and is never written over:
+  // what it holds is the user's, and a save would drop it.
   void Init();
-  // Writes the whole tree to the settings file; false when that failed.
+  // Writes the whole tree to the settings file; false when that failed, and
+  // false without writing while the file could not be read.
   bool Save();
   std::string FileName();
+  // The system's error code of reading the existing file; 0 when it was read or absent.
+  std::uint32_t ReadError() const { return FReadErr; }
+  // Tells the user, once, in a box, that the file could not be read and that the
+  // program runs on its defaults; does nothing when the file was read. Called by
+  // the program once it can show a box.
+  void TellUnreadable();
+
+ private:
+  std::uint32_t FReadErr = 0;
+  bool FTold = false;
 };
 
 TApplicSets* NewApplicSets(std::string_view name);

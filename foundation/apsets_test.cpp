@@ -9,6 +9,10 @@
 #include <memory>
 #include <sstream>
 
+#include "foundation/cp1251.h"
+#include "foundation/files.h"
+#include "foundation/msgbox.h"
+
 namespace {
 
 const std::string kFresh = "DEMO.{\r\nGENERAL.APLNAME=Demo\r\nGENERAL.{\r\n}\r\nSYS.{\r\n}\r\nPROG.{\r\n}\r\n}";
@@ -91,6 +95,53 @@ TEST_F(Settings, FailedSaveIsReportedAndWithoutFolderTheCurrentFolderServes) {
   EXPECT_EQ(here->FileName(), "Demo.ink");
   EXPECT_EQ(Read(), kFresh);
   std::filesystem::current_path(old);
+}
+
+// A file that is there but cannot be read (as for a user without read
+// permission) holds settings the program never saw: it runs on defaults, says
+// so once, and never writes over the file.
+TEST_F(Settings, AFileThatCannotBeReadIsNeverWrittenOverAndTheUserIsToldOnce) {
+  {
+    auto first = Open();
+    first->Sys()->SetValueNN("level", 3);
+    ASSERT_TRUE(first->Save());
+  }
+  const std::string kept = Read();
+  setenv("BRENMOOR_ROOT", dir_.c_str(), 1);
+  std::filesystem::create_directories(dir_ / "Vontel/Zuv/SYS");
+  auto boxes = std::make_shared<RecordingBoxes>();
+  SetMesBoxProvider(boxes);
+  const std::string file = file_.string();
+  SetFileFault([file](FileOp op, const std::string& path) { return op == FileOp::Open && path == file ? 5u : 0u; });
+  auto sets = Open();
+  EXPECT_EQ(sets->ReadError(), 5u);
+  EXPECT_EQ(sets->OutS(), kFresh) << "the defaults";
+  sets->Sys()->SetValueNN("level", 4);
+  EXPECT_FALSE(sets->Save());
+  sets->TellUnreadable();
+  sets->TellUnreadable();
+  SetFileFault(nullptr);
+  EXPECT_FALSE(sets->Save()) << "readable again, the file still holds what this tree never loaded";
+  EXPECT_EQ(Read(), kept);
+  std::ifstream log(dir_ / "Vontel/Zuv/SYS/errors.txt", std::ios::binary);
+  std::stringstream lines;
+  lines << log.rdbuf();
+  const std::string said = cp1251::Utf8To1251("Файл настроек не читается: ") + file + "\r\n" +
+                           cp1251::Utf8To1251("Ошибка [5]: ");
+  EXPECT_NE(lines.str().find("TApplicSets.Init: " + said), std::string::npos) << lines.str();
+  ASSERT_EQ(boxes->Boxes().size(), 1u);
+  EXPECT_EQ(boxes->Boxes()[0].text.rfind(said, 0), 0u) << boxes->Boxes()[0].text;
+  EXPECT_EQ(boxes->Boxes()[0].caption, cp1251::Utf8To1251("Настройки"));
+  EXPECT_EQ(boxes->Boxes()[0].style & MB_ICONMASK, MB_ICONWARNING);
+  // Read at the next start, it loads and saves as ever, and nothing is told.
+  auto again = Open();
+  EXPECT_EQ(again->ReadError(), 0u);
+  EXPECT_EQ(again->Sys()->GetValueNN("level"), 3);
+  EXPECT_TRUE(again->Save());
+  again->TellUnreadable();
+  EXPECT_EQ(boxes->Boxes().size(), 1u);
+  SetMesBoxProvider(nullptr);
+  unsetenv("BRENMOOR_ROOT");
 }
 
 TEST(SettingsFolder, UnderTheLocalApplicationDataFolder) {

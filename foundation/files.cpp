@@ -31,7 +31,7 @@ constexpr off_t kWriterByte = kShareBase;
 constexpr off_t kDenyWriteByte = kShareBase + 1;
 
 std::mutex gFaultMu;
-std::function<std::uint32_t(FileOp)> gFault;
+FileFaultFn gFault;
 std::atomic<bool> gFaultSet{false};
 
 bool Fail(std::uint32_t err) {
@@ -95,7 +95,7 @@ int OpenOrCreate(const std::string& os, int access, bool create, bool& existed) 
 bool OpenFile(FHANDLE& h, const std::string& path, std::uint32_t& err, OpenMode mode) {
   h = kBadHandle;
   std::string os;
-  if ((err = FileFault(FileOp::Open)) != 0 || !OsPath(path, os, err)) return Fail(err);
+  if ((err = FileFault(FileOp::Open, path)) != 0 || !OsPath(path, os, err)) return Fail(err);
   bool reader = mode == OpenMode::ReadOnly;
   bool existed = false;
   int fd = OpenOrCreate(os, reader ? O_RDONLY : O_RDWR, mode == OpenMode::Create || mode == OpenMode::Any, existed);
@@ -122,16 +122,21 @@ bool OpenFile(FHANDLE& h, const std::string& path, std::uint32_t& err, OpenMode 
 
 }  // namespace
 
-void SetFileFault(std::function<std::uint32_t(FileOp)> fault) {
+void SetFileFault(FileFaultFn fault) {
   std::lock_guard<std::mutex> lock(gFaultMu);
   gFaultSet = static_cast<bool>(fault);
   gFault = std::move(fault);
 }
 
-std::uint32_t FileFault(FileOp op) {
+void SetFileFault(std::function<std::uint32_t(FileOp)> fault) {
+  if (!fault) return SetFileFault(FileFaultFn());
+  SetFileFault(FileFaultFn([fault = std::move(fault)](FileOp op, const std::string&) { return fault(op); }));
+}
+
+std::uint32_t FileFault(FileOp op, const std::string& path) {
   if (!gFaultSet) return 0;
   std::lock_guard<std::mutex> lock(gFaultMu);
-  std::uint32_t err = gFault ? gFault(op) : 0;
+  std::uint32_t err = gFault ? gFault(op, path) : 0;
   if (err != 0) SetSysLastError(err);
   return err;
 }

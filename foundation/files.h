@@ -90,8 +90,13 @@ long SysWrite(int fd, const void* buf, std::size_t n);
 
 // Test seam: when set, the function is asked before every open, read and write
 // of this layer (and the exact-count pipe transfers); a nonzero answer makes the
-// call fail with that error number. An empty function removes the seam.
+// call fail with that error number. The second form also gets the name an open
+// was given (empty for reads, writes and pipes), so that one file can fail
+// alone. An empty function removes the seam.
 enum class FileOp { Open, Read, Write };
+using FileFaultFn = std::function<std::uint32_t(FileOp, const std::string& path)>;
+void SetFileFault(FileFaultFn fault);
 void SetFileFault(std::function<std::uint32_t(FileOp)> fault);
+inline void SetFileFault(std::nullptr_t) { SetFileFault(FileFaultFn()); }
 // Asks the seam; 0 when the call may go ahead (sets the last error otherwise).
-std::uint32_t FileFault(FileOp op);
+std::uint32_t FileFault(FileOp op, const std::string& path = {});

@@ -208,6 +208,9 @@ class TObjeList : public TXList {
   bool LoadFromStri(std::string_view text) { return LoadFromX(text.data(), text.size()); }
   // False, with the tree unchanged, for a missing, empty or unreadable file.
   bool LoadFromFile(const std::string& path);
+  // The same; readErr tells an unreadable file (the system's error code) from
+  // one that was read, empty or not (0).
+  bool LoadFromFile(const std::string& path, std::uint32_t& readErr);
 
   void* Owner() const { return FOwner; }
   void SetOwner(void* owner) { FOwner = owner; }

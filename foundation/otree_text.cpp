@@ -74,10 +74,20 @@ bool TObjeList::SaveToFile(const std::string& path) {
 }
 
 bool TObjeList::LoadFromFile(const std::string& path) {
+  std::uint32_t ignored = 0;
+  return LoadFromFile(path, ignored);
+}
+
+bool TObjeList::LoadFromFile(const std::string& path, std::uint32_t& readErr) {
   Guard g(*this);
+  readErr = 0;
   if (!FileExist(path)) return false;
   CFIMEM m;
-  if (!OpenCFIMEM(path, m, 0)) return false;
+  if (!OpenCFIMEM(path, m, 0)) {
+    // An empty file opens and has nothing to map: it was read.
+    if (m.err != 0 || m.z != 0) readErr = m.e;
+    return false;
+  }
   const bool ok = LoadFromX(static_cast<const char*>(m.b), static_cast<std::size_t>(m.z));
   CloseCFIMEM(m);
   return ok;

@@ -129,6 +129,7 @@ void TFormMAIN::DoCreate() {
 void TFormMAIN::StartMainWindow() {
   ResetMainWindow();
   Show();
+  if (FSets) static_cast<TApplicSets*>(FSets)->TellUnreadable();
   OpenListWindow(0);
 }
 

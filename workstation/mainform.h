@@ -4,7 +4,8 @@
 //
 //   auto* f = new TFormMAIN(nullptr, app.Sets, install);   // controls, menu, design values
 //   Application->SetMainForm(f);
-//   f->StartMainWindow();     // signed out: panel shown, menu hidden, step 3 shown
+//   f->StartMainWindow();     // signed out: panel shown, menu hidden, step 3 shown;
+//                             // a box when the settings file could not be read
 //   Application->Run();       // until the window closes
 //   delete f;                 // closes the connection still open
 //

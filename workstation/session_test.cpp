@@ -1,12 +1,17 @@
-// Signing out and ending the program with list windows open, on turvsqld with
-// the demo data: every window goes whole before the connection does, and the
-// supplier signs in again and works on.
+// The supplier's session on turvsqld with the demo data: signing out and
+// ending the program with list windows open (every window goes whole before
+// the connection does, and the supplier signs in again and works on), and a
+// settings file the program cannot read.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <vector>
 
 #include "foundation/apsets.h"
+#include "foundation/files.h"
 #include "platform/vcl/menus.h"
 #include "workstation/mainform.h"
 #include "workstation/viewbuy.h"
@@ -15,7 +20,7 @@
 
 namespace {
 
-class SignOutTest : public WsServerTest {
+class SessionTest : public WsServerTest {
  protected:
   static void SetUpTestSuite() { setenv("QT_QPA_PLATFORM", "offscreen", 1); }
   void SetUp() override {
@@ -84,7 +89,7 @@ class SignOutTest : public WsServerTest {
 
 const std::vector<std::vector<int>> kOpenSets = {{1}, {2}, {3}, {4}, {5}, {1, 2, 3, 4, 5}};
 
-TEST_F(SignOutTest, SignOutClosesEveryListWindowBeforeTheConnectionAndTheSupplierSignsInAgain) {
+TEST_F(SessionTest, SignOutClosesEveryListWindowBeforeTheConnectionAndTheSupplierSignsInAgain) {
   NewMainWindow();
   for (const auto& kinds : kOpenSets) {
     SCOPED_TRACE(kinds.size() == 1 ? kinds[0] : 0);
@@ -107,7 +112,7 @@ TEST_F(SignOutTest, SignOutClosesEveryListWindowBeforeTheConnectionAndTheSupplie
   EXPECT_TRUE(boxes_->Boxes().empty());
 }
 
-TEST_F(SignOutTest, AWindowThatRefusesToCloseKeepsTheSupplierSignedIn) {
+TEST_F(SessionTest, AWindowThatRefusesToCloseKeepsTheSupplierSignedIn) {
   NewMainWindow();
   SignIn();
   Open({1, 3});
@@ -124,7 +129,7 @@ TEST_F(SignOutTest, AWindowThatRefusesToCloseKeepsTheSupplierSignedIn) {
   EXPECT_FALSE(Connected);
 }
 
-TEST_F(SignOutTest, TheProgramEndsWithListWindowsOpen) {
+TEST_F(SessionTest, TheProgramEndsWithListWindowsOpen) {
   for (const auto& kinds : kOpenSets) {
     SCOPED_TRACE(kinds.size() == 1 ? kinds[0] : 0);
     NewMainWindow();
@@ -138,6 +143,28 @@ TEST_F(SignOutTest, TheProgramEndsWithListWindowsOpen) {
     EXPECT_FALSE(Connected);
     Application->ProcessMessages();
   }
+}
+
+// The settings file is there but cannot be read: one box at the start, and the
+// sign-in's save leaves the file as it was.
+TEST_F(SessionTest, ASettingsFileThatCannotBeReadIsToldOnceAndNeverWrittenOver) {
+  const std::string file = dir_ + "/Brenmoor.ink";
+  const std::string kept = "BRENMOOR.{\r\nGENERAL.APLNAME=Brenmoor\r\nGENERAL.{\r\n}\r\nPROG.OWN=mine\r\n}";
+  std::ofstream(file, std::ios::binary) << kept;
+  SetFileFault([file](FileOp op, const std::string& path) { return op == FileOp::Open && path == file ? 5u : 0u; });
+  sets_.reset(NewApplicSets("Brenmoor"));
+  NewMainWindow();
+  ASSERT_EQ(boxes_->Boxes().size(), 1u);
+  EXPECT_EQ(boxes_->Boxes()[0].caption, W("Настройки"));
+  SignIn();
+  f_->MI001->Click();
+  SignIn();
+  SetFileFault(nullptr);
+  EXPECT_EQ(boxes_->Boxes().size(), 1u);
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream now;
+  now << in.rdbuf();
+  EXPECT_EQ(now.str(), kept);
 }
 
 }  // namespace
