@@ -1,6 +1,7 @@
 // Field values to edit text and typed text back into fields.
 #include "toolkit/data/edconv.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -8,11 +9,42 @@
 #include <system_error>
 
 #include "foundation/codepages.h"
+#include "foundation/cp1251.h"
 #include "foundation/dates.h"
 #include "foundation/fieldtext.h"
+#include "foundation/msgbox.h"
+#include "platform/vcl/stdctrls.h"
 #include "toolkit/core/drawtext.h"
 
 namespace {
+
+// A 1251 byte that 866 holds: ASCII and the bytes the code-page table moves
+// (the Cyrillic letters, Ё, ё, № and the bullet). Every other byte would pass
+// unchanged and mean another character in 866.
+bool FitsDos(unsigned char b) {
+  char c = static_cast<char>(b);
+  WinToDosCh(c);
+  return b < 0x80 || static_cast<unsigned char>(c) != b;
+}
+
+// The look-alike of a 1251 byte that 866 lacks; empty when it has none.
+std::string_view LookAlike(unsigned char b) {
+  switch (b) {
+    case 0xAB: case 0xBB: case 0x84: case 0x93: case 0x94: return "\"";  // « » „ “ ”
+    case 0x91: case 0x92: case 0x82: return "'";                        // ‘ ’ ‚
+    case 0x96: case 0x97: case 0xAD: return "-";                        // – — soft hyphen
+    case 0x8B: return "<";                                              // ‹
+    case 0x9B: return ">";                                              // ›
+    case 0xA0: return " ";                                              // no-break space
+    case 0x88: return "EUR";                                            // €
+    case 0x85: return "...";                                            // …
+    case 0x99: return "TM";                                             // ™
+    case 0xA9: return "(C)";                                            // ©
+    case 0xAE: return "(R)";                                            // ®
+    case 0xB1: return "+-";                                             // ±
+    default: return {};
+  }
+}
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -117,4 +149,49 @@ bool EdTextToField(std::string_view text, const TEdField& f) {
     case fbtDaTi: return StoreParsed<BZDATIM>(text, f.fld, StrToMomX);
     default: return false;
   }
+}
+
+TEdFit EdFitTo866(std::string_view text, std::size_t maxLen, std::size_t caret) {
+  // What is left for the look-alikes longer than one character once every
+  // other character that stays has its place.
+  std::size_t base = 0;
+  for (unsigned char b : text)
+    if (FitsDos(b) || LookAlike(b).size() == 1) ++base;
+  std::size_t spare = maxLen == 0 ? std::string::npos : (maxLen > base ? maxLen - base : 0);
+  TEdFit r;
+  r.text.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (i == caret) r.caret = r.text.size();
+    const auto b = static_cast<unsigned char>(text[i]);
+    const std::string_view like = LookAlike(b);
+    if (FitsDos(b)) {
+      r.text += text[i];
+    } else if (like.size() == 1) {
+      r.text += like;
+    } else if (!like.empty() && like.size() <= spare) {
+      r.text += like;
+      if (spare != std::string::npos) spare -= like.size();
+    } else if (r.unfit.find(text[i]) == std::string::npos) {
+      r.unfit += text[i];
+    }
+  }
+  if (caret >= text.size()) r.caret = r.text.size();
+  return r;
+}
+
+bool EdFitTypedText(TCustomEdit& edit) {
+  if (!edit.Modified) return false;
+  const std::string typed = edit.Text();
+  const TEdFit fit = EdFitTo866(typed, static_cast<std::size_t>(edit.MaxLength()),
+                                static_cast<std::size_t>(std::max(edit.SelStart(), 0)));
+  if (fit.text == typed) return false;
+  edit.SetText(fit.text);
+  edit.Modified = true;
+  edit.SetSelStart(static_cast<int>(fit.caret));
+  if (!fit.unfit.empty()) {
+    std::string named;
+    for (char c : fit.unfit) named += (named.empty() ? "" : " ") + std::string(1, c);
+    MessageWarning("Поле не хранит эти символы, они убраны из текста: "_w + named, "Ввод текста"_w);
+  }
+  return true;
 }

@@ -8,7 +8,8 @@
 //
 // A field is its base type, its byte size (short strings: characters + 1) and
 // the address of its value; a long-string field (fbtLStr) is a std::string.
-// Texts are 1251 on the edit's side; short and long strings hold 866.
+// Texts are 1251 on the edit's side; short and long strings hold 866. What the
+// user types that 866 cannot hold is never changed silently (EdFitTypedText).
 //
 // Numbers are read strictly: blanks around them are dropped, then an optional
 // sign and decimal digits (with "." and an exponent for floating-point types);
@@ -42,3 +43,23 @@ bool EdFieldEmpty(const TEdField& f);
 bool EdTextToField(std::string_view text, const TEdField& f);
 // Stores 866 text into a short-string field, cut to its characters.
 void EdStoreShort(std::string_view dos, const TEdField& f);
+
+// Typed 1251 text made fit for a field that holds 866, which lacks « » — € and
+// more: each such character becomes its look-alike from one fixed table
+// (« » „ “ ” to '"', ‘ ’ ‚ to "'", — – and the soft hyphen to "-", € to "EUR",
+// … to "...", ™ © ® to "TM" "(C)" "(R)", ± to "+-", ‹ › to "<" ">", the
+// no-break space to " "); a character without one, or whose look-alike would
+// take the text past maxLen (0: no limit), is taken out and named in unfit
+// (each once, in order). caret, a place in text, moves with its characters.
+struct TEdFit {
+  std::string text, unfit;
+  std::size_t caret = 0;
+};
+TEdFit EdFitTo866(std::string_view text, std::size_t maxLen, std::size_t caret);
+
+class TCustomEdit;
+// What every edit bound to 866 text runs when the user changed its text: the
+// fit above, put back into the edit with the caret where the user left it, and
+// a warning box naming the characters that had no place. Text set by code is
+// left alone. True when the text changed (the edit's change ran again).
+bool EdFitTypedText(TCustomEdit& edit);

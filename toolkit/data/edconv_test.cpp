@@ -112,6 +112,72 @@ TEST(EdConv, RoundTripOfEveryCyrillicLetterMatchesPythonCodecs) {
   EXPECT_EQ(DosToWinStr(EdFieldText({fbtStrn, 80, f}, 0, 0)), win);
 }
 
+// Typed text for an 866 field: what the code page lacks takes its look-alike
+// or is named, never a byte that means another character there.
+TEST(EdConv, TypedTextTakesLookAlikesAndNamesWhatHasNone) {
+  struct FitCase {
+    const char* typed;  // UTF-8
+    std::size_t maxLen, caret;
+    const char* text;   // UTF-8
+    const char* unfit;  // UTF-8
+    std::size_t caretAfter;
+  };
+  const FitCase cases[] = {
+      {"«Здоровье» — 3 €", 0, 0, "\"Здоровье\" - 3 EUR", "", 0},
+      {"„a“ ‚b‘ c’ ”", 0, 0, "\"a\" 'b' c' \"", "", 0},
+      {"a–b\u00ADc\u00A0d ‹e› …", 0, 0, "a-b-c d <e> ...", "", 0},
+      {"™©®±", 0, 0, "TM(C)(R)+-", "", 0},
+      {"§a‰§b†", 0, 0, "ab", "§‰†", 0},
+      {"Ёё№•Жж", 0, 0, "Ёё№•Жж", "", 0},
+      {"", 0, 0, "", "", 0},
+      {"ab€", 4, 3, "ab", "€", 2},     // EUR would pass the field's four characters
+      {"ab€", 5, 3, "abEUR", "", 5},
+      {"€€", 4, 0, "EUR", "€", 0},     // the first look-alike takes the room
+      {"«x»", 3, 3, "\"x\"", "", 3},  // one character for one keeps any length
+      {"a«b", 0, 2, "a\"b", "", 2},
+      {"€x", 0, 1, "EURx", "", 3},
+      {"§x", 0, 1, "x", "§", 0},
+  };
+  for (const FitCase& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const TEdFit r = EdFitTo866(cp1251::Utf8To1251(c.typed), c.maxLen, c.caret);
+    EXPECT_EQ(r.text, cp1251::Utf8To1251(c.text));
+    EXPECT_EQ(r.unfit, cp1251::Utf8To1251(c.unfit));
+    EXPECT_EQ(r.caret, c.caretAfter);
+  }
+}
+
+// Every byte alone, against Python's codecs: a byte that stays is one whose
+// character 866 has at the byte the conversion writes (the bullet excepted,
+// which the system keeps as 866's small square); any other becomes ASCII or is named.
+TEST(EdConv, EveryByteThatStaysIsTheSameCharacterIn866) {
+  const std::string cmd =
+      "/usr/bin/python3 -c \"import sys\n"
+      "for b in range(256):\n"
+      "  try: sys.stdout.write(bytes([b]).decode('cp1251').encode('cp866').hex())\n"
+      "  except Exception: sys.stdout.write('--')\n\"";
+  std::string want;
+  if (FILE* p = ::popen(cmd.c_str(), "r")) {
+    char buf[1024];
+    while (std::fgets(buf, sizeof buf, p)) want += buf;
+    ::pclose(p);
+  }
+  ASSERT_EQ(want.size(), 512u);
+  for (int b = 0; b < 256; ++b) {
+    SCOPED_TRACE(b);
+    const std::string one(1, static_cast<char>(b));
+    const TEdFit r = EdFitTo866(one, 0, 0);
+    if (r.text == one) {
+      if (b == 0x95) continue;
+      const std::string dos = WinToDosStr(one);
+      EXPECT_EQ(Hex(dos.data(), 1), want.substr(static_cast<std::size_t>(b) * 2, 2));
+    } else {
+      EXPECT_TRUE(r.unfit == one || (r.unfit.empty() && !r.text.empty()));
+      for (char c : r.text) EXPECT_LT(static_cast<unsigned char>(c), 0x80);
+    }
+  }
+}
+
 TEST(EdConv, EmptyMeansAZeroLengthOrAllZeroBytesOfTheType) {
   std::uint8_t rec[8] = {0, 0, 0, 0, 9, 9, 9, 9};
   EXPECT_TRUE(EdFieldEmpty({fbtLint, 0, rec}));  // the bytes after the value do not count

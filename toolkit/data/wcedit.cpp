@@ -269,6 +269,11 @@ void TWCEdit::Own(TWinControl* c, TWCEdit** owner) {
 
 const FIPRA* TWCEdit::Field() const { return FVCol ? FVCol->FFipa : nullptr; }
 
+bool TWCEdit::TakesText() const {
+  const FIPRA* f = Field();
+  return f && (f->tfbs == fbtStrn || !Parsed(static_cast<FINBAT>(f->tfbs)));
+}
+
 bool TWCEdit::Start() {
   TWinControl* c = Control();
   auto fail = [&](const std::string& text, const std::string& caption) {
@@ -462,6 +467,11 @@ void PlaceOn(TWinControl* c, TWGrid* host, bool onParent, int l, int t, int r, i
 }
 
 }  // namespace
+
+void TWCText::Change() {
+  TWCKeyed::Change();
+  if (FCOwn && FCOwn->TakesText()) EdFitTypedText(*this);
+}
 
 TWTextEdit::TWTextEdit(TWGrid* par, TWGrid* host, TColumn* hostCol, TColumn* valCol)
     : TWCEditOn(par, host, hostCol, valCol) {

@@ -72,6 +72,8 @@ class TWCEdit {
   // Closes without saving (Esc, leaving the control); msg: post 1032 when freed.
   void Discard(bool msg);
   virtual TWinControl* Control() const = 0;
+  // The field takes text, which goes to the record and the server in 866.
+  bool TakesText() const;
 
   TWGrid* FPar;
   TWGrid* FOwnGrid;
@@ -123,6 +125,9 @@ class TWCKeyed : public Base {
 class TWCText : public TWCKeyed<TMaskEdit> {
  public:
   using TWCKeyed::TWCKeyed;
+  // Typed text for a text column is fitted to 866, which its literal and its
+  // record hold (EdFitTypedText).
+  void Change() override;
 };
 
 class TWCComb : public TWCKeyed<TComboBox> {

@@ -187,6 +187,8 @@ bool TWEdit::WriteBack(std::string_view text) {
 
 void TWEdit::ValueChanged(TControl*) {
   if (!Ffld) return;
+  // A password passes as typed: no look-alike may change a text no one sees.
+  if ((Ffbt == fbtStrn || Ffbt == fbtLStr) && !PasswordSymb() && EdFitTypedText(*this)) return;
   WriteBack(Text());
   if ((FEmptyText.empty() || !FEmpty) && FGridObj && !FGridLikeField.empty()) UpdateLikeFilter();
   if (FChangeValue) FChangeValue(this);

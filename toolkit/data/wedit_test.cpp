@@ -14,10 +14,12 @@
 
 #include "foundation/codepages.h"
 #include "foundation/cp1251.h"
+#include "foundation/msgbox.h"
 #include "testing/testpng.h"
 #include "toolkit/core/wlabel.h"
 #include "toolkit/data/boundtest.h"
 #include "toolkit/data/edtest.h"
+#include "toolkit/data/wlookup.h"
 
 namespace {
 
@@ -176,6 +178,55 @@ TEST_F(WEditTest, TypedTextIsWrittenBackByTheFieldsType) {
   EXPECT_EQ(e->Text(), "Ёлкин"_w);
   e->SetText("Ёжиков"_w);
   EXPECT_EQ(std::string(name + 1, static_cast<std::uint8_t>(name[0])), WinToDosStr("Ёжиков"_w));
+}
+
+// Typed text that the 866 field cannot hold shows its look-alikes in the edit
+// before anything is stored; what has none is named in a box and taken out.
+// The plain edit and the lookup edit, over short and long strings.
+TEST_F(WEditTest, TypedTextThe866FieldLacksShowsItsLookAlikesOrIsNamed) {
+  auto boxes = std::make_shared<RecordingBoxes>();
+  SetMesBoxProvider(boxes);
+  TWEdit* edits[] = {Edit("ED"), TWGuider::CreateX("GD", form_, form_, "", "")};
+  for (TWEdit* e : edits) {
+    SCOPED_TRACE(e->Name());
+    char name[21] = {}, key[21] = {};
+    e->SetDataPointer(fbtStrn, 20, name, key);
+    auto held = [&](const char* f) { return DosToWinStr(std::string(f + 1, static_cast<std::uint8_t>(f[0]))); };
+    e->TextFromFace("«Здоровье» — 3 €"_w);  // as the user typed it
+    EXPECT_EQ(e->Text(), "\"Здоровье\" - 3 EUR"_w);
+    EXPECT_EQ(held(name), e->Text());
+    EXPECT_EQ(held(key), e->Text());
+    EXPECT_TRUE(e->Modified);
+    EXPECT_TRUE(boxes->Boxes().empty());
+    e->TextFromFace("x§y‰"_w);
+    EXPECT_EQ(e->Text(), "xy");
+    EXPECT_EQ(held(name), "xy");
+    ASSERT_EQ(boxes->Boxes().size(), 1u);
+    EXPECT_EQ(boxes->Boxes()[0].text, "Поле не хранит эти символы, они убраны из текста: § ‰"_w);
+    // A look-alike never takes the text past the field.
+    e->TextFromFace("0123456789012345678€"_w);
+    EXPECT_EQ(held(name), "0123456789012345678");
+    EXPECT_EQ(boxes->Boxes().size(), 2u);
+    std::string note;
+    e->SetDataPointer(fbtLStr, 0, &note, nullptr);
+    e->TextFromFace("…€"_w);
+    EXPECT_EQ(note, "...EUR");
+    // A password passes as typed; a number field takes no text at all.
+    e->SetPasswordSymb('*');
+    e->SetDataPointer(fbtStrn, 20, name, nullptr);
+    e->TextFromFace("5€"_w);
+    EXPECT_EQ(e->Text(), "5€"_w);
+    e->SetPasswordSymb(0);
+    std::int32_t n = 7;
+    e->SetDataPointer(fbtLint, 0, &n, nullptr);
+    e->TextFromFace("«8»"_w);
+    EXPECT_EQ(e->Text(), "«8»"_w);
+    EXPECT_EQ(n, 7);
+    EXPECT_EQ(boxes->Boxes().size(), 2u);
+    boxes = std::make_shared<RecordingBoxes>();
+    SetMesBoxProvider(boxes);
+  }
+  SetMesBoxProvider(nullptr);
 }
 
 TEST_F(WEditTest, TheHintShowsWhileTheValueIsEmptyAndNeverReachesTheField) {

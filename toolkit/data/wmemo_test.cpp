@@ -144,12 +144,13 @@ TEST_F(WMemoNyr, TheTextOfTheRowByKeyIsLoadedAndAChangedTextSaved) {
   TWMemo* m = Memo(2, conn_);
   EXPECT_EQ(m->SourceSelect(), "select Note from GOODS");
   EXPECT_EQ(m->Text(), "note 2");
-  m->SetText("Новый текст\r\nвторая строка"_w);
+  // The memo's text is 1251 through to the server: « » — € stay as typed.
+  m->SetText("Новый «текст» — 3 €\r\nвторая строка"_w);
   form_->FAClosedResult = new bool(true);
   form_->UpdateMemoValues();
   delete form_->FAClosedResult;
   form_->FAClosedResult = nullptr;
-  EXPECT_EQ(Stored(2), "Новый текст\r\nвторая строка"_w);
+  EXPECT_EQ(Stored(2), "Новый «текст» — 3 €\r\nвторая строка"_w);
   EXPECT_EQ(Stored(1), "note 1");
   EXPECT_TRUE(boxes_->Boxes().empty());
 }
