@@ -332,6 +332,34 @@ std::uint8_t CheckingSender(std::int32_t& db, const ShortStr& group, const Short
   return SendServerCommand(db, group, command, params, wait);
 }
 
+// What the user types that the record's code page lacks is saved as the
+// look-alikes the edit showed; what has none is named in a box and left out.
+TEST_F(BuyerCardTest, TypedTextIsSavedAsTheCardShowedIt) {
+  TEDITCLN* card = Open(5);
+  struct Case {
+    TWEdit* edit;
+    const char* column;
+    const char *typed, *saved;
+  };
+  const Case cases[] = {
+      {card->EDSLULCOD, "SLULCOD", "K–1 «A»", "K-1 \"A\""},
+      {card->EDSLULNAM, "SLULNAM", "«Здоровье» — 3 €", "\"Здоровье\" - 3 EUR"},
+      {card->EDSLULINN, "SLULINN", "7701 № 5", "7701 № 5"},
+      {card->EDSLKAD, "SLKAD", "K-5…", "K-5..."},
+      {card->EDSLFADR, "SLFADR", "ул. Лесная § 5", "ул. Лесная  5"},
+  };
+  for (const Case& c : cases) {
+    c.edit->TextFromFace(W(c.typed));
+    EXPECT_EQ(c.edit->Text(), W(c.saved)) << c.column;
+  }
+  ASSERT_EQ(boxes_->Boxes().size(), 1u);
+  EXPECT_EQ(boxes_->Boxes()[0].text, W("Поле не хранит эти символы, они убраны из текста: §"));
+  EXPECT_TRUE(Close(card, {IDYES}));
+  delete card;
+  for (const Case& c : cases)
+    EXPECT_EQ(Query(std::string("select ") + c.column + " from LISTCLTSELBas where Kyy=5")[0][0].s, c.saved);
+}
+
 TEST_F(BuyerCardTest, NoSendsNothingAndCancelKeepsTheEdits) {
   TEDITCLN* card = Open(3);
   Type(card->EDSLKAD, "K-002-longer");

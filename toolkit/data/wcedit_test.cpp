@@ -81,6 +81,33 @@ TEST_F(CellSrv, ACommitSendsTheParsedValue) {
   EXPECT_TRUE(boxes_->Boxes().empty());
 }
 
+// Typed as the user types: the text column's editor shows the look-alikes at
+// once, and the UPDATE carries them; what has none is named and left out.
+TEST_F(CellSrv, TypedTextTheRecordCannotHoldShowsItsLookAlikesBeforeTheCommit) {
+  TWGrid* g = Goods();
+  g->EditOnClick(SlotOf(g, "NAME"));
+  auto* ed = dynamic_cast<TWTextEdit*>(g->FCellEd.get());
+  ASSERT_NE(ed, nullptr);
+  ed->FEdit->TextFromFace("«Чай» — 3 €§"_w);
+  EXPECT_EQ(ed->GetText(), "\"Чай\" - 3 EUR"_w);
+  ASSERT_EQ(boxes_->Boxes().size(), 1u);
+  EXPECT_EQ(boxes_->Boxes()[0].text, "Поле не хранит эти символы, они убраны из текста: §"_w);
+  ed->KeyCode(13);
+  Application->ProcessMessages();
+  EXPECT_EQ(g->FCellEd, nullptr);
+  ASSERT_FALSE(Statements().empty());
+  EXPECT_EQ(Statements().back(), WinToDosStr("update GOODS set NAME='\"Чай\" - 3 EUR' where ID=1"_w));
+  EXPECT_EQ(DosToWinStr(Cell(g, "NAME")), "\"Чай\" - 3 EUR"_w);
+  // A number column's editor leaves what is typed to its check.
+  g->EditOnClick(SlotOf(g, "PRICE"));
+  auto* price = dynamic_cast<TWTextEdit*>(g->FCellEd.get());
+  ASSERT_NE(price, nullptr);
+  price->FEdit->TextFromFace("€1"_w);
+  EXPECT_EQ(price->GetText(), "€1"_w);
+  price->KeyCode(27);
+  Application->ProcessMessages();
+}
+
 TEST_F(CellSrv, ValuesThatDoNotParseKeepTheEditorOpen) {
   TWGrid* g = Goods();
   for (const auto& [col, typed] : std::vector<std::pair<std::string, std::string>>{
