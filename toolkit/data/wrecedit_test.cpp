@@ -8,6 +8,7 @@
 #include "foundation/errtext.h"
 #include "toolkit/data/gridnyrtest.h"
 #include "toolkit/data/gridtest.h"
+#include "toolkit/data/wcedit.h"
 #include "toolkit/data/wgridsql.h"
 #include "toolkit/data/wrecedit.h"
 
@@ -17,15 +18,18 @@ const std::string kGoods = "select ID, NAME, PRICE, W, D, OK from GOODS order by
 
 std::int32_t IdAt(const void* rec) { return IdOf(rec); }
 
-// Types text into the value cell of the row of field fld and commits it.
-void Put(TRecEditor& e, std::string_view fld, std::string_view text) {
+// Puts text into the value cell of the row of field fld (as the user types it
+// when typed) and commits it.
+void Put(TRecEditor& e, std::string_view fld, std::string_view text, bool typed = false) {
   const auto rows = e.Rows();
   for (std::size_t i = 0; i < rows.size(); ++i)
     if (rows[i].fld == fld) e.GRID->FCurr = static_cast<std::int32_t>(i) + 1;
   e.GRID->FcoRecord = nullptr;
   CallEditor(*e.GRID, e.GRID->GColumnName("VAL"));
   ASSERT_NE(e.GRID->FCellEd, nullptr) << fld;
-  e.GRID->FCellEd->SetText(text);
+  auto* cell = dynamic_cast<TWTextEdit*>(e.GRID->FCellEd.get());
+  if (typed && cell) cell->FEdit->TextFromFace(std::string(text));
+  else e.GRID->FCellEd->SetText(text);
   e.GRID->FCellEd->KeyCode(13);
   Application->ProcessMessages();
   ASSERT_EQ(e.GRID->FCellEd, nullptr);
@@ -76,6 +80,18 @@ TEST_F(RecSrv, EditSendsTheChangedFields) {
   EXPECT_EQ(Statements()[0], "update GOODS set NAME='O\\39Hara',W=17,D='NULL' where ID=2");
   EXPECT_EQ(e.FPosKey, 2);
   EXPECT_EQ(e.ModalResult(), mrOk);
+}
+
+// Typed text the record's code page lacks goes out as the look-alikes its cell showed.
+TEST_F(RecSrv, TypedTextIsSentAsItsLookAlikes) {
+  TWGrid* g = Goods();
+  TRecEditor e(g, ediUPDATE);
+  Put(e, "NAME", "«Чай» — €"_w, true);
+  EXPECT_EQ(DosToWinStr(e.Rows()[1].val), "\"Чай\" - EUR"_w);
+  EXPECT_TRUE(e.FixData());
+  ASSERT_EQ(Statements().size(), 1u);
+  EXPECT_EQ(Statements()[0], WinToDosStr("update GOODS set NAME='\"Чай\" - EUR' where ID=2"_w));
+  EXPECT_TRUE(boxes_->Boxes().empty());
 }
 
 TEST_F(RecSrv, CopyTakesTheRawValuesAndAppendOnlyTheTypedOnes) {
