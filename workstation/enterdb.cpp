@@ -153,7 +153,12 @@ void TEnterDB::CreateControls() {
                         .Int(7, 27));
 }
 
-REBOK TEnterDB::Result() const { return Recoded(FRec, [](std::string& s) { DosToWinK(s); }); }
+REBOK TEnterDB::Result() const {
+  REBOK r = Recoded(FRec, [](std::string& s) { DosToWinK(s); });
+  // The password goes as typed: its 866 copy cannot hold every character of 1251.
+  r.psw.assign(EDTPASSWORD->Text());
+  return r;
+}
 
 void TEnterDB::BTNCONNECTEvent() {
   LogsList();

@@ -15,6 +15,7 @@
 #include "foundation/errtext.h"
 #include "foundation/sysinfo.h"
 #include "platform/vcl/menus.h"
+#include "server/users.h"
 #include "testing/testpng.h"
 #include "workstation/connsets.h"
 #include "workstation/mainform.h"
@@ -181,13 +182,16 @@ class ListWindow : public TWForm {
     SetFormStyle(fsMDIChild);
     ++open;
   }
-  ~ListWindow() override { --open; }
+  ~ListWindow() override {
+    --open;
+    connectedAtFree.push_back(CurrentConnection != 0);
+  }
   void DoClose(TCloseAction& action) override {
     connectedAtClose.push_back(CurrentConnection != 0);
     TWForm::DoClose(action);
   }
   static inline int open = 0;
-  static inline std::vector<bool> connectedAtClose;
+  static inline std::vector<bool> connectedAtClose, connectedAtFree;
 };
 
 TEST_F(SignedInTest, SigningOutClosesTheListWindowsAndTheConnection) {
@@ -204,12 +208,14 @@ TEST_F(SignedInTest, SigningOutClosesTheListWindowsAndTheConnection) {
   Application->ProcessMessages();
   EXPECT_EQ(ListWindow::open, 0);
   EXPECT_EQ(ListWindow::connectedAtClose, std::vector<bool>(2, true)) << "the windows close before the connection";
+  EXPECT_EQ(ListWindow::connectedAtFree, std::vector<bool>(2, true)) << "and are freed before it";
   EXPECT_EQ(CurrentConnection, 0);
   EXPECT_TRUE(f_->PNAUTOR->Visible());
   EXPECT_FALSE(f_->MI01->Visible());
   EXPECT_EQ(f_->STATUSBAR->Panel(3)->Text(), W("Соединение закрыто"));
   // Closing the main window closes its list windows first, its connection last.
   ListWindow::connectedAtClose.clear();
+  ListWindow::connectedAtFree.clear();
   SignIn("supplier1", kSupplier1Password);
   f_->MI01->Click();
   f_->Close();
@@ -220,7 +226,37 @@ TEST_F(SignedInTest, SigningOutClosesTheListWindowsAndTheConnection) {
   Application->ProcessMessages();
   EXPECT_EQ(CurrentConnection, 0);
   EXPECT_EQ(ListWindow::open, 0);
+  EXPECT_EQ(ListWindow::connectedAtFree, std::vector<bool>{true});
   SetListWindowMaker(1, nullptr);
+}
+
+// An account whose password holds characters that code page 866 lacks.
+class OddPasswordTest : public SignedInTest {
+ protected:
+  void SetUpData(TSqlStore& store) override {
+    SignedInTest::SetUpData(store);
+    std::int32_t err = 0;
+    ASSERT_TRUE(store.Run("insert into ListLICBas (Kyy, Num, Pas, TypLIC, fur, pCLT, pUL, dsb) "
+                          "values (20, 'odd', '', 0, 0, 100, 5, 0)",
+                          {}, err));
+    ASSERT_TRUE(TUserStore(store, 1000).SetAccountPassword(20, kOdd, err)) << err;
+  }
+  static constexpr const char* kOdd = "«Чай» — 5€";
+};
+
+// The dialog's password edit is bound to the record's 866 copy like its other
+// edits, yet the password reaches the connect as typed.
+TEST_F(OddPasswordTest, TheDialogsPasswordGoesAsTyped) {
+  SetConnServerName(sets_.get(), "TurvSQL(TCPIP)");
+  SetConnAutoLogin(sets_.get(), true);
+  OnDialog([](TEnterDB& d) {
+    d.EDTPASSWORD->TextFromFace(W(kOdd));
+    EXPECT_EQ(d.EDTPASSWORD->Text(), W(kOdd)) << "a password takes no look-alikes";
+    SimulateClick(d.BTNCONNECT, 5, 5, 5, 5);
+  });
+  SignIn("odd", kOdd);
+  EXPECT_EQ(f_->Auth().FSELID, 100);
+  EXPECT_TRUE(boxes_->Boxes().empty());
 }
 
 }  // namespace
