@@ -619,6 +619,8 @@ TEST_F(CursorTest, CountOfEveryShapeOfSelect) {
       {"select ID, NAME, PRICE from GOODS where ID < 4;", 3},
       {"select ID, upper(NAME) as NAME, PRICE * 2 as PRICE from GOODS where ID <= 20 order by ID", 20},
       {"select ID, NAME, PRICE from GOODS where ID < 0 order by ID", 0},
+      {"select ID, NAME as \"order by\", PRICE from GOODS where ID < 6 order by ID -- the end", 5},
+      {"select ID, NAME, PRICE from GOODS where ID in (select ID from GOODS order by ID desc limit 3) order by ID", 3},
   };
   for (const auto& [sel, rows] : cases) EXPECT_EQ(Count(*a_, sel), rows) << sel;
 }
