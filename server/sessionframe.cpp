@@ -78,7 +78,8 @@ bool TSession::DoFrame(const RSVHDR& rq) {
         break;
       default: return SendHeader(reply);  // kinds the client answers itself
     }
-    if (!CodeFrame(*cur, to, plain, rq.cmd, frameReply_, err)) return reply.err = err ? err : kErrFrame, SendHeader(reply);
+    if (!CodeFrame(*cur, to, plain, rq.cmd, frameReply_, err))
+      return reply.err = err ? err : kErrFrame, SendHeader(reply);
     f = to;
   }
   ahead_.cursor = 0;
