@@ -1,6 +1,8 @@
 // Our client against PostgreSQL's libpq on loopback, in one run, the sides
 // taking turns: the time to open a cursor over a 1,000,000-row table and fetch
-// its first frame of 40 rows (against DECLARE CURSOR and FETCH 40), rows per
+// its first frame of 40 rows (against DECLARE CURSOR and FETCH 40), the same
+// with the cursor's count first, as a list window opens (against SELECT
+// count(*) before them), rows per
 // second of a full frame-wise fetch through the flat routines (turvsqld
 // in-process) against a libpq cursor fetched in frames of the same size, and
 // the round trip of one small request against libpq's "SELECT 1".
@@ -68,9 +70,11 @@ struct Ours {
     return c;
   }
 
-  // Opens the cursor and reads its first frame of kFirstPage rows.
-  void FirstPage() {
+  // Opens the cursor, counts it when asked (a list window does, for its
+  // scroll bar) and reads its first frame of kFirstPage rows.
+  void FirstPage(int counted = 0) {
     std::int32_t c = Open(), err = 0, n = 0;
+    if (counted && ZuvCountCursor(c, err) != counted) Fail("count " + std::to_string(err));
     if (!ZuvFrameInit(c, err, kFirstPage, n) || !ZuvFrameFill(c, err, 1)) Fail("frame " + std::to_string(err));
     const auto* head = static_cast<const unsigned char*>(ZuvFrameHead(c, err));
     if (!head || GetI32(head) != kFirstPage) Fail("first page");
@@ -126,7 +130,12 @@ struct Peer {
     return want == PGRES_TUPLES_OK ? r : nullptr;
   }
 
-  void FirstPage() {
+  void FirstPage(int counted = 0) {
+    if (counted) {
+      PGresult* r = Exec("select count(*) from goods", PGRES_TUPLES_OK);
+      if (std::atoi(PQgetvalue(r, 0, 0)) != counted) Fail("count");
+      PQclear(r);
+    }
     Exec("begin");
     Exec(std::string("declare c no scroll cursor for ") + kSelect);
     PGresult* r = Exec("fetch " + std::to_string(kFirstPage) + " from c", PGRES_TUPLES_OK);
@@ -164,7 +173,7 @@ struct Peer {
 // the machine's load falls on both: seconds to the first page, rows per second
 // of a scan, microseconds of a round trip.
 struct Figures {
-  double firstOpen = 0, page = 1e30, rate = 0, trip = 1e30;
+  double firstOpen = 0, page = 1e30, counted = 1e30, rate = 0, trip = 1e30;
 };
 
 template <class Side>
@@ -172,6 +181,9 @@ void MeasureRun(Side& s, std::int32_t q, int rows, Figures& f) {
   auto t0 = Clock::now();
   s.FirstPage();
   f.page = std::min(f.page, Seconds(t0));
+  t0 = Clock::now();
+  s.FirstPage(rows);
+  f.counted = std::min(f.counted, Seconds(t0));
   t0 = Clock::now();
   if (s.Scan(q) != rows) Fail("rows lost");
   f.rate = std::max(f.rate, rows / Seconds(t0));
@@ -217,6 +229,8 @@ int main(int argc, char** argv) {
               p.page / o.page);
   std::printf("%-48s %14.2f %14.2f %8.2f\n", "  the same, first time in the process, ms", o.firstOpen * 1e3,
               p.firstOpen * 1e3, p.firstOpen / o.firstOpen);
+  std::printf("%-48s %14.2f %14.2f %8.2f\n", "open, count and first frame of 40 rows, ms", o.counted * 1e3,
+              p.counted * 1e3, p.counted / o.counted);
   std::printf("%-48s %14.0f %14.0f %8.2f\n", ("full fetch, frames of " + std::to_string(q) + " rows, rows/s").c_str(),
               o.rate, p.rate, o.rate / p.rate);
   std::printf("%-48s %14.1f %14.1f %8.2f\n", "small request round trip, us", o.trip, p.trip, p.trip / o.trip);

@@ -120,6 +120,19 @@ class CursorTest : public ServerTest {
                              TSqlValue::MakeReal(i * 0.5)},
                             err));
     ASSERT_TRUE(store.Run("commit", {}, err));
+    // BAD: 100 rows whose abs(PRICE) overflows at row 60 alone.
+    ASSERT_TRUE(store.Run("create table BAD (ID integer primary key, NAME text, PRICE integer)", {}, err));
+    ASSERT_TRUE(store.Run("with recursive n(v) as (select 1 union all select v + 1 from n where v < 100) "
+                          "insert into BAD select v, 'b' || v, iif(v = 60, -9223372036854775807 - 1, v) from n",
+                          {}, err))
+        << store.LastError();
+    // Tables whose inserts SQLite answers by rolling the whole transaction back.
+    ASSERT_TRUE(store.Run("create table RBK (ID integer primary key on conflict rollback, NAME text)", {}, err));
+    ASSERT_TRUE(store.Run("insert into RBK values (1, 'one')", {}, err));
+    ASSERT_TRUE(store.Run("create table TRG (ID integer primary key, NAME text)", {}, err));
+    ASSERT_TRUE(store.Run("create trigger TRG_NO before insert on TRG when new.NAME = 'no' "
+                          "begin select raise(rollback, 'refused'); end",
+                          {}, err));
   }
   void SetUp() override {
     ServerTest::SetUp();
@@ -490,6 +503,209 @@ TEST_F(CursorTest, UsersAndTheRollbackOfADisconnectedUser) {
   other.join();
   EXPECT_EQ(a_->Count("Warning * FreUsrH. Чужой поток для thri="_w), 1);
   EXPECT_EQ(a_->users.Count(), 1);
+}
+
+// A record of GOODS' layout with ID id.
+std::string GoodsRecord(std::int32_t id) {
+  std::string rec(23, '\0');
+  PutI32(reinterpret_cast<unsigned char*>(rec.data()), id);
+  return rec;
+}
+
+// abs(PRICE) overflows at row 60 of BAD. Every read that reaches that row
+// fails with the code the same expression gives in an UPDATE; the rows before
+// it stay readable.
+TEST_F(CursorTest, ReadFailingAtARowFailsThereAndNotBefore) {
+  std::int32_t err = 0;
+  const std::int64_t t = a_->Begin(false, err);
+  EXPECT_FALSE(a_->Exec(t, "update BAD set PRICE = abs(PRICE)", err));
+  const std::int32_t failed = err;
+  ASSERT_NE(failed, 0);
+  ASSERT_TRUE(a_->End(t, false, err)) << err;
+
+  TCursor* c = a_->Open("select ID, NAME, abs(PRICE) as PRICE from BAD order by ID");
+  ASSERT_NE(c, nullptr);
+  TRsvObj* conn = a_->Conn();
+  EXPECT_EQ(conn->RemoteCountCursor(err, c->FhndRem), 0);
+  EXPECT_EQ(err, failed);
+  std::string rec(23, '\0');
+  std::vector<unsigned char> scratch(kRsvHdrSize + rec.size());
+  const auto fetch = [&](MFETCH m, std::int64_t n) {
+    rec.assign(rec.size(), '\0');
+    return conn->RemoteFetchCursor(err, c->FhndRem, scratch.data(), rec.data(), 23, m, n);
+  };
+  for (std::int32_t row = 1; row < 60; ++row) {
+    ASSERT_TRUE(fetch(fetRel, 1)) << row << " " << err;
+    ASSERT_EQ(GetI32(reinterpret_cast<const unsigned char*>(rec.data())), row);
+  }
+  EXPECT_FALSE(fetch(fetRel, 1));
+  EXPECT_EQ(err, failed);
+  EXPECT_FALSE(fetch(fetLast, 0));
+  EXPECT_EQ(err, failed);
+  EXPECT_TRUE(fetch(fetRel, -1)) << err;  // the position stayed at row 59
+  EXPECT_EQ(GetI32(reinterpret_cast<const unsigned char*>(rec.data())), 58);
+  EXPECT_EQ(conn->RemotePosKeyCursor(err, c->FhndRem, 100), -1);
+  EXPECT_EQ(err, failed);
+  EXPECT_EQ(conn->RemoteCountCursor(err, c->FhndRem), 0);
+  EXPECT_EQ(err, failed);
+  // A frame of rows 1..40 shows; one of rows 30..69 reaches row 60.
+  void* a = nullptr;
+  std::int32_t z = 0, n = 0;
+  ASSERT_TRUE(a_->FrameCursor(c->Fhnd, err, frmcInit, 40, 1, a, z, n, frcuNIL, false)) << err;
+  n = 1;
+  ASSERT_TRUE(a_->FrameCursor(c->Fhnd, err, frmcFill, 40, 1, a, z, n, frcuNIL, false)) << err;
+  EXPECT_EQ(GetI32(static_cast<unsigned char*>(a)), 40);
+  EXPECT_EQ(IdOfRow(*a_, c->Fhnd, 40), 40);
+  n = 30;
+  EXPECT_FALSE(a_->FrameCursor(c->Fhnd, err, frmcFill, 40, 1, a, z, n, frcuNIL, false));
+  EXPECT_EQ(err, failed);
+}
+
+// A count reaches rows no read has reached yet: it fails where a read of
+// those rows would, also once another client's change makes a result that
+// was whole fail at its first row.
+TEST_F(CursorTest, CountFailsWhereTheRowsFail) {
+  for (const char* sel : {"select ID, NAME, abs(PRICE) as PRICE from BAD order by ID desc",
+                          "select ID, NAME, PRICE from BAD where abs(PRICE) > 0",
+                          "select ID, NAME, (select abs(PRICE) from BAD b where b.ID = BAD.ID) as PRICE from BAD"}) {
+    std::int32_t err = 0;
+    TCursor* c = a_->Open(sel);
+    ASSERT_NE(c, nullptr) << sel;
+    EXPECT_EQ(a_->Conn()->RemoteCountCursor(err, c->FhndRem), 0) << sel;
+    EXPECT_EQ(err, 300) << sel;
+  }
+  TCursor* c = a_->Open("select ID, NAME, abs(PRICE) as PRICE from BAD where ID < 50 order by ID");
+  ASSERT_NE(c, nullptr);
+  std::int32_t err = 0;
+  EXPECT_EQ(a_->Conn()->RemoteCountCursor(err, c->FhndRem), 49);
+  b_ = std::make_unique<Svc>(Address());
+  ASSERT_TRUE(b_->Connect());
+  const std::int64_t t = b_->Begin(false, err);
+  ASSERT_TRUE(b_->Exec(t, "update BAD set PRICE = (select PRICE from BAD where ID = 60) where ID = 1", err)) << err;
+  ASSERT_TRUE(b_->End(t, true, err)) << err;
+  EXPECT_EQ(a_->Conn()->RemoteCountCursor(err, c->FhndRem), 0);
+  EXPECT_EQ(err, 300);
+}
+
+// A cursor read only in part keeps no snapshot for the session's later
+// cursors: a cursor opened, or read again, after another client's commit
+// shows it.
+TEST_F(CursorTest, CursorsSeeOtherClientsCommitsWhileAnotherIsReadInPart) {
+  TCursor* part = a_->Open();
+  ASSERT_NE(part, nullptr);
+  TCursor* watched = a_->Open("select ID, NAME, PRICE from GOODS where ID > 3000 order by ID");
+  ASSERT_NE(watched, nullptr);
+  b_ = std::make_unique<Svc>(Address());
+  ASSERT_TRUE(b_->Connect());
+  std::int32_t err = 0;
+  const std::int64_t t = b_->Begin(false, err);
+  ASSERT_TRUE(b_->Exec(t, "insert into GOODS (ID, NAME) values (3001, 'new')", err)) << err;
+  ASSERT_TRUE(b_->End(t, true, err)) << err;
+  EXPECT_EQ(Count(*a_, "select ID from GOODS where ID > 3000"), 1);
+  EXPECT_EQ(a_->Conn()->RemoteCountCursor(err, watched->FhndRem), 1);
+  EXPECT_EQ(a_->Conn()->RemoteCountCursor(err, part->FhndRem), kRows + 1);
+}
+
+// SQLite's own count of a result agrees with the rows, whatever the SELECT's shape.
+TEST_F(CursorTest, CountOfEveryShapeOfSelect) {
+  const std::pair<const char*, std::int32_t> cases[] = {
+      {kSelect.c_str(), kRows},
+      {"select ID, NAME, PRICE from GOODS where ID > 2990 order by ID desc", 10},
+      {"select ID, NAME, PRICE from GOODS order by PRICE desc limit 7", 7},
+      {"select ID, NAME, PRICE from GOODS order by ID limit 5 offset 2998", 2},
+      {"select distinct ID / 1000 as ID from GOODS order by 1", 4},
+      {"select ID, NAME, PRICE from GOODS where NAME like 'g1%' order by NAME", 1111},
+      {"select count(*) as ID from GOODS group by ID % 3", 3},
+      {"select ID, NAME, PRICE from GOODS where ID < 4;", 3},
+      {"select ID, upper(NAME) as NAME, PRICE * 2 as PRICE from GOODS where ID <= 20 order by ID", 20},
+      {"select ID, NAME, PRICE from GOODS where ID < 0 order by ID", 0},
+      {"select ID, NAME as \"order by\", PRICE from GOODS where ID < 6 order by ID -- the end", 5},
+      {"select ID, NAME, PRICE from GOODS where ID in (select ID from GOODS order by ID desc limit 3) order by ID", 3},
+  };
+  for (const auto& [sel, rows] : cases) EXPECT_EQ(Count(*a_, sel), rows) << sel;
+}
+
+// SQLite ends the transaction on its own: a conflict clause of the statement
+// or of the column, RAISE(ROLLBACK) in a trigger, a full disk. The statement's
+// reply says the transaction was rolled back (153), no later statement of it
+// writes, nothing of it stays, and the client's rollback ends it.
+TEST_F(CursorTest, TransactionSqliteEndsIsOver) {
+  struct Case {
+    const char* name;
+    const char* prepare;
+    const char* failing;
+  };
+  const Case cases[] = {
+      {"the statement's conflict clause", nullptr, "insert or rollback into GOODS (ID, NAME) values (1, 'dup')"},
+      {"the column's conflict clause", nullptr, "insert into RBK (ID, NAME) values (1, 'dup')"},
+      {"a trigger", nullptr, "insert into TRG (ID, NAME) values (1, 'no')"},
+      // Last: the limit stays on the connection.
+      {"a full disk", "pragma max_page_count = 1", "insert into GOODS (ID, NAME) values (7003, hex(zeroblob(100000)))"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::int32_t err = 0;
+    const std::int64_t t = a_->Begin(false, err);
+    ASSERT_NE(t, 0) << err;
+    ASSERT_TRUE(a_->Exec(t, "insert into GOODS (ID, NAME) values (7001, 'before')", err)) << err;
+    if (c.prepare) ASSERT_TRUE(a_->Exec(t, c.prepare, err)) << err;
+    EXPECT_FALSE(a_->Exec(t, c.failing, err));
+    EXPECT_EQ(err, 153);
+    EXPECT_FALSE(a_->Exec(t, "insert into GOODS (ID, NAME) values (7002, 'after')", err));
+    EXPECT_EQ(err, 153);
+    EXPECT_EQ(a_->Conn()->RemoteLastInsertKey(a_->usr->rhnd, 0, err, a_->tra.GTransa(t)->Frid), -1);
+    EXPECT_EQ(err, 153);
+    EXPECT_TRUE(a_->End(t, false, err)) << err;
+    EXPECT_EQ(err, 0);
+    EXPECT_EQ(Count(*a_, "select ID from GOODS where ID > 7000"), 0);
+  }
+}
+
+// The lost transaction ends with those begun inside it; until the client ends
+// it, a cursor's save, which names no transaction, writes nothing either, and
+// its commit commits nothing.
+TEST_F(CursorTest, TransactionSqliteEndedCommitsNothingAndHoldsWrites) {
+  std::int32_t err = 0, ren = 0;
+  const std::int64_t outer = a_->Begin(false, err);
+  ASSERT_TRUE(a_->Exec(outer, "insert into GOODS (ID, NAME) values (7001, 'outer')", err)) << err;
+  const std::int64_t inner = a_->Begin(true, err);
+  ASSERT_TRUE(a_->Exec(inner, "insert into GOODS (ID, NAME) values (7002, 'inner')", err)) << err;
+  EXPECT_FALSE(a_->Exec(inner, "insert or rollback into GOODS (ID, NAME) values (1, 'dup')", err));
+  EXPECT_EQ(err, 153);
+  EXPECT_FALSE(a_->Exec(outer, "insert into GOODS (ID, NAME) values (7003, 'outer again')", err));
+  EXPECT_EQ(err, 153);
+  TCursor* c = a_->Open();
+  ASSERT_NE(c, nullptr);
+  std::string rec = GoodsRecord(7004);
+  EXPECT_FALSE(a_->Conn()->RemoteSaveCursor(err, c->FhndRem, rec.data(), 23, rec.data(), 23, cutNEW, ren));
+  EXPECT_EQ(err, 153);
+  EXPECT_TRUE(a_->End(inner, false, err)) << err;
+  EXPECT_FALSE(a_->End(outer, true, err));
+  EXPECT_EQ(err, 153);
+  EXPECT_EQ(Count(*a_, "select ID from GOODS where ID > 7000"), 0);
+  EXPECT_FALSE(a_->End(outer, false, err));  // over: the server knows it no more
+  EXPECT_EQ(err, 263);
+  // Ended: writes go on as before, and a new transaction works.
+  EXPECT_TRUE(a_->Conn()->RemoteSaveCursor(err, c->FhndRem, rec.data(), 23, rec.data(), 23, cutNEW, ren)) << err;
+  const std::int64_t t = a_->Begin(false, err);
+  ASSERT_TRUE(a_->Exec(t, "insert into GOODS (ID, NAME) values (7005, 'new')", err)) << err;
+  ASSERT_TRUE(a_->End(t, true, err)) << err;
+  EXPECT_EQ(Count(*a_, "select ID from GOODS where ID > 7000"), 2);
+}
+
+// Transactions are the commands' own: a text that would begin, end or nest
+// one behind the session's back is refused, and the transaction goes on.
+TEST_F(CursorTest, TransactionControlTextsAreRefused) {
+  std::int32_t err = 0;
+  const std::int64_t t = a_->Begin(false, err);
+  ASSERT_TRUE(a_->Exec(t, "insert into GOODS (ID, NAME) values (7001, 'x')", err)) << err;
+  for (const char* text : {"commit", "end transaction", "rollback", "begin", "savepoint s", "release s",
+                           " ROLLBACK to s", "Commit;"}) {
+    EXPECT_FALSE(a_->Exec(t, text, err)) << text;
+    EXPECT_EQ(err, 335) << text;
+  }
+  ASSERT_TRUE(a_->End(t, false, err)) << err;
+  EXPECT_EQ(Count(*a_, "select ID from GOODS where ID > 7000"), 0);
 }
 
 }  // namespace

@@ -49,6 +49,70 @@ std::string BareName(std::string_view w) {
   return s;
 }
 
+bool IsNameByte(char c) {
+  auto u = static_cast<unsigned char>(c);
+  return (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || c == '_' || u >= 0x80;
+}
+
+// The offset of the SELECT's own ORDER BY (at parenthesis depth 0, outside
+// quotes and comments), or npos when it has none, when a LIMIT follows it
+// (the order then decides which rows are kept) or a marker ("?") is in it.
+std::size_t OwnOrderBy(std::string_view sql) {
+  constexpr std::size_t npos = std::string_view::npos;
+  std::size_t order = npos, lastOrder = npos, i = 0;
+  int depth = 0;
+  const auto skipTo = [&](std::string_view end) {
+    const std::size_t e = sql.find(end, i);
+    i = e == npos ? sql.size() : e + end.size();
+  };
+  while (i < sql.size()) {
+    const char c = sql[i];
+    const std::string_view two = sql.substr(i, 2);
+    if (two == "--") {
+      skipTo("\n");
+    } else if (two == "/*") {
+      i += 2;
+      skipTo("*/");
+    } else if (c == '\'' || c == '"' || c == '`') {
+      ++i;
+      skipTo(std::string_view(&c, 1));
+    } else if (c == '[') {
+      skipTo("]");
+    } else if (c == '?' && order != npos) {
+      return npos;
+    } else if (!IsNameByte(c)) {
+      depth += c == '(' ? 1 : c == ')' ? -1 : 0;
+      ++i;
+    } else {
+      const std::size_t b = i;
+      while (i < sql.size() && IsNameByte(sql[i])) ++i;
+      if (depth != 0) continue;
+      const std::string w = FoldUpperUtf8(sql.substr(b, i - b));
+      if (w == "BY" && lastOrder != npos) order = lastOrder;
+      if (w == "LIMIT" && order != npos) return npos;
+      lastOrder = w == "ORDER" ? b : npos;
+    }
+  }
+  return order;
+}
+
+// SQLite's count of the rows of a SELECT: the SELECT without its own ORDER BY
+// (see OwnOrderBy), its columns named c1..cn, and every column that is no
+// stored column of a table (an expression) counted as well, so that the count
+// evaluates what a read evaluates and fails on the row a read would fail on.
+std::string CountText(std::string_view sql, const TSqlStmt& st) {
+  std::string_view body = sql.substr(0, std::min(sql.size(), OwnOrderBy(sql)));
+  while (!body.empty() && std::string_view(" \t\r\n;").find(body.back()) != std::string_view::npos)
+    body.remove_suffix(1);
+  std::string names, counted;
+  for (int c = 1; c <= st.ColumnCount(); ++c) {
+    names += (c > 1 ? ",c" : "c") + std::to_string(c);
+    if (!st.ColumnIsStored(c - 1)) counted += ", count(c" + std::to_string(c) + ")";
+  }
+  return "with \"$rows\"(" + names + ") as (\n" + std::string(body) + "\n) select count(*)" + counted +
+         " from \"$rows\"";
+}
+
 std::string ValueText(const TSqlValue& v) {
   switch (v.kind) {
     case TSqlValue::Int: return std::to_string(v.i);
@@ -133,27 +197,32 @@ bool TSrvCursor::Open(std::string_view view, std::string_view select, std::int32
 
 bool TSrvCursor::Run(std::int32_t& err) {
   StopReading();
+  // Outside a transaction the SELECT reads the database as it is now, not as
+  // another cursor's half-read statement saw it.
+  if (!store_.InTransaction()) store_.FinishHolders();
   rows_.Reset(0, 0);
   cur_ = 0;
+  total_ = -1;
   auto st = std::make_unique<TSqlStmt>(store_, sql_.sql, err);
-  if (!st->Ok() || !st->Bind(sql_.Bindings(params_), err)) return false;
+  if (!st->Ok() || !st->Bind(sql_.Bindings(params_), err)) return readErr_ = err, false;
+  readErr_ = 0;
   columns_ = st->ColumnNames();
   decls_ = st->ColumnDecls();
+  countSql_ = CountText(sql_.sql, *st);
   map_ = MapFields(fisa_, columns_);
   LayRows();
   reading_ = std::move(st);
   store_.Hold(this, [this] {
     std::int32_t e = 0;
-    Reach(kAllRows, e);
+    ReachAll(e);
   });
   // The first row now, so that a statement that fails at its start fails here.
   return Reach(1, err);
 }
 
 bool TSrvCursor::Reach(std::int64_t n, std::int32_t& err) {
-  err = 0;
   while (reading_ && rows_.Rows() < n) {
-    if (!reading_->Step(err)) {
+    if (!reading_->Step(readErr_)) {
       StopReading();
       continue;
     }
@@ -161,6 +230,7 @@ bool TSrvCursor::Reach(std::int64_t n, std::int32_t& err) {
     if (rows_.Rows() == 0) first_ = row_;
     Keep(row_);
   }
+  err = rows_.Rows() < n ? readErr_ : 0;
   return err == 0;
 }
 
@@ -190,17 +260,43 @@ void TSrvCursor::StopReading() {
   store_.Release(this);
 }
 
-std::int64_t TSrvCursor::CountUpTo(std::int64_t n) {
-  std::int32_t err = 0;
-  Reach(n, err);  // a read that fails later ends the rows where it failed
-  return std::min<std::int64_t>(n, rows_.Rows());
+bool TSrvCursor::CountUpTo(std::int64_t n, std::int64_t& got, std::int32_t& err) {
+  const bool ok = Reach(n, err);
+  got = std::min<std::int64_t>(n, rows_.Rows());
+  return ok;
+}
+
+bool TSrvCursor::Count(std::int64_t& n, std::int32_t& err) {
+  n = 0;
+  err = readErr_;
+  if (err) return false;
+  if (!reading_) return n = rows_.Rows(), true;
+  if (total_ < 0) {
+    // SQLite counts the rows, far faster than making records of them; a count
+    // it cannot wrap around this SELECT reads the rows instead.
+    TSqlStmt st(store_, countSql_, err);
+    if (!st.Ok()) {
+      if (!ReachAll(err)) return false;
+      total_ = rows_.Rows();
+    } else if (!st.Bind(sql_.Bindings(params_), err) || !st.Step(err)) {
+      if (err == 0) err = kErrStore;
+      return false;
+    } else {
+      total_ = st.Column(0).i;
+    }
+  }
+  n = total_;
+  return true;
 }
 
 bool TSrvCursor::Refresh() {
   if (!stale_.exchange(false)) return false;
-  std::int64_t at = cur_;
+  std::int64_t at = cur_, got = 0;
   std::int32_t err = 0;
-  if (Run(err)) cur_ = CountUpTo(at);
+  if (Run(err)) {
+    CountUpTo(at, got, err);  // a failure stays the cursor's, for its next use
+    cur_ = got;
+  }
   return true;
 }
 
@@ -256,24 +352,30 @@ bool TSrvCursor::SetParams(std::string_view text, std::int32_t& err) {
   return Run(err);
 }
 
-bool TSrvCursor::Fetch(std::int32_t mode, std::int64_t n, std::string& rec) {
-  std::int64_t to = cur_;
+bool TSrvCursor::Fetch(std::int32_t mode, std::int64_t n, std::string& rec, std::int32_t& err) {
+  rec.assign(fisa_.siz, '\0');
+  err = 0;
+  std::int64_t to = cur_, got = 0;
   if (mode == fetFirst) to = 1;
-  else if (mode == fetLast) to = Count();
-  else if (mode == fetRel) to = cur_ + n;
-  if (to < 1 || CountUpTo(to) < to) {
-    rec.assign(fisa_.siz, '\0');
-    return false;
-  }
+  if (mode == fetRel) to = cur_ + n;
+  if (mode == fetLast && !Count(to, err)) return false;
+  if (to < 1 || !CountUpTo(to, got, err) || got < to) return false;
   cur_ = to;
   const unsigned char* r = Record(to);
   rec.assign(r, r + fisa_.siz);
   return true;
 }
 
-std::int32_t TSrvCursor::PosKey(std::int64_t key) {
-  if (keyCol_ < 0 || static_cast<std::size_t>(keyCol_) >= columns_.size()) return -1;
-  Count();
+bool TSrvCursor::SetPosition(std::int64_t p, std::int32_t& err) {
+  std::int64_t got = 0;
+  if (!CountUpTo(p, got, err)) return false;
+  cur_ = std::max<std::int64_t>(0, std::min(p, got));
+  return true;
+}
+
+std::int32_t TSrvCursor::PosKey(std::int64_t key, std::int32_t& err) {
+  err = 0;
+  if (keyCol_ < 0 || static_cast<std::size_t>(keyCol_) >= columns_.size() || !ReachAll(err)) return -1;
   std::int64_t n = 0;
   for (TRowStore::TValues v(rows_); v.Next();) {
     ++n;
@@ -282,11 +384,11 @@ std::int32_t TSrvCursor::PosKey(std::int64_t key) {
   return -1;
 }
 
-bool TSrvCursor::SearchOrder(std::string_view text, std::int32_t mode, std::int32_t& n) {
+bool TSrvCursor::SearchOrder(std::string_view text, std::int32_t mode, std::int32_t& n, std::int32_t& err) {
   n = 0;
-  if (orderCol_ < 0) return false;
+  err = 0;
+  if (orderCol_ < 0 || !ReachAll(err)) return false;
   std::string want = UpStr(std::string(text));
-  Count();
   std::int32_t i = 0;
   for (TRowStore::TValues v(rows_); v.Next();) {
     ++i;
@@ -328,7 +430,7 @@ bool TSrvCursor::Save(std::int32_t cut, const std::string& keyArea, const std::s
       !rows.empty())
     EncodeRecord(fisa_, map, rows[0], stored);
   std::int32_t e = 0;
-  if (Run(e)) ren = std::max(PosKey(key), 0);
+  if (Run(e)) ren = std::max(PosKey(key, e), 0);
   err = 0;
   return true;
 }

@@ -3,13 +3,19 @@
 // The cursor keeps the client's structure and answers every row in it. Its
 // SELECT runs when it opens and again whenever its parameters change; rows are
 // read from the running statement as requests reach them and kept, so the
-// first frame of a large result waits for its own rows only, and a count or a
-// search reads the rest. Counts and positions are those of the whole result:
-// the statement reads one snapshot of the database, and a change made on the
-// same connection first reads it to its end (see TSqlStore::Hold). A current
-// row serves the relative fetches. Blob and memo contents are read and written through the
-// cursor's single base table, by the row's key field and a field's name, both
-// checked against the table's own columns before they reach SQL.
+// first frame of a large result waits for its own rows only. A count asks
+// SQLite for the number of rows (the SELECT wrapped in a count, which reads
+// no row into a record), a search reads the rest. Counts and positions are
+// those of the whole result: the statement reads one snapshot of the database,
+// the count runs in the same one, and a change made on the same connection
+// first reads it to its end (see TSqlStore::Hold). A row whose evaluation
+// fails (an overflow in an expression) fails every read, count and position
+// that reaches it, with the code the same expression gives in any statement;
+// the rows before it stay readable, and fewer rows never pass for the whole
+// result. A current row serves the relative fetches. Blob and memo contents
+// are read and written through the cursor's single base table, by the row's
+// key field and a field's name, both checked against the table's own columns
+// before they reach SQL.
 #pragma once
 
 #include <algorithm>
@@ -50,21 +56,25 @@ class TSrvCursor {
   bool Open(std::string_view view, std::string_view select, std::int32_t& err);
   // Binds a parameter text to the markers and runs the SELECT again.
   bool SetParams(std::string_view text, std::int32_t& err);
-  std::int32_t Count() { return static_cast<std::int32_t>(CountUpTo(kAllRows)); }
-  // The count, but reading no more than n rows: min(count, n).
-  std::int64_t CountUpTo(std::int64_t n);
+  // The number of rows; false with err when evaluating the result fails.
+  bool Count(std::int64_t& n, std::int32_t& err);
+  // Reads rows until n are kept: got is min(count, n). False with err when a
+  // row before the n-th cannot be read.
+  bool CountUpTo(std::int64_t n, std::int64_t& got, std::int32_t& err);
   // Moves (fetFirst, fetLast, fetRel n) and writes the row into rec (the
-  // record size); a move off the rows keeps the position and gives zeros.
-  bool Fetch(std::int32_t mode, std::int64_t n, std::string& rec);
+  // record size); a move off the rows keeps the position and gives zeros
+  // (false, err 0), a move to a row that cannot be read too (err set).
+  bool Fetch(std::int32_t mode, std::int64_t n, std::string& rec, std::int32_t& err);
   // The record of row n (1-based, within CountUpTo(n)) as the cursor keeps it.
   const unsigned char* Record(std::int64_t n) const { return rows_.Record(n - 1); }
   std::int64_t Position() const { return cur_; }
-  void SetPosition(std::int64_t p) { cur_ = std::clamp<std::int64_t>(p, 0, CountUpTo(p)); }
+  // Makes row p current (clamped to the rows); false when reading to it fails.
+  bool SetPosition(std::int64_t p, std::int32_t& err);
   // The 1-based number of the row whose key field holds key, or -1.
-  std::int32_t PosKey(std::int64_t key);
+  std::int32_t PosKey(std::int64_t key, std::int32_t& err);
   // The first row (seacTopAll) or the last row (seacTopMax) whose first ORDER BY
   // column begins with text (record code page, compared in upper case).
-  bool SearchOrder(std::string_view text, std::int32_t mode, std::int32_t& n);
+  bool SearchOrder(std::string_view text, std::int32_t mode, std::int32_t& n, std::int32_t& err);
   // Stores a record in the cursor's base table (cutNEW a new row, cutUPD the
   // row of the key in keyArea), runs the SELECT again and gives the row's
   // number in the cursor (0 when the SELECT does not show it) and the record
@@ -89,8 +99,11 @@ class TSrvCursor {
  private:
   static constexpr std::int64_t kAllRows = INT32_MAX;
   bool Run(std::int32_t& err);
-  // Reads rows until n are kept or the statement ends; false on a failed read.
+  // Reads rows until n are kept or the statement ends; false when fewer than
+  // n are kept because a read failed (then or before).
   bool Reach(std::int64_t n, std::int32_t& err);
+  // Reads every row; false with err when one cannot be read.
+  bool ReachAll(std::int32_t& err) { return Reach(kAllRows, err); }
   // Sets up the row store for the structure's record, and keeps the first row
   // again when it has been read.
   void LayRows();
@@ -115,6 +128,9 @@ class TSrvCursor {
   TSqlRow first_, row_;  // the first row's values (for AdoptColumns), the row being read
   int keyCol_ = -1, orderCol_ = -1;  // the columns whose values rows_ keeps for PosKey and SearchOrder
   std::unique_ptr<TSqlStmt> reading_;  // while rows are left in the statement
+  std::int32_t readErr_ = 0;           // the failure that ended the reading, 0 when none
+  std::string countSql_;               // the SELECT wrapped in SQLite's count of its rows
+  std::int64_t total_ = -1;            // the rows SQLite counted, -1 before the count
   TFieldMap map_;
   std::int64_t cur_ = 0;
   std::atomic<bool> stale_{false};

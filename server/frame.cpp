@@ -2,6 +2,7 @@
 #include "server/frame.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "foundation/lebytes.h"
 
@@ -28,9 +29,15 @@ void TSrvFrame::MoveTo(std::int32_t first) {
   ron_ = first;
 }
 
-void TSrvFrame::Fill(std::int32_t n, std::int64_t count) {
-  (void)count;
-  MoveTo(n >= 1 ? n : ron_);
+void TSrvFrame::Fill(std::int32_t n) { MoveTo(n >= 1 ? n : ron_); }
+
+std::int64_t TSrvFrame::StepRows(FRACUC step) const {
+  switch (step) {
+    case frcuBOT: return std::numeric_limits<std::int64_t>::max();
+    case frcuARU: return std::int64_t{ron_} + qal_;  // is there a row after the frame?
+    case frcuPGU: return std::int64_t{ron_} + 2 * std::int64_t{qal_} - 2;  // a whole frame after this one's last row?
+    default: return 0;
+  }
 }
 
 bool TSrvFrame::Move(FRACUC step, std::int64_t count) {

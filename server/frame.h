@@ -8,8 +8,10 @@
 // row that stood at frame row r now stands at r + dfu; after a page forward it is
 // the number of the new frame's rows already shown, less one, so that a scan goes
 // on at row dfu + 2 and ends when a page forward cannot move.
-//   TSrvFrame f; f.Init(30, recSize);  f.Fill(1, count);
-//   std::string block; f.Block(count, [&](int64_t n, unsigned char* rec) { ... }, block);
+// A step and a block look at no more of the cursor's rows than StepRows and
+// LastRow say, so that a large result is read only as far as the frame goes.
+//   TSrvFrame f; f.Init(30, recSize);  f.Fill(1);
+//   std::string block; f.Block(min(count, f.LastRow()), [&](int64_t n, unsigned char* rec) { ... }, block);
 #pragma once
 
 #include <algorithm>
@@ -31,18 +33,18 @@ class TSrvFrame {
   std::int32_t Rows() const { return qnt_; }
 
   // Makes record n the first row (n < 1 keeps the first row where it is).
-  void Fill(std::int32_t n, std::int64_t count);
+  void Fill(std::int32_t n);
   // One of the steps TOP, BOT, ARD, ARU, PGD, PGU and NIL; false for any other.
   bool Move(FRACUC step, std::int64_t count);
+  // How many of the cursor's rows decide a step: a count capped there moves
+  // the frame as the whole count does (BOT needs them all, TOP, ARD, PGD and
+  // NIL none).
+  std::int64_t StepRows(FRACUC step) const;
+  // The frame's last row: a count capped there gives the block the whole count gives.
+  std::int64_t LastRow() const { return std::int64_t{ron_} + qal_ - 1; }
   // The frame block over a cursor of count rows, into out (whose room a
   // caller keeps from one block to the next).
   void Block(std::int64_t count, const RowReader& read, std::string& out);
-  // How many of the cursor's rows decide a step and the block after it when
-  // the frame's first row becomes at most `first`: a count of at least this
-  // many gives what the whole count gives (BOT excepted, which needs it all).
-  std::int64_t RowsNeeded(std::int64_t first) const {
-    return std::max<std::int64_t>(first, ron_) + 2 * std::int64_t{qal_};
-  }
 
   // The frame's state and the cursor's position as an opaque block, and back;
   // Restore refuses a block of another size or with impossible values.

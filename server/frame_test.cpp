@@ -29,7 +29,7 @@ TEST(SrvFrame, MovesClampToTheData) {
   for (const auto& c : cases) {
     TSrvFrame f;
     ASSERT_TRUE(f.Init(10, 1, 1 << 20));
-    f.Fill(c.from, 25);
+    f.Fill(c.from);
     ASSERT_TRUE(f.Move(c.step, 25));
     std::string b = BlockOf(f, 25);
     EXPECT_EQ(Head(b, 3), c.ron) << c.from << " step " << int(c.step);
@@ -40,10 +40,31 @@ TEST(SrvFrame, MovesClampToTheData) {
   EXPECT_FALSE(f.Move(frcuCLR, 25));
 }
 
+// Every step and block over a count capped at StepRows and LastRow gives
+// what the whole count gives, so a cursor reads no further than that.
+TEST(SrvFrame, CappedCountsGiveTheWholeCountsFrames) {
+  for (std::int32_t qal : {1, 2, 5}) {
+    for (std::int64_t count = 0; count <= 16; ++count) {
+      for (std::int32_t from = 1; from <= 14; ++from) {
+        for (FRACUC step : {frcuNIL, frcuTOP, frcuBOT, frcuARD, frcuARU, frcuPGD, frcuPGU}) {
+          TSrvFrame whole, capped;
+          ASSERT_TRUE(whole.Init(qal, 1, 1 << 20));
+          whole.Fill(from);
+          capped = whole;
+          ASSERT_TRUE(whole.Move(step, count));
+          ASSERT_TRUE(capped.Move(step, std::min(count, capped.StepRows(step))));
+          EXPECT_EQ(BlockOf(capped, std::min(count, capped.LastRow())), BlockOf(whole, count))
+              << qal << " " << count << " " << from << " " << int(step);
+        }
+      }
+    }
+  }
+}
+
 TEST(SrvFrame, BlockHoldsDataThenKernRowsAndZerosPastTheEnd) {
   TSrvFrame f;
   ASSERT_TRUE(f.Init(4, 1, 1 << 20));
-  f.Fill(5, 6);
+  f.Fill(5);
   std::string b = BlockOf(f, 6);
   ASSERT_EQ(b.size(), 16u + 4 * 2);
   EXPECT_EQ(Head(b, 0), 2);  // rows 5 and 6 exist
@@ -58,7 +79,7 @@ TEST(SrvFrame, InitAndRestoreRefuseImpossibleSizes) {
   EXPECT_FALSE(f.Init(0, 10, 1 << 20));
   EXPECT_FALSE(f.Init(1 << 20, 100, 1 << 20));
   ASSERT_TRUE(f.Init(3, 8, 1 << 20));
-  f.Fill(2, 10);
+  f.Fill(2);
   std::string saved = f.Save(7);
   TSrvFrame g;
   std::int64_t pos = 0;

@@ -28,6 +28,9 @@ void TSession::Run() {
     std::int32_t err = 0;
     if (!ReadExact(fd_, buf, sizeof buf, err) || !RsvDecode(buf, sizeof buf, rq, err)) return;
     if (rq.cmd != rcmFrameCursor || rq.a78 != frmcMove || rq.enm != frcuPGU) ForgetAhead();
+    // A transaction SQLite ended in a statement that did not ask (a cursor's
+    // read) is lost before any request can write outside it.
+    for (auto& [h, db] : dbs_) Lost(*db, err);
     if (!Handle(rq)) return;
   }
 }

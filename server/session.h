@@ -40,6 +40,9 @@ struct TSrvDatabase {
   bool guest = false;  // the account look-up's user: reads the account tables only
   TSqlStore store;
   std::vector<TSrvTransaction> trans;
+  // Transactions SQLite rolled back on its own (a conflict clause, RAISE(ROLLBACK)
+  // in a trigger, a full disk) that the client has not ended yet, outermost first.
+  std::vector<std::int64_t> lost;
   std::set<std::string> changed;  // tables changed since the outermost transaction began
 };
 
@@ -75,8 +78,10 @@ class TSession {
   // Frames (sessionframe.cpp).
   bool DoFrame(const RSVHDR& rq);
   // The reply of command cmd with frame f's block (plain empty) or the plain
-  // block, coded, into out; false when it cannot be coded.
-  bool CodeFrame(TSrvCursor& cur, TSrvFrame& f, const std::string& plain, std::int32_t cmd, std::string& out);
+  // block, coded, into out; false when it cannot be coded (err 0) or a row of
+  // the frame cannot be read (err the cursor's).
+  bool CodeFrame(TSrvCursor& cur, TSrvFrame& f, const std::string& plain, std::int32_t cmd, std::string& out,
+                 std::int32_t& err);
   // Codes the reply to the next page forward of frame f of cursor h in advance.
   void PageAhead(TSrvCursor& cur, std::int32_t h, const TSrvFrame& f, std::int32_t cmd);
   // Drops the reply coded in advance (before any request but a page forward).
@@ -89,6 +94,15 @@ class TSession {
   bool DoLastKey(const RSVHDR& rq);
   // Position of transaction id in db's stack, or -1.
   static int TransactionAt(const TSrvDatabase& db, std::int64_t id);
+  // The code a request naming transaction id gets when id is none of db's open
+  // ones: 153 for a lost one, otherwise none (given).
+  static std::int32_t NotOpen(const TSrvDatabase& db, std::int64_t id, std::int32_t none);
+  // After a statement: when SQLite no longer holds the transaction db holds
+  // open, db's transactions end as lost (true, err 153).
+  bool Lost(TSrvDatabase& db, std::int32_t& err);
+  // Whether a write that names no transaction must wait (153): db's last
+  // transaction was lost and the client has neither ended it nor begun another.
+  static bool WritesHeld(const TSrvDatabase& db) { return db.trans.empty() && !db.lost.empty(); }
   // Marks this session's cursors on the tables for a new read (no notice).
   void MarkOwnCursors(const std::set<std::string>& tables);
   // Lets the store record the tables its statements change.

@@ -1,4 +1,5 @@
 // A session's cursor and blob commands: 19, 22, 25, 26, 46, 47, 49, 58, 73, 77, 85, 86.
+#include <algorithm>
 #include <cstring>
 
 #include "dbclient/commatext.h"
@@ -68,23 +69,27 @@ bool TSession::DoCursor(const RSVHDR& rq) {
     return SendHeader(reply);
   }
   std::int32_t err = 0, n = 0;
+  std::int64_t count = 0;
   cur->Refresh();
   switch (rq.cmd) {
     case rcmCloseCursor: DropCursor(h); break;
-    case rcmCountCursor: reply.hnd = cur->Count(); break;
-    case rcmPosKeyCursor: reply.hnd = cur->PosKey(rq.key); break;
+    case rcmCountCursor:
+      cur->Count(count, err);
+      reply.hnd = static_cast<std::int32_t>(std::min<std::int64_t>(count, INT32_MAX));
+      break;
+    case rcmPosKeyCursor: reply.hnd = cur->PosKey(rq.key, err); break;
     case rcmSearchOrderCursor:
-      reply.hnd = cur->SearchOrder(rq.txt.view(), rq.a74, n);
+      reply.hnd = cur->SearchOrder(rq.txt.view(), rq.a74, n, err);
       reply.a74 = n;
       break;
     case rcmParamsCursor:
       if (const TSrvDatabase* db = Db(cur->Dbh()); db && !srv_.Options().sqlLog.empty())
         AppendLineToFile(srv_.Options().sqlLog, db->user + " params: " + text);
       reply.hnd = cur->SetParams(text, err);
-      reply.err = err;
       break;
     default: break;  // 73: nothing to look at here
   }
+  reply.err = err;
   return SendHeader(reply);
 }
 
@@ -95,7 +100,7 @@ bool TSession::DoFetch(const RSVHDR& rq) {
   std::string rec;
   if (TSrvCursor* cur = Cursor(rq.a86)) {
     cur->Refresh();
-    reply.hnd = cur->Fetch(rq.a78, rq.key, rec);
+    reply.hnd = cur->Fetch(rq.a78, rq.key, rec, reply.err);
   } else {
     reply.err = kErrNoHandle;
   }
@@ -111,11 +116,15 @@ bool TSession::DoSave(const RSVHDR& rq) {
   std::string stored = rec;
   std::int32_t err = kErrNoHandle, ren = 0;
   TSrvCursor* cur = Cursor(rq.a86);
-  if (cur && Db(cur->Database())->guest) {
+  TSrvDatabase* db = cur ? Db(cur->Database()) : nullptr;
+  if (db && db->guest) {
     err = kErrSyntax;  // the guest changes nothing
-  } else if (cur) {
+  } else if (db && WritesHeld(*db)) {
+    err = kErrRolledBack;
+  } else if (db) {
     reply.hnd = cur->Save(rq.a78, keyArea, rec, ren, stored, err);
-    if (reply.hnd) srv_.TableChanged(reg_->id, cur->BaseTable());
+    if (Lost(*db, err)) reply.hnd = 0;
+    else if (reply.hnd) srv_.TableChanged(reg_->id, cur->BaseTable());
   }
   reply.err = err;
   reply.a74 = ren;
@@ -152,16 +161,20 @@ bool TSession::DoBlob(const RSVHDR& rq) {
   std::string bytes;
   if (rq.cmd == rcmUpdateKyBlob && !ReadPayload(rq.a82, bytes)) return false;
   TSrvCursor* cur = Cursor(rq.a86);
+  TSrvDatabase* db = cur ? Db(cur->Database()) : nullptr;
   std::int32_t err = kErrNoHandle;
   bool ok = false;
   if (cur && rq.cmd == rcmReadKyBlob) {
     ok = cur->ReadBlob(rq.txt.view(), rq.key, bytes, err);
-  } else if (cur && Db(cur->Database())->guest) {
+  } else if (db && db->guest) {
     err = kErrSyntax;
-  } else if (cur) {
+  } else if (db && WritesHeld(*db)) {
+    err = kErrRolledBack;
+  } else if (db) {
     ok = cur->UpdateBlob(rq.txt.view(), rq.key, bytes, err);
     bytes.clear();
-    if (ok) srv_.TableChanged(reg_->id, cur->BaseTable());
+    if (Lost(*db, err)) ok = false;
+    else if (ok) srv_.TableChanged(reg_->id, cur->BaseTable());
   }
   reply.err = err;
   if (rq.cmd == rcmUpdateKyBlob) {

@@ -56,27 +56,31 @@ bool TSession::DoFrame(const RSVHDR& rq) {
     f = ahead_.to;
     std::swap(frameReply_, ahead_.reply);
   } else {
-    // The cursor reads only the rows a step can look at, all of them for BOT.
-    const auto count = [&](std::int64_t first) {
-      return rq.a78 == frmcMove && rq.enm == frcuBOT ? cur->Count() : cur->CountUpTo(f.RowsNeeded(first));
-    };
+    // The cursor reads only the rows the step and the block look at; a frame
+    // that a row it cannot read would cut short fails and stays where it was.
+    TSrvFrame to = f;
     std::string plain;
+    std::int64_t count = 0, pos = 0;
+    std::int32_t err = 0;
     switch (rq.a78) {
       case frmcFill:
-      case frmcInor: f.Fill(rq.Lo90(), count(rq.Lo90())); break;
-      case frmcMove:
-        if (!f.Move(static_cast<FRACUC>(rq.enm), count(0))) return SendHeader(reply);
-        break;
-      case frmcFram: plain = f.Save(cur->Position()); break;
-      case frmcFrRs: {
-        std::int64_t pos = 0;
-        if (!f.Restore(state, pos, maxBytes)) return reply.err = kErrFrame, SendHeader(reply);
-        cur->SetPosition(pos);
+      case frmcInor: to.Fill(rq.Lo90()); break;
+      case frmcMove: {
+        const auto step = static_cast<FRACUC>(rq.enm);
+        if (!cur->CountUpTo(to.StepRows(step), count, err)) return reply.err = err, SendHeader(reply);
+        if (!to.Move(step, count)) return SendHeader(reply);
         break;
       }
+      case frmcFram: plain = to.Save(cur->Position()); break;
+      case frmcFrRs:
+        if (!to.Restore(state, pos, maxBytes)) return reply.err = kErrFrame, SendHeader(reply);
+        if (!cur->SetPosition(pos, err)) return reply.err = err, SendHeader(reply);
+        break;
       default: return SendHeader(reply);  // kinds the client answers itself
     }
-    if (!CodeFrame(*cur, f, plain, rq.cmd, frameReply_)) return reply.err = kErrFrame, SendHeader(reply);
+    if (!CodeFrame(*cur, to, plain, rq.cmd, frameReply_, err))
+      return reply.err = err ? err : kErrFrame, SendHeader(reply);
+    f = to;
   }
   ahead_.cursor = 0;
   if (!Send(rq.cmd, frameReply_)) return false;
@@ -85,12 +89,15 @@ bool TSession::DoFrame(const RSVHDR& rq) {
 }
 
 bool TSession::CodeFrame(TSrvCursor& cur, TSrvFrame& f, const std::string& plain, std::int32_t cmd,
-                         std::string& out) {
+                         std::string& out, std::int32_t& err) {
   const std::int32_t dz = cur.Fisa().siz;
   std::int32_t twin = -1;  // a frame block's rows come twice
+  err = 0;
   if (plain.empty()) {
-    f.Block(cur.CountUpTo(f.RowsNeeded(0)),
-            [&cur, dz](std::int64_t n, unsigned char* rec) { std::memcpy(rec, cur.Record(n), dz); }, framePlain_);
+    std::int64_t count = 0;
+    if (!cur.CountUpTo(f.LastRow(), count, err)) return false;
+    f.Block(count, [&cur, dz](std::int64_t n, unsigned char* rec) { std::memcpy(rec, cur.Record(n), dz); },
+            framePlain_);
     twin = kFrameHead;
   }
   const std::string& data = plain.empty() ? framePlain_ : plain;
@@ -113,7 +120,11 @@ void TSession::PageAhead(TSrvCursor& cur, std::int32_t h, const TSrvFrame& f, st
   pollfd p{fd_, POLLIN, 0};
   if (poll(&p, 1, 0) != 0) return;  // the next request is there already: answer it instead
   TSrvFrame to = f;
-  if (!to.Move(frcuPGU, cur.CountUpTo(to.RowsNeeded(0))) || !CodeFrame(cur, to, {}, cmd, ahead_.reply)) return;
+  std::int64_t count = 0;
+  std::int32_t err = 0;
+  if (!cur.CountUpTo(to.StepRows(frcuPGU), count, err) || !to.Move(frcuPGU, count) ||
+      !CodeFrame(cur, to, {}, cmd, ahead_.reply, err))
+    return;
   ahead_.cursor = h;
   ahead_.from = f;
   ahead_.to = to;

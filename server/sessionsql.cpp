@@ -7,7 +7,18 @@
 // its rollback undoes only them, and ending a transaction ends those begun
 // inside it too. When the outermost commits, the other sessions' cursors on
 // the changed tables are told with notice 50.
+//
+// SQLite may end the transaction on its own: a conflict clause (of the
+// statement or of a column) or RAISE(ROLLBACK) in a trigger rolls it back, and
+// so may a full disk. After every statement the session asks SQLite whether
+// the transaction is still open; when it is not, the handle's transactions are
+// lost: the statement answers 153, every later statement naming one of them
+// answers 153 and runs nothing, writes that name no transaction wait (153)
+// until the client ends them or begins another, and the client's rollback of
+// one succeeds (its commit answers 153), ending it and those begun inside it.
 #include <sqlite3.h>
+
+#include <algorithm>
 
 #include "foundation/logfile.h"
 #include "server/session.h"
@@ -43,6 +54,22 @@ int TSession::TransactionAt(const TSrvDatabase& db, std::int64_t id) {
   return -1;
 }
 
+std::int32_t TSession::NotOpen(const TSrvDatabase& db, std::int64_t id, std::int32_t none) {
+  return std::find(db.lost.begin(), db.lost.end(), id) != db.lost.end() ? kErrRolledBack : none;
+}
+
+bool TSession::Lost(TSrvDatabase& db, std::int32_t& err) {
+  if (db.trans.empty() || db.store.InTransaction()) return false;
+  for (const auto& t : db.trans) db.lost.push_back(t.id);
+  db.trans.clear();
+  // Its changes are gone: no other session saw them, this one's cursors read again.
+  std::set<std::string> changed;
+  changed.swap(db.changed);
+  MarkOwnCursors(changed);
+  err = kErrRolledBack;
+  return true;
+}
+
 void TSession::MarkOwnCursors(const std::set<std::string>& tables) {
   for (auto& [h, cur] : cursors_)
     for (const auto& t : tables)
@@ -70,15 +97,25 @@ bool TSession::DoEndTransaction(const RSVHDR& rq) {
   RSVHDR reply = ReplyTo(rq);
   TSrvDatabase* db = Db(rq.hnd);
   if (!db) return reply.err = kErrNoDbHandle, SendHeader(reply);
-  const int at = TransactionAt(*db, rq.key);
-  if (at < 0) return reply.err = kErrUnknownTransaction, SendHeader(reply);
   const bool commit = rq.cmd == rcmCommitTransaction;
+  const auto endLost = [&] {
+    // Over already: a rollback succeeds, a commit fails; either way the client is done with it.
+    const auto it = std::find(db->lost.begin(), db->lost.end(), rq.key);
+    if (it == db->lost.end()) return reply.err = kErrUnknownTransaction, SendHeader(reply);
+    db->lost.erase(it, db->lost.end());
+    reply.hnd = !commit;
+    reply.err = commit ? kErrRolledBack : 0;
+    return SendHeader(reply);
+  };
+  const int at = TransactionAt(*db, rq.key);
+  if (at < 0) return endLost();
   const std::string sp = Savepoint(rq.key);
   std::int32_t err = 0;
   bool ok;
   if (at == 0) ok = db->store.Run(commit ? "commit" : "rollback", {}, err);
   else if (commit) ok = db->store.Run("release " + sp, {}, err);
   else ok = db->store.Run("rollback to " + sp, {}, err) && db->store.Run("release " + sp, {}, err);
+  if (!ok && Lost(*db, err)) return endLost();  // a commit that failed took the transaction with it
   if (ok) {
     db->trans.resize(static_cast<std::size_t>(at));
     if (at == 0) {
@@ -103,7 +140,7 @@ bool TSession::DoSetTransaction(const RSVHDR& rq) {
   TSrvDatabase* db = Db(rq.hnd);
   if (!db) return reply.err = kErrNoDbHandle, SendHeader(reply);
   const int at = TransactionAt(*db, rq.key);
-  if (at < 0) return reply.err = kErrUnknownTransaction, SendHeader(reply);
+  if (at < 0) return reply.err = NotOpen(*db, rq.key, kErrUnknownTransaction), SendHeader(reply);
   db->trans[static_cast<std::size_t>(at)].apl = static_cast<BARTRA>(rq.a74);
   db->trans[static_cast<std::size_t>(at)].dpl = static_cast<BARTRA>(rq.a78);
   reply.hnd = 1;
@@ -117,13 +154,14 @@ bool TSession::DoExecSql(const RSVHDR& rq) {
   TSrvDatabase* db = Db(rq.hnd);
   if (!db) return reply.err = kErrNoDbHandle, SendHeader(reply);
   const int at = TransactionAt(*db, rq.key);
-  if (at < 0) return reply.err = kErrNoTransaction, SendHeader(reply);
+  if (at < 0) return reply.err = NotOpen(*db, rq.key, kErrNoTransaction), SendHeader(reply);
   const TServerOptions& o = srv_.Options();
   if (!o.sqlLog.empty()) AppendLineToFile(o.sqlLog, db->user + ": " + MaskPasswords(text));
   TSqlExecOutcome out;
   std::int32_t err = 0;
   reply.hnd = ExecClientSql(db->store, text, o.sqlTranslator, o.hashIterations, {db->user, db->role}, out, err);
-  if (out.inserted) db->trans[static_cast<std::size_t>(at)].lastKey = out.lastKey;
+  if (Lost(*db, err)) reply.hnd = 0;
+  else if (out.inserted) db->trans[static_cast<std::size_t>(at)].lastKey = out.lastKey;
   MarkOwnCursors(db->changed);
   reply.a86 = static_cast<std::int32_t>(out.changes);
   reply.err = err;
@@ -136,7 +174,7 @@ bool TSession::DoLastKey(const RSVHDR& rq) {
   TSrvDatabase* db = Db(rq.hnd);
   if (!db) return reply.err = kErrNoDbHandle, SendHeader(reply);
   const int at = TransactionAt(*db, rq.key);
-  if (at < 0) return reply.err = kErrUnknownTransaction, SendHeader(reply);
+  if (at < 0) return reply.err = NotOpen(*db, rq.key, kErrUnknownTransaction), SendHeader(reply);
   reply.key = db->trans[static_cast<std::size_t>(at)].lastKey;
   return SendHeader(reply);
 }

@@ -68,10 +68,13 @@ bool TSession::DoAppend(const RSVHDR& rq) {
   RSVHDR reply;
   reply.cmd = rq.cmd;
   TSrvTable* t = Table(rq.hnd);
+  TSrvDatabase* db = t ? Db(t->Database()) : nullptr;
   std::int32_t err = 0;
   std::string records;
-  if (!t) {
+  if (!db) {
     err = kErrNoHandle;
+  } else if (WritesHeld(*db)) {
+    err = kErrRolledBack;
   } else if (rq.a74 != t->Fisa().siz) {
     err = kErrRecordSize;
   } else if (rq.cmd == rcmAddRecTab) {
@@ -88,7 +91,9 @@ bool TSession::DoAppend(const RSVHDR& rq) {
       records.clear();
     }
   }
-  if (!err && t->Append(records, err)) srv_.TableChanged(reg_->id, t->Name());
+  bool ok = !err && t->Append(records, err);
+  if (db && Lost(*db, err)) ok = false;
+  if (ok) srv_.TableChanged(reg_->id, t->Name());
   reply.a78 = err == 0;
   reply.err = err;
   return SendHeader(reply);

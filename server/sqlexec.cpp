@@ -3,6 +3,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "server/dialect.h"
@@ -15,6 +17,24 @@ namespace {
 bool IsWordByte(char c) {
   auto u = static_cast<unsigned char>(c);
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || u >= 0x80;
+}
+
+// The text's first word in upper case ("(" and blanks before it skipped).
+std::string FirstWord(std::string_view text) {
+  std::size_t b = text.find_first_not_of(" \t\r\n(");
+  if (b == std::string_view::npos) return {};
+  std::size_t e = b;
+  while (e < text.size() && IsWordByte(text[e])) ++e;
+  return FoldUpper1251(text.substr(b, e - b));
+}
+
+// Transactions are begun and ended by their own commands only: a text that
+// began, ended or nested one would leave the session's transactions apart from
+// SQLite's.
+bool ControlsTransaction(std::string_view sql) {
+  static const char* const kWords[] = {"BEGIN", "COMMIT", "END", "ROLLBACK", "SAVEPOINT", "RELEASE"};
+  const std::string w = FirstWord(sql);
+  return std::any_of(std::begin(kWords), std::end(kWords), [&](const char* k) { return w == k; });
 }
 
 }  // namespace
@@ -65,15 +85,13 @@ bool ExecClientSql(TSqlStore& store, std::string_view text, const TSqlTranslator
     return true;
   }
   if (sql.kind == TSqlText::Call) return RunCall(sql, err);
-  if (caller.role == "guest" || sql.markers != 0) {
-    err = kErrSyntax;  // the guest changes nothing; nothing binds a marker of a statement run once
+  if (caller.role == "guest" || sql.markers != 0 || ControlsTransaction(sql.sql)) {
+    // The guest changes nothing; nothing binds a marker of a statement run once.
+    err = kErrSyntax;
     return false;
   }
   if (!store.Run(sql.sql, sql.Bindings({}), err, nullptr, nullptr, &out.changes)) return false;
-  std::size_t b = own.find_first_not_of(" \t\r\n(");
-  std::size_t e = b;
-  while (e < own.size() && IsWordByte(own[e])) ++e;
-  const std::string first = b == std::string::npos ? std::string() : FoldUpper1251(own.substr(b, e - b));
+  const std::string first = FirstWord(own);
   out.inserted = (first == "INSERT" || first == "REPLACE") && out.changes > 0;
   if (out.inserted) out.lastKey = sqlite3_last_insert_rowid(store.Handle());
   return true;

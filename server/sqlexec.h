@@ -37,7 +37,8 @@ struct TSqlCaller {
 std::string MaskPasswords(std::string_view text);
 
 // Runs text; iterations is the work factor of new password hashes. Errors:
-// those of RunUserStatement and RunCall, 335 a text that does not parse or is
+// those of RunUserStatement and RunCall, 335 a text that does not parse, that
+// would begin, end or nest a transaction (the commands do that) or is
 // not the caller's to run, the store's codes otherwise.
 bool ExecClientSql(TSqlStore& store, std::string_view text, const TSqlTranslator& translate,
                    std::uint32_t iterations, const TSqlCaller& caller, TSqlExecOutcome& out, std::int32_t& err);

@@ -39,6 +39,8 @@ void TSqlStore::Close() {
 
 std::string TSqlStore::LastError() const { return db_ ? sqlite3_errmsg(db_) : "not open"; }
 
+bool TSqlStore::InTransaction() const { return db_ && !sqlite3_get_autocommit(db_); }
+
 bool TSqlStore::Run(std::string_view sql, const std::vector<TSqlValue>& params, std::int32_t& err,
                     std::vector<TSqlRow>* rows, std::vector<std::string>* names, std::int64_t* changes,
                     std::vector<std::string>* decls) {
@@ -149,6 +151,8 @@ std::string TSqlStmt::ColumnDecl(int i) const {
   const char* d = sqlite3_column_decltype(st_, i);
   return d ? d : "";
 }
+
+bool TSqlStmt::ColumnIsStored(int i) const { return sqlite3_column_origin_name(st_, i) != nullptr; }
 
 std::vector<std::string> TSqlStmt::ColumnNames() const {
   std::vector<std::string> v;

@@ -60,6 +60,9 @@ class TSqlStore {
            std::int64_t* changes = nullptr, std::vector<std::string>* decls = nullptr);
   // The text of the last SQLite error of this connection (for the log).
   std::string LastError() const;
+  // Whether SQLite holds a transaction open on this connection (BEGIN ran and
+  // nothing has ended it: neither COMMIT or ROLLBACK nor SQLite itself).
+  bool InTransaction() const;
 
   // A reader that leaves its statement running between uses (a cursor that
   // reads its rows as they are asked for) holds the store with a routine that
@@ -68,10 +71,13 @@ class TSqlStore {
   // so that no change of this connection falls into a half-read result.
   void Hold(const void* holder, std::function<void()> finish);
   void Release(const void* holder);
+  // Runs every holder's routine. A running statement keeps the connection on
+  // the snapshot it began with; with none left, the next statement outside a
+  // transaction reads what other connections have committed since.
+  void FinishHolders();
 
  private:
   friend class TSqlStmt;
-  void FinishHolders();
 
   sqlite3* db_ = nullptr;
   std::vector<std::pair<const void*, std::function<void()>>> holders_;
@@ -100,6 +106,8 @@ class TSqlStmt {
   // The result's column names and declared types (empty for an expression).
   std::vector<std::string> ColumnNames() const;
   std::vector<std::string> ColumnDecls() const;
+  // Whether result column i is a table's column as it is stored (no expression).
+  bool ColumnIsStored(int i) const;
   // The values of the current row.
   TSqlRow Row() const;
   void Row(TSqlRow& row) const;

@@ -8,6 +8,7 @@ inline constexpr std::int32_t kErrUnknownUser = 101;    // unknown (unregistered
 inline constexpr std::int32_t kErrWrongPassword = 102;  // wrong password
 inline constexpr std::int32_t kErrNoDbHandle = 104;     // no open database for the handle
 inline constexpr std::int32_t kErrNoHandle = 126;       // no open cursor or table for the handle
+inline constexpr std::int32_t kErrRolledBack = 153;     // the transaction was rolled back (SQLite ended it)
 inline constexpr std::int32_t kErrNotOpen = 127;        // the cursor's data are not open (for changes)
 inline constexpr std::int32_t kErrRecordSize = 131;     // record size differs from the structure's
 inline constexpr std::int32_t kErrMemoName = 202;       // no such memo or blob field
