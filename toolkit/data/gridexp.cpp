@@ -367,7 +367,7 @@ void pupExportXLS(TWGrid& grid) {
   }
   Box(grid,
       "Экспорт в файл \""_w + name + "\" не выполнен. Код ошибки ["_w + std::to_string(f.Error()) + "]: " +
-          ErrorText(f.Error()),
+          ErrorText(f.Error()) + (f.ErrorDetail().empty() ? "" : ": " + f.ErrorDetail()),
       caption, MB_OK | MB_ICONWARNING);
 }
 

@@ -176,6 +176,22 @@ TEST_F(GridExport, AValueThatDoesNotFitStopsTheDbfWithABox) {
     CloseUbn(dat_);
     dat_ = BDSK();
   }
+  // The export front's dBASE writer names them as well.
+  Table(2);
+  std::vector<std::uint8_t> r(fisa_.siz);
+  ASSERT_TRUE(InpRecBlk(2, dat_, r.data()));
+  const double big = 1e18;
+  std::memcpy(r.data() + fisa_.paf[2].ofset - 1, &big, sizeof big);
+  ASSERT_TRUE(OutRecBlk(2, dat_, r.data()));
+  TWGrid* g = Grid(5);
+  answer = P("front.dbf");
+  boxes_ = std::make_shared<RecordingBoxes>();
+  SetMesBoxProvider(boxes_);
+  pupExportXLS(*g);
+  EXPECT_EQ(Boxes(), "[" + std::string("Статус"_w) + "] " + "Экспорт в файл \""_w + P("front.dbf") +
+                         "\" не выполнен. Код ошибки [400215]: Значение не помещается в поле DBF файла: "_w +
+                         "поле PRICE, запись 2, значение [1000000000000000000.00000]"_w + "\n");
+  EXPECT_FALSE(FileExist(P("front.dbf")));
 }
 
 TEST_F(GridExport, ShownColumnsInShownOrderAndAnEmptyGrid) {
