@@ -218,7 +218,6 @@ bool TDBF::CreateBodyDBF(BDSK& dat, const FISA* pFis) {
     FProt.Line(kTagBody, Fmt("[%-11s][%-10s] --> [%s]", l.FNDSRC ? l.FIPFLDSRC->tit : "",
                              l.FNDSRC ? std::string("Найдено"_w) : std::string("Не найдено"_w), dst), false);
   }
-  FRowCount = dat.rq;
   // Value settings of each link, made once: the decimals follow the descriptor.
   std::vector<sOUTDATA> outs(links.size());
   for (std::size_t i = 0; i < links.size(); ++i) {
@@ -233,19 +232,20 @@ bool TDBF::CreateBodyDBF(BDSK& dat, const FISA* pFis) {
   const std::size_t rowsPerBlock = std::max<std::size_t>(1, (1u << 20) / static_cast<std::size_t>(FSizeRec));
   FRows.assign(std::min<std::size_t>(rowsPerBlock, static_cast<std::size_t>(FRowCount)) * FSizeRec, ' ');
   const std::vector<ColPlan> plans = PlanColumns(links);
-  std::vector<std::uint8_t> rec(src.siz);
+  // Read in order, as a cursor that keeps no count can be read; a record short
+  // of the count would leave a file whose header promises it.
+  ExportScan scan(dat, 100);
+  if (scan.Size() < src.siz) return Fail(kTagBody, 400207);
   std::size_t used = 0;
   for (std::int32_t j = 1; j <= FRowCount; ++j) {
-    std::fill(rec.begin(), rec.end(), 0);
-    std::int32_t err = 0;
-    // A row without content would leave a file whose header promises it.
-    if (!ExportInpRec(dat, j, rec.data(), err)) return Fail(kTagBody, 400207);
+    const std::uint8_t* rec = scan.Next();
+    if (!rec) return Fail(kTagBody, 400207);
     if (used == FRows.size()) {
       if (!WriteRows(used)) return false;
       std::fill(FRows.begin(), FRows.end(), ' ');
       used = 0;
     }
-    if (!FillRow(dat, plans, links, outs, rec.data(), j, &FRows[used])) return Fail(kTagBody, 0);
+    if (!FillRow(dat, plans, links, outs, rec, j, &FRows[used])) return Fail(kTagBody, 0);
     used += static_cast<std::size_t>(FSizeRec);
   }
   return WriteRows(used);
@@ -371,9 +371,10 @@ bool TDBF::Place(const sDBFFLD& d, const sExpFile& l, std::string& text, std::in
 // The file is written to a temporary file beside the destination as its rows are
 // made; a failure anywhere removes it and leaves the destination as it was.
 bool TDBF::WriteDBF(BDSK& dat, const FISA* pFis, const std::string& destination) {
-  // A failed count leaves rq at -1: nothing to write.
-  if (dat.rq < 0) return Fail(kTagBody, 200002);
-  FHead.rq = static_cast<std::uint32_t>(dat.rq);
+  // A failed count is -1: nothing to write.
+  FRowCount = ExportRecordCount(dat);
+  if (FRowCount < 0) return Fail(kTagBody, 200002);
+  FHead.rq = static_cast<std::uint32_t>(FRowCount);
   const std::string tmp = TempBeside(destination);
   std::uint32_t err = 0;
   if (!FCreate(FHandle, tmp, err)) return Fail(kTagExport, static_cast<std::int32_t>(err));

@@ -36,6 +36,8 @@ bool ExportInpRec(BDSK& dat, std::int32_t n, std::uint8_t* buf, std::int32_t& er
   return false;
 }
 
+std::int32_t ExportRecordCount(BDSK& dat) { return g_readers.Count ? g_readers.Count(dat) : dat.rq; }
+
 bool IsStoredField(const FIPRA& fld) {
   return fld.tfbs == fbtMemo || fld.tfbs == fbtBlob ||
          (fld.tfbs == fbtInt8 && (fld.logf == lbtMEMOF || fld.logf == lbtBLOBS));

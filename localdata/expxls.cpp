@@ -134,8 +134,9 @@ bool TEXCEL::WriteBody(BDSK& dat, const FISA* pFis) {
   RegisterFormat("fmtInt", "0", false);
   RegisterFormat("fmtExt", "0.0000", false);
   const FISA& src = *dat.jes->fids;
-  if (dat.rq < 0) return Fail(kTagBody, 200002);
-  if (dat.rq >= kXlsMaxRows) return Fail(kTagBody, static_cast<std::int32_t>(kXlsSaveError));
+  const std::int32_t rows = ExportRecordCount(dat);
+  if (rows < 0) return Fail(kTagBody, 200002);
+  if (rows >= kXlsMaxRows) return Fail(kTagBody, static_cast<std::int32_t>(kXlsSaveError));
 
   // The destination columns: the structure's fields or the settings entries.
   struct Column {
@@ -187,23 +188,26 @@ bool TEXCEL::WriteBody(BDSK& dat, const FISA* pFis) {
       c.out.Decimal = t == fbtSing || t == fbtDoub || t == fbtExtd ? 4 : 0;
     }
   }
-  std::vector<std::uint8_t> rec(src.siz);
   std::string text, recoded;
   std::string folded;
-  for (std::int32_t k = 1; k <= dat.rq; ++k) {
-    std::fill(rec.begin(), rec.end(), 0);
-    std::int32_t err = 0;
-    if (!ExportInpRec(dat, dat.rq - k + 1, rec.data(), err)) return Fail(kTagBody, 200002);
+  // Read in order, as a cursor that keeps no count can be read; the last
+  // record goes to the first row. A record short of the count fails the export.
+  ExportScan scan(dat, 100);
+  if (scan.Size() < src.siz) return Fail(kTagBody, 200002);
+  for (std::int32_t n = 1; n <= rows; ++n) {
+    const std::uint8_t* rec = scan.Next();
+    if (!rec) return Fail(kTagBody, 200002);
+    const std::int32_t k = rows - n + 1;
     std::int32_t col = 1;
     for (Column& c : columns) {
       text.clear();
       if (!c.src) {
         text = c.rel.DFLVAL.str();
       } else if (IsStoredField(*c.src)) {
-        if (!ExportStoredText(dat, *c.src, rec.data(), text, FError)) return Fail(kTagBody, 0);
+        if (!ExportStoredText(dat, *c.src, rec, text, FError)) return Fail(kTagBody, 0);
       } else {
         std::int32_t e = 0;
-        ValueToTextX(rec.data(), *c.src, e, FProt.FProtErrorFile, FProt.FMode, c.out, text);
+        ValueToTextX(rec, *c.src, e, FProt.FProtErrorFile, FProt.FMode, c.out, text);
       }
       Recode(text, encCP866, enc, recoded);
       if (c.isBool) {
