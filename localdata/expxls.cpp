@@ -2,6 +2,9 @@
 #include "localdata/expxls.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "foundation/cp1251.h"
@@ -48,6 +51,31 @@ std::vector<std::string> BoolTexts(bool value) {
 }
 bool In(const std::string& folded, const std::vector<std::string>& list) {
   return std::find(list.begin(), list.end(), folded) != list.end();
+}
+
+// A float or double as the shortest text that reads back as the same value,
+// with the decimal comma of the workbook's numbers: a number cell keeps the
+// whole value, and its format shows the decimals. False for other types and
+// for a value that is no number.
+bool WholeReal(const std::uint8_t* p, FINBAT t, std::string& text) {
+  char buf[64];
+  std::to_chars_result r{};
+  if (t == fbtSing) {
+    float v;
+    std::memcpy(&v, p, sizeof v);
+    if (!std::isfinite(v)) return false;
+    r = std::to_chars(buf, buf + sizeof buf, v);
+  } else if (t == fbtDoub) {
+    double v;
+    std::memcpy(&v, p, sizeof v);
+    if (!std::isfinite(v)) return false;
+    r = std::to_chars(buf, buf + sizeof buf, v);
+  } else {
+    return false;
+  }
+  text.assign(buf, r.ptr);
+  std::replace(text.begin(), text.end(), '.', ',');
+  return true;
 }
 
 }  // namespace
@@ -205,7 +233,7 @@ bool TEXCEL::WriteBody(BDSK& dat, const FISA* pFis) {
         text = c.rel.DFLVAL.str();
       } else if (IsStoredField(*c.src)) {
         if (!ExportStoredText(dat, *c.src, rec, text, FError)) return Fail(kTagBody, 0);
-      } else {
+      } else if (tree || !WholeReal(rec + c.src->ofset - 1, c.src->tfbs, text)) {
         std::int32_t e = 0;
         ValueToTextX(rec, *c.src, e, FProt.FProtErrorFile, FProt.FMode, c.out, text);
       }
