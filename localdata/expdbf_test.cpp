@@ -101,6 +101,16 @@ for r in t: print(r['D'], r['L'], repr(r['S']), r['X'], len(r['LONG']), r['LONG'
   EXPECT_EQ(Slurp(P("t.dbf")), "old");
 }
 
+// A server cursor opened without a counter keeps 1 for "some records": the
+// export writes every record all the same.
+TEST_F(DbfExport, ACursorThatKeepsNoCountIsWrittenWhole) {
+  Field("ID", fbtLint);
+  for (std::int32_t i = 1; i <= 3; ++i) Rec(), Put<std::int32_t>(0, i);
+  keptCount_ = 1;
+  ASSERT_EQ(Export(P("c.dbf")), 0);
+  EXPECT_EQ(Py("import sys, dbfread\nprint([r['ID'] for r in dbfread.DBF(sys.argv[1])])", P("c.dbf")), "[1, 2, 3]\n");
+}
+
 TEST_F(DbfExport, ErrorsLeaveNoFileAndKeepTheOldOne) {
   const auto exportTo = [&](const std::string& dest) { return Export(dest); };
   ExpectFieldLimit(exportTo, ".dbf", 400200);

@@ -68,7 +68,7 @@ class ExportScan {
  private:
   BDSK& dat_;
   bool begun_ = false, seam_ = false;
-  std::int32_t n_ = 0;
+  std::int32_t n_ = 0, count_ = 0;
   std::size_t size_ = 0;
   std::vector<std::uint8_t> rec_;
 };
