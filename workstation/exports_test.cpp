@@ -21,16 +21,19 @@
 namespace {
 
 // Compares each file with the values the grid's records hold: numbers within
-// the 4 decimals both writers keep, texts whole (a dBASE text loses only its
+// the 4 decimals the dBASE fields keep (a float also as the float it reads
+// back as, the workbook's shortest text of it), texts whole (a dBASE text loses only its
 // trailing blanks), flags, dates, and moments present where the record has one.
 constexpr const char* kCheck = R"(
-import sys, datetime, dbfread, openpyxl
+import sys, struct, datetime, dbfread, openpyxl
 bad = []
+def f32(v): return struct.unpack('f', struct.pack('f', v))[0]
 def same(kind, want, got, where):
-    if kind == 'n':
+    if kind in 'nf':
         x = float(want)
         if isinstance(got, str): got = float(got) if got.strip() else None
-        if got is None or abs(got - x) > 5e-5 + abs(x) * 1e-12: bad.append(f'{where}: {got!r} for {x!r}')
+        if got is None or (abs(got - x) > 5e-5 + abs(x) * 1e-12 and not (kind == 'f' and f32(got) == f32(x))):
+            bad.append(f'{where}: {got!r} for {x!r}')
     elif kind == 's':
         want = bytes.fromhex(want).decode('cp866')
         if (got or '').rstrip() != want.rstrip(): bad.append(f'{where}: {got!r} for {want!r}')
@@ -115,7 +118,7 @@ class ExportsTest : public WsWindowTest {
       case fbtWord: return "n:" + std::to_string(get(std::uint16_t{}));
       case fbtLint: return "n:" + std::to_string(get(std::int32_t{}));
       case fbtInt8: return "n:" + std::to_string(get(std::int64_t{}));
-      case fbtSing: return std::snprintf(b, sizeof b, "n:%.9g", double{get(float{})}), b;
+      case fbtSing: return std::snprintf(b, sizeof b, "f:%.9g", double{get(float{})}), b;
       case fbtDoub: return std::snprintf(b, sizeof b, "n:%.17g", get(double{})), b;
       case fbtBool: return std::string("b:") + (p[0] ? "1" : "0");
       case fbtStrn: {
