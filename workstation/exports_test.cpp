@@ -1,6 +1,6 @@
 // The grid exports of the workstation's windows over turvsqld with the demo
 // data, read back by readers no one here wrote (Python's dbfread and
-// openpyxl): every value of every shown column arrives whole, none blank and
+// openpyxl, LibreOffice for the orders): every value of every shown column arrives whole, none blank and
 // none cut, in the grid's own dBASE file, the export front's dBASE file and
 // its workbook.
 #include <gtest/gtest.h>
@@ -50,13 +50,27 @@ for line in open(sys.argv[1], encoding='utf-8'):
     want = [r.rstrip('\n').split('\t') for r in open(tsv, encoding='utf-8')]
     for label, rows in (('grid dbf', [list(r.values()) for r in dbfread.DBF(grid, encoding='cp866')]),
                         ('front dbf', [list(r.values()) for r in dbfread.DBF(front, encoding='cp866')]),
-                        ('xlsx', list(reversed([list(r) for r in openpyxl.load_workbook(book).active.iter_rows(min_row=2, values_only=True)])))):
+                        ('xlsx', [list(r) for r in openpyxl.load_workbook(book).active.iter_rows(min_row=2, values_only=True)][::-1])):
         if len(rows) != len(want): bad.append(f'{name} {label}: {len(rows)} rows for {len(want)}')
         for i, (w, g) in enumerate(zip(want, rows)):
             for j, cell in enumerate(w):
                 kind, value = cell.split(':', 1)
                 same(kind, value, g[j] if j < len(g) else None, f'{name} {label} record {i + 1} column {j + 1}')
     print(name, len(want))
+    if name != 'orders-heads': continue
+    # LibreOffice reads the orders' dBASE files too: a cell for every value dbfread sees.
+    import csv, os, subprocess
+    out = os.path.dirname(tsv) + '/lo'
+    for dbf in (grid, front):
+        subprocess.run(['soffice', '-env:UserInstallation=file://' + out + '/profile', '--headless', '--convert-to',
+                        'csv:Text - txt - csv (StarCalc):44,34,76', '--outdir', out, dbf], capture_output=True, timeout=300)
+        sheet = list(csv.reader(open(os.path.join(out, os.path.basename(dbf)[:-4] + '.csv'), encoding='utf-8')))[1:]
+        rows = [list(r.values()) for r in dbfread.DBF(dbf, encoding='cp866')]
+        if len(sheet) != len(rows): bad.append(f'{dbf}: LibreOffice reads {len(sheet)} rows for {len(rows)}')
+        for i, (lo, db) in enumerate(zip(sheet, rows)):
+            for j, v in enumerate(db):
+                if v not in (None, '') and (j >= len(lo) or lo[j] == ''):
+                    bad.append(f'{dbf}: LibreOffice reads record {i + 1} column {j + 1} blank for {v!r}')
 print('\n'.join(bad[:20]) or 'all values whole')
 )";
 
@@ -181,7 +195,8 @@ TEST_F(ExportsTest, EveryShownValueOfTheDemosWindowsArrivesWhole) {
   Export(b->CLTSELLIST, "buyers");
   delete b;
   // Every export went without a failure box.
-  for (const auto& box : boxes_->Boxes()) EXPECT_EQ(box.text.find(W("не выполнен")), std::string::npos) << cp1251::Cp1251ToUtf8(box.text);
+  for (const auto& box : boxes_->Boxes())
+    EXPECT_EQ(box.text.find(W("не выполнен")), std::string::npos) << cp1251::Cp1251ToUtf8(box.text);
   const std::string out = Check();
   EXPECT_NE(out.find("orders-heads 40\n"), std::string::npos) << out;
   EXPECT_EQ(out.substr(out.rfind('\n', out.size() - 2) + 1), "all values whole\n") << out;
