@@ -100,16 +100,19 @@ void BuyersDelete(WriteTest& t) {
 void CardName(WriteTest& t) { t.SaveCard(5, [](TEDITCLN& c) { c.EDSLULNAM->SetText(W("Другое")); }); }
 void CardNew(WriteTest& t) { t.SaveCard(0, [](TEDITCLN& c) { c.EDSLKAD->SetText("N-1"); }); }
 void CardUnassign(WriteTest& t) { t.SaveCard(1, [](TEDITCLN& c) { c.IMGDELPRLEvent(); }); }
-void OrderAction(WriteTest& t) {
-  auto* w = new TVIEWORD(t.Main(), 100);
+void CardMarkup(WriteTest& t) { t.SaveCard(5, [](TEDITCLN& c) { c.EDNAC->SetText("7.125"); }); }
+// The action of a document window on its document key.
+void DocAction(WriteTest& t, TViewDocs* w, std::int32_t key) {
   ASSERT_TRUE(w->ShowList());
   Application->ProcessMessages();
   Paint(w->Heads);
-  GoTo(w->Heads, 17);
+  GoTo(w->Heads, key);
   t.Spoil();
   w->ActionEvent();
   delete w;
 }
+void OrderAction(WriteTest& t) { DocAction(t, new TVIEWORD(t.Main(), 100), 17); }
+void InvoiceAction(WriteTest& t) { DocAction(t, new TVIEWINV(t.Main(), 100), 10); }
 // Types "X-9" into buyer 4's legal entity code through the grid's own editor.
 void CellEdit(WriteTest& t) {
   BDSK dat;
@@ -179,6 +182,10 @@ const Case kCases[] = {
      "select count(*) from LISTCLTPRLBas where pCLTSEL=1"},
     {"CardDeleteOfAnAssignmentGone", "delete from LISTCLTPRLBas where pCLTSEL=1", kNoRow, CardUnassign, "Статус",
      false, nullptr},
+    {"CardAssignmentUpdate", Refuse("update", "LISTCLTPRLBas"), kRefused, CardMarkup, "Статус", false,
+     "select count(*) from LISTCLTPRLBas where pCLTSEL=5 and NAC<>7.125"},
+    {"InvoiceAction", Refuse("update", "LISTHEADEPDBas"), kRefused, InvoiceAction, "CLTSELINV(Event100)", false,
+     "select count(*) from LISTHEADEPDBas where Kyy=10 and STSEPD<>1"},
     {"OrderAction", Refuse("update", "LISTHEADORDBas"), kRefused, OrderAction, "CLTSELORD(Event100)", false,
      "select count(*) from LISTHEADORDBas where Kyy=17 and STSORD<>5"},
     {"OrderActionOnAnOrderGone", "delete from LISTHEADORDBas where Kyy=17", kNoRow, OrderAction,
