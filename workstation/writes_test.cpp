@@ -221,7 +221,9 @@ TEST_P(Writes, FailAndAreShownWithTheServersReasonAndChangeNothing) {
     EXPECT_EQ(box.text, W("Ошибка [") + std::to_string(c.code) + "]: " + reason);
   }
   EXPECT_EQ(Counts(), counts_) << "no buyer nor assignment more or less";
-  if (c.kept) EXPECT_EQ(Int(c.kept), 1);
+  if (c.kept) {
+    EXPECT_EQ(Int(c.kept), 1);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWindow, Writes, ::testing::ValuesIn(kCases),

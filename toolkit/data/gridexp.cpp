@@ -197,7 +197,10 @@ bool PlaceField(TWGrid& g, const void* rec, const FIPRA* f, const DbfCol& d, std
     case fbtDoub: {
       const double v = f->tfbs == fbtSing ? double{Get<float>(p)} : Get<double>(p);
       // A value that is no number has no text a dBASE reader takes.
-      if (!std::isfinite(v)) return (text = RealToStrF(0, d.dec, v)), false;
+      if (!std::isfinite(v)) {
+        text = RealToStrF(0, d.dec, v);
+        return false;
+      }
       text = RealToStrF(d.len, d.dec, v);
       Hook(g, rec, f, text);
       text.erase(0, text.find_first_not_of(' ') == std::string::npos ? text.size() : text.find_first_not_of(' '));
@@ -208,7 +211,8 @@ bool PlaceField(TWGrid& g, const void* rec, const FIPRA* f, const DbfCol& d, std
       if (v.j == 0 && v.m == 0 && v.d == 0) return true;
       char b[32];
       std::snprintf(b, sizeof b, "%04u%02u%02u", unsigned{v.j}, unsigned{v.m}, unsigned{v.d});
-      return Left(text = b, d, at);
+      text = b;
+      return Left(text, d, at);
     }
     case fbtTime:
     case fbtDaTi:
