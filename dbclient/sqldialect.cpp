@@ -360,18 +360,14 @@ bool FisaToDbf(const std::string& fileName, std::string_view options, const FISA
   out[2] = today.m;
   out[3] = today.d;
   PutU16(out.data() + 8, static_cast<std::uint16_t>(nf * 32 + 33));
-  int recSize = 1, pos = 1;
   for (std::size_t i = 0; i < nf; ++i) {
     unsigned char* d = out.data() + 32 + 32 * i;
     const std::string& name = x.paf[i].tit;
     for (std::size_t k = 0; k < name.size() && k < 11; ++k) d[k] = static_cast<unsigned char>(UpChar(name[k]));
     const DbfField f = DbfOf(x.paf[i]);
     d[11] = static_cast<unsigned char>(f.letter);
-    PutU32(d + 12, static_cast<std::uint32_t>(pos));
     d[16] = static_cast<unsigned char>(f.len);
     d[17] = static_cast<unsigned char>(f.dec);
-    pos += d[16];
-    recSize += d[16];
   }
   std::string_view rest = options;
   while (!rest.empty()) {
@@ -393,13 +389,19 @@ bool FisaToDbf(const std::string& fileName, std::string_view options, const FISA
         unsigned char* d = out.data() + 32 + 32 * i;
         const std::size_t nl = ::strnlen(reinterpret_cast<const char*>(d), 11);
         if (std::string_view(reinterpret_cast<const char*>(d), nl) != name) continue;
-        recSize += len - d[16];
         d[16] = static_cast<unsigned char>(len);
         d[17] = static_cast<unsigned char>(dec);
       }
     }
     if (at == std::string_view::npos) break;
     rest.remove_prefix(at + 1);
+  }
+  // Each field's place in the record follows the lengths the options left.
+  int recSize = 1;
+  for (std::size_t i = 0; i < nf; ++i) {
+    unsigned char* d = out.data() + 32 + 32 * i;
+    PutU32(d + 12, static_cast<std::uint32_t>(recSize));
+    recSize += d[16];
   }
   PutU16(out.data() + 10, static_cast<std::uint16_t>(recSize));
   out[32 + 32 * nf] = 13;

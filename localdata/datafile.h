@@ -25,9 +25,13 @@ class TDATAFILE {
 
   bool ExportToFile(BDSK* pDat, const FISA* pFis, const std::string& destination, bool reWrite);
   std::int32_t Error() const { return FError; }
+  // What the writer told of its error beyond the code (the field, record and
+  // value that did not fit); empty when nothing.
+  const std::string& ErrorDetail() const { return FErrorDetail; }
 
  private:
   std::int32_t FError = 0;
+  std::string FErrorDetail;
   ExpProt FProt;
   TSettingsTree FSettingsTree;
 };

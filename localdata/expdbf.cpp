@@ -27,11 +27,13 @@ std::string DescLine(const sDBFFLD& d) {
 }
 
 // Type letter, length and decimals of a structure field; typ 0 when none fits.
+// Every integer fits its field, and so does every float (39 whole digits); a
+// double or extended beyond its field stops the export.
 void DbfTypeOf(const FIPRA& f, char& typ, int& len, int& decl) {
   struct Row { FINBAT t; char typ; int len, decl; };
   static constexpr Row rows[] = {
       {fbtByte, 'N', 3, 0},  {fbtSint, 'N', 4, 0},  {fbtWord, 'N', 5, 0},  {fbtIntr, 'N', 7, 0},
-      {fbtLint, 'N', 11, 0}, {fbtInt8, 'N', 20, 0}, {fbtSing, 'N', 13, 4}, {fbtDoub, 'N', 23, 5},
+      {fbtLint, 'N', 11, 0}, {fbtInt8, 'N', 20, 0}, {fbtSing, 'N', 45, 4}, {fbtDoub, 'N', 23, 5},
       {fbtExtd, 'N', 27, 6}, {fbtBool, 'L', 1, 0},  {fbtDate, 'D', 8, 0},  {fbtTime, 'C', 8, 0},
       {fbtDaTi, 'C', 19, 0}};
   typ = 0, len = 0, decl = 0;
@@ -100,6 +102,7 @@ bool TDBF::ExportToFile(BDSK* pDat, const FISA* pFis, const std::string& destina
 
 bool TDBF::ExportDBF(BDSK* pDat, const FISA* pFis, const std::string& destination, bool reWrite) {
   FError = 0;
+  FErrorDetail.clear();
   FNameFile = destination;
   // The old file stays until the new one is complete; it is replaced by rename.
   if (FileExist(destination) && !reWrite) return Fail(kTagExport, 80);
@@ -111,10 +114,10 @@ bool TDBF::ExportDBF(BDSK* pDat, const FISA* pFis, const std::string& destinatio
 }
 
 bool TDBF::AddDescriptor(const std::string& name, char typ, int len, int decl) {
-  if (typ == 'C' && (len < 1 || len > 254)) {
-    // A length byte would wrap; texts are cut to the field anyway.
-    FProt.Line(kTagHead, "[" + name + "] length " + std::to_string(len) + " -> " + (len < 1 ? "1" : "254"), false);
-    len = std::clamp(len, 1, 254);
+  if (typ == 'C' && (len < 1 || len > 255)) {
+    // A length byte would wrap; a longer text stops the export at its record.
+    FProt.Line(kTagHead, "[" + name + "] length " + std::to_string(len) + " -> " + (len < 1 ? "1" : "255"), false);
+    len = std::clamp(len, 1, 255);
   }
   sDBFFLD d;
   std::memcpy(d.tit, name.data(), std::min<std::size_t>(name.size(), 10));
@@ -215,7 +218,6 @@ bool TDBF::CreateBodyDBF(BDSK& dat, const FISA* pFis) {
     FProt.Line(kTagBody, Fmt("[%-11s][%-10s] --> [%s]", l.FNDSRC ? l.FIPFLDSRC->tit : "",
                              l.FNDSRC ? std::string("Найдено"_w) : std::string("Не найдено"_w), dst), false);
   }
-  FRowCount = dat.rq;
   // Value settings of each link, made once: the decimals follow the descriptor.
   std::vector<sOUTDATA> outs(links.size());
   for (std::size_t i = 0; i < links.size(); ++i) {
@@ -230,19 +232,20 @@ bool TDBF::CreateBodyDBF(BDSK& dat, const FISA* pFis) {
   const std::size_t rowsPerBlock = std::max<std::size_t>(1, (1u << 20) / static_cast<std::size_t>(FSizeRec));
   FRows.assign(std::min<std::size_t>(rowsPerBlock, static_cast<std::size_t>(FRowCount)) * FSizeRec, ' ');
   const std::vector<ColPlan> plans = PlanColumns(links);
-  std::vector<std::uint8_t> rec(src.siz);
+  // Read in order, as a cursor that keeps no count can be read; a record short
+  // of the count would leave a file whose header promises it.
+  ExportScan scan(dat, 100);
+  if (scan.Size() < src.siz) return Fail(kTagBody, 400207);
   std::size_t used = 0;
   for (std::int32_t j = 1; j <= FRowCount; ++j) {
-    std::fill(rec.begin(), rec.end(), 0);
-    std::int32_t err = 0;
-    // A row without content would leave a file whose header promises it.
-    if (!ExportInpRec(dat, j, rec.data(), err)) return Fail(kTagBody, 400207);
+    const std::uint8_t* rec = scan.Next();
+    if (!rec) return Fail(kTagBody, 400207);
     if (used == FRows.size()) {
       if (!WriteRows(used)) return false;
       std::fill(FRows.begin(), FRows.end(), ' ');
       used = 0;
     }
-    if (!FillRow(dat, plans, links, outs, rec.data(), &FRows[used])) return Fail(kTagBody, 0);
+    if (!FillRow(dat, plans, links, outs, rec, j, &FRows[used])) return Fail(kTagBody, 0);
     used += static_cast<std::size_t>(FSizeRec);
   }
   return WriteRows(used);
@@ -273,7 +276,7 @@ std::vector<TDBF::ColPlan> TDBF::PlanColumns(const std::vector<sExpFile>& links)
       c.direct = width > 0 && width <= d.len;
     } else if (d.typ == 'C' && f.tfbs == fbtStrn && f.lenf > 0) {
       c.way = ColPlan::Way::Str;
-      c.cap = std::min<std::size_t>(f.lenf - 1u, d.len);
+      c.cap = f.lenf - 1u;
     } else if (d.typ == 'L' && f.tfbs == fbtBool && !l.INVERT) {
       c.way = ColPlan::Way::Bool;
     }
@@ -282,37 +285,48 @@ std::vector<TDBF::ColPlan> TDBF::PlanColumns(const std::vector<sExpFile>& links)
 }
 
 bool TDBF::FillRow(BDSK& dat, const std::vector<ColPlan>& plans, const std::vector<sExpFile>& links,
-                   std::vector<sOUTDATA>& outs, const std::uint8_t* rec, std::uint8_t* row) {
+                   std::vector<sOUTDATA>& outs, const std::uint8_t* rec, std::int32_t recNo, std::uint8_t* row) {
   for (std::size_t i = 0; i < plans.size(); ++i) {
     const ColPlan& c = plans[i];
     const std::uint8_t* p = rec + c.src;
     std::uint8_t* at = row + c.at;
+    const sDBFFLD& d = FListDBFFLD[static_cast<std::size_t>(links[i].DBFFLDDST)];
     switch (c.way) {
       case ColPlan::Way::Number: {
         // Written right-aligned straight into the field when it surely fits.
         if (c.direct && QuickNumberBefore(p, c.type, c.decl, '.', reinterpret_cast<char*>(at + c.len))) break;
         char buf[kNumberChars];
         const std::size_t n = NumberChars(p, c.type, c.decl, '.', buf);
-        if (n <= c.len) {
-          std::memcpy(at + c.len - n, buf, n);
-        } else {
-          std::string text(buf, n);  // the overflow mark and its protocol line
-          Place(FListDBFFLD[static_cast<std::size_t>(links[i].DBFFLDDST)], links[i], text, at);
-        }
+        if (n > c.len) return NoFit(d, std::string(buf, n), recNo);
+        std::memcpy(at + c.len - n, buf, n);
         break;
       }
-      case ColPlan::Way::Str: std::memcpy(at, p + 1, std::min<std::size_t>(p[0], c.cap)); break;
+      case ColPlan::Way::Str: {
+        const std::size_t n = std::min<std::size_t>(p[0], c.cap);
+        if (n > c.len) return NoFit(d, std::string(reinterpret_cast<const char*>(p + 1), n), recNo);
+        std::memcpy(at, p + 1, n);
+        break;
+      }
       case ColPlan::Way::Bool: at[0] = p[0] ? 'T' : 'F'; break;
       case ColPlan::Way::Text:
-        if (!PlaceText(dat, links[i], outs[i], rec, at)) return false;
+        if (!PlaceText(dat, links[i], outs[i], rec, recNo, at)) return false;
         break;
     }
   }
   return true;
 }
 
+bool TDBF::NoFit(const sDBFFLD& d, const std::string& text, std::int32_t recNo) {
+  const std::string name(d.tit, strnlen(d.tit, sizeof d.tit));
+  FErrorDetail = "поле "_w + name + ", запись "_w + std::to_string(recNo) + ", значение ["_w + text + "]";
+  FProt.Line(kTagBody, "[" + name + "] " + std::to_string(recNo) + ": [" + text + "]", true);
+  FError = 400215;
+  return false;
+}
+
 // A default value, a stored text or a value text, placed as its column's type wants.
-bool TDBF::PlaceText(BDSK& dat, const sExpFile& l, sOUTDATA& out, const std::uint8_t* rec, std::uint8_t* at) {
+bool TDBF::PlaceText(BDSK& dat, const sExpFile& l, sOUTDATA& out, const std::uint8_t* rec, std::int32_t recNo,
+                     std::uint8_t* at) {
   std::string text;
   if (!l.DFLVAL.empty()) {
     text = l.DFLVAL.str();
@@ -325,42 +339,42 @@ bool TDBF::PlaceText(BDSK& dat, const sExpFile& l, sOUTDATA& out, const std::uin
       ValueToTextX(rec, f, err, FProt.FProtErrorFile, FProt.FMode, out, text);
     }
   }
-  Place(FListDBFFLD[static_cast<std::size_t>(l.DBFFLDDST)], l, text, at);
-  return true;
+  return Place(FListDBFFLD[static_cast<std::size_t>(l.DBFFLDDST)], l, text, recNo, at);
 }
 
-void TDBF::Place(const sDBFFLD& d, const sExpFile& l, std::string& text, std::uint8_t* at) {
+bool TDBF::Place(const sDBFFLD& d, const sExpFile& l, std::string& text, std::int32_t recNo, std::uint8_t* at) {
   switch (d.typ) {
     case 'D': {
       std::int32_t err = 0;
       BZDATEL date;
       // A zero or unreadable date is dBASE's empty date: blanks.
-      if (!ParseDatelF("DD.MM.YYYY", text, date) || date.j == 0) return;
+      if (!ParseDatelF("DD.MM.YYYY", text, date) || date.j == 0) return true;
       ReformatDate(text, "DD.MM.YYYY", "YYYYMMDD", err);
       break;
     }
     case 'L':
       if (l.INVERT) InvertBoolText(text, encNone, encNone, text);
-      break;
+      // A logical field takes the first letter of its text.
+      std::memcpy(at, text.data(), std::min<std::size_t>(text.size(), d.len));
+      return true;
     case 'N':
-      if (text.size() > d.len) {
-        // Cutting digits would write another number: dBASE's overflow mark.
-        FProt.Line(kTagBody, std::string(1, '[').append(d.tit, strnlen(d.tit, 11)).append("] ").append(text).append(" -> *"), false);
-        text.assign(d.len, '*');
-      }
+      if (text.size() > d.len) return NoFit(d, text, recNo);
       std::memcpy(at + d.len - text.size(), text.data(), text.size());
-      return;
+      return true;
     default: break;
   }
-  std::memcpy(at, text.data(), std::min<std::size_t>(text.size(), d.len));
+  if (text.size() > d.len) return NoFit(d, text, recNo);
+  std::memcpy(at, text.data(), text.size());
+  return true;
 }
 
 // The file is written to a temporary file beside the destination as its rows are
 // made; a failure anywhere removes it and leaves the destination as it was.
 bool TDBF::WriteDBF(BDSK& dat, const FISA* pFis, const std::string& destination) {
-  // A failed count leaves rq at -1: nothing to write.
-  if (dat.rq < 0) return Fail(kTagBody, 200002);
-  FHead.rq = static_cast<std::uint32_t>(dat.rq);
+  // A failed count is -1: nothing to write.
+  FRowCount = ExportRecordCount(dat);
+  if (FRowCount < 0) return Fail(kTagBody, 200002);
+  FHead.rq = static_cast<std::uint32_t>(FRowCount);
   const std::string tmp = TempBeside(destination);
   std::uint32_t err = 0;
   if (!FCreate(FHandle, tmp, err)) return Fail(kTagExport, static_cast<std::int32_t>(err));

@@ -4,7 +4,9 @@
 // field descriptors, then the rows, made in blocks of about a mebibyte, go to a
 // temporary file beside the destination, which replaces the destination only when
 // complete; any failure removes the temporary file. Field texts stay in the
-// record's code page 866.
+// record's code page 866. A value longer than its field is never cut nor
+// marked: the export stops with 400215, and ErrorDetail names the field, the
+// record and the value.
 //
 //   TDBF d(mopNone, "");
 //   if (!d.ExportToFile(&dat, dat.jes->fids, "out.dbf", true)) report(d.Error());
@@ -59,6 +61,8 @@ class TDBF {
 
   bool ExportToFile(BDSK* pDat, const FISA* pFis, const std::string& destination, bool reWrite);
   std::int32_t Error() const { return FError; }
+  // With 400215: the field, the record and the value that did not fit.
+  const std::string& ErrorDetail() const { return FErrorDetail; }
   TSettingsTree& SettingsTree() { return FSettingsTree; }
 
  private:
@@ -70,9 +74,12 @@ class TDBF {
   struct ColPlan;
   std::vector<ColPlan> PlanColumns(const std::vector<sExpFile>& links) const;
   bool FillRow(BDSK& dat, const std::vector<ColPlan>& plans, const std::vector<sExpFile>& links,
-               std::vector<sOUTDATA>& outs, const std::uint8_t* rec, std::uint8_t* row);
-  bool PlaceText(BDSK& dat, const sExpFile& link, sOUTDATA& out, const std::uint8_t* rec, std::uint8_t* at);
-  void Place(const sDBFFLD& d, const sExpFile& link, std::string& text, std::uint8_t* at);
+               std::vector<sOUTDATA>& outs, const std::uint8_t* rec, std::int32_t recNo, std::uint8_t* row);
+  bool PlaceText(BDSK& dat, const sExpFile& link, sOUTDATA& out, const std::uint8_t* rec, std::int32_t recNo,
+                 std::uint8_t* at);
+  bool Place(const sDBFFLD& d, const sExpFile& link, std::string& text, std::int32_t recNo, std::uint8_t* at);
+  // A value longer than its field: 400215 with the detail; false.
+  bool NoFit(const sDBFFLD& d, const std::string& text, std::int32_t recNo);
   bool WriteDBF(BDSK& dat, const FISA* pFis, const std::string& destination);
   bool WriteHeaderDBF();
   bool WriteEndDBF();
@@ -80,6 +87,7 @@ class TDBF {
   void Note(const char* tag, const std::string& text) const { FProt.Line(tag, "[" + text + "]", false); }
 
   std::int32_t FError = 0;
+  std::string FErrorDetail;
   ExpProt FProt;
   TSettingsTree FSettingsTree;
   std::string FNameFile;

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <limits>
+
 #include "foundation/cp1251.h"
 #include "localdata/blktab.h"
 #include "localdata/exptest.h"
@@ -63,27 +65,50 @@ TEST_F(DbfExport, ExportOverAFileKeepsItsMode) {
   }
 }
 
-TEST_F(DbfExport, TypesDatesBoolsAndOverflow) {
+// Every value comes out whole: the widest float, a 255-character text. A
+// value its field cannot hold (a double beyond 23 characters) stops the
+// export at its record, with neither a cut nor a marked field written.
+TEST_F(DbfExport, TypesDatesBoolsAndValuesThatDoNotFit) {
   Field("D", fbtDate);
   Field("L", fbtBool);
   Field("S", fbtSing);
   Field("X", fbtDoub);
   Field("MEMO", fbtMemo);   // no dBASE type: left out of the file
   Field("C1", fbtStrn, 1);  // a zero-length text field would be invalid: one byte
-  Rec(), PutDate(0, 2021, 3, 5), Put<std::uint8_t>(1, 1), Put<float>(2, 1e9f), Put<double>(3, -2.5);
-  Rec(), Put<std::uint8_t>(1, 0), Put<float>(2, 12.25f), Put<double>(3, 1e18);
+  Field("LONG", fbtStrn, 256);
+  Rec(), PutDate(0, 2021, 3, 5), Put<std::uint8_t>(1, 1), Put<float>(2, -std::numeric_limits<float>::max()),
+      Put<double>(3, -2.5), PutStrn(6, std::string(254, 'x') + "y");
+  Rec(), Put<std::uint8_t>(1, 0), Put<float>(2, 1e9f), Put<double>(3, 1e15);
   ASSERT_EQ(Export(P("t.dbf")), 0);
-  const std::string f = Slurp(P("t.dbf"));
-  ASSERT_EQ(f.size(), 32 + 5 * 32 + 1 + 2 * (1 + 8 + 1 + 13 + 23 + 1) + 1u);
-  const std::string row1 = f.substr(32 + 5 * 32 + 1, 47), row2 = f.substr(32 + 5 * 32 + 1 + 47, 47);
-  EXPECT_EQ(row1, " 20210305T" + std::string(13, '*') + std::string(15, ' ') + "-2.50000" + " ");
-  EXPECT_EQ(row2, " " + std::string(8, ' ') + "F" + std::string(6, ' ') + "12.2500" + std::string(23, '*') + " ");
+  EXPECT_EQ(Slurp(P("t.dbf")).size(), 32 + 6 * 32 + 1 + 2 * (1 + 8 + 1 + 45 + 23 + 1 + 255) + 1u);
   EXPECT_EQ(Py(R"(
 import sys, dbfread
-t = dbfread.DBF(sys.argv[1], raw=True)
+t = dbfread.DBF(sys.argv[1])
 print([(f.name, f.type, f.length, f.decimal_count) for f in t.fields])
+for r in t: print(r['D'], r['L'], repr(r['S']), r['X'], len(r['LONG']), r['LONG'][-2:])
 )", P("t.dbf")),
-            "[('D', 'D', 8, 0), ('L', 'L', 1, 0), ('S', 'N', 13, 4), ('X', 'N', 23, 5), ('C1', 'C', 1, 0)]\n");
+            "[('D', 'D', 8, 0), ('L', 'L', 1, 0), ('S', 'N', 45, 4), ('X', 'N', 23, 5), ('C1', 'C', 1, 0), "
+            "('LONG', 'C', 255, 0)]\n"
+            "2021-03-05 True -3.4028234663852886e+38 -2.5 255 xy\n"
+            "None False 1000000000.0 1000000000000000.0 0 \n");
+
+  Rec(), Put<double>(3, 1e18);
+  Spit(P("t.dbf"), "old");
+  TDBF d(mopNone, "");
+  EXPECT_FALSE(d.ExportToFile(Handle(), &fis_, P("t.dbf"), true));
+  EXPECT_EQ(d.Error(), 400215);
+  EXPECT_EQ(d.ErrorDetail(), "поле X, запись 3, значение [1000000000000000000.00000]"_w);
+  EXPECT_EQ(Slurp(P("t.dbf")), "old");
+}
+
+// A server cursor opened without a counter keeps 1 for "some records": the
+// export writes every record all the same.
+TEST_F(DbfExport, ACursorThatKeepsNoCountIsWrittenWhole) {
+  Field("ID", fbtLint);
+  for (std::int32_t i = 1; i <= 3; ++i) Rec(), Put<std::int32_t>(0, i);
+  keptCount_ = 1;
+  ASSERT_EQ(Export(P("c.dbf")), 0);
+  EXPECT_EQ(Py("import sys, dbfread\nprint([r['ID'] for r in dbfread.DBF(sys.argv[1])])", P("c.dbf")), "[1, 2, 3]\n");
 }
 
 TEST_F(DbfExport, ErrorsLeaveNoFileAndKeepTheOldOne) {

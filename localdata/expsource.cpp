@@ -36,6 +36,8 @@ bool ExportInpRec(BDSK& dat, std::int32_t n, std::uint8_t* buf, std::int32_t& er
   return false;
 }
 
+std::int32_t ExportRecordCount(BDSK& dat) { return g_readers.Count ? g_readers.Count(dat) : dat.rq; }
+
 bool IsStoredField(const FIPRA& fld) {
   return fld.tfbs == fbtMemo || fld.tfbs == fbtBlob ||
          (fld.tfbs == fbtInt8 && (fld.logf == lbtMEMOF || fld.logf == lbtBLOBS));
@@ -59,7 +61,8 @@ ExportScan::ExportScan(BDSK& dat, std::int32_t n) : dat_(dat) {
     begun_ = g_readers.BegScan(dat_, n);
     return;
   }
-  begun_ = dat_.rq >= 0 && size_ > 0;
+  count_ = ExportRecordCount(dat_);
+  begun_ = count_ >= 0 && size_ > 0;
   if (begun_) rec_.assign(size_, 0);
 }
 
@@ -71,7 +74,7 @@ const std::uint8_t* ExportScan::Next() {
   if (!begun_) return nullptr;
   if (seam_) return g_readers.NextScan(dat_);
   std::int32_t err = 0;
-  if (n_ >= dat_.rq || !ExportInpRec(dat_, n_ + 1, rec_.data(), err)) return nullptr;
+  if (n_ >= count_ || !ExportInpRec(dat_, n_ + 1, rec_.data(), err)) return nullptr;
   ++n_;
   return rec_.data();
 }

@@ -30,6 +30,10 @@ struct ExportReaders {
   bool (*BegScan)(BDSK& dat, std::int32_t n) = nullptr;
   std::uint8_t* (*NextScan)(BDSK& dat) = nullptr;
   void (*EndScan)(BDSK& dat) = nullptr;
+  // The number of records of a handle whose count the handle does not keep (a
+  // server cursor opened without a counter holds 1 for "some"); -1 when it
+  // cannot be had. Without it the handle's own count stands.
+  std::int32_t (*Count)(BDSK& dat) = nullptr;
 };
 void SetExportReaders(const ExportReaders& readers);
 
@@ -37,6 +41,9 @@ void SetExportReaders(const ExportReaders& readers);
 inline constexpr std::int32_t kNoExportReader = 200002;
 
 bool ExportInpRec(BDSK& dat, std::int32_t n, std::uint8_t* buf, std::int32_t& err);
+// The number of records an export writes: every record of the handle, never
+// only the ones its count happens to hold; -1 when it cannot be had.
+std::int32_t ExportRecordCount(BDSK& dat);
 // A memo or blob field's value for the record in rec; err is the read's public code.
 bool ExportStoredText(BDSK& dat, const FIPRA& fld, const std::uint8_t* rec, std::string& text, std::int32_t& err);
 // The field is a memo or blob whose value lives under the record's key.
@@ -61,7 +68,7 @@ class ExportScan {
  private:
   BDSK& dat_;
   bool begun_ = false, seam_ = false;
-  std::int32_t n_ = 0;
+  std::int32_t n_ = 0, count_ = 0;
   std::size_t size_ = 0;
   std::vector<std::uint8_t> rec_;
 };

@@ -38,6 +38,8 @@ class ExportTest : public ScratchTest {
       std::memcpy(buf, current_->recs_[n - 1].data(), current_->recs_[n - 1].size());
       return true;
     };
+    // The true number of records, whatever the handle keeps in rq.
+    r.Count = [](BDSK&) { return static_cast<std::int32_t>(current_->recs_.size()); };
     SetExportReaders(r);
   }
   void TearDown() override {
@@ -77,7 +79,7 @@ class ExportTest : public ScratchTest {
   BDSK* Handle() {
     if (!dat_.jes) InitJesBDSK(dat_);
     dat_.jes->fids = &fis_;
-    dat_.rq = static_cast<std::int32_t>(recs_.size());
+    dat_.rq = keptCount_ >= 0 ? keptCount_ : static_cast<std::int32_t>(recs_.size());
     return &dat_;
   }
 
@@ -111,6 +113,7 @@ class ExportTest : public ScratchTest {
   FISA fis_;
   std::vector<std::vector<std::uint8_t>> recs_;
   std::int32_t failAt_ = 0;
+  std::int32_t keptCount_ = -1;  // what the handle keeps in rq (a cursor without a counter: 1); -1 the true count
   BDSK dat_;
   static inline ExportTest* current_ = nullptr;
 };

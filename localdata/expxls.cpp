@@ -2,6 +2,9 @@
 #include "localdata/expxls.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "foundation/cp1251.h"
@@ -48,6 +51,31 @@ std::vector<std::string> BoolTexts(bool value) {
 }
 bool In(const std::string& folded, const std::vector<std::string>& list) {
   return std::find(list.begin(), list.end(), folded) != list.end();
+}
+
+// A float or double as the shortest text that reads back as the same value,
+// with the decimal comma of the workbook's numbers: a number cell keeps the
+// whole value, and its format shows the decimals. False for other types and
+// for a value that is no number.
+bool WholeReal(const std::uint8_t* p, FINBAT t, std::string& text) {
+  char buf[64];
+  std::to_chars_result r{};
+  if (t == fbtSing) {
+    float v;
+    std::memcpy(&v, p, sizeof v);
+    if (!std::isfinite(v)) return false;
+    r = std::to_chars(buf, buf + sizeof buf, v);
+  } else if (t == fbtDoub) {
+    double v;
+    std::memcpy(&v, p, sizeof v);
+    if (!std::isfinite(v)) return false;
+    r = std::to_chars(buf, buf + sizeof buf, v);
+  } else {
+    return false;
+  }
+  text.assign(buf, r.ptr);
+  std::replace(text.begin(), text.end(), '.', ',');
+  return true;
 }
 
 }  // namespace
@@ -134,8 +162,9 @@ bool TEXCEL::WriteBody(BDSK& dat, const FISA* pFis) {
   RegisterFormat("fmtInt", "0", false);
   RegisterFormat("fmtExt", "0.0000", false);
   const FISA& src = *dat.jes->fids;
-  if (dat.rq < 0) return Fail(kTagBody, 200002);
-  if (dat.rq >= kXlsMaxRows) return Fail(kTagBody, static_cast<std::int32_t>(kXlsSaveError));
+  const std::int32_t rows = ExportRecordCount(dat);
+  if (rows < 0) return Fail(kTagBody, 200002);
+  if (rows >= kXlsMaxRows) return Fail(kTagBody, static_cast<std::int32_t>(kXlsSaveError));
 
   // The destination columns: the structure's fields or the settings entries.
   struct Column {
@@ -187,23 +216,26 @@ bool TEXCEL::WriteBody(BDSK& dat, const FISA* pFis) {
       c.out.Decimal = t == fbtSing || t == fbtDoub || t == fbtExtd ? 4 : 0;
     }
   }
-  std::vector<std::uint8_t> rec(src.siz);
   std::string text, recoded;
   std::string folded;
-  for (std::int32_t k = 1; k <= dat.rq; ++k) {
-    std::fill(rec.begin(), rec.end(), 0);
-    std::int32_t err = 0;
-    if (!ExportInpRec(dat, dat.rq - k + 1, rec.data(), err)) return Fail(kTagBody, 200002);
+  // Read in order, as a cursor that keeps no count can be read; the last
+  // record goes to the first row. A record short of the count fails the export.
+  ExportScan scan(dat, 100);
+  if (scan.Size() < src.siz) return Fail(kTagBody, 200002);
+  for (std::int32_t n = 1; n <= rows; ++n) {
+    const std::uint8_t* rec = scan.Next();
+    if (!rec) return Fail(kTagBody, 200002);
+    const std::int32_t k = rows - n + 1;
     std::int32_t col = 1;
     for (Column& c : columns) {
       text.clear();
       if (!c.src) {
         text = c.rel.DFLVAL.str();
       } else if (IsStoredField(*c.src)) {
-        if (!ExportStoredText(dat, *c.src, rec.data(), text, FError)) return Fail(kTagBody, 0);
-      } else {
+        if (!ExportStoredText(dat, *c.src, rec, text, FError)) return Fail(kTagBody, 0);
+      } else if (tree || !WholeReal(rec + c.src->ofset - 1, c.src->tfbs, text)) {
         std::int32_t e = 0;
-        ValueToTextX(rec.data(), *c.src, e, FProt.FProtErrorFile, FProt.FMode, c.out, text);
+        ValueToTextX(rec, *c.src, e, FProt.FProtErrorFile, FProt.FMode, c.out, text);
       }
       Recode(text, encCP866, enc, recoded);
       if (c.isBool) {

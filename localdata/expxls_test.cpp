@@ -22,9 +22,11 @@ TEST_F(XlsExport, RowsTypesAndFormatsAsOpenpyxlSeesThem) {
   Field("B", fbtBool);
   Field("D", fbtDate);
   Field("\x88\x8C\x9F", fbtStrn, 11);  // "ИМЯ" in 866
-  for (const char* n : {"A", "B", "C"}) {
-    Rec(), PutStrn(0, n), Put<std::int32_t>(1, 7), Put<double>(2, 2.5), Put<std::uint8_t>(3, 1);
-    PutDate(4, 2021, 3, 5), PutStrn(5, "00123");
+  // A real goes whole into its cell; the cell's format shows 4 decimals of it.
+  const double reals[] = {2.5, -0.000012345678, 1e20};
+  for (int i = 0; i < 3; ++i) {
+    Rec(), PutStrn(0, std::string(1, char('A' + i))), Put<std::int32_t>(1, 7), Put<double>(2, reals[i]);
+    Put<std::uint8_t>(3, 1), PutDate(4, 2021, 3, 5), PutStrn(5, "00123");
   }
   PutStrn(5, "\x8F\xE0\xA8\xA2\xA5\xE2");  // "Привет" in 866
   ASSERT_EQ(Export(P("out.xls")), 0);
@@ -41,8 +43,8 @@ print(d.font.b, d.font.sz, d.fill.fill_type, d.border.top.style, d.border.right.
 )", P("out.xls")),
             "4 6\n"
             "NAME:s:@|I:s:@|X:s:@|B:s:@|D:s:@|ИМЯ:s:@\n"
-            "C:s:@|7:n:0|2.5:n:0.0000|TRUE:s:@|2021-03-05 00:00:00:d:[$-F800]dddd\\,\\ mmmm\\ dd\\,\\ yyyy|Привет:s:@\n"
-            "B:s:@|7:n:0|2.5:n:0.0000|TRUE:s:@|2021-03-05 00:00:00:d:[$-F800]dddd\\,\\ mmmm\\ dd\\,\\ yyyy|00123:s:@\n"
+            "C:s:@|7:n:0|1e+20:n:0.0000|TRUE:s:@|2021-03-05 00:00:00:d:[$-F800]dddd\\,\\ mmmm\\ dd\\,\\ yyyy|Привет:s:@\n"
+            "B:s:@|7:n:0|-1.2345678e-05:n:0.0000|TRUE:s:@|2021-03-05 00:00:00:d:[$-F800]dddd\\,\\ mmmm\\ dd\\,\\ yyyy|00123:s:@\n"
             "A:s:@|7:n:0|2.5:n:0.0000|TRUE:s:@|2021-03-05 00:00:00:d:[$-F800]dddd\\,\\ mmmm\\ dd\\,\\ yyyy|00123:s:@\n"
             "True 10.0 solid CFFEFE thin thin\n"
             "False 10.0 None thin thin\n");

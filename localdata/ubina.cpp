@@ -552,6 +552,12 @@ bool ExportInp(BDSK& dat, std::int32_t n, std::uint8_t* buf, std::int32_t& err) 
   return false;
 }
 
+// A cursor opened without a counter is counted at the server for the export.
+std::int32_t ExportCount(BDSK& dat) {
+  if (!IsCursor(dat) || !InSet(dat.jes->bmsa, cnyrNoCounter)) return dat.rq;
+  return NyrFlat().CountCursor(dat.jes->crux, dat.jes->crex);
+}
+
 bool ExportKyString(BDSK& dat, std::int64_t key, const FIPRA& fld, std::string& text, std::int32_t& err) {
   text = ReadKyStringUbn(dat, fld.tit, err, key);
   return err == 0;
@@ -578,6 +584,7 @@ void InstallRecordAccess() {
   r.BegScan = BegScanUbn;
   r.NextScan = NextScanUbn;
   r.EndScan = EndScanUbn;
+  r.Count = ExportCount;
   SetExportReaders(r);
 }
 

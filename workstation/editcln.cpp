@@ -443,7 +443,7 @@ bool TEDITCLN::SaveClient(std::int32_t& err) {
                                 Lit(FIELD(r, SLULINN), fbtStrn), Lit(FIELD(r, SLKAD), fbtStrn),
                                 Lit(FIELD(r, SLFADR), fbtStrn),  Lit(FIELD(r, COMM), fbtStrn),
                                 Lint(GetInt(FIELD(r, pBUYID)))};
-  // Every UPDATE must meet its row: a row deleted meanwhile is an error, not a silent success.
+  // Every UPDATE and DELETE must meet its row: a row deleted meanwhile is an error, not a silent success.
   auto update = [&](const std::string& sql) {
     std::int32_t rows = 0;
     if (!Exec(sql, err, &rows)) return false;
@@ -484,7 +484,7 @@ bool TEDITCLN::SaveClient(std::int32_t& err) {
       ok = update(" Update LISTCLTPRLBas set pPRL=" + Lint(prl) + ",ORDMINSUM=" + sum + ",NAC=" + nac +
                   ",yDemo=" + demo + " where kyy=" + Lint(cltprl));
     else if (cltprl != 0)
-      ok = Exec(" Delete LISTCLTPRLBas where Kyy=" + Lint(cltprl), err);
+      ok = update(" Delete LISTCLTPRLBas where Kyy=" + Lint(cltprl));
     else if (prl != 0)
       ok = Exec(" Insert Into LISTCLTPRLBas (pSELID,pCLTSEL,pPRL,ORDMINSUM,NAC,yDemo) VALUES (" + Lint(FSELID) +
                     "," + Lint(GetInt(FIELD(r, Kyy))) + "," + Lint(prl) + "," + sum + "," + nac + "," + demo + ")",

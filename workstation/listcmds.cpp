@@ -115,18 +115,27 @@ void LogError(std::int32_t err, std::uint8_t level, const char* where) {
   WriteDbLog("Ошибка ["_w + std::to_string(err) + "]: " + ErrorText(err), level, where);
 }
 
-// The statements in one transaction without autocommit, {ataNotLockOnRead} /
+// One statement of a transaction; a step that needs a row fails when it changed none.
+struct Step {
+  std::string sql;
+  bool needsRow;
+};
+
+// The steps in one transaction without autocommit, {ataNotLockOnRead} /
 // {ataLockingTables}: committed when all succeeded, else rolled back with the
-// failing step's code in err.
-bool RunInTransaction(std::int32_t db, std::initializer_list<std::string> statements, std::int32_t& err) {
+// failing step's code in err (200000 for a step that found no row: the record
+// went meanwhile).
+bool RunInTransaction(std::int32_t db, std::initializer_list<Step> steps, std::int32_t& err) {
+  constexpr std::int32_t kNoRow = 200000;
   std::int32_t e = 0, rows = 0, ignored = 0;
   bool ok = ZuvBeginTransaction(db, false, e) != 0 &&
             ZuvSetTransaction(db, SetBit(ataNotLockOnRead), SetBit(ataLockingTables), e);
-  for (auto s = statements.begin(); ok && s != statements.end(); ++s) ok = ZuvExecuteSQL(db, *s, e, rows);
+  for (auto s = steps.begin(); ok && s != steps.end(); ++s)
+    ok = ZuvExecuteSQL(db, s->sql, e, rows) && (rows != 0 || !s->needsRow);
   if (ok) ok = ZuvCommitTransaction(db, e);
   if (!ok) {
     ZuvRollbackTransaction(db, ignored);
-    err = PubErrorCode(e);
+    err = e ? PubErrorCode(e) : kNoRow;
   }
   return ok;
 }
@@ -158,9 +167,11 @@ bool RunDocCommand(const DocCommand& c, std::int32_t db, std::int32_t key, std::
   if (SendServerCommand(conn, c.group, c.command, params, false) != cmdDone)
     err = c.refused;
   else
-    RunInTransaction(
-        db, {std::string(" Update ") + c.table + " set " + c.column + "=" + Lint(c.status) + " where kyy=" + Lint(key)},
-        err);
+    RunInTransaction(db,
+                     {{std::string(" Update ") + c.table + " set " + c.column + "=" + Lint(c.status) +
+                           " where kyy=" + Lint(key),
+                       true}},
+                     err);
   return err == 0;
 }
 
@@ -217,6 +228,8 @@ bool DeleteClientRecord(std::int32_t db, std::int32_t key, std::int32_t& err) {
     err = kNoConnection;
     return false;
   }
-  return RunInTransaction(db, {" Delete LISTCLTPRLBas where pCLTSEL=" + Lint(key), " Delete LISTCLTSELBas where kyy=" + Lint(key)},
+  return RunInTransaction(db,
+                          {{" Delete LISTCLTPRLBas where pCLTSEL=" + Lint(key), false},
+                           {" Delete LISTCLTSELBas where kyy=" + Lint(key), true}},
                           err);
 }

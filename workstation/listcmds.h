@@ -52,10 +52,10 @@ enum : std::uint8_t { SRCFLD = 0, SRCFLN = 1 };
 enum : std::uint8_t { suHand = 0, suFile = 1, suHdFl = 2, suFlHd = 3 };
 
 // Sends RESENDORD2 (group "DUSKOCMD", ORDKEY) and marks the order STSORD 5;
-// a command that is not accepted gives 300004.
+// a command that is not accepted gives 300004, an order gone meanwhile 200000.
 bool ResendOrder(std::int32_t db, std::int32_t key, std::int32_t& err);
 // Sends GETINV2 (group "Qoz", INVKEY) and marks the invoice STSEPD 1;
-// a command that is not accepted gives 300005.
+// a command that is not accepted gives 300005, an invoice gone meanwhile 200000.
 bool RereadInvoice(std::int32_t db, std::int32_t key, std::int32_t& err);
 
 // Reads the supplier's settings row into rec: 310007 without a row, 310008
@@ -64,5 +64,6 @@ bool GETSETSEL(std::int32_t db, std::int32_t sellerId, std::int32_t& err, sSETSE
 // Clears rec (SRCPRL := SRCFLN, SETUPD := suHand); logs a pending err and returns err == 0.
 bool CleanSETSEL(std::int32_t& err, sSETSEL& rec);
 
-// Deletes the buyer row and its price-list assignments in one transaction.
+// Deletes the buyer row and its price-list assignments in one transaction; a
+// buyer gone meanwhile gives 200000.
 bool DeleteClientRecord(std::int32_t db, std::int32_t key, std::int32_t& err);

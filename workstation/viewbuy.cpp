@@ -11,6 +11,7 @@
 #include "foundation/codepages.h"
 #include "foundation/cp1251.h"
 #include "foundation/crc32.h"
+#include "foundation/errtext.h"
 #include "foundation/msgbox.h"
 #include "localdata/ubina.h"
 #include "toolkit/core/design.h"
@@ -471,7 +472,8 @@ void TVIEWCLN::AskDeleteClient() {
                                  "][" + DosToWinStr(rec.SLULNAM.view()) + "]?";
     if (MesBox(Handle(), question, "", MB_YESNO | MB_ICONINFORMATION) == IDYES) {
       std::int32_t err = 0;
-      DeleteClientRecord(CurrentConnection, rec.Kyy, err);  // a failure shows as the buyer still listed
+      if (!DeleteClientRecord(CurrentConnection, rec.Kyy, err))
+        MassErrorX("Ошибка ["_w + std::to_string(err) + "]: " + ErrorText(err), Caption());
     }
   }
   CLTSELLIST->RegenSelf();

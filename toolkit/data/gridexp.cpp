@@ -3,6 +3,7 @@
 #include "toolkit/data/gridexp.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -148,11 +149,17 @@ void Hook(TWGrid& g, const void* rec, const FIPRA* f, std::string& text) {
   }
 }
 
-void Right(const std::string& text, const DbfCol& d, std::uint8_t* at) {
-  if (text.size() <= static_cast<std::size_t>(d.len)) std::memcpy(at + d.len - text.size(), text.data(), text.size());
+// Both put a text into its field, right- or left-aligned; false when it does
+// not fit, which the export must not hide by a blank or a cut field.
+bool Right(const std::string& text, const DbfCol& d, std::uint8_t* at) {
+  if (text.size() > static_cast<std::size_t>(d.len)) return false;
+  std::memcpy(at + d.len - text.size(), text.data(), text.size());
+  return true;
 }
-void Left(const std::string& text, const DbfCol& d, std::uint8_t* at) {
-  std::memcpy(at, text.data(), std::min(text.size(), static_cast<std::size_t>(d.len)));
+bool Left(const std::string& text, const DbfCol& d, std::uint8_t* at) {
+  if (text.size() > static_cast<std::size_t>(d.len)) return false;
+  std::memcpy(at, text.data(), text.size());
+  return true;
 }
 
 template <class T> T Get(const std::uint8_t* p) {
@@ -161,56 +168,73 @@ template <class T> T Get(const std::uint8_t* p) {
   return v;
 }
 
-// Puts the text of field f of rec into its place of the row (already blank).
-void PlaceField(TWGrid& g, const void* rec, const FIPRA* f, const DbfCol& d, std::uint8_t* at) {
+// Puts the text of field f of rec into its place of the row (already blank);
+// false with the text when it does not fit the field.
+bool PlaceField(TWGrid& g, const void* rec, const FIPRA* f, const DbfCol& d, std::uint8_t* at, std::string& text) {
   const std::uint8_t* p = static_cast<const std::uint8_t*>(rec) + (f->ofset - 1);
-  std::string text;
+  text.clear();
   auto number = [&](auto v) {
     text = std::to_string(v);
     Hook(g, rec, f, text);
-    Right(text, d, at);
+    return Right(text, d, at);
   };
   switch (f->tfbs) {
-    case fbtByte: number(unsigned{*p}); break;
-    case fbtWord: number(unsigned{Get<std::uint16_t>(p)}); break;
-    case fbtSint: number(int{Get<std::int8_t>(p)}); break;
-    case fbtIntr: number(int{Get<std::int16_t>(p)}); break;
-    case fbtLint: number(Get<std::int32_t>(p)); break;
-    case fbtInt8: number(Get<std::int64_t>(p)); break;
+    case fbtByte: return number(unsigned{*p});
+    case fbtWord: return number(unsigned{Get<std::uint16_t>(p)});
+    case fbtSint: return number(int{Get<std::int8_t>(p)});
+    case fbtIntr: return number(int{Get<std::int16_t>(p)});
+    case fbtLint: return number(Get<std::int32_t>(p));
+    case fbtInt8: return number(Get<std::int64_t>(p));
     case fbtStrn:
       text.assign(reinterpret_cast<const char*>(p + 1), std::min<std::size_t>(*p, f->lenf > 0 ? f->lenf - 1 : 0));
       Hook(g, rec, f, text);
-      Left(text, d, at);
-      break;
-    case fbtBool: Right(*p ? "T" : "F", d, at); break;
+      return Left(text, d, at);
+    case fbtChar:
+      text.assign(reinterpret_cast<const char*>(p), strnlen(reinterpret_cast<const char*>(p), f->lenf));
+      return Left(text, d, at);
+    case fbtBool: return Right(*p ? "T" : "F", d, at);
     case fbtSing:
-    case fbtDoub:
-      text = RealToStrF(d.len, d.dec, f->tfbs == fbtSing ? double{Get<float>(p)} : Get<double>(p));
+    case fbtDoub: {
+      const double v = f->tfbs == fbtSing ? double{Get<float>(p)} : Get<double>(p);
+      // A value that is no number has no text a dBASE reader takes.
+      if (!std::isfinite(v)) {
+        text = RealToStrF(0, d.dec, v);
+        return false;
+      }
+      text = RealToStrF(d.len, d.dec, v);
       Hook(g, rec, f, text);
       text.erase(0, text.find_first_not_of(' ') == std::string::npos ? text.size() : text.find_first_not_of(' '));
-      Right(text, d, at);
-      break;
+      return Right(text, d, at);
+    }
     case fbtDate: {
       const auto v = Get<BZDATEL>(p);
-      if (v.j == 0 && v.m == 0 && v.d == 0) break;
+      if (v.j == 0 && v.m == 0 && v.d == 0) return true;
       char b[32];
       std::snprintf(b, sizeof b, "%04u%02u%02u", unsigned{v.j}, unsigned{v.m}, unsigned{v.d});
-      Left(b, d, at);
-      break;
+      text = b;
+      return Left(text, d, at);
     }
     case fbtTime:
     case fbtDaTi:
-      if (d.type != 'C') break;
+      if (d.type != 'C') return true;
       SqlValueText(p, f->tfbs == fbtTime ? "TP" : "UMP", text);
-      Left(text, d, at);
-      break;
-    default: break;
+      return Left(text, d, at);
+    default: return true;
   }
+}
+
+// The box of a value that does not fit its field: the field, the record and the value.
+void WarnNoFit(TWGrid& g, const FIPRA& f, std::int32_t record, const DbfCol& d, const std::string& text) {
+  Box(g,
+      "Экспорт не выполнен: значение ["_w + text + "] поля "_w + f.tit + " записи "_w + std::to_string(record) +
+          " не помещается в "_w + std::to_string(d.len) + " знаков поля DBF-файла"_w,
+      "", MB_OK | MB_ICONWARNING);
 }
 
 // Reads back the header and descriptors of the new file and writes the rows
 // of the scan after them; the count goes into the header at the end.
-bool WriteRows(ExportRun& run, BDSK& dat, const std::vector<const FIPRA*>& fields, DbfSink& out) {
+// A value that does not fit its field stops the export after its box (noFit).
+bool WriteRows(ExportRun& run, BDSK& dat, const std::vector<const FIPRA*>& fields, DbfSink& out, bool& noFit) {
   std::uint8_t head[32];
   std::uint32_t got = 0;
   if (!FRead(out.h, head, sizeof head, got) || got != sizeof head) {
@@ -238,10 +262,16 @@ bool WriteRows(ExportRun& run, BDSK& dat, const std::vector<const FIPRA*>& field
   const std::size_t n = std::min(cols.size(), fields.size());
   std::vector<std::uint8_t> row(size);
   std::int32_t count = 0;
+  std::string text;
   while (const std::uint8_t* rec = NextScanUbn(dat)) {
     ++count;
     std::fill(row.begin(), row.end(), ' ');
-    for (std::size_t i = 0; i < n; ++i) PlaceField(*run.Grid(), rec, fields[i], cols[i], row.data() + cols[i].at);
+    for (std::size_t i = 0; i < n; ++i) {
+      if (PlaceField(*run.Grid(), rec, fields[i], cols[i], row.data() + cols[i].at, text)) continue;
+      noFit = true;
+      WarnNoFit(*run.Grid(), *fields[i], count, cols[i], text);
+      return false;
+    }
     if (!out.Put(row.data(), row.size())) return false;
     if (count % kScanFrame == 0) {
       run.Progress(count);
@@ -255,6 +285,23 @@ bool WriteRows(ExportRun& run, BDSK& dat, const std::vector<const FIPRA*>& field
   if (FSeek(out.h, 0) != 0 || !FWrite(out.h, head, sizeof head, done) || done != sizeof head)
     out.err = SysLastError() ? SysLastError() : 112;
   return out.err == 0;
+}
+
+// The widths of the number fields that hold every value of their type: every
+// integer, and a real of up to 39 whole digits with its 4 decimals (every
+// float; a double beyond, an infinity or a NaN stops the export with a box).
+// The file's descriptor otherwise cuts a long integer's sign and the reals
+// at 9 and 12 characters, which left most sums blank.
+std::string NumberWidths(const FISA& fis) {
+  std::string options;
+  for (const FIPRA& f : fis.paf) {
+    const char* width = f.tfbs == fbtLint                       ? ":11"
+                        : f.tfbs == fbtInt8                     ? ":20"
+                        : f.tfbs == fbtSing || f.tfbs == fbtDoub ? ":45:4"
+                                                                 : nullptr;
+    if (width) options += (options.empty() ? "" : ",") + f.tit.substr(0, 11) + width;
+  }
+  return options;
 }
 
 // A destination that someone holds open cannot be replaced.
@@ -274,18 +321,18 @@ void WriteDbf(ExportRun& run, BDSK& dat, const std::string& dest) {
   const std::string tmp = TempBeside(dest);
   std::uint32_t err = 0;
   std::int32_t made = 0;
-  bool ok = DestinationFree(dest, err);
-  if (ok && !FisaToDbf(tmp, "", fis, made)) ok = false, err = static_cast<std::uint32_t>(made);
+  bool ok = DestinationFree(dest, err), noFit = false;
+  if (ok && !FisaToDbf(tmp, NumberWidths(fis), fis, made)) ok = false, err = static_cast<std::uint32_t>(made);
   DbfSink out;
   if (ok) {
-    ok = FOpen(out.h, tmp, err) && WriteRows(run, dat, fields, out);
+    ok = FOpen(out.h, tmp, err) && WriteRows(run, dat, fields, out, noFit);
     if (out.h != kBadHandle) FClose(out.h);
     if (!ok && out.err) err = out.err;
     if (!run.Grid()) return DropTemp(tmp);
   }
   if (ok) ok = ReplaceWith(tmp, dest, err);
   else DropTemp(tmp);
-  if (ok) return;
+  if (ok || noFit) return;
   std::string text = "Ошибка создания файла, "_w;
   text += err == 32 ? std::string("файл кем-то используется (открыт)"_w) : "код ошибки: "_w + std::to_string(err);
   Box(g, text, "", MB_OK | MB_ICONWARNING);
@@ -324,7 +371,7 @@ void pupExportXLS(TWGrid& grid) {
   }
   Box(grid,
       "Экспорт в файл \""_w + name + "\" не выполнен. Код ошибки ["_w + std::to_string(f.Error()) + "]: " +
-          ErrorText(f.Error()),
+          ErrorText(f.Error()) + (f.ErrorDetail().empty() ? "" : ": " + f.ErrorDetail()),
       caption, MB_OK | MB_ICONWARNING);
 }
 

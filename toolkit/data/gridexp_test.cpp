@@ -4,6 +4,7 @@
 #include "toolkit/data/gridexp.h"
 
 #include <filesystem>
+#include <limits>
 
 #include "dbclient/sqldialect.h"
 #include "foundation/cp1251.h"
@@ -48,7 +49,7 @@ class GridExport : public GridTest {
     SetFileFault(nullptr);
     GridTest::TearDown();
   }
-  // Every base type the dBASE route writes, and a char field it leaves blank.
+  // Every base type the dBASE route writes.
   void AllTypes() {
     fisa_.tit = "ALL";
     fisa_.paf = {GoodsField("B", 1, 1, fbtByte, 1),   GoodsField("W", 2, 2, fbtWord, 2),
@@ -63,13 +64,15 @@ class GridExport : public GridTest {
     ASSERT_TRUE(OpenFisaBlk("", &fisa_, dat_, 0, 1));
     std::vector<std::uint8_t> r(54);
     auto put = [&](int ofs, auto v) { std::memcpy(r.data() + ofs - 1, &v, sizeof v); };
-    put(1, std::uint8_t{200}), put(2, std::uint16_t{65000}), put(4, std::int8_t{-5}), put(5, std::int16_t{-300});
+    put(1, std::uint8_t{200}), put(2, std::uint16_t{650}), put(4, std::int8_t{-5}), put(5, std::int16_t{-300});
     put(7, std::int32_t{123456}), r[10] = 2, r[11] = 'A', r[12] = 'b', r[18] = 1, put(20, 1.5f), put(24, -2.25);
     put(32, std::int64_t{9000000000}), put(40, day), put(44, time), put(48, DTToDaTi(day, time));
     std::memcpy(r.data() + 51, "xyz", 3);
     ASSERT_TRUE(AddBlk(dat_, r.data()));
+    // The widest values of the number types, each in full.
     std::fill(r.begin(), r.end(), 0);
-    put(7, std::int32_t{INT32_MIN}), put(24, 1e12);  // neither fits its N field
+    put(7, std::int32_t{INT32_MIN}), put(20, -std::numeric_limits<float>::max()), put(24, -1e38),
+        put(32, std::int64_t{INT64_MIN});
     ASSERT_TRUE(AddBlk(dat_, r.data()));
   }
   std::string Boxes() const {
@@ -110,19 +113,85 @@ TEST_F(GridExport, DbfOfEveryTypeReadBackByAnIndependentReader) {
   moment.resize(19, ' ');
   const BZDATEL today = NowDatel();
   EXPECT_EQ(Py(kDbfReader, P("all.dbf")),
-            "3 2 481 133 13 True 26\n"
+            "3 2 481 204 13 True 26\n"
             "[('B', 'N', 1, 3, 0), ('W', 'N', 4, 5, 0), ('S', 'N', 9, 10, 0), ('I', 'N', 19, 7, 0), "
-            "('L', 'N', 26, 10, 0), ('N', 'C', 36, 7, 0), ('F', 'L', 43, 1, 0), ('G', 'N', 44, 9, 4), "
-            "('D', 'N', 53, 12, 4), ('K', 'N', 65, 19, 0), ('DT', 'D', 84, 8, 0), ('TM', 'C', 92, 19, 0), "
-            "('MO', 'C', 111, 19, 0), ('CH', 'C', 130, 3, 0)]\n"
-            "' '|200|     |        -5|   -300|    123456|<Ab>   |T|   1.5000|     -2.2500|         9000000000"
-            "|20210305|14:05:08           |" + moment + "|   \n"
-            "' '|  0|  <0>|         0|      0|          |<>     |F|   0.0000|            |                  0"
-            "|        |0:00:00            |NULL               |   \n");
+            "('L', 'N', 26, 11, 0), ('N', 'C', 37, 7, 0), ('F', 'L', 44, 1, 0), ('G', 'N', 45, 45, 4), "
+            "('D', 'N', 90, 45, 4), ('K', 'N', 135, 20, 0), ('DT', 'D', 155, 8, 0), ('TM', 'C', 163, 19, 0), "
+            "('MO', 'C', 182, 19, 0), ('CH', 'C', 201, 3, 0)]\n"
+            "' '|200|<650>|        -5|   -300|     123456|<Ab>   |T|" + std::string(39, ' ') + "1.5000|" +
+                std::string(38, ' ') + "-2.2500|          9000000000"
+            "|20210305|14:05:08           |" + moment + "|xyz\n"
+            "' '|  0|  <0>|         0|      0|-2147483648|<>     |F|"
+            "-340282346638528860000000000000000000000.0000| -99999999999999997700000000000000000000.0000"
+            "|-9223372036854775808|        |0:00:00            |NULL               |   \n");
   const std::string bytes = Slurp(P("all.dbf"));
   EXPECT_EQ(bytes.substr(1, 3), std::string({char(today.j - 1900), char(today.m), char(today.d)}));
   EXPECT_EQ(Files(), "all.dbf ");
   EXPECT_TRUE(g->Enabled());
+}
+
+// A value no field of its type holds, or a text a hook made longer than its
+// field, is neither left blank nor cut: the export stops at it with a box
+// naming the field and the record, and the old file stays.
+TEST_F(GridExport, AValueThatDoesNotFitStopsTheDbfWithABox) {
+  struct Case {
+    double price;     // of the second record
+    bool longerName;  // a hook gives the names 11 characters
+    const char* value;
+    const char* field;
+    const char* width;
+  };
+  const Case cases[] = {
+      {1e40, false, "10000000000000000300000000000000000000000.0000", "PRICE", "45"},
+      {std::numeric_limits<double>::infinity(), false, "+Inf", "PRICE", "45"},
+      {1, true, "<g2>1234567", "NAME", "10"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    Table(2);
+    std::vector<std::uint8_t> r(fisa_.siz);
+    ASSERT_TRUE(InpRecBlk(2, dat_, r.data()));
+    std::memcpy(r.data() + fisa_.paf[2].ofset - 1, &c.price, sizeof c.price);
+    ASSERT_TRUE(OutRecBlk(2, dat_, r.data()));
+    TWGrid* g = Grid(5);
+    if (c.longerName)
+      g->FTextCell = [](TWGrid&, const void*, const FIPRA* f, std::string& text) {
+        if (f->tit == "NAME" && text == "g2") text = "<g2>1234567";
+      };
+    Spit(P("keep.dbf"), "old");
+    answer = P("keep.dbf");
+    boxes_ = std::make_shared<RecordingBoxes>();
+    SetMesBoxProvider(boxes_);
+    boxes_->Script({IDYES});
+    pupExport(*g);
+    EXPECT_EQ(Slurp(P("keep.dbf")), "old");
+    EXPECT_EQ(Files(), "keep.dbf ") << "no temporary file is left";
+    const auto boxes = boxes_->Boxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1].text, "Экспорт не выполнен: значение ["_w + c.value + "] поля "_w + c.field +
+                                 " записи 2 не помещается в "_w + c.width + " знаков поля DBF-файла"_w);
+    EXPECT_EQ(boxes[1].style & MB_ICONMASK, MB_ICONWARNING);
+    EXPECT_TRUE(g->Enabled());
+    delete g;
+    CloseUbn(dat_);
+    dat_ = BDSK();
+  }
+  // The export front's dBASE writer names them as well.
+  Table(2);
+  std::vector<std::uint8_t> r(fisa_.siz);
+  ASSERT_TRUE(InpRecBlk(2, dat_, r.data()));
+  const double big = 1e18;
+  std::memcpy(r.data() + fisa_.paf[2].ofset - 1, &big, sizeof big);
+  ASSERT_TRUE(OutRecBlk(2, dat_, r.data()));
+  TWGrid* g = Grid(5);
+  answer = P("front.dbf");
+  boxes_ = std::make_shared<RecordingBoxes>();
+  SetMesBoxProvider(boxes_);
+  pupExportXLS(*g);
+  EXPECT_EQ(Boxes(), "[" + std::string("Статус"_w) + "] " + "Экспорт в файл \""_w + P("front.dbf") +
+                         "\" не выполнен. Код ошибки [400215]: Значение не помещается в поле DBF файла: "_w +
+                         "поле PRICE, запись 2, значение [1000000000000000000.00000]"_w + "\n");
+  EXPECT_FALSE(FileExist(P("front.dbf")));
 }
 
 TEST_F(GridExport, ShownColumnsInShownOrderAndAnEmptyGrid) {
@@ -140,8 +209,8 @@ TEST_F(GridExport, ShownColumnsInShownOrderAndAnEmptyGrid) {
 
   answer = P("empty.dbf");
   pupExport(*g);
-  EXPECT_EQ(Py(kDbfReader, P("empty.dbf")), "3 0 97 23 13 True 26\n"
-                                            "[('PRICE', 'N', 1, 12, 4), ('NAME', 'C', 13, 10, 0)]\n");
+  EXPECT_EQ(Py(kDbfReader, P("empty.dbf")), "3 0 97 56 13 True 26\n"
+                                            "[('PRICE', 'N', 1, 45, 4), ('NAME', 'C', 46, 10, 0)]\n");
   EXPECT_EQ(Slurp(P("empty.dbf")).size(), 98u) << "header, descriptors and the end byte";
 }
 
@@ -175,7 +244,7 @@ TEST_F(GridExport, ProgressEveryFiftyRecordsOverADisabledGrid) {
   EXPECT_EQ(HeadFrameUbn(dat_)->ron, ron) << "the scan hands the grid's frame back";
   EXPECT_EQ(IdOf(DataFrameUbn(dat_, 1)), first);
   EXPECT_EQ(g->FCurr, curr);
-  EXPECT_EQ(Py(kDbfReader + std::string("print(len(b))"), P("big.dbf")).substr(0, 22), "3 120 129 33 13 True 2");
+  EXPECT_EQ(Py(kDbfReader + std::string("print(len(b))"), P("big.dbf")).substr(0, 22), "3 120 129 67 13 True 2");
 }
 
 TEST_F(GridExport, AWindowClosedDuringTheExportEndsItWithoutAFile) {
@@ -221,7 +290,7 @@ TEST_F(GridExport, CancelNoAndYesToTheOverwriteQuestion) {
   EXPECT_EQ(asked.back().FileName, "") << "a name is remembered only when the export goes ahead";
 
   pupExport(*g);
-  EXPECT_EQ(Slurp(P("old.dbf")).size(), 129u + 3 * 33 + 1);
+  EXPECT_EQ(Slurp(P("old.dbf")).size(), 129u + 3 * 67 + 1);
   EXPECT_EQ(asked.back().FileName, "") << "what the dialog was offered";
   answer.clear();
   pupExport(*g);

@@ -381,22 +381,13 @@ void TWCEdit::SendUpdate(const std::uint8_t* rec, const FIPRA& f) {
   }
   const std::string sql = "update " + FSed->table + " set " + f.tit + "=" + Literal(rec, f) + " where " +
                           FSed->key->tit + "=" + StrInt64(FPek);
-  TWForm* w = FPar->FFrm;
-  const std::int32_t conn = FPar->FHdb;
-  std::int32_t err = 0, rows = 0, e2 = 0;
-  bool ok = BegTransX(w, conn, 0, err) != 0;
-  if (ok && (ok = ExecSqlX(w, conn, sql, err, rows))) {
+  // The close and refresh show what the server holds; a failure tells the user why it differs.
+  WriteRowX(FPar->FFrm, FPar->FHdb, sql, "WriteBack", [this] {
     FPar->FRollTransEditor = false;
     TGuarded<TWGrid> par(FPar);
     FPar->DoKeyCommand(kEvStatementRun);
-    if (par && FPar->FRollTransEditor) RollbackX(w, conn, e2);
-    else ok = CommitX(w, conn, err);
-  } else if (err != 0) {
-    RollbackX(w, conn, e2);
-  }
-  // The close and refresh show what the server holds; the user learns why it differs.
-  if (!ok)
-    WarnStatementFailed(sql, PubErrorCode(err), "WriteBack");
+    return !(par && FPar->FRollTransEditor);
+  });
 }
 
 // ---- controls --------------------------------------------------------------------------

@@ -7,9 +7,11 @@
 #include "foundation/codepages.h"
 #include "foundation/dates.h"
 #include "foundation/cp1251.h"
+#include "foundation/errtext.h"
 #include "toolkit/data/gridnyrtest.h"
 #include "toolkit/data/gridtest.h"
 #include "toolkit/data/wcedit.h"
+#include "toolkit/data/wgridsql.h"
 
 namespace {
 
@@ -166,6 +168,21 @@ TEST_F(CellSrv, AFailedStatementIsReported) {
   EXPECT_EQ(boxes_->Boxes()[0].text.rfind("Ошибка выполнения запроса          \r\nupdate GOODS set ID=2 where ID=1"_w, 0),
             0u);
   EXPECT_EQ(Cell(g, "ID"), "1");
+}
+
+TEST_F(CellSrv, AWriteToARecordDeletedMeanwhileIsReported) {
+  TWGrid* g = Goods();
+  std::int32_t err = 0, rows = 0;
+  ASSERT_TRUE(BegTransX(nullptr, g->FHdb, 0, err) != 0 && ExecSqlX(nullptr, g->FHdb, "DELETE GOODS WHERE ID=1", err, rows) &&
+              CommitX(nullptr, g->FHdb, err));
+  Type(g, "NAME", "late");
+  EXPECT_EQ(g->FCellEd, nullptr);
+  ASSERT_EQ(Statements().size(), 2u);
+  ASSERT_EQ(boxes_->Boxes().size(), 1u);
+  EXPECT_EQ(boxes_->Boxes()[0].caption, "WriteBack");
+  EXPECT_EQ(boxes_->Boxes()[0].text,
+            "Ошибка выполнения запроса          \r\nupdate GOODS set NAME='late' where ID=1          \r\n"_w +
+                ErrorText(200000));
 }
 
 TEST_F(CellSrv, ATableWithoutKeyRefusesTheWrite) {

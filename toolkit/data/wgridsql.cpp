@@ -23,6 +23,27 @@ void WarnStatementFailed(const std::string& sql, std::int32_t pubErr, const std:
   MessageWarning("Ошибка выполнения запроса"_w + br + sql + br + ErrorText(pubErr), caption);
 }
 
+bool WriteRowX(TWForm* w, std::int32_t conn, const std::string& sql, const std::string& caption,
+               const std::function<bool()>& ran) {
+  constexpr std::int32_t kNoRow = 200000;  // "no record with that parameter"
+  std::int32_t err = 0, rows = 0, ignored = 0;
+  if (BegTransX(w, conn, 0, err) == 0) {
+    WarnStatementFailed(sql, PubErrorCode(err), caption);
+    return false;
+  }
+  bool ok = ExecSqlX(w, conn, sql, err, rows) && rows != 0;
+  if (ok && ran && !ran()) {
+    RollbackX(w, conn, ignored);
+    return true;
+  }
+  if (ok) ok = CommitX(w, conn, err);
+  if (!ok) {
+    RollbackX(w, conn, ignored);
+    WarnStatementFailed(sql, err != 0 ? PubErrorCode(err) : kNoRow, caption);
+  }
+  return ok;
+}
+
 // ---- EDIFIELD ---------------------------------------------------------------------------
 
 namespace {

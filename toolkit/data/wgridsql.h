@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,15 @@ std::int64_t LastInsKeyX(TWForm* w, std::int32_t conn, std::int32_t& err);
 // The box of a statement the server refused (or that changed no row): the
 // statement and the text of the public error code, under caption.
 void WarnStatementFailed(const std::string& sql, std::int32_t pubErr, const std::string& caption);
+// One write the user asked for (an editor's UPDATE or INSERT, a grid's DELETE)
+// in a transaction of its own. The statement must run and change a row; `ran`,
+// when given, then runs inside the transaction and may ask for a roll-back
+// (false), which is no failure. A refused statement, one that changed no row
+// (another session deleted or changed the record meanwhile), and a failed
+// begin or commit are rolled back and shown with the statement under caption;
+// false then.
+bool WriteRowX(TWForm* w, std::int32_t conn, const std::string& sql, const std::string& caption,
+               const std::function<bool()>& ran = {});
 
 // One row of the record editor: a field of the edited record ("EDIFIELD",
 // 1039 bytes). DAT holds the pointer registry's id of the grid's column.

@@ -460,19 +460,13 @@ bool TRecEditor::SaveServer() {
   if (sql.empty()) return true;
   TWForm* w = FPar->FFrm;
   const std::int32_t conn = FPar->FHdb;
-  std::int32_t err = 0, rows = 0, e2 = 0;
-  bool ok = BegTransX(w, conn, 0, err) != 0;
-  if (ok) {
-    ok = ExecSqlX(w, conn, sql, err, rows);
-    if (ok && FMode != ediUPDATE) FPosKey = LastInsKeyX(w, conn, err);
-    if (ok) ok = CommitX(w, conn, err);
-    else RollbackX(w, conn, e2);
-  }
+  const bool ok = WriteRowX(w, conn, sql, "FixData", [&] {
+    std::int32_t err = 0;
+    if (FMode != ediUPDATE) FPosKey = LastInsKeyX(w, conn, err);
+    return true;
+  });
   FPar->RegenSelf();
-  if (!ok) {
-    FPosKey = -1;
-    WarnStatementFailed(sql, PubErrorCode(err), "FixData");
-  }
+  if (!ok) FPosKey = -1;
   return ok;
 }
 
@@ -529,19 +523,8 @@ namespace {
 // A refused delete, and one that found no row to delete, is rolled back and
 // shown; the grid keeps the record and hears of no delete.
 bool DeleteOnServer(TWGrid& g, const TColumnSed& sed, std::int64_t key) {
-  constexpr std::int32_t kNoRow = 200000;  // "no record with that parameter"
-  TWForm* w = g.FFrm;
-  const std::string sql = "DELETE " + sed.table + " WHERE " + sed.key->tit + "=" + StrInt64(key);
-  std::int32_t err = 0, rows = 0, ignored = 0;
-  bool ok = BegTransX(w, g.FHdb, 0, err) != 0;
-  if (ok) {
-    ok = ExecSqlX(w, g.FHdb, sql, err, rows);
-    if (ok) ok = rows != 0;
-    if (ok) ok = CommitX(w, g.FHdb, err);
-    else RollbackX(w, g.FHdb, ignored);
-  }
-  if (!ok) WarnStatementFailed(sql, err != 0 ? PubErrorCode(err) : kNoRow, "DeleteGrid");
-  return ok;
+  return WriteRowX(g.FFrm, g.FHdb, "DELETE " + sed.table + " WHERE " + sed.key->tit + "=" + StrInt64(key),
+                   "DeleteGrid");
 }
 
 }  // namespace

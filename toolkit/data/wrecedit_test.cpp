@@ -132,6 +132,25 @@ TEST_F(RecSrv, AFailedStatementKeepsTheEditorOpen) {
   EXPECT_EQ(e.Rows()[1].val, "x");
 }
 
+// Another session's delete between the read and the save: the UPDATE meets no
+// row, which is a failure like a refusal; the editor stays open with the value.
+TEST_F(RecSrv, AnEditOfARecordDeletedMeanwhileIsShownAndKeepsTheEditorOpen) {
+  TWGrid* g = Goods();
+  TRecEditor e(g, ediUPDATE);
+  Put(e, "NAME", "late");
+  std::int32_t err = 0, rows = 0;
+  ASSERT_TRUE(BegTransX(nullptr, g->FHdb, 0, err) != 0 && ExecSqlX(nullptr, g->FHdb, "DELETE GOODS WHERE ID=2", err, rows) &&
+              CommitX(nullptr, g->FHdb, err));
+  EXPECT_FALSE(e.FixData());
+  ASSERT_EQ(boxes_->Boxes().size(), 1u);
+  EXPECT_EQ(boxes_->Boxes()[0].caption, "FixData");
+  EXPECT_EQ(boxes_->Boxes()[0].text, "Ошибка выполнения запроса          \r\nupdate GOODS set NAME='late' where ID=2"_w +
+                                         "          \r\n" + ErrorText(200000));
+  EXPECT_EQ(e.ModalResult(), mrNone);
+  EXPECT_EQ(e.FPosKey, -1);
+  EXPECT_EQ(e.Rows()[1].val, "late");
+}
+
 TEST_F(RecSrv, DeleteAsksAndIsRefusedWithoutAKey) {
   TWGrid* g = Goods();
   boxes_->Script({IDNO, IDYES});
