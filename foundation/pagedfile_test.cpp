@@ -305,60 +305,64 @@ TEST_F(PagedFile, DamagedFilesGiveErrorCodes) {
     std::string bytes;
     std::uint32_t code;
   };
-  std::string badSign = good, shortPage = good.substr(0, good.size() - 1), rootOut = good;
+  std::string badSign = good, shortPage = good.substr(0, good.size() - 1), rootOut = good, badPage = good;
   badSign[0] ^= 1;
   rootOut[8] = 100;
+  badPage[256 + 13] = 5;  // ofr of page 1 below its directory
   const std::vector<Case> cases = {{"short header", good.substr(0, 100), kOpErrTruncated},
                                    {"cut page", shortPage, kOpErrTruncated},
                                    {"signature", badSign, kOpErrCorrupt},
-                                   {"root page", rootOut, kOpErrCorrupt}};
+                                   {"root page", rootOut, kOpErrCorrupt},
+                                   {"page that does not hold together", badPage, kOpErrCorrupt}};
   for (const Case& c : cases) {
     Spit(P("objs.bop"), c.bytes);
     EXPECT_EQ(OpenErr(), c.code) << c.what;
   }
-  // A page that opens but does not hold together fails when it is first used.
-  std::string badPage = good;
-  badPage[256 + 13] = 5;  // ofr of page 1 below its directory
-  Spit(P("objs.bop"), badPage);
-  TObjeList r("ROOT");
-  auto f = Reopen(&r);
-  try {
-    f->LoadObj(&r);
-    ADD_FAILURE() << "no exception";
-  } catch (const EBufsOLi& e) {
-    EXPECT_EQ(e.code(), kOpErrCorrupt);
-  }
-  EXPECT_EQ(r.OutS(), TObjeList("ROOT").OutS());  // the tree is left as it was
 }
 
 // A page that cannot be read is an error and stays out of the cache, so nothing
-// zeroed is ever written over it.
+// zeroed is ever written over it: at open, and for a free page first read when
+// it is taken.
 TEST_F(PagedFile, UnreadablePageIsNeverZeroedAndSaved) {
-  std::string want;
   {
     TObjeList root("ROOT");
     auto f = Make(&root);
-    want = BuildSample(*f, root);
+    TObjeList* x = root.AddObj("X");
+    f->AddToObj(&root, x);
+    const std::string text(600, 'z');
+    f->SaveParam(x, "T", fbtLStr, &text);
+    f->DelFromObj(f->PlaceOf(&root), f->PlaceOf(x));  // the piece list's page is free now
+    ASSERT_NE(f->Header().enli[0], 0u);
     SaveOk(*f);
   }
   const std::string before = Slurp(P("objs.bop"));
-  {
-    TObjeList r("ROOT");
-    auto f = Reopen(&r);
-    SetFileFault([](FileOp op) { return op == FileOp::Read ? 23u : 0u; });
-    try {
-      f->LoadObj(&r);
-      ADD_FAILURE() << "no exception";
-    } catch (const EBufsOLi& e) {
-      EXPECT_EQ(e.code(), 23u);
-    }
-    SetFileFault(nullptr);
-    SaveOk(*f);
-    EXPECT_EQ(f->SavedBufsCount(), 0);
-    LoadAll(*f, &r);
-    EXPECT_EQ(r.OutS(), want);
+  const std::uint32_t freePage = HfopDecode(reinterpret_cast<const unsigned char*>(before.data())).enli[0];
+  const auto pageBytes = [&](const std::string& file) { return file.substr(256 + (freePage - 1) * 4096, 4096); };
+  int reads = 0;
+  SetFileFault([&](FileOp op) { return op == FileOp::Read && ++reads > 1 ? 23u : 0u; });  // all but the header
+  EXPECT_EQ(OpenErr(), 23u);
+  SetFileFault(nullptr);
+
+  TObjeList r("ROOT");
+  auto f = Reopen(&r);
+  SetFileFault([](FileOp op) { return op == FileOp::Read ? 23u : 0u; });
+  const std::int32_t v = 5;
+  try {
+    f->SaveParam(&r, "V", fbtLint, &v);  // a fixed value: a page of its kind is wanted
+    ADD_FAILURE() << "no exception";
+  } catch (const EBufsOLi& e) {
+    EXPECT_EQ(e.code(), 23u);
   }
-  EXPECT_EQ(Slurp(P("objs.bop")), before);
+  SetFileFault(nullptr);
+  SaveOk(*f);
+  EXPECT_TRUE(pageBytes(Slurp(P("objs.bop"))) == pageBytes(before));
+  f->SaveParam(&r, "V", fbtLint, &v);  // the free page is read now and taken
+  SaveOk(*f);
+  EXPECT_EQ(f->Header().enli[3], freePage);
+  TObjeList back("ROOT");
+  auto g = Reopen(&back);
+  g->LoadObj(&back);
+  EXPECT_EQ(back.GetValueNN("V"), 5);
 }
 
 class ProtTree : public TObjeList {
