@@ -180,10 +180,11 @@ std::unique_ptr<TBufsOLi> TBufsOLi::Open(TObjeList* obj, const std::string& path
 // ---- pages
 
 OPPG& TBufsOLi::Page(std::uint32_t n) {
+  if (n == FLastN) return *FLastP;  // most steps stay on one page
   if (n < 1 || n > Fhef.qpg) Corrupt("page " + std::to_string(n) + " outside the file");
   bool load = false;
   OPPG& p = *FBfs.GetBuf(n, load);
-  if (!load) return p;
+  if (!load) return Last(n, p);
   std::uint32_t got = 0;
   const std::int64_t pos = kOpHeaderSize + static_cast<std::int64_t>(n - 1) * kOpPageSize;
   const bool ok = FSeek64(Fhnd, pos) == pos && FRead(Fhnd, p.data(), kOpPageSize, got);
@@ -203,7 +204,7 @@ OPPG& TBufsOLi::Page(std::uint32_t n) {
     FBfs.DelBuf(n);
     throw;
   }
-  return p;
+  return Last(n, p);
 }
 
 // A page read from the file must hold together before any slot of it is used.
@@ -239,7 +240,8 @@ int TBufsOLi::SlotOffset(const OPPG& p, int slot) const {
 }
 
 // A slot ends where the next higher one begins: the ends of all slots of a page
-// are found at once, by offset order, and kept until the page's slots move.
+// are found at once, by offset order, when the page is first measured, and
+// then follow every allocation and shift on it.
 int TBufsOLi::SlotSize(std::uint32_t n, int slot) {
   const OPPG& p = Page(n);
   const int off = SlotOffset(p, slot);
@@ -256,6 +258,12 @@ int TBufsOLi::SlotSize(std::uint32_t n, int slot) {
   return ends[slot] - off;
 }
 
+// The ends of the page's slots when they are known, else null.
+std::vector<std::uint16_t>* TBufsOLi::KnownEnds(std::uint32_t n) {
+  auto it = FEnds.find(n);
+  return it == FEnds.end() || it->second.empty() ? nullptr : &it->second;
+}
+
 int TBufsOLi::Allocate(std::uint32_t n, int size) {
   OPPG& p = Page(n);
   if (FreeSpace(p) < size + (Nup(p) ? 0 : 2)) return 0;
@@ -266,11 +274,14 @@ int TBufsOLi::Allocate(std::uint32_t n, int size) {
     slot = Upn(p) + 1;
     SetUpn(p, slot);
   }
+  if (auto* ends = KnownEnds(n)) {  // the new slot lies below all others
+    if (ends->size() <= static_cast<std::size_t>(slot)) ends->resize(slot + 1);
+    (*ends)[slot] = static_cast<std::uint16_t>(Ofr(p));
+  }
   SetOfr(p, Ofr(p) - size);
   SetEntry(p, slot, Ofr(p));
   std::memset(p.data() + Ofr(p), 0, size);
   Changed(p);
-  Reshaped(n);
   return slot;
 }
 
@@ -289,9 +300,12 @@ void TBufsOLi::Shift(std::uint32_t n, int slot, int pos, int delta) {
   else
     std::memset(b + ofr, 0, -delta);
   SetOfr(p, ofr - delta);
-  for (int k : moved) SetEntry(p, k, Entry(p, k) - delta);
+  std::vector<std::uint16_t>* ends = KnownEnds(n);
+  for (int k : moved) {
+    SetEntry(p, k, Entry(p, k) - delta);
+    if (ends && k != slot) (*ends)[k] = static_cast<std::uint16_t>((*ends)[k] - delta);  // the slot keeps its end
+  }
   Changed(p);
-  Reshaped(n);
 }
 
 void TBufsOLi::LinkPage(std::uint32_t n, int kind) {
@@ -412,6 +426,7 @@ void TBufsOLi::Release(HOBP at) {
   if (Upn(p) == 0) {
     UnlinkPage(at.page);
     EmptyPage(p);
+    FEnds.erase(at.page);
     LinkPage(at.page, kFree);
   }
 }

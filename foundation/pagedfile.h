@@ -171,14 +171,18 @@ class TBufsOLi : public TQbject {
 
   // Pages
   OPPG& Page(std::uint32_t n);
+  OPPG& Last(std::uint32_t n, OPPG& p) {
+    FLastN = n;
+    FLastP = &p;
+    return p;
+  }
   void CheckPage(std::uint32_t n, const OPPG& p) const;
   bool WritePage(FHANDLE h, std::uint32_t n, const OPPG& p, std::uint32_t& err);
   bool WriteHeader(FHANDLE h, std::uint32_t& err);
   int FreeSpace(const OPPG& p) const;
   int SlotOffset(const OPPG& p, int slot) const;
   int SlotSize(std::uint32_t n, int slot);
-  // The page's slots moved: the ends known for them are dropped.
-  void Reshaped(std::uint32_t n) { FEnds.erase(n); }
+  std::vector<std::uint16_t>* KnownEnds(std::uint32_t n);
   int Allocate(std::uint32_t n, int size);
   void Shift(std::uint32_t n, int slot, int pos, int delta);
   void LinkPage(std::uint32_t n, int kind);
@@ -239,4 +243,6 @@ class TBufsOLi : public TQbject {
   std::unordered_map<const TObjeList*, Placed> FPlaces;
   std::unordered_map<std::uint64_t, const TObjeList*> FAt;        // place -> object, the same pairs
   std::unordered_map<std::uint32_t, std::vector<std::uint16_t>> FEnds;  // page -> end offset of each slot
+  std::uint32_t FLastN = 0;  // the page Page gave last (0: none; cached pages are never dropped)
+  OPPG* FLastP = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 
@@ -318,6 +319,89 @@ TEST_F(PagedFile, DamagedFilesGiveErrorCodes) {
     Spit(P("objs.bop"), c.bytes);
     EXPECT_EQ(OpenErr(), c.code) << c.what;
   }
+}
+
+// The place a list entry of the file holds: the slot of at (page, slot) on
+// disk, pos bytes into it.
+void PatchEntry(std::string& file, HOBP at, int pos, HOBP to) {
+  const std::size_t page = 256 + (at.page - 1) * 4096u;
+  const auto* d = reinterpret_cast<const unsigned char*>(file.data() + page + 16 + 2 * (at.plot - 1));
+  const std::size_t slot = page + (d[0] | d[1] << 8) + pos;
+  for (int i = 0; i < 4; ++i) file[slot + i] = static_cast<char>(to.page >> (8 * i));
+  file[slot + 4] = static_cast<char>(to.plot);
+  file[slot + 5] = static_cast<char>(to.plot >> 8);
+}
+
+// A child entry that reaches an object a second time (the object itself, an
+// ancestor, another object's child), a place outside the file or an item of
+// another kind makes the file no tree: it is refused as it opens.
+TEST_F(PagedFile, ChildEntryThatMakesNoTreeIsRefused) {
+  HOBP r, a, b, c, aName;
+  {
+    TObjeList root("R");
+    auto f = Make(&root);
+    TObjeList* ka = root.AddObj("A");
+    f->AddToObj(&root, ka);
+    TObjeList* kb = ka->AddObj("B");
+    f->AddToObj(ka, kb);
+    TObjeList* kc = root.AddObj("C");
+    f->AddToObj(&root, kc);
+    r = f->PlaceOf(&root), a = f->PlaceOf(ka), b = f->PlaceOf(kb), c = f->PlaceOf(kc);
+    SaveOk(*f);
+  }
+  const std::string good = Slurp(P("objs.bop"));
+  {
+    const auto* d = reinterpret_cast<const unsigned char*>(good.data() + 256 + (a.page - 1) * 4096u);
+    const int off = d[16 + 2 * (a.plot - 1)] | d[17 + 2 * (a.plot - 1)] << 8;
+    aName = {static_cast<std::uint32_t>(d[off] | d[off + 1] << 8), static_cast<std::uint16_t>(d[off + 4])};
+  }
+  ASSERT_EQ(a.page, b.page);  // A's only child entry differs from A's place in one byte
+  struct Case {
+    const char* what;
+    HOBP list;
+    int pos;  // of the entry in the list's slot
+    HOBP to;
+  } cases[] = {{"A's child is A", a, 14, a},
+               {"A's child is the root", a, 14, r},
+               {"the root's second child is B", r, 20, b},
+               {"A's child is the root's second child", a, 14, c},
+               {"A's child outside the page's slots", a, 14, {a.page, 200}},
+               {"A's child on a page of names", a, 14, aName}};
+  for (const Case& k : cases) {
+    std::string bad = good;
+    PatchEntry(bad, k.list, k.pos, k.to);
+    Spit(P("objs.bop"), bad);
+    EXPECT_EQ(OpenErr(), kOpErrCorrupt) << k.what;
+  }
+  Spit(P("objs.bop"), good);
+  TObjeList back("R");
+  back.SetBul(Reopen(&back).release());
+  EXPECT_EQ(back.OutS(), "R.{\r\nA.{\r\nB.{\r\n}\r\n}\r\nC.{\r\n}\r\n}");
+}
+
+// A stored tree may nest as deep as a text-form one: an object at the budget's
+// depth gets no children.
+TEST_F(PagedFile, NestingBeyondTheDepthBudgetIsRefused) {
+  {
+    TObjeList root("R");
+    root.SetBul(Make(&root).release());
+    TObjeList* o = &root;
+    for (int depth = 1; depth <= kTreeDepthBudget; ++depth) o = o->AddObj("D");
+    std::uint32_t err = 0;
+    ASSERT_TRUE(root.SaveBufsFile(err));
+  }
+  {
+    TObjeList back("R");
+    back.SetBul(Reopen(&back).release());
+    const std::string text = back.OutS();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '{'), kTreeDepthBudget + 1);
+    TObjeList* o = &back;
+    while (TObjeList* c = o->FirstObjek()) o = c;
+    o->AddObj("D");
+    std::uint32_t err = 0;
+    ASSERT_TRUE(back.SaveBufsFile(err));
+  }
+  EXPECT_EQ(OpenErr(), kOpErrCorrupt);
 }
 
 // A page that cannot be read is an error and stays out of the cache, so nothing
