@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 
 #include "foundation/cp1251.h"
@@ -568,6 +569,75 @@ TEST_F(PagedFile, ClearedChildrenAreForgottenByTheFile) {
   TObjeList back("R");
   back.SetBul(Reopen(&back).release());
   EXPECT_EQ(back.GetObjek("box")->GetObjek("last")->GetValueNN("i"), 42);
+}
+
+// What a reload gives is the tree that was saved: Clear and a text load empty
+// the stored object too (loaded or not yet), and a value goes to the file as its
+// line takes it, whatever tag the line had.
+TEST_F(PagedFile, ReloadGivesTheTreeThatWasSaved) {
+  TObjeList base("R");
+  base.SetValue("p", "x");
+  base.GetObjek("a")->SetValueNN("n", 1);
+  base.GetObjek("a")->GetObjek("c")->SetValue("q", "y");
+  const std::string baseText = base.OutS();
+  struct Case {
+    const char* what;
+    std::function<void(TObjeList&)> change;
+  } cases[] = {
+      {"the root cleared before its first use", [](TObjeList& r) { r.Clear(); }},
+      {"a child cleared", [](TObjeList& r) { r.GetObjek("a")->Clear(); }},
+      {"a loaded child cleared and given more",
+       [](TObjeList& r) {
+         TObjeList* a = r.GetObjek("a");
+         a->GetObjek("c")->GetValue("q");
+         a->Clear();
+         a->GetObjek("d")->SetValueNN("m", 2);
+       }},
+      {"a text loaded", [](TObjeList& r) { r.LoadFromStri("R.k=1\r\nR.{\r\nB.{\r\n}\r\n}"); }},
+      {"a line of another tag kept, an untagged value taken by a typed line",
+       [](TObjeList& r) { r.LoadFromStri("R.x=1\r\nR.x:NN=2\r\nR.y:NN=5\r\nR.y=7\r\nR.{\r\n}"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      TObjeList root("R");
+      root.SetBul(Make(&root).release());
+      root.LoadFromStri(baseText);
+      std::uint32_t err = 0;
+      ASSERT_TRUE(root.SaveBufsFile(err));
+    }
+    TObjeList plain("R");
+    plain.LoadFromStri(baseText);
+    c.change(plain);
+    {
+      TObjeList root("R");
+      root.SetBul(Reopen(&root).release());
+      c.change(root);
+      EXPECT_EQ(root.OutS(), plain.OutS());
+      std::uint32_t err = 0;
+      ASSERT_TRUE(root.SaveBufsFile(err));
+    }
+    TObjeList back("R");
+    back.SetBul(Reopen(&back).release());
+    EXPECT_EQ(back.OutS(), plain.OutS());
+  }
+}
+
+// A line keeps a text its tag does not read; the file keeps what the line
+// reads as, zero.
+TEST_F(PagedFile, TextATagDoesNotReadIsStoredAsZero) {
+  {
+    TObjeList root("R");
+    root.SetBul(Make(&root).release());
+    root.SetValueNN("n", 5);
+    root.Params().SetValueT("n", "NN", "abc");
+    EXPECT_EQ(root.GetValueNN("n"), 0);
+    std::uint32_t err = 0;
+    ASSERT_TRUE(root.SaveBufsFile(err));
+  }
+  TObjeList back("R");
+  back.SetBul(Reopen(&back).release());
+  EXPECT_EQ(back.OutS(), "R.N:NN=0\r\nR.{\r\n}");
 }
 
 TEST(IdentityIndex, OrdersChildrenByAddress) {
