@@ -208,7 +208,9 @@ OPPG& TBufsOLi::Page(std::uint32_t n) {
 }
 
 // A page read from the file must hold together before any slot of it is used.
-void TBufsOLi::CheckPage(std::uint32_t n, const OPPG& p) const {
+// A slot ends where the next higher one begins: the ends of all slots are found
+// here, by offset order, and then follow every allocation and shift.
+void TBufsOLi::CheckPage(std::uint32_t n, const OPPG& p) {
   const std::string at = "page " + std::to_string(n);
   const int upn = Upn(p), ofr = Ofr(p);
   if (Tag(p) < 1 || Tag(p) > 8) Corrupt(at + " of no kind");
@@ -219,16 +221,26 @@ void TBufsOLi::CheckPage(std::uint32_t n, const OPPG& p) const {
     if (k > upn || isFree[k]) Corrupt(at + " with a bad free list");
     isFree[k] = true;
   }
-  std::vector<int> offs;
+  std::vector<std::pair<int, int>> used;  // offset, slot
   for (int k = 1; k <= upn; ++k) {
     if (isFree[k]) continue;
     if (Entry(p, k) < ofr || Entry(p, k) >= kOpPageSize) Corrupt(at + " with a slot outside its data");
-    offs.push_back(Entry(p, k));
+    used.emplace_back(Entry(p, k), k);
   }
-  std::sort(offs.begin(), offs.end());
-  if (std::adjacent_find(offs.begin(), offs.end()) != offs.end()) Corrupt(at + " with overlapping slots");
-  if ((offs.empty() ? kOpPageSize : offs.front()) != ofr) Corrupt(at + " with loose data");
+  std::sort(used.begin(), used.end());
+  for (std::size_t i = 1; i < used.size(); ++i)
+    if (used[i].first == used[i - 1].first) Corrupt(at + " with overlapping slots");
+  if ((used.empty() ? kOpPageSize : used.front().first) != ofr) Corrupt(at + " with loose data");
   if (upn && isFree[upn]) Corrupt(at + " ending in a free slot");
+  std::vector<std::uint16_t>& ends = FEnds[n];
+  ends.assign(upn + 1, 0);
+  for (std::size_t i = 0; i < used.size(); ++i)
+    ends[used[i].second] = static_cast<std::uint16_t>(i + 1 < used.size() ? used[i + 1].first : kOpPageSize);
+}
+
+void TBufsOLi::Emptied(std::uint32_t n, OPPG& p) {
+  EmptyPage(p);
+  FEnds[n].assign(1, 0);
 }
 
 int TBufsOLi::FreeSpace(const OPPG& p) const { return Ofr(p) - 2 * Upn(p) - kPageHead; }
@@ -239,29 +251,9 @@ int TBufsOLi::SlotOffset(const OPPG& p, int slot) const {
   return Entry(p, slot);
 }
 
-// A slot ends where the next higher one begins: the ends of all slots of a page
-// are found at once, by offset order, when the page is first measured, and
-// then follow every allocation and shift on it.
 int TBufsOLi::SlotSize(std::uint32_t n, int slot) {
-  const OPPG& p = Page(n);
-  const int off = SlotOffset(p, slot);
-  std::vector<std::uint16_t>& ends = FEnds[n];
-  if (ends.empty()) {
-    std::vector<std::pair<int, int>> used;  // offset, slot
-    for (int k = 1; k <= Upn(p); ++k)
-      if (Used(p, k)) used.emplace_back(Entry(p, k), k);
-    std::sort(used.begin(), used.end());
-    ends.assign(Upn(p) + 1, 0);
-    for (std::size_t i = 0; i < used.size(); ++i)
-      ends[used[i].second] = static_cast<std::uint16_t>(i + 1 < used.size() ? used[i + 1].first : kOpPageSize);
-  }
-  return ends[slot] - off;
-}
-
-// The ends of the page's slots when they are known, else null.
-std::vector<std::uint16_t>* TBufsOLi::KnownEnds(std::uint32_t n) {
-  auto it = FEnds.find(n);
-  return it == FEnds.end() || it->second.empty() ? nullptr : &it->second;
+  const int off = SlotOffset(Page(n), slot);
+  return Ends(n)[slot] - off;
 }
 
 int TBufsOLi::Allocate(std::uint32_t n, int size) {
@@ -274,10 +266,9 @@ int TBufsOLi::Allocate(std::uint32_t n, int size) {
     slot = Upn(p) + 1;
     SetUpn(p, slot);
   }
-  if (auto* ends = KnownEnds(n)) {  // the new slot lies below all others
-    if (ends->size() <= static_cast<std::size_t>(slot)) ends->resize(slot + 1);
-    (*ends)[slot] = static_cast<std::uint16_t>(Ofr(p));
-  }
+  std::vector<std::uint16_t>& ends = Ends(n);  // the new slot lies below all others
+  if (ends.size() <= static_cast<std::size_t>(slot)) ends.resize(slot + 1);
+  ends[slot] = static_cast<std::uint16_t>(Ofr(p));
   SetOfr(p, Ofr(p) - size);
   SetEntry(p, slot, Ofr(p));
   std::memset(p.data() + Ofr(p), 0, size);
@@ -300,10 +291,10 @@ void TBufsOLi::Shift(std::uint32_t n, int slot, int pos, int delta) {
   else
     std::memset(b + ofr, 0, -delta);
   SetOfr(p, ofr - delta);
-  std::vector<std::uint16_t>* ends = KnownEnds(n);
+  std::vector<std::uint16_t>& ends = Ends(n);
   for (int k : moved) {
     SetEntry(p, k, Entry(p, k) - delta);
-    if (ends && k != slot) (*ends)[k] = static_cast<std::uint16_t>((*ends)[k] - delta);  // the slot keeps its end
+    if (k != slot) ends[k] = static_cast<std::uint16_t>(ends[k] - delta);  // the slot keeps its end
   }
   Changed(p);
 }
@@ -361,7 +352,7 @@ HOBP TBufsOLi::FindSize(int kind, int size) {
     UnlinkPage(n);
   } else {
     n = ++Fhef.qpg;
-    EmptyPage(*FBfs.AddBuf(n));
+    Emptied(n, *FBfs.AddBuf(n));
   }
   const int slot = Allocate(n, size);
   LinkPage(n, kind);
@@ -425,8 +416,7 @@ void TBufsOLi::Release(HOBP at) {
   }
   if (Upn(p) == 0) {
     UnlinkPage(at.page);
-    EmptyPage(p);
-    FEnds.erase(at.page);
+    Emptied(at.page, p);
     LinkPage(at.page, kFree);
   }
 }

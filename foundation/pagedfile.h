@@ -176,13 +176,15 @@ class TBufsOLi : public TQbject {
     FLastP = &p;
     return p;
   }
-  void CheckPage(std::uint32_t n, const OPPG& p) const;
+  void CheckPage(std::uint32_t n, const OPPG& p);
+  void Emptied(std::uint32_t n, OPPG& p);
   bool WritePage(FHANDLE h, std::uint32_t n, const OPPG& p, std::uint32_t& err);
   bool WriteHeader(FHANDLE h, std::uint32_t& err);
   int FreeSpace(const OPPG& p) const;
   int SlotOffset(const OPPG& p, int slot) const;
   int SlotSize(std::uint32_t n, int slot);
-  std::vector<std::uint16_t>* KnownEnds(std::uint32_t n);
+  // The end offset of each slot of a cached page, by slot number.
+  std::vector<std::uint16_t>& Ends(std::uint32_t n) { return FEnds.find(n)->second; }
   int Allocate(std::uint32_t n, int size);
   void Shift(std::uint32_t n, int slot, int pos, int delta);
   void LinkPage(std::uint32_t n, int kind);
