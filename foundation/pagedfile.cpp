@@ -433,7 +433,7 @@ struct TBufsOLi::Segment {
 // in a further slot) and the number of entries it holds; a slot too short for
 // what its count claims, or a walk longer than the file allows, is corruption.
 TBufsOLi::ListSlot TBufsOLi::ReadListSlot(std::uint32_t seg, HOBP at, int base) {
-  if (seg > Fhef.qpg * kMaxEntries) Corrupt("list in a ring");
+  if (seg / kMaxEntries > Fhef.qpg) Corrupt("list in a ring");  // more slots than the file holds
   Bytes b = Read(at);
   if (static_cast<int>(b.size()) < base + 2) Corrupt("list slot too short " + HobpText(at));
   const int c = static_cast<std::int16_t>(GetU16(&b[base]));
@@ -638,6 +638,7 @@ TBufsOLi::Placed& TBufsOLi::Known(const TObjeList* obj) {
 }
 
 void TBufsOLi::Place(const TObjeList* obj, HOBP at, bool loaded) {
+  Forget(obj);
   FPlaces[obj] = {at, loaded};
   FAt[Key(at)] = obj;
 }

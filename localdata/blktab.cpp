@@ -328,9 +328,7 @@ bool CompareStoredCount(BDSK& dat) {
   if (ok) j.yNewRq = count != dat.rq;
   return ok;
 }
-}  // namespace
 
-namespace {
 // A user's file that another program holds for a moment must not stop the
 // exchange: the lock is asked again until it is granted or the wait is over.
 // Any failure but a held lock ends the wait at once.
