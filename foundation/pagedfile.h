@@ -123,8 +123,9 @@ class TBufsOLi : public TQbject {
   static std::unique_ptr<TBufsOLi> Create(TObjeList* obj, const std::string& path, std::string_view key1,
                                           std::string_view key2, std::uint32_t& err);
   // An existing file; obj stands for its root object (call LoadObj to fill it).
-  // Null with err 13 for a bad header, 38 for a file shorter than its pages, 5
-  // for a scrambled file without a key, or the file layer's code.
+  // Null with err 13 for a bad header or objects that are no tree (see above),
+  // 38 for a file shorter than its pages, 5 for a scrambled file without a key,
+  // or the file layer's code.
   static std::unique_ptr<TBufsOLi> Open(TObjeList* obj, const std::string& path, std::string_view key1,
                                         std::string_view key2, std::uint32_t& err);
   ~TBufsOLi() override;
