@@ -3,6 +3,7 @@
 
 #include <sys/random.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -10,10 +11,14 @@ void CodeGronsfeld(std::string_view key, std::int32_t n, const void* src, std::u
   if ((mode != 1 && mode != 2) || n <= 0 || key.empty()) return;
   const auto* s = static_cast<const unsigned char*>(src);
   auto* d = static_cast<unsigned char*>(dst);
-  const std::size_t l = key.size();
-  for (std::int32_t i = 0; i < n; ++i) {
-    const auto k = static_cast<unsigned char>(key[static_cast<std::size_t>(i) % l]);
-    d[i] = static_cast<unsigned char>(mode == 1 ? s[i] + k : s[i] - k);
+  const auto* k = reinterpret_cast<const unsigned char*>(key.data());
+  const int sign = mode == 1 ? 1 : -1;
+  // One pass of the key at a time: no division per byte.
+  for (std::size_t at = 0, rest = static_cast<std::size_t>(n); rest > 0;) {
+    const std::size_t m = std::min(rest, key.size());
+    for (std::size_t j = 0; j < m; ++j) d[at + j] = static_cast<unsigned char>(s[at + j] + sign * k[j]);
+    at += m;
+    rest -= m;
   }
 }
 

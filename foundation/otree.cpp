@@ -240,23 +240,29 @@ void TOparList::SetValueT(std::string_view name, std::string_view tag, std::stri
   const std::string folded = tag == "L" ? UpStr(text) : std::string();
   if (tag == "L") text = folded;
   TagValue v;
-  if (Convert(tag, text, v)) {
-    FPar->Root()->ParamSet(FPar, n, v.Addr(), v.type);
-    if (FPar->FBul) WriteThrough(*FPar->FBul, FPar, n, v);
-  }
+  if (Convert(tag, text, v)) FPar->Root()->ParamSet(FPar, n, v.Addr(), v.type);
 
   std::string* line = Find(n);
-  if (!line) {
-    Adds(Compose(n, tag, text));
-  } else if (FTyp == tag) {
-    *line = Compose(n, tag, text);
-  } else if (tag.empty() && IsTypedTag(FTyp)) {
+  std::string lineTag(tag), lineText(text);
+  if (line && FTyp != tag) {
     // An untagged value may replace a typed one only when it reads as that type.
-    const std::string lineTag = FTyp;
-    const std::string up = lineTag == "L" ? UpStr(text) : std::string(text);
+    if (!tag.empty() || !IsTypedTag(FTyp)) return;
+    lineTag = FTyp;
+    lineText = lineTag == "L" ? UpStr(text) : std::string(text);
     TagValue w;
-    if (Convert(lineTag, up, w) && !(lineTag == "L" && up.empty())) *line = Compose(n, lineTag, up);
+    if (!Convert(lineTag, lineText, w) || (lineTag == "L" && lineText.empty())) return;
   }
+  // The file gets what the line will read as, before the line changes: a value
+  // that does not convert for its tag reads as zero.
+  if (FPar->FBul) {
+    TagValue w;
+    if (!Convert(lineTag, lineText, w)) w.i8 = 0;
+    WriteThrough(*FPar->FBul, FPar, n, w);
+  }
+  if (line)
+    *line = Compose(n, lineTag, lineText);
+  else
+    Adds(Compose(n, lineTag, lineText));
 }
 
 void TOparList::GetValueT(std::string_view name, std::string& tag, std::string& text) {
@@ -412,7 +418,7 @@ TObjeList::TObjeList(std::string_view name, TObjeList* parent, CreateSub)
 // same address is never taken for it; the root's file goes after the children.
 TObjeList::~TObjeList() {
   Root()->SubFreed(this);
-  Clear();
+  Drop();
   delete FIdx;
   FIdx = nullptr;
   delete FIda;
@@ -510,7 +516,17 @@ TObjeList* TObjeList::GFirstObjekL(SLNELES& saved) {
 
 TObjeList* TObjeList::GNextObjekL(SLNELES& saved) { return Child(GNextL(saved)); }
 
+// The file first: when it refuses, the tree is left as it was.
 void TObjeList::Clear() {
+  Guard g(*this);
+  if (FBul) {
+    FBul->ClearObj(this);
+    Fbly = true;
+  }
+  Drop();
+}
+
+void TObjeList::Drop() {
   Guard g(*this);
   if (FIdx) FIdx->ClearTree();
   if (FIda) FIda->ClearTree();

@@ -31,6 +31,11 @@
 
 class TObjeList;
 
+// How deep a tree read from outside (its text form, a paged file) may nest: an
+// object this deep below its root gets no children. The one budget of every
+// loader, so that every tree they build can be walked and destroyed.
+inline constexpr int kTreeDepthBudget = 1000;
+
 // The parameter lines of one object; locking locks the owning object.
 class TOparList : public TSList {
  public:
@@ -167,6 +172,7 @@ class TObjeList : public TXList {
   TObjeList* GNextObjekL(SLNELES& saved);
 
   // Removes every parameter line and destroys every child; the name stays.
+  // With a backing file the stored children and parameters go as well.
   void Clear() override;
   void Lock() override;
   void UnLock() override;
@@ -185,9 +191,11 @@ class TObjeList : public TXList {
   // The paged backing file (pagedfile.h), made for this tree's root. Given to
   // the root, which then owns it, it serves the whole tree: an object's
   // children and parameters are loaded from it before the object's first use
-  // (a failure goes to OutProt and the exception passes on), every value that
-  // converts for its tag is written through, a parameter read but missing is
-  // recorded with its zero value, and added and renamed children are recorded.
+  // (a failure goes to OutProt and the exception passes on), every value a line
+  // takes is written through as the line reads it (a text that does not convert
+  // for its tag as zero), a parameter read but missing is recorded with its zero
+  // value, added and renamed children are recorded, and Clear empties the
+  // object in the file too, so that a reload gives the tree that was saved.
   TBufsOLi* Bul() const { return FBul; }
   void SetBul(TBufsOLi* file);
   // Detaches the backing file from the whole tree and releases it.
@@ -232,6 +240,8 @@ class TObjeList : public TXList {
   void Index(TObjeList* child);
   // Appends the text form; false when a stored name or line holds a line break.
   bool OutTo(std::string& out);
+  // Clear in memory only, as the object goes.
+  void Drop();
   // Brings the object's content in from the backing file once.
   void LoadBul();
   std::string DottedPath() const;

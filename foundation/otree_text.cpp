@@ -17,31 +17,38 @@
 #include "foundation/strings.h"
 
 namespace {
-
-// Deeper openers end a load: a tree that deep would only exhaust the stack of
-// the recursive writer and destructor.
-constexpr std::size_t kMaxDepth = 1000;
-
-}  // namespace
-
-namespace {
 bool Whole(std::string_view piece) { return piece.find_first_of("\r\n") == std::string_view::npos; }
 }  // namespace
 
+// Without recursion: each open object keeps its place in its children on the
+// stack of the walk.
 bool TObjeList::OutTo(std::string& out) {
-  LoadBul();
-  bool whole = Whole(FName);
-  for (void* b = Fpars.First(); b; b = Fpars.Next()) {
-    const std::string& line = **static_cast<std::string**>(b);
-    whole = Whole(line) && whole;
-    out.append(FName).append(".").append(line).append("\r\n");
+  bool whole = true;
+  std::vector<TObjeList*> open;
+  const auto enter = [&](TObjeList* o) {
+    o->LoadBul();
+    whole = Whole(o->FName) && whole;
+    for (void* b = o->Fpars.First(); b; b = o->Fpars.Next()) {
+      const std::string& line = **static_cast<std::string**>(b);
+      whole = Whole(line) && whole;
+      out.append(o->FName).append(".").append(line).append("\r\n");
+    }
+    out.append(o->FName).append(".{\r\n");
+    open.push_back(o);
+    return Child(o->First());
+  };
+  for (TObjeList* next = enter(this); !open.empty();) {
+    if (next) {
+      next = enter(next);
+      continue;
+    }
+    open.pop_back();
+    out.append("}");
+    if (!open.empty()) {
+      out.append("\r\n");
+      next = Child(open.back()->Next());
+    }
   }
-  out.append(FName).append(".{\r\n");
-  for (TObjeList* c = Child(First()); c; c = Child(Next())) {
-    whole = c->OutTo(out) && whole;
-    out.append("\r\n");
-  }
-  out.append("}");
   return whole;
 }
 
@@ -121,7 +128,7 @@ bool TObjeList::LoadFromX(const char* buf, std::size_t n) {
     const std::string& prefix = top.v[0].s;
     const std::string& rest = top.v[1].s;
     if (rest == "{") {
-      if (stack.size() >= kMaxDepth) {
+      if (stack.size() >= static_cast<std::size_t>(kTreeDepthBudget)) {
         cur = nullptr;
         result = false;
         return;

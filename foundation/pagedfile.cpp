@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 
 #include "foundation/cp1251.h"
 #include "foundation/gronsfeld.h"
@@ -22,10 +23,10 @@ constexpr int kMaxEntries = (kOpPageSize - kPageHead) / 2;
 constexpr int kDeskSize = 12;
 constexpr int kParRecSize = 13;
 constexpr int kPiece = 255;
-constexpr int kMaxDepth = 1000;
 enum Kind { kFree = 1, kObj = 2, kText = 3, kFixed = 4, kName = 5 };
 
 HOBP GHobp(const unsigned char* p) { return {GetU32(p), GetU16(p + 4)}; }
+std::uint64_t Key(HOBP h) { return std::uint64_t{h.page} << 16 | h.plot; }
 void PHobp(unsigned char* p, HOBP h) {
   PutU32(p, h.page);
   PutU16(p + 4, h.plot);
@@ -135,7 +136,7 @@ std::unique_ptr<TBufsOLi> TBufsOLi::Create(TObjeList* obj, const std::string& pa
   const HOBP root = f->Store(kObj, zero, kDeskSize);
   f->SaveDesk(root, f->StoreName(obj->Name()), HOBP{});
   f->Fhef.root = root;
-  f->FPlaces[obj] = {root, true};
+  f->Place(obj, root, true);
   return f;
 }
 
@@ -162,21 +163,28 @@ std::unique_ptr<TBufsOLi> TBufsOLi::Open(TObjeList* obj, const std::string& path
     if (e > hef.qpg) return fail(kOpErrCorrupt);
   const bool scrambled = hef.fob & (1u << fobGronsfeld);
   if (scrambled && key1.empty()) return fail(kOpErrNoKey);
-  err = 0;
   std::unique_ptr<TBufsOLi> f(new TBufsOLi(obj, path, h, key1, key2));
   f->Fhef = hef;
   f->FIsGsf = scrambled;
-  f->FPlaces[obj] = {hef.root, false};
+  try {
+    f->Verify();
+  } catch (const EBufsOLi& e) {
+    err = e.code();
+    return nullptr;
+  }
+  err = 0;
+  f->Place(obj, hef.root, false);
   return f;
 }
 
 // ---- pages
 
 OPPG& TBufsOLi::Page(std::uint32_t n) {
+  if (n == FLastN) return *FLastP;  // most steps stay on one page
   if (n < 1 || n > Fhef.qpg) Corrupt("page " + std::to_string(n) + " outside the file");
   bool load = false;
   OPPG& p = *FBfs.GetBuf(n, load);
-  if (!load) return p;
+  if (!load) return Last(n, p);
   std::uint32_t got = 0;
   const std::int64_t pos = kOpHeaderSize + static_cast<std::int64_t>(n - 1) * kOpPageSize;
   const bool ok = FSeek64(Fhnd, pos) == pos && FRead(Fhnd, p.data(), kOpPageSize, got);
@@ -196,11 +204,13 @@ OPPG& TBufsOLi::Page(std::uint32_t n) {
     FBfs.DelBuf(n);
     throw;
   }
-  return p;
+  return Last(n, p);
 }
 
 // A page read from the file must hold together before any slot of it is used.
-void TBufsOLi::CheckPage(std::uint32_t n, const OPPG& p) const {
+// A slot ends where the next higher one begins: the ends of all slots are found
+// here, by offset order, and then follow every allocation and shift.
+void TBufsOLi::CheckPage(std::uint32_t n, const OPPG& p) {
   const std::string at = "page " + std::to_string(n);
   const int upn = Upn(p), ofr = Ofr(p);
   if (Tag(p) < 1 || Tag(p) > 8) Corrupt(at + " of no kind");
@@ -211,16 +221,26 @@ void TBufsOLi::CheckPage(std::uint32_t n, const OPPG& p) const {
     if (k > upn || isFree[k]) Corrupt(at + " with a bad free list");
     isFree[k] = true;
   }
-  std::vector<int> offs;
+  std::vector<std::pair<int, int>> used;  // offset, slot
   for (int k = 1; k <= upn; ++k) {
     if (isFree[k]) continue;
     if (Entry(p, k) < ofr || Entry(p, k) >= kOpPageSize) Corrupt(at + " with a slot outside its data");
-    offs.push_back(Entry(p, k));
+    used.emplace_back(Entry(p, k), k);
   }
-  std::sort(offs.begin(), offs.end());
-  if (std::adjacent_find(offs.begin(), offs.end()) != offs.end()) Corrupt(at + " with overlapping slots");
-  if ((offs.empty() ? kOpPageSize : offs.front()) != ofr) Corrupt(at + " with loose data");
+  std::sort(used.begin(), used.end());
+  for (std::size_t i = 1; i < used.size(); ++i)
+    if (used[i].first == used[i - 1].first) Corrupt(at + " with overlapping slots");
+  if ((used.empty() ? kOpPageSize : used.front().first) != ofr) Corrupt(at + " with loose data");
   if (upn && isFree[upn]) Corrupt(at + " ending in a free slot");
+  std::vector<std::uint16_t>& ends = FEnds[n];
+  ends.assign(upn + 1, 0);
+  for (std::size_t i = 0; i < used.size(); ++i)
+    ends[used[i].second] = static_cast<std::uint16_t>(i + 1 < used.size() ? used[i + 1].first : kOpPageSize);
+}
+
+void TBufsOLi::Emptied(std::uint32_t n, OPPG& p) {
+  EmptyPage(p);
+  FEnds[n].assign(1, 0);
 }
 
 int TBufsOLi::FreeSpace(const OPPG& p) const { return Ofr(p) - 2 * Upn(p) - kPageHead; }
@@ -231,15 +251,13 @@ int TBufsOLi::SlotOffset(const OPPG& p, int slot) const {
   return Entry(p, slot);
 }
 
-int TBufsOLi::SlotSize(const OPPG& p, int slot) const {
-  const int off = SlotOffset(p, slot);
-  int end = kOpPageSize;
-  for (int k = 1; k <= Upn(p); ++k)
-    if (Used(p, k) && Entry(p, k) > off) end = std::min(end, Entry(p, k));
-  return end - off;
+int TBufsOLi::SlotSize(std::uint32_t n, int slot) {
+  const int off = SlotOffset(Page(n), slot);
+  return Ends(n)[slot] - off;
 }
 
-int TBufsOLi::Allocate(OPPG& p, int size) {
+int TBufsOLi::Allocate(std::uint32_t n, int size) {
+  OPPG& p = Page(n);
   if (FreeSpace(p) < size + (Nup(p) ? 0 : 2)) return 0;
   int slot = Nup(p);
   if (slot) {
@@ -248,6 +266,9 @@ int TBufsOLi::Allocate(OPPG& p, int size) {
     slot = Upn(p) + 1;
     SetUpn(p, slot);
   }
+  std::vector<std::uint16_t>& ends = Ends(n);  // the new slot lies below all others
+  if (ends.size() <= static_cast<std::size_t>(slot)) ends.resize(slot + 1);
+  ends[slot] = static_cast<std::uint16_t>(Ofr(p));
   SetOfr(p, Ofr(p) - size);
   SetEntry(p, slot, Ofr(p));
   std::memset(p.data() + Ofr(p), 0, size);
@@ -257,7 +278,8 @@ int TBufsOLi::Allocate(OPPG& p, int size) {
 
 // Inserts (delta > 0) or removes (delta < 0) bytes at pos inside the slot: the
 // data below moves and every entry that pointed into it follows.
-void TBufsOLi::Shift(OPPG& p, int slot, int pos, int delta) {
+void TBufsOLi::Shift(std::uint32_t n, int slot, int pos, int delta) {
+  OPPG& p = Page(n);
   const int off = SlotOffset(p, slot), ofr = Ofr(p), cut = off + pos;
   std::vector<int> moved;
   for (int k = 1; k <= Upn(p); ++k)
@@ -269,7 +291,11 @@ void TBufsOLi::Shift(OPPG& p, int slot, int pos, int delta) {
   else
     std::memset(b + ofr, 0, -delta);
   SetOfr(p, ofr - delta);
-  for (int k : moved) SetEntry(p, k, Entry(p, k) - delta);
+  std::vector<std::uint16_t>& ends = Ends(n);
+  for (int k : moved) {
+    SetEntry(p, k, Entry(p, k) - delta);
+    if (k != slot) ends[k] = static_cast<std::uint16_t>(ends[k] - delta);  // the slot keeps its end
+  }
   Changed(p);
 }
 
@@ -318,16 +344,17 @@ HOBP TBufsOLi::FindSize(int kind, int size) {
   for (std::uint32_t n = Fhef.enli[kind - 1]; n; n = Tnp(Page(n))) {
     if (++walked > Fhef.qpg) Corrupt("pages of kind " + std::to_string(kind) + " linked in a ring");
     if (Tag(Page(n)) != kind) Corrupt("page " + std::to_string(n) + " in the chain of another kind");
-    if (const int slot = Allocate(Page(n), size)) return {n, static_cast<std::uint16_t>(slot)};
+    if (const int slot = Allocate(n, size)) return {n, static_cast<std::uint16_t>(slot)};
   }
   std::uint32_t n = Fhef.enli[kFree - 1];
   if (n) {
+    if (Tag(Page(n)) != kFree || Upn(Page(n)) != 0) Corrupt("page " + std::to_string(n) + " taken for free");
     UnlinkPage(n);
   } else {
     n = ++Fhef.qpg;
-    EmptyPage(*FBfs.AddBuf(n));
+    Emptied(n, *FBfs.AddBuf(n));
   }
-  const int slot = Allocate(Page(n), size);
+  const int slot = Allocate(n, size);
   LinkPage(n, kind);
   return {n, static_cast<std::uint16_t>(slot)};
 }
@@ -336,9 +363,10 @@ HOBP TBufsOLi::FindSize(int kind, int size) {
 
 std::vector<unsigned char> TBufsOLi::Read(HOBP at) {
   if (at.Nil()) Corrupt("HOBP=NIL");
+  const int size = SlotSize(at.page, at.plot);
   const OPPG& p = Page(at.page);
   const int off = SlotOffset(p, at.plot);
-  return Bytes(p.begin() + off, p.begin() + off + SlotSize(p, at.plot));
+  return Bytes(p.begin() + off, p.begin() + off + size);
 }
 
 HOBP TBufsOLi::Store(int kind, const void* data, int size) {
@@ -350,24 +378,23 @@ HOBP TBufsOLi::Store(int kind, const void* data, int size) {
 
 void TBufsOLi::Overwrite(HOBP at, int pos, const void* data, int size) {
   if (at.Nil()) Corrupt("HOBP=NIL");
+  if (pos < 0 || pos + size > SlotSize(at.page, at.plot)) Corrupt("item larger than its slot " + HobpText(at));
   OPPG& p = Page(at.page);
-  if (pos < 0 || pos + size > SlotSize(p, at.plot)) Corrupt("item larger than its slot " + HobpText(at));
   std::memcpy(&p[SlotOffset(p, at.plot) + pos], data, size);
   Changed(p);
 }
 
 bool TBufsOLi::Resize(HOBP at, int size) {
-  OPPG& p = Page(at.page);
-  const int cur = SlotSize(p, at.plot);
-  if (size > cur && FreeSpace(p) < size - cur) return false;
-  if (size != cur) Shift(p, at.plot, std::min(size, cur), size - cur);
+  const int cur = SlotSize(at.page, at.plot);
+  if (size > cur && FreeSpace(Page(at.page)) < size - cur) return false;
+  if (size != cur) Shift(at.page, at.plot, std::min(size, cur), size - cur);
   return true;
 }
 
 void TBufsOLi::Release(HOBP at) {
-  OPPG& p = Page(at.page);
   const int k = at.plot;
-  Shift(p, k, 0, -SlotSize(p, k));
+  Shift(at.page, k, 0, -SlotSize(at.page, k));
+  OPPG& p = Page(at.page);
   if (k != Upn(p)) {
     SetEntry(p, k, Nup(p));
     SetNup(p, k);
@@ -389,7 +416,7 @@ void TBufsOLi::Release(HOBP at) {
   }
   if (Upn(p) == 0) {
     UnlinkPage(at.page);
-    EmptyPage(p);
+    Emptied(at.page, p);
     LinkPage(at.page, kFree);
   }
 }
@@ -406,7 +433,7 @@ struct TBufsOLi::Segment {
 // in a further slot) and the number of entries it holds; a slot too short for
 // what its count claims, or a walk longer than the file allows, is corruption.
 TBufsOLi::ListSlot TBufsOLi::ReadListSlot(std::uint32_t seg, HOBP at, int base) {
-  if (seg > Fhef.qpg * kMaxEntries) Corrupt("list in a ring");
+  if (seg / kMaxEntries > Fhef.qpg) Corrupt("list in a ring");  // more slots than the file holds
   Bytes b = Read(at);
   if (static_cast<int>(b.size()) < base + 2) Corrupt("list slot too short " + HobpText(at));
   const int c = static_cast<std::int16_t>(GetU16(&b[base]));
@@ -415,35 +442,37 @@ TBufsOLi::ListSlot TBufsOLi::ReadListSlot(std::uint32_t seg, HOBP at, int base) 
   return {std::move(b), c, n};
 }
 
-std::vector<HOBP> TBufsOLi::ListEntries(HOBP at, int base) {
-  std::vector<HOBP> out;
+template <class F>
+void TBufsOLi::ForSegments(HOBP at, int base, F f) {
   for (std::uint32_t seg = 0;; ++seg) {
-    const auto [b, c, n] = ReadListSlot(seg, at, base);
-    for (int i = 0; i < n; ++i) out.push_back(GHobp(&b[base + 2 + 6 * i]));
-    if (c >= 0) return out;
-    at = GHobp(&b[base + 2 + 6 * n]);
+    const ListSlot s = ReadListSlot(seg, at, base);
+    if (!f(at, base, s) || s.c >= 0) return;
+    at = GHobp(&s.b[base + 2 + 6 * s.n]);
     base = 0;
   }
 }
 
+std::vector<HOBP> TBufsOLi::ListEntries(HOBP at, int base) {
+  std::vector<HOBP> out;
+  ForSegments(at, base, [&](HOBP, int b0, const ListSlot& s) {
+    for (int i = 0; i < s.n; ++i) out.push_back(GHobp(&s.b[b0 + 2 + 6 * i]));
+    return true;
+  });
+  return out;
+}
+
 bool TBufsOLi::AddToList(HOBP at, int base, HOBP entry) {
-  Segment prev{}, cur{at, base, 0};
-  for (std::uint32_t seg = 0;; ++seg) {
-    if (seg > Fhef.qpg * kMaxEntries) Corrupt("list in a ring");
-    const Bytes b = Read(cur.at);
-    if (static_cast<int>(b.size()) < cur.base + 2) Corrupt("list slot too short " + HobpText(cur.at));
-    cur.count = static_cast<std::int16_t>(GetU16(&b[cur.base]));
-    if (cur.count >= 0) break;
-    const int n = -cur.count - 1;
-    if (static_cast<int>(b.size()) < cur.base + 8 + 6 * n) Corrupt("list slot too short " + HobpText(cur.at));
+  Segment prev{}, cur{};
+  ForSegments(at, base, [&](HOBP p, int b0, const ListSlot& s) {
     prev = cur;
-    cur = {GHobp(&b[cur.base + 2 + 6 * n]), 0, 0};
-  }
+    cur = {p, b0, s.c};
+    return true;
+  });
   OPPG& p = Page(cur.at.page);
   unsigned char e[6], c[2];
   PHobp(e, entry);
   if (FreeSpace(p) >= 6) {
-    Shift(p, cur.at.plot, cur.base + 2 + 6 * cur.count, 6);
+    Shift(cur.at.page, cur.at.plot, cur.base + 2 + 6 * cur.count, 6);
     Overwrite(cur.at, cur.base + 2 + 6 * cur.count, e, 6);
     PutU16(c, static_cast<std::uint16_t>(cur.count + 1));
     Overwrite(cur.at, cur.base, c, 2);
@@ -476,45 +505,36 @@ void TBufsOLi::AppendTo(HOBP at, int base, HOBP entry) {
 
 // Replaces old by *with, or removes it when with is null; false when absent.
 bool TBufsOLi::ChangeInList(HOBP at, int base, HOBP old, const HOBP* with) {
-  for (std::uint32_t seg = 0;; ++seg) {
-    const auto [b, c, n] = ReadListSlot(seg, at, base);
-    for (int i = 0; i < n; ++i) {
-      if (!(GHobp(&b[base + 2 + 6 * i]) == old)) continue;
+  bool found = false;
+  ForSegments(at, base, [&](HOBP p, int b0, const ListSlot& s) {
+    for (int i = 0; i < s.n && !found; ++i) {
+      if (!(GHobp(&s.b[b0 + 2 + 6 * i]) == old)) continue;
+      found = true;
       if (with) {
         unsigned char e[6];
         PHobp(e, *with);
-        Overwrite(at, base + 2 + 6 * i, e, 6);
+        Overwrite(p, b0 + 2 + 6 * i, e, 6);
       } else {
-        Shift(Page(at.page), at.plot, base + 2 + 6 * i, -6);
+        Shift(p.page, p.plot, b0 + 2 + 6 * i, -6);
         unsigned char cnt[2];
-        PutU16(cnt, static_cast<std::uint16_t>(c > 0 ? c - 1 : c + 1));
-        Overwrite(at, base, cnt, 2);
+        PutU16(cnt, static_cast<std::uint16_t>(s.c > 0 ? s.c - 1 : s.c + 1));
+        Overwrite(p, b0, cnt, 2);
       }
-      return true;
     }
-    if (c >= 0) return false;
-    at = GHobp(&b[base + 2 + 6 * n]);
-    base = 0;
-  }
+    return !found;
+  });
+  return found;
 }
 
 // Releases the list's own slots: every continuation, and the first slot too
 // when the list has a slot of its own (base 0).
 void TBufsOLi::ReleaseList(HOBP at, int base, bool firstToo) {
   std::vector<HOBP> slots;
-  if (firstToo) slots.push_back(at);
-  for (std::uint32_t seg = 0;; ++seg) {
-    if (seg > Fhef.qpg * kMaxEntries) Corrupt("list in a ring");
-    const Bytes b = Read(at);
-    if (static_cast<int>(b.size()) < base + 2) Corrupt("list slot too short " + HobpText(at));
-    const int c = static_cast<std::int16_t>(GetU16(&b[base]));
-    if (c >= 0) break;
-    if (static_cast<int>(b.size()) < base + 2 + 6 * (-c)) Corrupt("list slot too short " + HobpText(at));
-    at = GHobp(&b[base + 2 + 6 * (-c - 1)]);
-    base = 0;
-    slots.push_back(at);
-  }
-  for (HOBP s : slots) Release(s);
+  ForSegments(at, base, [&](HOBP p, int, const ListSlot&) {
+    slots.push_back(p);
+    return true;
+  });
+  for (std::size_t i = firstToo ? 0 : 1; i < slots.size(); ++i) Release(slots[i]);
 }
 
 // ---- stored items
@@ -617,6 +637,19 @@ TBufsOLi::Placed& TBufsOLi::Known(const TObjeList* obj) {
   return it->second;
 }
 
+void TBufsOLi::Place(const TObjeList* obj, HOBP at, bool loaded) {
+  Forget(obj);
+  FPlaces[obj] = {at, loaded};
+  FAt[Key(at)] = obj;
+}
+
+void TBufsOLi::Forget(const TObjeList* obj) {
+  auto it = FPlaces.find(obj);
+  if (it == FPlaces.end()) return;
+  FAt.erase(Key(it->second.place));
+  FPlaces.erase(it);
+}
+
 void TBufsOLi::SaveParam(TObjeList* obj, std::string_view name, FINBAT type, const void* value) {
   const HOBP at = Known(obj).place;
   HOBP rec, val;
@@ -701,7 +734,7 @@ void TBufsOLi::LoadObj(TObjeList* obj) {
       pars.push_back({ReadName(GHobp(&b[0])), type, ReadValue(GHobp(&b[6]), type)});
     }
   // Everything was read before the tree changes, so a bad file leaves it as it was.
-  for (auto& [k, name] : named) FPlaces[obj->AddObj(name)] = {k, false};
+  for (auto& [k, name] : named) Place(obj->AddObj(name), k, false);
   for (const Par& p : pars) {
     const unsigned char* v = reinterpret_cast<const unsigned char*>(p.value.data());
     std::int32_t i4;
@@ -737,7 +770,7 @@ void TBufsOLi::NewName(TObjeList* obj, std::string_view name) {
 
 void TBufsOLi::AddToObj(TObjeList* parent, TObjeList* child) {
   const HOBP pp = Known(parent).place;
-  if (SlotSize(Page(pp.page), pp.plot) < kDeskSize) Fail(kOpErrCorrupt, "TBufsOLi.AddKind: I(z)-Z(DSOJ)<0");
+  if (SlotSize(pp.page, pp.plot) < kDeskSize) Fail(kOpErrCorrupt, "TBufsOLi.AddKind: I(z)-Z(DSOJ)<0");
   const unsigned char zero[kDeskSize] = {};
   const HOBP desk = Store(kObj, zero, kDeskSize);
   SaveDesk(desk, StoreName(child->Name()), HOBP{});
@@ -745,10 +778,10 @@ void TBufsOLi::AddToObj(TObjeList* parent, TObjeList* child) {
   PutU16(one, 1);
   PHobp(one + 2, desk);
   OPPG& p = Page(pp.page);
-  if (SlotSize(p, pp.plot) > kDeskSize) {
+  if (SlotSize(pp.page, pp.plot) > kDeskSize) {
     AppendTo(pp, kDeskSize, desk);
   } else if (FreeSpace(p) >= 8) {
-    Shift(p, pp.plot, kDeskSize, 8);
+    Shift(pp.page, pp.plot, kDeskSize, 8);
     Overwrite(pp, kDeskSize, one, 8);
   } else {
     unsigned char both[kDeskSize + 8];
@@ -758,13 +791,15 @@ void TBufsOLi::AddToObj(TObjeList* parent, TObjeList* child) {
     Release(pp);
     Moved(parent, pp, moved);
   }
-  FPlaces[child] = {desk, true};
+  Place(child, desk, true);
 }
 
 // The object's descriptor moved: its parent's child list (or the header, for
 // the root) learns the new place.
 void TBufsOLi::Moved(TObjeList* obj, HOBP from, HOBP to) {
   Known(obj).place = to;
+  FAt.erase(Key(from));
+  FAt[Key(to)] = obj;
   if (Fhef.root == from) {
     Fhef.root = to;
     return;
@@ -780,30 +815,126 @@ void TBufsOLi::DelFromObj(HOBP parent, HOBP child) {
     Fail(kOpErrArgument, "TBufsOLi.DelFromObj: дочерних нет"_w);
   if (!ChangeInList(parent, kDeskSize, child, nullptr))
     Fail(kOpErrArgument, "TBufsOLi.DeltObjList: не нашлось для удаления "_w + HobpText(child));
-  DeleteObject(child, 0);
+  DeleteObjects({child});
 }
 
-void TBufsOLi::DeleteObject(HOBP at, int depth) {
-  if (depth > kMaxDepth) Corrupt("objects nested too deep");
+void TBufsOLi::ClearObj(TObjeList* obj) {
+  const HOBP at = Known(obj).place;
   HOBP nm, params;
   ReadDesk(at, nm, params);
+  std::vector<HOBP> kids;
   if (Read(at).size() > static_cast<std::size_t>(kDeskSize)) {
-    for (HOBP k : ListEntries(at, kDeskSize)) DeleteObject(k, depth + 1);
+    kids = ListEntries(at, kDeskSize);
     ReleaseList(at, kDeskSize, false);
+    Resize(at, kDeskSize);
   }
-  if (!nm.Nil()) Release(nm);
   if (!params.Nil()) {
-    for (HOBP r : ListEntries(params, 0)) {
-      const Bytes b = Read(r);
-      if (b.size() < static_cast<std::size_t>(kParRecSize)) Corrupt("parameter record " + HobpText(r));
-      Release(GHobp(&b[0]));
-      ReleaseValue(GHobp(&b[6]), static_cast<FINBAT>(b[12]));
-      Release(r);
-    }
-    ReleaseList(params, 0, true);
+    SaveDesk(at, nm, HOBP{});
+    ReleaseParams(params);
   }
-  Release(at);
-  std::erase_if(FPlaces, [&](const auto& kv) { return kv.second.place == at; });
+  DeleteObjects(std::move(kids));
+  Known(obj).loaded = true;
+}
+
+// Each parameter record with its name and value, then the list's own slots.
+void TBufsOLi::ReleaseParams(HOBP list) {
+  for (HOBP r : ListEntries(list, 0)) {
+    const Bytes b = Read(r);
+    if (b.size() < static_cast<std::size_t>(kParRecSize)) Corrupt("parameter record " + HobpText(r));
+    Release(GHobp(&b[0]));
+    ReleaseValue(GHobp(&b[6]), static_cast<FINBAT>(b[12]));
+    Release(r);
+  }
+  ReleaseList(list, 0, true);
+}
+
+void TBufsOLi::DeleteObjects(std::vector<HOBP> todo) {
+  while (!todo.empty()) {
+    const HOBP at = todo.back();
+    todo.pop_back();
+    HOBP nm, params;
+    ReadDesk(at, nm, params);
+    if (Read(at).size() > static_cast<std::size_t>(kDeskSize)) {
+      for (HOBP k : ListEntries(at, kDeskSize)) todo.push_back(k);
+      ReleaseList(at, kDeskSize, false);
+    }
+    if (!nm.Nil()) Release(nm);
+    if (!params.Nil()) ReleaseParams(params);
+    Release(at);
+    if (auto it = FAt.find(Key(at)); it != FAt.end()) {
+      FPlaces.erase(it->second);
+      FAt.erase(it);
+    }
+  }
+}
+
+// Walks everything the root reaches, without recursion: every slot is claimed
+// once, on a page of the kind its item belongs to, so that a child entry that
+// names an object already reached (itself, an ancestor, another's child), a
+// list that comes back to one of its slots or an item shared by two owners
+// ends the walk. Objects deeper than the budget may not have children.
+void TBufsOLi::Verify() {
+  std::unordered_set<std::uint64_t> claimed;
+  const auto claim = [&](HOBP at, int kind) {
+    if (at.Nil()) Corrupt("HOBP=NIL");
+    const OPPG& p = Page(at.page);
+    SlotOffset(p, at.plot);
+    if (Tag(p) != kind) Corrupt(HobpText(at) + " on a page of kind " + std::to_string(Tag(p)));
+    if (!claimed.insert(Key(at)).second) Corrupt(HobpText(at) + " reached twice");
+  };
+  const auto list = [&](HOBP at, int base, int kind) {
+    std::vector<HOBP> out;
+    ForSegments(at, base, [&](HOBP seg, int b0, const ListSlot& s) {
+      if (b0 == 0) claim(seg, kind);
+      for (int i = 0; i < s.n; ++i) out.push_back(GHobp(&s.b[b0 + 2 + 6 * i]));
+      return true;
+    });
+    return out;
+  };
+  const auto text = [&](HOBP at) {
+    claim(at, kText);
+    ReadName(at);
+  };
+  struct Todo {
+    HOBP at;
+    int depth;
+  };
+  claim(Fhef.root, kObj);
+  std::vector<Todo> todo{{Fhef.root, 0}};
+  while (!todo.empty()) {
+    const auto [at, depth] = todo.back();
+    todo.pop_back();
+    HOBP nm, params;
+    ReadDesk(at, nm, params);
+    if (nm.Nil()) Fail(kOpErrCorrupt, "TBufsOLi.LoadObjList: пустое имя"_w);
+    claim(nm, kName);
+    ReadName(nm);
+    if (!params.Nil())
+      for (HOBP r : list(params, 0, kObj)) {
+        claim(r, kObj);
+        const Bytes b = Read(r);
+        if (b.size() < static_cast<std::size_t>(kParRecSize)) Corrupt("parameter record " + HobpText(r));
+        claim(GHobp(&b[0]), kName);
+        ReadName(GHobp(&b[0]));
+        const HOBP value = GHobp(&b[6]);
+        const auto type = static_cast<FINBAT>(b[12]);
+        if (type == fbtStrn) {
+          text(value);
+        } else if (type == fbtLStr) {
+          for (HOBP piece : list(value, 0, kFixed)) text(piece);
+        } else {
+          claim(value, kFixed);
+          ReadValue(value, type);
+        }
+      }
+    if (Read(at).size() <= static_cast<std::size_t>(kDeskSize)) continue;
+    const std::vector<HOBP> kids = list(at, kDeskSize, kObj);
+    if (!kids.empty() && depth >= kTreeDepthBudget) Corrupt("objects nested deeper than " + std::to_string(kTreeDepthBudget));
+    for (HOBP k : kids) {
+      claim(k, kObj);
+      todo.push_back({k, depth + 1});
+    }
+  }
 }
 
 HOBP TBufsOLi::PlaceOf(const TObjeList* obj) const {

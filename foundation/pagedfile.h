@@ -15,8 +15,12 @@
 //
 // The object operations raise EBufsOLi; a file whose bytes do not hold together
 // raises it with code 13, a page beyond the end of the file with 38. A page that
-// cannot be read is never replaced by zeros. Save writes the header first and
-// then the changed pages: it is not atomic against a crash.
+// cannot be read is never replaced by zeros. Open walks everything the root
+// reaches before it hands the file out: a file whose objects are no tree (an
+// item reached twice, a child that is its own ancestor, a place outside the file
+// or on a page of another kind) or that nests deeper than kTreeDepthBudget is
+// refused. Save writes the header first and then the changed pages: it is not
+// atomic against a crash.
 #pragma once
 
 #include <array>
@@ -119,8 +123,9 @@ class TBufsOLi : public TQbject {
   static std::unique_ptr<TBufsOLi> Create(TObjeList* obj, const std::string& path, std::string_view key1,
                                           std::string_view key2, std::uint32_t& err);
   // An existing file; obj stands for its root object (call LoadObj to fill it).
-  // Null with err 13 for a bad header, 38 for a file shorter than its pages, 5
-  // for a scrambled file without a key, or the file layer's code.
+  // Null with err 13 for a bad header or objects that are no tree (see above),
+  // 38 for a file shorter than its pages, 5 for a scrambled file without a key,
+  // or the file layer's code.
   static std::unique_ptr<TBufsOLi> Open(TObjeList* obj, const std::string& path, std::string_view key1,
                                         std::string_view key2, std::uint32_t& err);
   ~TBufsOLi() override;
@@ -139,6 +144,9 @@ class TBufsOLi : public TQbject {
   void NewName(TObjeList* obj, std::string_view name);
   void AddToObj(TObjeList* parent, TObjeList* child);
   void DelFromObj(HOBP parent, HOBP child);
+  // Deletes every stored child (with everything below it) and every parameter
+  // of the object; the object itself stays, empty and loaded.
+  void ClearObj(TObjeList* obj);
 
   // Opens (creating when missing) an extra file that Save copies into.
   bool AddDop(const std::string& path, std::uint32_t& err);
@@ -148,7 +156,7 @@ class TBufsOLi : public TQbject {
 
   HOBP PlaceOf(const TObjeList* obj) const;
   // The object is going: its place is no longer known by its address.
-  void Forget(const TObjeList* obj) { FPlaces.erase(obj); }
+  void Forget(const TObjeList* obj);
   const HFOP& Header() const { return Fhef; }
   std::int32_t SavedBufsCount() const { return Fsvd; }
   void SetCol(BUCOL c) { Fcol = c; }
@@ -164,14 +172,22 @@ class TBufsOLi : public TQbject {
 
   // Pages
   OPPG& Page(std::uint32_t n);
-  void CheckPage(std::uint32_t n, const OPPG& p) const;
+  OPPG& Last(std::uint32_t n, OPPG& p) {
+    FLastN = n;
+    FLastP = &p;
+    return p;
+  }
+  void CheckPage(std::uint32_t n, const OPPG& p);
+  void Emptied(std::uint32_t n, OPPG& p);
   bool WritePage(FHANDLE h, std::uint32_t n, const OPPG& p, std::uint32_t& err);
   bool WriteHeader(FHANDLE h, std::uint32_t& err);
   int FreeSpace(const OPPG& p) const;
   int SlotOffset(const OPPG& p, int slot) const;
-  int SlotSize(const OPPG& p, int slot) const;
-  int Allocate(OPPG& p, int size);
-  void Shift(OPPG& p, int slot, int pos, int delta);
+  int SlotSize(std::uint32_t n, int slot);
+  // The end offset of each slot of a cached page, by slot number.
+  std::vector<std::uint16_t>& Ends(std::uint32_t n) { return FEnds.find(n)->second; }
+  int Allocate(std::uint32_t n, int size);
+  void Shift(std::uint32_t n, int slot, int pos, int delta);
   void LinkPage(std::uint32_t n, int kind);
   void UnlinkPage(std::uint32_t n);
   HOBP FindSize(int kind, int size);
@@ -189,6 +205,8 @@ class TBufsOLi : public TQbject {
     int c, n;
   };
   ListSlot ReadListSlot(std::uint32_t seg, HOBP at, int base);
+  // Calls f(place, base, slot) for each slot of the list, the first included.
+  template <class F> void ForSegments(HOBP at, int base, F f);
   std::vector<HOBP> ListEntries(HOBP at, int base);
   // False when the list's last slot has no room and no slot before it.
   bool AddToList(HOBP at, int base, HOBP entry);
@@ -205,8 +223,12 @@ class TBufsOLi : public TQbject {
   void ReleaseValue(HOBP at, FINBAT type);
   std::string ReadValue(HOBP at, FINBAT type);
   bool FindParam(HOBP obj, std::string_view name, HOBP& rec, HOBP& value, FINBAT& type);
-  void DeleteObject(HOBP at, int depth);
+  void ReleaseParams(HOBP list);
+  // Deletes the objects at the places given with everything below them.
+  void DeleteObjects(std::vector<HOBP> todo);
+  void Verify();
   Placed& Known(const TObjeList* obj);
+  void Place(const TObjeList* obj, HOBP at, bool loaded);
   void Moved(TObjeList* obj, HOBP from, HOBP to);
 
   TObjeList* FObj;
@@ -222,4 +244,8 @@ class TBufsOLi : public TQbject {
   std::string Fgst;
   OPPG Fgsb{};
   std::unordered_map<const TObjeList*, Placed> FPlaces;
+  std::unordered_map<std::uint64_t, const TObjeList*> FAt;        // place -> object, the same pairs
+  std::unordered_map<std::uint32_t, std::vector<std::uint16_t>> FEnds;  // page -> end offset of each slot
+  std::uint32_t FLastN = 0;  // the page Page gave last (0: none; cached pages are never dropped)
+  OPPG* FLastP = nullptr;
 };

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 
 #include "foundation/cp1251.h"
@@ -305,60 +307,147 @@ TEST_F(PagedFile, DamagedFilesGiveErrorCodes) {
     std::string bytes;
     std::uint32_t code;
   };
-  std::string badSign = good, shortPage = good.substr(0, good.size() - 1), rootOut = good;
+  std::string badSign = good, shortPage = good.substr(0, good.size() - 1), rootOut = good, badPage = good;
   badSign[0] ^= 1;
   rootOut[8] = 100;
+  badPage[256 + 13] = 5;  // ofr of page 1 below its directory
   const std::vector<Case> cases = {{"short header", good.substr(0, 100), kOpErrTruncated},
                                    {"cut page", shortPage, kOpErrTruncated},
                                    {"signature", badSign, kOpErrCorrupt},
-                                   {"root page", rootOut, kOpErrCorrupt}};
+                                   {"root page", rootOut, kOpErrCorrupt},
+                                   {"page that does not hold together", badPage, kOpErrCorrupt}};
   for (const Case& c : cases) {
     Spit(P("objs.bop"), c.bytes);
     EXPECT_EQ(OpenErr(), c.code) << c.what;
   }
-  // A page that opens but does not hold together fails when it is first used.
-  std::string badPage = good;
-  badPage[256 + 13] = 5;  // ofr of page 1 below its directory
-  Spit(P("objs.bop"), badPage);
-  TObjeList r("ROOT");
-  auto f = Reopen(&r);
-  try {
-    f->LoadObj(&r);
-    ADD_FAILURE() << "no exception";
-  } catch (const EBufsOLi& e) {
-    EXPECT_EQ(e.code(), kOpErrCorrupt);
+}
+
+// The place a list entry of the file holds: the slot of at (page, slot) on
+// disk, pos bytes into it.
+void PatchEntry(std::string& file, HOBP at, int pos, HOBP to) {
+  const std::size_t page = 256 + (at.page - 1) * 4096u;
+  const auto* d = reinterpret_cast<const unsigned char*>(file.data() + page + 16 + 2 * (at.plot - 1));
+  const std::size_t slot = page + (d[0] | d[1] << 8) + pos;
+  for (int i = 0; i < 4; ++i) file[slot + i] = static_cast<char>(to.page >> (8 * i));
+  file[slot + 4] = static_cast<char>(to.plot);
+  file[slot + 5] = static_cast<char>(to.plot >> 8);
+}
+
+// A child entry that reaches an object a second time (the object itself, an
+// ancestor, another object's child), a place outside the file or an item of
+// another kind makes the file no tree: it is refused as it opens.
+TEST_F(PagedFile, ChildEntryThatMakesNoTreeIsRefused) {
+  HOBP r, a, b, c, aName;
+  {
+    TObjeList root("R");
+    auto f = Make(&root);
+    TObjeList* ka = root.AddObj("A");
+    f->AddToObj(&root, ka);
+    TObjeList* kb = ka->AddObj("B");
+    f->AddToObj(ka, kb);
+    TObjeList* kc = root.AddObj("C");
+    f->AddToObj(&root, kc);
+    r = f->PlaceOf(&root), a = f->PlaceOf(ka), b = f->PlaceOf(kb), c = f->PlaceOf(kc);
+    SaveOk(*f);
   }
-  EXPECT_EQ(r.OutS(), TObjeList("ROOT").OutS());  // the tree is left as it was
+  const std::string good = Slurp(P("objs.bop"));
+  {
+    const auto* d = reinterpret_cast<const unsigned char*>(good.data() + 256 + (a.page - 1) * 4096u);
+    const int off = d[16 + 2 * (a.plot - 1)] | d[17 + 2 * (a.plot - 1)] << 8;
+    aName = {static_cast<std::uint32_t>(d[off] | d[off + 1] << 8), static_cast<std::uint16_t>(d[off + 4])};
+  }
+  ASSERT_EQ(a.page, b.page);  // A's only child entry differs from A's place in one byte
+  struct Case {
+    const char* what;
+    HOBP list;
+    int pos;  // of the entry in the list's slot
+    HOBP to;
+  } cases[] = {{"A's child is A", a, 14, a},
+               {"A's child is the root", a, 14, r},
+               {"the root's second child is B", r, 20, b},
+               {"A's child is the root's second child", a, 14, c},
+               {"A's child outside the page's slots", a, 14, {a.page, 200}},
+               {"A's child on a page of names", a, 14, aName}};
+  for (const Case& k : cases) {
+    std::string bad = good;
+    PatchEntry(bad, k.list, k.pos, k.to);
+    Spit(P("objs.bop"), bad);
+    EXPECT_EQ(OpenErr(), kOpErrCorrupt) << k.what;
+  }
+  Spit(P("objs.bop"), good);
+  TObjeList back("R");
+  back.SetBul(Reopen(&back).release());
+  EXPECT_EQ(back.OutS(), "R.{\r\nA.{\r\nB.{\r\n}\r\n}\r\nC.{\r\n}\r\n}");
+}
+
+// A stored tree may nest as deep as a text-form one: an object at the budget's
+// depth gets no children.
+TEST_F(PagedFile, NestingBeyondTheDepthBudgetIsRefused) {
+  {
+    TObjeList root("R");
+    root.SetBul(Make(&root).release());
+    TObjeList* o = &root;
+    for (int depth = 1; depth <= kTreeDepthBudget; ++depth) o = o->AddObj("D");
+    std::uint32_t err = 0;
+    ASSERT_TRUE(root.SaveBufsFile(err));
+  }
+  {
+    TObjeList back("R");
+    back.SetBul(Reopen(&back).release());
+    const std::string text = back.OutS();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '{'), kTreeDepthBudget + 1);
+    TObjeList* o = &back;
+    while (TObjeList* c = o->FirstObjek()) o = c;
+    o->AddObj("D");
+    std::uint32_t err = 0;
+    ASSERT_TRUE(back.SaveBufsFile(err));
+  }
+  EXPECT_EQ(OpenErr(), kOpErrCorrupt);
 }
 
 // A page that cannot be read is an error and stays out of the cache, so nothing
-// zeroed is ever written over it.
+// zeroed is ever written over it: at open, and for a free page first read when
+// it is taken.
 TEST_F(PagedFile, UnreadablePageIsNeverZeroedAndSaved) {
-  std::string want;
   {
     TObjeList root("ROOT");
     auto f = Make(&root);
-    want = BuildSample(*f, root);
+    TObjeList* x = root.AddObj("X");
+    f->AddToObj(&root, x);
+    const std::string text(600, 'z');
+    f->SaveParam(x, "T", fbtLStr, &text);
+    f->DelFromObj(f->PlaceOf(&root), f->PlaceOf(x));  // the piece list's page is free now
+    ASSERT_NE(f->Header().enli[0], 0u);
     SaveOk(*f);
   }
   const std::string before = Slurp(P("objs.bop"));
-  {
-    TObjeList r("ROOT");
-    auto f = Reopen(&r);
-    SetFileFault([](FileOp op) { return op == FileOp::Read ? 23u : 0u; });
-    try {
-      f->LoadObj(&r);
-      ADD_FAILURE() << "no exception";
-    } catch (const EBufsOLi& e) {
-      EXPECT_EQ(e.code(), 23u);
-    }
-    SetFileFault(nullptr);
-    SaveOk(*f);
-    EXPECT_EQ(f->SavedBufsCount(), 0);
-    LoadAll(*f, &r);
-    EXPECT_EQ(r.OutS(), want);
+  const std::uint32_t freePage = HfopDecode(reinterpret_cast<const unsigned char*>(before.data())).enli[0];
+  const auto pageBytes = [&](const std::string& file) { return file.substr(256 + (freePage - 1) * 4096, 4096); };
+  int reads = 0;
+  SetFileFault([&](FileOp op) { return op == FileOp::Read && ++reads > 1 ? 23u : 0u; });  // all but the header
+  EXPECT_EQ(OpenErr(), 23u);
+  SetFileFault(nullptr);
+
+  TObjeList r("ROOT");
+  auto f = Reopen(&r);
+  SetFileFault([](FileOp op) { return op == FileOp::Read ? 23u : 0u; });
+  const std::int32_t v = 5;
+  try {
+    f->SaveParam(&r, "V", fbtLint, &v);  // a fixed value: a page of its kind is wanted
+    ADD_FAILURE() << "no exception";
+  } catch (const EBufsOLi& e) {
+    EXPECT_EQ(e.code(), 23u);
   }
-  EXPECT_EQ(Slurp(P("objs.bop")), before);
+  SetFileFault(nullptr);
+  SaveOk(*f);
+  EXPECT_TRUE(pageBytes(Slurp(P("objs.bop"))) == pageBytes(before));
+  f->SaveParam(&r, "V", fbtLint, &v);  // the free page is read now and taken
+  SaveOk(*f);
+  EXPECT_EQ(f->Header().enli[3], freePage);
+  TObjeList back("ROOT");
+  auto g = Reopen(&back);
+  g->LoadObj(&back);
+  EXPECT_EQ(back.GetValueNN("V"), 5);
 }
 
 class ProtTree : public TObjeList {
@@ -480,6 +569,75 @@ TEST_F(PagedFile, ClearedChildrenAreForgottenByTheFile) {
   TObjeList back("R");
   back.SetBul(Reopen(&back).release());
   EXPECT_EQ(back.GetObjek("box")->GetObjek("last")->GetValueNN("i"), 42);
+}
+
+// What a reload gives is the tree that was saved: Clear and a text load empty
+// the stored object too (loaded or not yet), and a value goes to the file as its
+// line takes it, whatever tag the line had.
+TEST_F(PagedFile, ReloadGivesTheTreeThatWasSaved) {
+  TObjeList base("R");
+  base.SetValue("p", "x");
+  base.GetObjek("a")->SetValueNN("n", 1);
+  base.GetObjek("a")->GetObjek("c")->SetValue("q", "y");
+  const std::string baseText = base.OutS();
+  struct Case {
+    const char* what;
+    std::function<void(TObjeList&)> change;
+  } cases[] = {
+      {"the root cleared before its first use", [](TObjeList& r) { r.Clear(); }},
+      {"a child cleared", [](TObjeList& r) { r.GetObjek("a")->Clear(); }},
+      {"a loaded child cleared and given more",
+       [](TObjeList& r) {
+         TObjeList* a = r.GetObjek("a");
+         a->GetObjek("c")->GetValue("q");
+         a->Clear();
+         a->GetObjek("d")->SetValueNN("m", 2);
+       }},
+      {"a text loaded", [](TObjeList& r) { r.LoadFromStri("R.k=1\r\nR.{\r\nB.{\r\n}\r\n}"); }},
+      {"a line of another tag kept, an untagged value taken by a typed line",
+       [](TObjeList& r) { r.LoadFromStri("R.x=1\r\nR.x:NN=2\r\nR.y:NN=5\r\nR.y=7\r\nR.{\r\n}"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      TObjeList root("R");
+      root.SetBul(Make(&root).release());
+      root.LoadFromStri(baseText);
+      std::uint32_t err = 0;
+      ASSERT_TRUE(root.SaveBufsFile(err));
+    }
+    TObjeList plain("R");
+    plain.LoadFromStri(baseText);
+    c.change(plain);
+    {
+      TObjeList root("R");
+      root.SetBul(Reopen(&root).release());
+      c.change(root);
+      EXPECT_EQ(root.OutS(), plain.OutS());
+      std::uint32_t err = 0;
+      ASSERT_TRUE(root.SaveBufsFile(err));
+    }
+    TObjeList back("R");
+    back.SetBul(Reopen(&back).release());
+    EXPECT_EQ(back.OutS(), plain.OutS());
+  }
+}
+
+// A line keeps a text its tag does not read; the file keeps what the line
+// reads as, zero.
+TEST_F(PagedFile, TextATagDoesNotReadIsStoredAsZero) {
+  {
+    TObjeList root("R");
+    root.SetBul(Make(&root).release());
+    root.SetValueNN("n", 5);
+    root.Params().SetValueT("n", "NN", "abc");
+    EXPECT_EQ(root.GetValueNN("n"), 0);
+    std::uint32_t err = 0;
+    ASSERT_TRUE(root.SaveBufsFile(err));
+  }
+  TObjeList back("R");
+  back.SetBul(Reopen(&back).release());
+  EXPECT_EQ(back.OutS(), "R.N:NN=0\r\nR.{\r\n}");
 }
 
 TEST(IdentityIndex, OrdersChildrenByAddress) {

@@ -1,12 +1,14 @@
 // A paged object file may be damaged or made by anyone: whatever its bytes, the
-// page reader must open, load, change and save it without a fault, reporting
-// damage only through EBufsOLi or an error code.
+// file must be refused as it opens or give a tree that is walked, changed and
+// saved without a fault (damage reported only through EBufsOLi), and the saved
+// file must open again and give exactly the tree that was saved.
 // fuzz-deps: foundation
 // fuzz-runs: 3000
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -15,30 +17,44 @@
 
 namespace {
 
-// Loads the stored tree below obj, at most budget objects in all.
-void LoadAll(TBufsOLi& f, TObjeList* obj, int& budget) {
-  if (--budget < 0) return;
-  f.LoadObj(obj);
-  for (TObjeList* c = obj->FirstObjek(); c; c = obj->NextObjek()) LoadAll(f, c, budget);
+const std::string kKey = "fuzz key";
+
+// The tree of the file at path with the file given to it, or false.
+bool Open(TObjeList& root, const std::string& path) {
+  std::uint32_t err = 0;
+  auto f = TBufsOLi::Open(&root, path, kKey, "", err);
+  if (!f) return false;
+  root.SetBul(f.release());
+  return true;
 }
 
 void Exercise(const std::string& path) {
-  TObjeList root("ROOT");
-  std::uint32_t err = 0;
-  auto f = TBufsOLi::Open(&root, path, "fuzz key", "", err);
-  if (!f) return;
-  try {
-    int budget = 20;
-    LoadAll(*f, &root, budget);
-    TObjeList* kid = root.AddObj("NEW");
-    f->AddToObj(&root, kid);
-    const std::string text(300, 'x');
-    f->SaveParam(kid, "T", fbtLStr, &text);
-    if (TObjeList* first = root.FirstObjek(); first && first != kid)
-      f->DelFromObj(f->PlaceOf(&root), f->PlaceOf(first));
-  } catch (const EBufsOLi&) {
+  std::string saved;
+  {
+    TObjeList root("ROOT");
+    if (!Open(root, path)) return;
+    try {
+      root.OutS();  // every object loaded
+      TObjeList* kid = root.AddObj("NEW");
+      kid->SetValue("T", std::string(300, 'x'));
+      kid->SetValueNN("N", 7);
+      if (TObjeList* first = root.FirstObjek(); first != kid) {
+        first->Clear();
+        first->SetValueL("L", true);
+      }
+      saved = root.OutS();
+      std::uint32_t err = 0;
+      if (!root.SaveBufsFile(err)) return;
+    } catch (const EBufsOLi&) {
+      return;
+    }
   }
-  f->Save(err);
+  TObjeList back("ROOT");
+  if (!Open(back, path) || back.OutS() != saved) std::abort();
+  TBufsOLi& f = *back.Bul();
+  f.DelFromObj(f.PlaceOf(&back), f.PlaceOf(back.FirstObjek()));
+  std::uint32_t err = 0;
+  f.Save(err);
 }
 
 }  // namespace

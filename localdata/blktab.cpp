@@ -12,6 +12,8 @@
 #include "foundation/gronsfeld.h"
 #include "foundation/lebytes.h"
 #include "foundation/msgbox.h"
+#include "foundation/retryclock.h"
+#include "foundation/syserr.h"
 #include "foundation/sysinfo.h"
 #include "localdata/filelc.h"
 #include "localdata/recutil.h"
@@ -257,6 +259,11 @@ std::uint8_t* AtBlk(std::int32_t n, BDSK& dat) {
   return p;
 }
 
+std::uint8_t* AtBlkBy(std::int32_t n, BDSK& dat) {
+  const std::int64_t to = std::int64_t{dat.ntek} + n;
+  return AtBlk(to >= 1 && to <= INT32_MAX ? static_cast<std::int32_t>(to) : 0, dat);
+}
+
 bool InpRecBlk(std::int32_t n, BDSK& dat, void* buf) {
   JXDAT& j = *dat.jes;
   j.ySeex = n >= 1 && n <= dat.rq && SeekBlk(n, dat);
@@ -321,6 +328,21 @@ bool CompareStoredCount(BDSK& dat) {
   if (ok) j.yNewRq = count != dat.rq;
   return ok;
 }
+
+// A user's file that another program holds for a moment must not stop the
+// exchange: the lock is asked again until it is granted or the wait is over.
+// Any failure but a held lock ends the wait at once.
+bool LockWholeFile(FHANDLE h, std::uint32_t& err) {
+  constexpr std::uint32_t kPauseMs = 10;
+  const auto clock = GetRetryClock();
+  const std::int64_t until = clock->NowMs() + kAnBlkLockWaitMs;
+  while (!FLock(h)) {
+    err = SysLastError();
+    if (err != kErrLockViolation || clock->NowMs() >= until) return false;
+    clock->SleepMs(kPauseMs);
+  }
+  return true;
+}
 }  // namespace
 
 bool AnBlk(BDSK& dat, std::uint32_t& err) {
@@ -335,11 +357,7 @@ bool AnBlk(BDSK& dat, std::uint32_t& err) {
     j.fiws = kBadHandle;
     return false;
   };
-  // The file belongs to this handle alone; a refused lock is a real fault, not a wait.
-  if (!FLock(j.fiws)) {
-    err = 33;
-    return release();
-  }
+  if (!LockWholeFile(j.fiws, err)) return release();
   // A file of the caller's opened for each exchange may have been changed by
   // another program in between: its record count tells.
   if ((j.fnag & fnagPerExchange) && !(j.fnag & fnagMemOnly) && !CompareStoredCount(dat)) {

@@ -37,6 +37,9 @@ bool SeekBlk(std::int32_t n, BDSK& dat);
 bool InpRecBlk(std::int32_t n, BDSK& dat, void* buf);
 bool OutRecBlk(std::int32_t n, BDSK& dat, const void* buf);
 std::uint8_t* AtBlk(std::int32_t n, BDSK& dat);
+// AtBlk of the record n steps from the current one (ntek); null, as for any
+// record outside the table, when that lies beyond the range of record numbers.
+std::uint8_t* AtBlkBy(std::int32_t n, BDSK& dat);
 bool AddBlk(BDSK& dat, const void* buf);
 bool SetBufBlk(BDSK& dat, std::int32_t tb);
 bool GetBufBlk(BDSK& dat, std::int32_t tb);
@@ -46,7 +49,10 @@ bool FlushBlk(BDSK& dat);
 void CloseBlkSys(BDSK& dat, bool freeAll);
 // Opens the table file for a block exchange. A file-backed table opened for
 // each exchange (fnag bits 2 set, 4 clear) also compares the record count its
-// file holds with rq and sets yNewRq when they differ.
+// file holds with rq and sets yNewRq when they differ. The whole-file lock that
+// positioning takes is asked again while another holder keeps it, pausing on
+// the retry clock, for up to kAnBlkLockWaitMs; then err is 33.
+inline constexpr std::int64_t kAnBlkLockWaitMs = 20000;
 bool AnBlk(BDSK& dat, std::uint32_t& err);
 // The record count of an open file without header (cldJEN): its size in
 // records; false when the size is no multiple of rz.

@@ -145,6 +145,54 @@ TEST_F(BlockTables, FileOpenedForEachExchangeTellsAChangedCount) {
   CloseBlkSys(dat, true);
 }
 
+// A table file that another program holds for a moment delays the exchange
+// instead of failing it; one held past the wait fails it with 33. The pauses
+// are the retry clock's, so nothing here sleeps.
+TEST_F(BlockTables, ExchangeWaitsWhileAnotherHoldsTheFile) {
+  struct Releasing : CountingClock {
+    FHANDLE held = kBadHandle;
+    int releaseAt = 0;
+    void SleepMs(std::uint32_t ms) override {
+      CountingClock::SleepMs(ms);
+      if (pauses == releaseAt) FUnLock(held);
+    }
+  };
+  const std::string path = (dir_ / "held.blk").string();
+  BDSK dat;
+  ASSERT_TRUE(CreateBlkSys(path, 16, dat, cldBLK, false, false, 0, 0));
+  Fill(dat, 3);
+  ASSERT_TRUE(FlushBlk(dat));
+  JXDAT& j = *dat.jes;
+  FClose(j.fiws);
+  j.fiws = kBadHandle;
+  j.fnag = static_cast<std::uint8_t>((j.fnag & ~fnagOpen) | fnagPerExchange);
+  for (int releaseAt : {1, 3, -1}) {
+    SCOPED_TRACE(releaseAt);
+    auto clock = std::make_shared<Releasing>();
+    SetRetryClock(clock);
+    std::uint32_t err = 0;
+    ASSERT_TRUE(FOpen(clock->held, path, err));
+    ASSERT_TRUE(FLock(clock->held));
+    clock->releaseAt = releaseAt;
+    const bool ok = AnBlk(dat, err);
+    if (releaseAt > 0) {
+      EXPECT_TRUE(ok);
+      EXPECT_EQ(clock->pauses, releaseAt);
+      EXPECT_TRUE(j.fnag & fnagOpen);
+      EXPECT_TRUE(UnLockBDSK(dat));
+    } else {
+      EXPECT_FALSE(ok);
+      EXPECT_EQ(err, 33u);
+      EXPECT_GE(clock->now, kAnBlkLockWaitMs);
+      EXPECT_LT(clock->now, kAnBlkLockWaitMs + 1000);
+      EXPECT_FALSE(j.fnag & fnagOpen);
+      EXPECT_EQ(j.fiws, kBadHandle);
+    }
+    FClose(clock->held);
+  }
+  CloseBlkSys(dat, true);
+}
+
 // The spare byte that every block transfer carries is the first byte of the
 // next block: going back and forth must never overwrite it with a stale value.
 TEST_F(BlockTables, SpareByteBetweenBlocksSurvivesPlainAndScrambled) {

@@ -370,6 +370,10 @@ TEST_F(DbaseOpen, AttachedIndexOrdersTheSteps) {
   EXPECT_EQ(name(second), "Ash");
   EXPECT_EQ(name(MoveByUbn(dat, 0)), "Ash");
   EXPECT_EQ(dat.ntek, 2);
+  for (std::int32_t far : {INT32_MIN, INT32_MAX}) {  // steps until the index ends
+    EXPECT_EQ(MoveByUbn(dat, far), nullptr) << far;
+    ASSERT_TRUE(SeekBlk(2, dat));
+  }
   // The position of an indexed handle is the index's 102-byte block.
   void* tag = nullptr;
   ASSERT_EQ(FixPosUbn(2, dat, tag), kNtxPosBlock);

@@ -344,12 +344,12 @@ void* CurAtDbu(BDSK& dat) {
 
 void* MoveByDbu(BDSK& dat, std::int32_t n) {
   UbnDbuView* v = DbuOf(dat);
-  if (!v || !v->ntx) return AtBlk(dat.ntek + n, dat);
+  if (!v || !v->ntx) return AtBlkBy(n, dat);
   if (n == 0) return CurAtDbu(dat);
   const bool back = n < 0;
-  const std::int32_t steps = back ? -n : n;
+  const std::uint32_t steps = back ? 0u - static_cast<std::uint32_t>(n) : static_cast<std::uint32_t>(n);
   std::int32_t rec = 0;
-  for (std::int32_t i = 0; i < steps; ++i) {
+  for (std::uint32_t i = 0; i < steps; ++i) {
     rec = back ? PrevRecDbu(dat) : NextRecDbu(dat);
     if (rec == 0) return nullptr;
   }

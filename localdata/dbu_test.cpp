@@ -148,6 +148,7 @@ TEST_F(DbaseRecords, StepsWithoutAnIndexFollowRecordNumbers) {
   EXPECT_EQ(PrevRecDbu(dat_), 2);
   EXPECT_EQ(MoveByUbn(dat_, 0), AtRecUbn(dat_));
   EXPECT_EQ(MoveByUbn(dat_, 3), nullptr);
+  for (std::int32_t far : {INT32_MAX, INT32_MIN}) EXPECT_EQ(MoveByUbn(dat_, far), nullptr) << far;
   ExpectTagRoundTrip(FixPosUbn, TagFixPosUbn, dat_, 4);
   ClearRecUbn(dat_);
   EXPECT_EQ(StoredText(), std::string(88, ' '));

@@ -86,7 +86,7 @@ void UbnBlkView::FromFile(BDSK& dat) {
 }
 
 bool UbnBlkView::Add(BDSK&, const void*) { return false; }
-void* UbnBlkView::MoveBy(BDSK& dat, std::int32_t n) { return AtBlk(dat.ntek + n, dat); }
+void* UbnBlkView::MoveBy(BDSK& dat, std::int32_t n) { return AtBlkBy(n, dat); }
 std::uint16_t UbnBlkView::FixPos(std::int32_t n, BDSK& dat, void*& tag) { return NewPosTagBlk(n, dat, tag); }
 std::int32_t UbnBlkView::TagPos(BDSK& dat, const void* tag) { return PosOfTagBlk(dat, tag); }
 
@@ -144,7 +144,7 @@ bool AddUbn(BDSK& dat, const void* rec) {
 
 void* MoveByUbn(BDSK& dat, std::int32_t n) {
   UbnView* v = ViewOf(dat);
-  if (!v) return AtBlk(dat.ntek + n, dat);
+  if (!v) return AtBlkBy(n, dat);
   if (KnownView(dat)) return v->MoveBy(dat, n);
   MessageError(OnlyDbfText(), "MoveByUbn");
   return nullptr;

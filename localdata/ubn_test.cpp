@@ -19,6 +19,7 @@ TEST_F(RecordAccess, WithoutAViewPositionsPassThroughToTheBlocks) {
   EXPECT_EQ(MoveByUbn(dat, 0), dat.jes->dbuf + dat.jes->pbuf);
   EXPECT_EQ(std::memcmp(MoveByUbn(dat, -110), Rec(100, 10).data(), 100), 0);
   EXPECT_EQ(MoveByUbn(dat, 141), nullptr);
+  EXPECT_EQ(MoveByUbn(dat, INT32_MAX), nullptr);
 
   ExpectTagRoundTrip(FixPosUbn, TagFixPosUbn, dat, 77);
 
