@@ -34,6 +34,13 @@ TForm::~TForm() {
   Application->FormGone(this);
 }
 
+void TForm::SetBounds(int left, int top, int width, int height) {
+  // Before the application has a screen only the geometry limit holds.
+  const int w = Screen ? kScreenMultiple * Screen->Width() : kGeometryLimit;
+  const int h = Screen ? kScreenMultiple * Screen->Height() : kGeometryLimit;
+  TWinControl::SetBounds(left, top, std::min(width, w), std::min(height, h));
+}
+
 void TForm::SetBorderStyle(TBorderStyle s) {
   borderStyle_ = s;
   FaceSetWindowStyle(Face(), borderStyle_, borderIcons_, formStyle_ == fsStayOnTop);
