@@ -158,15 +158,21 @@ TEST_F(GridTest, ExtremeNumbersOfAUsersTextAreHeld) {
          EXPECT_LE(g->RowCount(), 2 * 1080);
        }},
       {"    RowsPerWindow=2147483647;\r\n", [](TWForm* f, TWGrid*) { EXPECT_LE(f->Height(), 2 * 1080); }},
-      {column("ID", "ZazorH=2147483647;"), [](TWForm*, TWGrid* g) { EXPECT_LE(g->Columns()[0]->FZazorH, 0x7FFF); }},
+      {column("ID", "ZazorH=2147483647;"),
+       [](TWForm*, TWGrid* g) {
+         ASSERT_LE(g->Columns()[0]->FZazorH, 0x7FFF);
+         Paint(*g);
+       }},
       {column("ID", "Width=2147483647;") + column("NAME", "Width=2147483647;"),
        [](TWForm*, TWGrid* g) {
+         ASSERT_LE(g->Columns()[0]->FWidth, 0x7FFF);
          g->SetWidth(g->Width() + 10);  // a resize shares the change among the columns
          EXPECT_LE(g->Columns()[0]->FWidth, 0x7FFF);
        }},
       {column("ID", "Letters=2147483647;"),
        [](TWForm*, TWGrid* g) {
-         ASSERT_LE(g->Columns()[0]->Flda, 255);
+         ASSERT_LE(g->Columns()[0]->Flda, 255);  // else each cell's text is built that long
+         Paint(*g);
          const std::vector<std::uint8_t> rec = GoodsRec(7);
          const std::string text = g->CellText(rec.data(), *g->Columns()[0], "", g->Columns()[0]->FFipa);
          EXPECT_EQ(text.substr(text.find_first_not_of(' ')), "7");
@@ -183,7 +189,6 @@ TEST_F(GridTest, ExtremeNumbersOfAUsersTextAreHeld) {
     g->FSrcO = true;
     g->SetSource(&dat_);
     f->Show();
-    Paint(*g);
     c.check(f.get(), g);
   }
   SetUserClassReg("TWGrid", keep);
