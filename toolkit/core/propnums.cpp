@@ -34,8 +34,7 @@ constexpr TNumRange kCount{0, kGeometryLimit};
 constexpr TNumRange kIndex{-1, kMax};
 // Milliseconds: the system's timer counts in a signed int.
 constexpr TNumRange kMillis{0, kMax};
-// Points; the smallest and largest sizes a person can read on a screen.
-constexpr TNumRange kFontSize{1, 144};
+constexpr TNumRange kFontSize{kFontSizeMin, kFontSizeMax};
 
 struct Entry {
   std::string_view name;
