@@ -29,15 +29,21 @@ namespace {
 constexpr std::int32_t kExtremes[] = {std::numeric_limits<std::int32_t>::min(), -1, 0,
                                       std::numeric_limits<std::int32_t>::max()};
 
+struct Prop {
+  std::string name;
+  std::uint8_t num;
+};
+
 // The registered integer properties of each class (upper-case name), as a
 // settings module sees them.
-std::map<std::string, std::vector<std::string>> IntegerProps() {
-  std::map<std::string, std::vector<std::string>> props;
+std::map<std::string, std::vector<Prop>> IntegerProps() {
+  std::map<std::string, std::vector<Prop>> props;
   QYFRE* m = NewQYFRE("T", "");
   RegUserClasses(m, true);
   for (QYRTC* c = m->rtv ? m->rtv->fir : nullptr; c; c = c->nxt)
     for (QYCLP* p = c->dsc ? c->dsc->fir : nullptr; p; p = p->nxt)
-      if (p->fbt == pcInt) props[std::string(PView(c->nam))].emplace_back(PView(p->poc->nam));
+      if (p->fbt == pcInt)
+        props[std::string(PView(c->nam))].push_back({std::string(PView(p->poc->nam)), static_cast<std::uint8_t>(p->nup)});
   DoneQYFRE(m);
   return props;
 }
@@ -140,9 +146,9 @@ class ExtremeNumbers : public SettSuite {
       }
   }
 
-  static std::string Lines(const std::vector<std::string>& props, std::int32_t v) {
+  static std::string Lines(const std::vector<Prop>& props, std::int32_t v) {
     std::string lines;
-    for (const std::string& p : props) lines += p + "=" + std::to_string(v) + ";\r\n";
+    for (const Prop& p : props) lines += p.name + "=" + std::to_string(v) + ";\r\n";
     return lines;
   }
   static std::string Closed(int depth) {
@@ -156,7 +162,7 @@ TEST_F(ExtremeNumbers, EveryIntegerPropertyOfEveryClassHasItsRange) {
   const auto props = IntegerProps();
   EXPECT_GE(props.size(), 30u);
   for (const auto& [cls, names] : props)
-    for (const std::string& p : names) EXPECT_NE(NumRangeOf(p), nullptr) << cls << "." << p;
+    for (const Prop& p : names) EXPECT_NE(NumRangeOf(p.name), nullptr) << cls << "." << p.name;
 }
 
 // Each class's integer properties all at one extreme, on the control the
@@ -183,6 +189,28 @@ TEST_F(ExtremeNumbers, EveryIntegerPropertyAtEachExtremeShowsTheWindow) {
   }
   for (const auto& [cls, names] : props) EXPECT_TRUE(reached.count(cls)) << cls << " is reached by no text";
   EXPECT_TRUE(boxes_->Boxes().empty());
+}
+
+// The classes that only design streams reach, each stream with every integer
+// property of its class at one extreme.
+TEST_F(ExtremeNumbers, DesignOnlyClassesAtEachExtremeShowTheWindow) {
+  const auto props = IntegerProps();
+  ASSERT_EQ(kDesignOnly, (std::set<std::string>{"TWTIMER", "TWSCROLLBAR"}));
+  for (std::int32_t v : kExtremes) {
+    SCOPED_TRACE(v);
+    const auto f = Shown();
+    Stream timer, grid;
+    for (const Prop& p : props.at("TWTIMER")) timer.Int(p.num, v);
+    TWTimer* t = TWTimer::CreateX("TIMERX", f.get());
+    t->LoadProps(timer.End().data(), timer.High());
+    EXPECT_LE(t->Interval(), 0x7FFFFFFFu);
+    grid.Num(62);  // the vertical scroll bar
+    for (const Prop& p : props.at("TWSCROLLBAR")) grid.Int(p.num, v);
+    grid.End().End();
+    dynamic_cast<TWGrid*>(f->FindComponent("GRD"))->LoadProps(grid.data(), grid.High());
+    Application->ProcessMessages();
+    EXPECT_LE(f->Height(), 2 * 800);
+  }
 }
 
 // Every class's values at the largest together, on a window designed for a
