@@ -29,7 +29,8 @@ struct TMshProp {
 // The product is held within an int: a design screen of a few pixels makes
 // the factor as large as the screen.
 inline int MashtInt(int v, double k) {
-  return static_cast<int>(std::clamp(v * k, double{std::numeric_limits<int>::min()}, double{std::numeric_limits<int>::max()}));
+  constexpr double lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
+  return static_cast<int>(std::clamp(v * k, lo, hi));
 }
 
 // size := size x kh.

@@ -43,7 +43,8 @@ std::map<std::string, std::vector<Prop>> IntegerProps() {
   for (QYRTC* c = m->rtv ? m->rtv->fir : nullptr; c; c = c->nxt)
     for (QYCLP* p = c->dsc ? c->dsc->fir : nullptr; p; p = p->nxt)
       if (p->fbt == pcInt)
-        props[std::string(PView(c->nam))].push_back({std::string(PView(p->poc->nam)), static_cast<std::uint8_t>(p->nup)});
+        props[std::string(PView(c->nam))].push_back(
+            {std::string(PView(p->poc->nam)), static_cast<std::uint8_t>(p->nup)});
   DoneQYFRE(m);
   return props;
 }

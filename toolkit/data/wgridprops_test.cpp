@@ -180,8 +180,9 @@ TEST_F(GridTest, ExtremeNumbersOfAUsersTextAreHeld) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lines);
-    Spit(store.WayFileOnName("GRIDS"), "\x92#GRIDS<TWForm> ! *\\;\r\n\x92#TRANSACTION<GRIDS> ! * 4.12.2026-17:05:09.000;\r\n"
-                                       "  + GrdGoods<TWGrid>;\r\n" + c.lines + "    \\;\r\n  \\;\r\n");
+    Spit(store.WayFileOnName("GRIDS"),
+         "\x92#GRIDS<TWForm> ! *\\;\r\n\x92#TRANSACTION<GRIDS> ! * 4.12.2026-17:05:09.000;\r\n"
+         "  + GrdGoods<TWGrid>;\r\n" + c.lines + "    \\;\r\n  \\;\r\n");
     std::unique_ptr<TWForm> f(new TWForm(nullptr));
     f->FSettsName = "GRIDS";
     f->SetBounds(100, 50, 600, 400);
