@@ -7,6 +7,7 @@
 
 #include <limits>
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -132,7 +133,8 @@ class ExtremeNumbers : public SettSuite {
     SettSuite::TearDown();
   }
 
-  // Shows the window with the text's values, and checks what it shows.
+  // Shows the window with the text's values, checks what it shows, and saves
+  // it: every number it writes back is within its property's range.
   void ShowWith(const std::string& lines) {
     Spit(File(), SettsTest::Head() + lines + "  \\;\r\n");
     const auto f = Shown();
@@ -145,6 +147,15 @@ class ExtremeNumbers : public SettSuite {
         EXPECT_GE(c->Width(), 0);
         EXPECT_GE(c->Height(), 0);
       }
+    f->SaveSettsForm();
+    const std::string saved = Exists() ? Slurp(File()) : "";
+    static const std::regex kNumber("([A-Za-z]+)=(-?[0-9]+);");
+    for (std::sregex_iterator m(saved.begin(), saved.end(), kNumber), end; m != end; ++m) {
+      const TNumRange* r = NumRangeOf((*m)[1].str());
+      ASSERT_NE(r, nullptr) << (*m)[0];
+      const long long v = std::stoll((*m)[2].str());
+      EXPECT_TRUE(r->lo <= v && v <= r->hi) << (*m)[0];
+    }
   }
 
   static std::string Lines(const std::vector<Prop>& props, std::int32_t v) {
