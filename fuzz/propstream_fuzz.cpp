@@ -9,6 +9,7 @@
 
 // The reader, the property tables and the font class, without the rest of the
 // toolkit (the class library comes as the library).
+#include "toolkit/core/propnums.cpp"
 #include "toolkit/core/propstream.cpp"
 #include "toolkit/core/proptable.cpp"
 #include "toolkit/core/settsout.cpp"

@@ -23,7 +23,7 @@ void TStatusPanel::SetText(std::string_view t) {
 }
 
 void TStatusPanel::SetWidth(int w) {
-  width_ = ClampGeometry(w);
+  width_ = ClampSize(w);
   Changed();
 }
 

@@ -65,15 +65,20 @@ struct DrawingPages : TPageControl {
   }
 };
 
-// Geometry from a settings file may be any integer: the setters hold it within
-// the limit, so that the page control's client area (its size less its border
+// Geometry from a settings file may be any integer: the setters hold positions
+// within the limit and sizes between 0 and it, so that the page control's client area (its size less its border
 // and tabs) is computed without overflow, and the form stays usable.
 TEST_F(ComCtrlsTest, ExtremeGeometryIsHeldWithinTheLimit) {
   constexpr int kMin = std::numeric_limits<int>::min(), kMax = std::numeric_limits<int>::max();
   struct Case {
-    int value, held;
-  } cases[] = {{kMin, -kGeometryLimit}, {kMax, kGeometryLimit}, {-kGeometryLimit - 1, -kGeometryLimit},
-               {kGeometryLimit, kGeometryLimit}, {-1, -1}, {0, 0}, {300, 300}};
+    int value, held, size;
+  } cases[] = {{kMin, -kGeometryLimit, 0},
+               {kMax, kGeometryLimit, kGeometryLimit},
+               {-kGeometryLimit - 1, -kGeometryLimit, 0},
+               {kGeometryLimit, kGeometryLimit, kGeometryLimit},
+               {-1, -1, 0},
+               {0, 0, 0},
+               {300, 300, 300}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
     TForm form(nullptr);
@@ -83,19 +88,20 @@ TEST_F(ComCtrlsTest, ExtremeGeometryIsHeldWithinTheLimit) {
     sheet->SetPageControl(pc);
     pc->SetHeight(c.value);
     pc->SetWidth(c.value);
-    EXPECT_EQ(pc->Height(), c.held);
-    EXPECT_EQ(pc->Width(), c.held);
+    EXPECT_EQ(pc->Height(), c.size);
+    EXPECT_EQ(pc->Width(), c.size);
     pc->SetBounds(c.value, c.value, 10, 10);
     EXPECT_EQ(pc->Left(), c.held);
     EXPECT_EQ(pc->Top(), c.held);
     pc->SetBounds(0, 0, c.value, c.value);
     EXPECT_LE(sheet->Width(), kGeometryLimit);
     form.SetClientHeight(c.value);
-    EXPECT_LE(form.Height(), kGeometryLimit);
+    EXPECT_GE(form.ClientHeight(), 0);
+    EXPECT_LE(form.Height(), TForm::kScreenMultiple * Screen->Height());
     auto* panel = new TStatusBar(&form);
     panel->SetParent(&form);
     panel->Panels().Add()->SetWidth(c.value);
-    EXPECT_EQ(panel->Panels().Items(0)->Width(), c.held);
+    EXPECT_EQ(panel->Panels().Items(0)->Width(), c.size);
   }
 }
 

@@ -148,7 +148,7 @@ void TControl::BringToFront() {
 void TControl::ClientToScreen(int& x, int& y) const { FaceToScreen(face_, x, y); }
 
 void TControl::SetBounds(int left, int top, int width, int height) {
-  left = ClampGeometry(left), top = ClampGeometry(top), width = ClampGeometry(width), height = ClampGeometry(height);
+  left = ClampGeometry(left), top = ClampGeometry(top), width = ClampSize(width), height = ClampSize(height);
   if (left == left_ && top == top_ && width == width_ && height == height_) return;
   const bool resized = width != width_ || height != height_;
   left_ = left;
@@ -168,7 +168,7 @@ void TControl::SetBounds(int left, int top, int width, int height) {
 void TControl::ApplyBounds() { FaceSetBounds(face_, left_, top_, width_, height_); }
 
 void TControl::UserBounds(int left, int top, int width, int height) {
-  left = ClampGeometry(left), top = ClampGeometry(top), width = ClampGeometry(width), height = ClampGeometry(height);
+  left = ClampGeometry(left), top = ClampGeometry(top), width = ClampSize(width), height = ClampSize(height);
   const bool resized = width != width_ || height != height_;
   left_ = left;
   top_ = top;

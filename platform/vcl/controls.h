@@ -30,12 +30,14 @@
 
 extern MEMSTAT MemComponent;  // live components of the class library
 
-// Geometry comes from form streams and settings files and may be any integer;
-// the setters keep every position and size within this many pixels of 0, far
-// beyond any screen, so that the sums of alignment, borders and client areas
-// can never overflow.
-inline constexpr int kGeometryLimit = 1 << 20;
+// Geometry comes from form streams and settings files and may be any integer.
+// X11 carries positions and sizes as 16-bit numbers, so the setters hold every
+// position within this many pixels of 0 and every size between 0 and it; the
+// sums of a few of them (alignment, borders, client areas) then fit an int
+// with room to spare.
+inline constexpr int kGeometryLimit = 0x7FFF;
 inline int ClampGeometry(int v) { return std::clamp(v, -kGeometryLimit, kGeometryLimit); }
+inline int ClampSize(int v) { return std::clamp(v, 0, kGeometryLimit); }
 
 class TWinControl;
 class TControl;
@@ -174,15 +176,15 @@ class TControl : public TComponent {
   void SetTop(int v) { SetBounds(left_, v, width_, height_); }
   void SetWidth(int v) { SetBounds(left_, top_, v, height_); }
   void SetHeight(int v) { SetBounds(left_, top_, width_, v); }
-  // Every value is held within kGeometryLimit of 0 (ClampGeometry).
+  // Positions are held by ClampGeometry, sizes by ClampSize.
   virtual void SetBounds(int left, int top, int width, int height);
   // Left, Top, Width and Height are outer values: for a form they take in the
   // frame and the menu bar, which Borders gives; the client area is inside.
   virtual TRect Borders() const { return {}; }
   int ClientWidth() const { return width_ - Borders().Left - Borders().Right; }
   int ClientHeight() const { return height_ - Borders().Top - Borders().Bottom; }
-  void SetClientWidth(int v) { SetWidth(ClampGeometry(v) + Borders().Left + Borders().Right); }
-  void SetClientHeight(int v) { SetHeight(ClampGeometry(v) + Borders().Top + Borders().Bottom); }
+  void SetClientWidth(int v) { SetWidth(ClampSize(v) + Borders().Left + Borders().Right); }
+  void SetClientHeight(int v) { SetHeight(ClampSize(v) + Borders().Top + Borders().Bottom); }
 
   // Alignment (align.cpp). An aligned control takes its place along its
   // parent's client edges whenever it is aligned anew, moved by code, shown or

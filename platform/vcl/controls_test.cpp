@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <cstdint>
 #include <string>
 #include <unistd.h>
 
@@ -212,12 +213,16 @@ TEST_F(ControlsTest, CanvasDrawsOnBitmapsAndOnlyInsidePaint) {
 }
 
 TEST_F(ControlsTest, FontsScreenAndColours) {
+  // A size from a settings file may be any integer: it is held within what a
+  // person reads, so that no glyph is laid out taller than a screen.
   struct Case {
-    int points, pixels;
-  } cases[] = {{8, 11}, {10, 13}, {12, 16}, {9, 12}};
+    int points, held, pixels;
+  } cases[] = {{8, 8, 11}, {10, 10, 13},  {12, 12, 16},   {9, 9, 12},     {0, 1, 1},
+               {-1, 1, 1}, {INT32_MIN, 1, 1}, {144, 144, 192}, {145, 144, 192}, {INT32_MAX, 144, 192}};
   TFont font;
   for (const Case& c : cases) {
     font.SetSize(c.points);
+    EXPECT_EQ(font.Size(), c.held) << c.points;
     EXPECT_EQ(font.PixelSize(), c.pixels) << c.points;
   }
   font.SetName("courier new");

@@ -34,6 +34,21 @@ TForm::~TForm() {
   Application->FormGone(this);
 }
 
+namespace {
+
+// The largest side of a window on a screen side; without a screen (before the
+// application has one) only the geometry limit holds.
+int FormSide(int screen) {
+  return screen > 0 ? std::min(TForm::kScreenMultiple * screen, kGeometryLimit) : kGeometryLimit;
+}
+
+}  // namespace
+
+void TForm::SetBounds(int left, int top, int width, int height) {
+  const int w = FormSide(Screen ? Screen->Width() : 0), h = FormSide(Screen ? Screen->Height() : 0);
+  TWinControl::SetBounds(left, top, std::min(width, w), std::min(height, h));
+}
+
 void TForm::SetBorderStyle(TBorderStyle s) {
   borderStyle_ = s;
   FaceSetWindowStyle(Face(), borderStyle_, borderIcons_, formStyle_ == fsStayOnTop);

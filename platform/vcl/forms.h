@@ -67,6 +67,10 @@ class TForm : public TWinControl {
   // The frame the window system draws (none for bsNone) and the menu bar.
   // When they change, the client size stays and the outer size follows.
   TRect Borders() const override { return borders_; }
+  // A window is at most kScreenMultiple screens wide and high: a larger one
+  // shows nothing more and costs memory and time in proportion to its area.
+  static constexpr int kScreenMultiple = 2;
+  void SetBounds(int left, int top, int width, int height) override;
 
   // Two kinds of show. Show and ShowModal are virtual, for a class that
   // prepares itself before each show; ShowRaw (and Visible) only makes the

@@ -5,6 +5,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -238,6 +240,31 @@ TEST_F(FormsTest, HandAdvancedTimersTickInTimeOrder) {
     EXPECT_EQ(ticks, (std::vector<std::string>{"a", "a", "a"}));  // 800, 1100, 1400
   }
   TTimer::UseManualTimers(false);
+}
+
+// A client size from a settings file may be any integer: the window keeps 0 or
+// more and at most twice the screen, and shows what it keeps.
+TEST_F(FormsTest, WindowSizeIsHeldBetweenNothingAndTwiceTheScreen) {
+  Screen->SetSizeForTest(800, 600);
+  for (int asked : {-1, INT32_MIN, 0, 700, 1601, INT32_MAX}) {
+    SCOPED_TRACE(asked);
+    TForm f(nullptr);
+    f.SetCaption("held");
+    f.SetClientWidth(asked);
+    f.SetClientHeight(asked);
+    const TRect b = f.Borders();
+    const std::int64_t kept = std::max(asked, 0);
+    EXPECT_EQ(f.Width(), std::min<std::int64_t>(kept + b.Left + b.Right, 1600));
+    EXPECT_EQ(f.Height(), std::min<std::int64_t>(kept + b.Top + b.Bottom, 1200));
+    EXPECT_GE(f.ClientWidth(), 0);
+    EXPECT_GE(f.ClientHeight(), 0);
+    f.Show();
+    Application->ProcessMessages();
+    QWidget* w = WindowOf(f);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->frameGeometry().size(), QSize(f.Width(), f.Height()));
+  }
+  Screen->SetSizeForTest(0, 0);
 }
 
 // The system's timer takes a signed int of milliseconds: a longer interval is

@@ -2,6 +2,7 @@
 // in the Qt face).
 #include "platform/vcl/graphics.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdlib>
@@ -74,6 +75,7 @@ void TFont::SetName(std::string_view name) {
 }
 
 void TFont::SetSize(int points) {
+  points = std::clamp(points, kFontSizeMin, kFontSizeMax);
   if (size_ == points) return;
   size_ = points;
   Changed();

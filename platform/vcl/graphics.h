@@ -69,6 +69,10 @@ enum TFontQuality : std::uint8_t {
 };
 inline constexpr std::uint8_t DEFAULT_CHARSET = 1;
 
+// Font sizes in points that a person reads on a screen: a font holds its size
+// within them, so that no text is laid out in glyphs taller than a screen.
+inline constexpr int kFontSizeMin = 1, kFontSizeMax = 144;
+
 class TFont : public TQbject {
  public:
   TFont() = default;
@@ -80,6 +84,7 @@ class TFont : public TQbject {
   const std::string& Name() const { return name_; }
   void SetName(std::string_view name);
   int Size() const { return size_; }
+  // Held within kFontSizeMin and kFontSizeMax.
   void SetSize(int points);
   TColor Color() const { return color_; }
   void SetColor(TColor c);

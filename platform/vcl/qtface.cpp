@@ -971,8 +971,10 @@ void FaceScrollBarSet(FaceWidget* w, bool vertical, int min, int max, int positi
   auto* bar = static_cast<QScrollBar*>(w->inner);
   const QSignalBlocker quiet(bar);
   bar->setOrientation(vertical ? Qt::Vertical : Qt::Horizontal);
-  // Our Max is the range's end; Qt's maximum is the last position a page may start at.
-  bar->setRange(min, std::max(min, max - std::max(page, 1) + 1));
+  // Our Max is the range's end; Qt's maximum is the last position a page may
+  // start at, reckoned in 64 bits since both ends may be any integer.
+  const std::int64_t last = std::int64_t{max} - std::max(page, 1) + 1;
+  bar->setRange(min, static_cast<int>(std::max<std::int64_t>(min, last)));
   bar->setPageStep(page > 0 ? page : large);
   bar->setSingleStep(small);
   bar->setValue(position);

@@ -68,6 +68,29 @@ TEST_F(StdCtrlsTest, ScrollBarKeepsItsValuesAndScrollsThroughTheControl) {
   EXPECT_EQ(sb->Position(), 90);
 }
 
+// A design stream may give a bar's ends any integers: the last page start is
+// reckoned without overflow and stays within the range.
+TEST_F(StdCtrlsTest, ScrollBarTakesAnyEnds) {
+  const struct Case {
+    int min, max, page, last;
+  } cases[] = {{INT32_MIN, INT32_MIN, 0, INT32_MIN},
+               {INT32_MIN, INT32_MAX, INT32_MAX, 1},
+               {INT32_MIN, INT32_MAX, 0, INT32_MAX},
+               {0, INT32_MIN, 10, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.max);
+    TForm form(nullptr);
+    auto* sb = new TScrollBar(&form);
+    sb->SetParent(&form);
+    sb->SetPageSize(c.page);
+    sb->SetParams(c.min, c.min, c.max);
+    QScrollBar* q = TheOne<QScrollBar>();
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(q->minimum(), c.min);
+    EXPECT_EQ(q->maximum(), c.last);
+  }
+}
+
 TEST_F(StdCtrlsTest, ProgressBarToleratesMinAboveMaxWhileAStreamSetsThem) {
   TForm form(nullptr);
   auto* pb = new TProgressBar(&form);

@@ -9,7 +9,7 @@
 void MashtFont(TFont& f, double kh) { f.SetSize(MashtInt(f.Size(), kh)); }
 
 void MashtFontKw(TFont& f, double kw) {
-  const double p = f.Size() * kw;
+  const double p = std::min(f.Size() * kw, double{kFontSizeMax});
   const int t = static_cast<int>(p);
   f.SetSize(p - t >= 0.5 ? t + 1 : t);
 }

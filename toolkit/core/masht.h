@@ -11,7 +11,9 @@
 //   MashtFont(font, kh);     // 12 pt -> 11 pt
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <string_view>
 
 #include "platform/vcl/graphics.h"
@@ -24,7 +26,12 @@ struct TMshProp {
   std::int32_t foz = 0, lef = 0, top = 0, wid = 0, hig = 0;
 };
 
-inline int MashtInt(int v, double k) { return static_cast<int>(v * k); }
+// The product is held within an int: a design screen of a few pixels makes
+// the factor as large as the screen.
+inline int MashtInt(int v, double k) {
+  constexpr double lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
+  return static_cast<int>(std::clamp(v * k, lo, hi));
+}
 
 // size := size x kh.
 void MashtFont(TFont& f, double kh);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 
 #include "foundation/cp1251.h"
@@ -41,6 +42,23 @@ TEST(Masht, FontSizeRules) {
     EXPECT_EQ(a.Size(), c.kw) << c.size << " x " << c.k;
     EXPECT_EQ(b.Size(), c.min) << c.size << " x " << c.k;
   }
+}
+
+// A window designed for a screen a pixel wide scales by the whole screen:
+// products stay within an int and fonts within what a person reads.
+TEST(Masht, ATinyDesignScreenKeepsProductsAndFontsWithinLimits) {
+  const double k = 1920.0;
+  EXPECT_EQ(MashtInt(2000000, k), INT32_MAX);
+  EXPECT_EQ(MashtInt(-2000000, k), INT32_MIN);
+  EXPECT_EQ(MashtInt(INT32_MAX, k), INT32_MAX);
+  EXPECT_EQ(MashtInt(300, k), 576000);
+  TFont a, b;
+  a.SetSize(100);
+  b.SetSize(100);
+  MashtFont(a, k);
+  MashtFontKw(b, k);
+  EXPECT_EQ(a.Size(), kFontSizeMax);
+  EXPECT_EQ(b.Size(), kFontSizeMax);
 }
 
 class MashtText : public ::testing::Test {

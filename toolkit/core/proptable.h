@@ -18,8 +18,9 @@
 // not saved are only read from streams and registered.
 //
 // Values of types 2, 7, 10, 29 and 30 pass through get/set as integers (a set
-// as member bits); strings through getS/setS; a nested object (33) through its
-// class's TNestedOps.
+// as member bits; an integer held first within its name's range, propnums.h);
+// strings through getS/setS; a nested object (33) through its class's
+// TNestedOps.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +29,7 @@
 #include <string_view>
 
 #include "script/core/registry.h"
+#include "toolkit/core/propnums.h"
 #include "toolkit/core/propstream.h"
 #include "toolkit/core/settsout.h"
 
@@ -144,7 +146,7 @@ void LoadPropsIn(std::span<const TPropDesc<T>> table, T& o, TPropStream& s, TUnk
     }
     switch (d->code) {
       case pcChar: d->set(o, static_cast<std::uint8_t>(s.PropChar())); break;
-      case pcInt: d->set(o, s.PropInt()); break;
+      case pcInt: d->set(o, HeldNum(d->name, s.PropInt())); break;
       case pcBool: d->set(o, s.PropBool()); break;
       case pcEnum: {
         // An ordinal beyond the enumeration is not stored.
@@ -246,7 +248,7 @@ void ForwSettsIn(std::span<const TPropDesc<T>> table, T& o, const TQYAVCL* value
     switch (d->code) {
       case pcChar:
       case pcEnum: d->set(o, static_cast<std::uint8_t>(v->vin)); break;
-      case pcInt: d->set(o, v->vin); break;
+      case pcInt: d->set(o, HeldNum(d->name, v->vin)); break;
       case pcBool: d->set(o, v->vin != 0); break;
       case pcSet:
         d->set(o, static_cast<std::int32_t>(proptable::SetOfValue(v) & proptable::MemberMask(d->enumNames.size())));

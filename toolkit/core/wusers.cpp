@@ -129,11 +129,6 @@ Slot* SlotOf(Slot (&slots)[N], std::string_view className) {
   return nullptr;
 }
 
-void RegAll(QYFRE* m, bool flag) {
-  for (const ClassSlot& c : gClasses)
-    if (c.reg) c.reg(m, flag);
-}
-
 std::string NameOf(IWProtocol* c) {
   const auto* comp = dynamic_cast<TComponent*>(c);
   return comp ? UpStr(comp->Name()) : std::string();
@@ -221,7 +216,7 @@ void ForwObject(TWForm& f, const TQYAVCL* own, QYWOS* w, std::vector<IWProtocol*
 }
 
 void ApplySettsForm(TWForm& f, QYFRE* m, QYTYP* type) {
-  RegAll(m, true);
+  RegUserClasses(m, true);
   CompileFosTYP(type);
   std::vector<IWProtocol*> applied;
   for (TWForm::ElBitmap& b : f.Bitmaps()) b.fws = false;
@@ -236,7 +231,7 @@ void ApplySettsForm(TWForm& f, QYFRE* m, QYTYP* type) {
       if (InSet(wn->kste, wthWOS) && wn->ext) ForwObject(f, own, static_cast<QYWOS*>(wn->ext), applied);
     }
   }
-  RegAll(m, false);
+  RegUserClasses(m, false);
   for (IWProtocol* c : std::vector<IWProtocol*>(f.LCtr()))
     if (std::find(applied.begin(), applied.end(), c) != applied.end() && c->Publishes(TWOp::ForwSettsEnd))
       c->ForwSettsEnd();
@@ -263,6 +258,11 @@ void LoadText(TWForm& f, std::string text) {
 }
 
 }  // namespace
+
+void RegUserClasses(QYFRE* m, bool flag) {
+  for (const ClassSlot& c : gClasses)
+    if (c.reg) c.reg(m, flag);
+}
 
 bool SetUserClassReg(std::string_view className, TRegClassFn reg) {
   ClassSlot* s = SlotOf(gClasses, className);

@@ -97,6 +97,9 @@ bool SetUserClassReg(std::string_view className, TRegClassFn reg);
 bool SetUserControlMaker(std::string_view className, TUserControlMaker make);
 TRegClassFn UserClassReg(std::string_view className);
 TUserControlMaker UserControlMaker(std::string_view className);
+// Registers every class whose slot is filled, in the slots' order (flag true),
+// or lets them go (false), as each settings module does.
+void RegUserClasses(QYFRE* m, bool flag);
 
 // Test seam: the clock of the moment in a settings text; null restores NowDaTi.
 void SetUserFormsClock(BZDATIM (*now)());

@@ -146,7 +146,9 @@ void TWGrid::FitWindowToRows(std::int32_t n) {
   for (TColumn* c : FColumns) v = std::max(v, c->FZazorV);
   const int gl = GridLineWidth();
   const int border = BorderStyle() == bsSingle ? 2 * gl : 0;
-  FFrm->SetClientHeight(n * (FfbgS.FStrHeight + 2 * v + gl) + gl + border + FFrm->HeightStatBars());
+  // Rows times a row's height may pass an int; the window holds its own size.
+  const std::int64_t h = std::int64_t{n} * (FfbgS.FStrHeight + 2 * v + gl) + gl + border + FFrm->HeightStatBars();
+  FFrm->SetClientHeight(static_cast<int>(std::min<std::int64_t>(h, kGeometryLimit)));
 }
 
 void TWGrid::MeasureFont(TBFont& f) {
@@ -319,7 +321,7 @@ void TWGrid::ShareWidth() {
   const std::int32_t d = Width() - FWidthResize;
   if (d == 0 || Fcol.empty()) return;
   std::vector<TColumn*> vars;
-  std::int32_t sum = 0, S = 0;
+  std::int64_t sum = 0, S = 0;  // widths of many columns may pass an int
   for (const ECLT& s : Fcol) {
     sum += s.cld->FWidth;
     if (sum > FWidthResize) break;

@@ -135,6 +135,68 @@ TEST_F(GridTest, UserSettingsComeBackInTheNextWindow) {
   Screen->SetSizeForTest(0, 0);
 }
 
+// A user's text may carry any integer: the grid holds each where it takes it,
+// so that the window shows at once, within twice the screen, and nothing it
+// lays out or writes grows with the number.
+TEST_F(GridTest, ExtremeNumbersOfAUsersTextAreHeld) {
+  Screen->SetSizeForTest(1920, 1080);
+  Table(3);
+  GridStore store(dir_);
+  UserSettingsStore = &store;
+  const TRegClassFn keep = UserClassReg("TWGrid");
+  SetUserClassReg("TWGrid", &TWGrid::RegClassQYFRE);
+  const auto column = [](const char* name, const char* line) {
+    return std::string("    + Column<TColumn>;\r\n      Name=\"") + name + "\";\r\n      " + line + "\r\n      \\;\r\n";
+  };
+  const struct Case {
+    std::string lines;
+    std::function<void(TWForm*, TWGrid*)> check;
+  } cases[] = {
+      {"    RowsPerWindow=100000;\r\n",
+       [](TWForm* f, TWGrid* g) {
+         EXPECT_LE(f->Height(), 2 * 1080);
+         EXPECT_LE(g->RowCount(), 2 * 1080);
+       }},
+      {"    RowsPerWindow=2147483647;\r\n", [](TWForm* f, TWGrid*) { EXPECT_LE(f->Height(), 2 * 1080); }},
+      {column("ID", "ZazorH=2147483647;"),
+       [](TWForm*, TWGrid* g) {
+         ASSERT_LE(g->Columns()[0]->FZazorH, 0x7FFF);
+         Paint(*g);
+       }},
+      {column("ID", "Width=2147483647;") + column("NAME", "Width=2147483647;"),
+       [](TWForm*, TWGrid* g) {
+         ASSERT_LE(g->Columns()[0]->FWidth, 0x7FFF);
+         g->SetWidth(g->Width() + 10);  // a resize shares the change among the columns
+         EXPECT_LE(g->Columns()[0]->FWidth, 0x7FFF);
+       }},
+      {column("ID", "Letters=2147483647;"),
+       [](TWForm*, TWGrid* g) {
+         ASSERT_LE(g->Columns()[0]->Flda, 255);  // else each cell's text is built that long
+         Paint(*g);
+         const std::vector<std::uint8_t> rec = GoodsRec(7);
+         const std::string text = g->CellText(rec.data(), *g->Columns()[0], "", g->Columns()[0]->FFipa);
+         EXPECT_EQ(text.substr(text.find_first_not_of(' ')), "7");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    Spit(store.WayFileOnName("GRIDS"),
+         "\x92#GRIDS<TWForm> ! *\\;\r\n\x92#TRANSACTION<GRIDS> ! * 4.12.2026-17:05:09.000;\r\n"
+         "  + GrdGoods<TWGrid>;\r\n" + c.lines + "    \\;\r\n  \\;\r\n");
+    std::unique_ptr<TWForm> f(new TWForm(nullptr));
+    f->FSettsName = "GRIDS";
+    f->SetBounds(100, 50, 600, 400);
+    TWGrid* g = Designed(f.get());
+    g->FSrcO = true;
+    g->SetSource(&dat_);
+    f->Show();
+    c.check(f.get(), g);
+  }
+  SetUserClassReg("TWGrid", keep);
+  UserSettingsStore = nullptr;
+  Screen->SetSizeForTest(0, 0);
+}
+
 TEST_F(GridTest, AColumnEntryOfAnUnknownNameAddsAColumn) {
   Table(5);
   TWGrid* g = Grid(4);
