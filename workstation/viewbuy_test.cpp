@@ -14,6 +14,7 @@
 #include "foundation/dates.h"
 #include "foundation/msgbox.h"
 #include "testing/testpng.h"
+#include "toolkit/core/captions.h"
 #include "toolkit/core/wbitmap.h"
 #include "toolkit/core/wpage.h"
 #include "toolkit/core/wpicbtn.h"
@@ -163,6 +164,19 @@ TEST_F(BuyerWindowTest, TheWindowWithEachPageLooksAsDesigned) {
   EXPECT_NE(pictures[0][0], pictures[1][0]);
   EXPECT_NE(pictures[0][1], pictures[1][1]);
   delete w;
+}
+
+TEST_F(BuyerWindowTest, NoCaptionStartsOutsideItsParentOrIsCutOnAnySupportedScreen) {
+  for (const auto& screen : kScreens) {
+    SCOPED_TRACE(ScreenName(screen));
+    Screen->SetSizeForTest(screen.first, screen.second);
+    TVIEWCLN* w = Open();
+    for (TWTabSheet* page : {w->TSPROP, w->TSPRL, w->TSORD, w->TSINV, w->TSREF}) {
+      ShowPage(w, page, nullptr, nullptr);
+      EXPECT_EQ(CaptionFaults(w), std::vector<std::string>{}) << page->Name();
+    }
+    delete w;
+  }
 }
 
 TEST_F(BuyerWindowTest, TheMainWindowsBuyersItemOpensTheWindowForTheSignedInSupplier) {

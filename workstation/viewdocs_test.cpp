@@ -9,6 +9,7 @@
 
 #include "foundation/errtext.h"
 #include "testing/testpng.h"
+#include "toolkit/core/captions.h"
 #include "toolkit/core/wbitmap.h"
 #include "workstation/wswintest.h"
 
@@ -182,6 +183,18 @@ TEST_F(DocWindowTest, TheWindowsLookAsDesigned) {
     EXPECT_NE(px[1], c.color) << "heads grid";
     EXPECT_NE(px[2], c.color) << "lines grid";
     delete w;
+  }
+}
+
+TEST_F(DocWindowTest, NoCaptionStartsOutsideItsParentOrIsCutOnAnySupportedScreen) {
+  for (const auto& screen : kScreens) {
+    SCOPED_TRACE(ScreenName(screen));
+    Screen->SetSizeForTest(screen.first, screen.second);
+    for (int kind : {2, 3, 4, 5}) {
+      TViewDocs* w = Open(kind);
+      EXPECT_EQ(CaptionFaults(w), std::vector<std::string>{}) << kind;
+      delete w;
+    }
   }
 }
 

@@ -2,6 +2,8 @@
 // and scaling, and its layout-editing moves.
 #include "toolkit/core/wlabel.h"
 
+#include <algorithm>
+
 #include "toolkit/core/wfont.h"
 #include "toolkit/core/wlabelrows.h"
 
@@ -50,6 +52,17 @@ void TWLabel::Masht(TMashtMode mode) {
     FFrm->MashtFontText(Font(), Caption());
   }
   SetBounds(MashtInt(FZLeft, Kw()), MashtInt(FZTop, Kh()), FFrm->TextWidthF(Caption(), Font()), Height());
+}
+
+void TWLabel::EndAt(int right) {
+  const int from = std::max(0, FZLeft >= 0 ? MashtInt(FZLeft, Kw()) : 0);
+  auto width = [this] { return FFrm ? FFrm->TextWidthF(Caption(), Font()) : Canvas().TextWidth(Caption()); };
+  int w = width();
+  while (w > right - from && Font().Size() > kMinFitSize) {
+    Font().SetSize(Font().Size() - 1);
+    w = width();
+  }
+  SetBounds(right - w, Top(), w, Height());
 }
 
 void TWLabel::MouseDown(TMouseButton b, TShiftState shift, int x, int y) {
