@@ -126,13 +126,14 @@ TEST_F(BuyerCardTest, ANewAndAnExistingBuyerLoadWithTheSuppliersSwitches) {
   }
 }
 
-TEST_F(BuyerCardTest, NoCaptionStartsOutsideItsParentOrIsCutOnAnySupportedScreen) {
+TEST_F(BuyerCardTest, NoCaptionOrColumnIsCutOrOutsideItsParentOnAnySupportedScreen) {
   for (const auto& screen : kScreens) {
     SCOPED_TRACE(ScreenName(screen));
     Screen->SetSizeForTest(screen.first, screen.second);
     for (std::int32_t key : {0, 1}) {
       TEDITCLN* card = Open(key);
       EXPECT_EQ(CaptionFaults(card), std::vector<std::string>{}) << key;
+      EXPECT_EQ(CutColumnsOf(card), std::vector<std::string>{}) << key;
       delete card;
     }
   }

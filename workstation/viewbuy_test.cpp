@@ -166,7 +166,7 @@ TEST_F(BuyerWindowTest, TheWindowWithEachPageLooksAsDesigned) {
   delete w;
 }
 
-TEST_F(BuyerWindowTest, NoCaptionStartsOutsideItsParentOrIsCutOnAnySupportedScreen) {
+TEST_F(BuyerWindowTest, NoCaptionOrColumnIsCutOrOutsideItsParentOnAnySupportedScreen) {
   for (const auto& screen : kScreens) {
     SCOPED_TRACE(ScreenName(screen));
     Screen->SetSizeForTest(screen.first, screen.second);
@@ -174,6 +174,7 @@ TEST_F(BuyerWindowTest, NoCaptionStartsOutsideItsParentOrIsCutOnAnySupportedScre
     for (TWTabSheet* page : {w->TSPROP, w->TSPRL, w->TSORD, w->TSINV, w->TSREF}) {
       ShowPage(w, page, nullptr, nullptr);
       EXPECT_EQ(CaptionFaults(w), std::vector<std::string>{}) << page->Name();
+      EXPECT_EQ(CutColumnsOf(w), std::vector<std::string>{}) << page->Name();
     }
     delete w;
   }
@@ -309,6 +310,10 @@ TEST_F(BuyerWindowTest, FlagCellsShowATickForOneAndACrossOtherwise) {
   const auto lists = pictures(w->CLTSELPRL, {{0, 1}, {1, 1}});
   EXPECT_EQ(lists[0], buyers[0]);
   EXPECT_EQ(lists[1], buyers[3]);
+  // "Б" holds its tick and, after it, its "1" within its gaps.
+  TCanvas& cv = w->CLTSELPRL->Canvas();
+  w->CLTSELPRL->FfbgS.CopyToFont(cv.Font);
+  EXPECT_GE(w->CLTSELPRL->ColWidths(0), bw + cv.TextWidth("1") + 2 * w->CLTSELPRL->Slot(0).cld->FZazorH);
 
   // Which fields the painters take: only theirs, in any case, the text moved past the image.
   TBitmap canvas;

@@ -420,8 +420,15 @@ class TWGrid : public TWControl<TWGrid, TDrawGrid>, public IEppGrid, public IEpp
 
   // ---- tips and hints (wgridtip.cpp)
   // The text of a cell as painted, without markup (1251), and its painted
-  // width; rect gets the cell's rectangle. The canvas keeps the cell's font.
-  int CellHintText(std::int32_t slot, std::int32_t row, std::string& text, const void* rec, TRect& rect);
+  // width; rect gets the cell's rectangle and indent how far the window's
+  // paint hook moves the text right (an image drawn before it). The canvas
+  // keeps the cell's font.
+  int CellHintText(std::int32_t slot, std::int32_t row, std::string& text, const void* rec, TRect& rect,
+                   int& indent);
+  // How far the paint hook moves the text of the column's cell showing rec
+  // right: the hook runs on a canvas that draws nothing, in a cell of the
+  // given size, with the canvas's font.
+  int HookIndent(const TColumn& col, const void* rec, const TCanvas& cv, int width, int height);
   // True when the text of the slot's cell at the frame row (row 0: a line of
   // its head) is wider than the column shows it.
   bool TextCut(std::int32_t slot, std::int32_t row);
@@ -585,3 +592,9 @@ void SetGridProtOut(TGridProtOut out);
 // the grid's class once the program registers it (SetUserClassReg).
 void InstallGridSeams();
 void GridOutProt(const std::string& line);
+
+// For picture checks: the columns the window's shown grids with rows cut,
+// "GRID [caption]" each (captions in 1251). A grid is shown when it and all
+// its parents are visible; each is painted first, as its first painting fits
+// its columns.
+std::vector<std::string> CutColumnsOf(TComponent* window);

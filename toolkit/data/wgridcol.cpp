@@ -342,11 +342,12 @@ void TWGrid::AutoWidth(std::int32_t slot, const FRUHA* head, bool withHead) {
   TCanvas& cv = Canvas();
   const std::int32_t gap = col.FZazorH;
   std::int32_t w = 0;
-  auto measure = [&](const std::string& text) {
+  // indent: what the window's paint hook draws before the text (an image).
+  auto measure = [&](const std::string& text, int indent) {
     int t = 0;
     std::string plain;
     WidthTextC(cv, text, t, plain);
-    if (w < gap + t) w = 2 * gap + t;
+    if (w < gap + indent + t) w = 2 * gap + indent + t;
   };
   if (head && FSource)
     for (std::int32_t r = 1; r <= head->qnt; ++r) {
@@ -355,12 +356,12 @@ void TWGrid::AutoWidth(std::int32_t slot, const FRUHA* head, bool withHead) {
       TColor top = 0, bot = 0;
       CellColors(cv, s, r == FCurr, slot == FCurrCol, top, bot);
       if (FColorCell && col.FFipa) FColorCell(cv, rec, col.FFipa, r == FCurr, slot == FCurrCol);
-      measure(CellText(rec, col, "", col.FFipa));
+      measure(CellText(rec, col, "", col.FFipa), HookIndent(col, rec, cv, ColWidths(slot), RowHeights(r)));
     }
   if (withHead) {
     // The head is painted a line per "~": the widest line is what must fit.
     FftlS.CopyToFont(cv.Font);
-    for (const std::string& line : col.HeadLines()) measure(line);
+    for (const std::string& line : col.HeadLines()) measure(line, 0);
   }
   col.SWidth(std::min(w + FZazorH, Screen ? Screen->Width() : w + FZazorH));
 }

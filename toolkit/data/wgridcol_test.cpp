@@ -177,6 +177,32 @@ TEST_F(GridTest, AutoWidthFitsTheTextsWithinTheScreen) {
   Screen->SetSizeForTest(0, 0);
 }
 
+TEST_F(GridTest, WhatThePaintHookDrawsBeforeTheTextCountsInFittingAndCutting) {
+  // The window's hook draws a 16-pixel image at the cell's left (moving the
+  // text's rectangle) or moves the text itself: either way the text needs
+  // that much more room.
+  using Hook = TWGrid::TPaintCell;
+  const Hook hooks[] = {
+      [](TCanvas&, TRect& r, const void*, const FIPRA*, int&, int&) { r.Left += 16; },
+      [](TCanvas&, TRect&, const void*, const FIPRA*, int& x, int&) { x += 16; },
+  };
+  Table(1);
+  TWGrid* g = Grid(1);
+  TColumn& name = *g->Slot(1).cld;
+  for (const Hook& hook : hooks) {
+    g->FPaintCell = nullptr;
+    g->AutoWidth(1, HeadFrameUbn(dat_), false);
+    const int plain = name.FWidth;
+    g->FPaintCell = hook;
+    g->AutoWidth(1, HeadFrameUbn(dat_), false);
+    EXPECT_EQ(name.FWidth, plain + 16);
+    g->SetColWidths(1, plain);
+    EXPECT_TRUE(g->TextCut(1, 1));
+    g->SetColWidths(1, plain + 16);
+    EXPECT_FALSE(g->TextCut(1, 1));
+  }
+}
+
 TEST_F(GridTest, ColumnsWithoutAWidthFitTheirHeadsAndTextsAtTheFirstPainting) {
   Table(5);
   TWGrid* g = TWGrid::CreateX("GrdGoods", form_, form_, "", "");
