@@ -118,7 +118,11 @@ class TColumn {
   TColumn& operator=(const TColumn&) = delete;
 
   void SetName(std::string_view name);
+  // A width given by a design, the settings or the user: shown and stored.
   void SWidth(std::int32_t n);
+  // A width the grid fitted to the texts: shown, never stored (the stored
+  // one stays), so a later session fits its own texts again.
+  void FitWidth(std::int32_t n);
   void SetAlignH(TAlignH a);
   TAlignH GetAlignHor() const;
   void SetLikeHighlightTags(std::string_view text);
@@ -136,6 +140,7 @@ class TColumn {
   std::string FName, FNameO, FCaption, FHint;
   bool FVisible = false, FDisable = false;
   std::int32_t FOrder = 0, FWidth = 0, FZWidth = -1, Flda = 0, Fldc = 0;
+  std::int32_t FSetWidth = 0;  // the last width SWidth took: what the settings hold
   bool FEditor = false, FHideForUser = false;
   TBFont FSimpFont{2}, FCurrFont{3};
   bool FSelfFont = false;

@@ -267,4 +267,37 @@ TEST_F(GridTest, AColumnWritesItsChangesWithItsName) {
   EXPECT_EQ(out.SettsTextSoFar(), "+ X<TColumn>;\r\n  Name=\"X\";\r\n  Width=120;\r\n  \\;\r\n");
 }
 
+TEST_F(GridTest, AFittedWidthIsFittedAgainNextTimeAndOnlyAWidthTheUserSetIsStored) {
+  Table(1);
+  TWGrid* g = TWGrid::CreateX("GrdGoods", form_, form_, "", "");
+  TColumn& c = *g->GColumnName("NAME");
+  c.FVisible = true;
+  g->SetBounds(10, 30, 500, HeightFor(*g, 1));
+  g->FSrcO = true;
+  g->SetSource(&dat_);
+  g->ApplyDataProps();
+  // The settings' snapshot, taken as the window loads: no width yet.
+  TPropStream s;
+  std::vector<std::uint8_t> snap;
+  s.BegFix();
+  FixSettingsIn(TColumn::Table(), c, s);
+  s.EndFix(snap);
+  auto changes = [&] {
+    g->SaveColWidths();
+    TSettsOut out;
+    s.BegCmp(snap);
+    c.TransSetts(s, out, "NAME");
+    s.EndCmp();
+    return out.SettsTextSoFar();
+  };
+  Paint(*g);
+  ASSERT_GT(c.FWidth, 0) << "fitted at the first painting";
+  EXPECT_EQ(changes(), "");
+  g->AutoWidth(0, HeadFrameUbn(dat_), true);  // the menu's fit
+  EXPECT_EQ(changes(), "");
+  g->SetColWidths(0, c.FWidth + 30);  // the user's drag
+  EXPECT_EQ(changes(), "+ NAME<TColumn>;\r\n  Name=\"NAME\";\r\n  Width=" + std::to_string(c.FWidth) +
+                           ";\r\n  \\;\r\n");
+}
+
 }  // namespace
