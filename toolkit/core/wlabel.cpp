@@ -9,6 +9,7 @@
 
 namespace {
 
+constexpr int kMinMargin = 2;
 const auto kRows = ctlrows::LabelRows<TWLabel>(ctlrows::LabelKind::kCaption);
 
 TWLabel& L(void* o) { return *static_cast<TWLabel*>(o); }
@@ -55,7 +56,9 @@ void TWLabel::Masht(TMashtMode mode) {
 }
 
 void TWLabel::EndAt(int right) {
-  const int from = std::max(0, FZLeft >= 0 ? MashtInt(FZLeft, Kw()) : 0);
+  // The caption may take its design margin, down to a gap of kMinMargin from
+  // its parent's edge (where a framed panel draws its frame).
+  const int from = std::min(kMinMargin, std::max(0, FZLeft >= 0 ? MashtInt(FZLeft, Kw()) : 0));
   auto width = [this] { return FFrm ? FFrm->TextWidthF(Caption(), Font()) : Canvas().TextWidth(Caption()); };
   int w = width();
   while (w > right - from && Font().Size() > kMinFitSize) {

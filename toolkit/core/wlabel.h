@@ -50,11 +50,11 @@ class TWLabel : public TWControl<TWLabel, TLabel> {
   // design width; the font size becomes the design font size.
   void FitWidth();
   // Places the caption so that it ends at x = right (a control's caption on
-  // its left). A caption that would then start left of its scaled design
-  // Left (or of its parent) takes a smaller font, down to the size that fits:
-  // fonts scale with the screen's height, places with its width, and on a
-  // screen wider in proportion than the design's a caption would outgrow its
-  // room.
+  // its left). A caption that would then start closer than 2 pixels to its
+  // parent's left edge (or than its scaled design Left, when that is less)
+  // takes a smaller font, down to the size that fits: fonts scale with the
+  // screen's height, places with its width, and on a screen wider in
+  // proportion than the design's a caption would outgrow its room.
   void EndAt(int right);
   // Reading ends at a number the label does not know: its value cannot be skipped.
   void LoadPropsIn(TPropStream& r) { ::LoadPropsIn(Table(), *this, r, TUnknownProp::kStop); }

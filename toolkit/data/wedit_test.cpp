@@ -371,7 +371,7 @@ TEST_F(WEditTest, ACaptionStaysInsideItsParentAtEveryScreenSize) {
     Screen->SetSizeForTest(w, h);
     form_->MashtForm(form_->FyMasht ? mshDisp : mshLoad);
     const double kw = w / 1920.0;
-    EXPECT_GE(l->Left(), static_cast<int>(8 * kw));
+    EXPECT_GE(l->Left(), 2) << "inside the window, clear of a frame";
     EXPECT_GE(l->Width(), form_->TextWidthF(caption, l->Font())) << "cut";
     EXPECT_EQ(l->Left() + l->Width() + static_cast<int>(27 * kw), e->Left());
   }
