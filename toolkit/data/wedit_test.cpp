@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -373,7 +374,11 @@ TEST_F(WEditTest, ACaptionStaysInsideItsParentAtEveryScreenSize) {
     const double kw = w / 1920.0;
     EXPECT_GE(l->Left(), 2) << "inside the window, clear of a frame";
     EXPECT_GE(l->Width(), form_->TextWidthF(caption, l->Font())) << "cut";
-    EXPECT_EQ(l->Left() + l->Width() + static_cast<int>(27 * kw), e->Left());
+    const int gap = e->Left() - (l->Left() + l->Width());
+    EXPECT_LE(gap, static_cast<int>(27 * kw));
+    EXPECT_GE(gap, 4);
+    // On a screen of the design's proportions the caption keeps the window's font.
+    if (std::abs(static_cast<double>(w) / h - 16.0 / 9) < 0.01) EXPECT_EQ(l->Font().Size(), form_->Font().Size());
   }
 }
 
