@@ -365,9 +365,12 @@ void TWGrid::AutoWidth(std::int32_t slot, const FRUHA* head, bool withHead) {
       measure(CellText(rec, col, "", col.FFipa), HookIndent(col, rec, cv, ColWidths(slot), RowHeights(r)));
     }
   if (withHead) {
-    // The head is painted a line per "~": the widest line is what must fit.
+    // The head is painted a line per "~": the widest line is what must fit,
+    // centred clear of the sort mark.
     FftlS.CopyToFont(cv.Font);
-    for (const std::string& line : col.HeadLines()) measure(line, 0);
+    const int mark = col.SortMarkRoom();
+    const int clear = mark ? std::max(0, 2 * mark - 1 - 2 * gap - FZazorH) : 0;
+    for (const std::string& line : col.HeadLines()) measure(line, clear);
   }
   col.FitWidth(std::min(w + FZazorH, Screen ? Screen->Width() : w + FZazorH));
 }

@@ -203,6 +203,24 @@ TEST_F(GridTest, WhatThePaintHookDrawsBeforeTheTextCountsInFittingAndCutting) {
   }
 }
 
+TEST_F(GridTest, AHeadLineFitsClearOfTheSortMark) {
+  Table(1);
+  TWGrid* g = Grid(1);
+  TColumn& c = *g->Slot(1).cld;
+  c.FCaption = "N";
+  c.FSort = cosASC;
+  g->AutoWidth(1, HeadFrameUbn(dat_), true);
+  g->SetColWidths(1, c.FWidth);
+  g->FftlS.CopyToFont(g->Canvas().Font);
+  const int tw = g->Canvas().TextWidth("N");
+  EXPECT_GE((c.FWidth + 1 - tw) / 2, 12) << "the centred head starts after the arrow";
+  EXPECT_FALSE(g->TextCut(1, 0));
+  g->SetColWidths(1, c.FWidth - 2);
+  EXPECT_TRUE(g->TextCut(1, 0)) << "the arrow would cover the head";
+  c.FSort = cosNIL;
+  EXPECT_FALSE(g->TextCut(1, 0));
+}
+
 TEST_F(GridTest, ColumnsWithoutAWidthFitTheirHeadsAndTextsAtTheFirstPainting) {
   Table(5);
   TWGrid* g = TWGrid::CreateX("GrdGoods", form_, form_, "", "");

@@ -43,12 +43,15 @@ bool TWGrid::TextCut(std::int32_t slot, std::int32_t row) {
   const TColumn& col = *Slot(slot).cld;
   TRect rc;
   if (row == 0) {
-    // A head line is centred with two pixels at least on either side.
+    // A head line is centred with two pixels at least on either side, and
+    // clear of the sort mark.
     TCanvas& cv = Canvas();
     FftlS.CopyToFont(cv.Font);
-    const int room = ColWidths(slot) - 3;
-    for (const std::string& line : col.HeadLines())
-      if (cv.TextWidth(TrimA(line)) > room) return true;
+    const int room = ColWidths(slot) - 3, mark = col.SortMarkRoom();
+    for (const std::string& line : col.HeadLines()) {
+      const int tw = cv.TextWidth(TrimA(line));
+      if (tw > room || (mark && ColWidths(slot) + 1 - tw < 2 * mark)) return true;
+    }
     return false;
   }
   const void* rec = FSrcO && FSource && row <= FrameRows() ? DataFrameUbn(*FSource, row) : nullptr;
