@@ -114,9 +114,9 @@ class TColumn {
   // split at each "~".
   std::vector<std::string> HeadLines() const;
   // The head's first pixels the sort mark takes, 0 while the column shows
-  // none: the arrow stands 8 pixels in, 3 wide to either side. A centred head
-  // line must start after them.
-  int SortMarkRoom() const { return FSort == cosASC || FSort == cosDESC ? 12 : 0; }
+  // none: the arrow stands 8 pixels in, 3 wide to either side, and a text
+  // keeps 2 pixels from it. A centred head line must start after them.
+  int SortMarkRoom() const { return FSort == cosASC || FSort == cosDESC ? 14 : 0; }
   explicit TColumn(TWGrid* grid);
   TColumn(const TColumn&) = delete;
   TColumn& operator=(const TColumn&) = delete;

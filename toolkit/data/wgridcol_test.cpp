@@ -213,7 +213,7 @@ TEST_F(GridTest, AHeadLineFitsClearOfTheSortMark) {
   g->SetColWidths(1, c.FWidth);
   g->FftlS.CopyToFont(g->Canvas().Font);
   const int tw = g->Canvas().TextWidth("N");
-  EXPECT_GE((c.FWidth + 1 - tw) / 2, 12) << "the centred head starts after the arrow";
+  EXPECT_GE((c.FWidth + 1 - tw) / 2, 14) << "the centred head starts 2 pixels after the arrow";
   EXPECT_FALSE(g->TextCut(1, 0));
   g->SetColWidths(1, c.FWidth - 2);
   EXPECT_TRUE(g->TextCut(1, 0)) << "the arrow would cover the head";
