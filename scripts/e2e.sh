@@ -7,9 +7,10 @@
 #      put the signed build in place and start it (checked by the file and by
 #      the started process's executable, which is then stopped);
 #   4. the driver (brenmoor-guidriver) working the workstation's windows against
-#      the same turvsqld; its exports are read back with Python's dbfread and
-#      openpyxl.
-#   scripts/e2e.sh BUILD_DIR      pictures and exports go to BUILD_DIR/e2e-artifacts
+#      the same turvsqld on a screen of 1920 by 1080, its exports read back with
+#      Python's dbfread and openpyxl; then signing in again on each other screen
+#      size the program supports and checking and taking every window's pictures.
+#   scripts/e2e.sh BUILD_DIR      pictures and exports go to BUILD_DIR/e2e-artifacts/WIDTHxHEIGHT
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "$1" && pwd)
@@ -31,10 +32,13 @@ rm -rf "$artifacts"
 mkdir -p "$artifacts" "$tmp/home" "$tmp/run"
 chmod 700 "$tmp/run"
 export HOME=$tmp/home XDG_CONFIG_HOME=$tmp/home/.config XDG_DATA_HOME=$tmp/home/.local/share
-# A screen of 1920 by 1080 at 96 dpi, whatever the machine has.
-printf '{"screens":[{"name":"S1","x":0,"y":0,"width":1920,"height":1080,"logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]}' \
-  >"$tmp/screen.json"
-export XDG_RUNTIME_DIR=$tmp/run QT_QPA_PLATFORM=offscreen:configfile=$tmp/screen.json
+# A screen of the given size at 96 dpi, whatever the machine has.
+screen() {
+  printf '{"screens":[{"name":"S1","x":0,"y":0,"width":%s,"height":%s,"logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]}' \
+    "$1" "$2" >"$tmp/screen-$1x$2.json"
+  echo "offscreen:configfile=$tmp/screen-$1x$2.json"
+}
+export XDG_RUNTIME_DIR=$tmp/run QT_QPA_PLATFORM=$(screen 1920 1080)
 umask 077
 
 # 1. The database.
@@ -109,15 +113,25 @@ cmp -s "/proc/$started/exe" "$tmp/served.bin" || fail "the started process is no
 kill -KILL "$started" 2>/dev/null || true
 step "the launcher put the signed build in place and started it (pid $started)"
 
-# 4. The workstation's windows, driven.
-E2E_LOGIN=supplier1 E2E_PASSWORD=$password E2E_OUT=$artifacts "$build/workstation/brenmoor-guidriver" ||
+# 4. The workstation's windows, driven on a 1920 x 1080 screen, then pictured on the other sizes.
+full=$artifacts/1920x1080
+mkdir -p "$full"
+E2E_LOGIN=supplier1 E2E_PASSWORD=$password E2E_OUT=$full "$build/workstation/brenmoor-guidriver" ||
   fail "the driver reported failed checks"
+for size in 1280x800 1366x768 1600x1000; do
+  mkdir -p "$artifacts/$size"
+  QT_QPA_PLATFORM=$(screen "${size%x*}" "${size#*x}") E2E_PICTURES_ONLY=1 E2E_LOGIN=supplier1 E2E_PASSWORD=$password \
+    E2E_OUT=$artifacts/$size "$build/workstation/brenmoor-guidriver" ||
+    fail "the driver reported failed checks on a $size screen"
+  step "every window checked and pictured on a $size screen"
+done
 # The readers come with the distribution's own Python (scripts/setup.sh).
 /usr/bin/python3 - "$artifacts" <<'EOF'
 import sys
 from dbfread import DBF
 from openpyxl import load_workbook
-out = sys.argv[1]
+top = sys.argv[1]
+out = f"{top}/1920x1080"
 rows = int(open(f"{out}/expected.txt").read().split()[1])
 dbf = list(DBF(f"{out}/orders.dbf", encoding="cp866"))
 assert len(dbf) == rows, f"DBF holds {len(dbf)} records, the grid showed {rows}"
@@ -125,15 +139,17 @@ sheet = load_workbook(f"{out}/orders.xlsx").active
 data = [r for r in sheet.iter_rows(values_only=True) if any(v is not None for v in r)]
 assert len(data) == rows + 1, f"XLSX holds {len(data)} rows, the grid showed {rows} and a head"
 # Each picture shows its own state (the driver checked what is on top and
-# what its grid shows before taking it): no two are the same picture.
-seen = {}
-for name in ("main", "orders", "invoices", "refusals", "pricelists", "orders-sorted", "orders-filtered",
-             "buyers", "card-new", "card-buyer1"):
-    with open(f"{out}/{name}.png", "rb") as f:
-        data = f.read()
-    assert data[:8] == b"\x89PNG\r\n\x1a\n", f"{name}.png is not a PNG"
-    assert data not in seen, f"{name}.png is the same picture as {seen.get(data)}.png"
-    seen[data] = name
-print(f"e2e: the exports hold the grid's {rows} rows; pictures in {out}")
+# what its grid shows before taking it): no two of a screen are the same picture.
+names = ["main", "orders", "invoices", "refusals", "pricelists", "buyers", "card-new", "card-buyer1"]
+names += [f"buyers-{page}" for page in ("TSPRL", "TSORD", "TSINV", "TSREF")]
+for size in ("1920x1080", "1280x800", "1366x768", "1600x1000"):
+    seen = {}
+    for name in names + (["orders-filtered"] if size == "1920x1080" else []):
+        with open(f"{top}/{size}/{name}.png", "rb") as f:
+            data = f.read()
+        assert data[:8] == b"\x89PNG\r\n\x1a\n", f"{size}/{name}.png is not a PNG"
+        assert data not in seen, f"{size}/{name}.png is the same picture as {seen.get(data)}.png"
+        seen[data] = name
+print(f"e2e: the exports hold the grid's {rows} rows; pictures in {top}")
 EOF
 step "passed"

@@ -14,6 +14,7 @@
 #include "localdata/recutil.h"
 #include "platform/vcl/forms.h"
 #include "testing/testpng.h"
+#include "toolkit/core/captions.h"
 #include "toolkit/core/design.h"
 #include "toolkit/core/wapp.h"
 #include "toolkit/core/wpanel.h"
@@ -122,6 +123,19 @@ TEST_F(BuyerCardTest, ANewAndAnExistingBuyerLoadWithTheSuppliersSwitches) {
     EXPECT_TRUE(Close(card, {})) << "an unchanged card closes without a question";
     EXPECT_TRUE(boxes_->Boxes().empty());
     delete card;
+  }
+}
+
+TEST_F(BuyerCardTest, NoCaptionOrColumnIsCutOrOutsideItsParentOnAnySupportedScreen) {
+  for (const auto& screen : kScreens) {
+    SCOPED_TRACE(ScreenName(screen));
+    Screen->SetSizeForTest(screen.first, screen.second);
+    for (std::int32_t key : {0, 1}) {
+      TEDITCLN* card = Open(key);
+      EXPECT_EQ(CaptionFaults(card), std::vector<std::string>{}) << key;
+      EXPECT_EQ(CutColumnsOf(card), std::vector<std::string>{}) << key;
+      delete card;
+    }
   }
 }
 

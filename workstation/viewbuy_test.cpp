@@ -14,6 +14,7 @@
 #include "foundation/dates.h"
 #include "foundation/msgbox.h"
 #include "testing/testpng.h"
+#include "toolkit/core/captions.h"
 #include "toolkit/core/wbitmap.h"
 #include "toolkit/core/wpage.h"
 #include "toolkit/core/wpicbtn.h"
@@ -165,6 +166,20 @@ TEST_F(BuyerWindowTest, TheWindowWithEachPageLooksAsDesigned) {
   delete w;
 }
 
+TEST_F(BuyerWindowTest, NoCaptionOrColumnIsCutOrOutsideItsParentOnAnySupportedScreen) {
+  for (const auto& screen : kScreens) {
+    SCOPED_TRACE(ScreenName(screen));
+    Screen->SetSizeForTest(screen.first, screen.second);
+    TVIEWCLN* w = Open();
+    for (TWTabSheet* page : {w->TSPROP, w->TSPRL, w->TSORD, w->TSINV, w->TSREF}) {
+      ShowPage(w, page, nullptr, nullptr);
+      EXPECT_EQ(CaptionFaults(w), std::vector<std::string>{}) << page->Name();
+      EXPECT_EQ(CutColumnsOf(w), std::vector<std::string>{}) << page->Name();
+    }
+    delete w;
+  }
+}
+
 TEST_F(BuyerWindowTest, TheMainWindowsBuyersItemOpensTheWindowForTheSignedInSupplier) {
   SetApplicSetsDir(dir_ + "/");
   std::unique_ptr<TApplicSets> sets(NewApplicSets("Brenmoor"));
@@ -295,6 +310,10 @@ TEST_F(BuyerWindowTest, FlagCellsShowATickForOneAndACrossOtherwise) {
   const auto lists = pictures(w->CLTSELPRL, {{0, 1}, {1, 1}});
   EXPECT_EQ(lists[0], buyers[0]);
   EXPECT_EQ(lists[1], buyers[3]);
+  // "Б" holds its tick and, after it, its "1" within its gaps.
+  TCanvas& cv = w->CLTSELPRL->Canvas();
+  w->CLTSELPRL->FfbgS.CopyToFont(cv.Font);
+  EXPECT_GE(w->CLTSELPRL->ColWidths(0), bw + cv.TextWidth("1") + 2 * w->CLTSELPRL->Slot(0).cld->FZazorH);
 
   // Which fields the painters take: only theirs, in any case, the text moved past the image.
   TBitmap canvas;

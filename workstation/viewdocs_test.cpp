@@ -9,6 +9,7 @@
 
 #include "foundation/errtext.h"
 #include "testing/testpng.h"
+#include "toolkit/core/captions.h"
 #include "toolkit/core/wbitmap.h"
 #include "workstation/wswintest.h"
 
@@ -185,6 +186,19 @@ TEST_F(DocWindowTest, TheWindowsLookAsDesigned) {
   }
 }
 
+TEST_F(DocWindowTest, NoCaptionOrColumnIsCutOrOutsideItsParentOnAnySupportedScreen) {
+  for (const auto& screen : kScreens) {
+    SCOPED_TRACE(ScreenName(screen));
+    Screen->SetSizeForTest(screen.first, screen.second);
+    for (int kind : {2, 3, 4, 5}) {
+      TViewDocs* w = Open(kind);
+      EXPECT_EQ(CaptionFaults(w), std::vector<std::string>{}) << kind;
+      EXPECT_EQ(CutColumnsOf(w), std::vector<std::string>{}) << kind;
+      delete w;
+    }
+  }
+}
+
 // ---- the price lists ------------------------------------------------------------------------
 
 TEST_F(DocWindowTest, ThePriceListsShowTheSwitchedOnListsWithTicksAndCrosses) {
@@ -222,6 +236,14 @@ TEST_F(DocWindowTest, ThePriceListsShowTheSwitchedOnListsWithTicksAndCrosses) {
   EXPECT_NE(picture(2), picture(3)) << "a cross above a tick";
   EXPECT_EQ(picture(2), picture(4)) << "crosses";
   EXPECT_EQ(picture(0), picture(3)) << "ticks";
+  // A flag column with a "1" ("Вкл", "Б") holds its image and, after it, the
+  // text within its gaps.
+  TCanvas& cv = w->Heads->Canvas();
+  w->Heads->FfbgS.CopyToFont(cv.Font);
+  for (std::int32_t i = 0; i < 2; ++i) {
+    const TColumn& c = *w->Heads->Slot(i).cld;
+    EXPECT_GE(w->Heads->ColWidths(i), bw + cv.TextWidth("1") + 2 * c.FZazorH) << cp1251::Cp1251ToUtf8(c.FCaption);
+  }
   delete w;
   // Every list of a supplier switched off: an empty list.
   Query("update LISTSETPRLBas set yON = 0 where Kyy = 4");

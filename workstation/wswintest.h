@@ -11,6 +11,7 @@
 #include <strings.h>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "foundation/cp1251.h"
@@ -77,6 +78,12 @@ inline void GoTo(TWGrid* g, std::int32_t value, std::string_view field = "KYY") 
     g->DoKeyCommand(1248);
     Paint(g);
   }
+}
+
+// The screen sizes every window is checked at.
+inline constexpr std::pair<int, int> kScreens[] = {{1280, 800}, {1366, 768}, {1600, 1000}, {1920, 1080}};
+inline std::string ScreenName(std::pair<int, int> s) {
+  return std::to_string(s.first) + "x" + std::to_string(s.second);
 }
 
 class WsWindowTest : public WsServerTest {

@@ -30,6 +30,8 @@ class TMenuItem : public TComponent {
 
   const std::string& Caption() const { return caption_; }
   void SetCaption(std::string_view c);
+  // An item whose caption is "-" is shown as a separator line.
+  bool IsLine() const { return caption_ == "-"; }
   bool Enabled() const { return enabled_; }
   void SetEnabled(bool v);
   bool Visible() const { return visible_; }

@@ -30,8 +30,24 @@ TMenuItem* Item(TComponent* owner, TMenuItem* parent, const std::string& caption
 
 QStringList Texts(const QWidget* w) {
   QStringList out;
-  for (const QAction* a : w->actions()) out << a->text() + (a->isEnabled() ? "" : "-");
+  for (const QAction* a : w->actions())
+    out << (a->isSeparator() ? QStringLiteral("<line>") : a->text() + (a->isEnabled() ? "" : "-"));
   return out;
+}
+
+TEST_F(MenusTest, AnItemCaptionedWithADashIsASeparatorLine) {
+  TForm form(nullptr);
+  auto* pm = new TPopupMenu(&form);
+  Item(&form, pm->Items(), "Open");
+  Item(&form, pm->Items(), "-");
+  Item(&form, pm->Items(), "--");
+  form.SetPopupMenu(pm);
+  form.Show();
+  EXPECT_TRUE(SimulateClick(&form, 5, 5, 5, 5, mbRight));
+  auto* shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(Texts(shown), (QStringList{"Open", "<line>", "--"}));
+  shown->close();
 }
 
 TEST_F(MenusTest, RightClickPopsUpTheNearestMenuAndItemsClickThroughQt) {

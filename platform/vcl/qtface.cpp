@@ -1210,6 +1210,9 @@ void Fill(FaceMenu* m, QWidget* target, TMenuItem* root) {
       m->subs.push_back(sub);
       Fill(m, sub, item);
       a = sub->menuAction();
+    } else if (item->IsLine()) {
+      a = new QAction(target);
+      a->setSeparator(true);
     } else {
       a = new QAction(Q(item->Caption()), target);
       // The menu is rebuilt at every change, so the item outlives the action.

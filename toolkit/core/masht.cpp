@@ -34,7 +34,7 @@ void MashtFontText(TFont& f, std::string_view text, TCanvas& cv, double kw, doub
   }
   int size = cv.Font.Size();
   int widthAbove = cv.TextWidth(text);  // the width one point larger than size
-  while (size > 3) {
+  while (size > kMinFitSize) {
     cv.Font.SetSize(--size);
     const int w = cv.TextWidth(text);
     if (w <= target) {
@@ -44,5 +44,5 @@ void MashtFontText(TFont& f, std::string_view text, TCanvas& cv, double kw, doub
     }
     widthAbove = w;
   }
-  f.SetSize(3);
+  f.SetSize(kMinFitSize);
 }

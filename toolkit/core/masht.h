@@ -33,6 +33,9 @@ inline int MashtInt(int v, double k) {
   return static_cast<int>(std::clamp(v * k, lo, hi));
 }
 
+// The smallest font size a text is fitted down to.
+constexpr int kMinFitSize = 3;
+
 // size := size x kh.
 void MashtFont(TFont& f, double kh);
 // size := size x kw, rounded half up.
@@ -42,7 +45,7 @@ void MashtFontMin(TFont& f, double kh);
 // Fits the font to a text whose room scales with the width: with kw below 1,
 // the size whose width on the canvas comes nearest the text's present width
 // times kw without passing it, or one point larger when that overshoots by
-// less; never below 3. With kw at least 1, size x kh. The canvas keeps the font
+// less; never below kMinFitSize. With kw at least 1, size x kh. The canvas keeps the font
 // it measured with last.
 void MashtFontText(TFont& f, std::string_view text, TCanvas& cv, double kw, double kh);
 

@@ -92,8 +92,13 @@ class TWControl : public Base, public TWTableProtocol<Derived> {
   }
   double Kw() const { return FFrm ? FFrm->Fkw : 1.0; }
   double Kh() const { return FFrm ? FFrm->Fkh : 1.0; }
+  // A value the design never gave (an aligned panel's Top, say) stays as it
+  // is: scaling the mark -1 would move every such control to 0, and aligned
+  // controls tied there would lose their design order.
   void MashtBounds() {
-    this->SetBounds(MashtInt(FZLeft, Kw()), MashtInt(FZTop, Kh()), MashtInt(FZWidth, Kw()), MashtInt(FZHeight, Kh()));
+    auto scaled = [](std::int32_t design, double k, int now) { return design == -1 ? now : MashtInt(design, k); };
+    this->SetBounds(scaled(FZLeft, Kw(), this->Left()), scaled(FZTop, Kh(), this->Top()),
+                    scaled(FZWidth, Kw(), this->Width()), scaled(FZHeight, Kh(), this->Height()));
   }
   void MashtChildren(TMashtMode mode) {
     if constexpr (std::is_base_of_v<TWinControl, Base>) {

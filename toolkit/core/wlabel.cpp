@@ -2,11 +2,14 @@
 // and scaling, and its layout-editing moves.
 #include "toolkit/core/wlabel.h"
 
+#include <algorithm>
+
 #include "toolkit/core/wfont.h"
 #include "toolkit/core/wlabelrows.h"
 
 namespace {
 
+constexpr int kMinMargin = 2, kMinGap = 4;
 const auto kRows = ctlrows::LabelRows<TWLabel>(ctlrows::LabelKind::kCaption);
 
 TWLabel& L(void* o) { return *static_cast<TWLabel*>(o); }
@@ -50,6 +53,22 @@ void TWLabel::Masht(TMashtMode mode) {
     FFrm->MashtFontText(Font(), Caption());
   }
   SetBounds(MashtInt(FZLeft, Kw()), MashtInt(FZTop, Kh()), FFrm->TextWidthF(Caption(), Font()), Height());
+}
+
+void TWLabel::EndAt(int edge, int gap) {
+  // The caption may take its design margin, down to kMinMargin from its
+  // parent's edge (where a framed panel draws its frame), and its gap, down to
+  // kMinGap; only what these cannot give makes the font smaller.
+  const int from = std::min(kMinMargin, std::max(0, FZLeft >= 0 ? MashtInt(FZLeft, Kw()) : 0));
+  const int least = std::min(gap, kMinGap);
+  auto width = [this] { return FFrm ? FFrm->TextWidthF(Caption(), Font()) : Canvas().TextWidth(Caption()); };
+  int w = width();
+  while (w > edge - least - from && Font().Size() > kMinFitSize) {
+    Font().SetSize(Font().Size() - 1);
+    w = width();
+  }
+  const int right = std::max(edge - gap, from + w);
+  SetBounds(right - w, Top(), w, Height());
 }
 
 void TWLabel::MouseDown(TMouseButton b, TShiftState shift, int x, int y) {

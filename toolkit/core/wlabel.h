@@ -49,6 +49,14 @@ class TWLabel : public TWControl<TWLabel, TLabel> {
   // The width of the caption in the label's font, which also becomes the
   // design width; the font size becomes the design font size.
   void FitWidth();
+  // Places the caption gap pixels before edge, the left edge of the control
+  // it names. Fonts scale with the screen's height and places with its
+  // width, so on a screen wider in proportion than the design's a caption
+  // can outgrow its room: it then starts 2 pixels from its parent's edge
+  // (or at its scaled design Left, when that is less), the gap shrinking,
+  // down to 4 pixels; only when that is not enough does it take a smaller
+  // font, down to the size that fits.
+  void EndAt(int edge, int gap);
   // Reading ends at a number the label does not know: its value cannot be skipped.
   void LoadPropsIn(TPropStream& r) { ::LoadPropsIn(Table(), *this, r, TUnknownProp::kStop); }
 

@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "foundation/cp1251.h"
+#include "platform/vcl/extctrls.h"
+#include "toolkit/core/captions.h"
 #include "script/core/module.h"
 #include "script/core/nodes.h"
 #include "toolkit/core/wctltest.h"
@@ -183,6 +186,40 @@ TEST_F(WLabelTest, TheWindowScalesItOnlyWithoutFNoMasht) {
   EXPECT_EQ(lab_->Font().Size(), 8);
   EXPECT_EQ(lab_->Left(), 100);
   EXPECT_EQ(lab_->Width(), width);
+}
+
+TEST_F(WLabelTest, CaptionFaultsNameCaptionsStartingOutsideTheirParentOrCut) {
+  auto* panel = new TPanel(form_);
+  panel->SetName("Panel");
+  panel->SetParent(form_);
+  panel->SetBounds(10, 10, 200, 100);
+  auto label = [&](TWinControl* parent, const char* name, int left, std::string_view caption) {
+    auto* l = new TLabel(form_);
+    l->SetName(name);
+    l->SetParent(parent);
+    l->SetCaption(caption);
+    l->SetLeft(left);
+    return l;
+  };
+  label(panel, "Inside", 0, "Наименование"_w);
+  label(panel, "Empty", -2, "");
+  label(panel, "Hidden", -5, "x")->SetVisible(false);
+  EXPECT_TRUE(CaptionFaults(form_).empty());
+
+  label(panel, "Before", -1, "Наименование"_w);
+  TLabel* past = label(panel, "Past", 0, "Наименование юридического лица"_w);
+  past->SetLeft(201 - past->Width());
+  TLabel* cut = label(form_, "Cut", 0, "Наименование"_w);
+  cut->SetAutoSize(false);
+  cut->SetWidth(cut->Width() - 1);
+  auto* hidden = new TPanel(form_);
+  hidden->SetParent(form_);
+  hidden->SetVisible(false);
+  label(hidden, "InHidden", -5, "x");
+  std::vector<std::string> faults = CaptionFaults(form_);
+  std::sort(faults.begin(), faults.end());
+  EXPECT_EQ(faults, (std::vector<std::string>{"Before: starts or ends outside Panel", "Cut: cut",
+                                              "Past: starts or ends outside Panel"}));
 }
 
 }  // namespace

@@ -223,6 +223,25 @@ TEST_F(WPanelTest, DesignValuesOnlyFromTheStreamAndScalingTruncates) {
   EXPECT_EQ(p->Font().Size(), 8);
 }
 
+TEST_F(WPanelTest, ScalingKeepsPanelsAlignedToTheTopInTheirDesignOrder) {
+  // Their designs give the alignment and a height, no Top.
+  TWPanel* first = Panel("PnlMenu");
+  TWPanel* second = Panel("PnlSearch");
+  for (auto [p, height] : {std::pair{first, 40}, std::pair{second, 112}}) {
+    Bytes b = {13, static_cast<std::uint8_t>(alTop)};
+    PutInt(b, 7, height);
+    Load(p, b);
+  }
+  ASSERT_EQ(second->Top(), first->Height());
+  form_->FWidthScreen = 1920;
+  form_->FHeightScreen = 1080;
+  Screen->SetSizeForTest(1280, 800);
+  form_->MashtForm(mshLoad);
+  EXPECT_EQ(first->Top(), 0);
+  EXPECT_EQ(first->Height(), static_cast<int>(40 * 800 / 1080.0));
+  EXPECT_EQ(second->Top(), first->Height());
+}
+
 TEST_F(WPanelTest, ToolPanelKeepsItsMarginToItsPictureButtons) {
   TWPanel* tool = Panel("PnlTool");
   auto* pic = new TPicFake(form_);

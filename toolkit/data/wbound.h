@@ -185,7 +185,7 @@ class TWLabeled : public TWControl<Derived, Base> {
   }
   // The gap between the label's text end and the control, scaled.
   void PlaceLabelGap(int gap) {
-    if (FLab && gap > 0) FLab->SetLeft(this->Left() - MashtInt(gap, this->Kw()) - FLab->Width());
+    if (FLab && gap > 0) FLab->EndAt(this->Left(), MashtInt(gap, this->Kw()));
   }
 
   TWLabel* FLab = nullptr;

@@ -131,16 +131,17 @@ TEST_F(WComboBoxTest, TheLabelKeepsItsGapInGroupsAndScaling) {
   EXPECT_EQ(c->Comment()->Top(), 40 + (25 - textH) / 2);
 
   edtest::Stream s;
-  s.Int(4, 100).Int(5, 40).Int(6, 200).Int(7, 21).Raw({50}).Int(4, 10).Int(5, 43).End().End();
+  // The label's room (from 60 to the gap) is left for it at half the size.
+  s.Int(4, 200).Int(5, 40).Int(6, 200).Int(7, 21).Raw({50}).Int(4, 60).Int(5, 43).End().End();
   TWComboBox* d = Combo("D");
   d->LoadProps(s.b.data(), s.High());
-  const int gap = 100 - 10 - d->Comment()->FZWidth;
+  const int gap = 200 - 60 - d->Comment()->FZWidth;
   form_->Fkw = 0.5;
   form_->Fkh = 0.5;
   d->Masht(mshLoad);
-  EXPECT_EQ(d->Left(), 50);
+  EXPECT_EQ(d->Left(), 100);
   EXPECT_EQ(d->Width(), 100);
-  EXPECT_EQ(d->Comment()->Left(), 50 - MashtInt(gap, 0.5) - d->Comment()->Width());
+  EXPECT_EQ(d->Comment()->Left(), 100 - MashtInt(gap, 0.5) - d->Comment()->Width());
 }
 
 }  // namespace

@@ -526,7 +526,7 @@ void TWEdit::Masht(TMashtMode mode) {
     FFrm->MashtFontKw(FLab->Font());
     FLab->SetWidth(FFrm->TextWidthF(FLab->Caption(), FLab->Font()));
   }
-  if (b > 0) FLab->SetLeft(Left() - MashtInt(b, kw) - FLab->Width());
+  if (b > 0) FLab->EndAt(Left(), MashtInt(b, kw));
   if (!right && FInformer) {
     SetLeft(FLab->Width() + MashtInt(FLab->FZLeft, kw) + MashtInt(b, kw));
     FLab->SetLeft(MashtInt(FLab->FZLeft, kw));

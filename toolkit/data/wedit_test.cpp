@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -402,6 +403,34 @@ TEST_F(WEditTest, ScaledLayoutAt1280x1024KeepsTheLabelsGap) {
   ASSERT_EQ(px.size(), 2u);
   EXPECT_EQ(px[0], clWhite);
   EXPECT_NE(px[1], clWhite);
+}
+
+TEST_F(WEditTest, ACaptionStaysInsideItsParentAtEveryScreenSize) {
+  // The window's font scales with the screen's height, places with its
+  // width: on a screen wider in proportion than the design's a long caption
+  // ending its scaled gap before the edit would start left of the window.
+  form_->Font().SetSize(12);
+  form_->FWidthScreen = 1920;
+  form_->FHeightScreen = 1080;
+  const std::string caption = "Наименование юридического лица"_w;
+  TWEdit* e = Edit("ED", caption);
+  TWLabel* l = e->Comment();
+  const int design = form_->TextWidthF(caption, l->Font());
+  Load(e, Stream().Int(4, 8 + design + 27).Int(5, 40).Int(6, 300).Int(7, 21).Raw({50}).Int(4, 8).Int(5, 43).End());
+  const std::pair<int, int> screens[] = {{1280, 800}, {1366, 768}, {1600, 1000}, {1920, 1080}};
+  for (auto [w, h] : screens) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    Screen->SetSizeForTest(w, h);
+    form_->MashtForm(form_->FyMasht ? mshDisp : mshLoad);
+    const double kw = w / 1920.0;
+    EXPECT_GE(l->Left(), 2) << "inside the window, clear of a frame";
+    EXPECT_GE(l->Width(), form_->TextWidthF(caption, l->Font())) << "cut";
+    const int gap = e->Left() - (l->Left() + l->Width());
+    EXPECT_LE(gap, static_cast<int>(27 * kw));
+    EXPECT_GE(gap, 4);
+    // On a screen of the design's proportions the caption keeps the window's font.
+    if (std::abs(static_cast<double>(w) / h - 16.0 / 9) < 0.01) EXPECT_EQ(l->Font().Size(), form_->Font().Size());
+  }
 }
 
 }  // namespace

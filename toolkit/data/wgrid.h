@@ -113,12 +113,20 @@ class TColumn {
   // The lines of the head: the caption (the field's name when it is empty)
   // split at each "~".
   std::vector<std::string> HeadLines() const;
+  // The head's first pixels the sort mark takes, 0 while the column shows
+  // none: the arrow stands 8 pixels in, 3 wide to either side, and a text
+  // keeps 2 pixels from it. A centred head line must start after them.
+  int SortMarkRoom() const { return FSort == cosASC || FSort == cosDESC ? 14 : 0; }
   explicit TColumn(TWGrid* grid);
   TColumn(const TColumn&) = delete;
   TColumn& operator=(const TColumn&) = delete;
 
   void SetName(std::string_view name);
+  // A width given by a design, the settings or the user: shown and stored.
   void SWidth(std::int32_t n);
+  // A width the grid fitted to the texts: shown, never stored (the stored
+  // one stays), so a later session fits its own texts again.
+  void FitWidth(std::int32_t n);
   void SetAlignH(TAlignH a);
   TAlignH GetAlignHor() const;
   void SetLikeHighlightTags(std::string_view text);
@@ -136,6 +144,7 @@ class TColumn {
   std::string FName, FNameO, FCaption, FHint;
   bool FVisible = false, FDisable = false;
   std::int32_t FOrder = 0, FWidth = 0, FZWidth = -1, Flda = 0, Fldc = 0;
+  std::int32_t FSetWidth = 0;  // the last width SWidth took: what the settings hold
   bool FEditor = false, FHideForUser = false;
   TBFont FSimpFont{2}, FCurrFont{3};
   bool FSelfFont = false;
@@ -420,8 +429,15 @@ class TWGrid : public TWControl<TWGrid, TDrawGrid>, public IEppGrid, public IEpp
 
   // ---- tips and hints (wgridtip.cpp)
   // The text of a cell as painted, without markup (1251), and its painted
-  // width; rect gets the cell's rectangle. The canvas keeps the cell's font.
-  int CellHintText(std::int32_t slot, std::int32_t row, std::string& text, const void* rec, TRect& rect);
+  // width; rect gets the cell's rectangle and indent how far the window's
+  // paint hook moves the text right (an image drawn before it). The canvas
+  // keeps the cell's font.
+  int CellHintText(std::int32_t slot, std::int32_t row, std::string& text, const void* rec, TRect& rect,
+                   int& indent);
+  // How far the paint hook moves the text of the column's cell showing rec
+  // right: the hook runs on a canvas that draws nothing, in a cell of the
+  // given size, with the canvas's font.
+  int HookIndent(const TColumn& col, const void* rec, const TCanvas& cv, int width, int height);
   // True when the text of the slot's cell at the frame row (row 0: a line of
   // its head) is wider than the column shows it.
   bool TextCut(std::int32_t slot, std::int32_t row);
@@ -585,3 +601,9 @@ void SetGridProtOut(TGridProtOut out);
 // the grid's class once the program registers it (SetUserClassReg).
 void InstallGridSeams();
 void GridOutProt(const std::string& line);
+
+// For picture checks: the columns the window's shown grids with rows cut,
+// "GRID [caption]" each (captions in 1251). A grid is shown when it and all
+// its parents are visible; each is painted first, as its first painting fits
+// its columns.
+std::vector<std::string> CutColumnsOf(TComponent* window);

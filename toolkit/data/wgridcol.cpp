@@ -26,6 +26,11 @@ void TColumn::SetName(std::string_view name) {
 }
 
 void TColumn::SWidth(std::int32_t n) {
+  FitWidth(n);
+  FSetWidth = n;
+}
+
+void TColumn::FitWidth(std::int32_t n) {
   FWidth = n;
   if (FZWidth == -1) FZWidth = n;
 }
@@ -111,7 +116,7 @@ const std::array<ColRow, 21> kColRows = {{
     COL_BOOL(3, "Visible", FVisible),
     COL_INT(4, "Order", FOrder),
     {.num = 5, .name = "Width", .code = pcInt, .saved = true,
-     .get = [](const TColumn& c) -> std::int32_t { return c.FWidth; },
+     .get = [](const TColumn& c) -> std::int32_t { return c.FSetWidth; },
      .set = [](TColumn& c, std::int32_t v) { c.SWidth(v); }},
     COL_INT(6, "Letters", Flda),
     COL_INT(7, "Decimals", Fldc),
@@ -329,8 +334,9 @@ void TWGrid::UpdateHScroll() {
 void TWGrid::SaveColWidths() {
   for (std::int32_t i = 0; i < Clq(); ++i) {
     const ECLT& s = Fcol[static_cast<std::size_t>(i)];
-    // A column not yet fitted keeps having no width rather than the stand-in one.
-    if (s.wih || (s.cld->FWidth <= 0 && ColWidths(i) == kUnsizedWidth)) continue;
+    // A column not yet fitted keeps having no width rather than the stand-in
+    // one; a column shown as it was given or fitted keeps what it has.
+    if (s.wih || (s.cld->FWidth <= 0 && ColWidths(i) == kUnsizedWidth) || ColWidths(i) == s.cld->FWidth) continue;
     s.cld->SWidth(ColWidths(i));
   }
 }
@@ -342,11 +348,12 @@ void TWGrid::AutoWidth(std::int32_t slot, const FRUHA* head, bool withHead) {
   TCanvas& cv = Canvas();
   const std::int32_t gap = col.FZazorH;
   std::int32_t w = 0;
-  auto measure = [&](const std::string& text) {
+  // indent: what the window's paint hook draws before the text (an image).
+  auto measure = [&](const std::string& text, int indent) {
     int t = 0;
     std::string plain;
     WidthTextC(cv, text, t, plain);
-    if (w < gap + t) w = 2 * gap + t;
+    if (w < gap + indent + t) w = 2 * gap + indent + t;
   };
   if (head && FSource)
     for (std::int32_t r = 1; r <= head->qnt; ++r) {
@@ -355,14 +362,17 @@ void TWGrid::AutoWidth(std::int32_t slot, const FRUHA* head, bool withHead) {
       TColor top = 0, bot = 0;
       CellColors(cv, s, r == FCurr, slot == FCurrCol, top, bot);
       if (FColorCell && col.FFipa) FColorCell(cv, rec, col.FFipa, r == FCurr, slot == FCurrCol);
-      measure(CellText(rec, col, "", col.FFipa));
+      measure(CellText(rec, col, "", col.FFipa), HookIndent(col, rec, cv, ColWidths(slot), RowHeights(r)));
     }
   if (withHead) {
-    // The head is painted a line per "~": the widest line is what must fit.
+    // The head is painted a line per "~": the widest line is what must fit,
+    // centred clear of the sort mark.
     FftlS.CopyToFont(cv.Font);
-    for (const std::string& line : col.HeadLines()) measure(line);
+    const int mark = col.SortMarkRoom();
+    const int clear = mark ? std::max(0, 2 * mark - 1 - 2 * gap - FZazorH) : 0;
+    for (const std::string& line : col.HeadLines()) measure(line, clear);
   }
-  col.SWidth(std::min(w + FZazorH, Screen ? Screen->Width() : w + FZazorH));
+  col.FitWidth(std::min(w + FZazorH, Screen ? Screen->Width() : w + FZazorH));
 }
 
 void TWGrid::FitUnsizedColumns() {

@@ -177,6 +177,50 @@ TEST_F(GridTest, AutoWidthFitsTheTextsWithinTheScreen) {
   Screen->SetSizeForTest(0, 0);
 }
 
+TEST_F(GridTest, WhatThePaintHookDrawsBeforeTheTextCountsInFittingAndCutting) {
+  // The window's hook draws a 16-pixel image at the cell's left (moving the
+  // text's rectangle) or moves the text itself: either way the text needs
+  // that much more room.
+  using Hook = TWGrid::TPaintCell;
+  const Hook hooks[] = {
+      [](TCanvas&, TRect& r, const void*, const FIPRA*, int&, int&) { r.Left += 16; },
+      [](TCanvas&, TRect&, const void*, const FIPRA*, int& x, int&) { x += 16; },
+  };
+  Table(1);
+  TWGrid* g = Grid(1);
+  TColumn& name = *g->Slot(1).cld;
+  for (const Hook& hook : hooks) {
+    g->FPaintCell = nullptr;
+    g->AutoWidth(1, HeadFrameUbn(dat_), false);
+    const int plain = name.FWidth;
+    g->FPaintCell = hook;
+    g->AutoWidth(1, HeadFrameUbn(dat_), false);
+    EXPECT_EQ(name.FWidth, plain + 16);
+    g->SetColWidths(1, plain);
+    EXPECT_TRUE(g->TextCut(1, 1));
+    g->SetColWidths(1, plain + 16);
+    EXPECT_FALSE(g->TextCut(1, 1));
+  }
+}
+
+TEST_F(GridTest, AHeadLineFitsClearOfTheSortMark) {
+  Table(1);
+  TWGrid* g = Grid(1);
+  TColumn& c = *g->Slot(1).cld;
+  c.FCaption = "N";
+  c.FSort = cosASC;
+  g->AutoWidth(1, HeadFrameUbn(dat_), true);
+  g->SetColWidths(1, c.FWidth);
+  g->FftlS.CopyToFont(g->Canvas().Font);
+  const int tw = g->Canvas().TextWidth("N");
+  EXPECT_GE((c.FWidth + 1 - tw) / 2, 14) << "the centred head starts 2 pixels after the arrow";
+  EXPECT_FALSE(g->TextCut(1, 0));
+  g->SetColWidths(1, c.FWidth - 2);
+  EXPECT_TRUE(g->TextCut(1, 0)) << "the arrow would cover the head";
+  c.FSort = cosNIL;
+  EXPECT_FALSE(g->TextCut(1, 0));
+}
+
 TEST_F(GridTest, ColumnsWithoutAWidthFitTheirHeadsAndTextsAtTheFirstPainting) {
   Table(5);
   TWGrid* g = TWGrid::CreateX("GrdGoods", form_, form_, "", "");
@@ -239,6 +283,39 @@ TEST_F(GridTest, AColumnWritesItsChangesWithItsName) {
   c.TransSetts(s, out, "X");
   s.EndCmp();
   EXPECT_EQ(out.SettsTextSoFar(), "+ X<TColumn>;\r\n  Name=\"X\";\r\n  Width=120;\r\n  \\;\r\n");
+}
+
+TEST_F(GridTest, AFittedWidthIsFittedAgainNextTimeAndOnlyAWidthTheUserSetIsStored) {
+  Table(1);
+  TWGrid* g = TWGrid::CreateX("GrdGoods", form_, form_, "", "");
+  TColumn& c = *g->GColumnName("NAME");
+  c.FVisible = true;
+  g->SetBounds(10, 30, 500, HeightFor(*g, 1));
+  g->FSrcO = true;
+  g->SetSource(&dat_);
+  g->ApplyDataProps();
+  // The settings' snapshot, taken as the window loads: no width yet.
+  TPropStream s;
+  std::vector<std::uint8_t> snap;
+  s.BegFix();
+  FixSettingsIn(TColumn::Table(), c, s);
+  s.EndFix(snap);
+  auto changes = [&] {
+    g->SaveColWidths();
+    TSettsOut out;
+    s.BegCmp(snap);
+    c.TransSetts(s, out, "NAME");
+    s.EndCmp();
+    return out.SettsTextSoFar();
+  };
+  Paint(*g);
+  ASSERT_GT(c.FWidth, 0) << "fitted at the first painting";
+  EXPECT_EQ(changes(), "");
+  g->AutoWidth(0, HeadFrameUbn(dat_), true);  // the menu's fit
+  EXPECT_EQ(changes(), "");
+  g->SetColWidths(0, c.FWidth + 30);  // the user's drag
+  EXPECT_EQ(changes(), "+ NAME<TColumn>;\r\n  Name=\"NAME\";\r\n  Width=" + std::to_string(c.FWidth) +
+                           ";\r\n  \\;\r\n");
 }
 
 }  // namespace

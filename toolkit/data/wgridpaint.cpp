@@ -358,6 +358,16 @@ void TWGrid::PaintData(TCanvas& cv, ECLT& s, int row, int slot, const TRect& r) 
   }
 }
 
+int TWGrid::HookIndent(const TColumn& col, const void* rec, const TCanvas& cv, int width, int height) {
+  if (!FPaintCell || !rec || !col.FFipa) return 0;
+  TCanvas none;
+  none.Font.Assign(cv.Font);
+  TRect area{0, 0, width, height};
+  int x = col.FZazorH, y = col.FZazorV;
+  FPaintCell(none, area, rec, col.FFipa, x, y);
+  return area.Left + x - col.FZazorH;
+}
+
 // ---- run-time font and colour changes ---------------------------------------------------
 
 void TWGrid::FontColorChanged(std::uint32_t msg, std::int32_t kind, std::int32_t slot) {

@@ -378,6 +378,6 @@ void TWGrid::Masht(TMashtMode mode) {
   SetAnchorsW(Anchors());
   if (wlab && wlab->FZLeft >= 0) {
     wlab->Masht(mode);
-    if (gap > 0) wlab->SetLeft(Left() - static_cast<int>(gap * kw) - wlab->Width());
+    if (gap > 0) wlab->EndAt(Left(), static_cast<int>(gap * kw));
   }
 }

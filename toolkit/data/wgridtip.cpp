@@ -19,7 +19,8 @@ bool Fits(int room, int width, const TColumn& col) { return room + 1 >= width + 
 
 }  // namespace
 
-int TWGrid::CellHintText(std::int32_t slot, std::int32_t row, std::string& text, const void* rec, TRect& rect) {
+int TWGrid::CellHintText(std::int32_t slot, std::int32_t row, std::string& text, const void* rec, TRect& rect,
+                         int& indent) {
   ECLT& s = Fcol[static_cast<std::size_t>(slot)];
   TColumn& col = *s.cld;
   rect = CellRect(slot, row);
@@ -33,6 +34,7 @@ int TWGrid::CellHintText(std::int32_t slot, std::int32_t row, std::string& text,
   if (&col == FOrdColumn && !Fserif.empty()) marked = MarkSearchText(marked);
   int width = 0;
   WidthTextC(cv, marked, width, text);
+  indent = HookIndent(col, rec, cv, ColWidths(slot), RowHeights(row));
   return width;
 }
 
@@ -41,19 +43,23 @@ bool TWGrid::TextCut(std::int32_t slot, std::int32_t row) {
   const TColumn& col = *Slot(slot).cld;
   TRect rc;
   if (row == 0) {
-    // A head line is centred with two pixels at least on either side.
+    // A head line is centred with two pixels at least on either side, and
+    // clear of the sort mark.
     TCanvas& cv = Canvas();
     FftlS.CopyToFont(cv.Font);
-    const int room = ColWidths(slot) - 3;
-    for (const std::string& line : col.HeadLines())
-      if (cv.TextWidth(TrimA(line)) > room) return true;
+    const int room = ColWidths(slot) - 3, mark = col.SortMarkRoom();
+    for (const std::string& line : col.HeadLines()) {
+      const int tw = cv.TextWidth(TrimA(line));
+      if (tw > room || (mark && ColWidths(slot) + 1 - tw < 2 * mark)) return true;
+    }
     return false;
   }
   const void* rec = FSrcO && FSource && row <= FrameRows() ? DataFrameUbn(*FSource, row) : nullptr;
   std::string text;
-  const int width = CellHintText(slot, (row - 1) * std::max(FRowsPerRec, 1) + 1, text, rec, rc);
+  int indent = 0;
+  const int width = CellHintText(slot, (row - 1) * std::max(FRowsPerRec, 1) + 1, text, rec, rc, indent);
   // The column's own width: a column partly scrolled out of view is not cut.
-  return !Fits(ColWidths(slot), width, col);
+  return !Fits(ColWidths(slot) - indent, width, col);
 }
 
 std::vector<std::string> TWGrid::CutColumns() {
@@ -64,6 +70,25 @@ std::vector<std::string> TWGrid::CutColumns() {
         cut.push_back(Slot(slot).cld->FCaption);
         break;
       }
+  return cut;
+}
+
+namespace {
+bool Shown(const TControl* c) {
+  for (; c; c = c->Parent())
+    if (!c->Visible()) return false;
+  return true;
+}
+}  // namespace
+
+std::vector<std::string> CutColumnsOf(TComponent* window) {
+  std::vector<std::string> cut;
+  for (int i = 0; i < window->ComponentCount(); ++i) {
+    auto* g = dynamic_cast<TWGrid*>(window->Components(i));
+    if (!g || !Shown(g) || g->GetEmpty()) continue;
+    g->DrawCell(0, 1, g->CellRect(0, 1), 0);
+    for (const std::string& c : g->CutColumns()) cut.push_back(g->Name() + " [" + c + "]");
+  }
   return cut;
 }
 
@@ -78,7 +103,10 @@ void TWGrid::ShowCellTip() {
   const TColumn& col = *Slot(FCurrColMR).cld;
   std::string text;
   TRect rc;
-  const int width = CellHintText(FCurrColMR, (FCurrMR - 1) * std::max(FRowsPerRec, 1) + 1, text, FmrRecord, rc);
+  int indent = 0;
+  const int width =
+      CellHintText(FCurrColMR, (FCurrMR - 1) * std::max(FRowsPerRec, 1) + 1, text, FmrRecord, rc, indent);
+  rc.Left += indent;
   if (Fits(rc.Right - rc.Left, width, col)) return hide();
   if (!tip) FHiw = tip = new THintWindow(this);
   tip->Font().Assign(Canvas().Font);

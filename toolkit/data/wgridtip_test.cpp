@@ -64,6 +64,21 @@ TEST_F(GridTip, CutTextShowsOverItsCellOnlyWhileItDoesNotFit) {
   EXPECT_EQ(g->FCurrMR, -1);
 }
 
+TEST_F(GridTip, AnImageBeforeTheTextCountsAndTheTipCoversTheMovedText) {
+  TWGrid* g = Shown();
+  Over(*g, 0, 2);
+  EXPECT_FALSE(TipShown(*g)) << "the first column's text fits";
+  // The window's hook draws a 76-pixel image before the text of every cell.
+  g->FPaintCell = [](TCanvas&, TRect& r, const void*, const FIPRA*, int&, int&) { r.Left += 76; };
+  Over(*g, 0, 3);
+  ASSERT_TRUE(TipShown(*g));
+  const TRect rc = g->CellRect(0, 3);
+  int x = rc.Left + 76 + g->Slot(0).cld->FZazorH - 3, y = rc.Top + g->Slot(0).cld->FZazorV - 3;
+  g->ClientToScreen(x, y);
+  EXPECT_EQ(g->TipWindow()->Left(), x);
+  EXPECT_EQ(g->TipWindow()->Top(), y);
+}
+
 TEST_F(GridTip, TipOnTheCurrentRowTakesItsFontAndFollowsMoves) {
   TWGrid* g = Shown();
   ASSERT_TRUE(g->SetFocus());

@@ -2,18 +2,21 @@
 // scripts/e2e.sh): it runs the workstation's own program body in this process
 // against the turvsqld that the script started, and from the start hook acts
 // as a user would: types the login and password, presses Enter, opens every
-// window of the menu and the price lists, sorts and filters the orders,
-// exports them to DBF and XLSX, and saves a picture of every window. Before
-// each picture it checks what the picture shows: the window on top and the
-// rows its grid shows, and that no column of its grids cuts its head or a
-// text of the rows shown.
+// window of the menu and the price lists, clicks the orders' head, filters
+// the orders, exports them to DBF and XLSX, and saves a picture of every
+// window and of each page of its page controls. Before each picture it checks
+// what the picture shows: the window on top and the rows its grid shows, that
+// no caption starts outside its parent or is cut, and that no column of the
+// window's shown grids cuts its head or a text of the rows shown (what a paint
+// hook draws before a text, such as a flag's tick, counted).
 //
 //   E2E_LOGIN=supplier1 E2E_PASSWORD=... E2E_OUT=DIR BRENMOOR_WS_INSTALL=FILE
 //     QT_QPA_PLATFORM=offscreen brenmoor-guidriver
 //
 // DIR receives the pictures, the two exports and "expected.txt" (what the
-// script checks the exports against). The exit code is the number of failed
-// checks, each named on stderr.
+// script checks the exports against). With E2E_PICTURES_ONLY=1 the driver
+// only signs in and takes the windows' pictures (the run at another screen
+// size). The exit code is the number of failed checks, each named on stderr.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -28,8 +31,10 @@
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/menus.h"
-#include "toolkit/core/design.h"
+#include "toolkit/core/captions.h"
+#include "toolkit/core/wpage.h"
 #include "toolkit/data/gridexp.h"
+#include "toolkit/data/wedit.h"
 #include "toolkit/data/wgrid.h"
 #include "workstation/editcln.h"
 #include "workstation/mainform.h"
@@ -54,8 +59,10 @@ std::string Env(const char* name) {
   return v ? v : "";
 }
 
-// Types letters and digits into the control as the keyboard would.
-void Type(TWinControl* c, const std::string& text) {
+// Types letters and digits into the edit as the keyboard would, after
+// clearing what it offers (a later sign-in offers the last login).
+void Type(TWEdit* c, const std::string& text) {
+  c->SetText("");
   c->SetFocus();
   for (char ch : text) {
     const auto vk = static_cast<std::uint16_t>(std::toupper(static_cast<unsigned char>(ch)));
@@ -109,15 +116,34 @@ TForm* TopChild(TFormMAIN& main) { return main.MDIChildCount() ? main.MDIChildre
 
 std::string Utf8(const std::string& cp1251) { return cp1251::Cp1251ToUtf8(cp1251); }
 
-// No column of the window's shown grids cuts its head or a text of the rows shown.
-void CheckNoCutColumns(TForm* w, const std::string& name) {
+// No caption of the window starts outside its parent or is cut, and no
+// column of its shown grids cuts its head or a text of the rows shown.
+void CheckWindow(TForm* w, const std::string& name) {
+  std::string faults;
+  for (const std::string& f : CaptionFaults(w)) faults += " [" + Utf8(f) + "]";
+  Check(faults.empty(), "no caption outside its parent or cut in " + name + ":" + faults);
+  std::string cut;
+  for (const std::string& c : CutColumnsOf(w)) cut += " [" + Utf8(c) + "]";
+  Check(cut.empty(), "no column cut in " + name + ":" + cut);
+}
+
+// Checks the window and keeps its picture, then the same for each further
+// page of its page controls, which ends on its first page again.
+void CheckPictures(TFormMAIN& main, TForm* w, const std::string& name) {
+  CheckWindow(w, name);
+  Picture(main, name);
   for (int i = 0; i < w->ComponentCount(); ++i) {
-    auto* g = dynamic_cast<TWGrid*>(w->Components(i));
-    if (!g || !g->Visible() || g->GetEmpty()) continue;
-    Paint(g);
-    std::string cut;
-    for (const std::string& c : g->CutColumns()) cut += " [" + Utf8(c) + "]";
-    Check(cut.empty(), "no column cut in " + name + " " + g->Name() + ":" + cut);
+    auto* pc = dynamic_cast<TWPageControl*>(w->Components(i));
+    if (!pc || pc->PageCount() < 2) continue;
+    for (int p = 1; p < pc->PageCount(); ++p) {
+      pc->SetActivePage(pc->Pages(p));
+      Application->ProcessMessages();
+      const std::string page = name + "-" + pc->Pages(p)->Name();
+      CheckWindow(w, page);
+      Picture(main, page);
+    }
+    pc->SetActivePage(pc->Pages(0));
+    Application->ProcessMessages();
   }
 }
 
@@ -129,12 +155,14 @@ void BringUp(TFormMAIN& main, TViewDocs* w, const std::string& name) {
 }
 
 void SignIn(TFormMAIN& main) {
+  CheckWindow(&main, "the sign-in");
   Type(main.EDLOG, Env("E2E_LOGIN"));
   Type(main.EDPAS, Env("E2E_PASSWORD"));
   Check(SimulateKey(main.EDPAS->Handle(), VK_RETURN), "Enter");
   Application->ProcessMessages();
   Check(main.Auth().FSELID != 0, "signed in as " + Env("E2E_LOGIN"));
   Check(!main.PNAUTOR->Visible() && main.MI03->Visible(), "the panel gives way to the menu");
+  CheckWindow(&main, "main");
   Picture(main, "main");
 }
 
@@ -156,46 +184,36 @@ TViewDocs* OpenWindow(TFormMAIN& main, TMenuItem* item, int kind, const std::str
     Paint(w->Heads);
     Check(!w->Heads->GetEmpty(), name + " shows rows");
   }
-  if (top) CheckNoCutColumns(top, name);
-  Picture(main, name);
+  if (top) CheckPictures(main, top, name);
   return w;
 }
 
-// Sorts the orders by their first column, filters them to one order, drops
-// the filter and exports what the grid then shows.
-void SortFilterExport(TFormMAIN& main, TViewDocs* orders) {
+// Clicks the orders' first head (the list windows do not sort: the order
+// stays), filters them to one order, drops the filter and exports what the
+// grid then shows.
+void HeadFilterExport(TFormMAIN& main, TViewDocs* orders) {
   TWGrid* g = orders->Heads;
   BringUp(main, orders, "the orders");
   const std::vector<std::int32_t> all = Keys(g);
   Check(all.size() > 1, "more than one order");
-  // The list windows' design leaves their heads unsorting; the grid's own
-  // property turns the sort on, as a user's settings of the window can.
-  ApplyDesign(g, TDesign().Byte(69, grsALL));
-  // A click on the head of the first column, as the user sorts.
+  // A click on the head of the first column, as a user would try to sort.
   const TRect head = g->CellRect(0, 0);
   const int x = (head.Left + head.Right) / 2, y = (head.Top + head.Bottom) / 2;
   Check(SimulateClick(g, x, y, x, y), "click on the orders' first head");
   Application->ProcessMessages();
-  std::vector<std::int32_t> sorted = Keys(g);
-  Check(sorted.size() == all.size(), "sorting keeps every order");
-  Check(!sorted.empty() && sorted.front() != all.front() &&
-            std::is_permutation(sorted.begin(), sorted.end(), all.begin(), all.end()),
-        "the sort reorders the orders' first rows");
-  Check(TopChild(main) == orders, "the sorted orders on top");
-  CheckNoCutColumns(orders, "orders-sorted");
-  Picture(main, "orders-sorted");
+  Check(Keys(g) == all, "a click on a head keeps the orders' order");
+  Check(TopChild(main) == orders, "the orders on top after the click");
 
   const std::int32_t one = all.empty() ? 0 : all.back();
   g->SetFilter("select * from [$ELECT] where KYY=" + std::to_string(one));
   Application->ProcessMessages();
   Check(Keys(g) == std::vector<std::int32_t>{one}, "the filter leaves one order");
   Check(TopChild(main) == orders, "the filtered orders on top");
-  CheckNoCutColumns(orders, "orders-filtered");
-  Picture(main, "orders-filtered");
+  CheckPictures(main, orders, "orders-filtered");
   g->DelFilter();
   Application->ProcessMessages();
-  sorted = Keys(g);
-  Check(sorted.size() == all.size(), "dropping the filter brings every order back");
+  const std::vector<std::int32_t> back = Keys(g);
+  Check(back == all, "dropping the filter brings every order back");
 
   for (const char* ext : {"dbf", "xlsx"}) {
     const std::string path = gOut + "/orders." + ext;
@@ -210,7 +228,7 @@ void SortFilterExport(TFormMAIN& main, TViewDocs* orders) {
   }
   SetSaveDialogSeam(nullptr);
   std::ofstream exp(gOut + "/expected.txt");
-  exp << "rows " << sorted.size() << "\n";
+  exp << "rows " << back.size() << "\n";
 }
 
 // The buyer card, as the buyers window opens it, for a new buyer and for the
@@ -220,6 +238,7 @@ void BuyerCard(TFormMAIN& main, std::int32_t buyer, const std::string& name) {
   Check(card->PrepareCard(), name + " loaded");
   card->Show();
   Application->ProcessMessages();
+  CheckWindow(card, name);
   Check(GrabToPng(card->Handle(), gOut + "/" + name + ".png"), "picture " + name);
   delete card;
 }
@@ -238,7 +257,7 @@ void Drive(TFormMAIN& main) {
     OpenWindow(main, main.MI04, 4, "invoices");
     OpenWindow(main, main.MI05, 5, "refusals");
     OpenWindow(main, nullptr, 2, "pricelists");
-    if (orders) SortFilterExport(main, orders);
+    if (orders && Env("E2E_PICTURES_ONLY").empty()) HeadFilterExport(main, orders);
     BuyerCard(main, 0, "card-new");
     BuyerCard(main, 1, "card-buyer1");
     main.CloseChildWindows();

@@ -1,0 +1,16 @@
+// Captions a window shows badly: a caption that starts outside its parent's
+// client area, or a label whose text is wider than the label (cut). The
+// window tests and the end-to-end driver check every window with it at each
+// screen size the program supports.
+//
+//   for (const std::string& fault : CaptionFaults(form)) ...  // "EDNAME_FLab: starts outside"
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/vcl/controls.h"
+
+// The shown controls under root, depth first: one line per fault, the
+// control's name (or class) and what is wrong.
+std::vector<std::string> CaptionFaults(TWinControl* root);
