@@ -1,14 +1,20 @@
 // The font dialog: Qt's own dialog, started from the font, handing back the
 // chosen face, size and style and keeping the colour; cancelled, nothing changes.
+// Qt's own dialogs and boxes speak Russian.
 #include "platform/vcl/dialogs.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QFontDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 
 #include <functional>
+#include <set>
 
 #include "platform/vcl/vcltest.h"
 
@@ -80,6 +86,48 @@ TEST_F(FontDialogTest, CancelledTheFontStays) {
   EXPECT_EQ(d.Font.Name(), "Liberation Serif");
   EXPECT_EQ(d.Font.Size(), 12);
   EXPECT_EQ(d.Font.Style(), fsItalic);
+}
+
+class QtOwnTexts : public VclTest {};
+
+// The save dialog's window as the user sees it: its caption, labels and
+// buttons in Russian, none left in English.
+TEST_F(QtOwnTexts, SaveDialogSpeaksRussian) {
+  std::string title;
+  std::set<std::string> texts;
+  QTimer::singleShot(0, [&] {
+    auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!d) {
+      ADD_FAILURE() << "no file dialog";
+      if (QWidget* w = QApplication::activeModalWidget()) w->close();
+      return;
+    }
+    title = d->windowTitle().toStdString();
+    for (QLabel* l : d->findChildren<QLabel*>())
+      if (l->isVisible()) texts.insert(l->text().toStdString());
+    for (QPushButton* b : d->findChildren<QPushButton*>())
+      if (b->isVisible()) texts.insert(b->text().toStdString());
+    d->reject();
+  });
+  TSaveDialog dlg;
+  dlg.Filter = "DBase files (*.dbf)|*.dbf";
+  EXPECT_FALSE(dlg.Execute());
+  EXPECT_EQ(title, "Сохранить как");
+  EXPECT_EQ(texts, (std::set<std::string>{"Перейти к:", "&Имя файла:", "Типы файлов:", "&Сохранить", "Отмена"}));
+}
+
+// Qt's own boxes (the file dialog's among them) name their standard buttons
+// through Qt's translation.
+TEST_F(QtOwnTexts, StandardButtonsOfABoxSpeakRussian) {
+  QMessageBox box;
+  const struct {
+    QMessageBox::StandardButton button;
+    const char* text;
+  } cases[] = {{QMessageBox::Yes, "&Да"},         {QMessageBox::No, "&Нет"},
+               {QMessageBox::Cancel, "Отмена"},   {QMessageBox::Save, "Сохранить"},
+               {QMessageBox::Close, "Закрыть"},   {QMessageBox::Open, "Открыть"}};
+  for (const auto& c : cases) box.addButton(c.button);
+  for (const auto& c : cases) EXPECT_EQ(box.button(c.button)->text().toStdString(), c.text);
 }
 
 }  // namespace
