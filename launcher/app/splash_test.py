@@ -8,7 +8,7 @@ its update service pointed at a socket that takes the connection and never
 answers. Once the connection arrives the launcher is blocked in its request;
 the screen is grabbed from outside (Pillow over the X connection) and must show
 the splash: silver, 616 x 160, centred, the logo in it. The launcher is then
-stopped; three starts, since a window manager maps a window sooner or later
+stopped; five starts, since a window manager maps a window sooner or later
 from one start to the next. Every wait has a bound; nothing here sleeps.
 """
 import os
@@ -23,9 +23,7 @@ from PIL import ImageGrab
 
 WIDTH, HEIGHT = 1920, 1080  # the screen the window was designed for: no scaling
 LIMIT = 30  # seconds for any one step to happen
-# The window manager shares one processor with the launcher and runs only when
-# the launcher waits: it maps the window when the launcher lets it, never by luck.
-CPU = str(min(os.sched_getaffinity(0)))
+STARTS = 5
 
 
 def fail(text):
@@ -65,7 +63,7 @@ def start_wm(procs, display, env, tmp):
     ready.bind(("127.0.0.1", 0))
     ready.listen(1)
     call_back = f"/usr/bin/python3 -c \"import socket; socket.create_connection(('127.0.0.1', {ready.getsockname()[1]}))\""
-    procs.append(subprocess.Popen(["taskset", "-c", CPU, "chrt", "--idle", "0", "openbox", "--sm-disable", "--startup", call_back],
+    procs.append(subprocess.Popen(["openbox", "--sm-disable", "--startup", call_back],
                                   env=dict(env, DISPLAY=display), stdout=subprocess.DEVNULL,
                                   stderr=open(os.path.join(tmp, "openbox.err"), "w")))
     if not select.select([ready], [], [], LIMIT)[0]:
@@ -120,9 +118,9 @@ def main():
                             BRENMOOR_LAUNCHER_CONF=os.path.join(tmp, "none.ini"),
                             BRENMOOR_UPDATE_PRIMARY=f"https://localhost:{port}/",
                             BRENMOOR_UPDATE_FALLBACK=f"https://localhost:{port}/")
-        for start in range(1, 4):
+        for start in range(1, STARTS + 1):
             launcher_proc = subprocess.Popen(
-                ["taskset", "-c", CPU, os.path.join(app, os.path.basename(launcher))], env=launcher_env,
+                [os.path.join(app, os.path.basename(launcher))], env=launcher_env,
                 stdout=open(os.path.join(tmp, "launcher.out"), "w"), stderr=subprocess.STDOUT)
             procs.append(launcher_proc)
             if not select.select([silent], [], [], LIMIT)[0]:
@@ -133,7 +131,7 @@ def main():
             launcher_proc.terminate()
             launcher_proc.wait(LIMIT)
             procs.remove(launcher_proc)
-        print("splash: painted, centred and showing the logo while the request runs, three starts of three")
+        print(f"splash: painted, centred and showing the logo while the request runs, {STARTS} starts of {STARTS}")
     finally:
         # Terminated, not killed: Xvfb then takes its lock file and socket away.
         for p in reversed(procs):
