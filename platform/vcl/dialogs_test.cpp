@@ -56,6 +56,7 @@ TEST_F(FontDialogTest, ConfirmedTheChosenFontComesBackWithItsColour) {
     nonNative = dlg.testOption(QFontDialog::DontUseNativeDialog);
     overOwner = dlg.parentWidget() != nullptr;
     QFont chosen("Liberation Mono");
+    chosen.setStyleName("Bold");  // the style as the dialog's list names it
     chosen.setPointSize(14);
     chosen.setBold(true);
     chosen.setUnderline(true);
@@ -73,6 +74,24 @@ TEST_F(FontDialogTest, ConfirmedTheChosenFontComesBackWithItsColour) {
   EXPECT_EQ(d.Font.Size(), 14);
   EXPECT_EQ(d.Font.Style(), fsBold | fsUnderline | fsStrikeOut);
   EXPECT_EQ(d.Font.Color(), clRed);
+}
+
+// The dialog opens on the font's own style, whatever language its texts speak.
+TEST_F(FontDialogTest, OpensOnTheStartFontsStyle) {
+  for (const int style : {0, 1, 2, 3}) {  // none, bold, italic, both
+    TFontDialog d;
+    d.Font.SetName("Liberation Serif");
+    d.Font.SetSize(12);
+    d.Font.SetStyle(static_cast<TFontStyles>(style));
+    QFont seen;
+    Answer([&](QFontDialog& dlg) {
+      seen = dlg.currentFont();
+      dlg.reject();
+    });
+    EXPECT_FALSE(d.Execute());
+    EXPECT_EQ(seen.bold(), (style & fsBold) != 0) << style;
+    EXPECT_EQ(seen.italic(), (style & fsItalic) != 0) << style;
+  }
 }
 
 TEST_F(FontDialogTest, CancelledTheFontStays) {

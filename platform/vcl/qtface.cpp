@@ -13,6 +13,7 @@
 #include <QCursor>
 #include <QFile>
 #include <QFont>
+#include <QFontDatabase>
 #include <QFontDialog>
 #include <QFontMetrics>
 #include <QImage>
@@ -1751,11 +1752,29 @@ int FaceShowBox(const TBoxRequest& r) {
   return IDOK;
 }
 
+namespace {
+
+// Qt's font dialog finds the start font's style in its list by the style's
+// name, which Qt's translation gives in Russian while the list keeps the
+// font's own names: unnamed, any start would show the list's first style.
+void NameOwnStyle(QFont& f) {
+  for (const QString& style : QFontDatabase::styles(f.family())) {
+    const QFont candidate = QFontDatabase::font(f.family(), style, f.pointSize());
+    if (candidate.bold() == f.bold() && candidate.italic() == f.italic()) {
+      f.setStyleName(style);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
 bool FaceFontDialog(HWND owner, TFont& font) {
   QWidget* parent = nullptr;
   if (TWinControl* c = Application->FindControl(owner)) parent = c->Face()->window();
   QFont start = QFontOf(font);
   start.setPointSize(std::max(1, font.Size()));
+  NameOwnStyle(start);
   QFontDialog dlg(start, parent);
   dlg.setOption(QFontDialog::DontUseNativeDialog);
   dlg.setWindowModality(Qt::ApplicationModal);
