@@ -106,19 +106,20 @@ def main():
         display = start_x(procs, tmp)
         start_wm(procs, display, env, tmp)
 
-        # The update service: takes the connection and says nothing.
-        silent = socket.socket()
-        silent.bind(("127.0.0.1", 0))
-        silent.listen(2)
-        port = silent.getsockname()[1]
         app = os.path.join(tmp, "app")
         os.mkdir(app)
         shutil.copy(launcher, app)
-        launcher_env = dict(env, DISPLAY=display, QT_QPA_PLATFORM="xcb",
-                            BRENMOOR_LAUNCHER_CONF=os.path.join(tmp, "none.ini"),
-                            BRENMOOR_UPDATE_PRIMARY=f"https://localhost:{port}/",
-                            BRENMOOR_UPDATE_FALLBACK=f"https://localhost:{port}/")
         for start in range(1, STARTS + 1):
+            # The update service: takes the connection and says nothing; one
+            # per start, so that no start sees a connection of the one before.
+            silent = socket.socket()
+            silent.bind(("127.0.0.1", 0))
+            silent.listen(2)
+            port = silent.getsockname()[1]
+            launcher_env = dict(env, DISPLAY=display, QT_QPA_PLATFORM="xcb",
+                                BRENMOOR_LAUNCHER_CONF=os.path.join(tmp, "none.ini"),
+                                BRENMOOR_UPDATE_PRIMARY=f"https://localhost:{port}/",
+                                BRENMOOR_UPDATE_FALLBACK=f"https://localhost:{port}/")
             launcher_proc = subprocess.Popen(
                 [os.path.join(app, os.path.basename(launcher))], env=launcher_env,
                 stdout=open(os.path.join(tmp, "launcher.out"), "w"), stderr=subprocess.STDOUT)
@@ -127,10 +128,11 @@ def main():
                 fail("the launcher did not ask the update service: " + open(os.path.join(tmp, "launcher.out")).read())
             held = silent.accept()[0]  # the launcher now waits for the answer
             check_splash(ImageGrab.grab(xdisplay=display).convert("RGB"), os.path.dirname(launcher), start)
-            held.close()
             launcher_proc.terminate()
             launcher_proc.wait(LIMIT)
             procs.remove(launcher_proc)
+            held.close()
+            silent.close()
         print(f"splash: painted, centred and showing the logo while the request runs, {STARTS} starts of {STARTS}")
     finally:
         # Terminated, not killed: Xvfb then takes its lock file and socket away.
