@@ -1293,7 +1293,7 @@ void FacePaintNow(FaceWidget* w) {
   if (QWindow* win = outer->window()->windowHandle(); win && !win->isExposed()) {
     QTimer limit;
     limit.setSingleShot(true);
-    limit.start(3000);
+    limit.start(5000);
     while (!win->isExposed() && limit.isActive()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   }
   outer->repaint();
