@@ -78,6 +78,18 @@ function(brenmoor_library name)
   if(BRENMOOR_FUZZ)
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer-no-link)
   endif()
+  # GCC 12's optimiser also reports -Wstringop-overflow, or with that left out
+  # -Warray-bounds, inside the standard library's inlined code: a memcpy "of
+  # more than the largest object" (or at a "pointer overflow") in std::string's
+  # operator+(const char*, std::string&&) (a literal before a string that a call
+  # returned, a common line in every folder) and a write "into a region of size
+  # 0" in std::vector's push_back and insert of a few bytes. The sizes it
+  # reasons about are impossible, not the code's, and the sanitizer build checks
+  # the real bounds. Only optimised GCC 12 builds of the libraries leave the two
+  # out.
+  if(BRENMOOR_GCC12)
+    target_compile_options(${name} PRIVATE "$<$<NOT:$<CONFIG:Debug>>:-Wno-stringop-overflow;-Wno-array-bounds>")
+  endif()
 endfunction()
 
 # brenmoor_tests(name LABEL label DEPS libs...): every *_test.cpp of the calling

@@ -113,7 +113,7 @@ class TCursor : public TQbject {
 // One database's cursors (entries point at the service's nodes).
 class TCuxList : public TQbject {
  public:
-  TCuxList(TDbcServ& serv, EODB* db) : FServ(serv), FPar(db) {}
+  explicit TCuxList(TDbcServ& serv) : FServ(serv) {}
   void AddCux(TCursor* c);
   void DelCux(TCursor* c);
   // ReCox on every cursor; err ends as the last cursor's code; true when all worked.
@@ -126,7 +126,6 @@ class TCuxList : public TQbject {
 
  private:
   TDbcServ& FServ;
-  EODB* FPar;
   std::recursive_mutex FLock;
   std::vector<TCursor*> FList;
 };

@@ -44,7 +44,7 @@ class TFisListZ : public TPList {
 
 class TFisListX : public TFisListZ {
  public:
-  TFisListX(TNamesArea* nams, TUniqueNums* unum);
+  explicit TFisListX(TUniqueNums* unum);
   ~TFisListX() override;
 
   // Finds or makes structure s of source sd with qf fields and record size z.
@@ -74,7 +74,6 @@ class TFisListX : public TFisListZ {
  private:
   void FreeStructure(FISA* x);
   bool SameFields(const FISA& old, const FISA& fi);
-  TNamesArea* FNames;
   TUniqueNums* FUniq;
 };
 

@@ -99,9 +99,8 @@ class Host : public TRsvHost {
     std::int32_t local, remote;
   };
   Errs errs;
-  TNamesArea names{64, 4096, "names"};
   TUniqueNums uniq{64};
-  TFisListX fisas{&names, &uniq};
+  TFisListX fisas{&uniq};
   FISA goods;
   std::vector<Cur> curs;
   std::vector<std::int32_t> posted;

@@ -19,6 +19,9 @@ PACKAGES=(
   locales
   qt6-base-dev
   qt6-qpa-plugins
+  qt6-translations-l10n
+  xvfb
+  openbox
   fonts-liberation2
   libsqlite3-dev
   libssl-dev

@@ -513,9 +513,15 @@ TEST_F(LargeCursorTest, PagesCodedAheadGiveWhatFreshStepsGive) {
   Frame(c, 0, 10);
   Frame(c, 2, 10, 1);
   for (const Step& st : steps) {
-    if (st.change) ASSERT_EQ(Exec42(st.change, st.mine ? nullptr : &mb, dbb), 0);
-    if (st.fillAt) EXPECT_EQ(Le32(Frame(c, 2, 10, st.fillAt), 12), st.fillAt);
-    if (st.count) EXPECT_EQ(Count(c), 1004);
+    if (st.change) {
+      ASSERT_EQ(Exec42(st.change, st.mine ? nullptr : &mb, dbb), 0);
+    }
+    if (st.fillAt) {
+      EXPECT_EQ(Le32(Frame(c, 2, 10, st.fillAt), 12), st.fillAt);
+    }
+    if (st.count) {
+      EXPECT_EQ(Count(c), 1004);
+    }
     const std::string b = Frame(c, 7, 10, 0, frcuPGU);
     ASSERT_EQ(b.size(), 16u + 2 * 10 * 31);
     EXPECT_EQ(Le32(b, 12), st.ron);

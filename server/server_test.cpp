@@ -207,7 +207,9 @@ TEST_F(ServerTest, HooksMisbehaveOnDemand) {
     RawFrame ack;
     EXPECT_EQ(r2.Recv(ack), !fail);
     // The acknowledgement names its command alone: every other byte is zero.
-    if (!fail) EXPECT_EQ(ack.Bytes(), RawFrame(94).Bytes());
+    if (!fail) {
+      EXPECT_EQ(ack.Bytes(), RawFrame(94).Bytes());
+    }
     EXPECT_TRUE(r2.PeerClosed());
     EXPECT_TRUE(m2.PeerClosed());
   }

@@ -145,9 +145,15 @@ void RunLauncher(TMainFormLAUNCHER& form, const UpdateConfig& cfg) {
   form.IMG->Picture().SetTransparentColor(kSilver);
   form.IMG->SetStretch(true);
   form.IMG->SetTransparent(true);
-  form.Show();
+  form.SetBrushStyle(bsClear);
+  // Centred before the show: the window manager maps it in its place, and the
+  // splash painted below does not move while the request runs.
   form.SetPosition(poScreenCenter);
+  form.Show();
   Application->ProcessMessages();
+  // The request below blocks this thread: the splash must be on the screen,
+  // painted, before it starts; the window manager maps it when it pleases.
+  form.Update();
   // The TLS libraries come from the system: nothing is written beside the program.
   job.Post(kMsgExtractTls);
   job.Post(kMsgInitConnection);

@@ -420,6 +420,14 @@ void TWinControl::SetBevelWidth(int w) {
   Invalidate();
 }
 
+void TWinControl::SetBrushStyle(TBrushStyle s) {
+  brushStyle_ = s;
+  FaceSetClearGround(Face(), s == bsClear);
+  Invalidate();
+}
+
+void TWinControl::Update() { FacePaintNow(Face()); }
+
 void TWinControl::SetBorderWidth(int w) {
   borderWidth_ = std::clamp(w, 0, kGeometryLimit);
   AlignControls(nullptr);

@@ -421,6 +421,17 @@ class TWinControl : public TControl {
   void SetBorderWidth(int w);
   TBevelEdges BevelEdges = beLeft | beTop | beRight | beBottom;
   TBevelKind BevelKind = bkNone;
+  // The ground the control lays under its Paint: its colour with a solid
+  // brush, nothing with a clear one, so that what lies beneath shows (the
+  // parent; under a form, its window's ground in the form's colour).
+  TBrushStyle BrushStyle() const { return brushStyle_; }
+  void SetBrushStyle(TBrushStyle s);
+  // Paints now what waits to be painted and returns once the window system
+  // holds the pixels. A window just shown is first waited for, a few seconds
+  // at most, until the window system puts it on the screen (a window manager
+  // maps it some time after the show); what arrives meanwhile is handled as
+  // in ProcessMessages. For a window that must show before a long wait.
+  void Update();
   // Stored only.
   bool Ctl3D = true, ParentCtl3D = true, DockSite = false, UseDockManager = false;
   std::uint8_t ImeMode = 3;  // imDontCare
@@ -441,6 +452,7 @@ class TWinControl : public TControl {
   bool autoSize_ = false;
   TBevelCut bevelInner_ = bvRaised, bevelOuter_ = bvLowered;
   int bevelWidth_ = 1, borderWidth_ = 0;
+  TBrushStyle brushStyle_ = bsSolid;
 };
 
 // A control drawn on its parent's window, without a handle of its own.

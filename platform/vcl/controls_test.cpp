@@ -172,6 +172,28 @@ TEST_F(ControlsTest, GrabbedFormShowsCyrillicLabel) {
   EXPECT_EQ(qGray(img.pixel(5, 5)), 255);  // the form's own colour
 }
 
+// A clear brush lays no ground under the control: its parent shows through.
+TEST_F(ControlsTest, AClearBrushLetsTheParentShowThrough) {
+  for (const TBrushStyle style : {bsSolid, bsClear}) {
+    TForm f(nullptr);
+    f.SetColor(clRed);
+    f.SetClientWidth(60);
+    f.SetClientHeight(40);
+    auto* c = new TWinControl(&f);
+    c->SetParent(&f);
+    c->SetColor(clBlue);
+    c->SetBounds(10, 10, 20, 20);
+    c->SetBrushStyle(style);
+    f.Show();
+    const std::string png = "/tmp/brenmoor_vcl_brush_" + std::to_string(::getpid()) + ".png";
+    ASSERT_TRUE(GrabToPng(f.Handle(), png));
+    QImage img(QString::fromStdString(png));
+    std::remove(png.c_str());
+    EXPECT_EQ(img.pixel(20, 20), style == bsSolid ? qRgb(0, 0, 255) : qRgb(255, 0, 0)) << int{style};
+    EXPECT_EQ(c->BrushStyle(), style);
+  }
+}
+
 TEST_F(ControlsTest, CanvasDrawsOnBitmapsAndOnlyInsidePaint) {
   TBitmap bmp;
   bmp.SetSize(20, 10);

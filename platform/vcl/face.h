@@ -52,6 +52,11 @@ void FaceSetMdiArea(FaceWidget* w, const TRect& r);
 bool FaceSetMdiChild(FaceWidget* w, FaceWidget* frame);
 std::vector<TControl*> FaceMdiChildren(FaceWidget* frame);
 void FaceUpdate(FaceWidget* w);
+// Paints the control now, its window first waited for until it is on the
+// screen when just shown (TWinControl::Update).
+void FacePaintNow(FaceWidget* w);
+// The widget paints no ground of its own colour under the control's Paint.
+void FaceSetClearGround(FaceWidget* w, bool clear);
 void FaceSetHint(FaceWidget* w, std::string_view text);  // empty: none
 void FaceSetCursor(FaceWidget* w, std::int16_t cursor);
 void FaceSetFont(FaceWidget* w, const TFont& f);  // what a wrapped control's Qt widget writes with

@@ -13,13 +13,16 @@
 #include <QCursor>
 #include <QFile>
 #include <QFont>
+#include <QFontDatabase>
 #include <QFontDialog>
 #include <QFontMetrics>
 #include <QImage>
 #include <QImageReader>
 #include <QKeyEvent>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -37,8 +40,10 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTextCursor>
+#include <QTimer>
 #include <QTimerEvent>
 #include <QToolTip>
+#include <QTranslator>
 #include <QTreeWidget>
 #include <QWheelEvent>
 #include <QWidget>
@@ -278,6 +283,7 @@ struct FaceWidget : QWidget {
   QMdiArea* area = nullptr;      // an MDI frame's client area for its children
   QWidget* inner = nullptr;      // the Qt widget a wrapped control shows, filling it
   bool clickArmed = false;     // a left press came in; its release inside clicks
+  bool clearGround = false;    // no fill in the control's colour before its Paint
   int quiet = 0;               // our own changes to the inner widget: no notices
   QObject* filter = nullptr;   // routes the inner widget's input here
 
@@ -367,7 +373,7 @@ struct FaceWidget : QWidget {
   void paintEvent(QPaintEvent*) override {
     if (!ctl) return;
     QPainter p(this);
-    p.fillRect(rect(), QColorOf(ctl->ShownColor()));
+    if (!clearGround) p.fillRect(rect(), QColorOf(ctl->ShownColor()));
     FaceSurface s{&p, nullptr};
     TCanvas& cv = ctl->Canvas();
     cv.Font.Assign(ctl->Font());
@@ -559,6 +565,10 @@ struct FormFrame : QWidget {
     if (auto* f = dynamic_cast<TForm*>(client->ctl)) {
       AtBoundary([&] { f->Close(); });
     }
+  }
+  // The window's own ground, under a client area that paints none.
+  void paintEvent(QPaintEvent*) override {
+    if (client->ctl) QPainter(this).fillRect(rect(), QColorOf(client->ctl->ShownColor()));
   }
   void moveEvent(QMoveEvent* e) override { UserGeometry(e); }
   void resizeEvent(QResizeEvent* e) override {
@@ -1280,6 +1290,23 @@ void FaceSetMenuBar(FaceWidget* w, FaceMenu* bar) {
 
 void FaceUpdate(FaceWidget* w) { w->update(); }
 
+void FacePaintNow(FaceWidget* w) {
+  QWidget* outer = Outer(w);
+  if (!outer->isVisible()) return;
+  // A window manager maps a new window some time after the show; until then
+  // nothing painted reaches the screen.
+  if (QWindow* win = outer->window()->windowHandle(); win && !win->isExposed()) {
+    QTimer limit;
+    limit.setSingleShot(true);
+    limit.start(5000);
+    while (!win->isExposed() && limit.isActive()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  }
+  outer->repaint();
+  QGuiApplication::sync();  // the window system has drawn what was sent
+}
+
+void FaceSetClearGround(FaceWidget* w, bool clear) { w->clearGround = clear; }
+
 void FaceSetFocus(FaceWidget* w) {
   Outer(w)->window()->activateWindow();
   w->setFocus(Qt::OtherFocusReason);
@@ -1654,6 +1681,7 @@ char* gArgv[] = {gArg0, nullptr};
 struct FaceApp {
   QApplication* app = nullptr;
   Dispatcher* dispatcher = nullptr;
+  QTranslator* russian = nullptr;  // Qt's own texts: its dialogs' and boxes' captions and buttons
 };
 
 FaceApp* FaceAppNew(TApplication*) {
@@ -1666,6 +1694,11 @@ FaceApp* FaceAppNew(TApplication*) {
   QApplication::setStyle(NewClassicStyle(QColorOf(clScrollBar)));
   QApplication::setPalette(FixedPalette());
   QApplication::setFont(QFontOf(TFont()));
+  // Every dialog and box speaks Russian, Qt's own too, whatever the user's locale.
+  QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+  f->russian = new QTranslator;
+  if (f->russian->load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QCoreApplication::installTranslator(f->russian);
   f->dispatcher = new Dispatcher;
   return f;
 }
@@ -1674,6 +1707,7 @@ void FaceAppFree(FaceApp* f) {
   FlushParked();
   ClearFonts();
   delete f->dispatcher;
+  delete f->russian;
   delete f->app;
   delete f;
 }
@@ -1723,11 +1757,29 @@ int FaceShowBox(const TBoxRequest& r) {
   return IDOK;
 }
 
+namespace {
+
+// Qt's font dialog finds the start font's style in its list by the style's
+// name, which Qt's translation gives in Russian while the list keeps the
+// font's own names: unnamed, any start would show the list's first style.
+void NameOwnStyle(QFont& f) {
+  for (const QString& style : QFontDatabase::styles(f.family())) {
+    const QFont candidate = QFontDatabase::font(f.family(), style, f.pointSize());
+    if (candidate.bold() == f.bold() && candidate.italic() == f.italic()) {
+      f.setStyleName(style);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
 bool FaceFontDialog(HWND owner, TFont& font) {
   QWidget* parent = nullptr;
   if (TWinControl* c = Application->FindControl(owner)) parent = c->Face()->window();
   QFont start = QFontOf(font);
   start.setPointSize(std::max(1, font.Size()));
+  NameOwnStyle(start);
   QFontDialog dlg(start, parent);
   dlg.setOption(QFontDialog::DontUseNativeDialog);
   dlg.setWindowModality(Qt::ApplicationModal);

@@ -173,8 +173,9 @@ TEST_F(DsrcTest, Parameters) {
       // the literal writer gets the same four arguments as in an SQL statement
       std::string pas;
       VelToPas(m_, o->mpp->cel, false, pas, 0);
-      if (r.set.find("ValueSQLex") != std::string::npos)
+      if (r.set.find("ValueSQLex") != std::string::npos) {
         EXPECT_TRUE(pas.ends_with(",fbtLStr,False,False))")) << pas;
+      }
     }
   }
   EXPECT_EQ(Log().back(), "Warning * OpenCmp. [Main] Недопустимый тип 30 в выражении параметра [Ali].[1]"_w);

@@ -93,7 +93,9 @@ TEST_F(StmtTest, EnumerationBaseTypes) {
     EXPECT_TRUE(CompileOpr(m_, e));
     EXPECT_TRUE(Compiled(e));
     EXPECT_EQ(e->fbt, r.size ? r.fbt : 99) << "no size: nothing is stored";
-    if (r.size) EXPECT_EQ(e->zsv, r.len);
+    if (r.size) {
+      EXPECT_EQ(e->zsv, r.len);
+    }
   }
   EXPECT_TRUE(Log().empty());
 }

@@ -197,8 +197,11 @@ TEST_F(EditorTest, TheToolWindowFollowsTheSelectionAndSendsItsCommands) {
   EXPECT_TRUE(tools->Window()->Visible());
   EXPECT_EQ(tools->Target(), form_->Handle());
   EXPECT_EQ(tools->Count(), 2);
-  for (TButton* btn : tools->Buttons())
-    if (btn->Caption() == "Влево"_w) ASSERT_TRUE(SimulateClick(btn, 5, 5, 5, 5));
+  for (TButton* btn : tools->Buttons()) {
+    if (btn->Caption() == "Влево"_w) {
+      ASSERT_TRUE(SimulateClick(btn, 5, 5, 5, 5));
+    }
+  }
   Application->ProcessMessages();
   EXPECT_EQ(a->Left(), 10);
   EXPECT_EQ(b->Left(), 10);
