@@ -113,7 +113,7 @@ class TCursor : public TQbject {
 // One database's cursors (entries point at the service's nodes).
 class TCuxList : public TQbject {
  public:
-  explicit TCuxList(TDbcServ& serv) : FServ(serv) {}
+  TCuxList(TDbcServ& serv, EODB* db) : FServ(serv), FPar(db) {}
   void AddCux(TCursor* c);
   void DelCux(TCursor* c);
   // ReCox on every cursor; err ends as the last cursor's code; true when all worked.
@@ -123,9 +123,11 @@ class TCuxList : public TQbject {
   // Closes every cursor of the database; forget: only empty the list.
   void CloseAllCux(TCurList& curs, bool forget);
   std::int32_t Count();
+  EODB* Database() const { return FPar; }
 
  private:
   TDbcServ& FServ;
+  EODB* FPar;
   std::recursive_mutex FLock;
   std::vector<TCursor*> FList;
 };

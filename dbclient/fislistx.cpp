@@ -18,7 +18,7 @@ bool Temporary(std::string_view name) { return !name.empty() && name[0] == '-'; 
 
 void TFisListZ::OutProt(const std::string& s) { DbcLog(s); }
 
-TFisListX::TFisListX(TUniqueNums* unum) : FUniq(unum) {}
+TFisListX::TFisListX(TNamesArea* nams, TUniqueNums* unum) : FNames(nams), FUniq(unum) {}
 
 TFisListX::~TFisListX() { Clear(); }
 

@@ -44,7 +44,7 @@ class TFisListZ : public TPList {
 
 class TFisListX : public TFisListZ {
  public:
-  explicit TFisListX(TUniqueNums* unum);
+  TFisListX(TNamesArea* nams, TUniqueNums* unum);
   ~TFisListX() override;
 
   // Finds or makes structure s of source sd with qf fields and record size z.
@@ -67,6 +67,7 @@ class TFisListX : public TFisListZ {
   void DeleteFisa(FISA* x);
   void Clear() override;
   TUniqueNums* Uniq() const { return FUniq; }
+  TNamesArea* Names() const { return FNames; }
 
  protected:
   void BeforeRelease(ELES* e) override;
@@ -74,6 +75,7 @@ class TFisListX : public TFisListZ {
  private:
   void FreeStructure(FISA* x);
   bool SameFields(const FISA& old, const FISA& fi);
+  TNamesArea* FNames;
   TUniqueNums* FUniq;
 };
 

@@ -21,7 +21,7 @@ MEMSTAT ODBObjKind;
 // ---- TODBObj
 
 TODBObj::TODBObj(TServTbl& serv, TODBList& par, EODB* e)
-    : Fserv(serv), FPar(par), Fodbe(e), FLCux(serv), FLOpa(*serv.FLCot), FLTra(serv, serv.FLCot->TableLock()),
+    : Fserv(serv), FPar(par), Fodbe(e), FLCux(serv, e), FLOpa(*serv.FLCot), FLTra(serv, serv.FLCot->TableLock()),
       FHeapEdb(KHeapCreate(81920, true)), FHeapAdb(KHeapCreate(4096, true)), FHeapRdb(KHeapCreate(65536, true)),
       count_(ODBObjKind) {
   e->oda = this;

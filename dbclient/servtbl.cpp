@@ -97,7 +97,7 @@ TServTbl::TServTbl(std::string_view name, TServErrs* errs, bool chDir)
   FSocks = std::make_unique<TScksList>(*this);
   FLRsv = std::make_unique<TRsvList>(this);
   FLCot = std::make_unique<TCotList>(*this);
-  FLFis = std::make_unique<TFisList>(*this, FUniq.get());
+  FLFis = std::make_unique<TFisList>(*this, FNames.get(), FUniq.get());
   FLCur = std::make_unique<TCurList>(*this);
   FLCbast = std::make_unique<TCbastList>("", FNames.get());
 }

@@ -235,7 +235,7 @@ class TCotList : public TQbject {
 // The service's structure list; its log lines go to the service's protocol.
 class TFisList : public TFisListX {
  public:
-  TFisList(TDbcServ& serv, TUniqueNums* uniq) : TFisListX(uniq), FServ(serv) {}
+  TFisList(TDbcServ& serv, TNamesArea* names, TUniqueNums* uniq) : TFisListX(names, uniq), FServ(serv) {}
   void OutProt(const std::string& s) override { FServ.OutProt(s); }
 
  private:
