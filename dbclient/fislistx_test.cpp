@@ -29,8 +29,9 @@ class FisListTest : public ::testing::Test {
     EXPECT_TRUE(FisaFromText(text, x, msg)) << msg;
     return x;
   }
+  TNamesArea names_{64, 4096, "names"};
   TUniqueNums uniq_{64};
-  TFisListX list_{&uniq_};
+  TFisListX list_{&names_, &uniq_};
   std::vector<std::string> log_;
 };
 
