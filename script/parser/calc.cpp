@@ -75,9 +75,12 @@ QYTYV PairKind(std::uint8_t first, char c) {
   return tyvNIL;
 }
 
+// What one parse shares through its define expansions: the groups open, and
+// the statement's line and text for the report of a spent expansion budget.
 struct Budget {
-  int uses = 0;
-  int groups = 0;  // groups open, counted through every expansion under way
+  int groups = 0;
+  std::int32_t line = 0;
+  std::string_view text;
 };
 
 class Calc {
@@ -171,11 +174,13 @@ void Calc::PendingTo(QYVEL* e) {
 }
 
 bool Calc::Expand(const QYSDF* item) {
-  if (depth_ >= kWyxMaxDefineDepth || ++budget_.uses > kWyxMaxDefineUses) {
+  if (depth_ >= kWyxMaxDefineDepth) {
     LogWyx("Error * PCalcWyx. ["_w + std::string(PView(m_->nam)) + "] подстановка DEFINE ["_w + std::string(PView(item->nam)) +
-           "] слишком глубока или часта"_w);
+           "] слишком глубока"_w);
     return false;
   }
+  // Every expansion parses the define's text again: the load pays for it.
+  if (!SpendExpansion(m_, std::int64_t{1} + item->def->szo, budget_.line, budget_.text)) return false;
   Calc inner(m_, ctx_, node_, item->prv, depth_ + 1, budget_);
   if (!inner.Run(item->def->bod, item->def->szo, item->def->oif)) return false;
   QYVEL* sub = inner.First();
@@ -527,7 +532,7 @@ bool PCalcWyx(QYFRE* m, QYUSM* ctx, const char* text, QYOPR* node, QYVEL*& list,
               std::int32_t n) {
   list = nullptr;
   if (n <= 0) return true;
-  Budget budget;
+  Budget budget{.line = node ? node->inl : 0, .text = std::string_view(text, static_cast<std::size_t>(n))};
   Calc calc(m, ctx, node, DefineTop(m), 0, budget);
   const bool ok = calc.Run(text, n, baseOffset);
   list = calc.First();
