@@ -130,8 +130,8 @@ TEST(HostileSettings, ExpansionsSpendOneBudgetPerLoad) {
     std::string text;
     bool scanned, refused;
   } rows[] = {
-      {"a long define, a few lines", expshapes::DefineOnEveryLine(2048), true, false},
-      {"a long define on every line", expshapes::DefineOnEveryLine(4096), true, true},
+      {"a long define, a few lines", expshapes::DefineOnEveryLine(1500), true, false},
+      {"a long define on every line", expshapes::DefineOnEveryLine(2048), true, true},
       {"three chained defines, one line", expshapes::ChainedDefines(1), true, true},
       {"chained text macros", expshapes::ChainedMacros(1400), false, false},
   };
