@@ -4,9 +4,9 @@
 // Benchmark's complexity report fits each shape's times; every one must come
 // out linear (O(N)). The expansion shapes (defines and text macros named by
 // every line) run from 1 KB, where a few lines once built millions of value
-// elements. The counter "held" is the heap the load holds when it ends (before
-// the module is released), "held/byte" the same per byte of text: both must
-// stay linear in the text too.
+// elements. The counter "held" is the memory the load holds when it ends (the
+// module's node blocks and the heap it took, before the module is released),
+// "held/byte" the same per byte of text: it must stay bounded as the text grows.
 //
 //   build/release/bench/wyxshape_bench --benchmark_filter=EmptyStatements
 // bench-deps: script_compiler parser script_core script_testkit
@@ -84,6 +84,13 @@ std::int64_t HeapInUse() {
   return static_cast<std::int64_t>(mi.uordblks + mi.hblkhd);
 }
 
+// The module's node blocks, which come from regions of their own, not the heap.
+std::int64_t NodeBytes(const QYFRE* m) {
+  std::int64_t n = 0;
+  for (const QYBSD* b = m->bsd; b; b = b->prv) n += static_cast<std::int64_t>(kNodeBlockSize);
+  return n;
+}
+
 // As a window loads its settings: a refused scan or parse is not compiled.
 void Load(benchmark::State& state, std::string (*shape)(std::size_t)) {
   const std::string text = shape(static_cast<std::size_t>(state.range(0)));
@@ -101,7 +108,7 @@ void Load(benchmark::State& state, std::string (*shape)(std::size_t)) {
       for (QYOPR* n = m->fir; n; n = n->nxtO)
         if (n->typ == oprTYP && InSet(As<QYTYP>(n)->kste, typFOS)) CompileFosTYP(As<QYTYP>(n));
     }
-    held = std::max(held, HeapInUse() - before);
+    held = std::max(held, HeapInUse() - before + NodeBytes(m));
     DoneQYFRE(m);
     diag.lines.clear();
   }

@@ -115,7 +115,7 @@ inline constexpr std::int32_t kWyxTextMax = 16 * 1024 * 1024;
 // may add kWyxExpandBase + kWyxExpandPerByte bytes per byte of the loaded text,
 // so that what a load builds stays linear in the text's size.
 inline constexpr std::int64_t kWyxExpandBase = 64 * 1024;
-inline constexpr std::int64_t kWyxExpandPerByte = 2;
+inline constexpr std::int64_t kWyxExpandPerByte = 1;
 
 QYFRE* NewQYFRE(std::string_view name, std::string_view path);
 // Copies the text into the module; refused (false, err 8) for a text over
