@@ -112,8 +112,8 @@ static_assert(std::is_trivially_destructible_v<QYFRE>);
 // The largest module text accepted: a settings file is outside input.
 inline constexpr std::int32_t kWyxTextMax = 16 * 1024 * 1024;
 // The expansion budget of one load of a text: text macros and defines together
-// may add kWyxExpandBase + kWyxExpandPerByte bytes per byte of the loaded text,
-// so that what a load builds stays linear in the text's size.
+// may add kWyxExpandBase bytes and kWyxExpandPerByte more for each byte of the
+// loaded text, so that what a load builds stays linear in the text's size.
 inline constexpr std::int64_t kWyxExpandBase = 64 * 1024;
 inline constexpr std::int64_t kWyxExpandPerByte = 1;
 
