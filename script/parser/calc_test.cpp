@@ -210,7 +210,8 @@ TEST(WyxCalc, DefineExpansionsSpendOneBudgetPerLoad) {
     while (parsed <= afforded && Parse(mod.m, mod.m->lst, "D").ok) ++parsed;
     EXPECT_EQ(parsed, afforded);
     EXPECT_TRUE(InSet(mod.m->frc, frcBADS));
-    const std::vector<std::string> report = {"[MAIN] " + std::to_string(mod.m->lst->inl) + ":D", "   " + std::string("ERROR: слишком много раскрытий макросов ..."_w)};
+    const std::vector<std::string> report = {"[MAIN] " + std::to_string(mod.m->lst->inl) + ":D",
+                                             "   " + std::string("ERROR: слишком много раскрытий макросов ..."_w)};
     ASSERT_GE(diag.lines.size(), 2u);
     EXPECT_EQ(std::vector<std::string>(diag.lines.begin(), diag.lines.begin() + 2), report);
     EXPECT_FALSE(Parse(mod.m, mod.m->lst, "D").ok);
