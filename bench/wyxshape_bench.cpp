@@ -2,18 +2,25 @@
 // built to hurt, from 1 MB to 16 MB: a settings file is outside input, and each
 // shape once made a step take time growing with the square of its size. Google
 // Benchmark's complexity report fits each shape's times; every one must come
-// out linear (O(N)).
+// out linear (O(N)). The expansion shapes (defines and text macros named by
+// every line) run from 1 KB, where a few lines once built millions of value
+// elements. The counter "held" is the memory the load holds when it ends (the
+// module's node blocks and the heap it took, before the module is released),
+// "held/byte" the same per byte of text: it must stay bounded as the text grows.
 //
 //   build/release/bench/wyxshape_bench --benchmark_filter=EmptyStatements
 // bench-deps: script_compiler parser script_core script_testkit
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
+#include <algorithm>
 #include <string>
 
 #include "script/compiler/fos.h"
 #include "script/compiler/fosfix.h"
 #include "script/core/scan.h"
 #include "script/core/testkit/diag.h"
+#include "script/core/testkit/expshapes.h"
 #include "script/parser/parse.h"
 
 namespace {
@@ -71,32 +78,59 @@ std::string NestedBracedLists(std::size_t size) {
   return kHead + open + "x" + std::string((open.size() - 2) / 3, '}') + ";\r\n" + kEnd;
 }
 
+// Heap bytes in use (the arenas' and the mapped blocks').
+std::int64_t HeapInUse() {
+  const struct mallinfo2 mi = mallinfo2();
+  return static_cast<std::int64_t>(mi.uordblks + mi.hblkhd);
+}
+
+// The module's node blocks, which come from regions of their own, not the heap.
+std::int64_t NodeBytes(const QYFRE* m) {
+  std::int64_t n = 0;
+  for (const QYBSD* b = m->bsd; b; b = b->prv) n += static_cast<std::int64_t>(kNodeBlockSize);
+  return n;
+}
+
+// As a window loads its settings: a refused scan or parse is not compiled.
 void Load(benchmark::State& state, std::string (*shape)(std::size_t)) {
   const std::string text = shape(static_cast<std::size_t>(state.range(0)));
   if (text.size() > static_cast<std::size_t>(kWyxTextMax)) state.SkipWithError("text over the module's limit");
   TWyxDiag diag;
+  std::int64_t held = 0;
   for (auto _ : state) {
+    const std::int64_t before = HeapInUse();
     QYFRE* m = NewQYFRE("SETTS", "");
     int err;
     SetTextFRE(m, text, err);
-    if (ScanWyx(m)) {
-      QYUSM ctx{};
-      ParsWyx(m, &ctx);
+    QYUSM ctx{};
+    if (ScanWyx(m) && (ParsWyx(m, &ctx), !InSet(m->frc, frcBADS))) {
       RegisterFixture(m);
       for (QYOPR* n = m->fir; n; n = n->nxtO)
         if (n->typ == oprTYP && InSet(As<QYTYP>(n)->kste, typFOS)) CompileFosTYP(As<QYTYP>(n));
     }
+    held = std::max(held, HeapInUse() - before + NodeBytes(m));
     DoneQYFRE(m);
     diag.lines.clear();
   }
+  state.counters["held"] = benchmark::Counter(static_cast<double>(held), benchmark::Counter::kDefaults,
+                                              benchmark::Counter::kIs1024);
+  state.counters["held/byte"] = static_cast<double>(held) / static_cast<double>(text.size());
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
   state.SetComplexityN(static_cast<std::int64_t>(text.size()));
 }
+
+std::string DefineOnEveryLine(std::size_t size) { return expshapes::DefineOnEveryLine(size); }
+std::string ChainedDefines(std::size_t size) { return expshapes::ChainedDefines(size); }
+std::string ChainedMacros(std::size_t size) { return expshapes::ChainedMacros(size); }
 
 }  // namespace
 
 #define SHAPE(name)                                                                                                \
   BENCHMARK_CAPTURE(Load, name, name)->RangeMultiplier(4)->Range(1 << 20, 16 << 20)->Unit(benchmark::kMillisecond) \
+      ->Complexity(benchmark::oN)
+
+#define EXPANSION_SHAPE(name)                                                                                  \
+  BENCHMARK_CAPTURE(Load, name, name)->RangeMultiplier(4)->Range(1 << 10, 16 << 20)->Unit(benchmark::kMillisecond) \
       ->Complexity(benchmark::oN)
 
 SHAPE(EmptyStatements);
@@ -106,4 +140,7 @@ SHAPE(FoldedColumns);
 SHAPE(Defines);
 SHAPE(HeaderOfManyNames);
 SHAPE(NestedBracedLists);
+EXPANSION_SHAPE(DefineOnEveryLine);
+EXPANSION_SHAPE(ChainedDefines);
+EXPANSION_SHAPE(ChainedMacros);
 BENCHMARK_MAIN();

@@ -4,7 +4,8 @@
 // expression writer, and compiles every settings type against a class registry
 // shaped as the window toolkit's, as the toolkit does; then writes the property
 // stream of every compiled object; last it compiles every value list of the
-// tree as an expression (which rewrites lists in place). Every stage must end
+// tree as an expression (which rewrites lists in place). A load refused by the
+// parse goes no further than its tree's check. Every stage must end
 // without a crash or a hang, and the tree each leaves (complete or not) must
 // pass the tree-invariant checker.
 // fuzz-deps: script_compiler parser script_core script_testkit
@@ -79,19 +80,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       QYUSM ctx{};
       ParsWyx(m, &ctx);
       broken = CheckTree(m);
-      if (broken.empty()) WriteAll(m, m->fir, 0);
+      // A refused load (its expansions spent the load's budget) goes no
+      // further, as a window does not apply it.
+      const bool used = broken.empty() && !InSet(m->frc, frcBADS);
+      if (used) WriteAll(m, m->fir, 0);
       // The class registry costs more than most inputs: it is made only for
       // a text that has a settings type to compile against it.
       bool registered = false;
-      for (QYOPR* n = m->fir; n && broken.empty(); n = n->nxtO) {
+      for (QYOPR* n = m->fir; n && used; n = n->nxtO) {
         if (n->typ != oprTYP || !InSet(As<QYTYP>(n)->kste, typFOS)) continue;
         if (!registered) RegisterFixture(m);
         registered = true;
         CompileFosTYP(As<QYTYP>(n));
         WriteStreams(As<QYTYP>(n)->fir, &static_cast<QYFOS*>(As<QYTYP>(n)->ctr)->fvi);
       }
-      if (broken.empty()) broken = CheckTree(m);
-      if (broken.empty()) {
+      if (used) broken = CheckTree(m);
+      if (used && broken.empty()) {
         CompileAll(m, m->fir, 0);
         broken = CheckTree(m);
         if (broken.empty()) WriteAll(m, m->fir, 0);

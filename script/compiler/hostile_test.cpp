@@ -11,6 +11,7 @@
 #include "script/compiler/fostest.h"
 #include "script/core/scanopr.h"
 #include "script/core/testkit/checker.h"
+#include "script/core/testkit/expshapes.h"
 #include "script/core/testkit/treedump.h"
 
 namespace {
@@ -41,6 +42,9 @@ struct Load {
     if (scanned) {
       QYUSM ctx{};
       ParsWyx(m, &ctx);
+      refused = InSet(m->frc, frcBADS);
+    }
+    if (scanned && !refused) {
       RegisterFixture(m);
       for (QYOPR* n = m->fir; n; n = n->nxtO)
         if (n->typ == oprTYP && InSet(As<QYTYP>(n)->kste, typFOS) && PView(As<QYTYP>(n)->nam) == type)
@@ -55,7 +59,7 @@ struct Load {
   std::string Log() const { return ::testing::PrintToString(diag.lines); }
 
   TWyxDiag diag;
-  bool scanned = false;
+  bool scanned = false, refused = false;
   std::string tree;
 };
 
@@ -113,6 +117,32 @@ TEST(HostileSettings, SettingsTypesNestedInEachOther) {
   EXPECT_TRUE(l.scanned);
   EXPECT_TRUE(l.Logged("Вложенность больше "_w + std::to_string(kFosMaxNesting))) << l.Log();
   EXPECT_EQ(l.tree, "");
+}
+
+// Defines and text macros named by property lines: all the expansions of a
+// load are paid from one budget that grows with the text, so a short text can
+// no longer build millions of value elements. A text within it loads; past it
+// the scan or the parse refuses the load with the scanner's report.
+TEST(HostileSettings, ExpansionsSpendOneBudgetPerLoad) {
+  const std::string tooMany = "ERROR: слишком много раскрытий макросов ..."_w;
+  const struct {
+    const char* what;
+    std::string text;
+    bool scanned, refused;
+  } rows[] = {
+      {"a long define, a few lines", expshapes::DefineOnEveryLine(1500), true, false},
+      {"a long define on every line", expshapes::DefineOnEveryLine(2048), true, true},
+      {"three chained defines, one line", expshapes::ChainedDefines(1), true, true},
+      {"chained text macros", expshapes::ChainedMacros(1400), false, false},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    const Load l(r.text, "F");
+    EXPECT_EQ(l.scanned, r.scanned);
+    EXPECT_EQ(l.refused, r.refused);
+    EXPECT_EQ(l.Logged(tooMany), !r.scanned || r.refused) << l.Log();
+    EXPECT_EQ(l.tree, "");
+  }
 }
 
 // An exit statement's value, the items of a jump's value group, the initial

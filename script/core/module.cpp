@@ -36,6 +36,7 @@ const char* Bytes(const void* buf) { return static_cast<const char*>(buf); }
 QYFRE* NewQYFRE(std::string_view name, std::string_view path) {
   auto* m = new (GetMemFre(sizeof(QYFRE))) QYFRE{};
   m->zbo = -1;
+  m->exb = kWyxExpandBase;
   m->nam = BslStr(m, name);
   m->namO = BslStr(m, UpStr(name));
   m->srw = BslStr(m, path);
@@ -62,6 +63,7 @@ bool SetTextFRE(QYFRE* m, std::string_view text, int& err) {
   m->tex = static_cast<char*>(GetMemTex(text.size()));
   if (!text.empty()) std::memcpy(m->tex, text.data(), text.size());
   m->ztx = m->zbx = static_cast<std::int32_t>(text.size());
+  TextLoadedFRE(m);
   return true;
 }
 
@@ -72,6 +74,7 @@ bool TakeTextFRE(QYFRE* m, std::string&& text, int& err) {
   m->txs = new std::string(std::move(text));
   m->tex = m->txs->data();
   m->ztx = m->zbx = static_cast<std::int32_t>(m->txs->size());
+  TextLoadedFRE(m);
   return true;
 }
 
@@ -80,6 +83,11 @@ void DropTextFRE(QYFRE* m) {
   else if (m->tex) FreeMemTex(m->tex, static_cast<std::size_t>(m->zbx));
   m->txs = nullptr;
   m->tex = nullptr;
+}
+
+void TextLoadedFRE(QYFRE* m) {
+  m->exb = kWyxExpandBase + kWyxExpandPerByte * m->ztx;
+  Excl(m->frc, frcBADS);
 }
 
 std::int64_t TextCapacity(std::int64_t n) { return (n / 65536 + 1) * 65536; }

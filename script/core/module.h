@@ -65,6 +65,7 @@ struct QYFRE {
   char* tex;
   std::string* txs;  // the string whose buffer tex is, when the text was taken over
   std::int32_t ztx, zbx, laq;
+  std::int64_t exb;  // bytes that expansions may still add in this load of the text
   PSTR srw;
   QYOPR *fir, *cur, *lst;
   QYOPR *fch, *lch;
@@ -110,6 +111,11 @@ static_assert(std::is_trivially_destructible_v<QYFRE>);
 
 // The largest module text accepted: a settings file is outside input.
 inline constexpr std::int32_t kWyxTextMax = 16 * 1024 * 1024;
+// The expansion budget of one load of a text: text macros and defines together
+// may add kWyxExpandBase bytes and kWyxExpandPerByte more for each byte of the
+// loaded text, so that what a load builds stays linear in the text's size.
+inline constexpr std::int64_t kWyxExpandBase = 64 * 1024;
+inline constexpr std::int64_t kWyxExpandPerByte = 1;
 
 QYFRE* NewQYFRE(std::string_view name, std::string_view path);
 // Copies the text into the module; refused (false, err 8) for a text over
@@ -120,6 +126,9 @@ bool SetTextFRE(QYFRE* m, std::string_view text, int& err);
 bool TakeTextFRE(QYFRE* m, std::string&& text, int& err);
 // Gives back the module's text (copied or taken over) and makes tex nil.
 void DropTextFRE(QYFRE* m);
+// A new text is in place (tex, ztx): its load starts with an expansion budget
+// made from its length and forgets the refusal (frcBADS) of an earlier text.
+void TextLoadedFRE(QYFRE* m);
 // Buffer size for a text of n bytes read from a file: always room to grow.
 std::int64_t TextCapacity(std::int64_t n);
 // n zero-filled bytes from the node pool (rounded up to 8); nil for 0 or more

@@ -343,6 +343,7 @@ bool LoadText(QYFRE* m) {
       ok = FRead(h, m->tex + m->ztx, static_cast<std::uint32_t>(size - m->ztx), got) && got > 0;
       m->ztx += static_cast<std::int32_t>(got);
     }
+    TextLoadedFRE(m);
   }
   FClose(h);
   return ok;

@@ -137,6 +137,26 @@ TEST_F(WyxProgram, LoadScanParsReportsEachStage) {
   }
 }
 
+// Each load of a module's text has an expansion budget of its own: a text that
+// spends most of it loads again and again, and a refused load is forgotten
+// when the text is loaded anew.
+TEST_F(WyxProgram, EveryLoadHasItsOwnExpansionBudget) {
+  QYPRG* p = Prog();
+  std::string calls;
+  for (int k = 0; k < 40; ++k) calls += "Big(" + std::to_string(k) + ");\r\n";
+  Write("a", "Grows", "@Big(x)" + std::string(1000, 'y') + " x@\r\n" + calls);
+  TWyxDiag diag;
+  const WyxParseFn before = SetWyxParser(ParseWorks);
+  QYUSM* e;
+  QYFRE* m = NewPrgQYFRE(p, "Grows", e);
+  m->srw = BslStr(m, FindSrcMod(m, m->nam));
+  EXPECT_TRUE(LoadScanPars(m, e));
+  EXPECT_TRUE(LoadScanPars(m, e));
+  Incl(m->frc, frcBADS);
+  EXPECT_TRUE(LoadScanPars(m, e));
+  SetWyxParser(before);
+}
+
 TEST_F(WyxProgram, ReEnteredLoadDoesNothing) {
   QYPRG* p = Prog();
   QYUSM* e;

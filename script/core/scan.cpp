@@ -36,6 +36,14 @@ bool IsBlankEol(char c) { return c == ' ' || c == '\r' || c == '\n'; }
 
 std::string Cut(std::string_view s) { return std::string(s.substr(0, 255)); }
 
+std::string TooManyExpansions() { return "ERROR: слишком много раскрытий макросов ..."_w; }
+
+// The scanner's two-line report: where (module, line, text), then what.
+void ReportScan(const QYFRE* m, std::int32_t line, std::string_view text, const std::string& msg) {
+  LogWyxRaw("[" + std::string(PView(m->nam)) + "] " + StrInt(line) + ":" + Cut(text));
+  LogWyxRaw("   " + msg);
+}
+
 class Scanner {
  public:
   explicit Scanner(QYFRE* m) : m_(m) {}
@@ -53,6 +61,7 @@ class Scanner {
   bool Marked();
 
   void Report(const std::string& msg);
+  std::string_view ReportedText();
   void Fail(const std::string& msg, bool skipEnd = false);
   // The same error for a module of a program: its error text gets the entry too.
   void FailPrg(const std::string& msg, std::string_view prgText, bool skipEnd = false);
@@ -119,12 +128,12 @@ class Scanner {
   std::int32_t ids_ = -1;
   std::int32_t expansions_ = 0;
   std::int64_t moved_ = 0;  // bytes written by expansions so far
-  std::int64_t grown_ = 0;  // bytes inserted by expansions (each is scanned again)
 };
 
 // Bounds of macro expansion: a macro that calls itself would expand without end,
 // and one that doubles its calls would grow the text, the work of moving it and
-// the text scanned again: inserted bytes are bounded like a text, moved bytes apart.
+// the text scanned again: inserted bytes come from the load's expansion budget
+// (SpendExpansion), moved bytes are bounded apart.
 constexpr std::int32_t kWyxMaxExpansions = 10000;
 constexpr std::int64_t kWyxMaxMoved = std::int64_t{256} << 20;
 
@@ -141,12 +150,13 @@ bool Scanner::Marked() {
   return st() >= 0 && st() < m_->ztx && T(st()) == kTypMark;
 }
 
-void Scanner::Report(const std::string& msg) {
+// The current line up to the position the scan has reached.
+std::string_view Scanner::ReportedText() {
   const std::int32_t end = std::min(i_ + 1, m_->ztx);
-  const std::int32_t from = std::min(lineStart_, end);
-  LogWyxRaw("[" + std::string(PView(m_->nam)) + "] " + StrInt(Line()) + ":" + Cut(Text(from, end)));
-  LogWyxRaw("   " + msg);
+  return Text(std::min(lineStart_, end), end);
 }
+
+void Scanner::Report(const std::string& msg) { ReportScan(m_, Line(), ReportedText(), msg); }
 
 void Scanner::Fail(const std::string& msg, bool skipEnd) {
   Report(msg);
@@ -603,7 +613,7 @@ bool Scanner::ReadCall(QYMAC* mac, std::int32_t& end) {
 bool Scanner::ExpandMacro(QYMAC* mac, std::int32_t from, std::int32_t end) {
   std::int64_t clock = QPCNow();
   if (++expansions_ > kWyxMaxExpansions) {
-    Fail("ERROR: слишком много раскрытий макросов ..."_w);
+    Fail(TooManyExpansions());
     return false;
   }
   // The size of the expansion is known from the body's pieces before any is
@@ -626,9 +636,13 @@ bool Scanner::ExpandMacro(QYMAC* mac, std::int32_t from, std::int32_t end) {
   }
   const auto tail = static_cast<std::size_t>(m_->ztx - end - 1);
   moved_ += made + (size > m_->zbx ? size : static_cast<std::int64_t>(tail));
-  grown_ += made;
-  if (moved_ > kWyxMaxMoved || grown_ > kWyxTextMax) {
-    Fail("ERROR: слишком много раскрытий макросов ..."_w);
+  if (moved_ > kWyxMaxMoved) {
+    Fail(TooManyExpansions());
+    return false;
+  }
+  if (!SpendExpansion(m_, made, Line(), ReportedText())) {
+    ok_ = false;
+    stop_ = true;
     return false;
   }
   // The macro's own buffer keeps the expansion, grown in steps of 8 bytes.
@@ -1263,6 +1277,15 @@ bool ChkWithHdr(QYOPR* node) {
     if (!w->nms) w->nms = new TQYNam;
   }
   return !InSet(w->kste, wthUSL) || CheckNam(node->bod, node->szo);
+}
+
+bool SpendExpansion(QYFRE* m, std::int64_t n, std::int32_t line, std::string_view text) {
+  if (InSet(m->frc, frcBADS)) return false;
+  m->exb -= n;
+  if (m->exb >= 0) return true;
+  ReportScan(m, line, text, TooManyExpansions());
+  Incl(m->frc, frcBADS);
+  return false;
 }
 
 bool ScanWyx(QYFRE* m) {

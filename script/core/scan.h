@@ -15,12 +15,21 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "script/core/scanopr.h"
 
 inline constexpr std::int32_t kWyxMaxParen = 1000;
 
 bool ScanWyx(QYFRE* m);
+
+// Takes n bytes from the expansion budget of the module's load (module.h):
+// text macros spend what they insert, defines the text parsed again. Once the
+// budget is spent the load is refused: the scanner's report at the given line
+// and text ("слишком много раскрытий макросов"), frcBADS on the module, and
+// false for this and every later expansion of the load. A parse stops at a
+// refused module, and a window's settings text so refused is not applied.
+bool SpendExpansion(QYFRE* m, std::int64_t n, std::int32_t line, std::string_view text);
 
 // Parser checks the scanner needs. ChkWithHdr strips a leading "#" (the block
 // becomes public) and at sign (a conditional block, with-flag bit 0) from a

@@ -121,7 +121,7 @@ TEST(WyxMacros, GrowingTextKeepsEveryBody) {
   // Many statements before the calls, then calls whose expansions pass the
   // buffer's capacity: the text moves, and every body must still read right.
   std::string text = "@Big(x)";
-  text += std::string(3000, 'y') + " x@\r\n";
+  text += std::string(1000, 'y') + " x@\r\n";
   for (int k = 0; k < 50; ++k) text += "Stmt" + std::to_string(k) + " := 1;\r\n+ Blk" + std::to_string(k) + ";\r\n";
   for (int k = 0; k < 40; ++k) text += "Big(" + std::to_string(k) + ");\r\n";
   for (int k = 0; k < 50; ++k) text += "\\;";
@@ -139,7 +139,7 @@ TEST(WyxMacros, GrowingTextKeepsEveryBody) {
     const std::string dump = DumpTree(m);
     EXPECT_NE(dump.find("SMP \"Stmt0 := 1\""), std::string::npos);
     EXPECT_NE(dump.find("WTH \"Blk49\""), std::string::npos);
-    EXPECT_NE(dump.find(std::string(3000, 'y') + " 39\""), std::string::npos);
+    EXPECT_NE(dump.find(std::string(1000, 'y') + " 39\""), std::string::npos);
     DoneQYFRE(m);
   }
 }

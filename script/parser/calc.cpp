@@ -75,15 +75,18 @@ QYTYV PairKind(std::uint8_t first, char c) {
   return tyvNIL;
 }
 
-struct Budget {
-  int uses = 0;
-  int groups = 0;  // groups open, counted through every expansion under way
+// What one parse shares through its define expansions: the groups open, and
+// the statement's line and text for the report of a spent expansion budget.
+struct Shared {
+  int groups = 0;
+  std::int32_t line = 0;
+  std::string_view text;
 };
 
 class Calc {
  public:
-  Calc(QYFRE* m, QYUSM* ctx, QYOPR* node, QYSDF* defs, int depth, Budget& budget)
-      : m_(m), ctx_(ctx), node_(node), defs_(defs), depth_(depth), budget_(budget) {}
+  Calc(QYFRE* m, QYUSM* ctx, QYOPR* node, QYSDF* defs, int depth, Shared& shared)
+      : m_(m), ctx_(ctx), node_(node), defs_(defs), depth_(depth), shared_(shared) {}
 
   bool Run(const char* s, std::int32_t n, std::int32_t base);
   QYVEL* First() const { return first_; }
@@ -108,7 +111,7 @@ class Calc {
   QYOPR* node_;
   QYSDF* defs_;
   int depth_;
-  Budget& budget_;
+  Shared& shared_;
   const char* s_ = nullptr;
   std::int32_t n_ = 0, base_ = -1;
   QYVEL* first_ = nullptr;
@@ -171,12 +174,14 @@ void Calc::PendingTo(QYVEL* e) {
 }
 
 bool Calc::Expand(const QYSDF* item) {
-  if (depth_ >= kWyxMaxDefineDepth || ++budget_.uses > kWyxMaxDefineUses) {
+  if (depth_ >= kWyxMaxDefineDepth) {
     LogWyx("Error * PCalcWyx. ["_w + std::string(PView(m_->nam)) + "] подстановка DEFINE ["_w + std::string(PView(item->nam)) +
-           "] слишком глубока или часта"_w);
+           "] слишком глубока"_w);
     return false;
   }
-  Calc inner(m_, ctx_, node_, item->prv, depth_ + 1, budget_);
+  // Every expansion parses the define's text again: the load pays for it.
+  if (!SpendExpansion(m_, std::int64_t{1} + item->def->szo, shared_.line, shared_.text)) return false;
+  Calc inner(m_, ctx_, node_, item->prv, depth_ + 1, shared_);
   if (!inner.Run(item->def->bod, item->def->szo, item->def->oif)) return false;
   QYVEL* sub = inner.First();
   while (sub) {
@@ -336,7 +341,7 @@ bool Calc::Close(std::int32_t i) {
   const std::int32_t at = static_cast<std::int32_t>(g->txt - s_);
   g->zif = i + 1 - at;
   --groups_;
-  --budget_.groups;
+  --shared_.groups;
   cur_ = g;
   lastOp_ = nullptr;
   return true;
@@ -373,7 +378,7 @@ bool Calc::Operator(std::int32_t i) {
   const char c = s_[i];
   if (c == '(' || c == '[') {
     ++groups_;
-    if (++budget_.groups > kWyxMaxParen) return Fail(319, i);
+    if (++shared_.groups > kWyxMaxParen) return Fail(319, i);
     if (c == '(' && cur_ && cur_->typ == tyvNAM && VText(cur_) == "Str" && cur_->txt + cur_->zif == s_ + i) {
       QYUSM* entry;
       if (!UseModWyx(m_, ctx_, "KOUT", entry, node_ && InSet(node_->ste, oprPBL))) return Fail(0, i);
@@ -527,8 +532,8 @@ bool PCalcWyx(QYFRE* m, QYUSM* ctx, const char* text, QYOPR* node, QYVEL*& list,
               std::int32_t n) {
   list = nullptr;
   if (n <= 0) return true;
-  Budget budget;
-  Calc calc(m, ctx, node, DefineTop(m), 0, budget);
+  Shared shared{.line = node ? node->inl : 0, .text = std::string_view(text, static_cast<std::size_t>(n))};
+  Calc calc(m, ctx, node, DefineTop(m), 0, shared);
   const bool ok = calc.Run(text, n, baseOffset);
   list = calc.First();
   if (!ok) Report(m, node, text, n);

@@ -13,8 +13,9 @@
 // A settings file is outside input: mismatched or unclosed brackets (319),
 // open strings and characters that are no operator (320) fail the parse;
 // groups nest at most kWyxMaxParen deep, counted through define expansions;
-// define expansion nests at most kWyxMaxDefineDepth deep and makes at most
-// kWyxMaxDefineUses expansions per parse, else the parse fails with a log line.
+// define expansion nests at most kWyxMaxDefineDepth deep, else the parse fails
+// with a log line; and every expansion is paid from the expansion budget of the
+// module's load (SpendExpansion), past which the parse and the load are refused.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +23,6 @@
 #include "script/core/values.h"
 
 inline constexpr int kWyxMaxDefineDepth = 64;
-inline constexpr int kWyxMaxDefineUses = 4096;
 
 // list receives the first element (nil for an empty text); an element's oif is
 // baseOffset + its position in the text, or -1 when baseOffset is -1.

@@ -193,6 +193,32 @@ TEST(WyxCalc, DefineGrowthIsBounded) {
   EXPECT_FALSE(Parse(deep.m, node, "C" + std::to_string(kWyxMaxDefineDepth + 2)).ok);
 }
 
+// Every expansion of a load is paid from one budget that grows with the
+// loaded text's length, not made afresh for each expression: the parses of a
+// text succeed until the budget is spent, then the load is refused with the
+// scanner's report, and every later expansion fails.
+TEST(WyxCalc, DefineExpansionsSpendOneBudgetPerLoad) {
+  const std::string define = "DEFINE D " + std::string(1000, 'x') + ".\r\n";
+  for (const std::size_t padding : {std::size_t{0}, std::size_t{100000}}) {
+    SCOPED_TRACE(padding);
+    TWyxDiag diag;
+    Mod mod(define + std::string(padding, ' ') + "x;");
+    QYOPR* next;
+    ASSERT_TRUE(SectLineWyx(mod.m, mod.m->fir, next));
+    const std::int64_t afforded = (kWyxExpandBase + kWyxExpandPerByte * (define.size() + padding + 2)) / 1001;
+    std::int64_t parsed = 0;
+    while (parsed <= afforded && Parse(mod.m, mod.m->lst, "D").ok) ++parsed;
+    EXPECT_EQ(parsed, afforded);
+    EXPECT_TRUE(InSet(mod.m->frc, frcBADS));
+    const std::vector<std::string> report = {"[MAIN] " + std::to_string(mod.m->lst->inl) + ":D",
+                                             "   " + std::string("ERROR: слишком много раскрытий макросов ..."_w)};
+    ASSERT_GE(diag.lines.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(diag.lines.begin(), diag.lines.begin() + 2), report);
+    EXPECT_FALSE(Parse(mod.m, mod.m->lst, "D").ok);
+    EXPECT_TRUE(Parse(mod.m, mod.m->lst, "x").ok);  // what expands nothing still parses
+  }
+}
+
 TEST(WyxCalc, GroupDepthIsBounded) {
   TWyxDiag diag;
   Mod mod("x;");

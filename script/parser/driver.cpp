@@ -65,7 +65,7 @@ void LogChildFail(std::string_view prefix, const QYOPR* child, ChildLog style) {
 
 bool ParseList(QYFRE* m, QYUSM* ctx, QYOPR* first, std::string_view prefix, ChildLog style) {
   bool ok = true;
-  for (QYOPR* n = first; n;) {
+  for (QYOPR* n = first; n && !InSet(m->frc, frcBADS);) {
     QYOPR* next;
     if (!POperWyx(m, ctx, n, next)) {
       ok = false;
@@ -73,7 +73,7 @@ bool ParseList(QYFRE* m, QYUSM* ctx, QYOPR* first, std::string_view prefix, Chil
     }
     n = next;
   }
-  return ok;
+  return ok && !InSet(m->frc, frcBADS);
 }
 
 // The scanner opens blocks up to level kWyxMaxNest - 1, so the statements of
@@ -87,6 +87,7 @@ bool NestRoom(QYFRE* m, std::size_t levels) {
 bool POperWyx(QYFRE* m, QYUSM* ctx, QYOPR* node, QYOPR*& next) {
   next = node->nxtO;
   if (IsOprOff(node)) return true;
+  if (InSet(m->frc, frcBADS)) return false;  // the load was refused
   node->uro += m->iot;
   if (!NestRoom(m, 1)) return false;
   ++g_depth;
@@ -141,6 +142,7 @@ bool ParsWyx(QYFRE* m, QYUSM* ctx) {
       if (!Usep(m, ctx, n)) ok = false;
   if (!ConnSystem(m)) WarnBoxWyx("Ошибка подключения модуля SYSTEM"_w, PView(m->nam));
   ok = ParseList(m, ctx, m->fir, ".. parser-error [" + std::string(PView(m->nam)) + "]", ChildLog::Driver) && ok;
+  if (InSet(m->frc, frcBADS)) return false;
   PostParsWyx(m, ctx);
   Incl(m->frc, frcROUT);
   if (m->prg && InSet(m->prg->fpr, fprExPars)) ExportPars(m);

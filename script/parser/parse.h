@@ -11,7 +11,10 @@
 // built is undone, and the walk goes on with the next node. The walk nests at
 // most kWyxMaxNest node levels deep, the scanner's limit: block levels that the
 // parse adds (headers split into nested blocks, WITH parameters) count against
-// the same limit, so that every tree the parse leaves can be walked.
+// the same limit, so that every tree the parse leaves can be walked. A load
+// whose expansion budget is spent (SpendExpansion of scan.h) is refused: the
+// walk stops where it ran out, ParsWyx answers false and the module keeps
+// frcBADS, so that its tree is not used.
 #pragma once
 
 #include <string_view>

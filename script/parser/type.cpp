@@ -296,7 +296,7 @@ void PublicConstants(QYFRE* m, QYTYP* t, QYOPR* s) {
 bool Body(QYFRE* m, QYUSM* ctx, QYTYP* t) {
   const std::string at = ".. record-parser-error [" + Mod(m) + "].[" + std::string(PView(t->nam)) + "]";
   bool ok = true;
-  for (QYOPR* n = t->fir; n;) {
+  for (QYOPR* n = t->fir; n && !InSet(m->frc, frcBADS);) {
     QYOPR* next = n->nxtO;
     if (n->typ == oprSEC && !IsOprOff(n) && n->szo > 0 && n->bod[0] == '&') {
       ExtendInterface(m, ctx, t, n);

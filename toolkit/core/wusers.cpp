@@ -250,6 +250,7 @@ void LoadText(TWForm& f, std::string text) {
   if (!TakeTextFRE(mod.m, std::move(text), err) || !ScanWyx(mod.m)) return;
   QYUSM ctx{};
   ParsWyx(mod.m, &ctx);
+  if (InSet(mod.m->frc, frcBADS)) return;  // refused: its expansions spent the load's budget
   bool top;
   const QYNME* e = wyxFindU(mod.m, UpStr(f.FSettsName), nullptr, top, true, false);
   if (!e || e->typ != PNMT_Type || !e->adx) return;

@@ -14,6 +14,7 @@
 #include "foundation/cp1251.h"
 #include "foundation/msgbox.h"
 #include "foundation/testdir.h"
+#include "script/core/testkit/expshapes.h"
 #include "toolkit/core/wbutton.h"
 #include "toolkit/core/wcontrol.h"
 #include "toolkit/core/wsettstest.h"
@@ -221,6 +222,8 @@ TEST_F(WUsersTest, TextsAppliedAndRefused) {
       {"a failed scan", head + trn + "    Left=7;\r\n  + X<TWFont>;\r\n", 100, false},
       {"bytes", std::string("\x01\x92\xFF#<<\\;;\0\r\n", 11), 100, false},
       {"a statement that does not parse", head + trn + "    Left=7;\r\n    Top=(;\r\n  \\;\r\n", 7, false},
+      {"defines that spend the load's expansions",
+       expshapes::DefineChain() + head + trn + "    Left=7;\r\n    Top=D2;\r\n  \\;\r\n", 100, false},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
