@@ -99,8 +99,9 @@ class Host : public TRsvHost {
     std::int32_t local, remote;
   };
   Errs errs;
+  TNamesArea names{64, 4096, "names"};
   TUniqueNums uniq{64};
-  TFisListX fisas{&uniq};
+  TFisListX fisas{&names, &uniq};
   FISA goods;
   std::vector<Cur> curs;
   std::vector<std::int32_t> posted;
