@@ -322,6 +322,25 @@ TEST_F(TypedFitTest, AnEditShowsWhatItHolds) {
   EXPECT_EQ(Told(), Notice("Убраны из текста: U+2248"));
 }
 
+// A key's character as KeyPress sees it: the look-alike when that is one
+// character, else none; never a "?" the user did not type.
+struct KeyPressLog : TEdit {
+  using TEdit::TEdit;
+  std::string seen;
+  void KeyPress(char& ch) override {
+    seen += ch;
+    TEdit::KeyPress(ch);
+  }
+};
+
+TEST_F(TypedFitTest, KeyPressSeesTheCharacterTheEditWillHold) {
+  TForm form(nullptr);
+  auto* e = OnForm<KeyPressLog>(form);
+  SimulateTyping(e->Handle(), "≈→🙂a?");
+  EXPECT_EQ(e->seen, "~a?");
+  EXPECT_EQ(e->Text(), "~->a?");
+}
+
 TEST_F(TypedFitTest, AMemoShowsWhatItHolds) {
   TForm form(nullptr);
   auto* m = OnForm<TMemo>(form);
