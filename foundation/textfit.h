@@ -23,9 +23,9 @@ struct TTextFit {
   bool Changed() const { return !replaced.empty() || !removed.empty(); }
 };
 
-// text with each character holds refuses taken out or, when lookAlikes, made its
-// look-alike; a look-alike that would take the text past maxLen characters (0:
-// no limit) is taken out too. Every character holds takes must be one of 1251.
+// Fits text: a character stays when holds takes it and 1251 has it; any other
+// becomes its look-alike (only when lookAlikes) or is taken out, as is a
+// look-alike that would take the text past maxLen characters (0: no limit).
 // caret, a place in text (in characters), moves with its characters.
 TTextFit FitText(std::u32string_view text, bool (*holds)(char32_t), std::size_t maxLen, std::size_t caret,
                  bool lookAlikes);
