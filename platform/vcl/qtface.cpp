@@ -718,6 +718,20 @@ TTextFit FitShown(const QString& shown, int cursor, int maxLen, bool lookAlikes)
                    caret, lookAlikes);
 }
 
+// The fitted text of a widget: put back into the widget (put, quietly) when
+// the fit changed it, then handed to the control (take), then told.
+template <class Put, class Take>
+void TakeTyped(FaceWidget* w, const TTextFit& fit, Put put, Take take) {
+  if (fit.Changed()) {
+    const Quiet q(w);
+    put(static_cast<int>(fit.caret));
+  }
+  AtBoundary([&] {
+    take();
+    TellTypedFit(fit);
+  });
+}
+
 // What the edit holds: the text as shown (a mask's literals and blanks
 // included), or, for a password, the text behind its echo characters.
 QString Held(const QLineEdit* e) { return e->echoMode() == QLineEdit::Normal ? e->displayText() : e->text(); }
@@ -732,15 +746,13 @@ QLineEdit* NewEdit(FaceWidget* w) {
     auto* ed = dynamic_cast<TCustomEdit*>(w->ctl);
     if (!ed || w->quiet) return;
     const TTextFit fit = FitShown(Held(e), e->cursorPosition(), ed->MaxLength(), e->echoMode() == QLineEdit::Normal);
-    if (fit.Changed()) {
-      const Quiet q(w);
-      e->setText(Q(fit.text));
-      e->setCursorPosition(static_cast<int>(fit.caret));
-    }
-    AtBoundary([&] {
-      ed->TextFromFace(fit.text);
-      TellTypedFit(fit);
-    });
+    TakeTyped(
+        w, fit,
+        [&](int caret) {
+          e->setText(Q(fit.text));
+          e->setCursorPosition(caret);
+        },
+        [&] { ed->TextFromFace(fit.text); });
   });
   return e;
 }
@@ -751,17 +763,15 @@ QPlainTextEdit* NewMemo(FaceWidget* w) {
     auto* ed = dynamic_cast<TCustomEdit*>(w->ctl);
     if (!ed || w->quiet) return;
     const TTextFit fit = FitShown(e->toPlainText(), e->textCursor().position(), ed->MaxLength(), true);
-    if (fit.Changed()) {
-      const Quiet q(w);
-      e->setPlainText(Q(fit.text));
-      QTextCursor c = e->textCursor();
-      c.setPosition(static_cast<int>(fit.caret));
-      e->setTextCursor(c);
-    }
-    AtBoundary([&] {
-      ed->TextFromFace(MemoLines(fit.text));
-      TellTypedFit(fit);
-    });
+    TakeTyped(
+        w, fit,
+        [&](int caret) {
+          e->setPlainText(Q(fit.text));
+          QTextCursor c = e->textCursor();
+          c.setPosition(caret);
+          e->setTextCursor(c);
+        },
+        [&] { ed->TextFromFace(MemoLines(fit.text)); });
   });
   return e;
 }
@@ -777,15 +787,13 @@ QComboBox* NewCombo(FaceWidget* w) {
     if (!c || w->quiet) return;
     QLineEdit* e = cb->lineEdit();
     const TTextFit fit = FitShown(text, e ? e->cursorPosition() : static_cast<int>(text.size()), c->MaxLength(), true);
-    if (fit.Changed()) {
-      const Quiet q(w);
-      cb->setEditText(Q(fit.text));
-      if (e) e->setCursorPosition(static_cast<int>(fit.caret));
-    }
-    AtBoundary([&] {
-      c->TextFromFace(fit.text);
-      TellTypedFit(fit);
-    });
+    TakeTyped(
+        w, fit,
+        [&](int caret) {
+          cb->setEditText(Q(fit.text));
+          if (e) e->setCursorPosition(caret);
+        },
+        [&] { c->TextFromFace(fit.text); });
   });
   return cb;
 }
