@@ -25,6 +25,7 @@
 #include "platform/vcl/face.h"
 #include "platform/vcl/menus.h"
 #include "testing/servertest.h"
+#include "testing/service.h"
 #include "testing/testpng.h"
 #include "toolkit/core/wapp.h"
 #include "workstation/connsets.h"
@@ -50,7 +51,8 @@ std::vector<bool> MenuVisibility(TFormMAIN& f) {
 // ---- the whole program, started in a child process ----------------------------
 
 // Runs the program with the arguments in a child process, in dir, on an
-// offscreen 1920 x 1080 screen with private folders and no installation file;
+// offscreen 1920 x 1080 screen with private folders, its own registry of
+// running services and no installation file;
 // before (when given) runs first in the child and ends it with 1 when it
 // fails; the start hook sees the main window. The child's exit code.
 int RunProgram(const std::filesystem::path& dir, std::vector<const char*> args, TMainWindowHook hook,
@@ -70,7 +72,10 @@ int RunProgram(const std::filesystem::path& dir, std::vector<const char*> args, 
     std::filesystem::current_path(dir);
     if (before && !before()) return 1;
     SetMainWindowStartHook(hook);
-    return WorkstationEntry(static_cast<int>(args.size()), args.data());
+    UseOwnServiceRegistry();
+    const int code = WorkstationEntry(static_cast<int>(args.size()), args.data());
+    DropOwnServiceRegistry();
+    return code;
   });
 }
 
@@ -149,8 +154,8 @@ TEST_F(ProgramTest, OnlyTheExactArgumentSetEndsTheProgramBeforeAnythingIsMade) {
 // record layer.
 std::string gEndpoint;  // the child's turvsqld
 
-std::int32_t Connect() {
-  std::int32_t kod = 0, err = 0;
+std::int32_t Connect(std::int32_t& err) {
+  std::int32_t kod = 0;
   return ZuvConnToDB("SUPPLY", "testsrv", gEndpoint, nepTcpIP, "IVANOV", "secret", kod, err);
 }
 
@@ -180,12 +185,15 @@ class ProgramOnServerTest : public ServerTest {
 // add a row, and waits for the notice that makes the handle reload.
 void ReloadOnNotice(TFormMAIN& f) {
   std::ofstream out("seen.txt");
-  std::int32_t h = Connect(), err = 0;
+  std::int32_t err = 0, h = Connect(err);
+  if (!h) out << "no connection " << err << "\n";
   BDSK dat;
-  if (h && f.SelectNyr(h, "select ID, NAME from GOODS order by ID", dat, 0)) {
+  const bool opened = h && f.SelectNyr(h, "select ID, NAME from GOODS order by ID", dat, 0);
+  if (h && !opened) out << "no cursor " << dat.crex << "\n";
+  if (opened) {
     out << "rows " << dat.rq << "\n";
     std::thread([] {
-      std::int32_t other = Connect(), err = 0, raf = 0;
+      std::int32_t err = 0, other = Connect(err), raf = 0;
       ZuvBeginTransaction(other, false, err);
       ZuvExecuteSQL(other, "insert into GOODS (NAME) values ('d')", err, raf);
       ZuvCommitTransaction(other, err);

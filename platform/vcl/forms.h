@@ -275,6 +275,9 @@ extern TScreen* Screen;
 // Presses and releases a key on a window as the keyboard would (wnd 0: the
 // active modal window, else the active window); for tests and key macros.
 bool SimulateKey(HWND wnd, std::uint16_t vk, TShiftState shift = 0);
+// Types UTF-8 text into a window (as SimulateKey picks it) a character at a
+// time, as an input method gives characters no key names; for tests.
+bool SimulateTyping(HWND wnd, std::string_view utf8);
 // Presses a mouse button at (x, y) and releases it at (upX, upY), in the
 // control's own coordinates, as the mouse would; for tests.
 // A release elsewhere than the press comes after a move there with the

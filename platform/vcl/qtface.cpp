@@ -55,6 +55,7 @@
 #include <vector>
 
 #include "foundation/cp1251.h"
+#include "foundation/textfit.h"
 #include "platform/vcl/face.h"
 #include "platform/vcl/bmpdraw.h"
 
@@ -240,12 +241,14 @@ TShiftState ShiftOf(Qt::KeyboardModifiers m) {
 }
 
 // The character of a key in 1251; Ctrl with a letter gives its control code,
-// which X11 may not give with a Cyrillic layout.
+// which X11 may not give with a Cyrillic layout. A character 1251 lacks is its
+// look-alike when that is one character (what the edit will hold), else none.
 char CharOf(const QKeyEvent* e, std::uint16_t vk, TShiftState shift) {
   if ((shift & ssCtrl) && vk >= 'A' && vk <= 'Z') return static_cast<char>(vk - 'A' + 1);
   const QByteArray utf8 = e->text().toUtf8();
-  if (utf8.isEmpty()) return 0;
-  return cp1251::Utf8To1251(std::string_view(utf8.constData(), utf8.size()))[0];
+  const TTextFit fit = FitTo1251(std::string_view(utf8.constData(), utf8.size()), 0, 0, true);
+  if (fit.text.empty() || (fit.Changed() && fit.text.size() != 1)) return 0;
+  return fit.text[0];
 }
 
 }  // namespace
@@ -686,11 +689,8 @@ QScrollBar* NewScrollBar(FaceWidget* w) {
   return bar;
 }
 
-// Qt's text in 1251 and back; a memo's lines break at CR LF in our text.
-std::string From(const QString& q, bool memo) {
-  const QByteArray utf8 = q.toUtf8();
-  std::string s = cp1251::Utf8To1251(std::string_view(utf8.constData(), utf8.size()));
-  if (!memo) return s;
+// A memo's lines break at CR LF in our text, at LF in Qt's.
+std::string MemoLines(std::string_view s) {
   std::string out;
   for (char c : s) {
     if (c == '\n') out += '\r';
@@ -699,21 +699,70 @@ std::string From(const QString& q, bool memo) {
   return out;
 }
 
+// Qt's text in 1251 and back.
+std::string From(const QString& q, bool memo) {
+  const QByteArray utf8 = q.toUtf8();
+  std::string s = cp1251::Utf8To1251(std::string_view(utf8.constData(), utf8.size()));
+  return memo ? MemoLines(s) : s;
+}
+
 QString To(std::string_view text, bool memo) {
   QString q = Q(text);
   if (memo) q.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   return q;
 }
 
+// Our own changes to a wrapped widget raise no notices.
+struct Quiet {
+  explicit Quiet(FaceWidget* f) : w(f) { ++w->quiet; }
+  ~Quiet() { --w->quiet; }
+  FaceWidget* w;
+};
+
+// What the user made of a text widget's text (shown, the caret at cursor in
+// UTF-16 units), fitted to 1251: what it lacks takes a look-alike or goes.
+TTextFit FitShown(const QString& shown, int cursor, int maxLen, bool lookAlikes) {
+  const QByteArray utf8 = shown.toUtf8();
+  const auto caret = static_cast<std::size_t>(shown.left(cursor).toUcs4().size());
+  return FitTo1251(std::string_view(utf8.constData(), utf8.size()), static_cast<std::size_t>(std::max(maxLen, 0)),
+                   caret, lookAlikes);
+}
+
+// The fitted text of a widget: put back into the widget (put, quietly) when
+// the fit changed it, then handed to the control (take), then told.
+template <class Put, class Take>
+void TakeTyped(FaceWidget* w, const TTextFit& fit, Put put, Take take) {
+  if (fit.Changed()) {
+    const Quiet q(w);
+    put(static_cast<int>(fit.caret));
+  }
+  AtBoundary([&] {
+    take();
+    TellTypedFit(fit);
+  });
+}
+
 // What the edit holds: the text as shown (a mask's literals and blanks
 // included), or, for a password, the text behind its echo characters.
 QString Held(const QLineEdit* e) { return e->echoMode() == QLineEdit::Normal ? e->displayText() : e->text(); }
 
+// Typed text reaches the control as 1251; a character the code page lacks is
+// replaced in the widget at once (the caret where the user left it), so that
+// the widget never shows other text than its control holds, and the user is
+// told. A password takes no look-alikes: what it lacks is only taken out.
 QLineEdit* NewEdit(FaceWidget* w) {
   auto* e = new QLineEdit(w);
   QObject::connect(e, &QLineEdit::textChanged, [w, e] {
     auto* ed = dynamic_cast<TCustomEdit*>(w->ctl);
-    if (ed && !w->quiet) AtBoundary([&] { ed->TextFromFace(From(Held(e), false)); });
+    if (!ed || w->quiet) return;
+    const TTextFit fit = FitShown(Held(e), e->cursorPosition(), ed->MaxLength(), e->echoMode() == QLineEdit::Normal);
+    TakeTyped(
+        w, fit,
+        [&](int caret) {
+          e->setText(Q(fit.text));
+          e->setCursorPosition(caret);
+        },
+        [&] { ed->TextFromFace(fit.text); });
   });
   return e;
 }
@@ -722,7 +771,17 @@ QPlainTextEdit* NewMemo(FaceWidget* w) {
   auto* e = new QPlainTextEdit(w);
   QObject::connect(e, &QPlainTextEdit::textChanged, [w, e] {
     auto* ed = dynamic_cast<TCustomEdit*>(w->ctl);
-    if (ed && !w->quiet) AtBoundary([&] { ed->TextFromFace(From(e->toPlainText(), true)); });
+    if (!ed || w->quiet) return;
+    const TTextFit fit = FitShown(e->toPlainText(), e->textCursor().position(), ed->MaxLength(), true);
+    TakeTyped(
+        w, fit,
+        [&](int caret) {
+          e->setPlainText(Q(fit.text));
+          QTextCursor c = e->textCursor();
+          c.setPosition(caret);
+          e->setTextCursor(c);
+        },
+        [&] { ed->TextFromFace(MemoLines(fit.text)); });
   });
   return e;
 }
@@ -733,9 +792,18 @@ QComboBox* NewCombo(FaceWidget* w) {
     auto* c = dynamic_cast<TComboBox*>(w->ctl);
     if (c && !w->quiet) AtBoundary([&] { c->ChosenByUser(i); });
   });
-  QObject::connect(cb, &QComboBox::editTextChanged, [w](const QString& text) {
+  QObject::connect(cb, &QComboBox::editTextChanged, [w, cb](const QString& text) {
     auto* c = dynamic_cast<TComboBox*>(w->ctl);
-    if (c && !w->quiet) AtBoundary([&] { c->TextFromFace(From(text, false)); });
+    if (!c || w->quiet) return;
+    QLineEdit* e = cb->lineEdit();
+    const TTextFit fit = FitShown(text, e ? e->cursorPosition() : static_cast<int>(text.size()), c->MaxLength(), true);
+    TakeTyped(
+        w, fit,
+        [&](int caret) {
+          cb->setEditText(Q(fit.text));
+          if (e) e->setCursorPosition(caret);
+        },
+        [&] { c->TextFromFace(fit.text); });
   });
   return cb;
 }
@@ -748,13 +816,6 @@ QListWidget* NewList(FaceWidget* w) {
   });
   return l;
 }
-
-// Our own changes to a wrapped widget raise no notices.
-struct Quiet {
-  explicit Quiet(FaceWidget* f) : w(f) { ++w->quiet; }
-  ~Quiet() { --w->quiet; }
-  FaceWidget* w;
-};
 
 }  // namespace
 
@@ -1808,7 +1869,11 @@ void FaceCursorPos(int& x, int& y) {
   y = p.y();
 }
 
-bool SimulateKey(HWND wnd, std::uint16_t vk, TShiftState shift) {
+namespace {
+
+// The widget that takes the keys of a window (0: the active modal window, else
+// the focused widget, else the active window).
+QWidget* KeyTarget(HWND wnd) {
   QWidget* target = nullptr;
   if (wnd) {
     if (TWinControl* c = Application->FindControl(wnd)) target = c->Face();
@@ -1819,6 +1884,26 @@ bool SimulateKey(HWND wnd, std::uint16_t vk, TShiftState shift) {
     if (!target) target = QApplication::focusWidget();
     if (!target) target = QApplication::activeWindow();
   }
+  return target;
+}
+
+}  // namespace
+
+bool SimulateTyping(HWND wnd, std::string_view utf8) {
+  QPointer<QWidget> target(KeyTarget(wnd));
+  if (!target) return false;
+  const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+  for (qsizetype i = 0; i < text.size() && target;) {
+    const qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+    QKeyEvent down(QEvent::KeyPress, 0, Qt::NoModifier, text.mid(i, n));
+    QCoreApplication::sendEvent(target, &down);
+    i += n;
+  }
+  return true;
+}
+
+bool SimulateKey(HWND wnd, std::uint16_t vk, TShiftState shift) {
+  QWidget* target = KeyTarget(wnd);
   const int key = QtKeyOf(vk);
   if (!target || !key) return false;
   Qt::KeyboardModifiers mods;

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "foundation/cp1251.h"
+#include "foundation/msgbox.h"
 #include "platform/vcl/face.h"
 
 namespace {
@@ -98,6 +100,10 @@ char Low1251(char c) {
 }
 
 }  // namespace
+
+void TellTypedFit(const TTextFit& fit) {
+  if (fit.Changed()) MessageWarning(FitNotice(fit), "Ввод текста"_w);
+}
 
 TCustomEdit::TCustomEdit(TComponent* owner, TFaceKind kind) : TWinControl(owner, kind) {
   SetColor(clWindow);

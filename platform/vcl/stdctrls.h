@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/textfit.h"
 #include "platform/vcl/forms.h"
 
 enum TScrollBarKind : std::uint8_t { sbHorizontal, sbVertical };
@@ -83,10 +84,16 @@ class TProgressBar : public TWinControl {
 
 // ---- Text controls: the edit, the masked edit and the memo over Qt's own.
 //
-// The text is 1251 as everywhere; what the user types that 1251 lacks
-// becomes "?". Setting Text by code raises OnChange at once, as typing does.
+// The text is 1251 as everywhere; what the user types or pastes that 1251
+// lacks takes its look-alike or is taken out (foundation/textfit.h), in the
+// widget at once, and one box tells what (TellTypedFit); a password takes no
+// look-alikes. Setting Text by code raises OnChange at once, as typing does.
 // Paste (Ctrl+V, Shift+Insert) reaches WndProc as WM_PASTE before the text
 // changes, so a class may refuse or rework it.
+
+// The box that tells the user what the fit of typed text replaced or took
+// out; nothing when it changed nothing.
+void TellTypedFit(const TTextFit& fit);
 
 enum TEditCharCase : std::uint8_t { ecNormal, ecUpperCase, ecLowerCase };
 enum TScrollStyle : std::uint8_t { ssNone, ssHorizontal, ssVertical, ssBoth };

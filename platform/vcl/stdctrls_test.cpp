@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "foundation/cp1251.h"
+#include "foundation/msgbox.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/buttons.h"
 #include "platform/vcl/stdctrls.h"
@@ -269,6 +270,128 @@ TEST_F(StdCtrlsTest, ComboBoxReportsTheUsersChoiceButNotCodes) {
   EXPECT_EQ(cb->Text(), "Сидоров"_w);
   EXPECT_EQ(cb->ItemIndex(), -1);
   EXPECT_EQ(log, (std::vector<std::string>{"change " + "Сидоров"_w}));
+}
+
+// A character 1251 lacks, typed or pasted into an edit: the widget shows at
+// once the text its control holds (the look-alike, or nothing), the caret
+// stays where the user left it, and one box names what changed.
+class TypedFitTest : public StdCtrlsTest {
+ protected:
+  void SetUp() override {
+    StdCtrlsTest::SetUp();
+    SetMesBoxProvider(boxes_);
+  }
+  void TearDown() override {
+    SetMesBoxProvider(nullptr);
+    StdCtrlsTest::TearDown();
+  }
+  // The texts of the boxes shown since the last call, and the caption of each.
+  std::vector<std::string> Told() {
+    std::vector<std::string> t;
+    for (const auto& b : boxes_->Boxes()) {
+      EXPECT_EQ(b.caption, "Ввод текста"_w);
+      t.push_back(b.text);
+    }
+    boxes_ = std::make_shared<RecordingBoxes>();
+    SetMesBoxProvider(boxes_);
+    return t;
+  }
+  static std::vector<std::string> Notice(const char* lines) {
+    return {"В кодировке 1251 нет этих символов.\r\n"_w + cp1251::Utf8To1251(lines)};
+  }
+
+  std::shared_ptr<RecordingBoxes> boxes_ = std::make_shared<RecordingBoxes>();
+};
+
+TEST_F(TypedFitTest, AnEditShowsWhatItHolds) {
+  TForm form(nullptr);
+  auto* e = OnForm<TEdit>(form);
+  QLineEdit* q = TheOne<QLineEdit>();
+  ASSERT_TRUE(SimulateTyping(e->Handle(), "≈"));
+  EXPECT_EQ(e->Text(), "~");
+  EXPECT_EQ(q->text(), QStringLiteral("~"));
+  EXPECT_TRUE(e->Modified);
+  EXPECT_EQ(Told(), Notice("Заменены похожими: U+2248 на \"~\""));
+
+  // In the middle of the text the caret goes on after the look-alike.
+  e->SetText("ab");
+  e->SetSelStart(1);
+  SimulateTyping(e->Handle(), "→");
+  SimulateTyping(e->Handle(), "ő");
+  EXPECT_EQ(e->Text(), "a->ob");
+  EXPECT_EQ(q->text(), QStringLiteral("a->ob"));
+  EXPECT_EQ(e->SelStart(), 4);
+  EXPECT_EQ(Told().size(), 2u);
+
+  // A character with no look-alike goes; a paste is told in one box.
+  e->SetText("");
+  SimulateTyping(e->Handle(), "🙂");
+  EXPECT_EQ(e->Text(), "");
+  EXPECT_EQ(q->text(), QString());
+  EXPECT_EQ(Told(), Notice("Убраны из текста: U+1F642"));
+  QGuiApplication::clipboard()->setText(QString::fromUtf8("ā🙂Ж"));
+  ASSERT_TRUE(e->SetFocus());
+  SimulateKey(e->Handle(), 'V', ssCtrl);
+  EXPECT_EQ(e->Text(), "aЖ"_w);
+  EXPECT_EQ(q->text(), QString::fromUtf8("aЖ"));
+  EXPECT_EQ(Told(), Notice("Заменены похожими: U+0101 на \"a\"\r\nУбраны из текста: U+1F642"));
+
+  // A password takes no look-alikes: what 1251 lacks only goes.
+  e->SetPasswordChar('*');
+  e->SetText("");
+  SimulateTyping(e->Handle(), "x≈");
+  EXPECT_EQ(e->Text(), "x");
+  EXPECT_EQ(q->text(), QStringLiteral("x"));
+  EXPECT_EQ(Told(), Notice("Убраны из текста: U+2248"));
+}
+
+// A key's character as KeyPress sees it: the look-alike when that is one
+// character, else none; never a "?" the user did not type.
+struct KeyPressLog : TEdit {
+  using TEdit::TEdit;
+  std::string seen;
+  void KeyPress(char& ch) override {
+    seen += ch;
+    TEdit::KeyPress(ch);
+  }
+};
+
+TEST_F(TypedFitTest, KeyPressSeesTheCharacterTheEditWillHold) {
+  TForm form(nullptr);
+  auto* e = OnForm<KeyPressLog>(form);
+  SimulateTyping(e->Handle(), "≈→🙂a?");
+  EXPECT_EQ(e->seen, "~a?");
+  EXPECT_EQ(e->Text(), "~->a?");
+}
+
+TEST_F(TypedFitTest, AMemoShowsWhatItHolds) {
+  TForm form(nullptr);
+  auto* m = OnForm<TMemo>(form);
+  QPlainTextEdit* q = TheOne<QPlainTextEdit>();
+  ASSERT_TRUE(SimulateTyping(m->Handle(), "≈"));
+  EXPECT_EQ(m->Text(), "~");
+  EXPECT_EQ(q->toPlainText(), QStringLiteral("~"));
+  EXPECT_EQ(Told(), Notice("Заменены похожими: U+2248 на \"~\""));
+  // Lines keep their breaks, the caret its place.
+  m->SetLines({"ab", "cd"});
+  ASSERT_TRUE(m->SetFocus());
+  m->SetSelStart(4);
+  SimulateTyping(m->Handle(), "→🙂");
+  SimulateTyping(m->Handle(), "x");
+  EXPECT_EQ(m->Text(), "ab\r\nc->xd");
+  EXPECT_EQ(q->toPlainText(), QStringLiteral("ab\nc->xd"));
+  EXPECT_EQ(Told().size(), 2u);
+}
+
+TEST_F(TypedFitTest, AComboBoxsEditShowsWhatItHolds) {
+  TForm form(nullptr);
+  auto* cb = OnForm<TComboBox>(form);
+  cb->SetStyle(csDropDown);
+  QComboBox* q = TheOne<QComboBox>();
+  ASSERT_TRUE(SimulateTyping(cb->Handle(), "≈"));
+  EXPECT_EQ(cb->Text(), "~");
+  EXPECT_EQ(q->currentText(), QStringLiteral("~"));
+  EXPECT_EQ(Told(), Notice("Заменены похожими: U+2248 на \"~\""));
 }
 
 // A check box that logs the state message as it arrives and may refuse toggles.

@@ -13,6 +13,7 @@
 #include "foundation/dates.h"
 #include "foundation/fieldtext.h"
 #include "foundation/msgbox.h"
+#include "foundation/textfit.h"
 #include "platform/vcl/stdctrls.h"
 #include "toolkit/core/drawtext.h"
 
@@ -27,23 +28,10 @@ bool FitsDos(unsigned char b) {
   return b < 0x80 || static_cast<unsigned char>(c) != b;
 }
 
-// The look-alike of a 1251 byte that 866 lacks; empty when it has none.
-std::string_view LookAlike(unsigned char b) {
-  switch (b) {
-    case 0xAB: case 0xBB: case 0x84: case 0x93: case 0x94: return "\"";  // « » „ “ ”
-    case 0x91: case 0x92: case 0x82: return "'";                        // ‘ ’ ‚
-    case 0x96: case 0x97: case 0xAD: return "-";                        // – — soft hyphen
-    case 0x8B: return "<";                                              // ‹
-    case 0x9B: return ">";                                              // ›
-    case 0xA0: return " ";                                              // no-break space
-    case 0x88: return "EUR";                                            // €
-    case 0x85: return "...";                                            // …
-    case 0x99: return "TM";                                             // ™
-    case 0xA9: return "(C)";                                            // ©
-    case 0xAE: return "(R)";                                            // ®
-    case 0xB1: return "+-";                                             // ±
-    default: return {};
-  }
+// A character of 1251 text that 866 holds too.
+bool HoldsDos(char32_t c) {
+  const int b = cp1251::FromUnicode(c);
+  return b >= 0 && FitsDos(static_cast<unsigned char>(b));
 }
 
 std::string_view Trim(std::string_view s) {
@@ -152,30 +140,12 @@ bool EdTextToField(std::string_view text, const TEdField& f) {
 }
 
 TEdFit EdFitTo866(std::string_view text, std::size_t maxLen, std::size_t caret) {
-  // What is left for the look-alikes longer than one character once every
-  // other character that stays has its place.
-  std::size_t base = 0;
-  for (unsigned char b : text)
-    if (FitsDos(b) || LookAlike(b).size() == 1) ++base;
-  std::size_t spare = maxLen == 0 ? std::string::npos : (maxLen > base ? maxLen - base : 0);
-  TEdFit r;
-  r.text.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (i == caret) r.caret = r.text.size();
-    const auto b = static_cast<unsigned char>(text[i]);
-    const std::string_view like = LookAlike(b);
-    if (FitsDos(b)) {
-      r.text += text[i];
-    } else if (like.size() == 1) {
-      r.text += like;
-    } else if (!like.empty() && like.size() <= spare) {
-      r.text += like;
-      if (spare != std::string::npos) spare -= like.size();
-    } else if (r.unfit.find(text[i]) == std::string::npos) {
-      r.unfit += text[i];
-    }
-  }
-  if (caret >= text.size()) r.caret = r.text.size();
+  std::u32string chars;
+  chars.reserve(text.size());
+  for (unsigned char b : text) chars += b < 0x80 ? char32_t{b} : char32_t{cp1251::kHigh[b - 0x80]};
+  const TTextFit fit = FitText(chars, HoldsDos, maxLen, caret, true);
+  TEdFit r{fit.text, {}, fit.caret};
+  for (char32_t c : fit.removed) r.unfit += static_cast<char>(cp1251::FromUnicode(c));
   return r;
 }
 

@@ -45,12 +45,13 @@ bool EdTextToField(std::string_view text, const TEdField& f);
 void EdStoreShort(std::string_view dos, const TEdField& f);
 
 // Typed 1251 text made fit for a field that holds 866, which lacks « » — € and
-// more: each such character becomes its look-alike from one fixed table
-// (« » „ “ ” to '"', ‘ ’ ‚ to "'", — – and the soft hyphen to "-", € to "EUR",
-// … to "...", ™ © ® to "TM" "(C)" "(R)", ± to "+-", ‹ › to "<" ">", the
-// no-break space to " "); a character without one, or whose look-alike would
-// take the text past maxLen (0: no limit), is taken out and named in unfit
-// (each once, in order). caret, a place in text, moves with its characters.
+// more: each such character becomes its look-alike from the one fixed table
+// of foundation/textfit.h (« » „ “ ” to '"', ‘ ’ ‚ to "'", — – and the soft
+// hyphen to "-", € to "EUR", … to "...", ™ © ® to "TM" "(C)" "(R)", ± to
+// "+-", ‹ › to "<" ">", the no-break space to " "); a character without one,
+// or whose look-alike would take the text past maxLen (0: no limit), is taken
+// out and named in unfit (each once, in order). caret, a place in text, moves
+// with its characters.
 struct TEdFit {
   std::string text, unfit;
   std::size_t caret = 0;

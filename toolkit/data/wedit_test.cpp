@@ -16,6 +16,7 @@
 #include "foundation/codepages.h"
 #include "foundation/cp1251.h"
 #include "foundation/msgbox.h"
+#include "platform/vcl/face.h"
 #include "testing/testpng.h"
 #include "toolkit/core/wlabel.h"
 #include "toolkit/data/boundtest.h"
@@ -227,6 +228,28 @@ TEST_F(WEditTest, TypedTextThe866FieldLacksShowsItsLookAlikesOrIsNamed) {
     boxes = std::make_shared<RecordingBoxes>();
     SetMesBoxProvider(boxes);
   }
+  SetMesBoxProvider(nullptr);
+}
+
+// A character 1251 lacks, typed into a bound edit, reaches the field as its
+// look-alike, which the edit shows at once; after it the 866 fit still makes
+// its own look-alikes. One box tells each character 1251 lacks.
+TEST_F(WEditTest, TypedCharacterThat1251LacksReachesTheFieldAsTheEditShowsIt) {
+  auto boxes = std::make_shared<RecordingBoxes>();
+  SetMesBoxProvider(boxes);
+  TWEdit* e = Edit();
+  char name[21] = {};
+  e->SetDataPointer(fbtStrn, 20, name, nullptr);
+  auto held = [&] { return DosToWinStr(std::string(name + 1, static_cast<std::uint8_t>(name[0]))); };
+  ASSERT_TRUE(SimulateTyping(e->Handle(), "≈"));
+  EXPECT_EQ(held(), "~");
+  EXPECT_EQ(e->Text(), "~");
+  EXPECT_EQ(FaceText(e->Face()), "~");
+  EXPECT_EQ(boxes->Boxes().size(), 1u);
+  SimulateTyping(e->Handle(), "«→");
+  EXPECT_EQ(held(), "~\"->");
+  EXPECT_EQ(FaceText(e->Face()), "~\"->");
+  EXPECT_EQ(boxes->Boxes().size(), 2u);
   SetMesBoxProvider(nullptr);
 }
 

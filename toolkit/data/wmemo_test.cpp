@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "foundation/cp1251.h"
+#include "foundation/msgbox.h"
 #include "localdata/ubina.h"
+#include "platform/vcl/face.h"
 #include "server/catalog.h"
 #include "toolkit/core/wformdbtest.h"
 #include "toolkit/data/boundtest.h"
@@ -77,6 +79,18 @@ TEST_F(WMemoTest, TheHookHearsEveryKeyAndEscClosesWithoutTyping) {
   Pump();
   EXPECT_FALSE(alive);
   form_ = nullptr;
+}
+
+// A character 1251 lacks, typed into the memo: the memo shows at once what it holds.
+TEST_F(WMemoTest, TypedCharacterThat1251LacksShowsAsItsLookAlike) {
+  auto boxes = std::make_shared<RecordingBoxes>();
+  SetMesBoxProvider(boxes);
+  TWMemo* m = Memo();
+  ASSERT_TRUE(SimulateTyping(m->Handle(), "≈"));
+  EXPECT_EQ(m->Text(), "~");
+  EXPECT_EQ(FaceText(m->Face()), "~");
+  EXPECT_EQ(boxes->Boxes().size(), 1u);
+  SetMesBoxProvider(nullptr);
 }
 
 TEST_F(WMemoTest, ScalingKeepsTheLabelsGapWhenThereIsOne) {
