@@ -143,8 +143,9 @@ std::string NameChars(std::u32string_view chars) {
   return s;
 }
 
-std::string FitNotice(const TTextFit& fit) {
+std::string FitNotice(const TTextFit& fit, bool secret) {
   std::string s = "В кодировке 1251 нет этих символов."_w;
+  if (secret) return s + "\r\n" + "Они убраны из пароля."_w;
   if (!fit.replaced.empty()) {
     s += "\r\n" + "Заменены похожими:"_w;
     for (std::size_t i = 0; i < fit.replaced.size(); ++i)

@@ -35,5 +35,6 @@ TTextFit FitTo1251(std::string_view utf8, std::size_t maxLen, std::size_t caret,
 // Characters named for a box, in 1251, separated by blanks: each as itself
 // where 1251 holds it, else by its number ("U+2248").
 std::string NameChars(std::u32string_view chars);
-// The box text telling what the fit to 1251 replaced (and by what) and took out.
-std::string FitNotice(const TTextFit& fit);
+// The box text telling what the fit to 1251 replaced (and by what) and took out;
+// for a secret (a password) it names no character, since they are the secret's.
+std::string FitNotice(const TTextFit& fit, bool secret = false);

@@ -729,16 +729,17 @@ TTextFit FitShown(const QString& shown, int cursor, int maxLen, bool lookAlikes)
 }
 
 // The fitted text of a widget: put back into the widget (put, quietly) when
-// the fit changed it, then handed to the control (take), then told.
+// the fit changed it, then handed to the control (take), then told (a
+// secret's characters never named).
 template <class Put, class Take>
-void TakeTyped(FaceWidget* w, const TTextFit& fit, Put put, Take take) {
+void TakeTyped(FaceWidget* w, const TTextFit& fit, Put put, Take take, bool secret = false) {
   if (fit.Changed()) {
     const Quiet q(w);
     put(static_cast<int>(fit.caret));
   }
   AtBoundary([&] {
     take();
-    TellTypedFit(fit);
+    TellTypedFit(fit, secret);
   });
 }
 
@@ -762,7 +763,7 @@ QLineEdit* NewEdit(FaceWidget* w) {
           e->setText(Q(fit.text));
           e->setCursorPosition(caret);
         },
-        [&] { ed->TextFromFace(fit.text); });
+        [&] { ed->TextFromFace(fit.text); }, e->echoMode() != QLineEdit::Normal);
   });
   return e;
 }

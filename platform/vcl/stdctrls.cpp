@@ -101,8 +101,8 @@ char Low1251(char c) {
 
 }  // namespace
 
-void TellTypedFit(const TTextFit& fit) {
-  if (fit.Changed()) MessageWarning(FitNotice(fit), "Ввод текста"_w);
+void TellTypedFit(const TTextFit& fit, bool secret) {
+  if (fit.Changed()) MessageWarning(FitNotice(fit, secret), "Ввод текста"_w);
 }
 
 TCustomEdit::TCustomEdit(TComponent* owner, TFaceKind kind) : TWinControl(owner, kind) {

@@ -92,8 +92,8 @@ class TProgressBar : public TWinControl {
 // changes, so a class may refuse or rework it.
 
 // The box that tells the user what the fit of typed text replaced or took
-// out; nothing when it changed nothing.
-void TellTypedFit(const TTextFit& fit);
+// out (for a password, only that it took some out); nothing when it changed nothing.
+void TellTypedFit(const TTextFit& fit, bool secret = false);
 
 enum TEditCharCase : std::uint8_t { ecNormal, ecUpperCase, ecLowerCase };
 enum TScrollStyle : std::uint8_t { ssNone, ssHorizontal, ssVertical, ssBoth };

@@ -342,7 +342,8 @@ TEST_F(TypedFitTest, AnEditShowsWhatItHolds) {
   SimulateTyping(e->Handle(), "x≈");
   EXPECT_EQ(e->Text(), "x");
   EXPECT_EQ(q->text(), QStringLiteral("x"));
-  EXPECT_EQ(Told(), Notice("Убраны из текста: U+2248"));
+  // The box names no character of a password.
+  EXPECT_EQ(Told(), Notice("Они убраны из пароля."));
 }
 
 // A key's character as KeyPress sees it: the look-alike when that is one
