@@ -1849,8 +1849,8 @@ bool SimulateMenuClick(TMenuItem* item) {
         if (c->property(kItemOfAction).value<void*>() == *it) a = c;
     if (!a || !a->isEnabled()) break;
     const QRect r = at == bar ? bar->actionGeometry(a) : static_cast<QMenu*>(at.get())->actionGeometry(a);
-    if (!ClickAt(at, r.center())) break;
     QMenu* sub = a->menu();
+    if (!ClickAt(at, r.center())) break;
     // The item's own click may have rebuilt or freed the menu: nothing is touched after it.
     if (!sub) return true;
     if (!sub->isVisible() && at != bar) {
