@@ -10,6 +10,7 @@
 #include <sstream>
 #include <vector>
 
+#include "dbclient/zuv.h"
 #include "foundation/apsets.h"
 #include "foundation/files.h"
 #include "platform/vcl/menus.h"
@@ -25,6 +26,12 @@ class SessionTest : public WsServerTest {
   static void SetUpTestSuite() { setenv("QT_QPA_PLATFORM", "offscreen", 1); }
   void SetUp() override {
     WsServerTest::SetUp();
+    // The program's connection is the service's only one, as in the program:
+    // the last connection to go takes the cursors' field structures with it,
+    // which a window freed after it would free again.
+    std::int32_t err = 0;
+    ZuvDisConnDB(conn_, err);
+    ASSERT_EQ(conn_, 0) << err;
     new TApplication();
     SetMesBoxProvider(boxes_);
     Screen->SetSizeForTest(1920, 1080);
@@ -110,6 +117,21 @@ TEST_F(SessionTest, SignOutClosesEveryListWindowBeforeTheConnectionAndTheSupplie
   ASSERT_NE(buyers, nullptr);
   EXPECT_EQ(Column(buyers->CLTSELLIST, "KYY").size(), 6u);
   EXPECT_TRUE(boxes_->Boxes().empty());
+}
+
+// The user's way: "Авторизация" picked from the menu bar, so the sign-out runs
+// inside Qt's handler and the loop runs after it, before the next sign-in.
+TEST_F(SessionTest, SignOutPickedFromTheMenuBarLeavesTheLoopNoWindowToFree) {
+  NewMainWindow();
+  SignIn();
+  Open({3});
+  ASSERT_TRUE(SimulateMenuClick(f_->MI001));
+  Application->ProcessMessages();
+  EXPECT_EQ(f_->MDIChildCount(), 0);
+  EXPECT_EQ(CurrentConnection, 0);
+  EXPECT_TRUE(f_->PNAUTOR->Visible());
+  SignIn();
+  Open({3});
 }
 
 TEST_F(SessionTest, AWindowThatRefusesToCloseKeepsTheSupplierSignedIn) {

@@ -68,6 +68,12 @@ class TMenuItem : public TComponent {
   std::vector<TMenuItem*> items_;
 };
 
+// Picks the item from its form's menu bar with the mouse, as a user does: a
+// click on each parent item opens its menu, and the click on the item raises
+// its OnClick from Qt's own handler; for tests. False when the menu is not a
+// shown bar or an item on the way is hidden or disabled.
+bool SimulateMenuClick(TMenuItem* item);
+
 class TMenu : public TComponent {
  public:
   ~TMenu() override;

@@ -1,5 +1,5 @@
-// Pop-up menus on right clicks, item clicks through Qt, and the menu bar in a
-// form's borders.
+// Pop-up menus on right clicks, item clicks through Qt, the menu bar in a
+// form's borders, and picks from the bar with the mouse.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -125,6 +125,53 @@ TEST_F(MenusTest, MenuBarCountsInTheBordersAndKeepsTheClientArea) {
   auto* again = new TMainMenu(&form);
   Item(&form, again->Items(), "Edit");
   form.SetMenu(again);  // and the form freed first leaves the menu whole
+}
+
+TEST_F(MenusTest, APickFromTheBarClicksEachParentAndTheItemWithTheMouse) {
+  TForm form(nullptr);
+  form.SetClientWidth(300);
+  form.SetClientHeight(200);
+  auto* mm = new TMainMenu(&form);
+  TMenuItem* db = Item(&form, mm->Items(), "DB");
+  TMenuItem* sub = Item(&form, db, "Sub");
+  TMenuItem* deep = Item(&form, sub, "Deep");
+  TMenuItem* off = Item(&form, db, "Off");
+  off->SetEnabled(false);
+  TMenuItem* gone = Item(&form, db, "Gone");
+  gone->SetVisible(false);
+  TMenuItem* out = Item(&form, db, "Out");
+  TMenuItem* top = Item(&form, mm->Items(), "Top");
+  std::vector<std::string> seen;
+  for (TMenuItem* i : {deep, off, gone, top}) i->OnClick = [&](TMenuItem* m) { seen.push_back(m->Caption()); };
+  // As a sign-out does: the handler hides the menus, which rebuilds them under Qt's feet.
+  out->OnClick = [&](TMenuItem* m) {
+    seen.push_back(m->Caption());
+    db->SetVisible(false);
+    top->SetVisible(false);
+  };
+  auto* pm = new TPopupMenu(&form);
+  TMenuItem* popped = Item(&form, pm->Items(), "Popped");
+  form.SetMenu(mm);
+  EXPECT_FALSE(SimulateMenuClick(top)) << "no shown bar";
+  form.Show();
+
+  const struct {
+    TMenuItem* item;
+    bool picked;
+  } cases[] = {{deep, true}, {top, true}, {off, false}, {gone, false}, {sub, false},
+               {mm->Items(), false}, {popped, false}, {nullptr, false}};
+  for (const auto& c : cases) {
+    seen.clear();
+    EXPECT_EQ(SimulateMenuClick(c.item), c.picked) << (c.item ? c.item->Caption() : "null");
+    EXPECT_EQ(seen, c.picked ? std::vector<std::string>{c.item->Caption()} : std::vector<std::string>{});
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "the menus close after a pick";
+    if (QWidget* open = QApplication::activePopupWidget()) open->close();
+  }
+  seen.clear();
+  EXPECT_TRUE(SimulateMenuClick(out));
+  Application->ProcessMessages();
+  EXPECT_EQ(seen, std::vector<std::string>{"Out"});
+  EXPECT_FALSE(SimulateMenuClick(top)) << "hidden by the last pick";
 }
 
 }  // namespace

@@ -1272,6 +1272,9 @@ struct FaceMenu {
 
 namespace {
 
+// The action's item, for a simulated pick.
+constexpr char kItemOfAction[] = "brenmoorItem";
+
 void Fill(FaceMenu* m, QWidget* target, TMenuItem* root) {
   for (int i = 0; i < root->Count(); ++i) {
     TMenuItem* item = root->Items(i);
@@ -1292,6 +1295,7 @@ void Fill(FaceMenu* m, QWidget* target, TMenuItem* root) {
         AtBoundary([&] { item->Click(); });
       });
     }
+    a->setProperty(kItemOfAction, QVariant::fromValue(static_cast<void*>(item)));
     a->setEnabled(item->Enabled());
     a->setCheckable(item->Checked());
     a->setChecked(item->Checked());
@@ -1950,6 +1954,54 @@ bool SimulateClick(TControl* c, int x, int y, int upX, int upY, TMouseButton b) 
   QMouseEvent release(QEvent::MouseButtonRelease, up, target->mapToGlobal(up), qb, Qt::NoButton, Qt::NoModifier);
   QCoreApplication::sendEvent(target, &release);
   return true;
+}
+
+namespace {
+
+// Presses and releases the left button at p; false when the press freed w.
+bool ClickAt(QWidget* w, QPoint p) {
+  QPointer<QWidget> guard(w);
+  QMouseEvent press(QEvent::MouseButtonPress, p, w->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(w, &press);
+  if (!guard) return false;
+  QMouseEvent release(QEvent::MouseButtonRelease, p, w->mapToGlobal(p), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QCoreApplication::sendEvent(w, &release);
+  return true;
+}
+
+}  // namespace
+
+bool SimulateMenuClick(TMenuItem* item) {
+  TMenu* menu = item ? item->Menu() : nullptr;
+  QMenuBar* bar = menu ? menu->Face()->bar : nullptr;
+  if (!bar || !bar->isVisible() || item->Count() > 0 || item == menu->Items()) return false;
+  std::vector<TMenuItem*> path;  // the item and its parents below the root
+  for (TMenuItem* i = item; i->Parent(); i = i->Parent()) path.push_back(i);
+  std::vector<QPointer<QMenu>> opened;
+  QPointer<QWidget> at = bar;
+  for (auto it = path.rbegin(); it != path.rend(); ++it) {
+    QAction* a = nullptr;
+    if (at && at->isVisible())
+      for (QAction* c : at->actions())
+        if (c->property(kItemOfAction).value<void*>() == *it) a = c;
+    if (!a || !a->isEnabled()) break;
+    const QRect r = at == bar ? bar->actionGeometry(a) : static_cast<QMenu*>(at.get())->actionGeometry(a);
+    QMenu* sub = a->menu();
+    if (!ClickAt(at, r.center())) break;
+    // The item's own click may have rebuilt or freed the menu: nothing is touched after it.
+    if (!sub) return true;
+    if (!sub->isVisible() && at != bar) {
+      // A sub-menu opens on a click only after a pause; the arrow key opens it at once.
+      QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+      QCoreApplication::sendEvent(at, &right);
+    }
+    opened.emplace_back(sub);
+    at = sub;
+  }
+  for (auto m = opened.rbegin(); m != opened.rend(); ++m)
+    if (*m) (*m)->close();
+  return false;
 }
 
 bool SimulateWheel(TControl* c, int x, int y, int delta) {

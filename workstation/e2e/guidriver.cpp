@@ -2,9 +2,11 @@
 // scripts/e2e.sh): it runs the workstation's own program body in this process
 // against the turvsqld that the script started, and from the start hook acts
 // as a user would: types the login and password, presses Enter, opens every
-// window of the menu and the price lists, clicks the orders' head, filters
+// window of the menu bar and the price lists, clicks the orders' head, filters
 // the orders, exports them to DBF and XLSX, and saves a picture of every
-// window and of each page of its page controls. Before each picture it checks
+// window and of each page of its page controls; then, with every list window
+// open, picks "Авторизация" from the bar (sign-out), signs in again, opens the
+// orders and ends the program with them open. Before each picture it checks
 // what the picture shows: the window on top and the rows its grid shows, that
 // no caption starts outside its parent or is cut, and that no column of the
 // window's shown grids cuts its head or a text of the rows shown (what a paint
@@ -37,6 +39,7 @@
 #include "toolkit/data/wedit.h"
 #include "toolkit/data/wgrid.h"
 #include "workstation/editcln.h"
+#include "workstation/connect.h"
 #include "workstation/mainform.h"
 #include "workstation/program.h"
 #include "workstation/viewdocs.h"
@@ -163,29 +166,43 @@ void SignIn(TFormMAIN& main) {
   Check(main.Auth().FSELID != 0, "signed in as " + Env("E2E_LOGIN"));
   Check(!main.PNAUTOR->Visible() && main.MI03->Visible(), "the panel gives way to the menu");
   CheckWindow(&main, "main");
-  Picture(main, "main");
 }
 
-// Opens a list window through its menu item (or by code, for the hidden
-// price lists) and keeps a picture of it.
-TViewDocs* OpenWindow(TFormMAIN& main, TMenuItem* item, int kind, const std::string& name) {
+// Opens a list window through its item of the menu bar (or by code, for the
+// hidden price lists) and checks that it shows rows.
+TForm* Open(TFormMAIN& main, TMenuItem* item, int kind, const std::string& name) {
   const int before = main.MDIChildCount();
-  if (item) {
-    Check(item->Visible(), name + " in the menu");
-    item->Click();
-  } else {
-    main.OpenListWindow(kind);
-  }
+  if (item) Check(SimulateMenuClick(item), name + " picked from the menu bar");
+  else main.OpenListWindow(kind);
   Application->ProcessMessages();
   Check(main.MDIChildCount() == before + 1, name + " opened");
   TForm* top = TopChild(main);
-  auto* w = dynamic_cast<TViewDocs*>(top);
-  if (w) {
+  if (auto* w = dynamic_cast<TViewDocs*>(top)) {
     Paint(w->Heads);
     Check(!w->Heads->GetEmpty(), name + " shows rows");
   }
+  return top;
+}
+
+// The same, keeping a picture of the window.
+TViewDocs* OpenWindow(TFormMAIN& main, TMenuItem* item, int kind, const std::string& name) {
+  TForm* top = Open(main, item, kind, name);
   if (top) CheckPictures(main, top, name);
-  return w;
+  return dynamic_cast<TViewDocs*>(top);
+}
+
+// "Авторизация" picked from the menu bar with every list window open, and
+// the loop left to run what the sign-out left to it: every window is gone
+// with the connection, and the supplier signs in again and works on.
+void SignOutAndBack(TFormMAIN& main) {
+  Check(main.MDIChildCount() == 5, "every list window open before the sign-out");
+  Check(SimulateMenuClick(main.MI001), "the sign-out picked from the menu bar");
+  Application->ProcessMessages();
+  Check(main.MDIChildCount() == 0, "no list window after the sign-out");
+  Check(CurrentConnection == 0 && main.PNAUTOR->Visible() && !main.MI03->Visible(),
+        "signed out: the connection closed, the panel instead of the menu");
+  SignIn(main);
+  Open(main, main.MI03, 3, "the orders after signing in again");
 }
 
 // Clicks the orders' first head (the list windows do not sort: the order
@@ -251,6 +268,7 @@ void Drive(TFormMAIN& main) {
     return IDOK;
   });
   SignIn(main);
+  Picture(main, "main");
   if (main.Auth().FSELID != 0) {
     OpenWindow(main, main.MI01, 1, "buyers");
     TViewDocs* orders = OpenWindow(main, main.MI03, 3, "orders");
@@ -260,9 +278,9 @@ void Drive(TFormMAIN& main) {
     if (orders && Env("E2E_PICTURES_ONLY").empty()) HeadFilterExport(main, orders);
     BuyerCard(main, 0, "card-new");
     BuyerCard(main, 1, "card-buyer1");
-    main.CloseChildWindows();
+    SignOutAndBack(main);
   }
-  main.Close();
+  main.Close();  // as its close box: the program ends with the orders open
 }
 
 }  // namespace
