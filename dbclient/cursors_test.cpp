@@ -648,7 +648,9 @@ TEST_F(CursorTest, TransactionSqliteEndsIsOver) {
     const std::int64_t t = a_->Begin(false, err);
     ASSERT_NE(t, 0) << err;
     ASSERT_TRUE(a_->Exec(t, "insert into GOODS (ID, NAME) values (7001, 'before')", err)) << err;
-    if (c.prepare) ASSERT_TRUE(a_->Exec(t, c.prepare, err)) << err;
+    if (c.prepare) {
+      ASSERT_TRUE(a_->Exec(t, c.prepare, err)) << err;
+    }
     EXPECT_FALSE(a_->Exec(t, c.failing, err));
     EXPECT_EQ(err, 153);
     EXPECT_FALSE(a_->Exec(t, "insert into GOODS (ID, NAME) values (7002, 'after')", err));

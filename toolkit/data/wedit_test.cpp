@@ -452,7 +452,9 @@ TEST_F(WEditTest, ACaptionStaysInsideItsParentAtEveryScreenSize) {
     EXPECT_LE(gap, static_cast<int>(27 * kw));
     EXPECT_GE(gap, 4);
     // On a screen of the design's proportions the caption keeps the window's font.
-    if (std::abs(static_cast<double>(w) / h - 16.0 / 9) < 0.01) EXPECT_EQ(l->Font().Size(), form_->Font().Size());
+    if (std::abs(static_cast<double>(w) / h - 16.0 / 9) < 0.01) {
+      EXPECT_EQ(l->Font().Size(), form_->Font().Size());
+    }
   }
 }
 
