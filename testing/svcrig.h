@@ -128,7 +128,7 @@ class TSvcRig : public TRsvHost, public TDbcServ {
   TCurList curs{*this};
   TUsrList users{*this, uniq};
   TCotList cots{*this};
-  TCuxList cux{*this};
+  TCuxList cux{*this, &db};
   TTraList tra{*this, cots.TableLock()};
   TPusList pus;
   TOpaList opa{cots};
