@@ -30,7 +30,7 @@ class FisListTest : public ::testing::Test {
     return x;
   }
   TUniqueNums uniq_{64};
-  TFisListX list_{&uniq_};
+  TFisListX list_{nullptr, &uniq_};
   std::vector<std::string> log_;
 };
 

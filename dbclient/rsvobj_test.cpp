@@ -100,7 +100,7 @@ class Host : public TRsvHost {
   };
   Errs errs;
   TUniqueNums uniq{64};
-  TFisListX fisas{&uniq};
+  TFisListX fisas{nullptr, &uniq};
   FISA goods;
   std::vector<Cur> curs;
   std::vector<std::int32_t> posted;

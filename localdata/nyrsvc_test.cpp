@@ -251,7 +251,7 @@ class NyrService : public InProcessServer, public TSvcRig, public TNyrFlat {
     return conn ? c : nullptr;
   }
 
-  TFisList fisl{*this, &uniq};
+  TFisList fisl{*this, nullptr, &uniq};
   FISA goods;
   std::list<std::unique_ptr<FISA>> received;
   TServErrs errs;
