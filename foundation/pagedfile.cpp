@@ -216,12 +216,13 @@ void TBufsOLi::CheckPage(std::uint32_t n, const OPPG& p) {
   if (Tag(p) < 1 || Tag(p) > 8) Corrupt(at + " of no kind");
   if (Tnp(p) > Fhef.qpg || Tnn(p) > Fhef.qpg) Corrupt(at + " linked outside the file");
   if (upn > kMaxEntries || ofr > kOpPageSize || ofr < kPageHead + 2 * upn) Corrupt(at + " with a bad directory");
-  std::vector<bool> isFree(upn + 1, false);
+  std::vector<unsigned char> isFree(upn + 1, 0);
   for (int k = Nup(p); k; k = Entry(p, k)) {
     if (k > upn || isFree[k]) Corrupt(at + " with a bad free list");
-    isFree[k] = true;
+    isFree[k] = 1;
   }
   std::vector<std::pair<int, int>> used;  // offset, slot
+  used.reserve(upn);
   for (int k = 1; k <= upn; ++k) {
     if (isFree[k]) continue;
     if (Entry(p, k) < ofr || Entry(p, k) >= kOpPageSize) Corrupt(at + " with a slot outside its data");
