@@ -542,6 +542,14 @@ TTransaction* TODBList::Tra(EODB* db, std::int64_t id, std::int32_t hw, std::int
   return t;
 }
 
+// They are marked rolled back, so that their statements answer 153 without a
+// request until each is ended; the server forgets each at its rollback.
+void TODBList::MarkLost(EODB* db, EUSR* u, TTransaction* t, std::int32_t err) {
+  if (err != kErrDbRolledBack) return;
+  t->FRbk = true;
+  db->tra->LostForUsr(u);
+}
+
 bool TODBList::ExecuteSQL(std::int32_t h, std::string_view text, std::int32_t& raf, std::int64_t id,
                           std::int32_t& err, std::int32_t hw) {
   raf = 0;
@@ -552,7 +560,10 @@ bool TODBList::ExecuteSQL(std::int32_t h, std::string_view text, std::int32_t& r
     TTransaction* t = Tra(db, id, hw, kErrDbNoTransaction, err);
     if (!t) return false;
     TRsvObj* conn = Fserv.GetRsv(db, "TODBList.RemExecuteSQL", err);
-    return conn && conn->RemoteExecuteSQL(u->rhnd, err, text, hw, t->Frid, raf);
+    if (!conn) return false;
+    const bool ok = conn->RemoteExecuteSQL(u->rhnd, err, text, hw, t->Frid, raf);
+    MarkLost(db, u, t, err);
+    return ok;
   } catch (...) {
     // The text may carry a password (user statements): it is not written.
     Fserv.OutProt("EXCEPTION in TODBList.ExecuteSQL\r\n"_w);
@@ -570,6 +581,7 @@ std::int64_t TODBList::LastInsertKey(std::int32_t h, std::int32_t hw, std::int64
   TRsvObj* conn = Fserv.GetRsv(db, "TODBList.RemLastInsertKey", err);
   if (!conn) return -1;
   const std::int64_t k = conn->RemoteLastInsertKey(u->rhnd, hw, err, t->Frid);
+  MarkLost(db, u, t, err);
   return err ? -1 : k;
 }
 
@@ -597,9 +609,11 @@ bool TODBList::CommitTransaction(std::int32_t h, std::int32_t hw, std::int32_t& 
   if (!t->UnUseTra()) return false;
   TRsvObj* conn = Fserv.GetRsv(db, "TODBList.RemCommitTransaction", err);
   if (!conn) return false;
-  if (!conn->RemoteCommitTransaction(u->rhnd, t->Frid, hw, err)) return false;
-  db->tra->DelTra(t->Fid);
-  return true;
+  const bool ok = conn->RemoteCommitTransaction(u->rhnd, t->Frid, hw, err);
+  MarkLost(db, u, t, err);
+  // A commit answered 153 found the transaction lost and ended it on the server.
+  if (ok || err == kErrDbRolledBack) db->tra->DelTra(t->Fid);
+  return ok;
 }
 
 void TODBList::RollbackTransaction(std::int32_t h, std::int32_t hw, std::int32_t& err, BZDATIM& start,

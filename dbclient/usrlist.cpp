@@ -213,6 +213,12 @@ void TTraList::RbkForUsr(EUSR* usr) {
   }
 }
 
+void TTraList::LostForUsr(EUSR* usr) {
+  CSLock lk(FLock);
+  for (TTransaction* t : FList)
+    if (t->FPes == usr) t->FRbk = true;
+}
+
 std::int32_t TTraList::Count() {
   CSLock lk(FLock);
   return static_cast<std::int32_t>(FList.size());

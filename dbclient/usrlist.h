@@ -120,6 +120,8 @@ class TTraList : public TQbject {
   TTransaction* GTransa(std::int64_t id);
   // Drops the user's transactions, newest first, without telling the server.
   void RbkForUsr(EUSR* usr);
+  // Marks the user's transactions rolled back: the server lost them all.
+  void LostForUsr(EUSR* usr);
   std::int32_t Count();
 
   TDbcServ& FServ;

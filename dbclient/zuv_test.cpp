@@ -232,6 +232,41 @@ TEST_F(ZuvTest, ConnectCursorFramesSqlBlobAndDisconnect) {
   EXPECT_GT(Lines("TServTbl"), 0);
 }
 
+// SQLite may end a transaction on its own (here by a conflict clause), and
+// with it those begun inside: the server's 153 marks both rolled back, so their
+// statements answer 153 without a request (a request would meet the armed
+// faults), a commit answered 153 ends the inner one, and a rollback the outer.
+TEST_F(ZuvTest, ATransactionSqliteEndedAnswers153WithoutAskingUntilItEnds) {
+  const std::int32_t h = Connect();
+  std::int32_t err = 0, raf = 0;
+  const std::int64_t outer = ZuvBeginTransaction(h, false, err);
+  ASSERT_NE(outer, 0) << err;
+  ASSERT_TRUE(ZuvExecuteSQL(h, "insert into GOODS (ID, NAME) values (9001, 'outer')", err, raf)) << err;
+  const std::int64_t inner = ZuvBeginTransaction(h, true, err);
+  ASSERT_NE(inner, 0) << err;
+  EXPECT_FALSE(ZuvExecuteSQL(h, "insert or rollback into GOODS (ID, NAME) values (1, 'dup')", err, raf));
+  EXPECT_EQ(err, kErrDbRolledBack);
+  srv_.Hooks().Arm(TFault::Patch(rcmExecuteSQL, 98, 4242));
+  srv_.Hooks().Arm(TFault::Patch(rcmLastInsertKey, 98, 4242));
+  EXPECT_FALSE(ZuvExecuteSQL(h, "insert into GOODS (ID, NAME) values (9002, 'inner')", err, raf));
+  EXPECT_EQ(err, kErrDbRolledBack);
+  EXPECT_EQ(ZuvLastInsertKey(h, err), -1);
+  EXPECT_EQ(err, kErrDbRolledBack);
+  EXPECT_FALSE(ZuvCommitTransaction(h, err));
+  EXPECT_EQ(err, kErrDbRolledBack);
+  EXPECT_FALSE(ZuvExecuteSQL(h, "insert into GOODS (ID, NAME) values (9003, 'outer again')", err, raf));
+  EXPECT_EQ(err, kErrDbRolledBack) << "the outer one is current now, lost as well";
+  srv_.Hooks().Clear();
+  ZuvRollbackTransaction(h, err);
+  EXPECT_EQ(err, 0);
+  EXPECT_FALSE(ZuvCommitTransaction(h, err));
+  EXPECT_EQ(err, kErrDbNoTraId) << "both are over";
+  ASSERT_NE(ZuvBeginTransaction(h, false, err), 0) << err;
+  ASSERT_TRUE(ZuvExecuteSQL(h, "delete from GOODS where ID > 9000", err, raf)) << err;
+  EXPECT_EQ(raf, 0) << "nothing of the lost transactions stayed";
+  ASSERT_TRUE(ZuvCommitTransaction(h, err)) << err;
+}
+
 TEST_F(ZuvTest, AnotherThreadIsServedByOneCloneConnection) {
   std::int32_t h = Connect(), err = 0;
   ASSERT_NE(h, 0);

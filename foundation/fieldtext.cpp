@@ -1,6 +1,7 @@
 // Field values to text by base type.
 #include "foundation/fieldtext.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -51,4 +52,11 @@ std::string FieldToStr(std::string_view f, int type, int width, int mode) {
       return s;
     }
   }
+}
+
+std::string BitsetText(std::string_view field, std::size_t count) {
+  std::string text(std::min(count, field.size() * 8), '0');
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if ((static_cast<unsigned char>(field[i / 8]) >> (i % 8)) & 1) text[i] = '1';
+  return text;
 }

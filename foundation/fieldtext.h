@@ -16,3 +16,8 @@
 // the bytes up to the first zero byte, dates and times by their text forms, any
 // other type its constant name (fbtBool gives "fbt_Bool").
 std::string FieldToStr(std::string_view field, int type, int width, int mode);
+
+// A set's members as one character each, "1" for a member and "0" for none:
+// member i is bit i mod 8 of byte i div 8 of the field. count is the number of
+// members shown, at most 8 per byte of the field.
+std::string BitsetText(std::string_view field, std::size_t count);

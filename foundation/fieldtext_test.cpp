@@ -42,4 +42,12 @@ TEST(FieldText, DispatchOnBaseType) {
   for (const auto& c : cases) EXPECT_EQ(FieldToStr(c.field, c.type, c.width, c.mode), c.want) << c.type;
 }
 
+TEST(FieldText, BitsetMembersLowBitFirst) {
+  const std::string two("\x05\x80", 2);
+  EXPECT_EQ(BitsetText(two, 16), "1010000000000001");
+  EXPECT_EQ(BitsetText(two, 3), "101");
+  EXPECT_EQ(BitsetText(two, 99), "1010000000000001") << "never past the field";
+  EXPECT_EQ(BitsetText("", 8), "");
+}
+
 }  // namespace

@@ -6,17 +6,42 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+
+// Eight bytes added or subtracted modulo 256 at once: the low seven bits of
+// each byte meet without a carry or borrow crossing into the next byte, and
+// the high bit is set right afterwards from both operands' high bits.
+std::uint64_t AddBytes(std::uint64_t a, std::uint64_t b) {
+  return ((a & ~kHighBits) + (b & ~kHighBits)) ^ ((a ^ b) & kHighBits);
+}
+std::uint64_t SubBytes(std::uint64_t a, std::uint64_t b) {
+  return ((a | kHighBits) - (b & ~kHighBits)) ^ ((a ^ ~b) & kHighBits);
+}
+
+}  // namespace
 
 void CodeGronsfeld(std::string_view key, std::int32_t n, const void* src, std::uint8_t mode, void* dst) {
   if ((mode != 1 && mode != 2) || n <= 0 || key.empty()) return;
   const auto* s = static_cast<const unsigned char*>(src);
   auto* d = static_cast<unsigned char*>(dst);
   const auto* k = reinterpret_cast<const unsigned char*>(key.data());
-  const int sign = mode == 1 ? 1 : -1;
-  // One pass of the key at a time: no division per byte.
+  const bool add = mode == 1;
+  // One pass of the key at a time, eight bytes to a step: no division per byte.
   for (std::size_t at = 0, rest = static_cast<std::size_t>(n); rest > 0;) {
     const std::size_t m = std::min(rest, key.size());
-    for (std::size_t j = 0; j < m; ++j) d[at + j] = static_cast<unsigned char>(s[at + j] + sign * k[j]);
+    std::size_t j = 0;
+    for (; j + 8 <= m; j += 8) {
+      std::uint64_t a, b;
+      std::memcpy(&a, s + at + j, 8);
+      std::memcpy(&b, k + j, 8);
+      a = add ? AddBytes(a, b) : SubBytes(a, b);
+      std::memcpy(d + at + j, &a, 8);
+    }
+    for (; j < m; ++j) d[at + j] = static_cast<unsigned char>(add ? s[at + j] + k[j] : s[at + j] - k[j]);
     at += m;
     rest -= m;
   }

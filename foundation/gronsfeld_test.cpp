@@ -40,6 +40,29 @@ TEST(CodeGronsfeld, OtherModesAndEmptyCountsLeaveDestinationAlone) {
   }
 }
 
+// Word steps and tail bytes alike give the sum or difference of single bytes,
+// for keys shorter and longer than a word and counts that end mid-word.
+TEST(CodeGronsfeld, AgreesByteForByteWithTheSumModulo256) {
+  std::mt19937 rng(11);
+  for (std::size_t keyLen : {1u, 3u, 8u, 9u, 16u, 4096u}) {
+    std::string key(keyLen, '\0');
+    for (char& c : key) c = static_cast<char>(rng());
+    for (std::size_t n : {7u, 8u, 15u, 4096u, 65536u + 13u}) {
+      Bytes in(n);
+      for (std::size_t i = 0; i < n; ++i) in[i] = static_cast<unsigned char>(n < 65536 ? rng() : i + i / 256);
+      for (std::uint8_t mode : {1, 2}) {
+        Bytes out(n), want(n);
+        CodeGronsfeld(key, static_cast<std::int32_t>(n), in.data(), mode, out.data());
+        for (std::size_t i = 0; i < n; ++i) {
+          const unsigned char kb = static_cast<unsigned char>(key[i % keyLen]);
+          want[i] = static_cast<unsigned char>(mode == 1 ? in[i] + kb : in[i] - kb);
+        }
+        ASSERT_EQ(out, want) << keyLen << " " << n << " " << int(mode);
+      }
+    }
+  }
+}
+
 TEST(CodeGronsfeld, InPlaceRoundTripsWithManyKeysAndLengths) {
   std::mt19937 rng(7);
   for (std::size_t keyLen : {1u, 2u, 7u, 255u, 4096u, 5000u}) {

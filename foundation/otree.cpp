@@ -27,10 +27,9 @@ bool IsTypedTag(std::string_view tag) {
 // of its own there (a login "bob" CR "CONNECT.AUTOLOGIN:L=TRUE" would turn on
 // automatic sign-in), so line breaks are taken out where values enter the tree.
 std::string OneLine(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text)
-    if (c != '\r' && c != '\n') out += c;
+  std::string out(text);
+  if (out.find('\r') != std::string::npos || out.find('\n') != std::string::npos)
+    std::erase_if(out, [](char c) { return c == '\r' || c == '\n'; });
   return out;
 }
 

@@ -17,7 +17,9 @@
 #include "foundation/strings.h"
 
 namespace {
-bool Whole(std::string_view piece) { return piece.find_first_of("\r\n") == std::string_view::npos; }
+bool Whole(std::string_view piece) {
+  return piece.find('\r') == std::string_view::npos && piece.find('\n') == std::string_view::npos;
+}
 }  // namespace
 
 // Without recursion: each open object keeps its place in its children on the

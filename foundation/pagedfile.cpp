@@ -216,12 +216,13 @@ void TBufsOLi::CheckPage(std::uint32_t n, const OPPG& p) {
   if (Tag(p) < 1 || Tag(p) > 8) Corrupt(at + " of no kind");
   if (Tnp(p) > Fhef.qpg || Tnn(p) > Fhef.qpg) Corrupt(at + " linked outside the file");
   if (upn > kMaxEntries || ofr > kOpPageSize || ofr < kPageHead + 2 * upn) Corrupt(at + " with a bad directory");
-  std::vector<bool> isFree(upn + 1, false);
+  std::vector<unsigned char> isFree(upn + 1, 0);
   for (int k = Nup(p); k; k = Entry(p, k)) {
     if (k > upn || isFree[k]) Corrupt(at + " with a bad free list");
-    isFree[k] = true;
+    isFree[k] = 1;
   }
   std::vector<std::pair<int, int>> used;  // offset, slot
+  used.reserve(upn);
   for (int k = 1; k <= upn; ++k) {
     if (isFree[k]) continue;
     if (Entry(p, k) < ofr || Entry(p, k) >= kOpPageSize) Corrupt(at + " with a slot outside its data");
@@ -281,21 +282,22 @@ int TBufsOLi::Allocate(std::uint32_t n, int size) {
 void TBufsOLi::Shift(std::uint32_t n, int slot, int pos, int delta) {
   OPPG& p = Page(n);
   const int off = SlotOffset(p, slot), ofr = Ofr(p), cut = off + pos;
-  std::vector<int> moved;
-  for (int k = 1; k <= Upn(p); ++k)
-    if (Used(p, k) && (Entry(p, k) < cut || k == slot)) moved.push_back(k);
   unsigned char* b = p.data();
   std::memmove(b + ofr - delta, b + ofr, cut - ofr);
   if (delta > 0)
     std::memset(b + cut - delta, 0, delta);
   else
     std::memset(b + ofr, 0, -delta);
-  SetOfr(p, ofr - delta);
   std::vector<std::uint16_t>& ends = Ends(n);
-  for (int k : moved) {
-    SetEntry(p, k, Entry(p, k) - delta);
-    if (k != slot) ends[k] = static_cast<std::uint16_t>(ends[k] - delta);  // the slot keeps its end
+  // The slots in use (at or above the old ofr) that start below the cut moved,
+  // and so did the slot's own start; the slot keeps its end.
+  for (int k = 1, upn = Upn(p); k <= upn; ++k) {
+    const int at = Entry(p, k);
+    if (at < ofr || (at >= cut && k != slot)) continue;
+    SetEntry(p, k, at - delta);
+    if (k != slot) ends[k] = static_cast<std::uint16_t>(ends[k] - delta);
   }
+  SetOfr(p, ofr - delta);
   Changed(p);
 }
 
@@ -543,7 +545,7 @@ std::string TBufsOLi::ReadName(HOBP at) {
   if (at.Nil()) Fail(kOpErrCorrupt, "TBufsOLi.ReadName: HOBP=NIL");
   const Bytes b = Read(at);
   if (b.empty() || b[0] + 1u > b.size()) Corrupt("short string longer than its slot " + HobpText(at));
-  return std::string(b.begin() + 1, b.begin() + 1 + b[0]);
+  return std::string(reinterpret_cast<const char*>(b.data()) + 1, b[0]);
 }
 
 HOBP TBufsOLi::StoreName(std::string_view name) {
@@ -610,7 +612,7 @@ std::string TBufsOLi::ReadValue(HOBP at, FINBAT type) {
   const Bytes b = Read(at);
   const int size = FbtSize(type);
   if (size <= 0 || static_cast<int>(b.size()) < size) Corrupt("value of type " + std::to_string(type) + " at " + HobpText(at));
-  return std::string(b.begin(), b.begin() + size);
+  return std::string(reinterpret_cast<const char*>(b.data()), static_cast<std::size_t>(size));
 }
 
 bool TBufsOLi::FindParam(HOBP obj, std::string_view name, HOBP& rec, HOBP& value, FINBAT& type) {

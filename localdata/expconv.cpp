@@ -11,6 +11,7 @@
 
 #include "foundation/cp1251.h"
 #include "foundation/dates.h"
+#include "foundation/fieldtext.h"
 #include "foundation/logfile.h"
 #include "foundation/strings.h"
 #include "localdata/valtext.h"
@@ -314,6 +315,11 @@ bool ValueToTextX(const std::uint8_t* rec, const FIPRA& fld, std::int32_t&, cons
     case fbtDate: FmtDatel(Load<BZDATEL>(p), out.DateFormat.view(), text); return true;
     case fbtTime: FmtTimel(Load<BZTIMEL>(p), out.TimeFormat.view(), text); return true;
     case fbtDaTi: FmtDaTi(Load<BZDATIM>(p), out.MomentFormat.view(), text); return true;
+    case fbtNone:
+      // A set: every bit of the field, as the grid shows its members.
+      if (fld.logf != lbtBITSET) return false;
+      text = BitsetText({reinterpret_cast<const char*>(p), fld.lenf}, std::size_t{fld.lenf} * 8);
+      return true;
     default: return false;
   }
 }

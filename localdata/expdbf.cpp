@@ -37,9 +37,9 @@ void DbfTypeOf(const FIPRA& f, char& typ, int& len, int& decl) {
       {fbtExtd, 'N', 27, 6}, {fbtBool, 'L', 1, 0},  {fbtDate, 'D', 8, 0},  {fbtTime, 'C', 8, 0},
       {fbtDaTi, 'C', 19, 0}};
   typ = 0, len = 0, decl = 0;
-  if (f.tfbs == fbtChar || f.tfbs == fbtStrn) {
+  if (f.tfbs == fbtChar || f.tfbs == fbtStrn || (f.tfbs == fbtNone && f.logf == lbtBITSET)) {
     typ = 'C';
-    len = f.tfbs == fbtChar ? f.lenf : f.lenf - 1;
+    len = f.tfbs == fbtChar ? f.lenf : f.tfbs == fbtStrn ? f.lenf - 1 : f.lenf * 8;
     return;
   }
   for (const Row& r : rows)

@@ -11,6 +11,7 @@
 #include "dbclient/sqldialect.h"
 #include "foundation/cp1251.h"
 #include "foundation/errtext.h"
+#include "foundation/fieldtext.h"
 #include "foundation/files.h"
 #include "foundation/msgbox.h"
 #include "foundation/numtext.h"
@@ -36,11 +37,11 @@ int Box(TWGrid& g, const std::string& text, const std::string& caption, std::uin
   return MesBox(g.FFrm ? g.FFrm->Handle() : 0, text, caption, style);
 }
 
-// The column fields of the visible slots, in slot order.
-std::vector<const FIPRA*> SlotFields(const TWGrid& g) {
-  std::vector<const FIPRA*> out;
+// The columns of the visible slots that have a field, in slot order.
+std::vector<const TColumn*> SlotColumns(const TWGrid& g) {
+  std::vector<const TColumn*> out;
   for (std::int32_t i = 0; i < g.Clq(); ++i)
-    if (const TColumn* c = g.Slot(i).cld; c && c->FFipa) out.push_back(c->FFipa);
+    if (const TColumn* c = g.Slot(i).cld; c && c->FFipa) out.push_back(c);
   return out;
 }
 
@@ -168,9 +169,10 @@ template <class T> T Get(const std::uint8_t* p) {
   return v;
 }
 
-// Puts the text of field f of rec into its place of the row (already blank);
-// false with the text when it does not fit the field.
-bool PlaceField(TWGrid& g, const void* rec, const FIPRA* f, const DbfCol& d, std::uint8_t* at, std::string& text) {
+// Puts the text of the column's field of rec into its place of the row
+// (already blank); false with the text when it does not fit the field.
+bool PlaceField(TWGrid& g, const void* rec, const TColumn& col, const DbfCol& d, std::uint8_t* at, std::string& text) {
+  const FIPRA* f = col.FFipa;
   const std::uint8_t* p = static_cast<const std::uint8_t*>(rec) + (f->ofset - 1);
   text.clear();
   auto number = [&](auto v) {
@@ -179,6 +181,15 @@ bool PlaceField(TWGrid& g, const void* rec, const FIPRA* f, const DbfCol& d, std
     return Right(text, d, at);
   };
   switch (f->tfbs) {
+    case fbtNone: {
+      if (f->logf != lbtBITSET || d.type != 'C') return true;
+      // The members the grid shows, or every bit of a set it has no names for.
+      const std::size_t all = std::size_t{f->lenf} * 8;
+      text = BitsetText({reinterpret_cast<const char*>(p), f->lenf},
+                        col.FHEnum ? static_cast<std::size_t>(std::max(col.FHEnum->qel, 0)) : all);
+      Hook(g, rec, f, text);
+      return Left(text, d, at);
+    }
     case fbtByte: return number(unsigned{*p});
     case fbtWord: return number(unsigned{Get<std::uint16_t>(p)});
     case fbtSint: return number(int{Get<std::int8_t>(p)});
@@ -234,7 +245,7 @@ void WarnNoFit(TWGrid& g, const FIPRA& f, std::int32_t record, const DbfCol& d, 
 // Reads back the header and descriptors of the new file and writes the rows
 // of the scan after them; the count goes into the header at the end.
 // A value that does not fit its field stops the export after its box (noFit).
-bool WriteRows(ExportRun& run, BDSK& dat, const std::vector<const FIPRA*>& fields, DbfSink& out, bool& noFit) {
+bool WriteRows(ExportRun& run, BDSK& dat, const std::vector<const TColumn*>& columns, DbfSink& out, bool& noFit) {
   std::uint8_t head[32];
   std::uint32_t got = 0;
   if (!FRead(out.h, head, sizeof head, got) || got != sizeof head) {
@@ -259,7 +270,7 @@ bool WriteRows(ExportRun& run, BDSK& dat, const std::vector<const FIPRA*>& field
     return false;
   }
   const std::size_t size = static_cast<std::size_t>(std::max(rl, pos));
-  const std::size_t n = std::min(cols.size(), fields.size());
+  const std::size_t n = std::min(cols.size(), columns.size());
   std::vector<std::uint8_t> row(size);
   std::int32_t count = 0;
   std::string text;
@@ -267,9 +278,9 @@ bool WriteRows(ExportRun& run, BDSK& dat, const std::vector<const FIPRA*>& field
     ++count;
     std::fill(row.begin(), row.end(), ' ');
     for (std::size_t i = 0; i < n; ++i) {
-      if (PlaceField(*run.Grid(), rec, fields[i], cols[i], row.data() + cols[i].at, text)) continue;
+      if (PlaceField(*run.Grid(), rec, *columns[i], cols[i], row.data() + cols[i].at, text)) continue;
       noFit = true;
-      WarnNoFit(*run.Grid(), *fields[i], count, cols[i], text);
+      WarnNoFit(*run.Grid(), *columns[i]->FFipa, count, cols[i], text);
       return false;
     }
     if (!out.Put(row.data(), row.size())) return false;
@@ -317,7 +328,7 @@ void WriteDbf(ExportRun& run, BDSK& dat, const std::string& dest) {
   TWGrid& g = *run.Grid();
   FISA fis;
   GridExportFisa(g, fis);
-  const std::vector<const FIPRA*> fields = SlotFields(g);
+  const std::vector<const TColumn*> columns = SlotColumns(g);
   const std::string tmp = TempBeside(dest);
   std::uint32_t err = 0;
   std::int32_t made = 0;
@@ -325,7 +336,7 @@ void WriteDbf(ExportRun& run, BDSK& dat, const std::string& dest) {
   if (ok && !FisaToDbf(tmp, NumberWidths(fis), fis, made)) ok = false, err = static_cast<std::uint32_t>(made);
   DbfSink out;
   if (ok) {
-    ok = FOpen(out.h, tmp, err) && WriteRows(run, dat, fields, out, noFit);
+    ok = FOpen(out.h, tmp, err) && WriteRows(run, dat, columns, out, noFit);
     if (out.h != kBadHandle) FClose(out.h);
     if (!ok && out.err) err = out.err;
     if (!run.Grid()) return DropTemp(tmp);
@@ -342,7 +353,7 @@ void WriteDbf(ExportRun& run, BDSK& dat, const std::string& dest) {
 
 void GridExportFisa(const TWGrid& grid, FISA& fis) {
   fis = FISA();
-  for (const FIPRA* f : SlotFields(grid)) fis.paf.push_back(*f);
+  for (const TColumn* c : SlotColumns(grid)) fis.paf.push_back(*c->FFipa);
   fis.qfl = static_cast<std::uint16_t>(fis.paf.size());
   if (const FISA* src = grid.GSourceFids()) fis.siz = src->siz;
 }

@@ -194,6 +194,41 @@ TEST_F(GridExport, AValueThatDoesNotFitStopsTheDbfWithABox) {
   EXPECT_FALSE(FileExist(P("front.dbf")));
 }
 
+// A set column arrives as its members' "1" and "0" in every route: the grid's
+// own file as the grid shows it, the export front's with every bit of the
+// field, since it knows no member names.
+TEST_F(GridExport, ASetColumnIsWrittenAsItsBitsByEveryRoute) {
+  fisa_.tit = "SETS";
+  fisa_.paf = {GoodsField("ID", 1, 4, fbtLint, 1), GoodsField("FLAGS", 5, 2, fbtNone, 2)};
+  fisa_.paf[1].logf = lbtBITSET;
+  fisa_.qfl = 2;
+  fisa_.siz = 6;
+  ASSERT_TRUE(OpenFisaBlk("", &fisa_, dat_, 0, 1));
+  ASSERT_TRUE(AddBlk(dat_, std::vector<std::uint8_t>{1, 0, 0, 0, 0x05, 0x80}.data()));
+  TWGrid* g = Grid(5);
+  ASSERT_EQ(g->Clq(), 2);
+  static const std::string_view names[] = {"A", "B", "C"};
+  const HENUM members{nullptr, 3, names, names, "TABC", ""};
+  g->Slot(1).cld->SetHndEnum(&members);
+  answer = P("grid.dbf");
+  pupExport(*g);
+  answer = P("front.dbf");
+  pupExportXLS(*g);
+  answer = P("book.xlsx");
+  pupExportXLS(*g);
+  EXPECT_EQ(Py(R"(
+import sys, dbfread, openpyxl
+for f in sys.argv[1:3]:
+    t = dbfread.DBF(f)
+    print([(x.name, x.type, x.length) for x in t.fields], [list(r.values()) for r in t])
+print([list(r) for r in openpyxl.load_workbook(sys.argv[3]).active.iter_rows(values_only=True)])
+)",
+               P("grid.dbf") + " " + P("front.dbf") + " " + P("book.xlsx")),
+            "[('ID', 'N', 11), ('FLAGS', 'C', 16)] [[1, '101']]\n"
+            "[('ID', 'N', 11), ('FLAGS', 'C', 16)] [[1, '1010000000000001']]\n"
+            "[['ID', 'FLAGS'], [1, '1010000000000001']]\n");
+}
+
 TEST_F(GridExport, ShownColumnsInShownOrderAndAnEmptyGrid) {
   Table(0);
   TWGrid* g = Grid(5);

@@ -8,6 +8,7 @@
 
 #include "foundation/dadme.h"
 #include "foundation/dates.h"
+#include "foundation/fieldtext.h"
 #include "foundation/fisa.h"
 #include "foundation/numtext.h"
 #include "foundation/strings.h"
@@ -55,9 +56,8 @@ std::string TWGrid::CellText(const void* rec, TColumn& col, std::string text, co
         text = "bitset ...";
         break;
       }
-      text.clear();
-      for (std::int32_t i = 0; i < col.FHEnum->qel && i / 8 < f->lenf; ++i)
-        text += (p[i / 8] >> (i % 8)) & 1 ? '1' : '0';
+      text = BitsetText({reinterpret_cast<const char*>(p), f->lenf},
+                        static_cast<std::size_t>(std::max(col.FHEnum->qel, 0)));
       break;
     case fbtChar: {
       const std::size_t n = std::min<std::size_t>(f->lenf, 255);
