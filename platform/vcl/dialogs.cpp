@@ -4,6 +4,9 @@
 
 #include <QFileDialog>
 #include <QStringList>
+#include <QTimer>
+
+#include <deque>
 
 #include "foundation/cp1251.h"
 #include "foundation/msgbox.h"
@@ -15,6 +18,11 @@ namespace {
 TSaveDialogSeam& Seam() {
   static TSaveDialogSeam seam;
   return seam;
+}
+
+std::deque<std::string>& Picks() {
+  static std::deque<std::string> picks;
+  return picks;
 }
 
 QString Q(const std::string& text) { return QString::fromUtf8(cp1251::Cp1251ToUtf8(text)); }
@@ -46,6 +54,20 @@ class SaveWindow : public QFileDialog {
   }
 };
 
+// The simulated picks, from inside the window's loop, until it closes.
+void PlayPicks(QFileDialog& dlg) {
+  while (dlg.isVisible()) {
+    if (Picks().empty() || Picks().front().empty()) {
+      if (!Picks().empty()) Picks().pop_front();
+      dlg.reject();
+      return;
+    }
+    dlg.selectFile(QString::fromStdString(Picks().front()));
+    Picks().pop_front();
+    static_cast<QDialog&>(dlg).accept();
+  }
+}
+
 bool AskWindow(TSaveDialog& d) {
   SaveWindow dlg;
   dlg.setAcceptMode(QFileDialog::AcceptSave);
@@ -55,6 +77,7 @@ bool AskWindow(TSaveDialog& d) {
   dlg.setNameFilters(filters);
   if (d.FilterIndex >= 1 && d.FilterIndex <= filters.size()) dlg.selectNameFilter(filters[d.FilterIndex - 1]);
   if (!d.FileName.empty()) dlg.selectFile(Q(d.FileName));
+  if (!Picks().empty()) QTimer::singleShot(0, &dlg, [&dlg] { PlayPicks(dlg); });
   if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
   d.FileName = dlg.picked;
   d.FilterIndex = static_cast<int>(filters.indexOf(dlg.selectedNameFilter())) + 1;
@@ -76,6 +99,8 @@ bool TakePickedName(std::string_view utf8, const std::string& caption, const std
 }
 
 void SetSaveDialogSeam(TSaveDialogSeam seam) { Seam() = std::move(seam); }
+
+void SimulateSavePicks(std::vector<std::string> utf8) { Picks().assign(utf8.begin(), utf8.end()); }
 
 bool TSaveDialog::Execute() {
   if (!(Seam() ? Seam()(*this) : AskWindow(*this)) || FileName.empty()) return false;

@@ -25,6 +25,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "foundation/winmsg.h"
 #include "platform/vcl/graphics.h"
@@ -40,6 +41,11 @@ class TSaveDialog {
 // name left in FileName. An empty function gives the window back.
 using TSaveDialogSeam = std::function<bool(TSaveDialog&)>;
 void SetSaveDialogSeam(TSaveDialogSeam seam);
+// Tests of callers answer the window itself: each pick is a name (UTF-8) put
+// into the next window and confirmed, as a user does, and the window judges
+// it as it judges the user's; an empty pick cancels. A window still open
+// when the picks run out is cancelled.
+void SimulateSavePicks(std::vector<std::string> utf8);
 
 // A name picked in one of Qt's dialogs (UTF-8), in 1251; false, with a box
 // (caption) naming the characters 1251 lacks and asking for another pick

@@ -127,6 +127,7 @@ class PickedNameTest : public VclTest {
     SetMesBoxProvider(boxes_);
   }
   void TearDown() override {
+    SimulateSavePicks({});
     SetMesBoxProvider(nullptr);
     VclTest::TearDown();
   }
@@ -137,12 +138,6 @@ class PickedNameTest : public VclTest {
       t.push_back(cp1251::Cp1251ToUtf8(b.caption) + ": " + cp1251::Cp1251ToUtf8(b.text));
     return t;
   }
-  // Picks the file (UTF-8) in the dialog and confirms it, as its Save button does.
-  static void Pick(QFileDialog& d, const std::string& utf8) {
-    d.selectFile(QString::fromStdString(utf8));
-    static_cast<QDialog&>(d).accept();
-  }
-
   std::shared_ptr<RecordingBoxes> boxes_ = std::make_shared<RecordingBoxes>();
 };
 
@@ -164,21 +159,11 @@ TEST_F(PickedNameTest, AFileNameThatDoesNotFitIsRefusedInTheDialog) {
     boxes_ = std::make_shared<RecordingBoxes>();
     SetMesBoxProvider(boxes_);
     std::filesystem::create_directories(std::filesystem::path(P(c.name)).parent_path());
-    bool stayed = false;
-    Answer<QFileDialog>([&](QFileDialog& d) {
-      Pick(d, P(c.name));
-      stayed = d.isVisible();
-      Pick(d, P("отчёт її.xlsx"));  // 1251 holds ё and ї
-      if (d.isVisible()) {
-        ADD_FAILURE() << "a name 1251 holds was refused";
-        d.reject();
-      }
-    });
+    SimulateSavePicks({P(c.name), P("отчёт її.xlsx")});  // 1251 holds ё and ї
     TSaveDialog dlg;
     dlg.Filter = "Excel (*.xlsx)|*.xlsx";
     dlg.DefaultExt = "xlsx";
     ASSERT_TRUE(dlg.Execute());
-    EXPECT_TRUE(stayed);
     EXPECT_EQ(dlg.FileName, cp1251::Utf8To1251(P("отчёт її.xlsx")));
     EXPECT_EQ(Told(), std::vector<std::string>{"Выбор файла: В кодировке 1251 нет этих символов.\r\n"
                                                "В выбранном имени: " + std::string(c.chars) +
@@ -187,10 +172,7 @@ TEST_F(PickedNameTest, AFileNameThatDoesNotFitIsRefusedInTheDialog) {
 }
 
 TEST_F(PickedNameTest, ARefusedFileNameThenCancelledGivesNoName) {
-  Answer<QFileDialog>([&](QFileDialog& d) {
-    Pick(d, P("≈.dbf"));
-    d.reject();
-  });
+  SimulateSavePicks({P("≈.dbf"), ""});
   TSaveDialog dlg;
   dlg.FileName = "old.dbf";
   EXPECT_FALSE(dlg.Execute());
