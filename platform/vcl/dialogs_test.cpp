@@ -118,6 +118,8 @@ TEST_F(FontDialogTest, CancelledTheFontStays) {
   EXPECT_EQ(d.Font.Style(), fsItalic);
 }
 
+class QtOwnTexts : public VclTest {};
+
 // A pick whose name 1251 cannot hold: the dialog shows one box naming the
 // characters and stays open; what the caller gets is only ever a later pick.
 class PickedNameTest : public VclTest {
@@ -180,6 +182,33 @@ TEST_F(PickedNameTest, ARefusedFileNameThenCancelledGivesNoName) {
   EXPECT_EQ(Told().size(), 1u);
 }
 
+// With the application's own boxes: the box comes over the dialog, and once
+// answered the dialog is there for the next pick.
+TEST_F(QtOwnTexts, TheRefusalBoxComesOverTheSaveDialog) {
+  std::string box;
+  bool overDialog = false;
+  QTimer watch;
+  watch.setInterval(0);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    auto* b = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!b) return;
+    watch.stop();
+    box = (b->windowTitle() + ": " + b->text()).toStdString();
+    for (QWidget* w : QApplication::topLevelWidgets())
+      overDialog = overDialog || (qobject_cast<QFileDialog*>(w) && w->isVisible());
+    b->buttons().first()->click();  // its one button, OK
+  });
+  watch.start();
+  SimulateSavePicks({P("≈.dbf"), P("a.dbf")});
+  TSaveDialog dlg;
+  ASSERT_TRUE(dlg.Execute());
+  SimulateSavePicks({});
+  EXPECT_EQ(dlg.FileName, P("a.dbf"));
+  EXPECT_TRUE(overDialog);
+  EXPECT_EQ(box, "Выбор файла: В кодировке 1251 нет этих символов.\nВ выбранном имени: U+2248\n"
+                 "Выберите другое имя файла или папки.");
+}
+
 // No face installed here has a name 1251 lacks: the dialog's sample, whose font
 // is the one the dialog hands back, stands in for one.
 TEST_F(PickedNameTest, AFaceNameThatDoesNotFitIsRefusedInTheDialog) {
@@ -212,8 +241,6 @@ TEST_F(PickedNameTest, AFaceNameThatDoesNotFitIsRefusedInTheDialog) {
   EXPECT_EQ(Told(), std::vector<std::string>{"Выбор шрифта: В кодировке 1251 нет этих символов.\r\n"
                                              "В выбранном имени: U+2248\r\nВыберите другой шрифт."});
 }
-
-class QtOwnTexts : public VclTest {};
 
 // The save dialog's window as the user sees it: its caption, labels and
 // buttons in Russian, none left in English.
