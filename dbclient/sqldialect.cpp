@@ -14,8 +14,10 @@
 #include "foundation/dates.h"
 #include "foundation/lebytes.h"
 #include "foundation/numtext.h"
+#include "foundation/ospath.h"
 #include "foundation/patterns.h"
 #include "foundation/strings.h"
+#include "foundation/syserr.h"
 
 namespace {
 
@@ -407,9 +409,15 @@ bool FisaToDbf(const std::string& fileName, std::string_view options, const FISA
   out[32 + 32 * nf] = 13;
   out[32 + 32 * nf + 1] = 10;
 
-  const int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  std::string os;
+  std::uint32_t osErr = 0;
+  if (!OsPath(fileName, os, osErr)) {
+    err = static_cast<std::int32_t>(osErr);
+    return false;
+  }
+  const int fd = ::open(os.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) {
-    err = errno == ENOENT ? 3 : errno == EACCES || errno == EPERM ? 5 : 20000 + errno;
+    err = static_cast<std::int32_t>(SysErrPath(errno, os));
     return false;
   }
   std::size_t done = 0;

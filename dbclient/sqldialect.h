@@ -50,7 +50,8 @@ void SqlCreateIndex(std::string_view index, std::string_view table, std::string_
                     std::string& fields, std::string& text);
 
 // Writes an empty dBASE III file with the layout of x; options "NAME:LEN[:DEC],..."
-// change field lengths. On failure err holds the system error code.
+// change field lengths. fileName is a system path (1251, "\" or "/"). On
+// failure err holds the system error code.
 bool FisaToDbf(const std::string& fileName, std::string_view options, const FISA& x,
                std::int32_t& err);
 

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "dbclient/fidoma.h"
+#include "foundation/cp1251.h"
 
 namespace {
 
@@ -214,6 +216,20 @@ TEST(FisaToDbf, EmptyFileOfTwoFields) {
 
   EXPECT_FALSE(FisaToDbf(::testing::TempDir() + "no/such/folder/x.dbf", "", x, err));
   EXPECT_EQ(err, 3);
+}
+
+// The name is the system's (1251), made UTF-8 at the system call as every file name is.
+TEST(FisaToDbf, ANameIn1251IsTheFileOfThatName) {
+  FISA x;
+  x.paf.push_back(Field("n", fbtStrn, 2));
+  x.qfl = 1;
+  const std::string dir = ::testing::TempDir() + "fisatodbf" + std::to_string(getpid());
+  std::filesystem::create_directories(dir);
+  std::int32_t err = -1;
+  ASSERT_TRUE(FisaToDbf(cp1251::Utf8To1251(dir + "\\ё.dbf"), "", x, err));
+  std::error_code ec;
+  EXPECT_EQ(std::filesystem::file_size(dir + "/ё.dbf", ec), 66u);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

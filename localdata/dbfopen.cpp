@@ -11,6 +11,7 @@
 
 #include "foundation/files.h"
 #include "foundation/lebytes.h"
+#include "foundation/ospath.h"
 #include "foundation/replacefile.h"
 #include "localdata/blktab.h"
 #include "localdata/dbu.h"
@@ -115,7 +116,10 @@ bool ReadDbfHead(const std::uint8_t* p, std::size_t size, DbfHead& h, std::int32
 
 bool OpenDbfUbn(const std::string& path, const FISA* fis, BDSK& dat, std::int32_t& err) {
   err = 0;
-  std::ifstream in(path, std::ios::binary);
+  std::string os;
+  std::uint32_t sys = 0;
+  std::ifstream in;
+  if (OsPath(path, os, sys)) in.open(os, std::ios::binary);
   if (!in) {
     err = kDbfNoFile;
     return false;

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "foundation/cp1251.h"
 #include "localdata/blktest.h"
 #include "localdata/dbu.h"
 #include "localdata/ntx.h"
@@ -120,6 +121,20 @@ TEST_F(DbaseOpen, FileFromPythonIsReadThroughTheView) {
   EXPECT_EQ(qty, -7);
   EXPECT_EQ(other, 0);  // no dBASE field of that name: left cleared
   CloseDbfUbn(dat, true);
+}
+
+// The name is the system's (1251), made UTF-8 at the system call as every file
+// name is; the file saves back to the same name.
+TEST_F(DbaseOpen, ANameIn1251IsTheFileOfThatName) {
+  Python(kMakeDbf, (dir_ / "ё.dbf").string());
+  const FISA fis = Fis();
+  BDSK dat;
+  std::int32_t err = -1;
+  ASSERT_TRUE(OpenDbfUbn(cp1251::Utf8To1251((dir_ / "ё.dbf").string()), &fis, dat, err));
+  EXPECT_EQ(dat.rq, 2);
+  EXPECT_TRUE(SaveDbfUbn(dat, err));
+  CloseDbfUbn(dat, true);
+  EXPECT_EQ(Bytes((dir_ / "ё.dbf").string()).size(), 97u + 2 * 11 + 1);
 }
 
 TEST_F(DbaseOpen, DamagedHeadersAreRefused) {

@@ -10,6 +10,7 @@
 #include "dbclient/zuv.h"
 #include "foundation/cp1251.h"
 #include "foundation/errtext.h"
+#include "foundation/ospath.h"
 #include "foundation/patterns.h"
 #include "foundation/replacefile.h"
 #include "foundation/shortstr.h"
@@ -166,9 +167,20 @@ void SplitServerEntry(std::string_view entry, TPRONIP& transport, std::string& n
   }
 }
 
+namespace {
+
+// The system path (1251) as the system call takes it; empty when it cannot be one.
+std::string Os(const std::string& path) {
+  std::string os;
+  std::uint32_t err = 0;
+  return OsPath(path, os, err) ? os : std::string();
+}
+
+}  // namespace
+
 std::vector<std::string> LoadLogsList(const std::string& file) {
   std::vector<std::string> logins;
-  std::ifstream in(file, std::ios::binary);
+  std::ifstream in(Os(file), std::ios::binary);
   for (std::string line; std::getline(in, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     logins.push_back(line);
@@ -182,7 +194,7 @@ bool RememberLogin(const std::string& file, const std::string& login) {
   logins.insert(logins.begin(), login);
   const std::string tmp = TempBeside(file);
   {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    std::ofstream out(Os(tmp), std::ios::binary | std::ios::trunc);
     for (const std::string& l : logins) out << l << "\r\n";
     if (!out.flush()) {
       DropTemp(tmp);

@@ -344,6 +344,17 @@ TEST(ConnectRoutines, ANewLoginListIsOwnerOnly) {
   std::filesystem::remove_all(dir);
 }
 
+// The list's name is the system's (1251), made UTF-8 at the system call.
+TEST(ConnectRoutines, ALoginListUnderA1251NameIsThatFile) {
+  const std::string dir = ::testing::TempDir() + "logins" + std::to_string(::getpid()) + "ё";
+  std::filesystem::create_directories(dir);
+  const std::string file = cp1251::Utf8To1251(dir + "/" + kLogsListFile);
+  ASSERT_TRUE(RememberLogin(file, "supplier1"));
+  ASSERT_TRUE(RememberLogin(file, "supplier2"));
+  EXPECT_EQ(LoadLogsList(file), (std::vector<std::string>{"supplier2", "supplier1"}));
+  std::filesystem::remove_all(dir);
+}
+
 TEST(ConnectRoutines, FieldChecksEntriesRowsAndKeys) {
   REBOK r{};
   std::int32_t err = 0;

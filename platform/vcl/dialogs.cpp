@@ -4,8 +4,13 @@
 
 #include <QFileDialog>
 #include <QStringList>
+#include <QTimer>
+
+#include <deque>
 
 #include "foundation/cp1251.h"
+#include "foundation/msgbox.h"
+#include "foundation/textfit.h"
 #include "platform/vcl/face.h"
 
 namespace {
@@ -13,6 +18,11 @@ namespace {
 TSaveDialogSeam& Seam() {
   static TSaveDialogSeam seam;
   return seam;
+}
+
+std::deque<std::string>& Picks() {
+  static std::deque<std::string> picks;
+  return picks;
 }
 
 QString Q(const std::string& text) { return QString::fromUtf8(cp1251::Cp1251ToUtf8(text)); }
@@ -28,8 +38,38 @@ QStringList QtFilters(const std::string& filter) {
   return out;
 }
 
+// Qt's file dialog that keeps itself open over a pick 1251 cannot hold.
+class SaveWindow : public QFileDialog {
+ public:
+  std::string picked;  // the accepted name, in 1251
+
+  void done(int result) override {
+    if (result == Accepted && !selectedFiles().isEmpty()) {
+      const QByteArray utf8 = selectedFiles().first().toUtf8();
+      if (!TakePickedName(std::string_view(utf8.constData(), utf8.size()), "Выбор файла"_w,
+                          "Выберите другое имя файла или папки."_w, picked))
+        return;
+    }
+    QFileDialog::done(result);
+  }
+};
+
+// The simulated picks, from inside the window's loop, until it closes.
+void PlayPicks(QFileDialog& dlg) {
+  while (dlg.isVisible()) {
+    if (Picks().empty() || Picks().front().empty()) {
+      if (!Picks().empty()) Picks().pop_front();
+      dlg.reject();
+      return;
+    }
+    dlg.selectFile(QString::fromStdString(Picks().front()));
+    Picks().pop_front();
+    static_cast<QDialog&>(dlg).accept();
+  }
+}
+
 bool AskWindow(TSaveDialog& d) {
-  QFileDialog dlg(nullptr);
+  SaveWindow dlg;
   dlg.setAcceptMode(QFileDialog::AcceptSave);
   dlg.setOption(QFileDialog::DontUseNativeDialog);
   dlg.setOption(QFileDialog::DontConfirmOverwrite);
@@ -37,15 +77,30 @@ bool AskWindow(TSaveDialog& d) {
   dlg.setNameFilters(filters);
   if (d.FilterIndex >= 1 && d.FilterIndex <= filters.size()) dlg.selectNameFilter(filters[d.FilterIndex - 1]);
   if (!d.FileName.empty()) dlg.selectFile(Q(d.FileName));
+  if (!Picks().empty()) QTimer::singleShot(0, &dlg, [&dlg] { PlayPicks(dlg); });
   if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
-  d.FileName = cp1251::Utf8To1251(dlg.selectedFiles().first().toStdString());
+  d.FileName = dlg.picked;
   d.FilterIndex = static_cast<int>(filters.indexOf(dlg.selectedNameFilter())) + 1;
   return true;
 }
 
 }  // namespace
 
+bool TakePickedName(std::string_view utf8, const std::string& caption, const std::string& again, std::string& name) {
+  const TTextFit fit = FitTo1251(utf8, 0, 0, false);
+  if (fit.Changed()) {
+    MessageWarning("В кодировке 1251 нет этих символов.\r\nВ выбранном имени: "_w + NameChars(fit.removed) +
+                       "\r\n" + again,
+                   caption);
+    return false;
+  }
+  name = fit.text;
+  return true;
+}
+
 void SetSaveDialogSeam(TSaveDialogSeam seam) { Seam() = std::move(seam); }
+
+void SimulateSavePicks(std::vector<std::string> utf8) { Picks().assign(utf8.begin(), utf8.end()); }
 
 bool TSaveDialog::Execute() {
   if (!(Seam() ? Seam()(*this) : AskWindow(*this)) || FileName.empty()) return false;

@@ -9,10 +9,14 @@
 //   d.FileName = lastName;
 //   if (d.Execute()) write(d.FileName);
 //
-// Tests answer instead of the window through SetSaveDialogSeam.
+// A name picked in the window that 1251 cannot hold (in the file's name or in
+// a folder on its path) is refused there with a box naming its characters,
+// and the window stays for another pick: the caller never gets a name the
+// user did not pick. Tests answer instead of the window through SetSaveDialogSeam.
 //
 // The font dialog starts from Font and, confirmed, leaves the chosen face,
 // point size and style in it. The dialog offers no colour: Font keeps its own.
+// A face whose name 1251 cannot hold is refused as a file name is.
 //
 //   TFontDialog d;  d.Font.Assign(edit->Font());
 //   if (d.Execute(form->Handle())) edit->Font().Assign(d.Font);
@@ -20,6 +24,8 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "foundation/winmsg.h"
 #include "platform/vcl/graphics.h"
@@ -35,6 +41,16 @@ class TSaveDialog {
 // name left in FileName. An empty function gives the window back.
 using TSaveDialogSeam = std::function<bool(TSaveDialog&)>;
 void SetSaveDialogSeam(TSaveDialogSeam seam);
+// Tests of callers answer the window itself: each pick is a name (UTF-8) put
+// into the next window and confirmed, as a user does, and the window judges
+// it as it judges the user's; an empty pick cancels. A window still open
+// when the picks run out is cancelled.
+void SimulateSavePicks(std::vector<std::string> utf8);
+
+// A name picked in one of Qt's dialogs (UTF-8), in 1251; false, with a box
+// (caption) naming the characters 1251 lacks and asking for another pick
+// (again), when it cannot be held unchanged.
+bool TakePickedName(std::string_view utf8, const std::string& caption, const std::string& again, std::string& name);
 
 class TFontDialog {
  public:

@@ -1,6 +1,7 @@
 // The font dialog: Qt's own dialog, started from the font, handing back the
 // chosen face, size and style and keeping the colour; cancelled, nothing changes.
-// Qt's own dialogs and boxes speak Russian.
+// A file or face name that 1251 cannot hold is refused in the dialog, never
+// handed back changed. Qt's own dialogs and boxes speak Russian.
 #include "platform/vcl/dialogs.h"
 
 #include <gtest/gtest.h>
@@ -9,31 +10,41 @@
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <set>
+#include <string>
+#include <vector>
 
+#include "foundation/cp1251.h"
+#include "foundation/msgbox.h"
 #include "platform/vcl/vcltest.h"
 
 namespace {
 
+// Answers the dialog of kind D that the next Execute shows, from inside its loop.
+template <class D>
+void Answer(std::function<void(D&)> answer) {
+  QTimer::singleShot(0, [answer] {
+    auto* d = qobject_cast<D*>(QApplication::activeModalWidget());
+    if (!d) {
+      ADD_FAILURE() << "no " << D::staticMetaObject.className();
+      if (QWidget* w = QApplication::activeModalWidget()) w->close();
+      return;
+    }
+    answer(*d);
+  });
+}
+
 class FontDialogTest : public VclTest {
  protected:
-  // Answers the dialog that the next Execute shows, from inside its loop.
-  static void Answer(std::function<void(QFontDialog&)> answer) {
-    QTimer::singleShot(0, [answer] {
-      auto* d = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
-      if (!d) {
-        ADD_FAILURE() << "no font dialog";
-        if (QWidget* w = QApplication::activeModalWidget()) w->close();
-        return;
-      }
-      answer(*d);
-    });
-  }
+  static void Answer(std::function<void(QFontDialog&)> answer) { ::Answer<QFontDialog>(std::move(answer)); }
   static TFont Start() {
     TFont f;
     f.SetName("Liberation Serif");
@@ -108,6 +119,128 @@ TEST_F(FontDialogTest, CancelledTheFontStays) {
 }
 
 class QtOwnTexts : public VclTest {};
+
+// A pick whose name 1251 cannot hold: the dialog shows one box naming the
+// characters and stays open; what the caller gets is only ever a later pick.
+class PickedNameTest : public VclTest {
+ protected:
+  void SetUp() override {
+    VclTest::SetUp();
+    SetMesBoxProvider(boxes_);
+  }
+  void TearDown() override {
+    SimulateSavePicks({});
+    SetMesBoxProvider(nullptr);
+    VclTest::TearDown();
+  }
+  // Each box shown: its caption, then its text, in UTF-8.
+  std::vector<std::string> Told() const {
+    std::vector<std::string> t;
+    for (const auto& b : boxes_->Boxes())
+      t.push_back(cp1251::Cp1251ToUtf8(b.caption) + ": " + cp1251::Cp1251ToUtf8(b.text));
+    return t;
+  }
+  std::shared_ptr<RecordingBoxes> boxes_ = std::make_shared<RecordingBoxes>();
+};
+
+TEST_F(PickedNameTest, AFileNameThatDoesNotFitIsRefusedInTheDialog) {
+  const struct {
+    const char* name;  // under the scratch folder
+    const char* chars;
+  } cases[] = {
+      {"≈", "U+2248"},
+      {"отчёт≈.xlsx", "U+2248"},
+      {"naïve→.dbf", "U+00EF U+2192"},  // ï is Latin; 1251 has only the Cyrillic ї
+      {"🙂.dbf", "U+1F642"},
+      {"ő.dbf", "U+0151"},  // a Latin letter with a mark 1251 lacks
+      {"≈→/a.dbf", "U+2248 U+2192"},  // a folder on the path
+      {"a\xff.dbf", "U+FFFD"},         // a name on disk that is not UTF-8 reaches Qt so
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    boxes_ = std::make_shared<RecordingBoxes>();
+    SetMesBoxProvider(boxes_);
+    std::filesystem::create_directories(std::filesystem::path(P(c.name)).parent_path());
+    SimulateSavePicks({P(c.name), P("отчёт її.xlsx")});  // 1251 holds ё and ї
+    TSaveDialog dlg;
+    dlg.Filter = "Excel (*.xlsx)|*.xlsx";
+    dlg.DefaultExt = "xlsx";
+    ASSERT_TRUE(dlg.Execute());
+    EXPECT_EQ(dlg.FileName, cp1251::Utf8To1251(P("отчёт її.xlsx")));
+    EXPECT_EQ(Told(), std::vector<std::string>{"Выбор файла: В кодировке 1251 нет этих символов.\r\n"
+                                               "В выбранном имени: " + std::string(c.chars) +
+                                               "\r\nВыберите другое имя файла или папки."});
+  }
+}
+
+TEST_F(PickedNameTest, ARefusedFileNameThenCancelledGivesNoName) {
+  SimulateSavePicks({P("≈.dbf"), ""});
+  TSaveDialog dlg;
+  dlg.FileName = "old.dbf";
+  EXPECT_FALSE(dlg.Execute());
+  EXPECT_EQ(dlg.FileName, "old.dbf");
+  EXPECT_EQ(Told().size(), 1u);
+}
+
+// With the application's own boxes: the box comes over the dialog, and once
+// answered the dialog is there for the next pick.
+TEST_F(QtOwnTexts, TheRefusalBoxComesOverTheSaveDialog) {
+  std::string box;
+  bool overDialog = false;
+  QTimer watch;
+  watch.setInterval(0);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    auto* b = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!b) return;
+    watch.stop();
+    box = (b->windowTitle() + ": " + b->text()).toStdString();
+    for (QWidget* w : QApplication::topLevelWidgets())
+      overDialog = overDialog || (qobject_cast<QFileDialog*>(w) && w->isVisible());
+    b->buttons().first()->click();  // its one button, OK
+  });
+  watch.start();
+  SimulateSavePicks({P("≈.dbf"), P("a.dbf")});
+  TSaveDialog dlg;
+  ASSERT_TRUE(dlg.Execute());
+  SimulateSavePicks({});
+  EXPECT_EQ(dlg.FileName, P("a.dbf"));
+  EXPECT_TRUE(overDialog);
+  EXPECT_EQ(box, "Выбор файла: В кодировке 1251 нет этих символов.\nВ выбранном имени: U+2248\n"
+                 "Выберите другое имя файла или папки.");
+}
+
+// No face installed here has a name 1251 lacks: the dialog's sample, whose font
+// is the one the dialog hands back, stands in for one.
+TEST_F(PickedNameTest, AFaceNameThatDoesNotFitIsRefusedInTheDialog) {
+  bool stayed = false;
+  Answer<QFontDialog>([&](QFontDialog& d) {
+    auto* sample = d.findChild<QLineEdit*>("qt_fontDialog_sampleEdit");
+    if (!sample) {
+      ADD_FAILURE() << "no sample";
+      d.reject();
+      return;
+    }
+    const QFont fitting = d.currentFont();
+    QFont odd = fitting;
+    odd.setFamily(QString::fromUtf8("Шрифт≈"));
+    sample->setFont(odd);
+    d.accept();
+    stayed = d.isVisible();
+    sample->setFont(fitting);
+    d.accept();
+    if (d.isVisible()) {
+      ADD_FAILURE() << "a face 1251 holds was refused";
+      d.reject();
+    }
+  });
+  TFontDialog f;
+  f.Font.SetName("Liberation Serif");
+  ASSERT_TRUE(f.Execute());
+  EXPECT_TRUE(stayed);
+  EXPECT_EQ(f.Font.Name(), "Liberation Serif");
+  EXPECT_EQ(Told(), std::vector<std::string>{"Выбор шрифта: В кодировке 1251 нет этих символов.\r\n"
+                                             "В выбранном имени: U+2248\r\nВыберите другой шрифт."});
+}
 
 // The save dialog's window as the user sees it: its caption, labels and
 // buttons in Russian, none left in English.

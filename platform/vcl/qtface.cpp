@@ -57,6 +57,7 @@
 #include "foundation/cp1251.h"
 #include "foundation/textfit.h"
 #include "platform/vcl/face.h"
+#include "platform/vcl/dialogs.h"
 #include "platform/vcl/bmpdraw.h"
 
 // The application's style (classicstyle.cpp).
@@ -1838,6 +1839,24 @@ void NameOwnStyle(QFont& f) {
   }
 }
 
+// Qt's font dialog that keeps itself open over a face whose name 1251
+// cannot hold.
+class FontWindow : public QFontDialog {
+ public:
+  using QFontDialog::QFontDialog;
+  std::string picked;  // the accepted face's name, in 1251
+
+  void done(int result) override {
+    if (result == Accepted) {
+      const QByteArray utf8 = currentFont().family().toUtf8();
+      if (!TakePickedName(std::string_view(utf8.constData(), utf8.size()), "Выбор шрифта"_w,
+                          "Выберите другой шрифт."_w, picked))
+        return;
+    }
+    QFontDialog::done(result);
+  }
+};
+
 }  // namespace
 
 bool FaceFontDialog(HWND owner, TFont& font) {
@@ -1846,7 +1865,7 @@ bool FaceFontDialog(HWND owner, TFont& font) {
   QFont start = QFontOf(font);
   start.setPointSize(std::max(1, font.Size()));
   NameOwnStyle(start);
-  QFontDialog dlg(start, parent);
+  FontWindow dlg(start, parent);
   dlg.setOption(QFontDialog::DontUseNativeDialog);
   dlg.setWindowModality(Qt::ApplicationModal);
   int answer = QDialog::Rejected;
@@ -1856,7 +1875,7 @@ bool FaceFontDialog(HWND owner, TFont& font) {
   }
   if (answer != QDialog::Accepted) return false;
   const QFont q = dlg.selectedFont();
-  font.SetName(cp1251::Utf8To1251(q.family().toStdString()));
+  font.SetName(dlg.picked);
   if (q.pointSize() > 0) font.SetSize(q.pointSize());
   font.SetStyle((q.bold() ? fsBold : 0) | (q.italic() ? fsItalic : 0) | (q.underline() ? fsUnderline : 0) |
                 (q.strikeOut() ? fsStrikeOut : 0));

@@ -5,9 +5,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDropEvent>
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScrollBar>
@@ -344,6 +346,30 @@ TEST_F(TypedFitTest, AnEditShowsWhatItHolds) {
   EXPECT_EQ(q->text(), QStringLiteral("x"));
   // The box names no character of a password.
   EXPECT_EQ(Told(), Notice("Они убраны из пароля."));
+}
+
+// Text dropped on an edit or a memo is fitted as typed text is.
+TEST_F(TypedFitTest, DroppedTextIsFittedAsTypedText) {
+  TForm form(nullptr);
+  auto* e = OnForm<TEdit>(form);
+  auto* m = new TMemo(&form);
+  m->SetParent(&form);
+  m->SetBounds(10, 60, 200, 80);
+  const std::vector<QWidget*> targets = {TheOne<QLineEdit>(), TheOne<QPlainTextEdit>()->viewport()};
+  for (QWidget* target : targets) {
+    QMimeData data;
+    data.setText(QString::fromUtf8("a≈"));
+    const QPointF at(5, 5);
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDragMoveEvent move(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+  }
+  EXPECT_EQ(e->Text(), "a~");
+  EXPECT_EQ(m->Text(), "a~");
+  EXPECT_EQ(Told(), std::vector<std::string>(2, Notice("Заменены похожими: U+2248 на \"~\"")[0]));
 }
 
 // A key's character as KeyPress sees it: the look-alike when that is one

@@ -46,6 +46,7 @@ class GridExport : public GridTest {
   }
   void TearDown() override {
     SetSaveDialogSeam(nullptr);
+    SimulateSavePicks({});
     SetFileFault(nullptr);
     GridTest::TearDown();
   }
@@ -330,6 +331,28 @@ TEST_F(GridExport, CancelNoAndYesToTheOverwriteQuestion) {
   answer.clear();
   pupExport(*g);
   EXPECT_EQ(asked.back().FileName, P("old.dbf")) << "the last name is offered again";
+}
+
+// The dialog's own window, picked in as a user picks: a name 1251 cannot hold
+// is refused there, and the export runs only on the name picked after it.
+TEST_F(GridExport, ANameThat1251CannotHoldNeverReachesTheExport) {
+  Table(2);
+  TWGrid* g = Grid(5);
+  SetSaveDialogSeam(nullptr);
+  SimulateSavePicks({P("≈.dbf"), ""});
+  pupExport(*g);
+  EXPECT_EQ(Files(), "") << "cancelled after the refusal: nothing is written";
+  SimulateSavePicks({P("≈.dbf"), P("ё.dbf")});
+  pupExport(*g);
+  EXPECT_EQ(Files(), "ё.dbf ");
+  EXPECT_EQ(Slurp(P("ё.dbf")).size(), 129u + 2 * 67 + 1);
+  SimulateSavePicks({P("→.xlsx"), P("ё.xlsx")});
+  pupExportXLS(*g);
+  EXPECT_EQ(Py("import zipfile, sys; print(zipfile.ZipFile(sys.argv[1]).testzip())", P("ё.xlsx")), "None\n");
+  const auto boxes = boxes_->Boxes();
+  ASSERT_EQ(boxes.size(), 4u);
+  for (int i : {0, 1, 2}) EXPECT_EQ(boxes[i].caption, "Выбор файла"_w) << i;
+  EXPECT_EQ(boxes[3].text, "Экспорт в файл \""_w + cp1251::Utf8To1251(P("ё.xlsx")) + "\" выполнен"_w);
 }
 
 TEST_F(GridExport, AFailedWriteOrAHeldFileKeepsTheOldFile) {
