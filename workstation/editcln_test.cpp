@@ -130,8 +130,10 @@ TEST_F(BuyerCardTest, NoCaptionOrColumnIsCutOrOutsideItsParentOnAnySupportedScre
   for (const auto& screen : kScreens) {
     SCOPED_TRACE(ScreenName(screen));
     Screen->SetSizeForTest(screen.first, screen.second);
+    UseProgramMainWindow();
     for (std::int32_t key : {0, 1}) {
       TEDITCLN* card = Open(key);
+      EXPECT_EQ(PlaceFaults(*card), std::vector<std::string>{}) << key;
       EXPECT_EQ(CaptionFaults(card), std::vector<std::string>{}) << key;
       EXPECT_EQ(CutColumnsOf(card), std::vector<std::string>{}) << key;
       delete card;

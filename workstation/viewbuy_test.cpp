@@ -170,7 +170,9 @@ TEST_F(BuyerWindowTest, NoCaptionOrColumnIsCutOrOutsideItsParentOnAnySupportedSc
   for (const auto& screen : kScreens) {
     SCOPED_TRACE(ScreenName(screen));
     Screen->SetSizeForTest(screen.first, screen.second);
+    UseProgramMainWindow();
     TVIEWCLN* w = Open();
+    EXPECT_EQ(PlaceFaults(*w), std::vector<std::string>{});
     for (TWTabSheet* page : {w->TSPROP, w->TSPRL, w->TSORD, w->TSINV, w->TSREF}) {
       ShowPage(w, page, nullptr, nullptr);
       EXPECT_EQ(CaptionFaults(w), std::vector<std::string>{}) << page->Name();

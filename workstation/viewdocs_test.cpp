@@ -190,8 +190,10 @@ TEST_F(DocWindowTest, NoCaptionOrColumnIsCutOrOutsideItsParentOnAnySupportedScre
   for (const auto& screen : kScreens) {
     SCOPED_TRACE(ScreenName(screen));
     Screen->SetSizeForTest(screen.first, screen.second);
+    UseProgramMainWindow();
     for (int kind : {2, 3, 4, 5}) {
       TViewDocs* w = Open(kind);
+      EXPECT_EQ(PlaceFaults(*w), std::vector<std::string>{}) << kind;
       EXPECT_EQ(CaptionFaults(w), std::vector<std::string>{}) << kind;
       EXPECT_EQ(CutColumnsOf(w), std::vector<std::string>{}) << kind;
       delete w;

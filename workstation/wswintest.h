@@ -1,27 +1,32 @@
 // For the workstation's window tests: turvsqld with the demo data (wstest.h),
 // the application object on a 1920 x 1080 screen, the window row types, the
 // record layer's seams, an MDI main window, and helpers that read a grid's
-// current record and walk its records as the arrow keys do.
+// current record and walk its records as the arrow keys do; the program's
+// own main window on request.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <strings.h>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "foundation/apsets.h"
 #include "foundation/cp1251.h"
 #include "localdata/recutil.h"
 #include "platform/vcl/forms.h"
 #include "toolkit/core/design.h"
 #include "toolkit/core/wapp.h"
 #include "toolkit/core/wsay.h"
+#include "toolkit/core/winfit.h"
 #include "toolkit/data/wgrid.h"
 #include "workstation/connect.h"
+#include "workstation/mainform.h"
 #include "workstation/recseams.h"
 #include "workstation/rowtypes.h"
 #include "workstation/wstest.h"
@@ -105,8 +110,10 @@ class WsWindowTest : public WsServerTest {
     main_->Show();
   }
   void TearDown() override {
+    CurrentConnection = 0;  // the program's main window would close it
     delete main_;
-    CurrentConnection = 0;
+    if (sets_) SetApplicSetsDir("");
+    sets_.reset();
     SetWAppSeams({});
     DoneWindowTypes();
     Screen->SetSizeForTest(0, 0);
@@ -114,5 +121,23 @@ class WsWindowTest : public WsServerTest {
     WsServerTest::TearDown();
   }
 
+  // The program's own main window in place of the plain frame, made and shown
+  // for the screen set now, as the program shows it: a list window is placed
+  // in its area, which its menu and status bar, unscaled, take from.
+  void UseProgramMainWindow() {
+    if (!sets_) {
+      SetApplicSetsDir(dir_ + "/");
+      sets_.reset(NewApplicSets("Brenmoor"));
+    }
+    CurrentConnection = 0;
+    delete main_;
+    CurrentConnection = conn_;
+    main_ = new TFormMAIN(nullptr, sets_.get(), InstallSettings{});
+    Application->SetMainForm(main_);
+    main_->Show();
+    Application->ProcessMessages();
+  }
+
   TWForm* main_ = nullptr;
+  std::unique_ptr<TApplicSets> sets_;
 };

@@ -165,7 +165,10 @@ bool TForm::SetFormStyle(TFormStyle s) {
   return true;
 }
 
-void TForm::AlignRest(const TRect& r) { FaceSetMdiArea(Face(), r); }
+void TForm::AlignRest(const TRect& r) {
+  mdiArea_ = r;
+  FaceSetMdiArea(Face(), r);
+}
 
 std::vector<TForm*> TForm::MdiList() const {
   std::vector<TForm*> out;

@@ -63,6 +63,9 @@ class TForm : public TWinControl {
   // The children of an MDI frame, the most recently activated first.
   int MDIChildCount() const;
   TForm* MDIChildren(int i) const;
+  // The frame's area in its client coordinates (empty before the first
+  // alignment): where its children are placed and seen.
+  TRect MDIArea() const { return mdiArea_; }
 
   // The frame the window system draws (none for bsNone) and the menu bar.
   // When they change, the client size stays and the outer size follows.
@@ -143,6 +146,7 @@ class TForm : public TWinControl {
   TBorderStyle borderStyle_ = bsSizeable;
   TBorderIcons borderIcons_ = biSystemMenu | biMinimize | biMaximize;
   TRect borders_;
+  TRect mdiArea_;
   TGuarded<TMainMenu> menu_;
   HWND activeControl_ = 0;  // by handle: the control may die first
   HWND windowOwner_ = 0;

@@ -113,10 +113,20 @@ void TWForm::SetPosition(TPosition p) {
   if (Visible()) PlaceByPosition();
 }
 
-// An MDI child keeps its place in the frame's area.
+// A centred MDI child is centred in its frame's area, which is all of the
+// screen it can show on: centred on the screen, a window designed low would
+// end under the frame's status bar on a smaller screen (its frame and the
+// status bar do not scale with it). It never starts before the area's corner.
 void TWForm::PlaceByPosition() {
-  if (FormStyle() == fsMDIChild) return;
-  if (FPosition == poScreenCenter || FPosition == poDesktopCenter) PosOnScreen(pscCenter);
+  if (FPosition != poScreenCenter && FPosition != poDesktopCenter) return;
+  const TForm* frame = Application->MainForm();
+  if (FormStyle() != fsMDIChild || !frame) {
+    PosOnScreen(pscCenter);
+    return;
+  }
+  const TRect area = frame->MDIArea();
+  SetLeft(std::max(0, (area.Right - area.Left - Width()) / 2));
+  SetTop(std::max(0, (area.Bottom - area.Top - Height()) / 2));
 }
 
 void TWForm::PosOnScreen(TPosScr mode) {

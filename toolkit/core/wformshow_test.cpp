@@ -3,6 +3,7 @@
 // paint and resize, and the minimized-window link.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -11,9 +12,11 @@
 
 #include "foundation/cp1251.h"
 #include "foundation/msgbox.h"
+#include "platform/vcl/extctrls.h"
 #include "platform/vcl/menus.h"
 #include "testing/testpng.h"
 #include "toolkit/core/wform.h"
+#include "toolkit/core/winfit.h"
 
 namespace {
 
@@ -547,6 +550,61 @@ TEST_F(WFormLifeTest, ShowPlacesTheWindowByItsPosition) {
   f.SetLeft(20);
   f.SetPosition(poScreenCenter);  // the same value: nothing moves
   EXPECT_EQ(f.Left(), 20);
+}
+
+// A centred MDI child: in the middle of what the frame's bottom bar leaves,
+// wherever it was designed; one larger than that area at the area's corner.
+// A window passing its room is named with the sides and pixels it passes by.
+TEST_F(WFormLifeTest, ACentredMdiChildIsPlacedInItsFramesAreaAndAWindowPastItsRoomIsNamed) {
+  Screen->SetSizeForTest(1280, 1024);
+  TWForm frame(nullptr);
+  frame.SetFormStyle(fsMDIForm);
+  frame.SetClientWidth(600);
+  frame.SetClientHeight(400);
+  auto* bar = new TPanel(&frame);
+  bar->SetParent(&frame);
+  bar->SetHeight(40);
+  bar->SetAlign(alBottom);
+  Application->SetMainForm(&frame);
+  frame.Show();
+  ASSERT_EQ(frame.MDIArea().Bottom - frame.MDIArea().Top, 360);
+  struct Row {
+    int width, height;  // of the client
+    TPosition pos;
+  };
+  for (const Row& r : {Row{200, 100, poDesktopCenter}, Row{200, 100, poScreenCenter}, Row{700, 500, poDesktopCenter},
+                       Row{200, 100, poDesigned}}) {
+    SCOPED_TRACE(r.width + r.pos);
+    TWForm child(nullptr);
+    child.SetName("CHILD");
+    ASSERT_TRUE(child.SetFormStyle(fsMDIChild));
+    child.SetBounds(300, 300, 10, 10);
+    child.SetClientWidth(r.width);
+    child.SetClientHeight(r.height);
+    child.SetPosition(r.pos);
+    child.Show();
+    Application->ProcessMessages();
+    const int left = std::max(0, (600 - child.Width()) / 2), top = std::max(0, (360 - child.Height()) / 2);
+    if (r.pos == poDesigned) {
+      EXPECT_EQ(child.Left(), 300);
+      EXPECT_EQ(PlaceFaults(child), (std::vector<std::string>{
+                                         "CHILD: " + std::to_string(child.Height() - 60) +
+                                         " past the bottom of the frame's area"}));
+      continue;
+    }
+    EXPECT_EQ(child.Left(), left);
+    EXPECT_EQ(child.Top(), top);
+    EXPECT_EQ(PlaceFaults(child).empty(), r.width < 600);
+  }
+  // Off the screen: the two sides it passes.
+  TWForm top(nullptr);
+  top.SetName("TOP");
+  top.SetBounds(-5, 1000, 100, 100);
+  top.Show();
+  EXPECT_EQ(PlaceFaults(top),
+            (std::vector<std::string>{"TOP: 5 past the left of the screen", "TOP: " + std::to_string(top.Height() - 24) +
+                                                                                " past the bottom of the screen"}));
+  Application->SetMainForm(nullptr);
 }
 
 TEST_F(WFormLifeTest, InDoCreateLinksOnlyAWindowOutsideTheChain) {

@@ -3,9 +3,12 @@
 // question, and the delete command.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "foundation/codepages.h"
 #include "foundation/cp1251.h"
 #include "foundation/errtext.h"
+#include "toolkit/core/winfit.h"
 #include "toolkit/data/gridnyrtest.h"
 #include "toolkit/data/gridtest.h"
 #include "toolkit/data/wcedit.h"
@@ -363,6 +366,17 @@ TEST_F(RecLocal, TheWindowScalesToTheScreenAndBack) {
   EXPECT_EQ(grid.Height(), 770);
   EXPECT_EQ(grid.GColumnName("COL")->FWidth, 185);
   for (const TBFont* f : {&grid.FftlS, &grid.FfbgS, &grid.FfslS}) EXPECT_EQ(f->Size(), 12);
+}
+
+TEST_F(RecLocal, TheWindowLiesOnEverySupportedScreen) {
+  Table(3);
+  TWGrid* g = TwoColumns();
+  for (const auto& [width, height] : {std::pair{1280, 800}, {1366, 768}, {1600, 1000}, {1920, 1080}}) {
+    OnScreen(width, height);
+    TRecEditor e(g, ediUPDATE);
+    e.Show();
+    EXPECT_EQ(PlaceFaults(e), std::vector<std::string>{}) << width << "x" << height;
+  }
 }
 
 // The editor's grid is built in code: its first paint and the resizes after it

@@ -8,6 +8,7 @@
 // open, picks "Авторизация" from the bar (sign-out), signs in again, opens the
 // orders and ends the program with them open. Before each picture it checks
 // what the picture shows: the window on top and the rows its grid shows, that
+// the window lies wholly in the main window's area (or on the screen), that
 // no caption starts outside its parent or is cut, and that no column of the
 // window's shown grids cuts its head or a text of the rows shown (what a paint
 // hook draws before a text, such as a flag's tick, counted).
@@ -34,6 +35,7 @@
 #include "platform/vcl/forms.h"
 #include "platform/vcl/menus.h"
 #include "toolkit/core/captions.h"
+#include "toolkit/core/winfit.h"
 #include "toolkit/core/wpage.h"
 #include "toolkit/data/gridexp.h"
 #include "toolkit/data/wedit.h"
@@ -119,9 +121,13 @@ TForm* TopChild(TFormMAIN& main) { return main.MDIChildCount() ? main.MDIChildre
 
 std::string Utf8(const std::string& cp1251) { return cp1251::Cp1251ToUtf8(cp1251); }
 
-// No caption of the window starts outside its parent or is cut, and no
-// column of its shown grids cuts its head or a text of the rows shown.
+// The window lies wholly in the main window's area (or, for a window of its
+// own, on the screen), no caption of it starts outside its parent or is cut,
+// and no column of its shown grids cuts its head or a text of the rows shown.
 void CheckWindow(TForm* w, const std::string& name) {
+  std::string outside;
+  for (const std::string& f : PlaceFaults(*w)) outside += " [" + f + "]";
+  Check(outside.empty(), name + " lies where it can be seen:" + outside);
   std::string faults;
   for (const std::string& f : CaptionFaults(w)) faults += " [" + Utf8(f) + "]";
   Check(faults.empty(), "no caption outside its parent or cut in " + name + ":" + faults);
