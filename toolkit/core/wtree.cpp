@@ -166,5 +166,5 @@ void TWTreeView::Masht(TMashtMode mode) {
   lab->FNoMasht = false;
   lab->Masht(mode);
   lab->FNoMasht = true;
-  if (gap > 0) lab->SetLeft(Left() - MashtInt(gap, kw) - lab->Width());
+  if (gap > 0) lab->EndAt(Left(), MashtInt(gap, kw));
 }

@@ -57,7 +57,7 @@ class TWTreeView : public TWControl<TWTreeView, TTreeView> {
   // The table's reading; then the design font size, and the label fits its caption.
   void LoadPropsIn(TPropStream& r);
   // The tree by the design values; the label by its own, then kept the
-  // scaled gap before the tree when it stood left of it.
+  // scaled gap before the tree when it stood left of it (TWLabel::EndAt).
   void Masht(TMashtMode mode) override;
   void RegenSelf() override { Invalidate(); }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/cp1251.h"
+#include "toolkit/core/captions.h"
 #include "toolkit/core/wctltest.h"
 
 namespace {
@@ -76,6 +77,30 @@ TEST_F(WTreeTest, ScalingKeepsTheLabelsGapBeforeTheTree) {
     delete lab;
     Screen->SetSizeForTest(1920, 1080);
   }
+}
+
+// Fonts scale with the screen's height, places with its width: on a screen
+// wider in proportion than the design's, a long caption ending its scaled gap
+// before the tree would start left of the window.
+TEST_F(WTreeTest, ALongCaptionStaysInsideTheWindowOnAWiderScreen) {
+  form_->FWidthScreen = 1920;
+  form_->FHeightScreen = 1080;
+  const std::string caption = "Наименование юридического лица"_w;
+  TWTreeView* t = TWTreeView::CreateX("TREE", form_.get(), form_.get(), caption);
+  TWLabel* lab = t->Label();
+  const int design = form_->TextWidthF(caption, lab->Font());
+  Stream s;
+  s.Int(4, 8 + design + 27).Int(5, 20).Int(6, 200).Int(7, 100);
+  t->LoadProps(s.data(), s.High());
+  lab->FZLeft = 8;
+  lab->FZTop = 20;
+  lab->SetWidth(design);
+  Screen->SetSizeForTest(1280, 1024);
+  form_->MashtForm(mshLoad);
+  EXPECT_GE(lab->Left(), 2);
+  EXPECT_GE(t->Left() - (lab->Left() + lab->Width()), 4);
+  EXPECT_TRUE(CaptionFaults(form_.get()).empty());
+  Screen->SetSizeForTest(1920, 1080);
 }
 
 TEST_F(WTreeTest, SelectingANodeRunsItsAction) {
