@@ -2,6 +2,7 @@
 #include "foundation/textfit.h"
 
 #include <cstdio>
+#include <unordered_set>
 
 #include "foundation/cp1251.h"
 
@@ -99,8 +100,11 @@ TTextFit FitText(std::u32string_view text, bool (*holds)(char32_t), std::size_t 
   std::size_t spare = maxLen == 0 ? std::string::npos : (maxLen > base ? maxLen - base : 0);
   TTextFit r;
   r.text.reserve(text.size());
-  auto once = [](std::u32string& list, char32_t c) {
-    if (list.find(c) == std::u32string::npos) list += c;
+  // Each list names a character once; the sets keep that check constant
+  // whatever the number of different characters the text brings.
+  std::unordered_set<char32_t> inReplaced, inRemoved;
+  auto once = [](std::u32string& list, std::unordered_set<char32_t>& in, char32_t c) {
+    if (in.insert(c).second) list += c;
   };
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (i == caret) r.caret = r.text.size();
@@ -111,9 +115,9 @@ TTextFit FitText(std::u32string_view text, bool (*holds)(char32_t), std::size_t 
     } else if (l.size() == 1 || (!l.empty() && l.size() <= spare)) {
       r.text += l;
       if (l.size() > 1 && spare != std::string::npos) spare -= l.size();
-      once(r.replaced, c);
+      once(r.replaced, inReplaced, c);
     } else {
-      once(r.removed, c);
+      once(r.removed, inRemoved, c);
     }
   }
   if (caret >= text.size()) r.caret = r.text.size();
