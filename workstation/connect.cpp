@@ -152,7 +152,7 @@ bool DisconnectDatabase(std::int32_t& handle, std::int32_t& err) {
 }
 
 bool CheckSingleRow(std::int32_t rows, std::int32_t& err) {
-  err = rows == 0 ? 200000 : rows > 1 ? 200001 : 0;
+  err = rows == 0 ? kNoRow : rows > 1 ? kManyRows : 0;
   return err == 0;
 }
 

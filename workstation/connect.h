@@ -64,7 +64,9 @@ bool RegisterInDatabase(REBOK& rec, bool ask, std::int32_t& handle, std::int32_t
 void RegHandleInClusters(std::string_view cluster, std::string_view database, std::int32_t handle);
 // False at once for handle 0; on success handle 0 and err 0.
 bool DisconnectDatabase(std::int32_t& handle, std::int32_t& err);
-// 0 rows: 200000; more than one: 200001; exactly one clears err. True when err is 0.
+// A statement that had to meet one row met none (the row went meanwhile), or more than one.
+inline constexpr std::int32_t kNoRow = 200000, kManyRows = 200001;
+// 0 rows: kNoRow; more than one: kManyRows; exactly one clears err. True when err is 0.
 bool CheckSingleRow(std::int32_t rows, std::int32_t& err);
 // "name(transport)" gives the name and PronipOfName(transport); any other entry
 // is a pipe name as a whole.

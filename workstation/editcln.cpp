@@ -33,7 +33,6 @@ using cp1251::kText;
 namespace {
 
 constexpr std::int32_t kRecordNotRead = 9999988;
-constexpr std::int32_t kNoRow = 200000;
 
 constexpr TListColumn kCltListCols[] = {
     {"pBUYID", kText<"БД ЩЮ~КАД">, kYes, kYes, -1, ""},

@@ -123,10 +123,9 @@ struct Step {
 
 // The steps in one transaction without autocommit, {ataNotLockOnRead} /
 // {ataLockingTables}: committed when all succeeded, else rolled back with the
-// failing step's code in err (200000 for a step that found no row: the record
+// failing step's code in err (kNoRow for a step that found no row: the record
 // went meanwhile).
 bool RunInTransaction(std::int32_t db, std::initializer_list<Step> steps, std::int32_t& err) {
-  constexpr std::int32_t kNoRow = 200000;
   std::int32_t e = 0, rows = 0, ignored = 0;
   bool ok = ZuvBeginTransaction(db, false, e) != 0 &&
             ZuvSetTransaction(db, SetBit(ataNotLockOnRead), SetBit(ataLockingTables), e);
@@ -206,7 +205,7 @@ bool GETSETSEL(std::int32_t db, std::int32_t sellerId, std::int32_t& err, sSETSE
         // The record would stay cleared: every switch of the supplier off.
         err = dat.jes->crex ? PubErrorCode(dat.jes->crex) : kRecordNotRead;
       } else if (!CheckSingleRow(dat.rq, err)) {
-        err = err == 200000 ? 310007 : 310008;
+        err = err == kNoRow ? 310007 : 310008;
       } else if (BegScanUbn(dat, 1)) {
         const FISA& x = *dat.jes->fids;
         if (const std::uint8_t* row = NextScanUbn(dat)) {
