@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <vector>
@@ -100,9 +101,11 @@ class TSession {
   // After a statement: when SQLite no longer holds the transaction db holds
   // open, db's transactions end as lost (true, err 153).
   bool Lost(TSrvDatabase& db, std::int32_t& err);
-  // Whether a write that names no transaction must wait (153): db's last
-  // transaction was lost and the client has neither ended it nor begun another.
-  static bool WritesHeld(const TSrvDatabase& db) { return db.trans.empty() && !db.lost.empty(); }
+  // Runs write, a change that names no transaction (a cursor's save, a blob, a
+  // table's append), and gives its result. It waits (false, 153) while db's
+  // last transaction is lost and the client has neither ended it nor begun
+  // another, and fails with 153 when SQLite ends db's transaction in it.
+  bool Write(TSrvDatabase& db, std::int32_t& err, const std::function<bool()>& write);
   // Marks this session's cursors on the tables for a new read (no notice).
   void MarkOwnCursors(const std::set<std::string>& tables);
   // Lets the store record the tables its statements change.

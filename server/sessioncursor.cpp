@@ -119,12 +119,9 @@ bool TSession::DoSave(const RSVHDR& rq) {
   TSrvDatabase* db = cur ? Db(cur->Database()) : nullptr;
   if (db && db->guest) {
     err = kErrSyntax;  // the guest changes nothing
-  } else if (db && WritesHeld(*db)) {
-    err = kErrRolledBack;
   } else if (db) {
-    reply.hnd = cur->Save(rq.a78, keyArea, rec, ren, stored, err);
-    if (Lost(*db, err)) reply.hnd = 0;
-    else if (reply.hnd) srv_.TableChanged(reg_->id, cur->BaseTable());
+    reply.hnd = Write(*db, err, [&] { return cur->Save(rq.a78, keyArea, rec, ren, stored, err); });
+    if (reply.hnd) srv_.TableChanged(reg_->id, cur->BaseTable());
   }
   reply.err = err;
   reply.a74 = ren;
@@ -168,13 +165,10 @@ bool TSession::DoBlob(const RSVHDR& rq) {
     ok = cur->ReadBlob(rq.txt.view(), rq.key, bytes, err);
   } else if (db && db->guest) {
     err = kErrSyntax;
-  } else if (db && WritesHeld(*db)) {
-    err = kErrRolledBack;
   } else if (db) {
-    ok = cur->UpdateBlob(rq.txt.view(), rq.key, bytes, err);
+    ok = Write(*db, err, [&] { return cur->UpdateBlob(rq.txt.view(), rq.key, bytes, err); });
     bytes.clear();
-    if (Lost(*db, err)) ok = false;
-    else if (ok) srv_.TableChanged(reg_->id, cur->BaseTable());
+    if (ok) srv_.TableChanged(reg_->id, cur->BaseTable());
   }
   reply.err = err;
   if (rq.cmd == rcmUpdateKyBlob) {

@@ -70,6 +70,12 @@ bool TSession::Lost(TSrvDatabase& db, std::int32_t& err) {
   return true;
 }
 
+bool TSession::Write(TSrvDatabase& db, std::int32_t& err, const std::function<bool()>& write) {
+  if (db.trans.empty() && !db.lost.empty()) return err = kErrRolledBack, false;
+  const bool ok = write();
+  return !Lost(db, err) && ok;
+}
+
 void TSession::MarkOwnCursors(const std::set<std::string>& tables) {
   for (auto& [h, cur] : cursors_)
     for (const auto& t : tables)

@@ -73,8 +73,6 @@ bool TSession::DoAppend(const RSVHDR& rq) {
   std::string records;
   if (!db) {
     err = kErrNoHandle;
-  } else if (WritesHeld(*db)) {
-    err = kErrRolledBack;
   } else if (rq.a74 != t->Fisa().siz) {
     err = kErrRecordSize;
   } else if (rq.cmd == rcmAddRecTab) {
@@ -91,8 +89,7 @@ bool TSession::DoAppend(const RSVHDR& rq) {
       records.clear();
     }
   }
-  bool ok = !err && t->Append(records, err);
-  if (db && Lost(*db, err)) ok = false;
+  const bool ok = !err && Write(*db, err, [&] { return t->Append(records, err); });
   if (ok) srv_.TableChanged(reg_->id, t->Name());
   reply.a78 = err == 0;
   reply.err = err;
