@@ -170,7 +170,7 @@ struct Menu {
         delete own;
         own = nullptr;
       } else if (outer) {
-        for (QYMAR* a = own->GetFirstMacro(); a; a = own->GetNextMacro()) outer->RunQYVEL(a->vel);
+        for (QYMAR* a = own->FirstMacro(); a; a = own->NextMacro()) outer->RunQYVEL(a->vel);
       }
     }
     including.push_back(p);

@@ -26,8 +26,8 @@ class TQYMacro : public TAIndex {
   // The existing entry, or a new one with vel nil; the name is stored as given.
   QYMAR* RegMacro(PSTR name);
   QYMAR* FindMacro(PSTR name);
-  QYMAR* GetFirstMacro() { return static_cast<QYMAR*>(First()); }
-  QYMAR* GetNextMacro() { return static_cast<QYMAR*>(Next()); }
+  QYMAR* FirstMacro() { return static_cast<QYMAR*>(First()); }
+  QYMAR* NextMacro() { return static_cast<QYMAR*>(Next()); }
   // Replaces every macro name of the tree (looked up upper-cased) by copies of
   // the macro's value list; inserted copies are not examined again. A macro that
   // holds its own name in a sub-list stops at kWyxMaxParen levels with a log line.

@@ -50,7 +50,7 @@ TEST(WyxMacros, TableFindsExactKeysAndWalksInKeyOrder) {
     EXPECT_EQ(tab.FindMacro(BslStr(m, "alpha")), nullptr);
     EXPECT_EQ(tab.FindMacro(BslStr(m, "LOWER")), nullptr);
     std::vector<std::string> order;
-    for (QYMAR* e = tab.GetFirstMacro(); e; e = tab.GetNextMacro()) order.emplace_back(PView(e->nam));
+    for (QYMAR* e = tab.FirstMacro(); e; e = tab.NextMacro()) order.emplace_back(PView(e->nam));
     EXPECT_EQ(order, (std::vector<std::string>{"ALPHA", "BETA", "lower"}));
   }
   DoneQYFRE(m);
