@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "dbclient/rsvobj.h"
+#include "dbclient/servtbl.h"
 #include "dbclient/zuv.h"
 #include "foundation/apsets.h"
 #include "foundation/cp1251.h"
@@ -96,6 +97,10 @@ void LookAndClose(TFormMAIN& f) {
   out << "client " << f.ClientWidth() << " " << f.ClientHeight() << "\n";
   out << "settings " << (WAppCurrent && !WAppCurrent->UserDataWay.empty() && GetApplicSets()) << "\n";
   out << "editor tools " << (SelToolsWnd != nullptr) << "\n";
+  // The program gives the database service no window: no notices, no
+  // check states, no life thread.
+  out << "service window " << (ZuvServTbl ? ZuvServTbl->FApplicHandle.load() : -1) << " "
+      << (ZuvServTbl && ZuvServTbl->FThrCliLife) << "\n";
   out.close();
   GrabToPng(f.Handle(), "main.png");
   f.Close();
@@ -112,7 +117,8 @@ TEST_F(ProgramTest, StartsHeadlessSignedOutWithThePanelCentredAndTheMenuHidden) 
             "caption Поставщик  v.001: \n"
             "client 1857 955\n"
             "settings 1\n"
-            "editor tools 1\n");
+            "editor tools 1\n"
+            "service window 0 0\n");
   EXPECT_TRUE(ProgramFolderMade());
   // The picture of the client area: the panel in the window's colour in the
   // middle of the MDI area, its two edits white, the status bar below.
@@ -149,9 +155,9 @@ TEST_F(ProgramTest, OnlyTheExactArgumentSetEndsTheProgramBeforeAnythingIsMade) {
 }
 
 // The program on a turvsqld started in the child: a cursor the main window
-// opened reloads when another connection changes its table, because the
-// service posts its notice to the main window and the runner hands it to the
-// record layer.
+// opened reloads when another connection changes its table, once the service
+// is given the main window (the program itself gives it none): the service
+// posts its notice there and the runner hands it to the record layer.
 std::string gEndpoint;  // the child's turvsqld
 
 std::int32_t Connect(std::int32_t& err) {
@@ -181,10 +187,12 @@ class ProgramOnServerTest : public ServerTest {
   }
 };
 
-// Opens GOODS through the main window, lets a connection of another thread
-// add a row, and waits for the notice that makes the handle reload.
+// Gives the service the main window, opens GOODS through the window, lets a
+// connection of another thread add a row, and waits for the notice that makes
+// the handle reload.
 void ReloadOnNotice(TFormMAIN& f) {
   std::ofstream out("seen.txt");
+  ZuvServTbl->SetApplicHandle(static_cast<std::intptr_t>(f.Handle()));
   std::int32_t err = 0, h = Connect(err);
   if (!h) out << "no connection " << err << "\n";
   BDSK dat;
@@ -211,6 +219,7 @@ void ReloadOnNotice(TFormMAIN& f) {
     f.CloseNyr(dat);
   }
   ZuvDisConnDB(h, err);
+  ZuvServTbl->SetApplicHandle(0);
   f.Close();
 }
 

@@ -40,14 +40,6 @@ TWAppSeams ServiceSeams() {
   return s;
 }
 
-// The window to which the database service posts its cursor notices (1026,
-// 1028, 1029), its check states (1027) and its life signal (1031), which the
-// window hands on through the toolkit's hook; 0 takes it back. Set while no
-// connection exists, so no read loop is posting then.
-void SetServiceWindow(HWND wnd) {
-  if (ZuvServTbl) ZuvServTbl->SetApplicHandle(static_cast<std::intptr_t>(wnd));
-}
-
 }  // namespace
 
 std::string TUserForms::WayFileOnName(const std::string& name) {
@@ -130,12 +122,10 @@ void RunMainMenu() {
   SetEnterDialog(ShowEnterDB);
   auto* f = new TFormMAIN(nullptr, GetApplicSets(), install);
   Application->SetMainForm(f);
-  SetServiceWindow(f->Handle());
   f->StartMainWindow();
   if (gStartHook) gStartHook(*f);
   Application->Run();
-  delete f;  // closes the connection: no cursor is left to post a notice
-  SetServiceWindow(0);
+  delete f;  // closes the connection
   FreeStopQueries();
   SetEnterDialog(nullptr);
   RemoveEditorTools();

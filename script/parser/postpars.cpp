@@ -93,7 +93,8 @@ void RecordStep(QYFRE* m, QYUSM* ctx, QYTYP* t) {
 }
 
 // CreateDomainClab(hnd, err, dan, 'name', 'bitset type', bitset size, header
-// record) for an enumeration exported to SQL.
+// record) for an enumeration exported to SQL; an enumeration without values has
+// no header record and passes Nil.
 void EnumStep(QYFRE* m, QYUSM* ctx, QYENU* e) {
   if (!m->nhd || !(e->kste & kEnuSQL)) return;
   QYOPR* proc = nullptr;
@@ -102,7 +103,9 @@ void EnumStep(QYFRE* m, QYUSM* ctx, QYENU* e) {
   a = GvAdd(m, GvComma(m, a), tyvSTR, PView(e->nam));
   a = GvAdd(m, GvComma(m, a), tyvSTR, PView(e->bts));
   a = GvAdd(m, GvComma(m, a), tyvCNN, StrInt(e->bsz));
-  GvAdd(m, GvComma(m, a), tyvNAM, e->dhd ? PView(As<QYDEC>(e->dhd)->nam) : std::string_view());
+  a = GvComma(m, a);
+  if (e->dhd) GvAdd(m, a, tyvNAM, PView(As<QYDEC>(e->dhd)->nam));
+  else GvNil(a);
 }
 
 }  // namespace

@@ -115,6 +115,20 @@ TEST(WyxPostPars, EnumerationDomains) {
   }
 }
 
+// An enumeration without values has no header record: its domain call passes
+// Nil where the header goes, so the call stays a whole one.
+TEST(WyxPostPars, AnEnumerationWithoutValuesPassesNilForItsHeader) {
+  TWyxDiag diag;
+  ProgramModule pm("\x92" "E !! ;\r\n\\;");
+  pm.m->nhd = BslStr(pm.m, "H");
+  As<QYENU>(pm.m->fir)->kste |= kEnuSQL;
+  EXPECT_TRUE(pm.Parse());
+  QYNME* e = pm.m->nms->GetName("SQLObjectsE");
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(Pas(pm.m, static_cast<QYPRO*>(e->adx)->fir), "CreateDomainClab(hnd,err,dan,'E','',0,Nil)");
+  EXPECT_EQ(CheckTree(pm.m), "");
+}
+
 TEST(WyxPostPars, RelationsOfTheDataAliases) {
   TWyxDiag diag;
   SqlRecord pm;

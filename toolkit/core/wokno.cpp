@@ -20,11 +20,15 @@ TMForm* gLast = nullptr;
 int gOpen = 0;  // OKNO windows open now
 bool gMainFormNext = false;
 
-// Window-application mode. While the application is minimised, gIcon is the
-// window that stands for it (minimised, under the application's title) and
-// gHidden the windows the minimise hid, by handle: they may go meanwhile.
+// Window-application mode. gMinimized is the mode's "minimized" flag: the
+// user minimised the application and has not brought it back; a new window
+// or a message box shows it meanwhile, and a window that goes minimises it
+// again. gIconic says it is minimised now: gIcon is the window that stands
+// for it (minimised, under the application's title) and gHidden the windows
+// the minimise hid, by handle: they may go meanwhile.
 bool gWinApp = false;
 bool gMinimized = false;
+bool gIconic = false;
 TGuarded<TForm> gIcon;
 std::vector<HWND> gHidden;
 
@@ -56,7 +60,12 @@ void MinimizeApp(TForm* icon) {
   }
   icon->SetWindowState(wsMinimized);
   icon->ShowRaw();
-  gMinimized = true;
+  gMinimized = gIconic = true;
+}
+
+// Minimises the application again with the newest window, else the main form.
+void MinimizeAgain() {
+  if (TForm* next = gLast ? gLast : Application->MainForm()) MinimizeApp(next);
 }
 
 // The window-system owner: the newest run-time window, else the main form
@@ -92,12 +101,13 @@ TMForm::~TMForm() {
   if (Fnxt) Fnxt->Fprv = Fprv;
   else gLast = Fprv;
   std::erase(gHidden, Handle());
-  // The window that stood for a minimised application goes: the newest
-  // window left, else the main form, stands for it now.
-  if (gIcon.get() != this) return;
-  gIcon = {};
+  const bool stood = gIcon.get() == this;
+  if (stood) gIcon = {};
   if (!gMinimized || !OnGuiThread()) return;
-  if (TForm* next = gLast ? gLast : Application->MainForm()) MinimizeApp(next);
+  // While the application is minimised only the window that stands for it
+  // matters: another takes its place. While it is shown over the flag, a
+  // window that could have shown it minimises it again.
+  if (gIconic ? stood : !yThr) MinimizeAgain();
 }
 
 TMForm* TMForm::Newest() { return gLast; }
@@ -122,8 +132,12 @@ bool TMForm::WinAppCommand(WPARAM cmd) {
     MinimizeApp(this);
     return true;
   }
-  // The window itself then maximises or restores as the platform does it.
-  if (cmd == SC_MAXIMIZE || (cmd == SC_RESTORE && !yNoMod)) RestoreWinApp();
+  // The user brings the application back; the window itself then maximises
+  // or restores as the platform does it.
+  if (cmd == SC_MAXIMIZE || (cmd == SC_RESTORE && !yNoMod)) {
+    RestoreWinApp();
+    gMinimized = false;
+  }
   return false;
 }
 
@@ -213,7 +227,10 @@ void TKLabel::DrwEnd(TMouseButton, TShiftState, int, int) { mvc.yMoved = wmsoNon
 // ---- window-application mode and the main-form switch
 
 void SetWinAppMode(bool on) {
-  if (!on) RestoreWinApp();
+  if (!on) {
+    RestoreWinApp();
+    gMinimized = false;
+  }
   gWinApp = on;
   SetBeforeMesBox(on ? RestoreWinApp : nullptr);
 }
@@ -222,8 +239,8 @@ bool WinAppMode() { return gWinApp; }
 bool WinAppMinimized() { return gMinimized; }
 
 void RestoreWinApp() {
-  if (!gMinimized || !OnGuiThread()) return;
-  gMinimized = false;
+  if (!gIconic || !OnGuiThread()) return;
+  gIconic = false;
   TForm* icon = std::exchange(gIcon, {}).get();
   if (auto* m = dynamic_cast<TMForm*>(icon)) m->SetCaption(m->IniTitle);
   if (icon) icon->SetWindowState(wsNormal);

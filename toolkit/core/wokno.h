@@ -20,8 +20,10 @@
 // - window-application mode (SetWinAppMode): minimising a run-time window
 //   minimises the application as one: the other run-time windows and the main
 //   form hide, the window shows the application's title; maximising or
-//   restoring it, opening a run-time window that is not a thread window, and
-//   every message box bring them all back (RestoreWinApp);
+//   restoring it brings them all back. Opening a run-time window that is not
+//   a thread window, and every message box, show them meanwhile
+//   (RestoreWinApp), and closing such a window minimises the application
+//   again until the user brings it back;
 // - the main-form switch (SetOknoMainForm): the next OknoOpen makes the
 //   application's main form, a TAplicForm, instead of a TMForm;
 // - drawing and dragging (mvc.Mogut): a plain press on the window draws a
@@ -145,11 +147,12 @@ class TAplicForm : public TForm {
 // Window-application mode; switching it off brings a minimised application back.
 void SetWinAppMode(bool on);
 bool WinAppMode();
-// The application is minimised as one (window-application mode).
+// The mode's "minimized" flag: the user minimised the application as one and
+// has not brought it back (window-application mode).
 bool WinAppMinimized();
-// Brings a minimised application back: the main form and the hidden windows
-// show again, the minimised window gets its caption and its normal state.
-// Nothing off the GUI thread or when not minimised.
+// Shows a minimised application again: the main form and the hidden windows
+// show, the minimised window gets its caption and its normal state. The flag
+// stays. Nothing off the GUI thread or when not minimised now.
 void RestoreWinApp();
 // The next OknoOpen makes the application's main form; cleared when used.
 void SetOknoMainForm(bool on);

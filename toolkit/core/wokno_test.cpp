@@ -214,8 +214,7 @@ class WinAppTest : public OknoTest {
   }
   static void Command(OKNO& o, WPARAM cmd) { Application->SendMessage(o.form->Handle(), WM_SYSCOMMAND, cmd, 0); }
   // Everything shown again as it was, no window standing for the application.
-  void ExpectRestored(std::initializer_list<OKNO*> windows) {
-    EXPECT_FALSE(WinAppMinimized());
+  void ExpectShown(std::initializer_list<OKNO*> windows) {
     EXPECT_TRUE(main_->Visible());
     for (OKNO* o : windows) {
       EXPECT_TRUE(o->form->Visible());
@@ -241,7 +240,8 @@ TEST_F(WinAppTest, MinimisingOneWindowMinimisesTheApplicationAndEachWayBackResto
     EXPECT_EQ(MF(b)->IniTitle, "B");
     if (back) Command(b, back);
     else MessageInform("x", "");
-    ExpectRestored({&a, &b});
+    ExpectShown({&a, &b});
+    EXPECT_EQ(WinAppMinimized(), !back) << "only the user's command clears the flag";
     EXPECT_EQ(b.form->Caption(), "B");
     EXPECT_EQ(b.form->WindowState(), back == SC_MAXIMIZE ? wsMaximized : wsNormal) << back;
     b.form->SetWindowState(wsNormal);
@@ -258,9 +258,34 @@ TEST_F(WinAppTest, OpeningAWindowRestoresUnlessItIsAThreadWindow) {
   OknoOpen(t);
   EXPECT_TRUE(WinAppMinimized());
   OknoOpen(c);
-  ExpectRestored({&a});
+  ExpectShown({&a});
   OknoClose(c);
   OknoClose(t);
+  OknoClose(a);
+}
+
+// A window opened over the minimised application shows it only while it
+// lives; a thread window that goes meanwhile changes nothing. Once the user
+// has brought the application back, a window that goes leaves it shown.
+TEST_F(WinAppTest, AWindowOpenedOverTheMinimisedApplicationMinimisesItAgainWhenItGoes) {
+  OKNO a, c, t;
+  Open(a, "A");
+  Command(a, SC_MINIMIZE);
+  Open(c, "C");
+  t.threadWindow = true;
+  OknoOpen(t);
+  OknoClose(t);
+  ExpectShown({&a});
+  OknoClose(c);
+  EXPECT_TRUE(WinAppMinimized());
+  EXPECT_FALSE(main_->Visible());
+  EXPECT_EQ(a.form->WindowState(), wsMinimized);
+  EXPECT_EQ(a.form->Caption(), "Склад"_w);
+  Command(a, SC_RESTORE);
+  EXPECT_FALSE(WinAppMinimized());
+  Open(c, "C");
+  OknoClose(c);
+  ExpectShown({&a});
   OknoClose(a);
 }
 
@@ -291,7 +316,6 @@ TEST_F(WinAppTest, WhenTheMinimisedWindowGoesTheNextOneStandsForTheApplication) 
   EXPECT_TRUE(main_->Visible());
   EXPECT_EQ(main_->WindowState(), wsMinimized);
   RestoreWinApp();
-  EXPECT_FALSE(WinAppMinimized());
   EXPECT_EQ(main_->WindowState(), wsNormal);
 }
 
@@ -303,6 +327,7 @@ TEST_F(WinAppTest, AMainFormStandingForTheApplicationMayGoFirst) {
   delete main_;
   main_ = nullptr;
   RestoreWinApp();
+  SetWinAppMode(false);
   EXPECT_FALSE(WinAppMinimized());
 }
 
