@@ -212,7 +212,12 @@ class WinAppTest : public OknoTest {
     o.form->SetCaption(caption);
     o.form->Show();
   }
-  static void Command(OKNO& o, WPARAM cmd) { Application->SendMessage(o.form->Handle(), WM_SYSCOMMAND, cmd, 0); }
+  // The user's command; the window system's answers to the state changes it
+  // makes come in before the next step, as the loop takes them.
+  static void Command(OKNO& o, WPARAM cmd) {
+    Application->SendMessage(o.form->Handle(), WM_SYSCOMMAND, cmd, 0);
+    Application->ProcessMessages();
+  }
   // Everything shown again as it was, no window standing for the application.
   void ExpectShown(std::initializer_list<OKNO*> windows) {
     EXPECT_TRUE(main_->Visible());
