@@ -129,7 +129,8 @@ void TMForm::WndProc(TMessage& m) {
 bool TMForm::WinAppCommand(WPARAM cmd) {
   if (!gWinApp || !OnGuiThread()) return false;
   if (cmd == SC_MINIMIZE && !yNoMod) {
-    MinimizeApp(this);
+    // Minimised already: the window standing for it keeps its saved caption.
+    if (!gIconic) MinimizeApp(this);
     return true;
   }
   // The user brings the application back; the window itself then maximises

@@ -294,6 +294,16 @@ TEST_F(WinAppTest, AWindowOpenedOverTheMinimisedApplicationMinimisesItAgainWhenI
   OknoClose(a);
 }
 
+TEST_F(WinAppTest, MinimisingTheMinimisedApplicationAgainKeepsTheWindowsCaption) {
+  OKNO a;
+  Open(a, "A");
+  Command(a, SC_MINIMIZE);
+  Command(a, SC_MINIMIZE);
+  Command(a, SC_RESTORE);
+  EXPECT_EQ(a.form->Caption(), "A");
+  OknoClose(a);
+}
+
 TEST_F(WinAppTest, OwnButtonWindowsMinimiseAlone) {
   OKNO o;
   o.ownButton = true;
