@@ -194,7 +194,7 @@ class TWLabeled : public TWControl<Derived, Base> {
 // A labelled control bound to a byte (or set) of a record buffer or of a
 // grid's current record.
 template <class Derived, class Base>
-class TWBound : public TWLabeled<Derived, Base>, public IEppLink {
+class TWBound : public TWLabeled<Derived, Base>, public TEppField<Derived> {
  public:
   // Each owns the pop-up menu "pupMenu" in place of the platform's.
   explicit TWBound(TComponent* owner) : TWLabeled<Derived, Base>(owner) { MakeDefaultPopup(*this); }

@@ -128,17 +128,6 @@ void TWCheckBox::SetEppPropers(std::string_view, std::int32_t ofs, std::uint8_t 
   Fsst = len;
 }
 
-void TWCheckBox::SetEppPointer(void* record) {
-  if (record) {
-    Ffld = static_cast<std::uint8_t*>(record) + FEppOfs;
-    RegenSelf();
-    return;
-  }
-  // The grid's previous record may be gone: the uncheck writes nowhere.
-  Ffld = nullptr;
-  SetChecked(false);
-}
-
 // ---- caption and size
 
 void TWCheckBox::SetCaption(std::string_view t) {

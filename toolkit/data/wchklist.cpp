@@ -145,16 +145,6 @@ void TWCheckListBox::SetEppHENUM(std::int32_t len, const HENUM* e) {
   SetDataPointer(len, nullptr, nullptr, e);
 }
 
-void TWCheckListBox::SetEppPointer(void* record) {
-  if (record) {
-    Ffld = static_cast<std::uint8_t*>(record) + FEppOfs;
-    RegenSelf();
-    return;
-  }
-  Ffld = nullptr;
-  TCheckListBox::SetCaption({});
-}
-
 void TWCheckListBox::SetGridSourceField(std::string_view v) {
   if (!LinkGridField(v)) return;
   FReadOnly = true;

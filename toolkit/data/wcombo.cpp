@@ -114,16 +114,6 @@ void TWComboBox::SetEppHENUM(std::int32_t, const HENUM* e) {
   SetDataPointer(nullptr, nullptr, e);
 }
 
-void TWComboBox::SetEppPointer(void* record) {
-  if (record) {
-    Ffld = static_cast<std::uint8_t*>(record) + FEppOfs;
-    RegenSelf();
-    return;
-  }
-  Ffld = nullptr;
-  SetText({});
-}
-
 void TWComboBox::SetGridSourceField(std::string_view v) {
   if (!LinkGridField(v)) return;
   FGridLinked = true;

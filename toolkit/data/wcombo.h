@@ -48,7 +48,6 @@ class TWComboBox : public TWBound<TWComboBox, TComboBox> {
   // The byte's value becomes the chosen item (255: none); raises nothing.
   void RegenSelf() override;
   void SetEppHENUM(std::int32_t len, const HENUM* e) override;
-  void SetEppPointer(void* record) override;
   void SetGridSourceField(std::string_view v);
 
   std::string Caption() const { return FLab ? FLab->Caption() : std::string(); }
@@ -75,6 +74,7 @@ class TWComboBox : public TWBound<TWComboBox, TComboBox> {
   void MouseUp(TMouseButton b, TShiftState shift, int x, int y) override;
 
  private:
+  void ShowNoRecord() override { SetText({}); }
   bool FReadOnly = false;
   bool FGridLinked = false;
   int FLabDx = 0, FLabDy = 0;
