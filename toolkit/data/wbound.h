@@ -45,6 +45,14 @@ class TWLabeled : public TWControl<Derived, Base> {
   ~TWLabeled() override {
     if (TCBevel* b = FMover.get()) delete b;
   }
+  // A new control with its label (InitX); a class with more steps starts
+  // from it in a CreateX of its own.
+  static Derived* CreateX(std::string_view name, TComponent* owner, TWinControl* parent, std::string_view labText,
+                          std::string_view hint) {
+    auto* c = new Derived(owner);
+    c->InitX(name, parent, labText, hint);
+    return c;
+  }
 
   TWLabel* Comment() const { return FLab; }
   TWForm* PropsFixer() const { return this->FFrm; }

@@ -66,8 +66,7 @@ std::span<const TPropDesc<TWCheckBox>> TWCheckBox::Table() { return kRows; }
 
 TWCheckBox* TWCheckBox::CreateX(std::string_view name, TComponent* owner, TWinControl* parent,
                                 std::string_view caption, std::string_view hint) {
-  auto* c = new TWCheckBox(owner);
-  c->InitX(name, parent, "", hint);
+  auto* c = TWLabeled::CreateX(name, owner, parent, "", hint);
   c->SetCaption(caption);
   return c;
 }

@@ -77,8 +77,7 @@ std::span<const TPropDesc<TWCheckListBox>> TWCheckListBox::Table() { return kRow
 
 TWCheckListBox* TWCheckListBox::CreateX(std::string_view name, TComponent* owner, TWinControl* parent,
                                         std::string_view caption, std::string_view hint) {
-  auto* c = new TWCheckListBox(owner);
-  c->InitX(name, parent, caption, hint);
+  auto* c = TWLabeled::CreateX(name, owner, parent, caption, hint);
   if (c->FFrm) c->SetWidth(c->FFrm->TextWidthF(std::string(caption) + "___", c->FLab->Font()));
   return c;
 }

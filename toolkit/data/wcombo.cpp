@@ -69,13 +69,6 @@ std::span<const TPropDesc<TWComboBox>> TWComboBox::Table() { return kRows; }
 
 TWComboBox::TWComboBox(TComponent* owner) : TWBound(owner) { SetStyle(csDropDownList); }
 
-TWComboBox* TWComboBox::CreateX(std::string_view name, TComponent* owner, TWinControl* parent,
-                                std::string_view caption, std::string_view hint) {
-  auto* c = new TWComboBox(owner);
-  c->InitX(name, parent, caption, hint);
-  return c;
-}
-
 TWOps TWComboBox::PublishedOps() const {
   return Ops({TWOp::ForAnchors, TWOp::FixSettingsIn, TWOp::FixSettings, TWOp::NewSettingsIn, TWOp::NewSettings,
               TWOp::AnchorsNewSettings, TWOp::BevelEdgesNewSettings, TWOp::TransSettsLoop, TWOp::TransSettsIn,

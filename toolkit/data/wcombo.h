@@ -37,8 +37,7 @@ class TWComboBox : public TWBound<TWComboBox, TComboBox> {
  public:
   static constexpr std::string_view kClassName = "TWComboBox";
   explicit TWComboBox(TComponent* owner);
-  static TWComboBox* CreateX(std::string_view name, TComponent* owner, TWinControl* parent,
-                             std::string_view caption, std::string_view hint);
+  using TWLabeled::CreateX;  // name, owner, parent, caption of the label, hint
   static std::span<const TPropDesc<TWComboBox>> Table();
 
   // The byte, its key copy (either may be null) and the enumeration; then FillItems.
