@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "dbclient/commatext.h"
@@ -81,12 +82,6 @@ bool TRsvQbj::SizeOk(std::int32_t n, std::int32_t& err) {
   return (n >= 0 && n <= kRsvMaxReply) || FailMain(err);
 }
 
-bool TRsvQbj::Simple(const RSVHDR& rq, RSVHDR& rp, std::int32_t& err) {
-  if (!Put(rq, nullptr, 0, err) || !Get(rp, err)) return false;
-  err = rp.err;
-  return true;
-}
-
 bool TRsvQbj::CheckDb(std::int32_t& h, std::int32_t& err) {
   EUSR* usr = UsrOfHnd(h);
   if (!IsWrkServDB(h)) {
@@ -103,34 +98,67 @@ bool TRsvQbj::CheckCursor(std::int32_t& h, std::int32_t& err) {
   return false;
 }
 
+// One exchange, opened the way every command opens: err cleared and the
+// header begun with the command; once the handle passes its check (turned
+// into the server's own where it is a database's), the request lock is held
+// to the end of the scope and the handle stands in its slot of the header.
+class TRsvQbj::Call {
+ public:
+  Call(TRsvQbj& q, std::int32_t cmd, std::int32_t& err) : q_(q), err_(err) {
+    err = 0;
+    rq.cmd = cmd;
+  }
+  bool OnCursor(std::int32_t& hc, std::int32_t RSVHDR::*slot = &RSVHDR::a86) {
+    if (!q_.CheckCursor(hc, err_)) return false;
+    On(hc, slot);
+    return true;
+  }
+  bool OnDatabase(std::int32_t& h) {
+    if (!q_.CheckDb(h, err_)) return false;
+    On(h, &RSVHDR::hnd);
+    return true;
+  }
+  // Without a check (tables answer for their own handles).
+  void On(std::int32_t h, std::int32_t RSVHDR::*slot) {
+    Hold();
+    rq.*slot = h;
+  }
+  void Hold() { lock_.emplace(q_); }
+  // The header with its payload out, the reply's header in; err from its +98.
+  bool Exchange(const void* payload = nullptr, std::size_t n = 0) {
+    if (!q_.Put(rq, payload, n, err_) || !q_.Get(rp, err_)) return false;
+    err_ = rp.err;
+    return true;
+  }
+
+  RSVHDR rq, rp;
+
+ private:
+  TRsvQbj& q_;
+  std::int32_t& err_;
+  std::optional<RsvLock> lock_;
+};
+
 std::int32_t TRsvQbj::RemoteConnToDB(std::string_view Name, std::string_view usr, std::string_view psw, bool yNU,
                                      std::int32_t hp, std::int32_t& kod, std::int32_t& err) {
-  err = 0;
+  Call c(*this, rcmConnToDB, err);
   if (!GetIsWrkServ()) {
     err = errRsvNoServer;
     return 0;
   }
   std::string text;
   if (!BuildConnText(ConnItems{yNU, hp, std::string(Name), std::string(usr), std::string(psw)}, text, err)) return 0;
-  RsvLock lk(*this);
-  RSVHDR rq, rp;
-  rq.cmd = rcmConnToDB;
-  rq.a74 = static_cast<std::int32_t>(text.size());
-  if (!Put(rq, text.data(), text.size(), err) || !Get(rp, err)) return 0;
-  kod = rp.a74;
-  err = rp.err;
-  return rp.hnd;
+  c.Hold();
+  c.rq.a74 = static_cast<std::int32_t>(text.size());
+  if (!c.Exchange(text.data(), text.size())) return 0;
+  kod = c.rp.a74;
+  return c.rp.hnd;
 }
 
 void TRsvQbj::RemoteDisConnDB(std::int32_t& h, std::int32_t& err) {
-  err = 0;
+  Call c(*this, rcmDisConnDB, err);
   std::int32_t s = h;
-  if (!CheckDb(s, err)) return;
-  RsvLock lk(*this);
-  RSVHDR rq, rp;
-  rq.cmd = rcmDisConnDB;
-  rq.hnd = s;
-  if (Simple(rq, rp, err)) h = rp.hnd;
+  if (c.OnDatabase(s) && c.Exchange()) h = c.rp.hnd;
 }
 
 namespace {
@@ -145,7 +173,7 @@ bool StructurePart(const FISA* fist, std::string_view tName, std::string& out, s
 std::int32_t TRsvQbj::RemoteOpenTableName(std::int32_t h, std::string_view tName, std::int32_t& err,
                                           std::string_view Name, std::int32_t hw, const FISA* fist,
                                           std::int32_t& rzo) {
-  err = 0;
+  Call c(*this, rcmOpenTableName, err);
   if (!CheckDb(h, err)) return 0;
   OpenItems o;
   o.hdb = h;
@@ -153,21 +181,18 @@ std::int32_t TRsvQbj::RemoteOpenTableName(std::int32_t h, std::string_view tName
   o.hw = hw;
   std::string text;
   if (!StructurePart(fist, tName, o.structure, err) || !BuildOpenTableText(o, text, err)) return 0;
-  RsvLock lk(*this);
-  RSVHDR rq, rp;
-  rq.cmd = rcmOpenTableName;
-  rq.a74 = static_cast<std::int32_t>(text.size());
-  if (!Put(rq, text.data(), text.size(), err) || !Get(rp, err)) return 0;
-  if (rp.hnd != 0 && !SizeOk(rp.a74, err)) return 0;
-  rzo = rp.a74;
-  err = rp.err;
-  return rp.hnd;
+  c.Hold();
+  c.rq.a74 = static_cast<std::int32_t>(text.size());
+  if (!c.Exchange(text.data(), text.size())) return 0;
+  if (c.rp.hnd != 0 && !SizeOk(c.rp.a74, err)) return 0;
+  rzo = c.rp.a74;
+  return c.rp.hnd;
 }
 
 std::int32_t TRsvQbj::RemoteOpenCursor(std::int32_t h, std::string_view tName, std::int32_t& err,
                                        std::string_view ViewName, std::string_view sel, std::int32_t hw,
                                        const FISA* fist) {
-  err = 0;
+  Call c(*this, rcmOpenCursor, err);
   if (!CheckDb(h, err)) return 0;
   OpenItems o;
   o.hdb = h;
@@ -176,227 +201,165 @@ std::int32_t TRsvQbj::RemoteOpenCursor(std::int32_t h, std::string_view tName, s
   o.hw = hw;
   std::string text;
   if (!StructurePart(fist, tName, o.structure, err) || !BuildOpenCursorText(o, text, err)) return 0;
-  RsvLock lk(*this);
-  RSVHDR rq, rp;
-  rq.cmd = rcmOpenCursor;
-  rq.a74 = static_cast<std::int32_t>(text.size());
-  if (!Put(rq, text.data(), text.size(), err) || !Get(rp, err)) return 0;
-  err = rp.err;
-  if (rp.hnd != 0)
-    RegCurHnd(rp.hnd);
+  c.Hold();
+  c.rq.a74 = static_cast<std::int32_t>(text.size());
+  if (!c.Exchange(text.data(), text.size())) return 0;
+  if (c.rp.hnd != 0)
+    RegCurHnd(c.rp.hnd);
   else
     OutProt("Warning * RemoteOpenCursor. h=BadHndCur");
-  return rp.hnd;
+  return c.rp.hnd;
 }
 
 std::int32_t TRsvQbj::RemoteCloseCursor(std::int32_t& err, std::int32_t hc) {
-  err = 0;
-  if (!CheckCursor(hc, err)) return hc;
-  RsvLock lk(*this);
+  Call c(*this, rcmCloseCursor, err);
+  if (!c.OnCursor(hc, &RSVHDR::a74)) return hc;
   if (!UnRegCurHnd(hc)) {
     OutProt("Warning * RemoteCloseCursor. FLHac.UnRegistr=FALSE. Handle=" + std::to_string(hc));
     return 0;
   }
-  RSVHDR rq, rp;
-  rq.cmd = rcmCloseCursor;
-  rq.a74 = hc;
-  if (!Simple(rq, rp, err)) return hc;
-  return rp.hnd;
+  return c.Exchange() ? c.rp.hnd : hc;
 }
 
 bool TRsvQbj::RemoteFetchCursor(std::int32_t& err, std::int32_t hc, unsigned char* a, void* x, std::int32_t z,
                                 MFETCH m, std::int64_t n) {
-  err = 0;
+  Call c(*this, rcmFetchCursor, err);
   if (z < 0 || !a || (z > 0 && !x)) {
     err = errRsvBadParameter;
     return false;
   }
-  if (!CheckCursor(hc, err)) return false;
-  RsvLock lk(*this);
-  RSVHDR rq, rp;
-  rq.cmd = rcmFetchCursor;
-  rq.a86 = hc;
-  rq.a78 = m;
-  rq.key = n;
-  rq.a74 = z;
-  if (!Put(rq, nullptr, 0, err) || !GetRaw(a, static_cast<std::int32_t>(kRsvHdrSize) + z, err)) return false;
+  if (!c.OnCursor(hc)) return false;
+  c.rq.a78 = m;
+  c.rq.key = n;
+  c.rq.a74 = z;
+  if (!Put(c.rq, nullptr, 0, err) || !GetRaw(a, static_cast<std::int32_t>(kRsvHdrSize) + z, err)) return false;
   std::int32_t e = 0;
-  if (!RsvDecode(a, kRsvHdrSize, rp, e)) return FailMain(err);
+  if (!RsvDecode(a, kRsvHdrSize, c.rp, e)) return FailMain(err);
   if (z) std::memcpy(x, a + kRsvHdrSize, static_cast<std::size_t>(z));
-  err = rp.err;
-  return RSVHDR::Flag(rp.hnd);
+  err = c.rp.err;
+  return RSVHDR::Flag(c.rp.hnd);
 }
 
 std::int32_t TRsvQbj::RemoteCountCursor(std::int32_t& err, std::int32_t hc) {
-  err = 0;
-  if (!CheckCursor(hc, err)) return 0;
-  RsvLock lk(*this);
-  RSVHDR rq, rp;
-  rq.cmd = rcmCountCursor;
-  rq.a86 = hc;
-  return Simple(rq, rp, err) ? rp.hnd : 0;
+  Call c(*this, rcmCountCursor, err);
+  return c.OnCursor(hc) && c.Exchange() ? c.rp.hnd : 0;
 }
 
 std::int64_t TRsvQbj::RemoteBeginTransaction(std::int32_t h, bool yA, std::int32_t hw, std::int32_t& err) {
-  err = 0;
-  if (!CheckDb(h, err)) return 0;
-  RsvLock lk(*this);
-  RSVHDR rq, rp;
-  rq.cmd = rcmBeginTransaction;
-  rq.hnd = h;
-  rq.a74 = yA ? 1 : 0;
-  rq.a78 = hw;
-  if (!Simple(rq, rp, err)) return 0;
-  return rp.key != 0 ? rp.key : static_cast<std::int64_t>(rp.hnd);
+  Call c(*this, rcmBeginTransaction, err);
+  if (!c.OnDatabase(h)) return 0;
+  c.rq.a74 = yA ? 1 : 0;
+  c.rq.a78 = hw;
+  if (!c.Exchange()) return 0;
+  return c.rp.key != 0 ? c.rp.key : static_cast<std::int64_t>(c.rp.hnd);
 }
 
 namespace {
-// Commit and rollback share their slots.
-RSVHDR EndRequest(std::int32_t cmd, std::int32_t h, std::int64_t hr, std::int32_t hw) {
-  RSVHDR rq;
-  rq.cmd = cmd;
-  rq.hnd = h;
+// Commit, rollback, the last insert key and a statement share their slots.
+void TransactionSlots(RSVHDR& rq, std::int64_t hr, std::int32_t hw) {
   rq.a74 = static_cast<std::int32_t>(static_cast<std::uint64_t>(hr));
   rq.key = hr;
   rq.a78 = hw;
-  return rq;
 }
 }  // namespace
 
 bool TRsvQbj::RemoteCommitTransaction(std::int32_t h, std::int64_t hr, std::int32_t hw, std::int32_t& err) {
-  err = 0;
-  if (!CheckDb(h, err)) return false;
-  RsvLock lk(*this);
-  RSVHDR rp;
-  return Simple(EndRequest(rcmCommitTransaction, h, hr, hw), rp, err) && RSVHDR::Flag(rp.hnd);
+  Call c(*this, rcmCommitTransaction, err);
+  if (!c.OnDatabase(h)) return false;
+  TransactionSlots(c.rq, hr, hw);
+  return c.Exchange() && RSVHDR::Flag(c.rp.hnd);
 }
 
 bool TRsvQbj::RemotRollbackTransaction(std::int32_t h, std::int64_t hr, std::int32_t hw, std::int32_t& err) {
-  err = 0;
-  if (!CheckDb(h, err)) return false;
-  RsvLock lk(*this);
-  RSVHDR rp;
-  return Simple(EndRequest(rcmRollbackTransaction, h, hr, hw), rp, err) && RSVHDR::Flag(rp.hnd);
+  Call c(*this, rcmRollbackTransaction, err);
+  if (!c.OnDatabase(h)) return false;
+  TransactionSlots(c.rq, hr, hw);
+  return c.Exchange() && RSVHDR::Flag(c.rp.hnd);
 }
 
 bool TRsvQbj::RemoteExecuteSQL(std::int32_t h, std::int32_t& err, std::string_view sel, std::int32_t hw,
                                std::int64_t rid, std::int32_t& raf) {
-  err = 0;
-  if (!CheckDb(h, err)) return false;
-  RsvLock lk(*this);
-  RSVHDR rq = EndRequest(rcmExecuteSQL, h, rid, hw), rp;
-  rq.a82 = static_cast<std::int32_t>(sel.size());
-  if (!Put(rq, sel.data(), sel.size(), err) || !Get(rp, err)) return false;
-  raf = rp.a86;
-  err = rp.err;
-  return RSVHDR::Flag(rp.hnd);
+  Call c(*this, rcmExecuteSQL, err);
+  if (!c.OnDatabase(h)) return false;
+  TransactionSlots(c.rq, rid, hw);
+  c.rq.a82 = static_cast<std::int32_t>(sel.size());
+  if (!c.Exchange(sel.data(), sel.size())) return false;
+  raf = c.rp.a86;
+  return RSVHDR::Flag(c.rp.hnd);
 }
 
 bool TRsvQbj::RemoteSetTransaction(std::int32_t h, std::int64_t rid, BARTRA APL, BARTRA DPL, std::int32_t hw,
                                    std::int32_t& err) {
-  err = 0;
-  if (!CheckDb(h, err)) return false;
-  RsvLock lk(*this);
-  RSVHDR rq, rp;
-  rq.cmd = rcmSetTransaction;
-  rq.hnd = h;
-  rq.a74 = static_cast<std::int32_t>(APL);
-  rq.a78 = static_cast<std::int32_t>(DPL);
-  rq.a82 = static_cast<std::int32_t>(static_cast<std::uint64_t>(rid));
-  rq.key = rid;
-  rq.a86 = hw;
-  return Simple(rq, rp, err) && RSVHDR::Flag(rp.hnd);
+  Call c(*this, rcmSetTransaction, err);
+  if (!c.OnDatabase(h)) return false;
+  c.rq.a74 = static_cast<std::int32_t>(APL);
+  c.rq.a78 = static_cast<std::int32_t>(DPL);
+  c.rq.a82 = static_cast<std::int32_t>(static_cast<std::uint64_t>(rid));
+  c.rq.key = rid;
+  c.rq.a86 = hw;
+  return c.Exchange() && RSVHDR::Flag(c.rp.hnd);
 }
 
 bool TRsvQbj::RemoteSaveCursor(std::int32_t& err, std::int32_t hc, const void* ke, std::int32_t z, void* bo,
                                std::int32_t zb, CUTYS cut, std::int32_t& ren) {
-  err = 0;
+  Call c(*this, rcmSaveCursor, err);
   if (z < 0 || zb < 0) {
     err = errRsvBadParameter;
     return false;
   }
-  if (!CheckCursor(hc, err)) return false;
-  RsvLock lk(*this);
-  RSVHDR rq, rp;
-  rq.cmd = rcmSaveCursor;
-  rq.a86 = hc;
-  rq.a78 = cut;
-  rq.a74 = z;
-  rq.a82 = zb;
-  rq.key = ren;
-  if (!Put(rq, nullptr, 0, err) || !PutRaw(ke, z, err) || !PutRaw(bo, zb, err) || !Get(rp, err) ||
+  if (!c.OnCursor(hc)) return false;
+  c.rq.a78 = cut;
+  c.rq.a74 = z;
+  c.rq.a82 = zb;
+  c.rq.key = ren;
+  if (!Put(c.rq, nullptr, 0, err) || !PutRaw(ke, z, err) || !PutRaw(bo, zb, err) || !Get(c.rp, err) ||
       !GetRaw(bo, zb, err))
     return false;
-  ren = rp.a74;
-  err = rp.err;
-  return RSVHDR::Flag(rp.hnd);
+  ren = c.rp.a74;
+  err = c.rp.err;
+  return RSVHDR::Flag(c.rp.hnd);
 }
 
 std::int32_t TRsvQbj::RemotePosKeyCursor(std::int32_t& err, std::int32_t hc, std::int64_t ky) {
-  err = 0;
-  if (!CheckCursor(hc, err)) return -1;
-  RsvLock lk(*this);
-  RSVHDR rq, rp;
-  rq.cmd = rcmPosKeyCursor;
-  rq.a86 = hc;
-  rq.key = ky;
-  return Simple(rq, rp, err) ? rp.hnd : -1;
+  Call c(*this, rcmPosKeyCursor, err);
+  if (!c.OnCursor(hc)) return -1;
+  c.rq.key = ky;
+  return c.Exchange() ? c.rp.hnd : -1;
 }
 
 bool TRsvQbj::RemoteSearchOrderCursor(std::int32_t& err, std::int32_t hc, std::string_view s, CSEACURORD scm,
                                       std::int32_t& n) {
-  err = 0;
-  if (!CheckCursor(hc, err)) return false;
-  RsvLock lk(*this);
-  RSVHDR rq, rp;
-  rq.cmd = rcmSearchOrderCursor;
-  rq.a86 = hc;
-  rq.txt = ShortStr(s.substr(0, kRsvTextMax));
-  rq.a74 = scm;
-  if (!Simple(rq, rp, err)) return false;
-  n = rp.a74;
-  return RSVHDR::Flag(rp.hnd);
+  Call c(*this, rcmSearchOrderCursor, err);
+  if (!c.OnCursor(hc)) return false;
+  c.rq.txt = ShortStr(s.substr(0, kRsvTextMax));
+  c.rq.a74 = scm;
+  if (!c.Exchange()) return false;
+  n = c.rp.a74;
+  return RSVHDR::Flag(c.rp.hnd);
 }
 
 bool TRsvQbj::RemoteParamsCursor(std::int32_t& err, std::int32_t hc, std::string_view Params) {
-  err = 0;
-  if (!CheckCursor(hc, err)) return false;
-  RsvLock lk(*this);
-  RSVHDR rq, rp;
-  rq.cmd = rcmParamsCursor;
-  rq.a86 = hc;
-  rq.a74 = static_cast<std::int32_t>(Params.size());
-  if (!Put(rq, Params.data(), Params.size(), err) || !Get(rp, err)) return false;
-  err = rp.err;
-  return RSVHDR::Flag(rp.hnd);
+  Call c(*this, rcmParamsCursor, err);
+  if (!c.OnCursor(hc)) return false;
+  c.rq.a74 = static_cast<std::int32_t>(Params.size());
+  return c.Exchange(Params.data(), Params.size()) && RSVHDR::Flag(c.rp.hnd);
 }
 
 std::int64_t TRsvQbj::RemoteLastInsertKey(std::int32_t h, std::int32_t hw, std::int32_t& err, std::int64_t rid) {
-  err = 0;
-  if (!CheckDb(h, err)) return -1;
-  RsvLock lk(*this);
-  RSVHDR rp;
-  return Simple(EndRequest(rcmLastInsertKey, h, rid, hw), rp, err) ? rp.key : -1;
+  Call c(*this, rcmLastInsertKey, err);
+  if (!c.OnDatabase(h)) return -1;
+  TransactionSlots(c.rq, rid, hw);
+  return c.Exchange() ? c.rp.key : -1;
 }
 
 void TRsvQbj::RemoteRentgenCursor(std::int32_t& err, std::int32_t hc) {
-  err = 0;
-  if (!CheckCursor(hc, err)) return;
-  RsvLock lk(*this);
-  RSVHDR rq, rp;
-  rq.cmd = rcmRentgenCursor;
-  rq.hnd = hc;
-  Simple(rq, rp, err);
+  Call c(*this, rcmRentgenCursor, err);
+  if (c.OnCursor(hc, &RSVHDR::hnd)) c.Exchange();
 }
 
 FISA* TRsvQbj::RemoteFisaCursor(std::int32_t hc, std::int32_t& err) {
-  err = 0;
-  if (!CheckCursor(hc, err)) return nullptr;
-  RsvLock lk(*this);
-  RSVHDR rq;
-  rq.cmd = rcmFisaCursor;
-  rq.a74 = hc;
-  if (!Put(rq, nullptr, 0, err)) return nullptr;
+  Call c(*this, rcmFisaCursor, err);
+  if (!c.OnCursor(hc, &RSVHDR::a74) || !Put(c.rq, nullptr, 0, err)) return nullptr;
   return ReceiveFisaM(err);
 }
 
@@ -428,15 +391,12 @@ FISA* TRsvQbj::ReceiveFisaM(std::int32_t& err) {
 bool TRsvQbj::RemoteFrameCursor(std::int32_t& err, std::int32_t hc, FCUROL frmc, std::int32_t qur,
                                 std::int32_t qup, void* a, std::int32_t& z, std::int32_t& n, FRACUC frcu,
                                 std::int32_t& zr, std::int32_t& zk, void*& sa, std::int32_t& za, bool fu) {
-  err = 0;
-  if (!CheckCursor(hc, err)) return false;
-  RsvLock lk(*this);
+  Call c(*this, rcmFrameCursor, err);
+  if (!c.OnCursor(hc)) return false;
+  RSVHDR &rq = c.rq, &rp = c.rp;
   const bool trace = Fchma && Fchma->DbgRWout();
   if (trace) Fchma->DbgTrace("---- begin  RemoteFrameCursor " + std::to_string(hc));
   const std::int32_t cap = z;  // the caller's real block size
-  RSVHDR rq, rp;
-  rq.cmd = rcmFrameCursor;
-  rq.a86 = hc;
   rq.a78 = frmc;
   rq.a82 = qur;
   rq.a74 = qup;
@@ -487,118 +447,95 @@ bool TRsvQbj::RemoteFrameCursor(std::int32_t& err, std::int32_t hc, FCUROL frmc,
 
 bool TRsvQbj::RemoteReadKyBlobCursor(std::int32_t hc, std::int32_t& err, std::int64_t kyy, std::string_view naf,
                                      void*& a, std::int32_t& z) {
-  err = 0;
+  Call c(*this, rcmReadKyBlob, err);
   a = nullptr;
   z = 0;
-  if (!CheckCursor(hc, err)) return false;
-  RsvLock lk(*this);
-  RSVHDR rq, rp;
-  rq.cmd = rcmReadKyBlob;
-  rq.a86 = hc;
-  rq.txt = ShortStr(naf.substr(0, kRsvTextMax));
-  rq.key = kyy;
-  if (!Put(rq, nullptr, 0, err) || !Get(rp, err) || !SizeOk(rp.a74, err)) return false;
-  if (rp.a74 > 0) {
-    void* b = CountedAlloc(MemRsv, static_cast<std::size_t>(rp.a74));
-    if (!GetRaw(b, rp.a74, err)) {
-      CountedFree(MemRsv, b, static_cast<std::size_t>(rp.a74));
+  if (!c.OnCursor(hc)) return false;
+  c.rq.txt = ShortStr(naf.substr(0, kRsvTextMax));
+  c.rq.key = kyy;
+  if (!Put(c.rq, nullptr, 0, err) || !Get(c.rp, err) || !SizeOk(c.rp.a74, err)) return false;
+  if (c.rp.a74 > 0) {
+    void* b = CountedAlloc(MemRsv, static_cast<std::size_t>(c.rp.a74));
+    if (!GetRaw(b, c.rp.a74, err)) {
+      CountedFree(MemRsv, b, static_cast<std::size_t>(c.rp.a74));
       return false;
     }
     a = b;
-    z = rp.a74;
+    z = c.rp.a74;
   }
-  err = rp.err;
-  return RSVHDR::Flag(rp.a78);
+  err = c.rp.err;
+  return RSVHDR::Flag(c.rp.a78);
 }
 
 bool TRsvQbj::RemoteUpdateKyBlobCursor(std::int32_t hc, std::int32_t& err, std::int64_t kyy, std::string_view naf,
                                        const void* a, std::int32_t z) {
-  err = 0;
+  Call c(*this, rcmUpdateKyBlob, err);
   if (z < 0 || (z > 0 && !a)) {
     err = errRsvBadParameter;
     return false;
   }
-  if (!CheckCursor(hc, err)) return false;
-  RsvLock lk(*this);
-  RSVHDR rq, rp;
-  rq.cmd = rcmUpdateKyBlob;
-  rq.a86 = hc;
-  rq.txt = ShortStr(naf.substr(0, kRsvTextMax));
-  rq.key = kyy;
-  rq.a82 = z;
-  if (!Put(rq, a, static_cast<std::size_t>(z), err) || !Get(rp, err)) return false;
-  err = rp.err;
-  return RSVHDR::Flag(rp.hnd);
+  if (!c.OnCursor(hc)) return false;
+  c.rq.txt = ShortStr(naf.substr(0, kRsvTextMax));
+  c.rq.key = kyy;
+  c.rq.a82 = z;
+  return c.Exchange(a, static_cast<std::size_t>(z)) && RSVHDR::Flag(c.rp.hnd);
 }
 
 bool TRsvQbj::RemCloseTab(std::int32_t& ht, std::int32_t& err) {
-  err = 0;
-  RsvLock lk(*this);
-  RSVHDR rq, rp;
-  rq.cmd = rcmCloseTab;
-  rq.hnd = ht;
-  if (!Simple(rq, rp, err)) return false;
-  ht = rp.hnd;
+  Call c(*this, rcmCloseTab, err);
+  c.On(ht, &RSVHDR::hnd);
+  if (!c.Exchange()) return false;
+  ht = c.rp.hnd;
   return ht == 0;
 }
 
 std::int32_t TRsvQbj::RemCountTab(std::int32_t ht, std::int32_t& err) {
-  err = 0;
-  RsvLock lk(*this);
-  RSVHDR rq, rp;
-  rq.cmd = rcmCountTab;
-  rq.hnd = ht;
-  return Simple(rq, rp, err) ? rp.a74 : -1;
+  Call c(*this, rcmCountTab, err);
+  c.On(ht, &RSVHDR::hnd);
+  return c.Exchange() ? c.rp.a74 : -1;
 }
 
 bool TRsvQbj::RemReadTab(std::int32_t ht, std::int32_t n, void* rec, std::int32_t z, std::int32_t& err) {
-  err = 0;
+  Call c(*this, rcmReadTab, err);
   if (z < 0 || z > kRsvMaxReply) return err = errRsvBadParameter, false;
-  RsvLock lk(*this);
-  RSVHDR rq;
-  rq.cmd = rcmReadTab;
-  rq.hnd = ht;
-  rq.a74 = z;
-  rq.a78 = n;
+  c.On(ht, &RSVHDR::hnd);
+  c.rq.a74 = z;
+  c.rq.a78 = n;
   // The reply has no header: the record, then the int32 code, in one read.
   std::vector<unsigned char> b(static_cast<std::size_t>(z) + 4);
-  if (!Put(rq, nullptr, 0, err) || !GetRaw(b.data(), z + 4, err)) return false;
+  if (!Put(c.rq, nullptr, 0, err) || !GetRaw(b.data(), z + 4, err)) return false;
   if (z) std::memcpy(rec, b.data(), static_cast<std::size_t>(z));
   err = GetI32(b.data() + z);
   return err == 0;
 }
 
 bool TRsvQbj::RemAddRecTab(std::int32_t ht, const void* rec, std::int32_t z, std::int32_t& err) {
-  err = 0;
+  Call c(*this, rcmAddRecTab, err);
   if (z < 0 || z > kRsvMaxReply) return err = errRsvBadParameter, false;
-  RsvLock lk(*this);
-  RSVHDR rq, rp;
-  rq.cmd = rcmAddRecTab;
-  rq.hnd = ht;
-  rq.a74 = z;
-  if (!Put(rq, nullptr, 0, err) || !PutRaw(rec, z, err) || !Get(rp, err)) return false;
-  err = rp.err;
-  return RSVHDR::Flag(rp.a78);
+  c.On(ht, &RSVHDR::hnd);
+  c.rq.a74 = z;
+  if (!Put(c.rq, nullptr, 0, err) || !PutRaw(rec, z, err) || !Get(c.rp, err)) return false;
+  err = c.rp.err;
+  return RSVHDR::Flag(c.rp.a78);
 }
 
 bool TRsvQbj::RemAddBlockTab(std::int32_t ht, std::int32_t z, const void* block, std::int32_t size,
                                 std::int32_t& err) {
-  err = 0;
+  Call c(*this, rcmAddBlockTab, err);
   unsigned char* b = nullptr;
   std::int32_t bz = 0;
   if (size < 0 || !HuffCode(block, size, b, static_cast<std::int32_t>(kRsvHdrSize), bz))
     return err = errRsvBadParameter, false;
-  RSVHDR rq, rp;
-  rq.cmd = rcmAddBlockTab;
-  rq.hnd = ht;
-  rq.a74 = z;
-  rq.a78 = size;
-  rq.a86 = bz - static_cast<std::int32_t>(kRsvHdrSize);
-  RsvEncode(rq, b);
-  RsvLock lk(*this);
+  c.rq.hnd = ht;
+  c.rq.a74 = z;
+  c.rq.a78 = size;
+  c.rq.a86 = bz - static_cast<std::int32_t>(kRsvHdrSize);
+  RsvEncode(c.rq, b);
+  // The header heads the coded block; the lock is held only to send it.
+  c.Hold();
   const bool sent = PutRaw(b, bz, err);
   HuffFree(b, bz);
-  if (!sent || !Get(rp, err)) return false;
-  err = rp.err;
-  return RSVHDR::Flag(rp.a78);
+  if (!sent || !Get(c.rp, err)) return false;
+  err = c.rp.err;
+  return RSVHDR::Flag(c.rp.a78);
 }

@@ -150,10 +150,10 @@ class TRsvQbj : public TQbject {
   bool GetRaw(void* p, std::int32_t n, std::int32_t& err);
   bool FailMain(std::int32_t& err);
   bool SizeOk(std::int32_t n, std::int32_t& err);
-  // Header-only request and reply; err from +98.
-  bool Simple(const RSVHDR& rq, RSVHDR& rp, std::int32_t& err);
   bool CheckDb(std::int32_t& h, std::int32_t& err);
   bool CheckCursor(std::int32_t& h, std::int32_t& err);
+  // One command's exchange from its opening check to the end of its scope.
+  class Call;
 };
 
 // Holds the request lock for a scope.

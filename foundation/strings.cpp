@@ -68,10 +68,10 @@ void BufToShort(ShortStr& s, const void* buf, std::size_t n) {
   s = buf ? std::string_view(static_cast<const char*>(buf), std::min(n, ShortStr::kMax)) : std::string_view();
 }
 
-std::string_view TrimView(std::string_view s) {
-  const std::size_t b = s.find_first_not_of(' ');
+std::string_view TrimView(std::string_view s, std::string_view set) {
+  const std::size_t b = s.find_first_not_of(set);
   if (b == std::string_view::npos) return {};
-  return s.substr(b, s.find_last_not_of(' ') - b + 1);
+  return s.substr(b, s.find_last_not_of(set) - b + 1);
 }
 
 ShortStr TrimRS(std::string_view s) {

@@ -57,8 +57,9 @@ void BufToShort(ShortStr& s, const void* buf, std::size_t n);
 ShortStr TrimRS(std::string_view s);
 ShortStr TrimS(std::string_view s);
 std::string TrimA(std::string_view s);
-// The view without leading and trailing blanks (shared by the trims and parsers).
-std::string_view TrimView(std::string_view s);
+// The view without leading and trailing blanks (shared by the trims and
+// parsers), or without the leading and trailing bytes of set.
+std::string_view TrimView(std::string_view s, std::string_view set = " ");
 
 // Line n (from 1) of a text whose lines end with CR (13) or the byte 1; line
 // feeds are dropped and the line is cut at 255. Reading stops at the end of the

@@ -67,6 +67,10 @@ TEST_P(Strings, TrimsAndBuffers) {
   EXPECT_EQ(TrimRS("  x  "), "  x");
   EXPECT_EQ(TrimRS("   "), "");
   EXPECT_EQ(TrimS(std::string(300, 'y')).size(), 255u);
+  // A set of its own: only its bytes go, from both ends, inner ones stay.
+  EXPECT_EQ(TrimView("\r\n a\r\nb \n", " \r\n"), "a\r\nb");
+  EXPECT_EQ(TrimView("\r\n \n", " \r\n"), "");
+  EXPECT_EQ(TrimView("\ta\t", " \r\n"), "\ta\t");
   EXPECT_EQ(CutPrefix("abc", "ab"), "c");
   EXPECT_EQ(CutPrefix("abc", "AB"), "abc");
   EXPECT_EQ(CutPrefix("ab", "abc"), "ab");

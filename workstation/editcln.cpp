@@ -3,8 +3,10 @@
 
 #include <cstddef>
 #include <cstring>
+#include <functional>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 #include "dbclient/protocol.h"
 #include "dbclient/sqldialect.h"
@@ -113,6 +115,114 @@ std::string_view GridStr(TWGrid* g, std::string_view name) {
 
 std::int64_t Crc(const void* rec, std::size_t n) { return Crc32Buf(rec, static_cast<std::int64_t>(n)); }
 
+// ---- the card's fields -----------------------------------------------------------------------
+
+// A member of the card's record, or of the lookup's search fields: where it
+// lies, its base type and size (a short string's characters), and its name.
+enum TCardRecord : std::uint8_t { kCard, kSearch };
+struct TSlot {
+  TCardRecord record;
+  std::size_t offset;
+  FINBAT type;
+  std::int32_t size;
+  std::string_view member;
+};
+template <class T>
+constexpr TSlot Slot(TCardRecord record, std::size_t offset, std::string_view member) {
+  if constexpr (std::is_same_v<T, std::int32_t>) return {record, offset, fbtLint, 4, member};
+  else if constexpr (std::is_same_v<T, double>) return {record, offset, fbtDoub, 8, member};
+  else return {record, offset, fbtStrn, static_cast<std::int32_t>(sizeof(T)) - 1, member};  // RecStr<N>
+}
+#define CARD(m) Slot<decltype(_sCLTSELLIST::m)>(kCard, offsetof(_sCLTSELLIST, m), #m)
+#define SEARCH(m) Slot<decltype(_sCLTLIST::m)>(kSearch, offsetof(_sCLTLIST, m), #m)
+
+// One field of the card: its edit (none for a key only its lookup sets), the
+// panel it stands in, its slot, the lookup list's column it is picked from (or
+// searches), and where the edit stands, its label at labelLeft on its row. An
+// edit of the card whose value a lookup picks is read-only: it changes only
+// through the lookup. A double shows two decimals.
+struct TCardField {
+  TWEdit* TEDITCLN::*edit;
+  std::string_view name, caption;
+  TWPanel* TEDITCLN::*panel;
+  TSlot at;
+  std::string_view column;
+  int left, top, width, labelLeft;
+};
+
+constexpr int kEd = 420, kRow = 30;
+using C = TEDITCLN;
+// In the order the edits are made.
+constexpr TCardField kCardFields[] = {
+    {&C::EDSLULCOD, "EDSLULCOD", kText<"Код юридического лица">, &C::PNDATASEL, CARD(SLULCOD), "", kEd, 24, 340, 10},
+    {&C::EDSLULNAM, "EDSLULNAM", kText<"Наименование юридического лица">, &C::PNDATASEL, CARD(SLULNAM), "", kEd,
+     24 + kRow, 650, 10},
+    {&C::EDSLULINN, "EDSLULINN", kText<"ИНН юридического лица">, &C::PNDATASEL, CARD(SLULINN), "", kEd, 24 + 2 * kRow,
+     220, 10},
+    {&C::EDSLKAD, "EDSLKAD", kText<"Код адреса доставки">, &C::PNDATASEL, CARD(SLKAD), "", kEd, 24 + 3 * kRow, 340, 10},
+    {&C::EDSLFADR, "EDSLFADR", kText<"Адрес доставки">, &C::PNDATASEL, CARD(SLFADR), "", kEd, 24 + 4 * kRow, 650, 10},
+    {&C::EDPBUYID, "EDPBUYID", kText<"Код адреса доставки">, &C::PNDATAKM, CARD(pBUYID), "pBUYID", kEd, 24, 120, 10},
+    {&C::EDULNAM, "EDULNAM", kText<"Наименование юридического лица">, &C::PNDATAKM, CARD(ULNAM), "ULNAM", kEd,
+     24 + kRow, 650, 10},
+    {&C::EDFADR, "EDFADR", kText<"Адрес доставки">, &C::PNDATAKM, CARD(FADR), "ARD", kEd, 24 + 2 * kRow, 650, 10},
+    {&C::EDINN, "EDINN", kText<"ИНН юридического лица">, &C::PNDATAKM, CARD(INN), "ULINN", kEd, 24 + 3 * kRow, 220, 10},
+    {nullptr, "", "", &C::PNDATAKM, CARD(pUL), "pUL", 0, 0, 0, 0},
+    {&C::EDPRLNAM, "EDPRLNAM", kText<"Название прайс-листа">, &C::PNDATAPRL, CARD(PRLNAM), "PRLNAM", kEd, 24, 340, 10},
+    {&C::EDFLNPRL, "EDFLNPRL", kText<"Наименование файла с прайс-листом">, &C::PNDATAPRL, CARD(FLNPRL), "FLNPRL", kEd,
+     24 + kRow, 340, 10},
+    {&C::EDCOLNAM, "EDCOLNAM", kText<"Наименование колонки с ценой">, &C::PNDATAPRL, CARD(COLNAM), "COLNAM", kEd,
+     24 + 2 * kRow, 340, 10},
+    {&C::EDORDMINSUM, "EDORDMINSUM", kText<"Минимальная сумма заявки для прайс-листа">, &C::PNDATAPRL,
+     CARD(ORDMINSUM), "", kEd, 24 + 3 * kRow, 160, 10},
+    {&C::EDNAC, "EDNAC", kText<"Наценка для прайс-листа">, &C::PNDATAPRL, CARD(NAC), "", kEd, 24 + 4 * kRow, 160, 10},
+    {nullptr, "", "", &C::PNDATAPRL, CARD(pPRL), "Kyy", 0, 0, 0, 0},
+    {nullptr, "", "", &C::PNDATAPRL, CARD(PSETPRL), "pSETPRL", 0, 0, 0, 0},
+    {&C::EDFPBUYID, "EDFPBUYID", kText<"КАД">, &C::PNEDITDATAKM, SEARCH(pBUYID), "pBUYID", 60, 30, 90, 20},
+    {&C::EDFULINN, "EDFULINN", kText<"ИНН">, &C::PNEDITDATAKM, SEARCH(ULINN), "ULINN", 210, 30, 150, 170},
+    {&C::EDFULNAM, "EDFULNAM", kText<"Наименование">, &C::PNEDITDATAKM, SEARCH(ULNAM), "ULNAM", 520, 30, 200, 385},
+    {&C::EDFARD, "EDFARD", kText<"Адрес">, &C::PNEDITDATAKM, SEARCH(ARD), "ARD", 800, 30, 170, 740},
+};
+
+void* FieldOf(TEDITCLN& card, const TSlot& at) {
+  return at.record == kCard ? At(card.FsCLTSELLIST, at.offset) : At(card.FsCLTLIST, at.offset);
+}
+
+// The edits of one panel, bound to their fields; besideFirst makes what stands
+// on the first one's line, right after it.
+void CreateFields(TEDITCLN& card, TWPanel* panel, const std::function<void()>& besideFirst = {}) {
+  bool first = true;
+  for (const TCardField& f : kCardFields) {
+    if (card.*f.panel != panel || !f.edit) continue;
+    TWEdit* e = TWEdit::CreateX(f.name, &card, panel, f.caption, "");
+    e->SetDataPointer(f.at.type, f.at.size, FieldOf(card, f.at), nullptr);
+    e->FSourceField = (f.at.record == kCard ? "FsCLTSELLIST." : "FsCLTLIST.") + std::string(f.at.member);
+    card.*f.edit = e;
+    if (std::exchange(first, false) && besideFirst) besideFirst();
+  }
+}
+
+void DesignFields(TEDITCLN& card, TWPanel* panel) {
+  for (const TCardField& f : kCardFields) {
+    if (card.*f.panel != panel || !f.edit) continue;
+    TDesign d;
+    d.Int(4, f.left).Int(5, f.top).Int(6, f.width).Int(7, 24).Bool(45, f.at.record == kCard && !f.column.empty());
+    if (f.at.type == fbtDoub) d.Int(52, 15).Int(53, 2);
+    ApplyDesign(card.*f.edit, d.Obj(50).Int(4, f.labelLeft).Int(5, f.top + 3).End());
+  }
+}
+
+// The fields of a panel that its lookup fills, from the lookup grid's current
+// row, or emptied without a grid; their edits show the new values.
+void SetLookupFields(TEDITCLN& card, TWPanel* panel, TWGrid* grid) {
+  for (const TCardField& f : kCardFields) {
+    if (card.*f.panel != panel || f.column.empty()) continue;
+    void* p = FieldOf(card, f.at);
+    if (f.at.type == fbtLint) PutInt(p, grid ? GridInt(grid, f.column) : 0);
+    else PutStr(p, static_cast<std::size_t>(f.at.size), grid ? GridStr(grid, f.column) : "");
+    if (f.edit) (card.*f.edit)->RegenSelf();
+  }
+}
+
 }  // namespace
 
 // ---- construction ----------------------------------------------------------------------------
@@ -124,64 +234,35 @@ TEDITCLN::TEDITCLN(TWForm* f, std::int32_t KyyRec, std::int32_t KyySEL)
 }
 
 void TEDITCLN::CreateNew() {
-  _sCLTSELLIST& r = FsCLTSELLIST;
-  _sCLTLIST& l = FsCLTLIST;
-  auto edit = [this](std::string_view name, TWinControl* parent, std::string_view caption, FINBAT t,
-                     std::int32_t size, void* field) {
-    TWEdit* e = TWEdit::CreateX(name, this, parent, caption, "");
-    e->SetDataPointer(t, size, field, nullptr);
-    return e;
-  };
   auto check = [this](std::string_view name, std::string_view caption, void* field) {
     TWCheckBox* c = TWCheckBox::CreateX(name, this, this, caption, "");
     c->SetDataPointer(fbtBool, 1, field, nullptr);
     return c;
   };
-  CBYON = check("CBYON", "Включить в работу"_w, FIELD(r, yON));
-  CBYHDFL = check("CBYHDFL", "Запись изменена вручную"_w, FIELD(r, yHdFl));
+  CBYON = check("CBYON", "Включить в работу"_w, FIELD(FsCLTSELLIST, yON));
+  CBYHDFL = check("CBYHDFL", "Запись изменена вручную"_w, FIELD(FsCLTSELLIST, yHdFl));
+  CBYON->FSourceField = "FsCLTSELLIST.yON";
+  CBYHDFL->FSourceField = "FsCLTSELLIST.yHdFl";
   PNDATASEL = TWPanel::CreateX("PNDATASEL", this, this);
-  EDSLULCOD = edit("EDSLULCOD", PNDATASEL, "Код юридического лица"_w, fbtStrn, 32, FIELD(r, SLULCOD));
-  EDSLULNAM = edit("EDSLULNAM", PNDATASEL, "Наименование юридического лица"_w, fbtStrn, 100, FIELD(r, SLULNAM));
-  EDSLULINN = edit("EDSLULINN", PNDATASEL, "ИНН юридического лица"_w, fbtStrn, 20, FIELD(r, SLULINN));
-  EDSLKAD = edit("EDSLKAD", PNDATASEL, "Код адреса доставки"_w, fbtStrn, 32, FIELD(r, SLKAD));
-  EDSLFADR = edit("EDSLFADR", PNDATASEL, "Адрес доставки"_w, fbtStrn, 100, FIELD(r, SLFADR));
+  CreateFields(*this, PNDATASEL);
   PNDATAKM = TWPanel::CreateX("PNDATAKM", this, this);
-  EDPBUYID = edit("EDPBUYID", PNDATAKM, "Код адреса доставки"_w, fbtLint, 4, FIELD(r, pBUYID));
-  IMGEDT = TWImage::CreateX("IMGEDT", this, PNDATAKM);
-  IMGDEL = TWImage::CreateX("IMGDEL", this, PNDATAKM);
-  EDULNAM = edit("EDULNAM", PNDATAKM, "Наименование юридического лица"_w, fbtStrn, 128, FIELD(r, ULNAM));
-  EDFADR = edit("EDFADR", PNDATAKM, "Адрес доставки"_w, fbtStrn, 255, FIELD(r, FADR));
-  EDINN = edit("EDINN", PNDATAKM, "ИНН юридического лица"_w, fbtStrn, 20, FIELD(r, INN));
+  CreateFields(*this, PNDATAKM, [this] {
+    IMGEDT = TWImage::CreateX("IMGEDT", this, PNDATAKM);
+    IMGDEL = TWImage::CreateX("IMGDEL", this, PNDATAKM);
+  });
   PNDATAPRL = TWPanel::CreateX("PNDATAPRL", this, this);
-  EDPRLNAM = edit("EDPRLNAM", PNDATAPRL, "Название прайс-листа"_w, fbtStrn, 32, FIELD(r, PRLNAM));
-  IMGEDTPRL = TWImage::CreateX("IMGEDTPRL", this, PNDATAPRL);
-  IMGDELPRL = TWImage::CreateX("IMGDELPRL", this, PNDATAPRL);
-  EDFLNPRL = edit("EDFLNPRL", PNDATAPRL, "Наименование файла с прайс-листом"_w, fbtStrn, 32, FIELD(r, FLNPRL));
-  EDCOLNAM = edit("EDCOLNAM", PNDATAPRL, "Наименование колонки с ценой"_w, fbtStrn, 32, FIELD(r, COLNAM));
-  EDORDMINSUM = edit("EDORDMINSUM", PNDATAPRL, "Минимальная сумма заявки для прайс-листа"_w, fbtDoub, 8,
-                     FIELD(r, ORDMINSUM));
-  EDNAC = edit("EDNAC", PNDATAPRL, "Наценка для прайс-листа"_w, fbtDoub, 8, FIELD(r, NAC));
+  CreateFields(*this, PNDATAPRL, [this] {
+    IMGEDTPRL = TWImage::CreateX("IMGEDTPRL", this, PNDATAPRL);
+    IMGDELPRL = TWImage::CreateX("IMGDELPRL", this, PNDATAPRL);
+  });
   PNEDITDATAKM = TWPanel::CreateX("PNEDITDATAKM", this, this);
   IMGCLOSE = TWImage::CreateX("IMGCLOSE", this, PNEDITDATAKM);
   CLTLIST = TWGrid::CreateX("CLTLIST", this, PNEDITDATAKM, "", "");
-  EDFPBUYID = edit("EDFPBUYID", PNEDITDATAKM, "КАД"_w, fbtLint, 4, FIELD(l, pBUYID));
-  EDFULINN = edit("EDFULINN", PNEDITDATAKM, "ИНН"_w, fbtStrn, 20, FIELD(l, ULINN));
-  EDFULNAM = edit("EDFULNAM", PNEDITDATAKM, "Наименование"_w, fbtStrn, 128, FIELD(l, ULNAM));
-  EDFARD = edit("EDFARD", PNEDITDATAKM, "Адрес"_w, fbtStrn, 255, FIELD(l, ARD));
+  CreateFields(*this, PNEDITDATAKM);
   IMGFND = TWImage::CreateX("IMGFND", this, PNEDITDATAKM);
   PNEDITDATAPRL = TWPanel::CreateX("PNEDITDATAPRL", this, this);
   IMGCLOSEPRL = TWImage::CreateX("IMGCLOSEPRL", this, PNEDITDATAPRL);
   PRLLIST = TWGrid::CreateX("PRLLIST", this, PNEDITDATAPRL, "", "");
-  const std::pair<TWEdit*, std::string_view> sources[] = {
-      {EDSLULCOD, "FsCLTSELLIST.SLULCOD"}, {EDSLULNAM, "FsCLTSELLIST.SLULNAM"}, {EDSLULINN, "FsCLTSELLIST.SLULINN"},
-      {EDSLKAD, "FsCLTSELLIST.SLKAD"},     {EDSLFADR, "FsCLTSELLIST.SLFADR"},   {EDPBUYID, "FsCLTSELLIST.pBUYID"},
-      {EDULNAM, "FsCLTSELLIST.ULNAM"},     {EDFADR, "FsCLTSELLIST.FADR"},       {EDINN, "FsCLTSELLIST.INN"},
-      {EDPRLNAM, "FsCLTSELLIST.PRLNAM"},   {EDFLNPRL, "FsCLTSELLIST.FLNPRL"},   {EDCOLNAM, "FsCLTSELLIST.COLNAM"},
-      {EDORDMINSUM, "FsCLTSELLIST.ORDMINSUM"}, {EDNAC, "FsCLTSELLIST.NAC"},     {EDFPBUYID, "FsCLTLIST.pBUYID"},
-      {EDFULINN, "FsCLTLIST.ULINN"},       {EDFULNAM, "FsCLTLIST.ULNAM"},       {EDFARD, "FsCLTLIST.ARD"}};
-  for (const auto& [e, field] : sources) e->FSourceField = field;
-  CBYON->FSourceField = "FsCLTSELLIST.yON";
-  CBYHDFL->FSourceField = "FsCLTSELLIST.yHdFl";
   SetListColumns(CLTLIST, kCltListCols, false);
   SetListColumns(PRLLIST, kPrlListCols, false);
 
@@ -246,42 +327,19 @@ void TEDITCLN::LoadDesigns() {
                        .Byte(47, 0)    // at the top
                        .Bool(48, visible));
   };
-  // Edits: left of the edit (its label before it), row, width; read-only ones
-  // change only through the lookups.
-  auto edit = [](TWEdit* e, int left, int top, int width, bool readOnly, int labelLeft, int decimals = -1) {
-    TDesign d;
-    d.Int(4, left).Int(5, top).Int(6, width).Int(7, 24).Bool(45, readOnly);
-    if (decimals >= 0) d.Int(52, 15).Int(53, decimals);
-    ApplyDesign(e, d.Obj(50).Int(4, labelLeft).Int(5, top + 3).End());
-  };
-  constexpr int kEd = 420, kRow = 30;
   panel(PNDATASEL, 40, 172, "Информация с БД поставщика"_w, true);
-  edit(EDSLULCOD, kEd, 24, 340, false, 10);
-  edit(EDSLULNAM, kEd, 24 + kRow, 650, false, 10);
-  edit(EDSLULINN, kEd, 24 + 2 * kRow, 220, false, 10);
-  edit(EDSLKAD, kEd, 24 + 3 * kRow, 340, false, 10);
-  edit(EDSLFADR, kEd, 24 + 4 * kRow, 650, false, 10);
+  DesignFields(*this, PNDATASEL);
   panel(PNDATAKM, 216, 142, "Информация с БД Зерден"_w, true);
-  edit(EDPBUYID, kEd, 24, 120, true, 10);
+  DesignFields(*this, PNDATAKM);
   DesignActionImage(IMGEDT, " Изменить "_w, "", 560, 24, 110, 24);
   DesignActionImage(IMGDEL, " Удалить "_w, "", 680, 24, 110, 24);
-  edit(EDULNAM, kEd, 24 + kRow, 650, true, 10);
-  edit(EDFADR, kEd, 24 + 2 * kRow, 650, true, 10);
-  edit(EDINN, kEd, 24 + 3 * kRow, 220, true, 10);
   panel(PNDATAPRL, 386, 172, "Назначенный прайс-лист"_w, true);
-  edit(EDPRLNAM, kEd, 24, 340, true, 10);
+  DesignFields(*this, PNDATAPRL);
   DesignActionImage(IMGEDTPRL, " Изменить "_w, "", 780, 24, 110, 24);
   DesignActionImage(IMGDELPRL, " Удалить "_w, "", 900, 24, 110, 24);
-  edit(EDFLNPRL, kEd, 24 + kRow, 340, true, 10);
-  edit(EDCOLNAM, kEd, 24 + 2 * kRow, 340, true, 10);
-  edit(EDORDMINSUM, kEd, 24 + 3 * kRow, 160, false, 10, 2);
-  edit(EDNAC, kEd, 24 + 4 * kRow, 160, false, 10, 2);
   panel(PNEDITDATAKM, 386, 456, "Поиск в БД Зерден"_w, false);
   DesignBitmapImage(IMGCLOSE, "ACTION_DELETE_BMP", 1052, 4);
-  edit(EDFPBUYID, 60, 30, 90, false, 20);
-  edit(EDFULINN, 210, 30, 150, false, 170);
-  edit(EDFULNAM, 520, 30, 200, false, 385);
-  edit(EDFARD, 800, 30, 170, false, 740);
+  DesignFields(*this, PNEDITDATAKM);
   DesignActionImage(IMGFND, " Поиск "_w, "", 985, 30, 90, 24);
   DesignListGrid(CLTLIST, {6, 64, 1070, 386}, akLeft | akTop);
   panel(PNEDITDATAPRL, 622, 207, "Поиск прайс-листа"_w, false);
@@ -311,8 +369,9 @@ bool TEDITCLN::PrepareCard() {
   SetBorderStyle(bsDialog);
   HideBuyerLookup();
   HidePriceListLookup();
-  for (TWEdit* e : {EDFPBUYID, EDFULINN, EDFULNAM, EDFARD})
-    e->FOnKeyb = [this](TWinControl*, std::int32_t& key) { LookupSearchKeyDown(key); };
+  for (const TCardField& f : kCardFields)
+    if (f.at.record == kSearch)
+      (this->*f.edit)->FOnKeyb = [this](TWinControl*, std::int32_t& key) { LookupSearchKeyDown(key); };
   CBYON->RegenSelf();
   CBYHDFL->RegenSelf();
   return FError == 0;
@@ -543,30 +602,14 @@ void TEDITCLN::IMGEDTEvent() {
   CLTLIST->SetFocus();
 }
 
-void TEDITCLN::IMGDELEvent() {
-  _sCLTSELLIST& r = FsCLTSELLIST;
-  PutInt(FIELD(r, pBUYID), 0);
-  PutStr(FIELD(r, FADR), 255, "");
-  PutStr(FIELD(r, ULNAM), 128, "");
-  PutStr(FIELD(r, INN), 20, "");
-  PutInt(FIELD(r, pUL), 0);
-  for (TWEdit* e : {EDPBUYID, EDFADR, EDULNAM, EDINN}) e->RegenSelf();
-}
+void TEDITCLN::IMGDELEvent() { SetLookupFields(*this, PNDATAKM, nullptr); }
 
 void TEDITCLN::IMGEDTPRLEvent() {
   ShowPriceListLookup();
   PRLLIST->SetFocus();
 }
 
-void TEDITCLN::IMGDELPRLEvent() {
-  _sCLTSELLIST& r = FsCLTSELLIST;
-  PutInt(FIELD(r, pPRL), 0);
-  PutInt(FIELD(r, PSETPRL), 0);
-  PutStr(FIELD(r, PRLNAM), 32, "");
-  PutStr(FIELD(r, FLNPRL), 32, "");
-  PutStr(FIELD(r, COLNAM), 32, "");
-  for (TWEdit* e : {EDPRLNAM, EDFLNPRL, EDCOLNAM}) e->RegenSelf();
-}
+void TEDITCLN::IMGDELPRLEvent() { SetLookupFields(*this, PNDATAPRL, nullptr); }
 
 void TEDITCLN::IMGCLOSEEvent() { HideBuyerLookup(); }
 void TEDITCLN::IMGCLOSEPRLEvent() { HidePriceListLookup(); }
@@ -574,26 +617,14 @@ void TEDITCLN::IMGFNDEvent() { FindInClientList(); }
 
 void TEDITCLN::CLTLISTEvents(TWGrid& grid, std::int32_t& en) {
   if (en != 13 || grid.GetEmpty() || !grid.GetcoRecord()) return;
-  _sCLTSELLIST& r = FsCLTSELLIST;
-  PutInt(FIELD(r, pBUYID), GridInt(&grid, "pBUYID"));
-  PutStr(FIELD(r, FADR), 255, GridStr(&grid, "ARD"));
-  PutInt(FIELD(r, pUL), GridInt(&grid, "pUL"));
-  PutStr(FIELD(r, ULNAM), 128, GridStr(&grid, "ULNAM"));
-  PutStr(FIELD(r, INN), 20, GridStr(&grid, "ULINN"));
-  for (TWEdit* e : {EDPBUYID, EDFADR, EDULNAM, EDINN}) e->RegenSelf();
+  SetLookupFields(*this, PNDATAKM, &grid);
   HideBuyerLookup();
   EDPBUYID->SetFocus();
 }
 
 void TEDITCLN::PRLLISTEvents(TWGrid& grid, std::int32_t& en) {
   if (en != 13 || grid.GetEmpty() || !grid.GetcoRecord()) return;
-  _sCLTSELLIST& r = FsCLTSELLIST;
-  PutInt(FIELD(r, pPRL), GridInt(&grid, "Kyy"));
-  PutInt(FIELD(r, PSETPRL), GridInt(&grid, "pSETPRL"));
-  PutStr(FIELD(r, PRLNAM), 32, GridStr(&grid, "PRLNAM"));
-  PutStr(FIELD(r, FLNPRL), 32, GridStr(&grid, "FLNPRL"));
-  PutStr(FIELD(r, COLNAM), 32, GridStr(&grid, "COLNAM"));
-  for (TWEdit* e : {EDPRLNAM, EDFLNPRL, EDCOLNAM}) e->RegenSelf();
+  SetLookupFields(*this, PNDATAPRL, &grid);
   HidePriceListLookup();
   EDPRLNAM->SetFocus();
 }
@@ -608,13 +639,8 @@ void TEDITCLN::HideBuyerLookup() {
   PNEDITDATAKM->SetVisible(false);
   CLTLIST->DelFilter();
   FOnFiltr = false;
-  _sCLTLIST& l = FsCLTLIST;
-  PutInt(FIELD(l, pBUYID), 0);
-  PutStr(FIELD(l, ULNAM), 128, "");
-  PutStr(FIELD(l, ARD), 255, "");
-  PutStr(FIELD(l, ULINN), 20, "");
-  for (TWEdit* e : {EDFPBUYID, EDFULNAM, EDFARD, EDFULINN}) e->RegenSelf();
-  FCRCFsCLTLIST = Crc(&l, sizeof l);
+  SetLookupFields(*this, PNEDITDATAKM, nullptr);
+  FCRCFsCLTLIST = Crc(&FsCLTLIST, sizeof FsCLTLIST);
 }
 
 void TEDITCLN::ShowPriceListLookup() {

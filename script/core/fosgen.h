@@ -13,6 +13,7 @@
 // metrics and the clock of the form line come from FosEnv, which tests set.
 // Lines end with CR LF; values are written with the expression writer in Wyx
 // notation, strings in double quotes with inner quotes turned into blanks.
+// The layout lives in foslayout.cpp, the writer and line builders in fosgen.cpp.
 #pragma once
 
 #include <cstdint>
@@ -50,6 +51,8 @@ struct FosEnv {
 };
 // Installs an environment and returns the one it replaces.
 FosEnv SetFosEnv(const FosEnv& env);
+// The environment in force.
+const FosEnv& GetFosEnv();
 
 inline constexpr std::uint32_t kFosFormColor = 0xC0C0C0;
 inline constexpr std::uint32_t kFosHeadBack = 0xC0C0C0;

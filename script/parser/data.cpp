@@ -35,12 +35,6 @@ std::string_view SkipBlanks(std::string_view s) {
   return s;
 }
 
-std::string_view TrimBlanks(std::string_view s) {
-  s = SkipBlanks(s);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
-
 // The length of the name at the start of s.
 std::size_t NameLen(std::string_view s) {
   std::size_t i = 0;
@@ -459,8 +453,8 @@ bool DataSection::AliasSource(QYDDA* alias, std::string_view source) {
 // The text after the source: [LAB label] [WHERE text | ORDER BY text].
 bool DataSection::AliasTail(QYDDA* alias, std::string_view tail) {
   const bool table = InSet(alias->flg, dcaTBL);
-  tail = TrimBlanks(tail);
-  if (table && !InSet(alias->flg, dcaSQL) && !tail.empty() && tail.back() == '-') tail = TrimBlanks(tail.substr(0, tail.size() - 1));
+  tail = TrimView(tail);
+  if (table && !InSet(alias->flg, dcaSQL) && !tail.empty() && tail.back() == '-') tail = TrimView(tail.substr(0, tail.size() - 1));
   if (tail.empty()) return true;
   std::string_view rest;
   if (table && TakeWord(tail, "LAB", rest)) {
@@ -514,7 +508,7 @@ bool DataSection::Where(QYDDA* alias, std::string_view text) {
 
 // A member variable of the type, or nil after the box that says why not.
 QYOPR* DataSection::Field(std::string_view name, std::string_view prefix, std::string_view caption) const {
-  const std::string f(TrimBlanks(name));
+  const std::string f(TrimView(name));
   QYNME* e = type_->nms ? type_->nms->GetName(f) : nullptr;
   if (!e) {
     WarnBoxWyx(std::string(prefix) + "Нет поля ["_w + f + "]" + std::string(kWyxBoxEnd), caption);
@@ -538,12 +532,12 @@ bool DataSection::Links(std::string_view list) {
   int depth = 0;
   bool quoted = false;
   const auto target = [&](std::size_t end) {
-    std::string_view t = TrimBlanks(list.substr(mark, end - mark));
+    std::string_view t = TrimView(list.substr(mark, end - mark));
     if (!t.empty() && t.front() == '$') {
       Incl(key->ste, dfcTBL);
       t.remove_prefix(1);
     }
-    key->ali = BsoStr(m_, TrimBlanks(t));
+    key->ali = BsoStr(m_, TrimView(t));
   };
   for (std::size_t i = 0; i < list.size(); ++i) {
     const char c = list[i];
@@ -554,7 +548,7 @@ bool DataSection::Links(std::string_view list) {
       if (!decl) return false;
       key = RegQYDFK(m_, alias->dfl->hed, decl);  // nil when this alias has the key already
       if (!key) {
-        WarnBoxWyx("Повтор внешнего ключа ["_w + std::string(TrimBlanks(list.substr(mark, i - mark))) + "]" +
+        WarnBoxWyx("Повтор внешнего ключа ["_w + std::string(TrimView(list.substr(mark, i - mark))) + "]" +
                        std::string(kWyxBoxEnd),
                    caption);
         return false;

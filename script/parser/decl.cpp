@@ -24,11 +24,6 @@ namespace {
 using Bits = std::uint64_t;
 constexpr Bits Bit(QYDCC b) { return Bits{1} << b; }
 
-std::string_view TrimB(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
 std::string Str(PSTR s) { return std::string(PView(s)); }
 std::int32_t Len(std::string_view s) { return static_cast<std::int32_t>(s.size()); }
 
@@ -98,7 +93,7 @@ bool Dimensions(Decl& d, std::string_view name, std::size_t open, QYVEL*& dims) 
     if (depth < 0) return Fail(d, 319, name.substr(i));
   }
   if (close == std::string_view::npos || name[close] != ']') return Fail(d, 319, name.substr(open));
-  if (!TrimB(name.substr(close + 1)).empty()) return Fail(d, 318, name.substr(close + 1));
+  if (!TrimView(name.substr(close + 1)).empty()) return Fail(d, 318, name.substr(close + 1));
   if (!Calc(d, name.substr(open + 1, close - open - 1), dims)) return false;
   for (QYVEL* seg = dims; seg;) {
     bool range = false;
@@ -140,7 +135,7 @@ bool DeclVarItem(Decl& d, std::string_view name, std::string_view value) {
   QYFRE* m = d.m;
   Bits flags = d.flags;
   QYVEL* dims = nullptr;
-  name = TrimB(name);
+  name = TrimView(name);
   ShortStr check(name);
   if (!CheckNam(check)) {
     std::size_t bad = 0;
@@ -153,15 +148,15 @@ bool DeclVarItem(Decl& d, std::string_view name, std::string_view value) {
       accepted = true;
     } else if (c == '/' && bad > 0) {
       name = name.substr(0, bad);
-    } else if (record && c == ' ' && CmpSSI(TrimB(name.substr(bad)), "PRIMARY KEY") == 0) {
+    } else if (record && c == ' ' && CmpSSI(TrimView(name.substr(bad)), "PRIMARY KEY") == 0) {
       name = name.substr(0, bad);
       flags |= Bit(decPMK);
-    } else if (record && c == ' ' && CmpSSI(TrimB(name.substr(bad)), "FOREIGN KEY") == 0) {
+    } else if (record && c == ' ' && CmpSSI(TrimView(name.substr(bad)), "FOREIGN KEY") == 0) {
       name = name.substr(0, bad);
       flags |= Bit(decFGK);
     } else if (c == '[' && bad > 0) {
       if (!Dimensions(d, name, bad, dims)) return false;
-      name = TrimB(name.substr(0, bad));
+      name = TrimView(name.substr(0, bad));
     }
     ShortStr again(name);
     std::int32_t pos;
@@ -227,11 +222,11 @@ bool DeclVarItem(Decl& d, std::string_view name, std::string_view value) {
 
 bool DeclConstItem(Decl& d, std::string_view name, std::string_view value) {
   QYFRE* m = d.m;
-  if (TrimB(value).empty()) {
+  if (TrimView(value).empty()) {
     PSimpWarn(m, d.node, "нет выражения инициализации константы"_w);
     return false;
   }
-  name = TrimB(name);
+  name = TrimView(name);
   ShortStr check(name);
   std::int32_t pos;
   if (!CheckNamPos(check, pos)) return Fail(d, 318, name.substr(std::min<std::size_t>(pos > 0 ? pos - 1 : 0, name.size())));
@@ -454,7 +449,7 @@ bool VarInt(Decl& d, QYTYP* t, QYDEC* dec, std::string_view rest) {
       while (q < rest.size() && rest[q] == '`' && ticks < 2) ++q, ++ticks;
       const std::size_t open = rest.find('"', q);
       if (open == std::string_view::npos || (ticks && quotes)) return false;
-      const std::string_view source = TrimB(rest.substr(q, open - q));
+      const std::string_view source = TrimView(rest.substr(q, open - q));
       if (!ticks && !source.empty()) return false;
       if (ticks == 2 || (ticks == 1 && source.empty())) Incl(itf->sti, deiCAS);
       if (!source.empty()) itf->srn = BslText(m, source.data(), Len(source));
@@ -622,7 +617,7 @@ bool PFieldWyx(QYFRE* m, QYUSM* ctx, QYOPR* node, bool& general) {
     }
   }
   const std::string_view name = s.substr(nameAt, p - nameAt);
-  const std::string_view rest = TrimB(s.substr(p));
+  const std::string_view rest = TrimView(s.substr(p));
   if (!DeclVarItem(d, name, {})) return false;
   auto* dec = As<QYDEC>(d.lastDec);
   QYUSM* klib;

@@ -10,6 +10,7 @@
 
 #include "foundation/cp1251.h"
 #include "foundation/fisa.h"
+#include "foundation/strings.h"
 #include "script/core/builders.h"
 #include "script/core/forms.h"
 #include "script/core/pastext.h"
@@ -26,12 +27,6 @@ constexpr std::int32_t kMaxBitsetBytes = 32;
 constexpr std::uint8_t kTypeBlock = 1u << 0, kCaptions = 1u << 2, kNoValues = 1u << 3, kLocal = 1u << 4;
 
 std::int32_t Len(std::string_view s) { return static_cast<std::int32_t>(s.size()); }
-std::string_view TrimB(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
-
 struct Enum {
   QYFRE* m;
   QYUSM* ctx;
@@ -51,7 +46,7 @@ struct Enum {
   }
   // A header name: checked, then declared in the scope table.
   bool HeaderName(std::string_view name, std::int32_t kind, PSTR& out) {
-    name = TrimB(name);
+    name = TrimView(name);
     ShortStr check(name);
     std::int32_t pos;
     if (!CheckNamPos(check, pos)) return Mark(e, 318, name.data() + (pos > 0 ? std::min<std::int32_t>(pos - 1, Len(name)) : 0));

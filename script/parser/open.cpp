@@ -8,6 +8,7 @@
 
 #include "foundation/cp1251.h"
 #include "foundation/fisa.h"
+#include "foundation/strings.h"
 #include "script/core/builders.h"
 #include "script/core/wyxlog.h"
 #include "script/parser/calc.h"
@@ -19,12 +20,6 @@
 namespace {
 
 std::int32_t Len(std::string_view s) { return static_cast<std::int32_t>(s.size()); }
-std::string_view TrimB(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
-
 // The offset of the bracket that closes the one at open (quotes skipped), or
 // npos when the brackets do not balance.
 std::size_t Closing(std::string_view s, std::size_t open) {
@@ -69,7 +64,7 @@ struct Opener {
   }
 
   bool Parameter(std::string_view par) {
-    par = TrimB(par);
+    par = TrimView(par);
     if (par.empty()) {
       Warn("Пустой параметр курсора"_w);
       return false;
@@ -84,7 +79,7 @@ struct Opener {
     }
     std::string_view value = par;
     if (quote != std::string_view::npos) {
-      const std::string_view type = TrimB(par.substr(0, quote));
+      const std::string_view type = TrimView(par.substr(0, quote));
       std::int32_t len;
       const QYSTT* std = StdTypEntry(type, len);
       if (!std) {
@@ -237,7 +232,7 @@ struct Opener {
         return false;
       }
     }
-    if (end < text.size()) select = TrimB(text.substr(end));
+    if (end < text.size()) select = TrimView(text.substr(end));
     return select.empty() || Calc(select, o->osi);
   }
 

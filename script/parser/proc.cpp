@@ -24,11 +24,8 @@ namespace {
 constexpr std::uint32_t Bit(QYPRC b) { return 1u << b; }
 constexpr std::uint32_t Pab(QYPAC b) { return 1u << b; }
 std::int32_t Len(std::string_view s) { return static_cast<std::int32_t>(s.size()); }
-std::string_view TrimB(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\r' || s.front() == '\n')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
-  return s;
-}
+// What the parts of a heading are trimmed of: a heading may run over lines.
+constexpr std::string_view kHeadingBlanks = " \r\n";
 
 // The attribute letters of a heading and their flags.
 constexpr std::pair<char, QYPRC> kAttrs[] = {
@@ -155,7 +152,7 @@ struct Proc {
       }
       t = t.substr(0, colon);
     }
-    t = TrimB(t);
+    t = TrimView(t, kHeadingBlanks);
     while (!t.empty() && t.front() == '_') t.remove_prefix(1);
     while (!t.empty() && t.back() == '_') t.remove_suffix(1);
     if (!t.empty() && t.back() == '\x85') {
@@ -181,12 +178,12 @@ struct Proc {
         s->inl = node->inl;
         QYOPR* next;
         POperWyx(m, ctx, s, next);
-        t = TrimB(t.substr(bad));
+        t = TrimView(t.substr(bad), kHeadingBlanks);
         ShortStr again(t);
         if (!CheckNamPos(again, pos)) return Mark(28, t.data() + (pos > 0 ? pos - 1 : 0));
       } else if (InSet(m->frc, frcPMOV) && t.find('=') != std::string_view::npos) {
         p->kste |= Bit(proMOVI);
-        t = TrimB(t.substr(0, t.find('=')));
+        t = TrimView(t.substr(0, t.find('=')), kHeadingBlanks);
         declare = false;
       } else {
         return Mark(28, t.data() + (pos > 0 ? pos - 1 : 0));
@@ -250,7 +247,7 @@ struct Proc {
     for (std::size_t start = 0; start <= items.size();) {
       std::size_t comma = items.find(',', start);
       if (comma == std::string_view::npos) comma = items.size();
-      const std::string_view item = TrimB(items.substr(start, comma - start));
+      const std::string_view item = TrimView(items.substr(start, comma - start), kHeadingBlanks);
       start = comma + 1;
       ShortStr check(item);
       if (!CheckNam(check)) return false;
@@ -284,13 +281,13 @@ struct Proc {
 
   bool Group(std::string_view g, bool first) {
     while (!g.empty() && g.back() == ' ') g.remove_suffix(1);
-    if (TrimB(g).empty()) return Fail(212);
+    if (TrimView(g, kHeadingBlanks).empty()) return Fail(212);
     if (InSet(p->kste, proMEF) && KeyParameter(g)) return true;
-    g = TrimB(g);
+    g = TrimView(g, kHeadingBlanks);
     std::vector<QYPRA*> recs{AddPRA(node)};
     if (g.back() == '*') {
       recs.back()->ste |= Pab(pabARO);
-      g = TrimB(g.substr(0, g.size() - 1));
+      g = TrimView(g.substr(0, g.size() - 1), kHeadingBlanks);
     }
     std::string_view token, type;
     bool typed = false;
@@ -311,7 +308,7 @@ struct Proc {
       }
       token = g.substr(start, i + 1 - start);
       if (c == ' ') {
-        const std::string_view word = TrimB(token);
+        const std::string_view word = TrimView(token, kHeadingBlanks);
         const QYPAC flag = CmpSSI(word, "CONST") == 0 ? pabCNS : CmpSSI(word, "OUT") == 0 ? pabOUT
                            : CmpSSI(word, "MESSAGE") == 0 ? pabMSG : pabGEN;
         if (flag != pabGEN) {
@@ -320,31 +317,31 @@ struct Proc {
           token = {};
         }
       } else if (c == '\'') {
-        a->nam = BsoStr(m, TrimB(token.substr(0, token.size() - 1)));
+        a->nam = BsoStr(m, TrimView(token.substr(0, token.size() - 1), kHeadingBlanks));
         QYPRA* next = AddPRA(node);
         next->ste = a->ste & (Pab(pabVAR) | Pab(pabARO) | Pab(pabCNS) | Pab(pabOUT));
         recs.push_back(next);
         start = std::string_view::npos;
         token = {};
       } else if (c == ':') {
-        const std::string_view nm = TrimB(token.substr(0, token.size() - 1));
+        const std::string_view nm = TrimView(token.substr(0, token.size() - 1), kHeadingBlanks);
         if (nm.empty()) return Fail(211);
         std::string_view stored = nm;
         if (nm.find(' ') == std::string_view::npos && nm.find('/') != std::string_view::npos) stored = nm.substr(0, nm.find('/'));
         a->nam = BsoStr(m, stored);
-        type = TrimB(g.substr(i + 1));
+        type = TrimView(g.substr(i + 1), kHeadingBlanks);
         typed = !type.empty();
         start = std::string_view::npos;
         break;
       } else if (c == '=') {
-        type = TrimB(g.substr(start));
+        type = TrimView(g.substr(start), kHeadingBlanks);
         typed = true;
         start = std::string_view::npos;
         break;
       }
     }
     if (!typed && start != std::string_view::npos) {
-      type = TrimB(g.substr(start));
+      type = TrimView(g.substr(start), kHeadingBlanks);
       typed = !type.empty();
     }
     QYPRA* last = recs.back();
@@ -370,9 +367,9 @@ struct Proc {
     } else {
       const std::size_t eq = type.find('=');
       if (eq != std::string_view::npos) {
-        const std::string_view def = TrimB(type.substr(eq + 1));
+        const std::string_view def = TrimView(type.substr(eq + 1), kHeadingBlanks);
         if (!PCalcWyx(m, ctx, def.data(), node, last->din, -1, Len(def))) return false;
-        type = TrimB(type.substr(0, eq));
+        type = TrimView(type.substr(0, eq), kHeadingBlanks);
       }
       last->typ = BsoStr(m, type);
     }
@@ -407,7 +404,7 @@ struct Proc {
   // The result part from its first character: ":Type" and the tail.
   bool Result(std::string_view r, bool& function) {
     function = false;
-    r = TrimB(r);
+    r = TrimView(r, kHeadingBlanks);
     std::string_view tail = r;
     if (!r.empty() && r[0] == ':') {
       if (r.size() > 1 && r[1] == ' ') {
@@ -420,7 +417,7 @@ struct Proc {
       p->kste |= Bit(proFUN);
       p->tyr = BsoStr(m, type);
       function = true;
-      tail = blank == std::string_view::npos ? std::string_view() : TrimB(r.substr(blank));
+      tail = blank == std::string_view::npos ? std::string_view() : TrimView(r.substr(blank), kHeadingBlanks);
     }
     return Tail(tail, function);
   }
@@ -435,7 +432,7 @@ struct Proc {
       tail = tail.substr(0, 0);
     } else if (tail.size() > 8 && tail.substr(tail.size() - 8) == " Windows") {
       cut = tail.data() + tail.size() - 8;
-      tail = TrimB(tail.substr(0, tail.size() - 8));
+      tail = TrimView(tail.substr(0, tail.size() - 8), kHeadingBlanks);
     }
     int depth = 0;
     bool quoted = false;
@@ -446,9 +443,9 @@ struct Proc {
       if (c == '(') ++depth;
       if (c == ')') --depth;
       if (depth == 0 && (i == 0 || tail[i - 1] == ' ') && CmpSSI(tail.substr(i, 4), "FORM") == 0 && tail[i + 4] == ' ') {
-        p->wsf = BsoStr(m, TrimB(tail.substr(i + 5)));
+        p->wsf = BsoStr(m, TrimView(tail.substr(i + 5), kHeadingBlanks));
         cut = tail.data() + i;
-        tail = TrimB(tail.substr(0, i));
+        tail = TrimView(tail.substr(0, i), kHeadingBlanks);
         break;
       }
     }
@@ -463,7 +460,7 @@ struct Proc {
 
   bool Heading() {
     if (!p->spr) return true;
-    const std::string_view h = TrimB(std::string_view(p->spr, p->zpr));
+    const std::string_view h = TrimView(std::string_view(p->spr, p->zpr), kHeadingBlanks);
     if (h.empty()) return true;
     p->spr = h.data();
     p->zpr = Len(h);
@@ -483,7 +480,7 @@ struct Proc {
         if (c == ')' && --depth == 0) close = i;
         if ((c == ',' && depth == 1) || close == i) {
           const std::string_view g = h.substr(start, i - start);
-          if (!(close == i && TrimB(g).empty() && first)) {
+          if (!(close == i && TrimView(g, kHeadingBlanks).empty() && first)) {
             if (!Group(g, first)) return false;
             first = false;
           }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/cp1251.h"
+#include "foundation/strings.h"
 #include "script/core/builders.h"
 #include "script/core/forms.h"
 #include "script/core/wyxlog.h"
@@ -39,12 +40,6 @@ bool PlainName(std::string_view s) {
   for (char c : s)
     if (!IsNamChar(c)) return false;
   return true;
-}
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
 }
 
 // The function's result variable named by a statement flagged oprPRR.
@@ -82,10 +77,10 @@ bool Assignment(QYFRE* m, QYUSM* ctx, QYOPR* node, std::int32_t eq, std::int32_t
   const char* t = node->bod;
   const std::int32_t n = node->szo;
   const std::string_view right(t + eq + 1, n - eq - 1);
-  const std::string_view rtrim = Trim(right);
+  const std::string_view rtrim = TrimView(right);
   if (rtrim.size() >= 3 && SameKW(rtrim.data(), 3, "CS(") && t[n - 1] == ')') {
     // «Left=CS(x)» is the call «CS(x,Left)»
-    const std::string call = std::string(rtrim.substr(0, rtrim.size() - 1)) + "," + std::string(Trim({t, static_cast<std::size_t>(leftEnd)})) + ")";
+    const std::string call = std::string(rtrim.substr(0, rtrim.size() - 1)) + "," + std::string(TrimView({t, static_cast<std::size_t>(leftEnd)})) + ")";
     auto* copy = static_cast<char*>(GetMemQYFRE(m, static_cast<std::int32_t>(call.size())));
     if (!copy) return false;
     std::copy(call.begin(), call.end(), copy);
@@ -104,7 +99,7 @@ bool Assignment(QYFRE* m, QYUSM* ctx, QYOPR* node, std::int32_t eq, std::int32_t
     if (c == '(' || c == '[') ++depth;
     if (c == ')' || c == ']') --depth;
     if (c == '\'' && (depth == 0 || i == leftEnd)) {
-      targets.push_back(Trim({t + start, static_cast<std::size_t>(i - start)}));
+      targets.push_back(TrimView({t + start, static_cast<std::size_t>(i - start)}));
       start = i + 1;
     }
   }
@@ -312,7 +307,7 @@ bool Jump(QYFRE* m, QYUSM* ctx, QYOPR* node) {
       if (!item.empty() && item[0] == '=') {
         WarnBoxWyx("exit ...", PView(m->nam));
       } else if (eqAt != std::string_view::npos && eqAt > 0 && item[eqAt - 1] != '+' && item[eqAt - 1] != '-') {
-        const std::string_view target = Trim(item.substr(0, eqAt));
+        const std::string_view target = TrimView(item.substr(0, eqAt));
         const char* at;
         if (!Lasting(m, item.substr(eqAt + 1), at)) return false;
         const std::string_view value(at, at ? item.size() - eqAt - 1 : 0);

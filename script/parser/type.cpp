@@ -3,6 +3,7 @@
 #include <string>
 
 #include "foundation/cp1251.h"
+#include "foundation/strings.h"
 #include "script/core/builders.h"
 #include "script/core/forms.h"
 #include "script/core/registry.h"
@@ -16,12 +17,6 @@
 namespace {
 
 std::string Mod(const QYFRE* m) { return std::string(PView(m->nam)); }
-
-std::string_view TrimV(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
 
 bool Passes(std::string_view name) {
   ShortStr s(name);
@@ -47,7 +42,7 @@ class Header {
 };
 
 bool Header::Name(std::string_view name) {
-  name = TrimV(name);
+  name = TrimView(name);
   if (!Passes(name)) return Fail(16);
   t_->nam = BslText(m_, name.data(), static_cast<std::int32_t>(name.size()));
   if (!DeclTypName(m_, table_, t_)) return Fail(2);
@@ -55,7 +50,7 @@ bool Header::Name(std::string_view name) {
 }
 
 bool Header::Second(std::string_view name, PSTR& field, std::int32_t kind) {
-  name = TrimV(name);
+  name = TrimView(name);
   if (!Passes(name)) return Fail(17);
   field = BslText(m_, name.data(), static_cast<std::int32_t>(name.size()));
   QYNME* e;
@@ -96,7 +91,7 @@ bool Header::Run() {
         break;
       case ')': {
         if (state != 3) return Fail(16);
-        const std::string_view anc = TrimV(part(i));
+        const std::string_view anc = TrimView(part(i));
         newClass();
         const std::size_t q = anc.find('\x60');
         if (q != std::string_view::npos && q > 0) {
@@ -120,7 +115,7 @@ bool Header::Run() {
       case '<':
         if (state != 0) return Fail(16);
         {
-          const std::string_view name = TrimV(part(i));
+          const std::string_view name = TrimView(part(i));
           if (!Passes(name)) return Fail(16);
           t_->nam = BslText(m_, name.data(), static_cast<std::int32_t>(name.size()));
           if (name == "TRANSACTION") Incl(t_->kste, typFST);
@@ -131,7 +126,7 @@ bool Header::Run() {
         break;
       case '>': {
         if (state != 5) return Fail(16);
-        const std::string_view name = TrimV(part(i));
+        const std::string_view name = TrimView(part(i));
         Incl(t_->kste, typFOS);
         QYFOS* ext = NewFosExt(m_);
         t_->ctr = ext;
@@ -149,7 +144,7 @@ bool Header::Run() {
       }
       case ']': {
         if (state != 7) return Fail(16);
-        const std::string_view anc = TrimV(part(i));
+        const std::string_view anc = TrimView(part(i));
         if (!Passes(anc)) return Fail(16);
         newClass();
         Incl(t_->kste, typITF);
@@ -179,7 +174,7 @@ bool Header::Run() {
         break;
     }
   }
-  const std::string_view rest = TrimV(part(n));
+  const std::string_view rest = TrimView(part(n));
   switch (state) {
     case 0: return Name(rest);
     case 1: return rest.empty() || Second(rest, t_->npt, PNMT_TQYtr);
@@ -234,7 +229,7 @@ void ExtendInterface(QYFRE* m, QYUSM* ctx, QYTYP* t, QYOPR* line) {
   std::string_view s(line->bod + 1, line->szo - 1);
   if (!s.empty() && s.back() == '.') s.remove_suffix(1);
   const std::size_t dot = s.find('.');
-  const std::string_view field = TrimV(s.substr(0, dot));
+  const std::string_view field = TrimView(s.substr(0, dot));
   const std::string_view rest = dot == std::string_view::npos ? std::string_view() : s.substr(dot + 1);
   const std::string caption = Mod(m) + "." + std::string(PView(t->nam));
   QYNME* e = t->nms ? t->nms->GetName(field) : nullptr;

@@ -39,14 +39,6 @@ TWAction::TWAction(TComponent* owner) : TWControl(owner) {
   SetCursor(crHandPoint);
 }
 
-TWAction* TWAction::CreateX(std::string_view name, TComponent* owner, TWinControl* parent, std::string_view,
-                            std::string_view) {
-  auto* a = new TWAction(owner);
-  a->SetName(name);
-  a->SetParent(parent);
-  return a;
-}
-
 TWOps TWAction::PublishedOps() const {
   return ::Ops({TWOp::ForAnchors, TWOp::FixSettingsIn, TWOp::FixSettings, TWOp::NewSettingsIn, TWOp::NewSettings,
                 TWOp::TransSettsLoop, TWOp::TransSettsIn, TWOp::TransSetts, TWOp::ForwSettsIn, TWOp::ForwSetts,

@@ -42,8 +42,7 @@ class TWAction : public TWControl<TWAction, TLabel> {
   static constexpr std::string_view kClassName = "TWAction";
   explicit TWAction(TComponent* owner);
   // Name, owner and parent only: no caption, hint or row of the window.
-  static TWAction* CreateX(std::string_view name, TComponent* owner, TWinControl* parent,
-                           std::string_view caption = {}, std::string_view hint = {});
+  using TWControl::CreateX;
   static std::span<const TPropDesc<TWAction>> Table();
 
   TWOps PublishedOps() const override;

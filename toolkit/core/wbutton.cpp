@@ -74,9 +74,7 @@ TWButton::TWButton(TComponent* owner) : TWControl(owner) {
 
 TWButton* TWButton::CreateX(std::string_view name, TComponent* owner, TWinControl* parent, std::string_view caption,
                             std::string_view hint) {
-  auto* b = new TWButton(owner);
-  b->SetName(name);
-  b->SetParent(parent);
+  auto* b = TWControl::CreateX(name, owner, parent);
   if (!caption.empty()) b->SetCaption(caption);
   if (!hint.empty()) {
     b->SetHint(hint);

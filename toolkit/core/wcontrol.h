@@ -56,6 +56,17 @@ class TWControl : public Base, public TWTableProtocol<Derived> {
     }
   }
 
+  // A new control of owner, named and placed in parent: the whole factory of a
+  // class that needs no more (caption and hint unused), and the first step of
+  // the others, whose own CreateX hides this one.
+  static Derived* CreateX(std::string_view name, TComponent* owner, TWinControl* parent, std::string_view = {},
+                          std::string_view = {}) {
+    auto* c = new Derived(owner);
+    c->SetName(name);
+    c->SetParent(parent);
+    return c;
+  }
+
   // ---- design values
   void SetLeft(int v) { Record(FZLeft, v); Base::SetLeft(v); }
   void SetTop(int v) { Record(FZTop, v); Base::SetTop(v); }

@@ -31,14 +31,6 @@ const TNestedOps TWLabel::Ops = {
 
 std::span<const TPropDesc<TWLabel>> TWLabel::Table() { return kRows; }
 
-TWLabel* TWLabel::CreateX(std::string_view name, TComponent* owner, TWinControl* parent, std::string_view,
-                          std::string_view) {
-  auto* l = new TWLabel(owner);
-  l->SetName(name);
-  l->SetParent(parent);
-  return l;
-}
-
 void TWLabel::FitWidth() {
   FMPrp.foz = Font().Size();
   const int w = FFrm ? FFrm->TextWidthF(Caption(), Font()) : Canvas().TextWidth(Caption());

@@ -36,8 +36,7 @@ class TWLabel : public TWControl<TWLabel, TLabel> {
   static constexpr std::string_view kClassName = "TWLabel";
   explicit TWLabel(TComponent* owner) : TWControl(owner, false) {}
   // Name, owner and parent; the caption and hint are not used.
-  static TWLabel* CreateX(std::string_view name, TComponent* owner, TWinControl* parent,
-                          std::string_view caption = {}, std::string_view hint = {});
+  using TWControl::CreateX;
   static std::span<const TPropDesc<TWLabel>> Table();
 
   TWOps PublishedOps() const override { return ::Ops({TWOp::ForAnchors, TWOp::EnabledA, TWOp::Masht}); }

@@ -175,9 +175,7 @@ TWPageControl::TWPageControl(TComponent* owner) : TWControl(owner) {
 }
 
 TWPageControl* TWPageControl::CreateX(std::string_view name, TComponent* owner, TWinControl* parent) {
-  auto* p = new TWPageControl(owner);
-  p->SetName(name);
-  p->SetParent(parent);
+  auto* p = TWControl::CreateX(name, owner, parent);
   if (p->FFrm && owner == p->FFrm) p->TPageControl::SetTop(p->FFrm->NextRowTop());
   return p;
 }

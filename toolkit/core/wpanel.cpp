@@ -140,9 +140,7 @@ TWPanel::TWPanel(TComponent* owner) : TWControl(owner) {
 
 TWPanel* TWPanel::CreateX(std::string_view name, TComponent* owner, TWinControl* parent, std::string_view,
                           std::string_view) {
-  auto* p = new TWPanel(owner);
-  p->SetName(name);
-  p->SetParent(parent);
+  auto* p = TWControl::CreateX(name, owner, parent);
   if (p->FFrm && owner == p->FFrm) p->SetTop(p->FFrm->NextRowTop());
   p->SetParentColor(true);
   p->SetBevelInner(bvNone);

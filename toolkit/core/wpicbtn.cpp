@@ -95,9 +95,7 @@ TWImage::TWImage(TComponent* owner) : TWControl(owner) {
 
 TWImage* TWImage::CreateX(std::string_view name, TComponent* owner, TWinControl* parent, std::string_view caption,
                           std::string_view hint) {
-  auto* b = new TWImage(owner);
-  b->SetName(name);
-  b->SetParent(parent);
+  auto* b = TWControl::CreateX(name, owner, parent);
   if (!caption.empty()) b->SetCaption(caption);
   if (!hint.empty()) b->SetHint(hint);
   b->SetShowHint(true);

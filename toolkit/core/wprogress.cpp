@@ -49,9 +49,7 @@ TWProgressBar::TWProgressBar(TComponent* owner) : TWControl(owner) { MakeDefault
 
 TWProgressBar* TWProgressBar::CreateX(std::string_view name, TComponent* owner, TWinControl* parent,
                                       std::string_view caption, std::string_view hint) {
-  auto* b = new TWProgressBar(owner);
-  b->SetName(name);
-  b->SetParent(parent);
+  auto* b = TWControl::CreateX(name, owner, parent);
   b->FLab = TWLabel::CreateX(std::string(name) + "_FLab", owner, parent);
   b->FLab->SetWidth(0);
   const int top = b->FFrm && owner == b->FFrm ? b->FFrm->NextRowTop() : b->Top();

@@ -58,14 +58,6 @@ TWSplitter::TWSplitter(TComponent* owner) : TWControl(owner) {
   ResizeStyle = rsUpdate;
 }
 
-TWSplitter* TWSplitter::CreateX(std::string_view name, TComponent* owner, TWinControl* parent, std::string_view,
-                                std::string_view) {
-  auto* s = new TWSplitter(owner);
-  s->SetName(name);
-  s->SetParent(parent);
-  return s;
-}
-
 TWOps TWSplitter::PublishedOps() const {
   return Ops({TWOp::FixSettingsIn, TWOp::FixSettings, TWOp::NewSettingsIn, TWOp::NewSettings, TWOp::TransSettsLoop,
               TWOp::TransSettsIn, TWOp::TransSetts, TWOp::ForwSettsIn, TWOp::ForwSetts, TWOp::RegClassQYFRE,

@@ -35,8 +35,7 @@ class TWSplitter : public TWControl<TWSplitter, TSplitter> {
  public:
   static constexpr std::string_view kClassName = "TWSplitter";
   explicit TWSplitter(TComponent* owner);
-  static TWSplitter* CreateX(std::string_view name, TComponent* owner, TWinControl* parent,
-                             std::string_view caption = {}, std::string_view hint = {});
+  using TWControl::CreateX;  // name, owner and parent; no row, no popup menu
   static std::span<const TPropDesc<TWSplitter>> Table();
 
   TWOps PublishedOps() const override;

@@ -19,13 +19,6 @@ TWText::~TWText() {
   if (FGridObj && gFilterLink) gFilterLink(FGridObj, nullptr);
 }
 
-TWText* TWText::CreateX(std::string_view name, TComponent* owner, TWinControl* parent) {
-  auto* t = new TWText(owner);
-  t->SetName(name);
-  t->SetParent(parent);
-  return t;
-}
-
 void TWText::SetFilterState(std::string_view name) {
   FFilterState = name;
   if (FGridObj && gFilterLink) gFilterLink(FGridObj, nullptr);

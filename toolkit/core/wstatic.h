@@ -44,7 +44,7 @@ class TWText : public TWControl<TWText, TStaticText> {
   static constexpr std::string_view kClassName = "TWText";
   explicit TWText(TComponent* owner);
   ~TWText() override;
-  static TWText* CreateX(std::string_view name, TComponent* owner, TWinControl* parent);
+  using TWControl::CreateX;  // name, owner and parent
   static std::span<const TPropDesc<TWText>> Table();
 
   const std::string& FilterState() const { return FFilterState; }

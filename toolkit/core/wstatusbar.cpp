@@ -150,13 +150,6 @@ TWStatusBar::TWStatusBar(TComponent* owner) : TWControl(owner) {
   SetPosStatusOut(ShowPosStatus);
 }
 
-TWStatusBar* TWStatusBar::CreateX(std::string_view name, TComponent* owner, TWinControl* parent) {
-  auto* b = new TWStatusBar(owner);
-  b->SetName(name);
-  b->SetParent(parent);
-  return b;
-}
-
 TWStatusPanel* TWStatusBar::AddPanel() {
   return FPanels.emplace_back(std::make_unique<TWStatusPanel>(this, Panels().Add())).get();
 }

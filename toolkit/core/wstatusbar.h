@@ -64,7 +64,7 @@ class TWStatusBar : public TWControl<TWStatusBar, TStatusBar> {
   static constexpr std::string_view kClassName = "TWStatusBar";
   explicit TWStatusBar(TComponent* owner);
   // Name, owner and parent; the bar takes no caption, hint or row of the window.
-  static TWStatusBar* CreateX(std::string_view name, TComponent* owner, TWinControl* parent);
+  using TWControl::CreateX;
 
   // ---- panels, in creation order
   TWStatusPanel* AddPanel();

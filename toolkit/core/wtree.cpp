@@ -91,9 +91,7 @@ TWTreeView::TWTreeView(TComponent* owner) : TWControl(owner) {
 
 TWTreeView* TWTreeView::CreateX(std::string_view name, TComponent* owner, TWinControl* parent,
                                 std::string_view caption, std::string_view hint) {
-  auto* t = new TWTreeView(owner);
-  t->SetName(name);
-  t->SetParent(parent);
+  auto* t = TWControl::CreateX(name, owner, parent);
   TWLabel* lab = TWLabel::CreateX(std::string(name) + "_FLab", owner, parent);
   lab->SetCaption(caption);
   lab->FNoMasht = true;

@@ -45,6 +45,14 @@ class TWLabeled : public TWControl<Derived, Base> {
   ~TWLabeled() override {
     if (TCBevel* b = FMover.get()) delete b;
   }
+  // A new control with its label (InitX); a class with more steps starts
+  // from it in a CreateX of its own.
+  static Derived* CreateX(std::string_view name, TComponent* owner, TWinControl* parent, std::string_view labText,
+                          std::string_view hint) {
+    auto* c = new Derived(owner);
+    c->InitX(name, parent, labText, hint);
+    return c;
+  }
 
   TWLabel* Comment() const { return FLab; }
   TWForm* PropsFixer() const { return this->FFrm; }
@@ -194,7 +202,7 @@ class TWLabeled : public TWControl<Derived, Base> {
 // A labelled control bound to a byte (or set) of a record buffer or of a
 // grid's current record.
 template <class Derived, class Base>
-class TWBound : public TWLabeled<Derived, Base>, public IEppLink {
+class TWBound : public TWLabeled<Derived, Base>, public TEppField<Derived> {
  public:
   // Each owns the pop-up menu "pupMenu" in place of the platform's.
   explicit TWBound(TComponent* owner) : TWLabeled<Derived, Base>(owner) { MakeDefaultPopup(*this); }

@@ -66,8 +66,7 @@ std::span<const TPropDesc<TWCheckBox>> TWCheckBox::Table() { return kRows; }
 
 TWCheckBox* TWCheckBox::CreateX(std::string_view name, TComponent* owner, TWinControl* parent,
                                 std::string_view caption, std::string_view hint) {
-  auto* c = new TWCheckBox(owner);
-  c->InitX(name, parent, "", hint);
+  auto* c = TWLabeled::CreateX(name, owner, parent, "", hint);
   c->SetCaption(caption);
   return c;
 }
@@ -126,17 +125,6 @@ void TWCheckBox::SetEppPropers(std::string_view, std::int32_t ofs, std::uint8_t 
   FEppOfs = ofs;
   Ffbt = static_cast<FINBAT>(fbt);
   Fsst = len;
-}
-
-void TWCheckBox::SetEppPointer(void* record) {
-  if (record) {
-    Ffld = static_cast<std::uint8_t*>(record) + FEppOfs;
-    RegenSelf();
-    return;
-  }
-  // The grid's previous record may be gone: the uncheck writes nowhere.
-  Ffld = nullptr;
-  SetChecked(false);
 }
 
 // ---- caption and size

@@ -45,7 +45,6 @@ class TWCheckBox : public TWBound<TWCheckBox, TCheckBox> {
   void SetDataPointer(FINBAT fbt, std::int32_t size, void* value, void* keyCopy);
   void RegenSelf() override;
   void SetEppPropers(std::string_view field, std::int32_t ofs, std::uint8_t fbt, std::int32_t len) override;
-  void SetEppPointer(void* record) override;
   void SetGridSourceField(std::string_view v);
 
   const std::string& Caption() const { return TCheckBox::Caption(); }
@@ -81,6 +80,7 @@ class TWCheckBox : public TWBound<TWCheckBox, TCheckBox> {
   std::int32_t Fsst = 0;
 
  private:
+  void ShowNoRecord() override { SetChecked(false); }
   bool FReadOnly = false;
   int FLabDx = 0, FLabDy = 0;  // the label's offset while the layout editor moves the box
 };

@@ -77,8 +77,7 @@ std::span<const TPropDesc<TWCheckListBox>> TWCheckListBox::Table() { return kRow
 
 TWCheckListBox* TWCheckListBox::CreateX(std::string_view name, TComponent* owner, TWinControl* parent,
                                         std::string_view caption, std::string_view hint) {
-  auto* c = new TWCheckListBox(owner);
-  c->InitX(name, parent, caption, hint);
+  auto* c = TWLabeled::CreateX(name, owner, parent, caption, hint);
   if (c->FFrm) c->SetWidth(c->FFrm->TextWidthF(std::string(caption) + "___", c->FLab->Font()));
   return c;
 }
@@ -143,16 +142,6 @@ void TWCheckListBox::SetEppHENUM(std::int32_t len, const HENUM* e) {
   if (e == Fhel) return;
   if (Fhel) SetItems({});
   SetDataPointer(len, nullptr, nullptr, e);
-}
-
-void TWCheckListBox::SetEppPointer(void* record) {
-  if (record) {
-    Ffld = static_cast<std::uint8_t*>(record) + FEppOfs;
-    RegenSelf();
-    return;
-  }
-  Ffld = nullptr;
-  TCheckListBox::SetCaption({});
 }
 
 void TWCheckListBox::SetGridSourceField(std::string_view v) {

@@ -48,7 +48,6 @@ class TWCheckListBox : public TWBound<TWCheckListBox, TCheckListBox> {
   void RegenSelf() override;
   void ClickCheck() override;
   void SetEppHENUM(std::int32_t len, const HENUM* e) override;
-  void SetEppPointer(void* record) override;
   void SetGridSourceField(std::string_view v);
 
   std::string Caption() const { return FLab ? FLab->Caption() : std::string(); }
@@ -76,6 +75,7 @@ class TWCheckListBox : public TWBound<TWCheckListBox, TCheckListBox> {
   std::int32_t Fsiz = 0;
 
  private:
+  void ShowNoRecord() override { TCheckListBox::SetCaption({}); }
   // Values the set holds: the enumeration's, at most 8 bits per byte.
   std::int32_t Bits() const;
   bool FReadOnly = false;

@@ -69,13 +69,6 @@ std::span<const TPropDesc<TWComboBox>> TWComboBox::Table() { return kRows; }
 
 TWComboBox::TWComboBox(TComponent* owner) : TWBound(owner) { SetStyle(csDropDownList); }
 
-TWComboBox* TWComboBox::CreateX(std::string_view name, TComponent* owner, TWinControl* parent,
-                                std::string_view caption, std::string_view hint) {
-  auto* c = new TWComboBox(owner);
-  c->InitX(name, parent, caption, hint);
-  return c;
-}
-
 TWOps TWComboBox::PublishedOps() const {
   return Ops({TWOp::ForAnchors, TWOp::FixSettingsIn, TWOp::FixSettings, TWOp::NewSettingsIn, TWOp::NewSettings,
               TWOp::AnchorsNewSettings, TWOp::BevelEdgesNewSettings, TWOp::TransSettsLoop, TWOp::TransSettsIn,
@@ -112,16 +105,6 @@ void TWComboBox::SetEppHENUM(std::int32_t, const HENUM* e) {
   if (e == Fhel) return;
   if (Fhel) ClearItems();
   SetDataPointer(nullptr, nullptr, e);
-}
-
-void TWComboBox::SetEppPointer(void* record) {
-  if (record) {
-    Ffld = static_cast<std::uint8_t*>(record) + FEppOfs;
-    RegenSelf();
-    return;
-  }
-  Ffld = nullptr;
-  SetText({});
 }
 
 void TWComboBox::SetGridSourceField(std::string_view v) {

@@ -37,8 +37,7 @@ class TWComboBox : public TWBound<TWComboBox, TComboBox> {
  public:
   static constexpr std::string_view kClassName = "TWComboBox";
   explicit TWComboBox(TComponent* owner);
-  static TWComboBox* CreateX(std::string_view name, TComponent* owner, TWinControl* parent,
-                             std::string_view caption, std::string_view hint);
+  using TWLabeled::CreateX;  // name, owner, parent, caption of the label, hint
   static std::span<const TPropDesc<TWComboBox>> Table();
 
   // The byte, its key copy (either may be null) and the enumeration; then FillItems.
@@ -48,7 +47,6 @@ class TWComboBox : public TWBound<TWComboBox, TComboBox> {
   // The byte's value becomes the chosen item (255: none); raises nothing.
   void RegenSelf() override;
   void SetEppHENUM(std::int32_t len, const HENUM* e) override;
-  void SetEppPointer(void* record) override;
   void SetGridSourceField(std::string_view v);
 
   std::string Caption() const { return FLab ? FLab->Caption() : std::string(); }
@@ -75,6 +73,7 @@ class TWComboBox : public TWBound<TWComboBox, TComboBox> {
   void MouseUp(TMouseButton b, TShiftState shift, int x, int y) override;
 
  private:
+  void ShowNoRecord() override { SetText({}); }
   bool FReadOnly = false;
   bool FGridLinked = false;
   int FLabDx = 0, FLabDy = 0;

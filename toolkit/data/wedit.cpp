@@ -78,17 +78,6 @@ void TWEdit::SetEppPropers(std::string_view, std::int32_t ofs, std::uint8_t fbt,
   Fsst = len;
 }
 
-void TWEdit::SetEppPointer(void* record) {
-  if (record) {
-    Ffld = static_cast<std::uint8_t*>(record) + FEppOfs;
-    RegenSelf();
-    return;
-  }
-  // The grid's record may be gone: nothing may be written there any more.
-  Ffld = nullptr;
-  SetText({});
-}
-
 void TWEdit::RegenSelf() {
   if (!Ffld) return;
   const bool wasEmpty = FEmpty;

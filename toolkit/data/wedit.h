@@ -63,7 +63,7 @@ struct TUSTA {
   std::uint8_t dl1 = 0, dl2 = 0;
 };
 
-class TWEdit : public TWControl<TWEdit, TMaskEdit>, public IEppLink {
+class TWEdit : public TWControl<TWEdit, TMaskEdit>, public TEppField<TWEdit> {
  public:
   static constexpr std::string_view kClassName = "TWEdit";
   // The key hook: may change the key-command code.
@@ -84,8 +84,6 @@ class TWEdit : public TWControl<TWEdit, TMaskEdit>, public IEppLink {
   void SetDataPointer(FINBAT fbt, std::int32_t size, void* value, void* keyCopy);
   virtual void RegenSelf() override;
   void SetEppPropers(std::string_view field, std::int32_t ofs, std::uint8_t fbt, std::int32_t len) override;
-  // Null: the grid has no record; the edit empties and forgets the address.
-  void SetEppPointer(void* record) override;
   // The grid's search text (866) shown, and stored into a short-string field.
   void ShowSearchText(std::string_view dos);
   TEdField Field() const { return {Ffbt, Fsst, Ffld}; }
@@ -223,6 +221,9 @@ class TWEdit : public TWControl<TWEdit, TMaskEdit>, public IEppLink {
   void UpdateLikeFilter();
   // Writes the key copy too; false when the text does not convert.
   bool WriteBack(std::string_view text);
+  // The grid has no record: the edit empties.
+  void ShowNoRecord() override { SetText({}); }
+  friend class TEppField<TWEdit>;  // follows the grid's record with Ffld
 
   TWLabel* FLab = nullptr;
   TGuarded<TBevel> FBevel;

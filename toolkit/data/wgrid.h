@@ -71,6 +71,25 @@ class IEppLink {
   virtual void SetEppHENUM(std::int32_t len, const HENUM* e) { (void)len, (void)e; }
 };
 
+// The link of a control bound to one field (Derived: its address Ffld, its
+// place FEppOfs and RegenSelf). With a record the address follows it and the
+// value is shown; with none the address goes, since the frame may be gone, and
+// the control shows ShowNoRecord's look, which may write nowhere.
+template <class Derived>
+class TEppField : public IEppLink {
+ public:
+  void SetEppPointer(void* record) override {
+    auto& c = static_cast<Derived&>(*this);
+    c.Ffld = record ? static_cast<std::uint8_t*>(record) + c.FEppOfs : nullptr;
+    if (c.Ffld) c.RegenSelf();
+    else ShowNoRecord();
+  }
+
+ protected:
+  // By default the last value stays on view.
+  virtual void ShowNoRecord() {}
+};
+
 // The record commands a grid runs itself when its EvnMasked allows them.
 enum TEventGrid : std::uint8_t { evgUPDATE, evgINSERT, evgDELETE, evgCOPYAP, evgCRCLOS, evgMOVERC };
 using TBEventGrid = std::uint8_t;  // set of TEventGrid: bit e for member e

@@ -84,13 +84,6 @@ struct SourceHandle {
 
 std::span<const TPropDesc<TWMemo>> TWMemo::Table() { return kRows; }
 
-TWMemo* TWMemo::CreateX(std::string_view name, TComponent* owner, TWinControl* parent, std::string_view caption,
-                        std::string_view hint) {
-  auto* m = new TWMemo(owner);
-  m->InitX(name, parent, caption, hint);
-  return m;
-}
-
 TWOps TWMemo::PublishedOps() const {
   return Ops({TWOp::ForAnchors, TWOp::FixSettingsIn, TWOp::FixSettings, TWOp::NewSettingsIn, TWOp::NewSettings,
               TWOp::AnchorsNewSettings, TWOp::BevelEdgesNewSettings, TWOp::TransSettsLoop, TWOp::TransSettsIn,

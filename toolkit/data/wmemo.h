@@ -44,8 +44,7 @@ class TWMemo : public TWLabeled<TWMemo, TMemo> {
   using TTextMemo = std::function<void(TWMemo* memo, std::string& text)>;
 
   explicit TWMemo(TComponent* owner) : TWLabeled(owner) {}
-  static TWMemo* CreateX(std::string_view name, TComponent* owner, TWinControl* parent, std::string_view caption,
-                         std::string_view hint);
+  using TWLabeled::CreateX;  // name, owner, parent, caption of the label, hint
   static std::span<const TPropDesc<TWMemo>> Table();
 
   // ---- the text source

@@ -106,11 +106,6 @@ void TWRadioGroup::SetEppHENUM(std::int32_t, const HENUM* e) {
   SetDataPointer(nullptr, nullptr, e);
 }
 
-void TWRadioGroup::SetEppPointer(void* record) {
-  Ffld = record ? static_cast<std::uint8_t*>(record) + FEppOfs : nullptr;
-  RegenSelf();
-}
-
 void TWRadioGroup::SetGridSourceField(std::string_view v) {
   if (!LinkGridField(v)) return;
   FReadOnly = true;

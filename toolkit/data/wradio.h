@@ -46,8 +46,6 @@ class TWRadioGroup : public TWBound<TWRadioGroup, TRadioGroup> {
   // The byte's value becomes the choice; no click handler runs.
   void RegenSelf() override;
   void SetEppHENUM(std::int32_t len, const HENUM* e) override;
-  // Null: the last choice stays on view and the group forgets the address.
-  void SetEppPointer(void* record) override;
   void SetGridSourceField(std::string_view v);
 
   // The user's click handler; during creation the library's click event.
