@@ -1,17 +1,27 @@
 // Pop-up menus on right clicks, item clicks through Qt, the menu bar in a
-// form's borders, and picks from the bar with the mouse.
+// form's borders, picks from the bar with the mouse, and menus whose items
+// start new columns.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QImage>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QRect>
+#include <QSet>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "foundation/cp1251.h"
 #include "platform/vcl/menus.h"
+
+// Where an item shows in its menu (qtmenucols.cpp).
+QRect ItemRect(QWidget* menu, QAction* a);
 
 namespace {
 
@@ -172,6 +182,126 @@ TEST_F(MenusTest, APickFromTheBarClicksEachParentAndTheItemWithTheMouse) {
   Application->ProcessMessages();
   EXPECT_EQ(seen, std::vector<std::string>{"Out"});
   EXPECT_FALSE(SimulateMenuClick(top)) << "hidden by the last pick";
+}
+
+void Key(QWidget* w, int key) {
+  QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
+  QCoreApplication::sendEvent(w, &e);
+}
+
+// Pops up the form's menu with a right click; the shown menu.
+QMenu* PopUp(TForm& form) {
+  EXPECT_TRUE(SimulateClick(&form, 5, 5, 5, 5, mbRight));
+  return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+}
+
+// Opens the menu's first item's sub-menu with the arrow key, as a user does.
+QMenu* OpenFirst(QMenu* menu) {
+  menu->setActiveAction(menu->actions()[0]);
+  Key(menu, Qt::Key_Right);
+  return menu->actions()[0]->menu();
+}
+
+TEST_F(MenusTest, AnItemThatBreaksStartsAColumnThatWorksLikeTheFirst) {
+  TForm form(nullptr);
+  auto* pm = new TPopupMenu(&form);
+  TMenuItem* list = Item(&form, pm->Items(), "List");
+  std::vector<TMenuItem*> items;
+  std::vector<std::string> seen;
+  for (int i = 1; i <= 40; ++i) {
+    auto* it = new TMenuItem(&form);
+    it->SetCaption("Item " + std::to_string(i));
+    it->Break = i == 31;
+    it->OnClick = [&](TMenuItem* m) { seen.push_back(m->Caption()); };
+    list->Add(it);
+    items.push_back(it);
+  }
+  form.SetPopupMenu(pm);
+  form.Show();
+
+  // A click on an item of the second column runs that item and closes the menus.
+  ASSERT_NE(PopUp(form), nullptr);
+  EXPECT_TRUE(SimulateMenuClick(items[34]));
+  EXPECT_EQ(seen, std::vector<std::string>{"Item 35"});
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+
+  QMenu* top = PopUp(form);
+  ASSERT_NE(top, nullptr);
+  QMenu* sub = OpenFirst(top);
+  ASSERT_TRUE(sub && sub->isVisible());
+  const QList<QAction*> acts = sub->actions();
+  auto rect = [&](int n) { return ItemRect(sub, acts[n - 1]); };
+  const int h = rect(1).height();
+  // Thirty items down the first column, the rest beside them from the top.
+  EXPECT_GT(rect(31).left(), rect(1).right());
+  EXPECT_EQ(rect(31).top(), rect(1).top());
+  EXPECT_EQ(rect(30).top(), rect(1).top() + 29 * h);
+  EXPECT_EQ(rect(40).top(), rect(10).top());
+  EXPECT_TRUE(sub->rect().contains(rect(30)) && sub->rect().contains(rect(40)));
+  EXPECT_LT(sub->height(), 31 * h) << "one column would be taller";
+
+  // The mouse makes the item under it current and the menu shows it so.
+  const QPoint over = rect(32).center();
+  QMouseEvent move(QEvent::MouseMove, over, sub->mapToGlobal(over), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(sub, &move);
+  EXPECT_EQ(sub->activeAction(), acts[31]);
+  const QImage shot = sub->grab().toImage();
+  auto edge = [&](int n) { return shot.pixel(rect(n).right() - 3, rect(n).center().y()); };
+  EXPECT_NE(edge(32), edge(34));
+  EXPECT_EQ(edge(34), edge(2));
+
+  // Left and Right move to the nearest item of the next column; left of the
+  // first column Left closes the sub-menu.
+  Key(sub, Qt::Key_Left);
+  EXPECT_EQ(sub->activeAction(), acts[1]);
+  sub->setActiveAction(acts[29]);
+  Key(sub, Qt::Key_Right);
+  EXPECT_EQ(sub->activeAction(), acts[39]);
+  Key(sub, Qt::Key_Up);
+  Key(sub, Qt::Key_Return);
+  EXPECT_EQ(seen, (std::vector<std::string>{"Item 35", "Item 39"}));
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+  sub = OpenFirst(PopUp(form));
+  Key(sub, Qt::Key_Left);
+  EXPECT_FALSE(sub->isVisible());
+  if (QWidget* open = QApplication::activePopupWidget()) open->close();
+}
+
+TEST_F(MenusTest, ABreakStartsNoEmptyColumn) {
+  // Breaks on the menu itself: the first shown item's starts nothing; items
+  // that all break stand side by side.
+  const struct {
+    std::vector<bool> breaks, hidden;
+    int columns;
+  } cases[] = {{{true, true, false}, {true, false, false}, 1},
+               {{true, true, true}, {false, false, false}, 3},
+               {{false, true}, {false, false}, 2}};
+  for (const auto& c : cases) {
+    TForm form(nullptr);
+    auto* pm = new TPopupMenu(&form);
+    for (std::size_t i = 0; i < c.breaks.size(); ++i) {
+      auto* it = new TMenuItem(&form);
+      it->SetCaption("Item");
+      it->Break = c.breaks[i];
+      it->SetVisible(!c.hidden[i]);
+      pm->Items()->Add(it);
+    }
+    form.SetPopupMenu(pm);
+    form.Show();
+    QMenu* m = PopUp(form);
+    ASSERT_NE(m, nullptr);
+    QSet<int> lefts, tops;
+    for (QAction* a : m->actions())
+      if (a->isVisible()) {
+        const QRect r = ItemRect(m, a);
+        EXPECT_TRUE(m->rect().contains(r));
+        lefts << r.left();
+        tops << r.top();
+      }
+    EXPECT_EQ(lefts.size(), c.columns);
+    EXPECT_EQ(tops.size(), static_cast<int>(std::count(c.hidden.begin(), c.hidden.end(), false)) / c.columns);
+    m->close();
+  }
 }
 
 }  // namespace

@@ -1,0 +1,243 @@
+// Menus whose items may start a new column: the Qt side of TMenuItem::Break.
+//
+// Qt's menu breaks into columns only where the screen is too short, never at a
+// given item. Every menu of the face is a ColumnMenu; while none of its shown
+// items starts a column it is a plain QMenu in every respect. Once one does, it
+// lays its items out itself (each column as wide as Qt makes its one column),
+// paints them with the style as Qt's menu does, and maps the mouse and the
+// arrow keys onto its own layout. All else stays Qt's: the current item,
+// triggering an item and closing the chain of menus, the mouse passed on to
+// the menu that opened this one, Escape, Enter and the item letters.
+//
+//   QMenu* m = NewColumnMenu(title);
+//   MarkColumnStart(action, item->Break);  // before the action is added
+//   m->addAction(action);
+//   QRect r = ItemRect(m, action);         // where the item shows
+#include <QAction>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QStyleOptionMenuItem>
+
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+constexpr char kStartsColumn[] = "brenmoorStartsColumn";
+
+bool StartsColumn(const QAction* a) { return a->property(kStartsColumn).toBool(); }
+
+class ColumnMenu : public QMenu {
+ public:
+  explicit ColumnMenu(const QString& title) : QMenu(title) {}
+
+  QSize sizeHint() const override {
+    if (!Columned()) return QMenu::sizeHint();
+    const Layout l = Lay();
+    return l.size;
+  }
+
+  // The item's rectangle in this menu's own layout.
+  QRect Rect(QAction* a) const {
+    if (!Columned()) return actionGeometry(a);
+    const Layout l = Lay();
+    for (const Cell& c : l.cells)
+      if (c.action == a) return c.rect;
+    return {};
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    if (!Columned()) return QMenu::paintEvent(e);
+    // Qt's own code asks to repaint the places of its single column, which
+    // mean nothing here: any part asked for repaints the whole menu.
+    if (!e->region().contains(rect())) {
+      update();
+      return;
+    }
+    QPainter p(this);
+    QStyleOptionMenuItem panel;
+    panel.initFrom(this);
+    panel.state = QStyle::State_None;
+    panel.checkType = QStyleOptionMenuItem::NotCheckable;
+    panel.maxIconWidth = 0;
+    panel.reservedShortcutWidth = 0;
+    style()->drawPrimitive(QStyle::PE_PanelMenu, &panel, &p, this);
+    panel.menuItemType = QStyleOptionMenuItem::EmptyArea;
+    panel.rect = panel.menuRect = rect();
+    style()->drawControl(QStyle::CE_MenuEmptyArea, &panel, &p, this);
+    for (const Cell& c : Lay().cells) {
+      QStyleOptionMenuItem opt;
+      initStyleOption(&opt, c.action);
+      opt.rect = c.rect;
+      style()->drawControl(QStyle::CE_MenuItem, &opt, &p, this);
+    }
+    QStyleOptionFrame frame;
+    frame.rect = rect();
+    frame.palette = palette();
+    frame.state = QStyle::State_None;
+    frame.lineWidth = style()->pixelMetric(QStyle::PM_MenuPanelWidth, nullptr, this);
+    frame.midLineWidth = 0;
+    style()->drawPrimitive(QStyle::PE_FrameMenu, &frame, &p, this);
+  }
+
+  // Inside the menu the mouse is mapped onto this layout; outside it Qt's menu
+  // passes it on to the menu that opened this one, or closes on a press.
+  void mouseMoveEvent(QMouseEvent* e) override {
+    if (!Inside(e)) return QMenu::mouseMoveEvent(e);
+    Hover(At(e->position().toPoint()));
+  }
+
+  void mousePressEvent(QMouseEvent* e) override {
+    if (!Inside(e)) return QMenu::mousePressEvent(e);
+    pressed_ = true;
+    Hover(At(e->position().toPoint()));
+  }
+
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (!Inside(e)) return QMenu::mouseReleaseEvent(e);
+    const bool pressed = pressed_;
+    pressed_ = false;
+    QAction* a = At(e->position().toPoint());
+    if (!pressed || !a || a != activeAction() || a->menu()) return;
+    // Enter on the current item triggers it and closes the menus, as Qt does.
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QMenu::keyPressEvent(&enter);
+  }
+
+  void keyPressEvent(QKeyEvent* e) override {
+    if (Columned() && (e->key() == Qt::Key_Left || e->key() == Qt::Key_Right)) {
+      if (QAction* a = Beside(activeAction(), e->key() == Qt::Key_Right ? 1 : -1)) {
+        setActiveAction(a);
+        update();
+        return;
+      }
+    }
+    QMenu::keyPressEvent(e);
+    if (Columned()) update();
+  }
+
+  void hideEvent(QHideEvent* e) override {
+    pressed_ = false;
+    QMenu::hideEvent(e);
+  }
+
+ private:
+  struct Cell {
+    QAction* action;
+    QRect rect;
+    int column;
+  };
+  struct Layout {
+    std::vector<Cell> cells;
+    QSize size;
+  };
+
+  // True when a shown item other than the first starts a column.
+  bool Columned() const {
+    bool first = true;
+    for (QAction* a : actions()) {
+      if (!a->isVisible()) continue;
+      if (!first && StartsColumn(a)) return true;
+      first = false;
+    }
+    return false;
+  }
+
+  // Qt's single column gives each item's height, the column's width and the
+  // menu's margins; the items are then placed column by column, a new column
+  // at each marked item and where the screen's height ends.
+  Layout Lay() const {
+    Layout l;
+    QRect qtBounds;
+    for (QAction* a : actions())
+      if (const QRect r = actionGeometry(a); !r.isNull()) {
+        l.cells.push_back({a, r, 0});
+        qtBounds |= r;
+      }
+    if (l.cells.empty()) {
+      l.size = QMenu::sizeHint();
+      return l;
+    }
+    const QSize qtHint = QMenu::sizeHint();
+    const int gap = style()->pixelMetric(QStyle::PM_MenuHMargin, nullptr, this);
+    const int width = l.cells.front().rect.width();  // Qt makes every item as wide
+    const QPoint origin = l.cells.front().rect.topLeft();
+    const int rightPad = qtHint.width() - qtBounds.right() - 1;
+    const int bottomPad = qtHint.height() - qtBounds.bottom() - 1;
+    const QScreen* s = screen();
+    const int tallest = s ? s->availableGeometry().height() - origin.y() - bottomPad : 0;
+    QPoint at = origin;
+    int bottom = origin.y(), column = 0;
+    for (Cell& c : l.cells) {
+      const int h = c.rect.height();
+      const bool full = tallest > 0 && at.y() + h - origin.y() > tallest;
+      if (at.y() > origin.y() && (StartsColumn(c.action) || full)) {
+        at = QPoint(at.x() + width + gap, origin.y());
+        ++column;
+      }
+      c.rect = QRect(at, QSize(width, h));
+      c.column = column;
+      at.ry() += h;
+      bottom = std::max(bottom, at.y());
+    }
+    l.size = QSize(at.x() + width + rightPad, bottom + bottomPad);
+    return l;
+  }
+
+  bool Inside(const QMouseEvent* e) const { return Columned() && rect().contains(e->position().toPoint()); }
+
+  QAction* At(QPoint p) const {
+    for (const Cell& c : Lay().cells)
+      if (c.rect.contains(p)) return c.action;
+    return nullptr;
+  }
+
+  // The item under the mouse becomes the current one (none over a line, a
+  // disabled item or empty room), as it does in Qt's menu.
+  void Hover(QAction* a) {
+    if (a && (a->isSeparator() || !a->isEnabled())) a = nullptr;
+    if (a != activeAction()) setActiveAction(a);
+    update();
+  }
+
+  // The enabled item of the next column to the left (-1) or right (1) of the
+  // current one that lies nearest its height; null when there is none.
+  QAction* Beside(QAction* current, int step) const {
+    const Layout l = Lay();
+    const Cell* from = nullptr;
+    for (const Cell& c : l.cells)
+      if (c.action == current) from = &c;
+    if (!from) return nullptr;
+    const Cell* best = nullptr;
+    for (const Cell& c : l.cells) {
+      if (c.column != from->column + step || c.action->isSeparator() || !c.action->isEnabled()) continue;
+      if (!best || std::abs(c.rect.center().y() - from->rect.center().y()) <
+                       std::abs(best->rect.center().y() - from->rect.center().y()))
+        best = &c;
+    }
+    return best ? best->action : nullptr;
+  }
+
+  bool pressed_ = false;  // a press inside, waiting for its release
+};
+
+}  // namespace
+
+QMenu* NewColumnMenu(const QString& title) { return new ColumnMenu(title); }
+
+void MarkColumnStart(QAction* a, bool on) { a->setProperty(kStartsColumn, on); }
+
+QRect ItemRect(QWidget* menu, QAction* a) {
+  if (auto* m = dynamic_cast<ColumnMenu*>(menu)) return m->Rect(a);
+  if (auto* m = qobject_cast<QMenu*>(menu)) return m->actionGeometry(a);
+  if (auto* b = qobject_cast<QMenuBar*>(menu)) return b->actionGeometry(a);
+  return {};
+}
