@@ -211,11 +211,13 @@ TEST_F(MenusTest, AnItemThatBreaksStartsAColumnThatWorksLikeTheFirst) {
   for (int i = 1; i <= 40; ++i) {
     auto* it = new TMenuItem(&form);
     it->SetCaption("Item " + std::to_string(i));
-    it->Break = i == 31;
+    it->Break = i == 31 || i == 38;
     it->OnClick = [&](TMenuItem* m) { seen.push_back(m->Caption()); };
     list->Add(it);
     items.push_back(it);
   }
+  TMenuItem* deep = Item(&form, items[33], "Deep");
+  deep->OnClick = items[0]->OnClick;
   form.SetPopupMenu(pm);
   form.Show();
 
@@ -232,11 +234,14 @@ TEST_F(MenusTest, AnItemThatBreaksStartsAColumnThatWorksLikeTheFirst) {
   const QList<QAction*> acts = sub->actions();
   auto rect = [&](int n) { return ItemRect(sub, acts[n - 1]); };
   const int h = rect(1).height();
-  // Thirty items down the first column, the rest beside them from the top.
+  // Thirty items down the first column, the next seven beside them from the
+  // top, and the last three in a third column.
   EXPECT_GT(rect(31).left(), rect(1).right());
   EXPECT_EQ(rect(31).top(), rect(1).top());
   EXPECT_EQ(rect(30).top(), rect(1).top() + 29 * h);
-  EXPECT_EQ(rect(40).top(), rect(10).top());
+  EXPECT_EQ(rect(37).top(), rect(7).top());
+  EXPECT_GT(rect(38).left(), rect(37).right());
+  EXPECT_EQ(rect(40).top(), rect(3).top());
   EXPECT_TRUE(sub->rect().contains(rect(30)) && sub->rect().contains(rect(40)));
   EXPECT_LT(sub->height(), 31 * h) << "one column would be taller";
 
@@ -256,14 +261,24 @@ TEST_F(MenusTest, AnItemThatBreaksStartsAColumnThatWorksLikeTheFirst) {
   EXPECT_EQ(sub->activeAction(), acts[1]);
   sub->setActiveAction(acts[29]);
   Key(sub, Qt::Key_Right);
-  EXPECT_EQ(sub->activeAction(), acts[39]);
+  EXPECT_EQ(sub->activeAction(), acts[36]);
   Key(sub, Qt::Key_Up);
   Key(sub, Qt::Key_Return);
-  EXPECT_EQ(seen, (std::vector<std::string>{"Item 35", "Item 39"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"Item 35", "Item 36"}));
   EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
   sub = OpenFirst(PopUp(form));
   Key(sub, Qt::Key_Left);
   EXPECT_FALSE(sub->isVisible());
+
+  // Right opens an item's sub-items, beside the item where it shows.
+  sub = OpenFirst(PopUp(form));
+  sub->setActiveAction(acts[33]);
+  Key(sub, Qt::Key_Right);
+  QMenu* inner = acts[33]->menu();
+  ASSERT_TRUE(inner && inner->isVisible());
+  EXPECT_EQ(inner->pos(), sub->mapToGlobal(rect(34).topRight()) + QPoint(1, 0));
+  Key(inner, Qt::Key_Return);
+  EXPECT_EQ(seen.back(), "Deep");
   if (QWidget* open = QApplication::activePopupWidget()) open->close();
 }
 

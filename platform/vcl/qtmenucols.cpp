@@ -4,10 +4,11 @@
 // given item. Every menu of the face is a ColumnMenu; while none of its shown
 // items starts a column it is a plain QMenu in every respect. Once one does, it
 // lays its items out itself (each column as wide as Qt makes its one column),
-// paints them with the style as Qt's menu does, and maps the mouse and the
-// arrow keys onto its own layout. All else stays Qt's: the current item,
-// triggering an item and closing the chain of menus, the mouse passed on to
-// the menu that opened this one, Escape, Enter and the item letters.
+// paints them with the style as Qt's menu does, maps the mouse and the
+// arrow keys onto its own layout and shows a sub-menu beside its item. All
+// else stays Qt's: the current item, triggering an item and closing the chain
+// of menus, the mouse passed on to the menu that opened this one, Escape,
+// Enter and the item letters.
 //
 //   QMenu* m = NewColumnMenu(title);
 //   MarkColumnStart(action, item->Break);  // before the action is added
@@ -25,6 +26,7 @@
 #include <QStyleOptionFrame>
 #include <QStyleOptionMenuItem>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -113,7 +115,8 @@ class ColumnMenu : public QMenu {
   }
 
   void keyPressEvent(QKeyEvent* e) override {
-    if (Columned() && (e->key() == Qt::Key_Left || e->key() == Qt::Key_Right)) {
+    const bool opens = e->key() == Qt::Key_Right && activeAction() && activeAction()->menu();
+    if (Columned() && !opens && (e->key() == Qt::Key_Left || e->key() == Qt::Key_Right)) {
       if (QAction* a = Beside(activeAction(), e->key() == Qt::Key_Right ? 1 : -1)) {
         setActiveAction(a);
         update();
@@ -122,6 +125,14 @@ class ColumnMenu : public QMenu {
     }
     QMenu::keyPressEvent(e);
     if (Columned()) update();
+  }
+
+  // Qt places a sub-menu beside the item's place in its single column; the
+  // menu that opened it moves it beside the item as shown.
+  void showEvent(QShowEvent* e) override {
+    QMenu::showEvent(e);
+    for (QObject* o : menuAction()->associatedObjects())
+      if (auto* by = dynamic_cast<ColumnMenu*>(o); by && by->isVisible() && by->Columned()) by->PlaceSub(this);
   }
 
   void hideEvent(QHideEvent* e) override {
@@ -190,6 +201,19 @@ class ColumnMenu : public QMenu {
     }
     l.size = QSize(at.x() + width + rightPad, bottom + bottomPad);
     return l;
+  }
+
+  // Right of the item when it fits the screen, else left of it; the top at
+  // the item's, raised as far as the screen needs.
+  void PlaceSub(QMenu* sub) const {
+    const QRect r = Rect(sub->menuAction());
+    const QScreen* s = screen();
+    if (r.isNull() || !s) return;
+    const QRect room = s->availableGeometry();
+    QPoint at = mapToGlobal(r.topRight()) + QPoint(1, 0);
+    if (at.x() + sub->width() > room.right() + 1) at.setX(mapToGlobal(r.topLeft()).x() - sub->width());
+    at.setY(std::max(room.top(), std::min(at.y(), room.bottom() + 1 - sub->height())));
+    sub->move(at);
   }
 
   bool Inside(const QMouseEvent* e) const { return Columned() && rect().contains(e->position().toPoint()); }
