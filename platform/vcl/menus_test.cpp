@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QRect>
+#include <QScreen>
 #include <QSet>
 
 #include <algorithm>
@@ -189,6 +190,17 @@ void Key(QWidget* w, int key) {
   QCoreApplication::sendEvent(w, &e);
 }
 
+void Move(QWidget* w, QPoint to) {
+  QMouseEvent e(QEvent::MouseMove, to, w->mapToGlobal(to), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(w, &e);
+}
+
+// The window as the screen shows it once the pending paints are done.
+QImage Shown(QWidget* w) {
+  Application->ProcessMessages();
+  return w->screen()->grabWindow(w->winId()).toImage();
+}
+
 // Pops up the form's menu with a right click; the shown menu.
 QMenu* PopUp(TForm& form) {
   EXPECT_TRUE(SimulateClick(&form, 5, 5, 5, 5, mbRight));
@@ -245,20 +257,30 @@ TEST_F(MenusTest, AnItemThatBreaksStartsAColumnThatWorksLikeTheFirst) {
   EXPECT_TRUE(sub->rect().contains(rect(30)) && sub->rect().contains(rect(40)));
   EXPECT_LT(sub->height(), 31 * h) << "one column would be taller";
 
-  // The mouse makes the item under it current and the menu shows it so.
-  const QPoint over = rect(32).center();
-  QMouseEvent move(QEvent::MouseMove, over, sub->mapToGlobal(over), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(sub, &move);
+  // The mouse makes the item under it current, and the screen shows that
+  // item alone marked; leaving the menu leaves none marked.
+  auto mark = [&](const QImage& shot, int n) { return shot.pixel(rect(n).right() - 3, rect(n).center().y()); };
+  Move(sub, rect(32).center());
   EXPECT_EQ(sub->activeAction(), acts[31]);
-  const QImage shot = sub->grab().toImage();
-  auto edge = [&](int n) { return shot.pixel(rect(n).right() - 3, rect(n).center().y()); };
-  EXPECT_NE(edge(32), edge(34));
-  EXPECT_EQ(edge(34), edge(2));
+  QImage shot = Shown(sub);
+  const QRgb plain = mark(shot, 2), marked = mark(shot, 32);
+  EXPECT_NE(marked, plain);
+  EXPECT_EQ(mark(shot, 34), plain);
+  Move(sub, rect(33).center());
+  shot = Shown(sub);
+  EXPECT_EQ(mark(shot, 32), plain);
+  EXPECT_EQ(mark(shot, 33), marked);
+  QEvent leave(QEvent::Leave);
+  QCoreApplication::sendEvent(sub, &leave);
+  EXPECT_EQ(sub->activeAction(), nullptr);
+  EXPECT_EQ(mark(Shown(sub), 33), plain);
 
   // Left and Right move to the nearest item of the next column; left of the
   // first column Left closes the sub-menu.
+  sub->setActiveAction(acts[31]);
   Key(sub, Qt::Key_Left);
   EXPECT_EQ(sub->activeAction(), acts[1]);
+  EXPECT_EQ(mark(Shown(sub), 2), marked);
   sub->setActiveAction(acts[29]);
   Key(sub, Qt::Key_Right);
   EXPECT_EQ(sub->activeAction(), acts[36]);

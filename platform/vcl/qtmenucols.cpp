@@ -38,7 +38,14 @@ bool StartsColumn(const QAction* a) { return a->property(kStartsColumn).toBool()
 
 class ColumnMenu : public QMenu {
  public:
-  explicit ColumnMenu(const QString& title) : QMenu(title) {}
+  // Qt repaints only its own place of an item whose mark comes or goes; laid
+  // out in columns, the menu repaints whole instead, whenever its current
+  // item changed while it handled an event, or through another menu.
+  explicit ColumnMenu(const QString& title) : QMenu(title) {
+    connect(this, &QMenu::hovered, this, [this] {
+      if (Columned()) update();
+    });
+  }
 
   QSize sizeHint() const override {
     if (!Columned()) return QMenu::sizeHint();
@@ -58,12 +65,6 @@ class ColumnMenu : public QMenu {
  protected:
   void paintEvent(QPaintEvent* e) override {
     if (!Columned()) return QMenu::paintEvent(e);
-    // Qt's own code asks to repaint the places of its single column, which
-    // mean nothing here: any part asked for repaints the whole menu.
-    if (!e->region().contains(rect())) {
-      update();
-      return;
-    }
     QPainter p(this);
     QStyleOptionMenuItem panel;
     panel.initFrom(this);
@@ -88,6 +89,13 @@ class ColumnMenu : public QMenu {
     frame.lineWidth = style()->pixelMetric(QStyle::PM_MenuPanelWidth, nullptr, this);
     frame.midLineWidth = 0;
     style()->drawPrimitive(QStyle::PE_FrameMenu, &frame, &p, this);
+  }
+
+  bool event(QEvent* e) override {
+    const QAction* before = activeAction();
+    const bool done = QMenu::event(e);
+    if (activeAction() != before && Columned()) update();
+    return done;
   }
 
   // Inside the menu the mouse is mapped onto this layout; outside it Qt's menu
@@ -117,14 +125,9 @@ class ColumnMenu : public QMenu {
   void keyPressEvent(QKeyEvent* e) override {
     const bool opens = e->key() == Qt::Key_Right && activeAction() && activeAction()->menu();
     if (Columned() && !opens && (e->key() == Qt::Key_Left || e->key() == Qt::Key_Right)) {
-      if (QAction* a = Beside(activeAction(), e->key() == Qt::Key_Right ? 1 : -1)) {
-        setActiveAction(a);
-        update();
-        return;
-      }
+      if (QAction* a = Beside(activeAction(), e->key() == Qt::Key_Right ? 1 : -1)) return setActiveAction(a);
     }
     QMenu::keyPressEvent(e);
-    if (Columned()) update();
   }
 
   // Qt places a sub-menu beside the item's place in its single column; the
@@ -229,7 +232,6 @@ class ColumnMenu : public QMenu {
   void Hover(QAction* a) {
     if (a && (a->isSeparator() || !a->isEnabled())) a = nullptr;
     if (a != activeAction()) setActiveAction(a);
-    update();
   }
 
   // The enabled item of the next column to the left (-1) or right (1) of the
