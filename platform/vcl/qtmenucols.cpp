@@ -48,16 +48,13 @@ class ColumnMenu : public QMenu {
   }
 
   QSize sizeHint() const override {
-    if (!Columned()) return QMenu::sizeHint();
-    const Layout l = Lay();
-    return l.size;
+    return Columned() ? Lay().size : QMenu::sizeHint();
   }
 
   // The item's rectangle in this menu's own layout.
   QRect Rect(QAction* a) const {
     if (!Columned()) return actionGeometry(a);
-    const Layout l = Lay();
-    for (const Cell& c : l.cells)
+    for (const Cell& c : Lay().cells)
       if (c.action == a) return c.rect;
     return {};
   }
@@ -125,7 +122,10 @@ class ColumnMenu : public QMenu {
   void keyPressEvent(QKeyEvent* e) override {
     const bool opens = e->key() == Qt::Key_Right && activeAction() && activeAction()->menu();
     if (Columned() && !opens && (e->key() == Qt::Key_Left || e->key() == Qt::Key_Right)) {
-      if (QAction* a = Beside(activeAction(), e->key() == Qt::Key_Right ? 1 : -1)) return setActiveAction(a);
+      if (QAction* a = Beside(activeAction(), e->key() == Qt::Key_Right ? 1 : -1)) {
+        setActiveAction(a);
+        return;
+      }
     }
     QMenu::keyPressEvent(e);
   }
