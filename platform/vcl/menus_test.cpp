@@ -304,41 +304,59 @@ TEST_F(MenusTest, AnItemThatBreaksStartsAColumnThatWorksLikeTheFirst) {
   if (QWidget* open = QApplication::activePopupWidget()) open->close();
 }
 
-TEST_F(MenusTest, ABreakStartsNoEmptyColumn) {
-  // Breaks on the menu itself: the first shown item's starts nothing; items
-  // that all break stand side by side.
+TEST_F(MenusTest, BreaksStartColumnsThatFitTheScreen) {
+  // The first shown item's break starts nothing; items that all break stand
+  // side by side; a column taller than the screen goes on in the next.
   const struct {
-    std::vector<bool> breaks, hidden;
-    int columns;
-  } cases[] = {{{true, true, false}, {true, false, false}, 1},
-               {{true, true, true}, {false, false, false}, 3},
-               {{false, true}, {false, false}, 2}};
+    int count;
+    std::vector<int> breaks;
+    int hidden;   // an item left out, or -1
+    int columns;  // 0: as many as the screen's height needs, more than two
+  } cases[] = {{3, {0, 1}, 0, 1}, {3, {0, 1, 2}, -1, 3}, {2, {1}, -1, 2}, {60, {1}, -1, 0}};
   for (const auto& c : cases) {
     TForm form(nullptr);
     auto* pm = new TPopupMenu(&form);
-    for (std::size_t i = 0; i < c.breaks.size(); ++i) {
+    for (int i = 0; i < c.count; ++i) {
       auto* it = new TMenuItem(&form);
       it->SetCaption("Item");
-      it->Break = c.breaks[i];
-      it->SetVisible(!c.hidden[i]);
+      it->Break = std::find(c.breaks.begin(), c.breaks.end(), i) != c.breaks.end();
+      it->SetVisible(i != c.hidden);
       pm->Items()->Add(it);
     }
     form.SetPopupMenu(pm);
     form.Show();
     QMenu* m = PopUp(form);
     ASSERT_NE(m, nullptr);
-    QSet<int> lefts, tops;
-    for (QAction* a : m->actions())
-      if (a->isVisible()) {
-        const QRect r = ItemRect(m, a);
-        EXPECT_TRUE(m->rect().contains(r));
-        lefts << r.left();
-        tops << r.top();
-      }
-    EXPECT_EQ(lefts.size(), c.columns);
-    EXPECT_EQ(tops.size(), static_cast<int>(std::count(c.hidden.begin(), c.hidden.end(), false)) / c.columns);
+    EXPECT_TRUE(m->screen()->availableGeometry().contains(m->geometry())) << c.count;
+    QSet<int> lefts;
+    for (QAction* a : m->actions()) {
+      const QRect r = ItemRect(m, a);
+      EXPECT_TRUE(m->rect().contains(r));
+      lefts << r.left();
+    }
+    if (c.columns) EXPECT_EQ(lefts.size(), c.columns);
+    else EXPECT_GT(lefts.size(), 2);
     m->close();
   }
+
+  // A menu whose items changed is laid out anew.
+  TForm form(nullptr);
+  auto* pm = new TPopupMenu(&form);
+  Item(&form, pm->Items(), "One");
+  TMenuItem* two = Item(&form, pm->Items(), "Two");
+  two->Break = true;
+  two->SetCaption("Two");
+  form.SetPopupMenu(pm);
+  form.Show();
+  QMenu* m = PopUp(form);
+  EXPECT_GT(ItemRect(m, m->actions()[1]).left(), ItemRect(m, m->actions()[0]).right());
+  m->close();
+  two->Break = false;
+  two->SetCaption("Second");
+  m = PopUp(form);
+  EXPECT_EQ(ItemRect(m, m->actions()[1]).left(), ItemRect(m, m->actions()[0]).left());
+  EXPECT_LT(m->width(), 2 * ItemRect(m, m->actions()[0]).width());
+  m->close();
 }
 
 }  // namespace

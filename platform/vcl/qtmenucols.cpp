@@ -15,6 +15,7 @@
 //   m->addAction(action);
 //   QRect r = ItemRect(m, action);         // where the item shows
 #include <QAction>
+#include <QActionEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -28,6 +29,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -48,13 +50,13 @@ class ColumnMenu : public QMenu {
   }
 
   QSize sizeHint() const override {
-    return Columned() ? Lay().size : QMenu::sizeHint();
+    return Columned() ? Laid().size : QMenu::sizeHint();
   }
 
   // The item's rectangle in this menu's own layout.
   QRect Rect(QAction* a) const {
     if (!Columned()) return actionGeometry(a);
-    for (const Cell& c : Lay().cells)
+    for (const Cell& c : Laid().cells)
       if (c.action == a) return c.rect;
     return {};
   }
@@ -73,7 +75,7 @@ class ColumnMenu : public QMenu {
     panel.menuItemType = QStyleOptionMenuItem::EmptyArea;
     panel.rect = panel.menuRect = rect();
     style()->drawControl(QStyle::CE_MenuEmptyArea, &panel, &p, this);
-    for (const Cell& c : Lay().cells) {
+    for (const Cell& c : Laid().cells) {
       QStyleOptionMenuItem opt;
       initStyleOption(&opt, c.action);
       opt.rect = c.rect;
@@ -133,9 +135,21 @@ class ColumnMenu : public QMenu {
   // Qt places a sub-menu beside the item's place in its single column; the
   // menu that opened it moves it beside the item as shown.
   void showEvent(QShowEvent* e) override {
+    laid_.reset();  // the screen may have changed
     QMenu::showEvent(e);
     for (QObject* o : menuAction()->associatedObjects())
       if (auto* by = dynamic_cast<ColumnMenu*>(o); by && by->isVisible() && by->Columned()) by->PlaceSub(this);
+  }
+
+  // Qt lays its items out anew after these; the columns follow.
+  void actionEvent(QActionEvent* e) override {
+    laid_.reset();
+    QMenu::actionEvent(e);
+  }
+
+  void changeEvent(QEvent* e) override {
+    laid_.reset();
+    QMenu::changeEvent(e);
   }
 
   void hideEvent(QHideEvent* e) override {
@@ -152,17 +166,17 @@ class ColumnMenu : public QMenu {
   struct Layout {
     std::vector<Cell> cells;
     QSize size;
+    int columns = 1;  // by marked items alone
   };
 
   // True when a shown item other than the first starts a column.
-  bool Columned() const {
-    bool first = true;
-    for (QAction* a : actions()) {
-      if (!a->isVisible()) continue;
-      if (!first && StartsColumn(a)) return true;
-      first = false;
-    }
-    return false;
+  bool Columned() const { return Laid().columns > 1; }
+
+  // The layout, kept until Qt's own changes: asking Qt for one item's place
+  // walks its list, so the whole layout costs time in the square of the items.
+  const Layout& Laid() const {
+    if (!laid_) laid_ = Lay();
+    return *laid_;
   }
 
   // Qt's single column gives each item's height, the column's width and the
@@ -196,6 +210,7 @@ class ColumnMenu : public QMenu {
       if (at.y() > origin.y() && (StartsColumn(c.action) || full)) {
         at = QPoint(at.x() + width + gap, origin.y());
         ++column;
+        l.columns += StartsColumn(c.action);
       }
       c.rect = QRect(at, QSize(width, h));
       c.column = column;
@@ -222,7 +237,7 @@ class ColumnMenu : public QMenu {
   bool Inside(const QMouseEvent* e) const { return Columned() && rect().contains(e->position().toPoint()); }
 
   QAction* At(QPoint p) const {
-    for (const Cell& c : Lay().cells)
+    for (const Cell& c : Laid().cells)
       if (c.rect.contains(p)) return c.action;
     return nullptr;
   }
@@ -237,7 +252,7 @@ class ColumnMenu : public QMenu {
   // The enabled item of the next column to the left (-1) or right (1) of the
   // current one that lies nearest its height; null when there is none.
   QAction* Beside(QAction* current, int step) const {
-    const Layout l = Lay();
+    const Layout& l = Laid();
     const Cell* from = nullptr;
     for (const Cell& c : l.cells)
       if (c.action == current) from = &c;
@@ -253,6 +268,7 @@ class ColumnMenu : public QMenu {
   }
 
   bool pressed_ = false;  // a press inside, waiting for its release
+  mutable std::optional<Layout> laid_;
 };
 
 }  // namespace
