@@ -41,8 +41,8 @@ class TMenuItem : public TComponent {
   // A name of the caller's that several items may share, unlike the
   // component's name; stored only.
   std::string MenuName;
-  // The item starts a new column of its menu. Kept only: Qt's menu breaks into
-  // columns by itself where the screen is too short, never at a given item.
+  // The item starts a new column of its menu (read when the menu is rebuilt,
+  // as adding the item does).
   bool Break = false;
 
   // Appends an item (taking it from its old parent item).
@@ -68,10 +68,11 @@ class TMenuItem : public TComponent {
   std::vector<TMenuItem*> items_;
 };
 
-// Picks the item from its form's menu bar with the mouse, as a user does: a
-// click on each parent item opens its menu, and the click on the item raises
-// its OnClick from Qt's own handler; for tests. False when the menu is not a
-// shown bar or an item on the way is hidden or disabled.
+// Picks the item from its form's menu bar, or from its pop-up menu while that
+// is shown, with the mouse, as a user does: a click on each parent item opens
+// its menu, and the click on the item raises its OnClick from Qt's own
+// handler; for tests. False when the menu is not shown or an item on the way
+// is hidden or disabled.
 bool SimulateMenuClick(TMenuItem* item);
 
 class TMenu : public TComponent {

@@ -1,17 +1,28 @@
 // Pop-up menus on right clicks, item clicks through Qt, the menu bar in a
-// form's borders, and picks from the bar with the mouse.
+// form's borders, picks from the bar with the mouse, and menus whose items
+// start new columns.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QImage>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QRect>
+#include <QScreen>
+#include <QSet>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "foundation/cp1251.h"
 #include "platform/vcl/menus.h"
+
+// Where an item shows in its menu (qtmenucols.cpp).
+QRect ItemRect(QWidget* menu, QAction* a);
 
 namespace {
 
@@ -172,6 +183,180 @@ TEST_F(MenusTest, APickFromTheBarClicksEachParentAndTheItemWithTheMouse) {
   Application->ProcessMessages();
   EXPECT_EQ(seen, std::vector<std::string>{"Out"});
   EXPECT_FALSE(SimulateMenuClick(top)) << "hidden by the last pick";
+}
+
+void Key(QWidget* w, int key) {
+  QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
+  QCoreApplication::sendEvent(w, &e);
+}
+
+void Move(QWidget* w, QPoint to) {
+  QMouseEvent e(QEvent::MouseMove, to, w->mapToGlobal(to), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(w, &e);
+}
+
+// The window as the screen shows it once the pending paints are done.
+QImage Shown(QWidget* w) {
+  Application->ProcessMessages();
+  return w->screen()->grabWindow(w->winId()).toImage();
+}
+
+// Pops up the form's menu with a right click; the shown menu.
+QMenu* PopUp(TForm& form) {
+  EXPECT_TRUE(SimulateClick(&form, 5, 5, 5, 5, mbRight));
+  return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+}
+
+// Opens the menu's first item's sub-menu with the arrow key, as a user does.
+QMenu* OpenFirst(QMenu* menu) {
+  menu->setActiveAction(menu->actions()[0]);
+  Key(menu, Qt::Key_Right);
+  return menu->actions()[0]->menu();
+}
+
+TEST_F(MenusTest, AnItemThatBreaksStartsAColumnThatWorksLikeTheFirst) {
+  TForm form(nullptr);
+  auto* pm = new TPopupMenu(&form);
+  TMenuItem* list = Item(&form, pm->Items(), "List");
+  std::vector<TMenuItem*> items;
+  std::vector<std::string> seen;
+  for (int i = 1; i <= 40; ++i) {
+    auto* it = new TMenuItem(&form);
+    it->SetCaption("Item " + std::to_string(i));
+    it->Break = i == 31 || i == 38;
+    it->OnClick = [&](TMenuItem* m) { seen.push_back(m->Caption()); };
+    list->Add(it);
+    items.push_back(it);
+  }
+  TMenuItem* deep = Item(&form, items[33], "Deep");
+  deep->OnClick = items[0]->OnClick;
+  form.SetPopupMenu(pm);
+  form.Show();
+
+  // A click on an item of the second column runs that item and closes the menus.
+  ASSERT_NE(PopUp(form), nullptr);
+  EXPECT_TRUE(SimulateMenuClick(items[34]));
+  EXPECT_EQ(seen, std::vector<std::string>{"Item 35"});
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+
+  QMenu* top = PopUp(form);
+  ASSERT_NE(top, nullptr);
+  QMenu* sub = OpenFirst(top);
+  ASSERT_TRUE(sub && sub->isVisible());
+  const QList<QAction*> acts = sub->actions();
+  auto rect = [&](int n) { return ItemRect(sub, acts[n - 1]); };
+  const int h = rect(1).height();
+  // Thirty items down the first column, the next seven beside them from the
+  // top, and the last three in a third column.
+  EXPECT_GT(rect(31).left(), rect(1).right());
+  EXPECT_EQ(rect(31).top(), rect(1).top());
+  EXPECT_EQ(rect(30).top(), rect(1).top() + 29 * h);
+  EXPECT_EQ(rect(37).top(), rect(7).top());
+  EXPECT_GT(rect(38).left(), rect(37).right());
+  EXPECT_EQ(rect(40).top(), rect(3).top());
+  EXPECT_TRUE(sub->rect().contains(rect(30)) && sub->rect().contains(rect(40)));
+  EXPECT_LT(sub->height(), 31 * h) << "one column would be taller";
+
+  // The mouse makes the item under it current, and the screen shows that
+  // item alone marked; leaving the menu leaves none marked.
+  auto mark = [&](const QImage& shot, int n) { return shot.pixel(rect(n).right() - 3, rect(n).center().y()); };
+  Move(sub, rect(32).center());
+  EXPECT_EQ(sub->activeAction(), acts[31]);
+  QImage shot = Shown(sub);
+  const QRgb plain = mark(shot, 2), marked = mark(shot, 32);
+  EXPECT_NE(marked, plain);
+  EXPECT_EQ(mark(shot, 34), plain);
+  Move(sub, rect(33).center());
+  shot = Shown(sub);
+  EXPECT_EQ(mark(shot, 32), plain);
+  EXPECT_EQ(mark(shot, 33), marked);
+  QEvent leave(QEvent::Leave);
+  QCoreApplication::sendEvent(sub, &leave);
+  EXPECT_EQ(sub->activeAction(), nullptr);
+  EXPECT_EQ(mark(Shown(sub), 33), plain);
+
+  // Left and Right move to the nearest item of the next column; left of the
+  // first column Left closes the sub-menu.
+  sub->setActiveAction(acts[31]);
+  Key(sub, Qt::Key_Left);
+  EXPECT_EQ(sub->activeAction(), acts[1]);
+  EXPECT_EQ(mark(Shown(sub), 2), marked);
+  sub->setActiveAction(acts[29]);
+  Key(sub, Qt::Key_Right);
+  EXPECT_EQ(sub->activeAction(), acts[36]);
+  Key(sub, Qt::Key_Up);
+  Key(sub, Qt::Key_Return);
+  EXPECT_EQ(seen, (std::vector<std::string>{"Item 35", "Item 36"}));
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+  sub = OpenFirst(PopUp(form));
+  Key(sub, Qt::Key_Left);
+  EXPECT_FALSE(sub->isVisible());
+
+  // Right opens an item's sub-items, beside the item where it shows.
+  sub = OpenFirst(PopUp(form));
+  sub->setActiveAction(acts[33]);
+  Key(sub, Qt::Key_Right);
+  QMenu* inner = acts[33]->menu();
+  ASSERT_TRUE(inner && inner->isVisible());
+  EXPECT_EQ(inner->pos(), sub->mapToGlobal(rect(34).topRight()) + QPoint(1, 0));
+  Key(inner, Qt::Key_Return);
+  EXPECT_EQ(seen.back(), "Deep");
+  if (QWidget* open = QApplication::activePopupWidget()) open->close();
+}
+
+TEST_F(MenusTest, BreaksStartColumnsThatFitTheScreen) {
+  // The first shown item's break starts nothing; items that all break stand
+  // side by side; a column taller than the screen goes on in the next.
+  const struct {
+    int count;
+    std::vector<int> breaks;
+    int hidden;   // an item left out, or -1
+    int columns;  // 0: as many as the screen's height needs, more than two
+  } cases[] = {{3, {0, 1}, 0, 1}, {3, {0, 1, 2}, -1, 3}, {2, {1}, -1, 2}, {60, {1}, -1, 0}};
+  for (const auto& c : cases) {
+    TForm form(nullptr);
+    auto* pm = new TPopupMenu(&form);
+    for (int i = 0; i < c.count; ++i) {
+      auto* it = new TMenuItem(&form);
+      it->SetCaption("Item");
+      it->Break = std::find(c.breaks.begin(), c.breaks.end(), i) != c.breaks.end();
+      it->SetVisible(i != c.hidden);
+      pm->Items()->Add(it);
+    }
+    form.SetPopupMenu(pm);
+    form.Show();
+    QMenu* m = PopUp(form);
+    ASSERT_NE(m, nullptr);
+    EXPECT_TRUE(m->screen()->availableGeometry().contains(m->geometry())) << c.count;
+    QSet<int> lefts;
+    for (QAction* a : m->actions()) {
+      const QRect r = ItemRect(m, a);
+      EXPECT_TRUE(m->rect().contains(r));
+      lefts << r.left();
+    }
+    if (c.columns) EXPECT_EQ(lefts.size(), c.columns);
+    else EXPECT_GT(lefts.size(), 2);
+    m->close();
+  }
+
+  // A menu whose items changed is laid out anew.
+  TForm form(nullptr);
+  auto* pm = new TPopupMenu(&form);
+  Item(&form, pm->Items(), "One");
+  TMenuItem* two = Item(&form, pm->Items(), "Two");
+  two->Break = true;
+  two->SetCaption("Two");
+  form.SetPopupMenu(pm);
+  form.Show();
+  QMenu* m = PopUp(form);
+  EXPECT_GT(ItemRect(m, m->actions()[1]).left(), ItemRect(m, m->actions()[0]).right());
+  m->close();
+  two->Break = false;
+  two->SetCaption("Second");
+  m = PopUp(form);
+  EXPECT_EQ(ItemRect(m, m->actions()[1]).left(), ItemRect(m, m->actions()[0]).left());
+  EXPECT_LT(m->width(), 2 * ItemRect(m, m->actions()[0]).width());
+  m->close();
 }
 
 }  // namespace

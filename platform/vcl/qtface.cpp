@@ -62,6 +62,10 @@
 
 // The application's style (classicstyle.cpp).
 QStyle* NewClassicStyle(const QColor& groove);
+// Menus whose items may start a new column (qtmenucols.cpp).
+QMenu* NewColumnMenu(const QString& title);
+void MarkColumnStart(QAction* a, bool on);
+QRect ItemRect(QWidget* menu, QAction* a);
 
 namespace {
 
@@ -1282,7 +1286,7 @@ void Fill(FaceMenu* m, QWidget* target, TMenuItem* root) {
     if (!item->Visible()) continue;
     QAction* a = nullptr;
     if (item->Count() > 0) {
-      auto* sub = new QMenu(Q(item->Caption()));
+      QMenu* sub = NewColumnMenu(Q(item->Caption()));
       m->subs.push_back(sub);
       Fill(m, sub, item);
       a = sub->menuAction();
@@ -1297,6 +1301,7 @@ void Fill(FaceMenu* m, QWidget* target, TMenuItem* root) {
       });
     }
     a->setProperty(kItemOfAction, QVariant::fromValue(static_cast<void*>(item)));
+    MarkColumnStart(a, item->Break);
     a->setEnabled(item->Enabled());
     a->setCheckable(item->Checked());
     a->setChecked(item->Checked());
@@ -1309,7 +1314,7 @@ void Fill(FaceMenu* m, QWidget* target, TMenuItem* root) {
 FaceMenu* FaceMenuNew(bool bar) {
   auto* m = new FaceMenu;
   if (bar) m->bar = new QMenuBar;
-  else m->menu = new QMenu;
+  else m->menu = NewColumnMenu({});
   return m;
 }
 
@@ -1993,19 +1998,20 @@ bool ClickAt(QWidget* w, QPoint p) {
 
 bool SimulateMenuClick(TMenuItem* item) {
   TMenu* menu = item ? item->Menu() : nullptr;
-  QMenuBar* bar = menu ? menu->Face()->bar : nullptr;
-  if (!bar || !bar->isVisible() || item->Count() > 0 || item == menu->Items()) return false;
+  QWidget* top = menu ? menu->Face()->W() : nullptr;
+  if (!top || !top->isVisible() || item->Count() > 0 || item == menu->Items()) return false;
+  const QWidget* bar = menu->Face()->bar;
   std::vector<TMenuItem*> path;  // the item and its parents below the root
   for (TMenuItem* i = item; i->Parent(); i = i->Parent()) path.push_back(i);
   std::vector<QPointer<QMenu>> opened;
-  QPointer<QWidget> at = bar;
+  QPointer<QWidget> at = top;
   for (auto it = path.rbegin(); it != path.rend(); ++it) {
     QAction* a = nullptr;
     if (at && at->isVisible())
       for (QAction* c : at->actions())
         if (c->property(kItemOfAction).value<void*>() == *it) a = c;
     if (!a || !a->isEnabled()) break;
-    const QRect r = at == bar ? bar->actionGeometry(a) : static_cast<QMenu*>(at.get())->actionGeometry(a);
+    const QRect r = ItemRect(at, a);
     QMenu* sub = a->menu();
     if (!ClickAt(at, r.center())) break;
     // The item's own click may have rebuilt or freed the menu: nothing is touched after it.

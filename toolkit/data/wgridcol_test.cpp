@@ -4,6 +4,7 @@
 
 #include "foundation/cp1251.h"
 #include "platform/vcl/forms.h"
+#include "platform/vcl/menus.h"
 #include "toolkit/data/gridtest.h"
 
 namespace {
@@ -158,6 +159,29 @@ TEST_F(GridTest, HiddenColumnsMenuListsWhatTheUserMayShow) {
   g->FMrw = 3;
   g->MenuPopup();
   EXPECT_FALSE(sub->Visible());
+  g->FSource = nullptr;
+}
+
+TEST_F(GridTest, AColumnPickedFromTheSecondMenuColumnShowsWhereTheMenuOpened) {
+  TWGrid* g = TWGrid::CreateX("GrdMany", form_, form_, "", "");
+  for (int i = 1; i <= 40; ++i) g->GColumnName("C" + std::to_string(i))->FOrder = i;
+  g->GColumnName("C1")->FVisible = true;
+  g->RestCols();
+  BDSK none;
+  g->FSource = &none;  // a source, so that the menu works
+  g->FMrw = 0;
+  g->FMcl = 0;
+  g->Menu()->Popup(100, 100);
+  TMenuItem* sub = nullptr;
+  for (int i = 0; i < g->Menu()->Items()->Count(); ++i)
+    if (g->Menu()->Items()->Items(i)->MenuName == "pupHidCols") sub = g->Menu()->Items()->Items(i);
+  ASSERT_NE(sub, nullptr);
+  ASSERT_EQ(sub->Count(), 1 + 39);
+  EXPECT_TRUE(sub->Items(31)->Break);
+  EXPECT_EQ(sub->Items(33)->MenuName, "C34");
+  EXPECT_TRUE(SimulateMenuClick(sub->Items(33)));
+  ASSERT_EQ(g->Clq(), 2);  // shown in the place of the column under the click
+  EXPECT_EQ(g->Slot(0).cld->FName, "C34");
   g->FSource = nullptr;
 }
 
