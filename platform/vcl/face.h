@@ -1,8 +1,8 @@
 // The Qt face of the class library, seen from the object model.
 //
 // The model files (components, controls, forms, the application's queue) are
-// free of Qt and reach it only through these routines, which qtface.cpp
-// implements. Every routine runs on the GUI thread except FaceAppWake.
+// free of Qt and reach it only through these routines, which the qt*.cpp
+// files implement (qtface.h says which file holds what). Every routine runs on the GUI thread except FaceAppWake.
 #pragma once
 
 #include <cstdint>
