@@ -40,6 +40,9 @@ void FaceSetModal(FaceWidget* w, bool modal);
 // taking the focus.
 void FaceSetTipWindow(FaceWidget* w);
 void FaceSetTransientParent(FaceWidget* w, FaceWidget* owner);  // null: none
+// A form's window in the window system's taskbar (true) or out of it; kept
+// for every later show. Without a call the window manager decides.
+void FaceSetTaskbarEntry(FaceWidget* w, bool on);
 void FaceSetWindowState(FaceWidget* w, TWindowState s);
 // A form's frame and menu bar around its client area (an MDI child's window
 // frame inside its area); nothing for a control.

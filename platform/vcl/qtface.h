@@ -7,6 +7,7 @@
 //   qtwidgets.cpp   the widget of each control, the frame of each form
 //   qtwrapped.cpp   the Qt widgets of wrapped controls (edits, lists, tree, bars)
 //   qtmdi.cpp       MDI frames and children
+//   qttaskbar.cpp   a form's taskbar entry (X11)
 //   qtmenus.cpp     menu bars and pop-up menus
 //   qtcanvas.cpp    the canvas's drawing
 //   qtbitmaps.cpp   bitmaps
@@ -182,6 +183,9 @@ struct FormFrame : QWidget {
 
   FaceWidget* client;
   QPointer<QMenuBar> bar;
+  // In the taskbar or out of it, as the form asked; unset: as the window
+  // manager decides.
+  std::optional<bool> taskbarEntry;
 
   QMargins Frame() const;
   // A bar with no visible item takes no room.
@@ -209,6 +213,12 @@ QWidget* NewInner(FaceWidget* w, TFaceKind kind);
 // into its own frame; every child of a frame's area so.
 void Unmdi(FaceWidget* w);
 void UnmdiAll(FaceWidget* frame);
+
+// Tells the window manager the taskbar entry a form's window asks for
+// (qttaskbar.cpp): on the window's own state while it is unmapped, by a
+// request to the window manager while it is mapped. Nothing where the
+// platform has no such switch.
+void ApplyTaskbarEntry(FormFrame* fr);
 
 }  // namespace qtface
 

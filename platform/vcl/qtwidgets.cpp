@@ -342,12 +342,24 @@ void FormFrame::UserGeometry(QEvent* e) {
 }
 
 namespace {
+
 // The widget that is the control's window: an MDI child's window, a form's
 // frame, else the control's own.
 QWidget* Outer(FaceWidget* w) {
   if (w->sub) return w->sub;
   return w->frame ? static_cast<QWidget*>(w->frame) : w;
 }
+
+// Shows a form's window with the taskbar entry it asks for: told before the
+// map, so that the window manager takes the window in with it, and again
+// after, since a window manager may clear the state of a withdrawn window
+// late, after the first telling.
+void ShowFrame(FormFrame* fr) {
+  ApplyTaskbarEntry(fr);
+  fr->show();
+  ApplyTaskbarEntry(fr);
+}
+
 }  // namespace
 
 FaceWidget* FaceCreate(TControl* c, TFaceKind kind) {
@@ -430,8 +442,10 @@ void FaceSetVisible(FaceWidget* w, bool v) {
   if (w->sub) {
     w->sub->setVisible(v);
     if (v) w->sub->mdiArea()->setActiveSubWindow(w->sub);
-  } else if (w->frame) w->frame->setVisible(v);
-  else w->setVisible(v && w->parentWidget());  // a control without a parent has nowhere to show
+  } else if (w->frame) {
+    if (v) ShowFrame(w->frame);
+    else w->frame->hide();
+  } else w->setVisible(v && w->parentWidget());  // a control without a parent has nowhere to show
 }
 
 void FaceRaise(FaceWidget* w) { w->raise(); }
@@ -468,7 +482,7 @@ void FaceSetWindowStyle(FaceWidget* w, TBorderStyle style, TBorderIcons icons, b
     fr->setMinimumSize(0, 0);
     fr->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   }
-  if (shown) fr->show();
+  if (shown) ShowFrame(fr);
 }
 
 void FaceSetTipWindow(FaceWidget* w) {
