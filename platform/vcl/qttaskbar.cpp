@@ -27,21 +27,25 @@ xcb_connection_t* X11() {
   return x ? x->connection() : nullptr;
 }
 
+// A reply of the X server, which xcb hands over to be freed.
+struct FreeReply {
+  void operator()(void* p) const { std::free(p); }
+};
 template <class T>
-using Reply = std::unique_ptr<T, decltype(&std::free)>;
+using Reply = std::unique_ptr<T, FreeReply>;
 
 xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
   const Reply<xcb_intern_atom_reply_t> r(
-      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr),
-      &std::free);
-  return r ? r->atom : XCB_ATOM_NONE;
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
+  return r ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
 
 // The unmapped window's own state, with skip in it or not.
 void SetOwnState(xcb_connection_t* c, xcb_window_t w, xcb_atom_t state, xcb_atom_t skip, bool on) {
   std::vector<xcb_atom_t> atoms;
   const Reply<xcb_get_property_reply_t> r(
-      xcb_get_property_reply(c, xcb_get_property(c, 0, w, state, XCB_ATOM_ATOM, 0, 1024), nullptr), &std::free);
+      xcb_get_property_reply(c, xcb_get_property(c, 0, w, state, XCB_ATOM_ATOM, 0, 1024), nullptr));
+  if (r && r->bytes_after) return;  // a state this long is not ours to cut
   if (r && r->format == 32 && r->type == XCB_ATOM_ATOM) {
     const auto* data = static_cast<const xcb_atom_t*>(xcb_get_property_value(r.get()));
     atoms.assign(data, data + xcb_get_property_value_length(r.get()) / sizeof(xcb_atom_t));
@@ -58,7 +62,7 @@ void SetOwnState(xcb_connection_t* c, xcb_window_t w, xcb_atom_t state, xcb_atom
 
 // Asks the window manager to add skip to a mapped window's state or take it out.
 void AskManager(xcb_connection_t* c, xcb_window_t w, xcb_atom_t state, xcb_atom_t skip, bool on) {
-  const Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr), &std::free);
+  const Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr));
   if (!tree) return;
   xcb_client_message_event_t ev;
   std::memset(&ev, 0, sizeof ev);
