@@ -20,8 +20,10 @@ PACKAGES=(
   qt6-base-dev
   qt6-qpa-plugins
   qt6-translations-l10n
+  libxcb1-dev
   xvfb
   openbox
+  x11-utils
   fonts-liberation2
   libsqlite3-dev
   libssl-dev

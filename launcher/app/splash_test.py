@@ -21,55 +21,15 @@ import tempfile
 
 from PIL import ImageGrab
 
-WIDTH, HEIGHT = 1920, 1080  # the screen the window was designed for: no scaling
-LIMIT = 30  # seconds for any one step to happen
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "testing"))
+import xrig  # noqa: E402
+from xrig import WIDTH, HEIGHT, LIMIT  # noqa: E402  the screen the window was designed for: no scaling
+
 STARTS = 5
 
 
 def fail(text):
-    print(f"splash: FAILED: {text}", file=sys.stderr)
-    sys.exit(1)
-
-
-def wait_readable(fd, what):
-    if not select.select([fd], [], [], LIMIT)[0]:
-        fail(f"{what} did not happen within {LIMIT} s")
-
-
-def start_x(procs, tmp):
-    """Xvfb on a display of its own choosing; the number comes once it serves."""
-    r, w = os.pipe()
-    procs.append(subprocess.Popen(
-        ["Xvfb", "-displayfd", str(w), "-screen", "0", f"{WIDTH}x{HEIGHT}x24", "-br", "-nolisten", "tcp"],
-        pass_fds=[w], stdout=subprocess.DEVNULL, stderr=open(os.path.join(tmp, "xvfb.err"), "w")))
-    os.close(w)
-    number = b""
-    while not number.endswith(b"\n"):  # the line may come in pieces; the pipe stays open until it is whole
-        wait_readable(r, "Xvfb's start")
-        piece = os.read(r, 32)
-        if not piece:
-            break
-        number += piece
-    os.close(r)
-    number = number.decode().strip()
-    if not number:
-        fail("Xvfb did not start: " + open(os.path.join(tmp, "xvfb.err")).read())
-    return ":" + number
-
-
-def start_wm(procs, display, env, tmp):
-    """openbox, ready once it runs its start-up command (which calls back here)."""
-    ready = socket.socket()
-    ready.bind(("127.0.0.1", 0))
-    ready.listen(1)
-    call_back = f"/usr/bin/python3 -c \"import socket; socket.create_connection(('127.0.0.1', {ready.getsockname()[1]}))\""
-    procs.append(subprocess.Popen(["openbox", "--sm-disable", "--startup", call_back],
-                                  env=dict(env, DISPLAY=display), stdout=subprocess.DEVNULL,
-                                  stderr=open(os.path.join(tmp, "openbox.err"), "w")))
-    if not select.select([ready], [], [], LIMIT)[0]:
-        fail("openbox did not start: " + open(os.path.join(tmp, "openbox.err")).read())
-    ready.accept()[0].close()
-    ready.close()
+    xrig.fail("splash", text)
 
 
 def check_splash(shot, out, start):
@@ -97,14 +57,9 @@ def main():
     tmp = tempfile.mkdtemp(prefix="brenmoor-splash-")
     procs = []
     try:
-        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": tmp,
-               "XDG_CONFIG_HOME": os.path.join(tmp, "config"), "XDG_DATA_HOME": os.path.join(tmp, "data"),
-               "XDG_RUNTIME_DIR": tmp, "TMPDIR": tmp}
-        for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LANG", "LC_ALL"):
-            if name in os.environ:
-                env[name] = os.environ[name]
-        display = start_x(procs, tmp)
-        start_wm(procs, display, env, tmp)
+        env = xrig.private_env(tmp)
+        display = xrig.start_x(procs, tmp)
+        xrig.start_wm(procs, display, env, tmp)
 
         app = os.path.join(tmp, "app")
         os.mkdir(app)
@@ -135,14 +90,7 @@ def main():
             silent.close()
         print(f"splash: painted, centred and showing the logo while the request runs, {STARTS} starts of {STARTS}")
     finally:
-        # Terminated, not killed: Xvfb then takes its lock file and socket away.
-        for p in reversed(procs):
-            p.terminate()
-            try:
-                p.wait(LIMIT)
-            except subprocess.TimeoutExpired:
-                p.kill()
-                p.wait()
+        xrig.stop(procs)
         shutil.rmtree(tmp, ignore_errors=True)
 
 

@@ -1,8 +1,8 @@
 // The Qt face of the class library, seen from the object model.
 //
 // The model files (components, controls, forms, the application's queue) are
-// free of Qt and reach it only through these routines, which qtface.cpp
-// implements. Every routine runs on the GUI thread except FaceAppWake.
+// free of Qt and reach it only through these routines, which the qt*.cpp
+// files implement (qtface.h says which file holds what). Every routine runs on the GUI thread except FaceAppWake.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +40,9 @@ void FaceSetModal(FaceWidget* w, bool modal);
 // taking the focus.
 void FaceSetTipWindow(FaceWidget* w);
 void FaceSetTransientParent(FaceWidget* w, FaceWidget* owner);  // null: none
+// A form's window in the window system's taskbar (true) or out of it; kept
+// for every later show. Without a call the window manager decides.
+void FaceSetTaskbarEntry(FaceWidget* w, bool on);
 void FaceSetWindowState(FaceWidget* w, TWindowState s);
 // A form's frame and menu bar around its client area (an MDI child's window
 // frame inside its area); nothing for a control.

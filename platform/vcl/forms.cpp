@@ -147,6 +147,11 @@ TForm* TForm::WindowOwner() const {
   return f == this ? nullptr : f;
 }
 
+void TForm::SetTaskbarButton(bool own) {
+  taskbarButton_ = own;
+  FaceSetTaskbarEntry(Face(), own);
+}
+
 bool TForm::SetFormStyle(TFormStyle s) {
   if (s == formStyle_) return true;
   if (s == fsMDIChild) {

@@ -91,6 +91,11 @@ class TForm : public TWinControl {
   // the application's main form takes its place.
   void SetWindowOwner(TForm* f) { windowOwner_ = f ? f->Handle() : 0; }
   TForm* WindowOwner() const;
+  // Whether the window has an entry of its own in the window system's
+  // taskbar; a new form has one. Switched at once, shown or not; where the
+  // window system leaves the taskbar to itself (Wayland) only kept.
+  bool TaskbarButton() const { return taskbarButton_; }
+  void SetTaskbarButton(bool own);
   void Hide() { SetVisible(false); }
   // Shows the form (raw) modal to the whole application and runs a loop
   // until ModalResult is set, the form is closed or freed, or the
@@ -155,6 +160,7 @@ class TForm : public TWinControl {
   bool modal_ = false;
   bool shownOnce_ = false;
   bool releasePending_ = false;
+  bool taskbarButton_ = true;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

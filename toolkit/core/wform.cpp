@@ -67,6 +67,7 @@ TWForm::TWForm(TComponent* owner) : TForm(owner), FHandleNyr(++gWindowCount) {
   SetCaption(Name());
   MakePopupForm();
   SetPosition(poDesigned);
+  AppStyle(false);
   OnPaint = [this](TControl*) { PaintForm(); };
   OnClick = [this](TControl*) { ClickForm(); };
   LinkWindow();

@@ -121,11 +121,12 @@ class TWForm : public TForm, public IWProtocol, public TPropStream, public TSett
   virtual void LoadFields() {}
   virtual bool UpdateRecord() { return true; }
   virtual bool LoaderRecord() { return true; }
-  // The taskbar-button style (its own button) and the owner's switch around a
-  // modal show. There is no taskbar style on this platform: only the flags
-  // are kept.
-  void AppStyle(bool own) { FTaskbarButton = own; }
-  bool TaskbarButton() const { return FTaskbarButton; }
+  // The taskbar-button style: the window's own entry in the taskbar (true)
+  // or none. A toolkit window starts without one; each show gives it one
+  // unless its owner or its DFM forbids it (TaskbarStyle), and the owner of a
+  // modal window gives its entry up while that window is shown (WSwo). The
+  // window stays shown while the entry changes.
+  void AppStyle(bool own) { SetTaskbarButton(own); }
   // Minimizing into the owner window's panel named ShowMinimizedPanel: true
   // when the window went there (hidden) instead of minimizing.
   bool MinimizeIntoLink();
@@ -331,7 +332,6 @@ class TWForm : public TForm, public IWProtocol, public TPropStream, public TSett
   std::vector<TWFormLink*> FActRefs;
   std::string FCaptionShowMinimized;
   std::list<ElBitmap> FBitmaps;
-  bool FTaskbarButton = false;
   std::vector<std::uint8_t> FxProps;
   std::vector<IWProtocol*> FCtrl;
   std::vector<IWProtocol*> FLCtr;

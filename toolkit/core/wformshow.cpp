@@ -229,7 +229,7 @@ void TWForm::TaskbarStyle() {
   if (MdiKind()) return;
   TWForm* o = OwnerForm();
   if (o && (o->MdiKind() || o->FAsTrayButtonVerboten)) FAsTrayButtonVerboten = true;
-  else if (!FAsTrayButtonVerboten && FDFM.empty()) FTaskbarButton = true;
+  else if (!FAsTrayButtonVerboten && FDFM.empty()) AppStyle(true);
 }
 
 // The owner gives up its taskbar button while this window is modal.

@@ -296,6 +296,44 @@ TEST_F(WFormLifeTest, ClosingFreesANonModalWindowAndHidesAModalOne) {
   EXPECT_FALSE(qAlive);
 }
 
+// The taskbar entries of a modal window and its owner, the owner's seen from
+// inside the modal loop (when the window's own close arrives).
+TEST_F(WFormLifeTest, TheOwnerOfAModalWindowGivesUpItsTaskbarEntryWhileItIsShown) {
+  struct Modal : TWForm {
+    using TWForm::TWForm;
+    void WndProc(TMessage& m) override {
+      if (m.Msg == WM_WSELF && m.WParam == kSelfClose) ownerDuring = static_cast<TForm*>(Owner())->TaskbarButton();
+      TWForm::WndProc(m);
+    }
+    bool ownerDuring = false;
+  };
+  struct Case {
+    const char* what;
+    bool ownerMdi, modalDfm;
+    bool modalEntry, ownerDuring, ownerAfter;
+  } cases[] = {
+      {"plain owner", false, false, true, false, true},
+      {"the modal window's DFM keeps it out, the owner still gives way", false, true, false, false, true},
+      {"an MDI frame keeps its entry and gives its windows none", true, false, false, true, true},
+  };
+  for (const Case& c : cases) {
+    auto* owner = new TWForm(nullptr);
+    EXPECT_FALSE(owner->TaskbarButton()) << c.what;  // none before its first show
+    if (c.ownerMdi) owner->SetFormStyle(fsMDIForm);
+    owner->Show();
+    if (c.ownerMdi) owner->AppStyle(true);  // TaskbarStyle leaves an MDI frame alone
+    EXPECT_TRUE(owner->TaskbarButton()) << c.what;
+    auto* m = new Modal(owner);
+    if (c.modalDfm) m->FDFM = "x";
+    PostMessage(m->Handle(), WM_WSELF, kSelfClose, 0);
+    m->ShowModal();
+    EXPECT_EQ(m->TaskbarButton(), c.modalEntry) << c.what;
+    EXPECT_EQ(m->ownerDuring, c.ownerDuring) << c.what;
+    EXPECT_EQ(owner->TaskbarButton(), c.ownerAfter) << c.what;
+    delete owner;
+  }
+}
+
 TEST_F(WFormLifeTest, AWindowBeingLaidOutRefusesToClose) {
   auto boxes = std::make_shared<RecordingBoxes>();
   SetMesBoxProvider(boxes);

@@ -83,6 +83,7 @@ TForm* WindowOwnerFor(TComponent* owner) {
 TMForm::TMForm(TComponent* owner, int mode) : TForm(owner), count_(MemMForm) {
   yThr = mode == 1;
   yNoMod = mode == 2;
+  SetTaskbarButton(yNoMod);
   if (!yThr) RestoreWinApp();
   SetWindowOwner(WindowOwnerFor(owner));
   Fprv = gLast;

@@ -60,7 +60,7 @@ struct OKNO {
   std::uint8_t textColor = 0;          // 16-colour indexes
   std::uint8_t backColor = 0;
   bool threadWindow = false;  // mode 1
-  bool ownButton = false;     // mode 2 (its own taskbar button; a flag here)
+  bool ownButton = false;     // mode 2 (its own taskbar button)
 };
 
 // Drawing and dragging state: Mogut allows them, yMoved says what the mouse

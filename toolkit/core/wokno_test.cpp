@@ -81,6 +81,7 @@ TEST_F(OknoTest, ModeFollowsTheFlagsThreadWindowFirst) {
     OknoOpen(o);
     EXPECT_EQ(MF(o)->yThr, c.yThr) << c.thr << c.own;
     EXPECT_EQ(MF(o)->yNoMod, c.yNoMod) << c.thr << c.own;
+    EXPECT_EQ(MF(o)->TaskbarButton(), c.yNoMod) << c.thr << c.own;  // only mode 2 has its own entry
     OknoClose(o);
   }
 }

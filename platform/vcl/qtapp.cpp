@@ -1,0 +1,111 @@
+// The Qt application and its look (Fusion with classic scroll bars, a fixed
+// palette, no desktop theme, Qt's own texts in Russian), the wake-ups that
+// run our queue and what waits for no handler to run, and the screen.
+#include <QApplication>
+#include <QCursor>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QPalette>
+#include <QScreen>
+#include <QStyle>
+#include <QTranslator>
+
+#include "platform/vcl/qtface.h"
+
+using namespace qtface;
+
+// The application's style (classicstyle.cpp).
+QStyle* NewClassicStyle(const QColor& groove);
+
+namespace {
+
+const QEvent::Type kWake = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+struct Dispatcher : QObject {
+  bool event(QEvent* e) override {
+    if (e->type() != kWake) return QObject::event(e);
+    FlushParked();
+    ApplyPendingBounds();
+    if (Application) AtBoundary([] { Application->Wake(); });
+    return true;
+  }
+};
+
+// The palette of the system colours, the same on every desktop.
+QPalette FixedPalette() {
+  QPalette p;
+  const struct {
+    QPalette::ColorRole role;
+    TColor color;
+  } roles[] = {
+      {QPalette::Window, clBtnFace},          {QPalette::WindowText, clWindowText},
+      {QPalette::Base, clWindow},             {QPalette::AlternateBase, clBtnFace},
+      {QPalette::Text, clWindowText},         {QPalette::Button, clBtnFace},
+      {QPalette::ButtonText, clBtnText},      {QPalette::Highlight, clHighlight},
+      {QPalette::HighlightedText, clHighlightText}, {QPalette::ToolTipBase, clInfoBk},
+      {QPalette::ToolTipText, clInfoText},    {QPalette::Light, clBtnHighlight},
+      {QPalette::Midlight, cl3DLight},        {QPalette::Mid, clBtnShadow},
+      {QPalette::Dark, clBtnShadow},          {QPalette::Shadow, cl3DDkShadow},
+      {QPalette::BrightText, clWhite},        {QPalette::PlaceholderText, clGrayText},
+      {QPalette::Link, clHotLight},
+  };
+  for (auto& r : roles) p.setColor(r.role, QColorOf(r.color));
+  for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+    p.setColor(QPalette::Disabled, role, QColorOf(clGrayText));
+  return p;
+}
+
+int gArgc = 1;
+char gArg0[] = "brenmoor";
+char* gArgv[] = {gArg0, nullptr};
+
+}  // namespace
+
+struct FaceApp {
+  QApplication* app = nullptr;
+  Dispatcher* dispatcher = nullptr;
+  QTranslator* russian = nullptr;  // Qt's own texts: its dialogs' and boxes' captions and buttons
+};
+
+FaceApp* FaceAppNew(TApplication*) {
+  // Device pixel ratio 1 and no desktop theme: windows look and measure the same everywhere.
+  qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+  qputenv("QT_SCALE_FACTOR", "1");
+  QGuiApplication::setDesktopSettingsAware(false);
+  auto* f = new FaceApp;
+  f->app = new QApplication(gArgc, gArgv);
+  QApplication::setStyle(NewClassicStyle(QColorOf(clScrollBar)));
+  QApplication::setPalette(FixedPalette());
+  QApplication::setFont(QFontOf(TFont()));
+  // Every dialog and box speaks Russian, Qt's own too, whatever the user's locale.
+  QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+  f->russian = new QTranslator;
+  if (f->russian->load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QCoreApplication::installTranslator(f->russian);
+  f->dispatcher = new Dispatcher;
+  return f;
+}
+
+void FaceAppFree(FaceApp* f) {
+  FlushParked();
+  ClearFonts();
+  delete f->dispatcher;
+  delete f->russian;
+  delete f->app;
+  delete f;
+}
+
+void FaceAppWake(FaceApp* f) { QCoreApplication::postEvent(f->dispatcher, new QEvent(kWake)); }
+
+void FaceWaitEvents() { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); }
+
+void FaceProcessEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+int FaceScreenWidth() { return QGuiApplication::primaryScreen()->geometry().width(); }
+int FaceScreenHeight() { return QGuiApplication::primaryScreen()->geometry().height(); }
+
+void FaceCursorPos(int& x, int& y) {
+  const QPoint p = QCursor::pos();
+  x = p.x();
+  y = p.y();
+}

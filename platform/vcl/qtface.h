@@ -1,0 +1,246 @@
+// What the files of the Qt face share (private to platform/vcl: only the qt*.cpp
+// files include it, since it names Qt types). The face is split by job:
+//
+//   qtlook.cpp      text, colours and fonts to Qt's
+//   qthandlers.cpp  our handlers on Qt's stack, parked objects, deferred bounds
+//   qtkeys.cpp      keys, buttons and shift states
+//   qtwidgets.cpp   the widget of each control, the frame of each form
+//   qtwrapped.cpp   the Qt widgets of wrapped controls (edits, lists, tree, bars)
+//   qtmdi.cpp       MDI frames and children
+//   qttaskbar.cpp   a form's taskbar entry (X11)
+//   qtmenus.cpp     menu bars and pop-up menus
+//   qtmenucols.cpp  menus whose items start new columns
+//   qtcanvas.cpp    the canvas's drawing
+//   qtbitmaps.cpp   bitmaps
+//   qttimers.cpp    timers
+//   qtapp.cpp       the Qt application, its look and wake-ups, the screen
+//   qtdialogs.cpp   the message box and the font dialog
+//   qtsiminput.cpp  simulated input and window grabs for the tests
+//   classicstyle.cpp  the application's style
+//
+// Widgets only show what our objects hold. Each control owns its widget; when
+// a control dies while one of our Qt handlers is on the stack (a form freed
+// from its own key handler), its widget is parked, hidden and unparented, and
+// deleted from the loop once no handler is running. Every Qt handler that
+// calls into our objects does so through AtBoundary.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QFontMetrics>
+#include <QImage>
+#include <QMargins>
+#include <QMenuBar>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Menus whose items may start a new column (qtmenucols.cpp).
+class QMenu;
+class QAction;
+QMenu* NewColumnMenu(const QString& title);
+void MarkColumnStart(QAction* a, bool on);
+QRect ItemRect(QWidget* menu, QAction* a);
+
+#include "platform/vcl/face.h"
+
+class QKeyEvent;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+
+namespace qtface {
+
+// ---- text, colours and fonts (qtlook.cpp)
+
+QString Q(std::string_view text1251);  // 1251 to Qt's text
+QColor QColorOf(TColor c);
+QFont QFontOf(const TFont& f);
+
+// The Qt font and its metrics of a font, kept for the last few fonts used:
+// building them for every measured or drawn text dominated the painting of
+// owner-drawn cells. Emptied with the Qt application (ClearFonts).
+struct FontEntry {
+  std::string name;
+  int size = 0;
+  TFontStyles style = 0;
+  TFontPitch pitch = fpDefault;
+  std::uint8_t quality = 0;
+  std::optional<QFont> font;
+  std::optional<QFontMetrics> metrics;
+};
+const FontEntry& FontOf(const TFont& f);
+void ClearFonts();
+
+// ---- handlers on the stack and parked objects (qthandlers.cpp)
+
+extern int gDepth;     // our Qt handlers now running
+extern int gPainting;  // paint events now running
+// Controls given new bounds during a paint: applied from the loop afterwards.
+extern std::vector<QPointer<QWidget>> gPendingBounds;
+
+struct HandlerScope {
+  HandlerScope() { ++gDepth; }
+  ~HandlerScope();  // the last one out wakes the loop for what waits on it
+};
+
+// Runs one of our handlers from a Qt handler: an exception it lets escape
+// ends here, logged and reported by the application, and the program goes on.
+template <class F>
+void AtBoundary(F&& f) {
+  HandlerScope scope;
+  try {
+    f();
+  } catch (const std::exception& e) {
+    if (Application) Application->HandleException(e.what());
+  } catch (...) {
+    if (Application) Application->HandleException("unknown exception");
+  }
+}
+
+void Park(QObject* o);   // deleted now, or once no handler runs
+void FlushParked();      // from the loop
+void ApplyPendingBounds();
+
+// ---- keys and buttons (qtkeys.cpp)
+
+std::uint16_t VkOf(const QKeyEvent* e);  // 0: a key of no virtual key
+int QtKeyOf(std::uint16_t vk);           // 0: none
+TMouseButton ButtonOf(Qt::MouseButton b);
+TShiftState ShiftOf(Qt::KeyboardModifiers m);
+// The character of a key in 1251; 0: none.
+char CharOf(const QKeyEvent* e, std::uint16_t vk, TShiftState shift);
+
+}  // namespace qtface
+
+// ---- surfaces and widgets (qtwidgets.cpp)
+
+struct FaceSurface {
+  QPainter* painter = nullptr;  // a control inside its paint
+  QImage* image = nullptr;      // a bitmap
+};
+
+struct FaceImage {
+  QImage image;
+  FaceSurface surface;
+};
+
+struct FormFrame;
+
+// The client area of a control; for a form it sits inside the form's frame.
+// A wrapped control's Qt widget (inner) fills it; the keys and mouse events
+// of that widget come here first (RouteKey, RouteMouse), so that the
+// control's handlers see them before Qt does.
+struct FaceWidget : QWidget {
+  FaceWidget(TControl* c, TFaceKind k);
+  // The inner widget dies after this part of us: it must not report here.
+  ~FaceWidget() override;
+
+  TControl* ctl;  // null once the control is gone
+  TFaceKind kind;
+  FormFrame* frame = nullptr;  // a form's top-level window
+  QMdiSubWindow* sub = nullptr;  // an MDI child's window inside its frame's area
+  QMdiArea* area = nullptr;      // an MDI frame's client area for its children
+  QWidget* inner = nullptr;      // the Qt widget a wrapped control shows, filling it
+  bool clickArmed = false;     // a left press came in; its release inside clicks
+  bool clearGround = false;    // no fill in the control's colour before its Paint
+  int quiet = 0;               // our own changes to the inner widget: no notices
+  QObject* filter = nullptr;   // routes the inner widget's input here
+
+  // What became of a key: Qt may still handle it (Pass), with another
+  // character (Replace, in ch), or the control took it (Done).
+  enum class KeyFate { Pass, Replace, Done };
+
+  KeyFate RouteKey(QKeyEvent* e, char& ch);
+  // A mouse event at p in this widget's coordinates.
+  void RouteMouse(QMouseEvent* e, QPoint p);
+  void FocusArrived();
+  void FocusLeft();
+  // Makes w (the inner widget or a part of it) report its input here.
+  void Wrap(QWidget* w);
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void wheelEvent(QWheelEvent* e) override;
+  bool event(QEvent* e) override;
+  void enterEvent(QEnterEvent*) override;
+  void leaveEvent(QEvent*) override;
+  void showEvent(QShowEvent* e) override;
+  void hideEvent(QHideEvent* e) override;
+  void resizeEvent(QResizeEvent*) override;
+  void focusInEvent(QFocusEvent*) override;
+  void focusOutEvent(QFocusEvent*) override;
+  bool focusNextPrevChild(bool next) override;
+};
+
+// The window around a form's client area: the window system's frame, and the
+// menu bar above the client area.
+struct FormFrame : QWidget {
+  explicit FormFrame(FaceWidget* c);
+  ~FormFrame() override;
+
+  FaceWidget* client;
+  QPointer<QMenuBar> bar;
+  // In the taskbar or out of it, as the form asked; unset: as the window
+  // manager decides.
+  std::optional<bool> taskbarEntry;
+
+  QMargins Frame() const;
+  // A bar with no visible item takes no room.
+  int BarHeight() const;
+  void Place();  // the bar and the client area inside the window
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+  void paintEvent(QPaintEvent*) override;
+  void moveEvent(QMoveEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void changeEvent(QEvent* e) override;
+
+ private:
+  void UserGeometry(QEvent* e);
+};
+
+namespace qtface {
+
+// The Qt widget a wrapped control of this kind shows (qtwrapped.cpp); null
+// for a control drawn by the library.
+QWidget* NewInner(FaceWidget* w, TFaceKind kind);
+
+// MDI (qtmdi.cpp): an MDI child's client area taken out of its window back
+// into its own frame; every child of a frame's area so.
+void Unmdi(FaceWidget* w);
+void UnmdiAll(FaceWidget* frame);
+
+// Tells the window manager the taskbar entry a form's window asks for
+// (qttaskbar.cpp): on the window's own state while it is unmapped, by a
+// request to the window manager while it is mapped. Nothing where the
+// platform has no such switch.
+void ApplyTaskbarEntry(FormFrame* fr);
+
+}  // namespace qtface
+
+// ---- menus (qtmenus.cpp)
+
+struct FaceMenu {
+  QMenu* menu = nullptr;  // a pop-up menu
+  QMenuBar* bar = nullptr;
+  std::vector<QMenu*> subs;  // the sub-menus of the last build
+
+  QWidget* W() const { return bar ? static_cast<QWidget*>(bar) : menu; }
+};
+
+namespace qtface {
+// The property of an action that holds its item, for a simulated pick.
+inline constexpr char kItemOfAction[] = "brenmoorItem";
+}  // namespace qtface

@@ -1,0 +1,90 @@
+// Menus: menu bars and pop-up menus rebuilt from our items at every change;
+// a picked action clicks its item.
+#include <QMenu>
+#include <QMenuBar>
+
+#include "platform/vcl/qtface.h"
+
+using namespace qtface;
+
+namespace {
+
+void Fill(FaceMenu* m, QWidget* target, TMenuItem* root) {
+  for (int i = 0; i < root->Count(); ++i) {
+    TMenuItem* item = root->Items(i);
+    if (!item->Visible()) continue;
+    QAction* a = nullptr;
+    if (item->Count() > 0) {
+      QMenu* sub = NewColumnMenu(Q(item->Caption()));
+      m->subs.push_back(sub);
+      Fill(m, sub, item);
+      a = sub->menuAction();
+    } else if (item->IsLine()) {
+      a = new QAction(target);
+      a->setSeparator(true);
+    } else {
+      a = new QAction(Q(item->Caption()), target);
+      // The menu is rebuilt at every change, so the item outlives the action.
+      QObject::connect(a, &QAction::triggered, [item] {
+        AtBoundary([&] { item->Click(); });
+      });
+    }
+    a->setProperty(kItemOfAction, QVariant::fromValue(static_cast<void*>(item)));
+    MarkColumnStart(a, item->Break);
+    a->setEnabled(item->Enabled());
+    a->setCheckable(item->Checked());
+    a->setChecked(item->Checked());
+    target->addAction(a);
+  }
+}
+
+}  // namespace
+
+FaceMenu* FaceMenuNew(bool bar) {
+  auto* m = new FaceMenu;
+  if (bar) m->bar = new QMenuBar;
+  else m->menu = NewColumnMenu({});
+  return m;
+}
+
+void FaceMenuFree(FaceMenu* m) {
+  for (QMenu* s : m->subs) Park(s);
+  Park(m->W());
+  delete m;
+}
+
+void FaceMenuBuild(FaceMenu* m, TMenuItem* root) {
+  // The old actions may be running their handler: parked, not deleted.
+  QWidget* w = m->W();
+  for (QAction* a : w->actions()) {
+    w->removeAction(a);
+    if (a->parent() == w) {
+      a->setParent(nullptr);
+      Park(a);
+    }
+  }
+  for (QMenu* s : m->subs) Park(s);
+  m->subs.clear();
+  Fill(m, w, root);
+  if (QWidget* frame = m->bar ? m->bar->parentWidget() : nullptr) static_cast<FormFrame*>(frame)->Place();
+}
+
+void FaceMenuPopup(FaceMenu* m, int x, int y, TPopupAlignment a) {
+  if (!m->menu) return;
+  const int w = m->menu->sizeHint().width();
+  if (a == paRight) x -= w;
+  else if (a == paCenter) x -= w / 2;
+  m->menu->popup(QPoint(x, y));
+}
+
+void FaceSetMenuBar(FaceWidget* w, FaceMenu* bar) {
+  FormFrame* fr = w->frame;
+  if (!fr) return;
+  if (fr->bar) {
+    fr->bar->hide();
+    fr->bar->setParent(nullptr);
+  }
+  fr->bar = bar ? bar->bar : nullptr;
+  if (fr->bar) fr->bar->setParent(fr);
+  fr->Place();
+}

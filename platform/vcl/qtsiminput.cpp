@@ -1,0 +1,168 @@
+// Simulated input and window grabs, for the tests: typed text, keys, clicks,
+// drags, menu picks and wheel turns sent as Qt events to the widget that would
+// get them, so that they take the same road as the user's.
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QWheelEvent>
+
+#include "platform/vcl/qtface.h"
+
+using namespace qtface;
+
+namespace {
+
+// The widget that takes the keys of a window (0: the active modal window, else
+// the focused widget, else the active window).
+QWidget* KeyTarget(HWND wnd) {
+  QWidget* target = nullptr;
+  if (wnd) {
+    if (TWinControl* c = Application->FindControl(wnd)) target = c->Face();
+    // A wrapped widget takes its control's keys.
+    while (target && target->focusProxy()) target = target->focusProxy();
+  } else {
+    target = QApplication::activeModalWidget();
+    if (!target) target = QApplication::focusWidget();
+    if (!target) target = QApplication::activeWindow();
+  }
+  return target;
+}
+
+}  // namespace
+
+bool SimulateTyping(HWND wnd, std::string_view utf8) {
+  QPointer<QWidget> target(KeyTarget(wnd));
+  if (!target) return false;
+  const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+  for (qsizetype i = 0; i < text.size() && target;) {
+    const qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+    QKeyEvent down(QEvent::KeyPress, 0, Qt::NoModifier, text.mid(i, n));
+    QCoreApplication::sendEvent(target, &down);
+    i += n;
+  }
+  return true;
+}
+
+bool SimulateKey(HWND wnd, std::uint16_t vk, TShiftState shift) {
+  QWidget* target = KeyTarget(wnd);
+  const int key = QtKeyOf(vk);
+  if (!target || !key) return false;
+  Qt::KeyboardModifiers mods;
+  if (shift & ssShift) mods |= Qt::ShiftModifier;
+  if (shift & ssAlt) mods |= Qt::AltModifier;
+  if (shift & ssCtrl) mods |= Qt::ControlModifier;
+  if (vk == VK_MULTIPLY) mods |= Qt::KeypadModifier;
+  QString text;
+  if (vk >= 'A' && vk <= 'Z') text = QChar((shift & ssShift) ? vk : vk + 32);
+  else if ((vk >= '0' && vk <= '9') || vk == VK_SPACE || vk == VK_RETURN || vk == VK_ESCAPE || vk == VK_BACK || vk == VK_TAB)
+    text = QChar(vk);
+  QKeyEvent down(QEvent::KeyPress, key, mods, text);
+  QKeyEvent up(QEvent::KeyRelease, key, mods, text);
+  // The target may be freed by the press (a form closed by its key): look it up again.
+  QPointer<QWidget> guard(target);
+  QCoreApplication::sendEvent(target, &down);
+  if (guard) QCoreApplication::sendEvent(target, &up);
+  return true;
+}
+
+bool SimulateClick(TControl* c, int x, int y, int upX, int upY, TMouseButton b) {
+  if (!c) return false;
+  const Qt::MouseButton qb = b == mbRight ? Qt::RightButton : b == mbMiddle ? Qt::MiddleButton : Qt::LeftButton;
+  FaceWidget* face = c->Face();
+  QWidget* target = face;
+  QPointF down(x, y), up(upX, upY);
+  // The part of a wrapped widget under the point takes the press.
+  QWidget* at = face->inner ? face->childAt(QPoint(x, y)) : nullptr;
+  if (at && (at == face->inner || face->inner->isAncestorOf(at))) {
+    down = at->mapFrom(target, down.toPoint());
+    up = at->mapFrom(target, up.toPoint());
+    target = at;
+  }
+  QPointer<QWidget> guard(target);
+  QMouseEvent press(QEvent::MouseButtonPress, down, target->mapToGlobal(down), qb, qb, Qt::NoModifier);
+  QCoreApplication::sendEvent(target, &press);
+  if (!guard) return true;  // freed by its press
+  if (up != down) {  // dragged there with the button held
+    QMouseEvent move(QEvent::MouseMove, up, target->mapToGlobal(up), Qt::NoButton, qb, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &move);
+    if (!guard) return true;
+  }
+  QMouseEvent release(QEvent::MouseButtonRelease, up, target->mapToGlobal(up), qb, Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(target, &release);
+  return true;
+}
+
+namespace {
+
+// Presses and releases the left button at p; false when the press freed w.
+bool ClickAt(QWidget* w, QPoint p) {
+  QPointer<QWidget> guard(w);
+  QMouseEvent press(QEvent::MouseButtonPress, p, w->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(w, &press);
+  if (!guard) return false;
+  QMouseEvent release(QEvent::MouseButtonRelease, p, w->mapToGlobal(p), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QCoreApplication::sendEvent(w, &release);
+  return true;
+}
+
+}  // namespace
+
+bool SimulateMenuClick(TMenuItem* item) {
+  TMenu* menu = item ? item->Menu() : nullptr;
+  QWidget* top = menu ? menu->Face()->W() : nullptr;
+  if (!top || !top->isVisible() || item->Count() > 0 || item == menu->Items()) return false;
+  const QWidget* bar = menu->Face()->bar;
+  std::vector<TMenuItem*> path;  // the item and its parents below the root
+  for (TMenuItem* i = item; i->Parent(); i = i->Parent()) path.push_back(i);
+  std::vector<QPointer<QMenu>> opened;
+  QPointer<QWidget> at = top;
+  for (auto it = path.rbegin(); it != path.rend(); ++it) {
+    QAction* a = nullptr;
+    if (at && at->isVisible())
+      for (QAction* c : at->actions())
+        if (c->property(kItemOfAction).value<void*>() == *it) a = c;
+    if (!a || !a->isEnabled()) break;
+    const QRect r = ItemRect(at, a);
+    QMenu* sub = a->menu();
+    if (!ClickAt(at, r.center())) break;
+    // The item's own click may have rebuilt or freed the menu: nothing is touched after it.
+    if (!sub) return true;
+    if (!sub->isVisible() && at != bar) {
+      // A sub-menu opens on a click only after a pause; the arrow key opens it at once.
+      QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+      QCoreApplication::sendEvent(at, &right);
+    }
+    opened.emplace_back(sub);
+    at = sub;
+  }
+  for (auto m = opened.rbegin(); m != opened.rend(); ++m)
+    if (*m) (*m)->close();
+  return false;
+}
+
+bool SimulateWheel(TControl* c, int x, int y, int delta) {
+  if (!c) return false;
+  const QPointF at(x, y);
+  QWheelEvent e(at, c->Face()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(c->Face(), &e);
+  return true;
+}
+
+bool GrabToPng(HWND wnd, const std::string& fileName) {
+  TWinControl* c = Application->FindControl(wnd);
+  if (!c) return false;
+  HandlerScope scope;
+  return c->Face()->grab().save(Q(fileName), "PNG");
+}
+
+bool GrabFormToPng(HWND wnd, const std::string& fileName) {
+  TWinControl* c = Application->FindControl(wnd);
+  if (!c) return false;
+  HandlerScope scope;
+  return c->Face()->window()->grab().save(Q(fileName), "PNG");
+}

@@ -1,0 +1,558 @@
+// The widget behind each control and the window around each form: our
+// controls' input routed to their handlers before Qt sees it, their painting
+// through the control's canvas, and the routines of the face that place,
+// show, title, style and focus them.
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+#include <QWheelEvent>
+#include <QWindow>
+
+#include <algorithm>
+
+#include "platform/vcl/qtface.h"
+
+using namespace qtface;
+
+FaceWidget::FaceWidget(TControl* c, TFaceKind k) : ctl(c), kind(k) {
+  setFocusPolicy(k == TFaceKind::Label ? Qt::NoFocus : Qt::ClickFocus);
+  hide();
+}
+
+FaceWidget::~FaceWidget() { delete filter; }
+
+FaceWidget::KeyFate FaceWidget::RouteKey(QKeyEvent* e, char& ch) {
+  auto* wc = dynamic_cast<TWinControl*>(ctl);
+  if (!wc) return KeyFate::Pass;
+  KeyFate fate = KeyFate::Done;
+  AtBoundary([&] {
+    const std::uint16_t vk0 = VkOf(e);
+    const TShiftState shift = ShiftOf(e->modifiers());
+    // Tab belongs to the focus order unless the control wants it.
+    if (vk0 == VK_TAB && inner && !wc->WantsKey(VK_TAB)) {
+      fate = KeyFate::Pass;
+      return;
+    }
+    if ((vk0 == VK_RETURN || vk0 == VK_ESCAPE) && !(shift & (ssCtrl | ssAlt)) && !wc->WantsKey(vk0)) {
+      TWinControl* top = wc->TopParent();
+      if (top && top->DialogKey(vk0)) return;
+    }
+    std::uint16_t vk = vk0;
+    if (vk) wc->KeyDown(vk, shift);
+    if (!ctl || (vk0 && !vk)) return;  // freed by its handler, or swallowed
+    const char typed = CharOf(e, vk0, shift);
+    ch = typed;
+    if (ch) {
+      wc->KeyPress(ch);
+      if (!ctl || !ch) return;
+    }
+    if (!inner) {
+      wc->KeyDefault(vk, shift);
+      return;
+    }
+    if (e->matches(QKeySequence::Paste)) {
+      wc->Perform(WM_PASTE, 0, 0);
+      return;
+    }
+    fate = ch != typed ? KeyFate::Replace : KeyFate::Pass;
+  });
+  return fate;
+}
+
+void FaceWidget::RouteMouse(QMouseEvent* e, QPoint p) {
+  if (!ctl) return;
+  AtBoundary([&] {
+    const TShiftState shift = ShiftOf(e->modifiers());
+    if (e->type() == QEvent::MouseMove) return ctl->MouseMove(shift, p.x(), p.y());
+    const TMouseButton b = ButtonOf(e->button());
+    if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick) {
+      clickArmed = b == mbLeft;
+      ctl->MouseDown(b, shift, p.x(), p.y());
+      if (e->type() == QEvent::MouseButtonDblClick && b == mbLeft && ctl) ctl->DblClick();
+      return;
+    }
+    if (e->type() != QEvent::MouseButtonRelease) return;
+    const bool click = clickArmed && b == mbLeft && rect().contains(p);
+    clickArmed = false;
+    ctl->MouseUp(b, shift, p.x(), p.y());
+    if (click && ctl) ctl->UserClick(p.x(), p.y());  // unless MouseUp freed the control
+    if (b == mbRight && ctl) ctl->ContextPopup(p.x(), p.y());
+  });
+}
+
+void FaceWidget::FocusArrived() {
+  auto* wc = dynamic_cast<TWinControl*>(ctl);
+  if (!wc) return;
+  AtBoundary([&] {
+    if (auto* form = dynamic_cast<TForm*>(wc->TopParent())) form->NoteActive(wc);
+    wc->DoEnter();
+  });
+}
+
+void FaceWidget::FocusLeft() {
+  auto* wc = dynamic_cast<TWinControl*>(ctl);
+  if (!wc) return;
+  AtBoundary([&] { wc->DoExit(); });
+}
+
+void FaceWidget::paintEvent(QPaintEvent*) {
+  if (!ctl) return;
+  QPainter p(this);
+  if (!clearGround) p.fillRect(rect(), QColorOf(ctl->ShownColor()));
+  FaceSurface s{&p, nullptr};
+  TCanvas& cv = ctl->Canvas();
+  cv.Font.Assign(ctl->Font());
+  cv.Brush.Color = ctl->ShownColor();
+  cv.Brush.Style = bsSolid;
+  cv.Pen = TPen();
+  cv.Bind(&s);
+  TControl* c = ctl;
+  ++gPainting;
+  AtBoundary([&] { c->Paint(); });
+  --gPainting;
+  if (ctl) cv.Bind(nullptr);  // unless Paint freed the control
+}
+
+// Keys and clicks of a wrapped widget were routed already; what Qt passes
+// up from it stops here.
+void FaceWidget::keyPressEvent(QKeyEvent* e) {
+  if (inner || !dynamic_cast<TWinControl*>(ctl)) {
+    if (!inner) QWidget::keyPressEvent(e);
+    return;
+  }
+  char ch = 0;
+  RouteKey(e, ch);
+}
+
+void FaceWidget::mousePressEvent(QMouseEvent* e) {
+  if (!inner) RouteMouse(e, e->position().toPoint());
+}
+
+void FaceWidget::mouseReleaseEvent(QMouseEvent* e) {
+  if (!inner) RouteMouse(e, e->position().toPoint());
+}
+
+void FaceWidget::mouseMoveEvent(QMouseEvent* e) {
+  if (!inner) RouteMouse(e, e->position().toPoint());
+}
+
+void FaceWidget::mouseDoubleClickEvent(QMouseEvent* e) {
+  if (!inner) RouteMouse(e, e->position().toPoint());
+}
+
+// Unhandled turns go up to the parent, as Qt passes an ignored wheel event on.
+void FaceWidget::wheelEvent(QWheelEvent* e) {
+  if (!ctl || e->angleDelta().y() == 0) return e->ignore();
+  bool handled = false;
+  const QPoint p = e->position().toPoint();
+  AtBoundary([&] {
+    const TShiftState shift = ShiftOf(e->modifiers());
+    handled = e->angleDelta().y() < 0 ? ctl->DoMouseWheelDown(shift, p.x(), p.y())
+                                      : ctl->DoMouseWheelUp(shift, p.x(), p.y());
+  });
+  if (!handled) e->ignore();
+}
+
+// Tab reaches a control that wants it instead of moving the focus.
+bool FaceWidget::event(QEvent* e) {
+  if (e->type() == QEvent::KeyPress && !inner && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Tab) {
+    auto* wc = dynamic_cast<TWinControl*>(ctl);
+    if (wc && wc->WantsKey(VK_TAB)) {
+      keyPressEvent(static_cast<QKeyEvent*>(e));
+      return true;
+    }
+  }
+  return QWidget::event(e);
+}
+
+void FaceWidget::enterEvent(QEnterEvent*) {
+  if (ctl) AtBoundary([&] { ctl->MouseEnter(); });
+}
+
+void FaceWidget::leaveEvent(QEvent*) {
+  if (ctl) AtBoundary([&] { ctl->MouseLeave(); });
+}
+
+// Our own show and hide (not the window system's minimising).
+void FaceWidget::showEvent(QShowEvent* e) {
+  if (ctl && !e->spontaneous()) AtBoundary([&] { ctl->ShowingChanged(true); });
+}
+
+void FaceWidget::hideEvent(QHideEvent* e) {
+  if (ctl && !e->spontaneous()) AtBoundary([&] { ctl->ShowingChanged(false); });
+}
+
+void FaceWidget::resizeEvent(QResizeEvent*) {
+  if (inner) inner->setGeometry(rect());
+}
+
+void FaceWidget::focusInEvent(QFocusEvent*) { FocusArrived(); }
+
+void FaceWidget::focusOutEvent(QFocusEvent*) { FocusLeft(); }
+
+// Tab and Shift+Tab go by our tab order, not Qt's focus chain.
+bool FaceWidget::focusNextPrevChild(bool next) {
+  auto* wc = dynamic_cast<TWinControl*>(ctl);
+  TWinControl* top = wc ? wc->TopParent() : nullptr;
+  if (!top) return false;
+  AtBoundary([&] {
+    if (TWinControl* to = top->FindNextControl(wc == top ? nullptr : wc, next)) to->SetFocus();
+  });
+  return true;
+}
+
+namespace {
+
+// Sends the input of a wrapped widget through its control first.
+struct InnerFilter : QObject {
+  explicit InnerFilter(FaceWidget* f) : QObject(f), face(f) {}
+  FaceWidget* face;
+  bool replacing = false;
+
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (!face->ctl) return false;
+    switch (e->type()) {
+      case QEvent::KeyPress: {
+        if (replacing) return false;
+        auto* k = static_cast<QKeyEvent*>(e);
+        char ch = 0;
+        const FaceWidget::KeyFate fate = face->RouteKey(k, ch);
+        if (fate == FaceWidget::KeyFate::Pass) return false;
+        if (fate == FaceWidget::KeyFate::Replace) {
+          QPointer<QObject> target(o);
+          const QString text = Q(std::string_view(&ch, 1));
+          QKeyEvent other(QEvent::KeyPress, 0, k->modifiers(), text);
+          replacing = true;
+          QCoreApplication::sendEvent(target, &other);
+          replacing = false;
+        }
+        return true;
+      }
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::MouseMove: {
+        auto* m = static_cast<QMouseEvent*>(e);
+        QPointer<QObject> guard(o);
+        face->RouteMouse(m, static_cast<QWidget*>(o)->mapTo(face, m->position().toPoint()));
+        return !guard || !face->ctl;  // the handler freed the control
+      }
+      case QEvent::FocusIn:
+        face->FocusArrived();
+        return false;
+      case QEvent::FocusOut:
+        face->FocusLeft();
+        return false;
+      default:
+        return false;
+    }
+  }
+};
+
+}  // namespace
+
+void FaceWidget::Wrap(QWidget* w) {
+  if (!filter) filter = new InnerFilter(this);
+  w->installEventFilter(filter);
+  w->setContextMenuPolicy(Qt::NoContextMenu);  // our pop-up menus serve instead
+  if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) {
+    area->viewport()->installEventFilter(filter);
+    area->viewport()->setContextMenuPolicy(Qt::NoContextMenu);
+  }
+}
+
+// The window around a form's client area: the window system's frame, and the
+
+FormFrame::FormFrame(FaceWidget* c) : client(c) {
+  setWindowFlags(Qt::Window);
+  client->setParent(this);
+  client->show();
+  winId();  // the platform window, so that the frame is known before a show
+}
+
+FormFrame::~FormFrame() {
+  if (bar) bar->setParent(nullptr);  // the bar belongs to its menu
+}
+
+QMargins FormFrame::Frame() const {
+  return windowHandle() && !(windowFlags() & Qt::FramelessWindowHint) ? windowHandle()->frameMargins() : QMargins();
+}
+
+int FormFrame::BarHeight() const { return bar && !bar->actions().isEmpty() ? bar->sizeHint().height() : 0; }
+
+void FormFrame::Place() {
+  const int h = BarHeight();
+  if (bar) {
+    bar->setGeometry(0, 0, width(), h);
+    bar->setVisible(h > 0);
+  }
+  client->setGeometry(0, h, width(), height() - h);
+}
+
+void FormFrame::closeEvent(QCloseEvent* e) {
+  e->ignore();
+  if (auto* f = dynamic_cast<TForm*>(client->ctl)) {
+    AtBoundary([&] { f->Close(); });
+  }
+}
+
+// The window's own ground, under a client area that paints none.
+void FormFrame::paintEvent(QPaintEvent*) {
+  if (client->ctl) QPainter(this).fillRect(rect(), QColorOf(client->ctl->ShownColor()));
+}
+
+void FormFrame::moveEvent(QMoveEvent* e) { UserGeometry(e); }
+
+void FormFrame::resizeEvent(QResizeEvent* e) {
+  Place();
+  UserGeometry(e);
+}
+
+// The user minimised, maximised or restored the window: asked of the form
+// as a system command, which may refuse it; the window then shows our state.
+void FormFrame::changeEvent(QEvent* e) {
+  QWidget::changeEvent(e);
+  auto* f = dynamic_cast<TForm*>(client->ctl);
+  if (e->type() != QEvent::WindowStateChange || !f || !e->spontaneous()) return;
+  AtBoundary([&] {
+    const Qt::WindowStates st = windowState();
+    const WPARAM cmd = (st & Qt::WindowMinimized)   ? SC_MINIMIZE
+                       : (st & Qt::WindowMaximized) ? SC_MAXIMIZE
+                                                    : SC_RESTORE;
+    const QPointer<QWidget> self(this);
+    f->Perform(WM_SYSCOMMAND, cmd, 0);
+    if (self && client->ctl) FaceSetWindowState(client, f->WindowState());
+  });
+}
+
+// Only a change the user made is stored back; our own changes are already held.
+void FormFrame::UserGeometry(QEvent* e) {
+  if (!client->ctl || !e->spontaneous()) return;
+  const QMargins m = Frame();
+  const QRect g = geometry();
+  AtBoundary([&] {
+    client->ctl->UserBounds(g.x() - m.left(), g.y() - m.top(), g.width() + m.left() + m.right(),
+                            g.height() + m.top() + m.bottom());
+  });
+}
+
+namespace {
+
+// The widget that is the control's window: an MDI child's window, a form's
+// frame, else the control's own.
+QWidget* Outer(FaceWidget* w) {
+  if (w->sub) return w->sub;
+  return w->frame ? static_cast<QWidget*>(w->frame) : w;
+}
+
+// Shows a form's window with the taskbar entry it asks for: told before the
+// map, so that the window manager takes the window in with it, and again
+// after, since a window manager may clear the state of a withdrawn window
+// late, after the first telling.
+void ShowFrame(FormFrame* fr) {
+  ApplyTaskbarEntry(fr);
+  fr->show();
+  ApplyTaskbarEntry(fr);
+}
+
+}  // namespace
+
+FaceWidget* FaceCreate(TControl* c, TFaceKind kind) {
+  auto* w = new FaceWidget(c, kind);
+  if (kind == TFaceKind::Form) w->frame = new FormFrame(w);
+  else w->inner = NewInner(w, kind);
+  if (w->inner) {
+    w->Wrap(w->inner);
+    w->setFocusProxy(w->inner);
+  }
+  return w;
+}
+
+void FaceSetHint(FaceWidget* w, std::string_view text) {
+  w->setToolTip(Q(text));
+  if (w->inner) w->inner->setToolTip(Q(text));
+}
+
+void FaceSetFont(FaceWidget* w, const TFont& f) {
+  if (w->inner) w->inner->setFont(QFontOf(f));
+}
+
+void FaceSetCursor(FaceWidget* w, std::int16_t cursor) {
+  static constexpr struct {
+    std::int16_t cr;
+    Qt::CursorShape shape;
+  } kShapes[] = {{crArrow, Qt::ArrowCursor},       {crCross, Qt::CrossCursor},     {crIBeam, Qt::IBeamCursor},
+                 {crSizeNESW, Qt::SizeBDiagCursor}, {crSizeNS, Qt::SizeVerCursor},  {crSizeNWSE, Qt::SizeFDiagCursor},
+                 {crSizeWE, Qt::SizeHorCursor},     {crHourGlass, Qt::WaitCursor},  {crNo, Qt::ForbiddenCursor},
+                 {crHSplit, Qt::SplitHCursor},      {crVSplit, Qt::SplitVCursor},   {crHandPoint, Qt::PointingHandCursor},
+                 {crSizeAll, Qt::SizeAllCursor}};
+  for (const auto& k : kShapes)
+    if (k.cr == cursor) return w->setCursor(k.shape);
+  w->unsetCursor();  // crDefault and shapes of our own
+}
+
+void FaceDestroy(FaceWidget* w) {
+  w->ctl = nullptr;
+  // The children's windows would die with the area: their forms live on.
+  UnmdiAll(w);
+  Unmdi(w);
+  QWidget* outer = Outer(w);  // a form's frame takes its client along
+  if (gDepth > 0) {
+    outer->hide();
+    outer->setParent(nullptr);
+  }
+  Park(outer);
+}
+
+void FaceSetParent(FaceWidget* w, FaceWidget* parent) {
+  if (w->kind == TFaceKind::Form) return;  // forms stay windows of their own
+  w->setParent(parent);
+  if (w->kind == TFaceKind::Label) w->lower();  // graphic controls lie under windowed ones
+}
+
+void FaceSetBounds(FaceWidget* w, int left, int top, int width, int height) {
+  if (gPainting > 0) {
+    // Qt takes no new geometry inside a paint: the control holds it already.
+    gPendingBounds.emplace_back(w);
+    return;
+  }
+  if (w->sub) {
+    w->sub->setGeometry(left, top, std::max(0, width), std::max(0, height));
+    return;
+  }
+  if (!w->frame) {
+    w->setGeometry(left, top, std::max(0, width), std::max(0, height));
+    return;
+  }
+  // Placed by the area inside the frame, from the margins we know: Qt's own
+  // frame-inclusive move uses margins it may have kept from an older window.
+  const QMargins m = w->frame->Frame();
+  const QSize size(std::max(0, width - m.left() - m.right()), std::max(0, height - m.top() - m.bottom()));
+  if (w->frame->minimumSize() == w->frame->maximumSize()) w->frame->setFixedSize(size);
+  w->frame->setGeometry(QRect(QPoint(left + m.left(), top + m.top()), size));
+  w->frame->Place();
+}
+
+void FaceSetVisible(FaceWidget* w, bool v) {
+  if (w->sub) {
+    w->sub->setVisible(v);
+    if (v) w->sub->mdiArea()->setActiveSubWindow(w->sub);
+  } else if (w->frame) {
+    if (v) ShowFrame(w->frame);
+    else w->frame->hide();
+  } else w->setVisible(v && w->parentWidget());  // a control without a parent has nowhere to show
+}
+
+void FaceRaise(FaceWidget* w) { w->raise(); }
+
+void FaceSetEnabled(FaceWidget* w, bool v) { w->setEnabled(v); }
+
+void FaceSetTitle(FaceWidget* w, std::string_view text) {
+  if (w->frame) w->frame->setWindowTitle(Q(text));
+  if (w->sub) w->sub->setWindowTitle(Q(text));
+}
+
+void FaceSetWindowStyle(FaceWidget* w, TBorderStyle style, TBorderIcons icons, bool stayOnTop) {
+  FormFrame* fr = w->frame;
+  if (!fr) return;
+  Qt::WindowFlags f = style == bsDialog ? Qt::Dialog
+                      : (style == bsToolWindow || style == bsSizeToolWin) ? Qt::Tool
+                                                                          : Qt::Window;
+  if (style == bsNone) {
+    f |= Qt::FramelessWindowHint;
+  } else {
+    f |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (icons & biSystemMenu) f |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if ((icons & biMinimize) && style != bsDialog) f |= Qt::WindowMinimizeButtonHint;
+    if ((icons & biMaximize) && style != bsDialog) f |= Qt::WindowMaximizeButtonHint;
+    if (icons & biHelp) f |= Qt::WindowContextHelpButtonHint;
+  }
+  if (stayOnTop) f |= Qt::WindowStaysOnTopHint;
+  const bool shown = fr->isVisible();
+  fr->setWindowFlags(f);  // hides the window and drops its platform window
+  fr->winId();
+  if (style == bsSingle || style == bsDialog || style == bsToolWindow) {
+    fr->setFixedSize(fr->size());
+  } else {
+    fr->setMinimumSize(0, 0);
+    fr->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  }
+  if (shown) ShowFrame(fr);
+}
+
+void FaceSetTipWindow(FaceWidget* w) {
+  FormFrame* fr = w->frame;
+  if (!fr) return;
+  fr->setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint);
+  fr->setAttribute(Qt::WA_ShowWithoutActivating);
+  fr->winId();
+}
+
+void FaceSetModal(FaceWidget* w, bool modal) {
+  Outer(w)->setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
+}
+
+void FaceSetTransientParent(FaceWidget* w, FaceWidget* owner) {
+  if (!w->frame) return;
+  QWindow* own = owner && owner->frame ? owner->frame->windowHandle() : nullptr;
+  w->frame->windowHandle()->setTransientParent(own);
+}
+
+void FaceSetWindowState(FaceWidget* w, TWindowState s) {
+  if (!w->frame) return;
+  const Qt::WindowStates want = s == wsMinimized   ? Qt::WindowMinimized
+                                : s == wsMaximized ? Qt::WindowMaximized
+                                                   : Qt::WindowNoState;
+  // Only these three count: the state also carries whether the window is active.
+  const Qt::WindowStates kinds = Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
+  QWidget* o = Outer(w);
+  if ((o->windowState() & kinds) != want) o->setWindowState((o->windowState() & ~kinds) | want);
+}
+
+TRect FaceBorders(FaceWidget* w) {
+  if (w->sub) {
+    const QMargins m = w->sub->contentsMargins();
+    return {m.left(), m.top(), m.right(), m.bottom()};
+  }
+  if (!w->frame) return {};
+  const QMargins m = w->frame->Frame();
+  return {m.left(), m.top() + w->frame->BarHeight(), m.right(), m.bottom()};
+}
+
+
+void FaceToScreen(FaceWidget* w, int& x, int& y) {
+  const QPoint p = w->mapToGlobal(QPoint(x, y));
+  x = p.x();
+  y = p.y();
+}
+
+void FaceUpdate(FaceWidget* w) { w->update(); }
+
+void FacePaintNow(FaceWidget* w) {
+  QWidget* outer = Outer(w);
+  if (!outer->isVisible()) return;
+  // A window manager maps a new window some time after the show; until then
+  // nothing painted reaches the screen.
+  if (QWindow* win = outer->window()->windowHandle(); win && !win->isExposed()) {
+    QTimer limit;
+    limit.setSingleShot(true);
+    limit.start(5000);
+    while (!win->isExposed() && limit.isActive()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  }
+  outer->repaint();
+  QGuiApplication::sync();  // the window system has drawn what was sent
+}
+
+void FaceSetClearGround(FaceWidget* w, bool clear) { w->clearGround = clear; }
+
+void FaceSetFocus(FaceWidget* w) {
+  Outer(w)->window()->activateWindow();
+  w->setFocus(Qt::OtherFocusReason);
+}
+
+bool FaceHasFocus(const FaceWidget* w) { return w->hasFocus(); }
