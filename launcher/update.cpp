@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-
 #include "foundation/cp1251.h"
 #include "foundation/files.h"
 #include "foundation/msgbox.h"
