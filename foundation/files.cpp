@@ -185,11 +185,26 @@ bool FOpenAny(FHANDLE& h, const std::string& path, std::uint32_t& err) {
 
 bool FClose(FHANDLE h) { return close(Fd(h)) == 0 ? Ok() : Fail(SysErr(errno)); }
 
+namespace {
+
+// Asks the seam about an operation on an open file, naming the file as the
+// system knows it; only a test that set the seam pays for the name.
+std::uint32_t HandleFault(FileOp op, FHANDLE h) {
+  if (!gFaultSet) return 0;
+  char name[PATH_MAX];
+  const ssize_t n = readlink(("/proc/self/fd/" + std::to_string(Fd(h))).c_str(), name, sizeof name);
+  return FileFault(op, n > 0 ? std::string(name, static_cast<std::size_t>(n)) : std::string());
+}
+
+}  // namespace
+
 bool FFlush(FHANDLE h, std::uint64_t& ns) {
   std::int64_t t = QPCNow();
-  bool ok = fsync(Fd(h)) == 0 || errno == EINVAL;  // pipes and sockets have nothing to flush
+  std::uint32_t err = HandleFault(FileOp::Flush, h);
+  bool ok = !err && (fsync(Fd(h)) == 0 || errno == EINVAL);  // pipes and sockets have nothing to flush
+  if (!ok && !err) err = SysErr(errno);
   ns = static_cast<std::uint64_t>(QPCElapsedNs(t));
-  return ok ? Ok() : Fail(SysErr(errno));
+  return ok ? Ok() : Fail(err);
 }
 
 namespace {
@@ -200,7 +215,7 @@ bool Transfer(FileOp op, long (*sys)(int, Buf, std::size_t), void (*stat)(std::u
               Buf buf, std::uint32_t count, std::uint32_t& moved) {
   moved = 0;
   std::int64_t t = QPCNow();
-  std::uint32_t err = FileFault(op);
+  std::uint32_t err = HandleFault(op, h);
   long r = err ? -1 : sys(Fd(h), buf, count);
   if (r < 0 && !err) err = SysErr(errno);
   stat(static_cast<std::uint64_t>(QPCElapsedNs(t)), count);
@@ -262,6 +277,15 @@ bool FDelete(const std::string& path) {
   std::uint32_t err;
   if (!OsPath(path, os, err)) return Fail(err);
   return unlink(os.c_str()) == 0 ? Ok() : Fail(SysErrPath(errno, os));
+}
+
+bool FRename(const std::string& from, const std::string& to, std::uint32_t& err) {
+  std::string src, dst;
+  if ((err = FileFault(FileOp::Rename, to)) != 0 || !OsPath(from, src, err) || !OsPath(to, dst, err))
+    return Fail(err);
+  if (rename(src.c_str(), dst.c_str()) != 0) return Fail(err = SysErrPath(errno, dst));
+  err = 0;
+  return Ok();
 }
 
 bool FCopy(const std::string& source, const std::string& target) {

@@ -17,7 +17,7 @@
 // FLock/FUnLock are open-file-description locks too (conflict 33). Locks are
 // advisory: they bind the openers that go through this layer.
 //
-// Tests make opens, reads and writes fail on demand with SetFileFault.
+// Tests make opens, reads, writes, flushes and renames fail on demand with SetFileFault.
 #pragma once
 
 #include <cstddef>
@@ -51,6 +51,8 @@ bool FLock(FHANDLE h);
 bool FUnLock(FHANDLE h);
 
 bool FDelete(const std::string& path);
+// Renames from over to (replacing a file there) in one step; err 2, 3, 5, ...
+bool FRename(const std::string& from, const std::string& to, std::uint32_t& err);
 // Copies through a temporary file beside the target, renamed over it when complete.
 bool FCopy(const std::string& source, const std::string& target);
 // Last-write time in local time: DOS date in the high 16 bits, time in the low;
@@ -88,12 +90,13 @@ bool CloseCFIMEM(CFIMEM& m);
 long SysRead(int fd, void* buf, std::size_t n);
 long SysWrite(int fd, const void* buf, std::size_t n);
 
-// Test seam: when set, the function is asked before every open, read and write
-// of this layer (and the exact-count pipe transfers); a nonzero answer makes the
-// call fail with that error number. The second form also gets the name an open
-// was given (empty for reads, writes and pipes), so that one file can fail
-// alone. An empty function removes the seam.
-enum class FileOp { Open, Read, Write };
+// Test seam: when set, the function is asked before every open, read, write,
+// flush and rename of this layer (and the exact-count pipe transfers); a
+// nonzero answer makes the call fail with that error number. The second form
+// also gets a name, so that one file can fail alone: the one an open was
+// given, the target of a rename, and for a read, write or flush the name the
+// system gives the open file (empty for pipes). An empty function removes the seam.
+enum class FileOp { Open, Read, Write, Flush, Rename };
 using FileFaultFn = std::function<std::uint32_t(FileOp, const std::string& path)>;
 void SetFileFault(FileFaultFn fault);
 void SetFileFault(std::function<std::uint32_t(FileOp)> fault);

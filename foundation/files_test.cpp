@@ -225,6 +225,19 @@ TEST_F(FilesTest, CopyReplacesTheTargetWhole) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 3);  // src, dst, run: no temporary left
 }
 
+TEST_F(FilesTest, RenameReplacesTheTargetInOneStep) {
+  Spit(P("new"), "new");
+  Spit(P("dst"), "old");
+  std::uint32_t err = 0;
+  ASSERT_TRUE(FRename(P("new"), P("dst"), err));
+  EXPECT_EQ(Slurp(P("dst")), "new");
+  EXPECT_FALSE(FileExist(P("new")));
+  EXPECT_FALSE(FRename(P("missing"), P("dst"), err));
+  EXPECT_EQ(err, 2u);
+  EXPECT_FALSE(FRename(P("dst"), P("no/dst"), err));
+  EXPECT_EQ(err, 3u);
+}
+
 TEST(SplitPath, Table) {
   struct Case {
     std::string path, folder, name, ext, file;
@@ -281,6 +294,20 @@ TEST_F(FilesTest, FaultSeamFailsChosenOperations) {
   FHANDLE g;
   EXPECT_FALSE(FOpen(g, P("f"), err));
   EXPECT_EQ(err, 32u);
+  // A flush and a rename fail alike; an operation on an open file names it.
+  std::string named;
+  SetFileFault([&](FileOp op, const std::string& path) -> std::uint32_t {
+    if (op != FileOp::Flush && op != FileOp::Rename) return 0;
+    named = path;
+    return 112;
+  });
+  std::uint64_t ns = 0;
+  EXPECT_FALSE(FFlush(h, ns));
+  EXPECT_EQ(SysLastError(), 112u);
+  EXPECT_EQ(named, fs::canonical(P("f")).string());
+  EXPECT_FALSE(FRename(P("f"), P("g"), err));
+  EXPECT_EQ(err, 112u);
+  EXPECT_TRUE(FileExist(P("f")));
   SetFileFault(nullptr);
   EXPECT_TRUE(FWrite(h, "ab", 2, n));
   FClose(h);

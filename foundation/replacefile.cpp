@@ -7,7 +7,6 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 
 #include "foundation/cp1251.h"
 #include "foundation/ospath.h"
@@ -68,15 +67,14 @@ bool CreateOwnerOnly(FHANDLE& h, const std::string& tmp, std::uint32_t& err) {
 }
 
 bool ReplaceWith(const std::string& tmp, const std::string& dest, std::uint32_t& err, NewFile fresh) {
-  std::string from, to;
-  bool ok = OsPath(tmp, from, err) && OsPath(dest, to, err);
+  std::string to;
+  bool ok = OsPath(dest, to, err);
   struct stat old {};
   if (ok && stat(to.c_str(), &old) == 0)
     ok = TakeMode(tmp, old, err);
   else if (ok && fresh == NewFile::kOwnerOnly)
     ok = SetMode(tmp, 0600, err);
-  if (ok && std::rename(from.c_str(), to.c_str()) != 0) ok = false, err = SysErrPath(errno, to);
-  if (!ok) {
+  if (!ok || !FRename(tmp, dest, err)) {
     DropTemp(tmp);
     return false;
   }

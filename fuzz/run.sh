@@ -5,7 +5,7 @@
 #   fuzz/run.sh TARGET SEEDS WORK seconds N   fuzzing for N seconds; the inputs it finds
 #                                             stay in WORK for the next run, a crashing
 #                                             input is written there as crash-*
-# SEEDS may be missing (a target without seeds starts from nothing).
+# SEEDS must hold at least one input: a run from nothing is refused.
 set -euo pipefail
 target=$1 seeds=$2 work=$3 how=$4 n=$5
 case "$how" in
@@ -13,8 +13,11 @@ case "$how" in
   seconds) mkdir -p "$work"; limit=(-max_total_time="$n") ;;
   *) echo "usage: fuzz/run.sh TARGET SEEDS WORK runs|seconds N" >&2; exit 2 ;;
 esac
-dirs=("$work")
-[[ -d $seeds ]] && dirs+=("$seeds")
+if [[ -z $(ls -A "$seeds" 2>/dev/null) ]]; then
+  echo "fuzz: $(basename "$target") has no seeds in $seeds" >&2
+  exit 1
+fi
+dirs=("$work" "$seeds")
 log=$work.log
 if ! "$target" "${limit[@]}" -artifact_prefix="$work/" "${dirs[@]}" >"$log" 2>&1; then
   cat "$log"

@@ -6,8 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
-
 #include "foundation/cp1251.h"
 #include "foundation/files.h"
 #include "foundation/msgbox.h"
@@ -102,7 +100,7 @@ std::string TUpdateJob::GetFirstMac() const {
   return list && list->Count() > 0 ? list->FirstS() : std::string();
 }
 
-void TUpdateJob::RequestAndReplaceExecutable() {
+bool TUpdateJob::RequestAndReplaceExecutable() {
   std::int64_t stamp = QPCNow();
   Post(kMsgBuildRequest);
   // The account is single-byte text; the form carries UTF-8.
@@ -120,8 +118,7 @@ void TUpdateJob::RequestAndReplaceExecutable() {
   }
   Post(kMsgSendRequest);
   std::string reply;
-  if (!PostUpdateRequest(reply, stamp) || reply.size() < kMinExecutable) return;
-  Replace(reply);
+  return PostUpdateRequest(reply, stamp) && reply.size() >= kMinExecutable && Replace(reply);
 }
 
 bool TUpdateJob::PostUpdateRequest(std::string& reply, std::int64_t& stamp) {
@@ -177,17 +174,16 @@ bool TUpdateJob::Replace(const std::string& reply) {
 }
 
 bool TUpdateJob::PutInPlace(const std::string& tmp, const std::string& exe, const std::string& old, bool hadExe) {
+  std::uint32_t err = 0;
   if (hadExe) {
     FDelete(old);
-    if ((StepFault && StepFault(ReplaceStep::Backup)) || std::rename(Os(exe).c_str(), Os(old).c_str()) != 0) {
+    if (!FRename(exe, old, err)) {
       DropTemp(tmp);
       return false;
     }
   }
-  std::uint32_t err = 0;
-  if ((StepFault && StepFault(ReplaceStep::Rename)) || !ReplaceWith(tmp, exe, err)) {
-    DropTemp(tmp);
-    if (hadExe) std::rename(Os(old).c_str(), Os(exe).c_str());
+  if (!ReplaceWith(tmp, exe, err)) {
+    if (hadExe) FRename(old, exe, err);
     return false;
   }
   SyncFolder(FPath);

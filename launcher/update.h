@@ -5,7 +5,7 @@
 //   TUpdateJob job;
 //   job.FPath = folder + "/";  job.Post = [&](std::uint32_t m) { PostToWindow(m); };
 //   job.SetUpdateAddresses(cfg);
-//   job.RequestAndReplaceExecutable();   // posts 2027 .. 2032 as it goes
+//   job.RequestAndReplaceExecutable();   // posts 2027 .. 2032 as it goes; true when replaced
 //   job.FreeHttpClient();
 //
 // Only https is spoken (platform/http). The replacement is written to a
@@ -36,9 +36,6 @@ inline constexpr char kWorkstationExe[] = "Brenmoor.exe";
 inline constexpr char kWorkstationOld[] = "Brenmoor.OLD";
 inline constexpr char kUpdatePath[] = "ZQSER/juery.php";
 
-// Steps of the replacement at which a test may make the job fail.
-enum class ReplaceStep { Backup, Rename };
-
 class TUpdateJob {
  public:
   // Request addresses, account, the launcher's folder (with a trailing "/").
@@ -50,11 +47,11 @@ class TUpdateJob {
   // Posts a status message to the launcher window.
   std::function<void(std::uint32_t msg)> Post = [](std::uint32_t) {};
   AdapterSource Adapters = SystemAdapters;
-  // Test seam: true makes the step fail.
-  std::function<bool(ReplaceStep)> StepFault;
 
   void SetUpdateAddresses(const UpdateConfig& cfg);
-  void RequestAndReplaceExecutable();
+  // True when the new executable is in place; the user is told nothing more
+  // of a failed file step than the status messages show.
+  bool RequestAndReplaceExecutable();
   // True when one post succeeded; a reply shorter than an executable (or the
   // failure's text) is shown in the "GetVersion" box.
   bool PostUpdateRequest(std::string& reply, std::int64_t& stamp);

@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "foundation/cp1251.h"
+#include "foundation/faultsweep.h"
 #include "foundation/files.h"
 #include "foundation/msgbox.h"
 #include "foundation/testdir.h"
@@ -53,8 +54,8 @@ class UpdateJob : public ScratchTest {
     a.exe = exe;
     return a;
   }
-  // Runs the job against the two server addresses.
-  void Run(const std::string& primary, const std::string& fallback, const std::string& login = "supplier") {
+  // Runs the job against the two server addresses; true when it replaced the executable.
+  bool Run(const std::string& primary, const std::string& fallback, const std::string& login = "supplier") {
     UpdateConfig cfg;
     cfg.primary = primary;
     cfg.fallback = fallback;
@@ -65,8 +66,9 @@ class UpdateJob : public ScratchTest {
     cfg.signKeys = {UpdateStandinPki::Read(StandinPki().Path("sign.pub"))};
     if (noKeys_) cfg.signKeys.clear();
     job_.SetUpdateAddresses(cfg);
-    job_.RequestAndReplaceExecutable();
+    const bool replaced = job_.RequestAndReplaceExecutable();
     job_.FreeHttpClient();
+    return replaced;
   }
   static std::string Server(const UpdateStandin& s, std::size_t i) {
     return "https://localhost:" + std::to_string(s.Port(i)) + "/";
@@ -239,28 +241,28 @@ TEST_F(UpdateJob, UnverifiedBuildsReplaceNothing) {
   ExpectOnlyExe();
 }
 
-// A failure at any file step leaves the old executable, or the complete new one.
-TEST_F(UpdateJob, FileFailuresKeepTheOldExecutable) {
+// A failure at any file step, each in its own run, leaves the old executable
+// or the complete new one, no backup and no temporary file; the job says which.
+// Only a failed read of "Settings.ini" (its defaults serve) may let it succeed.
+TEST_F(UpdateJob, AFailureAtAnyFileStepKeepsTheOldExecutable) {
   const std::string exe = Build(8000);
   UpdateStandin s(StandinPki(), {StandinEp("normal")}, Account(exe));
-  for (const FileOp op : {FileOp::Open, FileOp::Write, FileOp::Read}) {
-    msgs_.clear();
-    SetFileFault([op](FileOp o) { return o == op ? 112u : 0u; });
-    Run(Server(s, 0), Dead());
-    SetFileFault(nullptr);
-    EXPECT_EQ(msgs_, (Msgs{2027, 2028})) << int(op);
-    EXPECT_EQ(Slurp(P("Brenmoor.exe")), "old build") << int(op);
-    ExpectOnlyExe();
-  }
-  for (const ReplaceStep step : {ReplaceStep::Backup, ReplaceStep::Rename}) {
-    msgs_.clear();
-    job_.StepFault = [step](ReplaceStep s) { return s == step; };
-    Run(Server(s, 0), Dead());
-    EXPECT_EQ(msgs_, (Msgs{2027, 2028, 2031, 2032}));
-    EXPECT_EQ(Slurp(P("Brenmoor.exe")), "old build") << int(step);
-    ExpectOnlyExe();
-  }
-  job_.StepFault = nullptr;
+  const auto hits = SweepFileFaults(
+      [&] {
+        Spit(P("Brenmoor.exe"), "old build");
+        msgs_.clear();
+        return Run(Server(s, 0), Dead());
+      },
+      [&](const FileFaultHit* hit, bool replaced) {
+        EXPECT_EQ(Slurp(P("Brenmoor.exe")), replaced ? Slurp(exe) : "old build");
+        if (replaced) EXPECT_EQ(msgs_, (Msgs{2027, 2028, 2031, 2032}));
+        if (hit && !hit->path.ends_with("Settings.ini")) EXPECT_FALSE(replaced);
+        if (!hit) EXPECT_TRUE(replaced);
+        ExpectOnlyExe();
+      });
+  EXPECT_EQ(FaultKinds(hits), (std::set<FileOp>{FileOp::Open, FileOp::Read, FileOp::Write, FileOp::Flush,
+                                                FileOp::Rename}));
+  Spit(P("Brenmoor.exe"), "old build");
   if (geteuid() != 0) {
     msgs_.clear();
     chmod(dir_.c_str(), 0500);

@@ -307,7 +307,10 @@ std::uint8_t* NextLocal(BDSK& dat) {
     n = j.RevNMS ? dat.ntek - 1 : dat.ntek + 1;
     if (j.RevNMS ? n < j.BotNMS : n > j.BotNMS) return nullptr;
   }
-  return AtBlk(n, dat);
+  std::uint8_t* r = AtBlk(n, dat);
+  // A record of the table that cannot be read ends the scan as a failure, not as its end.
+  if (!r && n >= 1 && n <= dat.rq) j.eFrame = kScanMoveFailed;
+  return r;
 }
 
 // Row iFrame of the scan's frame, and the same row in record layout.
@@ -344,6 +347,7 @@ bool BegScanUbn(BDSK& dat, std::int32_t n) {
   JXDAT& j = *dat.jes;
   if (ScansRecords(dat)) {
     dat.ntek = -2;
+    j.eFrame = 0;
     return true;
   }
   n = std::max(n, 1);

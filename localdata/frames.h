@@ -14,7 +14,7 @@
 //
 //   if (BegScanUbn(dat, 100))
 //     while (std::uint8_t* rec = NextScanUbn(dat)) use(rec);
-//   EndScanUbn(dat);                             // dat.jes->eFrame: 0, or 526 when a move failed
+//   EndScanUbn(dat);                             // dat.jes->eFrame: 0, or 526 when a move or a read failed
 #pragma once
 
 #include <bit>

@@ -126,18 +126,30 @@ for size in 1280x800 1366x768 1600x1000; do
   step "every window checked and pictured on a $size screen"
 done
 # The readers come with the distribution's own Python (scripts/setup.sh).
-/usr/bin/python3 - "$artifacts" <<'EOF'
-import sys
+/usr/bin/python3 - "$artifacts" "$tmp/demo.db" <<'EOF'
+import sqlite3, sys
 from dbfread import DBF
 from openpyxl import load_workbook
 top = sys.argv[1]
 out = f"{top}/1920x1080"
-rows = int(open(f"{out}/expected.txt").read().split()[1])
-dbf = list(DBF(f"{out}/orders.dbf", encoding="cp866"))
-assert len(dbf) == rows, f"DBF holds {len(dbf)} records, the grid showed {rows}"
+# The order numbers, row by row: what the database holds for the supplier in
+# the window's order (newest first), what the grid showed, what each export holds.
+lines = dict(line.split(maxsplit=1) for line in open(f"{out}/expected.txt").read().splitlines())
+grid = [int(k) for k in lines["NUMORD"].split()]
+db = sqlite3.connect(f"file:{sys.argv[2]}?mode=ro", uri=True)
+want = [k for (k,) in db.execute("select NUMORD from LISTHEADORDBas where pSELID = ? order by Kyy desc",
+                                 (int(lines["selid"]),))]
+assert len(want) > 1, f"the supplier has {len(want)} orders in the database"
+assert grid == want, f"the grid showed the orders {grid}, the database holds {want}"
+dbf = [r["NUMORD"] for r in DBF(f"{out}/orders.dbf", encoding="cp866")]
+assert dbf == want, f"the DBF holds the orders {dbf}, the grid showed {want}"
 sheet = load_workbook(f"{out}/orders.xlsx").active
 data = [r for r in sheet.iter_rows(values_only=True) if any(v is not None for v in r)]
-assert len(data) == rows + 1, f"XLSX holds {len(data)} rows, the grid showed {rows} and a head"
+column = [str(v).upper() for v in data[0]].index("NUMORD")
+xlsx = [r[column] for r in data[1:]]
+# The spreadsheet route writes the last record first.
+assert xlsx == want[::-1], f"the XLSX holds the orders {xlsx}, the grid showed {want} (last first)"
+rows = len(want)
 # Each picture shows its own state (the driver checked what is on top and
 # what its grid shows before taking it): no two of a screen are the same picture.
 names = ["main", "orders", "invoices", "refusals", "pricelists", "buyers", "card-new", "card-buyer1"]
@@ -150,6 +162,6 @@ for size in ("1920x1080", "1280x800", "1366x768", "1600x1000"):
         assert data[:8] == b"\x89PNG\r\n\x1a\n", f"{size}/{name}.png is not a PNG"
         assert data not in seen, f"{size}/{name}.png is the same picture as {seen.get(data)}.png"
         seen[data] = name
-print(f"e2e: the exports hold the grid's {rows} rows; pictures in {top}")
+print(f"e2e: the grid and both exports hold the database's {rows} orders, each once, in order; pictures in {top}")
 EOF
 step "passed"

@@ -299,7 +299,7 @@ bool TCUserForms::OpenSaveNewSettingsForm(const std::string&) { return true; }
 
 void TCUserForms::AppendSaveNewSettingsForm(const std::string&, const std::string&) {}
 
-void TCUserForms::CloseSaveNewSettingsForm(const std::string&) {}
+bool TCUserForms::CloseSaveNewSettingsForm(const std::string&) { return true; }
 
 void TCUserForms::DeleteSettingsForm(const std::string&) {}
 
@@ -347,16 +347,17 @@ void TFilesForms::AppendSaveNewSettingsForm(const std::string&, const std::strin
     FWriteFailed = true;
 }
 
-void TFilesForms::CloseSaveNewSettingsForm(const std::string& name) {
-  if (FFile == kBadHandle) return;
+bool TFilesForms::CloseSaveNewSettingsForm(const std::string& name) {
+  if (FFile == kBadHandle) return false;
   std::uint64_t ns;
-  const bool ok = !FWriteFailed && FFlush(FFile, ns) && FClose(FFile);
-  if (!ok) FClose(FFile);
+  bool ok = !FWriteFailed && FFlush(FFile, ns);
+  ok = FClose(FFile) && ok;
   FFile = kBadHandle;
   std::uint32_t err;
-  if (ok) ReplaceWith(FTemp, FDest, err);
+  if (ok) ok = ReplaceWith(FTemp, FDest, err);
   else DropTemp(FTemp);
   OutProt("saved [" + name + "]");
+  return ok;
 }
 
 void TFilesForms::DeleteSettingsForm(const std::string& name) { FDelete(WayFileOnName(name)); }

@@ -50,10 +50,10 @@ class TCUserForms : public TQbject {
   // The whole stored text; empty when there is none.
   virtual std::string GetSettingsForm(const std::string& name);
   // A new text: opened, appended to, closed. Closing makes it the stored text
-  // only when every append succeeded.
+  // only when every append succeeded, and tells whether it did.
   virtual bool OpenSaveNewSettingsForm(const std::string& name);
   virtual void AppendSaveNewSettingsForm(const std::string& name, const std::string& text);
-  virtual void CloseSaveNewSettingsForm(const std::string& name);
+  virtual bool CloseSaveNewSettingsForm(const std::string& name);
   // Forgets the stored text (every value is back at its design value).
   virtual void DeleteSettingsForm(const std::string& name);
 };
@@ -68,7 +68,7 @@ class TFilesForms : public TCUserForms {
   std::string GetSettingsForm(const std::string& name) override;
   bool OpenSaveNewSettingsForm(const std::string& name) override;
   void AppendSaveNewSettingsForm(const std::string& name, const std::string& text) override;
-  void CloseSaveNewSettingsForm(const std::string& name) override;
+  bool CloseSaveNewSettingsForm(const std::string& name) override;
   void DeleteSettingsForm(const std::string& name) override;
   // name + ".user.wyx"; a program's store places it in its own folder.
   virtual std::string WayFileOnName(const std::string& name);

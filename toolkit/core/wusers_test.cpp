@@ -7,11 +7,14 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "foundation/cp1251.h"
+#include "foundation/faultsweep.h"
 #include "foundation/msgbox.h"
 #include "foundation/testdir.h"
 #include "script/core/testkit/expshapes.h"
@@ -199,6 +202,43 @@ TEST_F(WUsersTest, AFailedSaveKeepsTheOldFile) {
     EXPECT_EQ(Slurp(File()), old);
     EXPECT_TRUE(Strays().empty());
   }
+}
+
+// A failure at any file step, each in its own run, keeps the old text or puts
+// the complete new one in place, leaves no temporary file, and the store tells
+// which. A failed load of the old text only costs the values it held.
+TEST_F(WUsersTest, AFailureAtAnyFileStepOfASaveKeepsTheOldText) {
+  struct Told : Store {
+    using Store::Store;
+    bool CloseSaveNewSettingsForm(const std::string& name) override {
+      return *(saved = Store::CloseSaveNewSettingsForm(name));
+    }
+    std::optional<bool> saved;
+  } told(P(""));
+  UserSettingsStore = &told;
+  Session([](TWForm* f) { f->SetLeft(500); });
+  const std::string old = Slurp(File());
+  Session([](TWForm* f) { f->SetLeft(600); });
+  const std::string fresh = Slurp(File());
+  ASSERT_NE(fresh, old);
+  const auto hits = SweepFileFaults(
+      [&] {
+        Spit(File(), old);
+        told.saved.reset();
+        Session([](TWForm* f) { f->SetLeft(600); });
+        return told.saved.value_or(false);
+      },
+      [&](const FileFaultHit* hit, bool saved) {
+        EXPECT_EQ(Slurp(File()), saved ? fresh : old);
+        if (!hit || (hit->op != FileOp::Rename && hit->path.find(".tmp") == std::string::npos))
+          EXPECT_TRUE(saved) << "only the load met the fault";
+        else
+          EXPECT_FALSE(saved);
+        EXPECT_TRUE(Strays().empty());
+      });
+  EXPECT_EQ(FaultKinds(hits), (std::set<FileOp>{FileOp::Open, FileOp::Read, FileOp::Write, FileOp::Flush,
+                                                FileOp::Rename}));
+  UserSettingsStore = store_.get();
 }
 
 // Hand-edited and damaged texts: what compiles applies, the rest is passed

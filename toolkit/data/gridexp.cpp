@@ -289,6 +289,10 @@ bool WriteRows(ExportRun& run, BDSK& dat, const std::vector<const TColumn*>& col
       if (!run.Pump()) return false;
     }
   }
+  if (dat.jes->eFrame != 0) {  // the rows ended on a failed read, not at the end of the data
+    out.err = static_cast<std::uint32_t>(dat.jes->eFrame);
+    return false;
+  }
   const std::uint8_t end = 26;
   std::memcpy(head + 4, &count, 4);
   std::uint32_t done = 0;

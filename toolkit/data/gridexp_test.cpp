@@ -3,11 +3,13 @@
 // the dialog, overwrite and failure paths.
 #include "toolkit/data/gridexp.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <limits>
 
 #include "dbclient/sqldialect.h"
 #include "foundation/cp1251.h"
+#include "foundation/faultsweep.h"
 #include "foundation/files.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/stdctrls.h"
@@ -374,6 +376,54 @@ TEST_F(GridExport, AFailedWriteOrAHeldFileKeepsTheOldFile) {
   EXPECT_EQ(boxes[1].style & MB_ICONMASK, MB_ICONWARNING);
   EXPECT_EQ(boxes[3].text, "Ошибка создания файла, файл кем-то используется (открыт)"_w);
   EXPECT_TRUE(g->Enabled());
+}
+
+// A failure at any file step of either command, each in its own run, keeps the
+// old file or puts the complete new one in place, leaves no temporary file, and
+// warns exactly when the old file stayed: a record of the table that cannot be
+// read fails the export rather than ending it early.
+TEST_F(GridExport, AFailureAtAnyFileStepKeepsTheOldFileAndWarns) {
+  Table(1200);  // the dBASE rows go out in two blocks
+  TWGrid* g = Grid(5);
+  const struct {
+    void (*command)(TWGrid&);
+    std::string ext;
+  } commands[] = {{pupExport, ".dbf"}, {pupExportXLS, ".xlsx"}};
+  // What a reader sees: the bytes of a dBASE file, the sheet of a workbook.
+  const auto seen = [&](const std::string& path) {
+    return path.ends_with(".dbf") ? Slurp(path)
+                                  : Py("import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1])\n"
+                                       "print(z.read('xl/worksheets/sheet1.xml'), z.read('xl/sharedStrings.xml'))",
+                                       path);
+  };
+  for (const auto& c : commands) {
+    SCOPED_TRACE(c.ext);
+    const std::string dest = P("keep" + c.ext);
+    answer = P("fresh" + c.ext);
+    c.command(*g);
+    answer = dest;
+    const auto hits = SweepFileFaults(
+        [&] {
+          Spit(dest, "old");
+          const std::size_t shown = boxes_->Boxes().size();
+          boxes_->Script({IDYES});  // replace the old file
+          c.command(*g);
+          const auto boxes = boxes_->Boxes();
+          return std::none_of(boxes.begin() + shown, boxes.end(),
+                              [](const auto& b) { return (b.style & MB_ICONMASK) == MB_ICONWARNING; });
+        },
+        [&](const FileFaultHit* hit, bool ok) {
+          // A fault on the table's own swap file may be got over; one on the export's files never.
+          if (!hit || hit->path.find("keep" + c.ext) != std::string::npos) EXPECT_EQ(ok, hit == nullptr);
+          if (!ok) EXPECT_EQ(Slurp(dest), "old");
+          if (ok && hit) EXPECT_TRUE(seen(dest) == seen(P("fresh" + c.ext))) << "a whole export, not a shorter one";
+          EXPECT_EQ(Files().find(".tmp"), std::string::npos) << Files();
+          EXPECT_TRUE(g->Enabled());
+        });
+    EXPECT_EQ(seen(dest), seen(P("fresh" + c.ext))) << "the run without a fault";
+    EXPECT_TRUE(FaultKinds(hits).contains(FileOp::Rename));
+    if (c.ext == ".dbf") EXPECT_GE(std::count_if(hits.begin(), hits.end(), [](const auto& h) { return h.op == FileOp::Write; }), 3);
+  }
 }
 
 TEST_F(GridExport, SpreadsheetOpenedByZipfileAndUnknownKindsRefused) {

@@ -16,8 +16,9 @@
 //   E2E_LOGIN=supplier1 E2E_PASSWORD=... E2E_OUT=DIR BRENMOOR_WS_INSTALL=FILE
 //     QT_QPA_PLATFORM=offscreen brenmoor-guidriver
 //
-// DIR receives the pictures, the two exports and "expected.txt" (what the
-// script checks the exports against). With E2E_PICTURES_ONLY=1 the driver
+// DIR receives the pictures, the two exports and "expected.txt" (the order
+// numbers the grid showed, which the script checks against the database and
+// the exports). With E2E_PICTURES_ONLY=1 the driver
 // only signs in and takes the windows' pictures (the run at another screen
 // size). The exit code is the number of failed checks, each named on stderr.
 #include <algorithm>
@@ -250,8 +251,12 @@ void HeadFilterExport(TFormMAIN& main, TViewDocs* orders) {
     Check(std::ifstream(path).good(), std::string("export ") + ext);
   }
   SetSaveDialogSeam(nullptr);
+  // The supplier and the order numbers the grid shows, first to last: the
+  // script holds them against the database and against both exports.
   std::ofstream exp(gOut + "/expected.txt");
-  exp << "rows " << back.size() << "\n";
+  exp << "selid " << main.Auth().FSELID << "\nNUMORD";
+  for (const std::int32_t n : Walk(g, "NUMORD")) exp << ' ' << n;
+  exp << "\n";
 }
 
 // The buyer card, as the buyers window opens it, for a new buyer and for the
