@@ -21,7 +21,7 @@
 #include "foundation/cp1251.h"
 #include "foundation/lebytes.h"
 #include "foundation/msgbox.h"
-#include "foundation/testdir.h"
+#include "testing/foundation/testdir.h"
 #include "foundation/thrbase.h"
 #include "foundation/threads.h"
 #include "foundation/winmsg.h"

@@ -15,7 +15,7 @@
 #include "foundation/blkpool.h"
 #include "foundation/lebytes.h"
 #include "localdata/nyrflat.h"
-#include "localdata/nyrrig.h"
+#include "testing/localdata/nyrrig.h"
 #include "server/catalog.h"
 #include "server/server.h"
 #include "server/strucat.h"

@@ -19,7 +19,7 @@
 #include "foundation/cp1251.h"
 #include "foundation/dadme.h"
 #include "foundation/errtext.h"
-#include "foundation/testdir.h"
+#include "testing/foundation/testdir.h"
 #include "localdata/bdsk.h"
 #include "localdata/recutil.h"
 #include "platform/vcl/face.h"

@@ -17,7 +17,7 @@
 #include "workstation/connect.h"
 #include "workstation/rowtypes.h"
 #include "workstation/sqlobjs.h"
-#include "workstation/wstest.h"
+#include "testing/workstation/wstest.h"
 
 namespace {
 

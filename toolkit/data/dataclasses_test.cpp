@@ -9,9 +9,9 @@
 
 #include "foundation/cp1251.h"
 #include "foundation/msgbox.h"
-#include "foundation/testdir.h"
+#include "testing/foundation/testdir.h"
 #include "toolkit/core/wusers.h"
-#include "toolkit/data/boundtest.h"
+#include "testing/toolkit/data/boundtest.h"
 #include "toolkit/data/wcheck.h"
 #include "toolkit/data/wchklist.h"
 #include "toolkit/data/wmemo.h"

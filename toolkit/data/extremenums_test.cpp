@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "toolkit/core/propnums.h"
-#include "toolkit/core/wsettsuite.h"
+#include "testing/toolkit/core/wsettsuite.h"
 #include "toolkit/data/dataclasses.h"
 #include "toolkit/data/wcheck.h"
 #include "toolkit/data/wchklist.h"

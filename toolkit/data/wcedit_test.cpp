@@ -8,8 +8,8 @@
 #include "foundation/dates.h"
 #include "foundation/cp1251.h"
 #include "foundation/errtext.h"
-#include "toolkit/data/gridnyrtest.h"
-#include "toolkit/data/gridtest.h"
+#include "testing/toolkit/data/gridnyrtest.h"
+#include "testing/toolkit/data/gridtest.h"
 #include "toolkit/data/wcedit.h"
 #include "toolkit/data/wgridsql.h"
 

@@ -13,7 +13,7 @@
 #include "foundation/logfile.h"
 #include "foundation/msgbox.h"
 #include "foundation/retryclock.h"
-#include "foundation/testdir.h"
+#include "testing/foundation/testdir.h"
 
 struct CountingClock : RetryClock {
   std::int64_t now = 0, slept = 0;

@@ -1,5 +1,5 @@
-// For the settings round trip across control classes, through the real
-// script language: a window holding one control of each class, one value
+// For tests of the settings round trip across control classes, through the
+// real script language: a window holding one control of each class, one value
 // changed per class (and, where the class has them, one it does not save),
 // the exact text written at close, and the values a new instance gets back;
 // controls of every class a text may add, made from their values; and the
@@ -29,13 +29,13 @@
 #include "toolkit/core/wbevel.h"
 #include "toolkit/core/wbitmap.h"
 #include "toolkit/core/wbutton.h"
-#include "toolkit/core/wctltest.h"
+#include "testing/toolkit/core/wctltest.h"
 #include "toolkit/core/wlabel.h"
 #include "toolkit/core/wpage.h"
 #include "toolkit/core/wpanel.h"
 #include "toolkit/core/wpicbtn.h"
 #include "toolkit/core/wprogress.h"
-#include "toolkit/core/wsettstest.h"
+#include "testing/toolkit/core/wsettstest.h"
 #include "toolkit/core/wsplitter.h"
 #include "toolkit/core/wstatic.h"
 #include "toolkit/core/wstatusbar.h"

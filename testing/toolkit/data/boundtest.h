@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "foundation/fisa.h"
-#include "toolkit/data/edtest.h"
+#include "testing/toolkit/data/edtest.h"
 #include "toolkit/data/wgrid.h"
 
 namespace boundtest {

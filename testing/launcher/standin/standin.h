@@ -36,7 +36,7 @@ struct UpdateStandinPki {
     char tmpl[] = "/tmp/brenmoor-pki-XXXXXX";
     if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp");
     dir = tmpl;
-    const std::string cmd = std::string(BRENMOOR_SOURCE_DIR) + "/launcher/standin/make_test_pki.sh " + dir;
+    const std::string cmd = std::string(BRENMOOR_SOURCE_DIR) + "/testing/launcher/standin/make_test_pki.sh " + dir;
     if (std::system(cmd.c_str()) != 0) throw std::runtime_error("make_test_pki.sh failed");
   }
   ~UpdateStandinPki() {
@@ -140,7 +140,7 @@ class UpdateStandin {
       dup2(out[1], 1);
       const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       if (err >= 0) dup2(err, 2);
-      const std::string script = std::string(BRENMOOR_SOURCE_DIR) + "/launcher/standin/update_standin.py";
+      const std::string script = std::string(BRENMOOR_SOURCE_DIR) + "/testing/launcher/standin/update_standin.py";
       execl("/usr/bin/python3", "python3", script.c_str(), config.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }

@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "foundation/lebytes.h"
-#include "foundation/testdir.h"
+#include "testing/foundation/testdir.h"
 #include "platform/vcl/forms.h"
 #include "script/core/module.h"
 #include "script/core/nodes.h"
 #include "script/core/registry.h"
 #include "toolkit/core/wform.h"
-#include "toolkit/core/wsettstest.h"
+#include "testing/toolkit/core/wsettstest.h"
 #include "toolkit/data/weditgrid.h"
 
 namespace edtest {

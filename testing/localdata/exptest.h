@@ -19,7 +19,7 @@
 #include "foundation/files.h"
 #include "foundation/fisa.h"
 #include "foundation/heaps.h"
-#include "foundation/testdir.h"
+#include "testing/foundation/testdir.h"
 #include "localdata/bdsk.h"
 #include "localdata/expsource.h"
 

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "foundation/testdir.h"
+#include "testing/foundation/testdir.h"
 #include "platform/vcl/forms.h"
 
 class VclTest : public ScratchTest {

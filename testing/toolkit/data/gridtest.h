@@ -15,7 +15,7 @@
 #include "foundation/fisa.h"
 #include "foundation/heaps.h"
 #include "foundation/msgbox.h"
-#include "foundation/testdir.h"
+#include "testing/foundation/testdir.h"
 #include "localdata/blktab.h"
 #include "localdata/frames.h"
 #include "localdata/ubina.h"

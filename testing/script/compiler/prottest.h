@@ -18,7 +18,7 @@
 #include "script/core/names.h"
 #include "script/core/pastext.h"
 #include "script/core/registry.h"
-#include "script/parser/parsetest.h"
+#include "testing/script/parser/parsetest.h"
 
 inline std::string ProtVels(const QYVEL* list) {
   std::string s;

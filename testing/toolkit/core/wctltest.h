@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "foundation/lebytes.h"
-#include "foundation/testdir.h"
+#include "testing/foundation/testdir.h"
 #include "platform/vcl/forms.h"
 #include "script/core/module.h"
 #include "script/core/nodes.h"
@@ -24,7 +24,7 @@
 #include "toolkit/core/gridlink.h"
 #include "toolkit/core/wcontrol.h"
 #include "toolkit/core/wform.h"
-#include "toolkit/core/wsettstest.h"
+#include "testing/toolkit/core/wsettstest.h"
 
 class Stream {
  public:

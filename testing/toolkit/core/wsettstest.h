@@ -21,7 +21,7 @@
 
 #include "foundation/dates.h"
 #include "foundation/msgbox.h"
-#include "foundation/testdir.h"
+#include "testing/foundation/testdir.h"
 #include "platform/vcl/forms.h"
 #include "script/core/module.h"
 #include "script/core/nodes.h"

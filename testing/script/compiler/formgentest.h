@@ -17,13 +17,13 @@
 #include <vector>
 
 #include "foundation/fisa.h"
-#include "script/compiler/fostest.h"
+#include "testing/script/compiler/fostest.h"
 #include "script/compiler/formcno.h"
 #include "script/core/builders.h"
 #include "script/core/pastext.h"
 #include "script/core/program.h"
 #include "script/parser/genvel.h"
-#include "script/parser/parsetest.h"
+#include "testing/script/parser/parsetest.h"
 
 // Control classes beside the fixture's window, panel and grid.
 inline void RegisterControls(QYFRE* m) {

@@ -21,7 +21,7 @@
 #include "foundation/fisa.h"
 #include "foundation/strings.h"
 #include "script/compiler/compile.h"
-#include "script/compiler/projtest.h"
+#include "testing/script/compiler/projtest.h"
 #include "script/core/pastext.h"
 
 class SpecTest : public ProjTest {

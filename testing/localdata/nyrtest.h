@@ -9,9 +9,9 @@
 #include <cstring>
 
 #include "foundation/lebytes.h"
-#include "localdata/blktest.h"
+#include "testing/localdata/blktest.h"
 #include "localdata/nyrflat.h"
-#include "localdata/nyrrig.h"
+#include "testing/localdata/nyrrig.h"
 #include "localdata/ubina.h"
 
 class NyrTest : public BlockTables {

@@ -12,7 +12,7 @@
 
 #include "foundation/heaps.h"
 #include "localdata/blktab.h"
-#include "localdata/testenv.h"
+#include "testing/localdata/testenv.h"
 
 // What Python makes of a file: the script gets the path as sys.argv[1].
 inline std::string Python(const std::string& script, const std::string& path) {

@@ -20,7 +20,7 @@
 #include "script/core/builders.h"
 #include "script/core/testkit/diag.h"
 #include "script/parser/calc.h"
-#include "script/parser/parsetest.h"
+#include "testing/script/parser/parsetest.h"
 
 class ProjTest : public ::testing::Test {
  protected:

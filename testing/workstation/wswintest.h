@@ -29,7 +29,7 @@
 #include "workstation/mainform.h"
 #include "workstation/recseams.h"
 #include "workstation/rowtypes.h"
-#include "workstation/wstest.h"
+#include "testing/workstation/wstest.h"
 
 inline std::string W(const char* utf8) { return cp1251::Utf8To1251(utf8); }
 // A text as the server's rows hold it (code page 866).

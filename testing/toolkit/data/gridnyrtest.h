@@ -15,7 +15,7 @@
 #include "localdata/ubina.h"
 #include "server/catalog.h"
 #include "toolkit/core/wapp.h"
-#include "toolkit/core/wformdbtest.h"
+#include "testing/toolkit/core/wformdbtest.h"
 #include "toolkit/data/wgrid.h"
 
 class RecordingFlat : public TNyrFlat {
