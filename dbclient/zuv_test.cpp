@@ -14,7 +14,7 @@
 #include <sstream>
 #include <thread>
 
-#include "dbclient/fisatext.h"
+#include "dbclient/wire/fisatext.h"
 #include "dbclient/odblist.h"
 #include "dbclient/zuvscan.h"
 #include "foundation/blkpool.h"

@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "dbclient/cursors.h"
-#include "dbclient/fisatext.h"
+#include "dbclient/wire/fisatext.h"
 #include "dbclient/zuv.h"
 #include "foundation/blkpool.h"
 #include "foundation/lebytes.h"
@@ -19,7 +19,7 @@
 #include "server/catalog.h"
 #include "server/server.h"
 #include "server/strucat.h"
-#include "testing/svcrig.h"
+#include "testing/dbclient/svcrig.h"
 #include "testing/testdata.h"
 
 namespace {

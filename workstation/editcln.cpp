@@ -6,8 +6,8 @@
 #include <string_view>
 #include <type_traits>
 
-#include "dbclient/protocol.h"
-#include "dbclient/sqldialect.h"
+#include "dbclient/wire/protocol.h"
+#include "dbclient/wire/sqldialect.h"
 #include "foundation/cp1251.h"
 #include "foundation/crc32.h"
 #include "foundation/dates.h"

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "dbclient/sqldialect.h"
+#include "dbclient/wire/sqldialect.h"
 #include "foundation/codepages.h"
 #include "localdata/frames.h"
 #include "platform/vcl/dialogs.h"

@@ -25,7 +25,7 @@
 #include "platform/vcl/face.h"
 #include "platform/vcl/menus.h"
 #include "testing/servertest.h"
-#include "testing/service.h"
+#include "testing/dbclient/service.h"
 #include "testing/testpng.h"
 #include "toolkit/core/wapp.h"
 #include "workstation/connsets.h"

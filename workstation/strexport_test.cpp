@@ -10,7 +10,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "dbclient/sqldialect.h"
+#include "dbclient/wire/sqldialect.h"
 #include "foundation/cp1251.h"
 #include "server/strucat.h"
 #include "workstation/aplserv.h"

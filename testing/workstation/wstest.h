@@ -18,7 +18,7 @@
 #include "localdata/ubina.h"
 #include "server/wsdemo.h"
 #include "server/wsschema.h"
-#include "testing/service.h"
+#include "testing/dbclient/service.h"
 #include "testing/servertest.h"
 
 // The demo accounts' passwords (UTF-8) and the guest's.

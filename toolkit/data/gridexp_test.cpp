@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <limits>
 
-#include "dbclient/sqldialect.h"
+#include "dbclient/wire/sqldialect.h"
 #include "foundation/cp1251.h"
 #include "foundation/files.h"
 #include "platform/vcl/dialogs.h"

@@ -3,7 +3,7 @@
 // the local table's stored bytes.
 #include <gtest/gtest.h>
 
-#include "dbclient/sqldialect.h"
+#include "dbclient/wire/sqldialect.h"
 #include "foundation/codepages.h"
 #include "foundation/dates.h"
 #include "foundation/cp1251.h"

@@ -11,7 +11,7 @@
 #include "foundation/heaps.h"
 #include "foundation/msgbox.h"
 #include "localdata/nyrflat.h"
-#include "testing/service.h"
+#include "testing/dbclient/service.h"
 #include "testing/servertest.h"
 #include "toolkit/core/wform.h"
 

@@ -1,12 +1,12 @@
 // Frame header bytes and the comma texts of commands 9, 17 and 19.
-#include "dbclient/protocol.h"
+#include "dbclient/wire/protocol.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "dbclient/commatext.h"
+#include "dbclient/wire/commatext.h"
 
 namespace {
 

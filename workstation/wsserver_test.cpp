@@ -7,8 +7,8 @@
 #include <regex>
 #include <sstream>
 
-#include "dbclient/fidoma.h"
-#include "dbclient/fisatext.h"
+#include "dbclient/wire/fidoma.h"
+#include "dbclient/wire/fisatext.h"
 #include "foundation/codepages.h"
 #include "foundation/cp1251.h"
 #include "server/aplside.h"

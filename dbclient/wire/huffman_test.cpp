@@ -1,13 +1,11 @@
 // Huffman blocks: exact bytes of small blocks, round trips, refusal of damaged blocks.
-#include "dbclient/huffman.h"
+#include "dbclient/wire/huffman.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 #include <vector>
-
-#include "dbclient/version.h"
 
 namespace {
 
@@ -149,13 +147,6 @@ TEST(Huffman, DamagedBlocksAreRefused) {
   const unsigned char head[12] = {0x48, 0x55, 0x46, 0x46, 1, 0, 0, 0, 0, 0, 0, 0};
   std::copy(head, head + 12, endless.begin());
   EXPECT_FALSE(Decode(endless, 1, out));
-}
-
-TEST(VersionText, PartsAndSuffixes) {
-  TVersNyr v;
-  EXPECT_EQ(v.Virsion(), "406.0.6.1");
-  EXPECT_EQ(v.VersionTxt(), "406.0.6.1.linux.x32.xwyx.client");
-  EXPECT_EQ(MemVersNyr.BlocksGot - MemVersNyr.BlocksFreed, 1u);
 }
 
 }  // namespace

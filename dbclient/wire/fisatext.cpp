@@ -1,11 +1,11 @@
 // FisaText writer and reader.
-#include "dbclient/fisatext.h"
+#include "dbclient/wire/fisatext.h"
 
 #include <charconv>
 #include <utility>
 
-#include "dbclient/fidoma.h"
-#include "dbclient/protocol.h"
+#include "dbclient/wire/fidoma.h"
+#include "dbclient/wire/protocol.h"
 #include "foundation/cp1251.h"
 
 namespace {

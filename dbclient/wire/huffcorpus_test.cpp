@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "dbclient/huffman.h"
+#include "dbclient/wire/huffman.h"
 #include "foundation/crc32.h"
 #include "foundation/lebytes.h"
 

@@ -1,10 +1,10 @@
 // FisaText: writer and reader agree on every field type and domain; each malformed form gives its error.
-#include "dbclient/fisatext.h"
+#include "dbclient/wire/fisatext.h"
 
 #include <gtest/gtest.h>
 
-#include "dbclient/fidoma.h"
-#include "dbclient/protocol.h"
+#include "dbclient/wire/fidoma.h"
+#include "dbclient/wire/protocol.h"
 #include "foundation/cp1251.h"
 
 namespace {

@@ -5,7 +5,7 @@
 // up to 255 bits, the deepest a tree of 256 leaves can be, so skewed counts in
 // large blocks code correctly; the decoder looks codes up a byte at a time and
 // walks on bit by bit for longer ones, so it has no code limit.
-#include "dbclient/huffman.h"
+#include "dbclient/wire/huffman.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,5 +1,5 @@
 // Frame header encoding: explicit byte copies at the fixed offsets of the wire.
-#include "dbclient/protocol.h"
+#include "dbclient/wire/protocol.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,5 +1,5 @@
 // SQL texts of the dialect: escapes, literals, column declarations, CREATE texts, dBASE header.
-#include "dbclient/sqldialect.h"
+#include "dbclient/wire/sqldialect.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include <random>
 #include <vector>
 
-#include "dbclient/fidoma.h"
+#include "dbclient/wire/fidoma.h"
 #include "foundation/cp1251.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // SQL texts of the server's dialect.
-#include "dbclient/sqldialect.h"
+#include "dbclient/wire/sqldialect.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,8 +9,8 @@
 #include <cstring>
 #include <vector>
 
-#include "dbclient/fidoma.h"
-#include "dbclient/valtext.h"
+#include "dbclient/wire/fidoma.h"
+#include "dbclient/wire/valtext.h"
 #include "foundation/dates.h"
 #include "foundation/lebytes.h"
 #include "foundation/numtext.h"

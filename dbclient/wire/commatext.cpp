@@ -1,12 +1,12 @@
 // Comma texts of commands 9, 17 and 19: builders for the client, readers for the server.
-#include "dbclient/commatext.h"
+#include "dbclient/wire/commatext.h"
 
 #include <algorithm>
 #include <charconv>
 #include <limits>
 #include <vector>
 
-#include "dbclient/protocol.h"
+#include "dbclient/wire/protocol.h"
 
 void CommaText::Add(std::int64_t v) {
   char b[24];

@@ -1,5 +1,5 @@
 // Value texts and base-type correction.
-#include "dbclient/valtext.h"
+#include "dbclient/wire/valtext.h"
 
 #include <charconv>
 #include <string_view>

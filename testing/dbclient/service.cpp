@@ -1,5 +1,5 @@
 // The database access service of the tests: up on a turvsqld, and down again.
-#include "testing/service.h"
+#include "testing/dbclient/service.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

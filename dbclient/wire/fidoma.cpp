@@ -1,5 +1,5 @@
 // Building and freeing field domains.
-#include "dbclient/fidoma.h"
+#include "dbclient/wire/fidoma.h"
 
 #include <algorithm>
 #include <cstring>

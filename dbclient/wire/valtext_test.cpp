@@ -1,5 +1,5 @@
 // Date, time and date-time value texts.
-#include "dbclient/valtext.h"
+#include "dbclient/wire/valtext.h"
 
 #include <gtest/gtest.h>
 
