@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "dbclient/fisatext.h"
+#include "dbclient/wire/fisatext.h"
 #include "foundation/lebytes.h"
 #include "dbclient/rsvobj.h"
 #include "bench/goodsrows.h"

@@ -1,16 +1,16 @@
 // Speed of the wire formats: Huffman coding and decoding of frame-sized blocks
 // (bytes per second of uncoded data), plain and as frame blocks whose rows come
 // twice, and FisaText parsing.
-// bench-deps: dbclient
+// bench-deps: wire
 #include <benchmark/benchmark.h>
 
 #include <random>
 #include <string>
 #include <vector>
 
-#include "dbclient/fidoma.h"
-#include "dbclient/fisatext.h"
-#include "dbclient/huffman.h"
+#include "dbclient/wire/fidoma.h"
+#include "dbclient/wire/fisatext.h"
+#include "dbclient/wire/huffman.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <mutex>
 #include <string>
 
-#include "dbclient/protocol.h"
+#include "dbclient/wire/protocol.h"
 #include "foundation/namesarea.h"
 #include "foundation/qbject.h"
 #include "foundation/shortstr.h"

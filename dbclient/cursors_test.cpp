@@ -9,12 +9,12 @@
 #include <sstream>
 #include <thread>
 
-#include "dbclient/fisatext.h"
+#include "dbclient/wire/fisatext.h"
 #include "foundation/cp1251.h"
 #include "foundation/lebytes.h"
 #include "foundation/msgbox.h"
 #include "testing/servertest.h"
-#include "testing/svcrig.h"
+#include "testing/dbclient/svcrig.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "dbclient/protocol.h"
+#include "dbclient/wire/protocol.h"
 #include "dbclient/rsvlog.h"
 #include "dbclient/rsvqbj.h"
 #include "foundation/pipes.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "dbclient/rsvlog.h"
-#include "dbclient/valtext.h"
+#include "dbclient/wire/valtext.h"
 #include "foundation/cp1251.h"
 #include "foundation/strings.h"
 #include "foundation/threads.h"

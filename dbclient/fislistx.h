@@ -24,8 +24,8 @@
 #include <string_view>
 #include <vector>
 
-#include "dbclient/fidoma.h"
-#include "dbclient/protocol.h"
+#include "dbclient/wire/fidoma.h"
+#include "dbclient/wire/protocol.h"
 #include "foundation/fisa.h"
 #include "foundation/karray.h"
 #include "foundation/namesarea.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "dbclient/fisatext.h"
+#include "dbclient/wire/fisatext.h"
 #include "dbclient/rsvlog.h"
 #include "foundation/cp1251.h"
 

@@ -12,7 +12,7 @@
 #include "foundation/cp1251.h"
 #include "foundation/kobjects.h"
 #include "foundation/syserr.h"
-#include "foundation/testdir.h"
+#include "testing/foundation/testdir.h"
 #include "foundation/threads.h"
 
 namespace {

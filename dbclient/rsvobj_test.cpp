@@ -16,7 +16,7 @@
 #include <mutex>
 #include <thread>
 
-#include "dbclient/fisatext.h"
+#include "dbclient/wire/fisatext.h"
 #include "dbclient/rsvlog.h"
 #include "foundation/cp1251.h"
 #include "foundation/msgbox.h"

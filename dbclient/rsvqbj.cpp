@@ -6,10 +6,10 @@
 #include <optional>
 #include <vector>
 
-#include "dbclient/commatext.h"
-#include "dbclient/fidoma.h"
-#include "dbclient/fisatext.h"
-#include "dbclient/huffman.h"
+#include "dbclient/wire/commatext.h"
+#include "dbclient/wire/fidoma.h"
+#include "dbclient/wire/fisatext.h"
+#include "dbclient/wire/huffman.h"
 #include "dbclient/rsvlog.h"
 #include "foundation/cp1251.h"
 #include "foundation/lebytes.h"

@@ -22,7 +22,7 @@
 #include <string>
 #include <string_view>
 
-#include "dbclient/protocol.h"
+#include "dbclient/wire/protocol.h"
 #include "foundation/clicha.h"
 #include "foundation/fisa.h"
 #include "foundation/qbject.h"

@@ -7,8 +7,8 @@
 #include <functional>
 #include <vector>
 
-#include "dbclient/fisatext.h"
-#include "dbclient/huffman.h"
+#include "dbclient/wire/fisatext.h"
+#include "dbclient/wire/huffman.h"
 #include "dbclient/rsvlog.h"
 #include "testing/servertest.h"
 

@@ -19,7 +19,7 @@
 #include "foundation/libload.h"
 #include "foundation/msgbox.h"
 #include "foundation/sharedmem.h"
-#include "foundation/testdir.h"
+#include "testing/foundation/testdir.h"
 #include "foundation/winmsg.h"
 
 namespace {

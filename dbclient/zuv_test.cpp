@@ -14,14 +14,14 @@
 #include <sstream>
 #include <thread>
 
-#include "dbclient/fisatext.h"
+#include "dbclient/wire/fisatext.h"
 #include "dbclient/odblist.h"
 #include "dbclient/zuvscan.h"
 #include "foundation/blkpool.h"
 #include "foundation/cp1251.h"
 #include "foundation/lebytes.h"
 #include "foundation/msgbox.h"
-#include "foundation/testdir.h"
+#include "testing/foundation/testdir.h"
 #include "foundation/thrbase.h"
 #include "foundation/threads.h"
 #include "foundation/winmsg.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <set>
 
-#include "foundation/locale_fixture.h"
+#include "testing/foundation/locale_fixture.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "foundation/kobjects.h"
 #include "foundation/logfile.h"
-#include "foundation/testdir.h"
+#include "testing/foundation/testdir.h"
 
 namespace {
 

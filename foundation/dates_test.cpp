@@ -5,7 +5,7 @@
 #include <tuple>
 
 #include "foundation/cp1251.h"
-#include "foundation/locale_fixture.h"
+#include "testing/foundation/locale_fixture.h"
 #include "foundation/qbject.h"
 
 namespace {

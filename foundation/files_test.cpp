@@ -15,7 +15,7 @@
 #include "foundation/cp1251.h"
 #include "foundation/qbject.h"
 #include "foundation/syserr.h"
-#include "foundation/testdir.h"
+#include "testing/foundation/testdir.h"
 
 namespace fs = std::filesystem;
 

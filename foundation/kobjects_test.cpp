@@ -16,7 +16,7 @@
 #include "foundation/liveness.h"
 #include "foundation/logfile.h"
 #include "foundation/msgbox.h"
-#include "foundation/testdir.h"
+#include "testing/foundation/testdir.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "foundation/crc32.h"
 #include "foundation/libload.h"
-#include "foundation/testdir.h"
+#include "testing/foundation/testdir.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "foundation/cp1251.h"
 #include "foundation/files.h"
-#include "foundation/testdir.h"
+#include "testing/foundation/testdir.h"
 
 namespace {
 

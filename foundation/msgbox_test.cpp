@@ -8,7 +8,7 @@
 #include "foundation/cp1251.h"
 #include "foundation/howt.h"
 #include "foundation/logfile.h"
-#include "foundation/testdir.h"
+#include "testing/foundation/testdir.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "foundation/locale_fixture.h"
+#include "testing/foundation/locale_fixture.h"
 
 namespace {
 

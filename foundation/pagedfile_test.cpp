@@ -10,7 +10,7 @@
 #include "foundation/cp1251.h"
 #include "foundation/otree.h"
 #include "foundation/shortstr.h"
-#include "foundation/testdir.h"
+#include "testing/foundation/testdir.h"
 
 namespace {
 

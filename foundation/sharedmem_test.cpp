@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "foundation/kobjects.h"
-#include "foundation/testdir.h"
+#include "testing/foundation/testdir.h"
 
 namespace {
 

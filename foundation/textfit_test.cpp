@@ -9,7 +9,7 @@
 #include <string>
 
 #include "foundation/cp1251.h"
-#include "foundation/testdir.h"
+#include "testing/foundation/testdir.h"
 
 namespace {
 

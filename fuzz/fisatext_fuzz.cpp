@@ -1,15 +1,15 @@
 // FisaText arrives from the server in reply to command 77: any bytes must be
 // refused or parsed into a structure whose fields lie inside its record, and a
 // parsed structure that the writer accepts must read back the same.
-// fuzz-deps: dbclient
+// fuzz-deps: wire
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
-#include "dbclient/fidoma.h"
-#include "dbclient/fisatext.h"
+#include "dbclient/wire/fidoma.h"
+#include "dbclient/wire/fisatext.h"
 
 namespace {
 

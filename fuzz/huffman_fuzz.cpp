@@ -1,14 +1,14 @@
 // Huffman blocks arrive from the server in frame replies: any bytes must be
 // refused or decoded without reading past the block or writing past the
 // target, and whatever decodes must code back to a block that decodes the same.
-// fuzz-deps: dbclient
+// fuzz-deps: wire
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include "dbclient/huffman.h"
+#include "dbclient/wire/huffman.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > (1u << 20)) return 0;

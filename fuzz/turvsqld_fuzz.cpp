@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "dbclient/commatext.h"
-#include "dbclient/fidoma.h"
-#include "dbclient/fisatext.h"
-#include "dbclient/protocol.h"
+#include "dbclient/wire/commatext.h"
+#include "dbclient/wire/fidoma.h"
+#include "dbclient/wire/fisatext.h"
+#include "dbclient/wire/protocol.h"
 #include "server/dialect.h"
 #include "server/record.h"
 

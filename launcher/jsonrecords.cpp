@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "dbclient/sqldialect.h"
+#include "dbclient/wire/sqldialect.h"
 #include "foundation/codepages.h"
 #include "foundation/fisalist.h"
 #include "foundation/numtext.h"

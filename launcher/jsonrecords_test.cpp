@@ -12,7 +12,7 @@
 #include "foundation/heaps.h"
 #include "localdata/blktab.h"
 #include "localdata/expsource.h"
-#include "localdata/testenv.h"
+#include "testing/localdata/testenv.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "foundation/faultsweep.h"
 #include "foundation/files.h"
 #include "foundation/msgbox.h"
-#include "foundation/testdir.h"
-#include "launcher/standin/standin.h"
+#include "testing/foundation/testdir.h"
+#include "testing/launcher/standin/standin.h"
 #include "platform/http/exesign.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "foundation/testdir.h"
+#include "testing/foundation/testdir.h"
 
 namespace {
 

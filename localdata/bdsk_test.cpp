@@ -15,7 +15,7 @@
 #include "foundation/kobjects.h"
 #include "localdata/bdskfile.h"
 #include "localdata/recutil.h"
-#include "localdata/testenv.h"
+#include "testing/localdata/testenv.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "foundation/cp1251.h"
-#include "localdata/blktest.h"
+#include "testing/localdata/blktest.h"
 #include "localdata/filelc.h"
 #include "localdata/recutil.h"
 

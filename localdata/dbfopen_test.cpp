@@ -9,7 +9,7 @@
 #include <iterator>
 
 #include "foundation/cp1251.h"
-#include "localdata/blktest.h"
+#include "testing/localdata/blktest.h"
 #include "localdata/dbu.h"
 #include "localdata/ntx.h"
 #include "localdata/valtext.h"

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "dbclient/sqldialect.h"
-#include "dbclient/valtext.h"
+#include "dbclient/wire/sqldialect.h"
+#include "dbclient/wire/valtext.h"
 #include "foundation/cp1251.h"
 #include "foundation/fisalist.h"
 #include "localdata/blktab.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "foundation/cp1251.h"
-#include "localdata/blktest.h"
+#include "testing/localdata/blktest.h"
 #include "localdata/valtext.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "foundation/cp1251.h"
 #include "foundation/logfile.h"
 #include "localdata/datafile.h"
-#include "localdata/exptest.h"
+#include "testing/localdata/exptest.h"
 
 namespace {
 

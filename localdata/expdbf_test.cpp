@@ -6,7 +6,7 @@
 
 #include "foundation/cp1251.h"
 #include "localdata/blktab.h"
-#include "localdata/exptest.h"
+#include "testing/localdata/exptest.h"
 
 namespace {
 

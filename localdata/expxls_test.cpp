@@ -1,7 +1,7 @@
 #include "localdata/expxls.h"
 
 #include "foundation/cp1251.h"
-#include "localdata/exptest.h"
+#include "testing/localdata/exptest.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "foundation/syserr.h"
 #include "localdata/bdskfile.h"
 #include "localdata/recutil.h"
-#include "localdata/testenv.h"
+#include "testing/localdata/testenv.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "dbclient/protocol.h"
+#include "dbclient/wire/protocol.h"
 #include "foundation/shortstr.h"
 #include "localdata/bdsk.h"
 

@@ -4,7 +4,7 @@
 
 #include "foundation/cp1251.h"
 #include "localdata/expsource.h"
-#include "localdata/nyrtest.h"
+#include "testing/localdata/nyrtest.h"
 #include "localdata/ubina.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "dbclient/fcums.h"
 #include "localdata/frames.h"
-#include "localdata/nyrtest.h"
+#include "testing/localdata/nyrtest.h"
 #include "localdata/ubina.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "foundation/cp1251.h"
 #include "foundation/qbject.h"
-#include "localdata/blktest.h"
+#include "testing/localdata/blktest.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "dbclient/protocol.h"
+#include "dbclient/wire/protocol.h"
 #include "foundation/fisa.h"
 
 class TNyrFlat {

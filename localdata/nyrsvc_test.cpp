@@ -10,16 +10,16 @@
 #include <unistd.h>
 
 #include "dbclient/cursors.h"
-#include "dbclient/fisatext.h"
+#include "dbclient/wire/fisatext.h"
 #include "dbclient/zuv.h"
 #include "foundation/blkpool.h"
 #include "foundation/lebytes.h"
 #include "localdata/nyrflat.h"
-#include "localdata/nyrrig.h"
+#include "testing/localdata/nyrrig.h"
 #include "server/catalog.h"
 #include "server/server.h"
 #include "server/strucat.h"
-#include "testing/svcrig.h"
+#include "testing/dbclient/svcrig.h"
 #include "testing/testdata.h"
 
 namespace {

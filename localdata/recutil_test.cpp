@@ -9,7 +9,7 @@
 #include "foundation/cp1251.h"
 #include "foundation/kobjects.h"
 #include "foundation/msgbox.h"
-#include "localdata/testenv.h"
+#include "testing/localdata/testenv.h"
 
 namespace {
 

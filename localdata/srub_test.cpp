@@ -14,7 +14,7 @@
 #include "foundation/fisa.h"
 #include "foundation/otree.h"
 #include "localdata/recutil.h"
-#include "localdata/blktest.h"
+#include "testing/localdata/blktest.h"
 #include "localdata/ubina.h"
 #include "localdata/ubn.h"
 

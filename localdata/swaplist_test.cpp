@@ -4,7 +4,7 @@
 // of impossible list states.
 #include "localdata/swaplist.h"
 
-#include "localdata/blktest.h"
+#include "testing/localdata/blktest.h"
 #include "localdata/filelc.h"
 #include "localdata/recutil.h"
 

@@ -4,7 +4,7 @@
 #include "foundation/cp1251.h"
 #include "localdata/frames.h"
 #include "localdata/nyrflat.h"
-#include "localdata/nyrtest.h"
+#include "testing/localdata/nyrtest.h"
 #include "localdata/ubn.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "localdata/ubn.h"
 
 #include "foundation/fisalist.h"
-#include "localdata/blktest.h"
+#include "testing/localdata/blktest.h"
 #include "localdata/recutil.h"
 
 namespace {

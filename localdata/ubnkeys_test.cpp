@@ -3,7 +3,7 @@
 #include "foundation/cp1251.h"
 #include "foundation/crc32.h"
 #include "localdata/frames.h"
-#include "localdata/nyrtest.h"
+#include "testing/localdata/nyrtest.h"
 #include "localdata/ubina.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "foundation/testdir.h"
+#include "testing/foundation/testdir.h"
 
 namespace {
 

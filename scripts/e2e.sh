@@ -61,7 +61,7 @@ export BRENMOOR_WS_INSTALL=$tmp/workstation.ink
 step "turvsqld serves the demo data on 127.0.0.1:$port"
 
 # 2. The update stand-in with a signed build of the workstation.
-"$src/launcher/standin/make_test_pki.sh" "$tmp/pki"
+"$src/testing/launcher/standin/make_test_pki.sh" "$tmp/pki"
 cp "$build/workstation/Brenmoor.exe" "$tmp/served.bin"
 "$src/scripts/sign_exe.sh" "$tmp/pki/sign.key" "$tmp/served.bin"
 upd_password=upd-$RANDOM$RANDOM
@@ -71,7 +71,7 @@ cat >"$tmp/standin.json" <<EOF
  "endpoints": [{"mode": "normal", "cert": "$tmp/pki/localhost.pem", "key": "$tmp/pki/localhost.key"}]}
 EOF
 mkfifo "$tmp/standin.in"
-/usr/bin/python3 "$src/launcher/standin/update_standin.py" "$tmp/standin.json" <"$tmp/standin.in" >"$tmp/standin.out" \
+/usr/bin/python3 "$src/testing/launcher/standin/update_standin.py" "$tmp/standin.json" <"$tmp/standin.in" >"$tmp/standin.out" \
   2>"$tmp/standin.err" &
 pids+=($!)
 exec 3>"$tmp/standin.in"  # the stand-in runs until this closes

@@ -1,10 +1,10 @@
 // A server cursor over SQLite: materialised rows, positions, searches, blobs.
 #include "server/cursor.h"
 
-#include "dbclient/fidoma.h"
-#include "dbclient/fisatext.h"
-#include "dbclient/protocol.h"
-#include "dbclient/sqldialect.h"
+#include "dbclient/wire/fidoma.h"
+#include "dbclient/wire/fisatext.h"
+#include "dbclient/wire/protocol.h"
+#include "dbclient/wire/sqldialect.h"
 #include "server/catalog.h"
 #include "server/table.h"
 #include "foundation/cp1251.h"

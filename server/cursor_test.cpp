@@ -1,7 +1,7 @@
 // Cursors, blobs and tables as the raw client meets them.
 #include <gtest/gtest.h>
 
-#include "dbclient/huffman.h"
+#include "dbclient/wire/huffman.h"
 #include "foundation/cp1251.h"
 #include "foundation/lebytes.h"
 #include "testing/servertest.h"

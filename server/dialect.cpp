@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <map>
 
-#include "dbclient/sqldialect.h"
+#include "dbclient/wire/sqldialect.h"
 #include "foundation/cp1251.h"
 #include "server/record.h"
 #include "server/sqlfold.h"

@@ -19,7 +19,7 @@
 #include <functional>
 #include <string>
 
-#include "dbclient/protocol.h"
+#include "dbclient/wire/protocol.h"
 
 class TSrvFrame {
  public:

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <map>
 
-#include "dbclient/sqldialect.h"
+#include "dbclient/wire/sqldialect.h"
 #include "foundation/codepages.h"
 #include "foundation/cp1251.h"
 #include "foundation/lebytes.h"

@@ -25,7 +25,7 @@
 #include <thread>
 #include <vector>
 
-#include "dbclient/protocol.h"
+#include "dbclient/wire/protocol.h"
 #include "server/hooks.h"
 #include "server/sqlexec.h"
 

@@ -1,8 +1,8 @@
 // One registered client: request loop, session commands, databases.
 #include "server/session.h"
 
-#include "dbclient/commatext.h"
-#include "dbclient/fisatext.h"
+#include "dbclient/wire/commatext.h"
+#include "dbclient/wire/fisatext.h"
 #include "foundation/cp1251.h"
 #include "server/netio.h"
 #include "server/sqlfold.h"

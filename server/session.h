@@ -17,7 +17,7 @@
 #include <string>
 #include <utility>
 
-#include "dbclient/protocol.h"
+#include "dbclient/wire/protocol.h"
 #include "server/server.h"
 #include "server/cursor.h"
 #include "server/frame.h"

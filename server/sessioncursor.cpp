@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "dbclient/commatext.h"
-#include "dbclient/fidoma.h"
-#include "dbclient/fisatext.h"
+#include "dbclient/wire/commatext.h"
+#include "dbclient/wire/fidoma.h"
+#include "dbclient/wire/fisatext.h"
 #include "foundation/logfile.h"
 #include "server/session.h"
 #include "server/signin.h"

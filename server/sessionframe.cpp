@@ -15,7 +15,7 @@
 
 #include <cstring>
 
-#include "dbclient/huffman.h"
+#include "dbclient/wire/huffman.h"
 #include "server/session.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // A session's table commands: 17, 4, 5, 6, 8, 79.
-#include "dbclient/commatext.h"
-#include "dbclient/fidoma.h"
-#include "dbclient/huffman.h"
+#include "dbclient/wire/commatext.h"
+#include "dbclient/wire/fidoma.h"
+#include "dbclient/wire/huffman.h"
 #include "foundation/lebytes.h"
 #include "server/session.h"
 

@@ -1,8 +1,8 @@
 // A remote table source over a store table.
 #include "server/table.h"
 
-#include "dbclient/fidoma.h"
-#include "dbclient/sqldialect.h"
+#include "dbclient/wire/fidoma.h"
+#include "dbclient/wire/sqldialect.h"
 #include "foundation/cp1251.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "dbclient/protocol.h"
-#include "dbclient/sqldialect.h"
+#include "dbclient/wire/protocol.h"
+#include "dbclient/wire/sqldialect.h"
 #include "dbclient/zuv.h"
 #include "foundation/cp1251.h"
 #include "foundation/retryclock.h"

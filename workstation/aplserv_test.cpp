@@ -11,7 +11,7 @@
 #include "server/hooks.h"
 #include "workstation/listcmds.h"
 #include "workstation/sqlobjs.h"
-#include "workstation/wstest.h"
+#include "testing/workstation/wstest.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "foundation/cp1251.h"
 #include "foundation/logfile.h"
 #include "workstation/aplserv.h"
-#include "workstation/wstest.h"
+#include "testing/workstation/wstest.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "dbclient/protocol.h"
-#include "dbclient/sqldialect.h"
+#include "dbclient/wire/protocol.h"
+#include "dbclient/wire/sqldialect.h"
 #include "foundation/cp1251.h"
 #include "foundation/crc32.h"
 #include "foundation/dates.h"

@@ -25,7 +25,7 @@
 #include "workstation/connect.h"
 #include "workstation/recseams.h"
 #include "workstation/rowtypes.h"
-#include "workstation/wswintest.h"
+#include "testing/workstation/wswintest.h"
 
 namespace {
 

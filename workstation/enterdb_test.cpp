@@ -19,7 +19,7 @@
 #include "testing/testpng.h"
 #include "workstation/connsets.h"
 #include "workstation/mainform.h"
-#include "workstation/wstest.h"
+#include "testing/workstation/wstest.h"
 
 namespace {
 

@@ -9,14 +9,14 @@
 #include <cstdio>
 #include <fstream>
 
-#include "dbclient/sqldialect.h"
+#include "dbclient/wire/sqldialect.h"
 #include "foundation/codepages.h"
 #include "localdata/frames.h"
 #include "platform/vcl/dialogs.h"
 #include "toolkit/data/gridexp.h"
 #include "workstation/viewbuy.h"
 #include "workstation/viewdocs.h"
-#include "workstation/wswintest.h"
+#include "testing/workstation/wswintest.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <string_view>
 
-#include "dbclient/protocol.h"
-#include "dbclient/sqldialect.h"
+#include "dbclient/wire/protocol.h"
+#include "dbclient/wire/sqldialect.h"
 #include "dbclient/zuv.h"
 #include "foundation/cp1251.h"
 #include "foundation/errtext.h"

@@ -10,7 +10,7 @@
 #include "foundation/cp1251.h"
 #include "server/hooks.h"
 #include "workstation/dblog.h"
-#include "workstation/wstest.h"
+#include "testing/workstation/wstest.h"
 
 namespace {
 

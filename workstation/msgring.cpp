@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "dbclient/sqldialect.h"
+#include "dbclient/wire/sqldialect.h"
 #include "dbclient/zuv.h"
 #include "foundation/dates.h"
 #include "foundation/retryclock.h"

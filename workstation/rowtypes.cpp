@@ -8,7 +8,7 @@
 #include <mutex>
 #include <vector>
 
-#include "dbclient/fidoma.h"
+#include "dbclient/wire/fidoma.h"
 #include "foundation/cp1251.h"
 #include "localdata/recutil.h"
 #include "workstation/wstexts.h"

@@ -7,8 +7,8 @@
 #include <cctype>
 #include <cstddef>
 
-#include "dbclient/fidoma.h"
-#include "dbclient/fisatext.h"
+#include "dbclient/wire/fidoma.h"
+#include "dbclient/wire/fisatext.h"
 #include "foundation/codepages.h"
 #include "foundation/cp1251.h"
 #include "localdata/recutil.h"

@@ -17,7 +17,7 @@
 #include "workstation/mainform.h"
 #include "workstation/viewbuy.h"
 #include "workstation/viewdocs.h"
-#include "workstation/wswintest.h"
+#include "testing/workstation/wswintest.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "foundation/errtext.h"
 #include "localdata/recutil.h"
 #include "workstation/connsets.h"
-#include "workstation/wstest.h"
+#include "testing/workstation/wstest.h"
 
 namespace {
 

@@ -10,14 +10,14 @@
 #include <fstream>
 #include <iterator>
 
-#include "dbclient/sqldialect.h"
+#include "dbclient/wire/sqldialect.h"
 #include "foundation/cp1251.h"
 #include "server/strucat.h"
 #include "workstation/aplserv.h"
 #include "workstation/connect.h"
 #include "workstation/rowtypes.h"
 #include "workstation/sqlobjs.h"
-#include "workstation/wstest.h"
+#include "testing/workstation/wstest.h"
 
 namespace {
 

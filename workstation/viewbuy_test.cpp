@@ -20,7 +20,7 @@
 #include "toolkit/core/wpicbtn.h"
 #include "toolkit/data/wedit.h"
 #include "workstation/mainform.h"
-#include "workstation/wswintest.h"
+#include "testing/workstation/wswintest.h"
 
 namespace {
 

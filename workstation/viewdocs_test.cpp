@@ -11,7 +11,7 @@
 #include "testing/testpng.h"
 #include "toolkit/core/captions.h"
 #include "toolkit/core/wbitmap.h"
-#include "workstation/wswintest.h"
+#include "testing/workstation/wswintest.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "workstation/editcln.h"
 #include "workstation/viewbuy.h"
 #include "workstation/viewdocs.h"
-#include "workstation/wswintest.h"
+#include "testing/workstation/wswintest.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <utility>
 
-#include "dbclient/sqldialect.h"
+#include "dbclient/wire/sqldialect.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 
 #include "foundation/cp1251.h"
 #include "foundation/files.h"
-#include "foundation/testdir.h"
-#include "launcher/standin/standin.h"
+#include "testing/foundation/testdir.h"
+#include "testing/launcher/standin/standin.h"
 #include "platform/http/exesign.h"
 #include "testing/testpng.h"
 #include "toolkit/core/wapp.h"

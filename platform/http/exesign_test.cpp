@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "launcher/standin/standin.h"
+#include "testing/launcher/standin/standin.h"
 
 namespace {
 

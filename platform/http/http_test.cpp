@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "launcher/standin/standin.h"
+#include "testing/launcher/standin/standin.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "foundation/cp1251.h"
 #include "platform/vcl/comctrls.h"
-#include "platform/vcl/vcltest.h"
+#include "platform/vcl/testing/vcltest.h"
 
 namespace {
 

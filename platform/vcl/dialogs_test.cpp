@@ -24,7 +24,7 @@
 
 #include "foundation/cp1251.h"
 #include "foundation/msgbox.h"
-#include "platform/vcl/vcltest.h"
+#include "platform/vcl/testing/vcltest.h"
 
 namespace {
 

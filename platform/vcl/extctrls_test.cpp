@@ -11,7 +11,7 @@
 #include "platform/vcl/buttons.h"
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/stdctrls.h"
-#include "platform/vcl/vcltest.h"
+#include "platform/vcl/testing/vcltest.h"
 
 namespace {
 

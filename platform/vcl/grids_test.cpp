@@ -9,7 +9,7 @@
 
 #include "foundation/cp1251.h"
 #include "platform/vcl/grids.h"
-#include "platform/vcl/vcltest.h"
+#include "platform/vcl/testing/vcltest.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "platform/vcl/forms.h"
 #include "platform/vcl/buttons.h"
 #include "platform/vcl/stdctrls.h"
-#include "platform/vcl/vcltest.h"
+#include "platform/vcl/testing/vcltest.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "foundation/testdir.h"
+#include "testing/foundation/testdir.h"
 
 namespace {
 

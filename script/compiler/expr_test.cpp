@@ -14,7 +14,7 @@
 #include "script/compiler/bind.h"
 #include "script/compiler/compile.h"
 #include "script/compiler/expr.h"
-#include "script/compiler/projtest.h"
+#include "testing/script/compiler/projtest.h"
 #include "script/core/builders.h"
 #include "script/core/links.h"
 #include "script/core/datadesc.h"
@@ -24,7 +24,7 @@
 #include "script/core/testkit/treedump.h"
 #include "script/parser/calc.h"
 #include "script/parser/keyname.h"
-#include "script/parser/parsetest.h"
+#include "testing/script/parser/parsetest.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "foundation/cp1251.h"
 #include "script/compiler/fold.h"
-#include "script/compiler/fostest.h"
+#include "testing/script/compiler/fostest.h"
 #include "script/core/cis.h"
 #include "script/core/program.h"
 

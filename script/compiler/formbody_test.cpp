@@ -10,7 +10,7 @@
 
 #include "foundation/cp1251.h"
 #include "script/compiler/formbody.h"
-#include "script/compiler/formgentest.h"
+#include "testing/script/compiler/formgentest.h"
 #include "script/compiler/formsrc.h"
 #include "script/compiler/typytyp.h"
 #include "script/core/datadesc.h"

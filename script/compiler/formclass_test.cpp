@@ -7,10 +7,10 @@
 
 #include "foundation/cp1251.h"
 #include "script/compiler/compile.h"
-#include "script/compiler/formgentest.h"
+#include "testing/script/compiler/formgentest.h"
 #include "script/core/testkit/diag.h"
 #include "script/core/useload.h"
-#include "script/parser/parsetest.h"
+#include "testing/script/parser/parsetest.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "script/core/registry.h"
 #include "script/core/testkit/diag.h"
 #include "script/parser/genvel.h"
-#include "script/parser/parsetest.h"
+#include "testing/script/parser/parsetest.h"
 
 namespace {
 

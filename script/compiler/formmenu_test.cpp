@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "foundation/cp1251.h"
-#include "script/compiler/formgentest.h"
+#include "testing/script/compiler/formgentest.h"
 #include "script/compiler/formmenu.h"
 #include "script/core/testkit/diag.h"
-#include "script/parser/parsetest.h"
+#include "testing/script/parser/parsetest.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "foundation/cp1251.h"
 #include "script/compiler/compile.h"
-#include "script/compiler/fostest.h"
+#include "testing/script/compiler/fostest.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include "foundation/cp1251.h"
 #include "foundation/fisa.h"
 #include "script/compiler/fosstr.h"
-#include "script/compiler/projtest.h"
+#include "testing/script/compiler/projtest.h"
 #include "script/core/forms.h"
 #include "script/core/testkit/diag.h"
 #include "script/parser/calc.h"
-#include "script/parser/parsetest.h"
+#include "testing/script/parser/parsetest.h"
 
 namespace {
 

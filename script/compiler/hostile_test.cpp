@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "foundation/cp1251.h"
-#include "script/compiler/fostest.h"
+#include "testing/script/compiler/fostest.h"
 #include "script/core/scanopr.h"
 #include "script/core/testkit/checker.h"
 #include "script/core/testkit/expshapes.h"

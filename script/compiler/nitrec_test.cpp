@@ -14,7 +14,7 @@
 #include "script/compiler/nitrec.h"
 #include "script/core/builders.h"
 #include "script/core/testkit/diag.h"
-#include "script/parser/parsetest.h"
+#include "testing/script/parser/parsetest.h"
 
 namespace {
 

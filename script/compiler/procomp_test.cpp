@@ -8,12 +8,12 @@
 #include "foundation/cp1251.h"
 #include "script/compiler/bind.h"
 #include "script/compiler/compile.h"
-#include "script/compiler/projtest.h"
+#include "testing/script/compiler/projtest.h"
 #include "script/core/builders.h"
 #include "script/core/proctrace.h"
 #include "script/core/testkit/diag.h"
 #include "script/core/testkit/treedump.h"
-#include "script/parser/parsetest.h"
+#include "testing/script/parser/parsetest.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "foundation/cp1251.h"
-#include "script/compiler/fostest.h"
+#include "testing/script/compiler/fostest.h"
 #include "script/compiler/propwrite.h"
 
 namespace {

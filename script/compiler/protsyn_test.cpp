@@ -9,7 +9,7 @@
 #include "foundation/cp1251.h"
 #include "script/compiler/protsyn.h"
 #include "script/compiler/typrcmp.h"
-#include "script/compiler/prottest.h"
+#include "testing/script/compiler/prottest.h"
 #include "script/core/testkit/diag.h"
 
 namespace {

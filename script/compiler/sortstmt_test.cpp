@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "foundation/cp1251.h"
-#include "script/compiler/spectest.h"
+#include "testing/script/compiler/spectest.h"
 #include "script/compiler/special.h"
 #include "script/core/testkit/checker.h"
 

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "foundation/cp1251.h"
-#include "script/compiler/spectest.h"
+#include "testing/script/compiler/spectest.h"
 #include "script/compiler/special.h"
 #include "script/core/testkit/checker.h"
 #include "script/core/testkit/diag.h"
-#include "script/parser/parsetest.h"
+#include "testing/script/parser/parsetest.h"
 
 namespace {
 

@@ -9,14 +9,14 @@
 #include "foundation/cp1251.h"
 #include "foundation/fisa.h"
 #include "script/compiler/compile.h"
-#include "script/compiler/projtest.h"
+#include "testing/script/compiler/projtest.h"
 #include "script/compiler/support.h"
 #include "script/core/builders.h"
 #include "script/core/forms.h"
 #include "script/core/testkit/diag.h"
 #include "script/core/testkit/treedump.h"
 #include "script/parser/calc.h"
-#include "script/parser/parsetest.h"
+#include "testing/script/parser/parsetest.h"
 
 namespace {
 

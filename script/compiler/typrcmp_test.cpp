@@ -9,7 +9,7 @@
 #include "foundation/codepages.h"
 #include "foundation/cp1251.h"
 #include "script/compiler/compile.h"
-#include "script/compiler/prottest.h"
+#include "testing/script/compiler/prottest.h"
 #include "script/compiler/selctyp.h"
 #include "script/compiler/typrcmp.h"
 #include "script/compiler/typytyp.h"
@@ -18,7 +18,7 @@
 #include "script/core/pastext.h"
 #include "script/core/registry.h"
 #include "script/core/testkit/diag.h"
-#include "script/parser/parsetest.h"
+#include "testing/script/parser/parsetest.h"
 
 namespace {
 

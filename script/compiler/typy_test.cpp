@@ -8,7 +8,7 @@
 
 #include "foundation/cp1251.h"
 #include "foundation/fisa.h"
-#include "script/compiler/projtest.h"
+#include "testing/script/compiler/projtest.h"
 #include "script/compiler/typy.h"
 #include "script/core/builders.h"
 #include "script/core/datadesc.h"

@@ -8,10 +8,10 @@
 #include "foundation/cp1251.h"
 #include "foundation/strings.h"
 #include "script/compiler/compile.h"
-#include "script/compiler/projtest.h"
+#include "testing/script/compiler/projtest.h"
 #include "script/compiler/vclbind.h"
 #include "script/core/testkit/diag.h"
-#include "script/parser/parsetest.h"
+#include "testing/script/parser/parsetest.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "foundation/cp1251.h"
 #include "foundation/files.h"
-#include "foundation/testdir.h"
+#include "testing/foundation/testdir.h"
 #include "script/core/exppars.h"
 #include "script/core/scan.h"
 #include "script/core/testkit/diag.h"

@@ -9,7 +9,7 @@
 #include "foundation/cp1251.h"
 #include "foundation/files.h"
 #include "foundation/fisa.h"
-#include "foundation/testdir.h"
+#include "testing/foundation/testdir.h"
 #include "script/core/datadesc.h"
 #include "script/core/fosgen.h"
 #include "script/core/scan.h"

@@ -14,7 +14,7 @@
 #include "script/core/testkit/diag.h"
 #include "script/core/testkit/treedump.h"
 #include "script/parser/calc.h"
-#include "script/parser/parsetest.h"
+#include "testing/script/parser/parsetest.h"
 #include "script/parser/sectline.h"
 
 namespace {

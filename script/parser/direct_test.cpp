@@ -13,7 +13,7 @@
 #include "script/core/scan.h"
 #include "script/core/testkit/checker.h"
 #include "script/core/testkit/diag.h"
-#include "script/parser/parsetest.h"
+#include "testing/script/parser/parsetest.h"
 #include "script/parser/parse.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "script/core/registry.h"
 #include "script/core/testkit/diag.h"
 #include "script/parser/genaddv.h"
-#include "script/parser/parsetest.h"
+#include "testing/script/parser/parsetest.h"
 
 namespace {
 

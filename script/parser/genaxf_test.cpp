@@ -18,7 +18,7 @@
 #include "script/core/testkit/diag.h"
 #include "script/parser/genaxf.h"
 #include "script/parser/genfisa.h"
-#include "script/parser/parsetest.h"
+#include "testing/script/parser/parsetest.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "script/core/testkit/checker.h"
 #include "script/core/testkit/diag.h"
 #include "script/parser/genselect.h"
-#include "script/parser/parsetest.h"
+#include "testing/script/parser/parsetest.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "script/parser/lookup.h"
 #include "script/core/program.h"
 #include "script/parser/moduse.h"
-#include "script/parser/parsetest.h"
+#include "testing/script/parser/parsetest.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "script/parser/lookup.h"
 #include "script/parser/moduse.h"
 #include "script/parser/parse.h"
-#include "script/parser/parsetest.h"
+#include "testing/script/parser/parsetest.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "script/core/testkit/checker.h"
 #include "script/core/testkit/diag.h"
 #include "script/core/testkit/treedump.h"
-#include "script/parser/parsetest.h"
+#include "testing/script/parser/parsetest.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 
 #include "foundation/cp1251.h"
 #include "foundation/files.h"
-#include "foundation/testdir.h"
+#include "testing/foundation/testdir.h"
 #include "script/core/fosgen.h"
 #include "script/core/pastext.h"
 #include "script/core/testkit/diag.h"
 #include "script/parser/parse.h"
-#include "script/parser/parsetest.h"
+#include "testing/script/parser/parsetest.h"
 
 namespace {
 

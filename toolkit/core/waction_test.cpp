@@ -13,7 +13,7 @@
 
 #include "foundation/cp1251.h"
 #include "platform/vcl/menus.h"
-#include "toolkit/core/wctltest.h"
+#include "testing/toolkit/core/wctltest.h"
 #include "toolkit/core/wpanel.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "platform/vcl/menus.h"
 #include "script/core/module.h"
 #include "script/core/nodes.h"
-#include "toolkit/core/wctltest.h"
+#include "testing/toolkit/core/wctltest.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "resources/resources.h"
 #include "toolkit/core/namedbmp.h"
-#include "toolkit/core/wctltest.h"
+#include "testing/toolkit/core/wctltest.h"
 
 namespace {
 

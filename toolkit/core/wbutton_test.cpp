@@ -11,7 +11,7 @@
 #include "foundation/cp1251.h"
 #include "platform/vcl/menus.h"
 #include "platform/vcl/stdctrls.h"
-#include "toolkit/core/wctltest.h"
+#include "testing/toolkit/core/wctltest.h"
 
 namespace {
 

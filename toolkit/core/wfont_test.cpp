@@ -10,7 +10,7 @@
 #include "script/core/module.h"
 #include "script/core/nodes.h"
 #include "script/core/wyxtext.h"
-#include "toolkit/core/wsettstest.h"
+#include "testing/toolkit/core/wsettstest.h"
 
 namespace {
 

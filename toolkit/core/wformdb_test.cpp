@@ -8,7 +8,7 @@
 
 #include "foundation/cp1251.h"
 #include "localdata/ubina.h"
-#include "toolkit/core/wformdbtest.h"
+#include "testing/toolkit/core/wformdbtest.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // routines with the window number as the request's window tag.
 #include <string>
 
-#include "dbclient/protocol.h"
+#include "dbclient/wire/protocol.h"
 #include "dbclient/zuv.h"
 #include "toolkit/core/wform.h"
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "toolkit/core/wformdbtest.h"
+#include "testing/toolkit/core/wformdbtest.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "platform/vcl/seltools.h"
 #include "testing/testpng.h"
 #include "toolkit/core/wcontrol.h"
-#include "toolkit/core/wctltest.h"
+#include "testing/toolkit/core/wctltest.h"
 #include "toolkit/core/wform.h"
 #include "toolkit/core/wlabel.h"
 #include "toolkit/core/wscrollbar.h"

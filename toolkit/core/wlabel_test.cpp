@@ -15,8 +15,8 @@
 #include "toolkit/core/captions.h"
 #include "script/core/module.h"
 #include "script/core/nodes.h"
-#include "toolkit/core/wctltest.h"
-#include "toolkit/core/wsettstest.h"
+#include "testing/toolkit/core/wctltest.h"
+#include "testing/toolkit/core/wsettstest.h"
 
 namespace {
 

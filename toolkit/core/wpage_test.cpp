@@ -13,7 +13,7 @@
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/menus.h"
 #include "platform/vcl/stdctrls.h"
-#include "toolkit/core/wctltest.h"
+#include "testing/toolkit/core/wctltest.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "script/core/nodes.h"
 #include "testing/testpng.h"
 #include "toolkit/core/wpicbtn.h"
-#include "toolkit/core/wsettstest.h"
+#include "testing/toolkit/core/wsettstest.h"
 
 namespace {
 

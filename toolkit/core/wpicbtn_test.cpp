@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "foundation/cp1251.h"
-#include "toolkit/core/wctltest.h"
+#include "testing/toolkit/core/wctltest.h"
 #include "toolkit/core/wpanel.h"
 
 namespace {

@@ -14,7 +14,7 @@
 
 #include "foundation/cp1251.h"
 #include "foundation/dadme.h"
-#include "foundation/testdir.h"
+#include "testing/foundation/testdir.h"
 #include "localdata/srub.h"
 #include "testing/testpng.h"
 #include "toolkit/core/wcontrol.h"

@@ -17,7 +17,7 @@
 #include "localdata/ubina.h"
 #include "toolkit/core/wapp.h"
 #include "toolkit/core/wcontrol.h"
-#include "toolkit/core/wformdbtest.h"
+#include "testing/toolkit/core/wformdbtest.h"
 #include "toolkit/core/wsay.h"
 
 void SetServiceWindow(HWND wnd);  // wsayzuv_test.cpp

@@ -1,6 +1,6 @@
 // The settings round trip across the control classes of this folder (the
 // tables and checks are in wsettsuite.h).
-#include "toolkit/core/wsettsuite.h"
+#include "testing/toolkit/core/wsettsuite.h"
 
 namespace {
 

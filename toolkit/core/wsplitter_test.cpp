@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/testdir.h"
+#include "testing/foundation/testdir.h"
 #include "testing/testpng.h"
 #include "toolkit/core/wfold.h"
 

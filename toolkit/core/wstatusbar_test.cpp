@@ -17,7 +17,7 @@
 #include "script/core/nodes.h"
 #include "testing/testpng.h"
 #include "toolkit/core/tremult.h"
-#include "toolkit/core/wctltest.h"
+#include "testing/toolkit/core/wctltest.h"
 
 namespace {
 

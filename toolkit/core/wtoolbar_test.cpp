@@ -15,8 +15,8 @@
 #include "foundation/msgbox.h"
 #include "platform/vcl/menus.h"
 #include "resources/resources.h"
-#include "toolkit/core/wctltest.h"
-#include "toolkit/core/wsettstest.h"
+#include "testing/toolkit/core/wctltest.h"
+#include "testing/toolkit/core/wsettstest.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "foundation/cp1251.h"
 #include "toolkit/core/captions.h"
-#include "toolkit/core/wctltest.h"
+#include "testing/toolkit/core/wctltest.h"
 
 namespace {
 

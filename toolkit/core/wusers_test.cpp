@@ -16,11 +16,11 @@
 #include "foundation/cp1251.h"
 #include "foundation/faultsweep.h"
 #include "foundation/msgbox.h"
-#include "foundation/testdir.h"
+#include "testing/foundation/testdir.h"
 #include "script/core/testkit/expshapes.h"
 #include "toolkit/core/wbutton.h"
 #include "toolkit/core/wcontrol.h"
-#include "toolkit/core/wsettstest.h"
+#include "testing/toolkit/core/wsettstest.h"
 #include "toolkit/core/wstatusbar.h"
 #include "toolkit/core/wusers.h"
 

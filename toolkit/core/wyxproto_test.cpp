@@ -9,7 +9,7 @@
 
 #include "foundation/strings.h"
 #include "script/compiler/protsyn.h"
-#include "script/compiler/prottest.h"
+#include "testing/script/compiler/prottest.h"
 #include "script/core/module.h"
 #include "script/core/testkit/diag.h"
 #include "toolkit/core/wfont.h"

@@ -12,18 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "testing/toolkit/data/datasuite.h"
 #include "toolkit/core/propnums.h"
-#include "toolkit/core/wsettsuite.h"
-#include "toolkit/data/dataclasses.h"
-#include "toolkit/data/wcheck.h"
-#include "toolkit/data/wchklist.h"
-#include "toolkit/data/wcombo.h"
-#include "toolkit/data/wdateedit.h"
-#include "toolkit/data/wedit.h"
 #include "toolkit/data/wgrid.h"
-#include "toolkit/data/wlookup.h"
-#include "toolkit/data/wmemo.h"
-#include "toolkit/data/wradio.h"
 
 namespace {
 
@@ -105,32 +96,21 @@ const std::set<std::string> kDesignOnly = {"TWTIMER", "TWSCROLLBAR"};
 const std::uint8_t kGridDesign[] = {57, 1, 2, 'I', 'D', 3, 1, 5, 60, 0, 0, 0, 255,
                                     57, 1, 4, 'N', 'A', 'M', 'E', 3, 1, 5, 100, 0, 0, 0, 255, 255};
 
-class ExtremeNumbers : public SettSuite {
+// The window of the settings suite with the data-bound controls' rows, and a grid.
+class ExtremeNumbers : public DataSettSuite {
  protected:
   void SetUp() override {
-    SettSuite::SetUp();
-    RegDataClasses(true);
+    DataSettSuite::SetUp();
     Screen->SetSizeForTest(1280, 800);
-    const auto add = [this](const char* cls, std::function<void(TWForm*)> make) {
-      classes_.push_back({cls, std::move(make), {}, "", {}});
-    };
-    add("TWEdit", [](TWForm* f) { TWEdit::CreateX("EDT", f, f, "Edit", ""); });
-    add("TWDateEdit", [](TWForm* f) { TWDateEdit::CreateX("DATE", f, f, "Date", ""); });
-    add("TWDateIntervalEdit", [](TWForm* f) { TWDateIntervalEdit::CreateX("DINT", f, f, "Dates", ""); });
-    add("TWGuider", [](TWForm* f) { TWGuider::CreateX("GUID", f, f, "Guide", ""); });
-    add("TWMemo", [](TWForm* f) { TWMemo::CreateX("MEMO", f, f, "Memo", ""); });
-    add("TWRadioGroup", [](TWForm* f) { TWRadioGroup::CreateX("RADIO", f, f, "Radio", ""); });
-    add("TWComboBox", [](TWForm* f) { TWComboBox::CreateX("COMBO", f, f, "Combo", ""); });
-    add("TWCheckBox", [](TWForm* f) { TWCheckBox::CreateX("CHK", f, f, "Check", ""); });
-    add("TWCheckListBox", [](TWForm* f) { TWCheckListBox::CreateX("CHKL", f, f, "Checks", ""); });
-    add("TWGrid", [](TWForm* f) {
-      TWGrid::CreateX("GRD", f, f, "Grid", "")->LoadProps(kGridDesign, sizeof kGridDesign - 1);
-    });
+    classes_.push_back({"TWGrid",
+                        [](TWForm* f) {
+                          TWGrid::CreateX("GRD", f, f, "Grid", "")->LoadProps(kGridDesign, sizeof kGridDesign - 1);
+                        },
+                        {}, "", {}});
   }
   void TearDown() override {
     Screen->SetSizeForTest(0, 0);
-    RegDataClasses(false);
-    SettSuite::TearDown();
+    DataSettSuite::TearDown();
   }
 
   // Shows the window with the text's values, checks what it shows, and saves

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "dbclient/sqldialect.h"
+#include "dbclient/wire/sqldialect.h"
 #include "foundation/cp1251.h"
 #include "foundation/errtext.h"
 #include "foundation/fieldtext.h"

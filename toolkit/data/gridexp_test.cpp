@@ -7,13 +7,13 @@
 #include <filesystem>
 #include <limits>
 
-#include "dbclient/sqldialect.h"
+#include "dbclient/wire/sqldialect.h"
 #include "foundation/cp1251.h"
 #include "foundation/faultsweep.h"
 #include "foundation/files.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/stdctrls.h"
-#include "toolkit/data/gridtest.h"
+#include "testing/toolkit/data/gridtest.h"
 
 namespace {
 

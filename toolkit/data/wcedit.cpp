@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "dbclient/sqldialect.h"
+#include "dbclient/wire/sqldialect.h"
 #include "foundation/codepages.h"
 #include "foundation/cp1251.h"
 #include "foundation/errtext.h"

@@ -3,13 +3,13 @@
 // the local table's stored bytes.
 #include <gtest/gtest.h>
 
-#include "dbclient/sqldialect.h"
+#include "dbclient/wire/sqldialect.h"
 #include "foundation/codepages.h"
 #include "foundation/dates.h"
 #include "foundation/cp1251.h"
 #include "foundation/errtext.h"
-#include "toolkit/data/gridnyrtest.h"
-#include "toolkit/data/gridtest.h"
+#include "testing/toolkit/data/gridnyrtest.h"
+#include "testing/toolkit/data/gridtest.h"
 #include "toolkit/data/wcedit.h"
 #include "toolkit/data/wgridsql.h"
 

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/cp1251.h"
-#include "toolkit/data/boundtest.h"
+#include "testing/toolkit/data/boundtest.h"
 
 namespace {
 

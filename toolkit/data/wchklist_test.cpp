@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "foundation/cp1251.h"
-#include "toolkit/data/boundtest.h"
+#include "testing/toolkit/data/boundtest.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "platform/vcl/menus.h"
 #include "testing/testpng.h"
 #include "toolkit/core/wlabel.h"
-#include "toolkit/data/edtest.h"
+#include "testing/toolkit/data/edtest.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include "platform/vcl/face.h"
 #include "testing/testpng.h"
 #include "toolkit/core/wlabel.h"
-#include "toolkit/data/boundtest.h"
-#include "toolkit/data/edtest.h"
+#include "testing/toolkit/data/boundtest.h"
+#include "testing/toolkit/data/edtest.h"
 #include "toolkit/data/wlookup.h"
 
 namespace {

@@ -25,7 +25,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dbclient/protocol.h"
+#include "dbclient/wire/protocol.h"
 #include "foundation/shortstr.h"
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/grids.h"

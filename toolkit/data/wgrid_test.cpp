@@ -3,7 +3,7 @@
 
 #include "foundation/cp1251.h"
 #include "toolkit/core/wstatusbar.h"
-#include "toolkit/data/gridtest.h"
+#include "testing/toolkit/data/gridtest.h"
 #include "toolkit/data/wedit.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "foundation/cp1251.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/menus.h"
-#include "toolkit/data/gridtest.h"
+#include "testing/toolkit/data/gridtest.h"
 
 namespace {
 

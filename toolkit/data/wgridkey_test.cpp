@@ -9,7 +9,7 @@
 #include "toolkit/core/wpanel.h"
 #include "toolkit/core/wstatic.h"
 #include "toolkit/core/wstatusbar.h"
-#include "toolkit/data/gridtest.h"
+#include "testing/toolkit/data/gridtest.h"
 #include "toolkit/data/wedit.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The grid's rows, companions, width sharing and anchors.
 #include <gtest/gtest.h>
 
-#include "toolkit/data/gridtest.h"
+#include "testing/toolkit/data/gridtest.h"
 
 namespace {
 

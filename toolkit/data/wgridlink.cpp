@@ -5,7 +5,7 @@
 //
 //   detail->SetGridSourceFields("GRDMASTER.ID,NAME");   // parameters from the master's record
 //   grid->SetCounterCaption("Товары (%)"_w);             // "Товары (1'234)"
-#include "dbclient/sqldialect.h"
+#include "dbclient/wire/sqldialect.h"
 #include "foundation/cp1251.h"
 #include "foundation/logfile.h"
 #include "foundation/numtext.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "foundation/cp1251.h"
-#include "toolkit/data/gridnyrtest.h"
+#include "testing/toolkit/data/gridnyrtest.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "foundation/dadme.h"
 #include "platform/vcl/stdctrls.h"
 #include "testing/testpng.h"
-#include "toolkit/data/gridtest.h"
+#include "testing/toolkit/data/gridtest.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "foundation/files.h"
 #include "script/core/registry.h"
 #include "toolkit/core/wusers.h"
-#include "toolkit/data/gridtest.h"
+#include "testing/toolkit/data/gridtest.h"
 
 namespace {
 

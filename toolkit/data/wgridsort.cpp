@@ -9,7 +9,7 @@
 // A sort the user clicked stays in force through every later filter step: it
 // is put into each text the grid turns to, so that the head's arrow always
 // shows the order in force.
-#include "dbclient/sqldialect.h"
+#include "dbclient/wire/sqldialect.h"
 #include "foundation/codepages.h"
 #include "foundation/cp1251.h"
 #include "foundation/strings.h"

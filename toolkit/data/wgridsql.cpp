@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "dbclient/fidoma.h"
+#include "dbclient/wire/fidoma.h"
 #include "foundation/cp1251.h"
 #include "foundation/errtext.h"
 #include "foundation/fisa.h"

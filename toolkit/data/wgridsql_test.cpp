@@ -1,7 +1,7 @@
 // The record editor's row type.
 #include <gtest/gtest.h>
 
-#include "dbclient/fidoma.h"
+#include "dbclient/wire/fidoma.h"
 #include "foundation/fisa.h"
 #include "localdata/recutil.h"
 #include "toolkit/data/wgridsql.h"

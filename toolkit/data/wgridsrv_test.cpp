@@ -9,7 +9,7 @@
 #include "toolkit/core/wstatic.h"
 #include "toolkit/core/wsay.h"
 #include "toolkit/core/wstatusbar.h"
-#include "toolkit/data/gridnyrtest.h"
+#include "testing/toolkit/data/gridnyrtest.h"
 #include "toolkit/data/wedit.h"
 #include "toolkit/data/wgridsql.h"
 

@@ -4,7 +4,7 @@
 #include "foundation/cp1251.h"
 #include "platform/vcl/hintwin.h"
 #include "testing/testpng.h"
-#include "toolkit/data/gridtest.h"
+#include "testing/toolkit/data/gridtest.h"
 
 namespace {
 

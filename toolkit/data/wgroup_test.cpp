@@ -9,7 +9,7 @@
 #include "foundation/cp1251.h"
 #include "toolkit/core/wgructrl.h"
 #include "toolkit/core/wlabel.h"
-#include "toolkit/data/edtest.h"
+#include "testing/toolkit/data/edtest.h"
 #include "toolkit/data/wedit.h"
 #include "toolkit/data/wgrid.h"
 

@@ -10,7 +10,7 @@
 #include "foundation/cp1251.h"
 #include "foundation/msgbox.h"
 #include "toolkit/core/wlabel.h"
-#include "toolkit/data/boundtest.h"
+#include "testing/toolkit/data/boundtest.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "localdata/ubina.h"
 #include "platform/vcl/face.h"
 #include "server/catalog.h"
-#include "toolkit/core/wformdbtest.h"
-#include "toolkit/data/boundtest.h"
+#include "testing/toolkit/core/wformdbtest.h"
+#include "testing/toolkit/data/boundtest.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "dbclient/sqldialect.h"
+#include "dbclient/wire/sqldialect.h"
 #include "foundation/codepages.h"
 #include "foundation/cp1251.h"
 #include "foundation/errtext.h"

@@ -14,7 +14,7 @@
 #include "platform/vcl/menus.h"
 #include "testing/testpng.h"
 #include "toolkit/core/wtimer.h"
-#include "toolkit/data/gridnyrtest.h"
+#include "testing/toolkit/data/gridnyrtest.h"
 #include "toolkit/data/wcheck.h"
 #include "toolkit/data/wedit.h"
 #include "toolkit/data/wrecedit.h"

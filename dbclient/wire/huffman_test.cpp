@@ -1,0 +1,152 @@
+// Huffman blocks: exact bytes of small blocks, round trips, refusal of damaged blocks.
+#include "dbclient/wire/huffman.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+Bytes Code(const Bytes& data, std::int32_t prefix = 0) {
+  unsigned char* b = nullptr;
+  std::int32_t bz = 0;
+  EXPECT_TRUE(HuffCode(data.data(), static_cast<std::int32_t>(data.size()), b, prefix, bz));
+  Bytes out(b, b + bz);
+  HuffFree(b, bz);
+  EXPECT_EQ(b, nullptr);
+  return out;
+}
+
+Bytes Of(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+// Decodes into a buffer of exactly `cap` bytes so that any overrun is caught.
+bool Decode(const Bytes& block, std::int32_t cap, Bytes& out) {
+  out.assign(static_cast<std::size_t>(cap), 0xEE);
+  std::int32_t n = cap;
+  if (!HuffDecode(block.data(), static_cast<std::int32_t>(block.size()), out.data(), n)) return false;
+  out.resize(static_cast<std::size_t>(n));
+  return true;
+}
+
+TEST(Huffman, SmallBlocksCodeToExactBytes) {
+  struct Case {
+    const char* name;
+    Bytes data;
+    Bytes block;
+  } cases[] = {
+      // b and c merge first (b left), then that node (left) and a: b 00, c 01, a 1.
+      {"abc", Of("abc"),
+       {0x48, 0x55, 0x46, 0x46, 0x03, 0x00, 0x00, 0x00, 0x3D, 0xBE, 0xDB, 0xCA,
+        0x0C, 0x33, 0x46, 0xCC, 0x00, 0x00, 0x00, 0x40}},
+      // Empty data: a lone leaf of value 0.
+      {"empty", {}, {0x48, 0x55, 0x46, 0x46, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}},
+      // Counts 3 and 1: the rarer value is the right child, code 1.
+      {"aaab", Of("aaab"),
+       {0x48, 0x55, 0x46, 0x46, 0x04, 0x00, 0x00, 0x00, 0x00, 0x4B, 0x6E, 0xCB,
+        0x00, 0x42, 0x4C, 0x98}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Code(c.data), c.block) << c.name;
+    Bytes out;
+    ASSERT_TRUE(Decode(c.block, static_cast<std::int32_t>(c.data.size()), out)) << c.name;
+    EXPECT_EQ(out, c.data) << c.name;
+  }
+}
+
+TEST(Huffman, OneRepeatedByteIsHeadAndTreeOnly) {
+  const Bytes data(1000, 'Z');
+  const Bytes block = Code(data);
+  ASSERT_EQ(block.size(), 16u);  // one word: leaf bit and the value
+  Bytes out;
+  ASSERT_TRUE(Decode(block, 1000, out));
+  EXPECT_EQ(out, data);
+}
+
+TEST(Huffman, PrefixIsLeftZeroForTheCallersHeader) {
+  const Bytes block = Code(Of("abc"), 110);
+  ASSERT_EQ(block.size(), 130u);
+  EXPECT_EQ(Bytes(block.begin(), block.begin() + 110), Bytes(110, 0));
+  EXPECT_EQ(Bytes(block.begin() + 110, block.end()), Code(Of("abc")));
+}
+
+TEST(Huffman, RandomRoundTrips) {
+  struct Case {
+    std::size_t size;
+    int alphabet;  // distinct byte values drawn from
+    unsigned seed;
+  } cases[] = {{0, 256, 1}, {1, 256, 2}, {2, 2, 3}, {31, 3, 4}, {255, 256, 5},
+               {4096, 256, 6}, {4097, 17, 7}, {65536, 4, 8}, {100000, 256, 9}};
+  for (const auto& c : cases) {
+    std::mt19937 rng(c.seed);
+    std::geometric_distribution<int> skew(0.3);
+    Bytes data(c.size);
+    for (auto& b : data) b = static_cast<unsigned char>(skew(rng) % c.alphabet * 7);
+    const Bytes block = Code(data);
+    Bytes out;
+    ASSERT_TRUE(Decode(block, static_cast<std::int32_t>(data.size()), out)) << c.size;
+    EXPECT_EQ(out, data) << c.size;
+  }
+}
+
+TEST(Huffman, CodesLongerThan32BitsRoundTrip) {
+  // Counts in a Fibonacci row give a tree as deep as it has values: 34 values, codes of 33 bits.
+  Bytes data;
+  std::uint64_t a = 1, b = 1;
+  for (int v = 33; v >= 0; --v) {
+    data.insert(data.end(), a, static_cast<unsigned char>(v));
+    const std::uint64_t next = a + b;
+    a = b;
+    b = next;
+  }
+  const Bytes block = Code(data);
+  Bytes out;
+  ASSERT_TRUE(Decode(block, static_cast<std::int32_t>(data.size()), out));
+  EXPECT_TRUE(out == data);
+}
+
+TEST(Huffman, CapacityMustHoldTheWholeBlock) {
+  const Bytes data = Of("hello, frames");
+  const Bytes block = Code(data);
+  const auto n = static_cast<std::int32_t>(data.size());
+  Bytes out(data.size());
+  std::int32_t cap = n - 1;
+  EXPECT_FALSE(HuffDecode(block.data(), static_cast<std::int32_t>(block.size()), out.data(), cap));
+  EXPECT_EQ(cap, n - 1);
+  EXPECT_TRUE(Decode(block, n, out));
+  EXPECT_FALSE(HuffDecode(block.data(), static_cast<std::int32_t>(block.size()), nullptr, cap = n));
+}
+
+TEST(Huffman, DamagedBlocksAreRefused) {
+  const Bytes data = Of("the quick brown fox jumps over the lazy dog");
+  const Bytes block = Code(data);
+  const auto n = static_cast<std::int32_t>(data.size());
+  Bytes out;
+
+  Bytes bad = block;
+  bad[8] ^= 1;  // check value
+  EXPECT_FALSE(Decode(bad, n, out));
+  bad = block;
+  bad[0] = 'h';  // head
+  EXPECT_FALSE(Decode(bad, n, out));
+  bad = block;
+  bad[4] = 0xFF, bad[7] = 0xFF;  // negative length
+  EXPECT_FALSE(Decode(bad, n, out));
+  bad = block;
+  bad[bad.size() - 5] ^= 0x10;  // a code bit
+  EXPECT_FALSE(Decode(bad, n, out));
+  for (std::size_t cut = 0; cut < block.size(); ++cut) {  // every truncation, exact-size copies
+    const Bytes part(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(cut));
+    EXPECT_FALSE(Decode(part, n, out)) << cut;
+  }
+  // A tree of inner nodes only never ends: it runs out of nodes or of stream.
+  Bytes endless(12 + 4 * 40, 0xFF);
+  const unsigned char head[12] = {0x48, 0x55, 0x46, 0x46, 1, 0, 0, 0, 0, 0, 0, 0};
+  std::copy(head, head + 12, endless.begin());
+  EXPECT_FALSE(Decode(endless, 1, out));
+}
+
+}  // namespace

@@ -1,0 +1,56 @@
+// For tests of the record layer: a scratch log root with its SYS folder, a clock
+// whose pauses only count, recorded message boxes and a fixed log stamp.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/files.h"
+#include "foundation/logfile.h"
+#include "foundation/msgbox.h"
+#include "foundation/retryclock.h"
+#include "testing/foundation/testdir.h"
+
+struct CountingClock : RetryClock {
+  std::int64_t now = 0, slept = 0;
+  int pauses = 0;
+  std::int64_t NowMs() override { return now; }
+  void SleepMs(std::uint32_t ms) override { now += ms, slept += ms, ++pauses; }
+};
+
+class RecordLayerTest : public ScratchTest {
+ protected:
+  void SetUp() override {
+    ScratchTest::SetUp();
+    std::filesystem::create_directories(dir_ / "Vontel" / "Zuv" / "SYS");
+    SetRetryClock(clock_);
+    SetMesBoxProvider(boxes_);
+    SetLogStamp([] { return std::string("STAMP"); });
+  }
+  void TearDown() override {
+    SetFileFault(nullptr);
+    SetRetryClock(nullptr);
+    SetMesBoxProvider(nullptr);
+    SetLogStamp(nullptr);
+    ScratchTest::TearDown();
+  }
+  // The lines of a log under SYS, without their line ends.
+  std::vector<std::string> LogLines(const std::string& name) const {
+    std::vector<std::string> out;
+    const std::string s = Slurp((dir_ / "Vontel" / "Zuv" / "SYS" / name).string());
+    for (std::size_t at = 0; at < s.size();) {
+      std::size_t end = s.find("\r\n", at);
+      if (end == std::string::npos) end = s.size();
+      out.push_back(s.substr(at, end - at));
+      at = end + 2;
+    }
+    return out;
+  }
+
+  std::shared_ptr<CountingClock> clock_ = std::make_shared<CountingClock>();
+  std::shared_ptr<RecordingBoxes> boxes_ = std::make_shared<RecordingBoxes>();
+};
