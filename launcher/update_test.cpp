@@ -11,7 +11,7 @@
 #include <fstream>
 
 #include "foundation/cp1251.h"
-#include "foundation/faultsweep.h"
+#include "testing/foundation/faultsweep.h"
 #include "foundation/files.h"
 #include "foundation/msgbox.h"
 #include "testing/foundation/testdir.h"

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <set>
 
-#include "foundation/faultsweep.h"
-#include "localdata/exptest.h"
+#include "testing/foundation/faultsweep.h"
+#include "testing/localdata/exptest.h"
 
 namespace {
 

@@ -8,15 +8,14 @@ Fails, naming the file and line, when
     (LAYERS below is the one place where the order is written down),
   - code of the libraries or programs includes a test rig (RIGS),
   - a Qt header (<Q...>, <qt...>, <QtWidgets/...>) appears outside
-    platform/vcl, or in a header of platform/vcl that the library itself uses:
-    everything else sees our own class library,
+    platform/vcl, or in a header of platform/vcl that code outside it
+    includes: everything else sees our own class library only,
   - a source file lies in a folder that has no place in LAYERS.
 
 What tests may include, by the map: a test drives its folder from outside, so
 beside what its folder may include it may include the shared rigs (RIGS) and
 the far end of the wire: a client's test the server the rigs start in the
-process, the server's tests the workstation whose statements the server must
-answer (TEST_ALSO). Test code is every *_test.cpp, every file of a rig or an
+process (TEST_ALSO). Test code is every *_test.cpp, every file of a rig or an
 e2e folder, and every header that only test code includes. bench/ and fuzz/
 hold programs over the whole system and stand outside the layers; a benchmark
 may include a peer it is compared with, Qt's own table view among them.
@@ -47,10 +46,11 @@ LAYERS = {
     "server": ["dbclient"],
     "testing": ["server", "platform/vcl"],
 }
-# Rigs only tests include; each belongs to the folder it lies in (testing/ is
-# a folder of its own).
-RIGS = ["testing", "script/core/testkit", "launcher/standin"]
-TEST_ALSO = {"": ["server"], "server": ["workstation"]}
+# Rigs only tests include. A rig under testing/<folder>/ belongs to that folder
+# and may include what its tests may; the rigs at testing/'s top are a folder
+# of their own.
+RIGS = ["testing", "script/core/testkit", "platform/vcl/testing"]
+TEST_ALSO = {"": ["server"]}
 OUTSIDE = ["bench", "fuzz"]
 QT_HOME = "platform/vcl"
 
@@ -77,6 +77,15 @@ def home(path, names):
         if path.startswith(name + "/") and (best is None or len(name) > len(best)):
             best = name
     return best
+
+
+def layer_of(path):
+    """The layer whose rules a file follows: testing/<folder>/... is <folder>'s."""
+    if path.startswith("testing/"):
+        folder = home(path[len("testing/"):], LAYERS)
+        if folder is not None:
+            return folder
+    return home(path, LAYERS)
 
 
 def sources(root):
@@ -110,25 +119,33 @@ def is_test_root(path):
             or home(path, RIGS + OUTSIDE) is not None)
 
 
+def reach(includes, roots):
+    """The files roots include, directly or further down, and the roots."""
+    seen, todo = set(roots), list(roots)
+    while todo:
+        for _, target, qt in includes[todo.pop()]:
+            if not qt and target in includes and target not in seen:
+                seen.add(target)
+                todo.append(target)
+    return seen
+
+
 def test_code(files, includes):
     """Files that only test code reaches: test roots, and headers no library file includes."""
-    def reach(roots):
-        seen, todo = set(roots), list(roots)
-        while todo:
-            for _, target, qt in includes[todo.pop()]:
-                if not qt and target in includes and target not in seen:
-                    seen.add(target)
-                    todo.append(target)
-        return seen
+    def reach_from(roots):
+        return reach(includes, roots)
     roots = [f for f in files if is_test_root(f)]
-    library = reach([f for f in files if f.endswith(".cpp") and not is_test_root(f)])
-    return set(roots) | (reach(roots) - library)
+    library = reach_from([f for f in files if f.endswith(".cpp") and not is_test_root(f)])
+    return set(roots) | (reach_from(roots) - library)
 
 
 def check(root):
     files = sources(root)
     includes = {f: read(root, f) for f in files}
     tests = test_code(files, includes)
+    # Library code outside the Qt folder must not reach Qt through its headers:
+    # a header of the Qt folder may name Qt only if no such code includes it.
+    seen_outside = reach(includes, [f for f in files if not f.startswith(QT_HOME + "/") and f not in tests])
     allowed = {}
     for folder in LAYERS:
         allowed[folder, False] = beneath(folder)
@@ -138,14 +155,14 @@ def check(root):
     for f in files:
         if home(f, OUTSIDE) is not None:
             continue
-        folder = home(f, LAYERS)
+        folder = layer_of(f)
         if folder is None:
             faults.append(f"{f}: its folder has no place in the layers (scripts/layers.py)")
             continue
         test = f in tests
         for n, target, qt in includes[f]:
             if qt:
-                if not (f.startswith(QT_HOME + "/") and (f.endswith(".cpp") or test)):
+                if not (f.startswith(QT_HOME + "/") and (test or f not in seen_outside)):
                     faults.append(f"{f}:{n}: a Qt header outside {QT_HOME}'s own code: {target}")
                 continue
             to = home(target, LAYERS)

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "foundation/cp1251.h"
-#include "foundation/faultsweep.h"
+#include "testing/foundation/faultsweep.h"
 #include "foundation/msgbox.h"
 #include "testing/foundation/testdir.h"
 #include "script/core/testkit/expshapes.h"

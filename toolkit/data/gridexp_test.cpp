@@ -9,7 +9,7 @@
 
 #include "dbclient/wire/sqldialect.h"
 #include "foundation/cp1251.h"
-#include "foundation/faultsweep.h"
+#include "testing/foundation/faultsweep.h"
 #include "foundation/files.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/stdctrls.h"
