@@ -26,11 +26,11 @@ enum QYONC : std::uint8_t {
 
 // A name item of a transaction's plus and minus lists.
 struct QYTRN {
-  QYTRN *prv, *nxt;
+  QYTRN *prv, *nxt;  // previous and next entries of the list
   PSTR nam;
 };
 struct QYTRL {
-  QYTRN *fir, *lst;
+  QYTRN *fir, *lst;  // first and last entries of the list
 };
 
 // The transaction descriptor of a transaction block (with state bit 9).
@@ -59,12 +59,12 @@ struct QYTRX {
   QYVEL* err;
 };
 struct QYSRK {
-  QYSRK *prv, *nxt;
+  QYSRK *prv, *nxt;  // previous and next entries of the list
   std::int32_t fld;
 };
 enum QYSRF : std::uint8_t { srfQNT = 1, srfSUM = 2, srfMAX = 3, srfMIN = 4 };
 struct QYSRA {
-  QYSRA* nxt;
+  QYSRA* nxt;  // the next entry of the list
   std::uint8_t fnc;
   std::int32_t fld;
 };
@@ -89,7 +89,7 @@ struct QYWBY {
 
 // Generated declarations held by a caller (first and last, chained by siblings).
 struct QYGDL {
-  QYOPR *fir, *lst;
+  QYOPR *fir, *lst;  // first and last entries of the list
 };
 
 QYOPR* ConstrSMP(QYFRE* m, QYOPR* owner, bool then, PSTR text);

@@ -19,14 +19,14 @@ struct QYCIE;
 struct QYCIT {  // one entry
   QYVEL* key;
   QYVEL* par;
-  QYCIE* fir;
-  QYCIE* lst;
+  QYCIE* fir;  // first entry of the list
+  QYCIE* lst;  // last entry of the list
   std::int32_t wrd;
 };
 
 struct QYCIE {  // one edit (list storage)
-  QYCIE* prv;
-  QYCIE* nxt;
+  QYCIE* prv;  // the previous entry of the list
+  QYCIE* nxt;  // the next entry of the list
   std::int32_t idx;
   QYVEL* vel;
   std::uint8_t bte;

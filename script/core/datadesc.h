@@ -18,12 +18,12 @@ struct QYUSM;
 
 enum QYDCTC : std::uint8_t { dctTMP, dctSQL, dctSLF, dctORE };
 struct QYDTI {
-  QYDTI *nxt, *prv;
-  PSTR nam;
-  QYVEL* kex;
+  QYDTI *nxt, *prv;  // value list
+  PSTR nam;  // value list
+  QYVEL* kex;  // value list
 };
 struct QYDTB {  // table description (QYDDT)
-  QYDTB *nxt, *prv;
+  QYDTB *nxt, *prv;  // next and previous entries of the list
   std::uint32_t flg;
   PSTR nam;
   QYVEL* pth;
@@ -33,19 +33,19 @@ struct QYDTB {  // table description (QYDDT)
 };
 using QYDDT = QYDTB;
 struct QYDIX {  // index entry (QYDDI)
-  QYDIX *nxt, *prv;
+  QYDIX *nxt, *prv;  // next and previous entries of the list
   PSTR nam;
   QYVEL* vel;
 };
 using QYDDI = QYDIX;
 
 struct QYDDAWB {
-  QYDDAWB *nxt, *prv;
+  QYDDAWB *nxt, *prv;  // next and previous entries of the list
   PSTR blb, ffl, fcs, ref;
 };
 enum QYDDAWHS : std::uint8_t { dawAJAX, dawFJAX, dawAJLO };
 struct QYDDAWH {
-  QYDDAWH *nxt, *prv;
+  QYDDAWH *nxt, *prv;  // next and previous entries of the list
   PSTR fld, srn, pro;
   QYVEL *mpr, *par, *pah;
   std::uint32_t ste;
@@ -53,17 +53,19 @@ struct QYDDAWH {
 };
 struct QYDDAW {
   PSTR ins, upd, del, asc;
-  QYUSM* ascm;
+  QYUSM* ascm;  // used-module entry
   PSTR xls, cap, fil;
-  QYDDAWB *firBl, *lstBl;
+  QYDDAWB *firBl, *lstBl;  // items QYDDAWB (nxt, prv, blb, ffl, fcs, ref)
+  // items QYDDAWH (nxt, prv, fld, srn, pro pooled texts, mpr, par, pah value lists, ste flags
+  // {dawAJAX, dawFJAX, dawAJLO}, src alias)
   QYDDAWH *firHr, *lstHr;
-  QYVEL *firAP, *firAI;
+  QYVEL *firAP, *firAI;  // value lists
   PSTR fld, sel;
-  QYVEL *paf, *ipf;
+  QYVEL *paf, *ipf;  // value lists
 };
 
 struct QYDCE {
-  QYDCE *prv, *nxt;
+  QYDCE *prv, *nxt;  // previous and next entries of the list
   QYOPR* dec;
   PSTR dop;
 };
@@ -74,11 +76,11 @@ struct QYDCL {
 
 enum QYDFC : std::uint8_t { dfcAUN, dfcTBL };
 struct QYDFK {
-  QYDFK *lft, *rgh;
-  std::uint32_t ste;
-  QYOPR* dec;
-  PSTR ali;
-  QYDDA* ald;
+  QYDFK *lft, *rgh;  // subtrees
+  std::uint32_t ste;  // flags {dfcAUN (entered automatically), dfcTBL}
+  QYOPR* dec;  // the key's declaration
+  PSTR ali;  // alias name
+  QYDDA* ald;  // alias
   QYDCL prm;
 };
 // The head of a foreign-key tree (QYDFL of the data statements; the name QYDFL
@@ -89,7 +91,7 @@ struct QYDFKL {
 
 struct QYDSL;
 struct QYDSE {
-  QYDSE *prv, *nxt;
+  QYDSE *prv, *nxt;  // previous and next entries of the list
   std::uint32_t ste;
   PSTR nam;
   QYDDA* tbl;
@@ -97,12 +99,12 @@ struct QYDSE {
   QYDSL* lnk;
 };
 struct QYDSL {
-  QYDSE *fir, *lst;
+  QYDSE *fir, *lst;  // first and last entries of the list
   std::uint32_t ste;
   QYDSL* pkf;
 };
 struct QYDSF {
-  QYDSF *prv, *nxt;
+  QYDSF *prv, *nxt;  // previous and next entries of the list
   PSTR nam;
   PSTR ali;
   std::int32_t num;
@@ -111,32 +113,34 @@ struct QYDSF {
   QYOPR* neo;
 };
 struct QYDSH {
-  QYDSF *fir, *lst;
+  QYDSF *fir, *lst;  // QYDSF, select field (32 bytes): prv, nxt
 };
 
 enum QYDCAC : std::uint8_t { dcaSQL, dcaTBL, dcaWEM, dcaBDS, dcaCUR, dcaWAF, dcaWUF };
 struct QYDDA {
-  QYDDA *nxt, *prv;
+  QYDDA *nxt, *prv;  // next and previous entries of the list
+  // flags {dcaSQL, dcaTBL, dcaWEM (the where-text belongs to the alias, text storage kind), dcaBDS,
+  // dcaCUR, dcaWAF, dcaWUF}
   std::uint32_t flg;
-  PSTR nam;
+  PSTR nam;  // alias name
   PSTR src;  // the source name as written
   PSTR ord;  // the ORDER BY text
-  const char* wes;
-  std::int32_t wez;
-  const char* uis;
-  std::int32_t uiz;
-  QYDDA* uic;
-  QYDTB* tbl;
-  QYDDA* par;
-  QYOPR* dec;
-  QYOPR* dep;
-  QYOPR* rct;
-  QYDFKL* dfl;
-  QYOPR* ccn;
-  QYDSH* sel;
-  QYDSL* fro;
+  const char* wes;  // where-text and its length
+  std::int32_t wez;  // where-text and its length
+  const char* uis;  // second text and length
+  std::int32_t uiz;  // second text and length
+  QYDDA* uic;  // alias
+  QYDTB* tbl;  // table description
+  QYDDA* par;  // parent alias
+  QYOPR* dec;  // declaration
+  QYOPR* dep;  // procedure
+  QYOPR* rct;  // the record type that owns the alias
+  QYDFKL* dfl;  // foreign-key tree
+  QYOPR* ccn;  // declaration
+  QYDSH* sel;  // select-field list
+  QYDSL* fro;  // FROM list
   PSTR scn;
-  QYDDAW* wed;
+  QYDDAW* wed;  // web part
 };
 
 QYDIX* AddQYDDI(QYOPR* type);

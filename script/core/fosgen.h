@@ -34,7 +34,7 @@ struct TQYFont {
 
 // A control list: the controls, a from-text, the target file and the form settings.
 struct QYSYL {
-  QYSYC *fir, *lst;
+  QYSYC *fir, *lst;  // first and last entries of the list
   PSTR frm;
   PSTR way;
   TQYForm* fos;

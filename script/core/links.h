@@ -20,8 +20,8 @@ struct QYPRG;
 enum QYLPS : std::uint8_t { lplNoComp, lplSearch };
 
 struct QYLPL {
-  QYLPL *prv, *nxt;
-  std::uint32_t ste;
+  QYLPL *prv, *nxt;  // previous and next entries of the list
+  std::uint32_t ste;  // with lplNoComp (bit 0)
   PSTR nam;
   QYFRE* cam;
   QYFRE* sre;
@@ -37,13 +37,19 @@ struct QYWET {
 };
 enum QYWEFC : std::uint8_t { wefCPQ };
 struct QYWEF {
+  // flags {wefCPQ}, cap caption. Lists (QYWLF: first, last): a module's ExportHideWef,
+  // ExportHideWeg
   QYWEF *prv, *nxt;
+  // flags {wefCPQ}, cap caption. Lists (QYWLF: first, last): a module's ExportHideWef,
+  // ExportHideWeg
   PSTR txt;
+  // flags {wefCPQ}, cap caption. Lists (QYWLF: first, last): a module's ExportHideWef,
+  // ExportHideWeg
   std::uint32_t ste;
   PSTR cap;
 };
 struct QYWEFE {
-  QYWEFE *prv, *nxt;
+  QYWEFE *prv, *nxt;  // previous and next entries of the list
   PSTR itm;
   bool dis;
   QYVEL* rig;
@@ -51,20 +57,20 @@ struct QYWEFE {
 struct QYWEFI {
   QYWEFI *prv, *nxt;
   PSTR fld;
-  QYWEFE *fir, *lst;
+  QYWEFE *fir, *lst;  // first and last entries of the list
 };
 struct QYWSC {
-  QYWSC *prv, *nxt;
+  QYWSC *prv, *nxt;  // previous and next entries of the list
   PSTR Name;
   void *WebDataF, *WebDataL;
   void* OutputWebSources;
 };
 struct QYUWE {
-  QYUWE *prv, *nxt;
+  QYUWE *prv, *nxt;  // previous and next entries of the list
   PSTR txt;
 };
 struct QYWAP {
-  QYWAP *prv, *nxt;
+  QYWAP *prv, *nxt;  // previous and next entries of the list
   PSTR txt;
 };
 

@@ -41,18 +41,18 @@ class TQYMacro : public TAIndex {
 };
 
 struct QYMPA {  // parameter item
-  QYMPA *prv, *nxt;
+  QYMPA *prv, *nxt;  // previous and next entries of the list
   PSTR nam;
   std::int32_t ofs, len;  // during a call: the argument in the module text
   QYFRE* mdl;             // of INCLUDE: the macro module
 };
 struct QYMLN {  // line item
-  QYMLN *prv, *nxt;
+  QYMLN *prv, *nxt;  // previous and next entries of the list
   PSTR txt;
   std::int32_t wrd;  // 0 for text; else the 1-based number of the parameter referred to
 };
 struct QYMAC {
-  QYMAC *prv, *nxt;
+  QYMAC *prv, *nxt;  // previous and next entries of the list
   PSTR nam;
   QYOPR* lop;  // last top-level node at the first definition
   QYMPA *frp, *lsp;

@@ -68,21 +68,21 @@ struct QYOSD {
 // in every node, and a large settings text makes hundreds of thousands of them.
 // osd is nil until one of its fields is set (TakeOsd).
 struct QYOPR {
-  std::int16_t typ;
-  std::int16_t zip;
-  std::int32_t szo;
-  const char* bod;
-  QYOPR *prvO, *nxtO;
-  QYOPR* own;
+  std::int16_t typ;  // node kind (QYOPT)
+  std::int16_t zip;  // size of the node's record in bytes, set when the node is made
+  std::int32_t szo;  // body length
+  const char* bod;  // body text: the statement's text without its opener
+  QYOPR *prvO, *nxtO;  // previous and next sibling in the owner's list
+  QYOPR* own;  // owner (nil for a top-level node of the module)
   QYOSD* osd;
-  QYVEL* cel;
-  QYFRE* pam;
-  std::int32_t oif;
-  std::int32_t inl;
-  std::int32_t uro;
-  std::uint32_t ste;
-  std::int32_t vop;
-  bool rys;
+  QYVEL* cel;  // the node's value list (tokens and expression tree)
+  QYFRE* pam;  // the module that owns the node
+  std::int32_t oif;  // offset of the body in the module text; -1 when the body does not lie in it
+  std::int32_t inl;  // source line of the statement (copied to nodes made in its place)
+  std::int32_t uro;  // nesting level: the owner's level + 1; 0 at the top
+  std::uint32_t ste;  // state flags, set QYOPB of QYOPC
+  std::int32_t vop;  // operation code of a plain statement, set by the parser
+  bool rys;  // stored compile result (Boolean)
 };
 
 // The side record of a node for reading: all zero for a node that has none.
@@ -100,7 +100,7 @@ QYOSD& TakeOsd(QYOPR* n);
 // blanks that start the line (loq), whether only blanks stand before it on its
 // line (scc) and whether it was the first character of a statement's text (dtc).
 struct QYOWN : QYOPR {
-  QYOPR *fir, *lst;
+  QYOPR *fir, *lst;  // first and last entries of the list
   std::int32_t oic, loi, loq;
   bool scc, dtc;
 };
@@ -110,17 +110,19 @@ struct QYOWE : QYOWN {
 
 // A parameter of a procedure (not a node).
 struct QYPRA {
-  QYPRA *prv, *nxt;
-  PSTR nam;
-  PSTR typ;
-  std::uint8_t fbt;
-  std::int32_t zsv;
-  QYOPR* abt;
-  QYNME* anm;
-  QYVEL* din;
+  QYPRA *prv, *nxt;  // previous and next entries of the list
+  PSTR nam;  // name
+  PSTR typ;  // type name
+  std::uint8_t fbt;  // base type
+  std::int32_t zsv;  // size
+  QYOPR* abt;  // type node
+  QYNME* anm;  // name entry
+  QYVEL* din;  // default value list
+  // parameter flags QYPAC (pabVAR, pabWHT, pabPNT, pabDES, pabARO, pabCNS, pabOUT, pabKBE, pabGEN,
+  // pabMSG)
   std::uint32_t ste;
-  QYOPR* pro;
-  QYVEL* fak;
+  QYOPR* pro;  // owning procedure
+  QYVEL* fak;  // value list
   std::int32_t err;
   PSTR ser;
   bool apo;
@@ -140,27 +142,27 @@ enum QYPRC : std::uint8_t {
 // procedure.
 inline constexpr QYPRC proSAY{4}, proTHR{7}, proMIP{22};
 struct QYPRO : QYOWN {  // kinds 2 and 3
-  const char* spr;
-  std::int32_t zpr;
-  char* apr;
-  std::int32_t azp;
+  const char* spr;  // header text
+  std::int32_t zpr;  // header text
+  char* apr;  // own copy of the header and its size
+  std::int32_t azp;  // own copy of the header and its size
   std::uint32_t kste;
-  QYOPR* prv;
-  PSTR nam;
-  PSTR tyr;
-  std::uint8_t fbr;
-  std::int32_t zsv;
-  QYOPR* abt;
-  QYNME* anm;
-  QYOPR* dru;
-  QYPRA *frp, *lsp;
-  QYOPR* cls;
-  TQYNam* nms;
+  QYOPR* prv;  // procedure
+  PSTR nam;  // name
+  PSTR tyr;  // result type name
+  std::uint8_t fbr;  // result base type (FINBAT)
+  std::int32_t zsv;  // result size
+  QYOPR* abt;  // result type node
+  QYNME* anm;  // its name entry
+  QYOPR* dru;  // declaration
+  QYPRA *frp, *lsp;  // first and last parameter (QYPRA)
+  QYOPR* cls;  // class type node of a method
+  TQYNam* nms;  // the procedure's own name table
   std::int32_t foq, osq;
   PSTR wsf;
-  QYOPR* ovp;
-  QYLPL* ovl;
-  QYOPR* ffo;
+  QYOPR* ovp;  // procedure
+  QYLPL* ovl;  // cross-module link
+  QYOPR* ffo;  // type
   TVMEN* men;  // the procedure's own menu root
   std::int32_t cql, zpb, zrs, ors;
   bool aro;
@@ -183,22 +185,22 @@ struct QYFDL {  // data-loop part of a loop
 struct QYFOR : QYOWN {  // kind 4
   std::uint8_t ktyp;
   std::uint32_t kste;
-  QYVEL *tsr, *lsr;
-  QYOPR* pro;
-  QYVEL* elf;
-  PSTR fvr;
-  QYOPR* fvd;
+  QYVEL *tsr, *lsr;  // value lists
+  QYOPR* pro;  // procedure
+  QYVEL* elf;  // value list
+  PSTR fvr;  // loop variable name
+  QYOPR* fvd;  // its declaration
   std::int32_t sti;
-  QYFDL* dol;
-  QYOPR* dcs;
+  QYFDL* dol;  // data-loop part (three value lists, present when lopSRC is set)
+  QYOPR* dcs;  // declaration
 };
 
 enum QYIFC : std::uint8_t { ifsTRY, ifsELSE, ifsNOPN, ifsInit, ifsELSC };
 struct QYIFU : QYOWE {  // kind 5
   std::uint32_t kste;
-  QYOPR* opn;
+  QYOPR* opn;  // open node
   void* aoc;
-  QYVEL* sma;
+  QYVEL* sma;  // value list
 };
 
 struct QYCAS : QYOWN {  // kind 6
@@ -248,38 +250,39 @@ enum QYTYC : std::uint8_t {
   typVDS, typExportTblSelf, typExportHideWefSelf, typExportHideWegSelf
 };
 struct QYWEFI;
-struct QYWLFI { QYWEFI* fir; QYWEFI* lst; };
+struct QYWLFI { QYWEFI* fir; QYWEFI* lst; };  // first and last entries of the list
 struct QYTYP : QYOWN {  // kind 10
-  QYOPR* loo;
+  QYOPR* loo;  // last statement inserted by AddTxtTYP
   std::uint32_t kste;
-  const char* spr;
-  std::int32_t zpr;
-  char* apr;
-  std::int32_t azp;
-  QYDIX* idxL;
-  QYDTB* tabL;
-  QYDDA* aliL;
-  PSTR nam, namO;
+  const char* spr;  // header text
+  std::int32_t zpr;  // header text
+  char* apr;  // own copy of the header
+  std::int32_t azp;  // own copy of the header
+  QYDIX* idxL;  // index list
+  QYDTB* tabL;  // table list
+  QYDDA* aliL;  // alias list
+  PSTR nam, namO;  // name and upper-case name
   PSTR npt, npp, kom;
   void* ctr;  // class descriptor, form-settings or record extension
-  TQYNam* nms;
-  TQYNam* nmi;
-  QYOPR *liv, *pmk;
-  PSTR pkn, pkp;
-  QYVEL* epk;
-  QYOPR* pme;
-  QYDFK* dfl;
-  QYOPR* lso;
-  QYOPR* lcs;
-  QYWET *ExportTblFir, *ExportTblLst;
+  TQYNam* nms;  // member names
+  TQYNam* nmi;  // second name table
+  QYOPR *liv, *pmk;  // declarations
+  PSTR pkn, pkp;  // primary-key texts
+  QYVEL* epk;  // value list
+  QYOPR* pme;  // declaration
+  QYDFK* dfl;  // foreign-key tree
+  QYOPR* lso;  // node (the type itself when made by the scanner)
+  QYOPR* lcs;  // declaration
+  QYWET *ExportTblFir, *ExportTblLst;  // export lists
+  // export lists
   QYWLF ExportHideWef, ExportHideWeg, ExportFindWef, ExportFindGky, ExportAutoWef, ExportReonWef,
       ExportRequWef;
-  QYWLFI ExportItemWef;
-  QYCCL* llo;
-  QYOPR* csd;
-  QYVEL *css, *csf, *csv;
-  QYOPR* csp;
-  QYVEL* csx;
+  QYWLFI ExportItemWef;  // export lists
+  QYCCL* llo;  // class list entry of the program
+  QYOPR* csd;  // declaration
+  QYVEL *css, *csf, *csv;  // value lists
+  QYOPR* csp;  // declaration
+  QYVEL* csx;  // value list
   QYOPR* cso;
   std::int32_t zbt;
 };
@@ -287,9 +290,9 @@ struct QYTYP : QYOWN {  // kind 10
 enum QYMOC : std::uint8_t { mvoCNS, mvoPRR, mvoPDC, mvoPRC, mvoAPR };
 struct QYMOV : QYOPR {  // kind 11
   QYOPR** amc;  // the slot of an open node's copy that receives this node's copy
-  PSTR vrn;
-  QYNME* vra;
-  QYVEL* vel;
+  PSTR vrn;  // target name
+  QYNME* vra;  // target name entry
+  QYVEL* vel;  // target value list (made when no target name is given)
   std::uint32_t kste;
   void* pro;
   PSTR pre;
@@ -307,36 +310,36 @@ struct QYDRE {
   std::int32_t typ;
 };
 struct QYDEC : QYOPR {  // kind 12
-  QYOPR* owo;
+  QYOPR* owo;  // owning operator
   std::uint8_t ktyp;
   std::uint64_t kste;  // 37 flags
-  PSTR nam, namO;
-  std::uint8_t fbt;
-  std::uint8_t lbt;
-  std::int32_t zsv;
-  PSTR tps;
+  PSTR nam, namO;  // nam: name; namO: upper-case name
+  std::uint8_t fbt;  // base type
+  std::uint8_t lbt;  // logical type (LOGBAT)
+  std::int32_t zsv;  // size
+  PSTR tps;  // type name
   void* mts;
-  QYOPR* abt;
-  QYNME* anm;
-  QYVEL* dim;
-  PSTR kom;
-  QYDEI* itf;
-  QYOPR* piv;
-  QYOPR* mvo;
+  QYOPR* abt;  // type node
+  QYNME* anm;  // type name entry
+  QYVEL* dim;  // dimension value list
+  PSTR kom;  // comment
+  QYDEI* itf;  // interface info QYDEI
+  QYOPR* piv;  // declaration
+  QYOPR* mvo;  // initialising assignment
   void* mvx;
-  QYOPR* dsp;
-  QYOPR* pro;
+  QYOPR* dsp;  // declaration
+  QYOPR* pro;  // procedure owning it
   PSTR ncs;
   bool iad;
-  QYDRE rob;
-  QYVEL* vvc;
-  QYOPR *dvf, *dvl;
+  QYDRE rob;  // run-time object reference QYDRE {adr, typ}
+  QYVEL* vvc;  // value list
+  QYOPR *dvf, *dvl;  // first and last sub-declaration
   void* fos;
-  QYOPR* fop;
+  QYOPR* fop;  // procedure
   void* oba;
   QYOPR* dsf;
   PSTR WebColumnSets;
-  std::int32_t ofs, zbt, udc, ofsL;
+  std::int32_t ofs, zbt, udc, ofsL;  // 32-bit (ofs starts at -1)
 };
 inline bool InDec(std::uint64_t set, QYDCC bit) { return (set >> bit) & 1u; }
 
@@ -346,7 +349,7 @@ struct QYJMP : QYOPR {  // kinds 13 and 14
 
 enum QYCOP : std::uint8_t { opvNIL, opvLOK, opvTMP, opvCRE, opvOPN, opvNIM, opvVIR, opvLCE };
 struct QYOPP {
-  QYOPP *prv, *nxt;
+  QYOPP *prv, *nxt;  // previous and next entries of the list
   std::uint8_t typ;
   QYVEL* vlp;
   std::int32_t rln, rdc;
@@ -355,32 +358,32 @@ struct QYOPX;
 struct QYOPN : QYOPR {  // kind 17
   std::uint32_t kste;
   std::uint8_t tag;
-  PSTR src;
+  PSTR src;  // source text
   QYOPP *frp, *lsp;
-  std::uint8_t opv;
-  PSTR hnd;
-  QYOPR* dch;
-  QYVEL *hni, *osi, *nhd;
-  QYOPR* rct;
-  QYDDA* dda;
-  QYOPX* cls;
-  QYIFU* ifo;
-  QYUSM *opm, *opp, *ops;
-  QYOPR *dco, *dcp;
-  QYOPR *mop, *mpp;
-  QYVEL *zub, *ssfL;
-  QYOPR* dse;
+  std::uint8_t opv;  // mode QYCOP (opvNIL, opvLOK, opvTMP, opvCRE, opvOPN, opvNIM, opvVIR, opvLCE)
+  PSTR hnd;  // handle name
+  QYOPR* dch;  // declaration
+  QYVEL *hni, *osi, *nhd;  // value lists
+  QYOPR* rct;  // record type
+  QYDDA* dda;  // data alias
+  QYOPX* cls;  // closing node (QYOPX)
+  QYIFU* ifo;  // if node
+  QYUSM *opm, *opp, *ops;  // used-module entries
+  QYOPR *dco, *dcp;  // declarations
+  QYOPR *mop, *mpp;  // assignments
+  QYVEL *zub, *ssfL;  // value lists
+  QYOPR* dse;  // declaration
   PSTR vso;
 };
 
 struct QYOPX : QYOPR {  // kind 20
   void* aoc;  // during a clone: the copy of the open node this one closes
-  QYOPN* opn;
+  QYOPN* opn;  // open nodes (aoc is the open node it closes)
 };
 
 enum QYPCC : std::uint8_t { pccDFU, pccPSH, pccINH, pccHID, pccLST, pccNAM, pccCMP, pccNTS, pccNOB, pccLRV };
 struct QYPPA {
-  QYPPA *prv, *nxt;
+  QYPPA *prv, *nxt;  // previous and next entries of the list
   PSTR nam, typ;
   std::uint8_t fbt;
   std::int32_t zsv;
@@ -389,23 +392,23 @@ struct QYPPA {
 };
 struct QYPOC : QYOPR {  // kind 18; also the property record of registered classes
   std::uint32_t kste;
-  PSTR nam, nao;
+  PSTR nam, nao;  // nam: name; nao: upper-case name
   QYPPA *frp, *lsp;
   PSTR ktyp, ixn, mgt, mst, dfu, aft, ffr, mrn, mrf, mrx, wth;
-  QYPOC *prv, *nxt;
-  std::uint8_t fbt;
-  std::int32_t zsv;
-  QYOPR* abt;
-  QYNME* anm;
-  QYPOC* tpr;
+  QYPOC *prv, *nxt;  // property
+  std::uint8_t fbt;  // base type
+  std::int32_t zsv;  // size
+  QYOPR* abt;  // type node
+  QYNME* anm;  // type name entry
+  QYPOC* tpr;  // property. The same record describes the properties of registered run-time classes
 };
 
 enum QYCNC : std::uint8_t { ecnConst, ecnPublic };
 struct QYCNL : QYOPR {  // kind 21
-  PSTR ide, nam;
+  PSTR ide, nam;  // ide: identifier; nam: name
   std::uint32_t kste;
-  QYOPR* dco;
-  QYVEL* dce;
+  QYOPR* dco;  // declaration
+  QYVEL* dce;  // value list
 };
 
 // Size of a kind's record; 0 for a number that is no kind.

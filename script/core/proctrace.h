@@ -25,7 +25,7 @@
 
 // A procedure stack entry (module-record storage).
 struct QYPPS {
-  QYPPS* prv;
+  QYPPS* prv;  // the previous entry of the list
   QYOPR* pro;
 };
 
@@ -39,7 +39,7 @@ struct QYTSC {
 };
 // A marked name prefix, upper case.
 struct QYTHI {
-  std::string sha;
+  std::string sha;  // prefix text (upper case), zsh its length
 };
 struct QYTSS {
   std::int32_t tag = 0;

@@ -30,7 +30,7 @@ enum QYPFC : std::uint8_t {
 
 // A used-module entry; also the parse context of every parser routine.
 struct QYUSM {
-  QYUSM *prv, *nxt;
+  QYUSM *prv, *nxt;  // previous and next entries of the list
   PSTR nam;
   PSTR namO;
   QYFRE* sre;
@@ -66,17 +66,17 @@ struct QYPRR {
 
 // A default define of the program.
 struct QYPLD {
-  QYPLD *prv, *nxt;
+  QYPLD *prv, *nxt;  // previous and next entries of the list
   PSTR def;
 };
 
 // Program list items (list storage): procedures, newest first, and class types.
 struct QYAVL {
-  QYAVL* prv;
+  QYAVL* prv;  // the previous entry of the list
   QYOPR* pro;
 };
 struct QYCCL {
-  QYCCL *prv, *nxt;
+  QYCCL *prv, *nxt;  // previous and next entries of the list
   QYOPR* typ;
 };
 
@@ -92,6 +92,7 @@ inline constexpr int kPrgDirs = 16;
 struct QYPRG {
   PSTR nam = nullptr;
   PSTR drs = nullptr;
+  // program flags (fprDvInf developer information, fprDvFrm, fprTrFrm transaction members compiled)
   std::uint32_t fpr = 0;
   PSTR dip[kPrgDirs] = {};
   std::int32_t diq = 0;
@@ -102,7 +103,7 @@ struct QYPRG {
   QYBSL bsl = {};
   QYUML uni = {};
   QYUML muc = {};
-  QYFRE* mxv = nullptr;
+  QYFRE* mxv = nullptr;  // the toolkit module
   QYNME** pss = nullptr;
   std::int32_t psq = 0;
   struct {
@@ -136,7 +137,7 @@ struct QYPRG {
   void *heWorm = nullptr, *heWunc = nullptr;
   std::string aer;
   std::string inf;
-  QYOPR* twf = nullptr;
+  QYOPR* twf = nullptr;  // the window class node and nwf its name entry
   QYNME* nwf = nullptr;
   QYOPR* tcv[17] = {};  // class node of each control kind 1..16, bound once
   QYNME* ncv[17] = {};  // and its name entry

@@ -27,7 +27,10 @@
 
 struct QYRTC;
 struct QYCLP {
-  QYCLP *prv, *nxt;
+  QYCLP *prv, *nxt;  // previous and next entries of the list
+  // property node (QYPOC: nam name, nao upper-case name, typ type name), ste (pccHID, pccLST,
+  // pccNAM, pccLRV), fbt type code (FINBAT), abt type node of the property's type (enumeration
+  // node, class node), anm its name entry, nup property number, siz value size
   QYPOC* poc;
   std::uint32_t ste;
   std::uint8_t fbt;
@@ -45,7 +48,7 @@ struct QYCLP {
 // The class descriptor, also the class type node's extension ctr.
 struct QYFCP;
 struct QYCLD {
-  QYCLP *fir, *lst;
+  QYCLP *fir, *lst;  // first and last entries of the list
   QYCLP* nam;
   QYOPR* typ;   // the class's own type node (LinkSubTYP)
   QYCLD* nxc;   // the next extension of a chain of class types
@@ -59,14 +62,14 @@ struct QYCLD {
 };
 
 struct QYRTV {
-  QYRTC *fir, *lst;
+  QYRTC *fir, *lst;  // first and last entries of the list
   QYFRE* fre;
 };
 
 inline constexpr std::size_t kRtvNameMax = 63;
 struct QYRTC {
   QYRTV* rtv;
-  QYRTC *prv, *nxt;
+  QYRTC *prv, *nxt;  // previous and next entries of the list
   QYCLD* dsc;
   QYTYP* tyc;
   QYENU* enu;
@@ -112,26 +115,29 @@ struct TQYPVCL;
 struct QYWOS;
 struct TQYVCLItem {
   TQYAVCL* obj;
-  TQYVCLItem* nxt;
+  TQYVCLItem* nxt;  // the next entry of the list
   bool own;
   QYWOS* wos;
 };
 struct TQYAVCL {
   QYTYP* tyc;
-  TQYPVCL *fir, *lst;
+  TQYPVCL *fir, *lst;  // first and last entries of the list
   PSTR vap;
 };
 struct TQYPVCL {
   TQYPVCL *prv, *nxt;
-  QYCLP* puc;
+  QYCLP* puc;  // the property element QYCLP
   std::uint8_t vty;
   std::int32_t vin;
-  char* vax;
-  std::int32_t vaz;
+  char* vax;  // pointer to the value bytes
+  std::int32_t vaz;  // their size (integer)
   TQYVCLItem* vch;
-  bool yvx;
+  bool yvx;  // Boolean "assigned"
   QYVEL *ves, *von;
+  // set of cpvclString (the value bytes hold a reference-counted string) and cpvclFAVCL
   std::uint32_t ste;
+  // inl: source line of the assigning statement (integer); ord: order of first assignment (integer,
+  // 1-based
   std::int32_t inl, ord;
 };
 // Keeps a copy of the text as the value's long string.

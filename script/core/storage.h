@@ -41,7 +41,7 @@ void FreeMemMac(void* p, std::size_t n);
 inline constexpr std::size_t kNodeBlockSize = 65536;
 inline constexpr std::size_t kNodeAlign = 8;
 struct QYBSD {
-  QYBSD* prv;
+  QYBSD* prv;  // the previous entry of the list
   alignas(kNodeAlign) std::uint8_t rec[kNodeBlockSize - sizeof(QYBSD*)];
 };
 inline constexpr std::int32_t kNodePayload = static_cast<std::int32_t>(sizeof(QYBSD::rec));
@@ -50,7 +50,7 @@ static_assert(sizeof(QYBSD) == kNodeBlockSize);
 // String blocks: a link and consecutive short strings (length byte, bytes).
 inline constexpr std::size_t kPoolBlockSize = 8192;
 struct QYBST {
-  QYBST* prv;
+  QYBST* prv;  // the previous entry of the list
   std::uint8_t str[kPoolBlockSize - sizeof(QYBST*)];
 };
 inline constexpr std::int32_t kPoolPayload = static_cast<std::int32_t>(sizeof(QYBST::str));
