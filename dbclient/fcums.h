@@ -73,10 +73,10 @@ class TFCums : public TQbject {
  private:
   bool Fits(const FCMEP& e) const;
 
-  std::vector<FCMEP> items_;
-  bool FEQU = false;
-  unsigned char* FApl = nullptr;
-  std::int32_t FSzA = 0;
-  std::int32_t FPos = -1;
+  std::vector<FCMEP> items_;  // the field pairs of the map, in order
+  bool FEQU = false;  // true when the kernel and application rows have one layout
+  unsigned char* FApl = nullptr;  // the application row, converted from the kernel row
+  std::int32_t FSzA = 0;  // size of the application row in bytes
+  std::int32_t FPos = -1;  // the frame row the application row holds; -1 for none
   bool warned_ = false;  // the size warning is shown once per map
 };

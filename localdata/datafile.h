@@ -30,8 +30,9 @@ class TDATAFILE {
   const std::string& ErrorDetail() const { return FErrorDetail; }
 
  private:
+  // error code of the last export, 0 for none; read through the property Error
   std::int32_t FError = 0;
   std::string FErrorDetail;
   ExpProt FProt;
-  TSettingsTree FSettingsTree;
+  TSettingsTree FSettingsTree;  // created by Create, freed by Destroy
 };
