@@ -29,12 +29,14 @@ struct QYTRN {
   QYTRN *prv, *nxt;  // previous and next entries of the list
   PSTR nam;
 };
+// A list of transaction names.
 struct QYTRL {
   QYTRN *fir, *lst;  // first and last entries of the list
 };
 
 // The transaction descriptor of a transaction block (with state bit 9).
 enum QYTRC : std::uint8_t { trdEXT = 1, trdINC = 2, trdGEN = 4 };
+// A transaction header: its flags, its plus and minus lists and the declarations it uses.
 struct QYTRD {
   std::uint8_t flg;
   QYTRL pls, mns;
@@ -53,21 +55,26 @@ struct QYTRF {
   QYTRD* trd;
   QYVEL *rcd, *cnt, *err;
 };
+// The compiled extension of a transaction statement.
 struct QYTRX {
   QYTRD* trd;
   QYTRL pls, mns;
   QYVEL* err;
 };
+// One sort key: a field number.
 struct QYSRK {
   QYSRK *prv, *nxt;  // previous and next entries of the list
   std::int32_t fld;
 };
+// The aggregate a SORT statement computes for a field.
 enum QYSRF : std::uint8_t { srfQNT = 1, srfSUM = 2, srfMAX = 3, srfMIN = 4 };
+// One aggregate of a SORT statement.
 struct QYSRA {
   QYSRA* nxt;  // the next entry of the list
   std::uint8_t fnc;
   std::int32_t fld;
 };
+// The compiled extension of a SORT statement.
 struct QYSRX {
   QYOPR* sta;
   QYUSM* usm;
@@ -83,6 +90,7 @@ struct QYWPR {
   QYVEL *ls1, *ls2;
   std::uint8_t flg;
 };
+// The flags of a web statement.
 struct QYWBY {
   std::uint8_t flg;
 };

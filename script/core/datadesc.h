@@ -16,7 +16,9 @@
 
 struct QYUSM;
 
+// The kind of a table description: temporary, SQL, own or other.
 enum QYDCTC : std::uint8_t { dctTMP, dctSQL, dctSLF, dctORE };
+// One item of a table description: a name and its key list.
 struct QYDTI {
   QYDTI *nxt, *prv;  // value list
   PSTR nam;  // value list
@@ -31,19 +33,22 @@ struct QYDTB {  // table description (QYDDT)
   QYVEL* kom;
   PSTR wem;
 };
-using QYDDT = QYDTB;
+using QYDDT = QYDTB;  // Another name of the table description.
 struct QYDIX {  // index entry (QYDDI)
   QYDIX *nxt, *prv;  // next and previous entries of the list
   PSTR nam;
   QYVEL* vel;
 };
-using QYDDI = QYDIX;
+using QYDDI = QYDIX;  // Another name of the index entry.
 
+// One block of a data alias's web part.
 struct QYDDAWB {
   QYDDAWB *nxt, *prv;  // next and previous entries of the list
   PSTR blb, ffl, fcs, ref;
 };
+// Flags of a web handler of a data alias.
 enum QYDDAWHS : std::uint8_t { dawAJAX, dawFJAX, dawAJLO };
+// One web handler of a data alias: its field, procedure and parameters.
 struct QYDDAWH {
   QYDDAWH *nxt, *prv;  // next and previous entries of the list
   PSTR fld, srn, pro;
@@ -51,6 +56,7 @@ struct QYDDAWH {
   std::uint32_t ste;
   QYDDA* src;
 };
+// The web part of a data alias: its statements, caption and lists.
 struct QYDDAW {
   PSTR ins, upd, del, asc;
   QYUSM* ascm;  // used-module entry
@@ -64,17 +70,20 @@ struct QYDDAW {
   QYVEL *paf, *ipf;  // value lists
 };
 
+// One element of a counted declaration list.
 struct QYDCE {
   QYDCE *prv, *nxt;  // previous and next entries of the list
   QYOPR* dec;
   PSTR dop;
 };
+// A counted list of declarations.
 struct QYDCL {
   QYDCE *fir, *lst;
   std::int32_t qel;
 };
 
-enum QYDFC : std::uint8_t { dfcAUN, dfcTBL };
+enum QYDFC : std::uint8_t { dfcAUN, dfcTBL };  // Flags of a foreign key.
+// A foreign key of a record type, a node of the type's foreign-key tree.
 struct QYDFK {
   QYDFK *lft, *rgh;  // subtrees
   std::uint32_t ste;  // flags {dfcAUN (entered automatically), dfcTBL}
@@ -90,6 +99,7 @@ struct QYDFKL {
 };
 
 struct QYDSL;
+// One entry of a FROM list.
 struct QYDSE {
   QYDSE *prv, *nxt;  // previous and next entries of the list
   std::uint32_t ste;
@@ -98,11 +108,13 @@ struct QYDSE {
   std::int32_t num;
   QYDSL* lnk;
 };
+// A FROM list of a data alias.
 struct QYDSL {
   QYDSE *fir, *lst;  // first and last entries of the list
   std::uint32_t ste;
   QYDSL* pkf;
 };
+// One field of a select-field list.
 struct QYDSF {
   QYDSF *prv, *nxt;  // previous and next entries of the list
   PSTR nam;
@@ -112,11 +124,15 @@ struct QYDSF {
   QYOPR* dex;
   QYOPR* neo;
 };
+// The select-field list of a data alias.
 struct QYDSH {
   QYDSF *fir, *lst;  // QYDSF, select field (32 bytes): prv, nxt
 };
 
+// Flags of a data alias.
 enum QYDCAC : std::uint8_t { dcaSQL, dcaTBL, dcaWEM, dcaBDS, dcaCUR, dcaWAF, dcaWUF };
+// A data alias: a named source of a record type (table, SQL text or cursor) with its where-text and
+// links.
 struct QYDDA {
   QYDDA *nxt, *prv;  // next and previous entries of the list
   // flags {dcaSQL, dcaTBL, dcaWEM (the where-text belongs to the alias, text storage kind), dcaBDS,

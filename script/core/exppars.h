@@ -42,6 +42,7 @@ struct QYXBL {
   std::string nam;
   std::vector<QYXIT> items;
 };
+// A text with its blocks, as the expression writer cuts it.
 struct QYXTM {
   std::string text;
   std::vector<QYXBL> blocks;

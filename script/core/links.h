@@ -17,8 +17,9 @@
 
 struct QYPRG;
 
-enum QYLPS : std::uint8_t { lplNoComp, lplSearch };
+enum QYLPS : std::uint8_t { lplNoComp, lplSearch };  // Flags of a cross-module link.
 
+// A link from a node to its counterpart in another module.
 struct QYLPL {
   QYLPL *prv, *nxt;  // previous and next entries of the list
   std::uint32_t ste;  // with lplNoComp (bit 0)
@@ -31,11 +32,13 @@ struct QYLPL {
   std::string sDbg;
 };
 
+// One export table name.
 struct QYWET {
   QYWET *prv, *nxt;
   PSTR txt;
 };
-enum QYWEFC : std::uint8_t { wefCPQ };
+enum QYWEFC : std::uint8_t { wefCPQ };  // Flags of an export field.
+// One export field with its caption.
 struct QYWEF {
   // flags {wefCPQ}, cap caption. Lists (QYWLF: first, last): a module's ExportHideWef,
   // ExportHideWeg
@@ -48,27 +51,32 @@ struct QYWEF {
   std::uint32_t ste;
   PSTR cap;
 };
+// One item of an export field's item list.
 struct QYWEFE {
   QYWEFE *prv, *nxt;  // previous and next entries of the list
   PSTR itm;
   bool dis;
   QYVEL* rig;
 };
+// An export field with its item list.
 struct QYWEFI {
   QYWEFI *prv, *nxt;
   PSTR fld;
   QYWEFE *fir, *lst;  // first and last entries of the list
 };
+// A web data section by name.
 struct QYWSC {
   QYWSC *prv, *nxt;  // previous and next entries of the list
   PSTR Name;
   void *WebDataF, *WebDataL;
   void* OutputWebSources;
 };
+// One web text of the program.
 struct QYUWE {
   QYUWE *prv, *nxt;  // previous and next entries of the list
   PSTR txt;
 };
+// One web application text of the program.
 struct QYWAP {
   QYWAP *prv, *nxt;  // previous and next entries of the list
   PSTR txt;

@@ -15,11 +15,13 @@
 #include "foundation/aindex.h"
 #include "script/core/values.h"
 
+// One macro of the macro table: its name and value list.
 struct QYMAR {
   PSTR nam;
   QYVEL* vel;
 };
 
+// The macro table, ordered by name.
 class TQYMacro : public TAIndex {
  public:
   TQYMacro();
@@ -51,6 +53,7 @@ struct QYMLN {  // line item
   PSTR txt;
   std::int32_t wrd;  // 0 for text; else the 1-based number of the parameter referred to
 };
+// A text macro of the scanner: its name and the last top-level node it made.
 struct QYMAC {
   QYMAC *prv, *nxt;  // previous and next entries of the list
   PSTR nam;

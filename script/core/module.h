@@ -56,6 +56,7 @@ struct QYDFL { QYDFM* fir; QYDFM* lst; };  // first and last entries of the list
 struct QYUML { QYUSM* fir; QYUSM* lst; };  // first and last entries of the list
 struct QYWLF { QYWEF* fir; QYWEF* lst; };  // first and last entries of the list
 
+// The module record.
 struct QYFRE {
   QYPRG* prg;  // owning program record QYPRG; nil for a stand-alone module
   // last-write moment of the source file as BZDATIM (set when the text is loaded from a file)

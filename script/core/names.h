@@ -16,6 +16,7 @@
 #include "foundation/aindex.h"
 #include "script/core/nodes.h"
 
+// One entry of a name table: the upper-case name, its kind and its declaring node or record.
 struct QYNME {
   PSTR nam;
   std::int32_t typ;
@@ -30,6 +31,7 @@ enum QYPNM : std::int32_t {
   PNMT_TypeQ = 7, PNMT_Elet = 12, PNMT_PrcR = 14, PNMT_HDsrc = 17, PNMT_TypeS = 20, PNMT_TPQYS = 22
 };
 
+// A name table, ordered by name.
 class TQYNam : public TAIndex {
  public:
   TQYNam();

@@ -104,6 +104,7 @@ struct QYOWN : QYOPR {
   std::int32_t oic, loi, loq;
   bool scc, dtc;
 };
+// The header with a main and an else list: if and with nodes.
 struct QYOWE : QYOWN {
   QYOPR *fer, *lse;
 };
@@ -128,6 +129,7 @@ struct QYPRA {
   bool apo;
   std::int32_t ofs, zbt, stv;
 };
+// Flags of a procedure parameter.
 enum QYPAC : std::uint8_t { pabVAR, pabWHT, pabPNT, pabDES, pabARO, pabCNS, pabOUT, pabKBE, pabGEN, pabMSG };
 
 // Procedure flags, bit numbers of QYPRO.kste.
@@ -171,8 +173,9 @@ struct QYPRO : QYOWN {  // kinds 2 and 3
   std::int32_t rfq, per, pxr;
 };
 
+// The kind of a loop: for, while, repeat, plain loop or menu.
 enum QYLTY : std::uint8_t { lopFOR, lopWHL, lopRPU, lopLOP, lopMEN };
-enum QYLPC : std::uint8_t { lopFAR, lopDWT, lopSRC, lopSRD, lopSRO };
+enum QYLPC : std::uint8_t { lopFAR, lopDWT, lopSRC, lopSRD, lopSRO };  // Flags of a loop.
 struct QYFDL {  // data-loop part of a loop
   QYVEL *ls1, *ls2, *ls3;  // handle, structure and frame argument lists
   PSTR rvn, cvn;           // record and copy variable names
@@ -195,6 +198,7 @@ struct QYFOR : QYOWN {  // kind 4
   QYOPR* dcs;  // declaration
 };
 
+// Flags of an if or try node.
 enum QYIFC : std::uint8_t { ifsTRY, ifsELSE, ifsNOPN, ifsInit, ifsELSC };
 struct QYIFU : QYOWE {  // kind 5
   std::uint32_t kste;
@@ -244,6 +248,7 @@ struct QYWTH : QYOWE {  // kind 9
   QYOPR* hty;   // and its type
 };
 
+// Flags of a record, class or form type.
 enum QYTYC : std::uint8_t {
   typCLS, typITF, typFOS, typFST, typCLF, typNPC, typIAD, typITY, typDFO, typDEF, typZVZ,
   typBDS, typSSU, typFIN, typNRC, typLPS, typFPS, typKEQ, typFSS, typFSA, typPRI, typPRS,
@@ -287,7 +292,7 @@ struct QYTYP : QYOWN {  // kind 10
   std::int32_t zbt;
 };
 
-enum QYMOC : std::uint8_t { mvoCNS, mvoPRR, mvoPDC, mvoPRC, mvoAPR };
+enum QYMOC : std::uint8_t { mvoCNS, mvoPRR, mvoPDC, mvoPRC, mvoAPR };  // Flags of an assignment.
 struct QYMOV : QYOPR {  // kind 11
   QYOPR** amc;  // the slot of an open node's copy that receives this node's copy
   PSTR vrn;  // target name
@@ -298,13 +303,16 @@ struct QYMOV : QYOPR {  // kind 11
   PSTR pre;
 };
 
+// The kind of a declaration: constant, type, variable, label and the rest.
 enum QYPVT : std::uint8_t { pvtCNS, pvtTYP, pvtVAR, pvtLAB, pvtFCS, pvtFRC, pvtELE, pvtVCP };
+// Flags of a declaration.
 enum QYDCC : std::uint8_t {
   decITY, decPNT, decARO, decINT, decDPT, decAND, decDIV, decSQT, decVRT, decENS, decCOP, decNMT,
   decCIN, decLNK, decPMK, decPKK, decSRD, decSDA, decNRN, decPRR, decFGK, decLBT, decNON, decLOP,
   decVSR, decVSX, decCNS, decOWE, decAPS, decNDI, decRDV, decWSR, decWTB, decPCO, decDIF, decWAF,
   decWUF
 };
+// A run-time object a declaration refers to, with its kind.
 struct QYDRE {
   void* adr;
   std::int32_t typ;
@@ -347,7 +355,9 @@ struct QYJMP : QYOPR {  // kinds 13 and 14
   QYOPR* tgt;
 };
 
+// The mode of an open statement.
 enum QYCOP : std::uint8_t { opvNIL, opvLOK, opvTMP, opvCRE, opvOPN, opvNIM, opvVIR, opvLCE };
+// One parameter of an open statement.
 struct QYOPP {
   QYOPP *prv, *nxt;  // previous and next entries of the list
   std::uint8_t typ;
@@ -381,7 +391,9 @@ struct QYOPX : QYOPR {  // kind 20
   QYOPN* opn;  // open nodes (aoc is the open node it closes)
 };
 
+// Flags of a property.
 enum QYPCC : std::uint8_t { pccDFU, pccPSH, pccINH, pccHID, pccLST, pccNAM, pccCMP, pccNTS, pccNOB, pccLRV };
+// One parameter of a property.
 struct QYPPA {
   QYPPA *prv, *nxt;  // previous and next entries of the list
   PSTR nam, typ;
@@ -403,7 +415,7 @@ struct QYPOC : QYOPR {  // kind 18; also the property record of registered class
   QYPOC* tpr;  // property. The same record describes the properties of registered run-time classes
 };
 
-enum QYCNC : std::uint8_t { ecnConst, ecnPublic };
+enum QYCNC : std::uint8_t { ecnConst, ecnPublic };  // Flags of a channel.
 struct QYCNL : QYOPR {  // kind 21
   PSTR ide, nam;  // ide: identifier; nam: name
   std::uint32_t kste;

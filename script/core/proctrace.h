@@ -41,6 +41,7 @@ struct QYTSC {
 struct QYTHI {
   std::string sha;  // prefix text (upper case), zsh its length
 };
+// One item of the trace stack: a tag and its text.
 struct QYTSS {
   std::int32_t tag = 0;
   std::string pin;

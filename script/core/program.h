@@ -59,6 +59,7 @@ class TQYRsn : public TAIndex {
   int CompareKeysShort(const void* a, const void* b) override;
 };
 
+// A source folder of the program: its path and the table of its module names.
 struct QYPRR {
   TQYRsn* nar;
   PSTR way;
@@ -75,6 +76,7 @@ struct QYAVL {
   QYAVL* prv;  // the previous entry of the list
   QYOPR* pro;
 };
+// One class of the program's class list.
 struct QYCCL {
   QYCCL *prv, *nxt;  // previous and next entries of the list
   QYOPR* typ;
@@ -89,6 +91,7 @@ struct QYXTM;
 
 inline constexpr int kPrgDirs = 16;
 
+// The program record of the project mode: its modules, folders, flags and error text.
 struct QYPRG {
   PSTR nam = nullptr;
   PSTR drs = nullptr;

@@ -26,6 +26,7 @@
 // fbtChar 2, fbtLint 7, fbtBool 10, fbtLStr 18, fbtNums 29, fbtBits 30, fbtObjc 33.
 
 struct QYRTC;
+// One property element of a registered class.
 struct QYCLP {
   QYCLP *prv, *nxt;  // previous and next entries of the list
   // property node (QYPOC: nam name, nao upper-case name, typ type name), ste (pccHID, pccLST,
@@ -47,6 +48,7 @@ struct QYCLP {
 
 // The class descriptor, also the class type node's extension ctr.
 struct QYFCP;
+// The descriptor of a registered class: its properties and type.
 struct QYCLD {
   QYCLP *fir, *lst;  // first and last entries of the list
   QYCLP* nam;
@@ -61,12 +63,14 @@ struct QYCLD {
   QYNME* ane;        // the ancestor's name entry once found (a form class: its settings type)
 };
 
+// The run-time class registry of a module.
 struct QYRTV {
   QYRTC *fir, *lst;  // first and last entries of the list
   QYFRE* fre;
 };
 
 inline constexpr std::size_t kRtvNameMax = 63;
+// One registered class of a module's registry.
 struct QYRTC {
   QYRTV* rtv;
   QYRTC *prv, *nxt;  // previous and next entries of the list
@@ -106,6 +110,7 @@ void FreeQYRTV(QYRTV*& rtv);
 // long string at vax (vaz bytes; a string is owned storage with cpvclString), or
 // a chain of sub-objects (vch; cpvclFAVCL).
 enum QYPVC : std::uint8_t { cpvclString, cpvclFAVCL };
+// The kind of a compiled property value.
 enum QYVTY : std::uint8_t { vtyNone, vtyInt, vtyByte, vtySet, vtyString, vtyChain };
 // A chain starts at the newest sub-object, each item leading to the one declared
 // before it; wos is the with-block object of a settings text that holds the
@@ -113,17 +118,20 @@ enum QYVTY : std::uint8_t { vtyNone, vtyInt, vtyByte, vtySet, vtyString, vtyChai
 struct TQYAVCL;
 struct TQYPVCL;
 struct QYWOS;
+// One item of a list of compiled objects.
 struct TQYVCLItem {
   TQYAVCL* obj;
   TQYVCLItem* nxt;  // the next entry of the list
   bool own;
   QYWOS* wos;
 };
+// The compiled settings of one object: its type and property values.
 struct TQYAVCL {
   QYTYP* tyc;
   TQYPVCL *fir, *lst;  // first and last entries of the list
   PSTR vap;
 };
+// One compiled property value.
 struct TQYPVCL {
   TQYPVCL *prv, *nxt;
   QYCLP* puc;  // the property element QYCLP

@@ -40,6 +40,7 @@ void FreeMemMac(void* p, std::size_t n);
 // rounded up to 8 bytes so that every record is aligned for its pointers.
 inline constexpr std::size_t kNodeBlockSize = 65536;
 inline constexpr std::size_t kNodeAlign = 8;
+// A block of the node pool.
 struct QYBSD {
   QYBSD* prv;  // the previous entry of the list
   alignas(kNodeAlign) std::uint8_t rec[kNodeBlockSize - sizeof(QYBSD*)];
@@ -49,6 +50,7 @@ static_assert(sizeof(QYBSD) == kNodeBlockSize);
 
 // String blocks: a link and consecutive short strings (length byte, bytes).
 inline constexpr std::size_t kPoolBlockSize = 8192;
+// A block of a string pool.
 struct QYBST {
   QYBST* prv;  // the previous entry of the list
   std::uint8_t str[kPoolBlockSize - sizeof(QYBST*)];

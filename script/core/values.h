@@ -15,6 +15,7 @@
 
 #include "script/core/module.h"
 
+// The kind of a value element: name, string, number, operator and the rest.
 enum QYTYV : std::uint8_t {
   tyvNIL, tyvNAM, tyvSTR, tyvSTA, tyvCNN, tyvCNH, tyvCRD, tyvCRE, tyvBLT, tyvBLF,
   tyvADD, tyvSUB, tyvMUL, tyvDIV, tyvDCC, tyvMOD, tyvAND, tyvORR, tyvXOR, tyvNOT,
@@ -25,11 +26,13 @@ enum QYTYV : std::uint8_t {
   tyvKWC, tyvEQUE, tyvNEQE, tyvSTRA, tyvSTRP, tyvPHPC, tyvANDD, tyvADDE, tyvPERC
 };
 
+// Flags of a value element.
 enum QYVLC : std::uint8_t {
   velOBR, velBIF, velFMT, velSAY, velUSM, velUMP, velPRR, velSIB, velSIE, velPDC, velNAD,
   velKOF, velELF, velTSR, velLSR, velCAP, velPRT, velTPR, velCVS, velCOM, velERR
 };
 
+// A value element: one token of a statement, or a node of its expression tree.
 struct QYVEL {
   QYVEL *prv, *nxt;  // previous and next element of the same list
   QYVEL* top;  // the element this one hangs under (nil at the top of a list)

@@ -19,6 +19,7 @@
 
 struct QYFRE;
 
+// Options of the tree checker.
 struct WyxCheck {
   bool strictLevels = false;
 };

@@ -12,14 +12,16 @@
 #include "foundation/msgbox.h"
 #include "script/core/wyxlog.h"
 
-enum class WyxBox { Info, Warn, Error, Other };
+enum class WyxBox { Info, Warn, Error, Other };  // The kind of a message box the script core showed.
 
+// A message box the script core showed: kind, text and caption.
 struct WyxBoxRec {
   WyxBox kind;
   std::string text, caption;
   bool operator==(const WyxBoxRec&) const = default;
 };
 
+// Collects the script log and the message boxes for a test.
 class TWyxDiag : public TWyxSink {
  public:
   // The line count restarts at start, so that tests see fixed numbers.
