@@ -25,6 +25,8 @@
 // Row buffers of conversion maps are counted here.
 extern MEMSTAT MemFCums;
 
+// One field pair of a conversion map: its offset, type and size in the kernel row and in the
+// application row.
 struct FCMEP {
   std::int32_t ofx = 0;  // offset in the kernel row
   std::int32_t ofs = 0;  // offset in the application row
@@ -46,6 +48,7 @@ void ConvertFieldValue(const void* source, FINBAT a, std::int32_t count, std::in
 using FCumsWarner = std::function<void(const std::string&)>;
 void SetFCumsWarner(FCumsWarner w);
 
+// A conversion map between a kernel row and an application row, with the application row it fills.
 class TFCums : public TQbject {
  public:
   explicit TFCums(std::int32_t q);

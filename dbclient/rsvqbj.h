@@ -54,6 +54,8 @@ extern MEMSTAT MemRsv;
 // frame buffer, record). Larger or negative sizes fail the exchange.
 inline constexpr std::int32_t kRsvMaxReply = 64 << 20;
 
+// A connection to the database server: the frame exchange on the main channel under the
+// connection's lock.
 class TRsvQbj : public TQbject {
  public:
   explicit TRsvQbj(bool yNoVer) : FNoVer(yNoVer) {}

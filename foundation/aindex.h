@@ -28,7 +28,9 @@
 
 #include "foundation/xlist.h"
 
+// A list of fixed-size items kept in blocks, numbered from 1.
 class TArrayList : public TXList {
+ // Called with an item that leaves the list.
  public:
   using ItemEvent = std::function<void(void* item)>;
 
@@ -65,7 +67,10 @@ struct KAIDXNODE {
   KAIDXNODE* r;
 };
 
+// The framework's ordered index: a red-black tree of fixed-size keys ordered by overridable
+// comparisons.
 class TAIndex : public TArrayList {
+ // Called with a key that leaves the index.
  public:
   using KeyEvent = std::function<void(void* key)>;
 

@@ -27,7 +27,7 @@
 
 #include "foundation/dates.h"
 
-using FHANDLE = std::uint32_t;
+using FHANDLE = std::uint32_t;  // The handle of an open file; kBadHandle for none.
 inline constexpr FHANDLE kBadHandle = 0xFFFFFFFF;
 
 // Opens: the handle is set (kBadHandle on failure), err is set in every case.
@@ -94,6 +94,7 @@ long SysWrite(int fd, const void* buf, std::size_t n);
 // was given (empty for reads, writes and pipes), so that one file can fail
 // alone. An empty function removes the seam.
 enum class FileOp { Open, Read, Write };
+// Decides whether a file operation fails, for tests: the error code, or 0 to let it run.
 using FileFaultFn = std::function<std::uint32_t(FileOp, const std::string& path)>;
 void SetFileFault(FileFaultFn fault);
 void SetFileFault(std::function<std::uint32_t(FileOp)> fault);

@@ -42,9 +42,10 @@ inline constexpr int kLogbatCount = 34;
 // Small enumerations of field descriptors: editing mode, where a field's key comes
 // from, how a key value is given, and the key's editing mode.
 enum TIGLGF : std::uint8_t { tlfFedt, tlfNedt };
-enum TBLKEY : std::uint8_t { tbkNone, tbkSelf, tbkAndr };
+enum TBLKEY : std::uint8_t { tbkNone, tbkSelf, tbkAndr };  // How a table key is formed.
+// How a key value is given.
 enum GIVKEY : std::uint8_t { gvkNone, gvkSelf, gvkLast, gvkMmul, gvkAndr };
-enum TIGKEY : std::uint8_t { tgkNone, tgkFedt, tgkNedt };
+enum TIGKEY : std::uint8_t { tgkNone, tgkFedt, tgkNedt };  // How a key field may be edited.
 
 // Descriptor of an enumeration: through it the data-bound controls show values by
 // caption. sgn is the short signature (may be null), qel the value count, ena the

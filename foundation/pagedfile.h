@@ -50,6 +50,7 @@ inline constexpr std::uint32_t kOpErrTruncated = 38;  // a page beyond the end o
 inline constexpr std::uint32_t kOpErrArgument = 87;   // a request the file cannot serve
 inline constexpr std::uint32_t kOpErrNoKey = 5;       // scrambled file opened without a key
 
+// A failure of the paged object file, with the system's code and text.
 class EBufsOLi : public std::runtime_error {
  public:
   EBufsOLi(std::uint32_t code, const std::string& text) : std::runtime_error(text), code_(code) {}
@@ -82,10 +83,12 @@ struct HFOP {
 void HfopEncode(const HFOP& h, unsigned char* out);
 HFOP HfopDecode(const unsigned char* in);
 
+// What a save of the paged file also does: flush the file, log each write (colDOB), log a summary.
 enum BRCOL : std::uint8_t { colWTH, colFLH, colDOB };
 using BUCOL = std::uint8_t;  // bit set of BRCOL
 inline constexpr BUCOL ColBit(BRCOL c) { return static_cast<BUCOL>(1u << c); }
 
+// One page of the paged object file, as its bytes.
 using OPPG = std::array<unsigned char, kOpPageSize>;
 
 // Cached pages by number, in ascending order; the cache owns the buffers.
@@ -107,6 +110,7 @@ struct ECOLB {
   FHANDLE hfl = kBadHandle;
   bool opn = false;
 };
+// The extra files that receive copies of the header and the changed pages.
 class TBFCOLi {
  public:
   ~TBFCOLi();
@@ -116,6 +120,7 @@ class TBFCOLi {
   std::vector<ECOLB> FItems;
 };
 
+// An object tree kept in a paged file: its header, cached pages and free pages.
 class TBufsOLi : public TQbject {
  public:
   // A new, empty file for the tree; obj becomes its root object. A non-empty
@@ -162,6 +167,7 @@ class TBufsOLi : public TQbject {
   void SetCol(BUCOL c) { Fcol = c; }
 
 
+ // Where an object was placed in the file, and whether it was read.
  private:
   struct Placed {
     HOBP place;
