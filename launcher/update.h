@@ -39,6 +39,7 @@ inline constexpr char kUpdatePath[] = "ZQSER/juery.php";
 // Steps of the replacement at which a test may make the job fail.
 enum class ReplaceStep { Backup, Rename };
 
+// One run of the update: asks the server for a newer workstation, puts it in place and starts it.
 class TUpdateJob {
  public:
   // Request addresses, account, the launcher's folder (with a trailing "/").

@@ -34,19 +34,20 @@ enum OPEL : std::uint8_t {
   opelCloseData, opelCopyEMS, opelCloseEMS, opelOneRecord, opelCreateTmp, opelNoErrMess, opelLock,
   opelNotAllFields, opelChiper
 };
-using SOPEL = std::uint16_t;
+using SOPEL = std::uint16_t;  // A set of OPEL bits.
 // Open options of a data handle and their one-byte set.
 enum DOPEL : std::uint8_t {
   doplNoErrMess, doplLock, doplNyrCurAdd, doplNoCounter, doplNotOpen, doplNotAllFields, doplChiper,
   doplNoSeekOne
 };
-using DSOPEL = std::uint8_t;
+using DSOPEL = std::uint8_t;  // A set of DOPEL bits.
 // Server-source options and their one-byte set.
 enum CUNyr : std::uint8_t {
   cnyrInsertToAdd, cnyrRemoteTemp, cnyrSelfUpdate, cnyrSelectSource, cnyrSelSrcAdd, cnyrNotUpdCnt,
   cnyrNoCounter, cnyrNoSeekOne
 };
-using BUNyr = std::uint8_t;
+using BUNyr = std::uint8_t;  // A set of CUNyr bits.
+// Whether a handle is on the server side or the client side of a connection.
 enum CCONS : std::uint8_t { ccnNIL, ccnSERVER, ccnKLIENT };
 
 template <class E, class S> constexpr bool InSet(S set, E member) { return (set >> member) & 1; }
@@ -62,7 +63,7 @@ void DsopelToSopel(SOPEL& s, DSOPEL d);
 enum BZHDSF : std::uint8_t {
   hdsChip, BZHDSF002, BZHDSF003, BZHDSF004, BZHDSF005, BZHDSF006, BZHDSF007, BZHDSF008
 };
-using BZHSSF = std::uint8_t;
+using BZHSSF = std::uint8_t;  // A set of BZHDSF bits.
 
 // The 16-byte header of a block-table file, as it lies on disk.
 struct BZHDSK {
@@ -226,6 +227,7 @@ struct BdskSeams {
 };
 void SetBdskSeams(const BdskSeams& seams);
 
+// The data handles open in the process.
 class TBdskList : public TXList {
  public:
   void* Adb(BDSK& dat);

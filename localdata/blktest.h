@@ -43,6 +43,7 @@ inline void ExpectTagRoundTrip(std::uint16_t (*fix)(std::int32_t, BDSK&, void*&)
   KFreeMem(bytes, 4);
 }
 
+// The test rig of block tables: a scratch folder and the record layer's seams.
 class BlockTables : public RecordLayerTest {
  protected:
   void SetUp() override {

@@ -16,6 +16,7 @@
 // Error of a destination whose kind is not known.
 inline constexpr std::int32_t kExportUnknownKind = 9999996;
 
+// An export destination file of any kind, chosen by the file's extension.
 class TDATAFILE {
  public:
   TDATAFILE(TEnumModeOutProt mode, const std::string& protErrorFile);

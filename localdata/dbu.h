@@ -31,6 +31,7 @@ struct DbuField {
   bool valText = false;   // a moment kept as value text ("5.03.2021 10:20:30")
 };
 
+// The record view of a dBASE file.
 struct UbnDbuView : UbnView {
   explicit UbnDbuView(BZCLSDBF k = cldDBF) : UbnView(k) {}
   void Out(BDSK& dat, const void* rec) override;

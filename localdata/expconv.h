@@ -17,8 +17,10 @@
 #include "foundation/fisa.h"
 #include "foundation/shortstr.h"
 
+// The encoding an exported text is written in.
 enum TEnumEncodings : std::uint8_t { encNone, encCP866, encWIN1251, encUTF8 };
 
+// The type of an exported field.
 enum TEnumTYPFLD : std::uint8_t {
   tfNone, tfStrg, tfIntg, tfExtd, tfBool, tfDate, tfTime, tfDaTi, tfMemo, tfBlob, tfNums, tfFind
 };
@@ -64,6 +66,7 @@ struct sExpFile {
   bool INVERT = false;
 };
 
+// A numbered format of exported values, by name.
 struct sFieldFormat {
   std::int32_t SerNum = 0;
   ShortStr FormatName;

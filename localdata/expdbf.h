@@ -42,6 +42,7 @@ struct sDBFFLD {
 
 inline constexpr std::uint8_t kDbfLdid866 = 0x65, kDbfLdid1251 = 0xC9;
 
+// The field descriptors of a dBASE file being written.
 class TListDBFFLD {
  public:
   void AddRec(const sDBFFLD& f) { items_.push_back(f); }
@@ -52,6 +53,7 @@ class TListDBFFLD {
   std::vector<sDBFFLD> items_;
 };
 
+// An export into a dBASE file.
 class TDBF {
  public:
   TDBF(TEnumModeOutProt mode, const std::string& protFile);

@@ -18,6 +18,7 @@
 #include "foundation/fisa.h"
 #include "localdata/bdsk.h"
 
+// How an export reads its source: the record count and record n of a handle.
 struct ExportReaders {
   // Reads record n (1-based) into buf, which holds the handle's record size.
   bool (*InpRec)(BDSK& dat, std::int32_t n, std::uint8_t* buf, std::int32_t& err) = nullptr;

@@ -23,6 +23,7 @@
 #include "localdata/bdsk.h"
 #include "localdata/expsource.h"
 
+// The test rig of exports: a scratch folder and a source table.
 class ExportTest : public ScratchTest {
  protected:
   void SetUp() override {

@@ -21,6 +21,7 @@ inline constexpr std::uint32_t kHeadFillWinColor = 16711375;
 // The Russian regional short date and time: the moment format of the sheet.
 inline constexpr char kRegionalMomentFormat[] = "dd.mm.yyyy h:mm";
 
+// An export into a spreadsheet file.
 class TEXCEL : public TXlsFile {
  public:
   TEXCEL(TEnumModeOutProt mode, const std::string& protFile);

@@ -26,12 +26,14 @@ inline constexpr char kErrDataLog[] = "\\Vontel\\Zuv\\SYS\\err_data.txt";
 
 // ---- Records ---------------------------------------------------------------------
 
+// A time and a date, as they lie in a file-lock record.
 struct DATIM {
   BZTIMEL TM;
   BZDATEL DT;
 };
 static_assert(sizeof(DATIM) == 8);
 
+// How a locked file is opened: read, rewritten, shared or a second open.
 enum LOCKFM : std::uint8_t { lfReset, lfReWrite, lfResetH, lfReWriteH, lfSecund };
 // Caption of the kind ("открытие//через File", ...).
 std::string_view LockfmCaption(LOCKFM kind);
@@ -49,6 +51,7 @@ struct LALOCK {
   void* PFL = nullptr;     // the file variable or the data handle
 };
 
+// A structure entry of the kernel's structure file; no routine of the system fills one.
 struct STRUKS {
   std::uint8_t WS = 0;
   std::int32_t KYY = 0;

@@ -26,6 +26,7 @@ inline constexpr std::uint16_t QPreRecuf = 16;   // deepest level of the descent
 inline constexpr std::uint16_t kNtxPosBlock = 102;
 inline constexpr std::uint16_t kNtxStatusIo = 3;
 
+// A cached page of an NTX index file, with its offset and age.
 struct NTXSLOT {
   std::uint8_t page[kNtxPage] = {};
   std::int32_t offset = 0;
@@ -33,11 +34,13 @@ struct NTXSLOT {
   bool dirty = false;
 };
 
+// One step of the descent through an NTX index: the page and the item in it.
 struct NTXSTEP {
   std::int32_t page = 0;
   std::uint16_t item = 0;
 };
 
+// An open NTX index: its file, page cache and descent stack.
 struct NTXCTX {
   TFileVar f;
   bool open = false;

@@ -27,6 +27,7 @@ inline constexpr int kGoodsSize = 23;
 class NyrService;
 class TNyrFlat;
 
+// A database server and access service started in the test process, for record-layer tests.
 class NyrRig {
  public:
   explicit NyrRig(const std::filesystem::path& dir);

@@ -14,6 +14,7 @@
 #include "localdata/nyrrig.h"
 #include "localdata/ubina.h"
 
+// The test rig of data handles over server cursors.
 class NyrTest : public BlockTables {
  public:
   // Fields of the common record layout.

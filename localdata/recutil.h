@@ -66,6 +66,8 @@ std::uint32_t SgnStopUsersProc();  // the event's handle, 0 outside Init/Done
 
 // ---- Window side --------------------------------------------------------------
 
+// What the record layer needs of the layers above: the main form, message boxes and the data-error
+// log.
 struct RecUtilSeams {
   void (*PostMainForm)(std::uint32_t msg, std::int32_t wparam) = nullptr;  // no main form: null
   void (*ProcessMessages)() = nullptr;

@@ -44,6 +44,7 @@ std::string SayWindowText(const std::string& text);
 
 // ---- browse contexts
 
+// The context of one grid's walk over a handle: the grid and its first, last and top rows.
 struct TLblk {
   void* grid = nullptr;  // the toolkit's grid that shows the context
   std::int32_t first = 0, last = 0, top = 0, current = 0, visible = 0;
@@ -60,6 +61,7 @@ struct TLblk {
   void* window = nullptr;   // the toolkit window whose status bar shows the position
 };
 
+// The walk contexts of the grids open in the process.
 class TLblkList : public TPList {
  public:
   TLblk& Add();        // a new cleared context at the end
@@ -107,6 +109,8 @@ extern const HENUM LabewepEnum, LaweclEnum, PulabEnum, ExlabEnum, CresEnum;
 
 // ---- what the toolkit supplies
 
+// What a walk needs of the toolkit: a message window, the grid repaint and move, the position
+// status.
 struct SrubWindows {
   void (*sayWindow)(const std::string& text, std::uint8_t fore, std::uint8_t back) = nullptr;
   void (*repaintGrid)(void* grid) = nullptr;

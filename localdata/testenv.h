@@ -15,6 +15,7 @@
 #include "foundation/retryclock.h"
 #include "foundation/testdir.h"
 
+// A retry clock that counts its pauses and moves on without sleeping.
 struct CountingClock : RetryClock {
   std::int64_t now = 0, slept = 0;
   int pauses = 0;
@@ -22,6 +23,7 @@ struct CountingClock : RetryClock {
   void SleepMs(std::uint32_t ms) override { now += ms, slept += ms, ++pauses; }
 };
 
+// The test rig of the record layer: a scratch folder and a counting retry clock.
 class RecordLayerTest : public ScratchTest {
  protected:
   void SetUp() override {

@@ -18,6 +18,7 @@
 
 inline constexpr std::uint32_t kIoNotOpen = 103;
 
+// A file variable: a file by name, opened, read and written record by record with an I/O result.
 struct TFileVar {
   std::string name;              // code page 1251, as the system keeps it
   FHANDLE h = kBadHandle;

@@ -52,6 +52,7 @@ struct UbnMapEntry {
   std::uint16_t sto = 0, prg = 0, len = 0;
 };
 
+// The record view of a block table.
 struct UbnBlkView : UbnView {
   explicit UbnBlkView(BZCLSDBF k = cldBLK) : UbnView(k) {}
   void Out(BDSK& dat, const void* rec) override;
