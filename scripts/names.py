@@ -315,7 +315,8 @@ def make():
         for path in files:
             types, routs = scan(path)
             for name, kind, line, comment, nested in types:
-                if not comment:
+                # A unit's own alias is a short name for a type named elsewhere.
+                if not comment and not (kind == "alias" and path.endswith(".cpp")):
                     missing.append(f"{path}:{line}: {kind} {name}")
                 if nested or not path.endswith(".h"):
                     continue

@@ -137,6 +137,7 @@ void FlushParked() {
   }
 }
 
+// Marks the span of a handler run, so that work parked during it runs after the outermost one.
 struct HandlerScope {
   HandlerScope() { ++gDepth; }
   ~HandlerScope() {
@@ -169,6 +170,7 @@ void Park(QObject* o) {
 
 // ---- keys
 
+// A Qt key and the virtual-key code it is delivered as.
 struct KeyPair {
   int qt;
   std::uint16_t vk;
@@ -256,11 +258,13 @@ char CharOf(const QKeyEvent* e, std::uint16_t vk, TShiftState shift) {
 
 // ---- surfaces and widgets
 
+// Where a canvas draws: a control during its paint, or a bitmap.
 struct FaceSurface {
   QPainter* painter = nullptr;  // a control inside its paint
   QImage* image = nullptr;      // a bitmap
 };
 
+// The image of a bitmap with its drawing surface.
 struct FaceImage {
   QImage image;
   FaceSurface surface;
@@ -821,6 +825,7 @@ QListWidget* NewList(FaceWidget* w) {
 
 }  // namespace
 
+// A tree widget item that knows its node.
 struct FaceTreeItem : QTreeWidgetItem {
   explicit FaceTreeItem(TTreeNode* n) : node(n) {}
   TTreeNode* node;
@@ -1263,6 +1268,7 @@ void FaceToScreen(FaceWidget* w, int& x, int& y) {
 
 // ---- menus
 
+// The Qt menu or menu bar that shows a menu.
 struct FaceMenu {
   QMenu* menu = nullptr;  // a pop-up menu
   QMenuBar* bar = nullptr;
@@ -1661,6 +1667,7 @@ bool TBitmap::SaveToPng(const std::string& fileName) const {
 
 // ---- timers
 
+// The Qt timer object of a timer.
 struct FaceTimer : QObject {
   explicit FaceTimer(TTimer* t) : timer(t) {}
   TTimer* timer;
@@ -1705,6 +1712,7 @@ void ApplyPendingBounds() {
   }
 }
 
+// Receives the wake event that runs posted messages and parked work on the GUI thread.
 struct Dispatcher : QObject {
   bool event(QEvent* e) override {
     if (e->type() != kWake) return QObject::event(e);
@@ -1745,6 +1753,7 @@ char* gArgv[] = {gArg0, nullptr};
 
 }  // namespace
 
+// The Qt application with its dispatcher and its Russian translations.
 struct FaceApp {
   QApplication* app = nullptr;
   Dispatcher* dispatcher = nullptr;

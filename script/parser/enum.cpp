@@ -32,6 +32,7 @@ std::string_view TrimB(std::string_view s) {
   return s;
 }
 
+// Parses one enumeration.
 struct Enum {
   QYFRE* m;
   QYUSM* ctx;
