@@ -328,7 +328,7 @@ def make():
                     continue
                 seen.add(name)
                 fam = family_of(families, "routines", folder, name)
-                routines.setdefault(fam or path, []).append(name)
+                routines.setdefault(fam or path, []).append((name, path))
         if not groups and not routines:
             continue
         out.append(f"## {folder}/\n")
@@ -344,10 +344,16 @@ def make():
         if routines:
             out.append("### Routines\n")
             for fam in [f for f in families if f in routines]:
-                out.append(f"**{fam[3]}.** {fam[4]} " + ", ".join(f"`{n}`" for n in sorted(routines[fam])) + "\n")
+                out.append(f"**{fam[3]}.** {fam[4]}\n")
+                by_file = {}
+                for name, path in routines[fam]:
+                    by_file.setdefault(path, []).append(name)
+                for path in sorted(by_file):
+                    out.append(f"- {path}: " + ", ".join(f"`{n}`" for n in by_file[path]))
+                out.append("")
             for path in sorted(k for k in routines if isinstance(k, str)):
                 out.append(f"**{path}**: {header_sentence(path)} "
-                           + ", ".join(f"`{n}`" for n in routines[path]) + "\n")
+                           + ", ".join(f"`{n}`" for n, _ in routines[path]) + "\n")
     return "\n".join(out).rstrip("\n") + "\n", missing
 
 
