@@ -30,8 +30,8 @@ struct MECHKDB {
 
 // The entries of one sender, under their own lock.
 class TLiMCheckDB : public TQbject {
- // One database-check state as it was sent.
  public:
+  // One database-check state as it was sent.
   struct Entry {
     std::int32_t n;  // the number the messages carry
     CDBCHECK cdck;

@@ -58,8 +58,8 @@ class TUsrList : public TQbject {
 
 // One database's connected users.
 class TPusList : public TQbject {
- // A user entry as it is kept in the list, with the handle given when it connected.
  public:
+  // A user entry as it is kept in the list, with the handle given when it connected.
   struct XEUSR {
     EUSR* xasd;
     std::int32_t hap;  // hp given when the user connected

@@ -44,8 +44,8 @@ class LogBoxes : public MesBoxProvider {
 // Records every box and answers from a script; with the script used up, it
 // answers as LogBoxes does. Safe to use from several threads.
 class RecordingBoxes : public MesBoxProvider {
- // A message box as it was asked for.
  public:
+  // A message box as it was asked for.
   struct Box {
     std::uint32_t owner;
     std::string text, caption;

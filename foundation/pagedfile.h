@@ -167,8 +167,8 @@ class TBufsOLi : public TQbject {
   void SetCol(BUCOL c) { Fcol = c; }
 
 
- // Where an object was placed in the file, and whether it was read.
  private:
+  // Where an object was placed in the file, and whether it was read.
   struct Placed {
     HOBP place;
     bool loaded = false;

@@ -17,6 +17,7 @@ heading; routines are listed by header, under the header's first sentence.
   scripts/names.py --check    exits 1 when docs/names.md is not what the code
                               makes, or when a type has no comment (and lists them)
 """
+import bisect
 import os
 import re
 import sys
@@ -81,8 +82,8 @@ def mask(text):
             out.append(re.sub(r"[^\n]", " ", chunk))
             line += chunk.count("\n")
             i = j
-        elif c == "R" and re.match(r'R"([^(\s]*)\(', text[i:i + 20]) and (i == 0 or not text[i - 1].isalnum()):
-            delim = re.match(r'R"([^(\s]*)\(', text[i:]).group(1)
+        elif c == "R" and RAW_STRING.match(text, i) and (i == 0 or not (text[i - 1].isalnum() or text[i - 1] == "_")):
+            delim = RAW_STRING.match(text, i).group(1)
             j = text.find(")" + delim + '"', i)
             j = n if j < 0 else j + len(delim) + 2
             chunk = text[i:j]
@@ -106,23 +107,30 @@ def mask(text):
     return "".join(out), comments
 
 
+# What a statement may begin with before a definition: an access specifier.
+LEAD = r"^\s*(?:(?:public|private|protected)\s*:\s*)?"
 TYPE_HEAD = re.compile(
-    r"(?:^|[;{}]|\b(?:public|private|protected)\s*:)\s*(?:template\s*<[^;{}]*>\s*)?"
+    LEAD + r"(?P<head>(?:template\s*<[^;{}]*>\s*)?"
     r"(?:typedef\s+)?(?P<kind>struct|class|union|enum\s+class|enum\s+struct|enum)\s+"
     r"(?:alignas\s*\([^)]*\)\s*|\[\[[^\]]*\]\]\s*)*(?P<name>[A-Za-z_]\w*)\s*(?:final\s*)?"
-    r"(?::(?!:)[^;{}]*)?$", re.S)
-ALIAS = re.compile(r"(?:^|[;{}]|\b(?:public|private|protected)\s*:)\s*(?:template\s*<[^;{}]*>\s*)?"
-                   r"using\s+(?P<name>[A-Za-z_]\w*)\s*=[^;]*$", re.S)
-TYPEDEF = re.compile(r"(?:^|[;{}]|\b(?:public|private|protected)\s*:)\s*typedef\b[^;{}]*?"
-                     r"(?:\(\s*\*\s*(?P<fp>[A-Za-z_]\w*)\s*\)[^;]*|(?P<name>[A-Za-z_]\w*)\s*(?:\[[^\]]*\]\s*)?)$", re.S)
+    r"(?::(?!:)[^;{}]*)?)$", re.S)
+ALIAS = re.compile(LEAD + r"(?P<head>(?:template\s*<[^;{}]*>\s*)?"
+                   r"using\s+(?P<name>[A-Za-z_]\w*)\s*=[^;]*)$", re.S)
+TYPEDEF = re.compile(LEAD + r"(?P<head>typedef\b[^;{}]*?"
+                     r"(?:\(\s*\*\s*(?P<fp>[A-Za-z_]\w*)\s*\)[^;]*|(?P<name>[A-Za-z_]\w*)\s*(?:\[[^\]]*\]\s*)?))$", re.S)
 NAMESPACE = re.compile(r"(?:\bnamespace(?:\s+[\w:]+)?|\bextern\s+\"\s*\")\s*$")
-ROUTINE = re.compile(r"(?P<name>~?[A-Za-z_]\w*)\s*\($")
+RAW_STRING = re.compile(r'R"([^()\\\s]{0,16})\(')
 NOT_ROUTINE = {"if", "for", "while", "switch", "return", "sizeof", "alignof", "decltype",
                "static_assert", "noexcept", "operator", "defined", "alignas", "requires"}
 
 
-def line_of(text, pos):
-    return text.count("\n", 0, pos)
+def line_starts(text):
+    return [0] + [m.end() for m in re.finditer("\n", text)]
+
+
+def line_of(starts, pos):
+    """The 0-based line of the character at pos."""
+    return bisect.bisect_right(starts, pos) - 1
 
 
 def comment_above(lines_masked, comments, first, last):
@@ -210,32 +218,34 @@ def routine_name(stmt):
     return None
 
 
-def scan(path_rel):
-    """Types and public routines of one file: [(name, kind, line, comment)] and
-    [(name, line, comment)]."""
-    with open(os.path.join(ROOT, path_rel), encoding="utf-8", errors="replace") as f:
+def scan(path):
+    """Types and public routines of one file: [(name, kind, line, comment,
+    nested)] and, for a header, [(name, line, comment)]."""
+    with open(path, encoding="utf-8", errors="replace") as f:
         masked, comments = mask(f.read())
     # Preprocessor lines neither open nor close anything.
     masked = re.sub(r"(?m)^[ \t]*#(?:[^\n]*\\\n)*[^\n]*",
                     lambda m: re.sub(r"[^\n]", " ", m.group(0)), masked)
     lines = masked.split("\n")
-    header = path_rel.endswith(".h")
+    starts = line_starts(masked)
+    header = path.endswith(".h")
     types, routines = [], []
     for stmt, start, end, scopes in statements(masked):
         if any(k not in ("ns", "type") for k in scopes):
             continue
-        lead = len(stmt) - len(stmt.lstrip())
-        first = line_of(masked, start + lead)
-        last = line_of(masked, start + len(stmt))
+        last = line_of(starts, start + len(stmt))
         m = TYPE_HEAD.search(stmt) if end == "{" else None
         if m is None and end == ";":
             m = ALIAS.search(stmt) or (TYPEDEF.search(stmt) if "{" not in stmt else None)
         if m:
+            first = line_of(starts, start + m.start("head"))
             name = m.groupdict().get("fp") or m.group("name")
             kind = re.sub(r"\s+", " ", m.groupdict().get("kind") or "alias")
             nested = "type" in scopes
             types.append((name, kind, first + 1, comment_above(lines, comments, first, last), nested))
             continue
+        lead = len(stmt) - len(stmt.lstrip())
+        first = line_of(starts, start + lead)
         if header and end != "}" and all(k == "ns" for k in scopes):
             name = routine_name(stmt)
             if name:
@@ -244,9 +254,9 @@ def scan(path_rel):
 
 
 
-def header_sentence(path_rel):
+def header_sentence(path):
     """The first sentence of the comment a file opens with."""
-    with open(os.path.join(ROOT, path_rel), encoding="utf-8", errors="replace") as f:
+    with open(path, encoding="utf-8", errors="replace") as f:
         block = []
         for ln in f:
             if not ln.startswith("//"):
@@ -313,7 +323,7 @@ def make():
         groups = {}   # family (or None) -> [(name, comment, file)]
         routines = {}  # family (or header path) -> [name]
         for path in files:
-            types, routs = scan(path)
+            types, routs = scan(os.path.join(ROOT, path))
             for name, kind, line, comment, nested in types:
                 # A unit's own alias is a short name for a type named elsewhere.
                 if not comment and not (kind == "alias" and path.endswith(".cpp")):
@@ -352,7 +362,7 @@ def make():
                     out.append(f"- {path}: " + ", ".join(f"`{n}`" for n in by_file[path]))
                 out.append("")
             for path in sorted(k for k in routines if isinstance(k, str)):
-                out.append(f"**{path}**: {header_sentence(path)} "
+                out.append(f"**{path}**: {header_sentence(os.path.join(ROOT, path))} "
                            + ", ".join(f"`{n}`" for n, _ in routines[path]) + "\n")
     return "\n".join(out).rstrip("\n") + "\n", missing
 

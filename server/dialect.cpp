@@ -122,8 +122,8 @@ class Rewriter {
 
   bool Run(std::int32_t& err);
 
- // A table a statement names, with its alias.
  private:
+  // A table a statement names, with its alias.
   struct Source {
     std::string alias;  // upper case
     std::string aliasText;

@@ -126,8 +126,8 @@ class TCustomGrid : public TWinControl {
   void UserClick(int, int) override {}  // the press made its cell current and clicked
   bool WantsKey(std::uint16_t vk) const override;
 
- // What a mouse drag on the grid is doing.
  private:
+  // What a mouse drag on the grid is doing.
   enum class Drag : std::uint8_t { None, ColSize, RowSize, ColMove, RowMove };
   int Frame() const { return borderStyle_ == bsNone ? 0 : 1; }
   int FixedWidth() const;
