@@ -165,12 +165,41 @@ def first_sentence(block):
     return text[:m.start() + 1] if m else text
 
 
+class Scopes:
+    """The braces open around a statement, by what they opened: "ns" a
+    namespace, "anon" a namespace without a name, "type" a type, "enum" an
+    enumeration, "other" a body or an initializer. Counts, so that a deep
+    nesting costs nothing per statement."""
+
+    def __init__(self):
+        self.stack = []
+        self.count = {"ns": 0, "anon": 0, "type": 0, "enum": 0, "other": 0}
+
+    def push(self, kind):
+        self.stack.append(kind)
+        self.count[kind] += 1
+
+    def pop(self):
+        if self.stack:
+            self.count[self.stack.pop()] -= 1
+
+    def declarative(self):
+        """Only namespaces and types around: a definition here is seen from outside."""
+        return self.count["enum"] == 0 and self.count["other"] == 0
+
+    def in_type(self):
+        return self.count["type"] > 0
+
+    def public(self):
+        """At namespace scope and not in a namespace without a name."""
+        return self.count["type"] == 0 and self.count["anon"] == 0
+
+
 def statements(masked):
     """Each statement of the masked text as (text, start, end character,
-    enclosing scopes): a statement ends at ";" or "{" or "}" outside
-    parentheses; a scope is what an open brace opened ("ns", "type", "enum"
-    or "other")."""
-    stack, start, paren = [], 0, 0
+    scopes): a statement ends at ";" or "{" or "}" outside parentheses; the
+    scopes are those open around it (valid until the next statement)."""
+    scopes, start, paren = Scopes(), 0, 0
     for i, c in enumerate(masked):
         if c == "(":
             paren += 1
@@ -178,17 +207,17 @@ def statements(masked):
             paren = max(0, paren - 1)
         elif c in "{};" and paren == 0:
             stmt = masked[start:i]
-            yield stmt, start, c, tuple(stack)
+            yield stmt, start, c, scopes
             if c == "{":
                 m = TYPE_HEAD.search(stmt)
                 if m:
-                    stack.append("enum" if m.group("kind").startswith("enum") else "type")
+                    scopes.push("enum" if m.group("kind").startswith("enum") else "type")
                 elif NAMESPACE.search(stmt):
-                    stack.append("ns")
+                    scopes.push("ns" if re.search(r"\bnamespace\s+\w|\bextern\b", stmt) else "anon")
                 else:
-                    stack.append("other")
-            elif c == "}" and stack:
-                stack.pop()
+                    scopes.push("other")
+            elif c == "}":
+                scopes.pop()
             start = i + 1
 
 
@@ -231,7 +260,7 @@ def scan(path):
     header = path.endswith(".h")
     types, routines = [], []
     for stmt, start, end, scopes in statements(masked):
-        if any(k not in ("ns", "type") for k in scopes):
+        if not scopes.declarative():
             continue
         last = line_of(starts, start + len(stmt))
         m = TYPE_HEAD.search(stmt) if end == "{" else None
@@ -241,12 +270,12 @@ def scan(path):
             first = line_of(starts, start + m.start("head"))
             name = m.groupdict().get("fp") or m.group("name")
             kind = re.sub(r"\s+", " ", m.groupdict().get("kind") or "alias")
-            nested = "type" in scopes
+            nested = scopes.in_type()
             types.append((name, kind, first + 1, comment_above(lines, comments, first, last), nested))
             continue
         lead = len(stmt) - len(stmt.lstrip())
         first = line_of(starts, start + lead)
-        if header and end != "}" and all(k == "ns" for k in scopes):
+        if header and end != "}" and scopes.public():
             name = routine_name(stmt)
             if name:
                 routines.append((name, first + 1, comment_above(lines, comments, first, last)))
