@@ -55,13 +55,13 @@ enum QYOPC : std::uint8_t {
 // copy during a clone (clo), the compiled extension by vop (cxr), the error text
 // and code (ser, err) and the body's own copy of asz bytes (abd).
 struct QYOSD {
-  QYOPR* owx;
-  QYOPR* clo;
-  void* cxr;
-  PSTR ser;
-  char* abd;
-  std::int32_t asz;
-  std::int32_t err;
+  QYOPR* owx;  // the node a reference node refers to
+  QYOPR* clo;  // during a clone: the copy made of this node
+  void* cxr;  // compiled extension chosen by vop
+  PSTR ser;  // error text of the node
+  char* abd;  // the node's own copy of its body, when assembled from pieces
+  std::int32_t asz;  // size of that copy
+  std::int32_t err;  // error code of the node (0 none)
 };
 
 // Fields are ordered by width, so that the record has no holes: the header is
@@ -74,7 +74,7 @@ struct QYOPR {
   const char* bod;  // body text: the statement's text without its opener
   QYOPR *prvO, *nxtO;  // previous and next sibling in the owner's list
   QYOPR* own;  // owner (nil for a top-level node of the module)
-  QYOSD* osd;
+  QYOSD* osd;  // the side record of rarely set fields; nil until one is set
   QYVEL* cel;  // the node's value list (tokens and expression tree)
   QYFRE* pam;  // the module that owns the node
   std::int32_t oif;  // offset of the body in the module text; -1 when the body does not lie in it
@@ -101,12 +101,13 @@ QYOSD& TakeOsd(QYOPR* n);
 // line (scc) and whether it was the first character of a statement's text (dtc).
 struct QYOWN : QYOPR {
   QYOPR *fir, *lst;  // first and last entries of the list
+  // offset of the closing backslash (-1 until met), its line's start and leading blanks
   std::int32_t oic, loi, loq;
-  bool scc, dtc;
+  bool scc, dtc;  // only blanks before the backslash on its line; it began a statement's text
 };
 // The header with a main and an else list: if and with nodes.
 struct QYOWE : QYOWN {
-  QYOPR *fer, *lse;
+  QYOPR *fer, *lse;  // first and last node of the else list
 };
 
 // A parameter of a procedure (not a node).
@@ -124,10 +125,10 @@ struct QYPRA {
   std::uint32_t ste;
   QYOPR* pro;  // owning procedure
   QYVEL* fak;  // value list
-  std::int32_t err;
-  PSTR ser;
-  bool apo;
-  std::int32_t ofs, zbt, stv;
+  std::int32_t err;  // error code of the parameter's declaration (0 none)
+  PSTR ser;  // its error text
+  bool apo;  // kept in the record; nothing reads it
+  std::int32_t ofs, zbt, stv;  // kept in the record; nothing reads them
 };
 // Flags of a procedure parameter.
 enum QYPAC : std::uint8_t { pabVAR, pabWHT, pabPNT, pabDES, pabARO, pabCNS, pabOUT, pabKBE, pabGEN, pabMSG };
@@ -148,7 +149,7 @@ struct QYPRO : QYOWN {  // kinds 2 and 3
   std::int32_t zpr;  // header text
   char* apr;  // own copy of the header and its size
   std::int32_t azp;  // own copy of the header and its size
-  std::uint32_t kste;
+  std::uint32_t kste;  // procedure flags (QYPRC)
   QYOPR* prv;  // procedure
   PSTR nam;  // name
   PSTR tyr;  // result type name
@@ -160,17 +161,19 @@ struct QYPRO : QYOWN {  // kinds 2 and 3
   QYPRA *frp, *lsp;  // first and last parameter (QYPRA)
   QYOPR* cls;  // class type node of a method
   TQYNam* nms;  // the procedure's own name table
+  // foq: the deepest loop level whose variables are declared; osq: open statements numbered so far
   std::int32_t foq, osq;
-  PSTR wsf;
+  PSTR wsf;  // the form named after FORM in the heading
   QYOPR* ovp;  // procedure
   QYLPL* ovl;  // cross-module link
   QYOPR* ffo;  // type
   TVMEN* men;  // the procedure's own menu root
+  // cql: how often the compiler was asked for it (only the first call compiles); the rest unused
   std::int32_t cql, zpb, zrs, ors;
-  bool aro;
-  std::int32_t stc, pic, pex, lec;
-  void* exd;
-  std::int32_t rfq, per, pxr;
+  bool aro;  // kept in the record; nothing reads it
+  std::int32_t stc, pic, pex, lec;  // kept in the record; nothing reads them
+  void* exd;  // kept in the record; nothing reads it
+  std::int32_t rfq, per, pxr;  // kept in the record; nothing reads them
 };
 
 // The kind of a loop: for, while, repeat, plain loop or menu.
@@ -181,19 +184,19 @@ struct QYFDL {  // data-loop part of a loop
   PSTR rvn, cvn;           // record and copy variable names
   QYOPR* opn;              // the open node of the handle, nil for none
   QYOPR* rvd;              // record variable declaration and its entry
-  QYNME* rve;
+  QYNME* rve;  // its name entry
   QYOPR* cvd;              // copy variable declaration and its entry
-  QYNME* cve;
+  QYNME* cve;  // its name entry
 };
 struct QYFOR : QYOWN {  // kind 4
-  std::uint8_t ktyp;
-  std::uint32_t kste;
+  std::uint8_t ktyp;  // loop kind (QYLTY)
+  std::uint32_t kste;  // loop flags (QYLPC)
   QYVEL *tsr, *lsr;  // value lists
   QYOPR* pro;  // procedure
   QYVEL* elf;  // value list
   PSTR fvr;  // loop variable name
   QYOPR* fvd;  // its declaration
-  std::int32_t sti;
+  std::int32_t sti;  // kept in the record; nothing reads it
   QYFDL* dol;  // data-loop part (three value lists, present when lopSRC is set)
   QYOPR* dcs;  // declaration
 };
@@ -201,37 +204,38 @@ struct QYFOR : QYOWN {  // kind 4
 // Flags of an if or try node.
 enum QYIFC : std::uint8_t { ifsTRY, ifsELSE, ifsNOPN, ifsInit, ifsELSC };
 struct QYIFU : QYOWE {  // kind 5
-  std::uint32_t kste;
+  std::uint32_t kste;  // if flags (QYIFC)
   QYOPR* opn;  // open node
-  void* aoc;
+  void* aoc;  // during a clone: the copy of the open node it belongs to
   QYVEL* sma;  // value list
 };
 
 struct QYCAS : QYOWN {  // kind 6
-  std::uint8_t kste;
+  std::uint8_t kste;  // flags byte
 };
 
 struct QYCSA : QYOWN {  // kind 7
-  std::uint8_t kste;
-  QYVEL* cnd;
-  TVMEN* men;
+  std::uint8_t kste;  // flags byte
+  QYVEL* cnd;  // condition of a menu branch
+  TVMEN* men;  // the branch's menu item
 };
 
 struct QYENU : QYOWN {  // kind 8
-  std::uint8_t kste;
-  const char* spr;
-  std::int32_t zpr;
-  char* apr;
-  std::int32_t azp;
-  PSTR nam;
+  std::uint8_t kste;  // flags byte
+  const char* spr;  // header text
+  std::int32_t zpr;  // its length
+  char* apr;  // own copy of the header
+  std::int32_t azp;  // its size
+  PSTR nam;  // the enumeration's name
   PSTR bts, btz;  // the bitset type name and its size as written
-  std::int32_t bsz;
+  std::int32_t bsz;  // size of the bitset in bytes
   std::uint8_t fbt;  // a size written as a standard type name: its base type
   std::int32_t zsv;  // and length (EnumCmp)
-  PSTR cap;
-  std::int32_t qen, qel;
+  PSTR cap;  // the enumeration's caption
+  std::int32_t qen, qel;  // qen: number of values; qel: values counted while they are read
+  // generated declarations: the count constant, Items…, Capts… and Hdr… variables
   QYOPR *dqc, *dit, *dca, *dhd;
-  TQYNam* nme;
+  TQYNam* nme;  // the enumeration's own name table (destroyed with the node)
 };
 
 // With state word bits.
@@ -240,9 +244,9 @@ enum QYWTC : std::uint8_t {
   wthTRD = 9, wthWOS = 10, wthNOP = 11, wthSCR = 14, wthREQ = 15
 };
 struct QYWTH : QYOWE {  // kind 9
-  std::uint16_t kste;
-  TQYNam* nms;
-  std::int32_t wd1, wd2;
+  std::uint16_t kste;  // state word (QYWTC)
+  TQYNam* nms;  // the block's own name table (destroyed with the node)
+  std::int32_t wd1, wd2;  // kept in the record; a clone copies them, nothing else reads them
   void* ext;  // QYTRD, QYWOS, a pair or position part, by the state word
   TQYNam* hnm;  // the record behind the header: its member table (not owned)
   QYOPR* hty;   // and its type
@@ -258,7 +262,7 @@ struct QYWEFI;
 struct QYWLFI { QYWEFI* fir; QYWEFI* lst; };  // first and last entries of the list
 struct QYTYP : QYOWN {  // kind 10
   QYOPR* loo;  // last statement inserted by AddTxtTYP
-  std::uint32_t kste;
+  std::uint32_t kste;  // type flags (QYTYC)
   const char* spr;  // header text
   std::int32_t zpr;  // header text
   char* apr;  // own copy of the header
@@ -267,6 +271,7 @@ struct QYTYP : QYOWN {  // kind 10
   QYDTB* tabL;  // table list
   QYDDA* aliL;  // alias list
   PSTR nam, namO;  // name and upper-case name
+  // npt, npp: the names of the record's transaction and pointer types; kom: comment
   PSTR npt, npp, kom;
   void* ctr;  // class descriptor, form-settings or record extension
   TQYNam* nms;  // member names
@@ -288,8 +293,8 @@ struct QYTYP : QYOWN {  // kind 10
   QYVEL *css, *csf, *csv;  // value lists
   QYOPR* csp;  // declaration
   QYVEL* csx;  // value list
-  QYOPR* cso;
-  std::int32_t zbt;
+  QYOPR* cso;  // the CASE node of the data structure's query
+  std::int32_t zbt;  // kept in the record; nothing reads it
 };
 
 enum QYMOC : std::uint8_t { mvoCNS, mvoPRR, mvoPDC, mvoPRC, mvoAPR };  // Flags of an assignment.
@@ -298,9 +303,9 @@ struct QYMOV : QYOPR {  // kind 11
   PSTR vrn;  // target name
   QYNME* vra;  // target name entry
   QYVEL* vel;  // target value list (made when no target name is given)
-  std::uint32_t kste;
-  void* pro;
-  PSTR pre;
+  std::uint32_t kste;  // assignment flags (QYMOC)
+  void* pro;  // the procedure that owns a target parameter
+  PSTR pre;  // kept in the record; nothing reads it
 };
 
 // The kind of a declaration: constant, type, variable, label and the rest.
@@ -314,19 +319,19 @@ enum QYDCC : std::uint8_t {
 };
 // A run-time object a declaration refers to, with its kind.
 struct QYDRE {
-  void* adr;
-  std::int32_t typ;
+  void* adr;  // the object's address
+  std::int32_t typ;  // its kind
 };
 struct QYDEC : QYOPR {  // kind 12
   QYOPR* owo;  // owning operator
-  std::uint8_t ktyp;
+  std::uint8_t ktyp;  // declaration kind (QYPVT)
   std::uint64_t kste;  // 37 flags
   PSTR nam, namO;  // nam: name; namO: upper-case name
   std::uint8_t fbt;  // base type
   std::uint8_t lbt;  // logical type (LOGBAT)
   std::int32_t zsv;  // size
   PSTR tps;  // type name
-  void* mts;
+  void* mts;  // the used-module entry whose type it names
   QYOPR* abt;  // type node
   QYNME* anm;  // type name entry
   QYVEL* dim;  // dimension value list
@@ -334,25 +339,25 @@ struct QYDEC : QYOPR {  // kind 12
   QYDEI* itf;  // interface info QYDEI
   QYOPR* piv;  // declaration
   QYOPR* mvo;  // initialising assignment
-  void* mvx;
+  void* mvx;  // kept in the record; nothing reads it
   QYOPR* dsp;  // declaration
   QYOPR* pro;  // procedure owning it
-  PSTR ncs;
-  bool iad;
+  PSTR ncs;  // kept in the record; nothing reads it
+  bool iad;  // kept in the record; nothing reads it
   QYDRE rob;  // run-time object reference QYDRE {adr, typ}
   QYVEL* vvc;  // value list
   QYOPR *dvf, *dvl;  // first and last sub-declaration
-  void* fos;
+  void* fos;  // the visual object a control declaration describes (QYWOS)
   QYOPR* fop;  // procedure
-  void* oba;
-  QYOPR* dsf;
-  PSTR WebColumnSets;
+  void* oba;  // the method a declaration's events call
+  QYOPR* dsf;  // the CASE node of a select field
+  PSTR WebColumnSets;  // the column sets of a web table
   std::int32_t ofs, zbt, udc, ofsL;  // 32-bit (ofs starts at -1)
 };
 inline bool InDec(std::uint64_t set, QYDCC bit) { return (set >> bit) & 1u; }
 
 struct QYJMP : QYOPR {  // kinds 13 and 14
-  QYOPR* tgt;
+  QYOPR* tgt;  // the label node the jump goes to
 };
 
 // The mode of an open statement.
@@ -360,16 +365,16 @@ enum QYCOP : std::uint8_t { opvNIL, opvLOK, opvTMP, opvCRE, opvOPN, opvNIM, opvV
 // One parameter of an open statement.
 struct QYOPP {
   QYOPP *prv, *nxt;  // previous and next entries of the list
-  std::uint8_t typ;
-  QYVEL* vlp;
-  std::int32_t rln, rdc;
+  std::uint8_t typ;  // base type
+  QYVEL* vlp;  // value list
+  std::int32_t rln, rdc;  // length and decimals given after the type; -1 when not given
 };
 struct QYOPX;
 struct QYOPN : QYOPR {  // kind 17
-  std::uint32_t kste;
-  std::uint8_t tag;
+  std::uint32_t kste;  // open flags (QYONC); bit 8 when the closing node exists
+  std::uint8_t tag;  // the open's number in its procedure
   PSTR src;  // source text
-  QYOPP *frp, *lsp;
+  QYOPP *frp, *lsp;  // first and last parameter
   std::uint8_t opv;  // mode QYCOP (opvNIL, opvLOK, opvTMP, opvCRE, opvOPN, opvNIM, opvVIR, opvLCE)
   PSTR hnd;  // handle name
   QYOPR* dch;  // declaration
@@ -383,7 +388,7 @@ struct QYOPN : QYOPR {  // kind 17
   QYOPR *mop, *mpp;  // assignments
   QYVEL *zub, *ssfL;  // value lists
   QYOPR* dse;  // declaration
-  PSTR vso;
+  PSTR vso;  // the name of the SELECT a form's copy handle uses
 };
 
 struct QYOPX : QYOPR {  // kind 20
@@ -396,16 +401,18 @@ enum QYPCC : std::uint8_t { pccDFU, pccPSH, pccINH, pccHID, pccLST, pccNAM, pccC
 // One parameter of a property.
 struct QYPPA {
   QYPPA *prv, *nxt;  // previous and next entries of the list
-  PSTR nam, typ;
-  std::uint8_t fbt;
-  std::int32_t zsv;
-  QYOPR* abt;
-  QYNME* anm;
+  PSTR nam, typ;  // name and type name
+  std::uint8_t fbt;  // base type
+  std::int32_t zsv;  // size
+  QYOPR* abt;  // type node
+  QYNME* anm;  // its name entry
 };
 struct QYPOC : QYOPR {  // kind 18; also the property record of registered classes
-  std::uint32_t kste;
+  std::uint32_t kste;  // property flags (QYPCC)
   PSTR nam, nao;  // nam: name; nao: upper-case name
-  QYPPA *frp, *lsp;
+  QYPPA *frp, *lsp;  // first and last parameter
+  // the type name and the texts of INDEX, READ, WRITE, DEFAULT, AFTER, FOR, READNAME, READFIRST,
+  // READNEXT, WITH
   PSTR ktyp, ixn, mgt, mst, dfu, aft, ffr, mrn, mrf, mrx, wth;
   QYPOC *prv, *nxt;  // property
   std::uint8_t fbt;  // base type
@@ -418,7 +425,7 @@ struct QYPOC : QYOPR {  // kind 18; also the property record of registered class
 enum QYCNC : std::uint8_t { ecnConst, ecnPublic };  // Flags of a channel.
 struct QYCNL : QYOPR {  // kind 21
   PSTR ide, nam;  // ide: identifier; nam: name
-  std::uint32_t kste;
+  std::uint32_t kste;  // flags (QYCNC)
   QYOPR* dco;  // declaration
   QYVEL* dce;  // value list
 };
