@@ -21,8 +21,8 @@ struct QYCLD;
 
 // A long text of a pool record: bytes in the module's node pool.
 struct QYLTX {
-  const char* txt;
-  std::int32_t len;
+  const char* txt;  // the text's bytes
+  std::int32_t len;  // its length
 };
 inline std::string_view LView(const QYLTX& t) { return {t.txt, static_cast<std::size_t>(t.len)}; }
 // Copies the text into the module (at most kNodePayload bytes are kept).
@@ -47,47 +47,46 @@ std::string VctText(int kind);
 
 // Settings head.
 struct QYMVS {
-  // the settings record, daz its size, typ its kind (QYMVC), prv, fva Boolean, nxt, oic 32-bit
-  void* dat;
-  std::int32_t daz;
-  std::uint8_t typ;
+  void* dat;  // the settings record (a value set or a kind's record)
+  std::int32_t daz;  // its size in bytes
+  std::uint8_t typ;  // its kind (QYMVC)
   QYMVS* prv;  // the previous entry of the list
-  bool fva;
+  bool fva;  // kept in the record; nothing reads it
   QYMVS* nxt;  // the next entry of the list
-  std::int32_t oic;
+  std::int32_t oic;  // text offset of the owning statement
 };
 
 // One form type of a list.
 struct QYFTR {
   QYFTR *prv, *nxt;  // previous and next entries of the list
-  QYOPR* typ;
+  QYOPR* typ;  // the transaction's type node
 };
 
 // Form-settings extension of a typFOS type.
 struct QYFOS {
-  QYMVS fvi;
-  QYVEL* fve;
-  PSTR fan;
-  QYNME* fam;
-  QYFTR *ftf, *ftl;
-  std::uint8_t fcm;
-  QYOPR* fcu;
+  QYMVS fvi;  // settings head: the form's compiled value set
+  QYVEL* fve;  // value element of the header (its text position)
+  PSTR fan;  // the ancestor's name between the angle brackets, upper case
+  QYNME* fam;  // the ancestor's name entry; nil for a run-time class
+  QYFTR *ftf, *ftl;  // first and last entry of the form's transaction list
+  std::uint8_t fcm;  // set once the settings are compiled
+  QYOPR* fcu;  // the class node that uses these settings; nil in a stand-alone module
 };
 
 // Record extension of other types.
 struct QYREX {
   QYOPR *gdf, *gdl;  // generated declarations
-  TQYNam* nms;
-  void *wd1, *wd2, *wd3, *wd4;
+  TQYNam* nms;  // the record's own name table of generated names
+  void *wd1, *wd2, *wd3, *wd4;  // kept in the record; a clone copies them, nothing else reads them
   QYOPR* sqp;  // the generated procedure that registers the record's SQL tables
   // The structure generators' results: the descriptor declaration (ff S), the
   // co-structure (its name, descriptor and used modules; its fields are gdf..gdl
   // with their names in nms) and the procedure extractKern S.
   QYOPR* ffd;
-  PSTR csn;
-  QYOPR* cfd;
-  QYUML csu;
-  QYOPR* xkp;
+  PSTR csn;  // the co-structure's name
+  QYOPR* cfd;  // its descriptor declaration
+  QYUML csu;  // the modules it uses
+  QYOPR* xkp;  // the procedure extractKern S
 };
 
 struct QYCTB;
@@ -124,13 +123,13 @@ struct QYFCP {
 
 // The control table of a form class.
 struct QYCTB {
-  QYSYC *ctf, *ctl;
-  std::int32_t un1;
-  PSTR ctp;
-  QYNME* ctn;
-  TVFIN *cdf, *cdl;
-  TQYAVCL* cta;
-  std::uint8_t ctg;
+  QYSYC *ctf, *ctl;  // first and last per-control system record
+  std::int32_t un1;  // kept in the record; nothing reads it
+  PSTR ctp;  // the form module's source path
+  QYNME* ctn;  // the name entry of the settings type
+  TVFIN *cdf, *cdl;  // first and last control descriptor
+  TQYAVCL* cta;  // the settings value set of the form itself
+  std::uint8_t ctg;  // flags; bit 0: the form's settings source was generated (no header line)
 };
 
 // Flags of a visual-object settings record.
@@ -138,92 +137,93 @@ enum QYWOSC : std::uint8_t { wosDOPL, wosNPR, wosSEC, wosTEH };
 struct TQYPVCL;
 // The settings of one visual object: its with node, values and nested objects.
 struct QYWOS {
-  QYMVS vis;  // settings head
-  QYVEL* vio;
+  QYMVS vis;  // settings head; its dat is the object's kind record or value set
+  QYVEL* vio;  // value element of the block header (its text position)
   QYOPR* opr;  // the with node it describes
-  QYVEL* von;
-  std::int32_t nin, thn;  // 32-bit (start at -1)
-  QYOPR* owt;  // type
+  QYVEL* von;  // kept in the record; nothing reads it
+  std::int32_t nin, thn;  // kept (-1); thn would index the block's entry in the source-edit table
+  QYOPR* owt;  // the type the block lies in
   QYWOS *prv, *nxt;  // the blocks of the same name in the type, in text order
   QYWOS* rot;        // the first of them
   TQYPVCL* lnk;      // the object value it was last linked into, nil for none
-  PSTR nam, prn;
-  QYNME* pre;  // name entry
-  QYOPR* cvl;  // type
-  QYWOS* kom;  // nested object and ykm (owned)
-  bool ykm;
-  QYWOS* fnt;  // font object and yfn (owned)
-  bool yfn;
+  PSTR nam, prn;  // the object's name, and the class or settings type from the angle brackets
+  QYNME* pre;  // name entry of that class
+  QYOPR* cvl;  // that class's type node
+  QYWOS* kom;  // the nested comment-label object (owned when ykm)
+  bool ykm;  // the comment-label object is owned
+  QYWOS* fnt;  // the font object (owned when yfn)
+  bool yfn;  // the font object is owned
   QYSYC* syc;  // per-control system record
-  bool ypr;
+  bool ypr;  // held by an object-list property of its parent
   std::uint32_t ste;  // flags {wosDOPL, wosNPR, wosSEC, wosTEH}
-  QYOPR* crd;  // declaration
-  QYVEL* sof;
+  QYOPR* crd;  // the panel declaration whose controls the block's events address
+  QYVEL* sof;  // the field path an edit is bound to (copied into generated assignments)
 };
 
 // Which common settings of a control were given.
 enum QYCOMC : std::uint8_t { commCAP, commLEF, commTOP, commWID, commHIG, commUVS };
 // The common settings of a control: caption and bounds.
 struct TQYComm {
-  QYLTX cap;  // long string
-  std::int32_t lef, top, wid, hig;
-  bool uvs;
+  QYLTX cap;  // the label's caption
+  std::int32_t lef, top, wid, hig;  // bounds
+  bool uvs;  // hidden
   std::uint32_t ste;  // flags {commCAP, commLEF, commTOP, commWID, commHIG, commUVS}
-  std::uint8_t ves[24];
+  std::uint8_t ves[24];  // kept in the record; nothing reads it
 };
 // The bounds and flags every control's settings carry.
 struct TQYAset {
-  std::int32_t lef, top, wid, hig, tbo;
-  bool tbs, uvs, edt, ycl;
-  std::int32_t col;
+  std::int32_t lef, top, wid, hig, tbo;  // bounds and tab order
+  bool tbs, uvs, edt, ycl;  // tbs: tab stop; uvs: hidden; edt: editable; ycl: its own colour col
+  std::int32_t col;  // colour, when ycl
 };
 // The settings of an edit.
 struct TQYEdit {
-  TQYAset hdr;  // TQYAset
-  QYLTX cap;  // long string
-  std::uint8_t bst[32];  // short string of up to 31 characters
-  bool bvl;
-  std::int32_t lda, ldc;
-  bool pgs, tmr, cal;
-  PSTR bmp;
-  std::int32_t ngy;
-  bool psw;
-  std::int32_t tmi;
+  TQYAset hdr;  // the common part
+  QYLTX cap;  // caption
+  std::uint8_t bst[32];  // border style, at most 31 characters
+  bool bvl;  // beveled
+  std::int32_t lda, ldc;  // letters and decimals of the typed value
+  bool pgs, tmr, cal;  // the edit is a progress bar, a timer, a date edit with its calendar button
+  PSTR bmp;  // bitmap of the glyph button
+  std::int32_t ngy;  // number of glyphs in it
+  bool psw;  // shows a password symbol
+  std::int32_t tmi;  // a timer's interval in milliseconds (0: 1000)
 };
 // Whether a button closes its form, and with which result.
 enum QYBUC : std::uint8_t { bucNIL, bucYES, bucNOU };
 // The settings of a button.
 struct TQYButt {
-  TQYAset hdr;
-  QYLTX cap;
-  std::int32_t num;
-  PSTR bmp;
+  TQYAset hdr;  // the common part
+  QYLTX cap;  // caption
+  std::int32_t num;  // the button's number
+  PSTR bmp;  // bitmap of its glyph
   std::uint8_t buc;  // {bucNIL, bucYES, bucNOU}
-  bool def;
+  bool def;  // the form's default button
 };
 // The settings of one grid column.
 struct TQYGrcl {
   TQYGrcl *prv, *nxt;  // previous and next entries of the list
-  PSTR fld, cap;
-  bool vis;
+  PSTR fld, cap;  // field name and caption
+  bool vis;  // shown
+  // order, width, letters, decimals; aop: editable in the cell
   std::int32_t ord, wdt, lda, ldc, aop;
 };
 // The settings of a grid with its columns.
 struct TQYGrid {
-  TQYAset hdr;
-  QYLTX cap;
+  TQYAset hdr;  // the common part
+  QYLTX cap;  // caption
   std::int32_t rpw, qfl;  // rpw: rows per window; qfl: number of columns
-  TQYGrcl *fir, *lst;  // columns
-  bool ycl;  // Boolean (owns its columns)
-  std::int32_t qft;
-  bool yft;  // Boolean (owns the three nested objects)
-  QYWOS *ttlB, *smpB, *smpC;  // nested visual objects
-  bool stb;
+  TQYGrcl *fir, *lst;  // first and last column
+  bool ycl;  // owns its columns
+  std::int32_t qft;  // kept in the record; nothing reads it
+  bool yft;  // owns the three nested objects
+  QYWOS *ttlB, *smpB, *smpC;  // the title and the two sample objects
+  bool stb;  // shows the counter and search panels
 };
 // The settings of a check box.
 struct TQYChkb {
-  TQYAset hdr;
-  QYLTX cap;
+  TQYAset hdr;  // the common part
+  QYLTX cap;  // caption
 };
 // Which settings of a form were given.
 enum QYFRMC : std::uint8_t {
@@ -231,14 +231,15 @@ enum QYFRMC : std::uint8_t {
 };
 // The settings of a form: screen and client size, bounds, colour and caption.
 struct TQYForm {
+  // screen width and height, bounds, client width and height, colour
   std::int32_t scw, sch, lef, top, wid, hig, cwd, chg, col;
-  bool auz;
-  QYLTX cap;  // long string
+  bool auz;  // auto size
+  QYLTX cap;  // caption
   // flags {formSCW, formSCH, formCWD, formCHG, formLEF, formTOP, formWID, formHIG, formCOL,
   // formAUZ, formCAP}
   std::uint32_t ste;
-  std::uint8_t ves[44];
-  bool stb;
+  std::uint8_t ves[44];  // kept in the record; nothing reads it
+  bool stb;  // shows a status bar
 };
 
 // A combo box, radio group, memo and static text (mvcCmbx, mvcMemo, mvcComt)
@@ -246,20 +247,20 @@ struct TQYForm {
 // bevel and a page control have the common part only; a tab sheet adds its
 // caption and its place among the pages (hdr.uvs hides its tab).
 struct TQYLChk {
-  TQYAset hdr;
-  QYLTX cap;
-  std::int32_t clm;
+  TQYAset hdr;  // the common part
+  QYLTX cap;  // caption
+  std::int32_t clm;  // number of columns of a check list box
 };
 // The settings of a bevel.
 struct TQYBevl {
-  TQYAset hdr;
+  TQYAset hdr;  // the common part
 };
 using TQYPags = TQYBevl;  // The settings of a page control.
 // The settings of a page of a page control.
 struct TQYTbsh {
-  TQYAset hdr;
-  QYLTX cap;
-  std::int32_t pgi;
+  TQYAset hdr;  // the common part
+  QYLTX cap;  // caption
+  std::int32_t pgi;  // its place among the pages
 };
 // The common part of a control's settings record; nil for kinds without one.
 const TQYAset* AsetQYWOS(const QYWOS* obj);
