@@ -17,28 +17,28 @@ struct QYVEL;
 struct QYCIE;
 
 struct QYCIT {  // one entry
-  QYVEL* key;
-  QYVEL* par;
+  QYVEL* key;  // key element: the place in the source
+  QYVEL* par;  // paired element
   QYCIE* fir;  // first entry of the list
   QYCIE* lst;  // last entry of the list
-  std::int32_t wrd;
+  std::int32_t wrd;  // a word the folding sets (4) on the entries it makes; nothing reads it
 };
 
 struct QYCIE {  // one edit (list storage)
   QYCIE* prv;  // the previous entry of the list
   QYCIE* nxt;  // the next entry of the list
-  std::int32_t idx;
-  QYVEL* vel;
-  std::uint8_t bte;
-  const void* dat;
+  std::int32_t idx;  // index of its entry
+  QYVEL* vel;  // its element
+  std::uint8_t bte;  // 1 for an edit the settings generator made
+  const void* dat;  // data key; nil for an edit made by position
 };
 
 struct QYCIS {  // the table (list storage)
-  QYCIT* ent;
-  std::int32_t cap, cnt;
-  std::int32_t ins;
-  char* buf;
-  std::int32_t bcp, bln;
+  QYCIT* ent;  // the entry array
+  std::int32_t cap, cnt;  // its capacity and the entries used
+  std::int32_t ins;  // text offset before which text added to the form goes; 0 while unset
+  char* buf;  // buffer of new texts
+  std::int32_t bcp, bln;  // its capacity and the bytes used
 };
 
 // The module's table, made with room for 8 entries on first use.
