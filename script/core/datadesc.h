@@ -20,30 +20,31 @@ struct QYUSM;
 enum QYDCTC : std::uint8_t { dctTMP, dctSQL, dctSLF, dctORE };
 // One item of a table description: a name and its key list.
 struct QYDTI {
-  QYDTI *nxt, *prv;  // value list
-  PSTR nam;  // value list
-  QYVEL* kex;  // value list
+  QYDTI *nxt, *prv;  // previous and next items of the table
+  PSTR nam;  // the index name
+  QYVEL* kex;  // a copy of the key expression
 };
 struct QYDTB {  // table description (QYDDT)
   QYDTB *nxt, *prv;  // next and previous entries of the list
-  std::uint32_t flg;
-  PSTR nam;
-  QYVEL* pth;
-  QYDTI *fri, *lsi;
-  QYVEL* kom;
-  PSTR wem;
+  std::uint32_t flg;  // flags (QYDCTC)
+  PSTR nam;  // the table name
+  QYVEL* pth;  // the path, as a value list
+  QYDTI *fri, *lsi;  // first and last item
+  QYVEL* kom;  // the comment string element
+  PSTR wem;  // kept in the record; nothing reads it
 };
 using QYDDT = QYDTB;  // Another name of the table description.
 struct QYDIX {  // index entry (QYDDI)
   QYDIX *nxt, *prv;  // next and previous entries of the list
-  PSTR nam;
-  QYVEL* vel;
+  PSTR nam;  // the index name
+  QYVEL* vel;  // its key expression
 };
 using QYDDI = QYDIX;  // Another name of the index entry.
 
 // One block of a data alias's web part.
 struct QYDDAWB {
   QYDDAWB *nxt, *prv;  // next and previous entries of the list
+  // blob field, file-name field, file-name text and reference field, as written
   PSTR blb, ffl, fcs, ref;
 };
 // Flags of a web handler of a data alias.
@@ -51,35 +52,33 @@ enum QYDDAWHS : std::uint8_t { dawAJAX, dawFJAX, dawAJLO };
 // One web handler of a data alias: its field, procedure and parameters.
 struct QYDDAWH {
   QYDDAWH *nxt, *prv;  // next and previous entries of the list
-  PSTR fld, srn, pro;
-  QYVEL *mpr, *par, *pah;
-  std::uint32_t ste;
-  QYDDA* src;
+  PSTR fld, srn, pro;  // link field, source procedure and procedure
+  QYVEL *mpr, *par, *pah;  // module path, source parameters and header parameters
+  std::uint32_t ste;  // flags (QYDDAWHS)
+  QYDDA* src;  // the alias; nothing sets it
 };
 // The web part of a data alias: its statements, caption and lists.
 struct QYDDAW {
-  PSTR ins, upd, del, asc;
-  QYUSM* ascm;  // used-module entry
-  PSTR xls, cap, fil;
-  QYDDAWB *firBl, *lstBl;  // items QYDDAWB (nxt, prv, blb, ffl, fcs, ref)
-  // items QYDDAWH (nxt, prv, fld, srn, pro pooled texts, mpr, par, pah value lists, ste flags
-  // {dawAJAX, dawFJAX, dawAJLO}, src alias)
-  QYDDAWH *firHr, *lstHr;
-  QYVEL *firAP, *firAI;  // value lists
-  PSTR fld, sel;
-  QYVEL *paf, *ipf;  // value lists
+  PSTR ins, upd, del, asc;  // the INSERT, UPDATE, DELETE and INHERIT texts
+  QYUSM* ascm;  // the module of the inherited name
+  PSTR xls, cap, fil;  // the XLS, CAPTION and FILL texts
+  QYDDAWB *firBl, *lstBl;  // the BLOBS blocks
+  QYDDAWH *firHr, *lstHr;  // the HREFS handlers
+  QYVEL *firAP, *firAI;  // the AJAXPARAMS and AJAXINIT lists
+  PSTR fld, sel;  // the field and source of WEB.PARAMS
+  QYVEL *paf, *ipf;  // the actual parameters of WEB.PARAMS, and PARAMS
 };
 
 // One element of a counted declaration list.
 struct QYDCE {
   QYDCE *prv, *nxt;  // previous and next entries of the list
-  QYOPR* dec;
-  PSTR dop;
+  QYOPR* dec;  // the field's declaration
+  PSTR dop;  // the text after the field's "."
 };
 // A counted list of declarations.
 struct QYDCL {
-  QYDCE *fir, *lst;
-  std::int32_t qel;
+  QYDCE *fir, *lst;  // first and last element
+  std::int32_t qel;  // the number of elements
 };
 
 enum QYDFC : std::uint8_t { dfcAUN, dfcTBL };  // Flags of a foreign key.
@@ -90,43 +89,43 @@ struct QYDFK {
   QYOPR* dec;  // the key's declaration
   PSTR ali;  // alias name
   QYDDA* ald;  // alias
-  QYDCL prm;
+  QYDCL prm;  // the parameter list: the fields and their texts
 };
 // The head of a foreign-key tree (QYDFL of the data statements; the name QYDFL
 // is the module's define list here).
 struct QYDFKL {
-  QYDFK* hed;
+  QYDFK* hed;  // the root of the tree
 };
 
 struct QYDSL;
 // One entry of a FROM list.
 struct QYDSE {
   QYDSE *prv, *nxt;  // previous and next entries of the list
-  std::uint32_t ste;
-  PSTR nam;
-  QYDDA* tbl;
-  std::int32_t num;
-  QYDSL* lnk;
+  std::uint32_t ste;  // flags
+  PSTR nam;  // the entry's name
+  QYDDA* tbl;  // the alias it joins
+  std::int32_t num;  // its number in the FROM clause
+  QYDSL* lnk;  // the entry's own FROM list of further joins
 };
 // A FROM list of a data alias.
 struct QYDSL {
   QYDSE *fir, *lst;  // first and last entries of the list
-  std::uint32_t ste;
-  QYDSL* pkf;
+  std::uint32_t ste;  // flags
+  QYDSL* pkf;  // the key-join list
 };
 // One field of a select-field list.
 struct QYDSF {
   QYDSF *prv, *nxt;  // previous and next entries of the list
-  PSTR nam;
-  PSTR ali;
-  std::int32_t num;
-  QYOPR* abt;
-  QYOPR* dex;
-  QYOPR* neo;
+  PSTR nam;  // the field's name
+  PSTR ali;  // alias name
+  std::int32_t num;  // field number
+  QYOPR* abt;  // the field's type node
+  QYOPR* dex;  // the field's declaration
+  QYOPR* neo;  // the CASE node of that declaration
 };
 // The select-field list of a data alias.
 struct QYDSH {
-  QYDSF *fir, *lst;  // QYDSF, select field (32 bytes): prv, nxt
+  QYDSF *fir, *lst;  // first and last field
 };
 
 // Flags of a data alias.
@@ -141,21 +140,21 @@ struct QYDDA {
   PSTR nam;  // alias name
   PSTR src;  // the source name as written
   PSTR ord;  // the ORDER BY text
-  const char* wes;  // where-text and its length
-  std::int32_t wez;  // where-text and its length
-  const char* uis;  // second text and length
-  std::int32_t uiz;  // second text and length
-  QYDDA* uic;  // alias
+  const char* wes;  // WHERE text (of a cursor: its SELECT), a place in the module text
+  std::int32_t wez;  // its length
+  const char* uis;  // the name of the cursor joined by UNION, a place in the module text
+  std::int32_t uiz;  // its length
+  QYDDA* uic;  // the alias of that cursor
   QYDTB* tbl;  // table description
   QYDDA* par;  // parent alias
-  QYOPR* dec;  // declaration
-  QYOPR* dep;  // procedure
+  QYOPR* dec;  // the source constant's declaration
+  QYOPR* dep;  // the source procedure
   QYOPR* rct;  // the record type that owns the alias
   QYDFKL* dfl;  // foreign-key tree
-  QYOPR* ccn;  // declaration
+  QYOPR* ccn;  // a constant whose name the alias took over
   QYDSH* sel;  // select-field list
   QYDSL* fro;  // FROM list
-  PSTR scn;
+  PSTR scn;  // the name of the generated SELECT constant
   QYDDAW* wed;  // web part
 };
 
