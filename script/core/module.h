@@ -49,7 +49,7 @@ template <class E> constexpr void Excl(std::uint32_t& set, E bit) { set &= ~(1u 
 struct QYDFM {
   QYDFM* prv;  // the previous entry of the list
   QYDFM* nxt;  // the next entry of the list
-  PSTR def;
+  PSTR def;  // the define's text
 };
 
 struct QYDFL { QYDFM* fir; QYDFM* lst; };  // first and last entries of the list

@@ -29,21 +29,18 @@ struct QYRTC;
 // One property element of a registered class.
 struct QYCLP {
   QYCLP *prv, *nxt;  // previous and next entries of the list
-  // property node (QYPOC: nam name, nao upper-case name, typ type name), ste (pccHID, pccLST,
-  // pccNAM, pccLRV), fbt type code (FINBAT), abt type node of the property's type (enumeration
-  // node, class node), anm its name entry, nup property number, siz value size
-  QYPOC* poc;
-  std::uint32_t ste;
-  std::uint8_t fbt;
-  QYOPR* abt;
-  QYNME* anm;
-  QYOPR *dvf, *dvl;
-  std::int32_t nup;
-  std::int32_t siz;
-  PSTR nsm;
-  QYOPR* dil;
-  PSTR wth;
-  QYNME* anr;
+  QYPOC* poc;  // the property node: its name, upper-case name and type name
+  std::uint32_t ste;  // property flags, for the compiler
+  std::uint8_t fbt;  // base type code (FINBAT)
+  QYOPR* abt;  // the type node of the value (the enumeration after AddRtvEnum)
+  QYNME* anm;  // the name entry of that type
+  QYOPR *dvf, *dvl;  // the first and last enumeration value the property takes (nil: all)
+  std::int32_t nup;  // the property's number in the property byte stream
+  std::int32_t siz;  // byte size of the value
+  PSTR nsm;  // the name of the generated settings routine of a bit-set property
+  QYOPR* dil;  // the generated element variable of a list property
+  PSTR wth;  // the property's WITH text
+  QYNME* anr;  // the name entry made by AddRtvEnum
 };
 
 // The class descriptor, also the class type node's extension ctr.
@@ -51,7 +48,7 @@ struct QYFCP;
 // The descriptor of a registered class: its properties and type.
 struct QYCLD {
   QYCLP *fir, *lst;  // first and last entries of the list
-  QYCLP* nam;
+  QYCLP* nam;  // the naming property
   QYOPR* typ;   // the class's own type node (LinkSubTYP)
   QYCLD* nxc;   // the next extension of a chain of class types
   QYTYP* prd;   // the ancestor class type, nil for none
@@ -66,19 +63,19 @@ struct QYCLD {
 // The run-time class registry of a module.
 struct QYRTV {
   QYRTC *fir, *lst;  // first and last entries of the list
-  QYFRE* fre;
+  QYFRE* fre;  // the module the registry belongs to
 };
 
 inline constexpr std::size_t kRtvNameMax = 63;
 // One registered class of a module's registry.
 struct QYRTC {
-  QYRTV* rtv;
+  QYRTV* rtv;  // the registry
   QYRTC *prv, *nxt;  // previous and next entries of the list
-  QYCLD* dsc;
-  QYTYP* tyc;
-  QYENU* enu;
+  QYCLD* dsc;  // the class descriptor, also the class type node's extension
+  QYTYP* tyc;  // the class type node of a class; nil for an enumeration
+  QYENU* enu;  // the enumeration node of an enumeration; nil for a class
   std::uint8_t nam[kRtvNameMax + 1];  // short string, upper case
-  std::int32_t cnt;
+  std::int32_t cnt;  // the number of properties registered
 };
 
 // Byte size of a property value by base type code (a string is one reference).
@@ -120,32 +117,31 @@ struct TQYPVCL;
 struct QYWOS;
 // One item of a list of compiled objects.
 struct TQYVCLItem {
-  TQYAVCL* obj;
+  TQYAVCL* obj;  // the compiled object
   TQYVCLItem* nxt;  // the next entry of the list
-  bool own;
-  QYWOS* wos;
+  bool own;  // the item owns it
+  QYWOS* wos;  // the with-block object that holds it in a settings text; nil for other sources
 };
 // The compiled settings of one object: its type and property values.
 struct TQYAVCL {
-  QYTYP* tyc;
+  QYTYP* tyc;  // the class type node
   TQYPVCL *fir, *lst;  // first and last entries of the list
-  PSTR vap;
+  PSTR vap;  // the name of the constant its property stream is written to
 };
 // One compiled property value.
 struct TQYPVCL {
-  TQYPVCL *prv, *nxt;
+  TQYPVCL *prv, *nxt;  // previous and next values of the set
   QYCLP* puc;  // the property element QYCLP
-  std::uint8_t vty;
-  std::int32_t vin;
+  std::uint8_t vty;  // the value's kind (QYVTY)
+  std::int32_t vin;  // a number's value
   char* vax;  // pointer to the value bytes
   std::int32_t vaz;  // their size (integer)
-  TQYVCLItem* vch;
+  TQYVCLItem* vch;  // the chain of sub-objects
   bool yvx;  // Boolean "assigned"
-  QYVEL *ves, *von;
+  QYVEL *ves, *von;  // the value list of the assigning statement; von kept, nothing reads it
   // set of cpvclString (the value bytes hold a reference-counted string) and cpvclFAVCL
   std::uint32_t ste;
-  // inl: source line of the assigning statement (integer); ord: order of first assignment (integer,
-  // 1-based
+  // source line of the assigning statement; order of first assignment (1-based; 0 never assigned)
   std::int32_t inl, ord;
 };
 // Keeps a copy of the text as the value's long string.

@@ -60,8 +60,8 @@ static_assert(sizeof(QYBST) == kPoolBlockSize);
 
 // A string pool: its newest block and the bytes used in it.
 struct QYBSL {
-  QYBST* bst;
-  std::int32_t pnb;
+  QYBST* bst;  // the newest block
+  std::int32_t pnb;  // bytes used in it
 };
 
 // Takes a zero-filled string block linked to prv; gives one back.

@@ -54,9 +54,9 @@ struct QYVEL {
   QYNME* nmd;  // name entry QYNME the element is bound to
   QYFRE* nmo;  // module that owns that name entry
   std::int32_t tst;  // code carried by tyvSTF and tyvSKP elements
-  PSTR vac;
+  PSTR vac;  // the type name of a typed constant
   QYOPR* pro;  // procedure node
-  PSTR pre;
+  PSTR pre;  // kept; a copy of an element takes it along
   QYOPR* lsd;  // loop node
 };
 static_assert(std::is_trivially_destructible_v<QYVEL>);
