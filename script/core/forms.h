@@ -287,11 +287,12 @@ struct TVFIN {
   QYOPR* tyc;  // class type
   std::uint8_t tpy;  // control kind TEVCL
   QYDEI* par;  // interface info QYDEI
-  PSTR psn, nas;
+  PSTR psn, nas;  // psn: the name given to a field's control; nas: a grid's handle name
   QYOPR* tfl;  // declaration
   TVFIN* tvp;  // descriptor
-  PSTR pav;
+  PSTR pav;  // the name of the parent control
   TVFIN* pax;  // descriptor
+  // with cre of its system record clear, the control is left out of the form; nothing sets it
   bool ncr;
   std::int32_t wrd[3];  // further words of the larger kinds (6, 7, 10, 11)
   QYOPR* enu;           // kinds 6, 7 and 11: the enumeration node of the field, nil for none
@@ -300,8 +301,8 @@ struct TVFIN {
 // One item of a control's system-record list.
 struct QYSYP {
   QYSYP *prv, *nxt;  // previous and next entries of the list
-  void* eyf;
-  QYOPR* opn;
+  void* eyf;  // kept in the record; nothing reads it
+  QYOPR* opn;  // the open node
 };
 // Flags of a control's system record.
 enum QYSYCB : std::uint8_t {
@@ -313,15 +314,15 @@ enum QYSYCB : std::uint8_t {
 // and the container class when it holds a group (nil otherwise).
 struct QYSYM {
   QYSYM* nxt;  // the next entry of the list
-  QYSYC* syc;
+  QYSYC* syc;  // the enclosed control
 };
 // A list of system records with its count.
 struct QYSYV {
   QYSYM* fir;  // first entry of the list
-  bool all;
-  std::int32_t cnt;
-  bool one;
-  PSTR cls;
+  bool all;  // no visible control of the bevel's frame lies outside it
+  std::int32_t cnt;  // the number of members
+  bool one;  // it is only a frame around one control
+  PSTR cls;  // the container class when it holds a group; nil otherwise
 };
 
 // The system record of a control: its descriptor, handlers and data links.
@@ -333,7 +334,7 @@ struct QYSYC {
   void* syc;  // record
   TVFIN* vin;  // control descriptor
   void* tvp;  // record
-  PSTR nda;
+  PSTR nda;  // the control's data path
   QYOPR *pco, *evk, *kph;  // procedures
   QYVEL* kpd;  // value list
   QYOPR *inp, *iip, *inx, *ioh;  // procedures
@@ -345,17 +346,17 @@ struct QYSYC {
   QYOPR* fkh;  // foreign-key node
   QYLTX prf;  // long string
   QYOPR *crk, *crh, *rcu, *rck;  // procedures
-  PSTR wex, wep;
+  PSTR wex, wep;  // a grid's from-text; wep kept, nothing reads it
   QYNME* axf;  // name entry
-  void* syv;
-  bool cre;
+  void* syv;  // what a bevel encloses (QYSYV)
+  bool cre;  // keeps a control whose descriptor has ncr; nothing sets it
   QYSYP* syp;  // item
-  PSTR epw;
+  PSTR epw;  // a from-text
   void* eyc;  // record
-  PSTR efi;
+  PSTR efi;  // the grid field a control takes its value from
   void* dvpdda;  // data alias
   QYWOS* vix;  // visual object
-  bool ymx, hiv;
+  bool ymx, hiv;  // ymx kept, nothing reads it; hiv: the control is hidden
 };
 
 enum QYLIC : std::uint8_t { lidALI, lidKYY };  // Flags of a link item.
@@ -363,27 +364,27 @@ enum QYLIC : std::uint8_t { lidALI, lidKYY };  // Flags of a link item.
 struct QYLID {
   QYLID *nxt, *prv;  // next and previous entries of the list
   std::uint32_t ste;  // flags {lidALI, lidKYY}
-  PSTR sru;
+  PSTR sru;  // the link's source name
   QYOPR* srh;  // type
-  PSTR ali;
-  void* hil;
+  PSTR ali;  // the alias name
+  void* hil;  // the data alias of an alias link (lidALI)
 };
 // Flags of a declaration's interface info.
 enum QYDEIC : std::uint8_t { deiCAS, deiPRB, deiTMR, deiNOF };
 // The interface info of a declaration: the control that shows it and its links.
 struct QYDEI {
   QYOPR* decl;  // the declaration
-  PSTR ncl;
+  PSTR ncl;  // the caption
   QYOPR* dca;  // declaration
-  PSTR dcl;
+  PSTR dcl;  // the description (the column hint)
   QYOPR* dhi;  // declaration
-  PSTR fom;
+  PSTR fom;  // the size as written ("letters.decimals")
   std::uint32_t sti;  // flags {deiCAS, deiPRB, deiTMR, deiNOF}
-  PSTR srn;
+  PSTR srn;  // the source name
   std::uint8_t vct;  // value-control kind
   QYLID* lid;  // first link item
   TVFIN* tvf;  // control descriptor
-  std::int32_t lts, dcs;
+  std::int32_t lts, dcs;  // letters and decimals
   QYVEL* fod;  // value list
 };
 
@@ -391,10 +392,10 @@ struct QYDEI {
 struct TVMEN {
   TVMEN *prv, *nxt;  // previous and next entries of the list
   TVMEN *fir, *lst;  // sub-items
-  PSTR nam, cap;
+  PSTR nam, cap;  // the item's name and caption
   QYOPR* csa;  // the case branch that implements it
   QYVEL* cek;  // value list (condition)
-  bool yvi;
+  bool yvi;  // the condition tells visibility (V), not enabled state (E)
   QYOPR* dci;  // declaration
 };
 

@@ -31,20 +31,20 @@ enum QYPFC : std::uint8_t {
 // A used-module entry; also the parse context of every parser routine.
 struct QYUSM {
   QYUSM *prv, *nxt;  // previous and next entries of the list
-  PSTR nam;
-  PSTR namO;
-  QYFRE* sre;
-  QYUSM* own;
-  std::int32_t qus;
-  std::int32_t qud;
+  PSTR nam;  // module name
+  PSTR namO;  // upper-case name
+  QYFRE* sre;  // the module
+  QYUSM* own;  // owning entry
+  std::int32_t qus;  // use count
+  std::int32_t qud;  // a second use count, for modules used by generated statements
 };
 static_assert(std::is_trivially_destructible_v<QYUSM>);
 
 // A resource name of the program's resource table.
 struct QYRSN {
-  PSTR nam;
-  std::int32_t typ;
-  PSTR vlx;
+  PSTR nam;  // the resource name
+  std::int32_t typ;  // its kind
+  PSTR vlx;  // its value
 };
 
 // The program's resource-name table; ChkName is true when the name is PRESENT.
@@ -53,22 +53,22 @@ class TQYRsn : public TAIndex {
   TQYRsn();
   bool RegName(PSTR name, QYRSN*& entry);
   bool ChkName(PSTR name);
-  QYRSN* FEch = nullptr;
-  QYRSN* FEad = nullptr;
+  QYRSN* FEch = nullptr;  // the entry found by the last check
+  QYRSN* FEad = nullptr;  // the entry added by the last registration
   int CompareKeys(const void* a, const void* b) override;
   int CompareKeysShort(const void* a, const void* b) override;
 };
 
-// A source folder of the program: its path and the table of its module names.
+// The program's resource table: the resource names (bitmaps the forms name) and a path.
 struct QYPRR {
-  TQYRsn* nar;  // the table of the folder's module names
-  PSTR way;  // the folder's path
+  TQYRsn* nar;  // the resource names
+  PSTR way;  // a path; nothing in the system sets it
 };
 
 // A default define of the program.
 struct QYPLD {
   QYPLD *prv, *nxt;  // previous and next entries of the list
-  PSTR def;
+  PSTR def;  // the define's text
 };
 
 // Program list items (list storage): procedures, newest first, and class types.
