@@ -67,12 +67,12 @@ using BZHSSF = std::uint8_t;  // A set of BZHDSF bits.
 
 // The 16-byte header of a block-table file, as it lies on disk.
 struct BZHDSK {
-  std::int32_t rq = 0;
-  std::uint16_t rz = 0;
-  BZDATEL dtt;
-  std::uint8_t hor = 0, mnn = 0, ver = 0;
-  BZHSSF xfs = 0;
-  std::uint16_t rez = 0;
+  std::int32_t rq = 0;  // number of records
+  std::uint16_t rz = 0;  // record size in bytes
+  BZDATEL dtt;  // date of the last header rewrite
+  std::uint8_t hor = 0, mnn = 0, ver = 0;  // hour and minute of that rewrite; version byte, 0
+  BZHSSF xfs = 0;  // flags (BZHDSF); hdsChip marks a scrambled table
+  std::uint16_t rez = 0;  // reserved, 0
 };
 static_assert(sizeof(BZHDSK) == 16);
 
@@ -190,19 +190,20 @@ struct BDSK {
 
 // The link to a cursor's kernel layout, attached by AttachMESHE (strufram.h).
 struct MESHE {
-  TObjeList* shef = nullptr;
+  TObjeList* shef = nullptr;  // three object trees of the kernel layout
   TObjeList* liph = nullptr;
   TObjeList* kinl = nullptr;
-  std::uint8_t* orec = nullptr;
-  std::int32_t zrec = 0;
-  std::uint8_t* orfm = nullptr;
+  std::uint8_t* orec = nullptr;  // record buffer in the kernel layout
+  std::int32_t zrec = 0;  // its size
+  std::uint8_t* orfm = nullptr;  // the row converted to the record layout
   TFCums* likr = nullptr;  // conversion map between the kernel and the record layout (owned)
-  std::string snkr;
-  BZInifType itkr = nullptr;
-  std::int32_t krsz = 0;
-  std::int32_t PosSave = -1;
+  std::string snkr;  // name of the kernel structure
+  BZInifType itkr = nullptr;  // its structure procedure
+  std::int32_t krsz = 0;  // kernel record size
+  std::int32_t PosSave = -1;  // the frame row whose converted copy is held; -1 for none
   void* daxa = nullptr;  // the frame row last handed out (converted with a map); not owned
-  TXList* SaySch = nullptr;
+  TXList* SaySch = nullptr;  // kept in the record; nothing reads it
+  // offset and size of the key in the cursor's and in the kernel layout
   std::int32_t keycursofs = 0, keycurssiz = 0, keykernofs = 0, keykernsiz = 0;
 };
 // Releases what the record owns and the record; shed becomes null.
