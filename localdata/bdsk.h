@@ -191,8 +191,8 @@ struct BDSK {
 // The link to a cursor's kernel layout, attached by AttachMESHE (strufram.h).
 struct MESHE {
   TObjeList* shef = nullptr;  // three object trees of the kernel layout
-  TObjeList* liph = nullptr;
-  TObjeList* kinl = nullptr;
+  TObjeList* liph = nullptr;  // the second of them
+  TObjeList* kinl = nullptr;  // the third of them
   std::uint8_t* orec = nullptr;  // record buffer in the kernel layout
   std::int32_t zrec = 0;  // its size
   std::uint8_t* orfm = nullptr;  // the row converted to the record layout

@@ -33,7 +33,7 @@ class TDATAFILE {
  private:
   // error code of the last export, 0 for none; read through the property Error
   std::int32_t FError = 0;
-  std::string FErrorDetail;
-  ExpProt FProt;
+  std::string FErrorDetail;  // the text that goes with the error (the value that did not fit)
+  ExpProt FProt;  // the protocol lines of the export
   TSettingsTree FSettingsTree;  // created by Create, freed by Destroy
 };

@@ -30,7 +30,7 @@ inline constexpr std::int32_t kDbfNoFile = 400004, kDbfBadHeader = 400210, kDbfN
 
 // The header and field descriptors of a dBASE file as read.
 struct DbfHead {
-  sDBFHDR hdr;
+  sDBFHDR hdr;  // the file header
   std::vector<sDBFFLD> flds;  // ofs counts from the deletion mark
 };
 

@@ -40,8 +40,8 @@ class TEXCEL : public TXlsFile {
   void WriteCell(std::int32_t row, std::int32_t col, int format, TEnumTYPFLD cls, const std::string& text);
   bool Fail(const char* tag, std::int32_t code);
 
-  std::int32_t FError = 0;
-  ExpProt FProt;
-  TSettingsTree FSettingsTree;
-  TListFieldFormat FListFieldFormat;
+  std::int32_t FError = 0;  // error code of the last export, 0 for none
+  ExpProt FProt;  // the protocol lines of the export
+  TSettingsTree FSettingsTree;  // the export's settings
+  TListFieldFormat FListFieldFormat;  // the cell formats by name
 };

@@ -65,6 +65,6 @@ class NyrRig {
   void FreeService();
 
  private:
-  std::unique_ptr<NyrService> svc_;
-  std::int32_t db_ = 0;
+  std::unique_ptr<NyrService> svc_;  // the access service over the server
+  std::int32_t db_ = 0;  // the database handle
 };
