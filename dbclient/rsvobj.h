@@ -98,8 +98,8 @@ enum CBRKSRV : std::int32_t { brsERR = 0, brsCMD = 1 };
 
 // One slot of the ring of server texts.
 struct CLIMES {
-  std::int32_t idk = 0;
-  ShortStr cmd;
+  std::int32_t idk = 0;  // the message id
+  ShortStr cmd;  // "[server]: " and the text, cut to 64 characters
 };
 
 inline constexpr std::int32_t kRsvRing = 16;
