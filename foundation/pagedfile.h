@@ -69,7 +69,8 @@ struct HOBP {
 };
 std::string HobpText(HOBP p);  // "page:slot"
 
-enum FOPC : std::uint8_t { fobGronsfeld };  // bit numbers of HFOP.fob; the rest mean nothing
+// Flags of the file header (bit numbers of HFOP.fob); the rest mean nothing.
+enum FOPC : std::uint8_t { fobGronsfeld };
 
 // The file header as kept in memory; HfopEncode/HfopDecode give the 256 bytes.
 struct HFOP {
@@ -85,7 +86,7 @@ HFOP HfopDecode(const unsigned char* in);
 
 // What a save of the paged file also does: flush the file, log each write (colDOB), log a summary.
 enum BRCOL : std::uint8_t { colWTH, colFLH, colDOB };
-using BUCOL = std::uint8_t;  // bit set of BRCOL
+using BUCOL = std::uint8_t;  // A set of BRCOL bits.
 inline constexpr BUCOL ColBit(BRCOL c) { return static_cast<BUCOL>(1u << c); }
 
 // One page of the paged object file, as its bytes.

@@ -16,6 +16,7 @@ struct QYFRE;
 struct QYVEL;
 struct QYCIE;
 
+// One entry: a place in the source and the chain of its edits.
 struct QYCIT {  // one entry
   QYVEL* key;  // key element: the place in the source
   QYVEL* par;  // paired element
@@ -24,6 +25,7 @@ struct QYCIT {  // one entry
   std::int32_t wrd;  // a word the folding sets (4) on the entries it makes; nothing reads it
 };
 
+// One edit: its element, and the data key it was made for.
 struct QYCIE {  // one edit (list storage)
   QYCIE* prv;  // the previous entry of the list
   QYCIE* nxt;  // the next entry of the list
@@ -33,6 +35,7 @@ struct QYCIE {  // one edit (list storage)
   const void* dat;  // data key; nil for an edit made by position
 };
 
+// The table: its entries and the buffer of new texts.
 struct QYCIS {  // the table (list storage)
   QYCIT* ent;  // the entry array
   std::int32_t cap, cnt;  // its capacity and the entries used

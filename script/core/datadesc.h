@@ -24,6 +24,7 @@ struct QYDTI {
   PSTR nam;  // the index name
   QYVEL* kex;  // a copy of the key expression
 };
+// A table description of a record type: its name, path, index items and comment.
 struct QYDTB {  // table description (QYDDT)
   QYDTB *nxt, *prv;  // next and previous entries of the list
   std::uint32_t flg;  // flags (QYDCTC)
@@ -34,6 +35,7 @@ struct QYDTB {  // table description (QYDDT)
   PSTR wem;  // kept in the record; nothing reads it
 };
 using QYDDT = QYDTB;  // Another name of the table description.
+// An index of a record type: its name and key expression.
 struct QYDIX {  // index entry (QYDDI)
   QYDIX *nxt, *prv;  // next and previous entries of the list
   PSTR nam;  // the index name

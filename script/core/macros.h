@@ -42,12 +42,14 @@ class TQYMacro : public TAIndex {
   void Run(QYVEL* list, std::int32_t depth);
 };
 
+// One parameter of a text macro.
 struct QYMPA {  // parameter item
   QYMPA *prv, *nxt;  // previous and next entries of the list
   PSTR nam;  // the parameter's name
   std::int32_t ofs, len;  // during a call: the argument in the module text
   QYFRE* mdl;             // of INCLUDE: the macro module
 };
+// One line item of a text macro's body: a text or a parameter reference.
 struct QYMLN {  // line item
   QYMLN *prv, *nxt;  // previous and next entries of the list
   PSTR txt;  // a text piece of the macro's body

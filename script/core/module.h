@@ -52,9 +52,9 @@ struct QYDFM {
   PSTR def;  // the define's text
 };
 
-struct QYDFL { QYDFM* fir; QYDFM* lst; };  // first and last entries of the list
-struct QYUML { QYUSM* fir; QYUSM* lst; };  // first and last entries of the list
-struct QYWLF { QYWEF* fir; QYWEF* lst; };  // first and last entries of the list
+struct QYDFL { QYDFM* fir; QYDFM* lst; };  // The module's defines: first and last.
+struct QYUML { QYUSM* fir; QYUSM* lst; };  // The used modules of a list: first and last.
+struct QYWLF { QYWEF* fir; QYWEF* lst; };  // A list of export fields: first and last.
 
 // The module record.
 struct QYFRE {

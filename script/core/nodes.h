@@ -144,6 +144,7 @@ enum QYPRC : std::uint8_t {
 // a thread procedure named by a CTHREAD call; proMIP marks the program's main
 // procedure.
 inline constexpr QYPRC proSAY{4}, proTHR{7}, proMIP{22};
+// A procedure node, or a procedure heading: its header, parameters, result and own names.
 struct QYPRO : QYOWN {  // kinds 2 and 3
   const char* spr;  // header text
   std::int32_t zpr;  // header text
@@ -179,6 +180,7 @@ struct QYPRO : QYOWN {  // kinds 2 and 3
 // The kind of a loop: for, while, repeat, plain loop or menu.
 enum QYLTY : std::uint8_t { lopFOR, lopWHL, lopRPU, lopLOP, lopMEN };
 enum QYLPC : std::uint8_t { lopFAR, lopDWT, lopSRC, lopSRD, lopSRO };  // Flags of a loop.
+// The data-loop part of a loop over a handle's records: its lists, variables and open node.
 struct QYFDL {  // data-loop part of a loop
   QYVEL *ls1, *ls2, *ls3;  // handle, structure and frame argument lists
   PSTR rvn, cvn;           // record and copy variable names
@@ -188,6 +190,7 @@ struct QYFDL {  // data-loop part of a loop
   QYOPR* cvd;              // copy variable declaration and its entry
   QYNME* cve;  // its name entry
 };
+// A loop node: for, while, repeat, plain loop or menu, with its variable and data-loop part.
 struct QYFOR : QYOWN {  // kind 4
   std::uint8_t ktyp;  // loop kind (QYLTY)
   std::uint32_t kste;  // loop flags (QYLPC)
@@ -203,6 +206,7 @@ struct QYFOR : QYOWN {  // kind 4
 
 // Flags of an if or try node.
 enum QYIFC : std::uint8_t { ifsTRY, ifsELSE, ifsNOPN, ifsInit, ifsELSC };
+// An if or try node: its then and else lists and the open node it guards.
 struct QYIFU : QYOWE {  // kind 5
   std::uint32_t kste;  // if flags (QYIFC)
   QYOPR* opn;  // open node
@@ -210,16 +214,19 @@ struct QYIFU : QYOWE {  // kind 5
   QYVEL* sma;  // value list
 };
 
+// A case node: its branches.
 struct QYCAS : QYOWN {  // kind 6
   std::uint8_t kste;  // flags byte
 };
 
+// A case branch: its statements, and the condition and menu item of a menu branch.
 struct QYCSA : QYOWN {  // kind 7
   std::uint8_t kste;  // flags byte
   QYVEL* cnd;  // condition of a menu branch
   TVMEN* men;  // the branch's menu item
 };
 
+// An enumeration node: its value declarations, bit set, caption and generated declarations.
 struct QYENU : QYOWN {  // kind 8
   std::uint8_t kste;  // flags byte
   const char* spr;  // header text
@@ -243,6 +250,7 @@ enum QYWTC : std::uint8_t {
   wthUSL = 0, wthELS = 1, wthWRP = 4, wthUEL = 5, wthSRC = 6, wthPAR = 7, wthPOS = 8,
   wthTRD = 9, wthWOS = 10, wthNOP = 11, wthSCR = 14, wthREQ = 15
 };
+// A with node: its lists, state word, own names and extension.
 struct QYWTH : QYOWE {  // kind 9
   std::uint16_t kste;  // state word (QYWTC)
   TQYNam* nms;  // the block's own name table (destroyed with the node)
@@ -259,7 +267,8 @@ enum QYTYC : std::uint8_t {
   typVDS, typExportTblSelf, typExportHideWefSelf, typExportHideWegSelf
 };
 struct QYWEFI;
-struct QYWLFI { QYWEFI* fir; QYWEFI* lst; };  // first and last entries of the list
+struct QYWLFI { QYWEFI* fir; QYWEFI* lst; };  // A list of export fields with items: first and last.
+// A record, class or form type node: members, data descriptions, keys, export lists and extension.
 struct QYTYP : QYOWN {  // kind 10
   QYOPR* loo;  // last statement inserted by AddTxtTYP
   std::uint32_t kste;  // type flags (QYTYC)
@@ -298,6 +307,7 @@ struct QYTYP : QYOWN {  // kind 10
 };
 
 enum QYMOC : std::uint8_t { mvoCNS, mvoPRR, mvoPDC, mvoPRC, mvoAPR };  // Flags of an assignment.
+// An assignment node: its target and the value list assigned.
 struct QYMOV : QYOPR {  // kind 11
   QYOPR** amc;  // the slot of an open node's copy that receives this node's copy
   PSTR vrn;  // target name
@@ -322,6 +332,7 @@ struct QYDRE {
   void* adr;  // the object's address
   std::int32_t typ;  // its kind
 };
+// A declaration node: a constant, type, variable, label or field, with its type and interface info.
 struct QYDEC : QYOPR {  // kind 12
   QYOPR* owo;  // owning operator
   std::uint8_t ktyp;  // declaration kind (QYPVT)
@@ -356,6 +367,7 @@ struct QYDEC : QYOPR {  // kind 12
 };
 inline bool InDec(std::uint64_t set, QYDCC bit) { return (set >> bit) & 1u; }
 
+// A jump or break node: the label it goes to.
 struct QYJMP : QYOPR {  // kinds 13 and 14
   QYOPR* tgt;  // the label node the jump goes to
 };
@@ -370,6 +382,7 @@ struct QYOPP {
   std::int32_t rln, rdc;  // length and decimals given after the type; -1 when not given
 };
 struct QYOPX;
+// An open node: the data source opened, its handle, parameters, mode and the declarations it makes.
 struct QYOPN : QYOPR {  // kind 17
   std::uint32_t kste;  // open flags (QYONC); bit 8 when the closing node exists
   std::uint8_t tag;  // the open's number in its procedure
@@ -391,6 +404,7 @@ struct QYOPN : QYOPR {  // kind 17
   PSTR vso;  // the name of the SELECT a form's copy handle uses
 };
 
+// The close of an open node.
 struct QYOPX : QYOPR {  // kind 20
   void* aoc;  // during a clone: the copy of the open node this one closes
   QYOPN* opn;  // open nodes (aoc is the open node it closes)
@@ -407,6 +421,7 @@ struct QYPPA {
   QYOPR* abt;  // type node
   QYNME* anm;  // its name entry
 };
+// A property node: name, parameters, type and the texts of its clauses.
 struct QYPOC : QYOPR {  // kind 18; also the property record of registered classes
   std::uint32_t kste;  // property flags (QYPCC)
   PSTR nam, nao;  // nam: name; nao: upper-case name
@@ -423,6 +438,7 @@ struct QYPOC : QYOPR {  // kind 18; also the property record of registered class
 };
 
 enum QYCNC : std::uint8_t { ecnConst, ecnPublic };  // Flags of a channel.
+// A channel node: an identifier, a name and its declaration.
 struct QYCNL : QYOPR {  // kind 21
   PSTR ide, nam;  // ide: identifier; nam: name
   std::uint32_t kste;  // flags (QYCNC)

@@ -42,7 +42,7 @@ enum TPosition : std::uint8_t {
 class TWForm;
 struct BDSK;
 struct FISA;
-using DSOPEL = std::uint8_t;  // open options of a data handle (localdata/bdsk.h)
+using DSOPEL = std::uint8_t;  // The open options of a data handle (localdata/bdsk.h).
 
 // A minimized window's link in a panel of its owner window. The action-label
 // unit makes links (SetFormLinkMaker); a link registers with its owner window

@@ -41,7 +41,7 @@
 
 // The shape of a panel's own border.
 enum TEBorderShape : std::uint8_t { bshFrame, bshTopLine, bshBottomLine, bshLeftLine, bshRightLine };
-using TBorderShape = std::uint8_t;  // bit k: member k
+using TBorderShape = std::uint8_t;  // A set of TEBorderShape bits: bit k for member k.
 // A panel came up as a tool panel (true) or went away when the mouse left it (false).
 using TOnStandTop = std::function<void(bool)>;
 

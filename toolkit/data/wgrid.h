@@ -73,7 +73,7 @@ class IEppLink {
 
 // The record commands a grid runs itself when its EvnMasked allows them.
 enum TEventGrid : std::uint8_t { evgUPDATE, evgINSERT, evgDELETE, evgCOPYAP, evgCRCLOS, evgMOVERC };
-using TBEventGrid = std::uint8_t;  // set of TEventGrid: bit e for member e
+using TBEventGrid = std::uint8_t;  // A set of TEventGrid bits: bit e for member e.
 // Which column heads sort: none, the marked ones, all but the refused ones, all.
 enum TGridColsSort : std::uint8_t { grsNIL, grsLST, grsALL, grsFUL };
 
