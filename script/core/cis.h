@@ -16,7 +16,7 @@ struct QYFRE;
 struct QYVEL;
 struct QYCIE;
 
-// One entry: a place in the source and the chain of its edits.
+// One entry of the source-edit table: a place in the source and the chain of its edits.
 struct QYCIT {  // one entry
   QYVEL* key;  // key element: the place in the source
   QYVEL* par;  // paired element
@@ -25,7 +25,7 @@ struct QYCIT {  // one entry
   std::int32_t wrd;  // a word the folding sets (4) on the entries it makes; nothing reads it
 };
 
-// One edit: its element, and the data key it was made for.
+// One edit of the source-edit table: its element, and the data key it was made for.
 struct QYCIE {  // one edit (list storage)
   QYCIE* prv;  // the previous entry of the list
   QYCIE* nxt;  // the next entry of the list
@@ -35,7 +35,7 @@ struct QYCIE {  // one edit (list storage)
   const void* dat;  // data key; nil for an edit made by position
 };
 
-// The table: its entries and the buffer of new texts.
+// The source-edit table of a module: its entries and the buffer of new texts.
 struct QYCIS {  // the table (list storage)
   QYCIT* ent;  // the entry array
   std::int32_t cap, cnt;  // its capacity and the entries used
