@@ -9,9 +9,12 @@ test, benchmark or fuzz target and finds:
     namespace or class scope, each with the first sentence of the comment
     directly above it (or on its own line);
   - the public routines: the free functions a header declares.
-Types are grouped into the families named in scripts/names.txt (a name pattern
-and a short introduction each), the rest of a folder's types under its own
-heading; routines are listed by header, under the header's first sentence.
+Types and routines are grouped into the families of scripts/names.txt (a name
+pattern and a short introduction each); the rest of a folder's types stand
+under "Other types", the rest of its routines under their header's first
+sentence. The page lists the types a header declares at namespace scope; the
+check asks a comment of every type, nested ones and a unit's own included (a
+unit's own `using` alias excepted).
 
   scripts/names.py            writes docs/names.md
   scripts/names.py --check    exits 1 when docs/names.md is not what the code
@@ -280,7 +283,6 @@ def scan(path):
             if name:
                 routines.append((name, first + 1, comment_above(lines, comments, first, last)))
     return types, routines
-
 
 
 def header_sentence(path):
