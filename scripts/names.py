@@ -7,7 +7,7 @@ or a new one joins by itself. In each it reads every .h and .cpp that is not a
 test, benchmark or fuzz target and finds:
   - the type definitions (struct, class, union, enum, and type aliases) at
     namespace or class scope, each with the first sentence of the comment
-    directly above it (or on its own line);
+    directly above it (or beside it on its line);
   - the public routines: the free functions a header declares.
 Types and routines are grouped into the families of scripts/names.txt (a name
 pattern and a short introduction each); the rest of a folder's types stand
