@@ -31,6 +31,7 @@ struct MECHKDB {
 // The entries of one sender, under their own lock.
 class TLiMCheckDB : public TQbject {
  public:
+  // One database-check state as it was sent.
   struct Entry {
     std::int32_t n;  // the number the messages carry
     CDBCHECK cdck;
@@ -43,6 +44,7 @@ class TLiMCheckDB : public TQbject {
   std::int32_t FLastN = 0;
 };
 
+// Sends the database-check states to a window as posted messages, a little after each change.
 class TMesCheckDB : public TCtrMes {
  public:
   TMesCheckDB(HWND wnd, std::uint32_t msg, std::uint32_t delay, TNamesArea* names);

@@ -56,6 +56,7 @@ inline constexpr std::int32_t kErrFrameSize = 284;  // the server's frame sizes 
 
 class TCurList;
 
+// An open cursor of the service: its handle, connection, structure, frame and statistics.
 class TCursor : public TQbject {
  public:
   TCursor(TDbcServ& serv, TCurList* par, std::int32_t hnd, std::string_view view, std::string_view sel,

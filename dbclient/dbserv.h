@@ -30,6 +30,7 @@ class TODBObj;
 // Marks of a database entry (set of BODBSV).
 enum BODBSV : std::uint32_t { rsuBreak = 0, rsuCliTE = 1 };
 
+// An entry of the list of open databases: its name, server, computer, connection and marks.
 struct EODB {
   ShortStr Name;          // database name, upper case
   ShortStr serna, nen;    // server and computer (a.b.c.d:port for TCP)
@@ -43,6 +44,7 @@ struct EODB {
   std::uint32_t rsu = 0;    // BODBSV marks
 };
 
+// What the lists of the service need of the service itself: its protocol, locks and lists.
 class TDbcServ {
  public:
   virtual ~TDbcServ() = default;

@@ -25,6 +25,7 @@
 // Pages and index of the descriptor lists are counted here.
 extern MEMSTAT MemDskList;
 
+// A table of fixed-size items addressed by 1-based handles, stored in pages allocated on first use.
 class TDskList : public TQbject {
  public:
   // Throws std::runtime_error (1251 text) for items of fewer than 4 bytes or
@@ -69,6 +70,7 @@ class TDskList : public TQbject {
   std::vector<unsigned char*> Fidx;
 };
 
+// A handle table that takes its pages from its own heap.
 class THDskList : public TDskList {
  public:
   THDskList(std::int32_t ze, std::int32_t zp) : TDskList(ze, zp) {}

@@ -29,7 +29,7 @@ bool IsNum(FINBAT t) { return IsInt(t) || IsReal(t); }
 
 // A field value on its way from one type to another.
 struct Value {
-  enum Kind { kInt, kReal } kind = kInt;
+  enum Kind { kInt, kReal } kind = kInt;  // Whether the value is held as an integer or a real.
   std::int64_t i = 0;
   long double r = 0;
 };

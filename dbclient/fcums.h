@@ -25,6 +25,8 @@
 // Row buffers of conversion maps are counted here.
 extern MEMSTAT MemFCums;
 
+// One field pair of a conversion map: its offset, type and size in the kernel row and in the
+// application row.
 struct FCMEP {
   std::int32_t ofx = 0;  // offset in the kernel row
   std::int32_t ofs = 0;  // offset in the application row
@@ -46,6 +48,7 @@ void ConvertFieldValue(const void* source, FINBAT a, std::int32_t count, std::in
 using FCumsWarner = std::function<void(const std::string&)>;
 void SetFCumsWarner(FCumsWarner w);
 
+// A conversion map between a kernel row and an application row, with the application row it fills.
 class TFCums : public TQbject {
  public:
   explicit TFCums(std::int32_t q);
@@ -73,10 +76,10 @@ class TFCums : public TQbject {
  private:
   bool Fits(const FCMEP& e) const;
 
-  std::vector<FCMEP> items_;
-  bool FEQU = false;
-  unsigned char* FApl = nullptr;
-  std::int32_t FSzA = 0;
-  std::int32_t FPos = -1;
+  std::vector<FCMEP> items_;  // the field pairs of the map, in order
+  bool FEQU = false;  // true when the kernel and application rows have one layout
+  unsigned char* FApl = nullptr;  // the application row, converted from the kernel row
+  std::int32_t FSzA = 0;  // size of the application row in bytes
+  std::int32_t FPos = -1;  // the frame row the application row holds; -1 for none
   bool warned_ = false;  // the size warning is shown once per map
 };

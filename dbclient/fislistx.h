@@ -42,6 +42,7 @@ class TFisListZ : public TPList {
   virtual void OutProt(const std::string& s);
 };
 
+// The service's list of record structures, shared by use count.
 class TFisListX : public TFisListZ {
  public:
   TFisListX(TNamesArea* nams, TUniqueNums* unum);
@@ -95,11 +96,13 @@ class THandleRsv : public TKArray {
   std::string FCls;
 };
 
+// The handle registry of servers.
 class THatRsv : public THandleRsv {
  public:
   explicit THatRsv(HHEAP hMem) : THandleRsv(hMem, "THatRsv") {}
 };
 
+// The handle registry of cursors.
 class THacRsv : public THandleRsv {
  public:
   explicit THacRsv(HHEAP hMem) : THandleRsv(hMem, "THacRsv") {}

@@ -48,7 +48,10 @@ struct TTube {
   std::uint32_t event;       // wakes the thread
 };
 
+// The socket descriptors of a tunnel: those listening, those connected and those waiting to be
+// closed.
 class TChnDscr : public TQbject {
+ // One list of socket descriptors under its own lock.
  public:
   // One of the three descriptor lists; every change wakes a waiting Destroy.
   class List {

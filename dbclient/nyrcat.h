@@ -16,6 +16,7 @@
 
 #include "foundation/otree.h"
 
+// The catalogue of a database: its tables, indexes and users as an object tree.
 class TCatalogue : public TObjeList {
  public:
   explicit TCatalogue(std::string_view name) : TObjeList(name) {}
@@ -25,6 +26,7 @@ class TCatalogue : public TObjeList {
   virtual bool TestTable(std::string_view name) = 0;
 };
 
+// A table entry of the catalogue, read through its object.
 class TTableDB {
  public:
   explicit TTableDB(TObjeList* o) : obj(o) {}
@@ -37,6 +39,7 @@ class TTableDB {
   TObjeList* obj;
 };
 
+// An index entry of the catalogue, read through its object.
 class TIndexeDB {
  public:
   explicit TIndexeDB(TObjeList* o) : obj(o) {}
@@ -45,6 +48,7 @@ class TIndexeDB {
   TObjeList* obj;
 };
 
+// A user entry of the catalogue, read through its object.
 class TUserDB {
  public:
   explicit TUserDB(TObjeList* o) : obj(o) {}

@@ -53,6 +53,7 @@ inline constexpr std::int32_t kErrDbRetry = 262;
 inline constexpr std::int32_t kErrDbNoTraId = 263;
 inline constexpr std::int32_t kReConnTries = 10;
 
+// An open database of the service: its entry, users, cursors and catalogue.
 class TODBObj : public TQbject {
  public:
   TODBObj(TServTbl& serv, TODBList& par, EODB* e);
@@ -103,6 +104,7 @@ class TODBObj : public TQbject {
   InstanceCount count_;
 };
 
+// The service's open databases.
 class TODBList : public TQbject {
  public:
   explicit TODBList(TServTbl& serv) : Fserv(serv) {}

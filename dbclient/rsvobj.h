@@ -98,14 +98,15 @@ enum CBRKSRV : std::int32_t { brsERR = 0, brsCMD = 1 };
 
 // One slot of the ring of server texts.
 struct CLIMES {
-  std::int32_t idk = 0;
-  ShortStr cmd;
+  std::int32_t idk = 0;  // the message id
+  ShortStr cmd;  // "[server]: " and the text, cut to 64 characters
 };
 
 inline constexpr std::int32_t kRsvRing = 16;
 inline constexpr std::int32_t kRsvAttempts = 20;
 inline constexpr std::uint32_t kRsvDisconnectMs = 1000;
 
+// The server handle registry of one host, whose protocol goes to the host.
 class THtsRsv : public THatRsv {
  public:
   THtsRsv(TRsvHost* h) : THatRsv(0), host_(h) {}
@@ -117,6 +118,7 @@ class THtsRsv : public THatRsv {
   TRsvHost* host_;
 };
 
+// The cursor handle registry of one host, whose protocol goes to the host.
 class THcsRsv : public THacRsv {
  public:
   THcsRsv(TRsvHost* h) : THacRsv(0), host_(h) {}
@@ -128,6 +130,8 @@ class THcsRsv : public THacRsv {
 
 extern MEMSTAT MemRsvObj;
 
+// A server connection of the service: the wire connection with its entry, read thread and handle
+// registries.
 class TRsvObj : public TRsvQbj {
  public:
   TRsvObj(ERSV* entry, TPRONIP prt, bool noVer, TRsvHost* serv);
@@ -201,6 +205,7 @@ class TRsvObj : public TRsvQbj {
   InstanceCount count_;
 };
 
+// The database access service's list of known servers.
 class TRsvList : public TQbject {
  public:
   explicit TRsvList(TRsvHost* serv) : Fserv(serv) {}

@@ -54,6 +54,8 @@ extern MEMSTAT MemRsv;
 // frame buffer, record). Larger or negative sizes fail the exchange.
 inline constexpr std::int32_t kRsvMaxReply = 64 << 20;
 
+// A connection to the database server: the frame exchange on the main channel under the
+// connection's lock.
 class TRsvQbj : public TQbject {
  public:
   explicit TRsvQbj(bool yNoVer) : FNoVer(yNoVer) {}
@@ -61,13 +63,13 @@ class TRsvQbj : public TQbject {
   TRsvQbj(const TRsvQbj&) = delete;
   TRsvQbj& operator=(const TRsvQbj&) = delete;
 
-  ShortStr Fsnrd, Fsnma;
+  ShortStr Fsnrd, Fsnma;  // one short string for each channel; the requests do not use them
   TCliCha* Fchrd = nullptr;  // the read channel, owned by the derived class
   TCliCha* Fchma = nullptr;  // the main channel; null once released
-  std::uint32_t FHtrs = 0, Fthrs = 0;
-  bool FNoVer;
+  std::uint32_t FHtrs = 0, Fthrs = 0;  // handle and id of the read-loop thread
+  bool FNoVer;  // registration sends "CompVirsion" instead of the version text
   THECSE Fcha;  // the request lock
-  std::int32_t FTar = 0;
+  std::int32_t FTar = 0;  // kept in the record; the requests do not use it
 
   virtual void OutProt(const std::string& s);
   virtual bool GetIsWrkServ() { return false; }
@@ -165,5 +167,5 @@ class RsvLock {
   RsvLock& operator=(const RsvLock&) = delete;
 
  private:
-  TRsvQbj& q_;
+  TRsvQbj& q_;  // the connection whose lock is held
 };

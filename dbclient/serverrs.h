@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+// Receives the server events of the service: breaks, refused registrations, stop queries and
+// messages.
 class TServErrs {
  public:
   virtual ~TServErrs() = default;

@@ -19,6 +19,7 @@ struct BSTATS {
   std::int64_t mxEles = 0;
 };
 
+// The service's element counts: the current and the highest.
 class TServStat : public TQbject {
  public:
   explicit TServStat(TServTbl* serv);

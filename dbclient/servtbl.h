@@ -65,6 +65,7 @@ void LogThreadException(const std::string& text);
 // The last-resort handler of a client thread: LogThreadException, then exit code 1.
 [[noreturn]] void ClientThreadFailed(const std::string& text);
 
+// The process-wide database access service: servers, databases, users, cursors and tables.
 class TServTbl : public TQbject, public TRsvHost, public TDbcServ {
  public:
   // chDir: make the program's own folder the current folder first.

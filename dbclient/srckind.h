@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+// The kind of a data handle's source: a local block table, a server cursor or a file format.
 enum BZCLSDBF : std::uint8_t {
   cldBLK, cldJET, cldJEN, cldDBF, cldBDE, cldADS, cldADO, cldNyr, cldPGD, cldNIL, cldVWS
 };

@@ -26,6 +26,7 @@ inline constexpr std::int32_t kSvrsSlots = 16;
 inline constexpr std::uint32_t kSvrsSlotSize = 137;
 inline constexpr std::size_t kSvrsNameMax = 128;
 
+// The shared block through which the services of one computer know each other.
 class TSvrsMem : public TSharedMem {
  public:
   // Maps the block; with a non-empty name, registers it. serv (or none) takes the lines.

@@ -28,6 +28,7 @@
 #include "foundation/qbject.h"
 #include "foundation/threads.h"
 
+// Whether a table source is local or on the server.
 enum REMACS : std::uint8_t { rmaLocal = 0, rmaRemot = 1 };
 
 inline constexpr std::int32_t kErrCotFull = 10201;
@@ -148,6 +149,7 @@ class TRmaBes : public TBesObj {
   std::int32_t RemOpenTab(TRsvObj& c, std::int32_t& err, std::int32_t& rz);
 };
 
+// The service's table sources and the handles that use them.
 class TBesList : public TQbject {
  public:
   explicit TBesList(TDbcServ& serv) : FServ(serv) {}
@@ -194,6 +196,7 @@ class TOpaList : public TQbject {
   std::vector<std::int32_t> FList;
 };
 
+// The service's temporary-table handles.
 class TCotList : public TQbject {
  public:
   explicit TCotList(TDbcServ& serv);

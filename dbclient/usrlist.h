@@ -29,6 +29,7 @@
 #include "foundation/threads.h"
 #include "foundation/uniquenums.h"
 
+// The service's users: each one database connection.
 class TUsrList : public TQbject {
  public:
   TUsrList(TDbcServ& serv, TUniqueNums& uniq) : Fserv(serv), FUniq(uniq) {}
@@ -58,6 +59,7 @@ class TUsrList : public TQbject {
 // One database's connected users.
 class TPusList : public TQbject {
  public:
+  // A user entry as it is kept in the list, with the handle given when it connected.
   struct XEUSR {
     EUSR* xasd;
     std::int32_t hap;  // hp given when the user connected
@@ -73,6 +75,7 @@ class TPusList : public TQbject {
 
 class TTraList;
 
+// One transaction of a user, nested in its outer one.
 class TTransaction : public TQbject {
  public:
   TTransaction(TTraList* list, TTransaction* outer, std::int32_t hw, EUSR* usr, std::int64_t id);
@@ -105,6 +108,7 @@ class TTransaction : public TQbject {
   InstanceCount count_;
 };
 
+// The transactions of one database.
 class TTraList : public TQbject {
  public:
   // lock: the service's table lock, which this list takes for its work.

@@ -12,6 +12,7 @@
 // Live TVersNyr objects are counted here.
 extern MEMSTAT MemVersNyr;
 
+// The versions of the service: its own, its sub-version and its protocol's.
 class TVersNyr : public TQbject {
  public:
   TVersNyr() : count_(MemVersNyr) {}

@@ -28,8 +28,10 @@
 
 #include "foundation/xlist.h"
 
+// A list of fixed-size items kept in blocks, numbered from 1.
 class TArrayList : public TXList {
  public:
+  // Called with an item that leaves the list.
   using ItemEvent = std::function<void(void* item)>;
 
   // A first block of q items (1 when q < 1) of z bytes each.
@@ -65,8 +67,11 @@ struct KAIDXNODE {
   KAIDXNODE* r;
 };
 
+// The framework's ordered index: a red-black tree of fixed-size keys ordered by overridable
+// comparisons.
 class TAIndex : public TArrayList {
  public:
+  // Called with a key that leaves the index.
   using KeyEvent = std::function<void(void* key)>;
 
   // Keys of z bytes, q nodes in the first block (32 when q < 1).

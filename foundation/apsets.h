@@ -25,6 +25,8 @@ std::string ApplicSetsDir();
 // The program's folder under the local application-data folder, ending with "/".
 std::string ProgramSetsDir(std::string_view program);
 
+// The settings tree of a program, with the sections "general", "sys" and "prog", kept in the
+// settings file.
 class TApplicSets : public TObjeList {
  public:
   // A root named after the application, its name in the general section, then Init.

@@ -22,6 +22,7 @@
 #include "foundation/fisa.h"
 #include "foundation/shortstr.h"
 
+// A pool of blocks of one size: the free chain and the counts taken and given back.
 struct BLKPOOL {
   void* Head = nullptr;     // last returned block
   std::int32_t Size = 0;    // block size

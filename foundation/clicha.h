@@ -18,6 +18,7 @@
 #include "foundation/files.h"
 #include "foundation/qbject.h"
 
+// A client channel to a server: TCP or a Unix socket, with sends and reads of whole buffers.
 class TCliCha : public TQbject {
  public:
   ~TCliCha() override = default;

@@ -7,7 +7,7 @@
 
 namespace {
 
-using Table = std::array<unsigned char, 256>;
+using Table = std::array<unsigned char, 256>;  // A byte-to-byte conversion table.
 
 // The identity, then the pairs (866, 1251) of the bytes that change.
 constexpr Table MakeTable(bool dosToWin) {

@@ -39,6 +39,7 @@ void SetLogFormClock(BZDATIM (*now)());
 // The check-progress window (null: none) and the reader of a check's state
 // (table name and percentage of the code; false when unknown).
 extern TLogForm* CheckDBForm;
+// Reads the state of a database check: the table and how far it has come.
 using CheckStateFn = bool (*)(std::int32_t code, std::string& table, std::int32_t& percent);
 void SetCheckStateReader(CheckStateFn reader);
 // Adds "[table] percent%" to the check-progress window when it exists.

@@ -25,18 +25,20 @@
 
 #include "foundation/shortstr.h"
 
+// A date in four bytes: day, month and year.
 struct BZDATEL {
   std::uint8_t d = 0, m = 0;
   std::uint16_t j = 0;
   // The four bytes as one integer.
   std::uint32_t dates() const { std::uint32_t v; std::memcpy(&v, this, 4); return v; }
 };
+// A time in four bytes: spare, second, minute and hour.
 struct BZTIMEL {
   std::uint8_t x = 0, s = 0, m = 0, h = 0;
   std::uint32_t times() const { std::uint32_t v; std::memcpy(&v, this, 4); return v; }
 };
 static_assert(sizeof(BZDATEL) == 4 && sizeof(BZTIMEL) == 4);
-using BZDATIM = std::uint32_t;
+using BZDATIM = std::uint32_t;  // A date and time packed in 32 bits (years 1998 to 2061).
 
 // The unpacked form of a BZDATIM: time, then date.
 struct BZTIDAT {
@@ -96,6 +98,7 @@ bool StrToTimel(std::string_view text, BZTIMEL& time, int& err);
 // and true with err 1000.
 bool StrToDaTi(std::string_view text, BZDATIM& value, int& err);
 
+// The kinds of items of a date format.
 enum DTFOMC : std::uint8_t {
   dtcmdNIL, dtcmdYear, dtcmdMon, dtcmdDay, dtcmdHour, dtcmdMin, dtcmdSec, dtcmdStat, dtcmdMonRus, dtcmdMonEng
 };

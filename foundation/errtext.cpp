@@ -14,6 +14,7 @@ namespace {
 template <cp1251::Utf8Literal L>
 inline constexpr auto& kW = cp1251::kText<L>;
 
+// One error code with its text.
 struct Row {
   std::int32_t code;
   std::string_view text;

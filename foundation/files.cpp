@@ -79,6 +79,7 @@ std::uint32_t CopyAll(int in, int out) {
   }
 }
 
+// How a file open treats a file that exists or not.
 enum class OpenMode { Create, Existing, ReadOnly, Any };
 
 // Opens an existing file, or creates it when allowed; `existed` tells which.

@@ -27,7 +27,7 @@
 
 #include "foundation/dates.h"
 
-using FHANDLE = std::uint32_t;
+using FHANDLE = std::uint32_t;  // The handle of an open file; kBadHandle for none.
 inline constexpr FHANDLE kBadHandle = 0xFFFFFFFF;
 
 // Opens: the handle is set (kBadHandle on failure), err is set in every case.
@@ -97,6 +97,7 @@ long SysWrite(int fd, const void* buf, std::size_t n);
 // given, the target of a rename, and for a read, write or flush the name the
 // system gives the open file (empty for pipes). An empty function removes the seam.
 enum class FileOp { Open, Read, Write, Flush, Rename };
+// Decides whether a file operation fails, for tests: the error code, or 0 to let it run.
 using FileFaultFn = std::function<std::uint32_t(FileOp, const std::string& path)>;
 void SetFileFault(FileFaultFn fault);
 void SetFileFault(std::function<std::uint32_t(FileOp)> fault);

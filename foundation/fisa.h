@@ -42,20 +42,21 @@ inline constexpr int kLogbatCount = 34;
 // Small enumerations of field descriptors: editing mode, where a field's key comes
 // from, how a key value is given, and the key's editing mode.
 enum TIGLGF : std::uint8_t { tlfFedt, tlfNedt };
-enum TBLKEY : std::uint8_t { tbkNone, tbkSelf, tbkAndr };
+enum TBLKEY : std::uint8_t { tbkNone, tbkSelf, tbkAndr };  // How a table key is formed.
+// How a key value is given.
 enum GIVKEY : std::uint8_t { gvkNone, gvkSelf, gvkLast, gvkMmul, gvkAndr };
-enum TIGKEY : std::uint8_t { tgkNone, tgkFedt, tgkNedt };
+enum TIGKEY : std::uint8_t { tgkNone, tgkFedt, tgkNedt };  // How a key field may be edited.
 
 // Descriptor of an enumeration: through it the data-bound controls show values by
 // caption. sgn is the short signature (may be null), qel the value count, ena the
 // value names, eca the captions, nam the type name, bts the bit-set type name.
 struct HENUM {
-  const ShortStr* sgn;
-  std::int32_t qel;
-  const std::string_view* ena;
-  const std::string_view* eca;
-  std::string_view nam;
-  std::string_view bts;
+  const ShortStr* sgn;  // short signature; may be null
+  std::int32_t qel;  // number of values
+  const std::string_view* ena;  // the value names
+  const std::string_view* eca;  // the captions
+  std::string_view nam;  // the type name
+  std::string_view bts;  // the bit-set type name
 };
 extern const HENUM FinbatEnum;
 
@@ -103,25 +104,25 @@ struct FISA {
 
 // Static part of the older field descriptor.
 struct UNISTRSTAT {
-  bool nfld = false;
+  bool nfld = false;  // kept for the windows that show descriptors
   std::uint16_t ofset = 0;     // 1-based position
   std::uint16_t len = 0;       // length; 0 means the descriptor is not a field
   char typ = 0;                // type letter
-  char typs = 0;
+  char typs = 0;  // kept for the windows that show descriptors
   std::uint32_t tih = 0;       // position of the field's texts in the names image
   std::uint8_t tzp = 0, tzs = 0, tzl = 0;  // stored sizes of the first three texts
-  std::uint8_t dl1 = 0, dl2 = 0;
-  FINBAT tfbs = fbtNone;
-  LOGBAT logf = lbtNONE;
+  std::uint8_t dl1 = 0, dl2 = 0;  // kept for the windows that show descriptors
+  FINBAT tfbs = fbtNone;  // base type
+  LOGBAT logf = lbtNONE;  // logical kind
 };
 
 // The field descriptor a structure-description procedure delivers, one per field.
 // This unit reads usta, pat and mera; the rest belongs to the windows that show it.
 struct BZUNISTR {
-  UNISTRSTAT usta;
-  std::string tic;
+  UNISTRSTAT usta;  // the static part
+  std::string tic;  // kept for the windows that show descriptors
   std::string pat;             // prefix put before the field name
-  std::uint8_t qzt = 0, dlm = 0;
+  std::uint8_t qzt = 0, dlm = 0;  // from here to lbld: kept for the windows that show descriptors
   char tpf = 0;
   std::int32_t Width = 0;
   std::uint16_t OtsZ = 0, OtsD = 0;
@@ -144,9 +145,9 @@ struct BZSTRUPAR {
   std::uint16_t zStruct = 0;   // record size
   std::uint16_t zKey = 0;      // key size
   std::uint16_t ofKey = 0;     // key position
-  std::uint16_t ofStr = 0;
+  std::uint16_t ofStr = 0;  // kept; nothing reads it
   ShortStr nStruct;            // structure name, at most 32 characters
-  std::string RelsFields;
+  std::string RelsFields;  // kept; nothing reads it
 };
 
 // Fixed byte size of a value of the type; 0 when the length comes from lenf.

@@ -14,6 +14,7 @@
 #include "foundation/fisa.h"
 #include "foundation/xlist.h"
 
+// The process-wide list of record structures the program registers by name.
 class TFisaList : public TXList {
  public:
   ~TFisaList() override;

@@ -9,6 +9,7 @@
 
 namespace {
 
+// The handle table: the objects by handle and the next handle to give.
 struct Table {
   std::mutex mu;
   std::unordered_map<std::uint32_t, std::shared_ptr<KObject>> objects;

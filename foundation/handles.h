@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 
+// A kernel object behind a handle.
 class KObject {
  public:
   virtual ~KObject() = default;

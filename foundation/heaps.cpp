@@ -23,6 +23,7 @@ struct alignas(std::max_align_t) BlockHead {
   HHEAP heap;
 };
 
+// A private heap: the blocks it gave and whether a failure raises.
 class KHeap : public KObject {
  public:
   explicit KHeap(bool raise) : raise_(raise) {}

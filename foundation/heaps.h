@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-using HHEAP = std::uint32_t;
+using HHEAP = std::uint32_t;  // The handle of a private heap; 0 for the general allocator.
 
 HHEAP KHeapCreate(std::uint32_t initialSize, bool raise);
 HHEAP KHeapCreate1M();

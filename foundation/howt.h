@@ -19,7 +19,7 @@ struct HOWT {
   std::uint32_t thread;
 };
 
-class TLHowt : public TPList {};
+class TLHowt : public TPList {};  // The registry of message-box owners.
 
 // The application's main window, stored by the toolkit when it creates it.
 extern std::atomic<std::uint32_t> DefOwnerWnd;

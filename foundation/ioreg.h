@@ -7,6 +7,7 @@
 
 #include "foundation/karray.h"
 
+// The I/O register of the access service: zeroed 48-byte entries and a list of limits.
 class TIOReg : public TKArray {
  public:
   static constexpr std::int32_t kEntrySize = 48;

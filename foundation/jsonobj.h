@@ -44,6 +44,7 @@ struct HPJOU {
 // Buffer size of a property made with the type.
 std::int32_t JPropSize(FINBAT t);
 
+// A light object tree for JSON: names keep their case, children and properties their order.
 class TJObjeList : public TQbject {
  public:
   explicit TJObjeList(std::string_view name);

@@ -21,6 +21,7 @@
 #include "foundation/qbject.h"
 #include "foundation/threads.h"
 
+// A growable array of fixed-size items, numbered from 1, whose every change takes its own lock.
 class TKArray : public TQbject {
  public:
   // Capacity q (1 when q < 1) of items of z bytes; the block comes from mem.

@@ -64,6 +64,7 @@ bool PollIn(int fd, std::uint32_t ms) {
   }
 }
 
+// An event: set, reset and waited for, with manual or automatic reset.
 class KEvent : public KObject {
  public:
   void Set() {
@@ -156,6 +157,7 @@ class KSemaphore : public KObject {
   int live_ = -1;
 };
 
+// A waitable timer over a timer descriptor.
 class KTimer : public KObject {
  public:
   explicit KTimer(int fd) : fd_(fd) {}

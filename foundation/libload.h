@@ -18,6 +18,7 @@
 
 #include "foundation/sysinfo.h"
 
+// A shared library and the routines looked up in it.
 struct TLibLoad {
   TLibLoad(const char* lib, std::vector<std::string> names);
   const char* lib;                  // null: nothing to load on this platform

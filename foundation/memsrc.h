@@ -17,6 +17,7 @@
 #include "foundation/heaps.h"
 #include "foundation/qbject.h"
 
+// Where a list takes its memory: a heap and the counter of its blocks.
 struct TMemSrc {
   MEMSTAT* Rec = &MemEles;  // process heap, blocks counted on this record
   HHEAP Heap = 0;           // a private heap instead, when not 0

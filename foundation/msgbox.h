@@ -45,6 +45,7 @@ class LogBoxes : public MesBoxProvider {
 // answers as LogBoxes does. Safe to use from several threads.
 class RecordingBoxes : public MesBoxProvider {
  public:
+  // A message box as it was asked for.
   struct Box {
     std::uint32_t owner;
     std::string text, caption;

@@ -34,6 +34,7 @@ struct NAMESSTAT {
 };
 extern NAMESSTAT NamesStat;
 
+// A pool of short strings holding one copy of each.
 class TNamesArea : public TQbject {
  public:
   // Room for qe names before the index grows, buffers of zb bytes (at least 512);
@@ -111,6 +112,7 @@ class TPrmObj : public TQbject {
   InstanceCount count_;
 };
 
+// A named object with named children and named integer parameters, stored compactly.
 class TIraObj : public TQbject {
  public:
   explicit TIraObj(std::string_view name) : TIraObj(name, nullptr) {}

@@ -98,6 +98,7 @@ struct OBLKEY {
   TObjeList* child;
 };
 
+// The index of an object's children by folded name.
 class TOBLIndex : public TAIndex {
  public:
   TOBLIndex() : TAIndex(0, sizeof(OBLKEY)) {}
@@ -124,6 +125,7 @@ struct OPLKEY {
   void* element;
 };
 
+// The index of an object's children by address.
 class TOPLIndex : public TAIndex {
  public:
   TOPLIndex() : TAIndex(0, sizeof(OPLKEY)) {}
@@ -134,6 +136,7 @@ class TOPLIndex : public TAIndex {
 
 class TBufsOLi;
 
+// The framework's named object tree: objects with typed parameters and children, under one lock.
 class TObjeList : public TXList {
  public:
   // A root with its own lock.

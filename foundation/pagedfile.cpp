@@ -23,6 +23,7 @@ constexpr int kMaxEntries = (kOpPageSize - kPageHead) / 2;
 constexpr int kDeskSize = 12;
 constexpr int kParRecSize = 13;
 constexpr int kPiece = 255;
+// The kind of a record on a page of the file.
 enum Kind { kFree = 1, kObj = 2, kText = 3, kFixed = 4, kName = 5 };
 
 HOBP GHobp(const unsigned char* p) { return {GetU32(p), GetU16(p + 4)}; }

@@ -50,6 +50,7 @@ inline constexpr std::uint32_t kOpErrTruncated = 38;  // a page beyond the end o
 inline constexpr std::uint32_t kOpErrArgument = 87;   // a request the file cannot serve
 inline constexpr std::uint32_t kOpErrNoKey = 5;       // scrambled file opened without a key
 
+// A failure of the paged object file, with the system's code and text.
 class EBufsOLi : public std::runtime_error {
  public:
   EBufsOLi(std::uint32_t code, const std::string& text) : std::runtime_error(text), code_(code) {}
@@ -68,7 +69,8 @@ struct HOBP {
 };
 std::string HobpText(HOBP p);  // "page:slot"
 
-enum FOPC : std::uint8_t { fobGronsfeld };  // bit numbers of HFOP.fob; the rest mean nothing
+// Flags of the file header (bit numbers of HFOP.fob); the rest mean nothing.
+enum FOPC : std::uint8_t { fobGronsfeld };
 
 // The file header as kept in memory; HfopEncode/HfopDecode give the 256 bytes.
 struct HFOP {
@@ -82,10 +84,12 @@ struct HFOP {
 void HfopEncode(const HFOP& h, unsigned char* out);
 HFOP HfopDecode(const unsigned char* in);
 
+// What a save of the paged file also does: flush the file, log each write (colDOB), log a summary.
 enum BRCOL : std::uint8_t { colWTH, colFLH, colDOB };
-using BUCOL = std::uint8_t;  // bit set of BRCOL
+using BUCOL = std::uint8_t;  // A set of BRCOL bits.
 inline constexpr BUCOL ColBit(BRCOL c) { return static_cast<BUCOL>(1u << c); }
 
+// One page of the paged object file, as its bytes.
 using OPPG = std::array<unsigned char, kOpPageSize>;
 
 // Cached pages by number, in ascending order; the cache owns the buffers.
@@ -107,6 +111,7 @@ struct ECOLB {
   FHANDLE hfl = kBadHandle;
   bool opn = false;
 };
+// The extra files that receive copies of the header and the changed pages.
 class TBFCOLi {
  public:
   ~TBFCOLi();
@@ -116,6 +121,7 @@ class TBFCOLi {
   std::vector<ECOLB> FItems;
 };
 
+// An object tree kept in a paged file: its header, cached pages and free pages.
 class TBufsOLi : public TQbject {
  public:
   // A new, empty file for the tree; obj becomes its root object. A non-empty
@@ -163,6 +169,7 @@ class TBufsOLi : public TQbject {
 
 
  private:
+  // Where an object was placed in the file, and whether it was read.
   struct Placed {
     HOBP place;
     bool loaded = false;

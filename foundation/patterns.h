@@ -45,6 +45,7 @@ struct PatPiece {
   std::uint32_t after;
 };
 
+// A file-name pattern compiled into pieces.
 struct CompiledPat {
   CompiledPat() = default;
   CompiledPat(const CompiledPat&) = delete;

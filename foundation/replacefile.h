@@ -26,7 +26,7 @@ std::string TempBeside(const std::string& dest);
 // Creates the temporary file tmp with mode 0600.
 bool CreateOwnerOnly(FHANDLE& h, const std::string& tmp, std::uint32_t& err);
 
-enum class NewFile { kAsMade, kOwnerOnly };
+enum class NewFile { kAsMade, kOwnerOnly };  // The mode a new file is given: as made, or owner-only.
 // Renames tmp over dest (system paths, "\" or "/") after giving it dest's mode
 // (or, for a new dest, the mode fresh asks for); on failure removes tmp and
 // sets err to the system's code.

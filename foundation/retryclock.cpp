@@ -7,6 +7,7 @@
 
 namespace {
 
+// The clock of the running program: the monotonic clock and real sleeps.
 class RealClock : public RetryClock {
  public:
   std::int64_t NowMs() override {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 
+// The clock of retry waits; tests put in one that does not sleep.
 class RetryClock {
  public:
   virtual ~RetryClock() = default;

@@ -18,6 +18,7 @@
 #include "foundation/qbject.h"
 #include "foundation/shortstr.h"
 
+// Named shared memory of a fixed size with its own mutex.
 class TSharedMem : public TQbject {
  public:
   // nam has at most 31 characters (longer names are cut).

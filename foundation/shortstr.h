@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+// A short string of at most 255 bytes.
 class ShortStr {
  public:
   static constexpr std::size_t kMax = 255;

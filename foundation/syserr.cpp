@@ -7,6 +7,7 @@
 
 namespace {
 
+// One errno with the system's error number for it.
 struct ErrMap {
   int errnum;
   std::uint32_t code;

@@ -52,7 +52,7 @@ void SetKbdProvider(ShortStr (*lang)(), bool (*capsLock)());
 [[noreturn]] void KExitProcess(int code);
 ShortStr VerBuild();
 
-using HLIB = void*;
+using HLIB = void*;  // The handle of a loaded shared library.
 // A library by file name (1251); null on failure.
 HLIB KLoadLib(std::string_view name);
 bool KFreeLib(HLIB lib);

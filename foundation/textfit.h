@@ -16,6 +16,7 @@
 // The look-alike of a character in plain ASCII; empty when it has none.
 std::string_view LookAlike(char32_t c);
 
+// A text fitted to a code page, with the characters that were replaced or removed.
 struct TTextFit {
   std::string text;                 // 1251
   std::u32string replaced, removed;  // each character once, in order

@@ -35,6 +35,7 @@
 #include "foundation/winmsg.h"
 #include "foundation/xlist.h"
 
+// A worker thread that pauses between steps and is stopped by a flag, never killed.
 class TThrItr : public TQbject {
  public:
   explicit TThrItr(std::uint32_t delay);
@@ -58,6 +59,7 @@ class TThrItr : public TQbject {
   bool stopped_ = false;
 };
 
+// Posts a message to a window a little after the last change, so that changes in a row post once.
 class TCtrMes : public TPList {
  public:
   TCtrMes(HWND wnd, std::uint32_t msg, std::uint32_t delay);

@@ -15,6 +15,7 @@
 
 namespace {
 
+// A thread started by StartThr, with what its handle reports.
 struct ThreadRec : KObject {
   std::thread thread;
   std::mutex mu;

@@ -38,7 +38,7 @@ class CSLock {
   THECSE& cs_;
 };
 
-using ThreadFunc = std::uint32_t (*)(void* param);
+using ThreadFunc = std::uint32_t (*)(void* param);  // The routine a new thread runs.
 
 std::uint32_t CurThreadID();
 // Starts fn(param) on a new thread; returns its handle (0 on failure, err set).

@@ -15,6 +15,7 @@
 
 struct TXBLKHDR;
 
+// A growable text buffer of fixed-size blocks in which request texts are built.
 struct TXBLK {
   std::int32_t bsize = 0;          // block size the payload is counted from
   std::int32_t payload = 0;        // text bytes per block: bsize - 8

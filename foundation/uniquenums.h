@@ -12,6 +12,7 @@
 
 #include "foundation/karray.h"
 
+// A set of numbers handed out once each; safe for concurrent use.
 class TUniqueNums : public TKArray {
  public:
   // Room for n numbers before the first growth.

@@ -14,10 +14,11 @@
 #include <cstdint>
 
 using HWND = std::uint32_t;     // 0 is no window; small numbers issued by the class library
-using WPARAM = std::uintptr_t;
-using LPARAM = std::intptr_t;
-using LRESULT = std::intptr_t;
+using WPARAM = std::uintptr_t;  // The first parameter of a window message.
+using LPARAM = std::intptr_t;  // The second parameter of a window message.
+using LRESULT = std::intptr_t;  // The result of a window message.
 
+// How window messages reach the class library: posted, sent and checked.
 struct TWinMsgSeam {
   // Queues msg for the window; any thread; false when the window is unknown.
   bool (*Post)(HWND wnd, std::uint32_t msg, WPARAM w, LPARAM l);

@@ -45,6 +45,7 @@ struct SLNELES {
 // Lists made and lists destroyed, for diagnosis.
 extern std::atomic<std::uint64_t> ListsMade, ListsDestroyed;
 
+// A doubly linked list of variable-size element bodies with a built-in cursor.
 class TXList : public TQbject {
  public:
   // Headers come from eles, bodies from mem.
@@ -84,6 +85,7 @@ class TXList : public TQbject {
 
   std::int32_t Count() const { return FQnt; }
 
+ // Holds the list's lock for a scope.
  protected:
   // Holds Lock/UnLock for a scope.
   class Guard {

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+// A small settings file of sections and "name=value" lines, read whole and written whole.
 class TIniFile {
  public:
   // Larger files are read as if empty: the launcher's settings are a few lines.

@@ -50,6 +50,7 @@ BZDATEL DateOf(std::int32_t v) {
 
 std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
+// Writes an object tree as JSON text.
 class Writer {
  public:
   explicit Writer(TJsonObjeList& root) : root_(root) {}

@@ -23,7 +23,9 @@
 
 #include "foundation/jsonobj.h"
 
+// The encoding of the texts a JSON table is written in.
 enum TEncodeJsonTbl : std::uint8_t { jsoncoUNI, jsoncoANS, jsoncoACI, jsoncoUTF };
+// The shape a table is written in as JSON: rows of named fields or the structure.
 enum TFormatJsonTbl : std::uint8_t { jsonftNIL, jsonftFieldNamesARec, jsonftStruct };
 
 // Quote and backslash escaped, a tab made a blank, 1251 bytes from 128 kept.
@@ -34,6 +36,7 @@ std::string JsonEscapeUnicode(std::string_view s);
 
 void AsJSONstream(const TJObjeList& o);
 
+// An object tree that writes itself as JSON text.
 class TJsonObjeList : public TObjeListSO {
  public:
   explicit TJsonObjeList(std::string_view name);

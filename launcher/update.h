@@ -36,6 +36,7 @@ inline constexpr char kWorkstationExe[] = "Brenmoor.exe";
 inline constexpr char kWorkstationOld[] = "Brenmoor.OLD";
 inline constexpr char kUpdatePath[] = "ZQSER/juery.php";
 
+// One run of the update: asks the server for a newer workstation, puts it in place and starts it.
 class TUpdateJob {
  public:
   // Request addresses, account, the launcher's folder (with a trailing "/").

@@ -23,6 +23,8 @@
 
 #include "platform/http/http.h"
 
+// Where and as whom the launcher asks for updates: the two server addresses, the account and the
+// connection options.
 struct UpdateConfig {
   std::string primary, fallback;
   std::string login, password;

@@ -33,6 +33,7 @@ struct AdapterInfo {
   bool loopback = false;
   std::vector<std::uint8_t> address;
 };
+// Lists the computer's network adapters; false when they cannot be read.
 using AdapterSource = std::function<bool(std::vector<AdapterInfo>& out)>;
 
 // More adapters than this give an empty list, as an overflowing adapter table

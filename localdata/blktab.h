@@ -27,7 +27,7 @@ inline constexpr int kExitBlockWrite = 20058;
 
 // Buffer size, records per block and block size for a record size and block KB.
 struct BlkSizing {
-  std::int32_t zbuf = 0, rblk = 0, zblk = 0;
+  std::int32_t zbuf = 0, rblk = 0, zblk = 0;  // buffer size, records per block, block size in bytes
 };
 BlkSizing SizeBlocks(std::uint16_t rz, SOPEL options, std::uint8_t blockKB);
 

@@ -16,6 +16,7 @@
 // Error of a destination whose kind is not known.
 inline constexpr std::int32_t kExportUnknownKind = 9999996;
 
+// An export destination file of any kind, chosen by the file's extension.
 class TDATAFILE {
  public:
   TDATAFILE(TEnumModeOutProt mode, const std::string& protErrorFile);
@@ -30,8 +31,9 @@ class TDATAFILE {
   const std::string& ErrorDetail() const { return FErrorDetail; }
 
  private:
+  // error code of the last export, 0 for none; read through the property Error
   std::int32_t FError = 0;
-  std::string FErrorDetail;
-  ExpProt FProt;
-  TSettingsTree FSettingsTree;
+  std::string FErrorDetail;  // the text that goes with the error (the value that did not fit)
+  ExpProt FProt;  // the protocol lines of the export
+  TSettingsTree FSettingsTree;  // created by Create, freed by Destroy
 };

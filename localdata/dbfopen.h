@@ -28,8 +28,9 @@
 // "could not save the file" (a handle without a dBASE file of its own).
 inline constexpr std::int32_t kDbfNoFile = 400004, kDbfBadHeader = 400210, kDbfNotSaved = 400020;
 
+// The header and field descriptors of a dBASE file as read.
 struct DbfHead {
-  sDBFHDR hdr;
+  sDBFHDR hdr;  // the file header
   std::vector<sDBFFLD> flds;  // ofs counts from the deletion mark
 };
 

@@ -22,15 +22,16 @@
 
 // One program field's dBASE field; the offset counts from the deletion mark.
 struct DbuField {
-  char type = 'C';
-  std::uint16_t ofs = 0;
-  std::uint8_t len = 0, dec = 0;
+  char type = 'C';  // dBASE field type letter
+  std::uint16_t ofs = 0;  // offset in the dBASE record, from the deletion mark
+  std::uint8_t len = 0, dec = 0;  // length and decimals
   std::uint8_t rez[2] = {};
   bool numText = false;   // a number kept as text in a character field
   bool mapped = true;     // unmapped fields are skipped
   bool valText = false;   // a moment kept as value text ("5.03.2021 10:20:30")
 };
 
+// The record view of a dBASE file.
 struct UbnDbuView : UbnView {
   explicit UbnDbuView(BZCLSDBF k = cldDBF) : UbnView(k) {}
   void Out(BDSK& dat, const void* rec) override;
@@ -45,7 +46,7 @@ struct UbnDbuView : UbnView {
   std::int32_t TagPos(BDSK& dat, const void* tag) override;
   void Release(BDSK& dat) override;
 
-  const FISA* fis = nullptr;
+  const FISA* fis = nullptr;  // the program's structure
   TFisaList* fisList = nullptr;     // where the view holds one use of fis (may be null)
   std::vector<std::uint8_t> prec;   // the program record
   std::vector<DbuField> map;        // in the order of the structure's fields

@@ -17,8 +17,10 @@
 #include "foundation/fisa.h"
 #include "foundation/shortstr.h"
 
+// The encoding an exported text is written in.
 enum TEnumEncodings : std::uint8_t { encNone, encCP866, encWIN1251, encUTF8 };
 
+// The type of an exported field.
 enum TEnumTYPFLD : std::uint8_t {
   tfNone, tfStrg, tfIntg, tfExtd, tfBool, tfDate, tfTime, tfDaTi, tfMemo, tfBlob, tfNums, tfFind
 };
@@ -27,46 +29,48 @@ std::string TypFldCaption(TEnumTYPFLD t);
 
 // Value-to-text settings; texts are code page 866.
 struct sOUTDATA {
-  ShortStr DecimalSeparator, yTRUE, yFALSE;
-  std::int32_t Letters = 0, Decimal = 0;
+  ShortStr DecimalSeparator, yTRUE, yFALSE;  // decimal separator; the texts of true and false
+  std::int32_t Letters = 0, Decimal = 0;  // letters and decimals of numbers
+  // formats of dates, times and moments; the head's and body's names; the separator
   ShortStr DateFormat, TimeFormat, MomentFormat, NameHead, NameBody, Separator;
 };
 
 // The link of one destination field as the settings tree describes it.
 struct STRUFieldsRellation {
-  std::int32_t NUMFLDDST = 0;
-  ShortStr NAMFLDDST, CAPFLDDST;
-  TEnumTYPFLD TYPFLDDST = tfNone;
-  ShortStr SIZFLDDST;
-  std::int32_t OFSFLDDST = 0;
-  bool NEEDEDDST = false, NOTFNDDST = false;
-  std::int32_t NUMFLDSRC = 0;
-  ShortStr NAMFLDSRC, CAPFLDSRC;
-  TEnumTYPFLD TYPFLDSRC = tfNone;
-  ShortStr SIZFLDSRC;
-  std::int32_t OFSFLDSRC = 0;
-  bool NEEDEDSRC = false, NOTFNDSRC = false;
-  ShortStr DFLVAL;
-  bool INVERT = false;
+  std::int32_t NUMFLDDST = 0;  // number of the destination field
+  ShortStr NAMFLDDST, CAPFLDDST;  // its name and caption
+  TEnumTYPFLD TYPFLDDST = tfNone;  // its type
+  ShortStr SIZFLDDST;  // its size, "length.decimals"
+  std::int32_t OFSFLDDST = 0;  // its offset
+  bool NEEDEDDST = false, NOTFNDDST = false;  // it must be written; it was not found
+  std::int32_t NUMFLDSRC = 0;  // number of the source field
+  ShortStr NAMFLDSRC, CAPFLDSRC;  // its name and caption
+  TEnumTYPFLD TYPFLDSRC = tfNone;  // its type
+  ShortStr SIZFLDSRC;  // its size
+  std::int32_t OFSFLDSRC = 0;  // its offset
+  bool NEEDEDSRC = false, NOTFNDSRC = false;  // it must be present; it was not found
+  ShortStr DFLVAL;  // a fixed value written instead of the source field's
+  bool INVERT = false;  // a Boolean is written inverted
 };
 
 // The per-column link the dBASE writer keeps.
 struct sExpFile {
-  std::int32_t NUMFLDSRC = 0;
-  ShortStr NAMFLDSRC, CAPFLDSRC;
-  const FIPRA* FIPFLDSRC = nullptr;
-  bool FNDSRC = false;
-  std::int32_t NUMFLDDST = 0;
-  ShortStr NAMFLDDST, CAPFLDDST;
+  std::int32_t NUMFLDSRC = 0;  // number of the source field
+  ShortStr NAMFLDSRC, CAPFLDSRC;  // its name and caption
+  const FIPRA* FIPFLDSRC = nullptr;  // its descriptor in the source's structure
+  bool FNDSRC = false;  // the source field was found
+  std::int32_t NUMFLDDST = 0;  // number of the destination field
+  ShortStr NAMFLDDST, CAPFLDDST;  // its name and caption
   std::int32_t DBFFLDDST = 0;  // index of the destination descriptor
-  bool FNDDST = false;
-  ShortStr DFLVAL;
-  bool INVERT = false;
+  bool FNDDST = false;  // the destination field was found
+  ShortStr DFLVAL;  // a fixed value written instead of the source field's
+  bool INVERT = false;  // a Boolean is written inverted
 };
 
+// A numbered format of exported values, by name.
 struct sFieldFormat {
-  std::int32_t SerNum = 0;
-  ShortStr FormatName;
+  std::int32_t SerNum = 0;  // the format's number
+  ShortStr FormatName;  // its name, upper case
 };
 
 // Cell formats by name, kept in upper case; names compare without regard to case.
@@ -75,7 +79,7 @@ class TListFieldFormat {
   void AddRec(const sFieldFormat& f);
   bool SearchByName(std::string_view name, const sFieldFormat*& found) const;
  private:
-  std::vector<sFieldFormat> items_;
+  std::vector<sFieldFormat> items_;  // the formats, in the order added
 };
 
 // The protocol-line rule of the export objects: a line goes to the protocol file
@@ -83,10 +87,10 @@ class TListFieldFormat {
 // the line is an error line. With FyOutNameFunction on, the routine tag leads,
 // left-aligned in tagWidth characters, then " | ".
 struct ExpProt {
-  TEnumModeOutProt FMode = mopNone;
-  std::string FProtErrorFile;
-  bool FyOutNameFunction = true;
-  int tagWidth = 20;
+  TEnumModeOutProt FMode = mopNone;  // which lines go to the protocol file
+  std::string FProtErrorFile;  // the protocol file's name; empty for none
+  bool FyOutNameFunction = true;  // the routine's tag leads each line
+  int tagWidth = 20;  // width of that tag
   void Line(std::string_view tag, const std::string& text, bool isError) const;
   // "Ошибка [code]: " and the code's text, as an error line.
   void Error(std::string_view tag, std::int32_t code) const;

@@ -24,9 +24,10 @@
 
 // The 32-byte file header.
 struct sDBFHDR {
+  // file type (3) and the date of the last update: year since 1900, month, day
   std::uint8_t hT = 3, hY = 0, hM = 0, hD = 0;
-  std::uint32_t rq = 0;
-  std::uint16_t ro = 0, rz = 0;
+  std::uint32_t rq = 0;  // number of records
+  std::uint16_t ro = 0, rz = 0;  // header size and record size in bytes
   std::uint8_t cpg = 0;  // language driver, byte 29
   std::array<std::uint8_t, 32> Bytes() const;
 };
@@ -34,14 +35,15 @@ struct sDBFHDR {
 // One 32-byte field descriptor.
 struct sDBFFLD {
   char tit[11] = {};
-  char typ = 0;
-  std::uint32_t ofs = 0;
-  std::uint8_t len = 0, decl = 0;
+  char typ = 0;  // field type letter
+  std::uint32_t ofs = 0;  // offset in the record
+  std::uint8_t len = 0, decl = 0;  // length and decimals
   std::array<std::uint8_t, 32> Bytes() const;
 };
 
 inline constexpr std::uint8_t kDbfLdid866 = 0x65, kDbfLdid1251 = 0xC9;
 
+// The field descriptors of a dBASE file being written.
 class TListDBFFLD {
  public:
   void AddRec(const sDBFFLD& f) { items_.push_back(f); }
@@ -49,9 +51,10 @@ class TListDBFFLD {
   const sDBFFLD& operator[](std::size_t i) const { return items_[i]; }
   void Clear() { items_.clear(); }
  private:
-  std::vector<sDBFFLD> items_;
+  std::vector<sDBFFLD> items_;  // the descriptors, in order
 };
 
+// An export into a dBASE file.
 class TDBF {
  public:
   TDBF(TEnumModeOutProt mode, const std::string& protFile);
@@ -86,14 +89,15 @@ class TDBF {
   bool Fail(const char* tag, std::int32_t code);
   void Note(const char* tag, const std::string& text) const { FProt.Line(tag, "[" + text + "]", false); }
 
-  std::int32_t FError = 0;
-  std::string FErrorDetail;
-  ExpProt FProt;
-  TSettingsTree FSettingsTree;
-  std::string FNameFile;
+  std::int32_t FError = 0;  // error code of the last export, 0 for none
+  std::string FErrorDetail;  // the text that goes with the error
+  ExpProt FProt;  // the protocol lines of the export
+  TSettingsTree FSettingsTree;  // the export's settings
+  std::string FNameFile;  // the destination file's name
   FHANDLE FHandle = kBadHandle;  // the temporary file beside the destination, while it is written
-  sDBFHDR FHead;
-  TListDBFFLD FListDBFFLD;
+  sDBFHDR FHead;  // the file header
+  TListDBFFLD FListDBFFLD;  // the field descriptors
   std::vector<std::uint8_t> FRows;  // the block of rows being made, FSizeRec bytes each
+  // columns, header size, record size and rows written
   std::int32_t FColCount = 0, FSizeHead = 32, FSizeRec = 1, FRowCount = 0;
 };

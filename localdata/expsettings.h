@@ -18,8 +18,9 @@ enum TEnumCorrectionErrorWrite : std::uint8_t {
   eDisregardNotExistsField, eDisregardEmptyNameField, eDisregardErrorReadData, eCutFieldSize, eADDHeadTable,
   eADDHintFieldHead, eADDHintFieldBody
 };
-using bEnumCorrectionErrorWrite = std::uint8_t;
+using bEnumCorrectionErrorWrite = std::uint8_t;  // A set of TEnumCorrectionErrorWrite bits.
 
+// The settings of an export: levels, corrections and field formats, as an object tree.
 class TSettingsTree : public TObjeList {
  public:
   TSettingsTree() : TObjeList("SETTINGSTREE") {}

@@ -18,18 +18,20 @@
 #include "foundation/fisa.h"
 #include "localdata/bdsk.h"
 
+// How an export reads its source: the record count and record n of a handle.
 struct ExportReaders {
   // Reads record n (1-based) into buf, which holds the handle's record size.
   bool (*InpRec)(BDSK& dat, std::int32_t n, std::uint8_t* buf, std::int32_t& err) = nullptr;
   // The text (memo) or bytes (blob) stored under key for the field.
   bool (*ReadKyString)(BDSK& dat, std::int64_t key, const FIPRA& fld, std::string& text, std::int32_t& err) = nullptr;
+  // the same for a blob field
   bool (*ReadKyBlob)(BDSK& dat, std::int64_t key, const FIPRA& fld, std::string& bytes, std::int32_t& err) = nullptr;
   // The record-access layer's sequential scan (server cursors read in frames of
   // n + 1 records): begin, the next record (null at the end), end. Without it a
   // scan reads the records one by one through InpRec.
   bool (*BegScan)(BDSK& dat, std::int32_t n) = nullptr;
-  std::uint8_t* (*NextScan)(BDSK& dat) = nullptr;
-  void (*EndScan)(BDSK& dat) = nullptr;
+  std::uint8_t* (*NextScan)(BDSK& dat) = nullptr;  // the next record of the scan; null at the end
+  void (*EndScan)(BDSK& dat) = nullptr;  // ends the scan
   // The number of records of a handle whose count the handle does not keep (a
   // server cursor opened without a counter holds 1 for "some"); -1 when it
   // cannot be had. Without it the handle's own count stands.
@@ -66,9 +68,9 @@ class ExportScan {
   std::size_t Size() const { return size_; }
 
  private:
-  BDSK& dat_;
-  bool begun_ = false, seam_ = false;
-  std::int32_t n_ = 0, count_ = 0;
-  std::size_t size_ = 0;
-  std::vector<std::uint8_t> rec_;
+  BDSK& dat_;  // the handle scanned
+  bool begun_ = false, seam_ = false;  // the scan began; it runs through the record layer's scan
+  std::int32_t n_ = 0, count_ = 0;  // records read so far; records in all
+  std::size_t size_ = 0;  // bytes of a record
+  std::vector<std::uint8_t> rec_;  // the record buffer of a scan through InpRec
 };

@@ -21,6 +21,7 @@ inline constexpr std::uint32_t kHeadFillWinColor = 16711375;
 // The Russian regional short date and time: the moment format of the sheet.
 inline constexpr char kRegionalMomentFormat[] = "dd.mm.yyyy h:mm";
 
+// An export into a spreadsheet file.
 class TEXCEL : public TXlsFile {
  public:
   TEXCEL(TEnumModeOutProt mode, const std::string& protFile);
@@ -39,8 +40,8 @@ class TEXCEL : public TXlsFile {
   void WriteCell(std::int32_t row, std::int32_t col, int format, TEnumTYPFLD cls, const std::string& text);
   bool Fail(const char* tag, std::int32_t code);
 
-  std::int32_t FError = 0;
-  ExpProt FProt;
-  TSettingsTree FSettingsTree;
-  TListFieldFormat FListFieldFormat;
+  std::int32_t FError = 0;  // error code of the last export, 0 for none
+  ExpProt FProt;  // the protocol lines of the export
+  TSettingsTree FSettingsTree;  // the export's settings
+  TListFieldFormat FListFieldFormat;  // the cell formats by name
 };

@@ -26,34 +26,37 @@ inline constexpr char kErrDataLog[] = "\\Vontel\\Zuv\\SYS\\err_data.txt";
 
 // ---- Records ---------------------------------------------------------------------
 
+// A time and a date, as they lie in a file-lock record.
 struct DATIM {
-  BZTIMEL TM;
-  BZDATEL DT;
+  BZTIMEL TM;  // spare, second, minute, hour
+  BZDATEL DT;  // day, month, year
 };
 static_assert(sizeof(DATIM) == 8);
 
+// How a locked file is opened: read, rewritten, shared or a second open.
 enum LOCKFM : std::uint8_t { lfReset, lfReWrite, lfResetH, lfReWriteH, lfSecund };
 // Caption of the kind ("открытие//через File", ...).
 std::string_view LockfmCaption(LOCKFM kind);
 
 // The state of one open with lock retry.
 struct LALOCK {
-  std::uint8_t WS = 0;
+  std::uint8_t WS = 0;  // a leading byte, always 0
   ShortStr TIT;            // the file name, at most 78 characters
-  LOCKFM MD = lfReset;
+  LOCKFM MD = lfReset;  // how the file is opened
   std::int32_t ERL = 0;    // error of the last attempt
-  BZTIMEL TMR;
+  BZTIMEL TMR;  // kept 0
   std::int32_t QLC = 0;    // attempts made
-  BZTIMEL TMB;
+  BZTIMEL TMB;  // kept 0
   bool YL = false;         // the last attempt succeeded
   void* PFL = nullptr;     // the file variable or the data handle
 };
 
+// A structure entry of the kernel's structure file; no routine of the system fills one.
 struct STRUKS {
-  std::uint8_t WS = 0;
-  std::int32_t KYY = 0;
+  std::uint8_t WS = 0;  // a leading byte, always 0
+  std::int32_t KYY = 0;  // the key
   ShortStr NAM;            // at most 32 characters
-  std::int32_t LAK = 0;
+  std::int32_t LAK = 0;  // kept in the record; nothing reads it
 };
 
 // Registers DATIM, LALOCK and STRUKS with their stored layouts.

@@ -28,7 +28,7 @@
 struct FRUHA {
   std::int32_t qnt = 0;  // rows now in the frame
   std::int32_t dfu = 0;  // after a move: a scan goes on at row dfu + 2
-  std::int32_t krz = 0;
+  std::int32_t krz = 0;  // set by the service; 0 in an emulated frame
   std::int32_t ron = 0;  // record number of the first row
 };
 static_assert(sizeof(FRUHA) == 16);
@@ -37,11 +37,11 @@ static_assert(std::endian::native == std::endian::little);
 
 // The emulated frame of a cldBLK handle: row n is a copy of record ron + n - 1.
 struct JXFRM {
-  FRUHA hdr;
+  FRUHA hdr;  // the frame header
   std::int32_t qal = 0;  // rows at most
   std::int32_t zel = 0;  // row size
-  std::uint8_t* buf = nullptr;
-  std::int32_t buz = 0;
+  std::uint8_t* buf = nullptr;  // the rows
+  std::int32_t buz = 0;  // size of the row buffer in bytes
 };
 
 // A failed frame move ended the scan.

@@ -26,28 +26,31 @@ inline constexpr std::uint16_t QPreRecuf = 16;   // deepest level of the descent
 inline constexpr std::uint16_t kNtxPosBlock = 102;
 inline constexpr std::uint16_t kNtxStatusIo = 3;
 
+// A cached page of an NTX index file, with its offset and age.
 struct NTXSLOT {
   std::uint8_t page[kNtxPage] = {};
-  std::int32_t offset = 0;
-  std::uint16_t age = 0;
-  bool dirty = false;
+  std::int32_t offset = 0;  // the page's offset in the file
+  std::uint16_t age = 0;  // its age: the slot used longest ago is reloaded first
+  bool dirty = false;  // changed since it was read
 };
 
+// One step of the descent through an NTX index: the page and the item in it.
 struct NTXSTEP {
-  std::int32_t page = 0;
-  std::uint16_t item = 0;
+  std::int32_t page = 0;  // the page's offset
+  std::uint16_t item = 0;  // the item number within it
 };
 
+// An open NTX index: its file, page cache and descent stack.
 struct NTXCTX {
-  TFileVar f;
-  bool open = false;
-  std::uint16_t qslot = 0;
+  TFileVar f;  // the index file
+  bool open = false;  // the file is open
+  std::uint16_t qslot = 0;  // the number of cached pages
   std::uint16_t cur = 0;                   // 1-based current slot, 0 after a failed load
-  std::vector<NTXSLOT> slots;
+  std::vector<NTXSLOT> slots;  // the page cache
   std::uint8_t mode = 0;                   // 1: dirty slots are written back
   NTXSTEP stack[QPreRecuf + 1];            // levels 1..QPreRecuf
-  std::uint16_t level = 0;
-  std::uint16_t status = 0;
+  std::uint16_t level = 0;  // the current level of the descent
+  std::uint16_t status = 0;  // 0, or kNtxStatusIo after a failed read or write
   std::uint16_t item = 0;                  // item number within the current page
 };
 

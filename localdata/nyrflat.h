@@ -19,6 +19,7 @@
 #include "dbclient/wire/protocol.h"
 #include "foundation/fisa.h"
 
+// The access service's flat routines as the record layer calls them; the program fills them.
 class TNyrFlat {
  public:
   virtual ~TNyrFlat() = default;

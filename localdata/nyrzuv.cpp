@@ -6,6 +6,7 @@
 
 namespace {
 
+// The flat routines of the record layer, served by the access service.
 class TZuvFlat : public TNyrFlat {
  public:
   std::int32_t OpenTableName(std::int32_t h, std::int32_t& err, std::string_view name, BZInifType inif) override {

@@ -42,10 +42,10 @@ void RegisterDacnn();
 // A descriptor of a structure the program itself defines, for registration:
 // fields one after another from byte 1; key is the key field's number (0: none).
 struct FisaField {
-  const char* name;
-  char typ;
-  std::uint16_t len;
-  FINBAT fbt;
+  const char* name;  // field name
+  char typ;  // type letter
+  std::uint16_t len;  // length in bytes
+  FINBAT fbt;  // base type
 };
 FISA* MakeFisa(const char* name, std::initializer_list<FisaField> fields, std::uint16_t key);
 
@@ -66,8 +66,11 @@ std::uint32_t SgnStopUsersProc();  // the event's handle, 0 outside Init/Done
 
 // ---- Window side --------------------------------------------------------------
 
+// What the record layer needs of the layers above: the main form, message boxes and the data-error
+// log.
 struct RecUtilSeams {
   void (*PostMainForm)(std::uint32_t msg, std::int32_t wparam) = nullptr;  // no main form: null
+  // lets the user interface handle pending events during a long step
   void (*ProcessMessages)() = nullptr;
 };
 void SetRecUtilSeams(const RecUtilSeams& seams);

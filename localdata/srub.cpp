@@ -19,6 +19,7 @@ namespace {
 SrubWindows gWin;
 TRegenCursorAll gRegenAll = nullptr;
 
+// The text and background colours of a message window.
 struct SayPair {
   std::uint8_t fore, back;
 };

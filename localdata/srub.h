@@ -44,22 +44,25 @@ std::string SayWindowText(const std::string& text);
 
 // ---- browse contexts
 
+// The context of one grid's walk over a handle: the grid and its first, last and top rows.
 struct TLblk {
   void* grid = nullptr;  // the toolkit's grid that shows the context
+  // first and last record shown, the top row, the current row and the rows visible
   std::int32_t first = 0, last = 0, top = 0, current = 0, visible = 0;
-  void* record = nullptr;
+  void* record = nullptr;  // the grid's record buffer
   bool filtered = false;  // shows the filtered handle instead of the main one
-  BDSK* filt = nullptr;
-  BDSK* main = nullptr;
+  BDSK* filt = nullptr;  // the filtered handle
+  BDSK* main = nullptr;  // the main handle
   void* fixPos = nullptr;  // remembered position (FixPosUbn), owned
-  std::uint16_t fixSize = 0;
+  std::uint16_t fixSize = 0;  // size of the remembered position
   std::int64_t key = 0;  // key of the current record
-  bool editing = false;
-  bool noPositions = false;
+  bool editing = false;  // the current record is being edited (a vanished record is reported)
+  bool noPositions = false;  // the handle keeps no positions: a correction only repaints the grid
   char mode = 0;            // '1': a main handle's grid is not repainted on correction
   void* window = nullptr;   // the toolkit window whose status bar shows the position
 };
 
+// The walk contexts of the grids open in the process.
 class TLblkList : public TPList {
  public:
   TLblk& Add();        // a new cleared context at the end
@@ -107,12 +110,15 @@ extern const HENUM LabewepEnum, LaweclEnum, PulabEnum, ExlabEnum, CresEnum;
 
 // ---- what the toolkit supplies
 
+// What a walk needs of the toolkit: a message window, the grid repaint and move, the position
+// status.
 struct SrubWindows {
+  // shows a message window with its colours
   void (*sayWindow)(const std::string& text, std::uint8_t fore, std::uint8_t back) = nullptr;
-  void (*repaintGrid)(void* grid) = nullptr;
+  void (*repaintGrid)(void* grid) = nullptr;  // repaints a grid
   // Moves the grid to row in its current column, whole-row selection kept.
   void (*gotoRow)(void* grid, std::int32_t row) = nullptr;
-  void (*outPosStatus)(const TLblk& ctx) = nullptr;
+  void (*outPosStatus)(const TLblk& ctx) = nullptr;  // shows the walk's position in the status bar
 };
 void SetSrubWindows(const SrubWindows& w);
 

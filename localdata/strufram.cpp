@@ -20,6 +20,7 @@ const std::string kLineEnd = "          \r\n";  // ten blanks, CR LF: the end of
 constexpr std::int32_t kNoOffset = 65535;        // a kernel field outside the record
 constexpr std::int32_t kFieldRows = 101;
 
+// A field of a kernel layout: name, offset, size and type.
 struct KernField {
   std::string nam;
   std::int32_t ofx = 0, siz = 0;
@@ -53,6 +54,7 @@ std::string TextOf(const std::uint8_t* rec, const FISA& x, const std::string& na
   return s;
 }
 
+// The head of a kernel layout: its name, id, field count and record size.
 struct KernHead {
   std::string name;
   std::int64_t id = 0, fields = 0, size = 0;

@@ -54,9 +54,9 @@ class THDList : public TXList {
   void BeforeRelease(ELES* e) override;
 
  private:
-  BDSK* FDat;
+  BDSK* FDat;  // the handle whose blocks the list holds
   std::int32_t FPos = -1;  // block of the element the cursor stands on
-  std::int64_t FSteps = 0;
+  std::int64_t FSteps = 0;  // cursor steps taken so far
 };
 
 // Live block elements of the process now and at most.

@@ -18,10 +18,11 @@
 
 inline constexpr std::uint32_t kIoNotOpen = 103;
 
+// A file variable: a file by name, opened, read and written record by record with an I/O result.
 struct TFileVar {
   std::string name;              // code page 1251, as the system keeps it
-  FHANDLE h = kBadHandle;
-  std::uint32_t recsize = 1;
+  FHANDLE h = kBadHandle;  // the open file; kBadHandle while closed
+  std::uint32_t recsize = 1;  // record size of the reads and writes, in bytes
   std::uint32_t ioerr = 0;       // result of the last call
 };
 

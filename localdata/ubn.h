@@ -44,14 +44,16 @@ struct UbnView {
   virtual std::uint16_t FixPos(std::int32_t n, BDSK& dat, void*& tag) = 0;
   virtual std::int32_t TagPos(BDSK& dat, const void* tag) = 0;
   virtual void Release(BDSK& dat) = 0;                // on close, before the view is freed
-  BZCLSDBF kind;
+  BZCLSDBF kind;  // the source kind the view serves
 };
 
 // One mapped field: 1-based offsets in the stored and the program record.
 struct UbnMapEntry {
+  // offset in the stored record, offset in the program record, length
   std::uint16_t sto = 0, prg = 0, len = 0;
 };
 
+// The record view of a block table.
 struct UbnBlkView : UbnView {
   explicit UbnBlkView(BZCLSDBF k = cldBLK) : UbnView(k) {}
   void Out(BDSK& dat, const void* rec) override;
@@ -69,7 +71,7 @@ struct UbnBlkView : UbnView {
   TFisaList* fisList = nullptr;      // where the view holds one use of fis (may be null)
   std::vector<std::uint8_t> prec;    // the program record; empty with the same layout
   bool same = true;                  // the program record is the stored record
-  std::vector<UbnMapEntry> map;
+  std::vector<UbnMapEntry> map;  // the mapped fields, when the layouts differ
 };
 
 // The handle's view, or null.

@@ -41,11 +41,13 @@ const char* SqliteTypeOf(const TDialectType& t);
 // The dialect type a field descriptor describes (for derived cursor structures).
 void TypeToField(const TDialectType& t, FIPRA& f);
 
+// One column of a table in the catalogue: its name and SQL type.
 struct TCatColumn {
   std::string name;  // as the schema spells it (UTF-8)
   TDialectType type;  // not Known() when the table has no catalogue rows
 };
 
+// One table or view in the catalogue with its columns.
 struct TCatTable {
   std::string name;
   std::vector<TCatColumn> cols;
@@ -58,6 +60,7 @@ struct TCatTable {
   std::map<std::string, int, std::less<>> index_;  // upper-cased names
 };
 
+// The server's catalogue: the database's tables and views as SQLite describes them.
 class TCatalog {
  public:
   explicit TCatalog(TSqlStore& store) : store_(store) {}

@@ -43,6 +43,7 @@ std::string FindColumn(const TTableInfo& info, std::string_view name);
 // An identifier taken from the schema, quoted for SQL.
 std::string QuoteIdent(std::string_view name);
 
+// An open cursor of a session: its SELECT, structure, materialised rows and current row.
 class TSrvCursor {
  public:
   TSrvCursor(TSqlStore& store, std::int32_t dbh, FISA fisa, std::string structText)

@@ -24,7 +24,7 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 // One token of a dialect text. Words keep their bytes; a literal keeps its
 // decoded bytes and, once decided, the value it is bound as.
 struct Tok {
-  enum Kind { Blank, Word, Quoted, Lit, Num, Mark, Punct } k;
+  enum Kind { Blank, Word, Quoted, Lit, Num, Mark, Punct } k;  // The kind of a token.
   Tok(Kind kind, std::string text) : k(kind), s(std::move(text)) {}
   std::string s;
   TSqlValue v;
@@ -123,12 +123,14 @@ class Rewriter {
   bool Run(std::int32_t& err);
 
  private:
+  // A table a statement names, with its alias.
   struct Source {
     std::string alias;  // upper case
     std::string aliasText;
     const TCatTable* table = nullptr;
     bool from = false;  // named in a FROM clause, not as the target of INSERT, UPDATE or DELETE
   };
+  // A column a statement names, with the table it comes from.
   struct Col {
     const Source* src = nullptr;
     const TCatColumn* col = nullptr;

@@ -43,7 +43,9 @@ struct TUserStmt {
   std::int64_t tag = 0;
 };
 
+// A client's SQL text translated: SQLite's text and bound values, a call, or a user command.
 struct TSqlText {
+  // What the translated text is: SQL for SQLite, a procedure call or a user command.
   enum Kind { Sql, Call, User } kind = Sql;
   std::string sql;                  // SQLite's text (kind Sql)
   int markers = 0;                  // the client's "?" markers

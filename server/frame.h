@@ -21,7 +21,9 @@
 
 #include "dbclient/wire/protocol.h"
 
+// Builds the frame blocks a cursor's frame requests are answered with.
 class TSrvFrame {
+ // Writes record n of the cursor into a row buffer.
  public:
   // Writes record n (1-based, n within the cursor's count) into the row size's bytes at rec.
   using RowReader = std::function<void(std::int64_t n, unsigned char* rec)>;

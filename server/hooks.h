@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+// How the server misbehaves on purpose in a test.
 enum class TFaultKind {
   DropBefore,       // close the main socket instead of answering (between requests)
   DropAfterHeader,  // send the 110-byte header, then close
@@ -24,6 +25,7 @@ enum class TFaultKind {
   ReplaceTail,      // replace everything after the header with text
 };
 
+// One planned misbehaviour: the command it hits, its kind and where in the reply.
 struct TFault {
   std::int32_t cmd = 0;
   TFaultKind kind = TFaultKind::DropBefore;
@@ -60,6 +62,7 @@ struct TFaultOutcome {
   bool hang = false;      // wait for the stop instead
 };
 
+// The misbehaviours and waits tests plan for the server.
 class TServerHooks {
  public:
   // Uses up one of a counted misbehaviour: true while the count was above 0.

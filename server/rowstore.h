@@ -22,6 +22,7 @@
 
 #include "server/sqlstore.h"
 
+// The rows of a materialised cursor, each kept once in chunks that never move.
 class TRowStore {
  public:
   TRowStore() = default;
@@ -52,6 +53,7 @@ class TRowStore {
     std::vector<TSqlValue> values_;
   };
 
+ // A chunk of rows: the number of its first row and its bytes.
  private:
   // Bytes that never move: chunks that double up to a huge page.
   struct Chunk {

@@ -32,6 +32,7 @@
 // The 110 bytes of a header, as every reply and notice begins.
 std::string HeaderBytes(const RSVHDR& h);
 
+// How turvsqld is started: its data file, addresses, name, databases and limits.
 struct TServerOptions {
   std::string dataFile;                 // the SQLite database file
   std::string listen = "127.0.0.1:0";   // TCP address; port 0 takes a free one
@@ -60,6 +61,7 @@ struct TRegistration {
   std::chrono::steady_clock::time_point lastLife;
 };
 
+// The database server: listens, accepts connections and runs a session for each.
 class TTurvServer {
  public:
   TTurvServer();
@@ -116,6 +118,7 @@ class TTurvServer {
   std::mutex mu_;
   std::condition_variable cv_;
   std::map<std::int32_t, std::shared_ptr<TRegistration>> regs_;
+  // A session thread and whether it has ended.
   struct Worker {
     std::thread t;
     std::atomic<bool> done{false};
@@ -124,6 +127,7 @@ class TTurvServer {
   std::vector<int> openFds_;
   std::size_t activeSessions_ = 0;
   std::int32_t nextHandle_ = 0;
+  // A cursor watched for changes by a registration.
   struct Watched {
     std::int32_t regId;
     TSrvCursor* cur;

@@ -47,6 +47,7 @@ struct TSrvDatabase {
   std::set<std::string> changed;  // tables changed since the outermost transaction began
 };
 
+// One client's session: its connection, databases, cursors, tables and transaction.
 class TSession {
  public:
   TSession(TTurvServer& server, std::shared_ptr<TRegistration> reg);

@@ -22,6 +22,7 @@
 // Rewrites a client text in place before the dialect's translation; false with err refuses it.
 using TSqlTranslator = std::function<bool(std::string& text, std::int32_t& err)>;
 
+// What a statement did: the rows changed and the row inserted.
 struct TSqlExecOutcome {
   std::int64_t changes = 0;  // rows the statement changed
   bool inserted = false;     // an INSERT that stored rows

@@ -24,7 +24,7 @@ struct sqlite3_stmt;
 
 // One SQL value: null, 64-bit integer, real, text (UTF-8) or bytes.
 struct TSqlValue {
-  enum Kind { Null, Int, Real, Text, Blob } kind = Null;
+  enum Kind { Null, Int, Real, Text, Blob } kind = Null;  // The type of an SQL value.
   std::int64_t i = 0;
   double r = 0;
   std::string s;  // text or bytes
@@ -36,8 +36,9 @@ struct TSqlValue {
   bool operator==(const TSqlValue&) const = default;
 };
 
-using TSqlRow = std::vector<TSqlValue>;
+using TSqlRow = std::vector<TSqlValue>;  // One row of SQL values.
 
+// The SQLite database of the server, with its prepared statements and transaction state.
 class TSqlStore {
  public:
   TSqlStore() = default;

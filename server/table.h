@@ -22,6 +22,7 @@ bool InsertRecord(TSqlStore& store, const TTableInfo& info, const FISA& fi, cons
 bool UpdateRecord(TSqlStore& store, const TTableInfo& info, const FISA& fi, const TFieldMap& map,
                   const std::string& rec, std::int64_t key, std::int32_t& err);
 
+// An open table of a session, read and written through SQLite.
 class TSrvTable {
  public:
   TSrvTable(TSqlStore& store, std::int32_t dbh, FISA fisa) : store_(store), dbh_(dbh), fisa_(std::move(fisa)) {}

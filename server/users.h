@@ -18,6 +18,7 @@
 #include "server/sqlstore.h"
 
 
+// The server's users with their salted password hashes.
 class TUserStore {
  public:
   // iterations: the PBKDF2 work factor for new hashes (stored with each hash).

@@ -6,6 +6,7 @@
 
 namespace {
 
+// A table of the system's schema: its name and columns.
 struct TableDef {
   const char* name;
   const char* columns;  // dialect types

@@ -18,6 +18,7 @@
 
 #include "foundation/lebytes.h"
 
+// One frame header as raw bytes, for tests that speak the wire by hand.
 struct RawFrame {
   unsigned char b[110] = {};
 
@@ -42,6 +43,7 @@ struct RawFrame {
   std::string Bytes() const { return std::string(reinterpret_cast<const char*>(b), sizeof b); }
 };
 
+// A raw socket to the server, for tests that speak the wire by hand.
 class RawSocket {
  public:
   RawSocket() = default;

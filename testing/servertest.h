@@ -19,6 +19,7 @@
 #include "testing/rawclient.h"
 #include "testing/testdata.h"
 
+// The test rig that starts turvsqld in the test process on a scratch database.
 class ServerTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -26,6 +26,7 @@ namespace {
 constexpr char kSetTransaction[] = " CALL SET_TRANSACTION(NoSQLTime+)";
 constexpr std::uint32_t kReadPauseMs = 500;
 
+// A field of an application-server record type: name, type, length and kind.
 struct TypeField {
   const char* name;
   FINBAT type;
@@ -50,6 +51,7 @@ const TypeField kSig[] = {
 
 #undef APL_HEAD
 
+// A record type of the application server with its fields and caption.
 struct TypeReg {
   const char* name;
   const TypeField* fields;

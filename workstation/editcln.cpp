@@ -117,9 +117,10 @@ std::int64_t Crc(const void* rec, std::size_t n) { return Crc32Buf(rec, static_c
 
 // ---- the card's fields -----------------------------------------------------------------------
 
+// Which record a slot lies in: the card's, or the lookup's search fields.
+enum TCardRecord : std::uint8_t { kCard, kSearch };
 // A member of the card's record, or of the lookup's search fields: where it
 // lies, its base type and size (a short string's characters), and its name.
-enum TCardRecord : std::uint8_t { kCard, kSearch };
 struct TSlot {
   TCardRecord record;
   std::size_t offset;

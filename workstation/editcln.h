@@ -38,6 +38,7 @@ inline constexpr std::int32_t kErrCardNoKad = 310003;
 using TCardCommandSender = std::uint8_t (*)(std::int32_t& db, const ShortStr& group, const ShortStr& command,
                                             const ShortStr& params, bool wait);
 
+// The buyer card: the window that edits one buyer of a supplier.
 class TEDITCLN : public TWForm {
  public:
   // KyyRec: the buyer row's key, 0 for a new one; KyySEL: the supplier's id.

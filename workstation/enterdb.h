@@ -26,6 +26,7 @@
 #include "toolkit/data/wedit.h"
 #include "workstation/connect.h"
 
+// The dialog that connects to the database: server, user and password.
 class TEnterDB : public TWForm {
  public:
   // A hidden dialog owned by the application, with x to edit.

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+// The installation's settings: the server endpoints to try and the guest account.
 struct InstallSettings {
   std::vector<std::string> ServerEndpoints;
   struct {

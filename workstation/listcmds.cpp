@@ -26,9 +26,13 @@ constexpr std::int32_t kRecordNotRead = 9999988;
 
 // The columns of sSETSEL by kind, in record order within each kind.
 struct BoolCol { const char* name; bool sSETSEL::*m; };
+// An integer column of the selection settings.
 struct IntCol { const char* name; std::int32_t sSETSEL::*m; };
+// A byte column of the selection settings.
 struct ByteCol { const char* name; std::uint8_t sSETSEL::*m; };
+// A set column of the selection settings.
 struct SetCol { const char* name; std::uint32_t sSETSEL::*m; };
+// A text column of the selection settings with its length.
 struct TextCol { const char* name; std::string sSETSEL::*m; std::size_t len; };
 
 const BoolCol kBools[] = {{"ySEL", &sSETSEL::ySEL}, {"yGENWAY", &sSETSEL::yGENWAY}, {"yPRL", &sSETSEL::yPRL},
@@ -145,6 +149,7 @@ std::string Lint(std::int32_t v) {
   return t;
 }
 
+// A document command of the list windows: its parameter, group, command and the table it changes.
 struct DocCommand {
   const char* param;
   const char* group;

@@ -46,6 +46,7 @@ inline constexpr std::uint32_t WM_VERSIONSEARCH = 2027;
 using TListWindowMaker = void (*)(TFormMAIN& main, std::int32_t supplier);
 void SetListWindowMaker(int kind, TListWindowMaker maker);
 
+// The workstation's main window: sign-in, menu and the supplier's windows.
 class TFormMAIN : public TWForm, public TSignInWindow {
  public:
   // sets: the program's settings tree (a TApplicSets), its "Connect" object.

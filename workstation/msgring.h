@@ -15,6 +15,7 @@
 
 #include "foundation/shortstr.h"
 
+// The state of the message ring: its connection, its size, whether it works and the current slot.
 struct MessageRingState {
   std::int32_t* db = nullptr;  // the variable that holds the connection
   std::int32_t n = 0;

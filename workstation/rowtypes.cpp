@@ -69,6 +69,7 @@ namespace {
 
 // ---- Descriptors -------------------------------------------------------------
 
+// A field of a row type: name, type, length, kind and domain.
 struct FieldDef {
   std::string_view name;
   FINBAT type;
@@ -190,6 +191,7 @@ const FieldDef kListSetSel[] = {
     {"SETREF", fbtBlob, 8},
 };
 
+// A reference row type registered by name with its caption.
 struct Registration {
   std::string_view name;
   std::string_view caption;
@@ -203,6 +205,7 @@ const Registration kReferenceRegs[] = {
     {"sLISTSETSEL", kW<"Список настроек поставщика">},
 };
 
+// A list window registered by name with its SELECT and caption.
 struct WindowReg {
   std::string_view name;
   const std::string& (*select)();

@@ -36,7 +36,7 @@ struct RecStr {
   }
 };
 
-using RecBool = std::uint8_t;  // a Boolean byte: 0 false, anything else true
+using RecBool = std::uint8_t;  // A Boolean byte of a row: 0 false, anything else true.
 
 #pragma pack(push, 1)
 

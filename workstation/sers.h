@@ -30,6 +30,7 @@ struct TStopQuery {
   std::string text;  // code page 1251
 };
 
+// The workstation's answers to the access service's server events.
 class TSers : public TServErrs {
  public:
   // True: the service shows no message of its own.

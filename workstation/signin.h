@@ -52,6 +52,7 @@ enum : std::int32_t {
   stsConnected = 6, stsChecking = 7, stsRegistering = 8, stsUserFound = 9
 };
 
+// The sign-in: reads the connection settings, connects and saves them.
 class TSignIn {
  public:
   // sets: the program's settings tree (its "Connect" object); saveSets writes it.

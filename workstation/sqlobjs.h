@@ -17,14 +17,17 @@
 
 #include "foundation/shortstr.h"
 
+// Declares the server tables of one module on a connection.
 using TSQLObjCreator = bool (*)(std::int32_t connection, const ShortStr& module, std::int32_t mode,
                                 std::uint8_t flag);
 
+// One creator of SQL objects with its module's name.
 struct TObjCrtItem {
   TSQLObjCreator creator = nullptr;
   ShortStr module;  // at most 16 characters
 };
 
+// The creators of SQL objects, one per module, registered at start-up.
 class TObjCrtList {
  public:
   // Appends the creator with the module's first 16 characters.

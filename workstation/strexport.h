@@ -40,6 +40,7 @@ class TSrvCatalogue : public TCatalogue {
   std::int32_t conn_;
 };
 
+// What a structure export needs: the connection and the catalogue.
 struct ExportContext {
   ExportContext(std::int32_t conn, TCatalogue& cat) : conn(conn), cat(cat) {}
   std::int32_t conn;

@@ -47,6 +47,7 @@ void SetBuyerCardOpener(TBuyerCardOpener opener);
 // The commands of the buyers list.
 enum class TListCommand : std::uint8_t { New, Edit, Refresh, Delete };
 
+// The list window of a supplier's buyers.
 class TVIEWCLN : public TWForm {
  public:
   TVIEWCLN(TComponent* owner, std::int32_t selId);

@@ -145,6 +145,7 @@ constexpr DSOPEL Opt(DOPEL o) { return static_cast<DSOPEL>(1u << o); }
 
 // ---- the table of differences ------------------------------------------------------------
 
+// What differs between the kinds of document windows: grids, SELECTs and columns.
 struct TDocKind {
   std::string_view heads, lines;  // grid names; no lines: a single grid
   const std::string& (*headsText)();

@@ -42,6 +42,7 @@ inline constexpr std::int32_t kEvDocAction = 3000100;
 struct TDocKind;
 extern const TDocKind kOrdersKind, kInvoicesKind, kRefusalsKind, kPriceListsKind;
 
+// A list window of a supplier's documents: heads over lines, by document kind.
 class TViewDocs : public TWForm {
  public:
   TViewDocs(TComponent* owner, const TDocKind& kind, std::int32_t selId);
@@ -89,19 +90,23 @@ class TViewDocs : public TWForm {
   BDSK FLines{};
 };
 
+// The list window of orders.
 class TVIEWORD : public TViewDocs {
  public:
   TVIEWORD(TComponent* owner, std::int32_t selId) : TViewDocs(owner, kOrdersKind, selId) {}
 };
+// The list window of invoices.
 class TVIEWINV : public TViewDocs {
  public:
   TVIEWINV(TComponent* owner, std::int32_t selId) : TViewDocs(owner, kInvoicesKind, selId) {}
 };
+// The list window of refusals and notices.
 class TVIEWREF : public TViewDocs {
  public:
   TVIEWREF(TComponent* owner, std::int32_t selId) : TViewDocs(owner, kRefusalsKind, selId) {}
 };
 
+// The list window of price lists.
 class TVIEWPRL : public TViewDocs {
  public:
   TVIEWPRL(TComponent* owner, std::int32_t selId) : TViewDocs(owner, kPriceListsKind, selId) {}
@@ -114,6 +119,7 @@ bool IsFlagField(std::string_view name);
 // first and in the second window that share the table (kNever hides it from
 // the user's column choice too), decimals (-1: the grid's own), hint.
 enum TColShown : std::uint8_t { kNever, kNo, kYes };
+// One column of a list grid.
 struct TListColumn {
   std::string_view field, caption;
   TColShown shown, shown2;

@@ -30,7 +30,7 @@ class CommaText {
   const std::string& str() const { return s_; }
 
  private:
-  std::string s_;
+  std::string s_;  // the text so far
 };
 
 // True when a name can travel as one comma-text item.
@@ -38,9 +38,9 @@ bool CommaItemOk(std::string_view name);
 
 // Command 9: "v1," yNU "," hp "," Name "," usr "," psw ",".
 struct ConnItems {
-  bool yNU = false;
-  std::int32_t hp = 0;
-  std::string name, usr, psw;
+  bool yNU = false;  // passed to the server as is (1 when the service clones a connection)
+  std::int32_t hp = 0;  // passed to the server as is (the remote handle of a cloned connection)
+  std::string name, usr, psw;  // the connection's name, the user's name and the password
 };
 bool BuildConnText(const ConnItems& c, std::string& out, std::int32_t& err);
 bool ParseConnText(std::string_view text, ConnItems& c, std::int32_t& err);
@@ -48,10 +48,10 @@ bool ParseConnText(std::string_view text, ConnItems& c, std::int32_t& err);
 // Command 17: "v1," database "," Name "," hw "," structure part.
 // Command 19: "v1," database "," ViewName "," dq sel dq "," hw "," structure part.
 struct OpenItems {
-  std::int32_t hdb = 0;
+  std::int32_t hdb = 0;  // the database handle
   std::string name;       // table (17) or view (19)
   std::string sel;        // SELECT text, command 19 only
-  std::int32_t hw = 0;
+  std::int32_t hw = 0;  // number of the calling window (0 when none)
   std::string structure;  // the structure part of the FisaText, from its "{"
 };
 bool BuildOpenTableText(const OpenItems& o, std::string& out, std::int32_t& err);

@@ -16,6 +16,7 @@
 
 #include "foundation/fisa.h"
 
+// A domain of a field: the keys and texts its values may take.
 struct FIDOMA {
   std::string nam;                 // domain name
   std::uint16_t qel = 0;           // item count

@@ -22,6 +22,7 @@ namespace {
 constexpr int kLeaves = 256;
 constexpr int kNodes = 2 * kLeaves - 1;
 
+// A node of the code tree: its two children, or the byte of a leaf.
 struct Node {
   int left = -1, right = -1;  // -1 for a leaf
   std::uint8_t value = 0;
@@ -267,7 +268,10 @@ bool ReadTree(BitReader& r, Node* nodes) {
 // node bit by bit.
 constexpr int kDecodeBits = 8;
 
+// The table that decodes eight bits at a time: for each node and next byte, where the walk ends.
 struct DecodeTable {
+  // Where one node and byte lead: the node reached, the bits used, and the byte when a leaf was
+  // met.
   struct Entry {
     std::uint16_t node;
     std::uint8_t len;

@@ -116,7 +116,7 @@ enum ATRTRA : std::int32_t {
 
 // A set of enumeration values as it travels: bit n stands for value n.
 using BARTRA = std::uint32_t;
-using FLCOB = std::uint32_t;
+using FLCOB = std::uint32_t;  // A set of bits numbered by an enumeration, as it travels.
 constexpr std::uint32_t SetBit(std::int32_t e) { return std::uint32_t{1} << e; }
 
 // The frame header, unpacked. The slot names are the header offsets.

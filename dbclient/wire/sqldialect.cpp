@@ -317,6 +317,7 @@ FINBAT FipraBaseType(const FIPRA& field) { return FinbatOfTyp(field.tfbs, field.
 
 namespace {
 
+// A field as a dBASE column: its type letter, length and decimals.
 struct DbfField {
   char letter;
   int len, dec;

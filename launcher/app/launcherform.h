@@ -20,6 +20,7 @@
 #include "toolkit/core/wpicbtn.h"
 #include "toolkit/core/wstatusbar.h"
 
+// The launcher's splash window: it runs the update job, starts the workstation and closes.
 class TMainFormLAUNCHER : public TWForm {
  public:
   explicit TMainFormLAUNCHER(TComponent* owner);

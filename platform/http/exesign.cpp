@@ -14,6 +14,7 @@ constexpr std::string_view kMagic = "BRENSIG1";
 constexpr std::size_t kSigSize = 64;
 constexpr std::size_t kIdSize = 8;
 
+// Frees the OpenSSL objects the signature check holds.
 struct KeyFree {
   void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
   void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }

@@ -13,6 +13,7 @@ void GlobalInit() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// Where a response body goes, up to a limit.
 struct Sink {
   std::string* body;
   std::size_t cap;
@@ -55,6 +56,7 @@ int ErrorOf(CURLcode rc) {
   }
 }
 
+// Frees the libcurl objects a request holds.
 struct CurlFree {
   void operator()(CURL* c) const { curl_easy_cleanup(c); }
   void operator()(curl_slist* l) const { curl_slist_free_all(l); }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+// Certificate file and time limits of one request.
 struct HttpOptions {
   std::string caFile;
   long connectTimeoutMs = 15000;
@@ -23,6 +24,7 @@ struct HttpOptions {
   std::size_t maxReply = 64u << 20;
 };
 
+// One field of a form posted as multipart data.
 struct FormField {
   std::string name;
   std::string value;

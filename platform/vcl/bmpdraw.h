@@ -12,6 +12,7 @@
 
 #include "platform/vcl/graphics.h"
 
+// A canvas open on a bitmap for the span of a drawing; the bitmap takes the picture at the end.
 class TBitmapDrawing {
  public:
   explicit TBitmapDrawing(TBitmap& bmp);

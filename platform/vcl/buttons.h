@@ -15,6 +15,7 @@
 
 #include "platform/vcl/forms.h"
 
+// A push button with a caption; Default and Cancel answer Enter and Escape in its form.
 class TButton : public TWinControl {
  public:
   explicit TButton(TComponent* owner);
@@ -33,11 +34,13 @@ class TButton : public TWinControl {
   bool Active() const;
 };
 
+// The stock glyph and modal result of a bitmap button.
 enum TBitBtnKind : std::uint8_t {
   bkCustom, bkOK, bkCancel, bkHelp, bkYes, bkNo, bkClose, bkAbort, bkRetry, bkIgnore, bkAll
 };
+// Where a button's glyph sits beside its caption.
 enum TButtonLayout : std::uint8_t { blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom };
-enum TButtonStyle : std::uint8_t { bsAutoDetect, bsWin31, bsNew };
+enum TButtonStyle : std::uint8_t { bsAutoDetect, bsWin31, bsNew };  // How a bitmap button is drawn.
 
 // The glyph holds NumGlyphs pictures side by side (up, disabled, ...); its
 // bottom-left pixel's colour is transparent. With Margin -1 glyph and

@@ -14,6 +14,7 @@
 
 namespace {
 
+// The widget style of the class library: Fusion with the fixed palette's grooves.
 class ClassicStyle : public QProxyStyle {
  public:
   explicit ClassicStyle(QColor groove) : QProxyStyle(QStyleFactory::create("Fusion")), groove_(groove) {}

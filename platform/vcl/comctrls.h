@@ -25,11 +25,14 @@
 
 // ---- Status bar
 
+// The bevel of a status-bar panel.
 enum TStatusPanelBevel : std::uint8_t { pbNone, pbLowered, pbRaised };
+// Whether a status-bar panel shows its text or is drawn by its owner.
 enum TStatusPanelStyle : std::uint8_t { psText, psOwnerDraw };
 
 class TStatusBar;
 
+// One panel of a status bar: its text, width, alignment and bevel.
 class TStatusPanel {
  public:
   explicit TStatusPanel(TStatusBar* bar) : bar_(bar) {}
@@ -58,6 +61,7 @@ class TStatusPanel {
   TStatusPanelStyle style_ = psText;
 };
 
+// The panels of a status bar, in order.
 class TStatusPanels {
  public:
   explicit TStatusPanels(TStatusBar* bar) : bar_(bar) {}
@@ -100,7 +104,9 @@ class TStatusBar : public TWinControl {
 
 // ---- Page control
 
+// The side of a page control its tabs stand on.
 enum TTabPosition : std::uint8_t { tpTop, tpBottom, tpLeft, tpRight };
+// How a page control draws its tabs.
 enum TTabStyle : std::uint8_t { tsTabs, tsButtons, tsFlatButtons };
 
 class TPageControl;
@@ -199,6 +205,7 @@ class TPageControl : public TWinControl {
 class TTreeView;
 struct FaceTreeItem;  // the Qt side of a node; defined by the Qt face
 
+// One node of a tree view: its text, data, children and expanded state.
 class TTreeNode {
  public:
   ~TTreeNode();
@@ -236,6 +243,7 @@ class TTreeNode {
   FaceTreeItem* face_ = nullptr;
 };
 
+// The nodes of a tree view, which owns them.
 class TTreeNodes {
  public:
   explicit TTreeNodes(TTreeView* tree) : tree_(tree) {}
@@ -259,8 +267,10 @@ class TTreeNodes {
   std::vector<std::unique_ptr<TTreeNode>> roots_;
 };
 
+// How a tree view sorts its nodes.
 enum TSortType : std::uint8_t { stNone, stData, stText, stBoth };
 
+// A tree of text nodes that the user expands, collapses and selects.
 class TTreeView : public TWinControl {
  public:
   explicit TTreeView(TComponent* owner);
@@ -329,10 +339,14 @@ class TImageList : public TComponent {
   std::vector<std::unique_ptr<TBitmap>> images_;
 };
 
+// The kind of a tool button: plain, check, drop-down or separator.
 enum TToolButtonStyle : std::uint8_t { tbsButton, tbsCheck, tbsDropDown, tbsSeparator, tbsDivider, tbsTextButton };
+// The edge a tool bar draws around itself.
 enum TEdgeStyle : std::uint8_t { esNone, esRaised, esLowered };
+// Sides of a tool bar's edge, as bits.
 enum TEdgeBorder : std::uint8_t { ebLeft = 1, ebTop = 2, ebRight = 4, ebBottom = 8 };
-using TEdgeBorders = std::uint8_t;
+using TEdgeBorders = std::uint8_t;  // A set of TEdgeBorder bits.
+// How a tool bar paints its background.
 enum TTBDrawingStyle : std::uint8_t { dsNormal, dsGradient };
 
 class TToolBar;

@@ -42,6 +42,7 @@ inline int ClampSize(int v) { return std::clamp(v, 0, kGeometryLimit); }
 class TWinControl;
 class TControl;
 
+// A window message with its two parameters and the result its handler gives.
 struct TMessage {
   std::uint32_t Msg = 0;
   WPARAM WParam = 0;
@@ -57,24 +58,34 @@ inline constexpr std::uint32_t CM_RELEASE = CM_BASE + 33;
 inline constexpr std::uint32_t BM_SETCHECK = 0x00F1;  // a check box's state is about to change
 inline constexpr std::uint32_t WM_PASTE = 0x0302;     // paste the clipboard's text
 
+// Modifier keys held during a key or mouse event, as bits.
 enum TShiftFlag : std::uint8_t { ssShift = 1, ssAlt = 2, ssCtrl = 4 };
-using TShiftState = std::uint8_t;
+using TShiftState = std::uint8_t;  // A set of TShiftFlag bits.
+// The mouse button of a mouse event.
 enum TMouseButton : std::uint8_t { mbLeft, mbRight, mbMiddle };
 // Mouse pointer shapes.
 inline constexpr std::int16_t crDefault = 0, crArrow = -2, crCross = -3, crIBeam = -4, crSizeNESW = -6,
     crSizeNS = -7, crSizeNWSE = -8, crSizeWE = -9, crHourGlass = -11, crNo = -18, crHSplit = -14,
     crVSplit = -15, crHandPoint = -21, crSizeAll = -22, crDrag = -12;
+// Where a control is placed in its parent: free, docked to a side or filling the rest.
 enum TAlign : std::uint8_t { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
+// Sides of its parent a control keeps its distance to, as bits.
 enum TAnchorKind : std::uint8_t { akLeft = 1, akTop = 2, akRight = 4, akBottom = 8 };
-using TAnchors = std::uint8_t;
+using TAnchors = std::uint8_t;  // A set of TAnchorKind bits.
+// Horizontal alignment of a text.
 enum TAlignment : std::uint8_t { taLeftJustify, taRightJustify, taCenter };
+// Reading direction of a control.
 enum TBiDiMode : std::uint8_t { bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRightToLeftReadingOnly };
-enum TDragKind : std::uint8_t { dkDrag, dkDock };
+enum TDragKind : std::uint8_t { dkDrag, dkDock };  // Whether a control is dragged or docked.
+// Whether a drag starts by itself or only when called.
 enum TDragMode : std::uint8_t { dmManual, dmAutomatic };
+// The cut of a bevel: none, lowered, raised or a space.
 enum TBevelCut : std::uint8_t { bvNone, bvLowered, bvRaised, bvSpace };
+// How a control's bevel is drawn.
 enum TBevelKind : std::uint8_t { bkNone, bkTile, bkSoft, bkFlat };
+// Sides a control's bevel is drawn on, as bits.
 enum TBevelEdge : std::uint8_t { beLeft = 1, beTop = 2, beRight = 4, beBottom = 8 };
-using TBevelEdges = std::uint8_t;
+using TBevelEdges = std::uint8_t;  // A set of TBevelEdge bits.
 
 // Virtual-key codes the library delivers; letters and digits are their ASCII
 // capitals, whatever the keyboard layout.
@@ -88,6 +99,7 @@ inline constexpr std::uint16_t VK_OEM_1 = 186, VK_OEM_PLUS = 187, VK_OEM_COMMA =
     VK_OEM_PERIOD = 190, VK_OEM_2 = 191, VK_OEM_3 = 192, VK_OEM_4 = 219, VK_OEM_5 = 220, VK_OEM_6 = 221,
     VK_OEM_7 = 222;
 
+// The root of the class library: an object with an owner that frees what it owns, and a name.
 class TComponent : public TQbject {
  public:
   explicit TComponent(TComponent* owner);
@@ -151,6 +163,7 @@ enum class TFaceKind : std::uint8_t {
   Control, Label, Form, ScrollBar, ProgressBar, Edit, Memo, ComboBox, ListBox, TreeView
 };
 
+// A visible element with bounds, parent, alignment, anchors, font, colour and mouse events.
 class TControl : public TComponent {
  public:
   ~TControl() override;
@@ -341,6 +354,7 @@ class TControl : public TComponent {
   FaceWidget* face_ = nullptr;
 };
 
+// A control with a window of its own: it holds child controls, takes the focus and gets keys.
 class TWinControl : public TControl {
  public:
   explicit TWinControl(TComponent* owner) : TWinControl(owner, TFaceKind::Control) {}
@@ -461,6 +475,7 @@ class TGraphicControl : public TControl {
   TGraphicControl(TComponent* owner, TFaceKind kind) : TControl(owner, kind) {}
 };
 
+// Vertical placement of a text in its box.
 enum TTextLayout : std::uint8_t { tlTop, tlCenter, tlBottom };
 
 // A caption on its parent: over its own colour when not Transparent (it is by

@@ -30,6 +30,7 @@
 #include "foundation/winmsg.h"
 #include "platform/vcl/graphics.h"
 
+// The dialog that asks for the name of a file to save.
 class TSaveDialog {
  public:
   bool Execute();
@@ -52,6 +53,7 @@ void SimulateSavePicks(std::vector<std::string> utf8);
 // (again), when it cannot be held unchanged.
 bool TakePickedName(std::string_view utf8, const std::string& caption, const std::string& again, std::string& name);
 
+// The dialog that lets the user pick a font.
 class TFontDialog {
  public:
   // Modal over the owner's window (0: none); false when the user cancels.

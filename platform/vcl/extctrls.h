@@ -16,6 +16,7 @@
 
 inline constexpr int kRadioSize = 13;  // the side of a radio button's circle
 
+// Vertical placement of a panel's caption.
 enum TVerticalAlignment : std::uint8_t { taAlignTop, taAlignBottom, taVerticalCenter };
 
 // A container with a caption and two bevels (outer raised, inner none by
@@ -42,8 +43,9 @@ class TPanel : public TWinControl {
   TBorderStyle borderStyle_ = bsNone;
 };
 
+// The shape of a bevel control: box, frame or one line.
 enum TBevelShape : std::uint8_t { bsBox, bsFrame, bsTopLine, bsBottomLine, bsLeftLine, bsRightLine, bsSpacer };
-enum TBevelStyle : std::uint8_t { bsLowered, bsRaised };
+enum TBevelStyle : std::uint8_t { bsLowered, bsRaised };  // Whether a bevel looks lowered or raised.
 
 // A box, frame or line in the 3-D colours, over its parent's colour.
 class TBevel : public TGraphicControl {
@@ -119,6 +121,7 @@ class TRadioGroup : public TWinControl {
   int itemIndex_ = -1, columns_ = 1;
 };
 
+// How a splitter shows a resize while it is dragged.
 enum TResizeStyle : std::uint8_t { rsNone, rsLine, rsUpdate, rsPattern };
 
 // A bar between two aligned controls that the user drags to resize the one on

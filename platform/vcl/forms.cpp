@@ -321,6 +321,7 @@ void TTimer::Update() {
 
 namespace {
 
+// A message box asked for on another thread, with the answer it waits for.
 struct BoxCall {
   TBoxRequest req;
   std::mutex mx;
@@ -336,6 +337,7 @@ struct BoxCall {
   }
 };
 
+// A posted message waiting in the queue.
 struct Posted {
   HWND wnd = 0;
   std::uint32_t msg = 0;

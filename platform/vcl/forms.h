@@ -26,22 +26,28 @@
 #include "foundation/msgbox.h"
 #include "platform/vcl/controls.h"
 
+// The frame of a form: none, fixed, sizeable, dialog or tool window.
 enum TBorderStyle : std::uint8_t { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+// Buttons of a form's caption bar, as bits.
 enum TBorderIcon : std::uint8_t { biSystemMenu = 1, biMinimize = 2, biMaximize = 4, biHelp = 8 };
-using TBorderIcons = std::uint8_t;
+using TBorderIcons = std::uint8_t;  // A set of TBorderIcon bits.
+// What closing a form does with it.
 enum TCloseAction : std::uint8_t { caNone, caHide, caFree, caMinimize };
+// Whether a form is shown normal, minimised or maximised.
 enum TWindowState : std::uint8_t { wsNormal, wsMinimized, wsMaximized };
+// Whether a form is plain, a child or frame of a multi-document window, or stays on top.
 enum TFormStyle : std::uint8_t { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
 
 // System commands (wParam of WM_SYSCOMMAND, masked with 0xFFF0).
 inline constexpr std::uint32_t WM_SYSCOMMAND = 0x0112;
 inline constexpr WPARAM SC_MINIMIZE = 0xF020, SC_MAXIMIZE = 0xF030, SC_RESTORE = 0xF120;
 
-using TModalResult = int;
+using TModalResult = int;  // The result a modal form or a message box ends with.
 inline constexpr TModalResult mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7;
 
 class TMainMenu;
 
+// A top-level window: caption, frame, menu, modal showing and closing.
 class TForm : public TWinControl {
  public:
   explicit TForm(TComponent* owner);
@@ -164,6 +170,7 @@ class TForm : public TWinControl {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
+// The screen: its size, the forms on it and the mouse pointer shape.
 class TScreen : public TComponent {
  public:
   TScreen() : TComponent(nullptr) {}
@@ -216,6 +223,7 @@ class TTimer : public TComponent {
   FaceTimer* face_ = nullptr;
 };
 
+// A message box as asked for: owner, text, caption and style; the provider answers it.
 struct TBoxRequest {
   HWND Owner = 0;
   std::string Text, Caption;  // 1251; CR LF breaks lines
@@ -226,6 +234,7 @@ using TBoxFace = std::function<int(const TBoxRequest&)>;
 
 struct FaceApp;  // defined by the Qt face
 
+// The program: its main form, its message loop, posted messages and message boxes.
 class TApplication : public TComponent {
  public:
   TApplication();

@@ -22,7 +22,7 @@
 
 #include "foundation/qbject.h"
 
-using TColor = std::int32_t;
+using TColor = std::int32_t;  // A colour as 0x00BBGGRR, or a system colour with the high byte set.
 
 inline constexpr TColor clSystemColor = static_cast<TColor>(0xFF000000);
 constexpr TColor SysColor(int index) { return clSystemColor | index; }
@@ -56,12 +56,15 @@ TColor ColorToRGB(TColor c);
 // n * num / den rounded to the nearest integer, halves away from zero.
 int MulDiv(int n, int num, int den);
 
+// A rectangle by its four edges; Right and Bottom lie outside it.
 struct TRect {
   int Left = 0, Top = 0, Right = 0, Bottom = 0;
 };
 
+// Styles of a font, as bits.
 enum TFontStyle : std::uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
-using TFontStyles = std::uint8_t;
+using TFontStyles = std::uint8_t;  // A set of TFontStyle bits.
+// Whether a font's letters are of fixed or variable width.
 enum TFontPitch : std::uint8_t { fpDefault, fpVariable, fpFixed };
 // Ordinals of the font quality; a font keeps any byte it is given.
 enum TFontQuality : std::uint8_t {
@@ -73,6 +76,7 @@ inline constexpr std::uint8_t DEFAULT_CHARSET = 1;
 // within them, so that no text is laid out in glyphs taller than a screen.
 inline constexpr int kFontSizeMin = 1, kFontSizeMax = 144;
 
+// A font: name, size in points or pixels, colour, style, pitch and character set.
 class TFont : public TQbject {
  public:
   TFont() = default;
@@ -119,13 +123,16 @@ class TFont : public TQbject {
   std::uint8_t quality_ = fqDefault;
 };
 
+// The line pattern of a pen.
 enum TPenStyle : std::uint8_t { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear };
+// The pen lines are drawn with: colour, width and pattern.
 struct TPen {
   TColor Color = clBlack;
   int Width = 1;
   TPenStyle Style = psSolid;
 };
 
+// A point in pixels.
 struct TPoint {
   int X = 0, Y = 0;
 };
@@ -139,7 +146,9 @@ inline constexpr unsigned EDGE_RAISED = BDR_RAISEDOUTER | BDR_RAISEDINNER,
 inline constexpr unsigned BF_LEFT = 1, BF_TOP = 2, BF_RIGHT = 4, BF_BOTTOM = 8, BF_RECT = 15,
     BF_MIDDLE = 0x800, BF_ADJUST = 0x2000;
 
+// Whether a brush fills or leaves the background.
 enum TBrushStyle : std::uint8_t { bsSolid, bsClear };
+// The brush areas are filled with.
 struct TBrush {
   TColor Color = clWhite;
   TBrushStyle Style = bsSolid;
@@ -152,6 +161,7 @@ struct FaceSurface;  // where a canvas draws; defined by the Qt face
 // Left, Top and, for TextRect, its clip as Clip), the text, and the colours
 // in force (as set, unresolved).
 struct TCanvasCall {
+  // The kind of a recorded drawing call.
   enum Op : std::uint8_t { Line, Rectangle, Fill, RoundRect, Text, Ellipse, Polygon, Draw, Pixel } op;
   TRect r;
   TRect clip;
@@ -162,6 +172,7 @@ struct TCanvasCall {
 
 class TBitmap;
 
+// The drawing surface of a control or bitmap, with its pen, brush and font.
 class TCanvas : public TQbject {
  public:
   TCanvas() = default;
@@ -227,6 +238,7 @@ class TCanvas : public TQbject {
 
 struct FaceImage;  // pixels of a bitmap; defined by the Qt face
 
+// A picture in memory of a given size, drawn on through its canvas.
 class TBitmap : public TQbject {
  public:
   TBitmap();

@@ -22,17 +22,22 @@
 
 #include "platform/vcl/forms.h"
 
+// Options of a grid, as bits: lines, selection, sizing, editing and tabbing.
 enum TGridOption : std::uint16_t {
   goFixedVertLine = 1 << 0, goFixedHorzLine = 1 << 1, goVertLine = 1 << 2, goHorzLine = 1 << 3,
   goRangeSelect = 1 << 4, goDrawFocusSelected = 1 << 5, goRowSizing = 1 << 6, goColSizing = 1 << 7,
   goRowMoving = 1 << 8, goColMoving = 1 << 9, goEditing = 1 << 10, goTabs = 1 << 11, goRowSelect = 1 << 12,
   goAlwaysShowEditor = 1 << 13, goThumbTracking = 1 << 14
 };
-using TGridOptions = std::uint16_t;
+using TGridOptions = std::uint16_t;  // A set of TGridOption bits.
+// States of a cell being drawn, as bits.
 enum TGridDrawStateFlag : std::uint8_t { gdSelected = 1, gdFocused = 2, gdFixed = 4 };
-using TGridDrawState = std::uint8_t;
+using TGridDrawState = std::uint8_t;  // A set of TGridDrawStateFlag bits.
+// How a grid paints its fixed cells.
 enum TGridDrawingStyle : std::uint8_t { gdsClassic, gdsThemed, gdsGradient };
 
+// A grid of cells with fixed rows and columns, scrolling, sizing and a current cell; the owner
+// draws the cells.
 class TCustomGrid : public TWinControl {
  public:
   explicit TCustomGrid(TComponent* owner);
@@ -122,6 +127,7 @@ class TCustomGrid : public TWinControl {
   bool WantsKey(std::uint16_t vk) const override;
 
  private:
+  // What a mouse drag on the grid is doing.
   enum class Drag : std::uint8_t { None, ColSize, RowSize, ColMove, RowMove };
   int Frame() const { return borderStyle_ == bsNone ? 0 : 1; }
   int FixedWidth() const;
@@ -143,6 +149,7 @@ class TCustomGrid : public TWinControl {
   int dragIndex_ = -1, dragStart_ = 0, dragOrigin_ = 0;
 };
 
+// A grid whose cells its owner draws.
 class TDrawGrid : public TCustomGrid {
  public:
   using TCustomGrid::TCustomGrid;

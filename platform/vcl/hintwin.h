@@ -15,6 +15,7 @@
 
 #include "platform/vcl/forms.h"
 
+// The small window that shows a hint text near the mouse pointer.
 class THintWindow : public TForm {
  public:
   // The text starts this far inside the window on every side.

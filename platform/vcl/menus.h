@@ -23,6 +23,7 @@
 class TMenu;
 struct FaceMenu;  // the Qt side of a menu; defined by the Qt face
 
+// One item of a menu: caption, shortcut, check mark, click handler and sub-items.
 class TMenuItem : public TComponent {
  public:
   explicit TMenuItem(TComponent* owner);
@@ -75,6 +76,7 @@ class TMenuItem : public TComponent {
 // is hidden or disabled.
 bool SimulateMenuClick(TMenuItem* item);
 
+// A menu: the root item and the window it belongs to.
 class TMenu : public TComponent {
  public:
   ~TMenu() override;
@@ -93,8 +95,10 @@ class TMenu : public TComponent {
   FaceMenu* face_;
 };
 
+// Where a pop-up menu opens relative to the point it is given.
 enum TPopupAlignment : std::uint8_t { paLeft, paRight, paCenter };
 
+// A menu that pops up at a point, by itself on a right click when AutoPopup is set.
 class TPopupMenu : public TMenu {
  public:
   explicit TPopupMenu(TComponent* owner) : TMenu(owner, false) {}

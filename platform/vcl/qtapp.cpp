@@ -21,6 +21,7 @@ namespace {
 
 const QEvent::Type kWake = static_cast<QEvent::Type>(QEvent::registerEventType());
 
+// Receives the wake event that runs posted messages and parked work on the GUI thread.
 struct Dispatcher : QObject {
   bool event(QEvent* e) override {
     if (e->type() != kWake) return QObject::event(e);
@@ -61,6 +62,7 @@ char* gArgv[] = {gArg0, nullptr};
 
 }  // namespace
 
+// The Qt application with its dispatcher and its Russian translations.
 struct FaceApp {
   QApplication* app = nullptr;
   Dispatcher* dispatcher = nullptr;

@@ -84,6 +84,7 @@ extern int gPainting;  // paint events now running
 // Controls given new bounds during a paint: applied from the loop afterwards.
 extern std::vector<QPointer<QWidget>> gPendingBounds;
 
+// Marks the span of a handler run, so that work parked during it runs after the outermost one.
 struct HandlerScope {
   HandlerScope() { ++gDepth; }
   ~HandlerScope();  // the last one out wakes the loop for what waits on it
@@ -120,11 +121,13 @@ char CharOf(const QKeyEvent* e, std::uint16_t vk, TShiftState shift);
 
 // ---- surfaces and widgets (qtwidgets.cpp)
 
+// Where a canvas draws: a control during its paint, or a bitmap.
 struct FaceSurface {
   QPainter* painter = nullptr;  // a control inside its paint
   QImage* image = nullptr;      // a bitmap
 };
 
+// The image of a bitmap with its drawing surface.
 struct FaceImage {
   QImage image;
   FaceSurface surface;
@@ -232,6 +235,7 @@ void ApplyTaskbarEntry(FormFrame* fr);
 
 // ---- menus (qtmenus.cpp)
 
+// The Qt menu or menu bar that shows a menu.
 struct FaceMenu {
   QMenu* menu = nullptr;  // a pop-up menu
   QMenuBar* bar = nullptr;

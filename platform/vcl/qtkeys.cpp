@@ -11,6 +11,7 @@ namespace qtface {
 
 namespace {
 
+// A Qt key and the virtual-key code it is delivered as.
 struct KeyPair {
   int qt;
   std::uint16_t vk;

@@ -38,6 +38,7 @@ constexpr char kStartsColumn[] = "brenmoorStartsColumn";
 
 bool StartsColumn(const QAction* a) { return a->property(kStartsColumn).toBool(); }
 
+// A Qt menu that lays its items out in columns once an item asks to start one.
 class ColumnMenu : public QMenu {
  public:
   // Qt repaints only its own place of an item whose mark comes or goes; laid
@@ -158,11 +159,13 @@ class ColumnMenu : public QMenu {
   }
 
  private:
+  // An item's place: its action, its rectangle and its column.
   struct Cell {
     QAction* action;
     QRect rect;
     int column;
   };
+  // The places of all shown items and the size they need.
   struct Layout {
     std::vector<Cell> cells;
     QSize size;

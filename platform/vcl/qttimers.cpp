@@ -6,6 +6,7 @@
 
 using namespace qtface;
 
+// The Qt timer object of a timer.
 struct FaceTimer : QObject {
   explicit FaceTimer(TTimer* t) : timer(t) {}
   TTimer* timer;

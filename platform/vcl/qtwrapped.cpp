@@ -178,6 +178,7 @@ QListWidget* NewList(FaceWidget* w) {
 
 }  // namespace
 
+// A tree widget item that knows its node.
 struct FaceTreeItem : QTreeWidgetItem {
   explicit FaceTreeItem(TTreeNode* n) : node(n) {}
   TTreeNode* node;

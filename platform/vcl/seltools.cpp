@@ -12,6 +12,7 @@ namespace {
 // How a button's wParam is made from the step.
 enum class Param : std::uint8_t { None, Step, MinusStep };
 
+// One button of the selection tools: its message, caption, hint and step.
 struct Tool {
   std::uint32_t msg;
   std::string caption, hint;

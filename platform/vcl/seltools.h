@@ -20,6 +20,7 @@
 #include "platform/vcl/buttons.h"
 #include "platform/vcl/stdctrls.h"
 
+// The layout editor's selection tool window, with one button per group command.
 class TSelTools : public TSelToolsWnd {
  public:
   TSelTools();

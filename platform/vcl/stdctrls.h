@@ -20,11 +20,14 @@
 #include "foundation/textfit.h"
 #include "platform/vcl/forms.h"
 
+// Whether a scroll bar is horizontal or vertical.
 enum TScrollBarKind : std::uint8_t { sbHorizontal, sbVertical };
+// What a scroll event did: a line, a page, a drag or its end.
 enum TScrollCode : std::uint8_t {
   scLineUp, scLineDown, scPageUp, scPageDown, scPosition, scTrack, scTop, scBottom, scEndScroll
 };
 
+// A scroll bar with its range, position and steps.
 class TScrollBar : public TWinControl {
  public:
   explicit TScrollBar(TComponent* owner);
@@ -58,8 +61,10 @@ class TScrollBar : public TWinControl {
   int min_ = 0, max_ = 100, position_ = 0, pageSize_ = 0;
 };
 
+// Whether a progress bar fills across or upwards.
 enum TProgressBarOrientation : std::uint8_t { pbHorizontal, pbVertical };
 
+// A bar that shows how far a task has come between its minimum and maximum.
 class TProgressBar : public TWinControl {
  public:
   explicit TProgressBar(TComponent* owner);
@@ -95,9 +100,12 @@ class TProgressBar : public TWinControl {
 // out (for a password, only that it took some out); nothing when it changed nothing.
 void TellTypedFit(const TTextFit& fit, bool secret = false);
 
+// The case an edit forces on typed letters.
 enum TEditCharCase : std::uint8_t { ecNormal, ecUpperCase, ecLowerCase };
+// Which scroll bars a memo shows.
 enum TScrollStyle : std::uint8_t { ssNone, ssHorizontal, ssVertical, ssBoth };
 
+// The common part of text edits: the text, selection, maximum length, read-only and change events.
 class TCustomEdit : public TWinControl {
  public:
   const std::string& Text() const { return text_; }
@@ -159,6 +167,7 @@ class TCustomEdit : public TWinControl {
   TAlignment alignment_ = taLeftJustify;
 };
 
+// A one-line text edit.
 class TEdit : public TCustomEdit {
  public:
   explicit TEdit(TComponent* owner);
@@ -184,6 +193,7 @@ class TMaskEdit : public TCustomEdit {
   std::string mask_;
 };
 
+// A text edit of several lines.
 class TMemo : public TCustomEdit {
  public:
   explicit TMemo(TComponent* owner);
@@ -204,8 +214,10 @@ class TMemo : public TCustomEdit {
 
 // ---- Combo box over Qt's: a list of items, one chosen, and a text.
 
+// Whether a combo box's text is typed or only picked from its list.
 enum TComboBoxStyle : std::uint8_t { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable };
 
+// An edit with a drop-down list of items.
 class TComboBox : public TWinControl {
  public:
   explicit TComboBox(TComponent* owner);
@@ -256,9 +268,11 @@ class TComboBox : public TWinControl {
 // BM_SETCHECK (wParam the new state) before the box shows it, then raises the
 // click. A click or the space bar runs Toggle, which a class may override.
 
+// The state of a check box: clear, checked or grey.
 enum TCheckBoxState : std::uint8_t { cbUnchecked, cbChecked, cbGrayed };
 inline constexpr int kCheckMarkSize = 13;  // the side of a check box's square
 
+// A check box with a caption.
 class TCheckBox : public TWinControl {
  public:
   explicit TCheckBox(TComponent* owner);
@@ -291,6 +305,7 @@ class TCheckBox : public TWinControl {
 // check box does, through the grey state with AllowGrayed) and then calls
 // ClickCheck, which a class may override; it raises OnClickCheck.
 
+// A list of items, each with a check box.
 class TCheckListBox : public TWinControl {
  public:
   explicit TCheckListBox(TComponent* owner);
@@ -334,6 +349,7 @@ class TCheckListBox : public TWinControl {
 
 // ---- Static text: a windowed control that shows one caption
 
+// The border of a static text.
 enum TStaticBorderStyle : std::uint8_t { sbsNone, sbsSingle, sbsSunken };
 
 // The caption in the font, aligned in the client area, over the control's

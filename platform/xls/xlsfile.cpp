@@ -14,6 +14,7 @@
 
 namespace {
 
+// What a number format asks a cell to be written as.
 enum class Target : std::uint8_t { Text, Number, Date, Time, Moment };
 
 // What a number format asks for: letters inside [...] and quotes or after "\"

@@ -43,6 +43,7 @@ struct lxw_workbook;
 struct lxw_worksheet;
 struct lxw_format;
 
+// A spreadsheet file being written: sheets, cells and formats, saved as a whole.
 class TXlsFile {
  public:
   TXlsFile() = default;

@@ -65,6 +65,7 @@ QYVEL* Bool(QYFRE* m, bool value) {
 
 // ---- the loop over a record frame
 
+// The handle a loop over a record frame reads, with its record type and size.
 struct FrameHandle {
   QYVEL* handle = nullptr;  // the handle, with "^" when it is a pointer
   std::string record;       // the record type's name

@@ -117,6 +117,7 @@ void Retext(QYVEL* e, PSTR text) {
   e->oif = -1;
 }
 
+// Compiles one expression of a node into its text.
 class VelC {
  public:
   VelC(QYFRE* m, QYOPR* node, std::uint32_t flags) : m_(m), node_(node), flags_(flags) {}

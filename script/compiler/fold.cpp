@@ -59,6 +59,7 @@ struct ListIndex {
   std::unordered_set<const TQYAVCL*> objects;
 };
 
+// Folds the settings transactions of one form into its values.
 class Folder {
  public:
   Folder(QYTYP* form) : m_(form->pam), form_(form), ext_(static_cast<QYFOS*>(form->ctr)) {}

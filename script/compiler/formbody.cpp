@@ -50,7 +50,8 @@ bool OneOf(std::string_view cls, std::initializer_list<std::string_view> names) 
 // One property stream as the pieces of a constant: bytes, line breaks and the
 // comments that name each property. Size and emission come from the same walk.
 struct Stream {
-  enum Kind { kByte, kLine, kName, kText };
+  enum Kind { kByte, kLine, kName, kText };  // The kind of a piece of the property stream.
+  // One piece of the property stream: a byte, a line break, a name or a text.
   struct Piece {
     Kind kind;
     int byte;
@@ -198,6 +199,7 @@ struct Stream {
   }
 };
 
+// Writes the body of one generated form class.
 struct Body {
   QYFRE* m;
   QYFRM& f;

@@ -31,6 +31,7 @@ QYPRO* Proc(QYNME* e) {
   return n && (n->typ == oprPRO || n->typ == oprPRT) ? As<QYPRO>(n) : nullptr;
 }
 
+// Builds the constructor and control fields of one form class.
 struct Gen {
   QYFRE* m;
   QYFRM& f;

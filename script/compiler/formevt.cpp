@@ -45,6 +45,7 @@ std::string KeyName(const QYPRO* p) {
   return std::string(VText(a->din));
 }
 
+// Builds the event handlers of one form class.
 struct Events {
   QYFRE* m;
   QYFRM& f;

@@ -21,6 +21,7 @@ namespace {
 
 std::string Str(PSTR s) { return std::string(PView(s)); }
 
+// Builds the lookup buttons of one form's autonomous record.
 struct Lookup {
   QYFRE* m;
   QYFRM& f;

@@ -49,6 +49,7 @@ void Expand(TQYMacro* t, QYOPR* first, int depth) {
   }
 }
 
+// Builds the main menu of one form class.
 struct Menu {
   QYFRE* m;
   QYFRM& f;

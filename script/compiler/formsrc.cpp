@@ -45,6 +45,7 @@ std::string RecordName(const QYOPR* type) {
   return Str(t->nam);
 }
 
+// Builds the data sources of one form class.
 class Sources {
  public:
   Sources(QYFRE* m, QYFRM& f) : m_(m), f_(f), g_{m}, close_(f.fcp->fci) {}

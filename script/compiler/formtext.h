@@ -15,6 +15,7 @@
 #include "script/core/nodes.h"
 #include "script/core/values.h"
 
+// Parses texts of a module into value lists for the form generator.
 struct FormText {
   QYFRE* m;
 

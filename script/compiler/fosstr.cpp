@@ -23,6 +23,7 @@ std::string Text(QYFRE* m, const QYVEL* list) {
   return s;
 }
 
+// Cuts a settings string value into its pieces and writes them.
 class Pieces {
  public:
   Pieces(QYFRE* m, QYOPR* node, const TFosWarn& warn) : m_(m), node_(node), warn_(warn) {}

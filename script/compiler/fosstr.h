@@ -13,6 +13,7 @@
 
 #include "script/core/nodes.h"
 
+// Takes a warning about a settings value that could not be written.
 using TFosWarn = std::function<void(std::string_view)>;
 
 // False (and an empty text) when the value cannot be formed; warnings and

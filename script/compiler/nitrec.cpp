@@ -18,6 +18,7 @@ namespace {
 std::string Str(PSTR s) { return std::string(PView(s)); }
 const std::string kEnd(kWyxBoxEnd);
 
+// Generates the controls for the fields of one record of a class.
 struct Nit {
   QYFRE* m;
   QYTYP* cls;

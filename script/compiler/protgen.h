@@ -20,6 +20,7 @@
 #include "script/core/nodes.h"
 #include "script/core/registry.h"
 
+// Generates the control protocol of one Wyx class type.
 struct TProtGen {
   TProtGen(QYFRE* m, QYOPR* type);
 

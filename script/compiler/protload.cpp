@@ -13,6 +13,7 @@ namespace {
 
 constexpr std::uint32_t kOpenArray = 1u << pabARO;
 
+// Generates the property loader of one class.
 struct Loader {
   TProtGen& g;
   QYOPR* after;                 // generated methods follow the loader's declaration in order

@@ -33,6 +33,7 @@ std::string_view Suffix(std::uint8_t fbt) {
   }
 }
 
+// Generates the settings routines of one class.
 struct Settings {
   TProtGen& g;
   std::vector<QYCLP*> props;

@@ -21,6 +21,7 @@ constexpr std::int32_t PNMT_StdT = 23;
 std::string Str(PSTR s) { return std::string(PView(s)); }
 void Warn(const std::string& text) { LogWyx("Warning * PulshTYP. " + text); }
 
+// Numbers the published properties of one class.
 struct Numbering {
   QYFRE* m;
   QYCLD* x;       // the chain being filled: the class compiled

@@ -48,6 +48,7 @@ bool Named(const QYVEL* e, std::string_view word) {
 }
 bool Source(const QYVEL* e) { return e && (e->typ == tyvNAM || e->typ == tyvCPQ); }
 
+// Reads the FROM part of one data structure's query.
 struct From {
   QYFRE* m;
   QYTYP* t;

@@ -19,11 +19,13 @@ namespace {
 
 constexpr std::string_view kModule = "UBINA";
 
+// A short statement's word and the routine it becomes.
 struct Form {
   std::string_view word, routine;
 };
 constexpr Form kForms[] = {{"CREATE", "CreateUbnF"}, {"TEMP", "TempUbnF"}, {"LC", "LCUbnF"}, {"CLOSE", "CloseUbn"}};
 
+// Compiles one short statement over a local table file.
 class OpenRun {
  public:
   OpenRun(QYFRE* m, QYOPR* s, QYUSM* ubina, std::string_view routine)

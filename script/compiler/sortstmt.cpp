@@ -36,6 +36,7 @@ std::int32_t FieldNum(QYOPR* structure, std::string_view upName, std::int32_t& c
   return 0;
 }
 
+// Compiles one SORT statement.
 class SortRun {
  public:
   SortRun(QYFRE* m, QYOPR* s, QYSRX* x) : m_(m), s_(s), x_(x) {}

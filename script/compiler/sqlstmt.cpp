@@ -102,6 +102,7 @@ void SpliceStart(QYVEL* c) {
   if (before && !IsSqlBlank(before) && (before->typ == tyvNAM || before->typ == tyvCPC)) SqlBlankVEL(c);
 }
 
+// Compiles one SQL statement.
 class SqlRun {
  public:
   SqlRun(QYFRE* m, QYOPR* s, QYTRD* trd) : m_(m), s_(s), trd_(trd), from_(s->cel->mds) {}

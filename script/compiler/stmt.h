@@ -16,6 +16,7 @@
 
 #include "script/compiler/compile.h"
 
+// The statement kinds whose compilers are installed from outside.
 enum class StmtSeam { Sql, Transaction, Sort, MemBlock, PosBlock, Count };
 // Installs a compiler of one statement form; returns the one it replaces.
 TCmpHook SetStmtSeam(StmtSeam which, TCmpHook hook);

@@ -47,6 +47,7 @@ struct Shape {
   QYTYP* type = nullptr;  // the record type of a record or record pointer
 };
 
+// Writes one string constant with its names replaced.
 class StrOut {
  public:
   StrOut(QYFRE* m, QYOPR* node, QYVEL* e, const QYVCX& ctx) : m_(m), node_(node), e_(e), ctx_(ctx) {}

@@ -17,6 +17,7 @@ enum : std::int32_t { kTypeQ = 7, kPrcR = 14, kTypeS = 20, kSelfN = 27 };
 
 std::string Str(std::string_view s) { return std::string(s); }
 
+// Finds the record type behind a with-block header.
 class SeanWalk {
  public:
   SeanWalk(QYFRE* m, QYOPR* node) : m_(m), node_(node) {}

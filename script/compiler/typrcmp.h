@@ -21,6 +21,7 @@ inline constexpr std::int32_t PNMT_Known = 39;
 // A published procedure of a class.
 inline constexpr QYPRC proPSH{22};
 
+// The steps of compiling a record type, each replaceable.
 struct TTypeSteps {
   void (*fieldDif)(QYFRE* m, QYOPR* decl);          // field widths of a member
   void (*protocol)(QYFRE* m, QYOPR* type);          // numbering and generated methods of a class

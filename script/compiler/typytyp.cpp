@@ -24,6 +24,7 @@ constexpr std::int32_t PNMT_DTbl = 18;  // a data table entry
 
 std::string Str(PSTR s) { return std::string(PView(s)); }
 
+// Compiles one class type.
 struct Typy {
   QYFRE* m;
   QYTYP* t;

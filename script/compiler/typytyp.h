@@ -18,6 +18,7 @@
 
 #include "script/compiler/formcno.h"
 
+// The steps of compiling a form class, each replaceable.
 struct TFormSteps {
   void (*panels)(QYFRE* m, QYFRM& f);
   bool (*sources)(QYFRE* m, QYFRM& f);

@@ -26,23 +26,25 @@ enum QYONC : std::uint8_t {
 
 // A name item of a transaction's plus and minus lists.
 struct QYTRN {
-  QYTRN *prv, *nxt;
-  PSTR nam;
+  QYTRN *prv, *nxt;  // previous and next entries of the list
+  PSTR nam;  // the name
 };
+// A list of transaction names.
 struct QYTRL {
-  QYTRN *fir, *lst;
+  QYTRN *fir, *lst;  // first and last entries of the list
 };
 
 // The transaction descriptor of a transaction block (with state bit 9).
 enum QYTRC : std::uint8_t { trdEXT = 1, trdINC = 2, trdGEN = 4 };
+// A transaction header: its flags, its plus and minus lists and the declarations it uses.
 struct QYTRD {
-  std::uint8_t flg;
-  QYTRL pls, mns;
+  std::uint8_t flg;  // 1 external, 2 include, 4 generate
+  QYTRL pls, mns;  // the names marked with plus and with minus
   QYOPR *der, *drc, *dcn, *dst, *dbl;  // errors, return code, count, string, break label
   QYVEL* src;                          // the connection the transaction runs on
-  TQYNam* nms;
-  QYOPR* pro;
-  QYUSM* vos;
+  TQYNam* nms;  // the block's own name table
+  QYOPR* pro;  // the procedure that contains the block
+  QYUSM* vos;  // used-module entry of the module VOSKO
   PSTR wpn;                            // window-parameter name of the procedure
   QYTRD* clo;                          // during a clone: the copy
 };
@@ -50,46 +52,54 @@ struct QYTRD {
 // Compiled extensions of plain statements, by vop: 1 SQL (transaction reference),
 // 10 transaction header, 11 SORT.
 struct QYTRF {
-  QYTRD* trd;
+  QYTRD* trd;  // the transaction descriptor
+  // name elements of the descriptor's return-code, count and errors variables
   QYVEL *rcd, *cnt, *err;
 };
+// The compiled extension of a transaction statement.
 struct QYTRX {
-  QYTRD* trd;
-  QYTRL pls, mns;
-  QYVEL* err;
+  QYTRD* trd;  // the transaction descriptor
+  QYTRL pls, mns;  // copies of its plus and minus lists
+  QYVEL* err;  // name element of its errors variable
 };
+// One sort key: a field number.
 struct QYSRK {
-  QYSRK *prv, *nxt;
-  std::int32_t fld;
+  QYSRK *prv, *nxt;  // previous and next entries of the list
+  std::int32_t fld;  // the field's number, 1-based, in the structure's flattened field list
 };
+// The aggregate a SORT statement computes for a field.
 enum QYSRF : std::uint8_t { srfQNT = 1, srfSUM = 2, srfMAX = 3, srfMIN = 4 };
+// One aggregate of a SORT statement.
 struct QYSRA {
-  QYSRA* nxt;
-  std::uint8_t fnc;
-  std::int32_t fld;
+  QYSRA* nxt;  // the next entry of the list
+  std::uint8_t fnc;  // the aggregate (QYSRF)
+  std::int32_t fld;  // the field's number
 };
+// The compiled extension of a SORT statement.
 struct QYSRX {
-  QYOPR* sta;
-  QYUSM* usm;
-  std::uint8_t flg;
-  QYNME* hnd;
-  QYOPR* rst;
-  QYSRK *kfr, *klr;
-  QYSRA* agf;
+  QYOPR* sta;  // the statement node
+  QYUSM* usm;  // used-module entry of the module SORTX
+  std::uint8_t flg;  // 1 the handle is a pointer ("^" written), 2 GROUP written
+  QYNME* hnd;  // name entry of the handle
+  QYOPR* rst;  // type node of the record structure
+  QYSRK *kfr, *klr;  // first and last key
+  QYSRA* agf;  // the aggregates, newest first
 };
 
 // With extensions: a pair of value lists split at a comma, or one flag byte.
 struct QYWPR {
+  // the expressions before and after the comma: address and size of the memory block
   QYVEL *ls1, *ls2;
-  std::uint8_t flg;
+  std::uint8_t flg;  // 1 once the block was framed by the compiler
 };
+// The flags of a web statement.
 struct QYWBY {
-  std::uint8_t flg;
+  std::uint8_t flg;  // the flags byte
 };
 
 // Generated declarations held by a caller (first and last, chained by siblings).
 struct QYGDL {
-  QYOPR *fir, *lst;
+  QYOPR *fir, *lst;  // first and last entries of the list
 };
 
 QYOPR* ConstrSMP(QYFRE* m, QYOPR* owner, bool then, PSTR text);

@@ -16,29 +16,32 @@ struct QYFRE;
 struct QYVEL;
 struct QYCIE;
 
+// One entry of the source-edit table: a place in the source and the chain of its edits.
 struct QYCIT {  // one entry
-  QYVEL* key;
-  QYVEL* par;
-  QYCIE* fir;
-  QYCIE* lst;
-  std::int32_t wrd;
+  QYVEL* key;  // key element: the place in the source
+  QYVEL* par;  // paired element
+  QYCIE* fir;  // first entry of the list
+  QYCIE* lst;  // last entry of the list
+  std::int32_t wrd;  // a word the folding sets (4) on the entries it makes; nothing reads it
 };
 
+// One edit of the source-edit table: its element, and the data key it was made for.
 struct QYCIE {  // one edit (list storage)
-  QYCIE* prv;
-  QYCIE* nxt;
-  std::int32_t idx;
-  QYVEL* vel;
-  std::uint8_t bte;
-  const void* dat;
+  QYCIE* prv;  // the previous entry of the list
+  QYCIE* nxt;  // the next entry of the list
+  std::int32_t idx;  // index of its entry
+  QYVEL* vel;  // its element
+  std::uint8_t bte;  // 1 for an edit the settings generator made
+  const void* dat;  // data key; nil for an edit made by position
 };
 
+// The source-edit table of a module: its entries and the buffer of new texts.
 struct QYCIS {  // the table (list storage)
-  QYCIT* ent;
-  std::int32_t cap, cnt;
-  std::int32_t ins;
-  char* buf;
-  std::int32_t bcp, bln;
+  QYCIT* ent;  // the entry array
+  std::int32_t cap, cnt;  // its capacity and the entries used
+  std::int32_t ins;  // text offset before which text added to the form goes; 0 while unset
+  char* buf;  // buffer of new texts
+  std::int32_t bcp, bln;  // its capacity and the bytes used
 };
 
 // The module's table, made with room for 8 entries on first use.

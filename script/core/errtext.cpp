@@ -6,6 +6,7 @@
 
 namespace {
 
+// One error code with its text.
 struct ErrText {
   int code;
   std::string text;

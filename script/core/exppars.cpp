@@ -61,6 +61,7 @@ std::string UpTrim(std::string_view s) {
   return UpStr(std::string(s));
 }
 
+// Cuts an export template into its blocks.
 class TemplateParser {
  public:
   explicit TemplateParser(QYXTM& t) : t_(t), s_(t.text) { t_.blocks.assign(1, QYXBL{}); }
@@ -167,6 +168,7 @@ class TemplateParser {
   std::vector<QYXIT*> open_;
 };
 
+// Writes an export template's blocks for the records of a source.
 class Emitter {
  public:
   Emitter(const QYXTM& t, FHANDLE h, const ExportSource& source) : t_(t), h_(h), source_(source) {}

@@ -31,30 +31,31 @@ inline constexpr std::size_t kBufOut = 4096;
 // One item of a template: text (a slice of the template, no name), a field
 // (kind 0 with a name), or a record (1) or condition (2) with its own items.
 struct QYXIT {
-  std::int32_t kind = 0;
-  std::int32_t start = 0, len = 0;
-  std::string nam;
-  std::vector<QYXIT> items;
+  std::int32_t kind = 0;  // 0 text or field, 1 record, 2 condition
+  std::int32_t start = 0, len = 0;  // the slice of the template a text item is
+  std::string nam;  // the field, record or condition name
+  std::vector<QYXIT> items;  // the items of a record or condition
 };
 // A block: plain (0), record (1) or condition (2), with its items.
 struct QYXBL {
-  std::int32_t kind = 0;
-  std::string nam;
-  std::vector<QYXIT> items;
+  std::int32_t kind = 0;  // 0 plain, 1 record, 2 condition
+  std::string nam;  // the record or condition name
+  std::vector<QYXIT> items;  // its items
 };
+// A text with its blocks, as the expression writer cuts it.
 struct QYXTM {
-  std::string text;
-  std::vector<QYXBL> blocks;
+  std::string text;  // the template's text
+  std::vector<QYXBL> blocks;  // its blocks, in order
 };
 
 // The state of one generation.
 struct TExportPars {
   std::string nam;  // output module name
   std::string way;  // output path
-  QYFRE* sre = nullptr;
+  QYFRE* sre = nullptr;  // the module being generated for
   std::string lop;  // the running record
-  QYOPR* sru = nullptr;
-  QYDDA* ali = nullptr;
+  QYOPR* sru = nullptr;  // the structure type of the running record
+  QYDDA* ali = nullptr;  // its SQL alias
 };
 
 // The source of a template's values: request 0 starts a record, 1 moves to its

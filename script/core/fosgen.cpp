@@ -87,11 +87,13 @@ bool ToolkitKind(int kind) {
   return kind == 1 || kind == 2 || kind == 5 || kind == 6 || (kind >= 8 && kind <= 13) || kind == 15 || kind == 16;
 }
 
+// A registered font and whether it is the toolkit's.
 struct RegFont {
   TQYFont font;
   bool toolkit;
 };
 
+// Writes the settings text of a list of controls.
 class Writer {
  public:
   Writer(QYSYL& list, QYFRE* m, std::int32_t menus) : list_(list), m_(m), menus_(menus) {}

@@ -26,19 +26,19 @@
 // Settings of a font object (visual kind mvcFont). Style bits: 0 bold,
 // 1 italic, 2 underline, 3 strike-out; pitch 0 default, 1 variable, 2 fixed.
 struct TQYFont {
-  PSTR nam;
-  std::uint32_t col, bgc;
-  std::int32_t siz;
-  std::uint8_t sty, pit;
+  PSTR nam;  // font name
+  std::uint32_t col, bgc;  // colour and background colour
+  std::int32_t siz;  // size in points
+  std::uint8_t sty, pit;  // style bits and pitch
   std::int32_t reg;  // 1-based number of its registered font while a file is written
 };
 
 // A control list: the controls, a from-text, the target file and the form settings.
 struct QYSYL {
-  QYSYC *fir, *lst;
-  PSTR frm;
-  PSTR way;
-  TQYForm* fos;
+  QYSYC *fir, *lst;  // first and last entries of the list
+  PSTR frm;  // the from-text
+  PSTR way;  // the target file: source folder, name and ".wyx"
+  TQYForm* fos;  // the form settings, set during generation
 };
 
 // What the writer takes from the screen and the clock.
@@ -47,7 +47,7 @@ struct FosEnv {
   std::int32_t frameW = 4, frameH = 4;  // sizing frame of a window
   std::int32_t caption = 23;            // caption bar
   std::int32_t menuBar = 20;            // menu bar
-  BZDATIM (*now)() = NowDaTi;
+  BZDATIM (*now)() = NowDaTi;  // clock
 };
 // Installs an environment and returns the one it replaces.
 FosEnv SetFosEnv(const FosEnv& env);

@@ -71,6 +71,7 @@ QYWOS* GridFontObj(QYFRE* m, std::uint32_t col, std::uint32_t back, std::uint8_t
   return w;
 }
 
+// Lays out the controls of the generated settings.
 class Layout {
  public:
   explicit Layout(QYFRE* m) : m_(m) {}

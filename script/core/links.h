@@ -17,55 +17,63 @@
 
 struct QYPRG;
 
-enum QYLPS : std::uint8_t { lplNoComp, lplSearch };
+enum QYLPS : std::uint8_t { lplNoComp, lplSearch };  // Flags of a cross-module link.
 
+// A link from a node to its counterpart in another module.
 struct QYLPL {
-  QYLPL *prv, *nxt;
-  std::uint32_t ste;
-  PSTR nam;
-  QYFRE* cam;
-  QYFRE* sre;
-  PSTR cln;
-  QYNME** adr;
-  void* adx;
-  std::string sDbg;
+  QYLPL *prv, *nxt;  // previous and next entries of the list
+  std::uint32_t ste;  // with lplNoComp (bit 0)
+  PSTR nam;  // the bound name, upper case, in the calling module's pool
+  QYFRE* cam;  // the calling module
+  QYFRE* sre;  // the owning module
+  PSTR cln;  // the class name of a class member, upper case
+  QYNME** adr;  // the name-entry slot that holds the binding
+  void* adx;  // the bound value
+  std::string sDbg;  // a text for diagnostics
 };
 
+// One export table name.
 struct QYWET {
-  QYWET *prv, *nxt;
-  PSTR txt;
+  QYWET *prv, *nxt;  // previous and next entries of the list
+  PSTR txt;  // the table name
 };
-enum QYWEFC : std::uint8_t { wefCPQ };
+enum QYWEFC : std::uint8_t { wefCPQ };  // Flags of an export field.
+// One export field with its caption.
 struct QYWEF {
-  QYWEF *prv, *nxt;
-  PSTR txt;
-  std::uint32_t ste;
-  PSTR cap;
+  QYWEF *prv, *nxt;  // previous and next entries of the list
+  PSTR txt;  // the field name, upper case
+  std::uint32_t ste;  // flags (QYWEFC)
+  PSTR cap;  // the caption, or nil
 };
+// One item of an export field's item list.
 struct QYWEFE {
-  QYWEFE *prv, *nxt;
-  PSTR itm;
-  bool dis;
-  QYVEL* rig;
+  QYWEFE *prv, *nxt;  // previous and next entries of the list
+  PSTR itm;  // the action's name
+  bool dis;  // DISABLE was written (ENABLE otherwise)
+  QYVEL* rig;  // the string constant that follows
 };
+// An export field with its item list.
 struct QYWEFI {
-  QYWEFI *prv, *nxt;
-  PSTR fld;
-  QYWEFE *fir, *lst;
+  QYWEFI *prv, *nxt;  // previous and next entries of the list
+  PSTR fld;  // the field name
+  QYWEFE *fir, *lst;  // first and last entries of the list
 };
+// A web data section by name.
 struct QYWSC {
-  QYWSC *prv, *nxt;
-  PSTR Name;
-  void *WebDataF, *WebDataL;
-  void* OutputWebSources;
+  QYWSC *prv, *nxt;  // previous and next entries of the list
+  PSTR Name;  // the section's name
+  void *WebDataF, *WebDataL;  // kept in the record; nothing fills them
+  void* OutputWebSources;  // kept in the record; nothing fills it
 };
+// One web text of the program.
 struct QYUWE {
-  QYUWE *prv, *nxt;
-  PSTR txt;
+  QYUWE *prv, *nxt;  // previous and next entries of the list
+  PSTR txt;  // the text
 };
+// One web application text of the program.
 struct QYWAP {
-  QYWAP *prv, *nxt;
-  PSTR txt;
+  QYWAP *prv, *nxt;  // previous and next entries of the list
+  PSTR txt;  // the text
 };
 
 // Each gives the new link appended to the program's list, or nil when the

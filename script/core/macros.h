@@ -15,11 +15,13 @@
 #include "foundation/aindex.h"
 #include "script/core/values.h"
 
+// One macro of the macro table: its name and value list.
 struct QYMAR {
-  PSTR nam;
-  QYVEL* vel;
+  PSTR nam;  // the macro's name
+  QYVEL* vel;  // its value list
 };
 
+// The macro table, ordered by name.
 class TQYMacro : public TAIndex {
  public:
   TQYMacro();
@@ -40,27 +42,30 @@ class TQYMacro : public TAIndex {
   void Run(QYVEL* list, std::int32_t depth);
 };
 
+// One parameter of a text macro.
 struct QYMPA {  // parameter item
-  QYMPA *prv, *nxt;
-  PSTR nam;
+  QYMPA *prv, *nxt;  // previous and next entries of the list
+  PSTR nam;  // the parameter's name
   std::int32_t ofs, len;  // during a call: the argument in the module text
   QYFRE* mdl;             // of INCLUDE: the macro module
 };
+// One line item of a text macro's body: a text or a parameter reference.
 struct QYMLN {  // line item
-  QYMLN *prv, *nxt;
-  PSTR txt;
+  QYMLN *prv, *nxt;  // previous and next entries of the list
+  PSTR txt;  // a text piece of the macro's body
   std::int32_t wrd;  // 0 for text; else the 1-based number of the parameter referred to
 };
+// A text macro of the scanner: its name and the last top-level node it made.
 struct QYMAC {
-  QYMAC *prv, *nxt;
-  PSTR nam;
+  QYMAC *prv, *nxt;  // previous and next entries of the list
+  PSTR nam;  // the macro's name
   QYOPR* lop;  // last top-level node at the first definition
-  QYMPA *frp, *lsp;
-  QYMLN *frl, *lsl;
-  std::int32_t tot;
-  char* txt;
-  std::int32_t siz;
-  std::int32_t lnq;
+  QYMPA *frp, *lsp;  // first and last parameter
+  QYMLN *frl, *lsl;  // first and last line item of its body
+  std::int32_t tot;  // total of the lengths of its text pieces
+  char* txt;  // the buffer an expansion is written to
+  std::int32_t siz;  // its size, grown in steps of 8 bytes
+  std::int32_t lnq;  // lines of the macro's body, taken off the line count after an expansion
 };
 
 QYMAC* AddMacFRE(QYFRE* m, PSTR name);

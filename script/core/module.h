@@ -47,65 +47,75 @@ template <class E> constexpr void Excl(std::uint32_t& set, E bit) { set &= ~(1u 
 
 // A define of the module (list dfm).
 struct QYDFM {
-  QYDFM* prv;
-  QYDFM* nxt;
-  PSTR def;
+  QYDFM* prv;  // the previous entry of the list
+  QYDFM* nxt;  // the next entry of the list
+  PSTR def;  // the define's text
 };
 
-struct QYDFL { QYDFM* fir; QYDFM* lst; };
-struct QYUML { QYUSM* fir; QYUSM* lst; };
-struct QYWLF { QYWEF* fir; QYWEF* lst; };
+struct QYDFL { QYDFM* fir; QYDFM* lst; };  // The module's defines: first and last.
+struct QYUML { QYUSM* fir; QYUSM* lst; };  // The used modules of a list: first and last.
+struct QYWLF { QYWEF* fir; QYWEF* lst; };  // A list of export fields: first and last.
 
+// The module record.
 struct QYFRE {
-  QYPRG* prg;
+  QYPRG* prg;  // owning program record QYPRG; nil for a stand-alone module
+  // last-write moment of the source file as BZDATIM (set when the text is loaded from a file)
   std::uint32_t mom;
-  std::uint32_t frc;
+  std::uint32_t frc;  // module flags, set QYFRB of QYFRC
+  // nam: module name as given; namO: module name in upper case; wum: full path of the module's
+  // source file under a source folder; wmd: source folder in which the module was found; cmm, dcw:
+  // two further texts of the project mode
   PSTR nam, namO, wum, wmd, cmm, dcw;
-  std::int32_t scp;
-  char* tex;
+  std::int32_t scp;  // scan position: offset in the text of the statement being cut
+  char* tex;  // the module text (bytes, code page 1251)
   std::string* txs;  // the string whose buffer tex is, when the text was taken over
+  // ztx: text length in bytes; zbx: capacity of the text buffer; laq: kept for the scanner
   std::int32_t ztx, zbx, laq;
   std::int64_t exb;  // bytes that expansions may still add in this load of the text
-  PSTR srw;
+  PSTR srw;  // source file path
+  // first top-level node, current open node of the scan, last top-level node
   QYOPR *fir, *cur, *lst;
-  QYOPR *fch, *lch;
+  QYOPR *fch, *lch;  // first and last channel node (kind 21)
+  // scanner header state; 1 while a procedure header is open (no statement may be opened under it)
   std::int32_t ste;
-  char* bop;
+  char* bop;  // body buffer (pending text of a statement that spans several pieces)
+  // bsz: capacity of the body buffer; zbo: bytes pending in the body buffer; -1 when nothing is
+  // pending
   std::int32_t bsz, zbo;
-  QYBSL bsm, bsl, bso;
-  QYBSD* bsd;
-  std::int32_t pnd;
-  std::uint32_t fhd, fhe;
-  std::int32_t iot;
-  QYDFL dfm;
-  QYUML ulp, uli, umc;
-  QYUSM* sym;
-  QYUSM* vcm;
-  TQYNam *nms, *nmp;
-  std::int32_t nom;
-  QYFRE* pse;
-  PSTR nhd;
-  QYOPR* nho;
-  QYVEL* clb;
-  PSTR lsn;
-  QYNME* nch;
-  QYNME* nad;
-  TQYNam* ncm;
-  TQYNam* dfc;
+  QYBSL bsm, bsl, bso;  // the three string pools (links, names, other texts)
+  QYBSD* bsd;  // newest node block (QYBSD)
+  std::int32_t pnd;  // bytes used in the newest node block
+  std::uint32_t fhd, fhe;  // kept for the project mode
+  std::int32_t iot;  // kept for the project mode
+  QYDFL dfm;  // list of defines (QYDFM: prv, nxt, def pooled)
+  QYUML ulp, uli, umc;  // used-module lists
+  QYUSM* sym;  // used-module entry of the SYSTEM module
+  QYUSM* vcm;  // used-module entry kept for the compiler
+  TQYNam *nms, *nmp;  // private and public name tables of the module
+  std::int32_t nom;  // counter of generated names
+  QYFRE* pse;  // module kept for the parser
+  PSTR nhd;  // kept for the parser
+  QYOPR* nho;  // kept for the parser
+  QYVEL* clb;  // kept for the parser
+  PSTR lsn;  // last name interned by a declaration (upper case)
+  QYNME* nch;  // entry found when the last declaration was refused, or found by the last look-up
+  QYNME* nad;  // entry added by the last successful declaration
+  TQYNam* ncm;  // table into which the last declaration went
+  TQYNam* dfc;  // table of defines
   TQYNam* sdn;  // the names of the define stack sdf, each with its topmost item
-  void *prp, *maf;
-  QYUSM* fno;
-  QYOPR* fcl;
-  QYCIS* cis;
-  QYRTV* rtv;
-  QYOPR* ifi;
-  void *soj, *sdf, *ssfL;
-  QYMAC *fim, *lcm;
-  std::int32_t rlq;
-  std::int32_t qToDoc;
-  PSTR WebDataBaseName;
-  QYWET *ExportTblFir, *ExportTblLst;
-  QYWLF ExportHideWef, ExportHideWeg;
+  void *prp, *maf;  // kept for the compiler
+  QYUSM* fno;  // used-module entry kept for the parser
+  QYOPR* fcl;  // type node kept for the compiler
+  QYCIS* cis;  // source-edit table QYCIS, nil until needed
+  QYRTV* rtv;  // run-time class registry QYRTV, nil until the first class registers
+  QYOPR* ifi;  // if node kept for the parser
+  void *soj, *sdf, *ssfL;  // kept for the compiler
+  QYMAC *fim, *lcm;  // first and last macro record of the scanner
+  std::int32_t rlq;  // re-entry counter of LoadScanPars
+  std::int32_t qToDoc;  // kept for the project mode
+  PSTR WebDataBaseName;  // web export
+  QYWET *ExportTblFir, *ExportTblLst;  // export-table list
+  QYWLF ExportHideWef, ExportHideWeg;  // export field lists
 };
 static_assert(std::is_trivially_destructible_v<QYFRE>);
 

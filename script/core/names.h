@@ -16,10 +16,11 @@
 #include "foundation/aindex.h"
 #include "script/core/nodes.h"
 
+// One entry of a name table: the upper-case name, its kind and its declaring node or record.
 struct QYNME {
-  PSTR nam;
-  std::int32_t typ;
-  void* adx;
+  PSTR nam;  // the name, upper case
+  std::int32_t typ;  // its kind (QYPNM)
+  void* adx;  // the declaring node or record
 };
 
 // Name kinds used by the core.
@@ -30,6 +31,7 @@ enum QYPNM : std::int32_t {
   PNMT_TypeQ = 7, PNMT_Elet = 12, PNMT_PrcR = 14, PNMT_HDsrc = 17, PNMT_TypeS = 20, PNMT_TPQYS = 22
 };
 
+// A name table, ordered by name.
 class TQYNam : public TAIndex {
  public:
   TQYNam();
@@ -46,8 +48,8 @@ class TQYNam : public TAIndex {
   QYNME* GetNameA(const void* buf, std::int32_t n);
   QYNME* ChkNameResult() const { return FEch; }
 
-  QYNME* FEch = nullptr;
-  QYNME* FEad = nullptr;
+  QYNME* FEch = nullptr;  // the entry found by the last look-up or refused declaration
+  QYNME* FEad = nullptr;  // the entry added by the last declaration
 
   int CompareKeys(const void* a, const void* b) override;
   int CompareKeysShort(const void* a, const void* b) override;

@@ -6,6 +6,7 @@
 
 namespace {
 
+// The record size of a node kind and how to make one.
 struct KindRec {
   std::size_t size;
   QYOPR* (*make)(void*);

@@ -55,34 +55,34 @@ enum QYOPC : std::uint8_t {
 // copy during a clone (clo), the compiled extension by vop (cxr), the error text
 // and code (ser, err) and the body's own copy of asz bytes (abd).
 struct QYOSD {
-  QYOPR* owx;
-  QYOPR* clo;
-  void* cxr;
-  PSTR ser;
-  char* abd;
-  std::int32_t asz;
-  std::int32_t err;
+  QYOPR* owx;  // the node a reference node refers to
+  QYOPR* clo;  // during a clone: the copy made of this node
+  void* cxr;  // compiled extension chosen by vop
+  PSTR ser;  // error text of the node
+  char* abd;  // the node's own copy of its body, when assembled from pieces
+  std::int32_t asz;  // size of that copy
+  std::int32_t err;  // error code of the node (0 none)
 };
 
 // Fields are ordered by width, so that the record has no holes: the header is
 // in every node, and a large settings text makes hundreds of thousands of them.
 // osd is nil until one of its fields is set (TakeOsd).
 struct QYOPR {
-  std::int16_t typ;
-  std::int16_t zip;
-  std::int32_t szo;
-  const char* bod;
-  QYOPR *prvO, *nxtO;
-  QYOPR* own;
-  QYOSD* osd;
-  QYVEL* cel;
-  QYFRE* pam;
-  std::int32_t oif;
-  std::int32_t inl;
-  std::int32_t uro;
-  std::uint32_t ste;
-  std::int32_t vop;
-  bool rys;
+  std::int16_t typ;  // node kind (QYOPT)
+  std::int16_t zip;  // size of the node's record in bytes, set when the node is made
+  std::int32_t szo;  // body length
+  const char* bod;  // body text: the statement's text without its opener
+  QYOPR *prvO, *nxtO;  // previous and next sibling in the owner's list
+  QYOPR* own;  // owner (nil for a top-level node of the module)
+  QYOSD* osd;  // the side record of rarely set fields; nil until one is set
+  QYVEL* cel;  // the node's value list (tokens and expression tree)
+  QYFRE* pam;  // the module that owns the node
+  std::int32_t oif;  // offset of the body in the module text; -1 when the body does not lie in it
+  std::int32_t inl;  // source line of the statement (copied to nodes made in its place)
+  std::int32_t uro;  // nesting level: the owner's level + 1; 0 at the top
+  std::uint32_t ste;  // state flags, set QYOPB of QYOPC
+  std::int32_t vop;  // operation code of a plain statement, set by the parser
+  bool rys;  // stored compile result (Boolean)
 };
 
 // The side record of a node for reading: all zero for a node that has none.
@@ -100,32 +100,37 @@ QYOSD& TakeOsd(QYOPR* n);
 // blanks that start the line (loq), whether only blanks stand before it on its
 // line (scc) and whether it was the first character of a statement's text (dtc).
 struct QYOWN : QYOPR {
-  QYOPR *fir, *lst;
+  QYOPR *fir, *lst;  // first and last entries of the list
+  // offset of the closing backslash (-1 until met), its line's start and leading blanks
   std::int32_t oic, loi, loq;
-  bool scc, dtc;
+  bool scc, dtc;  // only blanks before the backslash on its line; it began a statement's text
 };
+// The header with a main and an else list: if and with nodes.
 struct QYOWE : QYOWN {
-  QYOPR *fer, *lse;
+  QYOPR *fer, *lse;  // first and last node of the else list
 };
 
 // A parameter of a procedure (not a node).
 struct QYPRA {
-  QYPRA *prv, *nxt;
-  PSTR nam;
-  PSTR typ;
-  std::uint8_t fbt;
-  std::int32_t zsv;
-  QYOPR* abt;
-  QYNME* anm;
-  QYVEL* din;
+  QYPRA *prv, *nxt;  // previous and next entries of the list
+  PSTR nam;  // name
+  PSTR typ;  // type name
+  std::uint8_t fbt;  // base type
+  std::int32_t zsv;  // size
+  QYOPR* abt;  // type node
+  QYNME* anm;  // name entry
+  QYVEL* din;  // default value list
+  // parameter flags QYPAC (pabVAR, pabWHT, pabPNT, pabDES, pabARO, pabCNS, pabOUT, pabKBE, pabGEN,
+  // pabMSG)
   std::uint32_t ste;
-  QYOPR* pro;
-  QYVEL* fak;
-  std::int32_t err;
-  PSTR ser;
-  bool apo;
-  std::int32_t ofs, zbt, stv;
+  QYOPR* pro;  // owning procedure
+  QYVEL* fak;  // value list
+  std::int32_t err;  // error code of the parameter's declaration (0 none)
+  PSTR ser;  // its error text
+  bool apo;  // kept in the record; nothing reads it
+  std::int32_t ofs, zbt, stv;  // kept in the record; nothing reads them
 };
+// Flags of a procedure parameter.
 enum QYPAC : std::uint8_t { pabVAR, pabWHT, pabPNT, pabDES, pabARO, pabCNS, pabOUT, pabKBE, pabGEN, pabMSG };
 
 // Procedure flags, bit numbers of QYPRO.kste.
@@ -139,93 +144,105 @@ enum QYPRC : std::uint8_t {
 // a thread procedure named by a CTHREAD call; proMIP marks the program's main
 // procedure.
 inline constexpr QYPRC proSAY{4}, proTHR{7}, proMIP{22};
+// A procedure node, or a procedure heading: its header, parameters, result and own names.
 struct QYPRO : QYOWN {  // kinds 2 and 3
-  const char* spr;
-  std::int32_t zpr;
-  char* apr;
-  std::int32_t azp;
-  std::uint32_t kste;
-  QYOPR* prv;
-  PSTR nam;
-  PSTR tyr;
-  std::uint8_t fbr;
-  std::int32_t zsv;
-  QYOPR* abt;
-  QYNME* anm;
-  QYOPR* dru;
-  QYPRA *frp, *lsp;
-  QYOPR* cls;
-  TQYNam* nms;
+  const char* spr;  // header text
+  std::int32_t zpr;  // header text
+  char* apr;  // own copy of the header and its size
+  std::int32_t azp;  // own copy of the header and its size
+  std::uint32_t kste;  // procedure flags (QYPRC)
+  QYOPR* prv;  // procedure
+  PSTR nam;  // name
+  PSTR tyr;  // result type name
+  std::uint8_t fbr;  // result base type (FINBAT)
+  std::int32_t zsv;  // result size
+  QYOPR* abt;  // result type node
+  QYNME* anm;  // its name entry
+  QYOPR* dru;  // declaration
+  QYPRA *frp, *lsp;  // first and last parameter (QYPRA)
+  QYOPR* cls;  // class type node of a method
+  TQYNam* nms;  // the procedure's own name table
+  // foq: the deepest loop level whose variables are declared; osq: open statements numbered so far
   std::int32_t foq, osq;
-  PSTR wsf;
-  QYOPR* ovp;
-  QYLPL* ovl;
-  QYOPR* ffo;
+  PSTR wsf;  // the form named after FORM in the heading
+  QYOPR* ovp;  // procedure
+  QYLPL* ovl;  // cross-module link
+  QYOPR* ffo;  // type
   TVMEN* men;  // the procedure's own menu root
+  // cql: how often the compiler was asked for it (only the first call compiles); the rest unused
   std::int32_t cql, zpb, zrs, ors;
-  bool aro;
-  std::int32_t stc, pic, pex, lec;
-  void* exd;
-  std::int32_t rfq, per, pxr;
+  bool aro;  // kept in the record; nothing reads it
+  std::int32_t stc, pic, pex, lec;  // kept in the record; nothing reads them
+  void* exd;  // kept in the record; nothing reads it
+  std::int32_t rfq, per, pxr;  // kept in the record; nothing reads them
 };
 
+// The kind of a loop: for, while, repeat, plain loop or menu.
 enum QYLTY : std::uint8_t { lopFOR, lopWHL, lopRPU, lopLOP, lopMEN };
-enum QYLPC : std::uint8_t { lopFAR, lopDWT, lopSRC, lopSRD, lopSRO };
+enum QYLPC : std::uint8_t { lopFAR, lopDWT, lopSRC, lopSRD, lopSRO };  // Flags of a loop.
+// The data-loop part of a loop over a handle's records: its lists, variables and open node.
 struct QYFDL {  // data-loop part of a loop
   QYVEL *ls1, *ls2, *ls3;  // handle, structure and frame argument lists
   PSTR rvn, cvn;           // record and copy variable names
   QYOPR* opn;              // the open node of the handle, nil for none
   QYOPR* rvd;              // record variable declaration and its entry
-  QYNME* rve;
+  QYNME* rve;  // its name entry
   QYOPR* cvd;              // copy variable declaration and its entry
-  QYNME* cve;
+  QYNME* cve;  // its name entry
 };
+// A loop node: for, while, repeat, plain loop or menu, with its variable and data-loop part.
 struct QYFOR : QYOWN {  // kind 4
-  std::uint8_t ktyp;
-  std::uint32_t kste;
-  QYVEL *tsr, *lsr;
-  QYOPR* pro;
-  QYVEL* elf;
-  PSTR fvr;
-  QYOPR* fvd;
-  std::int32_t sti;
-  QYFDL* dol;
-  QYOPR* dcs;
+  std::uint8_t ktyp;  // loop kind (QYLTY)
+  std::uint32_t kste;  // loop flags (QYLPC)
+  QYVEL *tsr, *lsr;  // value lists
+  QYOPR* pro;  // procedure
+  QYVEL* elf;  // value list
+  PSTR fvr;  // loop variable name
+  QYOPR* fvd;  // its declaration
+  std::int32_t sti;  // kept in the record; nothing reads it
+  QYFDL* dol;  // data-loop part (three value lists, present when lopSRC is set)
+  QYOPR* dcs;  // declaration
 };
 
+// Flags of an if or try node.
 enum QYIFC : std::uint8_t { ifsTRY, ifsELSE, ifsNOPN, ifsInit, ifsELSC };
+// An if or try node: its then and else lists and the open node it guards.
 struct QYIFU : QYOWE {  // kind 5
-  std::uint32_t kste;
-  QYOPR* opn;
-  void* aoc;
-  QYVEL* sma;
+  std::uint32_t kste;  // if flags (QYIFC)
+  QYOPR* opn;  // open node
+  void* aoc;  // during a clone: the copy of the open node it belongs to
+  QYVEL* sma;  // value list
 };
 
+// A case node: its branches.
 struct QYCAS : QYOWN {  // kind 6
-  std::uint8_t kste;
+  std::uint8_t kste;  // flags byte
 };
 
+// A case branch: its statements, and the condition and menu item of a menu branch.
 struct QYCSA : QYOWN {  // kind 7
-  std::uint8_t kste;
-  QYVEL* cnd;
-  TVMEN* men;
+  std::uint8_t kste;  // flags byte
+  QYVEL* cnd;  // condition of a menu branch
+  TVMEN* men;  // the branch's menu item
 };
 
+// An enumeration node: its value declarations, bit set, caption and generated declarations.
 struct QYENU : QYOWN {  // kind 8
-  std::uint8_t kste;
-  const char* spr;
-  std::int32_t zpr;
-  char* apr;
-  std::int32_t azp;
-  PSTR nam;
+  std::uint8_t kste;  // flags byte
+  const char* spr;  // header text
+  std::int32_t zpr;  // its length
+  char* apr;  // own copy of the header
+  std::int32_t azp;  // its size
+  PSTR nam;  // the enumeration's name
   PSTR bts, btz;  // the bitset type name and its size as written
-  std::int32_t bsz;
+  std::int32_t bsz;  // size of the bitset in bytes
   std::uint8_t fbt;  // a size written as a standard type name: its base type
   std::int32_t zsv;  // and length (EnumCmp)
-  PSTR cap;
-  std::int32_t qen, qel;
+  PSTR cap;  // the enumeration's caption
+  std::int32_t qen, qel;  // qen: number of values; qel: values counted while they are read
+  // generated declarations: the count constant, Items…, Capts… and Hdr… variables
   QYOPR *dqc, *dit, *dca, *dhd;
-  TQYNam* nme;
+  TQYNam* nme;  // the enumeration's own name table (destroyed with the node)
 };
 
 // With state word bits.
@@ -233,179 +250,200 @@ enum QYWTC : std::uint8_t {
   wthUSL = 0, wthELS = 1, wthWRP = 4, wthUEL = 5, wthSRC = 6, wthPAR = 7, wthPOS = 8,
   wthTRD = 9, wthWOS = 10, wthNOP = 11, wthSCR = 14, wthREQ = 15
 };
+// A with node: its lists, state word, own names and extension.
 struct QYWTH : QYOWE {  // kind 9
-  std::uint16_t kste;
-  TQYNam* nms;
-  std::int32_t wd1, wd2;
+  std::uint16_t kste;  // state word (QYWTC)
+  TQYNam* nms;  // the block's own name table (destroyed with the node)
+  std::int32_t wd1, wd2;  // kept in the record; a clone copies them, nothing else reads them
   void* ext;  // QYTRD, QYWOS, a pair or position part, by the state word
   TQYNam* hnm;  // the record behind the header: its member table (not owned)
   QYOPR* hty;   // and its type
 };
 
+// Flags of a record, class or form type.
 enum QYTYC : std::uint8_t {
   typCLS, typITF, typFOS, typFST, typCLF, typNPC, typIAD, typITY, typDFO, typDEF, typZVZ,
   typBDS, typSSU, typFIN, typNRC, typLPS, typFPS, typKEQ, typFSS, typFSA, typPRI, typPRS,
   typVDS, typExportTblSelf, typExportHideWefSelf, typExportHideWegSelf
 };
 struct QYWEFI;
-struct QYWLFI { QYWEFI* fir; QYWEFI* lst; };
+struct QYWLFI { QYWEFI* fir; QYWEFI* lst; };  // A list of export fields with items: first and last.
+// A record, class or form type node: members, data descriptions, keys, export lists and extension.
 struct QYTYP : QYOWN {  // kind 10
-  QYOPR* loo;
-  std::uint32_t kste;
-  const char* spr;
-  std::int32_t zpr;
-  char* apr;
-  std::int32_t azp;
-  QYDIX* idxL;
-  QYDTB* tabL;
-  QYDDA* aliL;
-  PSTR nam, namO;
+  QYOPR* loo;  // last statement inserted by AddTxtTYP
+  std::uint32_t kste;  // type flags (QYTYC)
+  const char* spr;  // header text
+  std::int32_t zpr;  // header text
+  char* apr;  // own copy of the header
+  std::int32_t azp;  // own copy of the header
+  QYDIX* idxL;  // index list
+  QYDTB* tabL;  // table list
+  QYDDA* aliL;  // alias list
+  PSTR nam, namO;  // name and upper-case name
+  // npt, npp: the names of the record's transaction and pointer types; kom: comment
   PSTR npt, npp, kom;
   void* ctr;  // class descriptor, form-settings or record extension
-  TQYNam* nms;
-  TQYNam* nmi;
-  QYOPR *liv, *pmk;
-  PSTR pkn, pkp;
-  QYVEL* epk;
-  QYOPR* pme;
-  QYDFK* dfl;
-  QYOPR* lso;
-  QYOPR* lcs;
-  QYWET *ExportTblFir, *ExportTblLst;
+  TQYNam* nms;  // member names
+  TQYNam* nmi;  // second name table
+  QYOPR *liv, *pmk;  // declarations
+  PSTR pkn, pkp;  // primary-key texts
+  QYVEL* epk;  // value list
+  QYOPR* pme;  // declaration
+  QYDFK* dfl;  // foreign-key tree
+  QYOPR* lso;  // node (the type itself when made by the scanner)
+  QYOPR* lcs;  // declaration
+  QYWET *ExportTblFir, *ExportTblLst;  // export lists
+  // export lists
   QYWLF ExportHideWef, ExportHideWeg, ExportFindWef, ExportFindGky, ExportAutoWef, ExportReonWef,
       ExportRequWef;
-  QYWLFI ExportItemWef;
-  QYCCL* llo;
-  QYOPR* csd;
-  QYVEL *css, *csf, *csv;
-  QYOPR* csp;
-  QYVEL* csx;
-  QYOPR* cso;
-  std::int32_t zbt;
+  QYWLFI ExportItemWef;  // export lists
+  QYCCL* llo;  // class list entry of the program
+  QYOPR* csd;  // declaration
+  QYVEL *css, *csf, *csv;  // value lists
+  QYOPR* csp;  // declaration
+  QYVEL* csx;  // value list
+  QYOPR* cso;  // the CASE node of the data structure's query
+  std::int32_t zbt;  // kept in the record; nothing reads it
 };
 
-enum QYMOC : std::uint8_t { mvoCNS, mvoPRR, mvoPDC, mvoPRC, mvoAPR };
+enum QYMOC : std::uint8_t { mvoCNS, mvoPRR, mvoPDC, mvoPRC, mvoAPR };  // Flags of an assignment.
+// An assignment node: its target and the value list assigned.
 struct QYMOV : QYOPR {  // kind 11
   QYOPR** amc;  // the slot of an open node's copy that receives this node's copy
-  PSTR vrn;
-  QYNME* vra;
-  QYVEL* vel;
-  std::uint32_t kste;
-  void* pro;
-  PSTR pre;
+  PSTR vrn;  // target name
+  QYNME* vra;  // target name entry
+  QYVEL* vel;  // target value list (made when no target name is given)
+  std::uint32_t kste;  // assignment flags (QYMOC)
+  void* pro;  // the procedure that owns a target parameter
+  PSTR pre;  // kept in the record; nothing reads it
 };
 
+// The kind of a declaration: constant, type, variable, label and the rest.
 enum QYPVT : std::uint8_t { pvtCNS, pvtTYP, pvtVAR, pvtLAB, pvtFCS, pvtFRC, pvtELE, pvtVCP };
+// Flags of a declaration.
 enum QYDCC : std::uint8_t {
   decITY, decPNT, decARO, decINT, decDPT, decAND, decDIV, decSQT, decVRT, decENS, decCOP, decNMT,
   decCIN, decLNK, decPMK, decPKK, decSRD, decSDA, decNRN, decPRR, decFGK, decLBT, decNON, decLOP,
   decVSR, decVSX, decCNS, decOWE, decAPS, decNDI, decRDV, decWSR, decWTB, decPCO, decDIF, decWAF,
   decWUF
 };
+// A run-time object a declaration refers to, with its kind.
 struct QYDRE {
-  void* adr;
-  std::int32_t typ;
+  void* adr;  // the object's address
+  std::int32_t typ;  // its kind
 };
+// A declaration node: a constant, type, variable, label or field, with its type and interface info.
 struct QYDEC : QYOPR {  // kind 12
-  QYOPR* owo;
-  std::uint8_t ktyp;
+  QYOPR* owo;  // owning operator
+  std::uint8_t ktyp;  // declaration kind (QYPVT)
   std::uint64_t kste;  // 37 flags
-  PSTR nam, namO;
-  std::uint8_t fbt;
-  std::uint8_t lbt;
-  std::int32_t zsv;
-  PSTR tps;
-  void* mts;
-  QYOPR* abt;
-  QYNME* anm;
-  QYVEL* dim;
-  PSTR kom;
-  QYDEI* itf;
-  QYOPR* piv;
-  QYOPR* mvo;
-  void* mvx;
-  QYOPR* dsp;
-  QYOPR* pro;
-  PSTR ncs;
-  bool iad;
-  QYDRE rob;
-  QYVEL* vvc;
-  QYOPR *dvf, *dvl;
-  void* fos;
-  QYOPR* fop;
-  void* oba;
-  QYOPR* dsf;
-  PSTR WebColumnSets;
-  std::int32_t ofs, zbt, udc, ofsL;
+  PSTR nam, namO;  // nam: name; namO: upper-case name
+  std::uint8_t fbt;  // base type
+  std::uint8_t lbt;  // logical type (LOGBAT)
+  std::int32_t zsv;  // size
+  PSTR tps;  // type name
+  void* mts;  // the used-module entry whose type it names
+  QYOPR* abt;  // type node
+  QYNME* anm;  // type name entry
+  QYVEL* dim;  // dimension value list
+  PSTR kom;  // comment
+  QYDEI* itf;  // interface info QYDEI
+  QYOPR* piv;  // declaration
+  QYOPR* mvo;  // initialising assignment
+  void* mvx;  // kept in the record; nothing reads it
+  QYOPR* dsp;  // declaration
+  QYOPR* pro;  // procedure owning it
+  PSTR ncs;  // kept in the record; nothing reads it
+  bool iad;  // kept in the record; nothing reads it
+  QYDRE rob;  // run-time object reference QYDRE {adr, typ}
+  QYVEL* vvc;  // value list
+  QYOPR *dvf, *dvl;  // first and last sub-declaration
+  void* fos;  // the visual object a control declaration describes (QYWOS)
+  QYOPR* fop;  // procedure
+  void* oba;  // the method a declaration's events call
+  QYOPR* dsf;  // the CASE node of a select field
+  PSTR WebColumnSets;  // the column sets of a web table
+  std::int32_t ofs, zbt, udc, ofsL;  // 32-bit (ofs starts at -1)
 };
 inline bool InDec(std::uint64_t set, QYDCC bit) { return (set >> bit) & 1u; }
 
+// A jump or break node: the label it goes to.
 struct QYJMP : QYOPR {  // kinds 13 and 14
-  QYOPR* tgt;
+  QYOPR* tgt;  // the label node the jump goes to
 };
 
+// The mode of an open statement.
 enum QYCOP : std::uint8_t { opvNIL, opvLOK, opvTMP, opvCRE, opvOPN, opvNIM, opvVIR, opvLCE };
+// One parameter of an open statement.
 struct QYOPP {
-  QYOPP *prv, *nxt;
-  std::uint8_t typ;
-  QYVEL* vlp;
-  std::int32_t rln, rdc;
+  QYOPP *prv, *nxt;  // previous and next entries of the list
+  std::uint8_t typ;  // base type
+  QYVEL* vlp;  // value list
+  std::int32_t rln, rdc;  // length and decimals given after the type; -1 when not given
 };
 struct QYOPX;
+// An open node: the data source opened, its handle, parameters, mode and the declarations it makes.
 struct QYOPN : QYOPR {  // kind 17
-  std::uint32_t kste;
-  std::uint8_t tag;
-  PSTR src;
-  QYOPP *frp, *lsp;
-  std::uint8_t opv;
-  PSTR hnd;
-  QYOPR* dch;
-  QYVEL *hni, *osi, *nhd;
-  QYOPR* rct;
-  QYDDA* dda;
-  QYOPX* cls;
-  QYIFU* ifo;
-  QYUSM *opm, *opp, *ops;
-  QYOPR *dco, *dcp;
-  QYOPR *mop, *mpp;
-  QYVEL *zub, *ssfL;
-  QYOPR* dse;
-  PSTR vso;
+  std::uint32_t kste;  // open flags (QYONC); bit 8 when the closing node exists
+  std::uint8_t tag;  // the open's number in its procedure
+  PSTR src;  // source text
+  QYOPP *frp, *lsp;  // first and last parameter
+  std::uint8_t opv;  // mode QYCOP (opvNIL, opvLOK, opvTMP, opvCRE, opvOPN, opvNIM, opvVIR, opvLCE)
+  PSTR hnd;  // handle name
+  QYOPR* dch;  // declaration
+  QYVEL *hni, *osi, *nhd;  // value lists
+  QYOPR* rct;  // record type
+  QYDDA* dda;  // data alias
+  QYOPX* cls;  // closing node (QYOPX)
+  QYIFU* ifo;  // if node
+  QYUSM *opm, *opp, *ops;  // used-module entries
+  QYOPR *dco, *dcp;  // declarations
+  QYOPR *mop, *mpp;  // assignments
+  QYVEL *zub, *ssfL;  // value lists
+  QYOPR* dse;  // declaration
+  PSTR vso;  // the name of the SELECT a form's copy handle uses
 };
 
+// The close of an open node.
 struct QYOPX : QYOPR {  // kind 20
   void* aoc;  // during a clone: the copy of the open node this one closes
-  QYOPN* opn;
+  QYOPN* opn;  // open nodes (aoc is the open node it closes)
 };
 
+// Flags of a property.
 enum QYPCC : std::uint8_t { pccDFU, pccPSH, pccINH, pccHID, pccLST, pccNAM, pccCMP, pccNTS, pccNOB, pccLRV };
+// One parameter of a property.
 struct QYPPA {
-  QYPPA *prv, *nxt;
-  PSTR nam, typ;
-  std::uint8_t fbt;
-  std::int32_t zsv;
-  QYOPR* abt;
-  QYNME* anm;
+  QYPPA *prv, *nxt;  // previous and next entries of the list
+  PSTR nam, typ;  // name and type name
+  std::uint8_t fbt;  // base type
+  std::int32_t zsv;  // size
+  QYOPR* abt;  // type node
+  QYNME* anm;  // its name entry
 };
+// A property node: name, parameters, type and the texts of its clauses.
 struct QYPOC : QYOPR {  // kind 18; also the property record of registered classes
-  std::uint32_t kste;
-  PSTR nam, nao;
-  QYPPA *frp, *lsp;
+  std::uint32_t kste;  // property flags (QYPCC)
+  PSTR nam, nao;  // nam: name; nao: upper-case name
+  QYPPA *frp, *lsp;  // first and last parameter
+  // the type name and the texts of INDEX, READ, WRITE, DEFAULT, AFTER, FOR, READNAME, READFIRST,
+  // READNEXT, WITH
   PSTR ktyp, ixn, mgt, mst, dfu, aft, ffr, mrn, mrf, mrx, wth;
-  QYPOC *prv, *nxt;
-  std::uint8_t fbt;
-  std::int32_t zsv;
-  QYOPR* abt;
-  QYNME* anm;
-  QYPOC* tpr;
+  QYPOC *prv, *nxt;  // property
+  std::uint8_t fbt;  // base type
+  std::int32_t zsv;  // size
+  QYOPR* abt;  // type node
+  QYNME* anm;  // type name entry
+  QYPOC* tpr;  // property. The same record describes the properties of registered run-time classes
 };
 
-enum QYCNC : std::uint8_t { ecnConst, ecnPublic };
+enum QYCNC : std::uint8_t { ecnConst, ecnPublic };  // Flags of a channel.
+// A channel node: an identifier, a name and its declaration.
 struct QYCNL : QYOPR {  // kind 21
-  PSTR ide, nam;
-  std::uint32_t kste;
-  QYOPR* dco;
-  QYVEL* dce;
+  PSTR ide, nam;  // ide: identifier; nam: name
+  std::uint32_t kste;  // flags (QYCNC)
+  QYOPR* dco;  // declaration
+  QYVEL* dce;  // value list
 };
 
 // Size of a kind's record; 0 for a number that is no kind.

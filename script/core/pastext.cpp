@@ -59,6 +59,7 @@ bool AnsiS(const QYFRE* m) { return m && m->prg && InSet(m->prg->fpr, fprAnsiS);
 
 bool IsPChar(std::string_view s) { return SameBufI(s.data(), s.size(), "PCHAR", 5); }
 
+// Writes a node tree back as text.
 class Writer {
  public:
   Writer(QYFRE* m, bool result, std::string& text, std::uint32_t options)

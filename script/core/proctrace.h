@@ -25,8 +25,8 @@
 
 // A procedure stack entry (module-record storage).
 struct QYPPS {
-  QYPPS* prv;
-  QYOPR* pro;
+  QYPPS* prv;  // the previous entry of the list
+  QYOPR* pro;  // the procedure
 };
 
 // Call-trace flags, bit numbers of QYTRR.ste.
@@ -34,28 +34,29 @@ enum QYBTR : std::uint8_t { btrCallsTree, btrCSruntime };
 
 // A critical section: the procedures that enter and leave it, and a third one.
 struct QYTSC {
-  std::int32_t tag = 0;
+  std::int32_t tag = 0;  // kept in the record; nothing reads it
   std::string pin, pou, pyr;  // pyr empty: none
 };
 // A marked name prefix, upper case.
 struct QYTHI {
-  std::string sha;
+  std::string sha;  // prefix text (upper case), zsh its length
 };
+// One item of the trace stack: a tag and its text.
 struct QYTSS {
-  std::int32_t tag = 0;
-  std::string pin;
+  std::int32_t tag = 0;  // kept in the record; nothing reads it
+  std::string pin;  // kept in the record; nothing reads it
 };
 
 // The call-trace state of a program.
 struct QYTRR {
-  std::uint32_t ste = 0;
-  std::vector<QYTSC> CS;
+  std::uint32_t ste = 0;  // flags (QYBTR)
+  std::vector<QYTSC> CS;  // the critical sections
   std::unique_ptr<TObjeListSO> trp;  // the call tree
   std::string root;                  // the first procedure entered
-  std::vector<QYTHI> SH;
-  std::vector<QYTSS> CSend;
-  std::string ial;
-  std::unique_ptr<TObjeListSO> lro;
+  std::vector<QYTHI> SH;  // the marked prefixes
+  std::vector<QYTSS> CSend;  // kept in the record; nothing reads it
+  std::string ial;  // kept in the record; nothing reads it
+  std::unique_ptr<TObjeListSO> lro;  // kept in the record; nothing reads it
 };
 
 // A trace state with an empty call tree, set on the program (an earlier one is freed).

@@ -30,21 +30,21 @@ enum QYPFC : std::uint8_t {
 
 // A used-module entry; also the parse context of every parser routine.
 struct QYUSM {
-  QYUSM *prv, *nxt;
-  PSTR nam;
-  PSTR namO;
-  QYFRE* sre;
-  QYUSM* own;
-  std::int32_t qus;
-  std::int32_t qud;
+  QYUSM *prv, *nxt;  // previous and next entries of the list
+  PSTR nam;  // module name
+  PSTR namO;  // upper-case name
+  QYFRE* sre;  // the module
+  QYUSM* own;  // owning entry
+  std::int32_t qus;  // use count
+  std::int32_t qud;  // a second use count, for modules used by generated statements
 };
 static_assert(std::is_trivially_destructible_v<QYUSM>);
 
 // A resource name of the program's resource table.
 struct QYRSN {
-  PSTR nam;
-  std::int32_t typ;
-  PSTR vlx;
+  PSTR nam;  // the resource name
+  std::int32_t typ;  // its kind
+  PSTR vlx;  // its value
 };
 
 // The program's resource-name table; ChkName is true when the name is PRESENT.
@@ -53,31 +53,33 @@ class TQYRsn : public TAIndex {
   TQYRsn();
   bool RegName(PSTR name, QYRSN*& entry);
   bool ChkName(PSTR name);
-  QYRSN* FEch = nullptr;
-  QYRSN* FEad = nullptr;
+  QYRSN* FEch = nullptr;  // the entry found by the last check
+  QYRSN* FEad = nullptr;  // the entry added by the last registration
   int CompareKeys(const void* a, const void* b) override;
   int CompareKeysShort(const void* a, const void* b) override;
 };
 
+// The program's resource table: the resource names (bitmaps the forms name) and a path.
 struct QYPRR {
-  TQYRsn* nar;
-  PSTR way;
+  TQYRsn* nar;  // the resource names
+  PSTR way;  // a path; nothing in the system sets it
 };
 
 // A default define of the program.
 struct QYPLD {
-  QYPLD *prv, *nxt;
-  PSTR def;
+  QYPLD *prv, *nxt;  // previous and next entries of the list
+  PSTR def;  // the define's text
 };
 
 // Program list items (list storage): procedures, newest first, and class types.
 struct QYAVL {
-  QYAVL* prv;
-  QYOPR* pro;
+  QYAVL* prv;  // the previous entry of the list
+  QYOPR* pro;  // the procedure
 };
+// One class of the program's class list.
 struct QYCCL {
-  QYCCL *prv, *nxt;
-  QYOPR* typ;
+  QYCCL *prv, *nxt;  // previous and next entries of the list
+  QYOPR* typ;  // the class type node
 };
 
 struct QYWSC;
@@ -89,57 +91,70 @@ struct QYXTM;
 
 inline constexpr int kPrgDirs = 16;
 
+// The program record of the project mode: its modules, folders, flags and error text.
 struct QYPRG {
-  PSTR nam = nullptr;
-  PSTR drs = nullptr;
+  PSTR nam = nullptr;  // the program's name
+  PSTR drs = nullptr;  // kept in the record; nothing reads it
+  // program flags (fprDvInf developer information, fprDvFrm, fprTrFrm transaction members compiled)
   std::uint32_t fpr = 0;
-  PSTR dip[kPrgDirs] = {};
-  std::int32_t diq = 0;
+  PSTR dip[kPrgDirs] = {};  // the source folders, each ending with a separator
+  std::int32_t diq = 0;  // the number of source folders
+  // the project's folder and the images folder, where the form generator looks for bitmaps
   PSTR dpr = nullptr, dmg = nullptr;
-  PSTR nmc = nullptr;
-  PSTR nmd = nullptr;
+  PSTR nmc = nullptr;  // name of the module being searched for
+  PSTR nmd = nullptr;  // source folder where it was found
+  // kept in the record; nothing reads them
   PSTR pwb = nullptr, mip = nullptr, mmp = nullptr, ddb = nullptr;
-  QYBSL bsl = {};
-  QYUML uni = {};
-  QYUML muc = {};
-  QYFRE* mxv = nullptr;
-  QYNME** pss = nullptr;
-  std::int32_t psq = 0;
+  QYBSL bsl = {};  // the program's string pool
+  QYUML uni = {};  // the program's modules (used-module entries)
+  QYUML muc = {};  // the modules by name, loaded or not
+  QYFRE* mxv = nullptr;  // the toolkit module
+  QYNME** pss = nullptr;  // sorted array of names, with psq their count
+  std::int32_t psq = 0;  // the number of names in pss
   struct {
     QYPLD *fir, *lst;
-  } pld = {};
-  QYPRR rsu = {};
-  TQYNam* nmm = nullptr;
-  TQYNam* nmw = nullptr;
-  QYBSD* bsd = nullptr;
-  std::int32_t pnd = 0;
-  std::uint8_t* buo = nullptr;
-  std::int32_t bpo = 0;
-  void* men = nullptr;
-  QYPPS* pps = nullptr;
+  } pld = {};  // the default defines
+  QYPRR rsu = {};  // the resource table
+  TQYNam* nmm = nullptr;  // table of module names
+  TQYNam* nmw = nullptr;  // the program-wide name table a look-up ends in
+  QYBSD* bsd = nullptr;  // the program's node pool: its newest block
+  std::int32_t pnd = 0;  // bytes used in that block
+  std::uint8_t* buo = nullptr;  // the export writer's output buffer
+  std::int32_t bpo = 0;  // bytes pending in it
+  void* men = nullptr;  // root menu item
+  QYPPS* pps = nullptr;  // top of the procedure stack
   QYTRR* trac = nullptr;  // call-trace state (proctrace.h)
+  // kept in the record; nothing reads them
   void *ust = nullptr, *msr = nullptr, *mSetsPro = nullptr;
+  // web export lists; nothing in the system fills them
   void *WebDataFir = nullptr, *WebDataLst = nullptr, *OutputWebSources = nullptr;
-  QYWSC *WebScheF = nullptr, *WebScheL = nullptr;
+  QYWSC *WebScheF = nullptr, *WebScheL = nullptr;  // web schemes by name
+  // web export outputs; nothing in the system fills them
   void *OutputWebSchemes = nullptr, *OutputWebWork = nullptr;
-  std::string CompileGuid;
-  std::int32_t rbDay = 0, rbGui = 0;
-  QYAVL* avl = nullptr;
-  QYLPL *LipsFir = nullptr, *LipsLst = nullptr;
-  QYCCL *ClcFir = nullptr, *ClcLst = nullptr;
-  std::int32_t ClcQ = 0;
+  std::string CompileGuid;  // web export; nothing in the system sets it
+  std::int32_t rbDay = 0, rbGui = 0;  // web export; nothing in the system sets them
+  QYAVL* avl = nullptr;  // the program's procedures, newest first
+  QYLPL *LipsFir = nullptr, *LipsLst = nullptr;  // first and last cross-module link
+  QYCCL *ClcFir = nullptr, *ClcLst = nullptr;  // first and last entry of the class list
+  std::int32_t ClcQ = 0;  // the number of entries of the class list
+  // export: the web database name, the folder results are copied to, and the project name
   PSTR ExportWebDataBase = nullptr, ExportDirCopyResult = nullptr, ExportProject = nullptr;
-  QYWET *ExportTblFir = nullptr, *ExportTblLst = nullptr;
-  QYUWE *ExportFusFir = nullptr, *ExportFusLst = nullptr;
+  QYWET *ExportTblFir = nullptr, *ExportTblLst = nullptr;  // the export tables
+  QYUWE *ExportFusFir = nullptr, *ExportFusLst = nullptr;  // export texts
+  // source-path prefixes of the modules that get export parsers
   QYWAP *ExportWapFir = nullptr, *ExportWapLst = nullptr;
   QYXTM* hePars = nullptr;  // the export-parser template (exppars.h)
-  void *heWorm = nullptr, *heWunc = nullptr;
-  std::string aer;
-  std::string inf;
-  QYOPR* twf = nullptr;
-  QYNME* nwf = nullptr;
+  void *heWorm = nullptr, *heWunc = nullptr;  // kept in the record; nothing reads them
+  std::string aer;  // error text of all modules
+  std::string inf;  // kept in the record
+  QYOPR* twf = nullptr;  // the window class node and nwf its name entry
+  QYNME* nwf = nullptr;  // name entry of the window class
   QYOPR* tcv[17] = {};  // class node of each control kind 1..16, bound once
   QYNME* ncv[17] = {};  // and its name entry
+  // Timing of the build's steps: nanoseconds (zcu…) and calls (cnt…) of the whole build, the SELECT
+  // generator, the scanner, the control-class look-up, the text writer, the settings parser, parser
+  // and compiler, name look-ups, module uses, compiled procedures and text macros; cntLines counts
+  // the lines scanned.
   std::int64_t zcuALL = 0, zcuGenSelect = 0;
   std::int32_t cntGenSelect = 0;
   std::int64_t zcuScanWyx = 0;

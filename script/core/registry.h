@@ -26,27 +26,29 @@
 // fbtChar 2, fbtLint 7, fbtBool 10, fbtLStr 18, fbtNums 29, fbtBits 30, fbtObjc 33.
 
 struct QYRTC;
+// One property element of a registered class.
 struct QYCLP {
-  QYCLP *prv, *nxt;
-  QYPOC* poc;
-  std::uint32_t ste;
-  std::uint8_t fbt;
-  QYOPR* abt;
-  QYNME* anm;
-  QYOPR *dvf, *dvl;
-  std::int32_t nup;
-  std::int32_t siz;
-  PSTR nsm;
-  QYOPR* dil;
-  PSTR wth;
-  QYNME* anr;
+  QYCLP *prv, *nxt;  // previous and next entries of the list
+  QYPOC* poc;  // the property node: its name, upper-case name and type name
+  std::uint32_t ste;  // property flags, for the compiler
+  std::uint8_t fbt;  // base type code (FINBAT)
+  QYOPR* abt;  // the type node of the value (the enumeration after AddRtvEnum)
+  QYNME* anm;  // the name entry of that type
+  QYOPR *dvf, *dvl;  // the first and last enumeration value the property takes (nil: all)
+  std::int32_t nup;  // the property's number in the property byte stream
+  std::int32_t siz;  // byte size of the value
+  PSTR nsm;  // the name of the generated settings routine of a bit-set property
+  QYOPR* dil;  // the generated element variable of a list property
+  PSTR wth;  // the property's WITH text
+  QYNME* anr;  // the name entry made by AddRtvEnum
 };
 
 // The class descriptor, also the class type node's extension ctr.
 struct QYFCP;
+// The descriptor of a registered class: its properties and type.
 struct QYCLD {
-  QYCLP *fir, *lst;
-  QYCLP* nam;
+  QYCLP *fir, *lst;  // first and last entries of the list
+  QYCLP* nam;  // the naming property
   QYOPR* typ;   // the class's own type node (LinkSubTYP)
   QYCLD* nxc;   // the next extension of a chain of class types
   QYTYP* prd;   // the ancestor class type, nil for none
@@ -58,20 +60,22 @@ struct QYCLD {
   QYNME* ane;        // the ancestor's name entry once found (a form class: its settings type)
 };
 
+// The run-time class registry of a module.
 struct QYRTV {
-  QYRTC *fir, *lst;
-  QYFRE* fre;
+  QYRTC *fir, *lst;  // first and last entries of the list
+  QYFRE* fre;  // the module the registry belongs to
 };
 
 inline constexpr std::size_t kRtvNameMax = 63;
+// One registered class of a module's registry.
 struct QYRTC {
-  QYRTV* rtv;
-  QYRTC *prv, *nxt;
-  QYCLD* dsc;
-  QYTYP* tyc;
-  QYENU* enu;
+  QYRTV* rtv;  // the registry
+  QYRTC *prv, *nxt;  // previous and next entries of the list
+  QYCLD* dsc;  // the class descriptor, also the class type node's extension
+  QYTYP* tyc;  // the class type node of a class; nil for an enumeration
+  QYENU* enu;  // the enumeration node of an enumeration; nil for a class
   std::uint8_t nam[kRtvNameMax + 1];  // short string, upper case
-  std::int32_t cnt;
+  std::int32_t cnt;  // the number of properties registered
 };
 
 // Byte size of a property value by base type code (a string is one reference).
@@ -103,6 +107,7 @@ void FreeQYRTV(QYRTV*& rtv);
 // long string at vax (vaz bytes; a string is owned storage with cpvclString), or
 // a chain of sub-objects (vch; cpvclFAVCL).
 enum QYPVC : std::uint8_t { cpvclString, cpvclFAVCL };
+// The kind of a compiled property value.
 enum QYVTY : std::uint8_t { vtyNone, vtyInt, vtyByte, vtySet, vtyString, vtyChain };
 // A chain starts at the newest sub-object, each item leading to the one declared
 // before it; wos is the with-block object of a settings text that holds the
@@ -110,28 +115,33 @@ enum QYVTY : std::uint8_t { vtyNone, vtyInt, vtyByte, vtySet, vtyString, vtyChai
 struct TQYAVCL;
 struct TQYPVCL;
 struct QYWOS;
+// One item of a list of compiled objects.
 struct TQYVCLItem {
-  TQYAVCL* obj;
-  TQYVCLItem* nxt;
-  bool own;
-  QYWOS* wos;
+  TQYAVCL* obj;  // the compiled object
+  TQYVCLItem* nxt;  // the next entry of the list
+  bool own;  // the item owns it
+  QYWOS* wos;  // the with-block object that holds it in a settings text; nil for other sources
 };
+// The compiled settings of one object: its type and property values.
 struct TQYAVCL {
-  QYTYP* tyc;
-  TQYPVCL *fir, *lst;
-  PSTR vap;
+  QYTYP* tyc;  // the class type node
+  TQYPVCL *fir, *lst;  // first and last entries of the list
+  PSTR vap;  // the name of the constant its property stream is written to
 };
+// One compiled property value.
 struct TQYPVCL {
-  TQYPVCL *prv, *nxt;
-  QYCLP* puc;
-  std::uint8_t vty;
-  std::int32_t vin;
-  char* vax;
-  std::int32_t vaz;
-  TQYVCLItem* vch;
-  bool yvx;
-  QYVEL *ves, *von;
+  TQYPVCL *prv, *nxt;  // previous and next values of the set
+  QYCLP* puc;  // the property element QYCLP
+  std::uint8_t vty;  // the value's kind (QYVTY)
+  std::int32_t vin;  // a number's value
+  char* vax;  // pointer to the value bytes
+  std::int32_t vaz;  // their size (integer)
+  TQYVCLItem* vch;  // the chain of sub-objects
+  bool yvx;  // Boolean "assigned"
+  QYVEL *ves, *von;  // the value list of the assigning statement; von kept, nothing reads it
+  // set of cpvclString (the value bytes hold a reference-counted string) and cpvclFAVCL
   std::uint32_t ste;
+  // source line of the assigning statement; order of first assignment (1-based; 0 never assigned)
   std::int32_t inl, ord;
 };
 // Keeps a copy of the text as the value's long string.

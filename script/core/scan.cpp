@@ -44,6 +44,7 @@ void ReportScan(const QYFRE* m, std::int32_t line, std::string_view text, const 
   LogWyxRaw("   " + msg);
 }
 
+// Cuts a module's text into statement nodes.
 class Scanner {
  public:
   explicit Scanner(QYFRE* m) : m_(m) {}

@@ -58,6 +58,7 @@ namespace {
 constexpr std::size_t kRegionSize = std::size_t{2} << 20;
 constexpr int kRegionBlocks = static_cast<int>(kRegionSize / kNodeBlockSize) - 1;
 
+// A region of node blocks and the count of its blocks in use.
 struct Region {
   std::atomic<int> live;  // blocks out, and one while a thread carves from it
 };

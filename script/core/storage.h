@@ -40,8 +40,9 @@ void FreeMemMac(void* p, std::size_t n);
 // rounded up to 8 bytes so that every record is aligned for its pointers.
 inline constexpr std::size_t kNodeBlockSize = 65536;
 inline constexpr std::size_t kNodeAlign = 8;
+// A block of the node pool.
 struct QYBSD {
-  QYBSD* prv;
+  QYBSD* prv;  // the previous entry of the list
   alignas(kNodeAlign) std::uint8_t rec[kNodeBlockSize - sizeof(QYBSD*)];
 };
 inline constexpr std::int32_t kNodePayload = static_cast<std::int32_t>(sizeof(QYBSD::rec));
@@ -49,8 +50,9 @@ static_assert(sizeof(QYBSD) == kNodeBlockSize);
 
 // String blocks: a link and consecutive short strings (length byte, bytes).
 inline constexpr std::size_t kPoolBlockSize = 8192;
+// A block of a string pool.
 struct QYBST {
-  QYBST* prv;
+  QYBST* prv;  // the previous entry of the list
   std::uint8_t str[kPoolBlockSize - sizeof(QYBST*)];
 };
 inline constexpr std::int32_t kPoolPayload = static_cast<std::int32_t>(sizeof(QYBST::str));
@@ -58,8 +60,8 @@ static_assert(sizeof(QYBST) == kPoolBlockSize);
 
 // A string pool: its newest block and the bytes used in it.
 struct QYBSL {
-  QYBST* bst;
-  std::int32_t pnb;
+  QYBST* bst;  // the newest block
+  std::int32_t pnb;  // bytes used in it
 };
 
 // Takes a zero-filled string block linked to prv; gives one back.

@@ -243,6 +243,7 @@ void FreeVEL(QYVEL* e) {
 
 namespace {
 
+// A colour name and its value.
 struct ColorName {
   std::string_view name;
   std::uint32_t value;

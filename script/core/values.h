@@ -15,6 +15,7 @@
 
 #include "script/core/module.h"
 
+// The kind of a value element: name, string, number, operator and the rest.
 enum QYTYV : std::uint8_t {
   tyvNIL, tyvNAM, tyvSTR, tyvSTA, tyvCNN, tyvCNH, tyvCRD, tyvCRE, tyvBLT, tyvBLF,
   tyvADD, tyvSUB, tyvMUL, tyvDIV, tyvDCC, tyvMOD, tyvAND, tyvORR, tyvXOR, tyvNOT,
@@ -25,34 +26,38 @@ enum QYTYV : std::uint8_t {
   tyvKWC, tyvEQUE, tyvNEQE, tyvSTRA, tyvSTRP, tyvPHPC, tyvANDD, tyvADDE, tyvPERC
 };
 
+// Flags of a value element.
 enum QYVLC : std::uint8_t {
   velOBR, velBIF, velFMT, velSAY, velUSM, velUMP, velPRR, velSIB, velSIE, velPDC, velNAD,
   velKOF, velELF, velTSR, velLSR, velCAP, velPRT, velTPR, velCVS, velCOM, velERR
 };
 
+// A value element: one token of a statement, or a node of its expression tree.
 struct QYVEL {
-  QYVEL *prv, *nxt;
-  QYVEL* top;
-  QYVEL* bot;
-  QYFRE* ufr;
-  std::uint8_t typ;
+  QYVEL *prv, *nxt;  // previous and next element of the same list
+  QYVEL* top;  // the element this one hangs under (nil at the top of a list)
+  QYVEL* bot;  // first element of the sub-list
+  QYFRE* ufr;  // module from whose pool the element was taken
+  std::uint8_t typ;  // kind, QYTYV
+  // the element's text (not copied: it points into the module text, a pool, a constant or an owned
+  // buffer)
   const char* txt;
-  std::int32_t szt;
-  std::int32_t oif;
-  std::int32_t zif;
-  std::uint32_t ste;
-  std::uint8_t fbt;
-  std::int32_t zsv;
-  QYUSM* mds;
-  QYFRE* mdu;
-  QYUSM* mdp;
-  QYNME* nmd;
-  QYFRE* nmo;
-  std::int32_t tst;
-  PSTR vac;
-  QYOPR* pro;
-  PSTR pre;
-  QYOPR* lsd;
+  std::int32_t szt;  // text length
+  std::int32_t oif;  // offset of the text in the module text; -1 when it does not lie there
+  std::int32_t zif;  // kept for the parser
+  std::uint32_t ste;  // flags, set QYVLB of QYVLC
+  std::uint8_t fbt;  // base type found by the compiler
+  std::int32_t zsv;  // size
+  QYUSM* mds;  // used-module entry QYUSM the element's name was found through
+  QYFRE* mdu;  // module the name belongs to
+  QYUSM* mdp;  // second used-module entry
+  QYNME* nmd;  // name entry QYNME the element is bound to
+  QYFRE* nmo;  // module that owns that name entry
+  std::int32_t tst;  // code carried by tyvSTF and tyvSKP elements
+  PSTR vac;  // the type name of a typed constant
+  QYOPR* pro;  // procedure node
+  PSTR pre;  // kept; a copy of an element takes it along
+  QYOPR* lsd;  // loop node
 };
 static_assert(std::is_trivially_destructible_v<QYVEL>);
 

@@ -10,6 +10,7 @@
 
 namespace {
 
+// Appends the script log's lines to its file.
 class TFileSink : public TWyxSink {
  public:
   void Line(std::string_view text) override { AppendLineToFile("xwyx.txt", std::string(text)); }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string_view>
 
+// Where the script log's lines go.
 class TWyxSink {
  public:
   virtual ~TWyxSink() = default;

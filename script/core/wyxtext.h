@@ -13,6 +13,7 @@
 #include "foundation/numtext.h"
 #include "foundation/strings.h"
 
+// A pooled short string: a length byte and the bytes; nil for none.
 using PSTR = const std::uint8_t*;
 
 inline std::string_view PView(PSTR s) {

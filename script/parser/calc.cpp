@@ -22,6 +22,7 @@ bool IsNameByte(char c) { return IsNamChar(c) || c == ';'; }
 bool IsHexDigitW(char c) { return IsDigitW(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
 bool IsOpen(const QYVEL* e) { return e && (e->typ == tyvOPC || e->typ == tyvOPQ); }
 
+// An operator word and the value kind it becomes.
 struct WordOp {
   std::string_view word;
   QYTYV kind;
@@ -83,6 +84,7 @@ struct Shared {
   std::string_view text;
 };
 
+// Computes a constant expression of a definition.
 class Calc {
  public:
   Calc(QYFRE* m, QYUSM* ctx, QYOPR* node, QYSDF* defs, int depth, Shared& shared)

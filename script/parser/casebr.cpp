@@ -19,6 +19,7 @@ namespace {
 
 constexpr std::uint8_t kRecordCase = 1u << 1, kMenuBranch = 1u << 2, kMenuItem = 1u << 3;
 
+// Parses one case branch.
 struct Branch {
   QYFRE* m;
   QYUSM* ctx;

@@ -14,6 +14,7 @@
 
 #include "script/core/program.h"
 
+// The kind of a data section.
 enum QYDSC : std::int32_t { kDataIndex, kDataLab, kDataData, kDataAlias, kDataTemp, kDataCursor };
 
 // text/n: the statement text after the section word and the blank behind it.

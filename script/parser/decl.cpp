@@ -21,7 +21,7 @@
 
 namespace {
 
-using Bits = std::uint64_t;
+using Bits = std::uint64_t;  // A set of QYDCC bits.
 constexpr Bits Bit(QYDCC b) { return Bits{1} << b; }
 
 std::string Str(PSTR s) { return std::string(PView(s)); }

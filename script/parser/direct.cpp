@@ -96,6 +96,7 @@ bool ExpTblPropWyx(QYFRE* m, QYOPR* node, std::string_view arg, std::int32_t sta
 
 // ---- Name lists --------------------------------------------------------------------
 
+// Reads a list of names of a directive.
 class NameList {
  public:
   NameList(QYFRE* m, QYOPR* node, QYWLF& list) : m_(m), node_(node), list_(list) {}

@@ -17,6 +17,7 @@
 
 #include "script/core/program.h"
 
+// The state of the directive reader between words.
 struct QYSTP {
   std::int32_t state = 0;
   char sep = 0;  // what ended the current word: 0 for a full stop, else ' ' or '='

@@ -27,6 +27,8 @@ constexpr std::int32_t kMaxBitsetBytes = 32;
 constexpr std::uint8_t kTypeBlock = 1u << 0, kCaptions = 1u << 2, kNoValues = 1u << 3, kLocal = 1u << 4;
 
 std::int32_t Len(std::string_view s) { return static_cast<std::int32_t>(s.size()); }
+
+// Parses one enumeration.
 struct Enum {
   QYFRE* m;
   QYUSM* ctx;

@@ -51,6 +51,7 @@ void Highest(const QYOPR* first, std::string_view prop, std::int32_t& best, int 
   }
 }
 
+// Writes the added values for one control descriptor of a form.
 struct Writer {
   AddVRun& run;
   QYFRE* m;

@@ -19,6 +19,7 @@
 #include "foundation/dates.h"
 #include "script/core/forms.h"
 
+// One run of the generator of added values of a form's settings.
 struct AddVRun {
   explicit AddVRun(QYTYP* settings) : fos(settings) {}
   QYTYP* fos;             // the form's settings type (typFOS)

@@ -35,6 +35,7 @@ QYWOS* First(QYWOS* w) {
 }
 TQYAVCL* Avcl(const QYWOS* w) { return w->vis.typ == mvcAVCL ? static_cast<TQYAVCL*>(w->vis.dat) : nullptr; }
 
+// Merges generated controls into a form's control table.
 struct Merge {
   QYFRE* m;
   QYCTB* ctb;

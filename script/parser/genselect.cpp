@@ -26,6 +26,7 @@ bool Bds(const QYDDA* a) { return InSet(a->flg, dcaBDS); }
 bool IsField(const QYOPR* c) { return c->typ == oprDEC && !IsOprOff(c) && As<QYDEC>(c)->ktyp != pvtCNS; }
 std::string Ref(const void* p) { return std::string(PtrHexH(p).view()); }
 
+// Generates the SELECT of one record type.
 struct Sel {
   QYFRE* m;
   QYTYP* t;  // the type generated for (T)

@@ -35,6 +35,7 @@ QYVEL* Text(QYVEL* v, QYTYV kind, std::string_view s) {
   return v;
 }
 
+// Parses one loop.
 struct Loop {
   QYFRE* m;
   QYUSM* ctx;

@@ -39,6 +39,7 @@ std::size_t Closing(std::string_view s, std::size_t open) {
   return std::string_view::npos;
 }
 
+// Parses one open statement.
 struct Opener {
   QYFRE* m;
   QYUSM* ctx;

@@ -33,6 +33,7 @@ constexpr std::pair<char, QYPRC> kAttrs[] = {
     {'E', proEXP}, {'M', proOFO}, {'C', proCLS}, {'B', proABS}, {'L', proOVL}, {'R', proRIN}, {'+', proLCK},
     {'A', proASM}};
 
+// Parses one procedure heading.
 struct Proc {
   QYFRE* m;
   QYUSM* ctx;

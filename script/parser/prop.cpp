@@ -22,6 +22,7 @@ void SetType(QYFRE* m, std::string_view name, PSTR& typ, std::uint8_t& fbt, std:
   fbt = StdTypCode(name, zsv);
 }
 
+// A clause of a property: its word, how it is shown, and the field it fills.
 struct Clause {
   std::string_view word, shown;
   PSTR QYPOC::*field;

@@ -15,6 +15,7 @@
 
 #include "script/core/nodes.h"
 
+// One item of the stack of section-line definitions.
 struct QYSDF {
   QYSDF* prv;    // the item below
   QYOPR* def;    // the section line holding the definition as its text

@@ -14,6 +14,7 @@
 
 namespace {
 
+// Parses one transaction.
 class Transaction {
  public:
   Transaction(QYFRE* m, QYUSM* ctx, QYOPR* w) : m_(m), ctx_(ctx), w_(w) {}

@@ -23,6 +23,7 @@ bool Passes(std::string_view name) {
   return CheckNam(s) && s.view() == name;
 }
 
+// Parses the heading of one type.
 class Header {
  public:
   Header(QYFRE* m, QYUSM* ctx, QYTYP* t, TQYNam* table) : m_(m), ctx_(ctx), t_(t), table_(table) {}

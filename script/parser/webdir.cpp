@@ -75,6 +75,7 @@ void ForFields(QYTYP* t, F f) {
 
 // ---- #WEB.FORM ---------------------------------------------------------------------------
 
+// The directive that describes a web form.
 class WebForm : public WebDirective {
  public:
   using WebDirective::WebDirective;
@@ -199,6 +200,7 @@ bool WebForm::Run(std::string_view text) {
 
 // ---- #WEB.TABLE --------------------------------------------------------------------------
 
+// The directive that describes a web table.
 class WebTable : public WebDirective {
  public:
   using WebDirective::WebDirective;

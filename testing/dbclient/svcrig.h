@@ -18,6 +18,7 @@
 #include "dbclient/usrlist.h"
 #include "server/srverr.h"
 
+// A small database access service over the client's own lists, on one database and one user.
 class TSvcRig : public TRsvHost, public TDbcServ {
   // First, since the lists below log while they are made.
   std::mutex logMu_;

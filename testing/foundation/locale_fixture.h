@@ -10,6 +10,7 @@
 #include <clocale>
 #include <string>
 
+// Runs a test under each of several C locales.
 class LocaleTest : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {

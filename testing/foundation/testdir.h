@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 
+// The test rig with a scratch folder of its own.
 class ScratchTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -43,6 +43,7 @@ inline void ExpectTagRoundTrip(std::uint16_t (*fix)(std::int32_t, BDSK&, void*&)
   KFreeMem(bytes, 4);
 }
 
+// The test rig of block tables: a scratch folder and the record layer's seams.
 class BlockTables : public RecordLayerTest {
  protected:
   void SetUp() override {
@@ -61,7 +62,7 @@ class BlockTables : public RecordLayerTest {
     if (oldTmp_.empty()) unsetenv("TMPDIR"); else setenv("TMPDIR", oldTmp_.c_str(), 1);
     RecordLayerTest::TearDown();
   }
-  std::string oldTmp_;
+  std::string oldTmp_;  // TMPDIR as it was before the test
   void Fill(BDSK& dat, std::int32_t count) {
     for (std::int32_t n = dat.rq + 1; n <= count; ++n) ASSERT_TRUE(AddBlk(dat, Rec(dat.jes->rz, n).data()));
   }

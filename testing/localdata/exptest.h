@@ -23,6 +23,7 @@
 #include "localdata/bdsk.h"
 #include "localdata/expsource.h"
 
+// The test rig of exports: a scratch folder and a source table.
 class ExportTest : public ScratchTest {
  protected:
   void SetUp() override {
@@ -110,10 +111,10 @@ class ExportTest : public ScratchTest {
       EXPECT_EQ(e.path().string().find(".tmp"), std::string::npos) << e.path();
   }
 
-  FISA fis_;
-  std::vector<std::vector<std::uint8_t>> recs_;
-  std::int32_t failAt_ = 0;
+  FISA fis_;  // the source's structure
+  std::vector<std::vector<std::uint8_t>> recs_;  // the source's records
+  std::int32_t failAt_ = 0;  // the record whose read fails; 0 for none
   std::int32_t keptCount_ = -1;  // what the handle keeps in rq (a cursor without a counter: 1); -1 the true count
-  BDSK dat_;
+  BDSK dat_;  // the source handle
   static inline ExportTest* current_ = nullptr;
 };

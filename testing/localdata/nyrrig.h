@@ -27,6 +27,7 @@ inline constexpr int kGoodsSize = 23;
 class NyrService;
 class TNyrFlat;
 
+// A database server and access service started in the test process, for record-layer tests.
 class NyrRig {
  public:
   explicit NyrRig(const std::filesystem::path& dir);
@@ -64,6 +65,6 @@ class NyrRig {
   void FreeService();
 
  private:
-  std::unique_ptr<NyrService> svc_;
-  std::int32_t db_ = 0;
+  std::unique_ptr<NyrService> svc_;  // the access service over the server
+  std::int32_t db_ = 0;  // the database handle
 };

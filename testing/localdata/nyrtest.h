@@ -14,6 +14,7 @@
 #include "testing/localdata/nyrrig.h"
 #include "localdata/ubina.h"
 
+// The test rig of data handles over server cursors.
 class NyrTest : public BlockTables {
  public:
   // Fields of the common record layout.
@@ -54,8 +55,8 @@ class NyrTest : public BlockTables {
   }
   NyrRig& Rig() { return *rig_; }
 
-  std::int32_t db = 0;
+  std::int32_t db = 0;  // the database handle of the test
 
  private:
-  std::unique_ptr<NyrRig> rig_;
+  std::unique_ptr<NyrRig> rig_;  // the server and service
 };

@@ -15,13 +15,15 @@
 #include "foundation/retryclock.h"
 #include "testing/foundation/testdir.h"
 
+// A retry clock that counts its pauses and moves on without sleeping.
 struct CountingClock : RetryClock {
-  std::int64_t now = 0, slept = 0;
-  int pauses = 0;
+  std::int64_t now = 0, slept = 0;  // the clock's time and the milliseconds it was asked to sleep
+  int pauses = 0;  // the number of pauses
   std::int64_t NowMs() override { return now; }
   void SleepMs(std::uint32_t ms) override { now += ms, slept += ms, ++pauses; }
 };
 
+// The test rig of the record layer: a scratch folder and a counting retry clock.
 class RecordLayerTest : public ScratchTest {
  protected:
   void SetUp() override {
@@ -51,6 +53,8 @@ class RecordLayerTest : public ScratchTest {
     return out;
   }
 
+  // the retry clock put in for the test
   std::shared_ptr<CountingClock> clock_ = std::make_shared<CountingClock>();
+  // the message boxes shown during the test
   std::shared_ptr<RecordingBoxes> boxes_ = std::make_shared<RecordingBoxes>();
 };

@@ -26,6 +26,7 @@ inline constexpr char kSupplier1Password[] = "Пароль-1";
 inline constexpr char kSupplier2Password[] = "s2-secret";
 inline constexpr char kGuestPassword[] = "guest-Пароль";
 
+// The test rig of the workstation over a server with the system's tables.
 class WsServerTest : public ServerTest {
  protected:
   WsServerTest() { shareData_ = true; }

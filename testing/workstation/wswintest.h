@@ -91,6 +91,7 @@ inline std::string ScreenName(std::pair<int, int> s) {
   return std::to_string(s.first) + "x" + std::to_string(s.second);
 }
 
+// The test rig of the workstation's windows over a server.
 class WsWindowTest : public WsServerTest {
  protected:
   static void SetUpTestSuite() { setenv("QT_QPA_PLATFORM", "offscreen", 1); }

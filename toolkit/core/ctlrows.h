@@ -43,8 +43,10 @@ inline constexpr std::string_view kBiDiNames[] = {"bdLeftToRight", "bdRightToLef
 inline constexpr std::string_view kDragKindNames[] = {"dkDrag", "dkDock"};
 inline constexpr std::string_view kDragModeNames[] = {"dmManual", "dmAutomatic"};
 
+// Reads a property's number from a control.
 template <class T>
 using Get = std::int32_t (*)(const T&);
+// Sets a property's number on a control.
 template <class T>
 using Set = void (*)(T&, std::int32_t);
 

@@ -15,6 +15,7 @@
 
 #include "foundation/lebytes.h"
 
+// Builds a control's design values as a property stream, property by property.
 class TDesign {
  public:
   TDesign& Int(std::uint8_t n, std::int32_t v) {

@@ -54,6 +54,7 @@ TColor NumberColor(std::string_view s) {
   return static_cast<TColor>(v);
 }
 
+// A colour name and its colour.
 struct NamedColor {
   std::string_view name;
   TColor color;

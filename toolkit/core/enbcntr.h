@@ -8,6 +8,7 @@
 
 #include "platform/vcl/controls.h"
 
+// A control whose enabled state was saved, and that state.
 struct TEControl {
   TGuarded<TControl> ctl;
   bool enabled = false;

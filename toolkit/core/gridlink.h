@@ -19,8 +19,9 @@
 class IWProtocol;
 class TWForm;
 
+// Finds the grid a control edits for, or nil.
 using TGridOfControl = TWGrid* (*)(IWProtocol* control);
-using TGridKeyCommand = void (*)(TWGrid* grid, std::uint32_t code);
+using TGridKeyCommand = void (*)(TWGrid* grid, std::uint32_t code);  // Runs a key command on a grid.
 void SetGridLinkSeams(TGridOfControl gridOf, TGridKeyCommand keyCommand);
 
 // The grid behind a control of a window's list; null for other controls and

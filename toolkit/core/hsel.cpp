@@ -5,6 +5,7 @@
 
 namespace {
 
+// Which clause of a SELECT the reader is in.
 enum State { kNone, kSelect, kFrom, kWhere, kAfterOrder, kOrderBy, kAfterGroup, kGroupBy, kHaving };
 
 std::string_view Clause(const HSEL& p, std::int32_t pos, std::int32_t len) {
@@ -38,6 +39,7 @@ void CloseAtEnd(HSEL& p) {
     if (*pos > 0 && *len == 0) *len = end - *pos;
 }
 
+// What a finished word did: went on, broke the clause order, or began a UNION.
 enum class Word { kOn, kDisorder, kUnion };
 
 // Acts on one finished word of part p: w is its start, i the blank after it.

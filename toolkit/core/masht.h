@@ -18,6 +18,7 @@
 
 #include "platform/vcl/graphics.h"
 
+// Whether a scaling pass loads the design values or lays the controls out.
 enum TMashtMode : std::uint8_t { mshLoad, mshDisp };
 
 // Design values a control or window keeps for scaling: font size, left, top,

@@ -36,6 +36,7 @@ constexpr TNumRange kIndex{-1, kMax};
 constexpr TNumRange kMillis{0, kMax};
 constexpr TNumRange kFontSize{kFontSizeMin, kFontSizeMax};
 
+// A property name and the range of its values.
 struct Entry {
   std::string_view name;
   TNumRange range;

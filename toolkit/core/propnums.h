@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <string_view>
 
+// The lowest and highest value a numeric property takes.
 struct TNumRange {
   std::int32_t lo, hi;
 };

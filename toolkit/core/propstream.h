@@ -39,6 +39,7 @@ enum TPropCode : std::uint8_t {
 inline constexpr std::uint8_t kPropEnd = 255;
 inline constexpr std::int32_t kFixBlock = 512;
 
+// A control's property stream: numbered properties with typed values, read and written in order.
 class TPropStream {
  public:
   // ---- reading

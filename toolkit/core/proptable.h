@@ -44,6 +44,8 @@ struct TNestedOps {
   void (*reg)(QYFRE* m, bool flag);
 };
 
+// One row of a class's property table: the property's number, name, type and how to read and set
+// it.
 template <class T>
 struct TPropDesc {
   std::uint8_t num;

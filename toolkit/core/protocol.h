@@ -32,6 +32,7 @@ class TFont;
 // The kinds of control the window treats by kind (posts, closes, finders).
 enum class TWKind : std::uint8_t { Other, Grid, CheckListBox, StatusBar, DateButton, MonthCalendar, Panel };
 
+// The operations of the control protocol that a control class may take part in.
 enum class TWOp : std::uint8_t {
   ForAnchors, FixSettingsIn, FixSettings, NewSettingsIn, NewSettings, TransSettsLoop, TransSettsIn,
   TransSetts, ForwSettsIn, ForwSetts, ForwSettsEnd, RegClassQYFRE, RegenSelfC, UseCanvas, EnabledA,
@@ -45,7 +46,7 @@ enum class TWOp : std::uint8_t {
 // or after it scaled.
 enum TMashtRGMode : std::uint8_t { mshrgBefor, mshrgAfter };
 
-using TWOps = std::uint64_t;
+using TWOps = std::uint64_t;  // A set of TWOp bits.
 constexpr TWOps Ops(std::initializer_list<TWOp> ops) {
   TWOps m = 0;
   for (TWOp o : ops) m |= TWOps{1} << static_cast<unsigned>(o);

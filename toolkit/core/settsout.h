@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+// Writes a settings text line by line with its indentation.
 class TSettsOut {
  public:
   void OutSetts(std::string_view text);

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string_view>
 
+// The standard mouse pointer shapes a control can ask for.
 enum TStandCursor : std::uint8_t {
   crsDefault, crsNone, crsArrow, crsCross, crsIBeam, crsSize, crsSizeNESW, crsSizeNS, crsSizeNWSE, crsSizeWE,
   crsUpArrow, crsHourGlass, crsDrag, crsNoDrop, crsHSplit, crsVSplit, crsMultiDrag, crsSQLWait, crsNo,

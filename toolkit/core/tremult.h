@@ -22,6 +22,7 @@
 
 class TMsgObject;
 
+// One entry of the window-message registry: the message number and the object bound to it.
 struct ETEMUL {
   std::int32_t num = 0;          // the window-message number
   TMsgObject* obj = nullptr;     // the bound handler
@@ -31,6 +32,7 @@ struct ETEMUL {
 inline constexpr std::int32_t kRegistryFirstMsg = 2025;
 inline constexpr std::int32_t kRegistryVolume = 512;
 
+// The registry of window-message numbers handed out to objects that receive posted messages.
 class Tremult : public TKArray {
  public:
   Tremult();  // the registry with its 512 unbound entries

@@ -37,6 +37,7 @@
 #include "toolkit/core/keycodes.h"
 #include "toolkit/core/wcontrol.h"
 
+// A caption label that runs an action when clicked.
 class TWAction : public TWControl<TWAction, TLabel> {
  public:
   static constexpr std::string_view kClassName = "TWAction";

@@ -25,8 +25,10 @@ class TServErrs;
 class TApplicSets;
 class Tremult;
 
+// A routine the runner calls at a fixed point of the program's start or end.
 using TWAppProc = void (*)();
 
+// What a program tells the runner about itself: its names, service, main window and start routines.
 struct TWApp {
   std::string NameAplic;     // names the settings tree and prefixes kernel objects
   std::string ZuvServName;   // registration with the database service; empty: none

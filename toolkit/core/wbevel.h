@@ -21,6 +21,7 @@
 #include "platform/vcl/extctrls.h"
 #include "toolkit/core/wcontrol.h"
 
+// The toolkit's bevel: a box, frame or line with streamed properties.
 class TWBevel : public TWControl<TWBevel, TBevel> {
  public:
   static constexpr std::string_view kClassName = "TWBevel";

@@ -23,6 +23,7 @@
 
 #include "toolkit/core/wobject.h"
 
+// A named bitmap a window holds for its controls, with streamed properties.
 class TWBitmap : public TComponent, public TWStreamed<TWBitmap> {
  public:
   static constexpr std::string_view kClassName = "TWBitmap";

@@ -31,8 +31,10 @@
 #include "toolkit/core/keycodes.h"
 #include "toolkit/core/wcontrol.h"
 
+// Whether a button closes its form: not at all, with the yes result or with the no result.
 enum TCloseFormButton : std::uint8_t { bcfNIL, bcfYES, bcfNOU };
 
+// The toolkit's button: a bitmap button with a caption, glyph and action.
 class TWButton : public TWControl<TWButton, TBitBtn> {
  public:
   static constexpr std::string_view kClassName = "TWButton";

@@ -34,8 +34,11 @@ TWForm* WindowOf(TComponent* owner);
 // window to close (after the current handler).
 void CloseOnEsc(TWForm* window, char ch);
 
+// The toolkit's wrapper of a class-library control: the control protocol and the property table of
+// one class.
 template <class Derived, class Base>
 class TWControl : public Base, public TWTableProtocol<Derived> {
+  // The property-table part of the control protocol of this class.
   using TableProtocol = TWTableProtocol<Derived>;
 
  public:

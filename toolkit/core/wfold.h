@@ -15,6 +15,7 @@
 #include "platform/vcl/extctrls.h"
 #include "toolkit/core/wpanel.h"
 
+// One tab of a folding panel, drawn vertically or horizontally.
 class TButtonHP : public TPanel {
  public:
   // Vertical tabs are 20 x 48, horizontal ones 48 x 20.

@@ -45,6 +45,7 @@ void CopyFontTo(const TFont& src, TFont& dst);
 class TWFont;
 void CopyFontToW(const TFont& src, TWFont& dst);
 
+// The font of every toolkit control: a font that remembers its design size for scaling.
 class TWFont : public TFont {
  public:
   TWFont() = default;

@@ -33,6 +33,7 @@
 #include "toolkit/core/protocol.h"
 #include "toolkit/core/settsout.h"
 
+// Where a window is placed when it is first shown.
 enum TPosition : std::uint8_t {
   poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter, poDesktopCenter,
   poMainFormCenter, poOwnerFormCenter
@@ -41,7 +42,7 @@ enum TPosition : std::uint8_t {
 class TWForm;
 struct BDSK;
 struct FISA;
-using DSOPEL = std::uint8_t;  // open options of a data handle (localdata/bdsk.h)
+using DSOPEL = std::uint8_t;  // The open options of a data handle (localdata/bdsk.h).
 
 // A minimized window's link in a panel of its owner window. The action-label
 // unit makes links (SetFormLinkMaker); a link registers with its owner window
@@ -74,7 +75,7 @@ class TPopupMenu;
 // disabled item "(пусто)" named "pupEmpty"; owned by the control.
 TPopupMenu* MakeDefaultPopup(TControl& owner);
 
-enum TPosScr : std::uint8_t { pscCenter, pscCenterV };
+enum TPosScr : std::uint8_t { pscCenter, pscCenterV };  // How a window is centred on the screen.
 
 class TGruCtrl;
 // What the mouse does while the layout is edited (bits of wms) and its points:
@@ -85,6 +86,8 @@ struct TWMSForm {
   std::int32_t fmX = 0, fmY = 0, fmW = 0, fmH = 0, fcX = 0, fcY = 0;
 };
 
+// The toolkit's window: property stream, settings, layout editing, data handles and the control
+// protocol.
 class TWForm : public TForm, public IWProtocol, public TPropStream, public TSettsOut {
  public:
   explicit TWForm(TComponent* owner);

@@ -26,6 +26,7 @@
 class TWForm;
 class IWProtocol;
 
+// The group of controls selected while a window's layout is edited.
 class TGruCtrl : public TQbject {
  public:
   int Count() const { return static_cast<int>(FList.size()); }

@@ -31,6 +31,7 @@
 
 #include "toolkit/core/wcontrol.h"
 
+// The toolkit's caption label.
 class TWLabel : public TWControl<TWLabel, TLabel> {
  public:
   static constexpr std::string_view kClassName = "TWLabel";

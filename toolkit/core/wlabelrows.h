@@ -23,6 +23,7 @@ namespace ctlrows {
 
 inline constexpr std::string_view kTextLayoutNames[] = {"tlTop", "tlCenter", "tlBottom"};
 
+// Whether label rows are built for a caption label or for an action label.
 enum class LabelKind { kCaption, kAction };
 
 template <class T>

@@ -67,6 +67,7 @@ class TWTableProtocol : public IWProtocol {
   std::vector<std::uint8_t> FxProps;
 };
 
+// The control protocol for a component that is not a control: a timer, a bitmap.
 template <class Derived>
 class TWStreamed : public TWTableProtocol<Derived> {
  public:

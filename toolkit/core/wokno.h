@@ -67,6 +67,7 @@ struct OKNO {
 // does (wmsoMove: drawing on a window, dragging a label), fMoveX/fMoveY hold
 // the press point and, on a window, fMoveW/fMoveH the rectangle's other corner.
 enum WMSMODE : std::uint8_t { wmsoNone, wmsoMove, wmsoXSize, wmsoYSize };
+// How a control may be moved while its window's layout is edited, and where it was moved.
 struct MOVICL {
   bool Mogut = false;
   WMSMODE yMoved = wmsoNone;
@@ -81,6 +82,7 @@ class TMForm;
 // Called on a press with Shift on a run-time window.
 using ProcOnEdit = std::function<void(TMForm* sender)>;
 
+// A plain window of the runner: a thread window or one with its own button.
 class TMForm : public TForm {
  public:
   // mode 1: a thread window, 2: with its own button, other: neither. The
@@ -122,6 +124,7 @@ class TMForm : public TForm {
   InstanceCount count_;
 };
 
+// A label of the runner's plain windows.
 class TKLabel : public TLabel {
  public:
   explicit TKLabel(TComponent* owner);

@@ -39,6 +39,7 @@
 #include "platform/vcl/comctrls.h"
 #include "toolkit/core/wcontrol.h"
 
+// The toolkit's page of a page control.
 class TWTabSheet : public TWControl<TWTabSheet, TTabSheet> {
  public:
   static constexpr std::string_view kClassName = "TWTabSheet";
@@ -73,6 +74,7 @@ class TWTabSheet : public TWControl<TWTabSheet, TTabSheet> {
   std::string FStandTopControl;
 };
 
+// The toolkit's page control: tabbed pages.
 class TWPageControl : public TWControl<TWPageControl, TPageControl> {
  public:
   static constexpr std::string_view kClassName = "TWPageControl";

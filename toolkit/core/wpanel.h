@@ -39,14 +39,16 @@
 #include "toolkit/core/enbcntr.h"
 #include "toolkit/core/wcontrol.h"
 
+// The shape of a panel's own border.
 enum TEBorderShape : std::uint8_t { bshFrame, bshTopLine, bshBottomLine, bshLeftLine, bshRightLine };
-using TBorderShape = std::uint8_t;  // bit k: member k
+using TBorderShape = std::uint8_t;  // A set of TEBorderShape bits: bit k for member k.
 // A panel came up as a tool panel (true) or went away when the mouse left it (false).
 using TOnStandTop = std::function<void(bool)>;
 
 class TTimer;
 class TButtonHP;
 
+// The toolkit's panel: a container with a caption, bevels and its own border.
 class TWPanel : public TWControl<TWPanel, TPanel> {
  public:
   static constexpr std::string_view kClassName = "TWPanel";

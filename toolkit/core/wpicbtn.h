@@ -56,6 +56,7 @@ struct TPixelCopy {
   bool Empty() const { return px.empty(); }
 };
 
+// The toolkit's picture of a named bitmap.
 class TWImage : public TWControl<TWImage, TImage> {
  public:
   static constexpr std::string_view kClassName = "TWImage";

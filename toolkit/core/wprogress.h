@@ -24,6 +24,7 @@
 #include "toolkit/core/wcontrol.h"
 #include "toolkit/core/wlabel.h"
 
+// The toolkit's progress bar.
 class TWProgressBar : public TWControl<TWProgressBar, TProgressBar> {
  public:
   static constexpr std::string_view kClassName = "TWProgressBar";

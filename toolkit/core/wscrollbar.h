@@ -14,6 +14,7 @@
 #include "platform/vcl/stdctrls.h"
 #include "toolkit/core/proptable.h"
 
+// The scroll bar of a toolkit control.
 class TWScrollBar : public TScrollBar {
  public:
   explicit TWScrollBar(TComponent* owner) : TScrollBar(owner) {}

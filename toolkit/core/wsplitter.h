@@ -29,8 +29,10 @@
 
 class TWPanel;
 
+// Which side a splitter hides when clicked.
 enum TSplitHideSide : std::uint8_t { shsNone, shsLeft, shsRight };
 
+// The toolkit's splitter between two aligned controls.
 class TWSplitter : public TWControl<TWSplitter, TSplitter> {
  public:
   static constexpr std::string_view kClassName = "TWSplitter";

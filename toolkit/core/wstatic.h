@@ -39,6 +39,7 @@ class TWText;
 using TFilterStateLink = void (*)(TWGrid* grid, TWText* text);
 void SetFilterStateLink(TFilterStateLink link);
 
+// The toolkit's static text.
 class TWText : public TWControl<TWText, TStaticText> {
  public:
   static constexpr std::string_view kClassName = "TWText";

@@ -59,6 +59,7 @@ class TWStatusPanel {
   std::string FName;
 };
 
+// The toolkit's status bar with its panels.
 class TWStatusBar : public TWControl<TWStatusBar, TStatusBar> {
  public:
   static constexpr std::string_view kClassName = "TWStatusBar";

@@ -30,6 +30,7 @@
 #include "toolkit/core/wobject.h"
 #include "toolkit/core/wstatic.h"
 
+// The toolkit's timer, with streamed properties.
 class TWTimer : public TTimer, public TWStreamed<TWTimer> {
  public:
   static constexpr std::string_view kClassName = "TWTimer";
@@ -39,6 +40,7 @@ class TWTimer : public TTimer, public TWStreamed<TWTimer> {
   std::string SettsName() const { return Name(); }
 };
 
+// A static text that shows the date and time, refreshed by a timer.
 class TWTextClock : public TWText {
  public:
   static constexpr std::string_view kClassName = "TWTextClock";

@@ -78,6 +78,7 @@ class TWToolButton {
   std::string FBitmap;
 };
 
+// The toolkit's tool bar with its buttons.
 class TWToolBar : public TWControl<TWToolBar, TToolBar> {
  public:
   static constexpr std::string_view kClassName = "TWToolBar";

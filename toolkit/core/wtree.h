@@ -31,8 +31,9 @@
 #include "toolkit/core/wcontrol.h"
 #include "toolkit/core/wlabel.h"
 
-using TNodeAction = std::function<void(TTreeNode*)>;
+using TNodeAction = std::function<void(TTreeNode*)>;  // A handler called with a tree node.
 
+// The toolkit's tree view.
 class TWTreeView : public TWControl<TWTreeView, TTreeView> {
  public:
   static constexpr std::string_view kClassName = "TWTreeView";

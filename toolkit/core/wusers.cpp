@@ -45,6 +45,7 @@ namespace {
 
 BZDATIM (*gNow)() = nullptr;
 
+// A registered control class by name.
 struct ClassSlot {
   std::string_view name;
   TRegClassFn reg;
@@ -96,6 +97,7 @@ void MakeControl(std::string_view name, TWForm& form, TWinControl& parent, const
   T::CreateX(name, &form, &parent)->LoadProps(data, high);
 }
 
+// A registered maker of user controls by name.
 struct MakerSlot {
   std::string_view name;
   TUserControlMaker make;

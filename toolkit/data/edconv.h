@@ -24,6 +24,7 @@
 
 #include "foundation/fisa.h"
 
+// The field an edit is bound to: its type, size and place.
 struct TEdField {
   FINBAT fbt = fbtNone;
   std::int32_t sst = 0;  // byte size of a short string (characters + 1)

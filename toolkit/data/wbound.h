@@ -38,7 +38,7 @@ std::vector<std::string> EnumCaptions(const HENUM* e);
 // The label, geometry, design values, mover messages and scaling steps.
 template <class Derived, class Base>
 class TWLabeled : public TWControl<Derived, Base> {
-  using Ctl = TWControl<Derived, Base>;
+  using Ctl = TWControl<Derived, Base>;  // The wrapped control this labelled control derives from.
 
  public:
   explicit TWLabeled(TComponent* owner) : Ctl(owner) {}

@@ -48,6 +48,7 @@ inline constexpr std::uint32_t WM_MOVERFREE = 1026, WM_MOVERFIRST = 1027;
 using TBitmapSource = std::string_view (*)(std::string_view name);
 void SetEdButtonBitmaps(TBitmapSource source);
 
+// The button beside an edit that opens a calendar or a guide.
 class TEdButton : public TBitBtn, public IWProtocol {
  public:
   TEdButton(TComponent* owner, TWEdit* edit, bool guider);
@@ -98,6 +99,7 @@ class TEdButton : public TBitBtn, public IWProtocol {
   TWMS FMov;
 };
 
+// The calendar button of a date edit.
 class TCButton : public TEdButton {
  public:
   TCButton(TComponent* owner, TWEdit* edit) : TEdButton(owner, edit, false) {}
@@ -106,6 +108,7 @@ class TCButton : public TEdButton {
   TWKind WKind() const override { return TWKind::DateButton; }
 };
 
+// The guide button of a guided edit.
 class TGButton : public TEdButton {
  public:
   TGButton(TComponent* owner, TWEdit* edit) : TEdButton(owner, edit, true) {}

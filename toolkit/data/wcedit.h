@@ -53,6 +53,7 @@ void CallEditor(TWGrid& g, TColumn* col);
 enum class TCellKind : std::uint8_t { Text, Comb, Cheb, CheL };
 TCellKind CellKindOf(const TColumn& col);
 
+// An in-cell editor of a grid: the control that edits one cell of the current record.
 class TWCEdit {
  public:
   // par: the grid whose record is edited; host: the grid that shows the
@@ -122,6 +123,7 @@ class TWCKeyed : public Base {
   bool WantsKey(std::uint16_t) const override { return true; }
 };
 
+// The text control of an in-cell text editor.
 class TWCText : public TWCKeyed<TMaskEdit> {
  public:
   using TWCKeyed::TWCKeyed;
@@ -130,12 +132,14 @@ class TWCText : public TWCKeyed<TMaskEdit> {
   void Change() override;
 };
 
+// The combo box of an in-cell enumeration editor.
 class TWCComb : public TWCKeyed<TComboBox> {
  public:
   explicit TWCComb(TWCEdit* owner);
   const HENUM* Fhen = nullptr;
 };
 
+// The check box of an in-cell Boolean editor.
 class TWCCheb : public TWCKeyed<TCheckBox> {
  public:
   using TWCKeyed::TWCKeyed;
@@ -143,6 +147,7 @@ class TWCCheb : public TWCKeyed<TCheckBox> {
   void Click() override;
 };
 
+// The check list of an in-cell set editor.
 class TWCCheL : public TWCKeyed<TCheckListBox> {
  public:
   using TWCKeyed::TWCKeyed;
@@ -163,6 +168,7 @@ class TWCEditOn : public TWCEdit {
   }
 };
 
+// The in-cell editor of a text, number or date column.
 class TWTextEdit : public TWCEditOn<TWCText> {
  public:
   TWTextEdit(TWGrid* par, TWGrid* host = nullptr, TColumn* hostCol = nullptr, TColumn* valCol = nullptr);
@@ -180,6 +186,7 @@ class TWTextEdit : public TWCEditOn<TWCText> {
   void Place(const TRect& cell) override;
 };
 
+// The in-cell editor of an enumeration column.
 class TWCombEdit : public TWCEditOn<TWCComb> {
  public:
   TWCombEdit(TWGrid* par, TWGrid* host = nullptr, TColumn* hostCol = nullptr, TColumn* valCol = nullptr);
@@ -192,6 +199,7 @@ class TWCombEdit : public TWCEditOn<TWCComb> {
   void Place(const TRect& cell) override;
 };
 
+// The in-cell editor of a Boolean column.
 class TWChebEdit : public TWCEditOn<TWCCheb> {
  public:
   TWChebEdit(TWGrid* par, TWGrid* host = nullptr, TColumn* hostCol = nullptr, TColumn* valCol = nullptr);
@@ -207,6 +215,7 @@ class TWChebEdit : public TWCEditOn<TWCCheb> {
   void Place(const TRect& cell) override;
 };
 
+// The in-cell editor of a set column.
 class TWCheLEdit : public TWCEditOn<TWCCheL> {
  public:
   TWCheLEdit(TWGrid* par, TWGrid* host = nullptr, TColumn* hostCol = nullptr, TColumn* valCol = nullptr);

@@ -33,6 +33,7 @@
 // state; 1037 makes it fit its size to its caption again.
 inline constexpr std::uint32_t WM_WFITSIZE = 1037;
 
+// The toolkit's check box bound to a Boolean field.
 class TWCheckBox : public TWBound<TWCheckBox, TCheckBox> {
  public:
   static constexpr std::string_view kClassName = "TWCheckBox";

@@ -31,6 +31,7 @@
 #include "platform/vcl/stdctrls.h"
 #include "toolkit/data/wbound.h"
 
+// The toolkit's check list bound to a set field.
 class TWCheckListBox : public TWBound<TWCheckListBox, TCheckListBox> {
  public:
   static constexpr std::string_view kClassName = "TWCheckListBox";

@@ -33,6 +33,7 @@
 #include "platform/vcl/stdctrls.h"
 #include "toolkit/data/wbound.h"
 
+// The toolkit's combo box bound to an enumeration field.
 class TWComboBox : public TWBound<TWComboBox, TComboBox> {
  public:
   static constexpr std::string_view kClassName = "TWComboBox";

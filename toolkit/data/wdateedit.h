@@ -28,6 +28,7 @@
 #include "toolkit/data/wedit.h"
 #include "toolkit/data/wmonthcal.h"
 
+// The toolkit's date edit with its calendar button.
 class TWDateEdit : public TWEdit {
  public:
   static constexpr std::string_view kClassName = "TWDateEdit";
@@ -102,6 +103,7 @@ class TWDateEdit : public TWEdit {
   bool FOpening = false;  // the calendar is taking the focus from the edit
 };
 
+// A date edit that holds an interval of two dates.
 class TWDateIntervalEdit : public TWDateEdit {
  public:
   static constexpr std::string_view kClassName = "TWDateIntervalEdit";

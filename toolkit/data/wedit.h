@@ -53,9 +53,11 @@
 
 class TWLabel;
 
+// Whether an edit's width follows its design or its text.
 enum TWidthType : std::uint8_t { wtmGeo, wtmTxt };
 // Which font the group editing changes, and whether before or after the change.
 enum TMFontInGroup : std::uint8_t { mfinSelf, mfinComm };
+// Which font group editing changes: the current one, the one before the change or after it.
 enum TEFontInGroup : std::uint8_t { efinGet, efinBef, efinAft };
 
 // Copies of Letters and Decimals.
@@ -63,6 +65,7 @@ struct TUSTA {
   std::uint8_t dl1 = 0, dl2 = 0;
 };
 
+// The toolkit's data-bound edit: a masked edit tied to a field of a data handle.
 class TWEdit : public TWControl<TWEdit, TMaskEdit>, public TEppField<TWEdit> {
  public:
   static constexpr std::string_view kClassName = "TWEdit";

@@ -14,6 +14,7 @@
 
 class TWEdit;
 
+// What an edit needs of a grid whose column it is bound to.
 class IEppGrid {
  public:
   virtual ~IEppGrid() = default;

@@ -92,13 +92,14 @@ class TEppField : public IEppLink {
 
 // The record commands a grid runs itself when its EvnMasked allows them.
 enum TEventGrid : std::uint8_t { evgUPDATE, evgINSERT, evgDELETE, evgCOPYAP, evgCRCLOS, evgMOVERC };
-using TBEventGrid = std::uint8_t;  // set of TEventGrid: bit e for member e
+using TBEventGrid = std::uint8_t;  // A set of TEventGrid bits: bit e for member e.
 // Which column heads sort: none, the marked ones, all but the refused ones, all.
 enum TGridColsSort : std::uint8_t { grsNIL, grsLST, grsALL, grsFUL };
 
 // The record commands of the grid's keys: the record editor (wrecedit.h)
 // unless a test installs its own; null gives the record editor back.
 enum class TGridRecordCmd : std::uint8_t { Edit, Copy, Append, Delete };
+// Runs a record command (edit, append, delete) for a grid.
 using TGridRecordSeam = void (*)(TWGrid& grid, TGridRecordCmd cmd);
 void SetGridRecordSeam(TGridRecordSeam seam);
 // The clock of the grid's waits (the click guard, the like filter's quiet
@@ -108,6 +109,7 @@ std::int64_t GridNow();
 
 // The drag of the layout-editing mode: moving, or sizing the width and/or the height.
 enum TWMSMode : std::uint8_t { wmsNone = 0, wmsMov = 1, wmsSzX = 2, wmsSzY = 4 };
+// A layout drag under way: its kind and the rectangle it started from.
 struct TWMS {
   TWMSMode mode = wmsNone;
   int x = 0, y = 0, width = 0, height = 0;
@@ -121,9 +123,12 @@ struct TLinkEntry {
   std::int32_t len = 0;
 };
 
+// Horizontal alignment of a column's cells.
 enum TAlignH : std::uint8_t { clhLeft, clhRight, clhCenter };
+// Vertical alignment of a column's cells.
 enum TAlignV : std::uint8_t { clvTop, clvBottom, clvCenter };
-enum TColSort : std::uint8_t { cosNIL, cosASC, cosDESC };
+enum TColSort : std::uint8_t { cosNIL, cosASC, cosDESC };  // The sort order a column shows.
+// Whether a column may be sorted by a click on its head.
 enum TColumnSort : std::uint8_t { csmNIL, csmYES, csmDIS };
 
 // One column of a grid: bound by name to a field of the source's structure.
@@ -215,14 +220,20 @@ struct TCellEdFree {
   void operator()(TWCEdit* e) const;
 };
 
+// The toolkit's data grid: columns bound to the fields of a data handle, painted from its frame.
 class TWGrid : public TWControl<TWGrid, TDrawGrid>, public IEppGrid, public IEppLink {
  public:
   static constexpr std::string_view kClassName = "TWGrid";
+  // Sees a key before the grid does and may change or drop it.
   using TKeybHook = std::function<void(TWGrid&, std::int32_t& code)>;
+  // Gives the text of a cell in place of the field's own.
   using TTextCell = std::function<void(TWGrid&, const void* rec, const FIPRA* f, std::string& text)>;
+  // Sets the colours of a cell before it is painted.
   using TColorCell = std::function<void(TCanvas&, const void* rec, const FIPRA* f, bool curRow, bool curCol)>;
+  // Paints a cell in place of the grid.
   using TPaintCell = std::function<void(TCanvas&, TRect&, const void* rec, const FIPRA* f, int& x, int& y)>;
-  using TRegenHook = std::function<void(TWGrid&)>;
+  using TRegenHook = std::function<void(TWGrid&)>;  // Called after the grid was refreshed.
+  // Called before a typed search in the visible rows.
   using TBefSearchInVisi = std::function<void(TWGrid&, const ShortStr& text)>;
   // The hint of a cell: (grid, field name, record, converted record, hint).
   using THintCell = std::function<void(TWGrid&, std::string_view field, const void* rec, const void* krec,

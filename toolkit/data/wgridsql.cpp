@@ -48,6 +48,7 @@ bool WriteRowX(TWForm* w, std::int32_t conn, const std::string& sql, const std::
 
 namespace {
 
+// The field the SQL editor's type column is edited through, with its domain of types.
 struct EdiField {
   FISA fisa;
   std::unique_ptr<FIDOMA> kinds;

@@ -22,6 +22,7 @@
 #include "toolkit/data/wcbutton.h"
 #include "toolkit/data/wedit.h"
 
+// An edit whose value is picked from a guide window.
 class TWGuider : public TWEdit {
  public:
   static constexpr std::string_view kClassName = "TWGuider";

@@ -36,9 +36,11 @@
 #include "platform/vcl/stdctrls.h"
 #include "toolkit/data/wbound.h"
 
+// The toolkit's memo bound to a text field.
 class TWMemo : public TWLabeled<TWMemo, TMemo> {
  public:
   static constexpr std::string_view kClassName = "TWMemo";
+  // Sees a key before the memo does and may change or drop it.
   using TOnKeyb = std::function<void(TWinControl* sender, std::int32_t& code)>;
   // Told the text RegenSelf may show; what it leaves there (not empty) is shown.
   using TTextMemo = std::function<void(TWMemo* memo, std::string& text)>;

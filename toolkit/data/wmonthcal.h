@@ -25,6 +25,7 @@
 class TWForm;
 class TWDateEdit;
 
+// The month calendar a date edit drops down.
 class TWMonthCalendar : public TWinControl, public IWProtocol {
  public:
   TWMonthCalendar(TComponent* owner, TWDateEdit* edit);
@@ -60,6 +61,7 @@ class TWMonthCalendar : public TWinControl, public IWProtocol {
   int cellW_ = 0, cellH_ = 0;
 };
 
+// The small window that says why a typed value was refused.
 class TWRefusalHint : public TWinControl {
  public:
   explicit TWRefusalHint(TComponent* owner);

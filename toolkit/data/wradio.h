@@ -31,10 +31,11 @@
 #include "platform/vcl/extctrls.h"
 #include "toolkit/data/wbound.h"
 
+// The toolkit's radio group bound to an enumeration field.
 class TWRadioGroup : public TWBound<TWRadioGroup, TRadioGroup> {
  public:
   static constexpr std::string_view kClassName = "TWRadioGroup";
-  using TClick = std::function<void(TControl*)>;
+  using TClick = std::function<void(TControl*)>;  // Called when the group is clicked.
   explicit TWRadioGroup(TComponent* owner);
   static TWRadioGroup* CreateX(std::string_view name, TComponent* owner, TWinControl* parent,
                                std::string_view caption, std::string_view hint);

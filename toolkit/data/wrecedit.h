@@ -24,10 +24,12 @@
 #include "toolkit/core/wform.h"
 #include "toolkit/data/wcedit.h"
 
+// Whether the record editor changes, appends or copies a record.
 enum TRecEditorMode : std::uint8_t { ediUPDATE = 0, ediAPPEND = 1, ediCOPYNG = 2 };
 
 class TMenuItem;
 
+// The record editor: a window with one row per field of a grid's current record.
 class TRecEditor : public TWForm {
  public:
   // Create10: builds the window and its rows for the grid's current record.

@@ -13,6 +13,7 @@
 #include "testing/foundation/testdir.h"
 #include "platform/vcl/forms.h"
 
+// The test rig of the class library: a scratch folder and a screen of a set size.
 class VclTest : public ScratchTest {
  protected:
   void SetUp() override {

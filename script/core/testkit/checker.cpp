@@ -14,6 +14,7 @@ bool Inside(const void* p, std::int64_t n, const void* base, std::int64_t size) 
   return base && n >= 0 && Addr(p) >= Addr(base) && Addr(p) + static_cast<std::uintptr_t>(n) <= Addr(base) + static_cast<std::uintptr_t>(size);
 }
 
+// Walks a module and checks its links.
 class Checker {
  public:
   Checker(const QYFRE* m, WyxCheck opt) : m_(m), opt_(opt) {}

@@ -19,8 +19,9 @@
 
 struct QYFRE;
 
+// Options of the tree checker.
 struct WyxCheck {
-  bool strictLevels = false;
+  bool strictLevels = false;  // levels must be exactly the owner's plus one
 };
 
 std::string CheckTree(const QYFRE* m, WyxCheck opt = {});

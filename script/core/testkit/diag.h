@@ -12,14 +12,16 @@
 #include "foundation/msgbox.h"
 #include "script/core/wyxlog.h"
 
-enum class WyxBox { Info, Warn, Error, Other };
+enum class WyxBox { Info, Warn, Error, Other };  // The kind of a message box the script core showed.
 
+// A message box the script core showed: kind, text and caption.
 struct WyxBoxRec {
-  WyxBox kind;
-  std::string text, caption;
+  WyxBox kind;  // its kind
+  std::string text, caption;  // its text and caption
   bool operator==(const WyxBoxRec&) const = default;
 };
 
+// Collects the script log and the message boxes for a test.
 class TWyxDiag : public TWyxSink {
  public:
   // The line count restarts at start, so that tests see fixed numbers.
@@ -32,10 +34,10 @@ class TWyxDiag : public TWyxSink {
   std::vector<WyxBoxRec> Boxes() const;
   void Clear();
 
-  std::vector<std::string> lines;
+  std::vector<std::string> lines;  // the script log's lines since the start
 
  private:
-  TWyxSink* prev_;
-  std::uint32_t count_;
-  std::shared_ptr<RecordingBoxes> boxes_;
+  TWyxSink* prev_;  // the sink it replaced
+  std::uint32_t count_;  // the log's line count when it was made, given back at its end
+  std::shared_ptr<RecordingBoxes> boxes_;  // the recording message-box provider
 };

@@ -20,6 +20,7 @@ struct QYFRE;
 struct QYOPR;
 struct QYVEL;
 
+// How a tree dump prints value elements: by kind or as Wyx text.
 enum class VelPrint { Kinds, Wyx };
 
 std::string DumpTree(const QYFRE* m, VelPrint style = VelPrint::Kinds);

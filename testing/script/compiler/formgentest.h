@@ -145,6 +145,7 @@ struct FosHolder {
   std::unique_ptr<FosModule> fos;
 };
 
+// A parsed form module and its generated class, for a test.
 struct FormGenModule : FosHolder, GenClass {
   explicit FormGenModule(std::string_view text, std::uint32_t flags = 0)
       : FosHolder(text), GenClass(fos->m), p(NewProgram("P", {SystemFolder()}, flags)) {

@@ -22,6 +22,7 @@
 #include "script/parser/calc.h"
 #include "testing/script/parser/parsetest.h"
 
+// The test rig of the project mode: a program with its system folder.
 class ProjTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -24,6 +24,7 @@
 #include "testing/script/compiler/projtest.h"
 #include "script/core/pastext.h"
 
+// The test rig of special statements, over a project.
 class SpecTest : public ProjTest {
  protected:
   void SetUp() override {

@@ -23,6 +23,7 @@
 #include "script/parser/moduse.h"
 #include "script/parser/parse.h"
 
+// A module scanned from a text, for a test.
 struct ScannedModule {
   explicit ScannedModule(std::string_view text, std::string_view name = "MAIN") : m(NewQYFRE(name, "")) {
     int err;
@@ -35,6 +36,7 @@ struct ScannedModule {
   QYFRE* m;
 };
 
+// A module of a program parsed from a text, for a test.
 struct ProgramModule {
   explicit ProgramModule(std::string_view text, std::uint32_t flags = 0, std::string_view name = "Main")
       : dir(Folder()), p(NewProgram("P", {dir.string() + "/"}, flags)), m(NewPrgQYFRE(p, name, entry)),

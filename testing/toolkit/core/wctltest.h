@@ -26,6 +26,7 @@
 #include "toolkit/core/wform.h"
 #include "testing/toolkit/core/wsettstest.h"
 
+// Builds the bytes of a property stream for a test.
 class Stream {
  public:
   Stream& Num(std::uint8_t n) { return Byte(n); }

@@ -15,6 +15,7 @@
 #include "testing/servertest.h"
 #include "toolkit/core/wform.h"
 
+// The test rig of windows that talk to a database server on loopback.
 class WFormDbTest : public ServerTest {
  protected:
   static void SetUpTestSuite() { setenv("QT_QPA_PLATFORM", "offscreen", 1); }

@@ -89,7 +89,9 @@ class SettsValues {
   std::size_t chained_ = 0;
 };
 
+// The test rig of settings texts: a scratch folder that holds the settings files.
 class SettsTest : public ScratchTest {
+ // A settings store over the test's folder.
  protected:
   // Settings files in the test's folder.
   struct Store : TFilesForms {

@@ -281,6 +281,7 @@ inline const char* const kCreatable[] = {"TWEDIT",    "TWDATEEDIT",    "TWDATEIN
 
 }  // namespace settsuite
 
+// The suite that runs every control class through the settings cases.
 class SettSuite : public SettsTest {
  protected:
   std::vector<settsuite::ClassRow> classes_ = settsuite::CoreClassRows();

@@ -17,6 +17,7 @@
 
 namespace boundtest {
 
+// An enumeration of n values "v0" .. for a test.
 class Enum {
  public:
   explicit Enum(int n) {

@@ -18,6 +18,7 @@
 #include "testing/toolkit/core/wformdbtest.h"
 #include "toolkit/data/wgrid.h"
 
+// Flat routines that count the frame fills and moves a grid asks for.
 class RecordingFlat : public TNyrFlat {
  public:
   TNyrFlat& z = ZuvFlat();
@@ -55,6 +56,7 @@ class RecordingFlat : public TNyrFlat {
   }
 };
 
+// The test rig of grids over server cursors.
 class GridServerTest : public WFormDbTest {
  protected:
   void SetUpData(TSqlStore& store) override {

@@ -87,6 +87,7 @@ class ReadingLink : public IEppLink {
   std::string field;
 };
 
+// The test rig of grids over local tables.
 class GridTest : public ScratchTest {
  protected:
   void SetUp() override {
