@@ -16,6 +16,7 @@
 #include "dbclient/rsvobj.h"
 #include "dbclient/tables.h"
 #include "dbclient/usrlist.h"
+#include "foundation/threads.h"
 #include "server/srverr.h"
 
 // A small database access service over the client's own lists, on one database and one user.
@@ -35,7 +36,12 @@ class TSvcRig : public TRsvHost, public TDbcServ {
     db.pus = &pus;
     db.opa = &opa;
   }
-  ~TSvcRig() override { CloseAll(); }
+  // The connections go before the lists: a connection's read loop looks cursors
+  // up in the lists when a notice comes.
+  ~TSvcRig() override {
+    CloseAll();
+    rsv.DelThreadSrvs(CurThreadID());
+  }
 
   // Closes every table and cursor; a derived rig whose members the lists still
   // need (a server of its own) calls it first.
