@@ -94,30 +94,43 @@ class KMutex : public KObject {
   ~KMutex() override {
     if (fd_ >= 0) close(fd_);
   }
-  void Lock() {
+  // Takes the mutex, waiting without limit or (wait false) only when it is free now.
+  bool Lock(bool wait) {
     std::unique_lock<std::mutex> lock(mu_);
     auto me = std::this_thread::get_id();
     if (owner_ == me) {
       ++depth_;
-      return;
+      return true;
     }
+    if (!wait && depth_ != 0) return false;
     cv_.wait(lock, [&] { return depth_ == 0; });
     owner_ = me;
     depth_ = 1;
     lock.unlock();
-    if (fd_ >= 0)
-      while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-      }
+    if (fd_ < 0) return true;
+    int r;
+    while ((r = flock(fd_, LOCK_EX | (wait ? 0 : LOCK_NB))) != 0 && errno == EINTR) {
+    }
+    if (r == 0 || wait) return true;
+    lock.lock();  // another process holds it
+    Release();
+    return false;
   }
   void UnLock() {
     std::lock_guard<std::mutex> lock(mu_);
     if (owner_ != std::this_thread::get_id() || --depth_ > 0) return;
     if (fd_ >= 0) flock(fd_, LOCK_UN);
-    owner_ = {};
-    cv_.notify_one();
+    Release();
   }
 
  private:
+  // Lets the next thread of this process in; mu_ is held.
+  void Release() {
+    owner_ = {};
+    depth_ = 0;
+    cv_.notify_one();
+  }
+
   int fd_;
   std::mutex mu_;
   std::condition_variable cv_;
@@ -261,7 +274,11 @@ std::uint32_t InitMutex(const std::string& name) {
 }
 void DoneMutex(std::uint32_t h) { KCloseHandle(h, 7); }
 void LockMutex(std::uint32_t h) {
-  if (auto m = KHandleAs<KMutex>(h)) m->Lock();
+  if (auto m = KHandleAs<KMutex>(h)) m->Lock(true);
+}
+bool TryLockMutex(std::uint32_t h) {
+  auto m = KHandleAs<KMutex>(h);
+  return m && m->Lock(false);
 }
 void UnLockMutex(std::uint32_t h) {
   if (auto m = KHandleAs<KMutex>(h)) m->UnLock();

@@ -49,6 +49,8 @@ bool WaitEvtT(std::uint32_t h, std::uint32_t ms);
 std::uint32_t InitMutex(const std::string& name);
 void DoneMutex(std::uint32_t h);
 void LockMutex(std::uint32_t h);
+// Takes the mutex only when no other thread or process holds it; true when taken.
+bool TryLockMutex(std::uint32_t h);
 void UnLockMutex(std::uint32_t h);
 
 // Auto-reset waitable timer.
