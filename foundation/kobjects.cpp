@@ -2,16 +2,16 @@
 #include "foundation/kobjects.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <semaphore.h>
 #include <sys/file.h>
-#include <sys/timerfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <new>
@@ -23,6 +23,7 @@
 #include "foundation/logfile.h"
 #include "foundation/msgbox.h"
 #include "foundation/qbject.h"
+#include "foundation/retryclock.h"
 #include "foundation/syserr.h"
 #include "foundation/threads.h"
 
@@ -53,15 +54,6 @@ std::string Prefixed(const std::string& name, bool prefixed) {
 void LogCreateFailure(const char* routine, const std::string& name, std::uint32_t err) {
   LogError(std::string(routine) + ": NULL");
   if (err == kErrAccessDenied) LogError(std::string(routine) + ": " + name + " - отказ в доступе"_w);
-}
-
-// Waits on a descriptor to become readable within ms (kInfinite: no limit).
-bool PollIn(int fd, std::uint32_t ms) {
-  struct pollfd p = {fd, POLLIN, 0};
-  for (;;) {
-    int r = poll(&p, 1, ms == kInfinite ? -1 : static_cast<int>(ms));
-    if (r >= 0 || errno != EINTR) return r > 0;
-  }
 }
 
 class KEvent : public KObject {
@@ -169,24 +161,48 @@ class KSemaphore : public KObject {
   int live_ = -1;
 };
 
+// An auto-reset timer on the retry clock, so that a test's clock moves it. It
+// fires at the first whole millisecond after its delay has passed (never early),
+// then every period; one wait takes every firing that came due before it.
 class KTimer : public KObject {
  public:
-  explicit KTimer(int fd) : fd_(fd) {}
-  ~KTimer() override { close(fd_); }
-  bool Arm(std::int64_t due, std::int32_t period) {
-    auto ts = [](std::int64_t ms) {
-      return timespec{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000};
-    };
-    struct itimerspec its = {ts(period), ts(-due / 10000)};
-    return timerfd_settime(fd_, 0, &its, nullptr) == 0;
+  // A delay of 0 disarms it.
+  void Arm(std::int64_t delayMs, std::int32_t period) {
+    std::lock_guard<std::mutex> lock(mu_);
+    armed_ = delayMs > 0;
+    fire_ = GetRetryClock()->NowMs() + delayMs + 1;
+    period_ = period;
+    ++arms_;
+    cv_.notify_all();
   }
   bool Wait(std::uint32_t ms) {
-    std::uint64_t expirations;
-    return PollIn(fd_, ms) && read(fd_, &expirations, sizeof expirations) == sizeof expirations;
+    const auto clock = GetRetryClock();
+    std::unique_lock<std::mutex> lock(mu_);
+    const std::int64_t until = ms == kInfinite ? kNever : clock->NowMs() + ms;
+    for (;;) {
+      const std::int64_t now = clock->NowMs();
+      if (armed_ && now >= fire_) {
+        if (period_ > 0) fire_ += ((now - fire_) / period_ + 1) * period_;
+        else armed_ = false;
+        return true;
+      }
+      if (now >= until) return false;
+      const std::int64_t next = std::min(until, armed_ ? fire_ : kNever);
+      const std::uint64_t arms = arms_;
+      const std::function<bool()> rearmed = [&] { return arms_ != arms; };
+      if (next == kNever) cv_.wait(lock, rearmed);
+      else clock->WaitUntilMs(cv_, lock, next, rearmed);
+    }
   }
 
  private:
-  int fd_;
+  static constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool armed_ = false;
+  std::int64_t fire_ = 0;  // on the retry clock
+  std::int32_t period_ = 0;
+  std::uint64_t arms_ = 0;
 };
 
 template <class T>
@@ -288,22 +304,12 @@ WATIM* InitWATIM(const std::string& name, std::uint32_t delay, std::int32_t peri
   std::string full = Prefixed(name, prefixed);
   WATIM* rec = NewRecord<WATIM>();
   rec->name = ShortStr(full);
-  std::uint32_t err = 0;
-  auto t = Named<KTimer>(full, [&]() -> std::shared_ptr<KTimer> {
-    int fd = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
-    if (fd < 0) return err = SysErr(errno), nullptr;
-    return std::make_shared<KTimer>(fd);
-  });
-  if (!t) {
-    SetSysLastError(err);
-    LogCreateFailure("InitWATIM", full, err);
-    return rec;
-  }
+  auto t = Named<KTimer>(full, [] { return std::make_shared<KTimer>(); });
   rec->handle = KHandleAdd(t);
   if (delay != 0) {
     rec->due = static_cast<std::int64_t>(delay) * -10000;
     rec->period = period;
-    rec->error = t->Arm(rec->due, rec->period) ? 0 : SysErr(errno);
+    t->Arm(delay, period);
     rec->armed = true;
   }
   return rec;
@@ -330,9 +336,12 @@ bool RestWATIM(WATIM* rec) {
     return false;
   }
   auto t = KHandleAs<KTimer>(rec->handle);
-  if (t && t->Arm(rec->due, rec->period)) return true;
-  rec->error = t ? SysErr(errno) : kErrInvalidHandle;
-  return false;
+  if (!t) {
+    rec->error = kErrInvalidHandle;
+    return false;
+  }
+  t->Arm(-rec->due / 10000, rec->period);
+  return true;
 }
 
 TPause::TPause(std::uint32_t delay) : FDelay(delay), FBreakWait(InitEvent("")) {}

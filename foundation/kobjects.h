@@ -10,9 +10,10 @@
 // so the kernel frees it when its holder dies; a semaphore is a POSIX named
 // semaphore whose name carries the user id, started afresh when no live process
 // holds it. Events and timers are named within the process: nothing shares them
-// between processes. Handles come from the table of handles.h; all waits here
-// are without time limit, the object classes offer timed waits to callers that
-// need them.
+// between processes. Timers run on the retry clock (retryclock.h), so that a
+// test's clock decides when they fire. Handles come from the table of
+// handles.h; all waits here are without time limit, the object classes offer
+// timed waits to callers that need them.
 #pragma once
 
 #include <cstdint>
