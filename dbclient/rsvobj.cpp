@@ -2,13 +2,13 @@
 #include "dbclient/rsvobj.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <system_error>
 
 #include "dbclient/rsvlog.h"
 #include "foundation/cp1251.h"
 #include "foundation/msgbox.h"
+#include "foundation/retryclock.h"
 #include "foundation/strings.h"
 #include "foundation/sysinfo.h"
 
@@ -410,17 +410,16 @@ void TRsvObj::DisConnSrv() {
     std::int32_t err = 0;
     Put(rq, nullptr, 0, err);
   }
-  const auto t0 = std::chrono::steady_clock::now();
+  const auto clock = GetRetryClock();
+  const std::int64_t t0 = clock->NowMs();
   bool ended;
   {
     std::unique_lock<std::mutex> lk(FEndMu);
-    ended = FEndCv.wait_for(lk, std::chrono::milliseconds(kRsvDisconnectMs), [this] { return FEnded; });
+    ended = clock->WaitUntilMs(FEndCv, lk, t0 + kRsvDisconnectMs, [this] { return FEnded; });
   }
-  if (!ended) {
-    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0);
+  if (!ended)
     OutProt("ERROR * TRsvObj: поток ["_w + std::to_string(FHtrs) + "] не завершен за время "_w + "1000" + " мс, "_w +
-            std::string(DurToStr(ns.count()).view()));
-  }
+            std::string(DurToStr((clock->NowMs() - t0) * 1000000).view()));
   StopLoop();
 }
 

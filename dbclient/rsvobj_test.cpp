@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -21,6 +22,7 @@
 #include "foundation/cp1251.h"
 #include "foundation/msgbox.h"
 #include "foundation/ospath.h"
+#include "foundation/retryclock.h"
 #include "foundation/strings.h"
 #include "testing/servertest.h"
 
@@ -62,6 +64,13 @@ class Errs : public TServErrs {
       if (c.what == what) return true;
     return false;
   }
+  // Waits at most ms for a call of what.
+  bool WaitFor(const std::string& what, std::uint32_t ms) {
+    std::unique_lock<std::mutex> lk(mu_);
+    return cv_.wait_for(lk, std::chrono::milliseconds(ms), [&] {
+      return std::any_of(calls_.begin(), calls_.end(), [&](const Call& c) { return c.what == what; });
+    });
+  }
   bool BreakServer(std::int32_t m, std::int32_t err, const std::string& s) override {
     Add("BreakServer", m, err, s);
     return true;
@@ -86,8 +95,10 @@ class Errs : public TServErrs {
   void Add(const std::string& what, std::int32_t a, std::int32_t b, const std::string& s) {
     std::lock_guard<std::mutex> lk(mu_);
     calls_.push_back({what, std::this_thread::get_id(), a, b, s});
+    cv_.notify_all();
   }
   std::mutex mu_;
+  std::condition_variable cv_;
   std::vector<Call> calls_;
 };
 
@@ -418,6 +429,7 @@ TEST_F(ConnTest, BadSizesFromTheServerFailTheExchange) {
   ASSERT_NE(c, nullptr);
   auto H = [this] { return host_.curs[0].remote; };
   struct Case {
+    const char* what;
     TFault fault;
     std::function<bool()> call;
   };
@@ -425,15 +437,18 @@ TEST_F(ConnTest, BadSizesFromTheServerFailTheExchange) {
   void* blob = nullptr;
   std::int32_t z = 0;
   const Case cases[] = {
-      {TFault::Patch(rcmReadKyBlob, 74, -1), [&] { return c->RemoteReadKyBlobCursor(H(), err, 11, "NOTE", blob, z); }},
-      {TFault::Patch(rcmReadKyBlob, 74, 0x7FFFFFFF),
+      {"blob size -1", TFault::Patch(rcmReadKyBlob, 74, -1),
        [&] { return c->RemoteReadKyBlobCursor(H(), err, 11, "NOTE", blob, z); }},
-      {TFault::Patch(rcmFisaCursor, 74, -7), [&] { return c->RemoteFisaCursor(H(), err) != nullptr; }},
-      {TFault::Patch(rcmFisaCursor, 74, 0x40000000), [&] { return c->RemoteFisaCursor(H(), err) != nullptr; }},
-      {TFault::Of(rcmFisaCursor, TFaultKind::DropAfterHeader), [&] { return c->RemoteFisaCursor(H(), err) != nullptr; }},
+      {"blob size 2^31-1", TFault::Patch(rcmReadKyBlob, 74, 0x7FFFFFFF),
+       [&] { return c->RemoteReadKyBlobCursor(H(), err, 11, "NOTE", blob, z); }},
+      {"structure size -7", TFault::Patch(rcmFisaCursor, 74, -7), [&] { return c->RemoteFisaCursor(H(), err) != nullptr; }},
+      {"structure size 2^30", TFault::Patch(rcmFisaCursor, 74, 0x40000000),
+       [&] { return c->RemoteFisaCursor(H(), err) != nullptr; }},
+      {"structure cut after the header", TFault::Of(rcmFisaCursor, TFaultKind::DropAfterHeader),
+       [&] { return c->RemoteFisaCursor(H(), err) != nullptr; }},
   };
   for (const auto& k : cases) {
-    SCOPED_TRACE(k.fault.cmd * 1000 + k.fault.offset);
+    SCOPED_TRACE(k.what);
     srv_.Hooks().Arm(k.fault);
     EXPECT_FALSE(k.call());
     EXPECT_EQ(err, 2);
@@ -461,13 +476,16 @@ TEST_F(ConnTest, NoticeTwoDuringARequestIsAnsweredAfterTheReply) {
   ASSERT_NE(c, nullptr);
   c->rsLock();  // a request in flight
   ASSERT_TRUE(Send(Notice(rntDisconnect)));
-  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  // The loop reports the goodbye only after answering it, which it cannot do
+  // while the request holds the channel: this wait must run out.
+  EXPECT_FALSE(host_.errs.WaitFor("BreakServer", 100));
   EXPECT_EQ(srv_.Registrations().size(), 1u);  // no answer yet
   std::int32_t err = 0;
   EXPECT_EQ(c->RemoteCountCursor(err, hc_), 4);  // the request and its reply go first
   c->rsUnLock();
-  ASSERT_TRUE(Eventually([&] { return host_.errs.Has("BreakServer"); }));
-  EXPECT_EQ(host_.Count("Отсоединился сервер."_w), 1);
+  // The protocol line follows the callback.
+  ASSERT_TRUE(Eventually([&] { return host_.Count("Отсоединился сервер."_w) == 1; }));
+  EXPECT_TRUE(host_.errs.Has("BreakServer"));
   EXPECT_TRUE(Eventually([&] { return srv_.Registrations().empty(); }));
   EXPECT_EQ(c->RemoteCountCursor(err, hc_), 4);  // repaired
 }
@@ -484,12 +502,17 @@ TEST_F(ConnTest, OwnDisconnectHandshakeAndSilentServer) {
   host_.curs.clear();
   ASSERT_NE(Connect(), nullptr);
   srv_.Hooks().noNoticeTwo = true;
-  t0 = Clock::now();
+  struct PausesOnlyCount : RetryClock {
+    std::int64_t now = 0;
+    std::int64_t NowMs() override { return now; }
+    void SleepMs(std::uint32_t ms) override { now += ms; }
+  };
+  auto clock = std::make_shared<PausesOnlyCount>();
+  SetRetryClock(clock);
   list_->DelSrv(e_);  // waits its 1000 ms, then unblocks the loop and joins it
-  const auto spent = Clock::now() - t0;
-  EXPECT_GE(spent, std::chrono::milliseconds(1000));
-  EXPECT_LT(spent, std::chrono::milliseconds(4000));
-  EXPECT_EQ(host_.Count("] не завершен за время 1000 мс, "_w), 1);
+  SetRetryClock(nullptr);
+  EXPECT_EQ(clock->now, 1000);
+  EXPECT_EQ(host_.Count("] не завершен за время 1000 мс, 1.000s"_w), 1);
   EXPECT_FALSE(host_.errs.Has("BreakServer"));
 }
 

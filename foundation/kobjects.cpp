@@ -2,16 +2,16 @@
 #include "foundation/kobjects.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <semaphore.h>
 #include <sys/file.h>
-#include <sys/timerfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <new>
@@ -23,6 +23,7 @@
 #include "foundation/logfile.h"
 #include "foundation/msgbox.h"
 #include "foundation/qbject.h"
+#include "foundation/retryclock.h"
 #include "foundation/syserr.h"
 #include "foundation/threads.h"
 
@@ -53,15 +54,6 @@ std::string Prefixed(const std::string& name, bool prefixed) {
 void LogCreateFailure(const char* routine, const std::string& name, std::uint32_t err) {
   LogError(std::string(routine) + ": NULL");
   if (err == kErrAccessDenied) LogError(std::string(routine) + ": " + name + " - отказ в доступе"_w);
-}
-
-// Waits on a descriptor to become readable within ms (kInfinite: no limit).
-bool PollIn(int fd, std::uint32_t ms) {
-  struct pollfd p = {fd, POLLIN, 0};
-  for (;;) {
-    int r = poll(&p, 1, ms == kInfinite ? -1 : static_cast<int>(ms));
-    if (r >= 0 || errno != EINTR) return r > 0;
-  }
 }
 
 // An event: set, reset and waited for, with manual or automatic reset.
@@ -95,30 +87,43 @@ class KMutex : public KObject {
   ~KMutex() override {
     if (fd_ >= 0) close(fd_);
   }
-  void Lock() {
+  // Takes the mutex, waiting without limit or (wait false) only when it is free now.
+  bool Lock(bool wait) {
     std::unique_lock<std::mutex> lock(mu_);
     auto me = std::this_thread::get_id();
     if (owner_ == me) {
       ++depth_;
-      return;
+      return true;
     }
+    if (!wait && depth_ != 0) return false;
     cv_.wait(lock, [&] { return depth_ == 0; });
     owner_ = me;
     depth_ = 1;
     lock.unlock();
-    if (fd_ >= 0)
-      while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-      }
+    if (fd_ < 0) return true;
+    int r;
+    while ((r = flock(fd_, LOCK_EX | (wait ? 0 : LOCK_NB))) != 0 && errno == EINTR) {
+    }
+    if (r == 0 || wait) return true;
+    lock.lock();  // another process holds it
+    Release();
+    return false;
   }
   void UnLock() {
     std::lock_guard<std::mutex> lock(mu_);
     if (owner_ != std::this_thread::get_id() || --depth_ > 0) return;
     if (fd_ >= 0) flock(fd_, LOCK_UN);
-    owner_ = {};
-    cv_.notify_one();
+    Release();
   }
 
  private:
+  // Lets the next thread of this process in; mu_ is held.
+  void Release() {
+    owner_ = {};
+    depth_ = 0;
+    cv_.notify_one();
+  }
+
   int fd_;
   std::mutex mu_;
   std::condition_variable cv_;
@@ -157,25 +162,48 @@ class KSemaphore : public KObject {
   int live_ = -1;
 };
 
-// A waitable timer over a timer descriptor.
+// An auto-reset timer on the retry clock, so that a test's clock moves it. It
+// fires at the first whole millisecond after its delay has passed (never early),
+// then every period; one wait takes every firing that came due before it.
 class KTimer : public KObject {
  public:
-  explicit KTimer(int fd) : fd_(fd) {}
-  ~KTimer() override { close(fd_); }
-  bool Arm(std::int64_t due, std::int32_t period) {
-    auto ts = [](std::int64_t ms) {
-      return timespec{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000};
-    };
-    struct itimerspec its = {ts(period), ts(-due / 10000)};
-    return timerfd_settime(fd_, 0, &its, nullptr) == 0;
+  // A delay of 0 disarms it.
+  void Arm(std::int64_t delayMs, std::int32_t period) {
+    std::lock_guard<std::mutex> lock(mu_);
+    armed_ = delayMs > 0;
+    fire_ = GetRetryClock()->NowMs() + delayMs + 1;
+    period_ = period;
+    ++arms_;
+    cv_.notify_all();
   }
   bool Wait(std::uint32_t ms) {
-    std::uint64_t expirations;
-    return PollIn(fd_, ms) && read(fd_, &expirations, sizeof expirations) == sizeof expirations;
+    const auto clock = GetRetryClock();
+    std::unique_lock<std::mutex> lock(mu_);
+    const std::int64_t until = ms == kInfinite ? kNever : clock->NowMs() + ms;
+    for (;;) {
+      const std::int64_t now = clock->NowMs();
+      if (armed_ && now >= fire_) {
+        if (period_ > 0) fire_ += ((now - fire_) / period_ + 1) * period_;
+        else armed_ = false;
+        return true;
+      }
+      if (now >= until) return false;
+      const std::int64_t next = std::min(until, armed_ ? fire_ : kNever);
+      const std::uint64_t arms = arms_;
+      const std::function<bool()> rearmed = [&] { return arms_ != arms; };
+      if (next == kNever) cv_.wait(lock, rearmed);
+      else clock->WaitUntilMs(cv_, lock, next, rearmed);
+    }
   }
 
  private:
-  int fd_;
+  static constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool armed_ = false;
+  std::int64_t fire_ = 0;  // on the retry clock
+  std::int32_t period_ = 0;
+  std::uint64_t arms_ = 0;
 };
 
 template <class T>
@@ -263,7 +291,11 @@ std::uint32_t InitMutex(const std::string& name) {
 }
 void DoneMutex(std::uint32_t h) { KCloseHandle(h, 7); }
 void LockMutex(std::uint32_t h) {
-  if (auto m = KHandleAs<KMutex>(h)) m->Lock();
+  if (auto m = KHandleAs<KMutex>(h)) m->Lock(true);
+}
+bool TryLockMutex(std::uint32_t h) {
+  auto m = KHandleAs<KMutex>(h);
+  return m && m->Lock(false);
 }
 void UnLockMutex(std::uint32_t h) {
   if (auto m = KHandleAs<KMutex>(h)) m->UnLock();
@@ -273,22 +305,12 @@ WATIM* InitWATIM(const std::string& name, std::uint32_t delay, std::int32_t peri
   std::string full = Prefixed(name, prefixed);
   WATIM* rec = NewRecord<WATIM>();
   rec->name = ShortStr(full);
-  std::uint32_t err = 0;
-  auto t = Named<KTimer>(full, [&]() -> std::shared_ptr<KTimer> {
-    int fd = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
-    if (fd < 0) return err = SysErr(errno), nullptr;
-    return std::make_shared<KTimer>(fd);
-  });
-  if (!t) {
-    SetSysLastError(err);
-    LogCreateFailure("InitWATIM", full, err);
-    return rec;
-  }
+  auto t = Named<KTimer>(full, [] { return std::make_shared<KTimer>(); });
   rec->handle = KHandleAdd(t);
   if (delay != 0) {
     rec->due = static_cast<std::int64_t>(delay) * -10000;
     rec->period = period;
-    rec->error = t->Arm(rec->due, rec->period) ? 0 : SysErr(errno);
+    t->Arm(delay, period);
     rec->armed = true;
   }
   return rec;
@@ -315,9 +337,12 @@ bool RestWATIM(WATIM* rec) {
     return false;
   }
   auto t = KHandleAs<KTimer>(rec->handle);
-  if (t && t->Arm(rec->due, rec->period)) return true;
-  rec->error = t ? SysErr(errno) : kErrInvalidHandle;
-  return false;
+  if (!t) {
+    rec->error = kErrInvalidHandle;
+    return false;
+  }
+  t->Arm(-rec->due / 10000, rec->period);
+  return true;
 }
 
 TPause::TPause(std::uint32_t delay) : FDelay(delay), FBreakWait(InitEvent("")) {}

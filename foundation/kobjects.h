@@ -10,9 +10,10 @@
 // so the kernel frees it when its holder dies; a semaphore is a POSIX named
 // semaphore whose name carries the user id, started afresh when no live process
 // holds it. Events and timers are named within the process: nothing shares them
-// between processes. Handles come from the table of handles.h; all waits here
-// are without time limit, the object classes offer timed waits to callers that
-// need them.
+// between processes. Timers run on the retry clock (retryclock.h), so that a
+// test's clock decides when they fire. Handles come from the table of
+// handles.h; all waits here are without time limit, the object classes offer
+// timed waits to callers that need them.
 #pragma once
 
 #include <cstdint>
@@ -49,6 +50,8 @@ bool WaitEvtT(std::uint32_t h, std::uint32_t ms);
 std::uint32_t InitMutex(const std::string& name);
 void DoneMutex(std::uint32_t h);
 void LockMutex(std::uint32_t h);
+// Takes the mutex only when no other thread or process holds it; true when taken.
+bool TryLockMutex(std::uint32_t h);
 void UnLockMutex(std::uint32_t h);
 
 // Auto-reset waitable timer.

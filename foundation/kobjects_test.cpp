@@ -41,21 +41,28 @@ TEST_F(KObjectsTest, MutexIsReentrantAndExcludesOtherThreads) {
   ASSERT_NE(m, 0u);
   LockMutex(m);
   LockMutex(m);
-  std::atomic<bool> got{false};
+  UnLockMutex(m);  // still held once
+  std::uint32_t tried = InitEvent("");
+  std::atomic<bool> takenAtOnce{true}, released{false}, sawRelease{false};
   std::thread t([&] {
     std::uint32_t m2 = InitMutex(Unique("M"));  // the same mutex through another handle
-    LockMutex(m2);
-    got = true;
+    takenAtOnce = TryLockMutex(m2);
+    SetEvt(tried);
+    LockMutex(m2);  // the release lets it through
+    sawRelease = released.load();
     UnLockMutex(m2);
     DoneMutex(m2);
   });
-  UnLockMutex(m);
-  std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_FALSE(got);  // still held once
+  WaitEvt(tried);
+  released = true;
   UnLockMutex(m);
   t.join();
-  EXPECT_TRUE(got);
+  EXPECT_FALSE(takenAtOnce);
+  EXPECT_TRUE(sawRelease);
+  EXPECT_TRUE(TryLockMutex(m));
+  UnLockMutex(m);
   DoneMutex(m);
+  DoneEvent(tried);
 }
 
 TEST_F(KObjectsTest, MutexOfAKilledProcessIsTakenAgain) {
@@ -72,19 +79,24 @@ TEST_F(KObjectsTest, MutexOfAKilledProcessIsTakenAgain) {
   char c;
   ASSERT_EQ(read(ready[0], &c, 1), 1);
   std::uint32_t m = InitMutex(name);
+  EXPECT_FALSE(TryLockMutex(m));  // the other process holds it
+  std::uint32_t tried = InitEvent("");
   std::atomic<bool> got{false};
   std::thread t([&] {
-    LockMutex(m);
+    SetEvt(tried);
+    LockMutex(m);  // the holder's death lets it through
     got = true;
     UnLockMutex(m);
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_FALSE(got);  // the other process holds it
+  WaitEvt(tried);
   kill(pid, SIGKILL);
   waitpid(pid, nullptr, 0);
   t.join();
   EXPECT_TRUE(got);
+  EXPECT_TRUE(TryLockMutex(m));
+  UnLockMutex(m);
   DoneMutex(m);
+  DoneEvent(tried);
   close(ready[0]);
   close(ready[1]);
 }

@@ -3,7 +3,9 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 
 namespace {
 
@@ -20,11 +22,27 @@ class RealClock : public RetryClock {
     while (nanosleep(&ts, &ts) != 0) {
     }
   }
+  // steady_clock reads CLOCK_MONOTONIC too, so its time points are this clock's.
+  bool WaitUntilMs(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, std::int64_t untilMs,
+                   const std::function<bool()>& ready) override {
+    return cv.wait_until(lock, std::chrono::steady_clock::time_point(std::chrono::milliseconds(untilMs)), ready);
+  }
 };
 
 std::shared_ptr<RetryClock> gClock = std::make_shared<RealClock>();
 
 }  // namespace
+
+bool RetryClock::WaitUntilMs(std::condition_variable&, std::unique_lock<std::mutex>& lock, std::int64_t untilMs,
+                             const std::function<bool()>& ready) {
+  if (ready()) return true;
+  if (const std::int64_t now = NowMs(); untilMs > now) {
+    lock.unlock();
+    SleepMs(static_cast<std::uint32_t>(std::min<std::int64_t>(untilMs - now, 0xFFFFFFFF)));
+    lock.lock();
+  }
+  return ready();
+}
 
 std::shared_ptr<RetryClock> GetRetryClock() { return std::atomic_load(&gClock); }
 

@@ -5,8 +5,6 @@
 #include <sys/mman.h>
 #include <sys/wait.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstring>
 #include <thread>
 
@@ -75,18 +73,18 @@ TEST_F(SharedMemTest, AfterEveryHolderWasKilledTheNextCreatorStartsAfresh) {
 TEST_F(SharedMemTest, TheMutexIsNamedAfterTheMemory) {
   TSharedMem m(name_, 16);
   std::uint32_t mux = InitMutex(name_ + "_mux");
-  LockMutex(mux);
-  std::atomic<bool> got{false};
-  std::thread t([&] {
-    m.Lock();
-    got = true;
-    m.UnLock();
-  });
-  std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_FALSE(got);
-  UnLockMutex(mux);
-  t.join();
-  EXPECT_TRUE(got);
+  const auto takenByAnotherThread = [&] {
+    bool taken = false;
+    std::thread([&] {
+      taken = TryLockMutex(mux);
+      if (taken) UnLockMutex(mux);
+    }).join();
+    return taken;
+  };
+  m.Lock();
+  EXPECT_FALSE(takenByAnotherThread());
+  m.UnLock();
+  EXPECT_TRUE(takenByAnotherThread());
   DoneMutex(mux);
 }
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -197,8 +198,9 @@ TEST(SysInfo, PrivateTemporaryFiles) {
   EXPECT_EQ(err, 3);
 }
 
-TEST(SysInfo, CounterIsMonotonicAndElapsedIsNotNegative) {
-  EXPECT_EQ(QPFreq(), 1000000000);
+// Each span the counter measures lies between the spans of the standard steady
+// clock read just inside and just outside it; ticks count at QPFreq per second.
+TEST(SysInfo, CounterIsMonotonicAndMeasuresWhatTheSteadyClockSees) {
   InitQPFreq();
   EXPECT_EQ(QPFreqCopy(), QPFreq());
   std::int64_t last = QPCNow();
@@ -207,12 +209,29 @@ TEST(SysInfo, CounterIsMonotonicAndElapsedIsNotNegative) {
     ASSERT_GE(now, last);
     last = now;
   }
-  std::int64_t ticks = QPCNow(), ns = QPCNow();
-  EXPECT_GE(QPCElapsed(ticks), 0);
-  EXPECT_GE(ticks, 0);
-  const std::int64_t got = QPCElapsedNs(ns);
-  EXPECT_EQ(got, ns);
-  EXPECT_GE(ns, 0);
+  using Steady = std::chrono::steady_clock;
+  struct Span {
+    std::int64_t measured, inside, outside;  // the counter's; the steady clock's, in nanoseconds
+  };
+  const auto measure = [](std::int64_t (*elapsed)(std::int64_t&)) {
+    const auto ns = [](Steady::duration d) { return std::chrono::duration_cast<std::chrono::nanoseconds>(d).count(); };
+    const auto t0 = Steady::now();
+    std::int64_t stamp = QPCNow();
+    const auto t1 = Steady::now();
+    while (Steady::now() - t1 < std::chrono::milliseconds(1)) {
+    }  // a span long enough that a wrong scale shows
+    const auto t2 = Steady::now();
+    const std::int64_t got = elapsed(stamp);
+    const auto t3 = Steady::now();
+    EXPECT_EQ(got, stamp);
+    return Span{stamp, ns(t2 - t1), ns(t3 - t0)};
+  };
+  const Span ticks = measure(QPCElapsed);
+  EXPECT_GE(TicksToNs(ticks.measured, QPFreq()), ticks.inside);
+  EXPECT_LE(TicksToNs(ticks.measured, QPFreq()), ticks.outside);
+  const Span nanos = measure(QPCElapsedNs);
+  EXPECT_GE(nanos.measured, nanos.inside);
+  EXPECT_LE(nanos.measured, nanos.outside);
 }
 
 TEST(SysInfo, TicksToNsIntegerAndFloatingPathsAgree) {

@@ -11,6 +11,7 @@
 #include "foundation/logfile.h"
 #include "foundation/msgbox.h"
 #include "foundation/numtext.h"
+#include "foundation/retryclock.h"
 #include "foundation/sysinfo.h"
 #include "foundation/threads.h"
 
@@ -104,7 +105,9 @@ TCtrMes::~TCtrMes() {
   // Pending messages may still come due and be posted within the grace time.
   {
     std::unique_lock<std::mutex> l(waitMx_);
-    waitCv_.wait_for(l, std::chrono::milliseconds(pending * Fpau * 2), [&] { return pending_ == 0; });
+    const auto clock = GetRetryClock();
+    clock->WaitUntilMs(waitCv_, l, clock->NowMs() + static_cast<std::int64_t>(pending * Fpau * 2),
+                       [&] { return pending_ == 0; });
   }
   Clear();  // wakes the rest
   {

@@ -5,9 +5,11 @@
 
 #include <utility>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -16,6 +18,7 @@
 
 #include "foundation/cp1251.h"
 #include "foundation/msgbox.h"
+#include "foundation/retryclock.h"
 
 namespace {
 
@@ -27,7 +30,7 @@ struct PostLog {
     HWND wnd;
     std::uint32_t msg;
     WPARAM w;
-    Clock::time_point at;
+    std::int64_t at;  // on the retry clock
   };
   std::mutex mx;
   std::condition_variable cv;
@@ -44,13 +47,35 @@ PostLog* gLog = nullptr;
 bool RecordPost(HWND wnd, std::uint32_t msg, WPARAM w, LPARAM) {
   {
     std::lock_guard<std::mutex> g(gLog->mx);
-    gLog->posts.push_back({wnd, msg, w, Clock::now()});
+    gLog->posts.push_back({wnd, msg, w, GetRetryClock()->NowMs()});
   }
   gLog->cv.notify_all();
   if (gLog->onPost) gLog->onPost();
   return true;
 }
 const TWinMsgSeam kRecordSeam{RecordPost, nullptr};
+
+// A clock that moves only when the test sets its time. A wait on it looks at the
+// time whenever it is woken and at least every millisecond, and ends when its
+// condition holds or the time passed its limit.
+struct ManualClock : RetryClock {
+  std::atomic<std::int64_t> now{0};
+  std::int64_t NowMs() override { return now; }
+  void SleepMs(std::uint32_t ms) override {
+    std::mutex mx;
+    std::condition_variable cv;
+    std::unique_lock<std::mutex> l(mx);
+    WaitUntilMs(cv, l, now + ms, [] { return false; });
+  }
+  bool WaitUntilMs(std::condition_variable& cv, std::unique_lock<std::mutex>& l, std::int64_t untilMs,
+                   const std::function<bool()>& ready) override {
+    while (!ready()) {
+      if (now >= untilMs) return false;
+      cv.wait_for(l, std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+};
 
 class CtrMesTest : public ::testing::Test {
  protected:
@@ -66,22 +91,35 @@ class CtrMesTest : public ::testing::Test {
 };
 
 TEST_F(CtrMesTest, BurstOfSendsGivesOnePostPerNumberAfterTheLastDelay) {
-  auto ctr = std::make_unique<TCtrMes>(5, 2000, 200);  // long enough for a loaded machine
+  // A delay far beyond any wait here: only the test's clock can bring it about.
+  constexpr std::int64_t kDelay = 60000;
+  auto clock = std::make_shared<ManualClock>();
+  SetRetryClock(clock);
+  auto ctr = std::make_unique<TCtrMes>(5, 2000, kDelay);
+  struct RunOut {  // however the test ends, every timer comes due before ctr goes
+    ManualClock& clock;
+    ~RunOut() { clock.now = 1 << 30; }
+  } runOut{*clock};
   EXPECT_TRUE(ctr->Send(7));
   EXPECT_FALSE(ctr->Send(7));
   EXPECT_TRUE(ctr->Send(8));
-  const auto lastSend = Clock::now();
-  EXPECT_FALSE(ctr->Send(7));
+  clock->now = kDelay / 2;
+  EXPECT_FALSE(ctr->Send(7));  // due a whole delay from now
+  clock->now = kDelay + 1;     // a timer fires on the first millisecond past its delay
+  ASSERT_TRUE(log_.WaitFor(1));
+  clock->now = kDelay / 2 + kDelay + 1;
   ASSERT_TRUE(log_.WaitFor(2));
   ctr.reset();
+  SetRetryClock(nullptr);
   ASSERT_EQ(log_.posts.size(), 2u);
   for (auto& p : log_.posts) {
     EXPECT_EQ(p.wnd, 5u);
     EXPECT_EQ(p.msg, 2000u);
   }
-  const auto& seven = log_.posts[0].w == 7 ? log_.posts[0] : log_.posts[1];
-  EXPECT_EQ(seven.w, 7u);
-  EXPECT_GE(seven.at - lastSend, std::chrono::milliseconds(199));
+  EXPECT_EQ(log_.posts[0].w, 8u);
+  EXPECT_EQ(log_.posts[0].at, kDelay + 1);
+  EXPECT_EQ(log_.posts[1].w, 7u);
+  EXPECT_EQ(log_.posts[1].at, kDelay / 2 + kDelay + 1);
 
   // Its threads logged each step with their id in front.
   std::ifstream f("TCtrMes.txt", std::ios::binary);

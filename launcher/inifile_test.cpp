@@ -2,6 +2,11 @@
 #include "launcher/inifile.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
 
 namespace {
 
@@ -29,6 +34,23 @@ TEST(TIniFile, MissingOrOversizedFileGivesDefaults) {
   const TIniFile big = TIniFile::FromText("[PROGRAM]\nNAME=x\n" + std::string(TIniFile::kMaxSize, ' '));
   EXPECT_EQ(big.ReadString("PROGRAM", "NAME", "d"), "d");
   EXPECT_EQ(TIniFile::FromText("[PROGRAM\nNAME=x").ReadString("PROGRAM", "NAME", "d"), "d");
+}
+
+// A file of exactly the largest size is read whole, from text and from disk;
+// one byte more and it reads as empty.
+TEST(TIniFile, SizeLimitHoldsToTheByte) {
+  const std::string path = ::testing::TempDir() + "inifile-limit-" + std::to_string(getpid()) + ".ini";
+  const std::string head = "[PROGRAM]\nNAME=x\n";
+  const struct { std::size_t size; const char* want; } rows[] = {
+      {TIniFile::kMaxSize - 1, "x"}, {TIniFile::kMaxSize, "x"}, {TIniFile::kMaxSize + 1, "d"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.size);
+    const std::string text = head + std::string(row.size - head.size(), ' ');
+    EXPECT_EQ(TIniFile::FromText(text).ReadString("PROGRAM", "NAME", "d"), row.want);
+    std::ofstream(path, std::ios::binary) << text;
+    EXPECT_EQ(TIniFile(path).ReadString("PROGRAM", "NAME", "d"), row.want);
+  }
+  std::remove(path.c_str());
 }
 
 }  // namespace

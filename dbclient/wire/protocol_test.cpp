@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -81,7 +82,9 @@ TEST(RsvHeader, DecoderRefusesShortFramesAndOverlongText) {
   std::int32_t err = 0;
   EXPECT_FALSE(RsvDecode(b.data(), kRsvHdrSize - 1, r, err));
   EXPECT_EQ(err, errRsvBadData);
+  err = 0;
   EXPECT_FALSE(RsvDecode(nullptr, kRsvHdrSize, r, err));
+  EXPECT_EQ(err, errRsvBadData);
   b[8] = 65;
   EXPECT_FALSE(RsvDecode(b.data(), b.size(), r, err));
   EXPECT_EQ(err, errRsvBadData);
@@ -147,27 +150,43 @@ TEST(CommaTexts, ConnectTextCarriesAnyPassword) {
 
 TEST(CommaTexts, NamesThatWouldShiftItemsAreRefused) {
   std::string t;
-  std::int32_t err = 0;
-  EXPECT_FALSE(BuildConnText({false, 0, "BA,SE", "u", "p"}, t, err));
-  EXPECT_EQ(err, errRsvBadParameter);
-  EXPECT_FALSE(BuildConnText({false, 0, "BASE", "u\"", "p"}, t, err));
-  EXPECT_FALSE(BuildOpenTableText({1, "T,1", "", 0, ""}, t, err));
-  EXPECT_FALSE(BuildOpenCursorText({1, "V\"", "select 1", 0, ""}, t, err));
-  EXPECT_EQ(err, errRsvBadParameter);
+  const struct {
+    const char* what;
+    std::function<bool(std::int32_t&)> build;
+  } rows[] = {
+      {"comma in the database", [&](std::int32_t& e) { return BuildConnText({false, 0, "BA,SE", "u", "p"}, t, e); }},
+      {"quote in the user", [&](std::int32_t& e) { return BuildConnText({false, 0, "BASE", "u\"", "p"}, t, e); }},
+      {"comma in the table", [&](std::int32_t& e) { return BuildOpenTableText({1, "T,1", "", 0, ""}, t, e); }},
+      {"quote in the view", [&](std::int32_t& e) { return BuildOpenCursorText({1, "V\"", "select 1", 0, ""}, t, e); }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::int32_t err = 0;
+    EXPECT_FALSE(row.build(err));
+    EXPECT_EQ(err, errRsvBadParameter);
+  }
 }
 
 TEST(CommaTexts, MalformedTextsAreRefused) {
   ConnItems c;
   OpenItems o;
-  std::int32_t err = 0;
-  for (const char* bad : {"", "v1,", "v2,1,5,B,u,p,", "v1,2,5,B,u,p,", "v1,1,x,B,u,p,", "v1,1,5,B,u,p"}) {
-    EXPECT_FALSE(ParseConnText(bad, c, err)) << bad;
+  const auto refused = [](const char* text, bool parsed, std::int32_t err) {
+    SCOPED_TRACE(text);
+    EXPECT_FALSE(parsed);
     EXPECT_EQ(err, errRsvBadData);
+  };
+  for (const char* bad : {"", "v1,", "v2,1,5,B,u,p,", "v1,2,5,B,u,p,", "v1,1,x,B,u,p,", "v1,1,5,B,u,p"}) {
+    std::int32_t err = 0;
+    refused(bad, ParseConnText(bad, c, err), err);
   }
-  for (const char* bad : {"v1,1,T,0,{a", "v1,1,T,0,{a}}", "v1,1,T,0,{a}{b}", "v1,x,T,0,", "v1,1,T,0,{\"}"})
-    EXPECT_FALSE(ParseOpenTableText(bad, o, err)) << bad;
-  for (const char* bad : {"v1,1,V,select,0,", "v1,1,V,\"select,0,", "v1,1,V,\"s\",x,{}"})
-    EXPECT_FALSE(ParseOpenCursorText(bad, o, err)) << bad;
+  for (const char* bad : {"v1,1,T,0,{a", "v1,1,T,0,{a}}", "v1,1,T,0,{a}{b}", "v1,x,T,0,", "v1,1,T,0,{\"}"}) {
+    std::int32_t err = 0;
+    refused(bad, ParseOpenTableText(bad, o, err), err);
+  }
+  for (const char* bad : {"v1,1,V,select,0,", "v1,1,V,\"select,0,", "v1,1,V,\"s\",x,{}"}) {
+    std::int32_t err = 0;
+    refused(bad, ParseOpenCursorText(bad, o, err), err);
+  }
 }
 
 TEST(CommaTexts, OpenTextsRoundTripWithQuotesInsideTheSelect) {
@@ -175,6 +194,7 @@ TEST(CommaTexts, OpenTextsRoundTripWithQuotesInsideTheSelect) {
   struct Case { std::string sel; } cases[] = {
       {"select * from t"}, {"select \"a\" from t"}, {"x\",1,{a}"}, {"\",7,{"}, {""}};
   for (const auto& k : cases) {
+    SCOPED_TRACE(k.sel);
     OpenItems o{12, "VIEW", k.sel, 7, structure}, r;
     std::string t;
     std::int32_t err = -1;

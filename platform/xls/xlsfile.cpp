@@ -70,12 +70,27 @@ std::int64_t DaysFromCivil(int y, int m, int d) {
   return static_cast<std::int64_t>(era) * 146097 + doe - 719468;
 }
 
-// The text as the library takes it: cut, without NUL bytes, in UTF-8.
+// Whether s holds at i the file format's escape of one character, "_x" with
+// four hexadecimal digits and "_"; readers turn it into that character.
+bool EscapeAt(const std::string& s, std::size_t i) {
+  const auto hex = [](char c) { return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); };
+  return s.size() - i >= 7 && s[i] == '_' && s[i + 1] == 'x' && hex(s[i + 2]) && hex(s[i + 3]) && hex(s[i + 4]) &&
+         hex(s[i + 5]) && s[i + 6] == '_';
+}
+
+// The text as the library takes it: cut, without NUL bytes, in UTF-8. The
+// library escapes control characters but not text that already reads as an
+// escape; its underscore goes as the escape of "_", so a reader shows the text.
 const char* CellText(const std::string& text1251, std::string& utf8) {
   std::string& t = utf8;
-  t.clear();
+  std::string plain;
   for (std::size_t i = 0; i < text1251.size() && i < kXlsMaxText; ++i)
-    if (text1251[i] != '\0') t += text1251[i];
+    if (text1251[i] != '\0') plain += text1251[i];
+  t.clear();
+  for (std::size_t i = 0; i < plain.size(); ++i) {
+    if (EscapeAt(plain, i)) t += "_x005F_";
+    else t += plain[i];
+  }
   if (std::any_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
     t = cp1251::Cp1251ToUtf8(t);
   return t.c_str();

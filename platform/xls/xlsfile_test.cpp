@@ -41,20 +41,31 @@ TEST_F(Xls, CellsTypedByTheirFormatAndSavedOverTheOldFile) {
   x.SetCellFromString(1, 3, num, "2,5x");
   x.SetCellFromString(1, 4, moment, "05.03.2021 12:30:00");
   x.SetCellFromString(1, 5, num, "");
-  x.SetCellFromString(1, 6, text, std::string("a\0b\x01\xC0", 5));
+  x.SetCellFromString(1, 6, text, std::string("a\0b\x01\xC0_x0041_", 12));
   x.SetComment(1, 1, "\xEF\xF0\xE8\xEC\xE5\xF7\xE0\xED\xE8\xE5");  // "примечание"
   Spit(P("w.xlsx"), "old");
   std::uint32_t err = 1;
   ASSERT_TRUE(x.Save(P("w.xlsx"), err));
   EXPECT_EQ(err, 0u);
+  // The text cell is read as the file format defines it: an escape _xHHHH_
+  // stands for the character HHHH (ECMA-376, ST_Xstring), which openpyxl leaves
+  // as it is. NUL bytes are not taken into a cell; text that reads as an escape stays text.
   EXPECT_EQ(Py(R"(
-import sys, openpyxl
+import re, sys, zipfile, openpyxl
+import xml.etree.ElementTree as ET
 ws = openpyxl.load_workbook(sys.argv[1]).active
-print([(c.value, c.data_type) for c in ws[1]])
+print([(c.value, c.data_type) for c in ws[1][:5]], ws['F1'].data_type)
 print(ws['A1'].comment.text)
+ns = {'m': 'http://schemas.openxmlformats.org/spreadsheetml/2006/main'}
+z = zipfile.ZipFile(sys.argv[1])
+shared = [''.join(t.text or '' for t in si.iter('{%s}t' % ns['m']))
+          for si in ET.fromstring(z.read('xl/sharedStrings.xml')).findall('m:si', ns)]
+cell = ET.fromstring(z.read('xl/worksheets/sheet1.xml')).find(".//m:c[@r='F1']", ns)
+raw = shared[int(cell.find('m:v', ns).text)]
+print(repr(re.sub('_x([0-9A-Fa-f]{4})_', lambda m: chr(int(m.group(1), 16)), raw)))
 )", P("w.xlsx")),
-            "[('12', 's'), (-2.5, 'n'), ('2,5x', 's'), (datetime.datetime(2021, 3, 5, 12, 30), 'd'), (None, 'n'), "
-            "('ab_x0001_А', 's')]\nпримечание\n");
+            "[('12', 's'), (-2.5, 'n'), ('2,5x', 's'), (datetime.datetime(2021, 3, 5, 12, 30), 'd'), (None, 'n')] s\n"
+            "примечание\n'ab\\x01А_x0041_'\n");
   EXPECT_FALSE(x.Save(P("none/w.xlsx"), err));
   EXPECT_EQ(err, 3u);
   x.SetCellFromString(kXlsMaxRows + 1, 1, text, "x");  // the library refuses the row

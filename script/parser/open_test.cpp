@@ -107,7 +107,7 @@ TEST(WyxOpen, ConnectionFromSourceBlockOrModuleDefault) {
 TEST(WyxOpen, FaultsSwitchTheOpenOff) {
   struct Row {
     std::string text;
-    std::string warning;  // the first log line, "" for none but the closing line
+    std::string warning;  // the first log line; "" when the closing line comes first
   };
   const std::string w = "Warning * POpenWyx. ";
   const std::string mod = ", модуль [Main]"_w;
@@ -131,12 +131,11 @@ TEST(WyxOpen, FaultsSwitchTheOpenOff) {
     while (o && !InSet(o->ste, oprNIL)) o = FirstOpen(o->nxtO);
     ASSERT_NE(o, nullptr) << row.text;
     ASSERT_FALSE(diag.lines.empty()) << row.text;
-    if (!row.warning.empty()) {
-      EXPECT_EQ(diag.lines[0].substr(10), row.warning) << row.text;
-    }
     const std::string statement = row.text.substr(row.text.find('-'), row.text.find(';', row.text.find('-')) - row.text.find('-'));
+    const std::string closingLine = "Warning.Open. [" + statement + "] Main";
+    EXPECT_EQ(diag.lines[0].substr(10), row.warning.empty() ? closingLine : row.warning) << row.text;
     bool closing = false;
-    for (const std::string& line : diag.lines) closing = closing || line.substr(10) == "Warning.Open. [" + statement + "] Main";
+    for (const std::string& line : diag.lines) closing = closing || line.substr(10) == closingLine;
     EXPECT_TRUE(closing) << row.text;
     EXPECT_EQ(CheckTree(pm.m), "") << row.text;
   }
