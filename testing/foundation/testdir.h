@@ -12,8 +12,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 
 // The test rig with a scratch folder of its own.
 class ScratchTest : public ::testing::Test {
@@ -22,11 +24,19 @@ class ScratchTest : public ::testing::Test {
     dir_ = std::filesystem::temp_directory_path() / ("brenmoor-test-" + std::to_string(getpid()));
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_ / "run");
+    for (auto& [name, value] : saved_) {
+      const char* v = std::getenv(name);
+      value = v ? std::optional<std::string>(v) : std::nullopt;
+    }
     setenv("BRENMOOR_ROOT", dir_.c_str(), 1);
     setenv("XDG_RUNTIME_DIR", (dir_ / "run").c_str(), 1);
   }
   void TearDown() override {
     std::filesystem::remove_all(dir_);
+    // The folders named here are gone: later tests of the process see the old ones.
+    for (const auto& [name, value] : saved_)
+      if (value) setenv(name, value->c_str(), 1);
+      else unsetenv(name);
     // Named objects of this process's unique names, left in the shared-memory folder.
     const std::string mine = "brenmoor-" + std::to_string(getuid()) + "-", pid = std::to_string(getpid());
     std::error_code ec;
@@ -70,6 +80,8 @@ class ScratchTest : public ::testing::Test {
   static std::string Unique(const std::string& stem) { return stem + std::to_string(getpid()); }
 
   std::filesystem::path dir_;
+  // The variables SetUp points at the scratch folder, with their values before.
+  std::pair<const char*, std::optional<std::string>> saved_[2] = {{"BRENMOOR_ROOT", {}}, {"XDG_RUNTIME_DIR", {}}};
 };
 
 // Runs fn in a child process and waits for it; the child's result is its exit code.

@@ -1,0 +1,9 @@
+X.{
+GENERAL.APLNAME=x
+GENERAL.{
+}
+SYS.{
+}
+PROG.{
+}
+}
