@@ -232,12 +232,19 @@ void ApplyTaskbarEntry(FormFrame* fr);
 
 // ---- menus (qtmenus.cpp)
 
-struct FaceMenu {
-  QMenu* menu = nullptr;  // a pop-up menu
+// A QObject so that a rebuild it asked the loop for goes with it.
+struct FaceMenu : QObject {
+  explicit FaceMenu(TMenu* owner) : menu(owner) {}
+
+  TMenu* menu;
+  QMenu* popup = nullptr;
   QMenuBar* bar = nullptr;
   std::vector<QMenu*> subs;  // the sub-menus of the last build
+  bool stale = false;        // the items changed since the last build
+  bool asked = false;        // the loop will call TMenu::Update
+  int builds = 0;
 
-  QWidget* W() const { return bar ? static_cast<QWidget*>(bar) : menu; }
+  QWidget* W() const { return bar ? static_cast<QWidget*>(bar) : popup; }
 };
 
 namespace qtface {
