@@ -34,6 +34,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <QWindow>
 
 #include <optional>
 #include <string>
@@ -199,6 +200,9 @@ struct FormFrame : QWidget {
   // A bar with no visible item takes no room.
   int BarHeight() const;
   void Place();  // the bar and the client area inside the window
+  // We ask the window system for a state (minimised, maximised, neither): its
+  // answer comes later and must not read as the user's change.
+  void AskState(Qt::WindowStates s);
 
  protected:
   void closeEvent(QCloseEvent* e) override;
@@ -206,9 +210,16 @@ struct FormFrame : QWidget {
   void moveEvent(QMoveEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
   void changeEvent(QEvent* e) override;
+  // Sees every state the window system reports, before the frame does.
+  bool eventFilter(QObject* o, QEvent* e) override;
 
  private:
   void UserGeometry(QEvent* e);
+
+  // The states asked for whose answers may still come, oldest first, and the
+  // window they were asked of.
+  std::vector<Qt::WindowStates> asked_;
+  QPointer<QWindow> asker_;
 };
 
 namespace qtface {
