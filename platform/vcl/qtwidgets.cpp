@@ -332,8 +332,8 @@ void FormFrame::changeEvent(QEvent* e) {
 
 namespace {
 
-// The states a window's state is made of here: it also carries whether the
-// window is active.
+// Only these parts of a window's state count here: it also carries whether
+// the window is active.
 constexpr Qt::WindowStates kStateKinds = Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
 // Answers that never come (a window manager that merges two quick changes
 // into one report) are forgotten past this many.
