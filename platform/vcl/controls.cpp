@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 
 #include "platform/vcl/face.h"
 
@@ -24,9 +25,11 @@ bool SameName(std::string_view a, std::string_view b) {
          });
 }
 
+// Searched from the end: objects mostly go newest first, as their owner frees
+// them, so that freeing many costs time in their number, not its square.
 template <class T>
 void Erase(std::vector<T*>& v, T* x) {
-  v.erase(std::remove(v.begin(), v.end(), x), v.end());
+  if (auto it = std::find(v.rbegin(), v.rend(), x); it != v.rend()) v.erase(std::next(it).base());
 }
 
 }  // namespace

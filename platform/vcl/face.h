@@ -109,9 +109,15 @@ void FaceSetFocus(FaceWidget* w);  // activates the window too
 bool FaceHasFocus(const FaceWidget* w);
 
 // Menus
-FaceMenu* FaceMenuNew(bool bar);  // a menu bar, else a pop-up menu
+FaceMenu* FaceMenuNew(TMenu* menu, bool bar);  // a menu bar, else a pop-up menu
 void FaceMenuFree(FaceMenu* m);
-void FaceMenuBuild(FaceMenu* m, TMenuItem* root);
+// The items changed: the Qt side is stale, and a shown one (a bar, an open
+// pop-up) has the loop call TMenu::Update at its next pass, once.
+void FaceMenuChanged(FaceMenu* m);
+// Rebuilds the Qt side from the items if stale; false when it was current.
+bool FaceMenuBuild(FaceMenu* m, TMenuItem* root);
+// How many times the Qt side was built; for tests.
+int FaceMenuBuilds(const FaceMenu* m);
 void FaceMenuPopup(FaceMenu* m, int x, int y, TPopupAlignment a);
 void FaceSetMenuBar(FaceWidget* form, FaceMenu* bar);  // null: none
 void FaceToScreen(FaceWidget* w, int& x, int& y);

@@ -560,6 +560,50 @@ TEST_F(FormsTest, WindowStateKeptWhileHiddenAndSystemCommandsMayBeRefused) {
   EXPECT_EQ(WindowOf(plain)->windowState(), Qt::WindowNoState);
 }
 
+// Records the system commands it gets.
+class Commanded : public TForm {
+ public:
+  using TForm::TForm;
+  std::vector<WPARAM> commands;
+  void WndProc(TMessage& m) override {
+    if (m.Msg == WM_SYSCOMMAND) commands.push_back(m.WParam & 0xFFF0);
+    TForm::WndProc(m);
+  }
+};
+
+// The window system answers each state change of ours later, as the loop
+// takes its events: several changes made before that are no command of the
+// user's, whatever state each answer reports; a change the window system
+// makes of itself (the user at its minimise button) still is.
+TEST_F(FormsTest, TheWindowSystemsAnswersToOurStateChangesAreNoUserCommands) {
+  const std::vector<TWindowState> sequences[] = {
+      {wsMinimized, wsNormal}, {wsMaximized, wsMinimized}, {wsMinimized, wsMaximized, wsNormal}};
+  const Qt::WindowStates kinds = Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
+  for (const auto& sequence : sequences) {
+    Commanded f(nullptr);
+    f.SetCaption("echo");
+    f.Show();
+    Application->ProcessMessages();
+    for (TWindowState s : sequence) f.SetWindowState(s);
+    Application->ProcessMessages();
+    EXPECT_TRUE(f.commands.empty()) << f.commands.front();
+    const TWindowState last = sequence.back();
+    EXPECT_EQ(f.WindowState(), last);
+    QWidget* w = WindowOf(f);
+    ASSERT_NE(w, nullptr);
+    const Qt::WindowStates shown = last == wsMinimized ? Qt::WindowMinimized
+                                   : last == wsMaximized ? Qt::WindowMaximized
+                                                         : Qt::WindowNoState;
+    EXPECT_EQ(w->windowState() & kinds, shown);
+
+    const Qt::WindowStates other = last == wsMinimized ? Qt::WindowNoState : Qt::WindowMinimized;
+    w->windowHandle()->setWindowStates(other);
+    Application->ProcessMessages();
+    EXPECT_EQ(f.commands, std::vector<WPARAM>{last == wsMinimized ? SC_RESTORE : SC_MINIMIZE});
+    EXPECT_EQ(f.WindowState(), last == wsMinimized ? wsNormal : wsMinimized);
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -2,6 +2,7 @@
 #include "platform/vcl/menus.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "platform/vcl/face.h"
 
@@ -42,9 +43,10 @@ void TMenuItem::Add(TMenuItem* item) {
 }
 
 void TMenuItem::Remove(TMenuItem* item) {
-  auto it = std::find(items_.begin(), items_.end(), item);
-  if (it == items_.end()) return;
-  items_.erase(it);
+  // Searched from the end: items mostly go newest first.
+  auto it = std::find(items_.rbegin(), items_.rend(), item);
+  if (it == items_.rend()) return;
+  items_.erase(std::next(it).base());
   item->parent_ = nullptr;
   Changed();
 }
@@ -66,7 +68,8 @@ void TMenuItem::Changed() {
 
 // ---- TMenu
 
-TMenu::TMenu(TComponent* owner, bool bar) : TComponent(owner), items_(new TMenuItem(this)), face_(FaceMenuNew(bar)) {
+TMenu::TMenu(TComponent* owner, bool bar)
+    : TComponent(owner), items_(new TMenuItem(this)), face_(FaceMenuNew(this, bar)) {
   items_->menu_ = this;
 }
 
@@ -76,12 +79,17 @@ TMenu::~TMenu() {
   FaceMenuFree(face_);
 }
 
-void TMenu::Changed() { FaceMenuBuild(face_, items_); }
+void TMenu::Changed() { FaceMenuChanged(face_); }
+
+void TMenu::Update() {
+  if (FaceMenuBuild(face_, items_)) Rebuilt();
+}
 
 // ---- TPopupMenu
 
 void TPopupMenu::Popup(int x, int y) {
   if (OnPopup) OnPopup(this);
+  Update();
   FaceMenuPopup(Face(), x, y, Alignment);
 }
 
@@ -91,8 +99,7 @@ TMainMenu::~TMainMenu() {
   if (TForm* f = form_.get()) f->SetMenu(nullptr);
 }
 
-void TMainMenu::Changed() {
-  TMenu::Changed();
+void TMainMenu::Rebuilt() {
   if (TForm* f = form_.get()) f->MenuChanged();
 }
 
@@ -119,6 +126,7 @@ void TForm::SetMenu(TMainMenu* m) {
   if (m) {
     if (TForm* other = m->form_.get(); other && other != this) other->SetMenu(nullptr);
     m->form_ = this;
+    m->Update();
   }
   FaceSetMenuBar(Face(), m ? m->Face() : nullptr);
   UpdateBorders();

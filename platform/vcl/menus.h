@@ -1,9 +1,11 @@
 // Menus: items, pop-up menus and a form's main menu.
 //
-// Our items hold every property; the Qt menus are rebuilt from them whenever
-// the tree changed, before they are next shown, so a Qt action never points
-// at a freed item. An item frees its sub-items; an item freed early leaves its
-// parent item.
+// Our items hold every property; the Qt side of a menu is rebuilt from them
+// once after any number of changes: a pop-up menu just before it shows, a
+// menu bar or an open pop-up at the next pass of the loop. A Qt action left
+// over from before a change reads its item through a guarded link, so it
+// never reaches a freed item. An item frees its sub-items; an item freed
+// early leaves its parent item.
 //
 //   auto* pm = new TPopupMenu(form);
 //   auto* it = new TMenuItem(form);
@@ -83,12 +85,15 @@ class TMenu : public TComponent {
   // The root item, owned by the menu; its sub-items are the menu's items.
   TMenuItem* Items() const { return items_; }
   FaceMenu* Face() const { return face_; }
-  // Rebuilds the Qt side from the items (at once: an open menu must never
-  // hold a freed item).
-  virtual void Changed();
+  // The items changed: the Qt side is rebuilt later, once for many changes.
+  void Changed();
+  // Rebuilds the Qt side now if the items changed since its last build.
+  void Update();
 
  protected:
   TMenu(TComponent* owner, bool bar);
+  // After each rebuild of the Qt side.
+  virtual void Rebuilt() {}
 
  private:
   TMenuItem* items_;
@@ -121,7 +126,9 @@ class TMainMenu : public TMenu {
  public:
   explicit TMainMenu(TComponent* owner) : TMenu(owner, true) {}
   ~TMainMenu() override;
-  void Changed() override;
+
+ protected:
+  void Rebuilt() override;  // the form's borders follow the bar
 
  private:
   friend class TForm;

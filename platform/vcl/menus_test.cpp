@@ -1,6 +1,6 @@
 // Pop-up menus on right clicks, item clicks through Qt, the menu bar in a
-// form's borders, picks from the bar with the mouse, and menus whose items
-// start new columns.
+// form's borders, picks from the bar with the mouse, menus whose items start
+// new columns, and one rebuild of the Qt side for many changes.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "foundation/cp1251.h"
+#include "platform/vcl/face.h"
 #include "platform/vcl/menus.h"
 
 // Where an item shows in its menu (qtmenucols.cpp).
@@ -123,10 +124,13 @@ TEST_F(MenusTest, MenuBarCountsInTheBordersAndKeepsTheClientArea) {
   ASSERT_NE(qbar, nullptr);
   EXPECT_EQ(Texts(qbar), QStringList{"File"});
   EXPECT_EQ(qbar->height(), bar);
+  // The bar follows its items at the next pass of the loop.
   file->SetVisible(false);  // nothing to show: the bar takes no room
+  Application->ProcessMessages();
   EXPECT_EQ(form.Height(), plain);
   EXPECT_EQ(form.ClientHeight(), 200);
   file->SetVisible(true);
+  Application->ProcessMessages();
   EXPECT_EQ(form.Height(), plain + bar);
   delete mm;  // freed first: the form forgets it
   EXPECT_EQ(form.Menu(), nullptr);
@@ -357,6 +361,45 @@ TEST_F(MenusTest, BreaksStartColumnsThatFitTheScreen) {
   EXPECT_EQ(ItemRect(m, m->actions()[1]).left(), ItemRect(m, m->actions()[0]).left());
   EXPECT_LT(m->width(), 2 * ItemRect(m, m->actions()[0]).width());
   m->close();
+}
+
+TEST_F(MenusTest, ManyChangesRebuildTheQtSideOnceBeforeItShows) {
+  TForm form(nullptr);
+  auto* pm = new TPopupMenu(&form);
+  auto* mm = new TMainMenu(&form);
+  form.SetPopupMenu(pm);
+  form.SetMenu(mm);
+  form.Show();
+  Application->ProcessMessages();
+  const int popupBuilds = FaceMenuBuilds(pm->Face()), barBuilds = FaceMenuBuilds(mm->Face());
+  std::vector<TMenuItem*> items;
+  for (int i = 0; i < 40; ++i)
+    for (TMenu* m : {static_cast<TMenu*>(pm), static_cast<TMenu*>(mm)}) {
+      items.push_back(Item(&form, m->Items(), "Item"));
+      items.back()->SetChecked(true);
+    }
+  EXPECT_EQ(FaceMenuBuilds(pm->Face()), popupBuilds) << "not shown yet";
+  Application->ProcessMessages();
+  EXPECT_EQ(FaceMenuBuilds(mm->Face()), barBuilds + 1) << "the bar at the next pass";
+  EXPECT_EQ(FaceMenuBuilds(pm->Face()), popupBuilds);
+  QMenu* shown = PopUp(form);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(FaceMenuBuilds(pm->Face()), popupBuilds + 1);
+  EXPECT_EQ(shown->actions().size(), 40);
+
+  // An item freed while its menu is open: its action, left until the next
+  // pass, clicks nothing.
+  TMenuItem* first = pm->Items()->Items(0);
+  bool clicked = false;
+  first->OnClick = [&](TMenuItem*) { clicked = true; };
+  QAction* stale = shown->actions()[0];
+  delete first;
+  stale->trigger();
+  EXPECT_FALSE(clicked);
+  shown->close();
+  Application->ProcessMessages();
+  EXPECT_EQ(shown->actions().size(), 39);
+  EXPECT_EQ(FaceMenuBuilds(pm->Face()), popupBuilds + 2);
 }
 
 }  // namespace

@@ -34,6 +34,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <QWindow>
 
 #include <optional>
 #include <string>
@@ -202,6 +203,9 @@ struct FormFrame : QWidget {
   // A bar with no visible item takes no room.
   int BarHeight() const;
   void Place();  // the bar and the client area inside the window
+  // We ask the window system for a state (minimised, maximised, neither): its
+  // answer comes later and must not read as the user's change.
+  void AskState(Qt::WindowStates s);
 
  protected:
   void closeEvent(QCloseEvent* e) override;
@@ -209,9 +213,16 @@ struct FormFrame : QWidget {
   void moveEvent(QMoveEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
   void changeEvent(QEvent* e) override;
+  // Sees every state the window system reports, before the frame does.
+  bool eventFilter(QObject* o, QEvent* e) override;
 
  private:
   void UserGeometry(QEvent* e);
+
+  // The states asked for whose answers may still come, oldest first, and the
+  // window they were asked of.
+  std::vector<Qt::WindowStates> asked_;
+  QPointer<QWindow> asker_;
 };
 
 namespace qtface {
@@ -235,13 +246,20 @@ void ApplyTaskbarEntry(FormFrame* fr);
 
 // ---- menus (qtmenus.cpp)
 
-// The Qt menu or menu bar that shows a menu.
-struct FaceMenu {
-  QMenu* menu = nullptr;  // a pop-up menu
+// The Qt menu or menu bar that shows a menu; a QObject so that a rebuild it
+// asked the loop for goes with it.
+struct FaceMenu : QObject {
+  explicit FaceMenu(TMenu* owner) : menu(owner) {}
+
+  TMenu* menu;
+  QMenu* popup = nullptr;
   QMenuBar* bar = nullptr;
   std::vector<QMenu*> subs;  // the sub-menus of the last build
+  bool stale = false;        // the items changed since the last build
+  bool asked = false;        // the loop will call TMenu::Update
+  int builds = 0;
 
-  QWidget* W() const { return bar ? static_cast<QWidget*>(bar) : menu; }
+  QWidget* W() const { return bar ? static_cast<QWidget*>(bar) : popup; }
 };
 
 namespace qtface {

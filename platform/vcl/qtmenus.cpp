@@ -1,5 +1,5 @@
-// Menus: menu bars and pop-up menus rebuilt from our items at every change;
-// a picked action clicks its item.
+// Menus: menu bars and pop-up menus rebuilt from our items, once after any
+// number of changes (see menus.h for when); a picked action clicks its item.
 #include <QMenu>
 #include <QMenuBar>
 
@@ -24,9 +24,9 @@ void Fill(FaceMenu* m, QWidget* target, TMenuItem* root) {
       a->setSeparator(true);
     } else {
       a = new QAction(Q(item->Caption()), target);
-      // The menu is rebuilt at every change, so the item outlives the action.
-      QObject::connect(a, &QAction::triggered, [item] {
-        AtBoundary([&] { item->Click(); });
+      // The action may outlive its item until the next rebuild.
+      QObject::connect(a, &QAction::triggered, [item = TGuarded<TMenuItem>(item)] {
+        if (TMenuItem* i = item.get()) AtBoundary([&] { i->Click(); });
       });
     }
     a->setProperty(kItemOfAction, QVariant::fromValue(static_cast<void*>(item)));
@@ -40,10 +40,10 @@ void Fill(FaceMenu* m, QWidget* target, TMenuItem* root) {
 
 }  // namespace
 
-FaceMenu* FaceMenuNew(bool bar) {
-  auto* m = new FaceMenu;
+FaceMenu* FaceMenuNew(TMenu* menu, bool bar) {
+  auto* m = new FaceMenu(menu);
   if (bar) m->bar = new QMenuBar;
-  else m->menu = NewColumnMenu({});
+  else m->popup = NewColumnMenu({});
   return m;
 }
 
@@ -53,7 +53,23 @@ void FaceMenuFree(FaceMenu* m) {
   delete m;
 }
 
-void FaceMenuBuild(FaceMenu* m, TMenuItem* root) {
+void FaceMenuChanged(FaceMenu* m) {
+  m->stale = true;
+  if (m->asked || (m->popup && !m->popup->isVisible())) return;
+  m->asked = true;
+  QMetaObject::invokeMethod(
+      m,
+      [m] {
+        m->asked = false;
+        AtBoundary([&] { m->menu->Update(); });
+      },
+      Qt::QueuedConnection);
+}
+
+bool FaceMenuBuild(FaceMenu* m, TMenuItem* root) {
+  if (!m->stale) return false;
+  m->stale = false;
+  ++m->builds;
   // The old actions may be running their handler: parked, not deleted.
   QWidget* w = m->W();
   for (QAction* a : w->actions()) {
@@ -67,14 +83,17 @@ void FaceMenuBuild(FaceMenu* m, TMenuItem* root) {
   m->subs.clear();
   Fill(m, w, root);
   if (QWidget* frame = m->bar ? m->bar->parentWidget() : nullptr) static_cast<FormFrame*>(frame)->Place();
+  return true;
 }
 
+int FaceMenuBuilds(const FaceMenu* m) { return m->builds; }
+
 void FaceMenuPopup(FaceMenu* m, int x, int y, TPopupAlignment a) {
-  if (!m->menu) return;
-  const int w = m->menu->sizeHint().width();
+  if (!m->popup) return;
+  const int w = m->popup->sizeHint().width();
   if (a == paRight) x -= w;
   else if (a == paCenter) x -= w / 2;
-  m->menu->popup(QPoint(x, y));
+  m->popup->popup(QPoint(x, y));
 }
 
 void FaceSetMenuBar(FaceWidget* w, FaceMenu* bar) {

@@ -113,6 +113,7 @@ bool ClickAt(QWidget* w, QPoint p) {
 
 bool SimulateMenuClick(TMenuItem* item) {
   TMenu* menu = item ? item->Menu() : nullptr;
+  if (menu) menu->Update();  // as the loop would have before the user could pick
   QWidget* top = menu ? menu->Face()->W() : nullptr;
   if (!top || !top->isVisible() || item->Count() > 0 || item == menu->Items()) return false;
   const QWidget* bar = menu->Face()->bar;

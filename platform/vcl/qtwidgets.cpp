@@ -330,6 +330,46 @@ void FormFrame::changeEvent(QEvent* e) {
   });
 }
 
+namespace {
+
+// Only these parts of a window's state count here: it also carries whether
+// the window is active.
+constexpr Qt::WindowStates kStateKinds = Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
+// Answers that never come (a window manager that merges two quick changes
+// into one report) are forgotten past this many.
+constexpr std::size_t kMaxAsked = 8;
+
+}  // namespace
+
+void FormFrame::AskState(Qt::WindowStates s) {
+  QWindow* h = windowHandle();
+  if (h != asker_) {
+    asked_.clear();
+    asker_ = h;
+    if (h) h->installEventFilter(this);
+  }
+  asked_.push_back(s);
+  if (asked_.size() > kMaxAsked) asked_.erase(asked_.begin());
+}
+
+// The window system answers each state asked of it, in order, though it may
+// pass over answers already outdated. An answer to one of ours ends the wait
+// for it and for the ones before it; while a later state of ours is still to
+// be answered, Qt is kept from taking the outdated one for the window's state,
+// which would pass it on as a change. A state we did not ask for is the window
+// system's own (the user's): it goes on as before.
+bool FormFrame::eventFilter(QObject* o, QEvent* e) {
+  if (o != asker_ || e->type() != QEvent::WindowStateChange || !e->spontaneous()) return false;
+  const Qt::WindowStates now = asker_->windowStates() & kStateKinds;
+  const auto it = std::find(asked_.begin(), asked_.end(), now);
+  if (it == asked_.end()) {
+    asked_.clear();
+    return false;
+  }
+  asked_.erase(asked_.begin(), it + 1);
+  return (windowState() & kStateKinds) != now;
+}
+
 // Only a change the user made is stored back; our own changes are already held.
 void FormFrame::UserGeometry(QEvent* e) {
   if (!client->ctl || !e->spontaneous()) return;
@@ -508,10 +548,10 @@ void FaceSetWindowState(FaceWidget* w, TWindowState s) {
   const Qt::WindowStates want = s == wsMinimized   ? Qt::WindowMinimized
                                 : s == wsMaximized ? Qt::WindowMaximized
                                                    : Qt::WindowNoState;
-  // Only these three count: the state also carries whether the window is active.
-  const Qt::WindowStates kinds = Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
   QWidget* o = Outer(w);
-  if ((o->windowState() & kinds) != want) o->setWindowState((o->windowState() & ~kinds) | want);
+  if ((o->windowState() & kStateKinds) == want) return;
+  if (o == w->frame && o->isVisible()) w->frame->AskState(want);
+  o->setWindowState((o->windowState() & ~kStateKinds) | want);
 }
 
 TRect FaceBorders(FaceWidget* w) {

@@ -256,6 +256,21 @@ TEST_F(WinAppTest, MinimisingOneWindowMinimisesTheApplicationAndEachWayBackResto
   OknoClose(a);
 }
 
+// The minimise and the restore reach the window system before the loop takes
+// its answers: the answers are not the user's commands.
+TEST_F(WinAppTest, AMessageBoxRightAfterTheMinimiseLeavesTheApplicationShownAndTheFlagSet) {
+  OKNO a;
+  Open(a, "A");
+  Application->ProcessMessages();
+  Application->SendMessage(a.form->Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  MessageInform("x", "");
+  Application->ProcessMessages();
+  ExpectShown({&a});
+  EXPECT_EQ(a.form->WindowState(), wsNormal);
+  EXPECT_TRUE(WinAppMinimized());
+  OknoClose(a);
+}
+
 TEST_F(WinAppTest, OpeningAWindowRestoresUnlessItIsAThreadWindow) {
   OKNO a, t, c;
   Open(a, "A");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/cp1251.h"
+#include "platform/vcl/face.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/menus.h"
 #include "testing/toolkit/data/gridtest.h"
@@ -171,7 +172,9 @@ TEST_F(GridTest, AColumnPickedFromTheSecondMenuColumnShowsWhereTheMenuOpened) {
   g->FSource = &none;  // a source, so that the menu works
   g->FMrw = 0;
   g->FMcl = 0;
+  const int builds = FaceMenuBuilds(g->Menu()->Face());
   g->Menu()->Popup(100, 100);
+  EXPECT_EQ(FaceMenuBuilds(g->Menu()->Face()), builds + 1) << "the list filled item by item, built once";
   TMenuItem* sub = nullptr;
   for (int i = 0; i < g->Menu()->Items()->Count(); ++i)
     if (g->Menu()->Items()->Items(i)->MenuName == "pupHidCols") sub = g->Menu()->Items()->Items(i);

@@ -1,0 +1,57 @@
+// Building a pop-up menu item by item: a form's pop-up of N items added one at
+// a time and then popped up and closed, as the grid fills its list of hidden
+// columns before it shows. Time per item should stay flat as N grows.
+// bench-deps: vcl Qt6::Widgets
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QWidget>
+
+#include <stdlib.h>
+
+#include <string>
+
+#include "platform/vcl/menus.h"
+
+namespace {
+
+struct Rig {
+  Rig() {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("QT_LOGGING_RULES", "default.warning=false", 1);  // the offscreen platform's notes on grabs
+    new TApplication();
+    form = new TForm(nullptr);
+    form->Show();
+  }
+  TForm* form;
+};
+
+Rig& TheRig() {
+  static Rig rig;
+  return rig;
+}
+
+void BM_PopupOfNItems(benchmark::State& state) {
+  Rig& rig = TheRig();
+  const int n = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    auto* pm = new TPopupMenu(rig.form);
+    for (int i = 0; i < n; ++i) {
+      auto* it = new TMenuItem(pm);
+      it->SetCaption("Column " + std::to_string(i));
+      it->Break = i > 0 && i % 30 == 0;
+      pm->Items()->Add(it);
+    }
+    pm->Popup(10, 10);
+    QApplication::activePopupWidget()->close();
+    delete pm;
+    QApplication::processEvents();
+  }
+  state.SetComplexityN(n);
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * n);
+}
+BENCHMARK(BM_PopupOfNItems)->Arg(100)->Arg(300)->Arg(1000)->Arg(3000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity();
+
+}  // namespace
+
+BENCHMARK_MAIN();
