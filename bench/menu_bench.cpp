@@ -1,6 +1,8 @@
 // Building a pop-up menu item by item: a form's pop-up of N items added one at
 // a time and then popped up and closed, as the grid fills its list of hidden
-// columns before it shows. Time per item should stay flat as N grows.
+// columns before it shows; and N items each given a name, as a script's menus
+// name theirs (every name is checked against the owner's others). Time per
+// item should stay flat as N grows.
 // bench-deps: vcl Qt6::Widgets
 #include <benchmark/benchmark.h>
 
@@ -51,6 +53,22 @@ void BM_PopupOfNItems(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * n);
 }
 BENCHMARK(BM_PopupOfNItems)->Arg(100)->Arg(300)->Arg(1000)->Arg(3000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity();
+
+void BM_NamedItems(benchmark::State& state) {
+  Rig& rig = TheRig();
+  const int n = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    auto* pm = new TPopupMenu(rig.form);
+    for (int i = 0; i < n; ++i) {
+      auto* it = new TMenuItem(pm);
+      if (!it->SetName("Item" + std::to_string(i))) state.SkipWithError("a fresh name was refused");
+    }
+    delete pm;
+  }
+  state.SetComplexityN(n);
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * n);
+}
+BENCHMARK(BM_NamedItems)->Arg(1000)->Arg(10000)->Arg(30000)->Arg(100000)->Arg(300000)->Unit(benchmark::kMillisecond)->Complexity();
 
 }  // namespace
 

@@ -19,10 +19,12 @@ bool IsIdent(std::string_view s) {
   });
 }
 
-bool SameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
+// Names are ASCII identifiers compared ignoring case: the owner's index holds
+// them in lower case.
+std::string NameKey(std::string_view name) {
+  std::string key(name);
+  for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return key;
 }
 
 // Searched from the end: objects mostly go newest first, as their owner frees
@@ -45,28 +47,29 @@ TComponent::~TComponent() {
   destroying_ = true;
   // Newest first; each one leaves the list as it goes.
   while (!components_.empty()) delete components_.back();
-  if (owner_) Erase(owner_->components_, this);
+  if (owner_) {
+    if (!name_.empty()) owner_->named_.erase(NameKey(name_));
+    Erase(owner_->components_, this);
+  }
 }
 
 bool TComponent::SetName(std::string_view name) {
-  if (name.empty()) {
-    name_.clear();
-    return true;
+  if (!name.empty() && !IsIdent(name)) return false;
+  const std::string key = NameKey(name);
+  if (owner_ && !key.empty()) {
+    const auto it = owner_->named_.find(key);
+    if (it != owner_->named_.end() && it->second != this) return false;
   }
-  if (!IsIdent(name)) return false;
-  if (owner_) {
-    for (TComponent* c : owner_->components_)
-      if (c != this && SameName(c->name_, name)) return false;
-  }
+  if (owner_ && !name_.empty()) owner_->named_.erase(NameKey(name_));
+  if (owner_ && !key.empty()) owner_->named_[key] = this;
   name_ = name;
   return true;
 }
 
 TComponent* TComponent::FindComponent(std::string_view name) const {
   if (name.empty()) return nullptr;
-  for (TComponent* c : components_)
-    if (SameName(c->name_, name)) return c;
-  return nullptr;
+  const auto it = named_.find(NameKey(name));
+  return it == named_.end() ? nullptr : it->second;
 }
 
 // ---- TControl

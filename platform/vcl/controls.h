@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/qbject.h"
@@ -133,6 +134,8 @@ class TComponent : public TQbject {
   TComponent* owner_ = nullptr;
   std::string name_;
   std::vector<TComponent*> components_;
+  // The named ones among components_, by their name in lower case.
+  std::unordered_map<std::string, TComponent*> named_;
   bool destroying_ = false;
 };
 

@@ -86,6 +86,15 @@ TEST_F(ControlsTest, NamesAreIdentifiersUniqueIgnoringCase) {
   EXPECT_FALSE(b->SetName("Метка"_w));
   EXPECT_EQ(f.FindComponent("label1"), a);
   EXPECT_TRUE(a->SetName("Label1"));  // its own name again
+  // A name given up, by a rename or with its component, is free again.
+  EXPECT_TRUE(a->SetName("Caption"));
+  EXPECT_EQ(f.FindComponent("LABEL1"), nullptr);
+  EXPECT_TRUE(b->SetName("label1"));
+  EXPECT_EQ(f.FindComponent("Label1"), b);
+  delete b;
+  EXPECT_EQ(f.FindComponent("label1"), nullptr);
+  EXPECT_TRUE((new TLabel(&f))->SetName("Label1"));
+  EXPECT_EQ(f.FindComponent("caption"), a);
 }
 
 TEST_F(ControlsTest, KeysReachHandlersAndAFormMayFreeItselfInOne) {
