@@ -2,8 +2,7 @@
 
     import xrig
     procs = []
-    display = xrig.start_x(procs, tmp)            # Xvfb, 1920 x 1080, black root
-    xrig.start_wm(procs, display, env, tmp)       # openbox, ready on return
+    env, display = xrig.start_desktop(procs, tmp)  # Xvfb 1920 x 1080 and openbox, ready
     ...
     xrig.stop(procs)                              # newest first
 
@@ -75,6 +74,14 @@ def private_env(tmp):
         if name in os.environ:
             env[name] = os.environ[name]
     return env
+
+
+def start_desktop(procs, tmp):
+    """A private environment, Xvfb and openbox on it: (environment, display)."""
+    env = private_env(tmp)
+    display = start_x(procs, tmp)
+    start_wm(procs, display, env, tmp)
+    return env, display
 
 
 def stop(procs):

@@ -57,9 +57,7 @@ def main():
     tmp = tempfile.mkdtemp(prefix="brenmoor-splash-")
     procs = []
     try:
-        env = xrig.private_env(tmp)
-        display = xrig.start_x(procs, tmp)
-        xrig.start_wm(procs, display, env, tmp)
+        env, display = xrig.start_desktop(procs, tmp)
 
         app = os.path.join(tmp, "app")
         os.mkdir(app)

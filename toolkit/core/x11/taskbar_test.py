@@ -78,9 +78,7 @@ def main():
     tmp = tempfile.mkdtemp(prefix="brenmoor-taskbar-")
     procs = []
     try:
-        env = xrig.private_env(tmp)
-        display = xrig.start_x(procs, tmp)
-        xrig.start_wm(procs, display, env, tmp)
+        env, display = xrig.start_desktop(procs, tmp)
         # Qt's X11 platform leaves a block of the D-Bus library behind at exit.
         suppressions = os.path.join(tmp, "lsan.supp")
         with open(suppressions, "w") as f:
