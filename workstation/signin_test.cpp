@@ -303,7 +303,8 @@ TEST_F(SignInTest, TheDialogRunsOnlyForTheSuppliersConnect) {
     if (answer == "cancel") return false;
     r.log.assign(answer);
     r.psw.assign(W(kSupplier1Password));
-    return RememberLogin(logins, answer);
+    std::uint32_t err = 0;
+    return RememberLogin(logins, answer, err);
   });
   // Cancelled: 9999993, and the panel stays.
   auto s = Make();
@@ -337,7 +338,8 @@ TEST(ConnectRoutines, ANewLoginListIsOwnerOnly) {
   const std::string dir = ::testing::TempDir() + "logins" + std::to_string(::getpid());
   std::filesystem::create_directories(dir);
   const std::string file = dir + "/" + kLogsListFile;
-  ASSERT_TRUE(RememberLogin(file, "supplier1"));
+  std::uint32_t err = 0;
+  ASSERT_TRUE(RememberLogin(file, "supplier1", err));
   struct stat st {};
   ASSERT_EQ(::stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -349,8 +351,9 @@ TEST(ConnectRoutines, ALoginListUnderA1251NameIsThatFile) {
   const std::string dir = ::testing::TempDir() + "logins" + std::to_string(::getpid()) + "ё";
   std::filesystem::create_directories(dir);
   const std::string file = cp1251::Utf8To1251(dir + "/" + kLogsListFile);
-  ASSERT_TRUE(RememberLogin(file, "supplier1"));
-  ASSERT_TRUE(RememberLogin(file, "supplier2"));
+  std::uint32_t err = 0;
+  ASSERT_TRUE(RememberLogin(file, "supplier1", err));
+  ASSERT_TRUE(RememberLogin(file, "supplier2", err));
   EXPECT_EQ(LoadLogsList(file), (std::vector<std::string>{"supplier2", "supplier1"}));
   std::filesystem::remove_all(dir);
 }
