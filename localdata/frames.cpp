@@ -368,9 +368,8 @@ bool BegScanUbn(BDSK& dat, std::int32_t n) {
       j.eFrame = kScanMoveFailed;
       return false;
     }
-  } else {
-    std::int32_t row = 0;
-    InitFramePos(dat, n + 1, ShortStr(), row, 0);
+  } else if (std::int32_t row = 0; !InitFramePos(dat, n + 1, ShortStr(), row, 0)) {
+    if (j.fram) DoneFrameNyr(dat);  // made but never filled: its rows are not the data's
   }
   if (!j.fram) {
     j.eFrame = kScanMoveFailed;  // no first frame: the scan failed before its first record

@@ -12,7 +12,9 @@
 #include "foundation/apsets.h"
 #include "foundation/cp1251.h"
 #include "foundation/errtext.h"
+#include "localdata/frames.h"
 #include "localdata/recutil.h"
+#include "server/hooks.h"
 #include "workstation/connsets.h"
 #include "workstation/wstest.h"
 
@@ -251,6 +253,40 @@ TEST_F(SignInTest, FailuresPostTheirStepsAndFocusTheirEdit) {
     EXPECT_EQ(s->FSELID, 0);
   }
   ExpectNoSecretAtRest();
+}
+
+// An account list or row that cannot be read is a failure with the scan's code:
+// never "unknown user" for a list read in part, never a session without its supplier.
+TEST_F(SignInTest, AnAccountThatCannotBeReadFailsTheSignIn) {
+  struct Case {
+    int skip;  // frame replies that go through first: none, or the guest look-up's three
+    Posts posts;
+    const char* step;
+  };
+  const Case cases[] = {
+      {0, Steps({4, 6, 7}, kScanMoveFailed), "the guest's look-up"},
+      {3, {}, "the supplier's session"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.step);
+    TFault refused = TFault::Patch(rcmFrameCursor, 4, 0);
+    refused.skip = c.skip;
+    srv_.Hooks().Arm(refused);
+    auto s = Make();
+    Type("supplier1", kSupplier1Password);
+    const std::size_t boxes = boxes_->Boxes().size();
+    s->SignIn();
+    srv_.Hooks().Clear();
+    if (!c.posts.empty()) EXPECT_EQ(win_.posts, c.posts);
+    ASSERT_EQ(boxes_->Boxes().size(), boxes + 1);
+    EXPECT_EQ(boxes_->Boxes().back().text, W("Ошибка [526]: ") + ErrorText(kScanMoveFailed));
+    EXPECT_EQ(s->FSELID, 0);
+    EXPECT_FALSE(win_.menus);
+    std::int32_t h = CurrentConnection, err = 0;
+    if (h) DisconnectDatabase(h, err);
+    CurrentConnection = 0;
+    Connected = false;
+  }
 }
 
 TEST_F(SignInTest, AReservedLoginIsRefusedBeforeAnythingIsSent) {
