@@ -12,6 +12,7 @@
 #include "foundation/apsets.h"
 #include "foundation/cp1251.h"
 #include "foundation/errtext.h"
+#include "foundation/faultsweep.h"
 #include "localdata/frames.h"
 #include "localdata/recutil.h"
 #include "server/hooks.h"
@@ -379,6 +380,30 @@ TEST(ConnectRoutines, ANewLoginListIsOwnerOnly) {
   struct stat st {};
   ASSERT_EQ(::stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
+  std::filesystem::remove_all(dir);
+}
+
+// Whatever file step fails, the list stays as it was and the caller hears of it:
+// a list read in part is never written over with what was read.
+TEST(ConnectRoutines, ALoginListThatCannotBeReadOrWrittenStaysAsItWas) {
+  const std::string dir = ::testing::TempDir() + "logins" + std::to_string(::getpid());
+  std::filesystem::create_directories(dir);
+  const std::string file = dir + "/" + kLogsListFile, old = "other\r\nsupplier1\r\n";
+  const auto hits = SweepFileFaults(
+      [&] {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << old;
+        std::uint32_t err = 0;
+        const bool ok = RememberLogin(file, "supplier1", err);
+        EXPECT_EQ(ok, err == 0);
+        return ok;
+      },
+      [&](const FileFaultHit* hit, bool ok) {
+        EXPECT_EQ(ok, hit == nullptr);
+        EXPECT_EQ(ReadFile(file), ok ? "supplier1\r\nother\r\n" : old);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1) << "no temporary file is left";
+      });
+  EXPECT_EQ(FaultKinds(hits), (std::set<FileOp>{FileOp::Open, FileOp::Read, FileOp::Write, FileOp::Flush,
+                                                 FileOp::Rename}));
   std::filesystem::remove_all(dir);
 }
 
