@@ -67,19 +67,8 @@ bool TObjeList::SaveToFile(const std::string& path) {
   Guard g(*this);
   std::string text;
   if (!OutTo(text)) return false;  // a line break inside a line would write lines no one set
-  const std::string tmp = TempBeside(path);
-  FHANDLE h;
-  std::uint32_t err, written = 0;
-  if (!CreateOwnerOnly(h, tmp, err)) return false;
-  std::uint64_t ns;
-  bool ok = FWrite(h, text.data(), static_cast<std::uint32_t>(text.size()), written) && written == text.size() &&
-            FFlush(h, ns);
-  ok = FClose(h) && ok;
-  if (!ok) {
-    DropTemp(tmp);
-    return false;
-  }
-  return ReplaceWith(tmp, path, err, NewFile::kOwnerOnly);
+  std::uint32_t err;
+  return ReplaceFileText(path, text, err, NewFile::kOwnerOnly);
 }
 
 bool TObjeList::LoadFromFile(const std::string& path) {

@@ -42,6 +42,18 @@ bool TakeMode(const std::string& tmp, const struct stat& old, std::uint32_t& err
   return SetMode(tmp, mode, err);
 }
 
+// The temporary file's bytes reach the disk before its name replaces the old
+// file's: a crash just after the rename must not leave a short file in its place.
+bool FlushTemp(const std::string& tmp, std::uint32_t& err) {
+  FHANDLE h;
+  if (!FOpenRd(h, tmp, err)) return false;
+  std::uint64_t ns;
+  const bool ok = FFlush(h, ns);
+  if (!ok) err = SysLastError();
+  FClose(h);
+  return ok;
+}
+
 }  // namespace
 
 std::string TempBeside(const std::string& dest) {
@@ -68,7 +80,7 @@ bool CreateOwnerOnly(FHANDLE& h, const std::string& tmp, std::uint32_t& err) {
 
 bool ReplaceWith(const std::string& tmp, const std::string& dest, std::uint32_t& err, NewFile fresh) {
   std::string to;
-  bool ok = OsPath(dest, to, err);
+  bool ok = FlushTemp(tmp, err) && OsPath(dest, to, err);
   struct stat old {};
   if (ok && stat(to.c_str(), &old) == 0)
     ok = TakeMode(tmp, old, err);
@@ -80,6 +92,23 @@ bool ReplaceWith(const std::string& tmp, const std::string& dest, std::uint32_t&
   }
   err = 0;
   return true;
+}
+
+bool ReplaceFileText(const std::string& dest, std::string_view text, std::uint32_t& err, NewFile fresh) {
+  const std::string tmp = TempBeside(dest);
+  FHANDLE h;
+  if (!(fresh == NewFile::kOwnerOnly ? CreateOwnerOnly(h, tmp, err) : FCreate(h, tmp, err))) return false;
+  const auto size = static_cast<std::uint32_t>(text.size());
+  std::uint32_t written = 0;
+  bool ok = FWrite(h, text.data(), size, written);
+  if (!ok) err = SysLastError();
+  else if (written != size) ok = false, err = kErrDiskFull;  // a regular file takes less only when the disk is full
+  if (!FClose(h) && ok) ok = false, err = SysLastError();
+  if (!ok) {
+    DropTemp(tmp);
+    return false;
+  }
+  return ReplaceWith(tmp, dest, err, fresh);
 }
 
 void DropTemp(const std::string& tmp) { FDelete(tmp); }

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "foundation/files.h"
 
@@ -27,10 +28,17 @@ std::string TempBeside(const std::string& dest);
 bool CreateOwnerOnly(FHANDLE& h, const std::string& tmp, std::uint32_t& err);
 
 enum class NewFile { kAsMade, kOwnerOnly };  // The mode a new file is given: as made, or owner-only.
-// Renames tmp over dest (system paths, "\" or "/") after giving it dest's mode
-// (or, for a new dest, the mode fresh asks for); on failure removes tmp and
-// sets err to the system's code.
+// Renames tmp over dest (system paths, "\" or "/") once tmp's bytes are on the
+// disk (flushed) and it has dest's mode (or, for a new dest, the mode fresh
+// asks for); on failure removes tmp and sets err to the system's code. The
+// writer closes tmp first.
 bool ReplaceWith(const std::string& tmp, const std::string& dest, std::uint32_t& err,
                  NewFile fresh = NewFile::kAsMade);
+// The whole of text as dest's new content, written to a temporary file and
+// renamed over dest by ReplaceWith; false with the system's code in err, and
+// dest as it was. With NewFile::kOwnerOnly the temporary file is owner-only
+// from its first byte.
+bool ReplaceFileText(const std::string& dest, std::string_view text, std::uint32_t& err,
+                     NewFile fresh = NewFile::kAsMade);
 // Removes a temporary file that will not be used.
 void DropTemp(const std::string& tmp);

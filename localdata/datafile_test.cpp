@@ -52,6 +52,7 @@ TEST_F(FrontExport, AFailureAtAnyFileStepKeepsTheOldFile) {
         });
     EXPECT_EQ(Seen(dest), Seen(fresh)) << "the run without a fault";
     EXPECT_TRUE(FaultKinds(hits).contains(FileOp::Rename));
+    EXPECT_TRUE(FaultKinds(hits).contains(FileOp::Flush)) << "the new file is on the disk before its rename";
     FDelete(dest);
     FDelete(fresh);
   }

@@ -363,12 +363,18 @@ bool BegScanUbn(BDSK& dat, std::int32_t n) {
       std::memcpy(j.axFrame, block, static_cast<std::size_t>(size));
       j.zxFrame = size;
     }
-    MoveFrameUbn(dat, frcuTOP);
-  } else {
-    std::int32_t row = 0;
-    InitFramePos(dat, n + 1, ShortStr(), row, 0);
+    if (!MoveFrameUbn(dat, frcuTOP)) {  // the scan would start wherever the grid stood
+      EndScanUbn(dat);
+      j.eFrame = kScanMoveFailed;
+      return false;
+    }
+  } else if (std::int32_t row = 0; !InitFramePos(dat, n + 1, ShortStr(), row, 0)) {
+    if (j.fram) DoneFrameNyr(dat);  // made but never filled: its rows are not the data's
   }
-  if (!j.fram) return false;
+  if (!j.fram) {
+    j.eFrame = kScanMoveFailed;  // no first frame: the scan failed before its first record
+    return false;
+  }
   j.hFrame = HeadFrameUbn(dat);
   j.iFrame = 1;
   j.eFrame = 0;

@@ -14,7 +14,13 @@
 //
 //   if (BegScanUbn(dat, 100))
 //     while (std::uint8_t* rec = NextScanUbn(dat)) use(rec);
-//   EndScanUbn(dat);                             // dat.jes->eFrame: 0, or 526 when a move or a read failed
+//   EndScanUbn(dat);
+//   if (dat.jes->eFrame != 0) ...                // the scan ended short: a move or a read failed
+//
+// eFrame is 0 when a scan reached the end of the data and kScanMoveFailed when
+// it did not: a frame move or a record read failed, or BegScanUbn could not
+// make the first frame (it then answers false). A caller never takes the
+// records of such a scan for the whole data.
 #pragma once
 
 #include <bit>
@@ -44,7 +50,7 @@ struct JXFRM {
   std::int32_t buz = 0;  // size of the row buffer in bytes
 };
 
-// A failed frame move ended the scan.
+// A failed frame move or record read ended the scan, or it could not begin.
 inline constexpr std::int32_t kScanMoveFailed = 526;
 
 bool InitFrameNyr(BDSK& dat, std::int32_t rows, const ShortStr& search, bool pos, std::int32_t& row,

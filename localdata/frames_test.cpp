@@ -4,6 +4,7 @@
 
 #include "foundation/cp1251.h"
 #include "localdata/expsource.h"
+#include "server/hooks.h"
 #include "testing/localdata/nyrtest.h"
 #include "localdata/ubina.h"
 
@@ -204,6 +205,36 @@ TEST_F(ServerFrames, FrameStartsAtAKey) {
   EXPECT_EQ(DataFrameUbn(dat, 11), nullptr);
   ASSERT_TRUE(DoneFrameNyr(dat));
   EXPECT_FALSE(FillFrameNyr(dat, 1));  // no frame any more
+  CloseUbnNyr(dat);
+}
+
+// A scan that cannot make or fill its first frame, or move a grid's frame to
+// the top, fails at its start with the scan's code: no caller takes no rows, or
+// the rows from the grid's place on, for the data.
+TEST_F(ServerFrames, AScanThatCannotStartFailsWithItsCode) {
+  BDSK dat;
+  ASSERT_TRUE(SelectUbnNyr(db, kGoodsSel, dat, 0));
+  TFault refused = TFault::Patch(rcmFrameCursor, 4, 0);
+  for (int skip : {0, 1}) {  // the frame refused when made, when filled
+    SCOPED_TRACE(skip);
+    refused.skip = skip;
+    Rig().Hooks().Arm(refused);
+    EXPECT_FALSE(BegScanUbn(dat, 9));
+    EXPECT_EQ(dat.jes->eFrame, kScanMoveFailed);
+    EXPECT_FALSE(dat.jes->fram);
+    Rig().Hooks().Clear();
+  }
+  std::int32_t row = 0;
+  ASSERT_TRUE(InitFramePos(dat, 20, ShortStr(), row, 0));
+  ASSERT_TRUE(MoveFrameUbn(dat, frcuARU));
+  refused.skip = 1;  // the grid's frame block comes, its move to the top does not
+  Rig().Hooks().Arm(refused);
+  EXPECT_FALSE(BegScanUbn(dat, 4));
+  EXPECT_EQ(dat.jes->eFrame, kScanMoveFailed);
+  ASSERT_TRUE(dat.jes->fram);
+  EXPECT_EQ(HeadFrameUbn(dat)->ron, 2) << "the grid's frame is handed back";
+  EXPECT_EQ(IdOf(DataFrameUbn(dat, 1)), 2);
+  ASSERT_TRUE(DoneFrameNyr(dat));
   CloseUbnNyr(dat);
 }
 

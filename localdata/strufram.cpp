@@ -6,6 +6,7 @@
 
 #include "dbclient/fcums.h"
 #include "foundation/cp1251.h"
+#include "foundation/errtext.h"
 #include "foundation/msgbox.h"
 #include "foundation/otree.h"
 #include "foundation/strings.h"
@@ -83,7 +84,9 @@ bool ReadKernHead(std::int32_t db, std::int32_t remote, KernHead& h) {
   return ok && !h.name.empty();
 }
 
-bool ReadKernFields(std::int32_t db, const KernHead& h, std::vector<KernField>& out) {
+// False when the fields do not describe the kernel record; scanErr is nonzero
+// when their rows could not all be read.
+bool ReadKernFields(std::int32_t db, const KernHead& h, std::vector<KernField>& out, std::int32_t& scanErr) {
   BDSK c;
   if (!SelectUbnNyr(db,
                     "SELECT CAST(nam as string(32)) as nam"
@@ -96,17 +99,20 @@ bool ReadKernFields(std::int32_t db, const KernHead& h, std::vector<KernField>& 
                         h.name + "_FIELDS" + " WHERE sru=" + std::to_string(h.id),
                     c, 0))
     return false;
-  bool ok = false;
-  if (c.jes->fids && BegScanUbn(c, kFieldRows)) {
-    const FISA& x = *c.jes->fids;
-    while (const std::uint8_t* rec = NextScanUbn(c))
-      out.push_back({UpStr(TextOf(rec, x, "NAM")), static_cast<std::int32_t>(IntOf(rec, x, "OFX")),
-                     static_cast<std::int32_t>(IntOf(rec, x, "SIZ")), static_cast<FINBAT>(IntOf(rec, x, "FBT"))});
-    ok = c.jes->eFrame == 0;
-    EndScanUbn(c);
+  scanErr = 0;
+  if (c.jes->fids) {
+    if (BegScanUbn(c, kFieldRows)) {
+      const FISA& x = *c.jes->fids;
+      while (const std::uint8_t* rec = NextScanUbn(c))
+        out.push_back({UpStr(TextOf(rec, x, "NAM")), static_cast<std::int32_t>(IntOf(rec, x, "OFX")),
+                       static_cast<std::int32_t>(IntOf(rec, x, "SIZ")), static_cast<FINBAT>(IntOf(rec, x, "FBT"))});
+      EndScanUbn(c);
+    }
+    scanErr = c.jes->eFrame;
   }
+  const bool read = c.jes->fids && scanErr == 0;
   CloseUbnNyr(c);
-  if (!ok || static_cast<std::int64_t>(out.size()) != h.fields) return false;
+  if (!read || static_cast<std::int64_t>(out.size()) != h.fields) return false;
   // Offsets as running sums over the fields that lie in the record.
   std::int32_t at = 0;
   for (KernField& f : out)
@@ -180,7 +186,12 @@ bool StruFrameNyr(BDSK& dat, std::string& report) {
     return false;
   }
   std::vector<KernField> kern;
-  if (!ReadKernFields(j.brux, h, kern)) return false;
+  std::int32_t err = 0;
+  if (!ReadKernFields(j.brux, h, kern, err)) {
+    if (err != 0)
+      MessageWarning("Ошибка ["_w + std::to_string(err) + "]: " + ErrorText(err) + kLineEnd, "StruFrameNyr");
+    return false;
+  }
   const FISA& rec = *j.fids;
   auto* map = new TFCums(rec.qfl);
   bool equ = true;

@@ -4,10 +4,12 @@
 
 #include "dbclient/fcums.h"
 #include "foundation/cp1251.h"
+#include "foundation/errtext.h"
 #include "localdata/frames.h"
 #include "testing/localdata/nyrtest.h"
 #include "localdata/recutil.h"
 #include "localdata/strufram.h"
+#include "server/hooks.h"
 
 namespace {
 
@@ -164,6 +166,22 @@ TEST_F(KernelLayout, RefusesWhatDoesNotMatchWithAWarning) {
     EXPECT_EQ(boxes.back().caption, "StruFrameNyr");
     CloseUbn(dat);
   }
+}
+
+// The kernel's fields that cannot be read are a warning with the scan's code,
+// not a layout refused without a word.
+TEST_F(KernelLayout, FieldsThatCannotBeReadAreAWarning) {
+  RegisterStructure(&Rig().Goods(), "GOODS", "test", "SYS", "");
+  BDSK dat;
+  Open(dat, "select ID from GOODS", "GOODS");
+  Rig().Hooks().Arm(TFault::Patch(rcmFrameCursor, 4, 0));
+  std::string report;
+  EXPECT_FALSE(StruFrameNyr(dat, report));
+  EXPECT_EQ(dat.jes->shed->likr, nullptr);
+  ASSERT_EQ(boxes_->Boxes().size(), 1u);
+  EXPECT_EQ(boxes_->Boxes()[0].text, "Ошибка [526]: "_w + ErrorText(kScanMoveFailed) + "          \r\n");
+  EXPECT_EQ(boxes_->Boxes()[0].caption, "StruFrameNyr");
+  CloseUbn(dat);
 }
 
 }  // namespace

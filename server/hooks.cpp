@@ -30,6 +30,10 @@ TFaultOutcome TServerHooks::Apply(std::int32_t cmd, std::string& reply) {
   std::lock_guard<std::mutex> lk(mu_);
   for (auto it = faults_.begin(); it != faults_.end(); ++it) {
     if (it->cmd != 0 && it->cmd != cmd) continue;
+    if (it->skip > 0) {
+      --it->skip;
+      break;
+    }
     TFault f = *it;
     if (--it->count <= 0) faults_.erase(it);
     switch (f.kind) {

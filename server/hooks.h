@@ -1,8 +1,8 @@
 // Misbehaviour on demand, for the tests of the database client.
 //
 // A test arms faults on a running server; each fault fires on the next replies
-// to one command (0 = any command) as often as its count says, and the reply
-// is changed on its way out:
+// to one command (0 = any command) as often as its count says, after the
+// replies it is told to skip, and the reply is changed on its way out:
 //   server.Hooks().Arm(TFault::Patch(85, 74, -1));     // blob size -1 in the next reply to 85
 //   server.Hooks().refuseRegistrations = 2;
 // Faults never touch what the server stores; they change only the bytes sent.
@@ -33,6 +33,7 @@ struct TFault {
   std::int64_t value = 0;
   std::string text;
   std::int32_t count = 1;
+  std::int32_t skip = 0;  // replies to the command that go out unchanged before the first fault
 
   static TFault Of(std::int32_t cmd, TFaultKind kind, std::int32_t count = 1) {
     TFault f;

@@ -2,18 +2,19 @@
 #include "workstation/connect.h"
 
 #include <algorithm>
+#include <climits>
 #include <exception>
-#include <fstream>
 #include <memory>
 #include <mutex>
 
 #include "dbclient/zuv.h"
 #include "foundation/cp1251.h"
 #include "foundation/errtext.h"
-#include "foundation/ospath.h"
+#include "foundation/files.h"
 #include "foundation/patterns.h"
 #include "foundation/replacefile.h"
 #include "foundation/shortstr.h"
+#include "foundation/syserr.h"
 #include "localdata/recutil.h"
 
 std::atomic<std::int32_t> CurrentConnection{0};
@@ -169,38 +170,55 @@ void SplitServerEntry(std::string_view entry, TPRONIP& transport, std::string& n
 
 namespace {
 
-// The system path (1251) as the system call takes it; empty when it cannot be one.
-std::string Os(const std::string& path) {
-  std::string os;
-  std::uint32_t err = 0;
-  return OsPath(path, os, err) ? os : std::string();
+// The whole file through the file layer; a missing file is an empty one.
+bool ReadWhole(const std::string& file, std::string& text, std::uint32_t& err) {
+  text.clear();
+  err = 0;
+  if (!FileExist(file)) return true;
+  FHANDLE h;
+  if (!FOpenRd(h, file, err)) return false;
+  const std::int64_t size = FSize64(h);
+  std::uint32_t got = 0;
+  bool ok = size >= 0 && size <= UINT32_MAX;
+  if (ok) {
+    text.resize(static_cast<std::size_t>(size));
+    ok = FRead(h, text.data(), static_cast<std::uint32_t>(size), got) && got == size;
+  }
+  if (!ok) err = SysLastError() ? SysLastError() : kErrHandleEof;
+  FClose(h);
+  return ok;
 }
 
 }  // namespace
 
+bool LoadLogsList(const std::string& file, std::vector<std::string>& logins, std::uint32_t& err) {
+  logins.clear();
+  std::string text;
+  if (!ReadWhole(file, text, err)) return false;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string_view line(text.data() + at, end - at);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    logins.emplace_back(line);
+    at = end + 1;
+  }
+  return true;
+}
+
 std::vector<std::string> LoadLogsList(const std::string& file) {
   std::vector<std::string> logins;
-  std::ifstream in(Os(file), std::ios::binary);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    logins.push_back(line);
-  }
+  std::uint32_t err = 0;
+  LoadLogsList(file, logins, err);
   return logins;
 }
 
-bool RememberLogin(const std::string& file, const std::string& login) {
-  std::vector<std::string> logins = LoadLogsList(file);
+bool RememberLogin(const std::string& file, const std::string& login, std::uint32_t& err) {
+  std::vector<std::string> logins;
+  if (!LoadLogsList(file, logins, err)) return false;  // a list not read whole is never written over
   logins.erase(std::remove(logins.begin(), logins.end(), login), logins.end());
   logins.insert(logins.begin(), login);
-  const std::string tmp = TempBeside(file);
-  {
-    std::ofstream out(Os(tmp), std::ios::binary | std::ios::trunc);
-    for (const std::string& l : logins) out << l << "\r\n";
-    if (!out.flush()) {
-      DropTemp(tmp);
-      return false;
-    }
-  }
-  std::uint32_t err = 0;
-  return ReplaceWith(tmp, file, err, NewFile::kOwnerOnly);  // it names who signs in here
+  std::string text;
+  for (const std::string& l : logins) text += l + "\r\n";
+  return ReplaceFileText(file, text, err, NewFile::kOwnerOnly);  // it names who signs in here
 }

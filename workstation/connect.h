@@ -74,7 +74,12 @@ void SplitServerEntry(std::string_view entry, TPRONIP& transport, std::string& n
 
 // The remembered logins of the dialog: one a line, most recent first.
 inline constexpr char kLogsListFile[] = "cmbLogin.txt";
+// False with the system's code in err when the file exists but cannot be read
+// whole; a missing file is an empty list.
+bool LoadLogsList(const std::string& file, std::vector<std::string>& logins, std::uint32_t& err);
+// The same for a list that is only shown: empty when it cannot be read.
 std::vector<std::string> LoadLogsList(const std::string& file);
 // Puts login first (dropping an equal entry) and rewrites the whole file
-// through a temporary file; false when it could not be written.
-bool RememberLogin(const std::string& file, const std::string& login);
+// through a temporary file; false with the system's code in err when the list
+// could not be read or written (the file then stays as it was).
+bool RememberLogin(const std::string& file, const std::string& login, std::uint32_t& err);

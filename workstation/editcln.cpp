@@ -396,10 +396,13 @@ bool TEDITCLN::LoadClient() {
       // A parameter that cannot be set fails the load like a missing row.
       if (!SetParamsUbnNyr(dat, std::to_string(FKYYREC))) {
         FError = dat.jes && dat.jes->crex ? PubErrorCode(dat.jes->crex) : kRecordNotRead;
-      } else if (CheckSingleRow(dat.rq, FError) && BegScanUbn(dat, 1)) {
-        while (const std::uint8_t* row = NextScanUbn(dat))
-          std::memcpy(&r, row, std::min<std::size_t>(dat.jes->rz, sizeof r));
-        EndScanUbn(dat);
+      } else if (CheckSingleRow(dat.rq, FError)) {
+        if (BegScanUbn(dat, 1)) {
+          while (const std::uint8_t* row = NextScanUbn(dat))
+            std::memcpy(&r, row, std::min<std::size_t>(dat.jes->rz, sizeof r));
+          EndScanUbn(dat);
+        }
+        FError = dat.jes->eFrame;  // a row that could not be read fails the load, never an empty card
       }
       CloseUbnNyr(dat);
     }

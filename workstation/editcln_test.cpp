@@ -11,7 +11,9 @@
 
 #include "foundation/cp1251.h"
 #include "foundation/errtext.h"
+#include "localdata/frames.h"
 #include "localdata/recutil.h"
+#include "server/hooks.h"
 #include "platform/vcl/forms.h"
 #include "testing/testpng.h"
 #include "toolkit/core/captions.h"
@@ -154,6 +156,17 @@ TEST_F(BuyerCardTest, ACardThatDoesNotLoadShowsNothing) {
     EXPECT_FALSE(card.Visible());
     EXPECT_EQ(OpenBuyerCard(main_, c.key, c.supplier), 0);
   }
+}
+
+// The supplier's settings come, the buyer's row does not: no card of empty fields.
+TEST_F(BuyerCardTest, ABuyerRowThatCannotBeReadShowsNoCard) {
+  TFault refused = TFault::Patch(rcmFrameCursor, 4, 0);
+  refused.skip = 7;  // the seven frame replies before it (the card's lists, the settings row) go through
+  srv_.Hooks().Arm(refused);
+  TEDITCLN card(main_, 5, 100);
+  ASSERT_EQ(card.FError, kScanMoveFailed);
+  EXPECT_EQ(card.ShowCard(), 0);
+  EXPECT_FALSE(card.Visible());
 }
 
 TEST_F(BuyerCardTest, EachLookupOpensOverTheLowerPartOfTheCard) {

@@ -2,7 +2,9 @@
 #include "workstation/enterdb.h"
 
 #include "foundation/cp1251.h"
+#include "foundation/errtext.h"
 #include "foundation/files.h"
+#include "foundation/msgbox.h"
 #include "foundation/sysinfo.h"
 #include "localdata/recutil.h"
 #include "toolkit/core/design.h"
@@ -170,7 +172,10 @@ void TEnterDB::LogsList() {
   std::string dos = login;
   WinToDosK(dos);
   FRec.log.assign(dos);
-  RememberLogin(FLogsListFile, login);
+  // The sign-in goes on without the list; the user learns that it was not kept.
+  std::uint32_t err = 0;
+  if (!RememberLogin(FLogsListFile, login, err))
+    MessageWarning("Ошибка ["_w + std::to_string(err) + "]: " + ErrorText(static_cast<std::int32_t>(err)), FLogsListFile);
   CMBLOGIN->SetItems(LoadLogsList(FLogsListFile));
 }
 

@@ -13,6 +13,7 @@
 #include "foundation/apsets.h"
 #include "foundation/cp1251.h"
 #include "foundation/errtext.h"
+#include "foundation/files.h"
 #include "foundation/sysinfo.h"
 #include "platform/vcl/menus.h"
 #include "server/users.h"
@@ -159,6 +160,27 @@ TEST_F(SignedInTest, TheAutomaticSignInAsksInTheDialogAndRemembersTheLogin) {
   EXPECT_FALSE(f_->PNAUTOR->Visible());
   EXPECT_TRUE(boxes_->Boxes().empty());
   EXPECT_EQ(Slurp(kLogsListFile), "supplier1\r\nother\r\n") << "the login moved first, the file rewritten whole";
+}
+
+// The sign-in goes on without the remembered list, the user is told, and the old list stays.
+TEST_F(SignedInTest, ALoginListThatCannotBeWrittenIsAWarning) {
+  SetConnServerName(sets_.get(), "TurvSQL(TCPIP)");
+  SetConnAutoLogin(sets_.get(), true);
+  std::ofstream(kLogsListFile, std::ios::binary) << "other\r\nsupplier1\r\n";
+  SetFileFault([](FileOp op, const std::string& path) -> std::uint32_t {
+    return op == FileOp::Write && path.find(kLogsListFile) != std::string::npos ? 112 : 0;
+  });
+  OnDialog([&](TEnterDB& d) {
+    d.EDTPASSWORD->SetText(W(kSupplier1Password));
+    SimulateClick(d.BTNCONNECT, 5, 5, 5, 5);
+  });
+  SignIn("supplier1", kSupplier1Password);
+  SetFileFault(nullptr);
+  EXPECT_EQ(f_->Auth().FSELID, 100);
+  ASSERT_EQ(boxes_->Boxes().size(), 1u);
+  EXPECT_EQ(boxes_->Boxes()[0].text, W("Ошибка [112]: ") + ErrorText(112));
+  EXPECT_EQ(boxes_->Boxes()[0].caption, kLogsListFile);
+  EXPECT_EQ(Slurp(kLogsListFile), "other\r\nsupplier1\r\n");
 }
 
 TEST_F(SignedInTest, ACancelledDialogSignsNobodyIn) {

@@ -219,6 +219,7 @@ bool GETSETSEL(std::int32_t db, std::int32_t sellerId, std::int32_t& err, sSETSE
         }
         EndScanUbn(dat);
       }
+      if (err == 0) err = dat.jes->eFrame;  // the row could not be read: the record stays cleared
       CloseUbnNyr(dat);
     }
   }

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "localdata/frames.h"
 #include "localdata/recutil.h"
 #include "foundation/cp1251.h"
 #include "server/hooks.h"
@@ -101,6 +102,17 @@ TEST_F(ListCmdsTest, AParameterThatCannotBeSetIsAFailure) {
   EXPECT_NE(err, 0);
   EXPECT_FALSE(s.ySEL);
   EXPECT_FALSE(boxes_->Boxes().empty()) << "the record access shows its own warning";
+}
+
+TEST_F(ListCmdsTest, ARowThatCannotBeReadIsALoggedFailure) {
+  srv_.Hooks().Arm(TFault::Patch(rcmFrameCursor, 4, 0));  // the row's frame is refused
+  sSETSEL s;
+  std::int32_t err = 0;
+  EXPECT_FALSE(GETSETSEL(conn_, 100, err, s));
+  EXPECT_EQ(err, kScanMoveFailed);
+  EXPECT_FALSE(s.ySEL);
+  EXPECT_TRUE(s.GENWAY.empty());
+  EXPECT_NE(Log().find("TurvUtils`GETSETSEL       | " + W("Ошибка [526]")), std::string::npos);
 }
 
 TEST_F(ListCmdsTest, BuyerDeletionIsRolledBackWhenTheSecondDeleteFails) {

@@ -138,8 +138,13 @@ bool TSignIn::CheckUserAsGuest(std::int32_t& err) {
         }
         EndScanUbn(dat);
       }
+      // A list that could not be read whole says nothing of who is in it.
+      if (dat.jes->eFrame != 0) {
+        found = false;
+        FUSER = _sListLIC{};
+      }
       if (!found) {
-        err = kUnknownUser;
+        err = dat.jes->eFrame != 0 ? dat.jes->eFrame : kUnknownUser;
         PostError(err);
       }
       CloseUbnNyr(dat);
@@ -254,6 +259,7 @@ void TSignIn::OpenSupplierSession(const std::string& login) {
       }
       EndScanUbn(dat);
     }
+    if (err == 0) err = dat.jes->eFrame;
     CloseUbnNyr(dat);
   }
   if (err != 0) window_.ErrorBox("Ошибка ["_w + std::to_string(err) + "]: " + ErrorText(err), "Статус"_w);

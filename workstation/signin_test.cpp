@@ -12,7 +12,10 @@
 #include "foundation/apsets.h"
 #include "foundation/cp1251.h"
 #include "foundation/errtext.h"
+#include "testing/foundation/faultsweep.h"
+#include "localdata/frames.h"
 #include "localdata/recutil.h"
+#include "server/hooks.h"
 #include "workstation/connsets.h"
 #include "testing/workstation/wstest.h"
 
@@ -253,6 +256,40 @@ TEST_F(SignInTest, FailuresPostTheirStepsAndFocusTheirEdit) {
   ExpectNoSecretAtRest();
 }
 
+// An account list or row that cannot be read is a failure with the scan's code:
+// never "unknown user" for a list read in part, never a session without its supplier.
+TEST_F(SignInTest, AnAccountThatCannotBeReadFailsTheSignIn) {
+  struct Case {
+    int skip;  // frame replies that go through first: none, or the guest look-up's three
+    Posts posts;
+    const char* step;
+  };
+  const Case cases[] = {
+      {0, Steps({4, 6, 7}, kScanMoveFailed), "the guest's look-up"},
+      {3, {}, "the supplier's session"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.step);
+    TFault refused = TFault::Patch(rcmFrameCursor, 4, 0);
+    refused.skip = c.skip;
+    srv_.Hooks().Arm(refused);
+    auto s = Make();
+    Type("supplier1", kSupplier1Password);
+    const std::size_t boxes = boxes_->Boxes().size();
+    s->SignIn();
+    srv_.Hooks().Clear();
+    if (!c.posts.empty()) EXPECT_EQ(win_.posts, c.posts);
+    ASSERT_EQ(boxes_->Boxes().size(), boxes + 1);
+    EXPECT_EQ(boxes_->Boxes().back().text, W("Ошибка [526]: ") + ErrorText(kScanMoveFailed));
+    EXPECT_EQ(s->FSELID, 0);
+    EXPECT_FALSE(win_.menus);
+    std::int32_t h = CurrentConnection, err = 0;
+    if (h) DisconnectDatabase(h, err);
+    CurrentConnection = 0;
+    Connected = false;
+  }
+}
+
 TEST_F(SignInTest, AReservedLoginIsRefusedBeforeAnythingIsSent) {
   const auto registrations = srv_.Registrations().size();
   for (const char* login : {"Admin", "GUEST", "zWeb", "zweb2"}) {
@@ -303,7 +340,8 @@ TEST_F(SignInTest, TheDialogRunsOnlyForTheSuppliersConnect) {
     if (answer == "cancel") return false;
     r.log.assign(answer);
     r.psw.assign(W(kSupplier1Password));
-    return RememberLogin(logins, answer);
+    std::uint32_t err = 0;
+    return RememberLogin(logins, answer, err);
   });
   // Cancelled: 9999993, and the panel stays.
   auto s = Make();
@@ -337,10 +375,35 @@ TEST(ConnectRoutines, ANewLoginListIsOwnerOnly) {
   const std::string dir = ::testing::TempDir() + "logins" + std::to_string(::getpid());
   std::filesystem::create_directories(dir);
   const std::string file = dir + "/" + kLogsListFile;
-  ASSERT_TRUE(RememberLogin(file, "supplier1"));
+  std::uint32_t err = 0;
+  ASSERT_TRUE(RememberLogin(file, "supplier1", err));
   struct stat st {};
   ASSERT_EQ(::stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
+  std::filesystem::remove_all(dir);
+}
+
+// Whatever file step fails, the list stays as it was and the caller hears of it:
+// a list read in part is never written over with what was read.
+TEST(ConnectRoutines, ALoginListThatCannotBeReadOrWrittenStaysAsItWas) {
+  const std::string dir = ::testing::TempDir() + "logins" + std::to_string(::getpid());
+  std::filesystem::create_directories(dir);
+  const std::string file = dir + "/" + kLogsListFile, old = "other\r\nsupplier1\r\n";
+  const auto hits = SweepFileFaults(
+      [&] {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << old;
+        std::uint32_t err = 0;
+        const bool ok = RememberLogin(file, "supplier1", err);
+        EXPECT_EQ(ok, err == 0);
+        return ok;
+      },
+      [&](const FileFaultHit* hit, bool ok) {
+        EXPECT_EQ(ok, hit == nullptr);
+        EXPECT_EQ(ReadFile(file), ok ? "supplier1\r\nother\r\n" : old);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1) << "no temporary file is left";
+      });
+  EXPECT_EQ(FaultKinds(hits), (std::set<FileOp>{FileOp::Open, FileOp::Read, FileOp::Write, FileOp::Flush,
+                                                 FileOp::Rename}));
   std::filesystem::remove_all(dir);
 }
 
@@ -349,8 +412,9 @@ TEST(ConnectRoutines, ALoginListUnderA1251NameIsThatFile) {
   const std::string dir = ::testing::TempDir() + "logins" + std::to_string(::getpid()) + "ё";
   std::filesystem::create_directories(dir);
   const std::string file = cp1251::Utf8To1251(dir + "/" + kLogsListFile);
-  ASSERT_TRUE(RememberLogin(file, "supplier1"));
-  ASSERT_TRUE(RememberLogin(file, "supplier2"));
+  std::uint32_t err = 0;
+  ASSERT_TRUE(RememberLogin(file, "supplier1", err));
+  ASSERT_TRUE(RememberLogin(file, "supplier2", err));
   EXPECT_EQ(LoadLogsList(file), (std::vector<std::string>{"supplier2", "supplier1"}));
   std::filesystem::remove_all(dir);
 }

@@ -9,6 +9,7 @@
 #include "dbclient/wire/valtext.h"
 #include "foundation/cp1251.h"
 #include "foundation/dates.h"
+#include "foundation/errtext.h"
 #include "foundation/logfile.h"
 #include "foundation/patterns.h"
 #include "foundation/strings.h"
@@ -45,18 +46,25 @@ std::string TextAt(const std::uint8_t* row, const FIPRA* f) {
   return std::string(reinterpret_cast<const char*>(p + 1), std::min<std::size_t>(p[0], f->lenf - 1u));
 }
 
-// Every row of a SELECT on the connection; false when the cursor did not open.
+// Every row of a SELECT on the connection; false when the cursor did not open,
+// and false with the scan's code in err when the rows ended before the last.
 template <class F>
-bool ForEachRow(std::int32_t conn, const std::string& select, F each) {
+bool ForEachRow(std::int32_t conn, const std::string& select, F each, std::int32_t& err) {
   BDSK dat;
+  err = 0;
   if (!SelectUbnNyr(conn, select, dat, 0)) return false;
-  if (dat.rq > 0 && BegScanUbn(dat, 10)) {
-    while (const std::uint8_t* row = NextScanUbn(dat)) each(*dat.jes->fids, row);
-    EndScanUbn(dat);
+  if (dat.rq > 0) {
+    if (BegScanUbn(dat, 10)) {
+      while (const std::uint8_t* row = NextScanUbn(dat)) each(*dat.jes->fids, row);
+      EndScanUbn(dat);
+    }
+    err = dat.jes->eFrame;
   }
   CloseUbnNyr(dat);
-  return true;
+  return err == 0;
 }
+
+std::string ErrorLine(std::int32_t err) { return "Ошибка ["_w + std::to_string(err) + "]: " + ErrorText(err); }
 
 std::string Quoted(std::string_view text) {
   std::string s;
@@ -73,23 +81,28 @@ struct SrvField {
   bool used = false;
 };
 
-bool ReadServerFields(std::int32_t conn, const std::string& name, std::vector<SrvField>& out) {
+// False when the description could not be had; err is nonzero when its rows ended short.
+bool ReadServerFields(std::int32_t conn, const std::string& name, std::vector<SrvField>& out, std::int32_t& err) {
   std::int64_t key = -1;
-  if (!ForEachRow(conn, "SELECT KYY FROM _STRUCTURES WHERE nam=" + Quoted(UpStr(name)) + " ORDER BY KYY DESC",
-                  [&](const FISA& x, const std::uint8_t* row) {
-                    if (key < 0) key = IntAt(row, Column(x, "KYY"));
-                  }) ||
+  if (!ForEachRow(
+          conn, "SELECT KYY FROM _STRUCTURES WHERE nam=" + Quoted(UpStr(name)) + " ORDER BY KYY DESC",
+          [&](const FISA& x, const std::uint8_t* row) {
+            if (key < 0) key = IntAt(row, Column(x, "KYY"));
+          },
+          err) ||
       key < 0)
     return false;
-  return ForEachRow(conn, "SELECT * FROM _FIELDS WHERE sru=" + std::to_string(key) + " ORDER BY ord",
-                    [&](const FISA& x, const std::uint8_t* row) {
-                      SrvField f;
-                      f.name = UpStr(TextAt(row, Column(x, "NAM")));
-                      f.len = static_cast<std::uint16_t>(IntAt(row, Column(x, "LEN")));
-                      f.base = static_cast<FINBAT>(IntAt(row, Column(x, "TFBS")));
-                      f.kind = static_cast<LOGBAT>(IntAt(row, Column(x, "LOGF")));
-                      out.push_back(std::move(f));
-                    });
+  return ForEachRow(
+      conn, "SELECT * FROM _FIELDS WHERE sru=" + std::to_string(key) + " ORDER BY ord",
+      [&](const FISA& x, const std::uint8_t* row) {
+        SrvField f;
+        f.name = UpStr(TextAt(row, Column(x, "NAM")));
+        f.len = static_cast<std::uint16_t>(IntAt(row, Column(x, "LEN")));
+        f.base = static_cast<FINBAT>(IntAt(row, Column(x, "TFBS")));
+        f.kind = static_cast<LOGBAT>(IntAt(row, Column(x, "LOGF")));
+        out.push_back(std::move(f));
+      },
+      err);
 }
 
 std::string Definition(const FIPRA& f) {
@@ -115,9 +128,11 @@ bool Differs(const SrvField& s, const FIPRA& f) {
 
 TSrvCatalogue::TSrvCatalogue(std::int32_t conn, std::string_view name) : TCatalogue(name), conn_(conn) {
   TObjeList* structures = StructuresCat(*this);
-  ForEachRow(conn_, "SELECT NAM FROM _STRUCTURES", [&](const FISA& x, const std::uint8_t* row) {
-    structures->GetObjek(UpStr(TextAt(row, Column(x, "NAM"))));
-  });
+  ForEachRow(
+      conn_, "SELECT NAM FROM _STRUCTURES",
+      [&](const FISA& x, const std::uint8_t* row) { structures->GetObjek(UpStr(TextAt(row, Column(x, "NAM")))); },
+      error_);
+  if (error_ != 0) ExportLine(*this, ErrorLine(error_));
 }
 
 TObjeList* TSrvCatalogue::MakeTableObj(std::string_view name) {
@@ -192,7 +207,12 @@ void ExportStructureSQL(ExportContext& ctx, const FISA& structure) {
     return;
   }
   std::vector<SrvField> server;
-  const bool read = ReadServerFields(ctx.conn, structure.tit, server);
+  std::int32_t err = 0;
+  const bool read = ReadServerFields(ctx.conn, structure.tit, server, err);
+  if (err != 0) {  // half a description would drop the fields it lost
+    ctx.error = true;
+    OutExportLine(ctx, ErrorLine(err) + " [" + structure.tit + "]");
+  }
   std::string changes, previous;
   auto add = [&changes](const std::string& piece) { changes += (changes.empty() ? "" : ",") + piece; };
   for (const FIPRA& f : structure.paf) {
@@ -269,8 +289,10 @@ void ExportTableSQL(ExportContext& ctx, const std::string& table, const std::str
   if (slave) tableNode->SetValue("alt", "ALTER TABLE " + table + " DIRECTION SLAVE RELSCHECK FALSE");
 }
 
-void OutExportLine(ExportContext& ctx, const std::string& text) {
-  const std::string line = text.empty() ? text : ctx.cat.Name() + ": " + text;
+void OutExportLine(ExportContext& ctx, const std::string& text) { ExportLine(ctx.cat, text); }
+
+void ExportLine(const TCatalogue& cat, const std::string& text) {
+  const std::string line = text.empty() ? text : cat.Name() + ": " + text;
   if (gLineHook) gLineHook(line.substr(0, 255));
   LogToFile("ExportObjSQL.txt", line, 0);
   if (gStampedHook) gStampedHook(DaTiStrM(NowDaTi(), 1) + ": " + line);

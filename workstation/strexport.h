@@ -4,6 +4,7 @@
 // CREATE INDEX, ALTER TABLE). It collects only; running them is the caller's.
 //
 //   TSrvCatalogue cat(conn, "SUPPLY");             // the server's structures and tables
+//   if (cat.ReadError() != 0) ...                  // the list could not be read whole (logged)
 //   ExportContext ctx(conn, cat);
 //   SetExportContext(&ctx);  SetExportMode(1);
 //   for (const TObjCrtItem& c : SQLObjCreators()->Items()) c.creator(conn, c.module, 0, 0);
@@ -35,9 +36,13 @@ class TSrvCatalogue : public TCatalogue {
   TSrvCatalogue(std::int32_t conn, std::string_view name);
   TObjeList* MakeTableObj(std::string_view name) override;
   bool TestTable(std::string_view name) override;
+  // 0 when the structure list was read whole; else the code of the failed read,
+  // which the export's log also shows.
+  std::int32_t ReadError() const { return error_; }
 
  private:
   std::int32_t conn_;
+  std::int32_t error_ = 0;
 };
 
 // What a structure export needs: the connection and the catalogue.
@@ -45,7 +50,7 @@ struct ExportContext {
   ExportContext(std::int32_t conn, TCatalogue& cat) : conn(conn), cat(cat) {}
   std::int32_t conn;
   TCatalogue& cat;
-  bool error = false;  // a permanent table without a table space
+  bool error = false;  // a permanent table without a table space, or a server description not read whole
   TObjeList structures{"STRUCTURES"};
   TObjeList tables{"TABLES"};
 };
@@ -76,3 +81,5 @@ void ExportTableSQL(ExportContext& ctx, const std::string& table, const std::str
                     const std::vector<std::string>& keyExprs, const std::vector<std::string>& indexNames, bool slave,
                     bool temporary, const std::string& structure);
 void OutExportLine(ExportContext& ctx, const std::string& text);
+// The same line for a catalogue outside an export.
+void ExportLine(const TCatalogue& cat, const std::string& text);

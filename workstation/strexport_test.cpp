@@ -12,6 +12,9 @@
 
 #include "dbclient/wire/sqldialect.h"
 #include "foundation/cp1251.h"
+#include "foundation/errtext.h"
+#include "localdata/frames.h"
+#include "server/hooks.h"
 #include "server/strucat.h"
 #include "workstation/aplserv.h"
 #include "workstation/connect.h"
@@ -134,6 +137,29 @@ TEST_F(StructureExportTest, StructuresAreComparedWithTheNewestServerDescription)
   // Compared once per export.
   ExportStructureSQL(*ctx_, Structure("GOODS", {{"Kyy", fbtLint, 4, lbtKEY}}));
   EXPECT_NE(Of(ctx_->structures, "GOODS", "alt").find("MODIFY"), std::string::npos);
+}
+
+// A server description read in part would make statements that add or drop
+// what the server has: the export is marked failed and its log says why.
+TEST_F(StructureExportTest, ADescriptionThatCannotBeReadWholeFailsTheExport) {
+  TFault refused = TFault::Patch(rcmFrameCursor, 4, 0);
+  refused.skip = 1;  // the structure's newest key comes, its fields do not
+  srv_.Hooks().Arm(refused);
+  ExportStructureSQL(*ctx_, Goods());
+  EXPECT_EQ(Of(ctx_->structures, "GOODS", "alt"), "");
+  EXPECT_TRUE(ctx_->error);
+  ASSERT_EQ(lines_.size(), 1u);
+  EXPECT_EQ(lines_[0], "SUPPLY: " + cp1251::Utf8To1251("Ошибка [526]: ") + ErrorText(kScanMoveFailed) + " [GOODS]");
+  // The catalogue's list of structures: refused at its first frame, and at its second.
+  for (int skip : {0, 1}) {
+    SCOPED_TRACE(skip);
+    refused.skip = skip;
+    srv_.Hooks().Arm(refused);
+    TSrvCatalogue cat(conn_, "SUPPLY");
+    EXPECT_EQ(cat.ReadError(), kScanMoveFailed);
+    EXPECT_EQ(lines_.back(), "SUPPLY: " + cp1251::Utf8To1251("Ошибка [526]: ") + ErrorText(kScanMoveFailed));
+  }
+  EXPECT_EQ(cat_->ReadError(), 0);
 }
 
 TEST_F(StructureExportTest, AMatchingStructureGivesNoAlter) {

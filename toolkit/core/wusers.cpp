@@ -351,9 +351,7 @@ void TFilesForms::AppendSaveNewSettingsForm(const std::string&, const std::strin
 
 bool TFilesForms::CloseSaveNewSettingsForm(const std::string& name) {
   if (FFile == kBadHandle) return false;
-  std::uint64_t ns;
-  bool ok = !FWriteFailed && FFlush(FFile, ns);
-  ok = FClose(FFile) && ok;
+  bool ok = FClose(FFile) && !FWriteFailed;  // ReplaceWith flushes the file before the rename
   FFile = kBadHandle;
   std::uint32_t err;
   if (ok) ok = ReplaceWith(FTemp, FDest, err);

@@ -328,6 +328,12 @@ bool DestinationFree(const std::string& dest, std::uint32_t& err) {
   return true;
 }
 
+void WarnNotCreated(TWGrid& g, std::uint32_t err) {
+  std::string text = "Ошибка создания файла, "_w;
+  text += err == 32 ? std::string("файл кем-то используется (открыт)"_w) : "код ошибки: "_w + std::to_string(err);
+  Box(g, text, "", MB_OK | MB_ICONWARNING);
+}
+
 void WriteDbf(ExportRun& run, BDSK& dat, const std::string& dest) {
   TWGrid& g = *run.Grid();
   FISA fis;
@@ -347,10 +353,7 @@ void WriteDbf(ExportRun& run, BDSK& dat, const std::string& dest) {
   }
   if (ok) ok = ReplaceWith(tmp, dest, err);
   else DropTemp(tmp);
-  if (ok || noFit) return;
-  std::string text = "Ошибка создания файла, "_w;
-  text += err == 32 ? std::string("файл кем-то используется (открыт)"_w) : "код ошибки: "_w + std::to_string(err);
-  Box(g, text, "", MB_OK | MB_ICONWARNING);
+  if (!ok && !noFit) WarnNotCreated(g, err);
 }
 
 }  // namespace
@@ -396,7 +399,7 @@ void pupExport(TWGrid& grid) {
   std::string name;
   if (!run.Ask(gNameDBF, "DBase files (*.dbf)|*.dbf", "dbf", name)) return;
   BDSK& dat = *grid.FSource;
-  if (!BegScanUbn(dat, kScanFrame)) return;
+  if (!BegScanUbn(dat, kScanFrame)) return WarnNotCreated(grid, static_cast<std::uint32_t>(kScanMoveFailed));
   WriteDbf(run, dat, name);
   if (run.Grid()) EndScanUbn(dat);
 }

@@ -422,6 +422,7 @@ TEST_F(GridExport, AFailureAtAnyFileStepKeepsTheOldFileAndWarns) {
         });
     EXPECT_EQ(seen(dest), seen(P("fresh" + c.ext))) << "the run without a fault";
     EXPECT_TRUE(FaultKinds(hits).contains(FileOp::Rename));
+    EXPECT_TRUE(FaultKinds(hits).contains(FileOp::Flush)) << "the new file is on the disk before its rename";
     if (c.ext == ".dbf") EXPECT_GE(std::count_if(hits.begin(), hits.end(), [](const auto& h) { return h.op == FileOp::Write; }), 3);
   }
 }

@@ -7,7 +7,10 @@
 #include <cstring>
 
 #include "foundation/cp1251.h"
+#include "platform/vcl/dialogs.h"
+#include "server/hooks.h"
 #include "testing/toolkit/data/gridnyrtest.h"
+#include "toolkit/data/gridexp.h"
 
 namespace {
 
@@ -59,6 +62,28 @@ TEST_F(GridNyr, ABurstOfFrameStartsCostsOneFill) {
   EXPECT_EQ(grid_->CellText(grid_->GetcoRecord(), *grid_->Slot(1).cld, "", grid_->Slot(1).cld->FFipa), "g1");
   EXPECT_EQ(grid_->FOrdColumn, grid_->Slot(0).cld);
   EXPECT_EQ(grid_->Slot(0).cld->FSort, cosASC);
+}
+
+// The grid stands a page down; a dBASE export whose scan cannot take the
+// grid's frame to the top warns with the scan's code and makes no file, rather
+// than one of the rows from the grid's place on.
+TEST_F(GridNyr, ADbaseExportWhoseScanCannotStartWarnsAndMakesNoFile) {
+  Paint();
+  ASSERT_TRUE(MoveFrameUbn(dat_, frcuPGU));
+  const std::string dest = dir_ + "/goods.dbf";
+  SetSaveDialogSeam([&](TSaveDialog& d) {
+    d.FileName = dest;
+    return true;
+  });
+  TFault refused = TFault::Patch(rcmFrameCursor, 4, 0);
+  refused.skip = 1;  // the grid's frame block comes, its move to the top does not
+  srv_.Hooks().Arm(refused);
+  pupExport(*grid_);
+  SetSaveDialogSeam(nullptr);
+  ASSERT_EQ(boxes_->Boxes().size(), 1u);
+  EXPECT_EQ(boxes_->Boxes()[0].text, "Ошибка создания файла, код ошибки: 526"_w);
+  EXPECT_FALSE(FileExist(dest));
+  EXPECT_GT(IdAt(DataFrameUbn(dat_, 1)), 1) << "the grid's frame is where it stood";
 }
 
 TEST_F(GridNyr, AChangedCursorRefreshesOnlyItsGrids) {
