@@ -255,9 +255,9 @@ TEST_F(UpdateJob, AFailureAtAnyFileStepKeepsTheOldExecutable) {
       },
       [&](const FileFaultHit* hit, bool replaced) {
         EXPECT_EQ(Slurp(P("Brenmoor.exe")), replaced ? Slurp(exe) : "old build");
-        if (replaced) EXPECT_EQ(msgs_, (Msgs{2027, 2028, 2031, 2032}));
-        if (hit && !hit->path.ends_with("Settings.ini")) EXPECT_FALSE(replaced);
-        if (!hit) EXPECT_TRUE(replaced);
+        if (replaced) { EXPECT_EQ(msgs_, (Msgs{2027, 2028, 2031, 2032})); }
+        if (hit && !hit->path.ends_with("Settings.ini")) { EXPECT_FALSE(replaced); }
+        if (!hit) { EXPECT_TRUE(replaced); }
         ExpectOnlyExe();
       });
   EXPECT_EQ(FaultKinds(hits), (std::set<FileOp>{FileOp::Open, FileOp::Read, FileOp::Write, FileOp::Flush,

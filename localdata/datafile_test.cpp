@@ -47,7 +47,7 @@ TEST_F(FrontExport, AFailureAtAnyFileStepKeepsTheOldFile) {
         },
         [&](const FileFaultHit* hit, bool ok) {
           EXPECT_EQ(ok, hit == nullptr);
-          if (!ok) EXPECT_EQ(Slurp(dest), "old");
+          if (!ok) { EXPECT_EQ(Slurp(dest), "old"); }
           EXPECT_EQ(Files(), (std::set<std::string>{"fresh" + ext, "out" + ext})) << "no temporary file is left";
         });
     EXPECT_EQ(Seen(dest), Seen(fresh)) << "the run without a fault";

@@ -278,7 +278,7 @@ TEST_F(SignInTest, AnAccountThatCannotBeReadFailsTheSignIn) {
     const std::size_t boxes = boxes_->Boxes().size();
     s->SignIn();
     srv_.Hooks().Clear();
-    if (!c.posts.empty()) EXPECT_EQ(win_.posts, c.posts);
+    if (!c.posts.empty()) { EXPECT_EQ(win_.posts, c.posts); }
     ASSERT_EQ(boxes_->Boxes().size(), boxes + 1);
     EXPECT_EQ(boxes_->Boxes().back().text, W("Ошибка [526]: ") + ErrorText(kScanMoveFailed));
     EXPECT_EQ(s->FSELID, 0);

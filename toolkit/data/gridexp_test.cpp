@@ -414,16 +414,16 @@ TEST_F(GridExport, AFailureAtAnyFileStepKeepsTheOldFileAndWarns) {
         },
         [&](const FileFaultHit* hit, bool ok) {
           // A fault on the table's own swap file may be got over; one on the export's files never.
-          if (!hit || hit->path.find("keep" + c.ext) != std::string::npos) EXPECT_EQ(ok, hit == nullptr);
-          if (!ok) EXPECT_EQ(Slurp(dest), "old");
-          if (ok && hit) EXPECT_TRUE(seen(dest) == seen(P("fresh" + c.ext))) << "a whole export, not a shorter one";
+          if (!hit || hit->path.find("keep" + c.ext) != std::string::npos) { EXPECT_EQ(ok, hit == nullptr); }
+          if (!ok) { EXPECT_EQ(Slurp(dest), "old"); }
+          if (ok && hit) { EXPECT_TRUE(seen(dest) == seen(P("fresh" + c.ext))) << "a whole export, not a shorter one"; }
           EXPECT_EQ(Files().find(".tmp"), std::string::npos) << Files();
           EXPECT_TRUE(g->Enabled());
         });
     EXPECT_EQ(seen(dest), seen(P("fresh" + c.ext))) << "the run without a fault";
     EXPECT_TRUE(FaultKinds(hits).contains(FileOp::Rename));
     EXPECT_TRUE(FaultKinds(hits).contains(FileOp::Flush)) << "the new file is on the disk before its rename";
-    if (c.ext == ".dbf") EXPECT_GE(std::count_if(hits.begin(), hits.end(), [](const auto& h) { return h.op == FileOp::Write; }), 3);
+    if (c.ext == ".dbf") { EXPECT_GE(std::count_if(hits.begin(), hits.end(), [](const auto& h) { return h.op == FileOp::Write; }), 3); }
   }
 }
 
