@@ -20,6 +20,7 @@ PACKAGES=(
   qt6-base-dev
   qt6-qpa-plugins
   qt6-translations-l10n
+  libx11-dev
   libxcb1-dev
   xvfb
   openbox
