@@ -74,7 +74,7 @@ ExportScan::~ExportScan() {
 }
 
 const std::uint8_t* ExportScan::Next() {
-  if (!begun_ || err_ != 0) return nullptr;
+  if (err_ != 0) return nullptr;  // it never began, or already ended short
   if (seam_) {
     const std::uint8_t* rec = g_readers.NextScan(dat_);
     if (!rec && dat_.jes && dat_.jes->eFrame != 0) Failed();
