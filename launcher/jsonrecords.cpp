@@ -123,7 +123,8 @@ std::string JsonFieldValue(const FIPRA& fld, std::string_view rec, TEncodeJsonTb
   }
 }
 
-std::string JsonRecords(BDSK* dat, TFormatJsonTbl layout, TEncodeJsonTbl encode) {
+std::string JsonRecords(BDSK* dat, TFormatJsonTbl layout, TEncodeJsonTbl encode, std::int32_t& err) {
+  err = 0;
   const FISA* fis = dat ? StructureOf(*dat) : nullptr;
   if (!fis) return "{}";
   std::string out = "{";
@@ -135,5 +136,6 @@ std::string JsonRecords(BDSK* dat, TFormatJsonTbl layout, TEncodeJsonTbl encode)
     PutRecords(scan, *fis, layout, encode, out);
     out += ']';
   }
-  return out + "}";
+  err = scan.Error();
+  return err == 0 ? out + "}" : std::string();
 }

@@ -6,7 +6,8 @@
 //   list.SValueA("rows", reinterpret_cast<std::uintptr_t>(&dat));
 //   list.AsJSON();   // {"rows":{"encode":"unicode","struct":[...],"records":[...]}}
 //
-// The records are read with the export's sequential scan (localdata/expsource.h).
+// The records are read with the export's sequential scan (localdata/expsource.h);
+// a scan that cannot begin or ends short fails the text with the scan's code.
 // A handle without a record structure takes one from its structure function,
 // registered with CheckStruFISA in the writer's structure list; which function
 // belongs to a handle is a seam that the record-access layer fills.
@@ -22,7 +23,9 @@
 #include "localdata/bdsk.h"
 
 // The whole text, "{" ... "}"; "{}" when the handle is null or has no structure.
-std::string JsonRecords(BDSK* dat, TFormatJsonTbl layout, TEncodeJsonTbl encode);
+// err is 0, or the scan's code when the records could not all be read; the text
+// is then empty, never a shorter list that would pass for the whole.
+std::string JsonRecords(BDSK* dat, TFormatJsonTbl layout, TEncodeJsonTbl encode, std::int32_t& err);
 
 // One field of a record as JSON text; rec holds the record's bytes (a field
 // reaching past them reads the missing bytes as zeros).

@@ -1,6 +1,7 @@
 // The record-source writer over a real local block table: both layouts byte for
 // byte for every base type, the encodings of short strings, a structure taken
-// from a structure function, and the writer reached through an address parameter.
+// from a structure function, the writer reached through an address parameter,
+// and a table whose records cannot all be read.
 #include "launcher/jsonrecords.h"
 
 #include <gtest/gtest.h>
@@ -12,9 +13,19 @@
 #include "foundation/heaps.h"
 #include "localdata/blktab.h"
 #include "localdata/expsource.h"
+#include "localdata/frames.h"
+#include "localdata/ubina.h"
 #include "testing/localdata/testenv.h"
 
 namespace {
+
+// The text of a source that reads whole.
+std::string Whole(BDSK* dat, TFormatJsonTbl layout, TEncodeJsonTbl encode) {
+  std::int32_t err = -1;
+  std::string text = JsonRecords(dat, layout, encode, err);
+  EXPECT_EQ(err, 0);
+  return text;
+}
 
 class JsonRecordsTest : public RecordLayerTest {
  protected:
@@ -118,8 +129,8 @@ TEST_F(EveryType, StructLayoutByteForByte) {
       R"(-9876543210123,"5.03.2021","9:07:05","5.03.2021 17:37:05","fbt_Extd"],)"
       R"(["0",0,0,0,"NULL","0:00:00","NULL","ab",FALSE,0.0000,1000000.0000,0,"NULL","0:00:00","NULL","fbt_Extd"],)"
       R"(["0",0,0,0,"NULL","0:00:00","NULL","",FALSE,0.0000,0.0000,0,"NULL","0:00:00","NULL","fbt_Extd"]]})";
-  EXPECT_EQ(JsonRecords(dat, jsonftStruct, jsoncoUTF), want);
-  EXPECT_EQ(JsonRecords(dat, jsonftStruct, jsoncoUTF), want);  // a second scan gives the same text
+  EXPECT_EQ(Whole(dat, jsonftStruct, jsoncoUTF), want);
+  EXPECT_EQ(Whole(dat, jsonftStruct, jsoncoUTF), want);  // a second scan gives the same text
 }
 
 TEST_F(EveryType, NumberedLayoutByteForByte) {
@@ -131,8 +142,8 @@ TEST_F(EveryType, NumberedLayoutByteForByte) {
       R"("T":"9:07:05","M":"5.03.2021 17:37:05","X":"fbt_Extd"},)"
       R"("2":{"C":"0","B":0,"W":0,"L":0,"LD":"NULL","LT":"0:00:00","LM":"NULL","S":"ab","O":FALSE,)"
       R"("F":0.0000,"R":1000000.0000,"I":0,"D":"NULL","T":"0:00:00","M":"NULL","X":"fbt_Extd"}})";
-  EXPECT_EQ(JsonRecords(dat, jsonftFieldNamesARec, jsoncoUNI), want);
-  EXPECT_EQ(JsonRecords(dat, jsonftNIL, jsoncoUNI), "{}");
+  EXPECT_EQ(Whole(dat, jsonftFieldNamesARec, jsoncoUNI), want);
+  EXPECT_EQ(Whole(dat, jsonftNIL, jsoncoUNI), "{}");
 }
 
 // A short string by encoding: 866 bytes become 1251, then the encoding's escape;
@@ -177,10 +188,10 @@ TEST_F(JsonRecordsTest, StructureFromStructureFunction) {
   std::vector<std::uint8_t> r(fis_.siz, 0);
   Put(r, 0, std::int32_t{12}), Put(r, 1, std::uint16_t{34});
   BDSK* dat = Table({r, r}, false);
-  EXPECT_EQ(JsonRecords(dat, jsonftStruct, jsoncoANS), "{}");
-  EXPECT_EQ(JsonRecords(nullptr, jsonftStruct, jsoncoANS), "{}");
+  EXPECT_EQ(Whole(dat, jsonftStruct, jsoncoANS), "{}");
+  EXPECT_EQ(Whole(nullptr, jsonftStruct, jsoncoANS), "{}");
   SetJsonStruFuncOf([](const BDSK&) -> TStruFunc { return DescribeTwo; });
-  const std::string text = JsonRecords(dat, jsonftStruct, jsoncoANS);
+  const std::string text = Whole(dat, jsonftStruct, jsoncoANS);
   EXPECT_NE(text.find(R"("records":[[12,34],[12,34]])"), std::string::npos) << text;
 }
 
@@ -209,10 +220,46 @@ TEST_F(JsonRecordsTest, AddressParameterAndScanSeam) {
   EXPECT_EQ(tree.AsJSON(), R"({"func":"rows","data":{"1":{"A":9}}})");
   EXPECT_EQ(frameRows, 100);
   EXPECT_EQ(ended, 1);
-  // A scan that cannot begin gives the braces alone, and is not ended.
+  // A scan that cannot begin fails the text rather than passing for a source
+  // without records, and is not ended.
   ended = 0;
-  EXPECT_EQ(JsonRecords(dat, jsonftStruct, jsoncoANS), "{}");
+  std::int32_t err = 0;
+  EXPECT_EQ(JsonRecords(dat, jsonftFieldNamesARec, jsoncoANS, err), "");
+  EXPECT_EQ(err, kScanMoveFailed);
   EXPECT_EQ(ended, 0);
+}
+
+// Blocks of 2 KiB hold one record of 1 KiB, so the second record comes from the
+// table's spill file; when that read fails, the text fails with the scan's code
+// instead of ending at the first record as if that were all, whether the records
+// are read one by one or through the record access's scan.
+TEST_F(JsonRecordsTest, ARecordThatCannotBeReadFailsTheText) {
+  Field("A", fbtLint, 4);
+  ASSERT_TRUE(CreateBlkSys("", 1024, dat_, cldBLK, true, false, 1u << opelCreateTmp, 2));
+  std::vector<std::uint8_t> r(1024, 0);
+  for (std::int32_t n : {1, 2}) {
+    Put(r, 0, n);
+    ASSERT_TRUE(AddBlk(dat_, r.data()));
+  }
+  dat_.jes->fids = &fis_;
+  TJsonObjeList tree("");
+  tree.SValueA("data", reinterpret_cast<std::uintptr_t>(&dat_));
+  tree.FTablesFormat = jsonftFieldNamesARec;
+  for (bool recordAccess : {false, true}) {
+    SCOPED_TRACE(recordAccess);
+    if (recordAccess) InstallRecordAccess();
+    ASSERT_NE(AtBlk(1, dat_), nullptr);  // the first record's block in the buffer
+    SetFileFault([](FileOp op) { return op == FileOp::Read ? 5u : 0u; });
+    std::int32_t err = 0;
+    EXPECT_EQ(JsonRecords(&dat_, jsonftFieldNamesARec, jsoncoANS, err), "");
+    EXPECT_EQ(err, kScanMoveFailed);
+    EXPECT_EQ(tree.AsJSON(), "");
+    EXPECT_EQ(tree.FError, kScanMoveFailed);
+    SetFileFault(nullptr);
+    EXPECT_EQ(tree.AsJSON(), R"({"data":{"1":{"A":1},"2":{"A":2}}})");
+    EXPECT_EQ(tree.FError, 0);
+    RemoveRecordAccess();
+  }
 }
 
 }  // namespace

@@ -148,14 +148,20 @@ TJsonObjeList::TJsonObjeList(std::string_view name) : TObjeListSO(name) {
 
 std::string TJsonObjeList::AsJSON() {
   FText.clear();
+  FError = 0;
   AsJSONstream(*this);
   std::string out;
   out.swap(FText);
+  if (FError != 0) out.clear();  // a text missing records must not pass for the whole
   return out;
 }
 
 std::string TJsonObjeList::DoJSONvalue(std::string_view, std::uint64_t ptr) {
-  return JsonRecords(reinterpret_cast<BDSK*>(static_cast<std::uintptr_t>(ptr)), FTablesFormat, FEncode);
+  std::int32_t err = 0;
+  std::string text =
+      JsonRecords(reinterpret_cast<BDSK*>(static_cast<std::uintptr_t>(ptr)), FTablesFormat, FEncode, err);
+  if (FError == 0) FError = err;
+  return text;
 }
 
 std::string TJsonObjeList::CodeJSON(std::string_view s) {

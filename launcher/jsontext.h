@@ -42,7 +42,8 @@ class TJsonObjeList : public TObjeListSO {
   explicit TJsonObjeList(std::string_view name);
 
   // The whole text of this object and everything below it; the collected text
-  // is emptied afterwards, so writing again gives the same text.
+  // is emptied afterwards, so writing again gives the same text. Empty when a
+  // record source could not be read whole: FError then holds its code.
   std::string AsJSON();
 
   virtual std::string DoJSONvalue(std::string_view name, std::uint64_t ptr);
@@ -52,6 +53,8 @@ class TJsonObjeList : public TObjeListSO {
 
   TFormatJsonTbl FTablesFormat = jsonftStruct;
   TEncodeJsonTbl FEncode = jsoncoUNI;
+  // 0, or the code of the first record source of the last AsJSON that could not be read whole
+  std::int32_t FError = 0;
 
  private:
   std::string FText;

@@ -4,6 +4,7 @@
 
 #include "foundation/errtext.h"
 #include "localdata/blktab.h"
+#include "localdata/frames.h"
 
 namespace {
 
@@ -59,11 +60,13 @@ ExportScan::ExportScan(BDSK& dat, std::int32_t n) : dat_(dat) {
   seam_ = g_readers.BegScan && g_readers.NextScan && g_readers.EndScan;
   if (seam_) {
     begun_ = g_readers.BegScan(dat_, n);
+    if (!begun_) Failed();
     return;
   }
   count_ = ExportRecordCount(dat_);
   begun_ = count_ >= 0 && size_ > 0;
   if (begun_) rec_.assign(size_, 0);
+  else Failed();
 }
 
 ExportScan::~ExportScan() {
@@ -71,10 +74,23 @@ ExportScan::~ExportScan() {
 }
 
 const std::uint8_t* ExportScan::Next() {
-  if (!begun_) return nullptr;
-  if (seam_) return g_readers.NextScan(dat_);
+  if (err_ != 0) return nullptr;  // it never began, or already ended short
+  if (seam_) {
+    const std::uint8_t* rec = g_readers.NextScan(dat_);
+    if (!rec && dat_.jes && dat_.jes->eFrame != 0) Failed();
+    return rec;
+  }
+  if (n_ >= count_) return nullptr;
   std::int32_t err = 0;
-  if (n_ >= count_ || !ExportInpRec(dat_, n_ + 1, rec_.data(), err)) return nullptr;
+  if (!ExportInpRec(dat_, n_ + 1, rec_.data(), err)) {
+    Failed();
+    return nullptr;
+  }
   ++n_;
   return rec_.data();
+}
+
+// The record layer's code when it left one in the handle, else the scan's own.
+void ExportScan::Failed() {
+  err_ = seam_ && dat_.jes && dat_.jes->eFrame != 0 ? dat_.jes->eFrame : kScanMoveFailed;
 }

@@ -9,6 +9,7 @@
 //
 //   ExportScan scan(dat, 100);                    // a sequential scan of every record
 //   for (const std::uint8_t* rec = scan.Next(); rec; rec = scan.Next()) ...
+//   if (scan.Error() != 0) ...                    // it ended short: the records are not the whole
 #pragma once
 
 #include <cstdint>
@@ -27,8 +28,9 @@ struct ExportReaders {
   // the same for a blob field
   bool (*ReadKyBlob)(BDSK& dat, std::int64_t key, const FIPRA& fld, std::string& bytes, std::int32_t& err) = nullptr;
   // The record-access layer's sequential scan (server cursors read in frames of
-  // n + 1 records): begin, the next record (null at the end), end. Without it a
-  // scan reads the records one by one through InpRec.
+  // n + 1 records): begin, the next record (null at the end), end. A scan that
+  // cannot begin or ends short leaves its code in the handle's eFrame. Without
+  // it a scan reads the records one by one through InpRec.
   bool (*BegScan)(BDSK& dat, std::int32_t n) = nullptr;
   std::uint8_t* (*NextScan)(BDSK& dat) = nullptr;  // the next record of the scan; null at the end
   void (*EndScan)(BDSK& dat) = nullptr;  // ends the scan
@@ -54,6 +56,8 @@ bool IsStoredField(const FIPRA& fld);
 // A sequential scan of every record of a handle from the first; it ends with
 // the object. A record holds the handle's record size (rz), or its structure's
 // size when the handle has no record size of its own. A record's bytes stay valid until the next call of Next.
+// When Next gives null, Error tells the end of the data (0) from a scan that
+// could not begin or ended short (its code, 526 when the layer gives none).
 class ExportScan {
  public:
   ExportScan(BDSK& dat, std::int32_t n);
@@ -66,11 +70,16 @@ class ExportScan {
   const std::uint8_t* Next();
   // Bytes of a record that Next gives.
   std::size_t Size() const { return size_; }
+  // 0, or the code of the failure that kept the scan from beginning or ended it short.
+  std::int32_t Error() const { return err_; }
 
  private:
+  void Failed();
+
   BDSK& dat_;  // the handle scanned
   bool begun_ = false, seam_ = false;  // the scan began; it runs through the record layer's scan
   std::int32_t n_ = 0, count_ = 0;  // records read so far; records in all
+  std::int32_t err_ = 0;  // why the scan failed; 0 while it has not
   std::size_t size_ = 0;  // bytes of a record
   std::vector<std::uint8_t> rec_;  // the record buffer of a scan through InpRec
 };

@@ -78,20 +78,27 @@ void KernBackNyr(JXDAT& j) {
 
 // ---- Emulated frames ----------------------------------------------------------------------
 
-void LoadFrameNoNyr(BDSK& dat, JXFRM& f) {
+// The rows from record ron on. A record of the table's range that cannot be
+// read fails the load with the move's code in crex, as a server frame that
+// cannot move does: the rows before it are not all there are.
+bool LoadFrameNoNyr(BDSK& dat, JXFRM& f) {
   f.hdr.qnt = 0;
   for (std::int32_t i = f.hdr.ron; i <= dat.rq && f.hdr.qnt < f.qal; ++i) {
     const std::uint8_t* p = AtBlk(i, dat);
-    if (!p) break;
+    if (!p) {
+      dat.crex = kScanMoveFailed;
+      return false;
+    }
     std::memcpy(f.buf + static_cast<std::size_t>(f.hdr.qnt) * f.zel, p, static_cast<std::size_t>(f.zel));
     ++f.hdr.qnt;
   }
+  return true;
 }
 
 // The frame started at record first (at least 1) and loaded.
-void StartFrameNoNyr(BDSK& dat, JXFRM& f, std::int64_t first) {
+bool StartFrameNoNyr(BDSK& dat, JXFRM& f, std::int64_t first) {
   f.hdr.ron = static_cast<std::int32_t>(std::max<std::int64_t>(first, 1));
-  LoadFrameNoNyr(dat, f);
+  return LoadFrameNoNyr(dat, f);
 }
 
 bool MoveFrameNoNyr(BDSK& dat, JXFRM& f, FRACUC step) {
@@ -108,8 +115,7 @@ bool MoveFrameNoNyr(BDSK& dat, JXFRM& f, FRACUC step) {
       MessageWarning("Не реализовано "_w + std::to_string(step), "MoveFrameNoNyr");
       return false;
   }
-  StartFrameNoNyr(dat, f, to);
-  return true;
+  return StartFrameNoNyr(dat, f, to);
 }
 
 // The record size a row of the handle's emulated frame holds.
@@ -134,8 +140,7 @@ bool InitFrameNyr(BDSK& dat, std::int32_t rows, const ShortStr& search, bool pos
     f->buz = f->zel * f->qal;
     f->buf = new std::uint8_t[static_cast<std::size_t>(f->buz)];
     dat.jes->CuFrameNoNyr = f;
-    StartFrameNoNyr(dat, *f, 1);
-    return true;
+    return StartFrameNoNyr(dat, *f, 1);
   }
   if (!IsCursor(dat)) return false;
   JXDAT& j = *dat.jes;
@@ -192,10 +197,7 @@ bool DoneFrameNyr(BDSK& dat) {
 }
 
 bool FillFrameNyr(BDSK& dat, std::int32_t n) {
-  if (JXFRM* f = Emulated(dat)) {
-    StartFrameNoNyr(dat, *f, n);
-    return true;
-  }
+  if (JXFRM* f = Emulated(dat)) return StartFrameNoNyr(dat, *f, n);
   if (!IsCursor(dat) || !dat.jes->fram) return false;
   const bool ok = FrameFill(*dat.jes, n);
   FrameMoved(*dat.jes);
@@ -245,8 +247,9 @@ void* KernFrameUbn(BDSK& dat, std::int32_t n) {
   return j.shed->daxa;
 }
 
-void RefreshFrameNoNyr(BDSK& dat) {
-  if (JXFRM* f = Emulated(dat)) LoadFrameNoNyr(dat, *f);
+bool RefreshFrameNoNyr(BDSK& dat) {
+  JXFRM* f = Emulated(dat);
+  return !f || LoadFrameNoNyr(dat, *f);
 }
 
 void StoreFrameNoNyr(BDSK& dat, std::int32_t n) {
@@ -285,7 +288,7 @@ std::int32_t PosKeyFrameNoNyr(BDSK& dat, std::int64_t key) {
   if (ron <= key && key < ron + f->qal) return static_cast<std::int32_t>(key - ron + 1);
   const std::int64_t rq = dat.rq;
   const std::int64_t first = std::max<std::int64_t>(rq - f->qal < key ? rq - f->qal + 1 : key - f->qal / 2 + 1, 1);
-  StartFrameNoNyr(dat, *f, first);
+  StartFrameNoNyr(dat, *f, first);  // a row it cannot read leaves crex for the caller's refresh to report
   return static_cast<std::int32_t>(key - first + 1);
 }
 

@@ -6,6 +6,9 @@
 // emulated here (JXFRM) with the same header, so a grid works the same way on
 // both. A scan on a cursor reads frame by frame; when a grid has a frame open
 // on the cursor, the scan borrows it and hands it back unchanged at the end.
+// An emulated frame that meets a record it cannot read fails its start, fill,
+// move or refresh with kScanMoveFailed in the handle's crex, holding the rows
+// before that record.
 //
 //   std::int32_t row = 0;
 //   InitFramePos(dat, 20, ShortStr(), row, 0);  FillFrameNyr(dat, 1);
@@ -50,7 +53,8 @@ struct JXFRM {
   std::int32_t buz = 0;  // size of the row buffer in bytes
 };
 
-// A failed frame move or record read ended the scan, or it could not begin.
+// A failed frame move or record read ended the scan, or it could not begin; an
+// emulated frame could not load a record of its rows.
 inline constexpr std::int32_t kScanMoveFailed = 526;
 
 bool InitFrameNyr(BDSK& dat, std::int32_t rows, const ShortStr& search, bool pos, std::int32_t& row,
@@ -64,7 +68,8 @@ bool InorFrameNyr(BDSK& dat, std::int32_t n);
 FRUHA* HeadFrameUbn(BDSK& dat);
 void* DataFrameUbn(BDSK& dat, std::int32_t n);
 void* KernFrameUbn(BDSK& dat, std::int32_t n);
-void RefreshFrameNoNyr(BDSK& dat);
+// Reloads an emulated frame from its first row; true when there is none.
+bool RefreshFrameNoNyr(BDSK& dat);
 void StoreFrameNoNyr(BDSK& dat, std::int32_t n);
 // The cursor's whole frame as one block (data: the data block behind it when
 // its length differs), and such a block handed back.

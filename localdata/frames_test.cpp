@@ -99,6 +99,40 @@ TEST_F(EmulatedFrames, KeyPositionsTheFrameAroundTheRecord) {
   EXPECT_EQ(dat.jes, nullptr);
 }
 
+// Blocks of 2 KiB hold one record of 1 KiB, so a frame over two records reads
+// the second from the table's spill file. When that read fails, every way of
+// loading the frame fails with the move's code, as a server frame that cannot
+// move does, rather than showing the first record as all there is.
+TEST_F(EmulatedFrames, ARecordThatCannotBeReadFailsTheLoad) {
+  BDSK dat;
+  ASSERT_TRUE(CreateBlkSys("", 1024, dat, cldBLK, true, false, 1u << opelCreateTmp, 2));
+  Fill(dat, 2);
+  std::int32_t row = 0;
+  ASSERT_TRUE(InitFramePos(dat, 2, ShortStr(), row, 0));
+  const struct {
+    const char* what;
+    bool (*load)(BDSK&);
+  } loads[] = {
+      {"start", [](BDSK& d) { std::int32_t r = 0; return InitFramePos(d, 2, ShortStr(), r, 0); }},
+      {"fill", [](BDSK& d) { return FillFrameNyr(d, 1); }},
+      {"move", [](BDSK& d) { return MoveFrameUbn(d, frcuTOP); }},
+      {"refresh", RefreshFrameNoNyr},
+  };
+  for (const auto& l : loads) {
+    SCOPED_TRACE(l.what);
+    ASSERT_NE(AtBlk(1, dat), nullptr);  // the first record's block in the buffer
+    dat.crex = 0;
+    SetFileFault([](FileOp op) { return op == FileOp::Read ? 5u : 0u; });
+    EXPECT_FALSE(l.load(dat));
+    EXPECT_EQ(dat.crex, kScanMoveFailed);
+    SetFileFault(nullptr);
+    ASSERT_TRUE(l.load(dat));
+    EXPECT_EQ(HeadFrameUbn(dat)->qnt, 2);
+    EXPECT_EQ(IdAt(dat, 2), 2);
+  }
+  CloseUbn(dat);
+}
+
 TEST_F(EmulatedFrames, ScansDeliverEveryRecordOnce) {
   for (std::int32_t count : {0, 3, 4000}) {
     BDSK dat;

@@ -396,6 +396,11 @@ TEST_F(GridExport, AFailureAtAnyFileStepKeepsTheOldFileAndWarns) {
                                        "print(z.read('xl/worksheets/sheet1.xml'), z.read('xl/sharedStrings.xml'))",
                                        path);
   };
+  // The grid's refresh after the export may meet a fault on the table's swap
+  // file: it warns of the grid's frame, which is no failure of the export.
+  const auto exportWarning = [frame = "Ошибка смещения окна с кодом "_w](const RecordingBoxes::Box& b) {
+    return (b.style & MB_ICONMASK) == MB_ICONWARNING && !b.text.starts_with(frame);
+  };
   for (const auto& c : commands) {
     SCOPED_TRACE(c.ext);
     const std::string dest = P("keep" + c.ext);
@@ -409,8 +414,7 @@ TEST_F(GridExport, AFailureAtAnyFileStepKeepsTheOldFileAndWarns) {
           boxes_->Script({IDYES});  // replace the old file
           c.command(*g);
           const auto boxes = boxes_->Boxes();
-          return std::none_of(boxes.begin() + shown, boxes.end(),
-                              [](const auto& b) { return (b.style & MB_ICONMASK) == MB_ICONWARNING; });
+          return std::none_of(boxes.begin() + shown, boxes.end(), exportWarning);
         },
         [&](const FileFaultHit* hit, bool ok) {
           // A fault on the table's own swap file may be got over; one on the export's files never.

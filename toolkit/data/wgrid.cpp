@@ -169,7 +169,7 @@ void TWGrid::StartFrame(std::int32_t row) {
   NotifyLinked("StartFrame");
   if (FRowsPerRec > 1 && (RowCount() - 1) / FRowsPerRec == 0) FRowsPerRec = 1;
   std::int32_t pos = FCurr;
-  InitFrameNoPos(*FSource, FrameCapacity(), ShortStr(FInputStr), pos, FInputKey);
+  LocalFrameLoaded(InitFrameNoPos(*FSource, FrameCapacity(), ShortStr(FInputStr), pos, FInputKey));
   ++FDqnRegEx;
   if (const FRUHA* h = HeadFrameUbn(*FSource)) {
     FQfp = h->qnt;
@@ -215,14 +215,19 @@ void TWGrid::ReadFrameHead() {
 // cursor's by a fill at the frame's first record (the server makes the record
 // a fill names the frame's first). A new frame after a resize is filled where
 // the old one stood instead (FFillAt).
-void TWGrid::Refill() {
+bool TWGrid::Refill() {
   const std::int32_t at = std::exchange(FFillAt, 0);
-  if (IsBlk(FSource) && at == 0) {
-    RefreshFrameNoNyr(*FSource);
-    return;
-  }
+  if (IsBlk(FSource) && at == 0) return RefreshFrameNoNyr(*FSource);
   const FRUHA* h = HeadFrameUbn(*FSource);
-  FillFrameNyr(*FSource, at > 0 ? at : h ? h->ron : 0);
+  return FillFrameNyr(*FSource, at > 0 ? at : h ? h->ron : 0);
+}
+
+void TWGrid::WarnFrame() {
+  if (FFrm) FFrm->MassWarningX("Ошибка смещения окна с кодом "_w + std::to_string(FSource->crex) + kLineEnd, "");
+}
+
+void TWGrid::LocalFrameLoaded(bool ok) {
+  if (!ok && IsBlk(FSource)) WarnFrame();
 }
 
 // The frame row of a record that positioning or a search found: a cursor's
@@ -255,7 +260,7 @@ void TWGrid::RegenSelf() {
   }
   if (FSrcO && FSource) {
     ProtLine("----RegenSelf [" + Name() + "] call FillFrameNyr---- FCurr=" + std::to_string(FCurr));
-    Refill();
+    LocalFrameLoaded(Refill());
     ReadFrameHead();
     Clamp();
   }
@@ -279,7 +284,7 @@ void TWGrid::RegenSelfEx() {
     if (FAsProtocol && !FAsProtocolTop && FCurr == FQfp) {
       MoveFrameUbn(*FSource, frcuBOT);
       ProtLine("  RegenSelfEx-2 call FillFrameNyr");
-      Refill();
+      LocalFrameLoaded(Refill());
     } else {
       ProtLine(head + std::to_string(FCurr));
       std::int32_t n = 0;
@@ -288,8 +293,9 @@ void TWGrid::RegenSelfEx() {
         ProtLine(head + std::to_string(FCurr) + " serach !!!");
       }
       // A search that finds nothing (the record went) still refreshes the rows.
-      Refill();
-      if (FAsProtocol && FAsProtocolTop && FCurr == 1) MoveFrameUbn(*FSource, frcuTOP);
+      bool ok = Refill();
+      if (FAsProtocol && FAsProtocolTop && FCurr == 1) ok = MoveFrameUbn(*FSource, frcuTOP) && ok;
+      LocalFrameLoaded(ok);
     }
     ReadFrameHead();
     Clamp();
@@ -351,8 +357,8 @@ void TWGrid::MoveFrame(FRACUC step) {
   if (MoveFrameUbn(*FSource, step)) {
     ReadFrameHead();
     FcoRecord = GetEmpty() ? nullptr : DataFrameUbn(*FSource, std::clamp(FCurr, 1, FQfp));
-  } else if (FFrm) {
-    FFrm->MassWarningX("Ошибка смещения окна с кодом "_w + std::to_string(FSource->crex) + kLineEnd, "");
+  } else {
+    WarnFrame();
   }
 }
 
@@ -423,7 +429,7 @@ void TWGrid::SetRecNumNoNyr(std::int32_t n) {
     FCurr = std::max(half, 1);
     f.hdr.ron = n - FCurr + 1;
   }
-  RefreshFrameNoNyr(*FSource);
+  LocalFrameLoaded(RefreshFrameNoNyr(*FSource));
   ReadFrameHead();
   Clamp();
   Repaint();

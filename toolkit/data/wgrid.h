@@ -590,7 +590,14 @@ class TWGrid : public TWControl<TWGrid, TDrawGrid>, public IEppGrid, public IEpp
   // The parameters again after a reopen (a warning under caption when they
   // do not apply), a refresh and the record change.
   void AfterReopen(std::string_view caption);
-  void Refill();
+  // False when the frame could not be loaded.
+  bool Refill();
+  // The warning of a frame that could not move or load, with the handle's code.
+  void WarnFrame();
+  // Warns when a local table's frame did not load: unlike a server frame,
+  // whose failed fill keeps the rows it held, it holds only the rows before
+  // the record it could not read.
+  void LocalFrameLoaded(bool ok);
   // Records a frame holds at the grid's present height.
   std::int32_t FrameCapacity() const;
   // The current record's number in its source; 0 when there is none.

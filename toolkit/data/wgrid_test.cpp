@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "foundation/cp1251.h"
+#include "foundation/files.h"
 #include "toolkit/core/wstatusbar.h"
+#include "testing/localdata/testenv.h"
 #include "testing/toolkit/data/gridtest.h"
 #include "toolkit/data/wedit.h"
 
@@ -224,6 +226,35 @@ TEST_F(GridTest, LinkedControlsNeverKeepAnAddressOfAnOldFrame) {
     g->MoveRows(1, frcuARU);
     g->DoKeyCommand(kEvRecordChanged);
   }
+}
+
+// Blocks of 2 KiB hold 89 records, so the 90th comes from the table's spill
+// file. When that read fails, a move to the end and a refresh of the last page
+// warn as a frame that cannot move does, instead of showing the rows before it
+// as the end of the table.
+TEST_F(GridTest, ARecordThatCannotBeReadWarnsAsAFrameThatCannotMove) {
+  ASSERT_TRUE(OpenFisaBlk("", &fisa_, dat_, 0, 2));
+  for (std::int32_t i = 1; i <= 90; ++i) ASSERT_TRUE(AddBlk(dat_, GoodsRec(i).data()));
+  TWGrid* g = Grid(10);
+  SetRetryClock(std::make_shared<CountingClock>());
+  const struct {
+    const char* what;
+    void (*act)(TWGrid&);
+  } cases[] = {
+      {"a move to the end", [](TWGrid& grid) { grid.GoEdge(false); }},
+      {"a refresh of the last page", [](TWGrid& grid) { grid.RegenSelf(); }},
+  };
+  std::size_t boxes = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NE(AtBlk(1, dat_), nullptr);  // the first block in the buffer
+    SetFileFault([](FileOp op) { return op == FileOp::Read ? 5u : 0u; });
+    c.act(*g);
+    SetFileFault(nullptr);
+    ASSERT_EQ(boxes_->Boxes().size(), ++boxes);
+    EXPECT_EQ(boxes_->Boxes().back().text, "Ошибка смещения окна с кодом 526"_w + "          \r\n");
+  }
+  SetRetryClock(nullptr);
 }
 
 }  // namespace
