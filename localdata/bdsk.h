@@ -185,7 +185,7 @@ struct BDSK {
   // current record number, 1-based; -2 at the start of a sequential scan of a local table
   std::int32_t ntek = 0;
   JXDAT* jes = nullptr;  // the handle's state record; nil while the handle is closed
-  std::int32_t crex = 0;  // error code of the last failed open or emulated-frame load, for the caller to show
+  std::int32_t crex = 0;  // error code of the last failed open or frame load, for the caller to show
 };
 
 // The link to a cursor's kernel layout, attached by AttachMESHE (strufram.h).

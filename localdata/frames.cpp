@@ -46,6 +46,18 @@ bool FrameInit(JXDAT& j, std::int32_t rows, std::int32_t& row, bool fu) {
 
 bool FrameFill(JXDAT& j, std::int32_t n) { return FrameSimple(j, frmcFill, 0, 0, n); }
 
+// A server frame that could not be made, filled or moved: the failure's code
+// (the server's, or the client's own for a lost connection) goes to the
+// handle's crex for the caller to show; a refusal that names no code gets the
+// frame-move code, so that no caller shows a failure as code 0.
+bool FrameFailed(BDSK& dat, std::int32_t code) {
+  dat.crex = code != 0 ? code : kScanMoveFailed;
+  return false;
+}
+
+// The result of a frame call of the handle's cursor, its failure kept in crex.
+bool FrameResult(BDSK& dat, bool ok) { return ok || FrameFailed(dat, dat.jes->crex); }
+
 // A row, the header, or the frame's data block (n as the routine passes it).
 void* FramePtr(JXDAT& j, FCUROL frmc, std::int32_t n, std::int32_t* size = nullptr) {
   void* a = nullptr;
@@ -149,10 +161,10 @@ bool InitFrameNyr(BDSK& dat, std::int32_t rows, const ShortStr& search, bool pos
     StruFrameNyr(dat, report);
   }
   j.fram = FrameInit(j, rows, row, !pos);
-  if (!j.fram) return false;
+  if (!j.fram) return FrameFailed(dat, j.crex);
   j.zFrame = rows;
   if (!pos || j.crex == kErrNoFrame) return true;
-  if (!FrameFill(j, 1)) return false;
+  if (!FrameFill(j, 1)) return FrameFailed(dat, j.crex);
   bool refill = false;
   if (key > 0) {
     row = PosKeyUbn(dat, key);
@@ -164,7 +176,7 @@ bool InitFrameNyr(BDSK& dat, std::int32_t rows, const ShortStr& search, bool pos
     refill = SearchOrderMaxUbn(dat, text, n);
     row = refill ? n : 1;
   }
-  return !refill || FrameFill(j, row);
+  return !refill || FrameResult(dat, FrameFill(j, row));
 }
 
 bool InitFramePos(BDSK& dat, std::int32_t rows, const ShortStr& search, std::int32_t& row, std::int64_t key) {
@@ -198,10 +210,11 @@ bool DoneFrameNyr(BDSK& dat) {
 
 bool FillFrameNyr(BDSK& dat, std::int32_t n) {
   if (JXFRM* f = Emulated(dat)) return StartFrameNoNyr(dat, *f, n);
-  if (!IsCursor(dat) || !dat.jes->fram) return false;
+  if (!IsCursor(dat)) return false;
+  if (!dat.jes->fram) return FrameFailed(dat, kErrNoFrame);
   const bool ok = FrameFill(*dat.jes, n);
   FrameMoved(*dat.jes);
-  return ok;
+  return FrameResult(dat, ok);
 }
 
 bool MoveFrameUbn(BDSK& dat, FRACUC step) {
@@ -209,7 +222,7 @@ bool MoveFrameUbn(BDSK& dat, FRACUC step) {
   if (!IsCursor(dat)) return false;
   const bool ok = FrameSimple(*dat.jes, frmcMove, 0, 1, 1, step);
   FrameMoved(*dat.jes);
-  return ok;
+  return FrameResult(dat, ok);
 }
 
 bool InorFrameNyr(BDSK& dat, std::int32_t n) {
@@ -220,7 +233,7 @@ bool InorFrameNyr(BDSK& dat, std::int32_t n) {
   if (!IsCursor(dat)) return false;
   const bool ok = FrameSimple(*dat.jes, frmcInor, 0, 1, n);
   FrameMoved(*dat.jes);
-  return ok;
+  return FrameResult(dat, ok);
 }
 
 FRUHA* HeadFrameUbn(BDSK& dat) {

@@ -8,7 +8,10 @@
 // on the cursor, the scan borrows it and hands it back unchanged at the end.
 // An emulated frame that meets a record it cannot read fails its start, fill,
 // move or refresh with kScanMoveFailed in the handle's crex, holding the rows
-// before that record.
+// before that record. A server frame that cannot be made, filled or moved
+// fails with the failure's code in the handle's crex: the server's, the
+// client's own for a lost connection, kScanMoveFailed for a refusal that names
+// none.
 //
 //   std::int32_t row = 0;
 //   InitFramePos(dat, 20, ShortStr(), row, 0);  FillFrameNyr(dat, 1);
@@ -54,7 +57,8 @@ struct JXFRM {
 };
 
 // A failed frame move or record read ended the scan, or it could not begin; an
-// emulated frame could not load a record of its rows.
+// emulated frame could not load a record of its rows; a server frame was
+// refused without a code.
 inline constexpr std::int32_t kScanMoveFailed = 526;
 
 bool InitFrameNyr(BDSK& dat, std::int32_t rows, const ShortStr& search, bool pos, std::int32_t& row,

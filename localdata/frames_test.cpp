@@ -272,6 +272,40 @@ TEST_F(ServerFrames, AScanThatCannotStartFailsWithItsCode) {
   CloseUbnNyr(dat);
 }
 
+// A server frame that cannot be made, filled or moved leaves the failure's
+// code in the handle's crex, where a grid finds it for its warning: the
+// server's own, the client's for a lost connection, and the frame-move code
+// for a refusal that names none, so that no failure shows as code 0.
+TEST_F(ServerFrames, AFrameThatFailsLeavesItsCodeInTheHandle) {
+  BDSK dat;
+  ASSERT_TRUE(SelectUbnNyr(db, kGoodsSel, dat, 0));
+  const struct {
+    const char* what;
+    TFault fault;
+    bool (*load)(BDSK&);
+    std::int32_t code;
+  } cases[] = {
+      {"made", TFault::Refuse(rcmFrameCursor, 284),
+       [](BDSK& d) { std::int32_t r = 0; return InitFramePos(d, 20, ShortStr(), r, 0); }, 284},
+      {"filled", TFault::Refuse(rcmFrameCursor, 126), [](BDSK& d) { return FillFrameNyr(d, 3); }, 126},
+      {"moved, refused without a code", TFault::Patch(rcmFrameCursor, 4, 0),
+       [](BDSK& d) { return MoveFrameUbn(d, frcuARU); }, kScanMoveFailed},
+      {"moved, the connection lost", TFault::Of(rcmFrameCursor, TFaultKind::DropBefore),
+       [](BDSK& d) { return MoveFrameUbn(d, frcuPGU); }, errRsvNoServer},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::int32_t row = 0;
+    ASSERT_TRUE(InitFramePos(dat, 20, ShortStr(), row, 0));
+    dat.crex = 0;
+    Rig().Hooks().Arm(c.fault);
+    EXPECT_FALSE(c.load(dat));
+    EXPECT_EQ(dat.crex, c.code);
+    Rig().Hooks().Clear();
+  }
+  CloseUbnNyr(dat);
+}
+
 TEST_F(ServerFrames, ServerGoneMidScanEndsTheScanWithItsCode) {
   BDSK dat;
   ASSERT_TRUE(SelectUbnNyr(db, kGoodsSel, dat, 0));

@@ -43,6 +43,12 @@ TFaultOutcome TServerHooks::Apply(std::int32_t cmd, std::string& reply) {
       case TFaultKind::Hang: out.send = false; out.hang = true; break;
       case TFaultKind::Patch32: PatchLe(reply, f.offset, static_cast<std::uint64_t>(f.value), 4); break;
       case TFaultKind::Patch64: PatchLe(reply, f.offset, static_cast<std::uint64_t>(f.value), 8); break;
+      case TFaultKind::Refuse:
+        reply.resize(std::min<std::size_t>(4, reply.size()));  // the command stays, the rest is zero
+        reply.resize(110);
+        PatchLe(reply, 98, static_cast<std::uint64_t>(f.value), 4);
+        out.sendLen = reply.size();
+        break;
       case TFaultKind::ReplaceTail:
         reply.resize(std::min<std::size_t>(110, reply.size()));
         reply += f.text;

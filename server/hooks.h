@@ -4,6 +4,7 @@
 // to one command (0 = any command) as often as its count says, after the
 // replies it is told to skip, and the reply is changed on its way out:
 //   server.Hooks().Arm(TFault::Patch(85, 74, -1));     // blob size -1 in the next reply to 85
+//   server.Hooks().Arm(TFault::Refuse(78, 526));       // the next reply to 78 refuses with code 526
 //   server.Hooks().refuseRegistrations = 2;
 // Faults never touch what the server stores; they change only the bytes sent.
 #pragma once
@@ -23,6 +24,7 @@ enum class TFaultKind {
   Patch32,          // overwrite the int32 at offset of the reply
   Patch64,          // overwrite the int64 at offset of the reply
   ReplaceTail,      // replace everything after the header with text
+  Refuse,           // answer as a refusal: a header with only the command and error code value
 };
 
 // One planned misbehaviour: the command it hits, its kind and where in the reply.
@@ -46,6 +48,11 @@ struct TFault {
     TFault f = Of(cmd, wide ? TFaultKind::Patch64 : TFaultKind::Patch32);
     f.offset = offset;
     f.value = value;
+    return f;
+  }
+  static TFault Refuse(std::int32_t cmd, std::int32_t code) {
+    TFault f = Of(cmd, TFaultKind::Refuse);
+    f.value = code;
     return f;
   }
   static TFault Tail(std::int32_t cmd, std::string text) {
