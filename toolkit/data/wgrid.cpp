@@ -169,7 +169,7 @@ void TWGrid::StartFrame(std::int32_t row) {
   NotifyLinked("StartFrame");
   if (FRowsPerRec > 1 && (RowCount() - 1) / FRowsPerRec == 0) FRowsPerRec = 1;
   std::int32_t pos = FCurr;
-  LocalFrameLoaded(InitFrameNoPos(*FSource, FrameCapacity(), ShortStr(FInputStr), pos, FInputKey));
+  FrameLoaded(InitFrameNoPos(*FSource, FrameCapacity(), ShortStr(FInputStr), pos, FInputKey));
   ++FDqnRegEx;
   if (const FRUHA* h = HeadFrameUbn(*FSource)) {
     FQfp = h->qnt;
@@ -226,8 +226,8 @@ void TWGrid::WarnFrame() {
   if (FFrm) FFrm->MassWarningX("Ошибка смещения окна с кодом "_w + std::to_string(FSource->crex) + kLineEnd, "");
 }
 
-void TWGrid::LocalFrameLoaded(bool ok) {
-  if (!ok && IsBlk(FSource)) WarnFrame();
+void TWGrid::FrameLoaded(bool ok) {
+  if (!ok) WarnFrame();
 }
 
 // The frame row of a record that positioning or a search found: a cursor's
@@ -260,7 +260,7 @@ void TWGrid::RegenSelf() {
   }
   if (FSrcO && FSource) {
     ProtLine("----RegenSelf [" + Name() + "] call FillFrameNyr---- FCurr=" + std::to_string(FCurr));
-    LocalFrameLoaded(Refill());
+    FrameLoaded(Refill());
     ReadFrameHead();
     Clamp();
   }
@@ -284,7 +284,7 @@ void TWGrid::RegenSelfEx() {
     if (FAsProtocol && !FAsProtocolTop && FCurr == FQfp) {
       MoveFrameUbn(*FSource, frcuBOT);
       ProtLine("  RegenSelfEx-2 call FillFrameNyr");
-      LocalFrameLoaded(Refill());
+      FrameLoaded(Refill());
     } else {
       ProtLine(head + std::to_string(FCurr));
       std::int32_t n = 0;
@@ -295,7 +295,7 @@ void TWGrid::RegenSelfEx() {
       // A search that finds nothing (the record went) still refreshes the rows.
       bool ok = Refill();
       if (FAsProtocol && FAsProtocolTop && FCurr == 1) ok = MoveFrameUbn(*FSource, frcuTOP) && ok;
-      LocalFrameLoaded(ok);
+      FrameLoaded(ok);
     }
     ReadFrameHead();
     Clamp();
@@ -429,7 +429,7 @@ void TWGrid::SetRecNumNoNyr(std::int32_t n) {
     FCurr = std::max(half, 1);
     f.hdr.ron = n - FCurr + 1;
   }
-  LocalFrameLoaded(RefreshFrameNoNyr(*FSource));
+  FrameLoaded(RefreshFrameNoNyr(*FSource));
   ReadFrameHead();
   Clamp();
   Repaint();

@@ -594,10 +594,9 @@ class TWGrid : public TWControl<TWGrid, TDrawGrid>, public IEppGrid, public IEpp
   bool Refill();
   // The warning of a frame that could not move or load, with the handle's code.
   void WarnFrame();
-  // Warns when a local table's frame did not load: unlike a server frame,
-  // whose failed fill keeps the rows it held, it holds only the rows before
-  // the record it could not read.
-  void LocalFrameLoaded(bool ok);
+  // Warns when the frame did not load: its rows, fewer or none, are not all
+  // the source holds there.
+  void FrameLoaded(bool ok);
   // Records a frame holds at the grid's present height.
   std::int32_t FrameCapacity() const;
   // The current record's number in its source; 0 when there is none.

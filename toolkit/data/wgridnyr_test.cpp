@@ -86,6 +86,34 @@ TEST_F(GridNyr, ADbaseExportWhoseScanCannotStartWarnsAndMakesNoFile) {
   EXPECT_GT(IdAt(DataFrameUbn(dat_, 1)), 1) << "the grid's frame is where it stood";
 }
 
+// A frame the server will not fill or move, or whose connection is lost, warns
+// with the failure's code as a local frame that cannot move does, instead of
+// showing the rows it holds, or none, as all there are.
+TEST_F(GridNyr, AFrameThatFailsWarnsWithItsCode) {
+  Paint();
+  const struct {
+    const char* what;
+    TFault fault;
+    void (*act)(TWGrid&);
+    const char* code;
+  } cases[] = {
+      {"a refresh refused", TFault::Refuse(rcmFrameCursor, 126), [](TWGrid& g) { g.RegenSelf(); }, "126"},
+      {"a move refused without a code", TFault::Patch(rcmFrameCursor, 4, 0), [](TWGrid& g) { g.GoEdge(false); },
+       "526"},
+      {"a move, the connection lost", TFault::Of(rcmFrameCursor, TFaultKind::DropBefore),
+       [](TWGrid& g) { g.GoEdge(true); }, "2"},
+  };
+  std::size_t boxes = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    srv_.Hooks().Arm(c.fault);
+    c.act(*grid_);
+    srv_.Hooks().Clear();
+    ASSERT_EQ(boxes_->Boxes().size(), ++boxes);
+    EXPECT_EQ(boxes_->Boxes().back().text, "Ошибка смещения окна с кодом "_w + c.code + "          \r\n");
+  }
+}
+
 TEST_F(GridNyr, AChangedCursorRefreshesOnlyItsGrids) {
   Paint();
   grid_->GoEdge(false);
