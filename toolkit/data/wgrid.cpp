@@ -169,8 +169,10 @@ void TWGrid::StartFrame(std::int32_t row) {
   NotifyLinked("StartFrame");
   if (FRowsPerRec > 1 && (RowCount() - 1) / FRowsPerRec == 0) FRowsPerRec = 1;
   std::int32_t pos = FCurr;
-  FrameLoaded(InitFrameNoPos(*FSource, FrameCapacity(), ShortStr(FInputStr), pos, FInputKey));
-  ++FDqnRegEx;
+  // A frame that did not start has warned already: its paint does not fill it again.
+  const bool ok = InitFrameNoPos(*FSource, FrameCapacity(), ShortStr(FInputStr), pos, FInputKey);
+  FrameLoaded(ok);
+  if (ok) ++FDqnRegEx;
   if (const FRUHA* h = HeadFrameUbn(*FSource)) {
     FQfp = h->qnt;
     FQmv = h->dfu;
@@ -222,12 +224,12 @@ bool TWGrid::Refill() {
   return FillFrameNyr(*FSource, at > 0 ? at : h ? h->ron : 0);
 }
 
-void TWGrid::WarnFrame() {
-  if (FFrm) FFrm->MassWarningX("Ошибка смещения окна с кодом "_w + std::to_string(FSource->crex) + kLineEnd, "");
+void TWGrid::WarnFrame(std::int32_t code) {
+  if (FFrm) FFrm->MassWarningX("Ошибка смещения окна с кодом "_w + std::to_string(code) + kLineEnd, "");
 }
 
 void TWGrid::FrameLoaded(bool ok) {
-  if (!ok) WarnFrame();
+  if (!ok) WarnFrame(FSource->crex);
 }
 
 // The frame row of a record that positioning or a search found: a cursor's
@@ -358,7 +360,7 @@ void TWGrid::MoveFrame(FRACUC step) {
     ReadFrameHead();
     FcoRecord = GetEmpty() ? nullptr : DataFrameUbn(*FSource, std::clamp(FCurr, 1, FQfp));
   } else {
-    WarnFrame();
+    WarnFrame(FSource->crex);
   }
 }
 

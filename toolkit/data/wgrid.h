@@ -52,9 +52,10 @@ inline constexpr std::int32_t kEvRecordChanged = 1000000, kEvCellClick = 1000001
                               kEvRecordMoved = 1000023, kEvLikeSet = 1000024, kEvLikeDropped = 1000025;
 // Messages a grid takes besides the window's: an editor asks to close (1031),
 // a double-click (1033), an editor committed (1036), a key code forwarded by a
-// linked edit (1059), the window's 1534.
+// linked edit (1059), the warning of a frame its paint could not load, wParam
+// the code (1061), the window's 1534.
 inline constexpr std::uint32_t WM_WGRIDENDED = 1031, WM_WGRIDDBL = 1033, WM_WGRIDSAVED = 1036,
-                               WM_WGRIDKEY = 1059, WM_WGRID1534 = 1534;
+                               WM_WGRIDKEY = 1059, WM_WGRIDFRAME = 1061, WM_WGRID1534 = 1534;
 // Messages to a grid: the fonts (1037) or colours (1038) changed; wParam the kind, lParam the slot.
 inline constexpr std::uint32_t WM_WGRIDFONT = 1037, WM_WGRIDCOLOR = 1038;
 
@@ -592,8 +593,8 @@ class TWGrid : public TWControl<TWGrid, TDrawGrid>, public IEppGrid, public IEpp
   void AfterReopen(std::string_view caption);
   // False when the frame could not be loaded.
   bool Refill();
-  // The warning of a frame that could not move or load, with the handle's code.
-  void WarnFrame();
+  // The warning of a frame that could not move or load, with its code.
+  void WarnFrame(std::int32_t code);
   // Warns when the frame did not load: its rows, fewer or none, are not all
   // the source holds there.
   void FrameLoaded(bool ok);

@@ -485,6 +485,7 @@ void TWGrid::WndProc(TMessage& m) {
     case WM_WGRIDSAVED: DoKeyCommand(1000011); return;
     case WM_WGRIDKEY: DoKeyCommand(static_cast<std::int32_t>(m.WParam)); return;
     case WM_WGRID1534: DoKeyCommand(kEvMsg1534); return;
+    case WM_WGRIDFRAME: WarnFrame(static_cast<std::int32_t>(m.WParam)); return;
     default: TDrawGrid::WndProc(m);
   }
 }

@@ -88,15 +88,17 @@ TEST_F(GridNyr, ADbaseExportWhoseScanCannotStartWarnsAndMakesNoFile) {
 
 // A frame the server will not fill or move, or whose connection is lost, warns
 // with the failure's code as a local frame that cannot move does, instead of
-// showing the rows it holds, or none, as all there are.
+// showing the rows it holds, or none, as all there are. The first paint's fill
+// warns once the paint is over.
 TEST_F(GridNyr, AFrameThatFailsWarnsWithItsCode) {
-  Paint();
   const struct {
     const char* what;
     TFault fault;
     void (*act)(TWGrid&);
     const char* code;
   } cases[] = {
+      {"the first fill, at the first paint", TFault::Refuse(rcmFrameCursor, 284),
+       [](TWGrid& g) { g.DrawCell(0, 1, g.CellRect(0, 1), 0); }, "284"},
       {"a refresh refused", TFault::Refuse(rcmFrameCursor, 126), [](TWGrid& g) { g.RegenSelf(); }, "126"},
       {"a move refused without a code", TFault::Patch(rcmFrameCursor, 4, 0), [](TWGrid& g) { g.GoEdge(false); },
        "526"},
@@ -109,6 +111,7 @@ TEST_F(GridNyr, AFrameThatFailsWarnsWithItsCode) {
     srv_.Hooks().Arm(c.fault);
     c.act(*grid_);
     srv_.Hooks().Clear();
+    Application->ProcessMessages();
     ASSERT_EQ(boxes_->Boxes().size(), ++boxes);
     EXPECT_EQ(boxes_->Boxes().back().text, "Ошибка смещения окна с кодом "_w + c.code + "          \r\n");
   }

@@ -17,6 +17,7 @@
 #include "localdata/ubina.h"
 #include "platform/vcl/bmpdraw.h"
 #include "toolkit/core/drawtext.h"
+#include "toolkit/core/wapp.h"
 #include "toolkit/data/wgrid.h"
 
 namespace {
@@ -138,7 +139,8 @@ void TWGrid::DrawCell(int c, int r, const TRect& rect, TGridDrawState) {
     FDqnRegEx = 0;
     // A new frame filled where the old one stood keeps the record it had current.
     const std::int32_t keep = FFillAt > 0 ? FFillAt + FCurr - 1 : 0;
-    Refill();
+    // No box can open inside a paint: a fill that failed warns when the paint is over.
+    if (!Refill()) PostMsgAdr(Handle(), WM_WGRIDFRAME, static_cast<WPARAM>(FSource->crex), 0);
     ReadFrameHead();
     if (const FRUHA* h = keep > 0 ? HeadFrameUbn(*FSource) : nullptr) {
       FCurr = keep - h->ron + 1;
