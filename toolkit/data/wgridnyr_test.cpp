@@ -105,15 +105,21 @@ TEST_F(GridNyr, AFrameThatFailsWarnsWithItsCode) {
       {"a move, the connection lost", TFault::Of(rcmFrameCursor, TFaultKind::DropBefore),
        [](TWGrid& g) { g.GoEdge(true); }, "2"},
   };
-  std::size_t boxes = 0;
+  // A lost connection also tells the user so, from the connection's own
+  // thread: that box may come before the frame's or after it.
+  const std::string lost = "Произошел разрыв связи с сервером."_w;
+  std::size_t seen = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     srv_.Hooks().Arm(c.fault);
     c.act(*grid_);
     srv_.Hooks().Clear();
     Application->ProcessMessages();
-    ASSERT_EQ(boxes_->Boxes().size(), ++boxes);
-    EXPECT_EQ(boxes_->Boxes().back().text, "Ошибка смещения окна с кодом "_w + c.code + "          \r\n");
+    std::vector<std::string> mine;
+    for (std::size_t i = seen; i < boxes_->Boxes().size(); ++i)
+      if (boxes_->Boxes()[i].text.rfind(lost, 0) != 0) mine.push_back(cp1251::Cp1251ToUtf8(boxes_->Boxes()[i].text));
+    seen = boxes_->Boxes().size();
+    EXPECT_EQ(mine, std::vector<std::string>{"Ошибка смещения окна с кодом " + std::string(c.code) + "          \r\n"});
   }
 }
 
