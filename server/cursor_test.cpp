@@ -163,6 +163,17 @@ TEST_F(CursorTest, OpensCountsAndFetchesInTheClientsLayout) {
   EXPECT_EQ(Ask(RawFrame(26).I32(86, c)).I32(98), 126);
 }
 
+// A frame move by a step the server does not know is refused with the frame's
+// own code, so the client can tell the user why.
+TEST_F(CursorTest, AFrameMoveByAnUnknownStepAnswersTheFramesCode) {
+  const std::int32_t c = OpenCursor("select ID, NAME, PRICE from GOODS order by ID");
+  ASSERT_NE(c, 0);
+  ASSERT_EQ(Ask(RawFrame(81).I32(86, c).I32(78, 0).I32(82, 2)).I32(98), 0);  // init, 2 rows
+  RawFrame move = RawFrame(81).I32(86, c).I32(78, 7);
+  move.b[73] = 99;
+  EXPECT_EQ(Ask(move).I32(98), 284);
+}
+
 TEST_F(CursorTest, ParametersAreBoundNeverPasted) {
   std::int32_t c = OpenCursor("select ID, NAME from GOODS where NAME = ? or PRICE > ? order by ID");
   ASSERT_NE(c, 0);

@@ -20,7 +20,7 @@
 
 namespace {
 
-inline constexpr std::int32_t kErrFrame = 284;  // no frame, or one that cannot be made
+inline constexpr std::int32_t kErrFrame = 284;  // no frame, one that cannot be made, or a step it does not know
 
 }  // namespace
 
@@ -68,7 +68,7 @@ bool TSession::DoFrame(const RSVHDR& rq) {
       case frmcMove: {
         const auto step = static_cast<FRACUC>(rq.enm);
         if (!cur->CountUpTo(to.StepRows(step), count, err)) return reply.err = err, SendHeader(reply);
-        if (!to.Move(step, count)) return SendHeader(reply);
+        if (!to.Move(step, count)) return reply.err = kErrFrame, SendHeader(reply);  // an unknown step
         break;
       }
       case frmcFram: plain = to.Save(cur->Position()); break;

@@ -177,7 +177,7 @@ void TWGrid::StartFrame(std::int32_t row) {
     FQfp = h->qnt;
     FQmv = h->dfu;
   }
-  if (FInputOrd != 0) InorFrameNyr(*FSource, FInputOrd);
+  if (ok && FInputOrd != 0) FrameLoaded(InorFrameNyr(*FSource, FInputOrd));
   EnableByRecords();
   std::int32_t code = kEvFrameRead;
   if (FOnKeyb) FOnKeyb(*this, code);
