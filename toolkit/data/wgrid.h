@@ -322,8 +322,6 @@ class TWGrid : public TWControl<TWGrid, TDrawGrid>, public IEppGrid, public IEpp
   void MoveFrameAtEdge(FRACUC step);
   void MoveRecord(std::int32_t delta);
   void SetRecNumNoNyr(std::int32_t n);
-  // The warning of a frame that could not move or load, with its code.
-  void WarnFrame(std::int32_t code);
   void SyncRecNum();
   bool SetFocus() override;
   void WndProc(TMessage& m) override;
@@ -595,6 +593,8 @@ class TWGrid : public TWControl<TWGrid, TDrawGrid>, public IEppGrid, public IEpp
   void AfterReopen(std::string_view caption);
   // False when the frame could not be loaded.
   bool Refill();
+  // The warning of a frame that could not move or load, with its code.
+  void WarnFrame(std::int32_t code);
   // Warns when the frame did not load: its rows, fewer or none, are not all
   // the source holds there.
   void FrameLoaded(bool ok);

@@ -127,12 +127,11 @@ TEST_F(GridNyr, AFrameThatFailsWarnsWithItsCode) {
 // with its code when the server refuses it, as a frame that cannot move does.
 TEST_F(GridNyr, AFrameStartsInputOrderThatFailsWarnsWithItsCode) {
   grid_->FInputOrd = 1;
-  TFault refused = TFault::Refuse(rcmFrameCursor, 126);
-  refused.skip = 1;  // the frame starts; the input order that follows does not
-  srv_.Hooks().Arm(refused);
+  srv_.Hooks().Arm(TFault::Refuse(rcmFrameCursor, 126));  // the frame starts; the input order is refused
   const std::size_t shown = boxes_->Boxes().size();
   grid_->StartFrame(-1);
   srv_.Hooks().Clear();
+  Application->ProcessMessages();
   ASSERT_TRUE(dat_.jes->fram);
   ASSERT_EQ(boxes_->Boxes().size(), shown + 1);
   EXPECT_EQ(boxes_->Boxes().back().text, "Ошибка смещения окна с кодом 126"_w + "          \r\n");

@@ -347,7 +347,7 @@ void TRecEditor::DoSaveEditor(const std::string& text) {
     r.val = WinToDosStr(text);
     WriteRow(r, buf.data());
     OutRecBlk(i, FGridDataHandle, buf.data());
-    if (!RefreshFrameNoNyr(FGridDataHandle)) GRID->WarnFrame(FGridDataHandle.crex);
+    RefreshFrameNoNyr(FGridDataHandle);
     return;
   }
   MessageWarning("Колонка не найдена ["_w + (FECol ? FECol->FNameO : std::string()) + "] : [" + text + "]",

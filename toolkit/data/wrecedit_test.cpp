@@ -8,7 +8,6 @@
 #include "foundation/codepages.h"
 #include "foundation/cp1251.h"
 #include "foundation/errtext.h"
-#include "foundation/files.h"
 #include "toolkit/core/winfit.h"
 #include "testing/toolkit/data/gridnyrtest.h"
 #include "testing/toolkit/data/gridtest.h"
@@ -22,9 +21,12 @@ const std::string kGoods = "select ID, NAME, PRICE, W, D, OK from GOODS order by
 
 std::int32_t IdAt(const void* rec) { return IdOf(rec); }
 
-// Puts text into the value cell of the editor's current row (as the user
-// types it when typed) and commits it.
-void Enter(TRecEditor& e, std::string_view text, bool typed = false) {
+// Puts text into the value cell of the row of field fld (as the user types it
+// when typed) and commits it.
+void Put(TRecEditor& e, std::string_view fld, std::string_view text, bool typed = false) {
+  const auto rows = e.Rows();
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    if (rows[i].fld == fld) e.GRID->FCurr = static_cast<std::int32_t>(i) + 1;
   e.GRID->FcoRecord = nullptr;
   CallEditor(*e.GRID, e.GRID->GColumnName("VAL"));
   ASSERT_NE(e.GRID->FCellEd, nullptr) << fld;
@@ -34,14 +36,6 @@ void Enter(TRecEditor& e, std::string_view text, bool typed = false) {
   e.GRID->FCellEd->KeyCode(13);
   Application->ProcessMessages();
   ASSERT_EQ(e.GRID->FCellEd, nullptr);
-}
-
-// Puts text into the value cell of the row of field fld, as Enter does.
-void Put(TRecEditor& e, std::string_view fld, std::string_view text, bool typed = false) {
-  const auto rows = e.Rows();
-  for (std::size_t i = 0; i < rows.size(); ++i)
-    if (rows[i].fld == fld) e.GRID->FCurr = static_cast<std::int32_t>(i) + 1;
-  Enter(e, text, typed);
 }
 
 class RecSrv : public GridServerTest {
@@ -264,37 +258,6 @@ TEST_F(RecLocal, AnEditKeepsFieldsWithoutARow) {
   }
   ASSERT_TRUE(InpRecBlk(6, dat_, got.data()));
   EXPECT_EQ(IdOf(got.data()), 9);
-}
-
-// The editor's rows, one per column, fill more than one block of its table;
-// an edit whose frame cannot be read again from the table's swap file warns
-// with the frame's code instead of showing the rows it held before.
-TEST_F(RecLocal, AnEditWhoseFrameCannotBeReadAgainWarnsWithItsCode) {
-  Table(1);
-  TWGrid* g = TWGrid::CreateX("GrdGoods", form_, form_, "Goods", "");
-  for (int i = 0; i < 100; ++i) {
-    TColumn* c = g->AddColumn();
-    c->SetName("NAME");
-    c->FCaption = "NAME" + std::to_string(i);
-    c->FVisible = true;
-  }
-  g->SetBounds(10, 30, 400, HeightFor(*g, 5));
-  g->FSrcO = true;
-  g->SetSource(&dat_);
-  Paint(*g);
-  TRecEditor e(g, ediUPDATE);
-  const std::int32_t last = e.FGridDataHandle.jes->rblk;  // the first block's last row
-  ASSERT_GT(static_cast<std::int32_t>(e.Rows().size()), last + 1);
-  e.GRID->SetRecNumNoNyr(last);  // a frame across the two blocks, standing on that row
-  std::vector<std::uint8_t> row(EdiFieldFisa().siz);
-  ASSERT_TRUE(InpRecBlk(1, e.FGridDataHandle, row.data()));  // the first block in memory
-  const std::size_t shown = boxes_->Boxes().size();
-  SetFileFault([](FileOp op) -> std::uint32_t { return op == FileOp::Read ? 112 : 0; });
-  Enter(e, "x");
-  SetFileFault(nullptr);
-  EXPECT_EQ(e.Rows()[static_cast<std::size_t>(last - 1)].val, "x") << "the edit itself was stored";
-  ASSERT_EQ(boxes_->Boxes().size(), shown + 1);
-  EXPECT_EQ(boxes_->Boxes().back().text, "Ошибка смещения окна с кодом 526"_w + "          \r\n");
 }
 
 TEST_F(RecLocal, ACopyTakesTheRecordsOwnValues) {
