@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -228,6 +229,19 @@ bool Transfer(FileOp op, long (*sys)(int, Buf, std::size_t), void (*stat)(std::u
 
 bool FWrite(FHANDLE h, const void* buf, std::uint32_t count, std::uint32_t& written) {
   return Transfer(FileOp::Write, SysWrite, StatIOWrite, h, buf, count, written);
+}
+
+bool FWriteAll(FHANDLE h, const void* buf, std::size_t n, std::uint32_t& err) {
+  const auto* p = static_cast<const char*>(buf);
+  for (std::size_t at = 0; at < n;) {
+    const auto piece = static_cast<std::uint32_t>(std::min<std::size_t>(n - at, std::size_t{1} << 20));
+    std::uint32_t written = 0;
+    if (!FWrite(h, p + at, piece, written)) return err = SysLastError(), false;
+    if (written != piece) return err = kErrDiskFull, false;
+    at += piece;
+  }
+  err = 0;
+  return true;
 }
 
 bool FRead(FHANDLE h, void* buf, std::uint32_t count, std::uint32_t& got) {

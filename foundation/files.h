@@ -39,6 +39,10 @@ bool FOpenAny(FHANDLE& h, const std::string& path, std::uint32_t& err); // rw, c
 bool FClose(FHANDLE h);
 bool FFlush(FHANDLE h, std::uint64_t& ns);
 bool FWrite(FHANDLE h, const void* buf, std::uint32_t count, std::uint32_t& written);
+// Writes all n bytes, in pieces a single write takes; false at the first failed
+// write (err: the system's code) or short one (a regular file takes less only
+// when the disk is full: kErrDiskFull).
+bool FWriteAll(FHANDLE h, const void* buf, std::size_t n, std::uint32_t& err);
 bool FRead(FHANDLE h, void* buf, std::uint32_t count, std::uint32_t& got);
 bool FTrunc(FHANDLE h);
 // New position from the start; 0xFFFFFFFF (FSeek) or -1 (FSeek64) on failure.

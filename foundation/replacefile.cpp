@@ -98,11 +98,7 @@ bool ReplaceFileText(const std::string& dest, std::string_view text, std::uint32
   const std::string tmp = TempBeside(dest);
   FHANDLE h;
   if (!(fresh == NewFile::kOwnerOnly ? CreateOwnerOnly(h, tmp, err) : FCreate(h, tmp, err))) return false;
-  const auto size = static_cast<std::uint32_t>(text.size());
-  std::uint32_t written = 0;
-  bool ok = FWrite(h, text.data(), size, written);
-  if (!ok) err = SysLastError();
-  else if (written != size) ok = false, err = kErrDiskFull;  // a regular file takes less only when the disk is full
+  bool ok = FWriteAll(h, text.data(), text.size(), err);
   if (!FClose(h) && ok) ok = false, err = SysLastError();
   if (!ok) {
     DropTemp(tmp);

@@ -30,17 +30,6 @@ std::string Os(const std::string& path) {
   return OsPath(path, os, err) ? os : path;
 }
 
-// Writes the whole text; false on the first failed write.
-bool WriteAll(FHANDLE h, const std::string& data) {
-  for (std::size_t at = 0; at < data.size();) {
-    const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(data.size() - at, 1u << 20));
-    std::uint32_t written = 0;
-    if (!FWrite(h, data.data() + at, n, written) || written != n) return false;
-    at += n;
-  }
-  return true;
-}
-
 // What the user reads of a request that failed: the launcher's own text for
 // the code, then the transfer's detail.
 std::string RequestFailureText(int err, const std::string& detail) {
@@ -146,7 +135,7 @@ bool TUpdateJob::WriteVerified(const std::string& tmp, const std::string& reply)
   std::uint32_t err = 0;
   if (!FCreate(h, tmp, err)) return false;
   std::uint64_t ns = 0;
-  const bool written = WriteAll(h, reply) && FFlush(h, ns);
+  const bool written = FWriteAll(h, reply.data(), reply.size(), err) && FFlush(h, ns);
   FClose(h);
   std::string image;
   int sigErr = 0;

@@ -49,8 +49,8 @@ UbnDbuView* DbfView(const BDSK& dat) {
 }
 
 bool WriteAll(FHANDLE h, const std::uint8_t* p, std::size_t n) {
-  std::uint32_t w = 0;
-  return FWrite(h, p, static_cast<std::uint32_t>(n), w) && w == n;
+  std::uint32_t err = 0;
+  return FWriteAll(h, p, n, err);
 }
 
 // Every stored record in turn, as it lies (the view's conversions left out); the

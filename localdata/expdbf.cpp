@@ -392,8 +392,8 @@ bool TDBF::WriteDBF(BDSK& dat, const FISA* pFis, const std::string& destination)
 
 namespace {
 bool WriteAll(FHANDLE h, const void* p, std::size_t n) {
-  std::uint32_t w = 0;
-  return FWrite(h, p, static_cast<std::uint32_t>(n), w) && w == n;
+  std::uint32_t err = 0;
+  return FWriteAll(h, p, n, err);
 }
 }  // namespace
 
