@@ -16,13 +16,17 @@ std::mutex gDirMutex;
 std::string gDir;
 
 constexpr std::string_view kCaption = cp1251::kText<"Настройки">;
-constexpr std::string_view kDefaultsText =
-    cp1251::kText<"Программа работает с настройками по умолчанию и не перезаписывает этот файл.">;
 
+// What the box and the log line say of a file that was not read whole: a file
+// that could not be read leaves the defaults, one read in part what came
+// before the damage; either way the file stays as it is.
 std::string UnreadableText(const std::string& file, std::uint32_t err) {
   const auto code = static_cast<std::int32_t>(err);
-  return "Файл настроек не читается: "_w + file + "\r\n" + "Ошибка ["_w + std::to_string(code) + "]: " +
-         ErrorText(code);
+  const bool part = err == kTreeTextNotWhole;
+  return (part ? "Файл настроек прочитан не полностью: "_w : "Файл настроек не читается: "_w) + file + "\r\n" +
+         "Ошибка ["_w + std::to_string(code) + "]: " + ErrorText(code) + "\r\n" +
+         (part ? "Программа работает с прочитанной частью настроек и не перезаписывает этот файл."_w
+               : "Программа работает с настройками по умолчанию и не перезаписывает этот файл."_w);
 }
 
 }  // namespace
@@ -72,7 +76,7 @@ bool TApplicSets::Save() { return FReadErr == 0 && SaveToFile(FileName()); }
 void TApplicSets::TellUnreadable() {
   if (FReadErr == 0 || FTold) return;
   FTold = true;
-  MessageWarning(UnreadableText(FileName(), FReadErr) + "\r\n" + std::string(kDefaultsText), std::string(kCaption));
+  MessageWarning(UnreadableText(FileName(), FReadErr), std::string(kCaption));
 }
 
 TApplicSets* NewApplicSets(std::string_view name) { return new TApplicSets(name); }

@@ -38,20 +38,23 @@ class TApplicSets : public TObjeList {
 
   // Loads the settings file when it exists (the running program's name wins over
   // the stored one); otherwise makes the sections and writes a fresh file. A file
-  // that exists but does not load leaves the tree as made and is not rewritten.
-  // A file that exists but cannot be read (no permission, a failing disk) gives
-  // the default sections, a line in the error log, and is never written over:
-  // what it holds is the user's, and a save would drop it.
+  // that exists but is empty leaves the tree as made and is not rewritten.
+  // A file that exists but was not read whole gives a line in the error log and
+  // is never written over, for what it holds is the user's and a save would
+  // drop it: one that cannot be read (no permission, a failing disk) leaves the
+  // default sections, one whose text breaks off (a stray closer) what came
+  // before the break, with the sections made when missing.
   void Init();
   // Writes the whole tree to the settings file; false when that failed, and
-  // false without writing while the file could not be read.
+  // false without writing while the file was not read whole.
   bool Save();
   std::string FileName();
-  // The system's error code of reading the existing file; 0 when it was read or absent.
+  // The system's error code of reading the existing file (kTreeTextNotWhole for
+  // a text that broke off); 0 when it was read whole or absent.
   std::uint32_t ReadError() const { return FReadErr; }
-  // Tells the user, once, in a box, that the file could not be read and that the
-  // program runs on its defaults; does nothing when the file was read. Called by
-  // the program once it can show a box.
+  // Tells the user, once, in a box, that the file was not read whole, what the
+  // program runs on, and that the file is kept; does nothing when it was read.
+  // Called by the program once it can show a box.
   void TellUnreadable();
 
  private:

@@ -7,11 +7,13 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 
 #include "foundation/cp1251.h"
 #include "foundation/files.h"
 #include "foundation/msgbox.h"
+#include "testing/foundation/faultsweep.h"
 
 namespace {
 
@@ -142,6 +144,56 @@ TEST_F(Settings, AFileThatCannotBeReadIsNeverWrittenOverAndTheUserIsToldOnce) {
   EXPECT_EQ(boxes->Boxes().size(), 1u);
   SetMesBoxProvider(nullptr);
   unsetenv("BRENMOOR_ROOT");
+}
+
+// A text that breaks off at a stray closer was read only in part: the program
+// runs on what came before the break, says so once in a box and a log line,
+// and never writes over the file, which still holds what came after it.
+TEST_F(Settings, AFileReadOnlyInPartIsNeverWrittenOverAndTheUserIsToldOnce) {
+  const std::string text = "DEMO.{\r\nSYS.X=1\r\nSYS.{\r\n}\r\n}\r\n}\r\nPROG.KEEP=precious\r\nPROG.{\r\n}";
+  Write(text);
+  setenv("BRENMOOR_ROOT", dir_.c_str(), 1);
+  std::filesystem::create_directories(dir_ / "Vontel/Zuv/SYS");
+  auto boxes = std::make_shared<RecordingBoxes>();
+  SetMesBoxProvider(boxes);
+  auto sets = Open();
+  EXPECT_EQ(sets->ReadError(), kTreeTextNotWhole);
+  EXPECT_EQ(sets->Sys()->GetValue("x"), "1") << "what came before the break";
+  EXPECT_EQ(sets->Prog()->GetValue("keep"), "");
+  EXPECT_FALSE(sets->Save());
+  EXPECT_EQ(Read(), text);
+  sets->TellUnreadable();
+  sets->TellUnreadable();
+  const std::string said = cp1251::Utf8To1251("Файл настроек прочитан не полностью: ") + file_.string() + "\r\n" +
+                           cp1251::Utf8To1251("Ошибка [400018]: Не удалось прочитать строку файла\r\n") +
+                           cp1251::Utf8To1251("Программа работает с прочитанной частью настроек и не перезаписывает этот файл.");
+  ASSERT_EQ(boxes->Boxes().size(), 1u);
+  EXPECT_EQ(boxes->Boxes()[0].text, said);
+  std::ifstream log(dir_ / "Vontel/Zuv/SYS/errors.txt", std::ios::binary);
+  std::stringstream lines;
+  lines << log.rdbuf();
+  EXPECT_NE(lines.str().find("TApplicSets.Init: " + said), std::string::npos) << lines.str();
+  SetMesBoxProvider(nullptr);
+  unsetenv("BRENMOOR_ROOT");
+}
+
+// Whatever step of a save fails, the file holds the old settings or the
+// complete new ones, and no temporary file is left beside it.
+TEST_F(Settings, AFailureAtAnyFileStepOfASaveKeepsTheOldFile) {
+  auto sets = Open();
+  sets->Prog()->SetValue("keep", "precious");
+  const std::string saved = sets->OutS();
+  const auto hits = SweepFileFaults(
+      [&] {
+        Write(kFresh);
+        return sets->Save();
+      },
+      [&](const FileFaultHit* hit, bool ok) {
+        EXPECT_EQ(ok, hit == nullptr);
+        EXPECT_EQ(Read(), ok ? saved : kFresh);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1) << "no temporary file is left";
+      });
+  EXPECT_EQ(FaultKinds(hits), (std::set<FileOp>{FileOp::Open, FileOp::Write, FileOp::Flush, FileOp::Rename}));
 }
 
 TEST(SettingsFolder, UnderTheLocalApplicationDataFolder) {

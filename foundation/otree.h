@@ -35,6 +35,9 @@ class TObjeList;
 // object this deep below its root gets no children. The one budget of every
 // loader, so that every tree they build can be walked and destroyed.
 inline constexpr int kTreeDepthBudget = 1000;
+// The read error of a text file whose text did not load whole (a closer with
+// nothing to close, nesting past the budget): "Не удалось прочитать строку файла".
+inline constexpr std::uint32_t kTreeTextNotWhole = 400018;
 
 // The parameter lines of one object; locking locks the owning object.
 class TOparList : public TSList {
@@ -219,8 +222,9 @@ class TObjeList : public TXList {
   bool LoadFromStri(std::string_view text) { return LoadFromX(text.data(), text.size()); }
   // False, with the tree unchanged, for a missing, empty or unreadable file.
   bool LoadFromFile(const std::string& path);
-  // The same; readErr tells an unreadable file (the system's error code) from
-  // one that was read, empty or not (0).
+  // The same; readErr tells an unreadable file (the system's error code) and a
+  // file whose text did not load whole (kTreeTextNotWhole; the tree holds what
+  // came before the damage) from one that was read whole, empty or not (0).
   bool LoadFromFile(const std::string& path, std::uint32_t& readErr);
 
   void* Owner() const { return FOwner; }

@@ -88,6 +88,7 @@ bool TObjeList::LoadFromFile(const std::string& path, std::uint32_t& readErr) {
   }
   const bool ok = LoadFromX(static_cast<const char*>(m.b), static_cast<std::size_t>(m.z));
   CloseCFIMEM(m);
+  if (!ok) readErr = kTreeTextNotWhole;  // what follows the damage was never read
   return ok;
 }
 

@@ -9,6 +9,7 @@
 #include "foundation/cp1251.h"
 #include "foundation/gronsfeld.h"
 #include "foundation/lebytes.h"
+#include "foundation/replacefile.h"
 #include "foundation/otree.h"
 #include "foundation/shortstr.h"
 #include "foundation/syserr.h"
@@ -111,24 +112,21 @@ OPPG* TPGAIdx::GetBuf(std::uint32_t n, bool& yLoad) {
   return yLoad ? AddBuf(n) : it->second.get();
 }
 
-TBFCOLi::~TBFCOLi() {
-  for (ECOLB& e : FItems)
-    if (e.opn) FClose(e.hfl);
-}
-
 // ---- opening
 
 TBufsOLi::TBufsOLi(TObjeList* obj, std::string path, FHANDLE h, std::string_view key1, std::string_view key2)
     : FObj(obj), FWay(std::move(path)), Fhnd(h), Fgsf(key1), Fgst(key2) {}
 
-TBufsOLi::~TBufsOLi() { FClose(Fhnd); }
+TBufsOLi::~TBufsOLi() {
+  if (Fhnd != kBadHandle) FClose(Fhnd);
+}
 
+// Nothing reaches path before the first Save, which writes the whole file:
+// a file already there stays as it is until then.
 std::unique_ptr<TBufsOLi> TBufsOLi::Create(TObjeList* obj, const std::string& path, std::string_view key1,
                                            std::string_view key2, std::uint32_t& err) {
-  FHANDLE h;
-  if (!FCreate(h, path, err)) return nullptr;
   err = 0;
-  std::unique_ptr<TBufsOLi> f(new TBufsOLi(obj, path, h, key1, key2));
+  std::unique_ptr<TBufsOLi> f(new TBufsOLi(obj, path, kBadHandle, key1, key2));
   f->Fhef.sgn = kOpSignature;
   f->Fhef.ver = kOpVersion;
   f->FIsGsf = !key1.empty();
@@ -947,48 +945,75 @@ HOBP TBufsOLi::PlaceOf(const TObjeList* obj) const {
 
 // ---- saving
 
-bool TBufsOLi::WriteHeader(FHANDLE h, std::uint32_t& err) {
-  unsigned char head[kOpHeaderSize];
-  HfopEncode(Fhef, head);
-  std::uint32_t put = 0;
-  if (FSeek64(h, 0) == 0 && FWrite(h, head, kOpHeaderSize, put) && put == kOpHeaderSize) return true;
-  err = SysLastError() ? SysLastError() : 112;
+// A page as it goes to the disk: scrambled into the scratch buffer when the
+// file scrambles its pages.
+const unsigned char* TBufsOLi::DiskBytes(const OPPG& p) {
+  if (!FIsGsf) return p.data();
+  CodeGronsfeld(Fgsf, kOpPageSize, p.data(), 1, Fgsb.data());
+  if (!Fgst.empty()) CodeGronsfeld(Fgst, kOpPageSize, Fgsb.data(), 1, Fgsb.data());
+  return Fgsb.data();
+}
+
+// Page n as it lies in the file: a page never taken into the cache is copied
+// as its bytes, unread.
+bool TBufsOLi::ReadRaw(std::uint32_t n, OPPG& p, std::uint32_t& err) {
+  const std::int64_t pos = kOpHeaderSize + static_cast<std::int64_t>(n - 1) * kOpPageSize;
+  std::uint32_t got = 0;
+  if (FSeek64(Fhnd, pos) == pos && FRead(Fhnd, p.data(), kOpPageSize, got) && got == kOpPageSize) return true;
+  err = SysLastError() ? SysLastError() : kOpErrTruncated;
   return false;
 }
 
-bool TBufsOLi::WritePage(FHANDLE h, std::uint32_t n, const OPPG& p, std::uint32_t& err) {
-  const unsigned char* out = p.data();
-  if (FIsGsf) {
-    CodeGronsfeld(Fgsf, kOpPageSize, p.data(), 1, Fgsb.data());
-    if (!Fgst.empty()) CodeGronsfeld(Fgst, kOpPageSize, Fgsb.data(), 1, Fgsb.data());
-    out = Fgsb.data();
+// The whole file, written to tmp: the header, then every page, cached pages
+// as they stand and the others as the file holds them; tmp is removed when a
+// step fails. changed: the changed pages among those written.
+bool TBufsOLi::WriteWhole(const std::string& tmp, std::int32_t& changed, std::uint32_t& err) {
+  FHANDLE h;
+  if (!FCreate(h, tmp, err)) return false;
+  unsigned char head[kOpHeaderSize];
+  HfopEncode(Fhef, head);
+  bool ok = FWriteAll(h, head, kOpHeaderSize, err);
+  changed = 0;
+  OPPG raw;
+  auto& cached = FBfs.Pages();
+  for (std::uint32_t n = 1; ok && n <= Fhef.qpg; ++n) {
+    const auto it = cached.find(n);
+    if (it == cached.end()) {
+      ok = ReadRaw(n, raw, err) && FWriteAll(h, raw.data(), kOpPageSize, err);
+      continue;
+    }
+    changed += (*it->second)[15] ? 1 : 0;
+    ok = FWriteAll(h, DiskBytes(*it->second), kOpPageSize, err);
   }
-  const std::int64_t pos = kOpHeaderSize + static_cast<std::int64_t>(n - 1) * kOpPageSize;
-  std::uint32_t put = 0;
-  if (FSeek64(h, pos) == pos && FWrite(h, out, kOpPageSize, put) && put == kOpPageSize) return true;
-  err = SysLastError() ? SysLastError() : 112;
-  return false;
+  if (!FClose(h) && ok) ok = false, err = SysLastError();
+  if (!ok) DropTemp(tmp);
+  return ok;
+}
+
+// A new file replaces path only when complete and on the disk, so that a
+// failure at any step leaves path as it was.
+bool TBufsOLi::Replace(const std::string& path, std::int32_t& changed, std::int64_t& flushNs, std::uint32_t& err) {
+  const std::string tmp = TempBeside(path);
+  if (!WriteWhole(tmp, changed, err)) return false;
+  std::int64_t t = QPCNow();
+  if (!ReplaceWith(tmp, path, err)) return false;
+  flushNs = QPCElapsedNs(t);
+  return true;
 }
 
 bool TBufsOLi::AddDop(const std::string& path, std::uint32_t& err) {
-  FHANDLE h;
-  if (!FOpenAny(h, path, err)) return false;
   err = 0;
   if (!FLDf) FLDf = std::make_unique<TBFCOLi>();
-  FLDf->Items().push_back({path, h, true});
+  FLDf->Items().push_back({path, true});
   return true;
 }
 
 bool TBufsOLi::SaveDop(ECOLB& extra, std::uint32_t& err) {
   if (!extra.opn) return true;
   std::int64_t t = QPCNow();
-  if (!WriteHeader(extra.hfl, err)) return false;
-  int count = 0;
-  for (auto& [n, page] : FBfs.Pages())
-    if ((*page)[15]) {
-      if (!WritePage(extra.hfl, n, *page, err)) return false;
-      ++count;
-    }
+  std::int32_t count = 0;
+  std::int64_t flushNs = 0;
+  if (!Replace(extra.way, count, flushNs, err)) return false;
   if (Fcol & ColBit(colDOB))
     FObj->OutProt("[" + extra.way + "] выгружено буферов "_w + std::to_string(count) + " за "_w +
                   NsToStr(QPCElapsedNs(t)).str());
@@ -1006,29 +1031,27 @@ bool TBufsOLi::Save(std::uint32_t& err) {
   err = 0;
   if (!SaveList(err)) return false;
   std::int64_t t = QPCNow();
-  if (!WriteHeader(Fhnd, err)) return false;
-  const bool dob = Fcol & ColBit(colDOB);
-  if (dob) FObj->OutProt("[" + FWay + "] выгружен заголовок"_w);
-  Fsvd = 0;
-  for (auto& [n, page] : FBfs.Pages())
-    if ((*page)[15]) {
-      if (!WritePage(Fhnd, n, *page, err)) return false;
-      (*page)[15] = 0;
-      ++Fsvd;
-    }
-  std::string flush;
-  if (Fcol & ColBit(colFLH)) {
-    std::int64_t f = QPCNow();
-    std::uint64_t ns = 0;
-    if (!FFlush(Fhnd, ns)) {
-      err = SysLastError();
-      return false;
-    }
-    flush = ", flush=" + NsToStr(QPCElapsedNs(f)).str();
+  std::int32_t count = 0;
+  std::int64_t flushNs = 0;
+  if (!Replace(FWay, count, flushNs, err)) return false;
+  // The pages not in the cache are read from here on from the new file; when
+  // it cannot be opened, the old one serves, for they were copied unchanged.
+  FHANDLE now;
+  std::uint32_t ignored = 0;
+  if (FOpen(now, FWay, ignored)) {
+    if (Fhnd != kBadHandle) FClose(Fhnd);
+    Fhnd = now;
   }
-  if (dob)
+  for (auto& [n, page] : FBfs.Pages()) (*page)[15] = 0;
+  Fsvd = count;
+  if (Fcol & ColBit(colDOB)) {
+    FObj->OutProt("[" + FWay + "] выгружен заголовок"_w);
+    // The new file is flushed before it replaces the old one, always; colFLH
+    // notes how long that took, with the rename.
+    const std::string flush = (Fcol & ColBit(colFLH)) ? ", flush=" + NsToStr(flushNs).str() : "";
     FObj->OutProt("[" + FWay + "] выгружено буферов "_w + std::to_string(Fsvd) + " за "_w +
                   NsToStr(QPCElapsedNs(t)).str() + ", wth=" + ((Fcol & ColBit(colWTH)) ? "True" : "False") +
                   flush);
+  }
   return true;
 }

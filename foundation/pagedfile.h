@@ -19,8 +19,11 @@
 // reaches before it hands the file out: a file whose objects are no tree (an
 // item reached twice, a child that is its own ancestor, a place outside the file
 // or on a page of another kind) or that nests deeper than kTreeDepthBudget is
-// refused. Save writes the header first and then the changed pages: it is not
-// atomic against a crash.
+// refused. Save writes the whole file anew, beside the old one, and renames
+// it over the old one once it is complete and on the disk: a failure at any
+// step, or a crash, leaves the old file or the complete new one. Nothing
+// reaches the file before the first Save; the extra copies are whole files
+// written the same way.
 #pragma once
 
 #include <array>
@@ -105,16 +108,14 @@ class TPGAIdx {
   std::map<std::uint32_t, std::unique_ptr<OPPG>> FBfl;
 };
 
-// Extra files that receive copies of the header and the changed pages.
+// An extra file that receives a whole copy of the file at every save.
 struct ECOLB {
   std::string way;
-  FHANDLE hfl = kBadHandle;
-  bool opn = false;
+  bool opn = false;  // the copy is made
 };
-// The extra files that receive copies of the header and the changed pages.
+// The extra files that receive whole copies of the file.
 class TBFCOLi {
  public:
-  ~TBFCOLi();
   std::vector<ECOLB>& Items() { return FItems; }
 
  private:
@@ -125,7 +126,8 @@ class TBFCOLi {
 class TBufsOLi : public TQbject {
  public:
   // A new, empty file for the tree; obj becomes its root object. A non-empty
-  // key1 turns scrambling on (key2 may add a second pass). Null on failure.
+  // key1 turns scrambling on (key2 may add a second pass). The file at path is
+  // written by the first Save; until then it is not touched. err is 0.
   static std::unique_ptr<TBufsOLi> Create(TObjeList* obj, const std::string& path, std::string_view key1,
                                           std::string_view key2, std::uint32_t& err);
   // An existing file; obj stands for its root object (call LoadObj to fill it).
@@ -154,8 +156,10 @@ class TBufsOLi : public TQbject {
   // of the object; the object itself stays, empty and loaded.
   void ClearObj(TObjeList* obj);
 
-  // Opens (creating when missing) an extra file that Save copies into.
+  // An extra file that every Save replaces by a whole copy, before the main
+  // file; err is 0.
   bool AddDop(const std::string& path, std::uint32_t& err);
+  // Each replaces its file as a whole (see above); false with the system's code.
   bool SaveDop(ECOLB& extra, std::uint32_t& err);
   bool SaveList(std::uint32_t& err);
   bool Save(std::uint32_t& err);
@@ -186,8 +190,10 @@ class TBufsOLi : public TQbject {
   }
   void CheckPage(std::uint32_t n, const OPPG& p);
   void Emptied(std::uint32_t n, OPPG& p);
-  bool WritePage(FHANDLE h, std::uint32_t n, const OPPG& p, std::uint32_t& err);
-  bool WriteHeader(FHANDLE h, std::uint32_t& err);
+  const unsigned char* DiskBytes(const OPPG& p);
+  bool ReadRaw(std::uint32_t n, OPPG& p, std::uint32_t& err);
+  bool WriteWhole(const std::string& tmp, std::int32_t& changed, std::uint32_t& err);
+  bool Replace(const std::string& path, std::int32_t& changed, std::int64_t& flushNs, std::uint32_t& err);
   int FreeSpace(const OPPG& p) const;
   int SlotOffset(const OPPG& p, int slot) const;
   int SlotSize(std::uint32_t n, int slot);
@@ -240,7 +246,7 @@ class TBufsOLi : public TQbject {
 
   TObjeList* FObj;
   std::string FWay;
-  FHANDLE Fhnd;
+  FHANDLE Fhnd;  // the file as last saved or opened; none before a new file's first Save
   HFOP Fhef;
   TPGAIdx FBfs;
   std::int32_t Fsvd = 0;

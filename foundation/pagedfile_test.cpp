@@ -10,6 +10,7 @@
 #include "foundation/cp1251.h"
 #include "foundation/otree.h"
 #include "foundation/shortstr.h"
+#include "testing/foundation/faultsweep.h"
 #include "testing/foundation/testdir.h"
 
 namespace {
@@ -481,6 +482,66 @@ TEST_F(PagedFile, ExtraCopiesProtocolAndWriteFailures) {
   EXPECT_FALSE(f->Save(err));
   EXPECT_EQ(err, 112u);
   SetFileFault(nullptr);
+}
+
+// A save replaces the file as a whole: whatever file step fails (the reads of
+// the pages never taken into memory, the writes, the flush, the rename), the
+// file and its extra copy hold the old tree or the complete new one, both
+// open again, and no temporary file is left. A new file's path is not touched
+// before its first save.
+TEST_F(PagedFile, AFailureAtAnyFileStepOfASaveKeepsTheOldFile) {
+  {
+    TObjeList root("ROOT");
+    Spit(P("objs.bop"), "the user's own file");
+    auto f = Make(&root);
+    BuildSample(*f, root);
+    EXPECT_EQ(Slurp(P("objs.bop")), "the user's own file");
+    TObjeList* x = root.AddObj("X");
+    f->AddToObj(&root, x);
+    const std::string text(9000, 'z');  // a page of pieces that the next change never reads
+    f->SaveParam(x, "T", fbtLStr, &text);
+    SaveOk(*f);
+  }
+  const std::string old = Slurp(P("objs.bop"));
+  const auto change = [&](std::uint32_t& err) {
+    Spit(P("objs.bop"), old);
+    Spit(P("copy.bop"), old);
+    TObjeList root("ROOT");
+    auto f = TBufsOLi::Open(&root, P("objs.bop"), "", "", err);
+    if (!f) return false;
+    f->AddDop(P("copy.bop"), err);
+    f->LoadObj(&root);
+    const std::int32_t v = 5;
+    f->SaveParam(&root, "V", fbtLint, &v);
+    return f->Save(err);
+  };
+  std::uint32_t err = 0;
+  ASSERT_TRUE(change(err)) << err;
+  const std::string fresh = Slurp(P("objs.bop"));
+  ASSERT_NE(fresh, old);
+  const auto hits = SweepFileFaults(
+      [&] {
+        std::uint32_t e = 0;
+        const bool ok = change(e);
+        EXPECT_EQ(ok, e == 0);
+        return ok;
+      },
+      [&](const FileFaultHit* hit, bool ok) {
+        // Once the new file is in place, a failed open of it for the reads
+        // to come is no failure: the old handle reads the same pages.
+        if (ok && hit) { EXPECT_TRUE(hit->op == FileOp::Open && hit->path.ends_with("objs.bop")); }
+        EXPECT_TRUE(Slurp(P("objs.bop")) == (ok ? fresh : old));
+        EXPECT_TRUE(Slurp(P("copy.bop")) == old || Slurp(P("copy.bop")) == fresh);
+        std::size_t files = 0;
+        for (const auto& e : std::filesystem::directory_iterator(dir_)) files += e.is_regular_file();
+        EXPECT_EQ(files, 2u) << "no temporary file is left";
+      });
+  EXPECT_EQ(FaultKinds(hits), (std::set<FileOp>{FileOp::Open, FileOp::Read, FileOp::Write, FileOp::Flush,
+                                                 FileOp::Rename}));
+  TObjeList back("ROOT");
+  auto g = Reopen(&back);
+  g->LoadObj(&back);
+  EXPECT_EQ(back.GetValueNN("V"), 5);
 }
 
 }  // namespace

@@ -26,6 +26,7 @@ bool TDATAFILE::ExportToFile(BDSK* pDat, const FISA* pFis, const std::string& de
     TEXCEL w(FProt.FMode, FProt.FProtErrorFile);
     w.ExportToFile(pDat, pFis, reWrite, destination);
     FError = w.Error();
+    FErrorDetail = w.ErrorDetail();
   } else {
     FError = kExportUnknownKind;
   }

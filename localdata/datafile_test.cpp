@@ -3,8 +3,10 @@
 #include "localdata/datafile.h"
 
 #include <filesystem>
+#include <limits>
 #include <set>
 
+#include "foundation/cp1251.h"
 #include "testing/foundation/faultsweep.h"
 #include "testing/localdata/exptest.h"
 
@@ -55,6 +57,23 @@ TEST_F(FrontExport, AFailureAtAnyFileStepKeepsTheOldFile) {
     EXPECT_TRUE(FaultKinds(hits).contains(FileOp::Flush)) << "the new file is on the disk before its rename";
     FDelete(dest);
     FDelete(fresh);
+  }
+}
+
+// An infinity or a NaN stops the export through the front, whichever file it
+// makes, with the writer's detail; the old file stays.
+TEST_F(FrontExport, AValueNoFileTakesStopsTheExportWithItsDetail) {
+  Field("ID", fbtLint);
+  Field("X", fbtDoub);
+  Rec(), Put<std::int32_t>(0, 1), Put<double>(1, std::numeric_limits<double>::quiet_NaN());
+  for (const std::string ext : {".dbf", ".xlsx"}) {
+    SCOPED_TRACE(ext);
+    Spit(P("out" + ext), "old");
+    TDATAFILE f(mopNone, "");
+    EXPECT_FALSE(f.ExportToFile(Handle(), &fis_, P("out" + ext), true));
+    EXPECT_EQ(f.Error(), 400215);
+    EXPECT_EQ(f.ErrorDetail(), cp1251::Utf8To1251("поле X, запись 1, значение [Nan]"));
+    EXPECT_EQ(Slurp(P("out" + ext)), "old");
   }
 }
 

@@ -161,11 +161,16 @@ bool OpenDbfUbn(const std::string& path, const FISA* fis, BDSK& dat, std::int32_
   return true;
 }
 
-bool SaveDbfUbn(BDSK& dat, std::int32_t& err) {
+bool SaveDbfUbn(BDSK& dat, std::int32_t& err, std::string& detail) {
   err = 0;
+  detail.clear();
   UbnDbuView* v = DbfView(dat);
   if (!v || v->file.empty()) return Fail(err, kDbfNotSaved);
   if (dat.ntek >= 1 && dat.ntek <= dat.rq) v->ToFile(dat);
+  if (!v->unfit.empty()) {
+    detail = v->unfit.begin()->second;
+    return Fail(err, kDbfValueNoFit);
+  }
   std::vector<std::uint8_t> head = v->head;
   BZDATEL today;
   TodayDatel(today);

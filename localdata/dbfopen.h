@@ -11,7 +11,7 @@
 //   if (!OpenDbfUbn("t.dbf", fis, dat, err)) report(err);
 //   AttachNtxDbf(dat, "t.ntx", 8, err);          // optional
 //   void* rec = MoveByUbn(dat, 1);               // the first record in key order
-//   OutRecBlk(2, dat, changed);  SaveDbfUbn(dat, err);
+//   OutRecBlk(2, dat, changed);  SaveDbfUbn(dat, err, detail);
 //   CloseDbfUbn(dat, true);
 #pragma once
 
@@ -27,6 +27,8 @@
 // "Could not open the source file", "wrong size in the dBASE header" and
 // "could not save the file" (a handle without a dBASE file of its own).
 inline constexpr std::int32_t kDbfNoFile = 400004, kDbfBadHeader = 400210, kDbfNotSaved = 400020;
+// "A value does not fit its field of the dBASE file".
+inline constexpr std::int32_t kDbfValueNoFit = 400215;
 
 // The header and field descriptors of a dBASE file as read.
 struct DbfHead {
@@ -39,9 +41,13 @@ bool ReadDbfHead(const std::uint8_t* p, std::size_t size, DbfHead& h, std::int32
 bool OpenDbfUbn(const std::string& path, const FISA* fis, BDSK& dat, std::int32_t& err);
 // Writes the records (the current one first brought up to date) back to the file
 // the handle was opened from, with the record count and today's date in the
-// header. Failures: the dBASE writer's 400203 (header), 400207 (records), 400206
-// (end mark), or the system's code; the old file is then left as it was.
-bool SaveDbfUbn(BDSK& dat, std::int32_t& err);
+// header. Only the fields the program changed differ from what was read. A
+// changed value its field cannot take whole fails the save with
+// kDbfValueNoFit and detail naming the field, the record and the value
+// (the first such, by record); the other failures are the dBASE writer's
+// 400203 (header), 400207 (records), 400206 (end mark), or the system's code.
+// On failure the old file is left as it was.
+bool SaveDbfUbn(BDSK& dat, std::int32_t& err, std::string& detail);
 // Attaches the NTX index at path with qslot page slots, read only. The header
 // page at 0 holds the root page's offset at byte 4; the root is read and checked
 // at once. An index that cannot be opened or used gives kDbfNoFile.

@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <limits>
 
 #include "foundation/cp1251.h"
+#include "testing/foundation/faultsweep.h"
 #include "testing/localdata/blktest.h"
 #include "localdata/dbu.h"
 #include "localdata/ntx.h"
@@ -100,6 +102,7 @@ class DbaseOpen : public BlockTables {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
+  std::string detail_;  // what a failed save said of the value
 };
 
 TEST_F(DbaseOpen, FileFromPythonIsReadThroughTheView) {
@@ -132,7 +135,7 @@ TEST_F(DbaseOpen, ANameIn1251IsTheFileOfThatName) {
   std::int32_t err = -1;
   ASSERT_TRUE(OpenDbfUbn(cp1251::Utf8To1251((dir_ / "ё.dbf").string()), &fis, dat, err));
   EXPECT_EQ(dat.rq, 2);
-  EXPECT_TRUE(SaveDbfUbn(dat, err));
+  EXPECT_TRUE(SaveDbfUbn(dat, err, detail_));
   CloseDbfUbn(dat, true);
   EXPECT_EQ(Bytes((dir_ / "ё.dbf").string()).size(), 97u + 2 * 11 + 1);
 }
@@ -234,17 +237,18 @@ TEST_F(DbaseOpen, ChangedRecordsAreSavedAsPythonReadsThem) {
   added.Set(12, std::int32_t{5});
   ASSERT_TRUE(AddBlk(dat, added.b));
   ASSERT_TRUE(SeekBlk(1, dat));
-  ASSERT_TRUE(SaveDbfUbn(dat, err));
+  ASSERT_TRUE(SaveDbfUbn(dat, err, detail_));
   EXPECT_EQ(err, 0);
   CloseDbfUbn(dat, true);
 
-  // A moment read is written back as value text, no moment as the empty value;
-  // "?" in a logical field was no value and is written as "F".
+  // Only the changed fields are written: the blank moment, the "?" of a logical
+  // field and the moment's own text stay as they were; the new record is
+  // written whole, no moment as the empty value text.
   EXPECT_EQ(Python(kReadDbf, path),
             "4 257 60 True\n"
             "| Oak           12     1.5020210305T5.03.2021 13:05:09    101|\n"
-            "|*Ash            3    20.0020200101FNULL                   42|\n"
-            "| Spruce        -7    99.99        F1.02.2003 10:20:30      7|\n"
+            "|*Ash            3    20.0020200101F                       42|\n"
+            "| Spruce        -7    99.99        ?1.2.2003 10:20:30       7|\n"
             "| New            5     0.00        FNULL                    0|\n"
             "1a\n");
 }
@@ -261,10 +265,139 @@ TEST_F(DbaseOpen, FailedSaveLeavesTheFile) {
   Kinds r;
   ASSERT_TRUE(OutRecBlk(1, dat, r.b));
   std::filesystem::rename(folder, dir_ / "b");  // the file's folder is gone
-  EXPECT_FALSE(SaveDbfUbn(dat, err));
+  EXPECT_FALSE(SaveDbfUbn(dat, err, detail_));
   EXPECT_NE(err, 0);
   CloseDbfUbn(dat, true);
   EXPECT_EQ(Bytes((dir_ / "b" / "k.dbf").string()), before);
+}
+
+FISA NameFis() {
+  FISA fis;
+  fis.paf = {Prg("NAME", 's', 1, 11, fbtStrn)};
+  fis.qfl = 1, fis.siz = 11;
+  return fis;
+}
+std::string NameOf(const void* p) {
+  const auto* b = static_cast<const char*>(p);
+  return std::string(b + 1, static_cast<std::uint8_t>(b[0]));
+}
+
+// NAME C9, QTY N4, PRICE N6.2: a name longer than the program's string[7]
+// holds, and numbers at the width of their fields.
+const char kMakeCities[] = R"PY(
+import struct, sys
+rows = [b" Byzantium  12  1.50", b" Rome     -999999.99"]
+flds = [(b"NAME", b"C", 9, 0), (b"QTY", b"N", 4, 0), (b"PRICE", b"N", 6, 2)]
+f = open(sys.argv[1], "wb")
+f.write(struct.pack("<BBBBIHH17xB2x", 3, 99, 1, 2, len(rows), 32 + 32 * len(flds) + 1, 20, 0x65))
+for n, t, l, d in flds: f.write(struct.pack("<11sc4xBB14x", n, t, l, d))
+f.write(b"\r" + b"".join(rows) + b"\x1a")
+)PY";
+
+// The records of a dBASE file as dbfread reads them.
+const char kDbfRead[] = "import sys, dbfread\nprint([list(r.values()) for r in dbfread.DBF(sys.argv[1])])\n";
+
+FISA CityFis() {
+  FISA fis;
+  fis.paf = {Prg("NAME", 's', 1, 7, fbtStrn), Prg("QTY", 'l', 8, 4, fbtLint), Prg("PRICE", 'y', 12, 8, fbtDoub)};
+  fis.qfl = 3, fis.siz = 19;
+  return fis;
+}
+
+// A save writes only what the program changed: a name the program's string
+// cuts stays whole in the file, and values at the width of their fields go in.
+// A changed value its field cannot take whole (a number one digit too wide, one
+// whose decimals would be rounded away, an infinity) fails the save with
+// 400215 naming the field, the record and the value, and the file keeps its
+// old records.
+TEST_F(DbaseOpen, OnlyChangedValuesAreWrittenAndNoneIsCutOrRounded) {
+  const std::string path = (dir_ / "c.dbf").string();
+  const FISA fis = CityFis();
+  const std::string kept = "[['Byzantium', 12, 1.5], ['Rome', -999, 999.99]]\n";
+  struct Case {
+    std::int32_t rec;  // the record changed; 0: none
+    std::int32_t qty;
+    double price;
+    const char* detail;  // empty: saved
+    const char* after;   // what dbfread reads after the save
+  } cases[] = {
+      {0, 0, 0, "", "[['Byzantium', 12, 1.5], ['Rome', -999, 999.99]]\n"},
+      {1, 9999, 1.5, "", "[['Byzantium', 9999, 1.5], ['Rome', -999, 999.99]]\n"},
+      {2, -999, -99.99, "", "[['Byzantium', 12, 1.5], ['Rome', -999, -99.99]]\n"},
+      {1, 10000, 1.5, "поле QTY, запись 1, значение [10000]", ""},
+      {2, -1000, 999.99, "поле QTY, запись 2, значение [-1000]", ""},
+      {2, -999, 1000, "поле PRICE, запись 2, значение [1000]", ""},
+      {1, 12, 1.005, "поле PRICE, запись 1, значение [1.005]", ""},
+      {1, 12, std::numeric_limits<double>::infinity(), "поле PRICE, запись 1, значение [+Inf]", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.detail) + " " + c.after);
+    Python(kMakeCities, path);
+    const std::vector<std::uint8_t> before = Bytes(path);
+    BDSK dat;
+    std::int32_t err = -1;
+    ASSERT_TRUE(OpenDbfUbn(path, &fis, dat, err));
+    std::uint8_t r[19];
+    ASSERT_TRUE(InpRecBlk(1, dat, r));
+    EXPECT_EQ(NameOf(r), "Byzant") << "the program's string holds six characters";
+    if (c.rec) {
+      ASSERT_TRUE(InpRecBlk(c.rec, dat, r));
+      std::memcpy(r + 7, &c.qty, 4);
+      std::memcpy(r + 11, &c.price, 8);
+      ASSERT_TRUE(OutRecBlk(c.rec, dat, r));
+    }
+    ASSERT_TRUE(InpRecBlk(c.rec == 1 ? 2 : 1, dat, r));  // stepping off the record writes it back
+    const bool ok = SaveDbfUbn(dat, err, detail_);
+    CloseDbfUbn(dat, true);
+    if (*c.detail) {
+      EXPECT_FALSE(ok);
+      EXPECT_EQ(err, kDbfValueNoFit);
+      EXPECT_EQ(detail_, cp1251::Utf8To1251(c.detail));
+      EXPECT_EQ(Bytes(path), before);
+      continue;
+    }
+    ASSERT_TRUE(ok) << err;
+    EXPECT_EQ(Python(kDbfRead, path), c.after);
+    const std::vector<std::uint8_t> after = Bytes(path);
+    ASSERT_EQ(after.size(), before.size());
+    if (c.rec == 0) {
+      EXPECT_TRUE(std::equal(after.begin() + 4, after.end(), before.begin() + 4)) << "all but the date";
+    }
+  }
+  EXPECT_EQ(Python(kDbfRead, path), kept);
+}
+
+// Whatever file step of a save fails, the file holds its old records or the
+// complete new ones, and no temporary file is left beside it.
+TEST_F(DbaseOpen, AFailureAtAnyFileStepOfASaveKeepsTheOldFile) {
+  const std::string path = (dir_ / "s" / "c.dbf").string();
+  std::filesystem::create_directories(dir_ / "s");
+  const FISA fis = CityFis();
+  std::vector<std::uint8_t> before, fresh;
+  const auto hits = SweepFileFaults(
+      [&] {
+        Python(kMakeCities, path);
+        before = Bytes(path);
+        BDSK dat;
+        std::int32_t err = -1;
+        if (!OpenDbfUbn(path, &fis, dat, err)) return false;
+        std::uint8_t r[19];
+        const std::int32_t qty = 77;
+        bool ok = InpRecBlk(2, dat, r);
+        std::memcpy(r + 7, &qty, 4);
+        ok = ok && OutRecBlk(2, dat, r) && SaveDbfUbn(dat, err, detail_);
+        CloseDbfUbn(dat, true);
+        return ok;
+      },
+      [&](const FileFaultHit* hit, bool ok) {
+        EXPECT_EQ(ok, hit == nullptr);
+        if (!ok) { EXPECT_EQ(Bytes(path), before); }
+        if (ok) { EXPECT_EQ(Python(kDbfRead, path), "[['Byzantium', 12, 1.5], ['Rome', 77, 999.99]]\n"); }
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_ / "s"), {}), 1) << "no temporary file";
+      });
+  EXPECT_TRUE(FaultKinds(hits).contains(FileOp::Write));
+  EXPECT_TRUE(FaultKinds(hits).contains(FileOp::Flush));
+  EXPECT_TRUE(FaultKinds(hits).contains(FileOp::Rename));
 }
 
 // NAME C10 holding "r00001" .. "r02500": three blocks of the handle's table.
@@ -288,17 +421,6 @@ for i in range(rq):
     if r != b" " + (b"r%05d" % (i + 1)).ljust(10): print(i + 1, r.decode("ascii").strip())
 )PY";
 
-FISA NameFis() {
-  FISA fis;
-  fis.paf = {Prg("NAME", 's', 1, 11, fbtStrn)};
-  fis.qfl = 1, fis.siz = 11;
-  return fis;
-}
-std::string NameOf(const void* p) {
-  const auto* b = static_cast<const char*>(p);
-  return std::string(b + 1, static_cast<std::uint8_t>(b[0]));
-}
-
 // Records in every block of the table are saved, and the handle stays on its record.
 TEST_F(DbaseOpen, SavingWalksEveryBlock) {
   const std::string path = (dir_ / "m.dbf").string();
@@ -313,7 +435,7 @@ TEST_F(DbaseOpen, SavingWalksEveryBlock) {
   ASSERT_TRUE(OutRecBlk(2500, dat, last));
   ASSERT_TRUE(AddBlk(dat, first));
   ASSERT_NE(AtBlk(1200, dat), nullptr);
-  ASSERT_TRUE(SaveDbfUbn(dat, err));
+  ASSERT_TRUE(SaveDbfUbn(dat, err, detail_));
   EXPECT_EQ(dat.ntek, 1200);
   EXPECT_EQ(NameOf(AtRecUbn(dat)), "r01200");
   CloseDbfUbn(dat, true);

@@ -2,8 +2,10 @@
 #include "localdata/dbu.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "dbclient/wire/sqldialect.h"
 #include "dbclient/wire/valtext.h"
@@ -20,6 +22,11 @@ UbnDbuView* DbuOf(const BDSK& dat) {
   return v && v->kind >= cldDBF && v->kind <= cldADO ? static_cast<UbnDbuView*>(v) : nullptr;
 }
 std::uint8_t* Stored(BDSK& dat) { return dat.jes->dbuf + dat.jes->pbuf; }
+template <class T> T Load(const std::uint8_t* p) {
+  T v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
 
 std::string Digits(std::uint32_t v, int width) {
   std::string s = std::to_string(v);
@@ -76,10 +83,12 @@ struct Cell {
   std::uint8_t* p;
   std::size_t len;
   std::string_view text() const { return {reinterpret_cast<const char*>(p), len}; }
-  void Put(std::string_view s, bool right = false) {
+  // False, with the field left as it was, when s is longer than the field.
+  bool Put(std::string_view s, bool right = false) {
+    if (s.size() > len) return false;
     std::memset(p, ' ', len);
-    const std::size_t n = std::min(s.size(), len);
-    std::memcpy(p + (right ? len - n : 0), s.data(), n);
+    std::memcpy(p + (right ? len - s.size() : 0), s.data(), s.size());
+    return true;
   }
 };
 
@@ -97,41 +106,90 @@ std::string MomentText(BZDATIM m, std::size_t len) {
 // A moment kept as value text: the first row of the conversion, before the fixed formats.
 bool ValueTextMoment(const FIPRA& f, const DbuField& m) { return m.type == 'C' && m.valText && f.tfbs == fbtDaTi; }
 
-void ToDbf(const UbnDbuView& v, const FIPRA& f, const DbuField& m, const std::uint8_t* prg, Cell c) {
+// The whole value of a number field, for a message: integers in full, reals
+// as the shortest text that reads back as the same value.
+std::string ExactNumber(const FIPRA& f, const std::uint8_t* prg) {
+  std::int64_t i = 0;
+  if (IntegerValue(prg, f.tfbs, i)) return std::to_string(i);
+  if (std::string text; NotFiniteValue(prg, f.tfbs, text)) return text;
+  char buf[64];
+  char* end = buf;
+  switch (f.tfbs) {
+    case fbtSing: end = std::to_chars(buf, buf + sizeof buf, Load<float>(prg)).ptr; break;
+    case fbtDoub: end = std::to_chars(buf, buf + sizeof buf, Load<double>(prg)).ptr; break;
+    case fbtExtd: end = std::to_chars(buf, buf + sizeof buf, ExtendedToDouble(prg)).ptr; break;
+    default: {
+      ShortStr t;
+      TextOfTyp(NumLetter(f, false), 0, 0, t, prg);
+      return std::string(Trim(t.view()));
+    }
+  }
+  return std::string(buf, end);
+}
+
+// A number's text reads back as the value it was made of: nothing was rounded
+// away, cut or starred.
+bool ReadsBack(const FIPRA& f, const std::uint8_t* prg, std::string_view text) {
+  std::vector<std::uint8_t> back(f.lenf, 0);
+  if (!ValOfTyp(text, NumLetter(f, true), back.data(), back.size())) return false;
+  std::int64_t a = 0, b = 0;
+  if (IntegerValue(prg, f.tfbs, a) && IntegerValue(back.data(), f.tfbs, b)) return a == b;
+  switch (f.tfbs) {
+    case fbtSing: return Load<float>(prg) == Load<float>(back.data());
+    case fbtDoub: return Load<double>(prg) == Load<double>(back.data());
+    case fbtExtd: return ExtendedToDouble(prg) == ExtendedToDouble(back.data());
+    default: return std::memcmp(prg, back.data(), NeedBytes(f, DbuField{'N'})) == 0;
+  }
+}
+
+// Writes the program field into its dBASE field; false, with the field left
+// as it was and value naming what the program holds, when the field cannot
+// take the value whole (a text cut or recoded with losses, a number wider
+// than the field or rounded away, a moment or a logical value the field's
+// form has no place for).
+bool ToDbf(const UbnDbuView& v, const FIPRA& f, const DbuField& m, const std::uint8_t* prg, Cell c,
+           std::string& value) {
   if (ValueTextMoment(f, m)) {
-    std::string s;
-    SqlValueText(prg, "UMP", s);
-    return c.Put(s);
+    SqlValueText(prg, "UMP", value);
+    return c.Put(value);
   }
   const bool timeText = m.type == 'C' && m.len == 8 && f.tfbs == fbtLint && f.typ == 'T';
   const bool moment = m.type == 'C' && ((m.len == 14 && f.tfbs == fbtLint && f.typ == 'M') || f.tfbs == fbtDaTi);
   if (m.type == 'N' || (m.type == 'C' && m.numText)) {
     ShortStr s;
     TextOfTyp(NumLetter(f, false), m.len, IntegerType(f.tfbs) ? m.len : m.dec, s, prg);
-    std::string_view t = Trim(s.view());
-    return t.size() > c.len ? c.Put(std::string(c.len, '*')) : c.Put(t, true);
+    const std::string_view t = Trim(s.view());
+    value = ExactNumber(f, prg);
+    return ReadsBack(f, prg, t) && c.Put(t, true);
   }
   switch (m.type) {
     case 'C':
       if (f.tfbs == fbtChar) {
-        const std::size_t n = std::min<std::size_t>(f.lenf, c.len);
-        std::memcpy(c.p, prg, n);
-        return;
+        value.assign(reinterpret_cast<const char*>(prg), f.lenf);
+        // Bytes past the dBASE field's length must be no text.
+        if (value.find_first_not_of(std::string_view("\0 ", 2), c.len) != std::string::npos) return false;
+        std::memcpy(c.p, prg, std::min<std::size_t>(f.lenf, c.len));
+        return true;
       }
       if (timeText) {
         BZTIMEL t;
         std::memcpy(&t, prg, 4);
-        return c.Put(t.times() == 0 ? "" : Digits(t.h, 2) + ":" + Digits(t.m, 2) + ":" + Digits(t.s, 2));
+        value = t.times() == 0 ? "" : Digits(t.h, 2) + ":" + Digits(t.m, 2) + ":" + Digits(t.s, 2);
+        return c.Put(value);
       }
       if (moment) {
         BZDATIM mo = 0;
         std::memcpy(&mo, prg, 4);
-        return c.Put(MomentText(mo, c.len));
+        value = MomentText(mo, c.len);
+        if (mo == 0 || !value.empty()) return c.Put(value);
+        SqlValueText(prg, "UMP", value);  // a field of no moment form
+        return false;
       }
       {
         const std::size_t n = std::min<std::size_t>(prg[0], f.lenf > 0 ? f.lenf - 1u : 0u);
-        const std::string_view s(reinterpret_cast<const char*>(prg + 1), n);
-        return c.Put(v.cp1251 ? Cp866ToWin1251(s) : std::string(s));
+        value.assign(reinterpret_cast<const char*>(prg + 1), n);
+        const std::string out = v.cp1251 ? Cp866ToWin1251(value) : value;
+        return out.size() == value.size() && c.Put(out);  // a character 1251 lacks would be dropped
       }
     case 'D': {
       std::uint32_t y = 0, mo = 0, d = 0;
@@ -144,14 +202,16 @@ void ToDbf(const UbnDbuView& v, const FIPRA& f, const DbuField& m, const std::ui
         std::memcpy(&dt, prg, 4);
         y = dt.j, mo = dt.m, d = dt.d;
       }
-      return c.Put(y == 0 && mo == 0 && d == 0 ? "" : Digits(y, 4) + Digits(mo, 2) + Digits(d, 2));
+      value = y == 0 && mo == 0 && d == 0 ? "" : Digits(y, 4) + Digits(mo, 2) + Digits(d, 2);
+      return c.Put(value);
     }
     case 'L':
-      if (prg[0] == 1) c.p[0] = 'T';
-      if (prg[0] == 0) c.p[0] = 'F';
-      return;
+      value = std::to_string(prg[0]);
+      if (prg[0] > 1) return false;
+      c.p[0] = prg[0] ? 'T' : 'F';
+      return true;
     default:
-      return;
+      return true;
   }
 }
 
@@ -246,6 +306,10 @@ void MoveDbu(BDSK& dat, std::uint8_t dir) {
     std::fill(v->prec.begin(), v->prec.end(), 0);
   else if (rec[0] != '*')
     rec[0] = ' ';
+  // A field that still holds what was read from this record is not written:
+  // what the program's layout could not take (a longer text, more decimals)
+  // stays in the file as it was. A record past the old end is written whole.
+  const bool read = dir == 0 && v->shotRec == dat.ntek && v->shot.size() == v->prec.size();
   const std::size_t n = std::min(v->map.size(), v->fis->paf.size());
   for (std::size_t i = 0; i < n; ++i) {
     const DbuField& m = v->map[i];
@@ -255,10 +319,21 @@ void MoveDbu(BDSK& dat, std::uint8_t dir) {
     if (f.lenf < NeedBytes(f, m)) continue;
     std::uint8_t* prg = v->prec.data() + f.ofset - 1;
     const Cell cell{rec + m.ofs, m.len};
-    if (dir == 0)
-      ToDbf(*v, f, m, prg, cell);
-    else
+    if (dir == 1) {
       FromDbf(dat, *v, f, m, prg, cell);
+      continue;
+    }
+    if (read && std::memcmp(prg, v->shot.data() + f.ofset - 1, f.lenf) == 0) continue;
+    std::string value;
+    const auto at = std::make_pair(dat.ntek, i);
+    if (ToDbf(*v, f, m, prg, cell, value))
+      v->unfit.erase(at);
+    else
+      v->unfit[at] = NoFitDetail(f.tit, dat.ntek, value);
+  }
+  if (dir == 1) {
+    v->shot = v->prec;
+    v->shotRec = dat.ntek >= 1 && dat.ntek <= dat.rq ? dat.ntek : 0;
   }
 }
 

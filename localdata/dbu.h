@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,9 +56,18 @@ struct UbnDbuView : UbnView {
   std::unique_ptr<NTXCTX> index;    // an index the view attached itself (dbfopen.h)
   std::string file;                 // the dBASE file the records came from (dbfopen.h)
   std::vector<std::uint8_t> head;   // its header and field descriptors, as read
+  std::vector<std::uint8_t> shot;   // the program record as last read from the stored record
+  std::int32_t shotRec = 0;         // the record it was read from; 0: none (a new record)
+  // Changed values their dBASE fields cannot take whole, by record and field:
+  // the detail of 400215 ("поле F, запись N, значение [V]"). The stored field
+  // keeps its old value; a later value that fits takes the entry away.
+  std::map<std::pair<std::int32_t, std::size_t>, std::string> unfit;
 };
 
-// dir 0: program record into the dBASE record; 1: the reverse.
+// dir 0: program record into the dBASE record, only the fields that changed
+// since the record was read (every field of a record past the old end), none
+// cut, starred, rounded away or dropped: a value its field cannot take whole
+// leaves the field as it was and is noted in unfit; 1: the reverse.
 void MoveDbu(BDSK& dat, std::uint8_t dir);
 // The dBASE side of the universal record operations of ubn.h, which the view's
 // members call: the program record converted to (WriteDbu, when the table is

@@ -13,6 +13,7 @@
 #include "foundation/dates.h"
 #include "foundation/fieldtext.h"
 #include "foundation/logfile.h"
+#include "foundation/numtext.h"
 #include "foundation/strings.h"
 #include "localdata/valtext.h"
 
@@ -227,6 +228,17 @@ std::size_t NumberChars(const std::uint8_t* p, FINBAT t, int decimals, char sep,
   if (IntegerValue(p, t, i)) return IntChars(i, decimals, sep, buf, sizeof buf);
   double v = 0;
   return FloatValue(p, t, v) ? FixedChars(v, decimals, sep, buf, sizeof buf) : 0;
+}
+
+bool NotFiniteValue(const std::uint8_t* p, FINBAT t, std::string& text) {
+  double v = 0;
+  if (!FloatValue(p, t, v) || std::isfinite(v)) return false;
+  text = RealToStrF(0, 0, v);
+  return true;
+}
+
+std::string NoFitDetail(std::string_view field, std::int32_t recNo, const std::string& value) {
+  return "поле "_w + std::string(field) + ", запись "_w + std::to_string(recNo) + ", значение ["_w + value + "]";
 }
 
 std::string TypFldCaption(TEnumTYPFLD t) {

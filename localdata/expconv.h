@@ -120,6 +120,12 @@ std::size_t NumberChars(const std::uint8_t* p, FINBAT t, int decimals, char sep,
 // decimals the short route never takes.
 char* QuickNumberBefore(const std::uint8_t* p, FINBAT t, int decimals, char sep, char* end);
 std::size_t QuickNumberWidth(FINBAT t, int decimals);
+// True for an infinity or a NaN of a floating-point field at p: no dBASE
+// reader nor workbook takes such a value, so an export stops at it as at a
+// value that does not fit. text: how the message names it ("+Inf", "-Inf", "Nan").
+bool NotFiniteValue(const std::uint8_t* p, FINBAT t, std::string& text);
+// The detail of a value that does not fit (400215): "поле F, запись N, значение [V]".
+std::string NoFitDetail(std::string_view field, std::int32_t recNo, const std::string& value);
 bool ValueToTextX(const std::uint8_t* rec, const FIPRA& fld, std::int32_t& err, const std::string& protFile,
                   TEnumModeOutProt mode, sOUTDATA& out, std::string& text);
 

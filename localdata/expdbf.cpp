@@ -295,6 +295,7 @@ bool TDBF::FillRow(BDSK& dat, const std::vector<ColPlan>& plans, const std::vect
       case ColPlan::Way::Number: {
         // Written right-aligned straight into the field when it surely fits.
         if (c.direct && QuickNumberBefore(p, c.type, c.decl, '.', reinterpret_cast<char*>(at + c.len))) break;
+        if (std::string text; NotFiniteValue(p, c.type, text)) return NoFit(d, text, recNo);
         char buf[kNumberChars];
         const std::size_t n = NumberChars(p, c.type, c.decl, '.', buf);
         if (n > c.len) return NoFit(d, std::string(buf, n), recNo);
@@ -318,7 +319,7 @@ bool TDBF::FillRow(BDSK& dat, const std::vector<ColPlan>& plans, const std::vect
 
 bool TDBF::NoFit(const sDBFFLD& d, const std::string& text, std::int32_t recNo) {
   const std::string name(d.tit, strnlen(d.tit, sizeof d.tit));
-  FErrorDetail = "поле "_w + name + ", запись "_w + std::to_string(recNo) + ", значение ["_w + text + "]";
+  FErrorDetail = NoFitDetail(name, recNo, text);
   FProt.Line(kTagBody, "[" + name + "] " + std::to_string(recNo) + ": [" + text + "]", true);
   FError = 400215;
   return false;
@@ -334,6 +335,8 @@ bool TDBF::PlaceText(BDSK& dat, const sExpFile& l, sOUTDATA& out, const std::uin
     const FIPRA& f = *l.FIPFLDSRC;
     if (IsStoredField(f)) {
       if (!ExportStoredText(dat, f, rec, text, FError)) return false;
+    } else if (NotFiniteValue(rec + f.ofset - 1, f.tfbs, text)) {
+      return NoFit(FListDBFFLD[static_cast<std::size_t>(l.DBFFLDDST)], text, recNo);
     } else {
       std::int32_t err = 0;
       ValueToTextX(rec, f, err, FProt.FProtErrorFile, FProt.FMode, out, text);

@@ -5,8 +5,8 @@
 // temporary file beside the destination, which replaces the destination only when
 // complete; any failure removes the temporary file. Field texts stay in the
 // record's code page 866. A value longer than its field is never cut nor
-// marked: the export stops with 400215, and ErrorDetail names the field, the
-// record and the value.
+// marked, and an infinity or a NaN never written: the export stops with
+// 400215, and ErrorDetail names the field, the record and the value.
 //
 //   TDBF d(mopNone, "");
 //   if (!d.ExportToFile(&dat, dat.jes->fids, "out.dbf", true)) report(d.Error());

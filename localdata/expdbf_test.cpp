@@ -101,6 +101,65 @@ for r in t: print(r['D'], r['L'], repr(r['S']), r['X'], len(r['LONG']), r['LONG'
   EXPECT_EQ(Slurp(P("t.dbf")), "old");
 }
 
+// A number field takes its widest value and refuses one character more, by
+// every route: a number into an N field of the settings' width, and a
+// number's text into a C field. An infinity or a NaN fits no field.
+TEST_F(DbfExport, NumberFieldsTakeTheirWidestValueAndRefuseOneMore) {
+  Field("Q", fbtLint);
+  Field("X", fbtDoub);
+  Field("F", fbtSing);
+  struct Case {
+    std::int32_t q;
+    double x;
+    float f;
+    const char* detail;  // empty: exported
+  } cases[] = {
+      {999, 99999.99, 1, ""},
+      {-99, -9999.99, 1, ""},
+      {1234, 0, 1, "поле Q, запись 1, значение [1234]"},
+      {-100, 0, 1, "поле Q, запись 1, значение [-100]"},
+      {0, 100000, 1, "поле X, запись 1, значение [100000.00]"},
+      {0, std::numeric_limits<double>::infinity(), 1, "поле X, запись 1, значение [+Inf]"},
+      {0, -std::numeric_limits<double>::infinity(), 1, "поле X, запись 1, значение [-Inf]"},
+      {0, std::numeric_limits<double>::quiet_NaN(), 1, "поле X, запись 1, значение [Nan]"},
+      {0, 0, std::numeric_limits<float>::infinity(), "поле FT, запись 1, значение [+Inf]"},
+      {0, 0, std::numeric_limits<float>::quiet_NaN(), "поле FT, запись 1, значение [Nan]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.detail);
+    recs_.clear();
+    Rec(), Put<std::int32_t>(0, c.q), Put<double>(1, c.x), Put<float>(2, c.f);
+    Spit(P("w.dbf"), "old");
+    TDBF d(mopNone, "");
+    // Q as N(3), X as N(8) with 2 decimals, F's text in a C(10) field.
+    const struct { const char* dst; const char* src; TEnumTYPFLD typ; const char* size; } links[] = {
+        {"Q", "Q", tfIntg, "3"}, {"X", "X", tfExtd, "5.2"}, {"FT", "F", tfStrg, "10"}};
+    for (const auto& l : links) {
+      TObjeList* e = d.SettingsTree().FIELDS()->GetObjek(l.dst);
+      e->SetValue("NAMFLDDST", l.dst);
+      e->SetValue("NAMFLDSRC", l.src);
+      e->SetValueNN("TYPFLDDST", l.typ);
+      e->SetValue("SIZFLDDST", l.size);
+    }
+    const bool ok = d.ExportToFile(Handle(), nullptr, P("w.dbf"), true);
+    if (*c.detail) {
+      EXPECT_FALSE(ok);
+      EXPECT_EQ(d.Error(), 400215);
+      EXPECT_EQ(d.ErrorDetail(), cp1251::Utf8To1251(c.detail));
+      EXPECT_EQ(Slurp(P("w.dbf")), "old");
+      continue;
+    }
+    ASSERT_TRUE(ok) << d.Error();
+    EXPECT_EQ(Py(R"(
+import sys, dbfread
+t = dbfread.DBF(sys.argv[1])
+print([(f.name, f.type, f.length, f.decimal_count) for f in t.fields], [list(r.values()) for r in t])
+)", P("w.dbf")),
+              "[('Q', 'N', 3, 0), ('X', 'N', 8, 2), ('FT', 'C', 10, 0)] [[" + std::to_string(c.q) + ", " +
+                  (c.q > 0 ? "99999.99" : "-9999.99") + ", '1']]\n");
+  }
+}
+
 // A server cursor opened without a counter keeps 1 for "some records": the
 // export writes every record all the same.
 TEST_F(DbfExport, ACursorThatKeepsNoCountIsWrittenWhole) {

@@ -98,6 +98,7 @@ bool TEXCEL::ExportToFile(BDSK* pDat, const FISA* pFis, bool reWrite, const std:
 
 bool TEXCEL::ExportExcel(BDSK* pDat, const FISA* pFis, bool reWrite, const std::string& destination) {
   FError = 0;
+  FErrorDetail.clear();
   // The old file stays until the new workbook is complete; Save renames over it.
   if (FileExist(destination) && !reWrite) return Fail(kTagExport, 80);
   if (!pDat || !pDat->jes || !pDat->jes->fids) return Fail(kTagExport, kNoExportReader);
@@ -233,6 +234,10 @@ bool TEXCEL::WriteBody(BDSK& dat, const FISA* pFis) {
         text = c.rel.DFLVAL.str();
       } else if (IsStoredField(*c.src)) {
         if (!ExportStoredText(dat, *c.src, rec, text, FError)) return Fail(kTagBody, 0);
+      } else if (NotFiniteValue(rec + c.src->ofset - 1, c.src->tfbs, text)) {
+        FErrorDetail = NoFitDetail(tree ? c.rel.NAMFLDDST.str() : c.srcName, n, text);
+        FProt.Line(kTagBody, "[" + c.srcName + "] " + std::to_string(n) + ": [" + text + "]", true);
+        return Fail(kTagBody, 400215);
       } else if (tree || !WholeReal(rec + c.src->ofset - 1, c.src->tfbs, text)) {
         std::int32_t e = 0;
         ValueToTextX(rec, *c.src, e, FProt.FProtErrorFile, FProt.FMode, c.out, text);

@@ -2,7 +2,9 @@
 // workbook (Office Open XML, also for a ".xls" destination). Row 1 holds the
 // field names in the header format; then the records follow in reverse order,
 // row 2 holding the last record. Cell values are handed to the workbook as texts
-// and typed by each column's cell format.
+// and typed by each column's cell format. An infinity or a NaN has no cell
+// that holds it: the export stops at it with 400215, and ErrorDetail names the
+// field, the record and the value.
 //
 //   TEXCEL x(mopNone, "");
 //   if (!x.ExportToFile(&dat, dat.jes->fids, true, "out.xlsx")) report(x.Error());
@@ -30,6 +32,8 @@ class TEXCEL : public TXlsFile {
   // Note the order: ReWrite before Destination.
   bool ExportToFile(BDSK* pDat, const FISA* pFis, bool reWrite, const std::string& destination);
   std::int32_t Error() const { return FError; }
+  // With 400215: the field, the record and the value that no cell takes.
+  const std::string& ErrorDetail() const { return FErrorDetail; }
   TSettingsTree& SettingsTree() { return FSettingsTree; }
 
  private:
@@ -41,6 +45,7 @@ class TEXCEL : public TXlsFile {
   bool Fail(const char* tag, std::int32_t code);
 
   std::int32_t FError = 0;  // error code of the last export, 0 for none
+  std::string FErrorDetail;  // the text that goes with the error
   ExpProt FProt;  // the protocol lines of the export
   TSettingsTree FSettingsTree;  // the export's settings
   TListFieldFormat FListFieldFormat;  // the cell formats by name

@@ -1,5 +1,7 @@
 #include "localdata/expxls.h"
 
+#include <limits>
+
 #include "foundation/cp1251.h"
 #include "testing/localdata/exptest.h"
 
@@ -68,6 +70,39 @@ TEST_F(XlsExport, ErrorsLeaveNoFileAndKeepTheOldOne) {
   EXPECT_EQ(Export(P("old.xlsx"), false), 80);
   EXPECT_EQ(Slurp(P("old.xlsx")), "old");
   ExpectUnwritableRefused(exportTo, ".xlsx");
+}
+
+// An infinity or a NaN has no cell a reader takes (openpyxl refuses the whole
+// workbook, others show 0): the export stops at it as at a value that does not
+// fit, naming the field, the record and the value, and the old file stays.
+TEST_F(XlsExport, AnInfinityOrANaNStopsTheExport) {
+  Field("ID", fbtLint);
+  Field("X", fbtDoub);
+  Field("E", fbtExtd);
+  std::uint8_t extInf[10] = {0, 0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0x7F};  // an extended +infinity
+  struct Case {
+    double x;
+    bool extInfinity;
+    const char* detail;
+  } cases[] = {
+      {std::numeric_limits<double>::infinity(), false, "поле X, запись 2, значение [+Inf]"},
+      {-std::numeric_limits<double>::infinity(), false, "поле X, запись 2, значение [-Inf]"},
+      {std::numeric_limits<double>::quiet_NaN(), false, "поле X, запись 2, значение [Nan]"},
+      {1.5, true, "поле E, запись 2, значение [+Inf]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.detail);
+    recs_.clear();
+    Rec(), Put<std::int32_t>(0, 1);
+    Rec(), Put<std::int32_t>(0, 2), Put<double>(1, c.x);
+    if (c.extInfinity) std::memcpy(recs_.back().data() + fis_.paf[2].ofset - 1, extInf, sizeof extInf);
+    Spit(P("old.xlsx"), "old");
+    TEXCEL x(mopNone, "");
+    EXPECT_FALSE(x.ExportToFile(Handle(), &fis_, true, P("old.xlsx")));
+    EXPECT_EQ(x.Error(), 400215);
+    EXPECT_EQ(x.ErrorDetail(), cp1251::Utf8To1251(c.detail));
+    EXPECT_EQ(Slurp(P("old.xlsx")), "old");
+  }
 }
 
 TEST_F(XlsExport, ControlCharactersNulsAndLongTextsGiveAWellFormedSheet) {

@@ -241,6 +241,16 @@ TEST_F(WUsersTest, AFailureAtAnyFileStepOfASaveKeepsTheOldText) {
   UserSettingsStore = store_.get();
 }
 
+// The store reads a text of the size limit whole and none longer.
+TEST_F(WUsersTest, ATextOfTheSizeLimitIsReadAndOneByteMoreIsNot) {
+  Store store(P(""));
+  const std::string text(static_cast<std::size_t>(kSettingsTextMax), 'x');
+  Spit(P("BIG.user.wyx"), text);
+  EXPECT_TRUE(store.GetSettingsForm("BIG") == text);
+  Spit(P("BIG.user.wyx"), text + "x");
+  EXPECT_EQ(store.GetSettingsForm("BIG"), "");
+}
+
 // Hand-edited and damaged texts: what compiles applies, the rest is passed
 // over, and the window shows as designed otherwise.
 TEST_F(WUsersTest, TextsAppliedAndRefused) {

@@ -195,6 +195,18 @@ TEST_F(GridExport, AValueThatDoesNotFitStopsTheDbfWithABox) {
                          "\" не выполнен. Код ошибки [400215]: Значение не помещается в поле DBF файла: "_w +
                          "поле PRICE, запись 2, значение [1000000000000000000.00000]"_w + "\n");
   EXPECT_FALSE(FileExist(P("front.dbf")));
+  // A workbook has no cell for an infinity: the export front stops at it too.
+  const double inf = std::numeric_limits<double>::infinity();
+  std::memcpy(r.data() + fisa_.paf[2].ofset - 1, &inf, sizeof inf);
+  ASSERT_TRUE(OutRecBlk(2, dat_, r.data()));
+  answer = P("book.xlsx");
+  boxes_ = std::make_shared<RecordingBoxes>();
+  SetMesBoxProvider(boxes_);
+  pupExportXLS(*g);
+  EXPECT_EQ(Boxes(), "[" + std::string("Статус"_w) + "] " + "Экспорт в файл \""_w + P("book.xlsx") +
+                         "\" не выполнен. Код ошибки [400215]: Значение не помещается в поле DBF файла: "_w +
+                         "поле PRICE, запись 2, значение [+Inf]"_w + "\n");
+  EXPECT_FALSE(FileExist(P("book.xlsx")));
 }
 
 // A set column arrives as its members' "1" and "0" in every route: the grid's
