@@ -296,45 +296,70 @@ void FromDbf(BDSK& dat, const UbnDbuView& v, const FIPRA& f, const DbuField& m, 
 
 }  // namespace
 
-void MoveDbu(BDSK& dat, std::uint8_t dir) {
-  UbnDbuView* v = DbuOf(dat);
-  if (!v || !v->fis || v->kind != cldDBF) return;
+namespace {
+
+// The fields of the view that lie inside both records, in structure order:
+// f(index, map entry, program field, its program bytes, its dBASE field).
+template <class F> void EachField(BDSK& dat, UbnDbuView& v, F f) {
   std::uint8_t* rec = Stored(dat);
   const std::uint16_t rz = dat.jes->rz;
-  // A record marked deleted stays deleted: the program record has no mark of its own.
-  if (dir == 1)
-    std::fill(v->prec.begin(), v->prec.end(), 0);
-  else if (rec[0] != '*')
-    rec[0] = ' ';
-  // A field that still holds what was read from this record is not written:
-  // what the program's layout could not take (a longer text, more decimals)
-  // stays in the file as it was. A record past the old end is written whole.
-  const bool read = dir == 0 && v->shotRec == dat.ntek && v->shot.size() == v->prec.size();
-  const std::size_t n = std::min(v->map.size(), v->fis->paf.size());
+  const std::size_t n = std::min(v.map.size(), v.fis->paf.size());
   for (std::size_t i = 0; i < n; ++i) {
-    const DbuField& m = v->map[i];
-    const FIPRA& f = v->fis->paf[i];
+    const DbuField& m = v.map[i];
+    const FIPRA& pf = v.fis->paf[i];
     // Fields that do not lie inside both records are skipped.
-    if (!m.mapped || m.ofs < 1 || m.ofs + m.len > rz || f.ofset < 1 || f.ofset - 1u + f.lenf > v->prec.size()) continue;
-    if (f.lenf < NeedBytes(f, m)) continue;
-    std::uint8_t* prg = v->prec.data() + f.ofset - 1;
-    const Cell cell{rec + m.ofs, m.len};
-    if (dir == 1) {
-      FromDbf(dat, *v, f, m, prg, cell);
-      continue;
-    }
-    if (read && std::memcmp(prg, v->shot.data() + f.ofset - 1, f.lenf) == 0) continue;
-    std::string value;
+    if (!m.mapped || m.ofs < 1 || m.ofs + m.len > rz || pf.ofset < 1 || pf.ofset - 1u + pf.lenf > v.prec.size()) continue;
+    if (pf.lenf < NeedBytes(pf, m)) continue;
+    f(i, m, pf, v.prec.data() + pf.ofset - 1, Cell{rec + m.ofs, m.len});
+  }
+}
+
+// A field that still holds what was read from this record is not written:
+// what the program's layout could not take (a longer text, more decimals)
+// stays in the file as it was. A record past the old end is written whole.
+// A field noted as unfit is tried again when the program writes the record
+// (retry), so that a value that fits, the old one too, takes the note away;
+// a step off the record keeps the note.
+void ProgramToDbf(BDSK& dat, UbnDbuView& v, bool retry) {
+  std::uint8_t* rec = Stored(dat);
+  if (rec[0] != '*') rec[0] = ' ';  // a record marked deleted stays deleted
+  const bool read = v.shotRec == dat.ntek && v.shot.size() == v.prec.size();
+  EachField(dat, v, [&](std::size_t i, const DbuField& m, const FIPRA& f, std::uint8_t* prg, Cell cell) {
     const auto at = std::make_pair(dat.ntek, i);
-    if (ToDbf(*v, f, m, prg, cell, value))
-      v->unfit.erase(at);
+    const auto noted = v.unfit.find(at);
+    const bool same = read && std::memcmp(prg, v.shot.data() + f.ofset - 1, f.lenf) == 0;
+    if (same && !(retry && noted != v.unfit.end())) return;
+    std::string value;
+    if (ToDbf(v, f, m, prg, cell, value))
+      v.unfit.erase(at);
     else
-      v->unfit[at] = NoFitDetail(f.tit, dat.ntek, value);
-  }
-  if (dir == 1) {
-    v->shot = v->prec;
-    v->shotRec = dat.ntek >= 1 && dat.ntek <= dat.rq ? dat.ntek : 0;
-  }
+      v.unfit[at] = NoFitDetail(f.tit, dat.ntek, value);
+  });
+}
+
+void DbfToProgram(BDSK& dat, UbnDbuView& v) {
+  std::fill(v.prec.begin(), v.prec.end(), 0);
+  EachField(dat, v, [&](std::size_t, const DbuField& m, const FIPRA& f, std::uint8_t* prg, Cell cell) {
+    FromDbf(dat, v, f, m, prg, cell);
+  });
+  v.shot = v.prec;
+  v.shotRec = dat.ntek >= 1 && dat.ntek <= dat.rq ? dat.ntek : 0;
+}
+
+UbnDbuView* ConvertingView(const BDSK& dat) {
+  UbnDbuView* v = DbuOf(dat);
+  return v && v->fis && v->kind == cldDBF ? v : nullptr;
+}
+
+}  // namespace
+
+void MoveDbu(BDSK& dat, std::uint8_t dir) {
+  UbnDbuView* v = ConvertingView(dat);
+  if (!v) return;
+  if (dir == 1)
+    DbfToProgram(dat, *v);
+  else
+    ProgramToDbf(dat, *v, false);
 }
 
 // ---- The dBASE side of the universal record operations (ubn.h)
@@ -349,7 +374,7 @@ void OutRecDbu(BDSK& dat, const void* rec) {
   UbnDbuView* v = DbuOf(dat);
   if (!v) return;
   std::memcpy(v->prec.data(), rec, v->prec.size());
-  MoveDbu(dat, 0);
+  if (ConvertingView(dat)) ProgramToDbf(dat, *v, true);
 }
 void InpRecDbu(BDSK& dat, void* rec) {
   UbnDbuView* v = DbuOf(dat);

@@ -60,14 +60,16 @@ struct UbnDbuView : UbnView {
   std::int32_t shotRec = 0;         // the record it was read from; 0: none (a new record)
   // Changed values their dBASE fields cannot take whole, by record and field:
   // the detail of 400215 ("поле F, запись N, значение [V]"). The stored field
-  // keeps its old value; a later value that fits takes the entry away.
+  // keeps its old value; a value that fits, written by the program, takes the
+  // entry away.
   std::map<std::pair<std::int32_t, std::size_t>, std::string> unfit;
 };
 
 // dir 0: program record into the dBASE record, only the fields that changed
 // since the record was read (every field of a record past the old end), none
 // cut, starred, rounded away or dropped: a value its field cannot take whole
-// leaves the field as it was and is noted in unfit; 1: the reverse.
+// leaves the field as it was and is noted in unfit, until the program writes
+// the record (OutRecDbu) with a value there that fits; 1: the reverse.
 void MoveDbu(BDSK& dat, std::uint8_t dir);
 // The dBASE side of the universal record operations of ubn.h, which the view's
 // members call: the program record converted to (WriteDbu, when the table is

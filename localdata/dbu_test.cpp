@@ -140,6 +140,50 @@ TEST_F(DbaseRecords, UnreadableDatesAndLettersGiveZero) {
   }
 }
 
+// A changed value its field cannot take whole leaves the field as it was and
+// is noted for the save; the widest value that fits goes in, and a value that
+// fits again takes the note away. Each case changes one field of record 1.
+TEST_F(DbaseRecords, ValuesTheirFieldsCannotTakeLeaveTheFieldAndAreNoted) {
+  auto* v = static_cast<UbnDbuView*>(dat_.jes->stox);
+  v->cp1251 = true;
+  Prog base;
+  base.b[0] = 3;
+  std::memcpy(base.b + 1, "Old", 3);
+  ASSERT_TRUE(AddBlk(dat_, base.b));
+  const std::string before = StoredText();
+  struct Case {
+    const char* what;
+    void (*change)(Prog&);
+    bool fits;
+  } cases[] = {
+      {"ten characters in C10", [](Prog& p) { p.b[0] = 10, std::memcpy(p.b + 1, "0123456789", 10); }, true},
+      {"a character 1251 lacks", [](Prog& p) { p.b[0] = 1, p.b[1] = 0xB0; }, false},
+      {"-99999 in N6", [](Prog& p) { p.Set(22, std::int32_t{-99999}); }, true},
+      {"1234567 in N6", [](Prog& p) { p.Set(22, std::int32_t{1234567}); }, false},
+      {"999999.99 in N9.2", [](Prog& p) { p.Set(26, 999999.99); }, true},
+      {"1000000 in N9.2", [](Prog& p) { p.Set(26, 1000000.0); }, false},
+      {"0.125 in N9.2", [](Prog& p) { p.Set(26, 0.125); }, false},
+      {"logical 2", [](Prog& p) { p.b[20] = 2; }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Prog p;
+    InpRecUbn(dat_, p.b);
+    c.change(p);
+    OutRecUbn(dat_, p.b);
+    EXPECT_EQ(v->unfit.empty(), c.fits);
+    EXPECT_EQ(StoredText() == before, !c.fits);
+    Prog back;
+    InpRecUbn(dat_, back.b);
+    OutRecUbn(dat_, base.b);  // the old values fit again
+    EXPECT_TRUE(v->unfit.empty());
+    EXPECT_EQ(StoredText(), before);
+    if (c.fits) {
+      EXPECT_EQ(std::vector<std::uint8_t>(back.b, back.b + 45), std::vector<std::uint8_t>(p.b, p.b + 45));
+    }
+  }
+}
+
 TEST_F(DbaseRecords, StepsWithoutAnIndexFollowRecordNumbers) {
   Prog p;
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(AddBlk(dat_, p.b));
