@@ -205,7 +205,7 @@ TEST(WyxCalc, DefineExpansionsSpendOneBudgetPerLoad) {
     Mod mod(define + std::string(padding, ' ') + "x;");
     QYOPR* next;
     ASSERT_TRUE(SectLineWyx(mod.m, mod.m->fir, next));
-    const std::int64_t afforded = (kWyxExpandBase + kWyxExpandPerByte * (define.size() + padding + 2)) / 1001;
+    const std::int64_t afforded = ExpandBudget(static_cast<std::int64_t>(define.size() + padding + 2)) / 1001;
     std::int64_t parsed = 0;
     while (parsed <= afforded && Parse(mod.m, mod.m->lst, "D").ok) ++parsed;
     EXPECT_EQ(parsed, afforded);
