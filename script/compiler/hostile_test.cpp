@@ -131,14 +131,25 @@ TEST(HostileSettings, ExpansionsSpendOneBudgetPerLoad) {
     bool scanned, refused;
   } rows[] = {
       {"a long define, a few lines", expshapes::DefineOnEveryLine(1500), true, false},
-      {"a long define on every line", expshapes::DefineOnEveryLine(2048), true, true},
+      {"a long define on every line", expshapes::DefineOnEveryLine(2048), true, false},
       {"three chained defines, one line", expshapes::ChainedDefines(1), true, true},
       {"chained text macros", expshapes::ChainedMacros(1400), false, false},
+      {"a long define on more lines", expshapes::DefineOnEveryLine(4096), true, true},
+      {"empty calls of a body of references", expshapes::EmptyCalls(64 * 1024), false, false},
+      // realistic texts load
+      {"a column macro called 1,000 times", expshapes::ColumnMacro(14 * 1024), true, false},
+      {"a procedure macro of 1.5 KB called 50 times", expshapes::ProcedureMacro(50), true, false},
+      {"a hint define on 1,000 buttons", expshapes::HintDefine(45 * 1024), true, false},
+      // shapes once slow load
+      {"a macro of many parameters", expshapes::ManyParameters(64 * 1024), true, false},
+      {"many macros, a name that is none", expshapes::ManyMacros(64 * 1024), true, false},
+      {"the last of many parameters", expshapes::LastParameter(32 * 1024), true, false},
+      {"defines of one name above the one expanded", expshapes::SameNamedDefines(64 * 1024), true, false},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.what);
     const Load l(r.text, "F");
-    EXPECT_EQ(l.scanned, r.scanned);
+    EXPECT_EQ(l.scanned, r.scanned) << l.Log();
     EXPECT_EQ(l.refused, r.refused);
     EXPECT_EQ(l.Logged(tooMany), !r.scanned || r.refused) << l.Log();
     EXPECT_EQ(l.tree, "");
