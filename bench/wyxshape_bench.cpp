@@ -4,7 +4,9 @@
 // Benchmark's complexity report fits each shape's times; every one must come
 // out linear (O(N)). The expansion shapes (defines and text macros named by
 // every line) run from 1 KB, where a few lines once built millions of value
-// elements. The counter "held" is the memory the load holds when it ends (the
+// elements; the shapes of macros and defines that once took time growing
+// faster than the text, the realistic macro and define texts, and a chain of
+// menu includes that doubles its substitution per level, run the same way. The counter "held" is the memory the load holds when it ends (the
 // module's node blocks and the heap it took, before the module is released),
 // "held/byte" the same per byte of text: it must stay bounded as the text grows.
 //
@@ -18,6 +20,7 @@
 
 #include "script/compiler/fos.h"
 #include "script/compiler/fosfix.h"
+#include "script/core/macros.h"
 #include "script/core/scan.h"
 #include "script/core/testkit/diag.h"
 #include "script/core/testkit/expshapes.h"
@@ -122,8 +125,49 @@ void Load(benchmark::State& state, std::string (*shape)(std::size_t)) {
 std::string DefineOnEveryLine(std::size_t size) { return expshapes::DefineOnEveryLine(size); }
 std::string ChainedDefines(std::size_t size) { return expshapes::ChainedDefines(size); }
 std::string ChainedMacros(std::size_t size) { return expshapes::ChainedMacros(size); }
+std::string ColumnMacro(std::size_t size) { return expshapes::ColumnMacro(size); }
+std::string ProcedureMacro(std::size_t size) { return expshapes::ProcedureMacro(static_cast<int>(size / 12)); }
+std::string HintDefine(std::size_t size) { return expshapes::HintDefine(size); }
+std::string ManyParameters(std::size_t size) { return expshapes::ManyParameters(size); }
+std::string ManyMacros(std::size_t size) { return expshapes::ManyMacros(size); }
+std::string LastParameter(std::size_t size) { return expshapes::LastParameter(size); }
+std::string EmptyCalls(std::size_t size) { return expshapes::EmptyCalls(size); }
+std::string SameNamedDefines(std::size_t size) { return expshapes::SameNamedDefines(size); }
+
+// A chain of menu includes as the menu generator makes it: each level binds
+// the parameter X to «(X,X)» expanded with the level above, so the value
+// doubles per level until the module's budget (from a text of 46 bytes a
+// level) stops it.
+void IncludeChain(benchmark::State& state) {
+  const auto levels = static_cast<int>(state.range(0));
+  TWyxDiag diag;
+  for (auto _ : state) {
+    QYFRE* m = NewQYFRE("MENU", "");
+    m->exb = ExpandBudget(46 * levels);
+    TQYMacro* outer = nullptr;
+    for (int k = 0; k < levels; ++k) {
+      auto* own = new TQYMacro(m);
+      QYVEL* twice = NewVEL(m);
+      twice->typ = tyvCPC;
+      AppVELNam(AppVELNam(SubVELNam(twice, "X"), ","), "X");
+      own->RegMacro(BslStr(m, "X"))->vel = twice;
+      const bool ok = !outer || outer->RunQYVEL(twice);
+      delete outer;
+      outer = own;
+      if (!ok) break;
+    }
+    QYVEL* leaf = NewVELNam(m, "c");
+    SubVELNam(leaf, "X");
+    outer->RunQYVEL(leaf);
+    delete outer;
+    DoneQYFRE(m);
+    diag.lines.clear();
+  }
+  state.SetComplexityN(levels);
+}
 
 }  // namespace
+
 
 #define SHAPE(name)                                                                                                \
   BENCHMARK_CAPTURE(Load, name, name)->RangeMultiplier(4)->Range(1 << 20, 16 << 20)->Unit(benchmark::kMillisecond) \
@@ -143,4 +187,13 @@ SHAPE(NestedBracedLists);
 EXPANSION_SHAPE(DefineOnEveryLine);
 EXPANSION_SHAPE(ChainedDefines);
 EXPANSION_SHAPE(ChainedMacros);
+EXPANSION_SHAPE(ColumnMacro);
+EXPANSION_SHAPE(ProcedureMacro);
+EXPANSION_SHAPE(HintDefine);
+EXPANSION_SHAPE(ManyParameters);
+EXPANSION_SHAPE(ManyMacros);
+EXPANSION_SHAPE(LastParameter);
+EXPANSION_SHAPE(EmptyCalls);
+EXPANSION_SHAPE(SameNamedDefines);
+BENCHMARK(IncludeChain)->DenseRange(4, 28, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -133,4 +133,21 @@ TEST(GenMenu, IncludeChainPaysTheBudget) {
   }
 }
 
+// Includes nest kMenuIncludeMax procedures deep; one more is reported as an
+// include of itself.
+TEST(GenMenu, IncludeDepthBound) {
+  for (const int levels : {kMenuIncludeMax, kMenuIncludeMax + 1}) {
+    SCOPED_TRACE(levels);
+    std::string text = "MENU @F; \"A\" ->> q0; \\; \\;\r\n";
+    for (int k = 0; k + 1 < levels; ++k)
+      text += "q" + std::to_string(k) + " @F; \"B\" ->> q" + std::to_string(k + 1) + "; \\; \\;\r\n";
+    text += "q" + std::to_string(levels - 1) + " @F; \"C\" -> c; \\; \\;";
+    TWyxDiag diag;
+    MenuModule mm(text);
+    const std::string made = mm.Run();
+    EXPECT_EQ(made.find("  c\n") != std::string::npos, levels == kMenuIncludeMax) << made;
+    EXPECT_EQ(diag.lines.size(), levels == kMenuIncludeMax ? 0u : 1u);
+  }
+}
+
 }  // namespace

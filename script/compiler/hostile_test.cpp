@@ -77,6 +77,23 @@ TEST(HostileSettings, HeaderOfManyNames) {
   }
 }
 
+// The parse walk's own bound: a header of names nested inside blocks is
+// split while the levels fit under kWyxMaxNest + 1 with the header's own.
+TEST(HostileSettings, HeaderAtTheNestingLimit) {
+  const int blocks = kWyxMaxNest - 10;
+  int largest = 0;
+  for (int names = 8; names <= 14; ++names) {
+    const Load l("p @;\r\n" + Repeat("+ W;\r\n", blocks) + "+ " + Repeat("a,", names - 1) + "a;\r\n  x=1;\r\n" +
+                 Repeat(kEnd, blocks + 2));
+    EXPECT_TRUE(l.scanned);
+    EXPECT_EQ(l.tree, "");
+    if (!l.Logged(kParseTooDeep)) largest = names;
+  }
+  // the procedure, the blocks and the header's block take blocks + 2 levels,
+  // the statements below them one more: each further name one more again
+  EXPECT_EQ(largest, kWyxMaxNest + 1 - (blocks + 2));
+}
+
 // The deepest text the scanner accepts is parsed whole: the parse counts its
 // levels against the same limit.
 TEST(HostileSettings, TheDeepestScannedTextParses) {

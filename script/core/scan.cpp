@@ -144,8 +144,7 @@ class Scanner {
 // and one that doubles its calls would grow the text, the work of moving it and
 // the text scanned again: every expansion pays the load's expansion budget
 // (SpendExpansion) one unit, one for each line item of the body and one for each
-// byte inserted; moved bytes are bounded apart.
-constexpr std::int64_t kWyxMaxMoved = std::int64_t{256} << 20;
+// byte inserted; moved bytes are bounded apart (kWyxMaxMoved).
 
 std::string Scanner::Statement(std::int32_t to) {
   std::string s;

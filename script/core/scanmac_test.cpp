@@ -184,6 +184,23 @@ TEST(WyxMacros, EmptyCallsOfALongBodyAreRefused) {
   EXPECT_EQ(r.log.back(), E("ERROR: слишком много раскрытий макросов ..."_w));
 }
 
+// Each call moves the text after it: 32 empty calls before a filler of f
+// blanks move 32 (1 + f) + 2 * 32 * 31 bytes, which is the bound for the
+// filler below; one blank more refuses the last call.
+TEST(WyxMacros, MovedBytesBound) {
+  const std::int64_t calls = 32;
+  const std::int64_t filler = (kWyxMaxMoved - 2 * calls * (calls - 1)) / calls - 1;
+  ASSERT_EQ(calls * (1 + filler) + 2 * calls * (calls - 1), kWyxMaxMoved);
+  for (const std::int64_t f : {filler, filler + 1}) {
+    std::string text = "@M()@\r\n";
+    for (int k = 0; k < calls; ++k) text += "M();";
+    text += std::string(static_cast<std::size_t>(f), ' ');
+    Result r = Scan(text);
+    EXPECT_EQ(r.ok, f == filler);
+    if (f > filler) EXPECT_EQ(r.log.back(), E("ERROR: слишком много раскрытий макросов ..."_w));
+  }
+}
+
 TEST(WyxMacros, OversizedExpansionIsRefusedBeforeItIsMade) {
   // One call whose body repeats a 16 KB argument 2000 times inside quotes
   // would make 32 MB: the refusal comes once the limit is reached, without

@@ -190,7 +190,9 @@ TEST(WyxCalc, DefineGrowthIsBounded) {
   node = deep.m->fir;
   for (; node->typ == oprSEC; node = node->nxtO) SectLineWyx(deep.m, node, next);
   EXPECT_TRUE(Parse(deep.m, node, "C10").ok);
-  EXPECT_FALSE(Parse(deep.m, node, "C" + std::to_string(kWyxMaxDefineDepth + 2)).ok);
+  // C<k> expands k defines one inside the other: the bound's own number fails
+  EXPECT_TRUE(Parse(deep.m, node, "C" + std::to_string(kWyxMaxDefineDepth - 1)).ok);
+  EXPECT_FALSE(Parse(deep.m, node, "C" + std::to_string(kWyxMaxDefineDepth)).ok);
 }
 
 // Every expansion of a load is paid from one budget that grows with the
