@@ -213,7 +213,9 @@ TEST(WyxScan, InputLimits) {
   for (const int depth : {kWyxMaxParen, kWyxMaxParen + 1}) {
     r = Scan("x := " + std::string(depth, '(') + std::string(depth, ')') + ";");
     EXPECT_EQ(r.ok, depth == kWyxMaxParen);
-    if (depth > kWyxMaxParen) EXPECT_EQ(r.log[1], "   " + std::string("ERROR: слишком глубокая вложенность скобок ..."_w));
+    if (depth > kWyxMaxParen) {
+      EXPECT_EQ(r.log[1], "   " + std::string("ERROR: слишком глубокая вложенность скобок ..."_w));
+    }
   }
   r = Scan("Obj.(" + std::string(260, 'a') + ");");
   EXPECT_FALSE(r.ok);

@@ -165,17 +165,20 @@ TEST(WyxMacros, EveryExpansionPaysTheBudget) {
       EXPECT_EQ(ScanWyx(m), budget == c.cost);
       EXPECT_EQ(m->exb, budget - c.cost);
       EXPECT_EQ(diag.lines.empty(), budget == c.cost);
-      if (!diag.lines.empty()) EXPECT_EQ(diag.lines.back(), E("ERROR: слишком много раскрытий макросов ..."_w));
+      if (!diag.lines.empty()) {
+        EXPECT_EQ(diag.lines.back(), E("ERROR: слишком много раскрытий макросов ..."_w));
+      }
       DoneQYFRE(m);
     }
   }
 }
 
-// A body of many references to a parameter, called with nothing: each call
-// pays for the references it walks, so the calls stop at the budget.
+// A body of many references to a parameter, called with nothing, inserts
+// nothing: each call still pays for the references it walks, so the calls
+// stop at the budget.
 TEST(WyxMacros, EmptyCallsOfALongBodyAreRefused) {
   std::string text = "@M(p)";
-  for (int k = 0; k < 20000; ++k) text += "p ";
+  for (int k = 0; k < 20000; ++k) text += "p\xB6";  // references only: 0xB6 joins them
   text += "@\r\n";
   for (int k = 0; k < 100; ++k) text += "M();";
   Result r = Scan(text);
@@ -197,7 +200,9 @@ TEST(WyxMacros, MovedBytesBound) {
     text += std::string(static_cast<std::size_t>(f), ' ');
     Result r = Scan(text);
     EXPECT_EQ(r.ok, f == filler);
-    if (f > filler) EXPECT_EQ(r.log.back(), E("ERROR: слишком много раскрытий макросов ..."_w));
+    if (f > filler) {
+      EXPECT_EQ(r.log.back(), E("ERROR: слишком много раскрытий макросов ..."_w));
+    }
   }
 }
 

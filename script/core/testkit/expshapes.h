@@ -102,9 +102,10 @@ inline std::string LastParameter(std::size_t size) {
          Repeat("M();", static_cast<std::size_t>(n) / 80 + 1);
 }
 
-// A body of many references to one parameter, called with nothing.
+// A body of many references to one parameter (0xB6 joins each to the next, so
+// the body holds no text), called with nothing: the calls insert nothing.
 inline std::string EmptyCalls(std::size_t size) {
-  return "@M(p)" + Repeat(" p", size / 4) + "@\r\n" + Repeat("M();", size / 16);
+  return "@M(p)" + Repeat("p\xB6", size / 4) + "@\r\n" + Repeat("M();", size / 16);
 }
 
 // Many defines of one name above the define being expanded: «Left=A;» expands
