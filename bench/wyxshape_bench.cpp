@@ -2,13 +2,15 @@
 // built to hurt, from 1 MB to 16 MB: a settings file is outside input, and each
 // shape once made a step take time growing with the square of its size. Google
 // Benchmark's complexity report fits each shape's times; every one must come
-// out linear (O(N)). The expansion shapes (defines and text macros named by
-// every line) run from 1 KB, where a few lines once built millions of value
-// elements; the shapes of macros and defines that once took time growing
-// faster than the text, the realistic macro and define texts, and a chain of
-// menu includes that doubles its substitution per level, run the same way. The counter "held" is the memory the load holds when it ends (the
-// module's node blocks and the heap it took, before the module is released),
-// "held/byte" the same per byte of text: it must stay bounded as the text grows.
+// out linear (O(N)). The expansion shapes run from 1 KB: defines and text
+// macros named by every line, where a few lines once built millions of value
+// elements; macros and defines that once took time growing faster than the
+// text; and the realistic macro and define texts, which must load until the
+// budget or the text limit stops them. IncludeChain doubles a menu include's
+// substitution per level until the budget stops it. The counter "held" is the
+// memory the load holds when it ends (the module's node blocks and the heap it
+// took, before the module is released), "held/byte" the same per byte of text:
+// it must stay bounded as the text grows.
 //
 //   build/release/bench/wyxshape_bench --benchmark_filter=EmptyStatements
 // bench-deps: script_compiler parser script_core script_testkit
