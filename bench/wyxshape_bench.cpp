@@ -2,11 +2,15 @@
 // built to hurt, from 1 MB to 16 MB: a settings file is outside input, and each
 // shape once made a step take time growing with the square of its size. Google
 // Benchmark's complexity report fits each shape's times; every one must come
-// out linear (O(N)). The expansion shapes (defines and text macros named by
-// every line) run from 1 KB, where a few lines once built millions of value
-// elements. The counter "held" is the memory the load holds when it ends (the
-// module's node blocks and the heap it took, before the module is released),
-// "held/byte" the same per byte of text: it must stay bounded as the text grows.
+// out linear (O(N)). The expansion shapes run from 1 KB: defines and text
+// macros named by every line, where a few lines once built millions of value
+// elements; macros and defines that once took time growing faster than the
+// text; and the realistic macro and define texts, which must load until the
+// budget or the text limit stops them. IncludeChain doubles a menu include's
+// substitution per level until the budget stops it. The counter "held" is the
+// memory the load holds when it ends (the module's node blocks and the heap it
+// took, before the module is released), "held/byte" the same per byte of text:
+// it must stay bounded as the text grows.
 //
 //   build/release/bench/wyxshape_bench --benchmark_filter=EmptyStatements
 // bench-deps: script_compiler parser script_core script_testkit
@@ -18,6 +22,7 @@
 
 #include "script/compiler/fos.h"
 #include "script/compiler/fosfix.h"
+#include "script/core/macros.h"
 #include "script/core/scan.h"
 #include "script/core/testkit/diag.h"
 #include "script/core/testkit/expshapes.h"
@@ -122,8 +127,49 @@ void Load(benchmark::State& state, std::string (*shape)(std::size_t)) {
 std::string DefineOnEveryLine(std::size_t size) { return expshapes::DefineOnEveryLine(size); }
 std::string ChainedDefines(std::size_t size) { return expshapes::ChainedDefines(size); }
 std::string ChainedMacros(std::size_t size) { return expshapes::ChainedMacros(size); }
+std::string ColumnMacro(std::size_t size) { return expshapes::ColumnMacro(size); }
+std::string ProcedureMacro(std::size_t size) { return expshapes::ProcedureMacro(static_cast<int>(size / 12)); }
+std::string HintDefine(std::size_t size) { return expshapes::HintDefine(size); }
+std::string ManyParameters(std::size_t size) { return expshapes::ManyParameters(size); }
+std::string ManyMacros(std::size_t size) { return expshapes::ManyMacros(size); }
+std::string LastParameter(std::size_t size) { return expshapes::LastParameter(size); }
+std::string EmptyCalls(std::size_t size) { return expshapes::EmptyCalls(size); }
+std::string SameNamedDefines(std::size_t size) { return expshapes::SameNamedDefines(size); }
+
+// A chain of menu includes as the menu generator makes it: each level binds
+// the parameter X to «(X,X)» expanded with the level above, so the value
+// doubles per level until the module's budget (from a text of 46 bytes a
+// level) stops it.
+void IncludeChain(benchmark::State& state) {
+  const auto levels = static_cast<int>(state.range(0));
+  TWyxDiag diag;
+  for (auto _ : state) {
+    QYFRE* m = NewQYFRE("MENU", "");
+    m->exb = ExpandBudget(46 * levels);
+    TQYMacro* outer = nullptr;
+    for (int k = 0; k < levels; ++k) {
+      auto* own = new TQYMacro(m);
+      QYVEL* twice = NewVEL(m);
+      twice->typ = tyvCPC;
+      AppVELNam(AppVELNam(SubVELNam(twice, "X"), ","), "X");
+      own->RegMacro(BslStr(m, "X"))->vel = twice;
+      const bool ok = !outer || outer->RunQYVEL(twice);
+      delete outer;
+      outer = own;
+      if (!ok) break;
+    }
+    QYVEL* leaf = NewVELNam(m, "c");
+    SubVELNam(leaf, "X");
+    outer->RunQYVEL(leaf);
+    delete outer;
+    DoneQYFRE(m);
+    diag.lines.clear();
+  }
+  state.SetComplexityN(levels);
+}
 
 }  // namespace
+
 
 #define SHAPE(name)                                                                                                \
   BENCHMARK_CAPTURE(Load, name, name)->RangeMultiplier(4)->Range(1 << 20, 16 << 20)->Unit(benchmark::kMillisecond) \
@@ -143,4 +189,13 @@ SHAPE(NestedBracedLists);
 EXPANSION_SHAPE(DefineOnEveryLine);
 EXPANSION_SHAPE(ChainedDefines);
 EXPANSION_SHAPE(ChainedMacros);
+EXPANSION_SHAPE(ColumnMacro);
+EXPANSION_SHAPE(ProcedureMacro);
+EXPANSION_SHAPE(HintDefine);
+EXPANSION_SHAPE(ManyParameters);
+EXPANSION_SHAPE(ManyMacros);
+EXPANSION_SHAPE(LastParameter);
+EXPANSION_SHAPE(EmptyCalls);
+EXPANSION_SHAPE(SameNamedDefines);
+BENCHMARK(IncludeChain)->DenseRange(4, 28, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

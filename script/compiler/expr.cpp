@@ -15,6 +15,7 @@
 #include "script/core/links.h"
 #include "script/core/proctrace.h"
 #include "script/core/program.h"
+#include "script/core/scan.h"
 #include "script/core/wyxlog.h"
 #include "script/parser/genfisa.h"
 #include "script/parser/genvel.h"
@@ -30,7 +31,7 @@ enum : std::int32_t {
   kTypeQ = 7, kElet = 12, kPrcR = 14, kDTbl = 18, kTypeS = 20, kTPQYS = 22, kStdT = 23, kSelfN = 27,
   kPTFrm = 32, kSysC = 36, kRecGE = 37, kRcoGE = 38, kKnown = 39, kVarSL = 40
 };
-constexpr int kMaxDepth = 1000;  // nesting of groups, as the parser allows
+constexpr int kMaxDepth = kWyxMaxParen;  // nesting of groups, as the parser allows
 
 std::string Str(std::string_view s) { return std::string(s); }
 std::string ModName(const QYFRE* m) { return m ? Str(PView(m->nam)) : std::string(); }

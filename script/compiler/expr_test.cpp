@@ -14,6 +14,7 @@
 #include "script/compiler/bind.h"
 #include "script/compiler/compile.h"
 #include "script/compiler/expr.h"
+#include "script/core/scan.h"
 #include "testing/script/compiler/projtest.h"
 #include "script/core/builders.h"
 #include "script/core/links.h"
@@ -210,6 +211,27 @@ TEST_F(ExprTest, ConstantChainBound) {
     const bool ok = Compile("\"\xA4" + pre + "0\"", pas);
     EXPECT_EQ(ok, len == kConstChainMax);
     EXPECT_EQ(Log().size(), ok ? 0u : 1u);
+  }
+}
+
+// Groups nest as deep as the parser lets them, kWyxMaxParen; a tree one group
+// deeper (made by hand, as no text makes it) is refused.
+TEST_F(ExprTest, GroupDepthBound) {
+  for (const int depth : {kWyxMaxParen, kWyxMaxParen + 1}) {
+    SCOPED_TRACE(depth);
+    Clear();
+    QYVEL* list = Parse(std::string(kWyxMaxParen, '(') + "1" + std::string(kWyxMaxParen, ')'), node_);
+    ASSERT_NE(list, nullptr);
+    if (depth > kWyxMaxParen) {
+      QYVEL* g = NewVEL(m_);
+      CopyVEL(list, g);
+      g->typ = list->typ;
+      g->bot = list;
+      list->top = g;
+      list = g;
+    }
+    EXPECT_EQ(CompileVEL(m_, node_, list, 0), depth == kWyxMaxParen);
+    EXPECT_EQ(Log().size(), depth == kWyxMaxParen ? 0u : 1u) << ::testing::PrintToString(Log());
   }
 }
 

@@ -165,13 +165,13 @@ struct Menu {
     TQYMacro* own = nullptr;
     if (args) {
       std::string errors;
-      own = BindMacroArgs(p, args, errors);
+      own = BindMacroArgs(p, args, errors, m);
       if (!errors.empty()) {
         WarnBoxWyx("Ошибки макроподстановки ["_w + errors + "]", Str(m->nam));
         delete own;
         own = nullptr;
       } else if (outer) {
-        for (QYMAR* a = own->FirstMacro(); a; a = own->NextMacro()) outer->RunQYVEL(a->vel);
+        for (QYMAR* a = own->FirstMacro(); a && outer->RunQYVEL(a->vel);) a = own->NextMacro();
       }
     }
     including.push_back(p);

@@ -89,4 +89,65 @@ TEST(GenMenu, UnnamedItemsAndFailedSubstitution) {
   EXPECT_EQ(diag.Boxes()[0].caption, "Main");
 }
 
+// An argument that holds the parameter's own name, «q((x))»: inside the copy
+// of its value the parameter is not substituted again (it once was, level by
+// level, down to the depth bound).
+TEST(GenMenu, ArgumentHoldingTheParameterIsSubstitutedOnce) {
+  TWyxDiag diag;
+  MenuModule mm("MENU @F; \"A\" ->> q((x)); \\; \\;\r\nq @F(x:NN); \"B\" -> c(x); \\; \\;"_w);
+  const std::string made = mm.Run();
+  EXPECT_NE(made.find("  c((x))\n"), std::string::npos) << made;
+  EXPECT_TRUE(diag.lines.empty()) << ::testing::PrintToString(diag.lines);
+}
+
+// A chain of includes, each passing «(x,x)» of its own parameter to the next,
+// doubles the substituted list at every level: what the substitutions copy is
+// paid from the module's expansion budget, so a budget one unit short of the
+// chain's cost refuses the module.
+TEST(GenMenu, IncludeChainPaysTheBudget) {
+  const int levels = 8;
+  std::string text = "MENU @F; \"A\" ->> q0(1); \\; \\;\r\n";
+  for (int k = 0; k < levels; ++k)
+    text += "q" + std::to_string(k) + " @F(x:NN); \"B\" ->> q" + std::to_string(k + 1) + "((x,x)); \\; \\;\r\n";
+  text += "q" + std::to_string(levels) + " @F(x:NN); \"C\" -> c(x); \\; \\;";
+  std::int64_t cost = 0;
+  {
+    TWyxDiag diag;
+    MenuModule mm(text);
+    const std::int64_t before = mm.g.m->exb;
+    const std::string made = mm.Run();
+    cost = before - mm.g.m->exb;
+    EXPECT_EQ(made.find("(x"), std::string::npos) << made;  // every level substituted
+    EXPECT_TRUE(diag.lines.empty());
+  }
+  EXPECT_GT(cost, std::int64_t{1} << levels);
+  EXPECT_LT(cost, std::int64_t{16} << levels);
+  for (const std::int64_t budget : {cost, cost - 1}) {
+    SCOPED_TRACE(budget);
+    TWyxDiag diag;
+    MenuModule mm(text);
+    mm.g.m->exb = budget;
+    mm.Run();
+    EXPECT_EQ(InSet(mm.g.m->frc, frcBADS), budget < cost);
+    EXPECT_EQ(diag.lines.empty(), budget == cost) << ::testing::PrintToString(diag.lines);
+  }
+}
+
+// Includes nest kMenuIncludeMax procedures deep; one more is reported as an
+// include of itself.
+TEST(GenMenu, IncludeDepthBound) {
+  for (const int levels : {kMenuIncludeMax, kMenuIncludeMax + 1}) {
+    SCOPED_TRACE(levels);
+    std::string text = "MENU @F; \"A\" ->> q0; \\; \\;\r\n";
+    for (int k = 0; k + 1 < levels; ++k)
+      text += "q" + std::to_string(k) + " @F; \"B\" ->> q" + std::to_string(k + 1) + "; \\; \\;\r\n";
+    text += "q" + std::to_string(levels - 1) + " @F; \"C\" -> c; \\; \\;";
+    TWyxDiag diag;
+    MenuModule mm(text);
+    const std::string made = mm.Run();
+    EXPECT_EQ(made.find("  c\n") != std::string::npos, levels == kMenuIncludeMax) << made;
+    EXPECT_EQ(diag.lines.size(), levels == kMenuIncludeMax ? 0u : 1u);
+  }
+}
+
 }  // namespace

@@ -77,6 +77,23 @@ TEST(HostileSettings, HeaderOfManyNames) {
   }
 }
 
+// The parse walk's own bound: a header of names nested inside blocks is
+// split while the levels fit under kWyxMaxNest + 1 with the header's own.
+TEST(HostileSettings, HeaderAtTheNestingLimit) {
+  const int blocks = kWyxMaxNest - 10;
+  int largest = 0;
+  for (int names = 8; names <= 14; ++names) {
+    const Load l("p @;\r\n" + Repeat("+ W;\r\n", blocks) + "+ " + Repeat("a,", names - 1) + "a;\r\n  x=1;\r\n" +
+                 Repeat(kEnd, blocks + 2));
+    EXPECT_TRUE(l.scanned);
+    EXPECT_EQ(l.tree, "");
+    if (!l.Logged(kParseTooDeep)) largest = names;
+  }
+  // the procedure, the blocks and the header's block take blocks + 2 levels,
+  // the statements below them one more: each further name one more again
+  EXPECT_EQ(largest, kWyxMaxNest + 1 - (blocks + 2));
+}
+
 // The deepest text the scanner accepts is parsed whole: the parse counts its
 // levels against the same limit.
 TEST(HostileSettings, TheDeepestScannedTextParses) {
@@ -131,14 +148,25 @@ TEST(HostileSettings, ExpansionsSpendOneBudgetPerLoad) {
     bool scanned, refused;
   } rows[] = {
       {"a long define, a few lines", expshapes::DefineOnEveryLine(1500), true, false},
-      {"a long define on every line", expshapes::DefineOnEveryLine(2048), true, true},
+      {"a long define on every line", expshapes::DefineOnEveryLine(2048), true, false},
       {"three chained defines, one line", expshapes::ChainedDefines(1), true, true},
       {"chained text macros", expshapes::ChainedMacros(1400), false, false},
+      {"a long define on more lines", expshapes::DefineOnEveryLine(4096), true, true},
+      {"empty calls of a body of references", expshapes::EmptyCalls(64 * 1024), false, false},
+      // realistic texts load
+      {"a column macro called 1,000 times", expshapes::ColumnMacro(14 * 1024), true, false},
+      {"a procedure macro of 1.5 KB called 50 times", expshapes::ProcedureMacro(50), true, false},
+      {"a hint define on 1,000 buttons", expshapes::HintDefine(45 * 1024), true, false},
+      // shapes once slow load
+      {"a macro of many parameters", expshapes::ManyParameters(64 * 1024), true, false},
+      {"many macros, a name that is none", expshapes::ManyMacros(64 * 1024), true, false},
+      {"the last of many parameters", expshapes::LastParameter(32 * 1024), true, false},
+      {"defines of one name above the one expanded", expshapes::SameNamedDefines(64 * 1024), true, false},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.what);
     const Load l(r.text, "F");
-    EXPECT_EQ(l.scanned, r.scanned);
+    EXPECT_EQ(l.scanned, r.scanned) << l.Log();
     EXPECT_EQ(l.refused, r.refused);
     EXPECT_EQ(l.Logged(tooMany), !r.scanned || r.refused) << l.Log();
     EXPECT_EQ(l.tree, "");

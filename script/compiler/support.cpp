@@ -25,9 +25,9 @@ QYVEL* CopyPart(QYFRE* m, const QYVEL* first, const QYVEL* last) {
 
 }  // namespace
 
-TQYMacro* BindMacroArgs(QYOPR* procedure, const QYVEL* args, std::string& message) {
-  auto* table = new TQYMacro;
+TQYMacro* BindMacroArgs(QYOPR* procedure, const QYVEL* args, std::string& message, QYFRE* payer) {
   QYFRE* m = procedure->pam;
+  auto* table = new TQYMacro(payer ? payer : m);
   if (!m) return table;
   QYPRA* par = As<QYPRO>(procedure)->frp;
   const QYVEL* part = args;

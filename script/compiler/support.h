@@ -14,8 +14,10 @@
 
 // Each formal parameter (upper case) becomes a macro whose value is a copy of
 // the matching comma-separated part of args; faults are appended to message and
-// stop the binding. The caller owns the table.
-TQYMacro* BindMacroArgs(QYOPR* procedure, const QYVEL* args, std::string& message);
+// stop the binding. The table's substitutions are paid from the expansion
+// budget of payer (the module being compiled; nil: the procedure's module).
+// The caller owns the table.
+TQYMacro* BindMacroArgs(QYOPR* procedure, const QYVEL* args, std::string& message, QYFRE* payer = nullptr);
 
 // From the type's primary-key declaration through record-typed keys to a key
 // of a base type: pkn (names joined by "_"), pkp (joined by "."), pme (the last

@@ -44,6 +44,7 @@ QYFRE* NewQYFRE(std::string_view name, std::string_view path) {
   m->nmp = new TQYNam;
   m->dfc = new TQYNam;
   m->sdn = new TQYNam;
+  m->mcn = new TQYNam;
   return m;
 }
 
@@ -86,7 +87,7 @@ void DropTextFRE(QYFRE* m) {
 }
 
 void TextLoadedFRE(QYFRE* m) {
-  m->exb = kWyxExpandBase + kWyxExpandPerByte * m->ztx;
+  m->exb = ExpandBudget(m->ztx);
   Excl(m->frc, frcBADS);
 }
 
@@ -230,7 +231,7 @@ void DoneQYFRE(QYFRE* m) {
     FreeMacRecs(m);
     DropUsmFRE(m);
     FreOpers(m->fir);
-    for (TQYNam** t : {&m->nms, &m->nmp, &m->dfc, &m->sdn}) {
+    for (TQYNam** t : {&m->nms, &m->nmp, &m->dfc, &m->sdn, &m->mcn}) {
       delete *t;
       *t = nullptr;
     }

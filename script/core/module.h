@@ -103,6 +103,7 @@ struct QYFRE {
   TQYNam* ncm;  // table into which the last declaration went
   TQYNam* dfc;  // table of defines
   TQYNam* sdn;  // the names of the define stack sdf, each with its topmost item
+  TQYNam* mcn;  // the names of the macro records, each with its first record
   void *prp, *maf;  // kept for the compiler
   QYUSM* fno;  // used-module entry kept for the parser
   QYOPR* fcl;  // type node kept for the compiler
@@ -121,11 +122,20 @@ static_assert(std::is_trivially_destructible_v<QYFRE>);
 
 // The largest module text accepted: a settings file is outside input.
 inline constexpr std::int32_t kWyxTextMax = 16 * 1024 * 1024;
-// The expansion budget of one load of a text: text macros and defines together
-// may add kWyxExpandBase bytes and kWyxExpandPerByte more for each byte of the
-// loaded text, so that what a load builds stays linear in the text's size.
-inline constexpr std::int64_t kWyxExpandBase = 64 * 1024;
-inline constexpr std::int64_t kWyxExpandPerByte = 1;
+// The expansion budget of one load of a text, in units of about a byte of text
+// made or parsed again: text macros, defines and the compiler's macro tables
+// together may spend kWyxExpandBase units and kWyxExpandPerByte more for each
+// byte of the loaded text, at most kWyxExpandMax in all, so that what a load
+// builds stays linear in the text's size. The factor leaves room for texts made
+// mostly of macro calls (a column macro of 90 bytes called from a line of 14).
+inline constexpr std::int64_t kWyxExpandBase = 256 * 1024;
+inline constexpr std::int64_t kWyxExpandPerByte = 8;
+inline constexpr std::int64_t kWyxExpandMax = kWyxTextMax;
+// The budget of a load of a text of n bytes.
+inline constexpr std::int64_t ExpandBudget(std::int64_t n) {
+  return n < (kWyxExpandMax - kWyxExpandBase) / kWyxExpandPerByte ? kWyxExpandBase + kWyxExpandPerByte * n
+                                                                   : kWyxExpandMax;
+}
 
 QYFRE* NewQYFRE(std::string_view name, std::string_view path);
 // Copies the text into the module; refused (false, err 8) for a text over

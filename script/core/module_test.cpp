@@ -214,6 +214,9 @@ TEST(WyxStorage, TextIsSetOnceAndBounded) {
   EXPECT_FALSE(SetTextFRE(big.m, std::string(kWyxTextMax + 1, ' '), err));
   EXPECT_EQ(err, 8);
   EXPECT_EQ(big.m->tex, nullptr);
+  Module largest;
+  EXPECT_TRUE(SetTextFRE(largest.m, std::string(kWyxTextMax, ' '), err));
+  EXPECT_EQ(largest.m->exb, kWyxExpandMax);
   // Taken over: the module holds the string's own buffer, under the same bounds.
   std::string long1(100000, 'x');
   const char* buffer = long1.data();
@@ -236,6 +239,24 @@ TEST(WyxStorage, TextIsSetOnceAndBounded) {
   EXPECT_EQ(TextCapacity(65535), 65536);
   EXPECT_EQ(TextCapacity(65536), 131072);
   EXPECT_EQ(TextCapacity(std::int64_t{3} << 30), (std::int64_t{3} << 30) + 65536);
+}
+
+// The expansion budget of a load grows by kWyxExpandPerByte a byte from
+// kWyxExpandBase until it reaches kWyxExpandMax, and a text put in starts
+// with the budget of its length.
+TEST(WyxModule, ExpansionBudget) {
+  const std::int64_t full = (kWyxExpandMax - kWyxExpandBase) / kWyxExpandPerByte;  // the length that reaches it
+  ASSERT_EQ(kWyxExpandBase + kWyxExpandPerByte * full, kWyxExpandMax);
+  EXPECT_EQ(ExpandBudget(0), kWyxExpandBase);
+  EXPECT_EQ(ExpandBudget(full - 1), kWyxExpandMax - kWyxExpandPerByte);
+  EXPECT_EQ(ExpandBudget(full), kWyxExpandMax);
+  EXPECT_EQ(ExpandBudget(full + 1), kWyxExpandMax);
+  for (const std::int64_t n : {std::int64_t{0}, std::int64_t{14} * 1024, full + 1}) {
+    Module mod;
+    int err;
+    ASSERT_TRUE(SetTextFRE(mod.m, std::string(static_cast<std::size_t>(n), ' '), err));
+    EXPECT_EQ(mod.m->exb, ExpandBudget(n));
+  }
 }
 
 TEST(WyxStorage, BodyBuffer) {

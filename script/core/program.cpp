@@ -415,7 +415,7 @@ void FreeQYFRE(QYFRE* m) {
   FreOpers(m->fir);
   m->fir = m->lst = m->cur = nullptr;
   m->zbo = -1;
-  for (TQYNam** t : {&m->nms, &m->nmp, &m->dfc, &m->sdn}) {
+  for (TQYNam** t : {&m->nms, &m->nmp, &m->dfc, &m->sdn, &m->mcn}) {
     delete *t;
     *t = new TQYNam;
   }

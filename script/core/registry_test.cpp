@@ -80,6 +80,12 @@ TEST(WyxRegistry, FakeToolkitRegistersItsClasses) {
   const std::string longName(70, 'Q');
   EXPECT_NE(RegRtvClass(m, longName), nullptr);
   EXPECT_EQ(RegRtvClass(m, longName + "X"), nullptr);
+  // at the cut: names differing in their last kept character differ, in the first cut one not
+  const std::string kept(kRtvNameMax - 1, 'K');
+  EXPECT_NE(RegRtvClass(m, kept + "A"), nullptr);
+  EXPECT_NE(RegRtvClass(m, kept + "B"), nullptr);
+  EXPECT_NE(RegRtvClass(m, kept + "CA"), nullptr);
+  EXPECT_EQ(RegRtvClass(m, kept + "CB"), nullptr);
 
   // compiled values: long strings and owned sub-objects are released
   auto* obj = NewRec<TQYAVCL>(m);

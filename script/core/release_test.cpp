@@ -143,7 +143,7 @@ TEST(WyxRelease, BrokenListStopsTheWalk) {
   ASSERT_EQ(diag.lines.size(), 3u);
   EXPECT_EQ(diag.lines[2], std::string("      5.  EXCEPTION in DoneQYFRE модуля [Broken]"_w));
   // The module is left partly released; give back what the walk did not reach.
-  for (TQYNam* t : {m->nms, m->nmp, m->dfc, m->sdn}) delete t;
+  for (TQYNam* t : {m->nms, m->nmp, m->dfc, m->sdn, m->mcn}) delete t;
   FreePool(m->bsm);
   FreePool(m->bsl);
   FreePool(m->bso);

@@ -11,6 +11,7 @@
 #include <vector>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "foundation/cp1251.h"
 #include "foundation/sysinfo.h"
@@ -127,16 +128,23 @@ class Scanner {
   QYMAC* mac_ = nullptr;
   std::int32_t macOpen_ = -1;  // the "(" of the definition header
   std::int32_t ids_ = -1;
-  std::int32_t expansions_ = 0;
   std::int64_t moved_ = 0;  // bytes written by expansions so far
+  // The expansions the scan is inside, innermost last: the macro and the length
+  // of the text after its inserted text (which later expansions inside it leave
+  // as it is). Inside its own expansion a macro is not expanded again.
+  struct Inside {
+    QYMAC* mac;
+    std::int32_t tail;
+  };
+  std::vector<Inside> inside_;
+  void Leave(std::int32_t upTo);
 };
 
-// Bounds of macro expansion: a macro that calls itself would expand without end,
+// Bounds of macro expansion: a macro is not expanded inside its own expansion,
 // and one that doubles its calls would grow the text, the work of moving it and
-// the text scanned again: inserted bytes come from the load's expansion budget
-// (SpendExpansion), moved bytes are bounded apart.
-constexpr std::int32_t kWyxMaxExpansions = 10000;
-constexpr std::int64_t kWyxMaxMoved = std::int64_t{256} << 20;
+// the text scanned again: every expansion pays the load's expansion budget
+// (SpendExpansion) one unit, one for each line item of the body and one for each
+// byte inserted; moved bytes are bounded apart (kWyxMaxMoved).
 
 std::string Scanner::Statement(std::int32_t to) {
   std::string s;
@@ -220,7 +228,11 @@ bool Scanner::Scan() {
     m_->ExportTblLst = m_->prg->ExportTblLst;
   }
   st() = -1;
-  for (i_ = 0; i_ < m_->ztx && !stop_; ++i_) Step(T(i_));
+  for (i_ = 0; i_ < m_->ztx && !stop_; ++i_) {
+    Leave(i_);
+    Step(T(i_));
+  }
+  Leave(m_->ztx + 1);
   if (!skipEnd_) {
     if (cdepth_ > 0) {
       FailPrg("ERROR: незакрытый комментарий ..."_w, "незакрытый комментарий"_w);
@@ -516,6 +528,10 @@ void Scanner::StoreMacBody() {
     }
     from = to;
   };
+  // The parameters by name (the first of a name wins) with their numbers.
+  std::unordered_map<std::string_view, std::pair<QYMPA*, std::int32_t>> pars;
+  std::int32_t count = 0;
+  for (QYMPA* p = mac_ ? mac_->frp : nullptr; p; p = p->nxt) pars.emplace(PView(p->nam), std::pair{p, ++count});
   for (std::size_t k = 0; mac_ && k < body.size();) {
     if (body[k] == '\n') {
       text(k + 1);
@@ -530,12 +546,11 @@ void Scanner::StoreMacBody() {
     std::size_t e = k;
     while (e < body.size() && IsIdent(body[e])) ++e;
     const std::string_view id = body.substr(k, e - k);
-    std::int32_t ordinal = 1;
-    QYMPA* par = mac_->frp;
-    for (; par && PView(par->nam) != id; par = par->nxt) ++ordinal;
-    if (par) {
+    if (const auto p = pars.find(id); p != pars.end()) {
       text(k);
-      AddMacLine(m_, mac_, par->nam)->wrd = ordinal;
+      QYMLN* ref = AddMacLine(m_, mac_, p->second.first->nam);
+      ref->par = p->second.first;
+      ref->wrd = p->second.second;
       if (e < body.size() && body[e] == '\xB6') ++e;  // joins the argument to what follows
       from = e;
     }
@@ -550,6 +565,14 @@ void Scanner::StoreMacBody() {
   EndAt(i_ + 1);
 }
 
+// The expansions that end at or before upTo are left behind.
+void Scanner::Leave(std::int32_t upTo) {
+  while (!inside_.empty() && m_->ztx - inside_.back().tail <= upTo) {
+    --inside_.back().mac->act;
+    inside_.pop_back();
+  }
+}
+
 void Scanner::Track(char c) {
   if (IsIdent(c)) {
     if (ids_ < 0) ids_ = i_;
@@ -558,18 +581,15 @@ void Scanner::Track(char c) {
   const std::int32_t from = ids_;
   ids_ = -1;
   if (c != '(' || from < 0 || !m_->fim) return;
-  const std::string_view name = Text(from, i_);
-  QYMAC* mac = nullptr;
-  for (QYMAC* r = m_->fim; r && !mac; r = r->nxt)
-    if (PView(r->nam) == name) mac = r;
-  if (!mac) return;
+  QYMAC* mac = FindMacRec(m_, Text(from, i_));
+  if (!mac || mac->act > 0) return;
   std::int32_t end = 0;
   if (ReadCall(mac, end)) ExpandMacro(mac, from, end);
 }
 
 // Reads the arguments of a call whose "(" is at i; end receives the ")".
 bool Scanner::ReadCall(QYMAC* mac, std::int32_t& end) {
-  for (QYMPA* p = mac->frp; p; p = p->nxt) p->ofs = p->len = 0;
+  ++mac->cal;  // arguments of earlier calls no longer count
   QYMPA* next = mac->frp;
   auto store = [&](std::int32_t from, std::int32_t to) {
     if (!next) {
@@ -578,6 +598,7 @@ bool Scanner::ReadCall(QYMAC* mac, std::int32_t& end) {
     }
     next->ofs = from;
     next->len = to - from;
+    next->cal = mac->cal;
     next = next->nxt;
     return true;
   };
@@ -613,20 +634,15 @@ bool Scanner::ReadCall(QYMAC* mac, std::int32_t& end) {
 // Replaces the call [from, end] by the macro's body with the arguments put in.
 bool Scanner::ExpandMacro(QYMAC* mac, std::int32_t from, std::int32_t end) {
   std::int64_t clock = QPCNow();
-  if (++expansions_ > kWyxMaxExpansions) {
-    Fail(TooManyExpansions());
-    return false;
-  }
   // The size of the expansion is known from the body's pieces before any is
   // copied, so that a refused expansion costs nothing in proportion to it.
   auto arg = [&](const QYMLN* l) -> const QYMPA* {
-    const QYMPA* p = mac->frp;
-    for (std::int32_t k = 1; p && k < l->wrd; ++k) p = p->nxt;
-    return p && p->len > 0 ? p : nullptr;
+    const QYMPA* p = l->par;
+    return p && p->cal == mac->cal && p->len > 0 ? p : nullptr;
   };
-  std::int64_t made = 0;
-  for (const QYMLN* l = mac->frl; l; l = l->nxt) {
-    if (l->wrd == 0) made += static_cast<std::int64_t>(PView(l->txt).size());
+  std::int64_t made = 0, items = 0;
+  for (const QYMLN* l = mac->frl; l; l = l->nxt, ++items) {
+    if (!l->par) made += static_cast<std::int64_t>(PView(l->txt).size());
     else if (const QYMPA* p = arg(l)) made += p->len;
   }
   const std::int32_t cut = end + 1 - from;
@@ -641,7 +657,7 @@ bool Scanner::ExpandMacro(QYMAC* mac, std::int32_t from, std::int32_t end) {
     Fail(TooManyExpansions());
     return false;
   }
-  if (!SpendExpansion(m_, made, Line(), ReportedText())) {
+  if (!SpendExpansion(m_, 1 + items + made, Line(), ReportedText())) {
     ok_ = false;
     stop_ = true;
     return false;
@@ -656,7 +672,7 @@ bool Scanner::ExpandMacro(QYMAC* mac, std::int32_t from, std::int32_t end) {
   char* out = mac->txt;
   bool inQuotes = false;
   for (const QYMLN* l = mac->frl; l; l = l->nxt) {
-    if (l->wrd == 0) {
+    if (!l->par) {
       const std::string_view piece = PView(l->txt);
       for (char c : piece) inQuotes ^= c == '"';
       out = std::copy(piece.begin(), piece.end(), out);
@@ -682,6 +698,10 @@ bool Scanner::ExpandMacro(QYMAC* mac, std::int32_t from, std::int32_t end) {
     std::memmove(m_->tex + from + n, m_->tex + end + 1, tail);
     if (n) std::memcpy(m_->tex + from, mac->txt, static_cast<std::size_t>(n));
   }
+  // Expansions that end before the call's ")" are left; the new one is entered.
+  Leave(end);
+  inside_.push_back({mac, static_cast<std::int32_t>(tail)});
+  ++mac->act;
   m_->ztx = static_cast<std::int32_t>(size);
   if (m_->prg) {
     m_->prg->zcuMacroT += QPCElapsedNs(clock);

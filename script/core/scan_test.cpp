@@ -210,9 +210,13 @@ TEST(WyxScan, InputLimits) {
   EXPECT_FALSE(r.ok);
   ASSERT_GE(r.log.size(), 2u);
   EXPECT_EQ(r.log[1], "   " + std::string("ERROR: слишком глубокая вложенность блоков ..."_w));
-  r = Scan("x := " + std::string(kWyxMaxParen + 1, '(') + ";");
-  EXPECT_FALSE(r.ok);
-  EXPECT_EQ(r.log[1], "   " + std::string("ERROR: слишком глубокая вложенность скобок ..."_w));
+  for (const int depth : {kWyxMaxParen, kWyxMaxParen + 1}) {
+    r = Scan("x := " + std::string(depth, '(') + std::string(depth, ')') + ";");
+    EXPECT_EQ(r.ok, depth == kWyxMaxParen);
+    if (depth > kWyxMaxParen) {
+      EXPECT_EQ(r.log[1], "   " + std::string("ERROR: слишком глубокая вложенность скобок ..."_w));
+    }
+  }
   r = Scan("Obj.(" + std::string(260, 'a') + ");");
   EXPECT_FALSE(r.ok);
   EXPECT_TRUE(r.log[1].starts_with("   " + std::string("ERROR: слишком длинный оператор ["_w)));

@@ -58,6 +58,21 @@ TEST(WyxMacros, Expansion) {
       {"@M(x)old@\r\n@M(x)<x>@\r\n@N(y)M(y)M(y)@\r\nN(k);", "MAC\nMAC\nSMP \"<k><k>\"\n"},
       // a call inside a statement keeps the statement open
       {"@Z()0@\r\nA := Z() + 1;", "MAC\nSMP \"A := 0 + 1\"\n"},
+      // a macro is not expanded inside its own expansion, its argument included
+      {"@R()R()@\r\nR();", "MAC\nSMP \"R()\"\n"},
+      {"@R()R()R()@\r\nR();", "MAC\nSMP \"R()R()\"\n"},
+      {"@A()B()@\r\n@B()A()@\r\nA();", "MAC\nMAC\nSMP \"A()\"\n"},
+      {"@M(x)[x]@\r\nM(M(1));", "MAC\nSMP \"[M(1)]\"\n"},
+      // ... nor in a call that begins inside it and ends after it
+      {"@R()R(@\r\nR()1);", "MAC\nSMP \"R(1)\"\n"},
+      // after its expansion it is expanded again
+      {"@M(x)[x]@\r\nM(1) M(2);", "MAC\nSMP \"[1] [2]\"\n"},
+      {"@M(x)[x]@\r\n@N(y)M(y)@\r\nN(1) M(2) N(3);", "MAC\nMAC\nSMP \"[1] [2] [3]\"\n"},
+      // names found exactly, whatever their order and prefixes
+      {"@AB(x)<x>@\r\n@A(x)(x)@\r\n@ab(x)x!@\r\nA(1) AB(2) ab(3) Ab(4);",
+       "MAC\nMAC\nMAC\nSMP \"(1) <2> 3! Ab(4)\"\n"},
+      // parameters by name: the first of two of one name takes the reference
+      {"@D(p,p)p@\r\nD(1,2);", "MAC\nSMP \"1\"\n"},
   };
   for (const Case& c : cases) {
     Result r = Scan(c.text);
@@ -94,13 +109,100 @@ TEST(WyxMacros, RefusedDefinitionsAndCalls) {
                           "[M] 1:@INCLUDE(Lib)@", E("ERROR: некорректный заголовок макроса ..."_w)}},
       {"@M(a)a@\r\nM(1,2);", {"[M] 2:M(", E("ERROR: лишний фактический параметр макроса M"_w)}},
       {"@M(a)a@\r\nM(1", {"[M] 2:M(1", E("ERROR: макрос не закрыт ..."_w)}},
-      {"@R()R()@\r\nR();", {"[M] 2:R(", E("ERROR: слишком много раскрытий макросов ..."_w)}},
-      {"@R()R()R()@\r\nR();", {"[M] 2:R(", E("ERROR: слишком много раскрытий макросов ..."_w)}},
   };
   for (const Case& c : cases) {
     Result r = Scan(c.text);
     EXPECT_FALSE(r.ok) << c.text;
     EXPECT_EQ(r.log, c.log) << c.text;
+  }
+}
+
+// A macro of many parameters: each reference finds its own argument.
+TEST(WyxMacros, ManyParameters) {
+  const int n = 3000;
+  std::string params, args, body, want;
+  for (int k = 0; k < n; ++k) {
+    params += (k ? ",p" : "p") + std::to_string(k);
+    args += (k ? ",a" : "a") + std::to_string(k);
+  }
+  for (int k = n - 1; k >= 0; k -= 7) {
+    body += " p" + std::to_string(k);
+    want += " a" + std::to_string(k);
+  }
+  Result r = Scan("@M(" + params + ")" + body + "@\r\nM(" + args + ");M();");
+  EXPECT_TRUE(r.ok);
+  // the second call gives no arguments: the first call's are not reused
+  EXPECT_EQ(r.tree, "MAC\nSMP \"" + want.substr(1) + "\"\n");
+  EXPECT_EQ(r.log, std::vector<std::string>{});
+}
+
+// Every expansion pays the load's budget one unit, one per line item of the
+// body and one per byte inserted: a call that inserts nothing is not free. A
+// text whose calls cost exactly what the budget holds loads; one unit less
+// refuses the last call.
+TEST(WyxMacros, EveryExpansionPaysTheBudget) {
+  struct Case {
+    std::string text;
+    std::int64_t cost;  // of the whole text's expansions
+  };
+  const Case cases[] = {
+      // items "x ", a, " y"; the call inserts "x ab y"
+      {"@M(a)x a y@\r\nM(ab);M(ab);M(ab);", 3 * (1 + 3 + 6)},
+      // a body of references to an empty parameter inserts nothing
+      {"@M(p)p p p p@\r\nM();M();", 2 * (1 + 7 + 3)},
+      {"@E()@\r\nE();E();E();E();", 4 * 1},
+      // a call inside an expansion pays in its turn
+      {"@A()x@\r\n@B()A() A()@\r\nB();", (1 + 1 + 7) + 2 * (1 + 1 + 1)},
+  };
+  for (const Case& c : cases) {
+    for (const std::int64_t budget : {c.cost, c.cost - 1}) {
+      SCOPED_TRACE(c.text + " " + std::to_string(budget));
+      TWyxDiag diag;
+      QYFRE* m = NewQYFRE("M", "");
+      int err;
+      ASSERT_TRUE(SetTextFRE(m, c.text, err));
+      m->exb = budget;
+      EXPECT_EQ(ScanWyx(m), budget == c.cost);
+      EXPECT_EQ(m->exb, budget - c.cost);
+      EXPECT_EQ(diag.lines.empty(), budget == c.cost);
+      if (!diag.lines.empty()) {
+        EXPECT_EQ(diag.lines.back(), E("ERROR: слишком много раскрытий макросов ..."_w));
+      }
+      DoneQYFRE(m);
+    }
+  }
+}
+
+// A body of many references to a parameter, called with nothing, inserts
+// nothing: each call still pays for the references it walks, so the calls
+// stop at the budget.
+TEST(WyxMacros, EmptyCallsOfALongBodyAreRefused) {
+  std::string text = "@M(p)";
+  for (int k = 0; k < 20000; ++k) text += "p\xB6";  // references only: 0xB6 joins them
+  text += "@\r\n";
+  for (int k = 0; k < 100; ++k) text += "M();";
+  Result r = Scan(text);
+  EXPECT_FALSE(r.ok);
+  ASSERT_FALSE(r.log.empty());
+  EXPECT_EQ(r.log.back(), E("ERROR: слишком много раскрытий макросов ..."_w));
+}
+
+// Each call moves the text after it: 32 empty calls before a filler of f
+// blanks move 32 (1 + f) + 2 * 32 * 31 bytes, which is the bound for the
+// filler below; one blank more refuses the last call.
+TEST(WyxMacros, MovedBytesBound) {
+  const std::int64_t calls = 32;
+  const std::int64_t filler = (kWyxMaxMoved - 2 * calls * (calls - 1)) / calls - 1;
+  ASSERT_EQ(calls * (1 + filler) + 2 * calls * (calls - 1), kWyxMaxMoved);
+  for (const std::int64_t f : {filler, filler + 1}) {
+    std::string text = "@M()@\r\n";
+    for (int k = 0; k < calls; ++k) text += "M();";
+    text += std::string(static_cast<std::size_t>(f), ' ');
+    Result r = Scan(text);
+    EXPECT_EQ(r.ok, f == filler);
+    if (f > filler) {
+      EXPECT_EQ(r.log.back(), E("ERROR: слишком много раскрытий макросов ..."_w));
+    }
   }
 }
 

@@ -190,7 +190,9 @@ TEST(WyxCalc, DefineGrowthIsBounded) {
   node = deep.m->fir;
   for (; node->typ == oprSEC; node = node->nxtO) SectLineWyx(deep.m, node, next);
   EXPECT_TRUE(Parse(deep.m, node, "C10").ok);
-  EXPECT_FALSE(Parse(deep.m, node, "C" + std::to_string(kWyxMaxDefineDepth + 2)).ok);
+  // C<k> expands k defines one inside the other: the bound's own number fails
+  EXPECT_TRUE(Parse(deep.m, node, "C" + std::to_string(kWyxMaxDefineDepth - 1)).ok);
+  EXPECT_FALSE(Parse(deep.m, node, "C" + std::to_string(kWyxMaxDefineDepth)).ok);
 }
 
 // Every expansion of a load is paid from one budget that grows with the
@@ -205,7 +207,7 @@ TEST(WyxCalc, DefineExpansionsSpendOneBudgetPerLoad) {
     Mod mod(define + std::string(padding, ' ') + "x;");
     QYOPR* next;
     ASSERT_TRUE(SectLineWyx(mod.m, mod.m->fir, next));
-    const std::int64_t afforded = (kWyxExpandBase + kWyxExpandPerByte * (define.size() + padding + 2)) / 1001;
+    const std::int64_t afforded = ExpandBudget(static_cast<std::int64_t>(define.size() + padding + 2)) / 1001;
     std::int64_t parsed = 0;
     while (parsed <= afforded && Parse(mod.m, mod.m->lst, "D").ok) ++parsed;
     EXPECT_EQ(parsed, afforded);

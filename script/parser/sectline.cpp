@@ -27,6 +27,18 @@ void MoveBody(QYOPR* node, std::int32_t by, std::int32_t len) {
   if (node->oif >= 0) node->oif += by;
 }
 
+// Jump pointers over the chain of same-named items (skew-binary): an item jumps
+// twice as far as its lower neighbour's jump when the two jumps below it are of
+// equal length, else to its lower neighbour.
+void Jumps(QYSDF* item) {
+  QYSDF* below = item->same;
+  item->rank = below ? below->rank + 1 : 0;
+  item->jump = below;
+  if (below && below->jump && below->jump->jump &&
+      below->rank - below->jump->rank == below->jump->rank - below->jump->jump->rank)
+    item->jump = below->jump->jump;
+}
+
 void Define(QYFRE* m, QYOPR* node) {
   Hide(node, false);
   std::int32_t len = node->szo - 8;
@@ -45,6 +57,7 @@ void Define(QYFRE* m, QYOPR* node) {
     if (item->nam) {
       QYNME* e = m->sdn->RegNameA(item->nam);
       item->same = static_cast<QYSDF*>(e->adx);
+      Jumps(item);
       e->adx = item;
     }
     MoveBody(node, at + stop.blank + 1, len - stop.blank - 1);
@@ -215,6 +228,6 @@ const QYSDF* FindDefine(QYFRE* m, const QYSDF* top, std::string_view word) {
   std::copy(word.begin(), word.end(), key + 1);
   const QYNME* e = m->sdn->GetNameO(key);
   const QYSDF* d = e ? static_cast<const QYSDF*>(e->adx) : nullptr;
-  while (d && d->lvl > top->lvl) d = d->same;
+  while (d && d->lvl > top->lvl) d = d->jump && d->jump->lvl > top->lvl ? d->jump : d->same;
   return d;
 }

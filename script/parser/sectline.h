@@ -22,12 +22,17 @@ struct QYSDF {
   PSTR nam;      // the defined name as written
   std::int32_t lvl;  // its place in the stack, 1 at the bottom
   QYSDF* same;   // the item below with the same name
+  // A further item below with the same name, so that a look-up from any place
+  // of the stack passes the same-named items above it in logarithmic steps.
+  QYSDF* jump;
+  std::int32_t rank;  // the number of same-named items below this one
 };
 
 inline QYSDF* DefineTop(const QYFRE* m) { return static_cast<QYSDF*>(m->sdf); }
 // The topmost item named word among top and the items below it; nil for none.
 // The module's define names (sdn) lead to the topmost item of each name, so a
-// look-up does not walk the stack.
+// look-up does not walk the stack, and the same-named items above top are
+// passed by jumps (steps logarithmic in their number).
 const QYSDF* FindDefine(QYFRE* m, const QYSDF* top, std::string_view word);
 
 bool SectLineWyx(QYFRE* m, QYOPR* node, QYOPR*& next);

@@ -64,6 +64,28 @@ TEST(WyxSectLine, DefineStack) {
                                                        "ошибка - нет в стеке имени []|MAIN"_w}));
 }
 
+// A look-up from any place of the stack finds the topmost item of the name at
+// or below it, past every same-named item above (by jumps; here checked
+// against a walk of the stack), also after pops.
+TEST(WyxSectLine, DefineLookUpFromEveryPlace) {
+  std::string text;
+  const char* names[] = {"A", "B", "A", "A", "C", "A", "B"};
+  for (int k = 0; k < 300; ++k) text += "DEFINE " + std::string(names[k % 7]) + " " + std::to_string(k) + ".\r\n";
+  text += "DEFINE C.\r\n";  // pops the topmost C and every item above it
+  for (int k = 0; k < 40; ++k) text += "DEFINE A " + std::to_string(k) + ".\r\n";
+  Lines l(text);
+  int checked = 0;
+  for (const QYSDF* top = DefineTop(l.m); top; top = top->prv) {
+    for (const std::string_view name : {"A", "B", "C", "D"}) {
+      const QYSDF* walk = top;
+      while (walk && PView(walk->nam) != name) walk = walk->prv;
+      ASSERT_EQ(FindDefine(l.m, top, name), walk) << name << " " << top->lvl;
+      ++checked;
+    }
+  }
+  EXPECT_EQ(checked, 4 * (298 + 40));
+}
+
 TEST(WyxSectLine, ModuleSwitches) {
   TWyxDiag diag;
   Lines l("using _.\r\n.WEBDATABASE shop.\r\nOther line.\r\n&x := 1.\r\n& .\r\n");

@@ -1,7 +1,9 @@
 // Settings texts whose expansions would build far more than the text holds:
-// defines and text macros used by every property line of a settings type. The
-// tests take each at its smallest, the benchmark at growing sizes, the fuzz
-// seeds a few bytes of each.
+// defines and text macros used by every property line of a settings type;
+// shapes of macros and defines that once took time growing faster than the
+// text; and realistic texts of macros and defines that must load. The tests
+// take each at its smallest, the benchmark at growing sizes, the fuzz seeds a
+// few bytes of each.
 //
 //   std::string text = ChainedDefines(1);             // one line «Left=D2;»
 //   std::string big = DefineOnEveryLine(16 * 1024);   // lines until 16 KB
@@ -48,6 +50,69 @@ inline std::string ChainedDefines(std::size_t size) { return Lines(DefineChain()
 // A(), A() is 500 ones.
 inline std::string ChainedMacros(std::size_t size) {
   return Lines("@A()" + Ones(500) + "@\r\n@B()" + Repeat("A()+", 59) + "A()@\r\n", "Left=B();\r\n", size);
+}
+
+// Realistic texts, which must load. A grid's columns made by a macro of
+// about 90 bytes, one call a line of 14 (1,000 calls make 14 KB).
+inline std::string ColumnMacro(std::size_t size) {
+  const std::string head =
+      "@Col(n,w)    + Columns<TColumn>;\r\n      Name=\"n\";\r\n      Width=w;\r\n      Visible=T;\r\n    \\;\r\n@\r\n";
+  return Lines(head, "  Col(C1,10)\r\n", size);
+}
+
+// A macro of about 1.5 KB that makes a procedure, called calls times.
+inline std::string ProcedureMacro(int calls) {
+  std::string text = "@Proc(n)n @@;\r\n" + Repeat("  Left=1; Top=2; Width=3;\r\n", 54) + "\\;\r\n@\r\n";
+  for (int k = 0; k < calls; ++k) text += "Proc(P" + std::to_string(k) + ")\r\n";
+  return text;
+}
+
+// A hint of 122 bytes given by a define to buttons of about 40 bytes each.
+inline std::string HintDefine(std::size_t size) {
+  const std::string define = "DEFINE H \"" + Repeat("Press to keep the changes. ", 4) + "Esc - cancel.\".\r\n";
+  return Lines(define, "  + Save<TWButton>;\r\n    Hint=H;\r\n  \\;\r\n", size);
+}
+
+// Shapes that once took time growing faster than the text. A macro of many
+// parameters whose body names each once.
+inline std::string ManyParameters(std::size_t size) {
+  std::string params, body;
+  for (std::size_t k = 0; params.size() + body.size() < size / 2; ++k) {
+    params += (k ? ",p" : "p") + std::to_string(k);
+    body += " p" + std::to_string(k);
+  }
+  return "@M(" + params + ")" + body + "@\r\nM();\r\n";
+}
+
+// Many macros, then many calls of a name that is no macro.
+inline std::string ManyMacros(std::size_t size) {
+  std::string text;
+  for (int k = 0; text.size() < size / 2; ++k) text += "@M" + std::to_string(k) + "()x@\r\n";
+  for (int k = 0; text.size() < size; ++k) text += "x=N(" + std::to_string(k % 10) + ");\r\n";
+  return text;
+}
+
+// A macro of many parameters whose body names the last one many times.
+inline std::string LastParameter(std::size_t size) {
+  const int n = static_cast<int>(size / 16) + 1;
+  std::string params;
+  for (int k = 0; k < n; ++k) params += (k ? ",p" : "p") + std::to_string(k);
+  const std::string last = " p" + std::to_string(n - 1);
+  return "@M(" + params + ")" + Repeat(last, static_cast<std::size_t>(n)) + "@\r\n" +
+         Repeat("M();", static_cast<std::size_t>(n) / 80 + 1);
+}
+
+// A body of many references to one parameter (0xB6 joins each to the next, so
+// the body holds no text), called with nothing: the calls insert nothing.
+inline std::string EmptyCalls(std::size_t size) {
+  return "@M(p)" + Repeat("p\xB6", size / 4) + "@\r\n" + Repeat("M();", size / 16);
+}
+
+// Many defines of one name above the define being expanded: «Left=A;» expands
+// A, whose text B is looked up below A, past every B above it.
+inline std::string SameNamedDefines(std::size_t size) {
+  const std::size_t n = size / 24 + 1;
+  return Lines("DEFINE Z 0.\r\nDEFINE A B.\r\n" + Repeat("DEFINE B 1.\r\n", n), "Left=A;\r\n", size);
 }
 
 }  // namespace expshapes
