@@ -25,6 +25,7 @@ PACKAGES=(
   xvfb
   openbox
   x11-utils
+  x11-xkb-utils
   fonts-liberation2
   libsqlite3-dev
   libssl-dev
