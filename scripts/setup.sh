@@ -35,6 +35,7 @@ PACKAGES=(
   python3-dbfread
   python3-openpyxl
   python3-pil
+  python3-xlib
   libreoffice-calc-nogui
   libreoffice-base-drivers
   libxml2-utils
