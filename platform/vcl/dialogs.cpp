@@ -56,6 +56,7 @@ QString SizeText(qint64 bytes) {
 class RussianFileList : public QIdentityProxyModel {
  public:
   using QIdentityProxyModel::QIdentityProxyModel;
+  // The columns of Qt's file list.
   enum Column { kName, kSize, kType, kModified };
 
   QVariant data(const QModelIndex& index, int role) const override {

@@ -2,10 +2,11 @@
 // the keyboard's layout and Caps Lock from outside. The dialog is shown
 // modally as the program shows it; after each tick of its own timer (which
 // refreshes the keyboard's indicators) the probe prints what the two fields
-// show, "LANG|CAPS", and grabs the dialog into PICTURE; then it waits for a
-// line on its input before the next tick may print, and ends on "end".
+// show, "LANG|CAPS", and grabs the dialog into PREFIX-N.png (N from 1); then
+// it waits for a line on its input before the next tick may print, and ends
+// on "end".
 //
-//   keyboard_probe PICTURE.png
+//   keyboard_probe PREFIX
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -16,7 +17,8 @@
 
 int main(int argc, char** argv) {
   if (argc != 2) return 2;
-  const std::string picture = argv[1];
+  const std::string prefix = argv[1];
+  int step = 0;
   StartWorkstationUnits();
   new TApplication();
   auto* d = new TEnterDB(REBOK{});
@@ -25,7 +27,7 @@ int main(int argc, char** argv) {
     refresh(t);
     std::printf("%s|%s\n", d->TXTLANG->Text().c_str(), d->TXTCAPS->Text().c_str());
     std::fflush(stdout);
-    GrabFormToPng(d->Handle(), picture);
+    GrabFormToPng(d->Handle(), prefix + "-" + std::to_string(++step) + ".png");
     std::string line;
     if (!std::getline(std::cin, line) || line == "end") d->Close();
   };

@@ -58,7 +58,7 @@ class Keyboard:
 
 def main():
     probe_exe = os.path.abspath(sys.argv[1])
-    picture = os.path.join(os.path.dirname(probe_exe), "keyboard-fields.png")
+    pictures = os.path.join(os.path.dirname(probe_exe), "keyboard-fields")  # -1.png, -2.png, -3.png
     tmp = tempfile.mkdtemp(prefix="brenmoor-keyboard-")
     procs = []
     try:
@@ -66,7 +66,7 @@ def main():
         suppressions = os.path.join(tmp, "lsan.supp")  # Qt's X11 platform leaves a D-Bus block behind
         with open(suppressions, "w") as f:
             f.write("leak:libdbus-1.so\n")
-        probe = subprocess.Popen([probe_exe, picture], cwd=tmp, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+        probe = subprocess.Popen([probe_exe, pictures], cwd=tmp, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                  stderr=open(os.path.join(tmp, "probe.err"), "w"), bufsize=0,
                                  env=dict(env, DISPLAY=display, QT_QPA_PLATFORM="xcb",
                                           LSAN_OPTIONS=f"suppressions={suppressions}"))

@@ -45,7 +45,8 @@ class Desktop:
     def __init__(self, name):
         self.d = xdisplay.Display(name)
         self.root = self.d.screen().root
-        self.root.change_attributes(event_mask=X.PropertyChangeMask | X.SubstructureNotifyMask)
+        # The client list changes, and pings come back to the root (Qt sends its answer there).
+        self.root.change_attributes(event_mask=X.PropertyChangeMask | X.StructureNotifyMask | X.SubstructureNotifyMask)
         self.atom = {n: self.d.intern_atom(n) for n in ("_NET_CLIENT_LIST", "_NET_WM_NAME", "UTF8_STRING",
                                                          "WM_PROTOCOLS", "_NET_WM_PING")}
         self.pong = None
