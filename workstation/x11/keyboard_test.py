@@ -30,7 +30,11 @@ def fail(text):
 
 
 class Keyboard:
-    """The X server's keyboard state, set as the layout and Caps Lock keys would set it."""
+    """The X server's keyboard state, set as the layout and Caps Lock keys would set it.
+
+    The connection stays open to the end, so that what it locked stays the
+    server's state whatever the server does when a client leaves (Xvfb resets
+    the keyboard when its last client goes)."""
 
     def __init__(self, display):
         self.x = ctypes.CDLL("libX11.so.6")
