@@ -25,6 +25,7 @@ PACKAGES=(
   xvfb
   openbox
   x11-utils
+  x11-xkb-utils
   fonts-liberation2
   libsqlite3-dev
   libssl-dev
@@ -34,6 +35,7 @@ PACKAGES=(
   python3-dbfread
   python3-openpyxl
   python3-pil
+  python3-xlib
   libreoffice-calc-nogui
   libreoffice-base-drivers
   libxml2-utils

@@ -3,6 +3,7 @@
     import xrig
     procs = []
     env, display = xrig.start_desktop(procs, tmp)  # Xvfb 1920 x 1080 and openbox, ready
+    env, display = xrig.start_desktop(procs, tmp, (1366, 768))  # another screen size
     ...
     xrig.stop(procs)                              # newest first
 
@@ -29,11 +30,11 @@ def wait_readable(fd, what, name="x"):
         fail(name, f"{what} did not happen within {LIMIT} s")
 
 
-def start_x(procs, tmp):
+def start_x(procs, tmp, size=(WIDTH, HEIGHT)):
     """Xvfb on a display of its own choosing; the number comes once it serves."""
     r, w = os.pipe()
     procs.append(subprocess.Popen(
-        ["Xvfb", "-displayfd", str(w), "-screen", "0", f"{WIDTH}x{HEIGHT}x24", "-br", "-nolisten", "tcp"],
+        ["Xvfb", "-displayfd", str(w), "-screen", "0", f"{size[0]}x{size[1]}x24", "-br", "-nolisten", "tcp"],
         pass_fds=[w], stdout=subprocess.DEVNULL, stderr=open(os.path.join(tmp, "xvfb.err"), "w")))
     os.close(w)
     number = b""
@@ -76,10 +77,10 @@ def private_env(tmp):
     return env
 
 
-def start_desktop(procs, tmp):
+def start_desktop(procs, tmp, size=(WIDTH, HEIGHT)):
     """A private environment, Xvfb and openbox on it: (environment, display)."""
     env = private_env(tmp)
-    display = start_x(procs, tmp)
+    display = start_x(procs, tmp, size)
     start_wm(procs, display, env, tmp)
     return env, display
 

@@ -137,6 +137,7 @@ TEST_F(BuyerCardTest, NoCaptionOrColumnIsCutOrOutsideItsParentOnAnySupportedScre
       TEDITCLN* card = Open(key);
       EXPECT_EQ(PlaceFaults(*card), std::vector<std::string>{}) << key;
       EXPECT_EQ(CaptionFaults(card), std::vector<std::string>{}) << key;
+      EXPECT_EQ(CaptionsUnderBorder(card, dir_ + "/panel.png"), std::vector<std::string>{}) << key;
       EXPECT_EQ(CutColumnsOf(card), std::vector<std::string>{}) << key;
       delete card;
     }

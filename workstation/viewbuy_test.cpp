@@ -176,6 +176,7 @@ TEST_F(BuyerWindowTest, NoCaptionOrColumnIsCutOrOutsideItsParentOnAnySupportedSc
     for (TWTabSheet* page : {w->TSPROP, w->TSPRL, w->TSORD, w->TSINV, w->TSREF}) {
       ShowPage(w, page, nullptr, nullptr);
       EXPECT_EQ(CaptionFaults(w), std::vector<std::string>{}) << page->Name();
+      EXPECT_EQ(CaptionsUnderBorder(w, dir_ + "/panel.png"), std::vector<std::string>{}) << page->Name();
       EXPECT_EQ(CutColumnsOf(w), std::vector<std::string>{}) << page->Name();
     }
     delete w;

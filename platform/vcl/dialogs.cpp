@@ -3,6 +3,9 @@
 #include "platform/vcl/dialogs.h"
 
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QStringList>
 #include <QTimer>
 
@@ -38,6 +41,35 @@ QStringList QtFilters(const std::string& filter) {
   return out;
 }
 
+// "1 байт", "3 байта", "25 байт", "1,5 кБ": a file's size as the list shows it.
+QString SizeText(qint64 bytes) {
+  const QLocale russian(QLocale::Russian, QLocale::Russia);
+  if (bytes >= 1024) return russian.formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+  const bool few = bytes % 10 >= 2 && bytes % 10 <= 4 && (bytes % 100 < 12 || bytes % 100 > 14);
+  const char* unit = few ? "байта" : "байт";
+  return russian.toString(bytes) + ' ' + QString::fromUtf8(unit);
+}
+
+// The file list of Qt's dialog writes sizes and dates by the system's locale,
+// not the application's: here they are written in Russian, as every other text
+// of the dialog.
+class RussianFileList : public QIdentityProxyModel {
+ public:
+  using QIdentityProxyModel::QIdentityProxyModel;
+  // The columns of Qt's file list.
+  enum Column { kName, kSize, kType, kModified };
+
+  QVariant data(const QModelIndex& index, int role) const override {
+    const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+    if (role != Qt::DisplayRole || !files || (index.column() != kSize && index.column() != kModified))
+      return QIdentityProxyModel::data(index, role);
+    const QModelIndex source = mapToSource(index);
+    if (index.column() == kModified)
+      return QLocale(QLocale::Russian, QLocale::Russia).toString(files->lastModified(source), QLocale::ShortFormat);
+    return files->isDir(source) ? QIdentityProxyModel::data(index, role) : QVariant(SizeText(files->size(source)));
+  }
+};
+
 // Qt's file dialog that keeps itself open over a pick 1251 cannot hold.
 class SaveWindow : public QFileDialog {
  public:
@@ -70,8 +102,9 @@ void PlayPicks(QFileDialog& dlg) {
 
 bool AskWindow(TSaveDialog& d) {
   SaveWindow dlg;
-  dlg.setAcceptMode(QFileDialog::AcceptSave);
   dlg.setOption(QFileDialog::DontUseNativeDialog);
+  dlg.setProxyModel(new RussianFileList(&dlg));
+  dlg.setAcceptMode(QFileDialog::AcceptSave);
   dlg.setOption(QFileDialog::DontConfirmOverwrite);
   const QStringList filters = QtFilters(d.Filter);
   dlg.setNameFilters(filters);

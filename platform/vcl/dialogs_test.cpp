@@ -7,16 +7,23 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDateTime>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QFontDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <QTreeView>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -266,6 +273,68 @@ TEST_F(QtOwnTexts, SaveDialogSpeaksRussian) {
   EXPECT_FALSE(dlg.Execute());
   EXPECT_EQ(title, "Сохранить как");
   EXPECT_EQ(texts, (std::set<std::string>{"Перейти к:", "&Имя файла:", "Типы файлов:", "&Сохранить", "Отмена"}));
+}
+
+// The save dialog's file list in its detail view, as the user reads it: the
+// kind of a folder, sizes and dates in Russian, whatever the system's locale
+// (Qt writes sizes and dates by the system's, and its translation has no
+// Russian kind of a folder).
+TEST_F(QtOwnTexts, TheSaveDialogsFileListSpeaksRussian) {
+  const std::filesystem::path list = P("list");
+  std::filesystem::create_directories(list / "sub");
+  const struct {
+    const char* name;
+    int size;
+    const char* shown;
+  } files[] = {{"a1", 1, "1 байт"},   {"a3", 3, "3 байта"},     {"a12", 12, "12 байт"},
+               {"a22", 22, "22 байта"}, {"a25", 25, "25 байт"}, {"b", 1536, "1,5 кБ"}};
+  for (const auto& f : files) Spit((list / f.name).string(), std::string(static_cast<std::size_t>(f.size), 'x'));
+  // Every entry modified at 10:00 local time on 16 December 2026.
+  const timespec modified[2] = {{QDateTime(QDate(2026, 12, 16), QTime(10, 0)).toSecsSinceEpoch(), 0},
+                                {QDateTime(QDate(2026, 12, 16), QTime(10, 0)).toSecsSinceEpoch(), 0}};
+  for (const auto& entry : std::filesystem::directory_iterator(list))
+    ASSERT_EQ(utimensat(AT_FDCWD, entry.path().c_str(), modified, 0), 0);
+  // Each row of the list: name, size, kind and date as shown.
+  std::map<std::string, std::vector<std::string>> rows;
+  QTimer::singleShot(0, [&] {
+    auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    auto* files = d ? d->findChild<QFileSystemModel*>() : nullptr;
+    auto* view = d ? d->findChild<QTreeView*>("treeView") : nullptr;
+    if (!files || !view) {
+      ADD_FAILURE() << "no file dialog with its list";
+      if (QWidget* w = QApplication::activeModalWidget()) w->close();
+      return;
+    }
+    d->setViewMode(QFileDialog::Detail);
+    // The list is filled by Qt's own thread: it is read once every entry
+    // shows its kind, whenever that is.
+    auto read = [d, view, &rows] {
+      const QAbstractItemModel* m = view->model();
+      const QModelIndex root = view->rootIndex();
+      if (!d->isVisible() || m->rowCount(root) != 7) return;
+      for (int r = 0; r < 7; ++r)
+        if (m->index(r, 2, root).data().toString().isEmpty()) return;
+      for (int r = 0; r < 7; ++r) {
+        std::vector<std::string> row;
+        for (int c = 1; c < 4; ++c) row.push_back(m->index(r, c, root).data().toString().toStdString());
+        rows[m->index(r, 0, root).data().toString().toStdString()] = row;
+      }
+      d->reject();
+    };
+    QObject::connect(files, &QFileSystemModel::directoryLoaded, d, read);
+    QObject::connect(view->model(), &QAbstractItemModel::rowsInserted, d, read);
+    QObject::connect(view->model(), &QAbstractItemModel::dataChanged, d, read);
+    QObject::connect(view->model(), &QAbstractItemModel::layoutChanged, d, read);
+    read();
+  });
+  TSaveDialog dlg;
+  dlg.FileName = (list / "new.dbf").string();
+  EXPECT_FALSE(dlg.Execute());
+  EXPECT_EQ(rows["sub"], (std::vector<std::string>{"", "Папка", "16.12.2026 10:00"}));
+  for (const auto& f : files) {
+    ASSERT_EQ(rows[f.name].size(), 3u) << f.name;
+    EXPECT_EQ(rows[f.name][0] + "|" + rows[f.name][2], std::string(f.shown) + "|16.12.2026 10:00") << f.name;
+  }
 }
 
 // Qt's own boxes (the file dialog's among them) name their standard buttons

@@ -47,6 +47,22 @@ void TPanel::AdjustClientRect(TRect& r) const {
   r.Bottom -= d;
 }
 
+TRect TPanel::CaptionArea() const {
+  const int d = (borderStyle_ != bsNone ? 1 : 0) + (BevelOuter() != bvNone ? BevelWidth() : 0) + BorderWidth() +
+                (BevelInner() != bvNone ? BevelWidth() : 0);
+  return {d, d, Width() - d, Height() - d};
+}
+
+TRect TPanel::CaptionBox() {
+  const TRect r = CaptionArea();
+  const int w = Canvas().TextWidth(Caption()), h = Canvas().TextHeight(Caption());
+  const int x = alignment_ == taLeftJustify ? r.Left : alignment_ == taRightJustify ? r.Right - w : (r.Left + r.Right - w) / 2;
+  const int y = verticalAlignment_ == taAlignTop      ? r.Top
+                : verticalAlignment_ == taAlignBottom ? r.Bottom - h
+                                                      : (r.Top + r.Bottom - h) / 2;
+  return {x, y, x + w, y + h};
+}
+
 void TPanel::Paint() {
   TCanvas& cv = Canvas();
   TRect r{0, 0, Width(), Height()};
@@ -66,12 +82,8 @@ void TPanel::Paint() {
   if (!Caption().empty()) {
     cv.Brush.Style = bsClear;
     cv.Font.SetColor(Enabled() ? Font().Color() : clGrayText);
-    const int w = cv.TextWidth(Caption()), h = cv.TextHeight(Caption());
-    const int x = alignment_ == taLeftJustify ? r.Left : alignment_ == taRightJustify ? r.Right - w : (r.Left + r.Right - w) / 2;
-    const int y = verticalAlignment_ == taAlignTop      ? r.Top
-                  : verticalAlignment_ == taAlignBottom ? r.Bottom - h
-                                                        : (r.Top + r.Bottom - h) / 2;
-    cv.TextRect(r, x, y, Caption());
+    const TRect box = CaptionBox();
+    cv.TextRect(CaptionArea(), box.Left, box.Top, Caption());
     cv.Brush.Style = bsSolid;
   }
   TWinControl::Paint();

@@ -36,6 +36,10 @@ class TPanel : public TWinControl {
 
   void Paint() override;
   void AdjustClientRect(TRect& r) const override;
+  // Where the caption may show: inside the border and bevels the panel draws.
+  virtual TRect CaptionArea() const;
+  // Where the caption's text lands by its alignments (in that area when it fits).
+  TRect CaptionBox();
 
  private:
   TAlignment alignment_ = taCenter;

@@ -70,6 +70,15 @@ void TForm::UpdateBorders() {
   ApplyBounds();
 }
 
+void TForm::UserFrame(int left, int top, int width, int height) {
+  const TRect now = FaceBorders(Face());
+  const bool framed = now.Left != borders_.Left || now.Top != borders_.Top || now.Right != borders_.Right ||
+                      now.Bottom != borders_.Bottom;
+  borders_ = now;
+  UserBounds(left, top, width, height);
+  if (framed) AlignControls(nullptr);
+}
+
 TModalResult TForm::ShowModal() {
   if (Visible() || modal_) return mrNone;  // only a hidden form can become modal
   const std::shared_ptr<bool> alive = alive_;

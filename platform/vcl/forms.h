@@ -146,6 +146,11 @@ class TForm : public TWinControl {
   void WndProc(TMessage& m) override;
   // Called by the focus code and the Qt face.
   void NoteActive(TWinControl* c) { activeControl_ = c ? c->Handle() : 0; }
+  // Called by the Qt face when the window system moved or sized the window
+  // (its outer place, frame included): the form takes it, with the borders
+  // the window system gives now, since a window manager frames a window some
+  // time after it was shown; the controls are aligned to that client area.
+  void UserFrame(int left, int top, int width, int height);
 
  private:
   void UpdateBorders();

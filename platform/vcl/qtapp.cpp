@@ -10,6 +10,8 @@
 #include <QStyle>
 #include <QTranslator>
 
+#include <string_view>
+
 #include "platform/vcl/qtface.h"
 
 using namespace qtface;
@@ -56,6 +58,22 @@ QPalette FixedPalette() {
   return p;
 }
 
+// Texts of Qt's file dialog that Qt's Russian translation lacks.
+struct MissingTexts : QTranslator {
+  bool isEmpty() const override { return false; }
+  QString translate(const char* context, const char* text, const char*, int) const override {
+    if (std::string_view(context) != "QAbstractFileIconProvider") return {};
+    static const struct {
+      std::string_view text;
+      const char* russian;
+    } texts[] = {{"Folder", "Папка"}, {"Drive", "Диск"},   {"Shortcut", "Ярлык"},
+                 {"File", "Файл"},    {"%1 File", "Файл %1"}, {"Unknown", "Неизвестный"}};
+    for (const auto& t : texts)
+      if (t.text == text) return QString::fromUtf8(t.russian);
+    return {};
+  }
+};
+
 int gArgc = 1;
 char gArg0[] = "brenmoor";
 char* gArgv[] = {gArg0, nullptr};
@@ -67,6 +85,7 @@ struct FaceApp {
   QApplication* app = nullptr;
   Dispatcher* dispatcher = nullptr;
   QTranslator* russian = nullptr;  // Qt's own texts: its dialogs' and boxes' captions and buttons
+  MissingTexts* missing = nullptr;  // what that translation lacks
 };
 
 FaceApp* FaceAppNew(TApplication*) {
@@ -84,14 +103,19 @@ FaceApp* FaceAppNew(TApplication*) {
   f->russian = new QTranslator;
   if (f->russian->load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
     QCoreApplication::installTranslator(f->russian);
+  f->missing = new MissingTexts;
+  QCoreApplication::installTranslator(f->missing);
   f->dispatcher = new Dispatcher;
+  InstallKeyboardProvider(true);
   return f;
 }
 
 void FaceAppFree(FaceApp* f) {
+  InstallKeyboardProvider(false);
   FlushParked();
   ClearFonts();
   delete f->dispatcher;
+  delete f->missing;
   delete f->russian;
   delete f->app;
   delete f;

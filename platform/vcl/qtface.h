@@ -8,6 +8,7 @@
 //   qtwrapped.cpp   the Qt widgets of wrapped controls (edits, lists, tree, bars)
 //   qtmdi.cpp       MDI frames and children
 //   qttaskbar.cpp   a form's taskbar entry (X11)
+//   qtkeyboard.cpp  the keyboard's language and Caps Lock (X11)
 //   qtmenus.cpp     menu bars and pop-up menus
 //   qtmenucols.cpp  menus whose items start new columns
 //   qtcanvas.cpp    the canvas's drawing
@@ -241,6 +242,11 @@ void UnmdiAll(FaceWidget* frame);
 // request to the window manager while it is mapped. Nothing where the
 // platform has no such switch.
 void ApplyTaskbarEntry(FormFrame* fr);
+
+// Makes KbdLang and CapsLockOn read the keyboard of the application's display
+// (qtkeyboard.cpp), or gives them back their "no display" answers (false, or
+// a display that is not X11's).
+void InstallKeyboardProvider(bool on);
 
 }  // namespace qtface
 

@@ -370,14 +370,18 @@ bool FormFrame::eventFilter(QObject* o, QEvent* e) {
   return (windowState() & kStateKinds) != now;
 }
 
-// Only a change the user made is stored back; our own changes are already held.
+// Only a change the user or the window manager made is stored back; our own
+// changes are already held. The window manager's framing of a shown window
+// comes this way too: its borders change, not the client area.
 void FormFrame::UserGeometry(QEvent* e) {
   if (!client->ctl || !e->spontaneous()) return;
   const QMargins m = Frame();
   const QRect g = geometry();
   AtBoundary([&] {
-    client->ctl->UserBounds(g.x() - m.left(), g.y() - m.top(), g.width() + m.left() + m.right(),
-                            g.height() + m.top() + m.bottom());
+    const int left = g.x() - m.left(), top = g.y() - m.top(), width = g.width() + m.left() + m.right(),
+              height = g.height() + m.top() + m.bottom();
+    if (auto* f = dynamic_cast<TForm*>(client->ctl)) f->UserFrame(left, top, width, height);
+    else client->ctl->UserBounds(left, top, width, height);
   });
 }
 

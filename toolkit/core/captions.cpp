@@ -3,6 +3,8 @@
 
 #include <typeinfo>
 
+#include "platform/vcl/extctrls.h"
+
 namespace {
 
 std::string NameOf(const TControl& c) { return c.Name().empty() ? typeid(c).name() : c.Name(); }
@@ -20,6 +22,12 @@ bool Cut(TLabel& l) {
   return false;
 }
 
+// A panel's caption that does not fit inside the border and bevels it draws.
+bool Cut(TPanel& p) {
+  const TRect area = p.CaptionArea(), box = p.CaptionBox();
+  return box.Left < area.Left || box.Top < area.Top || box.Right > area.Right || box.Bottom > area.Bottom;
+}
+
 }  // namespace
 
 std::vector<std::string> CaptionFaults(TWinControl* root) {
@@ -35,7 +43,9 @@ std::vector<std::string> CaptionFaults(TWinControl* root) {
       if (auto* w = dynamic_cast<TWinControl*>(c)) todo.push_back(w);
       if (c->Caption().empty()) continue;
       if (Outside(*c, *parent)) faults.push_back(NameOf(*c) + ": starts or ends outside " + NameOf(*parent));
-      if (auto* l = dynamic_cast<TLabel*>(c); l && Cut(*l)) faults.push_back(NameOf(*c) + ": cut");
+      auto* label = dynamic_cast<TLabel*>(c);
+      auto* panel = dynamic_cast<TPanel*>(c);
+      if ((label && Cut(*label)) || (panel && Cut(*panel))) faults.push_back(NameOf(*c) + ": cut");
     }
   }
   return faults;

@@ -1,5 +1,6 @@
 // Captions a window shows badly: a caption that starts outside its parent's
-// client area, or a label whose text is wider than the label (cut). The
+// client area, a label whose text is wider than the label, or a panel's that
+// does not fit inside the border and bevels the panel draws (cut). The
 // window tests and the end-to-end driver check every window with it at each
 // screen size the program supports.
 //

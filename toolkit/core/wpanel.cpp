@@ -2,6 +2,8 @@
 // disabling of its context and scaling.
 #include "toolkit/core/wpanel.h"
 
+#include <algorithm>
+
 #include "foundation/strings.h"
 #include "foundation/winmsg.h"
 #include "toolkit/core/waction.h"
@@ -173,6 +175,28 @@ void TWPanel::SetBorderShape(TBorderShape s) {
   Invalidate();
 }
 
+unsigned TWPanel::EtchedSides() const {
+  if (FBorderShape == 0) return 0;
+  if (FBorderShape & 1u << bshFrame) return BF_RECT;
+  unsigned flags = 0;
+  if (FBorderShape & 1u << bshTopLine) flags |= BF_TOP;
+  if (FBorderShape & 1u << bshBottomLine) flags |= BF_BOTTOM;
+  if (FBorderShape & 1u << bshLeftLine) flags |= BF_LEFT;
+  if (FBorderShape & 1u << bshRightLine) flags |= BF_RIGHT;
+  return flags;
+}
+
+TRect TWPanel::CaptionArea() const {
+  TRect r = TPanel::CaptionArea();
+  const unsigned sides = EtchedSides();
+  constexpr int kEtched = 2;  // an etched line: shadow and highlight
+  if (sides & BF_LEFT) r.Left = std::max(r.Left, kEtched);
+  if (sides & BF_TOP) r.Top = std::max(r.Top, kEtched);
+  if (sides & BF_RIGHT) r.Right = std::min(r.Right, Width() - kEtched);
+  if (sides & BF_BOTTOM) r.Bottom = std::min(r.Bottom, Height() - kEtched);
+  return r;
+}
+
 void TWPanel::Paint() {
   TCanvas& cv = Canvas();
   TRect r{0, 0, Width(), Height()};
@@ -180,21 +204,14 @@ void TWPanel::Paint() {
   cv.Brush.Style = bsSolid;
   cv.FillRect(r);
   TPanel::Paint();
-  if (FBorderShape == 0) return;
+  const unsigned sides = EtchedSides();
+  if (sides == 0) return;
   // A tool panel covers the bevels and caption the library drew.
   const bool tool = ToolObj() != nullptr;
   cv.Brush.Color = ShownColor();
   cv.Brush.Style = bsSolid;
   if (tool) cv.FillRect(r);
-  unsigned flags = BF_RECT;
-  if (!(FBorderShape & 1u << bshFrame)) {
-    flags = 0;
-    if (FBorderShape & 1u << bshTopLine) flags |= BF_TOP;
-    if (FBorderShape & 1u << bshBottomLine) flags |= BF_BOTTOM;
-    if (FBorderShape & 1u << bshLeftLine) flags |= BF_LEFT;
-    if (FBorderShape & 1u << bshRightLine) flags |= BF_RIGHT;
-  }
-  cv.DrawEdge(r, EDGE_ETCHED, flags | BF_ADJUST);
+  cv.DrawEdge(r, EDGE_ETCHED, sides | BF_ADJUST);
   if (tool) cv.FillRect(r);
 }
 

@@ -113,11 +113,15 @@ class TWPanel : public TWControl<TWPanel, TPanel> {
 
   // ---- library overrides
   void Paint() override;
+  // The caption keeps clear of the etched lines of the border shape.
+  TRect CaptionArea() const override;
   void Resize() override;
   void WndProc(TMessage& m) override;
   void MouseMove(TShiftState shift, int x, int y) override;
 
  private:
+  // The sides on which the border shape draws its etched line (BF_ flags).
+  unsigned EtchedSides() const;
   void LiftControl(std::string_view name);
   TControl* StandTopSearch(const TWinControl& in) const;
   void HideTimerTick();
