@@ -307,6 +307,10 @@ bool SimulateClick(TControl* c, int x, int y, int upX, int upY, TMouseButton b =
 bool SimulateWheel(TControl* c, int x, int y, int delta);
 // Renders a window with its children into a PNG file (name in 1251).
 bool GrabToPng(HWND wnd, const std::string& fileName);
+// Renders the screen as the user sees it into a PNG file: every shown window
+// in its place, pop-ups over them (a sub-menu over its menu), what lies off
+// the screen cut away and the empty screen black.
+bool GrabScreenToPng(const std::string& fileName);
 // The same for the whole top-level window of a control: a form's menu bar
 // with its client area (the window system's border is not drawn).
 bool GrabFormToPng(HWND wnd, const std::string& fileName);
