@@ -58,7 +58,7 @@ n = list(map(int, sys.argv[2:]))
 out = []
 for l, t, r, b in zip(n[::4], n[1::4], n[2::4], n[3::4]):
     inside = 0 <= l < r <= im.width and 0 <= t < b <= im.height
-    out.append('1' if inside and len(im.crop((l, t, r, b)).getcolors(1 << 24)) > 1 else '0')
+    out.append('1' if inside and any(lo != hi for lo, hi in im.crop((l, t, r, b)).getextrema()) else '0')
 print(' '.join(out))
 )PY";
 

@@ -217,8 +217,11 @@ class ColumnMenu : public QMenu {
     f.origin = cells.front().rect.topLeft();
     f.rightPad = qtHint.width() - qtBounds.right() - 1;
     f.bottomPad = qtHint.height() - qtBounds.bottom() - 1;
+    // The room on the screen, less what the window system's frame takes (none
+    // for a menu on most, none known before the first show).
     const QScreen* s = screen();
-    const QRect room = s ? s->availableGeometry() : QRect();
+    const QSize frame = frameGeometry().size() - size();
+    const QRect room = s ? s->availableGeometry().adjusted(0, 0, -frame.width(), -frame.height()) : QRect();
     f.tallest = s ? room.height() - f.origin.y() - f.bottomPad : 0;
     Layout l = Place(cells, f, true);
     if (room.isEmpty() || l.size.width() <= room.width()) return l;
@@ -290,11 +293,11 @@ class ColumnMenu : public QMenu {
   void KeepOnScreen() {
     const QScreen* s = screen();
     if (!s) return;
-    const QRect room = s->availableGeometry();
-    QPoint at = pos();
-    at.setX(std::max(room.left(), std::min(at.x(), room.right() + 1 - width())));
-    at.setY(std::max(room.top(), std::min(at.y(), room.bottom() + 1 - height())));
-    if (at != pos()) move(at);
+    const QRect room = s->availableGeometry(), now = frameGeometry();
+    QPoint at = now.topLeft();
+    at.setX(std::max(room.left(), std::min(at.x(), room.right() + 1 - now.width())));
+    at.setY(std::max(room.top(), std::min(at.y(), room.bottom() + 1 - now.height())));
+    if (at != now.topLeft()) move(at);
   }
 
   bool Inside(const QMouseEvent* e) const { return Columned() && rect().contains(e->position().toPoint()); }

@@ -12,6 +12,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "platform/vcl/qtface.h"
@@ -119,7 +120,13 @@ bool ClickAt(QWidget* w, QPoint p) {
 
 }  // namespace
 
-bool SimulateMenuClick(TMenuItem* item) {
+namespace {
+
+// Clicks, with the mouse, each item on the way to item in its shown menu bar
+// or pop-up menu, and then item: a leaf is picked, an item with sub-items
+// opens its menu, which stays open. False (the menus opened on the way closed
+// again) when an item is missing, hidden, disabled or off the screen.
+bool WalkToItem(TMenuItem* item) {
   TMenu* menu = item ? item->Menu() : nullptr;
   if (menu) menu->Update();  // as the loop would have before the user could pick
   QWidget* top = menu ? menu->Face()->W() : nullptr;
@@ -147,12 +154,18 @@ bool SimulateMenuClick(TMenuItem* item) {
     }
     opened.emplace_back(sub);
     at = sub;
-    if (it + 1 == path.rend() && sub->isVisible()) return true;  // the item's own menu stays open
+    if (std::next(it) == path.rend() && sub->isVisible()) return true;
   }
   for (auto m = opened.rbegin(); m != opened.rend(); ++m)
     if (*m) (*m)->close();
   return false;
 }
+
+}  // namespace
+
+bool SimulateMenuClick(TMenuItem* item) { return item && item->Count() == 0 && WalkToItem(item); }
+
+bool SimulateMenuOpen(TMenuItem* item) { return item && item->Count() > 0 && WalkToItem(item); }
 
 bool SimulateWheel(TControl* c, int x, int y, int delta) {
   if (!c) return false;

@@ -223,7 +223,7 @@ class HiddenListOnScreen : public GridTest, public ::testing::WithParamInterface
     TMenuItem* list = nullptr;
     for (int i = 0; i < g_->Menu()->Items()->Count(); ++i)
       if (g_->Menu()->Items()->Items(i)->MenuName == "pupHidCols") list = g_->Menu()->Items()->Items(i);
-    return list && SimulateMenuClick(list) ? list : nullptr;
+    return list && SimulateMenuOpen(list) ? list : nullptr;
   }
   // The entries' places on the screen.
   static std::vector<TRect> Places(TMenuItem* list) {

@@ -97,7 +97,8 @@ class GridTest : public ScratchTest {
     std::filesystem::permissions(dir_ / "run", std::filesystem::perms::owner_all);
     if (screen_.first > 0) {
       const std::string config = P("screen.json");
-      std::ofstream(config) << R"({"screens":[{"name":"S1","x":0,"y":0,"width":)" << screen_.first
+      // No frame round a pop-up, as the window system shows none.
+      std::ofstream(config) << R"({"windowFrameMargins":false,"screens":[{"name":"S1","x":0,"y":0,"width":)" << screen_.first
                             << R"(,"height":)" << screen_.second << R"(,"logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})";
       setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).c_str(), 1);
     } else {
