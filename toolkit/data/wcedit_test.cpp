@@ -140,7 +140,9 @@ TEST_F(CellSrv, ATextCellTakesNoMoreThanItsFieldHolds) {
     ASSERT_TRUE(SimulateTyping(ed->FEdit->Handle(), c.typed));
     EXPECT_EQ(ed->GetText(), c.held);
     ASSERT_EQ(boxes_->Boxes().size(), boxes + c.box);
-    if (c.box) EXPECT_EQ(boxes_->Boxes().back().text, "Поле не хранит эти символы, они убраны из текста: €"_w);
+    if (c.box) {
+      EXPECT_EQ(boxes_->Boxes().back().text, "Поле не хранит эти символы, они убраны из текста: €"_w);
+    }
     ed->KeyCode(13);
     Application->ProcessMessages();
     EXPECT_EQ(g->FCellEd, nullptr);

@@ -251,8 +251,9 @@ TEST_P(HiddenListOnScreen, EveryEntryShowsOnTheScreenAndTheKeysAndTheMouseReachI
   for (std::size_t i = 0; i < at.size(); ++i) {
     EXPECT_TRUE(inked[i]) << list->Items(static_cast<int>(i) + 1)->MenuName << " at " << at[i].Left << ","
                           << at[i].Top << " to " << at[i].Right << "," << at[i].Bottom;
-    if (i > 0)
+    if (i > 0) {
       EXPECT_TRUE(at[i].Top >= at[i - 1].Bottom || at[i].Left >= at[i - 1].Right) << "over the one before: " << i;
+    }
   }
 
   // Home, then Right into each further column, then Enter: the last column's top entry.

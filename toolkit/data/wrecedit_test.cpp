@@ -133,7 +133,9 @@ TEST_F(RecSrv, AValueTakesNoMoreThanItsFieldHolds) {
     Type(e, "NAME", c.typed);
     EXPECT_EQ(e.Rows()[1].val, c.held);
     ASSERT_EQ(boxes_->Boxes().size(), boxes + c.box);
-    if (c.box) EXPECT_EQ(boxes_->Boxes().back().text, "Поле не хранит эти символы, они убраны из текста: €"_w);
+    if (c.box) {
+      EXPECT_EQ(boxes_->Boxes().back().text, "Поле не хранит эти символы, они убраны из текста: €"_w);
+    }
     EXPECT_TRUE(e.FixData());
     ASSERT_EQ(Statements().size(), sent + 1);
     EXPECT_EQ(Statements().back(), "update GOODS set NAME='" + c.held + "' where ID=2");
