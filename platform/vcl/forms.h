@@ -292,7 +292,8 @@ extern TApplication* Application;
 extern TScreen* Screen;
 
 // Presses and releases a key on a window as the keyboard would (wnd 0: the
-// active modal window, else the active window); for tests and key macros.
+// open pop-up menu, else the active modal window, else the active window);
+// for tests and key macros.
 bool SimulateKey(HWND wnd, std::uint16_t vk, TShiftState shift = 0);
 // Types UTF-8 text into a window (as SimulateKey picks it) a character at a
 // time, as an input method gives characters no key names; for tests.
