@@ -50,6 +50,44 @@ inline std::vector<TColor> PngPixels(const std::string& png, const std::vector<s
   return colours;
 }
 
+constexpr const char* kPngInkReader = R"PY(
+import sys
+from PIL import Image
+im = Image.open(sys.argv[1]).convert('RGB')
+n = list(map(int, sys.argv[2:]))
+out = []
+for l, t, r, b in zip(n[::4], n[1::4], n[2::4], n[3::4]):
+    inside = 0 <= l < r <= im.width and 0 <= t < b <= im.height
+    out.append('1' if inside and any(lo != hi for lo, hi in im.crop((l, t, r, b)).getextrema()) else '0')
+print(' '.join(out))
+)PY";
+
+// For each rectangle (Left, Top, Right, Bottom; right and bottom outside it):
+// whether it lies whole in the picture and shows more than one colour, as an
+// item whose text is drawn on its ground does. Fewer when the file is no PNG.
+inline std::vector<bool> PngInked(const std::string& png, const std::vector<TRect>& rects) {
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string script = std::string(tmp && *tmp ? tmp : "/tmp") + "/brenmoor_pnginked_" + std::to_string(::getpid()) + ".py";
+  if (FILE* f = std::fopen(script.c_str(), "w")) {
+    std::fputs(kPngInkReader, f);
+    std::fclose(f);
+  }
+  std::string cmd = "/usr/bin/python3 " + script + " " + png;
+  for (const TRect& r : rects)
+    for (int v : {r.Left, r.Top, r.Right, r.Bottom}) cmd += " " + std::to_string(v);
+  std::string out;
+  if (FILE* p = ::popen(cmd.c_str(), "r")) {
+    char buf[4096];
+    while (std::fgets(buf, sizeof buf, p)) out += buf;
+    ::pclose(p);
+  }
+  std::remove(script.c_str());
+  std::vector<bool> inked;
+  std::istringstream in(out);
+  for (int v; in >> v;) inked.push_back(v == 1);
+  return inked;
+}
+
 // Width and height from the file's header; 0, 0 when it is no PNG file.
 inline std::pair<int, int> PngSize(const std::string& png) {
   unsigned char h[24] = {};

@@ -297,7 +297,8 @@ extern TApplication* Application;
 extern TScreen* Screen;
 
 // Presses and releases a key on a window as the keyboard would (wnd 0: the
-// active modal window, else the active window); for tests and key macros.
+// open pop-up menu, else the active modal window, else the active window);
+// for tests and key macros.
 bool SimulateKey(HWND wnd, std::uint16_t vk, TShiftState shift = 0);
 // Types UTF-8 text into a window (as SimulateKey picks it) a character at a
 // time, as an input method gives characters no key names; for tests.
@@ -312,6 +313,10 @@ bool SimulateClick(TControl* c, int x, int y, int upX, int upY, TMouseButton b =
 bool SimulateWheel(TControl* c, int x, int y, int delta);
 // Renders a window with its children into a PNG file (name in 1251).
 bool GrabToPng(HWND wnd, const std::string& fileName);
+// Renders the screen as the user sees it into a PNG file: every shown window
+// in its place, pop-ups over them (a sub-menu over its menu), what lies off
+// the screen cut away and the empty screen black.
+bool GrabScreenToPng(const std::string& fileName);
 // The same for the whole top-level window of a control: a form's menu bar
 // with its client area (the window system's border is not drawn).
 bool GrabFormToPng(HWND wnd, const std::string& fileName);

@@ -74,9 +74,14 @@ class TMenuItem : public TComponent {
 // Picks the item from its form's menu bar, or from its pop-up menu while that
 // is shown, with the mouse, as a user does: a click on each parent item opens
 // its menu, and the click on the item raises its OnClick from Qt's own
-// handler; for tests. False when the menu is not shown or an item on the way
-// is hidden or disabled.
+// handler; for tests. False when the menu is not shown, the item has
+// sub-items, or an item on the way is hidden, disabled or off the screen,
+// where no mouse reaches it.
 bool SimulateMenuClick(TMenuItem* item);
+// Opens an item's sub-items the same way, and leaves them open; for tests.
+bool SimulateMenuOpen(TMenuItem* item);
+// Where a shown item lies on the screen; all zero when it is not shown. For tests.
+TRect MenuItemScreenRect(TMenuItem* item);
 
 // A menu: the root item and the window it belongs to.
 class TMenu : public TComponent {

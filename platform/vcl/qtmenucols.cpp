@@ -5,7 +5,9 @@
 // items starts a column it is a plain QMenu in every respect. Once one does, it
 // lays its items out itself (each column as wide as Qt makes its one column),
 // paints them with the style as Qt's menu does, maps the mouse and the
-// arrow keys onto its own layout and shows a sub-menu beside its item. All
+// arrow keys onto its own layout and shows a sub-menu beside its item. A menu
+// never lies past the screen's edges: too wide, it trades the marks for
+// columns as tall as the screen, and then narrower columns (see Lay). All
 // else stays Qt's: the current item, triggering an item and closing the chain
 // of menus, the mouse passed on to the menu that opened this one, Escape,
 // Enter and the item letters.
@@ -76,10 +78,13 @@ class ColumnMenu : public QMenu {
     panel.menuItemType = QStyleOptionMenuItem::EmptyArea;
     panel.rect = panel.menuRect = rect();
     style()->drawControl(QStyle::CE_MenuEmptyArea, &panel, &p, this);
+    const int room = Laid().textRoom;
     for (const Cell& c : Laid().cells) {
       QStyleOptionMenuItem opt;
       initStyleOption(&opt, c.action);
       opt.rect = c.rect;
+      if (room > 0 && TextWidth(opt.text) > room)
+        opt.text = fontMetrics().elidedText(opt.text, Qt::ElideRight, room, Qt::TextShowMnemonic);
       style()->drawControl(QStyle::CE_MenuItem, &opt, &p, this);
     }
     QStyleOptionFrame frame;
@@ -140,6 +145,7 @@ class ColumnMenu : public QMenu {
     QMenu::showEvent(e);
     for (QObject* o : menuAction()->associatedObjects())
       if (auto* by = dynamic_cast<ColumnMenu*>(o); by && by->isVisible() && by->Columned()) by->PlaceSub(this);
+    KeepOnScreen();
   }
 
   // Qt lays its items out anew after these; the columns follow.
@@ -169,7 +175,9 @@ class ColumnMenu : public QMenu {
   struct Layout {
     std::vector<Cell> cells;
     QSize size;
-    int columns = 1;  // by marked items alone
+    int columns = 1;  // by marked items alone, or all when the marks were set aside
+    int placed = 1;   // all, the screen's height included
+    int textRoom = 0;  // the width an item's text may take; 0: its own
   };
 
   // True when a shown item other than the first starts a column.
@@ -184,48 +192,91 @@ class ColumnMenu : public QMenu {
 
   // Qt's single column gives each item's height, the column's width and the
   // menu's margins; the items are then placed column by column, a new column
-  // at each marked item and where the screen's height ends.
+  // at each marked item and where the screen's height ends. A menu so laid
+  // out that is wider than the screen fills each column to the screen's
+  // height instead, marks aside, and when even that is too wide its columns
+  // share the screen's width and their texts are cut with an ellipsis: every
+  // item stays on the screen, where the mouse and the keys reach it.
   Layout Lay() const {
-    Layout l;
+    std::vector<Cell> cells;
     QRect qtBounds;
     for (QAction* a : actions())
       if (const QRect r = actionGeometry(a); !r.isNull()) {
-        l.cells.push_back({a, r, 0});
+        cells.push_back({a, r, 0});
         qtBounds |= r;
       }
-    if (l.cells.empty()) {
+    if (cells.empty()) {
+      Layout l;
       l.size = QMenu::sizeHint();
       return l;
     }
+    Frame f;
     const QSize qtHint = QMenu::sizeHint();
-    const int gap = style()->pixelMetric(QStyle::PM_MenuHMargin, nullptr, this);
-    const int width = l.cells.front().rect.width();  // Qt makes every item as wide
-    const QPoint origin = l.cells.front().rect.topLeft();
-    const int rightPad = qtHint.width() - qtBounds.right() - 1;
-    const int bottomPad = qtHint.height() - qtBounds.bottom() - 1;
+    f.gap = style()->pixelMetric(QStyle::PM_MenuHMargin, nullptr, this);
+    f.width = cells.front().rect.width();  // Qt makes every item as wide
+    f.origin = cells.front().rect.topLeft();
+    f.rightPad = qtHint.width() - qtBounds.right() - 1;
+    f.bottomPad = qtHint.height() - qtBounds.bottom() - 1;
+    // The room on the screen, less what the window system's frame takes (none
+    // for a menu on most, none known before the first show).
     const QScreen* s = screen();
-    const int tallest = s ? s->availableGeometry().height() - origin.y() - bottomPad : 0;
-    QPoint at = origin;
-    int bottom = origin.y(), column = 0;
-    for (Cell& c : l.cells) {
+    const QSize frame = frameGeometry().size() - size();
+    const QRect room = s ? s->availableGeometry().adjusted(0, 0, -frame.width(), -frame.height()) : QRect();
+    f.tallest = s ? room.height() - f.origin.y() - f.bottomPad : 0;
+    Layout l = Place(cells, f, true);
+    if (room.isEmpty() || l.size.width() <= room.width()) return l;
+    l = Place(cells, f, false);
+    if (l.size.width() <= room.width() || l.placed < 2) return l;
+    // Text width that the style adds around an item's text: what the widest
+    // text leaves of Qt's column.
+    int widest = 0;
+    for (const Cell& c : cells) widest = std::max(widest, TextWidth(c.action->text()));
+    const int across = room.width() - f.origin.x() - f.rightPad - f.gap * (l.placed - 1);
+    const int narrow = std::max(across / l.placed, 1);
+    l = Place(cells, {f.origin, narrow, f.gap, f.rightPad, f.bottomPad, f.tallest}, false);
+    l.textRoom = std::max(narrow - (f.width - widest), 0);
+    return l;
+  }
+
+  // Where the columns start and what bounds them.
+  struct Frame {
+    QPoint origin;
+    int width = 0, gap = 0, rightPad = 0, bottomPad = 0;
+    int tallest = 0;  // 0: no screen, no limit
+  };
+
+  // The cells placed column by column in columns of f.width: a new column at
+  // a marked item (byMarks) and where the screen's height ends.
+  static Layout Place(std::vector<Cell> cells, const Frame& f, bool byMarks) {
+    Layout l;
+    QPoint at = f.origin;
+    int bottom = f.origin.y(), column = 0;
+    for (Cell& c : cells) {
       const int h = c.rect.height();
-      const bool full = tallest > 0 && at.y() + h - origin.y() > tallest;
-      if (at.y() > origin.y() && (StartsColumn(c.action) || full)) {
-        at = QPoint(at.x() + width + gap, origin.y());
+      const bool full = f.tallest > 0 && at.y() + h - f.origin.y() > f.tallest;
+      const bool marked = byMarks && StartsColumn(c.action);
+      if (at.y() > f.origin.y() && (marked || full)) {
+        at = QPoint(at.x() + f.width + f.gap, f.origin.y());
         ++column;
-        l.columns += StartsColumn(c.action);
+        l.columns += marked;
       }
-      c.rect = QRect(at, QSize(width, h));
+      c.rect = QRect(at, QSize(f.width, h));
       c.column = column;
       at.ry() += h;
       bottom = std::max(bottom, at.y());
     }
-    l.size = QSize(at.x() + width + rightPad, bottom + bottomPad);
+    l.placed = column + 1;
+    // Columns the height made are the menu's own once the marks are set aside.
+    if (!byMarks) l.columns = l.placed;
+    l.size = QSize(at.x() + f.width + f.rightPad, bottom + f.bottomPad);
+    l.cells = std::move(cells);
     return l;
   }
 
+  int TextWidth(const QString& text) const { return fontMetrics().size(Qt::TextShowMnemonic, text).width(); }
+
   // Right of the item when it fits the screen, else left of it; the top at
-  // the item's, raised as far as the screen needs.
+  // the item's (the sub-menu then keeps itself on the screen).
   void PlaceSub(QMenu* sub) const {
     const QRect r = Rect(sub->menuAction());
     const QScreen* s = screen();
@@ -233,8 +284,20 @@ class ColumnMenu : public QMenu {
     const QRect room = s->availableGeometry();
     QPoint at = mapToGlobal(r.topRight()) + QPoint(1, 0);
     if (at.x() + sub->width() > room.right() + 1) at.setX(mapToGlobal(r.topLeft()).x() - sub->width());
-    at.setY(std::max(room.top(), std::min(at.y(), room.bottom() + 1 - sub->height())));
     sub->move(at);
+  }
+
+  // Qt places a menu beside its item or at the mouse by its own measure; a
+  // menu laid out here may be wider than that, and is moved as far as it
+  // takes to lie whole on the screen (its layout never exceeds the screen).
+  void KeepOnScreen() {
+    const QScreen* s = screen();
+    if (!s) return;
+    const QRect room = s->availableGeometry(), now = frameGeometry();
+    QPoint at = now.topLeft();
+    at.setX(std::max(room.left(), std::min(at.x(), room.right() + 1 - now.width())));
+    at.setY(std::max(room.top(), std::min(at.y(), room.bottom() + 1 - now.height())));
+    if (at != now.topLeft()) move(at);
   }
 
   bool Inside(const QMouseEvent* e) const { return Columned() && rect().contains(e->position().toPoint()); }

@@ -6,8 +6,14 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
+#include <QScreen>
 #include <QWheelEvent>
+
+#include <algorithm>
+#include <iterator>
+#include <vector>
 
 #include "platform/vcl/qtface.h"
 
@@ -15,8 +21,8 @@ using namespace qtface;
 
 namespace {
 
-// The widget that takes the keys of a window (0: the active modal window, else
-// the focused widget, else the active window).
+// The widget that takes the keys of a window (0: the open pop-up menu, else
+// the active modal window, else the focused widget, else the active window).
 QWidget* KeyTarget(HWND wnd) {
   QWidget* target = nullptr;
   if (wnd) {
@@ -24,7 +30,8 @@ QWidget* KeyTarget(HWND wnd) {
     // A wrapped widget takes its control's keys.
     while (target && target->focusProxy()) target = target->focusProxy();
   } else {
-    target = QApplication::activeModalWidget();
+    target = QApplication::activePopupWidget();
+    if (!target) target = QApplication::activeModalWidget();
     if (!target) target = QApplication::focusWidget();
     if (!target) target = QApplication::activeWindow();
   }
@@ -97,8 +104,10 @@ bool SimulateClick(TControl* c, int x, int y, int upX, int upY, TMouseButton b) 
 
 namespace {
 
-// Presses and releases the left button at p; false when the press freed w.
+// Presses and releases the left button at p; false when p lies off the
+// screen, where no mouse reaches, or when the press freed w.
 bool ClickAt(QWidget* w, QPoint p) {
+  if (!w->screen() || !w->screen()->geometry().contains(w->mapToGlobal(p))) return false;
   QPointer<QWidget> guard(w);
   QMouseEvent press(QEvent::MouseButtonPress, p, w->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
   QCoreApplication::sendEvent(w, &press);
@@ -111,11 +120,17 @@ bool ClickAt(QWidget* w, QPoint p) {
 
 }  // namespace
 
-bool SimulateMenuClick(TMenuItem* item) {
+namespace {
+
+// Clicks, with the mouse, each item on the way to item in its shown menu bar
+// or pop-up menu, and then item: a leaf is picked, an item with sub-items
+// opens its menu, which stays open. False (the menus opened on the way closed
+// again) when an item is missing, hidden, disabled or off the screen.
+bool WalkToItem(TMenuItem* item) {
   TMenu* menu = item ? item->Menu() : nullptr;
   if (menu) menu->Update();  // as the loop would have before the user could pick
   QWidget* top = menu ? menu->Face()->W() : nullptr;
-  if (!top || !top->isVisible() || item->Count() > 0 || item == menu->Items()) return false;
+  if (!top || !top->isVisible() || item == menu->Items()) return false;
   const QWidget* bar = menu->Face()->bar;
   std::vector<TMenuItem*> path;  // the item and its parents below the root
   for (TMenuItem* i = item; i->Parent(); i = i->Parent()) path.push_back(i);
@@ -139,11 +154,18 @@ bool SimulateMenuClick(TMenuItem* item) {
     }
     opened.emplace_back(sub);
     at = sub;
+    if (std::next(it) == path.rend() && sub->isVisible()) return true;
   }
   for (auto m = opened.rbegin(); m != opened.rend(); ++m)
     if (*m) (*m)->close();
   return false;
 }
+
+}  // namespace
+
+bool SimulateMenuClick(TMenuItem* item) { return item && item->Count() == 0 && WalkToItem(item); }
+
+bool SimulateMenuOpen(TMenuItem* item) { return item && item->Count() > 0 && WalkToItem(item); }
 
 bool SimulateWheel(TControl* c, int x, int y, int delta) {
   if (!c) return false;
@@ -152,6 +174,59 @@ bool SimulateWheel(TControl* c, int x, int y, int delta) {
                 Qt::NoScrollPhase, false);
   QCoreApplication::sendEvent(c->Face(), &e);
   return true;
+}
+
+TRect MenuItemScreenRect(TMenuItem* item) {
+  TMenu* menu = item ? item->Menu() : nullptr;
+  if (!menu) return {};
+  std::vector<QWidget*> shown{menu->Face()->W()};
+  shown.insert(shown.end(), menu->Face()->subs.begin(), menu->Face()->subs.end());
+  for (QWidget* w : shown) {
+    if (!w || !w->isVisible()) continue;
+    for (QAction* a : w->actions())
+      if (a->property(kItemOfAction).value<void*>() == item) {
+        const QRect r = ItemRect(w, a);
+        if (r.isNull()) return {};
+        const QPoint at = w->mapToGlobal(r.topLeft());
+        return {at.x(), at.y(), at.x() + r.width(), at.y() + r.height()};
+      }
+  }
+  return {};
+}
+
+namespace {
+
+// How many shown menus lead to a pop-up: it lies over each of them.
+int PopupDepth(const QWidget* w) {
+  int depth = 0;
+  for (const auto* m = qobject_cast<const QMenu*>(w); m && depth < 64; ++depth) {
+    const QMenu* by = nullptr;
+    for (QObject* o : m->menuAction()->associatedObjects())
+      if (auto* q = qobject_cast<const QMenu*>(o); q && q != m && q->isVisible()) by = q;
+    m = by;
+  }
+  return depth;
+}
+
+}  // namespace
+
+bool GrabScreenToPng(const std::string& fileName) {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return false;
+  HandlerScope scope;
+  std::vector<QWidget*> windows, popups;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible()) (w->windowType() == Qt::Popup ? popups : windows).push_back(w);
+  std::stable_sort(popups.begin(), popups.end(),
+                   [](const QWidget* a, const QWidget* b) { return PopupDepth(a) < PopupDepth(b); });
+  QImage shot(screen->geometry().size(), QImage::Format_RGB32);
+  shot.fill(QColor(0, 0, 0));
+  QPainter p(&shot);
+  p.translate(-screen->geometry().topLeft());
+  for (const auto* list : {&windows, &popups})
+    for (QWidget* w : *list) p.drawPixmap(w->geometry().topLeft(), w->grab());
+  p.end();
+  return shot.save(Q(fileName), "PNG");
 }
 
 bool GrabToPng(HWND wnd, const std::string& fileName) {

@@ -3,6 +3,7 @@
 // on a click and closing on 1031.
 #include "toolkit/data/wcedit.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -466,6 +467,10 @@ void TWCText::Change() {
 
 TWTextEdit::TWTextEdit(TWGrid* par, TWGrid* host, TColumn* hostCol, TColumn* valCol)
     : TWCEditOn(par, host, hostCol, valCol) {
+  // As a bound edit: the edit takes no more characters than the field holds,
+  // and a look-alike that would pass its end is refused (EdFitTypedText), so
+  // that what the edit shows is what the record and the server get.
+  if (const FIPRA* f = Field(); f && f->tfbs == fbtStrn) FEdit->SetMaxLength(std::max(f->lenf - 1, 1));
   Start();
 }
 

@@ -168,7 +168,8 @@ class TWCEditOn : public TWCEdit {
   }
 };
 
-// The in-cell editor of a text, number or date column.
+// The in-cell editor of a text, number or date column. Over a short-string
+// field it takes no more characters than the field holds.
 class TWTextEdit : public TWCEditOn<TWCText> {
  public:
   TWTextEdit(TWGrid* par, TWGrid* host = nullptr, TColumn* hostCol = nullptr, TColumn* valCol = nullptr);

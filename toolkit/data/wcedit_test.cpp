@@ -110,6 +110,48 @@ TEST_F(CellSrv, TypedTextTheRecordCannotHoldShowsItsLookAlikesBeforeTheCommit) {
   Application->ProcessMessages();
 }
 
+// A text cell takes as many characters as its field holds (NAME STRING(30)),
+// typed key by key: a letter past the end is not taken, and a look-alike that
+// would pass it is refused with the box that names it. What the editor shows
+// is what the server gets and the grid shows back.
+TEST_F(CellSrv, ATextCellTakesNoMoreThanItsFieldHolds) {
+  TWGrid* g = Goods();
+  auto letters = [](std::size_t n) {
+    std::string s;
+    while (s.size() < n) s += static_cast<char>('a' + s.size() % 26);
+    return s;
+  };
+  const struct {
+    std::string typed, held;  // UTF-8 as typed; what the editor and the server hold
+    bool box;
+  } cases[] = {
+      {letters(30), letters(30), false},
+      {letters(31), letters(30), false},
+      {letters(27) + "€", letters(27) + "EUR", false},
+      {letters(28) + "€", letters(28), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const std::size_t boxes = boxes_->Boxes().size();
+    g->EditOnClick(SlotOf(g, "NAME"));
+    auto* ed = dynamic_cast<TWTextEdit*>(g->FCellEd.get());
+    ASSERT_NE(ed, nullptr);
+    ed->SetText("");
+    ASSERT_TRUE(SimulateTyping(ed->FEdit->Handle(), c.typed));
+    EXPECT_EQ(ed->GetText(), c.held);
+    ASSERT_EQ(boxes_->Boxes().size(), boxes + c.box);
+    if (c.box) {
+      EXPECT_EQ(boxes_->Boxes().back().text, "Поле не хранит эти символы, они убраны из текста: €"_w);
+    }
+    ed->KeyCode(13);
+    Application->ProcessMessages();
+    EXPECT_EQ(g->FCellEd, nullptr);
+    ASSERT_FALSE(Statements().empty());
+    EXPECT_EQ(Statements().back(), "update GOODS set NAME='" + c.held + "' where ID=1");
+    EXPECT_EQ(Cell(g, "NAME"), c.held);
+  }
+}
+
 TEST_F(CellSrv, ValuesThatDoNotParseKeepTheEditorOpen) {
   TWGrid* g = Goods();
   for (const auto& [col, typed] : std::vector<std::pair<std::string, std::string>>{

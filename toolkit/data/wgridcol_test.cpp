@@ -2,10 +2,16 @@
 // column menu and the column's settings text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "foundation/cp1251.h"
 #include "platform/vcl/face.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/menus.h"
+#include "testing/testpng.h"
 #include "testing/toolkit/data/gridtest.h"
 
 namespace {
@@ -187,6 +193,98 @@ TEST_F(GridTest, AColumnPickedFromTheSecondMenuColumnShowsWhereTheMenuOpened) {
   EXPECT_EQ(g->Slot(0).cld->FName, "C34");
   g->FSource = nullptr;
 }
+
+// The grid's menu over the head of a grid of 121 price columns, the first alone shown.
+class HiddenListOnScreen : public GridTest, public ::testing::WithParamInterface<std::pair<int, int>> {
+ protected:
+  void SetUp() override {
+    screen_ = GetParam();
+    GridTest::SetUp();
+    g_ = TWGrid::CreateX("GrdPrices", form_, form_, "", "");
+    for (int i = 1; i <= 121; ++i) {
+      TColumn* c = g_->GColumnName("PRC" + std::to_string(i));
+      c->FOrder = i;
+      c->FCaption = "Цена "_w + std::to_string(i);
+      c->FHint = "цена для категории покупателей "_w + std::to_string(i);
+    }
+    g_->GColumnName("PRC1")->FVisible = true;
+    g_->RestCols();
+    g_->FSource = &none_;  // a source, so that the menu works
+    g_->FMrw = 0;
+    g_->FMcl = 0;
+  }
+  void TearDown() override {
+    g_->FSource = nullptr;
+    GridTest::TearDown();
+  }
+  // Pops the menu up right of the screen's middle and opens the list with the mouse.
+  TMenuItem* OpenList() {
+    g_->Menu()->Popup(GetParam().first * 2 / 3, 100);
+    TMenuItem* list = nullptr;
+    for (int i = 0; i < g_->Menu()->Items()->Count(); ++i)
+      if (g_->Menu()->Items()->Items(i)->MenuName == "pupHidCols") list = g_->Menu()->Items()->Items(i);
+    return list && SimulateMenuOpen(list) ? list : nullptr;
+  }
+  // The entries' places on the screen.
+  static std::vector<TRect> Places(TMenuItem* list) {
+    std::vector<TRect> r;
+    for (int i = 1; i < list->Count(); ++i) r.push_back(MenuItemScreenRect(list->Items(i)));
+    return r;
+  }
+  TWGrid* g_ = nullptr;
+  BDSK none_;
+};
+
+// The list of 120 hidden columns lies whole on the screen: the screen's
+// picture shows every entry, none over another, and the keys and the mouse
+// pick entries of its last column.
+TEST_P(HiddenListOnScreen, EveryEntryShowsOnTheScreenAndTheKeysAndTheMouseReachIt) {
+  TMenuItem* list = OpenList();
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->Count(), 1 + 120);
+  const std::vector<TRect> at = Places(list);
+  const std::string png = P("screen.png");
+  ASSERT_TRUE(GrabScreenToPng(png));
+  EXPECT_EQ(testpng::PngSize(png), GetParam());
+  const std::vector<bool> inked = testpng::PngInked(png, at);
+  ASSERT_EQ(inked.size(), at.size());
+  for (std::size_t i = 0; i < at.size(); ++i) {
+    EXPECT_TRUE(inked[i]) << list->Items(static_cast<int>(i) + 1)->MenuName << " at " << at[i].Left << ","
+                          << at[i].Top << " to " << at[i].Right << "," << at[i].Bottom;
+    if (i > 0) {
+      EXPECT_TRUE(at[i].Top >= at[i - 1].Bottom || at[i].Left >= at[i - 1].Right) << "over the one before: " << i;
+    }
+  }
+
+  // Home, then Right into each further column, then Enter: the last column's top entry.
+  std::vector<int> lefts;
+  for (const TRect& r : at)
+    if (std::find(lefts.begin(), lefts.end(), r.Left) == lefts.end()) lefts.push_back(r.Left);
+  ASSERT_GT(lefts.size(), 1u);
+  std::size_t last = 0;
+  for (std::size_t i = 0; i < at.size(); ++i)
+    if (at[i].Left == lefts.back() && at[i].Top == at[0].Top) last = i;
+  ASSERT_TRUE(SimulateKey(0, VK_HOME));
+  for (std::size_t i = 1; i < lefts.size(); ++i) ASSERT_TRUE(SimulateKey(0, VK_RIGHT));
+  ASSERT_TRUE(SimulateKey(0, VK_RETURN));
+  Application->ProcessMessages();
+  EXPECT_EQ(g_->Slot(0).cld->FName, "PRC" + std::to_string(last + 2));
+
+  // The mouse picks the list's last entry where it shows.
+  list = OpenList();
+  ASSERT_NE(list, nullptr);
+  TMenuItem* end = list->Items(list->Count() - 1);
+  const std::string name = end->MenuName;
+  EXPECT_TRUE(SimulateMenuClick(end)) << name;
+  EXPECT_EQ(g_->Slot(0).cld->FName, name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, HiddenListOnScreen,
+                         ::testing::Values(std::pair{800, 600}, std::pair{1280, 800}, std::pair{1366, 768},
+                                           std::pair{1600, 1000}, std::pair{1920, 1080}),
+                         [](const auto& info) {
+                           return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
+                         });
 
 TEST_F(GridTest, AutoWidthFitsTheTextsWithinTheScreen) {
   Table(5);

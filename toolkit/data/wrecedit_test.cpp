@@ -38,6 +38,22 @@ void Put(TRecEditor& e, std::string_view fld, std::string_view text, bool typed 
   ASSERT_EQ(e.GRID->FCellEd, nullptr);
 }
 
+// Types UTF-8 text key by key into the value cell of the row of field fld,
+// emptied first, and commits it.
+void Type(TRecEditor& e, std::string_view fld, std::string_view utf8) {
+  const auto rows = e.Rows();
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    if (rows[i].fld == fld) e.GRID->FCurr = static_cast<std::int32_t>(i) + 1;
+  CallEditor(*e.GRID, e.GRID->GColumnName("VAL"));
+  auto* cell = dynamic_cast<TWTextEdit*>(e.GRID->FCellEd.get());
+  ASSERT_NE(cell, nullptr) << fld;
+  cell->SetText("");
+  ASSERT_TRUE(SimulateTyping(cell->FEdit->Handle(), utf8));
+  cell->KeyCode(13);
+  Application->ProcessMessages();
+  ASSERT_EQ(e.GRID->FCellEd, nullptr);
+}
+
 class RecSrv : public GridServerTest {
  protected:
   void SetUpTables(TSqlStore& store) override {
@@ -95,6 +111,35 @@ TEST_F(RecSrv, TypedTextIsSentAsItsLookAlikes) {
   ASSERT_EQ(Statements().size(), 1u);
   EXPECT_EQ(Statements()[0], WinToDosStr("update GOODS set NAME='\"Чай\" - EUR' where ID=2"_w));
   EXPECT_TRUE(boxes_->Boxes().empty());
+}
+
+// The value cell of a text field takes what the field holds (NAME
+// STRING(30)) and no more: the server gets what the cell showed.
+TEST_F(RecSrv, AValueTakesNoMoreThanItsFieldHolds) {
+  TWGrid* g = Goods();
+  const std::string letters = "abcdefghijklmnopqrstuvwxyzabcde";  // 31
+  const struct {
+    std::string typed, held;
+    bool box;
+  } cases[] = {
+      {letters, letters.substr(0, 30), false},
+      {letters.substr(0, 27) + "€", letters.substr(0, 27) + "EUR", false},
+      {letters.substr(0, 28) + "€", letters.substr(0, 28), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const std::size_t boxes = boxes_->Boxes().size(), sent = Statements().size();
+    TRecEditor e(g, ediUPDATE);
+    Type(e, "NAME", c.typed);
+    EXPECT_EQ(e.Rows()[1].val, c.held);
+    ASSERT_EQ(boxes_->Boxes().size(), boxes + c.box);
+    if (c.box) {
+      EXPECT_EQ(boxes_->Boxes().back().text, "Поле не хранит эти символы, они убраны из текста: €"_w);
+    }
+    EXPECT_TRUE(e.FixData());
+    ASSERT_EQ(Statements().size(), sent + 1);
+    EXPECT_EQ(Statements().back(), "update GOODS set NAME='" + c.held + "' where ID=2");
+  }
 }
 
 TEST_F(RecSrv, CopyTakesTheRawValuesAndAppendOnlyTheTypedOnes) {

@@ -8,8 +8,10 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/fisa.h"
@@ -93,7 +95,15 @@ class GridTest : public ScratchTest {
   void SetUp() override {
     ScratchTest::SetUp();
     std::filesystem::permissions(dir_ / "run", std::filesystem::perms::owner_all);
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (screen_.first > 0) {
+      const std::string config = P("screen.json");
+      // No frame round a pop-up, as the window system shows none.
+      std::ofstream(config) << R"({"windowFrameMargins":false,"screens":[{"name":"S1","x":0,"y":0,"width":)" << screen_.first
+                            << R"(,"height":)" << screen_.second << R"(,"logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})";
+      setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).c_str(), 1);
+    } else {
+      setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
     new TApplication();
     SetMesBoxProvider(boxes_);
     InitHeapJes();
@@ -142,6 +152,9 @@ class GridTest : public ScratchTest {
   static void Paint(TWGrid& g) { g.DrawCell(0, 1, g.CellRect(0, 1), 0); }
 
   std::shared_ptr<RecordingBoxes> boxes_ = std::make_shared<RecordingBoxes>();
+  // The display's width and height, set before SetUp; 0: the offscreen
+  // platform's own screen (800 x 600).
+  std::pair<int, int> screen_{0, 0};
   FISA fisa_;
   BDSK dat_;
   TWForm* form_ = nullptr;
