@@ -357,6 +357,8 @@ bool TSrvCursor::Fetch(std::int32_t mode, std::int64_t n, std::string& rec, std:
   err = 0;
   std::int64_t to = cur_, got = 0;
   if (mode == fetFirst) to = 1;
+  // A jump that no row can end (one past any count) is a move off the rows.
+  if (mode == fetRel && (n < 1 - cur_ || n > kAllRows - cur_)) return false;
   if (mode == fetRel) to = cur_ + n;
   if (mode == fetLast && !Count(to, err)) return false;
   if (to < 1 || !CountUpTo(to, got, err) || got < to) return false;
