@@ -174,6 +174,14 @@ bool TSrvCursor::Open(std::string_view view, std::string_view select, std::int32
     baseTable_ = info.name;
     sql_.tables = {info.name};
     sql_.readOnly = true;
+    // Its columns as the catalogue declares them, as "*" over the table gives them.
+    TCatalog cat(store_);
+    if (const TCatTable* t = cat.Table(info.name)) {
+      for (const TCatColumn& c : t->cols) {
+        if (c.type.kind == lbtKEY && sql_.keyResult < 0) sql_.keyResult = static_cast<int>(sql_.resultTypes.size());
+        sql_.resultTypes.push_back(c.type);
+      }
+    }
   } else {
     TCatalog cat(store_);
     if (!TranslateSql(select, sql_, err, &cat)) return false;

@@ -597,10 +597,18 @@ TEST_F(DeclaredCursorTest, AStarGivesTheDeclaredColumnsTypesAndKey) {
   OpenBare("select ID, NAME, DD from STOCK", named);
   const std::int32_t c = OpenBare("select * from STOCK", star);
   OpenBare("select S.* from STOCK as S", qualified);
+  // The table opened by its name, as a stored view.
+  std::string text = "v1," + std::to_string(db_) + ",stock,\".\",0,{SUPPLY,ANY,0,0,0,[]}";
+  RawFrame r = Ask(RawFrame(19).I32(74, static_cast<std::int32_t>(text.size())), text);
+  ASSERT_NE(r.I32(4), 0) << r.I32(98);
+  RawFrame f = Ask(RawFrame(77).I32(74, r.I32(4)));
+  std::string byName;
+  ASSERT_TRUE(m_.RecvBytes(static_cast<std::size_t>(f.I32(74)), byName));
   // ID longint key at 1 (4 bytes), NAME string at 5 (11 bytes), DD date at 16.
   EXPECT_EQ(named, "v1,{SUPPLY,ANY,3,19,1,[{ID,73,1,4,7,1,1}{NAME,67,5,11,9,0,2}{DD,68,16,4,26,0,3}]}");
   EXPECT_EQ(star, named);
   EXPECT_EQ(qualified, named);
+  EXPECT_EQ(byName, named);
   EXPECT_EQ(Ask(RawFrame(47).I32(86, c).I64(90, 2)).I32(4), 2);
   std::string rec(19, '\0');
   rec[0] = 2;
