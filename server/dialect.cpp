@@ -152,7 +152,6 @@ class Rewriter {
   // The result columns of "*" (qualifier empty) or "qualifier.*": the tables'
   // columns with their types; false when they cannot be told.
   bool AddStar(const std::string& qualifier);
-  void AddResult(const std::string& name, const TDialectType& type);
   void ReadCasts();
   // A column named by the word at n (with its qualifier when "X.name").
   Col Resolve(std::size_t n);
@@ -277,26 +276,24 @@ void Rewriter::ReadResults() {
       for (std::size_t k = as + 1; k < last; ++k) typeText += S(k).s;
       ParseDialectType(typeText, type);
       if (IsPlainColumn(start + 2, as - 1) && IsFirstKey(Resolve(as - 1)) && out_.keyResult < 0)
-        out_.keyResult = static_cast<int>(results_.size());
+        out_.keyResult = static_cast<int>(out_.resultTypes.size());
     } else if (IsPlainColumn(start, last)) {
       Col c = Resolve(last);
       if (c.col) {
         type = c.col->type;
         if (type.kind == lbtKEY && !IsFirstKey(c)) type.kind = lbtNONE;
-        if (type.kind == lbtKEY && out_.keyResult < 0) out_.keyResult = static_cast<int>(results_.size());
+        if (type.kind == lbtKEY && out_.keyResult < 0) out_.keyResult = static_cast<int>(out_.resultTypes.size());
       }
     }
-    if (!IsPunct(last, "*")) AddResult(name, type);
+    if (!IsPunct(last, "*")) {
+      results_.push_back(FoldUpper1251(name));
+      resultText_.push_back(name);
+      out_.resultTypes.push_back(type);
+    }
     if (n == sig_.size() || IsWord(n, "FROM")) break;
     start = n + 1;
   }
   if (!spelled) out_.resultTypes.clear(), out_.keyResult = -1;
-}
-
-void Rewriter::AddResult(const std::string& name, const TDialectType& type) {
-  results_.push_back(FoldUpper1251(name));
-  resultText_.push_back(name);
-  out_.resultTypes.push_back(type);
 }
 
 bool Rewriter::FromTables(std::vector<const Source*>& tables) {
@@ -334,8 +331,9 @@ bool Rewriter::AddStar(const std::string& qualifier) {
       // As if named one by one: the key is the first table's only.
       TDialectType type = c.type;
       if (type.kind == lbtKEY && !IsFirstKey({s, &c})) type.kind = lbtNONE;
-      if (type.kind == lbtKEY && out_.keyResult < 0) out_.keyResult = static_cast<int>(results_.size());
-      AddResult(cp1251::Utf8To1251(c.name), type);
+      if (type.kind == lbtKEY && out_.keyResult < 0) out_.keyResult = static_cast<int>(out_.resultTypes.size());
+      // No result name: ORDER BY takes a column "*" gives as the table's, not as an alias.
+      out_.resultTypes.push_back(type);
     }
   }
   return found;

@@ -180,6 +180,7 @@ TEST_F(DialectCatalogTest, StarsGiveTheColumnsAsNamedOneByOne) {
       {"select * from H where Kyy > 0 order by Nam", "select " + h + " from H where Kyy > 0 order by Nam"},
       {"select C.* from C", "select " + c + " from C"},
       {"select * from H join C on H.Kyy=C.Kyy", "select " + h + ", " + c + " from H join C on H.Kyy=C.Kyy"},
+      {"select C.*, CAST(H.Kyy as longint) as K from H, C", "select " + c + ", CAST(H.Kyy as longint) as K from H, C"},
       {"select C.*, H.Nam from H, C", "select " + c + ", H.Nam from H, C"},
       {"select x.* from C as x union select Kyy, pSELID, Nam from H", "select " + c + " from C"},
   };
@@ -194,6 +195,9 @@ TEST_F(DialectCatalogTest, StarsGiveTheColumnsAsNamedOneByOne) {
     EXPECT_EQ(star.keyResult, named.keyResult) << s.star;
   }
   EXPECT_EQ(translate("select * from H").resultTypes[3].base, fbtDate);
+  // A column two tables have, in ORDER BY after "*": the first table's, as without the star.
+  EXPECT_EQ(translate("select * from H join C on H.Kyy=C.Kyy order by Nam").sql,
+            "select * from H join C on H.Kyy=C.Kyy order by H.Nam");
   // Columns merged by a join, a subquery, a table the catalogue lacks, an unknown qualifier.
   for (const char* untold : {"select * from H join C using (Kyy)", "select * from H natural join C",
                              "select * from (select Kyy from H) as q", "select * from H, Nowhere",

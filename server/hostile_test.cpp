@@ -344,4 +344,38 @@ TEST_F(HostileTest, EveryNumericFieldAtItsExtremesIsAnsweredAndTheServerServesOn
   EXPECT_GT(ended, 10u);
 }
 
+// The ceiling of what a request may announce, at the limit and one past it:
+// a payload of exactly the ceiling is read and answered, one byte more ends
+// the session; a reply asked to carry the ceiling carries it.
+TEST_F(HostileTest, LengthsAreTakenUpToTheCeilingAndNoFurther) {
+  const auto ceiling = static_cast<std::int32_t>(opt_.maxPayload);
+  Client c;
+  Begin(c);
+  RawFrame r = Ask(c, RawFrame(58).I32(86, c.cur).I32(74, ceiling), std::string(opt_.maxPayload, 'x'));
+  EXPECT_EQ(r.I32(98), 335);  // read whole, then refused as no parameter text
+  ServesOn(c, "a payload at the ceiling");
+  r = Ask(c, RawFrame(25).I32(86, c.cur).I32(78, fetFirst).I32(74, ceiling));
+  std::string rec;
+  ASSERT_TRUE(c.m.RecvBytes(opt_.maxPayload, rec));
+  EXPECT_EQ(GetI32(reinterpret_cast<const unsigned char*>(rec.data())), 1);
+  ServesOn(c, "a reply at the ceiling");
+  for (std::int32_t cmd : {58, 25, 6}) {
+    Client d;
+    Begin(d);
+    const RawFrame f = RawFrame(cmd).I32(cmd == 6 ? 4 : 86, cmd == 6 ? d.tab : d.cur).I32(74, ceiling + 1);
+    ASSERT_TRUE(d.m.Send(f));
+    EXPECT_TRUE(d.m.PeerClosed()) << f.I32(0);
+    EXPECT_TRUE(d.r.PeerClosed()) << f.I32(0);
+  }
+  ServesOn(c, "beside the ended ones");
+  // A read channel asked for at every extreme of a registration id is refused.
+  for (std::int32_t id : kNarrow) {
+    RawSocket s;
+    ASSERT_TRUE(s.ConnectTcp(srv_.Port()));
+    ASSERT_TRUE(s.Send(RawFrame(94).I32(4, id).Text("X")));
+    EXPECT_TRUE(s.PeerClosed()) << id;
+  }
+  ServesOn(c, "after the read channels");
+}
+
 }  // namespace

@@ -137,7 +137,8 @@ bool TSqlStmt::Step(std::int32_t& err) {
   int rc = sqlite3_step(st_);
   if (rc == SQLITE_ROW) return true;
   // A column's check fails only for a value longer than its declared size.
-  if (rc != SQLITE_DONE) err = sqlite3_extended_errcode(sqlite3_db_handle(st_)) == SQLITE_CONSTRAINT_CHECK ? kErrTooLong : kErrStore;
+  if (rc != SQLITE_DONE)
+    err = sqlite3_extended_errcode(sqlite3_db_handle(st_)) == SQLITE_CONSTRAINT_CHECK ? kErrTooLong : kErrStore;
   return false;
 }
 
