@@ -169,6 +169,9 @@ bool CreateDialectTable(TSqlStore& store, std::string_view table, std::string_vi
     std::string name(item.substr(0, blank));
     ddl += (cols.empty() ? "" : ", ") + QuoteIdent(name) + " " + SqliteTypeOf(t);
     if (t.kind == lbtKEY) ddl += " primary key";
+    // The store keeps a string's size as a record does: every write, whatever
+    // its way (a statement, a record, an append), meets the check (kErrTooLong).
+    if (t.base == fbtStrn) ddl += " check (length(" + QuoteIdent(name) + ") <= " + std::to_string(t.len - 1) + ")";
     cols.emplace_back(name, std::string(item.substr(blank + 1)));
   }
   if (!store.Run(ddl + ")", {}, err)) return false;

@@ -174,6 +174,14 @@ bool TSrvCursor::Open(std::string_view view, std::string_view select, std::int32
     baseTable_ = info.name;
     sql_.tables = {info.name};
     sql_.readOnly = true;
+    // Its columns as the catalogue declares them, as "*" over the table gives them.
+    TCatalog cat(store_);
+    if (const TCatTable* t = cat.Table(info.name)) {
+      for (const TCatColumn& c : t->cols) {
+        if (c.type.kind == lbtKEY && sql_.keyResult < 0) sql_.keyResult = static_cast<int>(sql_.resultTypes.size());
+        sql_.resultTypes.push_back(c.type);
+      }
+    }
   } else {
     TCatalog cat(store_);
     if (!TranslateSql(select, sql_, err, &cat)) return false;
@@ -357,6 +365,8 @@ bool TSrvCursor::Fetch(std::int32_t mode, std::int64_t n, std::string& rec, std:
   err = 0;
   std::int64_t to = cur_, got = 0;
   if (mode == fetFirst) to = 1;
+  // A jump that no row can end (one past any count) is a move off the rows.
+  if (mode == fetRel && (n < 1 - cur_ || n > kAllRows - cur_)) return false;
   if (mode == fetRel) to = cur_ + n;
   if (mode == fetLast && !Count(to, err)) return false;
   if (to < 1 || !CountUpTo(to, got, err) || got < to) return false;

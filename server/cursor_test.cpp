@@ -4,6 +4,7 @@
 #include "dbclient/wire/huffman.h"
 #include "foundation/cp1251.h"
 #include "foundation/lebytes.h"
+#include "server/catalog.h"
 #include "testing/servertest.h"
 
 namespace {
@@ -557,6 +558,92 @@ TEST_F(LargeCursorTest, AChangeOfItsConnectionFinishesAHalfReadCursor) {
   EXPECT_EQ(Count(c), 1004);
   ASSERT_TRUE(Fetch(c, 1, 0, rec));
   EXPECT_EQ(Le32(rec, 0), 1099);
+}
+
+// STOCK made with its declared columns: a key, a STRING(10), a DATE.
+class DeclaredCursorTest : public CursorTest {
+ protected:
+  void SetUpData(TSqlStore& store) override {
+    CursorTest::SetUpData(store);
+    std::int32_t err = 0;
+    ASSERT_TRUE(CreateDialectTable(store, "STOCK", "ID LONGINT PRIMARY KEY, NAME STRING(10), DD DATE", err)) << err;
+    ASSERT_TRUE(store.Run("insert into STOCK values (1, 'one', '2024-01-01'), (2, 'two', '2024-01-02')", {}, err));
+  }
+  // A cursor whose structure the server gives, and that structure's text.
+  std::int32_t OpenBare(const std::string& sel, std::string& structure) {
+    std::string text = "v1," + std::to_string(db_) + ",?,\"" + sel + "\",0,{SUPPLY,ANY,0,0,0,[]}";
+    RawFrame r = Ask(RawFrame(19).I32(74, static_cast<std::int32_t>(text.size())), text);
+    EXPECT_NE(r.I32(4), 0) << sel << " " << r.I32(98);
+    RawFrame f = Ask(RawFrame(77).I32(74, r.I32(4)));
+    EXPECT_TRUE(m_.RecvBytes(static_cast<std::size_t>(f.I32(74)), structure));
+    return r.I32(4);
+  }
+  // Command 46 of a record of STOCK's structure (key area empty): the reply's error.
+  std::int32_t Save(std::int32_t c, std::int32_t cut, const std::string& rec) {
+    RawFrame r;
+    EXPECT_TRUE(m_.Send(RawFrame(46).I32(86, c).I32(78, cut).I32(74, 0).I32(82, static_cast<std::int32_t>(rec.size())), rec));
+    std::string stored;
+    EXPECT_TRUE(m_.Recv(r));
+    EXPECT_TRUE(m_.RecvBytes(rec.size(), stored));
+    return r.I32(98);
+  }
+};
+
+// "*" and "T.*" give the columns as naming them does: their declared types
+// (a date, a string of its size) and the key, so a key positions and a
+// record saves.
+TEST_F(DeclaredCursorTest, AStarGivesTheDeclaredColumnsTypesAndKey) {
+  std::string named, star, qualified;
+  OpenBare("select ID, NAME, DD from STOCK", named);
+  const std::int32_t c = OpenBare("select * from STOCK", star);
+  OpenBare("select S.* from STOCK as S", qualified);
+  // The table opened by its name, as a stored view.
+  std::string text = "v1," + std::to_string(db_) + ",stock,\".\",0,{SUPPLY,ANY,0,0,0,[]}";
+  RawFrame r = Ask(RawFrame(19).I32(74, static_cast<std::int32_t>(text.size())), text);
+  ASSERT_NE(r.I32(4), 0) << r.I32(98);
+  RawFrame f = Ask(RawFrame(77).I32(74, r.I32(4)));
+  std::string byName;
+  ASSERT_TRUE(m_.RecvBytes(static_cast<std::size_t>(f.I32(74)), byName));
+  // ID longint key at 1 (4 bytes), NAME string at 5 (11 bytes), DD date at 16.
+  EXPECT_EQ(named, "v1,{SUPPLY,ANY,3,19,1,[{ID,73,1,4,7,1,1}{NAME,67,5,11,9,0,2}{DD,68,16,4,26,0,3}]}");
+  EXPECT_EQ(star, named);
+  EXPECT_EQ(qualified, named);
+  EXPECT_EQ(byName, named);
+  EXPECT_EQ(Ask(RawFrame(47).I32(86, c).I64(90, 2)).I32(4), 2);
+  std::string rec(19, '\0');
+  rec[0] = 2;
+  rec[4] = 3;
+  rec.replace(5, 3, "TWO");
+  EXPECT_EQ(Save(c, cutUPD, rec), 0);
+}
+
+// A text longer than its STRING(n) column is refused with 114, whether a
+// record of a wider field or a statement brings it.
+TEST_F(DeclaredCursorTest, AStringLongerThanItsColumnIsRefused) {
+  // NAME as a string of 20 characters at 5, DD at 26.
+  const std::string wide = "{SUPPLY,STOCK,3,29,1,[{ID,76,1,4,7,1,1}{NAME,67,5,21,9,0,2}{DD,68,26,4,26,0,3}]}";
+  std::string text = "v1," + std::to_string(db_) + ",?,\"select * from STOCK\",0," + wide;
+  const std::int32_t c = Ask(RawFrame(19).I32(74, static_cast<std::int32_t>(text.size())), text).I32(4);
+  ASSERT_NE(c, 0);
+  std::string rec(29, '\0');
+  rec[0] = 1;
+  rec[4] = 11;
+  rec.replace(5, 11, "elevenchars");
+  EXPECT_EQ(Save(c, cutUPD, rec), 114);
+  rec[0] = 0;  // a new row's key from the store
+  EXPECT_EQ(Save(c, cutNEW, rec), 114);
+  rec[0] = 1;
+  rec[4] = 10;  // ten fit
+  EXPECT_EQ(Save(c, cutUPD, rec), 0);
+  const auto exec = [&](const std::string& text) {
+    RawFrame r = Ask(RawFrame(35).I32(4, db_));
+    const std::int64_t t = r.I64(90);
+    r = Ask(RawFrame(42).I32(4, db_).I64(90, t).I32(82, static_cast<std::int32_t>(text.size())), text);
+    Ask(RawFrame(37).I32(4, db_).I64(90, t));
+    return r.I32(98);
+  };
+  EXPECT_EQ(exec("update STOCK set NAME = 'elevenchars' where ID = 2"), 114);
+  EXPECT_EQ(exec("update STOCK set NAME = '\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9' where ID = 2"), 0);  // ten letters
 }
 
 }  // namespace

@@ -129,6 +129,7 @@ class Rewriter {
     std::string aliasText;
     const TCatTable* table = nullptr;
     bool from = false;  // named in a FROM clause, not as the target of INSERT, UPDATE or DELETE
+    std::size_t at = 0;  // the significant token that names it
   };
   // A column a statement names, with the table it comes from.
   struct Col {
@@ -144,6 +145,13 @@ class Rewriter {
 
   void ReadSources();
   void ReadResults();
+  // The tables of the first SELECT's FROM clause in order, as "*" gives their
+  // columns; false when one is no table of the catalogue (a subquery, a
+  // function) or a join merges columns (USING, NATURAL).
+  bool FromTables(std::vector<const Source*>& tables);
+  // The result columns of "*" (qualifier empty) or "qualifier.*": the tables'
+  // columns with their types; false when they cannot be told.
+  bool AddStar(const std::string& qualifier);
   void ReadCasts();
   // A column named by the word at n (with its qualifier when "X.name").
   Col Resolve(std::size_t n);
@@ -222,6 +230,7 @@ void Rewriter::ReadSources() {
         }
         if (s.table) out_.tables.push_back(s.table->name);
         s.from = clause == kFrom;
+        s.at = n;
         src_.push_back(std::move(s));
         expectTable = false;
       }
@@ -254,30 +263,80 @@ void Rewriter::ReadResults() {
     } else if (S(last).k == Tok::Word) {
       name = S(last).s;
     }
-    if (IsPunct(start, "*") || IsPunct(last, "*")) spelled = false;
-    if (IsWord(start, "CAST") && Match(start + 1) == last) {
+    if (last == start && IsPunct(start, "*")) {
+      spelled = spelled && AddStar({});
+    } else if (last == start + 2 && IsPunct(last, "*") && IsPunct(start + 1, ".") && S(start).k == Tok::Word) {
+      spelled = spelled && AddStar(S(start).up);
+    } else if (IsPunct(start, "*") || IsPunct(last, "*")) {
+      spelled = false;
+    } else if (IsWord(start, "CAST") && Match(start + 1) == last) {
       std::size_t as = last;
       while (as > start && !IsWord(as, "AS")) --as;
       std::string typeText;
       for (std::size_t k = as + 1; k < last; ++k) typeText += S(k).s;
       ParseDialectType(typeText, type);
       if (IsPlainColumn(start + 2, as - 1) && IsFirstKey(Resolve(as - 1)) && out_.keyResult < 0)
-        out_.keyResult = static_cast<int>(results_.size());
+        out_.keyResult = static_cast<int>(out_.resultTypes.size());
     } else if (IsPlainColumn(start, last)) {
       Col c = Resolve(last);
       if (c.col) {
         type = c.col->type;
         if (type.kind == lbtKEY && !IsFirstKey(c)) type.kind = lbtNONE;
-        if (type.kind == lbtKEY && out_.keyResult < 0) out_.keyResult = static_cast<int>(results_.size());
+        if (type.kind == lbtKEY && out_.keyResult < 0) out_.keyResult = static_cast<int>(out_.resultTypes.size());
       }
     }
-    results_.push_back(FoldUpper1251(name));
-    resultText_.push_back(name);
-    out_.resultTypes.push_back(type);
+    if (!IsPunct(last, "*")) {
+      results_.push_back(FoldUpper1251(name));
+      resultText_.push_back(name);
+      out_.resultTypes.push_back(type);
+    }
     if (n == sig_.size() || IsWord(n, "FROM")) break;
     start = n + 1;
   }
   if (!spelled) out_.resultTypes.clear(), out_.keyResult = -1;
+}
+
+bool Rewriter::FromTables(std::vector<const Source*>& tables) {
+  static const char* kEnds[] = {"WHERE", "GROUP", "HAVING", "ORDER", "UNION", "EXCEPT", "INTERSECT", "LIMIT", "WINDOW"};
+  std::size_t from = sig_.size(), end = sig_.size();
+  int depth = 0;
+  for (std::size_t n = 0; n < sig_.size() && end == sig_.size(); ++n) {
+    if (IsPunct(n, "(")) ++depth;
+    if (IsPunct(n, ")")) --depth;
+    if (depth != 0 || S(n).k != Tok::Word) continue;
+    if (from == sig_.size()) {
+      if (S(n).up == "FROM") from = n;
+      continue;
+    }
+    if (S(n).up == "USING" || S(n).up == "NATURAL") return false;
+    for (const char* w : kEnds)
+      if (S(n).up == w) end = n;
+  }
+  for (const Source& s : src_) {
+    if (!s.from || s.at <= from || s.at >= end) continue;
+    if (!s.table) return false;
+    tables.push_back(&s);
+  }
+  return !tables.empty();
+}
+
+bool Rewriter::AddStar(const std::string& qualifier) {
+  std::vector<const Source*> tables;
+  if (!FromTables(tables)) return false;
+  bool found = false;
+  for (const Source* s : tables) {
+    if (!qualifier.empty() && s->alias != qualifier) continue;
+    found = true;
+    for (const TCatColumn& c : s->table->cols) {
+      // As if named one by one: the key is the first table's only.
+      TDialectType type = c.type;
+      if (type.kind == lbtKEY && !IsFirstKey({s, &c})) type.kind = lbtNONE;
+      if (type.kind == lbtKEY && out_.keyResult < 0) out_.keyResult = static_cast<int>(out_.resultTypes.size());
+      // No result name: ORDER BY takes a column "*" gives as the table's, not as an alias.
+      out_.resultTypes.push_back(type);
+    }
+  }
+  return found;
 }
 
 void Rewriter::ReadCasts() {

@@ -53,7 +53,9 @@ struct TSqlText {
   bool readOnly = false;            // a SELECT
   std::vector<std::string> tables;  // the tables named, as the catalogue spells them
   // Per result column of a SELECT whose list the text spells out: the type its
-  // cast or its column gives (not Known() when neither does).
+  // cast or its column gives (not Known() when neither does). "*" and "T.*"
+  // spell out their tables' columns, as if named one by one, when every table
+  // of the FROM clause is one of the catalogue and no join merges columns.
   std::vector<TDialectType> resultTypes;
   // The 0-based result column that carries the first table's key, as it is or
   // cast to another type; -1 when none does (or the list is not spelled out).

@@ -131,7 +131,8 @@ TEST_F(DialectCatalogTest, TheFirstTablesKeyIsFoundAsItIsOrCast) {
       {"select CAST(Kyy as longint) as K from H", 0},
       {"select CAST(B.Kyy as longint) as K from H as A join C as B on A.Kyy=B.Kyy", -1},
       {"select CAST(A.Kyy + 1 as longint) as K, A.Nam from H as A", -1},
-      {"select * from H", -1},
+      {"select * from H", 0},
+      {"select C.*, H.* from H join C on H.Kyy=C.Kyy", 3},
   };
   TCatalog cat(store_);
   for (const auto& c : cases) {
@@ -159,6 +160,67 @@ TEST_F(DialectCatalogTest, ResultTypesComeFromCastsAndColumns) {
   EXPECT_EQ(t.keyResult, 0);
   EXPECT_EQ(t.tables, (std::vector<std::string>{"H", "C"}));
   EXPECT_TRUE(t.readOnly);
+}
+
+// "*" and "T.*" give what the columns named one by one give; where the FROM
+// clause hides which columns they are, nothing is told, as before.
+TEST_F(DialectCatalogTest, StarsGiveTheColumnsAsNamedOneByOne) {
+  const auto translate = [&](const std::string& sql) {
+    TCatalog cat(store_);
+    TSqlText t;
+    std::int32_t err = 0;
+    EXPECT_TRUE(TranslateSql(sql, t, err, &cat)) << sql;
+    return t;
+  };
+  const std::string h = "H.Kyy, H.pSELID, H.TYP, H.dD, H.mM, H.SLKAD, H.Nam", c = "C.Kyy, C.pSELID, C.Nam";
+  const struct {
+    std::string star, named;
+  } same[] = {
+      {"select * from H", "select " + h + " from H"},
+      {"select * from H where Kyy > 0 order by Nam", "select " + h + " from H where Kyy > 0 order by Nam"},
+      {"select C.* from C", "select " + c + " from C"},
+      {"select * from H join C on H.Kyy=C.Kyy", "select " + h + ", " + c + " from H join C on H.Kyy=C.Kyy"},
+      {"select C.*, CAST(H.Kyy as longint) as K from H, C", "select " + c + ", CAST(H.Kyy as longint) as K from H, C"},
+      {"select C.*, H.Nam from H, C", "select " + c + ", H.Nam from H, C"},
+      {"select x.* from C as x union select Kyy, pSELID, Nam from H", "select " + c + " from C"},
+  };
+  for (const auto& s : same) {
+    const TSqlText star = translate(s.star), named = translate(s.named);
+    ASSERT_EQ(star.resultTypes.size(), named.resultTypes.size()) << s.star;
+    for (std::size_t i = 0; i < star.resultTypes.size(); ++i) {
+      EXPECT_EQ(star.resultTypes[i].base, named.resultTypes[i].base) << s.star << " " << i;
+      EXPECT_EQ(star.resultTypes[i].len, named.resultTypes[i].len) << s.star << " " << i;
+      EXPECT_EQ(star.resultTypes[i].kind, named.resultTypes[i].kind) << s.star << " " << i;
+    }
+    EXPECT_EQ(star.keyResult, named.keyResult) << s.star;
+  }
+  EXPECT_EQ(translate("select * from H").resultTypes[3].base, fbtDate);
+  // A column two tables have, in ORDER BY after "*": the first table's, as without the star.
+  EXPECT_EQ(translate("select * from H join C on H.Kyy=C.Kyy order by Nam").sql,
+            "select * from H join C on H.Kyy=C.Kyy order by H.Nam");
+  // Columns merged by a join, a subquery, a table the catalogue lacks, an unknown qualifier.
+  for (const char* untold : {"select * from H join C using (Kyy)", "select * from H natural join C",
+                             "select * from (select Kyy from H) as q", "select * from H, Nowhere",
+                             "select Z.* from H"}) {
+    const TSqlText t = translate(untold);
+    EXPECT_TRUE(t.resultTypes.empty()) << untold;
+    EXPECT_EQ(t.keyResult, -1) << untold;
+  }
+}
+
+// A STRING(n) column keeps its size: a longer text is refused, however it comes.
+TEST_F(DialectCatalogTest, AStringLongerThanItsColumnIsRefused) {
+  std::int32_t err = 0;
+  ASSERT_TRUE(store_.Run("insert into C (Kyy, Nam) values (1, ?)", {TSqlValue::MakeText(std::string(32, 'x'))}, err));
+  // 32 letters of two UTF-8 bytes each are 32 characters of the record's code page.
+  ASSERT_TRUE(store_.Run("insert into C (Kyy, Nam) values (2, ?)", {TSqlValue::MakeText("Ж" + std::string(31, 'x'))}, err));
+  EXPECT_FALSE(store_.Run("insert into C (Kyy, Nam) values (3, ?)", {TSqlValue::MakeText(std::string(33, 'x'))}, err));
+  EXPECT_EQ(err, kErrTooLong);
+  EXPECT_FALSE(store_.Run("update C set Nam = Nam || 'y' where Kyy = 1", {}, err));
+  EXPECT_EQ(err, kErrTooLong);
+  std::vector<TSqlRow> rows;
+  ASSERT_TRUE(store_.Run("select count(*) from C where length(Nam) > 32", {}, err, &rows));
+  EXPECT_EQ(rows[0][0].i, 0);
 }
 
 TEST(DialectTest, CallsAndUserStatementsComeBackParsed) {

@@ -10,12 +10,13 @@ namespace {
 
 constexpr std::size_t kStateSize = 24;
 
-std::int32_t AtLeastOne(std::int64_t v) { return static_cast<std::int32_t>(std::max<std::int64_t>(1, v)); }
+std::int64_t AtLeastOne(std::int64_t v) { return std::max<std::int64_t>(1, v); }
 
 }  // namespace
 
 bool TSrvFrame::Init(std::int32_t qal, std::int32_t dz, std::size_t maxBytes) {
-  if (qal < 1 || dz < 0 || 16 + 2 * static_cast<std::uint64_t>(qal) * static_cast<std::uint64_t>(dz) > maxBytes)
+  const std::uint64_t most = std::min<std::uint64_t>(maxBytes, INT32_MAX);
+  if (qal < 1 || dz < 0 || 16 + 2 * static_cast<std::uint64_t>(qal) * static_cast<std::uint64_t>(dz) > most)
     return false;
   qal_ = qal;
   dz_ = dz;
@@ -24,12 +25,18 @@ bool TSrvFrame::Init(std::int32_t qal, std::int32_t dz, std::size_t maxBytes) {
   return true;
 }
 
-void TSrvFrame::MoveTo(std::int32_t first) {
-  dfu_ = ron_ - first;
-  ron_ = first;
+// Every caller keeps first within 1 .. kMaxFrameRow - qal_ + 1.
+void TSrvFrame::MoveTo(std::int64_t first) {
+  dfu_ = static_cast<std::int32_t>(ron_ - first);
+  ron_ = static_cast<std::int32_t>(first);
 }
 
-void TSrvFrame::Fill(std::int32_t n) { MoveTo(n >= 1 ? n : ron_); }
+bool TSrvFrame::Fill(std::int32_t n) {
+  if (n < 1) return MoveTo(ron_), true;
+  if (std::int64_t{n} + qal_ - 1 > kMaxFrameRow) return false;
+  MoveTo(n);
+  return true;
+}
 
 std::int64_t TSrvFrame::StepRows(FRACUC step) const {
   switch (step) {
@@ -41,21 +48,20 @@ std::int64_t TSrvFrame::StepRows(FRACUC step) const {
 }
 
 bool TSrvFrame::Move(FRACUC step, std::int64_t count) {
-  const std::int64_t lastFirst = count - qal_ + 1;  // first row of a frame that ends at the last record
+  const std::int64_t ron = ron_, qal = qal_;
+  // First row of a frame that ends at the last record, or at the last row a frame may hold.
+  const std::int64_t lastFirst = std::min(count, kMaxFrameRow) - qal + 1;
   switch (step) {
-    case frcuNIL: MoveTo(ron_); return true;
+    case frcuNIL: MoveTo(ron); return true;
     case frcuTOP: MoveTo(1); return true;
     case frcuBOT: MoveTo(AtLeastOne(lastFirst)); return true;
-    case frcuARD: MoveTo(AtLeastOne(ron_ - 1)); return true;
-    case frcuARU: MoveTo(lastFirst < ron_ + 1 ? ron_ : ron_ + 1); return true;
-    case frcuPGD: MoveTo(AtLeastOne(ron_ - qal_ + 1)); return true;
+    case frcuARD: MoveTo(AtLeastOne(ron - 1)); return true;
+    case frcuARU: MoveTo(lastFirst < ron + 1 ? ron : ron + 1); return true;
+    case frcuPGD: MoveTo(AtLeastOne(ron - qal + 1)); return true;
     case frcuPGU: {
-      const std::int32_t old = ron_;
-      std::int64_t to = old + qal_ - 1;
-      if (lastFirst < to) to = lastFirst;
-      ron_ = AtLeastOne(to);
+      ron_ = static_cast<std::int32_t>(AtLeastOne(std::min(ron + qal - 1, lastFirst)));
       // The rows of the new frame that the old one already held, less one.
-      dfu_ = std::max<std::int32_t>(0, old + qal_ - ron_ - 1);
+      dfu_ = static_cast<std::int32_t>(std::max<std::int64_t>(0, ron + qal - ron_ - 1));
       return true;
     }
     default: return false;
@@ -73,7 +79,7 @@ void TSrvFrame::Block(std::int64_t count, const RowReader& read, std::string& ou
   PutI32(p + 12, ron_);
   const std::size_t dz = static_cast<std::size_t>(dz_), rows = static_cast<std::size_t>(qal_) * dz;
   unsigned char* data = p + 16;
-  for (std::int32_t r = 0; r < qnt_; ++r) read(ron_ + r, data + static_cast<std::size_t>(r) * dz);
+  for (std::int32_t r = 0; r < qnt_; ++r) read(std::int64_t{ron_} + r, data + static_cast<std::size_t>(r) * dz);
   std::fill(data + static_cast<std::size_t>(qnt_) * dz, data + rows, 0);
   std::copy(data, data + rows, data + rows);  // the kern rows
 }
@@ -89,14 +95,18 @@ std::string TSrvFrame::Save(std::int64_t position) const {
   return s;
 }
 
-bool TSrvFrame::Restore(const std::string& state, std::int64_t& position, std::size_t maxBytes) {
+bool TSrvFrame::Restore(const std::string& state, std::int32_t dz, std::size_t maxBytes, std::int64_t& position) {
   if (state.size() != kStateSize) return false;
   const auto* p = reinterpret_cast<const unsigned char*>(state.data());
-  const std::int32_t ron = GetI32(p), qal = GetI32(p + 4), qnt = GetI32(p + 8), dz = GetI32(p + 12);
+  const std::int32_t ron = GetI32(p), qal = GetI32(p + 4), qnt = GetI32(p + 8), sdz = GetI32(p + 12);
   const std::int64_t pos = GetI64(p + 16);
-  if (ron < 1 || qnt < 0 || qnt > qal || pos < 0 || !Init(qal, dz, maxBytes)) return false;
-  ron_ = ron;
-  qnt_ = qnt;
+  TSrvFrame f;
+  if (sdz != dz || !f.Init(qal, dz, maxBytes) || ron < 1 || std::int64_t{ron} + qal - 1 > kMaxFrameRow || qnt < 0 ||
+      qnt > qal || pos < 0 || pos > kMaxFrameRow)
+    return false;
+  f.ron_ = ron;
+  f.qnt_ = qnt;
+  *this = f;
   position = pos;
   return true;
 }

@@ -10,7 +10,9 @@
 // on at row dfu + 2 and ends when a page forward cannot move.
 // A step and a block look at no more of the cursor's rows than StepRows and
 // LastRow say, so that a large result is read only as far as the frame goes.
-//   TSrvFrame f; f.Init(30, recSize);  f.Fill(1);
+// Rows are numbered 1 .. kMaxFrameRow, as a cursor counts them: no frame
+// reaches past that row, whatever first row or step a request names.
+//   TSrvFrame f; f.Init(30, recSize, maxBytes);  f.Fill(1);
 //   std::string block; f.Block(min(count, f.LastRow()), [&](int64_t n, unsigned char* rec) { ... }, block);
 #pragma once
 
@@ -21,6 +23,9 @@
 
 #include "dbclient/wire/protocol.h"
 
+// The last row a frame may hold: a cursor's rows are counted in 32 bits.
+inline constexpr std::int64_t kMaxFrameRow = INT32_MAX;
+
 // Builds the frame blocks a cursor's frame requests are answered with.
 class TSrvFrame {
  // Writes record n of the cursor into a row buffer.
@@ -28,14 +33,16 @@ class TSrvFrame {
   // Writes record n (1-based, n within the cursor's count) into the row size's bytes at rec.
   using RowReader = std::function<void(std::int64_t n, unsigned char* rec)>;
 
-  // qal rows of dz bytes each; false when qal < 1 or the block would exceed maxBytes.
+  // qal rows of dz bytes each from row 1; false when qal < 1, dz < 0 or the
+  // block would exceed maxBytes (or what its 32-bit size can say).
   bool Init(std::int32_t qal, std::int32_t dz, std::size_t maxBytes);
   std::int32_t BlockSize() const { return 16 + qal_ * 2 * dz_; }
   std::int32_t RowSize() const { return dz_; }
   std::int32_t Rows() const { return qnt_; }
 
-  // Makes record n the first row (n < 1 keeps the first row where it is).
-  void Fill(std::int32_t n);
+  // Makes record n the first row (n < 1 keeps the first row where it is);
+  // false, the frame unchanged, when the frame would end past kMaxFrameRow.
+  bool Fill(std::int32_t n);
   // One of the steps TOP, BOT, ARD, ARU, PGD, PGU and NIL; false for any other.
   bool Move(FRACUC step, std::int64_t count);
   // How many of the cursor's rows decide a step: a count capped there moves
@@ -48,13 +55,15 @@ class TSrvFrame {
   // caller keeps from one block to the next).
   void Block(std::int64_t count, const RowReader& read, std::string& out);
 
-  // The frame's state and the cursor's position as an opaque block, and back;
-  // Restore refuses a block of another size or with impossible values.
+  // The frame's state and the cursor's position as an opaque block, and back.
+  // Restore takes only a block that Save could have made for a cursor of rows
+  // of dz bytes: its size, a first row within the rows, a frame that ends by
+  // kMaxFrameRow, a row count within the frame and a position within the rows.
   std::string Save(std::int64_t position) const;
   bool operator==(const TSrvFrame&) const = default;
-  bool Restore(const std::string& state, std::int64_t& position, std::size_t maxBytes);
+  bool Restore(const std::string& state, std::int32_t dz, std::size_t maxBytes, std::int64_t& position);
 
  private:
-  void MoveTo(std::int32_t first);
+  void MoveTo(std::int64_t first);
   std::int32_t qal_ = 0, dz_ = 0, ron_ = 1, qnt_ = 0, dfu_ = 0;
 };

@@ -29,7 +29,7 @@ TEST(SrvFrame, MovesClampToTheData) {
   for (const auto& c : cases) {
     TSrvFrame f;
     ASSERT_TRUE(f.Init(10, 1, 1 << 20));
-    f.Fill(c.from);
+    ASSERT_TRUE(f.Fill(c.from));
     ASSERT_TRUE(f.Move(c.step, 25));
     std::string b = BlockOf(f, 25);
     EXPECT_EQ(Head(b, 3), c.ron) << c.from << " step " << int(c.step);
@@ -49,7 +49,7 @@ TEST(SrvFrame, CappedCountsGiveTheWholeCountsFrames) {
         for (FRACUC step : {frcuNIL, frcuTOP, frcuBOT, frcuARD, frcuARU, frcuPGD, frcuPGU}) {
           TSrvFrame whole, capped;
           ASSERT_TRUE(whole.Init(qal, 1, 1 << 20));
-          whole.Fill(from);
+          ASSERT_TRUE(whole.Fill(from));
           capped = whole;
           ASSERT_TRUE(whole.Move(step, count));
           ASSERT_TRUE(capped.Move(step, std::min(count, capped.StepRows(step))));
@@ -64,7 +64,7 @@ TEST(SrvFrame, CappedCountsGiveTheWholeCountsFrames) {
 TEST(SrvFrame, BlockHoldsDataThenKernRowsAndZerosPastTheEnd) {
   TSrvFrame f;
   ASSERT_TRUE(f.Init(4, 1, 1 << 20));
-  f.Fill(5);
+  ASSERT_TRUE(f.Fill(5));
   std::string b = BlockOf(f, 6);
   ASSERT_EQ(b.size(), 16u + 4 * 2);
   EXPECT_EQ(Head(b, 0), 2);  // rows 5 and 6 exist
@@ -77,19 +77,107 @@ TEST(SrvFrame, BlockHoldsDataThenKernRowsAndZerosPastTheEnd) {
 TEST(SrvFrame, InitAndRestoreRefuseImpossibleSizes) {
   TSrvFrame f;
   EXPECT_FALSE(f.Init(0, 10, 1 << 20));
-  EXPECT_FALSE(f.Init(1 << 20, 100, 1 << 20));
+  EXPECT_FALSE(f.Init(1, -1, 1 << 20));
+  EXPECT_TRUE(f.Init(3, 8, 16 + 48));  // a block of exactly the most bytes
+  EXPECT_FALSE(f.Init(3, 8, 16 + 47));
+  // A block whose size 32 bits cannot say, however many bytes are allowed.
+  EXPECT_TRUE(f.Init(1, (INT32_MAX - 16) / 2, SIZE_MAX));
+  EXPECT_FALSE(f.Init(1, (INT32_MAX - 16) / 2 + 1, SIZE_MAX));
+  EXPECT_FALSE(f.Init(INT32_MAX, 1, SIZE_MAX));
   ASSERT_TRUE(f.Init(3, 8, 1 << 20));
-  f.Fill(2);
+  ASSERT_TRUE(f.Fill(2));
   std::string saved = f.Save(7);
   TSrvFrame g;
   std::int64_t pos = 0;
-  ASSERT_TRUE(g.Restore(saved, pos, 1 << 20));
+  ASSERT_TRUE(g.Restore(saved, 8, 1 << 20, pos));
   EXPECT_EQ(pos, 7);
   EXPECT_EQ(g.BlockSize(), f.BlockSize());
-  EXPECT_FALSE(g.Restore(saved.substr(1), pos, 1 << 20));
-  std::string bad = saved;
-  bad[4] = 0;  // no rows
-  EXPECT_FALSE(g.Restore(bad, pos, 1 << 20));
+  EXPECT_FALSE(g.Restore(saved.substr(1), 8, 1 << 20, pos));
+  EXPECT_FALSE(g.Restore(saved + '\0', 8, 1 << 20, pos));
+}
+
+std::string State(std::int32_t ron, std::int32_t qal, std::int32_t qnt, std::int32_t dz, std::int64_t pos) {
+  std::string s(24, '\0');
+  auto* p = reinterpret_cast<unsigned char*>(s.data());
+  PutI32(p, ron);
+  PutI32(p + 4, qal);
+  PutI32(p + 8, qnt);
+  PutI32(p + 12, dz);
+  PutI64(p + 16, pos);
+  return s;
+}
+
+// Every number of a saved state is checked, each at its limit and one past:
+// a state is the client's bytes, whoever made them first.
+TEST(SrvFrame, RestoreTakesEveryNumberOnlyWithinItsLimits) {
+  constexpr std::int32_t kTop = INT32_MAX;
+  const struct {
+    std::string state;
+    bool ok;
+  } cases[] = {
+      {State(1, 3, 0, 8, 0), true},
+      {State(0, 3, 0, 8, 0), false},              // a first row before the rows
+      {State(-1, 3, 0, 8, 0), false},
+      {State(INT32_MIN, 3, 0, 8, 0), false},
+      {State(kTop - 2, 3, 0, 8, 0), true},        // a frame that ends at the last row
+      {State(kTop - 1, 3, 0, 8, 0), false},       // one that would end past it
+      {State(kTop, 3, 0, 8, 0), false},
+      {State(kTop, 1, 0, 8, 0), true},
+      {State(1, 0, 0, 8, 0), false},              // no rows
+      {State(1, -1, 0, 8, 0), false},
+      {State(1, (1 << 16) / 16 - 1, 0, 8, 0), true},  // the most rows the bytes allow
+      {State(1, (1 << 16) / 16, 0, 8, 0), false},
+      {State(1, kTop, 0, 8, 0), false},
+      {State(1, 3, 3, 8, 0), true},               // row counts 0 .. the frame's rows
+      {State(1, 3, 4, 8, 0), false},
+      {State(1, 3, -1, 8, 0), false},
+      {State(1, 3, 0, 1, 0), false},              // rows of another size than the cursor's
+      {State(1, 3, 0, 9, 0), false},
+      {State(1, 3, 0, -8, 0), false},
+      {State(1, 3, 0, 8, kTop), true},            // positions 0 .. the last row
+      {State(1, 3, 0, 8, std::int64_t{kTop} + 1), false},
+      {State(1, 3, 0, 8, -1), false},
+      {State(1, 3, 0, 8, INT64_MIN), false},
+      {State(1, 3, 0, 8, INT64_MAX), false},
+  };
+  for (const auto& c : cases) {
+    TSrvFrame f;
+    ASSERT_TRUE(f.Init(2, 8, 1 << 16));
+    const TSrvFrame before = f;
+    std::int64_t pos = -5;
+    EXPECT_EQ(f.Restore(c.state, 8, 1 << 16, pos), c.ok) << GetI32(reinterpret_cast<const unsigned char*>(c.state.data()));
+    if (!c.ok) {
+      EXPECT_TRUE(f == before);  // a refused state leaves the frame as it was
+      EXPECT_EQ(pos, -5);
+    }
+  }
+}
+
+// A frame never reaches past the last row a cursor can count, whatever the
+// row a fill names or the steps taken from the last place it may stand.
+TEST(SrvFrame, FillsAndStepsStopAtTheLastRow) {
+  constexpr std::int32_t kTop = INT32_MAX;
+  TSrvFrame f;
+  ASSERT_TRUE(f.Init(3, 1, 1 << 20));
+  EXPECT_TRUE(f.Fill(kTop - 2));
+  EXPECT_EQ(f.LastRow(), kTop);
+  EXPECT_FALSE(f.Fill(kTop - 1));
+  EXPECT_FALSE(f.Fill(kTop));
+  EXPECT_EQ(f.LastRow(), kTop);  // a refused fill leaves the frame
+  EXPECT_TRUE(f.Fill(INT32_MIN));  // no row: the frame stays
+  EXPECT_EQ(f.LastRow(), kTop);
+  for (std::int64_t count : {std::int64_t{0}, std::int64_t{5}, std::int64_t{kTop}, INT64_MAX}) {
+    for (FRACUC step : {frcuNIL, frcuTOP, frcuBOT, frcuARD, frcuARU, frcuPGD, frcuPGU}) {
+      TSrvFrame g = f;
+      ASSERT_TRUE(g.Move(step, count));
+      EXPECT_GE(g.LastRow(), 3);
+      EXPECT_LE(g.LastRow(), kTop) << count << " " << int(step);
+      ASSERT_TRUE(g.Move(step, count));
+      EXPECT_LE(g.LastRow(), kTop) << count << " " << int(step);
+      std::string b = BlockOf(g, std::min(count, g.LastRow()));
+      EXPECT_LE(Head(b, 0), 3);
+    }
+  }
 }
 
 }  // namespace

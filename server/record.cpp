@@ -9,7 +9,6 @@
 #include <map>
 
 #include "dbclient/wire/sqldialect.h"
-#include "foundation/codepages.h"
 #include "foundation/cp1251.h"
 #include "foundation/lebytes.h"
 #include "server/sqlfold.h"
@@ -137,8 +136,73 @@ std::string TimeText(int h, int mi, int s) {
 
 }  // namespace
 
-std::string RecTextToUtf8(std::string_view s) { return cp1251::Cp1251ToUtf8(DosToWinStr(s)); }
-std::string Utf8ToRecText(std::string_view s) { return WinToDosStr(cp1251::Utf8To1251(s)); }
+namespace {
+
+// Unicode of each code page 866 byte 0x80..0xFF: the letters, the box drawing
+// and the signs after them. Every byte has its own character, so a record's
+// text goes into the store and comes back byte for byte.
+constexpr char16_t k866High[128] = {
+    0x0410, 0x0411, 0x0412, 0x0413, 0x0414, 0x0415, 0x0416, 0x0417,
+    0x0418, 0x0419, 0x041A, 0x041B, 0x041C, 0x041D, 0x041E, 0x041F,
+    0x0420, 0x0421, 0x0422, 0x0423, 0x0424, 0x0425, 0x0426, 0x0427,
+    0x0428, 0x0429, 0x042A, 0x042B, 0x042C, 0x042D, 0x042E, 0x042F,
+    0x0430, 0x0431, 0x0432, 0x0433, 0x0434, 0x0435, 0x0436, 0x0437,
+    0x0438, 0x0439, 0x043A, 0x043B, 0x043C, 0x043D, 0x043E, 0x043F,
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,
+    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,
+    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,
+    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
+    0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447,
+    0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,
+    0x0401, 0x0451, 0x0404, 0x0454, 0x0407, 0x0457, 0x040E, 0x045E,
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x2116, 0x00A4, 0x25A0, 0x00A0,
+};
+
+// The 866 byte of a code point, or -1. The letters А..я, most of any Russian
+// text, are found without the search.
+int From866(char32_t c) {
+  if (c < 0x80) return static_cast<int>(c);
+  if (c >= 0x0410 && c <= 0x043F) return static_cast<int>(c - 0x0410) + 0x80;
+  if (c >= 0x0440 && c <= 0x044F) return static_cast<int>(c - 0x0440) + 0xE0;
+  for (int i = 0; i < 128; ++i)
+    if (k866High[i] == c) return 0x80 + i;
+  return -1;
+}
+
+}  // namespace
+
+std::string RecTextToUtf8(std::string_view s) {
+  std::string out;
+  out.reserve(s.size() * 2);
+  for (char ch : s) {
+    const auto b = static_cast<unsigned char>(ch);
+    const char32_t c = b < 0x80 ? b : k866High[b - 0x80];
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+std::string Utf8ToRecText(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    const int b = From866(cp1251::NextCodePoint(s, i));
+    out += b < 0 ? '?' : static_cast<char>(b);
+  }
+  return out;
+}
+
 std::string MemoTextToUtf8(std::string_view s) { return cp1251::Cp1251ToUtf8(s); }
 std::string Utf8ToMemoText(std::string_view s) { return cp1251::Utf8To1251(s); }
 

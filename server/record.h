@@ -36,7 +36,8 @@ void EncodeField(const FIPRA& f, const TSqlValue& v, std::string& rec);
 // null: their content is not in the record.
 TSqlValue DecodeField(const FIPRA& f, const std::string& rec);
 
-// Record text (code page 866) and SQLite text (UTF-8).
+// Record text (code page 866) and SQLite text (UTF-8), each 866 byte its own
+// character both ways; a character 866 lacks becomes "?".
 std::string RecTextToUtf8(std::string_view s);
 std::string Utf8ToRecText(std::string_view s);
 // Memo contents (code page 1251, the client's long strings) and SQLite text.

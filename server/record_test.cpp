@@ -2,6 +2,7 @@
 #include "server/record.h"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 namespace {
 
@@ -85,6 +86,37 @@ TEST(RecordTest, RecordsFollowTheStructureAndItsBounds) {
   fi.siz = 17;
   fi.paf[0].lenf = 2;  // a longint cannot live in two bytes
   EXPECT_FALSE(FisaFitsRecord(fi));
+}
+
+// What the C library's own code page 866 makes of bytes: the table no one here wrote.
+std::string LibcDosToUtf8(const std::string& dos) {
+  iconv_t cd = iconv_open("UTF-8", "CP866");
+  EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1));
+  std::string in = dos, out(dos.size() * 4, '\0');
+  char* ip = in.data();
+  char* op = out.data();
+  std::size_t il = in.size(), ol = out.size();
+  EXPECT_NE(iconv(cd, &ip, &il, &op, &ol), static_cast<std::size_t>(-1));
+  iconv_close(cd);
+  out.resize(out.size() - ol);
+  return out;
+}
+
+// Every byte of code page 866 is its own character in the store and comes
+// back as itself, through the conversion and through a string field.
+TEST(RecordTest, CodePage866RoundTripsEveryByte) {
+  for (int b = 0; b < 256; ++b) {
+    const std::string dos(1, static_cast<char>(b));
+    const std::string utf8 = LibcDosToUtf8(dos);
+    EXPECT_EQ(RecTextToUtf8(dos), utf8) << b;
+    EXPECT_EQ(Utf8ToRecText(utf8), dos) << b;
+    const FIPRA f = Field("N", fbtStrn, 1, 2);
+    std::string rec = "\x01" + dos, back(2, '\0');
+    EncodeField(f, DecodeField(f, rec), back);
+    EXPECT_EQ(back, rec) << b;
+  }
+  // A character the code page lacks is no letter of it.
+  EXPECT_EQ(Utf8ToRecText("\xE2\x82\xAC"), "?");  // the euro sign
 }
 
 }  // namespace

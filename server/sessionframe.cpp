@@ -20,7 +20,8 @@
 
 namespace {
 
-inline constexpr std::int32_t kErrFrame = 284;  // no frame, one that cannot be made, or a step it does not know
+// No frame; one that cannot be made, filled or restored as asked; or a step it does not know.
+inline constexpr std::int32_t kErrFrame = 284;
 
 }  // namespace
 
@@ -64,7 +65,9 @@ bool TSession::DoFrame(const RSVHDR& rq) {
     std::int32_t err = 0;
     switch (rq.a78) {
       case frmcFill:
-      case frmcInor: to.Fill(rq.Lo90()); break;
+      case frmcInor:
+        if (!to.Fill(rq.Lo90())) return reply.err = kErrFrame, SendHeader(reply);  // past the last row
+        break;
       case frmcMove: {
         const auto step = static_cast<FRACUC>(rq.enm);
         if (!cur->CountUpTo(to.StepRows(step), count, err)) return reply.err = err, SendHeader(reply);
@@ -73,7 +76,7 @@ bool TSession::DoFrame(const RSVHDR& rq) {
       }
       case frmcFram: plain = to.Save(cur->Position()); break;
       case frmcFrRs:
-        if (!to.Restore(state, pos, maxBytes)) return reply.err = kErrFrame, SendHeader(reply);
+        if (!to.Restore(state, dz, maxBytes, pos)) return reply.err = kErrFrame, SendHeader(reply);
         if (!cur->SetPosition(pos, err)) return reply.err = err, SendHeader(reply);
         break;
       default: return SendHeader(reply);  // kinds the client answers itself

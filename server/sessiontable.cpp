@@ -78,7 +78,7 @@ bool TSession::DoAppend(const RSVHDR& rq) {
   } else if (rq.cmd == rcmAddRecTab) {
     records = std::move(payload);
   } else if (rq.a78 < 0 || static_cast<std::size_t>(rq.a78) > srv_.Options().maxPayload) {
-    return false;
+    err = errRsvBadData;  // no block of ours holds that many bytes
   } else {
     // A block whose head, length or check value is wrong is refused whole.
     records.resize(static_cast<std::size_t>(rq.a78));

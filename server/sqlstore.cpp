@@ -136,7 +136,9 @@ bool TSqlStmt::Step(std::int32_t& err) {
   err = 0;
   int rc = sqlite3_step(st_);
   if (rc == SQLITE_ROW) return true;
-  if (rc != SQLITE_DONE) err = kErrStore;
+  // A column's check fails only for a value longer than its declared size.
+  if (rc != SQLITE_DONE)
+    err = sqlite3_extended_errcode(sqlite3_db_handle(st_)) == SQLITE_CONSTRAINT_CHECK ? kErrTooLong : kErrStore;
   return false;
 }
 

@@ -7,7 +7,8 @@
 //   TSqlStmt st(db, "select n from t where k = ?", err);
 //   st.Bind({TSqlValue::Text("key")}, err); while (st.Step(err)) st.Column(0) ...
 // Errors are the server's codes: 0 none, kErrSyntax for a text SQLite does not
-// accept, kErrStore for any other failure of the database file.
+// accept, kErrTooLong for a value a column's check refuses, kErrStore for any
+// other failure of the database file.
 #pragma once
 
 #include <cstdint>

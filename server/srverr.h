@@ -11,6 +11,7 @@ inline constexpr std::int32_t kErrNoHandle = 126;       // no open cursor or tab
 inline constexpr std::int32_t kErrRolledBack = 153;     // the transaction was rolled back (SQLite ended it)
 inline constexpr std::int32_t kErrNotOpen = 127;        // the cursor's data are not open (for changes)
 inline constexpr std::int32_t kErrRecordSize = 131;     // record size differs from the structure's
+inline constexpr std::int32_t kErrTooLong = 114;        // a value does not fit its column as the catalogue declares it
 inline constexpr std::int32_t kErrMemoName = 202;       // no such memo or blob field
 inline constexpr std::int32_t kErrMemoType = 203;       // the field is no memo or blob
 inline constexpr std::int32_t kErrMemoSource = 206;     // the memo field's table is not at hand
