@@ -214,6 +214,11 @@ void TTurvServer::OpenReadChannel(int fd, const RSVHDR& rq) {
     if (!hooks_.closeReadAfterAck) WriteNotices(*reg);
   }
   std::lock_guard<std::mutex> wl(reg->writeMu);
+  if (reg->cut) {
+    // What the client never took is dropped, not kept for it in the kernel.
+    linger l{1, 0};
+    setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+  }
   reg->readFd = -1;
   close(reg->wakeFd);
   reg->wakeFd = -1;
@@ -225,6 +230,10 @@ void TTurvServer::WriteNotices(TRegistration& reg) {
   const auto limit = std::chrono::milliseconds(opt_.clientWaitMs);
   const int fd = reg.readFd, wake = reg.wakeFd;
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  // Notices are small: the kernel keeps no more than a modest buffer of them
+  // for a client; the rest wait in the queue, which has its bound.
+  int buffer = 64 << 10;
+  setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
   for (;;) {
     int timeout = -1;
     {
@@ -241,7 +250,7 @@ void TTurvServer::WriteNotices(TRegistration& reg) {
       }
       if (!reg.notices.empty()) {
         const auto left = reg.taken + limit - std::chrono::steady_clock::now();
-        if (left <= std::chrono::steady_clock::duration::zero()) return;  // the client stopped reading
+        if (left <= std::chrono::steady_clock::duration::zero()) return static_cast<void>(reg.cut = true);
         timeout = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
       }
     }
@@ -305,7 +314,9 @@ bool TTurvServer::SendNotice(std::int32_t regId, const RSVHDR& notice, std::int3
   std::lock_guard<std::mutex> wl(reg->writeMu);
   if (reg->readFd < 0 || reg->wakeFd < 0) return false;
   if (reg->notices.size() >= opt_.noticeQueue) {
-    ShutSock(reg->readFd);  // a client this far behind is cut off; its thread ends the session
+    // A client this far behind is cut off; its thread ends the session.
+    reg->cut = true;
+    ShutSock(reg->readFd);
     return false;
   }
   if (reg->notices.empty()) reg->taken = std::chrono::steady_clock::now();

@@ -69,6 +69,7 @@ struct TRegistration {
   std::mutex writeMu;           // guards the descriptors, the notices and lastLife
   std::deque<std::string> notices;  // waiting for the read socket, oldest first
   std::size_t sent = 0;             // bytes of the oldest notice written already
+  bool cut = false;                 // the client fell behind: its socket goes unread
   std::chrono::steady_clock::time_point taken;  // when the read socket last took bytes
   std::chrono::steady_clock::time_point lastLife;
 };
