@@ -107,7 +107,7 @@ TEST_F(SessionSqlTest, EachRoleReadsAndWritesOnlyWhatItMay) {
       {&user, false, "delete from _USERS where LOGIN = 'IVANOV'", false},
       {&user, false, "update _ACCOUNTS set ITER = 1", false},
       {&user, false, "pragma writable_schema=1", false},
-      {&user, false, "attach database 'other.db' as other", false},
+      {&user, false, "attach database ':memory:' as other", false},
       {&user, false, "create trigger TG after insert on GOODS begin delete from _USERS; end", false},
       {&user, false, "create view V2 as select NAME from GOODS", false},
       {&user, false, "drop table _ROLES", false},

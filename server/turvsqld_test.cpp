@@ -161,7 +161,7 @@ std::int32_t SignIn(RawSocket& m, RawSocket& r, std::uint16_t port, bool silent)
   return Ask(m, RawFrame(9).I32(74, static_cast<std::int32_t>(text.size())), text).I32(4);
 }
 
-TEST(TurvsqldTest, SigtermEndsTheServerWhileAClientReadsNoNotices) {
+TEST(TurvsqldTest, SigtermEndsTheServerAfterAClientReadNoNotices) {
   char tmpl[] = "/tmp/turvsqld_stall_XXXXXX";
   std::string dir = mkdtemp(tmpl), data = dir + "/data.db";
   Child add = Spawn({"--data", data, "--add-user", "IVANOV"}, "s3cret\n");
@@ -177,10 +177,10 @@ TEST(TurvsqldTest, SigtermEndsTheServerWhileAClientReadsNoNotices) {
   RawSocket hm, hr, gm, gr;
   const std::int32_t hdb = SignIn(hm, hr, port, true), db = SignIn(gm, gr, port, false);
   const std::string sel = "v1," + std::to_string(hdb) + ",?,\"select ID from GOODS\",0,{SUPPLY,ANY,0,0,0,[]}";
-  for (int i = 0; i < 20; ++i) ASSERT_NE(Ask(hm, RawFrame(19).I32(74, static_cast<std::int32_t>(sel.size())), sel).I32(4), 0);
-  // Far more notices than the silent reader's socket takes, fewer than its queue holds.
+  for (int i = 0; i < 100; ++i) ASSERT_NE(Ask(hm, RawFrame(19).I32(74, static_cast<std::int32_t>(sel.size())), sel).I32(4), 0);
+  // Far more notices than the silent reader's socket takes.
   const std::string insert = "insert into GOODS (NAME) values ('x')";
-  for (int i = 0; i < 200; ++i) {
+  for (int i = 0; i < 400; ++i) {
     const std::int64_t t = Ask(gm, RawFrame(35).I32(4, db)).I64(90);
     Ask(gm, RawFrame(42).I32(4, db).I64(90, t).I32(82, static_cast<std::int32_t>(insert.size())), insert);
     ASSERT_EQ(Ask(gm, RawFrame(36).I32(4, db).I64(90, t)).I32(98), 0) << i;
