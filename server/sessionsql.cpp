@@ -168,6 +168,7 @@ bool TSession::DoExecSql(const RSVHDR& rq) {
   if (!o.sqlLog.empty()) AppendLineToFile(o.sqlLog, db->user + ": " + MaskPasswords(text));
   TSqlExecOutcome out;
   std::int32_t err = 0;
+  if (TServerHooks::Take(srv_.Hooks().fullDisk)) db->store.RunOwn("pragma max_page_count = 1", err);
   reply.hnd = ExecClientSql(db->store, text, o.sqlTranslator, o.hashIterations, {db->user, db->role}, out, err);
   if (Lost(*db, err)) reply.hnd = 0;
   else if (out.inserted) db->trans[static_cast<std::size_t>(at)].lastKey = out.lastKey;
