@@ -86,14 +86,14 @@ struct Ours {
     return c;
   }
   void FirstPage(int counted = 0) {
-    std::int32_t err = 0;
-    ZuvCloseCursor(FirstFrame(counted), err);
+    std::int32_t c = FirstFrame(counted), err = 0;
+    ZuvCloseCursor(c, err);
   }
   // Seconds to the first page of a cursor opened while another over the
   // whole table is open and read no further than its first page.
   double PageBeside() {
     std::int32_t err = 0;
-    const std::int32_t half = FirstFrame(0);
+    std::int32_t half = FirstFrame(0);
     const auto t0 = Clock::now();
     FirstPage();
     const double s = Seconds(t0);
