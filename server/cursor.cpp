@@ -202,16 +202,17 @@ bool TSrvCursor::Run(std::int32_t& err) {
   cur_ = 0;
   total_ = -1;
   // Outside a transaction the SELECT reads the database as it is now on the
-  // cursor's own reader. A SELECT of the session's temporary tables runs on
-  // the session's connection, after its other half-read cursors are read to
-  // their ends, so that it too sees what other sessions committed.
+  // cursor's own reader. A SELECT of the session's temporary tables, or one
+  // for which no reader can be opened, runs on the session's connection after
+  // its other half-read cursors are read to their ends, so that it too sees
+  // what other sessions committed.
   on_ = &Reader();
   auto st = std::make_unique<TSqlStmt>(*on_, sql_.sql, err);
   if (!st->Ok() && on_ != &store_) {
     on_ = &store_;
     st = std::make_unique<TSqlStmt>(store_, sql_.sql, err);
-    if (st->Ok()) store_.FinishHolders();
   }
+  if (st->Ok() && on_ == &store_ && !store_.InTransaction()) store_.FinishHolders();
   if (!st->Ok() || !st->Bind(sql_.Bindings(params_), err)) return readErr_ = err, false;
   readErr_ = 0;
   columns_ = st->ColumnNames();
