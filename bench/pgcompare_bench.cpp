@@ -2,7 +2,9 @@
 // taking turns: the time to open a cursor over a 1,000,000-row table and fetch
 // its first frame of 40 rows (against DECLARE CURSOR and FETCH 40), the same
 // with the cursor's count first, as a list window opens (against SELECT
-// count(*) before them), rows per
+// count(*) before them), the same while another such cursor is open and read
+// no further than its first frame (against a second cursor of the
+// transaction), rows per
 // second of a full frame-wise fetch through the flat routines (turvsqld
 // in-process) against a libpq cursor fetched in frames of the same size, and
 // the round trip of one small request against libpq's "SELECT 1".
@@ -71,8 +73,8 @@ struct Ours {
   }
 
   // Opens the cursor, counts it when asked (a list window does, for its
-  // scroll bar) and reads its first frame of kFirstPage rows.
-  void FirstPage(int counted = 0) {
+  // scroll bar) and reads its first frame of kFirstPage rows; the cursor stays open.
+  std::int32_t FirstFrame(int counted) {
     std::int32_t c = Open(), err = 0, n = 0;
     if (counted && ZuvCountCursor(c, err) != counted) Fail("count " + std::to_string(err));
     if (!ZuvFrameInit(c, err, kFirstPage, n) || !ZuvFrameFill(c, err, 1)) Fail("frame " + std::to_string(err));
@@ -81,7 +83,22 @@ struct Ours {
     for (std::int32_t r = 1; r <= kFirstPage; ++r)
       if (GetI32(static_cast<const unsigned char*>(ZuvFrameData(c, err, r))) != r) Fail("first page row");
     ZuvFrameDone(c, err);
+    return c;
+  }
+  void FirstPage(int counted = 0) {
+    std::int32_t c = FirstFrame(counted), err = 0;
     ZuvCloseCursor(c, err);
+  }
+  // Seconds to the first page of a cursor opened while another over the
+  // whole table is open and read no further than its first page.
+  double PageBeside() {
+    std::int32_t err = 0;
+    std::int32_t half = FirstFrame(0);
+    const auto t0 = Clock::now();
+    FirstPage();
+    const double s = Seconds(t0);
+    ZuvCloseCursor(half, err);
+    return s;
   }
 
   // Opens the cursor and reads every row frame by frame; the rows seen.
@@ -145,6 +162,22 @@ struct Peer {
     Exec("commit");
   }
 
+  double PageBeside() {
+    Exec("begin");
+    Exec(std::string("declare h no scroll cursor for ") + kSelect);
+    PQclear(Exec("fetch " + std::to_string(kFirstPage) + " from h", PGRES_TUPLES_OK));
+    const auto t0 = Clock::now();
+    Exec(std::string("declare c no scroll cursor for ") + kSelect);
+    PGresult* r = Exec("fetch " + std::to_string(kFirstPage) + " from c", PGRES_TUPLES_OK);
+    if (PQntuples(r) != kFirstPage) Fail("first page beside");
+    PQclear(r);
+    Exec("close c");
+    const double s = Seconds(t0);
+    Exec("close h");
+    Exec("commit");
+    return s;
+  }
+
   std::int64_t Scan(std::int32_t q) {
     Exec("begin");
     Exec(std::string("declare c no scroll cursor for ") + kSelect);
@@ -173,7 +206,7 @@ struct Peer {
 // the machine's load falls on both: seconds to the first page, rows per second
 // of a scan, microseconds of a round trip.
 struct Figures {
-  double firstOpen = 0, page = 1e30, counted = 1e30, rate = 0, trip = 1e30;
+  double firstOpen = 0, page = 1e30, counted = 1e30, beside = 1e30, rate = 0, trip = 1e30;
 };
 
 template <class Side>
@@ -184,6 +217,7 @@ void MeasureRun(Side& s, std::int32_t q, int rows, Figures& f) {
   t0 = Clock::now();
   s.FirstPage(rows);
   f.counted = std::min(f.counted, Seconds(t0));
+  f.beside = std::min(f.beside, s.PageBeside());
   t0 = Clock::now();
   if (s.Scan(q) != rows) Fail("rows lost");
   f.rate = std::max(f.rate, rows / Seconds(t0));
@@ -231,6 +265,8 @@ int main(int argc, char** argv) {
               p.firstOpen * 1e3, p.firstOpen / o.firstOpen);
   std::printf("%-48s %14.2f %14.2f %8.2f\n", "open, count and first frame of 40 rows, ms", o.counted * 1e3,
               p.counted * 1e3, p.counted / o.counted);
+  std::printf("%-48s %14.2f %14.2f %8.2f\n", "the same beside a cursor read in part, ms", o.beside * 1e3,
+              p.beside * 1e3, p.beside / o.beside);
   std::printf("%-48s %14.0f %14.0f %8.2f\n", ("full fetch, frames of " + std::to_string(q) + " rows, rows/s").c_str(),
               o.rate, p.rate, o.rate / p.rate);
   std::printf("%-48s %14.1f %14.1f %8.2f\n", "small request round trip, us", o.trip, p.trip, p.trip / o.trip);

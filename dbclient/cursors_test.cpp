@@ -632,15 +632,15 @@ TEST_F(CursorTest, CountOfEveryShapeOfSelect) {
 TEST_F(CursorTest, TransactionSqliteEndsIsOver) {
   struct Case {
     const char* name;
-    const char* prepare;
+    bool fullDisk;
     const char* failing;
   };
   const Case cases[] = {
-      {"the statement's conflict clause", nullptr, "insert or rollback into GOODS (ID, NAME) values (1, 'dup')"},
-      {"the column's conflict clause", nullptr, "insert into RBK (ID, NAME) values (1, 'dup')"},
-      {"a trigger", nullptr, "insert into TRG (ID, NAME) values (1, 'no')"},
+      {"the statement's conflict clause", false, "insert or rollback into GOODS (ID, NAME) values (1, 'dup')"},
+      {"the column's conflict clause", false, "insert into RBK (ID, NAME) values (1, 'dup')"},
+      {"a trigger", false, "insert into TRG (ID, NAME) values (1, 'no')"},
       // Last: the limit stays on the connection.
-      {"a full disk", "pragma max_page_count = 1", "insert into GOODS (ID, NAME) values (7003, hex(zeroblob(100000)))"},
+      {"a full disk", true, "insert into GOODS (ID, NAME) values (7003, hex(zeroblob(100000)))"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -648,9 +648,7 @@ TEST_F(CursorTest, TransactionSqliteEndsIsOver) {
     const std::int64_t t = a_->Begin(false, err);
     ASSERT_NE(t, 0) << err;
     ASSERT_TRUE(a_->Exec(t, "insert into GOODS (ID, NAME) values (7001, 'before')", err)) << err;
-    if (c.prepare) {
-      ASSERT_TRUE(a_->Exec(t, c.prepare, err)) << err;
-    }
+    srv_.Hooks().fullDisk = c.fullDisk;
     EXPECT_FALSE(a_->Exec(t, c.failing, err));
     EXPECT_EQ(err, 153);
     EXPECT_FALSE(a_->Exec(t, "insert into GOODS (ID, NAME) values (7002, 'after')", err));

@@ -120,6 +120,7 @@ const TCatTable* TCatalog::Table(std::string_view name) {
     t->name = info.name;
     for (const auto& c : info.columns) t->Add(c);
     std::vector<TSqlRow> rows;
+    TSqlStore::TOwn own(store_);
     if (store_.Run("select COL, TYP from _COLUMNS where TAB = ?", {TSqlValue::MakeText(info.name)}, err, &rows)) {
       for (const auto& r : rows) {
         int c = t->Find(r[0].s);
@@ -133,6 +134,7 @@ const TCatTable* TCatalog::Table(std::string_view name) {
 int TCatalog::DomainValue(std::string_view domain, std::string_view value) {
   std::vector<TSqlRow> rows;
   std::int32_t err = 0;
+  TSqlStore::TOwn own(store_);
   if (!store_.Run("select ORD from _DOMAINS where upper(DOM) = upper(?) and upper(NAM) = upper(?)",
                   {TSqlValue::MakeText(std::string(domain)), TSqlValue::MakeText(std::string(value))}, err, &rows) ||
       rows.empty())

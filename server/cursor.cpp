@@ -134,6 +134,7 @@ std::string QuoteIdent(std::string_view name) {
 }
 
 bool FindTable(TSqlStore& store, std::string_view name, TTableInfo& info, std::int32_t& err) {
+  TSqlStore::TOwn own(store);  // a look-up in the schema: what the name is used for is checked there
   std::vector<TSqlRow> rows;
   if (!store.Run("select name from sqlite_master where type in ('table', 'view') and upper(name) = upper(?)",
                  {TSqlValue::MakeText(std::string(name))}, err, &rows))
@@ -205,13 +206,21 @@ bool TSrvCursor::Open(std::string_view view, std::string_view select, std::int32
 
 bool TSrvCursor::Run(std::int32_t& err) {
   StopReading();
-  // Outside a transaction the SELECT reads the database as it is now, not as
-  // another cursor's half-read statement saw it.
-  if (!store_.InTransaction()) store_.FinishHolders();
   rows_.Reset(0, 0);
   cur_ = 0;
   total_ = -1;
-  auto st = std::make_unique<TSqlStmt>(store_, sql_.sql, err);
+  // Outside a transaction the SELECT reads the database as it is now on the
+  // cursor's own reader. A SELECT of the session's temporary tables, or one
+  // for which no reader can be opened, runs on the session's connection after
+  // its other half-read cursors are read to their ends, so that it too sees
+  // what other sessions committed.
+  on_ = &Reader();
+  auto st = std::make_unique<TSqlStmt>(*on_, sql_.sql, err);
+  if (!st->Ok() && on_ != &store_) {
+    on_ = &store_;
+    st = std::make_unique<TSqlStmt>(store_, sql_.sql, err);
+  }
+  if (st->Ok() && on_ == &store_ && !store_.InTransaction()) store_.FinishHolders();
   if (!st->Ok() || !st->Bind(sql_.Bindings(params_), err)) return readErr_ = err, false;
   readErr_ = 0;
   columns_ = st->ColumnNames();
@@ -220,10 +229,12 @@ bool TSrvCursor::Run(std::int32_t& err) {
   map_ = MapFields(fisa_, columns_);
   LayRows();
   reading_ = std::move(st);
-  store_.Hold(this, [this] {
-    std::int32_t e = 0;
-    ReachAll(e);
-  });
+  if (on_ == &store_) {
+    store_.Hold(this, [this] {
+      std::int32_t e = 0;
+      ReachAll(e);
+    });
+  }
   // The first row now, so that a statement that fails at its start fails here.
   return Reach(1, err);
 }
@@ -262,6 +273,14 @@ void TSrvCursor::Keep(const TSqlRow& row) {
   EncodeRecordAt(fisa_, map_, row, rows_.Add({at(keyCol_), at(orderCol_)}));
 }
 
+TSqlStore& TSrvCursor::Reader() {
+  if (store_.InTransaction()) return store_;
+  std::int32_t err = 0;
+  if (!reader_) reader_ = std::make_unique<TSqlStore>();
+  if (!reader_->IsOpen() && !reader_->OpenReader(store_, err)) return store_;
+  return *reader_;
+}
+
 void TSrvCursor::StopReading() {
   if (!reading_) return;
   reading_.reset();
@@ -282,7 +301,7 @@ bool TSrvCursor::Count(std::int64_t& n, std::int32_t& err) {
   if (total_ < 0) {
     // SQLite counts the rows, far faster than making records of them; a count
     // it cannot wrap around this SELECT reads the rows instead.
-    TSqlStmt st(store_, countSql_, err);
+    TSqlStmt st(*on_, countSql_, err);
     if (!st.Ok()) {
       if (!ReachAll(err)) return false;
       total_ = rows_.Rows();

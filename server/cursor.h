@@ -8,7 +8,10 @@
 // no row into a record), a search reads the rest. Counts and positions are
 // those of the whole result: the statement reads one snapshot of the database,
 // the count runs in the same one, and a change made on the same connection
-// first reads it to its end (see TSqlStore::Hold). A row whose evaluation
+// first reads it to its end (see TSqlStore::Hold). Outside a transaction the
+// SELECT runs on a read connection of the cursor's own, so that it sees every
+// commit made before it opened while other cursors of the session keep their
+// half-read snapshots, and opening it costs the same whatever they hold. A row whose evaluation
 // fails (an overflow in an expression) fails every read, count and position
 // that reaches it, with the code the same expression gives in any statement;
 // the rows before it stay readable, and fewer rows never pass for the whole
@@ -116,7 +119,13 @@ class TSrvCursor {
   // The table's key column by the catalogue (schema spelling), or empty.
   std::string TablesKeyColumn(const std::string& table);
 
+  // The store the SELECT runs on: the cursor's own reader outside a
+  // transaction (opened at the first such run), else the session's store.
+  TSqlStore& Reader();
+
   TSqlStore& store_;
+  std::unique_ptr<TSqlStore> reader_;  // the cursor's own read connection, once opened
+  TSqlStore* on_ = nullptr;            // the store the running statement reads
   std::int32_t dbh_;
   FISA fisa_;
   std::string structText_;

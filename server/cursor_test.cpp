@@ -646,4 +646,33 @@ TEST_F(DeclaredCursorTest, AStringLongerThanItsColumnIsRefused) {
   EXPECT_EQ(exec("update STOCK set NAME = '\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9' where ID = 2"), 0);  // ten letters
 }
 
+// Opening a cursor outside a transaction costs the same whatever the session's
+// other cursors hold: after one with no end in sight (a cross join of 10^9
+// rows) is half read, the next opens at once and sees a commit made before it,
+// while a half-read one keeps the view it began with.
+TEST_F(LargeCursorTest, AnOpenNeitherReadsNorChangesTheSessionsOtherCursors) {
+  RawSocket mb, rb;
+  Open(mb, rb);
+  const std::int32_t dbb = Connect(mb, "SUPPLY", "IVANOV", "secret").I32(4);
+  ASSERT_EQ(Exec42("create table MARKS (A integer)"), 0);
+  std::string rec;
+  const std::int32_t endless = OpenCursor("select a.ID, a.NAME from GOODS a, GOODS b, GOODS c");
+  ASSERT_NE(endless, 0);
+  ASSERT_TRUE(Fetch(endless, fetFirst, 0, rec));
+  const char* marked = "select ID, NAME, (select count(*) from MARKS) as PRICE from GOODS order by ID";
+  const std::int32_t before = OpenCursor(marked);
+  ASSERT_TRUE(Fetch(before, fetFirst, 0, rec));
+  EXPECT_EQ(DoubleField(rec, 15), 0);
+
+  ASSERT_EQ(Exec42("insert into MARKS values (1)", &mb, dbb), 0);
+  const std::int32_t after = OpenCursor(marked);
+  ASSERT_NE(after, 0);
+  EXPECT_EQ(Count(after), 1004);
+  ASSERT_TRUE(Fetch(after, fetLast, 0, rec));
+  EXPECT_EQ(DoubleField(rec, 15), 1);
+  ASSERT_TRUE(Fetch(before, fetLast, 0, rec));
+  EXPECT_EQ(DoubleField(rec, 15), 0);
+  EXPECT_TRUE(Fetch(endless, fetRel, 1, rec));
+}
+
 }  // namespace

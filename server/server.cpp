@@ -4,6 +4,7 @@
 #include <openssl/rand.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -155,6 +156,10 @@ void TTurvServer::Register(int fd, const RSVHDR&) {
     WriteAll(fd, bytes.data(), bytes.size(), err);
     return;
   }
+  // A reply the client takes no byte of within the limit ends its session.
+  const std::uint32_t waitMs = std::max<std::uint32_t>(opt_.clientWaitMs, 1);
+  timeval tv{static_cast<time_t>(waitMs / 1000), static_cast<suseconds_t>(waitMs % 1000 * 1000)};
+  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
   auto reg = std::make_shared<TRegistration>();
   reg->mainFd = fd;
   reg->lastLife = std::chrono::steady_clock::now();
@@ -184,36 +189,82 @@ void TTurvServer::Register(int fd, const RSVHDR&) {
 
 void TTurvServer::OpenReadChannel(int fd, const RSVHDR& rq) {
   std::shared_ptr<TRegistration> reg;
+  const int wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (wake < 0) return;
   {
     std::lock_guard<std::mutex> lk(mu_);
     auto it = regs_.find(rq.hnd);
     // An unknown id or one whose channel is bound already is refused by closing:
     // no other process can take over a session's notices.
-    if (rq.hnd == 0 || it == regs_.end() || it->second->readFd >= 0) return;
+    if (rq.hnd == 0 || it == regs_.end() || it->second->readFd >= 0) return static_cast<void>(close(wake));
     reg = it->second;
     std::lock_guard<std::mutex> wl(reg->writeMu);
     reg->readFd = fd;
+    reg->wakeFd = wake;
   }
-  if (hooks_.failReadAck) return DropRegistration(reg->id);
   // The acknowledgement names only its command; every other byte is zero.
   RSVHDR ack;
   ack.cmd = rcmOpenReadChannel;
   std::string bytes = HeaderBytes(ack);
   std::int32_t err = 0;
-  {
-    std::lock_guard<std::mutex> wl(reg->writeMu);
-    if (!WriteAll(fd, bytes.data(), bytes.size(), err)) return DropRegistration(reg->id);
-  }
-  cv_.notify_all();
-  if (!hooks_.closeReadAfterAck) {
-    // The client never writes here; a read returns only when the socket goes.
-    char c;
-    while (ReadExact(fd, &c, 1, err)) {
-    }
+  if (hooks_.failReadAck || !WriteAll(fd, bytes.data(), bytes.size(), err)) {
+    DropRegistration(reg->id);
+  } else {
+    cv_.notify_all();
+    if (!hooks_.closeReadAfterAck) WriteNotices(*reg);
   }
   std::lock_guard<std::mutex> wl(reg->writeMu);
+  if (reg->cut) {
+    // What the client never took is dropped, not kept for it in the kernel.
+    linger l{1, 0};
+    setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+  }
   reg->readFd = -1;
+  close(reg->wakeFd);
+  reg->wakeFd = -1;
+  reg->notices.clear();
   ShutSock(reg->mainFd);
+}
+
+void TTurvServer::WriteNotices(TRegistration& reg) {
+  const auto limit = std::chrono::milliseconds(opt_.clientWaitMs);
+  const int fd = reg.readFd, wake = reg.wakeFd;
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  // Notices are small: the kernel keeps no more than a modest buffer of them
+  // for a client; the rest wait in the queue, which has its bound.
+  int buffer = 64 << 10;
+  setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
+  for (;;) {
+    int timeout = -1;
+    {
+      std::lock_guard<std::mutex> wl(reg.writeMu);
+      // Write what the socket takes now.
+      while (!reg.notices.empty()) {
+        const std::string& n = reg.notices.front();
+        const ssize_t k = send(fd, n.data() + reg.sent, n.size() - reg.sent, MSG_NOSIGNAL);
+        if (k < 0 && (errno == EAGAIN || errno == EINTR)) break;
+        if (k <= 0) return;
+        reg.taken = std::chrono::steady_clock::now();
+        reg.sent += static_cast<std::size_t>(k);
+        if (reg.sent == n.size()) reg.notices.pop_front(), reg.sent = 0;
+      }
+      if (!reg.notices.empty()) {
+        const auto left = reg.taken + limit - std::chrono::steady_clock::now();
+        if (left <= std::chrono::steady_clock::duration::zero()) return static_cast<void>(reg.cut = true);
+        timeout = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+      }
+    }
+    pollfd p[2] = {{fd, static_cast<short>(POLLIN | (timeout >= 0 ? POLLOUT : 0)), 0}, {wake, POLLIN, 0}};
+    if (poll(p, 2, timeout) < 0 && errno != EINTR) return;
+    eventfd_t v;
+    if (p[1].revents) eventfd_read(wake, &v);
+    if (p[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+      // The client never writes here: a read ends only when the socket goes.
+      char c[64];
+      const ssize_t k = recv(fd, c, sizeof c, 0);
+      if (k == 0 || (k < 0 && errno != EAGAIN && errno != EINTR)) return;
+    }
+  }
 }
 
 void TTurvServer::DropRegistration(std::int32_t id) {
@@ -257,19 +308,22 @@ bool TTurvServer::WaitRegistrations(std::size_t n, std::uint32_t ms) {
 }
 
 bool TTurvServer::SendNotice(std::int32_t regId, const RSVHDR& notice, std::int32_t& err) {
-  err = 0;
+  err = errRsvNoServer;
   auto reg = FindRegistration(regId);
-  if (!reg) {
-    err = errRsvNoServer;
-    return false;
-  }
-  std::string bytes = HeaderBytes(notice);
+  if (!reg) return false;
   std::lock_guard<std::mutex> wl(reg->writeMu);
-  if (reg->readFd < 0) {
-    err = errRsvNoServer;
+  if (reg->readFd < 0 || reg->wakeFd < 0) return false;
+  if (reg->notices.size() >= opt_.noticeQueue) {
+    // A client this far behind is cut off; its thread ends the session.
+    reg->cut = true;
+    ShutSock(reg->readFd);
     return false;
   }
-  return WriteAll(reg->readFd, bytes.data(), bytes.size(), err);
+  if (reg->notices.empty()) reg->taken = std::chrono::steady_clock::now();
+  reg->notices.push_back(HeaderBytes(notice));
+  eventfd_write(reg->wakeFd, 1);
+  err = 0;
+  return true;
 }
 
 bool TTurvServer::LastLife(std::int32_t regId, std::chrono::steady_clock::time_point& t) {

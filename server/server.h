@@ -9,14 +9,19 @@
 // command 93 becomes a session's main channel and gets a registration id; a
 // socket that opens with command 94 and a known, unbound id becomes that
 // session's read channel, on which the server writes notices and nothing else.
-// Stop sends notice 2 to every session, waits a little for the answers, then
-// shuts every socket and joins every thread; nothing is killed.
+// No client can stall another or the server: a notice is queued for the read
+// channel's own thread, which writes it without blocking; a client whose queue
+// is full, or that takes no byte of its notices or of a reply to its main
+// channel within clientWaitMs, is cut off (its session ends, its transactions
+// roll back). Stop sends notice 2 to every session, waits a little for the
+// answers, then shuts every socket and joins every thread; nothing is killed.
 #pragma once
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <list>
 #include <map>
 #include <memory>
@@ -42,6 +47,8 @@ struct TServerOptions {
   std::uint32_t stopWaitMs = 1000;      // how long Stop waits for the answers to notice 2
   std::int32_t handleBase = 0;          // first cursor/table handle; 0: a random one
   std::size_t maxPayload = 64u << 20;   // largest payload a request may announce
+  std::size_t noticeQueue = 4096;       // notices that may wait for one client's read channel
+  std::uint32_t clientWaitMs = 30000;   // how long a client may take no byte of what it is sent
   std::uint32_t hashIterations = 100000;  // work factor of password hashes made by CREATE/ALTER USER
   std::string sqlLog;                   // file that receives every SQL text of command 42, passwords
                                         // masked, every cursor's SELECT ("<user> cursor: ...") and
@@ -52,12 +59,18 @@ struct TServerOptions {
 class TSession;
 class TSrvCursor;
 
-// One registration: the main socket of a client and, once bound, its read socket.
+// One registration: the main socket of a client and, once bound, its read
+// socket with the notices waiting for it.
 struct TRegistration {
   std::int32_t id = 0;
   int mainFd = -1;
   int readFd = -1;              // -1 until command 94 binds it
-  std::mutex writeMu;           // one writer at a time on the read socket
+  int wakeFd = -1;              // tells the read channel's thread of new notices
+  std::mutex writeMu;           // guards the descriptors, the notices and lastLife
+  std::deque<std::string> notices;  // waiting for the read socket, oldest first
+  std::size_t sent = 0;             // bytes of the oldest notice written already
+  bool cut = false;                 // the client fell behind: its socket goes unread
+  std::chrono::steady_clock::time_point taken;  // when the read socket last took bytes
   std::chrono::steady_clock::time_point lastLife;
 };
 
@@ -81,7 +94,8 @@ class TTurvServer {
   std::vector<std::int32_t> Registrations();
   // Waits at most ms until n read channels are bound.
   bool WaitRegistrations(std::size_t n, std::uint32_t ms);
-  // Writes one 110-byte notice on the read channel of a registration.
+  // Queues one 110-byte notice for the read channel of a registration; false
+  // when it has none, or when its queue is full (the client is then cut off).
   bool SendNotice(std::int32_t regId, const RSVHDR& notice, std::int32_t& err);
   // Time of the last life signal (command 102) of a registration.
   bool LastLife(std::int32_t regId, std::chrono::steady_clock::time_point& t);
@@ -104,6 +118,9 @@ class TTurvServer {
   void AcceptLoop();
   void Serve(int fd);
   void OpenReadChannel(int fd, const RSVHDR& rq);
+  // Writes reg's notices as its read socket takes them, until the socket goes
+  // or the client takes nothing for clientWaitMs.
+  void WriteNotices(TRegistration& reg);
   void Register(int fd, const RSVHDR& rq);
   void TrackFd(int fd, bool add);
 

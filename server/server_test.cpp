@@ -256,3 +256,71 @@ TEST_F(ServerTest, StopAsksClientsToLetGoAndEndsEveryThread) {
 }
 
 }  // namespace
+
+namespace {
+
+// A table that a hostile client watches with many cursors while another client
+// commits to it.
+class StallTest : public ServerTest {
+ protected:
+  void SetUpData(TSqlStore& store) override {
+    std::int32_t err = 0;
+    ASSERT_TRUE(store.Run("create table GOODS (ID integer primary key, NAME text)", {}, err));
+  }
+  static RawFrame Ask(RawSocket& m, const RawFrame& f, const std::string& tail = {}) {
+    RawFrame r;
+    EXPECT_TRUE(m.Send(f, tail));
+    EXPECT_TRUE(m.Recv(r));
+    return r;
+  }
+  // The hostile client: a read channel whose socket takes almost nothing and is
+  // never read, and 50 cursors on GOODS; its main socket stays quiet until the
+  // server cuts it off. Then the other client commits until that happens.
+  void CommitsGoOnUntilTheSilentReaderIsCutOff() {
+    StartServer();
+    RawSocket hm, hr, gm, gr;
+    ASSERT_TRUE(hm.ConnectTcp(srv_.Port()));
+    const std::int32_t id = Ask(hm, RawFrame(93).Text("406.0.6.1")).I32(4);
+    ASSERT_TRUE(hr.ConnectTcp(srv_.Port()));
+    hr.ShrinkReceive();
+    ASSERT_TRUE(hr.Send(RawFrame(94).I32(4, id).Text("MYCOMP")));
+    RawFrame ack;
+    ASSERT_TRUE(hr.Recv(ack));
+    const std::int32_t hdb = Connect(hm, "SUPPLY", "IVANOV", "secret").I32(4);
+    const std::string sel = "v1," + std::to_string(hdb) + ",?,\"select ID from GOODS\",0,{SUPPLY,ANY,0,0,0,[]}";
+    for (int i = 0; i < 50; ++i)
+      ASSERT_NE(Ask(hm, RawFrame(19).I32(74, static_cast<std::int32_t>(sel.size())), sel).I32(4), 0);
+
+    Open(gm, gr);
+    const std::int32_t db = Connect(gm, "SUPPLY", "IVANOV", "secret").I32(4);
+    const std::string insert = "insert into GOODS (NAME) values ('x')";
+    int commits = 0;
+    for (; hm.Quiet() && commits < 20000; ++commits) {
+      const std::int64_t t = Ask(gm, RawFrame(35).I32(4, db)).I64(90);
+      ASSERT_EQ(Ask(gm, RawFrame(42).I32(4, db).I64(90, t).I32(82, static_cast<std::int32_t>(insert.size())), insert)
+                    .I32(98),
+                0);
+      ASSERT_EQ(Ask(gm, RawFrame(36).I32(4, db).I64(90, t)).I32(98), 0) << commits;
+    }
+    EXPECT_LT(commits, 20000);
+    EXPECT_TRUE(hm.PeerClosed());
+    // What reached the read socket is whole notices 50, and then its end.
+    for (RawFrame n; hr.Recv(n);) ASSERT_EQ(n.I32(0), 50);
+    // The other client goes on as before.
+    EXPECT_NE(Connect(gm, "SUPPLY", "IVANOV", "secret").I32(4), 0);
+  }
+};
+
+TEST_F(StallTest, AClientWhoseNoticesFillItsQueueIsCutOff) {
+  opt_.noticeQueue = 16;
+  opt_.clientWaitMs = 3600000;
+  CommitsGoOnUntilTheSilentReaderIsCutOff();
+}
+
+TEST_F(StallTest, AClientThatTakesNoNoticeWithinTheLimitIsCutOff) {
+  opt_.noticeQueue = 1u << 30;
+  opt_.clientWaitMs = 0;
+  CommitsGoOnUntilTheSilentReaderIsCutOff();
+}
+
+}  // namespace

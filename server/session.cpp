@@ -161,11 +161,11 @@ bool TSession::DoConnect(const RSVHDR& rq) {
     users.CheckUser(c.usr, c.psw, err);
     reply.err = err;
     db->role = err == 0 ? users.Role(c.usr) : std::string();
-    db->guest = db->role == "guest";
   } else {
     reply.err = err;
   }
   if (reply.err == 0) {
+    db->store.Restrict(db->role);
     TrackChanges(*db);
     reply.hnd = srv_.NewHandle();
     dbs_[reply.hnd] = std::move(db);

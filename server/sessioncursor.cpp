@@ -7,7 +7,6 @@
 #include "dbclient/wire/fisatext.h"
 #include "foundation/logfile.h"
 #include "server/session.h"
-#include "server/signin.h"
 #include "server/sqlfold.h"
 #include "server/strucat.h"
 
@@ -44,8 +43,7 @@ bool TSession::DoOpenCursor(const RSVHDR& rq) {
     if (!srv_.Options().sqlLog.empty()) AppendLineToFile(srv_.Options().sqlLog, db->user + " cursor: " + o.sel);
     auto cur = std::make_unique<TSrvCursor>(db->store, o.hdb, std::move(fi), "v1," + o.structure);
     if (FoldUpperUtf8(o.sel).find("[$CUFRAMES]") != std::string::npos) FillCursorFrames(db->store, CursorTables(), err);
-    if (err == 0 && cur->Open(o.name, o.sel, err) && db->guest && !GuestMayRead(cur->Tables())) err = kErrSyntax;
-    if (err == 0) {
+    if (err == 0 && cur->Open(o.name, o.sel, err)) {
       reply.hnd = srv_.NewHandle();
       srv_.WatchCursor(reg_->id, reply.hnd, cur.get());
       cursors_[reply.hnd] = std::move(cur);
@@ -117,9 +115,7 @@ bool TSession::DoSave(const RSVHDR& rq) {
   std::int32_t err = kErrNoHandle, ren = 0;
   TSrvCursor* cur = Cursor(rq.a86);
   TSrvDatabase* db = cur ? Db(cur->Database()) : nullptr;
-  if (db && db->guest) {
-    err = kErrSyntax;  // the guest changes nothing
-  } else if (db) {
+  if (db) {
     reply.hnd = Write(*db, err, [&] { return cur->Save(rq.a78, keyArea, rec, ren, stored, err); });
     if (reply.hnd) srv_.TableChanged(reg_->id, cur->BaseTable());
   }
@@ -163,8 +159,6 @@ bool TSession::DoBlob(const RSVHDR& rq) {
   bool ok = false;
   if (cur && rq.cmd == rcmReadKyBlob) {
     ok = cur->ReadBlob(rq.txt.view(), rq.key, bytes, err);
-  } else if (db && db->guest) {
-    err = kErrSyntax;
   } else if (db) {
     ok = Write(*db, err, [&] { return cur->UpdateBlob(rq.txt.view(), rq.key, bytes, err); });
     bytes.clear();

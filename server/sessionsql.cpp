@@ -1,7 +1,7 @@
 // A session's transactions and SQL: commands 35, 36, 37, 42, 43 and 65.
 //
 // Every SQL text runs inside a transaction that the client began on the same
-// database handle (151 without one). The first transaction of a handle is its
+// database handle, the innermost one open (151 otherwise). The first transaction of a handle is its
 // connection's SQLite transaction; a transaction begun while another is open
 // nests in it as a savepoint: its commit hands its changes to the outer one,
 // its rollback undoes only them, and ending a transaction ends those begun
@@ -91,7 +91,7 @@ bool TSession::DoBegin(const RSVHDR& rq) {
   t.id = srv_.NewHandle();
   const bool outer = db->trans.empty();
   if (outer) db->changed.clear();
-  if (db->store.Run(outer ? std::string("begin") : "savepoint " + Savepoint(t.id), {}, err)) {
+  if (db->store.RunOwn(outer ? std::string("begin") : "savepoint " + Savepoint(t.id), err)) {
     db->trans.push_back(t);
     reply.key = t.id;
   }
@@ -118,9 +118,9 @@ bool TSession::DoEndTransaction(const RSVHDR& rq) {
   const std::string sp = Savepoint(rq.key);
   std::int32_t err = 0;
   bool ok;
-  if (at == 0) ok = db->store.Run(commit ? "commit" : "rollback", {}, err);
-  else if (commit) ok = db->store.Run("release " + sp, {}, err);
-  else ok = db->store.Run("rollback to " + sp, {}, err) && db->store.Run("release " + sp, {}, err);
+  if (at == 0) ok = db->store.RunOwn(commit ? "commit" : "rollback", err);
+  else if (commit) ok = db->store.RunOwn("release " + sp, err);
+  else ok = db->store.RunOwn("rollback to " + sp, err) && db->store.RunOwn("release " + sp, err);
   if (!ok && Lost(*db, err)) return endLost();  // a commit that failed took the transaction with it
   if (ok) {
     db->trans.resize(static_cast<std::size_t>(at));
@@ -161,10 +161,14 @@ bool TSession::DoExecSql(const RSVHDR& rq) {
   if (!db) return reply.err = kErrNoDbHandle, SendHeader(reply);
   const int at = TransactionAt(*db, rq.key);
   if (at < 0) return reply.err = NotOpen(*db, rq.key, kErrNoTransaction), SendHeader(reply);
+  // A statement runs in the innermost transaction only: in an outer one it
+  // would land in the inner one's savepoint and go with the inner's rollback.
+  if (static_cast<std::size_t>(at) + 1 != db->trans.size()) return reply.err = kErrNoTransaction, SendHeader(reply);
   const TServerOptions& o = srv_.Options();
   if (!o.sqlLog.empty()) AppendLineToFile(o.sqlLog, db->user + ": " + MaskPasswords(text));
   TSqlExecOutcome out;
   std::int32_t err = 0;
+  if (TServerHooks::Take(srv_.Hooks().fullDisk)) db->store.RunOwn("pragma max_page_count = 1", err);
   reply.hnd = ExecClientSql(db->store, text, o.sqlTranslator, o.hashIterations, {db->user, db->role}, out, err);
   if (Lost(*db, err)) reply.hnd = 0;
   else if (out.inserted) db->trans[static_cast<std::size_t>(at)].lastKey = out.lastKey;

@@ -18,8 +18,6 @@ bool TSession::DoOpenTable(const RSVHDR& rq) {
     reply.err = kErrSyntax;
   } else if (!(db = Db(o.hdb))) {
     reply.err = kErrNoDbHandle;
-  } else if (db->guest) {
-    reply.err = kErrSyntax;  // the guest reads the account tables through cursors only
   } else {
     auto t = std::make_unique<TSrvTable>(db->store, o.hdb, std::move(fi));
     if (t->Open(o.name, err)) {

@@ -9,14 +9,6 @@ bool IsReservedLogin(std::string_view utf8Login) {
   return u == "ADMIN" || u == "GUEST" || u == "ZWEB" || u == "ZWEB2";
 }
 
-bool GuestMayRead(const std::vector<std::string>& tables) {
-  for (const auto& t : tables) {
-    std::string u = FoldUpperUtf8(t);
-    if (u != "LISTLICBAS" && u != "LISTSTORESBAS" && u != "LISTULBAS") return false;
-  }
-  return !tables.empty();
-}
-
 namespace {
 
 // The statement without the sign-in's checks: ALTER needs the user, CREATE its absence.

@@ -26,8 +26,6 @@ bool IsReservedLogin(std::string_view utf8Login);
 // Runs a user statement for the session's login and role.
 bool RunUserStatement(TSqlStore& store, const TUserStmt& u, std::string_view login, std::string_view role,
                       std::int32_t& err, std::uint32_t iterations = 100000);
-// True when every table is one of the account look-up's: accounts, outlets, legal entities.
-bool GuestMayRead(const std::vector<std::string>& tables);
 // CALL: SET_TRANSACTION(flags) and Close_Form_Client(n) are accepted and do
 // nothing; any other procedure is refused with 335.
 bool RunCall(const TSqlText& call, std::int32_t& err);

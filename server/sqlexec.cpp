@@ -28,15 +28,6 @@ std::string FirstWord(std::string_view text) {
   return FoldUpper1251(text.substr(b, e - b));
 }
 
-// Transactions are begun and ended by their own commands only: a text that
-// began, ended or nested one would leave the session's transactions apart from
-// SQLite's.
-bool ControlsTransaction(std::string_view sql) {
-  static const char* const kWords[] = {"BEGIN", "COMMIT", "END", "ROLLBACK", "SAVEPOINT", "RELEASE"};
-  const std::string w = FirstWord(sql);
-  return std::any_of(std::begin(kWords), std::end(kWords), [&](const char* k) { return w == k; });
-}
-
 }  // namespace
 
 std::string MaskPasswords(std::string_view text) {
@@ -85,8 +76,8 @@ bool ExecClientSql(TSqlStore& store, std::string_view text, const TSqlTranslator
     return true;
   }
   if (sql.kind == TSqlText::Call) return RunCall(sql, err);
-  if (caller.role == "guest" || sql.markers != 0 || ControlsTransaction(sql.sql)) {
-    // The guest changes nothing; nothing binds a marker of a statement run once.
+  if (sql.markers != 0) {
+    // Nothing binds a marker of a statement run once.
     err = kErrSyntax;
     return false;
   }

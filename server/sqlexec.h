@@ -6,8 +6,8 @@
 // catalogue, and runs with its literals bound as parameters. CREATE USER and
 // ALTER USER are answered by RunUserStatement (server/signin.h): the password
 // reaches only the account store, which keeps a salted hash of it; CALL by
-// RunCall. The guest runs nothing else. Texts that go to a log pass
-// MaskPasswords first.
+// RunCall. Everything else runs as the store's role allows (server/access.h).
+// Texts that go to a log pass MaskPasswords first.
 //   TSqlExecOutcome out; int32_t err;
 //   if (!ExecClientSql(db.store, text, nullptr, 100000, {"IVANOV", ""}, out, err)) ... err ...
 #pragma once
@@ -38,8 +38,8 @@ struct TSqlCaller {
 std::string MaskPasswords(std::string_view text);
 
 // Runs text; iterations is the work factor of new password hashes. Errors:
-// those of RunUserStatement and RunCall, 335 a text that does not parse, that
-// would begin, end or nest a transaction (the commands do that) or is
-// not the caller's to run, the store's codes otherwise.
+// those of RunUserStatement and RunCall, 335 a text that does not parse or
+// that the role may not run (a transaction's begin or end among them: the
+// commands do that), the store's codes otherwise.
 bool ExecClientSql(TSqlStore& store, std::string_view text, const TSqlTranslator& translate,
                    std::uint32_t iterations, const TSqlCaller& caller, TSqlExecOutcome& out, std::int32_t& err);

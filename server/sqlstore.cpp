@@ -3,23 +3,31 @@
 
 #include <sqlite3.h>
 
+#include "server/access.h"
 #include "server/sqlfold.h"
 
 TSqlStore::~TSqlStore() { Close(); }
 
+namespace {
+
+// A connection to path with the busy wait, extended codes and the folding functions.
+sqlite3* Connect(const char* path, int flags) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path, &db, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK || !RegisterFolding(db)) {
+    sqlite3_close_v2(db);
+    return nullptr;
+  }
+  sqlite3_busy_timeout(db, 5000);
+  sqlite3_extended_result_codes(db, 1);
+  return db;
+}
+
+}  // namespace
+
 bool TSqlStore::Open(const std::string& path, std::int32_t& err) {
   err = 0;
   Close();
-  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-  if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
-    Close();
-    err = kErrStore;
-    return false;
-  }
-  sqlite3_busy_timeout(db_, 5000);
-  sqlite3_extended_result_codes(db_, 1);
-  if (!RegisterFolding(db_)) {
-    Close();
+  if (!(db_ = Connect(path.c_str(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE))) {
     err = kErrStore;
     return false;
   }
@@ -32,9 +40,27 @@ bool TSqlStore::Open(const std::string& path, std::int32_t& err) {
   return true;
 }
 
+bool TSqlStore::OpenReader(const TSqlStore& other, std::int32_t& err) {
+  err = 0;
+  Close();
+  const char* path = other.db_ ? sqlite3_db_filename(other.db_, "main") : nullptr;
+  if (!path || !(db_ = Connect(path, SQLITE_OPEN_READONLY))) {
+    err = kErrStore;
+    return false;
+  }
+  if (other.restricted_) Restrict(other.role_);
+  return true;
+}
+
 void TSqlStore::Close() {
   if (db_) sqlite3_close_v2(db_);
   db_ = nullptr;
+}
+
+void TSqlStore::Restrict(std::string role) {
+  role_ = std::move(role);
+  restricted_ = true;
+  if (db_) sqlite3_set_authorizer(db_, Authorize, this);
 }
 
 std::string TSqlStore::LastError() const { return db_ ? sqlite3_errmsg(db_) : "not open"; }
@@ -53,6 +79,11 @@ bool TSqlStore::Run(std::string_view sql, const std::vector<TSqlValue>& params, 
   if (err) return false;
   if (changes) *changes = sqlite3_changes64(db_);
   return true;
+}
+
+bool TSqlStore::RunOwn(std::string_view sql, std::int32_t& err) {
+  TOwn own(*this);
+  return Run(sql, {}, err);
 }
 
 void TSqlStore::Hold(const void* holder, std::function<void()> finish) {
@@ -78,7 +109,7 @@ TSqlStmt::TSqlStmt(TSqlStore& store, std::string_view sql, std::int32_t& err) {
                                                &st_, &tail)
                           : SQLITE_MISUSE;
   if (rc != SQLITE_OK || !st_) {
-    err = (rc == SQLITE_ERROR || rc == SQLITE_OK) ? kErrSyntax : kErrStore;
+    err = (rc == SQLITE_ERROR || rc == SQLITE_OK || (rc & 0xFF) == SQLITE_AUTH) ? kErrSyntax : kErrStore;
     if (st_) sqlite3_finalize(st_);
     st_ = nullptr;
     return;
@@ -136,9 +167,14 @@ bool TSqlStmt::Step(std::int32_t& err) {
   err = 0;
   int rc = sqlite3_step(st_);
   if (rc == SQLITE_ROW) return true;
-  // A column's check fails only for a value longer than its declared size.
-  if (rc != SQLITE_DONE)
-    err = sqlite3_extended_errcode(sqlite3_db_handle(st_)) == SQLITE_CONSTRAINT_CHECK ? kErrTooLong : kErrStore;
+  // A refusal of the role is a text the session may not run; a column's check
+  // fails only for a value longer than its declared size.
+  if (rc != SQLITE_DONE) {
+    const int ext = sqlite3_extended_errcode(sqlite3_db_handle(st_));
+    err = (ext & 0xFF) == SQLITE_AUTH        ? kErrSyntax
+          : ext == SQLITE_CONSTRAINT_CHECK ? kErrTooLong
+                                           : kErrStore;
+  }
   return false;
 }
 

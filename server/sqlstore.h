@@ -7,8 +7,12 @@
 //   TSqlStmt st(db, "select n from t where k = ?", err);
 //   st.Bind({TSqlValue::Text("key")}, err); while (st.Step(err)) st.Column(0) ...
 // Errors are the server's codes: 0 none, kErrSyntax for a text SQLite does not
-// accept, kErrTooLong for a value a column's check refuses, kErrStore for any
-// other failure of the database file.
+// accept or the store's role may not run, kErrTooLong for a value a column's
+// check refuses, kErrStore for any other failure of the database file.
+// A session's store is restricted to its user's role (server/access.h); the
+// server's own statements on it (accounts, schema look-ups, the transaction
+// commands) run in a TOwn scope:
+//   { TSqlStore::TOwn own(store); store.Run("select ... from _USERS ...", ...); }
 #pragma once
 
 #include <cstdint>
@@ -50,6 +54,10 @@ class TSqlStore {
   // Opens (creating when missing) the database file; WAL journal and a busy
   // wait so that the connections of several sessions share the file.
   bool Open(const std::string& path, std::int32_t& err);
+  // Opens a read-only connection to the file of other, under other's role:
+  // a reader whose running statement keeps its own snapshot, apart from
+  // other's statements and transaction.
+  bool OpenReader(const TSqlStore& other, std::int32_t& err);
   void Close();
   bool IsOpen() const { return db_ != nullptr; }
   sqlite3* Handle() const { return db_; }
@@ -60,11 +68,31 @@ class TSqlStore {
   bool Run(std::string_view sql, const std::vector<TSqlValue>& params, std::int32_t& err,
            std::vector<TSqlRow>* rows = nullptr, std::vector<std::string>* names = nullptr,
            std::int64_t* changes = nullptr, std::vector<std::string>* decls = nullptr);
+  // Runs one of the server's own statements without values (a transaction's
+  // begin or end, a savepoint) past the role's rules.
+  bool RunOwn(std::string_view sql, std::int32_t& err);
   // The text of the last SQLite error of this connection (for the log).
   std::string LastError() const;
   // Whether SQLite holds a transaction open on this connection (BEGIN ran and
   // nothing has ended it: neither COMMIT or ROLLBACK nor SQLite itself).
   bool InTransaction() const;
+
+  // From now on every statement of a client passes the role's rules.
+  void Restrict(std::string role);
+  const std::string& Role() const { return role_; }
+  // Whether the running statement is the server's own (inside a TOwn scope).
+  bool Own() const { return own_ > 0; }
+  // A scope in which the server runs its own statements on the store.
+  class TOwn {
+   public:
+    explicit TOwn(TSqlStore& store) : store_(store) { ++store_.own_; }
+    ~TOwn() { --store_.own_; }
+    TOwn(const TOwn&) = delete;
+    TOwn& operator=(const TOwn&) = delete;
+
+   private:
+    TSqlStore& store_;
+  };
 
   // A reader that leaves its statement running between uses (a cursor that
   // reads its rows as they are asked for) holds the store with a routine that
@@ -82,6 +110,9 @@ class TSqlStore {
   friend class TSqlStmt;
 
   sqlite3* db_ = nullptr;
+  std::string role_;
+  bool restricted_ = false;
+  int own_ = 0;
   std::vector<std::pair<const void*, std::function<void()>>> holders_;
 };
 

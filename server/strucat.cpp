@@ -53,6 +53,7 @@ bool RecordServerStructure(TSqlStore& store, const FISA& x, std::int32_t& err) {
 
 bool FillCursorFrames(TSqlStore& store, const std::vector<std::pair<std::int32_t, std::string>>& cursors,
                       std::int32_t& err) {
+  TSqlStore::TOwn own(store);  // the server's own table, filled from its catalogue
   if (!store.Run("create temp table if not exists \"$CUFRAMES\" (CHND INTEGER, STRUKERNNAME TEXT, "
                  "STRUKERNID INTEGER, STRUKERNFIELDS INTEGER, STRUKERNSIZE INTEGER)",
                  {}, err) ||

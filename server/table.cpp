@@ -117,15 +117,15 @@ bool TSrvTable::Append(const std::string& records, std::int32_t& err) {
     err = kErrRecordSize;
     return false;
   }
-  if (!store_.Run("savepoint append", {}, err)) return false;
+  if (!store_.RunOwn("savepoint append", err)) return false;
   for (std::size_t at = 0; at < records.size(); at += fisa_.siz) {
     std::int64_t key = 0;
     if (!InsertRecord(store_, info_, fisa_, map_, records.substr(at, fisa_.siz), key, err)) {
       std::int32_t ignore = 0;
-      store_.Run("rollback to append", {}, ignore);
-      store_.Run("release append", {}, ignore);
+      store_.RunOwn("rollback to append", ignore);
+      store_.RunOwn("release append", ignore);
       return false;
     }
   }
-  return store_.Run("release append", {}, err);
+  return store_.RunOwn("release append", err);
 }

@@ -64,6 +64,15 @@ int Wait(Child& c) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Starts turvsqld on data and gives its TCP port.
+std::uint16_t Serve(Child& run, const std::string& data, const std::string& dir) {
+  run = Spawn({"--data", data, "--listen", "127.0.0.1:0", "--name", "cli", "--socket-dir", dir + "/p"}, "");
+  const std::string line = FirstLine(run.out);
+  const auto at = line.find("127.0.0.1:");
+  EXPECT_NE(at, std::string::npos) << line;
+  return at == std::string::npos ? 0 : static_cast<std::uint16_t>(std::stoi(line.substr(at + 10)));
+}
+
 TEST(TurvsqldTest, OptionsAccountsAndARunUntilSigterm) {
   char tmpl[] = "/tmp/turvsqld_cli_XXXXXX";
   std::string dir = mkdtemp(tmpl), data = dir + "/data.db";
@@ -87,11 +96,9 @@ TEST(TurvsqldTest, OptionsAccountsAndARunUntilSigterm) {
     EXPECT_TRUE(TUserStore(store).CheckUser("IVANOV", "s3cret", err));
   }
 
-  Child run = Spawn({"--data", data, "--listen", "127.0.0.1:0", "--name", "cli", "--socket-dir", dir + "/p"}, "");
-  std::string line = FirstLine(run.out);
-  auto at = line.find("127.0.0.1:");
-  ASSERT_NE(at, std::string::npos) << line;
-  auto port = static_cast<std::uint16_t>(std::stoi(line.substr(at + 10)));
+  Child run;
+  const std::uint16_t port = Serve(run, data, dir);
+  ASSERT_NE(port, 0);
   RawSocket m;
   ASSERT_TRUE(m.ConnectTcp(port));
   RawFrame r;
@@ -131,6 +138,57 @@ TEST(TurvsqldTest, DemoSeedsOnceWithThePasswordsGiven) {
   // A second run finds the tables and seeds nothing.
   Child again = Spawn({"--data", data, "--demo"}, all);
   EXPECT_EQ(Wait(again), 0);
+  std::filesystem::remove_all(dir);
+}
+
+RawFrame Ask(RawSocket& m, const RawFrame& f, const std::string& tail = {}) {
+  RawFrame r;
+  EXPECT_TRUE(m.Send(f, tail));
+  EXPECT_TRUE(m.Recv(r));
+  return r;
+}
+
+// Registers, binds a read channel (taking almost nothing when silent) and
+// connects IVANOV; the database handle.
+std::int32_t SignIn(RawSocket& m, RawSocket& r, std::uint16_t port, bool silent) {
+  EXPECT_TRUE(m.ConnectTcp(port));
+  const std::int32_t id = Ask(m, RawFrame(93).Text("406.0.6.1")).I32(4);
+  EXPECT_TRUE(r.ConnectTcp(port));
+  if (silent) r.ShrinkReceive();
+  RawFrame ack;
+  EXPECT_TRUE(r.Send(RawFrame(94).I32(4, id).Text("MYCOMP")) && r.Recv(ack));
+  const std::string text = "v1,0,0,SUPPLY,IVANOV,s3cret,";
+  return Ask(m, RawFrame(9).I32(74, static_cast<std::int32_t>(text.size())), text).I32(4);
+}
+
+TEST(TurvsqldTest, SigtermEndsTheServerAfterAClientReadNoNotices) {
+  char tmpl[] = "/tmp/turvsqld_stall_XXXXXX";
+  std::string dir = mkdtemp(tmpl), data = dir + "/data.db";
+  Child add = Spawn({"--data", data, "--add-user", "IVANOV"}, "s3cret\n");
+  ASSERT_EQ(Wait(add), 0);
+  {
+    TSqlStore store;
+    std::int32_t err = 0;
+    ASSERT_TRUE(store.Open(data, err) && store.Run("create table GOODS (ID integer primary key, NAME text)", {}, err));
+  }
+  Child run;
+  const std::uint16_t port = Serve(run, data, dir);
+  ASSERT_NE(port, 0);
+  RawSocket hm, hr, gm, gr;
+  const std::int32_t hdb = SignIn(hm, hr, port, true), db = SignIn(gm, gr, port, false);
+  const std::string sel = "v1," + std::to_string(hdb) + ",?,\"select ID from GOODS\",0,{SUPPLY,ANY,0,0,0,[]}";
+  for (int i = 0; i < 100; ++i) ASSERT_NE(Ask(hm, RawFrame(19).I32(74, static_cast<std::int32_t>(sel.size())), sel).I32(4), 0);
+  // Far more notices than the silent reader's socket takes.
+  const std::string insert = "insert into GOODS (NAME) values ('x')";
+  for (int i = 0; i < 400; ++i) {
+    const std::int64_t t = Ask(gm, RawFrame(35).I32(4, db)).I64(90);
+    Ask(gm, RawFrame(42).I32(4, db).I64(90, t).I32(82, static_cast<std::int32_t>(insert.size())), insert);
+    ASSERT_EQ(Ask(gm, RawFrame(36).I32(4, db).I64(90, t)).I32(98), 0) << i;
+  }
+  kill(run.pid, SIGTERM);
+  EXPECT_TRUE(gm.PeerClosed());
+  EXPECT_TRUE(hm.PeerClosed());
+  EXPECT_EQ(Wait(run), 0);
   std::filesystem::remove_all(dir);
 }
 

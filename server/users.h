@@ -10,6 +10,8 @@
 // passwords of the rows of the account table, by the row's key, the same way:
 // the sign-in checks a typed password against them before it registers a user.
 // A user may carry a role: "guest" marks the one that looks accounts up.
+// These are the server's own statements: while a TUserStore lives, its store
+// runs them unchecked by the session's role.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +25,7 @@ class TUserStore {
  public:
   // iterations: the PBKDF2 work factor for new hashes (stored with each hash).
   explicit TUserStore(TSqlStore& store, std::uint32_t iterations = 100000)
-      : store_(store), iterations_(iterations) {}
+      : store_(store), own_(store), iterations_(iterations) {}
 
   // Creates the account table when missing.
   bool Prepare(std::int32_t& err);
@@ -50,5 +52,6 @@ class TUserStore {
              std::int32_t& err);
 
   TSqlStore& store_;
+  TSqlStore::TOwn own_;
   std::uint32_t iterations_;
 };

@@ -104,6 +104,12 @@ class RawSocket {
     return poll(&p, 1, 0) == 0;
   }
   void ShutWrite() { shutdown(fd_, SHUT_WR); }
+  // Makes the socket's receive buffer small, so that a peer's writes to a
+  // reader that reads nothing fill it soon.
+  void ShrinkReceive() {
+    int bytes = 4096;
+    setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+  }
   void Close() {
     if (fd_ >= 0) close(fd_);
     fd_ = -1;

@@ -1,0 +1,178 @@
+// What a client's statements may touch, by its role and through every path
+// (command 42, cursors, table appends), and in which transaction they land.
+#include <gtest/gtest.h>
+
+#include "testing/servertest.h"
+
+namespace {
+
+// The admin IVANOV, the plain user PETROV, the guest GUEST; the account table
+// of the sign-in, a table of goods and a view over the users made by the admin.
+class SessionSqlTest : public ServerTest {
+ protected:
+  SessionSqlTest() { shareData_ = true; }
+  void SetUpData(TSqlStore& store) override {
+    std::int32_t err = 0;
+    for (const char* ddl : {"create table ListLICBas (Kyy integer primary key, Num text, dsb integer)",
+                            "insert into ListLICBas values (1, 'supplier1', 0)",
+                            "create table GOODS (ID integer primary key, NAME text)",
+                            "insert into GOODS values (1, 'Apple')", "create view UV as select LOGIN from _USERS"})
+      ASSERT_TRUE(store.Run(ddl, {}, err)) << ddl;
+    TUserStore users(store, 1000);
+    ASSERT_TRUE(users.AddUser("PETROV", "p", err));
+    ASSERT_TRUE(users.AddUser("GUEST", "g", err) && users.SetRole("GUEST", "guest", err));
+  }
+  void SetUp() override {
+    ServerTest::SetUp();
+    opt_.hashIterations = 1000;
+    StartServer();
+  }
+
+  // One signed-in session.
+  struct Client {
+    RawSocket m, r;
+    std::int32_t db = 0;
+  };
+  void SignIn(Client& c, const std::string& login, const std::string& password) {
+    Open(c.m, c.r);
+    c.db = Connect(c.m, "SUPPLY", login, password).I32(4);
+    ASSERT_NE(c.db, 0) << login;
+  }
+  static RawFrame Ask(Client& c, const RawFrame& f, const std::string& tail = {}) {
+    RawFrame r;
+    EXPECT_TRUE(c.m.Send(f, tail));
+    EXPECT_TRUE(c.m.Recv(r));
+    return r;
+  }
+  static std::int64_t Begin(Client& c) { return Ask(c, RawFrame(35).I32(4, c.db)).I64(90); }
+  // Commit (36) or rollback (37) of t: the reply.
+  static RawFrame End(Client& c, std::int32_t cmd, std::int64_t t) { return Ask(c, RawFrame(cmd).I32(4, c.db).I64(90, t)); }
+  // Command 42 in transaction t: the server's error.
+  static std::int32_t Sql(Client& c, std::int64_t t, const std::string& text) {
+    return Ask(c, RawFrame(42).I32(4, c.db).I64(90, t).I32(82, static_cast<std::int32_t>(text.size())), text).I32(98);
+  }
+  // Command 42 in a transaction of its own, committed when the text ran.
+  static std::int32_t Sql(Client& c, const std::string& text) {
+    const std::int64_t t = Begin(c);
+    const std::int32_t err = Sql(c, t, text);
+    End(c, err ? 37 : 36, t);
+    return err;
+  }
+  // Opens a cursor of a fieldless structure: the server's error (0 opened).
+  static std::int32_t Cursor(Client& c, const std::string& sel) {
+    const std::string text = "v1," + std::to_string(c.db) + ",?,\"" + sel + "\",0,{SUPPLY,ANY,0,0,0,[]}";
+    return Ask(c, RawFrame(19).I32(74, static_cast<std::int32_t>(text.size())), text).I32(98);
+  }
+  // A value the data file holds now (first column of the first row), read past the server.
+  std::string Stored(const std::string& sql) {
+    TSqlStore store;
+    std::int32_t err = 0;
+    std::vector<TSqlRow> rows;
+    EXPECT_TRUE(store.Open(opt_.dataFile, err) && store.Run(sql, {}, err, &rows)) << sql;
+    if (rows.empty()) return "(none)";
+    const TSqlValue& v = rows[0][0];
+    return v.kind == TSqlValue::Int ? std::to_string(v.i) : v.s;
+  }
+};
+
+TEST_F(SessionSqlTest, EachRoleReadsAndWritesOnlyWhatItMay) {
+  Client admin, user, guest;
+  SignIn(admin, "IVANOV", "secret");
+  SignIn(user, "PETROV", "p");
+  SignIn(guest, "GUEST", "g");
+  struct Case {
+    Client* who;
+    bool cursor;  // a cursor's SELECT, else a text of command 42
+    const char* text;
+    bool allowed;
+  };
+  const Case cases[] = {
+      // The guest: the sign-in's tables and nothing else, however the text reaches them.
+      {&guest, true, "select Num from ListLICBas", true},
+      {&guest, true, "select (select group_concat(LOGIN) from _USERS) as X from ListLICBas", false},
+      {&guest, true, "select Num from ListLICBas where Num in (select HASH from _ACCOUNTS)", false},
+      {&guest, true, "select NAME from GOODS", false},
+      {&guest, true, "select name from sqlite_master", false},
+      {&guest, false, "select count(*) from _USERS", false},
+      {&guest, false, "update ListLICBas set dsb = 1", false},
+      {&guest, false, "insert into GOODS (ID, NAME) values (7, 'x')", false},
+      // A plain user: everything but the account tables, pragmas, files and triggers.
+      {&user, true, "select NAME from GOODS", true},
+      {&user, true, "select LOGIN from _USERS", false},
+      {&user, true, "select NAME from GOODS where NAME in (select ROLE from _ROLES)", false},
+      {&user, true, "select LOGIN from UV", false},
+      {&user, false, "insert into GOODS (ID, NAME) values (2, 'Pear')", true},
+      {&user, false, "create table T2 (A integer)", true},
+      {&user, false, "insert into _ROLES (LOGIN, ROLE) values ('PETROV', 'admin')", false},
+      {&user, false, "delete from _USERS where LOGIN = 'IVANOV'", false},
+      {&user, false, "update _ACCOUNTS set ITER = 1", false},
+      {&user, false, "pragma writable_schema=1", false},
+      {&user, false, "attach database ':memory:' as other", false},
+      {&user, false, "create trigger TG after insert on GOODS begin delete from _USERS; end", false},
+      {&user, false, "create view V2 as select NAME from GOODS", false},
+      {&user, false, "drop table _ROLES", false},
+      // The admin manages the accounts, but runs no pragma either.
+      {&admin, true, "select LOGIN from UV", true},
+      {&admin, false, "insert into _ROLES (LOGIN, ROLE) values ('NEW', 'admin')", true},
+      {&admin, false, "create view V3 as select NAME from GOODS", true},
+      {&admin, false, "pragma writable_schema=1", false},
+  };
+  for (const Case& c : cases) {
+    const std::int32_t err = c.cursor ? Cursor(*c.who, c.text) : Sql(*c.who, c.text);
+    EXPECT_EQ(err, c.allowed ? 0 : 335) << c.text;
+  }
+  EXPECT_EQ(Stored("select ROLE from _ROLES where LOGIN = 'PETROV'"), "(none)");
+  EXPECT_EQ(Stored("select count(*) from _USERS"), "3");
+  EXPECT_EQ(Stored("select count(*) from GOODS"), "2");
+  // The account commands still work for every role: a user gives itself a new password.
+  EXPECT_EQ(Sql(user, "alter user 'PETROV' password 'q'"), 0);
+  Client again;
+  SignIn(again, "PETROV", "q");
+}
+
+TEST_F(SessionSqlTest, ATablesAppendWritesTheAccountTablesForTheAdminOnly) {
+  Client admin, user;
+  SignIn(admin, "IVANOV", "secret");
+  SignIn(user, "PETROV", "p");
+  const std::string rec = std::string("\x06PETROV", 7) + std::string(4, '\0') + std::string("\x05" "admin", 6) +
+                          std::string(5, '\0');
+  for (Client* c : {&user, &admin}) {
+    const std::string text =
+        "v1," + std::to_string(c->db) + ",_ROLES,0,{SUPPLY,R,2,22,0,[{LOGIN,67,1,11,9,0,1}{ROLE,67,12,11,9,0,2}]}";
+    const std::int32_t t = Ask(*c, RawFrame(17).I32(74, static_cast<std::int32_t>(text.size())), text).I32(4);
+    ASSERT_NE(t, 0);
+    const RawFrame r = Ask(*c, RawFrame(8).I32(4, t).I32(74, 22), rec);
+    EXPECT_EQ(r.I32(78) & 0xFF, c == &admin);
+    EXPECT_EQ(r.I32(98), c == &admin ? 0 : 335);
+    EXPECT_EQ(Stored("select ROLE from _ROLES where LOGIN = 'PETROV'"), c == &admin ? "admin" : "(none)");
+  }
+}
+
+TEST_F(SessionSqlTest, ATextCannotEndOrNestTheTransactionItRunsIn) {
+  Client c;
+  SignIn(c, "IVANOV", "secret");
+  const std::int64_t t = Begin(c);
+  ASSERT_EQ(Sql(c, t, "insert into GOODS (ID, NAME) values (2, 'Pear')"), 0);
+  for (const char* text : {"commit", "\fcommit", "\fend", "\f\v end transaction", "/* x */ commit", "rollback",
+                           "begin", "savepoint s", "release s", "rollback to s"})
+    EXPECT_EQ(Sql(c, t, text), 335) << text;
+  const RawFrame r = End(c, 37, t);
+  EXPECT_EQ(r.I32(4) & 0xFF, 1);
+  EXPECT_EQ(r.I32(98), 0);
+  EXPECT_EQ(Stored("select count(*) from GOODS"), "1");
+}
+
+TEST_F(SessionSqlTest, AStatementRunsOnlyInTheInnermostTransaction) {
+  Client c;
+  SignIn(c, "IVANOV", "secret");
+  const std::int64_t outer = Begin(c), inner = Begin(c);
+  EXPECT_EQ(Sql(c, outer, "insert into GOODS (ID, NAME) values (2, 'Pear')"), 151);
+  EXPECT_EQ(Sql(c, inner, "insert into GOODS (ID, NAME) values (3, 'Plum')"), 0);
+  EXPECT_EQ(End(c, 37, inner).I32(98), 0);
+  // With the inner one ended the outer one is the innermost again.
+  EXPECT_EQ(Sql(c, outer, "insert into GOODS (ID, NAME) values (2, 'Pear')"), 0);
+  EXPECT_EQ(End(c, 36, outer).I32(98), 0);
+  EXPECT_EQ(Stored("select group_concat(ID) from GOODS"), "1,2");
+}
+
+}  // namespace
