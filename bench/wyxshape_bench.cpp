@@ -2,7 +2,8 @@
 // built to hurt, from 1 MB to 16 MB: a settings file is outside input, and each
 // shape once made a step take time growing with the square of its size. Google
 // Benchmark's complexity report fits each shape's times; every one must come
-// out linear (O(N)). The expansion shapes run from 1 KB: defines and text
+// out linear (O(N)). ScanColumnMacro times the scan alone of the column
+// macro's shape, from 64 KB. The expansion shapes run from 1 KB: defines and text
 // macros named by every line, where a few lines once built millions of value
 // elements; macros and defines that once took time growing faster than the
 // text; and the realistic macro and define texts, which must load until the
@@ -136,6 +137,28 @@ std::string LastParameter(std::size_t size) { return expshapes::LastParameter(si
 std::string EmptyCalls(std::size_t size) { return expshapes::EmptyCalls(size); }
 std::string SameNamedDefines(std::size_t size) { return expshapes::SameNamedDefines(size); }
 
+// The scan alone of a text of column-macro calls (about 90 bytes a call of 14),
+// where the loads' node blocks weigh little: each call costs its own length, not
+// that of the text after it. From about 2 MB the load's budget refuses the text
+// part way ("refused" is 1), and at 16 MB the first call would pass the text's
+// limit.
+void ScanColumnMacro(benchmark::State& state) {
+  const std::string text = expshapes::ColumnMacro(static_cast<std::size_t>(state.range(0)));
+  TWyxDiag diag;
+  bool refused = false;
+  for (auto _ : state) {
+    QYFRE* m = NewQYFRE("SETTS", "");
+    int err;
+    SetTextFRE(m, text, err);
+    refused = !ScanWyx(m);
+    DoneQYFRE(m);
+    diag.lines.clear();
+  }
+  state.counters["refused"] = refused ? 1 : 0;
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+  state.SetComplexityN(static_cast<std::int64_t>(text.size()));
+}
+
 // A chain of menu includes as the menu generator makes it: each level binds
 // the parameter X to «(X,X)» expanded with the level above, so the value
 // doubles per level until the module's budget (from a text of 46 bytes a
@@ -197,5 +220,7 @@ EXPANSION_SHAPE(ManyMacros);
 EXPANSION_SHAPE(LastParameter);
 EXPANSION_SHAPE(EmptyCalls);
 EXPANSION_SHAPE(SameNamedDefines);
+BENCHMARK(ScanColumnMacro)->RangeMultiplier(4)->Range(64 << 10, 16 << 20)->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 BENCHMARK(IncludeChain)->DenseRange(4, 28, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

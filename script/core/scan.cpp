@@ -48,16 +48,31 @@ void ReportScan(const QYFRE* m, std::int32_t line, std::string_view text, const 
 // Cuts a module's text into statement nodes.
 class Scanner {
  public:
-  explicit Scanner(QYFRE* m) : m_(m) {}
+  explicit Scanner(QYFRE* m) : m_(m), filled_(m->ztx) {}
   bool Run();
   bool Scan();
 
  private:
-  char& T(std::int32_t i) { return m_->tex[i]; }
+  // The text lies in its buffer in two parts: the scanned part and a little
+  // beyond, up to filled_, in place at the front; the rest (ztx - filled_ bytes)
+  // at the buffer's end. An expansion goes just ahead of the rest, so a call
+  // costs its own length, not that of the text after it. Reading past filled_
+  // pulls the text up to there across the gap.
+  char& T(std::int32_t i) {
+    if (i >= filled_) Pull(i + 1);
+    return m_->tex[i];
+  }
+  char* Rest() { return m_->tex + m_->zbx - (m_->ztx - filled_); }
+  void Pull(std::int32_t to);
+  void Push(std::int32_t from);
+  void MakeRoom(std::int64_t size, std::int32_t from, std::int32_t after);
   std::int32_t& st() { return m_->scp; }
   bool Next(std::int32_t k, char c) { return i_ + k < m_->ztx && T(i_ + k) == c; }
   std::int32_t Line() const { return lines_ + 1; }
-  std::string_view Text(std::int32_t from, std::int32_t to) { return {m_->tex + from, static_cast<std::size_t>(to - from)}; }
+  std::string_view Text(std::int32_t from, std::int32_t to) {
+    if (to > filled_) Pull(to);
+    return {m_->tex + from, static_cast<std::size_t>(to - from)};
+  }
   // The statement so far: pending pieces, then the text from its start to i.
   std::string Statement(std::int32_t to);
   bool Marked();
@@ -118,6 +133,7 @@ class Scanner {
   void Defines(std::string_view list, std::string_view& rest);
 
   QYFRE* m_;
+  std::int32_t filled_;  // the text before it is in place at the buffer's front
   std::int32_t i_ = 0;
   bool open_ = false, quote_ = false, apos_ = false, lineCmt_ = false, direct_ = false;
   bool starred_ = false, raw_ = false, ok_ = true, stop_ = false, skipEnd_ = false;
@@ -128,7 +144,6 @@ class Scanner {
   QYMAC* mac_ = nullptr;
   std::int32_t macOpen_ = -1;  // the "(" of the definition header
   std::int32_t ids_ = -1;
-  std::int64_t moved_ = 0;  // bytes written by expansions so far
   // The expansions the scan is inside, innermost last: the macro and the length
   // of the text after its inserted text (which later expansions inside it leave
   // as it is). Inside its own expansion a macro is not expanded again.
@@ -141,10 +156,11 @@ class Scanner {
 };
 
 // Bounds of macro expansion: a macro is not expanded inside its own expansion,
-// and one that doubles its calls would grow the text, the work of moving it and
-// the text scanned again: every expansion pays the load's expansion budget
-// (SpendExpansion) one unit, one for each line item of the body and one for each
-// byte inserted; moved bytes are bounded apart (kWyxMaxMoved).
+// and one that doubles its calls would grow the text and the text scanned
+// again: every expansion pays the load's expansion budget (SpendExpansion) one
+// unit, one for each line item of the body and one for each byte inserted.
+// The text after a call is not moved by it (see T), so the work of a scan stays
+// in proportion to the text plus what the budget lets it insert.
 
 std::string Scanner::Statement(std::int32_t to) {
   std::string s;
@@ -232,6 +248,7 @@ bool Scanner::Scan() {
     Leave(i_);
     Step(T(i_));
   }
+  Pull(m_->ztx);  // the text whole again, as the parser reads it
   Leave(m_->ztx + 1);
   if (!skipEnd_) {
     if (cdepth_ > 0) {
@@ -651,12 +668,7 @@ bool Scanner::ExpandMacro(QYMAC* mac, std::int32_t from, std::int32_t end) {
     Fail("ERROR: текст модуля после раскрытия макроса больше 16 МБ ..."_w);
     return false;
   }
-  const auto tail = static_cast<std::size_t>(m_->ztx - end - 1);
-  moved_ += made + (size > m_->zbx ? size : static_cast<std::int64_t>(tail));
-  if (moved_ > kWyxMaxMoved) {
-    Fail(TooManyExpansions());
-    return false;
-  }
+  const std::int32_t after = m_->ztx - end - 1;  // the text after the call
   if (!SpendExpansion(m_, 1 + items + made, Line(), ReportedText())) {
     ok_ = false;
     stop_ = true;
@@ -681,26 +693,14 @@ bool Scanner::ExpandMacro(QYMAC* mac, std::int32_t from, std::int32_t end) {
       out = inQuotes ? std::replace_copy(a, a + p->len, out, '"', '\'') : std::copy(a, a + p->len, out);
     }
   }
-  if (size > m_->zbx) {
-    // The buffer at least doubles, so that a text grown by many expansions is
-    // copied a bounded number of times.
-    const auto cap = static_cast<std::int32_t>(
-        TextCapacity(std::min<std::int64_t>(std::max<std::int64_t>(size, std::int64_t{2} * m_->zbx), kWyxTextMax)));
-    auto* text = static_cast<char*>(GetMemTex(static_cast<std::size_t>(cap)));
-    std::memcpy(text, m_->tex, static_cast<std::size_t>(from));
-    std::memcpy(text + from, mac->txt, static_cast<std::size_t>(n));
-    std::memcpy(text + from + n, m_->tex + end + 1, tail);
-    RebaseFRE(m_, text);
-    DropTextFRE(m_);
-    m_->tex = text;
-    m_->zbx = cap;
-  } else {
-    std::memmove(m_->tex + from + n, m_->tex + end + 1, tail);
-    if (n) std::memcpy(m_->tex + from, mac->txt, static_cast<std::size_t>(n));
-  }
+  // The call's text goes, the expansion is put just ahead of the rest.
+  Push(end + 1);
+  filled_ = from;
+  if (size > m_->zbx) MakeRoom(size, from, after);
+  if (n) std::memcpy(m_->tex + m_->zbx - after - n, mac->txt, static_cast<std::size_t>(n));
   // Expansions that end before the call's ")" are left; the new one is entered.
   Leave(end);
-  inside_.push_back({mac, static_cast<std::int32_t>(tail)});
+  inside_.push_back({mac, after});
   ++mac->act;
   m_->ztx = static_cast<std::int32_t>(size);
   if (m_->prg) {
@@ -712,6 +712,37 @@ bool Scanner::ExpandMacro(QYMAC* mac, std::int32_t from, std::int32_t end) {
   if (st() >= from) open_ = false;
   i_ = from - 1;
   return true;
+}
+
+// Brings the text up to `to` to the buffer's front.
+void Scanner::Pull(std::int32_t to) {
+  const char* rest = Rest();
+  char* at = m_->tex + filled_;
+  if (rest != at) std::memmove(at, rest, static_cast<std::size_t>(to - filled_));
+  filled_ = to;
+}
+
+// Gives the text from `from` on back to the rest at the buffer's end.
+void Scanner::Push(std::int32_t from) {
+  const std::int32_t n = filled_ - from;
+  char* at = Rest() - n;
+  if (at != m_->tex + from) std::memmove(at, m_->tex + from, static_cast<std::size_t>(n));
+  filled_ = from;
+}
+
+// A larger buffer for a text of size bytes: the front part (from bytes) and
+// the rest (after bytes) keep their ends. The buffer at least doubles, so that
+// a text grown by many expansions is copied a bounded number of times.
+void Scanner::MakeRoom(std::int64_t size, std::int32_t from, std::int32_t after) {
+  const auto cap = static_cast<std::int32_t>(
+      TextCapacity(std::min<std::int64_t>(std::max<std::int64_t>(size, std::int64_t{2} * m_->zbx), kWyxTextMax)));
+  auto* text = static_cast<char*>(GetMemTex(static_cast<std::size_t>(cap)));
+  std::memcpy(text, m_->tex, static_cast<std::size_t>(from));
+  std::memcpy(text + cap - after, m_->tex + m_->zbx - after, static_cast<std::size_t>(after));
+  RebaseFRE(m_, text);
+  DropTextFRE(m_);
+  m_->tex = text;
+  m_->zbx = cap;
 }
 
 void Scanner::DirectEnd() {

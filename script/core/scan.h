@@ -20,9 +20,6 @@
 #include "script/core/scanopr.h"
 
 inline constexpr std::int32_t kWyxMaxParen = 1000;
-// The bytes that the text macros of one scan may move (the expansions written
-// and the text after each call moved behind it); past it the scan is refused.
-inline constexpr std::int64_t kWyxMaxMoved = std::int64_t{256} << 20;
 
 bool ScanWyx(QYFRE* m);
 

@@ -1,5 +1,6 @@
 // Text macros of the scanner: definitions, calls and their expansion (with the
-// text moved to a larger buffer while node bodies stay intact), the log of every
+// text moved to a larger buffer while node bodies stay intact, and many calls
+// costing no more than their own length), the log of every
 // refused definition or call, the expansion limit, and INCLUDE of macro modules
 // from a source tree of a program.
 #include <gtest/gtest.h>
@@ -187,23 +188,35 @@ TEST(WyxMacros, EmptyCallsOfALongBodyAreRefused) {
   EXPECT_EQ(r.log.back(), E("ERROR: слишком много раскрытий макросов ..."_w));
 }
 
-// Each call moves the text after it: 32 empty calls before a filler of f
-// blanks move 32 (1 + f) + 2 * 32 * 31 bytes, which is the bound for the
-// filler below; one blank more refuses the last call.
-TEST(WyxMacros, MovedBytesBound) {
-  const std::int64_t calls = 32;
-  const std::int64_t filler = (kWyxMaxMoved - 2 * calls * (calls - 1)) / calls - 1;
-  ASSERT_EQ(calls * (1 + filler) + 2 * calls * (calls - 1), kWyxMaxMoved);
-  for (const std::int64_t f : {filler, filler + 1}) {
-    std::string text = "@M()@\r\n";
-    for (int k = 0; k < calls; ++k) text += "M();";
-    text += std::string(static_cast<std::size_t>(f), ' ');
-    Result r = Scan(text);
-    EXPECT_EQ(r.ok, f == filler);
-    if (f > filler) {
-      EXPECT_EQ(r.log.back(), E("ERROR: слишком много раскрытий макросов ..."_w));
-    }
+// A call costs its own length, not that of the text after it. A grid of 4,000
+// columns made by a macro of about 90 bytes, each call with its own arguments,
+// gives the tree of the same text with every call written out by hand; and
+// 300 KB of short calls load and give every statement.
+TEST(WyxMacros, ManyCallsLoad) {
+  const std::string body = "    + Columns<TColumn>;\r\n      Name=\"n\";\r\n      Width=w;\r\n      Visible=T;\r\n    \\;\r\n";
+  const std::string head = "\x92#F<TWForm> ! *;\r\n", end = "\\;\r\n";
+  std::string text = "@Col(n,w)" + body + "@\r\n" + head, written = head;
+  for (int k = 0; k < 4000; ++k) {
+    const std::string n = "C" + std::to_string(k), w = std::to_string(k % 97);
+    text += "  Col(" + n + "," + w + ")\r\n";
+    std::string col = body;
+    col.replace(col.find("Name=\"n"), 7, "Name=\"" + n);
+    col.replace(col.find("Width=w"), 7, "Width=" + w);
+    written += "  " + col + "\r\n";
   }
+  Result r = Scan(text + end);
+  ASSERT_TRUE(r.ok) << (r.log.empty() ? "" : r.log.back());
+  EXPECT_EQ(r.tree, "MAC\n" + Scan(written + end).tree);
+  EXPECT_NE(r.tree.find("SMP \"Name=\\x22C3999\\x22\""), std::string::npos);
+
+  std::string calls = "@Z(x)x+1@\r\n", tree = "MAC\n";
+  for (int k = 0; calls.size() < 300 * 1024; ++k) {
+    calls += "A:=Z(" + std::to_string(k) + ");\r\n";
+    tree += "SMP \"A:=" + std::to_string(k) + "+1\"\n";
+  }
+  r = Scan(calls);
+  ASSERT_TRUE(r.ok) << (r.log.empty() ? "" : r.log.back());
+  EXPECT_EQ(r.tree, tree);
 }
 
 TEST(WyxMacros, OversizedExpansionIsRefusedBeforeItIsMade) {
