@@ -385,7 +385,7 @@ TEST_F(FilesTest, AWholeReadGathersShortReads) {
       ASSERT_GE(fd, 0);
       ASSERT_EQ(write(fd, "abc", 3), 3);
       int queued = 1;
-      while (queued > 0) ASSERT_EQ(ioctl(fd, FIONREAD, &queued), 0);  // the reader took "abc" alone
+      for (; queued > 0; std::this_thread::yield()) ASSERT_EQ(ioctl(fd, FIONREAD, &queued), 0);  // "abc" taken alone
       if (complete) ASSERT_EQ(write(fd, "def", 3), 3);
       close(fd);
     });
