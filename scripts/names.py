@@ -349,6 +349,7 @@ def make():
     families = read_families(FAMILIES)
     out = [INTRO]
     missing = []
+    introduced = {}  # family -> the folder under which its introduction stands
     for folder in library_folders(ROOT):
         files = source_files(ROOT, folder)
         groups = {}   # family (or None) -> [(name, comment, file)]
@@ -376,8 +377,11 @@ def make():
         order = [f for f in families if f in groups] + ([None] if None in groups else [])
         for fam in order:
             out.append(f"### {fam[3]}\n" if fam else "### Other types\n")
-            if fam and fam[4]:
+            if fam and fam[4] and fam in introduced:
+                out.append(f"More of the family introduced under {introduced[fam]}/.\n")
+            elif fam and fam[4]:
                 out.append(fam[4] + "\n")
+                introduced[fam] = folder
             out.append("| Name | What it is | File |\n|---|---|---|")
             for name, comment, path in sorted(groups[fam], key=lambda g: g[0].lower()):
                 out.append(f"| `{name}` | {cell(comment)} | {path} |")
