@@ -16,6 +16,7 @@
 #include "foundation/files.h"
 #include "foundation/msgbox.h"
 #include "testing/foundation/testdir.h"
+#include "testing/foundation/waits.h"
 #include "testing/launcher/standin/standin.h"
 #include "platform/http/exesign.h"
 
@@ -63,7 +64,7 @@ class UpdateJob : public ScratchTest {
     cfg.login = login;
     cfg.password = "s3cret-test";
     cfg.http.caFile = StandinPki().Path("ca.pem");
-    cfg.http.totalTimeoutMs = 2000;
+    cfg.http.totalTimeoutMs = timeoutMs_;
     cfg.signKeys = {UpdateStandinPki::Read(StandinPki().Path("sign.pub"))};
     if (noKeys_) cfg.signKeys.clear();
     job_.SetUpdateAddresses(cfg);
@@ -88,6 +89,9 @@ class UpdateJob : public ScratchTest {
   std::vector<std::uint32_t> msgs_;
   std::shared_ptr<RecordingBoxes> boxes_ = std::make_shared<RecordingBoxes>();
   bool noKeys_ = false;
+  // A request is waited for as long as it takes, unless a test makes a server
+  // that never answers.
+  long timeoutMs_ = kHangMs;
 };
 
 using Msgs = std::vector<std::uint32_t>;
@@ -137,7 +141,6 @@ TEST_F(UpdateJob, EndpointsFallBackInOrder) {
       {StandinEp("normal", "rogue"), "untrusted authority"},
       {StandinEp("normal", "expired"), "expired certificate"},
       {StandinEp("close_mid_body"), "dropped connection"},
-      {StandinEp("delay"), "never answers in time"},
   };
   for (const auto& c : cases) {
     msgs_.clear();
@@ -148,6 +151,15 @@ TEST_F(UpdateJob, EndpointsFallBackInOrder) {
     EXPECT_EQ(Slurp(P("Brenmoor.exe")), Slurp(exe)) << c.why;
   }
   EXPECT_TRUE(boxes_->Boxes().empty());
+
+  // A primary that never answers in time is down too. The fallback refuses at
+  // once, so that nothing has to answer within the time-out, however slow the machine.
+  msgs_.clear();
+  timeoutMs_ = 2000;
+  UpdateStandin slow(StandinPki(), {StandinEp("delay")}, Account(exe));
+  EXPECT_FALSE(Run(Server(slow, 0), Dead()));
+  EXPECT_EQ(msgs_, (Msgs{2027, 2028, 2029, 2030}));
+  EXPECT_EQ(boxes_->Boxes().size(), 1u);
 }
 
 TEST_F(UpdateJob, PlainHttpAndRedirectsAreRefused) {
