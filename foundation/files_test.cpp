@@ -385,8 +385,12 @@ TEST_F(FilesTest, AWholeReadGathersShortReads) {
       ASSERT_GE(fd, 0);
       ASSERT_EQ(write(fd, "abc", 3), 3);
       int queued = 1;
-      for (; queued > 0; std::this_thread::yield()) ASSERT_EQ(ioctl(fd, FIONREAD, &queued), 0);  // "abc" taken alone
-      if (complete) ASSERT_EQ(write(fd, "def", 3), 3);
+      for (; queued > 0; std::this_thread::yield()) {  // until the reader took "abc" alone
+        ASSERT_EQ(ioctl(fd, FIONREAD, &queued), 0);
+      }
+      if (complete) {
+        ASSERT_EQ(write(fd, "def", 3), 3);
+      }
       close(fd);
     });
     FHANDLE h;
