@@ -10,7 +10,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -87,10 +86,8 @@ class Errs : public TServErrs {
   void Add(const std::string& what, std::int32_t a, std::int32_t b, const std::string& s) {
     std::lock_guard<std::mutex> lk(mu_);
     calls_.push_back({what, std::this_thread::get_id(), a, b, s});
-    cv_.notify_all();
   }
   std::mutex mu_;
-  std::condition_variable cv_;
   std::vector<Call> calls_;
 };
 
