@@ -213,9 +213,9 @@ class Worker : public TThrItr {
  public:
   // One that obeys pauses until its pause is broken and is waited for as long
   // as it takes; one that does not is given 30 ms.
-  Worker(bool obey) : TThrItr(obey ? 0xFFFFFFFF : 10000), obey_(obey) {  // 0xFFFFFFFF: no end
+  Worker(bool obey) : TThrItr(obey ? 0xFFFFFFFF : 10000) {  // 0xFFFFFFFF: no end
     FDesp = obey ? kHangMs : 30;
-    FHtrs = StartThr(Loop, this, Fthrs);
+    FHtrs = obey ? StartThr(Obey, this, Fthrs) : StartThr(Ignore, nullptr, Fthrs);
   }
   ~Worker() override { Stop(); }
   void OutProt(const std::string& text) override { said.push_back(text); }
@@ -236,20 +236,19 @@ class Worker : public TThrItr {
   static bool released, finished;
 
  private:
-  static std::uint32_t Loop(void* p) {
+  static std::uint32_t Obey(void* p) {
     auto* self = static_cast<Worker*>(p);
-    if (self->obey_) {
-      while (!self->Stopping()) self->FSlep->Pause();
-      return 0;
-    }
-    // Touches nothing of its owner after this point.
+    while (!self->Stopping()) self->FSlep->Pause();
+    return 0;
+  }
+  // Touches nothing of its owner, which may be gone before it even starts.
+  static std::uint32_t Ignore(void*) {
     std::unique_lock<std::mutex> l(mx);
     cv.wait(l, [] { return released; });
     finished = true;
     cv.notify_all();
     return 0;
   }
-  bool obey_;
 };
 std::mutex Worker::mx;
 std::condition_variable Worker::cv;
