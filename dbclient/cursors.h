@@ -133,7 +133,8 @@ class TCuxList : public TQbject {
   std::vector<TCursor*> FList;
 };
 
-// The service's cursors.
+// The access service's list of its open cursors (TCursor) by handle, which
+// adds, finds and frees them; the service (TServTbl) makes it when it starts.
 class TCurList : public TQbject {
  public:
   explicit TCurList(TDbcServ& serv) : Fserv(serv) { FreedAny(); }

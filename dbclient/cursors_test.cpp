@@ -15,6 +15,7 @@
 #include "foundation/msgbox.h"
 #include "testing/servertest.h"
 #include "testing/dbclient/svcrig.h"
+#include "testing/foundation/waits.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ class Svc : public TSvcRig {
   }
   bool WaitRegen(std::int32_t h, CSMKLI kind) {
     std::unique_lock<std::mutex> lk(mu_);
-    return cv_.wait_for(lk, std::chrono::seconds(5), [&] {
+    return WaitOn(cv_, lk, [&] {
       return std::find(regen_.begin(), regen_.end(), std::make_pair(h, kind)) != regen_.end();
     });
   }

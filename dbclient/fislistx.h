@@ -80,7 +80,8 @@ class TFisListX : public TFisListZ {
   TUniqueNums* FUniq;
 };
 
-// Registry of 32-bit handles.
+// A registry of 32-bit handles by which a connection knows the cursors (THacRsv)
+// and tables (THatRsv) it opened, so that a notice or a call naming another is ignored.
 class THandleRsv : public TKArray {
  public:
   // Items from the private heap hMem; 0 takes the general memory.

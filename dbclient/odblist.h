@@ -104,7 +104,8 @@ class TODBObj : public TQbject {
   InstanceCount count_;
 };
 
-// The service's open databases.
+// The access service's list of its open databases (EODB) with their users,
+// found by user handle; the service (TServTbl) makes it when it starts.
 class TODBList : public TQbject {
  public:
   explicit TODBList(TServTbl& serv) : Fserv(serv) {}

@@ -83,7 +83,8 @@ class TRsvHost {
 // Flags of an entry (set of REMOSV).
 enum REMOSV : std::uint32_t { rsvBreak = 0 };
 
-// One entry of TRsvList.
+// One server of the access service's list TRsvList, by name, computer and
+// calling thread, with the connection TRsvObj that TRsvList::AddSrv made for it.
 struct ERSV {
   ShortStr Seno;                     // server name, upper case
   ShortStr Neno;                     // computer or a.b.c.d:port, upper case
@@ -93,7 +94,8 @@ struct ERSV {
   std::uint32_t dhri = 0;            // thread that added the entry
 };
 
-// Kind of a break.
+// How a connection's read loop broke, for its report (BreakLoopReadSrv): an
+// error on the read channel, or the server's own goodbye (notice 2).
 enum CBRKSRV : std::int32_t { brsERR = 0, brsCMD = 1 };
 
 // One slot of the ring of server texts.

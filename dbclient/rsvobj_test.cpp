@@ -5,11 +5,11 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
+#include <linux/tcp.h>  // tcp_info with its byte counts
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -25,24 +25,22 @@
 #include "foundation/retryclock.h"
 #include "foundation/strings.h"
 #include "testing/servertest.h"
+#include "testing/foundation/waits.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 const std::string kGoods =
     "{SUPPLY,GOODS,4,31,1,[{ID,76,1,4,7,1,1}{NAME,67,5,11,9,0,2}{PRICE,82,16,8,12,0,3}"
     "{NOTE,87,24,8,31,0,4}]}";
 const std::string kSelect = "select ID, NAME, PRICE, NOTE from GOODS order by ID";
 
-// Waits at most five seconds for pred, looking every millisecond.
-bool Eventually(const std::function<bool()>& pred) {
-  const auto end = Clock::now() + std::chrono::seconds(5);
-  while (!pred()) {
-    if (Clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
+// The bytes a socket has received and its reader has taken off it so far.
+std::uint64_t BytesTaken(int fd) {
+  tcp_info info{};
+  socklen_t len = sizeof info;
+  int queued = 0;
+  if (getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &len) != 0 || ioctl(fd, FIONREAD, &queued) != 0) return 0;
+  return info.tcpi_bytes_received - static_cast<std::uint64_t>(queued);
 }
 
 // What the application hears, with the thread it heard it on.
@@ -63,13 +61,6 @@ class Errs : public TServErrs {
     for (const auto& c : Calls())
       if (c.what == what) return true;
     return false;
-  }
-  // Waits at most ms for a call of what.
-  bool WaitFor(const std::string& what, std::uint32_t ms) {
-    std::unique_lock<std::mutex> lk(mu_);
-    return cv_.wait_for(lk, std::chrono::milliseconds(ms), [&] {
-      return std::any_of(calls_.begin(), calls_.end(), [&](const Call& c) { return c.what == what; });
-    });
   }
   bool BreakServer(std::int32_t m, std::int32_t err, const std::string& s) override {
     Add("BreakServer", m, err, s);
@@ -95,10 +86,8 @@ class Errs : public TServErrs {
   void Add(const std::string& what, std::int32_t a, std::int32_t b, const std::string& s) {
     std::lock_guard<std::mutex> lk(mu_);
     calls_.push_back({what, std::this_thread::get_id(), a, b, s});
-    cv_.notify_all();
   }
   std::mutex mu_;
-  std::condition_variable cv_;
   std::vector<Call> calls_;
 };
 
@@ -318,9 +307,10 @@ TEST_F(ConnTest, NoticesReachTheCallbacksOnTheLoopThread) {
     m.txt = ShortStr("text " + std::to_string(i));
     ASSERT_TRUE(Send(m));
   }
-  ASSERT_TRUE(Eventually([&] { return c->RingCount() == 17; }));
+  // The ring counts a text before its callback runs: the wait is for the last callback.
+  ASSERT_TRUE(Eventually([&] { return host_.errs.Calls().size() == 18u; }));
   const auto calls = host_.errs.Calls();
-  ASSERT_EQ(calls.size(), 18u);
+  EXPECT_EQ(c->RingCount(), 17);
   EXPECT_EQ(calls[0].what, "AplMessage");
   EXPECT_EQ(calls[0].a, 3);
   EXPECT_EQ(calls[0].b, 35);  // 10 + 20 + user handle 5
@@ -474,11 +464,15 @@ TEST_F(ConnTest, FailedRepairIsTriedAgainOnTheNextUse) {
 TEST_F(ConnTest, NoticeTwoDuringARequestIsAnsweredAfterTheReply) {
   TRsvObj* c = Connect();
   ASSERT_NE(c, nullptr);
+  const auto* rd = dynamic_cast<TCliChaTcp*>(c->Fchrd);
+  ASSERT_NE(rd, nullptr);
+  const std::uint64_t before = BytesTaken(rd->Socket());
   c->rsLock();  // a request in flight
   ASSERT_TRUE(Send(Notice(rntDisconnect)));
-  // The loop reports the goodbye only after answering it, which it cannot do
-  // while the request holds the channel: this wait must run out.
-  EXPECT_FALSE(host_.errs.WaitFor("BreakServer", 100));
+  // The loop has taken the notice off its channel; it reports the goodbye only
+  // after answering it, which it cannot do while the request holds the channel.
+  ASSERT_TRUE(Eventually([&] { return BytesTaken(rd->Socket()) == before + kRsvHdrSize; }));
+  EXPECT_FALSE(host_.errs.Has("BreakServer"));
   EXPECT_EQ(srv_.Registrations().size(), 1u);  // no answer yet
   std::int32_t err = 0;
   EXPECT_EQ(c->RemoteCountCursor(err, hc_), 4);  // the request and its reply go first
@@ -492,9 +486,18 @@ TEST_F(ConnTest, NoticeTwoDuringARequestIsAnsweredAfterTheReply) {
 
 TEST_F(ConnTest, OwnDisconnectHandshakeAndSilentServer) {
   ASSERT_NE(Connect(), nullptr);
-  auto t0 = Clock::now();
+  // A clock that never moves: only the server's answer ends the wait.
+  struct Stopped : RetryClock {
+    std::int64_t NowMs() override { return 0; }
+    void SleepMs(std::uint32_t) override {}
+    bool WaitUntilMs(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, std::int64_t,
+                     const std::function<bool()>& ready) override {
+      return WaitOn(cv, lock, ready);
+    }
+  };
+  SetRetryClock(std::make_shared<Stopped>());
   list_->DelSrv(e_);
-  EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(1000));
+  SetRetryClock(nullptr);
   EXPECT_TRUE(Eventually([&] { return srv_.Registrations().empty(); }));
   EXPECT_EQ(host_.Count("не завершен за время"_w), 0);
   EXPECT_FALSE(host_.errs.Has("BreakServer"));

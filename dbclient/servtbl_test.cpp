@@ -21,6 +21,7 @@
 #include "foundation/sharedmem.h"
 #include "testing/foundation/testdir.h"
 #include "foundation/winmsg.h"
+#include "testing/foundation/waits.h"
 
 namespace {
 
@@ -264,7 +265,7 @@ TEST_F(ServTblTest, CheckStatesAreAnnouncedAndReadOncePerMessage) {
   WPARAM n = 0;
   {
     std::unique_lock<std::mutex> l(gPosts.mx);
-    ASSERT_TRUE(gPosts.cv.wait_for(l, std::chrono::seconds(10), [] { return !gPosts.got.empty(); }));
+    ASSERT_TRUE(WaitOn(gPosts.cv, l, [] { return !gPosts.got.empty(); }));
     EXPECT_EQ(gPosts.got[0].first, 2000u);
     n = gPosts.got[0].second;
   }

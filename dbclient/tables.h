@@ -42,7 +42,8 @@ inline constexpr std::int32_t kCotMax = 130 * 2048;
 
 struct EBES;
 
-// One temporary-table handle.
+// One temporary-table handle of the access service: the table's source,
+// structure and last record read, made by TCotList::OpenCot.
 struct ECOT {
   std::int32_t Hnd = 0;
   REMACS Rac = rmaLocal;
@@ -59,7 +60,8 @@ inline std::int64_t GetPKey(const ECOT& x) {
   return x.Fis && static_cast<std::int32_t>(x.Rec.size()) >= x.Fis->siz ? GetKeyValue(x.Rec.data(), *x.Fis) : -1;
 }
 
-// Open parameters.
+// What opening a temporary table needs (TCotList::OpenCot): the source kind,
+// the server's database handle, remote or local access and the database entry.
 struct OTAP {
   BZCLSDBF cld = cldPGD;
   std::int32_t hBsd = 0;  // the server's database handle
@@ -181,7 +183,8 @@ class TBesList : public TQbject {
   std::list<EBES*> FList;
 };
 
-// One database's temporary tables.
+// The temporary tables one database has open, so that they close with it
+// through the service's TCotList; each database entry keeps one.
 class TOpaList : public TQbject {
  public:
   explicit TOpaList(TCotList& cots) : FCots(cots) {}
@@ -196,7 +199,8 @@ class TOpaList : public TQbject {
   std::vector<std::int32_t> FList;
 };
 
-// The service's temporary-table handles.
+// The access service's list of its temporary-table handles (ECOT), which
+// opens, finds and closes them; the service makes it when it starts.
 class TCotList : public TQbject {
  public:
   explicit TCotList(TDbcServ& serv);

@@ -56,7 +56,8 @@ class TUsrList : public TQbject {
   std::list<EUSR*> FList;
 };
 
-// One database's connected users.
+// The users connected to one database, each with the handle it gave when it
+// connected; each open database's entry (TODBList) keeps one.
 class TPusList : public TQbject {
  public:
   // A user entry as it is kept in the list, with the handle given when it connected.

@@ -27,6 +27,7 @@
 #include "foundation/winmsg.h"
 #include "server/catalog.h"
 #include "testing/servertest.h"
+#include "testing/foundation/waits.h"
 
 namespace {
 
@@ -489,7 +490,7 @@ struct WindowPosts {
   // Waits for message msg; its wParam.
   bool Await(std::uint32_t msg, WPARAM& w) {
     std::unique_lock<std::mutex> l(mx);
-    return cv.wait_for(l, std::chrono::seconds(10), [&] {
+    return WaitOn(cv, l, [&] {
       for (const auto& [m, p] : got)
         if (m == msg) return w = p, true;
       return false;

@@ -74,7 +74,8 @@ extern TSelToolsWnd* SelToolsWnd;
 void ShowSelTools(HWND target, std::int32_t count);
 void HideSelTools();
 
-// The platform's drawing surface.
+// The platform's drawing surface under the line-drawing routines (DrawBox): a
+// caller puts one in with SetDrawCanvas for as long as it draws.
 class TDrawCanvas {
  public:
   virtual ~TDrawCanvas() = default;

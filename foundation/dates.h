@@ -46,7 +46,8 @@ struct BZTIDAT {
   BZDATEL d;
 };
 
-// The local clock's reading.
+// The local clock's reading in its fields, as GetLocalSysTime gives it for
+// today's date, log stamps and file names.
 struct SysTime {
   std::uint16_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, ms = 0;
 };

@@ -248,6 +248,33 @@ bool FRead(FHANDLE h, void* buf, std::uint32_t count, std::uint32_t& got) {
   return Transfer(FileOp::Read, SysRead, StatIORead, h, buf, count, got);
 }
 
+bool FReadAll(FHANDLE h, void* buf, std::size_t n, std::uint32_t& err) {
+  auto* p = static_cast<char*>(buf);
+  for (std::size_t at = 0; at < n;) {
+    const auto piece = static_cast<std::uint32_t>(std::min<std::size_t>(n - at, std::size_t{1} << 20));
+    std::uint32_t got = 0;
+    if (!FRead(h, p + at, piece, got)) return err = SysLastError(), false;
+    if (got == 0) return err = kErrHandleEof, Fail(err);
+    at += got;
+  }
+  err = 0;
+  return true;
+}
+
+bool FReadFile(const std::string& path, std::string& text, std::int64_t max, std::uint32_t& err) {
+  text.clear();
+  FHANDLE h = kBadHandle;
+  if (!FOpenRd(h, path, err)) return false;
+  const std::int64_t size = FSize64(h);
+  bool ok = size >= 0;
+  if (!ok) err = SysLastError();
+  else if (size > max) ok = false, err = kErrNotEnoughMemory;
+  else text.resize(static_cast<std::size_t>(size)), ok = FReadAll(h, text.data(), text.size(), err);
+  FClose(h);
+  if (!ok) text.clear();
+  return ok ? Ok() : Fail(err);
+}
+
 bool FTrunc(FHANDLE h) {
   off_t pos = lseek(Fd(h), 0, SEEK_CUR);
   return (pos >= 0 && ftruncate(Fd(h), pos) == 0) ? Ok() : Fail(SysErr(errno));

@@ -44,6 +44,13 @@ bool FWrite(FHANDLE h, const void* buf, std::uint32_t count, std::uint32_t& writ
 // when the disk is full: kErrDiskFull).
 bool FWriteAll(FHANDLE h, const void* buf, std::size_t n, std::uint32_t& err);
 bool FRead(FHANDLE h, void* buf, std::uint32_t count, std::uint32_t& got);
+// Reads exactly n bytes, in as many reads as the file gives them; false at the
+// first failed read (err: the system's code) or at the end of the file before
+// n bytes came (kErrHandleEof): a read never passes for a shorter whole.
+bool FReadAll(FHANDLE h, void* buf, std::size_t n, std::uint32_t& err);
+// The whole file at path, opened for reading only: false (text empty) when it
+// cannot be opened or read whole, or holds more than max bytes (kErrNotEnoughMemory).
+bool FReadFile(const std::string& path, std::string& text, std::int64_t max, std::uint32_t& err);
 bool FTrunc(FHANDLE h);
 // New position from the start; 0xFFFFFFFF (FSeek) or -1 (FSeek64) on failure.
 std::uint32_t FSeek(FHANDLE h, std::uint32_t pos);

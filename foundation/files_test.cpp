@@ -1,6 +1,10 @@
 #include "foundation/files.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -11,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "foundation/cp1251.h"
 #include "foundation/qbject.h"
@@ -311,6 +316,124 @@ TEST_F(FilesTest, FaultSeamFailsChosenOperations) {
   SetFileFault(nullptr);
   EXPECT_TRUE(FWrite(h, "ab", 2, n));
   FClose(h);
+}
+
+// Whole-buffer transfers go in pieces of at most 1 MiB, each a write or read the
+// seam sees; a piece that comes back short is the end of the disk or the file.
+TEST_F(FilesTest, WholeBufferWritesAndReadsGoInPiecesAndFailOnAShortOne) {
+  constexpr std::size_t kPiece = std::size_t{1} << 20;
+  int writes = 0, reads = 0;
+  SetFileFault([&](FileOp op) -> std::uint32_t {
+    writes += op == FileOp::Write;
+    reads += op == FileOp::Read;
+    return 0;
+  });
+  for (const std::size_t n : {std::size_t{0}, kPiece, kPiece + 1}) {
+    SCOPED_TRACE(n);
+    std::string data(n, '\0');
+    for (std::size_t i = 0; i < n; ++i) data[i] = static_cast<char>(i * 7 + i / 251);
+    FHANDLE h;
+    std::uint32_t err = 1;
+    ASSERT_TRUE(FCreate(h, P("whole"), err));
+    writes = reads = 0;
+    EXPECT_TRUE(FWriteAll(h, data.data(), n, err));
+    EXPECT_EQ(err, 0u);
+    EXPECT_EQ(writes, static_cast<int>((n + kPiece - 1) / kPiece));
+    ASSERT_EQ(FSeek(h, 0), 0u);
+    std::string back(n, '\1');
+    err = 1;
+    EXPECT_TRUE(FReadAll(h, back.data(), n, err));
+    EXPECT_EQ(err, 0u);
+    EXPECT_EQ(reads, writes);
+    EXPECT_TRUE(back == data);
+    char more;
+    EXPECT_FALSE(FReadAll(h, &more, 1, err));  // the end of the file before the count
+    EXPECT_EQ(err, kErrHandleEof);
+    FClose(h);
+  }
+  SetFileFault(nullptr);
+
+  // A file past its size limit takes only what fits and the write says so.
+  struct rlimit old {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  const auto oldSig = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = 1000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  FHANDLE h;
+  std::uint32_t err = 0;
+  bool created = FCreate(h, P("short"), err), wrote = false;
+  const std::string data(3000, 'x');
+  if (created) wrote = FWriteAll(h, data.data(), data.size(), err);
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, oldSig);
+  ASSERT_TRUE(created);
+  FClose(h);
+  EXPECT_FALSE(wrote);
+  EXPECT_EQ(err, kErrDiskFull);
+  EXPECT_EQ(Slurp(P("short")).size(), 1000u);
+}
+
+// A read from a pipe gives what the writer has written so far: a whole read
+// takes piece after piece until its count, and fails when the writer stops short.
+TEST_F(FilesTest, AWholeReadGathersShortReads) {
+  ASSERT_EQ(mkfifo(P("fifo").c_str(), 0600), 0);
+  for (const bool complete : {true, false}) {
+    SCOPED_TRACE(complete ? "complete" : "cut");
+    std::thread writer([&] {
+      const int fd = open(P("fifo").c_str(), O_WRONLY);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(write(fd, "abc", 3), 3);
+      int queued = 1;
+      for (; queued > 0; std::this_thread::yield()) {  // until the reader took "abc" alone
+        ASSERT_EQ(ioctl(fd, FIONREAD, &queued), 0);
+      }
+      if (complete) {
+        ASSERT_EQ(write(fd, "def", 3), 3);
+      }
+      close(fd);
+    });
+    FHANDLE h;
+    std::uint32_t err = 0;
+    ASSERT_TRUE(FOpenRd(h, P("fifo"), err)) << err;
+    char buf[6] = {};
+    EXPECT_EQ(FReadAll(h, buf, sizeof buf, err), complete);
+    EXPECT_EQ(err, complete ? 0u : kErrHandleEof);
+    EXPECT_EQ(std::string(buf, complete ? 6 : 3), complete ? "abcdef" : "abc");
+    FClose(h);
+    writer.join();
+  }
+}
+
+// A whole file up to its limit, one byte past it refused; a read that fails
+// part-way leaves no shorter text behind.
+TEST_F(FilesTest, AWholeFileIsReadUpToItsLimitOrNotAtAll) {
+  Spit(P("four"), "abcd");
+  std::string text = "old";
+  std::uint32_t err = 1;
+  EXPECT_TRUE(FReadFile(P("four"), text, 4, err));
+  EXPECT_EQ(text, "abcd");
+  EXPECT_EQ(err, 0u);
+  EXPECT_FALSE(FReadFile(P("four"), text, 3, err));
+  EXPECT_EQ(err, kErrNotEnoughMemory);
+  EXPECT_EQ(text, "");
+  Spit(P("empty"), "");
+  text = "old";
+  EXPECT_TRUE(FReadFile(P("empty"), text, 0, err));
+  EXPECT_EQ(text, "");
+  EXPECT_FALSE(FReadFile(P("missing"), text, 4, err));
+  EXPECT_EQ(err, kErrFileNotFound);
+
+  Spit(P("big"), std::string((std::size_t{1} << 20) * 2 + 1, 'z'));
+  int reads = 0;
+  SetFileFault([&](FileOp op) -> std::uint32_t { return op == FileOp::Read && ++reads == 2 ? 30 : 0; });
+  EXPECT_FALSE(FReadFile(P("big"), text, INT64_MAX, err));
+  SetFileFault(nullptr);
+  EXPECT_EQ(err, 30u);
+  EXPECT_EQ(SysLastError(), 30u);
+  EXPECT_EQ(text, "");
+  EXPECT_TRUE(FReadFile(P("big"), text, INT64_MAX, err));
+  EXPECT_EQ(text.size(), (std::size_t{1} << 20) * 2 + 1);
 }
 
 }  // namespace

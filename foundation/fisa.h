@@ -30,7 +30,9 @@ enum FINBAT : std::uint8_t {
 };
 inline constexpr int kFinbatCount = 35;
 
-// Logical field kinds. The three xx values keep their places in the order.
+// Logical field kinds: what a field means beyond its base type (a key, a moment,
+// a link, a memo), as a structure's text declares it. The three xx values keep
+// their places in the order.
 enum LOGBAT : std::uint8_t {
   lbtNONE, lbtKEY, lbtMOMINP, lbtHOST, lbtMOMEDT, lbtLINK, lbtMOMDLT, lbtDINK, lbtSECKEY,
   lbtGDRKEY, lbtSECFLD, lbtSECFLV, lbtBITSET, lbtDATE, lbtTIME, lbtCLASS, xxlbtSECDBF,
@@ -64,7 +66,8 @@ extern const HENUM FinbatEnum;
 // record-structure text of the database client.
 struct FIDOMA;
 
-// One field.
+// One field of a record structure FISA (name, type, position, length, domain),
+// made when a structure is read from its text or built in code.
 struct FIPRA {
   std::string tit;            // field name
   char typ = 0;               // type letter; "D", "T", "M" mark date, time, date-time

@@ -25,7 +25,8 @@
 #include "foundation/fisa.h"
 #include "foundation/qbject.h"
 
-// One property. The value is typed by fbt; siz is the size the value takes in
+// One property of a framework JSON object (TJObjeList), made when an object is
+// read or built. The value is typed by fbt; siz is the size the value takes in
 // the system's records (1, 4 or 8 bytes, 0 for types without a buffer).
 struct HPJOU {
   HPJOU* prv = nullptr;

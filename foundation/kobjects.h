@@ -54,7 +54,8 @@ void LockMutex(std::uint32_t h);
 bool TryLockMutex(std::uint32_t h);
 void UnLockMutex(std::uint32_t h);
 
-// Auto-reset waitable timer.
+// An auto-reset waitable timer on the retry clock, made by InitWATIM and waited
+// for with WaitWATIM; each delayed message of TCtrMes has one.
 struct WATIM {
   std::uint32_t handle;
   ShortStr name;

@@ -16,7 +16,8 @@
 
 #include "foundation/files.h"
 
-// Server transports.
+// The transports a database connection runs on: a named pipe (a Unix socket
+// here) or one of the two TCP ones; a server entry's text names one (PronipOfName).
 enum TPRONIP : std::uint8_t { nepNIL, nepPipeN, nepTubIP, nepTcpIP };
 
 const char* PronipName(int transport);   // "Unknown", "PIPE", "TCPIP", "TCPIPs", else "?"

@@ -19,6 +19,7 @@ inline constexpr std::uint32_t kErrFileNotFound = 2;
 inline constexpr std::uint32_t kErrPathNotFound = 3;
 inline constexpr std::uint32_t kErrAccessDenied = 5;
 inline constexpr std::uint32_t kErrInvalidHandle = 6;
+inline constexpr std::uint32_t kErrNotEnoughMemory = 8;
 inline constexpr std::uint32_t kErrShareViolation = 32;
 inline constexpr std::uint32_t kErrLockViolation = 33;
 inline constexpr std::uint32_t kErrHandleEof = 38;  // a read met the end of the file before its count

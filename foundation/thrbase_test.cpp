@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -19,10 +20,9 @@
 #include "foundation/cp1251.h"
 #include "foundation/msgbox.h"
 #include "foundation/retryclock.h"
+#include "testing/foundation/waits.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // Records the posts of TCtrMes threads in place of the class library.
 struct PostLog {
@@ -39,7 +39,7 @@ struct PostLog {
 
   bool WaitFor(std::size_t n) {
     std::unique_lock<std::mutex> l(mx);
-    return cv.wait_for(l, std::chrono::seconds(5), [&] { return posts.size() >= n; });
+    return WaitOn(cv, l, [&] { return posts.size() >= n; });
   }
 };
 PostLog* gLog = nullptr;
@@ -57,7 +57,8 @@ const TWinMsgSeam kRecordSeam{RecordPost, nullptr};
 
 // A clock that moves only when the test sets its time. A wait on it looks at the
 // time whenever it is woken and at least every millisecond, and ends when its
-// condition holds or the time passed its limit.
+// condition holds or the time passed its limit. The test can wait until a
+// thread waits for a given time (AwaitWaits).
 struct ManualClock : RetryClock {
   std::atomic<std::int64_t> now{0};
   std::int64_t NowMs() override { return now; }
@@ -69,12 +70,27 @@ struct ManualClock : RetryClock {
   }
   bool WaitUntilMs(std::condition_variable& cv, std::unique_lock<std::mutex>& l, std::int64_t untilMs,
                    const std::function<bool()>& ready) override {
-    while (!ready()) {
-      if (now >= untilMs) return false;
-      cv.wait_for(l, std::chrono::milliseconds(1));
-    }
-    return true;
+    Count(untilMs, +1);
+    bool done;
+    while (!(done = ready()) && now < untilMs) cv.wait_for(l, std::chrono::milliseconds(1));
+    Count(untilMs, -1);
+    return done;
   }
+  // Until n waits for the time untilMs are on.
+  bool AwaitWaits(std::int64_t untilMs, int n = 1) {
+    std::unique_lock<std::mutex> l(waitsMx_);
+    return WaitOn(waitsCv_, l, [&] { return waits_[untilMs] >= n; });
+  }
+
+ private:
+  void Count(std::int64_t untilMs, int d) {
+    std::lock_guard<std::mutex> g(waitsMx_);
+    waits_[untilMs] += d;
+    waitsCv_.notify_all();
+  }
+  std::mutex waitsMx_;
+  std::condition_variable waitsCv_;
+  std::map<std::int64_t, int> waits_;
 };
 
 class CtrMesTest : public ::testing::Test {
@@ -139,31 +155,41 @@ TEST_F(CtrMesTest, ANumberPostedOnceMayBeSentAgain) {
 }
 
 TEST_F(CtrMesTest, DestroyPostsWhatComesDueThenRefusesAndWakesTheRest) {
+  auto clock = std::make_shared<ManualClock>();
+  SetRetryClock(clock);
   auto* ctr = new TCtrMes(5, 2000, 20);
   bool sentDuringDestroy = false, sent = false;
   log_.onPost = [&] {  // Fdes is already set
     if (!std::exchange(sent, true)) sentDuringDestroy = ctr->Send(9);
   };
-  ASSERT_TRUE(ctr->Send(1));
-  delete ctr;  // waits the grace time: message 1 is still posted
-  ASSERT_GE(log_.posts.size(), 1u);
+  ASSERT_TRUE(ctr->Send(1));  // due at 21
+  std::thread destroy([&] { delete ctr; });
+  // The destructor's grace time for one pending message is twice the delay:
+  // message 1 comes due within it and is still posted; message 9, sent then,
+  // is refused and never posted.
+  ASSERT_TRUE(clock->AwaitWaits(40));
+  clock->now = 21;
+  ASSERT_TRUE(log_.WaitFor(1));
+  destroy.join();  // the grace time ends with the last pending message, not at 40
+  ASSERT_EQ(log_.posts.size(), 1u);
   EXPECT_EQ(log_.posts[0].w, 1u);
+  EXPECT_EQ(log_.posts[0].at, 21);
   EXPECT_TRUE(sentDuringDestroy);
-  // Message 9, sent during the grace time, is posted only if it came due within
-  // it, which depends on how loaded the machine is.
-  for (std::size_t i = 1; i < log_.posts.size(); ++i) EXPECT_EQ(log_.posts[i].w, 9u);
-  const std::size_t postedBefore = log_.posts.size();
 
-  // Messages far in the future: destruction wakes their threads, posts nothing
-  // and joins them all.
+  // Messages far in the future: when the grace time has passed, destruction
+  // wakes their threads, posts nothing and joins them all.
   log_.onPost = nullptr;
   ctr = new TCtrMes(5, 2000, 60000);
   for (int n = 10; n < 14; ++n) ASSERT_TRUE(ctr->Send(n));
-  const auto start = Clock::now();
   ctr->Fpau = 1;  // a short grace time, as if the delay had been short
-  delete ctr;
-  EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
-  EXPECT_EQ(log_.posts.size(), postedBefore);
+  destroy = std::thread([&] { delete ctr; });
+  ASSERT_TRUE(clock->AwaitWaits(21 + 4 * 2));
+  clock->now = 21 + 4 * 2;
+  ASSERT_TRUE(clock->AwaitWaits(21 + 4 * 2 + 2, 4));  // each timer fired at once
+  clock->now = 21 + 4 * 2 + 2;
+  destroy.join();
+  SetRetryClock(nullptr);
+  EXPECT_EQ(log_.posts.size(), 1u);
 }
 
 TEST_F(CtrMesTest, FailedRearmShowsItsErrorAndDestroyStillWakesTheThread) {
@@ -185,9 +211,11 @@ TEST_F(CtrMesTest, FailedRearmShowsItsErrorAndDestroyStillWakesTheThread) {
 
 class Worker : public TThrItr {
  public:
-  Worker(bool obey) : TThrItr(10000), obey_(obey) {
-    FDesp = 30;
-    FHtrs = StartThr(Loop, this, Fthrs);
+  // One that obeys pauses until its pause is broken and is waited for as long
+  // as it takes; one that does not is given 30 ms.
+  Worker(bool obey) : TThrItr(obey ? 0xFFFFFFFF : 10000) {  // 0xFFFFFFFF: no end
+    FDesp = obey ? kHangMs : 30;
+    FHtrs = obey ? StartThr(Obey, this, Fthrs) : StartThr(Ignore, nullptr, Fthrs);
   }
   ~Worker() override { Stop(); }
   void OutProt(const std::string& text) override { said.push_back(text); }
@@ -208,20 +236,19 @@ class Worker : public TThrItr {
   static bool released, finished;
 
  private:
-  static std::uint32_t Loop(void* p) {
+  static std::uint32_t Obey(void* p) {
     auto* self = static_cast<Worker*>(p);
-    if (self->obey_) {
-      while (!self->Stopping()) self->FSlep->Pause();
-      return 0;
-    }
-    // Touches nothing of its owner after this point.
+    while (!self->Stopping()) self->FSlep->Pause();
+    return 0;
+  }
+  // Touches nothing of its owner, which may be gone before it even starts.
+  static std::uint32_t Ignore(void*) {
     std::unique_lock<std::mutex> l(mx);
     cv.wait(l, [] { return released; });
     finished = true;
     cv.notify_all();
     return 0;
   }
-  bool obey_;
 };
 std::mutex Worker::mx;
 std::condition_variable Worker::cv;
@@ -231,10 +258,8 @@ TEST(ThrItrTest, StopsCooperativelyOrReportsALateThread) {
   const auto before = MemThrItr.BlocksGot - MemThrItr.BlocksFreed;
   {
     Worker w(true);
-    const auto start = Clock::now();
     w.Stop();
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));  // the pause was broken, not slept out
-    EXPECT_TRUE(w.said.empty());
+    EXPECT_TRUE(w.said.empty());  // the pause was broken: it would never end by itself
   }
   {
     Worker w(false);

@@ -27,7 +27,8 @@
 #include "foundation/qbject.h"
 #include "foundation/threads.h"
 
-// Element header.
+// Element header: what a TXList keeps in front of each element (body, size,
+// neighbours, use count), taken from the list's memory when the element is added.
 struct ELES {
   void* body;
   std::int32_t size;  // body size in bytes
@@ -172,7 +173,8 @@ class TSList : public TXList {
   std::string* FPTekStr = nullptr;
 };
 
-// A stack of pointers.
+// A stack of pointers kept as the elements of a TXList: Push adds one at the
+// end, Pop takes the last one back.
 class TStackList : public TXList {
  public:
   void Push(void* p);

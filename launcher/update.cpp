@@ -51,19 +51,6 @@ std::string RequestFailureText(int err, const std::string& detail) {
   return text + " (" + detail + ")";
 }
 
-bool ReadAll(const std::string& path, std::string& data) {
-  FHANDLE h = kBadHandle;
-  std::uint32_t err = 0;
-  if (!FOpenRd(h, path, err)) return false;
-  const std::int64_t size = FSize64(h);
-  data.assign(size > 0 ? static_cast<std::size_t>(size) : 0, '\0');
-  std::uint32_t got = 0;
-  const bool ok = size >= 0 && (data.empty() || (FRead(h, data.data(), static_cast<std::uint32_t>(data.size()), got) &&
-                                                 got == data.size()));
-  FClose(h);
-  return ok;
-}
-
 // So that the renames survive a crash of the machine.
 void SyncFolder(const std::string& folder) {
   const int fd = open(Os(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -139,7 +126,8 @@ bool TUpdateJob::WriteVerified(const std::string& tmp, const std::string& reply)
   FClose(h);
   std::string image;
   int sigErr = 0;
-  return written && ReadAll(tmp, image) && VerifySignedImage(image, FSignKeys, sigErr);
+  return written && FReadFile(tmp, image, static_cast<std::int64_t>(reply.size()), err) &&
+         VerifySignedImage(image, FSignKeys, sigErr);
 }
 
 // Any failure before the rename leaves the old executable untouched; a failed

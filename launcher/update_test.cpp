@@ -9,12 +9,14 @@
 #include <netinet/in.h>
 
 #include <fstream>
+#include <optional>
 
 #include "foundation/cp1251.h"
 #include "testing/foundation/faultsweep.h"
 #include "foundation/files.h"
 #include "foundation/msgbox.h"
 #include "testing/foundation/testdir.h"
+#include "testing/foundation/waits.h"
 #include "testing/launcher/standin/standin.h"
 #include "platform/http/exesign.h"
 
@@ -62,7 +64,7 @@ class UpdateJob : public ScratchTest {
     cfg.login = login;
     cfg.password = "s3cret-test";
     cfg.http.caFile = StandinPki().Path("ca.pem");
-    cfg.http.totalTimeoutMs = 2000;
+    cfg.http.totalTimeoutMs = timeoutMs_;
     cfg.signKeys = {UpdateStandinPki::Read(StandinPki().Path("sign.pub"))};
     if (noKeys_) cfg.signKeys.clear();
     job_.SetUpdateAddresses(cfg);
@@ -87,6 +89,9 @@ class UpdateJob : public ScratchTest {
   std::vector<std::uint32_t> msgs_;
   std::shared_ptr<RecordingBoxes> boxes_ = std::make_shared<RecordingBoxes>();
   bool noKeys_ = false;
+  // A request is waited for as long as it takes, unless a test makes a server
+  // that never answers.
+  long timeoutMs_ = kHangMs;
 };
 
 using Msgs = std::vector<std::uint32_t>;
@@ -136,7 +141,6 @@ TEST_F(UpdateJob, EndpointsFallBackInOrder) {
       {StandinEp("normal", "rogue"), "untrusted authority"},
       {StandinEp("normal", "expired"), "expired certificate"},
       {StandinEp("close_mid_body"), "dropped connection"},
-      {StandinEp("delay"), "never answers in time"},
   };
   for (const auto& c : cases) {
     msgs_.clear();
@@ -147,6 +151,15 @@ TEST_F(UpdateJob, EndpointsFallBackInOrder) {
     EXPECT_EQ(Slurp(P("Brenmoor.exe")), Slurp(exe)) << c.why;
   }
   EXPECT_TRUE(boxes_->Boxes().empty());
+
+  // A primary that never answers in time is down too. The fallback refuses at
+  // once, so that nothing has to answer within the time-out, however slow the machine.
+  msgs_.clear();
+  timeoutMs_ = 2000;
+  UpdateStandin slow(StandinPki(), {StandinEp("delay")}, Account(exe));
+  EXPECT_FALSE(Run(Server(slow, 0), Dead()));
+  EXPECT_EQ(msgs_, (Msgs{2027, 2028, 2029, 2030}));
+  EXPECT_EQ(boxes_->Boxes().size(), 1u);
 }
 
 TEST_F(UpdateJob, PlainHttpAndRedirectsAreRefused) {
@@ -271,6 +284,60 @@ TEST_F(UpdateJob, AFailureAtAnyFileStepKeepsTheOldExecutable) {
     EXPECT_EQ(msgs_, (Msgs{2027, 2028}));
     EXPECT_EQ(Slurp(P("Brenmoor.exe")), "old build");
   }
+}
+
+// What the verification reads is the file on disk: a byte that changes between
+// the write and the read back (a bad sector, another writer) refuses the build.
+TEST_F(UpdateJob, TheBuildIsVerifiedAsItReachedTheDisk) {
+  const std::string exe = Build(8000);
+  UpdateStandin s(StandinPki(), {StandinEp("normal")}, Account(exe));
+  int changed = 0;
+  SetFileFault([&](FileOp op, const std::string& path) -> std::uint32_t {
+    if (op != FileOp::Flush || path.ends_with("Brenmoor.exe")) return 0;
+    std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
+    f.seekp(100);
+    f.put('y');  // the body is all 'x'
+    changed += f.good();
+    return 0;
+  });
+  EXPECT_FALSE(Run(Server(s, 0), Dead()));
+  SetFileFault(nullptr);
+  EXPECT_EQ(changed, 1);
+  EXPECT_EQ(msgs_, (Msgs{2027, 2028}));
+  EXPECT_EQ(Slurp(P("Brenmoor.exe")), "old build");
+  ExpectOnlyExe();
+}
+
+// The stand-in is the system's Python whatever PATH and the environment name
+// first: here a Python tree of another version, which cannot load ssl.
+TEST_F(UpdateJob, TheStandInRunsWhateverPythonPathNamesFirst) {
+  const std::string exe = Build(8000);
+  FILE* v = popen("/usr/bin/python3 -c 'import sys; print(sys.version_info[1])'", "r");
+  ASSERT_NE(v, nullptr);
+  int minor = 0;
+  EXPECT_EQ(fscanf(v, "%d", &minor), 1);
+  pclose(v);
+  const std::filesystem::path other = dir_ / "other";
+  std::filesystem::create_directories(other / "bin");
+  std::filesystem::create_directories(other / ("lib/python3." + std::to_string(minor)));
+  Spit((other / "bin/python3").string(), "#!/bin/sh\nexit 1\n");
+  chmod((other / "bin/python3").c_str(), 0755);
+  Spit((other / ("lib/python3." + std::to_string(minor)) / "os.py").string(), "");
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+  setenv("PATH", ((other / "bin").string() + ":" + path).c_str(), 1);
+  setenv("PYTHONHOME", other.c_str(), 1);
+  std::optional<UpdateStandin> s;
+  std::string failure;
+  try {
+    s.emplace(StandinPki(), std::vector<StandinEndpoint>{StandinEp("normal")}, Account(exe));
+  } catch (const std::exception& e) {
+    failure = e.what();
+  }
+  setenv("PATH", path.c_str(), 1);
+  unsetenv("PYTHONHOME");
+  ASSERT_TRUE(s) << failure;
+  EXPECT_TRUE(Run(Server(*s, 0), Dead()));
+  EXPECT_EQ(Slurp(P("Brenmoor.exe")), Slurp(exe));
 }
 
 // "Settings.ini" names the program and its version; a Cyrillic name goes as UTF-8.

@@ -177,7 +177,9 @@ struct JXDAT {
   JXFRM* CuFrameNoNyr = nullptr;  // emulated frame of a cldBLK handle
 };
 
-// The caller's handle.
+// The caller's handle on a source of records (block table, dBASE file, server
+// cursor or table), which every routine of the record layer takes; the open
+// routines (OpenUbnNyr, SelectUbnNyr, ...) give it its state record JXDAT.
 struct BDSK {
   // number of records of the source (for a server cursor: the count the server reports, or 1/0 when
   // counting is switched off)

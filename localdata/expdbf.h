@@ -22,7 +22,8 @@
 #include "localdata/expconv.h"
 #include "localdata/expsettings.h"
 
-// The 32-byte file header.
+// The 32-byte file header of a dBASE file, as the dBASE export writes it and
+// rewrites it with the record count when it ends.
 struct sDBFHDR {
   // file type (3) and the date of the last update: year since 1900, month, day
   std::uint8_t hT = 3, hY = 0, hM = 0, hD = 0;
@@ -32,7 +33,8 @@ struct sDBFHDR {
   std::array<std::uint8_t, 32> Bytes() const;
 };
 
-// One 32-byte field descriptor.
+// One 32-byte field descriptor of a dBASE file's header, as the dBASE export
+// writes it (Bytes gives its bytes on disk).
 struct sDBFFLD {
   char tit[11] = {};
   char typ = 0;  // field type letter

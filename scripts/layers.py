@@ -43,7 +43,7 @@ LAYERS = {
     "toolkit/data": ["toolkit/core"],
     "workstation": ["toolkit/data"],
     "launcher": ["toolkit/data", "platform/http"],
-    "server": ["dbclient"],
+    "server": ["dbclient/wire"],  # a program of its own: the wire's codecs, never the client
     "testing": ["server", "platform/vcl"],
 }
 # Rigs only tests include. A rig under testing/<folder>/ belongs to that folder

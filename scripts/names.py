@@ -18,7 +18,8 @@ unit's own `using` alias excepted).
 
   scripts/names.py            writes docs/names.md
   scripts/names.py --check    exits 1 when docs/names.md is not what the code
-                              makes, or when a type has no comment (and lists them)
+                              makes, when a type has no comment, or when a listed
+                              type's comment says four words or fewer (and lists them)
 """
 import bisect
 import os
@@ -30,6 +31,9 @@ FAMILIES = os.path.join(ROOT, "scripts", "names.txt")
 OUTPUT = os.path.join(ROOT, "docs", "names.md")
 SKIP_DIRS = {".git", "build", "bench", "fuzz", "docs", "scripts", "cmake"}
 NOT_LIBRARY = re.compile(r"_(test|bench|fuzz)\.cpp$")
+# A listed type's first sentence of this many words or fewer ("The caller's
+# handle.") names it again instead of saying what it is for.
+TERSE_WORDS = 4
 
 
 # ---- finding the library folders and their files
@@ -349,6 +353,8 @@ def make():
     families = read_families(FAMILIES)
     out = [INTRO]
     missing = []
+    terse = []  # listed types whose comment says too little to tell what they are for
+    introduced = {}  # family -> the folder under which its introduction stands
     for folder in library_folders(ROOT):
         files = source_files(ROOT, folder)
         groups = {}   # family (or None) -> [(name, comment, file)]
@@ -361,6 +367,8 @@ def make():
                     missing.append(f"{path}:{line}: {kind} {name}")
                 if nested or not path.endswith(".h"):
                     continue
+                if comment and len(comment.split()) <= TERSE_WORDS:
+                    terse.append(f"{path}:{line}: {kind} {name}: {comment}")
                 fam = family_of(families, "types", folder, name)
                 groups.setdefault(fam, []).append((name, comment, path))
             seen = set()
@@ -376,8 +384,11 @@ def make():
         order = [f for f in families if f in groups] + ([None] if None in groups else [])
         for fam in order:
             out.append(f"### {fam[3]}\n" if fam else "### Other types\n")
-            if fam and fam[4]:
+            if fam and fam[4] and fam in introduced:
+                out.append(f"More of the family introduced under {introduced[fam]}/.\n")
+            elif fam and fam[4]:
                 out.append(fam[4] + "\n")
+                introduced[fam] = folder
             out.append("| Name | What it is | File |\n|---|---|---|")
             for name, comment, path in sorted(groups[fam], key=lambda g: g[0].lower()):
                 out.append(f"| `{name}` | {cell(comment)} | {path} |")
@@ -395,16 +406,20 @@ def make():
             for path in sorted(k for k in routines if isinstance(k, str)):
                 out.append(f"**{path}**: {header_sentence(os.path.join(ROOT, path))} "
                            + ", ".join(f"`{n}`" for n, _ in routines[path]) + "\n")
-    return "\n".join(out).rstrip("\n") + "\n", missing
+    return "\n".join(out).rstrip("\n") + "\n", missing, terse
 
 
 def main(argv):
-    text, missing = make()
+    text, missing, terse = make()
     if "--check" in argv:
         ok = True
         if missing:
             ok = False
             print("types without a comment:", *missing, sep="\n  ")
+        if terse:
+            ok = False
+            print(f"types whose comment says {TERSE_WORDS} words or fewer (say what each is for and where it is made):",
+                  *terse, sep="\n  ")
         try:
             with open(OUTPUT, encoding="utf-8") as f:
                 current = f.read()

@@ -17,7 +17,10 @@ import subprocess
 import sys
 
 WIDTH, HEIGHT = 1920, 1080
-LIMIT = 30  # seconds for any one step to happen
+# Seconds for any one step to happen. No guess at how long a step takes: a
+# step waits that long only when it never comes (the suite runs every test at
+# once on two cores, where starting a sanitized program alone takes tens of seconds).
+LIMIT = 120
 
 
 def fail(name, text):

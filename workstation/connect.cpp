@@ -168,33 +168,11 @@ void SplitServerEntry(std::string_view entry, TPRONIP& transport, std::string& n
   }
 }
 
-namespace {
-
-// The whole file through the file layer; a missing file is an empty one.
-bool ReadWhole(const std::string& file, std::string& text, std::uint32_t& err) {
-  text.clear();
-  err = 0;
-  if (!FileExist(file)) return true;
-  FHANDLE h;
-  if (!FOpenRd(h, file, err)) return false;
-  const std::int64_t size = FSize64(h);
-  std::uint32_t got = 0;
-  bool ok = size >= 0 && size <= UINT32_MAX;
-  if (ok) {
-    text.resize(static_cast<std::size_t>(size));
-    ok = FRead(h, text.data(), static_cast<std::uint32_t>(size), got) && got == size;
-  }
-  if (!ok) err = SysLastError() ? SysLastError() : kErrHandleEof;
-  FClose(h);
-  return ok;
-}
-
-}  // namespace
-
 bool LoadLogsList(const std::string& file, std::vector<std::string>& logins, std::uint32_t& err) {
   logins.clear();
-  std::string text;
-  if (!ReadWhole(file, text, err)) return false;
+  err = 0;
+  std::string text;  // a missing file is an empty list
+  if (FileExist(file) && !FReadFile(file, text, UINT32_MAX, err)) return false;
   for (std::size_t at = 0; at < text.size();) {
     std::size_t end = text.find('\n', at);
     if (end == std::string::npos) end = text.size();

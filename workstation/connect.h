@@ -25,7 +25,8 @@
 #include "workstation/rowtypes.h"
 
 #pragma pack(push, 1)
-// The sign-in record.
+// The sign-in record: login, password, database, server entry and computer, as
+// the sign-in window fills it and the connection to the database uses it.
 struct REBOK {
   char ws;
   RecStr<64> log, psw;

@@ -100,7 +100,9 @@ struct _sListLIC {
   BZDATIM REG, CLO;
 };
 
-// The supplier's settings row. Blob fields are 8-byte handles; sets are 4 bytes.
+// The supplier's settings row: one row of the supplier's settings list
+// ("sLISTSETSEL"), as the workstation reads and writes it. Blob fields are
+// 8-byte handles; sets are 4 bytes.
 struct _sLISTSETSEL {
   std::int32_t KYY;
   RecBool YSEL;

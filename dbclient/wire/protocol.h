@@ -119,7 +119,9 @@ using BARTRA = std::uint32_t;
 using FLCOB = std::uint32_t;  // A set of bits numbered by an enumeration, as it travels.
 constexpr std::uint32_t SetBit(std::int32_t e) { return std::uint32_t{1} << e; }
 
-// The frame header, unpacked. The slot names are the header offsets.
+// The frame header, unpacked: the fixed 110-byte header of every request, reply
+// and notice, as RsvDecode reads it and RsvEncode writes it. The slot names are
+// the header offsets.
 struct RSVHDR {
   std::int32_t cmd = 0;   // +0 command or notice
   std::int32_t hnd = 0;   // +4 handle in requests, main result in replies

@@ -132,7 +132,8 @@ struct TPen {
   TPenStyle Style = psSolid;
 };
 
-// A point in pixels.
+// A point in pixels, in which the class library takes and gives positions (the
+// mouse, drawing, screen and client coordinates).
 struct TPoint {
   int X = 0, Y = 0;
 };

@@ -167,7 +167,8 @@ class TCustomEdit : public TWinControl {
   TAlignment alignment_ = taLeftJustify;
 };
 
-// A one-line text edit.
+// A one-line text edit of the class library (a Qt line edit shows it), made by
+// windows in code and by the toolkit's edit controls.
 class TEdit : public TCustomEdit {
  public:
   explicit TEdit(TComponent* owner);

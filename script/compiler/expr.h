@@ -15,7 +15,8 @@
 
 #include "script/core/nodes.h"
 
-// Flag bits of CompileVEL.
+// Flag bits of CompileVEL: what the value list being compiled may hold, set by
+// its caller (a declaration, a with-block header, a data loop).
 enum QYVCF : std::uint32_t {
   vcfRecInit = 1,    // the list initialises a declaration of a record type
   vcfPrograms = 2,   // the pseudo-name PROGRAMS is allowed

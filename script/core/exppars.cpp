@@ -234,22 +234,6 @@ std::string Slashed(std::string_view path) {
   return s;
 }
 
-bool ReadAll(const std::string& path, std::string& text) {
-  FHANDLE h;
-  std::uint32_t err;
-  if (!FOpenRd(h, path, err)) return false;
-  const std::int64_t size = FSize64(h);
-  bool ok = size >= 0 && size <= kTemplateMax;
-  if (ok) text.resize(static_cast<std::size_t>(size));
-  for (std::size_t have = 0; ok && have < text.size();) {
-    std::uint32_t got = 0;
-    ok = FRead(h, text.data() + have, static_cast<std::uint32_t>(text.size() - have), got) && got > 0;
-    have += got;
-  }
-  FClose(h);
-  return ok;
-}
-
 bool WriteBuf(QYFRE* m, std::size_t n) {
   std::uint32_t put = 0;
   return n == 0 || (FWrite(m->fhe, m->prg->buo, static_cast<std::uint32_t>(n), put) && put == n);
@@ -270,7 +254,8 @@ bool ParseExportText(QYXTM& t, std::string text) {
 
 bool ParseExportTemplate(QYXTM& t, const std::string& path) {
   std::string text;
-  return ReadAll(path, text) && ParseExportText(t, std::move(text));
+  std::uint32_t err;
+  return FReadFile(path, text, kTemplateMax, err) && ParseExportText(t, std::move(text));
 }
 
 bool GenFromTemplate(const QYXTM& t, const std::string& path, const ExportSource& source) {

@@ -45,7 +45,8 @@ enum QYMVC : std::uint8_t {
 std::string MvcText(int kind);
 std::string VctText(int kind);
 
-// Settings head.
+// Settings head: one entry of a form's settings list, the value set or record
+// that the form-settings compiler (fos.cpp) makes for a window's settings type.
 struct QYMVS {
   void* dat;  // the settings record (a value set or a kind's record)
   std::int32_t daz;  // its size in bytes

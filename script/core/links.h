@@ -32,7 +32,8 @@ struct QYLPL {
   std::string sDbg;  // a text for diagnostics
 };
 
-// One export table name.
+// One export table name of a module's export links, in the list the parser
+// builds from an export statement (links.cpp).
 struct QYWET {
   QYWET *prv, *nxt;  // previous and next entries of the list
   PSTR txt;  // the table name

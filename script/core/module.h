@@ -56,7 +56,8 @@ struct QYDFL { QYDFM* fir; QYDFM* lst; };  // The module's defines: first and la
 struct QYUML { QYUSM* fir; QYUSM* lst; };  // The used modules of a list: first and last.
 struct QYWLF { QYWEF* fir; QYWEF* lst; };  // A list of export fields: first and last.
 
-// The module record.
+// The module record: one loaded Wyx text with its nodes, names and memory, made
+// by NewQYFRE and released whole by DoneQYFRE.
 struct QYFRE {
   QYPRG* prg;  // owning program record QYPRG; nil for a stand-alone module
   // last-write moment of the source file as BZDATIM (set when the text is loaded from a file)

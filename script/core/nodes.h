@@ -35,7 +35,8 @@ struct EWyx : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Node kinds.
+// Node kinds: the kind of every statement node (QYOPR.typ), set when the node is
+// made; it names the node's record (the number stands beside each record).
 enum QYOPT : std::int16_t {
   oprSMP = 0, oprSEC = 1, oprPRO = 2, oprPRT = 3, oprFOR = 4, oprIFU = 5, oprCAS = 6,
   oprCSA = 7, oprENU = 8, oprWTH = 9, oprTYP = 10, oprMOV = 11, oprDEC = 12, oprJMP = 13,
@@ -44,7 +45,8 @@ enum QYOPT : std::int16_t {
 };
 inline constexpr int kOprKinds = 23;
 
-// Node state flags (QYOPR.ste).
+// Node state flags (QYOPR.ste), set by the parser and the compiler on every
+// statement node: hidden, public, compiled, switched off and the like.
 enum QYOPC : std::uint8_t {
   oprNIL, oprHID, oprZVZ, oprPBL, oprFRS, oprLST, oprCMP, oprPRR, oprFTY, oprELS,
   oprCMW, oprTRW, oprKOF, oprBOM, oprLSO, oprCAN, oprSTP, oprSIP
@@ -179,7 +181,8 @@ struct QYPRO : QYOWN {  // kinds 2 and 3
 
 // The kind of a loop: for, while, repeat, plain loop or menu.
 enum QYLTY : std::uint8_t { lopFOR, lopWHL, lopRPU, lopLOP, lopMEN };
-enum QYLPC : std::uint8_t { lopFAR, lopDWT, lopSRC, lopSRD, lopSRO };  // Flags of a loop.
+// Flags of a loop node, set by the parser in its state word.
+enum QYLPC : std::uint8_t { lopFAR, lopDWT, lopSRC, lopSRD, lopSRO };
 // The data-loop part of a loop over a handle's records: its lists, variables and open node.
 struct QYFDL {  // data-loop part of a loop
   QYVEL *ls1, *ls2, *ls3;  // handle, structure and frame argument lists
@@ -245,7 +248,8 @@ struct QYENU : QYOWN {  // kind 8
   TQYNam* nme;  // the enumeration's own name table (destroyed with the node)
 };
 
-// With state word bits.
+// With state word bits (QYWTH.kste), set by the parser: what a with node holds
+// and how it applies.
 enum QYWTC : std::uint8_t {
   wthUSL = 0, wthELS = 1, wthWRP = 4, wthUEL = 5, wthSRC = 6, wthPAR = 7, wthPOS = 8,
   wthTRD = 9, wthWOS = 10, wthNOP = 11, wthSCR = 14, wthREQ = 15
@@ -306,7 +310,8 @@ struct QYTYP : QYOWN {  // kind 10
   std::int32_t zbt;  // kept in the record; nothing reads it
 };
 
-enum QYMOC : std::uint8_t { mvoCNS, mvoPRR, mvoPDC, mvoPRC, mvoAPR };  // Flags of an assignment.
+// Flags of an assignment node, set by the parser and the compiler in its state word.
+enum QYMOC : std::uint8_t { mvoCNS, mvoPRR, mvoPDC, mvoPRC, mvoAPR };
 // An assignment node: its target and the value list assigned.
 struct QYMOV : QYOPR {  // kind 11
   QYOPR** amc;  // the slot of an open node's copy that receives this node's copy
@@ -320,7 +325,8 @@ struct QYMOV : QYOPR {  // kind 11
 
 // The kind of a declaration: constant, type, variable, label and the rest.
 enum QYPVT : std::uint8_t { pvtCNS, pvtTYP, pvtVAR, pvtLAB, pvtFCS, pvtFRC, pvtELE, pvtVCP };
-// Flags of a declaration.
+// Flags of a declaration node, set by the parser and the compiler in its state
+// word: what the declared item is and how it may be used.
 enum QYDCC : std::uint8_t {
   decITY, decPNT, decARO, decINT, decDPT, decAND, decDIV, decSQT, decVRT, decENS, decCOP, decNMT,
   decCIN, decLNK, decPMK, decPKK, decSRD, decSDA, decNRN, decPRR, decFGK, decLBT, decNON, decLOP,
@@ -410,7 +416,8 @@ struct QYOPX : QYOPR {  // kind 20
   QYOPN* opn;  // open nodes (aoc is the open node it closes)
 };
 
-// Flags of a property.
+// Flags of a property node (QYPOC.kste), set by the parser and the compiler:
+// default, published, inherited, hidden and the like.
 enum QYPCC : std::uint8_t { pccDFU, pccPSH, pccINH, pccHID, pccLST, pccNAM, pccCMP, pccNTS, pccNOB, pccLRV };
 // One parameter of a property.
 struct QYPPA {
@@ -437,7 +444,8 @@ struct QYPOC : QYOPR {  // kind 18; also the property record of registered class
   QYPOC* tpr;  // property. The same record describes the properties of registered run-time classes
 };
 
-enum QYCNC : std::uint8_t { ecnConst, ecnPublic };  // Flags of a channel.
+// Flags of a channel node (QYCNL.kste), set by the parser: constant, public.
+enum QYCNC : std::uint8_t { ecnConst, ecnPublic };
 // A channel node: an identifier, a name and its declaration.
 struct QYCNL : QYOPR {  // kind 21
   PSTR ide, nam;  // ide: identifier; nam: name

@@ -19,7 +19,8 @@
 #include "script/core/program.h"
 #include "script/core/values.h"
 
-// Option bits of VelToPas.
+// Option bits of VelToPas: how a value list is written back as text (Pascal or
+// Wyx notation, quoting, blanks, code page), chosen by its caller.
 enum QYPTO : std::uint8_t {
   ptoAPO,  // the whole text framed as a Pascal string literal of the expression
   ptoWYX,  // Wyx notation instead of Pascal

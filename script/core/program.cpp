@@ -337,12 +337,8 @@ bool LoadText(QYFRE* m) {
     DropTextFRE(m);
     m->zbx = static_cast<std::int32_t>(TextCapacity(size));
     m->tex = static_cast<char*>(GetMemTex(static_cast<std::size_t>(m->zbx)));
-    m->ztx = 0;
-    while (ok && m->ztx < size) {
-      std::uint32_t got = 0;
-      ok = FRead(h, m->tex + m->ztx, static_cast<std::uint32_t>(size - m->ztx), got) && got > 0;
-      m->ztx += static_cast<std::int32_t>(got);
-    }
+    ok = FReadAll(h, m->tex, static_cast<std::size_t>(size), err);
+    m->ztx = ok ? static_cast<std::int32_t>(size) : 0;
     TextLoadedFRE(m);
   }
   FClose(h);

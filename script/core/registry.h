@@ -103,7 +103,8 @@ QYRTC* FindRtv(const QYFRE* m, std::string_view name);
 void FreeQYRTC(QYRTC* e);
 void FreeQYRTV(QYRTV*& rtv);
 
-// Compiled values. A value is typed by vty: a number (vin), bytes of a set or a
+// Flags of a compiled property value (TQYPVCL), set by the compiler: an owned
+// string, a chain of sub-objects. A value is typed by vty: a number (vin), bytes of a set or a
 // long string at vax (vaz bytes; a string is owned storage with cpvclString), or
 // a chain of sub-objects (vch; cpvclFAVCL).
 enum QYPVC : std::uint8_t { cpvclString, cpvclFAVCL };
@@ -128,7 +129,8 @@ struct TQYAVCL {
   TQYPVCL *fir, *lst;  // first and last entries of the list
   PSTR vap;  // the name of the constant its property stream is written to
 };
-// One compiled property value.
+// One compiled property value of a value set, made by the form-settings compiler
+// (fos.cpp) and by the parser's generated forms (genaxf.cpp).
 struct TQYPVCL {
   TQYPVCL *prv, *nxt;  // previous and next values of the set
   QYCLP* puc;  // the property element QYCLP

@@ -31,7 +31,8 @@
 
 #include "toolkit/core/wcontrol.h"
 
-// The toolkit's caption label.
+// The toolkit's caption label: a class-library label that a window makes in code
+// and its settings text can name, move and restyle.
 class TWLabel : public TWControl<TWLabel, TLabel> {
  public:
   static constexpr std::string_view kClassName = "TWLabel";

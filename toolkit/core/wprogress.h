@@ -24,7 +24,8 @@
 #include "toolkit/core/wcontrol.h"
 #include "toolkit/core/wlabel.h"
 
-// The toolkit's progress bar.
+// The toolkit's progress bar: a class-library progress bar that a window makes
+// in code and its settings text can name, move and restyle.
 class TWProgressBar : public TWControl<TWProgressBar, TProgressBar> {
  public:
   static constexpr std::string_view kClassName = "TWProgressBar";

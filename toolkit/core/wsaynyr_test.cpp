@@ -19,6 +19,7 @@
 #include "toolkit/core/wcontrol.h"
 #include "testing/toolkit/core/wformdbtest.h"
 #include "toolkit/core/wsay.h"
+#include "testing/foundation/waits.h"
 
 void SetServiceWindow(HWND wnd);  // wsayzuv_test.cpp
 
@@ -75,14 +76,13 @@ class CursorRefresh : public WFormDbTest {
     RemoveRecordAccess();
     WFormDbTest::TearDown();
   }
-  // Lets the loop run until done() or about five seconds have passed.
+  // Lets the loop run until done(), however long the notice takes to come.
   template <class F>
   bool RunUntil(F done) {
-    for (int i = 0; i < 5000 && !done(); ++i) {
+    return Eventually([&] {
       Application->ProcessMessages();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
+      return done();
+    });
   }
   std::string MessWeb() const {
     std::ifstream f(dir_ + "/Vontel/Zuv/SYS/messweb.txt", std::ios::binary);

@@ -39,7 +39,8 @@ class TWText;
 using TFilterStateLink = void (*)(TWGrid* grid, TWText* text);
 void SetFilterStateLink(TFilterStateLink link);
 
-// The toolkit's static text.
+// The toolkit's static text: a class-library static text that a window makes in
+// code and its settings text can name, move and restyle.
 class TWText : public TWControl<TWText, TStaticText> {
  public:
   static constexpr std::string_view kClassName = "TWText";

@@ -33,7 +33,8 @@
 
 using TNodeAction = std::function<void(TTreeNode*)>;  // A handler called with a tree node.
 
-// The toolkit's tree view.
+// The toolkit's tree view: a class-library tree with its caption label that a
+// window makes in code and its settings text can name, move and restyle.
 class TWTreeView : public TWControl<TWTreeView, TTreeView> {
  public:
   static constexpr std::string_view kClassName = "TWTreeView";

@@ -315,17 +315,9 @@ std::string TFilesForms::WayFileOnName(const std::string& name) { return name + 
 
 std::string TFilesForms::GetSettingsForm(const std::string& name) {
   OutProt("загрузить ["_w + name + "] ...");
-  FHANDLE h;
-  std::uint32_t err;
-  if (!FOpen(h, WayFileOnName(name), err)) return {};
   std::string text;
-  const std::int64_t n = FSize64(h);
-  if (n > 0 && n <= kSettingsTextMax) {
-    text.resize(static_cast<std::size_t>(n));
-    std::uint32_t got = 0;
-    if (!FRead(h, text.data(), static_cast<std::uint32_t>(n), got) || got != n) text.clear();
-  }
-  FClose(h);
+  std::uint32_t err;
+  FReadFile(WayFileOnName(name), text, kSettingsTextMax, err);
   return text;
 }
 

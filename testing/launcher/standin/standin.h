@@ -141,7 +141,10 @@ class UpdateStandin {
       const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       if (err >= 0) dup2(err, 2);
       const std::string script = std::string(BRENMOOR_SOURCE_DIR) + "/testing/launcher/standin/update_standin.py";
-      execl("/usr/bin/python3", "python3", script.c_str(), config.c_str(), static_cast<char*>(nullptr));
+      // Python finds its library from the name it is called by: a bare name is
+      // looked up in PATH, where another Python may stand first. The full path
+      // and isolated mode (no PYTHON* variables, no user site) make it the system's.
+      execl("/usr/bin/python3", "/usr/bin/python3", "-I", script.c_str(), config.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
     close(in[0]);

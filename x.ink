@@ -1,9 +1,0 @@
-X.{
-GENERAL.APLNAME=x
-GENERAL.{
-}
-SYS.{
-}
-PROG.{
-}
-}
