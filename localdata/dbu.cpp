@@ -10,7 +10,6 @@
 #include "dbclient/wire/sqldialect.h"
 #include "dbclient/wire/valtext.h"
 #include "foundation/cp1251.h"
-#include "foundation/fisalist.h"
 #include "localdata/blktab.h"
 #include "localdata/expconv.h"
 #include "localdata/valtext.h"
@@ -415,10 +414,6 @@ std::int32_t UbnDbuView::TagPos(BDSK& dat, const void* tag) { return TagPosDbu(d
 void UbnDbuView::Release(BDSK& dat) {
   WriteDbu(dat);
   if (index) DetachNtx(*index);
-  if (fisList && fis) {
-    FISA* f = const_cast<FISA*>(fis);
-    fisList->DelFISA(f);
-  }
 }
 
 std::int32_t NextRecDbu(BDSK& dat) {

@@ -47,9 +47,6 @@ struct UbnDbuView : UbnView {
   std::int32_t TagPos(BDSK& dat, const void* tag) override;
   void Release(BDSK& dat) override;
 
-  const FISA* fis = nullptr;  // the program's structure
-  TFisaList* fisList = nullptr;     // where the view holds one use of fis (may be null)
-  std::vector<std::uint8_t> prec;   // the program record
   std::vector<DbuField> map;        // in the order of the structure's fields
   bool cp1251 = false;              // dBASE text in 1251, program text in 866
   NTXCTX* ntx = nullptr;            // the attached index: the caller's, or index; null without one

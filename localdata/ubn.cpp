@@ -92,10 +92,6 @@ std::int32_t UbnBlkView::TagPos(BDSK& dat, const void* tag) { return PosOfTagBlk
 
 void UbnBlkView::Release(BDSK& dat) {
   if (dat.jes->yW && dat.rq > 0 && dat.ntek >= 1 && dat.ntek <= dat.rq) ToFile(dat);
-  if (fisList && fis) {
-    FISA* f = const_cast<FISA*>(fis);
-    fisList->DelFISA(f);
-  }
 }
 
 // ---- Dispatch -------------------------------------------------------------------
@@ -197,6 +193,10 @@ void FreeViewUbn(BDSK& dat) {
   UbnView* v = ViewOf(dat);
   if (!v) return;
   v->Release(dat);
+  if (v->fisList && v->fis) {
+    FISA* f = const_cast<FISA*>(v->fis);
+    v->fisList->DelFISA(f);
+  }
   delete v;
   dat.jes->stox = nullptr;
 }

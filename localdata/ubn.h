@@ -45,6 +45,10 @@ struct UbnView {
   virtual std::int32_t TagPos(BDSK& dat, const void* tag) = 0;
   virtual void Release(BDSK& dat) = 0;                // on close, before the view is freed
   BZCLSDBF kind;  // the source kind the view serves
+  // The program's side, which every kind keeps; FreeViewUbn gives back the use.
+  const FISA* fis = nullptr;         // the program's structure
+  TFisaList* fisList = nullptr;      // where the view holds one use of fis (may be null)
+  std::vector<std::uint8_t> prec;    // the program record; empty when a block view shares the stored layout
 };
 
 // One mapped field: 1-based offsets in the stored and the program record.
@@ -67,9 +71,6 @@ struct UbnBlkView : UbnView {
   std::uint16_t FixPos(std::int32_t n, BDSK& dat, void*& tag) override;
   std::int32_t TagPos(BDSK& dat, const void* tag) override;
   void Release(BDSK& dat) override;
-  const FISA* fis = nullptr;         // the program's structure
-  TFisaList* fisList = nullptr;      // where the view holds one use of fis (may be null)
-  std::vector<std::uint8_t> prec;    // the program record; empty with the same layout
   bool same = true;                  // the program record is the stored record
   std::vector<UbnMapEntry> map;  // the mapped fields, when the layouts differ
 };
