@@ -54,6 +54,11 @@ bool IsBlkViewUbn(const BDSK& dat) {
   return !v || IsBlockKind(v->kind);
 }
 
+bool UbnView::Add(BDSK&, const void*) { return false; }
+void* UbnView::MoveBy(BDSK& dat, std::int32_t n) { return AtBlkBy(n, dat); }
+std::uint16_t UbnView::FixPos(std::int32_t n, BDSK& dat, void*& tag) { return NewPosTagBlk(n, dat, tag); }
+std::int32_t UbnView::TagPos(BDSK& dat, const void* tag) { return PosOfTagBlk(dat, tag); }
+
 // ---- The block view -------------------------------------------------------------
 
 void UbnBlkView::Out(BDSK& dat, const void* rec) {
@@ -84,11 +89,6 @@ void UbnBlkView::ToFile(BDSK& dat) {
 void UbnBlkView::FromFile(BDSK& dat) {
   if (!same) CopyMapped(*this, dat, false);
 }
-
-bool UbnBlkView::Add(BDSK&, const void*) { return false; }
-void* UbnBlkView::MoveBy(BDSK& dat, std::int32_t n) { return AtBlkBy(n, dat); }
-std::uint16_t UbnBlkView::FixPos(std::int32_t n, BDSK& dat, void*& tag) { return NewPosTagBlk(n, dat, tag); }
-std::int32_t UbnBlkView::TagPos(BDSK& dat, const void* tag) { return PosOfTagBlk(dat, tag); }
 
 void UbnBlkView::Release(BDSK& dat) {
   if (dat.jes->yW && dat.rq > 0 && dat.ntek >= 1 && dat.ntek <= dat.rq) ToFile(dat);

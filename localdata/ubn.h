@@ -39,10 +39,12 @@ struct UbnView {
   virtual void Clear(BDSK& dat) = 0;                  // a stored record past the end
   virtual void ToFile(BDSK& dat) = 0;                 // program fields into the stored record
   virtual void FromFile(BDSK& dat) = 0;               // stored record into the program fields
-  virtual bool Add(BDSK& dat, const void* rec) = 0;
-  virtual void* MoveBy(BDSK& dat, std::int32_t n) = 0;
-  virtual std::uint16_t FixPos(std::int32_t n, BDSK& dat, void*& tag) = 0;
-  virtual std::int32_t TagPos(BDSK& dat, const void* tag) = 0;
+  // Appends nothing; steps and position tags are the block table's own, as
+  // without a view. A kind with its own order (an index) overrides them.
+  virtual bool Add(BDSK& dat, const void* rec);
+  virtual void* MoveBy(BDSK& dat, std::int32_t n);
+  virtual std::uint16_t FixPos(std::int32_t n, BDSK& dat, void*& tag);
+  virtual std::int32_t TagPos(BDSK& dat, const void* tag);
   virtual void Release(BDSK& dat) = 0;                // on close, before the view is freed
   BZCLSDBF kind;  // the source kind the view serves
   // The program's side, which every kind keeps; FreeViewUbn gives back the use.
@@ -66,10 +68,6 @@ struct UbnBlkView : UbnView {
   void Clear(BDSK& dat) override;
   void ToFile(BDSK& dat) override;
   void FromFile(BDSK& dat) override;
-  bool Add(BDSK& dat, const void* rec) override;
-  void* MoveBy(BDSK& dat, std::int32_t n) override;
-  std::uint16_t FixPos(std::int32_t n, BDSK& dat, void*& tag) override;
-  std::int32_t TagPos(BDSK& dat, const void* tag) override;
   void Release(BDSK& dat) override;
   bool same = true;                  // the program record is the stored record
   std::vector<UbnMapEntry> map;  // the mapped fields, when the layouts differ
