@@ -63,6 +63,8 @@ constexpr char32_t NextCodePoint(std::string_view s, std::size_t& i) {
   return c;
 }
 
+// Appends the UTF-8 bytes of code point c (below 0x10000) to out.
+void AppendUtf8(std::string& out, char32_t c);
 // UTF-8 text to 1251 bytes; a character the code page lacks becomes '?'.
 std::string Utf8To1251(std::string_view utf8);
 // 1251 bytes to UTF-8.

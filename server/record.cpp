@@ -178,17 +178,7 @@ std::string RecTextToUtf8(std::string_view s) {
   out.reserve(s.size() * 2);
   for (char ch : s) {
     const auto b = static_cast<unsigned char>(ch);
-    const char32_t c = b < 0x80 ? b : k866High[b - 0x80];
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
+    cp1251::AppendUtf8(out, b < 0x80 ? b : k866High[b - 0x80]);
   }
   return out;
 }
