@@ -15,6 +15,7 @@
 
 #include "foundation/otree.h"
 #include "foundation/pagedfile.h"
+#include "fuzz/entropic.h"
 
 namespace {
 
@@ -67,21 +68,7 @@ void Exercise(const std::string& path) {
 
 }  // namespace
 
-// libFuzzer's entropic schedule counts a feature as rare until it was seen 255
-// times and looks every feature of every run up in the list of rare ones: with
-// the thousands of features one file reaches, that look-up cost as much as the
-// run itself over the first thousands of runs. A lower threshold keeps the list
-// short. The flag goes first, so one given on the command line still wins.
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  static char flag[] = "-entropic_feature_frequency_threshold=16";
-  static std::vector<char*> args;
-  args.assign(*argv, *argv + *argc);
-  args.insert(args.begin() + (args.empty() ? 0 : 1), flag);
-  args.push_back(nullptr);
-  *argc = static_cast<int>(args.size()) - 1;
-  *argv = args.data();
-  return 0;
-}
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) { return LowerRareFeatureThreshold(argc, argv); }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::string path = "/tmp/brenmoor-pagedfile-fuzz-" + std::to_string(getpid()) + ".bop";

@@ -30,6 +30,7 @@
 #include "server/server.h"
 #include "server/session.h"
 #include "server/users.h"
+#include "fuzz/entropic.h"
 
 namespace {
 
@@ -384,18 +385,7 @@ bool TClient::Step(TStep& s) {
 
 }  // namespace
 
-// As for the paged file: the thousands of features a session reaches make
-// libFuzzer's look-ups of rare features cost more than the runs themselves.
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  static char flag[] = "-entropic_feature_frequency_threshold=16";
-  static std::vector<char*> args;
-  args.assign(*argv, *argv + *argc);
-  args.insert(args.begin() + (args.empty() ? 0 : 1), flag);
-  args.push_back(nullptr);
-  *argc = static_cast<int>(args.size()) - 1;
-  *argv = args.data();
-  return 0;
-}
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) { return LowerRareFeatureThreshold(argc, argv); }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static World world;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/lebytes.h"
+#include "testing/framestate.h"
 
 namespace {
 
@@ -96,17 +97,6 @@ TEST(SrvFrame, InitAndRestoreRefuseImpossibleSizes) {
   EXPECT_FALSE(g.Restore(saved + '\0', 8, 1 << 20, pos));
 }
 
-std::string State(std::int32_t ron, std::int32_t qal, std::int32_t qnt, std::int32_t dz, std::int64_t pos) {
-  std::string s(24, '\0');
-  auto* p = reinterpret_cast<unsigned char*>(s.data());
-  PutI32(p, ron);
-  PutI32(p + 4, qal);
-  PutI32(p + 8, qnt);
-  PutI32(p + 12, dz);
-  PutI64(p + 16, pos);
-  return s;
-}
-
 // Every number of a saved state is checked, each at its limit and one past:
 // a state is the client's bytes, whoever made them first.
 TEST(SrvFrame, RestoreTakesEveryNumberOnlyWithinItsLimits) {
@@ -115,30 +105,30 @@ TEST(SrvFrame, RestoreTakesEveryNumberOnlyWithinItsLimits) {
     std::string state;
     bool ok;
   } cases[] = {
-      {State(1, 3, 0, 8, 0), true},
-      {State(0, 3, 0, 8, 0), false},              // a first row before the rows
-      {State(-1, 3, 0, 8, 0), false},
-      {State(INT32_MIN, 3, 0, 8, 0), false},
-      {State(kTop - 2, 3, 0, 8, 0), true},        // a frame that ends at the last row
-      {State(kTop - 1, 3, 0, 8, 0), false},       // one that would end past it
-      {State(kTop, 3, 0, 8, 0), false},
-      {State(kTop, 1, 0, 8, 0), true},
-      {State(1, 0, 0, 8, 0), false},              // no rows
-      {State(1, -1, 0, 8, 0), false},
-      {State(1, (1 << 16) / 16 - 1, 0, 8, 0), true},  // the most rows the bytes allow
-      {State(1, (1 << 16) / 16, 0, 8, 0), false},
-      {State(1, kTop, 0, 8, 0), false},
-      {State(1, 3, 3, 8, 0), true},               // row counts 0 .. the frame's rows
-      {State(1, 3, 4, 8, 0), false},
-      {State(1, 3, -1, 8, 0), false},
-      {State(1, 3, 0, 1, 0), false},              // rows of another size than the cursor's
-      {State(1, 3, 0, 9, 0), false},
-      {State(1, 3, 0, -8, 0), false},
-      {State(1, 3, 0, 8, kTop), true},            // positions 0 .. the last row
-      {State(1, 3, 0, 8, std::int64_t{kTop} + 1), false},
-      {State(1, 3, 0, 8, -1), false},
-      {State(1, 3, 0, 8, INT64_MIN), false},
-      {State(1, 3, 0, 8, INT64_MAX), false},
+      {FrameState(1, 3, 0, 8, 0), true},
+      {FrameState(0, 3, 0, 8, 0), false},              // a first row before the rows
+      {FrameState(-1, 3, 0, 8, 0), false},
+      {FrameState(INT32_MIN, 3, 0, 8, 0), false},
+      {FrameState(kTop - 2, 3, 0, 8, 0), true},        // a frame that ends at the last row
+      {FrameState(kTop - 1, 3, 0, 8, 0), false},       // one that would end past it
+      {FrameState(kTop, 3, 0, 8, 0), false},
+      {FrameState(kTop, 1, 0, 8, 0), true},
+      {FrameState(1, 0, 0, 8, 0), false},              // no rows
+      {FrameState(1, -1, 0, 8, 0), false},
+      {FrameState(1, (1 << 16) / 16 - 1, 0, 8, 0), true},  // the most rows the bytes allow
+      {FrameState(1, (1 << 16) / 16, 0, 8, 0), false},
+      {FrameState(1, kTop, 0, 8, 0), false},
+      {FrameState(1, 3, 3, 8, 0), true},               // row counts 0 .. the frame's rows
+      {FrameState(1, 3, 4, 8, 0), false},
+      {FrameState(1, 3, -1, 8, 0), false},
+      {FrameState(1, 3, 0, 1, 0), false},              // rows of another size than the cursor's
+      {FrameState(1, 3, 0, 9, 0), false},
+      {FrameState(1, 3, 0, -8, 0), false},
+      {FrameState(1, 3, 0, 8, kTop), true},            // positions 0 .. the last row
+      {FrameState(1, 3, 0, 8, std::int64_t{kTop} + 1), false},
+      {FrameState(1, 3, 0, 8, -1), false},
+      {FrameState(1, 3, 0, 8, INT64_MIN), false},
+      {FrameState(1, 3, 0, 8, INT64_MAX), false},
   };
   for (const auto& c : cases) {
     TSrvFrame f;

@@ -8,6 +8,7 @@
 
 #include "dbclient/wire/huffman.h"
 #include "foundation/lebytes.h"
+#include "testing/framestate.h"
 #include "server/catalog.h"
 #include "testing/servertest.h"
 
@@ -18,18 +19,6 @@ constexpr std::int32_t kNarrow[] = {INT32_MIN, -1, 0, INT32_MAX};
 
 // STOCK rows as a 264-byte record: ID longint key at 1, NAME string at 5 (256 bytes), DD date at 261.
 const std::string kWideRows = "{SUPPLY,STOCK,3,264,1,[{ID,76,1,4,7,1,1}{NAME,67,5,256,9,0,2}{DD,68,261,4,26,0,3}]}";
-
-// A saved frame state as the server makes it: first row, rows, rows filled, row size, position.
-std::string State(std::int32_t ron, std::int32_t qal, std::int32_t qnt, std::int32_t dz, std::int64_t pos) {
-  std::string s(24, '\0');
-  auto* p = reinterpret_cast<unsigned char*>(s.data());
-  PutI32(p, ron);
-  PutI32(p + 4, qal);
-  PutI32(p + 8, qnt);
-  PutI32(p + 12, dz);
-  PutI64(p + 16, pos);
-  return s;
-}
 
 // One session of the raw client with a database, a cursor on STOCK's 264-byte
 // rows with a frame of two rows, and a table.
@@ -114,10 +103,10 @@ TEST_F(HostileTest, AFrameStateForOtherRowsIsRefused) {
   Client c;
   Begin(c);
   std::string block;
-  EXPECT_EQ(Restore(c, State(1, 2, 0, 1, 0), block).I32(98), 284);
+  EXPECT_EQ(Restore(c, FrameState(1, 2, 0, 1, 0), block).I32(98), 284);
   EXPECT_TRUE(block.empty());
   // The rows' own state is taken, and the frame reads the rows.
-  RawFrame r = Restore(c, State(1, 2, 0, 264, 0), block);
+  RawFrame r = Restore(c, FrameState(1, 2, 0, 264, 0), block);
   EXPECT_EQ(r.I32(98), 0);
   ASSERT_EQ(block.size(), 16u + 2 * 2 * 264);
   EXPECT_EQ(GetI32(reinterpret_cast<const unsigned char*>(block.data()) + 16), 1);  // row 1's ID
@@ -131,8 +120,8 @@ TEST_F(HostileTest, AFrameAtTheLastRowStaysWithinTheRows) {
   Begin(c);
   std::string block;
   const auto head = [&](int word) { return GetI32(reinterpret_cast<const unsigned char*>(block.data()) + 4 * word); };
-  for (std::int32_t ron : {0, -1, INT32_MAX}) EXPECT_EQ(Restore(c, State(ron, 2, 0, 264, 0), block).I32(98), 284) << ron;
-  ASSERT_EQ(Restore(c, State(INT32_MAX, 1, 0, 264, 0), block).I32(98), 0);  // a frame of one row may stand there
+  for (std::int32_t ron : {0, -1, INT32_MAX}) EXPECT_EQ(Restore(c, FrameState(ron, 2, 0, 264, 0), block).I32(98), 284) << ron;
+  ASSERT_EQ(Restore(c, FrameState(INT32_MAX, 1, 0, 264, 0), block).I32(98), 0);  // a frame of one row may stand there
   for (FRACUC step : {frcuARU, frcuNIL}) {
     RawFrame move = RawFrame(81).I32(86, c.cur).I32(78, frmcMove);
     move.b[73] = step;
@@ -231,14 +220,14 @@ TEST_F(HostileTest, EveryNumericFieldAtItsExtremesIsAnsweredAndTheServerServesOn
        {73, 86, 90, 82, 74}},
       {"frame save", [](const Client& c) { return RawFrame(81).I32(86, c.cur).I32(78, frmcFram); }, none, {86, 90}},
       {"frame restore", [](const Client& c) { return RawFrame(81).I32(86, c.cur).I32(78, frmcFrRs); },
-       [](const Client&) { return Parts{{94, State(1, 2, 0, 264, 0)}}; }, {86, 82, 74, 4}},
+       [](const Client&) { return Parts{{94, FrameState(1, 2, 0, 264, 0)}}; }, {86, 82, 74, 4}},
   };
   // The states a restore may meet: each number at its extremes.
   std::vector<std::string> states;
   for (std::int64_t v : kWide) {
     const auto n = static_cast<std::int32_t>(v);
-    for (const std::string& s : {State(n, 2, 0, 264, 0), State(1, n, 0, 264, 0), State(1, 2, n, 264, 0),
-                                 State(1, 2, 0, n, 0), State(1, 2, 0, 264, v)})
+    for (const std::string& s : {FrameState(n, 2, 0, 264, 0), FrameState(1, n, 0, 264, 0), FrameState(1, 2, n, 264, 0),
+                                 FrameState(1, 2, 0, n, 0), FrameState(1, 2, 0, 264, v)})
       states.push_back(s);
   }
 
