@@ -1,6 +1,5 @@
-// A saved frame state as turvsqld makes it, built by hand so that a test can
-// hand the frame's restore numbers no server would save:
-//   g.Restore(FrameState(1, 3, 0, 8, 0), ...)
+// A saved frame state as turvsqld makes it, built by hand so that a server
+// test can give the frame's restore numbers that no server would save.
 #pragma once
 
 #include <cstdint>
