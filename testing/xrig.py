@@ -20,7 +20,7 @@ WIDTH, HEIGHT = 1920, 1080
 # Seconds for any one step to happen. No guess at how long a step takes: a
 # step waits that long only when it never comes (the suite runs every test at
 # once on two cores, where starting a sanitized program alone takes tens of seconds).
-LIMIT = 120
+LIMIT = 600
 
 
 def fail(name, text):
