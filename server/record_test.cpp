@@ -2,7 +2,8 @@
 #include "server/record.h"
 
 #include <gtest/gtest.h>
-#include <iconv.h>
+
+#include "testing/iconvtext.h"
 
 namespace {
 
@@ -88,26 +89,12 @@ TEST(RecordTest, RecordsFollowTheStructureAndItsBounds) {
   EXPECT_FALSE(FisaFitsRecord(fi));
 }
 
-// What the C library's own code page 866 makes of bytes: the table no one here wrote.
-std::string LibcDosToUtf8(const std::string& dos) {
-  iconv_t cd = iconv_open("UTF-8", "CP866");
-  EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1));
-  std::string in = dos, out(dos.size() * 4, '\0');
-  char* ip = in.data();
-  char* op = out.data();
-  std::size_t il = in.size(), ol = out.size();
-  EXPECT_NE(iconv(cd, &ip, &il, &op, &ol), static_cast<std::size_t>(-1));
-  iconv_close(cd);
-  out.resize(out.size() - ol);
-  return out;
-}
-
 // Every byte of code page 866 is its own character in the store and comes
 // back as itself, through the conversion and through a string field.
 TEST(RecordTest, CodePage866RoundTripsEveryByte) {
   for (int b = 0; b < 256; ++b) {
     const std::string dos(1, static_cast<char>(b));
-    const std::string utf8 = LibcDosToUtf8(dos);
+    const std::string utf8 = IconvText("CP866", "UTF-8", dos);
     EXPECT_EQ(RecTextToUtf8(dos), utf8) << b;
     EXPECT_EQ(Utf8ToRecText(utf8), dos) << b;
     const FIPRA f = Field("N", fbtStrn, 1, 2);

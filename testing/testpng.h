@@ -26,17 +26,21 @@ xy = list(map(int, sys.argv[2:]))
 print(' '.join(str(r | g << 8 | b << 16) for r, g, b in (im.getpixel(p) for p in zip(xy[::2], xy[1::2]))))
 )PY";
 
-// The colours (TColor, red in the low byte) at the points; fewer when the file
-// is no PNG or a point lies outside it.
-inline std::vector<TColor> PngPixels(const std::string& png, const std::vector<std::pair<int, int>>& points) {
+// A file name in the temporary folder that is this process's own.
+inline std::string TmpName(const char* what, const char* ext) {
   const char* tmp = std::getenv("TMPDIR");
-  const std::string script = std::string(tmp && *tmp ? tmp : "/tmp") + "/brenmoor_pngread_" + std::to_string(::getpid()) + ".py";
+  return std::string(tmp && *tmp ? tmp : "/tmp") + "/brenmoor_" + what + "_" + std::to_string(::getpid()) + ext;
+}
+
+// What one of the Pillow scripts above prints for the PNG file and numbers.
+inline std::string RunPillow(const char* code, const char* what, const std::string& png, const std::vector<int>& args) {
+  const std::string script = TmpName(what, ".py");
   if (FILE* f = std::fopen(script.c_str(), "w")) {
-    std::fputs(kPngReader, f);
+    std::fputs(code, f);
     std::fclose(f);
   }
   std::string cmd = "/usr/bin/python3 " + script + " " + png;
-  for (auto [x, y] : points) cmd += " " + std::to_string(x) + " " + std::to_string(y);
+  for (int v : args) cmd += " " + std::to_string(v);
   std::string out;
   if (FILE* p = ::popen(cmd.c_str(), "r")) {
     char buf[4096];
@@ -44,8 +48,16 @@ inline std::vector<TColor> PngPixels(const std::string& png, const std::vector<s
     ::pclose(p);
   }
   std::remove(script.c_str());
+  return out;
+}
+
+// The colours (TColor, red in the low byte) at the points; fewer when the file
+// is no PNG or a point lies outside it.
+inline std::vector<TColor> PngPixels(const std::string& png, const std::vector<std::pair<int, int>>& points) {
+  std::vector<int> args;
+  for (auto [x, y] : points) args.insert(args.end(), {x, y});
   std::vector<TColor> colours;
-  std::istringstream in(out);
+  std::istringstream in(RunPillow(kPngReader, "pngread", png, args));
   for (long v; in >> v;) colours.push_back(static_cast<TColor>(v));
   return colours;
 }
@@ -66,24 +78,10 @@ print(' '.join(out))
 // whether it lies whole in the picture and shows more than one colour, as an
 // item whose text is drawn on its ground does. Fewer when the file is no PNG.
 inline std::vector<bool> PngInked(const std::string& png, const std::vector<TRect>& rects) {
-  const char* tmp = std::getenv("TMPDIR");
-  const std::string script = std::string(tmp && *tmp ? tmp : "/tmp") + "/brenmoor_pnginked_" + std::to_string(::getpid()) + ".py";
-  if (FILE* f = std::fopen(script.c_str(), "w")) {
-    std::fputs(kPngInkReader, f);
-    std::fclose(f);
-  }
-  std::string cmd = "/usr/bin/python3 " + script + " " + png;
-  for (const TRect& r : rects)
-    for (int v : {r.Left, r.Top, r.Right, r.Bottom}) cmd += " " + std::to_string(v);
-  std::string out;
-  if (FILE* p = ::popen(cmd.c_str(), "r")) {
-    char buf[4096];
-    while (std::fgets(buf, sizeof buf, p)) out += buf;
-    ::pclose(p);
-  }
-  std::remove(script.c_str());
+  std::vector<int> args;
+  for (const TRect& r : rects) args.insert(args.end(), {r.Left, r.Top, r.Right, r.Bottom});
   std::vector<bool> inked;
-  std::istringstream in(out);
+  std::istringstream in(RunPillow(kPngInkReader, "pnginked", png, args));
   for (int v; in >> v;) inked.push_back(v == 1);
   return inked;
 }
@@ -101,9 +99,6 @@ inline std::pair<int, int> PngSize(const std::string& png) {
 }
 
 // A fresh file name in the temporary folder.
-inline std::string PngName(const char* what) {
-  const char* tmp = std::getenv("TMPDIR");
-  return std::string(tmp && *tmp ? tmp : "/tmp") + "/brenmoor_" + what + "_" + std::to_string(::getpid()) + ".png";
-}
+inline std::string PngName(const char* what) { return TmpName(what, ".png"); }
 
 }  // namespace testpng

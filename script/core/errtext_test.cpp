@@ -2,25 +2,11 @@
 // iconv conversion of the UTF-8 table.
 #include <gtest/gtest.h>
 
-#include <iconv.h>
-
 #include "foundation/cp1251.h"
 #include "script/core/errtext.h"
+#include "testing/iconvtext.h"
 
 namespace {
-
-std::string ToCp1251(const std::string& utf8) {
-  iconv_t cd = iconv_open("CP1251", "UTF-8");
-  EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1));
-  std::string in = utf8, out(utf8.size(), '\0');
-  char* ip = in.data();
-  char* op = out.data();
-  std::size_t il = in.size(), ol = out.size();
-  EXPECT_NE(iconv(cd, &ip, &il, &op, &ol), static_cast<std::size_t>(-1));
-  iconv_close(cd);
-  out.resize(out.size() - ol);
-  return out;
-}
 
 TEST(WyxErrText, WholeTable) {
   const std::pair<int, const char*> table[] = {
@@ -79,7 +65,7 @@ TEST(WyxErrText, WholeTable) {
   for (const auto& [code, utf8] : table) {
     std::string text;
     ErrTextWyx(code, text);
-    EXPECT_EQ(text, ToCp1251(utf8)) << code;
+    EXPECT_EQ(text, IconvText("UTF-8", "CP1251", utf8)) << code;
   }
 }
 
