@@ -21,6 +21,7 @@
 #include "foundation/cp1251.h"
 #include "localdata/recutil.h"
 #include "platform/vcl/forms.h"
+#include "toolkit/core/captions.h"
 #include "toolkit/core/design.h"
 #include "toolkit/core/wapp.h"
 #include "toolkit/core/wsay.h"
@@ -101,48 +102,40 @@ inline std::string ScreenName(std::pair<int, int> s) {
 // the caption, no stroke of it. One line per panel, its name.
 inline std::vector<std::string> CaptionsUnderBorder(TWinControl* root, const std::string& png) {
   std::vector<std::string> faults;
-  std::vector<TWinControl*> todo{root};
-  while (!todo.empty()) {
-    TWinControl* parent = todo.back();
-    todo.pop_back();
-    for (int i = 0; i < parent->ControlCount(); ++i) {
-      auto* c = dynamic_cast<TWinControl*>(parent->Controls(i));
-      if (!c || !c->Visible()) continue;
-      todo.push_back(c);
-      auto* p = dynamic_cast<TWPanel*>(c);
-      if (!p || p->Caption().empty() || p->BorderShape() == 0) continue;
-      const TBorderShape shape = p->BorderShape();
-      const auto on = [shape](TEBorderShape side) { return (shape & (1u << bshFrame | 1u << side)) != 0; };
-      const TRect box = p->CaptionBox();
-      const int w = p->Width(), h = p->Height();
-      // Away from the caption: halfway between it and the far side.
-      const int awayY = box.Bottom < h - 2 ? (box.Bottom + h) / 2 : box.Top / 2;
-      const int awayX = box.Right < w - 2 ? (box.Right + w) / 2 : box.Left / 2;
-      // Each point of the border's lines over the caption, then the same
-      // line's point away from it.
-      std::vector<std::pair<int, int>> points;
-      for (int k = 0; k < 2; ++k) {
-        for (int y = std::max(box.Top, 0); y < std::min(box.Bottom, h); ++y) {
-          if (on(bshLeftLine) && k >= box.Left && k < box.Right) points.insert(points.end(), {{k, y}, {k, awayY}});
-          if (on(bshRightLine) && w - 1 - k >= box.Left && w - 1 - k < box.Right)
-            points.insert(points.end(), {{w - 1 - k, y}, {w - 1 - k, awayY}});
-        }
-        for (int x = std::max(box.Left, 0); x < std::min(box.Right, w); ++x) {
-          if (on(bshTopLine) && k >= box.Top && k < box.Bottom) points.insert(points.end(), {{x, k}, {awayX, k}});
-          if (on(bshBottomLine) && h - 1 - k >= box.Top && h - 1 - k < box.Bottom)
-            points.insert(points.end(), {{x, h - 1 - k}, {awayX, h - 1 - k}});
-        }
+  ForShownControls(root, [&faults, &png](TControl& c, TWinControl&) {
+    auto* p = dynamic_cast<TWPanel*>(&c);
+    if (!p || p->Caption().empty() || p->BorderShape() == 0) return;
+    const TBorderShape shape = p->BorderShape();
+    const auto on = [shape](TEBorderShape side) { return (shape & (1u << bshFrame | 1u << side)) != 0; };
+    const TRect box = p->CaptionBox();
+    const int w = p->Width(), h = p->Height();
+    // Away from the caption: halfway between it and the far side.
+    const int awayY = box.Bottom < h - 2 ? (box.Bottom + h) / 2 : box.Top / 2;
+    const int awayX = box.Right < w - 2 ? (box.Right + w) / 2 : box.Left / 2;
+    // Each point of the border's lines over the caption, then the same
+    // line's point away from it.
+    std::vector<std::pair<int, int>> points;
+    for (int k = 0; k < 2; ++k) {
+      for (int y = std::max(box.Top, 0); y < std::min(box.Bottom, h); ++y) {
+        if (on(bshLeftLine) && k >= box.Left && k < box.Right) points.insert(points.end(), {{k, y}, {k, awayY}});
+        if (on(bshRightLine) && w - 1 - k >= box.Left && w - 1 - k < box.Right)
+          points.insert(points.end(), {{w - 1 - k, y}, {w - 1 - k, awayY}});
       }
-      if (points.empty()) continue;
-      p->SetBorderShape(0);
-      const bool grabbed = GrabToPng(p->Handle(), png);
-      p->SetBorderShape(shape);
-      const std::vector<TColor> px = grabbed ? testpng::PngPixels(png, points) : std::vector<TColor>{};
-      bool cut = px.size() != points.size();
-      for (std::size_t j = 0; !cut && j < px.size(); j += 2) cut = px[j] != px[j + 1];
-      if (cut) faults.push_back(p->Name() + ": caption under the border");
+      for (int x = std::max(box.Left, 0); x < std::min(box.Right, w); ++x) {
+        if (on(bshTopLine) && k >= box.Top && k < box.Bottom) points.insert(points.end(), {{x, k}, {awayX, k}});
+        if (on(bshBottomLine) && h - 1 - k >= box.Top && h - 1 - k < box.Bottom)
+          points.insert(points.end(), {{x, h - 1 - k}, {awayX, h - 1 - k}});
+      }
     }
-  }
+    if (points.empty()) return;
+    p->SetBorderShape(0);
+    const bool grabbed = GrabToPng(p->Handle(), png);
+    p->SetBorderShape(shape);
+    const std::vector<TColor> px = grabbed ? testpng::PngPixels(png, points) : std::vector<TColor>{};
+    bool cut = px.size() != points.size();
+    for (std::size_t j = 0; !cut && j < px.size(); j += 2) cut = px[j] != px[j + 1];
+    if (cut) faults.push_back(p->Name() + ": caption under the border");
+  });
   return faults;
 }
 

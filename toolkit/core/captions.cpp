@@ -30,8 +30,7 @@ bool Cut(TPanel& p) {
 
 }  // namespace
 
-std::vector<std::string> CaptionFaults(TWinControl* root) {
-  std::vector<std::string> faults;
+void ForShownControls(TWinControl* root, const std::function<void(TControl&, TWinControl&)>& visit) {
   // Walked with a list, not by recursion: nesting never costs stack.
   std::vector<TWinControl*> todo{root};
   while (!todo.empty()) {
@@ -41,12 +40,19 @@ std::vector<std::string> CaptionFaults(TWinControl* root) {
       TControl* c = parent->Controls(i);
       if (!c->Visible()) continue;
       if (auto* w = dynamic_cast<TWinControl*>(c)) todo.push_back(w);
-      if (c->Caption().empty()) continue;
-      if (Outside(*c, *parent)) faults.push_back(NameOf(*c) + ": starts or ends outside " + NameOf(*parent));
-      auto* label = dynamic_cast<TLabel*>(c);
-      auto* panel = dynamic_cast<TPanel*>(c);
-      if ((label && Cut(*label)) || (panel && Cut(*panel))) faults.push_back(NameOf(*c) + ": cut");
+      visit(*c, *parent);
     }
   }
+}
+
+std::vector<std::string> CaptionFaults(TWinControl* root) {
+  std::vector<std::string> faults;
+  ForShownControls(root, [&faults](TControl& c, TWinControl& parent) {
+    if (c.Caption().empty()) return;
+    if (Outside(c, parent)) faults.push_back(NameOf(c) + ": starts or ends outside " + NameOf(parent));
+    auto* label = dynamic_cast<TLabel*>(&c);
+    auto* panel = dynamic_cast<TPanel*>(&c);
+    if ((label && Cut(*label)) || (panel && Cut(*panel))) faults.push_back(NameOf(c) + ": cut");
+  });
   return faults;
 }

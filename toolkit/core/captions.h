@@ -7,10 +7,15 @@
 //   for (const std::string& fault : CaptionFaults(form)) ...  // "EDNAME_FLab: starts outside"
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/vcl/controls.h"
+
+// Calls visit(control, parent) for every shown control under root, depth
+// first; a hidden control's children are passed over with it.
+void ForShownControls(TWinControl* root, const std::function<void(TControl&, TWinControl&)>& visit);
 
 // The shown controls under root, depth first: one line per fault, the
 // control's name (or class) and what is wrong.
