@@ -22,7 +22,10 @@ TEST_F(KwinUnitTest, StartMakesTheUnitStateAndStopReleasesIt) {
   ASSERT_NE(FisaList, nullptr);
   ASSERT_NE(SemOtladThread, nullptr);
   EXPECT_EQ(std::string(SemOtladThread->name.view()), "SemOtladThread");
-  EXPECT_TRUE(WaitSENyr(SemOtladThread, 0));
+  // Made with one free count; not waited on here, since every process of the
+  // user shares it and a wait would take the count from them.
+  EXPECT_NE(SemOtladThread->handle, 0u);
+  EXPECT_EQ(SemOtladThread->count, 1u);
   EXPECT_EQ(Crc16Tab[0], 0x1EF0);
   EXPECT_EQ(AdvAPI.count, 1);
 
