@@ -12,6 +12,7 @@
 #include "script/compiler/formbody.h"
 #include "testing/script/compiler/formgentest.h"
 #include "script/compiler/formsrc.h"
+#include "script/compiler/propwrite.h"
 #include "script/compiler/typytyp.h"
 #include "script/core/datadesc.h"
 
@@ -92,6 +93,32 @@ TEST(FormBody, UnpublishedPropertyLeftOut) {
                             "[Caption], которое поэтому будет проигнорировано"_w}));
   EXPECT_NE(g.p->aer.find("Настройка [F] элемента [ED] содержит неопубликованное свойство [Caption]"_w),
             std::string::npos);
+}
+
+// The stream constant of sub-objects nested kPropStreamMaxDepth levels below
+// a control holds them all; one level more is left empty with a warning.
+TEST(FormBody, StreamNestingToTheLimit) {
+  for (const int levels : {kPropStreamMaxDepth, kPropStreamMaxDepth + 1}) {
+    SCOPED_TRACE(levels);
+    std::string text = FosHead("F") + "  + N<TNode>;\r\n";
+    for (int k = 0; k < levels; ++k) text += "+ Items<TNode>;\r\n";
+    text += "Left=1;\r\n";
+    for (int k = 0; k < levels; ++k) text += kEnd;
+    FormGenModule g(text + "  " + kEnd + kEnd);
+    g.Prepare();
+    FormBody(g.m, g.frame);
+    const std::string made = g.Proc("CreateNew");
+    std::string deepest = "Items";
+    for (int k = 1; k < levels; ++k) deepest += ".Items";
+    const bool within = levels <= kPropStreamMaxDepth;
+    const std::size_t left = made.find("{" + deepest + ".Left}");  // long comments end their line
+    EXPECT_EQ(left != std::string::npos, within);
+    EXPECT_EQ(made.find("4,1,0,0,0") != std::string::npos, within);
+    if (within) EXPECT_LT(left, made.find("4,1,0,0,0"));
+    EXPECT_EQ(TypyLog(g), within ? std::vector<std::string>{}
+                                 : std::vector<std::string>{"Warning * TypyTYP.Msy. Вложенность ["_w + deepest +
+                                                            "] больше "_w + std::to_string(kPropStreamMaxDepth)});
+  }
 }
 
 // Developer information and the settings file with their program flags; a DFM

@@ -36,6 +36,10 @@ inline void RegisterControls(QYFRE* m) {
     AddRtvProp(m, c, "Visible", fbtBool, 13);
     AddRtvProp(m, c, "Accel", fbtChar, 9);
   }
+  // a node whose Items are nodes again: sub-objects nest as deep as the text does
+  QYRTC* node = RegRtvClass(m, "TNode");
+  AddRtvProp(m, node, "Left", fbtLint, 4);
+  SetRtvPropClass(AddRtvProp(m, node, "Items", fbtObjc, 30), node);
 }
 
 // A form class TFormX added to module m with an empty form-class part, and
