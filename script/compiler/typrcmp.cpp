@@ -127,7 +127,8 @@ bool ProvCmp(QYFRE* m, QYOPR* type, QYOPR* property) {
     }
     from = As<QYTYP>(found);  // the type of the class that redeclares it too: one level up
   }
-  LogWyx("Warning * ProvCmp. Цепочка предков длиннее "_w + StrInt(kAncestorMax) + " [" + Str(p->nam) + "] в ["_w + Str(As<QYTYP>(type)->nam) + "]");
+  LogWyx("Warning * ProvCmp. Цепочка предков длиннее "_w + StrInt(kAncestorMax) + " [" + Str(p->nam) + "] в ["_w +
+         Str(As<QYTYP>(type)->nam) + "]");
   return false;
 }
 

@@ -109,7 +109,8 @@ void Overridden(QYPRO* p) {
   int steps = 0;
   for (QYOPR* r = p->ovp; r; r = As<QYPRO>(r)->ovp) {
     if (++steps > kAncestorMax) {
-      LogWyx("Warning * TypyPRO.["_w + Str(PView(p->nam)) + "] цепочка перекрытых методов длиннее "_w + StrInt(kAncestorMax));
+      LogWyx("Warning * TypyPRO.["_w + Str(PView(p->nam)) + "] цепочка перекрытых методов длиннее "_w +
+             StrInt(kAncestorMax));
       return;
     }
     auto* rp = As<QYPRO>(r);
