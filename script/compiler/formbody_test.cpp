@@ -115,7 +115,9 @@ TEST(FormBody, StreamNestingToTheLimit) {
     const std::size_t left = made.find("{" + deepest + ".Left}");  // long comments end their line
     EXPECT_EQ(left != std::string::npos, within);
     EXPECT_EQ(made.find("4,1,0,0,0") != std::string::npos, within);
-    if (within) EXPECT_LT(left, made.find("4,1,0,0,0"));
+    if (within) {
+      EXPECT_LT(left, made.find("4,1,0,0,0"));
+    }
     EXPECT_EQ(TypyLog(g), within ? std::vector<std::string>{}
                                  : std::vector<std::string>{"Warning * TypyTYP.Msy. Вложенность ["_w + deepest +
                                                             "] больше "_w + std::to_string(kPropStreamMaxDepth)});
