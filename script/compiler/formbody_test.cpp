@@ -101,11 +101,7 @@ TEST(FormBody, UnpublishedPropertyLeftOut) {
 TEST(FormBody, StreamNestingToTheLimit) {
   for (const int levels : {kPropStreamMaxDepth, kPropStreamMaxDepth + 1}) {
     SCOPED_TRACE(levels);
-    std::string text = FosHead("F") + "  + N<TNode>;\r\n";
-    for (int k = 0; k < levels; ++k) text += "+ Items<TNode>;\r\n";
-    text += "Left=1;\r\n";
-    for (int k = 0; k < levels; ++k) text += kEnd;
-    FormGenModule g(text + "  " + kEnd + kEnd);
+    FormGenModule g(NestedNodes(levels));
     g.Prepare();
     FormBody(g.m, g.frame);
     const std::string made = g.Proc("CreateNew");

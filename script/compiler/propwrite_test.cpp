@@ -115,16 +115,6 @@ TEST(PropStream, LimitsAndOmissions) {
   EXPECT_EQ(SizePropStream(ValueSetOf(&empty.ext->fvi)), 0);
 }
 
-// Nodes whose Items are nodes again, levels deep below the node N, the
-// innermost with Left=1.
-std::string NestedNodes(int levels) {
-  std::string text = FosHead("F") + "  + N<TNode>;\r\n";
-  for (int k = 0; k < levels; ++k) text += "+ Items<TNode>;\r\n";
-  text += "Left=1;\r\n";
-  for (int k = 0; k < levels; ++k) text += kEnd;
-  return text + "  " + kEnd + kEnd;
-}
-
 // Sub-objects nest kPropStreamMaxDepth levels below the set; one level more
 // is left empty with a warning.
 TEST(PropStream, NestingToTheLimit) {

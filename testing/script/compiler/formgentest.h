@@ -42,6 +42,16 @@ inline void RegisterControls(QYFRE* m) {
   SetRtvPropClass(AddRtvProp(m, node, "Items", fbtObjc, 30), node);
 }
 
+// The settings F with the node N whose Items nest levels deep, the innermost
+// with Left=1.
+inline std::string NestedNodes(int levels) {
+  std::string text = FosHead("F") + "  + N<TNode>;\r\n";
+  for (int k = 0; k < levels; ++k) text += "+ Items<TNode>;\r\n";
+  text += "Left=1;\r\n";
+  for (int k = 0; k <= levels + 1; ++k) text += "\\;\r\n";
+  return text;
+}
+
 // A form class TFormX added to module m with an empty form-class part, and
 // dumps of its members.
 struct GenClass {
