@@ -14,6 +14,7 @@
 #include "script/compiler/bind.h"
 #include "script/compiler/formgen.h"
 #include "script/compiler/formsrc.h"
+#include "script/compiler/nitrec.h"
 #include "script/compiler/propwrite.h"
 #include "script/compiler/typytyp.h"
 #include "script/core/builders.h"
@@ -128,7 +129,7 @@ struct Stream {
           break;
         }
         case fbtObjc:
-          if (path.size() >= kPropStreamMaxDepth) {
+          if (path.size() > kPropStreamMaxDepth) {  // the top set and kPropStreamMaxDepth levels below it
             LogWyx("Warning * TypyTYP.Msy. Вложенность ["_w + name + "] больше "_w + StrInt(kPropStreamMaxDepth));
             break;
           }
@@ -227,7 +228,7 @@ struct Body {
 
   // Fields of the record matched with the controls named after their path.
   void Match(QYTYP* rec, const std::string& up, const std::string& path, int depth) {
-    if (!rec || depth > kTypyChainMax) return;
+    if (!rec || depth > kNitNestMax) return;  // the levels the record's controls were made for
     for (QYOPR* n = rec->fir; n; n = n->nxtO) {
       if (n->typ != oprDEC || IsOprOff(n)) continue;
       auto* d = As<QYDEC>(n);

@@ -12,6 +12,8 @@
 #include "script/compiler/formbody.h"
 #include "testing/script/compiler/formgentest.h"
 #include "script/compiler/formsrc.h"
+#include "script/compiler/nitrec.h"
+#include "script/compiler/propwrite.h"
 #include "script/compiler/typytyp.h"
 #include "script/core/datadesc.h"
 
@@ -94,6 +96,30 @@ TEST(FormBody, UnpublishedPropertyLeftOut) {
             std::string::npos);
 }
 
+// The stream constant of sub-objects nested kPropStreamMaxDepth levels below
+// a control holds them all; one level more is left empty with a warning.
+TEST(FormBody, StreamNestingToTheLimit) {
+  for (const int levels : {kPropStreamMaxDepth, kPropStreamMaxDepth + 1}) {
+    SCOPED_TRACE(levels);
+    FormGenModule g(NestedNodes(levels));
+    g.Prepare();
+    FormBody(g.m, g.frame);
+    const std::string made = g.Proc("CreateNew");
+    std::string deepest = "Items";
+    for (int k = 1; k < levels; ++k) deepest += ".Items";
+    const bool within = levels <= kPropStreamMaxDepth;
+    const std::size_t left = made.find("{" + deepest + ".Left}");  // long comments end their line
+    EXPECT_EQ(left != std::string::npos, within);
+    EXPECT_EQ(made.find("4,1,0,0,0") != std::string::npos, within);
+    if (within) {
+      EXPECT_LT(left, made.find("4,1,0,0,0"));
+    }
+    EXPECT_EQ(TypyLog(g), within ? std::vector<std::string>{}
+                                 : std::vector<std::string>{"Warning * TypyTYP.Msy. Вложенность ["_w + deepest +
+                                                            "] больше "_w + std::to_string(kPropStreamMaxDepth)});
+  }
+}
+
 // Developer information and the settings file with their program flags; a DFM
 // form has no stream of its own and builds in DoCreate; a written CreateNew
 // follows the generated statements.
@@ -160,6 +186,46 @@ TEST(FormBody, RecordBinding) {
   EXPECT_EQ(made.find("LOST.SetDataPointer"), std::string::npos);
   EXPECT_EQ(g.fos->diag.Boxes(),
             (std::vector<WyxBoxRec>{{WyxBox::Warn, "Нет интерфейса декларации у поля [LOST] \r\n"_w, "SETTS.TFormX"}}));
+}
+
+// Records nested kNitNestMax levels below the displayed one still bind their
+// controls; one level more is not followed.
+TEST(FormBody, RecordBindingToTheLimit) {
+  for (const int levels : {kNitNestMax, kNitNestMax + 1}) {
+    SCOPED_TRACE(levels);
+    const std::string control = std::string(static_cast<std::size_t>(levels), 'A') + "X";
+    FormGenModule g(FosHead("F") + "  + " + control + "<TWEdit>; Left=1; \\;\r\n" + kEnd);
+    QYFRE* m = g.m;
+    auto type = [&](const std::string& name) {
+      auto* t = As<QYTYP>(AddOPR(m, oprTYP, &m->fir, false, &m->lst));
+      t->nam = BslStr(m, name);
+      t->nms = new TQYNam;
+      return t;
+    };
+    auto field = [&](QYTYP* t, const char* name, std::uint8_t fbt, QYOPR* of) {
+      auto* d = As<QYDEC>(AddDEC(m, t, false));
+      d->nam = BslStr(m, name);
+      d->ktyp = pvtVAR;
+      d->fbt = fbt;
+      d->zsv = fbt ? 4 : 0;
+      d->abt = of;
+      NewDEI(d);
+      RegNameIn(m, t->nms, name, 1, d, PNMT_Var);
+    };
+    QYTYP* rec = type("TLeaf");
+    field(rec, "X", fbtLint, nullptr);
+    for (int k = 0; k < levels; ++k) {
+      QYTYP* outer = type("TR" + std::to_string(k));
+      field(outer, "A", 0, rec);
+      rec = outer;
+    }
+    g.part->fcs = rec;
+    g.Prepare();
+    FormBody(g.m, g.frame);
+    const std::string made = g.Proc("CreateNew");
+    EXPECT_EQ(made.find(control + ".SetDataPointer(fbt_Lint,4,Addr(FRec.A.A.") != std::string::npos, levels <= kNitNestMax)
+        << made;
+  }
 }
 
 // Bound to the form's data structure: the key record is passed too, and a

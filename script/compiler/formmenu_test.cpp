@@ -146,7 +146,12 @@ TEST(GenMenu, IncludeDepthBound) {
     MenuModule mm(text);
     const std::string made = mm.Run();
     EXPECT_EQ(made.find("  c\n") != std::string::npos, levels == kMenuIncludeMax) << made;
+    const std::string deepest = "q" + std::to_string(levels - 1);
     EXPECT_EQ(diag.lines.size(), levels == kMenuIncludeMax ? 0u : 1u);
+    if (levels > kMenuIncludeMax && !diag.lines.empty()) {
+      EXPECT_NE(diag.lines[0].find("Меню процедуры ["_w + deepest + "] включает само себя"_w), std::string::npos)
+          << diag.lines[0];
+    }
   }
 }
 

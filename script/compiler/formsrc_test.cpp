@@ -12,6 +12,7 @@
 #include "foundation/cp1251.h"
 #include "foundation/fisa.h"
 #include "script/compiler/formsrc.h"
+#include "script/compiler/nitrec.h"
 #include "testing/script/compiler/fostest.h"
 #include "testing/script/compiler/projtest.h"
 #include "script/compiler/typytyp.h"
@@ -413,6 +414,43 @@ TEST_F(SurTest, ColumnOrderBounds) {
     EXPECT_EQ(text.find("Order=", text.find("Order=") + 1) == std::string::npos, r.stopped);
     const std::vector<std::string> log = settings->Log();  // its recorder is the newest
     EXPECT_EQ(!log.empty() && log.back().find("Order") != std::string::npos, r.stopped);
+  }
+}
+
+// Records nested kNitNestMax levels below the structure still give their
+// fields an update term and a grid column; one level more is not followed.
+TEST_F(SurTest, NestedRecordsToTheLimit) {
+  for (const int levels : {kNitNestMax, kNitNestMax + 1}) {
+    for (const bool grid : {false, true}) {
+      SCOPED_TRACE(std::to_string(levels) + (grid ? " grid" : " record"));
+      TearDown();
+      SetUp();
+      part_->fcf = 2;
+      QYTYP* rec = Type("Leaf");
+      Field(rec, "z", fbtLint);
+      std::string column = "z";
+      for (int k = 1; k < levels; ++k) {
+        QYTYP* outer = Type(("R" + std::to_string(k)).c_str());
+        Field(outer, "a", 0)->abt = rec;
+        rec = outer;
+        column = "a_" + column;
+      }
+      Field(s_, "Deep", 0)->abt = rec;
+      column = "Deep_" + column;
+      const bool within = levels <= kNitNestMax;
+      if (grid) {
+        auto settings = GridSettings({"Name=\"name\";"});
+        Control("Grid1")->fos = settings->Object("GRID1");
+        Open("Ali", "Grid1");
+        EXPECT_TRUE(Run());
+        EXPECT_EQ(AddedLines(settings->m).find("Name=\"" + column + "\"") != std::string::npos, within);
+      } else {
+        Open("Ali", "Self");
+        EXPECT_TRUE(Run());
+        const std::string update = Body("UpdateRecord");
+        EXPECT_EQ(update.find(column + "=") != std::string::npos, within) << update;
+      }
+    }
   }
 }
 

@@ -96,4 +96,24 @@ TEST(WyxNitRec, QuietFormKeepsControlsVisibleAndAsksNothingElse) {
   EXPECT_EQ(diag.Boxes().size(), 3u);  // the two questions (No without an answer) and the virtual field
 }
 
+// Records nested kNitNestMax levels below the displayed one still give their
+// fields controls; one level more is not followed.
+TEST(WyxNitRec, NestedRecordsToTheLimit) {
+  for (const int levels : {kNitNestMax, kNitNestMax + 1}) {
+    SCOPED_TRACE(levels);
+    TWyxDiag diag;
+    Fixture f;
+    QYTYP* rec = f.Type("Leaf");
+    f.Field(rec, "x", fbtLint);
+    for (int k = 0; k < levels; ++k) {
+      QYTYP* outer = f.Type(("R" + std::to_string(k)).c_str());
+      f.Field(outer, "a", 0)->abt = rec;
+      rec = outer;
+    }
+    NitRec(f.mod.m, f.cls, f.table, rec, "", "", true);
+    EXPECT_EQ(f.Controls(), levels <= kNitNestMax ? std::string(static_cast<std::size_t>(levels), 'a') + "x:TWEdit " : "");
+    EXPECT_TRUE(diag.Boxes().empty());
+  }
+}
+
 }  // namespace

@@ -50,7 +50,7 @@ void Write(const TQYAVCL* set, std::vector<std::uint8_t>& out, std::vector<const
         break;
       }
       case fbtObjc:
-        if (path.size() >= kPropStreamMaxDepth) {
+        if (path.size() > kPropStreamMaxDepth) {  // the top set and kPropStreamMaxDepth levels below it
           if (log) LogWyx("Warning * WritePropStream. Вложенность ["_w + PropName(p) + "] больше "_w + StrInt(kPropStreamMaxDepth));
           break;
         }

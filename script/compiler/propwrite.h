@@ -15,7 +15,8 @@
 
 #include "script/core/registry.h"
 
-// Sub-objects nest this deep at most; deeper ones are not written (logged).
+// Sub-objects nest this many levels below the top set at most; deeper ones are
+// not written (logged).
 inline constexpr int kPropStreamMaxDepth = 64;
 
 // The bytes WritePropStream appends; 0 for a nil set or one with nothing assigned.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/cp1251.h"
+#include "testing/script/compiler/formgentest.h"
 #include "testing/script/compiler/fostest.h"
 #include "script/compiler/propwrite.h"
 
@@ -112,6 +113,25 @@ TEST(PropStream, LimitsAndOmissions) {
   EXPECT_EQ(SizePropStream(nullptr), 0);
   FosModule empty(FosHead("F") + kEnd);
   EXPECT_EQ(SizePropStream(ValueSetOf(&empty.ext->fvi)), 0);
+}
+
+// Sub-objects nest kPropStreamMaxDepth levels below the set; one level more
+// is left empty with a warning.
+TEST(PropStream, NestingToTheLimit) {
+  for (const int levels : {kPropStreamMaxDepth, kPropStreamMaxDepth + 1}) {
+    SCOPED_TRACE(levels);
+    FosModule f(NestedNodes(levels), "", true, false);
+    RegisterControls(f.m);
+    CompileFosTYP(f.type);
+    ASSERT_TRUE(f.Log().empty()) << ::testing::PrintToString(f.Log());
+    const bool within = levels <= kPropStreamMaxDepth;
+    std::string opens, closes;
+    for (int k = 0; k < kPropStreamMaxDepth; ++k) opens += "1E ", closes += " FF";
+    EXPECT_EQ(Stream(ValueSetOf(&f.Object("N")->vis)), opens + (within ? "04 01 00 00 00" : "") + (within ? closes : closes.substr(1)));
+    EXPECT_EQ(f.Log(), within ? std::vector<std::string>{}
+                              : std::vector<std::string>{"Warning * WritePropStream. Вложенность [Items] больше "_w +
+                                                         std::to_string(kPropStreamMaxDepth)});
+  }
 }
 
 }  // namespace

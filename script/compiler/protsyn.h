@@ -12,14 +12,14 @@
 
 #include <cstdint>
 
+#include "script/compiler/typy.h"
 #include "script/core/nodes.h"
 
 // Numbers the published properties of the class and its ancestors into the
 // class extension's chain (its fir..lst), each entry a QYCLP. The counter
-// starts at 0; false when an ancestor chain is longer than kPulshMax or
+// starts at 0; false when an ancestor chain is longer than kAncestorMax (typy.h) or
 // returns to a class already on it.
 bool PulshTYP(QYFRE* m, QYOPR* type);
-inline constexpr int kPulshMax = 100;
 
 // What a standard-type name entry (PNMT_StdT) points at: its first word is
 // the kind of the standard type; kinds 32 and 15 are integers, which a

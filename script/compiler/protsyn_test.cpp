@@ -122,6 +122,46 @@ TEST(WyxProtocol, IdentificationNumbersPastTheStreamEndAndRings) {
 }
 
 
+// Numbering follows a class's kAncestorMax ancestors and a property type's
+// kTypeNameChainMax declared type names; one more of either is refused with
+// a warning.
+TEST(WyxProtocol, ChainsToTheLimit) {
+  for (const int extra : {0, 1}) {
+    SCOPED_TRACE(extra);
+    TWyxDiag diag;
+    TProtClass k;
+    QYTYP* base = k.Class("TBase", nullptr);
+    k.Prop(base, "Width", "NN", fbtLint);
+    QYTYP* top = base;
+    for (int n = 1; n <= kAncestorMax + extra; ++n) top = k.Class("T" + std::to_string(n), top);
+    EXPECT_EQ(PulshTYP(k.m, top), extra == 0);
+    EXPECT_EQ(Chain(top), extra ? std::vector<std::string>{} : std::vector<std::string>{"1 Width:7/4"});
+    EXPECT_EQ(Split(diag).log, extra ? std::vector<std::string>{"Warning * PulshTYP. [T" + std::to_string(kAncestorMax + 1) +
+                                                                 "] цепочка предков длиннее "_w + std::to_string(kAncestorMax)}
+                                     : std::vector<std::string>{});
+
+    diag.Clear();
+    QYNME* to = nullptr;  // the last name is an integer type
+    for (int n = kTypeNameChainMax + extra; n >= 1; --n) {
+      const std::string name = "TA" + std::to_string(n);
+      auto* d = As<QYDEC>(AddDEC(k.m, nullptr, false));
+      d->nam = BslStr(k.m, name);
+      d->fbt = to ? 0 : fbtLint;
+      d->anm = to;
+      d->abt = to ? static_cast<QYOPR*>(to->adx) : nullptr;
+      RegNameIn(k.m, k.m->nms, name.data(), TProtClass::Len(name), d, PNMT_TypeQ);
+      to = k.Type(name);
+    }
+    QYTYP* c = k.Class("TAliased", nullptr);
+    k.Prop(c, "Size", "TA1", 0, to);
+    EXPECT_TRUE(PulshTYP(k.m, c));
+    EXPECT_EQ(Chain(c), extra ? std::vector<std::string>{} : std::vector<std::string>{"1 Size:7/4"});
+    EXPECT_EQ(Split(diag).log, extra ? std::vector<std::string>{"Warning * PulshTYP. [Size] PNMT_TypeQ цепочка типов длиннее "_w +
+                                                                 std::to_string(kTypeNameChainMax) + " или без декларации"_w}
+                                     : std::vector<std::string>{});
+  }
+}
+
 // The class body: section lines, properties by name, fields and generated members.
 std::string Body(QYTYP* t) {
   std::string out;

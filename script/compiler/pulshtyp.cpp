@@ -7,6 +7,7 @@
 
 #include "foundation/cp1251.h"
 #include "foundation/fisa.h"
+#include "foundation/numtext.h"
 #include "foundation/strings.h"
 #include "script/compiler/protsyn.h"
 #include "script/core/names.h"
@@ -83,10 +84,11 @@ struct Numbering {
         return false;
       case PNMT_TypeQ: {
         auto* d = abt && abt->typ == oprDEC ? As<QYDEC>(abt) : nullptr;
-        for (int step = 0; d && d->anm && d->anm->typ == PNMT_TypeQ; ++step) {
+        for (int names = 1; d && d->anm && d->anm->typ == PNMT_TypeQ; ++names) {  // the property's own type is one
           auto* next = static_cast<QYOPR*>(d->anm->adx);
-          if (step == kPulshMax || !next || next->typ != oprDEC) {
-            Warn("["_w + Str(p->nam) + "] PNMT_TypeQ цепочка типов длиннее 100 или без декларации"_w);
+          if (names == kTypeNameChainMax || !next || next->typ != oprDEC) {
+            Warn("["_w + Str(p->nam) + "] PNMT_TypeQ цепочка типов длиннее "_w + StrInt(kTypeNameChainMax) +
+                 " или без декларации"_w);
             return false;
           }
           d = As<QYDEC>(next);
@@ -161,8 +163,8 @@ struct Numbering {
         Warn("["_w + cls + "] предок ["_w + Str(t->nam) + "] повторяется в цепочке предков"_w);
         return false;
       }
-    if (path.size() >= kPulshMax) {
-      Warn("["_w + cls + "] цепочка предков длиннее 100"_w);
+    if (path.size() > kAncestorMax) {  // the class itself and kAncestorMax ancestors
+      Warn("["_w + cls + "] цепочка предков длиннее "_w + StrInt(kAncestorMax));
       return false;
     }
     path.push_back(t);

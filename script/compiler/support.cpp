@@ -70,28 +70,29 @@ void PrimaryKeyPath(QYOPR* type) {
   if (!d) return;
   QYFRE* m = type->pam;
   if (!m) return;
-  const std::string first(PView(d->nam));
-  std::vector<QYDEC*> path;
-  while (d && !d->fbt && static_cast<int>(path.size()) < kKeyPathMax) {
-    path.push_back(d);
-    const QYNME* e = d->anm;
+  std::vector<QYDEC*> path{d};
+  while (!path.back()->fbt && static_cast<int>(path.size()) < kKeyPathMax) {
+    const QYNME* e = path.back()->anm;
     const QYOPR* rec = e && e->typ == PNMT_Type ? static_cast<const QYOPR*>(e->adx) : nullptr;
     const QYOPR* key = rec && rec->typ == oprTYP ? As<QYTYP>(rec)->pmk : nullptr;
-    d = key && key->typ == oprDEC ? As<QYDEC>(const_cast<QYOPR*>(key)) : nullptr;
+    if (!key || key->typ != oprDEC) break;
+    path.push_back(As<QYDEC>(const_cast<QYOPR*>(key)));
   }
-  if (!d || !d->fbt) {
-    t->pkn = t->pkp = nullptr;
-    LogWyx("?! primary key from " + first);
-    return;
-  }
-  path.push_back(d);
   std::string under, dotted;
-  QYVEL* list = nullptr;
-  QYVEL* tail = nullptr;
-  for (QYDEC* p : path) {
+  for (const QYDEC* p : path) {
     const std::string_view name = PView(p->nam);
     under += (under.empty() ? "" : "_") + std::string(name);
     dotted += (dotted.empty() ? "" : ".") + std::string(name);
+  }
+  if (!path.back()->fbt || under.size() > kKeyNameMax) {
+    t->pkn = t->pkp = nullptr;
+    LogWyx("?! primary key from " + std::string(PView(d->nam)));
+    return;
+  }
+  QYVEL* list = nullptr;
+  QYVEL* tail = nullptr;
+  for (const QYDEC* p : path) {
+    const std::string_view name = PView(p->nam);
     if (!list) {
       list = tail = NewVELNam(m, name);
     } else {
@@ -103,6 +104,6 @@ void PrimaryKeyPath(QYOPR* type) {
   }
   t->pkn = BslStr(m, under);
   t->pkp = BslStr(m, dotted);
-  t->pme = d;
+  t->pme = path.back();
   t->epk = list;
 }

@@ -7,6 +7,7 @@
 //   ...  delete t;
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "script/core/macros.h"
@@ -22,10 +23,12 @@ TQYMacro* BindMacroArgs(QYOPR* procedure, const QYVEL* args, std::string& messag
 // From the type's primary-key declaration through record-typed keys to a key
 // of a base type: pkn (names joined by "_"), pkp (joined by "."), pme (the last
 // declaration) and epk (the path as names and field points). A path that ends
-// without a base type, or runs longer than kKeyPathMax, leaves pkn empty and is
-// logged.
+// without a base type, holds more than kKeyPathMax names or whose joined name
+// is longer than kKeyNameMax (what an interned name holds) leaves pkn empty and
+// is logged.
 void PrimaryKeyPath(QYOPR* type);
 inline constexpr int kKeyPathMax = 100;
+inline constexpr std::size_t kKeyNameMax = 255;
 
 // ---- project-mode routines of the statement compilers (supwith.cpp, supcase.cpp)
 
@@ -35,7 +38,7 @@ class TQYNam;
 // The record type the first name of a bound list denotes (pointer, field and
 // bracket elements before it skipped): its member table, type := the type; nil
 // and a log line when the name leads to no record type. Declared type names
-// are followed at most kKeyPathMax steps.
+// are followed at most kTypeNameChainMax steps (typy.h).
 TQYNam* Sean(QYFRE* m, QYOPR* node, QYVEL* list, QYOPR*& type);
 // Compiles a with-block's header as an expression; unless the block has
 // wthNOP (no member binding) it gets the member table (hnm) and the record

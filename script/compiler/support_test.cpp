@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/cp1251.h"
+#include "foundation/fisa.h"
 #include "script/compiler/support.h"
 #include "script/core/names.h"
 #include "script/core/testkit/diag.h"
@@ -106,6 +107,63 @@ TEST_F(SupportTest, PrimaryKeyPath) {
   EXPECT_EQ(a->pkn, nullptr);
   ASSERT_EQ(diag.lines.size(), 1u);
   EXPECT_EQ(diag.lines[0].substr(10), "?! primary key from A");
+}
+
+// A key path holds at most kKeyPathMax names, and its joined name at most
+// kKeyNameMax bytes; one more of either leaves the key without a name.
+TEST_F(SupportTest, PrimaryKeyPathLimits) {
+  const auto chain = [&](const std::vector<std::string>& names) {  // the first name's type; the last key is a number
+    QYOPR* keyType = nullptr;
+    for (auto n = names.rbegin(); n != names.rend(); ++n) {
+      auto* t = As<QYTYP>(NewOPR(m_, oprTYP));
+      t->pam = m_;
+      auto* d = As<QYDEC>(NewOPR(m_, oprDEC));
+      d->nam = BslStr(m_, *n);
+      if (keyType) d->anm = NewRec<QYNME>(m_), *d->anm = {nullptr, PNMT_Type, keyType};
+      else d->fbt = fbtLint;
+      t->pmk = d;
+      keyType = t;
+    }
+    return As<QYTYP>(keyType);
+  };
+  const auto names = [](int n, const std::string& each, const std::string& last) {
+    std::vector<std::string> out(static_cast<std::size_t>(n - 1), each);
+    out.push_back(last);
+    return out;
+  };
+  const std::size_t room = kKeyNameMax - 3;  // for 84 names "AB" and their separators
+  ASSERT_EQ(room % 3, 0u);
+  const int pairs = static_cast<int>(room / 3);
+  const struct {
+    std::vector<std::string> names;
+    bool named;
+  } rows[] = {
+      {names(kKeyPathMax, "K", "K"), true},
+      {names(kKeyPathMax + 1, "K", "K"), false},
+      {names(pairs + 1, "AB", "XYZ"), true},  // kKeyNameMax bytes
+      {names(pairs + 1, "AB", "WXYZ"), false},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.names.size());
+    TWyxDiag diag;
+    QYTYP* t = chain(r.names);
+    PrimaryKeyPath(t);
+    std::string joined;
+    for (const std::string& n : r.names) joined += (joined.empty() ? "" : "_") + n;
+    if (r.named) {
+      EXPECT_LE(joined.size(), kKeyNameMax);
+      EXPECT_EQ(PView(t->pkn), joined);
+      EXPECT_EQ(std::string(PView(t->pkp)).size(), joined.size());
+      EXPECT_NE(t->pme, nullptr);
+      EXPECT_EQ(As<QYDEC>(t->pme)->fbt, fbtLint);
+      EXPECT_TRUE(diag.lines.empty());
+    } else {
+      EXPECT_EQ(t->pkn, nullptr);
+      EXPECT_EQ(t->pkp, nullptr);
+      ASSERT_EQ(diag.lines.size(), 1u);
+      EXPECT_EQ(diag.lines[0].substr(10), "?! primary key from " + r.names[0]);
+    }
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "script/compiler/compile.h"
 #include "testing/script/compiler/projtest.h"
 #include "script/compiler/support.h"
+#include "script/compiler/typy.h"
 #include "script/core/builders.h"
 #include "script/core/forms.h"
 #include "script/core/testkit/diag.h"
@@ -92,6 +93,30 @@ TEST_F(SupTest, SeanByNameKind) {
     EXPECT_EQ(type, r.found ? static_cast<QYOPR*>(rec_) : nullptr);
     EXPECT_EQ(Log(), r.log.empty() ? std::vector<std::string>{}
                                    : std::vector<std::string>{"Warning * Sean.[Main] " + r.log});
+  }
+}
+
+// A variable's type reached through declared type names: kTypeNameChainMax names
+// are followed, one more ends with the log line of a missing type.
+TEST_F(SupTest, SeanFollowsTypeNamesToTheLimit) {
+  for (const int names : {kTypeNameChainMax, kTypeNameChainMax + 1}) {
+    SCOPED_TRACE(names);
+    diag_.Clear();
+    QYNME* to = recName_;  // the last declared name denotes TRec
+    QYDEC* d = nullptr;
+    for (int k = 0; k < names; ++k) {
+      d = Decl(to, 0);
+      to = Entry(m_->nms, ("T" + std::to_string(k)).c_str(), PNMT_TypeQ, d);
+    }
+    QYVEL* list = Parse("X", nullptr);
+    QYNME entry{BslStr(m_, "X"), PNMT_Var, Decl(to, 0)};
+    list->nmd = &entry;
+    QYOPR* type = nullptr;
+    TQYNam* table = Sean(m_, nullptr, list, type);
+    const bool within = names <= kTypeNameChainMax;
+    EXPECT_EQ(table, within ? rec_->nms : nullptr);
+    EXPECT_EQ(type, within ? static_cast<QYOPR*>(rec_) : nullptr);
+    EXPECT_EQ(Log(), within ? std::vector<std::string>{} : std::vector<std::string>{"Warning * Sean.[Main] dc^.abt=NIL [X]"});
   }
 }
 

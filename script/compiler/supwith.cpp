@@ -7,6 +7,7 @@
 #include "script/compiler/compile.h"
 #include "script/compiler/expr.h"
 #include "script/compiler/support.h"
+#include "script/compiler/typy.h"
 #include "script/core/forms.h"
 #include "script/core/names.h"
 #include "script/core/wyxlog.h"
@@ -96,7 +97,7 @@ class SeanWalk {
                 const std::string& none) {
     for (int i = 0; tn && tn->typ == kTypeQ; ++i) {
       auto* d = static_cast<QYDEC*>(tn->adx);
-      if (!d || i >= kKeyPathMax) return Missing(std::string(abbr) + "^.abt=NIL [" + name_ + "]");
+      if (!d || i >= kTypeNameChainMax) return Missing(std::string(abbr) + "^.abt=NIL [" + name_ + "]");
       tn = d->anm;
       node = d->abt;
       fbt = d->fbt;

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "foundation/cp1251.h"
+#include "foundation/numtext.h"
 #include "script/compiler/compile.h"
 #include "script/compiler/fos.h"
 #include "script/compiler/selctyp.h"
@@ -106,7 +107,7 @@ bool ProvCmp(QYFRE* m, QYOPR* type, QYOPR* property) {
   auto* p = As<QYPOC>(property);
   const std::string name = UpStr(PView(p->nam));
   QYTYP* from = As<QYTYP>(type);
-  for (int level = 0; level < kProvMax; ++level) {
+  for (int level = 0; level < kAncestorMax; ++level) {
     QYOPR* found = nullptr;
     QYNME* e = wyxFindI(from, name, found);
     if (!e) {
@@ -126,7 +127,8 @@ bool ProvCmp(QYFRE* m, QYOPR* type, QYOPR* property) {
     }
     from = As<QYTYP>(found);  // the type of the class that redeclares it too: one level up
   }
-  LogWyx("Warning * ProvCmp. Цепочка предков длиннее 100 ["_w + Str(p->nam) + "] в ["_w + Str(As<QYTYP>(type)->nam) + "]");
+  LogWyx("Warning * ProvCmp. Цепочка предков длиннее "_w + StrInt(kAncestorMax) + " [" + Str(p->nam) + "] в ["_w +
+         Str(As<QYTYP>(type)->nam) + "]");
   return false;
 }
 

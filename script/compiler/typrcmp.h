@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+#include "script/compiler/typy.h"
 #include "script/core/nodes.h"
 
 // A name reserved in a class's own table for a generated method (no node).
@@ -30,6 +31,6 @@ TTypeSteps SetTypeSteps(const TTypeSteps& steps);
 
 bool TyprCmp(QYFRE* m, QYOPR* type);
 // A published property without a type takes the type of the nearest ancestor's
-// property of that name (tpr); ancestors are followed at most kProvMax levels.
+// property of that name (tpr); ancestors are followed at most kAncestorMax
+// levels (typy.h).
 bool ProvCmp(QYFRE* m, QYOPR* type, QYOPR* property);
-inline constexpr int kProvMax = 100;

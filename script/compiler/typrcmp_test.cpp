@@ -192,6 +192,32 @@ TEST(WyxTypeCompile, ClassLoaderAndPublishedList) {
   SetCmpHook(oprPOC, prev);
 }
 
+// The typed property kAncestorMax ancestors up is found; one further up ends the
+// walk with a log line.
+TEST(WyxTypeCompile, RedeclarationsToTheLimit) {
+  const TCmpHook prev = SetCmpHook(oprPOC, [](QYFRE*, QYOPR*) { return true; });
+  for (const int up : {kAncestorMax, kAncestorMax + 1}) {
+    SCOPED_TRACE(up);
+    TWyxDiag diag;
+    Classes k;
+    QYTYP* t = k.Class("Base", nullptr);
+    QYPOC* typed = k.Prop(t, "W", "NN");
+    for (int n = 1; n < up; ++n) {
+      t = k.Class(("C" + std::to_string(n)).c_str(), t);
+      k.Prop(t, "W", nullptr);
+    }
+    QYTYP* top = k.Class("Top", t);
+    QYPOC* w = k.Prop(top, "W", nullptr);
+    const bool within = up <= kAncestorMax;
+    EXPECT_EQ(ProvCmp(k.mod.m, top, w), within);
+    EXPECT_EQ(w->tpr, within ? typed : nullptr);
+    EXPECT_EQ(diag.lines, within ? std::vector<std::string>{}
+                                 : std::vector<std::string>{"      1.  Warning * ProvCmp. Цепочка предков длиннее "_w +
+                                                            std::to_string(kAncestorMax) + " [W] в [Top]"_w});
+  }
+  SetCmpHook(oprPOC, prev);
+}
+
 // Classes of a program's module made by hand, with ancestors named as written.
 TEST(WyxTypeCompile, AncestorThroughEquivalencesAndOverrides) {
   TWyxDiag diag;
@@ -241,6 +267,39 @@ TEST(WyxTypeCompile, AncestorThroughEquivalencesAndOverrides) {
   static_cast<QYCLD*>(d->ctr)->anc = BslStr(m, "R1");
   EXPECT_FALSE(TypyTYP(m, d, true));
   EXPECT_NE(diag.lines.back().find("100"), std::string::npos);
+}
+
+// A class's ancestor named through kTypeNameChainMax class equivalences is
+// found; one more is refused with an error.
+TEST(WyxTypeCompile, EquivalencesToTheLimit) {
+  for (const int names : {kTypeNameChainMax, kTypeNameChainMax + 1}) {
+    SCOPED_TRACE(names);
+    TWyxDiag diag;
+    TProtClass k;
+    QYFRE* m = k.m;
+    QYTYP* base = k.Class("Base", nullptr);
+    for (int n = 1; n <= names; ++n) {
+      const std::string name = "E" + std::to_string(n);
+      auto* d = As<QYDEC>(AddDEC(m, nullptr, false));
+      d->nam = BslStr(m, name);
+      d->tps = BslStr(m, n < names ? "E" + std::to_string(n + 1) : "Base");
+      QYNME* e;
+      DeclName(m, m->nms, name.c_str(), static_cast<std::int32_t>(name.size()), d, PNMT_TypeQ, e, false);
+    }
+    QYTYP* c = k.Class("C", nullptr);
+    static_cast<QYCLD*>(c->ctr)->anc = BslStr(m, "E1");
+    diag.Clear();
+    const bool within = names <= kTypeNameChainMax;
+    EXPECT_EQ(TypyTYP(m, c, true), within);
+    EXPECT_EQ(static_cast<QYCLD*>(c->ctr)->prd, within ? base : nullptr);
+    ASSERT_FALSE(diag.lines.empty());
+    EXPECT_EQ(diag.lines.size(), static_cast<std::size_t>(kTypeNameChainMax + (within ? 0 : 1)));
+    EXPECT_EQ(diag.lines.back().substr(10),
+              within ? "Info * TypyTYP.[Main].[C] эквиваленция классов: [E"_w + std::to_string(names) +
+                           "] -> [Base], искать в Main"_w
+                     : "Error * TypyTYP.[Main].[C] эквиваленция классов длиннее "_w + std::to_string(kTypeNameChainMax) +
+                           ", [E" + std::to_string(names) + "]");
+  }
 }
 
 // The widths of a record field that carries a difference link come from its

@@ -25,8 +25,12 @@ void DeiWidthDSP(QYOPR* decl);
 // Property and procedure headings (typyhead.cpp).
 bool TypyPOC(QYOPR* property);
 bool TypyPRO(QYOPR* procedure);
-// Overridden methods are followed this many steps at most.
-inline constexpr int kOverrideChainMax = 100;
+// A class's ancestors, and the methods overriding one another along them, are
+// followed at most kAncestorMax classes up.
+inline constexpr int kAncestorMax = 100;
+// A chain of declared type names (type and class equivalences) is followed at
+// most kTypeNameChainMax names.
+inline constexpr int kTypeNameChainMax = 100;
 
 // Data sources (typysrc.cpp).
 bool TypsOPN(QYOPR* open);

@@ -292,6 +292,33 @@ TEST_F(TypyTest, OverriddenMethods) {
   EXPECT_EQ(diag_.Boxes()[0].text, "Нет виртуального метода ?!"_w);
 }
 
+// The virtual method kAncestorMax overrides up is compiled; one further
+// up ends the walk with a log line and no box.
+TEST_F(TypyTest, OverrideChainToTheLimit) {
+  for (const int steps : {kAncestorMax, kAncestorMax + 1}) {
+    SCOPED_TRACE(steps);
+    diag_.Clear();
+    auto* base = As<QYPRO>(AddOPR(m_, oprPRO, &m_->fir, false, &m_->lst));
+    base->pam = m_;
+    base->nam = BslStr(m_, "Run");
+    Incl(base->kste, proVRT);
+    QYPRO* top = base;
+    for (int k = 0; k < steps; ++k) {
+      auto* p = As<QYPRO>(AddOPR(m_, oprPRO, &m_->fir, false, &m_->lst));
+      p->pam = m_;
+      p->nam = BslStr(m_, "Run");
+      p->ovp = top;
+      top = p;
+    }
+    EXPECT_TRUE(TypyPRO(top));
+    const bool within = steps <= kAncestorMax;
+    EXPECT_EQ(InSet(base->ste, oprCMW), within);
+    EXPECT_EQ(Log(), within ? std::vector<std::string>{}
+                            : std::vector<std::string>{"Warning * TypyPRO.[Run] цепочка перекрытых методов длиннее 100"_w});
+    EXPECT_TRUE(diag_.Boxes().empty());
+  }
+}
+
 // Open statements: the source's record type, the handle and the connection.
 TEST_F(TypyTest, OpenStatements) {
   auto* view = Type("VIEW");

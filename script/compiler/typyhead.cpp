@@ -108,8 +108,9 @@ void Overridden(QYPRO* p) {
   QYLPL* link = p->ovl;
   int steps = 0;
   for (QYOPR* r = p->ovp; r; r = As<QYPRO>(r)->ovp) {
-    if (++steps > kOverrideChainMax) {
-      LogWyx("Warning * TypyPRO.["_w + Str(PView(p->nam)) + "] цепочка перекрытых методов длиннее 100"_w);
+    if (++steps > kAncestorMax) {
+      LogWyx("Warning * TypyPRO.["_w + Str(PView(p->nam)) + "] цепочка перекрытых методов длиннее "_w +
+             StrInt(kAncestorMax));
       return;
     }
     auto* rp = As<QYPRO>(r);

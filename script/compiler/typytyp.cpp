@@ -6,9 +6,12 @@
 #include <vector>
 
 #include "foundation/cp1251.h"
+#include "foundation/numtext.h"
 #include "foundation/strings.h"
 #include "script/compiler/bind.h"
 #include "script/compiler/compile.h"
+#include "script/compiler/fos.h"
+#include "script/compiler/typy.h"
 #include "script/core/datadesc.h"
 #include "script/core/links.h"
 #include "script/core/names.h"
@@ -66,7 +69,7 @@ struct Typy {
       return false;
     }
     QYNME* e = x->ane;
-    for (int n = 0; e && e->typ == PNMT_Type && e->adx && n < kTypyChainMax; ++n) {
+    for (int n = 0; e && e->typ == PNMT_Type && e->adx && n < kFosMaxAncestors; ++n) {  // as far as they compiled
       auto* s = As<QYTYP>(static_cast<QYOPR*>(e->adx));
       if (!InSet(s->kste, typFOS)) break;
       Ruf(m, s, f);
@@ -104,7 +107,7 @@ struct Typy {
       for (QYUSM* u = m->uli.fir; u; u = u->nxt)
         if (SameKWS(PView(u->nam), UpStr(PView(x->anq)))) where = u->sre;
     }
-    for (int n = 0; n < kTypyChainMax; ++n) {
+    for (int followed = 0;; ++followed) {
       bool top;
       QYNME* e = where && where != m ? wyxFindM(where, name, false) : wyxFindO(m, name, t, top, false);
       if (!e) {
@@ -121,12 +124,14 @@ struct Typy {
         Error("Непонятная эквиваленция классов, ["_w + name + "]");
         return nullptr;
       }
+      if (followed == kTypeNameChainMax) {
+        Error("эквиваленция классов длиннее "_w + StrInt(kTypeNameChainMax) + ", [" + name + "]");
+        return nullptr;
+      }
       where = q->pam ? q->pam : m;
       Info("эквиваленция классов: ["_w + name + "] -> [" + Str(q->tps) + "], искать в "_w + Str(where->nam));
       name = UpStr(PView(q->tps));
     }
-    Error("эквиваленция классов длиннее 100, ["_w + name + "]");
-    return nullptr;
   }
 
   void Overrides() {

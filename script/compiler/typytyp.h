@@ -33,5 +33,3 @@ bool TypyTYP(QYFRE* m, QYOPR* type, bool preparing);
 // An error of compiling type t (a form step's too): logged and added to the
 // program's error text.
 void TypyError(QYFRE* m, const QYTYP* t, const std::string& text);
-// Class equivalences and settings chains are followed this many steps.
-inline constexpr int kTypyChainMax = 100;

@@ -491,20 +491,28 @@ TEST_F(Fos, BevelAnalysis) {
   }
 }
 
-TEST_F(Fos, TabSheetsBeyondTheLimit) {
-  TWyxDiag diag;
-  QYSYC* pg = Put(TVFINTPageControl, mvcPags, "PG", At(0, 0, 100, 100));
-  for (int i = kFosMaxTabSheets; i >= 0; --i)  // listed last page first
-    static_cast<TQYTbsh*>(Put(TVFINTTabSheet, mvcTbsh, "S" + std::to_string(i), At(0, 0, 100, 100), pg)->vix->vis.dat)
-        ->pgi = i;
-  FosQYSYL(list, m, 0);
-  EXPECT_EQ(diag.Boxes(), (std::vector<WyxBoxRec>{
-                              {WyxBox::Error, "Превышен предел kTSE"_w + std::string(kWyxBoxEnd), "FosQYSYL"}}));
-  const std::string text = Written();
-  // The sheets met first are kept and written in page order.
-  EXPECT_EQ(text.find("+ S0<"), std::string::npos);
-  EXPECT_LT(text.find("+ S1<"), text.find("+ S2<"));
-  EXPECT_NE(text.find("+ S128<"), std::string::npos);
+// A page control writes kFosMaxTabSheets sheets; one more is refused with the
+// box and the sheets met first are kept.
+TEST_F(Fos, TabSheetsAtAndBeyondTheLimit) {
+  for (const int count : {kFosMaxTabSheets, kFosMaxTabSheets + 1}) {
+    SCOPED_TRACE(count);
+    list.fir = list.lst = nullptr;
+    TWyxDiag diag;
+    QYSYC* pg = Put(TVFINTPageControl, mvcPags, "PG", At(0, 0, 100, 100));
+    for (int i = count - 1; i >= 0; --i)  // listed last page first
+      static_cast<TQYTbsh*>(Put(TVFINTTabSheet, mvcTbsh, "S" + std::to_string(i), At(0, 0, 100, 100), pg)->vix->vis.dat)
+          ->pgi = i;
+    FosQYSYL(list, m, 0);
+    const bool over = count > kFosMaxTabSheets;
+    std::vector<WyxBoxRec> boxes;
+    if (over) boxes.push_back({WyxBox::Error, "Превышен предел kTSE"_w + std::string(kWyxBoxEnd), "FosQYSYL"});
+    EXPECT_EQ(diag.Boxes(), boxes);
+    const std::string text = Written();
+    // The sheets met first are kept and written in page order.
+    EXPECT_EQ(text.find("+ S0<") != std::string::npos, !over);
+    EXPECT_LT(text.find("+ S1<"), text.find("+ S2<"));
+    EXPECT_NE(text.find("+ S" + std::to_string(count - 1) + "<"), std::string::npos);
+  }
 }
 
 TEST(FosLines, BuildersAndColumnVisibility) {

@@ -36,6 +36,20 @@ inline void RegisterControls(QYFRE* m) {
     AddRtvProp(m, c, "Visible", fbtBool, 13);
     AddRtvProp(m, c, "Accel", fbtChar, 9);
   }
+  // a node whose Items are nodes again: sub-objects nest as deep as the text does
+  QYRTC* node = RegRtvClass(m, "TNode");
+  AddRtvProp(m, node, "Left", fbtLint, 4);
+  SetRtvPropClass(AddRtvProp(m, node, "Items", fbtObjc, 30), node);
+}
+
+// The settings F with the node N whose Items nest levels deep, the innermost
+// with Left=1.
+inline std::string NestedNodes(int levels) {
+  std::string text = FosHead("F") + "  + N<TNode>;\r\n";
+  for (int k = 0; k < levels; ++k) text += "+ Items<TNode>;\r\n";
+  text += "Left=1;\r\n";
+  for (int k = 0; k <= levels + 1; ++k) text += "\\;\r\n";
+  return text;
 }
 
 // A form class TFormX added to module m with an empty form-class part, and
