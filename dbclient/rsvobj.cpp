@@ -507,7 +507,9 @@ void THtsRsv::CloseCli() {
   Lock();
   for (std::int32_t i = 1; i <= Count(); ++i) open.push_back(GItem(i));
   UnLock();
-  for (std::int32_t h : open) {
+  // Newest first: each close then leaves the end of the registry's lists.
+  for (auto it = open.rbegin(); it != open.rend(); ++it) {
+    const std::int32_t h = *it;
     OutProt("Warning * THtsRsv.CloseCli. Осталась открытой таблица h="_w + std::to_string(h));
     host_->CloseTbl(h);
   }
