@@ -31,8 +31,12 @@ TEST(PropNums, EachRangeKeepsItsBoundsAndHoldsOnePastThem) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(HeldNum(c.name, c.lo), c.lo);
     EXPECT_EQ(HeldNum(c.name, c.hi), c.hi);
-    if (c.lo > kMin) EXPECT_EQ(HeldNum(c.name, c.lo - 1), c.lo);
-    if (c.hi < kMax) EXPECT_EQ(HeldNum(c.name, c.hi + 1), c.hi);
+    if (c.lo > kMin) {
+      EXPECT_EQ(HeldNum(c.name, c.lo - 1), c.lo);
+    }
+    if (c.hi < kMax) {
+      EXPECT_EQ(HeldNum(c.name, c.hi + 1), c.hi);
+    }
   }
   EXPECT_EQ(NumRangeOf("NoSuchProperty"), nullptr);
   EXPECT_EQ(HeldNum("NoSuchProperty", kMin), kMin);
