@@ -86,6 +86,7 @@ class ZuvTest : public ServerTest {
   }
   void TearDown() override {
     ZuvFree();
+    SetRetryClock(nullptr);
     SetWinMsgSeam(nullptr);
     ZuvNoProtocol = false;
     SetMesBoxProvider(nullptr);
@@ -363,7 +364,6 @@ TEST_F(ZuvTest, ARepairTriesTheDatabaseUpToItsLimit) {
       EXPECT_NE(Protocol().find("ERROR * TODBObj.ReConn. Ошибка переоткрытия 262"_w), std::string::npos);
     }
   }
-  SetRetryClock(nullptr);
 }
 
 TEST_F(ZuvTest, TwoServersThatHandOutTheSameCursorHandleKeepTheirCursorsApart) {
