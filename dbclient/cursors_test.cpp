@@ -412,6 +412,24 @@ TEST_F(CursorTest, TemporaryTablesAfterABreakAndAtTheEnd) {
   EXPECT_EQ(a_->Count("Warning * TCotList.ClearCotEx. Принудительно закрыта таблица []"_w), 1);
 }
 
+// The handle table holds kCotMax open handles and refuses one more with its
+// code; a freed handle is taken again, and the service's end closes them all
+// in time in step with their number.
+TEST_F(CursorTest, TheHandleTableHoldsItsLimitAndRefusesOneMore) {
+  std::int32_t err = 0;
+  for (std::int32_t i = 1; i <= kCotMax; ++i) ASSERT_EQ(OpenTmpg("TMPG", err), i) << err;
+  EXPECT_EQ(a_->cots.OpenCount(), kCotMax);
+  EXPECT_EQ(OpenTmpg("TMPG", err), 0);
+  EXPECT_EQ(err, kErrCotFull);
+  EXPECT_EQ(a_->Count("ERROR * AddCot. Слишком много открытых рукояток"_w), 1);
+  std::int32_t h = 77;
+  a_->cots.CloseCot(h);
+  EXPECT_EQ(a_->cots.OpenCount(), kCotMax - 1);
+  EXPECT_EQ(OpenTmpg("TMPG", err), 77) << err;
+  a_->cots.Clear();
+  EXPECT_EQ(a_->cots.OpenCount(), 0);
+}
+
 TEST_F(CursorTest, UserStatementPasswordIsStoredOnlyAsSaltedHash) {
   const std::string pass = "Quartz-7781";
   std::int32_t err = 0;

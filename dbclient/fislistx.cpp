@@ -253,7 +253,8 @@ void THandleRsv::Registr(std::int32_t hnd) {
 
 bool THandleRsv::UnRegistr(std::int32_t hnd) {
   Lock();
-  for (std::int32_t i = 1; i <= Count(); ++i) {
+  // From the newest: handles mostly go in the reverse order of their coming.
+  for (std::int32_t i = Count(); i >= 1; --i) {
     std::int32_t v;
     std::memcpy(&v, GItemA(i), 4);
     if (v == hnd) {

@@ -110,9 +110,9 @@ TEST_F(FisListTest, ClassDomainsAreCopiedAndOwned) {
 TEST_F(FisListTest, HandleRegistriesFindAndForgetHandles) {
   THacRsv reg(0);
   for (int h : {7, 9, 7}) reg.Registr(h);
-  EXPECT_TRUE(reg.UnRegistr(7));
-  EXPECT_EQ(reg.GItem(1), 9);
-  EXPECT_EQ(reg.GItem(2), 7);
+  EXPECT_TRUE(reg.UnRegistr(7));  // the newest of equal handles goes: handles mostly go newest first
+  EXPECT_EQ(reg.GItem(1), 7);
+  EXPECT_EQ(reg.GItem(2), 9);
   EXPECT_EQ(reg.GItem(3), 0);
   EXPECT_FALSE(reg.UnRegistr(5));
   EXPECT_TRUE(Logged("Warning * THacRsv.UnRegistr. Не удалить hnd=5"_w));

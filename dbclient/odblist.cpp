@@ -1,14 +1,13 @@
 // The databases of the access service: connections, cursors, SQL and transactions.
 #include "dbclient/odblist.h"
 
-#include <chrono>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 #include "dbclient/rsvobj.h"
 #include "dbclient/servtbl.h"
 #include "foundation/cp1251.h"
+#include "foundation/retryclock.h"
 #include "foundation/strings.h"
 #include "foundation/threads.h"
 
@@ -71,7 +70,7 @@ bool TODBObj::ReConn(std::int32_t& err, EUSR* usr) {
   if (!conn) return false;
   std::int32_t h = 0, kod = 0;
   for (int i = 0; i < kReConnTries; ++i) {
-    if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (i > 0) GetRetryClock()->SleepMs(100);
     if (usr->rhnd != 0) usr->xhnd = usr->rhnd;
     h = conn->RemoteConnToDB(Fodbe->Name.view(), usr->nusrA.view(), usr->wusr, true, 0, kod, err);
     if (h != 0 || err != kErrDbRetry) break;

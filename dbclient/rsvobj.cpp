@@ -502,10 +502,11 @@ std::int32_t TRsvList::Count() {
 }
 
 void THtsRsv::CloseCli() {
-  // Closing unregisters: walk a copy.
+  // Closing unregisters: walk a copy, newest first, so that each close takes
+  // its handle from the end of the registry's lists.
   std::vector<std::int32_t> open;
   Lock();
-  for (std::int32_t i = 1; i <= Count(); ++i) open.push_back(GItem(i));
+  for (std::int32_t i = Count(); i >= 1; --i) open.push_back(GItem(i));
   UnLock();
   for (std::int32_t h : open) {
     OutProt("Warning * THtsRsv.CloseCli. Осталась открытой таблица h="_w + std::to_string(h));

@@ -283,6 +283,25 @@ TEST_F(EdgeTest, AnEmptyBlobReadsNoBlock) {
   EXPECT_EQ(ch_->in, "next");
 }
 
+// A reply may announce a blob of kRsvMaxReply bytes; one byte more closes the
+// connection before anything of it is read.
+TEST_F(EdgeTest, ABlobOfTheReplyLimitIsReadAndOneByteMoreClosesTheConnection) {
+  const std::string blob(static_cast<std::size_t>(kRsvMaxReply) + 1, 'b');
+  ch_->in = RawFrame(85).I32(78, 1).I32(74, kRsvMaxReply).Bytes() + blob;
+  void* a = nullptr;
+  std::int32_t z = 0, err = -1;
+  ASSERT_TRUE(p_.RemoteReadKyBlobCursor(1, err, 5, "NOTE", a, z));
+  ASSERT_EQ(z, kRsvMaxReply);
+  EXPECT_EQ(std::memcmp(a, blob.data(), static_cast<std::size_t>(z)), 0);
+  EXPECT_EQ(ch_->in, "b");
+  CountedFree(MemRsv, a, static_cast<std::size_t>(z));
+  ch_->in = RawFrame(85).I32(78, 1).I32(74, kRsvMaxReply + 1).Bytes() + blob;
+  EXPECT_FALSE(p_.RemoteReadKyBlobCursor(1, err, 5, "NOTE", a, z));
+  EXPECT_EQ(err, errRsvNoServer);
+  EXPECT_EQ(a, nullptr);
+  EXPECT_EQ(p_.Fchma, nullptr);  // the channel went, its bytes unread
+}
+
 TEST_F(EdgeTest, ASaveGoesInThreeWritesAndTakesRenFrom74) {
   const std::string key("\x0b\0\0\0", 4), rec(31, 'o'), back(31, 'b');
   std::string bo = rec;

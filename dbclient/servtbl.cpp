@@ -27,8 +27,6 @@ std::string ZuvRegistryBlock = "VoskoShaMemCli";
 
 namespace {
 
-constexpr std::size_t kNameMax = 128;
-
 // Labels of the pool statistics lines, padded to one width.
 constexpr const char* kPoolLabels[] = {
     nullptr,                               // plENREN: not a list of the client
@@ -54,7 +52,7 @@ void ClientThreadFailed(const std::string& text) {
 // ---- life cycle
 
 TServTbl::TServTbl(std::string_view name, TServErrs* errs, bool chDir)
-    : FName(name.substr(0, kNameMax)), FSers(nullptr), count_(MemServTbl) {
+    : FName(name.substr(0, kSvrsNameMax)), FSers(nullptr), count_(MemServTbl) {
   std::string folder;
   bool dirOk = true;
   if (chDir) {

@@ -125,6 +125,20 @@ TEST_F(ServTblTest, CompanionsHeapsAndLibrariesGoWithTheService) {
   for (std::size_t i = 0; i < blocks.size(); ++i) EXPECT_FALSE(KHeapFree(heaps[i], blocks[i])) << i;
 }
 
+// The service's name is kept to what the registry of services holds.
+TEST_F(ServTblTest, TheServiceNameIsKeptToTheRegistrysLimit) {
+  for (std::size_t n : {kSvrsNameMax, kSvrsNameMax + 1}) {
+    SCOPED_TRACE(n);
+    const std::string name(n, 'c'), kept = name.substr(0, kSvrsNameMax);
+    ASSERT_TRUE(ZuvCreate(name, &errs_, false));
+    EXPECT_EQ(ZuvServTbl->ServiceName(), kept);
+    TSvrsMem probe(nullptr, kept, ZuvRegistryBlock);
+    EXPECT_FALSE(probe.GutRegistr());
+    EXPECT_TRUE(probe.FEsg);
+    ZuvFree();
+  }
+}
+
 TEST_F(ServTblTest, ADatabaseObjectHasItsHeapsAndALocalOneOnlyAnswers) {
   ASSERT_TRUE(ZuvCreate("L_cli", &errs_, false));
   TServTbl* s = ZuvServTbl;

@@ -99,6 +99,8 @@ bool TSvrsMem::DeleteName(std::string_view name) {
     OutProt("Warning * TSvrsMem.DeleteName. Нет доступа к общей памяти серверов"_w);
     return false;
   }
+  // A name is registered by its first kSvrsNameMax characters.
+  name = name.substr(0, kSvrsNameMax);
   Lock();
   bool found = false;
   for (std::int32_t k = 1; k <= kSvrsSlots && !found; ++k) {

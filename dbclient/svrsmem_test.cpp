@@ -48,6 +48,23 @@ TEST_F(Registry, SixteenServicesNamesByCaseAndTheLowestFreeSlot) {
   EXPECT_FALSE(Reg("")->DeleteName(std::string(129, 'x')));
 }
 
+// A name counts by its first kSvrsNameMax characters: a longer one registers
+// by them, meets an instance of the cut name, and is deleted by its whole name.
+TEST_F(Registry, ANameCountsByItsFirst128Characters) {
+  for (std::size_t n : {kSvrsNameMax, kSvrsNameMax + 1}) {
+    SCOPED_TRACE(n);
+    const std::string name(n, 'n'), kept = name.substr(0, kSvrsNameMax);
+    auto a = Reg(name);
+    ASSERT_TRUE(a->GutRegistr());
+    auto same = Reg(kept);
+    EXPECT_FALSE(same->GutRegistr());
+    EXPECT_TRUE(same->FEsg);
+    EXPECT_TRUE(Reg(kept.substr(1))->GutRegistr());  // one character less is another name
+    EXPECT_TRUE(Reg("")->DeleteName(name));
+    EXPECT_EQ(a->Use(), 0);
+  }
+}
+
 TEST_F(Registry, AnInstanceWhoseNameWasTakenOverLeavesTheNewOneRegistered) {
   auto a = Reg("Brenmoor_cli");
   ASSERT_TRUE(a->GutRegistr());

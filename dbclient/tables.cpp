@@ -192,7 +192,9 @@ void TBesList::AttachCot(EBES* e, ECOT* el) {
 
 void TBesList::DetachCot(ECOT* el) {
   EBES* e = el->Bel;
-  std::erase(e->cot, el);
+  // Handles mostly go newest first (a clear walks back): look from the end.
+  const auto it = std::find(e->cot.rbegin(), e->cot.rend(), el);
+  if (it != e->cot.rend()) e->cot.erase(std::next(it).base());
   if (e->obj) {
     if (TRsvObj* c = e->obj->Conn()) c->FLHat.UnRegistr(el->Hnd);
     e->obj->DisCon(el);
@@ -312,7 +314,8 @@ TCotList::~TCotList() { Clear(); }
 
 std::int32_t TCotList::OpenCount() {
   CSLock lk(FLock);
-  return static_cast<std::int32_t>(std::count_if(FSlots.begin(), FSlots.end(), [](ECOT* e) { return e; }));
+  // Every slot holds an open handle but the freed ones waiting for reuse.
+  return static_cast<std::int32_t>(FSlots.size() - FFree.size());
 }
 
 void TCotList::FreeHandle(std::int32_t h) {
@@ -444,7 +447,9 @@ void TCotList::ReOpenSrv(ERSV* e) {
 
 void TCotList::Clear() {
   CSLock lk(FLock);
-  for (std::size_t i = 0; i < FSlots.size(); ++i) {
+  // Newest first, so that each handle leaves the end of its source's and its
+  // connection's lists: a clear of many handles takes time in step with them.
+  for (std::size_t i = FSlots.size(); i-- > 0;) {
     ECOT* el = FSlots[i];
     if (!el) continue;
     Fserv.OutProt(std::string("Warning * TCotList.ClearCotEx. Принудительно закрыта "_w) + "таблица ["_w +

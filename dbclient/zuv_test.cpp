@@ -26,6 +26,7 @@
 #include "foundation/threads.h"
 #include "foundation/winmsg.h"
 #include "server/catalog.h"
+#include "testing/localdata/testenv.h"
 #include "testing/servertest.h"
 #include "testing/foundation/waits.h"
 
@@ -85,6 +86,7 @@ class ZuvTest : public ServerTest {
   }
   void TearDown() override {
     ZuvFree();
+    SetRetryClock(nullptr);
     SetWinMsgSeam(nullptr);
     ZuvNoProtocol = false;
     SetMesBoxProvider(nullptr);
@@ -333,6 +335,35 @@ TEST_F(ZuvTest, ABrokenLinkIsRepairedWithTheCursorAndItsFrame) {
   EXPECT_TRUE(ZuvCommitTransaction(h, err)) << err;
   EXPECT_EQ(Lines("Повторная регистрация на"_w), 1);
   EXPECT_FALSE(boxes_->Boxes().empty());  // the break was told once, in a box
+}
+
+// A database the server asks to try again is tried kReConnTries times, a
+// tenth of a second apart on the retry clock: after nine such answers the
+// repair succeeds, after ten it fails with the server's code.
+TEST_F(ZuvTest, ARepairTriesTheDatabaseUpToItsLimit) {
+  const auto clock = std::make_shared<CountingClock>();
+  SetRetryClock(clock);
+  std::int32_t h = Connect(), err = 0;
+  ASSERT_NE(h, 0);
+  const std::int32_t c = ZuvOpenCursor(h, err, "?select ID, NAME from GOODS order by ID", 0, NoFields);
+  ASSERT_NE(c, 0);
+  for (int refusals : {kReConnTries - 1, kReConnTries}) {
+    SCOPED_TRACE(refusals);
+    clock->pauses = 0;
+    srv_.Hooks().Arm(TFault::Of(rcmCountCursor, TFaultKind::DropBefore));
+    EXPECT_EQ(ZuvCountCursor(c, err), 0);
+    TFault retry = TFault::Refuse(rcmConnToDB, kErrDbRetry);
+    retry.count = refusals;
+    srv_.Hooks().Arm(retry);
+    const std::int32_t n = ZuvCountCursor(c, err);
+    EXPECT_EQ(clock->pauses, kReConnTries - 1);
+    if (refusals < kReConnTries) {
+      EXPECT_EQ(n, kRows) << err;
+    } else {
+      EXPECT_NE(n, kRows);
+      EXPECT_NE(Protocol().find("ERROR * TODBObj.ReConn. Ошибка переоткрытия 262"_w), std::string::npos);
+    }
+  }
 }
 
 TEST_F(ZuvTest, TwoServersThatHandOutTheSameCursorHandleKeepTheirCursorsApart) {

@@ -43,6 +43,28 @@ TEST(DialectTest, LiteralsBecomeParametersAndCastsSQLiteTypes) {
   EXPECT_EQ(b[kMaxMarkers], TSqlValue::MakeText("x"));
 }
 
+// A statement takes kMaxMarkers markers, numbered below its literals; one
+// marker more is a syntax error.
+TEST(DialectTest, MarkersUpToTheirLimit) {
+  for (int n : {kMaxMarkers, kMaxMarkers + 1}) {
+    SCOPED_TRACE(n);
+    std::string in = "select ?";
+    for (int i = 1; i < n; ++i) in += ", ?";
+    in += ", 'x'";
+    TSqlText t;
+    std::int32_t err = 0;
+    const bool ok = TranslateSql(in, t, err);
+    EXPECT_EQ(ok, n <= kMaxMarkers);
+    if (!ok) {
+      EXPECT_EQ(err, kErrSyntax);
+      continue;
+    }
+    EXPECT_EQ(t.markers, n);
+    EXPECT_NE(t.sql.find(", ?" + std::to_string(n) + ", ?" + std::to_string(kMaxMarkers + 1)), std::string::npos)
+        << t.sql;
+  }
+}
+
 TEST(DialectTest, ParameterTextsGiveTypedValues) {
   std::vector<TSqlValue> v;
   std::int32_t err = 0;

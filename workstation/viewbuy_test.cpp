@@ -407,7 +407,7 @@ TEST(BuyerPrices, TheListsPriceColumnWithTheMarkupBoundedByMinAndMax) {
   struct Case {
     std::uint8_t type;
     std::int32_t sernum;
-    double nac, prc, prc3, min, max;
+    double nac, prc, column, min, max;  // column: the price in the list's column PRC<sernum>
     const char* field;
     const char* text;  // null: the grid's own text
   };
@@ -421,6 +421,7 @@ TEST(BuyerPrices, TheListsPriceColumnWithTheMarkupBoundedByMinAndMax) {
       {1, 3, 10, 100, 50, 0, 0, "PRCOUT", "     55.00"},
       {0, 0, 0, 123456789.5, 0, 0, 0, "PRC", "123456789.50"},  // wider than 10: not cut
       {1, 0, 10, 100, 50, 0, 0, "PRC", nullptr},
+      {1, 199, 10, 100, 70, 0, 0, "PRC", "     70.00"},  // the last price column
       {1, 200, 10, 100, 50, 0, 0, "PRCOUT", nullptr},
       {0, 0, 10, 100, 0, 0, 0, "NAME", nullptr},
   };
@@ -431,7 +432,7 @@ TEST(BuyerPrices, TheListsPriceColumnWithTheMarkupBoundedByMinAndMax) {
     prl.SERNUM = c.sernum;
     prl.NAC = c.nac;
     set("PRC", c.prc);
-    set("PRC3", c.prc3);
+    set("PRC" + std::to_string(c.sernum), c.column);  // the price list's column, where the lines have it
     set("PRCMIN", c.min);
     set("PRCMAX", c.max);
     std::string text = "own";

@@ -7,10 +7,9 @@
 #include "dbclient/wire/fidoma.h"
 #include "dbclient/wire/protocol.h"
 #include "foundation/cp1251.h"
+#include "foundation/shortstr.h"
 
 namespace {
-
-constexpr std::size_t kShortMax = 255;
 
 bool NameOk(std::string_view s) { return s.find_first_of(",{}[]\"") == std::string_view::npos; }
 
@@ -107,7 +106,7 @@ class FisaReader {
     const auto r = std::from_chars(v.data(), v.data() + v.size(), n);
     return r.ec == std::errc() && r.ptr == v.data() + v.size() && !v.empty() && n >= lo && n <= hi;
   }
-  static std::string Short(std::string_view v) { return std::string(v.substr(0, kShortMax)); }
+  static std::string Short(std::string_view v) { return std::string(v.substr(0, ShortStr::kMax)); }
 
   bool Comma(std::string_view v);
   bool CloseBrace(std::string_view v);
@@ -214,7 +213,7 @@ bool FisaReader::Comma(std::string_view v) {
     case 20:
       if (!inField) return Fail("не получена структура"_w);
       inDomain_ = true;
-      domName_ = Short(v);
+      domName_ = v;  // NewDomain keeps the short strings
       domCount_ = 0;
       items_.clear();
       return true;
@@ -228,7 +227,7 @@ bool FisaReader::Comma(std::string_view v) {
       if (!inDomain_) return Fail("не получена структура"_w);
       if (static_cast<std::int64_t>(items_.size()) >= domCount_)
         return Fail("лишний элемент "_w + Br(v) + " домена "_w + domName_);
-      items_.emplace_back(Short(v), std::string());
+      items_.emplace_back(v, std::string());
       return true;
     default:
       if (notes_) notes_->push_back(".. ReceiveFisaM. " + Br(v) + " " + std::to_string(state_) + " ?");
@@ -267,7 +266,7 @@ bool FisaReader::CloseBrace(std::string_view v) {
     case 26:
       if (items_.empty()) return Fail("не получена структура"_w);
       if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
-      items_.back().second = Short(v);
+      items_.back().second = v;
       state_ = 24;
       return true;
     case 27:

@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "dbclient/wire/fidoma.h"
 #include "dbclient/wire/protocol.h"
 #include "foundation/cp1251.h"
+#include "foundation/shortstr.h"
 
 namespace {
 
@@ -95,6 +98,37 @@ TEST(FisaText, EmptyStructureAndNoKeyField) {
   ASSERT_TRUE(FisaFromText("v1,{B,T,1,4,0,[{A,67,1,4,2,0,1}]}", r, msg)) << msg;
   EXPECT_EQ(r.kem, nullptr);
   EXPECT_EQ(r.paf[0].typ, 'C');
+}
+
+// Every name and domain text a peer sends is a short string: 255 characters
+// are taken whole, a longer one is cut to them.
+TEST(FisaText, NamesAndDomainTextsAreShortStrings) {
+  for (std::size_t n : {ShortStr::kMax, ShortStr::kMax + 1}) {
+    SCOPED_TRACE(n);
+    const std::string s(n, 'a'), kept(std::min(n, ShortStr::kMax), 'a');
+    const std::string text = "v1,{" + s + "," + s + ",1,4,0,[{" + s + ",67,1,4,2,0,1,{" + s + "," + s + ",1,[{" + s +
+                             ",\"" + s + "\"}]}}]}";
+    FISA r;
+    std::string msg;
+    ASSERT_TRUE(FisaFromText(text, r, msg)) << msg;
+    EXPECT_EQ(r.tdb, kept);
+    EXPECT_EQ(r.tit, kept);
+    ASSERT_EQ(r.paf.size(), 1u);
+    EXPECT_EQ(r.paf[0].tit, kept);
+    const FIDOMA* d = r.paf[0].doma;
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->nam, kept);
+    ASSERT_EQ(d->qel, 1);
+    EXPECT_EQ(d->Key(0), kept);
+    EXPECT_EQ(d->Text(0), kept);
+    EXPECT_EQ(d->kw, kept.size() + 1);
+    FreeFisaDomains(r);
+    const std::unique_ptr<FIDOMA> made(NewDomain(s, {{s, s}}));
+    EXPECT_EQ(made->nam, kept);
+    EXPECT_EQ(made->Key(0), kept);
+    EXPECT_EQ(made->Text(0), kept);
+    EXPECT_EQ(made->tw, kept.size() + 1);
+  }
 }
 
 TEST(FisaText, WriterRefusesWhatCannotTravel) {

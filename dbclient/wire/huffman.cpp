@@ -347,9 +347,14 @@ std::uint32_t TwinCrc(const unsigned char* p, std::int32_t n, std::int32_t half)
   return Crc32Combine(Crc32Combine(Crc32Buf(p, head), h, half), h, half);
 }
 
-// Codes size bytes into the block of the size it asks room(size) for.
+// The largest block with what precedes it: its size is an int32.
+constexpr std::uint64_t kMaxBlock = std::numeric_limits<std::int32_t>::max();
+
+// Codes size bytes into the block of the size it asks room(size) for, when
+// `before` bytes and the block together fit kMaxBlock; false otherwise, before
+// any room is asked for.
 template <class Room>
-bool CodeBlock(const void* data, std::int32_t size, std::int32_t twin, Room room) {
+bool CodeBlock(const void* data, std::int32_t size, std::int32_t twin, std::uint64_t before, Room room) {
   if (size < 0 || (size > 0 && data == nullptr)) return false;
   const auto* in = static_cast<const unsigned char*>(data);
   std::int32_t half = TwinHalf(twin, size);
@@ -367,8 +372,8 @@ bool CodeBlock(const void* data, std::int32_t size, std::int32_t twin, Room room
   for (int i = 0; i < c.nnodes; ++i) bits += c.nodes[i].left < 0 ? 9 : 1;
   for (int v = 0; v < kLeaves; ++v) bits += counts[v] * static_cast<std::uint64_t>(c.codes[v].len);
   const std::uint64_t words = (bits + 31) / 32;
+  if (before + kHuffHead + 4 * words > kMaxBlock) return false;
   unsigned char* out = room(kHuffHead + 4 * words);
-  if (!out) return false;
   std::memcpy(out, "HUFF", 4);
   PutI32(out + 4, size);
   PutU32(out + 8, half ? TwinCrc(in, size, half) : Crc32Buf(in, size));
@@ -396,8 +401,6 @@ bool CodeBlock(const void* data, std::int32_t size, std::int32_t twin, Room room
   return true;
 }
 
-constexpr std::uint64_t kMaxBlock = std::numeric_limits<std::int32_t>::max();
-
 }  // namespace
 
 bool HuffCode(const void* data, std::int32_t size, unsigned char*& block, std::int32_t prefix,
@@ -405,9 +408,8 @@ bool HuffCode(const void* data, std::int32_t size, unsigned char*& block, std::i
   block = nullptr;
   blockSize = 0;
   if (prefix < 0) return false;
-  return CodeBlock(data, size, twin, [&](std::uint64_t n) -> unsigned char* {
+  return CodeBlock(data, size, twin, static_cast<std::uint64_t>(prefix), [&](std::uint64_t n) -> unsigned char* {
     const std::uint64_t total = static_cast<std::uint64_t>(prefix) + n;
-    if (total > kMaxBlock) return nullptr;
     block = static_cast<unsigned char*>(CountedAlloc(MemHuff, total));
     std::memset(block, 0, static_cast<std::size_t>(prefix));
     blockSize = static_cast<std::int32_t>(total);
@@ -417,8 +419,7 @@ bool HuffCode(const void* data, std::int32_t size, unsigned char*& block, std::i
 
 bool HuffCodeAppend(const void* data, std::int32_t size, std::string& out, std::int32_t twin) {
   const std::size_t at = out.size();
-  return CodeBlock(data, size, twin, [&](std::uint64_t n) -> unsigned char* {
-    if (at + n > kMaxBlock) return nullptr;
+  return CodeBlock(data, size, twin, at, [&](std::uint64_t n) -> unsigned char* {
     out.resize(at + n);
     return reinterpret_cast<unsigned char*>(out.data()) + at;
   });

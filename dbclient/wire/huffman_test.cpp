@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -118,6 +119,27 @@ TEST(Huffman, CapacityMustHoldTheWholeBlock) {
   EXPECT_EQ(cap, n - 1);
   EXPECT_TRUE(Decode(block, n, out));
   EXPECT_FALSE(HuffDecode(block.data(), static_cast<std::int32_t>(block.size()), nullptr, cap = n));
+}
+
+// A coded block with what precedes it (the caller's prefix, or the text it is
+// appended to) has an int32 size: one that ends at INT32_MAX is made, one byte
+// more is refused before memory is taken.
+TEST(Huffman, TheBlockWithWhatPrecedesItFitsAnInt32Size) {
+  const std::string data = "limit";
+  const auto size = static_cast<std::int32_t>(data.size());
+  const std::int32_t coded = static_cast<std::int32_t>(Code(Of(data)).size());
+  unsigned char* b = nullptr;
+  std::int32_t bz = -1;
+  EXPECT_FALSE(HuffCode(data.data(), size, b, INT32_MAX - coded + 1, bz));
+  EXPECT_EQ(b, nullptr);
+  EXPECT_EQ(bz, 0);
+  ASSERT_TRUE(HuffCode(data.data(), size, b, INT32_MAX - coded, bz));
+  EXPECT_EQ(bz, INT32_MAX);
+  std::string back(data.size(), '\0');
+  std::int32_t got = size;
+  EXPECT_TRUE(HuffDecode(b + (INT32_MAX - coded), coded, back.data(), got));
+  EXPECT_EQ(back, data);
+  HuffFree(b, bz);
 }
 
 TEST(Huffman, DamagedBlocksAreRefused) {

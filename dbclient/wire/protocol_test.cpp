@@ -67,13 +67,16 @@ TEST(RsvHeader, EverySlotLandsAtItsOffsetAndRoundTrips) {
 }
 
 TEST(RsvHeader, TextIsCutTo64AndReservedStaysZero) {
-  RSVHDR h;
-  h.txt = std::string(100, 'x');
-  const Bytes b = Encode(h);
-  EXPECT_EQ(b[8], 64);
-  EXPECT_EQ(b[72], 'x');
-  EXPECT_EQ(b[73], 0);
-  for (std::size_t i = 102; i < kRsvHdrSize; ++i) EXPECT_EQ(b[i], 0) << i;
+  for (std::size_t n : {kRsvTextMax, kRsvTextMax + 1, std::size_t{100}}) {
+    SCOPED_TRACE(n);
+    RSVHDR h;
+    h.txt = std::string(n, 'x');
+    const Bytes b = Encode(h);
+    EXPECT_EQ(b[8], 64);
+    EXPECT_EQ(b[72], 'x');
+    EXPECT_EQ(b[73], 0);
+    for (std::size_t i = 102; i < kRsvHdrSize; ++i) EXPECT_EQ(b[i], 0) << i;
+  }
 }
 
 TEST(RsvHeader, DecoderRefusesShortFramesAndOverlongText) {

@@ -75,7 +75,9 @@ TEST_F(ComCtrlsTest, ExtremeGeometryIsHeldWithinTheLimit) {
   } cases[] = {{kMin, -kGeometryLimit, 0},
                {kMax, kGeometryLimit, kGeometryLimit},
                {-kGeometryLimit - 1, -kGeometryLimit, 0},
+               {-kGeometryLimit, -kGeometryLimit, 0},
                {kGeometryLimit, kGeometryLimit, kGeometryLimit},
+               {kGeometryLimit + 1, kGeometryLimit, kGeometryLimit},
                {-1, -1, 0},
                {0, 0, 0},
                {300, 300, 300}};

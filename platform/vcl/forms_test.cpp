@@ -604,6 +604,28 @@ TEST_F(FormsTest, TheWindowSystemsAnswersToOurStateChangesAreNoUserCommands) {
   }
 }
 
+// Eight changes still unanswered are remembered; at a ninth the oldest is
+// forgotten, and its answer, when it comes after all, is the window system's
+// own change.
+TEST_F(FormsTest, EightUnansweredStateChangesAreRememberedAndNoMore) {
+  for (int n : {8, 9}) {
+    SCOPED_TRACE(n);
+    Commanded f(nullptr);
+    f.SetCaption("echo");
+    f.Show();
+    Application->ProcessMessages();
+    f.SetWindowState(wsMaximized);
+    for (int i = 1; i < n; ++i) f.SetWindowState(i % 2 ? wsMinimized : wsNormal);
+    Application->ProcessMessages();
+    if (n == 8) {
+      EXPECT_TRUE(f.commands.empty()) << f.commands.front();
+    } else {
+      ASSERT_FALSE(f.commands.empty());
+      EXPECT_EQ(f.commands.front(), SC_MAXIMIZE);
+    }
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -74,4 +74,39 @@ print(repr(re.sub('_x([0-9A-Fa-f]{4})_', lambda m: chr(int(m.group(1), 16)), raw
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 3);  // w.xlsx, check.py, run
 }
 
+// The sheet's last row and column take a cell, one past either is refused; a
+// text of the length limit is written whole and a longer one cut to it, while
+// one that the escape of its underscore takes past the limit is refused.
+TEST_F(Xls, CellsAndTextsAtTheSheetsLimits) {
+  const std::string full(kXlsMaxText, 'a');
+  TXlsFile x;
+  x.NewFile(1);
+  XlsFormat f = x.GetDefaultFormat();
+  f.numFormat = "@";
+  const int text = x.AddFormat(f);
+  x.SetCellFromString(kXlsMaxRows, kXlsMaxCols, text, "corner");
+  x.SetCellFromString(1, 1, text, full);
+  x.SetCellFromString(2, 1, text, full + "b");
+  std::uint32_t err = 1;
+  ASSERT_TRUE(x.Save(P("l.xlsx"), err));
+  EXPECT_EQ(Py(R"(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).active
+print(ws.cell(1048576, 16384).value, ws.max_row, ws.max_column)
+print(len(ws['A1'].value), len(ws['A2'].value), sorted(set(ws['A1'].value + ws['A2'].value)))
+)", P("l.xlsx")),
+            "corner 1048576 16384\n32767 32767 ['a']\n");
+  const struct {
+    std::int32_t row, col;
+    std::string text;
+  } refused[] = {{kXlsMaxRows + 1, 1, "x"}, {1, kXlsMaxCols + 1, "x"}, {1, 1, "_x0041_" + full.substr(7)}};
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.row + r.col);
+    x.NewFile(1);
+    x.SetCellFromString(r.row, r.col, x.AddFormat(f), r.text);
+    EXPECT_FALSE(x.Save(P("r.xlsx"), err));
+    EXPECT_EQ(err, kXlsSaveError);
+  }
+}
+
 }  // namespace

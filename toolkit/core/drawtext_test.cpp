@@ -200,7 +200,8 @@ TEST_F(DrawTest, OutTextCDrawsAtMost255CharactersOfAMarkedPiece) {
   ASSERT_LT(cut + c.TextWidth(std::string(45, 'M')), 4000);
   OutTextC(c, {0, 0, 4000, 40}, 0, "<C=RED>" + dots + std::string(45, 'M') + "</C>", 0);
   EXPECT_GT(Count(c, clRed, 0, 0, cut, 40), 255);
-  EXPECT_EQ(Count(c, clRed, cut + 1, 0, 4000, 40), 0);
+  EXPECT_GT(Count(c, clRed, c.TextWidth(std::string(254, 'I')), 0, cut, 40), 0);  // the 255th is drawn
+  EXPECT_EQ(Count(c, clRed, cut + 1, 0, 4000, 40), 0);                              // the 256th is not
   // The trailing plain text is drawn whole.
   TBitmap whole;
   Prepare(whole, 4000, 40);

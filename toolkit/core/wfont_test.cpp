@@ -297,4 +297,16 @@ TEST_F(FontSettings, CompiledValuesApplyByNameAndTypeCode) {
   EXPECT_EQ(f.Charset(), DEFAULT_CHARSET);
 }
 
+// The drawing record keeps a face name of kEfntNameMax characters whole and
+// cuts a longer one to them.
+TEST(BFont, TheDrawingRecordsNameIsCutToItsLimit) {
+  for (std::size_t n : {kEfntNameMax, kEfntNameMax + 1}) {
+    TBFont f(1);
+    f.SetName(std::string(n, 'N'));
+    EFNT rec;
+    f.GetEFNT(rec);
+    EXPECT_EQ(rec.Name, std::string(kEfntNameMax, 'N')) << n;
+  }
+}
+
 }  // namespace

@@ -283,6 +283,29 @@ TEST_F(WImageTest, ACaptionButtonMadeOnAScaledWindowBuildsItsFacesWhenNeeded) {
   }
 }
 
+// A face may be as wide as the limit; a padding that asks for more gets the limit.
+TEST_F(WImageTest, AFaceReachesItsSideLimitAndNoFurther) {
+  TWImage* b = Caption(0, 2);
+  int base = 1;  // the face's width without padding: even, so that a padding reaches the limit exactly
+  for (const char* caption : {"a", "ab", "abc", "abcd", "W"}) {
+    b->SetCaption(caption);
+    b->BuildFaces();
+    base = b->Width();
+    if (base % 2 == 0) break;
+  }
+  ASSERT_EQ(base % 2, 0);
+  for (int more : {0, 1}) {
+    SCOPED_TRACE(more);
+    b->FPaddingHorz = (TWImage::kMaxFaceSide - base) / 2 + more;
+    b->BuildFaces();
+    EXPECT_EQ(b->Width(), TWImage::kMaxFaceSide);
+    EXPECT_EQ(b->Picture().Width(), TWImage::kMaxFaceSide);
+  }
+  b->FPaddingHorz = (TWImage::kMaxFaceSide - base) / 2 - 1;
+  b->BuildFaces();
+  EXPECT_EQ(b->Width(), TWImage::kMaxFaceSide - 2);
+}
+
 TEST_F(WImageTest, SnapshotCoversAllButVisibleAndEnabled) {
   TWImage* b = Caption(3, 2);
   b->FixSettings();

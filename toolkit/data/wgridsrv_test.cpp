@@ -131,10 +131,14 @@ TEST_F(GridSrv, TypedSearchRunsOncePerBurstAndDropsAMiss) {
   c = '0';
   g->KeyPress(c);
   EXPECT_EQ(IdAt(g->GetcoRecord()), 50);
-  // The server compares 64 characters: no more are sent.
-  g->Fserif = ShortStr("G5" + std::string(70, '0'));
-  g->KeyPress(c);
-  EXPECT_EQ(flat_.searches.back(), "G5" + std::string(62, '0'));
+  // The server compares 64 characters: a text of 64 goes whole, of 65 or more as its first 64.
+  for (std::size_t typed : {63, 64, 70}) {
+    SCOPED_TRACE(typed);
+    g->Fserif = ShortStr("G5" + std::string(typed - 2, '0'));
+    c = '0';
+    g->KeyPress(c);
+    EXPECT_EQ(flat_.searches.back(), "G5" + std::string(62, '0'));
+  }
   // A record change clears the text; the search's own does not.
   g->DoKeyCommand(1248);
   EXPECT_TRUE(g->Fserif.empty());
