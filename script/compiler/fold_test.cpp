@@ -132,38 +132,23 @@ TEST(FoldSettings, AddedObjectText) {
             "\r\n");
 }
 
-// A program whose toolkit module holds the fixture's classes, for settings
-// modules of the project mode (no class registry in the module).
-struct Project {
-  Project() : kit(NewQYFRE("ZEZA", "")), p(NewProgram("P", {}, 0)) {
-    RegisterFixture(kit);
-    for (QYRTC* c = kit->rtv->fir; c; c = c->nxt)
-      if (c->tyc) {
-        QYNME* e = kit->nmp->RegNameA(BslStr(kit, PView(c->nam)));
-        e->typ = PNMT_Type;
-        e->adx = c->tyc;
-      }
-    p->mxv = kit;
+// Values share a line while it stays at most 90 bytes long, its indent
+// included; the value that would make it longer starts the next line.
+TEST(FoldSettings, AddedObjectLineLimit) {
+  for (const std::size_t caption : {std::size_t{69}, std::size_t{70}}) {
+    SCOPED_TRACE(caption);
+    const std::string c(caption, 'c');
+    FosModule f(FosHead("F") + "  + P<TWPanel>;\r\n    Caption=\"" + c + "\"; Left=1;\r\n  " + kEnd + kEnd);
+    const std::string lines = caption == 69 ? "  Left=1; Caption=\"" + c + "\";\r\n" : "  Left=1;\r\n  Caption=\"" + c + "\";\r\n";
+    EXPECT_EQ(FosObjectText(ValueSetOf(&f.Object("P")->vis), "P", "TWPanel", 0), "+ P<TWPanel>;\r\n" + lines + "  \\;\r\n\r\n");
   }
-  ~Project() {
-    DoneProgram(p);
-    DoneQYFRE(kit);
-  }
-  // Compiles the module's settings type as a module of the program.
-  void Compile(FosModule& f) const {
-    f.m->prg = p;
-    CompileFosTYP(f.type);
-    f.m->prg = nullptr;
-  }
-  QYFRE* kit;
-  QYPRG* p;
-};
+}
 
 // In a program without a class registry, a transaction's control the form
 // lacks is recorded as text added in front of the first transaction.
 TEST(FoldSettings, ProjectModeRecordsAddedObjects) {
   ClockGuard clock;
-  Project project;
+  FosProject project;
   FosModule f(FosHead("F") + "  Left=1;\r\n" + kEnd + FosTrn("F") + "  + NEWP<TWPanel>;\r\n    Left=3;\r\n  " + kEnd + kEnd, "",
               false, false);
   project.Compile(f);
@@ -181,7 +166,7 @@ TEST(FoldSettings, ProjectModeRecordsAddedObjects) {
 // unknown name shows a box.
 TEST(FoldSettings, ProjectModeIncludeIn) {
   ClockGuard clock;
-  Project project;
+  FosProject project;
   FosModule f(FosHead("F") + "  + P<TWPanel>;\r\n    Left=1;\r\n  " + kEnd + kEnd + FosTrn("F") +
                   "  + A<TWPanel>;\r\n    IncludeIn=\"P\";\r\n  " + kEnd + "  + B<TWPanel>;\r\n    Left=2;\r\n    IncludeIn=\"a\";\r\n  " +
                   kEnd + "  + C<TWPanel>;\r\n    IncludeIn=\"Z\";\r\n  " + kEnd + kEnd,
@@ -200,7 +185,7 @@ TEST(FoldSettings, ProjectModeIncludeIn) {
 // In a program a later transaction folds into the earlier ones, and its blocks
 // folded so are hidden from the toolkit.
 TEST(FoldSettings, ProjectModeFoldsTransactionsIntoEarlierOnes) {
-  Project project;
+  FosProject project;
   FosModule f(FosHead("F") + "  Left=1;\r\n  + P<TWPanel>;\r\n  " + kEnd + kEnd + FosTrn("F") +
                   "  + P<TWPanel>;\r\n    Left=2;\r\n    Caption=\"a\";\r\n  " + kEnd + kEnd + FosTrn("F") +
                   "  Left=9;\r\n  + P<TWPanel>;\r\n    Left=3;\r\n  " + kEnd + "  + Q<TWPanel>;\r\n  " + kEnd + kEnd,

@@ -13,15 +13,15 @@
 #include "script/compiler/special.h"
 #include "script/core/pastext.h"
 #include "script/core/wyxlog.h"
+#include "script/parser/genfisa.h"
 #include "script/parser/lookup.h"
 
 namespace {
 
-// Nested structures are expanded at most this deep.
-constexpr int kNestMax = 100;
-
+// The number of the field in the record flattened as its descriptor is: a
+// chain of kFisaNestMax record types, the sorted one included, is searched.
 std::int32_t FieldNum(QYOPR* structure, std::string_view upName, std::int32_t& counter, int depth) {
-  if (depth > kNestMax || !structure || structure->typ != oprTYP) return 0;
+  if (depth >= kFisaNestMax || !structure || structure->typ != oprTYP) return 0;
   for (QYOPR* n = As<QYTYP>(structure)->fir; n; n = n->nxtO) {
     if (n->typ != oprDEC) continue;
     const auto* d = As<QYDEC>(n);

@@ -9,6 +9,7 @@
 #include "testing/script/compiler/spectest.h"
 #include "script/compiler/special.h"
 #include "script/core/testkit/checker.h"
+#include "script/parser/genfisa.h"
 
 namespace {
 
@@ -90,6 +91,32 @@ TEST_F(SortTest, Faults) {
     EXPECT_FALSE(CompileOpr(m_, s));
     EXPECT_EQ(Log(), std::vector<std::string>{"Warning * SortCmp.[Main] " + r.log});
     EXPECT_EQ(Pas(s->cel), before);
+  }
+}
+
+// A key is searched through a chain of kFisaNestMax record types, the sorted
+// one included, as its descriptor flattens them; deeper it is not found.
+TEST_F(SortTest, NestedRecordLimit) {
+  for (const int types : {kFisaNestMax, kFisaNestMax + 1}) {
+    SCOPED_TRACE(types);
+    // S<types>x0 .. : each a field A and a field N of the next, the last only Z
+    const std::string pre = "S" + std::to_string(types) + "x";
+    QYTYP* next = Record((pre + std::to_string(types - 1)).c_str(), {"Z"});
+    for (int k = types - 2; k >= 0; --k) {
+      QYTYP* t = Record((pre + std::to_string(k)).c_str(), {"A"});
+      QYDEC* n = Field(t, "N", 0);
+      n->abt = next;
+      n->anm = m_->nms->GetName(UpStr(pre + std::to_string(k + 1)));
+      next = t;
+    }
+    Var(("FF" + pre + "0").c_str(), fbtLint);  // its descriptor
+    diag_.Clear();
+    QYOPR* s = Sort("Sort H : " + pre + "0 BY Z");
+    EXPECT_EQ(CompileOpr(m_, s), types == kFisaNestMax);
+    if (types == kFisaNestMax)
+      EXPECT_EQ(Pas(s->cel), "SORTX_auto.SortBlkX(H,ff" + pre + "0,'',[" + std::to_string(types) + "],NIL,NIL)");
+    else
+      EXPECT_EQ(Log(), std::vector<std::string>{"Warning * SortCmp.[Main] не найдено поле [Z] в структуре ["_w + pre + "0]"});
   }
 }
 

@@ -284,8 +284,13 @@ struct Gen {
   // The fields of a record type, each with the prefix; a record that holds
   // itself, or nests deeper than kFisaNestMax, is reported and not flattened.
   void Flatten(QYTYP* t, const std::string& prefix, const QYDEC* at) {
-    if (std::find(path.begin(), path.end(), t) != path.end() || path.size() >= static_cast<std::size_t>(kFisaNestMax)) {
-      Report("GenFisaTYP", at, "[" + Mod() + "." + name + "." + prefix + "] запись вложена сама в себя"_w);
+    const std::string ref = "[" + Mod() + "." + name + "." + prefix + "] ";
+    if (std::find(path.begin(), path.end(), t) != path.end()) {
+      Report("GenFisaTYP", at, ref + "запись вложена сама в себя"_w);
+      return;
+    }
+    if (path.size() >= static_cast<std::size_t>(kFisaNestMax)) {
+      Report("GenFisaTYP", at, ref + "запись вложена глубже "_w + StrInt(kFisaNestMax));
       return;
     }
     path.push_back(t);

@@ -4,6 +4,7 @@
 // enumeration and set bases, the co-structure and generation once per type.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -195,6 +196,47 @@ TEST(WyxGenFisa, RecordEnumerationAndSetFields) {
             std::vector<std::string>{"      1.  Warning * GenFisaTYP. строка 8. [Main.Rec.l_z_] запись вложена сама в себя"_w});
   EXPECT_EQ(PView(As<QYDEC>(static_cast<QYOPR*>(pm.m->nms->GetName("MRECP_X")->adx))->nam), "mRecp_x");
   EXPECT_EQ(CheckTree(pm.m), "");
+}
+
+// Record-typed fields are flattened through a chain of kFisaNestMax record
+// types, the described one included; one type more is reported and left out.
+TEST(WyxGenFisa, NestingLimit) {
+  for (const int types : {kFisaNestMax, kFisaNestMax + 1}) {
+    SCOPED_TRACE(types);
+    // T0 .. T(types-1), each with a field v and a field n of the next type
+    std::string text;
+    for (int k = 0; k < types; ++k)
+      text += kTyp + "T" + std::to_string(k) + " ! ;\r\n  -NN v;\r\n" +
+              (k + 1 < types ? "  -T" + std::to_string(k + 1) + " n;\r\n" : "") + "\\;\r\n";
+    TWyxDiag diag;
+    ProgramModule pm(text);
+    ASSERT_TRUE(pm.Parse());
+    QYDEC* last = nullptr;
+    for (int k = 0; k + 1 < types; ++k) {  // the type compiler binds the fields' types; here by hand
+      for (QYOPR* c = TypeNamed(pm.m, "T" + std::to_string(k))->fir; c; c = c->nxtO)
+        if (c->typ == oprDEC && PView(As<QYDEC>(c)->nam) == "n") last = As<QYDEC>(c);
+      last->anm = pm.m->nms->GetName("T" + std::to_string(k + 1));
+      last->abt = static_cast<QYOPR*>(last->anm->adx);
+    }
+    diag.Clear();
+    QYTYP* top = TypeNamed(pm.m, "T0");
+    EXPECT_TRUE(GenFisaTYP(pm.m, top));
+    const int flattened = std::min(types, kFisaNestMax);
+    const std::string ff = Ff(top);
+    EXPECT_EQ(ff.substr(0, ff.find(";paf")), "(tit:Addr(mT0);tdb:Nil;qfl:" + std::to_string(flattened));
+    // the deepest field n_n_..._v, its name's constant without the underscores
+    const std::string deepest = "Addr(mT0" + std::string(static_cast<std::size_t>(flattened - 1), 'n') + "v)";
+    EXPECT_NE(AfItem(top, flattened).find(deepest), std::string::npos) << AfItem(top, flattened);
+    if (types == kFisaNestMax) {
+      EXPECT_EQ(diag.lines, std::vector<std::string>{});
+    } else {
+      std::string prefix;
+      for (int k = 0; k < kFisaNestMax; ++k) prefix += "n_";
+      EXPECT_EQ(diag.lines, std::vector<std::string>{"      1.  Warning * GenFisaTYP. строка "_w + std::to_string(last->inl) +
+                                                     ". [Main.T0." + prefix + "] запись вложена глубже 100"_w});
+    }
+    EXPECT_EQ(CheckTree(pm.m), "");
+  }
 }
 
 TEST(WyxGenFisa, CompilerSeamAndCoStructure) {

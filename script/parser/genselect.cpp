@@ -223,9 +223,12 @@ struct Sel {
       if (co) CoField(d, name);
       if (b->typ == oprENU) {
         Select(a, name, 1, name, d)->abt = b;
-      } else if (b->typ == oprTYP && depth < kFisaNestMax && b != t) {
+      } else if (b->typ == oprTYP && b != t && depth + 1 < kFisaNestMax) {  // T and the records on the way count
         Walk(As<QYTYP>(b), a, name + "_", depth + 1);
         if (InSet(As<QYTYP>(b)->kste, typBDS)) Incl(t->kste, typBDS);
+      } else if (b->typ == oprTYP && b != t) {
+        Incl(t->kste, typBDS);
+        Warn(d, "field " + name + ": запись вложена глубже "_w + std::to_string(kFisaNestMax));
       } else {
         Incl(t->kste, typBDS);
         Warn(d, "field " + name + ": abt-type=" + std::to_string(b->typ) + " ?!");

@@ -13,6 +13,7 @@
 #include "script/core/pastext.h"
 #include "script/core/testkit/checker.h"
 #include "script/core/testkit/diag.h"
+#include "script/parser/genfisa.h"
 #include "script/parser/genselect.h"
 #include "testing/script/parser/parsetest.h"
 
@@ -106,6 +107,48 @@ TEST(WyxGenSelect, AForeignKeyWithoutSourceMakesLaterAliasesIncomplete) {
                             "      1.  Warning * GenSelectTYP. [Main.Docs] foreign key - нет источника вн. ключа cl ?!"_w,
                             "      2.      Dcl cl -> dcaBDS"}));
   EXPECT_NE(pm.p->aer.find("foreign key"), std::string::npos);
+}
+
+// Record-typed fields are walked through a chain of kFisaNestMax record types,
+// the generated one included; one type more is reported and the type is left
+// incomplete.
+TEST(WyxGenSelect, NestedRecordLimit) {
+  for (const int types : {kFisaNestMax, kFisaNestMax + 1}) {
+    SCOPED_TRACE(types);
+    // Docs, then T1 .. T(types-1): each a field v and a field n of the next type
+    std::string text = kTyp + "#Docs ! ;\r\n  :DATA SQL Orders = \"ORDERS\";\r\n  :ALIAS SQL Main: Orders;\r\n"
+                              "  +NN v \"V\";\r\n  +T1 n \"N\";\r\n\\;\r\n";
+    for (int k = 1; k < types; ++k)
+      text += kTyp + "T" + std::to_string(k) + " ! ;\r\n  +NN v \"V\";\r\n" +
+              (k + 1 < types ? "  +T" + std::to_string(k + 1) + " n \"N\";\r\n" : "") + "\\;\r\n";
+    TWyxDiag diag;
+    ProgramModule pm(text);
+    ASSERT_TRUE(pm.Parse());
+    QYTYP* t = TypeNamed(pm.m, "Docs");
+    for (int k = 0; k + 1 < types; ++k) {  // the type compiler binds the fields' types; here by hand
+      QYDEC* n = nullptr;
+      for (QYOPR* c = TypeNamed(pm.m, k ? "T" + std::to_string(k) : "Docs")->fir; c; c = c->nxtO)
+        if (c->typ == oprDEC && PView(As<QYDEC>(c)->nam) == "n") n = As<QYDEC>(c);
+      n->anm = pm.m->nms->GetName("T" + std::to_string(k + 1));
+      n->abt = static_cast<QYOPR*>(n->anm->adx);
+    }
+    diag.Clear();
+    GenSelectTYP(pm.m, t);
+    std::string prefix;
+    for (int k = 1; k < kFisaNestMax; ++k) prefix += "n_";
+    const std::string selected = Selected(AliasNamed(t, "Main"));
+    if (types == kFisaNestMax) {
+      EXPECT_FALSE(InSet(t->kste, typBDS));
+      EXPECT_TRUE(selected.ends_with(" " + prefix + "v/" + prefix + "v/1 ")) << selected;
+      EXPECT_EQ(diag.lines, std::vector<std::string>{});
+    } else {
+      EXPECT_TRUE(InSet(t->kste, typBDS));
+      ASSERT_FALSE(diag.lines.empty());
+      EXPECT_EQ(diag.lines[0].substr(10),
+                "Warning * GenSelectTYP. [Main.Docs] field " + prefix + "n: запись вложена глубже 100"_w);
+    }
+    EXPECT_EQ(CheckTree(pm.m), "");
+  }
 }
 
 }  // namespace
