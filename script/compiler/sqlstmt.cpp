@@ -32,9 +32,8 @@
 
 namespace {
 
-// Type aliases (one after the other) and the fields of a path through nested
-// structures are followed at most this far.
-constexpr int kTypeChainMax = 100;
+// The fields of a path through nested structures are followed at most this far.
+constexpr int kFieldPathMax = 100;
 
 bool IsWord(const QYVEL* e, std::string_view upWord) {
   return e && e->typ == tyvNAM && SameKWS(VText(e), upWord);
@@ -230,7 +229,7 @@ class SqlRun {
       }
       at = at->nxt;
     }
-    for (int depth = 0; depth < kTypeChainMax; ++depth) {
+    for (int depth = 0; depth < kFieldPathMax; ++depth) {
       if (!at->nxt || at->nxt->typ != tyvFLD)
         return Fail("после имени структурной переменной ["_w + name_ + "] нет точки - разделителя полей"_w);
       at = at->nxt;
@@ -264,7 +263,7 @@ class SqlRun {
         default: return Fail("неструктурный тип ..."_w);
       }
     }
-    return Fail("цепочка полей переменной ["_w + name_ + "] длиннее "_w + StrInt(kTypeChainMax));
+    return Fail("цепочка полей переменной ["_w + name_ + "] длиннее "_w + StrInt(kFieldPathMax));
   }
 
   // c opens the spliced piece as the name of a routine or array.
