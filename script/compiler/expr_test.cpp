@@ -199,6 +199,28 @@ TEST_F(ExprTest, StringOutput) {
   Check(this, rows);
 }
 
+// A property redeclared without a type takes the type of the property it
+// redeclares, which has one: its fields bind through it.
+TEST_F(ExprTest, RedeclaredPropertyTakesTheInheritedType) {
+  QYNME* rec = lib_->nmp->GetName("TREC");
+  auto* inherited = As<QYPOC>(NewOPR(m_, oprPOC));
+  inherited->ktyp = BslStr(m_, "TRec");
+  inherited->anm = rec;
+  inherited->abt = static_cast<QYOPR*>(rec->adx);
+  auto* redeclared = As<QYPOC>(NewOPR(m_, oprPOC));
+  redeclared->tpr = inherited;
+  for (QYPOC* p : {inherited, redeclared}) {  // taken as compiled
+    p->pam = m_;
+    Incl(p->ste, oprCMW);
+    p->rys = true;
+  }
+  Entry(m_, m_->nms, "PROP", PNMT_Prop, redeclared);
+  std::string pas;
+  EXPECT_TRUE(Compile("Prop.Qty+1", pas));
+  EXPECT_EQ(pas, "Prop.Qty+1");
+  EXPECT_EQ(Log(), std::vector<std::string>{});
+}
+
 // A constant chain is followed at most kConstChainMax steps.
 TEST_F(ExprTest, ConstantChainBound) {
   for (int len : {kConstChainMax, kConstChainMax + 1}) {
