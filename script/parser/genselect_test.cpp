@@ -151,4 +151,85 @@ TEST(WyxGenSelect, NestedRecordLimit) {
   }
 }
 
+// A link path is followed through kSelectLinkMax links, each a join of the
+// table before (here a field that refers to its own table); a path one link
+// longer is refused and leaves the alias incomplete.
+TEST(WyxGenSelect, LinkPathLimit) {
+  for (const int links : {kSelectLinkMax, kSelectLinkMax + 1}) {
+    SCOPED_TRACE(links);
+    std::string path;
+    for (int k = 1; k < links; ++k) path += "Main.parent-";
+    TWyxDiag diag;
+    ProgramModule pm(kTyp + "#Docs ! ;\r\n  :DATA SQL Orders = \"ORDERS\";\r\n  :ALIAS SQL Main: Orders;\r\n"
+                            "  +NN id \"Код\" = KEY;\r\n  +NN parent \"P\";\r\n  +* boss \"B\" = "_w + path + "Main.id;\r\n\\;\r\n");
+    ASSERT_TRUE(pm.Parse());
+    QYTYP* t = TypeNamed(pm.m, "Docs");
+    QYDDA* main = AliasNamed(t, "Main");
+    const auto field = [t](std::string_view name) -> QYDEC* {
+      for (QYOPR* c = t->fir; c; c = c->nxtO)
+        if (c->typ == oprDEC && PView(As<QYDEC>(c)->nam) == name) return As<QYDEC>(c);
+      return nullptr;
+    };
+    QYDEC *id = field("id"), *parent = field("parent"), *boss = field("boss");
+    ASSERT_TRUE(id && parent && boss && main && main->dfl);
+    RegQYDFK(pm.m, main->dfl->hed, parent)->ald = main;  // parent refers to the table's own key
+    // the type compiler binds the links; here by hand
+    int count = 0;
+    for (QYLID* l = boss->itf->lid; l; l = l->nxt, ++count) {
+      if (!count) {
+        Incl(l->ste, lidALI);
+        l->hil = main;
+        continue;
+      }
+      l->srh = t;
+      l->hil = l->nxt ? parent : id;
+    }
+    ASSERT_EQ(count, links);
+    diag.Clear();
+    GenSelectTYP(pm.m, t);
+    const std::string selected = Selected(main);
+    if (links == kSelectLinkMax) {
+      EXPECT_FALSE(InSet(main->flg, dcaBDS));
+      EXPECT_TRUE(selected.ends_with(" id/boss/" + std::to_string(links) + " ")) << selected;  // one join a link before the last
+      EXPECT_EQ(diag.lines, std::vector<std::string>{});
+    } else {
+      EXPECT_TRUE(InSet(main->flg, dcaBDS));
+      ASSERT_FALSE(diag.lines.empty());
+      EXPECT_TRUE(diag.lines[0].ends_with("/>100")) << diag.lines[0];
+    }
+    EXPECT_EQ(CheckTree(pm.m), "");
+  }
+}
+
+// Without a selection the co-structure field of a link path takes the type of
+// the field its last link names, however long the path.
+TEST(WyxGenSelect, CoStructureOfALongLinkPath) {
+  const int links = 2 * kSelectLinkMax;
+  std::string path;
+  for (int k = 1; k < links; ++k) path += "Main.parent-";
+  TWyxDiag diag;
+  ProgramModule pm(kTyp + "#Docs ! ;\r\n  +NN parent \"P\";\r\n  +S10 code \"C\";\r\n  +* boss \"B\" = " + path +
+                   "Main.code;\r\n\\;\r\n");
+  ASSERT_TRUE(pm.Parse());
+  QYTYP* t = TypeNamed(pm.m, "Docs");
+  QYDEC *parent = nullptr, *code = nullptr, *boss = nullptr;
+  for (QYOPR* c = t->fir; c; c = c->nxtO)
+    if (c->typ == oprDEC) {
+      const std::string_view n = PView(As<QYDEC>(c)->nam);
+      if (n == "parent") parent = As<QYDEC>(c);
+      if (n == "code") code = As<QYDEC>(c);
+      if (n == "boss") boss = As<QYDEC>(c);
+    }
+  ASSERT_TRUE(parent && code && boss);
+  for (QYLID* l = boss->itf->lid; l; l = l->nxt) l->hil = l->nxt ? parent : code;  // bound by hand
+  GenSelectTYP(pm.m, t);
+  const QYDEC* co = nullptr;
+  for (const QYOPR* c = static_cast<QYREX*>(t->ctr)->gdf; c; c = c->nxtO)
+    if (PView(As<QYDEC>(c)->nam) == "boss") co = As<QYDEC>(c);
+  ASSERT_NE(co, nullptr);
+  EXPECT_EQ(co->fbt, code->fbt);
+  EXPECT_EQ(co->zsv, 10);
+  EXPECT_EQ(CheckTree(pm.m), "");
+}
+
 }  // namespace
