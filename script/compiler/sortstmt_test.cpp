@@ -120,6 +120,44 @@ TEST_F(SortTest, NestedRecordLimit) {
   }
 }
 
+// Records that hold another record twice over: the search for a key takes at
+// most kFisaFieldMax declarations, so that it stays as long as the record's
+// descriptor; a key past them is not found.
+TEST_F(SortTest, KeySearchLimit) {
+  // D0 (V, W), Dk (A, B of D(k-1)); D13 takes 32766 declarations with 2^14 fields
+  QYTYP* prev = Record("D0", {"V", "W"});
+  for (int k = 1; k <= 13; ++k) {
+    QYTYP* t = Record(("D" + std::to_string(k)).c_str(), {});
+    for (const char* f : {"A", "B"}) {
+      QYDEC* d = Field(t, f, 0);
+      d->abt = prev;
+      d->anm = m_->nms->GetName("D" + std::to_string(k - 1));
+    }
+    prev = t;
+  }
+  for (const bool onePast : {false, true}) {
+    SCOPED_TRACE(onePast);
+    // A and B of D13, then Z as the 65535th declaration, or Y before it
+    const std::string name = onePast ? "KPAST" : "KLIMIT";
+    QYTYP* t = Record(name.c_str(), {});
+    for (const char* f : {"A", "B"}) {
+      QYDEC* d = Field(t, f, 0);
+      d->abt = prev;
+      d->anm = m_->nms->GetName("D13");
+    }
+    if (onePast) Field(t, "Y", fbtLint);
+    Field(t, "Z", fbtLint);
+    Var(("FF" + name).c_str(), fbtLint);
+    diag_.Clear();
+    QYOPR* s = Sort("Sort H : " + name + " BY Z");
+    EXPECT_EQ(CompileOpr(m_, s), !onePast);
+    if (!onePast)
+      EXPECT_EQ(Pas(s->cel), "SORTX_auto.SortBlkX(H,ffKLIMIT,'',[32769],NIL,NIL)");
+    else
+      EXPECT_EQ(Log(), std::vector<std::string>{"Warning * SortCmp.[Main] не найдено поле [Z] в структуре [KPAST]"_w});
+  }
+}
+
 TEST_F(SortTest, NeedsTheSortModule) {
   QYOPR* s = Sort("Sort H : R BY A");
   const QYUML used = m_->ulp;

@@ -44,6 +44,7 @@ struct Merge {
   std::string form;
   AddVRun run;
   bool second = false;
+  std::int32_t visits = 0;  // declarations the column walk of a grid has taken
 
   bool Wnffe() const { return m->prg && InSet(m->prg->fpr, fprWNFFE); }
   std::string Caption() const { return Str(m->nam) + "." + form; }
@@ -118,6 +119,12 @@ struct Merge {
     }
     for (QYOPR* c = As<QYTYP>(type)->fir; c; c = c->nxtO) {
       if (c->typ != oprDEC || IsOprOff(c)) continue;
+      if (++visits > kFisaFieldMax) {
+        if (visits == kFisaFieldMax + 1)
+          LogWyx("Warning * AxfQYSYL. [" + Str(m->nam) + "].[" + form + "] в записи больше "_w + StrInt(kFisaFieldMax) +
+                 " полей ["_w + prefix + Str(As<QYDEC>(c)->nam) + "]");
+        return;
+      }
       auto* d = As<QYDEC>(c);
       if (d->anm && d->anm->typ == PNMT_Type) {
         Columns(list, static_cast<QYOPR*>(d->anm->adx), prefix + Str(d->nam) + "_", k, depth + 1);
@@ -148,6 +155,7 @@ struct Merge {
     bool any = false;
     for (const TQYVCLItem* it = list->vch; it; it = it->nxt)
       if (const TQYPVCL* v = Value(it->obj, "ORDER"); v && v->yvx && v->puc->fbt == fbtLint) k = any ? std::max(k, v->vin) : v->vin, any = true;
+    visits = 0;
     Columns(list, alias->rct, "", k, 0);
   }
 

@@ -240,6 +240,48 @@ TEST(WyxAxf, ColumnsThroughNestedRecords) {
   }
 }
 
+// Records that hold another record twice over: the column walk of a grid
+// takes at most kFisaFieldMax declarations; the one after is reported.
+TEST(WyxAxf, ColumnWalkLimit) {
+  for (const bool onePast : {false, true}) {
+    SCOPED_TRACE(onePast);
+    TWyxDiag diag;
+    FormFixture f;
+    const auto field = [&f](QYOPR* rec, const char* name, const std::string& type) {
+      auto* d = As<QYDEC>(AddDEC(f.m, rec, false));
+      d->nam = BslStr(f.m, name);
+      if (type.empty()) d->kste |= std::uint64_t{1} << decDIV;
+      else d->anm = f.m->nms->GetName(type);
+    };
+    const auto record = [&f](const std::string& name) {
+      QYOPR* r = NewOPR(f.m, oprTYP);
+      RegNameIn(f.m, f.m->nms, name.data(), static_cast<std::int32_t>(name.size()), r, PNMT_Type);
+      return r;
+    };
+    // D0: a and b of the empty record E; Dk: a and b of D(k-1); D13 takes 32766
+    record("E");
+    for (int k = 0; k <= 13; ++k) {
+      QYOPR* d = record("D" + std::to_string(k));
+      for (const char* n : {"a", "b"}) field(d, n, k ? "D" + std::to_string(k - 1) : "E");
+    }
+    QYOPR* rec = NewOPR(f.m, oprTYP);
+    for (const char* n : {"a", "b"}) field(rec, n, "D13");
+    if (onePast) field(rec, "y", "");
+    field(rec, "z", "");
+    auto* alias = NewRec<QYDDA>(f.m);
+    alias->rct = rec;
+    f.Control(TVFINTGrid, "Grd")->aph = alias;
+    AxfQYSYL(f.m, f.ctb);
+    const TQYPVCL* list = static_cast<TQYAVCL*>(f.Object("GRD")->vis.dat)->fir;
+    const std::string newest(list->vch->obj->fir->vax, static_cast<std::size_t>(list->vch->obj->fir->vaz));
+    EXPECT_EQ(newest, onePast ? "y" : "z");
+    std::vector<std::string> log;
+    for (const std::string& l : diag.lines) log.push_back(l.substr(10));
+    EXPECT_EQ(log, onePast ? std::vector<std::string>{"Warning * AxfQYSYL. [Main].[F] в записи больше 65535 полей [z]"_w}
+                           : std::vector<std::string>{});
+  }
+}
+
 TEST(WyxAxf, NameOfAnotherKindAndMissingBitmap) {
   TWyxDiag diag;
   FormFixture f;

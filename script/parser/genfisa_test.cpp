@@ -239,6 +239,52 @@ TEST(WyxGenFisa, NestingLimit) {
   }
 }
 
+// A record's fields take at most 65535 bytes, as a descriptor's offsets are
+// 16-bit: the field that would pass them is reported and left out (fields
+// whose sums once overflowed).
+TEST(WyxGenFisa, RecordSizeLimit) {
+  TWyxDiag diag;
+  ProgramModule pm(kTyp + "D ! $;\r\n  -B a[1..65534];\r\n  -B b;\r\n  -B c;\r\n  -NN big[1..536870911];\r\n"
+                          "  -NN bigger[1..536870911];\r\n\\;\r\n");
+  EXPECT_TRUE(pm.Parse());
+  const std::string ff = Ff(As<QYTYP>(pm.m->fir));
+  EXPECT_EQ(ff.substr(0, ff.find(";kem")), "(tit:Addr(mD);tdb:Nil;qfl:2;paf:Addr(afD);siz:65535");
+  EXPECT_EQ(diag.lines, (std::vector<std::string>{
+                            "      1.  Warning * GenFisaD. строка 4. [Main.D.c] запись длиннее 65535 байт"_w,
+                            "      2.  Warning * GenFisaD. строка 5. [Main.D.big] запись длиннее 65535 байт"_w,
+                            "      3.  Warning * GenFisaD. строка 6. [Main.D.bigger] запись длиннее 65535 байт"_w}));
+}
+
+// Records that hold another record twice, fourteen deep, make a walk of
+// 65534 declarations, each two over 2^14 leaves: the walk takes 65535
+// declarations of a record, the one after is reported and the walk stops.
+TEST(WyxGenFisa, FieldWalkLimit) {
+  for (const bool onePast : {false, true}) {
+    SCOPED_TRACE(onePast);
+    // T0: two fields of an unbound type (described as nothing); Tk: a and b of T(k-1)
+    std::string text = kTyp + "T0 ! ;\r\n  -Other v;\r\n  -Other w;\r\n\\;\r\n";
+    for (int k = 1; k <= 14; ++k)
+      text += kTyp + "T" + std::to_string(k) + " ! ;\r\n  -T" + std::to_string(k - 1) + " a;\r\n  -T" + std::to_string(k - 1) + " b;\r\n\\;\r\n";
+    text += kTyp + "U ! ;\r\n  -T14 a;\r\n" + (onePast ? "  -B x;\r\n" : "") + "\\;\r\n";
+    TWyxDiag diag;
+    ProgramModule pm(text);
+    ASSERT_TRUE(pm.Parse());
+    for (QYOPR* n = pm.m->fir; n; n = n->nxtO)  // the type compiler binds the fields' types; here by hand
+      if (n->typ == oprTYP)
+        for (QYOPR* c = As<QYTYP>(n)->fir; c; c = c->nxtO)
+          if (c->typ == oprDEC && As<QYDEC>(c)->tps && PView(As<QYDEC>(c)->tps).starts_with("T")) {
+            As<QYDEC>(c)->anm = pm.m->nms->GetName(PView(As<QYDEC>(c)->tps));
+            As<QYDEC>(c)->abt = static_cast<QYOPR*>(As<QYDEC>(c)->anm->adx);
+          }
+    diag.Clear();
+    EXPECT_TRUE(GenFisaTYP(pm.m, TypeNamed(pm.m, "U")));
+    if (onePast)
+      EXPECT_EQ(diag.lines, std::vector<std::string>{"      1.  Warning * GenFisaTYP. строка 63. [Main.U.x] в записи больше 65535 полей"_w});
+    else
+      EXPECT_EQ(diag.lines, std::vector<std::string>{});
+  }
+}
+
 TEST(WyxGenFisa, CompilerSeamAndCoStructure) {
   static std::vector<std::string> calls;
   calls.clear();

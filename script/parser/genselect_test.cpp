@@ -232,4 +232,42 @@ TEST(WyxGenSelect, CoStructureOfALongLinkPath) {
   EXPECT_EQ(CheckTree(pm.m), "");
 }
 
+// Records that hold another record twice over: an alias's field walk takes at
+// most kFisaFieldMax declarations; the one after is reported and the type is
+// left incomplete.
+TEST(WyxGenSelect, FieldWalkLimit) {
+  for (const bool onePast : {false, true}) {
+    SCOPED_TRACE(onePast);
+    // D0: a and b of the empty record E; Dk: a and b of D(k-1); D13 takes 32766
+    std::string text = kTyp + "E ! ;\r\n\\;\r\n" + kTyp + "D0 ! ;\r\n  +E a \"A\";\r\n  +E b \"B\";\r\n\\;\r\n";
+    for (int k = 1; k <= 13; ++k)
+      text += kTyp + "D" + std::to_string(k) + " ! ;\r\n  +D" + std::to_string(k - 1) + " a \"A\";\r\n  +D" +
+              std::to_string(k - 1) + " b \"B\";\r\n\\;\r\n";
+    text += kTyp + "#Docs ! ;\r\n  :DATA SQL Orders = \"ORDERS\";\r\n  :ALIAS SQL Main: Orders;\r\n  +D13 a \"A\";\r\n"
+                   "  +D13 b \"B\";\r\n" + std::string(onePast ? "  +NN y \"Y\";\r\n" : "") + "  +NN z \"Z\";\r\n\\;\r\n";
+    TWyxDiag diag;
+    ProgramModule pm(text);
+    ASSERT_TRUE(pm.Parse());
+    for (QYOPR* n = pm.m->fir; n; n = n->nxtO)  // the type compiler binds the fields' types; here by hand
+      if (n->typ == oprTYP)
+        for (QYOPR* c = As<QYTYP>(n)->fir; c; c = c->nxtO)
+          if (c->typ == oprDEC && As<QYDEC>(c)->tps && (PView(As<QYDEC>(c)->tps) == "E" || PView(As<QYDEC>(c)->tps).starts_with("D"))) {
+            As<QYDEC>(c)->anm = pm.m->nms->GetName(PView(As<QYDEC>(c)->tps));
+            As<QYDEC>(c)->abt = static_cast<QYOPR*>(As<QYDEC>(c)->anm->adx);
+          }
+    QYTYP* t = TypeNamed(pm.m, "Docs");
+    diag.Clear();
+    GenSelectTYP(pm.m, t);
+    const std::string selected = Selected(AliasNamed(t, "Main"));
+    if (!onePast) {
+      EXPECT_FALSE(InSet(t->kste, typBDS));
+      EXPECT_EQ(selected, "z/z/1 ");
+    } else {
+      EXPECT_TRUE(InSet(t->kste, typBDS));
+      ASSERT_FALSE(diag.lines.empty());
+      EXPECT_EQ(diag.lines[0].substr(10), "Warning * GenSelectTYP. [Main.Docs] field z: в записи больше 65535 полей"_w);
+    }
+  }
+}
+
 }  // namespace
