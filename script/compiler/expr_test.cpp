@@ -275,8 +275,9 @@ TEST_F(ExprTest, RecordExpressionChainBound) {
     Clear();
     std::string pas;
     EXPECT_EQ(Compile(pre + "1+1", pas), names == kChainMax);
-    if (names == kChainMax)
+    if (names == kChainMax) {
       EXPECT_EQ(pas, "N+1");
+    }
     EXPECT_EQ(Log(), names == kChainMax ? std::vector<std::string>{}
                                         : std::vector<std::string>{"Warning * CompileVEL.[Main]  line 7. цепочка подстановок "
                                                                    "выражений записей длиннее 32 ["_w + pre + std::to_string(names) + "]"});
