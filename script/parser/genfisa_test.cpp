@@ -255,17 +255,18 @@ TEST(WyxGenFisa, RecordSizeLimit) {
                             "      3.  Warning * GenFisaD. строка 6. [Main.D.bigger] запись длиннее 65535 байт"_w}));
 }
 
-// Records that hold another record twice, fourteen deep, make a walk of
-// 65534 declarations, each two over 2^14 leaves: the walk takes 65535
-// declarations of a record, the one after is reported and the walk stops.
+// Records that hold another record twice over: a walk of the record's fields
+// takes 65535 declarations; the one after is reported and the walk stops.
 TEST(WyxGenFisa, FieldWalkLimit) {
   for (const bool onePast : {false, true}) {
     SCOPED_TRACE(onePast);
-    // T0: two fields of an unbound type (described as nothing); Tk: a and b of T(k-1)
+    // T0: two fields of an unbound type (described as nothing); Tk: a and b of
+    // T(k-1); T13 takes 32766 declarations. U: a and b of T13, then z as the
+    // 65535th declaration, or y before it.
     std::string text = kTyp + "T0 ! ;\r\n  -Other v;\r\n  -Other w;\r\n\\;\r\n";
-    for (int k = 1; k <= 14; ++k)
+    for (int k = 1; k <= 13; ++k)
       text += kTyp + "T" + std::to_string(k) + " ! ;\r\n  -T" + std::to_string(k - 1) + " a;\r\n  -T" + std::to_string(k - 1) + " b;\r\n\\;\r\n";
-    text += kTyp + "U ! ;\r\n  -T14 a;\r\n" + (onePast ? "  -B x;\r\n" : "") + "\\;\r\n";
+    text += kTyp + "U ! ;\r\n  -T13 a;\r\n  -T13 b;\r\n" + (onePast ? "  -B y;\r\n" : "") + "  -B z;\r\n\\;\r\n";
     TWyxDiag diag;
     ProgramModule pm(text);
     ASSERT_TRUE(pm.Parse());
@@ -277,9 +278,13 @@ TEST(WyxGenFisa, FieldWalkLimit) {
             As<QYDEC>(c)->abt = static_cast<QYOPR*>(As<QYDEC>(c)->anm->adx);
           }
     diag.Clear();
-    EXPECT_TRUE(GenFisaTYP(pm.m, TypeNamed(pm.m, "U")));
+    QYTYP* u = TypeNamed(pm.m, "U");
+    EXPECT_TRUE(GenFisaTYP(pm.m, u));
+    const std::string ff = Ff(u);
+    ASSERT_EQ(ff.substr(0, ff.find(";paf")), "(tit:Addr(mU);tdb:Nil;qfl:1");
+    EXPECT_NE(AfItem(u, 1).find(onePast ? "Addr(mUy)" : "Addr(mUz)"), std::string::npos) << AfItem(u, 1);
     if (onePast)
-      EXPECT_EQ(diag.lines, std::vector<std::string>{"      1.  Warning * GenFisaTYP. строка 63. [Main.U.x] в записи больше 65535 полей"_w});
+      EXPECT_EQ(diag.lines, std::vector<std::string>{"      1.  Warning * GenFisaTYP. строка 61. [Main.U.z] в записи больше 65535 полей"_w});
     else
       EXPECT_EQ(diag.lines, std::vector<std::string>{});
   }

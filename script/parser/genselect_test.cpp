@@ -232,9 +232,9 @@ TEST(WyxGenSelect, CoStructureOfALongLinkPath) {
   EXPECT_EQ(CheckTree(pm.m), "");
 }
 
-// Records that hold another record twice over: an alias's field walk takes at
-// most kFisaFieldMax declarations; the one after is reported and the type is
-// left incomplete.
+// Records that hold another record twice over: each alias's field walk takes
+// at most kFisaFieldMax declarations; the one after is reported and the type
+// is left incomplete.
 TEST(WyxGenSelect, FieldWalkLimit) {
   for (const bool onePast : {false, true}) {
     SCOPED_TRACE(onePast);
@@ -243,7 +243,8 @@ TEST(WyxGenSelect, FieldWalkLimit) {
     for (int k = 1; k <= 13; ++k)
       text += kTyp + "D" + std::to_string(k) + " ! ;\r\n  +D" + std::to_string(k - 1) + " a \"A\";\r\n  +D" +
               std::to_string(k - 1) + " b \"B\";\r\n\\;\r\n";
-    text += kTyp + "#Docs ! ;\r\n  :DATA SQL Orders = \"ORDERS\";\r\n  :ALIAS SQL Main: Orders;\r\n  +D13 a \"A\";\r\n"
+    text += kTyp + "#Docs ! ;\r\n  :DATA SQL Orders = \"ORDERS\";\r\n  :ALIAS SQL Main: Orders;\r\n"
+                   "  :ALIAS SQL Second: Orders;\r\n  +D13 a \"A\";\r\n"
                    "  +D13 b \"B\";\r\n" + std::string(onePast ? "  +NN y \"Y\";\r\n" : "") + "  +NN z \"Z\";\r\n\\;\r\n";
     TWyxDiag diag;
     ProgramModule pm(text);
@@ -256,12 +257,15 @@ TEST(WyxGenSelect, FieldWalkLimit) {
             As<QYDEC>(c)->abt = static_cast<QYOPR*>(As<QYDEC>(c)->anm->adx);
           }
     QYTYP* t = TypeNamed(pm.m, "Docs");
+    Incl(t->kste, typSSU);  // the selections only: no co-structure, the descriptor made
+    Incl(t->kste, typFSA);
     diag.Clear();
     GenSelectTYP(pm.m, t);
     const std::string selected = Selected(AliasNamed(t, "Main"));
     if (!onePast) {
       EXPECT_FALSE(InSet(t->kste, typBDS));
       EXPECT_EQ(selected, "z/z/1 ");
+      EXPECT_EQ(Selected(AliasNamed(t, "Second")), "z/z/1 ");
     } else {
       EXPECT_TRUE(InSet(t->kste, typBDS));
       ASSERT_FALSE(diag.lines.empty());
