@@ -44,7 +44,6 @@ struct Merge {
   std::string form;
   AddVRun run;
   bool second = false;
-  std::int32_t visits = 0;  // declarations the column walk of a grid has taken
 
   bool Wnffe() const { return m->prg && InSet(m->prg->fpr, fprWNFFE); }
   std::string Caption() const { return Str(m->nam) + "." + form; }
@@ -109,8 +108,9 @@ struct Merge {
     return c;
   }
   // Grid columns for the fields flagged decDIV that no column names yet,
-  // through a chain of kFisaNestMax record types, the alias's own included.
-  void Columns(TQYPVCL* list, QYOPR* type, const std::string& prefix, std::int32_t& k, int depth) {
+  // through a chain of kFisaNestMax record types, the alias's own included,
+  // and at most kFisaFieldMax declarations (visits counts them).
+  void Columns(TQYPVCL* list, QYOPR* type, const std::string& prefix, std::int32_t& k, std::int32_t& visits, int depth) {
     if (!type || type->typ != oprTYP) return;
     if (depth >= kFisaNestMax) {
       LogWyx("Warning * AxfQYSYL. [" + Str(m->nam) + "].[" + form + "] запись вложена глубже "_w + StrInt(kFisaNestMax) +
@@ -127,7 +127,7 @@ struct Merge {
       }
       auto* d = As<QYDEC>(c);
       if (d->anm && d->anm->typ == PNMT_Type) {
-        Columns(list, static_cast<QYOPR*>(d->anm->adx), prefix + Str(d->nam) + "_", k, depth + 1);
+        Columns(list, static_cast<QYOPR*>(d->anm->adx), prefix + Str(d->nam) + "_", k, visits, depth + 1);
         continue;
       }
       const std::string n = prefix + Str(d->nam);
@@ -155,8 +155,8 @@ struct Merge {
     bool any = false;
     for (const TQYVCLItem* it = list->vch; it; it = it->nxt)
       if (const TQYPVCL* v = Value(it->obj, "ORDER"); v && v->yvx && v->puc->fbt == fbtLint) k = any ? std::max(k, v->vin) : v->vin, any = true;
-    visits = 0;
-    Columns(list, alias->rct, "", k, 0);
+    std::int32_t visits = 0;
+    Columns(list, alias->rct, "", k, visits, 0);
   }
 
   void Bind(QYSYC* s) {
