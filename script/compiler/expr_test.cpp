@@ -244,7 +244,8 @@ TEST_F(ExprTest, TypeAliasChainBound) {
     // V<n> of the alias Q<n>_1, Q<n>_k an alias of Q<n>_k+1, the last of TRec
     const std::string pre = "Q" + std::to_string(aliases) + "_";
     QYNME* next = lib_->nmp->GetName("TREC");
-    for (int k = aliases; k >= 1; --k) next = Entry(m_, m_->nms, (pre + std::to_string(k)).c_str(), 7, Decl(m_, nullptr, 0, next));
+    for (int k = aliases; k >= 1; --k)
+      next = Entry(m_, m_->nms, (pre + std::to_string(k)).c_str(), 7, Decl(m_, nullptr, 0, next));
     const std::string v = "V" + std::to_string(aliases);
     Entry(m_, m_->nms, v.c_str(), PNMT_Var, Decl(m_, nullptr, 0, next));
     Clear();

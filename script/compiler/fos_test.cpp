@@ -285,18 +285,21 @@ TEST(FostCmp, AncestorChainLimit) {
 TEST(FostCmp, NestingLimit) {
   const auto nested = [](const char* name, int depth, const std::string& cls) {
     std::string text;
-    for (int k = 0; k < depth; ++k) text += "+ " + std::string(name) + std::to_string(k) + "<" + (k + 1 < depth ? "TWPanel" : cls) + ">;\r\n";
+    for (int k = 0; k < depth; ++k)
+      text += "+ " + std::string(name) + std::to_string(k) + "<" + (k + 1 < depth ? "TWPanel" : cls) + ">;\r\n";
     for (int k = 0; k < depth; ++k) text += kEnd;
     return text;
   };
   const int outer = 56;
   for (const int inner : {kFosMaxNesting - outer, kFosMaxNesting - outer + 1}) {
     SCOPED_TRACE(inner);
-    FosModule f(FosHead("INNER") + nested("P", inner, "TWPanel") + kEnd + FosHead("OUT") + nested("Q", outer, "INNER") + kEnd, "OUT");
+    FosModule f(FosHead("INNER") + nested("P", inner, "TWPanel") + kEnd + FosHead("OUT") + nested("Q", outer, "INNER") + kEnd,
+                "OUT");
     if (outer + inner == kFosMaxNesting)
       EXPECT_EQ(f.Log(), std::vector<std::string>{});
     else
-      EXPECT_EQ(f.Log(), std::vector<std::string>{"Warning * FostCmp[INNER]. Вложенность больше 256 [P"_w + std::to_string(inner - 1) + "]"});
+      EXPECT_EQ(f.Log(), std::vector<std::string>{"Warning * FostCmp[INNER]. Вложенность больше 256 [P"_w +
+                                                  std::to_string(inner - 1) + "]"});
   }
 }
 

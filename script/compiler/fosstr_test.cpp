@@ -94,7 +94,8 @@ TEST_F(FosStrTest, ConstantChainBound) {
   for (const int steps : {kConstChainMax, kConstChainMax + 1}) {
     SCOPED_TRACE(steps);
     const std::string pre = "K" + std::to_string(steps) + "_";
-    for (int i = 0; i < steps; ++i) Const((pre + std::to_string(i)).c_str(), tyvNAM, (pre + std::to_string(i + 1)).c_str());
+    for (int i = 0; i < steps; ++i)
+      Const((pre + std::to_string(i)).c_str(), tyvNAM, (pre + std::to_string(i + 1)).c_str());
     Const((pre + std::to_string(steps)).c_str(), tyvSTR, "end");
     warnings_.clear();
     fos_->fcu = nullptr;

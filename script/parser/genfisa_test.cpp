@@ -265,7 +265,8 @@ TEST(WyxGenFisa, FieldWalkLimit) {
     // 65535th declaration, or y before it.
     std::string text = kTyp + "T0 ! ;\r\n  -Other v;\r\n  -Other w;\r\n\\;\r\n";
     for (int k = 1; k <= 13; ++k)
-      text += kTyp + "T" + std::to_string(k) + " ! ;\r\n  -T" + std::to_string(k - 1) + " a;\r\n  -T" + std::to_string(k - 1) + " b;\r\n\\;\r\n";
+      text += kTyp + "T" + std::to_string(k) + " ! ;\r\n  -T" + std::to_string(k - 1) + " a;\r\n  -T" +
+              std::to_string(k - 1) + " b;\r\n\\;\r\n";
     text += kTyp + "U ! ;\r\n  -T13 a;\r\n  -T13 b;\r\n" + (onePast ? "  -B y;\r\n" : "") + "  -B z;\r\n\\;\r\n";
     TWyxDiag diag;
     ProgramModule pm(text);

@@ -252,9 +252,9 @@ TEST(WyxGenSelect, FieldWalkLimit) {
     for (QYOPR* n = pm.m->fir; n; n = n->nxtO)  // the type compiler binds the fields' types; here by hand
       if (n->typ == oprTYP)
         for (QYOPR* c = As<QYTYP>(n)->fir; c; c = c->nxtO)
-          if (c->typ == oprDEC && As<QYDEC>(c)->tps && (PView(As<QYDEC>(c)->tps) == "E" || PView(As<QYDEC>(c)->tps).starts_with("D"))) {
-            As<QYDEC>(c)->anm = pm.m->nms->GetName(PView(As<QYDEC>(c)->tps));
-            As<QYDEC>(c)->abt = static_cast<QYOPR*>(As<QYDEC>(c)->anm->adx);
+          if (auto* d = As<QYDEC>(c); c->typ == oprDEC && d->tps && (PView(d->tps) == "E" || PView(d->tps).starts_with("D"))) {
+            d->anm = pm.m->nms->GetName(PView(d->tps));
+            d->abt = static_cast<QYOPR*>(d->anm->adx);
           }
     QYTYP* t = TypeNamed(pm.m, "Docs");
     Incl(t->kste, typSSU);  // the selections only: no co-structure, the descriptor made
