@@ -15,6 +15,7 @@
 #include "foundation/numtext.h"
 #include "script/compiler/fos.h"
 #include "script/core/cis.h"
+#include "script/core/scanopr.h"
 #include "script/core/wyxlog.h"
 
 namespace {
@@ -302,10 +303,15 @@ std::string IncludeIn(const QYWOS* w) {
   return UpStr(std::string_view(v->vax, static_cast<std::size_t>(v->vaz)));
 }
 
+// The text of an addition at a level (0 at the top) with the additions nested
+// in it: as many blocks nest as the scanner reads back (kWyxMaxNest), and an
+// addition that would go deeper is left out with a warning.
 std::string Folder::AddedText(std::size_t i, int level, const std::vector<std::vector<std::size_t>>& children) const {
   std::string inner;
-  if (level < kFosMaxNesting)
-    for (std::size_t c : children[i]) inner += AddedText(c, level + 1, children);
+  for (std::size_t c : children[i]) {
+    if (level + 1 < kWyxMaxNest) inner += AddedText(c, level + 1, children);
+    else FostWarn(form_, "Вложенность больше "_w + StrInt(kWyxMaxNest) + " [" + S(adds_[c]->nam) + "]");
+  }
   QYWOS* w = adds_[i];
   return FosObjectText(ValueSetOf(&w->vis), S(w->nam), S(w->prn), level, inner);
 }

@@ -2,6 +2,7 @@
 // and the texts of added objects, with a fixed clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,8 @@
 #include "testing/script/compiler/fostest.h"
 #include "script/core/cis.h"
 #include "script/core/program.h"
+#include "script/core/scan.h"
+#include "script/core/scanopr.h"
 
 namespace {
 
@@ -180,6 +183,38 @@ TEST(FoldSettings, ProjectModeIncludeIn) {
                                            date + "+ A<TWPANEL>;\r\n  + B<TWPANEL>;\r\n    Left=2;\r\n    \\;\r\n  \\;\r\n\r\n",
                                            date + "+ C<TWPANEL>;\r\n  \\;\r\n\r\n"}));
   EXPECT_EQ(f.diag.Boxes(), (std::vector<WyxBoxRec>{{WyxBox::Warn, "Не найден IncludeIn-объект [Z]"_w, "SETTS"}}));
+}
+
+// Additions nested by INCLUDEIN, each in the one before: the added text nests
+// as many blocks as the scanner reads back, and reads back; an addition one
+// level deeper is left out with a warning.
+TEST(FoldSettings, ProjectModeIncludeInNestingLimit) {
+  for (const int chain : {kWyxMaxNest, kWyxMaxNest + 1}) {
+    SCOPED_TRACE(chain);
+    ClockGuard clock;
+    FosProject project;
+    std::string text = FosHead("F") + "  + P<TWPanel>;\r\n    Left=1;\r\n  " + kEnd + kEnd + FosTrn("F");
+    for (int k = 0; k < chain; ++k)
+      text += "  + A" + std::to_string(k) + "<TWPanel>;\r\n" +
+              (k ? "    IncludeIn=\"A" + std::to_string(k - 1) + "\";\r\n" : std::string()) + "  " + kEnd;
+    FosModule f(text + kEnd, "", false, false);
+    project.Compile(f);
+    std::string added;
+    for (std::int32_t i = 0; i < f.m->cis->cnt; ++i)
+      for (const std::string& e : Edits(f.m, &f.m->cis->ent[i])) added += e;
+    const std::string deepest = "A" + std::to_string(kWyxMaxNest - 1);
+    EXPECT_NE(added.find("+ " + deepest + "<TWPANEL>;"), std::string::npos);
+    EXPECT_EQ(added.find("+ A" + std::to_string(kWyxMaxNest) + "<"), std::string::npos);
+    TWyxDiag scan;
+    QYFRE* back = NewQYFRE("BACK", "");
+    int err;
+    ASSERT_TRUE(SetTextFRE(back, added, err));
+    EXPECT_TRUE(ScanWyx(back)) << ::testing::PrintToString(scan.lines);
+    DoneQYFRE(back);
+    const std::vector<std::string> log = f.Log();
+    const bool warned = std::find(log.begin(), log.end(), "Warning * FostCmp[F]. Вложенность больше 256 [A256]"_w) != log.end();
+    EXPECT_EQ(warned, chain > kWyxMaxNest);
+  }
 }
 
 // In a program a later transaction folds into the earlier ones, and its blocks
