@@ -449,8 +449,11 @@ std::string FosObjectText(const TQYAVCL* set, std::string_view name, std::string
     for (const TQYVCLItem* it = v->vch; it; it = it->nxt) items.push_back(it);
     std::reverse(items.begin(), items.end());
     for (const TQYVCLItem* it : items) {
-      if (level >= kFosMaxNesting) break;
       const std::string sub = it->wos ? S(it->wos->nam) : PropName(v);
+      if (level + 1 >= kWyxMaxNest) {
+        LogWyx("Warning * FostCmp. Вложенность больше "_w + StrInt(kWyxMaxNest) + " [" + std::string(name) + "." + sub + "]");
+        continue;
+      }
       out += FosObjectText(it->obj, sub, it->obj && it->obj->tyc ? S(it->obj->tyc->nam) : std::string(), level + 1);
     }
   }

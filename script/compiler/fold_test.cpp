@@ -194,9 +194,10 @@ TEST(FoldSettings, ProjectModeIncludeInNestingLimit) {
     ClockGuard clock;
     FosProject project;
     std::string text = FosHead("F") + "  + P<TWPanel>;\r\n    Left=1;\r\n  " + kEnd + kEnd + FosTrn("F");
-    for (int k = 0; k < chain; ++k)
+    for (int k = 0; k < chain; ++k)  // the deepest two with a font of their own, one level deeper again
       text += "  + A" + std::to_string(k) + "<TWPanel>;\r\n" +
-              (k ? "    IncludeIn=\"A" + std::to_string(k - 1) + "\";\r\n" : std::string()) + "  " + kEnd;
+              (k ? "    IncludeIn=\"A" + std::to_string(k - 1) + "\";\r\n" : std::string()) +
+              (k >= kWyxMaxNest - 2 && k < kWyxMaxNest ? "    + Font<TWFont>;\r\n      Size=9;\r\n    " + kEnd : std::string()) + "  " + kEnd;
     FosModule f(text + kEnd, "", false, false);
     project.Compile(f);
     std::string added;
@@ -212,8 +213,10 @@ TEST(FoldSettings, ProjectModeIncludeInNestingLimit) {
     EXPECT_TRUE(ScanWyx(back)) << ::testing::PrintToString(scan.lines);
     DoneQYFRE(back);
     const std::vector<std::string> log = f.Log();
-    const bool warned = std::find(log.begin(), log.end(), "Warning * FostCmp[F]. Вложенность больше 256 [A256]"_w) != log.end();
-    EXPECT_EQ(warned, chain > kWyxMaxNest);
+    const auto logged = [&log](const std::string& line) { return std::find(log.begin(), log.end(), line) != log.end(); };
+    EXPECT_FALSE(logged("Warning * FostCmp. Вложенность больше 256 [A254.FONT]"_w));
+    EXPECT_TRUE(logged("Warning * FostCmp. Вложенность больше 256 [A255.FONT]"_w));
+    EXPECT_EQ(logged("Warning * FostCmp[F]. Вложенность больше 256 [A256]"_w), chain > kWyxMaxNest);
   }
 }
 
