@@ -26,12 +26,15 @@
 
 namespace {
 
+// Record expressions that name record expressions are put in place one inside
+// the other at most this deep: each takes a deep stack frame of the binding.
+constexpr int kRecordExprChainMax = 32;
+
 // Name kinds of the look-up that the core leaves unnamed.
 enum : std::int32_t {
   kTypeQ = 7, kElet = 12, kPrcR = 14, kDTbl = 18, kTypeS = 20, kTPQYS = 22, kStdT = 23, kSelfN = 27,
   kPTFrm = 32, kSysC = 36, kRecGE = 37, kRcoGE = 38, kKnown = 39, kVarSL = 40
 };
-constexpr int kMaxDepth = kWyxMaxParen;  // nesting of groups, as the parser allows
 
 std::string Str(std::string_view s) { return std::string(s); }
 std::string ModName(const QYFRE* m) { return m ? Str(PView(m->nam)) : std::string(); }
@@ -151,8 +154,10 @@ class VelC {
     }
   }
 
+  // depth: the groups around the list and the record expressions put in
+  // place of names on the way, as deep as the parser lets groups nest.
   void List(QYVEL*& first, QYVCX ctx, int depth) {
-    if (depth > kMaxDepth) {
+    if (depth > kWyxMaxParen) {
       Fail("слишком глубокая вложенность скобок"_w);
       return;
     }
@@ -253,7 +258,7 @@ class VelC {
   }
 
   QYVEL* Name(QYVEL*& first, QYVEL* e, QYVCX& ctx, int depth) {
-    if (depth > kMaxDepth) {
+    if (depth > kWyxMaxParen) {
       Fail("слишком глубокая вложенность скобок"_w);
       return e;
     }
@@ -473,7 +478,7 @@ class VelC {
         return e;
       case PNMT_Prop: {
         auto* p = static_cast<QYPOC*>(n->adx);
-        for (int i = 0; p && !p->ktyp && p->tpr && i < kConstChainMax; ++i) p = p->tpr;
+        if (p && !p->ktyp && p->tpr) p = p->tpr;  // a redeclaration: the property it redeclares has the type
         if (p) TypeContext(ctx, p->anm, p->abt, p->fbt, "po^.abt=NIL [", name);
         return e;
       }
@@ -482,7 +487,14 @@ class VelC {
         if (n->typ == kRcoGE)
           LogWyx(".. coRecord [" + name + "] line " + StrInt(node_ ? node_->inl : 0) + " заменить на Record ..."_w);
         if (!expr) return e;
-        return Replace(first, e, CopyVELs(m_, expr), ctx, depth_ + 1);
+        if (chain_ >= kRecordExprChainMax) {
+          Fail("цепочка подстановок выражений записей длиннее "_w + StrInt(kRecordExprChainMax) + " [" + name + "]");
+          return e;
+        }
+        ++chain_;
+        e = Replace(first, e, CopyVELs(m_, expr), ctx, depth_ + 1);
+        --chain_;
+        return e;
       }
       case kPTFrm:
         if (e->nxt && e->nxt->typ == tyvFLD && e->nxt->nxt) Incl(e->nxt->nxt->ste, velUMP);
@@ -525,12 +537,12 @@ class VelC {
   }
 
   // The record or enumeration context a named type gives, following declared
-  // type names (at most kConstChainMax steps); a date or time base type gives
+  // type aliases (at most kTypeChainMax of them); a date or time base type gives
   // its record type.
   void TypeContext(QYVCX& ctx, QYNME* tn, QYOPR* type, std::uint8_t fbt, const char* missing, const std::string& name) {
     for (int i = 0; tn && tn->typ == kTypeQ; ++i) {
       auto* d = static_cast<QYDEC*>(tn->adx);
-      if (!d || i >= kConstChainMax) {
+      if (!d || i >= kTypeChainMax) {
         VelWarn(m_, std::string(missing) + name + "]");
         return;
       }
@@ -1197,6 +1209,7 @@ class VelC {
   QYVCX init_;
   const QYVEL* skip_ = nullptr;
   int depth_ = 0;  // of the name being bound
+  int chain_ = 0;  // record expressions being put in place of names, one inside the other
 };
 
 }  // namespace

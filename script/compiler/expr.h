@@ -55,5 +55,8 @@ struct QYVCX {
 // The string output of a string element: names after ¤ become conversions
 // joined with "+" after it (strout.cpp); false after an error line.
 bool InCns(QYFRE* m, QYOPR* node, QYVEL* e, const QYVCX& ctx);
-// The longest chain of constants that a string output follows.
+// The longest chain of constants that a string output follows: steps from a
+// constant to the one its value names.
 inline constexpr int kConstChainMax = 100;
+// The longest chain of type aliases, one naming the next, followed to the type.
+inline constexpr int kTypeChainMax = 100;

@@ -199,6 +199,28 @@ TEST_F(ExprTest, StringOutput) {
   Check(this, rows);
 }
 
+// A property redeclared without a type takes the type of the property it
+// redeclares, which has one: its fields bind through it.
+TEST_F(ExprTest, RedeclaredPropertyTakesTheInheritedType) {
+  QYNME* rec = lib_->nmp->GetName("TREC");
+  auto* inherited = As<QYPOC>(NewOPR(m_, oprPOC));
+  inherited->ktyp = BslStr(m_, "TRec");
+  inherited->anm = rec;
+  inherited->abt = static_cast<QYOPR*>(rec->adx);
+  auto* redeclared = As<QYPOC>(NewOPR(m_, oprPOC));
+  redeclared->tpr = inherited;
+  for (QYPOC* p : {inherited, redeclared}) {  // taken as compiled
+    p->pam = m_;
+    Incl(p->ste, oprCMW);
+    p->rys = true;
+  }
+  Entry(m_, m_->nms, "PROP", PNMT_Prop, redeclared);
+  std::string pas;
+  EXPECT_TRUE(Compile("Prop.Qty+1", pas));
+  EXPECT_EQ(pas, "Prop.Qty+1");
+  EXPECT_EQ(Log(), std::vector<std::string>{});
+}
+
 // A constant chain is followed at most kConstChainMax steps.
 TEST_F(ExprTest, ConstantChainBound) {
   for (int len : {kConstChainMax, kConstChainMax + 1}) {
@@ -211,6 +233,63 @@ TEST_F(ExprTest, ConstantChainBound) {
     const bool ok = Compile("\"\xA4" + pre + "0\"", pas);
     EXPECT_EQ(ok, len == kConstChainMax);
     EXPECT_EQ(Log().size(), ok ? 0u : 1u);
+  }
+}
+
+// A variable's type is followed through kTypeChainMax aliases, one naming the
+// next, to the record type that gives its fields; one alias more is refused.
+TEST_F(ExprTest, TypeAliasChainBound) {
+  for (const int aliases : {kTypeChainMax, kTypeChainMax + 1}) {
+    SCOPED_TRACE(aliases);
+    // V<n> of the alias Q<n>_1, Q<n>_k an alias of Q<n>_k+1, the last of TRec
+    const std::string pre = "Q" + std::to_string(aliases) + "_";
+    QYNME* next = lib_->nmp->GetName("TREC");
+    for (int k = aliases; k >= 1; --k)
+      next = Entry(m_, m_->nms, (pre + std::to_string(k)).c_str(), 7, Decl(m_, nullptr, 0, next));
+    const std::string v = "V" + std::to_string(aliases);
+    Entry(m_, m_->nms, v.c_str(), PNMT_Var, Decl(m_, nullptr, 0, next));
+    Clear();
+    std::string pas;
+    EXPECT_EQ(Compile(v + ".Qty", pas), aliases == kTypeChainMax);
+    if (aliases == kTypeChainMax)
+      EXPECT_EQ(Log(), std::vector<std::string>{});
+    else
+      EXPECT_EQ(Log(), (std::vector<std::string>{"Warning * CompileVEL.[Main]  dc^.abt=NIL [" + v + "]",
+                                                 "Warning * CompileVEL.[Main]  line 7. Не найдено имя [Qty], модуль [Main], процедура "_w}));
+  }
+}
+
+// A name standing for a record expression that names another is replaced in
+// turn, through a chain of 32; a chain one longer is refused (deeper chains
+// once overflowed the stack). The replaced expression's groups count with
+// the groups around the name, up to kWyxMaxParen.
+TEST_F(ExprTest, RecordExpressionChainBound) {
+  constexpr int kChainMax = 32;
+  for (const int names : {kChainMax, kChainMax + 1}) {
+    SCOPED_TRACE(names);
+    // X<n>_1 stands for X<n>_2 and so on, the last for N
+    const std::string pre = "X" + std::to_string(names) + "_";
+    for (int k = 1; k <= names; ++k) {
+      QYVEL* expr = NewVELNam(m_, PView(BsoStr(m_, k < names ? pre + std::to_string(k + 1) : "N")));
+      Entry(m_, m_->nms, (pre + std::to_string(k)).c_str(), 37, expr);
+    }
+    Clear();
+    std::string pas;
+    EXPECT_EQ(Compile(pre + "1+1", pas), names == kChainMax);
+    if (names == kChainMax) {
+      EXPECT_EQ(pas, "N+1");
+    }
+    EXPECT_EQ(Log(), names == kChainMax ? std::vector<std::string>{}
+                                        : std::vector<std::string>{"Warning * CompileVEL.[Main]  line 7. цепочка подстановок "
+                                                                   "выражений записей длиннее 32 ["_w + pre + std::to_string(names) + "]"});
+  }
+  Entry(m_, m_->nms, "ONE", 37, NewVELNam(m_, "N"));
+  for (const int groups : {kWyxMaxParen - 1, kWyxMaxParen}) {
+    SCOPED_TRACE(groups);
+    Clear();
+    std::string pas;
+    EXPECT_EQ(Compile(std::string(groups, '(') + "One" + std::string(groups, ')'), pas), groups < kWyxMaxParen);
+    EXPECT_EQ(Log().size(), groups < kWyxMaxParen ? 0u : 1u) << ::testing::PrintToString(Log());
   }
 }
 

@@ -15,6 +15,7 @@
 #include "foundation/numtext.h"
 #include "script/compiler/fos.h"
 #include "script/core/cis.h"
+#include "script/core/scanopr.h"
 #include "script/core/wyxlog.h"
 
 namespace {
@@ -302,10 +303,15 @@ std::string IncludeIn(const QYWOS* w) {
   return UpStr(std::string_view(v->vax, static_cast<std::size_t>(v->vaz)));
 }
 
+// The text of an addition at a level (0 at the top) with the additions nested
+// in it: as many blocks nest as the scanner reads back (kWyxMaxNest), and an
+// addition that would go deeper is left out with a warning.
 std::string Folder::AddedText(std::size_t i, int level, const std::vector<std::vector<std::size_t>>& children) const {
   std::string inner;
-  if (level < kFosMaxNesting)
-    for (std::size_t c : children[i]) inner += AddedText(c, level + 1, children);
+  for (std::size_t c : children[i]) {
+    if (level + 1 < kWyxMaxNest) inner += AddedText(c, level + 1, children);
+    else FostWarn(form_, "Вложенность больше "_w + StrInt(kWyxMaxNest) + " [" + S(adds_[c]->nam) + "]");
+  }
   QYWOS* w = adds_[i];
   return FosObjectText(ValueSetOf(&w->vis), S(w->nam), S(w->prn), level, inner);
 }
@@ -443,8 +449,11 @@ std::string FosObjectText(const TQYAVCL* set, std::string_view name, std::string
     for (const TQYVCLItem* it = v->vch; it; it = it->nxt) items.push_back(it);
     std::reverse(items.begin(), items.end());
     for (const TQYVCLItem* it : items) {
-      if (level >= kFosMaxNesting) break;
       const std::string sub = it->wos ? S(it->wos->nam) : PropName(v);
+      if (level + 1 >= kWyxMaxNest) {
+        LogWyx("Warning * FostCmp. Вложенность больше "_w + StrInt(kWyxMaxNest) + " [" + std::string(name) + "." + sub + "]");
+        continue;
+      }
       out += FosObjectText(it->obj, sub, it->obj && it->obj->tyc ? S(it->obj->tyc->nam) : std::string(), level + 1);
     }
   }

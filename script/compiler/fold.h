@@ -35,8 +35,9 @@ TFoldClock SetFoldClock(TFoldClock clock);
 std::string FosValueText(const TQYPVCL* v);
 // The text that adds an object with its assigned values at a nesting level:
 // its header, its values joined on lines of at most 90 characters, nested
-// objects one level deeper, the text inner (objects nested in it), its closing
-// line and, at level 0, an empty line.
+// objects one level deeper (as deep as the scanner reads blocks back, a deeper
+// one is left out with a log line), the text inner (objects nested in it), its
+// closing line and, at level 0, an empty line.
 std::string FosObjectText(const TQYAVCL* set, std::string_view name, std::string_view className, int level,
                           std::string_view inner = {});
 

@@ -2,6 +2,7 @@
 // and the texts of added objects, with a fixed clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,8 @@
 #include "testing/script/compiler/fostest.h"
 #include "script/core/cis.h"
 #include "script/core/program.h"
+#include "script/core/scan.h"
+#include "script/core/scanopr.h"
 
 namespace {
 
@@ -132,38 +135,23 @@ TEST(FoldSettings, AddedObjectText) {
             "\r\n");
 }
 
-// A program whose toolkit module holds the fixture's classes, for settings
-// modules of the project mode (no class registry in the module).
-struct Project {
-  Project() : kit(NewQYFRE("ZEZA", "")), p(NewProgram("P", {}, 0)) {
-    RegisterFixture(kit);
-    for (QYRTC* c = kit->rtv->fir; c; c = c->nxt)
-      if (c->tyc) {
-        QYNME* e = kit->nmp->RegNameA(BslStr(kit, PView(c->nam)));
-        e->typ = PNMT_Type;
-        e->adx = c->tyc;
-      }
-    p->mxv = kit;
+// Values share a line while it stays at most 90 bytes long, its indent
+// included; the value that would make it longer starts the next line.
+TEST(FoldSettings, AddedObjectLineLimit) {
+  for (const std::size_t caption : {std::size_t{69}, std::size_t{70}}) {
+    SCOPED_TRACE(caption);
+    const std::string c(caption, 'c');
+    FosModule f(FosHead("F") + "  + P<TWPanel>;\r\n    Caption=\"" + c + "\"; Left=1;\r\n  " + kEnd + kEnd);
+    const std::string lines = caption == 69 ? "  Left=1; Caption=\"" + c + "\";\r\n" : "  Left=1;\r\n  Caption=\"" + c + "\";\r\n";
+    EXPECT_EQ(FosObjectText(ValueSetOf(&f.Object("P")->vis), "P", "TWPanel", 0), "+ P<TWPanel>;\r\n" + lines + "  \\;\r\n\r\n");
   }
-  ~Project() {
-    DoneProgram(p);
-    DoneQYFRE(kit);
-  }
-  // Compiles the module's settings type as a module of the program.
-  void Compile(FosModule& f) const {
-    f.m->prg = p;
-    CompileFosTYP(f.type);
-    f.m->prg = nullptr;
-  }
-  QYFRE* kit;
-  QYPRG* p;
-};
+}
 
 // In a program without a class registry, a transaction's control the form
 // lacks is recorded as text added in front of the first transaction.
 TEST(FoldSettings, ProjectModeRecordsAddedObjects) {
   ClockGuard clock;
-  Project project;
+  FosProject project;
   FosModule f(FosHead("F") + "  Left=1;\r\n" + kEnd + FosTrn("F") + "  + NEWP<TWPanel>;\r\n    Left=3;\r\n  " + kEnd + kEnd, "",
               false, false);
   project.Compile(f);
@@ -181,7 +169,7 @@ TEST(FoldSettings, ProjectModeRecordsAddedObjects) {
 // unknown name shows a box.
 TEST(FoldSettings, ProjectModeIncludeIn) {
   ClockGuard clock;
-  Project project;
+  FosProject project;
   FosModule f(FosHead("F") + "  + P<TWPanel>;\r\n    Left=1;\r\n  " + kEnd + kEnd + FosTrn("F") +
                   "  + A<TWPanel>;\r\n    IncludeIn=\"P\";\r\n  " + kEnd + "  + B<TWPanel>;\r\n    Left=2;\r\n    IncludeIn=\"a\";\r\n  " +
                   kEnd + "  + C<TWPanel>;\r\n    IncludeIn=\"Z\";\r\n  " + kEnd + kEnd,
@@ -197,10 +185,45 @@ TEST(FoldSettings, ProjectModeIncludeIn) {
   EXPECT_EQ(f.diag.Boxes(), (std::vector<WyxBoxRec>{{WyxBox::Warn, "Не найден IncludeIn-объект [Z]"_w, "SETTS"}}));
 }
 
+// Additions nested by INCLUDEIN, each in the one before: the added text nests
+// as many blocks as the scanner reads back, and reads back; an addition one
+// level deeper is left out with a warning.
+TEST(FoldSettings, ProjectModeIncludeInNestingLimit) {
+  for (const int chain : {kWyxMaxNest, kWyxMaxNest + 1}) {
+    SCOPED_TRACE(chain);
+    ClockGuard clock;
+    FosProject project;
+    std::string text = FosHead("F") + "  + P<TWPanel>;\r\n    Left=1;\r\n  " + kEnd + kEnd + FosTrn("F");
+    for (int k = 0; k < chain; ++k)  // the deepest two with a font of their own, one level deeper again
+      text += "  + A" + std::to_string(k) + "<TWPanel>;\r\n" +
+              (k ? "    IncludeIn=\"A" + std::to_string(k - 1) + "\";\r\n" : std::string()) +
+              (k >= kWyxMaxNest - 2 && k < kWyxMaxNest ? "    + Font<TWFont>;\r\n      Size=9;\r\n    " + kEnd : std::string()) + "  " + kEnd;
+    FosModule f(text + kEnd, "", false, false);
+    project.Compile(f);
+    std::string added;
+    for (std::int32_t i = 0; i < f.m->cis->cnt; ++i)
+      for (const std::string& e : Edits(f.m, &f.m->cis->ent[i])) added += e;
+    const std::string deepest = "A" + std::to_string(kWyxMaxNest - 1);
+    EXPECT_NE(added.find("+ " + deepest + "<TWPANEL>;"), std::string::npos);
+    EXPECT_EQ(added.find("+ A" + std::to_string(kWyxMaxNest) + "<"), std::string::npos);
+    TWyxDiag scan;
+    QYFRE* back = NewQYFRE("BACK", "");
+    int err;
+    ASSERT_TRUE(SetTextFRE(back, added, err));
+    EXPECT_TRUE(ScanWyx(back)) << ::testing::PrintToString(scan.lines);
+    DoneQYFRE(back);
+    const std::vector<std::string> log = f.Log();
+    const auto logged = [&log](const std::string& line) { return std::find(log.begin(), log.end(), line) != log.end(); };
+    EXPECT_FALSE(logged("Warning * FostCmp. Вложенность больше 256 [A254.FONT]"_w));
+    EXPECT_TRUE(logged("Warning * FostCmp. Вложенность больше 256 [A255.FONT]"_w));
+    EXPECT_EQ(logged("Warning * FostCmp[F]. Вложенность больше 256 [A256]"_w), chain > kWyxMaxNest);
+  }
+}
+
 // In a program a later transaction folds into the earlier ones, and its blocks
 // folded so are hidden from the toolkit.
 TEST(FoldSettings, ProjectModeFoldsTransactionsIntoEarlierOnes) {
-  Project project;
+  FosProject project;
   FosModule f(FosHead("F") + "  Left=1;\r\n  + P<TWPanel>;\r\n  " + kEnd + kEnd + FosTrn("F") +
                   "  + P<TWPanel>;\r\n    Left=2;\r\n    Caption=\"a\";\r\n  " + kEnd + kEnd + FosTrn("F") +
                   "  Left=9;\r\n  + P<TWPanel>;\r\n    Left=3;\r\n  " + kEnd + "  + Q<TWPanel>;\r\n  " + kEnd + kEnd,

@@ -302,7 +302,7 @@ void FostCmp::Remember(QYWOS* obj, QYNME* got) {
     return;
   }
   auto* t = static_cast<QYTYP*>(got->adx);
-  for (int steps = 0; t && steps < kFosMaxAncestors; ++steps) {
+  for (int steps = 0; t && steps <= kFosMaxAncestors; ++steps) {  // as many settings types as compile, then the class
     if (InSet(t->kste, typCLS)) {
       obj->pre = got;
       obj->cvl = t;

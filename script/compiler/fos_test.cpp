@@ -251,6 +251,58 @@ TEST(FostCmp, SettingsAncestorsAndCycles) {
   EXPECT_EQ(deep.Log()[0], w + "T100]. Цепочка предков длиннее 100"_w);
 }
 
+// Settings types in a chain of ancestors: kFosMaxAncestors of them compile,
+// and an object of the first finds the class behind the last in the project
+// mode too; one more is refused with a warning and the object has no class.
+TEST(FostCmp, AncestorChainLimit) {
+  for (const int types : {kFosMaxAncestors, kFosMaxAncestors + 1}) {
+    SCOPED_TRACE(types);
+    std::string text;  // T0 <T1>, T1 <T2>, ..., the last <TWForm> with Left=7
+    for (int k = 0; k + 1 < types; ++k) text += FosHead("T" + std::to_string(k), "T" + std::to_string(k + 1)) + kEnd;
+    text += FosHead("T" + std::to_string(types - 1)) + "  Left=7;\r\n" + kEnd + FosHead("G") + "  + P<T0>;\r\n  " + kEnd + kEnd;
+    FosProject project;
+    FosModule f(text, "T0", false, false);
+    project.Compile(f);
+    const bool whole = types == kFosMaxAncestors;
+    if (whole) {
+      EXPECT_EQ(f.Log(), std::vector<std::string>{});
+      EXPECT_EQ(FindPVCL(ValueSetOf(&f.ext->fvi), "LEFT")->vin, 7);
+    } else {
+      EXPECT_EQ(f.Log(), std::vector<std::string>{"Warning * FostCmp[T100]. Цепочка предков длиннее 100"_w});
+    }
+    QYTYP* g = As<QYTYP>(f.m->lst);
+    ASSERT_EQ(PView(g->nam), "G");
+    project.Compile(f, g);
+    const auto* p = static_cast<const QYWOS*>(g->nms->GetName("P")->adx);
+    EXPECT_EQ(p->cvl != nullptr, whole);
+    const std::vector<WyxBoxRec> none, noClass = {{WyxBox::Error, "FostCmp: [P] cvl=NIL ?!", "SETTS.P"}};
+    EXPECT_EQ(f.diag.Boxes(), whole ? none : noClass);
+  }
+}
+
+// With-blocks nest kFosMaxNesting deep in all, counted through the settings
+// types nested in each other; one block more is refused with a warning.
+TEST(FostCmp, NestingLimit) {
+  const auto nested = [](const char* name, int depth, const std::string& cls) {
+    std::string text;
+    for (int k = 0; k < depth; ++k)
+      text += "+ " + std::string(name) + std::to_string(k) + "<" + (k + 1 < depth ? "TWPanel" : cls) + ">;\r\n";
+    for (int k = 0; k < depth; ++k) text += kEnd;
+    return text;
+  };
+  const int outer = 56;
+  for (const int inner : {kFosMaxNesting - outer, kFosMaxNesting - outer + 1}) {
+    SCOPED_TRACE(inner);
+    FosModule f(FosHead("INNER") + nested("P", inner, "TWPanel") + kEnd + FosHead("OUT") + nested("Q", outer, "INNER") + kEnd,
+                "OUT");
+    if (outer + inner == kFosMaxNesting)
+      EXPECT_EQ(f.Log(), std::vector<std::string>{});
+    else
+      EXPECT_EQ(f.Log(), std::vector<std::string>{"Warning * FostCmp[INNER]. Вложенность больше 256 [P"_w +
+                                                  std::to_string(inner - 1) + "]"});
+  }
+}
+
 // A settings type compiles once; the dispatcher hands settings types to it.
 TEST(FostCmp, CompilesOnce) {
   FosModule f(FosHead("F") + "  Left=1;\r\n  Width=2;\r\n" + kEnd);

@@ -67,7 +67,7 @@ class Pieces {
     if (!n || n->typ != PNMT_Const) return Fail("недопустимый элемент выражения"_w + kWhat);
     const auto* d = static_cast<const QYDEC*>(n->adx);
     if (!d) return Fail("1 ...");
-    if (depth >= kConstChainMax) return Fail("2 ...");
+    if (depth > kConstChainMax) return Fail("2 ...");  // as many steps as a string output follows
     if (!d->vvc) return Fail("3 ...");
     return Add(d->vvc, out, depth + 1);
   }

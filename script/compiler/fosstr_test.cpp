@@ -8,6 +8,7 @@
 
 #include "foundation/cp1251.h"
 #include "foundation/fisa.h"
+#include "script/compiler/expr.h"
 #include "script/compiler/fosstr.h"
 #include "testing/script/compiler/projtest.h"
 #include "script/core/forms.h"
@@ -84,6 +85,24 @@ TEST_F(FosStrTest, Values) {
       EXPECT_EQ(boxes[0].text, r.box);
       EXPECT_EQ(boxes[0].caption, "Main");
     }
+  }
+}
+
+// A chain of constants is followed kConstChainMax steps, as a string output
+// follows it; one step more is refused.
+TEST_F(FosStrTest, ConstantChainBound) {
+  for (const int steps : {kConstChainMax, kConstChainMax + 1}) {
+    SCOPED_TRACE(steps);
+    const std::string pre = "K" + std::to_string(steps) + "_";
+    for (int i = 0; i < steps; ++i)
+      Const((pre + std::to_string(i)).c_str(), tyvNAM, (pre + std::to_string(i + 1)).c_str());
+    Const((pre + std::to_string(steps)).c_str(), tyvSTR, "end");
+    warnings_.clear();
+    fos_->fcu = nullptr;
+    std::string out;
+    EXPECT_EQ(Value("\"a\"+" + pre + "0", out), steps == kConstChainMax);
+    EXPECT_EQ(out, steps == kConstChainMax ? "aend" : "");
+    EXPECT_EQ(warnings_, steps == kConstChainMax ? std::vector<std::string>{} : std::vector<std::string>{"2 ..."});
   }
 }
 

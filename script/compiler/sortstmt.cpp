@@ -13,21 +13,23 @@
 #include "script/compiler/special.h"
 #include "script/core/pastext.h"
 #include "script/core/wyxlog.h"
+#include "script/parser/genfisa.h"
 #include "script/parser/lookup.h"
 
 namespace {
 
-// Nested structures are expanded at most this deep.
-constexpr int kNestMax = 100;
-
-std::int32_t FieldNum(QYOPR* structure, std::string_view upName, std::int32_t& counter, int depth) {
-  if (depth > kNestMax || !structure || structure->typ != oprTYP) return 0;
+// The number of the field in the record flattened as its descriptor is: a
+// chain of kFisaNestMax record types, the sorted one included, is searched,
+// and at most kFisaFieldMax declarations (visits counts them).
+std::int32_t FieldNum(QYOPR* structure, std::string_view upName, std::int32_t& counter, std::int32_t& visits, int depth) {
+  if (depth >= kFisaNestMax || !structure || structure->typ != oprTYP) return 0;
   for (QYOPR* n = As<QYTYP>(structure)->fir; n; n = n->nxtO) {
     if (n->typ != oprDEC) continue;
     const auto* d = As<QYDEC>(n);
     if (!d->fbt && !d->abt) continue;
+    if (++visits > kFisaFieldMax) return 0;
     if (!d->fbt && d->abt->typ == oprTYP) {
-      if (std::int32_t k = FieldNum(d->abt, upName, counter, depth + 1)) return k;
+      if (std::int32_t k = FieldNum(d->abt, upName, counter, visits, depth + 1)) return k;
       continue;
     }
     ++counter;
@@ -210,8 +212,8 @@ class SortRun {
 }  // namespace
 
 std::int32_t SortFieldNum(QYTYP* structure, std::string_view upName) {
-  std::int32_t counter = 0;
-  return FieldNum(structure, upName, counter, 0);
+  std::int32_t counter = 0, visits = 0;
+  return FieldNum(structure, upName, counter, visits, 0);
 }
 
 bool SortCmp(QYFRE* m, QYOPR* s) {

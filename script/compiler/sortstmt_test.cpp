@@ -9,6 +9,7 @@
 #include "testing/script/compiler/spectest.h"
 #include "script/compiler/special.h"
 #include "script/core/testkit/checker.h"
+#include "script/parser/genfisa.h"
 
 namespace {
 
@@ -90,6 +91,70 @@ TEST_F(SortTest, Faults) {
     EXPECT_FALSE(CompileOpr(m_, s));
     EXPECT_EQ(Log(), std::vector<std::string>{"Warning * SortCmp.[Main] " + r.log});
     EXPECT_EQ(Pas(s->cel), before);
+  }
+}
+
+// A key is searched through a chain of kFisaNestMax record types, the sorted
+// one included, as its descriptor flattens them; deeper it is not found.
+TEST_F(SortTest, NestedRecordLimit) {
+  for (const int types : {kFisaNestMax, kFisaNestMax + 1}) {
+    SCOPED_TRACE(types);
+    // S<types>x0 .. : each a field A and a field N of the next, the last only Z
+    const std::string pre = "S" + std::to_string(types) + "x";
+    QYTYP* next = Record((pre + std::to_string(types - 1)).c_str(), {"Z"});
+    for (int k = types - 2; k >= 0; --k) {
+      QYTYP* t = Record((pre + std::to_string(k)).c_str(), {"A"});
+      QYDEC* n = Field(t, "N", 0);
+      n->abt = next;
+      n->anm = m_->nms->GetName(UpStr(pre + std::to_string(k + 1)));
+      next = t;
+    }
+    Var(("FF" + pre + "0").c_str(), fbtLint);  // its descriptor
+    diag_.Clear();
+    QYOPR* s = Sort("Sort H : " + pre + "0 BY Z");
+    EXPECT_EQ(CompileOpr(m_, s), types == kFisaNestMax);
+    if (types == kFisaNestMax)
+      EXPECT_EQ(Pas(s->cel), "SORTX_auto.SortBlkX(H,ff" + pre + "0,'',[" + std::to_string(types) + "],NIL,NIL)");
+    else
+      EXPECT_EQ(Log(), std::vector<std::string>{"Warning * SortCmp.[Main] не найдено поле [Z] в структуре ["_w + pre + "0]"});
+  }
+}
+
+// Records that hold another record twice over: the search for a key takes at
+// most kFisaFieldMax declarations, so that it stays as long as the record's
+// descriptor; a key past them is not found.
+TEST_F(SortTest, KeySearchLimit) {
+  // D0 (V, W), Dk (A, B of D(k-1)); D13 takes 32766 declarations with 2^14 fields
+  QYTYP* prev = Record("D0", {"V", "W"});
+  for (int k = 1; k <= 13; ++k) {
+    QYTYP* t = Record(("D" + std::to_string(k)).c_str(), {});
+    for (const char* f : {"A", "B"}) {
+      QYDEC* d = Field(t, f, 0);
+      d->abt = prev;
+      d->anm = m_->nms->GetName("D" + std::to_string(k - 1));
+    }
+    prev = t;
+  }
+  for (const bool onePast : {false, true}) {
+    SCOPED_TRACE(onePast);
+    // A and B of D13, then Z as the 65535th declaration, or Y before it
+    const std::string name = onePast ? "KPAST" : "KLIMIT";
+    QYTYP* t = Record(name.c_str(), {});
+    for (const char* f : {"A", "B"}) {
+      QYDEC* d = Field(t, f, 0);
+      d->abt = prev;
+      d->anm = m_->nms->GetName("D13");
+    }
+    if (onePast) Field(t, "Y", fbtLint);
+    Field(t, "Z", fbtLint);
+    Var(("FF" + name).c_str(), fbtLint);
+    diag_.Clear();
+    QYOPR* s = Sort("Sort H : " + name + " BY Z");
+    EXPECT_EQ(CompileOpr(m_, s), !onePast);
+    if (!onePast)
+      EXPECT_EQ(Pas(s->cel), "SORTX_auto.SortBlkX(H,ffKLIMIT,'',[32769],NIL,NIL)");
+    else
+      EXPECT_EQ(Log(), std::vector<std::string>{"Warning * SortCmp.[Main] не найдено поле [Z] в структуре [KPAST]"_w});
   }
 }
 

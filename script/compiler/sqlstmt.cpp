@@ -32,8 +32,8 @@
 
 namespace {
 
-// Type aliases and nested structures are followed at most this far.
-constexpr int kTypeChainMax = 100;
+// The fields of a path through nested structures are followed at most this far.
+constexpr int kFieldPathMax = 100;
 
 bool IsWord(const QYVEL* e, std::string_view upWord) {
   return e && e->typ == tyvNAM && SameKWS(VText(e), upWord);
@@ -188,7 +188,7 @@ class SqlRun {
     Incl(e->ste, velPDC);
     std::string t(PView(type));
     bool raw = false;
-    for (int step = 0; step < kTypeChainMax; ++step) {
+    for (int aliases = 0;;) {
       if (fbt) return Standard(c, e, e, fbt, raw);
       if (t.empty()) return Fail("переменная ["_w + name_ + "] с неопределенным нестандартным типом"_w);
       bool top;
@@ -200,6 +200,8 @@ class SqlRun {
         case PNMT_TypeQ: {
           const auto* q = static_cast<const QYDEC*>(te->adx);
           if (!q) return Fail("Не найден нестандартный тип ["_w + t + "] переменной ["_w + name_ + "]");
+          if (++aliases > kTypeChainMax)
+            return Fail("цепочка типов переменной ["_w + name_ + "] длиннее "_w + StrInt(kTypeChainMax));
           raw = raw || SameKWS(t, "XQL");
           fbt = q->fbt;
           t = std::string(PView(q->tps));
@@ -212,7 +214,6 @@ class SqlRun {
                       StrInt(te->typ));
       }
     }
-    return Fail("цепочка типов переменной ["_w + name_ + "] длиннее 100"_w);
   }
 
   // «v[^].f.g»: the fields of a structure variable down to one of a standard,
@@ -228,7 +229,7 @@ class SqlRun {
       }
       at = at->nxt;
     }
-    for (int depth = 0; depth < kTypeChainMax; ++depth) {
+    for (int depth = 0; depth < kFieldPathMax; ++depth) {
       if (!at->nxt || at->nxt->typ != tyvFLD)
         return Fail("после имени структурной переменной ["_w + name_ + "] нет точки - разделителя полей"_w);
       at = at->nxt;
@@ -262,7 +263,7 @@ class SqlRun {
         default: return Fail("неструктурный тип ..."_w);
       }
     }
-    return Fail("цепочка полей переменной ["_w + name_ + "] длиннее 100"_w);
+    return Fail("цепочка полей переменной ["_w + name_ + "] длиннее "_w + StrInt(kFieldPathMax));
   }
 
   // c opens the spliced piece as the name of a routine or array.

@@ -84,6 +84,51 @@ TEST_F(SqlTest, HostVariableFaults) {
   EXPECT_EQ(sql.substr(sql.find("C=")), "C='+STRADA.ValueSQLex(X,fbtLint,False,False)+''");
 }
 
+// A host variable's type is followed through kTypeChainMax type aliases one
+// after the other, and a field path through as many fields (here of a record
+// that holds itself); one more is refused with the statement's text.
+TEST_F(SqlTest, TypeChainLimits) {
+  constexpr int kLimit = 100;
+  for (const int n : {kLimit, kLimit + 1}) {
+    SCOPED_TRACE(n);
+    // Y<n> of the alias A<n>_1, A<n>_k an alias of A<n>_k+1, the last an integer
+    const std::string pre = "A" + std::to_string(n) + "_";
+    for (int k = 1; k <= n; ++k) {
+      QYDEC* a = Decl(m_, nullptr, k == n ? fbtLint : 0);
+      a->nam = BslStr(m_, pre + std::to_string(k));
+      if (k < n) a->tps = BslStr(m_, pre + std::to_string(k + 1));
+      Entry(m_, m_->nms, (pre + std::to_string(k)).c_str(), PNMT_TypeQ, a);
+    }
+    const std::string y = "Y" + std::to_string(n);
+    Var(y.c_str(), 0)->tps = BslStr(m_, pre + "1");
+    diag_.Clear();
+    QYOPR* s = Stmt("sql SELECT A FROM T WHERE B=:" + y, 1);
+    EXPECT_EQ(CompileOpr(m_, s), n == kLimit);
+    if (n == kLimit)
+      EXPECT_EQ(Pas(s->cel->nxt, true), "'SELECT A FROM T WHERE B='+STRADA.ValueSQLex(" + y + ",fbtLint,False,False)+''");
+    else
+      EXPECT_EQ(Log(), std::vector<std::string>{"Warning * SQLCmp. цепочка типов переменной ["_w + y + "] длиннее 100"_w});
+  }
+  QYTYP* deep = Record("Deep", {"A"});
+  QYDEC* self = Field(deep, "N", 0);
+  self->abt = deep;
+  self->anm = m_->nms->GetName("DEEP");
+  Var("DV", 0, self->anm)->tps = BslStr(m_, "Deep");
+  for (const int fields : {kLimit, kLimit + 1}) {
+    SCOPED_TRACE(fields);
+    std::string path = "DV";
+    for (int k = 1; k < fields; ++k) path += ".N";
+    path += ".A";
+    diag_.Clear();
+    QYOPR* s = Stmt("sql SELECT A FROM T WHERE B=:" + path, 1);
+    EXPECT_EQ(CompileOpr(m_, s), fields == kLimit);
+    if (fields == kLimit)  // the long text is written in pieces
+      EXPECT_NE(Pas(s->cel->nxt, true).find(".N.A,fbtLint,False,False"), std::string::npos);
+    else
+      EXPECT_EQ(Log(), std::vector<std::string>{"Warning * SQLCmp. цепочка полей переменной [DV] длиннее 100"_w});
+  }
+}
+
 // String constants go to code page 866 once: the statement's source text and
 // a copy made before keep their bytes, and compiling again changes nothing.
 TEST_F(SqlTest, StringsAreRecodedOnce) {

@@ -190,9 +190,14 @@ TEST(WyxCalc, DefineGrowthIsBounded) {
   node = deep.m->fir;
   for (; node->typ == oprSEC; node = node->nxtO) SectLineWyx(deep.m, node, next);
   EXPECT_TRUE(Parse(deep.m, node, "C10").ok);
-  // C<k> expands k defines one inside the other: the bound's own number fails
+  // C<k> expands k + 1 defines one inside the other (C0 is one): the bound's
+  // own number of them parses, one more fails at the innermost, C0
+  diag.Clear();
   EXPECT_TRUE(Parse(deep.m, node, "C" + std::to_string(kWyxMaxDefineDepth - 1)).ok);
+  EXPECT_TRUE(diag.lines.empty());
   EXPECT_FALSE(Parse(deep.m, node, "C" + std::to_string(kWyxMaxDefineDepth)).ok);
+  EXPECT_EQ(Texts(diag), (std::vector<std::string>{"Error * PCalcWyx. [MAIN] подстановка DEFINE [C0] слишком глубока"_w,
+                                                   "PCalcWyx-error: MAIN[C" + std::to_string(kWyxMaxDefineDepth) + "]: 0"}));
 }
 
 // Every expansion of a load is paid from one budget that grows with the

@@ -83,6 +83,26 @@ TEST(WyxEnum, BitsetsAndFillers) {
   EXPECT_EQ(CheckTree(pm.m), "");
 }
 
+// A bitset's size in bytes lies in 1 .. 32: the largest gets a filler for
+// every one of its 256 bits; a size outside is refused with code 7.
+TEST(WyxEnum, BitsetSizeLimits) {
+  const struct {
+    const char* size;
+    bool ok;
+    std::int32_t bits;
+  } rows[] = {{"1", true, 8}, {"32", true, 256}, {"33", false, 0}, {"0", false, 0}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.size);
+    TWyxDiag diag;
+    ProgramModule pm(kTyp + "E`S[" + row.size + "] !! -E a;\r\n\\;");
+    EXPECT_EQ(pm.Parse(), row.ok);
+    auto* e = As<QYENU>(pm.m->fir);
+    EXPECT_EQ(Osd(e).err, row.ok ? 0 : 7);
+    EXPECT_EQ(e->qel, row.ok ? row.bits : 1);
+    EXPECT_EQ(CheckTree(pm.m), "");
+  }
+}
+
 TEST(WyxEnum, FaultCodes) {
   struct Row {
     std::string text;

@@ -13,14 +13,11 @@
 #include "script/core/registry.h"
 #include "script/core/wyxlog.h"
 #include "script/core/datadesc.h"
-#include "script/core/scanopr.h"
+#include "script/parser/genfisa.h"
 
 namespace {
 
 TAddVClock g_clock = nullptr;
-
-// Nested record columns stop here (a record type that holds itself).
-constexpr int kColumnNest = 16;
 
 std::string Str(PSTR s) { return std::string(PView(s)); }
 std::string Num(std::int32_t n) { return std::to_string(n); }
@@ -37,9 +34,10 @@ std::string Font() {
 }
 
 // The highest value of an integer property of the control objects of the
-// settings type's with-blocks that are switched on, nested blocks included.
-void Highest(const QYOPR* first, std::string_view prop, std::int32_t& best, int depth) {
-  for (const QYOPR* n = first; n && depth < kWyxMaxNest; n = n->nxtO) {
+// settings type's with-blocks that are switched on, nested blocks included
+// (no deeper than the parse lets blocks nest, kWyxMaxNest).
+void Highest(const QYOPR* first, std::string_view prop, std::int32_t& best) {
+  for (const QYOPR* n = first; n; n = n->nxtO) {
     if (n->typ != oprWTH || IsOprOff(n)) continue;
     const auto* w = As<QYWTH>(n);
     const auto* obj = InSet(w->kste, wthWOS) ? static_cast<const QYWOS*>(w->ext) : nullptr;
@@ -47,7 +45,7 @@ void Highest(const QYOPR* first, std::string_view prop, std::int32_t& best, int 
       for (const TQYPVCL* v = static_cast<const TQYAVCL*>(obj->vis.dat)->fir; v; v = v->nxt)
         if (v->yvx && v->puc && v->puc->fbt == fbtLint && v->puc->poc && PView(v->puc->poc->nao) == prop)
           best = std::max(best, v->vin);
-    Highest(w->fir, prop, best, depth + 1);
+    Highest(w->fir, prop, best);
   }
 }
 
@@ -61,6 +59,7 @@ struct Writer {
   QYDEI* itf;
   std::string nm, cap, vis;
   std::int32_t a = 0;
+  std::int32_t visits = 0;  // declarations the column walk has taken
 
   void Line(std::string_view text) {
     QYVEL* e = NewVEL(m);
@@ -117,14 +116,24 @@ struct Writer {
     Line("    \\;");
     run.y += n * 26 + 5;
   }
+  void Warn(const std::string& text) const {
+    LogWyx("Warning * AxfQYSYL.AddV. [" + Str(run.fos->nam) + "].[" + nm + "] " + text);
+  }
+  // The columns of a record's fields, through a chain of kFisaNestMax record
+  // types, the grid's own included, and at most kFisaFieldMax declarations.
   void Columns(const QYOPR* type, const std::string& prefix, std::int32_t& c, int depth) {
     for (const QYOPR* n = As<QYTYP>(type)->fir; n; n = n->nxtO) {
       if (n->typ != oprDEC || IsOprOff(n)) continue;
       const auto* f = As<QYDEC>(n);
       if (!f->itf) continue;
       const std::string name = prefix + DropUnder(PView(f->nam));
+      if (++visits > kFisaFieldMax) {
+        if (visits == kFisaFieldMax + 1) Warn("в записи больше "_w + Num(kFisaFieldMax) + " полей ["_w + name + "]");
+        return;
+      }
       if (f->abt && f->abt->typ == oprTYP) {
-        if (depth < kColumnNest) Columns(f->abt, name + "_", c, depth + 1);
+        if (depth + 1 < kFisaNestMax) Columns(f->abt, name + "_", c, depth + 1);
+        else Warn("запись вложена глубже "_w + Num(kFisaNestMax) + " [" + name + "]");
         continue;
       }
       ++c;
@@ -237,8 +246,8 @@ void AddV(AddVRun& run, TVFIN* control, QYSYC* sys) {
   if (!run.started) {
     run.started = true;
     std::int32_t tab = -1, top = 0;
-    Highest(run.fos->fir, "TABORDER", tab, 0);
-    Highest(run.fos->fir, "TOP", top, 0);
+    Highest(run.fos->fir, "TABORDER", tab);
+    Highest(run.fos->fir, "TOP", top);
     run.tab = tab + 1;
     run.y = top + 31;
   }

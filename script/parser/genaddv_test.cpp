@@ -3,6 +3,7 @@
 // columns, and the text read back by the scanner and the parser.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "script/core/registry.h"
 #include "script/core/testkit/diag.h"
 #include "script/parser/genaddv.h"
+#include "script/parser/genfisa.h"
 #include "testing/script/parser/parsetest.h"
 
 namespace {
@@ -238,6 +240,83 @@ TEST(WyxAddV, MainGridWithColumnsOfItsRecord) {
   ScannedModule back(edited, "FORMS");
   QYUSM ctx{};
   EXPECT_TRUE(ParsWyx(back.m, &ctx));
+}
+
+// A grid's columns come through a chain of kFisaNestMax record types, the
+// grid's own included, and from at most kFisaFieldMax declarations (records
+// holding another twice over); past either the walk stops with a warning.
+TEST(WyxAddV, GridColumnLimits) {
+  struct Case {
+    const char* what;
+    std::function<QYOPR*(QYFRE*)> record;
+    std::vector<std::string> present, absent, log;
+  };
+  const auto field = [](QYFRE* m, QYOPR* type, const char* name, QYOPR* of) {
+    auto* d = As<QYDEC>(AddDEC(m, type, false));
+    d->nam = BslStr(m, name);
+    d->fbt = of ? 0 : fbtLint;
+    d->abt = of;
+    NewDEI(d)->ncl = BslStr(m, name);
+    return d;
+  };
+  // R0 .. R(types-1): each a field x and a field n of the next
+  const auto chain = [field](int types) {
+    return [field, types](QYFRE* m) {
+      QYOPR* next = nullptr;
+      for (int k = types - 1; k >= 0; --k) {
+        QYOPR* r = NewOPR(m, oprTYP);
+        field(m, r, "x", nullptr);
+        if (next) field(m, r, "n", next);
+        next = r;
+      }
+      return next;
+    };
+  };
+  // D0 (a, b of an empty record), Dk (a, b of D(k-1)): D13 takes 32766
+  // declarations; the grid's record holds two of it and then its own fields
+  const auto twice = [field](std::vector<const char*> own) {
+    return [field, own](QYFRE* m) {
+      QYOPR* prev = NewOPR(m, oprTYP);
+      for (int k = 0; k <= 13; ++k) {
+        QYOPR* d = NewOPR(m, oprTYP);
+        field(m, d, "a", prev);
+        field(m, d, "b", prev);
+        prev = d;
+      }
+      QYOPR* r = NewOPR(m, oprTYP);
+      field(m, r, "a", prev);
+      field(m, r, "b", prev);
+      for (const char* f : own) field(m, r, f, nullptr);
+      return r;
+    };
+  };
+  std::string deep = "x";
+  for (int k = 1; k < kFisaNestMax; ++k) deep = "n_" + deep;
+  const std::string past = deep.substr(0, deep.size() - 1) + "n";
+  const std::string w = "Warning * AxfQYSYL.AddV. [F].[G] ";
+  const Case cases[] = {
+      {"a chain at the limit", chain(kFisaNestMax), {"Name=\"" + deep + "\""}, {}, {}},
+      {"a chain one type longer", chain(kFisaNestMax + 1), {"Name=\"" + deep + "\""}, {}, {w + "запись вложена глубже 100 ["_w + past + "]"}},
+      {"the last declaration", twice({"z"}), {"Name=\"z\""}, {}, {}},
+      {"one declaration more", twice({"y", "z"}), {"Name=\"y\""}, {"Name=\"z\""}, {w + "в записи больше 65535 полей [z]"_w}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TWyxDiag diag;
+    Form f;
+    AddVRun run(f.type);
+    run.noHeader = true;
+    TVFIN* g = f.Control(TVFINTGrid, "G", nullptr);
+    Incl(f.sys->ste, sycGRD);
+    f.sys->rct = c.record(f.mod.m);
+    AddV(run, g, f.sys);
+    const std::string edited = f.Edited();
+    for (const std::string& text : c.present) EXPECT_NE(edited.find(text), std::string::npos) << text;
+    for (const std::string& text : c.absent) EXPECT_EQ(edited.find(text), std::string::npos) << text;
+    std::vector<std::string> log;
+    for (const std::string& l : diag.lines) log.push_back(l.substr(10));
+    EXPECT_EQ(log, c.log);
+  }
 }
 
 }  // namespace

@@ -49,13 +49,14 @@ struct Merge {
   std::string Caption() const { return Str(m->nam) + "." + form; }
 
   // Every assigned text value of a BITMAP... property names a bitmap file.
-  void Bitmaps(const TQYAVCL* set, int depth) {
-    if (!m->prg || !set || depth > kAxfNestMax) return;
+  // Sub-objects nest no deeper than the settings compiler let them.
+  void Bitmaps(const TQYAVCL* set) {
+    if (!m->prg || !set) return;
     QYPRG* p = m->prg;
     for (const TQYPVCL* v = set->fir; v; v = v->nxt) {
       if (!v->puc || !v->puc->poc) continue;
       if (v->vty == vtyChain)
-        for (const TQYVCLItem* it = v->vch; it; it = it->nxt) Bitmaps(it->obj, depth + 1);
+        for (const TQYVCLItem* it = v->vch; it; it = it->nxt) Bitmaps(it->obj);
       const std::string_view prop = PView(v->puc->poc->nao);
       if (!v->yvx || v->puc->fbt != fbtLStr || prop.size() <= 5 || prop.substr(0, 6) != "BITMAP") continue;
       const std::string name(Text(v));
@@ -106,14 +107,27 @@ struct Merge {
     }
     return c;
   }
-  // Grid columns for the fields flagged decDIV that no column names yet.
-  void Columns(TQYPVCL* list, QYOPR* type, const std::string& prefix, std::int32_t& k, int depth) {
-    if (!type || type->typ != oprTYP || depth > kAxfNestMax) return;
+  // Grid columns for the fields flagged decDIV that no column names yet,
+  // through a chain of kFisaNestMax record types, the alias's own included,
+  // and at most kFisaFieldMax declarations (visits counts them).
+  void Columns(TQYPVCL* list, QYOPR* type, const std::string& prefix, std::int32_t& k, std::int32_t& visits, int depth) {
+    if (!type || type->typ != oprTYP) return;
+    if (depth >= kFisaNestMax) {
+      LogWyx("Warning * AxfQYSYL. [" + Str(m->nam) + "].[" + form + "] запись вложена глубже "_w + StrInt(kFisaNestMax) +
+             " [" + prefix + "]");
+      return;
+    }
     for (QYOPR* c = As<QYTYP>(type)->fir; c; c = c->nxtO) {
       if (c->typ != oprDEC || IsOprOff(c)) continue;
+      if (++visits > kFisaFieldMax) {
+        if (visits == kFisaFieldMax + 1)
+          LogWyx("Warning * AxfQYSYL. [" + Str(m->nam) + "].[" + form + "] в записи больше "_w + StrInt(kFisaFieldMax) +
+                 " полей ["_w + prefix + Str(As<QYDEC>(c)->nam) + "]");
+        return;
+      }
       auto* d = As<QYDEC>(c);
       if (d->anm && d->anm->typ == PNMT_Type) {
-        Columns(list, static_cast<QYOPR*>(d->anm->adx), prefix + Str(d->nam) + "_", k, depth + 1);
+        Columns(list, static_cast<QYOPR*>(d->anm->adx), prefix + Str(d->nam) + "_", k, visits, depth + 1);
         continue;
       }
       const std::string n = prefix + Str(d->nam);
@@ -141,7 +155,8 @@ struct Merge {
     bool any = false;
     for (const TQYVCLItem* it = list->vch; it; it = it->nxt)
       if (const TQYPVCL* v = Value(it->obj, "ORDER"); v && v->yvx && v->puc->fbt == fbtLint) k = any ? std::max(k, v->vin) : v->vin, any = true;
-    Columns(list, alias->rct, "", k, 0);
+    std::int32_t visits = 0;
+    Columns(list, alias->rct, "", k, visits, 0);
   }
 
   void Bind(QYSYC* s) {
@@ -152,7 +167,7 @@ struct Merge {
       s->vix = w;
       w->syc = s;
       if (Avcl(w)) {
-        Bitmaps(Avcl(w), 0);
+        Bitmaps(Avcl(w));
         if (s->vin->tpy == TVFINTGrid) Grid(s, w);
       }
       return;
@@ -208,12 +223,12 @@ struct Merge {
     w->syc = s;
     s->vix = w;
     if (InSet(w->ste, wosNPR)) Incl(s->ste, sycNPR);
-    Bitmaps(set, 0);
+    Bitmaps(set);
     if (c.propVcl) c.propVcl(m, d, "CREATEX");
   }
 
-  void Walk(QYOPR* first, QYSYC* parent, int depth) {
-    if (depth > kAxfNestMax) return;
+  // The with-blocks nest no deeper than the parse let them (kWyxMaxNest).
+  void Walk(QYOPR* first, QYSYC* parent) {
     for (QYOPR* n = first; n; n = n->nxtO) {
       if (n->typ != oprWTH || IsOprOff(n) || !InSet(As<QYWTH>(n)->kste, wthWOS)) continue;
       QYWOS* w = First(static_cast<QYWOS*>(As<QYWTH>(n)->ext));
@@ -230,7 +245,7 @@ struct Merge {
           }
         }
       }
-      if (w->vis.typ == mvcAVCL) Walk(As<QYWTH>(n)->fir, w->syc, depth + 1);
+      if (w->vis.typ == mvcAVCL) Walk(As<QYWTH>(n)->fir, w->syc);
       else ErrBoxWyx("AxfQYSYL: w^.vis.typ ?!", "[" + Str(m->nam) + "].[" + form + "]");
     }
   }
@@ -272,10 +287,10 @@ void AxfQYSYL(QYFRE* m, QYCTB* form) {
   form->cta = ext->fvi.typ == mvcAVCL ? static_cast<TQYAVCL*>(ext->fvi.dat) : nullptr;
   Merge g{m, form, t, ext, Str(t->nam), AddVRun(t), false};
   g.run.noHeader = InSet(form->ctg, 0);
-  g.Walk(t->fir, nullptr, 0);
+  g.Walk(t->fir, nullptr);
   for (QYSYC* s = form->ctf; s; s = s->nxt)
     if (!InSet(s->ste, sycCLN) && s->vin) g.Bind(s);
   g.second = true;
-  g.Walk(t->fir, nullptr, 0);
+  g.Walk(t->fir, nullptr);
   g.ParentOrder();
 }

@@ -14,5 +14,3 @@
 #include "script/core/forms.h"
 
 void AxfQYSYL(QYFRE* m, QYCTB* form);
-// Nested settings objects and sub-object lists are followed this deep.
-inline constexpr int kAxfNestMax = 64;

@@ -15,6 +15,7 @@
 #include "script/core/datadesc.h"
 #include "script/core/forms.h"
 #include "script/core/registry.h"
+#include "script/core/scanopr.h"
 #include "script/core/testkit/diag.h"
 #include "script/parser/genaxf.h"
 #include "script/parser/genfisa.h"
@@ -158,6 +159,127 @@ TEST(WyxAxf, BindsControlsAddsDescriptorsAndOrdersParents) {
   EXPECT_EQ(std::string(PView(r->vlx)), "\"" + f.pm.dir.string() + "/IMAGES\\FOO.BMP\"");
   EXPECT_TRUE(diag.Boxes().empty());
   SetWyxGenCompiler(prev);
+}
+
+// Settings objects nested as deep as the parse lets them: every one without
+// a control gets a descriptor whose parent is the object around it.
+TEST(WyxAxf, DeepestNestingGetsItsParents) {
+  const int depth = kWyxMaxNest - 1;  // the deepest with-blocks a settings type holds
+  std::string text = "\x92#F<TWForm> !\r\n";
+  for (int k = 0; k < depth; ++k) text += "+ P" + std::to_string(k) + "<TWPanel>;\r\n";
+  for (int k = 0; k <= depth; ++k) text += "\\;\r\n";
+  TWyxDiag diag;
+  ProgramModule pm(text);
+  ASSERT_TRUE(pm.Parse());
+  QYTYP* t = As<QYTYP>(pm.m->fir);
+  QYRTC* panel = RegRtvClass(pm.m, "TWPanel");
+  for (int k = 0; k < depth; ++k) {
+    auto* w = static_cast<QYWOS*>(t->nms->GetName("P" + std::to_string(k))->adx);
+    auto* set = NewRec<TQYAVCL>(pm.m);
+    set->tyc = panel->tyc;
+    w->vis.typ = mvcAVCL;
+    w->vis.dat = set;
+  }
+  auto* ctb = NewRec<QYCTB>(pm.m);
+  ctb->ctn = pm.m->nmp->GetName("F");
+  AxfQYSYL(pm.m, ctb);
+  int count = 0;
+  const QYSYC* deepest = nullptr;
+  for (const QYSYC* s = ctb->ctf; s; s = s->nxt, ++count)
+    if (PView(s->vin->nam) == "P" + std::to_string(depth - 1)) deepest = s;
+  EXPECT_EQ(count, depth);
+  ASSERT_NE(deepest, nullptr);
+  ASSERT_NE(deepest->vin->pax, nullptr);
+  EXPECT_EQ(PView(deepest->vin->pax->nam), "P" + std::to_string(depth - 2));
+  EXPECT_EQ(static_cast<const QYSYC*>(deepest->syc)->vin, deepest->vin->pax);
+  EXPECT_EQ(ctb->ctl, deepest);  // parents before children
+  EXPECT_TRUE(diag.lines.empty());
+}
+
+// A grid's columns are completed through a chain of kFisaNestMax record types,
+// the alias's own included; one type more is reported and left out.
+TEST(WyxAxf, ColumnsThroughNestedRecords) {
+  for (const int types : {kFisaNestMax, kFisaNestMax + 1}) {
+    SCOPED_TRACE(types);
+    TWyxDiag diag;
+    FormFixture f;
+    // R0 .. R(types-1): each a field x flagged decDIV and a field n of the next type
+    std::vector<QYOPR*> recs;
+    for (int k = 0; k < types; ++k) {
+      recs.push_back(NewOPR(f.m, oprTYP));
+      const std::string name = "R" + std::to_string(k);
+      RegNameIn(f.m, f.m->nms, name.data(), static_cast<std::int32_t>(name.size()), recs.back(), PNMT_Type);
+    }
+    for (int k = 0; k < types; ++k) {
+      auto* x = As<QYDEC>(AddDEC(f.m, recs[k], false));
+      x->nam = BslStr(f.m, "x");
+      x->kste |= std::uint64_t{1} << decDIV;
+      if (k + 1 == types) break;
+      auto* n = As<QYDEC>(AddDEC(f.m, recs[k], false));
+      n->nam = BslStr(f.m, "n");
+      n->anm = f.m->nms->GetName("R" + std::to_string(k + 1));
+    }
+    auto* alias = NewRec<QYDDA>(f.m);
+    alias->rct = recs[0];
+    f.Control(TVFINTGrid, "Grd")->aph = alias;
+    AxfQYSYL(f.m, f.ctb);
+    const TQYPVCL* list = static_cast<TQYAVCL*>(f.Object("GRD")->vis.dat)->fir;
+    std::vector<std::string> names;  // the newest column first
+    for (const TQYVCLItem* it = list->vch; it; it = it->nxt)
+      names.emplace_back(it->obj->fir->vax, static_cast<std::size_t>(it->obj->fir->vaz));
+    std::string deepest = "x";
+    for (int k = 1; k < kFisaNestMax; ++k) deepest = "n_" + deepest;
+    ASSERT_EQ(names.size(), static_cast<std::size_t>(kFisaNestMax + 1));  // and the column a
+    EXPECT_EQ(names.front(), deepest);
+    if (types == kFisaNestMax) {
+      EXPECT_TRUE(diag.lines.empty()) << ::testing::PrintToString(diag.lines);
+    } else {
+      ASSERT_EQ(diag.lines.size(), 1u);
+      EXPECT_EQ(diag.lines[0].substr(10), "Warning * AxfQYSYL. [Main].[F] запись вложена глубже 100 ["_w + "n_" + deepest.substr(0, deepest.size() - 1) + "]");
+    }
+  }
+}
+
+// Records that hold another record twice over: the column walk of a grid
+// takes at most kFisaFieldMax declarations; the one after is reported.
+TEST(WyxAxf, ColumnWalkLimit) {
+  for (const bool onePast : {false, true}) {
+    SCOPED_TRACE(onePast);
+    TWyxDiag diag;
+    FormFixture f;
+    const auto field = [&f](QYOPR* rec, const char* name, const std::string& type) {
+      auto* d = As<QYDEC>(AddDEC(f.m, rec, false));
+      d->nam = BslStr(f.m, name);
+      if (type.empty()) d->kste |= std::uint64_t{1} << decDIV;
+      else d->anm = f.m->nms->GetName(type);
+    };
+    const auto record = [&f](const std::string& name) {
+      QYOPR* r = NewOPR(f.m, oprTYP);
+      RegNameIn(f.m, f.m->nms, name.data(), static_cast<std::int32_t>(name.size()), r, PNMT_Type);
+      return r;
+    };
+    // D0: a and b of the empty record E; Dk: a and b of D(k-1); D13 takes 32766
+    record("E");
+    for (int k = 0; k <= 13; ++k) {
+      QYOPR* d = record("D" + std::to_string(k));
+      for (const char* n : {"a", "b"}) field(d, n, k ? "D" + std::to_string(k - 1) : "E");
+    }
+    QYOPR* rec = NewOPR(f.m, oprTYP);
+    for (const char* n : {"a", "b"}) field(rec, n, "D13");
+    if (onePast) field(rec, "y", "");
+    field(rec, "z", "");
+    auto* alias = NewRec<QYDDA>(f.m);
+    alias->rct = rec;
+    f.Control(TVFINTGrid, "Grd")->aph = alias;
+    AxfQYSYL(f.m, f.ctb);
+    const TQYPVCL* list = static_cast<TQYAVCL*>(f.Object("GRD")->vis.dat)->fir;
+    const std::string newest(list->vch->obj->fir->vax, static_cast<std::size_t>(list->vch->obj->fir->vaz));
+    EXPECT_EQ(newest, onePast ? "y" : "z");
+    std::vector<std::string> log;
+    for (const std::string& l : diag.lines) log.push_back(l.substr(10));
+    EXPECT_EQ(log, onePast ? std::vector<std::string>{"Warning * AxfQYSYL. [Main].[F] в записи больше 65535 полей [z]"_w}
+                           : std::vector<std::string>{});
+  }
 }
 
 TEST(WyxAxf, NameOfAnotherKindAndMissingBitmap) {

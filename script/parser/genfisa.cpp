@@ -73,6 +73,7 @@ struct Gen {
   QYOPR* insPoint = nullptr;
   std::int32_t count = 0, offset = 1, keyOrd = 0;
   std::vector<const QYOPR*> path;  // record types being flattened
+  std::int32_t visits = 0;  // declarations the field walk has taken
 
   std::string Mod() const { return Str(m->nam); }
   std::string Line() const { return StrInt(anchor->inl); }
@@ -142,6 +143,10 @@ struct Gen {
   // GenFisaD: one field.
   void AddField(const QYOPR* at, const std::string& field, PSTR caption, PSTR column, const std::string& domain,
                 std::int32_t logical, std::int32_t base, std::int32_t size) {
+    if (std::int64_t{offset} - 1 + size > kFisaFieldMax) {
+      Report("GenFisaD", at, "[" + Mod() + "." + name + "." + field + "] запись длиннее "_w + StrInt(kFisaFieldMax) + " байт"_w);
+      return;
+    }
     const std::string mName = "m" + name + field;
     QYOPR* d = DeclStrCns(m, After(insPoint), pub, BsoStr(m, Underscored(UpStr(field))), BsoStr(m, mName));
     if (!d) {
@@ -215,16 +220,16 @@ struct Gen {
   }
   // size × the element count of dim; a count that cannot be taken is reported
   // and leaves the size of one element.
-  std::int32_t Dimensioned(const QYOPR* at, const std::string& ref, const QYVEL* dim, std::int32_t size) {
+  std::int32_t Dimensioned(const QYDEC* at, const std::string& prefix, const QYVEL* dim, std::int32_t size) {
     if (!dim) return size;
     std::int64_t n;
     std::string msg;
     if (!Elements(dim, n, msg)) {
-      Report("GenFisaTYP", at, ref + msg);
+      Report("GenFisaTYP", at, FieldRef(prefix, at) + msg);
       return size;
     }
     if (n * size > std::numeric_limits<std::int32_t>::max()) {
-      Report("GenFisaTYP", at, ref + "размерность ["_w + Pas(m, dim) + "] массива слишком велика"_w);
+      Report("GenFisaTYP", at, FieldRef(prefix, at) + "размерность ["_w + Pas(m, dim) + "] массива слишком велика"_w);
       return size;
     }
     return static_cast<std::int32_t>(n * size);
@@ -233,13 +238,17 @@ struct Gen {
 
   // The field step for one declaration D with the prefix P.
   void Field(QYDEC* d, const std::string& prefix) {
-    const std::string ref = FieldRef(prefix, d);
+    if (++visits > kFisaFieldMax) {
+      if (visits == kFisaFieldMax + 1)
+        Report("GenFisaTYP", d, FieldRef(prefix, d) + "в записи больше "_w + StrInt(kFisaFieldMax) + " полей"_w);
+      return;
+    }
     std::int32_t base = 0, logical = 0, size = 0;
     std::string domain;
     if (d->fbt) {
       base = d->fbt;
       logical = d->lbt;
-      size = Dimensioned(d, ref, d->dim, BaseSize(d));
+      size = Dimensioned(d, prefix, d->dim, BaseSize(d));
     } else if (QYOPR* b = d->abt) {
       if (b->typ == oprTYP) {
         Flatten(As<QYTYP>(b), prefix + Str(d->nam) + "_", d);
@@ -263,12 +272,12 @@ struct Gen {
       } else if (b->typ == oprDEC) {
         auto* bd = As<QYDEC>(b);
         if (!bd->fbt) {
-          Report("GenFisaTYP", d, ref + "не простое поле"_w);
+          Report("GenFisaTYP", d, FieldRef(prefix, d) + "не простое поле"_w);
           return;
         }
         base = bd->fbt;
         logical = bd->lbt;
-        size = Dimensioned(d, ref, bd->dim, BaseSize(bd));
+        size = Dimensioned(d, prefix, bd->dim, BaseSize(bd));
       } else {
         Report("GenFisaDS", d, "field " + prefix + Str(d->nam) + ": abt-type=" + StrInt(b->typ) + " ?! warning");
         return;
@@ -284,8 +293,12 @@ struct Gen {
   // The fields of a record type, each with the prefix; a record that holds
   // itself, or nests deeper than kFisaNestMax, is reported and not flattened.
   void Flatten(QYTYP* t, const std::string& prefix, const QYDEC* at) {
-    if (std::find(path.begin(), path.end(), t) != path.end() || path.size() >= static_cast<std::size_t>(kFisaNestMax)) {
+    if (std::find(path.begin(), path.end(), t) != path.end()) {
       Report("GenFisaTYP", at, "[" + Mod() + "." + name + "." + prefix + "] запись вложена сама в себя"_w);
+      return;
+    }
+    if (path.size() >= static_cast<std::size_t>(kFisaNestMax)) {
+      Report("GenFisaTYP", at, "[" + Mod() + "." + name + "." + prefix + "] запись вложена глубже "_w + StrInt(kFisaNestMax));
       return;
     }
     path.push_back(t);

@@ -36,5 +36,12 @@ bool GenFisaTYP(QYFRE* m, QYOPR* type);
 // Describes the co-structure of a typFIN record (its generated field list), once
 // (typFSS).
 void GenFisaCoTYP(QYFRE* m, QYOPR* type);
-// The largest nesting of record-typed fields that is flattened.
+// The longest chain of record types whose fields are flattened into one
+// record, the outermost included; every walk over nested record fields
+// (descriptors, selections, grid columns, sort keys) keeps to it.
 inline constexpr int kFisaNestMax = 100;
+// A flattened record holds at most this many fields and bytes: a descriptor's
+// counts and offsets are 16-bit. A walk over a record's nested fields visits
+// at most this many declarations, so that records holding other records
+// twice over cannot make it grow beyond the record's own size.
+inline constexpr int kFisaFieldMax = 65535;

@@ -4,6 +4,7 @@
 // enumeration and set bases, the co-structure and generation once per type.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -195,6 +196,99 @@ TEST(WyxGenFisa, RecordEnumerationAndSetFields) {
             std::vector<std::string>{"      1.  Warning * GenFisaTYP. строка 8. [Main.Rec.l_z_] запись вложена сама в себя"_w});
   EXPECT_EQ(PView(As<QYDEC>(static_cast<QYOPR*>(pm.m->nms->GetName("MRECP_X")->adx))->nam), "mRecp_x");
   EXPECT_EQ(CheckTree(pm.m), "");
+}
+
+// Record-typed fields are flattened through a chain of kFisaNestMax record
+// types, the described one included; one type more is reported and left out.
+TEST(WyxGenFisa, NestingLimit) {
+  for (const int types : {kFisaNestMax, kFisaNestMax + 1}) {
+    SCOPED_TRACE(types);
+    // T0 .. T(types-1), each with a field v and a field n of the next type
+    std::string text;
+    for (int k = 0; k < types; ++k)
+      text += kTyp + "T" + std::to_string(k) + " ! ;\r\n  -NN v;\r\n" +
+              (k + 1 < types ? "  -T" + std::to_string(k + 1) + " n;\r\n" : "") + "\\;\r\n";
+    TWyxDiag diag;
+    ProgramModule pm(text);
+    ASSERT_TRUE(pm.Parse());
+    QYDEC* last = nullptr;
+    for (int k = 0; k + 1 < types; ++k) {  // the type compiler binds the fields' types; here by hand
+      for (QYOPR* c = TypeNamed(pm.m, "T" + std::to_string(k))->fir; c; c = c->nxtO)
+        if (c->typ == oprDEC && PView(As<QYDEC>(c)->nam) == "n") last = As<QYDEC>(c);
+      last->anm = pm.m->nms->GetName("T" + std::to_string(k + 1));
+      last->abt = static_cast<QYOPR*>(last->anm->adx);
+    }
+    diag.Clear();
+    QYTYP* top = TypeNamed(pm.m, "T0");
+    EXPECT_TRUE(GenFisaTYP(pm.m, top));
+    const int flattened = std::min(types, kFisaNestMax);
+    const std::string ff = Ff(top);
+    EXPECT_EQ(ff.substr(0, ff.find(";paf")), "(tit:Addr(mT0);tdb:Nil;qfl:" + std::to_string(flattened));
+    // the deepest field n_n_..._v, its name's constant without the underscores
+    const std::string deepest = "Addr(mT0" + std::string(static_cast<std::size_t>(flattened - 1), 'n') + "v)";
+    EXPECT_NE(AfItem(top, flattened).find(deepest), std::string::npos) << AfItem(top, flattened);
+    if (types == kFisaNestMax) {
+      EXPECT_EQ(diag.lines, std::vector<std::string>{});
+    } else {
+      std::string prefix;
+      for (int k = 0; k < kFisaNestMax; ++k) prefix += "n_";
+      EXPECT_EQ(diag.lines, std::vector<std::string>{"      1.  Warning * GenFisaTYP. строка "_w + std::to_string(last->inl) +
+                                                     ". [Main.T0." + prefix + "] запись вложена глубже 100"_w});
+    }
+    EXPECT_EQ(CheckTree(pm.m), "");
+  }
+}
+
+// A record's fields take at most 65535 bytes, as a descriptor's offsets are
+// 16-bit: the field that would pass them is reported and left out (fields
+// whose sums once overflowed).
+TEST(WyxGenFisa, RecordSizeLimit) {
+  TWyxDiag diag;
+  ProgramModule pm(kTyp + "D ! $;\r\n  -B a[1..65534];\r\n  -B b;\r\n  -B c;\r\n  -NN big[1..536870911];\r\n"
+                          "  -NN bigger[1..536870911];\r\n\\;\r\n");
+  EXPECT_TRUE(pm.Parse());
+  const std::string ff = Ff(As<QYTYP>(pm.m->fir));
+  EXPECT_EQ(ff.substr(0, ff.find(";kem")), "(tit:Addr(mD);tdb:Nil;qfl:2;paf:Addr(afD);siz:65535");
+  EXPECT_EQ(diag.lines, (std::vector<std::string>{
+                            "      1.  Warning * GenFisaD. строка 4. [Main.D.c] запись длиннее 65535 байт"_w,
+                            "      2.  Warning * GenFisaD. строка 5. [Main.D.big] запись длиннее 65535 байт"_w,
+                            "      3.  Warning * GenFisaD. строка 6. [Main.D.bigger] запись длиннее 65535 байт"_w}));
+}
+
+// Records that hold another record twice over: a walk of the record's fields
+// takes 65535 declarations; the one after is reported and the walk stops.
+TEST(WyxGenFisa, FieldWalkLimit) {
+  for (const bool onePast : {false, true}) {
+    SCOPED_TRACE(onePast);
+    // T0: two fields of an unbound type (described as nothing); Tk: a and b of
+    // T(k-1); T13 takes 32766 declarations. U: a and b of T13, then z as the
+    // 65535th declaration, or y before it.
+    std::string text = kTyp + "T0 ! ;\r\n  -Other v;\r\n  -Other w;\r\n\\;\r\n";
+    for (int k = 1; k <= 13; ++k)
+      text += kTyp + "T" + std::to_string(k) + " ! ;\r\n  -T" + std::to_string(k - 1) + " a;\r\n  -T" +
+              std::to_string(k - 1) + " b;\r\n\\;\r\n";
+    text += kTyp + "U ! ;\r\n  -T13 a;\r\n  -T13 b;\r\n" + (onePast ? "  -B y;\r\n" : "") + "  -B z;\r\n\\;\r\n";
+    TWyxDiag diag;
+    ProgramModule pm(text);
+    ASSERT_TRUE(pm.Parse());
+    for (QYOPR* n = pm.m->fir; n; n = n->nxtO)  // the type compiler binds the fields' types; here by hand
+      if (n->typ == oprTYP)
+        for (QYOPR* c = As<QYTYP>(n)->fir; c; c = c->nxtO)
+          if (c->typ == oprDEC && As<QYDEC>(c)->tps && PView(As<QYDEC>(c)->tps).starts_with("T")) {
+            As<QYDEC>(c)->anm = pm.m->nms->GetName(PView(As<QYDEC>(c)->tps));
+            As<QYDEC>(c)->abt = static_cast<QYOPR*>(As<QYDEC>(c)->anm->adx);
+          }
+    diag.Clear();
+    QYTYP* u = TypeNamed(pm.m, "U");
+    EXPECT_TRUE(GenFisaTYP(pm.m, u));
+    const std::string ff = Ff(u);
+    ASSERT_EQ(ff.substr(0, ff.find(";paf")), "(tit:Addr(mU);tdb:Nil;qfl:1");
+    EXPECT_NE(AfItem(u, 1).find(onePast ? "Addr(mUy)" : "Addr(mUz)"), std::string::npos) << AfItem(u, 1);
+    if (onePast)
+      EXPECT_EQ(diag.lines, std::vector<std::string>{"      1.  Warning * GenFisaTYP. строка 61. [Main.U.z] в записи больше 65535 полей"_w});
+    else
+      EXPECT_EQ(diag.lines, std::vector<std::string>{});
+  }
 }
 
 TEST(WyxGenFisa, CompilerSeamAndCoStructure) {

@@ -33,6 +33,7 @@ struct Sel {
   QYREX* ext;
   std::string s;  // its name
   std::int32_t from = 1;  // the FROM counter of the alias being filled
+  std::int32_t visits = 0;  // declarations the alias's field walk has taken
 
   void Warn(const QYOPR* at, const std::string& text, bool named = true) const {
     LogWyx("Warning * GenSelectTYP. " + (named ? "[" + Str(m->nam) + "." + s + "] " : std::string()) + text);
@@ -214,6 +215,11 @@ struct Sel {
   void Field(QYDEC* d, const QYDFKL* k, QYDDA* a, const std::string& prefix, int depth) {
     if (!d->itf) return;
     const std::string name = prefix + Str(d->nam);
+    if (++visits > kFisaFieldMax) {
+      Incl(t->kste, typBDS);
+      Warn(d, "field " + name + ": в записи больше "_w + std::to_string(kFisaFieldMax) + " полей"_w);
+      return;
+    }
     const bool co = CoCondition(a);
     if (d->fbt) {
       Select(a, name, 1, name, d);
@@ -223,9 +229,12 @@ struct Sel {
       if (co) CoField(d, name);
       if (b->typ == oprENU) {
         Select(a, name, 1, name, d)->abt = b;
-      } else if (b->typ == oprTYP && depth < kFisaNestMax && b != t) {
+      } else if (b->typ == oprTYP && b != t && depth + 1 < kFisaNestMax) {  // T and the records on the way count
         Walk(As<QYTYP>(b), a, name + "_", depth + 1);
         if (InSet(As<QYTYP>(b)->kste, typBDS)) Incl(t->kste, typBDS);
+      } else if (b->typ == oprTYP && b != t) {
+        Incl(t->kste, typBDS);
+        Warn(d, "field " + name + ": запись вложена глубже "_w + std::to_string(kFisaNestMax));
       } else {
         Incl(t->kste, typBDS);
         Warn(d, "field " + name + ": abt-type=" + std::to_string(b->typ) + " ?!");
@@ -311,6 +320,7 @@ struct Sel {
       a->sel = NewQYDSH(m);
       a->fro = NewQYDSL(m);
       from = 1;
+      visits = 0;
       for (QYOPR* c = t->fir; c; c = c->nxtO) {
         if (!IsField(c)) continue;
         Field(As<QYDEC>(c), a->dfl, a, "", 0);
@@ -342,7 +352,7 @@ struct Sel {
       if (!d->itf || d->fbt) continue;
       if (!d->abt) {
         const QYLID* l = d->itf->lid;
-        for (int n = 0; l && l->nxt && n < kSelectLinkMax; ++n) l = l->nxt;
+        while (l && l->nxt) l = l->nxt;  // the last link names the field: a list the parse made, as long as its text
         const QYOPR* src = l && l->hil && !InSet(l->ste, lidALI) ? static_cast<const QYOPR*>(l->hil) : nullptr;
         if (src && src->typ == oprDEC) {
           CoField(src, Str(d->nam));

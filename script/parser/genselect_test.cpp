@@ -13,6 +13,7 @@
 #include "script/core/pastext.h"
 #include "script/core/testkit/checker.h"
 #include "script/core/testkit/diag.h"
+#include "script/parser/genfisa.h"
 #include "script/parser/genselect.h"
 #include "testing/script/parser/parsetest.h"
 
@@ -106,6 +107,171 @@ TEST(WyxGenSelect, AForeignKeyWithoutSourceMakesLaterAliasesIncomplete) {
                             "      1.  Warning * GenSelectTYP. [Main.Docs] foreign key - нет источника вн. ключа cl ?!"_w,
                             "      2.      Dcl cl -> dcaBDS"}));
   EXPECT_NE(pm.p->aer.find("foreign key"), std::string::npos);
+}
+
+// Record-typed fields are walked through a chain of kFisaNestMax record types,
+// the generated one included; one type more is reported and the type is left
+// incomplete.
+TEST(WyxGenSelect, NestedRecordLimit) {
+  for (const int types : {kFisaNestMax, kFisaNestMax + 1}) {
+    SCOPED_TRACE(types);
+    // Docs, then T1 .. T(types-1): each a field v and a field n of the next type
+    std::string text = kTyp + "#Docs ! ;\r\n  :DATA SQL Orders = \"ORDERS\";\r\n  :ALIAS SQL Main: Orders;\r\n"
+                              "  +NN v \"V\";\r\n  +T1 n \"N\";\r\n\\;\r\n";
+    for (int k = 1; k < types; ++k)
+      text += kTyp + "T" + std::to_string(k) + " ! ;\r\n  +NN v \"V\";\r\n" +
+              (k + 1 < types ? "  +T" + std::to_string(k + 1) + " n \"N\";\r\n" : "") + "\\;\r\n";
+    TWyxDiag diag;
+    ProgramModule pm(text);
+    ASSERT_TRUE(pm.Parse());
+    QYTYP* t = TypeNamed(pm.m, "Docs");
+    for (int k = 0; k + 1 < types; ++k) {  // the type compiler binds the fields' types; here by hand
+      QYDEC* n = nullptr;
+      for (QYOPR* c = TypeNamed(pm.m, k ? "T" + std::to_string(k) : "Docs")->fir; c; c = c->nxtO)
+        if (c->typ == oprDEC && PView(As<QYDEC>(c)->nam) == "n") n = As<QYDEC>(c);
+      n->anm = pm.m->nms->GetName("T" + std::to_string(k + 1));
+      n->abt = static_cast<QYOPR*>(n->anm->adx);
+    }
+    diag.Clear();
+    GenSelectTYP(pm.m, t);
+    std::string prefix;
+    for (int k = 1; k < kFisaNestMax; ++k) prefix += "n_";
+    const std::string selected = Selected(AliasNamed(t, "Main"));
+    if (types == kFisaNestMax) {
+      EXPECT_FALSE(InSet(t->kste, typBDS));
+      EXPECT_TRUE(selected.ends_with(" " + prefix + "v/" + prefix + "v/1 ")) << selected;
+      EXPECT_EQ(diag.lines, std::vector<std::string>{});
+    } else {
+      EXPECT_TRUE(InSet(t->kste, typBDS));
+      ASSERT_FALSE(diag.lines.empty());
+      EXPECT_EQ(diag.lines[0].substr(10),
+                "Warning * GenSelectTYP. [Main.Docs] field " + prefix + "n: запись вложена глубже 100"_w);
+    }
+    EXPECT_EQ(CheckTree(pm.m), "");
+  }
+}
+
+// A link path is followed through kSelectLinkMax links, each a join of the
+// table before (here a field that refers to its own table); a path one link
+// longer is refused and leaves the alias incomplete.
+TEST(WyxGenSelect, LinkPathLimit) {
+  for (const int links : {kSelectLinkMax, kSelectLinkMax + 1}) {
+    SCOPED_TRACE(links);
+    std::string path;
+    for (int k = 1; k < links; ++k) path += "Main.parent-";
+    TWyxDiag diag;
+    ProgramModule pm(kTyp + "#Docs ! ;\r\n  :DATA SQL Orders = \"ORDERS\";\r\n  :ALIAS SQL Main: Orders;\r\n"
+                            "  +NN id \"Код\" = KEY;\r\n  +NN parent \"P\";\r\n  +* boss \"B\" = "_w + path + "Main.id;\r\n\\;\r\n");
+    ASSERT_TRUE(pm.Parse());
+    QYTYP* t = TypeNamed(pm.m, "Docs");
+    QYDDA* main = AliasNamed(t, "Main");
+    const auto field = [t](std::string_view name) -> QYDEC* {
+      for (QYOPR* c = t->fir; c; c = c->nxtO)
+        if (c->typ == oprDEC && PView(As<QYDEC>(c)->nam) == name) return As<QYDEC>(c);
+      return nullptr;
+    };
+    QYDEC *id = field("id"), *parent = field("parent"), *boss = field("boss");
+    ASSERT_TRUE(id && parent && boss && main && main->dfl);
+    RegQYDFK(pm.m, main->dfl->hed, parent)->ald = main;  // parent refers to the table's own key
+    // the type compiler binds the links; here by hand
+    int count = 0;
+    for (QYLID* l = boss->itf->lid; l; l = l->nxt, ++count) {
+      if (!count) {
+        Incl(l->ste, lidALI);
+        l->hil = main;
+        continue;
+      }
+      l->srh = t;
+      l->hil = l->nxt ? parent : id;
+    }
+    ASSERT_EQ(count, links);
+    diag.Clear();
+    GenSelectTYP(pm.m, t);
+    const std::string selected = Selected(main);
+    if (links == kSelectLinkMax) {
+      EXPECT_FALSE(InSet(main->flg, dcaBDS));
+      EXPECT_TRUE(selected.ends_with(" id/boss/" + std::to_string(links) + " ")) << selected;  // one join a link before the last
+      EXPECT_EQ(diag.lines, std::vector<std::string>{});
+    } else {
+      EXPECT_TRUE(InSet(main->flg, dcaBDS));
+      ASSERT_FALSE(diag.lines.empty());
+      EXPECT_TRUE(diag.lines[0].ends_with("/>100")) << diag.lines[0];
+    }
+    EXPECT_EQ(CheckTree(pm.m), "");
+  }
+}
+
+// Without a selection the co-structure field of a link path takes the type of
+// the field its last link names, however long the path.
+TEST(WyxGenSelect, CoStructureOfALongLinkPath) {
+  const int links = 2 * kSelectLinkMax;
+  std::string path;
+  for (int k = 1; k < links; ++k) path += "Main.parent-";
+  TWyxDiag diag;
+  ProgramModule pm(kTyp + "#Docs ! ;\r\n  +NN parent \"P\";\r\n  +S10 code \"C\";\r\n  +* boss \"B\" = " + path +
+                   "Main.code;\r\n\\;\r\n");
+  ASSERT_TRUE(pm.Parse());
+  QYTYP* t = TypeNamed(pm.m, "Docs");
+  QYDEC *parent = nullptr, *code = nullptr, *boss = nullptr;
+  for (QYOPR* c = t->fir; c; c = c->nxtO)
+    if (c->typ == oprDEC) {
+      const std::string_view n = PView(As<QYDEC>(c)->nam);
+      if (n == "parent") parent = As<QYDEC>(c);
+      if (n == "code") code = As<QYDEC>(c);
+      if (n == "boss") boss = As<QYDEC>(c);
+    }
+  ASSERT_TRUE(parent && code && boss);
+  for (QYLID* l = boss->itf->lid; l; l = l->nxt) l->hil = l->nxt ? parent : code;  // bound by hand
+  GenSelectTYP(pm.m, t);
+  const QYDEC* co = nullptr;
+  for (const QYOPR* c = static_cast<QYREX*>(t->ctr)->gdf; c; c = c->nxtO)
+    if (PView(As<QYDEC>(c)->nam) == "boss") co = As<QYDEC>(c);
+  ASSERT_NE(co, nullptr);
+  EXPECT_EQ(co->fbt, code->fbt);
+  EXPECT_EQ(co->zsv, 10);
+  EXPECT_EQ(CheckTree(pm.m), "");
+}
+
+// Records that hold another record twice over: each alias's field walk takes
+// at most kFisaFieldMax declarations; the one after is reported and the type
+// is left incomplete.
+TEST(WyxGenSelect, FieldWalkLimit) {
+  for (const bool onePast : {false, true}) {
+    SCOPED_TRACE(onePast);
+    // D0: a and b of the empty record E; Dk: a and b of D(k-1); D13 takes 32766
+    std::string text = kTyp + "E ! ;\r\n\\;\r\n" + kTyp + "D0 ! ;\r\n  +E a \"A\";\r\n  +E b \"B\";\r\n\\;\r\n";
+    for (int k = 1; k <= 13; ++k)
+      text += kTyp + "D" + std::to_string(k) + " ! ;\r\n  +D" + std::to_string(k - 1) + " a \"A\";\r\n  +D" +
+              std::to_string(k - 1) + " b \"B\";\r\n\\;\r\n";
+    text += kTyp + "#Docs ! ;\r\n  :DATA SQL Orders = \"ORDERS\";\r\n  :ALIAS SQL Main: Orders;\r\n"
+                   "  :ALIAS SQL Second: Orders;\r\n  +D13 a \"A\";\r\n"
+                   "  +D13 b \"B\";\r\n" + std::string(onePast ? "  +NN y \"Y\";\r\n" : "") + "  +NN z \"Z\";\r\n\\;\r\n";
+    TWyxDiag diag;
+    ProgramModule pm(text);
+    ASSERT_TRUE(pm.Parse());
+    for (QYOPR* n = pm.m->fir; n; n = n->nxtO)  // the type compiler binds the fields' types; here by hand
+      if (n->typ == oprTYP)
+        for (QYOPR* c = As<QYTYP>(n)->fir; c; c = c->nxtO)
+          if (auto* d = As<QYDEC>(c); c->typ == oprDEC && d->tps && (PView(d->tps) == "E" || PView(d->tps).starts_with("D"))) {
+            d->anm = pm.m->nms->GetName(PView(d->tps));
+            d->abt = static_cast<QYOPR*>(d->anm->adx);
+          }
+    QYTYP* t = TypeNamed(pm.m, "Docs");
+    Incl(t->kste, typSSU);  // the selections only: no co-structure, the descriptor made
+    Incl(t->kste, typFSA);
+    diag.Clear();
+    GenSelectTYP(pm.m, t);
+    const std::string selected = Selected(AliasNamed(t, "Main"));
+    if (!onePast) {
+      EXPECT_FALSE(InSet(t->kste, typBDS));
+      EXPECT_EQ(selected, "z/z/1 ");
+      EXPECT_EQ(Selected(AliasNamed(t, "Second")), "z/z/1 ");
+    } else {
+      EXPECT_TRUE(InSet(t->kste, typBDS));
+      ASSERT_FALSE(diag.lines.empty());
+      EXPECT_EQ(diag.lines[0].substr(10), "Warning * GenSelectTYP. [Main.Docs] field z: в записи больше 65535 полей"_w);
+    }
+  }
 }
 
 }  // namespace

@@ -25,6 +25,9 @@
 
 namespace {
 
+// Counting loops nest at most this deep in a procedure: their counters are i .. r.
+constexpr int kLoopNestMax = 10;
+
 constexpr std::uint32_t Lop(QYLPC b) { return 1u << b; }
 constexpr std::uint64_t Dec(QYDCC b) { return std::uint64_t{1} << b; }
 
@@ -72,7 +75,7 @@ struct Loop {
       if (o->typ == oprFOR && As<QYFOR>(o)->ktyp == lopFOR) ++depth;
     if (!o) return Warn("Нет родительской процедуры ?!"_w);
     f->pro = o;
-    if (depth >= 10) return Warn("Слишком высокий уровень вложенности "_w + std::to_string(depth));
+    if (depth >= kLoopNestMax) return Warn("Слишком высокий уровень вложенности "_w + std::to_string(depth));
     const bool wide = InSet(f->kste, lopFAR);
     const std::string name(wide ? 2 : 1, static_cast<char>(105 + depth));
     f->fvr = BsoStr(m, name);

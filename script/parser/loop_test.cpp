@@ -75,13 +75,25 @@ TEST(WyxLoop, HeaderFaultsSwitchTheLoopOff) {
     EXPECT_EQ(diag.lines[0].substr(10), row.log) << row.text;
     EXPECT_EQ(CheckTree(pm.m), "") << row.text;
   }
-  TWyxDiag diag;
-  std::string deep = "proc @; ";
-  for (int k = 0; k < 11; ++k) deep += "1,2 ! ";
-  deep += "x; " + std::string(12, '\\') + ";";
-  ProgramModule pm(deep);
-  EXPECT_FALSE(pm.Parse());
-  EXPECT_EQ(diag.lines[0].substr(10), "Warning * PLForWyx.[Main.proc] строка 1. Слишком высокий уровень вложенности 10"_w);
+  // counting loops nest ten deep, their counters i .. r; an eleventh is refused
+  for (const int loops : {10, 11}) {
+    TWyxDiag diag;
+    std::string deep = "proc @; ";
+    for (int k = 0; k < loops; ++k) deep += "1,2 ! ";
+    deep += "x; " + std::string(static_cast<std::size_t>(loops + 1), '\\') + ";";
+    ProgramModule pm(deep);
+    EXPECT_EQ(pm.Parse(), loops == 10) << loops;
+    if (loops == 10) {
+      QYFOR* inner = FirstLoop(pm.m->fir);
+      for (int k = 1; k < loops && inner; ++k) inner = FirstLoop(inner->fir);
+      ASSERT_NE(inner, nullptr);
+      EXPECT_EQ(PView(inner->fvr), "r");
+      EXPECT_TRUE(diag.lines.empty());
+    } else {
+      ASSERT_FALSE(diag.lines.empty());
+      EXPECT_EQ(diag.lines[0].substr(10), "Warning * PLForWyx.[Main.proc] строка 1. Слишком высокий уровень вложенности 10"_w);
+    }
+  }
 }
 
 TEST(WyxLoop, BracketDataLoopWithoutRange) {

@@ -3,6 +3,8 @@
 //
 //   FosModule f(text);                      // compiled; f.diag holds the log
 //   TQYAVCL* form = ValueSetOf(&f.ext->fvi);
+// and a program for the project mode, whose toolkit module holds the classes:
+//   FosProject project;  FosModule f(text, "", false, false);  project.Compile(f);
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 
 #include "script/compiler/fos.h"
 #include "script/compiler/fosfix.h"
+#include "script/core/program.h"
 #include "script/core/registry.h"
 #include "script/core/scan.h"
 #include "script/core/testkit/diag.h"
@@ -76,3 +79,30 @@ inline std::string FosHead(std::string_view name, std::string_view cls = "TWForm
 inline std::string FosTrn(std::string_view form) {
   return "\x92#TRANSACTION<" + std::string(form) + "> ! *14.12.2026 17:05:00;\r\n";
 }
+
+// A program whose toolkit module holds the fixture's classes, for settings
+// modules of the project mode (no class registry in the module).
+struct FosProject {
+  FosProject() : kit(NewQYFRE("ZEZA", "")), p(NewProgram("P", {}, 0)) {
+    RegisterFixture(kit);
+    for (QYRTC* c = kit->rtv->fir; c; c = c->nxt)
+      if (c->tyc) {
+        QYNME* e = kit->nmp->RegNameA(BslStr(kit, PView(c->nam)));
+        e->typ = PNMT_Type;
+        e->adx = c->tyc;
+      }
+    p->mxv = kit;
+  }
+  ~FosProject() {
+    DoneProgram(p);
+    DoneQYFRE(kit);
+  }
+  // Compiles the module's settings type (or the one given) as a module of the program.
+  void Compile(FosModule& f, QYTYP* type = nullptr) const {
+    f.m->prg = p;
+    CompileFosTYP(type ? type : f.type);
+    f.m->prg = nullptr;
+  }
+  QYFRE* kit;
+  QYPRG* p;
+};
