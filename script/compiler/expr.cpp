@@ -10,6 +10,7 @@
 #include "foundation/strings.h"
 #include "script/compiler/bind.h"
 #include "script/compiler/compile.h"
+#include "script/compiler/typy.h"
 #include "script/core/builders.h"
 #include "script/core/datadesc.h"
 #include "script/core/links.h"
@@ -537,12 +538,12 @@ class VelC {
   }
 
   // The record or enumeration context a named type gives, following declared
-  // type aliases (at most kTypeChainMax of them); a date or time base type gives
+  // type aliases (at most kTypeNameChainMax of them); a date or time base type gives
   // its record type.
   void TypeContext(QYVCX& ctx, QYNME* tn, QYOPR* type, std::uint8_t fbt, const char* missing, const std::string& name) {
     for (int i = 0; tn && tn->typ == kTypeQ; ++i) {
       auto* d = static_cast<QYDEC*>(tn->adx);
-      if (!d || i >= kTypeChainMax) {
+      if (!d || i >= kTypeNameChainMax) {
         VelWarn(m_, std::string(missing) + name + "]");
         return;
       }

@@ -58,5 +58,3 @@ bool InCns(QYFRE* m, QYOPR* node, QYVEL* e, const QYVCX& ctx);
 // The longest chain of constants that a string output follows: steps from a
 // constant to the one its value names.
 inline constexpr int kConstChainMax = 100;
-// The longest chain of type aliases, one naming the next, followed to the type.
-inline constexpr int kTypeChainMax = 100;

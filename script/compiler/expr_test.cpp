@@ -14,6 +14,7 @@
 #include "script/compiler/bind.h"
 #include "script/compiler/compile.h"
 #include "script/compiler/expr.h"
+#include "script/compiler/typy.h"
 #include "script/core/scan.h"
 #include "testing/script/compiler/projtest.h"
 #include "script/core/builders.h"
@@ -236,10 +237,10 @@ TEST_F(ExprTest, ConstantChainBound) {
   }
 }
 
-// A variable's type is followed through kTypeChainMax aliases, one naming the
+// A variable's type is followed through kTypeNameChainMax aliases, one naming the
 // next, to the record type that gives its fields; one alias more is refused.
 TEST_F(ExprTest, TypeAliasChainBound) {
-  for (const int aliases : {kTypeChainMax, kTypeChainMax + 1}) {
+  for (const int aliases : {kTypeNameChainMax, kTypeNameChainMax + 1}) {
     SCOPED_TRACE(aliases);
     // V<n> of the alias Q<n>_1, Q<n>_k an alias of Q<n>_k+1, the last of TRec
     const std::string pre = "Q" + std::to_string(aliases) + "_";
@@ -250,8 +251,8 @@ TEST_F(ExprTest, TypeAliasChainBound) {
     Entry(m_, m_->nms, v.c_str(), PNMT_Var, Decl(m_, nullptr, 0, next));
     Clear();
     std::string pas;
-    EXPECT_EQ(Compile(v + ".Qty", pas), aliases == kTypeChainMax);
-    if (aliases == kTypeChainMax)
+    EXPECT_EQ(Compile(v + ".Qty", pas), aliases == kTypeNameChainMax);
+    if (aliases == kTypeNameChainMax)
       EXPECT_EQ(Log(), std::vector<std::string>{});
     else
       EXPECT_EQ(Log(), (std::vector<std::string>{"Warning * CompileVEL.[Main]  dc^.abt=NIL [" + v + "]",

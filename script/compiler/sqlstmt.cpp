@@ -25,6 +25,7 @@
 #include "script/compiler/bind.h"
 #include "script/compiler/compile.h"
 #include "script/compiler/expr.h"
+#include "script/compiler/typy.h"
 #include "script/compiler/special.h"
 #include "script/core/forms.h"
 #include "script/core/wyxlog.h"
@@ -200,8 +201,8 @@ class SqlRun {
         case PNMT_TypeQ: {
           const auto* q = static_cast<const QYDEC*>(te->adx);
           if (!q) return Fail("Не найден нестандартный тип ["_w + t + "] переменной ["_w + name_ + "]");
-          if (++aliases > kTypeChainMax)
-            return Fail("цепочка типов переменной ["_w + name_ + "] длиннее "_w + StrInt(kTypeChainMax));
+          if (++aliases > kTypeNameChainMax)
+            return Fail("цепочка типов переменной ["_w + name_ + "] длиннее "_w + StrInt(kTypeNameChainMax));
           raw = raw || SameKWS(t, "XQL");
           fbt = q->fbt;
           t = std::string(PView(q->tps));

@@ -84,7 +84,7 @@ TEST_F(SqlTest, HostVariableFaults) {
   EXPECT_EQ(sql.substr(sql.find("C=")), "C='+STRADA.ValueSQLex(X,fbtLint,False,False)+''");
 }
 
-// A host variable's type is followed through kTypeChainMax type aliases one
+// A host variable's type is followed through kTypeNameChainMax type aliases one
 // after the other, and a field path through as many fields (here of a record
 // that holds itself); one more is refused with the statement's text.
 TEST_F(SqlTest, TypeChainLimits) {

@@ -28,8 +28,8 @@ bool TypyPRO(QYOPR* procedure);
 // A class's ancestors, and the methods overriding one another along them, are
 // followed at most kAncestorMax classes up.
 inline constexpr int kAncestorMax = 100;
-// A chain of declared type names (type and class equivalences) is followed at
-// most kTypeNameChainMax names.
+// A chain of declared type names (type and class equivalences, a variable's
+// type aliases) is followed at most kTypeNameChainMax names.
 inline constexpr int kTypeNameChainMax = 100;
 
 // Data sources (typysrc.cpp).
