@@ -20,6 +20,7 @@ namespace {
 using Bytes = std::vector<unsigned char>;
 
 constexpr int kPageHead = 16;
+// The most slots a page has: their 2-byte offsets would fill it.
 constexpr int kMaxEntries = (kOpPageSize - kPageHead) / 2;
 constexpr int kDeskSize = 12;
 constexpr int kParRecSize = 13;
@@ -214,7 +215,8 @@ void TBufsOLi::CheckPage(std::uint32_t n, const OPPG& p) {
   const int upn = Upn(p), ofr = Ofr(p);
   if (Tag(p) < 1 || Tag(p) > 8) Corrupt(at + " of no kind");
   if (Tnp(p) > Fhef.qpg || Tnn(p) > Fhef.qpg) Corrupt(at + " linked outside the file");
-  if (upn > kMaxEntries || ofr > kOpPageSize || ofr < kPageHead + 2 * upn) Corrupt(at + " with a bad directory");
+  // A directory longer than kMaxEntries leaves no room for ofr within the page.
+  if (ofr > kOpPageSize || ofr < kPageHead + 2 * upn) Corrupt(at + " with a bad directory");
   std::vector<unsigned char> isFree(upn + 1, 0);
   for (int k = Nup(p); k; k = Entry(p, k)) {
     if (k > upn || isFree[k]) Corrupt(at + " with a bad free list");
@@ -434,7 +436,7 @@ struct TBufsOLi::Segment {
 // in a further slot) and the number of entries it holds; a slot too short for
 // what its count claims, or a walk longer than the file allows, is corruption.
 TBufsOLi::ListSlot TBufsOLi::ReadListSlot(std::uint32_t seg, HOBP at, int base) {
-  if (seg / kMaxEntries > Fhef.qpg) Corrupt("list in a ring");  // more slots than the file holds
+  if (seg >= std::uint64_t{Fhef.qpg} * kMaxEntries) Corrupt("list in a ring");  // more slots than the file holds
   Bytes b = Read(at);
   if (static_cast<int>(b.size()) < base + 2) Corrupt("list slot too short " + HobpText(at));
   const int c = static_cast<std::int16_t>(GetU16(&b[base]));

@@ -205,11 +205,11 @@ TEST_F(UpdateJob, ShortRepliesAndFailuresAreShownAndReplaceNothing) {
 
   msgs_.clear();
   StandinEndpoint len = StandinEp("length");
-  len["length"] = "4095";
+  len["length"] = std::to_string(kMinExecutable - 1);  // one byte short of a build: a message
   UpdateStandin s2(StandinPki(), {len}, Account(""));
   Run(Server(s2, 0), Dead());
   EXPECT_EQ(boxes_->Boxes().size(), 3u);
-  EXPECT_EQ(boxes_->Boxes()[2].text.substr(boxes_->Boxes()[2].text.find("\r\n") + 2), std::string(4095, 'A'));
+  EXPECT_EQ(boxes_->Boxes()[2].text.substr(boxes_->Boxes()[2].text.find("\r\n") + 2), std::string(kMinExecutable - 1, 'A'));
   EXPECT_EQ(Slurp(P("Brenmoor.exe")), "old build");
   // No box and no file of the launcher's holds the password.
   for (const auto& b : boxes_->Boxes()) EXPECT_EQ(b.text.find("s3cret-test"), std::string::npos) << b.text;

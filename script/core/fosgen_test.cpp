@@ -491,12 +491,19 @@ TEST_F(Fos, BevelAnalysis) {
   }
 }
 
-TEST_F(Fos, TabSheetsBeyondTheLimit) {
+TEST_F(Fos, TabSheetsUpToTheLimit) {
   TWyxDiag diag;
   QYSYC* pg = Put(TVFINTPageControl, mvcPags, "PG", At(0, 0, 100, 100));
-  for (int i = kFosMaxTabSheets; i >= 0; --i)  // listed last page first
+  auto sheet = [&](int i) {
     static_cast<TQYTbsh*>(Put(TVFINTTabSheet, mvcTbsh, "S" + std::to_string(i), At(0, 0, 100, 100), pg)->vix->vis.dat)
         ->pgi = i;
+  };
+  for (int i = kFosMaxTabSheets; i >= 1; --i) sheet(i);  // listed last page first
+  FosQYSYL(list, m, 0);
+  EXPECT_TRUE(diag.Boxes().empty());
+  EXPECT_NE(Written().find("+ S128<"), std::string::npos);
+  EXPECT_LT(Written().find("+ S1<"), Written().find("+ S128<"));
+  sheet(0);  // one sheet more
   FosQYSYL(list, m, 0);
   EXPECT_EQ(diag.Boxes(), (std::vector<WyxBoxRec>{
                               {WyxBox::Error, "Превышен предел kTSE"_w + std::string(kWyxBoxEnd), "FosQYSYL"}}));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/cp1251.h"
+#include "foundation/shortstr.h"
 #include "script/core/macros.h"
 #include "script/core/names.h"
 #include "script/core/scan.h"
@@ -204,18 +205,31 @@ TEST(WyxScan, OnlyJoinedBodiesTakeASideRecord) {
 }
 
 TEST(WyxScan, InputLimits) {
-  std::string deep;
-  for (int i = 0; i < kWyxMaxNest + 5; ++i) deep += "+ W; ";
-  Scanned r = Scan(deep);
-  EXPECT_FALSE(r.ok);
-  ASSERT_GE(r.log.size(), 2u);
-  EXPECT_EQ(r.log[1], "   " + std::string("ERROR: слишком глубокая вложенность блоков ..."_w));
+  Scanned r;
+  for (const int levels : {kWyxMaxNest, kWyxMaxNest + 1}) {
+    std::string deep;
+    for (int i = 0; i < levels; ++i) deep += "+ W; ";
+    for (int i = 0; i < levels; ++i) deep += "\\;";
+    r = Scan(deep);
+    EXPECT_EQ(r.ok, levels <= kWyxMaxNest) << levels;
+    if (levels <= kWyxMaxNest) continue;
+    ASSERT_GE(r.log.size(), 2u);
+    EXPECT_EQ(r.log[1], "   " + std::string("ERROR: слишком глубокая вложенность блоков ..."_w));
+  }
   for (const int depth : {kWyxMaxParen, kWyxMaxParen + 1}) {
     r = Scan("x := " + std::string(depth, '(') + std::string(depth, ')') + ";");
     EXPECT_EQ(r.ok, depth == kWyxMaxParen);
     if (depth > kWyxMaxParen) {
       EXPECT_EQ(r.log[1], "   " + std::string("ERROR: слишком глубокая вложенность скобок ..."_w));
     }
+  }
+  // A list's name leaves room for ".x" in a short string.
+  for (const std::size_t len : {ShortStr::kMax - 2, ShortStr::kMax - 1}) {
+    r = Scan(std::string(len, 'N') + ".(a, b);");
+    EXPECT_EQ(r.ok, len + 2 <= ShortStr::kMax) << len;
+    if (r.ok) continue;
+    ASSERT_GE(r.log.size(), 2u);
+    EXPECT_TRUE(r.log[1].starts_with("   " + std::string("ERROR: слишком длинный оператор ["_w))) << r.log[1];
   }
   r = Scan("Obj.(" + std::string(260, 'a') + ");");
   EXPECT_FALSE(r.ok);
