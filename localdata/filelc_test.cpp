@@ -69,6 +69,12 @@ TEST_F(FileLc, LastingReadFailureTriesTwentyTimes) {
   EXPECT_EQ(lines[0], "STAMP: "_w + std::string("Ошибка чтения из файла "_w) + P("t.blk") + " | err=5");
   EXPECT_EQ(clock_->pauses, 20);
   EXPECT_EQ(clock_->slept, 2000);
+  // The last of the twenty tries may still succeed.
+  SetFileFault(nullptr);
+  clock_->pauses = 0;
+  FailFirst(FileOp::Read, 19, 5);
+  EXPECT_TRUE(ReadAnBDSK(dat_, buf, 4));
+  EXPECT_EQ(clock_->pauses, 19);
 }
 
 TEST_F(FileLc, TransferSucceedsAfterFailuresAndShortReadCounts) {
@@ -97,6 +103,8 @@ TEST_F(FileLc, OpenWithLockRetryTable) {
   } cases[] = {
       {5, 0, lfResetH, false, 5, 1, 0},     // another error: one line, no attempt
       {32, 2, lfResetH, true, 0, 3, 3},     // the third attempt opens
+      {32, 39, lfResetH, true, 0, 40, 40},  // the last attempt opens
+      {32, 40, lfResetH, false, 32, 41, 40},
       {32, 1000, lfResetH, false, 32, 41, 40},
       {32, 0, lfReWriteH, true, 183, 1, 1}, // a create over an existing file reports 183
       {32, 0, lfSecund, false, 0, 1, 1},    // an attempt that does nothing is never a success
