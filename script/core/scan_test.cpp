@@ -223,11 +223,20 @@ TEST(WyxScan, InputLimits) {
       EXPECT_EQ(r.log[1], "   " + std::string("ERROR: слишком глубокая вложенность скобок ..."_w));
     }
   }
-  // A list's name leaves room for ".x" in a short string.
-  for (const std::size_t len : {ShortStr::kMax - 2, ShortStr::kMax - 1}) {
-    r = Scan(std::string(len, 'N') + ".(a, b);");
-    EXPECT_EQ(r.ok, len + 2 <= ShortStr::kMax) << len;
-    if (r.ok) continue;
+  // Each level of a braced list lengthens the name its elements get: "A.B.B.x"
+  // for two levels of "B". The name leaves room for ".x" in a short string, and
+  // that bounds the levels however deeply the text nests.
+  const std::size_t most = (ShortStr::kMax - 3) / 2;  // levels whose name (1 + 2 * levels) leaves room
+  for (const std::size_t levels : {most, most + 1, std::size_t{30000}}) {
+    std::string text = "A.{", name = "A.";
+    for (std::size_t i = 0; i < levels; ++i) text += "B.{", name += "B.";
+    text += "x" + std::string(levels + 1, '}') + ";";
+    r = Scan(text);
+    EXPECT_EQ(r.ok, levels <= most) << levels;
+    if (levels <= most) {
+      EXPECT_EQ(r.tree, "SMP \"" + name + "x\"\n") << levels;
+      continue;
+    }
     ASSERT_GE(r.log.size(), 2u);
     EXPECT_TRUE(r.log[1].starts_with("   " + std::string("ERROR: слишком длинный оператор ["_w))) << r.log[1];
   }
