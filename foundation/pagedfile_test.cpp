@@ -385,7 +385,7 @@ TEST_F(PagedFile, ChildEntryThatMakesNoTreeIsRefused) {
 }
 
 // A list that goes on in a slot it has already passed is a ring: it is refused
-// as the file opens, once more slots were walked than the file has room for.
+// as the file opens, when its walk reaches that slot a second time.
 TEST_F(PagedFile, ListInARingIsRefused) {
   {
     TObjeList root("ROOT");

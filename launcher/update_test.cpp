@@ -129,6 +129,17 @@ TEST_F(UpdateJob, NoExecutableYetIsWrittenNewAndExactlyFourKiBIsABuild) {
   EXPECT_EQ(st.st_mode & 0777, 0755u);
 }
 
+// A signed build one byte short of the least an executable is stays a message:
+// it is shown, and nothing is replaced.
+TEST_F(UpdateJob, SignedReplyOneByteShortOfABuildIsAMessage) {
+  const std::string exe = Build(kMinExecutable - 1);
+  UpdateStandin s(StandinPki(), {StandinEp("normal")}, Account(exe));
+  Run(Server(s, 0), Dead());
+  EXPECT_EQ(msgs_, (Msgs{2027, 2028}));
+  EXPECT_EQ(boxes_->Boxes().size(), 1u);
+  EXPECT_EQ(Slurp(P("Brenmoor.exe")), "old build");
+}
+
 // Failed posts: the fallback is tried; when it fails too its failure is shown.
 TEST_F(UpdateJob, EndpointsFallBackInOrder) {
   const std::string exe = Build(8000);
