@@ -173,6 +173,23 @@ TEST_F(FileLc, ShowFileErrorTexts) {
   EXPECT_EQ(boxes_->Boxes().back().text.size(), 255u);
 }
 
+// A read of a file variable bears two errors (a box each): the third read
+// brings the bytes. The third error ends it (below).
+TEST_F(FileLc, FileVariableReadBearsTwoErrors) {
+  Spit(P("v.dat"), "abcdef");
+  TFileVar f;
+  f.name = P("v.dat");
+  std::uint32_t err;
+  ResetK(f, err);
+  ASSERT_EQ(err, 0u);
+  char buf[4] = {};
+  FailFirst(FileOp::Read, 2, 5);
+  EXPECT_TRUE(RdDsn(f, buf, 4));
+  EXPECT_EQ(std::string(buf, 4), "abcd");
+  EXPECT_EQ(boxes_->Boxes().size(), 2u);
+  CloseK(f);
+}
+
 TEST_F(FileLc, FileVariableTransfersAskTheUser) {
   Spit(P("v.dat"), "abcdef");
   TFileVar f;
