@@ -170,7 +170,9 @@ TEST_F(WyxProgram, SourceFileUpToTheTextLimitIsRead) {
     const bool read = LoadText(m);
     EXPECT_EQ(read, size <= kWyxTextMax);
     EXPECT_EQ(m->ztx, read ? size : 0);
-    if (read) EXPECT_EQ(std::string_view(m->tex, 6), "A = 1;");
+    if (read) {
+      EXPECT_EQ(std::string_view(m->tex, 6), "A = 1;");
+    }
     DoneQYFRE(m);
   }
 }
