@@ -82,6 +82,8 @@ TEST(TcpChannel, AddressForms) {
   const Row rows[] = {
       {"10.0.0.5:7000", true, "10.0.0.5", 7000},
       {"127.0.0.1:65535", true, "127.0.0.1", 65535},
+      {"127.0.0.1:00080", true, "127.0.0.1", 80},  // five digits at most, leading zeros too
+      {"127.0.0.1:65536", false}, {"127.0.0.1:000080", false},
       {"", true, "", 0},
       {"server:7000", false}, {"10.0.0.5", false},        {"10.0.0.5:x", false},
       {"255.255.255.255:1", false}, {"1.2.3.4.5:80", false}, {"10.0.0.5:70000", false},

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -60,7 +61,41 @@ TEST(Cp1251, EveryByteRoundTripsAndUnknownBecomesQuestionMark) {
   EXPECT_EQ(cp1251::Utf8To1251("\xFF\x80x"), "??x");             // stray bytes
 }
 
-TEST(ShortStr, CutsAt255AndCompares) {
+// N letters in static storage, for literals of a chosen length.
+template <std::size_t N>
+inline constexpr std::array<char, N> kLetters = [] {
+  std::array<char, N> a{};
+  a.fill('a');
+  return a;
+}();
+// Whether a text of N letters converts at compile time as a "..."_w literal does.
+template <std::size_t N>
+concept ConvertsAsLiteral = requires {
+  typename std::integral_constant<std::size_t,
+                                  cp1251::Convert<cp1251::kLiteralCap>(std::string_view(kLetters<N>.data(), N)).size>;
+};
+
+// A literal of kLiteralCap bytes converts; one byte more is no constant
+// expression, so it does not compile.
+TEST(Cp1251, LiteralHoldsUpToItsCapacity) {
+  static_assert(ConvertsAsLiteral<cp1251::kLiteralCap>);
+  static_assert(!ConvertsAsLiteral<cp1251::kLiteralCap + 1>);
+  constexpr auto full = cp1251::Convert<cp1251::kLiteralCap>(std::string_view(kLetters<cp1251::kLiteralCap>.data(), cp1251::kLiteralCap));
+  EXPECT_EQ(full.view(), std::string(cp1251::kLiteralCap, 'a'));
+}
+
+// At the limit the last byte is kept, by assignment and by appending; one
+// byte past it is cut off.
+TEST(ShortStr, CutsAtItsLimitAndCompares) {
+  for (const std::size_t n : {ShortStr::kMax, ShortStr::kMax + 1}) {
+    SCOPED_TRACE(n);
+    const std::string text = std::string(n - 1, 'x') + 'z';
+    EXPECT_EQ(ShortStr(text).view(), std::string_view(text).substr(0, ShortStr::kMax));
+    ShortStr joined("a");
+    joined += std::string_view(text).substr(1);
+    EXPECT_EQ(joined.size(), std::min(n, ShortStr::kMax));
+    EXPECT_EQ(joined.view().back(), n <= ShortStr::kMax ? 'z' : 'x');
+  }
   ShortStr s(std::string(300, 'x'));
   EXPECT_EQ(s.size(), 255u);
   s = "abc";

@@ -158,7 +158,10 @@ TEST_F(NamedEventTest, NameTrimmedAndCut) {
   } cases[] = {
       {"    ", ""},
       {"  Stop  ", "Stop"},
-      {" " + std::string(40, 'e') + " ", std::string(32, 'e')},
+      {" " + std::string(40, 'e') + " ", std::string(kEventNameMax, 'e')},
+      // at the limit the last character counts; one past it is cut off
+      {std::string(kEventNameMax - 1, 'f') + "g", std::string(kEventNameMax - 1, 'f') + "g"},
+      {std::string(kEventNameMax, 'f') + "g", std::string(kEventNameMax, 'f')},
   };
   for (const auto& c : cases) {
     Signal e;

@@ -129,6 +129,8 @@ TEST_P(DateTexts, StrToDatel) {
       {"1.2.$10", false, 1, 0, 0, 0},
       {"1.2.20x1", false, 3, 0, 0, 0},
       {"1.2.3.4", false, 2, 0, 0, 0},     // the year part is "3.4"
+      {"1.2.65535", true, 0, 1, 2, 65535},  // the largest year word
+      {"1.2.65536", false, 5, 0, 0, 0},     // one past it
       {"1.2.99999", false, 5, 0, 0, 0},   // beyond a year word
       {"255.1.2021", false, 1, 0, 0, 0},
   };

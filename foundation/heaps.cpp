@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr std::int64_t kMaxBlock = std::int64_t{1} << 31;
-
 // Every block carries this header, linking it into its heap's list.
 struct alignas(std::max_align_t) BlockHead {
   BlockHead* prev;
@@ -32,7 +30,7 @@ class KHeap : public KObject {
   }
 
   void* Alloc(HHEAP self, std::int64_t size) {
-    void* raw = size >= 0 && size <= kMaxBlock ? std::malloc(sizeof(BlockHead) + static_cast<std::size_t>(size))
+    void* raw = size >= 0 && size <= kHeapBlockMax ? std::malloc(sizeof(BlockHead) + static_cast<std::size_t>(size))
                                                : nullptr;
     if (!raw) return nullptr;
     auto* b = new (raw) BlockHead{nullptr, nullptr, static_cast<std::uint64_t>(size), self};

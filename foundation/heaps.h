@@ -15,6 +15,8 @@
 #include <cstdint>
 
 using HHEAP = std::uint32_t;  // The handle of a private heap; 0 for the general allocator.
+// The largest block a heap gives: 2 GiB.
+inline constexpr std::int64_t kHeapBlockMax = std::int64_t{1} << 31;
 
 HHEAP KHeapCreate(std::uint32_t initialSize, bool raise);
 HHEAP KHeapCreate1M();

@@ -65,6 +65,18 @@ TEST(Heaps, NoBlockRaisesOrShowsTheBoxFirst) {
   SetMesBoxProvider(nullptr);
 }
 
+// The largest block is given; one byte more is refused before the allocator
+// is asked, however much memory there is.
+TEST(Heaps, BlockUpToTheLimitIsGiven) {
+  HHEAP h = KHeapCreate(100000, true);
+  void* big = KHeapAlloc(h, kHeapBlockMax);
+  ASSERT_NE(big, nullptr);
+  static_cast<char*>(big)[kHeapBlockMax - 1] = 1;  // the last byte is the block's
+  EXPECT_TRUE(KHeapFree(h, big));
+  EXPECT_THROW(KHeapAlloc(h, kHeapBlockMax + 1), std::bad_alloc);
+  KHeapDestroy(h);
+}
+
 TEST(Heaps, StandardHeaps) {
   InitHeapData();
   InitHeapJes();

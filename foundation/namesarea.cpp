@@ -12,7 +12,6 @@ NAMESSTAT NamesStat;
 namespace {
 
 constexpr TMemSrc kBlocks{&MemNamesBlocks};
-constexpr std::size_t kMaxChildren = 65535;
 
 std::string Folded(std::string_view name) { return UpStr(name.substr(0, ShortStr::kMax)); }
 
@@ -86,7 +85,7 @@ bool TLarObj::Find(std::string_view folded, std::int32_t& pos) const {
 }
 
 void TLarObj::Insert(std::int32_t pos, TIraObj* child) {
-  if (static_cast<std::size_t>(FCount) >= kMaxChildren) {
+  if (FCount >= kMaxChildren) {
     delete child;
     throw std::length_error("TLarObj: more than 65535 children");
   }

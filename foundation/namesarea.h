@@ -61,6 +61,8 @@ class TIraObj;
 // The children of a TIraObj, in slots, with slot numbers sorted by name.
 class TLarObj : public TQbject {
  public:
+  // The most children: slot numbers are 16-bit. One more throws std::length_error.
+  static constexpr std::int32_t kMaxChildren = 65535;
   TLarObj();
   ~TLarObj() override;
   // Position (0-based) of the name in the sorted slot numbers; false when absent,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,22 @@ TEST(IraObj, ChildrenByFoldedName) {
   for (int i = 0; i < 100; ++i) kids.push_back(root.GObjek("k" + std::to_string((i * 37) % 100)));
   for (int i = 0; i < 100; ++i) EXPECT_EQ(root.GObjek("K" + std::to_string((i * 37) % 100)), kids[i]);
   EXPECT_EQ(abc->GObjek("deep")->GObjek("er")->Parent()->Name(), "DEEP");
+}
+
+// A node holds kMaxChildren children; one more is refused with
+// std::length_error and the node keeps those it had.
+TEST(IraObj, ChildrenUpToTheLimit) {
+  TIraObj root("root");
+  const auto name = [](int i) {
+    const std::string n = std::to_string(i);
+    return "K" + std::string(5 - n.size(), '0') + n;  // in name order, so each goes last
+  };
+  for (int i = 0; i < TLarObj::kMaxChildren; ++i) root.GObjek(name(i));
+  EXPECT_TRUE(root.EsGibtObjek(name(TLarObj::kMaxChildren - 1)));
+  EXPECT_THROW(root.GObjek("K99999"), std::length_error);
+  EXPECT_FALSE(root.EsGibtObjek("K99999"));
+  EXPECT_EQ(root.GObjek(name(0))->Name(), "K00000");
+  EXPECT_EQ(root.GObjek(name(TLarObj::kMaxChildren - 1))->Name(), name(TLarObj::kMaxChildren - 1));
 }
 
 TEST(IraObj, IntegerParameters) {

@@ -15,8 +15,6 @@ constexpr int kRealDigits = 18;
 // Characters of the exponent form besides the decimals: sign, digit, point,
 // "E", the exponent's sign and four digits.
 constexpr int kExponentFrame = 9;
-// Decimals beyond this add nothing but zeros and length.
-constexpr int kMaxDecimals = 64;
 
 std::string Hex(std::uint64_t v, int digits) {
   std::string s(static_cast<std::size_t>(digits), '0');

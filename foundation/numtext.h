@@ -42,6 +42,10 @@ std::string BitsStr16(std::uint16_t v, std::string_view bits);
 std::string BitsStr32(std::uint32_t v, std::string_view bits);
 std::string BitsStr64(std::uint64_t v, std::string_view bits);
 
+// The most decimals a real is written with: more add nothing but zeros and
+// length, so a larger count asked for is taken as this one.
+inline constexpr int kMaxDecimals = 64;
+
 std::string ByteToStrF(std::uint8_t value, int width, int mode);
 std::string WordToStrF(std::uint16_t value, int width, int mode);
 std::string IntToStrF(std::int32_t value, int width, int mode);

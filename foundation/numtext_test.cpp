@@ -128,6 +128,8 @@ TEST_P(NumText, Reals) {
       CASE(StrRealT(2, 1.5), "1.50"),
       CASE(StrRealT(3, -7), "-7.000"),
       CASE(StrRealT(25, 1.0 / 3), "0.3333333333333333150000000"),
+      CASE(StrRealT(kMaxDecimals, -0.5), "-0.5" + std::string(kMaxDecimals - 1, '0')),
+      CASE(StrRealT(kMaxDecimals + 1, -0.5), "-0.5" + std::string(kMaxDecimals - 1, '0')),
   };
   for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.call;
 }

@@ -20,7 +20,6 @@ namespace {
 using Bytes = std::vector<unsigned char>;
 
 constexpr int kPageHead = 16;
-constexpr int kMaxEntries = (kOpPageSize - kPageHead) / 2;
 constexpr int kDeskSize = 12;
 constexpr int kParRecSize = 13;
 constexpr int kPiece = 255;
@@ -214,7 +213,7 @@ void TBufsOLi::CheckPage(std::uint32_t n, const OPPG& p) {
   const int upn = Upn(p), ofr = Ofr(p);
   if (Tag(p) < 1 || Tag(p) > 8) Corrupt(at + " of no kind");
   if (Tnp(p) > Fhef.qpg || Tnn(p) > Fhef.qpg) Corrupt(at + " linked outside the file");
-  if (upn > kMaxEntries || ofr > kOpPageSize || ofr < kPageHead + 2 * upn) Corrupt(at + " with a bad directory");
+  if (ofr > kOpPageSize || ofr < kPageHead + 2 * upn) Corrupt(at + " with a bad directory");
   std::vector<unsigned char> isFree(upn + 1, 0);
   for (int k = Nup(p); k; k = Entry(p, k)) {
     if (k > upn || isFree[k]) Corrupt(at + " with a bad free list");
@@ -432,9 +431,9 @@ struct TBufsOLi::Segment {
 
 // One slot of a list: its bytes, its count word (negative when the list goes on
 // in a further slot) and the number of entries it holds; a slot too short for
-// what its count claims, or a walk longer than the file allows, is corruption.
-TBufsOLi::ListSlot TBufsOLi::ReadListSlot(std::uint32_t seg, HOBP at, int base) {
-  if (seg / kMaxEntries > Fhef.qpg) Corrupt("list in a ring");  // more slots than the file holds
+// what its count claims is corruption. Every list ends: the open (Verify)
+// claims each slot of each list once, so that a list in a ring is refused there.
+TBufsOLi::ListSlot TBufsOLi::ReadListSlot(HOBP at, int base) {
   Bytes b = Read(at);
   if (static_cast<int>(b.size()) < base + 2) Corrupt("list slot too short " + HobpText(at));
   const int c = static_cast<std::int16_t>(GetU16(&b[base]));
@@ -445,8 +444,8 @@ TBufsOLi::ListSlot TBufsOLi::ReadListSlot(std::uint32_t seg, HOBP at, int base) 
 
 template <class F>
 void TBufsOLi::ForSegments(HOBP at, int base, F f) {
-  for (std::uint32_t seg = 0;; ++seg) {
-    const ListSlot s = ReadListSlot(seg, at, base);
+  for (;;) {
+    const ListSlot s = ReadListSlot(at, base);
     if (!f(at, base, s) || s.c >= 0) return;
     at = GHobp(&s.b[base + 2 + 6 * s.n]);
     base = 0;

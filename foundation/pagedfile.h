@@ -217,7 +217,7 @@ class TBufsOLi : public TQbject {
     std::vector<unsigned char> b;
     int c, n;
   };
-  ListSlot ReadListSlot(std::uint32_t seg, HOBP at, int base);
+  ListSlot ReadListSlot(HOBP at, int base);
   // Calls f(place, base, slot) for each slot of the list, the first included.
   template <class F> void ForSegments(HOBP at, int base, F f);
   std::vector<HOBP> ListEntries(HOBP at, int base);

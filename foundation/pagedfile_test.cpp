@@ -325,10 +325,13 @@ TEST_F(PagedFile, DamagedFilesGiveErrorCodes) {
 
 // The place a list entry of the file holds: the slot of at (page, slot) on
 // disk, pos bytes into it.
-void PatchEntry(std::string& file, HOBP at, int pos, HOBP to) {
+std::size_t SlotOffset(const std::string& file, HOBP at) {
   const std::size_t page = 256 + (at.page - 1) * 4096u;
   const auto* d = reinterpret_cast<const unsigned char*>(file.data() + page + 16 + 2 * (at.plot - 1));
-  const std::size_t slot = page + (d[0] | d[1] << 8) + pos;
+  return page + (d[0] | d[1] << 8);
+}
+void PatchEntry(std::string& file, HOBP at, int pos, HOBP to) {
+  const std::size_t slot = SlotOffset(file, at) + pos;
   for (int i = 0; i < 4; ++i) file[slot + i] = static_cast<char>(to.page >> (8 * i));
   file[slot + 4] = static_cast<char>(to.plot);
   file[slot + 5] = static_cast<char>(to.plot >> 8);
@@ -379,6 +382,36 @@ TEST_F(PagedFile, ChildEntryThatMakesNoTreeIsRefused) {
   TObjeList back("R");
   back.SetBul(Reopen(&back).release());
   EXPECT_EQ(back.OutS(), "R.{\r\nA.{\r\nB.{\r\n}\r\n}\r\nC.{\r\n}\r\n}");
+}
+
+// A list that goes on in a slot it has already passed is a ring: it is refused
+// as the file opens, when its walk reaches that slot a second time.
+TEST_F(PagedFile, ListInARingIsRefused) {
+  {
+    TObjeList root("ROOT");
+    auto f = Make(&root);
+    for (int i = 0; i < 400; ++i) f->AddToObj(&root, root.AddObj("K" + std::to_string(i)));
+    SaveOk(*f);
+  }
+  std::string file = Slurp(P("objs.bop"));
+  auto u16 = [&](std::size_t at) {
+    return static_cast<std::uint16_t>(static_cast<std::uint8_t>(file[at]) | static_cast<std::uint8_t>(file[at + 1]) << 8);
+  };
+  auto count = [&](std::size_t at) { return static_cast<int>(static_cast<std::int16_t>(u16(at))); };
+  // The root's list (after its 12-byte descriptor) goes on in a second slot.
+  const std::size_t rootList = SlotOffset(file, {1, 1}) + 12;
+  const int c1 = count(rootList);
+  ASSERT_LT(c1, 0);
+  const std::size_t next = rootList + 2 + 6 * (-c1 - 1);
+  const HOBP second{static_cast<std::uint32_t>(u16(next) | u16(next + 2) << 16), u16(next + 4)};
+  // Its last entry becomes its continuation, which leads to itself.
+  const std::size_t at = SlotOffset(file, second);
+  const int c2 = count(at), n2 = c2 >= 0 ? c2 : -c2 - 1;
+  ASSERT_GT(n2, 0);
+  if (c2 >= 0) file[at] = static_cast<char>(-n2), file[at + 1] = static_cast<char>((-n2) >> 8);
+  PatchEntry(file, second, 2 + 6 * (c2 >= 0 ? n2 - 1 : n2), second);
+  Spit(P("objs.bop"), file);
+  EXPECT_EQ(OpenErr(), kOpErrCorrupt);
 }
 
 // A stored tree may nest as deep as a text-form one: an object at the budget's

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <climits>
+
 #include <filesystem>
 
 #include "foundation/cp1251.h"
@@ -98,6 +100,11 @@ TEST_F(ReplaceFile, TemporaryNamesFitWhereverTheNameFits) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 2);  // "run" and the file
     std::filesystem::remove(dir_ / utf8);
   }
+  // The temporary name of a name at the system's limit is cut to the limit, not below it.
+  const std::string full(NAME_MAX, 'n');
+  const std::string tmp = TempBeside(dir_.string() + "/" + full);
+  EXPECT_EQ(tmp.size() - dir_.string().size() - 1, std::size_t{NAME_MAX});
+  EXPECT_EQ(tmp.substr(dir_.string().size() + 1, 200), full.substr(0, 200));
 }
 
 }  // namespace

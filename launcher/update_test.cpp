@@ -129,6 +129,17 @@ TEST_F(UpdateJob, NoExecutableYetIsWrittenNewAndExactlyFourKiBIsABuild) {
   EXPECT_EQ(st.st_mode & 0777, 0755u);
 }
 
+// A signed build one byte short of the least an executable is stays a message:
+// it is shown, and nothing is replaced.
+TEST_F(UpdateJob, SignedReplyOneByteShortOfABuildIsAMessage) {
+  const std::string exe = Build(kMinExecutable - 1);
+  UpdateStandin s(StandinPki(), {StandinEp("normal")}, Account(exe));
+  Run(Server(s, 0), Dead());
+  EXPECT_EQ(msgs_, (Msgs{2027, 2028}));
+  EXPECT_EQ(boxes_->Boxes().size(), 1u);
+  EXPECT_EQ(Slurp(P("Brenmoor.exe")), "old build");
+}
+
 // Failed posts: the fallback is tried; when it fails too its failure is shown.
 TEST_F(UpdateJob, EndpointsFallBackInOrder) {
   const std::string exe = Build(8000);
@@ -205,11 +216,11 @@ TEST_F(UpdateJob, ShortRepliesAndFailuresAreShownAndReplaceNothing) {
 
   msgs_.clear();
   StandinEndpoint len = StandinEp("length");
-  len["length"] = "4095";
+  len["length"] = std::to_string(kMinExecutable - 1);  // one byte short of a build: a message
   UpdateStandin s2(StandinPki(), {len}, Account(""));
   Run(Server(s2, 0), Dead());
   EXPECT_EQ(boxes_->Boxes().size(), 3u);
-  EXPECT_EQ(boxes_->Boxes()[2].text.substr(boxes_->Boxes()[2].text.find("\r\n") + 2), std::string(4095, 'A'));
+  EXPECT_EQ(boxes_->Boxes()[2].text.substr(boxes_->Boxes()[2].text.find("\r\n") + 2), std::string(kMinExecutable - 1, 'A'));
   EXPECT_EQ(Slurp(P("Brenmoor.exe")), "old build");
   // No box and no file of the launcher's holds the password.
   for (const auto& b : boxes_->Boxes()) EXPECT_EQ(b.text.find("s3cret-test"), std::string::npos) << b.text;

@@ -117,7 +117,7 @@ TEST(ExpConvNumbers, FixedPointTextsMatchPrintf) {
     values.push_back(static_cast<double>(static_cast<std::int64_t>(gen() % 2000001) - 1000000) / 8);
   }
   for (const double v : values)
-    for (const int d : {0, 1, 2, 4, 5, 6, 9, 15, 17}) {
+    for (const int d : {0, 1, 2, 4, 5, 6, 9, 15, 16, 17}) {  // 15: the last of the quick path
       char got[kNumberChars];
       const std::string w = Printf(v, d);
       const std::size_t n = NumberChars(reinterpret_cast<const std::uint8_t*>(&v), fbtDoub, d, '.', got);

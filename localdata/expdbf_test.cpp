@@ -101,6 +101,35 @@ for r in t: print(r['D'], r['L'], repr(r['S']), r['X'], len(r['LONG']), r['LONG'
   EXPECT_EQ(Slurp(P("t.dbf")), "old");
 }
 
+// A text field wider than the 255 bytes a dBASE field has is made 255 wide: a
+// value that needs the 256th byte stops the export; one that ends before it (a
+// zero byte) is written whole.
+TEST_F(DbfExport, TextFieldOnePastTheWidestIsMadeTheWidest) {
+  Field("W", fbtChar, 256);
+  for (const bool needsAll : {false, true}) {
+    SCOPED_TRACE(needsAll);
+    recs_.clear();
+    Rec();
+    const std::string value = std::string(255, 'w') + (needsAll ? 'z' : '\0');
+    std::memcpy(recs_.back().data(), value.data(), value.size());
+    Spit(P("w.dbf"), "old");
+    TDBF d(mopNone, "");
+    const bool ok = d.ExportToFile(Handle(), &fis_, P("w.dbf"), true);
+    EXPECT_EQ(ok, !needsAll) << d.Error() << " " << d.ErrorDetail();
+    if (needsAll) {
+      EXPECT_EQ(d.Error(), 400215);
+      EXPECT_EQ(Slurp(P("w.dbf")), "old");
+      continue;
+    }
+    EXPECT_EQ(Py(R"(
+import sys, dbfread
+t = dbfread.DBF(sys.argv[1])
+print([(f.name, f.type, f.length) for f in t.fields], [len(r['W']) for r in t])
+)", P("w.dbf")),
+              "[('W', 'C', 255)] [255]\n");
+  }
+}
+
 // A number field takes its widest value and refuses one character more, by
 // every route: a number into an N field of the settings' width, and a
 // number's text into a C field. An infinity or a NaN fits no field.

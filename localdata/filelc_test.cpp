@@ -69,6 +69,12 @@ TEST_F(FileLc, LastingReadFailureTriesTwentyTimes) {
   EXPECT_EQ(lines[0], "STAMP: "_w + std::string("Ошибка чтения из файла "_w) + P("t.blk") + " | err=5");
   EXPECT_EQ(clock_->pauses, 20);
   EXPECT_EQ(clock_->slept, 2000);
+  // The last of the twenty tries may still succeed.
+  SetFileFault(nullptr);
+  clock_->pauses = 0;
+  FailFirst(FileOp::Read, 19, 5);
+  EXPECT_TRUE(ReadAnBDSK(dat_, buf, 4));
+  EXPECT_EQ(clock_->pauses, 19);
 }
 
 TEST_F(FileLc, TransferSucceedsAfterFailuresAndShortReadCounts) {
@@ -97,6 +103,8 @@ TEST_F(FileLc, OpenWithLockRetryTable) {
   } cases[] = {
       {5, 0, lfResetH, false, 5, 1, 0},     // another error: one line, no attempt
       {32, 2, lfResetH, true, 0, 3, 3},     // the third attempt opens
+      {32, 39, lfResetH, true, 0, 40, 40},  // the last attempt opens
+      {32, 40, lfResetH, false, 32, 41, 40},
       {32, 1000, lfResetH, false, 32, 41, 40},
       {32, 0, lfReWriteH, true, 183, 1, 1}, // a create over an existing file reports 183
       {32, 0, lfSecund, false, 0, 1, 1},    // an attempt that does nothing is never a success
@@ -163,6 +171,23 @@ TEST_F(FileLc, ShowFileErrorTexts) {
   // The text is a short string: a long name is cut at 255 characters.
   ShowFileError(true, 3, ShortStr(std::string(300, 'n')));
   EXPECT_EQ(boxes_->Boxes().back().text.size(), 255u);
+}
+
+// A read of a file variable bears two errors (a box each): the third read
+// brings the bytes. The third error ends it (below).
+TEST_F(FileLc, FileVariableReadBearsTwoErrors) {
+  Spit(P("v.dat"), "abcdef");
+  TFileVar f;
+  f.name = P("v.dat");
+  std::uint32_t err;
+  ResetK(f, err);
+  ASSERT_EQ(err, 0u);
+  char buf[4] = {};
+  FailFirst(FileOp::Read, 2, 5);
+  EXPECT_TRUE(RdDsn(f, buf, 4));
+  EXPECT_EQ(std::string(buf, 4), "abcd");
+  EXPECT_EQ(boxes_->Boxes().size(), 2u);
+  CloseK(f);
 }
 
 TEST_F(FileLc, FileVariableTransfersAskTheUser) {

@@ -9,6 +9,7 @@
 #include "foundation/blkpool.h"
 #include "foundation/cp1251.h"
 #include "foundation/msgbox.h"
+#include "foundation/shortstr.h"
 #include "foundation/threads.h"
 #include "localdata/blktab.h"
 #include "localdata/dbu.h"
@@ -270,7 +271,7 @@ bool OpenUbnTableNyr(BDSK& dat, std::int32_t db, const std::string& name, BUNyr 
   JXDAT& j = MarkNyr(dat, db, name, opts);
   // The name travels as a short string: a longer one would be cut and could
   // name another table.
-  if (name.size() <= 255) {
+  if (name.size() <= ShortStr::kMax) {
     NoDomains bare(j.fiTs);
     TNyrFlat& nyr = NyrFlat();
     j.trux = j.Ity ? nyr.OpenTableName(db, j.crex, name, j.Ity) : nyr.OpenTaFleName(db, j.crex, name, j.fiTs, hw);

@@ -2,6 +2,7 @@
 #include "localdata/ubina.h"
 
 #include "foundation/cp1251.h"
+#include "foundation/shortstr.h"
 #include "localdata/frames.h"
 #include "localdata/nyrflat.h"
 #include "testing/localdata/nyrtest.h"
@@ -276,9 +277,10 @@ TEST_F(ServerRecords, OpensThatCannotWorkAreRefused) {
     EXPECT_EQ(boxes_->Boxes().back().text, c.text + "          \r\n");
     EXPECT_EQ(boxes_->Boxes().back().caption, "SourceNyrIn");
   }
-  // A table name longer than a short string is refused, not cut to another name.
+  // A table name one character longer than a short string is refused, not cut
+  // to another name.
   BDSK dat;
-  EXPECT_FALSE(TempTableUbnNyr(db, "TMPG" + std::string(300, 'X'), &Rig().Goods(), 0, dat));
+  EXPECT_FALSE(TempTableUbnNyr(db, "TMPG" + std::string(ShortStr::kMax - 3, 'X'), &Rig().Goods(), 0, dat));
   EXPECT_EQ(dat.jes, nullptr);
   EXPECT_EQ(boxes_->Boxes().back().caption, "OpenUbnTableNyr");
   EXPECT_EQ(OpenBlkCount(), 0);

@@ -115,6 +115,8 @@ TEST(DateOfText, Table) {
       {"3.5.20a0", false, 3, {}},
       {"3.5", false, 1000, {}},
       {"1.1.123", true, 0, {1, 1, 123}},
+      {"1.1.65535", true, 0, {1, 1, 65535}},  // the largest year the record holds
+      {"1.1.65536", false, 1001, {}},
   };
   for (const Case& c : cases) {
     BZDATEL d{9, 9, 9};
@@ -228,6 +230,13 @@ TEST(RecordReals, AgreeWithTheMachinesExtendedAndKnownReal48Bytes) {
   }
   std::uint8_t r[6];
   EXPECT_FALSE(DoubleToReal48(1e300, r));
+  // The exponent byte holds 255 at most: 2^126 is written, 2^127 is not, nor a
+  // value below it that rounds up to it.
+  ASSERT_TRUE(DoubleToReal48(std::ldexp(1.0, 126), r));
+  EXPECT_EQ(r[0], 255);
+  EXPECT_EQ(Real48ToDouble(r), std::ldexp(1.0, 126));
+  EXPECT_FALSE(DoubleToReal48(std::ldexp(1.0, 127), r));
+  EXPECT_FALSE(DoubleToReal48(std::nextafter(std::ldexp(1.0, 127), 0.0), r));
 #if defined(__x86_64__) || defined(__i386__)
   // The compiler's long double is the 10-byte extended format here: an oracle we did not write.
   for (double x : {1.0, -2.5, 1e-300, 123456789.125, 0.0, 1e308}) {

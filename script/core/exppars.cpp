@@ -14,12 +14,6 @@
 
 namespace {
 
-// Record and condition tags nest at most this deep; the template is a file
-// anyone may edit, and its output is produced recursively.
-constexpr std::size_t kMaxTemplateNest = 64;
-// The largest template read.
-constexpr std::int64_t kTemplateMax = 16 * 1024 * 1024;
-
 const std::string kSep80(80, '\x90');
 
 const std::array<std::string, 26> kDefaultLines = {
@@ -80,6 +74,10 @@ class TemplateParser {
   }
 
  private:
+  // The record and condition tags open here: the current block's, if it is one,
+  // and the items open inside it.
+  std::size_t Depth() const { return open_.size() + (t_.blocks.back().kind != 0); }
+
   // The open item's list, or the current block's.
   std::vector<QYXIT>& Dest() { return open_.empty() ? t_.blocks.back().items : open_.back()->items; }
 
@@ -111,7 +109,7 @@ class TemplateParser {
       const std::size_t name = at + word.size();
       if (!StartsI(s_, at, word) || name >= s_.size() || (s_[name] != ' ' && s_[name] != '>')) continue;
       const std::size_t gt = s_.find('>', name);
-      if (gt == std::string::npos || open_.size() >= kMaxTemplateNest) return false;
+      if (gt == std::string::npos || Depth() >= kMaxTemplateNest) return false;
       Text(i_);
       std::string nam = UpTrim(std::string_view(s_).substr(name, gt - name));
       if (t_.blocks.back().kind == 0) {

@@ -27,6 +27,11 @@
 
 inline constexpr std::string_view kTemplateName = "export.parser.call_alias.pattern.wyx";
 inline constexpr std::size_t kBufOut = 4096;
+// Record and condition tags nest at most this deep: the template is a file
+// anyone may edit, and its output is made recursively.
+inline constexpr std::size_t kMaxTemplateNest = 64;
+// The largest template read.
+inline constexpr std::int64_t kTemplateMax = 16 * 1024 * 1024;
 
 // One item of a template: text (a slice of the template, no name), a field
 // (kind 0 with a name), or a record (1) or condition (2) with its own items.

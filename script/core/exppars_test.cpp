@@ -176,10 +176,27 @@ TEST_F(Export, TemplateTags) {
     EXPECT_EQ(got.ok, r.ok) << r.text;
     EXPECT_EQ(got.out, r.out) << r.text;
   }
-  std::string deep;
-  for (int i = 0; i < 100; ++i) deep += "<@record r>x";
-  for (int i = 0; i < 100; ++i) deep += "</@record>";
-  EXPECT_FALSE(gen(deep).ok);  // nesting is bounded
+  // Tags nest as deep as the limit, not one deeper.
+  for (const std::size_t depth : {kMaxTemplateNest, kMaxTemplateNest + 1}) {
+    std::string deep;
+    for (std::size_t i = 0; i < depth; ++i) deep += "<@if yes>x";
+    for (std::size_t i = 0; i < depth; ++i) deep += "</@if>";
+    const Generated got = gen(deep);
+    EXPECT_EQ(got.ok, depth <= kMaxTemplateNest) << depth;
+    EXPECT_EQ(got.out, got.ok ? std::string(depth, 'x') : "") << depth;
+  }
+}
+
+// A template file of the largest size is read and parsed; one byte more is
+// refused before it is read. The files are sparse: only their length is written.
+TEST_F(Export, TemplateFileUpToItsLimitIsRead) {
+  for (const std::int64_t size : {kTemplateMax, kTemplateMax + 1}) {
+    Spit(P("big.wyx"), "<@field f>");
+    std::filesystem::resize_file(P("big.wyx"), static_cast<std::uintmax_t>(size));
+    QYXTM t;
+    EXPECT_EQ(ParseExportTemplate(t, P("big.wyx")), size <= kTemplateMax) << size;
+    EXPECT_EQ(t.text.size(), size <= kTemplateMax ? static_cast<std::size_t>(size) : 0u) << size;
+  }
 }
 
 TEST_F(Export, BufferedWriterAcrossTheBoundary) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/cp1251.h"
+#include "foundation/shortstr.h"
 #include "script/core/chain.h"
 #include "script/core/names.h"
 #include "script/core/program.h"
@@ -58,8 +59,8 @@ bool TQYMacro::Run(QYVEL* list, std::int32_t depth) {
   for (QYVEL* e = list; e; e = e->nxt) {
     QYMAR* from = nullptr;  // the macro e was expanded from
     if (e->typ == tyvNAM) {
-      const std::string name = UpStr(VText(e).substr(0, 255));
-      std::uint8_t key[256];
+      const std::string name = UpStr(VText(e).substr(0, ShortStr::kMax));
+      std::uint8_t key[ShortStr::kMax + 1];
       key[0] = static_cast<std::uint8_t>(name.size());
       if (!name.empty()) std::memcpy(key + 1, name.data(), name.size());
       QYMAR* mac = name.empty() ? nullptr : FindMacro(key);
@@ -104,8 +105,8 @@ QYMAC* FindMacRec(QYFRE* m, PSTR name) {
 }
 
 QYMAC* FindMacRec(QYFRE* m, std::string_view name) {
-  if (name.empty() || name.size() > 255) return nullptr;
-  std::uint8_t key[256];
+  if (name.empty() || name.size() > ShortStr::kMax) return nullptr;
+  std::uint8_t key[ShortStr::kMax + 1];
   key[0] = static_cast<std::uint8_t>(name.size());
   std::memcpy(key + 1, name.data(), name.size());
   return FindMacRec(m, key);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "foundation/shortstr.h"
 #include "foundation/sysinfo.h"
 #include "script/core/program.h"
 
@@ -78,12 +79,12 @@ bool TQYNam::DropName(PSTR name) {
 QYNME* TQYNam::GetNameO(PSTR name) { return Find(*this, name); }
 
 QYNME* TQYNam::GetName(std::string_view name) {
-  return GetNameA(name.data(), static_cast<std::int32_t>(std::min<std::size_t>(name.size(), 255)));
+  return GetNameA(name.data(), static_cast<std::int32_t>(std::min(name.size(), ShortStr::kMax)));
 }
 
 QYNME* TQYNam::GetNameA(const void* buf, std::int32_t n) {
-  n = std::clamp(n, 0, 255);
-  std::uint8_t key[256];
+  n = std::clamp(n, 0, static_cast<std::int32_t>(ShortStr::kMax));
+  std::uint8_t key[ShortStr::kMax + 1];
   key[0] = static_cast<std::uint8_t>(n);
   const auto* p = static_cast<const char*>(buf);
   for (std::int32_t i = 0; i < n; ++i) key[i + 1] = static_cast<std::uint8_t>(UpChar(p[i]));

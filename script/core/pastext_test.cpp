@@ -262,6 +262,16 @@ std::vector<std::string> Lines(const std::string& s) {
   return out;
 }
 
+// A line is broken after the element that carries it past kPasLineMax
+// characters: a line of exactly that length stays whole.
+TEST_F(PasText, LineBreaksOnlyPastTheLimit) {
+  for (const std::size_t len : {kPasLineMax, kPasLineMax + 1}) {
+    const std::string name(len, 'A');
+    const std::string want = len <= kPasLineMax ? name + "+\r\nb" : name + "\r\n+b";
+    EXPECT_EQ(Print(Build({{tyvNAM, name}, {tyvADD}, {tyvNAM, "b"}})), want) << len;
+  }
+}
+
 TEST_F(PasText, LongDottedValueScansBackAsOneStatement) {
   for (std::size_t len = 1; len <= 40; ++len) {
     std::vector<std::string> names;

@@ -332,7 +332,7 @@ bool LoadText(QYFRE* m) {
   std::uint32_t err;
   if (!FOpenRd(h, path, err)) return false;
   const std::int64_t size = FSize64(h);
-  bool ok = size >= 0 && size <= kWyxFileMax;
+  bool ok = size >= 0 && size <= kWyxTextMax;
   if (ok) {
     DropTextFRE(m);
     m->zbx = static_cast<std::int32_t>(TextCapacity(size));

@@ -211,8 +211,8 @@ std::string ModSrcFRE(QYFRE* m);
 std::string FindSrcMod(QYFRE* m, PSTR name);
 std::string SrcToPas(const QYFRE* m);
 
-// The largest source file read; a larger one fails like an unreadable file.
-inline constexpr std::int64_t kWyxFileMax = kWyxTextMax;
+// Reads the module's source file (srw) as its text; a file larger than a
+// module's text may be (kWyxTextMax) fails like an unreadable one.
 bool LoadText(QYFRE* m);
 
 // The parser seam: ParsWyx of the parser layer, installed by that layer. Without

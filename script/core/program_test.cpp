@@ -157,6 +157,26 @@ TEST_F(WyxProgram, EveryLoadHasItsOwnExpansionBudget) {
   SetWyxParser(before);
 }
 
+// A source file as long as a module's text may be is read whole; one byte
+// more fails as an unreadable file does. The files are sparse: only their
+// length is written.
+TEST_F(WyxProgram, SourceFileUpToTheTextLimitIsRead) {
+  for (const std::int64_t size : {std::int64_t{kWyxTextMax}, std::int64_t{kWyxTextMax} + 1}) {
+    SCOPED_TRACE(size);
+    const fs::path path = root_ / "a" / "Wyx" / "Long.wyx";
+    std::ofstream(path, std::ios::binary) << "A = 1;";
+    fs::resize_file(path, static_cast<std::uintmax_t>(size));
+    QYFRE* m = NewQYFRE("Long", path.string());
+    const bool read = LoadText(m);
+    EXPECT_EQ(read, size <= kWyxTextMax);
+    EXPECT_EQ(m->ztx, read ? size : 0);
+    if (read) {
+      EXPECT_EQ(std::string_view(m->tex, 6), "A = 1;");
+    }
+    DoneQYFRE(m);
+  }
+}
+
 TEST_F(WyxProgram, ReEnteredLoadDoesNothing) {
   QYPRG* p = Prog();
   QYUSM* e;

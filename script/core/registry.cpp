@@ -68,7 +68,8 @@ QYRTC* RegRtvClass(QYFRE* m, std::string_view name) {
 
 QYCLP* AddRtvProp(QYFRE* m, QYRTC* cls, std::string_view name, std::int32_t code, std::int32_t number) {
   if (number < 0 || number > kRtvPropMax) {
-    LogWyx("AddRtvProp: номер свойства ["_w + std::string(name) + "] " + std::to_string(number) + " вне 0..254"_w);
+    LogWyx("AddRtvProp: номер свойства ["_w + std::string(name) + "] " + std::to_string(number) + " вне 0.."_w +
+           std::to_string(kRtvPropMax));
     return nullptr;
   }
   ++cls->cnt;

@@ -115,8 +115,8 @@ TEST(WyxRegistry, PropertyNumbersFitTheStream) {
   QYFRE* m = NewQYFRE("M", "");
   QYRTC* cls = RegRtvClass(m, "TWPanel");
   QYRTC* item = RegRtvClass(m, "TColumn");
-  EXPECT_NE(AddRtvProp(m, cls, "Last", fbtLint, 254), nullptr);
-  QYCLP* end = AddRtvProp(m, cls, "Style", fbtNums, 255);
+  EXPECT_NE(AddRtvProp(m, cls, "Last", fbtLint, kRtvPropMax), nullptr);
+  QYCLP* end = AddRtvProp(m, cls, "Style", fbtNums, kRtvPropMax + 1);
   EXPECT_EQ(end, nullptr);
   EXPECT_EQ(AddRtvProp(m, cls, "Columns", fbtObjc, -1), nullptr);
   AddRtvEnum(m, end, "TStyle", 1, {"a", "b"});

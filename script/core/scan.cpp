@@ -14,6 +14,7 @@
 #include <unordered_map>
 
 #include "foundation/cp1251.h"
+#include "foundation/shortstr.h"
 #include "foundation/sysinfo.h"
 #include "script/core/macros.h"
 #include "script/core/names.h"
@@ -35,7 +36,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsIdent(char c) { return IsLetter(c) || IsDigit(c) || c == '_'; }
 bool IsBlankEol(char c) { return c == ' ' || c == '\r' || c == '\n'; }
 
-std::string Cut(std::string_view s) { return std::string(s.substr(0, 255)); }
+std::string Cut(std::string_view s) { return std::string(s.substr(0, ShortStr::kMax)); }
 
 std::string TooManyExpansions() { return "ERROR: слишком много раскрытий макросов ..."_w; }
 
@@ -539,8 +540,8 @@ void Scanner::StoreMacBody() {
   const std::string_view body = Text(std::min(st(), i_), i_);
   std::size_t from = 0;
   auto text = [&](std::size_t to) {
-    for (std::size_t k = from; k < to; k += 255) {  // pooled lines hold 255 bytes
-      const std::size_t n = std::min<std::size_t>(255, to - k);
+    for (std::size_t k = from; k < to; k += ShortStr::kMax) {  // pooled lines are short strings
+      const std::size_t n = std::min(ShortStr::kMax, to - k);
       AddMacLine(m_, mac_, BslText(m_, body.data() + k, static_cast<std::int32_t>(n)));
     }
     from = to;
@@ -1206,7 +1207,7 @@ bool Scanner::BracedList(std::string_view text, std::string_view tail, bool top)
   const std::string name(text.substr(nameFrom, open - 1 - nameFrom));
   // Each element becomes «name.element», and a nested list lengthens the name:
   // a name with no room for an element ends the list before any deeper one.
-  if (name.size() + 2 >= 256) return TooLong(text);
+  if (name.size() + 2 > ShortStr::kMax) return TooLong(text);
   if (nameFrom > 0 && !Smp(text.substr(0, open - 1))) return false;
   const std::string lastTail = std::string(after) + std::string(tail);
   for (std::size_t p = 0; p < parts.size(); ++p) {
@@ -1297,14 +1298,14 @@ void Scanner::ChkModHeader(QYOPR* node) {
                      std::string(kWyxBoxEnd),
                  own);
   } else if (!rest.empty()) {
-    m_->cmm = BslText(m_, rest.data(), static_cast<std::int32_t>(std::min<std::size_t>(rest.size(), 255)));
+    m_->cmm = BslText(m_, rest.data(), static_cast<std::int32_t>(std::min(rest.size(), ShortStr::kMax)));
   }
 }
 
 }  // namespace
 
 bool CheckNam(const char* s, std::int32_t n) {
-  if (n <= 0 || n > 255 || IsDigit(s[0])) return false;
+  if (n <= 0 || n > static_cast<std::int32_t>(ShortStr::kMax) || IsDigit(s[0])) return false;
   for (std::int32_t k = 0; k < n; ++k)
     if (!IsIdent(s[k]) && s[k] != kUnder) return false;
   return true;

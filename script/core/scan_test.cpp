@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/cp1251.h"
+#include "foundation/shortstr.h"
 #include "script/core/macros.h"
 #include "script/core/names.h"
 #include "script/core/scan.h"
@@ -204,18 +205,40 @@ TEST(WyxScan, OnlyJoinedBodiesTakeASideRecord) {
 }
 
 TEST(WyxScan, InputLimits) {
-  std::string deep;
-  for (int i = 0; i < kWyxMaxNest + 5; ++i) deep += "+ W; ";
-  Scanned r = Scan(deep);
-  EXPECT_FALSE(r.ok);
-  ASSERT_GE(r.log.size(), 2u);
-  EXPECT_EQ(r.log[1], "   " + std::string("ERROR: слишком глубокая вложенность блоков ..."_w));
+  Scanned r;
+  for (const int levels : {kWyxMaxNest, kWyxMaxNest + 1}) {
+    std::string deep;
+    for (int i = 0; i < levels; ++i) deep += "+ W; ";
+    for (int i = 0; i < levels; ++i) deep += "\\;";
+    r = Scan(deep);
+    EXPECT_EQ(r.ok, levels <= kWyxMaxNest) << levels;
+    if (levels <= kWyxMaxNest) continue;
+    ASSERT_GE(r.log.size(), 2u);
+    EXPECT_EQ(r.log[1], "   " + std::string("ERROR: слишком глубокая вложенность блоков ..."_w));
+  }
   for (const int depth : {kWyxMaxParen, kWyxMaxParen + 1}) {
     r = Scan("x := " + std::string(depth, '(') + std::string(depth, ')') + ";");
     EXPECT_EQ(r.ok, depth == kWyxMaxParen);
     if (depth > kWyxMaxParen) {
       EXPECT_EQ(r.log[1], "   " + std::string("ERROR: слишком глубокая вложенность скобок ..."_w));
     }
+  }
+  // Each level of a braced list lengthens the name its elements get: "A.B.B.x"
+  // for two levels of "B". The name leaves room for ".x" in a short string, and
+  // that bounds the levels however deeply the text nests.
+  const std::size_t most = (ShortStr::kMax - 3) / 2;  // levels whose name (1 + 2 * levels) leaves room
+  for (const std::size_t levels : {most, most + 1, std::size_t{30000}}) {
+    std::string text = "A.{", name = "A.";
+    for (std::size_t i = 0; i < levels; ++i) text += "B.{", name += "B.";
+    text += "x" + std::string(levels + 1, '}') + ";";
+    r = Scan(text);
+    EXPECT_EQ(r.ok, levels <= most) << levels;
+    if (levels <= most) {
+      EXPECT_EQ(r.tree, "SMP \"" + name + "x\"\n") << levels;
+      continue;
+    }
+    ASSERT_GE(r.log.size(), 2u);
+    EXPECT_TRUE(r.log[1].starts_with("   " + std::string("ERROR: слишком длинный оператор ["_w))) << r.log[1];
   }
   r = Scan("Obj.(" + std::string(260, 'a') + ");");
   EXPECT_FALSE(r.ok);

@@ -5,10 +5,12 @@
 // from a source tree of a program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
 #include "foundation/cp1251.h"
+#include "foundation/shortstr.h"
 #include "script/core/macros.h"
 #include "script/core/program.h"
 #include "script/core/scan.h"
@@ -219,6 +221,23 @@ TEST(WyxMacros, ManyCallsLoad) {
   EXPECT_EQ(r.tree, tree);
 }
 
+// A macro's name is a short string: one of ShortStr::kMax letters names a
+// macro that is called by it; one letter more is no name.
+TEST(WyxMacros, NameUpToAShortString) {
+  for (const std::size_t len : {ShortStr::kMax, ShortStr::kMax + 1}) {
+    SCOPED_TRACE(len);
+    const std::string name(len, 'M');
+    const Result r = Scan("@" + name + "(x)[x]@\r\n" + name + "(1);");
+    EXPECT_EQ(r.ok, len <= ShortStr::kMax);
+    if (r.ok) {
+      EXPECT_EQ(r.tree, "MAC\nSMP \"[1]\"\n");
+      continue;
+    }
+    const std::string refused = E("Error: имя макроса ["_w + name.substr(0, ShortStr::kMax) + "] не является ID"_w);
+    EXPECT_NE(std::find(r.log.begin(), r.log.end(), refused), r.log.end());
+  }
+}
+
 TEST(WyxMacros, OversizedExpansionIsRefusedBeforeItIsMade) {
   // One call whose body repeats a 16 KB argument 2000 times inside quotes
   // would make 32 MB: the refusal comes once the limit is reached, without
@@ -230,6 +249,23 @@ TEST(WyxMacros, OversizedExpansionIsRefusedBeforeItIsMade) {
   EXPECT_FALSE(r.ok);
   ASSERT_FALSE(r.log.empty());
   EXPECT_EQ(r.log.back(), E("ERROR: текст модуля после раскрытия макроса больше 16 МБ ..."_w));
+}
+
+// An expansion may grow the text to exactly the largest a module's text may
+// be; one byte more is refused with the scanner's text.
+TEST(WyxMacros, ExpansionFillsTheTextToTheLimit) {
+  const std::string head = "@M(x)x x@\r\nM(abc);";  // the call's 6 bytes become 7
+  for (const std::int64_t grown : {std::int64_t{kWyxTextMax}, std::int64_t{kWyxTextMax} + 1}) {
+    SCOPED_TRACE(grown);
+    const Result r = Scan(head + std::string(static_cast<std::size_t>(grown) - head.size() - 1, ' '));
+    EXPECT_EQ(r.ok, grown <= kWyxTextMax);
+    if (grown <= kWyxTextMax) {
+      EXPECT_EQ(r.tree, "MAC\nSMP \"abc abc\"\n");
+      continue;
+    }
+    ASSERT_FALSE(r.log.empty());
+    EXPECT_EQ(r.log.back(), E("ERROR: текст модуля после раскрытия макроса больше 16 МБ ..."_w));
+  }
 }
 
 TEST(WyxMacros, GrowingTextKeepsEveryBody) {

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <new>
 
+#include "foundation/shortstr.h"
+
 MEMSTAT MemWyxLst, MemWyxTxt, MemWyxClp, MemWyxFre, MemWyxBop;
 
 namespace {
@@ -166,7 +168,7 @@ QYBST* GetPoolBlock(QYBST* prv) {
 void FreePoolBlock(QYBST* b) { std::free(b); }
 
 PSTR PoolText(QYBSL& pool, const void* buf, std::int32_t n) {
-  if (n <= 0 || n >= 256) return nullptr;
+  if (n <= 0 || n > static_cast<std::int32_t>(ShortStr::kMax)) return nullptr;
   if (!pool.bst || pool.pnb + n + 1 > kPoolPayload) {
     pool.bst = GetPoolBlock(pool.bst);
     pool.pnb = 0;
@@ -191,7 +193,7 @@ std::int32_t FreePool(QYBSL& pool) {
 }
 
 PSTR PoolStr(QYBSL& pool, std::string_view s) {
-  return PoolText(pool, s.data(), static_cast<std::int32_t>(std::min<std::size_t>(s.size(), 256)));
+  return PoolText(pool, s.data(), static_cast<std::int32_t>(std::min(s.size(), ShortStr::kMax + 1)));
 }
 
 std::int32_t PoolBlocks(const QYBSL& pool) {

@@ -68,10 +68,10 @@ struct QYBSL {
 QYBST* GetPoolBlock(QYBST* prv);
 void FreePoolBlock(QYBST* b);
 
-// Stores n bytes as a short string; nil for n = 0 or n >= 256. Equal texts are
+// Stores n bytes as a short string; nil for n = 0 or n > ShortStr::kMax. Equal texts are
 // stored again each time.
 PSTR PoolText(QYBSL& pool, const void* buf, std::int32_t n);
-// The same for the bytes of s (nil for 256 bytes or more).
+// The same for the bytes of s (nil for more than ShortStr::kMax bytes).
 PSTR PoolStr(QYBSL& pool, std::string_view s);
 // Frees every block of the pool, empties its head and returns the count freed.
 std::int32_t FreePool(QYBSL& pool);
