@@ -64,11 +64,13 @@ TEST(WyxFanOut, SelectionPaysTheFieldBudget) {
     TWyxDiag diag;
     ProgramModule pm(fanout::FanOutText(r.levels, 3) + kTyp +
                      "Docs ! ;\r\n  :DATA SQL Orders = \"ORDERS\";\r\n  :ALIAS SQL Main: Orders;\r\n  +" +
-                     fanout::TypeName(r.levels) + " r;\r\n\\;\r\n");
+                     fanout::TypeName(r.levels) + " r \"r\";\r\n\\;\r\n");
     ASSERT_TRUE(pm.Parse());
     QYTYP* docs = TypeNamed(pm.m, "Docs");
     ASSERT_NE(docs, nullptr);
-    As<QYDEC>(docs->fir)->abt = fanout::BindFanOut(pm.m, r.levels);
+    QYTYP* top = fanout::BindFanOut(pm.m, r.levels);
+    for (QYOPR* c = docs->fir; c; c = c->nxtO)
+      if (c->typ == oprDEC && PView(As<QYDEC>(c)->nam) == "r") As<QYDEC>(c)->abt = top;
     Incl(docs->kste, typFSA);  // its descriptor pays for itself (above)
     if (r.spare != kLoaded) pm.m->exb = (1 + fanout::FanOutReach(r.levels, 3)) * kWyxFieldCost + r.spare;
     const bool made = r.spare == 0;

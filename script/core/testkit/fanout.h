@@ -30,12 +30,14 @@ constexpr std::int64_t FanOutReach(int levels, int fanOut) {
   return sum;
 }
 
-// The smallest Wyx source of the shape: every field an interface field.
+// The smallest Wyx source of the shape: every field an interface field (its
+// caption in quotes).
 inline std::string FanOutText(int levels, int fanOut) {
   std::string text;
   for (int k = 0; k <= levels; ++k) {
     text += "\x92" + TypeName(k) + " ! ;\r\n";
-    for (int j = 0; j < fanOut; ++j) text += "  +" + (k ? TypeName(k - 1) : std::string("NN")) + " " + FieldName(j) + ";\r\n";
+    for (int j = 0; j < fanOut; ++j)
+      text += "  +" + (k ? TypeName(k - 1) : std::string("NN")) + " " + FieldName(j) + " \"" + FieldName(j) + "\";\r\n";
     text += "\\;\r\n";
   }
   return text;
