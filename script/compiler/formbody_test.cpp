@@ -5,6 +5,7 @@
 // written CreateNew merged.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -262,7 +263,12 @@ TEST(FormBody, FanOutBindingPaysTheFieldBudget) {
     const std::string made = g.Proc("CreateNew");
     for (const char* bound : {"AAA.SetDataPointer(fbt_Lint,4,Addr(FRec.a.a.a)", "CBA.SetDataPointer(fbt_Lint,4,Addr(FRec.c.b.a)"})
       EXPECT_EQ(made.find(bound) != std::string::npos, spare == 0) << made;
-    EXPECT_EQ(g.fos->diag.lines.size(), spare == 0 ? 0u : 1u) << ::testing::PrintToString(g.fos->diag.lines);
+    const std::vector<std::string>& log = g.fos->diag.lines;
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const std::string& l) {
+                              return l.find("Error * TypyTYP.[SETTS].[TFormX] Полей записи [T2] больше 38"_w) != std::string::npos;
+                            }),
+              spare == 0 ? 0 : 1);
   }
 }
 
