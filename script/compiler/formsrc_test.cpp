@@ -501,6 +501,20 @@ TEST_F(SurTest, FanOutPaysTheFieldBudget) {
   }
 }
 
+// The update terms of a record of thousands of fields are longer than a node
+// block holds: the expression is refused with an error of the program, not
+// copied to nowhere.
+TEST_F(SurTest, UpdateTermsLongerThanANodeBlock) {
+  for (int k = 0; k < 2000; ++k) Field(s_, ("Field" + std::to_string(10000 + k)).c_str(), fbtLint);
+  Open("Ali", "Self");
+  Run();
+  const std::vector<std::string> log = Log();
+  EXPECT_NE(std::find(log.begin(), log.end(), "Error * FormText. [Main] текст выражения длиннее "_w + std::to_string(kNodePayload - 1)),
+            log.end())
+      << ::testing::PrintToString(log);
+  EXPECT_EQ(Body("UpdateRecord"), "Result := \n");
+}
+
 // A source without a control gets a grid of its own, reported in the
 // program's information text; a second open of a handle merges into the first.
 TEST_F(SurTest, AutomaticGridAndMergedSecondOpen) {
