@@ -142,7 +142,7 @@ TEST(WyxNitRec, FanOutPaysTheFieldBudget) {
     std::int64_t controls = 0;
     for (const QYSYC* s = f.table->ctf; s; s = s->nxt) ++controls;
     EXPECT_EQ(controls, made ? 27 : 0);
-    EXPECT_EQ(diag.lines.size(), made ? 0u : 1u);
+    ASSERT_EQ(diag.lines.size(), made ? 0u : 1u);
     if (!made) {
       EXPECT_NE(diag.lines[0].find("Полей записи [T"_w + std::to_string(r.levels) + "] больше "_w), std::string::npos);
     }
