@@ -8,7 +8,10 @@
 // elements; macros and defines that once took time growing faster than the
 // text; and the realistic macro and define texts, which must load until the
 // budget or the text limit stops them. IncludeChain doubles a menu include's
-// substitution per level until the budget stops it. The counter "held" is the
+// substitution per level until the budget stops it. FanOutRecords generates the
+// controls of a record whose types each hold the next three times, from 3 to 16
+// levels: the roads triple per level until the load's field budget refuses the
+// walk, after which the time stays flat ("controls" is 0). The counter "held" is the
 // memory the load holds when it ends (the module's node blocks and the heap it
 // took, before the module is released), "held/byte" the same per byte of text:
 // it must stay bounded as the text grows.
@@ -23,10 +26,14 @@
 
 #include "script/compiler/fos.h"
 #include "script/compiler/fosfix.h"
+#include "script/compiler/nitrec.h"
+#include "script/core/builders.h"
+#include "script/core/forms.h"
 #include "script/core/macros.h"
 #include "script/core/scan.h"
 #include "script/core/testkit/diag.h"
 #include "script/core/testkit/expshapes.h"
+#include "script/core/testkit/fanout.h"
 #include "script/parser/parse.h"
 
 namespace {
@@ -191,6 +198,37 @@ void IncludeChain(benchmark::State& state) {
   state.SetComplexityN(levels);
 }
 
+// The controls of a record that fans out (fanout.h), on the budget of a load of
+// the shape's text.
+void FanOutRecords(benchmark::State& state) {
+  const auto levels = static_cast<int>(state.range(0));
+  TWyxDiag diag;
+  std::int64_t controls = 0;
+  for (auto _ : state) {
+    QYFRE* m = NewQYFRE("MAIN", "");
+    m->exb = ExpandBudget(static_cast<std::int64_t>(fanout::FanOutText(levels, 3).size()));
+    auto type = [&](const std::string& name) {
+      auto* t = As<QYTYP>(AddOPR(m, oprTYP, &m->fir, false, &m->lst));
+      t->nam = BslStr(m, name);
+      return t;
+    };
+    QYOPR* top = fanout::FanOutRecords(levels, 3, type, [&](QYTYP* t, const std::string& name, std::uint8_t fbt) {
+      auto* d = As<QYDEC>(AddDEC(m, t, false));
+      d->nam = BslStr(m, name);
+      d->fbt = fbt;
+      NewDEI(d);
+      return d;
+    });
+    QYCTB* table = NewRec<QYCTB>(m);
+    NitRec(m, type("Form"), table, top, "", "", true);
+    controls = 0;
+    for (const QYSYC* s = table->ctf; s; s = s->nxt) ++controls;
+    DoneQYFRE(m);
+    diag.lines.clear();
+  }
+  state.counters["controls"] = static_cast<double>(controls);
+}
+
 }  // namespace
 
 
@@ -223,4 +261,5 @@ EXPANSION_SHAPE(SameNamedDefines);
 BENCHMARK(ScanColumnMacro)->RangeMultiplier(4)->Range(64 << 10, 16 << 20)->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 BENCHMARK(IncludeChain)->DenseRange(4, 28, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(FanOutRecords)->DenseRange(3, 16, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/cp1251.h"
@@ -226,23 +227,35 @@ struct Body {
     }
   }
 
+  // The controls by their upper-case names, looked up once per field.
+  using Named = std::unordered_multimap<std::string, QYSYC*>;
+
   // Fields of the record matched with the controls named after their path.
-  void Match(QYTYP* rec, const std::string& up, const std::string& path, int depth) {
+  void Match(const Named& named, QYTYP* rec, const std::string& up, const std::string& path, int depth) {
     if (!rec || depth > kNitNestMax) return;  // the levels the record's controls were made for
     for (QYOPR* n = rec->fir; n; n = n->nxtO) {
       if (n->typ != oprDEC || IsOprOff(n)) continue;
       auto* d = As<QYDEC>(n);
       const std::string name = Str(d->nam);
       if (d->fbt || (d->abt && d->abt->typ == oprENU)) {
-        for (QYSYC* s = c->ctf; s; s = s->nxt)
-          if (s->vin && UpStr(ControlName(s)) == up + UpStr(name)) {
-            s->vin->par = d->itf;
-            s->nda = BslStr(m, path + name);
-          }
+        const auto [from, to] = named.equal_range(up + UpStr(name));
+        for (auto it = from; it != to; ++it) {
+          it->second->vin->par = d->itf;
+          it->second->nda = BslStr(m, path + name);
+        }
       } else if (d->abt && d->abt->typ == oprTYP) {
-        Match(As<QYTYP>(d->abt), up + UpStr(name), path + name + ".", depth + 1);
+        Match(named, As<QYTYP>(d->abt), up + UpStr(name), path + name + ".", depth + 1);
       }
     }
+  }
+  // The controls bound to the fields of the form's record, when the load's
+  // field budget covers the walk.
+  void Bind(QYOPR* rec) {
+    if (!rec || !NitAffordable(m, f.cls, rec)) return;
+    Named named;
+    for (QYSYC* s = c->ctf; s; s = s->nxt)
+      if (s->vin) named.emplace(UpStr(ControlName(s)), s);
+    Match(named, As<QYTYP>(rec), "", "", 0);
   }
 
   void Names() {
@@ -478,8 +491,7 @@ struct Body {
     if (f.fcp->fcf & 2u) c->ctg |= 1u;
     AxfQYSYL(m, c);
     Parents();
-    if (f.fcp->fcs) Match(As<QYTYP>(f.fcp->fcs), "", "", 0);
-    else if (f.fcp->fck) Match(As<QYTYP>(f.fcp->fck), "", "", 0);
+    Bind(f.fcp->fcs ? f.fcp->fcs : f.fcp->fck);
     Names();
     FormStream();
     Controls();

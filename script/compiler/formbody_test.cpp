@@ -5,6 +5,7 @@
 // written CreateNew merged.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@
 #include "script/compiler/propwrite.h"
 #include "script/compiler/typytyp.h"
 #include "script/core/datadesc.h"
+#include "script/core/fieldwalk.h"
+#include "script/core/testkit/fanout.h"
 
 namespace {
 
@@ -225,6 +228,47 @@ TEST(FormBody, RecordBindingToTheLimit) {
     const std::string made = g.Proc("CreateNew");
     EXPECT_EQ(made.find(control + ".SetDataPointer(fbt_Lint,4,Addr(FRec.A.A.") != std::string::npos, levels <= kNitNestMax)
         << made;
+  }
+}
+
+// The controls of a record that fans out (each of its types holding the next
+// three times) are bound while the load's field budget covers the fields the
+// binding reaches, and a compile error, with nothing bound, comes one unit
+// past it.
+TEST(FormBody, FanOutBindingPaysTheFieldBudget) {
+  for (const std::int64_t spare : {0, -1}) {
+    SCOPED_TRACE(spare);
+    FormGenModule g(FosHead("F") + "  + AAA<TWEdit>; Left=1; \\;\r\n  + CBA<TWEdit>; Left=2; \\;\r\n" + kEnd);
+    QYFRE* m = g.m;
+    QYTYP* top = fanout::FanOutRecords(
+        2, 3,
+        [&](const std::string& name) {
+          auto* t = As<QYTYP>(AddOPR(m, oprTYP, &m->fir, false, &m->lst));
+          t->nam = BslStr(m, name);
+          return t;
+        },
+        [&](QYTYP* t, const std::string& name, std::uint8_t fbt) {
+          auto* d = As<QYDEC>(AddDEC(m, t, false));
+          d->nam = BslStr(m, name);
+          d->ktyp = pvtVAR;
+          d->fbt = fbt;
+          d->zsv = fbt ? 4 : 0;
+          NewDEI(d);
+          return d;
+        });
+    g.part->fcs = top;
+    g.Prepare();
+    m->exb = fanout::FanOutReach(2, 3) * kWyxFieldCost + spare;
+    FormBody(g.m, g.frame);
+    const std::string made = g.Proc("CreateNew");
+    for (const char* bound : {"AAA.SetDataPointer(fbt_Lint,4,Addr(FRec.a.a.a)", "CBA.SetDataPointer(fbt_Lint,4,Addr(FRec.c.b.a)"})
+      EXPECT_EQ(made.find(bound) != std::string::npos, spare == 0) << made;
+    const std::vector<std::string>& log = g.fos->diag.lines;
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const std::string& l) {
+                              return l.find("Error * TypyTYP.[SETTS].[TFormX] Полей записи [T2] больше 38"_w) != std::string::npos;
+                            }),
+              spare == 0 ? 0 : 1);
   }
 }
 

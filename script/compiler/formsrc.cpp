@@ -58,7 +58,7 @@ class Sources {
   QYOPR* OpenClose(QYOPN* o, const std::string& h, QYDEC* c);
   void Closing(QYOPN* o, QYOPR* node);
   void Bound(QYOPN* o, const std::string& h, QYDEC* c, QYOPR* guard);
-  void Autonomous(QYOPN* o, const std::string& h, QYOPR* guard);
+  bool Autonomous(QYOPN* o, const std::string& h, QYOPR* guard);
   void Guider(QYOPN* o, QYDEC* c);
   std::string Terms(QYOPR* record, const std::string& prefix, const std::string& path, std::string& sep, int depth);
   bool AutoGrid(QYOPN* o);
@@ -100,7 +100,7 @@ bool Sources::Run() {
     std::string type = Str(As<QYTYP>(c->fcs)->nam);
     c->fcq = Field("FRec", type);
     As<QYDEC>(c->fcq)->abt = c->fcs;
-    NitRec(m_, f_.cls, c->fcc, c->fcs, "", "", c->fcf & 2u);
+    if (!NitRec(m_, f_.cls, c->fcc, c->fcs, "", "", c->fcf & 2u)) return false;
   }
   std::vector<QYOPN*> opens;
   for (QYOPR* n = f_.cls->fir; n; n = n->nxtO)
@@ -134,7 +134,7 @@ bool Sources::Open(QYOPN* o) {
     if (!Columns(o, c)) return false;
   } else if ((e && e->typ == kSelfN) || (!e && SameKWS(hnd, "SELF"))) {
     if (!Defined(o)) return false;
-    NitRec(m_, f_.cls, fcp->fcc, o->rct, "", "", fresh);
+    if (!NitRec(m_, f_.cls, fcp->fcc, o->rct, "", "", fresh)) return false;
     if (o->nhd) {
       g_.Stmt(f_.cre, "RegWindow(" + Conn(o) + ")");
       g_.Move(f_.cre, "HandleDB", Conn(o));
@@ -183,8 +183,8 @@ bool Sources::Open(QYOPN* o) {
   }
   const std::string closing = h + "OpenClose(False)";
   close_ = close_ ? g_.Stmt(nullptr, closing, true, close_) : g_.Stmt(f_.fcp->fcx, closing);
-  if (c) Bound(o, h, c, guard);
-  else Autonomous(o, h, guard);
+  if (!c) return Autonomous(o, h, guard);
+  Bound(o, h, c, guard);
   return true;
 }
 
@@ -280,12 +280,12 @@ void Sources::Guider(QYOPN* o, QYDEC* c) {
   g_.Stmt(p, ctl + ".NewFrame");
 }
 
-void Sources::Autonomous(QYOPN* o, const std::string& h, QYOPR* guard) {
+bool Sources::Autonomous(QYOPN* o, const std::string& h, QYOPR* guard) {
   QYFCP* fcp = f_.fcp;
   fcp->fcb = Field("FBegTraResult", "Boolean", fbtBool);
   if (!o->nhd) {
     Warn("Не определена рукоятка источника автономной записи."_w);
-    return;
+    return true;
   }
   const std::string conn = Conn(o);
   g_.Move(guard, "FBegTraResult", "BeginTransactionAUT(" + conn + ")");
@@ -295,9 +295,10 @@ void Sources::Autonomous(QYOPN* o, const std::string& h, QYOPR* guard) {
   close_ = commit;
   if (!Defined(o)) {
     Warn("Неудача определения структуры автономной записи."_w);
-    return;
+    return true;
   }
   auto* s = As<QYTYP>(o->rct);
+  if (!NitAffordable(m_, f_.cls, s)) return false;  // for the update terms
   const std::string alias = o->dda ? Str(o->dda->nam) : "";
   const std::string key = "KeySelect" + alias;
   RegNameIn(m_, f_.cls->nms, key.data(), static_cast<std::int32_t>(key.size()), nullptr, kSysC);
@@ -343,6 +344,7 @@ void Sources::Autonomous(QYOPN* o, const std::string& h, QYOPR* guard) {
   QYPRO* loader = function("LoaderRecord");
   g_.Move(loader, "Result", "FirstFromCursorNyr(" + h + ", FRec)");
   g_.Stmt(g_.If(loader, "Result"), "extractKern" + Str(s->nam) + "(FRec, FKern)");
+  return true;
 }
 
 // The update's field terms «'<sep><prefix><name>=' + <Fn>(FKern.<path><name>) + ».
@@ -422,6 +424,7 @@ bool Sources::Columns(QYOPN* o, QYDEC* c) {
   const QYWOS* newest = list->vch->wos;
   QYFRE* settings = newest && newest->opr ? newest->opr->pam : w->opr ? w->opr->pam : nullptr;
   if (!settings) return true;
+  if (!NitAffordable(m_, f_.cls, o->rct)) return false;
   ColumnFields(o->rct, "", names, order, key, settings, newest, 0);
   return true;
 }

@@ -5,6 +5,7 @@
 // columns written as settings text, and the lookup-button handlers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,11 +19,13 @@
 #include "script/compiler/typytyp.h"
 #include "script/core/builders.h"
 #include "script/core/cis.h"
+#include "script/core/fieldwalk.h"
 #include "script/core/datadesc.h"
 #include "script/core/forms.h"
 #include "script/core/pastext.h"
 #include "script/core/registry.h"
 #include "script/core/testkit/checker.h"
+#include "script/core/testkit/fanout.h"
 #include "script/core/useload.h"
 #include "script/parser/lookup.h"
 
@@ -452,6 +455,64 @@ TEST_F(SurTest, NestedRecordsToTheLimit) {
       }
     }
   }
+}
+
+// A structure holding a record that fans out (each of its types holding the
+// next three times) gets its update terms and grid columns while the load's
+// field budget covers every walk over it, and a compile error, with neither
+// made, one unit past it. Ten levels of it, 59049 columns from 33 fields, are
+// refused on the budget of the load.
+TEST_F(SurTest, FanOutPaysTheFieldBudget) {
+  struct Row {
+    int levels;
+    std::int64_t spare;  // units of budget beyond the walks' cost; kLoaded: the load's own
+  };
+  constexpr std::int64_t kLoaded = -1000;
+  for (const Row& r : {Row{2, 0}, Row{2, -1}, Row{9, kLoaded}}) {
+    for (const bool grid : {false, true}) {
+      SCOPED_TRACE(std::to_string(r.levels) + "/" + std::to_string(r.spare) + (grid ? " grid" : " record"));
+      TearDown();
+      SetUp();
+      part_->fcf = 2;
+      QYTYP* top = fanout::FanOutRecords(
+          r.levels, 3, [&](const std::string& name) { return Type(name.c_str()); },
+          [&](QYTYP* t, const std::string& name, std::uint8_t fbt) { return Field(t, name.c_str(), fbt); });
+      Field(s_, "Deep", 0)->abt = top;
+      std::unique_ptr<FosModule> settings;
+      if (grid) {
+        settings = GridSettings({"Name=\"name\";"});
+        Control("Grid1")->fos = settings->Object("GRID1");
+      }
+      Open("Ali", grid ? "Grid1" : "Self");
+      // the record's controls and its update terms walk it twice, the grid's columns once
+      const std::int64_t walks = grid ? 1 : 2;
+      if (r.spare != kLoaded) m_->exb = walks * FieldReach(s_->fir, kNitNestMax, 1 << 20) * kWyxFieldCost + r.spare;
+      const bool made = r.spare == 0;
+      EXPECT_EQ(Run(), made);
+      const std::string text = grid ? AddedLines(settings->m) : Body("UpdateRecord");
+      std::size_t deep = 0;
+      for (std::size_t at = 0; (at = text.find(grid ? "Name=\"Deep_" : "Deep_", at)) != std::string::npos; ++at) ++deep;
+      EXPECT_EQ(deep, made ? 27u : 0u);
+      const std::vector<std::string> log = grid ? settings->Log() : Log();  // the newest recorder has it
+      EXPECT_EQ(std::any_of(log.begin(), log.end(),
+                            [](const std::string& l) { return l.find("Полей записи [S] больше "_w) != std::string::npos; }),
+                !made);
+    }
+  }
+}
+
+// The update terms of a record of thousands of fields are longer than a node
+// block holds: the expression is refused with an error of the program, not
+// copied to nowhere.
+TEST_F(SurTest, UpdateTermsLongerThanANodeBlock) {
+  for (int k = 0; k < 2000; ++k) Field(s_, ("Field" + std::to_string(10000 + k)).c_str(), fbtLint);
+  Open("Ali", "Self");
+  Run();
+  const std::vector<std::string> log = Log();
+  EXPECT_NE(std::find(log.begin(), log.end(), "Error * FormText. [Main] текст выражения длиннее "_w + std::to_string(kNodePayload - 1)),
+            log.end())
+      << ::testing::PrintToString(log);
+  EXPECT_EQ(Body("UpdateRecord"), "Result := \n");
 }
 
 // A source without a control gets a grid of its own, reported in the

@@ -3,9 +3,12 @@
 
 #include <algorithm>
 
+#include "foundation/cp1251.h"
 #include "foundation/strings.h"
 #include "script/core/builders.h"
 #include "script/core/names.h"
+#include "script/core/program.h"
+#include "script/core/wyxlog.h"
 #include "script/parser/calc.h"
 
 std::string TargetName(std::string_view name) {
@@ -17,9 +20,15 @@ std::string TargetName(std::string_view name) {
 bool TextList(QYFRE* m, QYOPR* node, std::string_view text, QYVEL*& list) {
   const auto n = static_cast<std::int32_t>(text.size());
   auto* copy = static_cast<char*>(GetMemQYFRE(m, n + 1));
+  list = nullptr;
+  if (!copy) {  // more than a node block holds (the update terms of a record of thousands of fields)
+    const std::string why = "текст выражения длиннее "_w + std::to_string(kNodePayload - 1);
+    LogWyx("Error * FormText. [" + std::string(PView(m->nam)) + "] " + why);
+    if (m->prg) ErrModPRG(m->prg, m, node ? node->inl : 0, why);
+    return false;
+  }
   std::copy(text.begin(), text.end(), copy);
   copy[n] = 0;
-  list = nullptr;
   return PCalcWyx(m, nullptr, copy, node, list, -1, n);
 }
 

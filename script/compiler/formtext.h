@@ -34,7 +34,8 @@ struct FormText {
 };
 
 // Parses text for node into list, the text kept in module storage where the
-// elements point; false when the parser refuses it. The one way generated
+// elements point; false when the parser refuses it, or (with an error of the
+// program) when it is longer than a node block holds. The one way generated
 // statement texts (these and the control protocol's) become value lists.
 bool TextList(QYFRE* m, QYOPR* node, std::string_view text, QYVEL*& list);
 // The name as the target text writes it (0x96 stands for "_").

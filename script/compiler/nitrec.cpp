@@ -10,6 +10,8 @@
 #include "foundation/fisa.h"
 #include "foundation/msgbox.h"
 #include "foundation/strings.h"
+#include "script/compiler/typytyp.h"
+#include "script/core/fieldwalk.h"
 #include "script/core/names.h"
 #include "script/core/wyxlog.h"
 
@@ -88,10 +90,19 @@ struct Nit {
 
 }  // namespace
 
-void NitRec(QYFRE* m, QYOPR* formClass, QYCTB* table, QYOPR* record, const std::string& namePrefix,
+bool NitAffordable(QYFRE* m, const QYOPR* formClass, const QYOPR* record) {
+  std::string why;
+  if (SpendFieldWalk(m, As<QYTYP>(record)->fir, kNitNestMax, PView(As<QYTYP>(record)->nam), why)) return true;
+  TypyError(m, As<QYTYP>(formClass), why);
+  return false;
+}
+
+bool NitRec(QYFRE* m, QYOPR* formClass, QYCTB* table, QYOPR* record, const std::string& namePrefix,
             const std::string& pathPrefix, bool quiet) {
-  if (!record || record->typ != oprTYP || !table) return;
+  if (!record || record->typ != oprTYP || !table) return true;
+  if (!NitAffordable(m, formClass, record)) return false;
   Nit n{m, As<QYTYP>(formClass), table, quiet};
   for (QYOPR* c = As<QYTYP>(record)->fir; c; c = c->nxtO)
     if (c->typ == oprDEC && !IsOprOff(c)) n.Field(As<QYDEC>(c), namePrefix, pathPrefix, 0);
+  return true;
 }

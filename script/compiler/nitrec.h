@@ -12,7 +12,13 @@
 #include "script/core/forms.h"
 
 // quiet (a settings module generated anew): no information boxes, and the new controls stay
-// visible. Nested records are followed at most kNitNestMax levels.
-void NitRec(QYFRE* m, QYOPR* formClass, QYCTB* table, QYOPR* record, const std::string& namePrefix,
+// visible. Nested records are followed at most kNitNestMax levels. False, with
+// a compile error and no control made, when the load's field budget
+// (fieldwalk.h) does not cover the record's fields.
+bool NitRec(QYFRE* m, QYOPR* formClass, QYCTB* table, QYOPR* record, const std::string& namePrefix,
             const std::string& pathPrefix, bool quiet);
 inline constexpr int kNitNestMax = 16;
+
+// Pays the load's field budget for a walk of a form class over the fields of a
+// record; false, with a compile error of the class, when it does not cover them.
+bool NitAffordable(QYFRE* m, const QYOPR* formClass, const QYOPR* record);

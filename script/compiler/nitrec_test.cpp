@@ -13,6 +13,8 @@
 #include "foundation/msgbox.h"
 #include "script/compiler/nitrec.h"
 #include "script/core/builders.h"
+#include "script/core/fieldwalk.h"
+#include "script/core/testkit/fanout.h"
 #include "script/core/testkit/diag.h"
 #include "testing/script/parser/parsetest.h"
 
@@ -113,6 +115,37 @@ TEST(WyxNitRec, NestedRecordsToTheLimit) {
     NitRec(f.mod.m, f.cls, f.table, rec, "", "", true);
     EXPECT_EQ(f.Controls(), levels <= kNitNestMax ? std::string(static_cast<std::size_t>(levels), 'a') + "x:TWEdit " : "");
     EXPECT_TRUE(diag.Boxes().empty());
+  }
+}
+
+// A record that fans out (each of its types holding the next three times)
+// gets its controls while the load's field budget covers the fields the walk
+// reaches, and a compile error, with no control made, one unit past it. Ten
+// levels of it, 59049 controls from 33 fields, are refused on the budget of a
+// fresh module.
+TEST(WyxNitRec, FanOutPaysTheFieldBudget) {
+  struct Row {
+    int levels;
+    std::int64_t spare;  // units of budget beyond the walk's cost; kLoaded: the module's own
+  };
+  constexpr std::int64_t kLoaded = -1000;
+  for (const Row& r : {Row{2, 0}, Row{2, -1}, Row{9, kLoaded}}) {
+    SCOPED_TRACE(std::to_string(r.levels) + "/" + std::to_string(r.spare));
+    TWyxDiag diag;
+    Fixture f;
+    QYTYP* top = fanout::FanOutRecords(
+        r.levels, 3, [&](const std::string& name) { return f.Type(name.c_str()); },
+        [&](QYTYP* t, const std::string& name, std::uint8_t fbt) { return f.Field(t, name.c_str(), fbt); });
+    if (r.spare != kLoaded) f.mod.m->exb = fanout::FanOutReach(r.levels, 3) * kWyxFieldCost + r.spare;
+    const bool made = r.spare == 0;
+    EXPECT_EQ(NitRec(f.mod.m, f.cls, f.table, top, "", "", true), made);
+    std::int64_t controls = 0;
+    for (const QYSYC* s = f.table->ctf; s; s = s->nxt) ++controls;
+    EXPECT_EQ(controls, made ? 27 : 0);
+    ASSERT_EQ(diag.lines.size(), made ? 0u : 1u);
+    if (!made) {
+      EXPECT_NE(diag.lines[0].find("Полей записи [T"_w + std::to_string(r.levels) + "] больше "_w), std::string::npos);
+    }
   }
 }
 

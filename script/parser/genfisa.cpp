@@ -16,6 +16,7 @@
 #include "foundation/fisa.h"
 #include "foundation/strings.h"
 #include "script/core/builders.h"
+#include "script/core/fieldwalk.h"
 #include "script/core/forms.h"
 #include "script/core/pastext.h"
 #include "script/core/registry.h"
@@ -83,6 +84,14 @@ struct Gen {
   void Warn(const std::string& text) const {
     LogWyx("Warning * GenFisa. [" + Mod() + "] строка "_w + Line() + ". " + text);
     Program(anchor->inl, text);
+  }
+  // Pays the load's field budget for flattening the fields from first; a
+  // description the budget does not cover is reported and not begun.
+  bool Affordable(const QYOPR* first) const {
+    std::string why;
+    if (SpendFieldWalk(m, first, kFisaNestMax, name, why)) return true;
+    Warn(why);
+    return false;
   }
   // A report of the field walk through routine ("GenFisaTYP", "GenFisaDS", "GenFisaD").
   void Report(std::string_view routine, const QYOPR* at, const std::string& text) const {
@@ -405,7 +414,7 @@ bool GenFisaTYP(QYFRE* m, QYOPR* type) {
   auto* ext = !InSet(t->kste, typCLS) && !InSet(t->kste, typFOS) ? static_cast<QYREX*>(t->ctr) : nullptr;
   Gen g(m, type, Str(t->nam));
   g.untyped = InSet(t->kste, typFIN) && !(ext && ext->gdf);
-  const bool ok = g.Begin();
+  const bool ok = g.Affordable(t->fir) && g.Begin();
   if (ok) {
     for (QYOPR* c = t->fir; c; c = c->nxtO)
       if (Gen::IsField(c)) g.Field(As<QYDEC>(c), "");
@@ -423,7 +432,7 @@ void GenFisaCoTYP(QYFRE* m, QYOPR* type) {
   if (!ext || !ext->gdf) return;
   Incl(t->kste, typFSS);
   Gen g(m, type, ext->csn ? Str(ext->csn) : "\x96" + Str(t->nam));
-  if (g.Begin()) {
+  if (g.Affordable(ext->gdf) && g.Begin()) {
     for (QYOPR* c = ext->gdf; c; c = c->nxtO) {
       auto* d = As<QYDEC>(c);
       if (!d->fbt && !d->abt && !d->tps) {

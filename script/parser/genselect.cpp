@@ -12,6 +12,7 @@
 #include "foundation/numtext.h"
 #include "script/core/builders.h"
 #include "script/core/datadesc.h"
+#include "script/core/fieldwalk.h"
 #include "script/core/forms.h"
 #include "script/core/wyxlog.h"
 #include "script/parser/genfisa.h"
@@ -321,7 +322,11 @@ struct Sel {
       a->fro = NewQYDSL(m);
       from = 1;
       visits = 0;
-      for (QYOPR* c = t->fir; c; c = c->nxtO) {
+      if (std::string why; !SpendFieldWalk(m, t->fir, kFisaNestMax, s, why)) {  // the alias stays incomplete
+        Warn(t, why);
+        Incl(a->flg, dcaBDS);
+      }
+      for (QYOPR* c = t->fir; c && !Bds(a); c = c->nxtO) {
         if (!IsField(c)) continue;
         Field(As<QYDEC>(c), a->dfl, a, "", 0);
         if (InSet(t->kste, typBDS)) LogWyx("    Dcl " + Str(As<QYDEC>(c)->nam) + " -> typBDS");

@@ -1,0 +1,80 @@
+// Records that fan out, for the tests and the benchmark of the walks over
+// nested records: a chain of record types T0 .. Tn, T0 holding fanOut number
+// fields and each Tk fanOut fields of T(k-1). A walk from Tn that follows every
+// road reaches FanOutReach(n, fanOut) fields, though the text declares only
+// (n + 1) * fanOut of them.
+//
+//   std::string text = FanOutText(2, 3);                 // the Wyx source
+//   QYTYP* top = BindFanOut(m, 2);                        // its field types bound
+//   QYTYP* top = FanOutRecords(2, 3, makeType, makeField); // the same made by hand
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "foundation/fisa.h"
+#include "foundation/strings.h"
+#include "script/core/module.h"
+#include "script/core/names.h"
+#include "script/core/nodes.h"
+
+namespace fanout {
+
+inline std::string TypeName(int k) { return "T" + std::to_string(k); }
+inline std::string FieldName(int j) { return std::string(1, static_cast<char>('a' + j)); }
+
+// fanOut + fanOut^2 + ... + fanOut^(levels + 1).
+constexpr std::int64_t FanOutReach(int levels, int fanOut) {
+  std::int64_t sum = 0, power = 1;
+  for (int k = 0; k <= levels; ++k) sum += power *= fanOut;
+  return sum;
+}
+
+// The smallest Wyx source of the shape: every field an interface field (its
+// caption in quotes).
+inline std::string FanOutText(int levels, int fanOut) {
+  std::string text;
+  for (int k = 0; k <= levels; ++k) {
+    text += "\x92" + TypeName(k) + " ! ;\r\n";
+    for (int j = 0; j < fanOut; ++j)
+      text += "  +" + (k ? TypeName(k - 1) : std::string("NN")) + " " + FieldName(j) + " \"" + FieldName(j) + "\";\r\n";
+    text += "\\;\r\n";
+  }
+  return text;
+}
+
+// The types of the parsed shape's record fields bound as the type compiler
+// binds them; the top type Tlevels.
+inline QYTYP* BindFanOut(QYFRE* m, int levels) {
+  QYTYP* below = nullptr;
+  for (int k = 0; k <= levels; ++k) {
+    QYNME* e = m->nms->GetName(UpStr(TypeName(k)));
+    if (!e) return nullptr;
+    auto* t = As<QYTYP>(static_cast<QYOPR*>(e->adx));
+    if (below)
+      for (QYOPR* c = t->fir; c; c = c->nxtO)
+        if (c->typ == oprDEC) {
+          As<QYDEC>(c)->anm = m->nms->GetName(UpStr(TypeName(k - 1)));
+          As<QYDEC>(c)->abt = below;
+        }
+    below = t;
+  }
+  return below;
+}
+
+// The shape made by hand: type(name) makes a record type, field(type, name,
+// fbt) a field of it.
+template <class TypeFn, class FieldFn> QYTYP* FanOutRecords(int levels, int fanOut, TypeFn type, FieldFn field) {
+  QYTYP* below = nullptr;
+  for (int k = 0; k <= levels; ++k) {
+    QYTYP* t = type(TypeName(k));
+    for (int j = 0; j < fanOut; ++j) {
+      QYDEC* d = field(t, FieldName(j), below ? std::uint8_t{0} : std::uint8_t{fbtLint});
+      d->abt = below;
+    }
+    below = t;
+  }
+  return below;
+}
+
+}  // namespace fanout
