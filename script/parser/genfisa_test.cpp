@@ -271,6 +271,7 @@ TEST(WyxGenFisa, FieldWalkLimit) {
     TWyxDiag diag;
     ProgramModule pm(text);
     ASSERT_TRUE(pm.Parse());
+    pm.m->exb = std::int64_t{1} << 30;  // a budget for the walks: the limit here is the descriptor's own
     for (QYOPR* n = pm.m->fir; n; n = n->nxtO)  // the type compiler binds the fields' types; here by hand
       if (n->typ == oprTYP)
         for (QYOPR* c = As<QYTYP>(n)->fir; c; c = c->nxtO)
