@@ -61,9 +61,10 @@ for line in open(sys.argv[1], encoding='utf-8'):
     # LibreOffice reads the orders' dBASE files too: a cell for every value dbfread sees.
     import csv, os, subprocess
     out = os.path.dirname(tsv) + '/lo'
+    # One start of LibreOffice for both files; the test's own time bound is the hang bound.
+    subprocess.run(['soffice', '-env:UserInstallation=file://' + out + '/profile', '--headless', '--convert-to',
+                    'csv:Text - txt - csv (StarCalc):44,34,76', '--outdir', out, grid, front], capture_output=True)
     for dbf in (grid, front):
-        subprocess.run(['soffice', '-env:UserInstallation=file://' + out + '/profile', '--headless', '--convert-to',
-                        'csv:Text - txt - csv (StarCalc):44,34,76', '--outdir', out, dbf], capture_output=True, timeout=300)
         sheet = list(csv.reader(open(os.path.join(out, os.path.basename(dbf)[:-4] + '.csv'), encoding='utf-8')))[1:]
         rows = [list(r.values()) for r in dbfread.DBF(dbf, encoding='cp866')]
         if len(sheet) != len(rows): bad.append(f'{dbf}: LibreOffice reads {len(sheet)} rows for {len(rows)}')
