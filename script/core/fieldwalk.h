@@ -1,13 +1,14 @@
-// The field budget of a load: walks that follow a record's nested records
-// (descriptors, selections, generated controls, update terms, grid columns,
-// bindings) reach a field once for every road to it, so a few record types of
-// a few fields each, every one holding the next several times, would make
-// their work grow with the product of the fan-outs, not with the text. Before
-// such a walk its reach is counted, stopping as soon as it passes what is left,
-// and paid from the load's expansion budget (module.h) at kWyxFieldCost units
-// a field; every walk of a load pays, so all of them together stay linear in
-// the text's size. A walk the budget does not cover is not made, and the load
-// is refused (frcBADS) as when its macros overspend.
+// The field budget of a load: a walk that follows a record's nested records
+// counts the fields it reaches and pays them from the load's expansion budget
+// before it begins. Such walks (descriptors, selections, generated controls,
+// update terms, grid columns, bindings) reach a field once for every road to
+// it, so a few record types of a few fields each, every one holding the next
+// several times, would make their work grow with the product of the fan-outs,
+// not with the text. The count stops as soon as it passes what is left, a
+// field costs kWyxFieldCost units of the budget (module.h), and every walk of
+// a load pays, so all of them together stay linear in the text's size. A walk
+// the budget does not cover is not made, and the load is refused (frcBADS) as
+// when its macros overspend.
 //
 //   std::string why;
 //   if (!SpendFieldWalk(m, rec->fir, kNitNestMax, PView(rec->nam), why)) { report why; stop }

@@ -1,6 +1,7 @@
 // Records that fan out, for the tests and the benchmark of the walks over
-// nested records: a chain of record types T0 .. Tn, T0 holding fanOut number
-// fields and each Tk fanOut fields of T(k-1). A walk from Tn that follows every
+// nested records: a chain of record types, each holding the one below it
+// several times. T0 holds fanOut number fields and each Tk up to Tn fanOut
+// fields of T(k-1). A walk from Tn that follows every
 // road reaches FanOutReach(n, fanOut) fields, though the text declares only
 // (n + 1) * fanOut of them.
 //
