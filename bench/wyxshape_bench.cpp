@@ -207,20 +207,11 @@ void FanOutRecords(benchmark::State& state) {
   for (auto _ : state) {
     QYFRE* m = NewQYFRE("MAIN", "");
     m->exb = ExpandBudget(static_cast<std::int64_t>(fanout::FanOutText(levels, 3).size()));
-    auto type = [&](const std::string& name) {
-      auto* t = As<QYTYP>(AddOPR(m, oprTYP, &m->fir, false, &m->lst));
-      t->nam = BslStr(m, name);
-      return t;
-    };
-    QYOPR* top = fanout::FanOutRecords(levels, 3, type, [&](QYTYP* t, const std::string& name, std::uint8_t fbt) {
-      auto* d = As<QYDEC>(AddDEC(m, t, false));
-      d->nam = BslStr(m, name);
-      d->fbt = fbt;
-      NewDEI(d);
-      return d;
-    });
+    QYOPR* top = fanout::FanOutIn(m, levels, 3, [](QYDEC* d) { NewDEI(d); });
     QYCTB* table = NewRec<QYCTB>(m);
-    NitRec(m, type("Form"), table, top, "", "", true);
+    auto* form = As<QYTYP>(AddOPR(m, oprTYP, &m->fir, false, &m->lst));
+    form->nam = BslStr(m, "Form");
+    NitRec(m, form, table, top, "", "", true);
     controls = 0;
     for (const QYSYC* s = table->ctf; s; s = s->nxt) ++controls;
     DoneQYFRE(m);

@@ -240,22 +240,11 @@ TEST(FormBody, FanOutBindingPaysTheFieldBudget) {
     SCOPED_TRACE(spare);
     FormGenModule g(FosHead("F") + "  + AAA<TWEdit>; Left=1; \\;\r\n  + CBA<TWEdit>; Left=2; \\;\r\n" + kEnd);
     QYFRE* m = g.m;
-    QYTYP* top = fanout::FanOutRecords(
-        2, 3,
-        [&](const std::string& name) {
-          auto* t = As<QYTYP>(AddOPR(m, oprTYP, &m->fir, false, &m->lst));
-          t->nam = BslStr(m, name);
-          return t;
-        },
-        [&](QYTYP* t, const std::string& name, std::uint8_t fbt) {
-          auto* d = As<QYDEC>(AddDEC(m, t, false));
-          d->nam = BslStr(m, name);
-          d->ktyp = pvtVAR;
-          d->fbt = fbt;
-          d->zsv = fbt ? 4 : 0;
-          NewDEI(d);
-          return d;
-        });
+    QYTYP* top = fanout::FanOutIn(m, 2, 3, [](QYDEC* d) {
+      d->ktyp = pvtVAR;
+      d->zsv = d->fbt ? 4 : 0;
+      NewDEI(d);
+    });
     g.part->fcs = top;
     g.Prepare();
     m->exb = fanout::FanOutReach(2, 3) * kWyxFieldCost + spare;

@@ -18,21 +18,7 @@ using fanout::FanOutReach;
 struct Records {
   Records() : m(NewQYFRE("MAIN", "")) {}
   ~Records() { DoneQYFRE(m); }
-  QYTYP* FanOut(int levels, int fanOut) {
-    return fanout::FanOutRecords(
-        levels, fanOut,
-        [&](const std::string& name) {
-          auto* t = As<QYTYP>(AddOPR(m, oprTYP, &m->fir, false, &m->lst));
-          t->nam = BslStr(m, name);
-          return t;
-        },
-        [&](QYTYP* t, const std::string& name, std::uint8_t fbt) {
-          auto* d = As<QYDEC>(AddDEC(m, t, false));
-          d->nam = BslStr(m, name);
-          d->fbt = fbt;
-          return d;
-        });
-  }
+  QYTYP* FanOut(int levels, int fanOut) { return fanout::FanOutIn(m, levels, fanOut); }
   QYFRE* m;
 };
 

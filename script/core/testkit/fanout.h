@@ -11,10 +11,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "foundation/fisa.h"
 #include "foundation/strings.h"
+#include "script/core/builders.h"
 #include "script/core/module.h"
 #include "script/core/names.h"
 #include "script/core/nodes.h"
@@ -76,6 +78,26 @@ template <class TypeFn, class FieldFn> QYTYP* FanOutRecords(int levels, int fanO
     below = t;
   }
   return below;
+}
+
+// The shape made in module m with the tree's builders, each field named and
+// typed; dress(field) adds what the caller's walk looks at (kind, size,
+// interface information).
+inline QYTYP* FanOutIn(QYFRE* m, int levels, int fanOut, const std::function<void(QYDEC*)>& dress = {}) {
+  return FanOutRecords(
+      levels, fanOut,
+      [m](const std::string& name) {
+        auto* t = As<QYTYP>(AddOPR(m, oprTYP, &m->fir, false, &m->lst));
+        t->nam = BslStr(m, name);
+        return t;
+      },
+      [m, &dress](QYTYP* t, const std::string& name, std::uint8_t fbt) {
+        auto* d = As<QYDEC>(AddDEC(m, t, false));
+        d->nam = BslStr(m, name);
+        d->fbt = fbt;
+        if (dress) dress(d);
+        return d;
+      });
 }
 
 }  // namespace fanout
