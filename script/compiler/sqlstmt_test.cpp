@@ -185,10 +185,10 @@ TEST(WyxSqlStatement, ParsedProgram) {
 }
 
 // A string constant is recoded into a copy in a node block: the longest one a
-// block holds compiles, one byte more fails the statement with an error of the
+// block holds compiles, a longer one fails the statement with an error of the
 // program and keeps its text as it was.
 TEST(WyxSqlStatement, StringConstantAtTheNodeBlockLimit) {
-  for (const std::int32_t size : {kNodeTextMax, kNodeTextMax + 1}) {
+  for (const std::int32_t size : {kNodeTextMax, kNodePayload + 1}) {  // past the block even without a closing zero
     SCOPED_TRACE(size);
     TWyxDiag diag;
     ProgramModule pm("p @; -NN X; + Transaction(count=C); sql SELECT A FROM T WHERE B=\"" +

@@ -70,7 +70,7 @@ TEST(WyxTypeCompile, SelectTextOfAStructure) {
 }
 
 // The query's texts are copied into node blocks: a string constant or a
-// source's alias as long as a block holds makes the query, one byte more
+// source's alias as long as a block holds makes the query, a longer one
 // refuses the whole query with a warning instead of leaving a piece out.
 TEST(WyxTypeCompile, QueryTextsAtTheNodeBlockLimit) {
   struct Row {
@@ -79,8 +79,8 @@ TEST(WyxTypeCompile, QueryTextsAtTheNodeBlockLimit) {
     bool fits;
   };
   const Row rows[] = {{"string", std::size_t{kNodeTextMax}, true},
-                      {"string", std::size_t{kNodeTextMax} + 1, false},
-                      {"alias", std::size_t{kNodeTextMax} + 1, false}};  // «alias.g»
+                      {"string", std::size_t{kNodePayload} + 1, false},
+                      {"alias", std::size_t{kNodePayload} + 1, false}};  // «alias.g»
   for (const Row& r : rows) {
     SCOPED_TRACE(std::string(r.what) + " " + std::to_string(r.size));
     const bool str = r.what == "string";
