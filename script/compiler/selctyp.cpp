@@ -21,18 +21,19 @@ std::string Str(PSTR s) { return std::string(PView(s)); }
 
 // The element gets a copy of text in module storage. A text longer than a node
 // block holds (a string constant or name of the source) leaves the element
-// empty and refuses t's query whole: a warning, and no select text at all.
+// empty and refuses t's query whole (typSQR): a warning, and no select text.
 QYVEL* Text(QYFRE* m, QYTYP* t, QYVEL* e, QYTYV kind, std::string_view text) {
+  auto n = static_cast<std::int32_t>(text.size());
   e->typ = kind;
-  if (text.size() < 256) {
-    e->txt = PView(BslText(m, text.data(), static_cast<std::int32_t>(text.size()))).data();
+  if (n < 256) {
+    e->txt = PView(BslText(m, text.data(), n)).data();
   } else if (!(e->txt = CopyTextQYFRE(m, text))) {
-    if (t->csd) LogWyx("Warning * SelcTYP.[" + Str(t->nam) + "] " + TooLongForNode("текст"_w) + ": запрос не составлен"_w);
-    t->csd = nullptr;  // SelcFinish writes no query
-    e->szt = 0;
-    return e;
+    if (!InSet(t->kste, typSQR))
+      LogWyx("Warning * SelcTYP.[" + Str(t->nam) + "] " + TooLongForNode("текст"_w) + ": запрос не составлен"_w);
+    Incl(t->kste, typSQR);
+    n = 0;
   }
-  e->szt = static_cast<std::int32_t>(text.size());
+  e->szt = n;
   return e;
 }
 // A blank, then a token of the kind, after e (or as the first of group's list when e is nil).
@@ -279,10 +280,10 @@ void SelcFinish(QYFRE* m, QYOPR* type) {
   QYVEL* from = HeadOf(t->csf);
   end->nxt = from;
   from->prv = end;
-  auto* d = As<QYDEC>(t->csd);
   QYVEL* query = HeadOf(t->css);
   ToDos(m, t, query);
-  if (!t->csd) return;  // a string constant refused
+  if (InSet(t->kste, typSQR)) return;
+  auto* d = As<QYDEC>(t->csd);
   d->vvc = query;
   Incl(d->ste, oprCMP);
   d->kste |= std::uint64_t{1} << decAPS;

@@ -94,6 +94,8 @@ TEST(WyxTypeCompile, QueryTextsAtTheNodeBlockLimit) {
     x.diag.Clear();
     EXPECT_TRUE(CompileOpr(x.pm.m, t));
     EXPECT_EQ(select->vvc != nullptr, r.fits);
+    EXPECT_EQ(InSet(t->kste, typSQR), !r.fits);
+    EXPECT_EQ(t->csd, select);  // the structure keeps its select constant
     const std::string refused = "      1.  Warning * SelcTYP.[Q] текст длиннее 65527: запрос не составлен"_w;
     const bool said = std::find(x.diag.lines.begin(), x.diag.lines.end(), refused) != x.diag.lines.end();
     EXPECT_EQ(said, !r.fits) << ::testing::PrintToString(x.diag.lines);

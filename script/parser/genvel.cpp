@@ -9,15 +9,15 @@
 #include "script/core/wyxlog.h"
 
 QYVEL* GvPut(QYFRE* m, QYVEL* x, QYTYV kind, std::string_view text) {
-  const auto n = static_cast<std::int32_t>(text.size());
+  auto n = static_cast<std::int32_t>(text.size());
   x->typ = kind;
   if (n < 256) {
     x->txt = PView(BslText(m, text.data(), n)).data();
-  } else if (!(x->txt = CopyTextQYFRE(m, text))) {  // an empty element, and the program does not compile
+  } else if (!(x->txt = CopyTextQYFRE(m, text))) {  // left empty, with an error of the program
     const std::string why = TooLongForNode("текст элемента"_w);
     LogWyx("Error * GenVel. [" + std::string(PView(m->nam)) + "] " + why);
     if (m->prg) ErrModPRG(m->prg, m, 0, why);
-    return x;
+    n = 0;
   }
   x->szt = n;
   return x;
