@@ -69,9 +69,9 @@ TEST(WyxTypeCompile, SelectTextOfAStructure) {
   EXPECT_EQ(x.diag.lines.size(), 1u);  // REGINITSTRU is not in this program
 }
 
-// The query's texts are copied into node blocks: a string constant or a
-// source's alias as long as a block holds makes the query, a longer one
-// refuses the whole query with a warning instead of leaving a piece out.
+// The query's texts are copied into node blocks: the longest string constant a
+// block holds makes the query; a longer one, or a source's alias too long for a
+// block, refuses the whole query with a warning instead of leaving a piece out.
 TEST(WyxTypeCompile, QueryTextsAtTheNodeBlockLimit) {
   struct Row {
     std::string_view what;
