@@ -99,7 +99,9 @@ TEST(WyxTypeCompile, QueryTextsAtTheNodeBlockLimit) {
     const std::string refused = "      1.  Warning * SelcTYP.[Q] текст длиннее 65527: запрос не составлен"_w;
     const bool said = std::find(x.diag.lines.begin(), x.diag.lines.end(), refused) != x.diag.lines.end();
     EXPECT_EQ(said, !r.fits) << ::testing::PrintToString(x.diag.lines);
-    if (r.fits) EXPECT_NE(Query(t).find("'" + std::string(r.size, 'q') + "'"), std::string::npos);
+    if (r.fits) {
+      EXPECT_NE(Query(t).find("'" + std::string(r.size, 'q') + "'"), std::string::npos);
+    }
   }
 }
 
