@@ -6,6 +6,7 @@
 #include "foundation/cp1251.h"
 #include "foundation/strings.h"
 #include "script/core/builders.h"
+#include "script/core/module.h"
 #include "script/core/names.h"
 #include "script/core/program.h"
 #include "script/core/wyxlog.h"
@@ -18,18 +19,15 @@ std::string TargetName(std::string_view name) {
 }
 
 bool TextList(QYFRE* m, QYOPR* node, std::string_view text, QYVEL*& list) {
-  const auto n = static_cast<std::int32_t>(text.size());
-  auto* copy = static_cast<char*>(GetMemQYFRE(m, n + 1));
   list = nullptr;
+  char* copy = CopyTextQYFRE(m, text);
   if (!copy) {  // more than a node block holds (the update terms of a record of thousands of fields)
-    const std::string why = "текст выражения длиннее "_w + std::to_string(kNodePayload - 1);
+    const std::string why = TooLongForNode("текст выражения"_w);
     LogWyx("Error * FormText. [" + std::string(PView(m->nam)) + "] " + why);
     if (m->prg) ErrModPRG(m->prg, m, node ? node->inl : 0, why);
     return false;
   }
-  std::copy(text.begin(), text.end(), copy);
-  copy[n] = 0;
-  return PCalcWyx(m, nullptr, copy, node, list, -1, n);
+  return PCalcWyx(m, nullptr, copy, node, list, -1, static_cast<std::int32_t>(text.size()));
 }
 
 QYVEL* FormText::Expr(QYOPR* node, std::string_view text) {

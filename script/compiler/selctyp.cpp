@@ -11,6 +11,7 @@
 #include "foundation/fisa.h"
 #include "foundation/strings.h"
 #include "script/core/forms.h"
+#include "script/core/module.h"
 #include "script/core/values.h"
 #include "script/core/wyxlog.h"
 
@@ -18,27 +19,31 @@ namespace {
 
 std::string Str(PSTR s) { return std::string(PView(s)); }
 
-// The element gets a copy of text in module storage.
-QYVEL* Text(QYFRE* m, QYVEL* e, QYTYV kind, std::string_view text) {
+// The element gets a copy of text in module storage. A text longer than a node
+// block holds (a string constant or name of the source) leaves the element
+// empty and refuses t's query whole (typSQR): a warning, and no select text.
+QYVEL* Text(QYFRE* m, QYTYP* t, QYVEL* e, QYTYV kind, std::string_view text) {
+  auto n = static_cast<std::int32_t>(text.size());
   e->typ = kind;
-  if (text.size() < 256) {
-    e->txt = PView(BslText(m, text.data(), static_cast<std::int32_t>(text.size()))).data();
-  } else {
-    auto* buf = static_cast<char*>(GetMemQYFRE(m, static_cast<std::int32_t>(text.size())));
-    std::copy(text.begin(), text.end(), buf);
-    e->txt = buf;
+  if (n < 256) {
+    e->txt = PView(BslText(m, text.data(), n)).data();
+  } else if (!(e->txt = CopyTextQYFRE(m, text))) {
+    if (!InSet(t->kste, typSQR))
+      LogWyx("Warning * SelcTYP.[" + Str(t->nam) + "] " + TooLongForNode("текст"_w) + ": запрос не составлен"_w);
+    Incl(t->kste, typSQR);
+    n = 0;
   }
-  e->szt = static_cast<std::int32_t>(text.size());
+  e->szt = n;
   return e;
 }
 // A blank, then a token of the kind, after e (or as the first of group's list when e is nil).
-QYVEL* Token(QYFRE* m, QYVEL* group, QYVEL* e, QYTYV kind, std::string_view text) {
+QYVEL* Token(QYFRE* m, QYTYP* t, QYVEL* group, QYVEL* e, QYTYV kind, std::string_view text) {
   QYVEL* blank = e ? AppVEL(e, tyvNAM) : SubVEL(group, tyvNAM);
-  Text(m, blank, tyvNAM, " ");
-  return Text(m, AppVEL(blank, kind), kind, text);
+  Text(m, t, blank, tyvNAM, " ");
+  return Text(m, t, AppVEL(blank, kind), kind, text);
 }
-QYVEL* TokenCopy(QYFRE* m, QYVEL* e, const QYVEL* source) {
-  QYVEL* blank = Text(m, AppVEL(e, tyvNAM), tyvNAM, " ");
+QYVEL* TokenCopy(QYFRE* m, QYTYP* t, QYVEL* e, const QYVEL* source) {
+  QYVEL* blank = Text(m, t, AppVEL(e, tyvNAM), tyvNAM, " ");
   return AppVELCopy(blank, source);
 }
 QYVEL* LineBreak(QYVEL* e) { return AppVEL(e, tyvCRL); }
@@ -56,21 +61,21 @@ struct From {
 
   // A source as written: a name, or «[$name]» for a bracket group of $ and a name.
   QYVEL* AppendSource(QYVEL* last, const QYVEL* e) {
-    if (e->typ == tyvNAM) return TokenCopy(m, last, e);
+    if (e->typ == tyvNAM) return TokenCopy(m, t, last, e);
     const QYVEL* in = e->bot;
     if (in && in->typ == tyvMOD && in->nxt && in->nxt->typ == tyvNAM)
-      return Token(m, nullptr, last, tyvNAM, "[$" + std::string(VText(in->nxt)) + "]");
+      return Token(m, t, nullptr, last, tyvNAM, "[$" + std::string(VText(in->nxt)) + "]");
     return last;
   }
   // «AS alias» after a source; the alias becomes current. False after a warning.
   bool Alias(const QYVEL*& e, QYVEL*& last, const std::string& missing) {
-    last = Token(m, nullptr, last, tyvNAM, "AS");
+    last = Token(m, t, nullptr, last, tyvNAM, "AS");
     e = e->nxt;
     if (!e || e->typ != tyvNAM) {
       Warn(missing);
       return false;
     }
-    last = TokenCopy(m, last, e);
+    last = TokenCopy(m, t, last, e);
     t->csv = last;
     e = e->nxt;
     return true;
@@ -81,7 +86,7 @@ struct From {
       Warn("отсутствует имя таблицы"_w);
       return;
     }
-    QYVEL* head = Text(m, NewVEL(m), tyvNAM, " from");
+    QYVEL* head = Text(m, t, NewVEL(m), tyvNAM, " from");
     QYVEL* last = AppendSource(head, e);
     t->csv = last;
     e = e->nxt;
@@ -94,14 +99,14 @@ struct From {
   void Later(const QYVEL* e) {
     QYVEL* last = t->csf;
     if (Named(e, "LEFT") || Named(e, "INNER")) {
-      last = TokenCopy(m, last, e);
+      last = TokenCopy(m, t, last, e);
       e = e->nxt;
       if (!Named(e, "JOIN")) {
         t->csf = last;
         Warn("нет join"_w);
         return;
       }
-      last = TokenCopy(m, last, e);
+      last = TokenCopy(m, t, last, e);
       e = e->nxt;
       if (!Source(e)) {
         t->csf = last;
@@ -117,15 +122,15 @@ struct From {
         Warn("нет on"_w);
         return;
       }
-      last = TokenCopy(m, last, e);
-      last = Text(m, AppVEL(last, tyvNAM), tyvNAM, " ");
+      last = TokenCopy(m, t, last, e);
+      last = Text(m, t, AppVEL(last, tyvNAM), tyvNAM, " ");
       for (e = e->nxt; e; e = e->nxt) last = AppVELCopy(last, e);
       t->csf = LineBreak(last);
       return;
     }
     if (e->typ == tyvNAM) {
-      last = Text(m, AppVEL(last, tyvZAP), tyvZAP, ",");
-      last = TokenCopy(m, last, e);
+      last = Text(m, t, AppVEL(last, tyvZAP), tyvZAP, ",");
+      last = TokenCopy(m, t, last, e);
       t->csv = last;
       e = e->nxt;
       if (!e || e->typ != tyvWAS) Warn("нет as после имени источника"_w);
@@ -152,15 +157,15 @@ QYVEL* HeadOf(QYVEL* e) {
 bool Operand(const QYVEL* e) {
   return e && (e->typ == tyvNAM || e->typ == tyvSTR || e->typ == tyvCNN || e->typ == tyvCPC || e->typ == tyvCPQ);
 }
-QYVEL* CopyExpr(QYFRE* m, QYVEL* group, QYVEL* last, const QYVEL* list) {
+QYVEL* CopyExpr(QYFRE* m, QYTYP* t, QYVEL* group, QYVEL* last, const QYVEL* list) {
   const QYVEL* prev = nullptr;
   for (const QYVEL* e = list; e; prev = e, e = e->nxt) {
     const bool blank = prev && ((e->typ == tyvNAM && Operand(prev)) ||
                                 ((e->typ == tyvSTR || e->typ == tyvCNN) && prev->typ == tyvNAM));
-    if (blank) last = Text(m, last ? AppVEL(last, tyvNAM) : SubVEL(group, tyvNAM), tyvNAM, " ");
+    if (blank) last = Text(m, t, last ? AppVEL(last, tyvNAM) : SubVEL(group, tyvNAM), tyvNAM, " ");
     QYVEL* c = last ? AppVEL(last, static_cast<QYTYV>(e->typ)) : SubVEL(group, static_cast<QYTYV>(e->typ));
     CopyVEL(e, c);
-    if (e->bot) CopyExpr(m, c, nullptr, e->bot);
+    if (e->bot) CopyExpr(m, t, c, nullptr, e->bot);
     last = c;
   }
   return last;
@@ -171,9 +176,9 @@ void Column(QYFRE* m, QYTYP* t) {
   auto* p = As<QYDEC>(t->csp);
   QYVEL* last;
   if (t->css) {
-    last = AppVEL(Text(m, AppVEL(t->css, tyvZAP), tyvZAP, ","), tyvCRL);
+    last = AppVEL(Text(m, t, AppVEL(t->css, tyvZAP), tyvZAP, ","), tyvCRL);
   } else {
-    last = Text(m, NewVEL(m), tyvNAM, "Select");
+    last = Text(m, t, NewVEL(m), tyvNAM, "Select");
   }
   const std::string src = (t->csx ? std::string(VText(t->csx)) : std::string()) + "." +
                           (p->itf && p->itf->srn ? Str(p->itf->srn) : Str(p->nam));
@@ -183,19 +188,19 @@ void Column(QYFRE* m, QYTYP* t) {
   }
   const bool cas = p->itf && InSet(p->itf->sti, deiCAS);
   auto cast = [&](const QYVEL* expr) {
-    last = Token(m, nullptr, last, tyvNAM, "CAST");
-    QYVEL* g = Token(m, nullptr, last, tyvCPC, "(");
+    last = Token(m, t, nullptr, last, tyvNAM, "CAST");
+    QYVEL* g = Token(m, t, nullptr, last, tyvCPC, "(");
     QYVEL* in = nullptr;
     if (expr) {
-      in = CopyExpr(m, g, nullptr, expr);
+      in = CopyExpr(m, t, g, nullptr, expr);
     } else if (p->fbt) {
-      in = Token(m, g, nullptr, tyvNAM, src);
+      in = Token(m, t, g, nullptr, tyvNAM, src);
     } else {
-      in = Token(m, g, nullptr, tyvSTR, "");
+      in = Token(m, t, g, nullptr, tyvSTR, "");
     }
     std::string type = "string(1)";
     if (p->fbt) FbtToSqlType(p->fbt, p->zsv, type);
-    Token(m, nullptr, Token(m, nullptr, in, tyvNAM, "as"), tyvNAM, type);
+    Token(m, t, nullptr, Token(m, t, nullptr, in, tyvNAM, "as"), tyvNAM, type);
     last = g;
   };
   if (cas && t->cso) {
@@ -205,9 +210,9 @@ void Column(QYFRE* m, QYTYP* t) {
   } else if (cas || (!p->fbt) || (!InDec(p->kste, decPMK) && p->fbt != fbtMemo && p->fbt != fbtBlob)) {
     cast(nullptr);
   } else {
-    last = Token(m, nullptr, last, tyvNAM, src);
+    last = Token(m, t, nullptr, last, tyvNAM, src);
   }
-  last = Token(m, nullptr, Token(m, nullptr, last, tyvNAM, "as"), tyvNAM, Str(p->nam));
+  last = Token(m, t, nullptr, Token(m, t, nullptr, last, tyvNAM, "as"), tyvNAM, Str(p->nam));
   t->css = last;
   t->csp = nullptr;
   t->cso = nullptr;
@@ -215,10 +220,10 @@ void Column(QYFRE* m, QYTYP* t) {
 
 // Each string element of the list and its sub-lists gets a fresh text in code
 // page 866 (the copies share their texts with the statements they came from).
-void ToDos(QYFRE* m, QYVEL* list) {
+void ToDos(QYFRE* m, QYTYP* t, QYVEL* list) {
   for (QYVEL* e = list; e; e = e->nxt) {
-    if (e->typ == tyvSTR) Text(m, e, tyvSTR, WinToDosStr(VText(e)));
-    ToDos(m, e->bot);
+    if (e->typ == tyvSTR) Text(m, t, e, tyvSTR, WinToDosStr(VText(e)));
+    ToDos(m, t, e->bot);
   }
 }
 
@@ -275,9 +280,11 @@ void SelcFinish(QYFRE* m, QYOPR* type) {
   QYVEL* from = HeadOf(t->csf);
   end->nxt = from;
   from->prv = end;
+  QYVEL* query = HeadOf(t->css);
+  ToDos(m, t, query);
+  if (InSet(t->kste, typSQR)) return;
   auto* d = As<QYDEC>(t->csd);
-  d->vvc = HeadOf(t->css);
-  ToDos(m, d->vvc);
+  d->vvc = query;
   Incl(d->ste, oprCMP);
   d->kste |= std::uint64_t{1} << decAPS;
 }

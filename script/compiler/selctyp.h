@@ -8,7 +8,8 @@
 //
 // The query is a value list (names, strings, punctuation) stored as the value
 // list of the structure's select declaration (csd), its strings in code page
-// 866. Faults of FROM statements are log lines ("Warning * SelcTYP.[type] ...").
+// 866. Faults of FROM statements are log lines ("Warning * SelcTYP.[type] ...");
+// a text longer than a node block holds refuses the whole query.
 #pragma once
 
 #include "script/core/nodes.h"

@@ -28,6 +28,7 @@
 #include "script/compiler/typy.h"
 #include "script/compiler/special.h"
 #include "script/core/forms.h"
+#include "script/core/module.h"
 #include "script/core/wyxlog.h"
 #include "script/parser/lookup.h"
 
@@ -73,19 +74,21 @@ bool InsertTable(const QYVEL* e) {
 }
 
 // The string constant's text in code page 866, as a fresh text of the module;
-// velOBR marks a text that has been converted.
-void Recode(QYFRE* m, QYVEL* e) {
-  if (InSet(e->ste, velOBR) || e->szt <= 0) return;
+// velOBR marks a text that has been converted. False, e untouched, for a text
+// longer than a node block holds.
+bool Recode(QYFRE* m, QYVEL* e) {
+  if (InSet(e->ste, velOBR) || e->szt <= 0) return true;
   const std::string dos = WinToDosStr(VText(e));
+  char* copy = CopyTextQYFRE(m, dos);
+  if (!copy) return false;
   if (InSet(e->ste, velFMT)) {
     QYVEL* owned = e;
     DropVEL(owned);
   }
-  char* buf = static_cast<char*>(GetMemQYFRE(m, static_cast<std::int32_t>(dos.size())));
-  dos.copy(buf, dos.size());
-  e->txt = buf;
+  e->txt = copy;
   e->szt = static_cast<std::int32_t>(dos.size());
   Incl(e->ste, velOBR);
+  return true;
 }
 
 bool Fail(QYFRE* m, const QYOPR* s, const std::string& text) {
@@ -132,7 +135,7 @@ class SqlRun {
         case tyvSTR: case tyvSTA: case tyvCNN: case tyvCNH: case tyvCRD: {
           static constexpr std::string_view kBefore[] = {"SELECT", "WHEN", "THEN", "ELSE", "LIKE", "ESCAPE"};
           if (IsOneOf(prev, kBefore)) SqlBlankVEL(e);
-          if (e->typ == tyvSTR) Recode(m_, e);
+          if (e->typ == tyvSTR && !Recode(m_, e)) ok = Fail(TooLongForNode("строковая константа"_w));
           break;
         }
         case tyvMUL:

@@ -184,4 +184,30 @@ TEST(WyxSqlStatement, ParsedProgram) {
   EXPECT_EQ(VText(static_cast<QYTRF*>(Osd(s).cxr)->cnt), "C");
 }
 
+// A string constant is recoded into a copy in a node block: the longest one a
+// block holds compiles, a longer one fails the statement with an error of the
+// program and keeps its text as it was.
+TEST(WyxSqlStatement, StringConstantAtTheNodeBlockLimit) {
+  for (const std::int32_t size : {kNodeTextMax, kNodePayload + 1}) {  // past the block even without a closing zero
+    SCOPED_TRACE(size);
+    TWyxDiag diag;
+    ProgramModule pm("p @; -NN X; + Transaction(count=C); sql SELECT A FROM T WHERE B=\"" +
+                     std::string(static_cast<std::size_t>(size), '\xB8') + "\"; \\; \\;");
+    ASSERT_TRUE(pm.Parse());
+    QYOPR* s = As<QYOWN>(As<QYOWN>(pm.m->fir)->lst)->fir;
+    diag.Clear();
+    const bool fits = size <= kNodeTextMax;
+    CompileOpr(pm.m, pm.m->fir);
+    EXPECT_EQ(InSet(s->ste, oprCMP), fits);
+    const QYVEL* str = s->cel;
+    while (str && str->typ != tyvSTR) str = str->nxt;
+    ASSERT_NE(str, nullptr);
+    EXPECT_EQ(VText(str), std::string(static_cast<std::size_t>(size), fits ? '\xF1' : '\xB8'));  // Python: "ё".encode("cp866")
+    const std::string why = "Warning * SQLCmp. строковая константа длиннее 65527"_w;
+    if (fits) continue;
+    EXPECT_EQ(diag.lines, std::vector<std::string>{"      1.  " + why});
+    EXPECT_NE(pm.p->aer.find(why), std::string::npos);
+  }
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 // reserved names and loader of classes, and properties redeclared without type.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,42 @@ TEST(WyxTypeCompile, SelectTextOfAStructure) {
     if (n->typ == oprSMP && n->cel && n->cel->typ == tyvSTR) kept = VText(n->cel) == "Ёж"_w;
   EXPECT_TRUE(kept);
   EXPECT_EQ(x.diag.lines.size(), 1u);  // REGINITSTRU is not in this program
+}
+
+// The query's texts are copied into node blocks: the longest string constant a
+// block holds makes the query; a longer one, or a source's alias too long for a
+// block, refuses the whole query with a warning instead of leaving a piece out.
+TEST(WyxTypeCompile, QueryTextsAtTheNodeBlockLimit) {
+  struct Row {
+    std::string_view what;
+    std::size_t size;  // of the text copied
+    bool fits;
+  };
+  const Row rows[] = {{"string", std::size_t{kNodeTextMax}, true},
+                      {"string", std::size_t{kNodePayload} + 1, false},
+                      {"alias", std::size_t{kNodePayload} + 1, false}};  // «alias.g»
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.what) + " " + std::to_string(r.size));
+    const bool str = r.what == "string";
+    const std::string alias = str ? "A" : std::string(r.size - 2, 'a');
+    const std::string expr = str ? "  \"" + std::string(r.size, 'q') + "\" + c;\r\n" : "";
+    TypeModule x("#Q ! ;\r\n  :FROM Orders AS " + alias + ";\r\n  +S10 g \"G\";\r\n" + expr + "\\;\r\n");
+    QYTYP* t = x.Type("Q");
+    ASSERT_NE(t, nullptr);
+    const auto* select = As<QYDEC>(t->csd);
+    ASSERT_NE(select, nullptr);
+    x.diag.Clear();
+    EXPECT_TRUE(CompileOpr(x.pm.m, t));
+    EXPECT_EQ(select->vvc != nullptr, r.fits);
+    EXPECT_EQ(InSet(t->kste, typSQR), !r.fits);
+    EXPECT_EQ(t->csd, select);  // the structure keeps its select constant
+    const std::string refused = "      1.  Warning * SelcTYP.[Q] текст длиннее 65527: запрос не составлен"_w;
+    const bool said = std::find(x.diag.lines.begin(), x.diag.lines.end(), refused) != x.diag.lines.end();
+    EXPECT_EQ(said, !r.fits) << ::testing::PrintToString(x.diag.lines);
+    if (r.fits) {
+      EXPECT_NE(Query(t).find("'" + std::string(r.size, 'q') + "'"), std::string::npos);
+    }
+  }
 }
 
 TEST(WyxTypeCompile, FromFaultsAndAFromWithoutFields) {

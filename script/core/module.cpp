@@ -117,6 +117,18 @@ void* GetMemQYFRE(QYFRE* m, std::int32_t n) {
   return p;
 }
 
+char* CopyTextQYFRE(QYFRE* m, std::string_view text) {
+  if (text.size() > static_cast<std::size_t>(kNodeTextMax)) return nullptr;
+  auto* copy = static_cast<char*>(TakeQYFRE(m, static_cast<std::int32_t>(text.size()) + 1));
+  std::memcpy(copy, text.data(), text.size());
+  copy[text.size()] = 0;
+  return copy;
+}
+
+std::string TooLongForNode(std::string_view what) {
+  return std::string(what) + " длиннее "_w + std::to_string(kNodeTextMax);
+}
+
 void PutBackQYFRE(QYFRE* m, void* p, std::int32_t n) {
   if (n <= 0 || !m->bsd || m->pnd < Rounded(n)) return;
   if (p == m->bsd->rec + m->pnd - Rounded(n)) m->pnd -= Rounded(n);

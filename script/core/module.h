@@ -158,6 +158,15 @@ void* GetMemQYFRE(QYFRE* m, std::int32_t n);
 // The same, not zero-filled: for records that are constructed (and so zeroed) in place.
 void* TakeQYFRE(QYFRE* m, std::int32_t n);
 
+// The longest text a node block holds together with its closing zero.
+inline constexpr std::int32_t kNodeTextMax = kNodePayload - 1;
+// A copy of text and a closing zero in the node pool, for value elements and
+// statements that point into it; nil for a text longer than kNodeTextMax,
+// which the caller refuses whole in its own log style (words from TooLongForNode).
+char* CopyTextQYFRE(QYFRE* m, std::string_view text);
+// "<what> длиннее 65527": why a text was refused by CopyTextQYFRE.
+std::string TooLongForNode(std::string_view what);
+
 // Gives back the record of n bytes at p when it is the last one taken, so that
 // the next record takes its place; any other record stays until the module goes.
 // For a node dropped as soon as it was made (the scanner's statement of closing

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/cp1251.h"
 #include "script/core/cis.h"
 #include "script/core/module.h"
 #include "script/core/nodes.h"
@@ -108,6 +109,36 @@ TEST(WyxStorage, NodePoolTakesBackItsNewestRecordOnly) {
   PutBackQYFRE(mod.m, first, 64);
   EXPECT_EQ(mod.m->pnd, 0);
   EXPECT_EQ(GetMemQYFRE(mod.m, 64), first);
+}
+
+// A text copied into the node pool keeps a closing zero, so the longest one a
+// block holds is a byte short of its payload; one byte more is refused with
+// nothing taken, and the refusal names that length.
+TEST(WyxStorage, TextCopiesAtTheNodeBlockLimit) {
+  struct Case {
+    std::int32_t size;
+    bool served;
+  };
+  const Case cases[] = {{0, true}, {255, true}, {kNodeTextMax, true}, {kNodeTextMax + 1, false}, {kNodePayload + 1, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    Module mod;
+    GetMemQYFRE(mod.m, 8);  // a block already in use
+    const std::int32_t used = mod.m->pnd;
+    const std::string text(static_cast<std::size_t>(c.size), 'q');
+    const char* copy = CopyTextQYFRE(mod.m, text);
+    ASSERT_EQ(copy != nullptr, c.served);
+    if (!c.served) {
+      EXPECT_EQ(mod.m->pnd, used);
+      EXPECT_EQ(mod.m->bsd->prv, nullptr);
+      continue;
+    }
+    EXPECT_EQ(std::string(copy), text);  // stops at the closing zero
+    const auto* rec = reinterpret_cast<const char*>(mod.m->bsd->rec);
+    EXPECT_TRUE(copy >= rec && copy + c.size < rec + kNodePayload);
+  }
+  EXPECT_EQ(kNodeTextMax, 65527);
+  EXPECT_EQ(TooLongForNode("текст"_w), "текст длиннее 65527"_w);
 }
 
 // A released module's blocks serve the next module, zeroed again.

@@ -264,11 +264,12 @@ struct QYWTH : QYOWE {  // kind 9
   QYOPR* hty;   // and its type
 };
 
-// Flags of a record, class or form type.
+// Flags of a record, class or form type (typSQR: the structure's SQL query was
+// refused, a text of it too long for a node block).
 enum QYTYC : std::uint8_t {
   typCLS, typITF, typFOS, typFST, typCLF, typNPC, typIAD, typITY, typDFO, typDEF, typZVZ,
   typBDS, typSSU, typFIN, typNRC, typLPS, typFPS, typKEQ, typFSS, typFSA, typPRI, typPRS,
-  typVDS, typExportTblSelf, typExportHideWefSelf, typExportHideWegSelf
+  typVDS, typExportTblSelf, typExportHideWefSelf, typExportHideWegSelf, typSQR
 };
 struct QYWEFI;
 struct QYWLFI { QYWEFI* fir; QYWEFI* lst; };  // A list of export fields with items: first and last.

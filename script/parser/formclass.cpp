@@ -10,6 +10,7 @@
 #include "script/core/builders.h"
 #include "script/core/datadesc.h"
 #include "script/core/forms.h"
+#include "script/core/module.h"
 #include "script/core/registry.h"
 #include "script/core/wyxlog.h"
 #include "script/parser/lookup.h"
@@ -19,10 +20,14 @@
 namespace {
 
 // A statement of the type's body made from text kept in module storage: the
-// first one when after is nil, else right after it.
+// first one when after is nil, else right after it. Nil (with a warning) for a
+// text longer than a node block holds, which names of at most 255 bytes never make.
 QYOPR* BodyLine(QYFRE* m, QYTYP* t, const std::string& text) {
-  auto* copy = static_cast<char*>(GetMemQYFRE(m, static_cast<std::int32_t>(text.size())));
-  std::copy(text.begin(), text.end(), copy);
+  const char* copy = CopyTextQYFRE(m, text);
+  if (!copy) {
+    WarnBoxWyx(TooLongForNode("строка тела формы"_w), std::string(PView(m->nam)) + "." + std::string(PView(t->nam)));
+    return nullptr;
+  }
   const auto n = static_cast<std::int32_t>(text.size());
   return t->loo ? AddTxtTYP(t, copy, n) : (t->loo = InsFirSMP(t, copy, n));
 }

@@ -1,21 +1,25 @@
 // Value-list builders shared by the parser's generators (see genvel.h).
 #include "script/parser/genvel.h"
 
-#include <algorithm>
+#include <string>
 
+#include "foundation/cp1251.h"
 #include "script/core/module.h"
+#include "script/core/program.h"
+#include "script/core/wyxlog.h"
 
 QYVEL* GvPut(QYFRE* m, QYVEL* x, QYTYV kind, std::string_view text) {
-  const auto n = static_cast<std::int32_t>(text.size());
+  auto n = static_cast<std::int32_t>(text.size());
+  x->typ = kind;
   if (n < 256) {
     x->txt = PView(BslText(m, text.data(), n)).data();
-  } else {
-    auto* buf = static_cast<char*>(GetMemQYFRE(m, n));
-    std::copy(text.begin(), text.end(), buf);
-    x->txt = buf;
+  } else if (!(x->txt = CopyTextQYFRE(m, text))) {  // left empty, with an error of the program
+    const std::string why = TooLongForNode("текст элемента"_w);
+    LogWyx("Error * GenVel. [" + std::string(PView(m->nam)) + "] " + why);
+    if (m->prg) ErrModPRG(m->prg, m, 0, why);
+    n = 0;
   }
   x->szt = n;
-  x->typ = kind;
   return x;
 }
 

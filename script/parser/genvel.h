@@ -13,7 +13,8 @@
 #include "script/core/values.h"
 
 // Gives x the kind and a copy of text in module storage (the string pool for a
-// short text, a block of its own for a long one).
+// short text, the node pool for a long one). A text longer than a node block
+// holds leaves x empty, with an error of the program.
 QYVEL* GvPut(QYFRE* m, QYVEL* x, QYTYV kind, std::string_view text);
 QYVEL* GvAdd(QYFRE* m, QYVEL* e, QYTYV kind, std::string_view text);
 QYVEL* GvComma(QYFRE* m, QYVEL* e);

@@ -3,11 +3,14 @@
 // compiler adds for the record's data aliases.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
+#include "foundation/cp1251.h"
 #include "script/core/builders.h"
 #include "script/core/datadesc.h"
 #include "script/core/forms.h"
+#include "script/core/module.h"
 #include "script/core/pastext.h"
 #include "script/core/testkit/checker.h"
 #include "script/core/testkit/diag.h"
@@ -77,6 +80,27 @@ TEST(WyxPostPars, RegistrationProcedures) {
   EXPECT_EQ(Pas(pm.m, mod->fir), "SQLObjectsR(hnd,dan,err,yE)");
   EXPECT_EQ(pm.Used(), (std::vector<std::string>{"NyrBAS", "OSETR"}));
   EXPECT_EQ(CheckTree(pm.m), "");
+}
+
+// The registration call carries each index key as a string copied into a node
+// block: a key of thousands of fields longer than a block holds is refused with
+// an error of the program, the string left empty.
+TEST(WyxPostPars, AnIndexKeyLongerThanANodeBlock) {
+  TWyxDiag diag;
+  std::string key = "C+C";
+  while (key.size() <= std::size_t{kNodeTextMax}) key += "+Code";
+  ASSERT_EQ(key.size(), std::size_t{kNodeTextMax} + 1);
+  ProgramModule pm("\x92R ! ;\r\n  -NN Code;\r\n  -NN C;\r\n  :DATA SQL Orders = \"ORDERS\" INDEX ixK(" + key + ");\r\n\\;");
+  pm.Parse();
+  const std::string why = "текст элемента длиннее 65527"_w;
+  const auto said = [&](const std::string& line) { return line.ends_with("Error * GenVel. [Main] " + why); };
+  EXPECT_TRUE(std::any_of(diag.lines.begin(), diag.lines.end(), said)) << ::testing::PrintToString(diag.lines);
+  EXPECT_NE(pm.p->aer.find(why), std::string::npos);
+  const auto* ext = static_cast<QYREX*>(As<QYTYP>(pm.m->fir)->ctr);
+  ASSERT_NE(ext->sqp, nullptr);
+  const std::string call = Pas(pm.m, As<QYPRO>(ext->sqp)->fir);
+  EXPECT_EQ(call.find(key), std::string::npos);
+  EXPECT_EQ(call.substr(call.find("['IXK']")), "['IXK'],[''])");
 }
 
 TEST(WyxPostPars, SettingsTextsAndOtherRecordsGetNothing) {

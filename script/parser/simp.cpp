@@ -1,6 +1,5 @@
 // Plain statements: hidden, exit, jump, label and cluster forms, keyword
 // statements, expressions and assignments.
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -8,6 +7,7 @@
 #include "foundation/strings.h"
 #include "script/core/builders.h"
 #include "script/core/forms.h"
+#include "script/core/module.h"
 #include "script/core/wyxlog.h"
 #include "script/parser/calc.h"
 #include "script/parser/clus.h"
@@ -81,9 +81,8 @@ bool Assignment(QYFRE* m, QYUSM* ctx, QYOPR* node, std::int32_t eq, std::int32_t
   if (rtrim.size() >= 3 && SameKW(rtrim.data(), 3, "CS(") && t[n - 1] == ')') {
     // «Left=CS(x)» is the call «CS(x,Left)»
     const std::string call = std::string(rtrim.substr(0, rtrim.size() - 1)) + "," + std::string(TrimView({t, static_cast<std::size_t>(leftEnd)})) + ")";
-    auto* copy = static_cast<char*>(GetMemQYFRE(m, static_cast<std::int32_t>(call.size())));
+    char* copy = CopyTextQYFRE(m, call);
     if (!copy) return false;
-    std::copy(call.begin(), call.end(), copy);
     node->bod = copy;
     node->szo = static_cast<std::int32_t>(call.size());
     node->oif = -1;

@@ -6,6 +6,8 @@
 #include "foundation/strings.h"
 #include "script/core/builders.h"
 #include "script/core/forms.h"
+#include "script/core/module.h"
+#include "script/core/program.h"
 #include "script/core/registry.h"
 #include "script/core/wyxlog.h"
 #include "script/parser/calc.h"
@@ -207,8 +209,13 @@ bool Tail(QYFRE* m, QYUSM* ctx, QYTYP* t) {
     if (list->nxt && list->nxt->typ == tyvCPC && list->nxt->bot && list->nxt->bot->typ == tyvNAM) key = VText(list->nxt->bot);
     const std::string line = "+NN " + key + "\"" + std::string("Ключ"_w) + "\" = key \"" +
                              std::string("Первичный ключ записи"_w) + "\"";
-    auto* copy = static_cast<char*>(GetMemQYFRE(m, static_cast<std::int32_t>(line.size())));
-    std::copy(line.begin(), line.end(), copy);
+    const char* copy = CopyTextQYFRE(m, line);
+    if (!copy) {  // a key name of the heading too long for a node block
+      const std::string why = TooLongForNode("строка ключевого поля"_w);
+      LogWyx("Error * PTypWyx. [" + std::string(PView(m->nam)) + "] " + why);
+      if (m->prg) ErrModPRG(m->prg, m, t->inl, why);
+      return false;
+    }
     AddTxtTYP(t, copy, static_cast<std::int32_t>(line.size()));
   }
   const char* from = t->spr;

@@ -11,6 +11,7 @@
 #include "script/core/builders.h"
 #include "script/core/datadesc.h"
 #include "script/core/forms.h"
+#include "script/core/module.h"
 #include "script/core/registry.h"
 #include "script/core/useload.h"
 #include "script/core/testkit/checker.h"
@@ -31,6 +32,20 @@ QYDEC* Field(QYFRE* m, std::string_view name, bool withInterface) {
   e->adx = d;
   if (withInterface) d->itf = NewDEI(d);
   return d;
+}
+
+// The heading's KEY(name) becomes a field line copied into a node block: a
+// name too long for a block fails the record with an error of the program
+// instead of a field line cut short or written to nowhere.
+TEST(WyxTypeBody, AHeadingKeyLongerThanANodeBlock) {
+  TWyxDiag diag;
+  const std::string name(std::size_t{kNodePayload} + 1, 'k');
+  ProgramModule pm(kTyp + "R ! KEY(" + name + ") \"Orders\"; \\;");
+  EXPECT_FALSE(pm.Parse());
+  const std::string why = "строка ключевого поля длиннее 65527"_w;
+  EXPECT_EQ(diag.lines.front(), "      1.  Error * PTypWyx. [Main] " + why);
+  EXPECT_NE(pm.p->aer.find(why), std::string::npos);
+  EXPECT_EQ(DumpTree(pm.m), "TYP \"R\"\n");
 }
 
 TEST(WyxTypeBody, InterfaceExtension) {

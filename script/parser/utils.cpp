@@ -173,9 +173,7 @@ void HoistTypeNode(QYOPR* node, QYOPR* companion) {
 bool Lasting(QYFRE* m, std::string_view piece, const char*& at) {
   at = piece.empty() ? nullptr : piece.data();
   if (piece.empty() || (at >= m->tex && at < m->tex + m->ztx)) return true;
-  auto* copy = static_cast<char*>(GetMemQYFRE(m, static_cast<std::int32_t>(piece.size())));
-  if (!copy) return false;
-  std::copy(piece.begin(), piece.end(), copy);
-  at = copy;
+  at = CopyTextQYFRE(m, piece);
+  if (!at) return false;
   return true;
 }
