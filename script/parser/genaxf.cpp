@@ -4,9 +4,12 @@
 // the parent order of the control list.
 #include "script/parser/genaxf.h"
 
+#include <algorithm>
 #include <limits>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "foundation/cp1251.h"
 #include "foundation/files.h"
@@ -29,11 +32,122 @@ TQYPVCL* Value(const TQYAVCL* set, std::string_view upName) {
   return nullptr;
 }
 std::string_view Text(const TQYPVCL* v) { return {v->vax ? v->vax : "", static_cast<std::size_t>(v->vaz)}; }
-QYWOS* First(QYWOS* w) {
-  for (int n = 0; w && w->prv && n < std::numeric_limits<int>::max(); ++n) w = w->prv;
-  return w;
-}
+QYWOS* First(QYWOS* w) { return w ? RootWOS(w) : nullptr; }  // the first block of the name
 TQYAVCL* Avcl(const QYWOS* w) { return w->vis.typ == mvcAVCL ? static_cast<TQYAVCL*>(w->vis.dat) : nullptr; }
+
+// Parents before children. The list takes the order it reaches when, again and
+// again, the first control whose parent (pax) comes later is moved to just
+// after that parent, until none is; the order follows from what those moves
+// do, without making them (a chain of n reversed controls takes n(n-1)/2).
+// With k the text place of a control, p its parent:
+// - every move goes forward, and only the moved control changes place;
+// - p's landing chain is p itself, then, move by move, the ancestor still at
+//   its text place just after which p lands; their text places rise;
+// - a child c lands first when p first lands after it: c's chain is c and
+//   then p's chain from its first entry later than c (p's move number J(c) at
+//   that entry; 0 when p itself is later). No such entry: c never moves.
+// - c then moves once at each of p's later stands, so it moves as often as its
+//   chain is long, less one. At each stand the children moved there come to
+//   just after p in reverse order: with M the moves of p, those of p's stands
+//   J = M, M-2, ... first (J falling, text order reversed), then those of
+//   J = ..., M-3, M-1 (J rising, text order).
+// - a control that never moves keeps its text place; after it come its
+//   moved children, each followed by its own the same way.
+// A control whose parent is itself or not in the list has none; a ring of
+// parents is cut, its members keep their places, and the result says so.
+// Controls are found by descriptor, as pax names one.
+bool OrderParents(QYCTB* ctb) {
+  std::vector<QYSYC*> list;
+  for (QYSYC* s = ctb->ctf; s; s = s->nxt) list.push_back(s);
+  const auto n = static_cast<std::int32_t>(list.size());
+  std::unordered_map<const TVFIN*, std::int32_t> at;
+  for (std::int32_t k = 0; k < n; ++k)
+    if (list[k]->vin) at.emplace(list[k]->vin, k);
+  std::vector<std::int32_t> parent(n, -1);
+  for (std::int32_t k = 0; k < n; ++k)
+    if (const TVFIN* v = list[k]->vin; v && v->pax)
+      if (auto e = at.find(v->pax); e != at.end() && e->second != k) parent[k] = e->second;
+
+  // Rings: a walk up from each control, stopped at one already walked.
+  bool ring = false;
+  std::vector<std::uint8_t> seen(n, 0);  // 1 on the current walk, 2 done
+  std::vector<std::int32_t> walk;
+  for (std::int32_t k = 0; k < n; ++k) {
+    std::int32_t y = k;
+    for (; y >= 0 && !seen[y]; y = parent[y]) seen[y] = 1, walk.push_back(y);
+    if (y >= 0 && seen[y] == 1) {
+      ring = true;
+      for (std::int32_t z = y, up; z >= 0; z = up) up = parent[z], parent[z] = -1;
+    }
+    for (std::int32_t z : walk) seen[z] = 2;
+    walk.clear();
+  }
+
+  // Children of each control in text order, and all controls parents first.
+  std::vector<std::int32_t> from(n + 1, 0), kids(n), order;
+  for (std::int32_t k = 0; k < n; ++k)
+    if (parent[k] >= 0) ++from[parent[k] + 1];
+  for (std::int32_t k = 0; k < n; ++k) from[k + 1] += from[k];
+  std::vector<std::int32_t> fill(from.begin(), from.end() - 1);
+  for (std::int32_t k = 0; k < n; ++k)
+    if (parent[k] >= 0) kids[fill[parent[k]]++] = k;
+  order.reserve(n);
+  for (std::int32_t k = 0; k < n; ++k)
+    if (parent[k] < 0) order.push_back(k);
+  for (std::size_t i = 0; i < order.size(); ++i) order.insert(order.end(), kids.begin() + from[order[i]], kids.begin() + from[order[i] + 1]);
+
+  // Landing chains as linked lists (next, length), searched through skip
+  // links that reach any entry in O(log n) steps.
+  std::vector<std::int32_t> next(n, -1), skip(n), len(n, 1), first(n, 0);
+  for (std::int32_t c : order) {
+    skip[c] = c;
+    if (parent[c] < 0) continue;
+    std::int32_t y = parent[c];
+    while (y >= 0 && y < c) y = skip[y] != y && skip[y] < c ? skip[y] : next[y];
+    if (y < 0) continue;
+    next[c] = y;
+    len[c] = len[y] + 1;
+    first[c] = len[parent[c]] - len[y];
+    const std::int32_t j = skip[y];
+    skip[c] = len[y] - len[j] == len[j] - len[skip[j]] ? skip[j] : y;
+  }
+  const auto before = [&](std::int32_t a, std::int32_t b) {  // moved siblings, parent's moves m
+    const std::int32_t m = len[parent[a]] - 1;
+    const bool fa = (m - first[a]) % 2 == 0, fb = (m - first[b]) % 2 == 0;
+    if (fa != fb) return fa;
+    if (first[a] != first[b]) return fa ? first[a] > first[b] : first[a] < first[b];
+    return fa ? a > b : a < b;
+  };
+  std::vector<std::int32_t> movedTo(n);  // k's moved children: kids[from[k] .. movedTo[k])
+  for (std::int32_t k = 0; k < n; ++k) {
+    const auto b = kids.begin() + from[k], e = kids.begin() + from[k + 1];
+    const auto moved = std::stable_partition(b, e, [&](std::int32_t c) { return len[c] > 1; });
+    std::sort(b, moved, before);
+    movedTo[k] = static_cast<std::int32_t>(moved - kids.begin());
+  }
+
+  // The controls that never move in text order, each followed by its moved
+  // descendants, children before grandchildren as ordered above.
+  QYSYC* last = nullptr;
+  const auto put = [&](QYSYC* s) {
+    s->prv = last;
+    (last ? last->nxt : ctb->ctf) = s;
+    last = s;
+  };
+  for (std::int32_t k = 0; k < n; ++k) {
+    if (len[k] > 1) continue;
+    walk.assign(1, k);
+    while (!walk.empty()) {
+      const std::int32_t x = walk.back();
+      walk.pop_back();
+      put(list[x]);
+      for (std::int32_t i = movedTo[x]; i > from[x]; --i) walk.push_back(kids[i - 1]);
+    }
+  }
+  if (last) last->nxt = nullptr;
+  ctb->ctl = last;
+  return ring;
+}
 
 // Merges generated controls into a form's control table.
 struct Merge {
@@ -250,29 +364,9 @@ struct Merge {
     }
   }
 
-  // Parents before children: a control whose parent comes later moves to just
-  // after it, until nothing moves; a parent chain that is a ring stops it.
   void ParentOrder() {
-    std::int32_t count = 0;
-    for (QYSYC* s = ctb->ctf; s; s = s->nxt) ++count;
-    for (std::int32_t pass = 0; pass <= count; ++pass) {
-      bool moved = false;
-      for (QYSYC* s = ctb->ctf; s && !moved; s = s->nxt) {
-        if (!s->vin || !s->vin->pax) continue;
-        QYSYC* parent = s->nxt;
-        while (parent && parent->vin != s->vin->pax) parent = parent->nxt;
-        if (!parent) continue;
-        (s->prv ? s->prv->nxt : ctb->ctf) = s->nxt;  // unlink s
-        s->nxt->prv = s->prv;
-        s->prv = parent;
-        s->nxt = parent->nxt;
-        (parent->nxt ? parent->nxt->prv : ctb->ctl) = s;
-        parent->nxt = s;
-        moved = true;
-      }
-      if (!moved) return;
-    }
-    LogWyx("Warning * AxfQYSYL. [" + Str(m->nam) + "].[" + form + "] родители элементов управления образуют цикл"_w);
+    if (OrderParents(ctb))
+      LogWyx("Warning * AxfQYSYL. [" + Str(m->nam) + "].[" + form + "] родители элементов управления образуют цикл"_w);
   }
 };
 
