@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "foundation/cp1251.h"
@@ -208,12 +209,11 @@ struct Merge {
       n->ord = v->ord;
       if (InSet(v->ste, cpvclString)) SetPVCLString(n, Text(v));
       else n->vax = v->vax, n->vaz = v->vaz;
+      TQYVCLItem** tail = &n->vch;
       for (const TQYVCLItem* it = v->vch; it; it = it->nxt) {  // shared objects, chain items of its own
-        auto* i = NewRec<TQYVCLItem>(m);
-        *i = {it->obj, nullptr, false, it->wos};
-        TQYVCLItem** tail = &n->vch;
-        while (*tail) tail = &(*tail)->nxt;
-        *tail = i;
+        *tail = NewRec<TQYVCLItem>(m);
+        **tail = {it->obj, nullptr, false, it->wos};
+        tail = &(*tail)->nxt;
       }
       n->prv = c->lst;
       (c->lst ? c->lst->nxt : c->fir) = n;
@@ -223,8 +223,14 @@ struct Merge {
   }
   // Grid columns for the fields flagged decDIV that no column names yet,
   // through a chain of kFisaNestMax record types, the alias's own included,
-  // and at most kFisaFieldMax declarations (visits counts them).
-  void Columns(TQYPVCL* list, QYOPR* type, const std::string& prefix, std::int32_t& k, std::int32_t& visits, int depth) {
+  // and at most kFisaFieldMax declarations (visits counts them). A field is
+  // passed over when a column already bears its name.
+  struct ColumnWalk {
+    std::int32_t order;  // the highest ORDER so far
+    std::int32_t visits;
+    std::unordered_set<std::string> names;  // the columns' NAME texts
+  };
+  void Columns(TQYPVCL* list, QYOPR* type, const std::string& prefix, ColumnWalk& walk, int depth) {
     if (!type || type->typ != oprTYP) return;
     if (depth >= kFisaNestMax) {
       LogWyx("Warning * AxfQYSYL. [" + Str(m->nam) + "].[" + form + "] запись вложена глубже "_w + StrInt(kFisaNestMax) +
@@ -233,31 +239,31 @@ struct Merge {
     }
     for (QYOPR* c = As<QYTYP>(type)->fir; c; c = c->nxtO) {
       if (c->typ != oprDEC || IsOprOff(c)) continue;
-      if (++visits > kFisaFieldMax) {
-        if (visits == kFisaFieldMax + 1)
+      if (++walk.visits > kFisaFieldMax) {
+        if (walk.visits == kFisaFieldMax + 1)
           LogWyx("Warning * AxfQYSYL. [" + Str(m->nam) + "].[" + form + "] в записи больше "_w + StrInt(kFisaFieldMax) +
                  " полей ["_w + prefix + Str(As<QYDEC>(c)->nam) + "]");
         return;
       }
       auto* d = As<QYDEC>(c);
       if (d->anm && d->anm->typ == PNMT_Type) {
-        Columns(list, static_cast<QYOPR*>(d->anm->adx), prefix + Str(d->nam) + "_", k, visits, depth + 1);
+        Columns(list, static_cast<QYOPR*>(d->anm->adx), prefix + Str(d->nam) + "_", walk, depth + 1);
         continue;
       }
       const std::string n = prefix + Str(d->nam);
-      bool named = false;
-      for (const TQYVCLItem* it = list->vch; it && !named; it = it->nxt)
-        if (const TQYPVCL* v = Value(it->obj, "NAME")) named = Text(v) == n;
-      if (named || !InDec(d->kste, decDIV) || !list->vch) continue;
+      if (walk.names.count(n) || !InDec(d->kste, decDIV) || !list->vch) continue;
       TQYAVCL* col = CopyColumn(list->vch->obj);  // after the last column: the chain starts at the newest
       auto* item = NewRec<TQYVCLItem>(m);
       *item = {col, list->vch, true, nullptr};
       list->vch = item;
-      if (TQYPVCL* v = Value(col, "NAME"); v && v->puc->fbt == fbtLStr) SetPVCLString(v, n), v->yvx = true;
+      if (TQYPVCL* v = Value(col, "NAME")) {
+        if (v->puc->fbt == fbtLStr) SetPVCLString(v, n), v->yvx = true;
+        walk.names.emplace(Text(v));
+      }
       if (TQYPVCL* v = Value(col, "CAPTION"); v && v->puc->fbt == fbtLStr)
         SetPVCLString(v, d->itf && d->itf->ncl ? PView(d->itf->ncl) : std::string_view()), v->yvx = true;
       if (TQYPVCL* v = Value(col, "VISIBLE"); v && v->puc->fbt == fbtBool) v->vin = 0, v->yvx = true;
-      if (TQYPVCL* v = Value(col, "ORDER"); v && v->puc->fbt == fbtLint) v->vin = ++k, v->yvx = true;
+      if (TQYPVCL* v = Value(col, "ORDER"); v && v->puc->fbt == fbtLint) v->vin = ++walk.order, v->yvx = true;
     }
   }
   void Grid(QYSYC* s, QYWOS* w) {
@@ -265,12 +271,14 @@ struct Merge {
     TQYPVCL* list = Value(Avcl(w), "COLUMN");
     if (!alias || !list || list->puc->fbt != fbtObjc) return;
     Incl(list->ste, cpvclFAVCL);
-    std::int32_t k = std::numeric_limits<std::int32_t>::min();
+    ColumnWalk walk{std::numeric_limits<std::int32_t>::min(), 0, {}};
     bool any = false;
-    for (const TQYVCLItem* it = list->vch; it; it = it->nxt)
-      if (const TQYPVCL* v = Value(it->obj, "ORDER"); v && v->yvx && v->puc->fbt == fbtLint) k = any ? std::max(k, v->vin) : v->vin, any = true;
-    std::int32_t visits = 0;
-    Columns(list, alias->rct, "", k, visits, 0);
+    for (const TQYVCLItem* it = list->vch; it; it = it->nxt) {
+      if (const TQYPVCL* v = Value(it->obj, "ORDER"); v && v->yvx && v->puc->fbt == fbtLint)
+        walk.order = any ? std::max(walk.order, v->vin) : v->vin, any = true;
+      if (const TQYPVCL* v = Value(it->obj, "NAME")) walk.names.emplace(Text(v));
+    }
+    Columns(list, alias->rct, "", walk, 0);
   }
 
   void Bind(QYSYC* s) {
