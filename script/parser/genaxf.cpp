@@ -44,13 +44,14 @@ TQYAVCL* Avcl(const QYWOS* w) { return w->vis.typ == mvcAVCL ? static_cast<TQYAV
 // - every move goes forward, and only the moved control changes place;
 // - p's landing chain is p itself, then, move by move, the ancestor still at
 //   its text place just after which p lands; their text places rise;
-// - a child c lands first when p first lands after it: c's chain is c and
-//   then p's chain from its first entry later than c (p's move number J(c) at
-//   that entry; 0 when p itself is later). No such entry: c never moves.
+// - a child c first moves when p first stands after it: c's chain is c and
+//   then p's chain from its first entry later than c; that entry's number in
+//   p's chain is the stand J(c) of p at which c first moves (0: p itself is
+//   later). No such entry: c never moves.
 // - c then moves once at each of p's later stands, so it moves as often as its
 //   chain is long, less one. At each stand the children moved there come to
 //   just after p in reverse order: with M the moves of p, those of p's stands
-//   J = M, M-2, ... first (J falling, text order reversed), then those of
+//   J = M, M-2, ... come first (J falling, text order reversed), then those of
 //   J = ..., M-3, M-1 (J rising, text order).
 // - a control that never moves keeps its text place; after it come its
 //   moved children, each followed by its own the same way.
@@ -95,11 +96,12 @@ bool OrderParents(QYCTB* ctb) {
   order.reserve(n);
   for (std::int32_t k = 0; k < n; ++k)
     if (parent[k] < 0) order.push_back(k);
-  for (std::size_t i = 0; i < order.size(); ++i) order.insert(order.end(), kids.begin() + from[order[i]], kids.begin() + from[order[i] + 1]);
+  for (std::size_t i = 0; i < order.size(); ++i)  // reserved: nothing moves
+    order.insert(order.end(), kids.begin() + from[order[i]], kids.begin() + from[order[i] + 1]);
 
   // Landing chains as linked lists (next, length), searched through skip
   // links that reach any entry in O(log n) steps.
-  std::vector<std::int32_t> next(n, -1), skip(n), len(n, 1), first(n, 0);
+  std::vector<std::int32_t> next(n, -1), skip(n), len(n, 1), stand(n, 0);
   for (std::int32_t c : order) {
     skip[c] = c;
     if (parent[c] < 0) continue;
@@ -108,15 +110,15 @@ bool OrderParents(QYCTB* ctb) {
     if (y < 0) continue;
     next[c] = y;
     len[c] = len[y] + 1;
-    first[c] = len[parent[c]] - len[y];
+    stand[c] = len[parent[c]] - len[y];
     const std::int32_t j = skip[y];
     skip[c] = len[y] - len[j] == len[j] - len[skip[j]] ? skip[j] : y;
   }
-  const auto before = [&](std::int32_t a, std::int32_t b) {  // moved siblings, parent's moves m
-    const std::int32_t m = len[parent[a]] - 1;
-    const bool fa = (m - first[a]) % 2 == 0, fb = (m - first[b]) % 2 == 0;
+  const auto before = [&](std::int32_t a, std::int32_t b) {  // moved siblings
+    const std::int32_t m = len[parent[a]] - 1;  // the parent's moves
+    const bool fa = (m - stand[a]) % 2 == 0, fb = (m - stand[b]) % 2 == 0;
     if (fa != fb) return fa;
-    if (first[a] != first[b]) return fa ? first[a] > first[b] : first[a] < first[b];
+    if (stand[a] != stand[b]) return fa ? stand[a] > stand[b] : stand[a] < stand[b];
     return fa ? a > b : a < b;
   };
   std::vector<std::int32_t> movedTo(n);  // k's moved children: kids[from[k] .. movedTo[k])
