@@ -14,7 +14,11 @@
 // walk, after which the time stays flat ("controls" is 0). The counter "held" is the
 // memory the load holds when it ends (the module's node blocks and the heap it
 // took, before the module is released), "held/byte" the same per byte of text:
-// it must stay bounded as the text grows.
+// it must stay bounded as the text grows. ParentChain and WideTree merge a
+// form of 1k to 64k controls with its settings, parents given as the settings'
+// nesting gives them: a chain listed from the innermost out, and one panel
+// listed after its children and after as many controls whose parent is on
+// another form; putting parents first must cost the number of controls.
 //
 //   build/release/bench/wyxshape_bench --benchmark_filter=EmptyStatements
 // bench-deps: script_compiler parser script_core script_testkit
@@ -23,6 +27,8 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "script/compiler/fos.h"
 #include "script/compiler/fosfix.h"
@@ -34,6 +40,7 @@
 #include "script/core/testkit/diag.h"
 #include "script/core/testkit/expshapes.h"
 #include "script/core/testkit/fanout.h"
+#include "script/parser/genaxf.h"
 #include "script/parser/parse.h"
 
 namespace {
@@ -220,6 +227,53 @@ void FanOutRecords(benchmark::State& state) {
   state.counters["controls"] = static_cast<double>(controls);
 }
 
+// The settings merge of n controls that have no settings; listed and parented
+// by shape, and listed again before each run.
+void ParentOrder(benchmark::State& state, bool chain) {
+  const auto n = static_cast<std::int32_t>(state.range(0));
+  TWyxDiag diag;
+  QYFRE* m = NewQYFRE("SETTS", "");
+  int err;
+  SetTextFRE(m, kHead + kEnd, err);
+  QYUSM ctx{};
+  if (ScanWyx(m)) ParsWyx(m, &ctx);
+  auto* table = NewRec<QYCTB>(m);
+  table->ctn = m->nmp ? m->nmp->GetName("F") : nullptr;
+  if (!table->ctn) state.SkipWithError("no settings type");
+  const auto descriptor = [&](const std::string& name) {
+    TVFIN* d = NewTVFIN(m, table->cdf, table->cdl, TVFINTEdit, NewDEI(NewDEC(m)), sizeof(TVFIN));
+    d->nam = BslStr(m, name);
+    return d;
+  };
+  TVFIN* elsewhere = descriptor("ELSEWHERE");
+  std::vector<QYSYC*> list;
+  for (std::int32_t k = 0; k < n; ++k) list.push_back(AddQYSYC(m, table->ctf, table->ctl, descriptor("C" + std::to_string(k))));
+  for (std::int32_t k = 0; k + 1 < n; ++k)  // chain: k + 1 inside k; tree: the last holds the second half
+    list[k]->vin->pax = chain ? list[k + 1]->vin : k < n / 2 ? elsewhere : list[n - 1]->vin;
+  for (auto _ : state) {
+    state.PauseTiming();
+    table->ctf = table->ctl = nullptr;
+    for (QYSYC* s : list) {
+      s->prv = table->ctl;
+      s->nxt = nullptr;
+      (table->ctl ? table->ctl->nxt : table->ctf) = s;
+      table->ctl = s;
+    }
+    state.ResumeTiming();
+    AxfQYSYL(m, table);
+    diag.lines.clear();
+  }
+  std::unordered_set<const TVFIN*> seen;  // "ordered" is 1 when every parent came first
+  bool ordered = true;
+  for (const QYSYC* s = table->ctf; s; s = s->nxt) {
+    ordered = ordered && (!s->vin->pax || s->vin->pax == elsewhere || seen.count(s->vin->pax));
+    seen.insert(s->vin);
+  }
+  state.counters["ordered"] = ordered ? 1 : 0;
+  DoneQYFRE(m);
+  state.SetComplexityN(n);
+}
+
 }  // namespace
 
 
@@ -252,5 +306,9 @@ EXPANSION_SHAPE(SameNamedDefines);
 BENCHMARK(ScanColumnMacro)->RangeMultiplier(4)->Range(64 << 10, 16 << 20)->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 BENCHMARK(IncludeChain)->DenseRange(4, 28, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ParentOrder, ParentChain, true)->RangeMultiplier(2)->Range(1 << 10, 64 << 10)
+    ->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK_CAPTURE(ParentOrder, WideTree, false)->RangeMultiplier(2)->Range(1 << 10, 64 << 10)
+    ->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(FanOutRecords)->DenseRange(3, 16, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

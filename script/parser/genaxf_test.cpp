@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -295,17 +296,79 @@ TEST(WyxAxf, NameOfAnotherKindAndMissingBitmap) {
                                                   {WyxBox::Warn, missing, "Main.F"}}));
 }
 
+// Controls named by letters, listed in the order of `list`; each pair "xy" of
+// `parents` gives x the parent y, '?' a descriptor outside the list.
+struct Shape {
+  const char* list;
+  const char* parents;
+  const char* want;  // the order after the merge
+};
+void Order(const Shape& shape) {
+  SCOPED_TRACE(std::string(shape.list) + " / " + shape.parents);
+  ProgramModule pm("\x92#F<TWForm> !\r\n\\;\r\n");
+  ASSERT_TRUE(pm.Parse());
+  auto* ctb = NewRec<QYCTB>(pm.m);
+  ctb->ctn = pm.m->nmp->GetName("F");
+  std::map<char, TVFIN*> vin;
+  vin['?'] = NewTVFIN(pm.m, ctb->cdf, ctb->cdl, TVFINTEdit, NewDEI(NewDEC(pm.m)), sizeof(TVFIN));
+  for (const char* c = shape.list; *c; ++c) {
+    TVFIN* d = NewTVFIN(pm.m, ctb->cdf, ctb->cdl, TVFINTEdit, NewDEI(NewDEC(pm.m)), sizeof(TVFIN));
+    d->nam = BslStr(pm.m, std::string(1, *c));
+    AddQYSYC(pm.m, ctb->ctf, ctb->ctl, d);
+    vin[*c] = d;
+  }
+  for (const char* c = shape.parents; c[0] && c[1]; c += c[2] ? 3 : 2) vin[c[0]]->pax = vin[c[1]];
+  AxfQYSYL(pm.m, ctb);
+  std::string got;
+  for (const QYSYC* s = ctb->ctf; s; s = s->nxt) got += std::string(PView(s->vin->nam));
+  EXPECT_EQ(got, shape.want);
+  std::string back;  // the backward links agree
+  for (const QYSYC* s = ctb->ctl; s; s = s->prv) back.insert(0, std::string(PView(s->vin->nam)));
+  EXPECT_EQ(back, got);
+}
+
+// Parents before children, in the order the list reaches when the first
+// control whose parent comes later is moved to just after it, again and again
+// until none is: children moved together come reversed, and again at each
+// later move of their parent.
+TEST(WyxAxf, ParentsBeforeChildren) {
+  const Shape shapes[] = {
+      {"abc", "ba cb", "abc"},                            // in order already
+      {"cba", "ba cb", "abc"},                            // a chain reversed
+      {"dcba", "ba cb dc", "abcd"},                       // one longer: n(n-1)/2 moves
+      {"hgfedcba", "ba cb dc ed fe gf hg", "abcdefgh"},   //
+      {"bcda", "ba ca da", "adcb"},                       // siblings moved at one stand, reversed
+      {"bxacy", "ba ca", "xabcy"},                        // one child before, one after
+      {"ecbafd", "ba cb da ec fa", "abcefd"},             // moved at three stands
+      {"cbeafd", "ba ca da eb fc", "abecfd"},             //
+      {"fdebacg", "ba ca dc eb fe ga", "abefcdg"},        //
+      {"cfgeadb", "ba ca db ec fe ga", "agcefbd"},        //
+      {"gefcabd", "ba ca da eb fc gf", "acfgbed"},        //
+      {"acfgebd", "ba cb db eb fb gc", "abefcgd"},        //
+      {"cbdfae", "ba cb da ea fd", "adfbce"},             //
+      {"ba", "a? b?", "ba"},                              // parents outside the list
+      {"ab", "aa bb", "ab"},                              // parents of their own
+      {"cab", "ca a?", "acb"},                            //
+  };
+  for (const Shape& shape : shapes) {
+    TWyxDiag diag;
+    Order(shape);
+    EXPECT_TRUE(diag.lines.empty()) << ::testing::PrintToString(diag.lines);
+  }
+}
+
+// Parents in a ring keep their places, and the log says so once; controls
+// below them still follow their parents.
 TEST(WyxAxf, ParentsInARingStopTheOrdering) {
-  TWyxDiag diag;
-  FormFixture f;
-  QYSYC* a = f.Control(TVFINTEdit, "A");
-  QYSYC* b = f.Control(TVFINTEdit, "B");
-  a->vin->pax = b->vin;
-  b->vin->pax = a->vin;
-  AxfQYSYL(f.m, f.ctb);
-  ASSERT_FALSE(diag.lines.empty());
-  EXPECT_EQ(diag.lines.back().substr(10),
-            "Warning * AxfQYSYL. [Main].[F] родители элементов управления образуют цикл"_w);
+  for (const Shape& shape : {Shape{"ab", "ab ba", "ab"}, Shape{"cab", "ab ba ca", "acb"},
+                             Shape{"dcab", "ab bc ca dc", "cdab"}}) {
+    TWyxDiag diag;
+    Order(shape);
+    ASSERT_EQ(diag.lines.size(), 1u);
+    EXPECT_EQ(diag.lines.back().substr(10),
+              "Warning * AxfQYSYL. [Main].[F] родители элементов управления образуют цикл"_w);
+  }
 }
 
 }  // namespace
+
