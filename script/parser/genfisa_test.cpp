@@ -15,6 +15,7 @@
 #include "script/core/pastext.h"
 #include "script/core/testkit/checker.h"
 #include "script/core/testkit/diag.h"
+#include "script/core/testkit/fanout.h"
 #include "script/core/testkit/treedump.h"
 #include "script/parser/genfisa.h"
 #include "testing/script/parser/parsetest.h"
@@ -272,13 +273,7 @@ TEST(WyxGenFisa, FieldWalkLimit) {
     ProgramModule pm(text);
     ASSERT_TRUE(pm.Parse());
     pm.m->exb = std::int64_t{1} << 30;  // a budget for the walks: the limit here is the descriptor's own
-    for (QYOPR* n = pm.m->fir; n; n = n->nxtO)  // the type compiler binds the fields' types; here by hand
-      if (n->typ == oprTYP)
-        for (QYOPR* c = As<QYTYP>(n)->fir; c; c = c->nxtO)
-          if (c->typ == oprDEC && As<QYDEC>(c)->tps && PView(As<QYDEC>(c)->tps).starts_with("T")) {
-            As<QYDEC>(c)->anm = pm.m->nms->GetName(PView(As<QYDEC>(c)->tps));
-            As<QYDEC>(c)->abt = static_cast<QYOPR*>(As<QYDEC>(c)->anm->adx);
-          }
+    fanout::BindFieldTypes(pm.m, [](std::string_view type) { return type.starts_with("T"); });
     diag.Clear();
     QYTYP* u = TypeNamed(pm.m, "U");
     EXPECT_TRUE(GenFisaTYP(pm.m, u));

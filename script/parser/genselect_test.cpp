@@ -13,6 +13,7 @@
 #include "script/core/pastext.h"
 #include "script/core/testkit/checker.h"
 #include "script/core/testkit/diag.h"
+#include "script/core/testkit/fanout.h"
 #include "script/parser/genfisa.h"
 #include "script/parser/genselect.h"
 #include "testing/script/parser/parsetest.h"
@@ -250,13 +251,7 @@ TEST(WyxGenSelect, FieldWalkLimit) {
     ProgramModule pm(text);
     ASSERT_TRUE(pm.Parse());
     pm.m->exb = std::int64_t{1} << 30;  // a budget for the walks: the limit here is the descriptor's own
-    for (QYOPR* n = pm.m->fir; n; n = n->nxtO)  // the type compiler binds the fields' types; here by hand
-      if (n->typ == oprTYP)
-        for (QYOPR* c = As<QYTYP>(n)->fir; c; c = c->nxtO)
-          if (auto* d = As<QYDEC>(c); c->typ == oprDEC && d->tps && (PView(d->tps) == "E" || PView(d->tps).starts_with("D"))) {
-            d->anm = pm.m->nms->GetName(PView(d->tps));
-            d->abt = static_cast<QYOPR*>(d->anm->adx);
-          }
+    fanout::BindFieldTypes(pm.m, [](std::string_view type) { return type == "E" || type.starts_with("D"); });
     QYTYP* t = TypeNamed(pm.m, "Docs");
     Incl(t->kste, typSSU);  // the selections only: no co-structure, the descriptor made
     Incl(t->kste, typFSA);

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "foundation/fisa.h"
 #include "foundation/strings.h"
@@ -98,6 +99,18 @@ inline QYTYP* FanOutIn(QYFRE* m, int levels, int fanOut, const std::function<voi
         if (dress) dress(d);
         return d;
       });
+}
+
+// Binds, as the type compiler would, every field of the module's record types
+// whose type name bound(name) takes to the type of that name.
+inline void BindFieldTypes(QYFRE* m, const std::function<bool(std::string_view)>& bound) {
+  for (QYOPR* n = m->fir; n; n = n->nxtO)
+    if (n->typ == oprTYP)
+      for (QYOPR* c = As<QYTYP>(n)->fir; c; c = c->nxtO)
+        if (auto* d = As<QYDEC>(c); c->typ == oprDEC && d->tps && bound(PView(d->tps))) {
+          d->anm = m->nms->GetName(PView(d->tps));
+          d->abt = static_cast<QYOPR*>(d->anm->adx);
+        }
 }
 
 }  // namespace fanout
