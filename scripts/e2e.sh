@@ -80,7 +80,9 @@ upd_port=$(tr -dc '0-9' <"$tmp/standin.out")
 [[ -n $upd_port ]] || fail "the update stand-in did not start: $(cat "$tmp/standin.err")"
 step "the update stand-in serves the signed build on localhost:$upd_port"
 
-# 3. The launcher beside an old workstation.
+# 3. The launcher beside an old workstation. The sanitizer build it fetches is
+# large and may crawl when every test runs at once; a failed update waits on a
+# box no one answers, so the transfer's time-out is the test's hang bound.
 app=$tmp/app
 mkdir -p "$app"
 cp "$build/launcher/app/brenmoor-launcher" "$app/"
@@ -95,6 +97,7 @@ PASSWORD=$upd_password
 CAFILE=$tmp/pki/ca.pem
 SIGNKEYS=$tmp/pki/sign.pub
 MAXREPLY=$((512 << 20))
+TOTALMS=1200000
 EOF
 BRENMOOR_LAUNCHER_CONF=$tmp/launcher.ini "$app/brenmoor-launcher" >"$tmp/launcher.out" 2>&1 ||
   fail "the launcher: $(cat "$tmp/launcher.out")"
