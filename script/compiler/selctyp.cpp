@@ -23,17 +23,11 @@ std::string Str(PSTR s) { return std::string(PView(s)); }
 // block holds (a string constant or name of the source) leaves the element
 // empty and refuses t's query whole (typSQR): a warning, and no select text.
 QYVEL* Text(QYFRE* m, QYTYP* t, QYVEL* e, QYTYV kind, std::string_view text) {
-  auto n = static_cast<std::int32_t>(text.size());
-  e->typ = kind;
-  if (n < 256) {
-    e->txt = PView(BslText(m, text.data(), n)).data();
-  } else if (!(e->txt = CopyTextQYFRE(m, text))) {
+  if (!PutTextVEL(m, e, kind, text)) {
     if (!InSet(t->kste, typSQR))
       LogWyx("Warning * SelcTYP.[" + Str(t->nam) + "] " + TooLongForNode("текст"_w) + ": запрос не составлен"_w);
     Incl(t->kste, typSQR);
-    n = 0;
   }
-  e->szt = n;
   return e;
 }
 // A blank, then a token of the kind, after e (or as the first of group's list when e is nil).

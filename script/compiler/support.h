@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <string>
 
+#include "foundation/shortstr.h"
 #include "script/core/macros.h"
 #include "script/core/nodes.h"
 
@@ -28,7 +29,7 @@ TQYMacro* BindMacroArgs(QYOPR* procedure, const QYVEL* args, std::string& messag
 // is logged.
 void PrimaryKeyPath(QYOPR* type);
 inline constexpr int kKeyPathMax = 100;
-inline constexpr std::size_t kKeyNameMax = 255;
+inline constexpr std::size_t kKeyNameMax = ShortStr::kMax;
 
 // ---- project-mode routines of the statement compilers (supwith.cpp, supcase.cpp)
 

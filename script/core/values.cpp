@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "foundation/shortstr.h"
 #include "script/core/nodes.h"
 #include "script/core/program.h"
 #include "script/core/wyxlog.h"
@@ -69,6 +70,15 @@ QYVEL* NewVEL(QYFRE* m) {
 QYVEL* NewVELNam(QYFRE* m, std::string_view s) { return WithText(Made(m, tyvNAM), s); }
 QYVEL* NewVELTxt(QYFRE* m, const char* buf, std::int32_t n) {
   return WithText(Made(m, tyvNAM), std::string_view(buf, n > 0 ? static_cast<std::size_t>(n) : 0));
+}
+
+bool PutTextVEL(QYFRE* m, QYVEL* e, QYTYV kind, std::string_view text) {
+  e->typ = kind;
+  e->txt = text.size() <= ShortStr::kMax ? PView(BslText(m, text.data(), static_cast<std::int32_t>(text.size()))).data()
+                                         : CopyTextQYFRE(m, text);
+  const bool kept = e->txt || text.empty();
+  e->szt = kept ? static_cast<std::int32_t>(text.size()) : 0;
+  return kept;
 }
 
 QYVEL* AppVEL(QYVEL* e, QYTYV kind) {

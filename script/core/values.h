@@ -66,6 +66,11 @@ std::string_view VText(const QYVEL* e);
 QYVEL* NewVEL(QYFRE* m);
 QYVEL* NewVELNam(QYFRE* m, std::string_view s);
 QYVEL* NewVELTxt(QYFRE* m, const char* buf, std::int32_t n);
+// Gives e the kind and its own copy of text in module storage: the string pool
+// for a short string, the node pool for a longer text. False, e left with an
+// empty text, for a text longer than a node block holds (kNodeTextMax); the
+// caller reports it in its own log style.
+bool PutTextVEL(QYFRE* m, QYVEL* e, QYTYV kind, std::string_view text);
 
 // Appends after e; whatever followed e is no longer linked.
 QYVEL* AppVEL(QYVEL* e, QYTYV kind);

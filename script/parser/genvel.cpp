@@ -9,17 +9,11 @@
 #include "script/core/wyxlog.h"
 
 QYVEL* GvPut(QYFRE* m, QYVEL* x, QYTYV kind, std::string_view text) {
-  auto n = static_cast<std::int32_t>(text.size());
-  x->typ = kind;
-  if (n < 256) {
-    x->txt = PView(BslText(m, text.data(), n)).data();
-  } else if (!(x->txt = CopyTextQYFRE(m, text))) {  // left empty, with an error of the program
+  if (!PutTextVEL(m, x, kind, text)) {  // left empty, with an error of the program
     const std::string why = TooLongForNode("текст элемента"_w);
     LogWyx("Error * GenVel. [" + std::string(PView(m->nam)) + "] " + why);
     if (m->prg) ErrModPRG(m->prg, m, 0, why);
-    n = 0;
   }
-  x->szt = n;
   return x;
 }
 
