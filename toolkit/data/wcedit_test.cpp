@@ -17,6 +17,90 @@ namespace {
 
 const std::string kGoods = "select ID, NAME, PRICE, W, D, OK from GOODS order by ID";
 
+// ---- boxes during a commit --------------------------------------------------------------
+//
+// A commit may show a box. Recorded, the recording provider answers it at
+// once. Looped, it is the program's own box: a real Qt box whose loop moves the
+// focus away from the editor's control and delivers what that posts, and every
+// deferred delete, before Enter answers it.
+enum class BoxWay { Recorded, Looped };
+
+// Answers the shown Qt box with Enter once the watched control has lost the
+// focus to it and what the focus change posted has been delivered.
+class TBoxPresser : public TForm {
+ public:
+  using TForm::TForm;
+  static constexpr std::uint32_t kPress = 5000;
+  TGuarded<TWinControl> watched;
+  bool left = false;  // the watched control lost the focus to a box
+  void WndProc(TMessage& m) override {
+    if (m.Msg != kPress) return TForm::WndProc(m);
+    if (m.WParam == 1) {
+      SimulateKey(0, VK_RETURN);
+    } else if (watched && watched->Focused() && ++waits_ < 100000) {  // the box takes it from its own loop
+      Application->PostMessage(Handle(), kPress, 0, 0);
+    } else {
+      left = left || !(watched && watched->Focused());
+      Application->PostMessage(Handle(), kPress, 1, 0);  // behind what leaving the control posted
+    }
+  }
+
+ private:
+  int waits_ = 0;
+};
+
+// Records each box in rec and shows it as the program does.
+class LoopedBoxes : public MesBoxProvider {
+ public:
+  explicit LoopedBoxes(std::shared_ptr<RecordingBoxes> rec) : rec_(std::move(rec)) {}
+  int Show(std::uint32_t owner, const std::string& text, const std::string& caption, std::uint32_t style) override {
+    rec_->Show(owner, text, caption, style);
+    Application->PostMessage(presser.Handle(), TBoxPresser::kPress, 0, 0);
+    return Application->MessageBox(owner, text, caption, style);
+  }
+  TBoxPresser presser{nullptr};
+
+ private:
+  std::shared_ptr<RecordingBoxes> rec_;
+};
+
+// Shows form, installs the way boxes show and returns the looped provider (null when recorded).
+std::shared_ptr<LoopedBoxes> ShowBoxes(TForm& form, BoxWay way, const std::shared_ptr<RecordingBoxes>& rec) {
+  form.Show();
+  Application->ProcessMessages();
+  auto looped = way == BoxWay::Looped ? std::make_shared<LoopedBoxes>(rec) : nullptr;
+  if (looped) SetMesBoxProvider(looped);
+  else SetMesBoxProvider(rec);
+  return looped;
+}
+
+// Pumps until the control has the focus (a hang bound only).
+bool GetsFocus(TWinControl* c) {
+  for (int i = 0; i < 1000 && c && !c->Focused(); ++i) Application->ProcessMessages();
+  return c && c->Focused();
+}
+
+// Presses Enter in the open editor's control, as the user does, with the
+// editor's control watched by the looped boxes.
+void EnterInEditor(TWGrid& g, LoopedBoxes* looped) {
+  TWinControl* c = g.FCellEd->Control();
+  ASSERT_TRUE(GetsFocus(c));
+  if (looped) looped->presser.watched = c;
+  SimulateKey(c->Handle(), VK_RETURN);
+  Application->ProcessMessages();
+}
+
+// After a box that keeps the editor open: it holds what was typed and has the
+// focus again, and leaving it discards it.
+void StaysOpenWith(TWGrid& g, const std::string& typed) {
+  ASSERT_NE(g.FCellEd, nullptr);
+  EXPECT_EQ(g.FCellEd->GetText(), typed);
+  EXPECT_TRUE(GetsFocus(g.FCellEd->Control()));
+  ASSERT_TRUE(g.SetFocus());
+  for (int i = 0; i < 1000 && g.FCellEd; ++i) Application->ProcessMessages();
+  EXPECT_EQ(g.FCellEd, nullptr);
+}
+
 class CellSrv : public GridServerTest {
  protected:
   void SetUpTables(TSqlStore& store) override { MakeGoods(store, {}); }
@@ -234,6 +318,66 @@ TEST_F(CellSrv, ATableWithoutKeyRefusesTheWrite) {
   ASSERT_EQ(boxes_->Boxes().size(), 1u);
   EXPECT_EQ(boxes_->Boxes()[0].text, "Невозможно внести изменение в БД из-за отсутствия первичного ключа          \r\n"_w);
   EXPECT_TRUE(Statements().empty());
+}
+
+// Every box a commit of a server cursor can show, recorded and in a real Qt
+// box's loop: the commit that held closes the editor, one that did not leaves
+// it open with what was typed; the loop frees nothing the commit still uses.
+TEST_F(CellSrv, EveryBoxOfACommitLeavesTheEditorWhole) {
+  TWGrid* goods = Goods();
+  TWGrid* nokey = OpenGrid("GrdNokey", "select N, NAME from NOKEY order by N", dat2_, 3, 200);
+  nokey->Columns()[1]->FEditor = true;
+  enum Hook { None, Warns, WarnsAndRefuses };
+  const struct {
+    const char* name;
+    TWGrid* grid;
+    const char* col;
+    std::string typed, box;  // the box's text starts with box
+    Hook hook;
+    bool open;
+    std::string sent, shown;  // the statement sent (none: empty); the cell afterwards
+  } cases[] = {
+      {"no key", nokey, "NAME", "x", "Невозможно внести изменение в БД из-за отсутствия первичного ключа          \r\n"_w,
+       None, false, "", "n1"},
+      {"refused", goods, "ID", "2", "Ошибка выполнения запроса          \r\nupdate GOODS set ID=2 where ID=1"_w, None,
+       false, "update GOODS set ID=2 where ID=1", "1"},
+      {"format", goods, "PRICE", "1,5", "Значение [1,5] не соответствует формату поля          \r\n"_w, None, true, "",
+       "0.50"},
+      {"hook", goods, "NAME", "hooked", "Проверка"_w, Warns, false, "update GOODS set NAME='hooked' where ID=1", "hooked"},
+      {"hook refuses", goods, "NAME", "kept", "Проверка"_w, WarnsAndRefuses, true, "", "hooked"},
+  };
+  for (BoxWay way : {BoxWay::Recorded, BoxWay::Looped}) {
+    const auto looped = ShowBoxes(*form_, way, boxes_);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (looped ? ", looped" : ", recorded"));
+      c.grid->FOnKeyb = [&c](TWGrid& g, std::int32_t& code) {
+        if (code != 1000005 || c.hook == None) return;
+        MessageWarning("Проверка"_w, "Hook");
+        g.FNoCloseEditor = c.hook == WarnsAndRefuses;
+      };
+      const std::size_t boxes = boxes_->Boxes().size(), sent = Statements().size();
+      c.grid->EditOnClick(SlotOf(c.grid, c.col));
+      ASSERT_NE(c.grid->FCellEd, nullptr);
+      c.grid->FCellEd->SetText(c.typed);
+      EnterInEditor(*c.grid, looped.get());
+      if (looped) EXPECT_TRUE(looped->presser.left);
+      ASSERT_EQ(boxes_->Boxes().size(), boxes + 1);
+      EXPECT_EQ(boxes_->Boxes().back().text.rfind(c.box, 0), 0u) << boxes_->Boxes().back().text;
+      if (c.open) {
+        StaysOpenWith(*c.grid, c.typed);
+      } else {
+        for (int i = 0; i < 1000 && c.grid->FCellEd; ++i) Application->ProcessMessages();
+        EXPECT_EQ(c.grid->FCellEd, nullptr);
+      }
+      ASSERT_EQ(Statements().size(), sent + !c.sent.empty());
+      if (!c.sent.empty()) {
+        EXPECT_EQ(Statements().back(), c.sent);
+      }
+      EXPECT_EQ(DosToWinStr(Cell(c.grid, c.col)), c.shown);
+      c.grid->FOnKeyb = nullptr;
+    }
+  }
+  SetMesBoxProvider(boxes_);
 }
 
 TEST_F(CellSrv, ShiftEnterFillsAnEmptyDateAndAHookMayRefuseTheEditor) {
