@@ -397,8 +397,14 @@ TEST_F(CellSrv, AGridFreedWhileACommitsBoxShowsTakesTheEditorWithIt) {
       return IDOK;
     }
   };
-  for (const char* col : {"NAME", "PRICE"}) {  // the key warning after the commit held; a format warning
-    SCOPED_TRACE(col);
+  // The key warning after the commit held; a format warning; the key warning
+  // of the commit the grid's close of the editor runs.
+  const struct {
+    const char* col;
+    bool byGrid;
+  } cases[] = {{"NAME", false}, {"PRICE", false}, {"NAME", true}};
+  for (const auto& [col, byGrid] : cases) {
+    SCOPED_TRACE(std::string(col) + (byGrid ? ", closed by the grid" : ""));
     ShowBoxes(*form_, BoxWay::Recorded, boxes_);
     TWGrid* g = OpenGrid("GrdNokey", "select N, NAME, N + 0.5 as PRICE from NOKEY order by N", dat_, 5);
     for (TColumn* c : g->Columns()) c->FEditor = true;
@@ -411,13 +417,35 @@ TEST_F(CellSrv, AGridFreedWhileACommitsBoxShowsTakesTheEditorWithIt) {
     g->EditOnClick(SlotOf(g, col));
     ASSERT_NE(g->FCellEd, nullptr);
     g->FCellEd->SetText("x");
-    UserCommits(*g, nullptr);
+    if (byGrid) EXPECT_FALSE(g->EndEditor());
+    else UserCommits(*g, nullptr);
     EXPECT_EQ(g, nullptr);
     EXPECT_EQ(freeing->shown, 1);
     SetMesBoxProvider(boxes_);
     CloseUbnNyr(dat_);
   }
   EXPECT_TRUE(Statements().empty());
+}
+
+// A hook of the commit that asks for another editor, or for the open one's
+// close, gets neither while the commit runs: the commit ends as it would.
+TEST_F(CellSrv, AnEditorIsNeitherClosedNorReplacedWhileItCommits) {
+  TWGrid* g = Goods();
+  int asked = 0;
+  g->FOnKeyb = [&](TWGrid& grid, std::int32_t& code) {
+    if (code != 1000005) return;
+    ++asked;
+    TWCEdit* open = grid.FCellEd.get();
+    EXPECT_FALSE(grid.EndEditor());
+    grid.EditOnClick(SlotOf(&grid, "PRICE"));
+    EXPECT_EQ(grid.FCellEd.get(), open);
+  };
+  Type(g, "NAME", "once");
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(g->FCellEd, nullptr);
+  EXPECT_EQ(Statements(), std::vector<std::string>{"update GOODS set NAME='once' where ID=1"});
+  EXPECT_EQ(Cell(g, "NAME"), "once");
+  EXPECT_TRUE(boxes_->Boxes().empty());
 }
 
 TEST_F(CellSrv, ShiftEnterFillsAnEmptyDateAndAHookMayRefuseTheEditor) {
