@@ -368,11 +368,16 @@ TEST_F(CellSrv, EveryBoxOfACommitLeavesTheEditorWhole) {
       ASSERT_NE(c.grid->FCellEd, nullptr);
       c.grid->FCellEd->SetText(c.typed);
       UserCommits(*c.grid, looped.get());
-      if (looped) EXPECT_TRUE(looped->presser.left);
+      if (looped) {
+        EXPECT_TRUE(looped->presser.left);
+      }
       ASSERT_EQ(boxes_->Boxes().size(), boxes + 1);
       EXPECT_EQ(boxes_->Boxes().back().text.rfind(c.box, 0), 0u) << boxes_->Boxes().back().text;
-      if (c.open) StaysOpenWith(*c.grid, c.typed);
-      else EXPECT_TRUE(Closes(*c.grid));
+      if (c.open) {
+        StaysOpenWith(*c.grid, c.typed);
+      } else {
+        EXPECT_TRUE(Closes(*c.grid));
+      }
       ASSERT_EQ(Statements().size(), sent + !c.sent.empty());
       if (!c.sent.empty()) {
         EXPECT_EQ(Statements().back(), c.sent);
@@ -417,8 +422,11 @@ TEST_F(CellSrv, AGridFreedWhileACommitsBoxShowsTakesTheEditorWithIt) {
     g->EditOnClick(SlotOf(g, col));
     ASSERT_NE(g->FCellEd, nullptr);
     g->FCellEd->SetText("x");
-    if (byGrid) EXPECT_FALSE(g->EndEditor());
-    else UserCommits(*g, nullptr);
+    if (byGrid) {
+      EXPECT_FALSE(g->EndEditor());
+    } else {
+      UserCommits(*g, nullptr);
+    }
     EXPECT_EQ(g, nullptr);
     EXPECT_EQ(freeing->shown, 1);
     SetMesBoxProvider(boxes_);
