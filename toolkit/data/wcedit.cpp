@@ -178,6 +178,7 @@ void CallEditor(TWGrid& g, TColumn* col) {
   void* rec = g.GetEmpty() ? nullptr : DataFrameUbn(*g.FSource, g.FCurr);
   if (!rec) return;
   g.EndEditor();
+  if (g.FCellEd) return;  // its commit still runs
   g.FMrw = g.FCurr;
   for (std::int32_t i = 0; i < g.Clq(); ++i)
     if (g.Slot(i).cld == col) g.FMcl = i;
@@ -204,7 +205,11 @@ TWCEdit* MakeCellEditor(TWGrid* par, TWGrid* host, TColumn* hostCol, TColumn* va
   return e->FDNS ? nullptr : e.release();
 }
 
-void TCellEdFree::operator()(TWCEdit* e) const { delete e; }
+// An editor whose commit runs is freed by that commit when it ends.
+void TCellEdFree::operator()(TWCEdit* e) const {
+  if (e->Committing()) e->FLetGo = true;
+  else delete e;
+}
 
 void TWGrid::EditOnClick(std::int32_t slot) {
   if (slot < 0 || slot >= Clq() || GetEmpty()) return;
@@ -219,6 +224,7 @@ void TWGrid::EditOnClick(std::int32_t slot) {
   DoKeyCommand(kEvEditorAsked);
   if (!self || FEditorColumn != col) return;
   EndEditor();
+  if (FCellEd) return;  // its commit still runs
   FMcl = slot;
   FMrw = FCurr;
   ProtLine("+++ OpenCellEditor");
@@ -228,13 +234,17 @@ void TWGrid::EditOnClick(std::int32_t slot) {
 }
 
 bool TWGrid::EndEditor() {
-  if (!FCellEd || FCellEd->FyDe) return false;
+  auto closable = [this] { return FCellEd && !FCellEd->FyDe && !FCellEd->Committing(); };
+  if (!closable()) return false;
   TGuarded<TWGrid> self(this);
   ProcessMessages();
-  if (!self || !FCellEd || FCellEd->FyDe) return false;
+  if (!self || !closable()) return false;
   std::unique_ptr<TWCEdit, TCellEdFree> ed = std::move(FCellEd);
   ed->FyDe = true;
-  if (!ed->FDNS) ed->WriteBack();
+  if (!ed->FDNS) {
+    ed->WriteBack();
+    if (!self) return false;  // a box's loop freed the window
+  }
   const bool committed = ed->FyDM;
   if (!ed->FNDM) PostMessage(Handle(), kEditorGone, 0, 0);
   ed.reset();
@@ -319,20 +329,30 @@ void TWCEdit::Discard(bool msg) {
 }
 
 bool TWCEdit::KeyCode(std::int32_t code) {
-  auto commit = [&](std::int32_t how) {
-    if (!FDNS && WriteBack()) Close(how);
-    return true;
-  };
   switch (code) {
-    case kEnter: return commit(0);
-    case kUp: return commit(1);
-    case kDown: return commit(2);
+    case kEnter: Commit(0); return true;
+    case kUp: Commit(1); return true;
+    case kDown: Commit(2); return true;
     case kEsc: Discard(true); return true;
     case kShiftEnter:
       if (auto* t = dynamic_cast<TWTextEdit*>(this)) t->FillNow();
       return true;
     default: return false;
   }
+}
+
+void TWCEdit::Commit(std::int32_t how) {
+  if (FDNS) return;
+  const bool focused = Control() && Control()->Focused();
+  ++FSteps;
+  const bool held = WriteBack();
+  --FSteps;
+  if (FLetGo) {
+    if (!Committing()) delete this;  // the grid let go of it meanwhile
+    return;
+  }
+  if (held) Close(how);
+  else if (focused && Control()) Control()->SetFocus();  // back from a box: the user goes on typing
 }
 
 bool TWCEdit::WriteBack() {
@@ -425,7 +445,8 @@ void TWCKeyed<Base>::KeyPress(char& ch) {
 template <class Base>
 void TWCKeyed<Base>::DoExit() {
   Base::DoExit();
-  if (FCOwn) FCOwn->Discard(false);
+  // The focus a box of a running commit takes is not the user leaving.
+  if (FCOwn && !FCOwn->Committing()) FCOwn->Discard(false);
 }
 
 template class TWCKeyed<TMaskEdit>;

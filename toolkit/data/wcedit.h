@@ -15,6 +15,10 @@
 //
 // An editor never frees itself: it posts 1031 to its host grid, which closes
 // it (EndEditor), so that no key or exit handler of it is still running.
+// A commit may show a box, whose loop delivers the focus it takes, posted
+// messages and deferred deletes: while a commit runs, the focus leaving the
+// control does not discard the editor and nobody frees it, so that after a
+// warning it stays open with what the user typed.
 #pragma once
 
 #include <cstdint>
@@ -66,6 +70,8 @@ class TWCEdit {
 
   // Commits the value; false keeps the editor open.
   virtual bool WriteBack();
+  // A commit of the editor's own keys or clicks runs (it may be inside a box).
+  bool Committing() const { return FSteps > 0; }
   virtual std::string GetText() const { return {}; }
   virtual void SetText(std::string_view) {}
   // Runs a key-command code of the editor's control; true when taken.
@@ -99,13 +105,19 @@ class TWCEdit {
   virtual std::string Literal(const std::uint8_t* rec, const FIPRA& f) const = 0;
   virtual void Place(const TRect& cell) = 0;
   void Close(std::int32_t how);
+  // The commit of Enter, Up, Down or a clicked check: when it holds, closes
+  // with how (the 1031 wParam); when not, the editor stays open.
+  void Commit(std::int32_t how);
   const FIPRA* Field() const;
   // The control the editor frees, and its link back to the editor.
   void Own(TWinControl* c, TWCEdit** owner);
 
  private:
+  friend struct TCellEdFree;
   TGuarded<TWinControl> FCtl;
   TWCEdit** FCtlOwner = nullptr;
+  int FSteps = 0;       // commits running (a hook of one may start another)
+  bool FLetGo = false;  // freed by its grid during a commit: the commit's end frees it
   void SendUpdate(const std::uint8_t* rec, const FIPRA& f);
   void StoreLocal(const std::uint8_t* rec, const FIPRA& f);
 };

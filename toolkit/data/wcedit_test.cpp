@@ -3,6 +3,8 @@
 // the local table's stored bytes.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "dbclient/wire/sqldialect.h"
 #include "foundation/codepages.h"
 #include "foundation/dates.h"
@@ -16,6 +18,96 @@
 namespace {
 
 const std::string kGoods = "select ID, NAME, PRICE, W, D, OK from GOODS order by ID";
+
+// ---- boxes during a commit --------------------------------------------------------------
+//
+// A commit may show a box. Recorded, the recording provider answers it at
+// once. Looped, it is the program's own box: a real Qt box whose loop moves the
+// focus away from the editor's control and delivers what that posts, and every
+// deferred delete, before Enter answers it.
+enum class BoxWay { Recorded, Looped };
+
+// Answers the shown Qt box with Enter once the watched control has lost the
+// focus to it and what the focus change posted has been delivered.
+class TBoxPresser : public TForm {
+ public:
+  using TForm::TForm;
+  static constexpr std::uint32_t kPress = 5000;
+  TGuarded<TWinControl> watched;
+  bool left = false;  // the watched control lost the focus to a box
+  void WndProc(TMessage& m) override {
+    if (m.Msg != kPress) return TForm::WndProc(m);
+    if (m.WParam == 1) {
+      SimulateKey(0, VK_RETURN);
+    } else if (watched && watched->Focused() && ++waits_ < 100000) {  // the box takes it from its own loop
+      Application->PostMessage(Handle(), kPress, 0, 0);
+    } else {
+      left = left || !(watched && watched->Focused());
+      Application->PostMessage(Handle(), kPress, 1, 0);  // behind what leaving the control posted
+    }
+  }
+
+ private:
+  int waits_ = 0;
+};
+
+// Records each box in rec and shows it as the program does.
+class LoopedBoxes : public MesBoxProvider {
+ public:
+  explicit LoopedBoxes(std::shared_ptr<RecordingBoxes> rec) : rec_(std::move(rec)) {}
+  int Show(std::uint32_t owner, const std::string& text, const std::string& caption, std::uint32_t style) override {
+    rec_->Show(owner, text, caption, style);
+    Application->PostMessage(presser.Handle(), TBoxPresser::kPress, 0, 0);
+    return Application->MessageBox(owner, text, caption, style);
+  }
+  TBoxPresser presser{nullptr};
+
+ private:
+  std::shared_ptr<RecordingBoxes> rec_;
+};
+
+// Shows form, installs the way boxes show and returns the looped provider (null when recorded).
+std::shared_ptr<LoopedBoxes> ShowBoxes(TForm& form, BoxWay way, const std::shared_ptr<RecordingBoxes>& rec) {
+  form.Show();
+  Application->ProcessMessages();
+  auto looped = way == BoxWay::Looped ? std::make_shared<LoopedBoxes>(rec) : nullptr;
+  if (looped) SetMesBoxProvider(looped);
+  else SetMesBoxProvider(rec);
+  return looped;
+}
+
+// Pumps until the control has the focus (a hang bound only).
+bool GetsFocus(TWinControl* c) {
+  for (int i = 0; i < 1000 && c && !c->Focused(); ++i) Application->ProcessMessages();
+  return c && c->Focused();
+}
+
+// Commits the open editor as the user does (Enter in its control, or act),
+// with the editor's control watched by the looped boxes.
+void UserCommits(TWGrid& g, LoopedBoxes* looped, const std::function<void()>& act = nullptr) {
+  TWinControl* c = g.FCellEd->Control();
+  ASSERT_TRUE(GetsFocus(c));
+  if (looped) looped->presser.watched = c;
+  if (act) act();
+  else SimulateKey(c->Handle(), VK_RETURN);
+  Application->ProcessMessages();
+}
+
+// Pumps until the grid's editor is gone (a hang bound only).
+bool Closes(TWGrid& g) {
+  for (int i = 0; i < 1000 && g.FCellEd; ++i) Application->ProcessMessages();
+  return !g.FCellEd;
+}
+
+// After a box that keeps the editor open: it holds what was typed and has the
+// focus again, and leaving it discards it.
+void StaysOpenWith(TWGrid& g, const std::string& typed) {
+  ASSERT_NE(g.FCellEd, nullptr);
+  EXPECT_EQ(g.FCellEd->GetText(), typed);
+  EXPECT_TRUE(GetsFocus(g.FCellEd->Control()));
+  ASSERT_TRUE(g.SetFocus());
+  EXPECT_TRUE(Closes(g));
+}
 
 class CellSrv : public GridServerTest {
  protected:
@@ -236,6 +328,134 @@ TEST_F(CellSrv, ATableWithoutKeyRefusesTheWrite) {
   EXPECT_TRUE(Statements().empty());
 }
 
+// Every box a commit of a server cursor can show, recorded and in a real Qt
+// box's loop: the commit that held closes the editor, one that did not leaves
+// it open with what was typed; the loop frees nothing the commit still uses.
+TEST_F(CellSrv, EveryBoxOfACommitLeavesTheEditorWhole) {
+  TWGrid* goods = Goods();
+  TWGrid* nokey = OpenGrid("GrdNokey", "select N, NAME from NOKEY order by N", dat2_, 3, 200);
+  nokey->Columns()[1]->FEditor = true;
+  enum Hook { None, Warns, WarnsAndRefuses };
+  const struct {
+    const char* name;
+    TWGrid* grid;
+    const char* col;
+    std::string typed, box;  // the box's text starts with box
+    Hook hook;
+    bool open;
+    std::string sent, shown;  // the statement sent (none: empty); the cell afterwards
+  } cases[] = {
+      {"no key", nokey, "NAME", "x", "Невозможно внести изменение в БД из-за отсутствия первичного ключа          \r\n"_w,
+       None, false, "", "n1"},
+      {"refused", goods, "ID", "2", "Ошибка выполнения запроса          \r\nupdate GOODS set ID=2 where ID=1"_w, None,
+       false, "update GOODS set ID=2 where ID=1", "1"},
+      {"format", goods, "PRICE", "1,5", "Значение [1,5] не соответствует формату поля          \r\n"_w, None, true, "",
+       "0.50"},
+      {"hook", goods, "NAME", "hooked", "Проверка"_w, Warns, false, "update GOODS set NAME='hooked' where ID=1", "hooked"},
+      {"hook refuses", goods, "NAME", "kept", "Проверка"_w, WarnsAndRefuses, true, "", "hooked"},
+  };
+  for (BoxWay way : {BoxWay::Recorded, BoxWay::Looped}) {
+    const auto looped = ShowBoxes(*form_, way, boxes_);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (looped ? ", looped" : ", recorded"));
+      c.grid->FOnKeyb = [&c](TWGrid& g, std::int32_t& code) {
+        if (code != 1000005 || c.hook == None) return;
+        MessageWarning("Проверка"_w, "Hook");
+        g.FNoCloseEditor = c.hook == WarnsAndRefuses;
+      };
+      const std::size_t boxes = boxes_->Boxes().size(), sent = Statements().size();
+      c.grid->EditOnClick(SlotOf(c.grid, c.col));
+      ASSERT_NE(c.grid->FCellEd, nullptr);
+      c.grid->FCellEd->SetText(c.typed);
+      UserCommits(*c.grid, looped.get());
+      if (looped) {
+        EXPECT_TRUE(looped->presser.left);
+      }
+      ASSERT_EQ(boxes_->Boxes().size(), boxes + 1);
+      EXPECT_EQ(boxes_->Boxes().back().text.rfind(c.box, 0), 0u) << boxes_->Boxes().back().text;
+      if (c.open) {
+        StaysOpenWith(*c.grid, c.typed);
+      } else {
+        EXPECT_TRUE(Closes(*c.grid));
+      }
+      ASSERT_EQ(Statements().size(), sent + !c.sent.empty());
+      if (!c.sent.empty()) {
+        EXPECT_EQ(Statements().back(), c.sent);
+      }
+      EXPECT_EQ(DosToWinStr(Cell(c.grid, c.col)), c.shown);
+      c.grid->FOnKeyb = nullptr;
+    }
+  }
+  SetMesBoxProvider(boxes_);
+}
+
+// The window closed while a box of the commit shows (its release delivered
+// by the box's loop) takes the grid, the editor's control and the editor with
+// it; the commit ends touching none of them.
+TEST_F(CellSrv, AGridFreedWhileACommitsBoxShowsTakesTheEditorWithIt) {
+  struct FreeingBoxes : MesBoxProvider {
+    std::function<void()> during;
+    int shown = 0;
+    int Show(std::uint32_t, const std::string&, const std::string&, std::uint32_t) override {
+      ++shown;
+      during();
+      return IDOK;
+    }
+  };
+  // The key warning after the commit held; a format warning; the key warning
+  // of the commit the grid's close of the editor runs.
+  const struct {
+    const char* col;
+    bool byGrid;
+  } cases[] = {{"NAME", false}, {"PRICE", false}, {"NAME", true}};
+  for (const auto& [col, byGrid] : cases) {
+    SCOPED_TRACE(std::string(col) + (byGrid ? ", closed by the grid" : ""));
+    ShowBoxes(*form_, BoxWay::Recorded, boxes_);
+    TWGrid* g = OpenGrid("GrdNokey", "select N, NAME, N + 0.5 as PRICE from NOKEY order by N", dat_, 5);
+    for (TColumn* c : g->Columns()) c->FEditor = true;
+    auto freeing = std::make_shared<FreeingBoxes>();
+    freeing->during = [&g] {
+      delete g;
+      g = nullptr;
+    };
+    SetMesBoxProvider(freeing);
+    g->EditOnClick(SlotOf(g, col));
+    ASSERT_NE(g->FCellEd, nullptr);
+    g->FCellEd->SetText("x");
+    if (byGrid) {
+      EXPECT_FALSE(g->EndEditor());
+    } else {
+      UserCommits(*g, nullptr);
+    }
+    EXPECT_EQ(g, nullptr);
+    EXPECT_EQ(freeing->shown, 1);
+    SetMesBoxProvider(boxes_);
+    CloseUbnNyr(dat_);
+  }
+  EXPECT_TRUE(Statements().empty());
+}
+
+// A hook of the commit that asks for another editor, or for the open one's
+// close, gets neither while the commit runs: the commit ends as it would.
+TEST_F(CellSrv, AnEditorIsNeitherClosedNorReplacedWhileItCommits) {
+  TWGrid* g = Goods();
+  int asked = 0;
+  g->FOnKeyb = [&](TWGrid& grid, std::int32_t& code) {
+    if (code != 1000005) return;
+    ++asked;
+    TWCEdit* open = grid.FCellEd.get();
+    EXPECT_FALSE(grid.EndEditor());
+    grid.EditOnClick(SlotOf(&grid, "PRICE"));
+    EXPECT_EQ(grid.FCellEd.get(), open);
+  };
+  Type(g, "NAME", "once");
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(g->FCellEd, nullptr);
+  EXPECT_EQ(Statements(), std::vector<std::string>{"update GOODS set NAME='once' where ID=1"});
+  EXPECT_EQ(Cell(g, "NAME"), "once");
+  EXPECT_TRUE(boxes_->Boxes().empty());
+}
+
 TEST_F(CellSrv, ShiftEnterFillsAnEmptyDateAndAHookMayRefuseTheEditor) {
   TWGrid* g = Goods();
   std::string today;
@@ -302,19 +522,21 @@ TEST_F(CellLocal, ACommitStoresTheFieldInTheTable) {
 namespace {
 
 // A local table of enumeration, set and flag fields: ID longint at 1, KIND
-// byte at 5 (an enumeration), SETS one byte at 6 (a set of it), OK at 7.
+// byte at 5 (an enumeration), SETS one byte at 6 (a set of it), OK at 7, and
+// N a short integer at 8, a type a text editor cannot store.
 class CellKinds : public GridTest {
  protected:
   void SetUp() override {
     GridTest::SetUp();
     kinds_.tit = "KINDS";
     kinds_.paf = {GoodsField("ID", 1, 4, fbtLint, 1), GoodsField("KIND", 5, 1, fbtByte, 2),
-                  GoodsField("SETS", 6, 1, fbtNone, 3), GoodsField("OK", 7, 1, fbtBool, 4)};
-    kinds_.qfl = 4;
-    kinds_.siz = 7;
+                  GoodsField("SETS", 6, 1, fbtNone, 3), GoodsField("OK", 7, 1, fbtBool, 4),
+                  GoodsField("N", 8, 2, fbtSint, 5)};
+    kinds_.qfl = 5;
+    kinds_.siz = 9;
     ASSERT_TRUE(OpenFisaBlk("", &kinds_, dat_, 0, 1));
     for (std::int32_t i = 1; i <= 2; ++i) {
-      std::uint8_t r[7] = {static_cast<std::uint8_t>(i), 0, 0, 0, 0, 1, 0};
+      std::uint8_t r[9] = {static_cast<std::uint8_t>(i), 0, 0, 0, 0, 1, 0, 0, 0};
       ASSERT_TRUE(AddBlk(dat_, r));
     }
     grid_ = TWGrid::CreateX("GrdKinds", form_, form_, "", "");
@@ -338,7 +560,7 @@ class CellKinds : public GridTest {
     Application->ProcessMessages();
   }
   std::vector<std::uint8_t> Rec(std::int32_t n) {
-    std::vector<std::uint8_t> r(7);
+    std::vector<std::uint8_t> r(9);
     EXPECT_TRUE(InpRecBlk(n, dat_, r.data()));
     return r;
   }
@@ -368,7 +590,7 @@ TEST_F(CellKinds, EachEditorStoresItsValue) {
   box->SetChecked(true);
   EXPECT_NE(grid_->FCellEd, nullptr);  // set by code: no commit yet
   Commit();
-  EXPECT_EQ(Rec(1), (std::vector<std::uint8_t>{1, 0, 0, 0, 2, 3, 1}));
+  EXPECT_EQ(Rec(1), (std::vector<std::uint8_t>{1, 0, 0, 0, 2, 3, 1, 0, 0}));
   EXPECT_EQ(Value("KIND"), "blue - Blue");
   EXPECT_EQ(Value("SETS"), "[red,green]");
   EXPECT_EQ(Value("OK"), "TRUE");
@@ -389,7 +611,77 @@ TEST_F(CellKinds, AHostThatTakesTextsGetsTheValueNames) {
   Application->ProcessMessages();
   EXPECT_EQ(grid_->FCellEd, nullptr);
   EXPECT_EQ(texts, (std::vector<std::string>{"green", "[red,blue]", "TRUE"}));
-  EXPECT_EQ(Rec(1), (std::vector<std::uint8_t>{1, 0, 0, 0, 0, 1, 0}));  // the table untouched
+  EXPECT_EQ(Rec(1), (std::vector<std::uint8_t>{1, 0, 0, 0, 0, 1, 0, 0, 0}));  // the table untouched
+}
+
+// Every box a commit into a local table can show, through each kind of
+// editor, recorded and in a real Qt box's loop: the commit that held closes
+// the editor, one that did not leaves it open with the user's value.
+TEST_F(CellKinds, EveryBoxOfACommitLeavesTheEditorWhole) {
+  std::string sint;
+  FbtToConst(fbtSint, sint);
+  enum Hook { None, Warns, WarnsAndRefuses, HostWarns };
+  const struct {
+    const char* name;
+    const char* col;
+    std::function<void(TWCEdit*)> change;  // what the user changes
+    Hook hook;
+    std::string box;
+    bool open;
+    std::function<bool(TWCEdit*)> kept;  // an editor left open still shows the change
+  } cases[] = {
+      {"combo, a hook warns", "KIND", [](TWCEdit* e) { static_cast<TWCombEdit*>(e)->FEdit->SetItemIndex(2); }, Warns,
+       "Проверка"_w, false, nullptr},
+      {"text, storage", "N", [](TWCEdit* e) { e->SetText("5"); }, None, "Не реализовано сохранение для типа "_w + sint,
+       true, [](TWCEdit* e) { return e->GetText() == "5"; }},
+      {"check list, a hook warns and refuses", "SETS",
+       [](TWCEdit* e) { static_cast<TWCheLEdit*>(e)->FEdit->SetChecked(1, true); }, WarnsAndRefuses, "Проверка"_w, true,
+       [](TWCEdit* e) { return static_cast<TWCheLEdit*>(e)->FEdit->Checked(1); }},
+      {"check box, the host warns", "OK", nullptr, HostWarns, "Проверка"_w, false, nullptr},
+  };
+  const std::vector<std::uint8_t> stored = {1, 0, 0, 0, 2, 1, 0, 0, 0};  // the combo's commit only
+  for (BoxWay way : {BoxWay::Recorded, BoxWay::Looped}) {
+    const auto looped = ShowBoxes(*form_, way, boxes_);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (looped ? ", looped" : ", recorded"));
+      grid_->FOnKeyb = [&c](TWGrid& g, std::int32_t& code) {
+        if (code != 1000005 || (c.hook != Warns && c.hook != WarnsAndRefuses)) return;
+        MessageWarning("Проверка"_w, "Hook");
+        g.FNoCloseEditor = c.hook == WarnsAndRefuses;
+      };
+      std::vector<std::string> texts;
+      if (c.hook == HostWarns)
+        grid_->OnSaveEditor = [&texts](TWGrid&, const std::string& t) {
+          texts.push_back(t);
+          MessageWarning("Проверка"_w, "Host");
+        };
+      const std::size_t boxes = boxes_->Boxes().size();
+      TWCEdit* e = Open(c.col);
+      ASSERT_NE(e, nullptr);
+      if (c.change) {
+        c.change(e);
+        UserCommits(*grid_, looped.get());
+      } else {
+        UserCommits(*grid_, looped.get(), [e] { static_cast<TWChebEdit*>(e)->FEdit->Toggle(); });
+      }
+      ASSERT_EQ(boxes_->Boxes().size(), boxes + 1);
+      EXPECT_EQ(boxes_->Boxes().back().text, c.box);
+      if (c.open) {
+        ASSERT_NE(grid_->FCellEd, nullptr);
+        EXPECT_TRUE(c.kept(grid_->FCellEd.get()));
+        StaysOpenWith(*grid_, grid_->FCellEd->GetText());
+      } else {
+        EXPECT_TRUE(Closes(*grid_));
+      }
+      if (c.hook == HostWarns) {
+        EXPECT_EQ(texts, std::vector<std::string>{"TRUE"});
+      }
+      EXPECT_EQ(Rec(1), stored);
+      grid_->FOnKeyb = nullptr;
+      grid_->OnSaveEditor = nullptr;
+    }
+  }
+  SetMesBoxProvider(boxes_);
 }
 
 }  // namespace
