@@ -422,8 +422,16 @@ void FaceSetHint(FaceWidget* w, std::string_view text) {
   if (w->inner) w->inner->setToolTip(Q(text));
 }
 
+// The font's colour is the text's in every state but disabled, which keeps
+// the palette's grey.
 void FaceSetFont(FaceWidget* w, const TFont& f) {
-  if (w->inner) w->inner->setFont(QFontOf(f));
+  if (!w->inner) return;
+  w->inner->setFont(QFontOf(f));
+  QPalette p = w->inner->palette();
+  for (const QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive})
+    for (const QPalette::ColorRole r : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+      p.setColor(g, r, QColorOf(f.Color()));
+  w->inner->setPalette(p);
 }
 
 void FaceSetCursor(FaceWidget* w, std::int16_t cursor) {
