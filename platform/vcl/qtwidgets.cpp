@@ -301,9 +301,16 @@ void FormFrame::closeEvent(QCloseEvent* e) {
   }
 }
 
-// The window's own ground, under a client area that paints none.
+// The window's own ground, under a client area that paints none. A window
+// manager frames a window and then maps it, which paints it: a frame that
+// came without a move or a resize of the client area (placed where it was
+// asked to be) is told to the form then, once the paint is over.
 void FormFrame::paintEvent(QPaintEvent*) {
-  if (client->ctl) QPainter(this).fillRect(rect(), QColorOf(client->ctl->ShownColor()));
+  if (!client->ctl) return;
+  QPainter(this).fillRect(rect(), QColorOf(client->ctl->ShownColor()));
+  const TRect now = FaceBorders(client), known = client->ctl->Borders();
+  if (now.Left != known.Left || now.Top != known.Top || now.Right != known.Right || now.Bottom != known.Bottom)
+    QTimer::singleShot(0, this, [this] { TellGeometry(); });
 }
 
 void FormFrame::moveEvent(QMoveEvent* e) { UserGeometry(e); }
@@ -374,7 +381,11 @@ bool FormFrame::eventFilter(QObject* o, QEvent* e) {
 // changes are already held. The window manager's framing of a shown window
 // comes this way too: its borders change, not the client area.
 void FormFrame::UserGeometry(QEvent* e) {
-  if (!client->ctl || !e->spontaneous()) return;
+  if (e->spontaneous()) TellGeometry();
+}
+
+void FormFrame::TellGeometry() {
+  if (!client->ctl) return;
   const QMargins m = Frame();
   const QRect g = geometry();
   AtBoundary([&] {
