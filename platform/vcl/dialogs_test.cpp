@@ -300,7 +300,7 @@ TEST_F(QtOwnTexts, TheSaveDialogsFileListSpeaksRussian) {
   // Each row of the list: name, size, kind and date as shown.
   std::map<std::string, std::vector<std::string>> rows;
   std::vector<std::string> cut;  // "column: width needed > width shown"
-  QTimer::singleShot(0, [&, entries] {
+  QTimer::singleShot(0, [&] {
     auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
     auto* files = d ? d->findChild<QFileSystemModel*>() : nullptr;
     auto* view = d ? d->findChild<QTreeView*>("treeView") : nullptr;
@@ -312,7 +312,7 @@ TEST_F(QtOwnTexts, TheSaveDialogsFileListSpeaksRussian) {
     d->setViewMode(QFileDialog::Detail);
     // The list is filled by Qt's own thread: it is read once every entry
     // shows its kind, whenever that is.
-    auto read = [d, view, entries, &rows, &cut] {
+    auto read = [d, view, &rows, &cut] {
       const QAbstractItemModel* m = view->model();
       const QModelIndex root = view->rootIndex();
       if (!d->isVisible() || m->rowCount(root) != entries) return;
@@ -325,9 +325,10 @@ TEST_F(QtOwnTexts, TheSaveDialogsFileListSpeaksRussian) {
       }
       // The columns as they stand once laid out for what they now hold.
       QMetaObject::invokeMethod(view->header(), "resizeSections");
+      const QAbstractItemView* items = view;  // Qt's measure of the widest text a column holds
       for (int c = 1; c < 4; ++c)
-        if (view->sizeHintForColumn(c) > view->header()->sectionSize(c))
-          cut.push_back(std::to_string(c) + ": " + std::to_string(view->sizeHintForColumn(c)) + " > " +
+        if (items->sizeHintForColumn(c) > view->header()->sectionSize(c))
+          cut.push_back(std::to_string(c) + ": " + std::to_string(items->sizeHintForColumn(c)) + " > " +
                         std::to_string(view->header()->sectionSize(c)));
       d->reject();
     };

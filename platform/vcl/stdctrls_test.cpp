@@ -251,7 +251,7 @@ TEST_F(StdCtrlsTest, AnEditShowsALongTextFromItsStart) {
   for (const std::string& text : {std::string(200, 'W'), "Самара, ул. Лесная, 5"_w + std::string(100, '.')}) {
     e->SetText(text);
     EXPECT_EQ(e->SelStart(), 0);
-    EXPECT_LT(q->cursorRect().left(), q->width() / 4);
+    EXPECT_LT(q->inputMethodQuery(Qt::ImCursorRectangle).toRect().left(), q->width() / 4);
   }
 }
 
