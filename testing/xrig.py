@@ -5,6 +5,9 @@
     env, display = xrig.start_desktop(procs, tmp)  # Xvfb 1920 x 1080 and openbox, ready
     env, display = xrig.start_desktop(procs, tmp, (1366, 768))  # another screen size
     ...
+    desktop = xrig.Desktop(display, "name")        # the X server as a test client sees it
+    w = desktop.managed_window("Title")            # once the window manager has framed it
+    desktop.settle(w)                              # the window manager and the program are done
     xrig.stop(procs)                              # newest first
 
 Every wait has a bound (LIMIT seconds); nothing here sleeps. A step that does
@@ -15,6 +18,10 @@ import select
 import socket
 import subprocess
 import sys
+import time
+
+from Xlib import X, display as xdisplay
+from Xlib.protocol import event
 
 WIDTH, HEIGHT = 1920, 1080
 # Seconds for any one step to happen. No guess at how long a step takes: a
@@ -120,3 +127,100 @@ class Lines:
             self.buf += piece
         line, self.buf = self.buf.split(b"\n", 1)
         return line.decode(errors="replace").strip()
+
+
+class Desktop:
+    """The X server as a client sees it: the window manager's client list, and
+    the two ways to know that the window manager and a program have handled
+    everything that came before (see settle). A window manager reparents,
+    frames, places and maps a window some time after the program showed it,
+    and the program hears of each step some time after that."""
+
+    def __init__(self, name, test):
+        self.name = name
+        self.test = test
+        self.d = xdisplay.Display(name)
+        self.root = self.d.screen().root
+        # The client list changes, and pings come back to the root (Qt sends its answer there).
+        self.root.change_attributes(event_mask=X.PropertyChangeMask | X.StructureNotifyMask | X.SubstructureNotifyMask)
+        self.atom = {n: self.d.intern_atom(n) for n in (
+            "_NET_CLIENT_LIST", "_NET_WM_NAME", "UTF8_STRING", "WM_PROTOCOLS", "_NET_WM_PING",
+            "_NET_FRAME_EXTENTS", "_NET_REQUEST_FRAME_EXTENTS")}
+        # A window never shown, whose frame the window manager is asked for as a barrier.
+        self.marker = self.root.create_window(0, 0, 1, 1, 0, X.CopyFromParent, event_mask=X.PropertyChangeMask)
+
+    def next_event(self, what, deadline):
+        while not self.d.pending_events():
+            if not select.select([self.d], [], [], max(0, deadline - time.monotonic()))[0]:
+                fail(self.test, f"{what} did not happen within {LIMIT} s")
+        return self.d.next_event()
+
+    def wait(self, what, done):
+        """Events are taken until done(event) is true."""
+        deadline = time.monotonic() + LIMIT
+        while not done(self.next_event(what, deadline)):
+            pass
+
+    def title(self, w):
+        try:
+            p = w.get_full_property(self.atom["_NET_WM_NAME"], self.atom["UTF8_STRING"])
+        except Exception:  # the window went meanwhile
+            return None
+        return p.value.decode() if p else None
+
+    def managed_window(self, title):
+        """The window with this title once the window manager lists it (it then
+        has framed it), after the window manager's whole work on it."""
+        deadline = time.monotonic() + LIMIT
+        while True:
+            listed = self.root.get_full_property(self.atom["_NET_CLIENT_LIST"], X.AnyPropertyType)
+            for wid in (listed.value if listed else []):
+                w = self.d.create_resource_object("window", wid)
+                if self.title(w) == title:
+                    self.wm_done()
+                    return w
+            self.next_event(f"the window {title!r}", deadline)
+
+    def wm_done(self):
+        """Returns once the window manager has handled every request made before
+        the call: it handles them in order, and answers a request for a frame's
+        extents by setting a property of the window asked about."""
+        self.d.send_event(self.root, event.ClientMessage(window=self.marker,
+                                                         client_type=self.atom["_NET_REQUEST_FRAME_EXTENTS"],
+                                                         data=(32, [0, 0, 0, 0, 0])),
+                          event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
+        self.d.flush()
+        self.wait("the window manager's answer to a barrier",
+                  lambda e: e.type == X.PropertyNotify and e.window.id == self.marker.id
+                  and e.atom == self.atom["_NET_FRAME_EXTENTS"])
+
+    def ping(self, w):
+        """Returns once the program has handled every event before the ping."""
+        stamp = int(time.monotonic() * 1000) & 0xFFFFFFFF
+        w.send_event(event.ClientMessage(window=w, client_type=self.atom["WM_PROTOCOLS"],
+                                         data=(32, [self.atom["_NET_WM_PING"], stamp, w.id, 0, 0])))
+        self.d.flush()
+        self.wait("the program's answer to a ping",
+                  lambda e: e.type == X.ClientMessage and e.client_type == self.atom["WM_PROTOCOLS"]
+                  and e.data[1][0] == self.atom["_NET_WM_PING"] and e.data[1][1] == stamp)
+
+    def settle(self, w, rounds=3):
+        """The program handles what came before, the window manager the requests
+        that made, the program the window manager's answers, and so on; a last
+        ping lets the program paint what the round before changed."""
+        for _ in range(rounds):
+            self.ping(w)
+            self.wm_done()
+        self.ping(w)
+        self.ping(w)
+
+    def client_area(self, w):
+        """(left, top, width, height) of the window's client area on the screen."""
+        g = w.get_geometry()
+        at = w.translate_coords(self.root, 0, 0)
+        return -at.x, -at.y, g.width, g.height
+
+    def frame_extents(self, w):
+        """(left, right, top, bottom) of the window manager's frame around the window."""
+        p = w.get_full_property(self.atom["_NET_FRAME_EXTENTS"], X.AnyPropertyType)
+        return tuple(p.value) if p else (0, 0, 0, 0)

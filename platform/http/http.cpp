@@ -56,6 +56,26 @@ int ErrorOf(CURLcode rc) {
   }
 }
 
+// What the user reads of a failed transfer, in Russian as every text the
+// user sees: libcurl's own texts are English. The library's code stays for
+// whoever looks further.
+std::string TransferText(CURLcode rc) {
+  const char* text;
+  switch (rc) {
+    case CURLE_COULDNT_RESOLVE_HOST: text = "имя сервера не найдено"; break;
+    case CURLE_COULDNT_CONNECT: text = "сервер не принимает соединения"; break;
+    case CURLE_OPERATION_TIMEDOUT: text = "истекло время ожидания"; break;
+    case CURLE_PEER_FAILED_VERIFICATION: text = "сертификат сервера не прошёл проверку"; break;
+    case CURLE_SSL_CACERT_BADFILE: text = "файл доверенных сертификатов не прочитан"; break;
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE: text = "соединение прервано"; break;
+    default: text = ErrorOf(rc) == kHttpErrTls ? "защищённое соединение не установлено" : "ошибка передачи"; break;
+  }
+  return std::string(text) + ", код " + std::to_string(static_cast<int>(rc));
+}
+
 // Frees the libcurl objects a request holds.
 struct CurlFree {
   void operator()(CURL* c) const { curl_easy_cleanup(c); }
@@ -86,7 +106,7 @@ bool HttpPostForm(const std::string& url, const std::vector<FormField>& fields,
   err = 0;
   if (!IsHttps(url)) {
     err = kHttpErrNotHttps;
-    errText = "only https addresses are allowed";
+    errText = "разрешены только адреса https";
     return false;
   }
   GlobalInit();
@@ -102,7 +122,6 @@ bool HttpPostForm(const std::string& url, const std::vector<FormField>& fields,
                         "Accept: application/json", "Accept-Charset: UTF-8", "Expect:"})
     headers.reset(curl_slist_append(headers.release(), h));
   Sink sink{&reply, options.maxReply};
-  char errbuf[CURL_ERROR_SIZE] = {};
 
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
@@ -121,21 +140,20 @@ bool HttpPostForm(const std::string& url, const std::vector<FormField>& fields,
   curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, Write);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
-  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
 
   const CURLcode rc = curl_easy_perform(c);
   if (sink.overflow) {
     err = kHttpErrTooLarge;
-    errText = "reply larger than allowed";
+    errText = "ответ больше допустимого";
   } else if (rc != CURLE_OK) {
     err = ErrorOf(rc);
-    errText = errbuf[0] ? errbuf : curl_easy_strerror(rc);
+    errText = TransferText(rc);
   } else {
     long status = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
     if (status >= 200 && status < 300) return true;
     err = kHttpErrStatusBase + static_cast<int>(status);
-    errText = "HTTP status " + std::to_string(status);
+    errText = "код ответа HTTP " + std::to_string(status);
   }
   reply.clear();
   return false;

@@ -8,8 +8,8 @@
 // verified, no redirects followed, connect and total time-outs, and a reply size
 // cap enforced while the body arrives (a reply of unknown length included). The
 // reply comes back as raw bytes. Any failure (transport, TLS, a status other than
-// 2xx, the cap) is false with an error code and a short text that never holds
-// the request's fields.
+// 2xx, the cap) is false with an error code and a short Russian text (UTF-8)
+// for the user that never holds the request's fields.
 #pragma once
 
 #include <cstddef>

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "testing/launcher/standin/standin.h"
 
 namespace {
@@ -13,6 +15,22 @@ struct Post {
   int err;
 };
 
+// A failure's text reaches the user: Russian, no word of another language
+// but the names of the protocols.
+bool Russian(const std::string& text) {
+  bool cyrillic = false;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    cyrillic |= c == 0xD0 || c == 0xD1;
+    std::size_t end = i;
+    while (end < text.size() && (text[end] | 0x20) >= 'a' && (text[end] | 0x20) <= 'z') ++end;
+    const std::string word = text.substr(i, end - i);
+    if (!word.empty() && word != "https" && word != "HTTP") return false;
+    i = word.empty() ? i + 1 : end;
+  }
+  return cyrillic;
+}
+
 Post Send(const std::string& url, HttpOptions opt = {}) {
   if (opt.caFile.empty()) opt.caFile = StandinPki().Path("ca.pem");
   Post p;
@@ -21,6 +39,7 @@ Post Send(const std::string& url, HttpOptions opt = {}) {
                        {"text", "{\"func\":\"NewExeVersion\",\"params\":{\"application\":"
                                 "\"Brenmoor.exe\",\"version\":\"003\",\"MAC\":\"\"}}"}},
                       opt, p.reply, p.text, p.err);
+  if (!p.ok) EXPECT_TRUE(Russian(p.text)) << p.err << ": " << p.text;
   return p;
 }
 

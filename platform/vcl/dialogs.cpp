@@ -4,10 +4,12 @@
 
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLocale>
 #include <QStringList>
 #include <QTimer>
+#include <QTreeView>
 
 #include <deque>
 
@@ -70,6 +72,19 @@ class RussianFileList : public QIdentityProxyModel {
   }
 };
 
+// Qt sizes the list's columns for English texts ("mp3Folder", "10/29/81
+// 02:02PM"), which cuts the Russian kinds and dates: each column but the name
+// is kept as wide as its texts, and the name takes the rest.
+void FitFileColumns(QFileDialog& dlg) {
+  auto* view = dlg.findChild<QTreeView*>("treeView");
+  if (!view) return;
+  QHeaderView* header = view->header();
+  header->setStretchLastSection(false);
+  header->setSectionResizeMode(RussianFileList::kName, QHeaderView::Stretch);
+  for (const int c : {RussianFileList::kSize, RussianFileList::kType, RussianFileList::kModified})
+    header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+}
+
 // Qt's file dialog that keeps itself open over a pick 1251 cannot hold.
 class SaveWindow : public QFileDialog {
  public:
@@ -104,6 +119,7 @@ bool AskWindow(TSaveDialog& d) {
   SaveWindow dlg;
   dlg.setOption(QFileDialog::DontUseNativeDialog);
   dlg.setProxyModel(new RussianFileList(&dlg));
+  FitFileColumns(dlg);
   dlg.setAcceptMode(QFileDialog::AcceptSave);
   dlg.setOption(QFileDialog::DontConfirmOverwrite);
   const QStringList filters = QtFilters(d.Filter);

@@ -11,6 +11,7 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QFontDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -287,7 +288,9 @@ TEST_F(QtOwnTexts, TheSaveDialogsFileListSpeaksRussian) {
     int size;
     const char* shown;
   } files[] = {{"a1", 1, "1 байт"},   {"a3", 3, "3 байта"},     {"a12", 12, "12 байт"},
-               {"a22", 22, "22 байта"}, {"a25", 25, "25 байт"}, {"b", 1536, "1,5 кБ"}};
+               {"a22", 22, "22 байта"}, {"a25", 25, "25 байт"}, {"b", 1536, "1,5 кБ"},
+               {"t.dbf", 2, "2 байта"}};
+  const int entries = static_cast<int>(std::size(files)) + 1;
   for (const auto& f : files) Spit((list / f.name).string(), std::string(static_cast<std::size_t>(f.size), 'x'));
   // Every entry modified at 10:00 local time on 16 December 2026.
   const timespec modified[2] = {{QDateTime(QDate(2026, 12, 16), QTime(10, 0)).toSecsSinceEpoch(), 0},
@@ -296,6 +299,7 @@ TEST_F(QtOwnTexts, TheSaveDialogsFileListSpeaksRussian) {
     ASSERT_EQ(utimensat(AT_FDCWD, entry.path().c_str(), modified, 0), 0);
   // Each row of the list: name, size, kind and date as shown.
   std::map<std::string, std::vector<std::string>> rows;
+  std::vector<std::string> cut;  // "column: width needed > width shown"
   QTimer::singleShot(0, [&] {
     auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
     auto* files = d ? d->findChild<QFileSystemModel*>() : nullptr;
@@ -308,17 +312,24 @@ TEST_F(QtOwnTexts, TheSaveDialogsFileListSpeaksRussian) {
     d->setViewMode(QFileDialog::Detail);
     // The list is filled by Qt's own thread: it is read once every entry
     // shows its kind, whenever that is.
-    auto read = [d, view, &rows] {
+    auto read = [d, view, &rows, &cut] {
       const QAbstractItemModel* m = view->model();
       const QModelIndex root = view->rootIndex();
-      if (!d->isVisible() || m->rowCount(root) != 7) return;
-      for (int r = 0; r < 7; ++r)
+      if (!d->isVisible() || m->rowCount(root) != entries) return;
+      for (int r = 0; r < entries; ++r)
         if (m->index(r, 2, root).data().toString().isEmpty()) return;
-      for (int r = 0; r < 7; ++r) {
+      for (int r = 0; r < entries; ++r) {
         std::vector<std::string> row;
         for (int c = 1; c < 4; ++c) row.push_back(m->index(r, c, root).data().toString().toStdString());
         rows[m->index(r, 0, root).data().toString().toStdString()] = row;
       }
+      // The columns as they stand once laid out for what they now hold.
+      QMetaObject::invokeMethod(view->header(), "resizeSections");
+      const QAbstractItemView* items = view;  // Qt's measure of the widest text a column holds
+      for (int c = 1; c < 4; ++c)
+        if (items->sizeHintForColumn(c) > view->header()->sectionSize(c))
+          cut.push_back(std::to_string(c) + ": " + std::to_string(items->sizeHintForColumn(c)) + " > " +
+                        std::to_string(view->header()->sectionSize(c)));
       d->reject();
     };
     QObject::connect(files, &QFileSystemModel::directoryLoaded, d, read);
@@ -331,6 +342,7 @@ TEST_F(QtOwnTexts, TheSaveDialogsFileListSpeaksRussian) {
   dlg.FileName = (list / "new.dbf").string();
   EXPECT_FALSE(dlg.Execute());
   EXPECT_EQ(rows["sub"], (std::vector<std::string>{"", "Папка", "16.12.2026 10:00"}));
+  EXPECT_EQ(cut, std::vector<std::string>{}) << "texts cut in their columns";
   for (const auto& f : files) {
     ASSERT_EQ(rows[f.name].size(), 3u) << f.name;
     EXPECT_EQ(rows[f.name][0] + "|" + rows[f.name][2], std::string(f.shown) + "|16.12.2026 10:00") << f.name;

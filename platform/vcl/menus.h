@@ -82,6 +82,14 @@ bool SimulateMenuClick(TMenuItem* item);
 bool SimulateMenuOpen(TMenuItem* item);
 // Where a shown item lies on the screen; all zero when it is not shown. For tests.
 TRect MenuItemScreenRect(TMenuItem* item);
+// How a shown item's text shows: the text (cut with an ellipsis where the
+// menu cuts it), the width the style needs to show that text whole in an item,
+// and the item's width; all empty when it is not shown. For tests.
+struct TMenuItemText {
+  std::string text;
+  int need = 0, width = 0;
+};
+TMenuItemText MenuItemShownText(TMenuItem* item);
 
 // A menu: the root item and the window it belongs to.
 class TMenu : public TComponent {

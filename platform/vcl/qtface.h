@@ -48,6 +48,10 @@ class QAction;
 QMenu* NewColumnMenu(const QString& title);
 void MarkColumnStart(QAction* a, bool on);
 QRect ItemRect(QWidget* menu, QAction* a);
+// An item's text as the menu shows it, and the width the style needs to show
+// that text whole in an item (Qt's own measure of a menu item).
+QString ItemShownText(QWidget* menu, QAction* a);
+int ItemTextNeed(QWidget* menu, QAction* a);
 
 #include "platform/vcl/face.h"
 
@@ -219,6 +223,8 @@ struct FormFrame : QWidget {
 
  private:
   void UserGeometry(QEvent* e);
+  // The window's place and frame as the window system has them, to the form.
+  void TellGeometry();
 
   // The states asked for whose answers may still come, oldest first, and the
   // window they were asked of.

@@ -16,6 +16,7 @@
 //   MarkColumnStart(action, item->Break);  // before the action is added
 //   m->addAction(action);
 //   QRect r = ItemRect(m, action);         // where the item shows
+//   QString t = ItemShownText(m, action);  // its text as it shows
 #include <QAction>
 #include <QActionEvent>
 #include <QKeyEvent>
@@ -56,6 +57,24 @@ class ColumnMenu : public QMenu {
     return Columned() ? Laid().size : QMenu::sizeHint();
   }
 
+  // An item's text as it shows: whole, or cut with an ellipsis to the room
+  // the columns leave.
+  QString Shown(const QString& text) const {
+    const int room = Columned() ? Laid().textRoom : 0;
+    if (room <= 0 || TextWidth(text) <= room) return text;
+    return fontMetrics().elidedText(text, Qt::ElideRight, room, Qt::TextShowMnemonic);
+  }
+
+  // The width an item needs to show its text as it shows, by the style's
+  // measure, as Qt's menu measures its items.
+  int Need(QAction* a) const {
+    QStyleOptionMenuItem opt;
+    initStyleOption(&opt, a);
+    opt.text = Shown(opt.text);
+    const QSize text = fontMetrics().size(Qt::TextSingleLine | Qt::TextShowMnemonic, opt.text);
+    return style()->sizeFromContents(QStyle::CT_MenuItem, &opt, text, this).width();
+  }
+
   // The item's rectangle in this menu's own layout.
   QRect Rect(QAction* a) const {
     if (!Columned()) return actionGeometry(a);
@@ -78,13 +97,11 @@ class ColumnMenu : public QMenu {
     panel.menuItemType = QStyleOptionMenuItem::EmptyArea;
     panel.rect = panel.menuRect = rect();
     style()->drawControl(QStyle::CE_MenuEmptyArea, &panel, &p, this);
-    const int room = Laid().textRoom;
     for (const Cell& c : Laid().cells) {
       QStyleOptionMenuItem opt;
       initStyleOption(&opt, c.action);
       opt.rect = c.rect;
-      if (room > 0 && TextWidth(opt.text) > room)
-        opt.text = fontMetrics().elidedText(opt.text, Qt::ElideRight, room, Qt::TextShowMnemonic);
+      opt.text = Shown(opt.text);
       style()->drawControl(QStyle::CE_MenuItem, &opt, &p, this);
     }
     QStyleOptionFrame frame;
@@ -342,6 +359,16 @@ class ColumnMenu : public QMenu {
 QMenu* NewColumnMenu(const QString& title) { return new ColumnMenu(title); }
 
 void MarkColumnStart(QAction* a, bool on) { a->setProperty(kStartsColumn, on); }
+
+QString ItemShownText(QWidget* menu, QAction* a) {
+  auto* m = dynamic_cast<ColumnMenu*>(menu);
+  return m ? m->Shown(a->text()) : a->text();
+}
+
+int ItemTextNeed(QWidget* menu, QAction* a) {
+  auto* m = dynamic_cast<ColumnMenu*>(menu);
+  return m ? m->Need(a) : 0;
+}
 
 QRect ItemRect(QWidget* menu, QAction* a) {
   if (auto* m = dynamic_cast<ColumnMenu*>(menu)) return m->Rect(a);

@@ -15,6 +15,7 @@
 #include <iterator>
 #include <vector>
 
+#include "foundation/cp1251.h"
 #include "platform/vcl/qtface.h"
 
 using namespace qtface;
@@ -176,22 +177,45 @@ bool SimulateWheel(TControl* c, int x, int y, int delta) {
   return true;
 }
 
-TRect MenuItemScreenRect(TMenuItem* item) {
+namespace {
+
+// The shown menu and action of a shown item; false when it is not shown.
+bool ShownItem(TMenuItem* item, QWidget*& menuWidget, QAction*& action) {
   TMenu* menu = item ? item->Menu() : nullptr;
-  if (!menu) return {};
+  if (!menu) return false;
   std::vector<QWidget*> shown{menu->Face()->W()};
   shown.insert(shown.end(), menu->Face()->subs.begin(), menu->Face()->subs.end());
   for (QWidget* w : shown) {
     if (!w || !w->isVisible()) continue;
     for (QAction* a : w->actions())
       if (a->property(kItemOfAction).value<void*>() == item) {
-        const QRect r = ItemRect(w, a);
-        if (r.isNull()) return {};
-        const QPoint at = w->mapToGlobal(r.topLeft());
-        return {at.x(), at.y(), at.x() + r.width(), at.y() + r.height()};
+        menuWidget = w;
+        action = a;
+        return true;
       }
   }
-  return {};
+  return false;
+}
+
+}  // namespace
+
+TRect MenuItemScreenRect(TMenuItem* item) {
+  QWidget* w = nullptr;
+  QAction* a = nullptr;
+  if (!ShownItem(item, w, a)) return {};
+  const QRect r = ItemRect(w, a);
+  if (r.isNull()) return {};
+  const QPoint at = w->mapToGlobal(r.topLeft());
+  return {at.x(), at.y(), at.x() + r.width(), at.y() + r.height()};
+}
+
+TMenuItemText MenuItemShownText(TMenuItem* item) {
+  QWidget* w = nullptr;
+  QAction* a = nullptr;
+  if (!ShownItem(item, w, a)) return {};
+  const QByteArray utf8 = ItemShownText(w, a).toUtf8();
+  return {cp1251::Utf8To1251(std::string_view(utf8.constData(), utf8.size())), ItemTextNeed(w, a),
+          ItemRect(w, a).width()};
 }
 
 namespace {

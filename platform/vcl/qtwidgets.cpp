@@ -301,9 +301,16 @@ void FormFrame::closeEvent(QCloseEvent* e) {
   }
 }
 
-// The window's own ground, under a client area that paints none.
+// The window's own ground, under a client area that paints none. A window
+// manager frames a window and then maps it, which paints it: a frame that
+// came without a move or a resize of the client area (placed where it was
+// asked to be) is told to the form then, once the paint is over.
 void FormFrame::paintEvent(QPaintEvent*) {
-  if (client->ctl) QPainter(this).fillRect(rect(), QColorOf(client->ctl->ShownColor()));
+  if (!client->ctl) return;
+  QPainter(this).fillRect(rect(), QColorOf(client->ctl->ShownColor()));
+  const TRect now = FaceBorders(client), known = client->ctl->Borders();
+  if (now.Left != known.Left || now.Top != known.Top || now.Right != known.Right || now.Bottom != known.Bottom)
+    QTimer::singleShot(0, this, [this] { TellGeometry(); });
 }
 
 void FormFrame::moveEvent(QMoveEvent* e) { UserGeometry(e); }
@@ -374,7 +381,11 @@ bool FormFrame::eventFilter(QObject* o, QEvent* e) {
 // changes are already held. The window manager's framing of a shown window
 // comes this way too: its borders change, not the client area.
 void FormFrame::UserGeometry(QEvent* e) {
-  if (!client->ctl || !e->spontaneous()) return;
+  if (e->spontaneous()) TellGeometry();
+}
+
+void FormFrame::TellGeometry() {
+  if (!client->ctl) return;
   const QMargins m = Frame();
   const QRect g = geometry();
   AtBoundary([&] {
@@ -422,8 +433,16 @@ void FaceSetHint(FaceWidget* w, std::string_view text) {
   if (w->inner) w->inner->setToolTip(Q(text));
 }
 
+// The font's colour is the text's in every state but disabled, which keeps
+// the palette's grey.
 void FaceSetFont(FaceWidget* w, const TFont& f) {
-  if (w->inner) w->inner->setFont(QFontOf(f));
+  if (!w->inner) return;
+  w->inner->setFont(QFontOf(f));
+  QPalette p = w->inner->palette();
+  for (const QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive})
+    for (const QPalette::ColorRole r : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+      p.setColor(g, r, QColorOf(f.Color()));
+  w->inner->setPalette(p);
 }
 
 void FaceSetCursor(FaceWidget* w, std::int16_t cursor) {

@@ -290,7 +290,11 @@ void FaceEditApply(FaceWidget* w, const FaceEditLook& look) {
 void FaceSetText(FaceWidget* w, std::string_view text) {
   const Quiet q(w);
   if (auto* e = qobject_cast<QLineEdit*>(w->inner)) {
-    if (Held(e) != Q(text)) e->setText(Q(text));
+    // A text set by the program shows from its start, the caret before it.
+    if (Held(e) != Q(text)) {
+      e->setText(Q(text));
+      e->setCursorPosition(0);
+    }
   } else if (auto* m = qobject_cast<QPlainTextEdit*>(w->inner)) {
     if (m->toPlainText() != To(text, true)) m->setPlainText(To(text, true));
   } else if (auto* cb = qobject_cast<QComboBox*>(w->inner)) {

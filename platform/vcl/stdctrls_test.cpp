@@ -193,6 +193,68 @@ TEST_F(StdCtrlsTest, WrappedWidgetsWriteWithTheControlsFont) {
   EXPECT_TRUE(TheOne<QLineEdit>()->font().bold());
 }
 
+// Pixels of a widget's picture in exactly this colour.
+int PixelsOf(QWidget* w, QRgb colour) {
+  const QImage shot = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  int n = 0;
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x) n += (shot.pixel(x, y) | 0xFF000000u) == (colour | 0xFF000000u);
+  return n;
+}
+
+// The Qt widget inside a wrapped control writes in the control's font colour,
+// the design's (a blue indicator shows blue); a disabled one writes grey.
+TEST_F(StdCtrlsTest, WrappedWidgetsWriteInTheFontsColour) {
+  constexpr TColor kBlue = 16711680;  // as the designs give it: blue, low byte red
+  const QRgb blue = qRgb(0, 0, 255);
+  TForm form(nullptr);
+  form.Font().SetSize(20);
+  form.Font().SetStyle(fsBold);
+  auto check = [&](TWinControl* c, QWidget* q, const char* kind) {
+    EXPECT_EQ(PixelsOf(q, blue), 0) << kind << ": blue before its font is";
+    c->Font().SetColor(kBlue);
+    EXPECT_GT(PixelsOf(q, blue), 0) << kind;
+    c->SetEnabled(false);
+    EXPECT_EQ(PixelsOf(q, blue), 0) << kind << ", disabled";
+    delete c;
+  };
+  {
+    auto* e = OnForm<TEdit>(form, 200, 40);
+    e->SetText("WWW");
+    check(e, TheOne<QLineEdit>(), "edit");
+  }
+  {
+    auto* m = OnForm<TMemo>(form, 200, 80);
+    m->SetText("WWW");
+    check(m, TheOne<QPlainTextEdit>(), "memo");
+  }
+  {
+    auto* cb = OnForm<TComboBox>(form, 200, 40);
+    cb->SetText("WWW");
+    check(cb, TheOne<QComboBox>(), "combo box");
+  }
+  {
+    auto* l = OnForm<TCheckListBox>(form, 200, 80);
+    l->AddItem("WWW");
+    check(l, TheOne<QListWidget>(), "list");
+  }
+}
+
+// A text longer than its edit, set by the program (a read-only address
+// among them), shows from its start: the caret before its first character
+// and at the edit's left side.
+TEST_F(StdCtrlsTest, AnEditShowsALongTextFromItsStart) {
+  TForm form(nullptr);
+  auto* e = OnForm<TEdit>(form, 80, 24);
+  e->SetReadOnly(true);
+  QLineEdit* q = TheOne<QLineEdit>();
+  for (const std::string& text : {std::string(200, 'W'), "Самара, ул. Лесная, 5"_w + std::string(100, '.')}) {
+    e->SetText(text);
+    EXPECT_EQ(e->SelStart(), 0);
+    EXPECT_LT(q->inputMethodQuery(Qt::ImCursorRectangle).toRect().left(), q->width() / 4);
+  }
+}
+
 TEST_F(StdCtrlsTest, EditFoldsCaseCutsAtMaxLengthAndMasksDates) {
   TForm form(nullptr);
   auto* e = OnForm<TEdit>(form);

@@ -236,8 +236,9 @@ class HiddenListOnScreen : public GridTest, public ::testing::WithParamInterface
 };
 
 // The list of 120 hidden columns lies whole on the screen: the screen's
-// picture shows every entry, none over another, and the keys and the mouse
-// pick entries of its last column.
+// picture shows every entry, none over another, each text whole or cut with
+// an ellipsis inside its entry, and the keys and the mouse pick entries of
+// its last column.
 TEST_P(HiddenListOnScreen, EveryEntryShowsOnTheScreenAndTheKeysAndTheMouseReachIt) {
   TMenuItem* list = OpenList();
   ASSERT_NE(list, nullptr);
@@ -248,9 +249,22 @@ TEST_P(HiddenListOnScreen, EveryEntryShowsOnTheScreenAndTheKeysAndTheMouseReachI
   EXPECT_EQ(testpng::PngSize(png), GetParam());
   const std::vector<bool> inked = testpng::PngInked(png, at);
   ASSERT_EQ(inked.size(), at.size());
+  const auto [width, height] = GetParam();
   for (std::size_t i = 0; i < at.size(); ++i) {
-    EXPECT_TRUE(inked[i]) << list->Items(static_cast<int>(i) + 1)->MenuName << " at " << at[i].Left << ","
-                          << at[i].Top << " to " << at[i].Right << "," << at[i].Bottom;
+    TMenuItem* entry = list->Items(static_cast<int>(i) + 1);
+    EXPECT_TRUE(inked[i]) << entry->MenuName << " at " << at[i].Left << "," << at[i].Top << " to " << at[i].Right
+                          << "," << at[i].Bottom;
+    EXPECT_TRUE(at[i].Left >= 0 && at[i].Top >= 0 && at[i].Right <= width && at[i].Bottom <= height)
+        << entry->MenuName << " not whole on the screen: " << at[i].Left << "," << at[i].Top << " to "
+        << at[i].Right << "," << at[i].Bottom;
+    // Its text shows whole, or cut with an ellipsis, inside the entry.
+    const TMenuItemText shown = MenuItemShownText(entry);
+    const std::string& caption = entry->Caption();
+    const bool whole = shown.text == caption;
+    const bool cut = shown.text.size() >= 1 && shown.text.back() == '\x85' &&
+                     caption.compare(0, shown.text.size() - 1, shown.text, 0, shown.text.size() - 1) == 0;
+    EXPECT_TRUE(whole || cut) << entry->MenuName << " shows " << shown.text;
+    EXPECT_LE(shown.need, shown.width) << entry->MenuName << ": its text " << shown.text << " is wider than it";
     if (i > 0) {
       EXPECT_TRUE(at[i].Top >= at[i - 1].Bottom || at[i].Left >= at[i - 1].Right) << "over the one before: " << i;
     }

@@ -6,8 +6,8 @@
 Starts Xvfb and openbox, then the probe (keyboard_probe.cpp), which shows the
 sign-in dialog and prints what its language and Caps Lock fields show after
 each tick of the dialog's timer. Between ticks the keyboard is changed from
-outside: two layouts set with setxkbmap, the second one locked and Caps Lock
-switched on through XKB (as the keys would), then both back. Every wait has a
+outside: four layouts set with setxkbmap, each locked in turn and Caps Lock
+switched on and off through XKB (as the keys would). Every wait has a
 bound; nothing here sleeps.
 """
 import ctypes
@@ -21,6 +21,11 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import xrig  # noqa: E402
 from xrig import LIMIT  # noqa: E402
 
+# The server's four layouts ("English (US)", "Russian", "German", "Kazakh"),
+# whose languages' codes are not all the first letters of their names.
+LAYOUTS = ["us", "ru", "de", "kz"]
+# Each step: the layout's group locked, Caps Lock, what the fields then show.
+STEPS = [(1, True, "RU|Caps Lock"), (2, False, "DE|"), (3, True, "KK|Caps Lock"), (0, False, "EN|")]
 USE_CORE_KBD = 0x100
 LOCK_MASK = 1 << 1
 
@@ -62,7 +67,7 @@ class Keyboard:
 
 def main():
     probe_exe = os.path.abspath(sys.argv[1])
-    pictures = os.path.join(os.path.dirname(probe_exe), "keyboard-fields")  # -1.png, -2.png, -3.png
+    pictures = os.path.join(os.path.dirname(probe_exe), "keyboard-fields")  # -1.png, -2.png, ...: one a step
     tmp = tempfile.mkdtemp(prefix="brenmoor-keyboard-")
     procs = []
     try:
@@ -84,13 +89,11 @@ def main():
                 fail(f"{what}: the fields show {got!r}, not {want!r}: " + open(os.path.join(tmp, "probe.err")).read())
 
         shown("EN|", "the server's one layout, Caps Lock off")
-        subprocess.run(["setxkbmap", "-display", display, "-layout", "us,ru"], check=True, timeout=LIMIT)
-        keyboard.set(1, True)
-        probe.stdin.write(b"\n")
-        shown("RU|Caps Lock", "the second of two layouts, Caps Lock on")
-        keyboard.set(0, False)
-        probe.stdin.write(b"\n")
-        shown("EN|", "back to the first layout, Caps Lock off")
+        subprocess.run(["setxkbmap", "-display", display, "-layout", ",".join(LAYOUTS)], check=True, timeout=LIMIT)
+        for group, caps, want in STEPS:
+            keyboard.set(group, caps)
+            probe.stdin.write(b"\n")
+            shown(want, f"layout {LAYOUTS[group]}, Caps Lock {'on' if caps else 'off'}")
         probe.stdin.write(b"end\n")
         keyboard.close()
         if probe.wait(LIMIT) != 0:
