@@ -231,6 +231,27 @@ TEST_F(SessionSqlTest, AStatementRunsOnlyInTheInnermostTransaction) {
   EXPECT_EQ(Stored("select group_concat(ID) from GOODS"), "1,2");
 }
 
+// Whose a table is rests in the data file with the table (the server keeps
+// nothing of it in memory), and goes with the transaction that made it.
+TEST_F(SessionSqlTest, ATablesOwnerIsStoredWithItsTransaction) {
+  {
+    Client user;
+    SignIn(user, "PETROV", "p");
+    const std::int64_t t = Begin(user);
+    ASSERT_EQ(Sql(user, t, "create table T5 (A integer)"), 0);
+    ASSERT_EQ(End(user, 37, t).I32(98), 0);
+    ASSERT_EQ(Sql(user, "create table T6 (A integer)"), 0);
+  }
+  EXPECT_EQ(Stored("select group_concat(NAME || '=' || LOGIN) from _OWNERS"), "T6=PETROV");
+  EXPECT_EQ(Stored("select count(*) from sqlite_master where name = 'T5'"), "0");
+  Client user, other;
+  SignIn(user, "PETROV", "p");
+  SignIn(other, "SIDOROV", "s");
+  EXPECT_EQ(Sql(other, "drop table T6"), 335);
+  EXPECT_EQ(Sql(user, "drop table T6"), 0);
+  EXPECT_EQ(Stored("select count(*) from _OWNERS"), "0");
+}
+
 // Suppliers saving at the same moment, each as the workstation does (begin,
 // one insert, commit): every write waits its turn and none is lost.
 TEST_F(SessionSqlTest, WritersAtOnceTakeTurnsAndLoseNothing) {
