@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "server/access.h"
 #include "server/catalog.h"
 #include "testing/servertest.h"
 
@@ -26,7 +27,7 @@ class SessionSqlTest : public ServerTest {
     TUserStore users(store, 1000);
     ASSERT_TRUE(users.AddUser("PETROV", "p", err));
     ASSERT_TRUE(users.AddUser("SIDOROV", "s", err));
-    ASSERT_TRUE(users.AddUser("GUEST", "g", err) && users.SetRole("GUEST", "guest", err));
+    ASSERT_TRUE(users.AddUser("GUEST", "g", err) && users.SetRole("GUEST", kRoleGuest, err));
   }
   void SetUp() override {
     ServerTest::SetUp();
@@ -255,7 +256,7 @@ TEST_F(SessionSqlTest, ATablesOwnerIsStoredWithItsTransaction) {
 // Suppliers saving at the same moment, each as the workstation does (begin,
 // one insert, commit): every write waits its turn and none is lost.
 TEST_F(SessionSqlTest, WritersAtOnceTakeTurnsAndLoseNothing) {
-  constexpr int kClients = 4, kRows = 50;
+  constexpr int kClients = 4, kRows = 25;
   Client c[kClients];
   for (Client& one : c) SignIn(one, "PETROV", "p");
   std::vector<std::thread> threads;

@@ -148,9 +148,9 @@ TSqlStmt::TSqlStmt(TSqlStore& store, std::string_view sql, std::int32_t& err) : 
 }
 
 TSqlStmt::~TSqlStmt() {
-  std::int32_t ignored = 0;
-  if (structure_) EndStructure(false, ignored);
   if (st_) sqlite3_finalize(st_);
+  std::int32_t ignored = 0;
+  if (structure_) EndStructure(false, ignored);  // never run to its end: undone
   if (ownersLoaded_) store_->owners_.reset();
 }
 
