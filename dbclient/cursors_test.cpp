@@ -412,6 +412,36 @@ TEST_F(CursorTest, TemporaryTablesAfterABreakAndAtTheEnd) {
   EXPECT_EQ(a_->Count("Warning * TCotList.ClearCotEx. Принудительно закрыта таблица []"_w), 1);
 }
 
+// A look-up of a handle that is not open gives none and the table's line, for
+// handles below 1, past the top and freed below it; freeing the top handle
+// lowers the top, and a freed handle is taken again before the top grows.
+TEST_F(CursorTest, ALookUpOfAHandleNotOpenGivesNoneAndItsLine) {
+  std::int32_t err = 0;
+  for (std::int32_t i = 1; i <= 3; ++i) ASSERT_EQ(OpenTmpg("TMPG", err), i) << err;
+  std::int32_t h = 2;
+  a_->cots.CloseCot(h);
+  const auto line = [&](std::int32_t n, const std::string& freed, int top, int live) {
+    return a_->Count("Error * TDskList.GItemQuick. n="_w + std::to_string(n) + freed + ", всего "_w +
+                     std::to_string(top) + ", реальных "_w + std::to_string(live));
+  };
+  EXPECT_NE(a_->cots.GetCot(1), nullptr);
+  EXPECT_NE(a_->cots.GetCot(3), nullptr);
+  EXPECT_EQ(a_->Count("GItemQuick"), 0);
+  EXPECT_EQ(a_->cots.GetCot(0), nullptr);
+  EXPECT_EQ(line(-1, "", 3, 2), 1);
+  EXPECT_EQ(a_->cots.GetCot(2), nullptr);
+  EXPECT_EQ(line(1, " удален"_w, 3, 2), 1);
+  EXPECT_EQ(a_->cots.GetCot(4), nullptr);
+  EXPECT_EQ(line(3, "", 3, 2), 1);
+  h = 3;
+  a_->cots.CloseCot(h);
+  EXPECT_EQ(a_->cots.GetCot(3), nullptr);
+  EXPECT_EQ(line(2, "", 2, 1), 1);
+  EXPECT_EQ(a_->Count("GItemQuick"), 4);
+  EXPECT_EQ(OpenTmpg("TMPG", err), 2);
+  EXPECT_EQ(OpenTmpg("TMPG", err), 3);
+}
+
 // The handle table holds kCotMax open handles and refuses one more with its
 // code; a freed handle is taken again, and the service's end closes them all
 // in time in step with their number.

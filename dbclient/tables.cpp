@@ -321,7 +321,9 @@ std::int32_t TCotList::OpenCount() {
 void TCotList::FreeHandle(std::int32_t h) {
   delete FSlots[static_cast<std::size_t>(h - 1)];
   FSlots[static_cast<std::size_t>(h - 1)] = nullptr;
-  FFree.push_back(h);
+  // The top handle lowers the top; any other waits for reuse.
+  if (h == static_cast<std::int32_t>(FSlots.size())) FSlots.pop_back();
+  else FFree.push_back(h);
 }
 
 std::int32_t TCotList::OpenCot(std::int32_t& err, FISA* fis, TPRONIP prt, const OTAP& p, std::int32_t hw,
@@ -375,8 +377,14 @@ void TCotList::Release(ECOT* el) {
 ECOT* TCotList::GetCot(std::int32_t h) {
   StatScope st(StatGet);
   CSLock lk(FLock);
-  if (h < 1 || h > static_cast<std::int32_t>(FSlots.size())) return nullptr;
-  return FSlots[static_cast<std::size_t>(h - 1)];
+  const auto top = static_cast<std::int32_t>(FSlots.size());
+  const bool inRange = h >= 1 && h <= top;
+  ECOT* el = inRange ? FSlots[static_cast<std::size_t>(h - 1)] : nullptr;
+  if (!el)
+    Fserv.OutProt("Error * TDskList.GItemQuick. n="_w + std::to_string(std::int64_t{h} - 1) +
+                  (inRange ? " удален"_w : std::string()) + ", всего "_w + std::to_string(top) + ", реальных "_w +
+                  std::to_string(OpenCount()));
+  return el;
 }
 
 void TCotList::CloseCot(std::int32_t& h) {

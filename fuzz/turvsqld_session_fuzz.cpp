@@ -29,6 +29,7 @@
 #include "server/netio.h"
 #include "server/server.h"
 #include "server/session.h"
+#include "server/access.h"
 #include "server/users.h"
 #include "fuzz/entropic.h"
 
@@ -85,7 +86,8 @@ struct World {
     {
       TSqlStore st;
       TUserStore users(st, 1);
-      bool ok = st.Open(data, err) && users.AddUser("IVANOV", "secret", err) && users.SetRole("IVANOV", "admin", err) &&
+      bool ok = st.Open(data, err) && users.AddUser("IVANOV", "secret", err) &&
+                users.SetRole("IVANOV", kRoleAdmin, err) &&
                 CreateDialectTable(st, "STOCK", "ID LONGINT PRIMARY KEY, NAME STRING(10), DD DATE, NOTE MEMO", err) &&
                 st.Run("create table GOODS (ID integer primary key, NAME text, PRICE real)", {}, err);
       for (int i = 1; ok && i <= 5; ++i)

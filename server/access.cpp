@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "server/owners.h"
 #include "server/sqlfold.h"
 #include "server/sqlstore.h"
 
@@ -19,33 +20,70 @@ bool OneOf(std::string_view name, std::initializer_list<const char*> names) {
 
 std::string_view Or(const char* s) { return s ? std::string_view(s) : std::string_view(); }
 
+// One action of a client's statement, with what the decision needs to know.
+struct TAsk {
+  TSqlStore& store;
+  bool admin, guest;
+  int action;
+  std::string_view a, b;
+};
+
+// Whether the statement's login owns the table; without the owners at hand
+// the statement asks for them and is prepared again (TSqlStmt).
+enum class Owned { Yes, No, Unknown };
+Owned OwnsTable(TAsk& q, std::string_view table) {
+  const TTableOwners* owners = q.store.Owners();
+  if (!owners) return q.store.WantOwners(), Owned::Unknown;
+  const std::string* who = owners->OwnerOf(table);
+  return who && *who == q.store.Login() ? Owned::Yes : Owned::No;
+}
+
+// A change of the structure of a main table: the admin's, or its owner's.
+bool MayChange(TAsk& q, std::string_view table) {
+  if (q.admin) return true;
+  return !q.guest && OwnsTable(q, table) == Owned::Yes;
+}
+
 // The decision for one action of a client's statement.
-bool Allowed(const std::string& role, int action, std::string_view a, std::string_view b) {
-  const bool admin = role == "admin", guest = role == "guest";
-  switch (action) {
+bool Allowed(TAsk& q) {
+  switch (q.action) {
     case SQLITE_SELECT:
     case SQLITE_FUNCTION:
     case SQLITE_RECURSIVE:
       return true;
     case SQLITE_READ:
-      if (guest) return IsGuestTable(a);
-      return admin || !IsAccountTable(a);
+      if (q.guest) return IsGuestTable(q.a);
+      return q.admin || !IsAccountTable(q.a);
     case SQLITE_INSERT:
     case SQLITE_UPDATE:
     case SQLITE_DELETE:
-      return !guest && (admin || !IsAccountTable(a));
-    case SQLITE_CREATE_TABLE:
+      return !q.guest && (q.admin || !IsServerTable(q.a));
+    case SQLITE_REINDEX:  // SQLite's build of the index the statement makes; no other
+      return q.store.MakesIndex(q.a);
     case SQLITE_CREATE_TEMP_TABLE:
-    case SQLITE_DROP_TABLE:
-    case SQLITE_DROP_TEMP_TABLE:
-    case SQLITE_ALTER_TABLE:
-      // The structure synchronisation of the workstation makes and alters tables.
-      return !guest && (admin || !IsAccountTable(action == SQLITE_ALTER_TABLE ? b : a));
-    case SQLITE_CREATE_INDEX:
+      // Not under a server table's name, which it would hide from the server's own look-ups.
+      return !q.guest && (q.admin || !IsServerTable(q.a));
     case SQLITE_CREATE_TEMP_INDEX:
-    case SQLITE_DROP_INDEX:
+      q.store.NoteIndex(q.a);
+      return !q.guest;
+    case SQLITE_DROP_TEMP_TABLE:
     case SQLITE_DROP_TEMP_INDEX:
-      return !guest && (admin || !IsAccountTable(b));
+      return !q.guest;
+    case SQLITE_CREATE_TABLE:
+      q.store.NoteStructure();
+      return !q.guest && (q.admin || !IsServerTable(q.a));
+    case SQLITE_DROP_TABLE:
+      q.store.NoteStructure();
+      return MayChange(q, q.a);
+    case SQLITE_ALTER_TABLE:  // a: the table's schema, b: the table
+      if (q.a == "temp") return !q.guest;
+      q.store.NoteStructure();
+      return MayChange(q, q.b);
+    case SQLITE_CREATE_INDEX:  // a: the index, b: its table
+      q.store.NoteIndex(q.a);
+      return MayChange(q, q.b);
+    case SQLITE_DROP_INDEX:
+      return MayChange(q, q.b);
     case SQLITE_CREATE_TRIGGER:
     case SQLITE_CREATE_TEMP_TRIGGER:
     case SQLITE_DROP_TRIGGER:
@@ -54,10 +92,10 @@ bool Allowed(const std::string& role, int action, std::string_view a, std::strin
     case SQLITE_CREATE_TEMP_VIEW:
     case SQLITE_DROP_VIEW:
     case SQLITE_DROP_TEMP_VIEW:
-      return admin;
+      return q.admin;
     default:
       // Transactions, savepoints, pragmas, ATTACH, DETACH, virtual tables,
-      // ANALYZE, REINDEX and whatever a later SQLite adds.
+      // ANALYZE and whatever a later SQLite adds.
       return false;
   }
 }
@@ -68,8 +106,11 @@ bool IsAccountTable(std::string_view name) { return OneOf(name, {"_USERS", "_ACC
 
 bool IsGuestTable(std::string_view name) { return OneOf(name, {"LISTLICBAS", "LISTSTORESBAS", "LISTULBAS"}); }
 
+bool IsServerTable(std::string_view name) { return name.starts_with('_') || IsGuestTable(name); }
+
 int Authorize(void* store, int action, const char* a, const char* b, const char*, const char*) {
-  const auto& s = *static_cast<const TSqlStore*>(store);
+  auto& s = *static_cast<TSqlStore*>(store);
   if (s.Own()) return SQLITE_OK;
-  return Allowed(s.Role(), action, Or(a), Or(b)) ? SQLITE_OK : SQLITE_DENY;
+  TAsk q{s, s.Role() == kRoleAdmin, s.Role() == kRoleGuest, action, Or(a), Or(b)};
+  return Allowed(q) ? SQLITE_OK : SQLITE_DENY;
 }

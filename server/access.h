@@ -3,12 +3,21 @@
 // A store restricted to a role (TSqlStore::Restrict) asks Authorize about every
 // table a statement reads or writes, every statement kind and every schema
 // object, when SQLite prepares it, through views and triggers too; the text is
-// never read for that. The rules:
+// never read for that. The roles are kRoleAdmin, kRoleGuest and none (a plain
+// user, a supplier). The rules:
 //   - the account tables (_USERS, _ACCOUNTS, _ROLES) are read and written by
 //     the server's own account commands (a TSqlStore::TOwn scope) and by the
-//     "admin" role only;
-//   - the "guest" reads the account look-up's tables (ListLICBas, ListStoresBas,
-//     ListULBas) and nothing else, and changes nothing;
+//     admin only;
+//   - what the sign-in and ALTER USER trust (ListLICBas, ListStoresBas,
+//     ListULBas) and the catalogue (every name that begins with "_") are
+//     written by the admin and the server's own commands only;
+//   - the "guest" reads the sign-in's tables above and nothing else, and
+//     changes nothing;
+//   - a table belongs to the login that made it (owners.h); a plain user makes
+//     tables (not under a server table's name) and changes the structure
+//     (ALTER, DROP, CREATE and DROP INDEX) of its own tables and of its
+//     connection's temporary ones only; the tables the server made change
+//     structure through the admin only;
 //   - no client statement begins, ends or nests a transaction (the commands do),
 //     runs a pragma, attaches or detaches a file, or makes a virtual table;
 //     triggers and views are made and dropped by the admin only, since a
@@ -21,9 +30,16 @@
 
 class TSqlStore;
 
+// The roles a login may carry in _ROLES; a login without one is a plain user.
+inline constexpr std::string_view kRoleAdmin = "admin";
+inline constexpr std::string_view kRoleGuest = "guest";
+
 // SQLite's authorizer for a restricted store (the user data is the store).
 int Authorize(void* store, int action, const char* a, const char* b, const char* db, const char* inner);
 // True for a table only the server's account commands and the admin touch.
 bool IsAccountTable(std::string_view name);
 // True for a table the guest may read.
 bool IsGuestTable(std::string_view name);
+// True for a name of the server's own tables (the accounts, the catalogue and
+// what the sign-in trusts), whose rows only the admin changes.
+bool IsServerTable(std::string_view name);

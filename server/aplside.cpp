@@ -57,7 +57,7 @@ bool RunApplicationCommands(TSqlStore& store, int& done, std::int32_t& err) {
   if (!store.Run("select KYY, TAG, PARAM from DKLSRCMDd where coalesce(WS, '') <> '*' order by KYY", {}, err, &rows))
     return false;
   for (const TSqlRow& r : rows) {
-    if (!store.Run("begin", {}, err)) return false;
+    if (!store.Run("begin immediate", {}, err)) return false;  // waits its turn beside the sessions' writes
     bool ok = Carry(store, r[1].s, r[2].s, err) &&
               store.Run("update DKLSRCMDd set WS = '*' where KYY = ?", {r[0]}, err);
     std::int32_t e = 0;

@@ -165,7 +165,7 @@ bool TSession::DoConnect(const RSVHDR& rq) {
     reply.err = err;
   }
   if (reply.err == 0) {
-    db->store.Restrict(db->role);
+    db->store.Restrict(db->role, db->user);
     TrackChanges(*db);
     reply.hnd = srv_.NewHandle();
     dbs_[reply.hnd] = std::move(db);

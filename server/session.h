@@ -37,7 +37,7 @@ struct TSrvTransaction {
 // its open transactions, outermost first.
 struct TSrvDatabase {
   std::string name, user;
-  std::string role;    // the user's role: "guest", "admin" or none (see access.h)
+  std::string role;    // the user's role: kRoleGuest, kRoleAdmin or none (see access.h)
   TSqlStore store;
   std::vector<TSrvTransaction> trans;
   // Transactions SQLite rolled back on its own (a conflict clause, RAISE(ROLLBACK)

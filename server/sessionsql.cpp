@@ -1,6 +1,8 @@
 // A session's transactions and SQL: commands 35, 36, 37, 42, 43 and 65.
 //
-// Every SQL text runs inside a transaction that the client began on the same
+// The outermost begin is SQLite's BEGIN IMMEDIATE: it waits up to the store's
+// busy time for another session's transaction to end, so that several clients
+// writing at once take turns instead of failing. Every SQL text runs inside a transaction that the client began on the same
 // database handle, the innermost one open (151 otherwise). The first transaction of a handle is its
 // connection's SQLite transaction; a transaction begun while another is open
 // nests in it as a savepoint: its commit hands its changes to the outer one,
@@ -91,7 +93,11 @@ bool TSession::DoBegin(const RSVHDR& rq) {
   t.id = srv_.NewHandle();
   const bool outer = db->trans.empty();
   if (outer) db->changed.clear();
-  if (db->store.RunOwn(outer ? std::string("begin") : "savepoint " + Savepoint(t.id), err)) {
+  // The outermost begin takes the write lock at once, waiting while another
+  // session's transaction ends: a deferred begin would read first (the
+  // statement's translation reads the catalogue) and then meet a lock held by
+  // another writer when it upgrades, where SQLite does not wait.
+  if (db->store.RunOwn(outer ? std::string("begin immediate") : "savepoint " + Savepoint(t.id), err)) {
     db->trans.push_back(t);
     reply.key = t.id;
   }

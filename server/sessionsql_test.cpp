@@ -2,12 +2,17 @@
 // (command 42, cursors, table appends), and in which transaction they land.
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include "server/access.h"
+#include "server/catalog.h"
 #include "testing/servertest.h"
 
 namespace {
 
-// The admin IVANOV, the plain user PETROV, the guest GUEST; the account table
-// of the sign-in, a table of goods and a view over the users made by the admin.
+// The admin IVANOV, the plain users PETROV and SIDOROV, the guest GUEST; the
+// account table of the sign-in, the catalogue, a table of goods and a view over
+// the users, all made by the server.
 class SessionSqlTest : public ServerTest {
  protected:
   SessionSqlTest() { shareData_ = true; }
@@ -18,9 +23,11 @@ class SessionSqlTest : public ServerTest {
                             "create table GOODS (ID integer primary key, NAME text)",
                             "insert into GOODS values (1, 'Apple')", "create view UV as select LOGIN from _USERS"})
       ASSERT_TRUE(store.Run(ddl, {}, err)) << ddl;
+    ASSERT_TRUE(PrepareCatalog(store, err));
     TUserStore users(store, 1000);
     ASSERT_TRUE(users.AddUser("PETROV", "p", err));
-    ASSERT_TRUE(users.AddUser("GUEST", "g", err) && users.SetRole("GUEST", "guest", err));
+    ASSERT_TRUE(users.AddUser("SIDOROV", "s", err));
+    ASSERT_TRUE(users.AddUser("GUEST", "g", err) && users.SetRole("GUEST", kRoleGuest, err));
   }
   void SetUp() override {
     ServerTest::SetUp();
@@ -76,9 +83,10 @@ class SessionSqlTest : public ServerTest {
 };
 
 TEST_F(SessionSqlTest, EachRoleReadsAndWritesOnlyWhatItMay) {
-  Client admin, user, guest;
+  Client admin, user, other, guest;
   SignIn(admin, "IVANOV", "secret");
   SignIn(user, "PETROV", "p");
+  SignIn(other, "SIDOROV", "s");
   SignIn(guest, "GUEST", "g");
   struct Case {
     Client* who;
@@ -96,6 +104,8 @@ TEST_F(SessionSqlTest, EachRoleReadsAndWritesOnlyWhatItMay) {
       {&guest, false, "select count(*) from _USERS", false},
       {&guest, false, "update ListLICBas set dsb = 1", false},
       {&guest, false, "insert into GOODS (ID, NAME) values (7, 'x')", false},
+      {&guest, false, "create table G (A integer)", false},
+      {&guest, false, "create temp table G (A integer)", false},
       // A plain user: everything but the account tables, pragmas, files and triggers.
       {&user, true, "select NAME from GOODS", true},
       {&user, true, "select LOGIN from _USERS", false},
@@ -111,18 +121,65 @@ TEST_F(SessionSqlTest, EachRoleReadsAndWritesOnlyWhatItMay) {
       {&user, false, "create trigger TG after insert on GOODS begin delete from _USERS; end", false},
       {&user, false, "create view V2 as select NAME from GOODS", false},
       {&user, false, "drop table _ROLES", false},
+      // The server's tables: their structure is the admin's, and so are the rows the sign-in trusts.
+      {&user, false, "alter table _USERS add column X integer", false},
+      {&user, false, "create index U_X on _USERS (LOGIN)", false},
+      {&user, false, "create index G_N on GOODS (NAME)", false},
+      {&user, false, "alter table GOODS add column X integer", false},
+      {&user, false, "alter table GOODS rename to GOODS2", false},
+      {&user, false, "drop table GOODS", false},
+      {&user, false, "alter table ListLICBas rename to L2", false},
+      {&user, false, "update ListLICBas set Num = 'IVANOV' where Kyy = 1", false},
+      {&user, false, "insert into ListLICBas (Kyy, Num, dsb) values (2, 'IVANOV', 0)", false},
+      {&user, false, "delete from ListLICBas", false},
+      {&user, false, "update _DOMAINS set CAP = 'x'", false},
+      {&user, false, "insert into _COLUMNS (TAB, COL, TYP) values ('GOODS', 'NAME', 'X')", false},
+      {&user, false, "drop table _COLUMNS", false},
+      {&user, false, "create table _MINE (A integer)", false},
+      {&user, false, "create table ListStoresBas (A integer)", false},
+      {&user, false, "create temp table ListLICBas (Kyy integer, Num text, dsb integer)", false},
+      // Its own tables (T2 above) and its connection's temporary ones are its to change.
+      {&user, false, "create index T2_A on T2 (A)", true},
+      {&user, false, "reindex T2_A", false},
+      {&user, false, "alter table T2 add column B integer", true},
+      {&user, false, "insert into T2 (A, B) values (1, 2)", true},
+      {&user, false, "drop index T2_A", true},
+      {&user, false, "create temp table TT (A integer)", true},
+      {&user, false, "create index TT_A on TT (A)", true},
+      {&user, false, "alter table TT add column B integer", true},
+      {&user, false, "drop table TT", true},
+      // Another plain user's tables are not: the owner follows a rename.
+      {&other, false, "create index T2_B on T2 (B)", false},
+      {&other, false, "alter table T2 add column C integer", false},
+      {&other, false, "drop table T2", false},
+      {&user, false, "alter table T2 rename to T3", true},
+      {&other, false, "drop table T3", false},
+      {&other, true, "select A from T3", true},
+      // A rename cannot give a table a name the server trusts.
+      {&user, false, "alter table T3 rename to ListStoresBas", false},
+      {&user, false, "alter table T3 rename to _T3", false},
       // The admin manages the accounts, but runs no pragma either.
       {&admin, true, "select LOGIN from UV", true},
       {&admin, false, "insert into _ROLES (LOGIN, ROLE) values ('NEW', 'admin')", true},
       {&admin, false, "create view V3 as select NAME from GOODS", true},
       {&admin, false, "pragma writable_schema=1", false},
+      {&admin, false, "reindex", false},
+      // ... and the structure of every table, the server's and the users'.
+      {&admin, false, "create index U_X on _USERS (LOGIN)", true},
+      {&admin, false, "alter table GOODS add column X integer", true},
+      {&admin, false, "update ListLICBas set dsb = 0", true},
+      {&admin, false, "update _DOMAINS set CAP = 'x'", true},
+      {&admin, false, "alter table T3 add column D integer", true},
+      {&admin, false, "alter table T3 rename to T4", true},
+      {&other, false, "drop table T4", false},
+      {&user, false, "drop table T4", true},
   };
   for (const Case& c : cases) {
     const std::int32_t err = c.cursor ? Cursor(*c.who, c.text) : Sql(*c.who, c.text);
     EXPECT_EQ(err, c.allowed ? 0 : 335) << c.text;
   }
   EXPECT_EQ(Stored("select ROLE from _ROLES where LOGIN = 'PETROV'"), "(none)");
-  EXPECT_EQ(Stored("select count(*) from _USERS"), "3");
+  EXPECT_EQ(Stored("select count(*) from _USERS"), "4");
   EXPECT_EQ(Stored("select count(*) from GOODS"), "2");
   // The account commands still work for every role: a user gives itself a new password.
   EXPECT_EQ(Sql(user, "alter user 'PETROV' password 'q'"), 0);
@@ -173,6 +230,47 @@ TEST_F(SessionSqlTest, AStatementRunsOnlyInTheInnermostTransaction) {
   EXPECT_EQ(Sql(c, outer, "insert into GOODS (ID, NAME) values (2, 'Pear')"), 0);
   EXPECT_EQ(End(c, 36, outer).I32(98), 0);
   EXPECT_EQ(Stored("select group_concat(ID) from GOODS"), "1,2");
+}
+
+// Whose a table is rests in the data file with the table (the server keeps
+// nothing of it in memory), and goes with the transaction that made it.
+TEST_F(SessionSqlTest, ATablesOwnerIsStoredWithItsTransaction) {
+  {
+    Client user;
+    SignIn(user, "PETROV", "p");
+    const std::int64_t t = Begin(user);
+    ASSERT_EQ(Sql(user, t, "create table T5 (A integer)"), 0);
+    ASSERT_EQ(End(user, 37, t).I32(98), 0);
+    ASSERT_EQ(Sql(user, "create table T6 (A integer)"), 0);
+  }
+  EXPECT_EQ(Stored("select group_concat(NAME || '=' || LOGIN) from _OWNERS"), "T6=PETROV");
+  EXPECT_EQ(Stored("select count(*) from sqlite_master where name = 'T5'"), "0");
+  Client user, other;
+  SignIn(user, "PETROV", "p");
+  SignIn(other, "SIDOROV", "s");
+  EXPECT_EQ(Sql(other, "drop table T6"), 335);
+  EXPECT_EQ(Sql(user, "drop table T6"), 0);
+  EXPECT_EQ(Stored("select count(*) from _OWNERS"), "0");
+}
+
+// Suppliers saving at the same moment, each as the workstation does (begin,
+// one insert, commit): every write waits its turn and none is lost.
+TEST_F(SessionSqlTest, WritersAtOnceTakeTurnsAndLoseNothing) {
+  constexpr int kClients = 4, kRows = 25;
+  Client c[kClients];
+  for (Client& one : c) SignIn(one, "PETROV", "p");
+  std::vector<std::thread> threads;
+  for (Client& one : c)
+    threads.emplace_back([&one] {
+      for (int i = 0; i < kRows; ++i) {
+        const std::int64_t t = Begin(one);
+        ASSERT_NE(t, 0);
+        ASSERT_EQ(Sql(one, t, "insert into GOODS (NAME) values ('Pear')"), 0);
+        ASSERT_EQ(End(one, 36, t).I32(98), 0);
+      }
+    });
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(Stored("select count(*) from GOODS"), std::to_string(1 + kClients * kRows));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The user statements of the sign-in and the procedures the workstation calls.
 #include "server/signin.h"
 
+#include "server/access.h"
 #include "server/sqlfold.h"
 #include "server/users.h"
 
@@ -26,8 +27,8 @@ bool RunUserStatement(TSqlStore& store, const TUserStmt& u, std::string_view log
                       std::int32_t& err, std::uint32_t iterations) {
   err = 0;
   TUserStore users(store, iterations);
-  if (role == "admin") return ApplyUserStatement(users, u, err);
-  if (role != "guest") {
+  if (role == kRoleAdmin) return ApplyUserStatement(users, u, err);
+  if (role != kRoleGuest) {
     if (u.create || u.login != login) {
       err = kErrSyntax;
       return false;
@@ -35,7 +36,7 @@ bool RunUserStatement(TSqlStore& store, const TUserStmt& u, std::string_view log
     return ApplyUserStatement(users, u, err);
   }
   std::vector<TSqlRow> rows;
-  if (!store.Run("select Kyy, dsb from ListLICBas where Num = ?", {TSqlValue::MakeText(u.login)}, err, &rows))
+  if (!store.Run("select Kyy, dsb from main.ListLICBas where Num = ?", {TSqlValue::MakeText(u.login)}, err, &rows))
     return false;
   // One answer for every refused login, so that the answer tells nothing about the account.
   if (rows.size() != 1 || !u.hasTag || rows[0][0].i != u.tag || IsReservedLogin(u.login) || rows[0][1].i != 0) {

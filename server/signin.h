@@ -6,7 +6,7 @@
 // login must exist, carry that TAG (its key), not be switched off and not be a
 // reserved name, and the password must match the account's hash. Only then is
 // the database user refreshed or made. Nothing here logs a password.
-// An administrator (role "admin") manages users freely; any other user may
+// An administrator (kRoleAdmin, access.h) manages users freely; any other user may
 // only give its own login a new password.
 //   TSqlText t;  TranslateSql(text, t, err, &cat);
 //   if (t.kind == TSqlText::User) RunUserStatement(store, t.user, login, role, err);

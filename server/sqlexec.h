@@ -29,7 +29,7 @@ struct TSqlExecOutcome {
   std::int64_t lastKey = 0;  // the key (row id) of its last row
 };
 
-// Who runs the text: the session's login and its role ("guest", "admin" or "").
+// Who runs the text: the session's login and its role (access.h; "" for none).
 struct TSqlCaller {
   std::string login, role;
 };

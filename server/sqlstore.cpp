@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include "server/access.h"
+#include "server/owners.h"
 #include "server/sqlfold.h"
 
 TSqlStore::~TSqlStore() { Close(); }
@@ -48,7 +49,7 @@ bool TSqlStore::OpenReader(const TSqlStore& other, std::int32_t& err) {
     err = kErrStore;
     return false;
   }
-  if (other.restricted_) Restrict(other.role_);
+  if (other.restricted_) Restrict(other.role_, other.login_);
   return true;
 }
 
@@ -57,8 +58,9 @@ void TSqlStore::Close() {
   db_ = nullptr;
 }
 
-void TSqlStore::Restrict(std::string role) {
+void TSqlStore::Restrict(std::string role, std::string login) {
   role_ = std::move(role);
+  login_ = std::move(login);
   restricted_ = true;
   if (db_) sqlite3_set_authorizer(db_, Authorize, this);
 }
@@ -102,12 +104,26 @@ void TSqlStore::FinishHolders() {
   for (const auto& h : holders) h.second();
 }
 
-TSqlStmt::TSqlStmt(TSqlStore& store, std::string_view sql, std::int32_t& err) {
+int TSqlStmt::Prepare(std::string_view sql, const char*& tail) {
+  store_->wantOwners_ = store_->structure_ = false;
+  store_->index_.clear();
+  if (!store_->Handle()) return SQLITE_MISUSE;
+  return sqlite3_prepare_v2(store_->Handle(), sql.data(), static_cast<int>(sql.size()), &st_, &tail);
+}
+
+TSqlStmt::TSqlStmt(TSqlStore& store, std::string_view sql, std::int32_t& err) : store_(&store) {
   err = 0;
   const char* tail = nullptr;
-  int rc = store.Handle() ? sqlite3_prepare_v2(store.Handle(), sql.data(), static_cast<int>(sql.size()),
-                                               &st_, &tail)
-                          : SQLITE_MISUSE;
+  int rc = Prepare(sql, tail);
+  if (rc != SQLITE_OK && store.wantOwners_ && !store.owners_) {
+    // The rules needed to know whose the tables are: again with the owners at hand.
+    auto owners = std::make_unique<TTableOwners>();
+    if (!owners->Load(store, err)) return;
+    store.owners_ = std::move(owners);
+    ownersLoaded_ = true;
+    rc = Prepare(sql, tail);
+  }
+  const bool structure = store.structure_;
   if (rc != SQLITE_OK || !st_) {
     err = (rc == SQLITE_ERROR || rc == SQLITE_OK || (rc & 0xFF) == SQLITE_AUTH) ? kErrSyntax : kErrStore;
     if (st_) sqlite3_finalize(st_);
@@ -125,10 +141,33 @@ TSqlStmt::TSqlStmt(TSqlStore& store, std::string_view sql, std::int32_t& err) {
     }
   }
   if (!sqlite3_stmt_readonly(st_) || sqlite3_column_count(st_) == 0) store.FinishHolders();
+  if (structure && !BeginStructure(err)) {
+    sqlite3_finalize(st_);
+    st_ = nullptr;
+  }
 }
 
 TSqlStmt::~TSqlStmt() {
   if (st_) sqlite3_finalize(st_);
+  std::int32_t ignored = 0;
+  if (structure_) EndStructure(false, ignored);  // never run to its end: undone
+  if (ownersLoaded_) store_->owners_.reset();
+}
+
+bool TSqlStmt::BeginStructure(std::int32_t& err) {
+  if (!MainTables(*store_, before_, err) || !store_->RunOwn("savepoint structure", err)) return false;
+  structure_ = true;
+  return true;
+}
+
+bool TSqlStmt::EndStructure(bool done, std::int32_t& err) {
+  structure_ = false;
+  TSqlStore& s = *store_;
+  done = done && RecordTableOwners(s, before_, s.Login(), s.Role() == kRoleAdmin, err);
+  std::int32_t ignored = 0;
+  if (!done) s.RunOwn("rollback to structure", ignored);
+  s.RunOwn("release structure", ignored);
+  return done;
 }
 
 int TSqlStmt::ParamCount() const { return st_ ? sqlite3_bind_parameter_count(st_) : 0; }
@@ -175,6 +214,7 @@ bool TSqlStmt::Step(std::int32_t& err) {
           : ext == SQLITE_CONSTRAINT_CHECK ? kErrTooLong
                                            : kErrStore;
   }
+  if (structure_) EndStructure(rc == SQLITE_DONE, err);
   return false;
 }
 

@@ -17,10 +17,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "server/owners.h"
 #include "server/srverr.h"
 
 struct sqlite3;
@@ -77,9 +79,20 @@ class TSqlStore {
   // nothing has ended it: neither COMMIT or ROLLBACK nor SQLite itself).
   bool InTransaction() const;
 
-  // From now on every statement of a client passes the role's rules.
-  void Restrict(std::string role);
+  // From now on every statement of a client passes the role's rules, as
+  // login's (the owner of the tables its statements make).
+  void Restrict(std::string role, std::string login = {});
   const std::string& Role() const { return role_; }
+  const std::string& Login() const { return login_; }
+  // For the authorizer while a client's statement prepares: the owners of the
+  // tables when the statement asked for them (none otherwise), the ask, the
+  // note that the statement makes, drops or alters a main table, and the index
+  // it makes (whose build SQLite asks for as a REINDEX).
+  const TTableOwners* Owners() const { return owners_.get(); }
+  void WantOwners() { wantOwners_ = true; }
+  void NoteStructure() { structure_ = true; }
+  void NoteIndex(std::string_view name) { index_ = name; }
+  bool MakesIndex(std::string_view name) const { return !index_.empty() && index_ == name; }
   // Whether the running statement is the server's own (inside a TOwn scope).
   bool Own() const { return own_ > 0; }
   // A scope in which the server runs its own statements on the store.
@@ -110,13 +123,18 @@ class TSqlStore {
   friend class TSqlStmt;
 
   sqlite3* db_ = nullptr;
-  std::string role_;
+  std::string role_, login_;
   bool restricted_ = false;
+  std::unique_ptr<TTableOwners> owners_;  // while a statement that asked for them lives
+  bool wantOwners_ = false, structure_ = false;  // what the authorizer met in the last prepare
+  std::string index_;
   int own_ = 0;
   std::vector<std::pair<const void*, std::function<void()>>> holders_;
 };
 
-// One prepared statement of a store.
+// One prepared statement of a store. A client's statement that makes, drops
+// or alters a main table runs in a savepoint of its own and leaves the tables'
+// owners up to date when it is done (owners.h); undone when that fails.
 class TSqlStmt {
  public:
   TSqlStmt(TSqlStore& store, std::string_view sql, std::int32_t& err);
@@ -146,5 +164,16 @@ class TSqlStmt {
   void Row(TSqlRow& row) const;
 
  private:
+  // Prepares sql; the SQLite code.
+  int Prepare(std::string_view sql, const char*& tail);
+  // Around a statement that changes the tables: the tables before it and the savepoint.
+  bool BeginStructure(std::int32_t& err);
+  // done: the statement ran to its end (else it is undone); false with err when the owners refuse it.
+  bool EndStructure(bool done, std::int32_t& err);
+
+  TSqlStore* store_;
   sqlite3_stmt* st_ = nullptr;
+  bool structure_ = false;  // between BeginStructure and EndStructure
+  bool ownersLoaded_ = false;  // this statement holds the store's owners
+  std::vector<std::string> before_;
 };

@@ -103,9 +103,9 @@ std::string TUserStore::Role(const std::string& login) {
   return rows[0][0].s;
 }
 
-bool TUserStore::SetRole(const std::string& login, const std::string& role, std::int32_t& err) {
+bool TUserStore::SetRole(const std::string& login, std::string_view role, std::int32_t& err) {
   return Prepare(err) && store_.Run("insert or replace into _ROLES (LOGIN, ROLE) values (?, ?)",
-                                    {TSqlValue::MakeText(login), TSqlValue::MakeText(role)}, err);
+                                    {TSqlValue::MakeText(login), TSqlValue::MakeText(std::string(role))}, err);
 }
 
 bool TUserStore::SetAccountPassword(std::int64_t account, const std::string& password, std::int32_t& err) {

@@ -9,13 +9,15 @@
 // Besides the database users (logins that connect) the store keeps the
 // passwords of the rows of the account table, by the row's key, the same way:
 // the sign-in checks a typed password against them before it registers a user.
-// A user may carry a role: "guest" marks the one that looks accounts up.
+// A user may carry a role (access.h): kRoleGuest marks the one that looks
+// accounts up, kRoleAdmin the one that manages them.
 // These are the server's own statements: while a TUserStore lives, its store
 // runs them unchecked by the session's role.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "server/sqlstore.h"
 
@@ -36,7 +38,7 @@ class TUserStore {
   bool HasUser(const std::string& login, std::int32_t& err);
   // The user's role ("" when none) and its setter.
   std::string Role(const std::string& login);
-  bool SetRole(const std::string& login, const std::string& role, std::int32_t& err);
+  bool SetRole(const std::string& login, std::string_view role, std::int32_t& err);
 
   // Passwords of the account rows, by the row's key; err 102 when the password
   // differs or the account has none.

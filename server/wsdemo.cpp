@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "server/access.h"
 #include "server/record.h"
 #include "server/users.h"
 
@@ -257,5 +258,5 @@ bool SetDemoPasswords(TSqlStore& store, const std::map<std::string, std::string>
     auto it = passwords.find(a.login);
     if (it != passwords.end() && !users.SetAccountPassword(a.kyy, it->second, err)) return false;
   }
-  return users.AddUser(guestLogin, guestPassword, err) && users.SetRole(guestLogin, "guest", err);
+  return users.AddUser(guestLogin, guestPassword, err) && users.SetRole(guestLogin, kRoleGuest, err);
 }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 
+#include "server/access.h"
 #include "server/users.h"
 
 namespace {
@@ -68,7 +69,7 @@ bool MakeTestData(const std::string& path, const std::string& shareAs, const Tes
     TSqlStore store;
     if (!store.Open(path, err)) return false;
     TUserStore users(store, 1000);
-    if (!users.AddUser("IVANOV", "secret", err) || !users.SetRole("IVANOV", "admin", err)) return false;
+    if (!users.AddUser("IVANOV", "secret", err) || !users.SetRole("IVANOV", kRoleAdmin, err)) return false;
     if (!fill(store)) return false;
   }
   if (!shareAs.empty()) KeptFiles().Keep(shareAs, path);

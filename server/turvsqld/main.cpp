@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "server/access.h"
 #include "server/aplside.h"
 #include "server/server.h"
 #include "server/users.h"
@@ -68,7 +69,7 @@ int AddUser(const std::string& data, const std::string& login, bool guest, bool 
     if (ok && rows.size() != 1) return Fail("no single account of that login: " + login);
     ok = ok && users.SetAccountPassword(rows[0][0].i, password, err);
   } else {
-    ok = ok && users.AddUser(login, password, err) && (!guest || users.SetRole(login, "guest", err));
+    ok = ok && users.AddUser(login, password, err) && (!guest || users.SetRole(login, kRoleGuest, err));
   }
   if (!ok) {
     std::fprintf(stderr, "turvsqld: cannot store the account (error %d)\n", err);
