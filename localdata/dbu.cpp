@@ -77,10 +77,10 @@ struct Cell {
   std::size_t len;
   std::string_view text() const { return {reinterpret_cast<const char*>(p), len}; }
   // False, with the field left as it was, when s is longer than the field.
-  bool Put(std::string_view s, bool right = false) {
+  bool Put(std::string_view s) {
     if (s.size() > len) return false;
     std::memset(p, ' ', len);
-    std::memcpy(p + (right ? len - s.size() : 0), s.data(), s.size());
+    std::memcpy(p, s.data(), s.size());
     return true;
   }
 };
