@@ -5,6 +5,7 @@
 #include "localdata/dbfopen.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -294,8 +295,11 @@ for n, t, l, d in flds: f.write(struct.pack("<11sc4xBB14x", n, t, l, d))
 f.write(b"\r" + b"".join(rows) + b"\x1a")
 )PY";
 
-// The records of a dBASE file as dbfread reads them.
+// The records of a dBASE file as dbfread reads them; the names alone.
 const char kDbfRead[] = "import sys, dbfread\nprint([list(r.values()) for r in dbfread.DBF(sys.argv[1])])\n";
+const char kDbfReadEach[] =
+    "import sys, dbfread\nfor p in sys.argv[1:]: print([list(r.values()) for r in dbfread.DBF(p)])\n";
+const char kReadNames[] = "import sys, dbfread\nprint([[r[\"NAME\"]] for r in dbfread.DBF(sys.argv[1])])\n";
 
 FISA CityFis() {
   FISA fis;
@@ -305,13 +309,15 @@ FISA CityFis() {
 }
 
 // A save writes only what the program changed: a name the program's string
-// cuts stays whole in the file, and values at the width of their fields go in.
-// A changed value its field cannot take whole (a number one digit too wide, one
-// whose decimals would be rounded away, an infinity) fails the save with
-// 400215 naming the field, the record and the value, and the file keeps its
-// old records.
-TEST_F(DbaseOpen, OnlyChangedValuesAreWrittenAndNoneIsCutOrRounded) {
+// cuts stays whole in the file, values at the width of their fields go in, and
+// reals go in rounded to their field's decimals. A changed value its field
+// cannot take whole (a number one digit too wide, also once rounded, an
+// infinity) fails the save with 400215 naming the field, the record and the
+// value at the field's decimals, and the file keeps its old records.
+TEST_F(DbaseOpen, OnlyChangedValuesAreWrittenRoundedToTheirDecimalsAndNoneIsCut) {
   const std::string path = (dir_ / "c.dbf").string();
+  const std::string made = (dir_ / "made.dbf").string();
+  Python(kMakeCities, made);
   const FISA fis = CityFis();
   const std::string kept = "[['Byzantium', 12, 1.5], ['Rome', -999, 999.99]]\n";
   struct Case {
@@ -326,13 +332,19 @@ TEST_F(DbaseOpen, OnlyChangedValuesAreWrittenAndNoneIsCutOrRounded) {
       {2, -999, -99.99, "", "[['Byzantium', 12, 1.5], ['Rome', -999, -99.99]]\n"},
       {1, 10000, 1.5, "поле QTY, запись 1, значение [10000]", ""},
       {2, -1000, 999.99, "поле QTY, запись 2, значение [-1000]", ""},
-      {2, -999, 1000, "поле PRICE, запись 2, значение [1000]", ""},
-      {1, 12, 1.005, "поле PRICE, запись 1, значение [1.005]", ""},
+      {1, 12, 0.1 + 0.2, "", "[['Byzantium', 12, 0.3], ['Rome', -999, 999.99]]\n"},
+      {1, 12, 10.0 / 3, "", "[['Byzantium', 12, 3.33], ['Rome', -999, 999.99]]\n"},
+      // The double nearest 2.675 lies below it.
+      {1, 12, 2.675, "", "[['Byzantium', 12, 2.67], ['Rome', -999, 999.99]]\n"},
+      {1, 12, -99.994, "", "[['Byzantium', 12, -99.99], ['Rome', -999, 999.99]]\n"},
+      {2, -999, 1000, "поле PRICE, запись 2, значение [1000.00]", ""},
+      {2, -999, 999.996, "поле PRICE, запись 2, значение [1000.00]", ""},
+      {2, -999, -100, "поле PRICE, запись 2, значение [-100.00]", ""},
       {1, 12, std::numeric_limits<double>::infinity(), "поле PRICE, запись 1, значение [+Inf]", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.detail) + " " + c.after);
-    Python(kMakeCities, path);
+    std::filesystem::copy_file(made, path, std::filesystem::copy_options::overwrite_existing);
     const std::vector<std::uint8_t> before = Bytes(path);
     BDSK dat;
     std::int32_t err = -1;
@@ -398,6 +410,129 @@ TEST_F(DbaseOpen, AFailureAtAnyFileStepOfASaveKeepsTheOldFile) {
   EXPECT_TRUE(FaultKinds(hits).contains(FileOp::Write));
   EXPECT_TRUE(FaultKinds(hits).contains(FileOp::Flush));
   EXPECT_TRUE(FaultKinds(hits).contains(FileOp::Rename));
+}
+
+FISA WideCityFis() {
+  FISA fis = CityFis();
+  fis.paf[0].lenf = 10, fis.paf[1].ofset = 11, fis.paf[2].ofset = 15;
+  fis.siz = 22;
+  return fis;
+}
+
+// After any sequence of writes to a record, the record read back and the saved
+// file hold the value written last: an edit undone (the first value written
+// back) is an edit too, of a text, of a number, beside a change of another
+// field, after a rounded real and after a value its field refused; with and
+// without reading the record again between the writes.
+TEST_F(DbaseOpen, TheValueWrittenLastIsTheOneReadAndSaved) {
+  const std::string made = (dir_ / "c.dbf").string();
+  Python(kMakeCities, made);
+  const FISA fis = WideCityFis();
+  std::string paths, expected;  // every case saves its own file; dbfread reads them all at once
+  struct Write {
+    const char* name;
+    std::int32_t qty;
+    double price;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Write> writes;  // to record 1, which reads Byzantium, 12, 1.5
+    const char* after;          // record 1 as dbfread reads it after the save
+  } cases[] = {
+      {"a name undone", {{"Carthage", 12, 1.5}, {"Byzantium", 12, 1.5}}, "['Byzantium', 12, 1.5]"},
+      {"a number undone", {{"Byzantium", 5, 1.5}, {"Byzantium", 12, 1.5}}, "['Byzantium', 12, 1.5]"},
+      {"undone beside another change", {{"Carthage", 12, 1.5}, {"Byzantium", 5, 1.5}}, "['Byzantium', 5, 1.5]"},
+      {"there and back and there", {{"Carthage", 12, 1.5}, {"Byzantium", 12, 1.5}, {"Carthage", 12, 1.5}},
+       "['Carthage', 12, 1.5]"},
+      {"a rounded real undone", {{"Byzantium", 12, 0.1 + 0.2}, {"Byzantium", 12, 1.5}}, "['Byzantium', 12, 1.5]"},
+      {"a real rounded twice", {{"Byzantium", 12, 0.1 + 0.2}, {"Byzantium", 12, 0.3}}, "['Byzantium', 12, 0.3]"},
+      {"a refused value undone", {{"Byzantium", 10000, 1.5}, {"Byzantium", 12, 1.5}}, "['Byzantium', 12, 1.5]"},
+      {"a refused value after a change", {{"Byzantium", 5, 1.5}, {"Byzantium", 10000, 1.5}, {"Byzantium", 5, 1.5}},
+       "['Byzantium', 5, 1.5]"},
+  };
+  for (const bool reread : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (reread ? ", read again between the writes" : ""));
+      const std::string path = (dir_ / (std::to_string(expected.size()) + ".dbf")).string();
+      std::filesystem::copy_file(made, path);
+      BDSK dat;
+      std::int32_t err = -1;
+      ASSERT_TRUE(OpenDbfUbn(path, &fis, dat, err));
+      std::uint8_t r[22] = {};
+      ASSERT_TRUE(InpRecBlk(1, dat, r));
+      ASSERT_EQ(NameOf(r), "Byzantium");
+      for (const Write& w : c.writes) {
+        if (reread) ASSERT_TRUE(InpRecBlk(1, dat, r));
+        r[0] = static_cast<std::uint8_t>(std::strlen(w.name));
+        std::memcpy(r + 1, w.name, r[0]);
+        std::memcpy(r + 10, &w.qty, 4);
+        std::memcpy(r + 14, &w.price, 8);
+        ASSERT_TRUE(OutRecBlk(1, dat, r));
+      }
+      const Write& last = c.writes.back();
+      std::uint8_t back[22] = {};
+      ASSERT_TRUE(InpRecBlk(1, dat, back));
+      EXPECT_EQ(NameOf(back), last.name);
+      std::int32_t qty = 0;
+      double price = 0;
+      std::memcpy(&qty, back + 10, 4);
+      std::memcpy(&price, back + 14, 8);
+      EXPECT_EQ(qty, last.qty);
+      EXPECT_EQ(price, std::round(last.price * 100) / 100);
+      const bool saved = SaveDbfUbn(dat, err, detail_);
+      CloseDbfUbn(dat, true);
+      ASSERT_TRUE(saved) << err << " " << detail_;
+      paths += (paths.empty() ? "" : "' '") + path;
+      expected += "[" + std::string(c.after) + ", ['Rome', -999, 999.99]]\n";
+    }
+  }
+  EXPECT_EQ(Python(kDbfReadEach, paths), expected);
+}
+
+// A program character field longer than its dBASE C field goes in while what
+// lies past the field's length is no text (NULs or blanks): its text, blanks
+// after it; one character more fails the save with 400215 and keeps the file.
+TEST_F(DbaseOpen, AProgramCharacterFieldLongerThanItsFieldGoesInOnlyWhenItsTextFits) {
+  const std::string path = (dir_ / "c.dbf").string();
+  const std::string made = (dir_ / "made.dbf").string();
+  Python(kMakeCities, made);
+  FISA fis;
+  fis.paf = {Prg("NAME", 'c', 1, 12, fbtChar)};
+  fis.qfl = 1, fis.siz = 12;
+  struct Case {
+    std::string bytes;  // the program's twelve bytes, NULs after these
+    const char* after;  // empty: refused
+  } cases[] = {
+      {"Carthage", "[['Carthage'], ['Rome']]\n"},
+      {"Constantino", ""},
+      {"Ctesiphon", "[['Ctesiphon'], ['Rome']]\n"},
+      {"Ctesiphonx", ""},
+      {std::string("Ctesiphon  \0", 12), "[['Ctesiphon'], ['Rome']]\n"},
+      {std::string("Ctesiphon \0x", 12), ""},
+      {"", "[[''], ['Rome']]\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    std::filesystem::copy_file(made, path, std::filesystem::copy_options::overwrite_existing);
+    const std::vector<std::uint8_t> before = Bytes(path);
+    BDSK dat;
+    std::int32_t err = -1;
+    ASSERT_TRUE(OpenDbfUbn(path, &fis, dat, err));
+    std::uint8_t r[12] = {};
+    std::memcpy(r, c.bytes.data(), c.bytes.size());
+    ASSERT_TRUE(OutRecBlk(1, dat, r));
+    const bool saved = SaveDbfUbn(dat, err, detail_);
+    CloseDbfUbn(dat, true);
+    if (!*c.after) {
+      EXPECT_FALSE(saved);
+      EXPECT_EQ(err, kDbfValueNoFit);
+      EXPECT_EQ(detail_, cp1251::Utf8To1251("поле NAME, запись 1, значение [") + c.bytes + "]");
+      EXPECT_EQ(Bytes(path), before);
+      continue;
+    }
+    ASSERT_TRUE(saved) << err;
+    EXPECT_EQ(Python(kReadNames, path), c.after);
+  }
 }
 
 // NAME C10 holding "r00001" .. "r02500": three blocks of the handle's table.

@@ -2,7 +2,6 @@
 #include "localdata/dbu.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -21,11 +20,6 @@ UbnDbuView* DbuOf(const BDSK& dat) {
   return v && v->kind >= cldDBF && v->kind <= cldADO ? static_cast<UbnDbuView*>(v) : nullptr;
 }
 std::uint8_t* Stored(BDSK& dat) { return dat.jes->dbuf + dat.jes->pbuf; }
-template <class T> T Load(const std::uint8_t* p) {
-  T v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
 
 std::string Digits(std::uint32_t v, int width) {
   std::string s = std::to_string(v);
@@ -51,8 +45,8 @@ std::string_view Trim(std::string_view t) {
   return t;
 }
 
-// The letter of a number field for TextOfTyp / ValOfTyp.
-char NumLetter(const FIPRA& f, bool reading) {
+// The letter a number field is read with (ValOfTyp).
+char NumLetter(const FIPRA& f) {
   switch (f.tfbs) {
     case fbtByte: return 'b';
     case fbtWord: return 'w';
@@ -63,15 +57,15 @@ char NumLetter(const FIPRA& f, bool reading) {
     case fbtDoub: return 'y';
     case fbtExtd: return 'z';
     case fbtInt8: return 'n';
-    case fbtComp: return reading ? 'k' : f.typ;
+    case fbtComp: return 'k';
     default: return f.typ;
   }
 }
-bool IntegerType(FINBAT t) { return (t >= fbtByte && t <= fbtLint) || t == fbtInt8; }
+bool IntegerType(FINBAT t) { return (t >= fbtByte && t <= fbtLint) || t == fbtInt8 || t == fbtComp; }
 
 // Program bytes a conversion reads or writes, so that a short field is skipped.
 std::size_t NeedBytes(const FIPRA& f, const DbuField& m) {
-  if (m.type == 'N' || (m.type == 'C' && m.numText)) return std::max<std::size_t>(TypSize(NumLetter(f, true)), 1);
+  if (m.type == 'N' || (m.type == 'C' && m.numText)) return std::max<std::size_t>(TypSize(NumLetter(f)), 1);
   if (m.type == 'D') return f.typ == 'j' ? 2 : 4;
   if (m.type == 'C' && f.tfbs != fbtChar && (f.tfbs == fbtLint || f.tfbs == fbtDaTi)) return 4;
   return 1;
@@ -83,10 +77,10 @@ struct Cell {
   std::size_t len;
   std::string_view text() const { return {reinterpret_cast<const char*>(p), len}; }
   // False, with the field left as it was, when s is longer than the field.
-  bool Put(std::string_view s, bool right = false) {
+  bool Put(std::string_view s) {
     if (s.size() > len) return false;
     std::memset(p, ' ', len);
-    std::memcpy(p + (right ? len - s.size() : 0), s.data(), s.size());
+    std::memcpy(p, s.data(), s.size());
     return true;
   }
 };
@@ -105,47 +99,12 @@ std::string MomentText(BZDATIM m, std::size_t len) {
 // A moment kept as value text: the first row of the conversion, before the fixed formats.
 bool ValueTextMoment(const FIPRA& f, const DbuField& m) { return m.type == 'C' && m.valText && f.tfbs == fbtDaTi; }
 
-// The whole value of a number field, for a message: integers in full, reals
-// as the shortest text that reads back as the same value.
-std::string ExactNumber(const FIPRA& f, const std::uint8_t* prg) {
-  std::int64_t i = 0;
-  if (IntegerValue(prg, f.tfbs, i)) return std::to_string(i);
-  if (std::string text; NotFiniteValue(prg, f.tfbs, text)) return text;
-  char buf[64];
-  char* end = buf;
-  switch (f.tfbs) {
-    case fbtSing: end = std::to_chars(buf, buf + sizeof buf, Load<float>(prg)).ptr; break;
-    case fbtDoub: end = std::to_chars(buf, buf + sizeof buf, Load<double>(prg)).ptr; break;
-    case fbtExtd: end = std::to_chars(buf, buf + sizeof buf, ExtendedToDouble(prg)).ptr; break;
-    default: {
-      ShortStr t;
-      TextOfTyp(NumLetter(f, false), 0, 0, t, prg);
-      return std::string(Trim(t.view()));
-    }
-  }
-  return std::string(buf, end);
-}
-
-// A number's text reads back as the value it was made of: nothing was rounded
-// away, cut or starred.
-bool ReadsBack(const FIPRA& f, const std::uint8_t* prg, std::string_view text) {
-  std::vector<std::uint8_t> back(f.lenf, 0);
-  if (!ValOfTyp(text, NumLetter(f, true), back.data(), back.size())) return false;
-  std::int64_t a = 0, b = 0;
-  if (IntegerValue(prg, f.tfbs, a) && IntegerValue(back.data(), f.tfbs, b)) return a == b;
-  switch (f.tfbs) {
-    case fbtSing: return Load<float>(prg) == Load<float>(back.data());
-    case fbtDoub: return Load<double>(prg) == Load<double>(back.data());
-    case fbtExtd: return ExtendedToDouble(prg) == ExtendedToDouble(back.data());
-    default: return std::memcmp(prg, back.data(), NeedBytes(f, DbuField{'N'})) == 0;
-  }
-}
-
 // Writes the program field into its dBASE field; false, with the field left
 // as it was and value naming what the program holds, when the field cannot
-// take the value whole (a text cut or recoded with losses, a number wider
-// than the field or rounded away, a moment or a logical value the field's
-// form has no place for).
+// take the value whole (a text cut or recoded with losses, a number whose
+// whole part does not fit or that is not finite, a moment or a logical value
+// the field's form has no place for). A real is rounded to the field's
+// decimals, as the field means.
 bool ToDbf(const UbnDbuView& v, const FIPRA& f, const DbuField& m, const std::uint8_t* prg, Cell c,
            std::string& value) {
   if (ValueTextMoment(f, m)) {
@@ -154,21 +113,13 @@ bool ToDbf(const UbnDbuView& v, const FIPRA& f, const DbuField& m, const std::ui
   }
   const bool timeText = m.type == 'C' && m.len == 8 && f.tfbs == fbtLint && f.typ == 'T';
   const bool moment = m.type == 'C' && ((m.len == 14 && f.tfbs == fbtLint && f.typ == 'M') || f.tfbs == fbtDaTi);
-  if (m.type == 'N' || (m.type == 'C' && m.numText)) {
-    ShortStr s;
-    TextOfTyp(NumLetter(f, false), m.len, IntegerType(f.tfbs) ? m.len : m.dec, s, prg);
-    const std::string_view t = Trim(s.view());
-    value = ExactNumber(f, prg);
-    return ReadsBack(f, prg, t) && c.Put(t, true);
-  }
+  if (m.type == 'N' || (m.type == 'C' && m.numText)) return PutDbfNumber(prg, f.tfbs, m.dec, c.p, c.len, value);
   switch (m.type) {
     case 'C':
       if (f.tfbs == fbtChar) {
-        value.assign(reinterpret_cast<const char*>(prg), f.lenf);
-        // Bytes past the dBASE field's length must be no text.
-        if (value.find_first_not_of(std::string_view("\0 ", 2), c.len) != std::string::npos) return false;
-        std::memcpy(c.p, prg, std::min<std::size_t>(f.lenf, c.len));
-        return true;
+        // Trailing NULs and blanks are no text: the field is blank past the text.
+        value = TrimRight({reinterpret_cast<const char*>(prg), f.lenf});
+        return c.Put(value);
       }
       if (timeText) {
         BZTIMEL t;
@@ -223,7 +174,12 @@ void FromDbf(BDSK& dat, const UbnDbuView& v, const FIPRA& f, const DbuField& m, 
     return;
   }
   if (m.type == 'N' || (m.type == 'C' && m.numText)) {
-    ValOfTyp(Trim(c.text()), NumLetter(f, true), prg, f.lenf);
+    std::string_view t = Trim(c.text());
+    // An integer written into a field with decimals carries zeros after its point.
+    if (const std::size_t point = t.find('.');
+        IntegerType(f.tfbs) && point != std::string_view::npos && t.find_first_not_of('0', point + 1) == std::string_view::npos)
+      t = t.substr(0, point);
+    ValOfTyp(t, NumLetter(f), prg, f.lenf);
     return;
   }
   switch (m.type) {
@@ -313,9 +269,11 @@ template <class F> void EachField(BDSK& dat, UbnDbuView& v, F f) {
   }
 }
 
-// A field that still holds what was read from this record is not written:
-// what the program's layout could not take (a longer text, more decimals)
-// stays in the file as it was. A record past the old end is written whole.
+// A field that still holds what was read from this record, or what the
+// program last wrote there, is not written: what the program's layout could
+// not take (a longer text, more decimals) stays in the file as it was. Each
+// field written takes its new value into that picture, so that writing the
+// first value back is a change again. A record past the old end is written whole.
 // A field noted as unfit is tried again when the program writes the record
 // (retry), so that a value that fits, the old one too, takes the note away;
 // a step off the record keeps the note.
@@ -329,10 +287,12 @@ void ProgramToDbf(BDSK& dat, UbnDbuView& v, bool retry) {
     const bool same = read && std::memcmp(prg, v.shot.data() + f.ofset - 1, f.lenf) == 0;
     if (same && !(retry && noted != v.unfit.end())) return;
     std::string value;
-    if (ToDbf(v, f, m, prg, cell, value))
-      v.unfit.erase(at);
-    else
+    if (!ToDbf(v, f, m, prg, cell, value)) {
       v.unfit[at] = NoFitDetail(f.tit, dat.ntek, value);
+      return;
+    }
+    v.unfit.erase(at);
+    if (read) std::memcpy(v.shot.data() + f.ofset - 1, prg, f.lenf);
   });
 }
 
@@ -387,7 +347,9 @@ void* AtRecDbu(BDSK& dat) {
 }
 void ClearRecDbu(BDSK& dat) {
   UbnDbuView* v = DbuOf(dat);
-  if (v && v->kind == cldDBF) std::memset(Stored(dat), ' ', dat.jes->rz);
+  if (!v || v->kind != cldDBF) return;
+  std::memset(Stored(dat), ' ', dat.jes->rz);
+  v->shotRec = 0;  // the picture as read is no longer the stored record's
 }
 // The dBASE kinds that share the record path append nothing.
 bool AddDbu(BDSK&, const void*) { return false; }

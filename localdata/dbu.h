@@ -53,7 +53,7 @@ struct UbnDbuView : UbnView {
   std::unique_ptr<NTXCTX> index;    // an index the view attached itself (dbfopen.h)
   std::string file;                 // the dBASE file the records came from (dbfopen.h)
   std::vector<std::uint8_t> head;   // its header and field descriptors, as read
-  std::vector<std::uint8_t> shot;   // the program record as last read from the stored record
+  std::vector<std::uint8_t> shot;   // the program record as last read from the stored record, and written to it
   std::int32_t shotRec = 0;         // the record it was read from; 0: none (a new record)
   // Changed values their dBASE fields cannot take whole, by record and field:
   // the detail of 400215 ("поле F, запись N, значение [V]"). The stored field
@@ -63,8 +63,9 @@ struct UbnDbuView : UbnView {
 };
 
 // dir 0: program record into the dBASE record, only the fields that changed
-// since the record was read (every field of a record past the old end), none
-// cut, starred, rounded away or dropped: a value its field cannot take whole
+// since the record was read or last written (every field of a record past the
+// old end), none cut, starred or dropped, reals rounded to the field's
+// decimals: a value its field cannot take whole
 // leaves the field as it was and is noted in unfit, until the program writes
 // the record (OutRecDbu) with a value there that fits; 1: the reverse.
 void MoveDbu(BDSK& dat, std::uint8_t dir);

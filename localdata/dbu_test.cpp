@@ -3,6 +3,7 @@
 // without an index.
 #include "localdata/dbu.h"
 
+#include <limits>
 #include <string>
 
 #include "foundation/cp1251.h"
@@ -162,7 +163,12 @@ TEST_F(DbaseRecords, ValuesTheirFieldsCannotTakeLeaveTheFieldAndAreNoted) {
       {"1234567 in N6", [](Prog& p) { p.Set(22, std::int32_t{1234567}); }, false},
       {"999999.99 in N9.2", [](Prog& p) { p.Set(26, 999999.99); }, true},
       {"1000000 in N9.2", [](Prog& p) { p.Set(26, 1000000.0); }, false},
-      {"0.125 in N9.2", [](Prog& p) { p.Set(26, 0.125); }, false},
+      {"999999.996 in N9.2: its rounding is one digit wider", [](Prog& p) { p.Set(26, 999999.996); }, false},
+      {"-99999.99 in N9.2", [](Prog& p) { p.Set(26, -99999.99); }, true},
+      {"-999999.99 in N9.2", [](Prog& p) { p.Set(26, -999999.99); }, false},
+      {"an infinity in N9.2", [](Prog& p) { p.Set(26, std::numeric_limits<double>::infinity()); }, false},
+      {"a NaN in N9.2", [](Prog& p) { p.Set(26, std::numeric_limits<double>::quiet_NaN()); }, false},
+      {"three characters in C3", [](Prog& p) { std::memcpy(p.b + 11, "abc", 3); }, true},
       {"logical 2", [](Prog& p) { p.b[20] = 2; }, false},
   };
   for (const Case& c : cases) {
@@ -182,6 +188,29 @@ TEST_F(DbaseRecords, ValuesTheirFieldsCannotTakeLeaveTheFieldAndAreNoted) {
       EXPECT_EQ(std::vector<std::uint8_t>(back.b, back.b + 45), std::vector<std::uint8_t>(p.b, p.b + 45));
     }
   }
+}
+
+// An integer goes into a number field with decimals with zeros after its
+// point, as every dBASE number field is written, and reads back whole.
+TEST_F(DbaseRecords, AnIntegerInAFieldWithDecimalsReadsBack) {
+  auto* v = static_cast<UbnDbuView*>(dat_.jes->stox);
+  v->map[5].dec = 2;  // the long at 22 in N6.2
+  Prog p;
+  ASSERT_TRUE(AddBlk(dat_, p.b));
+  for (const std::int32_t n : {123, -12, 0}) {
+    SCOPED_TRACE(n);
+    p.Set(22, n);
+    OutRecUbn(dat_, p.b);
+    Prog back;
+    InpRecUbn(dat_, back.b);
+    EXPECT_EQ(std::memcmp(back.b + 21, &n, 4), 0);
+    EXPECT_TRUE(v->unfit.empty());
+  }
+  EXPECT_EQ(StoredText().substr(31, 6), "  0.00");
+  p.Set(22, std::int32_t{1234});  // "1234.00": one character more than the field
+  OutRecUbn(dat_, p.b);
+  EXPECT_EQ(StoredText().substr(31, 6), "  0.00");
+  EXPECT_FALSE(v->unfit.empty());
 }
 
 TEST_F(DbaseRecords, StepsWithoutAnIndexFollowRecordNumbers) {

@@ -179,7 +179,7 @@ bool IntegerValue(const std::uint8_t* p, FINBAT t, std::int64_t& v) {
     case fbtWord: v = Load<std::uint16_t>(p); return true;
     case fbtIntr: v = Load<std::int16_t>(p); return true;
     case fbtLint: v = Load<std::int32_t>(p); return true;
-    case fbtInt8: v = Load<std::int64_t>(p); return true;
+    case fbtInt8: case fbtComp: v = Load<std::int64_t>(p); return true;
     default: return false;
   }
 }
@@ -228,6 +228,23 @@ std::size_t NumberChars(const std::uint8_t* p, FINBAT t, int decimals, char sep,
   if (IntegerValue(p, t, i)) return IntChars(i, decimals, sep, buf, sizeof buf);
   double v = 0;
   return FloatValue(p, t, v) ? FixedChars(v, decimals, sep, buf, sizeof buf) : 0;
+}
+
+bool PutDbfNumber(const std::uint8_t* p, FINBAT t, int decimals, std::uint8_t* at, std::size_t len, std::string& text) {
+  // Written straight into the field when it surely fits.
+  if (const std::size_t w = QuickNumberWidth(t, decimals); w > 0 && w <= len)
+    if (const char* s = QuickNumberBefore(p, t, decimals, '.', reinterpret_cast<char*>(at + len))) {
+      std::memset(at, ' ', static_cast<std::size_t>(s - reinterpret_cast<const char*>(at)));
+      return true;
+    }
+  if (NotFiniteValue(p, t, text)) return false;
+  char buf[kNumberChars];
+  const std::size_t n = NumberChars(p, t, decimals, '.', buf);
+  text.assign(buf, n);
+  if (n == 0 || n > len) return false;
+  std::memset(at, ' ', len - n);
+  std::memcpy(at + len - n, buf, n);
+  return true;
 }
 
 bool NotFiniteValue(const std::uint8_t* p, FINBAT t, std::string& text) {

@@ -104,7 +104,7 @@ TEnumTYPFLD FieldClass(const FIPRA& fld);
 // rec is the whole record; fld's 1-based offset locates the value. Empty date and
 // time formats in out are set to their defaults.
 // The value of an integer field (byte, short, word, integer, long integer,
-// 64-bit integer) at p; false for any other type.
+// 64-bit integer, comp) at p; false for any other type.
 bool IntegerValue(const std::uint8_t* p, FINBAT t, std::int64_t& v);
 // Integer and floating-point field types, whose texts NumberChars makes.
 bool IsNumberType(FINBAT t);
@@ -120,6 +120,13 @@ std::size_t NumberChars(const std::uint8_t* p, FINBAT t, int decimals, char sep,
 // decimals the short route never takes.
 char* QuickNumberBefore(const std::uint8_t* p, FINBAT t, int decimals, char sep, char* end);
 std::size_t QuickNumberWidth(FINBAT t, int decimals);
+// A number field at p into a dBASE number field of len chars at at: the text
+// of NumberChars at the field's decimals (a real rounded to them), right-
+// aligned after blanks. False, the field as it was, when the value is not
+// finite, its whole part does not fit, or t holds no number; text then names
+// the value (empty for no number). The one rule of every writer of dBASE
+// number fields: rounding to the declared decimals is what the field means.
+bool PutDbfNumber(const std::uint8_t* p, FINBAT t, int decimals, std::uint8_t* at, std::size_t len, std::string& text);
 // True for an infinity or a NaN of a floating-point field at p: no dBASE
 // reader nor workbook takes such a value, so an export stops at it as at a
 // value that does not fit. text: how the message names it ("+Inf", "-Inf", "Nan").

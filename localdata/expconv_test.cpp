@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <random>
 
 #include "foundation/cp1251.h"
@@ -165,6 +166,59 @@ TEST(ExpConvNumbers, FixedPointTextsMatchPrintf) {
   const double v = -0.00001;
   EXPECT_EQ(std::string(got, NumberChars(reinterpret_cast<const std::uint8_t*>(&v), fbtDoub, 2, ',', got)), "0,00");
   EXPECT_EQ(std::string(got, NumberChars(reinterpret_cast<const std::uint8_t*>(&v), fbtDoub, 2, ' ', got)), "-0 00");
+}
+
+// The one rule of dBASE number fields, on both routes of the text: reals
+// rounded to the field's decimals, integers with zeros after the point,
+// right-aligned after blanks; a value whose whole part does not fit (once
+// rounded too), a non-finite one or no number at all leaves the field as it
+// was and is named at the field's decimals.
+TEST(ExpConvNumbers, DbaseNumberFieldsTakeValuesRoundedToTheirDecimals) {
+  struct Case {
+    FINBAT t;
+    double v;
+    int len, dec;
+    const char* field;  // null: refused
+    const char* text;   // what a refusal names
+  } cases[] = {
+      {fbtDoub, 0.1 + 0.2, 8, 2, "    0.30", ""},
+      {fbtDoub, 10.0 / 3, 8, 2, "    3.33", ""},
+      {fbtDoub, 2.675, 8, 2, "    2.67", ""},  // the double nearest 2.675 lies below it
+      {fbtDoub, 99999.99, 8, 2, "99999.99", ""},
+      {fbtDoub, 99999.996, 8, 2, nullptr, "100000.00"},
+      {fbtDoub, -9999.99, 8, 2, "-9999.99", ""},
+      {fbtDoub, -10000, 8, 2, nullptr, "-10000.00"},
+      {fbtDoub, -0.001, 4, 2, "0.00", ""},
+      {fbtDoub, 1.5, 18, 16, "1.5000000000000000", ""},  // past the short route's decimals
+      {fbtDoub, 1.5, 17, 16, nullptr, "1.5000000000000000"},
+      {fbtDoub, 1e300, 30, 5, nullptr, nullptr},
+      {fbtDoub, std::numeric_limits<double>::infinity(), 20, 2, nullptr, "+Inf"},
+      {fbtDoub, std::numeric_limits<double>::quiet_NaN(), 20, 2, nullptr, "Nan"},
+      {fbtSing, 0.1, 5, 2, " 0.10", ""},
+      {fbtLint, 12, 8, 2, "   12.00", ""},
+      {fbtLint, -2147483648.0, 11, 0, "-2147483648", ""},
+      {fbtLint, -2147483648.0, 10, 0, nullptr, "-2147483648"},
+      {fbtComp, 12345, 5, 0, "12345", ""},
+      {fbtComp, 123456, 5, 0, nullptr, "123456"},
+      {fbtStrn, 0, 20, 0, nullptr, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.t) + " " + std::to_string(c.v) + " N" + std::to_string(c.len) + "." +
+                 std::to_string(c.dec));
+    std::uint8_t raw[8] = {};
+    const auto put = [&](auto typed) { std::memcpy(raw, &typed, sizeof typed); };
+    switch (c.t) {
+      case fbtSing: put(static_cast<float>(c.v)); break;
+      case fbtLint: put(static_cast<std::int32_t>(c.v)); break;
+      case fbtComp: put(static_cast<std::int64_t>(c.v)); break;
+      default: put(c.v); break;
+    }
+    std::string field(static_cast<std::size_t>(c.len), 'x'), text;
+    const bool put_ = PutDbfNumber(raw, c.t, c.dec, reinterpret_cast<std::uint8_t*>(field.data()), field.size(), text);
+    EXPECT_EQ(put_, c.field != nullptr);
+    EXPECT_EQ(field, c.field ? c.field : std::string(field.size(), 'x'));
+    if (!c.field && c.text) { EXPECT_EQ(text, c.text); }
+  }
 }
 
 TEST_F(ExpConv, SmallConversions) {

@@ -61,7 +61,6 @@ struct TDBF::ColPlan {
   enum class Way : std::uint8_t { Text, Number, Str, Bool } way = Way::Text;
   FINBAT type = fbtNone;
   std::uint8_t len = 0, decl = 0;
-  bool direct = false;  // every short-route text of the number fits the field
   std::size_t src = 0, at = 0, cap = 0;  // source and row offsets; bytes a string may fill
 };
 
@@ -272,8 +271,6 @@ std::vector<TDBF::ColPlan> TDBF::PlanColumns(const std::vector<sExpFile>& links)
     c.src = f.ofset - 1u;
     if (d.typ == 'N' && IsNumberType(f.tfbs)) {
       c.way = ColPlan::Way::Number;
-      const std::size_t width = QuickNumberWidth(f.tfbs, d.decl);
-      c.direct = width > 0 && width <= d.len;
     } else if (d.typ == 'C' && f.tfbs == fbtStrn && f.lenf > 0) {
       c.way = ColPlan::Way::Str;
       c.cap = f.lenf - 1u;
@@ -292,16 +289,9 @@ bool TDBF::FillRow(BDSK& dat, const std::vector<ColPlan>& plans, const std::vect
     std::uint8_t* at = row + c.at;
     const sDBFFLD& d = FListDBFFLD[static_cast<std::size_t>(links[i].DBFFLDDST)];
     switch (c.way) {
-      case ColPlan::Way::Number: {
-        // Written right-aligned straight into the field when it surely fits.
-        if (c.direct && QuickNumberBefore(p, c.type, c.decl, '.', reinterpret_cast<char*>(at + c.len))) break;
-        if (std::string text; NotFiniteValue(p, c.type, text)) return NoFit(d, text, recNo);
-        char buf[kNumberChars];
-        const std::size_t n = NumberChars(p, c.type, c.decl, '.', buf);
-        if (n > c.len) return NoFit(d, std::string(buf, n), recNo);
-        std::memcpy(at + c.len - n, buf, n);
+      case ColPlan::Way::Number:
+        if (std::string text; !PutDbfNumber(p, c.type, c.decl, at, c.len, text)) return NoFit(d, text, recNo);
         break;
-      }
       case ColPlan::Way::Str: {
         const std::size_t n = std::min<std::size_t>(p[0], c.cap);
         if (n > c.len) return NoFit(d, std::string(reinterpret_cast<const char*>(p + 1), n), recNo);

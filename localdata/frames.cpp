@@ -3,12 +3,14 @@
 #include "localdata/frames.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdlib>
 #include <cstring>
 
 #include "foundation/cp1251.h"
 #include "foundation/crc32.h"
 #include "dbclient/fcums.h"
+#include "dbclient/wire/framestep.h"
 #include "foundation/msgbox.h"
 #include "localdata/blktab.h"
 #include "localdata/nyrflat.h"
@@ -94,6 +96,8 @@ void KernBackNyr(JXDAT& j) {
 // read fails the load with the move's code in crex, as a server frame that
 // cannot move does: the rows before it are not all there are.
 bool LoadFrameNoNyr(BDSK& dat, JXFRM& f) {
+  // The rows fit the buffer, and the frame starts at a record.
+  assert(f.qal >= 0 && f.zel >= 0 && std::int64_t{f.qal} * f.zel == f.buz && f.hdr.ron >= 1);
   f.hdr.qnt = 0;
   for (std::int32_t i = f.hdr.ron; i <= dat.rq && f.hdr.qnt < f.qal; ++i) {
     const std::uint8_t* p = AtBlk(i, dat);
@@ -104,6 +108,9 @@ bool LoadFrameNoNyr(BDSK& dat, JXFRM& f) {
     std::memcpy(f.buf + static_cast<std::size_t>(f.hdr.qnt) * f.zel, p, static_cast<std::size_t>(f.zel));
     ++f.hdr.qnt;
   }
+  // Row n is record ron + n - 1 of the table, for every row held.
+  assert(f.hdr.qnt <= f.qal && (f.hdr.qnt == 0 || std::int64_t{f.hdr.ron} + f.hdr.qnt - 1 <= dat.rq));
+  assert(f.hdr.dfu == 0 && f.hdr.krz == 0);
   return true;
 }
 
@@ -113,19 +120,12 @@ bool StartFrameNoNyr(BDSK& dat, JXFRM& f, std::int64_t first) {
   return LoadFrameNoNyr(dat, f);
 }
 
+// The steps of the server's frames (framestep.h); an emulated frame knows no NIL.
 bool MoveFrameNoNyr(BDSK& dat, JXFRM& f, FRACUC step) {
-  const std::int64_t old = f.hdr.ron, lastFirst = static_cast<std::int64_t>(dat.rq) - f.qal + 1;
-  std::int64_t to = old;
-  switch (step) {
-    case frcuTOP: to = 1; break;
-    case frcuBOT: to = lastFirst; break;
-    case frcuARD: to = old - 1; break;
-    case frcuARU: to = lastFirst < old + 1 ? old : old + 1; break;
-    case frcuPGD: to = old - f.qal + 1; break;
-    case frcuPGU: to = std::min(old + f.qal - 1, lastFirst); break;
-    default:
-      MessageWarning("Не реализовано "_w + std::to_string(step), "MoveFrameNoNyr");
-      return false;
+  std::int64_t to = 0;
+  if (step == frcuNIL || !FrameStepFirst(step, f.hdr.ron, f.qal, std::max(dat.rq, 0), to)) {
+    MessageWarning("Не реализовано "_w + std::to_string(step), "MoveFrameNoNyr");
+    return false;
   }
   return StartFrameNoNyr(dat, f, to);
 }

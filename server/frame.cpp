@@ -2,6 +2,7 @@
 #include "server/frame.h"
 
 #include <algorithm>
+#include <cassert>
 #include <limits>
 
 #include "foundation/lebytes.h"
@@ -9,8 +10,6 @@
 namespace {
 
 constexpr std::size_t kStateSize = 24;
-
-std::int64_t AtLeastOne(std::int64_t v) { return std::max<std::int64_t>(1, v); }
 
 }  // namespace
 
@@ -22,13 +21,23 @@ bool TSrvFrame::Init(std::int32_t qal, std::int32_t dz, std::size_t maxBytes) {
   dz_ = dz;
   ron_ = 1;
   qnt_ = dfu_ = 0;
+  Check();
   return true;
 }
 
-// Every caller keeps first within 1 .. kMaxFrameRow - qal_ + 1.
+void TSrvFrame::Check() const {
+  // A frame of no rows is one never made; a made one's block says its size in 32 bits.
+  assert(qal_ >= 1 || (qal_ == 0 && dz_ == 0 && ron_ == 1 && qnt_ == 0));
+  assert(dz_ >= 0 && 16 + 2 * static_cast<std::int64_t>(qal_) * dz_ <= INT32_MAX);
+  // The frame lies within the rows a cursor can count, and holds no more rows than it has.
+  assert(ron_ >= 1 && std::int64_t{ron_} + qal_ - 1 <= kMaxFrameRow);
+  assert(qnt_ >= 0 && qnt_ <= qal_);
+}
+
 void TSrvFrame::MoveTo(std::int64_t first) {
   dfu_ = static_cast<std::int32_t>(ron_ - first);
   ron_ = static_cast<std::int32_t>(first);
+  Check();
 }
 
 bool TSrvFrame::Fill(std::int32_t n) {
@@ -48,24 +57,16 @@ std::int64_t TSrvFrame::StepRows(FRACUC step) const {
 }
 
 bool TSrvFrame::Move(FRACUC step, std::int64_t count) {
-  const std::int64_t ron = ron_, qal = qal_;
-  // First row of a frame that ends at the last record, or at the last row a frame may hold.
-  const std::int64_t lastFirst = std::min(count, kMaxFrameRow) - qal + 1;
-  switch (step) {
-    case frcuNIL: MoveTo(ron); return true;
-    case frcuTOP: MoveTo(1); return true;
-    case frcuBOT: MoveTo(AtLeastOne(lastFirst)); return true;
-    case frcuARD: MoveTo(AtLeastOne(ron - 1)); return true;
-    case frcuARU: MoveTo(lastFirst < ron + 1 ? ron : ron + 1); return true;
-    case frcuPGD: MoveTo(AtLeastOne(ron - qal + 1)); return true;
-    case frcuPGU: {
-      ron_ = static_cast<std::int32_t>(AtLeastOne(std::min(ron + qal - 1, lastFirst)));
-      // The rows of the new frame that the old one already held, less one.
-      dfu_ = static_cast<std::int32_t>(std::max<std::int64_t>(0, ron + qal - ron_ - 1));
-      return true;
-    }
-    default: return false;
-  }
+  if (step == frcuNIL) return MoveTo(ron_), true;
+  std::int64_t first = 0;
+  if (!FrameStepFirst(step, ron_, qal_, count, first)) return false;
+  if (step != frcuPGU) return MoveTo(first), true;
+  // A page on: dfu counts the rows of the new frame that the old one already held, less one.
+  const std::int64_t held = std::max<std::int64_t>(0, std::int64_t{ron_} + qal_ - first - 1);
+  ron_ = static_cast<std::int32_t>(first);
+  dfu_ = static_cast<std::int32_t>(held);
+  Check();
+  return true;
 }
 
 void TSrvFrame::Block(std::int64_t count, const RowReader& read, std::string& out) {
@@ -82,6 +83,7 @@ void TSrvFrame::Block(std::int64_t count, const RowReader& read, std::string& ou
   for (std::int32_t r = 0; r < qnt_; ++r) read(std::int64_t{ron_} + r, data + static_cast<std::size_t>(r) * dz);
   std::fill(data + static_cast<std::size_t>(qnt_) * dz, data + rows, 0);
   std::copy(data, data + rows, data + rows);  // the kern rows
+  Check();
 }
 
 std::string TSrvFrame::Save(std::int64_t position) const {
@@ -108,5 +110,6 @@ bool TSrvFrame::Restore(const std::string& state, std::int32_t dz, std::size_t m
   f.qnt_ = qnt;
   *this = f;
   position = pos;
+  Check();
   return true;
 }

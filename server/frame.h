@@ -11,7 +11,9 @@
 // A step and a block look at no more of the cursor's rows than StepRows and
 // LastRow say, so that a large result is read only as far as the frame goes.
 // Rows are numbered 1 .. kMaxFrameRow, as a cursor counts them: no frame
-// reaches past that row, whatever first row or step a request names.
+// reaches past that row, whatever first row or step a request names. The
+// steps are the wire library's (framestep.h), which the client's emulated
+// frames take too.
 //   TSrvFrame f; f.Init(30, recSize, maxBytes);  f.Fill(1);
 //   std::string block; f.Block(min(count, f.LastRow()), [&](int64_t n, unsigned char* rec) { ... }, block);
 #pragma once
@@ -21,10 +23,7 @@
 #include <functional>
 #include <string>
 
-#include "dbclient/wire/protocol.h"
-
-// The last row a frame may hold: a cursor's rows are counted in 32 bits.
-inline constexpr std::int64_t kMaxFrameRow = INT32_MAX;
+#include "dbclient/wire/framestep.h"
 
 // Builds the frame blocks a cursor's frame requests are answered with.
 class TSrvFrame {
@@ -65,5 +64,7 @@ class TSrvFrame {
 
  private:
   void MoveTo(std::int64_t first);
+  // What every member keeps, checked where it changes (in builds with assertions).
+  void Check() const;
   std::int32_t qal_ = 0, dz_ = 0, ron_ = 1, qnt_ = 0, dfu_ = 0;
 };
