@@ -24,6 +24,9 @@
 
 // Where an item shows in its menu (qtmenucols.cpp).
 QRect ItemRect(QWidget* menu, QAction* a);
+// The face's menus and their column marks (qtmenucols.cpp).
+QMenu* NewColumnMenu(const QString& title);
+void MarkColumnStart(QAction* a, bool on);
 
 namespace {
 
@@ -400,6 +403,71 @@ TEST_F(MenusTest, ManyChangesRebuildTheQtSideOnceBeforeItShows) {
   Application->ProcessMessages();
   EXPECT_EQ(shown->actions().size(), 39);
   EXPECT_EQ(FaceMenuBuilds(pm->Face()), popupBuilds + 2);
+}
+
+// A menu of the face with count items of the caption, each marked to start a
+// column when marked is set.
+QMenu* ColumnMenuOf(int count, const QString& caption, bool marked) {
+  QMenu* m = NewColumnMenu("Menu");
+  for (int i = 0; i < count; ++i) {
+    auto* a = new QAction(caption + QString::number(i + 1), m);
+    MarkColumnStart(a, marked);
+    m->addAction(a);
+  }
+  return m;
+}
+
+// An 800 x 600 screen.
+class SmallScreenMenusTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    config_ = ::testing::TempDir() + "small-screen.json";
+    FILE* f = fopen(config_.c_str(), "w");
+    fputs(R"({"windowFrameMargins":true,"screens":[{"name":"S","x":0,"y":0,"width":800,"height":600,)"
+          R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})", f);
+    fclose(f);
+    const char* was = getenv("QT_QPA_PLATFORM");
+    was_ = was ? was : "";
+    setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config_).c_str(), 1);
+    new TApplication();
+  }
+  void TearDown() override {
+    delete Application;
+    setenv("QT_QPA_PLATFORM", was_.c_str(), 1);
+  }
+  std::string config_, was_;
+};
+
+// A sub-menu of a menu laid out in columns shows right of its item where the
+// screen leaves room for it, else left of it.
+TEST_F(SmallScreenMenusTest, ASubMenuGoesLeftOfItsItemWhenTheRightHasNoRoom) {
+  QMenu* top = ColumnMenuOf(3, "Item ", true);
+  QMenu* sub = ColumnMenuOf(2, "Sub ", false);
+  QAction* last = top->actions().back();
+  last->setMenu(sub);
+  auto open = [&](QPoint at) {
+    top->popup(at);
+    Application->ProcessMessages();
+    top->setActiveAction(last);
+    Key(top, Qt::Key_Right);
+    Application->ProcessMessages();
+    return ItemRect(top, last).translated(top->pos());
+  };
+  QRect item = open({10, 10});
+  ASSERT_TRUE(sub->isVisible());
+  EXPECT_EQ(sub->pos(), item.topRight() + QPoint(1, 0));
+  const int width = sub->width();
+  const int roomRight = sub->screen()->availableGeometry().right();
+  top->close();
+  // The item's right where the sub-menu just fits beside it, and one more.
+  const int fits = roomRight - width - (item.right() - top->pos().x());
+  item = open({fits, 10});
+  EXPECT_EQ(sub->pos().x(), item.right() + 1) << "just room on the right";
+  top->close();
+  item = open({fits + 1, 10});
+  EXPECT_EQ(sub->pos().x(), item.left() - width) << "no room on the right";
+  top->close();
+  delete top;
 }
 
 }  // namespace
