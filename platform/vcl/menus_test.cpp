@@ -470,4 +470,21 @@ TEST_F(SmallScreenMenusTest, ASubMenuGoesLeftOfItsItemWhenTheRightHasNoRoom) {
   delete top;
 }
 
+// A menu wider than the screen, even with columns as tall as the screen,
+// lies whole on it wherever it pops up, the corner included: its columns share
+// the screen's width and cut their texts with an ellipsis.
+TEST_F(SmallScreenMenusTest, AMenuWiderThanTheScreenLiesWholeOnIt) {
+  for (const QPoint at : {QPoint(500, 100), QPoint(0, 0), QPoint(799, 599)}) {
+    QMenu* m = ColumnMenuOf(120, QString("Цена для категории покупателей номер "), false);
+    m->popup(at);
+    Application->ProcessMessages();
+    const QRect room = m->screen()->availableGeometry();
+    EXPECT_TRUE(room.contains(m->frameGeometry())) << m->frameGeometry().x() << "+" << m->width();
+    for (QAction* a : m->actions())
+      EXPECT_TRUE(room.contains(ItemRect(m, a).translated(m->pos()))) << a->text().toStdString();
+    m->close();
+    delete m;
+  }
+}
+
 }  // namespace

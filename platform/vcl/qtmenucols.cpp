@@ -47,7 +47,11 @@ class ColumnMenu : public QMenu {
   // Qt repaints only its own place of an item whose mark comes or goes; laid
   // out in columns, the menu repaints whole instead, whenever its current
   // item changed while it handled an event, or through another menu.
+  // A menu draws its own frame: marked frameless, no window system keeps it a
+  // frame's width in from the screen's edges, where a menu as wide as the
+  // screen would hang past the far edge.
   explicit ColumnMenu(const QString& title) : QMenu(title) {
+    setWindowFlag(Qt::FramelessWindowHint);
     connect(this, &QMenu::hovered, this, [this] {
       if (Columned()) update();
     });
