@@ -205,9 +205,9 @@ void TRsvObj::Dispatch(const RSVHDR& n, bool& end) {
   TServErrs* se = Fserv->ServErrs();
   switch (n.cmd) {
     case rntStopRequest: {
-      const FLCOB flags = static_cast<FLCOB>(n.a74);
+      const FLCOB flags = static_cast<FLCOB>(n.CloseFlags());
       if ((flags & SetBit(flcCloServ)) && FXUsr && se) {
-        const bool yes = se->QueryStopServer(UserHandle(), n.a78);
+        const bool yes = se->QueryStopServer(UserHandle(), n.Pause());
         OutProt(std::string("Info * TRsvObj. QueryStopServer -> ") + (yes ? "True" : "False"));
         if (!yes) return;
       }
@@ -232,7 +232,7 @@ void TRsvObj::Dispatch(const RSVHDR& n, bool& end) {
     case rntCursorChanged: return SignalCurCh(n);
     case rntCheckDB:
       try {
-        Fserv->MessageNewStateCheckDB(static_cast<CDBCHECK>(n.a78 & 0xFF), n.txt.str(), n.hnd);
+        Fserv->MessageNewStateCheckDB(static_cast<CDBCHECK>(n.CheckState() & 0xFF), n.txt.str(), n.hnd);
       } catch (...) {
         OutProt("EXCEPTION in TRsvObj.SignalCheckDB");
       }
@@ -247,14 +247,16 @@ void TRsvObj::SignalCurCh(const RSVHDR& n) {
   try {
     if (!FLHac.Has(n.hnd)) return;
     if (void* cur = Fserv->GRCursor(this, n.hnd); cur && Fserv->CursorRemote(cur) == n.hnd)
-      Fserv->MessageRegenViewCurs(Fserv->CursorLocal(cur), static_cast<CSMKLI>(n.a78 & 0xFF), n.a86);
+      Fserv->MessageRegenViewCurs(Fserv->CursorLocal(cur), static_cast<CSMKLI>(n.ChangeKind() & 0xFF),
+                                  n.ChangedRecNo());
   } catch (...) {
     OutProt("EXCEPTION in TRsvObj.SignalCurCh");
   }
 }
 
 void TRsvObj::SignalAplMes(const RSVHDR& n) {
-  if (TServErrs* se = Fserv->ServErrs()) se->AplMessage(Server(), UserHandle(), n.hnd, n.a74, n.a78, n.txt.str());
+  if (TServErrs* se = Fserv->ServErrs())
+    se->AplMessage(Server(), UserHandle(), n.hnd, n.Param1(), n.Param2(), n.txt.str());
 }
 
 void TRsvObj::SignalSysMes(const RSVHDR& n) {

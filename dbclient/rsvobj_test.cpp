@@ -297,8 +297,8 @@ TEST_F(ConnTest, NoticesReachTheCallbacksOnTheLoopThread) {
   ASSERT_TRUE(Send(odd));
   RSVHDR apl = Notice(rntAplMessage);
   apl.hnd = 3;
-  apl.a74 = 10;
-  apl.a78 = 20;
+  apl.Param1() = 10;
+  apl.Param2() = 20;
   apl.txt = "job";
   ASSERT_TRUE(Send(apl));
   for (int i = 1; i <= 17; ++i) {
@@ -333,11 +333,11 @@ TEST_F(ConnTest, CursorAndCheckNoticesReachTheService) {
   ch.hnd = hc_ + 1;  // not a cursor of this connection: ignored
   ASSERT_TRUE(Send(ch));
   ch.hnd = hc_;
-  ch.a78 = 0x100 | csmNumRec;  // only the low byte counts
-  ch.a86 = 7;
+  ch.ChangeKind() = 0x100 | csmNumRec;  // only the low byte counts
+  ch.ChangedRecNo() = 7;
   ASSERT_TRUE(Send(ch));
   RSVHDR chk = Notice(rntCheckDB);
-  chk.a78 = cdckTable;
+  chk.CheckState() = cdckTable;
   chk.hnd = 40;
   chk.txt = "GOODS";
   ASSERT_TRUE(Send(chk));
@@ -363,8 +363,8 @@ TEST_F(ConnTest, StopRequestIsAskedAndRepairedOrRefused) {
   ASSERT_NE(c, nullptr);
   const std::int32_t firstId = e_->tar;
   RSVHDR stop = Notice(rntStopRequest);
-  stop.a74 = static_cast<std::int32_t>(SetBit(flcCloServ));
-  stop.a78 = 30;
+  stop.CloseFlags() = static_cast<std::int32_t>(SetBit(flcCloServ));
+  stop.Pause() = 30;
   ASSERT_TRUE(Send(stop));  // declined: the connection keeps working
   ASSERT_TRUE(Eventually([&] { return host_.Count("QueryStopServer -> False") == 1; }));
   std::int32_t err = 0;
@@ -387,7 +387,7 @@ TEST_F(ConnTest, SimpleStopLeavesTheConnectionUnusable) {
   TRsvObj* c = Connect();
   ASSERT_NE(c, nullptr);
   RSVHDR stop = Notice(rntStopRequest);
-  stop.a74 = static_cast<std::int32_t>(SetBit(flcSimple));
+  stop.CloseFlags() = static_cast<std::int32_t>(SetBit(flcSimple));
   ASSERT_TRUE(Send(stop));
   ASSERT_TRUE(Eventually([&] { return c->FFclo != 0u; }));
   std::int32_t err = 0;

@@ -108,20 +108,21 @@ class TRsvQbj::Call {
     err = 0;
     rq.cmd = cmd;
   }
-  bool OnCursor(std::int32_t& hc, std::int32_t RSVHDR::*slot = &RSVHDR::a86) {
+  bool OnCursor(std::int32_t& hc) { return OnCursor(hc, rq.Cursor()); }
+  bool OnCursor(std::int32_t& hc, std::int32_t& slot) {
     if (!q_.CheckCursor(hc, err_)) return false;
     On(hc, slot);
     return true;
   }
   bool OnDatabase(std::int32_t& h) {
     if (!q_.CheckDb(h, err_)) return false;
-    On(h, &RSVHDR::hnd);
+    On(h, rq.hnd);
     return true;
   }
   // Without a check (tables answer for their own handles).
-  void On(std::int32_t h, std::int32_t RSVHDR::*slot) {
+  void On(std::int32_t h, std::int32_t& slot) {
     Hold();
-    rq.*slot = h;
+    slot = h;
   }
   void Hold() { lock_.emplace(q_); }
   // The header with its payload out, the reply's header in; err from its +98.
@@ -149,9 +150,9 @@ std::int32_t TRsvQbj::RemoteConnToDB(std::string_view Name, std::string_view usr
   std::string text;
   if (!BuildConnText(ConnItems{yNU, hp, std::string(Name), std::string(usr), std::string(psw)}, text, err)) return 0;
   c.Hold();
-  c.rq.a74 = static_cast<std::int32_t>(text.size());
+  c.rq.Length() = static_cast<std::int32_t>(text.size());
   if (!c.Exchange(text.data(), text.size())) return 0;
-  kod = c.rp.a74;
+  kod = c.rp.Kod();
   return c.rp.hnd;
 }
 
@@ -182,10 +183,10 @@ std::int32_t TRsvQbj::RemoteOpenTableName(std::int32_t h, std::string_view tName
   std::string text;
   if (!StructurePart(fist, tName, o.structure, err) || !BuildOpenTableText(o, text, err)) return 0;
   c.Hold();
-  c.rq.a74 = static_cast<std::int32_t>(text.size());
+  c.rq.Length() = static_cast<std::int32_t>(text.size());
   if (!c.Exchange(text.data(), text.size())) return 0;
-  if (c.rp.hnd != 0 && !SizeOk(c.rp.a74, err)) return 0;
-  rzo = c.rp.a74;
+  if (c.rp.hnd != 0 && !SizeOk(c.rp.RecSize(), err)) return 0;
+  rzo = c.rp.RecSize();
   return c.rp.hnd;
 }
 
@@ -202,7 +203,7 @@ std::int32_t TRsvQbj::RemoteOpenCursor(std::int32_t h, std::string_view tName, s
   std::string text;
   if (!StructurePart(fist, tName, o.structure, err) || !BuildOpenCursorText(o, text, err)) return 0;
   c.Hold();
-  c.rq.a74 = static_cast<std::int32_t>(text.size());
+  c.rq.Length() = static_cast<std::int32_t>(text.size());
   if (!c.Exchange(text.data(), text.size())) return 0;
   if (c.rp.hnd != 0)
     RegCurHnd(c.rp.hnd);
@@ -213,7 +214,7 @@ std::int32_t TRsvQbj::RemoteOpenCursor(std::int32_t h, std::string_view tName, s
 
 std::int32_t TRsvQbj::RemoteCloseCursor(std::int32_t& err, std::int32_t hc) {
   Call c(*this, rcmCloseCursor, err);
-  if (!c.OnCursor(hc, &RSVHDR::a74)) return hc;
+  if (!c.OnCursor(hc, c.rq.CursorArg())) return hc;
   if (!UnRegCurHnd(hc)) {
     OutProt("Warning * RemoteCloseCursor. FLHac.UnRegistr=FALSE. Handle=" + std::to_string(hc));
     return 0;
@@ -229,9 +230,9 @@ bool TRsvQbj::RemoteFetchCursor(std::int32_t& err, std::int32_t hc, unsigned cha
     return false;
   }
   if (!c.OnCursor(hc)) return false;
-  c.rq.a78 = m;
+  c.rq.FetchMode() = m;
   c.rq.key = n;
-  c.rq.a74 = z;
+  c.rq.Length() = z;
   if (!Put(c.rq, nullptr, 0, err) || !GetRaw(a, static_cast<std::int32_t>(kRsvHdrSize) + z, err)) return false;
   std::int32_t e = 0;
   if (!RsvDecode(a, kRsvHdrSize, c.rp, e)) return FailMain(err);
@@ -248,8 +249,8 @@ std::int32_t TRsvQbj::RemoteCountCursor(std::int32_t& err, std::int32_t hc) {
 std::int64_t TRsvQbj::RemoteBeginTransaction(std::int32_t h, bool yA, std::int32_t hw, std::int32_t& err) {
   Call c(*this, rcmBeginTransaction, err);
   if (!c.OnDatabase(h)) return 0;
-  c.rq.a74 = yA ? 1 : 0;
-  c.rq.a78 = hw;
+  c.rq.Anew() = yA ? 1 : 0;
+  c.rq.Window() = hw;
   if (!c.Exchange()) return 0;
   return c.rp.key != 0 ? c.rp.key : static_cast<std::int64_t>(c.rp.hnd);
 }
@@ -257,9 +258,9 @@ std::int64_t TRsvQbj::RemoteBeginTransaction(std::int32_t h, bool yA, std::int32
 namespace {
 // Commit, rollback, the last insert key and a statement share their slots.
 void TransactionSlots(RSVHDR& rq, std::int64_t hr, std::int32_t hw) {
-  rq.a74 = static_cast<std::int32_t>(static_cast<std::uint64_t>(hr));
+  rq.LowTrans() = static_cast<std::int32_t>(static_cast<std::uint64_t>(hr));
   rq.key = hr;
-  rq.a78 = hw;
+  rq.Window() = hw;
 }
 }  // namespace
 
@@ -282,9 +283,9 @@ bool TRsvQbj::RemoteExecuteSQL(std::int32_t h, std::int32_t& err, std::string_vi
   Call c(*this, rcmExecuteSQL, err);
   if (!c.OnDatabase(h)) return false;
   TransactionSlots(c.rq, rid, hw);
-  c.rq.a82 = static_cast<std::int32_t>(sel.size());
+  c.rq.DataLength() = static_cast<std::int32_t>(sel.size());
   if (!c.Exchange(sel.data(), sel.size())) return false;
-  raf = c.rp.a86;
+  raf = c.rp.Affected();
   return RSVHDR::Flag(c.rp.hnd);
 }
 
@@ -292,11 +293,11 @@ bool TRsvQbj::RemoteSetTransaction(std::int32_t h, std::int64_t rid, BARTRA APL,
                                    std::int32_t& err) {
   Call c(*this, rcmSetTransaction, err);
   if (!c.OnDatabase(h)) return false;
-  c.rq.a74 = static_cast<std::int32_t>(APL);
-  c.rq.a78 = static_cast<std::int32_t>(DPL);
-  c.rq.a82 = static_cast<std::int32_t>(static_cast<std::uint64_t>(rid));
+  c.rq.Apl() = static_cast<std::int32_t>(APL);
+  c.rq.Dpl() = static_cast<std::int32_t>(DPL);
+  c.rq.AttrLowTrans() = static_cast<std::int32_t>(static_cast<std::uint64_t>(rid));
   c.rq.key = rid;
-  c.rq.a86 = hw;
+  c.rq.AttrWindow() = hw;
   return c.Exchange() && RSVHDR::Flag(c.rp.hnd);
 }
 
@@ -308,14 +309,14 @@ bool TRsvQbj::RemoteSaveCursor(std::int32_t& err, std::int32_t hc, const void* k
     return false;
   }
   if (!c.OnCursor(hc)) return false;
-  c.rq.a78 = cut;
-  c.rq.a74 = z;
-  c.rq.a82 = zb;
+  c.rq.SaveKind() = cut;
+  c.rq.KeyLength() = z;
+  c.rq.DataLength() = zb;
   c.rq.key = ren;
   if (!Put(c.rq, nullptr, 0, err) || !PutRaw(ke, z, err) || !PutRaw(bo, zb, err) || !Get(c.rp, err) ||
       !GetRaw(bo, zb, err))
     return false;
-  ren = c.rp.a74;
+  ren = c.rp.SavedRecNo();
   err = c.rp.err;
   return RSVHDR::Flag(c.rp.hnd);
 }
@@ -332,16 +333,16 @@ bool TRsvQbj::RemoteSearchOrderCursor(std::int32_t& err, std::int32_t hc, std::s
   Call c(*this, rcmSearchOrderCursor, err);
   if (!c.OnCursor(hc)) return false;
   c.rq.txt = ShortStr(s.substr(0, kRsvTextMax));
-  c.rq.a74 = scm;
+  c.rq.SearchMode() = scm;
   if (!c.Exchange()) return false;
-  n = c.rp.a74;
+  n = c.rp.Count();
   return RSVHDR::Flag(c.rp.hnd);
 }
 
 bool TRsvQbj::RemoteParamsCursor(std::int32_t& err, std::int32_t hc, std::string_view Params) {
   Call c(*this, rcmParamsCursor, err);
   if (!c.OnCursor(hc)) return false;
-  c.rq.a74 = static_cast<std::int32_t>(Params.size());
+  c.rq.Length() = static_cast<std::int32_t>(Params.size());
   return c.Exchange(Params.data(), Params.size()) && RSVHDR::Flag(c.rp.hnd);
 }
 
@@ -354,12 +355,12 @@ std::int64_t TRsvQbj::RemoteLastInsertKey(std::int32_t h, std::int32_t hw, std::
 
 void TRsvQbj::RemoteRentgenCursor(std::int32_t& err, std::int32_t hc) {
   Call c(*this, rcmRentgenCursor, err);
-  if (c.OnCursor(hc, &RSVHDR::hnd)) c.Exchange();
+  if (c.OnCursor(hc, c.rq.hnd)) c.Exchange();
 }
 
 FISA* TRsvQbj::RemoteFisaCursor(std::int32_t hc, std::int32_t& err) {
   Call c(*this, rcmFisaCursor, err);
-  if (!c.OnCursor(hc, &RSVHDR::a74) || !Put(c.rq, nullptr, 0, err)) return nullptr;
+  if (!c.OnCursor(hc, c.rq.CursorArg()) || !Put(c.rq, nullptr, 0, err)) return nullptr;
   return ReceiveFisaM(err);
 }
 
@@ -370,9 +371,9 @@ FISA* TRsvQbj::ReceiveFisaM(std::int32_t& err) {
     OutProt("ERROR * ReceiveFisaM. [чтение управляющего кадра]"_w);
     return nullptr;
   }
-  if (!SizeOk(rp.a74, err)) return nullptr;
-  std::string text(static_cast<std::size_t>(rp.a74), '\0');
-  if (!GetRaw(text.data(), rp.a74, err)) return nullptr;
+  if (!SizeOk(rp.Length(), err)) return nullptr;
+  std::string text(static_cast<std::size_t>(rp.Length()), '\0');
+  if (!GetRaw(text.data(), rp.Length(), err)) return nullptr;
   err = rp.err;
   FISA fi;
   std::string message;
@@ -397,43 +398,43 @@ bool TRsvQbj::RemoteFrameCursor(std::int32_t& err, std::int32_t hc, FCUROL frmc,
   const bool trace = Fchma && Fchma->DbgRWout();
   if (trace) Fchma->DbgTrace("---- begin  RemoteFrameCursor " + std::to_string(hc));
   const std::int32_t cap = z;  // the caller's real block size
-  rq.a78 = frmc;
-  rq.a82 = qur;
-  rq.a74 = qup;
+  rq.FrameOp() = frmc;
+  rq.FrameRows() = qur;
+  rq.RowAccess() = qup;
   rq.enm = frcu;
-  rq.SetPair(n, frmc == frmcFrRs ? za : z);
+  rq.SetFrame(n, frmc == frmcFrRs ? za : z);
   rq.hnd = fu ? 1 : 0;
   if (!Put(rq, nullptr, 0, err) || (frmc == frmcFrRs && !PutRaw(sa, za, err)) || !Get(rp, err)) return false;
   bool res = RSVHDR::Flag(rp.hnd);
   err = rp.err;
   if (frmc == frmcFram) {
-    if (!SizeOk(rp.a74, err)) return false;
-    ReMemSA(sa, za, rp.a74);
+    if (!SizeOk(rp.Length(), err)) return false;
+    ReMemSA(sa, za, rp.Length());
   } else {
-    z = rp.a74;
+    z = rp.Length();
   }
-  zr = rp.a82;
-  zk = rp.Hi94();
-  n = rp.Lo90();
-  if (RSVHDR::Flag(rp.a78)) {
-    if (!SizeOk(rp.a86, err)) return false;
-    std::vector<unsigned char> block(static_cast<std::size_t>(rp.a86));
-    if (!GetRaw(block.data(), rp.a86, err)) return false;
+  zr = rp.RowSize();
+  zk = rp.FrameSize();
+  n = rp.FrameRow();
+  if (RSVHDR::Flag(rp.HasBlock())) {
+    if (!SizeOk(rp.BlockLength(), err)) return false;
+    std::vector<unsigned char> block(static_cast<std::size_t>(rp.BlockLength()));
+    if (!GetRaw(block.data(), rp.BlockLength(), err)) return false;
     const auto t0 = std::chrono::steady_clock::now();
     if (frmc == frmcFram) {
       std::int32_t got = za;
-      const bool ok = sa && HuffDecode(block.data(), rp.a86, sa, got);
+      const bool ok = sa && HuffDecode(block.data(), rp.BlockLength(), sa, got);
       const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0);
-      OutProt(std::string("A. DecodeHuff -> ") + (ok ? "True" : "False") + ", size: " + std::to_string(rp.a86) +
-              " -> " + std::to_string(ok ? got : 0) + " (" + std::to_string(za) + "), " +
-              std::string(DurToStr(ns.count()).view()));
+      OutProt(std::string("A. DecodeHuff -> ") + (ok ? "True" : "False") +
+              ", size: " + std::to_string(rp.BlockLength()) + " -> " + std::to_string(ok ? got : 0) + " (" +
+              std::to_string(za) + "), " + std::string(DurToStr(ns.count()).view()));
       if (!ok) {
         res = false;
         OutProt("Error * RemoteFrameCursor. A. Декодер Хаффмана вернул признак ошибки"_w);
       }
     } else {
       std::int32_t got = cap;
-      if (a && cap > 0 && HuffDecode(block.data(), rp.a86, a, got, kFrameHead)) {
+      if (a && cap > 0 && HuffDecode(block.data(), rp.BlockLength(), a, got, kFrameHead)) {
         z = got;
       } else {
         res = false;
@@ -453,18 +454,18 @@ bool TRsvQbj::RemoteReadKyBlobCursor(std::int32_t hc, std::int32_t& err, std::in
   if (!c.OnCursor(hc)) return false;
   c.rq.txt = ShortStr(naf.substr(0, kRsvTextMax));
   c.rq.key = kyy;
-  if (!Put(c.rq, nullptr, 0, err) || !Get(c.rp, err) || !SizeOk(c.rp.a74, err)) return false;
-  if (c.rp.a74 > 0) {
-    void* b = CountedAlloc(MemRsv, static_cast<std::size_t>(c.rp.a74));
-    if (!GetRaw(b, c.rp.a74, err)) {
-      CountedFree(MemRsv, b, static_cast<std::size_t>(c.rp.a74));
+  if (!Put(c.rq, nullptr, 0, err) || !Get(c.rp, err) || !SizeOk(c.rp.Length(), err)) return false;
+  if (c.rp.Length() > 0) {
+    void* b = CountedAlloc(MemRsv, static_cast<std::size_t>(c.rp.Length()));
+    if (!GetRaw(b, c.rp.Length(), err)) {
+      CountedFree(MemRsv, b, static_cast<std::size_t>(c.rp.Length()));
       return false;
     }
     a = b;
-    z = c.rp.a74;
+    z = c.rp.Length();
   }
   err = c.rp.err;
-  return RSVHDR::Flag(c.rp.a78);
+  return RSVHDR::Flag(c.rp.Ok());
 }
 
 bool TRsvQbj::RemoteUpdateKyBlobCursor(std::int32_t hc, std::int32_t& err, std::int64_t kyy, std::string_view naf,
@@ -477,13 +478,13 @@ bool TRsvQbj::RemoteUpdateKyBlobCursor(std::int32_t hc, std::int32_t& err, std::
   if (!c.OnCursor(hc)) return false;
   c.rq.txt = ShortStr(naf.substr(0, kRsvTextMax));
   c.rq.key = kyy;
-  c.rq.a82 = z;
+  c.rq.DataLength() = z;
   return c.Exchange(a, static_cast<std::size_t>(z)) && RSVHDR::Flag(c.rp.hnd);
 }
 
 bool TRsvQbj::RemCloseTab(std::int32_t& ht, std::int32_t& err) {
   Call c(*this, rcmCloseTab, err);
-  c.On(ht, &RSVHDR::hnd);
+  c.On(ht, c.rq.hnd);
   if (!c.Exchange()) return false;
   ht = c.rp.hnd;
   return ht == 0;
@@ -491,16 +492,16 @@ bool TRsvQbj::RemCloseTab(std::int32_t& ht, std::int32_t& err) {
 
 std::int32_t TRsvQbj::RemCountTab(std::int32_t ht, std::int32_t& err) {
   Call c(*this, rcmCountTab, err);
-  c.On(ht, &RSVHDR::hnd);
-  return c.Exchange() ? c.rp.a74 : -1;
+  c.On(ht, c.rq.hnd);
+  return c.Exchange() ? c.rp.Count() : -1;
 }
 
 bool TRsvQbj::RemReadTab(std::int32_t ht, std::int32_t n, void* rec, std::int32_t z, std::int32_t& err) {
   Call c(*this, rcmReadTab, err);
   if (z < 0 || z > kRsvMaxReply) return err = errRsvBadParameter, false;
-  c.On(ht, &RSVHDR::hnd);
-  c.rq.a74 = z;
-  c.rq.a78 = n;
+  c.On(ht, c.rq.hnd);
+  c.rq.RecSize() = z;
+  c.rq.RecNo() = n;
   // The reply has no header: the record, then the int32 code, in one read.
   std::vector<unsigned char> b(static_cast<std::size_t>(z) + 4);
   if (!Put(c.rq, nullptr, 0, err) || !GetRaw(b.data(), z + 4, err)) return false;
@@ -512,11 +513,11 @@ bool TRsvQbj::RemReadTab(std::int32_t ht, std::int32_t n, void* rec, std::int32_
 bool TRsvQbj::RemAddRecTab(std::int32_t ht, const void* rec, std::int32_t z, std::int32_t& err) {
   Call c(*this, rcmAddRecTab, err);
   if (z < 0 || z > kRsvMaxReply) return err = errRsvBadParameter, false;
-  c.On(ht, &RSVHDR::hnd);
-  c.rq.a74 = z;
+  c.On(ht, c.rq.hnd);
+  c.rq.RecSize() = z;
   if (!Put(c.rq, nullptr, 0, err) || !PutRaw(rec, z, err) || !Get(c.rp, err)) return false;
   err = c.rp.err;
-  return RSVHDR::Flag(c.rp.a78);
+  return RSVHDR::Flag(c.rp.Ok());
 }
 
 bool TRsvQbj::RemAddBlockTab(std::int32_t ht, std::int32_t z, const void* block, std::int32_t size,
@@ -527,9 +528,9 @@ bool TRsvQbj::RemAddBlockTab(std::int32_t ht, std::int32_t z, const void* block,
   if (size < 0 || !HuffCode(block, size, b, static_cast<std::int32_t>(kRsvHdrSize), bz))
     return err = errRsvBadParameter, false;
   c.rq.hnd = ht;
-  c.rq.a74 = z;
-  c.rq.a78 = size;
-  c.rq.a86 = bz - static_cast<std::int32_t>(kRsvHdrSize);
+  c.rq.RecSize() = z;
+  c.rq.PlainLength() = size;
+  c.rq.BlockLength() = bz - static_cast<std::int32_t>(kRsvHdrSize);
   RsvEncode(c.rq, b);
   // The header heads the coded block; the lock is held only to send it.
   c.Hold();
@@ -537,5 +538,5 @@ bool TRsvQbj::RemAddBlockTab(std::int32_t ht, std::int32_t z, const void* block,
   HuffFree(b, bz);
   if (!sent || !Get(c.rp, err)) return false;
   err = c.rp.err;
-  return RSVHDR::Flag(c.rp.a78);
+  return RSVHDR::Flag(c.rp.Ok());
 }

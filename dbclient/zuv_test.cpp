@@ -568,7 +568,7 @@ TEST_F(ZuvTest, AnApplicationWindowGetsTheLifeBeatAndTheCheckStates) {
 
   RSVHDR chk;
   chk.cmd = rntCheckDB;
-  chk.a78 = cdckTable;
+  chk.CheckState() = cdckTable;
   chk.hnd = 40;
   chk.txt = "GOODS";
   ASSERT_TRUE(srv_.SendNotice(regs[0], chk, err)) << err;

@@ -199,7 +199,7 @@ bool TClient::Ask(const RSVHDR& rq, const std::string& payload) {
     if (err == SockErrCode(EAGAIN)) __builtin_trap();  // neither answered nor ended
     return false;
   };
-  if (rq.cmd == rcmReadTab) return read(std::int64_t{rq.a74} + 4);
+  if (rq.cmd == rcmReadTab) return read(std::int64_t{rq.RecSize()} + 4);
   unsigned char h[kRsvHdrSize];
   if (!ReadExact(fd_, h, sizeof h, err)) {
     if (err == SockErrCode(EAGAIN)) __builtin_trap();
@@ -207,10 +207,10 @@ bool TClient::Ask(const RSVHDR& rq, const std::string& payload) {
   }
   if (!RsvDecode(h, sizeof h, rep_, err) || rep_.cmd != rq.cmd) __builtin_trap();  // a reply to another request
   std::int64_t n = 0;
-  if (rq.cmd == rcmFetchCursor) n = rq.a74;
-  if (rq.cmd == rcmSaveCursor) n = rq.a82;
-  if (rq.cmd == rcmFisaCursor || rq.cmd == rcmReadKyBlob) n = rep_.a74;
-  if (rq.cmd == rcmFrameCursor && (rep_.a78 & 0xFF)) n = rep_.a86;
+  if (rq.cmd == rcmFetchCursor) n = rq.Length();
+  if (rq.cmd == rcmSaveCursor) n = rq.DataLength();
+  if (rq.cmd == rcmFisaCursor || rq.cmd == rcmReadKyBlob) n = rep_.Length();
+  if (rq.cmd == rcmFrameCursor && (rep_.HasBlock() & 0xFF)) n = rep_.BlockLength();
   if (!read(n)) __builtin_trap();  // the session announced bytes it did not send
   return true;
 }
@@ -226,7 +226,7 @@ bool TClient::Step(TStep& s) {
       if (!dbs_.empty()) return true;
       rq.cmd = rcmConnToDB;
       p = "v1,0,0,SUPPLY,IVANOV," + std::string(s.Pick(2) ? "wrong" : "secret") + ",";
-      rq.a74 = len = s.Num32(static_cast<std::int64_t>(p.size()));
+      rq.Length() = len = s.Num32(static_cast<std::int64_t>(p.size()));
       Fit(len, p);
       if (!Ask(rq, p)) return false;
       if (rep_.hnd) dbs_.push_back(rep_.hnd);
@@ -241,59 +241,60 @@ bool TClient::Step(TStep& s) {
       const auto& st = kStructures[s.Pick(std::size(kStructures))];
       const std::string db = std::to_string(Db(s)), hw = std::to_string(s.Num(0));
       p = "v1," + db + ",?,\"" + kSelects[s.Pick(std::size(kSelects))] + "\"," + hw + "," + st.text;
-      rq.a74 = len = s.Num32(static_cast<std::int64_t>(p.size()));
+      rq.Length() = len = s.Num32(static_cast<std::int64_t>(p.size()));
       Fit(len, p);
       if (!Ask(rq, p)) return false;
       if (rep_.hnd) curs_.push_back({rep_.hnd, st.size});
       return true;
     }
-    case 3: rq.cmd = rcmCloseCursor, rq.a74 = Cur(s); break;
+    case 3: rq.cmd = rcmCloseCursor, rq.CursorArg() = Cur(s); break;
     case 4:
-      rq.cmd = rcmFetchCursor, rq.a86 = Cur(s), rq.a78 = s.Num32(fetRel), rq.key = s.Num(1), rq.a74 = s.Num32(Size());
+      rq.cmd = rcmFetchCursor, rq.Cursor() = Cur(s), rq.FetchMode() = s.Num32(fetRel), rq.key = s.Num(1);
+      rq.Length() = s.Num32(Size());
       break;
-    case 5: rq.cmd = rcmCountCursor, rq.a86 = Cur(s); break;
-    case 6: rq.cmd = rcmPosKeyCursor, rq.a86 = Cur(s), rq.key = s.Num(2); break;
+    case 5: rq.cmd = rcmCountCursor, rq.Cursor() = Cur(s); break;
+    case 6: rq.cmd = rcmPosKeyCursor, rq.Cursor() = Cur(s), rq.key = s.Num(2); break;
     case 7:
-      rq.cmd = rcmSearchOrderCursor, rq.a86 = Cur(s), rq.txt = kTexts[s.Pick(std::size(kTexts))];
-      rq.a74 = s.Num32(seacTopAll);
+      rq.cmd = rcmSearchOrderCursor, rq.Cursor() = Cur(s), rq.txt = kTexts[s.Pick(std::size(kTexts))];
+      rq.SearchMode() = s.Num32(seacTopAll);
       break;
     case 8:
-      rq.cmd = rcmParamsCursor, rq.a86 = Cur(s), p = kParams[s.Pick(std::size(kParams))];
-      rq.a74 = len = s.Num32(static_cast<std::int64_t>(p.size()));
+      rq.cmd = rcmParamsCursor, rq.Cursor() = Cur(s), p = kParams[s.Pick(std::size(kParams))];
+      rq.Length() = len = s.Num32(static_cast<std::int64_t>(p.size()));
       Fit(len, p);
       break;
     case 9: rq.cmd = rcmRentgenCursor, rq.hnd = Cur(s); break;
     case 10: {
-      rq.cmd = rcmFisaCursor, rq.a74 = Cur(s);
+      rq.cmd = rcmFisaCursor, rq.CursorArg() = Cur(s);
       if (!Ask(rq, p)) return false;
       // The structure the session tells: its record size after "{db,name,fields,".
       std::size_t at = tail_.find('{');
       for (int k = 0; k < 3 && at != std::string::npos; ++k) at = tail_.find(',', at + 1);
       for (auto& c : curs_)
-        if (c.h == rq.a74 && at != std::string::npos) c.size = std::atoi(tail_.c_str() + at + 1);
+        if (c.h == rq.CursorArg() && at != std::string::npos) c.size = std::atoi(tail_.c_str() + at + 1);
       return true;
     }
     case 11: {
-      rq.cmd = rcmSaveCursor, rq.a86 = Cur(s), rq.a78 = s.Num32(s.Pick(2) ? cutNEW : cutUPD);
+      rq.cmd = rcmSaveCursor, rq.Cursor() = Cur(s), rq.SaveKind() = s.Num32(s.Pick(2) ? cutNEW : cutUPD);
       std::string key(1, static_cast<char>(s.Byte()));
       std::string rec(static_cast<std::size_t>(Size()), '\0');
       if (!rec.empty()) rec[0] = static_cast<char>(s.Byte() % 8);  // the key
       if (rec.size() > 16) rec[4] = static_cast<char>(s.Byte());  // a name's length, maybe past its field
-      rq.a74 = s.Num32(0);
-      Fit(rq.a74, key);
-      rq.a82 = s.Num32(static_cast<std::int64_t>(rec.size()));
-      Fit(rq.a82, rec);
+      rq.KeyLength() = s.Num32(0);
+      Fit(rq.KeyLength(), key);
+      rq.DataLength() = s.Num32(static_cast<std::int64_t>(rec.size()));
+      Fit(rq.DataLength(), rec);
       rq.key = s.Num(0);
-      p = (rq.a74 >= 0 && static_cast<std::size_t>(rq.a74) <= kMaxPayload ? key : "") + rec;
+      p = (rq.KeyLength() >= 0 && static_cast<std::size_t>(rq.KeyLength()) <= kMaxPayload ? key : "") + rec;
       break;
     }
     case 12:
-      rq.cmd = rcmReadKyBlob, rq.a86 = Cur(s), rq.txt = kFields[s.Pick(std::size(kFields))], rq.key = s.Num(1);
+      rq.cmd = rcmReadKyBlob, rq.Cursor() = Cur(s), rq.txt = kFields[s.Pick(std::size(kFields))], rq.key = s.Num(1);
       break;
     case 13:
-      rq.cmd = rcmUpdateKyBlob, rq.a86 = Cur(s), rq.txt = kFields[s.Pick(std::size(kFields))], rq.key = s.Num(1);
+      rq.cmd = rcmUpdateKyBlob, rq.Cursor() = Cur(s), rq.txt = kFields[s.Pick(std::size(kFields))], rq.key = s.Num(1);
       p = std::string(s.Byte() % 40, 'b');
-      rq.a82 = len = s.Num32(static_cast<std::int64_t>(p.size()));
+      rq.DataLength() = len = s.Num32(static_cast<std::int64_t>(p.size()));
       Fit(len, p);
       break;
     case 14: {
@@ -303,31 +304,31 @@ bool TClient::Step(TStep& s) {
       const std::string table = kTables[s.Pick(std::size(kTables))];
       const std::string hw = std::to_string(s.Num(0));
       p = "v1," + db + "," + table + "," + hw + "," + st.text;
-      rq.a74 = len = s.Num32(static_cast<std::int64_t>(p.size()));
+      rq.Length() = len = s.Num32(static_cast<std::int64_t>(p.size()));
       Fit(len, p);
       if (!Ask(rq, p)) return false;
-      if (rep_.hnd) tabs_.push_back({rep_.hnd, rep_.a74});
+      if (rep_.hnd) tabs_.push_back({rep_.hnd, rep_.RecSize()});
       return true;
     }
     case 15: rq.cmd = rcmCloseTab, rq.hnd = Tab(s); break;
     case 16: rq.cmd = rcmCountTab, rq.hnd = Tab(s); break;
-    case 17: rq.cmd = rcmReadTab, rq.hnd = Tab(s), rq.a74 = s.Num32(TabSize()), rq.a78 = s.Num32(1); break;
+    case 17: rq.cmd = rcmReadTab, rq.hnd = Tab(s), rq.RecSize() = s.Num32(TabSize()), rq.RecNo() = s.Num32(1); break;
     case 18:
       rq.cmd = rcmAddRecTab, rq.hnd = Tab(s), p = std::string(static_cast<std::size_t>(TabSize()), '\0');
-      rq.a74 = len = s.Num32(static_cast<std::int64_t>(p.size()));
+      rq.RecSize() = len = s.Num32(static_cast<std::int64_t>(p.size()));
       Fit(len, p);
       break;
     case 19: {
-      rq.cmd = rcmAddBlockTab, rq.hnd = Tab(s), rq.a74 = s.Num32(TabSize());
+      rq.cmd = rcmAddBlockTab, rq.hnd = Tab(s), rq.RecSize() = s.Num32(TabSize());
       const std::string plain(static_cast<std::size_t>(TabSize()) * (s.Byte() % 4), '\0');
       if (!HuffCodeAppend(plain.data(), static_cast<std::int32_t>(plain.size()), p)) p.clear();
-      rq.a78 = s.Num32(static_cast<std::int64_t>(plain.size()));
-      rq.a86 = len = s.Num32(static_cast<std::int64_t>(p.size()));
+      rq.PlainLength() = s.Num32(static_cast<std::int64_t>(plain.size()));
+      rq.BlockLength() = len = s.Num32(static_cast<std::int64_t>(p.size()));
       Fit(len, p);
       break;
     }
     case 20:
-      rq.cmd = rcmBeginTransaction, rq.hnd = Db(s), rq.a74 = s.Num32(0), rq.a78 = s.Num32(0);
+      rq.cmd = rcmBeginTransaction, rq.hnd = Db(s), rq.Anew() = s.Num32(0), rq.Window() = s.Num32(0);
       if (!Ask(rq, p)) return false;
       if (rep_.key) trans_.push_back(rep_.key);
       return true;
@@ -335,24 +336,24 @@ bool TClient::Step(TStep& s) {
     case 22: {
       const bool commit = s.Pick(2) == 0;
       rq.cmd = commit ? rcmCommitTransaction : rcmRollbackTransaction, rq.hnd = Db(s), rq.key = Trans(s);
-      rq.a74 = static_cast<std::int32_t>(rq.key);
+      rq.LowTrans() = static_cast<std::int32_t>(rq.key);
       break;
     }
     case 23:
       rq.cmd = rcmExecuteSQL, rq.hnd = Db(s), rq.key = Trans(s), p = kSql[s.Pick(std::size(kSql))];
-      rq.a82 = len = s.Num32(static_cast<std::int64_t>(p.size()));
+      rq.DataLength() = len = s.Num32(static_cast<std::int64_t>(p.size()));
       Fit(len, p);
       break;
     case 24:
-      rq.cmd = rcmSetTransaction, rq.hnd = Db(s), rq.key = Trans(s), rq.a74 = s.Num32(1), rq.a78 = s.Num32(0);
+      rq.cmd = rcmSetTransaction, rq.hnd = Db(s), rq.key = Trans(s), rq.Apl() = s.Num32(1), rq.Dpl() = s.Num32(0);
       break;
     case 25: rq.cmd = rcmLastInsertKey, rq.hnd = Db(s), rq.key = Trans(s); break;
     case 26: {
       static constexpr std::int32_t kKinds[] = {frmcInit, frmcFill, frmcMove, frmcFram, frmcFrRs, frmcInor,
                                                 frmcDone, frmcData, frmcHead, frmcFrdd, frmcFrRC, 11};
-      rq.cmd = rcmFrameCursor, rq.a86 = Cur(s), rq.a78 = s.Num32(kKinds[s.Pick(std::size(kKinds))]);
-      rq.a82 = s.Num32(3), rq.a74 = s.Num32(1), rq.enm = s.Byte() % 11, rq.hnd = s.Num32(0);
-      if (rq.a78 == frmcFrRs) {
+      rq.cmd = rcmFrameCursor, rq.Cursor() = Cur(s), rq.FrameOp() = s.Num32(kKinds[s.Pick(std::size(kKinds))]);
+      rq.FrameRows() = s.Num32(3), rq.RowAccess() = s.Num32(1), rq.enm = s.Byte() % 11, rq.hnd = s.Num32(0);
+      if (rq.FrameOp() == frmcFrRs) {
         p = state_;
         if (s.Pick(2) || p.empty()) {
           p.assign(24, '\0');
@@ -364,13 +365,13 @@ bool TClient::Step(TStep& s) {
         }
         len = s.Num32(static_cast<std::int64_t>(p.size()));
         Fit(len, p);
-        rq.SetPair(s.Num32(1), len);  // +94 is the state's length
+        rq.SetFrame(s.Num32(1), len);  // +94 is the state's length
       } else {
         const std::int32_t n = s.Num32(1);
-        rq.SetPair(n, s.Num32(0));
+        rq.SetFrame(n, s.Num32(0));
       }
       if (!Ask(rq, p)) return false;
-      if (rq.a78 == frmcFram && !tail_.empty() && rep_.a74 == 24) {
+      if (rq.FrameOp() == frmcFram && !tail_.empty() && rep_.Length() == 24) {
         std::string plain(24, '\0');
         std::int32_t n = 24;
         if (HuffDecode(tail_.data(), static_cast<std::int32_t>(tail_.size()), plain.data(), n) && n == 24)

@@ -364,7 +364,7 @@ void TTurvServer::TableChanged(std::int32_t regId, const std::string& table) {
     RSVHDR n;
     n.cmd = rntCursorChanged;
     n.hnd = handle;
-    n.a78 = csmChange;
+    n.ChangeKind() = csmChange;
     std::int32_t err = 0;
     SendNotice(reg, n, err);
   }

@@ -27,7 +27,7 @@ void TSession::Run() {
     RSVHDR rq;
     std::int32_t err = 0;
     if (!ReadExact(fd_, buf, sizeof buf, err) || !RsvDecode(buf, sizeof buf, rq, err)) return;
-    if (rq.cmd != rcmFrameCursor || rq.a78 != frmcMove || rq.enm != frcuPGU) ForgetAhead();
+    if (rq.cmd != rcmFrameCursor || rq.FrameOp() != frmcMove || rq.enm != frcuPGU) ForgetAhead();
     // A transaction SQLite ended in a statement that did not ask (a cursor's
     // read) is lost before any request can write outside it.
     for (auto& [h, db] : dbs_) Lost(*db, err);
@@ -131,7 +131,7 @@ bool TSession::DoClientDisconnect() {
 
 bool TSession::DoConnect(const RSVHDR& rq) {
   std::string text;
-  if (!ReadPayload(rq.a74, text)) return false;
+  if (!ReadPayload(rq.Length(), text)) return false;
   RSVHDR reply;
   reply.cmd = rq.cmd;
   ConnItems c;

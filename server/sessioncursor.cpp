@@ -29,7 +29,7 @@ std::vector<std::pair<std::int32_t, std::string>> TSession::CursorTables() const
 
 bool TSession::DoOpenCursor(const RSVHDR& rq) {
   std::string text;
-  if (!ReadPayload(rq.a74, text)) return false;
+  if (!ReadPayload(rq.Length(), text)) return false;
   RSVHDR reply = ReplyTo(rq);
   OpenItems o;
   std::int32_t err = 0;
@@ -57,8 +57,8 @@ bool TSession::DoOpenCursor(const RSVHDR& rq) {
 bool TSession::DoCursor(const RSVHDR& rq) {
   RSVHDR reply = ReplyTo(rq);
   std::string text;
-  if (rq.cmd == rcmParamsCursor && !ReadPayload(rq.a74, text)) return false;
-  std::int32_t h = rq.cmd == rcmCloseCursor ? rq.a74 : rq.cmd == rcmRentgenCursor ? rq.hnd : rq.a86;
+  if (rq.cmd == rcmParamsCursor && !ReadPayload(rq.Length(), text)) return false;
+  std::int32_t h = rq.cmd == rcmCloseCursor ? rq.CursorArg() : rq.cmd == rcmRentgenCursor ? rq.hnd : rq.Cursor();
   TSrvCursor* cur = Cursor(h);
   if (!cur) {
     reply.err = kErrNoHandle;
@@ -77,8 +77,8 @@ bool TSession::DoCursor(const RSVHDR& rq) {
       break;
     case rcmPosKeyCursor: reply.hnd = cur->PosKey(rq.key, err); break;
     case rcmSearchOrderCursor:
-      reply.hnd = cur->SearchOrder(rq.txt.view(), rq.a74, n, err);
-      reply.a74 = n;
+      reply.hnd = cur->SearchOrder(rq.txt.view(), rq.SearchMode(), n, err);
+      reply.Count() = n;
       break;
     case rcmParamsCursor:
       if (const TSrvDatabase* db = Db(cur->Dbh()); db && !srv_.Options().sqlLog.empty())
@@ -93,41 +93,41 @@ bool TSession::DoCursor(const RSVHDR& rq) {
 
 bool TSession::DoFetch(const RSVHDR& rq) {
   // The reply is the header and exactly z bytes, whatever happens.
-  if (rq.a74 < 0 || static_cast<std::size_t>(rq.a74) > srv_.Options().maxPayload) return false;
+  if (rq.Length() < 0 || static_cast<std::size_t>(rq.Length()) > srv_.Options().maxPayload) return false;
   RSVHDR reply = ReplyTo(rq);
   std::string rec;
-  if (TSrvCursor* cur = Cursor(rq.a86)) {
+  if (TSrvCursor* cur = Cursor(rq.Cursor())) {
     cur->Refresh();
-    reply.hnd = cur->Fetch(rq.a78, rq.key, rec, reply.err);
+    reply.hnd = cur->Fetch(rq.FetchMode(), rq.key, rec, reply.err);
   } else {
     reply.err = kErrNoHandle;
   }
-  rec.resize(static_cast<std::size_t>(rq.a74), '\0');
+  rec.resize(static_cast<std::size_t>(rq.Length()), '\0');
   return SendHeader(reply, rec);
 }
 
 bool TSession::DoSave(const RSVHDR& rq) {
   // The key area and the record follow the header; the reply always carries zb bytes.
   std::string keyArea, rec;
-  if (!ReadPayload(rq.a74, keyArea) || !ReadPayload(rq.a82, rec)) return false;
+  if (!ReadPayload(rq.KeyLength(), keyArea) || !ReadPayload(rq.DataLength(), rec)) return false;
   RSVHDR reply = ReplyTo(rq);
   std::string stored = rec;
   std::int32_t err = kErrNoHandle, ren = 0;
-  TSrvCursor* cur = Cursor(rq.a86);
+  TSrvCursor* cur = Cursor(rq.Cursor());
   TSrvDatabase* db = cur ? Db(cur->Database()) : nullptr;
   if (db) {
-    reply.hnd = Write(*db, err, [&] { return cur->Save(rq.a78, keyArea, rec, ren, stored, err); });
+    reply.hnd = Write(*db, err, [&] { return cur->Save(rq.SaveKind(), keyArea, rec, ren, stored, err); });
     if (reply.hnd) srv_.TableChanged(reg_->id, cur->BaseTable());
   }
   reply.err = err;
-  reply.a74 = ren;
+  reply.SavedRecNo() = ren;
   stored.resize(rec.size(), '\0');
   return SendHeader(reply, stored);
 }
 
 bool TSession::DoFisa(const RSVHDR& rq) {
   RSVHDR reply = ReplyTo(rq);
-  TSrvCursor* cur = Cursor(rq.a74);
+  TSrvCursor* cur = Cursor(rq.CursorArg());
   if (!cur) {
     reply.err = kErrNoHandle;
     return SendHeader(reply);
@@ -145,15 +145,15 @@ bool TSession::DoFisa(const RSVHDR& rq) {
     }
     FreeFisaDomains(fi);
   }
-  reply.a74 = static_cast<std::int32_t>(text.size());
+  reply.Length() = static_cast<std::int32_t>(text.size());
   return SendHeader(reply, text);
 }
 
 bool TSession::DoBlob(const RSVHDR& rq) {
   RSVHDR reply = ReplyTo(rq);
   std::string bytes;
-  if (rq.cmd == rcmUpdateKyBlob && !ReadPayload(rq.a82, bytes)) return false;
-  TSrvCursor* cur = Cursor(rq.a86);
+  if (rq.cmd == rcmUpdateKyBlob && !ReadPayload(rq.DataLength(), bytes)) return false;
+  TSrvCursor* cur = Cursor(rq.Cursor());
   TSrvDatabase* db = cur ? Db(cur->Database()) : nullptr;
   std::int32_t err = kErrNoHandle;
   bool ok = false;
@@ -171,7 +171,7 @@ bool TSession::DoBlob(const RSVHDR& rq) {
   }
   // 85: result at +78, size at +74, then the bytes (none on failure).
   if (!ok) bytes.clear();
-  reply.a78 = ok;
-  reply.a74 = static_cast<std::int32_t>(bytes.size());
+  reply.Ok() = ok;
+  reply.Length() = static_cast<std::int32_t>(bytes.size());
   return SendHeader(reply, bytes);
 }

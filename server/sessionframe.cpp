@@ -27,33 +27,33 @@ inline constexpr std::int32_t kErrFrame = 284;
 
 bool TSession::DoFrame(const RSVHDR& rq) {
   std::string state;
-  if (rq.a78 == frmcFrRs && !ReadPayload(rq.Hi94(), state)) return false;
+  if (rq.FrameOp() == frmcFrRs && !ReadPayload(rq.FrameSize(), state)) return false;
   RSVHDR reply;
   reply.cmd = rq.cmd;
-  TSrvCursor* cur = Cursor(rq.a86);
+  TSrvCursor* cur = Cursor(rq.Cursor());
   if (!cur) return reply.err = kErrNoHandle, SendHeader(reply);
   const bool readAgain = cur->Refresh();
   const std::size_t maxBytes = srv_.Options().maxPayload;
   const std::int32_t dz = cur->Fisa().siz;
-  if (rq.a78 == frmcInit) {
+  if (rq.FrameOp() == frmcInit) {
     TSrvFrame f;
-    if (!f.Init(rq.a82, dz, maxBytes)) return reply.err = kErrFrame, SendHeader(reply);
-    frames_[rq.a86] = f;
+    if (!f.Init(rq.FrameRows(), dz, maxBytes)) return reply.err = kErrFrame, SendHeader(reply);
+    frames_[rq.Cursor()] = f;
     reply.hnd = 1;
-    reply.a74 = f.BlockSize();
-    reply.a82 = dz;
-    reply.SetPair(0, dz);
+    reply.Length() = f.BlockSize();
+    reply.RowSize() = dz;
+    reply.SetFrame(0, dz);
     return SendHeader(reply);
   }
-  if (rq.a78 == frmcDone) {
-    reply.hnd = frames_.erase(rq.a86) != 0;
+  if (rq.FrameOp() == frmcDone) {
+    reply.hnd = frames_.erase(rq.Cursor()) != 0;
     return SendHeader(reply);
   }
-  auto it = frames_.find(rq.a86);
+  auto it = frames_.find(rq.Cursor());
   if (it == frames_.end()) return reply.err = kErrFrame, SendHeader(reply);
   TSrvFrame& f = it->second;
-  const bool pageUp = rq.a78 == frmcMove && rq.enm == frcuPGU;
-  if (pageUp && ahead_.cursor == rq.a86 && ahead_.from == f && !readAgain) {
+  const bool pageUp = rq.FrameOp() == frmcMove && rq.enm == frcuPGU;
+  if (pageUp && ahead_.cursor == rq.Cursor() && ahead_.from == f && !readAgain) {
     f = ahead_.to;
     std::swap(frameReply_, ahead_.reply);
   } else {
@@ -63,10 +63,10 @@ bool TSession::DoFrame(const RSVHDR& rq) {
     std::string plain;
     std::int64_t count = 0, pos = 0;
     std::int32_t err = 0;
-    switch (rq.a78) {
+    switch (rq.FrameOp()) {
       case frmcFill:
       case frmcInor:
-        if (!to.Fill(rq.Lo90())) return reply.err = kErrFrame, SendHeader(reply);  // past the last row
+        if (!to.Fill(rq.FrameRow())) return reply.err = kErrFrame, SendHeader(reply);  // past the last row
         break;
       case frmcMove: {
         const auto step = static_cast<FRACUC>(rq.enm);
@@ -87,7 +87,7 @@ bool TSession::DoFrame(const RSVHDR& rq) {
   }
   ahead_.cursor = 0;
   if (!Send(rq.cmd, frameReply_)) return false;
-  if (pageUp) PageAhead(*cur, rq.a86, f, rq.cmd);
+  if (pageUp) PageAhead(*cur, rq.Cursor(), f, rq.cmd);
   return true;
 }
 
@@ -110,11 +110,11 @@ bool TSession::CodeFrame(TSrvCursor& cur, TSrvFrame& f, const std::string& plain
   RSVHDR reply;
   reply.cmd = cmd;
   reply.hnd = 1;
-  reply.a74 = static_cast<std::int32_t>(data.size());
-  reply.a82 = dz;
-  reply.SetPair(f.Rows(), dz);
-  reply.a78 = 1;
-  reply.a86 = static_cast<std::int32_t>(out.size() - kRsvHdrSize);
+  reply.Length() = static_cast<std::int32_t>(data.size());
+  reply.RowSize() = dz;
+  reply.SetFrame(f.Rows(), dz);
+  reply.HasBlock() = 1;
+  reply.BlockLength() = static_cast<std::int32_t>(out.size() - kRsvHdrSize);
   RsvEncode(reply, reinterpret_cast<unsigned char*>(out.data()));
   return true;
 }

@@ -153,15 +153,15 @@ bool TSession::DoSetTransaction(const RSVHDR& rq) {
   if (!db) return reply.err = kErrNoDbHandle, SendHeader(reply);
   const int at = TransactionAt(*db, rq.key);
   if (at < 0) return reply.err = NotOpen(*db, rq.key, kErrUnknownTransaction), SendHeader(reply);
-  db->trans[static_cast<std::size_t>(at)].apl = static_cast<BARTRA>(rq.a74);
-  db->trans[static_cast<std::size_t>(at)].dpl = static_cast<BARTRA>(rq.a78);
+  db->trans[static_cast<std::size_t>(at)].apl = static_cast<BARTRA>(rq.Apl());
+  db->trans[static_cast<std::size_t>(at)].dpl = static_cast<BARTRA>(rq.Dpl());
   reply.hnd = 1;
   return SendHeader(reply);
 }
 
 bool TSession::DoExecSql(const RSVHDR& rq) {
   std::string text;
-  if (!ReadPayload(rq.a82, text)) return false;
+  if (!ReadPayload(rq.DataLength(), text)) return false;
   RSVHDR reply = ReplyTo(rq);
   TSrvDatabase* db = Db(rq.hnd);
   if (!db) return reply.err = kErrNoDbHandle, SendHeader(reply);
@@ -179,7 +179,7 @@ bool TSession::DoExecSql(const RSVHDR& rq) {
   if (Lost(*db, err)) reply.hnd = 0;
   else if (out.inserted) db->trans[static_cast<std::size_t>(at)].lastKey = out.lastKey;
   MarkOwnCursors(db->changed);
-  reply.a86 = static_cast<std::int32_t>(out.changes);
+  reply.Affected() = static_cast<std::int32_t>(out.changes);
   reply.err = err;
   return SendHeader(reply);
 }

@@ -7,7 +7,7 @@
 
 bool TSession::DoOpenTable(const RSVHDR& rq) {
   std::string text;
-  if (!ReadPayload(rq.a74, text)) return false;
+  if (!ReadPayload(rq.Length(), text)) return false;
   RSVHDR reply;
   reply.cmd = rq.cmd;
   OpenItems o;
@@ -22,7 +22,7 @@ bool TSession::DoOpenTable(const RSVHDR& rq) {
     auto t = std::make_unique<TSrvTable>(db->store, o.hdb, std::move(fi));
     if (t->Open(o.name, err)) {
       reply.hnd = srv_.NewHandle();
-      reply.a74 = t->Fisa().siz;
+      reply.RecSize() = t->Fisa().siz;
       tables_[reply.hnd] = std::move(t);
     }
     reply.err = err;
@@ -45,23 +45,23 @@ bool TSession::DoTable(const RSVHDR& rq) {
   if (rq.cmd == rcmCountTab) {
     std::int64_t n = -1;
     if (t) t->Count(n, err);
-    reply.a74 = static_cast<std::int32_t>(n);
+    reply.Count() = static_cast<std::int32_t>(n);
     reply.err = err;
     return SendHeader(reply);
   }
   // 6: no header, the record of the asked size and an int32 error code.
-  if (rq.a74 < 0 || static_cast<std::size_t>(rq.a74) > srv_.Options().maxPayload) return false;
+  if (rq.RecSize() < 0 || static_cast<std::size_t>(rq.RecSize()) > srv_.Options().maxPayload) return false;
   std::string rec;
-  if (t && rq.a74 != t->Fisa().siz) err = kErrRecordSize;
-  else if (t) t->Read(rq.a78, rec, err);
-  rec.resize(static_cast<std::size_t>(rq.a74), '\0');
+  if (t && rq.RecSize() != t->Fisa().siz) err = kErrRecordSize;
+  else if (t) t->Read(rq.RecNo(), rec, err);
+  rec.resize(static_cast<std::size_t>(rq.RecSize()), '\0');
   AppendI32(rec, err);
   return Send(rq.cmd, rec);
 }
 
 bool TSession::DoAppend(const RSVHDR& rq) {
   std::string payload;
-  std::int32_t len = rq.cmd == rcmAddRecTab ? rq.a74 : rq.a86;
+  std::int32_t len = rq.cmd == rcmAddRecTab ? rq.RecSize() : rq.BlockLength();
   if (!ReadPayload(len, payload)) return false;
   RSVHDR reply;
   reply.cmd = rq.cmd;
@@ -71,25 +71,25 @@ bool TSession::DoAppend(const RSVHDR& rq) {
   std::string records;
   if (!db) {
     err = kErrNoHandle;
-  } else if (rq.a74 != t->Fisa().siz) {
+  } else if (rq.RecSize() != t->Fisa().siz) {
     err = kErrRecordSize;
   } else if (rq.cmd == rcmAddRecTab) {
     records = std::move(payload);
-  } else if (rq.a78 < 0 || static_cast<std::size_t>(rq.a78) > srv_.Options().maxPayload) {
+  } else if (rq.PlainLength() < 0 || static_cast<std::size_t>(rq.PlainLength()) > srv_.Options().maxPayload) {
     err = errRsvBadData;  // no block of ours holds that many bytes
   } else {
     // A block whose head, length or check value is wrong is refused whole.
-    records.resize(static_cast<std::size_t>(rq.a78));
-    std::int32_t n = rq.a78;
+    records.resize(static_cast<std::size_t>(rq.PlainLength()));
+    std::int32_t n = rq.PlainLength();
     if (!HuffDecode(payload.data(), static_cast<std::int32_t>(payload.size()), records.data(), n) ||
-        n != rq.a78) {
+        n != rq.PlainLength()) {
       err = errRsvBadData;
       records.clear();
     }
   }
   const bool ok = !err && Write(*db, err, [&] { return t->Append(records, err); });
   if (ok) srv_.TableChanged(reg_->id, t->Name());
-  reply.a78 = err == 0;
+  reply.Ok() = err == 0;
   reply.err = err;
   return SendHeader(reply);
 }

@@ -4,8 +4,8 @@
 // notice number and enumeration value that crosses the wire is fixed here and
 // nowhere else. A frame is a 110-byte little-endian header (`RSVHDR`) followed
 // by an optional payload; `RsvEncode` and `RsvDecode` turn the header into bytes
-// and back. The slot names say where a value sits; which slots a command uses is
-// written beside each command number below.
+// and back. Which slots a command uses is written beside each command number
+// below; RSVHDR names each slot by what it holds for those commands.
 #pragma once
 
 #include <cstddef>
@@ -120,8 +120,11 @@ using FLCOB = std::uint32_t;  // A set of bits numbered by an enumeration, as it
 constexpr std::uint32_t SetBit(std::int32_t e) { return std::uint32_t{1} << e; }
 
 // The frame header, unpacked: the fixed 110-byte header of every request, reply
-// and notice, as RsvDecode reads it and RsvEncode writes it. The slot names are
-// the header offsets.
+// and notice, as RsvDecode reads it and RsvEncode writes it. The four int32
+// slots at +74..+86 are named by their offsets because each command gives them
+// a meaning of its own; handlers reach them through the named accessors below,
+// which say what a slot holds for the commands that use it. The raw names are
+// for code about the layout itself (encoding, round trips).
 struct RSVHDR {
   std::int32_t cmd = 0;   // +0 command or notice
   std::int32_t hnd = 0;   // +4 handle in requests, main result in replies
@@ -134,14 +137,128 @@ struct RSVHDR {
   std::int64_t key = 0;   // +90 key, transaction id or record number
   std::int32_t err = 0;   // +98 error code of a reply
 
+  // +74. Length of what follows the header: the text of 9, 17, 19 and 58, the
+  // data of 25 and of the replies to 77, 81 and 85 (the blob).
+  std::int32_t& Length() { return a74; }
+  std::int32_t Length() const { return a74; }
+  // +74. Record size of 6, 8 and 79, and of the reply to 17.
+  std::int32_t& RecSize() { return a74; }
+  std::int32_t RecSize() const { return a74; }
+  // +74. Record count of the replies to 5 and 49.
+  std::int32_t& Count() { return a74; }
+  std::int32_t Count() const { return a74; }
+  // +74. The reply to 9: the connection's kind code, `kod`.
+  std::int32_t& Kod() { return a74; }
+  std::int32_t Kod() const { return a74; }
+  // +74. The cursor of 22 and 77, their only argument.
+  std::int32_t& CursorArg() { return a74; }
+  std::int32_t CursorArg() const { return a74; }
+  // +74. Low 32 bits of the transaction id of 36, 37, 42 and 65 (the whole id is at +90).
+  std::int32_t& LowTrans() { return a74; }
+  std::int32_t LowTrans() const { return a74; }
+  // +74. 35: 1 begins a transaction of its own even when the window has one.
+  std::int32_t& Anew() { return a74; }
+  std::int32_t Anew() const { return a74; }
+  // +74. Key length of 46; the key comes before the record.
+  std::int32_t& KeyLength() { return a74; }
+  std::int32_t KeyLength() const { return a74; }
+  // +74. The reply to 46: the number of the record saved.
+  std::int32_t& SavedRecNo() { return a74; }
+  std::int32_t SavedRecNo() const { return a74; }
+  // +74. Search mode of 49 (CSEACURORD).
+  std::int32_t& SearchMode() { return a74; }
+  std::int32_t SearchMode() const { return a74; }
+  // +74. 81: row access of the frame, `qup` (rows are reached one by one at 1).
+  std::int32_t& RowAccess() { return a74; }
+  std::int32_t RowAccess() const { return a74; }
+  // +74. 43: the attributes to set (BARTRA).
+  std::int32_t& Apl() { return a74; }
+  std::int32_t Apl() const { return a74; }
+  // +74. Notice 1: the close flags (FLCOB).
+  std::int32_t& CloseFlags() { return a74; }
+  std::int32_t CloseFlags() const { return a74; }
+  // +74. Notice 90: the first parameter.
+  std::int32_t& Param1() { return a74; }
+  std::int32_t Param1() const { return a74; }
+
+  // +78. Record number of 6.
+  std::int32_t& RecNo() { return a78; }
+  std::int32_t RecNo() const { return a78; }
+  // +78. Result of the replies to 8, 79 and 85 (read with Flag).
+  std::int32_t& Ok() { return a78; }
+  std::int32_t Ok() const { return a78; }
+  // +78. The reply to 81: a coded block of BlockLength bytes follows (read with Flag).
+  std::int32_t& HasBlock() { return a78; }
+  std::int32_t HasBlock() const { return a78; }
+  // +78. The client's window of 35, 36, 37, 42 and 65, `hw`.
+  std::int32_t& Window() { return a78; }
+  std::int32_t Window() const { return a78; }
+  // +78. How 25 moves the cursor (MFETCH).
+  std::int32_t& FetchMode() { return a78; }
+  std::int32_t FetchMode() const { return a78; }
+  // +78. Kind of a save of 46 (CUTYS).
+  std::int32_t& SaveKind() { return a78; }
+  std::int32_t SaveKind() const { return a78; }
+  // +78. Length of the block of 79 before coding.
+  std::int32_t& PlainLength() { return a78; }
+  std::int32_t PlainLength() const { return a78; }
+  // +78. Frame operation of 81 (FCUROL).
+  std::int32_t& FrameOp() { return a78; }
+  std::int32_t FrameOp() const { return a78; }
+  // +78. 43: the attributes to drop (BARTRA).
+  std::int32_t& Dpl() { return a78; }
+  std::int32_t Dpl() const { return a78; }
+  // +78. Notice 1: the pause before the server stops.
+  std::int32_t& Pause() { return a78; }
+  std::int32_t Pause() const { return a78; }
+  // +78. Notice 50: the change kind, low byte (CSMKLI).
+  std::int32_t& ChangeKind() { return a78; }
+  std::int32_t ChangeKind() const { return a78; }
+  // +78. Notice 56: the check state, low byte (CDBCHECK).
+  std::int32_t& CheckState() { return a78; }
+  std::int32_t CheckState() const { return a78; }
+  // +78. Notice 90: the second parameter.
+  std::int32_t& Param2() { return a78; }
+  std::int32_t Param2() const { return a78; }
+
+  // +82. Length of the data of 42 (SQL text), 46 (the record, after the key) and 86 (the blob).
+  std::int32_t& DataLength() { return a82; }
+  std::int32_t DataLength() const { return a82; }
+  // +82. 43: low 32 bits of the transaction id.
+  std::int32_t& AttrLowTrans() { return a82; }
+  std::int32_t AttrLowTrans() const { return a82; }
+  // +82. Rows of the frame of 81, `qur`.
+  std::int32_t& FrameRows() { return a82; }
+  std::int32_t FrameRows() const { return a82; }
+  // +82. The reply to 81: the data size of a row, `zr`.
+  std::int32_t& RowSize() { return a82; }
+  std::int32_t RowSize() const { return a82; }
+
+  // +86. The cursor of 25, 26, 46, 47, 49, 58, 81, 85 and 86.
+  std::int32_t& Cursor() { return a86; }
+  std::int32_t Cursor() const { return a86; }
+  // +86. The reply to 42: rows the statement changed.
+  std::int32_t& Affected() { return a86; }
+  std::int32_t Affected() const { return a86; }
+  // +86. Length of the coded block of 79 and of the reply to 81.
+  std::int32_t& BlockLength() { return a86; }
+  std::int32_t BlockLength() const { return a86; }
+  // +86. 43: the client's window.
+  std::int32_t& AttrWindow() { return a86; }
+  std::int32_t AttrWindow() const { return a86; }
+  // +86. Notice 50: the number of the record that changed.
+  std::int32_t& ChangedRecNo() { return a86; }
+  std::int32_t ChangedRecNo() const { return a86; }
+
   // A Boolean result is the low byte of its slot.
   static bool Flag(std::int32_t slot) { return (slot & 0xFF) != 0; }
-  // Frame requests use +90 as two int32 values at +90 and +94.
-  std::int32_t Lo90() const { return static_cast<std::int32_t>(static_cast<std::uint64_t>(key)); }
-  std::int32_t Hi94() const { return static_cast<std::int32_t>(static_cast<std::uint64_t>(key) >> 32); }
-  void SetPair(std::int32_t at90, std::int32_t at94) {
-    key = static_cast<std::int64_t>(static_cast<std::uint64_t>(static_cast<std::uint32_t>(at90)) |
-                                    static_cast<std::uint64_t>(static_cast<std::uint32_t>(at94)) << 32);
+  // 81 uses +90 as two int32 values: the row (`n`) at +90 and a size at +94:
+  // the request's state length (frmcFrRs) or block size, the reply's key size `zk`.
+  std::int32_t FrameRow() const { return static_cast<std::int32_t>(static_cast<std::uint64_t>(key)); }
+  std::int32_t FrameSize() const { return static_cast<std::int32_t>(static_cast<std::uint64_t>(key) >> 32); }
+  void SetFrame(std::int32_t row, std::int32_t size) {
+    key = static_cast<std::int64_t>(static_cast<std::uint64_t>(static_cast<std::uint32_t>(row)) |
+                                    static_cast<std::uint64_t>(static_cast<std::uint32_t>(size)) << 32);
   }
 };
 

@@ -101,17 +101,17 @@ TEST(RsvHeader, FrameRequestPairsAndFlags) {
   RSVHDR h;
   h.cmd = rcmFrameCursor;
   h.hnd = 1;
-  h.a86 = 7;
-  h.a78 = frmcFrRs;
-  h.a82 = 20;
-  h.a74 = 1;
+  h.Cursor() = 7;
+  h.FrameOp() = frmcFrRs;
+  h.FrameRows() = 20;
+  h.RowAccess() = 1;
   h.enm = frcuPGU;
-  h.SetPair(-1, 300);
+  h.SetFrame(-1, 300);
   const Bytes b = Encode(h);
   EXPECT_EQ(b, Expect({{0, 81}, {4, 1}, {73, 6}, {74, 1}, {78, 9}, {82, 20}, {86, 7},
                        {90, 0xFF}, {91, 0xFF}, {92, 0xFF}, {93, 0xFF}, {94, 0x2C}, {95, 1}}));
-  EXPECT_EQ(h.Lo90(), -1);
-  EXPECT_EQ(h.Hi94(), 300);
+  EXPECT_EQ(h.FrameRow(), -1);
+  EXPECT_EQ(h.FrameSize(), 300);
   EXPECT_TRUE(RSVHDR::Flag(0x101));
   EXPECT_FALSE(RSVHDR::Flag(0x100));
 }
@@ -119,16 +119,75 @@ TEST(RsvHeader, FrameRequestPairsAndFlags) {
 TEST(RsvHeader, FetchAndSaveRequests) {
   RSVHDR f;  // command 25: +86 cursor, +78 MFETCH, +90 n, +74 z
   f.cmd = rcmFetchCursor;
-  f.a86 = 3;
-  f.a78 = fetRel;
+  f.Cursor() = 3;
+  f.FetchMode() = fetRel;
   f.key = -2;
-  f.a74 = 64;
+  f.Length() = 64;
   EXPECT_EQ(Encode(f), Expect({{0, 25}, {74, 64}, {78, 2}, {86, 3}, {90, 0xFE}, {91, 0xFF}, {92, 0xFF},
                                {93, 0xFF}, {94, 0xFF}, {95, 0xFF}, {96, 0xFF}, {97, 0xFF}}));
   RSVHDR s;  // command 43: the attribute sets as bit masks
   s.cmd = rcmSetTransaction;
-  s.a74 = static_cast<std::int32_t>(SetBit(ataNotLockOnRead) | SetBit(ataNoReplic));
+  s.Apl() = static_cast<std::int32_t>(SetBit(ataNotLockOnRead) | SetBit(ataNoReplic));
   EXPECT_EQ(Encode(s), Expect({{0, 43}, {74, 4}, {76, 0x40}}));
+}
+
+// Each name of a slot writes the offset the commands that use it read: a name
+// bound to a neighbouring slot would pass every exchange between our own
+// client and server and fail against any other peer.
+TEST(RsvHeader, NamedSlotsLandAtTheirOffsets) {
+  struct Named {
+    std::int32_t& (*write)(RSVHDR&);
+    std::int32_t (*read)(const RSVHDR&);
+    int at;
+  };
+#define SLOT(name, at) \
+  Named { [](RSVHDR& h) -> std::int32_t& { return h.name(); }, [](const RSVHDR& h) { return h.name(); }, at }
+  const Named names[] = {
+      SLOT(Length, 74),
+      SLOT(RecSize, 74),
+      SLOT(Count, 74),
+      SLOT(Kod, 74),
+      SLOT(CursorArg, 74),
+      SLOT(LowTrans, 74),
+      SLOT(Anew, 74),
+      SLOT(KeyLength, 74),
+      SLOT(SavedRecNo, 74),
+      SLOT(SearchMode, 74),
+      SLOT(RowAccess, 74),
+      SLOT(Apl, 74),
+      SLOT(CloseFlags, 74),
+      SLOT(Param1, 74),
+      SLOT(RecNo, 78),
+      SLOT(Ok, 78),
+      SLOT(HasBlock, 78),
+      SLOT(Window, 78),
+      SLOT(FetchMode, 78),
+      SLOT(SaveKind, 78),
+      SLOT(PlainLength, 78),
+      SLOT(FrameOp, 78),
+      SLOT(Dpl, 78),
+      SLOT(Pause, 78),
+      SLOT(ChangeKind, 78),
+      SLOT(CheckState, 78),
+      SLOT(Param2, 78),
+      SLOT(DataLength, 82),
+      SLOT(AttrLowTrans, 82),
+      SLOT(FrameRows, 82),
+      SLOT(RowSize, 82),
+      SLOT(Cursor, 86),
+      SLOT(Affected, 86),
+      SLOT(BlockLength, 86),
+      SLOT(AttrWindow, 86),
+      SLOT(ChangedRecNo, 86),
+  };
+#undef SLOT
+  for (const auto& [write, read, at] : names) {
+    SCOPED_TRACE(at);
+    RSVHDR h;
+    write(h) = 0x04030201;
+    EXPECT_EQ(Encode(h), Expect({{at, 1}, {at + 1, 2}, {at + 2, 3}, {at + 3, 4}}));
+    EXPECT_EQ(read(h), 0x04030201);  // the reading form names the same slot
+  }
 }
 
 TEST(CommaTexts, ConnectTextCarriesAnyPassword) {
