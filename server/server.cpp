@@ -202,6 +202,7 @@ void TTurvServer::Register(int fd, const RSVHDR&) {
   setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
   auto reg = std::make_shared<TRegistration>();
   reg->mainFd = fd;
+  reg->notices = TNoticeQueue(opt_.noticeQueue, opt_.maxCursors);
   reg->lastLife = std::chrono::steady_clock::now();
   {
     std::lock_guard<std::mutex> lk(mu_);
@@ -263,7 +264,7 @@ void TTurvServer::OpenReadChannel(int fd, const RSVHDR& rq) {
   reg->readFd = -1;
   close(reg->wakeFd);
   reg->wakeFd = -1;
-  reg->notices.clear();
+  reg->notices.Clear();
   ShutSock(reg->mainFd);
 }
 
@@ -280,16 +281,15 @@ void TTurvServer::WriteNotices(TRegistration& reg) {
     {
       std::lock_guard<std::mutex> wl(reg.writeMu);
       // Write what the socket takes now.
-      while (!reg.notices.empty()) {
-        const std::string& n = reg.notices.front();
-        const ssize_t k = send(fd, n.data() + reg.sent, n.size() - reg.sent, MSG_NOSIGNAL);
+      while (!reg.notices.Empty() && !hooks_.holdNotices) {
+        const std::string_view n = reg.notices.Front();
+        const ssize_t k = send(fd, n.data(), n.size(), MSG_NOSIGNAL);
         if (k < 0 && (errno == EAGAIN || errno == EINTR)) break;
         if (k <= 0) return;
         reg.taken = std::chrono::steady_clock::now();
-        reg.sent += static_cast<std::size_t>(k);
-        if (reg.sent == n.size()) reg.notices.pop_front(), reg.sent = 0;
+        reg.notices.Wrote(static_cast<std::size_t>(k));
       }
-      if (!reg.notices.empty()) {
+      if (!reg.notices.Empty() && !hooks_.holdNotices) {
         const auto left = reg.taken + limit - std::chrono::steady_clock::now();
         if (left <= std::chrono::steady_clock::duration::zero()) return static_cast<void>(reg.cut = true);
         timeout = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
@@ -354,14 +354,14 @@ bool TTurvServer::SendNotice(std::int32_t regId, const RSVHDR& notice, std::int3
   if (!reg) return false;
   std::lock_guard<std::mutex> wl(reg->writeMu);
   if (reg->readFd < 0 || reg->wakeFd < 0) return false;
-  if (reg->notices.size() >= opt_.noticeQueue) {
+  const bool idle = reg->notices.Empty();
+  if (!reg->notices.Push(notice)) {
     // A client this far behind is cut off; its thread ends the session.
     reg->cut = true;
     ShutSock(reg->readFd);
     return false;
   }
-  if (reg->notices.empty()) reg->taken = std::chrono::steady_clock::now();
-  reg->notices.push_back(HeaderBytes(notice));
+  if (idle) reg->taken = std::chrono::steady_clock::now();
   eventfd_write(reg->wakeFd, 1);
   err = 0;
   return true;

@@ -32,6 +32,7 @@
 
 #include "dbclient/wire/protocol.h"
 #include "server/hooks.h"
+#include "server/notices.h"
 #include "server/sqlexec.h"
 
 // The 110 bytes of a header, as every reply and notice begins.
@@ -47,7 +48,8 @@ struct TServerOptions {
   std::uint32_t stopWaitMs = 1000;      // how long Stop waits for the answers to notice 2
   std::int32_t handleBase = 0;          // first cursor/table handle; 0: a random one
   std::size_t maxPayload = 64u << 20;   // largest payload a request may announce
-  std::size_t noticeQueue = 4096;       // notices that may wait for one client's read channel
+  std::size_t noticeQueue = 4096;       // notices that may wait for one client's read channel,
+                                        // besides one notice 50 per cursor
   std::uint32_t clientWaitMs = 30000;   // how long a client may take no byte of what it is sent
   std::uint32_t hashIterations = 100000;  // work factor of password hashes made by CREATE/ALTER USER
   // The bounds of one client (see "A client cannot take the server" in docs/design.md).
@@ -76,8 +78,7 @@ struct TRegistration {
   int readFd = -1;              // -1 until command 94 binds it
   int wakeFd = -1;              // tells the read channel's thread of new notices
   std::mutex writeMu;           // guards the descriptors, the notices and lastLife
-  std::deque<std::string> notices;  // waiting for the read socket, oldest first
-  std::size_t sent = 0;             // bytes of the oldest notice written already
+  TNoticeQueue notices;             // waiting for the read socket (server/notices.h)
   bool cut = false;                 // the client fell behind: its socket goes unread
   bool signedIn = false;            // a database was connected: no longer counted as unsigned
   std::chrono::steady_clock::time_point taken;  // when the read socket last took bytes
