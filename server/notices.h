@@ -38,6 +38,7 @@ class TNoticeQueue {
   void Clear();
 
  private:
+  // One notice waiting: its bytes and the cursor it tells of.
   struct Waiting {
     std::string bytes;
     std::int32_t cursor;  // the cursor of a notice 50, else 0

@@ -36,6 +36,7 @@ class TReaderPool {
   std::size_t Open() const { return all_.size(); }
 
  private:
+  // A reader lent: to whom, and how it is taken back.
   struct Lent {
     const void* holder;
     TSqlStore* reader;
