@@ -57,7 +57,7 @@ struct TServerOptions {
   int maxValueBytes = 64 << 20;         // longest text, blob or SQL text a statement may make
   std::size_t cursorBytes = 1u << 30;   // records one cursor may keep
   std::size_t maxCursors = 8192;        // open cursors and tables of one session
-  std::size_t maxDatabases = 8;         // databases one session may have connected at once
+  std::size_t maxDatabases = 16;        // databases one session may have connected at once
   std::size_t readersPerDb = 8;         // read connections a connected database keeps for its cursors
   std::size_t maxUnsigned = 64;         // connections not yet signed in (no database connected)
   std::uint32_t headerWaitMs = 10000;   // how long a new connection may take to send its first header
