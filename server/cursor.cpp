@@ -207,7 +207,7 @@ bool TSrvCursor::Open(std::string_view view, std::string_view select, std::int32
 bool TSrvCursor::Run(std::int32_t& err) {
   StopReading();
   rows_.Reset(0, 0);
-  cur_ = 0;
+  cur_ = read_ = lastAt_ = 0;
   total_ = -1;
   // Outside a transaction the SELECT reads the database as it is now on the
   // cursor's own reader. A SELECT of the session's temporary tables, or one
@@ -229,22 +229,29 @@ bool TSrvCursor::Run(std::int32_t& err) {
   map_ = MapFields(fisa_, columns_);
   LayRows();
   reading_ = std::move(st);
-  if (on_ == &store_) {
-    store_.Hold(this, [this] {
-      std::int32_t e = 0;
-      ReachAll(e);
-    });
-  }
+  if (on_ == &store_) store_.Hold(this, [this] { Finish(); });
   // The first row now, so that a statement that fails at its start fails here.
   return Reach(1, err);
 }
 
 bool TSrvCursor::Reach(std::int64_t n, std::int32_t& err) {
+  if (n > rows_.Rows() && read_ > rows_.Rows()) {
+    // A fetch passed these rows over without keeping them: read them again.
+    const std::int64_t at = cur_;
+    if (!Run(err)) return false;
+    cur_ = at;
+  }
   while (reading_ && rows_.Rows() < n) {
     if (!reading_->Step(readErr_)) {
       StopReading();
       continue;
     }
+    if (static_cast<std::size_t>(rows_.Rows() + 1) > budget_ / std::max<std::size_t>(fisa_.siz, 1)) {
+      readErr_ = kErrNoMemory;  // the records kept would pass the cursor's budget
+      StopReading();
+      continue;
+    }
+    ++read_;
     reading_->Row(row_);
     if (rows_.Rows() == 0) first_ = row_;
     Keep(row_);
@@ -274,17 +281,38 @@ void TSrvCursor::Keep(const TSqlRow& row) {
 }
 
 TSqlStore& TSrvCursor::Reader() {
-  if (store_.InTransaction()) return store_;
-  std::int32_t err = 0;
-  if (!reader_) reader_ = std::make_unique<TSqlStore>();
-  if (!reader_->IsOpen() && !reader_->OpenReader(store_, err)) return store_;
-  return *reader_;
+  if (store_.InTransaction() || !readers_) return store_;
+  TSqlStore* r = readers_->Take(this, [this] { Finish(); });
+  return r ? *r : store_;
 }
 
 void TSrvCursor::StopReading() {
   if (!reading_) return;
   reading_.reset();
-  store_.Release(this);
+  if (on_ == &store_) store_.Release(this);
+  else if (readers_) readers_->Give(this);
+}
+
+bool TSrvCursor::Skip(std::int64_t n, std::int32_t& err) {
+  while (reading_ && read_ < n) {
+    if (!reading_->Step(readErr_)) {
+      StopReading();
+      break;
+    }
+    if (++read_ == n) {
+      reading_->Row(row_);
+      EncodeRecord(fisa_, map_, row_, last_);
+      lastAt_ = n;
+    }
+  }
+  err = read_ < n ? readErr_ : 0;
+  return read_ >= n && lastAt_ == n;
+}
+
+void TSrvCursor::Finish() {
+  std::int32_t err = 0;
+  if (read_ > rows_.Rows()) Skip(kAllRows, err);
+  else ReachAll(err);
 }
 
 bool TSrvCursor::CountUpTo(std::int64_t n, std::int64_t& got, std::int32_t& err) {
@@ -297,7 +325,7 @@ bool TSrvCursor::Count(std::int64_t& n, std::int32_t& err) {
   n = 0;
   err = readErr_;
   if (err) return false;
-  if (!reading_) return n = rows_.Rows(), true;
+  if (!reading_) return n = read_, true;
   if (total_ < 0) {
     // SQLite counts the rows, far faster than making records of them; a count
     // it cannot wrap around this SELECT reads the rows instead.
@@ -325,6 +353,16 @@ bool TSrvCursor::Refresh() {
     cur_ = got;
   }
   return true;
+}
+
+const unsigned char* TSrvCursor::Seek(std::int64_t to, std::int32_t& err) {
+  err = 0;
+  if (to >= 1 && to == lastAt_) return reinterpret_cast<const unsigned char*>(last_.data());
+  // Forward past every row read: on without keeping the rows passed.
+  if (to > read_ && to > rows_.Rows()) return Skip(to, err) ? reinterpret_cast<const unsigned char*>(last_.data()) : nullptr;
+  std::int64_t got = 0;
+  if (to < 1 || !CountUpTo(to, got, err) || got < to) return nullptr;
+  return Record(to);
 }
 
 bool TSrvCursor::AdoptColumns(std::int32_t& err) {
@@ -382,15 +420,15 @@ bool TSrvCursor::SetParams(std::string_view text, std::int32_t& err) {
 bool TSrvCursor::Fetch(std::int32_t mode, std::int64_t n, std::string& rec, std::int32_t& err) {
   rec.assign(fisa_.siz, '\0');
   err = 0;
-  std::int64_t to = cur_, got = 0;
+  std::int64_t to = cur_;
   if (mode == fetFirst) to = 1;
   // A jump that no row can end (one past any count) is a move off the rows.
   if (mode == fetRel && (n < 1 - cur_ || n > kAllRows - cur_)) return false;
   if (mode == fetRel) to = cur_ + n;
   if (mode == fetLast && !Count(to, err)) return false;
-  if (to < 1 || !CountUpTo(to, got, err) || got < to) return false;
+  const unsigned char* r = Seek(to, err);
+  if (!r) return false;
   cur_ = to;
-  const unsigned char* r = Record(to);
   rec.assign(r, r + fisa_.siz);
   return true;
 }

@@ -11,11 +11,16 @@
 // first reads it to its end (see TSqlStore::Hold). Outside a transaction the
 // SELECT runs on a read connection of the cursor's own, so that it sees every
 // commit made before it opened while other cursors of the session keep their
-// half-read snapshots, and opening it costs the same whatever they hold. A row whose evaluation
+// half-read snapshots, and opening it costs the same whatever they hold; the
+// reader is lent by the database's pool (readers.h) while the statement is
+// half-read. A row whose evaluation
 // fails (an overflow in an expression) fails every read, count and position
 // that reaches it, with the code the same expression gives in any statement;
 // the rows before it stay readable, and fewer rows never pass for the whole
-// result. A current row serves the relative fetches. Blob and memo contents
+// result. A current row serves the relative fetches; a fetch past the rows
+// kept reads on without keeping the rows it passes (only the row it lands on),
+// and a later need of a row passed over runs the SELECT again. A cursor keeps
+// at most its budget of records (kErrNoMemory past it). Blob and memo contents
 // are read and written through the cursor's single base table, by the row's
 // key field and a field's name, both checked against the table's own columns
 // before they reach SQL.
@@ -30,6 +35,7 @@
 
 #include "foundation/fisa.h"
 #include "server/dialect.h"
+#include "server/readers.h"
 #include "server/record.h"
 #include "server/rowstore.h"
 #include "server/sqlstore.h"
@@ -49,8 +55,12 @@ std::string QuoteIdent(std::string_view name);
 // An open cursor of a session: its SELECT, structure, materialised rows and current row.
 class TSrvCursor {
  public:
-  TSrvCursor(TSqlStore& store, std::int32_t dbh, FISA fisa, std::string structText)
-      : store_(store), dbh_(dbh), fisa_(std::move(fisa)), structText_(std::move(structText)) {}
+  // readers lends the cursor its read connections (null: it reads on store);
+  // budget is the bytes of records it may keep.
+  TSrvCursor(TSqlStore& store, TReaderPool* readers, std::size_t budget, std::int32_t dbh, FISA fisa,
+             std::string structText)
+      : store_(store), readers_(readers), budget_(budget), dbh_(dbh), fisa_(std::move(fisa)),
+        structText_(std::move(structText)) {}
   ~TSrvCursor();
   std::int32_t Dbh() const { return dbh_; }
 
@@ -71,6 +81,8 @@ class TSrvCursor {
   bool Fetch(std::int32_t mode, std::int64_t n, std::string& rec, std::int32_t& err);
   // The record of row n (1-based, within CountUpTo(n)) as the cursor keeps it.
   const unsigned char* Record(std::int64_t n) const { return rows_.Record(n - 1); }
+  // Rows whose records the cursor keeps.
+  std::int64_t Kept() const { return rows_.Rows(); }
   std::int64_t Position() const { return cur_; }
   // Makes row p current (clamped to the rows); false when reading to it fails.
   bool SetPosition(std::int64_t p, std::int32_t& err);
@@ -108,6 +120,15 @@ class TSrvCursor {
   bool Reach(std::int64_t n, std::int32_t& err);
   // Reads every row; false with err when one cannot be read.
   bool ReachAll(std::int32_t& err) { return Reach(kAllRows, err); }
+  // Reads on without keeping rows until row n is the last read (its record in
+  // last_); false when the rows end before it or a read fails (err set).
+  bool Skip(std::int64_t n, std::int32_t& err);
+  // Reads the statement to its end (kept rows as Reach keeps them, past a
+  // skip without keeping), so that its connection is free again.
+  void Finish();
+  // The record of row to as a fetch reaches it (see Skip), or null (err set
+  // when a read failed, 0 when the rows end before it).
+  const unsigned char* Seek(std::int64_t to, std::int32_t& err);
   // Sets up the row store for the structure's record, and keeps the first row
   // again when it has been read.
   void LayRows();
@@ -124,7 +145,8 @@ class TSrvCursor {
   TSqlStore& Reader();
 
   TSqlStore& store_;
-  std::unique_ptr<TSqlStore> reader_;  // the cursor's own read connection, once opened
+  TReaderPool* readers_;
+  std::size_t budget_;
   TSqlStore* on_ = nullptr;            // the store the running statement reads
   std::int32_t dbh_;
   FISA fisa_;
@@ -139,6 +161,9 @@ class TSrvCursor {
   int keyCol_ = -1, orderCol_ = -1;  // the columns whose values rows_ keeps for PosKey and SearchOrder
   std::unique_ptr<TSqlStmt> reading_;  // while rows are left in the statement
   std::int32_t readErr_ = 0;           // the failure that ended the reading, 0 when none
+  std::int64_t read_ = 0;              // rows the statement gave; past Kept() when a fetch skipped
+  std::int64_t lastAt_ = 0;            // the row a skip landed on, whose record last_ holds (0: none)
+  std::string last_;
   std::string countSql_;               // the SELECT wrapped in SQLite's count of its rows
   std::int64_t total_ = -1;            // the rows SQLite counted, -1 before the count
   TFieldMap map_;

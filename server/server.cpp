@@ -70,6 +70,7 @@ bool TTurvServer::Start(const TServerOptions& options, std::int32_t& err) {
       return false;
     }
   }
+  spareFd_ = open("/dev/null", O_RDONLY | O_CLOEXEC);
   if (pipe2(wakeFd_, O_CLOEXEC) != 0) {
     err = SockErrCode(errno);
     Stop();
@@ -92,18 +93,35 @@ void TTurvServer::AcceptLoop() {
     for (int i = 0; i < 2; ++i) {
       if (!(fds[i].revents & POLLIN)) continue;
       int fd = accept4(fds[i].fd, nullptr, nullptr, SOCK_CLOEXEC);
+      if (fd < 0 && (errno == EMFILE || errno == ENFILE)) {
+        // No descriptor is left: the waiting connection is taken with the
+        // spare one and closed, so that the listener is not ready again at
+        // once (a busy loop) and the client hears no at once.
+        CloseSock(spareFd_);
+        fd = accept4(fds[i].fd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd >= 0) close(fd);
+        spareFd_ = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (spareFd_ < 0) poll(fds + 2, 1, 100);  // not even that: the wake pipe or a pause
+        continue;
+      }
       if (fd < 0) continue;
+      std::unique_lock<std::mutex> lk(mu_);
       // The folder's mode keeps others out already; the peer's uid says so again.
+      // Connections not signed in yet are few: past the cap they are closed unread.
       if ((fds[i].fd == unixFd_ && PeerUid(fd) != static_cast<long>(geteuid())) ||
-          TServerHooks::Take(hooks_.dropConnections)) {
+          TServerHooks::Take(hooks_.dropConnections) || unsigned_ >= opt_.maxUnsigned) {
         close(fd);
         continue;
       }
-      std::lock_guard<std::mutex> lk(mu_);
       if (stopping_) {
         close(fd);
         return;
       }
+      // The first header comes within headerWaitMs or the connection ends.
+      const std::uint32_t waitMs = std::max<std::uint32_t>(opt_.headerWaitMs, 1);
+      timeval tv{static_cast<time_t>(waitMs / 1000), static_cast<suseconds_t>(waitMs % 1000 * 1000)};
+      setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+      ++unsigned_;
       // Finished threads are joined here so that a long run keeps no dead ones.
       for (auto it = threads_.begin(); it != threads_.end();) {
         if (it->done) {
@@ -123,6 +141,22 @@ void TTurvServer::AcceptLoop() {
   }
 }
 
+void TTurvServer::Unsign() {
+  std::lock_guard<std::mutex> lk(mu_);
+  --unsigned_;
+}
+
+void TTurvServer::SignedIn(TRegistration& reg) {
+  if (reg.signedIn) return;
+  reg.signedIn = true;
+  Unsign();
+}
+
+std::size_t TTurvServer::Unsigned() {
+  std::lock_guard<std::mutex> lk(mu_);
+  return unsigned_;
+}
+
 void TTurvServer::TrackFd(int fd, bool add) {
   std::lock_guard<std::mutex> lk(mu_);
   if (add) {
@@ -136,12 +170,17 @@ void TTurvServer::Serve(int fd) {
   unsigned char buf[kRsvHdrSize];
   RSVHDR rq;
   std::int32_t err = 0;
-  if (ReadExact(fd, buf, sizeof buf, err) && RsvDecode(buf, sizeof buf, rq, err)) {
-    if (rq.cmd == rcmRegister) {
-      Register(fd, rq);
-    } else if (rq.cmd == rcmOpenReadChannel) {
-      OpenReadChannel(fd, rq);
-    }
+  const bool header = ReadExact(fd, buf, sizeof buf, err) && RsvDecode(buf, sizeof buf, rq, err);
+  // After the first header a connection waits for its client as long as it takes.
+  timeval none{0, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &none, sizeof none);
+  if (header && rq.cmd == rcmRegister) {
+    // A main channel counts as not signed in until its session connects a database.
+    Register(fd, rq);
+  } else {
+    // A read channel binds to a registration, which is counted already.
+    Unsign();
+    if (header && rq.cmd == rcmOpenReadChannel) OpenReadChannel(fd, rq);
   }
   TrackFd(fd, false);
   close(fd);
@@ -152,6 +191,7 @@ void TTurvServer::Register(int fd, const RSVHDR&) {
   reply.cmd = rcmRegister;
   std::int32_t err = 0;
   if (TServerHooks::Take(hooks_.refuseRegistrations)) {
+    Unsign();
     std::string bytes = HeaderBytes(reply);
     WriteAll(fd, bytes.data(), bytes.size(), err);
     return;
@@ -162,10 +202,11 @@ void TTurvServer::Register(int fd, const RSVHDR&) {
   setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
   auto reg = std::make_shared<TRegistration>();
   reg->mainFd = fd;
+  reg->notices = TNoticeQueue(opt_.noticeQueue, opt_.maxCursors);
   reg->lastLife = std::chrono::steady_clock::now();
   {
     std::lock_guard<std::mutex> lk(mu_);
-    if (stopping_) return;
+    if (stopping_) return static_cast<void>(--unsigned_);
     do reg->id = RandomPositive(); while (regs_.count(reg->id));
     regs_[reg->id] = reg;
     ++activeSessions_;
@@ -177,6 +218,7 @@ void TTurvServer::Register(int fd, const RSVHDR&) {
     session.Run();
   }
   DropRegistration(reg->id);
+  SignedIn(*reg);  // the connection ends: it is counted no more
   {
     // The descriptor is closed by the caller; its number may be reused at once.
     std::lock_guard<std::mutex> wl(reg->writeMu);
@@ -222,7 +264,7 @@ void TTurvServer::OpenReadChannel(int fd, const RSVHDR& rq) {
   reg->readFd = -1;
   close(reg->wakeFd);
   reg->wakeFd = -1;
-  reg->notices.clear();
+  reg->notices.Clear();
   ShutSock(reg->mainFd);
 }
 
@@ -239,16 +281,15 @@ void TTurvServer::WriteNotices(TRegistration& reg) {
     {
       std::lock_guard<std::mutex> wl(reg.writeMu);
       // Write what the socket takes now.
-      while (!reg.notices.empty()) {
-        const std::string& n = reg.notices.front();
-        const ssize_t k = send(fd, n.data() + reg.sent, n.size() - reg.sent, MSG_NOSIGNAL);
+      while (!reg.notices.Empty() && !hooks_.holdNotices) {
+        const std::string_view n = reg.notices.Front();
+        const ssize_t k = send(fd, n.data(), n.size(), MSG_NOSIGNAL);
         if (k < 0 && (errno == EAGAIN || errno == EINTR)) break;
         if (k <= 0) return;
         reg.taken = std::chrono::steady_clock::now();
-        reg.sent += static_cast<std::size_t>(k);
-        if (reg.sent == n.size()) reg.notices.pop_front(), reg.sent = 0;
+        reg.notices.Wrote(static_cast<std::size_t>(k));
       }
-      if (!reg.notices.empty()) {
+      if (!reg.notices.Empty() && !hooks_.holdNotices) {
         const auto left = reg.taken + limit - std::chrono::steady_clock::now();
         if (left <= std::chrono::steady_clock::duration::zero()) return static_cast<void>(reg.cut = true);
         timeout = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
@@ -313,14 +354,14 @@ bool TTurvServer::SendNotice(std::int32_t regId, const RSVHDR& notice, std::int3
   if (!reg) return false;
   std::lock_guard<std::mutex> wl(reg->writeMu);
   if (reg->readFd < 0 || reg->wakeFd < 0) return false;
-  if (reg->notices.size() >= opt_.noticeQueue) {
+  const bool idle = reg->notices.Empty();
+  if (!reg->notices.Push(notice)) {
     // A client this far behind is cut off; its thread ends the session.
     reg->cut = true;
     ShutSock(reg->readFd);
     return false;
   }
-  if (reg->notices.empty()) reg->taken = std::chrono::steady_clock::now();
-  reg->notices.push_back(HeaderBytes(notice));
+  if (idle) reg->taken = std::chrono::steady_clock::now();
   eventfd_write(reg->wakeFd, 1);
   err = 0;
   return true;
@@ -372,7 +413,7 @@ void TTurvServer::TableChanged(std::int32_t regId, const std::string& table) {
 
 void TTurvServer::WaitForStop() {
   std::unique_lock<std::mutex> lk(mu_);
-  cv_.wait(lk, [this] { return stopping_; });
+  cv_.wait(lk, [this] { return stopping_.load(); });
 }
 
 void TTurvServer::Stop() {
@@ -391,6 +432,7 @@ void TTurvServer::Stop() {
   CloseSock(unixFd_);
   CloseSock(wakeFd_[0]);
   CloseSock(wakeFd_[1]);
+  CloseSock(spareFd_);
   if (!socketPath_.empty()) unlink(socketPath_.c_str());
 
   // Ask every client to let go (notice 2); each answers with command 1 on its

@@ -32,6 +32,7 @@
 
 #include "dbclient/wire/protocol.h"
 #include "server/hooks.h"
+#include "server/notices.h"
 #include "server/sqlexec.h"
 
 // The 110 bytes of a header, as every reply and notice begins.
@@ -47,9 +48,19 @@ struct TServerOptions {
   std::uint32_t stopWaitMs = 1000;      // how long Stop waits for the answers to notice 2
   std::int32_t handleBase = 0;          // first cursor/table handle; 0: a random one
   std::size_t maxPayload = 64u << 20;   // largest payload a request may announce
-  std::size_t noticeQueue = 4096;       // notices that may wait for one client's read channel
+  std::size_t noticeQueue = 4096;       // notices that may wait for one client's read channel,
+                                        // besides one notice 50 per cursor
   std::uint32_t clientWaitMs = 30000;   // how long a client may take no byte of what it is sent
   std::uint32_t hashIterations = 100000;  // work factor of password hashes made by CREATE/ALTER USER
+  // The bounds of one client (see "A client cannot take the server" in docs/design.md).
+  std::uint32_t statementMs = 60000;    // time the statements of one request may run
+  int maxValueBytes = 64 << 20;         // longest text, blob or SQL text a statement may make
+  std::size_t cursorBytes = 1u << 30;   // records one cursor may keep
+  std::size_t maxCursors = 8192;        // open cursors and tables of one session
+  std::size_t maxDatabases = 16;        // databases one session may have connected at once
+  std::size_t readersPerDb = 8;         // read connections a connected database keeps for its cursors
+  std::size_t maxUnsigned = 64;         // connections not yet signed in (no database connected)
+  std::uint32_t headerWaitMs = 10000;   // how long a new connection may take to send its first header
   std::string sqlLog;                   // file that receives every SQL text of command 42, passwords
                                         // masked, every cursor's SELECT ("<user> cursor: ...") and
                                         // parameter text ("<user> params: ..."); empty: none
@@ -67,9 +78,9 @@ struct TRegistration {
   int readFd = -1;              // -1 until command 94 binds it
   int wakeFd = -1;              // tells the read channel's thread of new notices
   std::mutex writeMu;           // guards the descriptors, the notices and lastLife
-  std::deque<std::string> notices;  // waiting for the read socket, oldest first
-  std::size_t sent = 0;             // bytes of the oldest notice written already
+  TNoticeQueue notices;             // waiting for the read socket (server/notices.h)
   bool cut = false;                 // the client fell behind: its socket goes unread
+  bool signedIn = false;            // a database was connected: no longer counted as unsigned
   std::chrono::steady_clock::time_point taken;  // when the read socket last took bytes
   std::chrono::steady_clock::time_point lastLife;
 };
@@ -109,6 +120,12 @@ class TTurvServer {
   void UnwatchCursor(std::int32_t handle);
   void TableChanged(std::int32_t regId, const std::string& table);
   bool Stopping() const { return stopping_; }
+  const std::atomic<bool>& StopFlag() const { return stopping_; }
+  // The session of reg connected its first database: its connection no longer
+  // counts against maxUnsigned.
+  void SignedIn(TRegistration& reg);
+  // Connections accepted and not yet signed in.
+  std::size_t Unsigned();
   // Blocks until the server stops (the "never answer" fault).
   void WaitForStop();
   void DropRegistration(std::int32_t id);
@@ -129,8 +146,12 @@ class TTurvServer {
   std::uint16_t port_ = 0;
   std::string socketPath_;
   int tcpFd_ = -1, unixFd_ = -1, wakeFd_[2] = {-1, -1};
-  bool stopping_ = false;
+  std::atomic<bool> stopping_{false};
   std::thread acceptThread_;
+  int spareFd_ = -1;  // given up for a moment to refuse a connection when no descriptor is left
+  // Takes a connection off the count of those not yet signed in.
+  void Unsign();
+  std::size_t unsigned_ = 0;
 
   std::mutex mu_;
   std::condition_variable cv_;

@@ -275,8 +275,10 @@ class StallTest : public ServerTest {
   }
   // The hostile client: a read channel whose socket takes almost nothing and is
   // never read, and 50 cursors on GOODS; its main socket stays quiet until the
-  // server cuts it off. Then the other client commits until that happens.
-  void CommitsGoOnUntilTheSilentReaderIsCutOff() {
+  // server cuts it off. Then the other client commits until that happens; with
+  // messages, the server also sends the silent client a notice 89 a commit
+  // (notices 50 of its cursors are merged, so they alone never fill a queue).
+  void CommitsGoOnUntilTheSilentReaderIsCutOff(bool messages) {
     StartServer();
     RawSocket hm, hr, gm, gr;
     ASSERT_TRUE(hm.ConnectTcp(srv_.Port()));
@@ -296,6 +298,10 @@ class StallTest : public ServerTest {
     const std::string insert = "insert into GOODS (NAME) values ('x')";
     int commits = 0;
     for (; hm.Quiet() && commits < 20000; ++commits) {
+      RSVHDR note;
+      note.cmd = 89;
+      std::int32_t err = 0;
+      if (messages) srv_.SendNotice(id, note, err);
       const std::int64_t t = Ask(gm, RawFrame(35).I32(4, db)).I64(90);
       ASSERT_EQ(Ask(gm, RawFrame(42).I32(4, db).I64(90, t).I32(82, static_cast<std::int32_t>(insert.size())), insert)
                     .I32(98),
@@ -304,8 +310,13 @@ class StallTest : public ServerTest {
     }
     EXPECT_LT(commits, 20000);
     EXPECT_TRUE(hm.PeerClosed());
-    // What reached the read socket is whole notices 50, and then its end.
-    for (RawFrame n; hr.Recv(n);) ASSERT_EQ(n.I32(0), 50);
+    // What reached the read socket is whole notices 50 and 89, and then its end:
+    // what its own buffer held when it was cut off. What the server's kernel
+    // still kept for it (up to 128 KiB: the 64 KiB it asks for, doubled) is
+    // dropped, so less than 64 KiB arrives.
+    std::size_t got = 0;
+    for (RawFrame n; hr.Recv(n); ++got) ASSERT_TRUE(n.I32(0) == 50 || (messages && n.I32(0) == 89)) << n.I32(0);
+    EXPECT_LT(got * kRsvHdrSize, 64u << 10);
     // The other client goes on as before.
     EXPECT_NE(Connect(gm, "SUPPLY", "IVANOV", "secret").I32(4), 0);
   }
@@ -314,13 +325,32 @@ class StallTest : public ServerTest {
 TEST_F(StallTest, AClientWhoseNoticesFillItsQueueIsCutOff) {
   opt_.noticeQueue = 16;
   opt_.clientWaitMs = 3600000;
-  CommitsGoOnUntilTheSilentReaderIsCutOff();
+  CommitsGoOnUntilTheSilentReaderIsCutOff(true);
 }
 
 TEST_F(StallTest, AClientThatTakesNoNoticeWithinTheLimitIsCutOff) {
   opt_.noticeQueue = 1u << 30;
   opt_.clientWaitMs = 0;
-  CommitsGoOnUntilTheSilentReaderIsCutOff();
+  CommitsGoOnUntilTheSilentReaderIsCutOff(false);
+}
+
+// Exactly noticeQueue notices wait for a client that takes none; one more cuts
+// it off, and what waited is dropped, never written after the cut.
+TEST_F(StallTest, ExactlyTheQueuesBoundOfNoticesWaitsThenOneMoreCutsTheClientOff) {
+  opt_.noticeQueue = 16;
+  StartServer();
+  RawSocket m, r;
+  const std::int32_t id = Open(m, r);
+  srv_.Hooks().holdNotices = true;
+  RSVHDR note;
+  note.cmd = 89;
+  std::int32_t err = 0;
+  for (std::size_t i = 0; i < opt_.noticeQueue; ++i) ASSERT_TRUE(srv_.SendNotice(id, note, err)) << i;
+  EXPECT_TRUE(m.Quiet());
+  EXPECT_FALSE(srv_.SendNotice(id, note, err));
+  srv_.Hooks().holdNotices = false;
+  EXPECT_TRUE(m.PeerClosed());
+  EXPECT_TRUE(r.PeerClosed());
 }
 
 }  // namespace

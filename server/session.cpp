@@ -9,7 +9,9 @@
 #include "server/users.h"
 
 TSession::TSession(TTurvServer& server, std::shared_ptr<TRegistration> reg)
-    : srv_(server), reg_(std::move(reg)), fd_(reg_->mainFd) {}
+    : srv_(server), reg_(std::move(reg)), fd_(reg_->mainFd) {
+  bound_.Watch(&srv_.StopFlag(), fd_);
+}
 
 TSession::~TSession() {
   for (auto& [h, cur] : cursors_) srv_.UnwatchCursor(h);
@@ -31,6 +33,7 @@ void TSession::Run() {
     // A transaction SQLite ended in a statement that did not ask (a cursor's
     // read) is lost before any request can write outside it.
     for (auto& [h, db] : dbs_) Lost(*db, err);
+    bound_.Begin(srv_.Options().statementMs);
     if (!Handle(rq)) return;
   }
 }
@@ -151,12 +154,16 @@ bool TSession::DoConnect(const RSVHDR& rq) {
   std::string dbName = FoldUpper1251(c.name);
   bool known = names.empty();
   for (const auto& n : names) known = known || FoldUpperUtf8(n) == dbName;
-  auto db = std::make_unique<TSrvDatabase>();
+  const TServerOptions& o = srv_.Options();
+  auto db = std::make_unique<TSrvDatabase>(o.readersPerDb);
   db->name = c.name;
   db->user = c.usr;
   if (!known) {
     reply.err = kErrUnknownDb;
-  } else if (db->store.Open(srv_.Options().dataFile, err)) {
+  } else if (dbs_.size() >= o.maxDatabases) {
+    reply.err = kErrTooManyOpen;  // each database is a SQLite connection with its descriptors
+  } else if (db->store.Open(o.dataFile, err)) {
+    db->store.Bound(&bound_, o.maxValueBytes);
     TUserStore users(db->store);
     users.CheckUser(c.usr, c.psw, err);
     reply.err = err;
@@ -169,6 +176,7 @@ bool TSession::DoConnect(const RSVHDR& rq) {
     TrackChanges(*db);
     reply.hnd = srv_.NewHandle();
     dbs_[reply.hnd] = std::move(db);
+    srv_.SignedIn(*reg_);
   }
   return SendHeader(reply);
 }

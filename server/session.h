@@ -21,6 +21,8 @@
 #include "server/server.h"
 #include "server/cursor.h"
 #include "server/frame.h"
+#include "server/readers.h"
+#include "server/reqbound.h"
 #include "server/sqlstore.h"
 #include "server/table.h"
 
@@ -36,9 +38,11 @@ struct TSrvTransaction {
 // One connected database: the client's login, its own SQLite connection and
 // its open transactions, outermost first.
 struct TSrvDatabase {
+  explicit TSrvDatabase(std::size_t readerCap) : readers(store, readerCap) {}
   std::string name, user;
   std::string role;    // the user's role: kRoleGuest, kRoleAdmin or none (see access.h)
   TSqlStore store;
+  TReaderPool readers;  // the cursors' read connections (after store: they go first)
   std::vector<TSrvTransaction> trans;
   // Transactions SQLite rolled back on its own (a conflict clause, RAISE(ROLLBACK)
   // in a trigger, a full disk) that the client has not ended yet, outermost first.
@@ -124,6 +128,7 @@ class TSession {
   TTurvServer& srv_;
   std::shared_ptr<TRegistration> reg_;
   int fd_;
+  TRequestBound bound_;  // the time bound of the request under way, on every connection of the session
   bool ended_ = false;
   std::map<std::int32_t, std::unique_ptr<TSrvDatabase>> dbs_;
   std::map<std::int32_t, std::unique_ptr<TSrvCursor>> cursors_;

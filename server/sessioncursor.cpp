@@ -39,9 +39,12 @@ bool TSession::DoOpenCursor(const RSVHDR& rq) {
     reply.err = kErrSyntax;
   } else if (!(db = Db(o.hdb))) {
     reply.err = kErrNoDbHandle;
+  } else if (cursors_.size() + tables_.size() >= srv_.Options().maxCursors) {
+    reply.err = kErrTooManyOpen;
   } else {
     if (!srv_.Options().sqlLog.empty()) AppendLineToFile(srv_.Options().sqlLog, db->user + " cursor: " + o.sel);
-    auto cur = std::make_unique<TSrvCursor>(db->store, o.hdb, std::move(fi), "v1," + o.structure);
+    auto cur = std::make_unique<TSrvCursor>(db->store, &db->readers, srv_.Options().cursorBytes, o.hdb, std::move(fi),
+                                            "v1," + o.structure);
     if (FoldUpperUtf8(o.sel).find("[$CUFRAMES]") != std::string::npos) FillCursorFrames(db->store, CursorTables(), err);
     if (err == 0 && cur->Open(o.name, o.sel, err)) {
       reply.hnd = srv_.NewHandle();

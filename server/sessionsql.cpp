@@ -176,7 +176,8 @@ bool TSession::DoExecSql(const RSVHDR& rq) {
   std::int32_t err = 0;
   if (TServerHooks::Take(srv_.Hooks().fullDisk)) db->store.RunOwn("pragma max_page_count = 1", err);
   reply.hnd = ExecClientSql(db->store, text, o.sqlTranslator, o.hashIterations, {db->user, db->role}, out, err);
-  if (Lost(*db, err)) reply.hnd = 0;
+  const std::int32_t stopped = bound_.Reason();
+  if (Lost(*db, err)) reply.hnd = 0, err = stopped ? stopped : err;  // why it stopped tells more
   else if (out.inserted) db->trans[static_cast<std::size_t>(at)].lastKey = out.lastKey;
   MarkOwnCursors(db->changed);
   reply.Affected() = static_cast<std::int32_t>(out.changes);

@@ -18,6 +18,8 @@ bool TSession::DoOpenTable(const RSVHDR& rq) {
     reply.err = kErrSyntax;
   } else if (!(db = Db(o.hdb))) {
     reply.err = kErrNoDbHandle;
+  } else if (cursors_.size() + tables_.size() >= srv_.Options().maxCursors) {
+    reply.err = kErrTooManyOpen;
   } else {
     auto t = std::make_unique<TSrvTable>(db->store, o.hdb, std::move(fi));
     if (t->Open(o.name, err)) {

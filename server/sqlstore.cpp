@@ -5,6 +5,7 @@
 
 #include "server/access.h"
 #include "server/owners.h"
+#include "server/reqbound.h"
 #include "server/sqlfold.h"
 
 TSqlStore::~TSqlStore() { Close(); }
@@ -50,12 +51,23 @@ bool TSqlStore::OpenReader(const TSqlStore& other, std::int32_t& err) {
     return false;
   }
   if (other.restricted_) Restrict(other.role_, other.login_);
+  if (other.bound_ || other.maxBytes_) Bound(other.bound_, other.maxBytes_);
   return true;
 }
 
 void TSqlStore::Close() {
   if (db_) sqlite3_close_v2(db_);
   db_ = nullptr;
+}
+
+void TSqlStore::Bound(TRequestBound* bound, int maxBytes) {
+  bound_ = bound;
+  maxBytes_ = maxBytes;
+  if (!db_) return;
+  sqlite3_progress_handler(
+      db_, bound ? TRequestBound::kBoundSteps : 0,
+      [](void* b) { return static_cast<TRequestBound*>(b)->Check() != 0 ? 1 : 0; }, bound);
+  if (maxBytes > 0) sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, maxBytes);
 }
 
 void TSqlStore::Restrict(std::string role, std::string login) {
@@ -125,7 +137,7 @@ TSqlStmt::TSqlStmt(TSqlStore& store, std::string_view sql, std::int32_t& err) : 
   }
   const bool structure = store.structure_;
   if (rc != SQLITE_OK || !st_) {
-    err = (rc == SQLITE_ERROR || rc == SQLITE_OK || (rc & 0xFF) == SQLITE_AUTH) ? kErrSyntax : kErrStore;
+    err = rc == SQLITE_OK || rc == SQLITE_ERROR ? kErrSyntax : Code(store, rc);
     if (st_) sqlite3_finalize(st_);
     st_ = nullptr;
     return;
@@ -206,16 +218,22 @@ bool TSqlStmt::Step(std::int32_t& err) {
   err = 0;
   int rc = sqlite3_step(st_);
   if (rc == SQLITE_ROW) return true;
-  // A refusal of the role is a text the session may not run; a column's check
-  // fails only for a value longer than its declared size.
-  if (rc != SQLITE_DONE) {
-    const int ext = sqlite3_extended_errcode(sqlite3_db_handle(st_));
-    err = (ext & 0xFF) == SQLITE_AUTH        ? kErrSyntax
-          : ext == SQLITE_CONSTRAINT_CHECK ? kErrTooLong
-                                           : kErrStore;
-  }
+  if (rc != SQLITE_DONE) err = Code(*store_, sqlite3_extended_errcode(sqlite3_db_handle(st_)));
   if (structure_) EndStructure(rc == SQLITE_DONE, err);
   return false;
+}
+
+std::int32_t TSqlStmt::Code(const TSqlStore& store, int rc) {
+  // A refusal of the role is a text the session may not run; a column's check
+  // fails only for a value longer than its declared size; an interrupted
+  // statement was stopped by its bound, for the bound's reason.
+  switch (rc & 0xFF) {
+    case SQLITE_AUTH: return kErrSyntax;
+    case SQLITE_TOOBIG:
+    case SQLITE_NOMEM: return kErrNoMemory;
+    case SQLITE_INTERRUPT: return store.BoundBy() && store.BoundBy()->Reason() ? store.BoundBy()->Reason() : kErrTimedOut;
+    default: return rc == SQLITE_CONSTRAINT_CHECK ? kErrTooLong : kErrStore;
+  }
 }
 
 int TSqlStmt::ColumnCount() const { return sqlite3_column_count(st_); }

@@ -25,6 +25,8 @@
 #include "server/owners.h"
 #include "server/srverr.h"
 
+class TRequestBound;
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -79,6 +81,11 @@ class TSqlStore {
   // nothing has ended it: neither COMMIT or ROLLBACK nor SQLite itself).
   bool InTransaction() const;
 
+  // From now on every statement stops when bound says so (its code in err), and
+  // no text, blob or statement may be longer than maxBytes (kErrNoMemory).
+  void Bound(TRequestBound* bound, int maxBytes);
+  TRequestBound* BoundBy() const { return bound_; }
+
   // From now on every statement of a client passes the role's rules, as
   // login's (the owner of the tables its statements make).
   void Restrict(std::string role, std::string login = {});
@@ -129,6 +136,8 @@ class TSqlStore {
   bool wantOwners_ = false, structure_ = false;  // what the authorizer met in the last prepare
   std::string index_;
   int own_ = 0;
+  TRequestBound* bound_ = nullptr;
+  int maxBytes_ = 0;
   std::vector<std::pair<const void*, std::function<void()>>> holders_;
 };
 
@@ -148,6 +157,8 @@ class TSqlStmt {
   bool Bind(const std::vector<TSqlValue>& params, std::int32_t& err);
   // Advances to the next row: true with a row, false at the end or on error (err set).
   bool Step(std::int32_t& err);
+  // The server's code of an SQLite result code rc other than SQLITE_OK, SQLITE_ROW and SQLITE_DONE.
+  static std::int32_t Code(const TSqlStore& store, int rc);
   int ColumnCount() const;
   std::string ColumnName(int i) const;
   std::string ColumnDecl(int i) const;

@@ -23,5 +23,12 @@ inline constexpr std::int32_t kErrSyntax = 335;         // syntax error
 inline constexpr std::int32_t kErrNoRecord = 336;       // no record with that number or key
 inline constexpr std::int32_t kErrUnknownDb = 561;      // unknown database
 inline constexpr std::int32_t kErrNoPrimaryKey = 572;   // no primary key
+// A request past one of the server's bounds answers with the system's number
+// for it (foundation/syserr.h), shown shifted like every server code.
+inline constexpr std::int32_t kErrServerStopping = 2;   // the server stops: "the server does not work"
+inline constexpr std::int32_t kErrTooManyOpen = 4;      // EMFILE: the client's cursors or databases are at the cap
+inline constexpr std::int32_t kErrNoMemory = 8;         // ENOMEM: a value or a cursor's rows past the memory bound
+inline constexpr std::int32_t kErrClientGone = 10054;   // ECONNRESET: the client went away mid-statement
+inline constexpr std::int32_t kErrTimedOut = 10060;     // ETIMEDOUT: the request ran past its time bound
 inline constexpr std::int32_t kErrUserExists = 105;     // a user of that login exists already
 inline constexpr std::int32_t kErrNoSuchUser = 200;     // ALTER USER of a login that has no user

@@ -7,8 +7,10 @@
 #include <filesystem>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <memory>
 #include <vector>
 
 #include "testing/rawclient.h"
@@ -188,6 +190,77 @@ TEST(TurvsqldTest, SigtermEndsTheServerAfterAClientReadNoNotices) {
   kill(run.pid, SIGTERM);
   EXPECT_TRUE(gm.PeerClosed());
   EXPECT_TRUE(hm.PeerClosed());
+  EXPECT_EQ(Wait(run), 0);
+  std::filesystem::remove_all(dir);
+}
+
+// SIGTERM interrupts a statement that would never end: the server answers
+// it with its stopping code and exits.
+TEST(TurvsqldTest, SigtermInterruptsAStatementThatNeverEnds) {
+  char tmpl[] = "/tmp/turvsqld_term_XXXXXX";
+  std::string dir = mkdtemp(tmpl), data = dir + "/data.db";
+  Child add = Spawn({"--data", data, "--add-user", "IVANOV"}, "s3cret\n");
+  ASSERT_EQ(Wait(add), 0);
+  Child run;
+  const std::uint16_t port = Serve(run, data, dir);
+  ASSERT_NE(port, 0);
+  RawSocket m, r;
+  const std::int32_t db = SignIn(m, r, port, false);
+  const std::int64_t t = Ask(m, RawFrame(35).I32(4, db)).I64(90);
+  const std::string endless =
+      "with recursive s(v) as (select 1 union all select v + 1 from s) select count(*) from s";
+  ASSERT_TRUE(m.Send(RawFrame(42).I32(4, db).I64(90, t).I32(82, static_cast<std::int32_t>(endless.size())), endless));
+  kill(run.pid, SIGTERM);
+  RawFrame rep;
+  if (m.Recv(rep)) EXPECT_EQ(rep.I32(98), 2);
+  EXPECT_TRUE(m.PeerClosed());
+  EXPECT_EQ(Wait(run), 0);
+  std::filesystem::remove_all(dir);
+}
+
+// The open descriptors of a process.
+int OpenDescriptors(pid_t pid) {
+  int n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) ++n;
+  return n;
+}
+
+// With no descriptor left, a new connection is refused at once (closed), not
+// left waiting while the accepting thread spins; once one is free again a new
+// client is served.
+TEST(TurvsqldTest, AFullDescriptorTableRefusesNewClientsAtOnce) {
+  char tmpl[] = "/tmp/turvsqld_emfile_XXXXXX";
+  std::string dir = mkdtemp(tmpl), data = dir + "/data.db";
+  Child add = Spawn({"--data", data, "--add-user", "IVANOV"}, "s3cret\n");
+  ASSERT_EQ(Wait(add), 0);
+  Child run;
+  const std::uint16_t port = Serve(run, data, dir);
+  ASSERT_NE(port, 0);
+  // A few descriptors more, taken by clients until one is refused.
+  const rlim_t cap = static_cast<rlim_t>(OpenDescriptors(run.pid) + 3);
+  const rlimit room{cap, cap};
+  ASSERT_EQ(prlimit(run.pid, RLIMIT_NOFILE, &room, nullptr), 0);
+  {
+    std::vector<std::unique_ptr<RawSocket>> held;
+    bool refused = false;
+    while (!refused && held.size() < 8) {
+      held.push_back(std::make_unique<RawSocket>());
+      RawFrame rep;
+      ASSERT_TRUE(held.back()->ConnectTcp(port));
+      refused = !held.back()->Send(RawFrame(93).Text("406.0.6.1")) || !held.back()->Recv(rep);
+    }
+    EXPECT_TRUE(refused);
+    EXPECT_GT(held.size(), 1u);
+  }
+  // The first one's descriptor is freed once its thread sees it closed.
+  bool served = false;
+  for (int i = 0; i < 10000 && !served; ++i) {
+    RawSocket next;
+    RawFrame rep;
+    served = next.ConnectTcp(port) && next.Send(RawFrame(93).Text("406.0.6.1")) && next.Recv(rep) && rep.I32(4) != 0;
+  }
+  EXPECT_TRUE(served);
+  kill(run.pid, SIGTERM);
   EXPECT_EQ(Wait(run), 0);
   std::filesystem::remove_all(dir);
 }

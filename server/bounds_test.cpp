@@ -1,0 +1,397 @@
+// The bounds that keep one client from taking the server: the time and memory
+// of a request, the server's stop and a client that leaves mid-statement, the
+// caps on a session's cursors and databases and on connections not signed in,
+// the read connections lent to cursors, and the notices of one commit.
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+
+#include <atomic>
+#include <cstring>
+#include <set>
+#include <thread>
+
+#include "foundation/retryclock.h"
+#include "server/notices.h"
+#include "testing/servertest.h"
+
+namespace {
+
+constexpr const char* kEndless = "with recursive s(v) as (select 1 union all select v + 1 from s) select count(*) from s";
+// ID longint key at 1, NAME string[10] at 5.
+const std::string kRows = "{SUPPLY,GOODS,2,15,1,[{ID,76,1,4,7,1,1}{NAME,67,5,11,9,0,2}]}";
+
+// A clock that moves on by a millisecond each time it is read, so that a
+// statement's time is the number of looks its bound takes.
+class TickingClock : public RetryClock {
+ public:
+  std::int64_t NowMs() override { return ++now_; }
+  void SleepMs(std::uint32_t ms) override { now_ += ms; }
+  std::atomic<std::int64_t> now_{0};
+};
+
+// One client of the raw wire: its sockets and connected database.
+struct Client {
+  RawSocket m, r;
+  std::int32_t id = 0, db = 0;
+
+  RawFrame Ask(const RawFrame& f, const std::string& tail = {}) {
+    RawFrame rep;
+    EXPECT_TRUE(m.Send(f, tail));
+    EXPECT_TRUE(m.Recv(rep));
+    return rep;
+  }
+  std::int64_t Begin() { return Ask(RawFrame(35).I32(4, db)).I64(90); }
+  std::int32_t Sql(std::int64_t t, const std::string& text) {
+    return Ask(RawFrame(42).I32(4, db).I64(90, t).I32(82, static_cast<std::int32_t>(text.size())), text).I32(98);
+  }
+  std::int32_t End(std::int64_t t, bool commit) { return Ask(RawFrame(commit ? 36 : 37).I32(4, db).I64(90, t)).I32(98); }
+  // Command 42 in a transaction of its own; the server's error.
+  std::int32_t Exec(const std::string& text) {
+    const std::int64_t t = Begin();
+    const std::int32_t err = Sql(t, text);
+    End(t, err == 0);
+    return err;
+  }
+  // Command 19 with the rows structure; the handle (0 with err on failure).
+  std::int32_t OpenCursor(const std::string& sel, std::int32_t* err = nullptr) {
+    const std::string text = "v1," + std::to_string(db) + ",?,\"" + sel + "\",0," + kRows;
+    RawFrame rep = Ask(RawFrame(19).I32(74, static_cast<std::int32_t>(text.size())), text);
+    if (err) *err = rep.I32(98);
+    return rep.I32(4);
+  }
+  // Command 25; its result, with the record's key in key and the code in err.
+  bool Fetch(std::int32_t c, std::int32_t mode, std::int64_t n, std::int32_t& key, std::int32_t& err) {
+    RawFrame rep = Ask(RawFrame(25).I32(86, c).I32(78, mode).I64(90, n).I32(74, 15));
+    std::string rec;
+    EXPECT_TRUE(m.RecvBytes(15, rec));
+    std::memcpy(&key, rec.data(), 4);
+    err = rep.I32(98);
+    return rep.I32(4) & 0xFF;
+  }
+  std::int32_t Count(std::int32_t c) { return Ask(RawFrame(26).I32(86, c)).I32(4); }
+};
+
+class BoundsTest : public ServerTest {
+ protected:
+  void SetUpData(TSqlStore& store) override {
+    std::int32_t err = 0;
+    ASSERT_TRUE(store.Run("create table GOODS (ID integer primary key, NAME text)", {}, err));
+    ASSERT_TRUE(store.Run("insert into GOODS with recursive s(v) as (select 1 union all select v + 1 from s "
+                          "where v < 1000) select v, 'row' from s",
+                          {}, err));
+  }
+  void TearDown() override {
+    SetRetryClock(nullptr);
+    ServerTest::TearDown();
+  }
+  void Join(Client& c) {
+    c.id = Open(c.m, c.r);
+    c.db = Connect(c.m, "SUPPLY", "IVANOV", "secret").I32(4);
+    ASSERT_NE(c.db, 0);
+  }
+  // Waits until the session of c has ended: its read channel closes.
+  static void WaitEnded(Client& c) { EXPECT_TRUE(c.r.PeerClosed()); }
+};
+
+// The time bound: a statement runs as long as the bound lets it and not one
+// look longer; one that never ends is stopped with the time-out's code, and the
+// session serves on.
+TEST_F(BoundsTest, AStatementRunsToItsTimeBoundAndNotPastIt) {
+  auto clock = std::make_shared<TickingClock>();
+  SetRetryClock(clock);
+  opt_.statementMs = 1u << 30;
+  StartServer();
+  Client c;
+  Join(c);
+  const std::string bounded = "with recursive s(v) as (select 1 union all select v + 1 from s where v < 20000) "
+                              "select count(*) from s";
+  const std::int64_t t = c.Begin();
+  const std::int64_t before = clock->now_;
+  ASSERT_EQ(c.Sql(t, bounded), 0);
+  const std::int64_t looks = clock->now_ - before - 1;  // the request's start reads the clock once
+  ASSERT_GT(looks, 2);
+  c.End(t, true);
+  srv_.Stop();
+
+  for (std::int64_t bound : {looks, looks - 1}) {
+    TTurvServer srv;
+    TServerOptions o = opt_;
+    o.statementMs = static_cast<std::uint32_t>(bound);
+    std::int32_t err = 0;
+    ASSERT_TRUE(srv.Start(o, err));
+    Client d;
+    ASSERT_TRUE(d.m.ConnectTcp(srv.Port()));
+    d.Ask(RawFrame(93).Text("406.0.6.1"));
+    std::string text = "v1,0,0,SUPPLY,IVANOV,secret,";
+    d.db = d.Ask(RawFrame(9).I32(74, static_cast<std::int32_t>(text.size())), text).I32(4);
+    ASSERT_NE(d.db, 0);
+    const std::int64_t u = d.Begin();
+    EXPECT_EQ(d.Sql(u, bounded), bound == looks ? 0 : kErrTimedOut) << bound;
+    EXPECT_EQ(d.Sql(u, kEndless), kErrTimedOut);
+    EXPECT_EQ(d.Sql(u, "select 1"), 0);  // the session serves on
+    srv.Stop();
+  }
+}
+
+// A writer stuck in a statement never keeps the write lock: its bound stops it,
+// its transaction is rolled back and another client's write goes through.
+TEST_F(BoundsTest, AWriterStuckInAStatementLetsGoOfTheWriteLock) {
+  SetRetryClock(std::make_shared<TickingClock>());
+  opt_.statementMs = 5000;
+  StartServer();
+  Client a, b;
+  Join(a);
+  Join(b);
+  const std::int64_t t = a.Begin();
+  ASSERT_EQ(a.Sql(t, "update GOODS set NAME = 'mine' where ID = 1"), 0);
+  EXPECT_EQ(a.Sql(t, std::string("update GOODS set NAME = 'x' where ID in (") + kEndless + ")"), kErrTimedOut);
+  EXPECT_EQ(b.Exec("update GOODS set NAME = 'theirs' where ID = 1"), 0);
+}
+
+// A client that leaves while its statement runs: the statement is interrupted,
+// its session ends and its transaction's write lock goes with it.
+TEST_F(BoundsTest, AClientThatLeavesMidStatementFreesItsSession) {
+  StartServer();
+  Client a, b;
+  Join(a);
+  Join(b);
+  const std::int64_t t = a.Begin();
+  ASSERT_EQ(a.Sql(t, "update GOODS set NAME = 'mine' where ID = 1"), 0);
+  const std::string endless = std::string("update GOODS set NAME = 'x' where ID in (") + kEndless + ")";
+  ASSERT_TRUE(a.m.Send(RawFrame(42).I32(4, a.db).I64(90, t).I32(82, static_cast<std::int32_t>(endless.size())),
+                       endless));
+  a.m.Close();
+  WaitEnded(a);
+  EXPECT_EQ(b.Exec("update GOODS set NAME = 'theirs' where ID = 1"), 0);
+}
+
+// Stop interrupts a statement under way: it ends although the statement never would.
+TEST_F(BoundsTest, StopInterruptsARunningStatement) {
+  StartServer();
+  Client a;
+  Join(a);
+  const std::int64_t t = a.Begin();
+  ASSERT_TRUE(a.m.Send(RawFrame(42).I32(4, a.db).I64(90, t).I32(82, static_cast<std::int32_t>(strlen(kEndless))),
+                       kEndless));
+  // The statement is under way once the session holds a read transaction; a
+  // second client's request answered after it says the server took it.
+  Client b;
+  Join(b);
+  srv_.Stop();
+  RawFrame rep;
+  if (a.m.Recv(rep)) EXPECT_EQ(rep.I32(98), kErrServerStopping);
+  EXPECT_TRUE(a.m.PeerClosed());
+}
+
+// The memory bound of a value: maxValueBytes is made, one byte more is refused.
+TEST_F(BoundsTest, AValueLongerThanTheBoundIsRefused) {
+  opt_.maxValueBytes = 1000;
+  StartServer();
+  Client a;
+  Join(a);
+  EXPECT_EQ(a.Exec("select length(zeroblob(1000))"), 0);
+  EXPECT_EQ(a.Exec("select length(zeroblob(1001))"), kErrNoMemory);
+  std::int32_t err = 0;
+  EXPECT_NE(a.OpenCursor("select length(zeroblob(1000)) as ID, 'x' as NAME", &err), 0);
+  EXPECT_EQ(a.OpenCursor("select length(zeroblob(1001)) as ID, 'x' as NAME", &err), 0);
+  EXPECT_EQ(err, kErrNoMemory);
+}
+
+// A cursor keeps at most its budget of records: a count that reads its rows
+// within it answers, one record past it fails with the memory code; a relative
+// fetch reaches any row without keeping the rows it passes.
+TEST_F(BoundsTest, ACursorKeepsNoMoreRecordsThanItsBudget) {
+  opt_.cursorBytes = 15 * 100;  // 100 records of 15 bytes
+  StartServer();
+  Client a;
+  Join(a);
+  // A count SQLite cannot wrap (a marker in the ORDER BY) reads the rows.
+  for (int rows : {100, 101}) {
+    const std::int32_t c = a.OpenCursor("select ID, NAME from GOODS where ID <= " + std::to_string(rows));
+    ASSERT_NE(c, 0);
+    RawFrame rep = a.Ask(RawFrame(47).I32(86, c).I64(90, rows));  // PosKey of the last row reads every row
+    EXPECT_EQ(rep.I32(4), rows == 100 ? 100 : -1) << rows;
+    EXPECT_EQ(rep.I32(98), rows == 100 ? 0 : kErrNoMemory) << rows;
+  }
+  const std::int32_t c = a.OpenCursor("select ID, NAME from GOODS order by ID");
+  std::int32_t key = 0, err = 0;
+  ASSERT_TRUE(a.Fetch(c, fetRel, 900, key, err));
+  EXPECT_EQ(key, 900);
+  ASSERT_TRUE(a.Fetch(c, fetRel, 1, key, err));
+  EXPECT_EQ(key, 901);
+  ASSERT_TRUE(a.Fetch(c, fetLast, 0, key, err));
+  EXPECT_EQ(key, 1000);
+  EXPECT_FALSE(a.Fetch(c, fetRel, 1, key, err));  // off the rows: the position stays
+  EXPECT_EQ(err, 0);
+  ASSERT_TRUE(a.Fetch(c, fetFirst, 0, key, err));
+  EXPECT_EQ(key, 1);
+  // Back into rows passed over: the SELECT runs again and keeps them, within the budget.
+  ASSERT_TRUE(a.Fetch(c, fetRel, 50, key, err));
+  ASSERT_TRUE(a.Fetch(c, fetRel, 49, key, err));
+  EXPECT_EQ(key, 100);
+  EXPECT_EQ(a.Count(c), 1000);
+}
+
+// A session's cursors and tables together, and its databases, stop at their caps.
+TEST_F(BoundsTest, ASessionsCursorsAndDatabasesStopAtTheirCaps) {
+  opt_.maxCursors = 3;
+  opt_.maxDatabases = 2;
+  StartServer();
+  Client a;
+  Join(a);
+  std::vector<std::int32_t> open;
+  for (int i = 0; i < 2; ++i) open.push_back(a.OpenCursor("select ID, NAME from GOODS"));
+  const std::string table = "v1," + std::to_string(a.db) + ",GOODS,0," + kRows;
+  RawFrame t = a.Ask(RawFrame(17).I32(74, static_cast<std::int32_t>(table.size())), table);
+  EXPECT_NE(t.I32(4), 0);
+  std::int32_t err = 0;
+  EXPECT_EQ(a.OpenCursor("select ID, NAME from GOODS", &err), 0);
+  EXPECT_EQ(err, kErrTooManyOpen);
+  t = a.Ask(RawFrame(17).I32(74, static_cast<std::int32_t>(table.size())), table);
+  EXPECT_EQ(t.I32(98), kErrTooManyOpen);
+  a.Ask(RawFrame(22).I32(74, open[0]));  // closing one makes room again
+  EXPECT_NE(a.OpenCursor("select ID, NAME from GOODS", &err), 0);
+
+  EXPECT_NE(Connect(a.m, "SUPPLY", "IVANOV", "secret").I32(4), 0);
+  RawFrame third = Connect(a.m, "SUPPLY", "IVANOV", "secret");
+  EXPECT_EQ(third.I32(4), 0);
+  EXPECT_EQ(third.I32(98), kErrTooManyOpen);
+}
+
+// Connections not signed in are capped: at the cap each is served, one past it
+// is closed unread, and a connection that signs in makes room. A connection
+// that sends no first header within the wait is closed.
+TEST_F(BoundsTest, ConnectionsBeforeSignInAreCappedAndTimed) {
+  opt_.maxUnsigned = 2;
+  StartServer();
+  Client a;
+  a.id = Open(a.m, a.r);  // its main channel counts; its read channel no more once bound
+  RawSocket silent;
+  ASSERT_TRUE(silent.ConnectTcp(srv_.Port()));
+  RawSocket past;
+  ASSERT_TRUE(past.ConnectTcp(srv_.Port()));
+  EXPECT_TRUE(past.PeerClosed());
+  EXPECT_TRUE(silent.Send(RawFrame(93).Text("406.0.6.1")));  // at the cap: served
+  RawFrame rep;
+  EXPECT_TRUE(silent.Recv(rep));
+  EXPECT_NE(rep.I32(4), 0);
+  a.db = Connect(a.m, "SUPPLY", "IVANOV", "secret").I32(4);
+  ASSERT_NE(a.db, 0);
+  RawSocket next;
+  ASSERT_TRUE(next.ConnectTcp(srv_.Port()));
+  EXPECT_TRUE(next.Send(RawFrame(93).Text("406.0.6.1")));
+  EXPECT_TRUE(next.Recv(rep));
+  EXPECT_NE(rep.I32(4), 0);
+}
+
+TEST_F(BoundsTest, AConnectionWithoutAFirstHeaderIsClosed) {
+  opt_.headerWaitMs = 1;
+  StartServer();
+  RawSocket half;
+  ASSERT_TRUE(half.ConnectTcp(srv_.Port()));
+  ASSERT_TRUE(half.Write(std::string(50, '\0')));
+  EXPECT_TRUE(half.PeerClosed());
+  // One that sent its header waits for its client as long as it takes.
+  Client a;
+  Join(a);
+  EXPECT_EQ(a.Exec("select 1"), 0);
+}
+
+// A cursor that cannot get a reader of its own (none allowed, or every one
+// lent) still sees every commit made before it opened, and the half-read
+// cursor it reads to its end keeps its snapshot. The commit is to another
+// table, so that the half-read cursor is not read again for it.
+TEST_F(BoundsTest, ACursorWithoutAReaderOfItsOwnStillSeesTheLatestCommits) {
+  for (std::size_t readers : {0u, 1u}) {
+    SCOPED_TRACE(readers);
+    TTurvServer srv;
+    TServerOptions o = opt_;
+    o.readersPerDb = readers;
+    std::int32_t err = 0;
+    ASSERT_TRUE(srv.Start(o, err));
+    Client a, b;
+    for (Client* c : {&a, &b}) {
+      ASSERT_TRUE(c->m.ConnectTcp(srv.Port()));
+      c->Ask(RawFrame(93).Text("406.0.6.1"));
+      std::string text = "v1,0,0,SUPPLY,IVANOV,secret,";
+      c->db = c->Ask(RawFrame(9).I32(74, static_cast<std::int32_t>(text.size())), text).I32(4);
+      ASSERT_NE(c->db, 0);
+    }
+    ASSERT_EQ(b.Exec("create table MARKS (A integer)"), 0);
+    const std::string marked = "select ID + 10000 * (select count(*) from MARKS) as ID, NAME from GOODS order by 1";
+    const std::int32_t half = a.OpenCursor(marked);
+    std::int32_t key = 0;
+    ASSERT_TRUE(a.Fetch(half, fetFirst, 0, key, err));
+    EXPECT_EQ(key, 1);
+    ASSERT_EQ(b.Exec("insert into MARKS values (1)"), 0);
+    const std::int32_t fresh = a.OpenCursor(marked);
+    ASSERT_TRUE(a.Fetch(fresh, fetFirst, 0, key, err));
+    EXPECT_EQ(key, 10001);
+    ASSERT_TRUE(a.Fetch(half, fetLast, 0, key, err));
+    EXPECT_EQ(key, 1000);
+    ASSERT_EQ(b.Exec("drop table MARKS"), 0);
+    srv.Stop();
+  }
+}
+
+// The notice queue: exactly its bound of notices wait, one more cuts the client
+// off; notice 50 of a cursor whose notice waits is merged into it, and one per
+// cursor waits besides the bound, up to the cursor cap.
+TEST(NoticeQueue, HoldsItsBoundAndOneChangeNoticePerCursor) {
+  TNoticeQueue q(3, 2);
+  RSVHDR n;
+  n.cmd = 89;
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(q.Push(n)) << i;
+  EXPECT_FALSE(q.Push(n));
+  RSVHDR change;
+  change.cmd = rntCursorChanged;
+  change.a78 = csmChange;
+  for (std::int32_t h : {7, 8, 7, 8}) EXPECT_TRUE(q.Push((change.hnd = h, change))) << h;
+  EXPECT_EQ(q.Size(), 5u);
+  EXPECT_FALSE(q.Push((change.hnd = 9, change)));
+  // Written out, the notices make room again, the merged ones in their turn.
+  std::string out;
+  while (!q.Empty()) {
+    const std::string_view f = q.Front();
+    out.append(f.substr(0, 50));
+    q.Wrote(std::min<std::size_t>(50, f.size()));
+  }
+  EXPECT_EQ(out.size(), 5u * kRsvHdrSize);
+  EXPECT_EQ(out.compare(3 * kRsvHdrSize, kRsvHdrSize, HeaderBytes((change.hnd = 7, change))), 0);
+  EXPECT_TRUE(q.Push((change.hnd = 9, change)));
+  EXPECT_TRUE(q.Push(n));
+}
+
+// One commit over a table that a client watches with more cursors than the
+// queue's bound does not cut the client off: it gets one notice 50 per cursor.
+TEST_F(BoundsTest, OneCommitOverManyCursorsDoesNotCutAClientOff) {
+  opt_.noticeQueue = 4;
+  StartServer();
+  Client a, b;
+  Join(a);
+  Join(b);
+  std::set<std::int32_t> cursors;
+  for (int i = 0; i < 10; ++i) cursors.insert(a.OpenCursor("select ID, NAME from GOODS"));
+  srv_.Hooks().holdNotices = true;
+  ASSERT_EQ(b.Exec("update GOODS set NAME = 'x' where ID = 1"), 0);
+  ASSERT_EQ(b.Exec("update GOODS set NAME = 'y' where ID = 1"), 0);
+  srv_.Hooks().holdNotices = false;
+  RSVHDR wake;
+  wake.cmd = 89;
+  std::int32_t err = 0;
+  ASSERT_TRUE(srv_.SendNotice(a.id, wake, err));
+  std::set<std::int32_t> told;
+  RawFrame n;
+  for (std::size_t k = 0; k < cursors.size(); ++k) {
+    ASSERT_TRUE(a.r.Recv(n));
+    EXPECT_EQ(n.I32(0), 50);
+    told.insert(n.I32(4));
+  }
+  EXPECT_EQ(told, cursors);
+  ASSERT_TRUE(a.r.Recv(n));
+  EXPECT_EQ(n.I32(0), 89);
+  EXPECT_EQ(a.Exec("select 1"), 0);
+}
+
+}  // namespace

@@ -1,0 +1,44 @@
+// What may stop a session's statement before it ends: the time bound of the
+// request it serves, the server's stop, or its client going away.
+//
+// A session keeps one TRequestBound and hands it to every SQLite connection it
+// uses (TSqlStore::Bound); SQLite's progress handler asks it every
+// kBoundSteps virtual-machine steps whether to go on, so a statement that never
+// ends (a recursive WITH without an end, a cross join of a table with itself
+// many times) is interrupted and fails with the reason's code:
+//   bound.Watch(&stopping, clientFd);
+//   bound.Begin(statementMs);   // before each request
+//   ... statements run; one past the bound fails with kErrTimedOut ...
+// The time is the retry clock's (foundation/retryclock.h), so that tests move
+// it on by hand.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+class RetryClock;
+
+// The reasons a statement is stopped, as the time bound and the watch find them.
+class TRequestBound {
+ public:
+  // SQLite's virtual-machine steps between two looks.
+  static constexpr int kBoundSteps = 1000;
+
+  // Watches the server's stop flag and the client's main socket (-1: none).
+  void Watch(const std::atomic<bool>* stopping, int clientFd);
+  // A new request: its statements together may run for boundMs.
+  void Begin(std::uint32_t boundMs);
+  // The code to stop with now (0: go on); asked by the progress handler.
+  std::int32_t Check();
+  // The code of the last stop, 0 when none since Begin.
+  std::int32_t Reason() const { return reason_; }
+
+ private:
+  std::shared_ptr<RetryClock> clock_;
+  std::int64_t start_ = 0, boundMs_ = INT64_MAX;
+  const std::atomic<bool>* stopping_ = nullptr;
+  int fd_ = -1;
+  unsigned looks_ = 0;
+  std::int32_t reason_ = 0;
+};
