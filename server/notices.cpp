@@ -4,7 +4,7 @@
 #include "server/server.h"
 
 bool TNoticeQueue::Push(const RSVHDR& n) {
-  const bool change = n.cmd == rntCursorChanged && n.a78 == csmChange && n.hnd != 0;
+  const bool change = n.cmd == rntCursorChanged && n.ChangeKind() == csmChange && n.hnd != 0;
   if (change && cursors_.count(n.hnd)) return true;
   if (change ? cursors_.size() >= cursorCap_ : q_.size() - cursors_.size() >= cap_) return false;
   q_.push_back({HeaderBytes(n), change ? n.hnd : 0});
