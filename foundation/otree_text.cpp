@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "foundation/files.h"
-#include "foundation/ospath.h"
 #include "foundation/replacefile.h"
 #include "foundation/otree.h"
 #include "foundation/patterns.h"
@@ -80,14 +79,10 @@ bool TObjeList::LoadFromFile(const std::string& path, std::uint32_t& readErr) {
   Guard g(*this);
   readErr = 0;
   if (!FileExist(path)) return false;
-  CFIMEM m;
-  if (!OpenCFIMEM(path, m, 0)) {
-    // An empty file opens and has nothing to map: it was read.
-    if (m.err != 0 || m.z != 0) readErr = m.e;
-    return false;
-  }
-  const bool ok = LoadFromX(static_cast<const char*>(m.b), static_cast<std::size_t>(m.z));
-  CloseCFIMEM(m);
+  std::string text;
+  if (!FReadFile(path, text, kTreeTextMax, readErr)) return false;
+  if (text.empty()) return false;  // read, and nothing in it
+  const bool ok = LoadFromX(text.data(), text.size());
   if (!ok) readErr = kTreeTextNotWhole;  // what follows the damage was never read
   return ok;
 }
@@ -174,10 +169,11 @@ bool TObjeList::LoadFromX(const char* buf, std::size_t n) {
   };
 
   for (std::size_t k = 0; k < n; ++k) {
-    if (buf[k] == '\r') {
+    const bool lf = buf[k] == '\n';
+    if (buf[k] == '\r' || (lf && (k == 0 || buf[k - 1] != '\r'))) {
       handle();
       line.clear();
-    } else if (buf[k] != '\n') {
+    } else if (!lf) {
       line += buf[k];
     }
   }
