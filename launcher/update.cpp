@@ -96,15 +96,16 @@ bool TUpdateJob::PostUpdateRequest(std::string& reply, std::int64_t& stamp) {
   return ok;
 }
 
-// Writes the reply into the save's file, flushes it, and verifies what reached the disk.
+// Writes the reply into the save's file, flushes it, and verifies what reached
+// the disk, read back from the start of the file.
 bool TUpdateJob::WriteVerified(FileSave& save, const std::string& reply) {
+  const FHANDLE h = save.Handle();
   std::uint32_t err = 0;
   std::uint64_t ns = 0;
-  std::string image;
+  std::string image(reply.size(), '\0');
   int sigErr = 0;
-  return FWriteAll(save.Handle(), reply.data(), reply.size(), err) && FFlush(save.Handle(), ns) &&
-         FReadFile(save.Temp(), image, static_cast<std::int64_t>(reply.size()), err) &&
-         VerifySignedImage(image, FSignKeys, sigErr);
+  return FWriteAll(h, reply.data(), reply.size(), err) && FFlush(h, ns) && FSeek64(h, 0) == 0 &&
+         FReadAll(h, image.data(), image.size(), err) && VerifySignedImage(image, FSignKeys, sigErr);
 }
 
 // Any failure before the rename leaves the old executable untouched; a failed

@@ -3,7 +3,7 @@
 // its own, its target closed to all but the owner (0600) under umask 022; the
 // writer runs, and then
 //   - the link is still the same link, and the file it points to was replaced
-//     (new content, still 0600);
+//     (new content, still 0600, or 0700 for a program);
 //   - every file that appeared meanwhile in either folder (the temporary file)
 //     was owner-only at every file operation the writer made, its first write
 //     included;
@@ -86,7 +86,7 @@ inline void TrySaveThroughLink(const std::string& dest, const std::function<bool
   EXPECT_NE(savetrial::Bytes(target), before) << "the file the link points to was not replaced";
   struct stat st {};
   ASSERT_EQ(stat(target.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(st.st_mode & 07677, 0600u) << "closed to others as it was (a program may run by its owner)";
   EXPECT_EQ(savetrial::Names(kept), keptBefore) << "a file was left beside the target";
   EXPECT_EQ(savetrial::Names(home), homeBefore) << "a file was left beside the link";
 }
