@@ -40,7 +40,7 @@ inline constexpr int kTreeDepthBudget = 1000;
 inline constexpr std::uint32_t kTreeTextNotWhole = 400018;
 // The largest text file a tree loads (settings and installation files hold a
 // few kilobytes); a larger one is not read (kErrNotEnoughMemory).
-inline constexpr std::int64_t kTreeTextMax = std::int64_t{16} << 20;
+inline constexpr std::int64_t kTreeTextMax = std::int64_t{4} << 20;
 
 // The parameter lines of one object; locking locks the owning object.
 class TOparList : public TSList {

@@ -168,15 +168,14 @@ bool TObjeList::LoadFromX(const char* buf, std::size_t n) {
     }
   };
 
-  for (std::size_t k = 0; k < n; ++k) {
-    const bool lf = buf[k] == '\n';
-    if (buf[k] == '\r' || (lf && (k == 0 || buf[k - 1] != '\r'))) {
-      handle();
-      line.clear();
-    } else if (!lf) {
-      line += buf[k];
-    }
+  // A line ends at CR LF, CR or LF; the last one at the end of the text.
+  for (std::size_t k = 0;;) {
+    std::size_t e = k;
+    while (e < n && buf[e] != '\r' && buf[e] != '\n') ++e;
+    line.assign(buf + k, e - k);
+    handle();
+    if (e == n) break;
+    k = e + (buf[e] == '\r' && e + 1 < n && buf[e + 1] == '\n' ? 2 : 1);
   }
-  handle();
   return result;
 }
