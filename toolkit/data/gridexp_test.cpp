@@ -454,14 +454,18 @@ TEST_F(GridExport, AFailureAtAnyFileStepKeepsTheOldFileAndWarns) {
 TEST_F(GridExport, AnExportThroughALinkReplacesItsTargetClosedToOthers) {
   Table(60);
   TWGrid* g = Grid(5);
-  for (const auto& [command, ext] : {std::pair{pupExport, ".dbf"}, std::pair{pupExportXLS, ".xlsx"}}) {
-    SCOPED_TRACE(ext);
-    answer = P(std::string("linked") + ext);
+  const struct {
+    void (*command)(TWGrid&);
+    std::string ext;
+  } commands[] = {{pupExport, ".dbf"}, {pupExportXLS, ".xlsx"}};
+  for (const auto& c : commands) {
+    SCOPED_TRACE(c.ext);
+    answer = P("linked" + c.ext);
     Spit(answer, "old");
     TrySaveThroughLink(answer, [&] {
       const std::size_t shown = boxes_->Boxes().size();
       boxes_->Script({IDYES});  // replace the old file
-      command(*g);
+      c.command(*g);
       return boxes_->Boxes().size() == shown + 1;  // the question, and no warning
     });
   }
