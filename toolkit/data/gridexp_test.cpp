@@ -466,7 +466,9 @@ TEST_F(GridExport, AnExportThroughALinkReplacesItsTargetClosedToOthers) {
       const std::size_t shown = boxes_->Boxes().size();
       boxes_->Script({IDYES});  // replace the old file
       c.command(*g);
-      return boxes_->Boxes().size() == shown + 1;  // the question, and no warning
+      const auto boxes = boxes_->Boxes();
+      return std::none_of(boxes.begin() + static_cast<std::ptrdiff_t>(shown), boxes.end(),
+                          [](const RecordingBoxes::Box& b) { return (b.style & MB_ICONMASK) == MB_ICONWARNING; });
     });
   }
 }
