@@ -13,7 +13,9 @@
 #include "foundation/cp1251.h"
 #include "foundation/files.h"
 #include "foundation/msgbox.h"
+#include "foundation/syserr.h"
 #include "testing/foundation/faultsweep.h"
+#include "testing/foundation/savetrial.h"
 
 namespace {
 
@@ -193,7 +195,58 @@ TEST_F(Settings, AFailureAtAnyFileStepOfASaveKeepsTheOldFile) {
         EXPECT_EQ(Read(), ok ? saved : kFresh);
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1) << "no temporary file is left";
       });
-  EXPECT_EQ(FaultKinds(hits), (std::set<FileOp>{FileOp::Open, FileOp::Write, FileOp::Flush, FileOp::Rename}));
+  EXPECT_EQ(FaultKinds(hits), (std::set<FileOp>{FileOp::Open, FileOp::Write, FileOp::Flush, FileOp::Close,
+                                                 FileOp::Rename}));
+}
+
+// An editor on this system ends lines with LF alone: such a file loads as its
+// lines say, and the next save writes it back with CR LF, nothing lost.
+TEST_F(Settings, AFileWithLfLineEndsLoadsAsItsLinesSay) {
+  Write("DEMO.{\nGENERAL.APLNAME=Demo\nGENERAL.{\n}\nSYS.{\n}\nPROG.KEEP=precious\nPROG.{\n}\n}\n");
+  auto sets = Open();
+  EXPECT_EQ(sets->ReadError(), 0u);
+  EXPECT_EQ(sets->Prog()->GetValue("keep"), "precious");
+  ASSERT_TRUE(sets->Save());
+  EXPECT_EQ(Read(), "DEMO.{\r\nGENERAL.APLNAME=Demo\r\nGENERAL.{\r\n}\r\nSYS.{\r\n}\r\nPROG.KEEP=precious\r\n"
+                    "PROG.{\r\n}\r\n}");
+}
+
+// Another program rewriting the file, or a page the disk cannot read, cuts the
+// file short while it is read: the read error, the defaults, and the file kept.
+TEST_F(Settings, AFileCutShortWhileItIsReadGivesTheReadErrorAndIsKept) {
+  Write(kFresh + std::string(9000, ' '));
+  bool cut = false;
+  SetFileFault([&](FileOp op, const std::string& path) -> std::uint32_t {
+    if (op == FileOp::Read && path == file_.string() && !cut) {
+      std::filesystem::resize_file(file_, 10);
+      cut = true;
+    }
+    return 0;
+  });
+  auto sets = Open();
+  SetFileFault(nullptr);
+  EXPECT_TRUE(cut) << "the file was read through the file layer";
+  EXPECT_EQ(sets->ReadError(), kErrHandleEof);
+  EXPECT_EQ(sets->OutS(), kFresh);
+  EXPECT_FALSE(sets->Save());
+  EXPECT_EQ(Read(), kFresh.substr(0, 10));
+}
+
+// Settings behind a symbolic link (a dotfile manager, a synced folder): a save
+// replaces the file the link points to and the link stays; while the linked
+// folder is away, the start writes no fresh file over the link.
+TEST_F(Settings, ASaveThroughALinkReplacesItsTargetAndTheLinkStays) {
+  auto sets = Open();
+  sets->Prog()->SetValue("keep", "precious");
+  TrySaveThroughLink(file_.string(), [&] { return sets->Save(); });
+  EXPECT_NE(Read().find("PROG.KEEP=precious"), std::string::npos);
+
+  std::filesystem::remove(file_);
+  std::filesystem::create_symlink(dir_ / "away" / "Demo.ink", file_);
+  auto again = Open();
+  EXPECT_FALSE(again->Save());
+  EXPECT_EQ(std::filesystem::read_symlink(file_), dir_ / "away" / "Demo.ink");
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "away"));
 }
 
 TEST(SettingsFolder, UnderTheLocalApplicationDataFolder) {

@@ -66,41 +66,32 @@ bool OfdHeldByOther(int fd, off_t byte) {
   return fcntl(fd, F_OFD_GETLK, &fl) != 0 || fl.l_type != F_UNLCK;
 }
 
-// Copies everything from one descriptor to another; the error number or 0.
-std::uint32_t CopyAll(int in, int out) {
-  char buf[65536];
-  for (;;) {
-    long n = SysRead(in, buf, sizeof buf);
-    if (n <= 0) return n < 0 ? SysErr(errno) : 0;
-    for (long off = 0; off < n;) {
-      long w = SysWrite(out, buf + off, static_cast<std::size_t>(n - off));
-      if (w <= 0) return w < 0 ? SysErr(errno) : kErrInvalidParameter;
-      off += w;
-    }
-  }
-}
-
 // How a file open treats a file that exists or not.
-enum class OpenMode { Create, Existing, ReadOnly, Any };
+enum class OpenMode { Create, Existing, ReadOnly, Any, New };
 
 // Opens an existing file, or creates it when allowed; `existed` tells which.
-int OpenOrCreate(const std::string& os, int access, bool create, bool& existed) {
+// A new file is made with the permission bits perm (less the umask) and never
+// through a symbolic link left at its name.
+int OpenOrCreate(const std::string& os, int access, OpenMode mode, mode_t perm, bool& existed) {
+  const bool create = mode != OpenMode::Existing && mode != OpenMode::ReadOnly;
+  existed = false;
+  if (mode == OpenMode::New) return open(os.c_str(), access | O_CLOEXEC | O_CREAT | O_EXCL, perm);
   for (;;) {
     int fd = open(os.c_str(), access | O_CLOEXEC);
     existed = fd >= 0;
     if (fd >= 0 || errno != ENOENT || !create) return fd;
-    fd = open(os.c_str(), access | O_CLOEXEC | O_CREAT | O_EXCL, 0666);
+    fd = open(os.c_str(), access | O_CLOEXEC | O_CREAT | O_EXCL, perm);
     if (fd >= 0 || errno != EEXIST) return fd;  // lost a race with another creator: open it
   }
 }
 
-bool OpenFile(FHANDLE& h, const std::string& path, std::uint32_t& err, OpenMode mode) {
+bool OpenFile(FHANDLE& h, const std::string& path, std::uint32_t& err, OpenMode mode, mode_t perm = 0666) {
   h = kBadHandle;
   std::string os;
   if ((err = FileFault(FileOp::Open, path)) != 0 || !OsPath(path, os, err)) return Fail(err);
   bool reader = mode == OpenMode::ReadOnly;
   bool existed = false;
-  int fd = OpenOrCreate(os, reader ? O_RDONLY : O_RDWR, mode == OpenMode::Create || mode == OpenMode::Any, existed);
+  int fd = OpenOrCreate(os, reader ? O_RDONLY : O_RDWR, mode, perm, existed);
   if (fd < 0) return Fail(err = SysErrPath(errno, os));
   struct stat st;
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) err = kErrAccessDenied;
@@ -184,8 +175,9 @@ bool FOpenRd(FHANDLE& h, const std::string& path, std::uint32_t& err) {
 bool FOpenAny(FHANDLE& h, const std::string& path, std::uint32_t& err) {
   return OpenFile(h, path, err, OpenMode::Any);
 }
-
-bool FClose(FHANDLE h) { return close(Fd(h)) == 0 ? Ok() : Fail(SysErr(errno)); }
+bool FCreateNew(FHANDLE& h, const std::string& path, std::uint32_t mode, std::uint32_t& err) {
+  return OpenFile(h, path, err, OpenMode::New, static_cast<mode_t>(mode & 07777));
+}
 
 namespace {
 
@@ -199,6 +191,15 @@ std::uint32_t HandleFault(FileOp op, FHANDLE h) {
 }
 
 }  // namespace
+
+bool FClose(FHANDLE h) {
+  const std::uint32_t err = HandleFault(FileOp::Close, h);
+  // The descriptor is released even when close reports an error: retrying it
+  // could close a descriptor another thread has just been given.
+  const bool ok = close(Fd(h)) == 0;
+  if (err) return Fail(err);
+  return ok ? Ok() : Fail(SysErr(errno));
+}
 
 bool FFlush(FHANDLE h, std::uint64_t& ns) {
   std::int64_t t = QPCNow();
@@ -327,32 +328,6 @@ bool FRename(const std::string& from, const std::string& to, std::uint32_t& err)
     return Fail(err);
   if (rename(src.c_str(), dst.c_str()) != 0) return Fail(err = SysErrPath(errno, dst));
   err = 0;
-  return Ok();
-}
-
-bool FCopy(const std::string& source, const std::string& target) {
-  std::string src, dst;
-  std::uint32_t err;
-  if (!OsPath(source, src, err) || !OsPath(target, dst, err)) return Fail(err);
-  int in = open(src.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return Fail(SysErrPath(errno, src));
-  struct stat st;
-  std::string tmp = dst + ".XXXXXX";
-  int out = fstat(in, &st) == 0 ? mkostemp(tmp.data(), O_CLOEXEC) : -1;
-  if (out < 0) {
-    err = SysErrPath(errno, dst);
-    close(in);
-    return Fail(err);
-  }
-  err = CopyAll(in, out);
-  if (!err && (fchmod(out, st.st_mode & 07777) != 0 || fsync(out) != 0)) err = SysErr(errno);
-  close(in);
-  if (close(out) != 0 && !err) err = SysErr(errno);
-  if (!err && rename(tmp.c_str(), dst.c_str()) != 0) err = SysErr(errno);
-  if (err) {
-    unlink(tmp.c_str());
-    return Fail(err);
-  }
   return Ok();
 }
 

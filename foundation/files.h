@@ -17,7 +17,7 @@
 // FLock/FUnLock are open-file-description locks too (conflict 33). Locks are
 // advisory: they bind the openers that go through this layer.
 //
-// Tests make opens, reads, writes, flushes and renames fail on demand with SetFileFault.
+// Tests make opens, reads, writes, flushes, closes and renames fail on demand with SetFileFault.
 #pragma once
 
 #include <cstddef>
@@ -35,7 +35,12 @@ bool FCreate(FHANDLE& h, const std::string& path, std::uint32_t& err);  // rw, c
 bool FOpen(FHANDLE& h, const std::string& path, std::uint32_t& err);    // rw, existing file
 bool FOpenRd(FHANDLE& h, const std::string& path, std::uint32_t& err);  // read, others only read
 bool FOpenAny(FHANDLE& h, const std::string& path, std::uint32_t& err); // rw, created when missing
+// rw, a file that must not exist yet (80 when it does, a symbolic link
+// included), made with the permission bits mode less the process's umask.
+bool FCreateNew(FHANDLE& h, const std::string& path, std::uint32_t mode, std::uint32_t& err);
 
+// The handle is gone whatever the answer; false when the system reported a
+// failure of the last writes (a full disk on a network folder).
 bool FClose(FHANDLE h);
 bool FFlush(FHANDLE h, std::uint64_t& ns);
 bool FWrite(FHANDLE h, const void* buf, std::uint32_t count, std::uint32_t& written);
@@ -64,8 +69,6 @@ bool FUnLock(FHANDLE h);
 bool FDelete(const std::string& path);
 // Renames from over to (replacing a file there) in one step; err 2, 3, 5, ...
 bool FRename(const std::string& from, const std::string& to, std::uint32_t& err);
-// Copies through a temporary file beside the target, renamed over it when complete.
-bool FCopy(const std::string& source, const std::string& target);
 // Last-write time in local time: DOS date in the high 16 bits, time in the low;
 // -1 for a missing path, a folder, or a time outside 1980-2107.
 std::int32_t FileDosTime(const std::string& path);
@@ -102,12 +105,13 @@ long SysRead(int fd, void* buf, std::size_t n);
 long SysWrite(int fd, const void* buf, std::size_t n);
 
 // Test seam: when set, the function is asked before every open, read, write,
-// flush and rename of this layer (and the exact-count pipe transfers); a
+// flush, close and rename of this layer (and the exact-count pipe transfers); a
 // nonzero answer makes the call fail with that error number. The second form
 // also gets a name, so that one file can fail alone: the one an open was
-// given, the target of a rename, and for a read, write or flush the name the
-// system gives the open file (empty for pipes). An empty function removes the seam.
-enum class FileOp { Open, Read, Write, Flush, Rename };
+// given, the target of a rename, and for a read, write, flush or close the name
+// the system gives the open file (empty for pipes). A failed close still lets
+// the handle go. An empty function removes the seam.
+enum class FileOp { Open, Read, Write, Flush, Close, Rename };
 // Decides whether a file operation fails, for tests: the error code, or 0 to let it run.
 using FileFaultFn = std::function<std::uint32_t(FileOp, const std::string& path)>;
 void SetFileFault(FileFaultFn fault);

@@ -221,15 +221,6 @@ TEST_F(FilesTest, FoldersAndCyrillicNames) {
   EXPECT_EQ(SysLastError(), 2u);
 }
 
-TEST_F(FilesTest, CopyReplacesTheTargetWhole) {
-  Spit(P("src"), std::string(200000, 'q'));
-  Spit(P("dst"), "old");
-  ASSERT_TRUE(FCopy(P("src"), P("dst")));
-  EXPECT_EQ(Slurp(P("dst")), std::string(200000, 'q'));
-  EXPECT_FALSE(FCopy(P("missing"), P("dst")));
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 3);  // src, dst, run: no temporary left
-}
-
 TEST_F(FilesTest, RenameReplacesTheTargetInOneStep) {
   Spit(P("new"), "new");
   Spit(P("dst"), "old");

@@ -38,6 +38,9 @@ inline constexpr int kTreeDepthBudget = 1000;
 // The read error of a text file whose text did not load whole (a closer with
 // nothing to close, nesting past the budget): "Не удалось прочитать строку файла".
 inline constexpr std::uint32_t kTreeTextNotWhole = 400018;
+// The largest text file a tree loads (settings and installation files hold a
+// few kilobytes); a larger one is not read (kErrNotEnoughMemory).
+inline constexpr std::int64_t kTreeTextMax = std::int64_t{4} << 20;
 
 // The parameter lines of one object; locking locks the owning object.
 class TOparList : public TSList {
@@ -212,15 +215,18 @@ class TObjeList : public TXList {
 
   // The text form: parameter lines, opener, children, closer (otree_text.cpp).
   virtual std::string OutS();
-  // Writes the text form to a temporary file beside path and renames it over
-  // path; false (path untouched) when any step fails or when a name holds a
-  // line break. A new file is owner-only; a replaced one keeps its mode.
+  // Saves the text form to path through FileSave (replacefile.h); false (path
+  // untouched) when any step fails or when a name holds a line break. A new
+  // file is owner-only; a replaced one keeps its mode.
   bool SaveToFile(const std::string& path);
   // Replaces the content by the text form in the buffer; false only for a
-  // closer with nothing to close.
+  // closer with nothing to close. Lines end in CR LF, as the writer ends them,
+  // or in CR or LF alone, as an editor may have left them.
   bool LoadFromX(const char* buf, std::size_t n);
   bool LoadFromStri(std::string_view text) { return LoadFromX(text.data(), text.size()); }
-  // False, with the tree unchanged, for a missing, empty or unreadable file.
+  // False, with the tree unchanged, for a missing, empty or unreadable file;
+  // the file is read whole into memory first, so that one cut short or failing
+  // while it is read gives its read error (kErrHandleEof), never a crash.
   bool LoadFromFile(const std::string& path);
   // The same; readErr tells an unreadable file (the system's error code) and a
   // file whose text did not load whole (kTreeTextNotWhole; the tree holds what

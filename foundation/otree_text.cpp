@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "foundation/files.h"
-#include "foundation/ospath.h"
 #include "foundation/replacefile.h"
 #include "foundation/otree.h"
 #include "foundation/patterns.h"
@@ -80,14 +79,10 @@ bool TObjeList::LoadFromFile(const std::string& path, std::uint32_t& readErr) {
   Guard g(*this);
   readErr = 0;
   if (!FileExist(path)) return false;
-  CFIMEM m;
-  if (!OpenCFIMEM(path, m, 0)) {
-    // An empty file opens and has nothing to map: it was read.
-    if (m.err != 0 || m.z != 0) readErr = m.e;
-    return false;
-  }
-  const bool ok = LoadFromX(static_cast<const char*>(m.b), static_cast<std::size_t>(m.z));
-  CloseCFIMEM(m);
+  std::string text;
+  if (!FReadFile(path, text, kTreeTextMax, readErr)) return false;
+  if (text.empty()) return false;  // read, and nothing in it
+  const bool ok = LoadFromX(text.data(), text.size());
   if (!ok) readErr = kTreeTextNotWhole;  // what follows the damage was never read
   return ok;
 }
@@ -173,14 +168,14 @@ bool TObjeList::LoadFromX(const char* buf, std::size_t n) {
     }
   };
 
-  for (std::size_t k = 0; k < n; ++k) {
-    if (buf[k] == '\r') {
-      handle();
-      line.clear();
-    } else if (buf[k] != '\n') {
-      line += buf[k];
-    }
+  // A line ends at CR LF, CR or LF; the last one at the end of the text.
+  for (std::size_t k = 0;;) {
+    std::size_t e = k;
+    while (e < n && buf[e] != '\r' && buf[e] != '\n') ++e;
+    line.assign(buf + k, e - k);
+    handle();
+    if (e == n) break;
+    k = e + (buf[e] == '\r' && e + 1 < n && buf[e + 1] == '\n' ? 2 : 1);
   }
-  handle();
   return result;
 }

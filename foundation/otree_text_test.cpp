@@ -85,7 +85,10 @@ TEST(TextForm, LoaderEdgeCases) {
        "R.N:NN=abc\r\nR.B:n=\r\nR.C:n=300\r\nR.L:L=yes\r\nR.M:L=\r\nR.T:L=true\r\nR.A:A=$10\r\nR.Z:ZZ=1\r\nR.{\r\n}",
        "R.N:NN=abc\r\nR.B:n=0\r\nR.C:n=44\r\nR.M:L=FALSE\r\nR.T:L=TRUE\r\nR.A:A=16\r\nR.Z=1\r\nR.{\r\n}"},
       {"a CR inside a value cuts the line", "R.A=x\ry\r\nR.{\r\n}", "R.A=x\r\nR.{\r\n}"},
-      {"LF is dropped wherever it stands", "R.A=\n1\n\r\nR.{\n\r}", "R.A=1\r\nR.{\r\n}"},
+      {"LF alone ends a line as CR LF does", "R.A=1\nR.{\nX.B=2\nX.{\n}\n}",
+       "R.A=1\r\nR.{\r\nX.B=2\r\nX.{\r\n}\r\n}"},
+      {"CR LF, LF and CR each end one line", "R.A=\n1\n\r\nR.{\n\r}", "R.A=\r\nR.{\r\n}"},
+      {"a text that starts with LF starts with an empty line", "\nR.A=1\nR.{\n}", "R.A=1\r\nR.{\r\n}"},
       {"lines of no form are ignored", "garbage\r\n\r\n.\r\n=\r\nR.{\r\n(a.b)\r\n[x].y\r\n}",
        "R.{\r\n[X].{\r\n}\r\n}"},
       {"a point inside brackets is passed over", "R.{\r\nK[a.b].P(x.y)=1\r\n}",
@@ -247,6 +250,22 @@ TEST_F(TextFile, MissingOrEmptyFileLeavesTheTree) {
   std::ofstream(path_, std::ios::binary).flush();
   EXPECT_FALSE(t.LoadFromFile(path_));
   EXPECT_EQ(t.OutS(), before);
+}
+
+// The largest text a tree loads is kTreeTextMax bytes; one more is not read at
+// all (8), and the tree stays as it was.
+TEST_F(TextFile, ATextUpToTheLimitLoadsAndOneByteMoreIsNotRead) {
+  for (const std::int64_t size : {kTreeTextMax, kTreeTextMax + 1}) {
+    SCOPED_TRACE(size);
+    std::ofstream(path_, std::ios::binary) << "R.A=1\r\nR.{\r\n}\r\n";
+    std::filesystem::resize_file(path_, static_cast<std::uintmax_t>(size));  // a line of zero bytes, ignored
+    TObjeList t("t");
+    std::uint32_t err = 0;
+    const bool fits = size <= kTreeTextMax;
+    EXPECT_EQ(t.LoadFromFile(path_, err), fits);
+    EXPECT_EQ(err, fits ? 0u : 8u);
+    EXPECT_EQ(t.OutS(), fits ? "R.A=1\r\nR.{\r\n}" : "T.{\r\n}");
+  }
 }
 
 TEST_F(TextFile, FailedSaveKeepsTheOldFile) {

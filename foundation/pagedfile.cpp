@@ -7,8 +7,10 @@
 #include <unordered_set>
 
 #include "foundation/cp1251.h"
+#include "foundation/errtext.h"
 #include "foundation/gronsfeld.h"
 #include "foundation/lebytes.h"
+#include "foundation/logfile.h"
 #include "foundation/replacefile.h"
 #include "foundation/otree.h"
 #include "foundation/shortstr.h"
@@ -963,12 +965,10 @@ bool TBufsOLi::ReadRaw(std::uint32_t n, OPPG& p, std::uint32_t& err) {
   return false;
 }
 
-// The whole file, written to tmp: the header, then every page, cached pages
-// as they stand and the others as the file holds them; tmp is removed when a
-// step fails. changed: the changed pages among those written.
-bool TBufsOLi::WriteWhole(const std::string& tmp, std::int32_t& changed, std::uint32_t& err) {
-  FHANDLE h;
-  if (!FCreate(h, tmp, err)) return false;
+// The whole file, written to h: the header, then every page, cached pages as
+// they stand and the others as the file holds them. changed: the changed pages
+// among those written.
+bool TBufsOLi::WriteWhole(FHANDLE h, std::int32_t& changed, std::uint32_t& err) {
   unsigned char head[kOpHeaderSize];
   HfopEncode(Fhef, head);
   bool ok = FWriteAll(h, head, kOpHeaderSize, err);
@@ -984,18 +984,16 @@ bool TBufsOLi::WriteWhole(const std::string& tmp, std::int32_t& changed, std::ui
     changed += (*it->second)[15] ? 1 : 0;
     ok = FWriteAll(h, DiskBytes(*it->second), kOpPageSize, err);
   }
-  if (!FClose(h) && ok) ok = false, err = SysLastError();
-  if (!ok) DropTemp(tmp);
   return ok;
 }
 
 // A new file replaces path only when complete and on the disk, so that a
 // failure at any step leaves path as it was.
 bool TBufsOLi::Replace(const std::string& path, std::int32_t& changed, std::int64_t& flushNs, std::uint32_t& err) {
-  const std::string tmp = TempBeside(path);
-  if (!WriteWhole(tmp, changed, err)) return false;
+  FileSave save;
+  if (!save.Begin(path, err) || !WriteWhole(save.Handle(), changed, err)) return false;
   std::int64_t t = QPCNow();
-  if (!ReplaceWith(tmp, path, err)) return false;
+  if (!save.Commit(err)) return false;
   flushNs = QPCElapsedNs(t);
   return true;
 }
@@ -1019,16 +1017,26 @@ bool TBufsOLi::SaveDop(ECOLB& extra, std::uint32_t& err) {
   return true;
 }
 
+// Every copy is tried; one that cannot be written goes to the error log, and
+// the last such failure is kept for DopError.
 bool TBufsOLi::SaveList(std::uint32_t& err) {
+  err = 0;
   if (FLDf)
-    for (ECOLB& e : FLDf->Items())
-      if (!SaveDop(e, err)) return false;
-  return true;
+    for (ECOLB& e : FLDf->Items()) {
+      std::uint32_t one = 0;
+      if (SaveDop(e, one)) continue;
+      err = one;
+      LogError("TBufsOLi.Save: [" + e.way + "] "_w + "копия не записана, ошибка ["_w +
+               std::to_string(one) + "]: " + ErrorText(static_cast<std::int32_t>(one)));
+    }
+  return err == 0;
 }
 
+// The extra copies never take the file's own save with them: a copy whose
+// folder is away leaves the main file saved and is told apart (DopError).
 bool TBufsOLi::Save(std::uint32_t& err) {
+  SaveList(FDopErr);
   err = 0;
-  if (!SaveList(err)) return false;
   std::int64_t t = QPCNow();
   std::int32_t count = 0;
   std::int64_t flushNs = 0;

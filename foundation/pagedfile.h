@@ -160,9 +160,14 @@ class TBufsOLi : public TQbject {
   // file; err is 0.
   bool AddDop(const std::string& path, std::uint32_t& err);
   // Each replaces its file as a whole (see above); false with the system's code.
+  // SaveList tries every copy and gives the code of the last that failed, each
+  // failure with a line in the error log.
   bool SaveDop(ECOLB& extra, std::uint32_t& err);
   bool SaveList(std::uint32_t& err);
+  // The copies, then the file itself: true when the file was saved, whatever
+  // became of the copies; DopError tells a copy that was not written (0: all were).
   bool Save(std::uint32_t& err);
+  std::uint32_t DopError() const { return FDopErr; }
 
   HOBP PlaceOf(const TObjeList* obj) const;
   // The object is going: its place is no longer known by its address.
@@ -192,7 +197,7 @@ class TBufsOLi : public TQbject {
   void Emptied(std::uint32_t n, OPPG& p);
   const unsigned char* DiskBytes(const OPPG& p);
   bool ReadRaw(std::uint32_t n, OPPG& p, std::uint32_t& err);
-  bool WriteWhole(const std::string& tmp, std::int32_t& changed, std::uint32_t& err);
+  bool WriteWhole(FHANDLE h, std::int32_t& changed, std::uint32_t& err);
   bool Replace(const std::string& path, std::int32_t& changed, std::int64_t& flushNs, std::uint32_t& err);
   int FreeSpace(const OPPG& p) const;
   int SlotOffset(const OPPG& p, int slot) const;
@@ -250,6 +255,7 @@ class TBufsOLi : public TQbject {
   HFOP Fhef;
   TPGAIdx FBfs;
   std::int32_t Fsvd = 0;
+  std::uint32_t FDopErr = 0;  // the last extra copy that Save could not write
   std::unique_ptr<TBFCOLi> FLDf;
   BUCOL Fcol = 0;
   bool FIsGsf = false;

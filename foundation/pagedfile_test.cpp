@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 
@@ -11,6 +12,7 @@
 #include "foundation/otree.h"
 #include "foundation/shortstr.h"
 #include "testing/foundation/faultsweep.h"
+#include "testing/foundation/savetrial.h"
 #include "testing/foundation/testdir.h"
 
 namespace {
@@ -536,6 +538,7 @@ TEST_F(PagedFile, AFailureAtAnyFileStepOfASaveKeepsTheOldFile) {
     SaveOk(*f);
   }
   const std::string old = Slurp(P("objs.bop"));
+  std::uint32_t dopErr = 0;
   const auto change = [&](std::uint32_t& err) {
     Spit(P("objs.bop"), old);
     Spit(P("copy.bop"), old);
@@ -546,7 +549,9 @@ TEST_F(PagedFile, AFailureAtAnyFileStepOfASaveKeepsTheOldFile) {
     f->LoadObj(&root);
     const std::int32_t v = 5;
     f->SaveParam(&root, "V", fbtLint, &v);
-    return f->Save(err);
+    const bool ok = f->Save(err);
+    dopErr = f->DopError();
+    return ok;
   };
   std::uint32_t err = 0;
   ASSERT_TRUE(change(err)) << err;
@@ -561,20 +566,110 @@ TEST_F(PagedFile, AFailureAtAnyFileStepOfASaveKeepsTheOldFile) {
       },
       [&](const FileFaultHit* hit, bool ok) {
         // Once the new file is in place, a failed open of it for the reads
-        // to come is no failure: the old handle reads the same pages.
-        if (ok && hit) { EXPECT_TRUE(hit->op == FileOp::Open && hit->path.ends_with("objs.bop")); }
+        // to come is no failure: the old handle reads the same pages. Nor is
+        // a copy that could not be written: it is told apart.
+        const bool copyStep = hit && hit->path.find("copy.bop") != std::string::npos;
+        if (ok && hit && !copyStep) {
+          EXPECT_TRUE((hit->op == FileOp::Open || hit->op == FileOp::Close) && hit->path.find("objs.bop") != std::string::npos);
+        }
+        EXPECT_EQ(dopErr != 0, ok && copyStep);
         EXPECT_TRUE(Slurp(P("objs.bop")) == (ok ? fresh : old));
-        EXPECT_TRUE(Slurp(P("copy.bop")) == old || Slurp(P("copy.bop")) == fresh);
+        const std::string copy = Slurp(P("copy.bop"));
+        EXPECT_TRUE(copy == (ok && copyStep ? old : fresh) || (!ok && copy == old));
         std::size_t files = 0;
         for (const auto& e : std::filesystem::directory_iterator(dir_)) files += e.is_regular_file();
         EXPECT_EQ(files, 2u) << "no temporary file is left";
       });
   EXPECT_EQ(FaultKinds(hits), (std::set<FileOp>{FileOp::Open, FileOp::Read, FileOp::Write, FileOp::Flush,
-                                                 FileOp::Rename}));
+                                                 FileOp::Close, FileOp::Rename}));
   TObjeList back("ROOT");
   auto g = Reopen(&back);
   g->LoadObj(&back);
   EXPECT_EQ(back.GetValueNN("V"), 5);
+}
+
+// A file with pages the next change never reads into memory: those of a long
+// text that was cleared, which nothing reaches any more.
+void SaveWithAnUnreadPage(TBufsOLi& f, TObjeList& root) {
+  BuildSample(f, root);
+  TObjeList* x = root.AddObj("X");
+  f.AddToObj(&root, x);
+  const std::string text(9000, 'z');
+  f.SaveParam(x, "T", fbtLStr, &text);
+  std::uint32_t err = 0;
+  ASSERT_TRUE(f.Save(err)) << err;
+  f.ClearObj(x);
+  ASSERT_TRUE(f.Save(err)) << err;
+}
+
+// A file cut short after it was opened (another program, a failing disk):
+// the save meets the missing page, fails with 38 and leaves the file as it is.
+TEST_F(PagedFile, AFileCutShortAfterItWasOpenedIsNotSavedOver) {
+  {
+    TObjeList root("ROOT");
+    SaveWithAnUnreadPage(*Make(&root), root);
+  }
+  TObjeList root("ROOT");
+  auto f = Reopen(&root);
+  f->LoadObj(&root);
+  const std::int32_t v = 5;
+  f->SaveParam(&root, "V", fbtLint, &v);
+  ASSERT_GT(std::filesystem::file_size(P("objs.bop")), static_cast<std::uintmax_t>(kOpHeaderSize + 2 * kOpPageSize));
+  std::filesystem::resize_file(P("objs.bop"), kOpHeaderSize + kOpPageSize + 1);
+  const std::string cut = Slurp(P("objs.bop"));
+  std::uint32_t err = 0;
+  EXPECT_FALSE(f->Save(err));
+  EXPECT_EQ(err, kOpErrTruncated);
+  EXPECT_TRUE(Slurp(P("objs.bop")) == cut);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 2) << "run and the file: no temporary file";
+}
+
+// A copy whose folder cannot be written is told (DopError, a line in the error
+// log) and the file itself is saved as ever; the next copy is still written.
+TEST_F(PagedFile, ACopyThatCannotBeWrittenDoesNotStopTheSave) {
+  std::filesystem::create_directories(dir_ / "Vontel/Zuv/SYS");
+  TObjeList root("ROOT");
+  auto f = Make(&root);
+  BuildSample(*f, root);
+  std::uint32_t err = 99;
+  f->AddDop(P("away/copy.bop"), err);
+  f->AddDop(P("copy.bop"), err);
+  EXPECT_TRUE(f->Save(err));
+  EXPECT_EQ(err, 0u);
+  EXPECT_EQ(f->DopError(), 3u);
+  EXPECT_EQ(Slurp(P("copy.bop")), Slurp(P("objs.bop")));
+  EXPECT_NE(Slurp(P("Vontel/Zuv/SYS/errors.txt")).find("[" + P("away/copy.bop") + "]"), std::string::npos);
+  std::filesystem::create_directories(dir_ / "away");
+  EXPECT_TRUE(f->Save(err));
+  EXPECT_EQ(f->DopError(), 0u);
+  EXPECT_EQ(Slurp(P("away/copy.bop")), Slurp(P("objs.bop")));
+}
+
+// The save and its copies through symbolic links, under umask 022 with files
+// closed to others.
+TEST_F(PagedFile, ASaveThroughALinkReplacesItsTargetAndTheLinkStays) {
+  TObjeList root("ROOT");
+  auto f = Make(&root);
+  SaveWithAnUnreadPage(*f, root);
+  std::uint32_t err = 0;
+  f->AddDop(P("copy.bop"), err);
+  SaveOk(*f);
+  ASSERT_EQ(chmod(P("copy.bop").c_str(), 0600), 0);  // the trial sees every file made beside it
+  std::int32_t v = 5;
+  TrySaveThroughLink(P("objs.bop"), [&] {
+    f->SaveParam(&root, "V", fbtLint, &v);
+    return f->Save(err) && f->DopError() == 0;
+  });
+  TrySaveThroughLink(P("copy.bop"), [&] {
+    ++v;
+    f->SaveParam(&root, "V", fbtLint, &v);
+    return f->Save(err) && f->DopError() == 0;
+  });
+  TObjeList back("ROOT");
+  auto g = Reopen(&back);
+  g->LoadObj(&back);
+  EXPECT_EQ(back.GetValueNN("V"), 6);
+  EXPECT_EQ(Slurp(P("copy.bop")), Slurp(P("objs.bop")));
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
-// Temporary files renamed over their destination (see replacefile.h).
+// The one routine that saves a user's file (see replacefile.h).
 #include "foundation/replacefile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <utility>
 
 #include "foundation/cp1251.h"
 #include "foundation/ospath.h"
@@ -15,43 +17,67 @@
 namespace {
 
 constexpr std::size_t kNameMax = NAME_MAX;  // bytes in one name of a path
+constexpr int kMaxLinks = 40;               // links followed in a row, as the system's own limit
 
 // Bytes of a 1251 character once it is UTF-8 at the system call.
 std::size_t Utf8Size(char c) { return cp1251::Cp1251ToUtf8(std::string_view(&c, 1)).size(); }
 
-// Gives path (a system path) the permission bits mode.
-bool SetMode(const std::string& path, mode_t mode, std::uint32_t& err) {
+int Fd(FHANDLE h) { return static_cast<int>(h); }
+
+// The file that dest leads to through its symbolic links: dest itself when it
+// is no link. A target this program cannot name as the system does (a name
+// outside code page 1251) is refused rather than written under another name.
+bool FollowLinks(const std::string& dest, std::string& target, std::uint32_t& err) {
   std::string os;
-  if (!OsPath(path, os, err)) return false;
-  if (chmod(os.c_str(), mode) != 0) {
-    err = SysErrPath(errno, os);
-    return false;
+  if (!OsPath(dest, os, err)) return false;
+  int hops = 0;
+  for (struct stat st {}; lstat(os.c_str(), &st) == 0 && S_ISLNK(st.st_mode); ++hops) {
+    char to[PATH_MAX];
+    const ssize_t n = hops < kMaxLinks ? readlink(os.c_str(), to, sizeof to) : (errno = ELOOP, -1);
+    if (n < 0 || n == static_cast<ssize_t>(sizeof to)) {
+      err = SysErr(n < 0 ? errno : ENAMETOOLONG);
+      return false;
+    }
+    const std::string link(to, static_cast<std::size_t>(n));
+    const std::size_t slash = os.rfind('/');
+    os = link[0] == '/' || slash == std::string::npos ? link : os.substr(0, slash + 1) + link;
   }
-  return true;
+  if (hops == 0) {
+    target = dest;
+    return true;
+  }
+  target = cp1251::Utf8To1251(os);
+  std::string back;
+  if (OsPath(target, back, err) && back == os) return true;
+  err = kErrInvalidName;
+  return false;
 }
 
-// The replacement keeps the old file's group where we may set it; where we may
-// not, the group's bits go, for they would open the file to another group.
-bool TakeMode(const std::string& tmp, const struct stat& old, std::uint32_t& err) {
-  std::string os;
-  if (!OsPath(tmp, os, err)) return false;
+// Gives the temporary file the old file's mode before its first byte. It keeps
+// the old file's group where we may set it; where we may not, the group's bits
+// go, for they would open the file to another group.
+bool TakeMode(FHANDLE h, const struct stat& old, NewFile fresh, std::uint32_t& err) {
   mode_t mode = old.st_mode & 07777;
+  if (fresh == NewFile::kProgram) mode |= S_IXUSR;
   struct stat now {};
-  if (stat(os.c_str(), &now) == 0 && now.st_gid != old.st_gid && chown(os.c_str(), static_cast<uid_t>(-1), old.st_gid) != 0)
+  if (fstat(Fd(h), &now) == 0 && now.st_gid != old.st_gid && fchown(Fd(h), static_cast<uid_t>(-1), old.st_gid) != 0)
     mode &= ~static_cast<mode_t>(070);
-  return SetMode(tmp, mode, err);
+  if (fchmod(Fd(h), mode) == 0) return true;
+  err = SysErr(errno);
+  return false;
 }
 
-// The temporary file's bytes reach the disk before its name replaces the old
-// file's: a crash just after the rename must not leave a short file in its place.
-bool FlushTemp(const std::string& tmp, std::uint32_t& err) {
-  FHANDLE h;
-  if (!FOpenRd(h, tmp, err)) return false;
-  std::uint64_t ns;
-  const bool ok = FFlush(h, ns);
-  if (!ok) err = SysLastError();
-  FClose(h);
-  return ok;
+// So that the rename survives a crash of the machine, as the file's bytes do.
+void SyncFolderOf(const std::string& path) {
+  std::string os;
+  std::uint32_t err;
+  if (!OsPath(path, os, err)) return;
+  const std::size_t slash = os.rfind('/');
+  const int fd = open(slash == std::string::npos ? "." : os.substr(0, slash + 1).c_str(),
+                      O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
 }
 
 }  // namespace
@@ -69,42 +95,67 @@ std::string TempBeside(const std::string& dest) {
   return dest.substr(0, cut) + tail;
 }
 
-bool CreateOwnerOnly(FHANDLE& h, const std::string& tmp, std::uint32_t& err) {
-  if (!FCreate(h, tmp, err)) return false;
-  if (SetMode(tmp, 0600, err)) return true;
-  FClose(h);
-  h = kBadHandle;
-  DropTemp(tmp);
-  return false;
-}
-
-bool ReplaceWith(const std::string& tmp, const std::string& dest, std::uint32_t& err, NewFile fresh) {
-  std::string to;
-  bool ok = FlushTemp(tmp, err) && OsPath(dest, to, err);
+bool FileSave::Begin(const std::string& dest, std::uint32_t& err, NewFile fresh) {
+  Drop();
+  std::string os;
+  if (!FollowLinks(dest, target_, err) || !OsPath(target_, os, err)) return false;
   struct stat old {};
-  if (ok && stat(to.c_str(), &old) == 0)
-    ok = TakeMode(tmp, old, err);
-  else if (ok && fresh == NewFile::kOwnerOnly)
-    ok = SetMode(tmp, 0600, err);
-  if (!ok || !FRename(tmp, dest, err)) {
-    DropTemp(tmp);
+  const bool had = stat(os.c_str(), &old) == 0;
+  if (had && S_ISDIR(old.st_mode)) {
+    err = kErrAccessDenied;
+    return false;
+  }
+  // Owner-only until it has the old file's mode: the umask never decides who reads it.
+  const std::string temp = TempBeside(target_);
+  if (!FCreateNew(h_, temp, had ? 0600 : static_cast<std::uint32_t>(fresh), err)) return false;
+  temp_ = temp;
+  if (had && !TakeMode(h_, old, fresh, err)) {
+    Drop();
     return false;
   }
   err = 0;
   return true;
 }
 
-bool ReplaceFileText(const std::string& dest, std::string_view text, std::uint32_t& err, NewFile fresh) {
-  const std::string tmp = TempBeside(dest);
-  FHANDLE h;
-  if (!(fresh == NewFile::kOwnerOnly ? CreateOwnerOnly(h, tmp, err) : FCreate(h, tmp, err))) return false;
-  bool ok = FWriteAll(h, text.data(), text.size(), err);
-  if (!FClose(h) && ok) ok = false, err = SysLastError();
-  if (!ok) {
-    DropTemp(tmp);
+bool FileSave::Commit(std::uint32_t& err) {
+  err = kErrInvalidHandle;
+  bool ok = h_ != kBadHandle;
+  std::uint64_t ns = 0;
+  if (ok && !FFlush(h_, ns)) ok = false, err = SysLastError();
+  if (h_ != kBadHandle && !FClose(std::exchange(h_, kBadHandle)) && ok) ok = false, err = SysLastError();
+  if (!ok || !FRename(temp_, target_, err)) {
+    Drop();
     return false;
   }
-  return ReplaceWith(tmp, dest, err, fresh);
+  temp_.clear();
+  SyncFolderOf(target_);
+  return true;
 }
 
-void DropTemp(const std::string& tmp) { FDelete(tmp); }
+void FileSave::Drop() {
+  if (h_ != kBadHandle) FClose(std::exchange(h_, kBadHandle));
+  if (!temp_.empty()) FDelete(std::exchange(temp_, std::string()));
+}
+
+bool ReplaceFileText(const std::string& dest, std::string_view text, std::uint32_t& err, NewFile fresh) {
+  FileSave save;
+  return save.Begin(dest, err, fresh) && FWriteAll(save.Handle(), text.data(), text.size(), err) && save.Commit(err);
+}
+
+bool FCopy(const std::string& source, const std::string& target) {
+  FHANDLE in;
+  std::uint32_t err = 0;
+  if (!FOpenRd(in, source, err)) return false;
+  struct stat st {};
+  bool ok = fstat(Fd(in), &st) == 0;
+  if (!ok) err = SysErr(errno);
+  FileSave save;
+  ok = ok && save.Begin(target, err, static_cast<NewFile>(st.st_mode & 0777));
+  char buf[65536];
+  for (std::uint32_t got = 1; ok && got > 0;)
+    ok = FRead(in, buf, sizeof buf, got) ? FWriteAll(save.Handle(), buf, got, err) : (err = SysLastError(), false);
+  FClose(in);
+  ok = ok && save.Commit(err);
+  if (!ok) SetSysLastError(err);
+  return ok;
+}

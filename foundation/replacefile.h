@@ -1,16 +1,23 @@
-// Writing a file that replaces another: the new content goes to a temporary file
-// in the destination's folder and is renamed over the destination only when
-// complete, so that a failure never destroys the old file or leaves half a file.
+// Saving a user's file: the one routine through which every file that replaces
+// another is written (the settings, a table, an export, a workbook, a program).
 //
-//   std::string tmp = TempBeside(dest);
-//   ... write tmp; on failure DropTemp(tmp) ...
-//   if (!ReplaceWith(tmp, dest, err)) ...   // the temporary file is gone either way
+//   FileSave save;
+//   if (!save.Begin(dest, err)) return ...;                  // nothing was touched
+//   if (!FWriteAll(save.Handle(), data, n, err)) return ...; // the destructor drops the temporary file
+//   if (!save.Commit(err)) return ...;                       // dest as it was
 //
-// The new file takes the mode of the file it replaces, so that a file the user
-// closed to others stays closed; a destination that did not exist yet gets the
-// mode the temporary file was made with, or owner-only for files that hold
-// names and settings (NewFile::kOwnerOnly; CreateOwnerOnly makes such a
-// temporary file closed from its first byte).
+// The new content goes to a temporary file beside the file dest leads to: when
+// dest is a symbolic link (a chain of them), the file it points to is replaced
+// and the link stays. The temporary file is never readable by more users than
+// the file it replaces, from its first byte: it is made owner-only and given
+// the old file's mode (and group, where we may set it) before anything is
+// written. Commit flushes it to the disk, closes it and renames it over the
+// target in one step, so that a fault at any step leaves the old file or the
+// complete new one, and the temporary file never outlives the save.
+//
+// A target that did not exist yet gets the mode NewFile asks for: as the
+// process's umask makes files, owner-only for files that hold names and
+// settings, or a program's mode.
 #pragma once
 
 #include <cstdint>
@@ -24,21 +31,43 @@
 // so that the temporary name is no longer than the name it stands for.
 std::string TempBeside(const std::string& dest);
 
-// Creates the temporary file tmp with mode 0600.
-bool CreateOwnerOnly(FHANDLE& h, const std::string& tmp, std::uint32_t& err);
+// The permission bits of a file that a save creates, less the umask: as files
+// are made, owner-only, a program's, or any other bits given. A program that
+// replaces one keeps its mode and stays executable by its owner.
+enum class NewFile : std::uint32_t { kAsMade = 0666, kOwnerOnly = 0600, kProgram = 0755 };
 
-enum class NewFile { kAsMade, kOwnerOnly };  // The mode a new file is given: as made, or owner-only.
-// Renames tmp over dest (system paths, "\" or "/") once tmp's bytes are on the
-// disk (flushed) and it has dest's mode (or, for a new dest, the mode fresh
-// asks for); on failure removes tmp and sets err to the system's code. The
-// writer closes tmp first.
-bool ReplaceWith(const std::string& tmp, const std::string& dest, std::uint32_t& err,
-                 NewFile fresh = NewFile::kAsMade);
-// The whole of text as dest's new content, written to a temporary file and
-// renamed over dest by ReplaceWith; false with the system's code in err, and
-// dest as it was. With NewFile::kOwnerOnly the temporary file is owner-only
-// from its first byte.
+// One save of a user's file, from Begin to Commit; dropped when not committed.
+class FileSave {
+ public:
+  FileSave() = default;
+  FileSave(const FileSave&) = delete;
+  FileSave& operator=(const FileSave&) = delete;
+  ~FileSave() { Drop(); }
+
+  // Follows dest's links to the target and opens a new temporary file beside
+  // it, with the target's mode; false with the system's code in err (3 when
+  // the folder a link leads to is away, 123 for a link the system names in a
+  // way this program cannot, the code of ELOOP past 40 links).
+  bool Begin(const std::string& dest, std::uint32_t& err, NewFile fresh = NewFile::kAsMade);
+  // The temporary file, open for writing; a writer that opens it by name (a
+  // library) may do so too, and must have closed its own handle before Commit.
+  FHANDLE Handle() const { return h_; }
+  const std::string& Temp() const { return temp_; }
+  // The file the save replaces: dest, or where its links lead.
+  const std::string& Target() const { return target_; }
+  // Flushes, closes and renames the temporary file over the target; false with
+  // the system's code, the target as it was and the temporary file gone.
+  bool Commit(std::uint32_t& err);
+  // Closes and removes the temporary file of a save that will not be committed.
+  void Drop();
+
+ private:
+  FHANDLE h_ = kBadHandle;
+  std::string temp_, target_;
+};
+
+// The whole of text as dest's new content, through FileSave.
 bool ReplaceFileText(const std::string& dest, std::string_view text, std::uint32_t& err,
                      NewFile fresh = NewFile::kAsMade);
-// Removes a temporary file that will not be used.
-void DropTemp(const std::string& tmp);
+// Copies source over target through FileSave; a new target takes source's mode.
+bool FCopy(const std::string& source, const std::string& target);

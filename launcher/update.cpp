@@ -2,14 +2,9 @@
 // all-or-nothing replacement of the workstation executable.
 #include "launcher/update.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "foundation/cp1251.h"
 #include "foundation/files.h"
 #include "foundation/msgbox.h"
-#include "foundation/ospath.h"
 #include "foundation/replacefile.h"
 #include "foundation/sysinfo.h"
 #include "launcher/inifile.h"
@@ -22,12 +17,6 @@ std::string Utf8(const std::string& ansi) {
   std::string out;
   AnsiToUtf8(ansi, out);
   return out;
-}
-
-std::string Os(const std::string& path) {
-  std::string os;
-  std::uint32_t err = 0;
-  return OsPath(path, os, err) ? os : path;
 }
 
 // What the user reads of a request that failed: the launcher's own text for
@@ -49,15 +38,6 @@ std::string RequestFailureText(int err, const std::string& detail) {
     if (t.code == err) text = t.text;
   if (err > kHttpErrStatusBase) text = "Сервер обновлений отказал в запросе, код "_w + std::to_string(err - kHttpErrStatusBase);
   return text + " (" + detail + ")";
-}
-
-// So that the renames survive a crash of the machine.
-void SyncFolder(const std::string& folder) {
-  const int fd = open(Os(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    fsync(fd);
-    close(fd);
-  }
 }
 
 }  // namespace
@@ -116,18 +96,16 @@ bool TUpdateJob::PostUpdateRequest(std::string& reply, std::int64_t& stamp) {
   return ok;
 }
 
-// Writes the reply to tmp, flushes it, and verifies what reached the disk.
-bool TUpdateJob::WriteVerified(const std::string& tmp, const std::string& reply) {
-  FHANDLE h = kBadHandle;
+// Writes the reply into the save's file, flushes it, and verifies what reached
+// the disk, read back from the start of the file.
+bool TUpdateJob::WriteVerified(FileSave& save, const std::string& reply) {
+  const FHANDLE h = save.Handle();
   std::uint32_t err = 0;
-  if (!FCreate(h, tmp, err)) return false;
   std::uint64_t ns = 0;
-  const bool written = FWriteAll(h, reply.data(), reply.size(), err) && FFlush(h, ns);
-  FClose(h);
-  std::string image;
+  std::string image(reply.size(), '\0');
   int sigErr = 0;
-  return written && FReadFile(tmp, image, static_cast<std::int64_t>(reply.size()), err) &&
-         VerifySignedImage(image, FSignKeys, sigErr);
+  return FWriteAll(h, reply.data(), reply.size(), err) && FFlush(h, ns) && FSeek64(h, 0) == 0 &&
+         FReadAll(h, image.data(), image.size(), err) && VerifySignedImage(image, FSignKeys, sigErr);
 }
 
 // Any failure before the rename leaves the old executable untouched; a failed
@@ -135,35 +113,30 @@ bool TUpdateJob::WriteVerified(const std::string& tmp, const std::string& reply)
 // complete and verified, and the end of the step ("replaced") follows it on
 // every path, as the status bar has always shown it.
 bool TUpdateJob::Replace(const std::string& reply) {
-  const std::string exe = FPath + kWorkstationExe, old = FPath + kWorkstationOld;
-  const std::string tmp = TempBeside(exe);
-  struct stat st {};
-  const bool hadExe = stat(Os(exe).c_str(), &st) == 0;
-  if (!WriteVerified(tmp, reply) ||
-      chmod(Os(tmp).c_str(), (hadExe ? st.st_mode & 07777 : 0755) | S_IXUSR) != 0) {
-    DropTemp(tmp);
-    return false;
-  }
+  FileSave save;
+  std::uint32_t err = 0;
+  if (!save.Begin(FPath + kWorkstationExe, err, NewFile::kProgram) || !WriteVerified(save, reply)) return false;
   Post(kMsgReceived);
-  const bool done = PutInPlace(tmp, exe, old, hadExe);
+  const bool done = PutInPlace(save);
   Post(kMsgReplaced);
   return done;
 }
 
-bool TUpdateJob::PutInPlace(const std::string& tmp, const std::string& exe, const std::string& old, bool hadExe) {
+// The backup lies beside the file it keeps, which is the executable's own
+// folder unless the executable's name is a link.
+bool TUpdateJob::PutInPlace(FileSave& save) {
+  const std::string& exe = save.Target();
+  const std::string old = exe.substr(0, exe.find_last_of("\\/") + 1) + kWorkstationOld;
+  const bool hadExe = FileExist(exe);
   std::uint32_t err = 0;
   if (hadExe) {
     FDelete(old);
-    if (!FRename(exe, old, err)) {
-      DropTemp(tmp);
-      return false;
-    }
+    if (!FRename(exe, old, err)) return false;
   }
-  if (!ReplaceWith(tmp, exe, err)) {
+  if (!save.Commit(err)) {
     if (hadExe) FRename(old, exe, err);
     return false;
   }
-  SyncFolder(FPath);
   FDelete(old);
   return true;
 }

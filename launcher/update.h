@@ -8,11 +8,12 @@
 //   job.RequestAndReplaceExecutable();   // posts 2027 .. 2032 as it goes; true when replaced
 //   job.FreeHttpClient();
 //
-// Only https is spoken (platform/http). The replacement is written to a
-// temporary file beside "Brenmoor.exe", flushed, verified, given the execute
-// bit, and renamed into place with the old file kept as "Brenmoor.OLD" until the
-// rename succeeded; any failure leaves the old executable where it was. No
-// password is ever logged or shown.
+// Only https is spoken (platform/http). The replacement is saved through
+// FileSave (the file "Brenmoor.exe" leads to is replaced, a link stays), with
+// the old file's mode and the execute bit from its first byte, flushed and
+// verified, and renamed into place with the old file kept as "Brenmoor.OLD"
+// beside it until the rename succeeded; any failure leaves the old executable
+// where it was. No password is ever logged or shown.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/replacefile.h"
 #include "launcher/updconfig.h"
 #include "launcher/utf8ansi.h"
 #include "platform/http/http.h"
@@ -63,6 +65,6 @@ class TUpdateJob {
 
  private:
   bool Replace(const std::string& reply);
-  bool WriteVerified(const std::string& tmp, const std::string& reply);
-  bool PutInPlace(const std::string& tmp, const std::string& exe, const std::string& old, bool hadExe);
+  bool WriteVerified(FileSave& save, const std::string& reply);
+  bool PutInPlace(FileSave& save);
 };

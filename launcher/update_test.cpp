@@ -13,6 +13,7 @@
 
 #include "foundation/cp1251.h"
 #include "testing/foundation/faultsweep.h"
+#include "testing/foundation/savetrial.h"
 #include "foundation/files.h"
 #include "foundation/msgbox.h"
 #include "testing/foundation/testdir.h"
@@ -285,7 +286,7 @@ TEST_F(UpdateJob, AFailureAtAnyFileStepKeepsTheOldExecutable) {
         ExpectOnlyExe();
       });
   EXPECT_EQ(FaultKinds(hits), (std::set<FileOp>{FileOp::Open, FileOp::Read, FileOp::Write, FileOp::Flush,
-                                                FileOp::Rename}));
+                                                FileOp::Close, FileOp::Rename}));
   Spit(P("Brenmoor.exe"), "old build");
   if (geteuid() != 0) {
     msgs_.clear();
@@ -295,6 +296,19 @@ TEST_F(UpdateJob, AFailureAtAnyFileStepKeepsTheOldExecutable) {
     EXPECT_EQ(msgs_, (Msgs{2027, 2028}));
     EXPECT_EQ(Slurp(P("Brenmoor.exe")), "old build");
   }
+}
+
+// The executable behind a symbolic link, closed to others: the file the link
+// leads to is replaced (its backup lies beside it, and goes), the link stays,
+// and the new build is never open to others.
+TEST_F(UpdateJob, AReplacementThroughALinkReplacesItsTargetClosedToOthers) {
+  const std::string exe = Build(8000);
+  UpdateStandin s(StandinPki(), {StandinEp("normal")}, Account(exe));
+  TrySaveThroughLink(P("Brenmoor.exe"), [&] { return Run(Server(s, 0), Dead()); });
+  EXPECT_EQ(Slurp(P("Brenmoor.exe")), Slurp(exe));
+  struct stat st {};
+  ASSERT_EQ(stat(P("Brenmoor.exe").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u) << "the owner may run it";
 }
 
 // What the verification reads is the file on disk: a byte that changes between

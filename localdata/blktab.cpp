@@ -197,8 +197,8 @@ bool SeekBlk(std::int32_t n, BDSK& dat) {
       if (!LockBDSK(dat)) return false;
       if (j.yW) SetBufBlk(dat, j.tblk);
       if (!GetBufBlk(dat, b)) return UnLockBDSK(dat), false;
+      j.tblk = b;  // the buffer holds block b, whatever the close of the file says
       if (!UnLockBDSK(dat)) return false;
-      j.tblk = b;
     }
   }
   j.pbuf = static_cast<std::uint16_t>(((n - 1) % j.rblk) * j.rz);

@@ -176,17 +176,11 @@ bool SaveDbfUbn(BDSK& dat, std::int32_t& err, std::string& detail) {
   TodayDatel(today);
   head[1] = static_cast<std::uint8_t>(today.j - 1900), head[2] = today.m, head[3] = today.d;
   PutI32(&head[4], dat.rq);
-  const std::string tmp = TempBeside(v->file);
-  FHANDLE h;
+  FileSave save;
   std::uint32_t sys = 0;
-  if (!FCreate(h, tmp, sys)) return Fail(err, static_cast<std::int32_t>(sys));
-  const bool ok = WriteDbfFile(dat, head, h, err);
-  FClose(h);
-  if (!ok) {
-    DropTemp(tmp);
-    return false;
-  }
-  if (!ReplaceWith(tmp, v->file, sys)) return Fail(err, static_cast<std::int32_t>(sys));
+  if (!save.Begin(v->file, sys)) return Fail(err, static_cast<std::int32_t>(sys));
+  if (!WriteDbfFile(dat, head, save.Handle(), err)) return false;
+  if (!save.Commit(sys)) return Fail(err, static_cast<std::int32_t>(sys));
   v->head = std::move(head);
   return true;
 }

@@ -12,6 +12,7 @@
 
 #include "foundation/cp1251.h"
 #include "testing/foundation/faultsweep.h"
+#include "testing/foundation/savetrial.h"
 #include "testing/localdata/blktest.h"
 #include "localdata/dbu.h"
 #include "localdata/ntx.h"
@@ -533,6 +534,27 @@ TEST_F(DbaseOpen, AProgramCharacterFieldLongerThanItsFieldGoesInOnlyWhenItsTextF
     ASSERT_TRUE(saved) << err;
     EXPECT_EQ(Python(kReadNames, path), c.after);
   }
+}
+
+// A table behind a symbolic link, closed to others: the save replaces the file
+// the link leads to, the link stays, and the new file is never open to others.
+TEST_F(DbaseOpen, ASaveThroughALinkReplacesItsTargetClosedToOthers) {
+  const std::string path = (dir_ / "c.dbf").string();
+  Python(kMakeCities, path);
+  const FISA fis = CityFis();
+  TrySaveThroughLink(path, [&] {
+    BDSK dat;
+    std::int32_t err = -1;
+    if (!OpenDbfUbn(path, &fis, dat, err)) return false;
+    std::uint8_t r[19];
+    const std::int32_t qty = 77;
+    bool ok = InpRecBlk(2, dat, r);
+    std::memcpy(r + 7, &qty, 4);
+    ok = ok && OutRecBlk(2, dat, r) && SaveDbfUbn(dat, err, detail_);
+    CloseDbfUbn(dat, true);
+    return ok;
+  });
+  EXPECT_EQ(Python(kDbfRead, path), "[['Byzantium', 12, 1.5], ['Rome', 77, 999.99]]\n");
 }
 
 // NAME C10 holding "r00001" .. "r02500": three blocks of the handle's table.

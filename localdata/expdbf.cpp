@@ -368,17 +368,14 @@ bool TDBF::WriteDBF(BDSK& dat, const FISA* pFis, const std::string& destination)
   FRowCount = ExportRecordCount(dat);
   if (FRowCount < 0) return Fail(kTagBody, 200002);
   FHead.rq = static_cast<std::uint32_t>(FRowCount);
-  const std::string tmp = TempBeside(destination);
+  FileSave save;
   std::uint32_t err = 0;
-  if (!FCreate(FHandle, tmp, err)) return Fail(kTagExport, static_cast<std::int32_t>(err));
+  if (!save.Begin(destination, err)) return Fail(kTagExport, static_cast<std::int32_t>(err));
+  FHandle = save.Handle();
   const bool ok = WriteHeaderDBF() && CreateBodyDBF(dat, pFis) && WriteEndDBF();
-  FClose(FHandle);
   FHandle = kBadHandle;
-  if (!ok) {
-    DropTemp(tmp);
-    return false;
-  }
-  if (!ReplaceWith(tmp, destination, err)) return Fail(kTagExport, static_cast<std::int32_t>(err));
+  if (!ok) return false;
+  if (!save.Commit(err)) return Fail(kTagExport, static_cast<std::int32_t>(err));
   Note(kTagWBody, "Файл создан успешно"_w);
   return true;
 }

@@ -52,6 +52,12 @@ print(d.font.b, d.font.sz, d.fill.fill_type, d.border.top.style, d.border.right.
             "False 10.0 None thin thin\n");
 }
 
+TEST_F(XlsExport, AnExportThroughALinkReplacesItsTargetClosedToOthers) {
+  Field("ID", fbtLint);
+  Rec(), Put<std::int32_t>(0, 1);
+  ExpectSavedThroughLink([&](const std::string& dest) { return Export(dest); }, ".xlsx");
+}
+
 TEST_F(XlsExport, ErrorsLeaveNoFileAndKeepTheOldOne) {
   const auto exportTo = [&](const std::string& dest) { return Export(dest); };
   ExpectFieldLimit(exportTo, ".xlsx", 400115);

@@ -13,6 +13,7 @@
 #include "foundation/cp1251.h"
 #include "foundation/errtext.h"
 #include "testing/foundation/faultsweep.h"
+#include "testing/foundation/savetrial.h"
 #include "localdata/frames.h"
 #include "localdata/recutil.h"
 #include "server/hooks.h"
@@ -398,12 +399,29 @@ TEST(ConnectRoutines, ALoginListThatCannotBeReadOrWrittenStaysAsItWas) {
         return ok;
       },
       [&](const FileFaultHit* hit, bool ok) {
-        EXPECT_EQ(ok, hit == nullptr);
+        // The close of the old list once it was read whole is no failure; that of the new one is.
+        const bool readClosed = hit && hit->op == FileOp::Close && hit->path == file;
+        EXPECT_EQ(ok, hit == nullptr || readClosed);
         EXPECT_EQ(ReadFile(file), ok ? "supplier1\r\nother\r\n" : old);
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1) << "no temporary file is left";
       });
   EXPECT_EQ(FaultKinds(hits), (std::set<FileOp>{FileOp::Open, FileOp::Read, FileOp::Write, FileOp::Flush,
-                                                 FileOp::Rename}));
+                                                 FileOp::Close, FileOp::Rename}));
+  std::filesystem::remove_all(dir);
+}
+
+// A login list behind a symbolic link, closed to others: the file the link
+// leads to is replaced, the link stays, and the new list is never open to others.
+TEST(ConnectRoutines, ALoginListThroughALinkReplacesItsTargetClosedToOthers) {
+  const std::string dir = ::testing::TempDir() + "logins" + std::to_string(::getpid());
+  std::filesystem::create_directories(dir);
+  const std::string file = dir + "/" + kLogsListFile;
+  std::ofstream(file, std::ios::binary) << "other\r\n";
+  TrySaveThroughLink(file, [&] {
+    std::uint32_t err = 0;
+    return RememberLogin(file, "supplier1", err);
+  });
+  EXPECT_EQ(ReadFile(file), "supplier1\r\nother\r\n");
   std::filesystem::remove_all(dir);
 }
 

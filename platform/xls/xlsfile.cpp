@@ -216,16 +216,11 @@ void TXlsFile::SetComment(std::int32_t row, std::int32_t col, const std::string&
 
 bool TXlsFile::Save(const std::string& dest, std::uint32_t& err) {
   // The temporary file is made by us first, so that a folder that cannot take it
-  // gives the system's code rather than the library's.
-  const std::string tmp = TempBeside(dest);
-  FHANDLE h;
-  if (!FCreate(h, tmp, err)) return false;
-  FClose(h);
+  // gives the system's code rather than the library's, and so that it has the
+  // destination's mode before the library writes a byte into it.
+  FileSave save;
   std::string os;
-  if (!OsPath(tmp, os, err)) {
-    DropTemp(tmp);
-    return false;
-  }
+  if (!save.Begin(dest, err) || !OsPath(save.Temp(), os, err)) return false;
   bool ok = wb_ && !refused_;
   if (ok) {
     // The library writes the file named in its workbook when it closes it.
@@ -236,9 +231,8 @@ bool TXlsFile::Save(const std::string& dest, std::uint32_t& err) {
   }
   Drop();
   if (!ok) {
-    DropTemp(tmp);
     err = kXlsSaveError;
     return false;
   }
-  return ReplaceWith(tmp, dest, err);
+  return save.Commit(err);
 }

@@ -8,6 +8,7 @@
 #include "foundation/cp1251.h"
 #include "foundation/files.h"
 #include "foundation/patterns.h"
+#include "foundation/replacefile.h"
 #include "script/core/links.h"
 #include "script/core/nodes.h"
 #include "script/core/wyxlog.h"

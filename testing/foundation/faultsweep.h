@@ -1,6 +1,6 @@
 // For tests of jobs that write files: the job runs again and again with the
-// k-th operation of the file layer failing (an open, read, write, flush or
-// rename, whichever comes k-th), k = 1, 2, ..., until a run meets fewer than k
+// k-th operation of the file layer failing (an open, read, write, flush, close
+// or rename, whichever comes k-th), k = 1, 2, ..., until a run meets fewer than k
 // operations, which then ran with no fault at all. After every run the test's
 // check looks at the files and at what the job reported.
 //
@@ -32,7 +32,7 @@ struct FileFaultHit {
 };
 
 inline const char* FileOpName(FileOp op) {
-  static const char* const kNames[] = {"open", "read", "write", "flush", "rename"};
+  static const char* const kNames[] = {"open", "read", "write", "flush", "close", "rename"};
   return kNames[static_cast<int>(op)];
 }
 

@@ -19,6 +19,7 @@
 #include "foundation/files.h"
 #include "foundation/fisa.h"
 #include "foundation/heaps.h"
+#include "testing/foundation/savetrial.h"
 #include "testing/foundation/testdir.h"
 #include "localdata/bdsk.h"
 #include "localdata/expsource.h"
@@ -109,6 +110,16 @@ class ExportTest : public ScratchTest {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_ / "ro"), {}), 0);
     for (const auto& e : std::filesystem::directory_iterator(dir_))
       EXPECT_EQ(e.path().string().find(".tmp"), std::string::npos) << e.path();
+  }
+
+  // An export over a file behind a symbolic link, closed to others: the file
+  // the link leads to is replaced, the link stays, and the new file is never
+  // open to others (savetrial.h).
+  template <class ExportTo>
+  void ExpectSavedThroughLink(ExportTo exportTo, const std::string& ext) {
+    const std::string dest = P("linked" + ext);
+    Spit(dest, "the user's old export");
+    TrySaveThroughLink(dest, [&] { return exportTo(dest) == 0; });
   }
 
   FISA fis_;  // the source's structure

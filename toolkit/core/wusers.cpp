@@ -305,12 +305,6 @@ bool TCUserForms::CloseSaveNewSettingsForm(const std::string&) { return true; }
 
 void TCUserForms::DeleteSettingsForm(const std::string&) {}
 
-TFilesForms::~TFilesForms() {
-  if (FFile == kBadHandle) return;
-  FClose(FFile);
-  DropTemp(FTemp);
-}
-
 std::string TFilesForms::WayFileOnName(const std::string& name) { return name + ".user.wyx"; }
 
 std::string TFilesForms::GetSettingsForm(const std::string& name) {
@@ -323,31 +317,22 @@ std::string TFilesForms::GetSettingsForm(const std::string& name) {
 
 bool TFilesForms::OpenSaveNewSettingsForm(const std::string& name) {
   OutProt(" save [" + name + "]:");
-  if (FFile != kBadHandle) {  // a save never closed
-    FClose(FFile);
-    DropTemp(FTemp);
-  }
-  FDest = WayFileOnName(name);
-  FTemp = TempBeside(FDest);
   FWriteFailed = false;
   std::uint32_t err;
-  return FCreate(FFile, FTemp, err);
+  // A save never closed is dropped; a new file is the user's alone, as settings are.
+  return FSave.Begin(WayFileOnName(name), err, NewFile::kOwnerOnly);
 }
 
 void TFilesForms::AppendSaveNewSettingsForm(const std::string&, const std::string& text) {
-  if (FFile == kBadHandle) return;
-  std::uint32_t written = 0;
-  if (!FWrite(FFile, text.data(), static_cast<std::uint32_t>(text.size()), written) || written != text.size())
-    FWriteFailed = true;
+  std::uint32_t err;
+  if (FSave.Handle() != kBadHandle && !FWriteAll(FSave.Handle(), text.data(), text.size(), err)) FWriteFailed = true;
 }
 
 bool TFilesForms::CloseSaveNewSettingsForm(const std::string& name) {
-  if (FFile == kBadHandle) return false;
-  bool ok = FClose(FFile) && !FWriteFailed;  // ReplaceWith flushes the file before the rename
-  FFile = kBadHandle;
+  if (FSave.Handle() == kBadHandle) return false;
   std::uint32_t err;
-  if (ok) ok = ReplaceWith(FTemp, FDest, err);
-  else DropTemp(FTemp);
+  const bool ok = !FWriteFailed && FSave.Commit(err);
+  if (!ok) FSave.Drop();
   OutProt("saved [" + name + "]");
   return ok;
 }

@@ -37,6 +37,7 @@
 #include "foundation/dates.h"
 #include "foundation/files.h"
 #include "foundation/qbject.h"
+#include "foundation/replacefile.h"
 
 struct QYFRE;
 class TWForm;
@@ -58,12 +59,11 @@ class TCUserForms : public TQbject {
   virtual void DeleteSettingsForm(const std::string& name);
 };
 
-// One file per window, named by WayFileOnName. A new text goes to a temporary
-// file beside it and replaces the old file only when complete. A file larger
-// than kSettingsTextMax is not read.
+// One file per window, named by WayFileOnName. A new text is saved through
+// FileSave: it replaces the old file only when complete, and a new file is
+// owner-only. A file larger than kSettingsTextMax is not read.
 class TFilesForms : public TCUserForms {
  public:
-  ~TFilesForms() override;
   void OutProt(const std::string&) override {}
   std::string GetSettingsForm(const std::string& name) override;
   bool OpenSaveNewSettingsForm(const std::string& name) override;
@@ -74,8 +74,7 @@ class TFilesForms : public TCUserForms {
   virtual std::string WayFileOnName(const std::string& name);
 
  private:
-  FHANDLE FFile = kBadHandle;
-  std::string FTemp, FDest;
+  FileSave FSave;  // the save begun by OpenSaveNewSettingsForm
   bool FWriteFailed = false;
 };
 

@@ -2,6 +2,7 @@
 // window writes, the values a new instance gets back from it, the files kept
 // and removed, damaged and failing saves and loads, and controls a text adds.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -15,6 +16,7 @@
 
 #include "foundation/cp1251.h"
 #include "testing/foundation/faultsweep.h"
+#include "testing/foundation/savetrial.h"
 #include "foundation/msgbox.h"
 #include "testing/foundation/testdir.h"
 #include "script/core/testkit/expshapes.h"
@@ -204,6 +206,21 @@ TEST_F(WUsersTest, AFailedSaveKeepsTheOldFile) {
   }
 }
 
+// A window's settings behind a symbolic link, closed to others: the save
+// replaces the file the link leads to and the link stays; a new file is the
+// user's alone.
+TEST_F(WUsersTest, ASaveThroughALinkReplacesItsTargetClosedToOthers) {
+  const mode_t mask = umask(022);
+  Session([](TWForm* f) { f->SetLeft(500); });
+  umask(mask);
+  ASSERT_EQ(std::filesystem::status(File()).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  TrySaveThroughLink(File(), [&] {
+    Session([](TWForm* f) { f->SetLeft(600); });
+    return Slurp(File()).find("Left=600;") != std::string::npos;
+  });
+}
+
 // A failure at any file step, each in its own run, keeps the old text or puts
 // the complete new one in place, leaves no temporary file, and the store tells
 // which. A failed load of the old text only costs the values it held.
@@ -237,7 +254,7 @@ TEST_F(WUsersTest, AFailureAtAnyFileStepOfASaveKeepsTheOldText) {
         EXPECT_TRUE(Strays().empty());
       });
   EXPECT_EQ(FaultKinds(hits), (std::set<FileOp>{FileOp::Open, FileOp::Read, FileOp::Write, FileOp::Flush,
-                                                FileOp::Rename}));
+                                                FileOp::Close, FileOp::Rename}));
   UserSettingsStore = store_.get();
 }
 

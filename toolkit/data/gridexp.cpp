@@ -339,20 +339,21 @@ void WriteDbf(ExportRun& run, BDSK& dat, const std::string& dest) {
   FISA fis;
   GridExportFisa(g, fis);
   const std::vector<const TColumn*> columns = SlotColumns(g);
-  const std::string tmp = TempBeside(dest);
+  FileSave save;
   std::uint32_t err = 0;
   std::int32_t made = 0;
-  bool ok = DestinationFree(dest, err), noFit = false;
-  if (ok && !FisaToDbf(tmp, NumberWidths(fis), fis, made)) ok = false, err = static_cast<std::uint32_t>(made);
+  bool ok = DestinationFree(dest, err) && save.Begin(dest, err), noFit = false;
+  // The descriptors are written by name into the file the save made; the rows
+  // follow through the save's own handle.
+  if (ok && !FisaToDbf(save.Temp(), NumberWidths(fis), fis, made)) ok = false, err = static_cast<std::uint32_t>(made);
   DbfSink out;
+  out.h = save.Handle();
   if (ok) {
-    ok = FOpen(out.h, tmp, err) && WriteRows(run, dat, columns, out, noFit);
-    if (out.h != kBadHandle) FClose(out.h);
+    ok = WriteRows(run, dat, columns, out, noFit);
     if (!ok && out.err) err = out.err;
-    if (!run.Grid()) return DropTemp(tmp);
+    if (!run.Grid()) return;
   }
-  if (ok) ok = ReplaceWith(tmp, dest, err);
-  else DropTemp(tmp);
+  if (ok) ok = save.Commit(err);
   if (!ok && !noFit) WarnNotCreated(g, err);
 }
 

@@ -10,6 +10,7 @@
 #include "dbclient/wire/sqldialect.h"
 #include "foundation/cp1251.h"
 #include "testing/foundation/faultsweep.h"
+#include "testing/foundation/savetrial.h"
 #include "foundation/files.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/stdctrls.h"
@@ -429,8 +430,12 @@ TEST_F(GridExport, AFailureAtAnyFileStepKeepsTheOldFileAndWarns) {
           return std::none_of(boxes.begin() + shown, boxes.end(), exportWarning);
         },
         [&](const FileFaultHit* hit, bool ok) {
-          // A fault on the table's own swap file may be got over; one on the export's files never.
-          if (!hit || hit->path.find("keep" + c.ext) != std::string::npos) { EXPECT_EQ(ok, hit == nullptr); }
+          // A fault on the table's own swap file may be got over; one on the export's files never,
+          // but for the close of the old file, opened only to see that no one holds it.
+          const bool heldCheck = hit && hit->op == FileOp::Close && hit->path == dest;
+          if (!hit || (hit->path.find("keep" + c.ext) != std::string::npos && !heldCheck)) {
+            EXPECT_EQ(ok, hit == nullptr);
+          }
           if (!ok) { EXPECT_EQ(Slurp(dest), "old"); }
           if (ok && hit) { EXPECT_TRUE(seen(dest) == seen(P("fresh" + c.ext))) << "a whole export, not a shorter one"; }
           EXPECT_EQ(Files().find(".tmp"), std::string::npos) << Files();
@@ -440,6 +445,31 @@ TEST_F(GridExport, AFailureAtAnyFileStepKeepsTheOldFileAndWarns) {
     EXPECT_TRUE(FaultKinds(hits).contains(FileOp::Rename));
     EXPECT_TRUE(FaultKinds(hits).contains(FileOp::Flush)) << "the new file is on the disk before its rename";
     if (c.ext == ".dbf") { EXPECT_GE(std::count_if(hits.begin(), hits.end(), [](const auto& h) { return h.op == FileOp::Write; }), 3); }
+  }
+}
+
+// Both commands over a file behind a symbolic link, closed to others: the file
+// the link leads to is replaced, the link stays, and the new file is never
+// open to others.
+TEST_F(GridExport, AnExportThroughALinkReplacesItsTargetClosedToOthers) {
+  Table(60);
+  TWGrid* g = Grid(5);
+  const struct {
+    void (*command)(TWGrid&);
+    std::string ext;
+  } commands[] = {{pupExport, ".dbf"}, {pupExportXLS, ".xlsx"}};
+  for (const auto& c : commands) {
+    SCOPED_TRACE(c.ext);
+    answer = P("linked" + c.ext);
+    Spit(answer, "old");
+    TrySaveThroughLink(answer, [&] {
+      const std::size_t shown = boxes_->Boxes().size();
+      boxes_->Script({IDYES});  // replace the old file
+      c.command(*g);
+      const auto boxes = boxes_->Boxes();
+      return std::none_of(boxes.begin() + static_cast<std::ptrdiff_t>(shown), boxes.end(),
+                          [](const RecordingBoxes::Box& b) { return (b.style & MB_ICONMASK) == MB_ICONWARNING; });
+    });
   }
 }
 
