@@ -88,6 +88,7 @@ void DropTextFRE(QYFRE* m) {
 
 void TextLoadedFRE(QYFRE* m) {
   m->exb = ExpandBudget(m->ztx);
+  m->txm = 0;
   Excl(m->frc, frcBADS);
 }
 

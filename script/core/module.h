@@ -70,8 +70,9 @@ struct QYFRE {
   std::int32_t scp;  // scan position: offset in the text of the statement being cut
   char* tex;  // the module text (bytes, code page 1251)
   std::string* txs;  // the string whose buffer tex is, when the text was taken over
-  // ztx: text length in bytes; zbx: capacity of the text buffer; laq: kept for the scanner
-  std::int32_t ztx, zbx, laq;
+  // ztx: text length in bytes; zbx: capacity of the text buffer; laq: kept for the scanner;
+  // txm: times the scan of this text moved it to a larger buffer
+  std::int32_t ztx, zbx, laq, txm;
   std::int64_t exb;  // bytes that expansions may still add in this load of the text
   PSTR srw;  // source file path
   // first top-level node, current open node of the scan, last top-level node
@@ -148,7 +149,8 @@ bool TakeTextFRE(QYFRE* m, std::string&& text, int& err);
 // Gives back the module's text (copied or taken over) and makes tex nil.
 void DropTextFRE(QYFRE* m);
 // A new text is in place (tex, ztx): its load starts with an expansion budget
-// made from its length and forgets the refusal (frcBADS) of an earlier text.
+// made from its length, no moves of the text, and forgets the refusal (frcBADS)
+// of an earlier text.
 void TextLoadedFRE(QYFRE* m);
 // Buffer size for a text of n bytes read from a file: always room to grow.
 std::int64_t TextCapacity(std::int64_t n);

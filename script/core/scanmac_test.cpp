@@ -61,13 +61,20 @@ TEST(WyxMacros, Expansion) {
       {"@M(x)old@\r\n@M(x)<x>@\r\n@N(y)M(y)M(y)@\r\nN(k);", "MAC\nMAC\nSMP \"<k><k>\"\n"},
       // a call inside a statement keeps the statement open
       {"@Z()0@\r\nA := Z() + 1;", "MAC\nSMP \"A := 0 + 1\"\n"},
-      // a macro is not expanded inside its own expansion, its argument included
-      {"@R()R()@\r\nR();", "MAC\nSMP \"R()\"\n"},
-      {"@R()R()R()@\r\nR();", "MAC\nSMP \"R()R()\"\n"},
-      {"@A()B()@\r\n@B()A()@\r\nA();", "MAC\nMAC\nSMP \"A()\"\n"},
-      {"@M(x)[x]@\r\nM(M(1));", "MAC\nSMP \"[M(1)]\"\n"},
-      // ... nor in a call that begins inside it and ends after it
-      {"@R()R(@\r\nR()1);", "MAC\nSMP \"R(1)\"\n"},
+      // Calls nested in an argument or a body: the outer call is read first,
+      // its expansion is scanned from its first character, and the calls in it
+      // expand in their turn, whatever macro they name.
+      // M(M(1)) -> [M(1)] -> [[1]]
+      {"@M(x)[x]@\r\nM(M(1));", "MAC\nSMP \"[[1]]\"\n"},
+      // SUM(SUM(1,2),3) -> (SUM(1,2)+3) -> ((1+2)+3)
+      {"@SUM(a,b)(a+b)@\r\nSUM(SUM(1,2),3);", "MAC\nSMP \"((1+2)+3)\"\n"},
+      // Q(1) -> P(P(1)) -> (P(1)) -> ((1))
+      {"@P(x)(x)@\r\n@Q(a)P(P(a))@\r\nQ(1);", "MAC\nMAC\nSMP \"((1))\"\n"},
+      // B(A(1)) -> A(A(1)) -> <A(1)> -> <<1>>
+      {"@A(x)<x>@\r\n@B(x)A(x)@\r\nB(A(1));", "MAC\nMAC\nSMP \"<<1>>\"\n"},
+      // a call that begins inside an expansion and ends after it: A() -> B( ,
+      // then B(1) -> <1>
+      {"@A()B(@\r\n@B(x)<x>@\r\nA()1);", "MAC\nMAC\nSMP \"<1>\"\n"},
       // after its expansion it is expanded again
       {"@M(x)[x]@\r\nM(1) M(2);", "MAC\nSMP \"[1] [2]\"\n"},
       {"@M(x)[x]@\r\n@N(y)M(y)@\r\nN(1) M(2) N(3);", "MAC\nMAC\nSMP \"[1] [2] [3]\"\n"},
@@ -85,13 +92,38 @@ TEST(WyxMacros, Expansion) {
   }
 }
 
-TEST(WyxMacros, LineNumbersStayRightAfterExpansions) {
-  // The body holds two line feeds; the refused statement is on line 6 of the text.
-  Result r = Scan("@L(x)x\r\nx\r\nx@\r\nL(1);\r\nL(2);\r\nL(3);\r\n\\;");
-  EXPECT_FALSE(r.ok);
-  ASSERT_EQ(r.log.size(), 2u);
-  EXPECT_EQ(r.log[0], "[M] 7:\\;");
-  EXPECT_EQ(r.laq, 6);
+// Every line number after an expansion, and laq, are those of the written
+// text: a stray "\;" (a closer without a block) is refused on its written
+// line, and laq counts the written text's line feeds.
+TEST(WyxMacros, LineNumbersStayThoseOfTheWrittenText) {
+  struct Case {
+    std::string text;
+    std::int32_t line, laq;
+  };
+  const Case cases[] = {
+      // bodies of two line feeds called three times; "\;" on line 7 of 6 line feeds
+      {"@L(x)x\r\nx\r\nx@\r\nL(1);\r\nL(2);\r\nL(3);\r\n\\;", 7, 6},
+      // an argument spanning lines, used twice: «a⏎b;a⏎b;» is inserted for the
+      // written «M(a⏎b)», whose one line feed counts once; "\;" on line 4 of 3
+      {"@M(x)x;x;@\r\nM(a\r\nb)\r\n\\;", 4, 3},
+      // the same argument not used: its line feed still counts
+      {"@M(x)y;@\r\nM(a\r\nb)\r\n\\;", 4, 3},
+      // a redefined macro: the second body's line feeds are the ones inserted
+      {"@M()a\r\nb\r\nc;@\r\n@M()d\r\ne;@\r\nM();\r\n\\;", 7, 6},
+      // nested calls: N(M(1⏎2)) inserts «M(1⏎2);M(1⏎2);», then each M more
+      {"@M(x)[x\r\n]@\r\n@N(y)y;y;@\r\nN(M(1\r\n2))\r\n\\;", 6, 5},
+      // a call that begins inside an expansion and ends in written text two
+      // lines on: its written line feeds count, the inserted ones do not
+      {"@A()B(@\r\n@B(x)<x\r\n>@\r\nA()1\r\n\r\n);\r\n\\;", 7, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Result r = Scan(c.text);
+    EXPECT_FALSE(r.ok);
+    ASSERT_EQ(r.log.size(), 2u);
+    EXPECT_EQ(r.log[0], "[M] " + std::to_string(c.line) + ":\\;");
+    EXPECT_EQ(r.laq, c.laq);
+  }
 }
 
 TEST(WyxMacros, RefusedDefinitionsAndCalls) {
@@ -112,6 +144,8 @@ TEST(WyxMacros, RefusedDefinitionsAndCalls) {
                           "[M] 1:@INCLUDE(Lib)@", E("ERROR: некорректный заголовок макроса ..."_w)}},
       {"@M(a)a@\r\nM(1,2);", {"[M] 2:M(", E("ERROR: лишний фактический параметр макроса M"_w)}},
       {"@M(a)a@\r\nM(1", {"[M] 2:M(1", E("ERROR: макрос не закрыт ..."_w)}},
+      // R() -> R( , and R(1) gives R an argument it has no parameter for
+      {"@R()R(@\r\nR()1);", {"[M] 2:R(", E("ERROR: лишний фактический параметр макроса R"_w)}},
   };
   for (const Case& c : cases) {
     Result r = Scan(c.text);
@@ -156,6 +190,11 @@ TEST(WyxMacros, EveryExpansionPaysTheBudget) {
       {"@E()@\r\nE();E();E();E();", 4 * 1},
       // a call inside an expansion pays in its turn
       {"@A()x@\r\n@B()A() A()@\r\nB();", (1 + 1 + 7) + 2 * (1 + 1 + 1)},
+      // so does a call in an argument: M(M(1)) inserts [M(1)], then [1]
+      {"@M(x)[x]@\r\nM(M(1));", (1 + 3 + 6) + (1 + 3 + 3)},
+      // and a call that begins inside an expansion and ends after it: A()
+      // inserts B( , then B(1) inserts <1>
+      {"@A()B(@\r\n@B(x)<x>@\r\nA()1);", (1 + 1 + 2) + (1 + 3 + 3)},
   };
   for (const Case& c : cases) {
     for (const std::int64_t budget : {c.cost, c.cost - 1}) {
@@ -173,6 +212,28 @@ TEST(WyxMacros, EveryExpansionPaysTheBudget) {
       }
       DoneQYFRE(m);
     }
+  }
+}
+
+// A macro that calls itself, or two that call each other, expand without end:
+// each expansion pays the budget, so the scan stops when it is spent, in time
+// in proportion to the budget (the text grows by at most what it pays).
+TEST(WyxMacros, EndlessExpansionsStopAtTheBudget) {
+  for (const std::string text : {"@R()R()@\r\nR();", "@R()R()R()@\r\nR();", "@M(x)[M(x)]@\r\nM(1);",
+                                 "@A()B()@\r\n@B()A()@\r\nA();", "@A(x)B(x)@\r\n@B(x)<A(x)>@\r\nA(1);"}) {
+    SCOPED_TRACE(text);
+    TWyxDiag diag;
+    QYFRE* m = NewQYFRE("M", "");
+    int err;
+    ASSERT_TRUE(SetTextFRE(m, text, err));
+    EXPECT_FALSE(ScanWyx(m));
+    EXPECT_TRUE(InSet(m->frc, frcBADS));
+    EXPECT_LT(m->exb, 0);  // stopped by the budget, not by anything else
+    ASSERT_EQ(diag.lines.size(), 2u);
+    const auto line = 1 + std::count(text.begin(), text.end(), '\n');  // of the first call
+    EXPECT_EQ(diag.lines[0].substr(0, 6), "[M] " + std::to_string(line) + ":");
+    EXPECT_EQ(diag.lines[1], E("ERROR: слишком много раскрытий макросов ..."_w));
+    DoneQYFRE(m);
   }
 }
 
