@@ -215,6 +215,50 @@ TEST(WyxMacros, EveryExpansionPaysTheBudget) {
   }
 }
 
+// A text of 16,384 bytes may spend 262,144 + 8 x 16,384 = 393,216 units: one
+// call of M, whose body is 390 references to its parameter, with an argument
+// of 1,000 bytes costs 1 + 390 + 390,000 = 390,391, and one call of Z (a body
+// of one reference) with an argument of r bytes 1 + 1 + r. With r = 2,823 the
+// text spends its budget exactly and loads; one byte more is refused. (Both
+// texts are padded with blanks to the same length.)
+TEST(WyxMacros, TheBudgetGrowsEightUnitsAByte) {
+  for (const std::size_t r : {std::size_t{2823}, std::size_t{2824}}) {
+    SCOPED_TRACE(r);
+    std::string text = "@M(a)" + std::string(390 * 2, '\0') + "@\r\n@Z(a)a@\r\nM(" + std::string(1000, '1') + ");Z(" +
+                       std::string(r, '2') + ");";
+    for (std::size_t k = 0; k < 390; ++k) text.replace(5 + 2 * k, 2, "a\xB6");  // joined references
+    ASSERT_LE(text.size(), 16384u);
+    text.resize(16384, ' ');
+    TWyxDiag diag;
+    QYFRE* m = NewQYFRE("M", "");
+    int err;
+    ASSERT_TRUE(SetTextFRE(m, text, err));
+    EXPECT_EQ(ScanWyx(m), r == 2823);
+    EXPECT_EQ(m->exb, r == 2823 ? 0 : -1);
+    DoneQYFRE(m);
+  }
+}
+
+// The text grows into a buffer that at least doubles: 250 calls that each
+// insert 1,003 bytes for 5 grow a text of 2,260 bytes to 251,760, moving it
+// three times: to 64 KB (the first multiple of 64 KB above twice 2,260), to
+// 192 KB (above twice 64 KB) and to 448 KB (above twice 192 KB). Grown to the
+// next multiple of 64 KB each time, it would move four times.
+TEST(WyxMacros, TheTextMovesAFewTimesAsItGrows) {
+  std::string text = "@B(x)" + std::string(1000, 'y') + " x@\r\n";
+  for (int k = 0; k < 250; ++k) text += "B(1);";
+  ASSERT_EQ(text.size(), 2260u);
+  TWyxDiag diag;
+  QYFRE* m = NewQYFRE("M", "");
+  int err;
+  ASSERT_TRUE(SetTextFRE(m, text, err));
+  ASSERT_TRUE(ScanWyx(m)) << (diag.lines.empty() ? "" : diag.lines.back());
+  EXPECT_EQ(m->ztx, 2260 + 250 * (1003 - 5));
+  EXPECT_EQ(m->txm, 3);
+  EXPECT_EQ(m->zbx, 448 * 1024);
+  DoneQYFRE(m);
+}
+
 // A macro that calls itself, or two that call each other, expand without end:
 // each expansion pays the budget, so the scan stops when it is spent, in time
 // in proportion to the budget (the text grows by at most what it pays).
