@@ -143,6 +143,8 @@ std::string DefineOnEveryLine(std::size_t size) { return expshapes::DefineOnEver
 std::string ChainedDefines(std::size_t size) { return expshapes::ChainedDefines(size); }
 std::string ChainedMacros(std::size_t size) { return expshapes::ChainedMacros(size); }
 std::string ColumnMacro(std::size_t size) { return expshapes::ColumnMacro(size); }
+std::string WideColumnMacro(std::size_t size) { return expshapes::WideColumnMacro(size); }
+std::string TinyStatements(std::size_t size) { return expshapes::TinyStatements(size); }
 std::string ProcedureMacro(std::size_t size) { return expshapes::ProcedureMacro(static_cast<int>(size / 12)); }
 std::string HintDefine(std::size_t size) { return expshapes::HintDefine(size); }
 std::string ManyParameters(std::size_t size) { return expshapes::ManyParameters(size); }
@@ -296,6 +298,8 @@ EXPANSION_SHAPE(DefineOnEveryLine);
 EXPANSION_SHAPE(ChainedDefines);
 EXPANSION_SHAPE(ChainedMacros);
 EXPANSION_SHAPE(ColumnMacro);
+EXPANSION_SHAPE(WideColumnMacro);
+EXPANSION_SHAPE(TinyStatements);
 EXPANSION_SHAPE(ProcedureMacro);
 EXPANSION_SHAPE(HintDefine);
 EXPANSION_SHAPE(ManyParameters);

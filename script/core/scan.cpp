@@ -155,6 +155,7 @@ class Scanner {
   std::int32_t expEnd_ = -1, expLines_ = 0;
   std::int32_t pull_ = kPullFirst;  // the next pull's step (see Pull)
   void Leave();
+  bool Spend(std::int64_t n);
   void CheckGap() const;
 };
 
@@ -251,6 +252,7 @@ bool Scanner::Scan() {
   for (i_ = 0; i_ < m_->ztx && !stop_; ++i_) {
     if (expEnd_ >= 0 && i_ >= expEnd_) Leave();
     Step(T(i_));
+    if (m_->exb < 0) Spend(0);  // node blocks past the free ones spent the budget
   }
   Pull(m_->ztx);  // the text whole again, as the parser reads it
   Leave();
@@ -584,6 +586,14 @@ void Scanner::StoreMacBody() {
   EndAt(i_ + 1);
 }
 
+// Pays n units of the load's budget; the scan stops once it is spent.
+bool Scanner::Spend(std::int64_t n) {
+  if (SpendExpansion(m_, n, Line(), ReportedText())) return true;
+  ok_ = false;
+  stop_ = true;
+  return false;
+}
+
 // The scan is past the inserted text: back in written text.
 void Scanner::Leave() {
   lines_ += expLines_;
@@ -672,11 +682,7 @@ bool Scanner::ExpandMacro(QYMAC* mac, std::int32_t from, std::int32_t end, std::
     return false;
   }
   const std::int32_t after = m_->ztx - end - 1;  // the text after the call
-  if (!SpendExpansion(m_, 1 + items + made, Line(), ReportedText())) {
-    ok_ = false;
-    stop_ = true;
-    return false;
-  }
+  if (!Spend(1 + items + made)) return false;
   // The macro's own buffer keeps the expansion, grown in steps of 8 bytes.
   const auto n = static_cast<std::int32_t>(made);
   if (n > mac->siz) {
