@@ -155,6 +155,7 @@ TEST(HostileSettings, ExpansionsSpendOneBudgetPerLoad) {
       {"empty calls of a body of references", expshapes::EmptyCalls(64 * 1024), false, false},
       // realistic texts load
       {"a column macro called 1,000 times", expshapes::ColumnMacro(14 * 1024), true, false},
+      {"a column macro of 210 bytes called about 3,000 times", expshapes::WideColumnMacro(84 * 1024), true, false},
       {"a procedure macro of 1.5 KB called 50 times", expshapes::ProcedureMacro(50), true, false},
       {"a hint define on 1,000 buttons", expshapes::HintDefine(45 * 1024), true, false},
       // shapes once slow load

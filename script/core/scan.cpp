@@ -63,18 +63,21 @@ class Scanner {
   // costs its own length, not that of the text after it. Reading past filled_
   // pulls the text up to there across the gap.
   char& T(std::int32_t i) {
-    if (i >= filled_) Pull(i + 1);
+    if (i >= filled_) [[unlikely]] Pull(i + 1);
     return m_->tex[i];
   }
   char* Rest() { return m_->tex + m_->zbx - (m_->ztx - filled_); }
-  void Pull(std::int32_t to);
+  [[gnu::noinline]] void Pull(std::int32_t to);  // kept out of the per-character path
   void Push(std::int32_t from);
   void MakeRoom(std::int64_t size, std::int32_t from, std::int32_t after);
   std::int32_t& st() { return m_->scp; }
   bool Next(std::int32_t k, char c) { return i_ + k < m_->ztx && T(i_ + k) == c; }
-  std::int32_t Line() const { return lines_ + 1; }
+  // The written text's line feeds before i (those of the calls that inserted
+  // the text the scan has passed included), and the line of i.
+  std::int32_t Lines() const { return lines_ + (expEnd_ >= 0 && i_ >= expEnd_ ? expLines_ : 0); }
+  std::int32_t Line() const { return Lines() + 1; }
   std::string_view Text(std::int32_t from, std::int32_t to) {
-    if (to > filled_) Pull(to);
+    if (to > filled_) [[unlikely]] Pull(to);
     return {m_->tex + from, static_cast<std::size_t>(to - from)};
   }
   // The statement so far: pending pieces, then the text from its start to i.
@@ -88,7 +91,10 @@ class Scanner {
   void FailPrg(const std::string& msg, std::string_view prgText, bool skipEnd = false);
   void Prg(std::string_view text);
   void NewLine() {
-    if (i_ >= expEnd_) ++lines_;
+    if (i_ >= expEnd_) {
+      if (expEnd_ >= 0) Leave();
+      ++lines_;
+    }
     lineStart_ = i_ + 1;
   }
   void EndAt(std::int32_t pos) {
@@ -96,6 +102,7 @@ class Scanner {
     open_ = false;
     starred_ = false;
     mcs_ = -1;  // a member call never spans two statements
+    if (m_->exb < 0 && !stop_) Spend(0);  // the statement's node blocks spent the budget
   }
   bool Deep();
   QYOPR* Made(QYOPR* node, std::string_view refused);
@@ -148,10 +155,12 @@ class Scanner {
   QYMAC* mac_ = nullptr;
   std::int32_t macOpen_ = -1;  // the "(" of the definition header
   std::int32_t ids_ = -1;
-  // The inserted text the scan is in ends at expEnd_ (-1: the scan is in
-  // written text). Its line feeds are not counted: the written text's line
-  // feeds that the calls replaced (expLines_) are counted when the scan leaves
-  // it, so every line number and laq are those of the written text.
+  // The inserted text the scan is in, or last was in, ends at expEnd_ (-1:
+  // none since the last line feed of written text). Its line feeds are not
+  // counted; the written text's line feeds that its calls replaced (expLines_)
+  // count once the scan is past it, so every line number and laq are those of
+  // the written text. Nothing is checked per character: the first line feed
+  // past it, or the next expansion, leaves it (Leave).
   std::int32_t expEnd_ = -1, expLines_ = 0;
   std::int32_t pull_ = kPullFirst;  // the next pull's step (see Pull)
   void Leave();
@@ -249,13 +258,8 @@ bool Scanner::Scan() {
     m_->ExportTblLst = m_->prg->ExportTblLst;
   }
   st() = -1;
-  for (i_ = 0; i_ < m_->ztx && !stop_; ++i_) {
-    if (expEnd_ >= 0 && i_ >= expEnd_) Leave();
-    Step(T(i_));
-    if (m_->exb < 0) Spend(0);  // node blocks past the free ones spent the budget
-  }
+  for (i_ = 0; i_ < m_->ztx && !stop_; ++i_) Step(T(i_));
   Pull(m_->ztx);  // the text whole again, as the parser reads it
-  Leave();
   if (!skipEnd_) {
     if (cdepth_ > 0) {
       FailPrg("ERROR: незакрытый комментарий ..."_w, "незакрытый комментарий"_w);
@@ -272,7 +276,7 @@ bool Scanner::Scan() {
       Fail(macHdr_ ? std::string("ERROR: макрос не закрыт ..."_w) : std::string("ERROR: некорректный заголовок макроса ..."_w));
     }
   }
-  m_->laq += lines_;
+  m_->laq += Lines();
   return ok_;
 }
 
@@ -285,7 +289,7 @@ void Scanner::Step(char c) {
 void Scanner::StepText(char c) {
   if (c == '"' && cdepth_ == 0 && !direct_) {
     quote_ = !quote_;
-    if (quote_) quoteLine_ = lines_;
+    if (quote_) quoteLine_ = Lines();
   }
   if (quote_) {
     if (!open_) st() = i_, open_ = true;
@@ -594,7 +598,7 @@ bool Scanner::Spend(std::int64_t n) {
   return false;
 }
 
-// The scan is past the inserted text: back in written text.
+// The scan is past the inserted text: its calls' line feeds are counted.
 void Scanner::Leave() {
   lines_ += expLines_;
   expLines_ = 0;
@@ -637,7 +641,7 @@ bool Scanner::ReadCall(QYMAC* mac, std::int32_t& end, std::int32_t& lines) {
     if (c == '\n' && k >= expEnd_) ++lines;
     if (c == '"') {
       quote_ = !quote_;
-      if (quote_) quoteLine_ = lines_;
+      if (quote_) quoteLine_ = Lines();
     }
     if (quote_) continue;
     if (c == '(') {
@@ -709,6 +713,7 @@ bool Scanner::ExpandMacro(QYMAC* mac, std::int32_t from, std::int32_t end, std::
   if (n) std::memcpy(m_->tex + m_->zbx - after - n, mac->txt, static_cast<std::size_t>(n));
   // The inserted text the scan is in: it ends with the new expansion when the
   // call's ")" stood in written text, else it moves with the text after the call.
+  if (expEnd_ >= 0 && from >= expEnd_) Leave();
   expEnd_ = end >= expEnd_ ? from + n : expEnd_ + n - cut;
   expLines_ += lines;
   pull_ = kPullFirst;
@@ -1103,6 +1108,7 @@ QYOPR* Scanner::Smp(std::string_view text) {
   }
   node->inl = Line();
   if (starred_) Incl(node->ste, oprZVZ);
+  if (m_->exb < 0 && !Spend(0)) return nullptr;  // a member list makes many nodes a statement
   return node;
 }
 

@@ -16,6 +16,7 @@
 #include "script/core/scan.h"
 #include "script/core/testkit/checker.h"
 #include "script/core/testkit/diag.h"
+#include "script/core/testkit/expshapes.h"
 #include "script/core/testkit/treedump.h"
 
 namespace {
@@ -256,6 +257,30 @@ TEST(WyxMacros, TheTextMovesAFewTimesAsItGrows) {
   EXPECT_EQ(m->ztx, 2260 + 250 * (1003 - 5));
   EXPECT_EQ(m->txm, 3);
   EXPECT_EQ(m->zbx, 448 * 1024);
+  DoneQYFRE(m);
+}
+
+// What the scan builds from inserted text is paid too. A body of 1,000
+// references to its parameter, each followed by a blank, called with 100
+// statements «x;», inserts 1,000 x 201 = 201,000 bytes for 1 + 2,000 + 201,000
+// = 203,001 units, well within the budget of its 2,212-byte text (262,144 +
+// 8 x 2,212 = 279,840). But its 100,000 statements fill about 160 node blocks,
+// where the text has (4,194,304 + 128 x 2,212) / 65,536 = 68 for nothing:
+// past them 18 blocks of 4,096 units leave 3,111, and the 19th refuses the
+// load. Counting only what it inserted, the text loaded and held 10 MB.
+TEST(WyxMacros, WhatInsertedTextBuildsIsPaid) {
+  const std::string text = "@M(a)" + expshapes::Repeat("a ", 1000) + "@\r\nM(" + expshapes::Repeat("x;", 100) + ");";
+  ASSERT_EQ(text.size(), 2212u);
+  TWyxDiag diag;
+  QYFRE* m = NewQYFRE("M", "");
+  int err;
+  ASSERT_TRUE(SetTextFRE(m, text, err));
+  EXPECT_EQ(m->nbf - m->nbq, 68);
+  EXPECT_FALSE(ScanWyx(m));
+  ASSERT_FALSE(diag.lines.empty());
+  EXPECT_EQ(diag.lines.back(), E("ERROR: слишком много раскрытий макросов ..."_w));
+  EXPECT_EQ(m->nbq, m->nbf + 19);
+  EXPECT_EQ(m->exb, 3111 - 4096);
   DoneQYFRE(m);
 }
 

@@ -60,11 +60,12 @@ inline std::string ColumnMacro(std::size_t size) {
   return Lines(head, "  Col(C1,10)\r\n", size);
 }
 
-// A wider column of 210 bytes, one call a line of 30 (3,000 calls make 90 KB).
+// A wider column of 210 bytes, one call a line of 28 (3,000 calls make 84 KB).
 inline std::string WideColumnMacro(std::size_t size) {
   const std::string head =
       "@Col(n,c,w)    + Columns<TColumn>;\r\n      Name=\"n\";\r\n      Caption=\"c\";\r\n      Width=w;\r\n"
-      "      Visible=T;\r\n      ReadOnly=T;\r\n      Alignment=taLeftJustify;\r\n      Color=clWindow;\r\n    \\;\r\n@\r\n";
+      "      Hint=\"c\";\r\n      Tag=10;\r\n      Visible=T;\r\n      ReadOnly=T;\r\n      Alignment=taLeftJustify;\r\n"
+      "      Color=clWindow;\r\n    \\;\r\n@\r\n";
   return Lines(head, "  Col(C1234,Caption 12,10)\r\n", size);
 }
 
