@@ -77,11 +77,11 @@ TEST(FostCmp, ValueForms) {
   }
 }
 
-// A value made by nested text macros: N(N(10)) -> (N(10)) -> ((10)), an
-// integer. (Left unexpanded inside, «(N(10))» was no integer: Left stayed
-// unset with "свойство [Left] должно задаваться целым числом".)
+// A value made by nested text macros: N(N(10)) -> N(10) -> 10, an integer.
+// (Left unexpanded inside, «N(10)» was no integer: Left stayed unset with
+// "свойство [Left] должно задаваться целым числом".)
 TEST(FostCmp, ValueOfNestedMacroCalls) {
-  FosModule f("@N(x)(x)@\r\n" + FosHead("F") + "  Left=N(N(10));\r\n" + kEnd);
+  FosModule f("@N(x)x@\r\n" + FosHead("F") + "  Left=N(N(10));\r\n" + kEnd);
   EXPECT_EQ(f.Log(), std::vector<std::string>{});
   const TQYPVCL* v = FindPVCL(ValueSetOf(&f.ext->fvi), "LEFT");
   ASSERT_NE(v, nullptr);
