@@ -5,9 +5,12 @@
 // out linear (O(N)). ScanColumnMacro times the scan alone of the column
 // macro's shape, from 64 KB. The expansion shapes run from 1 KB: defines and text
 // macros named by every line, where a few lines once built millions of value
-// elements; macros and defines that once took time growing faster than the
-// text; and the realistic macro and define texts, which must load until the
-// budget or the text limit stops them. IncludeChain doubles a menu include's
+// elements, or a macro of tiny statements whose nodes weigh fifty times what it
+// inserts (what the load builds is paid too: "held" must stay within a few
+// hundred MB at 1 MB); macros and defines that once took time growing faster
+// than the text; and the realistic macro and define texts (columns of 90 and
+// 210 bytes, a hint), which must load until the budget or the text limit stops
+// them. IncludeChain doubles a menu include's
 // substitution per level until the budget stops it. FanOutRecords generates the
 // controls of a record whose types each hold the next three times, from 3 to 16
 // levels: the roads triple per level until the load's field budget refuses the
@@ -143,6 +146,8 @@ std::string DefineOnEveryLine(std::size_t size) { return expshapes::DefineOnEver
 std::string ChainedDefines(std::size_t size) { return expshapes::ChainedDefines(size); }
 std::string ChainedMacros(std::size_t size) { return expshapes::ChainedMacros(size); }
 std::string ColumnMacro(std::size_t size) { return expshapes::ColumnMacro(size); }
+std::string WideColumnMacro(std::size_t size) { return expshapes::WideColumnMacro(size); }
+std::string TinyStatements(std::size_t size) { return expshapes::TinyStatements(size); }
 std::string ProcedureMacro(std::size_t size) { return expshapes::ProcedureMacro(static_cast<int>(size / 12)); }
 std::string HintDefine(std::size_t size) { return expshapes::HintDefine(size); }
 std::string ManyParameters(std::size_t size) { return expshapes::ManyParameters(size); }
@@ -296,6 +301,8 @@ EXPANSION_SHAPE(DefineOnEveryLine);
 EXPANSION_SHAPE(ChainedDefines);
 EXPANSION_SHAPE(ChainedMacros);
 EXPANSION_SHAPE(ColumnMacro);
+EXPANSION_SHAPE(WideColumnMacro);
+EXPANSION_SHAPE(TinyStatements);
 EXPANSION_SHAPE(ProcedureMacro);
 EXPANSION_SHAPE(HintDefine);
 EXPANSION_SHAPE(ManyParameters);

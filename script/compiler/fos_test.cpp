@@ -77,6 +77,18 @@ TEST(FostCmp, ValueForms) {
   }
 }
 
+// A value made by nested text macros: N(N(10)) -> N(10) -> 10, an integer.
+// (Left unexpanded inside, «N(10)» was no integer: Left stayed unset with
+// "свойство [Left] должно задаваться целым числом".)
+TEST(FostCmp, ValueOfNestedMacroCalls) {
+  FosModule f("@N(x)x@\r\n" + FosHead("F") + "  Left=N(N(10));\r\n" + kEnd);
+  EXPECT_EQ(f.Log(), std::vector<std::string>{});
+  const TQYPVCL* v = FindPVCL(ValueSetOf(&f.ext->fvi), "LEFT");
+  ASSERT_NE(v, nullptr);
+  EXPECT_TRUE(v->yvx);
+  EXPECT_EQ(v->vin, 10);
+}
+
 // Characters, sets of one and two bytes, and a nested font's values.
 TEST(FostCmp, CharactersSetsAndNestedObjects) {
   struct Row {

@@ -147,14 +147,16 @@ TEST(HostileSettings, ExpansionsSpendOneBudgetPerLoad) {
     std::string text;
     bool scanned, refused;
   } rows[] = {
-      {"a long define, a few lines", expshapes::DefineOnEveryLine(1500), true, false},
-      {"a long define on every line", expshapes::DefineOnEveryLine(2048), true, false},
+      {"a long define, a few lines", expshapes::DefineOnEveryLine(1200), true, false},
+      // about 50 uses build 7.5 MB of value elements, past the text's free 4.3 MB
+      {"a long define on every line", expshapes::DefineOnEveryLine(2048), true, true},
       {"three chained defines, one line", expshapes::ChainedDefines(1), true, true},
       {"chained text macros", expshapes::ChainedMacros(1400), false, false},
       {"a long define on more lines", expshapes::DefineOnEveryLine(4096), true, true},
       {"empty calls of a body of references", expshapes::EmptyCalls(64 * 1024), false, false},
       // realistic texts load
       {"a column macro called 1,000 times", expshapes::ColumnMacro(14 * 1024), true, false},
+      {"a column macro of 210 bytes called about 3,000 times", expshapes::WideColumnMacro(84 * 1024), true, false},
       {"a procedure macro of 1.5 KB called 50 times", expshapes::ProcedureMacro(50), true, false},
       {"a hint define on 1,000 buttons", expshapes::HintDefine(45 * 1024), true, false},
       // shapes once slow load

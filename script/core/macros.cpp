@@ -168,6 +168,5 @@ void CopyMacFRE(QYFRE* target, QYFRE* source) {
       c->wrd = l->wrd;
       c->par = l->wrd > 0 ? pars[static_cast<std::size_t>(l->wrd - 1)] : nullptr;
     }
-    r->lnq = s->lnq;
   }
 }

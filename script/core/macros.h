@@ -75,9 +75,7 @@ struct QYMAC {
   std::int32_t tot;  // total of the lengths of its text pieces
   char* txt;  // the buffer an expansion is written to
   std::int32_t siz;  // its size, grown in steps of 8 bytes
-  std::int32_t lnq;  // lines of the macro's body, taken off the line count after an expansion
   std::int32_t cal;  // calls read so far: the arguments of the latest carry its number
-  std::int32_t act;  // its expansions the scan is inside: there it is not expanded again
 };
 
 // Records are found through the module's table of macro names (mcn), which

@@ -37,6 +37,7 @@ QYFRE* NewQYFRE(std::string_view name, std::string_view path) {
   auto* m = new (GetMemFre(sizeof(QYFRE))) QYFRE{};
   m->zbo = -1;
   m->exb = kWyxExpandBase;
+  m->nbf = INT32_MAX;
   m->nam = BslStr(m, name);
   m->namO = BslStr(m, UpStr(name));
   m->srw = BslStr(m, path);
@@ -88,6 +89,8 @@ void DropTextFRE(QYFRE* m) {
 
 void TextLoadedFRE(QYFRE* m) {
   m->exb = ExpandBudget(m->ztx);
+  m->nbf = m->nbq + FreeBlocks(m->ztx);
+  m->txm = 0;
   Excl(m->frc, frcBADS);
 }
 
@@ -105,6 +108,7 @@ void* TakeQYFRE(QYFRE* m, std::int32_t n) {
   if (!m->bsd || m->pnd + n > kNodePayload) {
     m->bsd = GetNodeBlock(m->bsd);
     m->pnd = 0;
+    if (++m->nbq > m->nbf) m->exb -= kWyxBlockCost;  // the load's expansions and builders see it
   }
   void* p = m->bsd->rec + m->pnd;
   m->pnd += n;

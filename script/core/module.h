@@ -70,8 +70,9 @@ struct QYFRE {
   std::int32_t scp;  // scan position: offset in the text of the statement being cut
   char* tex;  // the module text (bytes, code page 1251)
   std::string* txs;  // the string whose buffer tex is, when the text was taken over
-  // ztx: text length in bytes; zbx: capacity of the text buffer; laq: kept for the scanner
-  std::int32_t ztx, zbx, laq;
+  // ztx: text length in bytes; zbx: capacity of the text buffer; laq: kept for the scanner;
+  // txm: times the scan of this text moved it to a larger buffer
+  std::int32_t ztx, zbx, laq, txm;
   std::int64_t exb;  // bytes that expansions may still add in this load of the text
   PSTR srw;  // source file path
   // first top-level node, current open node of the scan, last top-level node
@@ -86,6 +87,9 @@ struct QYFRE {
   QYBSL bsm, bsl, bso;  // the three string pools (links, names, other texts)
   QYBSD* bsd;  // newest node block (QYBSD)
   std::int32_t pnd;  // bytes used in the newest node block
+  // nbq: node blocks taken; nbf: the count up to which they are free, past which
+  // each is paid from exb (see kWyxBlockCost)
+  std::int32_t nbq, nbf;
   std::uint32_t fhd, fhe;  // kept for the project mode
   std::int32_t iot;  // kept for the project mode
   QYDFL dfm;  // list of defines (QYDFM: prv, nxt, def pooled)
@@ -137,6 +141,22 @@ inline constexpr std::int64_t ExpandBudget(std::int64_t n) {
   return n < (kWyxExpandMax - kWyxExpandBase) / kWyxExpandPerByte ? kWyxExpandBase + kWyxExpandPerByte * n
                                                                    : kWyxExpandMax;
 }
+// What a load builds is paid too, not only what it expands: a text's own
+// statements, parsed and compiled, fill at most about 50 bytes of node blocks
+// a byte, so a load may take kWyxBuiltBase and kWyxBuiltPerByte bytes of node
+// blocks a byte of its text for nothing, and every node block past those costs
+// kWyxBlockCost units of the budget (16 bytes a unit). Expanded text that
+// builds far more than its length (a macro of many small statements, a define
+// parsed into many value elements) is so refused once the budget is spent:
+// a load of a 1 MB text then holds at most about 130 MB of node blocks for
+// nothing and 140 MB paid.
+inline constexpr std::int64_t kWyxBuiltBase = 4 << 20;
+inline constexpr std::int64_t kWyxBuiltPerByte = 128;
+inline constexpr std::int64_t kWyxBlockCost = 4096;
+// The node blocks a load of a text of n bytes takes for nothing.
+inline constexpr std::int32_t FreeBlocks(std::int64_t n) {
+  return static_cast<std::int32_t>((kWyxBuiltBase + kWyxBuiltPerByte * n) / static_cast<std::int64_t>(kNodeBlockSize));
+}
 
 QYFRE* NewQYFRE(std::string_view name, std::string_view path);
 // Copies the text into the module; refused (false, err 8) for a text over
@@ -148,7 +168,9 @@ bool TakeTextFRE(QYFRE* m, std::string&& text, int& err);
 // Gives back the module's text (copied or taken over) and makes tex nil.
 void DropTextFRE(QYFRE* m);
 // A new text is in place (tex, ztx): its load starts with an expansion budget
-// made from its length and forgets the refusal (frcBADS) of an earlier text.
+// and free node blocks made from its length, no moves of the text, and forgets
+// the refusal (frcBADS) of an earlier text. A module without a text pays
+// nothing for its node blocks.
 void TextLoadedFRE(QYFRE* m);
 // Buffer size for a text of n bytes read from a file: always room to grow.
 std::int64_t TextCapacity(std::int64_t n);

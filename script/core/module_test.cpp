@@ -290,6 +290,28 @@ TEST(WyxModule, ExpansionBudget) {
   }
 }
 
+// A load takes 4 MB and 128 bytes a byte of its text of node blocks for
+// nothing: a text of 1,000,000 bytes (4,194,304 + 128,000,000) / 65,536 =
+// 2,017 blocks; past them every block costs 4,096 units of the budget. A
+// module without a text pays for none.
+TEST(WyxModule, FreeNodeBlocks) {
+  Module none;
+  const std::int64_t budget = none.m->exb;
+  for (int k = 0; k < 200; ++k) ASSERT_NE(GetMemQYFRE(none.m, kNodePayload), nullptr);
+  EXPECT_EQ(none.m->exb, budget);
+  Module mod;
+  int err;
+  ASSERT_TRUE(SetTextFRE(mod.m, std::string(1000000, ' '), err));
+  const std::int32_t taken = mod.m->nbq;
+  EXPECT_EQ(mod.m->nbf, taken + 2017);
+  const std::int64_t full = mod.m->exb;
+  for (std::int32_t k = 0; k < 2017; ++k) ASSERT_NE(GetMemQYFRE(mod.m, kNodePayload), nullptr);
+  EXPECT_EQ(mod.m->nbq, taken + 2017);
+  EXPECT_EQ(mod.m->exb, full);  // up to the free ones: nothing paid
+  ASSERT_NE(GetMemQYFRE(mod.m, kNodePayload), nullptr);
+  EXPECT_EQ(mod.m->exb, full - 4096);  // the first block past them
+}
+
 TEST(WyxStorage, BodyBuffer) {
   Module mod;
   QYFRE* m = mod.m;

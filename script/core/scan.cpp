@@ -7,6 +7,7 @@
 #include "script/core/scan.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <vector>
 #include <string>
@@ -38,6 +39,8 @@ bool IsBlankEol(char c) { return c == ' ' || c == '\r' || c == '\n'; }
 
 std::string Cut(std::string_view s) { return std::string(s.substr(0, ShortStr::kMax)); }
 
+constexpr std::int32_t kPullFirst = 64;  // the first step the scan pulls after an expansion
+
 std::string TooManyExpansions() { return "ERROR: слишком много раскрытий макросов ..."_w; }
 
 // The scanner's two-line report: where (module, line, text), then what.
@@ -60,18 +63,21 @@ class Scanner {
   // costs its own length, not that of the text after it. Reading past filled_
   // pulls the text up to there across the gap.
   char& T(std::int32_t i) {
-    if (i >= filled_) Pull(i + 1);
+    if (i >= filled_) [[unlikely]] Pull(i + 1);
     return m_->tex[i];
   }
   char* Rest() { return m_->tex + m_->zbx - (m_->ztx - filled_); }
-  void Pull(std::int32_t to);
+  [[gnu::noinline]] void Pull(std::int32_t to);  // kept out of the per-character path
   void Push(std::int32_t from);
   void MakeRoom(std::int64_t size, std::int32_t from, std::int32_t after);
   std::int32_t& st() { return m_->scp; }
   bool Next(std::int32_t k, char c) { return i_ + k < m_->ztx && T(i_ + k) == c; }
-  std::int32_t Line() const { return lines_ + 1; }
+  // The written text's line feeds before i (those of the calls that inserted
+  // the text the scan has passed included), and the line of i.
+  std::int32_t Lines() const { return lines_ + (expEnd_ >= 0 && i_ >= expEnd_ ? expLines_ : 0); }
+  std::int32_t Line() const { return Lines() + 1; }
   std::string_view Text(std::int32_t from, std::int32_t to) {
-    if (to > filled_) Pull(to);
+    if (to > filled_) [[unlikely]] Pull(to);
     return {m_->tex + from, static_cast<std::size_t>(to - from)};
   }
   // The statement so far: pending pieces, then the text from its start to i.
@@ -85,7 +91,10 @@ class Scanner {
   void FailPrg(const std::string& msg, std::string_view prgText, bool skipEnd = false);
   void Prg(std::string_view text);
   void NewLine() {
-    ++lines_;
+    if (i_ >= expEnd_) {
+      if (expEnd_ >= 0) Leave();
+      ++lines_;
+    }
     lineStart_ = i_ + 1;
   }
   void EndAt(std::int32_t pos) {
@@ -93,6 +102,7 @@ class Scanner {
     open_ = false;
     starred_ = false;
     mcs_ = -1;  // a member call never spans two statements
+    if (m_->exb < 0 && !stop_) Spend(0);  // the statement's node blocks spent the budget
   }
   bool Deep();
   QYOPR* Made(QYOPR* node, std::string_view refused);
@@ -113,8 +123,8 @@ class Scanner {
   bool LoadMacModule(PSTR name);
   void StoreMacBody();
   void Track(char c);
-  bool ReadCall(QYMAC* mac, std::int32_t& end);
-  bool ExpandMacro(QYMAC* mac, std::int32_t from, std::int32_t end);
+  bool ReadCall(QYMAC* mac, std::int32_t& end, std::int32_t& lines);
+  bool ExpandMacro(QYMAC* mac, std::int32_t from, std::int32_t end, std::int32_t lines);
   void DirectEnd();
 
   std::int32_t Trail(const char* text, std::int32_t len);
@@ -145,23 +155,26 @@ class Scanner {
   QYMAC* mac_ = nullptr;
   std::int32_t macOpen_ = -1;  // the "(" of the definition header
   std::int32_t ids_ = -1;
-  // The expansions the scan is inside, innermost last: the macro and the length
-  // of the text after its inserted text (which later expansions inside it leave
-  // as it is). Inside its own expansion a macro is not expanded again.
-  struct Inside {
-    QYMAC* mac;
-    std::int32_t tail;
-  };
-  std::vector<Inside> inside_;
-  void Leave(std::int32_t upTo);
+  // The inserted text the scan is in, or last was in, ends at expEnd_ (-1:
+  // none since the last line feed of written text). Its line feeds are not
+  // counted; the written text's line feeds that its calls replaced (expLines_)
+  // count once the scan is past it, so every line number and laq are those of
+  // the written text. Nothing is checked per character: the first line feed
+  // past it, or the next expansion, leaves it (Leave).
+  std::int32_t expEnd_ = -1, expLines_ = 0;
+  std::int32_t pull_ = kPullFirst;  // the next pull's step (see Pull)
+  void Leave();
+  bool Spend(std::int64_t n);
+  void CheckGap() const;
 };
 
-// Bounds of macro expansion: a macro is not expanded inside its own expansion,
-// and one that doubles its calls would grow the text and the text scanned
-// again: every expansion pays the load's expansion budget (SpendExpansion) one
-// unit, one for each line item of the body and one for each byte inserted.
-// The text after a call is not moved by it (see T), so the work of a scan stays
-// in proportion to the text plus what the budget lets it insert.
+// Bounds of macro expansion: inserted text is scanned like the rest, so the
+// calls in it expand in their turn, and a macro that calls itself would expand
+// without end: every expansion pays the load's expansion budget
+// (SpendExpansion) one unit, one for each line item of the body and one for
+// each byte inserted, and the scan stops when it is spent. The text after a
+// call is not moved by it (see T), so the work of a scan stays in proportion
+// to the text plus what the budget lets it insert.
 
 std::string Scanner::Statement(std::int32_t to) {
   std::string s;
@@ -245,12 +258,8 @@ bool Scanner::Scan() {
     m_->ExportTblLst = m_->prg->ExportTblLst;
   }
   st() = -1;
-  for (i_ = 0; i_ < m_->ztx && !stop_; ++i_) {
-    Leave(i_);
-    Step(T(i_));
-  }
+  for (i_ = 0; i_ < m_->ztx && !stop_; ++i_) Step(T(i_));
   Pull(m_->ztx);  // the text whole again, as the parser reads it
-  Leave(m_->ztx + 1);
   if (!skipEnd_) {
     if (cdepth_ > 0) {
       FailPrg("ERROR: незакрытый комментарий ..."_w, "незакрытый комментарий"_w);
@@ -267,7 +276,7 @@ bool Scanner::Scan() {
       Fail(macHdr_ ? std::string("ERROR: макрос не закрыт ..."_w) : std::string("ERROR: некорректный заголовок макроса ..."_w));
     }
   }
-  m_->laq += lines_;
+  m_->laq += Lines();
   return ok_;
 }
 
@@ -280,7 +289,7 @@ void Scanner::Step(char c) {
 void Scanner::StepText(char c) {
   if (c == '"' && cdepth_ == 0 && !direct_) {
     quote_ = !quote_;
-    if (quote_) quoteLine_ = lines_;
+    if (quote_) quoteLine_ = Lines();
   }
   if (quote_) {
     if (!open_) st() = i_, open_ = true;
@@ -450,7 +459,6 @@ void Scanner::MacroName() {
   mac_ = InSet(m_->frc, frcMACU) ? nullptr : FindMacRec(m_, pooled);
   if (mac_) {
     ClearMacRec(mac_);
-    mac_->lnq = 0;
   } else {
     mac_ = AddMacFRE(m_, pooled);
     mac_->lop = m_->lst;
@@ -553,7 +561,6 @@ void Scanner::StoreMacBody() {
   for (std::size_t k = 0; mac_ && k < body.size();) {
     if (body[k] == '\n') {
       text(k + 1);
-      ++mac_->lnq;
       ++k;
       continue;
     }
@@ -583,12 +590,19 @@ void Scanner::StoreMacBody() {
   EndAt(i_ + 1);
 }
 
-// The expansions that end at or before upTo are left behind.
-void Scanner::Leave(std::int32_t upTo) {
-  while (!inside_.empty() && m_->ztx - inside_.back().tail <= upTo) {
-    --inside_.back().mac->act;
-    inside_.pop_back();
-  }
+// Pays n units of the load's budget; the scan stops once it is spent.
+bool Scanner::Spend(std::int64_t n) {
+  if (SpendExpansion(m_, n, Line(), ReportedText())) return true;
+  ok_ = false;
+  stop_ = true;
+  return false;
+}
+
+// The scan is past the inserted text: its calls' line feeds are counted.
+void Scanner::Leave() {
+  lines_ += expLines_;
+  expLines_ = 0;
+  expEnd_ = -1;
 }
 
 void Scanner::Track(char c) {
@@ -600,13 +614,14 @@ void Scanner::Track(char c) {
   ids_ = -1;
   if (c != '(' || from < 0 || !m_->fim) return;
   QYMAC* mac = FindMacRec(m_, Text(from, i_));
-  if (!mac || mac->act > 0) return;
-  std::int32_t end = 0;
-  if (ReadCall(mac, end)) ExpandMacro(mac, from, end);
+  if (!mac) return;
+  std::int32_t end = 0, lines = 0;
+  if (ReadCall(mac, end, lines)) ExpandMacro(mac, from, end, lines);
 }
 
-// Reads the arguments of a call whose "(" is at i; end receives the ")".
-bool Scanner::ReadCall(QYMAC* mac, std::int32_t& end) {
+// Reads the arguments of a call whose "(" is at i; end receives the ")" and
+// lines the line feeds of the call that stand in written text.
+bool Scanner::ReadCall(QYMAC* mac, std::int32_t& end, std::int32_t& lines) {
   ++mac->cal;  // arguments of earlier calls no longer count
   QYMPA* next = mac->frp;
   auto store = [&](std::int32_t from, std::int32_t to) {
@@ -623,9 +638,10 @@ bool Scanner::ReadCall(QYMAC* mac, std::int32_t& end) {
   std::int32_t depth = 1, from = i_ + 1;
   for (std::int32_t k = i_ + 1; k < m_->ztx; ++k) {
     const char c = T(k);
+    if (c == '\n' && k >= expEnd_) ++lines;
     if (c == '"') {
       quote_ = !quote_;
-      if (quote_) quoteLine_ = lines_;
+      if (quote_) quoteLine_ = Lines();
     }
     if (quote_) continue;
     if (c == '(') {
@@ -650,7 +666,7 @@ bool Scanner::ReadCall(QYMAC* mac, std::int32_t& end) {
 }
 
 // Replaces the call [from, end] by the macro's body with the arguments put in.
-bool Scanner::ExpandMacro(QYMAC* mac, std::int32_t from, std::int32_t end) {
+bool Scanner::ExpandMacro(QYMAC* mac, std::int32_t from, std::int32_t end, std::int32_t lines) {
   std::int64_t clock = QPCNow();
   // The size of the expansion is known from the body's pieces before any is
   // copied, so that a refused expansion costs nothing in proportion to it.
@@ -670,11 +686,7 @@ bool Scanner::ExpandMacro(QYMAC* mac, std::int32_t from, std::int32_t end) {
     return false;
   }
   const std::int32_t after = m_->ztx - end - 1;  // the text after the call
-  if (!SpendExpansion(m_, 1 + items + made, Line(), ReportedText())) {
-    ok_ = false;
-    stop_ = true;
-    return false;
-  }
+  if (!Spend(1 + items + made)) return false;
   // The macro's own buffer keeps the expansion, grown in steps of 8 bytes.
   const auto n = static_cast<std::int32_t>(made);
   if (n > mac->siz) {
@@ -699,36 +711,55 @@ bool Scanner::ExpandMacro(QYMAC* mac, std::int32_t from, std::int32_t end) {
   filled_ = from;
   if (size > m_->zbx) MakeRoom(size, from, after);
   if (n) std::memcpy(m_->tex + m_->zbx - after - n, mac->txt, static_cast<std::size_t>(n));
-  // Expansions that end before the call's ")" are left; the new one is entered.
-  Leave(end);
-  inside_.push_back({mac, after});
-  ++mac->act;
+  // The inserted text the scan is in: it ends with the new expansion when the
+  // call's ")" stood in written text, else it moves with the text after the call.
+  if (expEnd_ >= 0 && from >= expEnd_) Leave();
+  expEnd_ = end >= expEnd_ ? from + n : expEnd_ + n - cut;
+  expLines_ += lines;
+  pull_ = kPullFirst;
   m_->ztx = static_cast<std::int32_t>(size);
+  CheckGap();
   if (m_->prg) {
     m_->prg->zcuMacroT += QPCElapsedNs(clock);
     ++m_->prg->cntMacroT;
   }
-  // The inserted line feeds are counted again when the text is scanned.
-  lines_ -= mac->lnq;
   if (st() >= from) open_ = false;
   i_ = from - 1;
   return true;
 }
 
-// Brings the text up to `to` to the buffer's front.
+// The gap's bounds, checked wherever it changes (in the tests' builds): the
+// front part is no longer than the text, the text fits its buffer (so the rest
+// starts at or after the front part's end), and the inserted text the scan is
+// in ends within the text.
+void Scanner::CheckGap() const {
+  assert(0 <= filled_ && filled_ <= m_->ztx && m_->ztx <= m_->zbx);
+  assert(expEnd_ >= -1 && expEnd_ <= m_->ztx);
+}
+
+// Brings the text up to `to` at least to the buffer's front, in steps that
+// double from one expansion to the next: the bytes pulled ahead of the scan,
+// which the next expansion gives back, stay within those the scan reads, and a
+// long text after an expansion comes across in a few moves, not one a byte.
 void Scanner::Pull(std::int32_t to) {
+  assert(filled_ <= to && to <= m_->ztx);
+  to = static_cast<std::int32_t>(std::min<std::int64_t>(m_->ztx, std::max<std::int64_t>(to, std::int64_t{filled_} + pull_)));
+  pull_ = std::min(2 * pull_, kWyxTextMax);
   const char* rest = Rest();
   char* at = m_->tex + filled_;
   if (rest != at) std::memmove(at, rest, static_cast<std::size_t>(to - filled_));
   filled_ = to;
+  CheckGap();
 }
 
 // Gives the text from `from` on back to the rest at the buffer's end.
 void Scanner::Push(std::int32_t from) {
+  assert(0 <= from && from <= filled_);
   const std::int32_t n = filled_ - from;
   char* at = Rest() - n;
   if (at != m_->tex + from) std::memmove(at, m_->tex + from, static_cast<std::size_t>(n));
   filled_ = from;
+  CheckGap();
 }
 
 // A larger buffer for a text of size bytes: the front part (from bytes) and
@@ -744,6 +775,8 @@ void Scanner::MakeRoom(std::int64_t size, std::int32_t from, std::int32_t after)
   DropTextFRE(m_);
   m_->tex = text;
   m_->zbx = cap;
+  ++m_->txm;
+  assert(size <= cap);
 }
 
 void Scanner::DirectEnd() {
@@ -1075,6 +1108,7 @@ QYOPR* Scanner::Smp(std::string_view text) {
   }
   node->inl = Line();
   if (starred_) Incl(node->ste, oprZVZ);
+  if (m_->exb < 0 && !Spend(0)) return nullptr;  // a member list makes many nodes a statement
   return node;
 }
 

@@ -23,12 +23,15 @@ inline constexpr std::int32_t kWyxMaxParen = 1000;
 
 bool ScanWyx(QYFRE* m);
 
-// Takes n bytes from the expansion budget of the module's load (module.h):
-// text macros spend what they insert, defines the text parsed again. Once the
-// budget is spent the load is refused: the scanner's report at the given line
-// and text ("слишком много раскрытий макросов"), frcBADS on the module, and
-// false for this and every later expansion of the load. A parse stops at a
-// refused module, and a window's settings text so refused is not applied.
+// Takes n units from the expansion budget of the module's load (module.h):
+// text macros spend what they insert, defines the text parsed again, and node
+// blocks past a load's free ones are paid as they are taken (n 0 then checks
+// what they left). Once the budget is spent the load is refused: the
+// scanner's report at the given line and text ("слишком много раскрытий
+// макросов"), frcBADS on the module, and false for this and every later
+// expansion of the load. The scan and the parse stop at a refused module (the
+// parse checks before each statement), and a window's settings text so
+// refused is not applied.
 bool SpendExpansion(QYFRE* m, std::int64_t n, std::int32_t line, std::string_view text);
 
 // Parser checks the scanner needs. ChkWithHdr strips a leading "#" (the block

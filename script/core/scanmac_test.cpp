@@ -16,6 +16,7 @@
 #include "script/core/scan.h"
 #include "script/core/testkit/checker.h"
 #include "script/core/testkit/diag.h"
+#include "script/core/testkit/expshapes.h"
 #include "script/core/testkit/treedump.h"
 
 namespace {
@@ -61,13 +62,20 @@ TEST(WyxMacros, Expansion) {
       {"@M(x)old@\r\n@M(x)<x>@\r\n@N(y)M(y)M(y)@\r\nN(k);", "MAC\nMAC\nSMP \"<k><k>\"\n"},
       // a call inside a statement keeps the statement open
       {"@Z()0@\r\nA := Z() + 1;", "MAC\nSMP \"A := 0 + 1\"\n"},
-      // a macro is not expanded inside its own expansion, its argument included
-      {"@R()R()@\r\nR();", "MAC\nSMP \"R()\"\n"},
-      {"@R()R()R()@\r\nR();", "MAC\nSMP \"R()R()\"\n"},
-      {"@A()B()@\r\n@B()A()@\r\nA();", "MAC\nMAC\nSMP \"A()\"\n"},
-      {"@M(x)[x]@\r\nM(M(1));", "MAC\nSMP \"[M(1)]\"\n"},
-      // ... nor in a call that begins inside it and ends after it
-      {"@R()R(@\r\nR()1);", "MAC\nSMP \"R(1)\"\n"},
+      // Calls nested in an argument or a body: the outer call is read first,
+      // its expansion is scanned from its first character, and the calls in it
+      // expand in their turn, whatever macro they name.
+      // M(M(1)) -> [M(1)] -> [[1]]
+      {"@M(x)[x]@\r\nM(M(1));", "MAC\nSMP \"[[1]]\"\n"},
+      // SUM(SUM(1,2),3) -> (SUM(1,2)+3) -> ((1+2)+3)
+      {"@SUM(a,b)(a+b)@\r\nSUM(SUM(1,2),3);", "MAC\nSMP \"((1+2)+3)\"\n"},
+      // Q(1) -> P(P(1)) -> (P(1)) -> ((1))
+      {"@P(x)(x)@\r\n@Q(a)P(P(a))@\r\nQ(1);", "MAC\nMAC\nSMP \"((1))\"\n"},
+      // B(A(1)) -> A(A(1)) -> <A(1)> -> <<1>>
+      {"@A(x)<x>@\r\n@B(x)A(x)@\r\nB(A(1));", "MAC\nMAC\nSMP \"<<1>>\"\n"},
+      // a call that begins inside an expansion and ends after it: A() -> B( ,
+      // then B(1) -> <1>
+      {"@A()B(@\r\n@B(x)<x>@\r\nA()1);", "MAC\nMAC\nSMP \"<1>\"\n"},
       // after its expansion it is expanded again
       {"@M(x)[x]@\r\nM(1) M(2);", "MAC\nSMP \"[1] [2]\"\n"},
       {"@M(x)[x]@\r\n@N(y)M(y)@\r\nN(1) M(2) N(3);", "MAC\nMAC\nSMP \"[1] [2] [3]\"\n"},
@@ -85,13 +93,38 @@ TEST(WyxMacros, Expansion) {
   }
 }
 
-TEST(WyxMacros, LineNumbersStayRightAfterExpansions) {
-  // The body holds two line feeds; the refused statement is on line 6 of the text.
-  Result r = Scan("@L(x)x\r\nx\r\nx@\r\nL(1);\r\nL(2);\r\nL(3);\r\n\\;");
-  EXPECT_FALSE(r.ok);
-  ASSERT_EQ(r.log.size(), 2u);
-  EXPECT_EQ(r.log[0], "[M] 7:\\;");
-  EXPECT_EQ(r.laq, 6);
+// Every line number after an expansion, and laq, are those of the written
+// text: a stray "\;" (a closer without a block) is refused on its written
+// line, and laq counts the written text's line feeds.
+TEST(WyxMacros, LineNumbersStayThoseOfTheWrittenText) {
+  struct Case {
+    std::string text;
+    std::int32_t line, laq;
+  };
+  const Case cases[] = {
+      // bodies of two line feeds called three times; "\;" on line 7 of 6 line feeds
+      {"@L(x)x\r\nx\r\nx@\r\nL(1);\r\nL(2);\r\nL(3);\r\n\\;", 7, 6},
+      // an argument spanning lines, used twice: «a⏎b;a⏎b;» is inserted for the
+      // written «M(a⏎b)», whose one line feed counts once; "\;" on line 4 of 3
+      {"@M(x)x;x;@\r\nM(a\r\nb)\r\n\\;", 4, 3},
+      // the same argument not used: its line feed still counts
+      {"@M(x)y;@\r\nM(a\r\nb)\r\n\\;", 4, 3},
+      // a redefined macro: the second body's line feeds are the ones inserted
+      {"@M()a\r\nb\r\nc;@\r\n@M()d\r\ne;@\r\nM();\r\n\\;", 7, 6},
+      // nested calls: N(M(1⏎2)) inserts «M(1⏎2);M(1⏎2);», then each M more
+      {"@M(x)[x\r\n]@\r\n@N(y)y;y;@\r\nN(M(1\r\n2))\r\n\\;", 6, 5},
+      // a call that begins inside an expansion and ends in written text two
+      // lines on: its written line feeds count, the inserted ones do not
+      {"@A()B(@\r\n@B(x)<x\r\n>@\r\nA()1\r\n\r\n);\r\n\\;", 7, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Result r = Scan(c.text);
+    EXPECT_FALSE(r.ok);
+    ASSERT_EQ(r.log.size(), 2u);
+    EXPECT_EQ(r.log[0], "[M] " + std::to_string(c.line) + ":\\;");
+    EXPECT_EQ(r.laq, c.laq);
+  }
 }
 
 TEST(WyxMacros, RefusedDefinitionsAndCalls) {
@@ -112,6 +145,8 @@ TEST(WyxMacros, RefusedDefinitionsAndCalls) {
                           "[M] 1:@INCLUDE(Lib)@", E("ERROR: некорректный заголовок макроса ..."_w)}},
       {"@M(a)a@\r\nM(1,2);", {"[M] 2:M(", E("ERROR: лишний фактический параметр макроса M"_w)}},
       {"@M(a)a@\r\nM(1", {"[M] 2:M(1", E("ERROR: макрос не закрыт ..."_w)}},
+      // R() -> R( , and R(1) gives R an argument it has no parameter for
+      {"@R()R(@\r\nR()1);", {"[M] 2:R(", E("ERROR: лишний фактический параметр макроса R"_w)}},
   };
   for (const Case& c : cases) {
     Result r = Scan(c.text);
@@ -156,6 +191,11 @@ TEST(WyxMacros, EveryExpansionPaysTheBudget) {
       {"@E()@\r\nE();E();E();E();", 4 * 1},
       // a call inside an expansion pays in its turn
       {"@A()x@\r\n@B()A() A()@\r\nB();", (1 + 1 + 7) + 2 * (1 + 1 + 1)},
+      // so does a call in an argument: M(M(1)) inserts [M(1)], then [1]
+      {"@M(x)[x]@\r\nM(M(1));", (1 + 3 + 6) + (1 + 3 + 3)},
+      // and a call that begins inside an expansion and ends after it: A()
+      // inserts B( , then B(1) inserts <1>
+      {"@A()B(@\r\n@B(x)<x>@\r\nA()1);", (1 + 1 + 2) + (1 + 3 + 3)},
   };
   for (const Case& c : cases) {
     for (const std::int64_t budget : {c.cost, c.cost - 1}) {
@@ -173,6 +213,96 @@ TEST(WyxMacros, EveryExpansionPaysTheBudget) {
       }
       DoneQYFRE(m);
     }
+  }
+}
+
+// A text of 16,384 bytes may spend 262,144 + 8 x 16,384 = 393,216 units: one
+// call of M, whose body is 390 references to its parameter, with an argument
+// of 1,000 bytes costs 1 + 390 + 390,000 = 390,391, and one call of Z (a body
+// of one reference) with an argument of r bytes 1 + 1 + r. With r = 2,823 the
+// text spends its budget exactly and loads; one byte more is refused. (Both
+// texts are padded with blanks to the same length.)
+TEST(WyxMacros, TheBudgetGrowsEightUnitsAByte) {
+  for (const std::size_t r : {std::size_t{2823}, std::size_t{2824}}) {
+    SCOPED_TRACE(r);
+    std::string text = "@M(a)" + std::string(390 * 2, '\0') + "@\r\n@Z(a)a@\r\nM(" + std::string(1000, '1') + ");Z(" +
+                       std::string(r, '2') + ");";
+    for (std::size_t k = 0; k < 390; ++k) text.replace(5 + 2 * k, 2, "a\xB6");  // joined references
+    ASSERT_LE(text.size(), 16384u);
+    text.resize(16384, ' ');
+    TWyxDiag diag;
+    QYFRE* m = NewQYFRE("M", "");
+    int err;
+    ASSERT_TRUE(SetTextFRE(m, text, err));
+    EXPECT_EQ(ScanWyx(m), r == 2823);
+    EXPECT_EQ(m->exb, r == 2823 ? 0 : -1);
+    DoneQYFRE(m);
+  }
+}
+
+// The text grows into a buffer that at least doubles: 250 calls that each
+// insert 1,003 bytes for 5 grow a text of 2,260 bytes to 251,760, moving it
+// three times: to 64 KB (the first multiple of 64 KB above twice 2,260), to
+// 192 KB (above twice 64 KB) and to 448 KB (above twice 192 KB). Grown to the
+// next multiple of 64 KB each time, it would move four times.
+TEST(WyxMacros, TheTextMovesAFewTimesAsItGrows) {
+  std::string text = "@B(x)" + std::string(1000, 'y') + " x@\r\n";
+  for (int k = 0; k < 250; ++k) text += "B(1);";
+  ASSERT_EQ(text.size(), 2260u);
+  TWyxDiag diag;
+  QYFRE* m = NewQYFRE("M", "");
+  int err;
+  ASSERT_TRUE(SetTextFRE(m, text, err));
+  ASSERT_TRUE(ScanWyx(m)) << (diag.lines.empty() ? "" : diag.lines.back());
+  EXPECT_EQ(m->ztx, 2260 + 250 * (1003 - 5));
+  EXPECT_EQ(m->txm, 3);
+  EXPECT_EQ(m->zbx, 448 * 1024);
+  DoneQYFRE(m);
+}
+
+// What the scan builds from inserted text is paid too. A body of 1,000
+// references to its parameter, each followed by a blank, called with 100
+// statements «x;», inserts 1,000 x 201 = 201,000 bytes for 1 + 2,000 + 201,000
+// = 203,001 units, well within the budget of its 2,212-byte text (262,144 +
+// 8 x 2,212 = 279,840). But its 100,000 statements fill about 160 node blocks,
+// where the text has (4,194,304 + 128 x 2,212) / 65,536 = 68 for nothing:
+// past them 18 blocks of 4,096 units leave 3,111, and the 19th refuses the
+// load. Counting only what it inserted, the text loaded and held 10 MB.
+TEST(WyxMacros, WhatInsertedTextBuildsIsPaid) {
+  const std::string text = "@M(a)" + expshapes::Repeat("a ", 1000) + "@\r\nM(" + expshapes::Repeat("x;", 100) + ");";
+  ASSERT_EQ(text.size(), 2212u);
+  TWyxDiag diag;
+  QYFRE* m = NewQYFRE("M", "");
+  int err;
+  ASSERT_TRUE(SetTextFRE(m, text, err));
+  EXPECT_EQ(m->nbf - m->nbq, 68);
+  EXPECT_FALSE(ScanWyx(m));
+  ASSERT_FALSE(diag.lines.empty());
+  EXPECT_EQ(diag.lines.back(), E("ERROR: слишком много раскрытий макросов ..."_w));
+  EXPECT_EQ(m->nbq, m->nbf + 19);
+  EXPECT_EQ(m->exb, 3111 - 4096);
+  DoneQYFRE(m);
+}
+
+// A macro that calls itself, or two that call each other, expand without end:
+// each expansion pays the budget, so the scan stops when it is spent, in time
+// in proportion to the budget (the text grows by at most what it pays).
+TEST(WyxMacros, EndlessExpansionsStopAtTheBudget) {
+  for (const std::string text : {"@R()R()@\r\nR();", "@R()R()R()@\r\nR();", "@M(x)[M(x)]@\r\nM(1);",
+                                 "@A()B()@\r\n@B()A()@\r\nA();", "@A(x)B(x)@\r\n@B(x)<A(x)>@\r\nA(1);"}) {
+    SCOPED_TRACE(text);
+    TWyxDiag diag;
+    QYFRE* m = NewQYFRE("M", "");
+    int err;
+    ASSERT_TRUE(SetTextFRE(m, text, err));
+    EXPECT_FALSE(ScanWyx(m));
+    EXPECT_TRUE(InSet(m->frc, frcBADS));
+    EXPECT_LT(m->exb, 0);  // stopped by the budget, not by anything else
+    ASSERT_EQ(diag.lines.size(), 2u);
+    const auto line = 1 + std::count(text.begin(), text.end(), '\n');  // of the first call
+    EXPECT_EQ(diag.lines[0].substr(0, 6), "[M] " + std::to_string(line) + ":");
+    EXPECT_EQ(diag.lines[1], E("ERROR: слишком много раскрытий макросов ..."_w));
+    DoneQYFRE(m);
   }
 }
 

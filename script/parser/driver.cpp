@@ -2,10 +2,12 @@
 // and the use lines of modules of a program.
 #include "script/parser/parse.h"
 
+#include <algorithm>
 #include <string>
 
 #include "foundation/cp1251.h"
 #include "script/core/exppars.h"
+#include "script/core/scan.h"
 #include "script/core/scanopr.h"
 #include "script/core/useload.h"
 #include "script/core/wyxlog.h"
@@ -87,7 +89,9 @@ bool NestRoom(QYFRE* m, std::size_t levels) {
 bool POperWyx(QYFRE* m, QYUSM* ctx, QYOPR* node, QYOPR*& next) {
   next = node->nxtO;
   if (IsOprOff(node)) return true;
-  if (InSet(m->frc, frcBADS)) return false;  // the load was refused
+  // the load was refused, or what it built spent its budget (scan.h)
+  if (!SpendExpansion(m, 0, node->inl, std::string_view(node->bod, static_cast<std::size_t>(std::max(node->szo, 0)))))
+    return false;
   node->uro += m->iot;
   if (!NestRoom(m, 1)) return false;
   ++g_depth;

@@ -60,6 +60,15 @@ inline std::string ColumnMacro(std::size_t size) {
   return Lines(head, "  Col(C1,10)\r\n", size);
 }
 
+// A wider column of 210 bytes, one call a line of 28 (3,000 calls make 84 KB).
+inline std::string WideColumnMacro(std::size_t size) {
+  const std::string head =
+      "@Col(n,c,w)    + Columns<TColumn>;\r\n      Name=\"n\";\r\n      Caption=\"c\";\r\n      Width=w;\r\n"
+      "      Hint=\"c\";\r\n      Tag=10;\r\n      Visible=T;\r\n      ReadOnly=T;\r\n      Alignment=taLeftJustify;\r\n"
+      "      Color=clWindow;\r\n    \\;\r\n@\r\n";
+  return Lines(head, "  Col(C1234,Caption 12,10)\r\n", size);
+}
+
 // A macro of about 1.5 KB that makes a procedure, called calls times.
 inline std::string ProcedureMacro(int calls) {
   std::string text = "@Proc(n)n @@;\r\n" + Repeat("  Left=1; Top=2; Width=3;\r\n", 54) + "\\;\r\n@\r\n";
@@ -71,6 +80,12 @@ inline std::string ProcedureMacro(int calls) {
 inline std::string HintDefine(std::size_t size) {
   const std::string define = "DEFINE H \"" + Repeat("Press to keep the changes. ", 4) + "Esc - cancel.\".\r\n";
   return Lines(define, "  + Save<TWButton>;\r\n    Hint=H;\r\n  \\;\r\n", size);
+}
+
+// A macro of 50 statements of one letter, called from every line: what the
+// scan builds from it is many times what it inserts.
+inline std::string TinyStatements(std::size_t size) {
+  return Lines("@S()" + Repeat("x;", 50) + "@\r\n", "S()\r\n", size);
 }
 
 // Shapes that once took time growing faster than the text. A macro of many
