@@ -66,6 +66,15 @@ int Wait(Child& c) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// A fresh folder whose data file holds the account IVANOV (password "s3cret").
+std::string FolderWithUser(const std::string& tag) {
+  std::string tmpl = "/tmp/turvsqld_" + tag + "_XXXXXX";
+  const std::string dir = mkdtemp(tmpl.data());
+  Child add = Spawn({"--data", dir + "/data.db", "--add-user", "IVANOV"}, "s3cret\n");
+  EXPECT_EQ(Wait(add), 0);
+  return dir;
+}
+
 // Starts turvsqld on data and gives its TCP port.
 std::uint16_t Serve(Child& run, const std::string& data, const std::string& dir) {
   run = Spawn({"--data", data, "--listen", "127.0.0.1:0", "--name", "cli", "--socket-dir", dir + "/p"}, "");
@@ -164,10 +173,7 @@ std::int32_t SignIn(RawSocket& m, RawSocket& r, std::uint16_t port, bool silent)
 }
 
 TEST(TurvsqldTest, SigtermEndsTheServerAfterAClientReadNoNotices) {
-  char tmpl[] = "/tmp/turvsqld_stall_XXXXXX";
-  std::string dir = mkdtemp(tmpl), data = dir + "/data.db";
-  Child add = Spawn({"--data", data, "--add-user", "IVANOV"}, "s3cret\n");
-  ASSERT_EQ(Wait(add), 0);
+  const std::string dir = FolderWithUser("stall"), data = dir + "/data.db";
   {
     TSqlStore store;
     std::int32_t err = 0;
@@ -197,10 +203,7 @@ TEST(TurvsqldTest, SigtermEndsTheServerAfterAClientReadNoNotices) {
 // SIGTERM interrupts a statement that would never end: the server answers
 // it with its stopping code and exits.
 TEST(TurvsqldTest, SigtermInterruptsAStatementThatNeverEnds) {
-  char tmpl[] = "/tmp/turvsqld_term_XXXXXX";
-  std::string dir = mkdtemp(tmpl), data = dir + "/data.db";
-  Child add = Spawn({"--data", data, "--add-user", "IVANOV"}, "s3cret\n");
-  ASSERT_EQ(Wait(add), 0);
+  const std::string dir = FolderWithUser("term"), data = dir + "/data.db";
   Child run;
   const std::uint16_t port = Serve(run, data, dir);
   ASSERT_NE(port, 0);
@@ -229,10 +232,7 @@ int OpenDescriptors(pid_t pid) {
 // left waiting while the accepting thread spins; once one is free again a new
 // client is served.
 TEST(TurvsqldTest, AFullDescriptorTableRefusesNewClientsAtOnce) {
-  char tmpl[] = "/tmp/turvsqld_emfile_XXXXXX";
-  std::string dir = mkdtemp(tmpl), data = dir + "/data.db";
-  Child add = Spawn({"--data", data, "--add-user", "IVANOV"}, "s3cret\n");
-  ASSERT_EQ(Wait(add), 0);
+  const std::string dir = FolderWithUser("emfile"), data = dir + "/data.db";
   Child run;
   const std::uint16_t port = Serve(run, data, dir);
   ASSERT_NE(port, 0);
