@@ -104,6 +104,18 @@ class DbaseOpen : public BlockTables {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
+  // Opens the cities table at path, sets record 2's QTY to qty and saves it.
+  bool SaveRomesQuantity(const std::string& path, const FISA& fis, std::int32_t qty) {
+    BDSK dat;
+    std::int32_t err = -1;
+    if (!OpenDbfUbn(path, &fis, dat, err)) return false;
+    std::uint8_t r[19];
+    bool ok = InpRecBlk(2, dat, r);
+    std::memcpy(r + 7, &qty, 4);
+    ok = ok && OutRecBlk(2, dat, r) && SaveDbfUbn(dat, err, detail_);
+    CloseDbfUbn(dat, true);
+    return ok;
+  }
   std::string detail_;  // what a failed save said of the value
 };
 
@@ -391,16 +403,7 @@ TEST_F(DbaseOpen, AFailureAtAnyFileStepOfASaveKeepsTheOldFile) {
       [&] {
         Python(kMakeCities, path);
         before = Bytes(path);
-        BDSK dat;
-        std::int32_t err = -1;
-        if (!OpenDbfUbn(path, &fis, dat, err)) return false;
-        std::uint8_t r[19];
-        const std::int32_t qty = 77;
-        bool ok = InpRecBlk(2, dat, r);
-        std::memcpy(r + 7, &qty, 4);
-        ok = ok && OutRecBlk(2, dat, r) && SaveDbfUbn(dat, err, detail_);
-        CloseDbfUbn(dat, true);
-        return ok;
+        return SaveRomesQuantity(path, fis, 77);
       },
       [&](const FileFaultHit* hit, bool ok) {
         EXPECT_EQ(ok, hit == nullptr);
@@ -543,16 +546,7 @@ TEST_F(DbaseOpen, ASaveThroughALinkReplacesItsTargetClosedToOthers) {
   Python(kMakeCities, path);
   const FISA fis = CityFis();
   TrySaveThroughLink(path, [&] {
-    BDSK dat;
-    std::int32_t err = -1;
-    if (!OpenDbfUbn(path, &fis, dat, err)) return false;
-    std::uint8_t r[19];
-    const std::int32_t qty = 77;
-    bool ok = InpRecBlk(2, dat, r);
-    std::memcpy(r + 7, &qty, 4);
-    ok = ok && OutRecBlk(2, dat, r) && SaveDbfUbn(dat, err, detail_);
-    CloseDbfUbn(dat, true);
-    return ok;
+    return SaveRomesQuantity(path, fis, 77);
   });
   EXPECT_EQ(Python(kDbfRead, path), "[['Byzantium', 12, 1.5], ['Rome', 77, 999.99]]\n");
 }
