@@ -16,6 +16,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
+#include <QStandardItemModel>
 #include <QTimer>
 #include <QTreeView>
 
@@ -276,13 +278,27 @@ TEST_F(QtOwnTexts, SaveDialogSpeaksRussian) {
   EXPECT_EQ(texts, (std::set<std::string>{"Перейти к:", "&Имя файла:", "Типы файлов:", "&Сохранить", "Отмена"}));
 }
 
+// Qt's file dialog keeps its list's columns in the user's settings and lays
+// the next dialog out by them: these are the widths Qt itself gives the
+// columns for English texts, as a dialog of an earlier build left them.
+void SaveQtsNarrowColumns() {
+  QStandardItemModel columns(0, 4);
+  QHeaderView header(Qt::Horizontal);
+  header.setModel(&columns);
+  const int widths[] = {206, 53, 53, 90};
+  for (int c = 0; c < 4; ++c) header.resizeSection(c, widths[c]);
+  QSettings(QSettings::UserScope, "QtProject").setValue("FileDialog/treeViewHeader", header.saveState());
+}
+
+void ForgetSavedColumns() { QSettings(QSettings::UserScope, "QtProject").remove("FileDialog"); }
+
 // The save dialog's file list in its detail view, as the user reads it: the
 // kind of a folder, sizes and dates in Russian, whatever the system's locale
 // (Qt writes sizes and dates by the system's, and its translation has no
-// Russian kind of a folder).
+// Russian kind of a folder); the kinds and dates whole, never cut beside
+// empty room ("Документ Xbase", the kind of a .dbf, is the widest), on each
+// screen, whether or not an earlier dialog left its columns in the settings.
 TEST_F(QtOwnTexts, TheSaveDialogsFileListSpeaksRussian) {
-  const std::filesystem::path list = P("list");
-  std::filesystem::create_directories(list / "sub");
   const struct {
     const char* name;
     int size;
@@ -291,61 +307,75 @@ TEST_F(QtOwnTexts, TheSaveDialogsFileListSpeaksRussian) {
                {"a22", 22, "22 байта"}, {"a25", 25, "25 байт"}, {"b", 1536, "1,5 кБ"},
                {"t.dbf", 2, "2 байта"}};
   const int entries = static_cast<int>(std::size(files)) + 1;
-  for (const auto& f : files) Spit((list / f.name).string(), std::string(static_cast<std::size_t>(f.size), 'x'));
-  // Every entry modified at 10:00 local time on 16 December 2026.
-  const timespec modified[2] = {{QDateTime(QDate(2026, 12, 16), QTime(10, 0)).toSecsSinceEpoch(), 0},
-                                {QDateTime(QDate(2026, 12, 16), QTime(10, 0)).toSecsSinceEpoch(), 0}};
-  for (const auto& entry : std::filesystem::directory_iterator(list))
-    ASSERT_EQ(utimensat(AT_FDCWD, entry.path().c_str(), modified, 0), 0);
-  // Each row of the list: name, size, kind and date as shown.
-  std::map<std::string, std::vector<std::string>> rows;
-  std::vector<std::string> cut;  // "column: width needed > width shown"
-  QTimer::singleShot(0, [&] {
-    auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-    auto* files = d ? d->findChild<QFileSystemModel*>() : nullptr;
-    auto* view = d ? d->findChild<QTreeView*>("treeView") : nullptr;
-    if (!files || !view) {
-      ADD_FAILURE() << "no file dialog with its list";
-      if (QWidget* w = QApplication::activeModalWidget()) w->close();
-      return;
-    }
-    d->setViewMode(QFileDialog::Detail);
-    // The list is filled by Qt's own thread: it is read once every entry
-    // shows its kind, whenever that is.
-    auto read = [d, view, &rows, &cut] {
-      const QAbstractItemModel* m = view->model();
-      const QModelIndex root = view->rootIndex();
-      if (!d->isVisible() || m->rowCount(root) != entries) return;
-      for (int r = 0; r < entries; ++r)
-        if (m->index(r, 2, root).data().toString().isEmpty()) return;
-      for (int r = 0; r < entries; ++r) {
-        std::vector<std::string> row;
-        for (int c = 1; c < 4; ++c) row.push_back(m->index(r, c, root).data().toString().toStdString());
-        rows[m->index(r, 0, root).data().toString().toStdString()] = row;
+  const struct {
+    int width, height;
+    bool saved;  // Qt's narrow columns in the settings
+  } cases[] = {{1366, 768, false}, {1366, 768, true}, {1920, 1080, false}, {1920, 1080, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + (c.saved ? ", saved columns" : ""));
+    UseScreen(c.width, c.height);
+    if (c.saved) SaveQtsNarrowColumns();
+    else ForgetSavedColumns();
+    const std::filesystem::path list = P("list");
+    std::filesystem::remove_all(list);
+    std::filesystem::create_directories(list / "sub");
+    for (const auto& f : files) Spit((list / f.name).string(), std::string(static_cast<std::size_t>(f.size), 'x'));
+    // Every entry modified at 10:00 local time on 16 December 2026.
+    const timespec modified[2] = {{QDateTime(QDate(2026, 12, 16), QTime(10, 0)).toSecsSinceEpoch(), 0},
+                                  {QDateTime(QDate(2026, 12, 16), QTime(10, 0)).toSecsSinceEpoch(), 0}};
+    for (const auto& entry : std::filesystem::directory_iterator(list))
+      ASSERT_EQ(utimensat(AT_FDCWD, entry.path().c_str(), modified, 0), 0);
+    // Each row of the list: name, size, kind and date as shown.
+    std::map<std::string, std::vector<std::string>> rows;
+    std::vector<std::string> cut;  // "column: width needed > width shown"
+    QTimer::singleShot(0, [&] {
+      auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      auto* files = d ? d->findChild<QFileSystemModel*>() : nullptr;
+      auto* view = d ? d->findChild<QTreeView*>("treeView") : nullptr;
+      if (!files || !view) {
+        ADD_FAILURE() << "no file dialog with its list";
+        if (QWidget* w = QApplication::activeModalWidget()) w->close();
+        return;
       }
-      // The columns as they stand once laid out for what they now hold.
-      QMetaObject::invokeMethod(view->header(), "resizeSections");
-      const QAbstractItemView* items = view;  // Qt's measure of the widest text a column holds
-      for (int c = 1; c < 4; ++c)
-        if (items->sizeHintForColumn(c) > view->header()->sectionSize(c))
-          cut.push_back(std::to_string(c) + ": " + std::to_string(items->sizeHintForColumn(c)) + " > " +
-                        std::to_string(view->header()->sectionSize(c)));
-      d->reject();
-    };
-    QObject::connect(files, &QFileSystemModel::directoryLoaded, d, read);
-    QObject::connect(view->model(), &QAbstractItemModel::rowsInserted, d, read);
-    QObject::connect(view->model(), &QAbstractItemModel::dataChanged, d, read);
-    QObject::connect(view->model(), &QAbstractItemModel::layoutChanged, d, read);
-    read();
-  });
-  TSaveDialog dlg;
-  dlg.FileName = (list / "new.dbf").string();
-  EXPECT_FALSE(dlg.Execute());
-  EXPECT_EQ(rows["sub"], (std::vector<std::string>{"", "Папка", "16.12.2026 10:00"}));
-  EXPECT_EQ(cut, std::vector<std::string>{}) << "texts cut in their columns";
-  for (const auto& f : files) {
-    ASSERT_EQ(rows[f.name].size(), 3u) << f.name;
-    EXPECT_EQ(rows[f.name][0] + "|" + rows[f.name][2], std::string(f.shown) + "|16.12.2026 10:00") << f.name;
+      d->setViewMode(QFileDialog::Detail);
+      // The list is filled by Qt's own thread: it is read once every entry
+      // shows its kind, whenever that is.
+      auto read = [d, view, &rows, &cut] {
+        const QAbstractItemModel* m = view->model();
+        const QModelIndex root = view->rootIndex();
+        if (!d->isVisible() || m->rowCount(root) != entries) return;
+        for (int r = 0; r < entries; ++r)
+          if (m->index(r, 2, root).data().toString().isEmpty()) return;
+        for (int r = 0; r < entries; ++r) {
+          std::vector<std::string> row;
+          for (int col = 1; col < 4; ++col) row.push_back(m->index(r, col, root).data().toString().toStdString());
+          rows[m->index(r, 0, root).data().toString().toStdString()] = row;
+        }
+        // The columns as they stand once laid out for what they now hold.
+        QMetaObject::invokeMethod(view->header(), "resizeSections");
+        const QAbstractItemView* items = view;  // Qt's measure of the widest text a column holds
+        for (int col = 1; col < 4; ++col)
+          if (items->sizeHintForColumn(col) > view->header()->sectionSize(col))
+            cut.push_back(std::to_string(col) + ": " + std::to_string(items->sizeHintForColumn(col)) + " > " +
+                          std::to_string(view->header()->sectionSize(col)));
+        d->reject();
+      };
+      QObject::connect(files, &QFileSystemModel::directoryLoaded, d, read);
+      QObject::connect(view->model(), &QAbstractItemModel::rowsInserted, d, read);
+      QObject::connect(view->model(), &QAbstractItemModel::dataChanged, d, read);
+      QObject::connect(view->model(), &QAbstractItemModel::layoutChanged, d, read);
+      read();
+    });
+    TSaveDialog dlg;
+    dlg.FileName = (list / "new.dbf").string();
+    EXPECT_FALSE(dlg.Execute());
+    EXPECT_EQ(rows["sub"], (std::vector<std::string>{"", "Папка", "16.12.2026 10:00"}));
+    EXPECT_EQ(rows["t.dbf"].size() > 1 ? rows["t.dbf"][1] : "", "Документ Xbase");
+    EXPECT_EQ(cut, std::vector<std::string>{}) << "texts cut in their columns";
+    for (const auto& f : files) {
+      ASSERT_EQ(rows[f.name].size(), 3u) << f.name;
+      EXPECT_EQ(rows[f.name][0] + "|" + rows[f.name][2], std::string(f.shown) + "|16.12.2026 10:00") << f.name;
+    }
   }
 }
 

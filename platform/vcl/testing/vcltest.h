@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QImage>
 
+#include <cstdlib>
 #include <string>
 
 #include "testing/foundation/testdir.h"
@@ -22,7 +23,23 @@ class VclTest : public ScratchTest {
   }
   void TearDown() override {
     delete Application;
+    if (!platform_.empty()) setenv("QT_QPA_PLATFORM", platform_.c_str(), 1);
     ScratchTest::TearDown();
+  }
+
+  // The application made anew on an offscreen screen of width x height at 96
+  // dpi, for the rest of the test; the next test has the usual screen.
+  void UseScreen(int width, int height) {
+    delete Application;
+    if (platform_.empty()) {
+      const char* was = std::getenv("QT_QPA_PLATFORM");
+      platform_ = was ? was : "offscreen";
+    }
+    const std::string config = P("screen.json");
+    Spit(config, R"({"screens":[{"name":"S","x":0,"y":0,"width":)" + std::to_string(width) + R"(,"height":)" +
+                     std::to_string(height) + R"(,"logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})");
+    setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).c_str(), 1);
+    new TApplication();
   }
 
   // Puts a new control on form at 10, 10 (w x h when given) and shows the
@@ -56,4 +73,7 @@ class VclTest : public ScratchTest {
       }
     return found;
   }
+
+ private:
+  std::string platform_;  // the platform before UseScreen, to put back
 };
