@@ -468,6 +468,50 @@ TEST_F(SmallScreenMenusTest, ASubMenuGoesLeftOfItsItemWhenTheRightHasNoRoom) {
   EXPECT_EQ(sub->pos().x(), item.left() - width) << "no room on the right";
   top->close();
   delete top;
+  delete sub;
+}
+
+// A sub-menu of a menu laid out in columns shows beside its item, its top at
+// the item's; where the screen has no room for it there, below or on either
+// side, it is moved just as far as it takes to lie whole on the screen.
+TEST_F(SmallScreenMenusTest, ASubMenuOfColumnsIsMovedOntoTheScreen) {
+  QMenu* top = ColumnMenuOf(3, "Item ", true);
+  QAction* last = top->actions().back();
+  auto open = [&](QMenu* sub, QPoint at) {
+    last->setMenu(sub);
+    top->popup(at);
+    Application->ProcessMessages();
+    top->setActiveAction(last);
+    Key(top, Qt::Key_Right);
+    Application->ProcessMessages();
+    EXPECT_TRUE(sub->isVisible());
+    return ItemRect(top, last).translated(top->pos());
+  };
+  const QRect room = top->screen()->availableGeometry();
+  // Below: the sub-menu's bottom just on the screen's, and one past it.
+  QMenu* sub = ColumnMenuOf(2, "Sub ", false);
+  QRect item = open(sub, {10, 10});
+  const int height = sub->height(), below = item.top() - top->pos().y();
+  top->close();
+  const int fits = room.bottom() + 1 - height - below;
+  item = open(sub, {10, fits});
+  EXPECT_EQ(sub->pos().y(), item.top()) << "just room below";
+  top->close();
+  item = open(sub, {10, fits + 1});
+  EXPECT_EQ(item.top(), fits + 1 + below);
+  EXPECT_EQ(sub->pos().y(), room.bottom() + 1 - height) << "one past";
+  top->close();
+  // Across: a sub-menu as wide as the screen, with no room on either side of
+  // its item wherever the menu pops up.
+  QMenu* wide = ColumnMenuOf(120, QString("Цена для категории покупателей номер "), false);
+  for (const QPoint at : {QPoint(0, 0), QPoint(300, 100), QPoint(799, 599)}) {
+    open(wide, at);
+    EXPECT_TRUE(room.contains(wide->frameGeometry())) << wide->frameGeometry().x() << "," << wide->frameGeometry().y();
+    top->close();
+  }
+  delete top;
+  delete sub;
+  delete wide;
 }
 
 // A menu wider than the screen, even with columns as tall as the screen,
