@@ -21,6 +21,7 @@
 #include "foundation/cp1251.h"
 #include "platform/vcl/face.h"
 #include "platform/vcl/menus.h"
+#include "platform/vcl/testing/vcltest.h"
 
 // Where an item shows in its menu (qtmenucols.cpp).
 QRect ItemRect(QWidget* menu, QAction* a);
@@ -418,24 +419,12 @@ QMenu* ColumnMenuOf(int count, const QString& caption, bool marked) {
 }
 
 // An 800 x 600 screen.
-class SmallScreenMenusTest : public ::testing::Test {
+class SmallScreenMenusTest : public VclTest {
  protected:
   void SetUp() override {
-    config_ = ::testing::TempDir() + "small-screen.json";
-    FILE* f = fopen(config_.c_str(), "w");
-    fputs(R"({"windowFrameMargins":true,"screens":[{"name":"S","x":0,"y":0,"width":800,"height":600,)"
-          R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})", f);
-    fclose(f);
-    const char* was = getenv("QT_QPA_PLATFORM");
-    was_ = was ? was : "";
-    setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config_).c_str(), 1);
-    new TApplication();
+    VclTest::SetUp();
+    UseScreen(800, 600);
   }
-  void TearDown() override {
-    delete Application;
-    setenv("QT_QPA_PLATFORM", was_.c_str(), 1);
-  }
-  std::string config_, was_;
 };
 
 // A sub-menu of a menu laid out in columns shows right of its item where the
