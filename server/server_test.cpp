@@ -361,6 +361,7 @@ class StallTest : public ServerTest {
     // The other client goes on as before.
     EXPECT_NE(Connect(gm, "SUPPLY", "IVANOV", "secret").I32(4), 0);
   }
+  std::shared_ptr<TRegistration> StartOnHandClock(const std::shared_ptr<HandClock>& clock, RawSocket& m, RawSocket& r);
 };
 
 TEST_F(StallTest, AClientWhoseNoticesFillItsQueueIsCutOff) {
@@ -394,21 +395,44 @@ TEST_F(StallTest, ExactlyTheQueuesBoundOfNoticesWaitsThenOneMoreCutsTheClientOff
   EXPECT_TRUE(r.PeerClosed());
 }
 
+// The server on a clock that moves by hand and a client on it, once its read
+// channel's thread has made its first pass; the client's registration.
+std::shared_ptr<TRegistration> StallTest::StartOnHandClock(const std::shared_ptr<HandClock>& clock, RawSocket& m,
+                                                           RawSocket& r) {
+  SetRetryClock(clock);
+  StartServer();
+  SetRetryClock(nullptr);  // the server keeps the hand clock; nothing else reads it
+  const auto reg = srv_.FindRegistration(Open(m, r));
+  EXPECT_TRUE(reg);
+  EXPECT_TRUE(clock->Seen());
+  return reg;
+}
+
+// The kernel keeps at most 128 KiB of a client's notices: the server asks for
+// 64 KiB and Linux doubles it.
+TEST_F(StallTest, TheKernelKeepsAtMost128KiBOfAClientsNotices) {
+  const auto clock = std::make_shared<HandClock>();
+  RawSocket m, r;
+  const auto reg = StartOnHandClock(clock, m, r);
+  ASSERT_TRUE(reg);
+  std::lock_guard<std::mutex> wl(reg->writeMu);
+  int bytes = 0;
+  socklen_t len = sizeof bytes;
+  ASSERT_EQ(getsockopt(reg->readFd, SOL_SOCKET, SO_SNDBUF, &bytes, &len), 0);
+  EXPECT_EQ(bytes, 128 << 10);
+}
+
 // A client that took its notices and then sat idle far past the wait owes
 // nothing: the notice that finds its queue empty starts its wait afresh, and
 // it is cut off once clientWaitMs passes with nothing taken, not a millisecond
 // before. Its socket takes nothing from the first late notice on.
 TEST_F(StallTest, AClientIdlePastTheWaitGetsAWholeWaitWhenItFallsBehind) {
-  auto clock = std::make_shared<HandClock>();
-  SetRetryClock(clock);
   opt_.clientWaitMs = 1000;
-  StartServer();
-  SetRetryClock(nullptr);  // the server keeps the hand clock; nothing else reads it
+  const auto clock = std::make_shared<HandClock>();
   RawSocket m, r;
-  const std::int32_t id = Open(m, r);
-  const auto reg = srv_.FindRegistration(id);
+  const auto reg = StartOnHandClock(clock, m, r);
   ASSERT_TRUE(reg);
-  ASSERT_TRUE(clock->Seen());  // the read channel's first pass
+  const std::int32_t id = reg->id;
   RSVHDR note;
   note.cmd = 89;
   std::int32_t err = 0;
