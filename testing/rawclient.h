@@ -96,6 +96,7 @@ class RawSocket {
   // True when the peer closed the socket (a read gives end of file or an
   // error); false when a byte came instead, or nothing for hangBoundMs.
   bool PeerClosed(int hangBoundMs = -1) {
+    if (fd_ < 0) return true;
     pollfd p{fd_, POLLIN, 0};
     char c;
     return poll(&p, 1, hangBoundMs) > 0 && recv(fd_, &c, 1, 0) <= 0;
