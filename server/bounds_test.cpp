@@ -180,7 +180,9 @@ TEST_F(BoundsTest, StopInterruptsARunningStatement) {
   Join(b);
   srv_.Stop();
   RawFrame rep;
-  if (a.m.Recv(rep)) EXPECT_EQ(rep.I32(98), kErrServerStopping);
+  if (a.m.Recv(rep)) {
+    EXPECT_EQ(rep.I32(98), kErrServerStopping);
+  }
   EXPECT_TRUE(a.m.PeerClosed());
 }
 

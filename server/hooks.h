@@ -94,8 +94,10 @@ class TServerHooks {
   std::atomic<bool> noNoticeTwo{false};        // never answer 2 with notice 2
   std::atomic<bool> refuseDbDisconnect{false}; // answer 12 with the handle (refused)
   std::atomic<bool> differentStructure{false}; // answer 77 with another structure
-  std::atomic<bool> holdNotices{false};        // read channels write no notice (they wait in the queue);
-                                               // the next notice queued after it is cleared wakes them
+  std::atomic<bool> holdNotices{false};        // read sockets take no notice, as those of a client whose
+                                               // buffers are full: notices wait in the queue and
+                                               // clientWaitMs runs; the next notice queued after it
+                                               // is cleared wakes them
   std::atomic<int> fullDisk{0};                // the next texts of 42 meet a full disk: the
                                                // database may grow by no page on that connection
 

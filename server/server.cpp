@@ -10,6 +10,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
+
+#include "foundation/retryclock.h"
 
 #include "server/netio.h"
 #include "server/cursor.h"
@@ -45,6 +48,7 @@ TTurvServer::~TTurvServer() { Stop(); }
 bool TTurvServer::Start(const TServerOptions& options, std::int32_t& err) {
   err = 0;
   opt_ = options;
+  clock_ = GetRetryClock();
   {
     // The file must open and hold the account table and the structure
     // catalogue, which clients read, before anyone connects.
@@ -269,7 +273,6 @@ void TTurvServer::OpenReadChannel(int fd, const RSVHDR& rq) {
 }
 
 void TTurvServer::WriteNotices(TRegistration& reg) {
-  const auto limit = std::chrono::milliseconds(opt_.clientWaitMs);
   const int fd = reg.readFd, wake = reg.wakeFd;
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
   // Notices are small: the kernel keeps no more than a modest buffer of them
@@ -278,24 +281,33 @@ void TTurvServer::WriteNotices(TRegistration& reg) {
   setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
   for (;;) {
     int timeout = -1;
+    short events = POLLIN;
     {
       std::lock_guard<std::mutex> wl(reg.writeMu);
+      // The clock is read once a pass, under the lock, so that what a pass
+      // decides is what the time it read says.
+      const std::int64_t now = clock_->NowMs();
+      const bool held = hooks_.holdNotices;
       // Write what the socket takes now.
-      while (!reg.notices.Empty() && !hooks_.holdNotices) {
+      while (!reg.notices.Empty() && !held) {
         const std::string_view n = reg.notices.Front();
         const ssize_t k = send(fd, n.data(), n.size(), MSG_NOSIGNAL);
         if (k < 0 && (errno == EAGAIN || errno == EINTR)) break;
         if (k <= 0) return;
-        reg.taken = std::chrono::steady_clock::now();
+        reg.takenMs = now;
         reg.notices.Wrote(static_cast<std::size_t>(k));
       }
-      if (!reg.notices.Empty() && !hooks_.holdNotices) {
-        const auto left = reg.taken + limit - std::chrono::steady_clock::now();
-        if (left <= std::chrono::steady_clock::duration::zero()) return static_cast<void>(reg.cut = true);
-        timeout = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+      if (!reg.notices.Empty()) {
+        const std::int64_t left = reg.takenMs + opt_.clientWaitMs - now;
+        if (left <= 0) return static_cast<void>(reg.cut = true);
+        // The wait ends when the socket takes bytes, a notice comes or the
+        // limit passes; a clock that is not the real one is looked at again
+        // after the same number of real milliseconds at the latest.
+        timeout = static_cast<int>(std::min<std::int64_t>(left, INT_MAX));
+        if (!held) events |= POLLOUT;
       }
     }
-    pollfd p[2] = {{fd, static_cast<short>(POLLIN | (timeout >= 0 ? POLLOUT : 0)), 0}, {wake, POLLIN, 0}};
+    pollfd p[2] = {{fd, events, 0}, {wake, POLLIN, 0}};
     if (poll(p, 2, timeout) < 0 && errno != EINTR) return;
     eventfd_t v;
     if (p[1].revents) eventfd_read(wake, &v);
@@ -361,7 +373,8 @@ bool TTurvServer::SendNotice(std::int32_t regId, const RSVHDR& notice, std::int3
     ShutSock(reg->readFd);
     return false;
   }
-  if (idle) reg->taken = std::chrono::steady_clock::now();
+  // A client with nothing waiting was not behind: its time starts now.
+  if (idle) reg->takenMs = clock_->NowMs();
   eventfd_write(reg->wakeFd, 1);
   err = 0;
   return true;

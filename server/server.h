@@ -67,6 +67,7 @@ struct TServerOptions {
   TSqlTranslator sqlTranslator;         // rewrite of command 42's text before the dialect's; empty: none
 };
 
+class RetryClock;
 class TSession;
 class TSrvCursor;
 
@@ -77,11 +78,12 @@ struct TRegistration {
   int mainFd = -1;
   int readFd = -1;              // -1 until command 94 binds it
   int wakeFd = -1;              // tells the read channel's thread of new notices
-  std::mutex writeMu;           // guards the descriptors, the notices and lastLife
+  std::mutex writeMu;           // guards the descriptors, the notices, takenMs and lastLife
   TNoticeQueue notices;             // waiting for the read socket (server/notices.h)
   bool cut = false;                 // the client fell behind: its socket goes unread
   bool signedIn = false;            // a database was connected: no longer counted as unsigned
-  std::chrono::steady_clock::time_point taken;  // when the read socket last took bytes
+  std::int64_t takenMs = 0;     // when the read socket last took bytes or a notice came to an
+                                // empty queue, on the server's clock
   std::chrono::steady_clock::time_point lastLife;
 };
 
@@ -147,6 +149,9 @@ class TTurvServer {
   std::string socketPath_;
   int tcpFd_ = -1, unixFd_ = -1, wakeFd_[2] = {-1, -1};
   std::atomic<bool> stopping_{false};
+  // The clock of clientWaitMs for notices: the retry clock as Start found it,
+  // so that tests move a client's wait on by hand.
+  std::shared_ptr<RetryClock> clock_;
   std::thread acceptThread_;
   int spareFd_ = -1;  // given up for a moment to refuse a connection when no descriptor is left
   // Takes a connection off the count of those not yet signed in.

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <sys/stat.h>
 #include <thread>
 
+#include "foundation/retryclock.h"
 #include "testing/servertest.h"
 
 namespace {
@@ -259,6 +262,44 @@ TEST_F(ServerTest, StopAsksClientsToLetGoAndEndsEveryThread) {
 
 namespace {
 
+// How long a test waits for what the server does at once before it fails: a
+// hang bound only, far above the milliseconds the thing takes.
+constexpr int kHangBoundMs = 15000;
+
+// A clock that moves only when the test moves it, and tells the test when a
+// thread other than the test's has read it since the last move. A read
+// channel's thread reads it once a pass, under the lock its decision is made
+// under, so a read after a move is a pass that saw the new time.
+class HandClock : public RetryClock {
+ public:
+  std::int64_t NowMs() override {
+    std::lock_guard<std::mutex> lk(mu_);
+    if (std::this_thread::get_id() != owner_) {
+      seen_ = true;
+      cv_.notify_all();
+    }
+    return now_;
+  }
+  void SleepMs(std::uint32_t ms) override { Move(ms); }
+  void Move(std::int64_t ms) {
+    std::lock_guard<std::mutex> lk(mu_);
+    now_ += ms;
+    seen_ = false;
+  }
+  // Waits until another thread has read the time as it is now.
+  bool Seen() {
+    std::unique_lock<std::mutex> lk(mu_);
+    return cv_.wait_for(lk, std::chrono::milliseconds(kHangBoundMs), [this] { return seen_; });
+  }
+
+ private:
+  const std::thread::id owner_ = std::this_thread::get_id();
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::int64_t now_ = 0;
+  bool seen_ = false;
+};
+
 // A table that a hostile client watches with many cursors while another client
 // commits to it.
 class StallTest : public ServerTest {
@@ -320,6 +361,7 @@ class StallTest : public ServerTest {
     // The other client goes on as before.
     EXPECT_NE(Connect(gm, "SUPPLY", "IVANOV", "secret").I32(4), 0);
   }
+  std::shared_ptr<TRegistration> StartOnHandClock(const std::shared_ptr<HandClock>& clock, RawSocket& m, RawSocket& r);
 };
 
 TEST_F(StallTest, AClientWhoseNoticesFillItsQueueIsCutOff) {
@@ -351,6 +393,125 @@ TEST_F(StallTest, ExactlyTheQueuesBoundOfNoticesWaitsThenOneMoreCutsTheClientOff
   srv_.Hooks().holdNotices = false;
   EXPECT_TRUE(m.PeerClosed());
   EXPECT_TRUE(r.PeerClosed());
+}
+
+// The server on a clock that moves by hand and a client on it, once its read
+// channel's thread has made its first pass; the client's registration.
+std::shared_ptr<TRegistration> StallTest::StartOnHandClock(const std::shared_ptr<HandClock>& clock, RawSocket& m,
+                                                           RawSocket& r) {
+  SetRetryClock(clock);
+  StartServer();
+  SetRetryClock(nullptr);  // the server keeps the hand clock; nothing else reads it
+  const auto reg = srv_.FindRegistration(Open(m, r));
+  EXPECT_TRUE(reg);
+  EXPECT_TRUE(clock->Seen());
+  return reg;
+}
+
+// The kernel keeps at most 128 KiB of a client's notices: the server asks for
+// 64 KiB and Linux doubles it.
+TEST_F(StallTest, TheKernelKeepsAtMost128KiBOfAClientsNotices) {
+  const auto clock = std::make_shared<HandClock>();
+  RawSocket m, r;
+  const auto reg = StartOnHandClock(clock, m, r);
+  ASSERT_TRUE(reg);
+  std::lock_guard<std::mutex> wl(reg->writeMu);
+  int bytes = 0;
+  socklen_t len = sizeof bytes;
+  ASSERT_EQ(getsockopt(reg->readFd, SOL_SOCKET, SO_SNDBUF, &bytes, &len), 0);
+  EXPECT_EQ(bytes, 128 << 10);
+}
+
+// A client that took its notices and then sat idle far past the wait owes
+// nothing: the notice that finds its queue empty starts its wait afresh, and
+// it is cut off once clientWaitMs passes with nothing taken, not a millisecond
+// before. Its socket takes nothing from the first late notice on.
+TEST_F(StallTest, AClientIdlePastTheWaitGetsAWholeWaitWhenItFallsBehind) {
+  opt_.clientWaitMs = 1000;
+  const auto clock = std::make_shared<HandClock>();
+  RawSocket m, r;
+  const auto reg = StartOnHandClock(clock, m, r);
+  ASSERT_TRUE(reg);
+  const std::int32_t id = reg->id;
+  RSVHDR note;
+  note.cmd = 89;
+  std::int32_t err = 0;
+  ASSERT_TRUE(srv_.SendNotice(id, note, err));
+  RawFrame got;
+  ASSERT_TRUE(r.Recv(got));  // taken at 0
+  srv_.Hooks().holdNotices = true;
+  const struct {
+    std::int64_t move;
+    bool cut;
+  } steps[] = {{5 * 1000, false}, {1000 - 1, false}, {1, true}};
+  for (const auto& step : steps) {
+    clock->Move(step.move);
+    srv_.SendNotice(id, note, err);  // the first finds the queue empty; the others wake the thread
+    ASSERT_TRUE(clock->Seen()) << step.move;
+    std::lock_guard<std::mutex> wl(reg->writeMu);
+    ASSERT_EQ(reg->cut, step.cut) << step.move;
+  }
+  EXPECT_TRUE(m.PeerClosed());
+  EXPECT_TRUE(r.PeerClosed());
+}
+
+}  // namespace
+
+namespace {
+
+// A row with a blob larger than every kernel buffer between the server and a
+// client that never reads: Linux grows a send buffer to 4 MiB at most by
+// default, and a receive buffer only as its reader reads.
+class UnreadReplyTest : public ServerTest {
+ protected:
+  static constexpr std::size_t kBlob = 16u << 20;
+  void SetUpData(TSqlStore& store) override {
+    std::int32_t err = 0;
+    ASSERT_TRUE(store.Run("create table GOODS (ID integer primary key, NAME text, PRICE real, NOTE blob)", {}, err));
+    ASSERT_TRUE(store.Run("insert into GOODS values (1, 'big', 0, zeroblob(" + std::to_string(kBlob) + "))", {}, err));
+  }
+  static RawFrame Ask(RawSocket& m, const RawFrame& f, const std::string& tail = {}) {
+    RawFrame r;
+    EXPECT_TRUE(m.Send(f, tail));
+    EXPECT_TRUE(m.Recv(r));
+    return r;
+  }
+  static std::int32_t Sql(RawSocket& m, std::int32_t db, std::int64_t t, const std::string& text) {
+    return Ask(m, RawFrame(42).I32(4, db).I64(90, t).I32(82, static_cast<std::int32_t>(text.size())), text).I32(98);
+  }
+};
+
+// A client that asks for a reply it never takes a byte of is cut off after
+// clientWaitMs: its session ends, its open transaction rolls back, and the
+// others write the same table at once.
+TEST_F(UnreadReplyTest, AClientThatTakesNoByteOfItsReplyIsCutOffAndRolledBack) {
+  opt_.clientWaitMs = 100;
+  StartServer();
+  RawSocket am, ar;
+  Open(am, ar);
+  const std::int32_t adb = Connect(am, "SUPPLY", "IVANOV", "secret").I32(4);
+  const std::int64_t t = Ask(am, RawFrame(35).I32(4, adb)).I64(90);
+  ASSERT_EQ(Sql(am, adb, t, "insert into GOODS (ID, NAME) values (2, 'mine')"), 0);
+  // ID longint key at 1, NAME string[10] at 5, PRICE double at 16, NOTE memo at 24.
+  const std::string sel = "v1," + std::to_string(adb) +
+                          ",?,\"select ID, NAME, PRICE, NOTE from GOODS\",0,{SUPPLY,GOODS,4,31,1,"
+                          "[{ID,76,1,4,7,1,1}{NAME,67,5,11,9,0,2}{PRICE,82,16,8,12,0,3}{NOTE,87,24,8,31,0,4}]}";
+  const std::int32_t cur = Ask(am, RawFrame(19).I32(74, static_cast<std::int32_t>(sel.size())), sel).I32(4);
+  ASSERT_NE(cur, 0);
+  ASSERT_TRUE(am.Send(RawFrame(85).I32(86, cur).Text("NOTE").I64(90, 1)));
+  // Its session ended: the read channel closes.
+  ASSERT_TRUE(ar.PeerClosed(kHangBoundMs));
+
+  RawSocket bm, br;
+  Open(bm, br);
+  const std::int32_t bdb = Connect(bm, "SUPPLY", "IVANOV", "secret").I32(4);
+  const std::int64_t u = Ask(bm, RawFrame(35).I32(4, bdb)).I64(90);
+  EXPECT_EQ(Sql(bm, bdb, u, "insert into GOODS (ID, NAME) values (2, 'theirs')"), 0);
+  EXPECT_EQ(Ask(bm, RawFrame(36).I32(4, bdb).I64(90, u)).I32(98), 0);
+  // What reached the silent client is part of the reply, then its socket's end.
+  const long long got = am.ReadToEnd(kHangBoundMs);
+  EXPECT_GE(got, 0);
+  EXPECT_LT(got, static_cast<long long>(kRsvHdrSize + kBlob));
 }
 
 }  // namespace

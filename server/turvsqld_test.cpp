@@ -215,7 +215,9 @@ TEST(TurvsqldTest, SigtermInterruptsAStatementThatNeverEnds) {
   ASSERT_TRUE(m.Send(RawFrame(42).I32(4, db).I64(90, t).I32(82, static_cast<std::int32_t>(endless.size())), endless));
   kill(run.pid, SIGTERM);
   RawFrame rep;
-  if (m.Recv(rep)) EXPECT_EQ(rep.I32(98), 2);
+  if (m.Recv(rep)) {
+    EXPECT_EQ(rep.I32(98), 2);
+  }
   EXPECT_TRUE(m.PeerClosed());
   EXPECT_EQ(Wait(run), 0);
   std::filesystem::remove_all(dir);

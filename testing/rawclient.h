@@ -93,10 +93,25 @@ class RawSocket {
     out.assign(n, '\0');
     return n == 0 || Read(out.data(), n);
   }
-  // True when the peer closed the socket (a read gives end of file or an error).
-  bool PeerClosed() {
+  // True when the peer closed the socket (a read gives end of file or an
+  // error); false when a byte came instead, or nothing for hangBoundMs.
+  bool PeerClosed(int hangBoundMs = -1) {
+    if (fd_ < 0) return true;
+    pollfd p{fd_, POLLIN, 0};
     char c;
-    return recv(fd_, &c, 1, 0) <= 0;
+    return poll(&p, 1, hangBoundMs) > 0 && recv(fd_, &c, 1, 0) <= 0;
+  }
+  // Reads until the peer closes the socket; the bytes read, or -1 when nothing
+  // came for hangBoundMs.
+  long long ReadToEnd(int hangBoundMs) {
+    long long got = 0;
+    char buf[1 << 16];
+    for (pollfd p{fd_, POLLIN, 0};; p.revents = 0) {
+      if (poll(&p, 1, hangBoundMs) <= 0) return -1;
+      const ssize_t k = recv(fd_, buf, sizeof buf, 0);
+      if (k <= 0) return got;
+      got += k;
+    }
   }
   // True when nothing is waiting to be read right now.
   bool Quiet() {
