@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <thread>
 
 #include "foundation/retryclock.h"
@@ -481,6 +485,27 @@ class UnreadReplyTest : public ServerTest {
   }
 };
 
+// The send time-out of the server's end of a client's TCP connection, in
+// milliseconds (-1: no such socket in this process). The server runs in the
+// test's process, so its end is the socket whose peer is the client's end.
+int ServerSendWaitMs(const RawSocket& client) {
+  sockaddr_storage mine{}, peer{};
+  socklen_t n = sizeof mine;
+  if (getsockname(client.Fd(), reinterpret_cast<sockaddr*>(&mine), &n) != 0) return -1;
+  for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+    const int fd = std::atoi(e.path().filename().c_str());
+    socklen_t m = sizeof peer;
+    if (fd == client.Fd() || getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &m) != 0 || m != n ||
+        std::memcmp(&peer, &mine, n) != 0)
+      continue;
+    timeval tv{};
+    socklen_t k = sizeof tv;
+    if (getsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, &k) != 0) return -1;
+    return static_cast<int>(tv.tv_sec * 1000 + tv.tv_usec / 1000);
+  }
+  return -1;
+}
+
 // A client that asks for a reply it never takes a byte of is cut off after
 // clientWaitMs: its session ends, its open transaction rolls back, and the
 // others write the same table at once.
@@ -489,6 +514,9 @@ TEST_F(UnreadReplyTest, AClientThatTakesNoByteOfItsReplyIsCutOffAndRolledBack) {
   StartServer();
   RawSocket am, ar;
   Open(am, ar);
+  // The server's writes to it give up after the wait (else a send that the
+  // client never takes would hold its session for ever).
+  EXPECT_EQ(ServerSendWaitMs(am), 100);
   const std::int32_t adb = Connect(am, "SUPPLY", "IVANOV", "secret").I32(4);
   const std::int64_t t = Ask(am, RawFrame(35).I32(4, adb)).I64(90);
   ASSERT_EQ(Sql(am, adb, t, "insert into GOODS (ID, NAME) values (2, 'mine')"), 0);

@@ -125,6 +125,8 @@ class RawSocket {
     int bytes = 4096;
     setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
   }
+  // The socket itself, for a test that looks at its options or its peer.
+  int Fd() const { return fd_; }
   void Close() {
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
