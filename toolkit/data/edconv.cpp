@@ -8,6 +8,7 @@
 #include <limits>
 #include <system_error>
 
+#include "dbclient/wire/sqldialect.h"
 #include "foundation/codepages.h"
 #include "foundation/cp1251.h"
 #include "foundation/dates.h"
@@ -116,6 +117,28 @@ void EdStoreShort(std::string_view dos, const TEdField& f) {
   std::memcpy(p + 1, dos.data(), n);
   // The tail beyond the text is cleared: a record's checksum then depends on its values only.
   std::memset(p + 1 + n, 0, static_cast<std::size_t>(f.sst - 1) - n);
+}
+
+std::string EdRealText(const void* value, FINBAT t) {
+  char buf[40];
+  char* end = buf;
+  if (t == fbtSing) {
+    float x;
+    std::memcpy(&x, value, sizeof x);
+    end = std::to_chars(buf, buf + sizeof buf, x + 0.0f).ptr;
+  } else {
+    double x;
+    std::memcpy(&x, value, sizeof x);
+    end = std::to_chars(buf, buf + sizeof buf, x + 0.0).ptr;
+  }
+  return std::string(buf, end);
+}
+
+std::string EdFieldLiteral(const void* value, FINBAT t) {
+  if (t == fbtSing || t == fbtDoub) return EdRealText(value, t);
+  std::string s;
+  SqlFieldValue(value, t, false, false, s);
+  return s;
 }
 
 bool EdTextToField(std::string_view text, const TEdField& f) {

@@ -45,6 +45,14 @@ bool EdTextToField(std::string_view text, const TEdField& f);
 // Stores 866 text into a short-string field, cut to its characters.
 void EdStoreShort(std::string_view dos, const TEdField& f);
 
+// A real field's value in the fewest characters that read back as the same
+// number ("1e-20", "0.1"); a float as a float, so that 0.1 is not 0.100000001.
+std::string EdRealText(const void* value, FINBAT t);
+// The SQL literal of a stored value as SqlFieldValue writes it, but a real in
+// full (EdRealText): fifteen fixed decimals would send 1e-20 as 0 and keep six
+// digits of 1.23456789e-10.
+std::string EdFieldLiteral(const void* value, FINBAT t);
+
 // Typed 1251 text made fit for a field that holds 866, which lacks « » — € and
 // more: each such character becomes its look-alike from the one fixed table
 // of foundation/textfit.h (« » „ “ ” to '"', ‘ ’ ‚ to "'", — – and the soft

@@ -59,6 +59,17 @@ TEdField EdOf(std::uint8_t* rec, const FIPRA& f) {
   return {static_cast<FINBAT>(f.tfbs), f.tfbs == fbtStrn ? static_cast<std::int32_t>(f.lenf) : 0, At(rec, f)};
 }
 
+// The column's text of a value when the editor reads it back as that value;
+// else the full text, so that committing an untouched editor changes nothing
+// (two decimals would turn 1.005 into 1.00, a two-digit year 2050 into 1950).
+template <class Full>
+std::string ReadingBack(std::string shown, const FIPRA& f, const std::uint8_t* v, Full full) {
+  std::uint8_t back[8] = {};
+  const auto t = static_cast<FINBAT>(f.tfbs);
+  if (ParseInto(shown, {t, 0, back}) && std::memcmp(back, v, static_cast<std::size_t>(FbtSize(t))) == 0) return shown;
+  return full();
+}
+
 std::string Name(const HENUM* e, int i) {
   return e && i >= 0 && i < e->qel ? std::string(e->ena[i]) : std::string();
 }
@@ -145,7 +156,7 @@ std::string ColumnValueForEditor(TWGrid& g, TColumn& col) {
     case fbtDoub: {
       double x;
       std::memcpy(&x, v, 8);
-      return StrRealT(col.Fldc % 50, x);
+      return ReadingBack(StrRealT(col.Fldc % 50, x), f, v, [&] { return EdRealText(v, fbtDoub); });
     }
     case fbtInt8: {
       std::int64_t x;
@@ -155,7 +166,7 @@ std::string ColumnValueForEditor(TWGrid& g, TColumn& col) {
     case fbtDate: {
       BZDATEL d;
       std::memcpy(&d, v, 4);
-      return TrimA(DatelToStr(d, col.Flda, col.Fldc));
+      return ReadingBack(TrimA(DatelToStr(d, col.Flda, col.Fldc)), f, v, [&] { return TrimA(DatelToStr(d, 10, 0)); });
     }
     case fbtTime: {
       BZTIMEL t;
@@ -531,9 +542,9 @@ bool TWTextEdit::Store(std::uint8_t* rec, const FIPRA& f) {
 }
 
 std::string TWTextEdit::Literal(const std::uint8_t* rec, const FIPRA& f) const {
+  if (Parsed(static_cast<FINBAT>(f.tfbs))) return EdFieldLiteral(At(rec, f), static_cast<FINBAT>(f.tfbs));
   std::string s;
-  if (Parsed(static_cast<FINBAT>(f.tfbs))) SqlFieldValue(At(rec, f), static_cast<FINBAT>(f.tfbs), false, false, s);
-  else SqlEscape(WinToDosStr(TrimA(GetText())), sqlQuoted, s);
+  SqlEscape(WinToDosStr(TrimA(GetText())), sqlQuoted, s);
   return s;
 }
 

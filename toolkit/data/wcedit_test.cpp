@@ -3,6 +3,8 @@
 // the local table's stored bytes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 
 #include "dbclient/wire/sqldialect.h"
@@ -242,6 +244,56 @@ TEST_F(CellSrv, ATextCellTakesNoMoreThanItsFieldHolds) {
     EXPECT_EQ(Statements().back(), "update GOODS set NAME='" + c.held + "' where ID=1");
     EXPECT_EQ(Cell(g, "NAME"), c.held);
   }
+}
+
+// A number or a date typed into a cell reaches the server as the value that
+// was accepted, and an editor opened on that cell and committed untouched
+// keeps it: neither goes through a text that reads back as another value.
+TEST_F(CellSrv, TheServerHoldsTheValueTypedAndAnUntouchedCommitKeepsIt) {
+  TWGrid* g = Goods();
+  auto held = [&](std::string_view col) {
+    const FIPRA& f = *g->Slot(SlotOf(g, col)).cld->FFipa;
+    const auto* rec = static_cast<const std::uint8_t*>(DataFrameUbn(dat_, g->FCurr));
+    std::uint64_t v = 0;
+    std::memcpy(&v, rec + f.ofset - 1, std::min<std::size_t>(f.lenf, sizeof v));
+    return v;
+  };
+  auto asDouble = [](double d) {
+    std::uint64_t v;
+    std::memcpy(&v, &d, sizeof v);
+    return v;
+  };
+  auto asDate = [](int d, int m, int y) {
+    BZDATEL x;
+    x.d = static_cast<std::uint8_t>(d), x.m = static_cast<std::uint8_t>(m), x.j = static_cast<std::uint16_t>(y);
+    return std::uint64_t{x.dates()};
+  };
+  const struct {
+    const char* col;
+    std::string typed;
+    std::uint64_t value;
+  } cases[] = {
+      {"PRICE", "1e-20", asDouble(1e-20)},
+      {"PRICE", "-1.23456789e-10", asDouble(-1.23456789e-10)},
+      {"PRICE", "1.005", asDouble(1.005)},
+      {"PRICE", "123456789.123456789", asDouble(123456789.123456789)},
+      {"D", "1.1.2050", asDate(1, 1, 2050)},
+      {"D", "31.12.1949", asDate(31, 12, 1949)},
+      {"D", "1.1.2100", asDate(1, 1, 2100)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    Type(g, c.col, c.typed);
+    ASSERT_EQ(g->FCellEd, nullptr);
+    EXPECT_EQ(held(c.col), c.value);
+    g->EditOnClick(SlotOf(g, c.col));
+    ASSERT_NE(g->FCellEd, nullptr);
+    g->FCellEd->KeyCode(13);
+    Application->ProcessMessages();
+    ASSERT_EQ(g->FCellEd, nullptr);
+    EXPECT_EQ(held(c.col), c.value) << Statements().back();
+  }
+  EXPECT_TRUE(boxes_->Boxes().empty());
 }
 
 TEST_F(CellSrv, ValuesThatDoNotParseKeepTheEditorOpen) {

@@ -406,7 +406,7 @@ bool TRecEditor::RowLiteral(const Row& r, bool fromRaw, std::string& lit) const 
     const std::uint8_t* p = FRaw.data() + c->FFipa->ofset - 1;
     if (r.tpy == fbtByte && e) lit = p[0] < e->qel ? std::string(e->ena[p[0]]) : StrInt(p[0]);
     else if (r.tpy == fbtNone && e) lit = ColumnValueForEditor(*FPar, *const_cast<TColumn*>(c));
-    else if (HasLiteral(r.tpy)) SqlFieldValue(p, static_cast<FINBAT>(r.tpy), false, false, lit);
+    else if (HasLiteral(r.tpy)) lit = EdFieldLiteral(p, static_cast<FINBAT>(r.tpy));
     return true;  // a type without a literal stays out of the statement
   }
   const std::string v = TrimA(r.val);
@@ -426,7 +426,7 @@ bool TRecEditor::RowLiteral(const Row& r, bool fromRaw, std::string& lit) const 
       MessageWarning("Значение ["_w + DosToWinStr(v) + "] не соответствует формату поля"_w + kBr, "");
       return false;
     }
-    SqlFieldValue(scratch, static_cast<FINBAT>(r.tpy), false, false, lit);
+    lit = EdFieldLiteral(scratch, static_cast<FINBAT>(r.tpy));
   } else {
     SqlEscape(v, sqlQuoted, lit);
   }

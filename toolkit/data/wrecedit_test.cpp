@@ -101,6 +101,21 @@ TEST_F(RecSrv, EditSendsTheChangedFields) {
   EXPECT_EQ(e.ModalResult(), mrOk);
 }
 
+// A real goes out as the number typed, however small or long: fixed decimals
+// would send 1e-20 as 0.
+TEST_F(RecSrv, ARealIsSentAsTheNumberTyped) {
+  TWGrid* g = Goods();
+  for (const auto& [typed, sent] : std::vector<std::pair<std::string, std::string>>{
+           {"1e-20", "1e-20"}, {"-1.23456789e-10", "-1.23456789e-10"}, {"0.1", "0.1"}}) {
+    SCOPED_TRACE(typed);
+    TRecEditor e(g, ediUPDATE);
+    Put(e, "PRICE", typed);
+    EXPECT_TRUE(e.FixData());
+    ASSERT_FALSE(Statements().empty());
+    EXPECT_EQ(Statements().back(), "update GOODS set PRICE=" + sent + " where ID=2");
+  }
+}
+
 // Typed text the record's code page lacks goes out as the look-alikes its cell showed.
 TEST_F(RecSrv, TypedTextIsSentAsItsLookAlikes) {
   TWGrid* g = Goods();
