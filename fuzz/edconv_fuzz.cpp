@@ -1,7 +1,8 @@
 // Typed text goes into record fields by base type: any bytes, for every type
 // and size, must convert or be refused without touching anything outside the
-// field, and a stored number or date must show as text that stores it again.
-// fuzz-deps: foundation vcl localdata
+// field, and a stored number or date must show as text that stores it again
+// (a real in its full text, the one its SQL literal carries).
+// fuzz-deps: foundation vcl localdata dbclient
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +13,14 @@
 // The conversion and the date parsers it calls, without the rest of the toolkit.
 #include "toolkit/core/drawtext.cpp"
 #include "toolkit/data/edconv.cpp"
+
+static double Real(const std::uint8_t* p, FINBAT t) {
+  float f;
+  double d;
+  std::memcpy(&f, p, sizeof f);
+  std::memcpy(&d, p, sizeof d);
+  return t == fbtSing ? f : d;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2 || size > 4096) return 0;
@@ -33,17 +42,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if ((i < 16 || i >= 16 + n) && buf[i] != 0x5A) std::abort();
   if (!stored) return 0;
 
-  // An integer or a date stored, shown and typed again stores the same value
-  // (integers shown without padding, dates with four-digit years).
+  // An integer, a real or a date stored, shown and typed again stores the same
+  // value (integers shown without padding, reals in full, dates with four-digit years).
   const bool integer = fbt == fbtByte || fbt == fbtWord || fbt == fbtLint || fbt == fbtInt8;
-  if (!integer && fbt != fbtDate) return 0;
-  const std::string shown = EdFieldText(f, fbt == fbtDate ? 10 : 0, 0);
+  const bool real = fbt == fbtSing || fbt == fbtDoub;
+  if (!integer && !real && fbt != fbtDate) return 0;
+  const std::string shown = real ? EdRealText(fld, fbt) : EdFieldText(f, fbt == fbtDate ? 10 : 0, 0);
   std::uint8_t again[sizeof buf];
   std::memset(again, 0x5A, sizeof again);
   if (!EdTextToField(shown, {fbt, sst, again + 16})) {
     if (fbt == fbtDate && EdFieldEmpty(f)) return 0;  // no date shows as ""
     std::abort();
   }
-  if (std::memcmp(again, buf, sizeof buf) != 0) std::abort();
+  // A real's zero is written without its sign.
+  if (real ? Real(again + 16, fbt) != Real(buf + 16, fbt) : std::memcmp(again, buf, sizeof buf) != 0) std::abort();
   return 0;
 }
