@@ -69,7 +69,7 @@ void SetBits(const HENUM* e, std::string_view text, std::uint8_t* bits, std::int
   }
 }
 
-// Types whose value SqlFieldValue writes from a record.
+// Types whose value EdFieldLiteral writes from a record.
 bool HasLiteral(std::uint8_t t) {
   switch (t) {
     case fbtChar: case fbtByte: case fbtWord: case fbtLint: case fbtInt8: case fbtStrn: case fbtBool:
