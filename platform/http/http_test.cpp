@@ -150,4 +150,32 @@ TEST(HttpPostForm, ReplyAtExactLengths) {
   }
 }
 
+// A body whose length the headers state falsely or twice over is no reply:
+// a length past every number is no licence to read until the peer closes.
+TEST(HttpPostForm, RefusesALengthThatCannotBeTrusted) {
+  const struct { const char* declared; int length; int err; } cases[] = {
+      {R"(["99999999999999999999"])", 5, kHttpErrTooLarge},
+      {R"(["5", "10"])", 10, kHttpErrTransport},
+      {R"(["10", "5"])", 10, kHttpErrTransport},
+  };
+  for (const auto& c : cases) {
+    StandinEndpoint ep = StandinEp("declared");
+    ep["declared"] = c.declared;
+    ep["length"] = std::to_string(c.length);
+    UpdateStandin s(StandinPki(), {ep});
+    const Post p = Send(s.Url(0));
+    EXPECT_FALSE(p.ok) << c.declared;
+    EXPECT_EQ(p.err, c.err) << c.declared << " " << p.text;
+    EXPECT_EQ(p.reply, "") << c.declared;
+  }
+  // The same length twice is one length.
+  StandinEndpoint ep = StandinEp("declared");
+  ep["declared"] = R"(["5", "5"])";
+  ep["length"] = "5";
+  UpdateStandin s(StandinPki(), {ep});
+  const Post p = Send(s.Url(0));
+  EXPECT_TRUE(p.ok) << p.text;
+  EXPECT_EQ(p.reply, "AAAAA");
+}
+
 }  // namespace
