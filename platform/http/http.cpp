@@ -39,10 +39,14 @@ std::size_t Write(char* data, std::size_t size, std::size_t n, void* user) {
   return len;
 }
 
+// Only letters fold: a bit flip must not turn a control byte into ":" or "-".
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+// Whether a header line is of that (lower-case) name.
 bool NameIs(std::string_view line, std::string_view name) {
   if (line.size() <= name.size() || line[name.size()] != ':') return false;
   for (std::size_t i = 0; i < name.size(); ++i)
-    if ((line[i] | 0x20) != name[i]) return false;
+    if (AsciiLower(line[i]) != name[i]) return false;
   return true;
 }
 
@@ -75,7 +79,7 @@ bool IsHttps(const std::string& url) {
   static constexpr char kScheme[] = "https://";
   if (url.size() < sizeof kScheme - 1) return false;
   for (std::size_t i = 0; i + 1 < sizeof kScheme; ++i)
-    if ((url[i] | 0x20) != kScheme[i]) return false;  // letters folded; ":" and "/" unchanged
+    if (AsciiLower(url[i]) != kScheme[i]) return false;
   return true;
 }
 

@@ -88,10 +88,13 @@ TEST(HttpPostForm, RefusesPlainHttpAndRedirects) {
                            {"cert", "\"" + StandinPki().Path("localhost.pem") + "\""},
                            {"key", "\"" + StandinPki().Path("localhost.key") + "\""}}});
   const std::string plain = "http://localhost:" + std::to_string(s.Port(0)) + "/ZQSER/juery.php";
-  for (const std::string& url : {plain, "HTTP://localhost:" + std::to_string(s.Port(0)) + "/"}) {
+  // Bytes one bit away from ":" and "/" are no scheme separator.
+  const std::string port = std::to_string(s.Port(1));
+  for (const std::string& url : {plain, "HTTP://localhost:" + std::to_string(s.Port(0)) + "/",
+                                 "https\x1a//localhost:" + port + "/", "https:\x0f/localhost:" + port + "/"}) {
     const Post p = Send(url);
     EXPECT_FALSE(p.ok);
-    EXPECT_EQ(p.err, kHttpErrNotHttps);
+    EXPECT_EQ(p.err, kHttpErrNotHttps) << url;
   }
   const Post p = Send(s.Url(1));
   EXPECT_FALSE(p.ok);
@@ -138,13 +141,18 @@ TEST(HttpPostForm, ReplySizeCap) {
 }
 
 TEST(HttpPostForm, ReplyAtExactLengths) {
-  for (int len : {4095, 4096}) {
+  for (int len : {4095, 4096, 4097}) {
     UpdateStandin s(StandinPki(), {{{"mode", "\"length\""}, {"length", std::to_string(len)},
                              {"cert", "\"" + StandinPki().Path("localhost.pem") + "\""},
                              {"key", "\"" + StandinPki().Path("localhost.key") + "\""}}});
     HttpOptions opt;
     opt.maxReply = 4096;
     const Post p = Send(s.Url(0), opt);
+    if (len > 4096) {
+      EXPECT_FALSE(p.ok);
+      EXPECT_EQ(p.err, kHttpErrTooLarge);
+      continue;
+    }
     ASSERT_TRUE(p.ok) << p.text;
     EXPECT_EQ(p.reply, std::string(len, 'A'));
   }
