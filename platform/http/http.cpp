@@ -22,7 +22,7 @@ struct Sink {
   std::string* body;
   std::size_t cap;
   bool overflow = false;
-  bool twoLengths = false;
+  bool badLength = false;
   std::string length;
 };
 
@@ -57,8 +57,14 @@ std::string_view Trimmed(std::string_view s) {
   return s;
 }
 
-// Stops a response that states two different lengths for its body: which one
-// ends it is anyone's guess, and libcurl 7 takes the last without a word.
+bool AllDigits(std::string_view s) {
+  return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// Stops a response whose stated body length is not one plain number: of two
+// lengths ("5", "10" or "5, 10") libcurl 7 takes one without a word, and of
+// "5abc" or "+5" the number it can read, so that a cut body would pass for the
+// whole reply.
 std::size_t Header(char* data, std::size_t size, std::size_t n, void* user) {
   auto* sink = static_cast<Sink*>(user);
   const std::string_view line(data, size * n);
@@ -66,8 +72,8 @@ std::size_t Header(char* data, std::size_t size, std::size_t n, void* user) {
     sink->length.clear();  // an interim response's headers are its own
   } else if (NameIs(line, "content-length")) {
     const std::string_view value = Trimmed(line.substr(sizeof "content-length"));
-    if (!sink->length.empty() && sink->length != value) {
-      sink->twoLengths = true;
+    if (!AllDigits(value) || (!sink->length.empty() && sink->length != value)) {
+      sink->badLength = true;
       return 0;
     }
     sink->length = value;
@@ -194,9 +200,9 @@ bool HttpPostForm(const std::string& url, const std::vector<FormField>& fields,
   if (sink.overflow || rc == CURLE_FILESIZE_EXCEEDED) {
     err = kHttpErrTooLarge;
     errText = "ответ больше допустимого";
-  } else if (sink.twoLengths) {
+  } else if (sink.badLength) {
     err = kHttpErrTransport;
-    errText = "длина ответа указана дважды по-разному";
+    errText = "длина ответа указана неверно";
   } else if (rc != CURLE_OK) {
     err = ErrorOf(rc);
     errText = TransferText(rc);

@@ -158,13 +158,19 @@ TEST(HttpPostForm, ReplyAtExactLengths) {
   }
 }
 
-// A body whose length the headers state falsely or twice over is no reply:
-// a length past every number is no licence to read until the peer closes.
+// A body whose length the headers state falsely, twice over or not as one
+// plain number is no reply: a length past every number is no licence to read
+// until the peer closes, and a number read from the front of "5abc" no licence
+// to take five bytes for the whole.
 TEST(HttpPostForm, RefusesALengthThatCannotBeTrusted) {
   const struct { const char* declared; int length; int err; } cases[] = {
       {R"(["99999999999999999999"])", 5, kHttpErrTooLarge},
       {R"(["5", "10"])", 10, kHttpErrTransport},
       {R"(["10", "5"])", 10, kHttpErrTransport},
+      {R"(["5, 10"])", 10, kHttpErrTransport},
+      {R"(["5abc"])", 10, kHttpErrTransport},
+      {R"(["+5"])", 10, kHttpErrTransport},
+      {R"([""])", 10, kHttpErrTransport},
   };
   for (const auto& c : cases) {
     StandinEndpoint ep = StandinEp("declared");
