@@ -3,8 +3,11 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string_view>
 
 namespace {
 
@@ -13,11 +16,14 @@ void GlobalInit() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-// Where a response body goes, up to a limit.
+// Where a response body goes, up to a limit, and the length the response's
+// headers state for it.
 struct Sink {
   std::string* body;
   std::size_t cap;
   bool overflow = false;
+  bool badLength = false;
+  std::string length;
 };
 
 // Stops the transfer as soon as the body would pass the cap: libcurl does not
@@ -33,11 +39,53 @@ std::size_t Write(char* data, std::size_t size, std::size_t n, void* user) {
   return len;
 }
 
+// Only letters fold: a bit flip must not turn a control byte into ":" or "-".
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+// Whether a header line is of that (lower-case) name.
+bool NameIs(std::string_view line, std::string_view name) {
+  if (line.size() <= name.size() || line[name.size()] != ':') return false;
+  for (std::size_t i = 0; i < name.size(); ++i)
+    if (AsciiLower(line[i]) != name[i]) return false;
+  return true;
+}
+
+std::string_view Trimmed(std::string_view s) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+bool AllDigits(std::string_view s) {
+  return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// Stops a response whose stated body length is not one plain number: of two
+// lengths ("5", "10" or "5, 10") libcurl 7 takes one without a word, and of
+// "5abc" or "+5" the number it can read, so that a cut body would pass for the
+// whole reply.
+std::size_t Header(char* data, std::size_t size, std::size_t n, void* user) {
+  auto* sink = static_cast<Sink*>(user);
+  const std::string_view line(data, size * n);
+  if (line.starts_with("HTTP/")) {
+    sink->length.clear();  // an interim response's headers are its own
+  } else if (NameIs(line, "content-length")) {
+    const std::string_view value = Trimmed(line.substr(sizeof "content-length"));
+    if (!AllDigits(value) || (!sink->length.empty() && sink->length != value)) {
+      sink->badLength = true;
+      return 0;
+    }
+    sink->length = value;
+  }
+  return line.size();
+}
+
 bool IsHttps(const std::string& url) {
   static constexpr char kScheme[] = "https://";
   if (url.size() < sizeof kScheme - 1) return false;
   for (std::size_t i = 0; i + 1 < sizeof kScheme; ++i)
-    if ((url[i] | 0x20) != kScheme[i]) return false;  // letters folded; ":" and "/" unchanged
+    if (AsciiLower(url[i]) != kScheme[i]) return false;
   return true;
 }
 
@@ -121,7 +169,7 @@ bool HttpPostForm(const std::string& url, const std::vector<FormField>& fields,
   for (const char* h : {"Content-Type: application/x-www-form-urlencoded; charset=UTF-8",
                         "Accept: application/json", "Accept-Charset: UTF-8", "Expect:"})
     headers.reset(curl_slist_append(headers.release(), h));
-  Sink sink{&reply, options.maxReply};
+  Sink sink{&reply, options.maxReply, false, false, {}};
 
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
@@ -140,11 +188,21 @@ bool HttpPostForm(const std::string& url, const std::vector<FormField>& fields,
   curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, Write);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
+  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, Header);
+  curl_easy_setopt(c, CURLOPT_HEADERDATA, &sink);
+  // A stated length past the cap is refused before the body, and so is one
+  // past every number, which libcurl would otherwise drop and then read the
+  // body up to whenever the peer closes.
+  const std::size_t maxLength = std::min<std::size_t>(options.maxReply, INT64_MAX);
+  curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxLength));
 
   const CURLcode rc = curl_easy_perform(c);
-  if (sink.overflow) {
+  if (sink.overflow || rc == CURLE_FILESIZE_EXCEEDED) {
     err = kHttpErrTooLarge;
     errText = "ответ больше допустимого";
+  } else if (sink.badLength) {
+    err = kHttpErrTransport;
+    errText = "длина ответа указана неверно";
   } else if (rc != CURLE_OK) {
     err = ErrorOf(rc);
     errText = TransferText(rc);

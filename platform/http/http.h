@@ -6,7 +6,9 @@
 //
 // Only https is spoken: TLS 1.2 or later, the certificate chain and the host name
 // verified, no redirects followed, connect and total time-outs, and a reply size
-// cap enforced while the body arrives (a reply of unknown length included). The
+// cap enforced while the body arrives (a reply of unknown length included) and
+// on the length the headers state; a reply whose stated length is not one plain
+// number (two lengths, "5abc") is refused. The
 // reply comes back as raw bytes. Any failure (transport, TLS, a status other than
 // 2xx, the cap) is false with an error code and a short Russian text (UTF-8)
 // for the user that never holds the request's fields.

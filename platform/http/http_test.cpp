@@ -88,10 +88,13 @@ TEST(HttpPostForm, RefusesPlainHttpAndRedirects) {
                            {"cert", "\"" + StandinPki().Path("localhost.pem") + "\""},
                            {"key", "\"" + StandinPki().Path("localhost.key") + "\""}}});
   const std::string plain = "http://localhost:" + std::to_string(s.Port(0)) + "/ZQSER/juery.php";
-  for (const std::string& url : {plain, "HTTP://localhost:" + std::to_string(s.Port(0)) + "/"}) {
+  // Bytes one bit away from ":" and "/" are no scheme separator.
+  const std::string port = std::to_string(s.Port(1));
+  for (const std::string& url : {plain, "HTTP://localhost:" + std::to_string(s.Port(0)) + "/",
+                                 "https\x1a//localhost:" + port + "/", "https:\x0f/localhost:" + port + "/"}) {
     const Post p = Send(url);
     EXPECT_FALSE(p.ok);
-    EXPECT_EQ(p.err, kHttpErrNotHttps);
+    EXPECT_EQ(p.err, kHttpErrNotHttps) << url;
   }
   const Post p = Send(s.Url(1));
   EXPECT_FALSE(p.ok);
@@ -138,16 +141,55 @@ TEST(HttpPostForm, ReplySizeCap) {
 }
 
 TEST(HttpPostForm, ReplyAtExactLengths) {
-  for (int len : {4095, 4096}) {
+  for (int len : {4095, 4096, 4097}) {
     UpdateStandin s(StandinPki(), {{{"mode", "\"length\""}, {"length", std::to_string(len)},
                              {"cert", "\"" + StandinPki().Path("localhost.pem") + "\""},
                              {"key", "\"" + StandinPki().Path("localhost.key") + "\""}}});
     HttpOptions opt;
     opt.maxReply = 4096;
     const Post p = Send(s.Url(0), opt);
+    if (len > 4096) {
+      EXPECT_FALSE(p.ok);
+      EXPECT_EQ(p.err, kHttpErrTooLarge);
+      continue;
+    }
     ASSERT_TRUE(p.ok) << p.text;
     EXPECT_EQ(p.reply, std::string(len, 'A'));
   }
+}
+
+// A body whose length the headers state falsely, twice over or not as one
+// plain number is no reply: a length past every number is no licence to read
+// until the peer closes, and a number read from the front of "5abc" no licence
+// to take five bytes for the whole.
+TEST(HttpPostForm, RefusesALengthThatCannotBeTrusted) {
+  const struct { const char* declared; int length; int err; } cases[] = {
+      {R"(["99999999999999999999"])", 5, kHttpErrTooLarge},
+      {R"(["5", "10"])", 10, kHttpErrTransport},
+      {R"(["10", "5"])", 10, kHttpErrTransport},
+      {R"(["5, 10"])", 10, kHttpErrTransport},
+      {R"(["5abc"])", 10, kHttpErrTransport},
+      {R"(["+5"])", 10, kHttpErrTransport},
+      {R"([""])", 10, kHttpErrTransport},
+  };
+  for (const auto& c : cases) {
+    StandinEndpoint ep = StandinEp("declared");
+    ep["declared"] = c.declared;
+    ep["length"] = std::to_string(c.length);
+    UpdateStandin s(StandinPki(), {ep});
+    const Post p = Send(s.Url(0));
+    EXPECT_FALSE(p.ok) << c.declared;
+    EXPECT_EQ(p.err, c.err) << c.declared << " " << p.text;
+    EXPECT_EQ(p.reply, "") << c.declared;
+  }
+  // The same length twice is one length.
+  StandinEndpoint ep = StandinEp("declared");
+  ep["declared"] = R"(["5", "5"])";
+  ep["length"] = "5";
+  UpdateStandin s(StandinPki(), {ep});
+  const Post p = Send(s.Url(0));
+  EXPECT_TRUE(p.ok) << p.text;
+  EXPECT_EQ(p.reply, "AAAAA");
 }
 
 }  // namespace

@@ -12,9 +12,10 @@ Each endpoint listens on an ephemeral port of 127.0.0.1; the ports are printed
 as one JSON list on stdout. The service runs until its stdin is closed.
 
 Modes: normal (the reply rules), status500, status403, close_after_headers,
-close_mid_body, delay, length (a body of exactly "length" bytes), oversize (a
-chunked body without end), redirect (302 to plain http on endpoint
-"redirect_to_endpoint").
+close_mid_body, delay, length (a body of exactly "length" bytes), declared (a
+body of "length" bytes under the Content-Length headers listed in "declared",
+then the connection closed), oversize (a chunked body without end), redirect
+(302 to plain http on endpoint "redirect_to_endpoint").
 """
 import http.server
 import json
@@ -105,6 +106,14 @@ def make_handler(endpoint):
                 return
             if mode == "length":
                 return self.reply(200, b"A" * endpoint["length"], "application/octet-stream")
+            if mode == "declared":
+                self.send_response(200)
+                for value in endpoint["declared"]:
+                    self.send_header("Content-Length", value)
+                self.end_headers()
+                self.wfile.write(b"A" * endpoint["length"])
+                self.close_connection = True
+                return
             if mode == "oversize":
                 self.send_response(200)
                 self.send_header("Transfer-Encoding", "chunked")
