@@ -93,10 +93,14 @@ std::int32_t TRmaBes::RemOpenTab(TRsvObj& c, std::int32_t& err, std::int32_t& rz
                                Fbes->Fic, rz);
 }
 
+// A close runs under the table lock. A link that broke took the server's table
+// with it: the close neither waits for the read loop's verdict nor repairs the
+// link (the loop takes that lock to mark the sources, and the next request
+// repairs).
 void TRmaBes::CloseData() {
   TRsvObj* c = Conn();
   if (!c || !crmOpn) return;
-  if (c->GetIsWrkServ()) {
+  if (c->IsWrkCha()) {
     std::int32_t err = 0;
     c->RemCloseTab(Fhnd, err);
   }
