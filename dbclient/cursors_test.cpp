@@ -775,4 +775,22 @@ TEST_F(CursorTest, ATableClosedAfterABreakNeitherWaitsForTheLoopNorFails) {
   EXPECT_EQ(a_->Conn()->RemoteCountCursor(err, c->FhndRem), kRows);  // repaired, cursor reopened
 }
 
+// A table opened after the link broke: the open talks to the server under the
+// table lock, which the read loop takes to report the break; the open repairs
+// the link first and succeeds.
+TEST_F(CursorTest, ATableOpenedAfterABreakRepairsTheLinkFirst) {
+  TCursor* c = a_->Open();
+  ASSERT_NE(c, nullptr);
+  std::int32_t err = 0;
+  srv_.Hooks().Arm(TFault::Of(rcmCountCursor, TFaultKind::DropBefore));
+  EXPECT_EQ(a_->Conn()->RemoteCountCursor(err, c->FhndRem), 0);
+  EXPECT_EQ(err, 2);
+  std::int32_t h = OpenTmpg("TMPG", err);
+  ASSERT_NE(h, 0) << err;
+  std::string rec(23, '\0');
+  rec[0] = 7;
+  EXPECT_TRUE(a_->cots.AddRecCot(h, rec.data(), err)) << err;
+  EXPECT_EQ(a_->cots.RecordCountCot(h), 1);
+}
+
 }  // namespace

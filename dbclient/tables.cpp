@@ -332,6 +332,10 @@ void TCotList::FreeHandle(std::int32_t h) {
 
 std::int32_t TCotList::OpenCot(std::int32_t& err, FISA* fis, TPRONIP prt, const OTAP& p, std::int32_t hw,
                                std::string_view table, std::string_view computer, std::string_view server) {
+  // A remote open talks to the server under the table lock: a broken link is
+  // repaired first, since its read loop takes that lock to report the break.
+  if (p.rma == rmaRemot)
+    if (ERSV* e = Fserv.AddSrv(server, computer, prt); e && e->obs) e->obs->GetIsWrkServ();
   CSLock lk(FLock);
   err = 0;
   std::int32_t h;
