@@ -757,4 +757,40 @@ TEST_F(CursorTest, TransactionControlTextsAreRefused) {
   EXPECT_EQ(Count(*a_, "select ID from GOODS where ID > 7000"), 0);
 }
 
+// A table closed after the link broke, while the read loop that reports the
+// break waits for the table lock the close holds: the close does not wait for
+// the loop, and the next request repairs the link.
+TEST_F(CursorTest, ATableClosedAfterABreakNeitherWaitsForTheLoopNorFails) {
+  std::int32_t err = 0;
+  std::int32_t h = OpenTmpg("TMPG", err);
+  ASSERT_NE(h, 0) << err;
+  TCursor* c = a_->Open();
+  ASSERT_NE(c, nullptr);
+  srv_.Hooks().Arm(TFault::Of(rcmCountCursor, TFaultKind::DropBefore));
+  EXPECT_EQ(a_->Conn()->RemoteCountCursor(err, c->FhndRem), 0);
+  EXPECT_EQ(err, 2);
+  a_->cots.CloseCot(h);
+  EXPECT_EQ(h, 0);
+  EXPECT_EQ(a_->cots.OpenCount(), 0);
+  EXPECT_EQ(a_->Conn()->RemoteCountCursor(err, c->FhndRem), kRows);  // repaired, cursor reopened
+}
+
+// A table opened after the link broke: the open talks to the server under the
+// table lock, which the read loop takes to report the break; the open repairs
+// the link first and succeeds.
+TEST_F(CursorTest, ATableOpenedAfterABreakRepairsTheLinkFirst) {
+  TCursor* c = a_->Open();
+  ASSERT_NE(c, nullptr);
+  std::int32_t err = 0;
+  srv_.Hooks().Arm(TFault::Of(rcmCountCursor, TFaultKind::DropBefore));
+  EXPECT_EQ(a_->Conn()->RemoteCountCursor(err, c->FhndRem), 0);
+  EXPECT_EQ(err, 2);
+  std::int32_t h = OpenTmpg("TMPG", err);
+  ASSERT_NE(h, 0) << err;
+  std::string rec(23, '\0');
+  rec[0] = 7;
+  EXPECT_TRUE(a_->cots.AddRecCot(h, rec.data(), err)) << err;
+  EXPECT_EQ(a_->cots.RecordCountCot(h), 1);
+}
+
 }  // namespace

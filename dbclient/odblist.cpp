@@ -543,10 +543,8 @@ TTransaction* TODBList::Tra(EODB* db, std::int64_t id, std::int32_t hw, std::int
 
 // They are marked rolled back, so that their statements answer 153 without a
 // request until each is ended; the server forgets each at its rollback.
-void TODBList::MarkLost(EODB* db, EUSR* u, TTransaction* t, std::int32_t err) {
-  if (err != kErrDbRolledBack) return;
-  t->FRbk = true;
-  db->tra->LostForUsr(u);
+void TODBList::MarkLost(EODB* db, EUSR* u, std::int32_t err) {
+  if (err == kErrDbRolledBack) db->tra->LostForUsr(u);
 }
 
 bool TODBList::ExecuteSQL(std::int32_t h, std::string_view text, std::int32_t& raf, std::int64_t id,
@@ -561,7 +559,7 @@ bool TODBList::ExecuteSQL(std::int32_t h, std::string_view text, std::int32_t& r
     TRsvObj* conn = Fserv.GetRsv(db, "TODBList.RemExecuteSQL", err);
     if (!conn) return false;
     const bool ok = conn->RemoteExecuteSQL(u->rhnd, err, text, hw, t->Frid, raf);
-    MarkLost(db, u, t, err);
+    MarkLost(db, u, err);
     return ok;
   } catch (...) {
     // The text may carry a password (user statements): it is not written.
@@ -570,17 +568,27 @@ bool TODBList::ExecuteSQL(std::int32_t h, std::string_view text, std::int32_t& r
   }
 }
 
+// The transaction routines hold the table lock (the transaction list's) only
+// while they look up or change the list, never while they talk to the server:
+// a broken link makes a request wait for the read loop, which takes that lock
+// to mark the sources. A transaction is used by the thread that began it.
+
 std::int64_t TODBList::LastInsertKey(std::int32_t h, std::int32_t hw, std::int64_t id, std::int32_t& err) {
   EUSR* u = nullptr;
   EODB* db = GetODBErr(h, u, "LastInsertKey", err);
   if (!db) return -1;
-  CSLock lk(Fserv.FLCot->TableLock());
-  TTransaction* t = Tra(db, id, hw, kErrDbNoTransaction, err);
-  if (!t) return -1;
+  std::int64_t rid = 0;
+  {
+    CSLock lk(Fserv.FLCot->TableLock());
+    TTransaction* t = Tra(db, id, hw, kErrDbNoTransaction, err);
+    if (!t) return -1;
+    id = t->Fid;
+    rid = t->Frid;
+  }
   TRsvObj* conn = Fserv.GetRsv(db, "TODBList.RemLastInsertKey", err);
   if (!conn) return -1;
-  const std::int64_t k = conn->RemoteLastInsertKey(u->rhnd, hw, err, t->Frid);
-  MarkLost(db, u, t, err);
+  const std::int64_t k = conn->RemoteLastInsertKey(u->rhnd, hw, err, rid);
+  MarkLost(db, u, err);
   return err ? -1 : k;
 }
 
@@ -588,30 +596,37 @@ std::int64_t TODBList::BeginTransaction(std::int32_t h, bool yA, std::int32_t& e
   EUSR* u = nullptr;
   EODB* db = GetODBErr(h, u, "BeginTransactionEx", err);
   if (!db) return 0;
-  CSLock lk(Fserv.FLCot->TableLock());
-  TTransaction* cur = db->tra->CurTra(hw);
-  if (!yA && cur) return cur->UseTra();
+  {
+    CSLock lk(Fserv.FLCot->TableLock());
+    if (TTransaction* cur = db->tra->CurTra(hw); !yA && cur) return cur->UseTra();
+  }
   TRsvObj* conn = Fserv.GetRsv(db, "TODBList.RemBeginTransaction", err);
   if (!conn) return 0;
   const std::int64_t rid = conn->RemoteBeginTransaction(u->rhnd, yA, hw, err);
   if (rid == 0) return 0;
-  return db->oda->AddTransaction(u, hw, cur, rid)->Fid;
+  CSLock lk(Fserv.FLCot->TableLock());
+  return db->oda->AddTransaction(u, hw, db->tra->CurTra(hw), rid)->Fid;
 }
 
 bool TODBList::CommitTransaction(std::int32_t h, std::int32_t hw, std::int32_t& err, std::int64_t id) {
   EUSR* u = nullptr;
   EODB* db = GetODBErr(h, u, "CommitTransaction", err);
   if (!db) return false;
-  CSLock lk(Fserv.FLCot->TableLock());
-  TTransaction* t = id != 0 ? db->tra->GTransa(id) : db->tra->CurTra(hw);
-  if (!t) return err = kErrDbNoTraId, false;
-  if (!t->UnUseTra()) return false;
+  std::int64_t rid = 0;
+  {
+    CSLock lk(Fserv.FLCot->TableLock());
+    TTransaction* t = id != 0 ? db->tra->GTransa(id) : db->tra->CurTra(hw);
+    if (!t) return err = kErrDbNoTraId, false;
+    if (!t->UnUseTra()) return false;
+    id = t->Fid;
+    rid = t->Frid;
+  }
   TRsvObj* conn = Fserv.GetRsv(db, "TODBList.RemCommitTransaction", err);
   if (!conn) return false;
-  const bool ok = conn->RemoteCommitTransaction(u->rhnd, t->Frid, hw, err);
-  MarkLost(db, u, t, err);
+  const bool ok = conn->RemoteCommitTransaction(u->rhnd, rid, hw, err);
+  MarkLost(db, u, err);
   // A commit answered 153 found the transaction lost and ended it on the server.
-  if (ok || err == kErrDbRolledBack) db->tra->DelTra(t->Fid);
+  if (ok || err == kErrDbRolledBack) db->tra->DelTra(id);
   return ok;
 }
 
@@ -620,14 +635,19 @@ void TODBList::RollbackTransaction(std::int32_t h, std::int32_t hw, std::int32_t
   EUSR* u = nullptr;
   EODB* db = GetODBErr(h, u, "RollbackTransaction", err);
   if (!db) return;
-  CSLock lk(Fserv.FLCot->TableLock());
-  TTransaction* t = id != 0 ? db->tra->GTransa(id) : db->tra->CurTra(hw);
-  if (!t) return void(err = kErrDbNoTraId);
-  start = t->Fstm;
-  t->ClearUseTra();
+  std::int64_t rid = 0;
+  {
+    CSLock lk(Fserv.FLCot->TableLock());
+    TTransaction* t = id != 0 ? db->tra->GTransa(id) : db->tra->CurTra(hw);
+    if (!t) return void(err = kErrDbNoTraId);
+    start = t->Fstm;
+    t->ClearUseTra();
+    id = t->Fid;
+    rid = t->Frid;
+  }
   if (TRsvObj* conn = Fserv.GetRsv(db, "TODBList.RemRollbackTransaction", err))
-    conn->RemotRollbackTransaction(u->rhnd, t->Frid, hw, err);
-  db->tra->DelTra(t->Fid);
+    conn->RemotRollbackTransaction(u->rhnd, rid, hw, err);
+  db->tra->DelTra(id);
 }
 
 bool TODBList::SetTransaction(std::int32_t h, BARTRA APL, std::int64_t id, std::int32_t& err, std::int32_t hw,
@@ -635,9 +655,13 @@ bool TODBList::SetTransaction(std::int32_t h, BARTRA APL, std::int64_t id, std::
   EUSR* u = nullptr;
   EODB* db = GetODBErr(h, u, "SetTransaction", err);
   if (!db) return false;
-  CSLock lk(Fserv.FLCot->TableLock());
-  TTransaction* t = id != 0 ? db->tra->GTransa(id) : db->tra->CurTra(hw);
-  if (!t) return err = kErrDbNoTraId, false;
+  std::int64_t rid = 0;
+  {
+    CSLock lk(Fserv.FLCot->TableLock());
+    TTransaction* t = id != 0 ? db->tra->GTransa(id) : db->tra->CurTra(hw);
+    if (!t) return err = kErrDbNoTraId, false;
+    rid = t->Frid;
+  }
   TRsvObj* conn = Fserv.GetRsv(db, "TODBList.RemSetTransaction", err);
-  return conn && conn->RemoteSetTransaction(u->rhnd, t->Frid, APL, DPL, hw, err);
+  return conn && conn->RemoteSetTransaction(u->rhnd, rid, APL, DPL, hw, err);
 }

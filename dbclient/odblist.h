@@ -182,9 +182,9 @@ class TODBList : public TQbject {
   TRsvObj* CurConn(TCursor* c, const char* where, std::int32_t& err);
   // The transaction of id, or the current one for hw; none: err (151 or 263).
   TTransaction* Tra(EODB* db, std::int64_t id, std::int32_t hw, std::int32_t none, std::int32_t& err);
-  // After a reply about t to user u: a 153 says SQLite ended the transaction
-  // on its own, and with it every transaction of u's server handle.
-  static void MarkLost(EODB* db, EUSR* u, TTransaction* t, std::int32_t err);
+  // After a reply about a transaction of user u: a 153 says SQLite ended the
+  // transaction on its own, and with it every transaction of u's server handle.
+  static void MarkLost(EODB* db, EUSR* u, std::int32_t err);
 
   TServTbl& Fserv;
   std::recursive_mutex FLock;

@@ -93,10 +93,14 @@ std::int32_t TRmaBes::RemOpenTab(TRsvObj& c, std::int32_t& err, std::int32_t& rz
                                Fbes->Fic, rz);
 }
 
+// A close runs under the table lock. A link that broke took the server's table
+// with it: the close neither waits for the read loop's verdict nor repairs the
+// link (the loop takes that lock to mark the sources, and the next request
+// repairs).
 void TRmaBes::CloseData() {
   TRsvObj* c = Conn();
   if (!c || !crmOpn) return;
-  if (c->GetIsWrkServ()) {
+  if (c->IsWrkCha()) {
     std::int32_t err = 0;
     c->RemCloseTab(Fhnd, err);
   }
@@ -328,6 +332,10 @@ void TCotList::FreeHandle(std::int32_t h) {
 
 std::int32_t TCotList::OpenCot(std::int32_t& err, FISA* fis, TPRONIP prt, const OTAP& p, std::int32_t hw,
                                std::string_view table, std::string_view computer, std::string_view server) {
+  // A remote open talks to the server under the table lock: a broken link is
+  // repaired first, since its read loop takes that lock to report the break.
+  if (p.rma == rmaRemot)
+    if (ERSV* e = Fserv.AddSrv(server, computer, prt); e && e->obs) e->obs->GetIsWrkServ();
   CSLock lk(FLock);
   err = 0;
   std::int32_t h;

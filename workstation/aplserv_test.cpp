@@ -201,4 +201,20 @@ TEST_F(AplServTest, DocumentCommandsFailWithTheirCodes) {
   EXPECT_EQ(Int("select STSORD from LISTHEADORDBas where Kyy = 7"), before);
 }
 
+// The link breaks as the command's commit is answered. The read loop that
+// reports the break marks the table sources under the table lock while the
+// command's status step asks the server: the step fails with its code instead
+// of waiting for ever, and the repaired link serves the next command.
+TEST_F(AplServTest, ADocumentCommandWhoseLinkBreaksAtTheCommitFailsAndTheNextGoesThrough) {
+  const std::int64_t before = Int("select STSORD from LISTHEADORDBas where Kyy = 7");
+  std::int32_t err = 0;
+  srv_.Hooks().Arm(TFault::Of(rcmCommitTransaction, TFaultKind::DropBefore));
+  EXPECT_FALSE(ResendOrder(conn_, 7, err));
+  EXPECT_NE(err, 0);
+  EXPECT_EQ(Int("select STSORD from LISTHEADORDBas where Kyy = 7"), before) << "status untouched";
+  err = 0;
+  EXPECT_TRUE(ResendOrder(conn_, 7, err)) << err;
+  EXPECT_EQ(Int("select STSORD from LISTHEADORDBas where Kyy = 7"), 5);
+}
+
 }  // namespace

@@ -3,6 +3,8 @@
 // minimized-window link, and the finders over its control lists.
 #include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "foundation/cp1251.h"
 #include "foundation/strings.h"
@@ -172,10 +174,15 @@ int TWForm::HeightStatBars() const {
   return h;
 }
 
-// A grid that throws is logged and the others still refresh.
+// A grid that throws is logged and the others still refresh. A grid's handler
+// may run a loop (a box) that frees grids or this whole window: the walk goes
+// over the grids as they were and passes by those gone.
 void TWForm::RegenCursorGrids(std::int32_t cursor, bool flag) {
-  for (IWProtocol* c : Ctrl()) {
-    if (c->WKind() != TWKind::Grid) continue;
+  std::vector<std::pair<IWProtocol*, TGuarded<TControl>>> grids;
+  for (IWProtocol* c : Ctrl())
+    if (c->WKind() == TWKind::Grid) grids.emplace_back(c, AsControl(c));
+  for (const auto& [c, alive] : grids) {
+    if (!alive) continue;
     try {
       c->RegenCursor(cursor, flag);
     } catch (...) {

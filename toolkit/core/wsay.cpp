@@ -138,7 +138,11 @@ void RegenCursorAllWindows(std::int32_t h, std::uint8_t mode) {
     OutExcept("RegenCursorAll: not on the window thread");
     return;
   }
-  for (TWForm* f = TWForm::FirstWindow(); f; f = f->NextWindow()) f->RegenCursorGrids(h, mode != 0);
+  // A refresh may free windows (see RegenCursorGrids): the walk keeps guards, not the chain.
+  std::vector<TGuarded<TWForm>> windows;
+  for (TWForm* f = TWForm::FirstWindow(); f; f = f->NextWindow()) windows.emplace_back(f);
+  for (const auto& w : windows)
+    if (TWForm* f = w.get()) f->RegenCursorGrids(h, mode != 0);
 }
 
 void InstallRecordWindows() {

@@ -303,7 +303,10 @@ void TWGrid::RegenSelfEx() {
     Clamp();
     const bool keep = FNoClearSearch;
     FNoClearSearch = true;
+    // The record change's handler may free the grid with its window (a box's loop).
+    TGuarded<TWGrid> self(this);
     DoKeyCommand(kEvRecordChanged);
+    if (!self) return;
     FNoClearSearch = keep;
   }
   Repaint();
@@ -325,8 +328,9 @@ void TWGrid::DisRegEx(bool off) {
 void TWGrid::RegenCursor(std::int32_t cursor, bool) {
   try {
     if (!FSrcO || !FSource || !FSource->jes || FSource->jes->crux != cursor) return;
+    TGuarded<TWGrid> self(this);
     RegenSelfEx();
-    if (FEventRG && FOnRegenCursor) FOnRegenCursor(*this);
+    if (self && FEventRG && FOnRegenCursor) FOnRegenCursor(*this);
   } catch (const std::exception&) {
     OutExcept("RegenCursor [" + Name() + "]");
   }

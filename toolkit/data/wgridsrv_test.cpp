@@ -3,6 +3,8 @@
 // and the window database wrappers.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "foundation/codepages.h"
 #include "foundation/cp1251.h"
 #include "foundation/winmsg.h"
@@ -240,6 +242,61 @@ TEST_F(GridSrv, AChangedCursorRefreshesItsGridsInEveryWindow) {
   UpdCountUbnNyr(dat_);
   RegenCursorAllWindows(dat_.jes->crux, 0);
   EXPECT_EQ(IdAt(g->GetcoRecord()), 101);
+}
+
+// A grid's handler may close its window and show a box while a changed
+// cursor refreshes it: the box's loop frees the window while the refresh still
+// walks the windows and their grids. The walk goes on with what is left.
+TEST_F(GridSrv, AWindowFreedWhileItsGridRefreshesLeavesTheOthersRefreshed) {
+  ASSERT_TRUE(SelectUbnNyr(conn_, kGoods, dat_, 0));
+  auto grid = [this](TWForm* w, std::string_view name) {
+    TWGrid* x = TWGrid::CreateX(name, w, w, "Goods", "");
+    x->FColumnsFromSrc = true;
+    x->SetBounds(10, 30, 400, 200);
+    x->FSrcO = true;
+    x->SetSource(&dat_);
+    x->SetSelect(kGoods);
+    Paint(*x);
+    x->FEventRG = true;
+    return x;
+  };
+  // The handler that frees the window: the one after the refresh, and the one of the record change within it.
+  const std::function<void(TWGrid&, const std::function<void()>&)> frees[] = {
+      [](TWGrid& g, const std::function<void()>& close) { g.FOnRegenCursor = [close](TWGrid&) { close(); }; },
+      [](TWGrid& g, const std::function<void()>& close) {
+        g.FOnKeyb = [close](TWGrid&, std::int32_t& code) {
+          if (code == kEvRecordChanged) close();
+        };
+      },
+  };
+  std::int32_t key = 100;
+  for (const auto& free : frees) {
+    SCOPED_TRACE(key);
+    TWForm* closing = form_;
+    TWGrid* first = grid(closing, "GrdFirst");
+    grid(closing, "GrdSecond");  // freed with its window before its turn
+    form_ = new TWForm(nullptr);
+    TWGrid* left = grid(form_, "GrdLeft");
+    int refreshed = 0;
+    left->FOnRegenCursor = [&](TWGrid&) { ++refreshed; };
+    TGuarded<TWForm> gone(closing);
+    free(*first, [closing] {
+      closing->Release();
+      Application->ProcessMessages();  // as a box's loop does
+    });
+    std::int32_t err = 0, rows = 0;
+    ASSERT_TRUE(BegTransX(nullptr, conn_, 0, err)) << err;
+    ASSERT_TRUE(ExecSqlX(nullptr, conn_, "insert into GOODS (ID, NAME) values (" + std::to_string(++key) + ", 'new')",
+                         err, rows))
+        << err;
+    ASSERT_TRUE(CommitX(nullptr, conn_, err)) << err;
+    UpdCountUbnNyr(dat_);
+    RegenCursorAllWindows(dat_.jes->crux, 0);
+    EXPECT_FALSE(gone);
+    EXPECT_GE(refreshed, 1);  // a notice the box's loop takes may refresh it once more
+    left->GoEdge(false);
+    EXPECT_EQ(IdAt(left->GetcoRecord()), key);
+  }
 }
 
 // ---- sorting and filters ----------------------------------------------------------------
