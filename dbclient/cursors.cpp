@@ -304,8 +304,16 @@ TCursor* TCurList::FindCurLock(std::int32_t h) {
   return c && c->TakeCloseMark() ? c : nullptr;
 }
 
-TCursor* TCurList::GRCursor(std::int32_t remote, const std::function<bool(const TCursor&)>& mine) {
-  return Find(StatRemote, true, remote, mine);
+std::int32_t TCurList::GRCursor(std::int32_t remote, const std::function<bool(const TCursor&)>& mine) {
+  std::lock_guard<std::recursive_mutex> lk(FLock);
+  const TCursor* c = Find(StatRemote, true, remote, mine);
+  return c ? c->Fhnd : 0;
+}
+
+std::int32_t TCurList::RemoteOf(std::int32_t h) {
+  std::lock_guard<std::recursive_mutex> lk(FLock);
+  const TCursor* c = Find(StatFind, false, h);
+  return c ? c->FhndRem.load() : 0;
 }
 
 std::int32_t TCurList::Count() {

@@ -151,9 +151,13 @@ class TCurList : public TQbject {
   TCursor* FindCur(std::int32_t h);
   // As FindCur, but none when the closing mark is already taken; takes it otherwise.
   TCursor* FindCurLock(std::int32_t h);
-  // The cursor with server handle remote that mine accepts: two servers may
-  // hand out the same handle, so the caller says whose cursor it looks for.
-  TCursor* GRCursor(std::int32_t remote, const std::function<bool(const TCursor&)>& mine = {});
+  // The local handle of the cursor with server handle remote that mine accepts
+  // (0: none): two servers may hand out the same handle, so the caller says
+  // whose cursor it looks for.
+  std::int32_t GRCursor(std::int32_t remote, const std::function<bool(const TCursor&)>& mine = {});
+  // The server handle now of the cursor with local handle h (0: none). Both
+  // read the cursor under the list's lock, which a cursor is freed under.
+  std::int32_t RemoteOf(std::int32_t h);
   // At the service's end: closes what is still open, outside the list's lock.
   void CloseAllCurs(bool dbListExists);
   std::int32_t Count();

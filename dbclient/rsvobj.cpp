@@ -246,9 +246,8 @@ void TRsvObj::Dispatch(const RSVHDR& n, bool& end) {
 void TRsvObj::SignalCurCh(const RSVHDR& n) {
   try {
     if (!FLHac.Has(n.hnd)) return;
-    if (void* cur = Fserv->GRCursor(this, n.hnd); cur && Fserv->CursorRemote(cur) == n.hnd)
-      Fserv->MessageRegenViewCurs(Fserv->CursorLocal(cur), static_cast<CSMKLI>(n.ChangeKind() & 0xFF),
-                                  n.ChangedRecNo());
+    if (const std::int32_t local = Fserv->GRCursor(this, n.hnd))
+      Fserv->MessageRegenViewCurs(local, static_cast<CSMKLI>(n.ChangeKind() & 0xFF), n.ChangedRecNo());
   } catch (...) {
     OutProt("EXCEPTION in TRsvObj.SignalCurCh");
   }
@@ -381,11 +380,11 @@ bool TRsvObj::IsWrkServDB(std::int32_t& h) {
 bool TRsvObj::IsWrkServCursor(std::int32_t& h) {
   AwaitLoopVerdict();
   const bool was = Broken();
-  void* cur = Fserv->GRCursor(this, h);
+  const std::int32_t local = Fserv->GRCursor(this, h);
   const bool ok = GetIsWrkServ();
-  if (ok && cur) {
+  if (ok && local) {
     const std::int32_t old = h;
-    h = Fserv->CursorRemote(cur);
+    h = Fserv->CursorRemote(local);
     if (was)
       OutProt("DEBUG * TRsvObj.IsWrkServCursor. Прежний Handle="_w + std::to_string(old) + ", новый Handle="_w +
               std::to_string(h));

@@ -53,13 +53,14 @@ class TRsvHost {
   virtual FISA* AddFisa(const FISA&) { return nullptr; }
   // The user entry of connection c whose server database handle is h.
   virtual EUSR* UsrOfHnd(TRsvObj* c, std::int32_t h);
-  // The cursor of connection c whose server handle is remote (null when none),
-  // and a cursor's local handle and its server handle now (a repair reopens
-  // cursors under new server handles). Keyed by connection: server handles of
-  // two connections may be equal.
-  virtual void* GRCursor(TRsvObj* c, std::int32_t remote) { (void)c, (void)remote; return nullptr; }
-  virtual std::int32_t CursorLocal(void* cur) { (void)cur; return 0; }
-  virtual std::int32_t CursorRemote(void* cur) { (void)cur; return 0; }
+  // The local handle of connection c's cursor whose server handle is remote
+  // (0 when none), and the server handle now of the cursor with a local handle
+  // (0 when it is gone; a repair reopens cursors under new server handles).
+  // Handles, not the cursor: another thread may close a cursor the moment its
+  // list lets go of it. Keyed by connection: server handles of two
+  // connections may be equal.
+  virtual std::int32_t GRCursor(TRsvObj* c, std::int32_t remote) { (void)c, (void)remote; return 0; }
+  virtual std::int32_t CursorRemote(std::int32_t local) { (void)local; return 0; }
   virtual void MessageRegenViewCurs(std::int32_t h, CSMKLI kind, std::int32_t dr) { (void)h, (void)kind, (void)dr; }
   virtual void MessageNewStateCheckDB(CDBCHECK cdck, const std::string& table, std::int32_t pro) {
     (void)cdck, (void)table, (void)pro;

@@ -121,13 +121,16 @@ class Host : public TRsvHost {
   TServErrs* ServErrs() override { return &errs; }
   std::string ServiceName() override { return "TEST_cli"; }
   FISA* AddFisa(const FISA& fi) override { return fisas.AddFISAfi(fi); }
-  void* GRCursor(TRsvObj* c, std::int32_t remote) override {
+  std::int32_t GRCursor(TRsvObj* c, std::int32_t remote) override {
     for (auto& k : curs)
-      if (k.c == c && k.remote == remote) return &k;
-    return nullptr;
+      if (k.c == c && k.remote == remote) return k.local;
+    return 0;
   }
-  std::int32_t CursorLocal(void* cur) override { return static_cast<Cur*>(cur)->local; }
-  std::int32_t CursorRemote(void* cur) override { return static_cast<Cur*>(cur)->remote; }
+  std::int32_t CursorRemote(std::int32_t local) override {
+    for (auto& k : curs)
+      if (k.local == local) return k.remote;
+    return 0;
+  }
   bool ReConnBase(TRsvObj* c, EUSR* u) override {
     std::int32_t kod = 0, err = 0;
     const std::int32_t h = c->RemoteConnToDB("SUPPLY", "IVANOV", "secret", false, 0, kod, err);

@@ -428,10 +428,12 @@ EUSR* TServTbl::UsrOfHnd(TRsvObj* c, std::int32_t h) {
 
 EODB* TServTbl::DbOfRemote(TRsvObj* c, std::int32_t rhnd) { return FLOdb ? FLOdb->FindODBByRemote(c, rhnd) : nullptr; }
 
-void* TServTbl::GRCursor(TRsvObj* c, std::int32_t remote) {
-  if (!FLCur) return nullptr;
+std::int32_t TServTbl::GRCursor(TRsvObj* c, std::int32_t remote) {
+  if (!FLCur) return 0;
   return FLCur->GRCursor(remote, [c](const TCursor& cur) { return cur.FCux && OfConn(c, *cur.FCux); });
 }
+
+std::int32_t TServTbl::CursorRemote(std::int32_t local) { return FLCur ? FLCur->RemoteOf(local) : 0; }
 
 bool TServTbl::ReConnBase(TRsvObj*, EUSR* usr) {
   if (!usr->basd || !usr->basd->oda) return false;

@@ -169,9 +169,8 @@ class TServTbl : public TQbject, public TRsvHost, public TDbcServ {
   std::string VersionText() override { return FVersion.VersionTxt(); }
   FISA* AddFisa(const FISA& fi) override { return FLFis ? FLFis->AddFISAfi(fi) : nullptr; }
   EUSR* UsrOfHnd(TRsvObj* c, std::int32_t h) override;
-  void* GRCursor(TRsvObj* c, std::int32_t remote) override;
-  std::int32_t CursorLocal(void* cur) override { return static_cast<TCursor*>(cur)->Fhnd; }
-  std::int32_t CursorRemote(void* cur) override { return static_cast<TCursor*>(cur)->FhndRem; }
+  std::int32_t GRCursor(TRsvObj* c, std::int32_t remote) override;
+  std::int32_t CursorRemote(std::int32_t local) override;
   bool MarkRemoteSources(TRsvObj* c) override { return FLCot && FLCot->MarkReOpenSrv(c->Fersv); }
   void ReopenRemoteSources(TRsvObj* c) override {
     if (FLCot) FLCot->ReOpenSrv(c->Fersv);

@@ -101,9 +101,8 @@ class TSvcRig : public TRsvHost, public TDbcServ {
   EUSR* UsrOfHnd(TRsvObj*, std::int32_t h) override {
     return usr && (usr->rhnd == h || usr->xhnd == h) ? usr : nullptr;
   }
-  void* GRCursor(TRsvObj*, std::int32_t remote) override { return curs.GRCursor(remote); }
-  std::int32_t CursorLocal(void* c) override { return static_cast<TCursor*>(c)->Fhnd; }
-  std::int32_t CursorRemote(void* c) override { return static_cast<TCursor*>(c)->FhndRem; }
+  std::int32_t GRCursor(TRsvObj*, std::int32_t remote) override { return curs.GRCursor(remote); }
+  std::int32_t CursorRemote(std::int32_t local) override { return curs.RemoteOf(local); }
   bool MarkRemoteSources(TRsvObj* c) override { return cots.MarkReOpenSrv(c->Fersv); }
   void ReopenRemoteSources(TRsvObj* c) override { cots.ReOpenSrv(c->Fersv); }
   bool ReConnBase(TRsvObj* c, EUSR* u) override {
