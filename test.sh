@@ -3,8 +3,9 @@
 #   ./test.sh                  the AddressSanitizer and UndefinedBehaviorSanitizer build
 #                              (clang), every test, and each fuzz target a fixed number
 #                              of runs on its seeds
-#   ./test.sh tsan             the ThreadSanitizer build of the foundation's tests, and
-#                              those tests (the block pool's and the threads' among them)
+#   ./test.sh tsan             the ThreadSanitizer build of the foundation's and the
+#                              database client's tests, and those tests (the block pool's,
+#                              the threads' and the connections' read loops among them)
 #   ./test.sh fuzz [SECONDS]   the sanitizer build's fuzz targets, each fuzzing for
 #                              SECONDS (60 unless given), as many at once as there are
 #                              cores; what they find stays in build/asan/fuzz/deep/
@@ -35,8 +36,8 @@ case "$mode" in
     ctest --test-dir "$build" --output-on-failure -j "$jobs"
     ;;
   tsan)
-    cmake --build "$build" -j "$jobs" --target foundation_tests
-    ctest --test-dir "$build" --output-on-failure -j "$jobs" -L foundation
+    cmake --build "$build" -j "$jobs" --target foundation_tests dbclient_tests
+    ctest --test-dir "$build" --output-on-failure -j "$jobs" -L 'foundation|dbclient'
     ;;
   fuzz)
     seconds=${2:-60}

@@ -17,8 +17,8 @@ std::string EntryText(const TLiMCheckDB::Entry& e) {
 TMesCheckDB::TMesCheckDB(HWND wnd, std::uint32_t msg, std::uint32_t delay, TNamesArea* names)
     : TCtrMes(wnd, msg, delay), FNames(names) {}
 
-// Pending messages go (or are cut) before the entries they name.
-TMesCheckDB::~TMesCheckDB() { Clear(); }
+// Pending messages go (or are cut), and their threads end, before the entries they name.
+TMesCheckDB::~TMesCheckDB() { ClearAndJoin(); }
 
 void TMesCheckDB::SendState(CDBCHECK cdck, std::string_view TableName, std::int32_t pro) {
   std::lock_guard<std::mutex> g(FLso.FSycMcb);
@@ -50,6 +50,6 @@ TMesCkSrvDB::TMesCkSrvDB(TServTbl* par, HWND wnd, std::uint32_t msg, std::uint32
     : TMesCheckDB(wnd, msg, delay, par->FNames.get()), FPar(par) {}
 
 // The sender's threads may still log: they end before this object's override goes.
-TMesCkSrvDB::~TMesCkSrvDB() { Clear(); }
+TMesCkSrvDB::~TMesCkSrvDB() { ClearAndJoin(); }
 
 void TMesCkSrvDB::OutProt(const std::string& text) { FPar->OutProt(text); }

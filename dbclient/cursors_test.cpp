@@ -38,6 +38,7 @@ class Svc : public TSvcRig {
     std::string msg;
     EXPECT_TRUE(FisaFromText("v1," + kGoods, goods, msg)) << msg;
   }
+  ~Svc() override { Shut(); }  // the read loops tell regen_ of notices
 
   void MessageRegenViewCurs(std::int32_t h, CSMKLI kind, std::int32_t) override {
     std::lock_guard<std::mutex> lk(mu_);

@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -508,8 +509,8 @@ TEST_F(ConnTest, OwnDisconnectHandshakeAndSilentServer) {
   host_.curs.clear();
   ASSERT_NE(Connect(), nullptr);
   srv_.Hooks().noNoticeTwo = true;
-  struct PausesOnlyCount : RetryClock {
-    std::int64_t now = 0;
+  struct PausesOnlyCount : RetryClock {  // the test server's threads read it too
+    std::atomic<std::int64_t> now{0};
     std::int64_t NowMs() override { return now; }
     void SleepMs(std::uint32_t ms) override { now += ms; }
   };

@@ -109,7 +109,11 @@ TCtrMes::~TCtrMes() {
     clock->WaitUntilMs(waitCv_, l, clock->NowMs() + static_cast<std::int64_t>(pending * Fpau * 2),
                        [&] { return pending_ == 0; });
   }
-  Clear();  // wakes the rest
+  ClearAndJoin();  // wakes the rest
+}
+
+void TCtrMes::ClearAndJoin() {
+  Clear();
   {
     std::unique_lock<std::mutex> l(waitMx_);
     waitCv_.wait(l, [&] { return live_ == 0; });

@@ -71,6 +71,10 @@ class TCtrMes : public TPList {
   void DbgOut(const std::string& text);
   virtual void OutProt(const std::string& text);
   void Clear() override;
+  // Clear, and then waits until every thread has ended: a derived class calls
+  // it first in its destructor, so that no thread still works on the object
+  // while its parts go.
+  void ClearAndJoin();
 
   HWND FhWnd;
   std::uint32_t FMsg;

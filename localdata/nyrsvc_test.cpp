@@ -52,7 +52,7 @@ class NyrService : public InProcessServer, public TSvcRig, public TNyrFlat {
     EXPECT_TRUE(FisaFromText(kGoodsText, goods, msg)) << msg;
   }
   ~NyrService() override {
-    CloseAll();  // before the structure the tables were opened with goes
+    Shut();  // before the structure the tables were opened with goes
     FreeFisaDomains(goods);
   }
 

@@ -38,16 +38,16 @@ class TSvcRig : public TRsvHost, public TDbcServ {
   }
   // The connections go before the lists: a connection's read loop looks cursors
   // up in the lists when a notice comes.
-  ~TSvcRig() override {
-    CloseAll();
-    rsv.DelThreadSrvs(CurThreadID());
-  }
+  ~TSvcRig() override { Shut(); }
 
-  // Closes every table and cursor; a derived rig whose members the lists still
-  // need (a server of its own) calls it first.
-  void CloseAll() {
+  // Closes every table and cursor and ends the connections, whose read loops
+  // call the rig's handlers; a derived rig whose members the lists or the
+  // handlers still need (a server of its own, the notices it keeps) calls it
+  // first in its destructor.
+  void Shut() {
     cots.Clear();
     curs.CloseAllCurs(false);
+    rsv.DelThreadSrvs(CurThreadID());
   }
 
   // The connection to the database's server, made on first use.

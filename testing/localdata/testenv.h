@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -15,10 +16,11 @@
 #include "foundation/retryclock.h"
 #include "testing/foundation/testdir.h"
 
-// A retry clock that counts its pauses and moves on without sleeping.
+// A retry clock that counts its pauses and moves on without sleeping. A test
+// server's threads read it too, so its counts are atomic.
 struct CountingClock : RetryClock {
-  std::int64_t now = 0, slept = 0;  // the clock's time and the milliseconds it was asked to sleep
-  int pauses = 0;  // the number of pauses
+  std::atomic<std::int64_t> now{0}, slept{0};  // the clock's time and the milliseconds it was asked to sleep
+  std::atomic<int> pauses{0};  // the number of pauses
   std::int64_t NowMs() override { return now; }
   void SleepMs(std::uint32_t ms) override { now += ms, slept += ms, ++pauses; }
 };
