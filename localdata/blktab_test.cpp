@@ -12,6 +12,8 @@
 
 #include "foundation/cp1251.h"
 #include "testing/localdata/blktest.h"
+#include "localdata/dbfopen.h"
+#include "localdata/dbu.h"
 #include "localdata/filelc.h"
 #include "localdata/recutil.h"
 
@@ -330,6 +332,82 @@ TEST_F(BlockTables, MemoryOnlyTableWithoutTemporaryFolderWritesNothing) {
   EXPECT_FALSE(std::filesystem::exists(dir_ / "missing"));
 }
 
+// A box provider that frees the disk before it answers, as a user asked to
+// try again would.
+struct FreeingBoxes : RecordingBoxes {
+  FileSizeLimit* limit = nullptr;  // lifted at the first box
+  int Show(std::uint32_t owner, const std::string& text, const std::string& caption, std::uint32_t style) override {
+    if (limit) limit->Lift();
+    return RecordingBoxes::Show(owner, text, caption, style);
+  }
+};
+
+// 306 records of 100 bytes lie in three blocks; the disk fills while block 1
+// goes out to the spill file, after 48 of its records. The block that went in
+// part is no success: after its tries comes the question, the user frees space
+// and says Yes, and every record reads back as it was written.
+TEST_F(BlockTables, BlockTheSpillFileTakesOnlyInPartIsWrittenAgainAfterTheQuestion) {
+  auto boxes = std::make_shared<FreeingBoxes>();
+  SetMesBoxProvider(boxes);
+  boxes->Script({IDYES});
+  BDSK dat;
+  ASSERT_TRUE(CreateBlkSys((dir_ / "full.blk").string(), 100, dat, cldBLK, true, false, 1u << opelCreateTmp, 0));
+  Fill(dat, 204);  // block 0 in the file, block 1 in memory
+  {
+    FileSizeLimit limit(16 + 10200 + 48 * 100);
+    boxes->limit = &limit;
+    Fill(dat, 306);
+    boxes->limit = nullptr;
+  }
+  ExpectAll(dat);
+  const auto shown = boxes->Boxes();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, "Попытаться еще ? ( При отказе последует перезагрузка ! )"_w);
+  EXPECT_EQ(shown[0].caption, "SetBufBlk");
+  EXPECT_EQ(LogLines("err_data.txt").size(), 20u);
+  CloseBlkSys(dat, true);
+}
+
+// The same full disk under a dBASE file's records as they are loaded: the
+// save after the question writes the user's records as they were.
+TEST_F(BlockTables, DbaseFileLoadedOnAFullDiskIsSavedWhole) {
+  const std::string path = P("big.dbf");
+  Python(R"PY(import struct, sys
+rows = [b" %6d%-93s" % (n, b"row %d" % n) for n in range(1, 307)]
+f = open(sys.argv[1], "wb")
+f.write(struct.pack("<BBBBIHH17xB2x", 3, 99, 1, 2, len(rows), 32 + 64 + 1, 100, 0x65))
+f.write(struct.pack("<11sc4xBB14x", b"ID", b"N", 6, 0))
+f.write(struct.pack("<11sc4xBB14x", b"TEXT", b"C", 93, 0))
+f.write(b"\r" + b"".join(rows) + b"\x1a")
+)PY", path);
+  const std::string before = Slurp(path);
+  ASSERT_EQ(before.size(), 97u + 306u * 100u + 1u);
+  FISA fis;
+  FIPRA id;
+  id.tit = "ID", id.typ = 'l', id.ofset = 1, id.lenf = 4, id.tfbs = fbtLint;
+  fis.paf = {id};
+  fis.qfl = 1, fis.siz = 4;
+  auto boxes = std::make_shared<FreeingBoxes>();
+  SetMesBoxProvider(boxes);
+  boxes->Script({IDYES});
+  BDSK dat;
+  std::int32_t err = 0;
+  {
+    FileSizeLimit limit(10200 + 48 * 100);  // the spill file of a dBASE table has no header of its own
+    boxes->limit = &limit;
+    ASSERT_TRUE(OpenDbfUbn(path, &fis, dat, err)) << err;
+    boxes->limit = nullptr;
+  }
+  ASSERT_EQ(boxes->Boxes().size(), 1u);
+  EXPECT_EQ(boxes->Boxes()[0].caption, "SetBufBlk");
+  std::string detail;
+  ASSERT_TRUE(SaveDbfUbn(dat, err, detail)) << err;
+  CloseDbfUbn(dat, true);
+  const std::string after = Slurp(path);
+  ASSERT_EQ(after.size(), before.size());
+  EXPECT_EQ(after.substr(4), before.substr(4)) << "all but the date";
+}
+
 using BlockTablesDeathTest = BlockTables;
 
 TEST_F(BlockTablesDeathTest, RefusedBlockWriteStopsWith20058) {
@@ -339,6 +417,13 @@ TEST_F(BlockTablesDeathTest, RefusedBlockWriteStopsWith20058) {
   EXPECT_EXIT(
       {
         SetFileFault([](FileOp op) { return op == FileOp::Write ? 28u : 0u; });
+        SeekBlk(103, dat);
+      },
+      ::testing::ExitedWithCode(kExitBlockWrite & 0xFF), "exit code 20058");
+  // A block the disk takes only in part is refused the same way.
+  EXPECT_EXIT(
+      {
+        FileSizeLimit limit(16 + 48 * 100);
         SeekBlk(103, dat);
       },
       ::testing::ExitedWithCode(kExitBlockWrite & 0xFF), "exit code 20058");

@@ -43,14 +43,27 @@ std::string ErrBoxText(std::string_view name, std::string code) {
   return "Файл: "_w + std::string(name) + kPad + "ошибка: "_w + code;
 }
 
-template <class Op> bool Transfer(BDSK& dat, std::uint32_t n, std::string_view what, Op op) {
+// Up to 20 attempts to move the rest of n bytes, each failure logged and
+// followed by a pause. A read that stops short at the end of the file is whole
+// (a block's spare byte after the last block). A write that stops short is a
+// failed attempt: the bytes it did not place would read back later as zeros.
+// The next attempt goes on from where the short one stopped.
+template <class Byte, class Op>
+bool Transfer(BDSK& dat, Byte* buf, std::uint32_t n, std::string_view what, bool shortIsWhole, Op op) {
   if (n == 0) return true;
   for (int i = 0; i < kTransferTries; ++i) {
     std::uint32_t done = 0;
-    if (op(done)) return true;  // a short count at the end of the file is no failure
+    const bool moved = op(buf, n, done);
+    if (moved && (done == n || shortIsWhole)) return true;
+    std::uint32_t err = SysLastError();
+    if (moved) {
+      buf += done;
+      n -= done;
+      if (err == 0) err = kErrDiskFull;  // a regular file takes less only when the disk is full
+    }
     std::string line(what);
     if (dat.jes->fiwa && dat.jes->fiwa[0]) line += " " + NameOf(dat);
-    line += " | err=" + std::to_string(SysLastError());
+    line += " | err=" + std::to_string(err);
     LogErrDataS(line);
     SleepK(kTransferPauseMs);
   }
@@ -125,13 +138,15 @@ void RegisterFileLcStructures() {
 // ---- Transfers -------------------------------------------------------------------
 
 bool ReadAnBDSK(BDSK& dat, void* buf, std::uint32_t n) {
-  return Transfer(dat, n, "Ошибка чтения из файла"_w,
-                  [&](std::uint32_t& done) { return ReadFileBDSK(dat, buf, n, done); });
+  return Transfer(dat, static_cast<std::uint8_t*>(buf), n, "Ошибка чтения из файла"_w, true,
+                  [&](std::uint8_t* p, std::uint32_t k, std::uint32_t& done) { return ReadFileBDSK(dat, p, k, done); });
 }
 
 bool WriteAnBDSK(BDSK& dat, const void* buf, std::uint32_t n) {
-  return Transfer(dat, n, "Ошибка записи в файл"_w,
-                  [&](std::uint32_t& done) { return WriteFileBDSK(dat, buf, n, done); });
+  return Transfer(dat, static_cast<const std::uint8_t*>(buf), n, "Ошибка записи в файл"_w, false,
+                  [&](const std::uint8_t* p, std::uint32_t k, std::uint32_t& done) {
+                    return WriteFileBDSK(dat, p, k, done);
+                  });
 }
 
 bool RewriteAnBDSK(BDSK& dat, bool messages, std::uint32_t& err) {

@@ -64,6 +64,10 @@ void RegisterFileLcStructures();
 
 // ---- Transfers -------------------------------------------------------------------
 
+// n bytes at the file's position, in up to 20 attempts, each failure logged.
+// A read that ends early at the end of the file is whole; a write the file
+// takes only in part (a full disk) is a failed attempt, and the next one goes
+// on where it stopped.
 bool ReadAnBDSK(BDSK& dat, void* buf, std::uint32_t n);
 bool WriteAnBDSK(BDSK& dat, const void* buf, std::uint32_t n);
 bool RewriteAnBDSK(BDSK& dat, bool messages, std::uint32_t& err);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <filesystem>
 
 #include "foundation/cp1251.h"
@@ -87,6 +88,71 @@ TEST_F(FileLc, TransferSucceedsAfterFailuresAndShortReadCounts) {
   SeekBDSK(dat_, 8);
   EXPECT_TRUE(ReadAnBDSK(dat_, buf, 20));  // two bytes before the end: still success
   EXPECT_EQ(clock_->pauses, 3);
+}
+
+// A write the file takes only in part is a failed attempt: the bytes that did
+// not go would read back later as zeros. The next attempt goes on where the
+// short one stopped, so no byte lands twice. A real file size limit cuts the
+// writes; the table's bytes start far out, so the log's own lines stay below it.
+TEST_F(FileLc, WriteTheFileTakesOnlyInPartIsAFailedAttempt) {
+  struct Freeing : CountingClock {
+    FileSizeLimit* limit = nullptr;
+    int freeAt = 0;  // the pause at which the limit goes; 0 never
+    void SleepMs(std::uint32_t ms) override {
+      CountingClock::SleepMs(ms);
+      if (pauses == freeAt) limit->Lift();
+    }
+  };
+  constexpr std::int64_t kAt = 100000;
+  const std::string data = "abcdefghij";
+  struct Case {
+    const char* what;
+    std::int64_t room;  // bytes the file may take past kAt
+    int freeAt;
+    bool ok;
+    std::vector<std::uint32_t> errs;  // the error of each log line, in order
+  } cases[] = {
+      {"at the limit", 10, 0, true, {}},
+      {"one byte short", 9, 0, false, [] {
+         std::vector<std::uint32_t> e(20, 20000 + EFBIG);
+         e[0] = kErrDiskFull;
+         return e;
+       }()},
+      {"nothing goes", 0, 0, false, std::vector<std::uint32_t>(20, 20000 + EFBIG)},
+      {"space freed at the first pause", 4, 1, true, {kErrDiskFull}},
+      {"space freed at the last pause", 4, 19, true, [] {
+         std::vector<std::uint32_t> e(19, 20000 + EFBIG);
+         e[0] = kErrDiskFull;
+         return e;
+       }()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (dat_.jes->fiws != kBadHandle) CloseFileBDSK(dat_);
+    std::filesystem::remove(P("Vontel/Zuv/SYS/err_data.txt"));
+    OpenTable(std::string(kAt, 'x'));
+    ASSERT_EQ(SeekBDSK(dat_, kAt), kAt);
+    auto clock = std::make_shared<Freeing>();
+    SetRetryClock(clock);
+    bool ok = false;
+    {
+      FileSizeLimit limit(static_cast<rlim_t>(kAt + c.room));
+      clock->limit = &limit;
+      clock->freeAt = c.freeAt;
+      ok = WriteAnBDSK(dat_, data.data(), static_cast<std::uint32_t>(data.size()));
+    }
+    EXPECT_EQ(ok, c.ok);
+    const std::string file = Slurp(P("t.blk"));
+    EXPECT_EQ(file.substr(kAt), data.substr(0, c.ok ? data.size() : static_cast<std::size_t>(c.room)));
+    const auto lines = LogLines("err_data.txt");
+    std::vector<std::uint32_t> errs;
+    for (const std::string& l : lines) {
+      EXPECT_TRUE(l.starts_with("STAMP: "_w + std::string("Ошибка записи в файл "_w) + P("t.blk") + " | err=")) << l;
+      errs.push_back(static_cast<std::uint32_t>(std::stoul(l.substr(l.rfind('=') + 1))));
+    }
+    EXPECT_EQ(errs, c.errs);
+    EXPECT_EQ(clock->pauses, static_cast<int>(c.errs.size()));
+  }
 }
 
 TEST_F(FileLc, OpenWithLockRetryTable) {

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <atomic>
+#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -23,6 +26,32 @@ struct CountingClock : RetryClock {
   std::atomic<int> pauses{0};  // the number of pauses
   std::int64_t NowMs() override { return now; }
   void SleepMs(std::uint32_t ms) override { now += ms, slept += ms, ++pauses; }
+};
+
+// A real full disk for the file writes of this process: while it lives, no
+// file grows past `bytes` (a write that would is cut there, then refused with
+// EFBIG; SIGXFSZ is ignored meanwhile). Lift() ends the limit early, as a user
+// freeing space would.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &old_);
+    oldSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit lim = old_;
+    lim.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &lim);
+  }
+  ~FileSizeLimit() {
+    Lift();
+    std::signal(SIGXFSZ, oldSignal_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+  void Lift() { setrlimit(RLIMIT_FSIZE, &old_); }
+
+ private:
+  rlimit old_{};  // the limits before
+  void (*oldSignal_)(int) = SIG_DFL;  // SIGXFSZ's handler before
 };
 
 // The test rig of the record layer: a scratch folder and a counting retry clock.
