@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <limits>
 #include <random>
+#include <vector>
 
 #include "foundation/cp1251.h"
 #include "foundation/logfile.h"
@@ -97,17 +98,37 @@ TEST_F(ExpConv, ValueTexts) {
   EXPECT_EQ(text, "0.0000");
 }
 
-// The C library's fixed-point text, without the sign of a text that rounds to zero.
+// The fixed-point text of v from the C library's exact expansion of the double
+// (every digit it has), rounded by its digits: at a half or above, away from
+// zero, as dBASE programs and spreadsheets round; no sign on a text that
+// rounds to zero.
 std::string Printf(double v, int decimals) {
-  char buf[400];
-  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-  std::string s = buf;
+  // A double has at most 1074 fraction digits, and one above 1e-30 at most 153.
+  std::vector<char> buf(1200);
+  std::snprintf(buf.data(), buf.size(), "%.*f", std::fabs(v) < 1e-30 ? 1080 : 160, v);
+  std::string s = buf.data();
+  const std::size_t point = s.find('.');
+  const bool up = s[point + 1 + static_cast<std::size_t>(decimals)] >= '5';
+  s.resize(point + (decimals > 0 ? 1 + static_cast<std::size_t>(decimals) : 0));
+  for (std::size_t i = s.size(); up; --i) {
+    if (i == 0 || s[i - 1] == '-') {
+      s.insert(i, "1");
+      break;
+    }
+    if (s[i - 1] == '.') continue;
+    if (s[i - 1] != '9') {
+      ++s[i - 1];
+      break;
+    }
+    s[i - 1] = '0';
+  }
   if (s[0] == '-' && s.find_first_not_of("0.", 1) == std::string::npos) s.erase(0, 1);
   return s;
 }
 
-// Fixed-point texts against the C library's own conversion, over magnitudes,
-// decimals, values near a half and values too large for the short route.
+// Fixed-point texts against the C library's exact digits, over magnitudes,
+// decimals, exact halves, values near a half and values too large for the
+// short route.
 TEST(ExpConvNumbers, FixedPointTextsMatchPrintf) {
   std::mt19937_64 gen(20261215);
   std::vector<double> values = {0.0, -0.0, 0.125, 2.675, 1.005, -1.005, 0.5, 1.5, 2.5, -2.5, 1e-320, -1e-320,
@@ -184,6 +205,23 @@ TEST(ExpConvNumbers, DbaseNumberFieldsTakeValuesRoundedToTheirDecimals) {
       {fbtDoub, 0.1 + 0.2, 8, 2, "    0.30", ""},
       {fbtDoub, 10.0 / 3, 8, 2, "    3.33", ""},
       {fbtDoub, 2.675, 8, 2, "    2.67", ""},  // the double nearest 2.675 lies below it
+      // An exact half goes away from zero; a double just beside it keeps its side.
+      {fbtDoub, 0.5, 8, 0, "       1", ""},
+      {fbtDoub, 2.5, 8, 0, "       3", ""},
+      {fbtDoub, -2.5, 8, 0, "      -3", ""},
+      {fbtDoub, 0.125, 8, 2, "    0.13", ""},
+      {fbtDoub, -0.125, 8, 2, "   -0.13", ""},
+      {fbtDoub, 1.25, 8, 1, "     1.3", ""},
+      {fbtDoub, std::nextafter(2.5, 0.0), 8, 0, "       2", ""},
+      {fbtDoub, std::nextafter(0.125, 0.0), 8, 2, "    0.12", ""},
+      {fbtDoub, 4503599627370494.5, 16, 0, "4503599627370495", ""},
+      {fbtDoub, 1.5, 1, 0, "2", ""},
+      {fbtDoub, 9.5, 2, 0, "10", ""},  // the carry adds a digit
+      {fbtDoub, 9.5, 1, 0, nullptr, "10"},
+      {fbtDoub, -99.5, 4, 0, "-100", ""},
+      {fbtDoub, 9.75, 5, 1, "  9.8", ""},
+      {fbtDoub, 9.95, 5, 1, "  9.9", ""},  // below the half as a double
+      {fbtSing, 0.5, 3, 0, "  1", ""},
       {fbtDoub, 99999.99, 8, 2, "99999.99", ""},
       {fbtDoub, 99999.996, 8, 2, nullptr, "100000.00"},
       {fbtDoub, -9999.99, 8, 2, "-9999.99", ""},
