@@ -3,7 +3,6 @@
 #include "toolkit/data/gridexp.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,10 +13,10 @@
 #include "foundation/fieldtext.h"
 #include "foundation/files.h"
 #include "foundation/msgbox.h"
-#include "foundation/numtext.h"
 #include "foundation/replacefile.h"
 #include "foundation/syserr.h"
 #include "localdata/datafile.h"
+#include "localdata/expconv.h"
 #include "localdata/frames.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/forms.h"
@@ -206,13 +205,10 @@ bool PlaceField(TWGrid& g, const void* rec, const TColumn& col, const DbfCol& d,
     case fbtBool: return Right(*p ? "T" : "F", d, at);
     case fbtSing:
     case fbtDoub: {
-      const double v = f->tfbs == fbtSing ? double{Get<float>(p)} : Get<double>(p);
       // A value that is no number has no text a dBASE reader takes.
-      if (!std::isfinite(v)) {
-        text = RealToStrF(0, d.dec, v);
-        return false;
-      }
-      text = RealToStrF(d.len, d.dec, v);
+      if (NotFiniteValue(p, f->tfbs, text)) return false;
+      char digits[kNumberChars];  // rounded to the field's decimals as every dBASE number field is
+      text.assign(digits, NumberChars(p, f->tfbs, d.dec, '.', digits));
       Hook(g, rec, f, text);
       text.erase(0, text.find_first_not_of(' ') == std::string::npos ? text.size() : text.find_first_not_of(' '));
       return Right(text, d, at);
@@ -302,23 +298,6 @@ bool WriteRows(ExportRun& run, BDSK& dat, const std::vector<const TColumn*>& col
   return out.err == 0;
 }
 
-// The widths of the number fields that hold every value of their type: every
-// integer, and a real of up to 39 whole digits with its 4 decimals (every
-// float; a double beyond, an infinity or a NaN stops the export with a box).
-// The file's descriptor otherwise cuts a long integer's sign and the reals
-// at 9 and 12 characters, which left most sums blank.
-std::string NumberWidths(const FISA& fis) {
-  std::string options;
-  for (const FIPRA& f : fis.paf) {
-    const char* width = f.tfbs == fbtLint                       ? ":11"
-                        : f.tfbs == fbtInt8                     ? ":20"
-                        : f.tfbs == fbtSing || f.tfbs == fbtDoub ? ":45:4"
-                                                                 : nullptr;
-    if (width) options += (options.empty() ? "" : ",") + f.tit.substr(0, 11) + width;
-  }
-  return options;
-}
-
 // A destination that someone holds open cannot be replaced.
 bool DestinationFree(const std::string& dest, std::uint32_t& err) {
   FHANDLE h;
@@ -344,8 +323,11 @@ void WriteDbf(ExportRun& run, BDSK& dat, const std::string& dest) {
   std::int32_t made = 0;
   bool ok = DestinationFree(dest, err) && save.Begin(dest, err), noFit = false;
   // The descriptors are written by name into the file the save made; the rows
-  // follow through the save's own handle.
-  if (ok && !FisaToDbf(save.Temp(), NumberWidths(fis), fis, made)) ok = false, err = static_cast<std::uint32_t>(made);
+  // follow through the save's own handle. The number fields keep the widths
+  // that the file's readers rely on (many refuse an N field wider than 19 or
+  // 20): N 10 for integers, N 19 for 64-bit ones, N 9.4 and N 12.4 for reals.
+  // A value wider than its field stops the export with its box.
+  if (ok && !FisaToDbf(save.Temp(), "", fis, made)) ok = false, err = static_cast<std::uint32_t>(made);
   DbfSink out;
   out.h = save.Handle();
   if (ok) {

@@ -73,10 +73,14 @@ class GridExport : public GridTest {
     put(32, std::int64_t{9000000000}), put(40, day), put(44, time), put(48, DTToDaTi(day, time));
     std::memcpy(r.data() + 51, "xyz", 3);
     ASSERT_TRUE(AddBlk(dat_, r.data()));
-    // The widest values of the number types, each in full.
+    // Values as wide as their fields, each in full.
     std::fill(r.begin(), r.end(), 0);
-    put(7, std::int32_t{INT32_MIN}), put(20, -std::numeric_limits<float>::max()), put(24, -1e38),
-        put(32, std::int64_t{INT64_MIN});
+    put(4, std::int8_t{-128}), put(5, std::int16_t{-32768}), put(7, std::int32_t{INT32_MAX}), put(20, -999.5f),
+        put(24, -999999.9999), put(32, std::int64_t{INT64_MAX});
+    ASSERT_TRUE(AddBlk(dat_, r.data()));
+    // Exact halves at four decimals go away from zero.
+    std::fill(r.begin(), r.end(), 0);
+    put(20, 0.03125f), put(24, -12345.65625);
     ASSERT_TRUE(AddBlk(dat_, r.data()));
   }
   std::string Boxes() const {
@@ -117,20 +121,28 @@ TEST_F(GridExport, DbfOfEveryTypeReadBackByAnIndependentReader) {
   moment.resize(19, ' ');
   const BZDATEL today = NowDatel();
   EXPECT_EQ(Py(kDbfReader, P("all.dbf")),
-            "3 2 481 204 13 True 26\n"
+            "3 3 481 133 13 True 26\n"
             "[('B', 'N', 1, 3, 0), ('W', 'N', 4, 5, 0), ('S', 'N', 9, 10, 0), ('I', 'N', 19, 7, 0), "
-            "('L', 'N', 26, 11, 0), ('N', 'C', 37, 7, 0), ('F', 'L', 44, 1, 0), ('G', 'N', 45, 45, 4), "
-            "('D', 'N', 90, 45, 4), ('K', 'N', 135, 20, 0), ('DT', 'D', 155, 8, 0), ('TM', 'C', 163, 19, 0), "
-            "('MO', 'C', 182, 19, 0), ('CH', 'C', 201, 3, 0)]\n"
-            "' '|200|<650>|        -5|   -300|     123456|<Ab>   |T|" + std::string(39, ' ') + "1.5000|" +
-                std::string(38, ' ') + "-2.2500|          9000000000"
+            "('L', 'N', 26, 10, 0), ('N', 'C', 36, 7, 0), ('F', 'L', 43, 1, 0), ('G', 'N', 44, 9, 4), "
+            "('D', 'N', 53, 12, 4), ('K', 'N', 65, 19, 0), ('DT', 'D', 84, 8, 0), ('TM', 'C', 92, 19, 0), "
+            "('MO', 'C', 111, 19, 0), ('CH', 'C', 130, 3, 0)]\n"
+            "' '|200|<650>|        -5|   -300|    123456|<Ab>   |T|   1.5000|     -2.2500|         9000000000"
             "|20210305|14:05:08           |" + moment + "|xyz\n"
-            "' '|  0|  <0>|         0|      0|-2147483648|<>     |F|"
-            "-340282346638528860000000000000000000000.0000| -99999999999999997700000000000000000000.0000"
-            "|-9223372036854775808|        |0:00:00            |NULL               |   \n");
+            "' '|  0|  <0>|      -128| -32768|2147483647|<>     |F|-999.5000|-999999.9999|9223372036854775807"
+            "|        |0:00:00            |NULL               |   \n"
+            "' '|  0|  <0>|         0|      0|         0|<>     |F|   0.0313| -12345.6563|                  0"
+            "|        |0:00:00            |NULL               |   \n");
+  // A reader no one here wrote takes every number field (the hook's texts are none).
+  g->FTextCell = nullptr;
+  answer = P("plain.dbf");
+  pupExport(*g);
+  EXPECT_EQ(Py("import sys, dbfread\nfor r in dbfread.DBF(sys.argv[1]): print(r['L'], r['G'], r['D'], r['K'])\n",
+               P("plain.dbf")),
+            "123456 1.5 -2.25 9000000000\n2147483647 -999.5 -999999.9999 9223372036854775807\n"
+            "0 0.0313 -12345.6563 0\n");
   const std::string bytes = Slurp(P("all.dbf"));
   EXPECT_EQ(bytes.substr(1, 3), std::string({char(today.j - 1900), char(today.m), char(today.d)}));
-  EXPECT_EQ(Files(), "all.dbf ");
+  EXPECT_TRUE(Files() == "all.dbf plain.dbf " || Files() == "plain.dbf all.dbf ") << Files();
   EXPECT_TRUE(g->Enabled());
 }
 
@@ -146,8 +158,9 @@ TEST_F(GridExport, AValueThatDoesNotFitStopsTheDbfWithABox) {
     const char* width;
   };
   const Case cases[] = {
-      {1e40, false, "10000000000000000300000000000000000000000.0000", "PRICE", "45"},
-      {std::numeric_limits<double>::infinity(), false, "+Inf", "PRICE", "45"},
+      {10000000, false, "10000000.0000", "PRICE", "12"},
+      {-1000000, false, "-1000000.0000", "PRICE", "12"},
+      {std::numeric_limits<double>::infinity(), false, "+Inf", "PRICE", "12"},
       {1, true, "<g2>1234567", "NAME", "10"},
   };
   for (const Case& c : cases) {
@@ -210,6 +223,49 @@ TEST_F(GridExport, AValueThatDoesNotFitStopsTheDbfWithABox) {
   EXPECT_FALSE(FileExist(P("book.xlsx")));
 }
 
+// Every number field holds the widest values of the second record in full; a
+// value one character wider, or one that becomes so once rounded to the
+// field's decimals, stops the export with the box and writes no file.
+TEST_F(GridExport, ANumberOneCharacterPastItsFieldStopsTheDbf) {
+  struct Case {
+    int ofs;  // the value's place in the record
+    FINBAT type;
+    double v;
+    const char *value, *field, *width;
+  } cases[] = {
+      {7, fbtLint, INT32_MIN, "-2147483648", "L", "10"},
+      {32, fbtInt8, static_cast<double>(INT64_MIN), "-9223372036854775808", "K", "19"},
+      {20, fbtSing, -1000.5, "-1000.5000", "G", "9"},
+      {24, fbtDoub, -1000000, "-1000000.0000", "D", "12"},
+      {24, fbtDoub, 9999999.99996, "10000000.0000", "D", "12"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    AllTypes();
+    std::vector<std::uint8_t> r(fisa_.siz);
+    ASSERT_TRUE(InpRecBlk(2, dat_, r.data()));
+    const auto put = [&](auto typed) { std::memcpy(r.data() + c.ofs - 1, &typed, sizeof typed); };
+    switch (c.type) {
+      case fbtLint: put(static_cast<std::int32_t>(c.v)); break;
+      case fbtInt8: put(std::int64_t{INT64_MIN}); break;
+      case fbtSing: put(static_cast<float>(c.v)); break;
+      default: put(c.v); break;
+    }
+    ASSERT_TRUE(OutRecBlk(2, dat_, r.data()));
+    TWGrid* g = Grid(5);
+    answer = P("wide.dbf");
+    boxes_ = std::make_shared<RecordingBoxes>();
+    SetMesBoxProvider(boxes_);
+    pupExport(*g);
+    EXPECT_EQ(Boxes(), std::string("[] ") + "Экспорт не выполнен: значение ["_w + c.value + "] поля "_w + c.field +
+                           " записи 2 не помещается в "_w + c.width + " знаков поля DBF-файла\n"_w);
+    EXPECT_EQ(Files(), "") << "no file, no temporary file";
+    delete g;
+    CloseUbn(dat_);
+    dat_ = BDSK();
+  }
+}
+
 // A set column arrives as its members' "1" and "0" in every route: the grid's
 // own file as the grid shows it, the export front's with every bit of the
 // field, since it knows no member names.
@@ -240,7 +296,7 @@ for f in sys.argv[1:3]:
 print([list(r) for r in openpyxl.load_workbook(sys.argv[3]).active.iter_rows(values_only=True)])
 )",
                P("grid.dbf") + " " + P("front.dbf") + " " + P("book.xlsx")),
-            "[('ID', 'N', 11), ('FLAGS', 'C', 16)] [[1, '101']]\n"
+            "[('ID', 'N', 10), ('FLAGS', 'C', 16)] [[1, '101']]\n"
             "[('ID', 'N', 11), ('FLAGS', 'C', 16)] [[1, '1010000000000001']]\n"
             "[['ID', 'FLAGS'], [1, '1010000000000001']]\n");
 }
@@ -260,8 +316,8 @@ TEST_F(GridExport, ShownColumnsInShownOrderAndAnEmptyGrid) {
 
   answer = P("empty.dbf");
   pupExport(*g);
-  EXPECT_EQ(Py(kDbfReader, P("empty.dbf")), "3 0 97 56 13 True 26\n"
-                                            "[('PRICE', 'N', 1, 45, 4), ('NAME', 'C', 46, 10, 0)]\n");
+  EXPECT_EQ(Py(kDbfReader, P("empty.dbf")), "3 0 97 23 13 True 26\n"
+                                            "[('PRICE', 'N', 1, 12, 4), ('NAME', 'C', 13, 10, 0)]\n");
   EXPECT_EQ(Slurp(P("empty.dbf")).size(), 98u) << "header, descriptors and the end byte";
 }
 
@@ -295,7 +351,7 @@ TEST_F(GridExport, ProgressEveryFiftyRecordsOverADisabledGrid) {
   EXPECT_EQ(HeadFrameUbn(dat_)->ron, ron) << "the scan hands the grid's frame back";
   EXPECT_EQ(IdOf(DataFrameUbn(dat_, 1)), first);
   EXPECT_EQ(g->FCurr, curr);
-  EXPECT_EQ(Py(kDbfReader + std::string("print(len(b))"), P("big.dbf")).substr(0, 22), "3 120 129 67 13 True 2");
+  EXPECT_EQ(Py(kDbfReader + std::string("print(len(b))"), P("big.dbf")).substr(0, 22), "3 120 129 33 13 True 2");
 }
 
 TEST_F(GridExport, AWindowClosedDuringTheExportEndsItWithoutAFile) {
@@ -341,7 +397,7 @@ TEST_F(GridExport, CancelNoAndYesToTheOverwriteQuestion) {
   EXPECT_EQ(asked.back().FileName, "") << "a name is remembered only when the export goes ahead";
 
   pupExport(*g);
-  EXPECT_EQ(Slurp(P("old.dbf")).size(), 129u + 3 * 67 + 1);
+  EXPECT_EQ(Slurp(P("old.dbf")).size(), 129u + 3 * 33 + 1);
   EXPECT_EQ(asked.back().FileName, "") << "what the dialog was offered";
   answer.clear();
   pupExport(*g);
@@ -360,7 +416,7 @@ TEST_F(GridExport, ANameThat1251CannotHoldNeverReachesTheExport) {
   SimulateSavePicks({P("≈.dbf"), P("ё.dbf")});
   pupExport(*g);
   EXPECT_EQ(Files(), "ё.dbf ");
-  EXPECT_EQ(Slurp(P("ё.dbf")).size(), 129u + 2 * 67 + 1);
+  EXPECT_EQ(Slurp(P("ё.dbf")).size(), 129u + 2 * 33 + 1);
   SimulateSavePicks({P("→.xlsx"), P("ё.xlsx")});
   pupExportXLS(*g);
   EXPECT_EQ(Py("import zipfile, sys; print(zipfile.ZipFile(sys.argv[1]).testzip())", P("ё.xlsx")), "None\n");
