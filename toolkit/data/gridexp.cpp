@@ -298,6 +298,18 @@ bool WriteRows(ExportRun& run, BDSK& dat, const std::vector<const TColumn*>& col
   return out.err == 0;
 }
 
+// The number fields keep the widths that the file's readers rely on (many
+// refuse an N field wider than 19 or 20): N 10 for integers, N 19 for 64-bit
+// ones, N 12.4 for reals. A float's own N 9.4 would refuse an order's sum of
+// five whole digits, well inside what a float holds, so it takes the double's.
+// A value wider than its field stops the export with its box.
+std::string FloatWidths(const FISA& fis) {
+  std::string options;
+  for (const FIPRA& f : fis.paf)
+    if (f.tfbs == fbtSing) options += (options.empty() ? "" : ",") + f.tit.substr(0, 11) + ":12:4";
+  return options;
+}
+
 // A destination that someone holds open cannot be replaced.
 bool DestinationFree(const std::string& dest, std::uint32_t& err) {
   FHANDLE h;
@@ -323,11 +335,8 @@ void WriteDbf(ExportRun& run, BDSK& dat, const std::string& dest) {
   std::int32_t made = 0;
   bool ok = DestinationFree(dest, err) && save.Begin(dest, err), noFit = false;
   // The descriptors are written by name into the file the save made; the rows
-  // follow through the save's own handle. The number fields keep the widths
-  // that the file's readers rely on (many refuse an N field wider than 19 or
-  // 20): N 10 for integers, N 19 for 64-bit ones, N 9.4 and N 12.4 for reals.
-  // A value wider than its field stops the export with its box.
-  if (ok && !FisaToDbf(save.Temp(), "", fis, made)) ok = false, err = static_cast<std::uint32_t>(made);
+  // follow through the save's own handle.
+  if (ok && !FisaToDbf(save.Temp(), FloatWidths(fis), fis, made)) ok = false, err = static_cast<std::uint32_t>(made);
   DbfSink out;
   out.h = save.Handle();
   if (ok) {

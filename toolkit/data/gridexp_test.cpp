@@ -75,7 +75,7 @@ class GridExport : public GridTest {
     ASSERT_TRUE(AddBlk(dat_, r.data()));
     // Values as wide as their fields, each in full.
     std::fill(r.begin(), r.end(), 0);
-    put(4, std::int8_t{-128}), put(5, std::int16_t{-32768}), put(7, std::int32_t{INT32_MAX}), put(20, -999.5f),
+    put(4, std::int8_t{-128}), put(5, std::int16_t{-32768}), put(7, std::int32_t{INT32_MAX}), put(20, -999999.5f),
         put(24, -999999.9999), put(32, std::int64_t{INT64_MAX});
     ASSERT_TRUE(AddBlk(dat_, r.data()));
     // Exact halves at four decimals go away from zero.
@@ -121,16 +121,16 @@ TEST_F(GridExport, DbfOfEveryTypeReadBackByAnIndependentReader) {
   moment.resize(19, ' ');
   const BZDATEL today = NowDatel();
   EXPECT_EQ(Py(kDbfReader, P("all.dbf")),
-            "3 3 481 133 13 True 26\n"
+            "3 3 481 136 13 True 26\n"
             "[('B', 'N', 1, 3, 0), ('W', 'N', 4, 5, 0), ('S', 'N', 9, 10, 0), ('I', 'N', 19, 7, 0), "
-            "('L', 'N', 26, 10, 0), ('N', 'C', 36, 7, 0), ('F', 'L', 43, 1, 0), ('G', 'N', 44, 9, 4), "
-            "('D', 'N', 53, 12, 4), ('K', 'N', 65, 19, 0), ('DT', 'D', 84, 8, 0), ('TM', 'C', 92, 19, 0), "
-            "('MO', 'C', 111, 19, 0), ('CH', 'C', 130, 3, 0)]\n"
-            "' '|200|<650>|        -5|   -300|    123456|<Ab>   |T|   1.5000|     -2.2500|         9000000000"
+            "('L', 'N', 26, 10, 0), ('N', 'C', 36, 7, 0), ('F', 'L', 43, 1, 0), ('G', 'N', 44, 12, 4), "
+            "('D', 'N', 56, 12, 4), ('K', 'N', 68, 19, 0), ('DT', 'D', 87, 8, 0), ('TM', 'C', 95, 19, 0), "
+            "('MO', 'C', 114, 19, 0), ('CH', 'C', 133, 3, 0)]\n"
+            "' '|200|<650>|        -5|   -300|    123456|<Ab>   |T|      1.5000|     -2.2500|         9000000000"
             "|20210305|14:05:08           |" + moment + "|xyz\n"
-            "' '|  0|  <0>|      -128| -32768|2147483647|<>     |F|-999.5000|-999999.9999|9223372036854775807"
+            "' '|  0|  <0>|      -128| -32768|2147483647|<>     |F|-999999.5000|-999999.9999|9223372036854775807"
             "|        |0:00:00            |NULL               |   \n"
-            "' '|  0|  <0>|         0|      0|         0|<>     |F|   0.0313| -12345.6563|                  0"
+            "' '|  0|  <0>|         0|      0|         0|<>     |F|      0.0313| -12345.6563|                  0"
             "|        |0:00:00            |NULL               |   \n");
   // A reader no one here wrote takes every number field (the hook's texts are none).
   g->FTextCell = nullptr;
@@ -138,7 +138,7 @@ TEST_F(GridExport, DbfOfEveryTypeReadBackByAnIndependentReader) {
   pupExport(*g);
   EXPECT_EQ(Py("import sys, dbfread\nfor r in dbfread.DBF(sys.argv[1]): print(r['L'], r['G'], r['D'], r['K'])\n",
                P("plain.dbf")),
-            "123456 1.5 -2.25 9000000000\n2147483647 -999.5 -999999.9999 9223372036854775807\n"
+            "123456 1.5 -2.25 9000000000\n2147483647 -999999.5 -999999.9999 9223372036854775807\n"
             "0 0.0313 -12345.6563 0\n");
   const std::string bytes = Slurp(P("all.dbf"));
   EXPECT_EQ(bytes.substr(1, 3), std::string({char(today.j - 1900), char(today.m), char(today.d)}));
@@ -235,7 +235,7 @@ TEST_F(GridExport, ANumberOneCharacterPastItsFieldStopsTheDbf) {
   } cases[] = {
       {7, fbtLint, INT32_MIN, "-2147483648", "L", "10"},
       {32, fbtInt8, static_cast<double>(INT64_MIN), "-9223372036854775808", "K", "19"},
-      {20, fbtSing, -1000.5, "-1000.5000", "G", "9"},
+      {20, fbtSing, 10000000, "10000000.0000", "G", "12"},
       {24, fbtDoub, -1000000, "-1000000.0000", "D", "12"},
       {24, fbtDoub, 9999999.99996, "10000000.0000", "D", "12"},
   };
