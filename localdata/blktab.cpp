@@ -189,6 +189,7 @@ bool SeekBlk(std::int32_t n, BDSK& dat) {
   }
   if (n < 1 || j.rblk <= 0) return false;
   const std::int32_t b = (n - 1) / j.rblk;
+  bool closed = true;
   if (b != j.tblk) {
     if (j.yMes) {
       j.brem->SeekEmsBlk(b);
@@ -197,14 +198,17 @@ bool SeekBlk(std::int32_t n, BDSK& dat) {
       if (!LockBDSK(dat)) return false;
       if (j.yW) SetBufBlk(dat, j.tblk);
       if (!GetBufBlk(dat, b)) return UnLockBDSK(dat), false;
-      j.tblk = b;  // the buffer holds block b, whatever the close of the file says
-      if (!UnLockBDSK(dat)) return false;
+      // The buffer holds block b whatever the close of the file says: the
+      // move is made, so that block and record name what the buffer holds, and
+      // a failed close is told after it.
+      j.tblk = b;
+      closed = UnLockBDSK(dat);
     }
   }
   j.pbuf = static_cast<std::uint16_t>(((n - 1) % j.rblk) * j.rz);
   dat.ntek = n;
   RefreshViewBlk(dat);
-  return true;
+  return closed;
 }
 
 bool ReadBlkBDSK(BDSK& dat, std::uint8_t* buf, int mode) {

@@ -408,6 +408,54 @@ f.write(b"\r" + b"".join(rows) + b"\x1a")
   EXPECT_EQ(after.substr(4), before.substr(4)) << "all but the date";
 }
 
+// A block exchange of a spilled table opens the file, writes the held block,
+// reads the target and closes the file, in that order. Whichever step fails
+// (the faults the export's fault sweep makes), the file is closed after it, so
+// no descriptor is left to the next exchange; the buffer, the block it names
+// and the current record agree (the target once it was read, whatever the
+// close says after; the old ones when the target could not be had), and every
+// record reads back, both ways.
+TEST_F(BlockTables, EveryExchangeClosesItsFileAndKeepsTheTableWholeWhicheverStepFails) {
+  struct Case {
+    const char* what;
+    FileOp op;  // every such call on the spill file fails until a box is shown
+    bool ok, moved;
+  } cases[] = {
+      {"the open", FileOp::Open, false, false},
+      {"the write, done again after the question", FileOp::Write, true, true},
+      {"the read", FileOp::Read, false, false},
+      {"the close", FileOp::Close, false, true},
+  };
+  BDSK dat;
+  ASSERT_TRUE(CreateBlkSys((dir_ / "x.blk").string(), 100, dat, cldBLK, true, false, 1u << opelCreateTmp, 0));
+  Fill(dat, 306);  // three blocks
+  const JXDAT& j = *dat.jes;
+  const std::filesystem::path spill = std::filesystem::path(Name(dat)).filename();
+  for (const Case& c : cases) {
+    for (const std::int32_t n : {1, 150, 306}) {
+      SCOPED_TRACE(std::string(c.what) + ", to record " + std::to_string(n));
+      ASSERT_TRUE(SeekBlk(n == 1 ? 306 : 1, dat));
+      const std::int32_t from = dat.ntek;
+      const std::size_t shown = boxes_->Boxes().size();
+      if (c.op == FileOp::Write) boxes_->Script({IDYES});
+      SetFileFault([&](FileOp op, const std::string& path) -> std::uint32_t {
+        return op == c.op && std::filesystem::path(path).filename() == spill && boxes_->Boxes().size() == shown ? 5
+                                                                                                                 : 0;
+      });
+      const bool ok = SeekBlk(n, dat);
+      SetFileFault(nullptr);
+      EXPECT_EQ(ok, c.ok);
+      EXPECT_FALSE(j.fnag & fnagOpen);
+      EXPECT_EQ(j.fiws, kBadHandle);
+      EXPECT_EQ(dat.ntek, c.moved ? n : from);
+      EXPECT_EQ(j.tblk, (dat.ntek - 1) / j.rblk);
+      ExpectAll(dat);
+      ExpectAll(dat);
+    }
+  }
+  CloseBlkSys(dat, true);
+}
+
 using BlockTablesDeathTest = BlockTables;
 
 TEST_F(BlockTablesDeathTest, RefusedBlockWriteStopsWith20058) {
