@@ -452,15 +452,16 @@ bool SeekEnd(BDSK& dat) {
   return SeekTo(dat, end) && FTrunc(j.fiws);
 }
 
+// Every step runs whatever the one before said (a header that cannot be
+// written still has its file cut); the result is false when any failed, so a
+// file whose count or end did not reach the disk is never reported flushed.
 bool FlushBlk(BDSK& dat) {
   JXDAT& j = *dat.jes;
   if (!j.yW || (HasViewUbn(dat) && IsDbase(j.tpd))) return true;
   if (!LockBDSK(dat)) return false;
   SetBufBlk(dat, j.tblk);
-  WrHead(dat);
-  SeekEnd(dat);
-  UnLockBDSK(dat);
-  return true;
+  const bool head = WrHead(dat), end = SeekEnd(dat);
+  return UnLockBDSK(dat) && head && end;
 }
 
 void CloseBlkSys(BDSK& dat, bool freeAll) {

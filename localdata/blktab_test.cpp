@@ -303,6 +303,38 @@ TEST_F(BlockTables, FilesOfTheUserComeThroughByteForByte) {
   EXPECT_TRUE(std::filesystem::is_empty(PrivateTmp()));
 }
 
+// A flush of a file-backed table writes the held block, then the header with
+// the count, then cuts the file after the last record: when the header cannot
+// be read or written the flush says so, and the file is still cut.
+TEST_F(BlockTables, FlushTellsAHeaderThatDidNotReachTheFile) {
+  struct Case {
+    const char* what;
+    FileOp op;
+    int passing;  // calls of op on the table's file that go through first
+    bool ok;
+  } cases[] = {
+      {"nothing fails", FileOp::Open, 1000, true},
+      {"the header's write", FileOp::Write, 1, false},  // after the block's
+      {"the header's read", FileOp::Read, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = P("flush.blk");
+    BDSK dat;
+    ASSERT_TRUE(CreateBlkSys(path, 100, dat, cldBLK, false, false, 0, 1));
+    Fill(dat, 150);
+    int calls = 0;
+    SetFileFault([&](FileOp op, const std::string& p) -> std::uint32_t {
+      return op == c.op && std::filesystem::path(p).filename() == "flush.blk" && calls++ >= c.passing ? 5 : 0;
+    });
+    EXPECT_EQ(FlushBlk(dat), c.ok);
+    SetFileFault(nullptr);
+    EXPECT_EQ(std::filesystem::file_size(path), 16u + 150u * 100u);
+    ExpectAll(dat);
+    CloseBlkSys(dat, true);
+  }
+}
+
 // A file-backed table still takes its companion with it.
 TEST_F(BlockTables, FileBackedTableDeletesItsCompanion) {
   Spit(P("c.bls"), "old");
