@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "foundation/cp1251.h"
 #include "foundation/msgbox.h"
@@ -37,8 +38,23 @@ void AppendUpTo(BDSK& dat, std::int32_t b) {
   j.qbks += std::max(add, 0);
 }
 
-// The swap file's byte of record n.
-void SeekSwap(JXDAT& j, std::int32_t n) { SeekK(j.fEMS, j.ro + static_cast<std::int64_t>(n - 1) * j.rz); }
+// Record n between dbuf and the open swap file, which is then released. False
+// when the bytes did not move: the record stays unsaved, and dbuf keeps the
+// record it held rather than part of another.
+bool SwapRec(BDSK& dat, std::int32_t n, bool write) {
+  JXDAT& j = *dat.jes;
+  SeekK(j.fEMS, j.ro + static_cast<std::int64_t>(n - 1) * j.rz);
+  bool done;
+  if (write) {
+    done = WrDsn(j.fEMS, j.dbuf, j.rz);
+  } else {
+    std::vector<std::uint8_t> rec(j.dbuf, j.dbuf + j.rz);  // the tail a short file leaves
+    done = RdDsn(j.fEMS, rec.data(), j.rz);
+    if (done) std::memcpy(j.dbuf, rec.data(), j.rz);
+  }
+  RelEMSFileBlk(dat);
+  return done;
+}
 
 }  // namespace
 
@@ -166,10 +182,8 @@ bool SeekOneRecBlk(std::int32_t n, BDSK& dat) {
       if (!j.brem->SaveRec(c, p)) return false;
     } else if (!AnaEMSFileBlk(dat)) {
       NoSwapFile("SeekOneRecBlk");
-    } else {
-      SeekSwap(j, dat.ntek);
-      WrDsn(j.fEMS, j.dbuf, j.rz);
-      RelEMSFileBlk(dat);
+    } else if (!SwapRec(dat, dat.ntek, true)) {
+      return false;
     }
     j.tblk = c;
   }
@@ -182,11 +196,10 @@ bool SeekOneRecBlk(std::int32_t n, BDSK& dat) {
     if (n > dat.rq) {
       const std::int32_t add = b + 1 - j.qEMS;
       for (std::int32_t i = 0; i < add; ++i) j.brem->AddBufEmsBlk();
-    } else {
-      SeekSwap(j, n);
-      RdDsn(j.fEMS, j.dbuf, j.rz);
+      RelEMSFileBlk(dat);
+    } else if (!SwapRec(dat, n, false)) {
+      return false;
     }
-    RelEMSFileBlk(dat);
   }
   j.tblk = b;
   j.pbuf = 0;

@@ -18,6 +18,25 @@ class SwapList : public BlockTables {
     dat.jes->brem->AddBufEmsBlk();
     dat.jes->qbks = 1;
   }
+  // The one-record mode over five records, with a swap file of 300 zeroed
+  // records behind a one-block list; records 103 and up live in the file.
+  void OneRecordOn(BDSK& dat) {
+    ASSERT_TRUE(CreateBlkSys((dir_ / "o.blk").string(), 100, dat, cldBLK, true, false, 1u << opelCreateTmp, 1));
+    Fill(dat, 5);
+    SwapOn(dat);
+    JXDAT& j = *dat.jes;
+    j.yOner = true;
+    j.fEMS.name = (dir_ / "swap.ems").string();
+    std::uint32_t err = 0;
+    RewriteK(j.fEMS, err);
+    ASSERT_EQ(err, 0u);
+    const std::vector<std::uint8_t> zeros(16 + 300 * 100);
+    std::uint32_t done = 0;
+    BlockWriteK(j.fEMS, zeros.data(), static_cast<std::uint32_t>(zeros.size()), done);
+    CloseK(j.fEMS);
+    j.yEF = j.yEO = true;
+    dat.rq = 300;
+  }
   std::vector<std::uint8_t> Block(BDSK& dat, std::int32_t b) {
     const std::uint8_t* p = dat.jes->brem->FndEmsBlk(b);
     return p ? std::vector<std::uint8_t>(p, p + dat.jes->zblk) : std::vector<std::uint8_t>{};
@@ -92,22 +111,8 @@ TEST_F(SwapList, SwapFileIsTouchedOnlyWithBothGuards) {
 // beyond it in the swap file, and both come back after moving away.
 TEST_F(SwapList, OneRecordModeKeepsRecordsInListAndSwapFile) {
   BDSK dat;
-  ASSERT_TRUE(CreateBlkSys((dir_ / "o.blk").string(), 100, dat, cldBLK, true, false, 1u << opelCreateTmp, 1));
-  Fill(dat, 5);
-  SwapOn(dat);
+  OneRecordOn(dat);
   JXDAT& j = *dat.jes;
-  j.yOner = true;
-  j.fEMS.name = (dir_ / "swap.ems").string();
-  std::uint32_t err = 0;
-  RewriteK(j.fEMS, err);
-  ASSERT_EQ(err, 0u);
-  const std::vector<std::uint8_t> zeros(16 + 300 * 100);
-  std::uint32_t done = 0;
-  BlockWriteK(j.fEMS, zeros.data(), static_cast<std::uint32_t>(zeros.size()), done);
-  CloseK(j.fEMS);
-  j.yEF = j.yEO = true;
-  dat.rq = 300;
-
   const auto inList = Rec(100, 1003), inFile = Rec(100, 1250);
   ASSERT_TRUE(OutRecBlk(3, dat, inList.data()));
   ASSERT_TRUE(OutRecBlk(250, dat, inFile.data()));
@@ -129,6 +134,38 @@ TEST_F(SwapList, OneRecordModeKeepsRecordsInListAndSwapFile) {
   const std::string swap = j.fEMS.name;
   CloseBlkSys(dat, true);
   EXPECT_FALSE(std::filesystem::exists(swap));
+}
+
+// A record that did not reach the swap file, or did not come from it, is no
+// move: the step fails, the current record stays where it was with its bytes,
+// and once the file works again the record is saved after all.
+TEST_F(SwapList, OneRecordMoveFailsWhenTheSwapFileFails) {
+  struct Case {
+    FileOp op;
+    std::int32_t to;  // the record moved to from record 250
+  } cases[] = {{FileOp::Write, 4}, {FileOp::Read, 251}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.op));
+    BDSK dat;
+    OneRecordOn(dat);
+    JXDAT& j = *dat.jes;
+    const auto held = Rec(100, 1250);
+    ASSERT_TRUE(OutRecBlk(250, dat, held.data()));
+    ASSERT_TRUE(SeekOneRecBlk(250, dat));  // record 250 current, held in dbuf and written
+    const auto changed = Rec(100, 2250);
+    std::memcpy(j.dbuf, changed.data(), 100);
+    SetFileFault([&](FileOp op) { return op == c.op ? 28u : 0u; });
+    EXPECT_FALSE(SeekOneRecBlk(c.to, dat));
+    SetFileFault(nullptr);
+    EXPECT_EQ(dat.ntek, 250);
+    EXPECT_EQ(std::memcmp(j.dbuf, changed.data(), 100), 0);
+    EXPECT_EQ(j.fEMS.h, kBadHandle);
+    ASSERT_TRUE(SeekOneRecBlk(4, dat));
+    std::vector<std::uint8_t> got(100);
+    ASSERT_TRUE(InpRecBlk(250, dat, got.data()));
+    EXPECT_EQ(got, changed);
+    CloseBlkSys(dat, true);
+  }
 }
 
 using SwapListDeathTest = SwapList;
