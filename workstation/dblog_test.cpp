@@ -9,9 +9,13 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "dbclient/wire/protocol.h"
 #include "foundation/cp1251.h"
 #include "foundation/logfile.h"
+#include "server/hooks.h"
 #include "workstation/aplserv.h"
+#include "workstation/msgring.h"
+#include "testing/toolkit/data/lockprobe.h"
 #include "testing/workstation/wstest.h"
 
 namespace {
@@ -118,6 +122,23 @@ TEST_F(MessageRingTest, MessagesOverwriteTheSlotsInTurn) {
   // A second rebuild starts from blank rows again.
   EXPECT_TRUE(RebuildMessageRing(conn_, 3));
   EXPECT_EQ(Int("select count(*) from DKLSRMSGd where NUM = 0"), 3);
+}
+
+// A ring table the server does not open leaves the ring empty and disabled;
+// the warning comes after the transaction, which holds every other writer.
+TEST_F(MessageRingTest, ARingTableThatDoesNotOpenIsReportedAfterItsTransaction) {
+  ASSERT_NO_FATAL_FAILURE(MakeRing(3));
+  auto probe = std::make_shared<LockProbeBoxes>(opt_.dataFile);
+  boxes_ = probe;
+  SetMesBoxProvider(boxes_);
+  srv_.Hooks().Arm(TFault::Refuse(rcmOpenTableName, 126));
+  EXPECT_FALSE(RebuildMessageRing(conn_, 3));
+  const auto boxes = probe->Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Не открыть таблицу [DKLSRMSGt]          \r\n"_w);
+  EXPECT_EQ(boxes[0].caption, "OpenUbnTableNyr");
+  EXPECT_EQ(probe->Free(), std::vector<bool>{true});
+  EXPECT_EQ(Int("select count(*) from DKLSRMSGd"), 0) << "the ring's rows went with the commit";
 }
 
 // The database log in mode 3 hands its lines of level 1 and 2 to the

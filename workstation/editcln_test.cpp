@@ -9,6 +9,7 @@
 
 #include <cstring>
 
+#include "dbclient/wire/protocol.h"
 #include "foundation/cp1251.h"
 #include "foundation/errtext.h"
 #include "localdata/frames.h"
@@ -27,6 +28,7 @@
 #include "workstation/connect.h"
 #include "workstation/recseams.h"
 #include "workstation/rowtypes.h"
+#include "testing/toolkit/data/lockprobe.h"
 #include "testing/workstation/wswintest.h"
 
 namespace {
@@ -318,6 +320,41 @@ TEST_F(BuyerCardTest, TheAssignmentIsInsertedUpdatedOrDeletedWithTheBuyer) {
 std::vector<std::int64_t> gCommittedAtSend;
 std::uint8_t CheckingSender(std::int32_t& db, const ShortStr& group, const ShortStr& command, const ShortStr& params,
                             bool wait);
+
+// The card's question comes before its transactions and its error box after
+// them, so that a user who takes his time keeps no other supplier's write
+// waiting. A commit that the server answers with 10060 (it rolled back a
+// transaction left idle past its bound), the check's or the save's, keeps the
+// card open with that code and its text.
+TEST_F(BuyerCardTest, NoBoxOfTheCardIsUpInsideATransaction) {
+  auto probe = std::make_shared<LockProbeBoxes>(opt_.dataFile);
+  boxes_ = probe;
+  SetMesBoxProvider(boxes_);
+  struct Case {
+    const char* kad;
+    std::int32_t commitCut;  // commits answered before the one answered 10060; -1 none
+    std::int32_t err;
+  };
+  const Case cases[] = {{"", -1, 310003}, {"K-002", -1, 310001}, {"K-777", 0, PubErrorCode(10060)},
+                        {"K-777", 1, PubErrorCode(10060)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.kad) + " " + std::to_string(c.commitCut));
+    TEDITCLN* card = Open(1);
+    Type(card->EDSLKAD, c.kad);
+    if (c.commitCut >= 0) {
+      TFault f = TFault::Refuse(rcmCommitTransaction, 10060);
+      f.skip = c.commitCut;
+      srv_.Hooks().Arm(f);
+    }
+    const std::size_t seen = probe->Boxes().size();
+    EXPECT_FALSE(Close(card, {IDYES}));
+    const auto boxes = probe->Boxes();
+    ASSERT_EQ(boxes.size(), seen + 2) << "the question and the error";
+    EXPECT_EQ(boxes[seen + 1].text, W("Ошибка [") + std::to_string(c.err) + "]: " + ErrorText(c.err));
+    EXPECT_EQ(probe->Free(), std::vector<bool>(boxes.size(), true));
+    delete card;
+  }
+}
 
 TEST_F(BuyerCardTest, AFailedSaveOfANewBuyerLeavesNoKeyAndTheNextSaveInserts) {
   std::int32_t err = 0;

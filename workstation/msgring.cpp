@@ -5,7 +5,9 @@
 
 #include "dbclient/wire/sqldialect.h"
 #include "dbclient/zuv.h"
+#include "foundation/cp1251.h"
 #include "foundation/dates.h"
+#include "foundation/msgbox.h"
 #include "foundation/retryclock.h"
 #include "localdata/ubina.h"
 #include "workstation/aplserv.h"
@@ -58,10 +60,14 @@ bool RebuildMessageRing(std::int32_t& db, std::int32_t n) {
     ZuvRollbackTransaction(db, err);
     return false;
   }
+  // The table's own warning would wait on the user inside the transaction,
+  // which holds every other writer: it is shown once the transaction is over.
+  const FISA* type = AplServType("DKLSRMSG");
   BDSK tmp;
-  if (!TempTableUbnNyr(db, "DKLSRMSGt", AplServType("DKLSRMSG"), 0, tmp)) {
+  if (!TempTableUbnNyr(db, "DKLSRMSGt", type, static_cast<DSOPEL>(1u << doplNoErrMess), tmp)) {
     ZuvCommitTransaction(db, err);
-      return false;
+    if (type) MessageWarning("Не открыть таблицу [DKLSRMSGt]          \r\n"_w, "OpenUbnTableNyr");
+    return false;
   }
   if (BatchAddNyr(tmp, 0, 1000)) {
     DKLSRMSG blank{};

@@ -9,10 +9,13 @@
 #include <memory>
 #include <tuple>
 
+#include "dbclient/wire/protocol.h"
 #include "foundation/apsets.h"
 #include "foundation/codepages.h"
 #include "foundation/dates.h"
+#include "foundation/errtext.h"
 #include "foundation/msgbox.h"
+#include "server/hooks.h"
 #include "testing/testpng.h"
 #include "toolkit/core/captions.h"
 #include "toolkit/core/wbitmap.h"
@@ -20,6 +23,7 @@
 #include "toolkit/core/wpicbtn.h"
 #include "toolkit/data/wedit.h"
 #include "workstation/mainform.h"
+#include "testing/toolkit/data/lockprobe.h"
 #include "testing/workstation/wswintest.h"
 
 namespace {
@@ -390,6 +394,26 @@ TEST_F(BuyerWindowTest, DelAsksWithTheBuyersCodeAndNameAndDeletesOnlyOnYes) {
   EXPECT_EQ(Int("select count(*) from LISTCLTPRLBas where pCLTSEL = 1"), 0);
   EXPECT_EQ(Int("select count(*) from LISTCLTPRLBas"), 3);
   EXPECT_EQ(Int("select count(*) from LISTCLTSELBas"), 6) << "supplier 200's buyers untouched";
+  delete w;
+}
+
+// The question comes before the delete's transaction and the error after it, so
+// that a user who takes his time keeps no other supplier's write waiting; a
+// commit that the server answers with 10060 (it rolled back a transaction idle
+// past its bound) is shown with that code and its text.
+TEST_F(BuyerWindowTest, DelShowsNoBoxInsideItsTransaction) {
+  auto probe = std::make_shared<LockProbeBoxes>(opt_.dataFile);
+  boxes_ = probe;
+  SetMesBoxProvider(boxes_);
+  TVIEWCLN* w = Open();
+  GoTo(w->CLTSELLIST, 4);
+  srv_.Hooks().Arm(TFault::Refuse(rcmCommitTransaction, 10060));
+  boxes_->Script({IDYES});
+  w->RunListCommand(TListCommand::Delete);
+  const auto boxes = probe->Boxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[1].text, W("Ошибка [1010060]: ") + ErrorText(1010060));
+  EXPECT_EQ(probe->Free(), (std::vector<bool>{true, true}));
   delete w;
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 
+#include "dbclient/wire/protocol.h"
 #include "dbclient/wire/sqldialect.h"
 #include "foundation/codepages.h"
 #include "foundation/dates.h"
@@ -14,6 +15,8 @@
 #include "foundation/errtext.h"
 #include "testing/toolkit/data/gridnyrtest.h"
 #include "testing/toolkit/data/gridtest.h"
+#include "testing/toolkit/data/lockprobe.h"
+#include "server/hooks.h"
 #include "toolkit/data/wcedit.h"
 #include "toolkit/data/wgridsql.h"
 
@@ -342,6 +345,29 @@ TEST_F(CellSrv, HooksRefuseTheCommitOrRollItBack) {
   for (std::int32_t c : seen)
     if (c >= 1000005 && c <= 1000012 && c != 1000008) events.push_back(c);
   EXPECT_EQ(events, order);
+}
+
+// The hook after the statement runs inside the transaction, as the roll-back
+// it may ask for needs: a box it shows holds the write lock. When the user
+// answers after the server's idle bound, the commit's 10060 is shown with the
+// statement and that code's text, after the roll-back, never taken for done.
+TEST_F(CellSrv, AHooksBoxThatOutlastsTheServersBoundEndsInTheRefusalsBox) {
+  TWGrid* g = Goods();
+  auto probe = std::make_shared<LockProbeBoxes>(opt_.dataFile);
+  boxes_ = probe;
+  SetMesBoxProvider(boxes_);
+  g->FOnKeyb = [](TWGrid&, std::int32_t& code) {
+    if (code == 1000012) MessageInform("Записано"_w, "Hook");
+  };
+  srv_.Hooks().Arm(TFault::Refuse(rcmCommitTransaction, 10060));
+  Type(g, "NAME", "late");
+  const auto boxes = probe->Boxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].caption, "Hook");
+  EXPECT_EQ(boxes[1].caption, "WriteBack");
+  EXPECT_EQ(boxes[1].text, "Ошибка выполнения запроса          \r\nupdate GOODS set NAME='late' where ID=1          \r\n"_w +
+                               ErrorText(PubErrorCode(10060)));
+  EXPECT_EQ(probe->Free(), (std::vector<bool>{false, true}));
 }
 
 TEST_F(CellSrv, AFailedStatementIsReported) {

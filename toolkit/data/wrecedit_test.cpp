@@ -5,12 +5,15 @@
 
 #include <utility>
 
+#include "dbclient/wire/protocol.h"
 #include "foundation/codepages.h"
 #include "foundation/cp1251.h"
 #include "foundation/errtext.h"
+#include "server/hooks.h"
 #include "toolkit/core/winfit.h"
 #include "testing/toolkit/data/gridnyrtest.h"
 #include "testing/toolkit/data/gridtest.h"
+#include "testing/toolkit/data/lockprobe.h"
 #include "toolkit/data/wcedit.h"
 #include "toolkit/data/wgridsql.h"
 #include "toolkit/data/wrecedit.h"
@@ -264,6 +267,55 @@ TEST_F(RecSrv, ARefusedDeleteIsShownAndKeepsTheRecord) {
   }
   EXPECT_EQ(reasons, (std::vector<std::string>{ErrorText(200000), reasons[1]}));
   EXPECT_FALSE(reasons[1].empty()) << "the server's reason";
+}
+
+// No box of a write is up while its transaction is open: the delete's question
+// comes before the begin and every refusal after the roll-back, so a user who
+// takes his time keeps no other supplier's write waiting. A commit that the
+// server answers with 10060 (it rolled back a transaction left idle past its
+// bound) is shown with the statement and that code's text, never taken for done.
+TEST_F(RecSrv, NoBoxOfAWriteIsUpInsideItsTransaction) {
+  TWGrid* g = Goods();
+  auto probe = std::make_shared<LockProbeBoxes>(opt_.dataFile);
+  boxes_ = probe;
+  SetMesBoxProvider(boxes_);
+  const std::string br = "          \r\n", cut = ErrorText(PubErrorCode(10060));
+  struct Case {
+    const char* sql;
+    bool commitCut;  // the server's answer to the commit is 10060
+    bool editor;     // the record editor's save, else the grid's delete of the current record
+    std::int32_t record;
+    std::string reason;  // the refusal's text; empty: the server's own
+  };
+  const Case cases[] = {
+      {"update GOODS set NAME='late' where ID=2", true, true, 2, cut},
+      {"DELETE GOODS WHERE ID=3", false, false, 3, ""},  // refused by the server's trigger
+      {"DELETE GOODS WHERE ID=4", true, false, 4, cut},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
+    while (IdAt(g->GetcoRecord()) < c.record) g->DoKeyCommand(1248);
+    if (c.commitCut) srv_.Hooks().Arm(TFault::Refuse(rcmCommitTransaction, 10060));
+    const std::size_t before = probe->Boxes().size();
+    if (c.editor) {
+      TRecEditor e(g, ediUPDATE);
+      Put(e, "NAME", "late");
+      EXPECT_FALSE(e.FixData());
+      EXPECT_EQ(e.ModalResult(), mrNone) << "the editor stays open with the value";
+    } else {
+      boxes_->Script({IDYES});
+      DeleteGrid(*g);
+      EXPECT_EQ(IdAt(g->GetcoRecord()), c.record) << "the record stays shown";
+    }
+    const auto boxes = probe->Boxes();
+    ASSERT_EQ(boxes.size(), before + (c.editor ? 1 : 2)) << "the question and the refusal";
+    const std::string head = "Ошибка выполнения запроса"_w + br + c.sql + br;
+    EXPECT_EQ(boxes.back().text.substr(0, head.size()), head);
+    EXPECT_EQ(boxes.back().caption, c.editor ? "FixData" : "DeleteGrid");
+    if (!c.reason.empty()) EXPECT_EQ(boxes.back().text.substr(head.size()), c.reason);
+    EXPECT_GT(boxes.back().text.size(), head.size()) << "the reason follows";
+    for (std::size_t i = before; i < boxes.size(); ++i) EXPECT_TRUE(probe->Free()[i]) << boxes[i].caption;
+  }
 }
 
 // ---- local tables ------------------------------------------------------------------------
