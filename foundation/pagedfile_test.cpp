@@ -645,6 +645,34 @@ TEST_F(PagedFile, ACopyThatCannotBeWrittenDoesNotStopTheSave) {
   EXPECT_EQ(Slurp(P("away/copy.bop")), Slurp(P("objs.bop")));
 }
 
+// A new extra copy is open to no more users than the file it copies: it takes
+// the file's mode (an owner-only file's copy is owner-only under umask 022).
+TEST_F(PagedFile, ANewCopyTakesTheModeOfTheFileItCopies) {
+  const mode_t mask = umask(022);
+  for (const unsigned mode : {0600u, 0640u, 0644u}) {
+    SCOPED_TRACE(mode);
+    {
+      TObjeList root("ROOT");
+      auto f = Make(&root);
+      BuildSample(*f, root);
+      SaveOk(*f);
+    }
+    ASSERT_EQ(chmod(P("objs.bop").c_str(), mode), 0);
+    std::filesystem::remove(P("copy.bop"));
+    TObjeList back("ROOT");
+    auto g = Reopen(&back);
+    std::uint32_t err = 0;
+    g->AddDop(P("copy.bop"), err);
+    SaveOk(*g);
+    EXPECT_EQ(g->DopError(), 0u);
+    struct stat st {};
+    ASSERT_EQ(stat(P("copy.bop").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode);
+    EXPECT_EQ(Slurp(P("copy.bop")), Slurp(P("objs.bop")));
+  }
+  umask(mask);
+}
+
 // The save and its copies through symbolic links, under umask 022 with files
 // closed to others.
 TEST_F(PagedFile, ASaveThroughALinkReplacesItsTargetAndTheLinkStays) {
