@@ -78,25 +78,21 @@ bool TakeOwnerAndMode(FHANDLE h, const struct stat& old, mode_t mode, std::uint3
   return false;
 }
 
-// Whether the save may put its file at target (a path in the system's form):
-// the user may write the file there (a file they may only read is theirs to
-// keep), and it is still the file the caller read (seen, when given: the same
-// file, size and time, or still no file where there was none).
-bool MayReplace(const std::string& os, const FileStamp* seen, std::uint32_t& err) {
+// Whether the save may put its file at target: the user may write the file
+// there (a file they may only read is theirs to keep), and it is still the
+// file the caller read (seen, when given: the same file, size and time, or
+// still no file where there was none).
+bool MayReplace(const std::string& target, const FileStamp* seen, std::uint32_t& err) {
+  std::string os;
+  if (!OsPath(target, os, err)) return false;
   struct stat st {};
   const bool there = stat(os.c_str(), &st) == 0;
   if (!there && errno != ENOENT) return err = SysErrPath(errno, os), false;
   if (there && S_ISDIR(st.st_mode)) return err = kErrAccessDenied, false;
   if (there && faccessat(AT_FDCWD, os.c_str(), W_OK, AT_EACCESS) != 0) return err = SysErr(errno), false;
-  if (!seen) return true;
   FileStamp now;
-  if (there) {
-    now.there = true;
-    now.dev = st.st_dev, now.ino = st.st_ino, now.size = st.st_size;
-    now.mtimeNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-  }
-  if (now == *seen) return true;
-  err = kErrFileChanged;
+  if (!seen || (PathStamp(target, now, err) && now == *seen)) return true;
+  if (err == 0) err = kErrFileChanged;
   return false;
 }
 
@@ -131,7 +127,7 @@ std::string TempBeside(const std::string& dest) {
 bool FileSave::Begin(const std::string& dest, std::uint32_t& err, NewFile fresh, const FileStamp* seen) {
   Drop();
   std::string os;
-  if (!FollowLinks(dest, target_, err) || !OsPath(target_, os, err) || !MayReplace(os, seen, err)) return false;
+  if (!FollowLinks(dest, target_, err) || !MayReplace(target_, seen, err) || !OsPath(target_, os, err)) return false;
   expect_ = seen != nullptr;
   if (seen) seen_ = *seen;
   struct stat old {};
@@ -158,8 +154,7 @@ bool FileSave::Commit(std::uint32_t& err) {
   if (ok && !FStamp(h_, saved_, err)) ok = false;
   if (h_ != kBadHandle && !FClose(std::exchange(h_, kBadHandle)) && ok) ok = false, err = SysLastError();
   // As late as it can be: what another program wrote since the read is never replaced unseen.
-  std::string os;
-  ok = ok && OsPath(target_, os, err) && MayReplace(os, expect_ ? &seen_ : nullptr, err);
+  ok = ok && MayReplace(target_, expect_ ? &seen_ : nullptr, err);
   if (!ok || !FRename(temp_, target_, err)) {
     Drop();
     return false;
