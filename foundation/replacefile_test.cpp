@@ -280,7 +280,7 @@ TEST_F(ReplaceFile, AFileTheUserMayNotWriteIsRefused) {
     const std::string f = home + "/" + c.name;
     Spit(f, "old");
     ASSERT_EQ(chmod(f.c_str(), c.mode), 0);
-    if (c.users) ASSERT_EQ(chown(f.c_str(), TestUser(), TestGroup()), 0);
+    if (c.users) { ASSERT_EQ(chown(f.c_str(), TestUser(), TestGroup()), 0); }
   }
   EXPECT_AS_USER([&] {
     umask(022);

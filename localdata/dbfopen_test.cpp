@@ -560,7 +560,7 @@ TEST_F(DbaseOpen, TheValueWrittenLastIsTheOneReadAndSaved) {
       ASSERT_TRUE(InpRecBlk(1, dat, r));
       ASSERT_EQ(NameOf(r), "Byzantium");
       for (const Write& w : c.writes) {
-        if (reread) ASSERT_TRUE(InpRecBlk(1, dat, r));
+        if (reread) { ASSERT_TRUE(InpRecBlk(1, dat, r)); }
         r[0] = static_cast<std::uint8_t>(std::strlen(w.name));
         std::memcpy(r + 1, w.name, r[0]);
         std::memcpy(r + 10, &w.qty, 4);
