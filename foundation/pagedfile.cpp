@@ -992,9 +992,10 @@ bool TBufsOLi::WriteWhole(FHANDLE h, std::int32_t& changed, std::uint32_t& err) 
 // A new file replaces path only when complete and on the disk, so that a
 // failure at any step leaves path as it was.
 bool TBufsOLi::Replace(const std::string& path, std::int32_t& changed, std::int64_t& flushNs, std::uint32_t& err,
-                       NewFile fresh) {
+                       std::uint32_t within) {
   FileSave save;
-  if (!save.Begin(path, err, fresh) || !WriteWhole(save.Handle(), changed, err)) return false;
+  save.Within(within);
+  if (!save.Begin(path, err) || !WriteWhole(save.Handle(), changed, err)) return false;
   std::int64_t t = QPCNow();
   if (!save.Commit(err)) return false;
   flushNs = QPCElapsedNs(t);
@@ -1013,12 +1014,12 @@ bool TBufsOLi::SaveDop(ECOLB& extra, std::uint32_t& err) {
   std::int64_t t = QPCNow();
   std::int32_t count = 0;
   std::int64_t flushNs = 0;
-  // A new copy is open to no more users than the file it copies.
+  // A copy is open to no more users than the file it copies.
   struct stat own {};
-  const NewFile fresh = Fhnd != kBadHandle && fstat(static_cast<int>(Fhnd), &own) == 0
-                            ? static_cast<NewFile>(own.st_mode & 0777)
-                            : NewFile::kAsMade;
-  if (!Replace(extra.way, count, flushNs, err, fresh)) return false;
+  const std::uint32_t within = Fhnd != kBadHandle && fstat(static_cast<int>(Fhnd), &own) == 0
+                                   ? own.st_mode & 07777
+                                   : static_cast<std::uint32_t>(NewFile::kAsMade);
+  if (!Replace(extra.way, count, flushNs, err, within)) return false;
   if (Fcol & ColBit(colDOB))
     FObj->OutProt("[" + extra.way + "] выгружено буферов "_w + std::to_string(count) + " за "_w +
                   NsToStr(QPCElapsedNs(t)).str());

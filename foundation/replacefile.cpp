@@ -132,7 +132,7 @@ bool FileSave::Begin(const std::string& dest, std::uint32_t& err, NewFile fresh,
   if (seen) seen_ = *seen;
   struct stat old {};
   const bool had = stat(os.c_str(), &old) == 0;
-  const mode_t mode = FinalMode(had ? &old : nullptr, fresh);
+  const mode_t mode = FinalMode(had ? &old : nullptr, fresh) & static_cast<mode_t>(within_);
   // Made with no more bits than it ends with, and none for the group until
   // the group is the old file's: the umask never decides who reads it.
   const std::string temp = TempBeside(target_);

@@ -56,6 +56,9 @@ class FileSave {
   FileSave& operator=(const FileSave&) = delete;
   ~FileSave() { Drop(); }
 
+  // Before Begin: the new file holds no permission bits beyond these, whatever
+  // the old file had (a copy is open to no more users than the file it copies).
+  void Within(std::uint32_t bits) { within_ = bits; }
   // Follows dest's links to the target and opens a new temporary file beside
   // it, with the target's mode; false with the system's code in err (3 when
   // the folder a link leads to is away, 123 for a link the system names in a
@@ -83,6 +86,7 @@ class FileSave {
   std::string temp_, target_;
   FileStamp seen_, saved_;
   bool expect_ = false;  // seen_ holds what the caller saw
+  std::uint32_t within_ = 07777;
 };
 
 // The whole of text as dest's new content, through FileSave. seen, when
