@@ -57,8 +57,9 @@ std::string TApplicSets::FileName() { return ApplicSetsDir() + General()->GetVal
 void TApplicSets::Init() {
   const std::string aplName = General()->GetValue("AplName");
   const std::string file = ApplicSetsDir() + aplName + ".ink";
+  FSeen = FileStamp{};  // no file there, unless one is read
   if (FileExist(file)) {
-    LoadFromFile(file, FReadErr);
+    LoadFromFile(file, FReadErr, &FSeen);
     General()->SetValue("AplName", aplName);
     if (FReadErr == 0) return;
     Sys();
@@ -71,7 +72,15 @@ void TApplicSets::Init() {
   Save();
 }
 
-bool TApplicSets::Save() { return FReadErr == 0 && SaveToFile(FileName()); }
+bool TApplicSets::Save() {
+  if (FReadErr != 0) return false;  // said at the start, and told by TellUnreadable
+  const std::string file = FileName();
+  if (SaveToFile(file, FSaveErr, &FSeen)) return true;
+  LogError("TApplicSets.Save: " + "Файл настроек не сохранен: "_w + file + "\r\n" + "Ошибка ["_w +
+           std::to_string(static_cast<std::int32_t>(FSaveErr)) + "]: " +
+           ErrorText(static_cast<std::int32_t>(FSaveErr)));
+  return false;
+}
 
 void TApplicSets::TellUnreadable() {
   if (FReadErr == 0 || FTold) return;

@@ -46,8 +46,13 @@ class TApplicSets : public TObjeList {
   // before the break, with the sections made when missing.
   void Init();
   // Writes the whole tree to the settings file; false when that failed, and
-  // false without writing while the file was not read whole.
+  // false without writing while the file was not read whole. A file this run
+  // never read (none was there at start, and one is now: a folder that was
+  // away came back) or one another program changed since it was read is not
+  // written over either (kErrFileChanged). A failed save gives a line in the
+  // error log; SaveError tells its code.
   bool Save();
+  std::uint32_t SaveError() const { return FSaveErr; }
   std::string FileName();
   // The system's error code of reading the existing file (kTreeTextNotWhole for
   // a text that broke off); 0 when it was read whole or absent.
@@ -58,7 +63,8 @@ class TApplicSets : public TObjeList {
   void TellUnreadable();
 
  private:
-  std::uint32_t FReadErr = 0;
+  std::uint32_t FReadErr = 0, FSaveErr = 0;
+  FileStamp FSeen;  // the settings file as this run last read or wrote it
   bool FTold = false;
 };
 

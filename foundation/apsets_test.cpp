@@ -14,6 +14,8 @@
 #include "foundation/files.h"
 #include "foundation/msgbox.h"
 #include "foundation/syserr.h"
+#include "foundation/replacefile.h"
+#include "testing/foundation/asuser.h"
 #include "testing/foundation/faultsweep.h"
 #include "testing/foundation/savetrial.h"
 
@@ -101,9 +103,9 @@ TEST_F(Settings, FailedSaveIsReportedAndWithoutFolderTheCurrentFolderServes) {
   std::filesystem::current_path(old);
 }
 
-// A file that is there but cannot be read (as for a user without read
-// permission) holds settings the program never saw: it runs on defaults, says
-// so once, and never writes over the file.
+// A file that is there but cannot be read (a user without read permission)
+// holds settings the program never saw: it runs on defaults, says so once,
+// and never writes over the file. Run as a user without root's rights.
 TEST_F(Settings, AFileThatCannotBeReadIsNeverWrittenOverAndTheUserIsToldOnce) {
   {
     auto first = Open();
@@ -112,40 +114,56 @@ TEST_F(Settings, AFileThatCannotBeReadIsNeverWrittenOverAndTheUserIsToldOnce) {
   }
   const std::string kept = Read();
   setenv("BRENMOOR_ROOT", dir_.c_str(), 1);
-  std::filesystem::create_directories(dir_ / "Vontel/Zuv/SYS");
-  auto boxes = std::make_shared<RecordingBoxes>();
-  SetMesBoxProvider(boxes);
-  const std::string file = file_.string();
-  SetFileFault([file](FileOp op, const std::string& path) { return op == FileOp::Open && path == file ? 5u : 0u; });
-  auto sets = Open();
-  EXPECT_EQ(sets->ReadError(), 5u);
-  EXPECT_EQ(sets->OutS(), kFresh) << "the defaults";
-  sets->Sys()->SetValueNN("level", 4);
-  EXPECT_FALSE(sets->Save());
-  sets->TellUnreadable();
-  sets->TellUnreadable();
-  SetFileFault(nullptr);
-  EXPECT_FALSE(sets->Save()) << "readable again, the file still holds what this tree never loaded";
-  EXPECT_EQ(Read(), kept);
-  std::ifstream log(dir_ / "Vontel/Zuv/SYS/errors.txt", std::ios::binary);
-  std::stringstream lines;
-  lines << log.rdbuf();
-  const std::string said = cp1251::Utf8To1251("Файл настроек не читается: ") + file + "\r\n" +
-                           cp1251::Utf8To1251("Ошибка [5]: ");
-  EXPECT_NE(lines.str().find("TApplicSets.Init: " + said), std::string::npos) << lines.str();
-  ASSERT_EQ(boxes->Boxes().size(), 1u);
-  EXPECT_EQ(boxes->Boxes()[0].text.rfind(said, 0), 0u) << boxes->Boxes()[0].text;
-  EXPECT_EQ(boxes->Boxes()[0].caption, cp1251::Utf8To1251("Настройки"));
-  EXPECT_EQ(boxes->Boxes()[0].style & MB_ICONMASK, MB_ICONWARNING);
-  // Read at the next start, it loads and saves as ever, and nothing is told.
-  auto again = Open();
-  EXPECT_EQ(again->ReadError(), 0u);
-  EXPECT_EQ(again->Sys()->GetValueNN("level"), 3);
-  EXPECT_TRUE(again->Save());
-  again->TellUnreadable();
-  EXPECT_EQ(boxes->Boxes().size(), 1u);
-  SetMesBoxProvider(nullptr);
+  for (const auto& d : {dir_, dir_ / "Vontel", dir_ / "Vontel/Zuv", dir_ / "Vontel/Zuv/SYS"}) UserDir(d);
+  ASSERT_EQ(chown(file_.c_str(), TestUser(), TestGroup()), 0);
+  ASSERT_EQ(chmod(file_.c_str(), 0200), 0);
+  EXPECT_AS_USER([&] {
+    auto boxes = std::make_shared<RecordingBoxes>();
+    SetMesBoxProvider(boxes);
+    const std::string file = file_.string();
+    auto sets = Open();
+    EXPECT_EQ(sets->ReadError(), 5u);
+    EXPECT_EQ(sets->OutS(), kFresh) << "the defaults";
+    sets->Sys()->SetValueNN("level", 4);
+    EXPECT_FALSE(sets->Save());
+    sets->TellUnreadable();
+    sets->TellUnreadable();
+    ASSERT_EQ(chmod(file_.c_str(), 0600), 0);
+    EXPECT_FALSE(sets->Save()) << "readable again, the file still holds what this tree never loaded";
+    EXPECT_EQ(Read(), kept);
+    std::ifstream log(dir_ / "Vontel/Zuv/SYS/errors.txt", std::ios::binary);
+    std::stringstream lines;
+    lines << log.rdbuf();
+    const std::string said = cp1251::Utf8To1251("Файл настроек не читается: ") + file + "\r\n" +
+                             cp1251::Utf8To1251("Ошибка [5]: ");
+    EXPECT_NE(lines.str().find("TApplicSets.Init: " + said), std::string::npos) << lines.str();
+    ASSERT_EQ(boxes->Boxes().size(), 1u);
+    EXPECT_EQ(boxes->Boxes()[0].text.rfind(said, 0), 0u) << boxes->Boxes()[0].text;
+    EXPECT_EQ(boxes->Boxes()[0].caption, cp1251::Utf8To1251("Настройки"));
+    EXPECT_EQ(boxes->Boxes()[0].style & MB_ICONMASK, MB_ICONWARNING);
+    // Read at the next start, it loads and saves as ever, and nothing is told.
+    auto again = Open();
+    EXPECT_EQ(again->ReadError(), 0u);
+    EXPECT_EQ(again->Sys()->GetValueNN("level"), 3);
+    EXPECT_TRUE(again->Save());
+    again->TellUnreadable();
+    EXPECT_EQ(boxes->Boxes().size(), 1u);
+    SetMesBoxProvider(nullptr);
+  });
   unsetenv("BRENMOOR_ROOT");
+}
+
+// A settings file an editor saved as UTF-8 with a byte-order mark is not the
+// single-byte text the program reads: it runs on defaults, and the file stays
+// as the user wrote it.
+TEST_F(Settings, AFileWithAUtf8MarkIsNotReadNorWrittenOver) {
+  const std::string text = "\xEF\xBB\xBF" "DEMO.{\r\nSYS.LOGIN=bob\r\nSYS.{\r\n}\r\n}";
+  Write(text);
+  auto sets = Open();
+  EXPECT_EQ(sets->ReadError(), kTreeTextUtf8);
+  EXPECT_EQ(sets->OutS(), kFresh);
+  EXPECT_FALSE(sets->Save());
+  EXPECT_EQ(Read(), text);
 }
 
 // A text that breaks off at a stray closer was read only in part: the program
@@ -182,21 +200,76 @@ TEST_F(Settings, AFileReadOnlyInPartIsNeverWrittenOverAndTheUserIsToldOnce) {
 // Whatever step of a save fails, the file holds the old settings or the
 // complete new ones, and no temporary file is left beside it.
 TEST_F(Settings, AFailureAtAnyFileStepOfASaveKeepsTheOldFile) {
-  auto sets = Open();
-  sets->Prog()->SetValue("keep", "precious");
-  const std::string saved = sets->OutS();
+  std::string saved;
   const auto hits = SweepFileFaults(
       [&] {
         Write(kFresh);
+        auto sets = Open();  // a run that reads the file it saves
+        sets->Prog()->SetValue("keep", "precious");
+        saved = sets->OutS();
         return sets->Save();
       },
       [&](const FileFaultHit* hit, bool ok) {
-        EXPECT_EQ(ok, hit == nullptr);
+        // The close of the handle that only read the file loses nothing.
+        const bool harmless = hit && hit->op == FileOp::Close && hit->path == file_.string();
+        EXPECT_EQ(ok, hit == nullptr || harmless);
         EXPECT_EQ(Read(), ok ? saved : kFresh);
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1) << "no temporary file is left";
       });
-  EXPECT_EQ(FaultKinds(hits), (std::set<FileOp>{FileOp::Open, FileOp::Write, FileOp::Flush, FileOp::Close,
-                                                 FileOp::Rename}));
+  EXPECT_EQ(FaultKinds(hits), (std::set<FileOp>{FileOp::Open, FileOp::Read, FileOp::Write, FileOp::Flush,
+                                                 FileOp::Close, FileOp::Rename}));
+}
+
+// The settings file as this run last read or wrote it is the only one a save
+// writes over: the run's own saves follow one another, and what another
+// program (another run of this one) wrote since is kept and the save refused.
+TEST_F(Settings, ASaveNeverDropsWhatAnotherProgramWroteSinceTheRead) {
+  setenv("BRENMOOR_ROOT", dir_.c_str(), 1);
+  std::filesystem::create_directories(dir_ / "Vontel/Zuv/SYS");
+  auto sets = Open();
+  sets->Sys()->SetValueNN("level", 1);
+  ASSERT_TRUE(sets->Save());
+  sets->Sys()->SetValueNN("level", 2);
+  ASSERT_TRUE(sets->Save()) << "a run's own save is what it last saw";
+  {
+    auto other = Open();
+    other->Prog()->SetValue("theirs", "precious");
+    ASSERT_TRUE(other->Save());
+  }
+  const std::string theirs = Read();
+  sets->Sys()->SetValueNN("level", 3);
+  EXPECT_FALSE(sets->Save());
+  EXPECT_EQ(sets->SaveError(), kErrFileChanged);
+  EXPECT_EQ(Read(), theirs);
+  std::ifstream log(dir_ / "Vontel/Zuv/SYS/errors.txt", std::ios::binary);
+  std::stringstream lines;
+  lines << log.rdbuf();
+  EXPECT_NE(lines.str().find("TApplicSets.Save: " + cp1251::Utf8To1251("Файл настроек не сохранен: ") +
+                             file_.string() + "\r\n" +
+                             cp1251::Utf8To1251("Ошибка [400022]: Файл изменен другой программой после чтения")),
+            std::string::npos)
+      << lines.str();
+  unsetenv("BRENMOOR_ROOT");
+}
+
+// The settings file is the user's to make read-only: a save then writes
+// nothing and says so (5). Run as a user without root's rights.
+TEST_F(Settings, AReadOnlySettingsFileIsNotWritten) {
+  UserDir(dir_);
+  {
+    auto sets = Open();
+  }
+  ASSERT_EQ(chown(file_.c_str(), TestUser(), TestGroup()), 0);
+  ASSERT_EQ(chmod(file_.c_str(), 0444), 0);
+  EXPECT_AS_USER([&] {
+    auto sets = Open();
+    EXPECT_EQ(sets->ReadError(), 0u);
+    sets->Sys()->SetValueNN("level", 3);
+    EXPECT_FALSE(sets->Save());
+    EXPECT_EQ(sets->SaveError(), 5u);
+    EXPECT_EQ(Read(), kFresh);
+  });
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1) << "no temporary file is left";
 }
 
 // An editor on this system ends lines with LF alone: such a file loads as its
@@ -247,6 +320,16 @@ TEST_F(Settings, ASaveThroughALinkReplacesItsTargetAndTheLinkStays) {
   EXPECT_FALSE(again->Save());
   EXPECT_EQ(std::filesystem::read_symlink(file_), dir_ / "away" / "Demo.ink");
   EXPECT_FALSE(std::filesystem::exists(dir_ / "away"));
+  // The folder comes back holding the user's settings, which this run never
+  // read: its save (the one after sign-in) writes nothing over them.
+  std::filesystem::create_directories(dir_ / "away");
+  const std::string users = "DEMO.{\r\nGENERAL.APLNAME=Demo\r\nGENERAL.{\r\n}\r\nSYS.LOGIN=bob\r\nSYS.{\r\n}\r\n}";
+  Write(users);
+  again->Sys()->SetValue("login", "default");
+  EXPECT_FALSE(again->Save());
+  EXPECT_EQ(again->SaveError(), kErrFileChanged);
+  EXPECT_EQ(Read(), users);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_ / "away"), {}), 1) << "no temporary file is left";
 }
 
 TEST(SettingsFolder, UnderTheLocalApplicationDataFolder) {

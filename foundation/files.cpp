@@ -262,12 +262,44 @@ bool FReadAll(FHANDLE h, void* buf, std::size_t n, std::uint32_t& err) {
   return true;
 }
 
-bool FReadFile(const std::string& path, std::string& text, std::int64_t max, std::uint32_t& err) {
+namespace {
+
+void StampOf(const struct stat& st, FileStamp& stamp) {
+  stamp.there = true;
+  stamp.dev = st.st_dev, stamp.ino = st.st_ino, stamp.size = st.st_size;
+  stamp.mtimeNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+}  // namespace
+
+bool FStamp(FHANDLE h, FileStamp& stamp, std::uint32_t& err) {
+  stamp = FileStamp{};
+  struct stat st;
+  if (fstat(Fd(h), &st) != 0) return Fail(err = SysErr(errno));
+  StampOf(st, stamp);
+  err = 0;
+  return Ok();
+}
+
+bool PathStamp(const std::string& path, FileStamp& stamp, std::uint32_t& err) {
+  stamp = FileStamp{};
+  std::string os;
+  if (!OsPath(path, os, err)) return Fail(err);
+  struct stat st;
+  if (stat(os.c_str(), &st) == 0) StampOf(st, stamp);
+  else if (errno != ENOENT) return Fail(err = SysErrPath(errno, os));
+  err = 0;
+  return Ok();
+}
+
+bool FReadFile(const std::string& path, std::string& text, std::int64_t max, std::uint32_t& err, FileStamp* seen) {
   text.clear();
   FHANDLE h = kBadHandle;
   if (!FOpenRd(h, path, err)) return false;
-  const std::int64_t size = FSize64(h);
+  FileStamp stamp;
+  const std::int64_t size = FStamp(h, stamp, err) ? stamp.size : -1;
   bool ok = size >= 0;
+  if (seen) *seen = stamp;
   if (!ok) err = SysLastError();
   else if (size > max) ok = false, err = kErrNotEnoughMemory;
   else text.resize(static_cast<std::size_t>(size)), ok = FReadAll(h, text.data(), text.size(), err);

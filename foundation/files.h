@@ -53,9 +53,25 @@ bool FRead(FHANDLE h, void* buf, std::uint32_t count, std::uint32_t& got);
 // first failed read (err: the system's code) or at the end of the file before
 // n bytes came (kErrHandleEof): a read never passes for a shorter whole.
 bool FReadAll(FHANDLE h, void* buf, std::size_t n, std::uint32_t& err);
+// What a reader saw of a file, so that a later save can tell whether the file
+// is still the one it read (replacefile.h): whether it was there, which file
+// (device and inode: a file put in its place is another) and its size and
+// modification time (a file changed in place).
+struct FileStamp {
+  bool there = false;
+  std::uint64_t dev = 0, ino = 0;
+  std::int64_t size = 0, mtimeNs = 0;
+  friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+// The stamp of an open file, or of the file a path names (there false when
+// none is there); false with the system's code when the system cannot tell.
+bool FStamp(FHANDLE h, FileStamp& stamp, std::uint32_t& err);
+bool PathStamp(const std::string& path, FileStamp& stamp, std::uint32_t& err);
 // The whole file at path, opened for reading only: false (text empty) when it
 // cannot be opened or read whole, or holds more than max bytes (kErrNotEnoughMemory).
-bool FReadFile(const std::string& path, std::string& text, std::int64_t max, std::uint32_t& err);
+// seen, when given, takes the file's stamp as it was before the read.
+bool FReadFile(const std::string& path, std::string& text, std::int64_t max, std::uint32_t& err,
+               FileStamp* seen = nullptr);
 bool FTrunc(FHANDLE h);
 // New position from the start; 0xFFFFFFFF (FSeek) or -1 (FSeek64) on failure.
 std::uint32_t FSeek(FHANDLE h, std::uint32_t pos);

@@ -26,6 +26,7 @@
 
 #include "foundation/aindex.h"
 #include "foundation/dates.h"
+#include "foundation/files.h"
 #include "foundation/fisa.h"
 #include "foundation/xlist.h"
 
@@ -38,9 +39,15 @@ inline constexpr int kTreeDepthBudget = 1000;
 // The read error of a text file whose text did not load whole (a closer with
 // nothing to close, nesting past the budget): "Не удалось прочитать строку файла".
 inline constexpr std::uint32_t kTreeTextNotWhole = 400018;
-// The largest text file a tree loads (settings and installation files hold a
-// few kilobytes); a larger one is not read (kErrNotEnoughMemory).
+// The largest text file a tree loads or saves (settings and installation
+// files hold a few kilobytes); a larger one is neither read nor written:
+// kTreeTextTooBig, "Файл больше допустимого размера".
 inline constexpr std::int64_t kTreeTextMax = std::int64_t{4} << 20;
+inline constexpr std::uint32_t kTreeTextTooBig = 400024;
+// The read error of a text file that begins with the UTF-8 byte-order mark:
+// its text is not the single-byte text of the form, so it is not read (and
+// never written over): "Файл в кодировке UTF-8, а не Windows-1251".
+inline constexpr std::uint32_t kTreeTextUtf8 = 400023;
 
 // The parameter lines of one object; locking locks the owning object.
 class TOparList : public TSList {
@@ -216,9 +223,15 @@ class TObjeList : public TXList {
   // The text form: parameter lines, opener, children, closer (otree_text.cpp).
   virtual std::string OutS();
   // Saves the text form to path through FileSave (replacefile.h); false (path
-  // untouched) when any step fails or when a name holds a line break. A new
-  // file is owner-only; a replaced one keeps its mode.
+  // untouched) when any step fails, when a name holds a line break or when
+  // the text is longer than a load takes (kTreeTextTooBig). A new file is
+  // owner-only; a replaced one keeps its mode.
   bool SaveToFile(const std::string& path);
+  // The same with the failure's code in err (400019 for a line break in a
+  // name). seen, when given, is what the load saw of the file: a
+  // file changed or made since is not written over (kErrFileChanged); it
+  // takes the stamp of the file saved.
+  bool SaveToFile(const std::string& path, std::uint32_t& err, FileStamp* seen = nullptr);
   // Replaces the content by the text form in the buffer; false only for a
   // closer with nothing to close. Lines end in CR LF, as the writer ends them,
   // or in CR or LF alone, as an editor may have left them.
@@ -228,10 +241,12 @@ class TObjeList : public TXList {
   // the file is read whole into memory first, so that one cut short or failing
   // while it is read gives its read error (kErrHandleEof), never a crash.
   bool LoadFromFile(const std::string& path);
-  // The same; readErr tells an unreadable file (the system's error code) and a
-  // file whose text did not load whole (kTreeTextNotWhole; the tree holds what
-  // came before the damage) from one that was read whole, empty or not (0).
-  bool LoadFromFile(const std::string& path, std::uint32_t& readErr);
+  // The same; readErr tells an unreadable file (the system's error code, or
+  // kTreeTextTooBig, kTreeTextUtf8) and a file whose text did not load whole
+  // (kTreeTextNotWhole; the tree holds what came before the damage) from one
+  // that was read whole, empty or not (0). seen, when given, takes what the
+  // load saw of the file, for SaveToFile.
+  bool LoadFromFile(const std::string& path, std::uint32_t& readErr, FileStamp* seen = nullptr);
 
   void* Owner() const { return FOwner; }
   void SetOwner(void* owner) { FOwner = owner; }

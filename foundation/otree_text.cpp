@@ -16,6 +16,8 @@
 #include "foundation/strings.h"
 
 namespace {
+constexpr std::uint32_t kLineNotWritten = 400019;  // "Не удалось записать строку файла"
+
 bool Whole(std::string_view piece) {
   return piece.find('\r') == std::string_view::npos && piece.find('\n') == std::string_view::npos;
 }
@@ -63,11 +65,18 @@ std::string TObjeList::OutS() {
 // Settings and installation files hold login, server and computer names: a new
 // one is the user's alone, and a replaced one keeps the mode it had.
 bool TObjeList::SaveToFile(const std::string& path) {
+  std::uint32_t ignored = 0;
+  return SaveToFile(path, ignored);
+}
+
+bool TObjeList::SaveToFile(const std::string& path, std::uint32_t& err, FileStamp* seen) {
   Guard g(*this);
   std::string text;
-  if (!OutTo(text)) return false;  // a line break inside a line would write lines no one set
-  std::uint32_t err;
-  return ReplaceFileText(path, text, err, NewFile::kOwnerOnly);
+  // A line break inside a line would write lines no one set.
+  if (!OutTo(text)) return err = kLineNotWritten, false;
+  // What the next start could not read is not written.
+  if (static_cast<std::int64_t>(text.size()) > kTreeTextMax) return err = kTreeTextTooBig, false;
+  return ReplaceFileText(path, text, err, NewFile::kOwnerOnly, seen);
 }
 
 bool TObjeList::LoadFromFile(const std::string& path) {
@@ -75,12 +84,17 @@ bool TObjeList::LoadFromFile(const std::string& path) {
   return LoadFromFile(path, ignored);
 }
 
-bool TObjeList::LoadFromFile(const std::string& path, std::uint32_t& readErr) {
+bool TObjeList::LoadFromFile(const std::string& path, std::uint32_t& readErr, FileStamp* seen) {
   Guard g(*this);
   readErr = 0;
   if (!FileExist(path)) return false;
   std::string text;
-  if (!FReadFile(path, text, kTreeTextMax, readErr)) return false;
+  FileStamp stamp;
+  const bool read = FReadFile(path, text, kTreeTextMax, readErr, &stamp);
+  if (seen) *seen = stamp;
+  if (!read && stamp.size > kTreeTextMax) readErr = kTreeTextTooBig;
+  if (!read) return false;
+  if (text.starts_with("\xEF\xBB\xBF")) return readErr = kTreeTextUtf8, false;
   if (text.empty()) return false;  // read, and nothing in it
   const bool ok = LoadFromX(text.data(), text.size());
   if (!ok) readErr = kTreeTextNotWhole;  // what follows the damage was never read

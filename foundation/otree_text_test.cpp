@@ -184,7 +184,7 @@ TEST_F(TextFile, SaveKeepsTheFileClosedToOthers) {
   struct stat st {};
   ASSERT_EQ(stat(path_.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0600u);
-  for (mode_t mode : {0600u, 0640u, 0400u}) {
+  for (mode_t mode : {0600u, 0640u, 0604u}) {
     ASSERT_EQ(chmod(path_.c_str(), mode), 0);
     ASSERT_TRUE(t.SaveToFile(path_));
     ASSERT_EQ(stat(path_.c_str(), &st), 0);
@@ -253,7 +253,7 @@ TEST_F(TextFile, MissingOrEmptyFileLeavesTheTree) {
 }
 
 // The largest text a tree loads is kTreeTextMax bytes; one more is not read at
-// all (8), and the tree stays as it was.
+// all (kTreeTextTooBig), and the tree stays as it was.
 TEST_F(TextFile, ATextUpToTheLimitLoadsAndOneByteMoreIsNotRead) {
   for (const std::int64_t size : {kTreeTextMax, kTreeTextMax + 1}) {
     SCOPED_TRACE(size);
@@ -263,8 +263,55 @@ TEST_F(TextFile, ATextUpToTheLimitLoadsAndOneByteMoreIsNotRead) {
     std::uint32_t err = 0;
     const bool fits = size <= kTreeTextMax;
     EXPECT_EQ(t.LoadFromFile(path_, err), fits);
-    EXPECT_EQ(err, fits ? 0u : 8u);
+    EXPECT_EQ(err, fits ? 0u : kTreeTextTooBig);
     EXPECT_EQ(t.OutS(), fits ? "R.A=1\r\nR.{\r\n}" : "T.{\r\n}");
+  }
+}
+
+// A tree whose text the next load would refuse is not saved: the save says so
+// (kTreeTextTooBig) and the file keeps the settings it held.
+TEST_F(TextFile, ATextUpToTheLimitIsSavedAndOneByteMoreIsRefused) {
+  for (const std::int64_t size : {kTreeTextMax, kTreeTextMax + 1}) {
+    SCOPED_TRACE(size);
+    std::ofstream(path_, std::ios::binary) << "old";
+    // "T.V=" value CR LF, then "T.{" CR LF "}": the value makes up the rest.
+    const std::size_t fixed = std::string("T.V=\r\nT.{\r\n}").size();
+    TObjeList big("t");
+    big.SetValue("v", std::string(static_cast<std::size_t>(size) - fixed, 'x'));
+    ASSERT_EQ(static_cast<std::int64_t>(big.OutS().size()), size);
+    std::uint32_t err = 0;
+    const bool fits = size <= kTreeTextMax;
+    EXPECT_EQ(big.SaveToFile(path_, err), fits);
+    EXPECT_EQ(err, fits ? 0u : kTreeTextTooBig);
+    EXPECT_EQ(std::filesystem::file_size(path_), fits ? static_cast<std::uintmax_t>(size) : 3u);
+    if (fits) {
+      TObjeList back("b");
+      EXPECT_TRUE(back.LoadFromFile(path_, err)) << err;
+    }
+  }
+}
+
+// A file that begins with the UTF-8 byte-order mark is not in the form (its
+// text is not single-byte): it is refused (kTreeTextUtf8) and the tree stays
+// as it was, so nothing of it is folded and written back changed.
+TEST_F(TextFile, AUtf8ByteOrderMarkIsRefusedNotFoldedIntoTheRootsName) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::uint32_t err;
+  };
+  const Case cases[] = {{"mark", "\xEF\xBB\xBF" "DEMO.{\r\nSYS.{\r\n}\r\n}", kTreeTextUtf8},
+                        {"mark alone", "\xEF\xBB\xBF", kTreeTextUtf8},
+                        {"two bytes of it", "\xEF\xBB" "DEMO.{\r\n}", 0},
+                        {"none", "DEMO.{\r\nSYS.{\r\n}\r\n}", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(path_, std::ios::binary) << c.text;
+    TObjeList t("t");
+    std::uint32_t err = 99;
+    EXPECT_EQ(t.LoadFromFile(path_, err), c.err == 0);
+    EXPECT_EQ(err, c.err);
+    if (c.err) { EXPECT_EQ(t.OutS(), "T.{\r\n}"); }
   }
 }
 

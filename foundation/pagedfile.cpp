@@ -2,6 +2,8 @@
 // operations of TBufsOLi.
 #include "foundation/pagedfile.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 #include <unordered_set>
@@ -989,8 +991,10 @@ bool TBufsOLi::WriteWhole(FHANDLE h, std::int32_t& changed, std::uint32_t& err) 
 
 // A new file replaces path only when complete and on the disk, so that a
 // failure at any step leaves path as it was.
-bool TBufsOLi::Replace(const std::string& path, std::int32_t& changed, std::int64_t& flushNs, std::uint32_t& err) {
+bool TBufsOLi::Replace(const std::string& path, std::int32_t& changed, std::int64_t& flushNs, std::uint32_t& err,
+                       std::uint32_t within) {
   FileSave save;
+  save.Within(within);
   if (!save.Begin(path, err) || !WriteWhole(save.Handle(), changed, err)) return false;
   std::int64_t t = QPCNow();
   if (!save.Commit(err)) return false;
@@ -1010,7 +1014,12 @@ bool TBufsOLi::SaveDop(ECOLB& extra, std::uint32_t& err) {
   std::int64_t t = QPCNow();
   std::int32_t count = 0;
   std::int64_t flushNs = 0;
-  if (!Replace(extra.way, count, flushNs, err)) return false;
+  // A copy is open to no more users than the file it copies.
+  struct stat own {};
+  const std::uint32_t within = Fhnd != kBadHandle && fstat(static_cast<int>(Fhnd), &own) == 0
+                                   ? own.st_mode & 07777
+                                   : static_cast<std::uint32_t>(NewFile::kAsMade);
+  if (!Replace(extra.way, count, flushNs, err, within)) return false;
   if (Fcol & ColBit(colDOB))
     FObj->OutProt("[" + extra.way + "] выгружено буферов "_w + std::to_string(count) + " за "_w +
                   NsToStr(QPCElapsedNs(t)).str());

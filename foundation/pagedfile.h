@@ -39,6 +39,7 @@
 #include "foundation/files.h"
 #include "foundation/fisa.h"
 #include "foundation/qbject.h"
+#include "foundation/replacefile.h"
 
 class TObjeList;
 
@@ -198,7 +199,9 @@ class TBufsOLi : public TQbject {
   const unsigned char* DiskBytes(const OPPG& p);
   bool ReadRaw(std::uint32_t n, OPPG& p, std::uint32_t& err);
   bool WriteWhole(FHANDLE h, std::int32_t& changed, std::uint32_t& err);
-  bool Replace(const std::string& path, std::int32_t& changed, std::int64_t& flushNs, std::uint32_t& err);
+  // within: the bits the file may hold at most (a copy: the file's own).
+  bool Replace(const std::string& path, std::int32_t& changed, std::int64_t& flushNs, std::uint32_t& err,
+               std::uint32_t within = 07777);
   int FreeSpace(const OPPG& p) const;
   int SlotOffset(const OPPG& p, int slot) const;
   int SlotSize(std::uint32_t n, int slot);

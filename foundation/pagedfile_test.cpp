@@ -645,6 +645,45 @@ TEST_F(PagedFile, ACopyThatCannotBeWrittenDoesNotStopTheSave) {
   EXPECT_EQ(Slurp(P("away/copy.bop")), Slurp(P("objs.bop")));
 }
 
+// An extra copy is open to no more users than the file it copies: a new one
+// takes the file's mode (an owner-only file's copy is owner-only under umask
+// 022), one already there keeps no bits beyond it.
+TEST_F(PagedFile, ACopyIsNeverOpenToMoreThanTheFileItCopies) {
+  const mode_t mask = umask(022);
+  struct Case {
+    unsigned mode;  // the file's
+    unsigned copy;  // the copy's before the save; 0: none
+    unsigned after;
+  };
+  for (const Case c : {Case{0600, 0, 0600}, Case{0640, 0, 0640}, Case{0644, 0, 0644}, Case{0600, 0644, 0600},
+                       Case{0640, 0604, 0600}, Case{0644, 0600, 0600}}) {
+    SCOPED_TRACE(std::to_string(c.mode) + " " + std::to_string(c.copy));
+    {
+      TObjeList root("ROOT");
+      auto f = Make(&root);
+      BuildSample(*f, root);
+      SaveOk(*f);
+    }
+    ASSERT_EQ(chmod(P("objs.bop").c_str(), c.mode), 0);
+    std::filesystem::remove(P("copy.bop"));
+    if (c.copy) {
+      Spit(P("copy.bop"), "old copy");
+      ASSERT_EQ(chmod(P("copy.bop").c_str(), c.copy), 0);
+    }
+    TObjeList back("ROOT");
+    auto g = Reopen(&back);
+    std::uint32_t err = 0;
+    g->AddDop(P("copy.bop"), err);
+    SaveOk(*g);
+    EXPECT_EQ(g->DopError(), 0u);
+    struct stat st {};
+    ASSERT_EQ(stat(P("copy.bop").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.after);
+    EXPECT_EQ(Slurp(P("copy.bop")), Slurp(P("objs.bop")));
+  }
+  umask(mask);
+}
+
 // The save and its copies through symbolic links, under umask 022 with files
 // closed to others.
 TEST_F(PagedFile, ASaveThroughALinkReplacesItsTargetAndTheLinkStays) {

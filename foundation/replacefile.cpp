@@ -53,17 +53,46 @@ bool FollowLinks(const std::string& dest, std::string& target, std::uint32_t& er
   return false;
 }
 
-// Gives the temporary file the old file's mode before its first byte. It keeps
-// the old file's group where we may set it; where we may not, the group's bits
-// go, for they would open the file to another group.
-bool TakeMode(FHANDLE h, const struct stat& old, NewFile fresh, std::uint32_t& err) {
-  mode_t mode = old.st_mode & 07777;
+// The bits the new file ends with: the old file's (a program stays
+// executable by its owner), or those a new file is made with.
+mode_t FinalMode(const struct stat* old, NewFile fresh) {
+  if (!old) return static_cast<mode_t>(fresh) & 07777;
+  mode_t mode = old->st_mode & 07777;
   if (fresh == NewFile::kProgram) mode |= S_IXUSR;
+  return mode;
+}
+
+// Gives the temporary file, made owner-only and others' bits at most as the
+// old file had them, the old file's owner and group, then the rest of its
+// mode. Root keeps the owner; anyone keeps the group where they may set it;
+// where they may not, the group's bits go, for they would open the file to
+// another group. The file never holds more bits than it ends with.
+bool TakeOwnerAndMode(FHANDLE h, const struct stat& old, mode_t mode, std::uint32_t& err) {
   struct stat now {};
-  if (fstat(Fd(h), &now) == 0 && now.st_gid != old.st_gid && fchown(Fd(h), static_cast<uid_t>(-1), old.st_gid) != 0)
+  if (fstat(Fd(h), &now) != 0) return err = SysErr(errno), false;
+  if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) && fchown(Fd(h), old.st_uid, old.st_gid) != 0 &&
+      (now.st_gid == old.st_gid || fchown(Fd(h), static_cast<uid_t>(-1), old.st_gid) != 0))
     mode &= ~static_cast<mode_t>(070);
-  if (fchmod(Fd(h), mode) == 0) return true;
+  if ((now.st_mode & 07777) == mode || fchmod(Fd(h), mode) == 0) return true;
   err = SysErr(errno);
+  return false;
+}
+
+// Whether the save may put its file at target: the user may write the file
+// there (a file they may only read is theirs to keep), and it is still the
+// file the caller read (seen, when given: the same file, size and time, or
+// still no file where there was none).
+bool MayReplace(const std::string& target, const FileStamp* seen, std::uint32_t& err) {
+  std::string os;
+  if (!OsPath(target, os, err)) return false;
+  struct stat st {};
+  const bool there = stat(os.c_str(), &st) == 0;
+  if (!there && errno != ENOENT) return err = SysErrPath(errno, os), false;
+  if (there && S_ISDIR(st.st_mode)) return err = kErrAccessDenied, false;
+  if (there && faccessat(AT_FDCWD, os.c_str(), W_OK, AT_EACCESS) != 0) return err = SysErr(errno), false;
+  FileStamp now;
+  if (!seen || (PathStamp(target, now, err) && now == *seen)) return true;
+  if (err == 0) err = kErrFileChanged;
   return false;
 }
 
@@ -95,21 +124,21 @@ std::string TempBeside(const std::string& dest) {
   return dest.substr(0, cut) + tail;
 }
 
-bool FileSave::Begin(const std::string& dest, std::uint32_t& err, NewFile fresh) {
+bool FileSave::Begin(const std::string& dest, std::uint32_t& err, NewFile fresh, const FileStamp* seen) {
   Drop();
   std::string os;
-  if (!FollowLinks(dest, target_, err) || !OsPath(target_, os, err)) return false;
+  if (!FollowLinks(dest, target_, err) || !MayReplace(target_, seen, err) || !OsPath(target_, os, err)) return false;
+  expect_ = seen != nullptr;
+  if (seen) seen_ = *seen;
   struct stat old {};
   const bool had = stat(os.c_str(), &old) == 0;
-  if (had && S_ISDIR(old.st_mode)) {
-    err = kErrAccessDenied;
-    return false;
-  }
-  // Owner-only until it has the old file's mode: the umask never decides who reads it.
+  const mode_t mode = FinalMode(had ? &old : nullptr, fresh) & static_cast<mode_t>(within_);
+  // Made with no more bits than it ends with, and none for the group until
+  // the group is the old file's: the umask never decides who reads it.
   const std::string temp = TempBeside(target_);
-  if (!FCreateNew(h_, temp, had ? 0600 : static_cast<std::uint32_t>(fresh), err)) return false;
+  if (!FCreateNew(h_, temp, had ? mode & 0707 : mode, err)) return false;
   temp_ = temp;
-  if (had && !TakeMode(h_, old, fresh, err)) {
+  if (had && !TakeOwnerAndMode(h_, old, mode, err)) {
     Drop();
     return false;
   }
@@ -122,7 +151,10 @@ bool FileSave::Commit(std::uint32_t& err) {
   bool ok = h_ != kBadHandle;
   std::uint64_t ns = 0;
   if (ok && !FFlush(h_, ns)) ok = false, err = SysLastError();
+  if (ok && !FStamp(h_, saved_, err)) ok = false;
   if (h_ != kBadHandle && !FClose(std::exchange(h_, kBadHandle)) && ok) ok = false, err = SysLastError();
+  // As late as it can be: what another program wrote since the read is never replaced unseen.
+  ok = ok && MayReplace(target_, expect_ ? &seen_ : nullptr, err);
   if (!ok || !FRename(temp_, target_, err)) {
     Drop();
     return false;
@@ -137,9 +169,14 @@ void FileSave::Drop() {
   if (!temp_.empty()) FDelete(std::exchange(temp_, std::string()));
 }
 
-bool ReplaceFileText(const std::string& dest, std::string_view text, std::uint32_t& err, NewFile fresh) {
+bool ReplaceFileText(const std::string& dest, std::string_view text, std::uint32_t& err, NewFile fresh,
+                     FileStamp* seen) {
   FileSave save;
-  return save.Begin(dest, err, fresh) && FWriteAll(save.Handle(), text.data(), text.size(), err) && save.Commit(err);
+  if (!save.Begin(dest, err, fresh, seen) || !FWriteAll(save.Handle(), text.data(), text.size(), err) ||
+      !save.Commit(err))
+    return false;
+  if (seen) *seen = save.Saved();
+  return true;
 }
 
 bool FCopy(const std::string& source, const std::string& target) {

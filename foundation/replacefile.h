@@ -17,7 +17,15 @@
 //
 // A target that did not exist yet gets the mode NewFile asks for: as the
 // process's umask makes files, owner-only for files that hold names and
-// settings, or a program's mode.
+// settings, or a program's mode. A replaced file keeps its owner where the
+// process may set it (root may), and its group where it may set that.
+//
+// A file the user may not write is not written (5). A caller that read the
+// file gives Begin what it saw (FileStamp, files.h); the save then refuses
+// with kErrFileChanged, at Begin and again just before the rename, when the
+// target is no longer that file: another file put in its place, the file
+// changed, or a file made where none was when the caller looked. So what
+// another program wrote since the read is never dropped unseen.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +44,10 @@ std::string TempBeside(const std::string& dest);
 // replaces one keeps its mode and stays executable by its owner.
 enum class NewFile : std::uint32_t { kAsMade = 0666, kOwnerOnly = 0600, kProgram = 0755 };
 
+// "Файл изменен другой программой после чтения": the save would have dropped
+// what another program wrote since the caller read the file.
+inline constexpr std::uint32_t kErrFileChanged = 400022;
+
 // One save of a user's file, from Begin to Commit; dropped when not committed.
 class FileSave {
  public:
@@ -44,11 +56,16 @@ class FileSave {
   FileSave& operator=(const FileSave&) = delete;
   ~FileSave() { Drop(); }
 
+  // Before Begin: the new file holds no permission bits beyond these, whatever
+  // the old file had (a copy is open to no more users than the file it copies).
+  void Within(std::uint32_t bits) { within_ = bits; }
   // Follows dest's links to the target and opens a new temporary file beside
   // it, with the target's mode; false with the system's code in err (3 when
   // the folder a link leads to is away, 123 for a link the system names in a
-  // way this program cannot, the code of ELOOP past 40 links).
-  bool Begin(const std::string& dest, std::uint32_t& err, NewFile fresh = NewFile::kAsMade);
+  // way this program cannot, the code of ELOOP past 40 links, 5 for a file
+  // the user may not write, kErrFileChanged when it is no longer seen).
+  bool Begin(const std::string& dest, std::uint32_t& err, NewFile fresh = NewFile::kAsMade,
+             const FileStamp* seen = nullptr);
   // The temporary file, open for writing; a writer that opens it by name (a
   // library) may do so too, and must have closed its own handle before Commit.
   FHANDLE Handle() const { return h_; }
@@ -58,16 +75,23 @@ class FileSave {
   // Flushes, closes and renames the temporary file over the target; false with
   // the system's code, the target as it was and the temporary file gone.
   bool Commit(std::uint32_t& err);
+  // After Commit: the stamp of the file now at the target, what the caller
+  // gives the next save of it.
+  const FileStamp& Saved() const { return saved_; }
   // Closes and removes the temporary file of a save that will not be committed.
   void Drop();
 
  private:
   FHANDLE h_ = kBadHandle;
   std::string temp_, target_;
+  FileStamp seen_, saved_;
+  bool expect_ = false;  // seen_ holds what the caller saw
+  std::uint32_t within_ = 07777;
 };
 
-// The whole of text as dest's new content, through FileSave.
+// The whole of text as dest's new content, through FileSave. seen, when
+// given, is what the caller saw of dest, and takes the new file's stamp.
 bool ReplaceFileText(const std::string& dest, std::string_view text, std::uint32_t& err,
-                     NewFile fresh = NewFile::kAsMade);
+                     NewFile fresh = NewFile::kAsMade, FileStamp* seen = nullptr);
 // Copies source over target through FileSave; a new target takes source's mode.
 bool FCopy(const std::string& source, const std::string& target);

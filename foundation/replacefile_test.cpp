@@ -8,8 +8,17 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+
 #include <cerrno>
 #include <climits>
+#include <cstddef>
+#include <fstream>
+#include <functional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -18,6 +27,7 @@
 
 #include "foundation/cp1251.h"
 #include "foundation/syserr.h"
+#include "testing/foundation/asuser.h"
 #include "testing/foundation/faultsweep.h"
 #include "testing/foundation/savetrial.h"
 #include "testing/foundation/testdir.h"
@@ -46,7 +56,7 @@ class ReplaceFile : public ScratchTest {
 };
 
 TEST_F(ReplaceFile, TheNewFileTakesTheOldFilesMode) {
-  for (unsigned mode : {0600u, 0640u, 0604u, 0755u, 0400u, 0666u}) {
+  for (unsigned mode : {0600u, 0640u, 0604u, 0755u, 0666u}) {
     SCOPED_TRACE(mode);
     const std::string dest = P("export.dbf");
     Spit(dest, "old");
@@ -80,7 +90,7 @@ TEST_F(ReplaceFile, TheTemporaryFileHasItsModeFromItsFirstByte) {
     unsigned mode;  // the old file's, or the one a new file gets
     NewFile fresh;
   };
-  for (const Case c : {Case{"old0600", true, 0600u, NewFile::kAsMade}, Case{"old0400", true, 0400u, NewFile::kAsMade},
+  for (const Case c : {Case{"old0600", true, 0600u, NewFile::kAsMade}, Case{"old0604", true, 0604u, NewFile::kAsMade},
                        Case{"old0640", true, 0640u, NewFile::kAsMade}, Case{"old0666", true, 0666u, NewFile::kAsMade},
                        Case{"new.ink", false, 0600u, NewFile::kOwnerOnly}}) {
     SCOPED_TRACE(c.name);
@@ -249,6 +259,223 @@ TEST_F(ReplaceFile, TemporaryNamesFitWhereverTheNameFits) {
   const std::string tmp = TempBeside(dir_.string() + "/" + full);
   EXPECT_EQ(tmp.size() - dir_.string().size() - 1, std::size_t{NAME_MAX});
   EXPECT_EQ(tmp.substr(dir_.string().size() + 1, 200), full.substr(0, 200));
+}
+
+// A file the user may not write is not written, though the folder would let
+// the save put another file in its place: the save says so (5), the file is as
+// it was and no temporary file is left. Run as a user without root's rights.
+TEST_F(ReplaceFile, AFileTheUserMayNotWriteIsRefused) {
+  namespace fs = std::filesystem;
+  const std::string home = UserDir(dir_ / "home");
+  struct Case {
+    const char* name;
+    unsigned mode;
+    bool users;       // owned by the test user (else by root, when the test runs as root)
+    std::uint32_t err;  // 0: replaced
+  };
+  const Case cases[] = {{"r0444.ink", 0444, true, 5}, {"r0400.dbf", 0400, true, 5}, {"r0555.txt", 0555, true, 5},
+                        {"w0600.ink", 0600, true, 0}, {"w0200.txt", 0200, true, 0},
+                        {"root0644.dbf", 0644, false, 5}, {"root0666.dbf", 0666, false, 0}};
+  for (const Case& c : cases) {
+    const std::string f = home + "/" + c.name;
+    Spit(f, "old");
+    ASSERT_EQ(chmod(f.c_str(), c.mode), 0);
+    if (c.users) { ASSERT_EQ(chown(f.c_str(), TestUser(), TestGroup()), 0); }
+  }
+  EXPECT_AS_USER([&] {
+    umask(022);
+    for (const Case& c : cases) {
+      if (!c.users && getuid() != kTestUser) continue;  // no file of another user without root
+      SCOPED_TRACE(c.name);
+      const std::string f = home + "/" + c.name;
+      std::uint32_t err = 0;
+      EXPECT_EQ(ReplaceFileText(f, "new", err), c.err == 0);
+      EXPECT_EQ(err, c.err);
+      struct stat st {};
+      ASSERT_EQ(stat(f.c_str(), &st), 0);
+      // root's group is not the user's to give: its bits go with it.
+      EXPECT_EQ(st.st_mode & 07777, c.err || c.users ? c.mode : c.mode & ~070u);
+      if (c.err) {
+        EXPECT_EQ(Slurp(f), "old");
+      } else if (c.mode & 0400) {
+        EXPECT_EQ(Slurp(f), "new");
+      }
+    }
+  });
+  EXPECT_EQ(std::distance(fs::directory_iterator(home), {}), static_cast<long>(std::size(cases)))
+      << "no temporary file is left";
+}
+
+// The save keeps the old file's owner and group: root saving a user's
+// owner-only file leaves it the user's, so that the user's next run reads it.
+TEST_F(ReplaceFile, ASaveByRootKeepsTheFilesOwnerAndGroup) {
+  if (getuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+  const std::string f = P("user.ink");
+  Spit(f, "old");
+  ASSERT_EQ(chmod(f.c_str(), 0640), 0);
+  ASSERT_EQ(chown(f.c_str(), kTestUser, kTestUser), 0);
+  ASSERT_TRUE(Replace(f, "new"));
+  struct stat st {};
+  ASSERT_EQ(stat(f.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, kTestUser);
+  EXPECT_EQ(st.st_gid, kTestUser);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(Slurp(f), "new");
+}
+
+// Where the save may not give the new file the old file's group, the group's
+// bits go: they would open the file to the user's own group instead.
+TEST_F(ReplaceFile, GroupBitsGoWhereTheGroupCannotBeKept) {
+  if (getuid() != 0) GTEST_SKIP() << "needs a file of a group the test user is not in";
+  const std::string home = UserDir(dir_ / "home"), f = home + "/g.ink";
+  Spit(f, "old");
+  ASSERT_EQ(chown(f.c_str(), kTestUser, 0), 0);
+  ASSERT_EQ(chmod(f.c_str(), 0640), 0);
+  EXPECT_AS_USER([&] {
+    umask(022);
+    std::uint32_t err = 0;
+    ASSERT_TRUE(ReplaceFileText(f, "new", err)) << err;
+    struct stat st {};
+    ASSERT_EQ(stat(f.c_str(), &st), 0);
+    EXPECT_EQ(st.st_gid, TestGroup());
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(Slurp(f), "new");
+  });
+}
+
+// Makes every later change of a file's mode in this process fail, so that a
+// file can only have the mode it was made with.
+bool DenyModeChanges() {
+  std::vector<sock_filter> f = {BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr))};
+  const std::vector<long> calls = {__NR_fchmod, __NR_fchmodat};
+  for (std::size_t i = 0; i < calls.size(); ++i)
+    f.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(calls[i]),
+                         static_cast<std::uint8_t>(calls.size() - i), 0));
+  f.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+  f.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM));
+  sock_fprog prog{static_cast<unsigned short>(f.size()), f.data()};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &prog) == 0;
+}
+
+// The temporary file is made with its final mode at the open itself: a
+// reader who opened it in the moment after would keep their descriptor
+// however it was narrowed later. With every change of mode refused, a save
+// whose file needs none (an owner-only file, under umask 0) still succeeds.
+TEST_F(ReplaceFile, TheTemporaryFileIsMadeWithItsModeAtTheOpen) {
+  Spit(P("old.ink"), "old");
+  ASSERT_EQ(chmod(P("old.ink").c_str(), 0600), 0);
+  EXPECT_EQ(InChild([&] {
+              umask(0);
+              if (!DenyModeChanges()) return 2;
+              std::uint32_t err = 0;
+              const bool replaced = ReplaceFileText(P("old.ink"), "new", err);
+              const bool made = ReplaceFileText(P("new.ink"), "new", err, NewFile::kOwnerOnly);
+              return replaced && made ? 0 : 1;
+            }),
+            0);
+  EXPECT_EQ(Slurp(P("old.ink")), "new");
+  EXPECT_EQ(Mode(P("new.ink")), 0600u);
+}
+
+// A link planted at the name the next temporary file will have is never
+// followed: the file it points to stays as it was, the link too.
+TEST_F(ReplaceFile, ALinkPlantedAtTheTemporaryNameIsNotFollowed) {
+  namespace fs = std::filesystem;
+  const std::string dest = P("t.ink"), victim = P("victim");
+  Spit(dest, "old");
+  Spit(victim, "victim");
+  const std::string probe = TempBeside(dest);  // ".~PID.N.tmp": the next is N + 1
+  const std::size_t dot = probe.rfind('.', probe.size() - 5);
+  const std::string next = probe.substr(0, dot + 1) +
+                           std::to_string(std::stoul(probe.substr(dot + 1, probe.size() - 4 - dot - 1)) + 1) + ".tmp";
+  fs::create_symlink(victim, next);
+  std::uint32_t err = 0;
+  EXPECT_FALSE(ReplaceFileText(dest, "new", err));
+  EXPECT_EQ(err, 80u);
+  EXPECT_EQ(Slurp(victim), "victim");
+  EXPECT_EQ(Slurp(dest), "old");
+  EXPECT_EQ(fs::read_symlink(next), victim);
+}
+
+// A save given what the caller saw of the file refuses when the file is no
+// longer that file (kErrFileChanged), and keeps what is there now.
+TEST_F(ReplaceFile, ASaveRefusesWhenTheFileChangedSinceItWasRead) {
+  namespace fs = std::filesystem;
+  const std::string dest = P("t.dbf");
+  struct Case {
+    const char* name;
+    bool there;                                   // the file exists when it is read
+    std::function<void()> meanwhile;              // what another program does after the read
+  };
+  const auto sameTime = [&](const std::string& f, const FileStamp& as) {
+    const timespec t[2] = {{0, UTIME_OMIT}, {as.mtimeNs / 1000000000, as.mtimeNs % 1000000000}};
+    ASSERT_EQ(utimensat(AT_FDCWD, f.c_str(), t, 0), 0);
+  };
+  FileStamp seen;
+  const Case cases[] = {
+      {"nothing", true, [] {}},
+      {"still no file", false, [] {}},
+      {"made where none was", false, [&] { Spit(dest, "theirs"); }},
+      {"appended", true, [&] { std::ofstream(dest, std::ios::app) << "+"; }},
+      {"same size, another time", true,
+       [&] {
+         Spit(dest, "OLD");
+         const timespec t[2] = {{0, UTIME_OMIT}, {seen.mtimeNs / 1000000000 + 1, 0}};
+         ASSERT_EQ(utimensat(AT_FDCWD, dest.c_str(), t, 0), 0);
+       }},
+      {"another file, same size and time", true,
+       [&] {
+         Spit(P("other"), "OLD");
+         sameTime(P("other"), seen);
+         fs::rename(P("other"), dest);
+       }},
+      {"gone", true, [&] { fs::remove(dest); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.there) Spit(dest, "old");
+    else fs::remove(dest);
+    std::uint32_t err = 0;
+    ASSERT_TRUE(PathStamp(dest, seen, err));
+    c.meanwhile();
+    FileStamp before;
+    ASSERT_TRUE(PathStamp(dest, before, err));
+    const std::string now = before.there ? Slurp(dest) : "";
+    const bool same = before == seen;
+    FileStamp given = seen;
+    EXPECT_EQ(ReplaceFileText(dest, "new", err, NewFile::kAsMade, &given), same);
+    if (same) {
+      EXPECT_EQ(Slurp(dest), "new");
+      FileStamp after;
+      ASSERT_TRUE(PathStamp(dest, after, err));
+      EXPECT_EQ(given, after) << "the stamp of the new file, for the next save";
+    } else {
+      EXPECT_EQ(err, kErrFileChanged);
+      EXPECT_EQ(fs::exists(dest), before.there);
+      if (before.there) { EXPECT_EQ(Slurp(dest), now); }
+      EXPECT_EQ(given, seen);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), {}), before.there || same ? 2 : 1);
+  }
+}
+
+// The check comes last, just before the rename: a change made while the new
+// file is being written is not dropped either.
+TEST_F(ReplaceFile, AChangeWhileTheNewFileIsWrittenIsNotDropped) {
+  const std::string dest = P("t.dbf");
+  Spit(dest, "old");
+  FileStamp seen;
+  std::uint32_t err = 0;
+  ASSERT_TRUE(PathStamp(dest, seen, err));
+  SetFileFault([&](FileOp op, const std::string& path) -> std::uint32_t {
+    if (op == FileOp::Flush && path.ends_with(".tmp")) std::ofstream(dest, std::ios::app) << "+theirs";
+    return 0;
+  });
+  EXPECT_FALSE(ReplaceFileText(dest, "new", err, NewFile::kAsMade, &seen));
+  SetFileFault(nullptr);
+  EXPECT_EQ(err, kErrFileChanged);
+  EXPECT_EQ(Slurp(dest), "old+theirs");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 2);
 }
 
 }  // namespace

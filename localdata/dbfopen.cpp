@@ -6,12 +6,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <limits>
 
 #include "foundation/files.h"
 #include "foundation/lebytes.h"
-#include "foundation/ospath.h"
 #include "foundation/replacefile.h"
 #include "localdata/blktab.h"
 #include "localdata/dbu.h"
@@ -116,17 +114,13 @@ bool ReadDbfHead(const std::uint8_t* p, std::size_t size, DbfHead& h, std::int32
 
 bool OpenDbfUbn(const std::string& path, const FISA* fis, BDSK& dat, std::int32_t& err) {
   err = 0;
-  std::string os;
+  std::string text;
   std::uint32_t sys = 0;
-  std::ifstream in;
-  if (OsPath(path, os, sys)) in.open(os, std::ios::binary);
-  if (!in) {
-    err = kDbfNoFile;
-    return false;
-  }
-  const std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  FileStamp seen;
+  if (!FReadFile(path, text, std::numeric_limits<std::int64_t>::max(), sys, &seen)) return Fail(err, kDbfNoFile);
+  const auto* file = reinterpret_cast<const std::uint8_t*>(text.data());
   DbfHead h;
-  if (!ReadDbfHead(file.data(), file.size(), h, err)) return false;
+  if (!ReadDbfHead(file, text.size(), h, err)) return false;
   // The records are copied into a memory-only table of no name: the dBASE file
   // is the user's and is written only by saving through the view.
   if (!CreateBlkSys("", h.hdr.rz, dat, cldDBF, true, false, 1u << opelCreateTmp, 0)) {
@@ -134,7 +128,7 @@ bool OpenDbfUbn(const std::string& path, const FISA* fis, BDSK& dat, std::int32_
     return false;
   }
   for (std::uint32_t i = 0; i < h.hdr.rq; ++i) {
-    if (!AddBlk(dat, file.data() + h.hdr.ro + static_cast<std::size_t>(i) * h.hdr.rz)) {
+    if (!AddBlk(dat, file + h.hdr.ro + static_cast<std::size_t>(i) * h.hdr.rz)) {
       CloseBlkSys(dat, true);
       err = kDbfNoFile;
       return false;
@@ -145,7 +139,8 @@ bool OpenDbfUbn(const std::string& path, const FISA* fis, BDSK& dat, std::int32_
   v->prec.resize(fis->siz);
   v->cp1251 = h.hdr.cpg == kDbfLdid1251;
   v->file = path;
-  v->head.assign(file.begin(), file.begin() + h.hdr.ro);
+  v->seen = seen;
+  v->head.assign(file, file + h.hdr.ro);
   for (const FIPRA& pf : fis->paf) {
     const auto f = std::find_if(h.flds.begin(), h.flds.end(),
                                 [&](const sDBFFLD& d) { return strcasecmp(d.tit, pf.tit.c_str()) == 0; });
@@ -176,12 +171,15 @@ bool SaveDbfUbn(BDSK& dat, std::int32_t& err, std::string& detail) {
   TodayDatel(today);
   head[1] = static_cast<std::uint8_t>(today.j - 1900), head[2] = today.m, head[3] = today.d;
   PutI32(&head[4], dat.rq);
+  // The file must still be the one read (or last saved): records another
+  // program added or changed since would go unseen.
   FileSave save;
   std::uint32_t sys = 0;
-  if (!save.Begin(v->file, sys)) return Fail(err, static_cast<std::int32_t>(sys));
+  if (!save.Begin(v->file, sys, NewFile::kAsMade, &v->seen)) return Fail(err, static_cast<std::int32_t>(sys));
   if (!WriteDbfFile(dat, head, save.Handle(), err)) return false;
   if (!save.Commit(sys)) return Fail(err, static_cast<std::int32_t>(sys));
   v->head = std::move(head);
+  v->seen = save.Saved();
   return true;
 }
 

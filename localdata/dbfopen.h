@@ -45,8 +45,11 @@ bool OpenDbfUbn(const std::string& path, const FISA* fis, BDSK& dat, std::int32_
 // changed value its field cannot take whole fails the save with
 // kDbfValueNoFit and detail naming the field, the record and the value
 // (the first such, by record); the other failures are the dBASE writer's
-// 400203 (header), 400207 (records), 400206 (end mark), or the system's code.
-// On failure the old file is left as it was.
+// 400203 (header), 400207 (records), 400206 (end mark), or the system's code:
+// 5 for a file the user may not write, kErrFileChanged (400022,
+// replacefile.h) when the file is no longer the one read or last saved
+// (another program added or changed records, or put another file there), for
+// a save would drop what it wrote. On failure the old file is left as it was.
 bool SaveDbfUbn(BDSK& dat, std::int32_t& err, std::string& detail);
 // Attaches the NTX index at path with qslot page slots, read only. The header
 // page at 0 holds the root page's offset at byte 4; the root is read and checked

@@ -6,11 +6,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <limits>
 
 #include "foundation/cp1251.h"
+#include "testing/foundation/asuser.h"
 #include "testing/foundation/faultsweep.h"
 #include "testing/foundation/savetrial.h"
 #include "testing/localdata/blktest.h"
@@ -406,7 +409,9 @@ TEST_F(DbaseOpen, AFailureAtAnyFileStepOfASaveKeepsTheOldFile) {
         return SaveRomesQuantity(path, fis, 77);
       },
       [&](const FileFaultHit* hit, bool ok) {
-        EXPECT_EQ(ok, hit == nullptr);
+        // The close of the handle that only read the file loses nothing.
+        const bool harmless = hit && hit->op == FileOp::Close && hit->path == path;
+        EXPECT_EQ(ok, hit == nullptr || harmless);
         if (!ok) { EXPECT_EQ(Bytes(path), before); }
         if (ok) { EXPECT_EQ(Python(kDbfRead, path), "[['Byzantium', 12, 1.5], ['Rome', 77, 999.99]]\n"); }
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_ / "s"), {}), 1) << "no temporary file";
@@ -414,6 +419,95 @@ TEST_F(DbaseOpen, AFailureAtAnyFileStepOfASaveKeepsTheOldFile) {
   EXPECT_TRUE(FaultKinds(hits).contains(FileOp::Write));
   EXPECT_TRUE(FaultKinds(hits).contains(FileOp::Flush));
   EXPECT_TRUE(FaultKinds(hits).contains(FileOp::Rename));
+}
+
+// Another program may change the table between the open and the save: a
+// record appended, one changed in place, the file replaced by another. The
+// save then refuses (kErrFileChanged) and keeps what that program wrote; a
+// table no one else touched saves, and saves again.
+TEST_F(DbaseOpen, ASaveNeverDropsWhatAnotherProgramWroteSinceTheOpen) {
+  std::filesystem::create_directories(dir_ / "t");
+  const std::string path = (dir_ / "t" / "c.dbf").string();
+  const FISA fis = CityFis();
+  const char kAppend[] = R"PY(
+import struct, sys
+b = bytearray(open(sys.argv[1], "rb").read())
+rq, ro, rz = struct.unpack_from("<IHH", b, 4)
+struct.pack_into("<I", b, 4, rq + 1)
+open(sys.argv[1], "wb").write(b[:ro + rq * rz] + b" Carthage    3  2.00" + b"\x1a")
+)PY";
+  const char kRename[] = R"PY(
+import sys
+open(sys.argv[1] + ".new", "wb").write(open(sys.argv[1], "rb").read().replace(b"Rome", b"Roma"))
+)PY";
+  struct Case {
+    const char* name;
+    std::function<void()> meanwhile;
+    std::int32_t err;
+    const char* after;  // the records Python reads afterwards
+  };
+  const Case cases[] = {
+      {"nothing", [] {}, 0, "[['Byzantium', 12, 1.5], ['Rome', 77, 999.99]]\n"},
+      {"a record appended", [&] { Python(kAppend, path); }, 400022,
+       "[['Byzantium', 12, 1.5], ['Rome', -999, 999.99], ['Carthage', 3, 2.0]]\n"},
+      {"a file put in its place", [&] { Python(kRename, path), std::filesystem::rename(path + ".new", path); },
+       400022, "[['Byzantium', 12, 1.5], ['Roma', -999, 999.99]]\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Python(kMakeCities, path);
+    BDSK dat;
+    std::int32_t err = -1;
+    ASSERT_TRUE(OpenDbfUbn(path, &fis, dat, err));
+    std::uint8_t r[19];
+    ASSERT_TRUE(InpRecBlk(2, dat, r));
+    std::int32_t qty = 77;
+    std::memcpy(r + 7, &qty, 4);
+    ASSERT_TRUE(OutRecBlk(2, dat, r));
+    c.meanwhile();
+    EXPECT_EQ(SaveDbfUbn(dat, err, detail_), c.err == 0);
+    EXPECT_EQ(err, c.err);
+    if (c.err == 0) {
+      // What this save wrote is the file the next save finds.
+      qty = 78;
+      std::memcpy(r + 7, &qty, 4);
+      ASSERT_TRUE(OutRecBlk(2, dat, r));
+      EXPECT_TRUE(SaveDbfUbn(dat, err, detail_)) << err;
+      qty = 77;
+      std::memcpy(r + 7, &qty, 4);
+      ASSERT_TRUE(OutRecBlk(2, dat, r));
+      EXPECT_TRUE(SaveDbfUbn(dat, err, detail_)) << err;
+    }
+    CloseDbfUbn(dat, true);
+    EXPECT_EQ(Python(kDbfRead, path), c.after);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_ / "t"), {}), 1) << "no temporary file";
+  }
+}
+
+// A table the user may only read is not written: the save says so (5) and the
+// file keeps its records. Run as a user without root's rights.
+TEST_F(DbaseOpen, ATableTheUserMayNotWriteIsNotSaved) {
+  const std::string home = UserDir(dir_ / "home"), path = home + "/c.dbf";
+  Python(kMakeCities, path);
+  ASSERT_EQ(chown(path.c_str(), TestUser(), TestGroup()), 0);
+  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+  const std::vector<std::uint8_t> before = Bytes(path);
+  const FISA fis = CityFis();
+  EXPECT_AS_USER([&] {
+    BDSK dat;
+    std::int32_t err = -1;
+    ASSERT_TRUE(OpenDbfUbn(path, &fis, dat, err));
+    std::uint8_t r[19];
+    ASSERT_TRUE(InpRecBlk(2, dat, r));
+    const std::int32_t qty = 5;
+    std::memcpy(r + 7, &qty, 4);
+    ASSERT_TRUE(OutRecBlk(2, dat, r));
+    EXPECT_FALSE(SaveDbfUbn(dat, err, detail_));
+    EXPECT_EQ(err, 5);
+    CloseDbfUbn(dat, true);
+  });
+  EXPECT_EQ(Bytes(path), before);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(home), {}), 1) << "no temporary file";
 }
 
 FISA WideCityFis() {
@@ -466,7 +560,7 @@ TEST_F(DbaseOpen, TheValueWrittenLastIsTheOneReadAndSaved) {
       ASSERT_TRUE(InpRecBlk(1, dat, r));
       ASSERT_EQ(NameOf(r), "Byzantium");
       for (const Write& w : c.writes) {
-        if (reread) ASSERT_TRUE(InpRecBlk(1, dat, r));
+        if (reread) { ASSERT_TRUE(InpRecBlk(1, dat, r)); }
         r[0] = static_cast<std::uint8_t>(std::strlen(w.name));
         std::memcpy(r + 1, w.name, r[0]);
         std::memcpy(r + 10, &w.qty, 4);

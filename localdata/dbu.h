@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/files.h"
 #include "localdata/ntx.h"
 #include "localdata/ubn.h"
 
@@ -53,6 +54,7 @@ struct UbnDbuView : UbnView {
   std::unique_ptr<NTXCTX> index;    // an index the view attached itself (dbfopen.h)
   std::string file;                 // the dBASE file the records came from (dbfopen.h)
   std::vector<std::uint8_t> head;   // its header and field descriptors, as read
+  FileStamp seen;                   // the file as read or last saved: a save over another refuses
   std::vector<std::uint8_t> shot;   // the program record as last read from the stored record, and written to it
   std::int32_t shotRec = 0;         // the record it was read from; 0: none (a new record)
   // Changed values their dBASE fields cannot take whole, by record and field:
