@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "foundation/errtext.h"
 #include "foundation/logfile.h"
 #include "foundation/otree.h"
 #include "foundation/sysinfo.h"
@@ -35,7 +36,14 @@ std::string InstallSettingsPath() {
 void ReadInstallSettings(const std::string& path, InstallSettings& s) {
   s = InstallSettings();
   TObjeList root("workstation");
-  if (root.LoadFromFile(path) && root.EsGibtObjek("Install")) {
+  std::uint32_t readErr = 0;
+  const bool loaded = root.LoadFromFile(path, readErr);
+  // A file that is there but was not read (unreadable, too big, in UTF-8)
+  // leaves the workstation without its endpoints: the error log says why.
+  if (readErr != 0 && readErr != 2 && readErr != 3)
+    LogError("Workstation: installation settings in " + path + " not read: " +
+             ErrorText(static_cast<std::int32_t>(readErr)));
+  if (loaded && root.EsGibtObjek("Install")) {
     TObjeList* in = root.GetObjek("Install");
     for (int i = 1;; ++i) {
       const std::string value = in->GetValue("ENDPOINT" + std::to_string(i));

@@ -14,6 +14,7 @@
 #include "foundation/errtext.h"
 #include "testing/foundation/faultsweep.h"
 #include "testing/foundation/savetrial.h"
+#include "testing/foundation/testdir.h"
 #include "localdata/frames.h"
 #include "localdata/recutil.h"
 #include "server/hooks.h"
@@ -528,6 +529,26 @@ TEST(InstallSettings, TheGuestComesOnlyFromAnOwnerOnlyFile) {
   EXPECT_EQ(s.ServerEndpoints, (std::vector<std::string>{"127.0.0.1:7", "127.0.0.1:8"}));
   EXPECT_EQ(s.GuestAccount.password, "env");
   std::filesystem::remove(path);
+}
+
+class InstallFileTest : public ScratchTest {};
+
+TEST_F(InstallFileTest, AFileThatIsThereButNotReadIsLoggedWithItsReason) {
+  std::filesystem::create_directories(dir_ / "Vontel" / "Zuv" / "SYS");
+  const std::string path = (dir_ / "workstation.ink").string();
+  std::ofstream(path, std::ios::binary) << "\xEF\xBB\xBFworkstation\r\n";
+  InstallSettings s;
+  ReadInstallSettings(path, s);
+  std::filesystem::remove(path);
+  ReadInstallSettings(path, s);  // a missing file is the normal first run: not logged
+  std::ifstream log(dir_ / "Vontel" / "Zuv" / "SYS" / "errors.txt", std::ios::binary);
+  std::stringstream lines;
+  lines << log.rdbuf();
+  const std::string want = "Workstation: installation settings in " + path + " not read: " + ErrorText(400023) + "\r\n";
+  ASSERT_GE(lines.str().size(), want.size());
+  EXPECT_EQ(lines.str().substr(lines.str().size() - want.size()), want);
+  EXPECT_EQ(lines.str().find("Workstation: "), lines.str().rfind("Workstation: "));  // one line only
+  EXPECT_TRUE(s.ServerEndpoints.empty());
 }
 
 }  // namespace
