@@ -109,7 +109,8 @@ TEST_F(BoundsTest, AStatementRunsToItsTimeBoundAndNotPastIt) {
   const std::int64_t t = c.Begin();
   const std::int64_t before = clock->now_;
   ASSERT_EQ(c.Sql(t, bounded), 0);
-  const std::int64_t looks = clock->now_ - before - 1;  // the request's start reads the clock once
+  // The wait for the request, its start and its reply read the clock once each.
+  const std::int64_t looks = clock->now_ - before - 3;
   ASSERT_GT(looks, 2);
   c.End(t, true);
   srv_.Stop();

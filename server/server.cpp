@@ -216,6 +216,7 @@ void TTurvServer::Register(int fd, const RSVHDR&) {
     ++activeSessions_;
   }
   reply.hnd = reg->id;
+  reg->registeredMs = clock_->NowMs();  // before the client can know it is registered
   std::string bytes = HeaderBytes(reply);
   if (WriteAll(fd, bytes.data(), bytes.size(), err)) {
     TSession session(*this, reg);

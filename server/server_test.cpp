@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "foundation/retryclock.h"
+#include "server/handclock_test.h"
 #include "testing/servertest.h"
 
 namespace {
@@ -265,44 +266,6 @@ TEST_F(ServerTest, StopAsksClientsToLetGoAndEndsEveryThread) {
 }  // namespace
 
 namespace {
-
-// How long a test waits for what the server does at once before it fails: a
-// hang bound only, far above the milliseconds the thing takes.
-constexpr int kHangBoundMs = 15000;
-
-// A clock that moves only when the test moves it, and tells the test when a
-// thread other than the test's has read it since the last move. A read
-// channel's thread reads it once a pass, under the lock its decision is made
-// under, so a read after a move is a pass that saw the new time.
-class HandClock : public RetryClock {
- public:
-  std::int64_t NowMs() override {
-    std::lock_guard<std::mutex> lk(mu_);
-    if (std::this_thread::get_id() != owner_) {
-      seen_ = true;
-      cv_.notify_all();
-    }
-    return now_;
-  }
-  void SleepMs(std::uint32_t ms) override { Move(ms); }
-  void Move(std::int64_t ms) {
-    std::lock_guard<std::mutex> lk(mu_);
-    now_ += ms;
-    seen_ = false;
-  }
-  // Waits until another thread has read the time as it is now.
-  bool Seen() {
-    std::unique_lock<std::mutex> lk(mu_);
-    return cv_.wait_for(lk, std::chrono::milliseconds(kHangBoundMs), [this] { return seen_; });
-  }
-
- private:
-  const std::thread::id owner_ = std::this_thread::get_id();
-  std::mutex mu_;
-  std::condition_variable cv_;
-  std::int64_t now_ = 0;
-  bool seen_ = false;
-};
 
 // A table that a hostile client watches with many cursors while another client
 // commits to it.

@@ -1,15 +1,23 @@
 // One registered client: request loop, session commands, databases.
 #include "server/session.h"
 
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+
 #include "dbclient/wire/commatext.h"
 #include "dbclient/wire/fisatext.h"
 #include "foundation/cp1251.h"
+#include "foundation/retryclock.h"
 #include "server/netio.h"
 #include "server/sqlfold.h"
 #include "server/users.h"
 
 TSession::TSession(TTurvServer& server, std::shared_ptr<TRegistration> reg)
-    : srv_(server), reg_(std::move(reg)), fd_(reg_->mainFd) {
+    : srv_(server), reg_(std::move(reg)), fd_(reg_->mainFd), clock_(srv_.Clock()), now_(reg_->registeredMs) {
   bound_.Watch(&srv_.StopFlag(), fd_);
 }
 
@@ -28,7 +36,7 @@ void TSession::Run() {
   while (!ended_) {
     RSVHDR rq;
     std::int32_t err = 0;
-    if (!ReadExact(fd_, buf, sizeof buf, err) || !RsvDecode(buf, sizeof buf, rq, err)) return;
+    if (!ReadRequestHeader(buf, sizeof buf) || !RsvDecode(buf, sizeof buf, rq, err)) return;
     if (rq.cmd != rcmFrameCursor || rq.FrameOp() != frmcMove || rq.enm != frcuPGU) ForgetAhead();
     // A transaction SQLite ended in a statement that did not ask (a cursor's
     // read) is lost before any request can write outside it.
@@ -36,6 +44,59 @@ void TSession::Run() {
     bound_.Begin(srv_.Options().statementMs);
     if (!Handle(rq)) return;
   }
+}
+
+bool TSession::AnyTransaction() const {
+  return std::any_of(dbs_.begin(), dbs_.end(), [](const auto& d) { return !d.second->trans.empty(); });
+}
+
+bool TSession::AwaitRequest() {
+  const TServerOptions& o = srv_.Options();
+  for (bool ready = false;;) {
+    std::int64_t left = INT64_MAX;
+    if (!reg_->signedIn) {
+      left = reg_->registeredMs + o.signInMs - now_;
+      if (left < 0) return false;
+    }
+    if (AnyTransaction()) {
+      const std::int64_t idle = idleSince_ + o.idleTransactionMs - now_;
+      if (idle < 0) {
+        RollBackIdle();
+        continue;
+      }
+      left = std::min(left, idle);
+    }
+    if (ready || left == INT64_MAX) return true;
+    // A clock that is not the real one is looked at again after the same
+    // number of real milliseconds at the latest.
+    pollfd p{fd_, POLLIN, 0};
+    const int k = poll(&p, 1, static_cast<int>(std::min<std::int64_t>(left + 1, INT_MAX)));
+    if (k < 0 && errno != EINTR) return false;
+    // Read after the wait: bytes that came are judged by the time they came at.
+    now_ = clock_->NowMs();
+    ready = k > 0;
+  }
+}
+
+void TSession::RollBackIdle() {
+  // Its client has gone quiet: what the transactions hold (the write lock, a snapshot) goes back.
+  for (auto& [h, db] : dbs_) {
+    if (db->trans.empty()) continue;
+    std::int32_t err = 0;
+    if (db->Writes()) db->store.RunOwn("rollback", err);
+    Lose(*db, kErrTimedOut);
+  }
+}
+
+bool TSession::ReadRequestHeader(unsigned char* buf, std::size_t n) {
+  for (std::size_t got = 0; got < n;) {
+    if (!AwaitRequest()) return false;
+    const ssize_t k = recv(fd_, buf + got, n - got, 0);
+    if (k < 0 && errno == EINTR) continue;
+    if (k <= 0) return false;
+    got += static_cast<std::size_t>(k);
+  }
+  return true;
 }
 
 bool TSession::ReadPayload(std::int64_t len, std::string& out) {
@@ -52,6 +113,9 @@ bool TSession::Send(std::int32_t cmd, std::string& bytes) {
     srv_.WaitForStop();
     return false;
   }
+  // A transaction is idle from its last reply on: a life signal, which has
+  // none, comes from the client's timer and not its user and keeps nothing open.
+  idleSince_ = now_ = clock_->NowMs();
   std::int32_t err = 0;
   if (f.send && !WriteAll(fd_, bytes.data(), std::min(f.sendLen, bytes.size()), err)) return false;
   return !f.close;

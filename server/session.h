@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "dbclient/wire/protocol.h"
+#include "server/access.h"
 #include "server/server.h"
 #include "server/cursor.h"
 #include "server/frame.h"
@@ -44,10 +45,16 @@ struct TSrvDatabase {
   TSqlStore store;
   TReaderPool readers;  // the cursors' read connections (after store: they go first)
   std::vector<TSrvTransaction> trans;
-  // Transactions SQLite rolled back on its own (a conflict clause, RAISE(ROLLBACK)
-  // in a trigger, a full disk) that the client has not ended yet, outermost first.
+  // Transactions that ended without the client (SQLite rolled them back on its
+  // own: a conflict clause, RAISE(ROLLBACK) in a trigger, a full disk; or the
+  // client left them idle too long) that it has not ended yet, outermost first.
   std::vector<std::int64_t> lost;
+  std::int32_t lostErr = kErrRolledBack;  // what a request naming a lost one answers
   std::set<std::string> changed;  // tables changed since the outermost transaction began
+  // Whether its transactions are SQLite's. The guest changes nothing of its
+  // own, so its transactions are the session's bookkeeping only and never take
+  // the write lock; its user statements write in a transaction of their own.
+  bool Writes() const { return role != kRoleGuest; }
 };
 
 // One client's session: its connection, databases, cursors, tables and transaction.
@@ -105,6 +112,18 @@ class TSession {
   // After a statement: when SQLite no longer holds the transaction db holds
   // open, db's transactions end as lost (true, err 153).
   bool Lost(TSrvDatabase& db, std::int32_t& err);
+  // Ends db's open transactions as lost; requests naming them answer why.
+  void Lose(TSrvDatabase& db, std::int32_t why);
+  // Waits for the next request's bytes while the session's time bounds allow:
+  // a transaction left idle past idleTransactionMs is rolled back (its client
+  // hears 10060 when it next names it), and a connection not signed in past
+  // signInMs ends (false).
+  bool AwaitRequest();
+  // Reads the next request's header, each part of it after AwaitRequest.
+  bool ReadRequestHeader(unsigned char* buf, std::size_t n);
+  bool AnyTransaction() const;
+  // Rolls every open transaction of the session back as lost with 10060.
+  void RollBackIdle();
   // Runs write, a change that names no transaction (a cursor's save, a blob, a
   // table's append), and gives its result. It waits (false, 153) while db's
   // last transaction is lost and the client has neither ended it nor begun
@@ -129,6 +148,9 @@ class TSession {
   std::shared_ptr<TRegistration> reg_;
   int fd_;
   TRequestBound bound_;  // the time bound of the request under way, on every connection of the session
+  std::shared_ptr<RetryClock> clock_;  // of the idle and sign-in bounds
+  std::int64_t now_ = 0;        // the time clock_ last read
+  std::int64_t idleSince_ = 0;  // when the last reply went out
   bool ended_ = false;
   std::map<std::int32_t, std::unique_ptr<TSrvDatabase>> dbs_;
   std::map<std::int32_t, std::unique_ptr<TSrvCursor>> cursors_;

@@ -57,23 +57,28 @@ int TSession::TransactionAt(const TSrvDatabase& db, std::int64_t id) {
 }
 
 std::int32_t TSession::NotOpen(const TSrvDatabase& db, std::int64_t id, std::int32_t none) {
-  return std::find(db.lost.begin(), db.lost.end(), id) != db.lost.end() ? kErrRolledBack : none;
+  return std::find(db.lost.begin(), db.lost.end(), id) != db.lost.end() ? db.lostErr : none;
 }
 
 bool TSession::Lost(TSrvDatabase& db, std::int32_t& err) {
-  if (db.trans.empty() || db.store.InTransaction()) return false;
-  for (const auto& t : db.trans) db.lost.push_back(t.id);
-  db.trans.clear();
-  // Its changes are gone: no other session saw them, this one's cursors read again.
-  std::set<std::string> changed;
-  changed.swap(db.changed);
-  MarkOwnCursors(changed);
+  if (db.trans.empty() || !db.Writes() || db.store.InTransaction()) return false;
+  Lose(db, kErrRolledBack);
   err = kErrRolledBack;
   return true;
 }
 
+void TSession::Lose(TSrvDatabase& db, std::int32_t why) {
+  for (const auto& t : db.trans) db.lost.push_back(t.id);
+  db.trans.clear();
+  db.lostErr = why;
+  // Its changes are gone: no other session saw them, this one's cursors read again.
+  std::set<std::string> changed;
+  changed.swap(db.changed);
+  MarkOwnCursors(changed);
+}
+
 bool TSession::Write(TSrvDatabase& db, std::int32_t& err, const std::function<bool()>& write) {
-  if (db.trans.empty() && !db.lost.empty()) return err = kErrRolledBack, false;
+  if (db.trans.empty() && !db.lost.empty()) return err = db.lostErr, false;
   const bool ok = write();
   return !Lost(db, err) && ok;
 }
@@ -97,7 +102,8 @@ bool TSession::DoBegin(const RSVHDR& rq) {
   // session's transaction ends: a deferred begin would read first (the
   // statement's translation reads the catalogue) and then meet a lock held by
   // another writer when it upgrades, where SQLite does not wait.
-  if (db->store.RunOwn(outer ? std::string("begin immediate") : "savepoint " + Savepoint(t.id), err)) {
+  if (!db->Writes() ||
+      db->store.RunOwn(outer ? std::string("begin immediate") : "savepoint " + Savepoint(t.id), err)) {
     db->trans.push_back(t);
     reply.key = t.id;
   }
@@ -116,17 +122,19 @@ bool TSession::DoEndTransaction(const RSVHDR& rq) {
     if (it == db->lost.end()) return reply.err = kErrUnknownTransaction, SendHeader(reply);
     db->lost.erase(it, db->lost.end());
     reply.hnd = !commit;
-    reply.err = commit ? kErrRolledBack : 0;
+    reply.err = commit ? db->lostErr : 0;
     return SendHeader(reply);
   };
   const int at = TransactionAt(*db, rq.key);
   if (at < 0) return endLost();
   const std::string sp = Savepoint(rq.key);
   std::int32_t err = 0;
-  bool ok;
-  if (at == 0) ok = db->store.RunOwn(commit ? "commit" : "rollback", err);
-  else if (commit) ok = db->store.RunOwn("release " + sp, err);
-  else ok = db->store.RunOwn("rollback to " + sp, err) && db->store.RunOwn("release " + sp, err);
+  bool ok = true;  // a guest's transactions are the session's bookkeeping only
+  if (db->Writes()) {
+    if (at == 0) ok = db->store.RunOwn(commit ? "commit" : "rollback", err);
+    else if (commit) ok = db->store.RunOwn("release " + sp, err);
+    else ok = db->store.RunOwn("rollback to " + sp, err) && db->store.RunOwn("release " + sp, err);
+  }
   if (!ok && Lost(*db, err)) return endLost();  // a commit that failed took the transaction with it
   if (ok) {
     db->trans.resize(static_cast<std::size_t>(at));
