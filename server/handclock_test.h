@@ -24,7 +24,7 @@ class HandClock : public RetryClock {
   std::int64_t NowMs() override {
     std::lock_guard<std::mutex> lk(mu_);
     if (std::this_thread::get_id() != owner_) {
-      seen_ = true;
+      ++seen_;
       cv_.notify_all();
     }
     return now_;
@@ -33,12 +33,12 @@ class HandClock : public RetryClock {
   void Move(std::int64_t ms) {
     std::lock_guard<std::mutex> lk(mu_);
     now_ += ms;
-    seen_ = false;
+    seen_ = 0;
   }
-  // Waits until another thread has read the time as it is now.
-  bool Seen() {
+  // Waits until other threads have read the time as it is now reads times.
+  bool Seen(int reads = 1) {
     std::unique_lock<std::mutex> lk(mu_);
-    return cv_.wait_for(lk, std::chrono::milliseconds(kHangBoundMs), [this] { return seen_; });
+    return cv_.wait_for(lk, std::chrono::milliseconds(kHangBoundMs), [&] { return seen_ >= reads; });
   }
 
  private:
@@ -46,5 +46,5 @@ class HandClock : public RetryClock {
   std::mutex mu_;
   std::condition_variable cv_;
   std::int64_t now_ = 0;
-  bool seen_ = false;
+  int seen_ = 0;  // reads by other threads since the last move
 };

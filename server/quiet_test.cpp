@@ -135,6 +135,39 @@ TEST_F(QuietTest, AConnectionThatDoesNotSignInEndsPastItsBound) {
   }
 }
 
+// A request sent in part is held to the same bounds: the rest of its bytes
+// past the bound find the transaction rolled back, or the connection ended.
+TEST_F(QuietTest, AHalfSentRequestIsHeldToTheBounds) {
+  auto clock = std::make_shared<HandClock>();
+  SetRetryClock(clock);
+  opt_.signInMs = 1000;
+  opt_.idleTransactionMs = 1000;
+  StartServer();
+  Client a, b;
+  SignIn(a, "PETROV", "p");
+  const std::int64_t t = a.Begin();
+  const std::string text = "insert into GOODS values (1, 'mine')";
+  // The session looks at the clock once the header is there: the header came in time.
+  clock->Move(0);
+  ASSERT_TRUE(a.m.Write(RawFrame(42).I32(4, a.db).I64(90, t).I32(82, static_cast<std::int32_t>(text.size())).Bytes() +
+                        text.substr(0, 10)));
+  ASSERT_TRUE(clock->Seen());
+  clock->Move(1001);
+  ASSERT_TRUE(a.m.Write(text.substr(10)));
+  RawFrame rep;
+  ASSERT_TRUE(a.m.Recv(rep));
+  EXPECT_EQ(rep.I32(98), kErrTimedOut);
+
+  Open(b.m, b.r);
+  const std::string conn = "v1,0,0,SUPPLY,PETROV,p,";
+  clock->Move(0);
+  ASSERT_TRUE(b.m.Write(RawFrame(9).I32(74, static_cast<std::int32_t>(conn.size())).Bytes() + conn.substr(0, 5)));
+  ASSERT_TRUE(clock->Seen());
+  clock->Move(1001);
+  ASSERT_TRUE(b.m.Write(conn.substr(5)));
+  EXPECT_TRUE(b.m.PeerClosed());
+}
+
 // The guest changes nothing of its own: its open transaction keeps no writer
 // waiting, and its user statement writes the accounts in a short transaction
 // of its own while another guest's transaction stays open.

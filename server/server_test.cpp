@@ -363,7 +363,8 @@ TEST_F(StallTest, ExactlyTheQueuesBoundOfNoticesWaitsThenOneMoreCutsTheClientOff
 }
 
 // The server on a clock that moves by hand and a client on it, once its read
-// channel's thread has made its first pass; the client's registration.
+// channel's thread has made its first pass (the clock's second read after the
+// registration's); the client's registration.
 std::shared_ptr<TRegistration> StallTest::StartOnHandClock(const std::shared_ptr<HandClock>& clock, RawSocket& m,
                                                            RawSocket& r) {
   SetRetryClock(clock);
@@ -371,7 +372,7 @@ std::shared_ptr<TRegistration> StallTest::StartOnHandClock(const std::shared_ptr
   SetRetryClock(nullptr);  // the server keeps the hand clock; nothing else reads it
   const auto reg = srv_.FindRegistration(Open(m, r));
   EXPECT_TRUE(reg);
-  EXPECT_TRUE(clock->Seen());
+  EXPECT_TRUE(clock->Seen(2));
   return reg;
 }
 

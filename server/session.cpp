@@ -36,7 +36,7 @@ void TSession::Run() {
   while (!ended_) {
     RSVHDR rq;
     std::int32_t err = 0;
-    if (!ReadRequestHeader(buf, sizeof buf) || !RsvDecode(buf, sizeof buf, rq, err)) return;
+    if (!ReadClient(buf, sizeof buf) || !RsvDecode(buf, sizeof buf, rq, err)) return;
     if (rq.cmd != rcmFrameCursor || rq.FrameOp() != frmcMove || rq.enm != frcuPGU) ForgetAhead();
     // A transaction SQLite ended in a statement that did not ask (a cursor's
     // read) is lost before any request can write outside it.
@@ -50,7 +50,7 @@ bool TSession::AnyTransaction() const {
   return std::any_of(dbs_.begin(), dbs_.end(), [](const auto& d) { return !d.second->trans.empty(); });
 }
 
-bool TSession::AwaitRequest() {
+bool TSession::AwaitClient() {
   const TServerOptions& o = srv_.Options();
   for (bool ready = false;;) {
     std::int64_t left = INT64_MAX;
@@ -88,13 +88,14 @@ void TSession::RollBackIdle() {
   }
 }
 
-bool TSession::ReadRequestHeader(unsigned char* buf, std::size_t n) {
-  for (std::size_t got = 0; got < n;) {
-    if (!AwaitRequest()) return false;
-    const ssize_t k = recv(fd_, buf + got, n - got, 0);
+bool TSession::ReadClient(void* buf, std::size_t n) {
+  for (auto p = static_cast<char*>(buf); n > 0;) {
+    if (!AwaitClient()) return false;
+    const ssize_t k = recv(fd_, p, n, 0);
     if (k < 0 && errno == EINTR) continue;
     if (k <= 0) return false;
-    got += static_cast<std::size_t>(k);
+    p += k;
+    n -= static_cast<std::size_t>(k);
   }
   return true;
 }
@@ -103,8 +104,7 @@ bool TSession::ReadPayload(std::int64_t len, std::string& out) {
   out.clear();
   if (len < 0 || static_cast<std::uint64_t>(len) > srv_.Options().maxPayload) return false;
   out.resize(static_cast<std::size_t>(len));
-  std::int32_t err = 0;
-  return len == 0 || ReadExact(fd_, out.data(), out.size(), err);
+  return ReadClient(out.data(), out.size());
 }
 
 bool TSession::Send(std::int32_t cmd, std::string& bytes) {

@@ -114,13 +114,15 @@ class TSession {
   bool Lost(TSrvDatabase& db, std::int32_t& err);
   // Ends db's open transactions as lost; requests naming them answer why.
   void Lose(TSrvDatabase& db, std::int32_t why);
-  // Waits for the next request's bytes while the session's time bounds allow:
-  // a transaction left idle past idleTransactionMs is rolled back (its client
-  // hears 10060 when it next names it), and a connection not signed in past
-  // signInMs ends (false).
-  bool AwaitRequest();
-  // Reads the next request's header, each part of it after AwaitRequest.
-  bool ReadRequestHeader(unsigned char* buf, std::size_t n);
+  // Waits for the client's next bytes while the session's time bounds allow:
+  // a transaction whose client has not sent its next whole request (a life
+  // signal is none) within idleTransactionMs of the last reply is rolled back
+  // (the client hears 10060 when it next names it), and a connection not
+  // signed in within signInMs of its registration ends (false).
+  bool AwaitClient();
+  // Reads n bytes of a request, each part after AwaitClient; false when the
+  // bounds or the socket end the session.
+  bool ReadClient(void* buf, std::size_t n);
   bool AnyTransaction() const;
   // Rolls every open transaction of the session back as lost with 10060.
   void RollBackIdle();
