@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <netinet/in.h>
+#include <poll.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include <thread>
+#include <vector>
 
 #include "server/access.h"
 #include "server/handclock_test.h"
@@ -188,6 +190,58 @@ TEST_F(QuietTest, AGuestsTransactionTakesNoWriteLock) {
   Client s;
   SignIn(s, "supplier1", "acct");
   EXPECT_EQ(s.Exec("delete from GOODS where ID = 5"), 0);
+}
+
+// Writers are served in the order they asked: each waits behind the ones
+// before it and none is overtaken, whatever SQLite's busy handler would do.
+// The writer whose begin is answered holds the turn until it commits, so the
+// next answer is always the next writer's.
+TEST_F(QuietTest, WritersAreServedInTheOrderTheyAsked) {
+  StartServer();
+  Client holder;
+  SignIn(holder, "PETROV", "p");
+  constexpr std::size_t kWriters = 5;
+  Client w[kWriters];
+  for (auto& c : w) SignIn(c, "SIDOROV", "s");
+  const std::int64_t t = holder.Begin();
+  for (std::size_t i = 0; i < kWriters; ++i) {
+    ASSERT_TRUE(w[i].m.Send(RawFrame(35).I32(4, w[i].db)));
+    ASSERT_TRUE(srv_.Writers().WaitWaiting(i + 1, kHangBoundMs));
+  }
+  ASSERT_EQ(holder.End(t, true), 0);
+  std::vector<std::size_t> served;
+  std::vector<pollfd> p;
+  for (auto& c : w) p.push_back({c.m.Fd(), POLLIN, 0});
+  for (std::size_t k = 0; k < kWriters; ++k) {
+    ASSERT_EQ(poll(p.data(), p.size(), kHangBoundMs), 1);
+    std::size_t i = 0;
+    while (!p[i].revents) ++i;
+    RawFrame rep;
+    ASSERT_TRUE(w[i].m.Recv(rep));
+    ASSERT_EQ(rep.I32(98), 0);
+    served.push_back(i);
+    p[i].fd = -1;
+    EXPECT_EQ(w[i].Sql(rep.I64(90), "insert into GOODS (NAME) values ('w')"), 0);
+    EXPECT_EQ(w[i].End(rep.I64(90), true), 0);
+  }
+  EXPECT_EQ(served, (std::vector<std::size_t>{0, 1, 2, 3, 4}));
+}
+
+// A writer waits for its turn no longer than its request's bound: then its
+// begin answers 10060 and the holder's transaction goes on untouched.
+TEST_F(QuietTest, AWriterWaitsForItsTurnNoLongerThanItsRequestsBound) {
+  auto clock = std::make_shared<HandClock>();
+  SetRetryClock(clock);
+  opt_.statementMs = 1000;
+  StartServer();
+  Client a, b;
+  SignIn(a, "PETROV", "p");
+  SignIn(b, "SIDOROV", "s");
+  const std::int64_t t = a.Begin();
+  EXPECT_EQ(b.Ask(RawFrame(35).I32(4, b.db)).I32(98), kErrTimedOut);
+  EXPECT_EQ(a.Sql(t, "insert into GOODS values (3, 'a')"), 0);
+  EXPECT_EQ(a.End(t, true), 0);
+  EXPECT_EQ(b.Exec("delete from GOODS where ID = 3"), 0);
 }
 
 }  // namespace

@@ -437,6 +437,7 @@ void TTurvServer::Stop() {
     stopping_ = true;
   }
   cv_.notify_all();
+  writers_.Wake();
   if (wakeFd_[1] >= 0) {
     char c = 1;
     [[maybe_unused]] ssize_t k = write(wakeFd_[1], &c, 1);

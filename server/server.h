@@ -34,6 +34,7 @@
 #include "server/hooks.h"
 #include "server/notices.h"
 #include "server/sqlexec.h"
+#include "server/writequeue.h"
 
 // The 110 bytes of a header, as every reply and notice begins.
 std::string HeaderBytes(const RSVHDR& h);
@@ -108,6 +109,8 @@ class TTurvServer {
   TServerHooks& Hooks() { return hooks_; }
   // The clock of the server's waits on its clients (the retry clock as Start found it).
   const std::shared_ptr<RetryClock>& Clock() const { return clock_; }
+  // The writers of the data file in the order they asked (server/writequeue.h).
+  TWriteQueue& Writers() { return writers_; }
 
   // Ids of the registrations whose read channel is bound, in no order.
   std::vector<std::int32_t> Registrations();
@@ -158,6 +161,7 @@ class TTurvServer {
   // The clock of clientWaitMs for notices: the retry clock as Start found it,
   // so that tests move a client's wait on by hand.
   std::shared_ptr<RetryClock> clock_;
+  TWriteQueue writers_;
   std::thread acceptThread_;
   int spareFd_ = -1;  // given up for a moment to refuse a connection when no descriptor is left
   // Takes a connection off the count of those not yet signed in.

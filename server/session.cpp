@@ -23,6 +23,11 @@ TSession::TSession(TTurvServer& server, std::shared_ptr<TRegistration> reg)
 
 TSession::~TSession() {
   for (auto& [h, cur] : cursors_) srv_.UnwatchCursor(h);
+  // The connections go first, rolling back what is open, so the next writer finds SQLite's lock free.
+  cursors_.clear();
+  tables_.clear();
+  dbs_.clear();
+  SettleTurn();
 }
 
 void TSession::DropCursor(std::int32_t h) {
@@ -44,6 +49,17 @@ void TSession::Run() {
     bound_.Begin(srv_.Options().statementMs);
     if (!Handle(rq)) return;
   }
+}
+
+bool TSession::TakeTurn(std::int32_t& err) {
+  if (!turn_) turn_ = srv_.Writers().Take(this, bound_, err);
+  return turn_;
+}
+
+void TSession::SettleTurn() {
+  const bool writing =
+      std::any_of(dbs_.begin(), dbs_.end(), [](const auto& d) { return d.second->Writes() && !d.second->trans.empty(); });
+  if (turn_ && !writing) srv_.Writers().Give(this), turn_ = false;
 }
 
 bool TSession::AnyTransaction() const {
@@ -86,6 +102,7 @@ void TSession::RollBackIdle() {
     if (db->Writes()) db->store.RunOwn("rollback", err);
     Lose(*db, kErrTimedOut);
   }
+  SettleTurn();
 }
 
 bool TSession::ReadClient(void* buf, std::size_t n) {
@@ -113,6 +130,9 @@ bool TSession::Send(std::int32_t cmd, std::string& bytes) {
     srv_.WaitForStop();
     return false;
   }
+  // The next writer's turn comes before the reply that ends this one's, so
+  // that what the client does next finds it given.
+  SettleTurn();
   // A transaction is idle from its last reply on: a life signal, which has
   // none, comes from the client's timer and not its user and keeps nothing open.
   idleSince_ = now_ = clock_->NowMs();

@@ -124,6 +124,11 @@ class TSession {
   // bounds or the socket end the session.
   bool ReadClient(void* buf, std::size_t n);
   bool AnyTransaction() const;
+  // Waits for the session's turn among the writers (false with the bound's code).
+  bool TakeTurn(std::int32_t& err);
+  // Gives the turn back once no write transaction of the session is open
+  // (before every reply, after an idle rollback and at the session's end).
+  void SettleTurn();
   // Rolls every open transaction of the session back as lost with 10060.
   void RollBackIdle();
   // Runs write, a change that names no transaction (a cursor's save, a blob, a
@@ -152,6 +157,7 @@ class TSession {
   TRequestBound bound_;  // the time bound of the request under way, on every connection of the session
   std::shared_ptr<RetryClock> clock_;  // of the idle and sign-in bounds
   std::int64_t now_ = 0;        // the time clock_ last read
+  bool turn_ = false;           // the session holds its turn among the writers
   std::int64_t idleSince_ = 0;  // when the last reply went out
   bool ended_ = false;
   std::map<std::int32_t, std::unique_ptr<TSrvDatabase>> dbs_;

@@ -1,8 +1,9 @@
 // A session's transactions and SQL: commands 35, 36, 37, 42, 43 and 65.
 //
-// The outermost begin is SQLite's BEGIN IMMEDIATE: it waits up to the store's
-// busy time for another session's transaction to end, so that several clients
-// writing at once take turns instead of failing. Every SQL text runs inside a transaction that the client began on the same
+// The outermost begin waits for the session's turn among the writers
+// (server/writequeue.h), in the order the writers asked, then takes SQLite's
+// write lock at once (BEGIN IMMEDIATE), so that several clients writing at once
+// take turns instead of failing. A guest's transactions take neither. Every SQL text runs inside a transaction that the client began on the same
 // database handle, the innermost one open (151 otherwise). The first transaction of a handle is its
 // connection's SQLite transaction; a transaction begun while another is open
 // nests in it as a savepoint: its commit hands its changes to the outer one,
@@ -79,6 +80,7 @@ void TSession::Lose(TSrvDatabase& db, std::int32_t why) {
 
 bool TSession::Write(TSrvDatabase& db, std::int32_t& err, const std::function<bool()>& write) {
   if (db.trans.empty() && !db.lost.empty()) return err = db.lostErr, false;
+  if (!TakeTurn(err)) return false;
   const bool ok = write();
   return !Lost(db, err) && ok;
 }
@@ -98,12 +100,15 @@ bool TSession::DoBegin(const RSVHDR& rq) {
   t.id = srv_.NewHandle();
   const bool outer = db->trans.empty();
   if (outer) db->changed.clear();
-  // The outermost begin takes the write lock at once, waiting while another
-  // session's transaction ends: a deferred begin would read first (the
+  // The outermost begin waits for its turn among the writers and then takes
+  // the write lock at once: a deferred begin would read first (the
   // statement's translation reads the catalogue) and then meet a lock held by
-  // another writer when it upgrades, where SQLite does not wait.
-  if (!db->Writes() ||
-      db->store.RunOwn(outer ? std::string("begin immediate") : "savepoint " + Savepoint(t.id), err)) {
+  // another writer when it upgrades, where SQLite does not wait. The guest's
+  // begin takes nothing (TSrvDatabase::Writes).
+  bool ok = true;
+  if (db->Writes() && outer) ok = TakeTurn(err) && db->store.RunOwn("begin immediate", err);
+  else if (db->Writes()) ok = db->store.RunOwn("savepoint " + Savepoint(t.id), err);
+  if (ok) {
     db->trans.push_back(t);
     reply.key = t.id;
   }
@@ -183,7 +188,8 @@ bool TSession::DoExecSql(const RSVHDR& rq) {
   TSqlExecOutcome out;
   std::int32_t err = 0;
   if (TServerHooks::Take(srv_.Hooks().fullDisk)) db->store.RunOwn("pragma max_page_count = 1", err);
-  reply.hnd = ExecClientSql(db->store, text, o.sqlTranslator, o.hashIterations, {db->user, db->role}, out, err);
+  const TSqlCaller caller{db->user, db->role, [this](std::int32_t& e) { return TakeTurn(e); }};
+  reply.hnd = ExecClientSql(db->store, text, o.sqlTranslator, o.hashIterations, caller, out, err);
   const std::int32_t stopped = bound_.Reason();
   if (Lost(*db, err)) reply.hnd = 0, err = stopped ? stopped : err;  // why it stopped tells more
   else if (out.inserted) db->trans[static_cast<std::size_t>(at)].lastKey = out.lastKey;

@@ -33,7 +33,7 @@ std::string FirstWord(std::string_view text) {
 bool RunAccountStatement(TSqlStore& store, const TUserStmt& u, const TSqlCaller& caller, std::uint32_t iterations,
                          std::int32_t& err) {
   if (store.InTransaction()) return RunUserStatement(store, u, caller.login, caller.role, err, iterations);
-  if (!store.RunOwn("begin immediate", err)) return false;
+  if ((caller.turn && !caller.turn(err)) || !store.RunOwn("begin immediate", err)) return false;
   if (RunUserStatement(store, u, caller.login, caller.role, err, iterations)) return store.RunOwn("commit", err);
   std::int32_t ignored = 0;
   store.RunOwn("rollback", ignored);
