@@ -1,13 +1,10 @@
 // Clients that go quiet and writers that wait: a transaction left idle is
 // rolled back at its bound, a connection that never signs in ends at its
 // bound, the guest's transactions take no write lock, writers are served in
-// the order they asked, and the server's sockets look for a vanished peer.
+// the order they asked.
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
 #include <poll.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
 
 #include <thread>
 #include <vector>

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -452,22 +454,51 @@ class UnreadReplyTest : public ServerTest {
 // The send time-out of the server's end of a client's TCP connection, in
 // milliseconds (-1: no such socket in this process). The server runs in the
 // test's process, so its end is the socket whose peer is the client's end.
-int ServerSendWaitMs(const RawSocket& client) {
+int ServerEnd(const RawSocket& client) {
   sockaddr_storage mine{}, peer{};
   socklen_t n = sizeof mine;
   if (getsockname(client.Fd(), reinterpret_cast<sockaddr*>(&mine), &n) != 0) return -1;
   for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
     const int fd = std::atoi(e.path().filename().c_str());
     socklen_t m = sizeof peer;
-    if (fd == client.Fd() || getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &m) != 0 || m != n ||
-        std::memcmp(&peer, &mine, n) != 0)
-      continue;
-    timeval tv{};
-    socklen_t k = sizeof tv;
-    if (getsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, &k) != 0) return -1;
-    return static_cast<int>(tv.tv_sec * 1000 + tv.tv_usec / 1000);
+    if (fd != client.Fd() && getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &m) == 0 && m == n &&
+        std::memcmp(&peer, &mine, n) == 0)
+      return fd;
   }
   return -1;
+}
+
+int ServerSendWaitMs(const RawSocket& client) {
+  timeval tv{};
+  socklen_t k = sizeof tv;
+  const int fd = ServerEnd(client);
+  if (fd < 0 || getsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, &k) != 0) return -1;
+  return static_cast<int>(tv.tv_sec * 1000 + tv.tv_usec / 1000);
+}
+
+// The server's TCP sockets, main and read channel, have the kernel probe a
+// quiet peer, so one that vanished ends its session (and rolls back what it
+// held) within a minute or so, not when the kernel gives up after hours.
+TEST_F(ServerTest, TheServersTcpSocketsProbeAQuietPeer) {
+  StartServer();
+  RawSocket m, r;
+  Open(m, r);
+  for (const RawSocket* s : {&m, &r}) {
+    const int fd = ServerEnd(*s);
+    ASSERT_GE(fd, 0);
+    const struct {
+      int level, name, want;
+    } opts[] = {{SOL_SOCKET, SO_KEEPALIVE, 1},
+                {IPPROTO_TCP, TCP_KEEPIDLE, 30},
+                {IPPROTO_TCP, TCP_KEEPINTVL, 10},
+                {IPPROTO_TCP, TCP_KEEPCNT, 3}};
+    for (const auto& o : opts) {
+      int v = -1;
+      socklen_t k = sizeof v;
+      ASSERT_EQ(getsockopt(fd, o.level, o.name, &v, &k), 0);
+      EXPECT_EQ(v, o.want) << o.name;
+    }
+  }
 }
 
 // A client that asks for a reply it never takes a byte of is cut off after
