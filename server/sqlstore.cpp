@@ -117,7 +117,7 @@ void TSqlStore::FinishHolders() {
 }
 
 int TSqlStmt::Prepare(std::string_view sql, const char*& tail) {
-  store_->wantOwners_ = store_->structure_ = false;
+  store_->wantOwners_ = store_->structure_ = store_->denied_ = false;
   store_->index_.clear();
   if (!store_->Handle()) return SQLITE_MISUSE;
   return sqlite3_prepare_v2(store_->Handle(), sql.data(), static_cast<int>(sql.size()), &st_, &tail);
@@ -137,7 +137,9 @@ TSqlStmt::TSqlStmt(TSqlStore& store, std::string_view sql, std::int32_t& err) : 
   }
   const bool structure = store.structure_;
   if (rc != SQLITE_OK || !st_) {
-    err = rc == SQLITE_OK || rc == SQLITE_ERROR ? kErrSyntax : Code(store, rc);
+    // A refusal of the role is 335 whatever SQLite answers: after a schema
+    // change was undone its prepare fails with SQLITE_SCHEMA, not SQLITE_AUTH.
+    err = store.denied_ || rc == SQLITE_OK || rc == SQLITE_ERROR ? kErrSyntax : Code(store, rc);
     if (st_) sqlite3_finalize(st_);
     st_ = nullptr;
     return;
@@ -175,7 +177,8 @@ bool TSqlStmt::BeginStructure(std::int32_t& err) {
 bool TSqlStmt::EndStructure(bool done, std::int32_t& err) {
   structure_ = false;
   TSqlStore& s = *store_;
-  done = done && RecordTableOwners(s, before_, s.Login(), s.Role() == kRoleAdmin, err);
+  const bool admin = s.Role() == kRoleAdmin;
+  done = done && RecordTableOwners(s, before_, s.Login(), admin, err) && (admin || NoTableHidden(s, err));
   std::int32_t ignored = 0;
   if (!done) s.RunOwn("rollback to structure", ignored);
   s.RunOwn("release structure", ignored);

@@ -93,12 +93,13 @@ class TSqlStore {
   const std::string& Login() const { return login_; }
   // For the authorizer while a client's statement prepares: the owners of the
   // tables when the statement asked for them (none otherwise), the ask, the
-  // note that the statement makes, drops or alters a main table, and the index
-  // it makes (whose build SQLite asks for as a REINDEX).
+  // note that the statement makes, drops or alters a table, the index it makes
+  // (whose build SQLite asks for as a REINDEX), and the note that it refused.
   const TTableOwners* Owners() const { return owners_.get(); }
   void WantOwners() { wantOwners_ = true; }
   void NoteStructure() { structure_ = true; }
   void NoteIndex(std::string_view name) { index_ = name; }
+  void NoteDenied() { denied_ = true; }
   bool MakesIndex(std::string_view name) const { return !index_.empty() && index_ == name; }
   // Whether the running statement is the server's own (inside a TOwn scope).
   bool Own() const { return own_ > 0; }
@@ -133,7 +134,7 @@ class TSqlStore {
   std::string role_, login_;
   bool restricted_ = false;
   std::unique_ptr<TTableOwners> owners_;  // while a statement that asked for them lives
-  bool wantOwners_ = false, structure_ = false;  // what the authorizer met in the last prepare
+  bool wantOwners_ = false, structure_ = false, denied_ = false;  // what the authorizer met in the last prepare
   std::string index_;
   int own_ = 0;
   TRequestBound* bound_ = nullptr;
@@ -142,8 +143,9 @@ class TSqlStore {
 };
 
 // One prepared statement of a store. A client's statement that makes, drops
-// or alters a main table runs in a savepoint of its own and leaves the tables'
-// owners up to date when it is done (owners.h); undone when that fails.
+// or alters a table (a temporary one made or altered too) runs in a savepoint
+// of its own and leaves the tables' owners up to date when it is done, and no
+// temporary table hiding a main one (owners.h); undone when that fails.
 class TSqlStmt {
  public:
   TSqlStmt(TSqlStore& store, std::string_view sql, std::int32_t& err);
