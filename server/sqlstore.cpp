@@ -3,6 +3,7 @@
 
 #include <sqlite3.h>
 
+#include "foundation/retryclock.h"
 #include "server/access.h"
 #include "server/owners.h"
 #include "server/reqbound.h"
@@ -12,24 +13,38 @@ TSqlStore::~TSqlStore() { Close(); }
 
 namespace {
 
-// A connection to path with the busy wait, extended codes and the folding functions.
+// A connection to path with extended codes and the folding functions.
 sqlite3* Connect(const char* path, int flags) {
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(path, &db, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK || !RegisterFolding(db)) {
     sqlite3_close_v2(db);
     return nullptr;
   }
-  sqlite3_busy_timeout(db, 5000);
   sqlite3_extended_result_codes(db, 1);
   return db;
 }
 
 }  // namespace
 
+int TSqlStore::BusyWait(void* store, int tries) {
+  auto& s = *static_cast<TSqlStore*>(store);
+  const auto clock = GetRetryClock();
+  const std::int64_t now = clock->NowMs();
+  if (tries == 0) s.busySince_ = now;
+  if (now - s.busySince_ >= kBusyMs) return 0;  // the last try was at the busy time itself
+  clock->SleepMs(1);
+  return 1;
+}
+
+sqlite3* TSqlStore::Attach(sqlite3* db) {
+  if (db) sqlite3_busy_handler(db, BusyWait, this);
+  return db;
+}
+
 bool TSqlStore::Open(const std::string& path, std::int32_t& err) {
   err = 0;
   Close();
-  if (!(db_ = Connect(path.c_str(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE))) {
+  if (!(db_ = Attach(Connect(path.c_str(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)))) {
     err = kErrStore;
     return false;
   }
@@ -46,7 +61,7 @@ bool TSqlStore::OpenReader(const TSqlStore& other, std::int32_t& err) {
   err = 0;
   Close();
   const char* path = other.db_ ? sqlite3_db_filename(other.db_, "main") : nullptr;
-  if (!path || !(db_ = Connect(path, SQLITE_OPEN_READONLY))) {
+  if (!path || !(db_ = Attach(Connect(path, SQLITE_OPEN_READONLY)))) {
     err = kErrStore;
     return false;
   }

@@ -50,13 +50,18 @@ using TSqlRow = std::vector<TSqlValue>;  // One row of SQL values.
 // The SQLite database of the server, with its prepared statements and transaction state.
 class TSqlStore {
  public:
+  // How long a statement waits for a lock another connection holds (a writer
+  // outside the writers' queue, server/writequeue.h), on the retry clock,
+  // trying again every millisecond; then it fails with kErrStore.
+  static constexpr std::int64_t kBusyMs = 5000;
+
   TSqlStore() = default;
   ~TSqlStore();
   TSqlStore(const TSqlStore&) = delete;
   TSqlStore& operator=(const TSqlStore&) = delete;
 
-  // Opens (creating when missing) the database file; WAL journal and a busy
-  // wait so that the connections of several sessions share the file.
+  // Opens (creating when missing) the database file; WAL journal and the busy
+  // wait (kBusyMs) so that the connections of several sessions share the file.
   bool Open(const std::string& path, std::int32_t& err);
   // Opens a read-only connection to the file of other, under other's role:
   // a reader whose running statement keeps its own snapshot, apart from
@@ -129,6 +134,11 @@ class TSqlStore {
 
  private:
   friend class TSqlStmt;
+  // SQLite's busy handler of the store's connection; tries counts the calls for one wait.
+  static int BusyWait(void* store, int tries);
+  // Gives db this store's busy handler.
+  sqlite3* Attach(sqlite3* db);
+  std::int64_t busySince_ = 0;  // when the wait under way began
 
   sqlite3* db_ = nullptr;
   std::string role_, login_;
