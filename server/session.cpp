@@ -59,7 +59,10 @@ bool TSession::TakeTurn(std::int32_t& err) {
 void TSession::SettleTurn() {
   const bool writing =
       std::any_of(dbs_.begin(), dbs_.end(), [](const auto& d) { return d.second->Writes() && !d.second->trans.empty(); });
-  if (turn_ && !writing) srv_.Writers().Give(this), turn_ = false;
+  if (turn_ && !writing) {
+    srv_.Writers().Give(this);
+    turn_ = false;
+  }
 }
 
 bool TSession::AnyTransaction() const {

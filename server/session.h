@@ -123,6 +123,7 @@ class TSession {
   // Reads n bytes of a request, each part after AwaitClient; false when the
   // bounds or the socket end the session.
   bool ReadClient(void* buf, std::size_t n);
+  // Whether a transaction of any database of the session is open.
   bool AnyTransaction() const;
   // Waits for the session's turn among the writers (false with the bound's code).
   bool TakeTurn(std::int32_t& err);

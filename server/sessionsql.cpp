@@ -3,9 +3,11 @@
 // The outermost begin waits for the session's turn among the writers
 // (server/writequeue.h), in the order the writers asked, then takes SQLite's
 // write lock at once (BEGIN IMMEDIATE), so that several clients writing at once
-// take turns instead of failing. A guest's transactions take neither. Every SQL text runs inside a transaction that the client began on the same
-// database handle, the innermost one open (151 otherwise). The first transaction of a handle is its
-// connection's SQLite transaction; a transaction begun while another is open
+// take turns instead of failing; a guest's transactions take neither. Every
+// SQL text runs inside a transaction that the client began on the same
+// database handle, the innermost one open (151 otherwise). The first
+// transaction of a handle is its connection's SQLite transaction; a
+// transaction begun while another is open
 // nests in it as a savepoint: its commit hands its changes to the outer one,
 // its rollback undoes only them, and ending a transaction ends those begun
 // inside it too. When the outermost commits, the other sessions' cursors on
@@ -19,6 +21,8 @@
 // answers 153 and runs nothing, writes that name no transaction wait (153)
 // until the client ends them or begins another, and the client's rollback of
 // one succeeds (its commit answers 153), ending it and those begun inside it.
+// A transaction its client left idle past the bound ends the same way, with
+// 10060 in place of 153 (session.cpp).
 #include <sqlite3.h>
 
 #include <algorithm>
