@@ -15,7 +15,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <list>
 #include <mutex>
 
 class TRequestBound;
@@ -33,8 +33,17 @@ class TWriteQueue {
   bool WaitWaiting(std::size_t n, int ms);
 
  private:
+  // One writer waiting, woken alone when its turn may have come (waking them
+  // all at every hand-over would cost each turn a dozen context switches).
+  struct TWaiter {
+    const void* owner;
+    std::condition_variable cv;
+  };
+  // Wakes the first waiter; under mu_.
+  void WakeFirst();
+
   std::mutex mu_;
-  std::condition_variable cv_;
+  std::condition_variable asked_;  // a writer began to wait (WaitWaiting)
   const void* holder_ = nullptr;
-  std::deque<const void*> waiting_;  // in the order they asked
+  std::list<TWaiter> waiting_;  // in the order they asked
 };
