@@ -75,7 +75,7 @@ void BM_WritersAtOnce(benchmark::State& state) {
   state.counters["failures"] = static_cast<double>(failures);
   if (state.thread_index() == 0) state.counters["slowest_ms"] = static_cast<double>(gSlowestUs.load()) / 1000;
 }
-BENCHMARK(BM_WritersAtOnce)->Threads(16)->UseRealTime()->MinTime(5);
+BENCHMARK(BM_WritersAtOnce)->Threads(16)->UseRealTime();
 
 }  // namespace
 
