@@ -5,7 +5,11 @@
 // ceiling first), answer, repeat. A malformed request (unknown command, a
 // length out of bounds, a truncated payload) ends this session only. The
 // session owns the databases the client connected, with their cursors and
-// tables; they go when the session ends.
+// tables; they go when the session ends. Every byte of a request is awaited
+// within the session's bounds: a connection that has not signed in within
+// signInMs ends, and transactions left idle past idleTransactionMs roll back.
+// A session that writes first takes its turn among the server's writers
+// (server/writequeue.h).
 #pragma once
 
 #include <cstdint>
