@@ -48,12 +48,14 @@ bool MayChange(TAsk& q, std::string_view table) {
 bool Allowed(TAsk& q) {
   switch (q.action) {
     case SQLITE_SELECT:
-    case SQLITE_FUNCTION:
     case SQLITE_RECURSIVE:
       return true;
+    case SQLITE_FUNCTION:  // b: the function
+      // fts3_tokenizer() hands out an address inside the server; extensions are code.
+      return !OneOf(q.b, {"FTS3_TOKENIZER", "LOAD_EXTENSION"});
     case SQLITE_READ:
       if (q.guest) return IsGuestTable(q.a);
-      return q.admin || !IsAccountTable(q.a);
+      return q.admin || !IsAdminReadTable(q.a);
     case SQLITE_INSERT:
     case SQLITE_UPDATE:
     case SQLITE_DELETE:
@@ -61,7 +63,9 @@ bool Allowed(TAsk& q) {
     case SQLITE_REINDEX:  // SQLite's build of the index the statement makes; no other
       return q.store.MakesIndex(q.a);
     case SQLITE_CREATE_TEMP_TABLE:
-      // Not under a server table's name, which it would hide from the server's own look-ups.
+      // Not under a server table's name, which it would hide from the server's
+      // own look-ups, nor (checked when it is made) a main table's.
+      q.store.NoteStructure();
       return !q.guest && (q.admin || !IsServerTable(q.a));
     case SQLITE_CREATE_TEMP_INDEX:
       q.store.NoteIndex(q.a);
@@ -76,8 +80,8 @@ bool Allowed(TAsk& q) {
       q.store.NoteStructure();
       return MayChange(q, q.a);
     case SQLITE_ALTER_TABLE:  // a: the table's schema, b: the table
+      q.store.NoteStructure();  // a rename's new name is checked when it is done
       if (q.a == "temp") return !q.guest;
-      q.store.NoteStructure();
       return MayChange(q, q.b);
     case SQLITE_CREATE_INDEX:  // a: the index, b: its table
       q.store.NoteIndex(q.a);
@@ -104,6 +108,10 @@ bool Allowed(TAsk& q) {
 
 bool IsAccountTable(std::string_view name) { return OneOf(name, {"_USERS", "_ACCOUNTS", "_ROLES"}); }
 
+bool IsAdminReadTable(std::string_view name) {
+  return IsAccountTable(name) || OneOf(name, {"_OWNERS", "DBSTAT", "SQLITE_DBPAGE"});
+}
+
 bool IsGuestTable(std::string_view name) { return OneOf(name, {"LISTLICBAS", "LISTSTORESBAS", "LISTULBAS"}); }
 
 bool IsServerTable(std::string_view name) { return name.starts_with('_') || IsGuestTable(name); }
@@ -112,5 +120,7 @@ int Authorize(void* store, int action, const char* a, const char* b, const char*
   auto& s = *static_cast<TSqlStore*>(store);
   if (s.Own()) return SQLITE_OK;
   TAsk q{s, s.Role() == kRoleAdmin, s.Role() == kRoleGuest, action, Or(a), Or(b)};
-  return Allowed(q) ? SQLITE_OK : SQLITE_DENY;
+  if (Allowed(q)) return SQLITE_OK;
+  s.NoteDenied();
+  return SQLITE_DENY;
 }

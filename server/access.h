@@ -11,12 +11,18 @@
 //   - what the sign-in and ALTER USER trust (ListLICBas, ListStoresBas,
 //     ListULBas) and the catalogue (every name that begins with "_") are
 //     written by the admin and the server's own commands only;
+//   - the tables' owners (_OWNERS) and the file's pages and statistics (dbstat,
+//     sqlite_dbpage) are read by the admin only;
 //   - the "guest" reads the sign-in's tables above and nothing else, and
 //     changes nothing;
+//   - nobody calls fts3_tokenizer() (an address inside the server) or
+//     load_extension();
 //   - a table belongs to the login that made it (owners.h); a plain user makes
 //     tables (not under a server table's name) and changes the structure
 //     (ALTER, DROP, CREATE and DROP INDEX) of its own tables and of its
-//     connection's temporary ones only; the tables the server made change
+//     connection's temporary ones only, and no temporary table of its takes a
+//     main table's name (it would hide that table on the connection; checked
+//     when the statement is done, owners.h); the tables the server made change
 //     structure through the admin only;
 //   - no client statement begins, ends or nests a transaction (the commands do),
 //     runs a pragma, attaches or detaches a file, or makes a virtual table;
@@ -38,6 +44,9 @@ inline constexpr std::string_view kRoleGuest = "guest";
 int Authorize(void* store, int action, const char* a, const char* b, const char* db, const char* inner);
 // True for a table only the server's account commands and the admin touch.
 bool IsAccountTable(std::string_view name);
+// True for a table only the admin reads: the accounts, the tables' owners, and
+// the file's pages and their statistics, which tell of every table's rows.
+bool IsAdminReadTable(std::string_view name);
 // True for a table the guest may read.
 bool IsGuestTable(std::string_view name);
 // True for a name of the server's own tables (the accounts, the catalogue and

@@ -5,14 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <thread>
 
 #include "foundation/retryclock.h"
+#include "server/handclock_test.h"
 #include "server/notices.h"
+#include "server/reqbound.h"
+#include "server/srverr.h"
 #include "testing/servertest.h"
 
 namespace {
@@ -90,8 +95,6 @@ class BoundsTest : public ServerTest {
     c.db = Connect(c.m, "SUPPLY", "IVANOV", "secret").I32(4);
     ASSERT_NE(c.db, 0);
   }
-  // Waits until the session of c has ended: its read channel closes.
-  static void WaitEnded(Client& c) { EXPECT_TRUE(c.r.PeerClosed()); }
 };
 
 // The time bound: a statement runs as long as the bound lets it and not one
@@ -109,7 +112,8 @@ TEST_F(BoundsTest, AStatementRunsToItsTimeBoundAndNotPastIt) {
   const std::int64_t t = c.Begin();
   const std::int64_t before = clock->now_;
   ASSERT_EQ(c.Sql(t, bounded), 0);
-  const std::int64_t looks = clock->now_ - before - 1;  // the request's start reads the clock once
+  // The wait for the request, its start and its reply read the clock once each.
+  const std::int64_t looks = clock->now_ - before - 3;
   ASSERT_GT(looks, 2);
   c.End(t, true);
   srv_.Stop();
@@ -150,8 +154,10 @@ TEST_F(BoundsTest, AWriterStuckInAStatementLetsGoOfTheWriteLock) {
 }
 
 // A client that leaves while its statement runs: the statement is interrupted,
-// its session ends and its transaction's write lock goes with it.
+// its session ends and its transaction's write lock goes with it, long before
+// any time bound would end it.
 TEST_F(BoundsTest, AClientThatLeavesMidStatementFreesItsSession) {
+  opt_.statementMs = 1u << 30;
   StartServer();
   Client a, b;
   Join(a);
@@ -162,7 +168,7 @@ TEST_F(BoundsTest, AClientThatLeavesMidStatementFreesItsSession) {
   ASSERT_TRUE(a.m.Send(RawFrame(42).I32(4, a.db).I64(90, t).I32(82, static_cast<std::int32_t>(endless.size())),
                        endless));
   a.m.Close();
-  WaitEnded(a);
+  ASSERT_TRUE(a.r.PeerClosed(kHangBoundMs));  // its session ended: the read channel closes
   EXPECT_EQ(b.Exec("update GOODS set NAME = 'theirs' where ID = 1"), 0);
 }
 
@@ -184,6 +190,69 @@ TEST_F(BoundsTest, StopInterruptsARunningStatement) {
     EXPECT_EQ(rep.I32(98), kErrServerStopping);
   }
   EXPECT_TRUE(a.m.PeerClosed());
+}
+
+// The bound looks at the server's stop at every look, and at the client's
+// socket every 64th look (a system call is dear beside a step).
+TEST(RequestBound, LooksAtTheStopEveryTimeAndAtTheClientEvery64th) {
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  close(sv[1]);  // the client has gone
+  std::atomic<bool> stop{false};
+  TRequestBound gone;
+  gone.Watch(&stop, sv[0]);
+  gone.Begin(1u << 30);
+  for (int look = 1; look < 64; ++look) ASSERT_EQ(gone.Check(), 0) << look;
+  EXPECT_EQ(gone.Check(), kErrClientGone);
+  TRequestBound stopped;
+  stopped.Watch(&stop, sv[0]);
+  stopped.Begin(1u << 30);
+  stop = true;
+  EXPECT_EQ(stopped.Check(), kErrServerStopping);
+  close(sv[0]);
+}
+
+// A clock that moves only by the waits of the code under test, and runs a
+// routine when a wait brings it to a given time.
+class WaitingClock : public RetryClock {
+ public:
+  std::int64_t NowMs() override { return now_; }
+  void SleepMs(std::uint32_t ms) override {
+    now_ += ms;
+    if (now_ == at_ && then_) then_();
+  }
+  std::atomic<std::int64_t> now_{0};
+  std::int64_t at_ = -1;
+  std::function<void()> then_;
+};
+
+// A writer outside the server's queue (turvsqld's own commands) holds SQLite's
+// write lock: a begin waits for it exactly the busy time, trying last at the
+// busy time (5 s) itself, then fails with the store's code.
+TEST_F(BoundsTest, ABeginWaitsTheBusyTimeForAWriterOutsideTheQueue) {
+  for (std::int64_t release : {5000, 5001}) {
+    SCOPED_TRACE(release);
+    auto clock = std::make_shared<WaitingClock>();
+    SetRetryClock(clock);
+    TTurvServer srv;
+    std::int32_t err = 0;
+    ASSERT_TRUE(srv.Start(opt_, err));
+    Client d;
+    ASSERT_TRUE(d.m.ConnectTcp(srv.Port()));
+    d.Ask(RawFrame(93).Text("406.0.6.1"));
+    std::string text = "v1,0,0,SUPPLY,IVANOV,secret,";
+    d.db = d.Ask(RawFrame(9).I32(74, static_cast<std::int32_t>(text.size())), text).I32(4);
+    ASSERT_NE(d.db, 0);
+    TSqlStore outside;
+    ASSERT_TRUE(outside.Open(opt_.dataFile, err) && outside.Run("begin immediate", {}, err));
+    clock->at_ = clock->now_ + release;
+    clock->then_ = [&] { outside.Run("commit", {}, err); };
+    const RawFrame rep = d.Ask(RawFrame(35).I32(4, d.db));
+    EXPECT_EQ(rep.I32(98), release == 5000 ? 0 : kErrStore);
+    clock->then_ = nullptr;
+    outside.Run("rollback", {}, err);
+    srv.Stop();
+  }
 }
 
 // The memory bound of a value: maxValueBytes is made, one byte more is refused.

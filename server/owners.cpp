@@ -81,3 +81,15 @@ bool RecordTableOwners(TSqlStore& store, const std::vector<std::string>& before,
       return false;
   return true;
 }
+
+bool NoTableHidden(TSqlStore& store, std::int32_t& err) {
+  TSqlStore::TOwn own(store);
+  std::vector<TSqlRow> rows;
+  if (!store.Run("select name, name collate nocase in (select name from main.sqlite_master where type = 'table') "
+                 "from temp.sqlite_master where type = 'table'",
+                 {}, err, &rows))
+    return false;
+  for (const TSqlRow& r : rows)
+    if (r[1].i || IsServerTable(r[0].s)) return err = kErrSyntax, false;
+  return true;
+}

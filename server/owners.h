@@ -46,3 +46,6 @@ bool MainTables(TSqlStore& store, std::vector<std::string>& names, std::int32_t&
 // the caller then undoes the statement.
 bool RecordTableOwners(TSqlStore& store, const std::vector<std::string>& before, const std::string& login,
                        bool admin, std::int32_t& err);
+// False with 335 when a temporary table of the connection has a server
+// table's name (access.h) or a main table's: it would hide that table.
+bool NoTableHidden(TSqlStore& store, std::int32_t& err);

@@ -29,3 +29,13 @@ std::int32_t TRequestBound::Check() {
   if (clock_ && clock_->NowMs() - start_ > boundMs_) return reason_ = kErrTimedOut;
   return 0;
 }
+
+bool TRequestBound::Wait(std::condition_variable& cv, std::unique_lock<std::mutex>& lock,
+                         const std::function<bool()>& ready) {
+  const auto stopped = [this] { return stopping_ && stopping_->load(); };
+  // Past the bound means a millisecond past it, as Check counts.
+  const std::int64_t until = boundMs_ > INT64_MAX - start_ - 1 ? INT64_MAX : start_ + boundMs_ + 1;
+  if (clock_->WaitUntilMs(cv, lock, until, [&] { return ready() || stopped(); }) && ready()) return true;
+  reason_ = stopped() ? kErrServerStopping : kErrTimedOut;
+  return false;
+}

@@ -14,8 +14,11 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 
 class RetryClock;
 
@@ -31,6 +34,10 @@ class TRequestBound {
   void Begin(std::uint32_t boundMs);
   // The code to stop with now (0: go on); asked by the progress handler.
   std::int32_t Check();
+  // Waits on cv (lock held on entry and return) until ready() or the bound or
+  // the server's stop ends the request; true when ready. Whoever makes ready()
+  // true, and the stop, notify cv.
+  bool Wait(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, const std::function<bool()>& ready);
   // The code of the last stop, 0 when none since Begin.
   std::int32_t Reason() const { return reason_; }
 

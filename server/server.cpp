@@ -121,6 +121,7 @@ void TTurvServer::AcceptLoop() {
         close(fd);
         return;
       }
+      if (fds[i].fd == tcpFd_) KeepAlive(fd);
       // The first header comes within headerWaitMs or the connection ends.
       const std::uint32_t waitMs = std::max<std::uint32_t>(opt_.headerWaitMs, 1);
       timeval tv{static_cast<time_t>(waitMs / 1000), static_cast<suseconds_t>(waitMs % 1000 * 1000)};
@@ -216,6 +217,7 @@ void TTurvServer::Register(int fd, const RSVHDR&) {
     ++activeSessions_;
   }
   reply.hnd = reg->id;
+  reg->registeredMs = clock_->NowMs();  // before the client can know it is registered
   std::string bytes = HeaderBytes(reply);
   if (WriteAll(fd, bytes.data(), bytes.size(), err)) {
     TSession session(*this, reg);
@@ -436,6 +438,7 @@ void TTurvServer::Stop() {
     stopping_ = true;
   }
   cv_.notify_all();
+  writers_.Wake();
   if (wakeFd_[1] >= 0) {
     char c = 1;
     [[maybe_unused]] ssize_t k = write(wakeFd_[1], &c, 1);

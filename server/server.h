@@ -34,6 +34,7 @@
 #include "server/hooks.h"
 #include "server/notices.h"
 #include "server/sqlexec.h"
+#include "server/writequeue.h"
 
 // The 110 bytes of a header, as every reply and notice begins.
 std::string HeaderBytes(const RSVHDR& h);
@@ -61,6 +62,9 @@ struct TServerOptions {
   std::size_t readersPerDb = 8;         // read connections a connected database keeps for its cursors
   std::size_t maxUnsigned = 64;         // connections not yet signed in (no database connected)
   std::uint32_t headerWaitMs = 10000;   // how long a new connection may take to send its first header
+  std::uint32_t signInMs = 10000;       // how long a registered connection may take to connect a database
+  std::uint32_t idleTransactionMs = 30000;  // how long a transaction may wait for its client's next
+                                            // request (a life signal is none) before it is rolled back
   std::string sqlLog;                   // file that receives every SQL text of command 42, passwords
                                         // masked, every cursor's SELECT ("<user> cursor: ...") and
                                         // parameter text ("<user> params: ..."); empty: none
@@ -82,6 +86,7 @@ struct TRegistration {
   TNoticeQueue notices;             // waiting for the read socket (server/notices.h)
   bool cut = false;                 // the client fell behind: its socket goes unread
   bool signedIn = false;            // a database was connected: no longer counted as unsigned
+  std::int64_t registeredMs = 0;    // when command 93 was answered, on the server's clock
   std::int64_t takenMs = 0;     // when the read socket last took bytes or a notice came to an
                                 // empty queue, on the server's clock
   std::chrono::steady_clock::time_point lastLife;
@@ -102,6 +107,10 @@ class TTurvServer {
   std::uint16_t Port() const { return port_; }
   std::string SocketPath() const { return socketPath_; }
   TServerHooks& Hooks() { return hooks_; }
+  // The clock of the server's waits on its clients (the retry clock as Start found it).
+  const std::shared_ptr<RetryClock>& Clock() const { return clock_; }
+  // The writers of the data file in the order they asked (server/writequeue.h).
+  TWriteQueue& Writers() { return writers_; }
 
   // Ids of the registrations whose read channel is bound, in no order.
   std::vector<std::int32_t> Registrations();
@@ -152,6 +161,7 @@ class TTurvServer {
   // The clock of clientWaitMs for notices: the retry clock as Start found it,
   // so that tests move a client's wait on by hand.
   std::shared_ptr<RetryClock> clock_;
+  TWriteQueue writers_;
   std::thread acceptThread_;
   int spareFd_ = -1;  // given up for a moment to refuse a connection when no descriptor is left
   // Takes a connection off the count of those not yet signed in.

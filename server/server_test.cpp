@@ -9,12 +9,15 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <thread>
 
 #include "foundation/retryclock.h"
+#include "server/handclock_test.h"
 #include "testing/servertest.h"
 
 namespace {
@@ -266,44 +269,6 @@ TEST_F(ServerTest, StopAsksClientsToLetGoAndEndsEveryThread) {
 
 namespace {
 
-// How long a test waits for what the server does at once before it fails: a
-// hang bound only, far above the milliseconds the thing takes.
-constexpr int kHangBoundMs = 15000;
-
-// A clock that moves only when the test moves it, and tells the test when a
-// thread other than the test's has read it since the last move. A read
-// channel's thread reads it once a pass, under the lock its decision is made
-// under, so a read after a move is a pass that saw the new time.
-class HandClock : public RetryClock {
- public:
-  std::int64_t NowMs() override {
-    std::lock_guard<std::mutex> lk(mu_);
-    if (std::this_thread::get_id() != owner_) {
-      seen_ = true;
-      cv_.notify_all();
-    }
-    return now_;
-  }
-  void SleepMs(std::uint32_t ms) override { Move(ms); }
-  void Move(std::int64_t ms) {
-    std::lock_guard<std::mutex> lk(mu_);
-    now_ += ms;
-    seen_ = false;
-  }
-  // Waits until another thread has read the time as it is now.
-  bool Seen() {
-    std::unique_lock<std::mutex> lk(mu_);
-    return cv_.wait_for(lk, std::chrono::milliseconds(kHangBoundMs), [this] { return seen_; });
-  }
-
- private:
-  const std::thread::id owner_ = std::this_thread::get_id();
-  std::mutex mu_;
-  std::condition_variable cv_;
-  std::int64_t now_ = 0;
-  bool seen_ = false;
-};
-
 // A table that a hostile client watches with many cursors while another client
 // commits to it.
 class StallTest : public ServerTest {
@@ -400,7 +365,8 @@ TEST_F(StallTest, ExactlyTheQueuesBoundOfNoticesWaitsThenOneMoreCutsTheClientOff
 }
 
 // The server on a clock that moves by hand and a client on it, once its read
-// channel's thread has made its first pass; the client's registration.
+// channel's thread has made its first pass (the clock's second read after the
+// registration's); the client's registration.
 std::shared_ptr<TRegistration> StallTest::StartOnHandClock(const std::shared_ptr<HandClock>& clock, RawSocket& m,
                                                            RawSocket& r) {
   SetRetryClock(clock);
@@ -408,7 +374,7 @@ std::shared_ptr<TRegistration> StallTest::StartOnHandClock(const std::shared_ptr
   SetRetryClock(nullptr);  // the server keeps the hand clock; nothing else reads it
   const auto reg = srv_.FindRegistration(Open(m, r));
   EXPECT_TRUE(reg);
-  EXPECT_TRUE(clock->Seen());
+  EXPECT_TRUE(clock->Seen(2));
   return reg;
 }
 
@@ -488,22 +454,51 @@ class UnreadReplyTest : public ServerTest {
 // The send time-out of the server's end of a client's TCP connection, in
 // milliseconds (-1: no such socket in this process). The server runs in the
 // test's process, so its end is the socket whose peer is the client's end.
-int ServerSendWaitMs(const RawSocket& client) {
+int ServerEnd(const RawSocket& client) {
   sockaddr_storage mine{}, peer{};
   socklen_t n = sizeof mine;
   if (getsockname(client.Fd(), reinterpret_cast<sockaddr*>(&mine), &n) != 0) return -1;
   for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
     const int fd = std::atoi(e.path().filename().c_str());
     socklen_t m = sizeof peer;
-    if (fd == client.Fd() || getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &m) != 0 || m != n ||
-        std::memcmp(&peer, &mine, n) != 0)
-      continue;
-    timeval tv{};
-    socklen_t k = sizeof tv;
-    if (getsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, &k) != 0) return -1;
-    return static_cast<int>(tv.tv_sec * 1000 + tv.tv_usec / 1000);
+    if (fd != client.Fd() && getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &m) == 0 && m == n &&
+        std::memcmp(&peer, &mine, n) == 0)
+      return fd;
   }
   return -1;
+}
+
+int ServerSendWaitMs(const RawSocket& client) {
+  timeval tv{};
+  socklen_t k = sizeof tv;
+  const int fd = ServerEnd(client);
+  if (fd < 0 || getsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, &k) != 0) return -1;
+  return static_cast<int>(tv.tv_sec * 1000 + tv.tv_usec / 1000);
+}
+
+// The server's TCP sockets, main and read channel, have the kernel probe a
+// quiet peer, so one that vanished ends its session (and rolls back what it
+// held) within a minute or so, not when the kernel gives up after hours.
+TEST_F(ServerTest, TheServersTcpSocketsProbeAQuietPeer) {
+  StartServer();
+  RawSocket m, r;
+  Open(m, r);
+  for (const RawSocket* s : {&m, &r}) {
+    const int fd = ServerEnd(*s);
+    ASSERT_GE(fd, 0);
+    const struct {
+      int level, name, want;
+    } opts[] = {{SOL_SOCKET, SO_KEEPALIVE, 1},
+                {IPPROTO_TCP, TCP_KEEPIDLE, 30},
+                {IPPROTO_TCP, TCP_KEEPINTVL, 10},
+                {IPPROTO_TCP, TCP_KEEPCNT, 3}};
+    for (const auto& o : opts) {
+      int v = -1;
+      socklen_t k = sizeof v;
+      ASSERT_EQ(getsockopt(fd, o.level, o.name, &v, &k), 0);
+      EXPECT_EQ(v, o.want) << o.name;
+    }
+  }
 }
 
 // A client that asks for a reply it never takes a byte of is cut off after

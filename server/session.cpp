@@ -1,20 +1,33 @@
 // One registered client: request loop, session commands, databases.
 #include "server/session.h"
 
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+
 #include "dbclient/wire/commatext.h"
 #include "dbclient/wire/fisatext.h"
 #include "foundation/cp1251.h"
+#include "foundation/retryclock.h"
 #include "server/netio.h"
 #include "server/sqlfold.h"
 #include "server/users.h"
 
 TSession::TSession(TTurvServer& server, std::shared_ptr<TRegistration> reg)
-    : srv_(server), reg_(std::move(reg)), fd_(reg_->mainFd) {
+    : srv_(server), reg_(std::move(reg)), fd_(reg_->mainFd), clock_(srv_.Clock()), now_(reg_->registeredMs) {
   bound_.Watch(&srv_.StopFlag(), fd_);
 }
 
 TSession::~TSession() {
   for (auto& [h, cur] : cursors_) srv_.UnwatchCursor(h);
+  // The connections go first, rolling back what is open, so the next writer finds SQLite's lock free.
+  cursors_.clear();
+  tables_.clear();
+  dbs_.clear();
+  SettleTurn();
 }
 
 void TSession::DropCursor(std::int32_t h) {
@@ -28,7 +41,7 @@ void TSession::Run() {
   while (!ended_) {
     RSVHDR rq;
     std::int32_t err = 0;
-    if (!ReadExact(fd_, buf, sizeof buf, err) || !RsvDecode(buf, sizeof buf, rq, err)) return;
+    if (!ReadClient(buf, sizeof buf) || !RsvDecode(buf, sizeof buf, rq, err)) return;
     if (rq.cmd != rcmFrameCursor || rq.FrameOp() != frmcMove || rq.enm != frcuPGU) ForgetAhead();
     // A transaction SQLite ended in a statement that did not ask (a cursor's
     // read) is lost before any request can write outside it.
@@ -38,12 +51,80 @@ void TSession::Run() {
   }
 }
 
+bool TSession::TakeTurn(std::int32_t& err) {
+  if (!turn_) turn_ = srv_.Writers().Take(this, bound_, err);
+  return turn_;
+}
+
+void TSession::SettleTurn() {
+  const bool writing =
+      std::any_of(dbs_.begin(), dbs_.end(), [](const auto& d) { return d.second->Writes() && !d.second->trans.empty(); });
+  if (turn_ && !writing) {
+    srv_.Writers().Give(this);
+    turn_ = false;
+  }
+}
+
+bool TSession::AnyTransaction() const {
+  return std::any_of(dbs_.begin(), dbs_.end(), [](const auto& d) { return !d.second->trans.empty(); });
+}
+
+bool TSession::AwaitClient() {
+  const TServerOptions& o = srv_.Options();
+  for (bool ready = false;;) {
+    std::int64_t left = INT64_MAX;
+    if (!reg_->signedIn) {
+      left = reg_->registeredMs + o.signInMs - now_;
+      if (left < 0) return false;
+    }
+    if (AnyTransaction()) {
+      const std::int64_t idle = idleSince_ + o.idleTransactionMs - now_;
+      if (idle < 0) {
+        RollBackIdle();
+        continue;
+      }
+      left = std::min(left, idle);
+    }
+    if (ready || left == INT64_MAX) return true;
+    // A clock that is not the real one is looked at again after the same
+    // number of real milliseconds at the latest.
+    pollfd p{fd_, POLLIN, 0};
+    const int k = poll(&p, 1, static_cast<int>(std::min<std::int64_t>(left + 1, INT_MAX)));
+    if (k < 0 && errno != EINTR) return false;
+    // Read after the wait: bytes that came are judged by the time they came at.
+    now_ = clock_->NowMs();
+    ready = k > 0;
+  }
+}
+
+void TSession::RollBackIdle() {
+  // Its client has gone quiet: what the transactions hold (the write lock, a snapshot) goes back.
+  for (auto& [h, db] : dbs_) {
+    if (db->trans.empty()) continue;
+    std::int32_t err = 0;
+    if (db->Writes()) db->store.RunOwn("rollback", err);
+    Lose(*db, kErrTimedOut);
+  }
+  SettleTurn();
+}
+
+bool TSession::ReadClient(void* buf, std::size_t n) {
+  for (auto p = static_cast<char*>(buf); n > 0;) {
+    if (!AwaitClient()) return false;
+    const ssize_t k = recv(fd_, p, n, 0);
+    if (k < 0 && errno == EINTR) continue;
+    if (k <= 0) return false;
+    p += k;
+    n -= static_cast<std::size_t>(k);
+  }
+  return true;
+}
+
 bool TSession::ReadPayload(std::int64_t len, std::string& out) {
   out.clear();
   if (len < 0 || static_cast<std::uint64_t>(len) > srv_.Options().maxPayload) return false;
   out.resize(static_cast<std::size_t>(len));
-  std::int32_t err = 0;
-  return len == 0 || ReadExact(fd_, out.data(), out.size(), err);
+  return ReadClient(out.data(), out.size());
 }
 
 bool TSession::Send(std::int32_t cmd, std::string& bytes) {
@@ -52,6 +133,12 @@ bool TSession::Send(std::int32_t cmd, std::string& bytes) {
     srv_.WaitForStop();
     return false;
   }
+  // The next writer's turn comes before the reply that ends this one's, so
+  // that what the client does next finds it given.
+  SettleTurn();
+  // A transaction is idle from its last reply on: a life signal, which has
+  // none, comes from the client's timer and not its user and keeps nothing open.
+  idleSince_ = now_ = clock_->NowMs();
   std::int32_t err = 0;
   if (f.send && !WriteAll(fd_, bytes.data(), std::min(f.sendLen, bytes.size()), err)) return false;
   return !f.close;

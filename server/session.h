@@ -5,7 +5,11 @@
 // ceiling first), answer, repeat. A malformed request (unknown command, a
 // length out of bounds, a truncated payload) ends this session only. The
 // session owns the databases the client connected, with their cursors and
-// tables; they go when the session ends.
+// tables; they go when the session ends. Every byte of a request is awaited
+// within the session's bounds: a connection that has not signed in within
+// signInMs ends, and transactions left idle past idleTransactionMs roll back.
+// A session that writes first takes its turn among the server's writers
+// (server/writequeue.h).
 #pragma once
 
 #include <cstdint>
@@ -18,6 +22,7 @@
 #include <utility>
 
 #include "dbclient/wire/protocol.h"
+#include "server/access.h"
 #include "server/server.h"
 #include "server/cursor.h"
 #include "server/frame.h"
@@ -44,10 +49,16 @@ struct TSrvDatabase {
   TSqlStore store;
   TReaderPool readers;  // the cursors' read connections (after store: they go first)
   std::vector<TSrvTransaction> trans;
-  // Transactions SQLite rolled back on its own (a conflict clause, RAISE(ROLLBACK)
-  // in a trigger, a full disk) that the client has not ended yet, outermost first.
+  // Transactions that ended without the client (SQLite rolled them back on its
+  // own: a conflict clause, RAISE(ROLLBACK) in a trigger, a full disk; or the
+  // client left them idle too long) that it has not ended yet, outermost first.
   std::vector<std::int64_t> lost;
+  std::int32_t lostErr = kErrRolledBack;  // what a request naming a lost one answers
   std::set<std::string> changed;  // tables changed since the outermost transaction began
+  // Whether its transactions are SQLite's. The guest changes nothing of its
+  // own, so its transactions are the session's bookkeeping only and never take
+  // the write lock; its user statements write in a transaction of their own.
+  bool Writes() const { return role != kRoleGuest; }
 };
 
 // One client's session: its connection, databases, cursors, tables and transaction.
@@ -105,6 +116,26 @@ class TSession {
   // After a statement: when SQLite no longer holds the transaction db holds
   // open, db's transactions end as lost (true, err 153).
   bool Lost(TSrvDatabase& db, std::int32_t& err);
+  // Ends db's open transactions as lost; requests naming them answer why.
+  void Lose(TSrvDatabase& db, std::int32_t why);
+  // Waits for the client's next bytes while the session's time bounds allow:
+  // a transaction whose client has not sent its next whole request (a life
+  // signal is none) within idleTransactionMs of the last reply is rolled back
+  // (the client hears 10060 when it next names it), and a connection not
+  // signed in within signInMs of its registration ends (false).
+  bool AwaitClient();
+  // Reads n bytes of a request, each part after AwaitClient; false when the
+  // bounds or the socket end the session.
+  bool ReadClient(void* buf, std::size_t n);
+  // Whether a transaction of any database of the session is open.
+  bool AnyTransaction() const;
+  // Waits for the session's turn among the writers (false with the bound's code).
+  bool TakeTurn(std::int32_t& err);
+  // Gives the turn back once no write transaction of the session is open
+  // (before every reply, after an idle rollback and at the session's end).
+  void SettleTurn();
+  // Rolls every open transaction of the session back as lost with 10060.
+  void RollBackIdle();
   // Runs write, a change that names no transaction (a cursor's save, a blob, a
   // table's append), and gives its result. It waits (false, 153) while db's
   // last transaction is lost and the client has neither ended it nor begun
@@ -129,6 +160,10 @@ class TSession {
   std::shared_ptr<TRegistration> reg_;
   int fd_;
   TRequestBound bound_;  // the time bound of the request under way, on every connection of the session
+  std::shared_ptr<RetryClock> clock_;  // of the idle and sign-in bounds
+  std::int64_t now_ = 0;        // the time clock_ last read
+  bool turn_ = false;           // the session holds its turn among the writers
+  std::int64_t idleSince_ = 0;  // when the last reply went out
   bool ended_ = false;
   std::map<std::int32_t, std::unique_ptr<TSrvDatabase>> dbs_;
   std::map<std::int32_t, std::unique_ptr<TSrvCursor>> cursors_;

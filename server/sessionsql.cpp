@@ -1,10 +1,13 @@
 // A session's transactions and SQL: commands 35, 36, 37, 42, 43 and 65.
 //
-// The outermost begin is SQLite's BEGIN IMMEDIATE: it waits up to the store's
-// busy time for another session's transaction to end, so that several clients
-// writing at once take turns instead of failing. Every SQL text runs inside a transaction that the client began on the same
-// database handle, the innermost one open (151 otherwise). The first transaction of a handle is its
-// connection's SQLite transaction; a transaction begun while another is open
+// The outermost begin waits for the session's turn among the writers
+// (server/writequeue.h), in the order the writers asked, then takes SQLite's
+// write lock at once (BEGIN IMMEDIATE), so that several clients writing at once
+// take turns instead of failing; a guest's transactions take neither. Every
+// SQL text runs inside a transaction that the client began on the same
+// database handle, the innermost one open (151 otherwise). The first
+// transaction of a handle is its connection's SQLite transaction; a
+// transaction begun while another is open
 // nests in it as a savepoint: its commit hands its changes to the outer one,
 // its rollback undoes only them, and ending a transaction ends those begun
 // inside it too. When the outermost commits, the other sessions' cursors on
@@ -18,6 +21,8 @@
 // answers 153 and runs nothing, writes that name no transaction wait (153)
 // until the client ends them or begins another, and the client's rollback of
 // one succeeds (its commit answers 153), ending it and those begun inside it.
+// A transaction its client left idle past the bound ends the same way, with
+// 10060 in place of 153 (session.cpp).
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -57,23 +62,29 @@ int TSession::TransactionAt(const TSrvDatabase& db, std::int64_t id) {
 }
 
 std::int32_t TSession::NotOpen(const TSrvDatabase& db, std::int64_t id, std::int32_t none) {
-  return std::find(db.lost.begin(), db.lost.end(), id) != db.lost.end() ? kErrRolledBack : none;
+  return std::find(db.lost.begin(), db.lost.end(), id) != db.lost.end() ? db.lostErr : none;
 }
 
 bool TSession::Lost(TSrvDatabase& db, std::int32_t& err) {
-  if (db.trans.empty() || db.store.InTransaction()) return false;
-  for (const auto& t : db.trans) db.lost.push_back(t.id);
-  db.trans.clear();
-  // Its changes are gone: no other session saw them, this one's cursors read again.
-  std::set<std::string> changed;
-  changed.swap(db.changed);
-  MarkOwnCursors(changed);
+  if (db.trans.empty() || !db.Writes() || db.store.InTransaction()) return false;
+  Lose(db, kErrRolledBack);
   err = kErrRolledBack;
   return true;
 }
 
+void TSession::Lose(TSrvDatabase& db, std::int32_t why) {
+  for (const auto& t : db.trans) db.lost.push_back(t.id);
+  db.trans.clear();
+  db.lostErr = why;
+  // Its changes are gone: no other session saw them, this one's cursors read again.
+  std::set<std::string> changed;
+  changed.swap(db.changed);
+  MarkOwnCursors(changed);
+}
+
 bool TSession::Write(TSrvDatabase& db, std::int32_t& err, const std::function<bool()>& write) {
-  if (db.trans.empty() && !db.lost.empty()) return err = kErrRolledBack, false;
+  if (db.trans.empty() && !db.lost.empty()) return err = db.lostErr, false;
+  if (!TakeTurn(err)) return false;
   const bool ok = write();
   return !Lost(db, err) && ok;
 }
@@ -93,11 +104,15 @@ bool TSession::DoBegin(const RSVHDR& rq) {
   t.id = srv_.NewHandle();
   const bool outer = db->trans.empty();
   if (outer) db->changed.clear();
-  // The outermost begin takes the write lock at once, waiting while another
-  // session's transaction ends: a deferred begin would read first (the
+  // The outermost begin waits for its turn among the writers and then takes
+  // the write lock at once: a deferred begin would read first (the
   // statement's translation reads the catalogue) and then meet a lock held by
-  // another writer when it upgrades, where SQLite does not wait.
-  if (db->store.RunOwn(outer ? std::string("begin immediate") : "savepoint " + Savepoint(t.id), err)) {
+  // another writer when it upgrades, where SQLite does not wait. The guest's
+  // begin takes nothing (TSrvDatabase::Writes).
+  bool ok = true;
+  if (db->Writes() && outer) ok = TakeTurn(err) && db->store.RunOwn("begin immediate", err);
+  else if (db->Writes()) ok = db->store.RunOwn("savepoint " + Savepoint(t.id), err);
+  if (ok) {
     db->trans.push_back(t);
     reply.key = t.id;
   }
@@ -116,17 +131,19 @@ bool TSession::DoEndTransaction(const RSVHDR& rq) {
     if (it == db->lost.end()) return reply.err = kErrUnknownTransaction, SendHeader(reply);
     db->lost.erase(it, db->lost.end());
     reply.hnd = !commit;
-    reply.err = commit ? kErrRolledBack : 0;
+    reply.err = commit ? db->lostErr : 0;
     return SendHeader(reply);
   };
   const int at = TransactionAt(*db, rq.key);
   if (at < 0) return endLost();
   const std::string sp = Savepoint(rq.key);
   std::int32_t err = 0;
-  bool ok;
-  if (at == 0) ok = db->store.RunOwn(commit ? "commit" : "rollback", err);
-  else if (commit) ok = db->store.RunOwn("release " + sp, err);
-  else ok = db->store.RunOwn("rollback to " + sp, err) && db->store.RunOwn("release " + sp, err);
+  bool ok = true;  // a guest's transactions are the session's bookkeeping only
+  if (db->Writes()) {
+    if (at == 0) ok = db->store.RunOwn(commit ? "commit" : "rollback", err);
+    else if (commit) ok = db->store.RunOwn("release " + sp, err);
+    else ok = db->store.RunOwn("rollback to " + sp, err) && db->store.RunOwn("release " + sp, err);
+  }
   if (!ok && Lost(*db, err)) return endLost();  // a commit that failed took the transaction with it
   if (ok) {
     db->trans.resize(static_cast<std::size_t>(at));
@@ -175,7 +192,8 @@ bool TSession::DoExecSql(const RSVHDR& rq) {
   TSqlExecOutcome out;
   std::int32_t err = 0;
   if (TServerHooks::Take(srv_.Hooks().fullDisk)) db->store.RunOwn("pragma max_page_count = 1", err);
-  reply.hnd = ExecClientSql(db->store, text, o.sqlTranslator, o.hashIterations, {db->user, db->role}, out, err);
+  const TSqlCaller caller{db->user, db->role, [this](std::int32_t& e) { return TakeTurn(e); }};
+  reply.hnd = ExecClientSql(db->store, text, o.sqlTranslator, o.hashIterations, caller, out, err);
   const std::int32_t stopped = bound_.Reason();
   if (Lost(*db, err)) reply.hnd = 0, err = stopped ? stopped : err;  // why it stopped tells more
   else if (out.inserted) db->trans[static_cast<std::size_t>(at)].lastKey = out.lastKey;

@@ -106,6 +106,7 @@ TEST_F(SessionSqlTest, EachRoleReadsAndWritesOnlyWhatItMay) {
       {&guest, false, "insert into GOODS (ID, NAME) values (7, 'x')", false},
       {&guest, false, "create table G (A integer)", false},
       {&guest, false, "create temp table G (A integer)", false},
+      {&guest, false, "select fts3_tokenizer('simple')", false},
       // A plain user: everything but the account tables, pragmas, files and triggers.
       {&user, true, "select NAME from GOODS", true},
       {&user, true, "select LOGIN from _USERS", false},
@@ -121,6 +122,10 @@ TEST_F(SessionSqlTest, EachRoleReadsAndWritesOnlyWhatItMay) {
       {&user, false, "create trigger TG after insert on GOODS begin delete from _USERS; end", false},
       {&user, false, "create view V2 as select NAME from GOODS", false},
       {&user, false, "drop table _ROLES", false},
+      // Nor who owns what, the file's pages and statistics, or an address inside the server.
+      {&user, false, "select count(*) from _OWNERS", false},
+      {&user, false, "select count(*) from dbstat", false},
+      {&user, false, "select fts3_tokenizer('simple')", false},
       // The server's tables: their structure is the admin's, and so are the rows the sign-in trusts.
       {&user, false, "alter table _USERS add column X integer", false},
       {&user, false, "create index U_X on _USERS (LOGIN)", false},
@@ -138,6 +143,7 @@ TEST_F(SessionSqlTest, EachRoleReadsAndWritesOnlyWhatItMay) {
       {&user, false, "create table _MINE (A integer)", false},
       {&user, false, "create table ListStoresBas (A integer)", false},
       {&user, false, "create temp table ListLICBas (Kyy integer, Num text, dsb integer)", false},
+      {&user, false, "create temp table goods (A integer)", false},  // any main table's name would hide it
       // Its own tables (T2 above) and its connection's temporary ones are its to change.
       {&user, false, "create index T2_A on T2 (A)", true},
       {&user, false, "reindex T2_A", false},
@@ -147,7 +153,9 @@ TEST_F(SessionSqlTest, EachRoleReadsAndWritesOnlyWhatItMay) {
       {&user, false, "create temp table TT (A integer)", true},
       {&user, false, "create index TT_A on TT (A)", true},
       {&user, false, "alter table TT add column B integer", true},
-      {&user, false, "drop table TT", true},
+      {&user, false, "alter table TT rename to GOODS", false},
+      {&user, false, "alter table TT rename to TT2", true},
+      {&user, false, "drop table TT2", true},
       // Another plain user's tables are not: the owner follows a rename.
       {&other, false, "create index T2_B on T2 (B)", false},
       {&other, false, "alter table T2 add column C integer", false},
@@ -158,12 +166,16 @@ TEST_F(SessionSqlTest, EachRoleReadsAndWritesOnlyWhatItMay) {
       // A rename cannot give a table a name the server trusts.
       {&user, false, "alter table T3 rename to ListStoresBas", false},
       {&user, false, "alter table T3 rename to _T3", false},
+      {&user, false, "create temp table _T3 (A integer)", false},  // a refusal after an undone change
       // The admin manages the accounts, but runs no pragma either.
       {&admin, true, "select LOGIN from UV", true},
       {&admin, false, "insert into _ROLES (LOGIN, ROLE) values ('NEW', 'admin')", true},
       {&admin, false, "create view V3 as select NAME from GOODS", true},
       {&admin, false, "pragma writable_schema=1", false},
       {&admin, false, "reindex", false},
+      {&admin, false, "select fts3_tokenizer('simple')", false},
+      {&admin, false, "select count(*) from _OWNERS", true},
+      {&admin, false, "select count(*) from dbstat", true},
       // ... and the structure of every table, the server's and the users'.
       {&admin, false, "create index U_X on _USERS (LOGIN)", true},
       {&admin, false, "alter table GOODS add column X integer", true},

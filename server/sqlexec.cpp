@@ -28,6 +28,18 @@ std::string FirstWord(std::string_view text) {
   return FoldUpper1251(text.substr(b, e - b));
 }
 
+// A user statement. Outside a transaction of SQLite's (the guest's, which take
+// no lock) its reads and writes of the accounts are one short write transaction.
+bool RunAccountStatement(TSqlStore& store, const TUserStmt& u, const TSqlCaller& caller, std::uint32_t iterations,
+                         std::int32_t& err) {
+  if (store.InTransaction()) return RunUserStatement(store, u, caller.login, caller.role, err, iterations);
+  if ((caller.turn && !caller.turn(err)) || !store.RunOwn("begin immediate", err)) return false;
+  if (RunUserStatement(store, u, caller.login, caller.role, err, iterations)) return store.RunOwn("commit", err);
+  std::int32_t ignored = 0;
+  store.RunOwn("rollback", ignored);
+  return false;
+}
+
 }  // namespace
 
 std::string MaskPasswords(std::string_view text) {
@@ -71,7 +83,7 @@ bool ExecClientSql(TSqlStore& store, std::string_view text, const TSqlTranslator
   TSqlText sql;
   if (!TranslateSql(own, sql, err, &cat)) return false;
   if (sql.kind == TSqlText::User) {
-    if (!RunUserStatement(store, sql.user, caller.login, caller.role, err, iterations)) return false;
+    if (!RunAccountStatement(store, sql.user, caller, iterations, err)) return false;
     out.changes = 1;
     return true;
   }

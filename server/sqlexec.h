@@ -29,9 +29,12 @@ struct TSqlExecOutcome {
   std::int64_t lastKey = 0;  // the key (row id) of its last row
 };
 
-// Who runs the text: the session's login and its role (access.h; "" for none).
+// Who runs the text: the session's login and its role (access.h; "" for none),
+// and how it waits for its turn among the writers before a write transaction
+// of its own (none: SQLite's busy wait alone).
 struct TSqlCaller {
   std::string login, role;
+  std::function<bool(std::int32_t& err)> turn;
 };
 
 // The text with the literal after every PASSWORD word replaced by '***'.

@@ -38,7 +38,7 @@ class SqlExecStore : public ::testing::Test {
   std::string dir_;
   TSqlStore store_;
   TSqlExecOutcome out_;
-  TSqlCaller caller_{"IVANOV", "admin"};
+  TSqlCaller caller_{"IVANOV", "admin", {}};
 };
 
 TEST_F(SqlExecStore, UsersAreCreatedAlteredAndStoredOnlyAsHashes) {
@@ -49,7 +49,7 @@ TEST_F(SqlExecStore, UsersAreCreatedAlteredAndStoredOnlyAsHashes) {
   EXPECT_FALSE(Exec("CREATE USER PETROV PASSWORD 'other'", err));
   EXPECT_EQ(err, 105);
   // A user other than an administrator gives only its own login a new password.
-  caller_ = {"PETROV", ""};
+  caller_ = {"PETROV", "", {}};
   EXPECT_FALSE(Exec("CREATE USER SIDOROV PASSWORD 'x'", err));
   EXPECT_EQ(err, kErrSyntax);
   EXPECT_FALSE(Exec("ALTER USER IVANOV PASSWORD 'x'", err));

@@ -3,6 +3,7 @@
 
 #include <sqlite3.h>
 
+#include "foundation/retryclock.h"
 #include "server/access.h"
 #include "server/owners.h"
 #include "server/reqbound.h"
@@ -12,24 +13,38 @@ TSqlStore::~TSqlStore() { Close(); }
 
 namespace {
 
-// A connection to path with the busy wait, extended codes and the folding functions.
+// A connection to path with extended codes and the folding functions.
 sqlite3* Connect(const char* path, int flags) {
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(path, &db, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK || !RegisterFolding(db)) {
     sqlite3_close_v2(db);
     return nullptr;
   }
-  sqlite3_busy_timeout(db, 5000);
   sqlite3_extended_result_codes(db, 1);
   return db;
 }
 
 }  // namespace
 
+int TSqlStore::BusyWait(void* store, int tries) {
+  auto& s = *static_cast<TSqlStore*>(store);
+  const auto clock = GetRetryClock();
+  const std::int64_t now = clock->NowMs();
+  if (tries == 0) s.busySince_ = now;
+  if (now - s.busySince_ >= kBusyMs) return 0;  // the last try was at the busy time itself
+  clock->SleepMs(1);
+  return 1;
+}
+
+sqlite3* TSqlStore::Attach(sqlite3* db) {
+  if (db) sqlite3_busy_handler(db, BusyWait, this);
+  return db;
+}
+
 bool TSqlStore::Open(const std::string& path, std::int32_t& err) {
   err = 0;
   Close();
-  if (!(db_ = Connect(path.c_str(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE))) {
+  if (!(db_ = Attach(Connect(path.c_str(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)))) {
     err = kErrStore;
     return false;
   }
@@ -46,7 +61,7 @@ bool TSqlStore::OpenReader(const TSqlStore& other, std::int32_t& err) {
   err = 0;
   Close();
   const char* path = other.db_ ? sqlite3_db_filename(other.db_, "main") : nullptr;
-  if (!path || !(db_ = Connect(path, SQLITE_OPEN_READONLY))) {
+  if (!path || !(db_ = Attach(Connect(path, SQLITE_OPEN_READONLY)))) {
     err = kErrStore;
     return false;
   }
@@ -117,7 +132,7 @@ void TSqlStore::FinishHolders() {
 }
 
 int TSqlStmt::Prepare(std::string_view sql, const char*& tail) {
-  store_->wantOwners_ = store_->structure_ = false;
+  store_->wantOwners_ = store_->structure_ = store_->denied_ = false;
   store_->index_.clear();
   if (!store_->Handle()) return SQLITE_MISUSE;
   return sqlite3_prepare_v2(store_->Handle(), sql.data(), static_cast<int>(sql.size()), &st_, &tail);
@@ -137,7 +152,9 @@ TSqlStmt::TSqlStmt(TSqlStore& store, std::string_view sql, std::int32_t& err) : 
   }
   const bool structure = store.structure_;
   if (rc != SQLITE_OK || !st_) {
-    err = rc == SQLITE_OK || rc == SQLITE_ERROR ? kErrSyntax : Code(store, rc);
+    // A refusal of the role is 335 whatever SQLite answers: after a schema
+    // change was undone its prepare fails with SQLITE_SCHEMA, not SQLITE_AUTH.
+    err = store.denied_ || rc == SQLITE_OK || rc == SQLITE_ERROR ? kErrSyntax : Code(store, rc);
     if (st_) sqlite3_finalize(st_);
     st_ = nullptr;
     return;
@@ -175,7 +192,8 @@ bool TSqlStmt::BeginStructure(std::int32_t& err) {
 bool TSqlStmt::EndStructure(bool done, std::int32_t& err) {
   structure_ = false;
   TSqlStore& s = *store_;
-  done = done && RecordTableOwners(s, before_, s.Login(), s.Role() == kRoleAdmin, err);
+  const bool admin = s.Role() == kRoleAdmin;
+  done = done && RecordTableOwners(s, before_, s.Login(), admin, err) && (admin || NoTableHidden(s, err));
   std::int32_t ignored = 0;
   if (!done) s.RunOwn("rollback to structure", ignored);
   s.RunOwn("release structure", ignored);

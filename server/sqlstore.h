@@ -50,13 +50,18 @@ using TSqlRow = std::vector<TSqlValue>;  // One row of SQL values.
 // The SQLite database of the server, with its prepared statements and transaction state.
 class TSqlStore {
  public:
+  // How long a statement waits for a lock another connection holds (a writer
+  // outside the writers' queue, server/writequeue.h), on the retry clock,
+  // trying again every millisecond; then it fails with kErrStore.
+  static constexpr std::int64_t kBusyMs = 5000;
+
   TSqlStore() = default;
   ~TSqlStore();
   TSqlStore(const TSqlStore&) = delete;
   TSqlStore& operator=(const TSqlStore&) = delete;
 
-  // Opens (creating when missing) the database file; WAL journal and a busy
-  // wait so that the connections of several sessions share the file.
+  // Opens (creating when missing) the database file; WAL journal and the busy
+  // wait (kBusyMs) so that the connections of several sessions share the file.
   bool Open(const std::string& path, std::int32_t& err);
   // Opens a read-only connection to the file of other, under other's role:
   // a reader whose running statement keeps its own snapshot, apart from
@@ -93,12 +98,13 @@ class TSqlStore {
   const std::string& Login() const { return login_; }
   // For the authorizer while a client's statement prepares: the owners of the
   // tables when the statement asked for them (none otherwise), the ask, the
-  // note that the statement makes, drops or alters a main table, and the index
-  // it makes (whose build SQLite asks for as a REINDEX).
+  // note that the statement makes, drops or alters a table, the index it makes
+  // (whose build SQLite asks for as a REINDEX), and the note that it refused.
   const TTableOwners* Owners() const { return owners_.get(); }
   void WantOwners() { wantOwners_ = true; }
   void NoteStructure() { structure_ = true; }
   void NoteIndex(std::string_view name) { index_ = name; }
+  void NoteDenied() { denied_ = true; }
   bool MakesIndex(std::string_view name) const { return !index_.empty() && index_ == name; }
   // Whether the running statement is the server's own (inside a TOwn scope).
   bool Own() const { return own_ > 0; }
@@ -128,12 +134,17 @@ class TSqlStore {
 
  private:
   friend class TSqlStmt;
+  // SQLite's busy handler of the store's connection; tries counts the calls for one wait.
+  static int BusyWait(void* store, int tries);
+  // Gives db this store's busy handler.
+  sqlite3* Attach(sqlite3* db);
+  std::int64_t busySince_ = 0;  // when the wait under way began
 
   sqlite3* db_ = nullptr;
   std::string role_, login_;
   bool restricted_ = false;
   std::unique_ptr<TTableOwners> owners_;  // while a statement that asked for them lives
-  bool wantOwners_ = false, structure_ = false;  // what the authorizer met in the last prepare
+  bool wantOwners_ = false, structure_ = false, denied_ = false;  // what the authorizer met in the last prepare
   std::string index_;
   int own_ = 0;
   TRequestBound* bound_ = nullptr;
@@ -142,8 +153,9 @@ class TSqlStore {
 };
 
 // One prepared statement of a store. A client's statement that makes, drops
-// or alters a main table runs in a savepoint of its own and leaves the tables'
-// owners up to date when it is done (owners.h); undone when that fails.
+// or alters a table (a temporary one made or altered too) runs in a savepoint
+// of its own and leaves the tables' owners up to date when it is done, and no
+// temporary table hiding a main one (owners.h); undone when that fails.
 class TSqlStmt {
  public:
   TSqlStmt(TSqlStore& store, std::string_view sql, std::int32_t& err);

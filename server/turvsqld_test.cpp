@@ -231,8 +231,8 @@ int OpenDescriptors(pid_t pid) {
 }
 
 // With no descriptor left, a new connection is refused at once (closed), not
-// left waiting while the accepting thread spins; once one is free again a new
-// client is served.
+// left waiting while the accepting thread spins, and so is every one after it;
+// once one is free again a new client is served.
 TEST(TurvsqldTest, AFullDescriptorTableRefusesNewClientsAtOnce) {
   const std::string dir = FolderWithUser("emfile"), data = dir + "/data.db";
   Child run;
@@ -253,6 +253,14 @@ TEST(TurvsqldTest, AFullDescriptorTableRefusesNewClientsAtOnce) {
     }
     EXPECT_TRUE(refused);
     EXPECT_GT(held.size(), 1u);
+    // The spare descriptor is kept again after each refusal: the next ones
+    // while the table is still full are refused at once too.
+    for (int i = 0; i < 2; ++i) {
+      RawSocket more;
+      RawFrame rep;
+      ASSERT_TRUE(more.ConnectTcp(port));
+      EXPECT_FALSE(more.Send(RawFrame(93).Text("406.0.6.1")) && more.Recv(rep)) << i;
+    }
   }
   // The first one's descriptor is freed once its thread sees it closed.
   bool served = false;
