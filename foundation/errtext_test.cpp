@@ -32,7 +32,7 @@ const std::vector<std::pair<std::int32_t, std::int32_t>> kListed = {
     {600000, 600067}, {900000, 900002}, {1000001, 1000002}, {1000100, 1000127}, {1000151, 1000151},
     {1000195, 1000195}, {1000200, 1000210}, {1000236, 1000236}, {1000263, 1000263}, {1000300, 1000300},
     {1000310, 1000312}, {1000316, 1000316}, {1000327, 1000328}, {1000335, 1000335}, {1000347, 1000347},
-    {1000558, 1000569}, {1000572, 1000572}, {1000639, 1000639}, {2100033, 2100033}, {2100039, 2100039},
+    {1000558, 1000569}, {1000572, 1000572}, {1000639, 1000639}, {1010060, 1010060}, {2100033, 2100033}, {2100039, 2100039},
     {8000000, 8000002}, {9999986, 9999996}, {9999998, 9999999},
 };
 
@@ -47,7 +47,7 @@ TEST(ErrorText, ExactlyTheListedCodesHaveTexts) {
   std::set<std::int32_t> listed;
   for (auto [a, b] : kListed)
     for (std::int32_t c = a; c <= b; ++c) listed.insert(c);
-  ASSERT_EQ(listed.size(), 358u);
+  ASSERT_EQ(listed.size(), 359u);
   // Every listed code and its neighbourhood, and a few far codes.
   std::set<std::int32_t> probe = {-1, -5, std::numeric_limits<std::int32_t>::min(),
                                   std::numeric_limits<std::int32_t>::max(), 5000000, 9999997, 10000000};
