@@ -211,24 +211,27 @@ bool TSrvCursor::Run(std::int32_t& err) {
   total_ = -1;
   // Outside a transaction the SELECT reads the database as it is now on the
   // cursor's own reader. A SELECT of the session's temporary tables, or one
-  // for which no reader can be opened, runs on the session's connection after
+  // for which no reader can be had, runs on the session's connection after
   // its other half-read cursors are read to their ends, so that it too sees
   // what other sessions committed.
   on_ = &Reader();
-  auto st = std::make_unique<TSqlStmt>(*on_, sql_.sql, err);
-  if (!st->Ok() && on_ != &store_) {
+  reading_ = std::make_unique<TSqlStmt>(*on_, sql_.sql, err);
+  if (!reading_->Ok() && on_ != &store_) {
+    StopReading();
     on_ = &store_;
-    st = std::make_unique<TSqlStmt>(store_, sql_.sql, err);
+    reading_ = std::make_unique<TSqlStmt>(store_, sql_.sql, err);
   }
-  if (st->Ok() && on_ == &store_ && !store_.InTransaction()) store_.FinishHolders();
-  if (!st->Ok() || !st->Bind(sql_.Bindings(params_), err)) return readErr_ = err, false;
+  if (reading_->Ok() && on_ == &store_ && !store_.InTransaction()) store_.FinishHolders();
+  if (!reading_->Ok() || !reading_->Bind(sql_.Bindings(params_), err)) {
+    StopReading();
+    return readErr_ = err, false;
+  }
   readErr_ = 0;
-  columns_ = st->ColumnNames();
-  decls_ = st->ColumnDecls();
-  countSql_ = CountText(sql_.sql, *st);
+  columns_ = reading_->ColumnNames();
+  decls_ = reading_->ColumnDecls();
+  countSql_ = CountText(sql_.sql, *reading_);
   map_ = MapFields(fisa_, columns_);
   LayRows();
-  reading_ = std::move(st);
   if (on_ == &store_) store_.Hold(this, [this] { Finish(); });
   // The first row now, so that a statement that fails at its start fails here.
   return Reach(1, err);
@@ -282,15 +285,15 @@ void TSrvCursor::Keep(const TSqlRow& row) {
 
 TSqlStore& TSrvCursor::Reader() {
   if (store_.InTransaction() || !readers_) return store_;
-  TSqlStore* r = readers_->Take(this, [this] { Finish(); });
-  return r ? *r : store_;
+  lease_ = readers_->Take([this] { Finish(); });
+  return lease_ ? *lease_.Reader() : store_;
 }
 
 void TSrvCursor::StopReading() {
-  if (!reading_) return;
+  // The statement goes before its reader: a reader is never lent with one running.
   reading_.reset();
-  if (on_ == &store_) store_.Release(this);
-  else if (readers_) readers_->Give(this);
+  store_.Release(this);
+  lease_.Reset();
 }
 
 bool TSrvCursor::Skip(std::int64_t n, std::int32_t& err) {

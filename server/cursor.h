@@ -133,6 +133,8 @@ class TSrvCursor {
   // again when it has been read.
   void LayRows();
   void Keep(const TSqlRow& row);
+  // Ends the statement and lets go of its connection: the session's store's
+  // hold, or the reader's lease.
   void StopReading();
   // Gives a structure without fields the result's columns as fields.
   bool AdoptColumns(std::int32_t& err);
@@ -148,6 +150,7 @@ class TSrvCursor {
   TReaderPool* readers_;
   std::size_t budget_;
   TSqlStore* on_ = nullptr;            // the store the running statement reads
+  TReaderPool::TLease lease_;          // the reader on_ is, when it is one (after on_, before reading_)
   std::int32_t dbh_;
   FISA fisa_;
   std::string structText_;

@@ -207,7 +207,7 @@ bool TSqlStmt::Bind(const std::vector<TSqlValue>& params, std::int32_t& err) {
         break;
     }
     if (rc != SQLITE_OK) {
-      err = kErrStore;
+      err = Code(*store_, rc);  // a value past the length bound: too little memory
       return false;
     }
   }

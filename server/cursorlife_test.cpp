@@ -1,0 +1,126 @@
+// What a cursor holds over its life and gives back at its end: the reader a
+// database lends it, whatever way it ends.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "dbclient/wire/fisatext.h"
+#include "server/access.h"
+#include "server/cursor.h"
+#include "server/testclient.h"
+#include "testing/servertest.h"
+
+namespace {
+
+class CursorLifeTest : public ServerTest {
+ protected:
+  void SetUpData(TSqlStore& store) override {
+    std::int32_t err = 0;
+    ASSERT_TRUE(store.Run("create table GOODS (ID integer primary key, NAME text)", {}, err));
+    ASSERT_TRUE(store.Run("insert into GOODS with recursive s(v) as (select 1 union all select v + 1 from s "
+                          "where v < 100) select v, 'row' from s",
+                          {}, err));
+    ASSERT_TRUE(store.Run("create table ListLICBas (Kyy integer primary key, Num text)", {}, err));
+    TUserStore users(store);
+    ASSERT_TRUE(users.AddUser("VISITOR", "look", err) && users.SetRole("VISITOR", kRoleGuest, err)) << err;
+  }
+  void Join(Client& c, const std::string& user = "IVANOV", const std::string& psw = "secret") {
+    c.id = Open(c.m, c.r);
+    c.db = Connect(c.m, "SUPPLY", user, psw).I32(4);
+    ASSERT_NE(c.db, 0);
+  }
+};
+
+// A cursor over a store of its own with the pool it takes readers from.
+struct CursorRig {
+  explicit CursorRig(const std::string& file, std::size_t readers, const std::string& role = {}) : pool(store, readers) {
+    std::int32_t err = 0;
+    EXPECT_TRUE(store.Open(file, err));
+    if (!role.empty()) store.Restrict(role, "VISITOR");
+  }
+  std::unique_ptr<TSrvCursor> Open(const std::string& sel, std::int32_t& err) {
+    FISA fi;
+    std::string message;
+    EXPECT_TRUE(FisaFromText("v1," + kRows, fi, message)) << message;
+    auto cur = std::make_unique<TSrvCursor>(store, &pool, 1u << 20, 1, std::move(fi), "v1," + kRows);
+    cur->Open("?", sel, err);
+    return cur;
+  }
+  TSqlStore store;
+  TReaderPool pool;
+};
+
+// Whatever way a cursor ends, its reader goes back: opens that fail (at
+// prepare, refused by the role, at their first row) one past the pool's size,
+// a half-read cursor closed, and one whose reader the pool takes back.
+TEST_F(CursorLifeTest, EveryWayACursorEndsGivesItsReaderBack) {
+  constexpr std::size_t kReaders = 2;
+  constexpr int kLongest = 4096;  // the longest value a statement may take
+  struct Case {
+    const char* what;
+    std::string role, sel;
+    std::int32_t err;
+    std::string params;  // set after the open, when not empty
+  };
+  const Case cases[] = {
+      {"a typo", {}, "selct ID, NAME from GOODS", kErrSyntax, {}},
+      {"a refused table", std::string(kRoleGuest), "select ID, NAME from GOODS", kErrSyntax, {}},
+      {"its first row fails", {}, "select abs(-9223372036854775807 - 1) as ID, NAME from GOODS", kErrStore, {}},
+      {"its parameter is too long", {}, "select ID, NAME from GOODS where NAME <> ?", kErrNoMemory,
+       "'" + std::string(kLongest + 1, 'x') + "'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CursorRig rig(opt_.dataFile, kReaders, c.role);
+    rig.store.Bound(nullptr, kLongest);
+    for (std::size_t i = 0; i <= kReaders; ++i) {
+      std::int32_t err = 0;
+      const auto failed = rig.Open(c.sel, err);  // holds nothing, alive or gone
+      if (!c.params.empty()) {
+        EXPECT_EQ(err, 0);
+        failed->SetParams(c.params, err);
+      }
+      EXPECT_EQ(err, c.err);
+      EXPECT_EQ(rig.pool.Lent(), 0u) << i;
+    }
+  }
+  CursorRig rig(opt_.dataFile, kReaders);
+  std::int32_t err = 0;
+  std::vector<std::unique_ptr<TSrvCursor>> half;
+  for (std::size_t i = 0; i <= kReaders; ++i) {
+    half.push_back(rig.Open("select ID, NAME from GOODS", err));
+    ASSERT_EQ(err, 0);
+    EXPECT_EQ(rig.pool.Lent(), std::min(i + 1, kReaders)) << i;
+  }
+  // The oldest was read to its end for the last one's reader; it holds none.
+  EXPECT_EQ(half[0]->Kept(), 100);
+  half[1].reset();
+  EXPECT_EQ(rig.pool.Lent(), kReaders - 1);
+  half.clear();
+  EXPECT_EQ(rig.pool.Lent(), 0u);
+  EXPECT_EQ(rig.pool.Open(), kReaders);
+}
+
+// Opens that fail, as many as the pool lends and one more, leave the session
+// and the server serving: a good cursor opens and reads after them.
+TEST_F(CursorLifeTest, FailedOpensPastThePoolLeaveTheSessionServing) {
+  opt_.readersPerDb = 2;
+  StartServer();
+  Client a, g;
+  Join(a);
+  Join(g, "VISITOR", "look");
+  std::int32_t err = 0, key = 0;
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(a.OpenCursor("selct ID, NAME from GOODS", &err), 0);
+    EXPECT_EQ(g.OpenCursor("select ID, NAME from GOODS", &err), 0);
+    EXPECT_EQ(err, kErrSyntax);
+  }
+  for (Client* c : {&a, &g}) {
+    const std::int32_t h = c->OpenCursor(c == &a ? "select ID, NAME from GOODS" : "select Num as ID, 'x' as NAME from ListLICBas");
+    ASSERT_NE(h, 0);
+    c->Fetch(h, fetFirst, 0, key, err);
+    EXPECT_EQ(err, 0);
+  }
+}
+
+}  // namespace
