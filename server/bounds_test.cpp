@@ -257,9 +257,9 @@ TEST_F(BoundsTest, AConnectionWithoutAFirstHeaderIsClosed) {
 }
 
 // A cursor that cannot get a reader of its own (none allowed, or every one
-// lent) still sees every commit made before it opened, and the half-read
-// cursor it reads to its end keeps its snapshot. The commit is to another
-// table, so that the half-read cursor is not read again for it.
+// lent) still sees every commit made before it opened, and so does the
+// half-read cursor it reads to its end, at its next use: the commit is to a
+// table of its subquery.
 TEST_F(BoundsTest, ACursorWithoutAReaderOfItsOwnStillSeesTheLatestCommits) {
   for (std::size_t readers : {0u, 1u}) {
     SCOPED_TRACE(readers);
@@ -287,7 +287,7 @@ TEST_F(BoundsTest, ACursorWithoutAReaderOfItsOwnStillSeesTheLatestCommits) {
     ASSERT_TRUE(a.Fetch(fresh, fetFirst, 0, key, err));
     EXPECT_EQ(key, 10001);
     ASSERT_TRUE(a.Fetch(half, fetLast, 0, key, err));
-    EXPECT_EQ(key, 1000);
+    EXPECT_EQ(key, 11000);
     ASSERT_EQ(b.Exec("drop table MARKS"), 0);
     srv.Stop();
   }

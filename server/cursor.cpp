@@ -214,12 +214,10 @@ bool TSrvCursor::Run(std::int32_t& err) {
   // for which no reader can be had, runs on the session's connection after
   // its other half-read cursors are read to their ends, so that it too sees
   // what other sessions committed.
-  on_ = &Reader();
-  reading_ = std::make_unique<TSqlStmt>(*on_, sql_.sql, err);
+  Prepare(Reader(), err);
   if (!reading_->Ok() && on_ != &store_) {
     StopReading();
-    on_ = &store_;
-    reading_ = std::make_unique<TSqlStmt>(store_, sql_.sql, err);
+    Prepare(store_, err);
   }
   if (reading_->Ok() && on_ == &store_ && !store_.InTransaction()) store_.FinishHolders();
   if (!reading_->Ok() || !reading_->Bind(sql_.Bindings(params_), err)) {
@@ -236,6 +234,15 @@ bool TSrvCursor::Run(std::int32_t& err) {
   // The first row now, so that a statement that fails at its start fails here.
   return Reach(1, err);
 }
+
+void TSrvCursor::Prepare(TSqlStore& on, std::int32_t& err) {
+  on_ = &on;
+  reads_.clear();
+  TSqlStore::TReads reads(on, reads_);
+  reading_ = std::make_unique<TSqlStmt>(on, sql_.sql, err);
+}
+
+bool TSrvCursor::Reads(std::string_view table) const { return reads_.count(FoldUpperUtf8(table)) != 0; }
 
 bool TSrvCursor::Reach(std::int64_t n, std::int32_t& err) {
   if (n > rows_.Rows() && read_ > rows_.Rows()) {

@@ -30,6 +30,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -103,11 +104,14 @@ class TSrvCursor {
   std::int32_t Database() const { return dbh_; }
   const FISA& Fisa() const { return fisa_; }
   const std::string& BaseTable() const { return baseTable_; }
-  // The tables the cursor reads, as the schema spells them.
-  const std::vector<std::string>& Tables() const { return sql_.tables; }
-  // Another session (or a blob write) changed the base table: the rows are
-  // read again before the cursor's next use (Refresh, true when it read
-  // them), keeping its position.
+  // The tables the SELECT read when it last ran (upper-cased, as SQLite's
+  // authorizer named them: through joins, subqueries and views), and whether
+  // table is one of them.
+  const std::set<std::string>& ReadTables() const { return reads_; }
+  bool Reads(std::string_view table) const;
+  // Another session (or a blob write) changed a table the cursor reads: the
+  // rows are read again before the cursor's next use (Refresh, true when it
+  // read them), keeping its position.
   void MarkStale() { stale_ = true; }
   bool Refresh();
   const std::string& StructText() const { return structText_; }
@@ -115,6 +119,8 @@ class TSrvCursor {
  private:
   static constexpr std::int64_t kAllRows = INT32_MAX;
   bool Run(std::int32_t& err);
+  // Prepares the SELECT on on (reading_, on_), noting the tables it reads.
+  void Prepare(TSqlStore& on, std::int32_t& err);
   // Reads rows until n are kept or the statement ends; false when fewer than
   // n are kept because a read failed (then or before).
   bool Reach(std::int64_t n, std::int32_t& err);
@@ -156,6 +162,7 @@ class TSrvCursor {
   std::string structText_;
   TSqlText sql_;
   std::string baseTable_;  // the first table after FROM
+  std::set<std::string> reads_;  // the tables the SELECT reads
   std::string orderColumn_;  // the first ORDER BY column
   std::vector<TSqlValue> params_;
   std::vector<std::string> columns_, decls_;

@@ -20,7 +20,11 @@ class CursorLifeTest : public ServerTest {
     ASSERT_TRUE(store.Run("insert into GOODS with recursive s(v) as (select 1 union all select v + 1 from s "
                           "where v < 100) select v, 'row' from s",
                           {}, err));
-    ASSERT_TRUE(store.Run("create table ListLICBas (Kyy integer primary key, Num text)", {}, err));
+    for (const char* ddl : {"create table ListLICBas (Kyy integer primary key, Num text)",
+                            "create table MARKS (ID integer primary key, NAME text)",
+                            "create table OTHER (ID integer primary key)",
+                            "create view MARKED as select ID, NAME from MARKS"})
+      ASSERT_TRUE(store.Run(ddl, {}, err)) << ddl;
     TUserStore users(store);
     ASSERT_TRUE(users.AddUser("VISITOR", "look", err) && users.SetRole("VISITOR", kRoleGuest, err)) << err;
   }
@@ -121,6 +125,56 @@ TEST_F(CursorLifeTest, FailedOpensPastThePoolLeaveTheSessionServing) {
     c->Fetch(h, fetFirst, 0, key, err);
     EXPECT_EQ(err, 0);
   }
+}
+
+// A cursor is read again, and its client told, when any table its SELECT
+// reads changes: the table of a join, of a subquery, under a view; a commit
+// to a table it does not read tells it nothing.
+TEST_F(CursorLifeTest, ACommitToAnyTableACursorReadsMarksItAndTellsItsClient) {
+  struct Case {
+    const char* what;
+    std::string sel;
+    std::int32_t before, after;  // the first row's key before and after the commit
+  };
+  const Case cases[] = {
+      {"a join", "select G.ID as ID, M.NAME as NAME from GOODS G join MARKS M on M.ID = G.ID order by 1", 0, 1},
+      {"a subquery", "select ID + 1000 * (select count(*) from MARKS) as ID, NAME from GOODS order by 1", 1, 1001},
+      {"a view", "select G.ID as ID, V.NAME as NAME from GOODS G join MARKED V on V.ID = G.ID order by 1", 0, 1},
+  };
+  StartServer();
+  Client a, b;
+  Join(a);
+  Join(b);
+  std::int32_t err = 0, key = 0;
+  const std::int32_t other = a.OpenCursor("select ID, 'x' as NAME from OTHER");
+  ASSERT_NE(other, 0);
+  RSVHDR marker;
+  marker.cmd = 89;
+  RawFrame n;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(b.Exec("delete from MARKS"), 0);
+    const std::int32_t h = a.OpenCursor(c.sel);
+    ASSERT_NE(h, 0);
+    key = 0;
+    a.Fetch(h, fetFirst, 0, key, err);
+    EXPECT_EQ(key, c.before);
+    ASSERT_EQ(b.Exec("insert into OTHER values (null)"), 0);  // told to the cursor on OTHER alone
+    ASSERT_EQ(b.Exec("insert into MARKS values (1, 'one')"), 0);
+    ASSERT_TRUE(srv_.SendNotice(a.id, marker, err));
+    std::vector<std::int32_t> told;
+    while (a.r.Recv(n) && n.I32(0) == 50) told.push_back(n.I32(4));
+    EXPECT_EQ(n.I32(0), 89);
+    EXPECT_EQ(told, (std::vector<std::int32_t>{other, h}));
+    ASSERT_TRUE(a.Fetch(h, fetFirst, 0, key, err));
+    EXPECT_EQ(key, c.after);
+    a.Ask(RawFrame(22).I32(74, h));
+  }
+  // The session's own commit reads its cursor again, without a notice.
+  const std::int32_t h = a.OpenCursor(cases[1].sel);
+  ASSERT_EQ(a.Exec("insert into MARKS values (2, 'two')"), 0);
+  ASSERT_TRUE(a.Fetch(h, fetFirst, 0, key, err));
+  EXPECT_EQ(key, 2001);
 }
 
 }  // namespace

@@ -396,7 +396,7 @@ std::int32_t TTurvServer::NewHandle() {
 
 void TTurvServer::WatchCursor(std::int32_t regId, std::int32_t handle, TSrvCursor* cur) {
   std::lock_guard<std::mutex> lk(watchMu_);
-  watched_[handle] = {regId, cur};
+  watched_[handle] = {regId, cur, cur->ReadTables()};
 }
 
 void TTurvServer::UnwatchCursor(std::int32_t handle) {
@@ -409,7 +409,7 @@ void TTurvServer::TableChanged(std::int32_t regId, const std::string& table) {
   {
     std::lock_guard<std::mutex> lk(watchMu_);
     for (auto& [handle, w] : watched_) {
-      if (FoldUpperUtf8(w.cur->BaseTable()) != FoldUpperUtf8(table)) continue;
+      if (!w.tables.count(FoldUpperUtf8(table))) continue;
       w.cur->MarkStale();
       if (w.regId != regId) tell.emplace_back(w.regId, handle);
     }

@@ -26,6 +26,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -115,9 +116,10 @@ class TTurvServer {
 
   // Used by sessions.
   std::int32_t NewHandle();
-  // The cursors of all sessions by their base tables: a change to a table
-  // marks every cursor on it for a new read and tells the other sessions
-  // with notice 50 (csmChange).
+  // The cursors of all sessions by the tables they read (as the cursor
+  // learned them at its open): a change to a table marks every cursor that
+  // reads it for a new read and tells the other sessions with notice 50
+  // (csmChange).
   void WatchCursor(std::int32_t regId, std::int32_t handle, TSrvCursor* cur);
   void UnwatchCursor(std::int32_t handle);
   void TableChanged(std::int32_t regId, const std::string& table);
@@ -174,6 +176,7 @@ class TTurvServer {
   struct Watched {
     std::int32_t regId;
     TSrvCursor* cur;
+    std::set<std::string> tables;  // upper-cased, fixed at the watch: another session's thread reads them
   };
   std::mutex watchMu_;
   std::map<std::int32_t, Watched> watched_;

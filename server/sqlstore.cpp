@@ -33,6 +33,7 @@ bool TSqlStore::Open(const std::string& path, std::int32_t& err) {
     err = kErrStore;
     return false;
   }
+  sqlite3_set_authorizer(db_, Authorizer, this);
   // WAL with NORMAL sync: a crash of the server loses nothing committed; only a
   // power cut can lose the last commits, never the file's consistency.
   if (!Run("pragma journal_mode=wal", {}, err) || !Run("pragma synchronous=normal", {}, err)) {
@@ -50,6 +51,7 @@ bool TSqlStore::OpenReader(const TSqlStore& other, std::int32_t& err) {
     err = kErrStore;
     return false;
   }
+  sqlite3_set_authorizer(db_, Authorizer, this);
   if (other.restricted_) Restrict(other.role_, other.login_);
   if (other.bound_ || other.maxBytes_) Bound(other.bound_, other.maxBytes_);
   return true;
@@ -74,7 +76,12 @@ void TSqlStore::Restrict(std::string role, std::string login) {
   role_ = std::move(role);
   login_ = std::move(login);
   restricted_ = true;
-  if (db_) sqlite3_set_authorizer(db_, Authorize, this);
+}
+
+int TSqlStore::Authorizer(void* store, int action, const char* a, const char* b, const char* db, const char* inner) {
+  auto& s = *static_cast<TSqlStore*>(store);
+  if (action == SQLITE_READ && s.reads_ && a) s.reads_->insert(FoldUpperUtf8(a));
+  return s.restricted_ ? Authorize(store, action, a, b, db, inner) : SQLITE_OK;
 }
 
 std::string TSqlStore::LastError() const { return db_ ? sqlite3_errmsg(db_) : "not open"; }

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -100,6 +101,20 @@ class TSqlStore {
   void NoteStructure() { structure_ = true; }
   void NoteIndex(std::string_view name) { index_ = name; }
   bool MakesIndex(std::string_view name) const { return !index_.empty() && index_ == name; }
+  // A scope in which the tables that the statements prepared on the store
+  // read go into a set, upper-cased, as SQLite's authorizer names them: every
+  // table a statement reads, through joins, subqueries and views.
+  class TReads {
+   public:
+    TReads(TSqlStore& store, std::set<std::string>& into) : store_(store), was_(store.reads_) { store.reads_ = &into; }
+    ~TReads() { store_.reads_ = was_; }
+    TReads(const TReads&) = delete;
+    TReads& operator=(const TReads&) = delete;
+
+   private:
+    TSqlStore& store_;
+    std::set<std::string>* was_;
+  };
   // Whether the running statement is the server's own (inside a TOwn scope).
   bool Own() const { return own_ > 0; }
   // A scope in which the server runs its own statements on the store.
@@ -128,6 +143,9 @@ class TSqlStore {
 
  private:
   friend class TSqlStmt;
+  // SQLite's authorizer of every connection: notes the tables read for a
+  // TReads scope and asks the role's rules (access.h) once the store is restricted.
+  static int Authorizer(void* store, int action, const char* a, const char* b, const char* db, const char* inner);
 
   sqlite3* db_ = nullptr;
   std::string role_, login_;
@@ -136,6 +154,7 @@ class TSqlStore {
   bool wantOwners_ = false, structure_ = false;  // what the authorizer met in the last prepare
   std::string index_;
   int own_ = 0;
+  std::set<std::string>* reads_ = nullptr;  // inside a TReads scope
   TRequestBound* bound_ = nullptr;
   int maxBytes_ = 0;
   std::vector<std::pair<const void*, std::function<void()>>> holders_;
