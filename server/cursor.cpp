@@ -6,6 +6,7 @@
 #include "dbclient/wire/protocol.h"
 #include "dbclient/wire/sqldialect.h"
 #include "server/catalog.h"
+#include "server/reqbound.h"
 #include "server/table.h"
 #include "foundation/cp1251.h"
 #include "foundation/strings.h"
@@ -225,6 +226,7 @@ bool TSrvCursor::Run(std::int32_t& err) {
     return readErr_ = err, false;
   }
   readErr_ = 0;
+  since_ = store_.BoundBy() ? store_.BoundBy()->StartMs() : 0;
   columns_ = reading_->ColumnNames();
   decls_ = reading_->ColumnDecls();
   countSql_ = CountText(sql_.sql, *reading_);
@@ -352,6 +354,12 @@ bool TSrvCursor::Count(std::int64_t& n, std::int32_t& err) {
   }
   n = total_;
   return true;
+}
+
+void TSrvCursor::Park() {
+  if (!reading_) return;
+  StopReading();
+  MarkStale();
 }
 
 bool TSrvCursor::Refresh() {

@@ -113,6 +113,14 @@ class TSrvCursor {
   // rows are read again before the cursor's next use (Refresh, true when it
   // read them), keeping its position.
   void MarkStale() { stale_ = true; }
+  // Whether the statement is left half-read, holding its connection's
+  // snapshot (which no checkpoint passes), and since when: the start of the
+  // request that ran it, on the retry clock.
+  bool Holding() const { return reading_ != nullptr; }
+  std::int64_t HoldingSince() const { return since_; }
+  // Lets go of that snapshot: the statement ends, and the cursor's next use
+  // runs its SELECT again at the same row, as after a change.
+  void Park();
   bool Refresh();
   const std::string& StructText() const { return structText_; }
 
@@ -170,6 +178,7 @@ class TSrvCursor {
   TSqlRow first_, row_;  // the first row's values (for AdoptColumns), the row being read
   int keyCol_ = -1, orderCol_ = -1;  // the columns whose values rows_ keeps for PosKey and SearchOrder
   std::unique_ptr<TSqlStmt> reading_;  // while rows are left in the statement
+  std::int64_t since_ = 0;             // the start of the request whose run began reading_
   std::int32_t readErr_ = 0;           // the failure that ended the reading, 0 when none
   std::int64_t read_ = 0;              // rows the statement gave; past Kept() when a fetch skipped
   std::int64_t lastAt_ = 0;            // the row a skip landed on, whose record last_ holds (0: none)

@@ -2,15 +2,28 @@
 // database lends it, whatever way it ends.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <filesystem>
 #include <functional>
 
 #include "dbclient/wire/fisatext.h"
+#include "foundation/retryclock.h"
 #include "server/access.h"
 #include "server/cursor.h"
 #include "server/testclient.h"
 #include "testing/servertest.h"
 
 namespace {
+
+constexpr std::uint32_t kHangBoundMs = 15000;
+
+// A clock that stands where the test sets it.
+class SetClock : public RetryClock {
+ public:
+  std::int64_t NowMs() override { return now_; }
+  void SleepMs(std::uint32_t ms) override { now_ += ms; }
+  std::atomic<std::int64_t> now_{0};
+};
 
 class CursorLifeTest : public ServerTest {
  protected:
@@ -23,10 +36,24 @@ class CursorLifeTest : public ServerTest {
     for (const char* ddl : {"create table ListLICBas (Kyy integer primary key, Num text)",
                             "create table MARKS (ID integer primary key, NAME text)",
                             "create table OTHER (ID integer primary key)",
+                            "create table BULK (ID integer primary key, DATA blob)",
                             "create view MARKED as select ID, NAME from MARKS"})
       ASSERT_TRUE(store.Run(ddl, {}, err)) << ddl;
     TUserStore users(store);
     ASSERT_TRUE(users.AddUser("VISITOR", "look", err) && users.SetRole("VISITOR", kRoleGuest, err)) << err;
+  }
+  void TearDown() override {
+    SetRetryClock(nullptr);
+    ServerTest::TearDown();
+  }
+  // Whether a checkpoint now copies every commit into the data file: no
+  // snapshot older than the last commit is held.
+  bool CheckpointPasses() {
+    TSqlStore probe;
+    std::int32_t err = 0;
+    std::vector<TSqlRow> rows;
+    EXPECT_TRUE(probe.Open(opt_.dataFile, err) && probe.Run("pragma wal_checkpoint(passive)", {}, err, &rows));
+    return !rows.empty() && rows[0][1].i == rows[0][2].i;
   }
   void Join(Client& c, const std::string& user = "IVANOV", const std::string& psw = "secret") {
     c.id = Open(c.m, c.r);
@@ -175,6 +202,54 @@ TEST_F(CursorLifeTest, ACommitToAnyTableACursorReadsMarksItAndTellsItsClient) {
   ASSERT_EQ(a.Exec("insert into MARKS values (2, 'two')"), 0);
   ASSERT_TRUE(a.Fetch(h, fetFirst, 0, key, err));
   EXPECT_EQ(key, 2001);
+}
+
+// A half-read cursor keeps its snapshot for snapshotMs and not a millisecond
+// longer: the next request of its session lets go of it, commits of others
+// then pass to the data file and the log stays bounded, and the cursor reads
+// on from its row in a new snapshot.
+TEST_F(CursorLifeTest, AHalfReadCursorKeepsItsSnapshotForTheBoundAndNotPast) {
+  const auto clock = std::make_shared<SetClock>();
+  SetRetryClock(clock);
+  opt_.snapshotMs = 1000;
+  StartServer();
+  Client a, b;
+  Join(a);
+  Join(b);
+  const std::string bulk = "insert into BULK (DATA) values (randomblob(200000))";
+  const std::int32_t half = a.OpenCursor("select ID, NAME from GOODS order by ID");
+  ASSERT_NE(half, 0);
+  std::int32_t key = 0, err = 0;
+  ASSERT_TRUE(a.Fetch(half, fetFirst, 0, key, err));
+  for (std::int64_t now : {999, 1000}) {
+    clock->now_ = now;
+    EXPECT_EQ(a.Count(0), 0);  // any request of the session: no cursor of that handle
+    ASSERT_EQ(b.Exec(bulk), 0);
+    EXPECT_EQ(CheckpointPasses(), now == 1000) << now;
+  }
+  for (int i = 0; i < 60; ++i) ASSERT_EQ(b.Exec(bulk), 0);
+  // SQLite's own checkpoint after 1000 pages starts the log over.
+  EXPECT_LT(std::filesystem::file_size(opt_.dataFile + "-wal"), 6u << 20);
+  ASSERT_TRUE(a.Fetch(half, fetRel, 1, key, err));
+  EXPECT_EQ(key, 2);
+  EXPECT_EQ(a.Count(half), 100);
+}
+
+// A session that sends nothing lets go of its cursors' snapshots by itself.
+TEST_F(CursorLifeTest, AnIdleHalfReadCursorLetsGoOfItsSnapshotUnasked) {
+  const auto clock = std::make_shared<SetClock>();
+  SetRetryClock(clock);
+  opt_.snapshotMs = 50;
+  StartServer();
+  Client a, b;
+  Join(a);
+  Join(b);
+  ASSERT_NE(a.OpenCursor("select ID, NAME from GOODS"), 0);
+  ASSERT_EQ(b.Exec("insert into OTHER values (null)"), 0);
+  EXPECT_FALSE(CheckpointPasses());
+  clock->now_ = 50;
+  ASSERT_TRUE(srv_.WaitParked(1, kHangBoundMs));
+  EXPECT_TRUE(CheckpointPasses());
 }
 
 }  // namespace

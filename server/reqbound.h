@@ -31,6 +31,8 @@ class TRequestBound {
   void Begin(std::uint32_t boundMs);
   // The code to stop with now (0: go on); asked by the progress handler.
   std::int32_t Check();
+  // When the request under way began, on the retry clock.
+  std::int64_t StartMs() const { return start_; }
   // The code of the last stop, 0 when none since Begin.
   std::int32_t Reason() const { return reason_; }
 

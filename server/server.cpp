@@ -424,6 +424,20 @@ void TTurvServer::TableChanged(std::int32_t regId, const std::string& table) {
   }
 }
 
+void TTurvServer::Parked(std::size_t n) {
+  if (n == 0) return;
+  {
+    std::lock_guard<std::mutex> lk(mu_);
+    parked_ += n;
+  }
+  cv_.notify_all();
+}
+
+bool TTurvServer::WaitParked(std::size_t n, std::uint32_t ms) {
+  std::unique_lock<std::mutex> lk(mu_);
+  return cv_.wait_for(lk, std::chrono::milliseconds(ms), [&] { return parked_ >= n; });
+}
+
 void TTurvServer::WaitForStop() {
   std::unique_lock<std::mutex> lk(mu_);
   cv_.wait(lk, [this] { return stopping_.load(); });

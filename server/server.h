@@ -60,6 +60,7 @@ struct TServerOptions {
   std::size_t maxCursors = 8192;        // open cursors and tables of one session
   std::size_t maxDatabases = 16;        // databases one session may have connected at once
   std::size_t readersPerDb = 8;         // read connections a connected database keeps for its cursors
+  std::uint32_t snapshotMs = 10000;     // longest a half-read cursor keeps the snapshot it reads
   std::size_t maxUnsigned = 64;         // connections not yet signed in (no database connected)
   std::uint32_t headerWaitMs = 10000;   // how long a new connection may take to send its first header
   std::string sqlLog;                   // file that receives every SQL text of command 42, passwords
@@ -130,6 +131,10 @@ class TTurvServer {
   void SignedIn(TRegistration& reg);
   // Connections accepted and not yet signed in.
   std::size_t Unsigned();
+  // A session let go of the snapshots of n half-read cursors past snapshotMs;
+  // WaitParked waits at most ms until n have been, server-wide.
+  void Parked(std::size_t n);
+  bool WaitParked(std::size_t n, std::uint32_t ms);
   // Blocks until the server stops (the "never answer" fault).
   void WaitForStop();
   void DropRegistration(std::int32_t id);
@@ -171,6 +176,7 @@ class TTurvServer {
   std::list<Worker> threads_;
   std::vector<int> openFds_;
   std::size_t activeSessions_ = 0;
+  std::size_t parked_ = 0;
   std::int32_t nextHandle_ = 0;
   // A cursor watched for changes by a registration.
   struct Watched {

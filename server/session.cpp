@@ -28,12 +28,13 @@ void TSession::Run() {
   while (!ended_) {
     RSVHDR rq;
     std::int32_t err = 0;
-    if (!ReadExact(fd_, buf, sizeof buf, err) || !RsvDecode(buf, sizeof buf, rq, err)) return;
+    if (!AwaitRequest() || !ReadExact(fd_, buf, sizeof buf, err) || !RsvDecode(buf, sizeof buf, rq, err)) return;
     if (rq.cmd != rcmFrameCursor || rq.FrameOp() != frmcMove || rq.enm != frcuPGU) ForgetAhead();
     // A transaction SQLite ended in a statement that did not ask (a cursor's
     // read) is lost before any request can write outside it.
     for (auto& [h, db] : dbs_) Lost(*db, err);
     bound_.Begin(srv_.Options().statementMs);
+    ParkSnapshots(bound_.StartMs());
     if (!Handle(rq)) return;
   }
 }

@@ -115,6 +115,15 @@ class TSession {
   // Lets the store record the tables its statements change.
   static void TrackChanges(TSrvDatabase& db);
 
+  // Waits for the client's next request; while it waits, the snapshots of
+  // half-read cursors go as they pass snapshotMs. False when the socket fails.
+  bool AwaitRequest();
+  // When the snapshot cur holds is snapshotMs old, and when the oldest a
+  // cursor of the session holds is (INT64_MAX: none held).
+  std::int64_t SnapshotDue(const TSrvCursor& cur) const;
+  std::int64_t SnapshotDue() const;
+  // Lets go of every snapshot due at now.
+  void ParkSnapshots(std::int64_t now);
   // Closes a cursor and takes it off the server's watch list.
   void DropCursor(std::int32_t h);
   TSrvDatabase* Db(std::int32_t h);

@@ -1,11 +1,17 @@
-// A session's cursor and blob commands: 19, 22, 25, 26, 46, 47, 49, 58, 73, 77, 85, 86.
+// A session's cursor and blob commands (19, 22, 25, 26, 46, 47, 49, 58, 73, 77, 85, 86) and the
+// bound on how long its half-read cursors keep their snapshots.
+#include <poll.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstring>
 
 #include "dbclient/wire/commatext.h"
 #include "dbclient/wire/fidoma.h"
 #include "dbclient/wire/fisatext.h"
 #include "foundation/logfile.h"
+#include "foundation/retryclock.h"
 #include "server/session.h"
 #include "server/sqlfold.h"
 #include "server/strucat.h"
@@ -25,6 +31,44 @@ std::vector<std::pair<std::int32_t, std::string>> TSession::CursorTables() const
   std::vector<std::pair<std::int32_t, std::string>> v;
   for (const auto& [h, cur] : cursors_) v.emplace_back(h, cur->BaseTable());
   return v;
+}
+
+bool TSession::AwaitRequest() {
+  const std::shared_ptr<RetryClock> clock = GetRetryClock();
+  for (std::int64_t due; (due = SnapshotDue()) != INT64_MAX;) {
+    const std::int64_t now = clock->NowMs();
+    if (now >= due) {
+      ParkSnapshots(now);
+      continue;
+    }
+    // A clock that is not the real one is looked at again after the same
+    // number of real milliseconds at the latest.
+    pollfd p{fd_, POLLIN, 0};
+    const int k = poll(&p, 1, static_cast<int>(std::min<std::int64_t>(due - now, INT_MAX)));
+    if (k > 0) return true;
+    if (k < 0 && errno != EINTR) return false;
+  }
+  return true;
+}
+
+std::int64_t TSession::SnapshotDue(const TSrvCursor& cur) const {
+  return cur.Holding() ? cur.HoldingSince() + srv_.Options().snapshotMs : INT64_MAX;
+}
+
+std::int64_t TSession::SnapshotDue() const {
+  std::int64_t due = INT64_MAX;
+  for (const auto& [h, cur] : cursors_) due = std::min(due, SnapshotDue(*cur));
+  return due;
+}
+
+void TSession::ParkSnapshots(std::int64_t now) {
+  std::size_t n = 0;
+  for (const auto& [h, cur] : cursors_) {
+    if (SnapshotDue(*cur) > now) continue;
+    cur->Park();
+    ++n;
+  }
+  srv_.Parked(n);
 }
 
 bool TSession::DoOpenCursor(const RSVHDR& rq) {
