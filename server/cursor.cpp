@@ -258,15 +258,16 @@ bool TSrvCursor::Reach(std::int64_t n, std::int32_t& err) {
       StopReading();
       continue;
     }
-    if (static_cast<std::size_t>(rows_.Rows() + 1) > budget_ / std::max<std::size_t>(fisa_.siz, 1)) {
-      readErr_ = kErrNoMemory;  // the records kept would pass the cursor's budget
+    reading_->Row(row_);
+    // The records kept would pass the cursor's budget, or the session's or
+    // the server's cap has no room for them.
+    if (static_cast<std::size_t>(rows_.Rows() + 1) > budget_ / std::max<std::size_t>(fisa_.siz, 1) || !Keep(row_)) {
+      readErr_ = kErrNoMemory;
       StopReading();
       continue;
     }
     ++read_;
-    reading_->Row(row_);
-    if (rows_.Rows() == 0) first_ = row_;
-    Keep(row_);
+    if (rows_.Rows() == 1) first_ = row_;
   }
   err = rows_.Rows() < n ? readErr_ : 0;
   return err == 0;
@@ -286,10 +287,12 @@ void TSrvCursor::LayRows() {
   if (again) Keep(first_);
 }
 
-void TSrvCursor::Keep(const TSqlRow& row) {
+bool TSrvCursor::Keep(const TSqlRow& row) {
   static const TSqlValue kNone;
   const auto at = [&](int c) { return c >= 0 && static_cast<std::size_t>(c) < row.size() ? &row[c] : &kNone; };
-  EncodeRecordAt(fisa_, map_, row, rows_.Add({at(keyCol_), at(orderCol_)}));
+  unsigned char* rec = rows_.Add({at(keyCol_), at(orderCol_)});
+  if (rec) EncodeRecordAt(fisa_, map_, row, rec);
+  return rec != nullptr;
 }
 
 TSqlStore& TSrvCursor::Reader() {

@@ -57,11 +57,14 @@ std::string QuoteIdent(std::string_view name);
 class TSrvCursor {
  public:
   // readers lends the cursor its read connections (null: it reads on store);
-  // budget is the bytes of records it may keep.
+  // budget is the bytes of records it may keep, and shared, when given, the
+  // cap its rows' memory counts into with other cursors' (caps.h).
   TSrvCursor(TSqlStore& store, TReaderPool* readers, std::size_t budget, std::int32_t dbh, FISA fisa,
-             std::string structText)
+             std::string structText, TCap* shared = nullptr)
       : store_(store), readers_(readers), budget_(budget), dbh_(dbh), fisa_(std::move(fisa)),
-        structText_(std::move(structText)) {}
+        structText_(std::move(structText)) {
+    rows_.Charge(shared);
+  }
   ~TSrvCursor();
   std::int32_t Dbh() const { return dbh_; }
 
@@ -146,7 +149,8 @@ class TSrvCursor {
   // Sets up the row store for the structure's record, and keeps the first row
   // again when it has been read.
   void LayRows();
-  void Keep(const TSqlRow& row);
+  // Keeps a row; false when the shared cap has no room for it.
+  bool Keep(const TSqlRow& row);
   // Ends the statement and lets go of its connection: the session's store's
   // hold, or the reader's lease.
   void StopReading();

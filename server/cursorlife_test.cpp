@@ -9,6 +9,7 @@
 #include "dbclient/wire/fisatext.h"
 #include "foundation/retryclock.h"
 #include "server/access.h"
+#include "server/caps.h"
 #include "server/cursor.h"
 #include "server/testclient.h"
 #include "testing/servertest.h"
@@ -54,6 +55,24 @@ class CursorLifeTest : public ServerTest {
     std::vector<TSqlRow> rows;
     EXPECT_TRUE(probe.Open(opt_.dataFile, err) && probe.Run("pragma wal_checkpoint(passive)", {}, err, &rows));
     return !rows.empty() && rows[0][1].i == rows[0][2].i;
+  }
+  // Registers c with srv and connects its database; the reply of the connect.
+  static RawFrame JoinTo(TTurvServer& srv, Client& c) {
+    EXPECT_TRUE(c.m.ConnectTcp(srv.Port()));
+    c.Ask(RawFrame(93).Text("406.0.6.1"));
+    const std::string text = "v1,0,0,SUPPLY,IVANOV,secret,";
+    RawFrame rep = c.Ask(RawFrame(9).I32(74, static_cast<std::int32_t>(text.size())), text);
+    c.db = rep.I32(4);
+    return rep;
+  }
+  // Opens a cursor over every row of GOODS and reads them all; the error.
+  static std::int32_t ReadAll(Client& c, std::int32_t* handle = nullptr) {
+    std::int32_t err = 0;
+    const std::int32_t h = c.OpenCursor("select ID, NAME from GOODS", &err);
+    if (handle) *handle = h;
+    if (h == 0) return err;
+    RawFrame rep = c.Ask(RawFrame(47).I32(86, h).I64(90, 100));  // PosKey of the last row reads every row
+    return rep.I32(4) == 100 ? 0 : rep.I32(98);
   }
   void Join(Client& c, const std::string& user = "IVANOV", const std::string& psw = "secret") {
     c.id = Open(c.m, c.r);
@@ -250,6 +269,105 @@ TEST_F(CursorLifeTest, AnIdleHalfReadCursorLetsGoOfItsSnapshotUnasked) {
   clock->now_ = 50;
   ASSERT_TRUE(srv_.WaitParked(1, kHangBoundMs));
   EXPECT_TRUE(CheckpointPasses());
+}
+
+// The whole server's cap counts, its reserve serving reserved takes only, and
+// a cap that counts into a wider one: each at its limit and one past it.
+TEST(Caps, StopAtTheirLimitsAndKeepTheReserveForReservedTakes) {
+  TCap all(4, 1);
+  TCap mine(2, 0, &all);
+  const struct {
+    TCap* cap;
+    std::size_t n;
+    bool reserved, taken;
+  } steps[] = {
+      {&mine, 2, false, true},  {&mine, 1, false, false},  // mine at its cap
+      {&all, 1, false, true},   {&all, 1, false, false},   // all at its cap less the reserve
+      {&all, 1, true, true},    {&all, 1, true, false},    // the reserve taken, none past it
+  };
+  for (const auto& s : steps) EXPECT_EQ(s.cap->TakeCount(s.n, s.reserved), s.taken) << s.n;
+  EXPECT_EQ(all.Used(), 4u);
+  mine.Give(1);
+  EXPECT_EQ(all.Used(), 3u);
+  {
+    TCap::THeld h = all.Take(1, true);
+    EXPECT_TRUE(h);
+    EXPECT_FALSE(all.Take(1, true));
+  }
+  EXPECT_EQ(all.Used(), 3u);
+  TCap wide(1);
+  TCap narrow(5, 0, &wide);
+  EXPECT_FALSE(narrow.TakeCount(2));  // the wider cap refuses: nothing stays taken
+  EXPECT_EQ(narrow.Used(), 0u);
+}
+
+// The server's SQLite connections (databases and readers) stop at their cap
+// less the sign-in reserve, which a session's first database still takes;
+// a cursor that gets no reader reads on, and a database let go makes room.
+TEST_F(CursorLifeTest, TheServersConnectionsStopAtTheirCapAndASignInIsAlwaysServed) {
+  opt_.maxConnections = 4;
+  opt_.signInReserve = 1;
+  StartServer();
+  Client a, b, c;
+  ASSERT_EQ(JoinTo(srv_, a).I32(98), 0);
+  std::int32_t key = 0, err = 0;
+  const std::int32_t first = a.OpenCursor("select ID, NAME from GOODS order by ID");
+  ASSERT_TRUE(a.Fetch(first, fetFirst, 0, key, err));
+  EXPECT_EQ(srv_.Connections().Used(), 2u);  // the database and its cursor's reader
+  const std::int32_t second = Connect(a.m, "SUPPLY", "IVANOV", "secret").I32(4);
+  EXPECT_NE(second, 0);
+  RawFrame past = Connect(a.m, "SUPPLY", "IVANOV", "secret");
+  EXPECT_EQ(past.I32(4), 0);
+  EXPECT_EQ(past.I32(98), kErrTooManyOpen);
+  // No reader to be had: the cursor takes its session's other one.
+  const std::int32_t other = a.OpenCursor("select ID, NAME from GOODS order by ID desc");
+  ASSERT_TRUE(a.Fetch(other, fetFirst, 0, key, err));
+  EXPECT_EQ(key, 100);
+  EXPECT_EQ(srv_.Connections().Used(), 3u);
+  ASSERT_EQ(JoinTo(srv_, b).I32(98), 0);  // the reserve
+  EXPECT_EQ(JoinTo(srv_, c).I32(98), kErrTooManyOpen);
+  EXPECT_EQ(a.Ask(RawFrame(12).I32(4, second)).I32(98), 0);
+  EXPECT_EQ(JoinTo(srv_, c).I32(98), 0);
+  ASSERT_TRUE(a.Fetch(first, fetRel, 1, key, err));
+  EXPECT_EQ(key, 2);
+}
+
+// The records cursors keep count into their session's cap and the whole
+// server's: at the bytes one full read takes it is served, one byte less
+// fails with the memory code, and a closed cursor's bytes come back.
+TEST_F(CursorLifeTest, CursorsKeepNoMoreRecordsThanTheSessionsAndTheServersCaps) {
+  StartServer();
+  Client a;
+  Join(a);
+  std::int32_t h = 0;
+  ASSERT_EQ(ReadAll(a, &h), 0);
+  const std::size_t full = srv_.RecordBytes().Used();
+  ASSERT_GT(full, 0u);
+  a.Ask(RawFrame(22).I32(74, h));
+  EXPECT_EQ(srv_.RecordBytes().Used(), 0u);
+  srv_.Stop();
+  for (bool session : {true, false}) {
+    for (std::size_t cap : {full, full - 1}) {
+      SCOPED_TRACE(std::string(session ? "session " : "server ") + std::to_string(cap));
+      TServerOptions o = opt_;
+      (session ? o.sessionCursorBytes : o.serverCursorBytes) = cap;
+      TTurvServer srv;
+      std::int32_t err = 0;
+      ASSERT_TRUE(srv.Start(o, err));
+      Client x, y;
+      ASSERT_EQ(JoinTo(srv, x).I32(98), 0);
+      ASSERT_EQ(JoinTo(srv, y).I32(98), 0);
+      EXPECT_EQ(ReadAll(x, &h), cap == full ? 0 : kErrNoMemory);
+      if (cap == full) {
+        // The same session has no room left; another has, unless the server has none.
+        EXPECT_EQ(ReadAll(x), kErrNoMemory);
+        EXPECT_EQ(ReadAll(y), session ? 0 : kErrNoMemory);
+        x.Ask(RawFrame(22).I32(74, h));
+        EXPECT_EQ(ReadAll(x), 0);
+      }
+      srv.Stop();
+    }
+  }
 }
 
 }  // namespace

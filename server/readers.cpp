@@ -18,13 +18,19 @@ void TReaderPool::TLease::Reset() {
   reader_ = nullptr;
 }
 
+TReaderPool::~TReaderPool() {
+  if (shared_) shared_->Give(all_.size());
+}
+
 TReaderPool::TLease TReaderPool::Take(std::function<void()> takeBack) {
-  if (idle_.empty() && all_.size() < cap_) {
+  if (idle_.empty() && all_.size() < cap_ && (!shared_ || shared_->TakeCount(1))) {
     auto r = std::make_unique<TSqlStore>();
     std::int32_t err = 0;
     if (r->OpenReader(store_, err)) {
       idle_.push_back(r.get());
       all_.push_back(std::move(r));
+    } else if (shared_) {
+      shared_->Give(1);
     }
   }
   // Every reader lent: the oldest lease ends and its reader comes back.

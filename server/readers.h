@@ -10,6 +10,7 @@
 // next cursor reuses it in a new snapshot. At most `cap` readers are open
 // (each holds file descriptors); when every one is lent, the one lent longest
 // ago is taken back by the routine it was lent with, which must end its lease.
+// Readers count among the whole server's connections too (caps.h).
 //   TReaderPool::TLease lease = pool.Take([this] { StopReading(); });
 //   if (lease) ... statement on *lease.Reader() ...   // the reader goes back with lease
 #pragma once
@@ -20,6 +21,7 @@
 #include <memory>
 #include <vector>
 
+#include "server/caps.h"
 #include "server/sqlstore.h"
 
 // A database's read connections and the leases they are lent by.
@@ -46,7 +48,11 @@ class TReaderPool {
     TSqlStore* reader_ = nullptr;
   };
 
-  TReaderPool(const TSqlStore& store, std::size_t cap) : store_(store), cap_(cap) {}
+  // shared, when given, counts every reader among the server's connections:
+  // a reader is opened only while it has room (a reserved take never).
+  TReaderPool(const TSqlStore& store, std::size_t cap, TCap* shared = nullptr)
+      : store_(store), cap_(cap), shared_(shared) {}
+  ~TReaderPool();
   TReaderPool(const TReaderPool&) = delete;
   TReaderPool& operator=(const TReaderPool&) = delete;
 
@@ -69,6 +75,7 @@ class TReaderPool {
 
   const TSqlStore& store_;
   std::size_t cap_;
+  TCap* shared_;
   std::vector<std::unique_ptr<TSqlStore>> all_;
   std::vector<TSqlStore*> idle_;
   std::deque<Loan> lent_;  // oldest first

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -33,6 +34,27 @@ std::int32_t RandomPositive() {
   return static_cast<std::int32_t>(v);
 }
 
+// Each SQLite connection holds two descriptors (the data file and its log;
+// the shared-memory index is one per process), and in the worst case brings a
+// session of its own: its main and read sockets and its read channel's wake.
+constexpr std::size_t kConnectionFds = 2, kSessionFds = 3;
+
+// The connections the soft limit of open files leaves room for, after the
+// listeners, the wake pipe, the spare descriptor, the connections not yet
+// signed in and a margin for files SQLite and the logs open.
+std::size_t ConnectionsTheDescriptorsAllow(const TServerOptions& o) {
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY) return SIZE_MAX;
+  const std::size_t fixed = 5 + o.maxUnsigned * kSessionFds + 32;
+  const std::size_t fds = static_cast<std::size_t>(files.rlim_cur);
+  return fds > fixed ? (fds - fixed) / (kConnectionFds + kSessionFds) : 1;
+}
+
+std::size_t QuarterOfTheMemory() {
+  const long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGESIZE);
+  return pages > 0 && size > 0 ? static_cast<std::size_t>(pages) / 4 * static_cast<std::size_t>(size) : SIZE_MAX;
+}
+
 }  // namespace
 
 std::string HeaderBytes(const RSVHDR& h) {
@@ -49,6 +71,9 @@ bool TTurvServer::Start(const TServerOptions& options, std::int32_t& err) {
   err = 0;
   opt_ = options;
   clock_ = GetRetryClock();
+  connections_ = std::make_unique<TCap>(opt_.maxConnections ? opt_.maxConnections : ConnectionsTheDescriptorsAllow(opt_),
+                                        opt_.signInReserve);
+  recordBytes_ = std::make_unique<TCap>(opt_.serverCursorBytes ? opt_.serverCursorBytes : QuarterOfTheMemory());
   {
     // The file must open and hold the account table and the structure
     // catalogue, which clients read, before anyone connects.

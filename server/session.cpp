@@ -9,7 +9,8 @@
 #include "server/users.h"
 
 TSession::TSession(TTurvServer& server, std::shared_ptr<TRegistration> reg)
-    : srv_(server), reg_(std::move(reg)), fd_(reg_->mainFd) {
+    : srv_(server), reg_(std::move(reg)), fd_(reg_->mainFd),
+      recordBytes_(server.Options().sessionCursorBytes, 0, &server.RecordBytes()) {
   bound_.Watch(&srv_.StopFlag(), fd_);
 }
 
@@ -156,13 +157,15 @@ bool TSession::DoConnect(const RSVHDR& rq) {
   bool known = names.empty();
   for (const auto& n : names) known = known || FoldUpperUtf8(n) == dbName;
   const TServerOptions& o = srv_.Options();
-  auto db = std::make_unique<TSrvDatabase>(o.readersPerDb);
+  auto db = std::make_unique<TSrvDatabase>(o.readersPerDb, &srv_.Connections());
   db->name = c.name;
   db->user = c.usr;
   if (!known) {
     reply.err = kErrUnknownDb;
   } else if (dbs_.size() >= o.maxDatabases) {
     reply.err = kErrTooManyOpen;  // each database is a SQLite connection with its descriptors
+  } else if (!(db->slot = srv_.Connections().Take(1, dbs_.empty()))) {
+    reply.err = kErrTooManyOpen;  // the server's are at their cap; its reserve serves sign-ins only
   } else if (db->store.Open(o.dataFile, err)) {
     db->store.Bound(&bound_, o.maxValueBytes);
     TUserStore users(db->store);

@@ -38,7 +38,8 @@ struct TSrvTransaction {
 // One connected database: the client's login, its own SQLite connection and
 // its open transactions, outermost first.
 struct TSrvDatabase {
-  explicit TSrvDatabase(std::size_t readerCap) : readers(store, readerCap) {}
+  TSrvDatabase(std::size_t readerCap, TCap* connections) : readers(store, readerCap, connections) {}
+  TCap::THeld slot;  // its own connection's place among the server's
   std::string name, user;
   std::string role;    // the user's role: kRoleGuest, kRoleAdmin or none (see access.h)
   TSqlStore store;
@@ -139,6 +140,7 @@ class TSession {
   int fd_;
   TRequestBound bound_;  // the time bound of the request under way, on every connection of the session
   bool ended_ = false;
+  TCap recordBytes_;  // the bytes of records the session's cursors keep (before them: they give back)
   std::map<std::int32_t, std::unique_ptr<TSrvDatabase>> dbs_;
   std::map<std::int32_t, std::unique_ptr<TSrvCursor>> cursors_;
   std::map<std::int32_t, std::unique_ptr<TSrvTable>> tables_;

@@ -88,7 +88,7 @@ bool TSession::DoOpenCursor(const RSVHDR& rq) {
   } else {
     if (!srv_.Options().sqlLog.empty()) AppendLineToFile(srv_.Options().sqlLog, db->user + " cursor: " + o.sel);
     auto cur = std::make_unique<TSrvCursor>(db->store, &db->readers, srv_.Options().cursorBytes, o.hdb, std::move(fi),
-                                            "v1," + o.structure);
+                                            "v1," + o.structure, &recordBytes_);
     if (FoldUpperUtf8(o.sel).find("[$CUFRAMES]") != std::string::npos) FillCursorFrames(db->store, CursorTables(), err);
     if (err == 0 && cur->Open(o.name, o.sel, err)) {
       reply.hnd = srv_.NewHandle();
