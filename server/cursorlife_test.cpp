@@ -271,6 +271,26 @@ TEST_F(CursorLifeTest, AnIdleHalfReadCursorLetsGoOfItsSnapshotUnasked) {
   EXPECT_TRUE(CheckpointPasses());
 }
 
+// A database lends its cursors at most eight readers, as the server starts by
+// default: eight half-read cursors hold one each, a ninth takes the oldest's
+// (that cursor read to its end) and every cursor reads on.
+TEST_F(CursorLifeTest, ADatabaseLendsEightReadersAndTheNinthCursorTakesTheOldests) {
+  StartServer();
+  Client a;
+  Join(a);
+  std::vector<std::int32_t> cursors;
+  std::int32_t key = 0, err = 0;
+  for (std::size_t n = 1; n <= 9; ++n) {
+    cursors.push_back(a.OpenCursor("select ID, NAME from GOODS order by ID"));
+    ASSERT_TRUE(a.Fetch(cursors.back(), fetFirst, 0, key, err));
+    EXPECT_EQ(srv_.Connections().Used(), 1 + std::min<std::size_t>(n, 8)) << n;  // the database and its readers
+  }
+  for (std::int32_t h : cursors) {
+    ASSERT_TRUE(a.Fetch(h, fetRel, 1, key, err));
+    EXPECT_EQ(key, 2);
+  }
+}
+
 // The whole server's cap counts, its reserve serving reserved takes only, and
 // a cap that counts into a wider one: each at its limit and one past it.
 TEST(Caps, StopAtTheirLimitsAndKeepTheReserveForReservedTakes) {
