@@ -346,6 +346,11 @@ TEST_F(CursorLifeTest, TheServersConnectionsStopAtTheirCapAndASignInIsAlwaysServ
   EXPECT_EQ(srv_.Connections().Used(), 3u);
   ASSERT_EQ(JoinTo(srv_, b).I32(98), 0);  // the reserve
   EXPECT_EQ(JoinTo(srv_, c).I32(98), kErrTooManyOpen);
+  // A session that lets go of its only database keeps its place, for its next.
+  EXPECT_EQ(b.Ask(RawFrame(12).I32(4, b.db)).I32(98), 0);
+  EXPECT_EQ(JoinTo(srv_, c).I32(98), kErrTooManyOpen);
+  EXPECT_NE(Connect(b.m, "SUPPLY", "IVANOV", "secret").I32(4), 0);
+  EXPECT_EQ(srv_.Connections().Used(), 4u);
   EXPECT_EQ(a.Ask(RawFrame(12).I32(4, second)).I32(98), 0);
   EXPECT_EQ(JoinTo(srv_, c).I32(98), 0);
   ASSERT_TRUE(a.Fetch(first, fetRel, 1, key, err));

@@ -164,7 +164,7 @@ bool TSession::DoConnect(const RSVHDR& rq) {
     reply.err = kErrUnknownDb;
   } else if (dbs_.size() >= o.maxDatabases) {
     reply.err = kErrTooManyOpen;  // each database is a SQLite connection with its descriptors
-  } else if (!(db->slot = srv_.Connections().Take(1, dbs_.empty()))) {
+  } else if (!(db->slot = place_ ? std::move(place_) : srv_.Connections().Take(1, dbs_.empty()))) {
     reply.err = kErrTooManyOpen;  // the server's are at their cap; its reserve serves sign-ins only
   } else if (db->store.Open(o.dataFile, err)) {
     db->store.Bound(&bound_, o.maxValueBytes);
@@ -200,6 +200,10 @@ bool TSession::DoDisconnectDb(const RSVHDR& rq) {
       if (cur->Database() == rq.hnd) gone.push_back(h);
     for (std::int32_t h : gone) DropCursor(h);
     std::erase_if(tables_, [&](const auto& t) { return t.second->Database() == rq.hnd; });
+    // A session keeps the place of its last database until it ends or
+    // connects again: so signed-in sessions, sockets and all, stay within
+    // the server's cap.
+    if (dbs_.size() == 1) place_ = std::move(dbs_.begin()->second->slot);
     dbs_.erase(rq.hnd);
   }
   return SendHeader(reply);

@@ -141,6 +141,7 @@ class TSession {
   TRequestBound bound_;  // the time bound of the request under way, on every connection of the session
   bool ended_ = false;
   TCap recordBytes_;  // the bytes of records the session's cursors keep (before them: they give back)
+  TCap::THeld place_;  // the server's connection place its last database let go of
   std::map<std::int32_t, std::unique_ptr<TSrvDatabase>> dbs_;
   std::map<std::int32_t, std::unique_ptr<TSrvCursor>> cursors_;
   std::map<std::int32_t, std::unique_ptr<TSrvTable>> tables_;
