@@ -1,5 +1,7 @@
-// What a cursor holds over its life and gives back at its end: the reader a
-// database lends it, whatever way it ends.
+// What a cursor holds over its life and gives back: the reader a database
+// lends it (whatever way the cursor ends), the snapshot it reads (no longer
+// than a bound), the tables whose changes it follows, and its share of the
+// whole server's connections and memory.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -101,8 +103,9 @@ struct CursorRig {
 };
 
 // Whatever way a cursor ends, its reader goes back: opens that fail (at
-// prepare, refused by the role, at their first row) one past the pool's size,
-// a half-read cursor closed, and one whose reader the pool takes back.
+// prepare, refused by the role, at their first row, at their parameter) one
+// past the pool's size, a half-read cursor closed, and one whose reader the
+// pool takes back.
 TEST_F(CursorLifeTest, EveryWayACursorEndsGivesItsReaderBack) {
   constexpr std::size_t kReaders = 2;
   constexpr int kLongest = 4096;  // the longest value a statement may take
