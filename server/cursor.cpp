@@ -174,7 +174,6 @@ bool TSrvCursor::Open(std::string_view view, std::string_view select, std::int32
     sql_ = TSqlText{};
     sql_.sql = "select * from " + QuoteIdent(info.name);
     baseTable_ = info.name;
-    sql_.tables = {info.name};
     sql_.readOnly = true;
     // Its columns as the catalogue declares them, as "*" over the table gives them.
     TCatalog cat(store_);
