@@ -6,6 +6,7 @@
 #include "dbclient/wire/protocol.h"
 #include "dbclient/wire/sqldialect.h"
 #include "server/catalog.h"
+#include "server/reqbound.h"
 #include "server/table.h"
 #include "foundation/cp1251.h"
 #include "foundation/strings.h"
@@ -173,7 +174,6 @@ bool TSrvCursor::Open(std::string_view view, std::string_view select, std::int32
     sql_ = TSqlText{};
     sql_.sql = "select * from " + QuoteIdent(info.name);
     baseTable_ = info.name;
-    sql_.tables = {info.name};
     sql_.readOnly = true;
     // Its columns as the catalogue declares them, as "*" over the table gives them.
     TCatalog cat(store_);
@@ -211,28 +211,39 @@ bool TSrvCursor::Run(std::int32_t& err) {
   total_ = -1;
   // Outside a transaction the SELECT reads the database as it is now on the
   // cursor's own reader. A SELECT of the session's temporary tables, or one
-  // for which no reader can be opened, runs on the session's connection after
+  // for which no reader can be had, runs on the session's connection after
   // its other half-read cursors are read to their ends, so that it too sees
   // what other sessions committed.
-  on_ = &Reader();
-  auto st = std::make_unique<TSqlStmt>(*on_, sql_.sql, err);
-  if (!st->Ok() && on_ != &store_) {
-    on_ = &store_;
-    st = std::make_unique<TSqlStmt>(store_, sql_.sql, err);
+  Prepare(Reader(), err);
+  if (!reading_->Ok() && on_ != &store_) {
+    StopReading();
+    Prepare(store_, err);
   }
-  if (st->Ok() && on_ == &store_ && !store_.InTransaction()) store_.FinishHolders();
-  if (!st->Ok() || !st->Bind(sql_.Bindings(params_), err)) return readErr_ = err, false;
+  if (reading_->Ok() && on_ == &store_ && !store_.InTransaction()) store_.FinishHolders();
+  if (!reading_->Ok() || !reading_->Bind(sql_.Bindings(params_), err)) {
+    StopReading();
+    return readErr_ = err, false;
+  }
   readErr_ = 0;
-  columns_ = st->ColumnNames();
-  decls_ = st->ColumnDecls();
-  countSql_ = CountText(sql_.sql, *st);
+  since_ = store_.BoundBy() ? store_.BoundBy()->StartMs() : 0;
+  columns_ = reading_->ColumnNames();
+  decls_ = reading_->ColumnDecls();
+  countSql_ = CountText(sql_.sql, *reading_);
   map_ = MapFields(fisa_, columns_);
   LayRows();
-  reading_ = std::move(st);
   if (on_ == &store_) store_.Hold(this, [this] { Finish(); });
   // The first row now, so that a statement that fails at its start fails here.
   return Reach(1, err);
 }
+
+void TSrvCursor::Prepare(TSqlStore& on, std::int32_t& err) {
+  on_ = &on;
+  reads_.clear();
+  TSqlStore::TReads reads(on, reads_);
+  reading_ = std::make_unique<TSqlStmt>(on, sql_.sql, err);
+}
+
+bool TSrvCursor::Reads(std::string_view table) const { return reads_.count(FoldUpperUtf8(table)) != 0; }
 
 bool TSrvCursor::Reach(std::int64_t n, std::int32_t& err) {
   if (n > rows_.Rows() && read_ > rows_.Rows()) {
@@ -246,15 +257,16 @@ bool TSrvCursor::Reach(std::int64_t n, std::int32_t& err) {
       StopReading();
       continue;
     }
-    if (static_cast<std::size_t>(rows_.Rows() + 1) > budget_ / std::max<std::size_t>(fisa_.siz, 1)) {
-      readErr_ = kErrNoMemory;  // the records kept would pass the cursor's budget
+    reading_->Row(row_);
+    // The records kept would pass the cursor's budget, or the session's or
+    // the server's cap has no room for them.
+    if (static_cast<std::size_t>(rows_.Rows() + 1) > budget_ / std::max<std::size_t>(fisa_.siz, 1) || !Keep(row_)) {
+      readErr_ = kErrNoMemory;
       StopReading();
       continue;
     }
     ++read_;
-    reading_->Row(row_);
-    if (rows_.Rows() == 0) first_ = row_;
-    Keep(row_);
+    if (rows_.Rows() == 1) first_ = row_;
   }
   err = rows_.Rows() < n ? readErr_ : 0;
   return err == 0;
@@ -274,23 +286,25 @@ void TSrvCursor::LayRows() {
   if (again) Keep(first_);
 }
 
-void TSrvCursor::Keep(const TSqlRow& row) {
+bool TSrvCursor::Keep(const TSqlRow& row) {
   static const TSqlValue kNone;
   const auto at = [&](int c) { return c >= 0 && static_cast<std::size_t>(c) < row.size() ? &row[c] : &kNone; };
-  EncodeRecordAt(fisa_, map_, row, rows_.Add({at(keyCol_), at(orderCol_)}));
+  unsigned char* rec = rows_.Add({at(keyCol_), at(orderCol_)});
+  if (rec) EncodeRecordAt(fisa_, map_, row, rec);
+  return rec != nullptr;
 }
 
 TSqlStore& TSrvCursor::Reader() {
   if (store_.InTransaction() || !readers_) return store_;
-  TSqlStore* r = readers_->Take(this, [this] { Finish(); });
-  return r ? *r : store_;
+  lease_ = readers_->Take([this] { Finish(); });
+  return lease_ ? *lease_.Reader() : store_;
 }
 
 void TSrvCursor::StopReading() {
-  if (!reading_) return;
+  // The statement goes before its reader: a reader is never lent with one running.
   reading_.reset();
-  if (on_ == &store_) store_.Release(this);
-  else if (readers_) readers_->Give(this);
+  store_.Release(this);
+  lease_.Reset();
 }
 
 bool TSrvCursor::Skip(std::int64_t n, std::int32_t& err) {
@@ -342,6 +356,12 @@ bool TSrvCursor::Count(std::int64_t& n, std::int32_t& err) {
   }
   n = total_;
   return true;
+}
+
+void TSrvCursor::Park() {
+  if (!reading_) return;
+  StopReading();
+  MarkStale();
 }
 
 bool TSrvCursor::Refresh() {

@@ -13,7 +13,10 @@
 // commit made before it opened while other cursors of the session keep their
 // half-read snapshots, and opening it costs the same whatever they hold; the
 // reader is lent by the database's pool (readers.h) while the statement is
-// half-read. A row whose evaluation
+// half-read. A half-read statement holds its snapshot, so its session parks
+// it past a bound (Park); the next use runs the SELECT again at its row, as
+// after a change to a table it reads (every table, as SQLite's authorizer
+// reports them at prepare). A row whose evaluation
 // fails (an overflow in an expression) fails every read, count and position
 // that reaches it, with the code the same expression gives in any statement;
 // the rows before it stay readable, and fewer rows never pass for the whole
@@ -30,6 +33,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -56,11 +60,14 @@ std::string QuoteIdent(std::string_view name);
 class TSrvCursor {
  public:
   // readers lends the cursor its read connections (null: it reads on store);
-  // budget is the bytes of records it may keep.
+  // budget is the bytes of records it may keep, and shared, when given, the
+  // cap its rows' memory counts into with other cursors' (caps.h).
   TSrvCursor(TSqlStore& store, TReaderPool* readers, std::size_t budget, std::int32_t dbh, FISA fisa,
-             std::string structText)
+             std::string structText, TCap* shared = nullptr)
       : store_(store), readers_(readers), budget_(budget), dbh_(dbh), fisa_(std::move(fisa)),
-        structText_(std::move(structText)) {}
+        structText_(std::move(structText)) {
+    rows_.Charge(shared);
+  }
   ~TSrvCursor();
   std::int32_t Dbh() const { return dbh_; }
 
@@ -103,18 +110,31 @@ class TSrvCursor {
   std::int32_t Database() const { return dbh_; }
   const FISA& Fisa() const { return fisa_; }
   const std::string& BaseTable() const { return baseTable_; }
-  // The tables the cursor reads, as the schema spells them.
-  const std::vector<std::string>& Tables() const { return sql_.tables; }
-  // Another session (or a blob write) changed the base table: the rows are
-  // read again before the cursor's next use (Refresh, true when it read
-  // them), keeping its position.
+  // The tables the SELECT read when it last ran (upper-cased, as SQLite's
+  // authorizer named them: through joins, subqueries and views), and whether
+  // table is one of them.
+  const std::set<std::string>& ReadTables() const { return reads_; }
+  bool Reads(std::string_view table) const;
+  // Another session (or a blob write) changed a table the cursor reads: the
+  // rows are read again before the cursor's next use (Refresh, true when it
+  // read them), keeping its position.
   void MarkStale() { stale_ = true; }
+  // Whether the statement is left half-read, holding its connection's
+  // snapshot (which no checkpoint passes), and since when: the start of the
+  // request that ran it, on the retry clock.
+  bool Holding() const { return reading_ != nullptr; }
+  std::int64_t HoldingSince() const { return since_; }
+  // Lets go of that snapshot: the statement ends, and the cursor's next use
+  // runs its SELECT again at the same row, as after a change.
+  void Park();
   bool Refresh();
   const std::string& StructText() const { return structText_; }
 
  private:
   static constexpr std::int64_t kAllRows = INT32_MAX;
   bool Run(std::int32_t& err);
+  // Prepares the SELECT on on (reading_, on_), noting the tables it reads.
+  void Prepare(TSqlStore& on, std::int32_t& err);
   // Reads rows until n are kept or the statement ends; false when fewer than
   // n are kept because a read failed (then or before).
   bool Reach(std::int64_t n, std::int32_t& err);
@@ -132,7 +152,10 @@ class TSrvCursor {
   // Sets up the row store for the structure's record, and keeps the first row
   // again when it has been read.
   void LayRows();
-  void Keep(const TSqlRow& row);
+  // Keeps a row; false when the shared cap has no room for it.
+  bool Keep(const TSqlRow& row);
+  // Ends the statement and lets go of its connection: the session's store's
+  // hold, or the reader's lease.
   void StopReading();
   // Gives a structure without fields the result's columns as fields.
   bool AdoptColumns(std::int32_t& err);
@@ -148,11 +171,13 @@ class TSrvCursor {
   TReaderPool* readers_;
   std::size_t budget_;
   TSqlStore* on_ = nullptr;            // the store the running statement reads
+  TReaderPool::TLease lease_;          // the reader on_ is, when it is one (after on_, before reading_)
   std::int32_t dbh_;
   FISA fisa_;
   std::string structText_;
   TSqlText sql_;
   std::string baseTable_;  // the first table after FROM
+  std::set<std::string> reads_;  // the tables the SELECT reads
   std::string orderColumn_;  // the first ORDER BY column
   std::vector<TSqlValue> params_;
   std::vector<std::string> columns_, decls_;
@@ -160,6 +185,7 @@ class TSrvCursor {
   TSqlRow first_, row_;  // the first row's values (for AdoptColumns), the row being read
   int keyCol_ = -1, orderCol_ = -1;  // the columns whose values rows_ keeps for PosKey and SearchOrder
   std::unique_ptr<TSqlStmt> reading_;  // while rows are left in the statement
+  std::int64_t since_ = 0;             // the start of the request whose run began reading_
   std::int32_t readErr_ = 0;           // the failure that ended the reading, 0 when none
   std::int64_t read_ = 0;              // rows the statement gave; past Kept() when a fetch skipped
   std::int64_t lastAt_ = 0;            // the row a skip landed on, whose record last_ holds (0: none)

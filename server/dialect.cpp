@@ -228,7 +228,6 @@ void Rewriter::ReadSources() {
           s.alias = k.up;
           s.aliasText = k.s;
         }
-        if (s.table) out_.tables.push_back(s.table->name);
         s.from = clause == kFrom;
         s.at = n;
         src_.push_back(std::move(s));

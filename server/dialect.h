@@ -51,7 +51,6 @@ struct TSqlText {
   int markers = 0;                  // the client's "?" markers
   std::vector<TSqlValue> literals;  // the literals, in order
   bool readOnly = false;            // a SELECT
-  std::vector<std::string> tables;  // the tables named, as the catalogue spells them
   // Per result column of a SELECT whose list the text spells out: the type its
   // cast or its column gives (not Known() when neither does). "*" and "T.*"
   // spell out their tables' columns, as if named one by one, when every table

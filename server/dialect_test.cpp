@@ -180,7 +180,6 @@ TEST_F(DialectCatalogTest, ResultTypesComeFromCastsAndColumns) {
   EXPECT_EQ(t.resultTypes[3].kind, lbtNONE);  // the key of a joined table is no key of the cursor
   EXPECT_FALSE(t.resultTypes[4].Known());
   EXPECT_EQ(t.keyResult, 0);
-  EXPECT_EQ(t.tables, (std::vector<std::string>{"H", "C"}));
   EXPECT_TRUE(t.readOnly);
 }
 

@@ -3,31 +3,51 @@
 
 #include <algorithm>
 
-TSqlStore* TReaderPool::Take(const void* holder, std::function<void()> finish) {
-  Give(holder);
-  if (idle_.empty() && all_.size() < cap_) {
+TReaderPool::TLease& TReaderPool::TLease::operator=(TLease&& o) noexcept {
+  if (this != &o) {
+    Reset();
+    std::swap(pool_, o.pool_);
+    std::swap(reader_, o.reader_);
+  }
+  return *this;
+}
+
+void TReaderPool::TLease::Reset() {
+  if (pool_) pool_->Give(reader_);
+  pool_ = nullptr;
+  reader_ = nullptr;
+}
+
+TReaderPool::~TReaderPool() {
+  if (shared_) shared_->Give(all_.size());
+}
+
+TReaderPool::TLease TReaderPool::Take(std::function<void()> takeBack) {
+  if (idle_.empty() && all_.size() < cap_ && (!shared_ || shared_->TakeCount(1))) {
     auto r = std::make_unique<TSqlStore>();
     std::int32_t err = 0;
     if (r->OpenReader(store_, err)) {
       idle_.push_back(r.get());
       all_.push_back(std::move(r));
+    } else if (shared_) {
+      shared_->Give(1);
     }
   }
-  // Every reader lent: the oldest holder reads to its end and gives its back.
+  // Every reader lent: the oldest lease ends and its reader comes back.
   if (idle_.empty() && !lent_.empty()) {
-    const std::function<void()> f = lent_.front().finish;
+    const std::function<void()> f = lent_.front().takeBack;
     f();
   }
-  if (idle_.empty()) return nullptr;
+  if (idle_.empty()) return {};
   TSqlStore* r = idle_.back();
   idle_.pop_back();
-  lent_.push_back({holder, r, std::move(finish)});
-  return r;
+  lent_.push_back({r, std::move(takeBack)});
+  return TLease(this, r);
 }
 
-void TReaderPool::Give(const void* holder) {
-  const auto it = std::find_if(lent_.begin(), lent_.end(), [&](const Lent& l) { return l.holder == holder; });
+void TReaderPool::Give(TSqlStore* reader) {
+  const auto it = std::find_if(lent_.begin(), lent_.end(), [&](const Loan& l) { return l.reader == reader; });
   if (it == lent_.end()) return;
-  idle_.push_back(it->reader);
+  idle_.push_back(reader);
   lent_.erase(it);
 }

@@ -4,13 +4,15 @@
 // its own, so that it sees every commit made before it opened while the
 // session's other half-read cursors keep their snapshots. Opening a SQLite
 // connection for each open costs as much as the open itself, so a database
-// keeps its readers: a cursor takes one for as long as its statement is left
-// half-read and gives it back when the statement ends; the next cursor reuses
-// it, in a new snapshot. At most `cap` readers are open (each holds file
-// descriptors); when every one is lent, the one lent longest ago is taken back
-// by reading its cursor to the end (the finish routine it lent with).
-//   TSqlStore* r = pool.Take(this, [this] { ReadToEnd(); });  // null: none to be had
-//   ... statement on *r ...  pool.Give(this);
+// keeps its readers: a cursor holds one by a lease for as long as its
+// statement is left half-read; the reader goes back when the lease ends,
+// however the cursor ends (read to its end, failed, closed, freed), and the
+// next cursor reuses it in a new snapshot. At most `cap` readers are open
+// (each holds file descriptors); when every one is lent, the one lent longest
+// ago is taken back by the routine it was lent with, which must end its lease.
+// Readers count among the whole server's connections too (caps.h).
+//   TReaderPool::TLease lease = pool.Take([this] { StopReading(); });
+//   if (lease) ... statement on *lease.Reader() ...   // the reader goes back with lease
 #pragma once
 
 #include <cstddef>
@@ -19,32 +21,62 @@
 #include <memory>
 #include <vector>
 
+#include "server/caps.h"
 #include "server/sqlstore.h"
 
-// A database's read connections and the cursors they are lent to.
+// A database's read connections and the leases they are lent by.
 class TReaderPool {
  public:
-  TReaderPool(const TSqlStore& store, std::size_t cap) : store_(store), cap_(cap) {}
+  // One reader lent; it goes back to its pool when the lease is reset,
+  // replaced or destroyed. An empty lease holds none.
+  class TLease {
+   public:
+    TLease() = default;
+    TLease(TLease&& o) noexcept : pool_(o.pool_), reader_(o.reader_) { o.pool_ = nullptr, o.reader_ = nullptr; }
+    TLease& operator=(TLease&& o) noexcept;
+    TLease(const TLease&) = delete;
+    TLease& operator=(const TLease&) = delete;
+    ~TLease() { Reset(); }
+    TSqlStore* Reader() const { return reader_; }
+    explicit operator bool() const { return reader_ != nullptr; }
+    void Reset();
+
+   private:
+    friend class TReaderPool;
+    TLease(TReaderPool* pool, TSqlStore* reader) : pool_(pool), reader_(reader) {}
+    TReaderPool* pool_ = nullptr;
+    TSqlStore* reader_ = nullptr;
+  };
+
+  // shared, when given, counts every reader among the server's connections:
+  // a reader is opened only while it has room (a reserved take never).
+  TReaderPool(const TSqlStore& store, std::size_t cap, TCap* shared = nullptr)
+      : store_(store), cap_(cap), shared_(shared) {}
+  ~TReaderPool();
   TReaderPool(const TReaderPool&) = delete;
   TReaderPool& operator=(const TReaderPool&) = delete;
 
-  // A reader lent to holder until Give, or null when none can be had (a cap of
-  // 0, a reader that cannot be opened). finish must end with Give(holder).
-  TSqlStore* Take(const void* holder, std::function<void()> finish);
-  void Give(const void* holder);
-  // Readers open (lent or idle).
+  // A reader lent until the lease ends; an empty lease when none can be had
+  // (a cap of 0, a reader that cannot be opened). takeBack is how the pool
+  // takes the reader back when it is the oldest lent and every one is lent:
+  // it must end the lease.
+  TLease Take(std::function<void()> takeBack);
+  // Readers open (lent or idle), and lent.
   std::size_t Open() const { return all_.size(); }
+  std::size_t Lent() const { return lent_.size(); }
 
  private:
-  // A reader lent: to whom, and how it is taken back.
-  struct Lent {
-    const void* holder;
+  // A reader lent, and how it is taken back.
+  struct Loan {
     TSqlStore* reader;
-    std::function<void()> finish;
+    std::function<void()> takeBack;
   };
+  void Give(TSqlStore* reader);
+
   const TSqlStore& store_;
   std::size_t cap_;
+  TCap* shared_;
   std::vector<std::unique_ptr<TSqlStore>> all_;
   std::vector<TSqlStore*> idle_;
-  std::deque<Lent> lent_;  // oldest first
+  std::deque<Loan> lent_;  // oldest first
 };

@@ -38,6 +38,8 @@ class TRequestBound {
   // the server's stop ends the request; true when ready. Whoever makes ready()
   // true, and the stop, notify cv.
   bool Wait(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, const std::function<bool()>& ready);
+  // When the request under way began, on the retry clock.
+  std::int64_t StartMs() const { return start_; }
   // The code of the last stop, 0 when none since Begin.
   std::int32_t Reason() const { return reason_; }
 

@@ -71,14 +71,21 @@ void TRowStore::Reset(std::size_t recSize, std::size_t values) {
   rows_ = 0;
   records_.clear();
   kept_.clear();
+  if (cap_) cap_->Give(charged_);
+  charged_ = 0;
+}
+
+bool TRowStore::Grow(std::vector<Chunk>& chunks, std::size_t n) {
+  if (!chunks.empty() && chunks.back().size - chunks.back().used >= n) return true;
+  std::size_t size = chunks.empty() ? kFirstChunk : std::min(2 * chunks.back().size, kHugeChunk);
+  size = std::max(size, n);  // larger than a huge page: a chunk of its own
+  if (cap_ && !cap_->TakeCount(size)) return false;
+  charged_ += cap_ ? size : 0;
+  chunks.push_back(Chunk{rows_, 0, size, {TakeChunk(size), size == kHugeChunk ? GiveHugeChunk : std::free}});
+  return true;
 }
 
 unsigned char* TRowStore::Room(std::vector<Chunk>& chunks, std::size_t n) {
-  if (chunks.empty() || chunks.back().size - chunks.back().used < n) {
-    std::size_t size = chunks.empty() ? kFirstChunk : std::min(2 * chunks.back().size, kHugeChunk);
-    size = std::max(size, n);  // larger than a huge page: a chunk of its own
-    chunks.push_back(Chunk{rows_, 0, size, {TakeChunk(size), size == kHugeChunk ? GiveHugeChunk : std::free}});
-  }
   Chunk& c = chunks.back();
   unsigned char* p = c.bytes.get() + c.used;
   c.used += n;
@@ -90,6 +97,8 @@ unsigned char* TRowStore::Add(std::initializer_list<const TSqlValue*> values) {
   const auto number = [](const TSqlValue& v) { return v.kind == TSqlValue::Int || v.kind == TSqlValue::Real; };
   std::size_t n = 0;
   for (const TSqlValue* v : values) n += 1 + (number(*v) ? 8 : 0) + (text(*v) ? 4 + v->s.size() : 0);
+  const std::size_t recBytes = std::max<std::size_t>(rec_, 1);
+  if (!Grow(kept_, n) || !Grow(records_, recBytes)) return nullptr;
   unsigned char* at = Room(kept_, n);  // a row's values stay in one chunk
   for (const TSqlValue* p : values) {
     const TSqlValue& v = *p;
@@ -102,7 +111,7 @@ unsigned char* TRowStore::Add(std::initializer_list<const TSqlValue*> values) {
     }
     at += number(v) ? 8 : text(v) ? 4 + v.s.size() : 0;
   }
-  unsigned char* rec = Room(records_, std::max<std::size_t>(rec_, 1));
+  unsigned char* rec = Room(records_, recBytes);
   std::memset(rec, 0, rec_);
   ++rows_;
   return rec;

@@ -20,21 +20,26 @@
 #include <string>
 #include <vector>
 
+#include "server/caps.h"
 #include "server/sqlstore.h"
 
 // The rows of a materialised cursor, each kept once in chunks that never move.
 class TRowStore {
  public:
   TRowStore() = default;
+  ~TRowStore() { Reset(0, 0); }
   TRowStore(const TRowStore&) = delete;
   TRowStore& operator=(const TRowStore&) = delete;
 
+  // From now on the bytes of the chunks count into cap (null: none), and a
+  // chunk it has no room for is not taken.
+  void Charge(TCap* cap) { cap_ = cap; }
   // Drops every row; records of recSize bytes and `values` values a row follow.
   void Reset(std::size_t recSize, std::size_t values);
   std::int64_t Rows() const { return rows_; }
   std::size_t RecordSize() const { return rec_; }
   // Keeps a new row's values (one per Reset's count) and gives the room of its
-  // record, zero-filled.
+  // record, zero-filled; null, keeping nothing, when the cap has no room.
   unsigned char* Add(std::initializer_list<const TSqlValue*> values);
   // The record of row n (0-based, below Rows()).
   const unsigned char* Record(std::int64_t n) const;
@@ -61,11 +66,16 @@ class TRowStore {
     std::size_t used, size;
     std::unique_ptr<unsigned char, void (*)(void*)> bytes;
   };
-  // Room for n bytes of row rows_ at the end of chunks.
-  unsigned char* Room(std::vector<Chunk>& chunks, std::size_t n);
+  // Makes room for n bytes of row rows_ at the end of chunks: false when a
+  // new chunk would pass the cap.
+  bool Grow(std::vector<Chunk>& chunks, std::size_t n);
+  // The room Grow made, taken.
+  static unsigned char* Room(std::vector<Chunk>& chunks, std::size_t n);
 
   std::size_t rec_ = 0, values_ = 0;
   std::int64_t rows_ = 0;
   std::vector<Chunk> records_;
   std::vector<Chunk> kept_;  // each row's values: a kind byte, then 8 bytes or a 4-byte length and the bytes
+  TCap* cap_ = nullptr;
+  std::size_t charged_ = 0;  // the bytes of the chunks counted into cap_
 };

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -33,6 +34,27 @@ std::int32_t RandomPositive() {
   return static_cast<std::int32_t>(v);
 }
 
+// Each SQLite connection holds two descriptors (the data file and its log;
+// the shared-memory index is one per process), and in the worst case brings a
+// session of its own: its main and read sockets and its read channel's wake.
+constexpr std::size_t kConnectionFds = 2, kSessionFds = 3;
+
+// The connections the soft limit of open files leaves room for, after the
+// listeners, the wake pipe, the spare descriptor, the connections not yet
+// signed in and a margin for files SQLite and the logs open.
+std::size_t ConnectionsTheDescriptorsAllow(const TServerOptions& o) {
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY) return SIZE_MAX;
+  const std::size_t fixed = 5 + o.maxUnsigned * kSessionFds + 32;
+  const std::size_t fds = static_cast<std::size_t>(files.rlim_cur);
+  return fds > fixed ? (fds - fixed) / (kConnectionFds + kSessionFds) : 1;
+}
+
+std::size_t QuarterOfTheMemory() {
+  const long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGESIZE);
+  return pages > 0 && size > 0 ? static_cast<std::size_t>(pages) / 4 * static_cast<std::size_t>(size) : SIZE_MAX;
+}
+
 }  // namespace
 
 std::string HeaderBytes(const RSVHDR& h) {
@@ -49,6 +71,9 @@ bool TTurvServer::Start(const TServerOptions& options, std::int32_t& err) {
   err = 0;
   opt_ = options;
   clock_ = GetRetryClock();
+  connections_ = std::make_unique<TCap>(opt_.maxConnections ? opt_.maxConnections : ConnectionsTheDescriptorsAllow(opt_),
+                                        opt_.signInReserve);
+  recordBytes_ = std::make_unique<TCap>(opt_.serverCursorBytes ? opt_.serverCursorBytes : QuarterOfTheMemory());
   {
     // The file must open and hold the account table and the structure
     // catalogue, which clients read, before anyone connects.
@@ -398,7 +423,7 @@ std::int32_t TTurvServer::NewHandle() {
 
 void TTurvServer::WatchCursor(std::int32_t regId, std::int32_t handle, TSrvCursor* cur) {
   std::lock_guard<std::mutex> lk(watchMu_);
-  watched_[handle] = {regId, cur};
+  watched_[handle] = {regId, cur, cur->ReadTables()};
 }
 
 void TTurvServer::UnwatchCursor(std::int32_t handle) {
@@ -411,7 +436,7 @@ void TTurvServer::TableChanged(std::int32_t regId, const std::string& table) {
   {
     std::lock_guard<std::mutex> lk(watchMu_);
     for (auto& [handle, w] : watched_) {
-      if (FoldUpperUtf8(w.cur->BaseTable()) != FoldUpperUtf8(table)) continue;
+      if (!w.tables.count(FoldUpperUtf8(table))) continue;
       w.cur->MarkStale();
       if (w.regId != regId) tell.emplace_back(w.regId, handle);
     }
@@ -424,6 +449,20 @@ void TTurvServer::TableChanged(std::int32_t regId, const std::string& table) {
     std::int32_t err = 0;
     SendNotice(reg, n, err);
   }
+}
+
+void TTurvServer::Parked(std::size_t n) {
+  if (n == 0) return;
+  {
+    std::lock_guard<std::mutex> lk(mu_);
+    parked_ += n;
+  }
+  cv_.notify_all();
+}
+
+bool TTurvServer::WaitParked(std::size_t n, std::uint32_t ms) {
+  std::unique_lock<std::mutex> lk(mu_);
+  return cv_.wait_for(lk, std::chrono::milliseconds(ms), [&] { return parked_ >= n; });
 }
 
 void TTurvServer::WaitForStop() {

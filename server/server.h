@@ -26,11 +26,13 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "dbclient/wire/protocol.h"
+#include "server/caps.h"
 #include "server/hooks.h"
 #include "server/notices.h"
 #include "server/sqlexec.h"
@@ -60,6 +62,13 @@ struct TServerOptions {
   std::size_t maxCursors = 8192;        // open cursors and tables of one session
   std::size_t maxDatabases = 16;        // databases one session may have connected at once
   std::size_t readersPerDb = 8;         // read connections a connected database keeps for its cursors
+  std::uint32_t snapshotMs = 10000;     // longest a half-read cursor keeps the snapshot it reads
+  // The bounds of the whole server (see "The whole server's caps" in docs/design.md).
+  std::size_t maxConnections = 0;       // SQLite connections, databases and readers together;
+                                        // 0: as many as the descriptor limit leaves room for
+  std::size_t signInReserve = 8;        // of those, kept for sign-ins (a session's first database)
+  std::size_t sessionCursorBytes = 1u << 30;  // records the cursors of one session keep together
+  std::size_t serverCursorBytes = 0;    // records all cursors keep together; 0: a quarter of the memory
   std::size_t maxUnsigned = 64;         // connections not yet signed in (no database connected)
   std::uint32_t headerWaitMs = 10000;   // how long a new connection may take to send its first header
   std::uint32_t signInMs = 10000;       // how long a registered connection may take to connect a database
@@ -124,9 +133,13 @@ class TTurvServer {
 
   // Used by sessions.
   std::int32_t NewHandle();
-  // The cursors of all sessions by their base tables: a change to a table
-  // marks every cursor on it for a new read and tells the other sessions
-  // with notice 50 (csmChange).
+  // The whole server's SQLite connections and bytes of records kept by cursors.
+  TCap& Connections() { return *connections_; }
+  TCap& RecordBytes() { return *recordBytes_; }
+  // The cursors of all sessions by the tables they read (as the cursor
+  // learned them at its open): a change to a table marks every cursor that
+  // reads it for a new read and tells the other sessions with notice 50
+  // (csmChange).
   void WatchCursor(std::int32_t regId, std::int32_t handle, TSrvCursor* cur);
   void UnwatchCursor(std::int32_t handle);
   void TableChanged(std::int32_t regId, const std::string& table);
@@ -137,6 +150,10 @@ class TTurvServer {
   void SignedIn(TRegistration& reg);
   // Connections accepted and not yet signed in.
   std::size_t Unsigned();
+  // A session let go of the snapshots of n half-read cursors past snapshotMs;
+  // WaitParked waits at most ms until n have been, server-wide.
+  void Parked(std::size_t n);
+  bool WaitParked(std::size_t n, std::uint32_t ms);
   // Blocks until the server stops (the "never answer" fault).
   void WaitForStop();
   void DropRegistration(std::int32_t id);
@@ -179,11 +196,14 @@ class TTurvServer {
   std::list<Worker> threads_;
   std::vector<int> openFds_;
   std::size_t activeSessions_ = 0;
+  std::size_t parked_ = 0;
+  std::unique_ptr<TCap> connections_, recordBytes_;
   std::int32_t nextHandle_ = 0;
   // A cursor watched for changes by a registration.
   struct Watched {
     std::int32_t regId;
     TSrvCursor* cur;
+    std::set<std::string> tables;  // upper-cased, fixed at the watch: another session's thread reads them
   };
   std::mutex watchMu_;
   std::map<std::int32_t, Watched> watched_;

@@ -17,7 +17,8 @@
 #include "server/users.h"
 
 TSession::TSession(TTurvServer& server, std::shared_ptr<TRegistration> reg)
-    : srv_(server), reg_(std::move(reg)), fd_(reg_->mainFd), clock_(srv_.Clock()), now_(reg_->registeredMs) {
+    : srv_(server), reg_(std::move(reg)), fd_(reg_->mainFd), clock_(srv_.Clock()), now_(reg_->registeredMs),
+      recordBytes_(server.Options().sessionCursorBytes, 0, &server.RecordBytes()) {
   bound_.Watch(&srv_.StopFlag(), fd_);
 }
 
@@ -47,6 +48,7 @@ void TSession::Run() {
     // read) is lost before any request can write outside it.
     for (auto& [h, db] : dbs_) Lost(*db, err);
     bound_.Begin(srv_.Options().statementMs);
+    ParkSnapshots(bound_.StartMs());
     if (!Handle(rq)) return;
   }
 }
@@ -85,6 +87,12 @@ bool TSession::AwaitClient() {
       }
       left = std::min(left, idle);
     }
+    const std::int64_t due = SnapshotDue();
+    if (due <= now_) {
+      ParkSnapshots(now_);
+      continue;
+    }
+    if (due != INT64_MAX) left = std::min(left, due - now_);
     if (ready || left == INT64_MAX) return true;
     // A clock that is not the real one is looked at again after the same
     // number of real milliseconds at the latest.
@@ -242,13 +250,15 @@ bool TSession::DoConnect(const RSVHDR& rq) {
   bool known = names.empty();
   for (const auto& n : names) known = known || FoldUpperUtf8(n) == dbName;
   const TServerOptions& o = srv_.Options();
-  auto db = std::make_unique<TSrvDatabase>(o.readersPerDb);
+  auto db = std::make_unique<TSrvDatabase>(o.readersPerDb, &srv_.Connections());
   db->name = c.name;
   db->user = c.usr;
   if (!known) {
     reply.err = kErrUnknownDb;
   } else if (dbs_.size() >= o.maxDatabases) {
     reply.err = kErrTooManyOpen;  // each database is a SQLite connection with its descriptors
+  } else if (!(db->slot = place_ ? std::move(place_) : srv_.Connections().Take(1, dbs_.empty()))) {
+    reply.err = kErrTooManyOpen;  // the server's are at their cap; its reserve serves sign-ins only
   } else if (db->store.Open(o.dataFile, err)) {
     db->store.Bound(&bound_, o.maxValueBytes);
     TUserStore users(db->store);
@@ -283,6 +293,10 @@ bool TSession::DoDisconnectDb(const RSVHDR& rq) {
       if (cur->Database() == rq.hnd) gone.push_back(h);
     for (std::int32_t h : gone) DropCursor(h);
     std::erase_if(tables_, [&](const auto& t) { return t.second->Database() == rq.hnd; });
+    // A session keeps the place of its last database until it ends or
+    // connects again: so signed-in sessions, sockets and all, stay within
+    // the server's cap.
+    if (dbs_.size() == 1) place_ = std::move(dbs_.begin()->second->slot);
     dbs_.erase(rq.hnd);
   }
   return SendHeader(reply);

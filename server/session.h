@@ -43,7 +43,8 @@ struct TSrvTransaction {
 // One connected database: the client's login, its own SQLite connection and
 // its open transactions, outermost first.
 struct TSrvDatabase {
-  explicit TSrvDatabase(std::size_t readerCap) : readers(store, readerCap) {}
+  TSrvDatabase(std::size_t readerCap, TCap* connections) : readers(store, readerCap, connections) {}
+  TCap::THeld slot;  // its own connection's place among the server's
   std::string name, user;
   std::string role;    // the user's role: kRoleGuest, kRoleAdmin or none (see access.h)
   TSqlStore store;
@@ -122,7 +123,8 @@ class TSession {
   // a transaction whose client has not sent its next whole request (a life
   // signal is none) within idleTransactionMs of the last reply is rolled back
   // (the client hears 10060 when it next names it), and a connection not
-  // signed in within signInMs of its registration ends (false).
+  // signed in within signInMs of its registration ends (false). While it
+  // waits, the snapshots of half-read cursors go as they pass snapshotMs.
   bool AwaitClient();
   // Reads n bytes of a request, each part after AwaitClient; false when the
   // bounds or the socket end the session.
@@ -146,6 +148,12 @@ class TSession {
   // Lets the store record the tables its statements change.
   static void TrackChanges(TSrvDatabase& db);
 
+  // When the snapshot cur holds is snapshotMs old, and when the oldest a
+  // cursor of the session holds is (INT64_MAX: none held).
+  std::int64_t SnapshotDue(const TSrvCursor& cur) const;
+  std::int64_t SnapshotDue() const;
+  // Lets go of every snapshot due at now.
+  void ParkSnapshots(std::int64_t now);
   // Closes a cursor and takes it off the server's watch list.
   void DropCursor(std::int32_t h);
   TSrvDatabase* Db(std::int32_t h);
@@ -165,6 +173,8 @@ class TSession {
   bool turn_ = false;           // the session holds its turn among the writers
   std::int64_t idleSince_ = 0;  // when the last reply went out
   bool ended_ = false;
+  TCap recordBytes_;  // the bytes of records the session's cursors keep (before them: they give back)
+  TCap::THeld place_;  // the server's connection place its last database let go of
   std::map<std::int32_t, std::unique_ptr<TSrvDatabase>> dbs_;
   std::map<std::int32_t, std::unique_ptr<TSrvCursor>> cursors_;
   std::map<std::int32_t, std::unique_ptr<TSrvTable>> tables_;

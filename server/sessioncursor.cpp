@@ -1,11 +1,17 @@
-// A session's cursor and blob commands: 19, 22, 25, 26, 46, 47, 49, 58, 73, 77, 85, 86.
+// A session's cursor and blob commands (19, 22, 25, 26, 46, 47, 49, 58, 73, 77, 85, 86) and the
+// bound on how long its half-read cursors keep their snapshots.
+#include <poll.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstring>
 
 #include "dbclient/wire/commatext.h"
 #include "dbclient/wire/fidoma.h"
 #include "dbclient/wire/fisatext.h"
 #include "foundation/logfile.h"
+#include "foundation/retryclock.h"
 #include "server/session.h"
 #include "server/sqlfold.h"
 #include "server/strucat.h"
@@ -27,6 +33,26 @@ std::vector<std::pair<std::int32_t, std::string>> TSession::CursorTables() const
   return v;
 }
 
+std::int64_t TSession::SnapshotDue(const TSrvCursor& cur) const {
+  return cur.Holding() ? cur.HoldingSince() + srv_.Options().snapshotMs : INT64_MAX;
+}
+
+std::int64_t TSession::SnapshotDue() const {
+  std::int64_t due = INT64_MAX;
+  for (const auto& [h, cur] : cursors_) due = std::min(due, SnapshotDue(*cur));
+  return due;
+}
+
+void TSession::ParkSnapshots(std::int64_t now) {
+  std::size_t n = 0;
+  for (const auto& [h, cur] : cursors_) {
+    if (SnapshotDue(*cur) > now) continue;
+    cur->Park();
+    ++n;
+  }
+  srv_.Parked(n);
+}
+
 bool TSession::DoOpenCursor(const RSVHDR& rq) {
   std::string text;
   if (!ReadPayload(rq.Length(), text)) return false;
@@ -44,7 +70,7 @@ bool TSession::DoOpenCursor(const RSVHDR& rq) {
   } else {
     if (!srv_.Options().sqlLog.empty()) AppendLineToFile(srv_.Options().sqlLog, db->user + " cursor: " + o.sel);
     auto cur = std::make_unique<TSrvCursor>(db->store, &db->readers, srv_.Options().cursorBytes, o.hdb, std::move(fi),
-                                            "v1," + o.structure);
+                                            "v1," + o.structure, &recordBytes_);
     if (FoldUpperUtf8(o.sel).find("[$CUFRAMES]") != std::string::npos) FillCursorFrames(db->store, CursorTables(), err);
     if (err == 0 && cur->Open(o.name, o.sel, err)) {
       reply.hnd = srv_.NewHandle();

@@ -92,7 +92,7 @@ bool TSession::Write(TSrvDatabase& db, std::int32_t& err, const std::function<bo
 void TSession::MarkOwnCursors(const std::set<std::string>& tables) {
   for (auto& [h, cur] : cursors_)
     for (const auto& t : tables)
-      if (FoldUpperUtf8(cur->BaseTable()) == FoldUpperUtf8(t)) cur->MarkStale();
+      if (cur->Reads(t)) cur->MarkStale();
 }
 
 bool TSession::DoBegin(const RSVHDR& rq) {

@@ -37,7 +37,9 @@ int TSqlStore::BusyWait(void* store, int tries) {
 }
 
 sqlite3* TSqlStore::Attach(sqlite3* db) {
-  if (db) sqlite3_busy_handler(db, BusyWait, this);
+  if (!db) return nullptr;
+  sqlite3_busy_handler(db, BusyWait, this);
+  sqlite3_set_authorizer(db, Authorizer, this);
   return db;
 }
 
@@ -89,7 +91,12 @@ void TSqlStore::Restrict(std::string role, std::string login) {
   role_ = std::move(role);
   login_ = std::move(login);
   restricted_ = true;
-  if (db_) sqlite3_set_authorizer(db_, Authorize, this);
+}
+
+int TSqlStore::Authorizer(void* store, int action, const char* a, const char* b, const char* db, const char* inner) {
+  auto& s = *static_cast<TSqlStore*>(store);
+  if (action == SQLITE_READ && s.reads_ && a) s.reads_->insert(FoldUpperUtf8(a));
+  return s.restricted_ ? Authorize(store, action, a, b, db, inner) : SQLITE_OK;
 }
 
 std::string TSqlStore::LastError() const { return db_ ? sqlite3_errmsg(db_) : "not open"; }
@@ -225,7 +232,7 @@ bool TSqlStmt::Bind(const std::vector<TSqlValue>& params, std::int32_t& err) {
         break;
     }
     if (rc != SQLITE_OK) {
-      err = kErrStore;
+      err = Code(*store_, rc);  // a value past the length bound: too little memory
       return false;
     }
   }

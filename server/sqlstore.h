@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -106,6 +107,20 @@ class TSqlStore {
   void NoteIndex(std::string_view name) { index_ = name; }
   void NoteDenied() { denied_ = true; }
   bool MakesIndex(std::string_view name) const { return !index_.empty() && index_ == name; }
+  // A scope in which the tables that the statements prepared on the store
+  // read go into a set, upper-cased, as SQLite's authorizer names them: every
+  // table a statement reads, through joins, subqueries and views.
+  class TReads {
+   public:
+    TReads(TSqlStore& store, std::set<std::string>& into) : store_(store), was_(store.reads_) { store.reads_ = &into; }
+    ~TReads() { store_.reads_ = was_; }
+    TReads(const TReads&) = delete;
+    TReads& operator=(const TReads&) = delete;
+
+   private:
+    TSqlStore& store_;
+    std::set<std::string>* was_;
+  };
   // Whether the running statement is the server's own (inside a TOwn scope).
   bool Own() const { return own_ > 0; }
   // A scope in which the server runs its own statements on the store.
@@ -136,9 +151,12 @@ class TSqlStore {
   friend class TSqlStmt;
   // SQLite's busy handler of the store's connection; tries counts the calls for one wait.
   static int BusyWait(void* store, int tries);
-  // Gives db this store's busy handler.
+  // Gives db this store's busy handler and authorizer.
   sqlite3* Attach(sqlite3* db);
   std::int64_t busySince_ = 0;  // when the wait under way began
+  // SQLite's authorizer of every connection: notes the tables read for a
+  // TReads scope and asks the role's rules (access.h) once the store is restricted.
+  static int Authorizer(void* store, int action, const char* a, const char* b, const char* db, const char* inner);
 
   sqlite3* db_ = nullptr;
   std::string role_, login_;
@@ -147,6 +165,7 @@ class TSqlStore {
   bool wantOwners_ = false, structure_ = false, denied_ = false;  // what the authorizer met in the last prepare
   std::string index_;
   int own_ = 0;
+  std::set<std::string>* reads_ = nullptr;  // inside a TReads scope
   TRequestBound* bound_ = nullptr;
   int maxBytes_ = 0;
   std::vector<std::pair<const void*, std::function<void()>>> holders_;

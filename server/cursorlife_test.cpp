@@ -1,0 +1,401 @@
+// What a cursor holds over its life and gives back: the reader a database
+// lends it (whatever way the cursor ends), the snapshot it reads (no longer
+// than a bound), the tables whose changes it follows, and its share of the
+// whole server's connections and memory.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+
+#include "dbclient/wire/fisatext.h"
+#include "foundation/retryclock.h"
+#include "server/access.h"
+#include "server/caps.h"
+#include "server/cursor.h"
+#include "server/testclient.h"
+#include "testing/servertest.h"
+
+namespace {
+
+constexpr std::uint32_t kHangBoundMs = 15000;
+
+// A clock that stands where the test sets it.
+class SetClock : public RetryClock {
+ public:
+  std::int64_t NowMs() override { return now_; }
+  void SleepMs(std::uint32_t ms) override { now_ += ms; }
+  std::atomic<std::int64_t> now_{0};
+};
+
+class CursorLifeTest : public ServerTest {
+ protected:
+  void SetUpData(TSqlStore& store) override {
+    std::int32_t err = 0;
+    ASSERT_TRUE(store.Run("create table GOODS (ID integer primary key, NAME text)", {}, err));
+    ASSERT_TRUE(store.Run("insert into GOODS with recursive s(v) as (select 1 union all select v + 1 from s "
+                          "where v < 100) select v, 'row' from s",
+                          {}, err));
+    for (const char* ddl : {"create table ListLICBas (Kyy integer primary key, Num text)",
+                            "create table MARKS (ID integer primary key, NAME text)",
+                            "create table OTHER (ID integer primary key)",
+                            "create table BULK (ID integer primary key, DATA blob)",
+                            "create view MARKED as select ID, NAME from MARKS"})
+      ASSERT_TRUE(store.Run(ddl, {}, err)) << ddl;
+    TUserStore users(store);
+    ASSERT_TRUE(users.AddUser("VISITOR", "look", err) && users.SetRole("VISITOR", kRoleGuest, err)) << err;
+  }
+  void TearDown() override {
+    SetRetryClock(nullptr);
+    ServerTest::TearDown();
+  }
+  // Whether a checkpoint now copies every commit into the data file: no
+  // snapshot older than the last commit is held.
+  bool CheckpointPasses() {
+    TSqlStore probe;
+    std::int32_t err = 0;
+    std::vector<TSqlRow> rows;
+    EXPECT_TRUE(probe.Open(opt_.dataFile, err) && probe.Run("pragma wal_checkpoint(passive)", {}, err, &rows));
+    return !rows.empty() && rows[0][1].i == rows[0][2].i;
+  }
+  // Registers c with srv and connects its database; the reply of the connect.
+  static RawFrame JoinTo(TTurvServer& srv, Client& c) {
+    EXPECT_TRUE(c.m.ConnectTcp(srv.Port()));
+    c.Ask(RawFrame(93).Text("406.0.6.1"));
+    const std::string text = "v1,0,0,SUPPLY,IVANOV,secret,";
+    RawFrame rep = c.Ask(RawFrame(9).I32(74, static_cast<std::int32_t>(text.size())), text);
+    c.db = rep.I32(4);
+    return rep;
+  }
+  // Opens a cursor over every row of GOODS and reads them all; the error.
+  static std::int32_t ReadAll(Client& c, std::int32_t* handle = nullptr) {
+    std::int32_t err = 0;
+    const std::int32_t h = c.OpenCursor("select ID, NAME from GOODS", &err);
+    if (handle) *handle = h;
+    if (h == 0) return err;
+    RawFrame rep = c.Ask(RawFrame(47).I32(86, h).I64(90, 100));  // PosKey of the last row reads every row
+    return rep.I32(4) == 100 ? 0 : rep.I32(98);
+  }
+  void Join(Client& c, const std::string& user = "IVANOV", const std::string& psw = "secret") {
+    c.id = Open(c.m, c.r);
+    c.db = Connect(c.m, "SUPPLY", user, psw).I32(4);
+    ASSERT_NE(c.db, 0);
+  }
+};
+
+// A cursor over a store of its own with the pool it takes readers from.
+struct CursorRig {
+  explicit CursorRig(const std::string& file, std::size_t readers, const std::string& role = {}) : pool(store, readers) {
+    std::int32_t err = 0;
+    EXPECT_TRUE(store.Open(file, err));
+    if (!role.empty()) store.Restrict(role, "VISITOR");
+  }
+  std::unique_ptr<TSrvCursor> Open(const std::string& sel, std::int32_t& err) {
+    FISA fi;
+    std::string message;
+    EXPECT_TRUE(FisaFromText("v1," + kRows, fi, message)) << message;
+    auto cur = std::make_unique<TSrvCursor>(store, &pool, 1u << 20, 1, std::move(fi), "v1," + kRows);
+    cur->Open("?", sel, err);
+    return cur;
+  }
+  TSqlStore store;
+  TReaderPool pool;
+};
+
+// Whatever way a cursor ends, its reader goes back: opens that fail (at
+// prepare, refused by the role, at their first row, at their parameter) one
+// past the pool's size, a half-read cursor closed, and one whose reader the
+// pool takes back.
+TEST_F(CursorLifeTest, EveryWayACursorEndsGivesItsReaderBack) {
+  constexpr std::size_t kReaders = 2;
+  constexpr int kLongest = 4096;  // the longest value a statement may take
+  struct Case {
+    const char* what;
+    std::string role, sel;
+    std::int32_t err;
+    std::string params;  // set after the open, when not empty
+  };
+  const Case cases[] = {
+      {"a typo", {}, "selct ID, NAME from GOODS", kErrSyntax, {}},
+      {"a refused table", std::string(kRoleGuest), "select ID, NAME from GOODS", kErrSyntax, {}},
+      {"its first row fails", {}, "select abs(-9223372036854775807 - 1) as ID, NAME from GOODS", kErrStore, {}},
+      {"its parameter is too long", {}, "select ID, NAME from GOODS where NAME <> ?", kErrNoMemory,
+       "'" + std::string(kLongest + 1, 'x') + "'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CursorRig rig(opt_.dataFile, kReaders, c.role);
+    rig.store.Bound(nullptr, kLongest);
+    for (std::size_t i = 0; i <= kReaders; ++i) {
+      std::int32_t err = 0;
+      const auto failed = rig.Open(c.sel, err);  // holds nothing, alive or gone
+      if (!c.params.empty()) {
+        EXPECT_EQ(err, 0);
+        failed->SetParams(c.params, err);
+      }
+      EXPECT_EQ(err, c.err);
+      EXPECT_EQ(rig.pool.Lent(), 0u) << i;
+    }
+  }
+  CursorRig rig(opt_.dataFile, kReaders);
+  std::int32_t err = 0;
+  std::vector<std::unique_ptr<TSrvCursor>> half;
+  for (std::size_t i = 0; i <= kReaders; ++i) {
+    half.push_back(rig.Open("select ID, NAME from GOODS", err));
+    ASSERT_EQ(err, 0);
+    EXPECT_EQ(rig.pool.Lent(), std::min(i + 1, kReaders)) << i;
+  }
+  // The oldest was read to its end for the last one's reader; it holds none.
+  EXPECT_EQ(half[0]->Kept(), 100);
+  half[1].reset();
+  EXPECT_EQ(rig.pool.Lent(), kReaders - 1);
+  half.clear();
+  EXPECT_EQ(rig.pool.Lent(), 0u);
+  EXPECT_EQ(rig.pool.Open(), kReaders);
+}
+
+// Opens that fail, as many as the pool lends and one more, leave the session
+// and the server serving: a good cursor opens and reads after them.
+TEST_F(CursorLifeTest, FailedOpensPastThePoolLeaveTheSessionServing) {
+  opt_.readersPerDb = 2;
+  StartServer();
+  Client a, g;
+  Join(a);
+  Join(g, "VISITOR", "look");
+  std::int32_t err = 0, key = 0;
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(a.OpenCursor("selct ID, NAME from GOODS", &err), 0);
+    EXPECT_EQ(g.OpenCursor("select ID, NAME from GOODS", &err), 0);
+    EXPECT_EQ(err, kErrSyntax);
+  }
+  for (Client* c : {&a, &g}) {
+    const std::int32_t h = c->OpenCursor(c == &a ? "select ID, NAME from GOODS" : "select Num as ID, 'x' as NAME from ListLICBas");
+    ASSERT_NE(h, 0);
+    c->Fetch(h, fetFirst, 0, key, err);
+    EXPECT_EQ(err, 0);
+  }
+}
+
+// A cursor is read again, and its client told, when any table its SELECT
+// reads changes: the table of a join, of a subquery, under a view; a commit
+// to a table it does not read tells it nothing.
+TEST_F(CursorLifeTest, ACommitToAnyTableACursorReadsMarksItAndTellsItsClient) {
+  struct Case {
+    const char* what;
+    std::string sel;
+    std::int32_t before, after;  // the first row's key before and after the commit
+  };
+  const Case cases[] = {
+      {"a join", "select G.ID as ID, M.NAME as NAME from GOODS G join MARKS M on M.ID = G.ID order by 1", 0, 1},
+      {"a subquery", "select ID + 1000 * (select count(*) from MARKS) as ID, NAME from GOODS order by 1", 1, 1001},
+      {"a view", "select G.ID as ID, V.NAME as NAME from GOODS G join MARKED V on V.ID = G.ID order by 1", 0, 1},
+  };
+  StartServer();
+  Client a, b;
+  Join(a);
+  Join(b);
+  std::int32_t err = 0, key = 0;
+  const std::int32_t other = a.OpenCursor("select ID, 'x' as NAME from OTHER");
+  ASSERT_NE(other, 0);
+  RSVHDR marker;
+  marker.cmd = 89;
+  RawFrame n;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(b.Exec("delete from MARKS"), 0);
+    const std::int32_t h = a.OpenCursor(c.sel);
+    ASSERT_NE(h, 0);
+    key = 0;
+    a.Fetch(h, fetFirst, 0, key, err);
+    EXPECT_EQ(key, c.before);
+    ASSERT_EQ(b.Exec("insert into OTHER values (null)"), 0);  // told to the cursor on OTHER alone
+    ASSERT_EQ(b.Exec("insert into MARKS values (1, 'one')"), 0);
+    ASSERT_TRUE(srv_.SendNotice(a.id, marker, err));
+    std::vector<std::int32_t> told;
+    while (a.r.Recv(n) && n.I32(0) == 50) told.push_back(n.I32(4));
+    EXPECT_EQ(n.I32(0), 89);
+    EXPECT_EQ(told, (std::vector<std::int32_t>{other, h}));
+    ASSERT_TRUE(a.Fetch(h, fetFirst, 0, key, err));
+    EXPECT_EQ(key, c.after);
+    a.Ask(RawFrame(22).I32(74, h));
+  }
+  // The session's own commit reads its cursor again, without a notice.
+  const std::int32_t h = a.OpenCursor(cases[1].sel);
+  ASSERT_EQ(a.Exec("insert into MARKS values (2, 'two')"), 0);
+  ASSERT_TRUE(a.Fetch(h, fetFirst, 0, key, err));
+  EXPECT_EQ(key, 2001);
+}
+
+// A half-read cursor keeps its snapshot for snapshotMs and not a millisecond
+// longer: the next request of its session lets go of it, commits of others
+// then pass to the data file and the log stays bounded, and the cursor reads
+// on from its row in a new snapshot.
+TEST_F(CursorLifeTest, AHalfReadCursorKeepsItsSnapshotForTheBoundAndNotPast) {
+  const auto clock = std::make_shared<SetClock>();
+  SetRetryClock(clock);
+  opt_.snapshotMs = 1000;
+  StartServer();
+  Client a, b;
+  Join(a);
+  Join(b);
+  const std::string bulk = "insert into BULK (DATA) values (randomblob(200000))";
+  const std::int32_t half = a.OpenCursor("select ID, NAME from GOODS order by ID");
+  ASSERT_NE(half, 0);
+  std::int32_t key = 0, err = 0;
+  ASSERT_TRUE(a.Fetch(half, fetFirst, 0, key, err));
+  for (std::int64_t now : {999, 1000}) {
+    clock->now_ = now;
+    EXPECT_EQ(a.Count(0), 0);  // any request of the session: no cursor of that handle
+    ASSERT_EQ(b.Exec(bulk), 0);
+    EXPECT_EQ(CheckpointPasses(), now == 1000) << now;
+  }
+  for (int i = 0; i < 60; ++i) ASSERT_EQ(b.Exec(bulk), 0);
+  // SQLite's own checkpoint after 1000 pages starts the log over.
+  EXPECT_LT(std::filesystem::file_size(opt_.dataFile + "-wal"), 6u << 20);
+  ASSERT_TRUE(a.Fetch(half, fetRel, 1, key, err));
+  EXPECT_EQ(key, 2);
+  EXPECT_EQ(a.Count(half), 100);
+}
+
+// A session that sends nothing lets go of its cursors' snapshots by itself.
+TEST_F(CursorLifeTest, AnIdleHalfReadCursorLetsGoOfItsSnapshotUnasked) {
+  const auto clock = std::make_shared<SetClock>();
+  SetRetryClock(clock);
+  opt_.snapshotMs = 50;
+  StartServer();
+  Client a, b;
+  Join(a);
+  Join(b);
+  ASSERT_NE(a.OpenCursor("select ID, NAME from GOODS"), 0);
+  ASSERT_EQ(b.Exec("insert into OTHER values (null)"), 0);
+  EXPECT_FALSE(CheckpointPasses());
+  clock->now_ = 50;
+  ASSERT_TRUE(srv_.WaitParked(1, kHangBoundMs));
+  EXPECT_TRUE(CheckpointPasses());
+}
+
+// A database lends its cursors at most eight readers, as the server starts by
+// default: eight half-read cursors hold one each, a ninth takes the oldest's
+// (that cursor read to its end) and every cursor reads on.
+TEST_F(CursorLifeTest, ADatabaseLendsEightReadersAndTheNinthCursorTakesTheOldests) {
+  StartServer();
+  Client a;
+  Join(a);
+  std::vector<std::int32_t> cursors;
+  std::int32_t key = 0, err = 0;
+  for (std::size_t n = 1; n <= 9; ++n) {
+    cursors.push_back(a.OpenCursor("select ID, NAME from GOODS order by ID"));
+    ASSERT_TRUE(a.Fetch(cursors.back(), fetFirst, 0, key, err));
+    EXPECT_EQ(srv_.Connections().Used(), 1 + std::min<std::size_t>(n, 8)) << n;  // the database and its readers
+  }
+  for (std::int32_t h : cursors) {
+    ASSERT_TRUE(a.Fetch(h, fetRel, 1, key, err));
+    EXPECT_EQ(key, 2);
+  }
+}
+
+// The whole server's cap counts, its reserve serving reserved takes only, and
+// a cap that counts into a wider one: each at its limit and one past it.
+TEST(Caps, StopAtTheirLimitsAndKeepTheReserveForReservedTakes) {
+  TCap all(4, 1);
+  TCap mine(2, 0, &all);
+  const struct {
+    TCap* cap;
+    std::size_t n;
+    bool reserved, taken;
+  } steps[] = {
+      {&mine, 2, false, true},  {&mine, 1, false, false},  // mine at its cap
+      {&all, 1, false, true},   {&all, 1, false, false},   // all at its cap less the reserve
+      {&all, 1, true, true},    {&all, 1, true, false},    // the reserve taken, none past it
+  };
+  for (const auto& s : steps) EXPECT_EQ(s.cap->TakeCount(s.n, s.reserved), s.taken) << s.n;
+  EXPECT_EQ(all.Used(), 4u);
+  mine.Give(1);
+  EXPECT_EQ(all.Used(), 3u);
+  {
+    TCap::THeld h = all.Take(1, true);
+    EXPECT_TRUE(h);
+    EXPECT_FALSE(all.Take(1, true));
+  }
+  EXPECT_EQ(all.Used(), 3u);
+  TCap wide(1);
+  TCap narrow(5, 0, &wide);
+  EXPECT_FALSE(narrow.TakeCount(2));  // the wider cap refuses: nothing stays taken
+  EXPECT_EQ(narrow.Used(), 0u);
+}
+
+// The server's SQLite connections (databases and readers) stop at their cap
+// less the sign-in reserve, which a session's first database still takes;
+// a cursor that gets no reader reads on, and a database let go makes room.
+TEST_F(CursorLifeTest, TheServersConnectionsStopAtTheirCapAndASignInIsAlwaysServed) {
+  opt_.maxConnections = 4;
+  opt_.signInReserve = 1;
+  StartServer();
+  Client a, b, c;
+  ASSERT_EQ(JoinTo(srv_, a).I32(98), 0);
+  std::int32_t key = 0, err = 0;
+  const std::int32_t first = a.OpenCursor("select ID, NAME from GOODS order by ID");
+  ASSERT_TRUE(a.Fetch(first, fetFirst, 0, key, err));
+  EXPECT_EQ(srv_.Connections().Used(), 2u);  // the database and its cursor's reader
+  const std::int32_t second = Connect(a.m, "SUPPLY", "IVANOV", "secret").I32(4);
+  EXPECT_NE(second, 0);
+  RawFrame past = Connect(a.m, "SUPPLY", "IVANOV", "secret");
+  EXPECT_EQ(past.I32(4), 0);
+  EXPECT_EQ(past.I32(98), kErrTooManyOpen);
+  // No reader to be had: the cursor takes its session's other one.
+  const std::int32_t other = a.OpenCursor("select ID, NAME from GOODS order by ID desc");
+  ASSERT_TRUE(a.Fetch(other, fetFirst, 0, key, err));
+  EXPECT_EQ(key, 100);
+  EXPECT_EQ(srv_.Connections().Used(), 3u);
+  ASSERT_EQ(JoinTo(srv_, b).I32(98), 0);  // the reserve
+  EXPECT_EQ(JoinTo(srv_, c).I32(98), kErrTooManyOpen);
+  // A session that lets go of its only database keeps its place, for its next.
+  EXPECT_EQ(b.Ask(RawFrame(12).I32(4, b.db)).I32(98), 0);
+  EXPECT_EQ(JoinTo(srv_, c).I32(98), kErrTooManyOpen);
+  EXPECT_NE(Connect(b.m, "SUPPLY", "IVANOV", "secret").I32(4), 0);
+  EXPECT_EQ(srv_.Connections().Used(), 4u);
+  EXPECT_EQ(a.Ask(RawFrame(12).I32(4, second)).I32(98), 0);
+  EXPECT_EQ(JoinTo(srv_, c).I32(98), 0);
+  ASSERT_TRUE(a.Fetch(first, fetRel, 1, key, err));
+  EXPECT_EQ(key, 2);
+}
+
+// The records cursors keep count into their session's cap and the whole
+// server's: at the bytes one full read takes it is served, one byte less
+// fails with the memory code, and a closed cursor's bytes come back.
+TEST_F(CursorLifeTest, CursorsKeepNoMoreRecordsThanTheSessionsAndTheServersCaps) {
+  StartServer();
+  Client a;
+  Join(a);
+  std::int32_t h = 0;
+  ASSERT_EQ(ReadAll(a, &h), 0);
+  const std::size_t full = srv_.RecordBytes().Used();
+  ASSERT_GT(full, 0u);
+  a.Ask(RawFrame(22).I32(74, h));
+  EXPECT_EQ(srv_.RecordBytes().Used(), 0u);
+  srv_.Stop();
+  for (bool session : {true, false}) {
+    for (std::size_t cap : {full, full - 1}) {
+      SCOPED_TRACE(std::string(session ? "session " : "server ") + std::to_string(cap));
+      TServerOptions o = opt_;
+      (session ? o.sessionCursorBytes : o.serverCursorBytes) = cap;
+      TTurvServer srv;
+      std::int32_t err = 0;
+      ASSERT_TRUE(srv.Start(o, err));
+      Client x, y;
+      ASSERT_EQ(JoinTo(srv, x).I32(98), 0);
+      ASSERT_EQ(JoinTo(srv, y).I32(98), 0);
+      EXPECT_EQ(ReadAll(x, &h), cap == full ? 0 : kErrNoMemory);
+      if (cap == full) {
+        // The same session has no room left; another has, unless the server has none.
+        EXPECT_EQ(ReadAll(x), kErrNoMemory);
+        EXPECT_EQ(ReadAll(y), session ? 0 : kErrNoMemory);
+        x.Ask(RawFrame(22).I32(74, h));
+        EXPECT_EQ(ReadAll(x), 0);
+      }
+      srv.Stop();
+    }
+  }
+}
+
+}  // namespace
