@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <mutex>
 
+// One shared count and its cap, with the part kept for reserved takers.
 class TCap {
  public:
   // A part of a cap held until the share is reset or destroyed.

@@ -12,6 +12,7 @@
 #include "server/access.h"
 #include "server/handclock_test.h"
 #include "server/srverr.h"
+#include "server/testclient.h"
 #include "testing/servertest.h"
 
 namespace {
@@ -42,30 +43,6 @@ class QuietTest : public ServerTest {
     SetRetryClock(nullptr);
   }
 
-  struct Client {
-    RawSocket m, r;
-    std::int32_t db = 0;
-
-    RawFrame Ask(const RawFrame& f, const std::string& tail = {}) {
-      RawFrame rep;
-      EXPECT_TRUE(m.Send(f, tail));
-      EXPECT_TRUE(m.Recv(rep));
-      return rep;
-    }
-    std::int64_t Begin() { return Ask(RawFrame(35).I32(4, db)).I64(90); }
-    std::int32_t Sql(std::int64_t t, const std::string& text) {
-      return Ask(RawFrame(42).I32(4, db).I64(90, t).I32(82, static_cast<std::int32_t>(text.size())), text).I32(98);
-    }
-    std::int32_t End(std::int64_t t, bool commit) { return Ask(RawFrame(commit ? 36 : 37).I32(4, db).I64(90, t)).I32(98); }
-    std::int32_t Exec(const std::string& text) {
-      const std::int64_t t = Begin();
-      const std::int32_t err = Sql(t, text);
-      End(t, err == 0);
-      return err;
-    }
-    // The client's timer says it lives: a request with no reply.
-    void Life() { EXPECT_TRUE(m.Send(RawFrame(102))); }
-  };
   void SignIn(Client& c, const std::string& login, const std::string& password) {
     Open(c.m, c.r);
     c.db = Connect(c.m, "SUPPLY", login, password).I32(4);

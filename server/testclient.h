@@ -55,4 +55,6 @@ struct Client {
     return rep.I32(4) & 0xFF;
   }
   std::int32_t Count(std::int32_t c) { return Ask(RawFrame(26).I32(86, c)).I32(4); }
+  // The client's timer says it lives: a request with no reply.
+  void Life() { EXPECT_TRUE(m.Send(RawFrame(102))); }
 };

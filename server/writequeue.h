@@ -20,6 +20,7 @@
 
 class TRequestBound;
 
+// The writers of one data file, each waiting for its turn in the order it asked.
 class TWriteQueue {
  public:
   // Waits for owner's turn behind every writer that asked before it; false
