@@ -73,7 +73,7 @@ void TApplicSets::Init() {
 }
 
 bool TApplicSets::Save() {
-  if (FReadErr != 0) return false;  // said at the start, and told by TellUnreadable
+  if (FReadErr != 0) return FSaveErr = FReadErr, false;  // said at the start, and told by TellUnreadable
   const std::string file = FileName();
   if (SaveToFile(file, FSaveErr, &FSeen)) return true;
   LogError("TApplicSets.Save: " + "Файл настроек не сохранен: "_w + file + "\r\n" + "Ошибка ["_w +

@@ -50,7 +50,7 @@ class TApplicSets : public TObjeList {
   // never read (none was there at start, and one is now: a folder that was
   // away came back) or one another program changed since it was read is not
   // written over either (kErrFileChanged). A failed save gives a line in the
-  // error log; SaveError tells its code.
+  // error log; SaveError tells its code (the read error for a file not read whole).
   bool Save();
   std::uint32_t SaveError() const { return FSaveErr; }
   std::string FileName();

@@ -262,21 +262,19 @@ bool FReadAll(FHANDLE h, void* buf, std::size_t n, std::uint32_t& err) {
   return true;
 }
 
-namespace {
-
-void StampOf(const struct stat& st, FileStamp& stamp) {
+FileStamp StatStamp(const struct stat& st) {
+  FileStamp stamp;
   stamp.there = true;
   stamp.dev = st.st_dev, stamp.ino = st.st_ino, stamp.size = st.st_size;
   stamp.mtimeNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return stamp;
 }
-
-}  // namespace
 
 bool FStamp(FHANDLE h, FileStamp& stamp, std::uint32_t& err) {
   stamp = FileStamp{};
   struct stat st;
   if (fstat(Fd(h), &st) != 0) return Fail(err = SysErr(errno));
-  StampOf(st, stamp);
+  stamp = StatStamp(st);
   err = 0;
   return Ok();
 }
@@ -286,7 +284,7 @@ bool PathStamp(const std::string& path, FileStamp& stamp, std::uint32_t& err) {
   std::string os;
   if (!OsPath(path, os, err)) return Fail(err);
   struct stat st;
-  if (stat(os.c_str(), &st) == 0) StampOf(st, stamp);
+  if (stat(os.c_str(), &st) == 0) stamp = StatStamp(st);
   else if (errno != ENOENT) return Fail(err = SysErrPath(errno, os));
   err = 0;
   return Ok();

@@ -67,6 +67,9 @@ struct FileStamp {
 // none is there); false with the system's code when the system cannot tell.
 bool FStamp(FHANDLE h, FileStamp& stamp, std::uint32_t& err);
 bool PathStamp(const std::string& path, FileStamp& stamp, std::uint32_t& err);
+// The stamp of a file whose status the caller has already asked the system for.
+struct stat;
+FileStamp StatStamp(const struct stat& st);
 // The whole file at path, opened for reading only: false (text empty) when it
 // cannot be opened or read whole, or holds more than max bytes (kErrNotEnoughMemory).
 // seen, when given, takes the file's stamp as it was before the read.

@@ -78,21 +78,18 @@ bool TakeOwnerAndMode(FHANDLE h, const struct stat& old, mode_t mode, std::uint3
   return false;
 }
 
-// Whether the save may put its file at target: the user may write the file
-// there (a file they may only read is theirs to keep), and it is still the
-// file the caller read (seen, when given: the same file, size and time, or
-// still no file where there was none).
-bool MayReplace(const std::string& target, const FileStamp* seen, std::uint32_t& err) {
-  std::string os;
-  if (!OsPath(target, os, err)) return false;
-  struct stat st {};
-  const bool there = stat(os.c_str(), &st) == 0;
+// Whether the save may put its file at os, the target's name for the system:
+// the user may write the file there (a file they may only read is theirs to
+// keep), and it is still the file the caller read (seen, when given: the same
+// file, size and time, or still no file where there was none). st and there
+// take what the system said of the target.
+bool MayReplace(const std::string& os, const FileStamp* seen, struct stat& st, bool& there, std::uint32_t& err) {
+  there = stat(os.c_str(), &st) == 0;
   if (!there && errno != ENOENT) return err = SysErrPath(errno, os), false;
   if (there && S_ISDIR(st.st_mode)) return err = kErrAccessDenied, false;
   if (there && faccessat(AT_FDCWD, os.c_str(), W_OK, AT_EACCESS) != 0) return err = SysErr(errno), false;
-  FileStamp now;
-  if (!seen || (PathStamp(target, now, err) && now == *seen)) return true;
-  if (err == 0) err = kErrFileChanged;
+  if (!seen || (there ? StatStamp(st) : FileStamp{}) == *seen) return true;
+  err = kErrFileChanged;
   return false;
 }
 
@@ -127,11 +124,12 @@ std::string TempBeside(const std::string& dest) {
 bool FileSave::Begin(const std::string& dest, std::uint32_t& err, NewFile fresh, const FileStamp* seen) {
   Drop();
   std::string os;
-  if (!FollowLinks(dest, target_, err) || !MayReplace(target_, seen, err) || !OsPath(target_, os, err)) return false;
+  struct stat old {};
+  bool had = false;
+  if (!FollowLinks(dest, target_, err) || !OsPath(target_, os, err) || !MayReplace(os, seen, old, had, err))
+    return false;
   expect_ = seen != nullptr;
   if (seen) seen_ = *seen;
-  struct stat old {};
-  const bool had = stat(os.c_str(), &old) == 0;
   const mode_t mode = FinalMode(had ? &old : nullptr, fresh) & static_cast<mode_t>(within_);
   // Made with no more bits than it ends with, and none for the group until
   // the group is the old file's: the umask never decides who reads it.
@@ -154,7 +152,10 @@ bool FileSave::Commit(std::uint32_t& err) {
   if (ok && !FStamp(h_, saved_, err)) ok = false;
   if (h_ != kBadHandle && !FClose(std::exchange(h_, kBadHandle)) && ok) ok = false, err = SysLastError();
   // As late as it can be: what another program wrote since the read is never replaced unseen.
-  ok = ok && MayReplace(target_, expect_ ? &seen_ : nullptr, err);
+  std::string os;
+  struct stat now {};
+  bool there = false;
+  ok = ok && OsPath(target_, os, err) && MayReplace(os, expect_ ? &seen_ : nullptr, now, there, err);
   if (!ok || !FRename(temp_, target_, err)) {
     Drop();
     return false;

@@ -281,9 +281,12 @@ bool OpenUbnTableNyr(BDSK& dat, std::int32_t db, const std::string& name, BUNyr 
     SeekRecNyr(1, dat);
     return true;
   }
-  if (!InSet(j.sopx, doplNoErrMess))
-    MessageWarning("Не открыть таблицу ["_w + name + "]" + kLineEnd, "OpenUbnTableNyr");
+  if (!InSet(j.sopx, doplNoErrMess)) WarnTableNotOpen(name);
   return false;
+}
+
+void WarnTableNotOpen(const std::string& name) {
+  MessageWarning("Не открыть таблицу ["_w + name + "]" + kLineEnd, "OpenUbnTableNyr");
 }
 
 // ---- Parameters, counts, records -----------------------------------------------------

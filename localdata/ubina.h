@@ -44,6 +44,9 @@ bool SourceNyrIn(std::int32_t db, std::uint8_t method, std::uint8_t kind, const 
                  BZInifType inif, std::int32_t size, BDSK& dat, DSOPEL flags);
 bool OpenUbnNyr(BDSK& dat, std::int32_t db, const std::string& text, BUNyr opts, std::int32_t hw);
 bool OpenUbnTableNyr(BDSK& dat, std::int32_t db, const std::string& name, BUNyr opts, std::int32_t hw);
+// The warning of a table that did not open, for a caller that opened it with
+// doplNoErrMess and shows it later (after its transaction).
+void WarnTableNotOpen(const std::string& name);
 // A local store from a record structure or a structure procedure.
 bool OpenFisaBlk(const std::string& name, const FISA* fisa, BDSK& dat, DSOPEL flags, std::uint16_t blockKB);
 bool OpenInifBlk(const std::string& name, BZInifType inif, BDSK& dat, DSOPEL flags, std::uint16_t blockKB);

@@ -5,9 +5,7 @@
 
 #include "dbclient/wire/sqldialect.h"
 #include "dbclient/zuv.h"
-#include "foundation/cp1251.h"
 #include "foundation/dates.h"
-#include "foundation/msgbox.h"
 #include "foundation/retryclock.h"
 #include "localdata/ubina.h"
 #include "workstation/aplserv.h"
@@ -66,7 +64,7 @@ bool RebuildMessageRing(std::int32_t& db, std::int32_t n) {
   BDSK tmp;
   if (!TempTableUbnNyr(db, "DKLSRMSGt", type, static_cast<DSOPEL>(1u << doplNoErrMess), tmp)) {
     ZuvCommitTransaction(db, err);
-    if (type) MessageWarning("Не открыть таблицу [DKLSRMSGt]          \r\n"_w, "OpenUbnTableNyr");
+    if (type) WarnTableNotOpen("DKLSRMSGt");
     return false;
   }
   if (BatchAddNyr(tmp, 0, 1000)) {
