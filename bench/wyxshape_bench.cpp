@@ -2,7 +2,9 @@
 // built to hurt, from 1 MB to 16 MB: a settings file is outside input, and each
 // shape once made a step take time growing with the square of its size. Google
 // Benchmark's complexity report fits each shape's times; every one must come
-// out linear (O(N)). ScanColumnMacro times the scan alone of the column
+// out linear (O(N)); QuoteThenCRs, AssignmentThenLineBreaks, BracketCalls and
+// ClosesOnOneLine once read the text back at each CR, member call or closing
+// backslash. ScanColumnMacro times the scan alone of the column
 // macro's shape, from 64 KB. The expansion shapes run from 1 KB: defines and text
 // macros named by every line, where a few lines once built millions of value
 // elements, or a macro of tiny statements whose nodes weigh fifty times what it
@@ -99,6 +101,20 @@ std::string HeaderOfManyNames(std::size_t size) {
 std::string NestedBracedLists(std::size_t size) {
   const std::string open = Grow("  ", size / 2, [](int) { return std::string("G.{"); });
   return kHead + open + "x" + std::string((open.size() - 2) / 3, '}') + ";\r\n" + kEnd;
+}
+// A statement left open before a run of line breaks: CRs alone, and CR LF
+// pairs. Each CR asks whether the statement ends in "." before it.
+std::string QuoteThenCRs(std::size_t size) { return "\"x\"" + std::string(size - 1024, '\r'); }
+std::string AssignmentThenLineBreaks(std::size_t size) {
+  return Grow("Left=1", size, [](int) { return std::string("\r\n"); });
+}
+// Member calls that each name one "[" after a long name: none is a call.
+std::string BracketCalls(std::size_t size) {
+  return Grow("x=" + std::string(size / 2, 'a') + "[ ]", size, [](int) { return std::string(".()]"); }, ";");
+}
+// Blocks opened and closed on one line after a long indent.
+std::string ClosesOnOneLine(std::size_t size) {
+  return Grow(std::string(size / 2, ' '), size, [](int) { return std::string("+ W; \\;"); });
 }
 
 // Heap bytes in use (the arenas' and the mapped blocks').
@@ -297,6 +313,10 @@ SHAPE(FoldedColumns);
 SHAPE(Defines);
 SHAPE(HeaderOfManyNames);
 SHAPE(NestedBracedLists);
+SHAPE(QuoteThenCRs);
+SHAPE(AssignmentThenLineBreaks);
+SHAPE(BracketCalls);
+SHAPE(ClosesOnOneLine);
 EXPANSION_SHAPE(DefineOnEveryLine);
 EXPANSION_SHAPE(ChainedDefines);
 EXPANSION_SHAPE(ChainedMacros);

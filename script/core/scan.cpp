@@ -72,9 +72,11 @@ class Scanner {
   void MakeRoom(std::int64_t size, std::int32_t from, std::int32_t after);
   std::int32_t& st() { return m_->scp; }
   bool Next(std::int32_t k, char c) { return i_ + k < m_->ztx && T(i_ + k) == c; }
-  // The written text's line feeds before i (those of the calls that inserted
-  // the text the scan has passed included), and the line of i.
-  std::int32_t Lines() const { return lines_ + (expEnd_ >= 0 && i_ >= expEnd_ ? expLines_ : 0); }
+  // The written text's line feeds the scan has counted, with those of the
+  // calls whose inserted text ends at or before k (at i: the line feeds
+  // before i), and the line of i.
+  std::int32_t LinesAt(std::int32_t k) const { return lines_ + (expEnd_ >= 0 && k >= expEnd_ ? expLines_ : 0); }
+  std::int32_t Lines() const { return LinesAt(i_); }
   std::int32_t Line() const { return Lines() + 1; }
   std::string_view Text(std::int32_t from, std::int32_t to) {
     if (to > filled_) [[unlikely]] Pull(to);
@@ -109,6 +111,7 @@ class Scanner {
 
   void Step(char c);
   void StepText(char c);
+  bool EndsSection();
   void SectionLine();
   void Semicolon();
   void Else();
@@ -131,9 +134,11 @@ class Scanner {
   bool CloseRun(const char* text, std::int32_t from, std::int32_t len, std::int32_t base);
   std::int32_t CloseSlashes(const char* text, std::int32_t len, std::int32_t base);
   bool PlainStatement(std::int32_t to);
+  std::int32_t Indent();
   void Layout(QYOWN* node, const char* text, std::int32_t k, std::int32_t base, bool first);
 
   void MemberOpen();
+  std::int32_t BracketName();
   void MemberClose();
   bool Expand(const std::string& name, std::string_view inner);
   QYOPR* Smp(std::string_view text);
@@ -163,6 +168,12 @@ class Scanner {
   // past it, or the next expansion, leaves it (Leave).
   std::int32_t expEnd_ = -1, expLines_ = 0;
   std::int32_t pull_ = kPullFirst;  // the next pull's step (see Pull)
+  std::int32_t crAt_ = -1;  // the last CR of normal text (see EndsSection)
+  // The last "[" of the text, and where the identifier before it begins
+  // (bracketName_, found for the "[" at bracketNameOf_; see BracketName).
+  std::int32_t bracket_ = -1, bracketNameOf_ = -1, bracketName_ = -1;
+  // The line whose leading blanks were counted last, and their number (see Indent).
+  std::int32_t indentOf_ = -1, indent_ = 0;
   void Leave();
   bool Spend(std::int64_t n);
   void CheckGap() const;
@@ -281,6 +292,7 @@ bool Scanner::Scan() {
 }
 
 void Scanner::Step(char c) {
+  if (c == '[') bracket_ = i_;  // in any part of the text, as a member call's name reads it
   normal_ = false;
   StepText(c);
   if (!normal_) ids_ = -1;  // an identifier runs through normal text only
@@ -344,9 +356,7 @@ void Scanner::StepText(char c) {
       if (!raw_) T(i_) = ' ';
       break;
     case '\r': {
-      std::int32_t k = i_ - 1;
-      while (open_ && k >= st() && k >= 0 && IsBlankEol(T(k))) --k;
-      if (open_ && k >= st() && k >= 0 && T(k) == '.') SectionLine();
+      if (EndsSection()) SectionLine();
       else if (!raw_) T(i_) = ' ';
       break;
     }
@@ -635,13 +645,16 @@ bool Scanner::ReadCall(QYMAC* mac, std::int32_t& end, std::int32_t& lines) {
     next = next->nxt;
     return true;
   };
-  std::int32_t depth = 1, from = i_ + 1;
+  std::int32_t depth = 1, from = i_ + 1, lastLf = -1;
   for (std::int32_t k = i_ + 1; k < m_->ztx; ++k) {
     const char c = T(k);
-    if (c == '\n' && k >= expEnd_) ++lines;
+    if (c == '\n') {
+      lastLf = k;
+      if (k >= expEnd_) ++lines;
+    }
     if (c == '"') {
       quote_ = !quote_;
-      if (quote_) quoteLine_ = Lines();
+      if (quote_) quoteLine_ = LinesAt(k) + lines;
     }
     if (quote_) continue;
     if (c == '(') {
@@ -659,7 +672,10 @@ bool Scanner::ReadCall(QYMAC* mac, std::int32_t& end, std::int32_t& lines) {
       from = k + 1;
     }
   }
+  // The text ends in the call: the scan stands at its end, on its last line.
   i_ = m_->ztx;
+  lines_ += lines;
+  if (lastLf >= 0) lineStart_ = lastLf + 1;
   if (!quote_) Fail("ERROR: макрос не закрыт ..."_w);
   else ok_ = false;  // the end check reports the open quote
   return false;
@@ -706,7 +722,12 @@ bool Scanner::ExpandMacro(QYMAC* mac, std::int32_t from, std::int32_t end, std::
       out = inQuotes ? std::replace_copy(a, a + p->len, out, '"', '\'') : std::copy(a, a + p->len, out);
     }
   }
-  // The call's text goes, the expansion is put just ahead of the rest.
+  // The call's text goes, the expansion is put just ahead of the rest. The
+  // text before the call stays, and so does what the scan remembers of it: the
+  // last CR (EndsSection), the last "[" and the name before it (BracketName),
+  // a line's leading blanks (Indent, counted at a closing backslash the call
+  // follows).
+  assert(crAt_ < from && bracket_ < from && indentOf_ + indent_ < from);
   Push(end + 1);
   filled_ = from;
   if (size > m_->zbx) MakeRoom(size, from, after);
@@ -791,6 +812,19 @@ void Scanner::DirectEnd() {
   EndAt(i_ + 1);
 }
 
+// The CR at i ends a section line: the open statement's last character before
+// it that is not a blank or a line break is ".". The look back ends at the
+// previous CR, so a run of line breaks is read once: when only blanks and line
+// breaks stand between the two, this CR's answer is that one's, and that one
+// made no section line (one would have ended the statement there).
+bool Scanner::EndsSection() {
+  const std::int32_t low = std::max({st(), crAt_ + 1, 0});
+  crAt_ = i_;
+  std::int32_t k = i_ - 1;
+  while (k >= low && IsBlankEol(T(k))) --k;
+  return open_ && k >= low && T(k) == '.';
+}
+
 void Scanner::SectionLine() {
   if (m_->ste == 6) m_->ste = 0;
   if (m_->ste >= 1 && m_->ste <= 5) {
@@ -814,11 +848,23 @@ std::int32_t Scanner::Trail(const char* text, std::int32_t len) {
   return len;
 }
 
+// The blanks at the start of the current line, counted once for each line
+// however many blocks close on it: they stand before the closing backslash,
+// which the scan has passed, so they no longer change.
+std::int32_t Scanner::Indent() {
+  if (indentOf_ != lineStart_) {
+    std::int32_t q = 0;
+    while (lineStart_ + q < m_->ztx && T(lineStart_ + q) == ' ') ++q;
+    indentOf_ = lineStart_;
+    indent_ = q;
+  }
+  return indent_;
+}
+
 void Scanner::Layout(QYOWN* node, const char* text, std::int32_t k, std::int32_t base, bool first) {
   node->oic = base + k;
   node->loi = lineStart_;
-  std::int32_t q = 0;
-  while (lineStart_ + q < m_->ztx && T(lineStart_ + q) == ' ') ++q;
+  const std::int32_t q = Indent();
   node->loq = q;
   node->scc = node->oic >= lineStart_ && node->oic <= lineStart_ + q;
   node->dtc = first && k == 0;
@@ -1069,20 +1115,33 @@ void Scanner::ProcAt() {
 
 // ----- member calls: Name.(part, part, ...) -----
 
+// Where the identifier right before the last "[" begins (at the "[" when none
+// stands there). It is found once for each "[", however many calls after it
+// name it: the text before the "[" no longer changes (a call the scan expands
+// later begins after it).
+std::int32_t Scanner::BracketName() {
+  if (bracketNameOf_ != bracket_) {
+    std::int32_t s = bracket_;
+    while (s > 0 && IsIdent(T(s - 1))) --s;
+    bracketNameOf_ = bracket_;
+    bracketName_ = s;
+  }
+  return bracketName_;
+}
+
 void Scanner::MemberOpen() {
   const std::int32_t p = i_;
   if (st() < 0 || p - st() < 2 || T(p - 1) != '.') return;
-  std::int32_t k = p - 2;
-  const char c = T(k);
-  if (!IsIdent(c) && c != ']') return;
+  const char c = T(p - 2);
+  std::int32_t s = p - 1;
   if (c == ']') {
-    while (k > st() && T(k) != '[') --k;
-    if (T(k) != '[') return;
+    if (bracket_ < st()) return;
+    s = std::max(BracketName(), st());
+  } else if (IsIdent(c)) {
+    while (s > st() && IsIdent(T(s - 1))) --s;
   } else {
-    ++k;
+    return;
   }
-  std::int32_t s = k;
-  while (s > st() && IsIdent(T(s - 1))) --s;
   if (s > st() && T(s - 1) != ' ') return;
   if (s < p - 1 && IsDigit(T(s))) return;
   mcs_ = s;

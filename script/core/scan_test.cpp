@@ -105,6 +105,77 @@ TEST(WyxScan, GoldenTable) {
   for (const Golden& g : cases) Check(g);
 }
 
+// A CR ends a section line when the statement's last character before it,
+// past any run of blanks and line breaks, is ".": however long the run, and
+// with the "." anywhere after the run's previous CR.
+TEST(WyxScan, SectionLinesAfterRunsOfLineBreaks) {
+  const Golden cases[] = {
+      // the "." right after a CR, and after line feeds alone
+      {"x\r.\r\ny;", true, "SEC \"x .\"\nSMP \"y\"\n", {}},
+      {"x.\n\n\r\ny;", true, "SEC \"x.  \"\nSMP \"y\"\n", {}},
+      // after a run: the run's line breaks are blanks of the section line
+      {"Left=1\r\n\r\n.\r\n\r\ny;", true, "SEC \"Left=1    .\"\nSMP \"y\"\n", {}},
+      // a section line ends the statement: the CRs after it make no other
+      {"A.\r\r\n\r\n \r\nB;", true, "SEC \"A.\"\nSMP \"B\"\n", {}},
+      // a run after a statement that does not end in "." leaves it open
+      {"\"x\"\r\r\r\r;", true, "SMP \"\\x22x\\x22\"\n", {}},
+      // a "." before the statement start ends no section line
+      {"a.;\r\n\r\nb;", true, "SMP \"a.\"\nSMP \"b\"\n", {}},
+      {"a. {c}\r\n\r\nb;", true, "SMP \"a.     b\"\n", {}},
+  };
+  for (const Golden& g : cases) Check(g);
+}
+
+// A member call's name after "]" reaches back to the nearest "[", in any part
+// of the text, within the statement.
+TEST(WyxScan, MemberCallNamesReachBackToTheNearestBracket) {
+  const Golden cases[] = {
+      {"PRE A[1].(x, y);", true, "SMP \"PRE A[1]\"\nSMP \"A[1].x\"\nSMP \"A[1].y\"\n", {}},
+      {"x := A[1] + B[2].(p);", true, "SMP \"x := A[1] + B[2]\"\nSMP \"B[2].p\"\n", {}},
+      // the nearest "[" stands in a string, after no blank: no member call
+      {"x A[1] \"[\" ].(p);", true, "SMP \"x A[1] \\x22[\\x22 ].(p)\"\n", {}},
+      // the nearest "[" is in the statement before
+      {"a[1; x].(p);", true, "SMP \"a[1\"\nSMP \"x].(p)\"\n", {}},
+      // one "[" named again after a call that was none, then another
+      {"x =B[1].(p)].(q) C[2].(r);", true, "SMP \"x =B[1].(p)].(q) C[2]\"\nSMP \"C[2].r\"\n", {}},
+      {"x B[1] ].(p);", true, "SMP \"x B[1] ]\"\nSMP \"B[1] ].p\"\n", {}},
+  };
+  for (const Golden& g : cases) Check(g);
+}
+
+// Where the backslash that closes a block stood: its offset, its line's start
+// and leading blanks, whether only blanks stand before it on the line, and
+// whether it began the statement's text; several blocks closed on one line
+// each get the line's own figures.
+TEST(WyxScan, ClosingBackslashLayout) {
+  TWyxDiag diag;
+  QYFRE* m = NewQYFRE("MAIN", "");
+  int err;
+  // line 3 starts at 12; two blanks, then the closers of B and A
+  ASSERT_TRUE(SetTextFRE(m, "+ A;\r\n+ B;\r\n  \\; x \\;\r\n+ C; y \\;", err));
+  ASSERT_TRUE(ScanWyx(m));
+  // The layout a closed block should record.
+  struct Want {
+    std::int32_t oic, loi, loq;
+    bool scc, dtc;
+  };
+  const QYOPR* a = m->fir;
+  const QYOPR* b = As<QYOWN>(a)->fir;
+  const QYOPR* c = a->nxtO;
+  const std::pair<const QYOPR*, Want> nodes[] = {
+      {b, {14, 12, 2, true, true}}, {a, {19, 12, 2, false, false}}, {c, {30, 23, 0, false, false}}};
+  for (const auto& [n, w] : nodes) {
+    SCOPED_TRACE(std::string(n->bod, static_cast<std::size_t>(n->szo)));
+    const auto* o = As<QYOWN>(n);
+    EXPECT_EQ(o->oic, w.oic);
+    EXPECT_EQ(o->loi, w.loi);
+    EXPECT_EQ(o->loq, w.loq);
+    EXPECT_EQ(o->scc, w.scc);
+    EXPECT_EQ(o->dtc, w.dtc);
+  }
+  DoneQYFRE(m);
+}
+
 TEST(WyxScan, SettingsJournalKeepsHostileStringsInside) {
   const std::string text = std::string("\x92#Form<TWForm> ! *\\;\r\n") +
                            "+ Form1<TWForm>;\r\n Left=395;\r\n Color=00B8B8B0H;\r\n Color=0FFFFFFFFH;\r\n AutoSize=F;\r\n"

@@ -116,6 +116,11 @@ TEST(WyxMacros, LineNumbersStayThoseOfTheWrittenText) {
       // a call that begins inside an expansion and ends in written text two
       // lines on: its written line feeds count, the inserted ones do not
       {"@A()B(@\r\n@B(x)<x\r\n>@\r\nA()1\r\n\r\n);\r\n\\;", 7, 6},
+      // a call whose argument spans two expansions and written text: B(x is
+      // inserted, its ")" written; B's line feed is inserted text
+      {"@A()B(x@\r\n@B(x)<x>\r\n@\r\nA())\r\n\\;", 5, 4},
+      // a line feed right after an expansion (no CR between) is written text
+      {"@M()a;@\nM()\n\\;", 3, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -145,6 +150,12 @@ TEST(WyxMacros, RefusedDefinitionsAndCalls) {
                           "[M] 1:@INCLUDE(Lib)@", E("ERROR: некорректный заголовок макроса ..."_w)}},
       {"@M(a)a@\r\nM(1,2);", {"[M] 2:M(", E("ERROR: лишний фактический параметр макроса M"_w)}},
       {"@M(a)a@\r\nM(1", {"[M] 2:M(1", E("ERROR: макрос не закрыт ..."_w)}},
+      // a call the text ends in: reported on its last line, the quote on its own
+      {"@M(a)a@\r\nM(1\r\n2", {"[M] 3:2", E("ERROR: макрос не закрыт ..."_w)}},
+      {"@M(x)x@\r\nM(a\r\n\"abc);", {"[M] 3:\"abc);", E("ERROR: незакрытая строка (начало на строчке 3) ..."_w)}},
+      {"@M(x,y)x@\r\nM(a\r\nb, \"c\r\nd);", {"[M] 4:d);", E("ERROR: незакрытая строка (начало на строчке 3) ..."_w)}},
+      // a call begun in an expansion whose own call spanned a line
+      {"@A(x)B(@\r\n@B(x)<x>@\r\nA(\r\n)1\r\n\"c);", {"[M] 5:\"c);", E("ERROR: незакрытая строка (начало на строчке 5) ..."_w)}},
       // R() -> R( , and R(1) gives R an argument it has no parameter for
       {"@R()R(@\r\nR()1);", {"[M] 2:R(", E("ERROR: лишний фактический параметр макроса R"_w)}},
   };
