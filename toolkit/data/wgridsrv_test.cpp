@@ -224,6 +224,13 @@ TEST_F(GridSrv, ADetailWithoutItsMastersRecordReadsAndShowsNoRows) {
       {"a head click", [&] { HeadClick(d, 1); }},
       {"a new height", [&] { d->SetHeight(d->Height() + 40); }},
       {"a paint", [&] { Paint(*d); }},
+      {"a paint while refreshes are off, and their end",
+       [&] {
+         d->DisRegEx(true);
+         d->RegenSelf();
+         Paint(*d);
+         d->DisRegEx(false);
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
