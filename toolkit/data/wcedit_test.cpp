@@ -753,7 +753,9 @@ TEST_F(CellKinds, ChecksLookLikeTheCurrentRowsCellAndTextsLikeTheOthers) {
     const EFNT& look = c.current ? cell.fsl : cell.fbg;
     EXPECT_EQ(e->Control()->Font().Color(), look.Color);
     EXPECT_EQ(e->Control()->Font().Style(), look.Style);
-    if (c.current) EXPECT_EQ(e->Control()->Color(), cell.fsl.ColorBgr);
+    if (c.current) {
+      EXPECT_EQ(e->Control()->Color(), cell.fsl.ColorBgr);
+    }
     e->KeyCode(27);
     EXPECT_TRUE(Closes(*grid_));
   }
