@@ -503,6 +503,22 @@ TEST_F(BuyerWindowTest, ThePriceLinesArePricedByTheCurrentAssignedList) {
   EXPECT_TRUE(w->CLTSELPRL->GetEmpty());
   const std::int32_t cleared = w->FsCLTSELPRLLIST.SERNUM;
   EXPECT_EQ(cleared, 0);
+  // Its empty lines, clicked and typed in, show none of the last list's lines.
+  TWGrid* lines = w->CLTSELPRLB;
+  ASSERT_TRUE(lines->GetEmpty());
+  lines->SetFocus();
+  for (const std::int32_t code : {1000004, 1282, 1281, 1248}) {
+    SCOPED_TRACE(code);
+    if (code == 1000004) {
+      char typed = W("Ц")[0];
+      lines->KeyPress(typed);
+    } else {
+      lines->DoKeyCommand(code);
+    }
+    Paint(lines);
+    EXPECT_TRUE(lines->GetEmpty());
+    EXPECT_EQ(lines->GetcoRecord(), nullptr);
+  }
   delete w;
 }
 

@@ -203,7 +203,8 @@ int PixelsOf(QWidget* w, QRgb colour) {
 }
 
 // The Qt widget inside a wrapped control writes in the control's font colour,
-// the design's (a blue indicator shows blue); a disabled one writes grey.
+// the design's (a blue indicator shows blue), whatever role its text takes
+// (window text, text, button text); a disabled one writes grey.
 TEST_F(StdCtrlsTest, WrappedWidgetsWriteInTheFontsColour) {
   constexpr TColor kBlue = 16711680;  // as the designs give it: blue, low byte red
   const QRgb blue = qRgb(0, 0, 255);
@@ -232,6 +233,14 @@ TEST_F(StdCtrlsTest, WrappedWidgetsWriteInTheFontsColour) {
     auto* cb = OnForm<TComboBox>(form, 200, 40);
     cb->SetText("WWW");
     check(cb, TheOne<QComboBox>(), "combo box");
+  }
+  {
+    // A list-only combo writes its choice as a button writes its caption.
+    auto* cb = OnForm<TComboBox>(form, 200, 40);
+    cb->SetStyle(csDropDownList);
+    cb->AddItem("WWW");
+    cb->SetItemIndex(0);
+    check(cb, TheOne<QComboBox>(), "list-only combo box");
   }
   {
     auto* l = OnForm<TCheckListBox>(form, 200, 80);

@@ -13,6 +13,7 @@
 #include "script/compiler/fold.h"
 #include "script/compiler/fosstr.h"
 #include "script/core/chain.h"
+#include "script/core/pastext.h"
 #include "script/core/program.h"
 #include "script/core/wyxlog.h"
 #include "script/parser/lookup.h"
@@ -173,7 +174,7 @@ class FostCmp {
   bool ArgMissing(const QYMOV* mv) const;
   std::string Name(const QYMOV* mv) const { return S(mv->vrn); }
   bool AsInt(QYMOV* mv, const std::string& up, std::int32_t& out) const;
-  bool AsBool(const QYMOV* mv) const;
+  bool AsBool(const QYMOV* mv, bool& value) const;
   std::uint8_t AsChar(const QYMOV* mv) const;
   std::string AsStr(const QYMOV* mv) const;
   std::string AsName(const QYMOV* mv) const;
@@ -410,10 +411,13 @@ void FostCmp::AsAll(QYMOV* mv, const std::string& up) {
       v->ves = mv->cel;
       break;
     }
-    case fbtBool:
-      v->vin = AsBool(mv);
+    case fbtBool: {
+      bool on = false;
+      if (!AsBool(mv, on)) break;
+      v->vin = on;
       store();
       break;
+    }
     case fbtLStr:
       SetPVCLString(v, AsStr(mv));
       store();
@@ -444,8 +448,16 @@ bool FostCmp::ArgMissing(const QYMOV* mv) const {
   return true;
 }
 
-// True only for the true token.
-bool FostCmp::AsBool(const QYMOV* mv) const { return !ArgMissing(mv) && mv->cel->typ == tyvBLT; }
+// The true and false tokens, and the names the Pascal writer gives them; any
+// other value is refused with a warning and leaves the property as it was.
+bool FostCmp::AsBool(const QYMOV* mv, bool& value) const {
+  if (ArgMissing(mv)) return false;
+  const QYVEL* e = mv->cel;
+  value = e->typ == tyvBLT;
+  if (e->typ == tyvBLT || e->typ == tyvBLF || (e->typ == tyvNAM && PascalBool(VText(e), value))) return true;
+  FostWarn(f_.type, "свойство ["_w + Name(mv) + "] должно задаваться логической константой"_w);
+  return false;
+}
 
 // A string of exactly one character gives it; anything else a blank.
 std::uint8_t FostCmp::AsChar(const QYMOV* mv) const {

@@ -4,8 +4,12 @@
 #include <array>
 
 #include "foundation/codepages.h"
+#include "foundation/strings.h"
 
 namespace {
+
+// The Boolean tokens in Pascal notation, false first.
+constexpr std::string_view kPascalBool[] = {"False", "True"};
 
 constexpr std::string_view kCrLf = "\r\n";
 
@@ -135,8 +139,8 @@ class Writer {
         else out_ += "$" + std::string(text);
         return;
       case tyvCRD: out_ += Prefix(e); out_ += text; return;
-      case tyvBLT: out_ += Prefix(e) + (wyx ? "T" : "True"); return;
-      case tyvBLF: out_ += Prefix(e) + (wyx ? "F" : "False"); return;
+      case tyvBLT: out_ += Prefix(e) + (wyx ? "T" : std::string(kPascalBool[1])); return;
+      case tyvBLF: out_ += Prefix(e) + (wyx ? "F" : std::string(kPascalBool[0])); return;
       case tyvMOD: out_ += Prefix(e) + (wyx ? "$" : " mod "); return;
       case tyvNOT:
         if (e->prv && e->prv->typ == tyvNAM) out_ += ' ';
@@ -278,4 +282,13 @@ std::string DropUnder(std::string_view s) {
     if (c == '\x96') out += '_';
     else if (c != '_') out += c;
   return out;
+}
+
+bool PascalBool(std::string_view word, bool& value) {
+  for (bool b : {false, true})
+    if (CmpSSI(kPascalBool[b], word) == 0) {
+      value = b;
+      return true;
+    }
+  return false;
 }

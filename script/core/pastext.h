@@ -35,6 +35,10 @@ inline constexpr std::size_t kPasLineMax = 80;
 // Clears text and prints the list from first (nil gives ""). With result, a name
 // marked velPRR prints as "Result".
 void VelToPas(QYFRE* m, const QYVEL* first, bool result, std::string& text, std::uint32_t options);
+// A name read as a Boolean the way the writer spells one in Pascal notation:
+// "True" or "False" in any letter case (Pascal folds names). The Wyx letters
+// T and F are tokens of their own and never come here as names.
+bool PascalBool(std::string_view word, bool& value);
 // The Pascal name of a FINBAT type code (len: the length of a "String[len]");
 // code 0 gives name.
 void TypToPas(const QYFRE* m, std::uint8_t code, std::int32_t len, std::string& text, std::string_view name);

@@ -72,6 +72,25 @@ TEST(EdConv, NumbersDatesAndTimesConvertStrictlyAndOutOfRangeIsRefused) {
   }
 }
 
+// A real goes to the server as the shortest text that reads back as the
+// same value of its own width: a single-precision 0.1 is "0.1", not the
+// double it widens to; a negative zero is 0.
+TEST(EdConv, ARealsLiteralIsItsOwnShortestText) {
+  const struct {
+    float single;
+    std::string text;
+  } singles[] = {{0.1f, "0.1"}, {16777216.f, "16777216"}, {3.4028235e38f, "3.4028235e+38"}, {1e-45f, "1e-45"},
+                 {-0.0f, "0"}};
+  for (const auto& c : singles) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(EdFieldLiteral(&c.single, fbtSing), c.text);
+  }
+  const double d = 0.1;
+  EXPECT_EQ(EdFieldLiteral(&d, fbtDoub), "0.1");
+  const double widened = 0.1f;
+  EXPECT_EQ(EdFieldLiteral(&widened, fbtDoub), "0.10000000149011612");
+}
+
 TEST(EdConv, ShortStringsAreStoredIn866CutToTheirCharacters) {
   char f[6];
   std::memset(f, 'x', sizeof f);

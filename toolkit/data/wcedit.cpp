@@ -322,7 +322,11 @@ bool TWCEdit::Start() {
   if (rec) Load(rec, *Field());
   const std::int32_t slot = FOwnGrid->FMcl, hostRow = RowOfRecord(*FOwnGrid, FOwnGrid->FMrw);
   Place(FOwnGrid->CellRect(slot, hostRow));
-  if (slot >= 0 && slot < FOwnGrid->Clq()) SetFontEFNT(FOwnGrid->Slot(slot).fbg, c->Font());
+  if (slot >= 0 && slot < FOwnGrid->Clq()) {
+    const ECLT& cell = FOwnGrid->Slot(slot);
+    SetFontEFNT(LooksCurrent() ? cell.fsl : cell.fbg, c->Font());
+    if (LooksCurrent()) c->SetColor(cell.fsl.ColorBgr);
+  }
   c->SetVisible(true);
   c->SetFocus();
   return true;
@@ -623,8 +627,6 @@ void TWChebEdit::Load(const std::uint8_t* rec, const FIPRA& f) {
 void TWChebEdit::Place(const TRect& r) {
   const int d = FOwnGrid == FPar ? 2 : 3;
   PlaceOn(FEdit.get(), FOwnGrid, true, r.Left + d, r.Top + d, r.Right, r.Bottom);
-  if (FOwnGrid->FMcl >= 0 && FOwnGrid->FMcl < FOwnGrid->Clq())
-    FEdit->SetColor(FOwnGrid->Slot(FOwnGrid->FMcl).fsl.ColorBgr);
 }
 
 std::string TWChebEdit::SaveText() const { return GetChecked() ? "TRUE" : "FALSE"; }
@@ -656,8 +658,6 @@ void TWCheLEdit::Load(const std::uint8_t* rec, const FIPRA& f) {
 void TWCheLEdit::Place(const TRect& r) {
   const int n = FEdit->Fhen ? std::max(FEdit->Fhen->qel, 1) : 1;
   PlaceOn(FEdit.get(), FOwnGrid, false, r.Left, r.Top, r.Right, r.Top + (r.Bottom - r.Top + 1) * n - 1);
-  if (FOwnGrid->FMcl >= 0 && FOwnGrid->FMcl < FOwnGrid->Clq())
-    FEdit->SetColor(FOwnGrid->Slot(FOwnGrid->FMcl).fsl.ColorBgr);
 }
 
 std::string TWCheLEdit::SaveText() const {

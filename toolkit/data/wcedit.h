@@ -104,6 +104,9 @@ class TWCEdit {
   // The value's literal for the UPDATE, made from the stored copy.
   virtual std::string Literal(const std::uint8_t* rec, const FIPRA& f) const = 0;
   virtual void Place(const TRect& cell) = 0;
+  // A check stands over the current row and looks like its cell (colour and
+  // font); a text or a list shows the ordinary cells' font.
+  virtual bool LooksCurrent() const { return false; }
   void Close(std::int32_t how);
   // The commit of Enter, Up, Down or a clicked check: when it holds, closes
   // with how (the 1031 wParam); when not, the editor stays open.
@@ -226,6 +229,7 @@ class TWChebEdit : public TWCEditOn<TWCCheb> {
   bool Store(std::uint8_t* rec, const FIPRA& f) override;
   std::string Literal(const std::uint8_t* rec, const FIPRA& f) const override;
   void Place(const TRect& cell) override;
+  bool LooksCurrent() const override { return true; }
 };
 
 // The in-cell editor of a set column.
@@ -239,6 +243,7 @@ class TWCheLEdit : public TWCEditOn<TWCCheL> {
   bool Store(std::uint8_t* rec, const FIPRA& f) override;
   std::string Literal(const std::uint8_t* rec, const FIPRA& f) const override;
   void Place(const TRect& cell) override;
+  bool LooksCurrent() const override { return true; }
 };
 
 // The editor a column takes (by its field and enumeration), made on the grid's

@@ -534,6 +534,50 @@ TEST_F(CellSrv, AnEditorIsNeitherClosedNorReplacedWhileItCommits) {
   EXPECT_TRUE(boxes_->Boxes().empty());
 }
 
+// The focus that leaves the editor while its commit runs (the window closing
+// under a hook) discards nothing: a refused commit leaves the typed text open.
+TEST_F(CellSrv, LeavingTheEditorWhileItCommitsDiscardsNothing) {
+  TWGrid* g = Goods();
+  bool refuse = true;
+  g->FOnKeyb = [&](TWGrid& grid, std::int32_t& code) {
+    if (code != 1000005) return;
+    grid.FCellEd->Control()->DoExit();
+    grid.FNoCloseEditor = refuse;
+  };
+  Type(g, "NAME", "kept");
+  ASSERT_NE(g->FCellEd, nullptr);
+  EXPECT_EQ(g->FCellEd->GetText(), "kept");
+  refuse = false;
+  g->FCellEd->KeyCode(13);
+  Application->ProcessMessages();
+  EXPECT_EQ(g->FCellEd, nullptr);
+  EXPECT_EQ(Statements(), std::vector<std::string>{"update GOODS set NAME='kept' where ID=1"});
+}
+
+// The host's own editor (OnMouseEditor) opens no second editor over one whose
+// commit runs.
+TEST_F(CellSrv, AHostsEditorWaitsForTheCommitThatRuns) {
+  TWGrid* g = Goods();
+  int made = 0;
+  g->OnMouseEditor = [&](TWGrid& grid, TColumn* col, void*) {
+    ++made;
+    return MakeCellEditor(&grid, &grid, col, nullptr, CellKindOf(*col));
+  };
+  g->FOnKeyb = [&](TWGrid& grid, std::int32_t& code) {
+    if (code != 1000005) return;
+    TWCEdit* open = grid.FCellEd.get();
+    CallEditor(grid, grid.GColumnName("PRICE"));
+    EXPECT_EQ(grid.FCellEd.get(), open);
+  };
+  Type(g, "NAME", "once");
+  EXPECT_EQ(made, 0);
+  EXPECT_EQ(g->FCellEd, nullptr);
+  g->FOnKeyb = nullptr;
+  CallEditor(*g, g->GColumnName("PRICE"));  // with none open it opens
+  EXPECT_EQ(made, 1);
+  EXPECT_NE(g->FCellEd, nullptr);
+}
+
 TEST_F(CellSrv, ShiftEnterFillsAnEmptyDateAndAHookMayRefuseTheEditor) {
   TWGrid* g = Goods();
   std::string today;
@@ -690,6 +734,31 @@ TEST_F(CellKinds, AHostThatTakesTextsGetsTheValueNames) {
   EXPECT_EQ(grid_->FCellEd, nullptr);
   EXPECT_EQ(texts, (std::vector<std::string>{"green", "[red,blue]", "TRUE"}));
   EXPECT_EQ(Rec(1), (std::vector<std::uint8_t>{1, 0, 0, 0, 0, 1, 0, 0, 0}));  // the table untouched
+}
+
+// A check box or check list stands over the current row and looks like its
+// cell (white on navy): colour and font; a text or a combo writes with the
+// ordinary cells' font.
+TEST_F(CellKinds, ChecksLookLikeTheCurrentRowsCellAndTextsLikeTheOthers) {
+  const struct {
+    const char* col;
+    bool current;
+  } cases[] = {{"OK", true}, {"SETS", true}, {"KIND", false}, {"N", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.col);
+    TWCEdit* e = Open(c.col);
+    ASSERT_NE(e, nullptr);
+    const ECLT& cell = grid_->Slot(grid_->FMcl);
+    ASSERT_NE(cell.fsl.Color, cell.fbg.Color);
+    const EFNT& look = c.current ? cell.fsl : cell.fbg;
+    EXPECT_EQ(e->Control()->Font().Color(), look.Color);
+    EXPECT_EQ(e->Control()->Font().Style(), look.Style);
+    if (c.current) {
+      EXPECT_EQ(e->Control()->Color(), cell.fsl.ColorBgr);
+    }
+    e->KeyCode(27);
+    EXPECT_TRUE(Closes(*grid_));
+  }
 }
 
 // Every box a commit into a local table can show, through each kind of

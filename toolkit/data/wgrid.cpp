@@ -100,7 +100,9 @@ void TWGrid::SetSelectParams(std::string_view text) {
   if (FSelectParams.empty() || !FSrcO) return;
   if (!SetPrmNyr(FSource, FSelectParams) && FFrm)
     FFrm->MassWarningX("Ошибка установки значений параметров фильтра."_w + kLineEnd + FSelectParams, "");
+  if (std::exchange(FFrameDue, false)) StartFrame(1);
   GoEdge(true);
+  ShowCounters();
 }
 
 bool TWGrid::OpenSource(bool closeFirst) {
@@ -168,6 +170,17 @@ void TWGrid::StartFrame(std::int32_t row) {
   FkrRecord = nullptr;
   NotifyLinked("StartFrame");
   if (FRowsPerRec > 1 && (RowCount() - 1) / FRowsPerRec == 0) FRowsPerRec = 1;
+  // A detail without its master's record starts its frame when one comes.
+  FFrameDue = !Reads();
+  FQfp = 0;
+  FQmv = 0;
+  if (!FFrameDue) LoadFrame();
+  EnableByRecords();
+  std::int32_t code = kEvFrameRead;
+  if (FOnKeyb) FOnKeyb(*this, code);
+}
+
+void TWGrid::LoadFrame() {
   std::int32_t pos = FCurr;
   // A frame that did not start has warned already: its paint does not fill it again.
   const bool ok = InitFrameNoPos(*FSource, FrameCapacity(), ShortStr(FInputStr), pos, FInputKey);
@@ -178,9 +191,6 @@ void TWGrid::StartFrame(std::int32_t row) {
     FQmv = h->dfu;
   }
   if (ok && FInputOrd != 0) FrameLoaded(InorFrameNyr(*FSource, FInputOrd));
-  EnableByRecords();
-  std::int32_t code = kEvFrameRead;
-  if (FOnKeyb) FOnKeyb(*this, code);
 }
 
 std::int32_t TWGrid::FrameCapacity() const {
@@ -198,7 +208,8 @@ void TWGrid::ReadFrameHead() {
   FQmv = 0;
   if (!FSrcO || !FSource) return;
   try {
-    if (const FRUHA* h = HeadFrameUbn(*FSource)) {
+    // The rows a detail read before its master went empty stay unshown.
+    if (const FRUHA* h = Reads() ? HeadFrameUbn(*FSource) : nullptr) {
       FQfp = h->qnt;
       FQmv = h->dfu;
     }
@@ -261,8 +272,10 @@ void TWGrid::RegenSelf() {
     return;
   }
   if (FSrcO && FSource) {
-    ProtLine("----RegenSelf [" + Name() + "] call FillFrameNyr---- FCurr=" + std::to_string(FCurr));
-    FrameLoaded(Refill());
+    if (Reads()) {
+      ProtLine("----RegenSelf [" + Name() + "] call FillFrameNyr---- FCurr=" + std::to_string(FCurr));
+      FrameLoaded(Refill());
+    }
     ReadFrameHead();
     Clamp();
   }
@@ -283,22 +296,7 @@ void TWGrid::RegenSelfEx() {
     return;
   }
   if (FSrcO && FSource) {
-    if (FAsProtocol && !FAsProtocolTop && FCurr == FQfp) {
-      MoveFrameUbn(*FSource, frcuBOT);
-      ProtLine("  RegenSelfEx-2 call FillFrameNyr");
-      FrameLoaded(Refill());
-    } else {
-      ProtLine(head + std::to_string(FCurr));
-      std::int32_t n = 0;
-      if (!Fserif.empty() && !IsBlk(FSource) && SearchOrderUbn(*FSource, Fserif, n)) {
-        FCurr = FrameRowOf(n);
-        ProtLine(head + std::to_string(FCurr) + " serach !!!");
-      }
-      // A search that finds nothing (the record went) still refreshes the rows.
-      bool ok = Refill();
-      if (FAsProtocol && FAsProtocolTop && FCurr == 1) ok = MoveFrameUbn(*FSource, frcuTOP) && ok;
-      FrameLoaded(ok);
-    }
+    if (Reads()) RefillFollowing(head);
     ReadFrameHead();
     Clamp();
     const bool keep = FNoClearSearch;
@@ -312,6 +310,27 @@ void TWGrid::RegenSelfEx() {
   Repaint();
   NotifyLinked("RegenSelf");
   ShowCounters();
+}
+
+// The refill of a refresh from outside: a protocol grid following its end
+// stays at the end; a typed search text keeps its record current.
+void TWGrid::RefillFollowing(const std::string& head) {
+  if (FAsProtocol && !FAsProtocolTop && FCurr == FQfp) {
+    MoveFrameUbn(*FSource, frcuBOT);
+    ProtLine("  RegenSelfEx-2 call FillFrameNyr");
+    FrameLoaded(Refill());
+    return;
+  }
+  ProtLine(head + std::to_string(FCurr));
+  std::int32_t n = 0;
+  if (!Fserif.empty() && !IsBlk(FSource) && SearchOrderUbn(*FSource, Fserif, n)) {
+    FCurr = FrameRowOf(n);
+    ProtLine(head + std::to_string(FCurr) + " serach !!!");
+  }
+  // A search that finds nothing (the record went) still refreshes the rows.
+  bool ok = Refill();
+  if (FAsProtocol && FAsProtocolTop && FCurr == 1) ok = MoveFrameUbn(*FSource, frcuTOP) && ok;
+  FrameLoaded(ok);
 }
 
 void TWGrid::DisRegEx(bool off) {
@@ -352,7 +371,7 @@ bool TWGrid::SetFocus() {
 // ---- moves ------------------------------------------------------------------------------
 
 void TWGrid::PosOnKey(std::int64_t key) {
-  if (!FSrcO || !FSource) return;
+  if (!Reads()) return;
   FCurr = FrameRowOf(PosKeyUbn(*FSource, key));
   RegenSelf();
   DoKeyCommand(kEvRecordChanged);
@@ -360,7 +379,7 @@ void TWGrid::PosOnKey(std::int64_t key) {
 
 void TWGrid::MoveFrame(FRACUC step) {
   if (!FSrcO || !FSource) return;
-  if (MoveFrameUbn(*FSource, step)) {
+  if (!Reads() || MoveFrameUbn(*FSource, step)) {
     ReadFrameHead();
     FcoRecord = GetEmpty() ? nullptr : DataFrameUbn(*FSource, std::clamp(FCurr, 1, FQfp));
   } else {

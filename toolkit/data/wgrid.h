@@ -301,11 +301,17 @@ class TWGrid : public TWControl<TWGrid, TDrawGrid>, public IEppGrid, public IEpp
   const FISA* GSourceFids() const;
   void* GetcoRecord() const { return FcoRecordAlt ? FcoRecordAlt : FcoRecord; }
   bool GetEmpty() const { return FrameRows() == 0; }
+  // The grid may read rows: its source is open and, as a detail, it has a
+  // usable record of its master (a cursor's parameters of another record
+  // would show rows that belong to it).
+  bool Reads() const { return FSrcO && FSource && !FNoMasterRow; }
   std::int32_t FrameRows() const { return FSrcO ? FQfp : 0; }
   void InputKey(std::int64_t key) { FInputKey = key; }
 
   // ---- frame and refresh
   void StartFrame(std::int32_t row);
+  // Makes the frame on the source and takes its header.
+  void LoadFrame();
   void ReadFrameHead();
   void RegenSelf() override;
   void RegenSelfEx();
@@ -529,6 +535,8 @@ class TWGrid : public TWControl<TWGrid, TDrawGrid>, public IEppGrid, public IEpp
   TGuarded<TWGrid> FGridObj;
   std::vector<TLinkEntry> FCEpp;
   void* FEppRec = nullptr;
+  bool FNoMasterRow = false;  // the master last gave no record, or one whose fields make no parameters
+  bool FFrameDue = false;     // a frame start waits for a master's record
   std::vector<TGuarded<TControl>> FLDis;
   std::string FCounterPanel, FCounterCaption, FCaptionBeforCounter, FCounterBefor, FCounterAfter;
   TGuarded<TWEdit> FCounterEpp;
@@ -593,6 +601,7 @@ class TWGrid : public TWControl<TWGrid, TDrawGrid>, public IEppGrid, public IEpp
   void AfterReopen(std::string_view caption);
   // False when the frame could not be loaded.
   bool Refill();
+  void RefillFollowing(const std::string& head);
   // The warning of a frame that could not move or load, with its code.
   void WarnFrame(std::int32_t code);
   // Warns when the frame did not load: its rows, fewer or none, are not all

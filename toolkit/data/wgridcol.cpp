@@ -111,7 +111,7 @@ using ColRow = TPropDesc<TColumn>;
 
 const std::array<ColRow, 21> kColRows = {{
     {.num = 1, .name = "Name", .code = pcStr, .saved = true, .getS = [](const TColumn& c) { return c.FName; },
-     .setS = [](TColumn& c, std::string_view v) { c.SetName(v); }},
+     .setS = [](TColumn& c, std::string_view v) { c.SetName(v); }, .always = true},
     COL_STR(2, "Caption", FCaption),
     COL_BOOL(3, "Visible", FVisible),
     COL_INT(4, "Order", FOrder),
@@ -163,17 +163,10 @@ void TColumn::RegClassQYFRE(QYFRE* m, bool flag) {
   if (flag) ::RegClassQYFRE(Table(), "TCOLUMN", m, flag);
 }
 
-// The block of a changed column; its name line is written whether it changed or not.
+// The block of a changed column; its name line (written whether it changed
+// or not) tells whose block it is.
 void TColumn::TransSetts(TPropStream& s, TSettsOut& out, std::string_view name) {
-  const std::int32_t at = s.Pos();
-  if (!::NewSettingsIn(Table(), *this, s)) return;
-  s.SetPos(at);
-  out.OutSetts("+ " + std::string(name) + "<TColumn>;");
-  out.IndSetts(1);
-  out.SettsStr("Name", FName);
-  ::TransSettsLoop(Table(), *this, s, out);
-  out.OutSetts("\\;");
-  out.IndSetts(-1);
+  ::TransSettsIn(Table(), "TColumn", *this, s, out, name);
 }
 
 // ---- the column list --------------------------------------------------------------------

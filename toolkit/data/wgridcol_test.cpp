@@ -422,6 +422,13 @@ TEST_F(GridTest, AColumnWritesItsChangesWithItsName) {
   c.TransSetts(s, out, "X");
   s.EndCmp();
   EXPECT_EQ(out.SettsTextSoFar(), "+ X<TColumn>;\r\n  Name=\"X\";\r\n  Width=120;\r\n  \\;\r\n");
+  // Settings that named the column in another letter case: one name line, as now spelt.
+  c.SetName("x");
+  TSettsOut renamed;
+  s.BegCmp(snap);
+  c.TransSetts(s, renamed, "X");
+  s.EndCmp();
+  EXPECT_EQ(renamed.SettsTextSoFar(), "+ X<TColumn>;\r\n  Name=\"x\";\r\n  Width=120;\r\n  \\;\r\n");
 }
 
 TEST_F(GridTest, AFittedWidthIsFittedAgainNextTimeAndOnlyAWidthTheUserSetIsStored) {

@@ -204,7 +204,9 @@ bool TWGrid::SearchChar(char ch) {
   ProcessMessages();
   if (!self) return true;
   if (Fserif.str() != s) return true;
-  if (FBefSearchInVisi) {
+  if (FNoMasterRow) {
+    Fserif = old;  // a detail without its master's record has nothing to find
+  } else if (FBefSearchInVisi) {
     FBefSearchInVisi(*this, Fserif);
     if (!self) return true;
     DoKeyCommand(kEvSearchHit);

@@ -131,37 +131,41 @@ void TWGrid::SetEppPointer(void* rec) {
 }
 
 void TWGrid::ApplyMasterRecord() {
+  std::string text;
   bool shown = FEppRec != nullptr;
-  if (shown) {
-    std::string text;
-    for (const TLinkEntry& e : FCEpp) {
-      std::string value;
-      if (!ParamValue(static_cast<const char*>(FEppRec) + e.offset, e.type, value)) {
-        LogToFile(ShortStr("SetFilterEpp.Error.txt"), "тип "_w + FbtToConstS(e.type).str() + " ...", 0);
-        shown = false;
-        break;
-      }
-      if (!text.empty()) text += ',';
-      text += value;
+  for (std::size_t i = 0; shown && i < FCEpp.size(); ++i) {
+    const TLinkEntry& e = FCEpp[i];
+    std::string value;
+    if (!ParamValue(static_cast<const char*>(FEppRec) + e.offset, e.type, value)) {
+      LogToFile(ShortStr("SetFilterEpp.Error.txt"), "тип "_w + FbtToConstS(e.type).str() + " ...", 0);
+      shown = false;
     }
-    if (shown && !text.empty()) {
-      if (text != FSetFilterEpp) {
-        FSetFilterEpp = text;
-        SetSelectParams(text);
-      } else {
-        RegenSelf();
-      }
+    if (!text.empty()) text += ',';
+    text += value;
+  }
+  // Until a record gives parameters again, no key, paint or refresh reads
+  // rows under the ones the cursor still holds.
+  FNoMasterRow = !shown;
+  if (shown && !text.empty()) {
+    if (text != FSetFilterEpp) {
+      FSetFilterEpp = text;
+      SetSelectParams(text);
+    } else {
+      RegenSelf();
     }
   }
-  if (!shown && !GetEmpty()) {
-    FQfp = 0;
-    FcoRecord = nullptr;
-    FkrRecord = nullptr;
-    FCurr = 1;
+  if (!shown) {
+    // The next record applies its parameters anew, whatever they are.
     FSetFilterEpp.clear();
-    Invalidate();
-    NotifyLinked("RegenSelf");
-    ShowCounters();
+    if (!GetEmpty()) {
+      FQfp = 0;
+      FcoRecord = nullptr;
+      FkrRecord = nullptr;
+      FCurr = 1;
+      Invalidate();
+      NotifyLinked("RegenSelf");
+      ShowCounters();
+    }
   }
   DoKeyCommand(kEvMouseCell);
 }
@@ -213,7 +217,8 @@ void TWGrid::ShowCounters() {
     FOnKeyb(*this, code);
   }
   const bool none = (Fdol >> doplNoCounter) & 1;
-  const std::int32_t n = FSource->rq;
+  // A detail without its master's record counts the rows it shows: none.
+  const std::int32_t n = Reads() ? FSource->rq : 0;
   if (TWEdit* e = FCounterEpp.get()) e->SetText(none ? "?" : std::to_string(n));
   if (!FCounterCaption.empty() && FLab)
     FLab->SetCaption(FCaptionBeforCounter + FCounterBefor + (none ? "?" : std::string(TrimView(IntToStrF(n, 10, 103)))) +

@@ -135,7 +135,7 @@ std::string TWGrid::MarkSearchText(std::string_view text) const {
 // ---- cells ------------------------------------------------------------------------------
 
 void TWGrid::DrawCell(int c, int r, const TRect& rect, TGridDrawState) {
-  if (FSource && FSrcO && FDqnRegEx > 0) {
+  if (Reads() && FDqnRegEx > 0) {
     FDqnRegEx = 0;
     // A new frame filled where the old one stood keeps the record it had current.
     const std::int32_t keep = FFillAt > 0 ? FFillAt + FCurr - 1 : 0;

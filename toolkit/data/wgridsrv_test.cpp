@@ -194,6 +194,76 @@ TEST_F(GridSrv, DetailGridFollowsItsMastersRecord) {
   m->DoKeyCommand(1248);
 }
 
+// A detail whose master has no record reads nothing and shows nothing,
+// whatever is pressed or asked, though its cursor still holds the parameters
+// of the master's last record; the master's next record fills it again.
+TEST_F(GridSrv, ADetailWithoutItsMastersRecordReadsAndShowsNoRows) {
+  auto* bar = TWStatusBar::CreateX("SB", form_, form_);
+  bar->AddPanel()->SetName("CNT");
+  TWGrid* m = OpenGrid("GrdGoods", "select ID, NAME from GOODS where ID > ? order by ID", dat_, 10);
+  m->SetSelectParams("0");
+  TWGrid* d = OpenGrid("GrdLines", "select GID, QTY, NAME from LINES where GID = ? order by NAME", dat2_, 5, 300);
+  d->SetGridSourceFields("GrdGoods.ID");
+  d->SetCounterPanel("CNT");
+  m->PosOnKey(9);  // nine lines, the first five shown
+  ASSERT_EQ(d->FQfp, 5);
+  m->SetSelectParams("1000");  // no goods: the master empties
+  ASSERT_TRUE(m->GetEmpty());
+  const struct {
+    const char* name;
+    std::function<void()> act;
+  } cases[] = {
+      {"a typed search letter", [&] { char c = 'g'; d->KeyPress(c); }},
+      {"Ctrl+PgDn", [&] { d->DoKeyCommand(1282); }},
+      {"Ctrl+PgUp", [&] { d->DoKeyCommand(1281); }},
+      {"PgDn", [&] { d->DoKeyCommand(1242); }},
+      {"Down", [&] { d->DoKeyCommand(1248); }},
+      {"a refresh", [&] { d->RegenSelf(); }},
+      {"a refresh of its cursor", [&] { d->RegenSelfEx(); }},
+      {"a key to stand on", [&] { d->PosOnKey(3); }},
+      {"a head click", [&] { HeadClick(d, 1); }},
+      {"a new height", [&] { d->SetHeight(d->Height() + 40); }},
+      {"a paint", [&] { Paint(*d); }},
+      {"a paint while refreshes are off, and their end",
+       [&] {
+         d->DisRegEx(true);
+         d->RegenSelf();
+         Paint(*d);
+         d->DisRegEx(false);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int frames = flat_.frames;
+    const std::size_t searches = flat_.searches.size();
+    c.act();
+    Paint(*d);
+    EXPECT_TRUE(d->GetEmpty());
+    EXPECT_EQ(d->GetcoRecord(), nullptr);
+    EXPECT_EQ(flat_.frames, frames);
+    EXPECT_EQ(flat_.searches.size(), searches);
+    EXPECT_EQ(form_->FindStatPanel("CNT")->Text(), "0");
+  }
+  m->SetSelectParams("3");  // goods 4 first: four lines
+  EXPECT_EQ(d->FQfp, 4);
+  EXPECT_EQ(IdAt(d->GetcoRecord()), 4);
+  EXPECT_EQ(form_->FindStatPanel("CNT")->Text(), "4");
+}
+
+// New parameters show their record count, whether they apply or not.
+TEST_F(GridSrv, NewParametersShowTheirCount) {
+  auto* bar = TWStatusBar::CreateX("SB", form_, form_);
+  bar->AddPanel()->SetName("CNT");
+  TWGrid* g = OpenGrid("GrdLines", "select GID, QTY from LINES where GID = ? order by QTY", dat2_, 5);
+  g->SetSelectParams("9");
+  g->SetCounterPanel("CNT");
+  for (const auto& [params, count] : {std::pair{"3", "3"}, {"7", "7"}, {"1000", "0"}}) {
+    SCOPED_TRACE(params);
+    g->SetSelectParams(params);
+    EXPECT_EQ(form_->FindStatPanel("CNT")->Text(), count);
+  }
+}
+
 TEST_F(GridSrv, CountersShowTheRecordCount) {
   auto* bar = TWStatusBar::CreateX("SB", form_, form_);
   bar->AddPanel()->SetName("CNT");

@@ -23,6 +23,7 @@ class RecordingFlat : public TNyrFlat {
  public:
   TNyrFlat& z = ZuvFlat();
   int fills = 0, pageDowns = 0;
+  int frames = 0;  // frames made, filled or moved: every read of rows
   std::vector<std::string> searches;
   std::int32_t OpenCursor(std::int32_t h, std::int32_t& err, std::string_view view, std::int32_t hw,
                           BZInifType inif) override {
@@ -50,6 +51,7 @@ class RecordingFlat : public TNyrFlat {
   }
   bool FrameCursor(std::int32_t h, std::int32_t& err, FCUROL frmc, std::int32_t qur, std::int32_t qup, void*& a,
                    std::int32_t& n, std::int32_t& row, FRACUC frcu, bool fu) override {
+    frames += frmc == frmcInit || frmc == frmcFill || frmc == frmcMove || frmc == frmcInor;
     fills += frmc == frmcFill;
     pageDowns += frmc != frmcFill && frcu == frcuPGU;
     return z.FrameCursor(h, err, frmc, qur, qup, a, n, row, frcu, fu);
