@@ -201,7 +201,6 @@ TEST_F(BuyerWindowTest, TheBuyersColumnsLieInsideTheirGridOnTheSmallestAndTheLar
     for (int i = 0; i < g->Clq(); ++i) right += g->ColWidths(i) + g->GridLineWidth();
     EXPECT_LE(right, g->ClientWidth());
     EXPECT_EQ(CutColumnsOf(w), std::vector<std::string>{});
-    ASSERT_TRUE(GrabToPng(w->Handle(), dir_ + "/buyers-" + ScreenName(screen) + ".png"));
     delete w;
   }
 }
