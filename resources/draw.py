@@ -5,7 +5,7 @@ C++ source that carries them as named resources.
     draw.py OUT_DIR      -> OUT_DIR/<NAME>.bmp for each bitmap, OUT_DIR/bitmaps.cpp
 
 The drawings are simple on purpose: a tick, a cross, two arrows, a calendar leaf,
-a plus sign and the program's name as a logo. A two-glyph bitmap holds the normal
+a plus sign, the program's name as a logo and its first letter as the windows' icon. A two-glyph bitmap holds the normal
 glyph on the left and the greyed one on the right."""
 import os
 import struct
@@ -131,6 +131,23 @@ def logo():
     return c
 
 
+def icon():
+    """A white capital on navy in a blue edge: what every window shows in its title bar."""
+    c = Canvas(32, 32, NAVY)
+    for k in range(2):
+        c.rect(k, k, 31 - k, k, BLUE)
+        c.rect(k, 31 - k, 31 - k, 31 - k, BLUE)
+        c.rect(k, k, k, 31 - k, BLUE)
+        c.rect(31 - k, k, 31 - k, 31 - k, BLUE)
+    scale, x0, y0 = 3, 9, 5
+    for gy, row in enumerate(FONT["B"]):
+        for gx, bit in enumerate(row):
+            if bit == "1":
+                x, y = x0 + gx * scale, y0 + gy * scale
+                c.rect(x, y, x + scale - 1, y + scale - 1, WHITE)
+    return c
+
+
 BITMAPS = {
     "ACTION_CHECK_BMP": tick,
     "ACTION_DELETE_BMP": cross,
@@ -139,6 +156,7 @@ BITMAPS = {
     "DAY_BMP": day,
     "PLUS_BMP": plus,
     "LOGO_BMP": logo,
+    "MAINICON_BMP": icon,
 }
 
 

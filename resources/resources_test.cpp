@@ -24,7 +24,7 @@ TEST(BitmapResource, EveryNamedBitmapIsAWholeBmpOfItsSize) {
   };
   const Case cases[] = {{"ACTION_CHECK_BMP", 16, 16}, {"ACTION_DELETE_BMP", 16, 16}, {"DOWNB_BMP", 16, 16},
                         {"UPB_BMP", 16, 16},          {"DAY_BMP", 32, 16},           {"PLUS_BMP", 32, 16},
-                        {"LOGO_BMP", 500, 128}};
+                        {"LOGO_BMP", 500, 128},       {"MAINICON_BMP", 32, 32}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string_view b = BitmapResource(c.name);

@@ -20,6 +20,7 @@
 #include "testing/testpng.h"
 #include "workstation/connsets.h"
 #include "workstation/mainform.h"
+#include "workstation/program.h"
 #include "testing/workstation/wstest.h"
 
 namespace {
@@ -35,6 +36,30 @@ TEnterDB* OpenDialog() {
   for (TWForm* w = TWForm::FirstWindow(); w; w = w->NextWindow())
     if (auto* d = dynamic_cast<TEnterDB*>(w); d && d->Visible()) return d;
   return nullptr;
+}
+
+// On the smallest screen and the largest, every caption of the extended
+// dialog keeps clear of its panel's frame.
+TEST(SignInDialogLooks, EveryCaptionKeepsClearOfItsPanelsFrame) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  StartWorkstationUnits();
+  new TApplication();
+  for (const auto& [width, height] : {std::pair{800, 600}, std::pair{1920, 1080}}) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    Screen->SetSizeForTest(width, height);
+    auto* d = new TEnterDB(REBOK{});
+    d->Show();
+    d->SetShortMode(false);
+    Application->ProcessMessages();
+    for (TWEdit* e : {d->EDTPASSWORD, d->EDTDB, d->EDTSDB, d->EDTSERVER}) {
+      ASSERT_NE(e->Comment(), nullptr) << e->Name();
+      EXPECT_GE(e->Comment()->Left(), 4) << e->Name();
+    }
+    delete d;
+  }
+  Screen->SetSizeForTest(0, 0);
+  delete Application;
+  StopWorkstationUnits();
 }
 
 class SignedInTest : public WsServerTest {

@@ -159,8 +159,29 @@ void TFormMAIN::OpenListWindow(int kind) {
   if (kind == 0) {
     if (CloseChildWindows()) ShowSignInPanel(true);
   } else if (kind >= 1 && kind <= 5 && gMakers[static_cast<std::size_t>(kind)]) {
+    const int before = MDIChildCount();
     gMakers[static_cast<std::size_t>(kind)](*this, FSignIn.FSELID);
+    if (MDIChildCount() > before) CascadeListWindow(MDIChildren(0));
   }
+}
+
+// Each list window opens at its design place, which several share: stacked
+// there, only the newest would show.
+void TFormMAIN::CascadeListWindow(TForm* w) {
+  auto taken = [&](int x, int y) {
+    for (int i = 0; i < MDIChildCount(); ++i)
+      if (TForm* c = MDIChildren(i); c != w && c->Visible() && c->Left() == x && c->Top() == y) return true;
+    return false;
+  };
+  const int step = w->Borders().Top;
+  const TRect area = MDIArea();
+  int x = w->Left(), y = w->Top();
+  while (step > 0 && taken(x, y)) {
+    if (x + 2 * step > area.Right - area.Left || y + 2 * step > area.Bottom - area.Top) return;
+    x += step;
+    y += step;
+  }
+  w->SetBounds(x, y, w->Width(), w->Height());
 }
 
 bool TFormMAIN::CloseChildWindows() {

@@ -62,9 +62,13 @@ class TFormMAIN : public TWForm, public TSignInWindow {
   // Showing the panel signs out: the connection is closed first.
   void ShowSignInPanel(bool visible) override;
   // 0 signs out once every list window is gone (a window that refuses to
-  // close keeps the supplier signed in); 1..5 open a list window; any other
-  // kind does nothing.
+  // close keeps the supplier signed in); 1..5 open a list window, cascaded
+  // off the others (CascadeListWindow); any other kind does nothing.
   void OpenListWindow(int kind);
+  // A list window whose corner lies on another's moves a title bar's height
+  // down and right until it lies on none, as long as its title bar stays in
+  // the area; else it stays where it opened.
+  void CascadeListWindow(TForm* w);
   // Closes every MDI child, the last first, and frees each that closed at
   // once rather than from the loop; true when none is left.
   bool CloseChildWindows();

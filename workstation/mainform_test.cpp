@@ -25,6 +25,7 @@
 #include "localdata/recutil.h"
 #include "platform/vcl/face.h"
 #include "platform/vcl/menus.h"
+#include "resources/resources.h"
 #include "testing/servertest.h"
 #include "testing/dbclient/service.h"
 #include "testing/testpng.h"
@@ -94,6 +95,8 @@ void LookAndClose(TFormMAIN& f) {
   for (bool v : MenuVisibility(f)) out << "menu " << v << "\n";
   for (const std::string& t : PanelTexts(f)) out << "status " << cp1251::Cp1251ToUtf8(t) << "\n";
   out << "caption " << cp1251::Cp1251ToUtf8(f.Caption()) << "\n";
+  out << "title " << cp1251::Cp1251ToUtf8(Application->Title) << "\n";
+  out << "icon " << (Application->Icon() == BitmapResource("MAINICON_BMP")) << "\n";
   out << "client " << f.ClientWidth() << " " << f.ClientHeight() << "\n";
   out << "settings " << (WAppCurrent && !WAppCurrent->UserDataWay.empty() && GetApplicSets()) << "\n";
   out << "editor tools " << (SelToolsWnd != nullptr) << "\n";
@@ -115,6 +118,8 @@ TEST_F(ProgramTest, StartsHeadlessSignedOutWithThePanelCentredAndTheMenuHidden) 
             "menu 0\nmenu 0\nmenu 0\nmenu 0\nmenu 0\nmenu 0\nmenu 0\nmenu 0\n"
             "status Ход выполнения операции: \nstatus \nstatus []\nstatus Не активное соединение\n"
             "caption Поставщик  v.001: \n"
+            "title Поставщик\n"
+            "icon 1\n"
             "client 1857 955\n"
             "settings 1\n"
             "editor tools 1\n"
@@ -355,6 +360,33 @@ TEST_F(MainWindowTest, SignedOutTheWindowShowsThePanelAndNoMenu) {
   // The supplier's menus: "[Прайс-лист]" and "Все объекты заново" stay hidden.
   f_->ShowSupplierMenus();
   EXPECT_EQ(MenuVisibility(*f_), (std::vector<bool>{true, false, true, true, false, true, true, true}));
+}
+
+// List windows share their design place: each opened where another's corner
+// lies goes a title bar's height down and right, to the first free place.
+TEST_F(MainWindowTest, ListWindowsOpenedAtOnePlaceAreCascaded) {
+  f_->StartMainWindow();
+  SetListWindowMaker(1, [](TFormMAIN& main, std::int32_t) {
+    auto* w = new TForm(&main);
+    ASSERT_TRUE(w->SetFormStyle(fsMDIChild));
+    w->SetBounds(96, 37, 400, 300);
+    w->Show();
+  });
+  auto open = [&] {
+    f_->OpenListWindow(1);
+    Application->ProcessMessages();
+    const TForm* w = f_->MDIChildren(0);
+    return std::pair{w->Left(), w->Top()};
+  };
+  const auto first = open();
+  const int step = f_->MDIChildren(0)->Borders().Top;
+  ASSERT_GT(step, 0);
+  EXPECT_EQ(first, std::pair(96, 37));
+  EXPECT_EQ(open(), std::pair(96 + step, 37 + step));
+  EXPECT_EQ(open(), std::pair(96 + 2 * step, 37 + 2 * step));
+  delete f_->MDIChildren(1);  // the second: its place is free again
+  EXPECT_EQ(open(), std::pair(96 + step, 37 + step));
+  SetListWindowMaker(1, nullptr);
 }
 
 TEST_F(MainWindowTest, WindowSettingsAreKeptPerScreenSize) {

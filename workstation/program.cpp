@@ -4,10 +4,12 @@
 #include "dbclient/servtbl.h"
 #include "dbclient/zuv.h"
 #include "foundation/apsets.h"
+#include "foundation/cp1251.h"
 #include "foundation/dadme.h"
 #include "foundation/winmsg.h"
 #include "localdata/recutil.h"
 #include "platform/vcl/forms.h"
+#include "resources/resources.h"
 #include "toolkit/core/wapp.h"
 #include "toolkit/core/wgructrl.h"
 #include "toolkit/core/wsay.h"
@@ -116,6 +118,10 @@ void RunMainMenu() {
   TUserForms store;
   UserSettingsStore = &store;
   new TApplication();
+  // Named, the program's boxes without a caption and its windows' title bars
+  // show it rather than the executable's name and Qt's own logo.
+  Application->Title = "Поставщик"_w;
+  Application->SetIcon(BitmapResource("MAINICON_BMP"));
   InstallEditorTools();
   InstallSettings install;
   ReadInstallSettings(InstallSettingsPath(), install);

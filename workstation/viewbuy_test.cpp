@@ -187,6 +187,24 @@ TEST_F(BuyerWindowTest, NoCaptionOrColumnIsCutOrOutsideItsParentOnAnySupportedSc
   }
 }
 
+// On the smallest screen and the largest the buyers grid's fonts scale with
+// the window, and the columns fitted to them lie whole inside the grid.
+TEST_F(BuyerWindowTest, TheBuyersColumnsLieInsideTheirGridOnTheSmallestAndTheLargestScreen) {
+  for (const auto& screen : {std::pair{800, 600}, std::pair{1920, 1080}}) {
+    SCOPED_TRACE(ScreenName(screen));
+    Screen->SetSizeForTest(screen.first, screen.second);
+    UseProgramMainWindow();
+    TVIEWCLN* w = Open();
+    TWGrid* g = w->CLTSELLIST;
+    Paint(g);  // the first painting fits the columns
+    int right = 0;
+    for (int i = 0; i < g->Clq(); ++i) right += g->ColWidths(i) + g->GridLineWidth();
+    EXPECT_LE(right, g->ClientWidth());
+    EXPECT_EQ(CutColumnsOf(w), std::vector<std::string>{});
+    delete w;
+  }
+}
+
 TEST_F(BuyerWindowTest, TheMainWindowsBuyersItemOpensTheWindowForTheSignedInSupplier) {
   SetApplicSetsDir(dir_ + "/");
   std::unique_ptr<TApplicSets> sets(NewApplicSets("Brenmoor"));

@@ -91,14 +91,21 @@ void TBitBtn::PaintContent(const TRect& r) {
   const int tw = s.empty() ? 0 : cv.TextWidth(s), th = s.empty() ? 0 : cv.TextHeight(s);
   // One picture of the glyph: the disabled one when there is one and the button is.
   TBitmap face;
-  const int gw = glyph_.Empty() ? 0 : glyph_.Width() / numGlyphs_, gh = glyph_.Empty() ? 0 : glyph_.Height();
+  const int fullW = glyph_.Empty() ? 0 : glyph_.Width() / numGlyphs_, fullH = glyph_.Empty() ? 0 : glyph_.Height();
+  // A glyph larger than the button's inside (a button scaled to a small
+  // screen) shows smaller, in its own proportions, rather than over the edges.
+  const double fit = fullW > 0 ? std::min({1.0, static_cast<double>(r.Right - r.Left) / fullW,
+                                          static_cast<double>(r.Bottom - r.Top) / fullH})
+                               : 1.0;
+  const int gw = fullW > 0 ? std::max(1, static_cast<int>(fullW * fit)) : 0;
+  const int gh = fullW > 0 ? std::max(1, static_cast<int>(fullH * fit)) : 0;
   if (gw > 0) {
-    face.SetSize(gw, gh);
+    face.SetSize(fullW, fullH);
     TBitmap whole;
     whole.Assign(glyph_);
     whole.Transparent = false;
     const int frame = !Enabled() && numGlyphs_ > 1 ? 1 : 0;
-    face.Canvas().Draw(-frame * gw, 0, whole);
+    face.Canvas().Draw(-frame * fullW, 0, whole);
     face.Transparent = true;
     face.SetTransparentColor(glyph_.TransparentColor());
   }
@@ -123,7 +130,7 @@ void TBitBtn::PaintContent(const TRect& r) {
     gy = glyphFirst ? from : from + th + gap;
     ty = glyphFirst ? from + gh + gap : from;
   }
-  if (gw > 0) cv.Draw(gx, gy, face);
+  if (gw > 0) cv.StretchDraw({gx, gy, gx + gw, gy + gh}, face);
   if (!s.empty()) {
     cv.Brush.Style = bsClear;
     cv.TextRect(r, tx, ty, s);

@@ -219,6 +219,26 @@ TEST_F(QtOwnTexts, TheRefusalBoxComesOverTheSaveDialog) {
                  "Выберите другое имя файла или папки.");
 }
 
+// A box asked for without a caption takes the application's title (an empty
+// title would show the program's file name); one with a caption keeps it.
+TEST_F(QtOwnTexts, ABoxWithoutACaptionIsTitledWithTheApplicationsTitle) {
+  Application->Title = "Склад"_w;
+  const struct Case {
+    const char* caption;
+    const char* title;
+  } cases[] = {{"", "Склад"}, {"Вопрос", "Вопрос"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caption);
+    QString title;
+    Answer<QMessageBox>([&](QMessageBox& b) {
+      title = b.windowTitle();
+      b.buttons().first()->click();
+    });
+    EXPECT_EQ(Application->MessageBox(0, "x", cp1251::Utf8To1251(c.caption), MB_OK | MB_ICONWARNING), IDOK);
+    EXPECT_EQ(title.toStdString(), c.title);
+  }
+}
+
 // No face installed here has a name 1251 lacks: the dialog's sample, whose font
 // is the one the dialog hands back, stands in for one.
 TEST_F(PickedNameTest, AFaceNameThatDoesNotFitIsRefusedInTheDialog) {

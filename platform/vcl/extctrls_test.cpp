@@ -200,4 +200,24 @@ TEST_F(ExtCtrlsTest, BitButtonDrawsItsGlyphBesideTheCaptionWithoutItsTransparent
   EXPECT_EQ(Grab(form).pixel(10 + 80 - 2 - 4 - 5, 10 + 15), qRgb(0, 0, 255));
 }
 
+// A button smaller than its glyph (scaled to a small screen) shows the glyph
+// whole inside its edges, smaller, and nothing of it over them.
+TEST_F(ExtCtrlsTest, BitButtonSmallerThanItsGlyphShowsItWholeInsideItsEdges) {
+  TForm form(nullptr);
+  auto* b = OnForm<TBitBtn>(form, 10, 11);
+  TBitmap& g = b->Glyph();
+  g.SetSize(16, 16);  // red with a white corner: white is transparent
+  g.Canvas().Brush.Color = clRed;
+  g.Canvas().FillRect({0, 0, 16, 15});
+  const QImage img = Grab(form);
+  int inside = 0, outside = 0;
+  for (int y = 8; y < 10 + 11 + 2; ++y)  // the button at 10, 10 and two pixels around
+    for (int x = 8; x < 10 + 10 + 2; ++x) {
+      const bool in = x >= 12 && x < 18 && y >= 12 && y < 19;  // inside its 2-pixel edges
+      (in ? inside : outside) += img.pixel(x, y) == qRgb(255, 0, 0);
+    }
+  EXPECT_EQ(outside, 0);
+  EXPECT_GE(inside, 5 * 5);
+}
+
 }  // namespace

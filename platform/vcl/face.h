@@ -21,6 +21,7 @@ void FaceAppWake(FaceApp* f);            // any thread: the loop calls TApplicat
 void FaceWaitEvents();                   // handles at least one event, waiting for it
 void FaceProcessEvents();                // handles what is pending
 int FaceShowBox(const TBoxRequest& r);
+void FaceSetAppIcon(std::string_view bmp);  // a BMP file's bytes; empty: Qt's own
 // Qt's own (non-native) font dialog over the owner's window, starting from
 // font; confirmed, font takes the chosen face, point size and style.
 bool FaceFontDialog(HWND owner, TFont& font);

@@ -565,6 +565,11 @@ int TApplication::MessageBox(HWND owner, std::string_view text, std::string_view
   return call->answer;
 }
 
+void TApplication::SetIcon(std::string_view bmp) {
+  icon_ = bmp;
+  FaceSetAppIcon(bmp);
+}
+
 void TApplication::SetBoxFace(TBoxFace face) { gBoxFace = std::move(face); }
 
 void TApplication::HandleException(std::string_view text) {

@@ -261,8 +261,13 @@ class TApplication : public TComponent {
   void SetMainForm(TForm* form);
   int HintHidePause = 2500;
   // The application's name where the window system shows the application as
-  // a whole (the caption of its minimised window); 1251.
+  // a whole (the caption of its minimised window), and the title of a box
+  // asked for without a caption; 1251.
   std::string Title;
+  // The picture of every window of the application in its title bar and the
+  // taskbar: a BMP file's bytes; empty: the window system's own.
+  void SetIcon(std::string_view bmp);
+  const std::string& Icon() const { return icon_; }
 
   // The windowed control of a handle on the GUI thread; null when gone.
   TWinControl* FindControl(HWND wnd) const;
@@ -291,6 +296,7 @@ class TApplication : public TComponent {
   FaceApp* face_ = nullptr;
   TForm* mainForm_ = nullptr;
   bool terminated_ = false;
+  std::string icon_;
 };
 
 extern TApplication* Application;

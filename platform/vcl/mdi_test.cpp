@@ -2,6 +2,7 @@
 // between a window of its own and the frame's area, geometry, and a grab.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QImage>
 
 #include <cstdio>
@@ -135,6 +136,32 @@ TEST_F(MdiTest, ChildGeometryCountsFromTheAreaAndStylesMayChangeBack) {
   EXPECT_EQ(red->ClientWidth(), 100);
   delete red;
   delete blue;
+}
+
+// The application's icon is every child's in its title bar, where Qt's logo
+// would show without one.
+TEST_F(MdiTest, ChildrenShowTheApplicationsIconInTheirTitleBars) {
+  QImage icon(16, 16, QImage::Format_RGB32);
+  icon.fill(qRgb(255, 0, 255));
+  QByteArray bmp;
+  QBuffer into(&bmp);
+  ASSERT_TRUE(icon.save(&into, "BMP"));
+  Application->SetIcon(std::string_view(bmp.constData(), static_cast<std::size_t>(bmp.size())));
+  TForm* child = Child("child");
+  child->SetBounds(10, 10, 200, 150);
+  frame_->ShowRaw();
+  child->ShowRaw();
+  Application->ProcessMessages();
+  const std::string png = "/tmp/brenmoor_vcl_mdi_icon_" + std::to_string(::getpid()) + ".png";
+  ASSERT_TRUE(GrabToPng(frame_->Handle(), png));
+  QImage img(QString::fromStdString(png));
+  std::remove(png.c_str());
+  int shown = 0;  // the icon's pixels in the child's title bar
+  for (int y = child->Top(); y < child->Top() + child->Borders().Top; ++y)
+    for (int x = child->Left(); x < child->Left() + child->Width(); ++x) shown += img.pixel(x, y) == qRgb(255, 0, 255);
+  EXPECT_GE(shown, 8 * 8);
+  Application->SetIcon({});
+  delete child;
 }
 
 }  // namespace

@@ -82,9 +82,10 @@ bool SimulateMenuClick(TMenuItem* item);
 bool SimulateMenuOpen(TMenuItem* item);
 // Where a shown item lies on the screen; all zero when it is not shown. For tests.
 TRect MenuItemScreenRect(TMenuItem* item);
-// How a shown item's text shows: the text (cut with an ellipsis where the
-// menu cuts it), the width the style needs to show that text whole in an item,
-// and the item's width; all empty when it is not shown. For tests.
+// How a shown item's text shows, as the menu's paint draws it: the text (cut
+// with an ellipsis where the menu cuts it), how far right of the item's left
+// edge it reaches, and the item's width; all empty when it is not shown. For
+// tests.
 struct TMenuItemText {
   std::string text;
   int need = 0, width = 0;

@@ -3,9 +3,11 @@
 // run our queue and what waits for no handler to run, and the screen.
 #include <QApplication>
 #include <QCursor>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPalette>
+#include <QPixmap>
 #include <QScreen>
 #include <QStyle>
 #include <QTranslator>
@@ -119,6 +121,12 @@ void FaceAppFree(FaceApp* f) {
   delete f->russian;
   delete f->app;
   delete f;
+}
+
+void FaceSetAppIcon(std::string_view bmp) {
+  QPixmap picture;
+  picture.loadFromData(reinterpret_cast<const uchar*>(bmp.data()), static_cast<uint>(bmp.size()), "BMP");
+  QApplication::setWindowIcon(picture.isNull() ? QIcon() : QIcon(picture));
 }
 
 void FaceAppWake(FaceApp* f) { QCoreApplication::postEvent(f->dispatcher, new QEvent(kWake)); }

@@ -17,7 +17,8 @@ int FaceShowBox(const TBoxRequest& r) {
   QWidget* parent = nullptr;
   if (TWinControl* c = Application->FindControl(r.Owner)) parent = c->Face()->window();
   QMessageBox box(parent);
-  box.setWindowTitle(Q(r.Caption));
+  // An empty title would show the program's file name instead.
+  box.setWindowTitle(Q(r.Caption.empty() ? Application->Title : r.Caption));
   box.setTextFormat(Qt::PlainText);
   box.setText(Q(r.Text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
   switch (r.Style & 0xF0) {

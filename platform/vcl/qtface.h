@@ -17,6 +17,7 @@
 //   qtapp.cpp       the Qt application, its look and wake-ups, the screen
 //   qtdialogs.cpp   the message box and the font dialog
 //   qtsiminput.cpp  simulated input and window grabs for the tests
+//   qtdrawntext.cpp the texts a widget's paint draws, for the tests
 //   classicstyle.cpp  the application's style
 //
 // Widgets only show what our objects hold. Each control owns its widget; when
@@ -48,10 +49,14 @@ class QAction;
 QMenu* NewColumnMenu(const QString& title);
 void MarkColumnStart(QAction* a, bool on);
 QRect ItemRect(QWidget* menu, QAction* a);
-// An item's text as the menu shows it, and the width the style needs to show
-// that text whole in an item (Qt's own measure of a menu item).
-QString ItemShownText(QWidget* menu, QAction* a);
-int ItemTextNeed(QWidget* menu, QAction* a);
+
+// A text a widget's paint drew and the rectangle it took (qtdrawntext.cpp).
+struct DrawnText {
+  QString text;
+  QRectF at;  // in the widget's coordinates: from the text's start, ascent and descent
+};
+// Every text the widget's paint draws, in the order drawn; for tests.
+std::vector<DrawnText> DrawnTexts(QWidget* w);
 
 #include "platform/vcl/face.h"
 

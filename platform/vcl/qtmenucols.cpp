@@ -16,7 +16,6 @@
 //   MarkColumnStart(action, item->Break);  // before the action is added
 //   m->addAction(action);
 //   QRect r = ItemRect(m, action);         // where the item shows
-//   QString t = ItemShownText(m, action);  // its text as it shows
 #include <QAction>
 #include <QActionEvent>
 #include <QKeyEvent>
@@ -67,16 +66,6 @@ class ColumnMenu : public QMenu {
     const int room = Columned() ? Laid().textRoom : 0;
     if (room <= 0 || TextWidth(text) <= room) return text;
     return fontMetrics().elidedText(text, Qt::ElideRight, room, Qt::TextShowMnemonic);
-  }
-
-  // The width an item needs to show its text as it shows, by the style's
-  // measure, as Qt's menu measures its items.
-  int Need(QAction* a) const {
-    QStyleOptionMenuItem opt;
-    initStyleOption(&opt, a);
-    opt.text = Shown(opt.text);
-    const QSize text = fontMetrics().size(Qt::TextSingleLine | Qt::TextShowMnemonic, opt.text);
-    return style()->sizeFromContents(QStyle::CT_MenuItem, &opt, text, this).width();
   }
 
   // The item's rectangle in this menu's own layout.
@@ -363,16 +352,6 @@ class ColumnMenu : public QMenu {
 QMenu* NewColumnMenu(const QString& title) { return new ColumnMenu(title); }
 
 void MarkColumnStart(QAction* a, bool on) { a->setProperty(kStartsColumn, on); }
-
-QString ItemShownText(QWidget* menu, QAction* a) {
-  auto* m = dynamic_cast<ColumnMenu*>(menu);
-  return m ? m->Shown(a->text()) : a->text();
-}
-
-int ItemTextNeed(QWidget* menu, QAction* a) {
-  auto* m = dynamic_cast<ColumnMenu*>(menu);
-  return m ? m->Need(a) : 0;
-}
 
 QRect ItemRect(QWidget* menu, QAction* a) {
   if (auto* m = dynamic_cast<ColumnMenu*>(menu)) return m->Rect(a);

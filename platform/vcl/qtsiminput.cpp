@@ -12,6 +12,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <vector>
 
@@ -209,13 +210,22 @@ TRect MenuItemScreenRect(TMenuItem* item) {
   return {at.x(), at.y(), at.x() + r.width(), at.y() + r.height()};
 }
 
+// The texts the menu's paint draws whose start lies in the item, joined in
+// the order drawn; the right end of the last is the room they take.
 TMenuItemText MenuItemShownText(TMenuItem* item) {
   QWidget* w = nullptr;
   QAction* a = nullptr;
   if (!ShownItem(item, w, a)) return {};
-  const QByteArray utf8 = ItemShownText(w, a).toUtf8();
-  return {cp1251::Utf8To1251(std::string_view(utf8.constData(), utf8.size())), ItemTextNeed(w, a),
-          ItemRect(w, a).width()};
+  const QRect r = ItemRect(w, a);
+  QString text;
+  int right = r.left();
+  for (const DrawnText& d : DrawnTexts(w))
+    if (r.contains(d.at.topLeft().toPoint() + QPoint(0, static_cast<int>(d.at.height() / 2)))) {
+      text += d.text;
+      right = std::max(right, static_cast<int>(std::ceil(d.at.right())));
+    }
+  const QByteArray utf8 = text.toUtf8();
+  return {cp1251::Utf8To1251(std::string_view(utf8.constData(), utf8.size())), right - r.left(), r.width()};
 }
 
 namespace {

@@ -9,7 +9,10 @@
 
 namespace {
 
-constexpr int kMinMargin = 2, kMinGap = 4;
+// A caption keeps kMinMargin from its parent's edge: a framed panel draws its
+// frame in the first 2 pixels, and a text right against the frame reads as
+// touching it.
+constexpr int kMinMargin = 4, kMinGap = 4;
 const auto kRows = ctlrows::LabelRows<TWLabel>(ctlrows::LabelKind::kCaption);
 
 TWLabel& L(void* o) { return *static_cast<TWLabel*>(o); }
@@ -49,7 +52,7 @@ void TWLabel::Masht(TMashtMode mode) {
 
 void TWLabel::EndAt(int edge, int gap) {
   // The caption may take its design margin, down to kMinMargin from its
-  // parent's edge (where a framed panel draws its frame), and its gap, down to
+  // parent's edge, and its gap, down to
   // kMinGap; only what these cannot give makes the font smaller.
   const int from = std::min(kMinMargin, std::max(0, FZLeft >= 0 ? MashtInt(FZLeft, Kw()) : 0));
   const int least = std::min(gap, kMinGap);

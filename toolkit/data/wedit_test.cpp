@@ -402,8 +402,12 @@ TEST_F(WEditTest, ScaledLayoutAt1280x1024KeepsTheLabelsGap) {
   EXPECT_EQ(e->Width(), static_cast<int>(200 * kw));
   EXPECT_EQ(e->Height(), static_cast<int>(21 * kh));
   TWLabel* l = e->Comment();
-  const int gap = 100 - (10 + l->FZWidth);
-  EXPECT_EQ(l->Left() + l->Width() + static_cast<int>(gap * kw), e->Left());
+  // Too wide for its scaled place, the caption starts 4 pixels in and gives
+  // up some of its scaled gap, never below 4 pixels.
+  const int gap = 100 - (10 + l->FZWidth), shownGap = e->Left() - (l->Left() + l->Width());
+  EXPECT_EQ(l->Left(), 4);
+  EXPECT_GE(shownGap, 4);
+  EXPECT_LE(shownGap, static_cast<int>(gap * kw));
   EXPECT_EQ(l->Top(), static_cast<int>(43 * kh));
 
   // Display changes start again from the loaded font size: no compounding.

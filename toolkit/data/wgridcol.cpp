@@ -477,7 +477,11 @@ void TWGrid::FillHiddenMenu() {
   int added = 0;
   for (TColumn* c : FColumns) {
     if (c->FVisible || c->FHideForUser) continue;
-    TMenuItem* m = MenuItem(FMenu, c->FName, "\"" + c->FCaption + "\" " + c->FHint);
+    // The caption as the column's head shows it, its lines side by side.
+    const std::vector<std::string> lines = c->HeadLines();
+    std::string head = lines.front();
+    for (std::size_t i = 1; i < lines.size(); ++i) head += " " + lines[i];
+    TMenuItem* m = MenuItem(FMenu, c->FName, "\"" + head + "\" " + c->FHint);
     m->SetChecked(c->FHideManual);
     // Every 30 columns a new menu column (the first item stays in the first).
     m->Break = FHidCols->Count() > 1 && FHidCols->Count() % 30 == 1;

@@ -144,6 +144,7 @@ TEST_F(GridTest, HiddenColumnsMenuListsWhatTheUserMayShow) {
   g->GColumnName(std::string(1, 'A' + 0))->FHideForUser = true;
   g->GColumnName(std::string(1, 'A' + 1))->FHideManual = false;
   g->GColumnName("C")->FHint = "hint";
+  g->GColumnName("D")->FCaption = "БД пос-к~ЮЛ Код"_w;  // two head lines
   g->FMrw = 0;
   g->FMcl = 0;
   g->MenuPopup();
@@ -158,6 +159,7 @@ TEST_F(GridTest, HiddenColumnsMenuListsWhatTheUserMayShow) {
   EXPECT_FALSE(sub->Items(1)->Checked());
   EXPECT_TRUE(sub->Items(2)->Checked());
   EXPECT_EQ(sub->Items(2)->Caption(), "\"\" hint");
+  EXPECT_EQ(sub->Items(3)->Caption(), "\"БД пос-к ЮЛ Код\" "_w);  // as the head shows it
   for (int i = 1; i < sub->Count(); ++i) EXPECT_EQ(sub->Items(i)->Break, i == 31) << i;
   // Showing one puts it where the menu was opened.
   sub->Items(2)->Click();

@@ -340,8 +340,11 @@ void TWGrid::Masht(TMashtMode mode) {
   auto* wlab = dynamic_cast<TWLabel*>(lab);
   const int labLeft = wlab && wlab->FZLeft >= 0 ? wlab->FZLeft : lab ? lab->Left() : 0;
   const int gap = lab ? FZLeft - (lab->Width() + labLeft) : 0;
+  // The fonts scale as the window's own: held at 8 points they stayed at
+  // nearly their design size on a small screen while the columns shrank, and
+  // the columns fitted to them ran past the grid's edge.
   for (TBFont* f : fonts) {
-    if (FFrm) FFrm->MashtFontMin(*f);
+    if (FFrm) FFrm->MashtFont(*f);
     MeasureFont(*f);
   }
   for (ECLT& slot : Fcol) {
@@ -349,8 +352,8 @@ void TWGrid::Masht(TMashtMode mode) {
     c.FZVariableWidth = c.FVariableWidth;
     c.FVariableWidth = false;
     if (c.FSelfFont && FFrm) {
-      FFrm->MashtFontMin(c.FSimpFont);
-      FFrm->MashtFontMin(c.FCurrFont);
+      FFrm->MashtFont(c.FSimpFont);
+      FFrm->MashtFont(c.FCurrFont);
     }
     slot.fbg.Size = (c.FSelfFont ? c.FSimpFont : FfbgS).Size();
     slot.fsl.Size = (c.FSelfFont ? c.FCurrFont : FfslS).Size();
