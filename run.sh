@@ -40,12 +40,14 @@ fi
 
 # The installation settings the workstation reads: the endpoint on loopback and
 # the guest account, in an owner-only file outside the program's settings tree.
+# As the program saves it: when the name is a symbolic link, the file it leads
+# to is replaced (through a new owner-only file beside it) and the link stays.
 if [[ -n "$guest" ]] || ! grep -q "ENDPOINT1=127.0.0.1:$port" "$install"; then
   [[ -n "$guest" ]] || guest=$(sed -n 's/^INSTALL\.GUESTPASSWORD=\(.*\)\r$/\1/p' "$install")
+  target=$(readlink -f -- "$install")
+  tmp=$(mktemp "$(dirname -- "$target")/.$(basename -- "$target").XXXXXX")
   printf 'WORKSTATION.{\r\nINSTALL.ENDPOINT1=127.0.0.1:%s\r\nINSTALL.GUESTLOGIN=guest\r\nINSTALL.GUESTPASSWORD=%s\r\nINSTALL.{\r\n}\r\n}' \
-    "$port" "$guest" >"$install.tmp"
-  chmod 600 "$install.tmp"
-  mv "$install.tmp" "$install"
+    "$port" "$guest" >"$tmp" && mv -f -- "$tmp" "$target" || { rm -f -- "$tmp"; exit 1; }
 fi
 echo "run: installation settings in $install (owner-only)"
 

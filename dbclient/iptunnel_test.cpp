@@ -14,6 +14,7 @@
 #include "foundation/syserr.h"
 #include "testing/foundation/testdir.h"
 #include "foundation/threads.h"
+#include "testing/foundation/waits.h"
 
 namespace {
 
@@ -66,11 +67,16 @@ class Recorder : public TChnDscr {
   }
 };
 
-// A tube's thread: waits for wake-ups until it finds the stop bits, unless held.
+// A tube's thread: waits for wake-ups until it finds the stop bits, unless
+// held; one that no wake-up reaches for kHangMs gives up and fails its test.
 std::atomic<bool> gHold{false};
 std::uint32_t TubeLoop(void* p) {
   auto* t = static_cast<TTube*>(p);
-  while (gHold.load() || !(t->flags.load() & kTubeStop)) WaitEvt(t->event);
+  while (gHold.load() || !(t->flags.load() & kTubeStop))
+    if (!WaitEvtT(t->event, kHangMs)) {
+      ADD_FAILURE() << "no wake-up reached the tube";
+      return 1;
+    }
   return 0;
 }
 

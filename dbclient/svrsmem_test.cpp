@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "foundation/cp1251.h"
+#include "testing/foundation/waits.h"
 
 namespace {
 
@@ -78,11 +79,11 @@ TEST_F(Registry, AnInstanceWhoseNameWasTakenOverLeavesTheNewOneRegistered) {
   if (pid == 0) {
     TSvrsMem b(nullptr, "Brenmoor_cli", block_);
     char c = b.GutRegistr() && b.FPos == 1 ? 'y' : 'n';
-    if (write(toParent[1], &c, 1) != 1 || read(toChild[0], &c, 1) != 1) _exit(2);
+    if (write(toParent[1], &c, 1) != 1 || !ByteWithin(toChild[0], c)) _exit(2);
     _exit(0);  // b stays registered: the child ends without its destructors
   }
   char c = 0;
-  ASSERT_EQ(read(toParent[0], &c, 1), 1);
+  ASSERT_TRUE(ByteWithin(toParent[0], c));
   EXPECT_EQ(c, 'y');
   a.reset();  // A exits
   auto probe = Reg("Brenmoor_cli");
@@ -90,9 +91,7 @@ TEST_F(Registry, AnInstanceWhoseNameWasTakenOverLeavesTheNewOneRegistered) {
   EXPECT_TRUE(probe->FEsg);
   EXPECT_EQ(probe->Use(), 1);
   ASSERT_EQ(write(toChild[1], "x", 1), 1);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(ExitCode(pid), 0);
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "foundation/thrbase.h"
 #include "foundation/threads.h"
 #include "foundation/winmsg.h"
+#include "server/access.h"
 #include "server/catalog.h"
 #include "testing/localdata/testenv.h"
 #include "testing/servertest.h"
@@ -59,7 +60,7 @@ class ZuvTest : public ServerTest {
     std::int32_t err = 0;
     TUserStore users(store, 1000);
     ASSERT_TRUE(users.AddUser("PETROV", kPsw, err));
-    ASSERT_TRUE(users.SetRole("PETROV", "admin", err));
+    ASSERT_TRUE(users.SetRole("PETROV", kRoleAdmin, err));
     ASSERT_TRUE(CreateDialectTable(store, "GOODS",
                                    "ID LONGINT PRIMARY KEY, NAME STRING(20), PRICE DOUBLE, NOTE MEMO", err));
     ASSERT_TRUE(store.Run("begin", {}, err));

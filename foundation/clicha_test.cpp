@@ -1,6 +1,7 @@
 #include "foundation/clicha.h"
 
 #include "foundation/pipes.h"
+#include "testing/foundation/waits.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -60,7 +61,7 @@ void ExpectShutdownUnblocksAReader(TCliCha& ch) {
 
 // A TCP listener on a free loopback port.
 struct TcpListener {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  int fd = Bounded(socket(AF_INET, SOCK_STREAM, 0));
   std::uint16_t port = 0;
   TcpListener() {
     sockaddr_in sa{};
@@ -74,7 +75,7 @@ struct TcpListener {
   }
   ~TcpListener() { close(fd); }
   std::string Address() const { return "127.0.0.1:" + std::to_string(port); }
-  int Accept() { return accept(fd, nullptr, nullptr); }
+  int Accept() { return Bounded(accept(fd, nullptr, nullptr)); }
 };
 
 TEST(TcpChannel, AddressForms) {
@@ -214,7 +215,7 @@ class PipeChannel : public ::testing::Test {
     std::string path;
     std::uint32_t err;
     EXPECT_TRUE(PipeSocketPath(name, path, err));
-    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    int fd = Bounded(socket(AF_UNIX, SOCK_STREAM, 0));
     sockaddr_un sa{};
     sa.sun_family = AF_UNIX;
     std::memcpy(sa.sun_path, path.data(), path.size());
@@ -224,7 +225,7 @@ class PipeChannel : public ::testing::Test {
     return fd;
   }
   int Accept(int l) {
-    int fd = accept(l, nullptr, nullptr);
+    int fd = Bounded(accept(l, nullptr, nullptr));
     fds_.push_back(fd);
     return fd;
   }

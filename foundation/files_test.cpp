@@ -21,6 +21,7 @@
 #include "foundation/qbject.h"
 #include "foundation/syserr.h"
 #include "testing/foundation/testdir.h"
+#include "testing/foundation/waits.h"
 
 namespace fs = std::filesystem;
 
@@ -124,11 +125,11 @@ TEST_F(FilesTest, ShareModesBetweenProcesses) {
     std::uint32_t err;
     char c = FOpenRd(h, P("s"), err) ? 'y' : 'n';
     (void)!write(ready[1], &c, 1);
-    (void)!read(release[0], &c, 1);
+    ByteWithin(release[0], c);
     _exit(0);
   }
   char c = 0;
-  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  ASSERT_TRUE(ByteWithin(ready[0], c));
   ASSERT_EQ(c, 'y');
   FHANDLE h;
   std::uint32_t err;
@@ -137,7 +138,7 @@ TEST_F(FilesTest, ShareModesBetweenProcesses) {
   EXPECT_TRUE(FOpenRd(h, P("s"), err));
   FClose(h);
   (void)!write(release[1], &c, 1);
-  waitpid(pid, nullptr, 0);
+  ChildStatus(pid);
   EXPECT_TRUE(FOpen(h, P("s"), err));  // the reader is gone
   FClose(h);
   for (int fd : {ready[0], ready[1], release[0], release[1]}) close(fd);

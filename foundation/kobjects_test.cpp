@@ -17,6 +17,7 @@
 #include "foundation/logfile.h"
 #include "foundation/msgbox.h"
 #include "testing/foundation/testdir.h"
+#include "testing/foundation/waits.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ TEST_F(KObjectsTest, EventsResetThemselvesAndShareTheirName) {
   EXPECT_TRUE(WaitEvtT(a, 0));
   EXPECT_FALSE(WaitEvtT(a, 0));  // auto-reset
   std::thread t([&] { SetEvt(other); });
-  WaitEvt(other);
+  EXPECT_TRUE(WaitEvtT(other, kHangMs));
   t.join();
   for (auto h : {a, b, other}) DoneEvent(h);
 }
@@ -53,7 +54,7 @@ TEST_F(KObjectsTest, MutexIsReentrantAndExcludesOtherThreads) {
     UnLockMutex(m2);
     DoneMutex(m2);
   });
-  WaitEvt(tried);
+  EXPECT_TRUE(WaitEvtT(tried, kHangMs));
   released = true;
   UnLockMutex(m);
   t.join();
@@ -73,11 +74,12 @@ TEST_F(KObjectsTest, MutexOfAKilledProcessIsTakenAgain) {
   if (pid == 0) {
     LockMutex(InitMutex(name));
     (void)!write(ready[1], "y", 1);
+    alarm(kHangMs / 1000);  // a child that the test did not get to kill ends by itself
     pause();
     _exit(0);
   }
   char c;
-  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  ASSERT_TRUE(ByteWithin(ready[0], c));
   std::uint32_t m = InitMutex(name);
   EXPECT_FALSE(TryLockMutex(m));  // the other process holds it
   std::uint32_t tried = InitEvent("");
@@ -88,9 +90,9 @@ TEST_F(KObjectsTest, MutexOfAKilledProcessIsTakenAgain) {
     got = true;
     UnLockMutex(m);
   });
-  WaitEvt(tried);
+  EXPECT_TRUE(WaitEvtT(tried, kHangMs));
   kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
+  ChildStatus(pid);
   t.join();
   EXPECT_TRUE(got);
   EXPECT_TRUE(TryLockMutex(m));

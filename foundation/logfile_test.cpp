@@ -12,6 +12,7 @@
 #include "foundation/cp1251.h"
 #include "foundation/files.h"
 #include "testing/foundation/testdir.h"
+#include "testing/foundation/waits.h"
 
 namespace {
 
@@ -105,7 +106,7 @@ TEST_F(LogFileTest, ConcurrentWritersLoseAndTearNoLine) {
     kids.push_back(pid);
   }
   writeAll(0);
-  for (pid_t pid : kids) waitpid(pid, nullptr, 0);
+  for (pid_t pid : kids) EXPECT_EQ(ExitCode(pid), 0);
 
   std::istringstream in(Slurp(file));
   std::set<std::string> seen;

@@ -13,6 +13,7 @@
 
 #include "foundation/retryclock.h"
 #include "foundation/syserr.h"
+#include "testing/foundation/waits.h"
 
 namespace {
 
@@ -32,7 +33,11 @@ TEST(Pronip, NamesBothWays) {
 
 class ExactTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv_), 0); }
+  void SetUp() override {
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv_), 0);
+    Bounded(sv_[0]);
+    Bounded(sv_[1]);
+  }
   void TearDown() override {
     SetFileFault(nullptr);
     for (int fd : sv_)
@@ -100,7 +105,7 @@ class PipeCliTest : public ::testing::Test {
     std::string path;
     std::uint32_t err;
     ASSERT_TRUE(PipeSocketPath(name, path, err));
-    listener_ = socket(AF_UNIX, SOCK_STREAM, 0);
+    listener_ = Bounded(socket(AF_UNIX, SOCK_STREAM, 0));
     sockaddr_un addr = {};
     addr.sun_family = AF_UNIX;
     std::strcpy(addr.sun_path, path.c_str());
@@ -117,7 +122,7 @@ TEST_F(PipeCliTest, ConnectsToALocalPipe) {
   std::uint32_t err = 99;
   ASSERT_TRUE(OpenPipeCli(h, "TURV", ".", err, 100, false));
   EXPECT_EQ(err, 0u);
-  int server = accept(listener_, nullptr, nullptr);
+  int server = Bounded(accept(listener_, nullptr, nullptr));
   ASSERT_TRUE(WriteExact(h, "ping", 4));
   char buf[4];
   std::uint32_t got;

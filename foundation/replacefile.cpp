@@ -194,6 +194,8 @@ bool FCopy(const std::string& source, const std::string& target) {
     ok = FRead(in, buf, sizeof buf, got) ? FWriteAll(save.Handle(), buf, got, err) : (err = SysLastError(), false);
   FClose(in);
   ok = ok && save.Commit(err);
-  if (!ok) SetSysLastError(err);
-  return ok;
+  if (ok) return true;
+  save.Drop();  // before the code is left: the removal of the temporary file resets it
+  SetSysLastError(err);
+  return false;
 }

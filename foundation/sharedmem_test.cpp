@@ -10,6 +10,7 @@
 
 #include "foundation/kobjects.h"
 #include "testing/foundation/testdir.h"
+#include "testing/foundation/waits.h"
 
 namespace {
 
@@ -53,13 +54,14 @@ TEST_F(SharedMemTest, AfterEveryHolderWasKilledTheNextCreatorStartsAfresh) {
     std::strcpy(static_cast<char*>(m.AdrMem()), "stale");
     m.Lock();  // dies holding the mutex
     (void)!write(ready[1], "y", 1);
+    alarm(kHangMs / 1000);  // a child that the test did not get to kill ends by itself
     pause();
     _exit(0);
   }
   char c;
-  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  ASSERT_TRUE(ByteWithin(ready[0], c));
   kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
+  ChildStatus(pid);
   TSharedMem fresh(name_, 64);
   EXPECT_EQ(fresh.ErrorCreateFile(), 0);
   ASSERT_NE(fresh.AdrMem(), nullptr);

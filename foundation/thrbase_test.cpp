@@ -229,7 +229,7 @@ class Worker : public TThrItr {
     }
     cv.notify_all();
     std::unique_lock<std::mutex> l(mx);
-    cv.wait(l, [] { return finished; });
+    ASSERT_TRUE(WaitOn(cv, l, [] { return finished; }));
   }
   static std::mutex mx;
   static std::condition_variable cv;
@@ -244,7 +244,7 @@ class Worker : public TThrItr {
   // Touches nothing of its owner, which may be gone before it even starts.
   static std::uint32_t Ignore(void*) {
     std::unique_lock<std::mutex> l(mx);
-    cv.wait(l, [] { return released; });
+    EXPECT_TRUE(WaitOn(cv, l, [] { return released; }));
     finished = true;
     cv.notify_all();
     return 0;

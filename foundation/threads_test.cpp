@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "foundation/handles.h"
+#include "testing/foundation/waits.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ struct Gate {
 std::uint32_t Blocked(void* p) {
   auto* g = static_cast<Gate*>(p);
   std::unique_lock lock(g->mu);
-  g->cv.wait(lock, [g] { return g->open; });
+  EXPECT_TRUE(WaitOn(g->cv, lock, [g] { return g->open; }));
   ++g->finished;
   g->cv.notify_all();
   return 0;
@@ -66,7 +67,7 @@ TEST(Threads, TimeoutLeavesThreadRunningUntilUnblocked) {
   gate.cv.notify_all();
   EXPECT_TRUE(WaitOrKill(h2, 5000, ns));
   std::unique_lock lock(gate.mu);
-  gate.cv.wait(lock, [] { return gate.finished == 2; });
+  ASSERT_TRUE(WaitOn(gate.cv, lock, [] { return gate.finished == 2; }));
 }
 
 TEST(CriticalSection, ReentrantAndExclusive) {

@@ -3,9 +3,11 @@
 #include "launcher/update.h"
 
 #include "foundation/cp1251.h"
+#include "foundation/errtext.h"
 #include "foundation/files.h"
 #include "foundation/msgbox.h"
 #include "foundation/replacefile.h"
+#include "foundation/syserr.h"
 #include "foundation/sysinfo.h"
 #include "launcher/inifile.h"
 #include "launcher/jsontext.h"
@@ -38,6 +40,14 @@ std::string RequestFailureText(int err, const std::string& detail) {
     if (t.code == err) text = t.text;
   if (err > kHttpErrStatusBase) text = "Сервер обновлений отказал в запросе, код "_w + std::to_string(err - kHttpErrStatusBase);
   return text + " (" + detail + ")";
+}
+
+// The box of a file step that failed: the executable was not replaced.
+void ShowReplaceFailure(std::uint32_t err) {
+  const auto code = static_cast<std::int32_t>(err);
+  MessageError(std::string("Файл "_w) + kWorkstationExe + " не заменен"_w + std::string(10, ' ') + "\r\n" +
+                   "Ошибка ["_w + std::to_string(code) + "]: " + ErrorText(code),
+               "Обновление"_w);
 }
 
 }  // namespace
@@ -97,48 +107,55 @@ bool TUpdateJob::PostUpdateRequest(std::string& reply, std::int64_t& stamp) {
 }
 
 // Writes the reply into the save's file, flushes it, and verifies what reached
-// the disk, read back from the start of the file.
-bool TUpdateJob::WriteVerified(FileSave& save, const std::string& reply) {
+// the disk, read back from the start of the file. err is 0 when every file
+// step went well and only the signature refused the build.
+bool TUpdateJob::WriteVerified(FileSave& save, const std::string& reply, std::uint32_t& err) {
   const FHANDLE h = save.Handle();
-  std::uint32_t err = 0;
   std::uint64_t ns = 0;
   std::string image(reply.size(), '\0');
   int sigErr = 0;
-  return FWriteAll(h, reply.data(), reply.size(), err) && FFlush(h, ns) && FSeek64(h, 0) == 0 &&
-         FReadAll(h, image.data(), image.size(), err) && VerifySignedImage(image, FSignKeys, sigErr);
+  if (!FWriteAll(h, reply.data(), reply.size(), err)) return false;
+  if (!FFlush(h, ns) || FSeek64(h, 0) != 0) {
+    err = SysLastError();
+    return false;
+  }
+  return FReadAll(h, image.data(), image.size(), err) && VerifySignedImage(image, FSignKeys, sigErr);
 }
 
-// Any failure before the rename leaves the old executable untouched; a failed
-// rename puts the backup back. "Received" is posted once the new file is
-// complete and verified, and the end of the step ("replaced") follows it on
-// every path, as the status bar has always shown it.
+// Any failure leaves the old executable under its name, and a failed file
+// step is shown. "Received" is posted once the new file is complete and
+// verified, and the end of the step ("replaced") follows it on every path, as
+// the status bar has always shown it.
 bool TUpdateJob::Replace(const std::string& reply) {
   FileSave save;
   std::uint32_t err = 0;
-  if (!save.Begin(FPath + kWorkstationExe, err, NewFile::kProgram) || !WriteVerified(save, reply)) return false;
+  if (!save.Begin(FPath + kWorkstationExe, err, NewFile::kProgram) || !WriteVerified(save, reply, err)) {
+    if (err != 0) ShowReplaceFailure(err);
+    return false;
+  }
   Post(kMsgReceived);
-  const bool done = PutInPlace(save);
+  const bool done = PutInPlace(save, err);
+  if (!done) ShowReplaceFailure(err);
   Post(kMsgReplaced);
   return done;
 }
 
-// The backup lies beside the file it keeps, which is the executable's own
-// folder unless the executable's name is a link.
-bool TUpdateJob::PutInPlace(FileSave& save) {
+// The executable's name holds a whole program at every moment: the old one is
+// copied to the backup while it stays in place, and the new one takes its name
+// in one rename. The backup lies beside the file it keeps, which is the
+// executable's own folder unless the executable's name is a link; it goes once
+// the replacement has ended either way, since the name then holds a program.
+bool TUpdateJob::PutInPlace(FileSave& save, std::uint32_t& err) {
   const std::string& exe = save.Target();
   const std::string old = exe.substr(0, exe.find_last_of("\\/") + 1) + kWorkstationOld;
-  const bool hadExe = FileExist(exe);
-  std::uint32_t err = 0;
-  if (hadExe) {
-    FDelete(old);
-    if (!FRename(exe, old, err)) return false;
-  }
-  if (!save.Commit(err)) {
-    if (hadExe) FRename(old, exe, err);
+  FDelete(old);
+  if (FileExist(exe) && !FCopy(exe, old)) {
+    err = SysLastError();
     return false;
   }
+  const bool done = save.Commit(err);
   FDelete(old);
-  return true;
+  return done;
 }
 
 void TUpdateJob::FreeHttpClient() {

@@ -52,8 +52,8 @@ class TUpdateJob {
   AdapterSource Adapters = SystemAdapters;
 
   void SetUpdateAddresses(const UpdateConfig& cfg);
-  // True when the new executable is in place; the user is told nothing more
-  // of a failed file step than the status messages show.
+  // True when the new executable is in place. A file step that fails is shown
+  // in a box with the system's code and text; the old executable stays.
   bool RequestAndReplaceExecutable();
   // True when one post succeeded; a reply shorter than an executable (or the
   // failure's text) is shown in the "GetVersion" box.
@@ -65,6 +65,6 @@ class TUpdateJob {
 
  private:
   bool Replace(const std::string& reply);
-  bool WriteVerified(FileSave& save, const std::string& reply);
-  bool PutInPlace(FileSave& save);
+  bool WriteVerified(FileSave& save, const std::string& reply, std::uint32_t& err);
+  bool PutInPlace(FileSave& save, std::uint32_t& err);
 };

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "foundation/cp1251.h"
+#include "foundation/errtext.h"
 #include "testing/foundation/faultsweep.h"
 #include "testing/foundation/savetrial.h"
 #include "foundation/files.h"
@@ -77,6 +78,15 @@ class UpdateJob : public ScratchTest {
     return "https://localhost:" + std::to_string(s.Port(i)) + "/";
   }
   static std::string Dead() { return "https://localhost:" + std::to_string(StandinDeadPort()) + "/"; }
+  // The box of a replacement whose file step failed with err: none for 0.
+  void ExpectReplaceFailureBox(std::uint32_t err, std::size_t before = 0) {
+    const auto boxes = boxes_->Boxes();
+    ASSERT_EQ(boxes.size(), before + (err != 0));
+    if (err == 0) return;
+    EXPECT_EQ(boxes.back().caption, std::string("Обновление"_w));
+    EXPECT_EQ(boxes.back().text, std::string("Файл Brenmoor.exe не заменен"_w) + std::string(10, ' ') + "\r\n" +
+                                     "Ошибка ["_w + std::to_string(err) + "]: " + ErrorText(static_cast<std::int32_t>(err)));
+  }
   // Only the executable and what the test put there: no backup, no temporary file.
   void ExpectOnlyExe() {
     for (const auto& e : std::filesystem::directory_iterator(dir_)) {
@@ -267,22 +277,29 @@ TEST_F(UpdateJob, UnverifiedBuildsReplaceNothing) {
 }
 
 // A failure at any file step, each in its own run, leaves the old executable
-// or the complete new one, no backup and no temporary file; the job says which.
-// Only a failed read of "Settings.ini" (its defaults serve) may let it succeed.
+// or the complete new one, no backup and no temporary file; the job says which,
+// and a box tells the failure with its code. Only a failed read of
+// "Settings.ini" (its defaults serve) or a failed close of the old executable
+// after it was copied (nothing was written through it) may let it succeed.
 TEST_F(UpdateJob, AFailureAtAnyFileStepKeepsTheOldExecutable) {
   const std::string exe = Build(8000);
   UpdateStandin s(StandinPki(), {StandinEp("normal")}, Account(exe));
+  std::size_t boxes = 0;
   const auto hits = SweepFileFaults(
       [&] {
         Spit(P("Brenmoor.exe"), "old build");
         msgs_.clear();
+        boxes = boxes_->Boxes().size();
         return Run(Server(s, 0), Dead());
       },
       [&](const FileFaultHit* hit, bool replaced) {
         EXPECT_EQ(Slurp(P("Brenmoor.exe")), replaced ? Slurp(exe) : "old build");
         if (replaced) { EXPECT_EQ(msgs_, (Msgs{2027, 2028, 2031, 2032})); }
-        if (hit && !hit->path.ends_with("Settings.ini")) { EXPECT_FALSE(replaced); }
+        const bool fileStep = hit && !hit->path.ends_with("Settings.ini") &&
+                              !(hit->op == FileOp::Close && hit->path == P("Brenmoor.exe"));
+        if (fileStep) { EXPECT_FALSE(replaced); }
         if (!hit) { EXPECT_TRUE(replaced); }
+        ExpectReplaceFailureBox(fileStep ? 112 : 0, boxes);
         ExpectOnlyExe();
       });
   EXPECT_EQ(FaultKinds(hits), (std::set<FileOp>{FileOp::Open, FileOp::Read, FileOp::Write, FileOp::Flush,
@@ -295,6 +312,33 @@ TEST_F(UpdateJob, AFailureAtAnyFileStepKeepsTheOldExecutable) {
     chmod(dir_.c_str(), 0700);
     EXPECT_EQ(msgs_, (Msgs{2027, 2028}));
     EXPECT_EQ(Slurp(P("Brenmoor.exe")), "old build");
+    ExpectReplaceFailureBox(5, boxes_->Boxes().size() - 1);
+  }
+}
+
+// The executable's name holds a whole program, the old or the new, before
+// each file step of a replacement: one that goes through and one whose last
+// rename fails, which is shown.
+TEST_F(UpdateJob, TheExecutablesNameHoldsAWholeProgramAtEveryStep) {
+  const std::string exe = Build(8000);
+  UpdateStandin s(StandinPki(), {StandinEp("normal")}, Account(exe));
+  for (const bool failRename : {false, true}) {
+    SCOPED_TRACE(failRename ? "the rename fails" : "it goes through");
+    Spit(P("Brenmoor.exe"), "old build");
+    int steps = 0;
+    SetFileFault([&](FileOp op, const std::string& path) -> std::uint32_t {
+      const std::string now = FileExist(P("Brenmoor.exe")) ? Slurp(P("Brenmoor.exe")) : "no file";
+      EXPECT_TRUE(now == "old build" || now == Slurp(exe)) << FileOpName(op) << " of " << path << ": " << now;
+      ++steps;
+      return failRename && op == FileOp::Rename && path.ends_with("Brenmoor.exe") ? 112 : 0;
+    });
+    const std::size_t before = boxes_->Boxes().size();
+    EXPECT_EQ(Run(Server(s, 0), Dead()), !failRename);
+    SetFileFault(nullptr);
+    EXPECT_GT(steps, 5);
+    EXPECT_EQ(Slurp(P("Brenmoor.exe")), failRename ? "old build" : Slurp(exe));
+    ExpectReplaceFailureBox(failRename ? 112 : 0, before);
+    ExpectOnlyExe();
   }
 }
 

@@ -16,6 +16,7 @@
 #include "localdata/bdskfile.h"
 #include "localdata/recutil.h"
 #include "testing/localdata/testenv.h"
+#include "testing/foundation/waits.h"
 
 namespace {
 
@@ -121,12 +122,12 @@ TEST_F(Handles, DataNoticeRefreshesOnlyTheCallersHandles) {
     }
     cv.notify_all();
     std::unique_lock lock(mu);
-    cv.wait(lock, [&] { return walked; });
+    EXPECT_TRUE(WaitOn(cv, lock, [&] { return walked; }));
     Close(theirs);
   });
   {
     std::unique_lock lock(mu);
-    cv.wait(lock, [&] { return opened; });
+    ASSERT_TRUE(WaitOn(cv, lock, [&] { return opened; }));
   }
   EXPECT_FALSE(BdskList()->RegenDataVoskoCur(99));  // no handle shows cursor 99
   EXPECT_EQ(refreshed, 0);

@@ -77,12 +77,7 @@ struct Cell {
   std::size_t len;
   std::string_view text() const { return {reinterpret_cast<const char*>(p), len}; }
   // False, with the field left as it was, when s is longer than the field.
-  bool Put(std::string_view s) {
-    if (s.size() > len) return false;
-    std::memset(p, ' ', len);
-    std::memcpy(p, s.data(), s.size());
-    return true;
-  }
+  bool Put(std::string_view s) { return PutDbfText(s, p, len); }
 };
 
 std::string MomentText(BZDATIM m, std::size_t len) {

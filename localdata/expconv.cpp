@@ -279,6 +279,13 @@ bool PutDbfNumber(const std::uint8_t* p, FINBAT t, int decimals, std::uint8_t* a
   return true;
 }
 
+bool PutDbfText(std::string_view text, std::uint8_t* at, std::size_t len) {
+  if (text.size() > len) return false;
+  std::memcpy(at, text.data(), text.size());
+  std::memset(at + text.size(), ' ', len - text.size());
+  return true;
+}
+
 bool NotFiniteValue(const std::uint8_t* p, FINBAT t, std::string& text) {
   double v = 0;
   if (!FloatValue(p, t, v) || std::isfinite(v)) return false;

@@ -127,6 +127,10 @@ std::size_t QuickNumberWidth(FINBAT t, int decimals);
 // the value (empty for no number). The one rule of every writer of dBASE
 // number fields: rounding to the declared decimals is what the field means.
 bool PutDbfNumber(const std::uint8_t* p, FINBAT t, int decimals, std::uint8_t* at, std::size_t len, std::string& text);
+// A text into a dBASE character field of len chars at at, blanks after it.
+// False, the field as it was, when the text is longer than the field: no
+// writer of dBASE character fields cuts a text.
+bool PutDbfText(std::string_view text, std::uint8_t* at, std::size_t len);
 // True for an infinity or a NaN of a floating-point field at p: no dBASE
 // reader nor workbook takes such a value, so an export stops at it as at a
 // value that does not fit. text: how the message names it ("+Inf", "-Inf", "Nan").

@@ -259,6 +259,21 @@ TEST(ExpConvNumbers, DbaseNumberFieldsTakeValuesRoundedToTheirDecimals) {
   }
 }
 
+// A text goes into a character field whole, blanks after it, up to the field's
+// length; one byte more leaves the field as it was.
+TEST_F(ExpConv, TextsFillTheirCharacterFieldUpToItsLengthAndNoFurther) {
+  const struct {
+    std::string text;
+    const char* field;  // nullptr: refused
+  } cases[] = {{"", "   "}, {"ab", "ab "}, {"abc", "abc"}, {"abcd", nullptr}, {std::string(256, 'a'), nullptr}};
+  for (const auto& c : cases) {
+    std::string field(3, 'x');
+    EXPECT_EQ(PutDbfText(c.text, reinterpret_cast<std::uint8_t*>(field.data()), field.size()), c.field != nullptr)
+        << c.text;
+    EXPECT_EQ(field, c.field ? c.field : "xxx") << c.text;
+  }
+}
+
 TEST_F(ExpConv, SmallConversions) {
   std::string out;
   InvertBoolText("Да"_w, encWIN1251, encWIN1251, out);

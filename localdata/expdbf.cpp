@@ -293,9 +293,8 @@ bool TDBF::FillRow(BDSK& dat, const std::vector<ColPlan>& plans, const std::vect
         if (std::string text; !PutDbfNumber(p, c.type, c.decl, at, c.len, text)) return NoFit(d, text, recNo);
         break;
       case ColPlan::Way::Str: {
-        const std::size_t n = std::min<std::size_t>(p[0], c.cap);
-        if (n > c.len) return NoFit(d, std::string(reinterpret_cast<const char*>(p + 1), n), recNo);
-        std::memcpy(at, p + 1, n);
+        const std::string_view text(reinterpret_cast<const char*>(p + 1), std::min<std::size_t>(p[0], c.cap));
+        if (!PutDbfText(text, at, c.len)) return NoFit(d, std::string(text), recNo);
         break;
       }
       case ColPlan::Way::Bool: at[0] = p[0] ? 'T' : 'F'; break;
@@ -356,9 +355,7 @@ bool TDBF::Place(const sDBFFLD& d, const sExpFile& l, std::string& text, std::in
       return true;
     default: break;
   }
-  if (text.size() > d.len) return NoFit(d, text, recNo);
-  std::memcpy(at, text.data(), text.size());
-  return true;
+  return PutDbfText(text, at, d.len) || NoFit(d, text, recNo);
 }
 
 // The file is written to a temporary file beside the destination as its rows are

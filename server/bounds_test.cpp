@@ -149,7 +149,7 @@ TEST_F(BoundsTest, StopInterruptsARunningStatement) {
   if (a.m.Recv(rep)) {
     EXPECT_EQ(rep.I32(98), kErrServerStopping);
   }
-  EXPECT_TRUE(a.m.PeerClosed());
+  ASSERT_TRUE(a.m.PeerClosed());
 }
 
 // The bound looks at the server's stop at every look, and at the client's
@@ -298,7 +298,7 @@ TEST_F(BoundsTest, ConnectionsBeforeSignInAreCappedAndTimed) {
   ASSERT_TRUE(silent.ConnectTcp(srv_.Port()));
   RawSocket past;
   ASSERT_TRUE(past.ConnectTcp(srv_.Port()));
-  EXPECT_TRUE(past.PeerClosed());
+  ASSERT_TRUE(past.PeerClosed());
   EXPECT_TRUE(silent.Send(RawFrame(93).Text("406.0.6.1")));  // at the cap: served
   RawFrame rep;
   EXPECT_TRUE(silent.Recv(rep));
@@ -318,7 +318,7 @@ TEST_F(BoundsTest, AConnectionWithoutAFirstHeaderIsClosed) {
   RawSocket half;
   ASSERT_TRUE(half.ConnectTcp(srv_.Port()));
   ASSERT_TRUE(half.Write(std::string(50, '\0')));
-  EXPECT_TRUE(half.PeerClosed());
+  ASSERT_TRUE(half.PeerClosed());
   // One that sent its header waits for its client as long as it takes.
   Client a;
   Join(a);

@@ -353,8 +353,8 @@ TEST_F(HostileTest, LengthsAreTakenUpToTheCeilingAndNoFurther) {
     Begin(d);
     const RawFrame f = RawFrame(cmd).I32(cmd == 6 ? 4 : 86, cmd == 6 ? d.tab : d.cur).I32(74, ceiling + 1);
     ASSERT_TRUE(d.m.Send(f));
-    EXPECT_TRUE(d.m.PeerClosed()) << f.I32(0);
-    EXPECT_TRUE(d.r.PeerClosed()) << f.I32(0);
+    ASSERT_TRUE(d.m.PeerClosed()) << f.I32(0);
+    ASSERT_TRUE(d.r.PeerClosed()) << f.I32(0);
   }
   ServesOn(c, "beside the ended ones");
   // A read channel asked for at every extreme of a registration id is refused.
@@ -362,7 +362,7 @@ TEST_F(HostileTest, LengthsAreTakenUpToTheCeilingAndNoFurther) {
     RawSocket s;
     ASSERT_TRUE(s.ConnectTcp(srv_.Port()));
     ASSERT_TRUE(s.Send(RawFrame(94).I32(4, id).Text("X")));
-    EXPECT_TRUE(s.PeerClosed()) << id;
+    ASSERT_TRUE(s.PeerClosed()) << id;
   }
   ServesOn(c, "after the read channels");
 }

@@ -100,7 +100,7 @@ TEST_F(QuietTest, AConnectionThatDoesNotSignInEndsPastItsBound) {
     clock->Move(wait);
     c.Life();
     if (wait > 1000) {
-      EXPECT_TRUE(c.m.PeerClosed());
+      ASSERT_TRUE(c.m.PeerClosed());
       continue;
     }
     c.db = Connect(c.m, "SUPPLY", "PETROV", "p").I32(4);
@@ -141,7 +141,7 @@ TEST_F(QuietTest, AHalfSentRequestIsHeldToTheBounds) {
   ASSERT_TRUE(clock->Seen());
   clock->Move(1001);
   ASSERT_TRUE(b.m.Write(conn.substr(5)));
-  EXPECT_TRUE(b.m.PeerClosed());
+  ASSERT_TRUE(b.m.PeerClosed());
 }
 
 // The guest changes nothing of its own: its open transaction keeps no writer

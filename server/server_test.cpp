@@ -74,7 +74,7 @@ TEST_F(ServerTest, ReadChannelRefusesUnknownAndBoundIds) {
     RawSocket thief;
     ASSERT_TRUE(thief.ConnectTcp(srv_.Port()));
     ASSERT_TRUE(thief.Send(RawFrame(94).I32(4, bad).Text("OTHER")));
-    EXPECT_TRUE(thief.PeerClosed()) << bad;
+    ASSERT_TRUE(thief.PeerClosed()) << bad;
   }
   // The rightful channel still gets its notices.
   RSVHDR n;
@@ -136,8 +136,8 @@ TEST_F(ServerTest, DisconnectHandshakeClosesBothChannels) {
   EXPECT_EQ(n.I32(0), 2);
   EXPECT_TRUE(m.Quiet());
   ASSERT_TRUE(m.Send(RawFrame(1)));
-  EXPECT_TRUE(m.PeerClosed());
-  EXPECT_TRUE(r.PeerClosed());
+  ASSERT_TRUE(m.PeerClosed());
+  ASSERT_TRUE(r.PeerClosed());
   EXPECT_TRUE(srv_.Registrations().empty());
 }
 
@@ -160,8 +160,8 @@ TEST_F(ServerTest, MalformedRequestsCloseOnlyTheirConnection) {
     Open(m, r);
     ASSERT_TRUE(m.Send(c.f, c.tail));
     if (c.shutWrite) m.ShutWrite();
-    EXPECT_TRUE(m.PeerClosed()) << c.what;
-    EXPECT_TRUE(r.PeerClosed()) << c.what;
+    ASSERT_TRUE(m.PeerClosed()) << c.what;
+    ASSERT_TRUE(r.PeerClosed()) << c.what;
   }
   EXPECT_NE(Connect(good, "SUPPLY", "IVANOV", "secret").I32(4), 0);
   EXPECT_EQ(srv_.Registrations().size(), 1u);
@@ -174,7 +174,7 @@ TEST_F(ServerTest, HooksMisbehaveOnDemand) {
   {
     RawSocket m;
     ASSERT_TRUE(m.ConnectTcp(srv_.Port()));
-    EXPECT_TRUE(m.PeerClosed());
+    ASSERT_TRUE(m.PeerClosed());
   }
   srv_.Hooks().refuseRegistrations = 1;
   {
@@ -241,7 +241,7 @@ TEST_F(ServerTest, HooksMisbehaveOnDemand) {
   ASSERT_TRUE(m.Send(RawFrame(9).I32(74, static_cast<std::int32_t>(text.size())), text));
   std::string got;
   EXPECT_TRUE(m.RecvBytes(55, got));
-  EXPECT_TRUE(m.PeerClosed());
+  ASSERT_TRUE(m.PeerClosed());
 }
 
 TEST_F(ServerTest, StopAsksClientsToLetGoAndEndsEveryThread) {
@@ -319,7 +319,7 @@ class StallTest : public ServerTest {
       ASSERT_EQ(Ask(gm, RawFrame(36).I32(4, db).I64(90, t)).I32(98), 0) << commits;
     }
     EXPECT_LT(commits, 20000);
-    EXPECT_TRUE(hm.PeerClosed());
+    ASSERT_TRUE(hm.PeerClosed());
     // What reached the read socket is whole notices 50 and 89, and then its end:
     // what its own buffer held when it was cut off. What the server's kernel
     // still kept for it (up to 128 KiB: the 64 KiB it asks for, doubled) is
@@ -358,10 +358,10 @@ TEST_F(StallTest, ExactlyTheQueuesBoundOfNoticesWaitsThenOneMoreCutsTheClientOff
   std::int32_t err = 0;
   for (std::size_t i = 0; i < opt_.noticeQueue; ++i) ASSERT_TRUE(srv_.SendNotice(id, note, err)) << i;
   EXPECT_TRUE(m.Quiet());
-  EXPECT_FALSE(srv_.SendNotice(id, note, err));
+  ASSERT_FALSE(srv_.SendNotice(id, note, err));
   srv_.Hooks().holdNotices = false;
-  EXPECT_TRUE(m.PeerClosed());
-  EXPECT_TRUE(r.PeerClosed());
+  ASSERT_TRUE(m.PeerClosed());
+  ASSERT_TRUE(r.PeerClosed());
 }
 
 // The server on a clock that moves by hand and a client on it, once its read
@@ -421,8 +421,8 @@ TEST_F(StallTest, AClientIdlePastTheWaitGetsAWholeWaitWhenItFallsBehind) {
     std::lock_guard<std::mutex> wl(reg->writeMu);
     ASSERT_EQ(reg->cut, step.cut) << step.move;
   }
-  EXPECT_TRUE(m.PeerClosed());
-  EXPECT_TRUE(r.PeerClosed());
+  ASSERT_TRUE(m.PeerClosed());
+  ASSERT_TRUE(r.PeerClosed());
 }
 
 }  // namespace

@@ -1,14 +1,9 @@
 // The user statements of the sign-in and the procedures the workstation calls.
 #include "server/signin.h"
 
+#include "dbclient/wire/logins.h"
 #include "server/access.h"
-#include "server/sqlfold.h"
 #include "server/users.h"
-
-bool IsReservedLogin(std::string_view utf8Login) {
-  std::string u = FoldUpperUtf8(utf8Login);
-  return u == "ADMIN" || u == "GUEST" || u == "ZWEB" || u == "ZWEB2";
-}
 
 namespace {
 

@@ -21,8 +21,6 @@
 #include "server/dialect.h"
 #include "server/sqlstore.h"
 
-// The logins nobody signs in with, whatever their letter case.
-bool IsReservedLogin(std::string_view utf8Login);
 // Runs a user statement for the session's login and role.
 bool RunUserStatement(TSqlStore& store, const TUserStmt& u, std::string_view login, std::string_view role,
                       std::int32_t& err, std::uint32_t iterations = 100000);

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <stdlib.h>
 
+#include "server/access.h"
 #include "server/srverr.h"
 #include "server/users.h"
 
@@ -38,7 +39,7 @@ class SqlExecStore : public ::testing::Test {
   std::string dir_;
   TSqlStore store_;
   TSqlExecOutcome out_;
-  TSqlCaller caller_{"IVANOV", "admin", {}};
+  TSqlCaller caller_{"IVANOV", std::string(kRoleAdmin), {}};
 };
 
 TEST_F(SqlExecStore, UsersAreCreatedAlteredAndStoredOnlyAsHashes) {

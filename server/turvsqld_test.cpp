@@ -13,7 +13,9 @@
 #include <memory>
 #include <vector>
 
+#include "testing/foundation/waits.h"
 #include "testing/rawclient.h"
+#include "server/access.h"
 #include "server/users.h"
 #include "server/wsschema.h"
 
@@ -52,18 +54,11 @@ Child Spawn(const std::vector<std::string>& args, const std::string& input) {
   return c;
 }
 
-std::string FirstLine(int fd) {
-  std::string line;
-  char ch;
-  while (read(fd, &ch, 1) == 1 && ch != '\n') line += ch;
-  return line;
-}
-
+// The child's exit code; -1 when a signal ended it or it ran past kHangMs.
 int Wait(Child& c) {
-  int status = 0;
-  waitpid(c.pid, &status, 0);
+  const int code = ExitCode(c.pid);
   close(c.out);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return code;
 }
 
 // A fresh folder whose data file holds the account IVANOV (password "s3cret").
@@ -78,7 +73,7 @@ std::string FolderWithUser(const std::string& tag) {
 // Starts turvsqld on data and gives its TCP port.
 std::uint16_t Serve(Child& run, const std::string& data, const std::string& dir) {
   run = Spawn({"--data", data, "--listen", "127.0.0.1:0", "--name", "cli", "--socket-dir", dir + "/p"}, "");
-  const std::string line = FirstLine(run.out);
+  const std::string line = LineWithin(run.out);
   const auto at = line.find("127.0.0.1:");
   EXPECT_NE(at, std::string::npos) << line;
   return at == std::string::npos ? 0 : static_cast<std::uint16_t>(std::stoi(line.substr(at + 10)));
@@ -95,7 +90,7 @@ TEST(TurvsqldTest, OptionsAccountsAndARunUntilSigterm) {
     EXPECT_EQ(rc, bad.size() == 6 ? 1 : 2) << bad[0];
   }
   Child help = Spawn({"--help"}, "");
-  EXPECT_NE(FirstLine(help.out).find("usage: turvsqld"), std::string::npos);
+  EXPECT_NE(LineWithin(help.out).find("usage: turvsqld"), std::string::npos);
   EXPECT_EQ(Wait(help), 0);
 
   Child add = Spawn({"--data", data, "--add-user", "IVANOV"}, "s3cret\n");
@@ -117,7 +112,7 @@ TEST(TurvsqldTest, OptionsAccountsAndARunUntilSigterm) {
   ASSERT_TRUE(m.Recv(r));
   EXPECT_NE(r.I32(4), 0);
   kill(run.pid, SIGTERM);
-  EXPECT_TRUE(m.PeerClosed());
+  ASSERT_TRUE(m.PeerClosed());
   EXPECT_EQ(Wait(run), 0);
   std::filesystem::remove_all(dir);
 }
@@ -127,11 +122,11 @@ TEST(TurvsqldTest, DemoSeedsOnceWithThePasswordsGiven) {
   std::string dir = mkdtemp(tmpl), data = dir + "/data.db";
   // Without a terminal to show made-up passwords on, every one must come on standard input.
   Child partial = Spawn({"--data", data, "--demo"}, "supplier1=s1\n");
-  EXPECT_EQ(FirstLine(partial.out), "");
+  EXPECT_EQ(LineWithin(partial.out), "");
   EXPECT_EQ(Wait(partial), 2);
   const std::string all = "guest=g-pw\nsupplier1=s1\nsupplier2=s2\nnosettings=n\nadmin=a\nblocked=b\n";
   Child demo = Spawn({"--data", data, "--demo"}, all);
-  EXPECT_EQ(FirstLine(demo.out), "");  // nothing made up, nothing shown
+  EXPECT_EQ(LineWithin(demo.out), "");  // nothing made up, nothing shown
   ASSERT_EQ(Wait(demo), 0);
   {
     TSqlStore store;
@@ -140,7 +135,7 @@ TEST(TurvsqldTest, DemoSeedsOnceWithThePasswordsGiven) {
     EXPECT_TRUE(HasWorkstationSchema(store));
     TUserStore users(store);
     EXPECT_TRUE(users.CheckUser("guest", "g-pw", err));
-    EXPECT_EQ(users.Role("guest"), "guest");
+    EXPECT_EQ(users.Role("guest"), kRoleGuest);
     EXPECT_TRUE(users.CheckAccount(1, "s1", err));
     std::vector<TSqlRow> rows;
     ASSERT_TRUE(store.Run("select count(*) from LISTHEADORDBas", {}, err, &rows));
@@ -194,8 +189,8 @@ TEST(TurvsqldTest, SigtermEndsTheServerAfterAClientReadNoNotices) {
     ASSERT_EQ(Ask(gm, RawFrame(36).I32(4, db).I64(90, t)).I32(98), 0) << i;
   }
   kill(run.pid, SIGTERM);
-  EXPECT_TRUE(gm.PeerClosed());
-  EXPECT_TRUE(hm.PeerClosed());
+  ASSERT_TRUE(gm.PeerClosed());
+  ASSERT_TRUE(hm.PeerClosed());
   EXPECT_EQ(Wait(run), 0);
   std::filesystem::remove_all(dir);
 }
@@ -218,7 +213,7 @@ TEST(TurvsqldTest, SigtermInterruptsAStatementThatNeverEnds) {
   if (m.Recv(rep)) {
     EXPECT_EQ(rep.I32(98), 2);
   }
-  EXPECT_TRUE(m.PeerClosed());
+  ASSERT_TRUE(m.PeerClosed());
   EXPECT_EQ(Wait(run), 0);
   std::filesystem::remove_all(dir);
 }

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "foundation/lebytes.h"
+#include "testing/foundation/waits.h"
 
 // One frame header as raw bytes, for tests that speak the wire by hand.
 struct RawFrame {
@@ -43,7 +44,8 @@ struct RawFrame {
   std::string Bytes() const { return std::string(reinterpret_cast<const char*>(b), sizeof b); }
 };
 
-// A raw socket to the server, for tests that speak the wire by hand.
+// A raw socket to the server, for tests that speak the wire by hand. Each of
+// its waits is bounded by kHangMs: a server that never answers fails the test.
 class RawSocket {
  public:
   RawSocket() = default;
@@ -53,7 +55,7 @@ class RawSocket {
 
   bool ConnectTcp(std::uint16_t port) {
     Close();
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    fd_ = Bounded(socket(AF_INET, SOCK_STREAM, 0));
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
     sa.sin_port = htons(port);
@@ -62,7 +64,7 @@ class RawSocket {
   }
   bool ConnectUnix(const std::string& path) {
     Close();
-    fd_ = socket(AF_UNIX, SOCK_STREAM, 0);
+    fd_ = Bounded(socket(AF_UNIX, SOCK_STREAM, 0));
     sockaddr_un sa{};
     sa.sun_family = AF_UNIX;
     std::memcpy(sa.sun_path, path.data(), path.size());
@@ -78,11 +80,16 @@ class RawSocket {
     return true;
   }
   bool Send(const RawFrame& f, const std::string& tail = {}) { return Write(f.Bytes() + tail); }
+  // Reads n bytes. A read that fails (the peer's end, or nothing for kHangMs)
+  // closes the socket, so that every later wait on it fails at once.
   bool Read(void* buf, std::size_t n) {
     auto p = static_cast<char*>(buf);
     while (n > 0) {
       ssize_t k = recv(fd_, p, n, 0);
-      if (k <= 0) return false;
+      if (k <= 0) {
+        Close();
+        return false;
+      }
       p += k;
       n -= static_cast<std::size_t>(k);
     }
@@ -95,7 +102,7 @@ class RawSocket {
   }
   // True when the peer closed the socket (a read gives end of file or an
   // error); false when a byte came instead, or nothing for hangBoundMs.
-  bool PeerClosed(int hangBoundMs = -1) {
+  bool PeerClosed(int hangBoundMs = static_cast<int>(kHangMs)) {
     if (fd_ < 0) return true;
     pollfd p{fd_, POLLIN, 0};
     char c;

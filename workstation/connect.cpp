@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 
+#include "dbclient/wire/logins.h"
 #include "dbclient/zuv.h"
 #include "foundation/cp1251.h"
 #include "foundation/errtext.h"
@@ -80,13 +81,6 @@ bool RunEnterDialog(REBOK& rec) {
 
 bool AskRebok(REBOK& rec) { return RunEnterDialog(rec); }
 
-bool IsRefusedLogin(std::string_view login) {
-  std::string low(login);
-  for (char& c : low)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return low == "admin" || low == "guest" || low == "zweb" || low == "zweb2";
-}
-
 bool CheckRebok(const REBOK& rec, std::int32_t& err) {
   if (rec.psw.view().empty()) err = 200010;
   if (rec.log.view().empty()) err = 200009;
@@ -103,7 +97,7 @@ bool RegisterInDatabase(REBOK& rec, bool ask, std::int32_t& handle, std::int32_t
       err = kCancelled;
       return false;
     }
-    if (refuseReserved && IsRefusedLogin(rec.log.view())) {
+    if (refuseReserved && IsReservedLogin(rec.log.view())) {
       err = kReserved;
       return false;
     }

@@ -52,9 +52,6 @@ void SetEnterDialog(TEnterDialog dialog);
 bool RunEnterDialog(REBOK& rec);
 bool AskRebok(REBOK& rec);
 
-// The logins nobody signs in with ("admin", "guest", "zweb", "zweb2"), in any letter case.
-bool IsRefusedLogin(std::string_view login);
-
 // Field checks, in the order psw 200010, log 200009, nen 200008, sen 200007,
 // dan 200006 (the last failing one wins); err is not cleared first.
 bool CheckRebok(const REBOK& rec, std::int32_t& err);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "dbclient/wire/logins.h"
 #include "dbclient/wire/protocol.h"
 #include "dbclient/wire/sqldialect.h"
 #include "dbclient/zuv.h"
@@ -82,7 +83,7 @@ void TSignIn::SignIn() {
   std::int32_t err = 0;
   // A connection left open must not leak into the next attempt.
   if (Connected) RegisterUserOnServer(false, err);
-  if (IsRefusedLogin(window_.LoginText())) {
+  if (IsReservedLogin(window_.LoginText())) {
     err = kReservedLogin;
     Warn(err, ConnectCaption());
     PostError(err);

@@ -16,6 +16,7 @@
 #include "foundation/cp1251.h"
 #include "foundation/files.h"
 #include "testing/foundation/testdir.h"
+#include "testing/foundation/waits.h"
 #include "testing/launcher/standin/standin.h"
 #include "platform/http/exesign.h"
 #include "testing/testpng.h"
@@ -181,7 +182,7 @@ TEST_F(LauncherWindow, JobWithTheServiceDownStillStartsTheWorkstation) {
   EXPECT_FALSE(FileExist(P("libeay32.dll")) || FileExist(P("ssleay32.dll")));
 
   pollfd p{reader, POLLIN, 0};
-  ASSERT_EQ(poll(&p, 1, 20000), 1);
+  ASSERT_EQ(poll(&p, 1, static_cast<int>(kHangMs)), 1);
   char buf[128] = {};
   const ssize_t n = read(reader, buf, sizeof buf - 1);
   close(reader);
@@ -231,7 +232,7 @@ TEST_F(LauncherWindow, NewerBuildIsPutInPlaceAndStarted) {
   EXPECT_EQ(Slurp(P("Brenmoor.exe")), Slurp(P("served.bin")));
   EXPECT_FALSE(FileExist(P("Brenmoor.OLD")));
   pollfd p{reader, POLLIN, 0};
-  ASSERT_EQ(poll(&p, 1, 20000), 1);
+  ASSERT_EQ(poll(&p, 1, static_cast<int>(kHangMs)), 1);
   char buf[16] = {};
   EXPECT_GT(read(reader, buf, sizeof buf - 1), 0);
   close(reader);

@@ -22,6 +22,8 @@
 #include <functional>
 #include <string>
 
+#include "testing/foundation/waits.h"
+
 inline constexpr uid_t kTestUser = 65534;
 inline constexpr int kCannotDrop = 77;
 
@@ -46,9 +48,7 @@ inline int AsUser(const std::function<void()>& check) {
     check();
     _exit(::testing::Test::HasFailure() ? 1 : 0);
   }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return ExitCode(pid);
 }
 
 // In a test: runs check as the test user, skips when rights cannot be dropped.

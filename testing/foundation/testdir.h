@@ -17,6 +17,8 @@
 #include <string>
 #include <utility>
 
+#include "testing/foundation/waits.h"
+
 // The test rig with a scratch folder of its own.
 class ScratchTest : public ::testing::Test {
  protected:
@@ -88,7 +90,5 @@ class ScratchTest : public ::testing::Test {
 inline int InChild(const std::function<int()>& fn) {
   pid_t pid = fork();
   if (pid == 0) _exit(fn());
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return ExitCode(pid);
 }

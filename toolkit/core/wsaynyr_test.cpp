@@ -114,12 +114,12 @@ TEST_F(CursorRefresh, ANoticeReloadsTheCallingThreadsHandleAndItsGrids) {
     }
     cv.notify_all();
     std::unique_lock lock(mu);
-    cv.wait(lock, [&] { return done; });
+    EXPECT_TRUE(WaitOn(cv, lock, [&] { return done; }));
     if (ok) CloseUbnNyr(theirs);
   });
   {
     std::unique_lock lock(mu);
-    cv.wait(lock, [&] { return opened; });
+    ASSERT_TRUE(WaitOn(cv, lock, [&] { return opened; }));
   }
   ASSERT_NE(theirs.jes, nullptr);
   ASSERT_EQ(theirs.rq, 3);

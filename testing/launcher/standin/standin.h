@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/foundation/waits.h"
+
 #ifndef BRENMOOR_SOURCE_DIR
 #error "BRENMOOR_SOURCE_DIR must name the source tree"
 #endif
@@ -121,7 +123,7 @@ class UpdateStandin {
 
   ~UpdateStandin() {
     if (in_ >= 0) close(in_);
-    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+    if (pid_ > 0) ChildStatus(pid_);
   }
 
   int Port(std::size_t i) const { return ports_.at(i); }
@@ -150,9 +152,7 @@ class UpdateStandin {
     close(in[0]);
     close(out[1]);
     in_ = in[1];
-    std::string line;
-    char c;
-    while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
+    const std::string line = LineWithin(out[0]);
     close(out[0]);
     // "[p1, p2, ...]"
     for (std::size_t i = 0; i < line.size();) {
