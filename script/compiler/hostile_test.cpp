@@ -49,6 +49,7 @@ struct Load {
       for (QYOPR* n = m->fir; n; n = n->nxtO)
         if (n->typ == oprTYP && InSet(As<QYTYP>(n)->kste, typFOS) && PView(As<QYTYP>(n)->nam) == type)
           CompileFosTYP(As<QYTYP>(n));
+      refused = InSet(m->frc, frcBADS);  // the compile pays the same budget
     }
     tree = CheckTree(m);
     DoneQYFRE(m);
@@ -157,6 +158,8 @@ TEST(HostileSettings, ExpansionsSpendOneBudgetPerLoad) {
       // realistic texts load
       {"a column macro called 1,000 times", expshapes::ColumnMacro(14 * 1024), true, false},
       {"a column macro of 210 bytes called about 3,000 times", expshapes::WideColumnMacro(84 * 1024), true, false},
+      // what nested macros build is covered by what their expansions pay
+      {"2,000 grids of three columns by nested macros", expshapes::GridMacro(2000), true, false},
       {"a procedure macro of 1.5 KB called 50 times", expshapes::ProcedureMacro(50), true, false},
       {"a hint define on 1,000 buttons", expshapes::HintDefine(45 * 1024), true, false},
       // shapes once slow load
@@ -173,6 +176,14 @@ TEST(HostileSettings, ExpansionsSpendOneBudgetPerLoad) {
     EXPECT_EQ(l.Logged(tooMany), !r.scanned || r.refused) << l.Log();
     EXPECT_EQ(l.tree, "");
   }
+}
+
+// The largest ordinary text the map names: 2 MB of column-macro calls load
+// whole (about 150,000 columns), scanned, parsed and compiled within the budget.
+TEST(HostileSettings, TwoMegabytesOfColumnMacroCallsLoad) {
+  const Load l(expshapes::ColumnMacro(2 << 20), "F");
+  EXPECT_TRUE(l.scanned) << l.Log();
+  EXPECT_FALSE(l.refused) << l.Log();
 }
 
 // An exit statement's value, the items of a jump's value group, the initial
