@@ -178,6 +178,42 @@ TEST(HostileSettings, ExpansionsSpendOneBudgetPerLoad) {
   }
 }
 
+// What the settings compile builds pays the load's budget too: a text that
+// scanned and parsed within it, compiled with nothing free and nothing left,
+// stops at the statement after the compile's first paid block (its newest
+// block taken as full) with the scanner's report and is refused, also when
+// that block was taken for its last statement; with its free share it
+// compiles without a word.
+TEST(HostileSettings, TheCompileStopsWhereTheBudgetEnds) {
+  const std::string tooMany = "ERROR: слишком много раскрытий макросов ..."_w;
+  for (const std::string& text : {expshapes::GridMacro(300), std::string("\x92#F<TWForm> ! *;\r\n  Left=1;\r\n\\;\r\n")}) {
+    for (const bool spent : {false, true}) {
+      SCOPED_TRACE(text.size());
+      SCOPED_TRACE(spent);
+      TWyxDiag diag;
+      QYFRE* m = NewQYFRE("SETTS", "");
+      int err;
+      ASSERT_TRUE(SetTextFRE(m, text, err));
+      ASSERT_TRUE(ScanWyx(m));
+      QYUSM ctx{};
+      ParsWyx(m, &ctx);
+      ASSERT_FALSE(InSet(m->frc, frcBADS));
+      RegisterFixture(m);
+      if (spent) {
+        m->nbf = m->nbq;
+        m->exb = 0;
+        m->pnd = kNodePayload;
+      }
+      for (QYOPR* n = m->fir; n; n = n->nxtO)
+        if (n->typ == oprTYP && InSet(As<QYTYP>(n)->kste, typFOS)) CompileFosTYP(As<QYTYP>(n));
+      EXPECT_EQ(InSet(m->frc, frcBADS), spent);
+      EXPECT_EQ(std::count(diag.lines.begin(), diag.lines.end(), "   " + tooMany), spent ? 1 : 0);
+      EXPECT_GT(m->exb, -2 * 4096);  // within a block or two of where it ended
+      DoneQYFRE(m);
+    }
+  }
+}
+
 // The largest ordinary text the map names: 2 MB of column-macro calls load
 // whole (about 150,000 columns), scanned, parsed and compiled within the budget.
 TEST(HostileSettings, TwoMegabytesOfColumnMacroCallsLoad) {
