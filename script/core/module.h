@@ -153,7 +153,7 @@ inline constexpr std::int64_t ExpandBudget(std::int64_t n) {
 // those costs a unit for each kWyxUnitBytes of its size. Each unit of the
 // budget so buys kWyxUnitBytes bytes at most once, whether spent on text or on
 // blocks: a load of n bytes holds at most kWyxBuiltBase + kWyxBuiltPerByte n +
-// kWyxUnitBytes ExpandBudget(n) bytes of blocks (about 265 MB at 1 MB), and
+// kWyxUnitBytes ExpandBudget(n) bytes of blocks (about 270 MB at 1 MB), and
 // ordinary macros, whose text builds about 25 bytes a byte inserted, load.
 inline constexpr std::int64_t kWyxBuiltBase = 4 << 20;
 inline constexpr std::int64_t kWyxBuiltPerByte = 128;
