@@ -12,14 +12,16 @@
 // hundred MB at 1 MB); macros and defines that once took time growing faster
 // than the text; and the realistic macro and define texts (columns of 90 and
 // 210 bytes, a hint), which must load until the budget or the text limit stops
-// them. IncludeChain doubles a menu include's
+// them; grids of three columns by nested macros load too, and member calls of a
+// long name, whose every part holds 256 bytes of strings, pay for them. IncludeChain doubles a menu include's
 // substitution per level until the budget stops it. FanOutRecords generates the
 // controls of a record whose types each hold the next three times, from 3 to 16
 // levels: the roads triple per level until the load's field budget refuses the
 // walk, after which the time stays flat ("controls" is 0). The counter "held" is the
 // memory the load holds when it ends (the module's node blocks and the heap it
 // took, before the module is released), "held/byte" the same per byte of text:
-// it must stay bounded as the text grows. ParentChain and WideTree merge a
+// it must stay bounded as the text grows; "refused" is 1 when the load's budget
+// or a limit refused the text. ParentChain and WideTree merge a
 // form of 1k to 64k controls with its settings, parents given as the settings'
 // nesting gives them: a chain listed from the innermost out, and one panel
 // listed after its children and after as many controls whose parent is on
@@ -136,6 +138,7 @@ void Load(benchmark::State& state, std::string (*shape)(std::size_t)) {
   if (text.size() > static_cast<std::size_t>(kWyxTextMax)) state.SkipWithError("text over the module's limit");
   TWyxDiag diag;
   std::int64_t held = 0;
+  bool refused = false;
   for (auto _ : state) {
     const std::int64_t before = HeapInUse();
     QYFRE* m = NewQYFRE("SETTS", "");
@@ -147,12 +150,14 @@ void Load(benchmark::State& state, std::string (*shape)(std::size_t)) {
       for (QYOPR* n = m->fir; n; n = n->nxtO)
         if (n->typ == oprTYP && InSet(As<QYTYP>(n)->kste, typFOS)) CompileFosTYP(As<QYTYP>(n));
     }
+    refused = InSet(m->frc, frcBADS);
     held = std::max(held, HeapInUse() - before + NodeBytes(m));
     DoneQYFRE(m);
     diag.lines.clear();
   }
   state.counters["held"] = benchmark::Counter(static_cast<double>(held), benchmark::Counter::kDefaults,
                                               benchmark::Counter::kIs1024);
+  state.counters["refused"] = refused ? 1 : 0;
   state.counters["held/byte"] = static_cast<double>(held) / static_cast<double>(text.size());
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
   state.SetComplexityN(static_cast<std::int64_t>(text.size()));
@@ -171,6 +176,8 @@ std::string ManyMacros(std::size_t size) { return expshapes::ManyMacros(size); }
 std::string LastParameter(std::size_t size) { return expshapes::LastParameter(size); }
 std::string EmptyCalls(std::size_t size) { return expshapes::EmptyCalls(size); }
 std::string SameNamedDefines(std::size_t size) { return expshapes::SameNamedDefines(size); }
+std::string GridMacro(std::size_t size) { return expshapes::GridMacro(static_cast<int>(size / 31)); }
+std::string MemberLists(std::size_t size) { return expshapes::MemberLists(size); }
 
 // The scan alone of a text of column-macro calls (about 90 bytes a call of 14),
 // where the loads' node blocks weigh little: each call costs its own length, not
@@ -330,6 +337,10 @@ EXPANSION_SHAPE(ManyMacros);
 EXPANSION_SHAPE(LastParameter);
 EXPANSION_SHAPE(EmptyCalls);
 EXPANSION_SHAPE(SameNamedDefines);
+EXPANSION_SHAPE(GridMacro);
+EXPANSION_SHAPE(MemberLists);
+// The size the map names: 2 MB of column-macro calls load whole.
+BENCHMARK_CAPTURE(Load, ColumnMacroAt2MB, ColumnMacro)->Arg(2 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(ScanColumnMacro)->RangeMultiplier(4)->Range(64 << 10, 16 << 20)->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 BENCHMARK(IncludeChain)->DenseRange(4, 28, 4)->Unit(benchmark::kMillisecond);

@@ -1,6 +1,7 @@
 // The form-settings compiler (see fos.h).
 #include "script/compiler/fos.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "script/core/chain.h"
 #include "script/core/pastext.h"
 #include "script/core/program.h"
+#include "script/core/scan.h"
 #include "script/core/wyxlog.h"
 #include "script/parser/lookup.h"
 
@@ -187,10 +189,18 @@ class FostCmp {
   std::int32_t ord_ = 0;
 };
 
+// Whether what the load built so far spent its budget: the compile then stops at
+// the statement s, reported once as the scan reports it (frcBADS).
+bool Spent(QYFRE* m, const QYOPR* s) {
+  return m->exb < 0 &&
+         !SpendExpansion(m, 0, s->inl, std::string_view(s->bod, static_cast<std::size_t>(std::max(s->szo, 0))));
+}
+
 QYNME* FostCmp::Run(QYOPR* first, PSTR className) {
   QYNME* result = nullptr;
   if (!Ancestor(className, result)) return result;
   for (QYOPR* s = first; s; s = s->nxtO) {
+    if (Spent(f_.m, s)) break;
     if (IsOprOff(s) || s->typ == oprSEC) continue;
     if (s->typ == oprWTH) With(s);
     else if (s->typ == oprMOV) Move(As<QYMOV>(s));
@@ -579,5 +589,6 @@ bool CompileFosTYP(QYTYP* type) {
   }
   FoldTransactions(type);
   --gAncestors;
+  Spent(f.m, type);  // the last statement's values may have spent it
   return true;
 }

@@ -15,6 +15,9 @@
 // form's values with every "assigned" mark cleared, so it marks only what it
 // assigns itself. Nothing here fails: problems are warning lines of the script
 // log "Warning * FostCmp[type]. ...", and the value concerned stays unassigned.
+// What the compile builds pays the load's budget like the scan and the parse:
+// once it is spent the compile stops at the next statement with the scan's
+// report and the module's frcBADS, and a window applies none of it.
 #pragma once
 
 #include <string_view>

@@ -49,6 +49,7 @@ struct Load {
       for (QYOPR* n = m->fir; n; n = n->nxtO)
         if (n->typ == oprTYP && InSet(As<QYTYP>(n)->kste, typFOS) && PView(As<QYTYP>(n)->nam) == type)
           CompileFosTYP(As<QYTYP>(n));
+      refused = InSet(m->frc, frcBADS);  // the compile pays the same budget
     }
     tree = CheckTree(m);
     DoneQYFRE(m);
@@ -157,6 +158,8 @@ TEST(HostileSettings, ExpansionsSpendOneBudgetPerLoad) {
       // realistic texts load
       {"a column macro called 1,000 times", expshapes::ColumnMacro(14 * 1024), true, false},
       {"a column macro of 210 bytes called about 3,000 times", expshapes::WideColumnMacro(84 * 1024), true, false},
+      // what nested macros build is covered by what their expansions pay
+      {"2,000 grids of three columns by nested macros", expshapes::GridMacro(2000), true, false},
       {"a procedure macro of 1.5 KB called 50 times", expshapes::ProcedureMacro(50), true, false},
       {"a hint define on 1,000 buttons", expshapes::HintDefine(45 * 1024), true, false},
       // shapes once slow load
@@ -173,6 +176,50 @@ TEST(HostileSettings, ExpansionsSpendOneBudgetPerLoad) {
     EXPECT_EQ(l.Logged(tooMany), !r.scanned || r.refused) << l.Log();
     EXPECT_EQ(l.tree, "");
   }
+}
+
+// What the settings compile builds pays the load's budget too: a text that
+// scanned and parsed within it, compiled with nothing free and nothing left,
+// stops at the statement after the compile's first paid block (its newest
+// block taken as full) with the scanner's report and is refused, also when
+// that block was taken for its last statement; with its free share it
+// compiles without a word.
+TEST(HostileSettings, TheCompileStopsWhereTheBudgetEnds) {
+  const std::string tooMany = "ERROR: слишком много раскрытий макросов ..."_w;
+  for (const std::string& text : {expshapes::GridMacro(300), std::string("\x92#F<TWForm> ! *;\r\n  Left=1;\r\n\\;\r\n")}) {
+    for (const bool spent : {false, true}) {
+      SCOPED_TRACE(text.size());
+      SCOPED_TRACE(spent);
+      TWyxDiag diag;
+      QYFRE* m = NewQYFRE("SETTS", "");
+      int err;
+      ASSERT_TRUE(SetTextFRE(m, text, err));
+      ASSERT_TRUE(ScanWyx(m));
+      QYUSM ctx{};
+      ParsWyx(m, &ctx);
+      ASSERT_FALSE(InSet(m->frc, frcBADS));
+      RegisterFixture(m);
+      if (spent) {
+        m->nbf = m->nbq;
+        m->exb = 0;
+        m->pnd = kNodePayload;
+      }
+      for (QYOPR* n = m->fir; n; n = n->nxtO)
+        if (n->typ == oprTYP && InSet(As<QYTYP>(n)->kste, typFOS)) CompileFosTYP(As<QYTYP>(n));
+      EXPECT_EQ(InSet(m->frc, frcBADS), spent);
+      EXPECT_EQ(std::count(diag.lines.begin(), diag.lines.end(), "   " + tooMany), spent ? 1 : 0);
+      EXPECT_GT(m->exb, -2 * 4096);  // within a block or two of where it ended
+      DoneQYFRE(m);
+    }
+  }
+}
+
+// The largest ordinary text the map names: 2 MB of column-macro calls load
+// whole (about 150,000 columns), scanned, parsed and compiled within the budget.
+TEST(HostileSettings, TwoMegabytesOfColumnMacroCallsLoad) {
+  const Load l(expshapes::ColumnMacro(2 << 20), "F");
+  EXPECT_TRUE(l.scanned) << l.Log();
+  EXPECT_FALSE(l.refused) << l.Log();
 }
 
 // An exit statement's value, the items of a jump's value group, the initial

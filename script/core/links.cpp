@@ -25,7 +25,7 @@ template <class T> void FreeChain(T*& fir, T*& lst) {
 }
 
 PSTR UpInBsm(QYFRE* m, std::string_view s) {
-  PSTR p = PoolText(m->bsm, s.data(), static_cast<std::int32_t>(std::min<std::size_t>(s.size(), 256)));
+  PSTR p = BsmText(m, s.data(), static_cast<std::int32_t>(std::min<std::size_t>(s.size(), 256)));
   if (p) {
     auto* b = const_cast<std::uint8_t*>(p) + 1;
     for (int i = 0; i < p[0]; ++i) b[i] = static_cast<std::uint8_t>(UpChar(static_cast<char>(b[i])));

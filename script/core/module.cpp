@@ -1,6 +1,7 @@
 // Module record, its bump allocator, interning, body buffer and release.
 #include "script/core/module.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -37,7 +38,7 @@ QYFRE* NewQYFRE(std::string_view name, std::string_view path) {
   auto* m = new (GetMemFre(sizeof(QYFRE))) QYFRE{};
   m->zbo = -1;
   m->exb = kWyxExpandBase;
-  m->nbf = INT32_MAX;
+  m->nbf = kWyxBuiltUnbounded;
   m->nam = BslStr(m, name);
   m->namO = BslStr(m, UpStr(name));
   m->srw = BslStr(m, path);
@@ -89,7 +90,7 @@ void DropTextFRE(QYFRE* m) {
 
 void TextLoadedFRE(QYFRE* m) {
   m->exb = ExpandBudget(m->ztx);
-  m->nbf = m->nbq + FreeBlocks(m->ztx);
+  m->nbf = m->nbq + FreeBuilt(m->ztx);  // blocks an earlier text left are not this load's
   m->txm = 0;
   Excl(m->frc, frcBADS);
 }
@@ -108,11 +109,25 @@ void* TakeQYFRE(QYFRE* m, std::int32_t n) {
   if (!m->bsd || m->pnd + n > kNodePayload) {
     m->bsd = GetNodeBlock(m->bsd);
     m->pnd = 0;
-    if (++m->nbq > m->nbf) m->exb -= kWyxBlockCost;  // the load's expansions and builders see it
+    PayBuilt(m, static_cast<std::int64_t>(kNodeBlockSize));  // the load's expansions and builders see it
   }
   void* p = m->bsd->rec + m->pnd;
   m->pnd += n;
   return p;
+}
+
+void PayBuilt(QYFRE* m, std::int64_t bytes) {
+  const std::int64_t before = m->nbq;
+  m->nbq += bytes;
+  if (m->nbq <= m->nbf) return;
+  const std::int64_t over = m->nbq - std::max(before, m->nbf);
+  m->exb -= (over + kWyxUnitBytes - 1) / kWyxUnitBytes;
+}
+
+void CoverBuilt(QYFRE* m, std::int64_t units) {
+  if (units <= 0) return;
+  const std::int64_t more = units * kWyxUnitBytes;  // units stay within the 16 MB budget
+  m->nbf = m->nbf > kWyxBuiltUnbounded - more ? kWyxBuiltUnbounded : m->nbf + more;
 }
 
 void* GetMemQYFRE(QYFRE* m, std::int32_t n) {
@@ -138,11 +153,29 @@ void PutBackQYFRE(QYFRE* m, void* p, std::int32_t n) {
   if (p == m->bsd->rec + m->pnd - Rounded(n)) m->pnd -= Rounded(n);
 }
 
-PSTR BslText(QYFRE* m, const void* buf, std::int32_t n) { return PoolText(m->bsl, buf, n); }
-PSTR BslStr(QYFRE* m, std::string_view s) { return PoolStr(m->bsl, s); }
+namespace {
+
+// Text in one of the module's pools; a block the pool takes for it is paid.
+PSTR Pooled(QYFRE* m, QYBSL& pool, const void* buf, std::int32_t n) {
+  const QYBST* newest = pool.bst;
+  PSTR s = PoolText(pool, buf, n);
+  if (pool.bst != newest) PayBuilt(m, static_cast<std::int64_t>(kPoolBlockSize));
+  return s;
+}
+
+// The length PoolStr gives PoolText: past the short-string limit, refused.
+std::int32_t PoolLength(std::string_view s) {
+  return static_cast<std::int32_t>(std::min(s.size(), ShortStr::kMax + 1));
+}
+
+}  // namespace
+
+PSTR BslText(QYFRE* m, const void* buf, std::int32_t n) { return Pooled(m, m->bsl, buf, n); }
+PSTR BslStr(QYFRE* m, std::string_view s) { return Pooled(m, m->bsl, s.data(), PoolLength(s)); }
 PSTR BslPStr(QYFRE* m, PSTR s) { return BslStr(m, PView(s)); }
-PSTR BsoText(QYFRE* m, const void* buf, std::int32_t n) { return PoolText(m->bso, buf, n); }
-PSTR BsoStr(QYFRE* m, std::string_view s) { return PoolStr(m->bso, s); }
+PSTR BsoText(QYFRE* m, const void* buf, std::int32_t n) { return Pooled(m, m->bso, buf, n); }
+PSTR BsoStr(QYFRE* m, std::string_view s) { return Pooled(m, m->bso, s.data(), PoolLength(s)); }
+PSTR BsmText(QYFRE* m, const void* buf, std::int32_t n) { return Pooled(m, m->bsm, buf, n); }
 PSTR BsoPStr(QYFRE* m, PSTR s) { return BsoStr(m, PView(s)); }
 
 PSTR BslTextUp(QYFRE* m, const void* buf, std::int32_t n) {

@@ -87,9 +87,9 @@ struct QYFRE {
   QYBSL bsm, bsl, bso;  // the three string pools (links, names, other texts)
   QYBSD* bsd;  // newest node block (QYBSD)
   std::int32_t pnd;  // bytes used in the newest node block
-  // nbq: node blocks taken; nbf: the count up to which they are free, past which
-  // each is paid from exb (see kWyxBlockCost)
-  std::int32_t nbq, nbf;
+  // nbq: bytes of node and string blocks taken; nbf: the bytes up to which they
+  // are free, past which each block is paid from exb (see kWyxUnitBytes)
+  std::int64_t nbq, nbf;
   std::uint32_t fhd, fhe;  // kept for the project mode
   std::int32_t iot;  // kept for the project mode
   QYDFL dfm;  // list of defines (QYDFM: prv, nxt, def pooled)
@@ -132,8 +132,11 @@ inline constexpr std::int32_t kWyxTextMax = 16 * 1024 * 1024;
 // together may spend kWyxExpandBase units and kWyxExpandPerByte more for each
 // byte of the loaded text, at most kWyxExpandMax in all, so that what a load
 // builds stays linear in the text's size. The factor leaves room for texts made
-// mostly of macro calls (a column macro of 90 bytes called from a line of 14).
-inline constexpr std::int64_t kWyxExpandBase = 256 * 1024;
+// mostly of macro calls (a column macro of 90 bytes called from a line of 14
+// spends about 7 units a byte), the base for a few thousand calls of nested
+// ones (a grid macro called from a line of 31 bytes that calls the column
+// macro three times spends about 13).
+inline constexpr std::int64_t kWyxExpandBase = 512 * 1024;
 inline constexpr std::int64_t kWyxExpandPerByte = 8;
 inline constexpr std::int64_t kWyxExpandMax = kWyxTextMax;
 // The budget of a load of a text of n bytes.
@@ -141,22 +144,24 @@ inline constexpr std::int64_t ExpandBudget(std::int64_t n) {
   return n < (kWyxExpandMax - kWyxExpandBase) / kWyxExpandPerByte ? kWyxExpandBase + kWyxExpandPerByte * n
                                                                    : kWyxExpandMax;
 }
-// What a load builds is paid too, not only what it expands: a text's own
-// statements, parsed and compiled, fill at most about 50 bytes of node blocks
-// a byte, so a load may take kWyxBuiltBase and kWyxBuiltPerByte bytes of node
-// blocks a byte of its text for nothing, and every node block past those costs
-// kWyxBlockCost units of the budget (16 bytes a unit). Expanded text that
-// builds far more than its length (a macro of many small statements, a define
-// parsed into many value elements) is so refused once the budget is spent:
-// a load of a 1 MB text then holds at most about 130 MB of node blocks for
-// nothing and 140 MB paid.
+// What a load builds is paid too, not only what it expands: node blocks and
+// string blocks alike, in every stage (scan, parse, compile). A text's own
+// statements, parsed and compiled, fill at most about 50 bytes of blocks a
+// byte, so a load may take kWyxBuiltBase and kWyxBuiltPerByte bytes of blocks
+// a byte of its text for nothing; every unit an expansion pays covers
+// kWyxUnitBytes bytes of what the inserted text builds; and every block past
+// those costs a unit for each kWyxUnitBytes of its size. Each unit of the
+// budget so buys kWyxUnitBytes bytes at most once, whether spent on text or on
+// blocks: a load of n bytes holds at most kWyxBuiltBase + kWyxBuiltPerByte n +
+// kWyxUnitBytes ExpandBudget(n) bytes of blocks (about 270 MB at 1 MB), and
+// ordinary macros, whose text builds about 25 bytes a byte inserted, load.
 inline constexpr std::int64_t kWyxBuiltBase = 4 << 20;
 inline constexpr std::int64_t kWyxBuiltPerByte = 128;
-inline constexpr std::int64_t kWyxBlockCost = 4096;
-// The node blocks a load of a text of n bytes takes for nothing.
-inline constexpr std::int32_t FreeBlocks(std::int64_t n) {
-  return static_cast<std::int32_t>((kWyxBuiltBase + kWyxBuiltPerByte * n) / static_cast<std::int64_t>(kNodeBlockSize));
-}
+inline constexpr std::int64_t kWyxUnitBytes = 16;
+// The bytes of blocks a load of a text of n bytes takes for nothing.
+inline constexpr std::int64_t FreeBuilt(std::int64_t n) { return kWyxBuiltBase + kWyxBuiltPerByte * n; }
+// The free share of a module without a text: it pays for nothing.
+inline constexpr std::int64_t kWyxBuiltUnbounded = INT64_MAX;
 
 QYFRE* NewQYFRE(std::string_view name, std::string_view path);
 // Copies the text into the module; refused (false, err 8) for a text over
@@ -201,7 +206,14 @@ template <class T> T* NewRec(QYFRE* m) {
   return new (TakeQYFRE(m, static_cast<std::int32_t>(sizeof(T)))) T{};
 }
 
+// Pays for bytes of blocks the load took: past the free share (nbf) a unit of
+// exb for each kWyxUnitBytes.
+void PayBuilt(QYFRE* m, std::int64_t bytes);
+// Adds to the free share what units paid by an expansion cover.
+void CoverBuilt(QYFRE* m, std::int64_t units);
+
 // Interning; each gives nil for an empty text or one of 256 bytes or more.
+// A new string block is paid like a node block (PayBuilt).
 PSTR BslText(QYFRE* m, const void* buf, std::int32_t n);
 PSTR BslStr(QYFRE* m, std::string_view s);
 PSTR BslPStr(QYFRE* m, PSTR s);
@@ -212,6 +224,7 @@ PSTR BslTrimU(QYFRE* m, const void* buf, std::int32_t n);
 PSTR BsoText(QYFRE* m, const void* buf, std::int32_t n);
 PSTR BsoStr(QYFRE* m, std::string_view s);
 PSTR BsoPStr(QYFRE* m, PSTR s);
+PSTR BsmText(QYFRE* m, const void* buf, std::int32_t n);
 
 // Decimal text of n; 1..130 from a constant table, everything else pooled.
 PSTR BslInt(QYFRE* m, std::int32_t n);

@@ -11,6 +11,7 @@
 #include "script/core/cis.h"
 #include "script/core/module.h"
 #include "script/core/nodes.h"
+#include "script/core/scan.h"
 #include "script/core/testkit/checker.h"
 #include "script/core/testkit/diag.h"
 
@@ -290,26 +291,58 @@ TEST(WyxModule, ExpansionBudget) {
   }
 }
 
-// A load takes 4 MB and 128 bytes a byte of its text of node blocks for
-// nothing: a text of 1,000,000 bytes (4,194,304 + 128,000,000) / 65,536 =
-// 2,017 blocks; past them every block costs 4,096 units of the budget. A
-// module without a text pays for none.
-TEST(WyxModule, FreeNodeBlocks) {
+// A load takes 4 MB and 128 bytes a byte of its text of blocks for nothing: a
+// text of 1,000,000 bytes 4,194,304 + 128,000,000 = 132,194,304 bytes, 2,017
+// node blocks of 65,536 and one string block of 8,192. Past them a node block
+// costs 4,096 units of the budget and a string block 512; units an expansion
+// pays cover 16 bytes each. A module without a text pays for none.
+TEST(WyxModule, FreeShareOfBlocks) {
   Module none;
   const std::int64_t budget = none.m->exb;
   for (int k = 0; k < 200; ++k) ASSERT_NE(GetMemQYFRE(none.m, kNodePayload), nullptr);
+  CoverBuilt(none.m, kWyxExpandMax);  // the unbounded share stays so
+  EXPECT_EQ(none.m->nbf, kWyxBuiltUnbounded);
   EXPECT_EQ(none.m->exb, budget);
   Module mod;
   int err;
   ASSERT_TRUE(SetTextFRE(mod.m, std::string(1000000, ' '), err));
-  const std::int32_t taken = mod.m->nbq;
-  EXPECT_EQ(mod.m->nbf, taken + 2017);
+  const std::int64_t taken = mod.m->nbq;
+  EXPECT_EQ(mod.m->nbf, taken + 132194304);
   const std::int64_t full = mod.m->exb;
   for (std::int32_t k = 0; k < 2017; ++k) ASSERT_NE(GetMemQYFRE(mod.m, kNodePayload), nullptr);
-  EXPECT_EQ(mod.m->nbq, taken + 2017);
-  EXPECT_EQ(mod.m->exb, full);  // up to the free ones: nothing paid
+  const std::string name(255, 'n');
+  const auto intern = [&] {  // strings until the pool takes one more block
+    for (const std::int32_t blocks = PoolBlocks(mod.m->bso); PoolBlocks(mod.m->bso) == blocks;) BsoStr(mod.m, name);
+  };
+  intern();
+  EXPECT_EQ(mod.m->nbq, taken + 132194304);
+  EXPECT_EQ(mod.m->exb, full);  // up to the free bytes: nothing paid
+  ASSERT_TRUE(SpendExpansion(mod.m, 4096, 1, "x"));  // covers one node block more
   ASSERT_NE(GetMemQYFRE(mod.m, kNodePayload), nullptr);
-  EXPECT_EQ(mod.m->exb, full - 4096);  // the first block past them
+  EXPECT_EQ(mod.m->exb, full - 4096);
+  intern();
+  EXPECT_EQ(mod.m->exb, full - 4096 - 512);  // the first string block past them
+  ASSERT_NE(GetMemQYFRE(mod.m, kNodePayload), nullptr);
+  EXPECT_EQ(mod.m->exb, full - 4096 - 512 - 4096);  // and a node block
+}
+
+// The free share counts from the blocks the module already holds: a module
+// that loads a second text (its first text's nodes still held) gets the same
+// free bytes as a fresh one.
+TEST(WyxModule, FreeShareOfASecondText) {
+  Module mod;
+  int err;
+  ASSERT_TRUE(SetTextFRE(mod.m, "first", err));
+  for (int k = 0; k < 100; ++k) ASSERT_NE(GetMemQYFRE(mod.m, kNodePayload), nullptr);
+  DropTextFRE(mod.m);
+  ASSERT_TRUE(SetTextFRE(mod.m, "second", err));
+  const std::int64_t full = mod.m->exb;
+  EXPECT_EQ(mod.m->nbf - mod.m->nbq, FreeBuilt(6));
+  while (mod.m->nbq + static_cast<std::int64_t>(kNodeBlockSize) <= mod.m->nbf)
+    ASSERT_NE(GetMemQYFRE(mod.m, kNodePayload), nullptr);
+  EXPECT_EQ(mod.m->exb, full);
+  ASSERT_NE(GetMemQYFRE(mod.m, kNodePayload), nullptr);
+  EXPECT_LT(mod.m->exb, full);
 }
 
 TEST(WyxStorage, BodyBuffer) {

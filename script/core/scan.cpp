@@ -1428,6 +1428,7 @@ bool ChkWithHdr(QYOPR* node) {
 bool SpendExpansion(QYFRE* m, std::int64_t n, std::int32_t line, std::string_view text) {
   if (InSet(m->frc, frcBADS)) return false;
   m->exb -= n;
+  CoverBuilt(m, n);  // what the expanded text builds is covered by what it paid
   if (m->exb >= 0) return true;
   ReportScan(m, line, text, TooManyExpansions());
   Incl(m->frc, frcBADS);

@@ -227,16 +227,16 @@ TEST(WyxMacros, EveryExpansionPaysTheBudget) {
   }
 }
 
-// A text of 16,384 bytes may spend 262,144 + 8 x 16,384 = 393,216 units: one
+// A text of 16,384 bytes may spend 524,288 + 8 x 16,384 = 655,360 units: one
 // call of M, whose body is 390 references to its parameter, with an argument
-// of 1,000 bytes costs 1 + 390 + 390,000 = 390,391, and one call of Z (a body
-// of one reference) with an argument of r bytes 1 + 1 + r. With r = 2,823 the
+// of 1,650 bytes costs 1 + 390 + 643,500 = 643,891, and one call of Z (a body
+// of one reference) with an argument of r bytes 1 + 1 + r. With r = 11,467 the
 // text spends its budget exactly and loads; one byte more is refused. (Both
 // texts are padded with blanks to the same length.)
 TEST(WyxMacros, TheBudgetGrowsEightUnitsAByte) {
-  for (const std::size_t r : {std::size_t{2823}, std::size_t{2824}}) {
+  for (const std::size_t r : {std::size_t{11467}, std::size_t{11468}}) {
     SCOPED_TRACE(r);
-    std::string text = "@M(a)" + std::string(390 * 2, '\0') + "@\r\n@Z(a)a@\r\nM(" + std::string(1000, '1') + ");Z(" +
+    std::string text = "@M(a)" + std::string(390 * 2, '\0') + "@\r\n@Z(a)a@\r\nM(" + std::string(1650, '1') + ");Z(" +
                        std::string(r, '2') + ");";
     for (std::size_t k = 0; k < 390; ++k) text.replace(5 + 2 * k, 2, "a\xB6");  // joined references
     ASSERT_LE(text.size(), 16384u);
@@ -245,8 +245,8 @@ TEST(WyxMacros, TheBudgetGrowsEightUnitsAByte) {
     QYFRE* m = NewQYFRE("M", "");
     int err;
     ASSERT_TRUE(SetTextFRE(m, text, err));
-    EXPECT_EQ(ScanWyx(m), r == 2823);
-    EXPECT_EQ(m->exb, r == 2823 ? 0 : -1);
+    EXPECT_EQ(ScanWyx(m), r == 11467);
+    EXPECT_EQ(m->exb, r == 11467 ? 0 : -1);
     DoneQYFRE(m);
   }
 }
@@ -272,27 +272,34 @@ TEST(WyxMacros, TheTextMovesAFewTimesAsItGrows) {
 }
 
 // What the scan builds from inserted text is paid too. A body of 1,000
-// references to its parameter, each followed by a blank, called with 100
-// statements «x;», inserts 1,000 x 201 = 201,000 bytes for 1 + 2,000 + 201,000
-// = 203,001 units, well within the budget of its 2,212-byte text (262,144 +
-// 8 x 2,212 = 279,840). But its 100,000 statements fill about 160 node blocks,
-// where the text has (4,194,304 + 128 x 2,212) / 65,536 = 68 for nothing:
-// past them 18 blocks of 4,096 units leave 3,111, and the 19th refuses the
-// load. Counting only what it inserted, the text loaded and held 10 MB.
+// references to its parameter, each followed by a blank, called with s
+// statements «x;», inserts 1,000 (2s + 1) bytes; its statements fill about 45
+// bytes a byte inserted, where a unit paid covers 16. With 100 statements the
+// text (2,212 bytes) pays 203,001 units of its 541,984 for the text and about
+// 75,000 for the blocks, and loads; with 200 (2,412 bytes) the text takes
+// 403,002 of 543,584 and its blocks spend the rest: the load is refused.
+// Either way the module holds no more than the text's free bytes and 16 bytes
+// for each unit of its budget (and the block that spent it).
 TEST(WyxMacros, WhatInsertedTextBuildsIsPaid) {
-  const std::string text = "@M(a)" + expshapes::Repeat("a ", 1000) + "@\r\nM(" + expshapes::Repeat("x;", 100) + ");";
-  ASSERT_EQ(text.size(), 2212u);
-  TWyxDiag diag;
-  QYFRE* m = NewQYFRE("M", "");
-  int err;
-  ASSERT_TRUE(SetTextFRE(m, text, err));
-  EXPECT_EQ(m->nbf - m->nbq, 68);
-  EXPECT_FALSE(ScanWyx(m));
-  ASSERT_FALSE(diag.lines.empty());
-  EXPECT_EQ(diag.lines.back(), E("ERROR: слишком много раскрытий макросов ..."_w));
-  EXPECT_EQ(m->nbq, m->nbf + 19);
-  EXPECT_EQ(m->exb, 3111 - 4096);
-  DoneQYFRE(m);
+  for (const int statements : {100, 200}) {
+    SCOPED_TRACE(statements);
+    const std::string text =
+        "@M(a)" + expshapes::Repeat("a ", 1000) + "@\r\nM(" + expshapes::Repeat("x;", statements) + ");";
+    TWyxDiag diag;
+    QYFRE* m = NewQYFRE("M", "");
+    int err;
+    ASSERT_TRUE(SetTextFRE(m, text, err));
+    const std::int64_t bound = m->nbq + FreeBuilt(static_cast<std::int64_t>(text.size())) +
+                               kWyxUnitBytes * ExpandBudget(static_cast<std::int64_t>(text.size()));
+    EXPECT_EQ(ScanWyx(m), statements == 100);
+    EXPECT_EQ(diag.lines.empty(), statements == 100);
+    if (!diag.lines.empty()) {
+      EXPECT_EQ(diag.lines.back(), E("ERROR: слишком много раскрытий макросов ..."_w));
+    }
+    EXPECT_GT(m->nbq, FreeBuilt(static_cast<std::int64_t>(text.size())));  // blocks were paid
+    EXPECT_LE(m->nbq, bound + static_cast<std::int64_t>(kNodeBlockSize));
+    DoneQYFRE(m);
+  }
 }
 
 // A macro that calls itself, or two that call each other, expand without end:

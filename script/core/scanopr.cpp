@@ -44,7 +44,8 @@ QYOPR* Placed(QYFRE* m, int kind) {
   if (rule == N || (rule == H && m->ste == 1) || (rule == A && !InSet(m->frc, frcARPI))) return nullptr;
   if (!cur) return AddOPR(m, kind, &m->fir, false, &m->lst);
   auto* o = As<QYOWE>(cur);
-  if (rule == I && InSet(As<QYIFU>(cur)->kste, ifsELSE)) return AddOPR(m, kind, &o->fer, true, &o->lse);
+  // A procedure allowed under an if follows the if's branch like any statement.
+  if ((rule == I || rule == A) && InSet(As<QYIFU>(cur)->kste, ifsELSE)) return AddOPR(m, kind, &o->fer, true, &o->lse);
   if (rule == W && InSet(As<QYWTH>(cur)->kste, wthELS)) return AddOPR(m, kind, &o->fer, false, &o->lse);
   return AddOPR(m, kind, &o->fir, false, &o->lst);
 }

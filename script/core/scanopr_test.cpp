@@ -71,12 +71,19 @@ TEST(WyxScanOpr, PlacementTable) {
 }
 
 TEST(WyxScanOpr, ElseListsOfIfAndWith) {
+  for (const Builder b : {Smp, Pro}) {  // a statement, and a procedure where frcARPI lets it stand
+    Mod u;
+    Incl(u.m->frc, frcARPI);
+    auto* i = As<QYIFU>(Ifu(u.m));
+    Incl(i->kste, ifsELSE);
+    QYOPR* a = b(u.m);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(i->fer, a);
+    EXPECT_EQ(i->fir, nullptr);
+    EXPECT_TRUE(InSet(a->ste, oprELS));
+    EXPECT_EQ(CheckTree(u.m, {.strictLevels = true}), "");
+  }
   Mod t;
-  auto* i = As<QYIFU>(Ifu(t.m));
-  Incl(i->kste, ifsELSE);
-  QYOPR* a = Smp(t.m);
-  EXPECT_EQ(i->fer, a);
-  EXPECT_TRUE(InSet(a->ste, oprELS));
   auto* w = As<QYWTH>(Wth(t.m));
   w->kste |= 1u << wthELS;
   QYOPR* b = Smp(t.m);

@@ -182,7 +182,6 @@ QYVEL* AppStr(QYVEL* e, const char* text, std::int32_t n) {
 
 void AppCnlLine(QYFRE* m, QYCNL* c, const char* text, std::int32_t n) {
   if (!InSet(c->kste, ecnConst)) return;
-  if (n > 0 && text[n - 1] == '.') --n;  // the line's closing full stop is no content
   if (!c->dce) {
     QYVEL* e = NewVELTxt(m, kLineLead.data(), static_cast<std::int32_t>(kLineLead.size()));
     e->typ = tyvSTR;
@@ -192,9 +191,11 @@ void AppCnlLine(QYFRE* m, QYCNL* c, const char* text, std::int32_t n) {
     QYVEL* e = AppVELNam(AppVEL(c->dce, tyvADD), kCrlfName);
     c->dce = AppStr(AppVEL(e, tyvADD), kLineLead.data(), static_cast<std::int32_t>(kLineLead.size()));
   }
+  // The line goes in whole, in pieces of 255; a piece of one character is left
+  // out, which is what drops a line that is only the closing full stop.
   for (std::int32_t at = 0; at < n; at += 255) {
     const std::int32_t k = std::min<std::int32_t>(255, n - at);
-    c->dce = AppStr(AppVEL(c->dce, tyvADD), text + at, k);
+    if (k > 1) c->dce = AppStr(AppVEL(c->dce, tyvADD), text + at, k);
   }
 }
 

@@ -99,17 +99,20 @@ TEST(WyxSectLine, ModuleSwitches) {
 TEST(WyxSectLine, ConstantChannels) {
   TWyxDiag diag;
   const std::string long300(300, 'q');
+  const std::string long256(255, 'r');  // with its full stop the line's last piece is one character
   Lines l("#C1 CONST TEXT PUBLIC .\r\n#C1 more.\r\nnext line.\r\n.\r\n#C2 plain words.\r\nmore.\r\n"
-          "#C3 CONST PUBLIC .\r\n" + long300 + ".\r\n#C4 CONST TEXT .\r\n#C5 CONST 9x .\r\n#9 CONST A.\r\nx;");
+          "#C3 CONST PUBLIC .\r\n" + long300 + ".\r\n" + long256 + ".\r\n#C4 CONST TEXT .\r\n#C5 CONST 9x .\r\n#9 CONST A.\r\nx;");
   const std::string lead = R"(STR"   ")", crlf = R"( ADD NAM"BZ_CRLF" ADD STR"   ")";
-  const std::string c1 = lead + crlf + R"( ADD STR"more")" + crlf + R"( ADD STR"next line")" + crlf;
-  const std::string c3 = lead + crlf + " ADD STR\"" + std::string(255, 'q') + "\" ADD STR\"" + std::string(45, 'q') + "\"";
+  // a line is appended whole, its full stop too; only pieces of one character are dropped
+  const std::string c1 = lead + crlf + R"( ADD STR"more.")" + crlf + R"( ADD STR"next line.")" + crlf;
+  const std::string c3 = lead + crlf + " ADD STR\"" + std::string(255, 'q') + "\" ADD STR\"" + std::string(45, 'q') +
+                         ".\"" + crlf + " ADD STR\"" + long256 + "\"";
   EXPECT_EQ(DumpTree(l.m), "DEC[PBL]: " + c1 +
                                "\nSEC[HID,CAN] \"#C1 CONST TEXT PUBLIC .\"\nSEC[HID,CAN] \"#C1 more.\"\n"
                                "SEC[HID,CAN] \"next line.\"\nSEC[HID,CAN] \".\"\nSEC[HID,CAN] \"#C2 plain words.\"\n"
                                "SEC[HID,CAN] \"more.\"\nDEC: " + c3 + "\nSEC[HID,CAN] \"#C3 CONST PUBLIC .\"\nSEC[HID,CAN] \"" +
-                               long300 + ".\"\nSEC[HID,CAN] \"#C4 CONST TEXT .\"\nDEC: " + lead +
-                               " ADD STR\"9x \"\nSEC[HID,CAN] \"#C5 CONST 9x .\"\nSEC \"#9 CONST A.\"\nSMP \"x\"\n");
+                               long300 + ".\"\nSEC[HID,CAN] \"" + long256 + ".\"\nSEC[HID,CAN] \"#C4 CONST TEXT .\"\nDEC: " + lead +
+                               " ADD STR\"9x .\"\nSEC[HID,CAN] \"#C5 CONST 9x .\"\nSEC \"#9 CONST A.\"\nSMP \"x\"\n");
   QYNME* text = l.m->nmp->GetName("TEXT");
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(static_cast<QYDEC*>(static_cast<QYOPR*>(text->adx))->ktyp, pvtCNS);

@@ -220,6 +220,10 @@ void ForwObject(TWForm& f, const TQYAVCL* own, QYWOS* w, std::vector<IWProtocol*
 void ApplySettsForm(TWForm& f, QYFRE* m, QYTYP* type) {
   RegUserClasses(m, true);
   CompileFosTYP(type);
+  if (InSet(m->frc, frcBADS)) {  // what the compile built spent the load's budget
+    RegUserClasses(m, false);
+    return;
+  }
   std::vector<IWProtocol*> applied;
   for (TWForm::ElBitmap& b : f.Bitmaps()) b.fws = false;
   const auto* ext = static_cast<QYFOS*>(type->ctr);

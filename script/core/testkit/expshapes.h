@@ -60,6 +60,20 @@ inline std::string ColumnMacro(std::size_t size) {
   return Lines(head, "  Col(C1,10)\r\n", size);
 }
 
+// Grids of three columns each, made by a grid macro that calls the column
+// macro three times, one call a line of about 31 bytes (2,000 calls make 62 KB).
+inline std::string GridMacro(int calls) {
+  std::string text =
+      "@Col(n,w)    + Columns<TColumn>;\r\n      Name=\"n\";\r\n      Width=w;\r\n      Visible=T;\r\n    \\;\r\n@\r\n"
+      "@Grid(g,a,b,c)  + g<TWGrid>;\r\n  Col(a,10)\r\n  Col(b,20)\r\n  Col(c,30)\r\n  \\;\r\n@\r\n"
+      "\x92#F<TWForm> ! *;\r\n";
+  for (int k = 0; k < calls; ++k) {
+    const std::string n = std::to_string(k);
+    text += "  Grid(G" + n + ",C" + n + ",N" + n + ",S" + n + ")\r\n";
+  }
+  return text + "\\;\r\n";
+}
+
 // A wider column of 210 bytes, one call a line of 28 (3,000 calls make 84 KB).
 inline std::string WideColumnMacro(std::size_t size) {
   const std::string head =
@@ -86,6 +100,12 @@ inline std::string HintDefine(std::size_t size) {
 // scan builds from it is many times what it inserts.
 inline std::string TinyStatements(std::size_t size) {
   return Lines("@S()" + Repeat("x;", 50) + "@\r\n", "S()\r\n", size);
+}
+
+// Member calls of a name of 250 characters, 1,000 parts a line: every part
+// of two bytes becomes a statement that holds the joined name (256 bytes).
+inline std::string MemberLists(std::size_t size) {
+  return Lines("", "  " + std::string(250, 'N') + ".(" + Repeat("a,", 999) + "a);\r\n", size);
 }
 
 // Shapes that once took time growing faster than the text. A macro of many
