@@ -33,11 +33,11 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 case "$mode" in
   asan)
     cmake --build "$build" -j "$jobs"
-    ctest --test-dir "$build" --output-on-failure -j "$jobs"
+    ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 1500
     ;;
   tsan)
     cmake --build "$build" -j "$jobs" --target foundation_tests dbclient_tests
-    ctest --test-dir "$build" --output-on-failure -j "$jobs" -L 'foundation|dbclient'
+    ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 1500 -L 'foundation|dbclient'
     ;;
   fuzz)
     seconds=${2:-60}

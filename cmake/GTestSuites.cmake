@@ -6,14 +6,19 @@
 #
 # Inputs: EXE (the program), PREFIX (the tests' name prefix), LABEL, DIR (the
 # working directory), OUT (where the generated add_test lines are kept; they
-# are made again whenever the program is newer).
+# are made again whenever the program or this script is newer).
+#
+# Each suite's CTest time-out only turns a hang that no wait of its own bounds
+# (a tool it runs, the code under test blocking) into a failure; it is the X
+# tests' 1500 s, far past the slowest suite beside every other test on two cores.
 
 if(NOT EXISTS "${EXE}")
   add_test("${PREFIX}/NOT_BUILT" "${EXE}")
   return()
 endif()
 
-if(NOT EXISTS "${OUT}" OR "${EXE}" IS_NEWER_THAN "${OUT}")
+if(NOT EXISTS "${OUT}" OR "${EXE}" IS_NEWER_THAN "${OUT}"
+   OR "${CMAKE_CURRENT_LIST_FILE}" IS_NEWER_THAN "${OUT}")
   execute_process(COMMAND "${EXE}" --gtest_list_tests
     WORKING_DIRECTORY "${DIR}"
     OUTPUT_VARIABLE _list ERROR_VARIABLE _err RESULT_VARIABLE _rc
@@ -33,7 +38,7 @@ if(NOT EXISTS "${OUT}" OR "${EXE}" IS_NEWER_THAN "${OUT}")
       string(APPEND _script
         "add_test([==[${PREFIX}/${_suite}]==] [==[${EXE}]==] [==[--gtest_filter=${_suite}.*]==])\n"
         "set_tests_properties([==[${PREFIX}/${_suite}]==] PROPERTIES LABELS [==[${LABEL}]==]"
-        " WORKING_DIRECTORY [==[${DIR}]==])\n")
+        " WORKING_DIRECTORY [==[${DIR}]==] TIMEOUT 1500)\n")
     endif()
   endforeach()
   file(WRITE "${OUT}" "${_script}")

@@ -166,7 +166,9 @@ void TFormMAIN::OpenListWindow(int kind) {
 }
 
 // Each list window opens at its design place, which several share: stacked
-// there, only the newest would show.
+// there, only the newest would show. A step that would take any of the window
+// past the area's edge is not taken: one window hiding another is better than
+// one out of sight.
 void TFormMAIN::CascadeListWindow(TForm* w) {
   auto taken = [&](int x, int y) {
     for (int i = 0; i < MDIChildCount(); ++i)
@@ -177,7 +179,7 @@ void TFormMAIN::CascadeListWindow(TForm* w) {
   const TRect area = MDIArea();
   int x = w->Left(), y = w->Top();
   while (step > 0 && taken(x, y)) {
-    if (x + 2 * step > area.Right - area.Left || y + 2 * step > area.Bottom - area.Top) return;
+    if (x + step + w->Width() > area.Right - area.Left || y + step + w->Height() > area.Bottom - area.Top) return;
     x += step;
     y += step;
   }

@@ -386,6 +386,17 @@ TEST_F(MainWindowTest, ListWindowsOpenedAtOnePlaceAreCascaded) {
   EXPECT_EQ(open(), std::pair(96 + 2 * step, 37 + 2 * step));
   delete f_->MDIChildren(1);  // the second: its place is free again
   EXPECT_EQ(open(), std::pair(96 + step, 37 + step));
+  // A window as tall as the area below its place has no step left: it stays
+  // where it was designed rather than reach past the bottom.
+  static int height = 0;
+  height = f_->MDIArea().Bottom - f_->MDIArea().Top - 37;
+  SetListWindowMaker(1, [](TFormMAIN& main, std::int32_t) {
+    auto* w = new TForm(&main);
+    ASSERT_TRUE(w->SetFormStyle(fsMDIChild));
+    w->SetBounds(96, 37, 400, height);
+    w->Show();
+  });
+  EXPECT_EQ(open(), std::pair(96, 37));
   SetListWindowMaker(1, nullptr);
 }
 
