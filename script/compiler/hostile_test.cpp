@@ -149,7 +149,7 @@ TEST(HostileSettings, ExpansionsSpendOneBudgetPerLoad) {
     bool scanned, refused;
   } rows[] = {
       {"a long define, a few lines", expshapes::DefineOnEveryLine(1200), true, false},
-      // about 50 uses build 7.5 MB of value elements, past the text's free 4.3 MB
+      // about 50 uses build 7.5 MB of value elements, past what the budget pays for
       {"a long define on every line", expshapes::DefineOnEveryLine(2048), true, true},
       {"three chained defines, one line", expshapes::ChainedDefines(1), true, true},
       {"chained text macros", expshapes::ChainedMacros(1400), false, false},
