@@ -128,7 +128,7 @@ TEST_F(BoundsTest, AClientThatLeavesMidStatementFreesItsSession) {
   ASSERT_TRUE(a.m.Send(RawFrame(42).I32(4, a.db).I64(90, t).I32(82, static_cast<std::int32_t>(endless.size())),
                        endless));
   a.m.Close();
-  ASSERT_TRUE(a.r.PeerClosed(kHangBoundMs));  // its session ended: the read channel closes
+  ASSERT_TRUE(a.r.PeerClosed());  // its session ended: the read channel closes
   EXPECT_EQ(b.Exec("update GOODS set NAME = 'theirs' where ID = 1"), 0);
 }
 

@@ -14,11 +14,10 @@
 #include "server/caps.h"
 #include "server/cursor.h"
 #include "server/testclient.h"
+#include "testing/foundation/waits.h"
 #include "testing/servertest.h"
 
 namespace {
-
-constexpr std::uint32_t kHangBoundMs = 15000;
 
 // A clock that stands where the test sets it.
 class SetClock : public RetryClock {
@@ -270,7 +269,7 @@ TEST_F(CursorLifeTest, AnIdleHalfReadCursorLetsGoOfItsSnapshotUnasked) {
   ASSERT_EQ(b.Exec("insert into OTHER values (null)"), 0);
   EXPECT_FALSE(CheckpointPasses());
   clock->now_ = 50;
-  ASSERT_TRUE(srv_.WaitParked(1, kHangBoundMs));
+  ASSERT_TRUE(srv_.WaitParked(1, kHangMs));
   EXPECT_TRUE(CheckpointPasses());
 }
 

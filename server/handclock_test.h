@@ -10,10 +10,7 @@
 #include <thread>
 
 #include "foundation/retryclock.h"
-
-// How long a test waits for what the server does at once before it fails: a
-// hang bound only, far above the milliseconds the thing takes.
-constexpr int kHangBoundMs = 15000;
+#include "testing/foundation/waits.h"
 
 // A clock that moves only when the test moves it, and tells the test when a
 // thread other than the test's has read it since the last move. A read
@@ -38,7 +35,7 @@ class HandClock : public RetryClock {
   // Waits until other threads have read the time as it is now reads times.
   bool Seen(int reads = 1) {
     std::unique_lock<std::mutex> lk(mu_);
-    return cv_.wait_for(lk, std::chrono::milliseconds(kHangBoundMs), [&] { return seen_ >= reads; });
+    return cv_.wait_for(lk, std::chrono::milliseconds(kHangMs), [&] { return seen_ >= reads; });
   }
 
  private:

@@ -180,14 +180,14 @@ TEST_F(QuietTest, WritersAreServedInTheOrderTheyAsked) {
   const std::int64_t t = holder.Begin();
   for (std::size_t i = 0; i < kWriters; ++i) {
     ASSERT_TRUE(w[i].m.Send(RawFrame(35).I32(4, w[i].db)));
-    ASSERT_TRUE(srv_.Writers().WaitWaiting(i + 1, kHangBoundMs));
+    ASSERT_TRUE(srv_.Writers().WaitWaiting(i + 1, static_cast<int>(kHangMs)));
   }
   ASSERT_EQ(holder.End(t, true), 0);
   std::vector<std::size_t> served;
   std::vector<pollfd> p;
   for (auto& c : w) p.push_back({c.m.Fd(), POLLIN, 0});
   for (std::size_t k = 0; k < kWriters; ++k) {
-    ASSERT_EQ(poll(p.data(), p.size(), kHangBoundMs), 1);
+    ASSERT_EQ(poll(p.data(), p.size(), static_cast<int>(kHangMs)), 1);
     std::size_t i = 0;
     while (!p[i].revents) ++i;
     RawFrame rep;

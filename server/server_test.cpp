@@ -523,7 +523,7 @@ TEST_F(UnreadReplyTest, AClientThatTakesNoByteOfItsReplyIsCutOffAndRolledBack) {
   ASSERT_NE(cur, 0);
   ASSERT_TRUE(am.Send(RawFrame(85).I32(86, cur).Text("NOTE").I64(90, 1)));
   // Its session ended: the read channel closes.
-  ASSERT_TRUE(ar.PeerClosed(kHangBoundMs));
+  ASSERT_TRUE(ar.PeerClosed());
 
   RawSocket bm, br;
   Open(bm, br);
@@ -532,7 +532,7 @@ TEST_F(UnreadReplyTest, AClientThatTakesNoByteOfItsReplyIsCutOffAndRolledBack) {
   EXPECT_EQ(Sql(bm, bdb, u, "insert into GOODS (ID, NAME) values (2, 'theirs')"), 0);
   EXPECT_EQ(Ask(bm, RawFrame(36).I32(4, bdb).I64(90, u)).I32(98), 0);
   // What reached the silent client is part of the reply, then its socket's end.
-  const long long got = am.ReadToEnd(kHangBoundMs);
+  const long long got = am.ReadToEnd(static_cast<int>(kHangMs));
   EXPECT_GE(got, 0);
   EXPECT_LT(got, static_cast<long long>(kRsvHdrSize + kBlob));
 }

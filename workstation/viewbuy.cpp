@@ -519,8 +519,14 @@ void PaintFlag(TWBitmap* tick, TWBitmap* cross, TCanvas& cv, TRect& r, const voi
                std::initializer_list<std::string_view> flags) {
   if (std::none_of(flags.begin(), flags.end(), [&](std::string_view n) { return SameName(f->tit, n); })) return;
   const bool on = static_cast<const std::uint8_t*>(rec)[f->ofset - 1] == 1;
-  cv.Draw(r.Left, r.Top, (on ? tick : cross)->Bmp());
-  r.Left += tick->Bmp().Width();
+  const TBitmap& bmp = (on ? tick : cross)->Bmp();
+  // On a small screen the rows are lower than the image: it is drawn smaller,
+  // whole, rather than cut at the row's bottom.
+  const int h = std::min(bmp.Height(), std::max(0, r.Bottom - r.Top));
+  const int w = h == bmp.Height() ? bmp.Width() : bmp.Width() * h / bmp.Height();
+  if (h == bmp.Height()) cv.Draw(r.Left, r.Top, bmp);
+  else cv.StretchDraw({r.Left, r.Top, r.Left + w, r.Top + h}, bmp);
+  r.Left += w;
 }
 }  // namespace
 

@@ -358,6 +358,17 @@ TEST_F(BuyerWindowTest, FlagCellsShowATickForOneAndACrossOtherwise) {
     EXPECT_EQ(a.Left, client ? bw : 0);
     EXPECT_EQ(b.Left, prices ? bw : 0);
   }
+  // A row lower than the image (800x600) gets it whole and smaller: the text
+  // moves past the smaller image.
+  FIPRA on;
+  on.tit = "yON";
+  on.ofset = 1;
+  for (const std::uint8_t value : {1, 0}) {
+    const std::uint8_t rec[1] = {value};
+    TRect low{0, 0, 40, bh / 2};
+    w->PaintClientFlags(canvas.Canvas(), low, rec, &on);
+    EXPECT_EQ(low.Left, bw / 2) << int(value);
+  }
   delete w;
 }
 
