@@ -66,8 +66,8 @@ class TFormMAIN : public TWForm, public TSignInWindow {
   // off the others (CascadeListWindow); any other kind does nothing.
   void OpenListWindow(int kind);
   // A list window whose corner lies on another's moves a title bar's height
-  // down and right until it lies on none, as long as its title bar stays in
-  // the area; else it stays where it opened.
+  // down and right until it lies on none, as long as all of it stays in the
+  // area; else it stays where it opened.
   void CascadeListWindow(TForm* w);
   // Closes every MDI child, the last first, and frees each that closed at
   // once rather than from the loop; true when none is left.

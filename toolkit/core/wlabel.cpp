@@ -52,8 +52,8 @@ void TWLabel::Masht(TMashtMode mode) {
 
 void TWLabel::EndAt(int edge, int gap) {
   // The caption may take its design margin, down to kMinMargin from its
-  // parent's edge, and its gap, down to
-  // kMinGap; only what these cannot give makes the font smaller.
+  // parent's edge, and its gap, down to kMinGap; only what these cannot give
+  // makes the font smaller.
   const int from = std::min(kMinMargin, std::max(0, FZLeft >= 0 ? MashtInt(FZLeft, Kw()) : 0));
   const int least = std::min(gap, kMinGap);
   auto width = [this] { return FFrm ? FFrm->TextWidthF(Caption(), Font()) : Canvas().TextWidth(Caption()); };
