@@ -187,7 +187,7 @@ void Column(QYFRE* m, QYTYP* t) {
     QYVEL* in = nullptr;
     if (expr) {
       in = CopyExpr(m, t, g, nullptr, expr);
-    } else if (p->fbt) {
+    } else if (p->fbt || cas) {  // a field always cast keeps its source even without a type
       in = Token(m, t, g, nullptr, tyvNAM, src);
     } else {
       in = Token(m, t, g, nullptr, tyvSTR, "");

@@ -69,6 +69,20 @@ TEST(WyxTypeCompile, SelectTextOfAStructure) {
   EXPECT_EQ(x.diag.lines.size(), 1u);  // REGINITSTRU is not in this program
 }
 
+// A field marked to be cast always («`» before its caption) keeps its source
+// field in the cast, also when its type has no base type (the type word is then
+// string(1)); a field without base type and without the mark casts an empty
+// string.
+TEST(WyxTypeCompile, CastFieldsWithoutBaseType) {
+  TypeModule x("#Q ! ;\r\n  :FROM Orders AS A;\r\n  +X u `\"U\";\r\n  +X w \"W\";\r\n  +NN v `\"V\";\r\n\\;\r\n");
+  QYTYP* t = x.Type("Q");
+  ASSERT_NE(t, nullptr);
+  ASSERT_NE(t->csd, nullptr);
+  EXPECT_TRUE(CompileOpr(x.pm.m, t));
+  EXPECT_EQ(Query(t), "Select CAST ( A.u as string(1)) as u,\r\n CAST ( '' as string(1)) as w,\r\n"
+                      " CAST ( A.v as longint) as v\r\n from Orders AS A\r\n");
+}
+
 // The query's texts are copied into node blocks: the longest string constant a
 // block holds makes the query; a longer one, or a source's alias too long for a
 // block, refuses the whole query with a warning instead of leaving a piece out.

@@ -46,6 +46,7 @@ TEST(WyxStorage, NodePoolEdges) {
   };
   const Case cases[] = {
       {kNodePayload, 8, true, true, false},          // exactly the payload: a fresh block
+      {kNodePayload - 8, 8, true, true, true},       // the last record fills the block
       {kNodePayload + 1, 8, false, true, true},      // one over: nil, nothing taken
       {0, 8, false, true, true},                     // nothing asked: nil
       {40000, 30000, true, true, false},             // spill: the first block's tail stays unused
@@ -324,6 +325,38 @@ TEST(WyxModule, FreeShareOfBlocks) {
   EXPECT_EQ(mod.m->exb, full - 4096 - 512);  // the first string block past them
   ASSERT_NE(GetMemQYFRE(mod.m, kNodePayload), nullptr);
   EXPECT_EQ(mod.m->exb, full - 4096 - 512 - 4096);  // and a node block
+}
+
+// Bytes of blocks up to the free share cost nothing; past it every started
+// unit of 16 bytes costs one, so a block that crosses the edge pays only for
+// its part beyond it.
+TEST(WyxModule, PaymentAtTheFreeShareEdge) {
+  struct Row {
+    std::int64_t taken, free, bytes, units;
+  };
+  constexpr auto kNode = static_cast<std::int64_t>(kNodeBlockSize);
+  constexpr auto kPool = static_cast<std::int64_t>(kPoolBlockSize);
+  const Row rows[] = {
+      {0, kNode, kNode, 0},                   // fills the share: free
+      {0, kNode - 1, kNode, 1},               // one byte past it
+      {0, kNode - 16, kNode, 1},              // one whole unit past it
+      {0, kNode - 17, kNode, 2},              // one byte more
+      {kNode / 2, kNode, kNode, 2048},        // half of it past the edge
+      {kNode, kNode, kNode, 4096},            // at the edge: all of it
+      {3 * kNode, kNode, kNode, 4096},        // long past it: all of it
+      {kNode, kNode, kPool, 512},             // a string block at the edge
+      {kNode - kPool, kNode, kPool, 0},       // a string block that fills the share
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.taken << " of " << r.free << " + " << r.bytes);
+    Module mod;
+    mod.m->nbq = r.taken;
+    mod.m->nbf = r.free;
+    mod.m->exb = 10000;
+    PayBuilt(mod.m, r.bytes);
+    EXPECT_EQ(mod.m->nbq, r.taken + r.bytes);
+    EXPECT_EQ(10000 - mod.m->exb, r.units);
+  }
 }
 
 // The free share counts from the blocks the module already holds: a module

@@ -8,6 +8,7 @@
 #include "foundation/cp1251.h"
 #include "script/core/builders.h"
 #include "script/core/links.h"
+#include "script/core/module.h"
 #include "script/core/program.h"
 #include "script/core/testkit/diag.h"
 
@@ -217,6 +218,30 @@ TEST_F(WyxProgram, ResetKeepsNameDropsOwnLinksAndLogs) {
   EXPECT_EQ(diag.lines[0].substr(10), ".. FreeQYFRE. [A] строковых буферов 1"_w.view());
   EXPECT_EQ(diag.lines[1].substr(10), ".. FreeQYFRE. [A] строковых буферов 0 free"_w.view());
   EXPECT_EQ(diag.lines[2].substr(10), ".. FreeQYFRE. [A] строковых буферов 1, ссылок 1"_w.view());
+}
+
+// A link keeps its name upper-cased in the caller's own string pool; the
+// pool's blocks are paid like any other block of the load: one that still fits
+// in the free share costs nothing, the next costs a block's units.
+TEST_F(WyxProgram, LinkNamesPayTheirBlocks) {
+  QYPRG* p = Prog();
+  QYUSM *ea, *eb;
+  QYFRE* a = NewPrgQYFRE(p, "A", ea);
+  QYFRE* b = NewPrgQYFRE(p, "B", eb);
+  int err;
+  ASSERT_TRUE(SetTextFRE(a, "x", err));
+  QYNME* ent = a->nms->RegNameA(BslStr(a, std::string(255, 'n')));
+  const auto linkUntilNewBlock = [&] {
+    for (const std::int32_t blocks = PoolBlocks(a->bsm); PoolBlocks(a->bsm) == blocks;)
+      ASSERT_NE(LipsNME(a, b, &ent, "a uses b", nullptr), nullptr);
+  };
+  a->nbf = a->nbq + static_cast<std::int64_t>(kPoolBlockSize);
+  const std::int64_t budget = a->exb;
+  linkUntilNewBlock();
+  EXPECT_EQ(a->exb, budget);
+  linkUntilNewBlock();
+  EXPECT_EQ(budget - a->exb, static_cast<std::int64_t>(kPoolBlockSize) / kWyxUnitBytes);
+  EXPECT_EQ(PView(p->LipsLst->nam), std::string(255, 'N'));
 }
 
 TEST_F(WyxProgram, ErrorTextsAndResources) {

@@ -257,7 +257,7 @@ bool Scanner::Scan() {
   const std::string_view all(m_->tex, static_cast<std::size_t>(m_->ztx));
   if (all.size() > 2 && all.substr(0, 2) == "\xFF\xFE") {
     FailPrg("текст в UNICODE не обрабатывается"_w, "текст в UNICODE не обрабатывается"_w, true);
-  } else if (all.size() > 3 && all.substr(0, 3) == "\xEF\xBB\xBF") {
+  } else if (all.starts_with("\xEF\xBB\xBF")) {  // the mark alone too: the text is not in the code page
     FailPrg("текст в UTF-8 не обрабатывается"_w, "текст в UTF-8 не обрабатывается"_w, true);
   }
   m_->laq = 0;

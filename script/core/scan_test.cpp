@@ -64,6 +64,7 @@ TEST(WyxScan, GoldenTable) {
       {"", true, "", {}},
       {"\xFF\xFE\x41\x00", false, "", {"[MAIN] 1:\xFF", "   " + std::string("текст в UNICODE не обрабатывается"_w)}},
       {"\xEF\xBB\xBFx;", false, "", {"[MAIN] 1:\xEF", "   " + std::string("текст в UTF-8 не обрабатывается"_w)}},
+      {"\xEF\xBB\xBF", false, "", {"[MAIN] 1:\xEF", "   " + std::string("текст в UTF-8 не обрабатывается"_w)}},
       {"x := 1;\r\n// note\r\ny := 2;", true, "SMP \"x := 1\"\nSMP \"y := 2\"\n", {}},
       {"x :=\r\n// 1\r\n2;", true, "SMP \"x :=  // 1  2\"\n", {}},
       {"a := {c1 {c2} c1} b;", true, "SMP \"a :=  b\"\n", {}},

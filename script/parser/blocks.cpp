@@ -1,5 +1,6 @@
-// Block statements: if and try blocks with the module's initialisation
-// section, case statements, and with-blocks with the form objects of settings.
+// Block statements: if and try blocks with their open conditions and the
+// module's initialisation section, case statements, and with-blocks with the
+// form objects of settings.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "script/core/forms.h"
 #include "script/core/wyxlog.h"
 #include "script/parser/calc.h"
+#include "script/parser/decl.h"
 #include "script/parser/moduse.h"
 #include "script/parser/parse.h"
 #include "script/parser/utils.h"
@@ -213,6 +215,37 @@ bool WithHeader(QYFRE* m, QYUSM* ctx, QYOPR* node) {
   return true;
 }
 
+// An if whose condition is an open statement, «-Src(...):Mode H ...» or its
+// negation «~ -Src...», runs its branch when the source opened (the else-branch
+// for the negation); the open goes in front of the if and its state variable is
+// the condition. False when the text is no such statement: it is then a plain
+// condition. ok := the open statement's result.
+bool OpenCondition(QYFRE* m, QYUSM* ctx, QYOPR* node, bool& ok) {
+  auto* f = As<QYIFU>(node);
+  const std::string_view text(node->bod, node->szo);
+  const bool negated = text.size() > 3 && text.starts_with("~ -");
+  if (!negated && !text.starts_with('-')) return false;
+  const std::size_t at = negated ? 3 : 1;
+  const std::int32_t rest = static_cast<std::int32_t>(text.size() - at);
+  const NameStop name = NameEnd(text.data() + at, rest);
+  if (name.stop <= 0 || (text[at + name.stop] != '(' && text[at + name.stop] != ':')) return false;
+  ok = POpenWyx(m, ctx, node, f->opn, name.stop, rest, text.data() + at);
+  auto* o = As<QYOPN>(f->opn);
+  if (ok) o->ifo = f;
+  Excl(node->ste, oprNIL);
+  if (negated) Incl(f->kste, ifsNOPN);
+  if (o->dco) node->cel = NewVELNam(m, PView(As<QYDEC>(o->dco)->nam));
+  return true;
+}
+
+// The open of the condition is closed at the end of the branch it guards;
+// an empty branch leaves it without a close.
+void CloseCondition(QYFRE* m, QYIFU* f) {
+  QYOPR*& last = InSet(f->kste, ifsNOPN) ? f->lse : f->lst;
+  if (last) GetOpenOPX(m, last, f->opn);
+  Incl(As<QYOPN>(f->opn)->kste, opnIFU);
+}
+
 }  // namespace
 
 void CloseOpens(QYFRE* m, QYOPR* last, QYOPR*& anchor) {
@@ -229,7 +262,7 @@ bool PIfWyx(QYFRE* m, QYUSM* ctx, QYOPR* node) {
     Incl(f->kste, ifsInit);
     if (m->ifi) WarnBoxWyx("Повторная секция инициализации модуля"_w + std::string(kWyxBoxEnd), Mod(m));
     else m->ifi = node;
-  } else if (!InSet(f->kste, ifsTRY)) {
+  } else if (!InSet(f->kste, ifsTRY) && !OpenCondition(m, ctx, node, ok)) {
     ok = PCalcWyx(m, ctx, node->bod, node, node->cel, -1, node->szo);
   }
   const std::string at = "[" + Mod(m) + "].[" + Text(node) + "]";
@@ -241,6 +274,7 @@ bool PIfWyx(QYFRE* m, QYUSM* ctx, QYOPR* node) {
   CloseOpens(m, f->lst, f->lst);
   Incl(f->kste, ifsELSE);
   CloseOpens(m, f->lse, f->lse);
+  if (f->opn) CloseCondition(m, f);
   return ok;
 }
 

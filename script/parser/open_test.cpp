@@ -142,3 +142,81 @@ TEST(WyxOpen, FaultsSwitchTheOpenOff) {
 }
 
 }  // namespace
+
+// An if's condition that is an open statement: the open goes in front of the
+// if, its state variable becomes the condition, and it is closed at the end of
+// the branch that runs when the source opened (the else-branch for «~ -»),
+// after the closes of the branch's own opens; an empty branch gives it none.
+TEST(WyxOpen, OpenConditionsOfIfs) {
+  struct Row {
+    std::string text;
+    std::string tree;
+  };
+  const std::string head = "PRO \"p \"\n  OPN[CMP]\n  MOV[HID]\n  DEC\n  DEC\n";
+  const Row rows[] = {
+      {"p @; -Src:O H select * from T ? a; \\; \\;",
+       head + "  IFU \"-Src:O H select * from T \": NAM\"V00000\"\n    SMP \"a\": NAM\"a\"\n    OPX\n"},
+      {"p @; ~ -Src(NN'1):O H ? a; | b; \\; \\;",
+       "PRO \"p \"\n  OPN[CMP]\n  MOV[HID]\n  MOV[HID]\n  DEC\n  DEC\n  DEC\n  IFU \"~ -Src(NN'1):O H \": NAM\"V00000\"\n    SMP \"a\": NAM\"a\"\n  else\n"
+              "    SMP[ELS] \"b\": NAM\"b\"\n    OPX[ELS]\n"},
+      {"p @; -Src:O H ? | b; \\; \\;", head + "  IFU \"-Src:O H \": NAM\"V00000\"\n  else\n    SMP[ELS] \"b\": NAM\"b\"\n"},
+      {"p @; ~ -Src:O H ? a; \\; \\;", head + "  IFU \"~ -Src:O H \": NAM\"V00000\"\n    SMP \"a\": NAM\"a\"\n"},
+      {"p @; -Src:O H ? -In:O G; -Two:O K; \\; \\;",
+       // the branch's opens declare their variables in the procedure, in front of the if
+       head + "  DEC\n  DEC\n  DEC\n  DEC\n  IFU \"-Src:O H \": NAM\"V00000\"\n    OPN[CMP]\n    MOV[HID]\n"
+              "    SMP[NIL] \"-In:O G\"\n    OPN[CMP]\n    MOV[HID]\n    SMP[NIL] \"-Two:O K\"\n    OPX\n    OPX\n    OPX\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    TWyxDiag diag;
+    ProgramModule pm(row.text);
+    EXPECT_TRUE(pm.Parse());
+    EXPECT_EQ(DumpTree(pm.m), row.tree);
+    auto* f = As<QYIFU>(FirstNode(pm.m->fir, [](const QYOPR* x) { return x->typ == oprIFU; }));
+    QYOPN* o = FirstOpen(pm.m->fir);
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->opn, o);
+    EXPECT_EQ(o->ifo, f);
+    const QYOPR* n = o->nxtO;  // the open, its assignments and declarations, then the if
+    while (n && (n->typ == oprMOV || n->typ == oprDEC)) n = n->nxtO;
+    EXPECT_EQ(n, f);
+    EXPECT_TRUE(InSet(o->kste, opnIFU));
+    EXPECT_EQ(InSet(f->kste, ifsNOPN), row.text.find('~') != std::string::npos);
+    QYOPR* guarded = InSet(f->kste, ifsNOPN) ? f->lse : f->lst;
+    EXPECT_EQ(o->cls, guarded && guarded->typ == oprOPX ? guarded : nullptr);
+    EXPECT_EQ(PView(As<QYDEC>(o->dco)->nam), VText(f->cel));
+    EXPECT_EQ(CheckTree(pm.m), "");
+  }
+}
+
+// Texts that only look like an open: a blank or nothing after the minus, a
+// name ended by another character, a negation of three bytes alone.
+TEST(WyxOpen, ConditionsThatAreNoOpen) {
+  for (const std::string cond : {"- x", "-x", "-x>0", "-(x)", "~ -x", "- Src:O H"}) {
+    SCOPED_TRACE(cond);
+    TWyxDiag diag;
+    ProgramModule pm("p @; " + cond + " ? a; \\; \\;");
+    pm.Parse();
+    EXPECT_EQ(FirstOpen(pm.m->fir), nullptr);
+    auto* f = As<QYIFU>(FirstNode(pm.m->fir, [](const QYOPR* x) { return x->typ == oprIFU; }));
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->opn, nullptr);
+    EXPECT_NE(f->cel, nullptr);
+    EXPECT_FALSE(InSet(f->kste, ifsNOPN));
+  }
+}
+
+// An open condition that fails switches the open off and makes the if's parse
+// false; the close it still gets is switched off with it.
+TEST(WyxOpen, AFailingOpenCondition) {
+  TWyxDiag diag;
+  ProgramModule pm("p @; -Src:X H ? a; \\; \\;");
+  EXPECT_FALSE(pm.Parse());
+  QYOPN* o = FirstOpen(pm.m->fir);
+  ASSERT_NE(o, nullptr);
+  EXPECT_TRUE(InSet(o->ste, oprNIL));
+  ASSERT_NE(o->cls, nullptr);
+  EXPECT_TRUE(InSet(o->cls->ste, oprNIL));
+  EXPECT_EQ(o->ifo, nullptr);
+  EXPECT_EQ(CheckTree(pm.m), "");
+}

@@ -180,8 +180,8 @@ bool Header::Run() {
   const std::string_view rest = TrimView(part(n));
   switch (state) {
     case 0: return Name(rest);
-    case 1: return rest.empty() || Second(rest, t_->npt, PNMT_TQYtr);
-    case 2: return rest.empty() || Second(rest, t_->npp, PNMT_TPQY);
+    case 1: return Second(rest, t_->npt, PNMT_TQYtr);  // a mark with no name after it fails too
+    case 2: return Second(rest, t_->npp, PNMT_TPQY);
     case 4:
       if (cls && !rest.empty()) {
         if (!Passes(rest)) return Fail(16);

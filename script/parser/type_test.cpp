@@ -34,6 +34,33 @@ QYDEC* Field(QYFRE* m, std::string_view name, bool withInterface) {
   return d;
 }
 
+// The pointer forms «A^B» and «A^B^C»: each mark must be followed by a name
+// that passes the name check (17 otherwise, a mark with nothing after it too)
+// and is not taken (2); a third mark is no form at all (16).
+TEST(WyxTypeHeader, NamesAfterThePointerMarks) {
+  struct Row {
+    std::string header;
+    std::int32_t err;  // 0: the header parses
+    std::string npt, npp;
+  };
+  const Row rows[] = {
+      {"A^B", 0, "B", ""},  {"A^", 17, "", ""},      {"A^ ", 17, "", ""},  {"A^1B", 17, "", ""}, {"A^A", 2, "A", ""},
+      {"A^B^C", 0, "B", "C"}, {"A^B^", 17, "B", ""}, {"A^B^1C", 17, "B", ""}, {"A^B^C^", 16, "B", ""},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.header);
+    TWyxDiag diag;
+    ProgramModule pm(kTyp + r.header + " ! ;\r\n\\;");
+    EXPECT_EQ(pm.Parse(), r.err == 0);
+    auto* t = As<QYTYP>(pm.m->fir);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(PView(t->nam), "A");
+    EXPECT_EQ(Osd(t).err, r.err);
+    EXPECT_EQ(PView(t->npt), r.npt);
+    EXPECT_EQ(PView(t->npp), r.npp);
+  }
+}
+
 // The heading's KEY(name) becomes a field line copied into a node block: a
 // name too long for a block fails the record with an error of the program
 // instead of a field line cut short or written to nowhere.
