@@ -175,6 +175,7 @@ TEST(WyxOpen, OpenConditionsOfIfs) {
     auto* f = As<QYIFU>(FirstNode(pm.m->fir, [](const QYOPR* x) { return x->typ == oprIFU; }));
     QYOPN* o = FirstOpen(pm.m->fir);
     ASSERT_NE(f, nullptr);
+    ASSERT_NE(o, nullptr);
     ASSERT_EQ(f->opn, o);
     EXPECT_EQ(o->ifo, f);
     const QYOPR* n = o->nxtO;  // the open, its assignments and declarations, then the if
