@@ -339,6 +339,25 @@ TEST_F(BoundsTest, AnAnnouncedLengthCostsNothingUntilItsBytesCome) {
   EXPECT_TRUE(b.m.PeerClosed());
 }
 
+// A payload reads whole whatever its length beside the room's steps (64 KiB,
+// then doubled): at a step, one byte either side of it, and past the second.
+TEST_F(BoundsTest, APayloadReadsWholeAcrossTheStepsOfItsRoom) {
+  StartServer();
+  Client a;
+  Join(a);
+  std::int32_t id = 5000;
+  for (std::size_t len : {65535u, 65536u, 65537u, 131072u, 262145u}) {
+    SCOPED_TRACE(len);
+    const std::string head = "insert into GOODS values (" + std::to_string(++id) + ", '", tail = "')";
+    const std::size_t name = len - head.size() - tail.size();
+    ASSERT_EQ(a.Exec(head + std::string(name, 'n') + tail), 0);
+    const std::int32_t h = a.OpenCursor("select length(NAME) as ID, 'n' as NAME from GOODS where ID = " + std::to_string(id));
+    std::int32_t stored = 0, err = 0;
+    EXPECT_TRUE(a.Fetch(h, fetFirst, 0, stored, err));
+    EXPECT_EQ(stored, static_cast<std::int32_t>(name));
+  }
+}
+
 // A session that let go of its only database keeps that place through a
 // connect that fails, so signed-in sessions stay within the server's cap: no
 // other client takes the place meanwhile, and the session's next connect has it.
