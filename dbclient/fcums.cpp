@@ -4,13 +4,12 @@
 #include <cfloat>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
-#include <mutex>
 
 #include "foundation/cp1251.h"
 #include "foundation/dates.h"
 #include "foundation/lebytes.h"
+#include "foundation/msgbox.h"
 #include "foundation/numtext.h"
 
 MEMSTAT MemFCums;
@@ -114,22 +113,7 @@ bool ParseText(std::string_view s, FINBAT c, Value& v) {
   return !s.empty() && r.ec == std::errc() && r.ptr == end;
 }
 
-FCumsWarner& Warner() {
-  static FCumsWarner w = [](const std::string& s) { std::fprintf(stderr, "%s", s.c_str()); };
-  return w;
-}
-
-std::mutex& WarnerLock() {
-  static std::mutex m;
-  return m;
-}
-
 }  // namespace
-
-void SetFCumsWarner(FCumsWarner w) {
-  std::lock_guard<std::mutex> g(WarnerLock());
-  Warner() = std::move(w);
-}
 
 void ConvertFieldValue(const void* source, FINBAT a, std::int32_t count, std::int32_t b, FINBAT c,
                        void* dest) {
@@ -211,8 +195,7 @@ void ConvertItem(const unsigned char* src, FINBAT a, std::int32_t count, unsigne
     }
   } else if (!warned) {
     warned = true;
-    std::lock_guard<std::mutex> g(WarnerLock());
-    if (Warner()) Warner()("Длину поменять может только строковое поле"_w + std::string(10, ' ') + "\r\n");
+    MessageWarning("Длину поменять может только строковое поле"_w + std::string(10, ' ') + "\r\n", "");
   }
 }
 

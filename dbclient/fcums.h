@@ -11,11 +11,11 @@
 //   ...  m.ToKern(kernRow);
 //
 // Offsets are 0-based byte offsets. Entries that would reach outside the
-// application row are skipped.
+// application row are skipped. A field other than a short string that would
+// change its size copies nothing and shows a warning box, once per map.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,12 +41,6 @@ struct FCMEP {
 // and so does a field smaller than its type.
 void ConvertFieldValue(const void* source, FINBAT a, std::int32_t count, std::int32_t b, FINBAT c,
                        void* dest);
-
-// The warning shown when a field other than a short string would change its
-// size. Tests and programs without a display replace it; by default it goes to
-// the standard error stream; an empty warner drops it.
-using FCumsWarner = std::function<void(const std::string&)>;
-void SetFCumsWarner(FCumsWarner w);
 
 // A conversion map between a kernel row and an application row, with the application row it fills.
 class TFCums : public TQbject {

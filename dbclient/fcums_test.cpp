@@ -6,10 +6,12 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "foundation/cp1251.h"
 #include "foundation/dates.h"
+#include "foundation/msgbox.h"
 
 namespace {
 
@@ -104,8 +106,8 @@ TEST(ConvertFieldValue, UnlistedPairsAndShortFieldsChangeNothing) {
 }
 
 TEST(TFCums, RowsBothWays) {
-  std::vector<std::string> warnings;
-  SetFCumsWarner([&](const std::string& s) { warnings.push_back(s); });
+  auto boxes = std::make_shared<RecordingBoxes>();
+  SetMesBoxProvider(boxes);
   TFCums m(4);
   m.SetMem(4 + 11 + 8 + 4);
   m.Add({0, 0, fbtLint, fbtLint, 4, 4});        // copied
@@ -128,8 +130,11 @@ TEST(TFCums, RowsBothWays) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(app + 5), 10), std::string(10, 'x'));
   EXPECT_EQ(As<std::int32_t>(Bytes(app + 15, app + 19)), 2);
   m.FromKern(kern.data(), 4);
-  ASSERT_EQ(warnings.size(), 1u);  // once per map, not once per row
-  EXPECT_EQ(warnings[0], "Длину поменять может только строковое поле"_w + std::string(10, ' ') + "\r\n");
+  const auto shown = boxes->Boxes();
+  ASSERT_EQ(shown.size(), 1u);  // once per map, not once per row
+  EXPECT_EQ(shown[0].text, "Длину поменять может только строковое поле"_w + std::string(10, ' ') + "\r\n");
+  EXPECT_EQ(shown[0].caption, "");
+  EXPECT_EQ(shown[0].style, MB_ICONWARNING | MB_OK);
 
   m.AplR()[15] = 9;  // the application changes the rounded field
   Bytes back(41, 0);
@@ -146,7 +151,7 @@ TEST(TFCums, RowsBothWays) {
   EXPECT_EQ(untouched, Bytes(41, 0x44));
   EXPECT_EQ(m.GItem(1)->szx, 4);
   EXPECT_EQ(m.GItem(6), nullptr);
-  SetFCumsWarner(nullptr);
+  SetMesBoxProvider(nullptr);
 }
 
 }  // namespace

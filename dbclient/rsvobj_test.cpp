@@ -426,26 +426,31 @@ TEST_F(ConnTest, BadSizesFromTheServerFailTheExchange) {
     const char* what;
     TFault fault;
     std::function<bool()> call;
+    int logged;  // lines saying no structure came: a structure's text not read is read as none
   };
   std::int32_t err = 0;
   void* blob = nullptr;
   std::int32_t z = 0;
   const Case cases[] = {
       {"blob size -1", TFault::Patch(rcmReadKyBlob, 74, -1),
-       [&] { return c->RemoteReadKyBlobCursor(H(), err, 11, "NOTE", blob, z); }},
+       [&] { return c->RemoteReadKyBlobCursor(H(), err, 11, "NOTE", blob, z); }, 0},
       {"blob size 2^31-1", TFault::Patch(rcmReadKyBlob, 74, 0x7FFFFFFF),
-       [&] { return c->RemoteReadKyBlobCursor(H(), err, 11, "NOTE", blob, z); }},
-      {"structure size -7", TFault::Patch(rcmFisaCursor, 74, -7), [&] { return c->RemoteFisaCursor(H(), err) != nullptr; }},
+       [&] { return c->RemoteReadKyBlobCursor(H(), err, 11, "NOTE", blob, z); }, 0},
+      {"structure size -7", TFault::Patch(rcmFisaCursor, 74, -7), [&] { return c->RemoteFisaCursor(H(), err) != nullptr; },
+       1},
       {"structure size 2^30", TFault::Patch(rcmFisaCursor, 74, 0x40000000),
-       [&] { return c->RemoteFisaCursor(H(), err) != nullptr; }},
+       [&] { return c->RemoteFisaCursor(H(), err) != nullptr; }, 1},
       {"structure cut after the header", TFault::Of(rcmFisaCursor, TFaultKind::DropAfterHeader),
-       [&] { return c->RemoteFisaCursor(H(), err) != nullptr; }},
+       [&] { return c->RemoteFisaCursor(H(), err) != nullptr; }, 1},
   };
+  const std::string noStructure = "Error * ReceiveFisaM. не получена структура"_w;
   for (const auto& k : cases) {
     SCOPED_TRACE(k.what);
+    const int before = host_.Count(noStructure);
     srv_.Hooks().Arm(k.fault);
     EXPECT_FALSE(k.call());
     EXPECT_EQ(err, 2);
+    EXPECT_EQ(host_.Count(noStructure) - before, k.logged);
     EXPECT_EQ(blob, nullptr);
     srv_.Hooks().Clear();
     EXPECT_EQ(c->RemoteCountCursor(err, H()), 4) << "repaired";

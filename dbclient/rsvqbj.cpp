@@ -371,10 +371,14 @@ FISA* TRsvQbj::ReceiveFisaM(std::int32_t& err) {
     OutProt("ERROR * ReceiveFisaM. [чтение управляющего кадра]"_w);
     return nullptr;
   }
-  if (!SizeOk(rp.Length(), err)) return nullptr;
-  std::string text(static_cast<std::size_t>(rp.Length()), '\0');
-  if (!GetRaw(text.data(), rp.Length(), err)) return nullptr;
-  err = rp.err;
+  // A text that cannot be read (its size out of bounds, a failed transfer) is
+  // read as none, which the parse logs as no structure.
+  std::string text;
+  if (SizeOk(rp.Length(), err)) {
+    text.resize(static_cast<std::size_t>(rp.Length()));
+    if (GetRaw(text.data(), rp.Length(), err)) err = rp.err;
+    else text.clear();
+  }
   FISA fi;
   std::string message;
   std::vector<std::string> notes;

@@ -19,6 +19,7 @@
 #include "server/reqbound.h"
 #include "server/srverr.h"
 #include "server/testclient.h"
+#include "testing/heapbytes.h"
 #include "testing/servertest.h"
 
 namespace {
@@ -310,6 +311,69 @@ TEST_F(BoundsTest, ConnectionsBeforeSignInAreCappedAndTimed) {
   EXPECT_TRUE(next.Send(RawFrame(93).Text("406.0.6.1")));
   EXPECT_TRUE(next.Recv(rep));
   EXPECT_NE(rep.I32(4), 0);
+}
+
+// A length a client announces costs the server nothing until its bytes come: a
+// statement's text announced at the ceiling, of which 16 bytes came, holds a
+// step of room and not the ceiling. Before its sign-in a connection that asks
+// anything but a connect is ended before its payload is read.
+TEST_F(BoundsTest, AnAnnouncedLengthCostsNothingUntilItsBytesCome) {
+  auto clock = std::make_shared<HandClock>();
+  SetRetryClock(clock);
+  StartServer();
+  Client a;
+  Join(a);
+  const std::int64_t t = a.Begin();  // open: the session looks at the clock after each wait for bytes
+  const auto before = static_cast<std::int64_t>(HeapBytes());
+  clock->Move(0);
+  const auto ceiling = static_cast<std::int32_t>(opt_.maxPayload);
+  ASSERT_TRUE(a.m.Write(RawFrame(42).I32(4, a.db).I64(90, t).I32(82, ceiling).Bytes() + std::string(16, 'x')));
+  // Its looks: after the header came, at the request's start, after the first payload bytes came.
+  ASSERT_TRUE(clock->Seen(3));
+  EXPECT_LT(static_cast<std::int64_t>(HeapBytes()) - before, 1 << 20);
+
+  Client b;
+  b.id = Open(b.m, b.r);
+  const std::string sql = "select 1";
+  ASSERT_TRUE(b.m.Send(RawFrame(42).I32(82, static_cast<std::int32_t>(sql.size())), sql));
+  EXPECT_TRUE(b.m.PeerClosed());
+}
+
+// A payload reads whole whatever its length beside the room's steps (64 KiB,
+// then doubled): at a step, one byte either side of it, and past the second.
+TEST_F(BoundsTest, APayloadReadsWholeAcrossTheStepsOfItsRoom) {
+  StartServer();
+  Client a;
+  Join(a);
+  std::int32_t id = 5000;
+  for (std::size_t len : {65535u, 65536u, 65537u, 131072u, 262145u}) {
+    SCOPED_TRACE(len);
+    const std::string head = "insert into GOODS values (" + std::to_string(++id) + ", '", tail = "')";
+    const std::size_t name = len - head.size() - tail.size();
+    ASSERT_EQ(a.Exec(head + std::string(name, 'n') + tail), 0);
+    const std::int32_t h = a.OpenCursor("select length(NAME) as ID, 'n' as NAME from GOODS where ID = " + std::to_string(id));
+    std::int32_t stored = 0, err = 0;
+    EXPECT_TRUE(a.Fetch(h, fetFirst, 0, stored, err));
+    EXPECT_EQ(stored, static_cast<std::int32_t>(name));
+  }
+}
+
+// A session that let go of its only database keeps that place through a
+// connect that fails, so signed-in sessions stay within the server's cap: no
+// other client takes the place meanwhile, and the session's next connect has it.
+TEST_F(BoundsTest, AFailedConnectLeavesTheSessionItsPlace) {
+  opt_.maxConnections = 2;
+  opt_.signInReserve = 0;
+  StartServer();
+  Client a, b, c;
+  Join(a);
+  ASSERT_EQ(a.Ask(RawFrame(12).I32(4, a.db)).I32(98), 0);
+  EXPECT_EQ(Connect(a.m, "SUPPLY", "IVANOV", "wrong").I32(98), kErrWrongPassword);
+  EXPECT_EQ(srv_.Connections().Used(), 1u);
+  Join(b);
+  c.id = Open(c.m, c.r);
+  EXPECT_EQ(Connect(c.m, "SUPPLY", "IVANOV", "secret").I32(98), kErrTooManyOpen);
+  EXPECT_NE(Connect(a.m, "SUPPLY", "IVANOV", "secret").I32(4), 0);
 }
 
 TEST_F(BoundsTest, AConnectionWithoutAFirstHeaderIsClosed) {

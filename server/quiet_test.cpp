@@ -111,6 +111,22 @@ TEST_F(QuietTest, AConnectionThatDoesNotSignInEndsPastItsBound) {
   }
 }
 
+// A connect that fails signs nothing in: the connection still counts among
+// those not signed in, and still ends at the sign-in bound.
+TEST_F(QuietTest, ARefusedConnectLeavesTheConnectionNotSignedIn) {
+  auto clock = std::make_shared<HandClock>();
+  SetRetryClock(clock);
+  opt_.signInMs = 1000;
+  StartServer();
+  Client c;
+  Open(c.m, c.r);
+  EXPECT_EQ(Connect(c.m, "SUPPLY", "PETROV", "wrong").I32(98), kErrWrongPassword);
+  ASSERT_EQ(srv_.Unsigned(), 1u);
+  clock->Move(1001);
+  c.Life();
+  EXPECT_TRUE(c.m.PeerClosed());
+}
+
 // A request sent in part is held to the same bounds: the rest of its bytes
 // past the bound find the transaction rolled back, or the connection ended.
 TEST_F(QuietTest, AHalfSentRequestIsHeldToTheBounds) {

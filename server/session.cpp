@@ -16,6 +16,17 @@
 #include "server/sqlfold.h"
 #include "server/users.h"
 
+namespace {
+
+// The first room a request's payload takes before its bytes come.
+constexpr std::size_t kPayloadStep = 64 << 10;
+
+bool MayAskBeforeSignIn(std::int32_t cmd) {
+  return cmd == rcmConnToDB || cmd == rcmClientLife || cmd == rcmDisconnect || cmd == rcmAnswerDiscon;
+}
+
+}  // namespace
+
 TSession::TSession(TTurvServer& server, std::shared_ptr<TRegistration> reg)
     : srv_(server), reg_(std::move(reg)), fd_(reg_->mainFd), clock_(srv_.Clock()), now_(reg_->registeredMs),
       recordBytes_(server.Options().sessionCursorBytes, 0, &server.RecordBytes()) {
@@ -131,8 +142,14 @@ bool TSession::ReadClient(void* buf, std::size_t n) {
 bool TSession::ReadPayload(std::int64_t len, std::string& out) {
   out.clear();
   if (len < 0 || static_cast<std::uint64_t>(len) > srv_.Options().maxPayload) return false;
-  out.resize(static_cast<std::size_t>(len));
-  return ReadClient(out.data(), out.size());
+  // The room grows with what came: a first step, then as much again as has
+  // come, so a length announced and never sent costs one step.
+  const auto whole = static_cast<std::size_t>(len);
+  for (std::size_t have = 0; have < whole; have = out.size()) {
+    out.resize(have + std::min(whole - have, std::max(have, kPayloadStep)));
+    if (!ReadClient(out.data() + have, out.size() - have)) return false;
+  }
+  return true;
 }
 
 bool TSession::Send(std::int32_t cmd, std::string& bytes) {
@@ -178,6 +195,9 @@ bool TSession::ReadStructure(const std::string& part, FISA& fi) {
 }
 
 bool TSession::Handle(const RSVHDR& rq) {
+  // Before its sign-in a connection may only connect, say it lives or leave;
+  // anything else ends it before a byte of its payload is kept.
+  if (!reg_->signedIn && !MayAskBeforeSignIn(rq.cmd)) return false;
   switch (rq.cmd) {
     case rcmClientLife: {
       std::lock_guard<std::mutex> lk(reg_->writeMu);
@@ -251,6 +271,7 @@ bool TSession::DoConnect(const RSVHDR& rq) {
   for (const auto& n : names) known = known || FoldUpperUtf8(n) == dbName;
   const TServerOptions& o = srv_.Options();
   auto db = std::make_unique<TSrvDatabase>(o.readersPerDb, &srv_.Connections());
+  const bool kept = static_cast<bool>(place_);
   db->name = c.name;
   db->user = c.usr;
   if (!known) {
@@ -274,6 +295,8 @@ bool TSession::DoConnect(const RSVHDR& rq) {
     reply.hnd = srv_.NewHandle();
     dbs_[reply.hnd] = std::move(db);
     srv_.SignedIn(*reg_);
+  } else if (kept && db->slot) {
+    place_ = std::move(db->slot);  // a failed connect leaves the session the place it had
   }
   return SendHeader(reply);
 }

@@ -2,8 +2,10 @@
 //
 // Requests are strictly sequential: read a 110-byte header, read exactly the
 // payload the command announces (its length checked against the server's
-// ceiling first), answer, repeat. A malformed request (unknown command, a
-// length out of bounds, a truncated payload) ends this session only. The
+// ceiling first, its room grown only with the bytes that came), answer,
+// repeat. A malformed request (unknown command, a length out of bounds, a
+// truncated payload) ends this session only, and so does any request but a
+// connect, a life signal or a goodbye before the session has signed in. The
 // session owns the databases the client connected, with their cursors and
 // tables; they go when the session ends. Every byte of a request is awaited
 // within the session's bounds: a connection that has not signed in within
@@ -70,7 +72,8 @@ class TSession {
   void Run();
 
  private:
-  // Reads len bytes of payload; false for a negative or oversized length or a short read.
+  // Reads len bytes of payload, its room growing with what came; false for a
+  // negative or oversized length or a short read.
   bool ReadPayload(std::int64_t len, std::string& out);
   // Sends a reply through the armed faults; false when the session must end.
   bool Send(std::int32_t cmd, std::string& bytes);

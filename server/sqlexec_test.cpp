@@ -42,6 +42,19 @@ class SqlExecStore : public ::testing::Test {
   TSqlCaller caller_{"IVANOV", std::string(kRoleAdmin), {}};
 };
 
+// The store keeps a told commit through a power cut, not only through a crash
+// of the server: the log of its WAL mode is synced at every commit, as the
+// connection itself reports it.
+TEST_F(SqlExecStore, EveryCommitIsSyncedBeforeItIsTold) {
+  std::int32_t err = 0;
+  std::vector<TSqlRow> mode, sync;
+  ASSERT_TRUE(store_.Run("pragma journal_mode", {}, err, &mode) && store_.Run("pragma synchronous", {}, err, &sync));
+  ASSERT_EQ(mode.size(), 1u);
+  ASSERT_EQ(sync.size(), 1u);
+  EXPECT_EQ(mode[0][0].s, "wal");
+  EXPECT_EQ(sync[0][0].i, 2);  // FULL
+}
+
 TEST_F(SqlExecStore, UsersAreCreatedAlteredAndStoredOnlyAsHashes) {
   std::int32_t err = 0;
   EXPECT_FALSE(Exec("ALTER USER NOBODY PASSWORD 'x'", err));

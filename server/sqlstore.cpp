@@ -50,9 +50,9 @@ bool TSqlStore::Open(const std::string& path, std::int32_t& err) {
     err = kErrStore;
     return false;
   }
-  // WAL with NORMAL sync: a crash of the server loses nothing committed; only a
-  // power cut can lose the last commits, never the file's consistency.
-  if (!Run("pragma journal_mode=wal", {}, err) || !Run("pragma synchronous=normal", {}, err)) {
+  // WAL with FULL sync: the log is on disk at every commit before its client
+  // is told, so neither a crash of the server nor a power cut loses a told commit.
+  if (!Run("pragma journal_mode=wal", {}, err) || !Run("pragma synchronous=full", {}, err)) {
     Close();
     return false;
   }

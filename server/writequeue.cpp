@@ -12,10 +12,10 @@ bool TWriteQueue::Take(const void* owner, TRequestBound& bound, std::int32_t& er
   me.owner = owner;
   asked_.notify_all();
   const bool turn = bound.Wait(me.cv, lk, [&] { return !holder_ && &waiting_.front() == &me; });
-  const bool first = &waiting_.front() == &me;
   waiting_.remove_if([&](const TWaiter& w) { return &w == &me; });
   if (!turn) {
-    if (first) WakeFirst();  // the next one may be first now
+    // No wake to pass on: a waiter gives up only while the turn is held or
+    // another waits before it, and the holder's Give wakes whoever is first then.
     err = bound.Reason();
     return false;
   }

@@ -1,0 +1,87 @@
+// Which cursors a change reaches: the other sessions' cursors on every table
+// they read, whatever the case their names are spelt in (notice 50), and the
+// changing session's own cursors on every table they read, inside its
+// transaction and after its rollback.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "server/testclient.h"
+#include "testing/servertest.h"
+
+namespace {
+
+// The workstation's own tables, whose names mix the cases, and a join of two.
+class ChangesTest : public ServerTest {
+ protected:
+  ChangesTest() { shareData_ = true; }
+  void SetUpData(TSqlStore& store) override {
+    std::int32_t err = 0;
+    for (const char* ddl : {"create table ListLICBas (Kyy integer primary key, Num text)",
+                            "create table LISTHEADORDBas (Kyy integer primary key, Num text)",
+                            "create table GOODS (ID integer primary key, NAME text)",
+                            "insert into GOODS values (1, 'Apple')",
+                            "create table MARKS (ID integer primary key, NAME text)"})
+      ASSERT_TRUE(store.Run(ddl, {}, err)) << ddl;
+  }
+  void Join(Client& c) {
+    c.id = Open(c.m, c.r);
+    c.db = Connect(c.m, "SUPPLY", "IVANOV", "secret").I32(4);
+    ASSERT_NE(c.db, 0);
+  }
+  // The cursors that notices 50 name on c's read channel up to a marker the
+  // server queues behind them.
+  std::vector<std::int32_t> Told(Client& c) {
+    RSVHDR marker;
+    marker.cmd = 89;
+    std::int32_t err = 0;
+    EXPECT_TRUE(srv_.SendNotice(c.id, marker, err));
+    std::vector<std::int32_t> told;
+    RawFrame n;
+    while (c.r.Recv(n) && n.I32(0) == 50) told.push_back(n.I32(4));
+    EXPECT_EQ(n.I32(0), 89);
+    return told;
+  }
+};
+
+// A commit to a table tells the other session's cursor on it, the cursor's
+// SELECT, the changing statement and the schema each spelling the name in a
+// case of their own.
+TEST_F(ChangesTest, ACommitTellsTheCursorsOfItsTableInWhateverCaseTheyNameIt) {
+  const struct {
+    const char *read, *write;
+  } cases[] = {{"listlicbas", "LISTLICBAS"}, {"ListHeadOrdBas", "listheadordbas"}};
+  StartServer();
+  Client a, b;
+  Join(a);
+  Join(b);
+  std::int32_t key = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.read);
+    const std::int32_t h = a.OpenCursor(std::string("select Kyy as ID, Num as NAME from ") + c.read);
+    ASSERT_NE(h, 0);
+    ASSERT_EQ(b.Exec(std::string("insert into ") + c.write + " (Kyy, Num) values (" + std::to_string(++key) + ", 'x')"),
+              0);
+    EXPECT_EQ(Told(a), std::vector<std::int32_t>{h});
+  }
+}
+
+// A session's own statement that changes a table its cursor joins reads the
+// cursor again within the transaction, and so does the rollback that undoes it.
+TEST_F(ChangesTest, AnOwnChangeToAJoinedTableReadsTheCursorAgain) {
+  StartServer();
+  Client a;
+  Join(a);
+  const std::int32_t h = a.OpenCursor("select G.ID as ID, M.NAME as NAME from GOODS G join MARKS M on M.ID = G.ID");
+  ASSERT_NE(h, 0);
+  std::int32_t key = -1, err = 0;
+  EXPECT_FALSE(a.Fetch(h, fetFirst, 0, key, err));
+  const std::int64_t t = a.Begin();
+  ASSERT_EQ(a.Sql(t, "insert into MARKS values (1, 'mark')"), 0);
+  EXPECT_TRUE(a.Fetch(h, fetFirst, 0, key, err));
+  EXPECT_EQ(key, 1);
+  ASSERT_EQ(a.End(t, false), 0);
+  EXPECT_FALSE(a.Fetch(h, fetFirst, 0, key, err));
+}
+
+}  // namespace
