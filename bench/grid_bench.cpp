@@ -5,7 +5,8 @@
 // The resident memory before and after a scroll from the top to the bottom is
 // reported as counters (MB).
 //
-// Qt appears here only as the peer of the comparison.
+// Qt appears here for the peer and to render both windows alike (a grab of the
+// window), the one benchmark outside platform/vcl/ that sees Qt.
 // bench-deps: toolkit_data server Qt6::Widgets
 #include <benchmark/benchmark.h>
 

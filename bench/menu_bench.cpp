@@ -2,12 +2,10 @@
 // a time and then popped up and closed, as the grid fills its list of hidden
 // columns before it shows; and N items each given a name, as a script's menus
 // name theirs (every name is checked against the owner's others). Time per
-// item should stay flat as N grows.
-// bench-deps: vcl Qt6::Widgets
+// item should stay flat as N grows. The menu is closed by its Escape key, as a
+// user closes it.
+// bench-deps: vcl
 #include <benchmark/benchmark.h>
-
-#include <QApplication>
-#include <QWidget>
 
 #include <stdlib.h>
 
@@ -45,9 +43,9 @@ void BM_PopupOfNItems(benchmark::State& state) {
       pm->Items()->Add(it);
     }
     pm->Popup(10, 10);
-    QApplication::activePopupWidget()->close();
+    if (!SimulateKey(0, VK_ESCAPE)) state.SkipWithError("no menu popped up");
     delete pm;
-    QApplication::processEvents();
+    Application->ProcessMessages();
   }
   state.SetComplexityN(n);
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * n);

@@ -158,14 +158,8 @@ class TRsvQbj : public TQbject {
   class Call;
 };
 
-// Holds the request lock for a scope.
-class RsvLock {
+// Holds the request lock of a connection for a scope.
+class RsvLock : public CSLock {
  public:
-  explicit RsvLock(TRsvQbj& q) : q_(q) { q_.rsLock(); }
-  ~RsvLock() { q_.rsUnLock(); }
-  RsvLock(const RsvLock&) = delete;
-  RsvLock& operator=(const RsvLock&) = delete;
-
- private:
-  TRsvQbj& q_;  // the connection whose lock is held
+  explicit RsvLock(TRsvQbj& q) : CSLock(q.Fcha) {}
 };

@@ -4,7 +4,6 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -13,25 +12,13 @@
 #include <cerrno>
 #include <mutex>
 
+#include "foundation/keepalive.h"
 #include "foundation/pipes.h"
 #include "foundation/syserr.h"
 
 namespace {
 
 std::int32_t LastErr() { return static_cast<std::int32_t>(SysLastError()); }
-
-// Turns on the kernel's probing of an idle link (see kKeepIdleS); a refused
-// option leaves the channel as it is, waiting as before.
-void KeepAlive(int fd) {
-  const int on = 1, idle = kKeepIdleS, interval = kKeepIntervalS, probes = kKeepProbes;
-  // Data sent and never acknowledged gives up after the same time.
-  const unsigned unacked = static_cast<unsigned>(kKeepIdleS + kKeepIntervalS * kKeepProbes) * 1000u;
-  setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
-  setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
-  setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
-  setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
-  setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &unacked, sizeof unacked);
-}
 
 std::atomic<int> gSockUsers{0};
 std::mutex gSockDescMutex;

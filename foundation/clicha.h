@@ -76,15 +76,8 @@ class TCliChaNip : public TCliCha {
   std::int32_t FReadALast = 0;
 };
 
-// A TCP peer that vanishes without closing (a dropped path, a host switched
-// off) would block a read forever, since requests have no time-out: every TCP
-// channel asks the kernel to probe a link idle for kKeepIdleS seconds every
-// kKeepIntervalS seconds and to fail it after kKeepProbes silent probes, and to
-// fail data unacknowledged for as long, so that such a read ends with an error
-// within about a minute. A living peer answers the probes and is waited for.
-inline constexpr int kKeepIdleS = 30, kKeepIntervalS = 10, kKeepProbes = 3;
-
-// The TCP channel to "a.b.c.d:port"; no name look-up is ever made.
+// The TCP channel to "a.b.c.d:port"; no name look-up is ever made. Its socket
+// probes a quiet peer (keepalive.h), so a read from one that vanished ends.
 class TCliChaTcp : public TCliCha {
  public:
   explicit TCliChaTcp(const std::string& address);

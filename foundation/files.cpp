@@ -232,13 +232,18 @@ bool FWrite(FHANDLE h, const void* buf, std::uint32_t count, std::uint32_t& writ
   return Transfer(FileOp::Write, SysWrite, StatIOWrite, h, buf, count, written);
 }
 
+std::uint32_t WriteErr(bool ok, std::uint32_t count, std::uint32_t written) {
+  if (!ok) return SysLastError();
+  return written == count ? 0 : kErrDiskFull;
+}
+
 bool FWriteAll(FHANDLE h, const void* buf, std::size_t n, std::uint32_t& err) {
   const auto* p = static_cast<const char*>(buf);
   for (std::size_t at = 0; at < n;) {
     const auto piece = static_cast<std::uint32_t>(std::min<std::size_t>(n - at, std::size_t{1} << 20));
     std::uint32_t written = 0;
-    if (!FWrite(h, p + at, piece, written)) return err = SysLastError(), false;
-    if (written != piece) return err = kErrDiskFull, false;
+    const bool ok = FWrite(h, p + at, piece, written);
+    if ((err = WriteErr(ok, piece, written)) != 0) return false;
     at += piece;
   }
   err = 0;

@@ -44,9 +44,13 @@ bool FCreateNew(FHANDLE& h, const std::string& path, std::uint32_t mode, std::ui
 bool FClose(FHANDLE h);
 bool FFlush(FHANDLE h, std::uint64_t& ns);
 bool FWrite(FHANDLE h, const void* buf, std::uint32_t count, std::uint32_t& written);
+// The error of one write asked for count bytes that placed written of them
+// (ok: what the write answered): 0 when all went, the system's code when it
+// failed, and kErrDiskFull when it placed fewer, since a regular file takes
+// less only when the disk is full.
+std::uint32_t WriteErr(bool ok, std::uint32_t count, std::uint32_t written);
 // Writes all n bytes, in pieces a single write takes; false at the first failed
-// write (err: the system's code) or short one (a regular file takes less only
-// when the disk is full: kErrDiskFull).
+// or short write, err as WriteErr gives it.
 bool FWriteAll(FHANDLE h, const void* buf, std::size_t n, std::uint32_t& err);
 bool FRead(FHANDLE h, void* buf, std::uint32_t count, std::uint32_t& got);
 // Reads exactly n bytes, in as many reads as the file gives them; false at the

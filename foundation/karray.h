@@ -2,7 +2,7 @@
 //
 //   TKArray arr(16, sizeof(Rec));
 //   auto* r = static_cast<Rec*>(arr.AddNil());     // zero-filled, under the lock
-//   arr.Lock(); for (int i = 1; i <= arr.Count(); ++i) use(arr.GItemA(i)); arr.UnLock();
+//   { ScopedLock l(arr); for (int i = 1; i <= arr.Count(); ++i) use(arr.GItemA(i)); }
 //
 // The items live in one block that doubles when full, so an item address is good
 // only until the next addition. Every change runs under the array's re-entrant
@@ -44,6 +44,8 @@ class TKArray : public TQbject {
 
   void Lock() { EnterCS(FTes); }
   void UnLock() { LeaveCS(FTes); }
+  // Takes the lock only when no other thread holds it; true when taken.
+  bool TryLock() { return FTes.Secta.try_lock(); }
 
   std::int32_t Count() const { return FCount.load(std::memory_order_relaxed); }
   void* Body() const { return FBody; }

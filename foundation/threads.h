@@ -38,6 +38,20 @@ class CSLock {
   THECSE& cs_;
 };
 
+// Holds the lock of a list, an array or a registry (anything with Lock and
+// UnLock) for a scope, released however the scope ends, an exception included.
+template <class T>
+class ScopedLock {
+ public:
+  explicit ScopedLock(T& t) : t_(t) { t_.Lock(); }
+  ~ScopedLock() { t_.UnLock(); }
+  ScopedLock(const ScopedLock&) = delete;
+  ScopedLock& operator=(const ScopedLock&) = delete;
+
+ private:
+  T& t_;
+};
+
 using ThreadFunc = std::uint32_t (*)(void* param);  // The routine a new thread runs.
 
 std::uint32_t CurThreadID();

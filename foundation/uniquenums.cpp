@@ -12,24 +12,12 @@ namespace {
 constexpr std::uint32_t kFull = 0xFFFFFFFFu;
 constexpr std::uint32_t kTop = 0x80000000u;
 
-// Holds the array's lock for a scope, so that an exception leaves it released.
-class ArrayLock {
- public:
-  explicit ArrayLock(TKArray& a) : a_(a) { a_.Lock(); }
-  ~ArrayLock() { a_.UnLock(); }
-  ArrayLock(const ArrayLock&) = delete;
-  ArrayLock& operator=(const ArrayLock&) = delete;
-
- private:
-  TKArray& a_;
-};
-
 }  // namespace
 
 TUniqueNums::TUniqueNums(std::int32_t n) : TKArray((n + 31) / 32, sizeof(std::uint32_t)) {}
 
 std::int32_t TUniqueNums::GetUnique() {
-  ArrayLock l(*this);
+  ScopedLock l(*this);
   for (std::int32_t k = 1; k <= Count(); ++k) {
     auto& word = *static_cast<std::uint32_t*>(GItemA(k));
     if (word != kFull) {
@@ -43,7 +31,7 @@ std::int32_t TUniqueNums::GetUnique() {
 }
 
 void TUniqueNums::FreeUnique(std::int32_t n) {
-  ArrayLock l(*this);
+  ScopedLock l(*this);
   if (n < 1 || (n - 1) / 32 + 1 > Count())
     throw std::runtime_error("TUniqueNums.FreeUnique: выход за пределы диапазона для номера "_w +
                              std::to_string(n));

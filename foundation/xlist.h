@@ -86,19 +86,9 @@ class TXList : public TQbject {
 
   std::int32_t Count() const { return FQnt; }
 
- // Holds the list's lock for a scope.
  protected:
-  // Holds Lock/UnLock for a scope.
-  class Guard {
-   public:
-    explicit Guard(TXList& l) : l_(l) { l_.Lock(); }
-    ~Guard() { l_.UnLock(); }
-    Guard(const Guard&) = delete;
-    Guard& operator=(const Guard&) = delete;
-
-   private:
-    TXList& l_;
-  };
+  // Holds the list's lock for a scope.
+  using Guard = ScopedLock<TXList>;
 
   // Called for each element just before it is released; lets a list that keeps
   // owned data behind its bodies give it back.

@@ -55,11 +55,11 @@ bool Transfer(BDSK& dat, Byte* buf, std::uint32_t n, std::string_view what, bool
     std::uint32_t done = 0;
     const bool moved = op(buf, n, done);
     if (moved && (done == n || shortIsWhole)) return true;
-    std::uint32_t err = SysLastError();
+    // Only a write comes here having moved bytes: a short one.
+    const std::uint32_t err = WriteErr(moved, n, done);
     if (moved) {
       buf += done;
       n -= done;
-      if (err == 0) err = kErrDiskFull;  // a regular file takes less only when the disk is full
     }
     std::string line(what);
     if (dat.jes->fiwa && dat.jes->fiwa[0]) line += " " + NameOf(dat);

@@ -28,11 +28,5 @@ int ListenTcp(const std::string& host, std::uint16_t& port, std::int32_t& err);
 // A Unix-domain stream socket at path, listening; the folder of the path is
 // created with mode 0700 when missing and refused when others may enter it.
 int ListenUnix(const std::string& path, std::int32_t& err);
-// Has the kernel probe an idle TCP connection, so that a peer that vanished
-// (a machine switched off or asleep, a cable pulled) ends its reads with an
-// error: the first probe after kKeepIdleS quiet seconds, then every
-// kKeepIntervalS, and kKeepProbes unanswered probes end the connection.
-inline constexpr int kKeepIdleS = 30, kKeepIntervalS = 10, kKeepProbes = 3;
-void KeepAlive(int fd);
 // The uid of the peer of a Unix-domain socket, or -1.
 long PeerUid(int fd);

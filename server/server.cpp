@@ -13,6 +13,7 @@
 #include <cctype>
 #include <climits>
 
+#include "foundation/keepalive.h"
 #include "foundation/retryclock.h"
 
 #include "server/netio.h"

@@ -477,8 +477,9 @@ int ServerSendWaitMs(const RawSocket& client) {
 }
 
 // The server's TCP sockets, main and read channel, have the kernel probe a
-// quiet peer, so one that vanished ends its session (and rolls back what it
-// held) within a minute or so, not when the kernel gives up after hours.
+// quiet peer and give up on data it leaves unacknowledged, so one that
+// vanished ends its session (and rolls back what it held) within a minute or
+// so, not when the kernel gives up after hours.
 TEST_F(ServerTest, TheServersTcpSocketsProbeAQuietPeer) {
   StartServer();
   RawSocket m, r;
@@ -491,7 +492,8 @@ TEST_F(ServerTest, TheServersTcpSocketsProbeAQuietPeer) {
     } opts[] = {{SOL_SOCKET, SO_KEEPALIVE, 1},
                 {IPPROTO_TCP, TCP_KEEPIDLE, 30},
                 {IPPROTO_TCP, TCP_KEEPINTVL, 10},
-                {IPPROTO_TCP, TCP_KEEPCNT, 3}};
+                {IPPROTO_TCP, TCP_KEEPCNT, 3},
+                {IPPROTO_TCP, TCP_USER_TIMEOUT, 60000}};
     for (const auto& o : opts) {
       int v = -1;
       socklen_t k = sizeof v;

@@ -317,13 +317,15 @@ FINBAT FipraBaseType(const FIPRA& field) { return FinbatOfTyp(field.tfbs, field.
 
 namespace {
 
-// A field as a dBASE column: its type letter, length and decimals.
-struct DbfField {
-  char letter;
-  int len, dec;
-};
+// A length or decimals text of the options: a whole number 0 to 255.
+bool ReadSmall(std::string_view s, int& v) {
+  const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+  return r.ec == std::errc() && r.ptr == s.data() + s.size() && !s.empty() && v >= 0 && v <= 255;
+}
 
-DbfField DbfOf(const FIPRA& f) {
+}  // namespace
+
+DbfField DbfFieldOf(const FIPRA& f) {
   switch (f.tfbs) {
     case fbtChar: return {'C', f.lenf, 0};
     case fbtByte: return {'N', 3, 0};
@@ -345,12 +347,9 @@ DbfField DbfOf(const FIPRA& f) {
   }
 }
 
-bool ReadSmall(std::string_view s, int& v) {
-  const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-  return r.ec == std::errc() && r.ptr == s.data() + s.size() && !s.empty() && v >= 0 && v <= 255;
+std::string DbfOptionItem(std::string_view name, const DbfField& width) {
+  return std::string(name.substr(0, kDbfNameLen)) + ':' + std::to_string(width.len) + ':' + std::to_string(width.dec);
 }
-
-}  // namespace
 
 bool FisaToDbf(const std::string& fileName, std::string_view options, const FISA& x,
                std::int32_t& err) {
@@ -366,8 +365,8 @@ bool FisaToDbf(const std::string& fileName, std::string_view options, const FISA
   for (std::size_t i = 0; i < nf; ++i) {
     unsigned char* d = out.data() + 32 + 32 * i;
     const std::string& name = x.paf[i].tit;
-    for (std::size_t k = 0; k < name.size() && k < 11; ++k) d[k] = static_cast<unsigned char>(UpChar(name[k]));
-    const DbfField f = DbfOf(x.paf[i]);
+    for (std::size_t k = 0; k < name.size() && k < kDbfNameLen; ++k) d[k] = static_cast<unsigned char>(UpChar(name[k]));
+    const DbfField f = DbfFieldOf(x.paf[i]);
     d[11] = static_cast<unsigned char>(f.letter);
     d[16] = static_cast<unsigned char>(f.len);
     d[17] = static_cast<unsigned char>(f.dec);
@@ -390,7 +389,7 @@ bool FisaToDbf(const std::string& fileName, std::string_view options, const FISA
     if (ReadSmall(lenText, len) && ReadSmall(decText, dec)) {
       for (std::size_t i = 0; i < nf; ++i) {
         unsigned char* d = out.data() + 32 + 32 * i;
-        const std::size_t nl = ::strnlen(reinterpret_cast<const char*>(d), 11);
+        const std::size_t nl = ::strnlen(reinterpret_cast<const char*>(d), kDbfNameLen);
         if (std::string_view(reinterpret_cast<const char*>(d), nl) != name) continue;
         d[16] = static_cast<unsigned char>(len);
         d[17] = static_cast<unsigned char>(dec);

@@ -14,6 +14,7 @@
 // must come from the program, never from a user.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -48,6 +49,19 @@ void SqlCreateTable(std::string_view structure, std::string_view table, std::str
 void SqlCreateIndex(std::string_view index, std::string_view table, std::string_view options,
                     std::string_view defaultTablespace, std::int32_t pages, std::string& tablespace,
                     std::string& fields, std::string& text);
+
+// The dBASE field FisaToDbf declares for a record field: its type letter,
+// length and decimals (letter 0 and length 0 for a type dBASE has none for).
+struct DbfField {
+  char letter;
+  int len, dec;
+};
+DbfField DbfFieldOf(const FIPRA& field);
+// A field's name in its descriptor is upper-cased and cut to this many bytes.
+inline constexpr std::size_t kDbfNameLen = 11;
+// The item of FisaToDbf's options that gives the field of that name the length
+// and decimals of width: "NAME:LEN:DEC", the name cut as the descriptor's is.
+std::string DbfOptionItem(std::string_view name, const DbfField& width);
 
 // Writes an empty dBASE III file with the layout of x; options "NAME:LEN[:DEC],..."
 // change field lengths. fileName is a system path (1251, "\" or "/"). On

@@ -27,25 +27,21 @@ ETEMUL* Tremult::GItem(std::int32_t n) const {
 }
 
 bool Tremult::Run(TMessage& mess) {
-  bool taken = false;
-  Lock();
+  ScopedLock l(*this);
   for (std::int32_t i = 1; i <= Count(); ++i) {
     ETEMUL* e = GItem(i);
     if (e->use && static_cast<std::uint32_t>(e->num) == mess.Msg) {
       e->obj->MProcSay(mess);
-      taken = true;
-      break;
+      return true;
     }
   }
-  UnLock();
-  return taken;
+  return false;
 }
 
 void Tremult::Dle(ETEMUL* entry) {
-  Lock();
+  ScopedLock l(*this);
   entry->use = false;
   entry->obj = nullptr;
-  UnLock();
 }
 
 void DleWApp(ETEMUL* entry) {

@@ -38,7 +38,8 @@ class Tremult : public TKArray {
   Tremult();  // the registry with its 512 unbound entries
 
   // Offers one message to the bound handlers, under the lock; true when the
-  // first bound entry with the message's number took it.
+  // first bound entry with the message's number took it. A handler's
+  // exception passes through with the lock released.
   bool Run(TMessage& mess);
   // Unbinds the entry, under the lock.
   void Dle(ETEMUL* entry);

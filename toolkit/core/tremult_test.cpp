@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "toolkit/core/wapp.h"
@@ -90,6 +92,25 @@ TEST_F(RegistryTest, DispatchGoesToTheFirstBoundEntryOnce) {
   a.again = [&](TMessage&) { a.again = nullptr; EXPECT_TRUE(Send(2100)); };
   EXPECT_TRUE(Send(2030));
   EXPECT_EQ(log_, (std::vector<std::string>{"a:2030", "c:2100"}));
+}
+
+// A handler that throws leaves the registry free: the exception passes through
+// Run, and another thread takes the lock at once (a binder, a handler that
+// goes), as the next message does.
+TEST_F(RegistryTest, AHandlerThatThrowsLeavesTheRegistryUnlocked) {
+  Recorder a(log_, "a");
+  a.again = [](TMessage&) { throw std::runtime_error("handler failed"); };
+  Bind(reg_, 6, &a);
+  EXPECT_THROW(Send(2030), std::runtime_error);
+  bool free = false;
+  std::thread([&] {
+    free = reg_.TryLock();
+    if (free) reg_.UnLock();
+  }).join();
+  EXPECT_TRUE(free);
+  a.again = nullptr;
+  EXPECT_TRUE(Send(2030));
+  EXPECT_EQ(log_, (std::vector<std::string>{"a:2030", "a:2030"}));
 }
 
 TEST_F(RegistryTest, AHandlerThatGoesUnbindsItsEntry) {

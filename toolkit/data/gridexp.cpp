@@ -126,10 +126,7 @@ struct DbfSink {
     return block.size() < kWriteBlock || Flush();
   }
   bool Flush() {
-    std::uint32_t done = 0;
-    if (!err && !block.empty() && (!FWrite(h, block.data(), static_cast<std::uint32_t>(block.size()), done) ||
-                                   done != block.size()))
-      err = SysLastError() ? SysLastError() : 112;  // a short write: the disk is full
+    if (!err) FWriteAll(h, block.data(), block.size(), err);
     block.clear();
     return err == 0;
   }
@@ -243,21 +240,14 @@ void WarnNoFit(TWGrid& g, const FIPRA& f, std::int32_t record, const DbfCol& d, 
 // A value that does not fit its field stops the export after its box (noFit).
 bool WriteRows(ExportRun& run, BDSK& dat, const std::vector<const TColumn*>& columns, DbfSink& out, bool& noFit) {
   std::uint8_t head[32];
-  std::uint32_t got = 0;
-  if (!FRead(out.h, head, sizeof head, got) || got != sizeof head) {
-    out.err = SysLastError() ? SysLastError() : 38;
-    return false;
-  }
+  if (!FReadAll(out.h, head, sizeof head, out.err)) return false;
   const int hl = Get<std::uint16_t>(head + 8), rl = Get<std::uint16_t>(head + 10);
   const int nd = hl < 32 ? (hl - 1) / 32 : (hl - 32) / 32;
   std::vector<DbfCol> cols(static_cast<std::size_t>(std::max(nd, 0)));
   int pos = 1;
   for (DbfCol& c : cols) {
     std::uint8_t d[32];
-    if (!FRead(out.h, d, sizeof d, got) || got != sizeof d) {
-      out.err = SysLastError() ? SysLastError() : 38;
-      return false;
-    }
+    if (!FReadAll(out.h, d, sizeof d, out.err)) return false;
     c = {static_cast<char>(d[11]), d[16], d[17], pos};
     pos += c.len;
   }
@@ -291,22 +281,24 @@ bool WriteRows(ExportRun& run, BDSK& dat, const std::vector<const TColumn*>& col
   }
   const std::uint8_t end = 26;
   std::memcpy(head + 4, &count, 4);
-  std::uint32_t done = 0;
   if (!out.Put(&end, 1) || !out.Flush()) return false;
-  if (FSeek(out.h, 0) != 0 || !FWrite(out.h, head, sizeof head, done) || done != sizeof head)
-    out.err = SysLastError() ? SysLastError() : 112;
+  if (FSeek(out.h, 0) != 0) out.err = SysLastError();
+  else FWriteAll(out.h, head, sizeof head, out.err);
   return out.err == 0;
 }
 
-// The number fields keep the widths that the file's readers rely on (many
-// refuse an N field wider than 19 or 20): N 10 for integers, N 19 for 64-bit
-// ones, N 12.4 for reals. A float's own N 9.4 would refuse an order's sum of
-// five whole digits, well inside what a float holds, so it takes the double's.
-// A value wider than its field stops the export with its box.
+// The number fields keep the widths FisaToDbf gives them, which the file's
+// readers rely on (many refuse an N field wider than 19 or 20), but a float's
+// own would refuse an order's sum of five whole digits, well inside what a
+// float holds, so it takes the double's. A value wider than its field stops
+// the export with its box.
 std::string FloatWidths(const FISA& fis) {
+  FIPRA real;
+  real.tfbs = fbtDoub;
+  const DbfField width = DbfFieldOf(real);
   std::string options;
   for (const FIPRA& f : fis.paf)
-    if (f.tfbs == fbtSing) options += (options.empty() ? "" : ",") + f.tit.substr(0, 11) + ":12:4";
+    if (f.tfbs == fbtSing) options += (options.empty() ? "" : ",") + DbfOptionItem(f.tit, width);
   return options;
 }
 

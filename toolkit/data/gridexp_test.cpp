@@ -266,6 +266,30 @@ TEST_F(GridExport, ANumberOneCharacterPastItsFieldStopsTheDbf) {
   }
 }
 
+// A float field takes the double's width whatever its name: the descriptor
+// keeps a name's first 11 bytes upper-cased, and the width goes to it at that
+// length and one past it, in whatever case the structure spells the name.
+TEST_F(GridExport, AFloatFieldOfAnyNameTakesTheDoublesWidth) {
+  fisa_.tit = "SUMS";
+  fisa_.paf = {GoodsField("sumoforders", 1, 4, fbtSing, 1), GoodsField("SUMOFPAYMENT", 5, 4, fbtSing, 2)};
+  fisa_.qfl = 2;
+  fisa_.siz = 8;
+  ASSERT_TRUE(OpenFisaBlk("", &fisa_, dat_, 0, 1));
+  std::uint8_t r[8];
+  const float orders = 12345.5f, payment = -99999.25f;
+  std::memcpy(r, &orders, 4);
+  std::memcpy(r + 4, &payment, 4);
+  ASSERT_TRUE(AddBlk(dat_, r));
+  TWGrid* g = Grid(5);
+  answer = P("sums.dbf");
+  pupExport(*g);
+  EXPECT_EQ(Boxes(), "");
+  const std::string read = Py(kDbfReader, P("sums.dbf"));
+  EXPECT_EQ(read.substr(read.find('\n') + 1),
+            "[('SUMOFORDERS', 'N', 1, 12, 4), ('SUMOFPAYMEN', 'N', 13, 12, 4)]\n"
+            "' '|  12345.5000| -99999.2500\n");
+}
+
 // A set column arrives as its members' "1" and "0" in every route: the grid's
 // own file as the grid shows it, the export front's with every bit of the
 // field, since it knows no member names.

@@ -203,13 +203,15 @@ std::int32_t TWGrid::CurrentRecordNumber() const {
   return h && h->ron > 0 && FCurr >= 1 && FCurr <= FQfp ? h->ron + FCurr - 1 : 0;
 }
 
+const FRUHA* TWGrid::ShownHead() const { return Reads() ? HeadFrameUbn(*FSource) : nullptr; }
+
 void TWGrid::ReadFrameHead() {
   FQfp = 0;
   FQmv = 0;
   if (!FSrcO || !FSource) return;
   try {
     // The rows a detail read before its master went empty stay unshown.
-    if (const FRUHA* h = Reads() ? HeadFrameUbn(*FSource) : nullptr) {
+    if (const FRUHA* h = ShownHead()) {
       FQfp = h->qnt;
       FQmv = h->dfu;
     }

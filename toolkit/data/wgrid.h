@@ -305,6 +305,9 @@ class TWGrid : public TWControl<TWGrid, TDrawGrid>, public IEppGrid, public IEpp
   // usable record of its master (a cursor's parameters of another record
   // would show rows that belong to it).
   bool Reads() const { return FSrcO && FSource && !FNoMasterRow; }
+  // The head of the frame the grid shows: null while it reads nothing, so
+  // that nothing is measured or counted from rows it no longer shows.
+  const FRUHA* ShownHead() const;
   std::int32_t FrameRows() const { return FSrcO ? FQfp : 0; }
   void InputKey(std::int64_t key) { FInputKey = key; }
 
@@ -439,7 +442,8 @@ class TWGrid : public TWControl<TWGrid, TDrawGrid>, public IEppGrid, public IEpp
   void AutoWidthAll(bool withHead);
   // Fits the shown columns that have no width yet (none given in code or a
   // design, stored by the user's settings or dragged) to their heads and the
-  // frame's texts; the painting runs it, so the frame is read by then.
+  // frame's texts; the painting runs it, so the frame is read by then. A
+  // detail without its master's record fits them once it shows rows again.
   void FitUnsizedColumns();
   void UpdateHScroll();
   void ColumnMoved(int from, int to) override;

@@ -369,9 +369,10 @@ void TWGrid::AutoWidth(std::int32_t slot, const FRUHA* head, bool withHead) {
 }
 
 void TWGrid::FitUnsizedColumns() {
-  if (!FUnsized || !FSrcO || !FSource) return;
+  // A detail without its master's record fits them once it shows rows again.
+  if (!FUnsized || !Reads()) return;
   FUnsized = false;
-  const FRUHA* h = HeadFrameUbn(*FSource);
+  const FRUHA* h = ShownHead();
   for (std::int32_t i = 0; i < Clq(); ++i) {
     const ECLT& s = Fcol[static_cast<std::size_t>(i)];
     if (s.wih || s.cld->FWidth > 0) continue;
@@ -382,7 +383,7 @@ void TWGrid::FitUnsizedColumns() {
 }
 
 void TWGrid::AutoWidthAll(bool withHead) {
-  const FRUHA* h = FSrcO && FSource ? HeadFrameUbn(*FSource) : nullptr;
+  const FRUHA* h = ShownHead();
   if (!h) return;
   for (std::int32_t i = 0; i < Clq(); ++i) {
     AutoWidth(i, h, withHead);
@@ -441,7 +442,7 @@ void TWGrid::CreatePopup() {
     return m;
   };
   add("pupAutoSize", "Автоподбор ширины"_w, [this](TMenuItem*) {
-    if (FSrcO && FSource) AutoWidth(FMcl, HeadFrameUbn(*FSource), false);
+    if (const FRUHA* h = ShownHead()) AutoWidth(FMcl, h, false);
     if (FMcl >= 0 && FMcl < Clq()) SetColWidths(FMcl, Fcol[static_cast<std::size_t>(FMcl)].cld->FWidth);
   });
   add("pupAutoSize", "Автоподбор ширины Все"_w, [this](TMenuItem*) { AutoWidthAll(false); });

@@ -204,13 +204,13 @@ bool TWGrid::SearchChar(char ch) {
   ProcessMessages();
   if (!self) return true;
   if (Fserif.str() != s) return true;
-  if (FNoMasterRow) {
-    Fserif = old;  // a detail without its master's record has nothing to find
+  if (!Reads()) {
+    Fserif = old;  // no rows shown, nothing to find
   } else if (FBefSearchInVisi) {
     FBefSearchInVisi(*this, Fserif);
     if (!self) return true;
     DoKeyCommand(kEvSearchHit);
-  } else if (FSrcO) {
+  } else {
     std::int32_t n = 0;
     if (!SearchOrderUbn(*FSource, ShortStr(s.substr(0, kSearchMax)), n)) {
       Fserif = old;

@@ -250,6 +250,63 @@ TEST_F(GridSrv, ADetailWithoutItsMastersRecordReadsAndShowsNoRows) {
   EXPECT_EQ(form_->FindStatPanel("CNT")->Text(), "4");
 }
 
+// Columns are sized from the rows the grid shows: a detail whose master went
+// empty fits no column to the rows its cursor still holds, neither by the
+// menu's commands nor at a paint with columns not yet fitted; the master's
+// next record sizes them from its own rows.
+TEST_F(GridSrv, ADetailWithoutItsMastersRecordSizesNoColumnFromHiddenRows) {
+  TWGrid* m = OpenGrid("GrdGoods", "select ID, NAME from GOODS where ID > ? order by ID", dat_, 10);
+  m->SetSelectParams("0");
+  TWGrid* d = OpenGrid("GrdLines", "select GID, QTY, NAME from LINES where GID = ? order by NAME", dat2_, 5, 300);
+  d->SetGridSourceFields("GrdGoods.ID");
+  TColumn* name = Col(d, "NAME");
+  ASSERT_NE(name, nullptr);
+  std::int32_t slot = 0;
+  while (slot < d->Clq() && d->Slot(slot).cld != name) ++slot;
+  ASSERT_LT(slot, d->Clq());
+  auto narrow = [&] {
+    for (std::int32_t i = 0; i < d->Clq(); ++i) {
+      d->Slot(i).cld->SWidth(6);
+      d->SetColWidths(i, 6);
+    }
+  };
+  auto click = [&](std::string_view caption) {
+    d->FMcl = slot;
+    TMenuItem* root = d->Menu()->Items();
+    for (int i = 0; i < root->Count(); ++i)
+      if (root->Items(i)->Caption() == caption) root->Items(i)->Click();
+  };
+  m->PosOnKey(8);  // lines named "back\\slash"
+  ASSERT_EQ(d->FQfp, 5);
+  narrow();
+  click("Автоподбор ширины"_w);
+  const std::int32_t wide = name->FWidth;
+  ASSERT_GT(wide, 6);
+
+  m->SetSelectParams("1000");  // no goods: the master empties
+  ASSERT_TRUE(d->GetEmpty());
+  for (const std::string caption : {"Автоподбор ширины"_w, "Автоподбор ширины Все"_w}) {
+    SCOPED_TRACE(caption);
+    narrow();
+    click(caption);
+    EXPECT_EQ(name->FWidth, 6);
+    EXPECT_EQ(d->ColWidths(slot), 6);
+  }
+  // Columns with no width wait for rows to fit them to.
+  for (std::int32_t i = 0; i < d->Clq(); ++i) d->Slot(i).cld->FWidth = 0;
+  d->FUnsized = true;
+  Paint(*d);
+  EXPECT_EQ(name->FWidth, 0);
+  m->SetSelectParams("3");  // goods 4 first: lines named "g4"
+  ASSERT_EQ(d->FQfp, 4);
+  Paint(*d);
+  EXPECT_GT(name->FWidth, 0);
+  narrow();
+  click("Автоподбор ширины"_w);
+  EXPECT_GT(name->FWidth, 6);
+  EXPECT_LT(name->FWidth, wide);
+}
+
 // New parameters show their record count, whether they apply or not.
 TEST_F(GridSrv, NewParametersShowTheirCount) {
   auto* bar = TWStatusBar::CreateX("SB", form_, form_);
