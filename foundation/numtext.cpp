@@ -2,6 +2,7 @@
 #include "foundation/numtext.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -67,6 +68,33 @@ Scientific ToScientific(double x) {
   return r;
 }
 
+// True when v lies exactly halfway between two texts of `decimals` decimals.
+// With v = M * 2^E, M odd, v * 10^decimals = M * 5^decimals * 2^(E + decimals)
+// is an odd number of halves exactly when E = -(decimals + 1).
+bool IsHalfway(double v, int decimals) {
+  if (v == 0 || !std::isfinite(v)) return false;
+  int e = 0;
+  const auto m = static_cast<std::uint64_t>(std::ldexp(std::frexp(std::fabs(v), &e), 53));  // exact
+  return e - 53 + std::countr_zero(m) == -(decimals + 1);
+}
+
+// s[0, n) is a number's text written to one decimal more than wanted, the last
+// digit a 5 that stands for an exact half: drops it and moves the rest one unit
+// away from zero. The new length (one more when the carry adds a digit).
+std::size_t RoundHalfAway(char* s, std::size_t n, int decimals) {
+  n -= decimals == 0 ? 2 : 1;  // the 5, and a point with nothing after it
+  std::size_t i = n;
+  for (; i > 0 && (s[i - 1] == '9' || s[i - 1] == '.'); --i)
+    if (s[i - 1] == '9') s[i - 1] = '0';
+  if (i > 0 && s[i - 1] != '-') {
+    ++s[i - 1];
+    return n;
+  }
+  std::memmove(s + i + 1, s + i, n - i);
+  s[i] = '1';
+  return n + 1;
+}
+
 std::string NonFinite(double x) { return std::isnan(x) ? "Nan" : x > 0 ? "+Inf" : "-Inf"; }
 
 // Fixed form with d decimals, no field.
@@ -76,9 +104,9 @@ std::string FixedText(double x, int d) {
   d = std::clamp(d, 0, kMaxDecimals);
   const Scientific sc = ToScientific(x);
   if (sc.exponent + 1 + d <= kRealDigits) {
-    // Every written digit is significant: let to_chars round it exactly.
+    // Every written digit is significant: rounded on the exact value.
     char buf[kRealDigits + kMaxDecimals + 8];
-    return std::string(buf, std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, d).ptr);
+    return std::string(buf, FixedHalfAway(x, d, buf, sizeof buf));
   }
   std::string out = sc.negative ? "-" : "";
   const int whole = sc.exponent + 1;
@@ -205,6 +233,14 @@ std::string IntToStrF(std::int32_t value, int width, int mode) {
 }
 std::string Int64ToStrF(std::int64_t value, int width, int mode) {
   return IntegerF(value, static_cast<std::uint64_t>(value), 64, width, mode, true);
+}
+
+std::size_t FixedHalfAway(double v, int decimals, char* buf, std::size_t size) {
+  const bool half = IsHalfway(v, decimals);
+  const auto r = std::to_chars(buf, buf + size - 1, v, std::chars_format::fixed, decimals + half);  // room for a carry
+  if (r.ec != std::errc()) return 0;
+  const auto n = static_cast<std::size_t>(r.ptr - buf);
+  return half ? RoundHalfAway(buf, n, decimals) : n;
 }
 
 std::string RealToStrF(int width, int mode, double x) {
