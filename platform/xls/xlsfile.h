@@ -3,8 +3,8 @@
 // whatever the destination's extension. Rows stream: cells go to the library
 // row by row, and a row is out of memory, in the library's own unnamed
 // temporary file, once a later row is begun, so memory does not grow with the
-// rows. Cells are therefore set in row order; a cell above the row being
-// written is refused, and the save fails rather than lose it. Nothing reaches
+// rows. Cells and comments are therefore set in row order; one above the row
+// being written is refused, and the save fails rather than lose it. Nothing reaches
 // the destination before Save, which writes a temporary file beside it and
 // renames it over the destination only when the workbook is complete. A
 // workbook is saved once: Save ends it, and NewFile starts the next.

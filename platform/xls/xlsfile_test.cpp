@@ -111,8 +111,8 @@ print(len(ws['A1'].value), len(ws['A2'].value), sorted(set(ws['A1'].value + ws['
 }
 
 // Rows stream to the file in order: a cell of the row being written or of a
-// later one is taken, in any column order, while one above it would be lost
-// and so fails the save, leaving the old file.
+// later one is taken, in any column order, while a cell or a comment above it
+// would be lost and so fails the save, leaving the old file.
 TEST_F(Xls, RowsGoInOrderAndACellAboveTheRowBeingWrittenFailsTheSave) {
   struct Case {
     const char* what;
@@ -122,13 +122,23 @@ TEST_F(Xls, RowsGoInOrderAndACellAboveTheRowBeingWrittenFailsTheSave) {
       {"rows in order, columns in any", {{1, 2}, {1, 1}, {2, 1}, {4, 3}, {4, 1}}, true},
       {"a row above", {{1, 1}, {2, 1}, {1, 2}}, false},
   };
+  {
+    SCOPED_TRACE("a comment above");
+    TXlsFile x;
+    x.NewFile(1);
+    x.SetCellFromString(2, 1, x.AddFormat(x.GetDefaultFormat()), "1");
+    x.SetComment(1, 1, "c");
+    std::uint32_t err = 0;
+    EXPECT_FALSE(x.Save(P("o.xlsx"), err));
+    EXPECT_EQ(err, kXlsSaveError);
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TXlsFile x;
     x.NewFile(1);
-    const int num = x.AddFormat(x.GetDefaultFormat());
-    for (const auto& [row, col] : c.cells) x.SetCellFromString(row, col, num, std::to_string(row * 10 + col));
+    const int text = x.AddFormat(x.GetDefaultFormat());
     x.SetComment(1, 1, "c");
+    for (const auto& [row, col] : c.cells) x.SetCellFromString(row, col, text, std::to_string(row * 10 + col));
     Spit(P("o.xlsx"), "old");
     std::uint32_t err = 0;
     EXPECT_EQ(x.Save(P("o.xlsx"), err), c.saved);
@@ -142,7 +152,7 @@ import sys, openpyxl
 ws = openpyxl.load_workbook(sys.argv[1]).active
 print([[c.value for c in r] for r in ws.iter_rows()], ws['A1'].comment.text)
 )", P("o.xlsx")),
-              "[[11, 12, None], [21, None, None], [None, None, None], [41, None, 43]] c\n");
+              "[['11', '12', None], ['21', None, None], [None, None, None], ['41', None, '43']] c\n");
   }
 }
 
