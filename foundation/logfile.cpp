@@ -4,9 +4,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include <cerrno>
-
 #include <atomic>
+#include <cerrno>
 #include <charconv>
 
 #include "foundation/dates.h"
