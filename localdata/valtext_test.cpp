@@ -56,7 +56,8 @@ TEST(TextOfTyp, RealForms) {
 }
 
 // The view's number text rounds as the exports do: an exact half away from
-// zero, a double just beside it to its own side.
+// zero, a double just beside it to its own side, in the fixed form and in the
+// exponent form alike.
 TEST(TextOfTyp, AnExactHalfGoesAwayFromZeroAsInTheExports) {
   struct Case {
     double v;
@@ -76,6 +77,14 @@ TEST(TextOfTyp, AnExactHalfGoesAwayFromZeroAsInTheExports) {
     const std::size_t n = NumberChars(reinterpret_cast<const std::uint8_t*>(&c.v), fbtDoub, c.decimals, '.', exported);
     EXPECT_EQ(std::string(exported, n), c.text) << "the exports' text";
   }
+  // More decimals than the width give the exponent form, one decimal here: its
+  // halves go away from zero too.
+  const struct {
+    double v;
+    const char* text;
+  } exponents[] = {{1250, " 1.3E+0003"}, {-1250, "-1.3E+0003"}, {9850, " 9.9E+0003"}, {9950, " 1.0E+0004"},
+                   {0.125, " 1.3E-0001"}, {std::nextafter(1250.0, 0.0), " 1.2E+0003"}, {1234.5, " 1.2E+0003"}};
+  for (const auto& e : exponents) EXPECT_EQ(Txt('y', 3, 5, e.v), e.text) << e.v;
 }
 
 TEST(TextOfTyp, ShortStringIsBoundedByWidth) {
