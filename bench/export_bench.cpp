@@ -1,10 +1,12 @@
 // bench-deps: localdata xls
 // Export speed: a spreadsheet export of 1,000,000 cells against libxlsxwriter
-// writing the same cells directly, and a dBASE export of 1,000,000 rows against
-// a plain sequential write of the same bytes. Run each alone, to read its peak
-// memory (peak_MiB is the process's high-water mark) and because a later
-// benchmark in the same process finds the heap already grown:
-//   build/release/bench/export_bench --benchmark_filter=XlsExport
+// writing the same cells directly, the spreadsheet export's time and memory as
+// its records grow from 10^4 to 10^6, and a dBASE export of 1,000,000 rows
+// against a plain sequential write of the same bytes. Run each alone, to read
+// its peak memory (peak_MiB is the process's high-water mark) and because a
+// later benchmark in the same process finds the heap already grown:
+//   build/release/bench/export_bench --benchmark_filter=XlsExport$
+//   build/release/bench/export_bench --benchmark_filter=XlsExportRows/1000000
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -71,11 +73,18 @@ struct Table {
 
 std::string Out(const char* name) { return "/tmp/brenmoor-bench-" + std::to_string(getpid()) + name; }
 
-void PeakMiB(benchmark::State& state) {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  state.counters["peak_MiB"] = static_cast<double>(u.ru_maxrss) / 1024.0;
+// The process's resident high-water mark (VmHWM), which clear_refs can set back.
+double HighWaterMiB() {
+  FILE* f = std::fopen("/proc/self/status", "r");
+  char line[256];
+  long kb = 0;
+  while (f && std::fgets(line, sizeof line, f))
+    if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1) break;
+  if (f) std::fclose(f);
+  return static_cast<double>(kb) / 1024.0;
 }
+
+void PeakMiB(benchmark::State& state) { state.counters["peak_MiB"] = HighWaterMiB(); }
 
 // User and system CPU time of the timed loop, per iteration: a write's cost lies
 // mostly in the kernel, the making of rows in user time.
@@ -108,6 +117,27 @@ void BM_XlsExport(benchmark::State& state) {
   PeakMiB(state);
 }
 BENCHMARK(BM_XlsExport)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The export of 10^4, 10^5 and 10^6 records of five fields. The high-water
+// mark is set back to the memory in use before the export (the source table's
+// records, table_MiB, stay in it), so peak_MiB is what this export reached.
+void BM_XlsExportRows(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  Table t(rows);
+  const std::string path = Out("-rows.xlsx");
+  if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+    std::fputs("5", f);  // resets the high-water mark
+    std::fclose(f);
+  }
+  for (auto _ : state) {
+    TEXCEL x(mopNone, "");
+    if (!x.ExportToFile(&t.dat, &t.fis, true, path)) state.SkipWithError("export failed");
+  }
+  std::remove(path.c_str());
+  state.counters["table_MiB"] = static_cast<double>(t.data.size()) / 1048576.0;
+  PeakMiB(state);
+}
+BENCHMARK(BM_XlsExportRows)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The same cells, values and formats, written by the library alone.
 void BM_XlsDirect(benchmark::State& state) {

@@ -17,6 +17,7 @@
 #include "foundation/replacefile.h"
 #include "testing/foundation/asuser.h"
 #include "testing/foundation/faultsweep.h"
+#include "testing/foundation/freshhome.h"
 #include "testing/foundation/savetrial.h"
 
 namespace {
@@ -250,6 +251,25 @@ TEST_F(Settings, ASaveNeverDropsWhatAnotherProgramWroteSinceTheRead) {
             std::string::npos)
       << lines.str();
   unsetenv("BRENMOOR_ROOT");
+}
+
+// The workstation does not show a save's result: on a user's first run, with
+// no log folder yet, a refused save still leaves its line in the error log.
+TEST_F(Settings, ARefusedSaveLeavesItsLineOnAFreshHome) {
+  FreshHome home(dir_ / "home");
+  auto sets = Open();
+  Write(kFresh + " ");  // another program's save since this run read the file
+  sets->Sys()->SetValueNN("level", 3);
+  EXPECT_FALSE(sets->Save());
+  EXPECT_EQ(sets->SaveError(), kErrFileChanged);
+  std::ifstream log(home.Sys() / "errors.txt", std::ios::binary);
+  std::stringstream lines;
+  lines << log.rdbuf();
+  EXPECT_NE(lines.str().find("TApplicSets.Save: " + cp1251::Utf8To1251("Файл настроек не сохранен: ") +
+                             file_.string() + "\r\n" +
+                             cp1251::Utf8To1251("Ошибка [400022]: Файл изменен другой программой после чтения")),
+            std::string::npos)
+      << lines.str();
 }
 
 // The settings file is the user's to make read-only: a save then writes

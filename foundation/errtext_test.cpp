@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <limits>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "foundation/otree.h"
+#include "foundation/replacefile.h"
+#include "foundation/syserr.h"
 
 namespace {
 
@@ -23,9 +28,10 @@ std::string Hex(const std::string& s) {
 
 // The codes that have a text of their own, as first-last ranges.
 const std::vector<std::pair<std::int32_t, std::int32_t>> kListed = {
-    {0, 9}, {16, 17}, {19, 20}, {26, 26}, {29, 34}, {36, 36}, {38, 39}, {50, 55}, {80, 80}, {123, 123},
-    {158, 158}, {183, 183}, {100000, 100005}, {100010, 100011}, {200000, 200003}, {200006, 200010},
-    {200100, 200102}, {300001, 300005}, {300010, 300010}, {300020, 300026}, {300030, 300036},
+    {0, 9}, {16, 17}, {19, 20}, {26, 26}, {29, 34}, {36, 36}, {38, 39}, {50, 55}, {80, 80}, {87, 87},
+    {109, 109}, {112, 112}, {123, 123}, {158, 158}, {161, 161}, {183, 183}, {206, 206}, {231, 231},
+    {10051, 10051}, {10054, 10054}, {10060, 10061}, {10065, 10065}, {100000, 100005}, {100010, 100011},
+    {200000, 200003}, {200006, 200010}, {200100, 200102}, {300001, 300005}, {300010, 300010}, {300020, 300026}, {300030, 300036},
     {300101, 300103}, {300200, 300203}, {300402, 300406}, {310000, 310008}, {310100, 310107},
     {310200, 310203}, {310300, 310313}, {310400, 310401}, {310408, 310408}, {310412, 310413},
     {310500, 310506}, {400000, 400024}, {400101, 400115}, {400200, 400215}, {500000, 500011},
@@ -47,7 +53,7 @@ TEST(ErrorText, ExactlyTheListedCodesHaveTexts) {
   std::set<std::int32_t> listed;
   for (auto [a, b] : kListed)
     for (std::int32_t c = a; c <= b; ++c) listed.insert(c);
-  ASSERT_EQ(listed.size(), 359u);
+  ASSERT_EQ(listed.size(), 370u);
   // Every listed code and its neighbourhood, and a few far codes.
   std::set<std::int32_t> probe = {-1, -5, std::numeric_limits<std::int32_t>::min(),
                                   std::numeric_limits<std::int32_t>::max(), 5000000, 9999997, 10000000};
@@ -62,6 +68,25 @@ TEST(ErrorText, ExactlyTheListedCodesHaveTexts) {
       EXPECT_EQ(t, Fallback(c)) << c;
     }
   }
+}
+
+// Whatever the file layer reports, mapped from any errno or made by a wrapper
+// itself, and the codes of the foundation's own refusals, the user reads a
+// text, never "Нет описания". Only an errno without a number of the system's
+// (20000 + errno) has none, so that it never shows an unrelated text.
+TEST(ErrorText, EveryCodeTheProgramRaisesHasAText) {
+  std::set<std::int32_t> raised = {
+      kErrFileNotFound, kErrPathNotFound,  kErrAccessDenied,    kErrInvalidHandle, kErrNotEnoughMemory,
+      kErrShareViolation, kErrLockViolation, kErrHandleEof,     kErrBadNetPath,    kErrFileExists,
+      kErrInvalidParameter, kErrBrokenPipe, kErrDiskFull,        kErrInvalidName,   kErrBadPathName,
+      kErrAlreadyExists, kErrFileNameTooLong, kErrPipeBusy,      kErrFileChanged,   kTreeTextNotWhole,
+      kTreeTextUtf8,     kTreeTextTooBig};
+  for (int errnum = 1; errnum < 4096; ++errnum)
+    for (const ErrKind kind : {ErrKind::File, ErrKind::Object})
+      if (const std::uint32_t code = SysErr(errnum, kind); code < kErrUnmappedBase)
+        raised.insert(static_cast<std::int32_t>(code));
+  for (const std::int32_t code : raised) EXPECT_NE(ErrorText(code), Fallback(code)) << code;
+  EXPECT_EQ(ErrorText(kErrUnmappedBase + ENOTSUP), Fallback(kErrUnmappedBase + ENOTSUP));
 }
 
 TEST(ErrorText, BytesOfChosenCodes) {
@@ -81,6 +106,7 @@ TEST(ErrorText, BytesOfChosenCodes) {
       {10, "caeee420eef8e8e1eae8205b31305d3a20cde5f220eeefe8f1e0ede8ff"},
       {1000000, "caeee420eef8e8e1eae8205b313030303030305d3a20cde5f220eeefe8f1e0ede8ff"},
       {600068, "caeee420eef8e8e1eae8205b3630303036385d3a20cde5f220eeefe8f1e0ede8ff"},
+      {112, "cde5e4eef1f2e0f2eef7edee20ece5f1f2e020ede020e4e8f1eae5"},
   };
   for (auto [code, hex] : cases) EXPECT_EQ(Hex(ErrorText(code)), hex) << code;
 

@@ -7,8 +7,8 @@
 // several threads and processes never overwrite or cut each other. Logging never
 // throws: a line that cannot be written is lost, and the result says so for a
 // caller that tells someone. A name that
-// starts with "\" lies under the log root (ospath.h); the error log's folder is
-// not created by the program, so without it there is no error log.
+// starts with "\" lies under the log root (ospath.h); the first line makes its
+// missing folders, owner-only (0700), so that a fresh home keeps every line.
 #pragma once
 
 #include <cstdint>

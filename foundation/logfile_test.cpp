@@ -1,6 +1,7 @@
 #include "foundation/logfile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <regex>
@@ -11,6 +12,7 @@
 
 #include "foundation/cp1251.h"
 #include "foundation/files.h"
+#include "testing/foundation/freshhome.h"
 #include "testing/foundation/testdir.h"
 #include "testing/foundation/waits.h"
 
@@ -59,12 +61,33 @@ TEST_F(LogFileTest, LinesCarryTheLocalDateAndTime) {
       << Slurp(P("clock.txt"));
 }
 
-TEST_F(LogFileTest, ErrorLogLiesUnderTheLogRootAndNeedsItsFolder) {
-  LogError("lost");  // no folder: nothing written, nothing reported
-  EXPECT_FALSE(std::filesystem::exists(dir_ / "Vontel"));
-  std::filesystem::create_directories(dir_ / "Vontel/Zuv/SYS");
-  LogError("kept");
-  EXPECT_EQ(Slurp(P("Vontel/Zuv/SYS/errors.txt")), " 5.03.2026- 9:05:07.123: kept\r\n");
+// A log under the log root makes its missing folders at its first line,
+// owner-only; a folder that exists stays as it was. On a fresh home the log
+// root itself and the folders above it are made as well.
+TEST_F(LogFileTest, ALogMakesItsFoldersOwnerOnlyAtItsFirstLine) {
+  namespace fs = std::filesystem;
+  const mode_t mask = umask(022);
+  fs::create_directories(dir_ / "Vontel");
+  ASSERT_EQ(chmod((dir_ / "Vontel").c_str(), 0755), 0);
+  LogError("first");
+  LogError("second");
+  EXPECT_EQ(Slurp(P("Vontel/Zuv/SYS/errors.txt")),
+            " 5.03.2026- 9:05:07.123: first\r\n 5.03.2026- 9:05:07.123: second\r\n");
+  auto mode = [](const fs::path& p) { return static_cast<unsigned>(fs::status(p).permissions()); };
+  EXPECT_EQ(mode(dir_ / "Vontel"), 0755u);
+  EXPECT_EQ(mode(dir_ / "Vontel/Zuv"), 0700u);
+  EXPECT_EQ(mode(dir_ / "Vontel/Zuv/SYS"), 0700u);
+  {
+    FreshHome home(dir_ / "home");
+    LogError("fresh");
+    EXPECT_EQ(Slurp((home.Sys() / "errors.txt").string()), " 5.03.2026- 9:05:07.123: fresh\r\n");
+    for (const fs::path& p : {dir_ / "home/.local", dir_ / "home/.local/state", home.Root(), home.Sys()})
+      EXPECT_EQ(mode(p), 0700u) << p;
+  }
+  // A log elsewhere lies in the user's folders: the program makes none of them.
+  EXPECT_FALSE(LogToFile(ShortStr(P("away/log.txt")), "lost", 0));
+  EXPECT_FALSE(fs::exists(dir_ / "away"));
+  umask(mask);
 }
 
 TEST_F(LogFileTest, AppendGoesAheadPastALockAndAfterOthersWrote) {

@@ -2,6 +2,7 @@
 #include "foundation/numtext.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -67,6 +68,50 @@ Scientific ToScientific(double x) {
   return r;
 }
 
+// True when v lies exactly halfway between two multiples of 10^-decimals
+// (decimals below 0 for tens, hundreds, ...). With v = M * 2^E, M odd,
+// v * 10^decimals = M * 5^decimals * 2^(E + decimals) is an odd number of
+// halves exactly when E = -(decimals + 1) and, for decimals below 0, 5^-decimals
+// divides M.
+bool IsHalfway(double v, int decimals) {
+  if (v == 0 || !std::isfinite(v)) return false;
+  int e = 0;
+  auto m = static_cast<std::uint64_t>(std::ldexp(std::frexp(std::fabs(v), &e), 53));  // exact
+  const int zeros = std::countr_zero(m);
+  if (e - 53 + zeros != -(decimals + 1)) return false;
+  m >>= zeros;
+  for (int k = decimals; k < 0; ++k, m /= 5)
+    if (m % 5 != 0) return false;
+  return true;
+}
+
+// s[0, n) is a number's text written to one decimal more than wanted, the last
+// digit a 5 that stands for an exact half: drops it and moves the rest one unit
+// away from zero. The new length (one more when the carry adds a digit).
+std::size_t RoundHalfAway(char* s, std::size_t n, int decimals) {
+  n -= decimals == 0 ? 2 : 1;  // the 5, and a point with nothing after it
+  std::size_t i = n;
+  for (; i > 0 && (s[i - 1] == '9' || s[i - 1] == '.'); --i)
+    if (s[i - 1] == '9') s[i - 1] = '0';
+  if (i > 0 && s[i - 1] != '-') {
+    ++s[i - 1];
+    return n;
+  }
+  std::memmove(s + i + 1, s + i, n - i);
+  s[i] = '1';
+  return n + 1;
+}
+
+// The digits of a in scientific form with `decimals` decimals, "d.ddd" in buf,
+// and the decimal exponent; the length of the digits.
+std::size_t ScientificChars(double a, int decimals, char* buf, std::size_t size, int& exponent) {
+  const char* end = std::to_chars(buf, buf + size, a, std::chars_format::scientific, decimals).ptr;
+  const char* e = std::find(static_cast<const char*>(buf), end, 'e');
+  std::from_chars(e + 2, end, exponent);
+  if (e[1] == '-') exponent = -exponent;
+  return static_cast<std::size_t>(e - buf);
+}
+
 std::string NonFinite(double x) { return std::isnan(x) ? "Nan" : x > 0 ? "+Inf" : "-Inf"; }
 
 // Fixed form with d decimals, no field.
@@ -76,9 +121,9 @@ std::string FixedText(double x, int d) {
   d = std::clamp(d, 0, kMaxDecimals);
   const Scientific sc = ToScientific(x);
   if (sc.exponent + 1 + d <= kRealDigits) {
-    // Every written digit is significant: let to_chars round it exactly.
+    // Every written digit is significant: rounded on the exact value.
     char buf[kRealDigits + kMaxDecimals + 8];
-    return std::string(buf, std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, d).ptr);
+    return std::string(buf, FixedHalfAway(x, d, buf, sizeof buf));
   }
   std::string out = sc.negative ? "-" : "";
   const int whole = sc.exponent + 1;
@@ -105,18 +150,26 @@ std::string ExponentText(double x, int width) {
   x += 0.0;
   if (!std::isfinite(x)) return NonFinite(x);
   const int decimals = std::clamp(width - kExponentFrame, 1, kRealDigits - 1);
-  char buf[40];
-  const auto end = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific, decimals).ptr;
-  std::string_view s(buf, static_cast<std::size_t>(end - buf));
-  const std::size_t e = s.find('e');
+  const double a = std::fabs(x);
+  // One digit more first: its exponent is exact for a value that lies halfway
+  // (it has no more digits), and such a value goes away from zero.
+  char buf[48];
+  int exponent = 0;
+  std::size_t n = ScientificChars(a, decimals + 1, buf, sizeof buf, exponent);
+  if (!IsHalfway(a, decimals - exponent)) {
+    n = ScientificChars(a, decimals, buf, sizeof buf, exponent);
+  } else if ((n = RoundHalfAway(buf, n, decimals)) > static_cast<std::size_t>(decimals) + 2) {
+    n = static_cast<std::size_t>(decimals) + 2;  // 9.95 became 10.0: 1.00 and the next power
+    std::memcpy(buf, "1.", 2);
+    std::fill_n(buf + 2, decimals, '0');
+    ++exponent;
+  }
   std::string out(1, x < 0 ? '-' : ' ');
-  out += s.substr(0, e);
-  out += 'E';
-  out += s[e + 1];
-  std::string_view ex = s.substr(e + 2);
-  out.append(ex.size() < 4 ? 4 - ex.size() : 0, '0');
-  out += ex;
-  return out;
+  out.append(buf, n);
+  out += exponent < 0 ? "E-" : "E+";
+  const std::string digits = std::to_string(std::abs(exponent));
+  out.append(digits.size() < 4 ? 4 - digits.size() : 0, '0');
+  return out + digits;
 }
 
 namespace {
@@ -205,6 +258,14 @@ std::string IntToStrF(std::int32_t value, int width, int mode) {
 }
 std::string Int64ToStrF(std::int64_t value, int width, int mode) {
   return IntegerF(value, static_cast<std::uint64_t>(value), 64, width, mode, true);
+}
+
+std::size_t FixedHalfAway(double v, int decimals, char* buf, std::size_t size) {
+  const bool half = IsHalfway(v, decimals);
+  const auto r = std::to_chars(buf, buf + size - 1, v, std::chars_format::fixed, decimals + half);  // room for a carry
+  if (r.ec != std::errc()) return 0;
+  const auto n = static_cast<std::size_t>(r.ptr - buf);
+  return half ? RoundHalfAway(buf, n, decimals) : n;
 }
 
 std::string RealToStrF(int width, int mode, double x) {

@@ -46,6 +46,13 @@ std::string BitsStr64(std::uint64_t v, std::string_view bits);
 // length, so a larger count asked for is taken as this one.
 inline constexpr int kMaxDecimals = 64;
 
+// The fixed-point text of v with `decimals` decimals (at least 0) in buf, rounded
+// on v's exact binary value, an exact half away from zero (0.125 at two
+// decimals is "0.13", -2.5 at none "-3"), as dBASE programs and spreadsheets
+// round it: the one rule of ties of every number text. Its length; 0 when the
+// text does not fit in size bytes.
+std::size_t FixedHalfAway(double v, int decimals, char* buf, std::size_t size);
+
 std::string ByteToStrF(std::uint8_t value, int width, int mode);
 std::string WordToStrF(std::uint16_t value, int width, int mode);
 std::string IntToStrF(std::int32_t value, int width, int mode);

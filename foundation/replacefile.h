@@ -18,7 +18,9 @@
 // A target that did not exist yet gets the mode NewFile asks for: as the
 // process's umask makes files, owner-only for files that hold names and
 // settings, or a program's mode. A replaced file keeps its owner where the
-// process may set it (root may), and its group where it may set that.
+// process may set it (root may), and its group where it may set that or the
+// folder gave it already (a folder shared through its group, setgid): the
+// group's bits go only where the group could not be kept.
 //
 // A file the user may not write is not written (5). A caller that read the
 // file gives Begin what it saw (FileStamp, files.h); the save then refuses

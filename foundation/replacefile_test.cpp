@@ -343,6 +343,46 @@ TEST_F(ReplaceFile, GroupBitsGoWhereTheGroupCannotBeKept) {
   });
 }
 
+// A folder an office shares through its group: two users of the group save
+// one file in turn, each keeping it open to the other. Neither may give the
+// file back to its former owner; the group stays, the folder's own (setgid)
+// or one the saver is a member of, and with it the group's bits.
+TEST_F(ReplaceFile, AMembersSaveInASharedFolderKeepsTheFileOpenToItsGroup) {
+  if (getuid() != 0) GTEST_SKIP() << "needs two users of one group";
+  constexpr uid_t kOwner = 65533, kMember = kTestUser;
+  constexpr gid_t kOffice = 65530;
+  struct Case {
+    const char* folder;
+    mode_t mode;  // the folder's
+  } cases[] = {{"setgid", 02770}, {"plain", 0770}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    const auto dir = dir_ / c.folder;
+    std::filesystem::create_directories(dir);
+    ASSERT_EQ(chown(dir.c_str(), 0, kOffice), 0);
+    ASSERT_EQ(chmod(dir.c_str(), c.mode), 0);
+    const std::string f = (dir / "prices.dbf").string();
+    Spit(f, "owner's");
+    ASSERT_EQ(chown(f.c_str(), kOwner, kOffice), 0);
+    ASSERT_EQ(chmod(f.c_str(), 0660), 0);
+    for (const uid_t saver : {kMember, kOwner, kMember}) {
+      SCOPED_TRACE(saver);
+      const std::string text = "by " + std::to_string(saver);
+      EXPECT_RUN_AS(AsUid(saver, {kOffice}, [&] {
+        umask(077);  // the umask never decides who reads it
+        std::uint32_t err = 0;
+        ASSERT_TRUE(ReplaceFileText(f, text, err)) << err;
+      }));
+      struct stat st {};
+      ASSERT_EQ(stat(f.c_str(), &st), 0);
+      EXPECT_EQ(st.st_gid, kOffice);
+      EXPECT_EQ(st.st_mode & 07777, 0660u);
+      const uid_t other = saver == kOwner ? kMember : kOwner;
+      EXPECT_RUN_AS(AsUid(other, {kOffice}, [&] { EXPECT_EQ(Slurp(f), text) << "the other member reads it"; }));
+    }
+  }
+}
+
 // Makes every later change of a file's mode in this process fail, so that a
 // file can only have the mode it was made with.
 bool DenyModeChanges() {

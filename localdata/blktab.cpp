@@ -5,7 +5,11 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <set>
+#include <string>
 
 #include "foundation/cp1251.h"
 #include "foundation/files.h"
@@ -51,6 +55,36 @@ void RefreshViewBlk(BDSK& dat) {
 
 namespace {
 
+// The spill files of the tables still open. A run that ends before it closes
+// them (the stop routine's exit after a refused block write on a full disk,
+// or the end of main) removes them on its way out, so that it never leaves the
+// disk fuller than it found it. The list is never destroyed: the exit handler
+// may run after static objects have gone.
+struct SpillFiles {
+  std::mutex mx;
+  std::set<std::string> names;
+};
+SpillFiles& Spills() {
+  static SpillFiles* const spills = [] {
+    auto* s = new SpillFiles;
+    std::atexit([] {
+      std::lock_guard lock(Spills().mx);
+      for (const std::string& name : Spills().names) FDelete(name);
+    });
+    return s;
+  }();
+  return *spills;
+}
+void KeepSpill(const std::string& name) {
+  std::lock_guard lock(Spills().mx);
+  Spills().names.insert(name);
+}
+void DropSpill(const std::string& name) {
+  FDelete(name);
+  std::lock_guard lock(Spills().mx);
+  Spills().names.erase(name);
+}
+
 // The spill file of a memory-only table: a unique file of its own kind in the
 // program's private temporary folder, with the header. Without such a name the
 // table stays in memory: the name it was given may be a file the user owns.
@@ -75,7 +109,7 @@ bool CreateSpill(BDSK& dat) {
     FClose(j.fiws);
     j.fiws = kBadHandle;
   }
-  if (ok) j.fnag |= fnagExists;
+  if (ok) j.fnag |= fnagExists, KeepSpill(NameOf(dat));
   else if (j.flext & 1) FDelete(NameOf(dat));  // a temporary name of ours is not left behind
   return ok;
 }
@@ -477,7 +511,7 @@ void CloseBlkSys(BDSK& dat, bool freeAll) {
         FlushBlk(dat);
       } else if (j.fnag & fnagExists) {
         if (j.fnag & fnagOpen) FClose(j.fiws), j.fiws = kBadHandle, j.fnag &= ~fnagOpen;
-        FDelete(NameOf(dat));
+        DropSpill(NameOf(dat));
         DeleteCompanion(dat);
       }
       if (j.fnag & fnagOpen) FClose(j.fiws), j.fiws = kBadHandle, j.fnag &= ~fnagOpen;

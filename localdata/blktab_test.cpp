@@ -510,6 +510,25 @@ TEST_F(BlockTablesDeathTest, RefusedBlockWriteStopsWith20058) {
   CloseBlkSys(dat, true);
 }
 
+// A run stopped on a full disk (the user refuses the question, exit 20058)
+// takes its spill file with it, leaving the disk as full as it found it.
+TEST_F(BlockTablesDeathTest, AStopOnAFullDiskLeavesNoSpillFile) {
+  BDSK dat;
+  ASSERT_TRUE(CreateBlkSys((dir_ / "s.blk").string(), 100, dat, cldBLK, true, false, 1u << opelCreateTmp, 0));
+  Fill(dat, 204);  // block 0 in the spill file, block 1 in memory
+  const std::string spill = Name(dat);
+  ASSERT_TRUE(std::filesystem::exists(spill));
+  EXPECT_EXIT(
+      {
+        FileSizeLimit limit(16 + 10200 + 48 * 100);
+        Fill(dat, 306);
+      },
+      ::testing::ExitedWithCode(kExitBlockWrite & 0xFF), "exit code 20058");
+  EXPECT_FALSE(std::filesystem::exists(spill));
+  EXPECT_TRUE(std::filesystem::is_empty(PrivateTmp()));
+  CloseBlkSys(dat, true);
+}
+
 TEST_F(BlockTables, BlockWriteIsRepeatedWhenTheUserSaysYes) {
   BDSK dat;
   ASSERT_TRUE(CreateBlkSys((dir_ / "y.blk").string(), 100, dat, cldBLK, false, false, 0, 1));

@@ -145,44 +145,14 @@ bool FloatValue(const std::uint8_t* p, FINBAT t, double& v) {
   }
 }
 
-// True when v lies exactly halfway between two texts of `decimals` decimals.
-// With v = M * 2^E, M odd, v * 10^decimals = M * 5^decimals * 2^(E + decimals)
-// is an odd number of halves exactly when E = -(decimals + 1).
-bool IsHalfway(double v, int decimals) {
-  if (v == 0 || !std::isfinite(v)) return false;
-  int e = 0;
-  const auto m = static_cast<std::uint64_t>(std::ldexp(std::frexp(std::fabs(v), &e), 53));  // exact
-  return e - 53 + std::countr_zero(m) == -(decimals + 1);
-}
-
-// s[0, n) is a number's text written to one decimal more than wanted, the last
-// digit a 5 that stands for an exact half: drops it and moves the rest one unit
-// away from zero. The new length (one more when the carry adds a digit).
-std::size_t RoundHalfAway(char* s, std::size_t n, int decimals) {
-  n -= decimals == 0 ? 2 : 1;  // the 5, and a point with nothing after it
-  std::size_t i = n;
-  for (; i > 0 && (s[i - 1] == '9' || s[i - 1] == '.'); --i)
-    if (s[i - 1] == '9') s[i - 1] = '0';
-  if (i > 0 && s[i - 1] != '-') {
-    ++s[i - 1];
-    return n;
-  }
-  std::memmove(s + i + 1, s + i, n - i);
-  s[i] = '1';
-  return n + 1;
-}
-
 // The number mask of Letters and Decimal shows no group separators and at least
-// one integer digit, so only the decimals shape the text. The exact binary value
-// decides the rounding; an exact half goes away from zero, as dBASE programs and
-// spreadsheets round it (0.125 at two decimals is 0.13).
+// one integer digit, so only the decimals shape the text. The rounding is every
+// number text's (FixedHalfAway): 0.125 at two decimals is 0.13.
 std::size_t FixedChars(double v, int decimals, char sep, char* buf, std::size_t size) {
   if (v == 0) v = 0;  // no "-0"
-  const bool half = IsHalfway(v, decimals);
-  const auto r = std::to_chars(buf, buf + size - 1, v, std::chars_format::fixed, decimals + half);  // room for a carry
-  if (r.ec != std::errc()) return 0;
-  const std::size_t n = static_cast<std::size_t>(r.ptr - buf);
-  const std::string_view s(buf, half ? RoundHalfAway(buf, n, decimals) : n);
+  const std::size_t n = FixedHalfAway(v, decimals, buf, size);
+  if (n == 0) return 0;
+  const std::string_view s(buf, n);
   // The point, when there are decimals, stands right before them.
   if (const std::size_t d = static_cast<std::size_t>(decimals); d > 0 && s.size() > d && buf[s.size() - d - 1] == '.')
     buf[s.size() - d - 1] = sep;

@@ -27,13 +27,13 @@ std::string DescLine(const sDBFFLD& d) {
 }
 
 // Type letter, length and decimals of a structure field; typ 0 when none fits.
-// Every integer fits its field, and so does every float (39 whole digits); a
-// double or extended beyond its field stops the export.
+// Every integer fits its field; a float, double or extended beyond its field
+// (a float from 10^8 up, or -10^7 down, in its N 13.4) stops the export.
 void DbfTypeOf(const FIPRA& f, char& typ, int& len, int& decl) {
   struct Row { FINBAT t; char typ; int len, decl; };
   static constexpr Row rows[] = {
       {fbtByte, 'N', 3, 0},  {fbtSint, 'N', 4, 0},  {fbtWord, 'N', 5, 0},  {fbtIntr, 'N', 7, 0},
-      {fbtLint, 'N', 11, 0}, {fbtInt8, 'N', 20, 0}, {fbtSing, 'N', 45, 4}, {fbtDoub, 'N', 23, 5},
+      {fbtLint, 'N', 11, 0}, {fbtInt8, 'N', 20, 0}, {fbtSing, 'N', 13, 4}, {fbtDoub, 'N', 23, 5},
       {fbtExtd, 'N', 27, 6}, {fbtBool, 'L', 1, 0},  {fbtDate, 'D', 8, 0},  {fbtTime, 'C', 8, 0},
       {fbtDaTi, 'C', 19, 0}};
   typ = 0, len = 0, decl = 0;

@@ -65,9 +65,9 @@ TEST_F(DbfExport, ExportOverAFileKeepsItsMode) {
   }
 }
 
-// Every value comes out whole: the widest float, a 255-character text. A
-// value its field cannot hold (a double beyond 23 characters) stops the
-// export at its record, with neither a cut nor a marked field written.
+// Every value comes out whole: the widest floats of N 13.4, a 255-character
+// text. A value its field cannot hold (a double beyond 23 characters) stops
+// the export at its record, with neither a cut nor a marked field written.
 TEST_F(DbfExport, TypesDatesBoolsAndValuesThatDoNotFit) {
   Field("D", fbtDate);
   Field("L", fbtBool);
@@ -76,21 +76,21 @@ TEST_F(DbfExport, TypesDatesBoolsAndValuesThatDoNotFit) {
   Field("MEMO", fbtMemo);   // no dBASE type: left out of the file
   Field("C1", fbtStrn, 1);  // a zero-length text field would be invalid: one byte
   Field("LONG", fbtStrn, 256);
-  Rec(), PutDate(0, 2021, 3, 5), Put<std::uint8_t>(1, 1), Put<float>(2, -std::numeric_limits<float>::max()),
-      Put<double>(3, -2.5), PutStrn(6, std::string(254, 'x') + "y");
-  Rec(), Put<std::uint8_t>(1, 0), Put<float>(2, 1e9f), Put<double>(3, 1e15);
+  Rec(), PutDate(0, 2021, 3, 5), Put<std::uint8_t>(1, 1), Put<float>(2, -9999999.0f), Put<double>(3, -2.5),
+      PutStrn(6, std::string(254, 'x') + "y");
+  Rec(), Put<std::uint8_t>(1, 0), Put<float>(2, 99999992.0f), Put<double>(3, 1e15);
   ASSERT_EQ(Export(P("t.dbf")), 0);
-  EXPECT_EQ(Slurp(P("t.dbf")).size(), 32 + 6 * 32 + 1 + 2 * (1 + 8 + 1 + 45 + 23 + 1 + 255) + 1u);
+  EXPECT_EQ(Slurp(P("t.dbf")).size(), 32 + 6 * 32 + 1 + 2 * (1 + 8 + 1 + 13 + 23 + 1 + 255) + 1u);
   EXPECT_EQ(Py(R"(
 import sys, dbfread
 t = dbfread.DBF(sys.argv[1])
 print([(f.name, f.type, f.length, f.decimal_count) for f in t.fields])
 for r in t: print(r['D'], r['L'], repr(r['S']), r['X'], len(r['LONG']), r['LONG'][-2:])
 )", P("t.dbf")),
-            "[('D', 'D', 8, 0), ('L', 'L', 1, 0), ('S', 'N', 45, 4), ('X', 'N', 23, 5), ('C1', 'C', 1, 0), "
+            "[('D', 'D', 8, 0), ('L', 'L', 1, 0), ('S', 'N', 13, 4), ('X', 'N', 23, 5), ('C1', 'C', 1, 0), "
             "('LONG', 'C', 255, 0)]\n"
-            "2021-03-05 True -3.4028234663852886e+38 -2.5 255 xy\n"
-            "None False 1000000000.0 1000000000000000.0 0 \n");
+            "2021-03-05 True -9999999.0 -2.5 255 xy\n"
+            "None False 99999992.0 1000000000000000.0 0 \n");
 
   Rec(), Put<double>(3, 1e18);
   Spit(P("t.dbf"), "old");
@@ -99,6 +99,46 @@ for r in t: print(r['D'], r['L'], repr(r['S']), r['X'], len(r['LONG']), r['LONG'
   EXPECT_EQ(d.Error(), 400215);
   EXPECT_EQ(d.ErrorDetail(), "поле X, запись 3, значение [1000000000000000000.00000]"_w);
   EXPECT_EQ(Slurp(P("t.dbf")), "old");
+}
+
+// A single-precision field is N 13.4, as readers of the layout expect it: the
+// widest floats it holds go out whole, and the next ones stop the export with
+// their detail, the destination kept.
+TEST_F(DbfExport, AFloatFieldIsN13_4AndAFloatBeyondItStopsTheExport) {
+  Field("S", fbtSing);
+  struct Case {
+    float v;
+    const char* text;    // as a dBASE reader reads it back
+    const char* detail;  // empty: exported
+  } cases[] = {
+      {99999992.0f, "99999992.0", ""},  // the widest float below 10^8: 13 characters
+      {100000000.0f, "", "поле S, запись 1, значение [100000000.0000]"},
+      {-9999999.0f, "-9999999.0", ""},
+      {-10000000.0f, "", "поле S, запись 1, значение [-10000000.0000]"},
+      {0.125f, "0.125", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.v);
+    recs_.clear();
+    Rec(), Put<float>(0, c.v);
+    Spit(P("s.dbf"), "old");
+    TDBF d(mopNone, "");
+    const bool ok = d.ExportToFile(Handle(), &fis_, P("s.dbf"), true);
+    if (*c.detail) {
+      EXPECT_FALSE(ok);
+      EXPECT_EQ(d.Error(), 400215);
+      EXPECT_EQ(d.ErrorDetail(), cp1251::Utf8To1251(c.detail));
+      EXPECT_EQ(Slurp(P("s.dbf")), "old");
+      continue;
+    }
+    ASSERT_TRUE(ok) << d.Error() << " " << d.ErrorDetail();
+    EXPECT_EQ(Py(R"(
+import sys, dbfread
+t = dbfread.DBF(sys.argv[1])
+print([(f.name, f.type, f.length, f.decimal_count) for f in t.fields], [r['S'] for r in t])
+)", P("s.dbf")),
+              std::string("[('S', 'N', 13, 4)] [") + c.text + "]\n");
+  }
 }
 
 // A text field wider than the 255 bytes a dBASE field has is made 255 wide: a

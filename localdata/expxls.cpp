@@ -11,6 +11,7 @@
 #include "foundation/files.h"
 #include "foundation/strings.h"
 #include "localdata/expsource.h"
+#include "localdata/rowstack.h"
 
 namespace {
 
@@ -217,18 +218,22 @@ bool TEXCEL::WriteBody(BDSK& dat, const FISA* pFis) {
       c.out.Decimal = t == fbtSing || t == fbtDoub || t == fbtExtd ? 4 : 0;
     }
   }
-  std::string text, recoded;
-  std::string folded;
-  // Read in order, as a cursor that keeps no count can be read; the last
-  // record goes to the first row. A record short of the count fails the export.
+  std::string text, folded;
+  std::vector<std::string> cells(columns.size());
+  // Read in order, as a cursor that keeps no count can be read, while the last
+  // record goes to the first row and the workbook takes its rows in order: the
+  // rows wait in a stack that keeps memory flat. A record short of the count
+  // fails the export.
+  TextRowStack stack;
+  std::uint32_t err = 0;
   ExportScan scan(dat, 100);
   if (scan.Size() < src.siz) return Fail(kTagBody, 200002);
   for (std::int32_t n = 1; n <= rows; ++n) {
     const std::uint8_t* rec = scan.Next();
     if (!rec) return Fail(kTagBody, 200002);
-    const std::int32_t k = rows - n + 1;
-    std::int32_t col = 1;
-    for (Column& c : columns) {
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      Column& c = columns[i];
+      std::string& recoded = cells[i];
       text.clear();
       if (!c.src) {
         text = c.rel.DFLVAL.str();
@@ -250,10 +255,13 @@ bool TEXCEL::WriteBody(BDSK& dat, const FISA* pFis) {
         if (In(folded, trues)) recoded = t;
         else if (In(folded, falses)) recoded = f;
       }
-      WriteCell(k + 1, col++, c.format, c.dstClass, recoded);
     }
+    if (!stack.Push(cells, err)) return Fail(kTagBody, static_cast<std::int32_t>(err));
   }
-  return true;
+  for (std::int32_t row = 2; stack.Pop(cells, err); ++row)
+    for (std::size_t i = 0; i < columns.size(); ++i)
+      WriteCell(row, static_cast<std::int32_t>(i) + 1, columns[i].format, columns[i].dstClass, cells[i]);
+  return err == 0 || Fail(kTagBody, static_cast<std::int32_t>(err));
 }
 
 void TEXCEL::WriteCell(std::int32_t row, std::int32_t col, int format, TEnumTYPFLD cls, const std::string& text) {

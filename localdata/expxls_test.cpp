@@ -52,6 +52,24 @@ print(d.font.b, d.font.sz, d.fill.fill_type, d.border.top.style, d.border.right.
             "False 10.0 None thin thin\n");
 }
 
+// More records than the row stack's buffer holds: the rows wait on disk and
+// the workbook still gets the last record first, every record once.
+TEST_F(XlsExport, RecordsBeyondTheRowBufferComeOutLastFirstAndWhole) {
+  Field("ID", fbtLint);
+  Field("NAME", fbtStrn, 31);
+  constexpr int kRecords = 25000;  // about 1.3 MB of row texts
+  for (int i = 1; i <= kRecords; ++i) Rec(), Put<std::int32_t>(0, i), PutStrn(1, "record " + std::to_string(i));
+  ASSERT_EQ(Export(P("big.xlsx")), 0);
+  EXPECT_EQ(Py(R"(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1], read_only=True).active
+rows = list(ws.iter_rows(min_row=2, values_only=True))
+want = [(i, 'record %d' % i) for i in range(len(rows), 0, -1)]
+print(len(rows), rows == want)
+)", P("big.xlsx")),
+            std::to_string(kRecords) + " True\n");
+}
+
 TEST_F(XlsExport, AnExportThroughALinkReplacesItsTargetClosedToOthers) {
   Field("ID", fbtLint);
   Rec(), Put<std::int32_t>(0, 1);

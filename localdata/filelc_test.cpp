@@ -13,6 +13,7 @@
 #include "foundation/syserr.h"
 #include "localdata/bdskfile.h"
 #include "localdata/recutil.h"
+#include "testing/foundation/freshhome.h"
 #include "testing/localdata/testenv.h"
 
 namespace {
@@ -52,6 +53,14 @@ class FileLc : public RecordLayerTest {
 
   BDSK dat_;
 };
+
+// Where no folder of the log is there yet (a user's first run), a data error
+// still leaves its line.
+TEST_F(FileLc, ADataErrorLeavesItsLineOnAFreshHome) {
+  FreshHome home(dir_ / "home");
+  LogErrData("CreateBlkSys: t.blk");
+  EXPECT_EQ(Slurp((home.Sys() / "err_data.txt").string()), "STAMP: CreateBlkSys: t.blk\r\n");
+}
 
 TEST_F(FileLc, ReadOfNothingTouchesNothing) {
   FailFirst(FileOp::Read, 100, 5);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "foundation/cp1251.h"
+#include "localdata/expconv.h"
 
 namespace {
 
@@ -52,6 +53,38 @@ TEST(TextOfTyp, RealForms) {
   EXPECT_EQ(s.view(), " -12.125");
   TextOfTyp('z', 6, 2, s, ext);
   EXPECT_EQ(s.view(), "  3.75");
+}
+
+// The view's number text rounds as the exports do: an exact half away from
+// zero, a double just beside it to its own side, in the fixed form and in the
+// exponent form alike.
+TEST(TextOfTyp, AnExactHalfGoesAwayFromZeroAsInTheExports) {
+  struct Case {
+    double v;
+    int decimals;
+    const char* text;
+  } cases[] = {
+      {0.125, 2, "0.13"}, {-0.125, 2, "-0.13"}, {2.5, 0, "3"}, {-2.5, 0, "-3"}, {0.5, 0, "1"},
+      {9.5, 0, "10"},     {-0.5, 0, "-1"},      {1.0625, 3, "1.063"},
+      {std::nextafter(0.125, 0.0), 2, "0.12"}, {std::nextafter(-0.125, 0.0), 2, "-0.12"},
+      {2.675, 2, "2.67"},  // below the half as a double
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.v);
+    const std::string text = Txt('y', 12, c.decimals, c.v);
+    EXPECT_EQ(text, std::string(12 - std::strlen(c.text), ' ') + c.text);
+    char exported[kNumberChars];
+    const std::size_t n = NumberChars(reinterpret_cast<const std::uint8_t*>(&c.v), fbtDoub, c.decimals, '.', exported);
+    EXPECT_EQ(std::string(exported, n), c.text) << "the exports' text";
+  }
+  // More decimals than the width give the exponent form, one decimal here: its
+  // halves go away from zero too.
+  const struct {
+    double v;
+    const char* text;
+  } exponents[] = {{1250, " 1.3E+0003"}, {-1250, "-1.3E+0003"}, {9850, " 9.9E+0003"}, {9950, " 1.0E+0004"},
+                   {0.125, " 1.3E-0001"}, {std::nextafter(1250.0, 0.0), " 1.2E+0003"}, {1234.5, " 1.2E+0003"}};
+  for (const auto& e : exponents) EXPECT_EQ(Txt('y', 3, 5, e.v), e.text) << e.v;
 }
 
 TEST(TextOfTyp, ShortStringIsBoundedByWidth) {

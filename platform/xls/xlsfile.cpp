@@ -133,12 +133,14 @@ void TXlsFile::Drop() {
   refused_ = false;
 }
 
-// The library's workbook in memory. Its file name is set only by Save; the
-// library opens no file before workbook_close.
+// The library's workbook, streaming its rows to an unnamed temporary file
+// (constant-memory mode). Its file name is set only by Save; the library opens
+// no file of that name before workbook_close.
 void TXlsFile::Start() {
   const char* tmp = std::getenv("TMPDIR");
   tmpdir_ = tmp && *tmp ? tmp : "/tmp";
   lxw_workbook_options opt{};
+  opt.constant_memory = LXW_TRUE;
   opt.tmpdir = tmpdir_.data();
   wb_ = workbook_new_opt("unsaved.xlsx", &opt);
   ws_ = wb_ ? workbook_add_worksheet(wb_, nullptr) : nullptr;

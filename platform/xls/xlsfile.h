@@ -1,10 +1,13 @@
 // The workbook layer of the spreadsheet export: one sheet of cells set from text,
 // a list of cell formats and cell comments, saved as an Office Open XML workbook
-// whatever the destination's extension. Cells go straight into the library's
-// workbook in memory; nothing touches the disk before Save, which writes a
-// temporary file beside the destination and renames it over the destination
-// only when the workbook is complete. A workbook is saved once: Save ends it,
-// and NewFile starts the next.
+// whatever the destination's extension. Rows stream: cells go to the library
+// row by row, and a row is out of memory, in the library's own unnamed
+// temporary file, once a later row is begun, so memory does not grow with the
+// rows. Cells and comments are therefore set in row order; one above the row
+// being written is refused, and the save fails rather than lose it. Nothing reaches
+// the destination before Save, which writes a temporary file beside it and
+// renames it over the destination only when the workbook is complete. A
+// workbook is saved once: Save ends it, and NewFile starts the next.
 //
 //   TXlsFile x;  x.NewFile(1);
 //   XlsFormat f = x.GetDefaultFormat();  f.numFormat = "0.0000";  int i = x.AddFormat(f);
@@ -62,7 +65,8 @@ class TXlsFile {
   // time), one with hours alone a time ("HH:MM[:SS]"); any other a number ("," or
   // "." as decimal separator). A text that does not fit gives a string, an empty
   // text a blank cell. Strings are cut at 32,767 characters. A cell the library
-  // refuses (a row or column out of range) makes the save fail.
+  // refuses (a row or column out of range, a row above the one being written)
+  // makes the save fail.
   void SetCellFromString(std::int32_t row, std::int32_t col, int format, const std::string& text);
   void SetComment(std::int32_t row, std::int32_t col, const std::string& text);
   bool Save(const std::string& dest, std::uint32_t& err);

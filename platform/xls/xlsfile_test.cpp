@@ -1,6 +1,9 @@
 #include "platform/xls/xlsfile.h"
 
 #include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "testing/foundation/testdir.h"
 
@@ -58,10 +61,8 @@ print([(c.value, c.data_type) for c in ws[1][:5]], ws['F1'].data_type)
 print(ws['A1'].comment.text)
 ns = {'m': 'http://schemas.openxmlformats.org/spreadsheetml/2006/main'}
 z = zipfile.ZipFile(sys.argv[1])
-shared = [''.join(t.text or '' for t in si.iter('{%s}t' % ns['m']))
-          for si in ET.fromstring(z.read('xl/sharedStrings.xml')).findall('m:si', ns)]
 cell = ET.fromstring(z.read('xl/worksheets/sheet1.xml')).find(".//m:c[@r='F1']", ns)
-raw = shared[int(cell.find('m:v', ns).text)]
+raw = ''.join(t.text or '' for t in cell.iter('{%s}t' % ns['m']))
 print(repr(re.sub('_x([0-9A-Fa-f]{4})_', lambda m: chr(int(m.group(1), 16)), raw)))
 )", P("w.xlsx")),
             "[('12', 's'), (-2.5, 'n'), ('2,5x', 's'), (datetime.datetime(2021, 3, 5, 12, 30), 'd'), (None, 'n')] s\n"
@@ -84,9 +85,9 @@ TEST_F(Xls, CellsAndTextsAtTheSheetsLimits) {
   XlsFormat f = x.GetDefaultFormat();
   f.numFormat = "@";
   const int text = x.AddFormat(f);
-  x.SetCellFromString(kXlsMaxRows, kXlsMaxCols, text, "corner");
   x.SetCellFromString(1, 1, text, full);
   x.SetCellFromString(2, 1, text, full + "b");
+  x.SetCellFromString(kXlsMaxRows, kXlsMaxCols, text, "corner");
   std::uint32_t err = 1;
   ASSERT_TRUE(x.Save(P("l.xlsx"), err));
   EXPECT_EQ(Py(R"(
@@ -106,6 +107,52 @@ print(len(ws['A1'].value), len(ws['A2'].value), sorted(set(ws['A1'].value + ws['
     x.SetCellFromString(r.row, r.col, x.AddFormat(f), r.text);
     EXPECT_FALSE(x.Save(P("r.xlsx"), err));
     EXPECT_EQ(err, kXlsSaveError);
+  }
+}
+
+// Rows stream to the file in order: a cell of the row being written or of a
+// later one is taken, in any column order, while a cell or a comment above it
+// would be lost and so fails the save, leaving the old file.
+TEST_F(Xls, RowsGoInOrderAndACellAboveTheRowBeingWrittenFailsTheSave) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::int32_t, std::int32_t>> cells;  // row, column, in the order set
+    bool saved;
+  } cases[] = {
+      {"rows in order, columns in any", {{1, 2}, {1, 1}, {2, 1}, {4, 3}, {4, 1}}, true},
+      {"a row above", {{1, 1}, {2, 1}, {1, 2}}, false},
+  };
+  {
+    SCOPED_TRACE("a comment above");
+    TXlsFile x;
+    x.NewFile(1);
+    x.SetCellFromString(2, 1, x.AddFormat(x.GetDefaultFormat()), "1");
+    x.SetComment(1, 1, "c");
+    std::uint32_t err = 0;
+    EXPECT_FALSE(x.Save(P("o.xlsx"), err));
+    EXPECT_EQ(err, kXlsSaveError);
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TXlsFile x;
+    x.NewFile(1);
+    const int text = x.AddFormat(x.GetDefaultFormat());
+    x.SetComment(1, 1, "c");
+    for (const auto& [row, col] : c.cells) x.SetCellFromString(row, col, text, std::to_string(row * 10 + col));
+    Spit(P("o.xlsx"), "old");
+    std::uint32_t err = 0;
+    EXPECT_EQ(x.Save(P("o.xlsx"), err), c.saved);
+    if (!c.saved) {
+      EXPECT_EQ(err, kXlsSaveError);
+      EXPECT_EQ(Slurp(P("o.xlsx")), "old");
+      continue;
+    }
+    EXPECT_EQ(Py(R"(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).active
+print([[c.value for c in r] for r in ws.iter_rows()], ws['A1'].comment.text)
+)", P("o.xlsx")),
+              "[['11', '12', None], ['21', None, None], [None, None, None], ['41', None, '43']] c\n");
   }
 }
 

@@ -9,7 +9,8 @@
 // the unprivileged user 65534 (no other groups); an unprivileged process runs
 // it in a child as itself. Failures of the check are reported by the child
 // (gtest prints them there) and come back as a nonzero result. A child that
-// cannot drop its rights reports kCannotDrop, and the caller skips.
+// cannot drop its rights reports kCannotDrop, and the caller skips. Tests of
+// a folder two users share run each user in turn with AsUid (root only).
 #pragma once
 
 #include <grp.h>
@@ -20,7 +21,9 @@
 
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "testing/foundation/waits.h"
 
@@ -39,11 +42,13 @@ inline std::string UserDir(const std::filesystem::path& dir) {
   return dir.string();
 }
 
-// Runs check as the test user: 0 when it passed.
-inline int AsUser(const std::function<void()>& check) {
+// Runs check in a child as uid with its own group (gid = uid) and, besides it,
+// the groups given; root only. 0 when it passed.
+inline int AsUid(uid_t uid, std::initializer_list<gid_t> groups, const std::function<void()>& check) {
   const pid_t pid = fork();
   if (pid == 0) {
-    if (getuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(kTestUser) != 0 || setuid(kTestUser) != 0))
+    const std::vector<gid_t> more(groups);
+    if (getuid() != 0 || setgroups(more.size(), more.data()) != 0 || setgid(uid) != 0 || setuid(uid) != 0)
       _exit(kCannotDrop);
     check();
     _exit(::testing::Test::HasFailure() ? 1 : 0);
@@ -51,10 +56,24 @@ inline int AsUser(const std::function<void()>& check) {
   return ExitCode(pid);
 }
 
+// Runs check as the test user: 0 when it passed.
+inline int AsUser(const std::function<void()>& check) {
+  if (getuid() == 0) return AsUid(kTestUser, {}, check);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    check();
+    _exit(::testing::Test::HasFailure() ? 1 : 0);
+  }
+  return ExitCode(pid);
+}
+
 // In a test: runs check as the test user, skips when rights cannot be dropped.
-#define EXPECT_AS_USER(check)                                             \
-  do {                                                                    \
-    const int asUserResult = AsUser(check);                               \
+#define EXPECT_AS_USER(check) EXPECT_RUN_AS(AsUser(check))
+// In a test: EXPECT_RUN_AS(AsUid(uid, {group}, check)) runs check as that user.
+
+#define EXPECT_RUN_AS(run)                                                 \
+  do {                                                                     \
+    const int asUserResult = (run);                                        \
     if (asUserResult == kCannotDrop) GTEST_SKIP() << "cannot drop rights"; \
     EXPECT_EQ(asUserResult, 0) << "the check failed as an unprivileged user"; \
   } while (0)
