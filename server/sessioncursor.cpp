@@ -33,24 +33,20 @@ std::vector<std::pair<std::int32_t, std::string>> TSession::CursorTables() const
   return v;
 }
 
-std::int64_t TSession::SnapshotDue(const TSrvCursor& cur) const {
-  return cur.Holding() ? cur.HoldingSince() + srv_.Options().snapshotMs : INT64_MAX;
-}
-
-std::int64_t TSession::SnapshotDue() const {
-  std::int64_t due = INT64_MAX;
-  for (const auto& [h, cur] : cursors_) due = std::min(due, SnapshotDue(*cur));
-  return due;
-}
-
-void TSession::ParkSnapshots(std::int64_t now) {
+std::int64_t TSession::ParkSnapshots(std::int64_t now) {
   std::size_t n = 0;
+  std::int64_t next = INT64_MAX;
   for (const auto& [h, cur] : cursors_) {
-    if (SnapshotDue(*cur) > now) continue;
+    const std::int64_t due = cur->SnapshotDue(srv_.Options().snapshotMs);
+    if (due > now) {
+      next = std::min(next, due);
+      continue;
+    }
     cur->Park();
     ++n;
   }
   srv_.Parked(n);
+  return next;
 }
 
 bool TSession::DoOpenCursor(const RSVHDR& rq) {

@@ -56,6 +56,10 @@ bool TSqlStore::Open(const std::string& path, std::int32_t& err) {
     Close();
     return false;
   }
+  if (!Run("pragma journal_size_limit=" + std::to_string(kLogLimitBytes), {}, err)) {
+    Close();
+    return false;
+  }
   return true;
 }
 

@@ -55,6 +55,10 @@ class TSqlStore {
   // outside the writers' queue, server/writequeue.h), on the retry clock,
   // trying again every millisecond; then it fails with kErrStore.
   static constexpr std::int64_t kBusyMs = 5000;
+  // The size the log file is cut back to when it starts over: it starts over
+  // once every commit in it is in the data file and no snapshot reads it, and
+  // it must not keep the size a burst of writes once gave it.
+  static constexpr std::int64_t kLogLimitBytes = 4 << 20;
 
   TSqlStore() = default;
   ~TSqlStore();
