@@ -235,8 +235,9 @@ TEST_F(CursorLifeTest, ACommitToAnyTableACursorReadsMarksItAndTellsItsClient) {
   EXPECT_EQ(key, 2001);
 }
 
-// A half-read cursor keeps its snapshot for snapshotMs and not a millisecond
-// longer: the next request of its session lets go of it, commits of others
+// A half-read cursor opened at an instant of the bound keeps its snapshot
+// until the next and not a millisecond longer: the next request of its
+// session then lets go of it, commits of others
 // then pass to the data file and the log stays bounded, and the cursor reads
 // on from its row in a new snapshot.
 TEST_F(CursorLifeTest, AHalfReadCursorKeepsItsSnapshotForTheBoundAndNotPast) {
