@@ -382,7 +382,7 @@ bool TSrvCursor::Refresh() {
 std::int64_t TSrvCursor::SnapshotDue(std::int64_t boundMs) const {
   if (!reading_) return INT64_MAX;
   const std::int64_t every = std::max<std::int64_t>(boundMs, 1);
-  return ((since_ + wayBack_) / every + 1) * every;
+  return ((since_ + kReadOnPerWayBack * wayBack_) / every + 1) * every;
 }
 
 std::int64_t TSrvCursor::Now() const {

@@ -125,11 +125,12 @@ class TSrvCursor {
   // When that snapshot is to go (INT64_MAX: none held): the snapshots of all
   // cursors go together at instants every boundMs on the retry clock, so that
   // now and then none is held and the store's log starts over. A snapshot goes
-  // at the first instant after it has been held as long as the way back to
-  // its row took (none for a fresh run), counted from when it stood there: so
-  // a cursor in use reads on between two ways back at least as long as the
-  // last one took, and its reading stays linear however long it goes on.
+  // at the first instant after it has been held kReadOnPerWayBack times as
+  // long as the way back to its row took (none for a fresh run), counted from
+  // when it stood there: so a cursor in use spends at most a fifth of its time
+  // going back, and its reading stays linear however long it goes on.
   std::int64_t SnapshotDue(std::int64_t boundMs) const;
+  static constexpr std::int64_t kReadOnPerWayBack = 4;
   // Lets go of that snapshot: the statement ends, and the cursor's next use
   // runs its SELECT again at the same row, as after a change.
   void Park();

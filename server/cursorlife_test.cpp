@@ -308,13 +308,13 @@ TEST_F(CursorLifeTest, SnapshotsFallDueAtTheNextInstantOfTheBound) {
 
 // A cursor read without a pause reads at its pace for as long as it reads,
 // though the way back to its row comes to take longer than the bound: it
-// reads on after each way back at least as long as that took, so its later
+// reads on after each way back four times as long as that took, so its later
 // rows cost what its first ones did (a way back at every fetch made the last
-// ones cost many times as much).
+// ones cost ten times as much).
 TEST_F(CursorLifeTest, ACursorReadWithoutAPauseKeepsItsPace) {
   const auto clock = std::make_shared<TickClock>();
   SetRetryClock(clock);
-  opt_.snapshotMs = 100;
+  opt_.snapshotMs = 20;
   StartServer();
   Client a;
   Join(a);
@@ -332,8 +332,8 @@ TEST_F(CursorLifeTest, ACursorReadWithoutAPauseKeepsItsPace) {
     at.push_back(clock->now_);
   }
   const std::int64_t first = at[kPart] - at[0], last = at[kRows] - at[kRows - kPart];
-  EXPECT_LE(last, 4 * first) << first << " " << last;
-  // The way back took longer than the bound, and was taken at most once per bound.
+  EXPECT_LE(last, 2 * first) << first << " " << last;
+  // It went back to its row more than once, and at most once per bound.
   EXPECT_TRUE(srv_.WaitParked(2, 0));
   EXPECT_FALSE(srv_.WaitParked((at[kRows] - at[0]) / opt_.snapshotMs + 2, 0));
 }
