@@ -341,8 +341,10 @@ TEST_F(CursorLifeTest, ACursorReadWithoutAPauseKeepsItsPace) {
 // Lists open in several sessions whose snapshots overlap all the time (each
 // window reads its list again every 300 ms, one after another, beside a list
 // left half-read) still let the store's log start over: their snapshots go
-// together at the instants of the bound, and a steady writer's log stays
-// under a bound however long the day (it grew with every commit).
+// together at the instants of the bound, the last session to let go copies
+// the whole log, so that a list read again before the next commit does not
+// hold the log, and a steady writer's log stays under a bound however long
+// the day (it grew with every commit).
 TEST_F(CursorLifeTest, ListsOpenInSeveralSessionsKeepTheLogBounded) {
   const auto clock = std::make_shared<SetClock>();
   SetRetryClock(clock);
@@ -362,12 +364,12 @@ TEST_F(CursorLifeTest, ListsOpenInSeveralSessionsKeepTheLogBounded) {
     clock->now_ = step * kStepMs;
     if (clock->now_ % opt_.snapshotMs == 0)
       for (Client& c : w) EXPECT_EQ(c.Count(0), 0);  // any request of the session
-    ASSERT_EQ(writer.Exec("insert into BULK (DATA) select randomblob(3000) from GOODS where ID <= 5"), 0);
-    written += 5 * 3000;
     Client& c = w[step % kWindows];
     std::int32_t& h = list[step % kWindows];
     if (h) c.Ask(RawFrame(22).I32(74, h));
     ASSERT_NE(h = c.OpenCursor("select ID, NAME from GOODS order by ID"), 0);
+    ASSERT_EQ(writer.Exec("insert into BULK (DATA) select randomblob(3000) from GOODS where ID <= 5"), 0);
+    written += 5 * 3000;
     most = std::max(most, std::filesystem::file_size(wal));
   }
   // More than the bound went through the log, which a log that never starts over would keep.

@@ -126,6 +126,10 @@ bool TSqlStore::RunOwn(std::string_view sql, std::int32_t& err) {
   return Run(sql, {}, err);
 }
 
+void TSqlStore::Checkpoint() {
+  if (db_ && !InTransaction()) sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+}
+
 void TSqlStore::Hold(const void* holder, std::function<void()> finish) {
   Release(holder);
   holders_.emplace_back(holder, std::move(finish));

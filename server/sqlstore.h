@@ -139,6 +139,12 @@ class TSqlStore {
     TSqlStore& store_;
   };
 
+  // Copies into the data file what the log holds and no snapshot still
+  // reads, waiting for no one (SQLite's passive checkpoint); outside a
+  // transaction only. A read begun once the whole log is copied reads the
+  // data file alone and does not keep the log from starting over.
+  void Checkpoint();
+
   // A reader that leaves its statement running between uses (a cursor that
   // reads its rows as they are asked for) holds the store with a routine that
   // reads the statement to its end. Before a statement that writes, or that
