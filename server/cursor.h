@@ -14,9 +14,9 @@
 // half-read snapshots, and opening it costs the same whatever they hold; the
 // reader is lent by the database's pool (readers.h) while the statement is
 // half-read. A half-read statement holds its snapshot, so its session parks
-// it when it falls due (SnapshotDue, Park); the next use runs the SELECT again at its row, as
-// after a change to a table it reads (every table, as SQLite's authorizer
-// reports them at prepare). A row whose evaluation
+// it when it falls due (SnapshotDue, Park); the next use runs the SELECT
+// again at its row, as after a change to a table it reads (every table, as
+// SQLite's authorizer reports them at prepare). A row whose evaluation
 // fails (an overflow in an expression) fails every read, count and position
 // that reaches it, with the code the same expression gives in any statement;
 // the rows before it stay readable, and fewer rows never pass for the whole

@@ -48,10 +48,9 @@ std::int64_t TSession::ParkSnapshots(std::int64_t now) {
   // The log is copied as far as no snapshot reads it, at once: when this
   // session was the last to let go at an instant, every read begun from now
   // on leaves the log free to start over at the next commit.
-  if (n > 0) {
-    const auto free = std::find_if(dbs_.begin(), dbs_.end(), [](const auto& d) { return !d.second->store.InTransaction(); });
-    if (free != dbs_.end()) free->second->store.Checkpoint();
-  }
+  if (n > 0)
+    for (auto& [h, db] : dbs_)
+      if (db->store.Checkpoint()) break;
   srv_.Parked(n);
   return next;
 }

@@ -126,8 +126,10 @@ bool TSqlStore::RunOwn(std::string_view sql, std::int32_t& err) {
   return Run(sql, {}, err);
 }
 
-void TSqlStore::Checkpoint() {
-  if (db_ && !InTransaction()) sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+bool TSqlStore::Checkpoint() {
+  if (!db_ || InTransaction()) return false;
+  sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  return true;
 }
 
 void TSqlStore::Hold(const void* holder, std::function<void()> finish) {

@@ -140,10 +140,10 @@ class TSqlStore {
   };
 
   // Copies into the data file what the log holds and no snapshot still
-  // reads, waiting for no one (SQLite's passive checkpoint); outside a
-  // transaction only. A read begun once the whole log is copied reads the
-  // data file alone and does not keep the log from starting over.
-  void Checkpoint();
+  // reads, waiting for no one (SQLite's passive checkpoint); false inside a
+  // transaction, where it cannot. A read begun once the whole log is copied
+  // reads the data file alone and does not keep the log from starting over.
+  bool Checkpoint();
 
   // A reader that leaves its statement running between uses (a cursor that
   // reads its rows as they are asked for) holds the store with a routine that
