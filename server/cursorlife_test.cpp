@@ -362,8 +362,9 @@ TEST_F(CursorLifeTest, ListsOpenInSeveralSessionsKeepTheLogBounded) {
   std::uintmax_t most = 0, written = 0;
   for (int step = 0; step < kSteps; ++step) {
     clock->now_ = step * kStepMs;
-    if (clock->now_ % opt_.snapshotMs == 0)
+    if (clock->now_ % opt_.snapshotMs == 0) {
       for (Client& c : w) EXPECT_EQ(c.Count(0), 0);  // any request of the session
+    }
     Client& c = w[step % kWindows];
     std::int32_t& h = list[step % kWindows];
     if (h) c.Ask(RawFrame(22).I32(74, h));
