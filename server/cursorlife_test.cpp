@@ -285,8 +285,8 @@ TEST_F(CursorLifeTest, AnIdleHalfReadCursorLetsGoOfItsSnapshotUnasked) {
 }
 
 // The snapshots of all cursors go together at instants every bound apart: a
-// fresh one at the first instant after it began, one whose run had to go back
-// to its row only once it has read on for as long as the way back took.
+// fresh one at the first instant after it began, opened just before an
+// instant, at it and just past it.
 TEST_F(CursorLifeTest, SnapshotsFallDueAtTheNextInstantOfTheBound) {
   const auto clock = std::make_shared<SetClock>();
   SetRetryClock(clock);
