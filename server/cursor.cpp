@@ -225,7 +225,8 @@ bool TSrvCursor::Run(std::int32_t& err) {
     return readErr_ = err, false;
   }
   readErr_ = 0;
-  since_ = store_.BoundBy() ? store_.BoundBy()->StartMs() : 0;
+  since_ = Now();
+  wayBack_ = 0;
   columns_ = reading_->ColumnNames();
   decls_ = reading_->ColumnDecls();
   countSql_ = CountText(sql_.sql, *reading_);
@@ -366,13 +367,27 @@ void TSrvCursor::Park() {
 
 bool TSrvCursor::Refresh() {
   if (!stale_.exchange(false)) return false;
-  std::int64_t at = cur_, got = 0;
+  const std::int64_t at = cur_, from = Now();
+  std::int64_t got = 0;
   std::int32_t err = 0;
   if (Run(err)) {
     CountUpTo(at, got, err);  // a failure stays the cursor's, for its next use
     cur_ = got;
+    since_ = Now();
+    wayBack_ = since_ - from;
   }
   return true;
+}
+
+std::int64_t TSrvCursor::SnapshotDue(std::int64_t boundMs) const {
+  if (!reading_) return INT64_MAX;
+  const std::int64_t every = std::max<std::int64_t>(boundMs, 1);
+  return ((since_ + kReadOnPerWayBack * wayBack_) / every + 1) * every;
+}
+
+std::int64_t TSrvCursor::Now() const {
+  const TRequestBound* b = store_.BoundBy();
+  return b ? b->NowMs() : 0;
 }
 
 const unsigned char* TSrvCursor::Seek(std::int64_t to, std::int32_t& err) {

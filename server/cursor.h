@@ -14,9 +14,9 @@
 // half-read snapshots, and opening it costs the same whatever they hold; the
 // reader is lent by the database's pool (readers.h) while the statement is
 // half-read. A half-read statement holds its snapshot, so its session parks
-// it past a bound (Park); the next use runs the SELECT again at its row, as
-// after a change to a table it reads (every table, as SQLite's authorizer
-// reports them at prepare). A row whose evaluation
+// it when it falls due (SnapshotDue, Park); the next use runs the SELECT
+// again at its row, as after a change to a table it reads (every table, as
+// SQLite's authorizer reports them at prepare). A row whose evaluation
 // fails (an overflow in an expression) fails every read, count and position
 // that reaches it, with the code the same expression gives in any statement;
 // the rows before it stay readable, and fewer rows never pass for the whole
@@ -120,10 +120,17 @@ class TSrvCursor {
   // read them), keeping its position.
   void MarkStale() { stale_ = true; }
   // Whether the statement is left half-read, holding its connection's
-  // snapshot (which no checkpoint passes), and since when: the start of the
-  // request that ran it, on the retry clock.
+  // snapshot (which no checkpoint passes).
   bool Holding() const { return reading_ != nullptr; }
-  std::int64_t HoldingSince() const { return since_; }
+  // When that snapshot is to go (INT64_MAX: none held): the snapshots of all
+  // cursors go together at instants every boundMs on the retry clock, so that
+  // now and then none is held and the store's log starts over. A snapshot goes
+  // at the first instant after it has been held kReadOnPerWayBack times as
+  // long as the way back to its row took (none for a fresh run), counted from
+  // when it stood there: so a cursor in use spends at most a fifth of its time
+  // going back, and its reading stays linear however long it goes on.
+  std::int64_t SnapshotDue(std::int64_t boundMs) const;
+  static constexpr std::int64_t kReadOnPerWayBack = 4;
   // Lets go of that snapshot: the statement ends, and the cursor's next use
   // runs its SELECT again at the same row, as after a change.
   void Park();
@@ -163,6 +170,9 @@ class TSrvCursor {
   // The table's key column by the catalogue (schema spelling), or empty.
   std::string TablesKeyColumn(const std::string& table);
 
+  // The time on the retry clock as the session's request bound reads it (0 without one).
+  std::int64_t Now() const;
+
   // The store the SELECT runs on: the cursor's own reader outside a
   // transaction (opened at the first such run), else the session's store.
   TSqlStore& Reader();
@@ -185,7 +195,8 @@ class TSrvCursor {
   TSqlRow first_, row_;  // the first row's values (for AdoptColumns), the row being read
   int keyCol_ = -1, orderCol_ = -1;  // the columns whose values rows_ keeps for PosKey and SearchOrder
   std::unique_ptr<TSqlStmt> reading_;  // while rows are left in the statement
-  std::int64_t since_ = 0;             // the start of the request whose run began reading_
+  std::int64_t since_ = 0;             // when reading_ last stood on the row it was run for
+  std::int64_t wayBack_ = 0;           // how long its run took to get back to that row
   std::int32_t readErr_ = 0;           // the failure that ended the reading, 0 when none
   std::int64_t read_ = 0;              // rows the statement gave; past Kept() when a fetch skipped
   std::int64_t lastAt_ = 0;            // the row a skip landed on, whose record last_ holds (0: none)

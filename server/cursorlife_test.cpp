@@ -13,6 +13,7 @@
 #include "server/access.h"
 #include "server/caps.h"
 #include "server/cursor.h"
+#include "server/reqbound.h"
 #include "server/testclient.h"
 #include "testing/foundation/waits.h"
 #include "testing/servertest.h"
@@ -23,6 +24,15 @@ namespace {
 class SetClock : public RetryClock {
  public:
   std::int64_t NowMs() override { return now_; }
+  void SleepMs(std::uint32_t ms) override { now_ += ms; }
+  std::atomic<std::int64_t> now_{0};
+};
+
+// A clock every look at which costs a millisecond, so that a statement's
+// time is the work it does: the request bound looks every few thousand steps.
+class TickClock : public RetryClock {
+ public:
+  std::int64_t NowMs() override { return ++now_; }
   void SleepMs(std::uint32_t ms) override { now_ += ms; }
   std::atomic<std::int64_t> now_{0};
 };
@@ -225,8 +235,9 @@ TEST_F(CursorLifeTest, ACommitToAnyTableACursorReadsMarksItAndTellsItsClient) {
   EXPECT_EQ(key, 2001);
 }
 
-// A half-read cursor keeps its snapshot for snapshotMs and not a millisecond
-// longer: the next request of its session lets go of it, commits of others
+// A half-read cursor opened at an instant of the bound keeps its snapshot
+// until the next and not a millisecond longer: the next request of its
+// session then lets go of it, commits of others
 // then pass to the data file and the log stays bounded, and the cursor reads
 // on from its row in a new snapshot.
 TEST_F(CursorLifeTest, AHalfReadCursorKeepsItsSnapshotForTheBoundAndNotPast) {
@@ -271,6 +282,101 @@ TEST_F(CursorLifeTest, AnIdleHalfReadCursorLetsGoOfItsSnapshotUnasked) {
   clock->now_ = 50;
   ASSERT_TRUE(srv_.WaitParked(1, kHangMs));
   EXPECT_TRUE(CheckpointPasses());
+}
+
+// The snapshots of all cursors go together at instants every bound apart: a
+// fresh one at the first instant after it began, opened just before an
+// instant, at it and just past it.
+TEST_F(CursorLifeTest, SnapshotsFallDueAtTheNextInstantOfTheBound) {
+  const auto clock = std::make_shared<SetClock>();
+  SetRetryClock(clock);
+  CursorRig rig(opt_.dataFile, 1);
+  TRequestBound bound;
+  rig.store.Bound(&bound, 0);
+  struct Case {
+    std::int64_t openedAt, due;
+  };
+  for (const Case c : {Case{0, 1000}, Case{999, 1000}, Case{1000, 2000}, Case{1001, 2000}}) {
+    clock->now_ = c.openedAt;
+    bound.Begin(60000);
+    std::int32_t err = 0;
+    const auto cur = rig.Open("select ID, NAME from GOODS order by ID", err);
+    ASSERT_EQ(err, 0);
+    EXPECT_EQ(cur->SnapshotDue(1000), c.due) << c.openedAt;
+  }
+}
+
+// A cursor read without a pause reads at its pace for as long as it reads,
+// though the way back to its row comes to take longer than the bound: it
+// reads on after each way back four times as long as that took, so its later
+// rows cost what its first ones did (a way back at every fetch made the last
+// ones cost ten times as much).
+TEST_F(CursorLifeTest, ACursorReadWithoutAPauseKeepsItsPace) {
+  const auto clock = std::make_shared<TickClock>();
+  SetRetryClock(clock);
+  opt_.snapshotMs = 20;
+  StartServer();
+  Client a;
+  Join(a);
+  // Each row costs a few looks of the bound: a pair of tables walked for it.
+  const std::int32_t h = a.OpenCursor(
+      "select ID, NAME from GOODS where (select count(*) from GOODS g2, GOODS g3 "
+      "where g2.ID <= 5 + GOODS.ID * 0) > 0 order by ID");
+  ASSERT_NE(h, 0);
+  constexpr int kRows = 100, kPart = 20;
+  std::vector<std::int64_t> at{clock->now_};  // the clock after each row
+  for (int i = 1; i <= kRows; ++i) {
+    std::int32_t key = 0, err = 0;
+    ASSERT_TRUE(a.Fetch(h, i == 1 ? fetFirst : fetRel, 1, key, err)) << i;
+    ASSERT_EQ(key, i);
+    at.push_back(clock->now_);
+  }
+  const std::int64_t first = at[kPart] - at[0], last = at[kRows] - at[kRows - kPart];
+  EXPECT_LE(last, 2 * first) << first << " " << last;
+  // It went back to its row more than once, and at most once per bound.
+  EXPECT_TRUE(srv_.WaitParked(2, 0));
+  EXPECT_FALSE(srv_.WaitParked((at[kRows] - at[0]) / opt_.snapshotMs + 2, 0));
+}
+
+// Lists open in several sessions whose snapshots overlap all the time (each
+// window reads its list again every 300 ms, one after another, beside a list
+// left half-read) still let the store's log start over: their snapshots go
+// together at the instants of the bound, the last session to let go copies
+// the whole log, so that a list read again before the next commit does not
+// hold the log, and a steady writer's log stays under a bound however long
+// the day (it grew with every commit).
+TEST_F(CursorLifeTest, ListsOpenInSeveralSessionsKeepTheLogBounded) {
+  const auto clock = std::make_shared<SetClock>();
+  SetRetryClock(clock);
+  opt_.snapshotMs = 1000;
+  StartServer();
+  constexpr int kWindows = 3, kSteps = 400, kStepMs = 100;
+  Client w[kWindows], writer;
+  std::int32_t list[kWindows] = {};
+  for (int k = 0; k < kWindows; ++k) {
+    Join(w[k]);
+    ASSERT_NE(w[k].OpenCursor("select ID, NAME from GOODS order by NAME"), 0);  // left half-read
+  }
+  Join(writer);
+  const std::string wal = opt_.dataFile + "-wal";
+  std::uintmax_t most = 0, written = 0;
+  for (int step = 0; step < kSteps; ++step) {
+    clock->now_ = step * kStepMs;
+    if (clock->now_ % opt_.snapshotMs == 0) {
+      for (Client& c : w) EXPECT_EQ(c.Count(0), 0);  // any request of the session
+    }
+    Client& c = w[step % kWindows];
+    std::int32_t& h = list[step % kWindows];
+    if (h) c.Ask(RawFrame(22).I32(74, h));
+    ASSERT_NE(h = c.OpenCursor("select ID, NAME from GOODS order by ID"), 0);
+    ASSERT_EQ(writer.Exec("insert into BULK (DATA) select randomblob(3000) from GOODS where ID <= 5"), 0);
+    written += 5 * 3000;
+    most = std::max(most, std::filesystem::file_size(wal));
+  }
+  // More than the bound went through the log, which a log that never starts over would keep.
+  const std::uintmax_t bound = TSqlStore::kLogLimitBytes + (1 << 20);
+  ASSERT_GT(written, bound);
+  EXPECT_LT(most, bound) << most;
 }
 
 // A database lends its cursors at most eight readers, as the server starts by

@@ -18,6 +18,8 @@ void TRequestBound::Begin(std::uint32_t boundMs) {
   reason_ = 0;
 }
 
+std::int64_t TRequestBound::NowMs() const { return clock_ ? clock_->NowMs() : start_; }
+
 std::int32_t TRequestBound::Check() {
   if (stopping_ && stopping_->load()) return reason_ = kErrServerStopping;
   // A client that went away no longer waits for the answer; the socket is

@@ -40,6 +40,8 @@ class TRequestBound {
   bool Wait(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, const std::function<bool()>& ready);
   // When the request under way began, on the retry clock.
   std::int64_t StartMs() const { return start_; }
+  // The time now on the same clock (StartMs before the first request).
+  std::int64_t NowMs() const;
   // The code of the last stop, 0 when none since Begin.
   std::int32_t Reason() const { return reason_; }
 

@@ -98,11 +98,7 @@ bool TSession::AwaitClient() {
       }
       left = std::min(left, idle);
     }
-    const std::int64_t due = SnapshotDue();
-    if (due <= now_) {
-      ParkSnapshots(now_);
-      continue;
-    }
+    const std::int64_t due = ParkSnapshots(now_);
     if (due != INT64_MAX) left = std::min(left, due - now_);
     if (ready || left == INT64_MAX) return true;
     // A clock that is not the real one is looked at again after the same

@@ -127,7 +127,7 @@ class TSession {
   // signal is none) within idleTransactionMs of the last reply is rolled back
   // (the client hears 10060 when it next names it), and a connection not
   // signed in within signInMs of its registration ends (false). While it
-  // waits, the snapshots of half-read cursors go as they pass snapshotMs.
+  // waits, the snapshots of half-read cursors go as they fall due.
   bool AwaitClient();
   // Reads n bytes of a request, each part after AwaitClient; false when the
   // bounds or the socket end the session.
@@ -151,12 +151,10 @@ class TSession {
   // Lets the store record the tables its statements change.
   static void TrackChanges(TSrvDatabase& db);
 
-  // When the snapshot cur holds is snapshotMs old, and when the oldest a
-  // cursor of the session holds is (INT64_MAX: none held).
-  std::int64_t SnapshotDue(const TSrvCursor& cur) const;
-  std::int64_t SnapshotDue() const;
-  // Lets go of every snapshot due at now.
-  void ParkSnapshots(std::int64_t now);
+  // Lets go of every snapshot of the session's cursors due at now (see
+  // TSrvCursor::SnapshotDue); when the next one still held falls due
+  // (INT64_MAX: none held).
+  std::int64_t ParkSnapshots(std::int64_t now);
   // Closes a cursor and takes it off the server's watch list.
   void DropCursor(std::int32_t h);
   TSrvDatabase* Db(std::int32_t h);

@@ -33,24 +33,26 @@ std::vector<std::pair<std::int32_t, std::string>> TSession::CursorTables() const
   return v;
 }
 
-std::int64_t TSession::SnapshotDue(const TSrvCursor& cur) const {
-  return cur.Holding() ? cur.HoldingSince() + srv_.Options().snapshotMs : INT64_MAX;
-}
-
-std::int64_t TSession::SnapshotDue() const {
-  std::int64_t due = INT64_MAX;
-  for (const auto& [h, cur] : cursors_) due = std::min(due, SnapshotDue(*cur));
-  return due;
-}
-
-void TSession::ParkSnapshots(std::int64_t now) {
+std::int64_t TSession::ParkSnapshots(std::int64_t now) {
   std::size_t n = 0;
+  std::int64_t next = INT64_MAX;
   for (const auto& [h, cur] : cursors_) {
-    if (SnapshotDue(*cur) > now) continue;
+    const std::int64_t due = cur->SnapshotDue(srv_.Options().snapshotMs);
+    if (due > now) {
+      next = std::min(next, due);
+      continue;
+    }
     cur->Park();
     ++n;
   }
+  // The log is copied as far as no snapshot reads it, at once: when this
+  // session was the last to let go at an instant, every read begun from now
+  // on leaves the log free to start over at the next commit.
+  if (n > 0)
+    for (auto& [h, db] : dbs_)
+      if (db->store.Checkpoint()) break;
   srv_.Parked(n);
+  return next;
 }
 
 bool TSession::DoOpenCursor(const RSVHDR& rq) {

@@ -56,6 +56,10 @@ bool TSqlStore::Open(const std::string& path, std::int32_t& err) {
     Close();
     return false;
   }
+  if (!Run("pragma journal_size_limit=" + std::to_string(kLogLimitBytes), {}, err)) {
+    Close();
+    return false;
+  }
   return true;
 }
 
@@ -120,6 +124,12 @@ bool TSqlStore::Run(std::string_view sql, const std::vector<TSqlValue>& params, 
 bool TSqlStore::RunOwn(std::string_view sql, std::int32_t& err) {
   TOwn own(*this);
   return Run(sql, {}, err);
+}
+
+bool TSqlStore::Checkpoint() {
+  if (!db_ || InTransaction()) return false;
+  sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  return true;
 }
 
 void TSqlStore::Hold(const void* holder, std::function<void()> finish) {

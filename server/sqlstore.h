@@ -55,6 +55,10 @@ class TSqlStore {
   // outside the writers' queue, server/writequeue.h), on the retry clock,
   // trying again every millisecond; then it fails with kErrStore.
   static constexpr std::int64_t kBusyMs = 5000;
+  // The size the log file is cut back to when it starts over: it starts over
+  // once every commit in it is in the data file and no snapshot reads it, and
+  // it must not keep the size a burst of writes once gave it.
+  static constexpr std::int64_t kLogLimitBytes = 4 << 20;
 
   TSqlStore() = default;
   ~TSqlStore();
@@ -134,6 +138,12 @@ class TSqlStore {
    private:
     TSqlStore& store_;
   };
+
+  // Copies into the data file what the log holds and no snapshot still
+  // reads, waiting for no one (SQLite's passive checkpoint); false inside a
+  // transaction, where it cannot. A read begun once the whole log is copied
+  // reads the data file alone and does not keep the log from starting over.
+  bool Checkpoint();
 
   // A reader that leaves its statement running between uses (a cursor that
   // reads its rows as they are asked for) holds the store with a routine that
