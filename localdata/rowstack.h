@@ -19,6 +19,7 @@
 
 #include "foundation/files.h"
 
+// A stack of rows of cell texts, in memory up to its buffer and then on disk.
 class TextRowStack {
  public:
   explicit TextRowStack(std::size_t bufferBytes = std::size_t{1} << 20);

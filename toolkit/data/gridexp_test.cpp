@@ -566,14 +566,9 @@ TEST_F(GridExport, SpreadsheetOpenedByZipfileAndUnknownKindsRefused) {
   EXPECT_EQ(Boxes(), "[" + std::string("Статус"_w) + "] " + "Экспорт в файл \""_w + P("goods.xlsx") +
                          "\" выполнен"_w + "\n");
   EXPECT_EQ(Py(R"(
-import sys, zipfile, re
-z = zipfile.ZipFile(sys.argv[1])
-ss = re.findall(r'<t[^>]*>([^<]*)</t>', z.read('xl/sharedStrings.xml').decode()) if 'xl/sharedStrings.xml' in z.namelist() else []
-for row in re.findall(r'<row[^>]*>(.*?)</row>', z.read('xl/worksheets/sheet1.xml').decode()):
-    out = []
-    for attrs, v in re.findall(r'<c([^>]*)>(?:<v>([^<]*)</v>)?', row):
-        out.append(ss[int(v)] if 't="s"' in attrs else v)
-    print(out)
+import sys, openpyxl
+for row in openpyxl.load_workbook(sys.argv[1], read_only=True).active.iter_rows(values_only=True):
+    print(['' if v is None else str(v) for v in row])
 )",
                P("goods.xlsx")),
             "['ID', 'NAME', 'PRICE']\n['2', 'g2', '1']\n['1', 'g1', '0.5']\n")
