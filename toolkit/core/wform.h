@@ -282,6 +282,7 @@ class TWForm : public TForm, public IWProtocol, public TPropStream, public TSett
 
   std::string FSettsName;  // the name of the window's user settings; empty: none
   bool FSettsFixed = false;  // the snapshots of the design values are taken
+  bool FSettsRefused = false;  // the stored text did not load: kept aside before a save replaces it
   std::int32_t FWidthScreen = 0, FHeightScreen = 0;
   std::int32_t FZClientWidth = -1, FZClientHeight = -1;
   double Fkw = 1.0, Fkh = 1.0;

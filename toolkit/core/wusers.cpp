@@ -11,11 +11,13 @@
 #include "foundation/logfile.h"
 #include "foundation/replacefile.h"
 #include "foundation/strings.h"
+#include "foundation/syserr.h"
 #include "script/compiler/fos.h"
 #include "script/compiler/propwrite.h"
 #include "script/core/module.h"
 #include "script/core/nodes.h"
 #include "script/core/scan.h"
+#include "script/core/wyxlog.h"
 #include "script/parser/lookup.h"
 #include "script/parser/parse.h"
 #include "toolkit/core/proptable.h"
@@ -217,12 +219,13 @@ void ForwObject(TWForm& f, const TQYAVCL* own, QYWOS* w, std::vector<IWProtocol*
   ForwNewControl(f, name, PView(w->prn), values);
 }
 
-void ApplySettsForm(TWForm& f, QYFRE* m, QYTYP* type) {
+// False when nothing applied: what the compile built spent the load's budget.
+bool ApplySettsForm(TWForm& f, QYFRE* m, QYTYP* type) {
   RegUserClasses(m, true);
   CompileFosTYP(type);
-  if (InSet(m->frc, frcBADS)) {  // what the compile built spent the load's budget
+  if (InSet(m->frc, frcBADS)) {
     RegUserClasses(m, false);
-    return;
+    return false;
   }
   std::vector<IWProtocol*> applied;
   for (TWForm::ElBitmap& b : f.Bitmaps()) b.fws = false;
@@ -243,25 +246,40 @@ void ApplySettsForm(TWForm& f, QYFRE* m, QYTYP* type) {
       c->ForwSettsEnd();
   for (TWForm::ElBitmap& b : f.Bitmaps())
     if (b.fws && b.bmp->Publishes(TWOp::ForwSettsEnd)) b.bmp->ForwSettsEnd();
+  return true;
 }
 
 // Scans, parses and compiles the text in a module of its own, applies it when
 // it declares the window's settings type, and frees the module in every case.
-void LoadText(TWForm& f, std::string text) {
+// False when the text did not load: nothing of it applied.
+bool LoadText(TWForm& f, std::string text) {
   struct Module {
     QYFRE* m;
     ~Module() { DoneQYFRE(m); }
   } mod{NewQYFRE(f.FSettsName, "")};
   int err;
-  if (!TakeTextFRE(mod.m, std::move(text), err) || !ScanWyx(mod.m)) return;
+  if (!TakeTextFRE(mod.m, std::move(text), err) || !ScanWyx(mod.m)) return false;
   QYUSM ctx{};
   ParsWyx(mod.m, &ctx);
-  if (InSet(mod.m->frc, frcBADS)) return;  // refused: its expansions spent the load's budget
+  if (InSet(mod.m->frc, frcBADS)) return false;  // its expansions spent the load's budget
   bool top;
   const QYNME* e = wyxFindU(mod.m, UpStr(f.FSettsName), nullptr, top, true, false);
-  if (!e || e->typ != PNMT_Type || !e->adx) return;
+  if (!e || e->typ != PNMT_Type || !e->adx) return false;
   auto* type = static_cast<QYOPR*>(e->adx);
-  if (type->typ == oprTYP && InSet(As<QYTYP>(type)->kste, typFOS)) ApplySettsForm(f, mod.m, As<QYTYP>(type));
+  return type->typ == oprTYP && InSet(As<QYTYP>(type)->kste, typFOS) && ApplySettsForm(f, mod.m, As<QYTYP>(type));
+}
+
+// A stored text that did not load goes aside before a save deletes or
+// replaces it; false when it could not, and then nothing may replace it.
+bool KeepRefused(TWForm& f, TCUserForms& store) {
+  std::string kept;
+  if (!store.KeepRefusedSettingsForm(f.FSettsName, kept)) {
+    LogWyx("Настройки окна ["_w + f.FSettsName + "] не загрузились и не отложены: новые не записаны"_w);
+    return false;
+  }
+  f.FSettsRefused = false;
+  if (!kept.empty()) LogWyx("Настройки окна ["_w + f.FSettsName + "], которые не загрузились, сохранены в ["_w + kept + "]");
+  return true;
 }
 
 }  // namespace
@@ -307,6 +325,11 @@ void TCUserForms::AppendSaveNewSettingsForm(const std::string&, const std::strin
 
 bool TCUserForms::CloseSaveNewSettingsForm(const std::string&) { return true; }
 
+bool TCUserForms::KeepRefusedSettingsForm(const std::string&, std::string& kept) {
+  kept.clear();
+  return true;
+}
+
 void TCUserForms::DeleteSettingsForm(const std::string&) {}
 
 std::string TFilesForms::WayFileOnName(const std::string& name) { return name + ".user.wyx"; }
@@ -343,6 +366,17 @@ bool TFilesForms::CloseSaveNewSettingsForm(const std::string& name) {
 
 void TFilesForms::DeleteSettingsForm(const std::string& name) { FDelete(WayFileOnName(name)); }
 
+bool TFilesForms::KeepRefusedSettingsForm(const std::string& name, std::string& kept) {
+  const std::string file = WayFileOnName(name);
+  std::uint32_t err = kErrFileExists;
+  for (int n = 1; n <= kRefusedKeptMax && err == kErrFileExists; ++n) {
+    kept = file + ".refused" + (n > 1 ? std::to_string(n) : "");
+    if (FRenameNew(file, kept, err)) return true;
+  }
+  kept.clear();
+  return err == kErrFileNotFound;  // gone since the load: nothing to keep
+}
+
 // ---- the window's part
 
 void TWForm::LoadSettsForm() {
@@ -352,18 +386,22 @@ void TWForm::LoadSettsForm() {
     FSettsFixed = true;
   }
   std::string text = UserSettingsStore->GetSettingsForm(FSettsName);
+  FSettsRefused = false;
   if (text.empty()) return;
   // A text that breaks the script language costs the settings, not the show.
   try {
-    LoadText(*this, std::move(text));
+    FSettsRefused = !LoadText(*this, std::move(text));
   } catch (const std::exception& x) {
+    FSettsRefused = true;
     OutExcept("LoadSettsForm [" + FSettsName + "]: " + x.what());
   }
+  if (FSettsRefused) LogWyx("Настройки окна ["_w + FSettsName + "] не загрузились: они будут отложены при закрытии"_w);
 }
 
 void TWForm::SaveSettsForm() {
   TCUserForms* store = UserSettingsStore;
   if (!store || FSettsName.empty() || !FSettsFixed) return;
+  if (FSettsRefused && !KeepRefused(*this, *store)) return;
   if (!AnyNewSettings()) {
     store->DeleteSettingsForm(FSettsName);
     return;
