@@ -1,6 +1,6 @@
-// Every kind of value a window's settings hold, over every byte value: the
-// window is changed, closed (its text written), and a new one shown with that
-// text must show the same values. A character or a string may hold any byte;
+// Every kind of value a window's settings hold, over every byte value: a
+// window with one edit per byte is changed and closed (its text written), and
+// a new one shown with that text must show the same values. A character or a string may hold any byte;
 // a double quote, which a Wyx string cannot hold, comes back as a blank.
 #include <gtest/gtest.h>
 
@@ -25,35 +25,36 @@ class SettsBytes : public SettsTest {
     RegDataClasses(false);
     SettsTest::TearDown();
   }
-
-  static TWForm* MakeWindow() {
-    auto* f = new TWForm(nullptr);
-    f->FSettsName = "MAIN";
-    TWEdit::CreateX("EDT", f, f, "Edit", "");
-    return f;
-  }
 };
 
-TWEdit* Edit(TWForm* f) { return dynamic_cast<TWEdit*>(f->FindComponent("EDT")); }
+// A window with one edit per byte value, E0 .. E255.
+TWForm* MakeWindow() {
+  auto* f = new TWForm(nullptr);
+  f->FSettsName = "MAIN";
+  for (int b = 0; b < 256; ++b) TWEdit::CreateX("E" + std::to_string(b), f, f, "Edit", "");
+  return f;
+}
+
+TWEdit* Edit(TWForm* f, int b) { return dynamic_cast<TWEdit*>(f->FindComponent("E" + std::to_string(b))); }
 
 // The byte as it comes back from a string constant.
 char Carried(char c) { return c == '"' ? ' ' : c; }
 
-// The values of one session, each kind taken from the byte b.
+// The values of edit b, each kind taken from the byte.
 struct Values {
   char symb;
   std::string ime;
   std::int32_t tag;
   bool readOnly;
-  std::int32_t biDi, edges, fontSize;
+  std::int32_t biDi, edges;
 
-  static Values Of(char b) {
+  static Values Of(int b) {
     const auto u = static_cast<std::uint8_t>(b);
-    return {b, "<" + std::string(1, b) + ">", static_cast<std::int32_t>(u * 0x01010101u), (u & 1) != 0, u % 4,
-            u & 15, 8 + u % 8};
+    const char c = static_cast<char>(u);
+    return {c, "<" + std::string(1, c) + ">", static_cast<std::int32_t>(u * 0x01010101u), (u & 1) != 0, u % 4,
+            u & 15};
   }
-  void Put(TWForm* f) const {
-    TWEdit* e = Edit(f);
+  void Put(TWEdit* e) const {
     e->SetPasswordSymb(symb);
     e->ImeName = ime;
     e->Tag = tag;
@@ -61,18 +62,23 @@ struct Values {
     e->SetReadOnly(readOnly);
     e->BiDiMode = static_cast<TBiDiMode>(biDi);
     e->BevelEdges = static_cast<TBevelEdges>(edges);
-    f->Font().SetSize(fontSize);
   }
 };
 
+// Characters, strings, integers (decimal and colour), Booleans, enumerations,
+// sets and a nested object (the window's font).
 TEST_F(SettsBytes, EveryKindOfValueWithEveryByteComesBackAfterCloseAndShow) {
+  Session(&MakeWindow, [](TWForm* f) {
+    for (int b = 0; b < 256; ++b) Values::Of(b).Put(Edit(f, b));
+    f->Font().SetSize(13);
+  });
+  const std::unique_ptr<TWForm> f(MakeWindow());
+  f->Show();
+  EXPECT_EQ(f->Font().Size(), 13);
   for (int b = 0; b < 256; ++b) {
     SCOPED_TRACE("byte " + std::to_string(b));
-    const Values v = Values::Of(static_cast<char>(b));
-    Session(&MakeWindow, [&](TWForm* f) { v.Put(f); });
-    const std::unique_ptr<TWForm> f(MakeWindow());
-    f->Show();
-    const TWEdit* e = Edit(f.get());
+    const Values v = Values::Of(b);
+    const TWEdit* e = Edit(f.get(), b);
     EXPECT_EQ(e->PasswordSymb(), Carried(v.symb));
     EXPECT_EQ(e->ImeName, "<" + std::string(1, Carried(v.symb)) + ">");
     EXPECT_EQ(e->Tag, v.tag);
@@ -80,7 +86,6 @@ TEST_F(SettsBytes, EveryKindOfValueWithEveryByteComesBackAfterCloseAndShow) {
     EXPECT_EQ(e->ReadOnly(), v.readOnly);
     EXPECT_EQ(e->BiDiMode, v.biDi);
     EXPECT_EQ(e->BevelEdges, v.edges);
-    EXPECT_EQ(f->Font().Size(), v.fontSize);
   }
   EXPECT_TRUE(boxes_->Boxes().empty());
 }
