@@ -484,9 +484,9 @@ bool FostCmp::AsInt(QYMOV* mv, const std::string& up, std::int32_t& out) const {
   out = 0;
   if (ArgMissing(mv)) return false;
   QYVEL* e = mv->cel;
-  const QYVEL* last = e->typ == tyvSUB && e->nxt ? e->nxt : e;
+  const QYVEL* last = e->typ == tyvSUB && e->nxt ? e->nxt : e;  // a minus goes with its number
   std::int64_t n;
-  switch (last->nxt ? tyvNIL : e->typ) {
+  switch (last->nxt ? tyvNIL : e->typ) {  // anything after the value: no form this reader takes
     case tyvCNH:
       if (Hex32(VText(e), out)) return true;
       break;

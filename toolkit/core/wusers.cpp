@@ -278,7 +278,8 @@ bool KeepRefused(TWForm& f, TCUserForms& store) {
     return false;
   }
   f.FSettsRefused = false;
-  if (!kept.empty()) LogWyx("Настройки окна ["_w + f.FSettsName + "], которые не загрузились, сохранены в ["_w + kept + "]");
+  if (!kept.empty())
+    LogWyx("Настройки окна ["_w + f.FSettsName + "], которые не загрузились, сохранены в ["_w + kept + "]");
   return true;
 }
 
