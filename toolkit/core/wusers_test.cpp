@@ -420,7 +420,7 @@ TEST_F(WUsersTest, ABlockForAControlTheWindowLacks) {
 // Blocks find their controls by name while the list changes under them: a
 // control a block made takes the later blocks of its name, one renamed by its
 // values is found under the new name only, and one freed by another's values
-// is made anew.
+// is made anew and takes the later blocks of its name.
 TEST_F(WUsersTest, BlocksFindTheirControlsWhileTheListChanges) {
   SetUserClassReg("TWPanel", &TestPanel::RegClassQYFRE);
   SetUserControlMaker("TWPanel", &MakeTestPanel);
@@ -430,7 +430,7 @@ TEST_F(WUsersTest, BlocksFindTheirControlsWhileTheListChanges) {
   Spit(File(), "\x92#MAIN<TWForm> ! *\\;\r\n\x92#TRANSACTION<MAIN> ! *;\r\n" + block("NEW", "Left=11;") +
                    block("inner", "Left=12; IncludeIn=\"new\";") + block("A", "Name=\"RENAMED\";") +
                    block("renamed", "Left=13;") + block("KILLER", "Left=14;") + block("VICTIM", "Left=15;") +
-                   block("NEW", "Left=16;") + "  \\;\r\n");
+                   block("NEW", "Left=16;") + block("VICTIM", "Left=17;") + "  \\;\r\n");
   std::unique_ptr<TWForm> f(Window());
   const auto panel = [&f](const std::string& name) {
     auto* p = new TestPanel(f.get());
@@ -455,8 +455,8 @@ TEST_F(WUsersTest, BlocksFindTheirControlsWhileTheListChanges) {
   EXPECT_EQ(f->FindControl("A"), nullptr);
   auto* again = dynamic_cast<TestPanel*>(f->FindControl("VICTIM"));
   ASSERT_NE(again, nullptr);
-  EXPECT_EQ(again->Left(), 15);
-  EXPECT_EQ(again->ends, 0);  // made, not applied to
+  EXPECT_EQ(again->Left(), 17);
+  EXPECT_EQ(again->ends, 1);  // made by the first block, applied to by the second
   EXPECT_EQ(f->LCtr().size(), before + 2);  // NEW, INNER and VICTIM made, the first VICTIM freed
   EXPECT_TRUE(boxes_->Boxes().empty());
 }
