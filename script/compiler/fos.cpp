@@ -486,7 +486,7 @@ bool FostCmp::AsInt(QYMOV* mv, const std::string& up, std::int32_t& out) const {
   QYVEL* e = mv->cel;
   const QYVEL* last = e->typ == tyvSUB && e->nxt ? e->nxt : e;  // a minus goes with its number
   std::int64_t n;
-  switch (last->nxt ? tyvNIL : e->typ) {  // anything after the value: no form this reader takes
+  switch (last->nxt ? std::uint8_t{tyvNIL} : e->typ) {  // anything after the value: no form this reader takes
     case tyvCNH:
       if (Hex32(VText(e), out)) return true;
       break;

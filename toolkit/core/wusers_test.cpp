@@ -336,7 +336,9 @@ TEST_F(WUsersTest, AHandDamagedTextIsRefusedAndFoundAgainAfterTheClose) {
       });
       EXPECT_EQ(Slurp(File() + ".refused"), text);
       EXPECT_EQ(Exists(), changed);
-      if (changed) EXPECT_NE(Slurp(File()).find("    Left=500;\r\n"), std::string::npos);
+      if (changed) {
+        EXPECT_NE(Slurp(File()).find("    Left=500;\r\n"), std::string::npos);
+      }
       const std::string log = Slurp(P("xwyx.txt"));
       EXPECT_NE(log.find("Настройки окна [MAIN] не загрузились: они будут отложены при закрытии"_w), std::string::npos)
           << log;
