@@ -4,6 +4,12 @@
 // scanned, parsed, the toolkit's classes registered, compiled and applied to
 // the window's controls, the module released. The text comes from a store in
 // memory, so the figure holds no disk.
+//
+// BM_SettingsMakeControls/N: a text of N blocks, each declaring a panel the
+// window lacks, applied to a fresh window: every block is looked up among the
+// window's controls and then made, so the figure per block stays flat when
+// applying grows linearly with the text (1,000 to 30,000 blocks, the last
+// near the 1 MiB a settings file may hold).
 // bench-deps: toolkit_core
 #include <benchmark/benchmark.h>
 
@@ -62,6 +68,40 @@ void BM_WindowSettingsLoad(benchmark::State& state) {
   delete Application;
 }
 BENCHMARK(BM_WindowSettingsLoad)->Unit(benchmark::kMicrosecond);
+
+std::string ManyPanels(int blocks) {
+  std::string t = "\x92#ORDERS<TWForm> ! *\\;\r\n\x92#TRANSACTION<ORDERS> ! * 4.12.2026-17:05:09.000;\r\n";
+  for (int b = 0; b < blocks; ++b)
+    t += "  + P" + std::to_string(b) + "<TWPanel>;\r\n    Left=" + std::to_string(b % 500) + ";\r\n    \\;\r\n";
+  return t + "  \\;\r\n";
+}
+
+void BM_SettingsMakeControls(benchmark::State& state) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  new TApplication();
+  SetMesBoxProvider(std::make_shared<RecordingBoxes>());
+  const int blocks = static_cast<int>(state.range(0));
+  Text store;
+  store.text = ManyPanels(blocks);
+  UserSettingsStore = &store;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto* f = new TWForm(nullptr);
+    f->FSettsName = "ORDERS";
+    state.ResumeTiming();
+    f->LoadSettsForm();
+    state.PauseTiming();
+    if (!f->FindControl("P" + std::to_string(blocks - 1))) state.SkipWithError("controls not made");
+    delete f;
+    state.ResumeTiming();
+  }
+  state.counters["bytes"] = static_cast<double>(store.text.size());
+  UserSettingsStore = nullptr;
+  delete Application;
+}
+BENCHMARK(BM_SettingsMakeControls)
+    ->Arg(1000)->Arg(4000)->Arg(12000)->Arg(30000)
+    ->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

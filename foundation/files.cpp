@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <ctime>
 #include <mutex>
 
@@ -362,6 +363,17 @@ bool FRename(const std::string& from, const std::string& to, std::uint32_t& err)
   if ((err = FileFault(FileOp::Rename, to)) != 0 || !OsPath(from, src, err) || !OsPath(to, dst, err))
     return Fail(err);
   if (rename(src.c_str(), dst.c_str()) != 0) return Fail(err = SysErrPath(errno, dst));
+  err = 0;
+  return Ok();
+}
+
+bool FRenameNew(const std::string& from, const std::string& to, std::uint32_t& err) {
+  std::string src, dst;
+  if ((err = FileFault(FileOp::Rename, to)) != 0 || !OsPath(from, src, err) || !OsPath(to, dst, err))
+    return Fail(err);
+  // A file system that cannot rename so (EINVAL) moves nothing: the file stays where it is.
+  if (renameat2(AT_FDCWD, src.c_str(), AT_FDCWD, dst.c_str(), RENAME_NOREPLACE) != 0)
+    return Fail(err = SysErrPath(errno, dst));
   err = 0;
   return Ok();
 }

@@ -92,6 +92,8 @@ bool FUnLock(FHANDLE h);
 bool FDelete(const std::string& path);
 // Renames from over to (replacing a file there) in one step; err 2, 3, 5, ...
 bool FRename(const std::string& from, const std::string& to, std::uint32_t& err);
+// The same without replacing: 80 when something is at to already.
+bool FRenameNew(const std::string& from, const std::string& to, std::uint32_t& err);
 // Last-write time in local time: DOS date in the high 16 bits, time in the low;
 // -1 for a missing path, a folder, or a time outside 1980-2107.
 std::int32_t FileDosTime(const std::string& path);

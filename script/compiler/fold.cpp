@@ -15,6 +15,7 @@
 #include "foundation/numtext.h"
 #include "script/compiler/fos.h"
 #include "script/core/cis.h"
+#include "script/core/pastext.h"
 #include "script/core/scanopr.h"
 #include "script/core/wyxlog.h"
 
@@ -399,7 +400,7 @@ void FoldTransactions(QYTYP* form) {
 std::string FosValueText(const TQYPVCL* v) {
   const QYCLP* p = v->puc;
   switch (p ? p->fbt : 0) {
-    case fbtChar: return "\"" + std::string(1, static_cast<char>(v->vin)) + "\"";
+    case fbtChar: return WyxQuoted(std::string(1, static_cast<char>(v->vin)));
     case fbtLint: {
       if (!IsColorName(UpName(v))) return StrInt(v->vin);
       char hex[16];
@@ -407,11 +408,7 @@ std::string FosValueText(const TQYPVCL* v) {
       return (hex[0] > '9' ? "0" : "") + std::string(hex) + "H";
     }
     case fbtBool: return v->vin ? "T" : "F";
-    case fbtLStr: {
-      std::string t(v->vax ? v->vax : "", v->vax ? static_cast<std::size_t>(v->vaz) : 0);
-      std::replace(t.begin(), t.end(), '"', ' ');
-      return "\"" + t + "\"";
-    }
+    case fbtLStr: return WyxQuoted(v->vax ? std::string_view(v->vax, static_cast<std::size_t>(v->vaz)) : "");
     case fbtNums: return EnumValue(p, v->vin);
     case fbtBits: {
       std::string t = "[";

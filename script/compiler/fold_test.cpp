@@ -135,6 +135,30 @@ TEST(FoldSettings, AddedObjectText) {
             "\r\n");
 }
 
+// A character and a string holding each byte, written as the folding writes
+// them into a settings text, read back as they were, a double quote (which a
+// Wyx string cannot hold) as a blank.
+TEST(FoldSettings, ValueTextsOfEveryByteReadBack) {
+  const std::string panel = "  + P<TWPanel>;\r\n    ";
+  FosModule f(FosHead("F") + panel + "Accel=\"k\"; Caption=\"x\";\r\n  " + kEnd + kEnd);
+  TQYAVCL* set = ValueSetOf(&f.Object("P")->vis);
+  TQYPVCL* accel = FindPVCL(set, "ACCEL");
+  TQYPVCL* caption = FindPVCL(set, "CAPTION");
+  for (int b = 0; b < 256; ++b) {
+    SCOPED_TRACE("byte " + std::to_string(b));
+    const char c = static_cast<char>(b), back = c == '"' ? ' ' : c;
+    accel->vin = static_cast<std::uint8_t>(c);
+    SetPVCLString(caption, "<" + std::string(1, c) + ">");
+    FosModule g(FosHead("F") + panel + "Accel=" + FosValueText(accel) + "; Caption=" + FosValueText(caption) +
+                ";\r\n  " + kEnd + kEnd);
+    EXPECT_TRUE(g.Log().empty());
+    ASSERT_TRUE(g.ext && g.Object("P"));
+    const TQYAVCL* got = ValueSetOf(&g.Object("P")->vis);
+    EXPECT_EQ(FindPVCL(got, "ACCEL")->vin, static_cast<std::uint8_t>(back));
+    EXPECT_EQ(Bytes(FindPVCL(got, "CAPTION")), "<" + std::string(1, back) + ">");
+  }
+}
+
 // Values share a line while it stays at most 90 bytes long, its indent
 // included; the value that would make it longer starts the next line.
 TEST(FoldSettings, AddedObjectLineLimit) {

@@ -458,13 +458,18 @@ bool FostCmp::ArgMissing(const QYMOV* mv) const {
   return true;
 }
 
+// Each reader takes a value of one element (a minus with its number counts as
+// one): a value with anything after it («Left=5+3;», «AutoSize=T F;») is
+// refused as a form the reader cannot take, never taken in part.
+
 // The true and false tokens, and the names the Pascal writer gives them; any
 // other value is refused with a warning and leaves the property as it was.
 bool FostCmp::AsBool(const QYMOV* mv, bool& value) const {
   if (ArgMissing(mv)) return false;
   const QYVEL* e = mv->cel;
   value = e->typ == tyvBLT;
-  if (e->typ == tyvBLT || e->typ == tyvBLF || (e->typ == tyvNAM && PascalBool(VText(e), value))) return true;
+  if (!e->nxt && (e->typ == tyvBLT || e->typ == tyvBLF || (e->typ == tyvNAM && PascalBool(VText(e), value))))
+    return true;
   FostWarn(f_.type, "свойство ["_w + Name(mv) + "] должно задаваться логической константой"_w);
   return false;
 }
@@ -472,15 +477,16 @@ bool FostCmp::AsBool(const QYMOV* mv, bool& value) const {
 // A string of exactly one character gives it; anything else a blank.
 std::uint8_t FostCmp::AsChar(const QYMOV* mv) const {
   const QYVEL* e = ArgMissing(mv) ? nullptr : mv->cel;
-  return IsStr(e) && e->szt == 1 ? static_cast<std::uint8_t>(e->txt[0]) : ' ';
+  return IsStr(e) && e->szt == 1 && !e->nxt ? static_cast<std::uint8_t>(e->txt[0]) : ' ';
 }
 
 bool FostCmp::AsInt(QYMOV* mv, const std::string& up, std::int32_t& out) const {
   out = 0;
   if (ArgMissing(mv)) return false;
   QYVEL* e = mv->cel;
+  const QYVEL* last = e->typ == tyvSUB && e->nxt ? e->nxt : e;  // a minus goes with its number
   std::int64_t n;
-  switch (e->typ) {
+  switch (last->nxt ? std::uint8_t{tyvNIL} : e->typ) {  // anything after the value: no form this reader takes
     case tyvCNH:
       if (Hex32(VText(e), out)) return true;
       break;
@@ -530,7 +536,7 @@ std::string FostCmp::AsStr(const QYMOV* mv) const {
 
 std::string FostCmp::AsName(const QYMOV* mv) const {
   if (ArgMissing(mv)) return {};
-  if (mv->cel->typ == tyvNAM) return std::string(VText(mv->cel));
+  if (mv->cel->typ == tyvNAM && !mv->cel->nxt) return std::string(VText(mv->cel));
   FostWarn(f_.type, "свойство ["_w + Name(mv) + "] должно задаваться именем"_w);
   return {};
 }
@@ -539,7 +545,7 @@ void FostCmp::AsBts(const QYMOV* mv, TQYPVCL* v) const {
   if (v->vax && v->vaz > 0) std::memset(v->vax, 0, static_cast<std::size_t>(v->vaz));
   if (ArgMissing(mv)) return;
   const QYVEL* list = mv->cel;
-  if (list->typ != tyvCPQ) {
+  if (list->typ != tyvCPQ || list->nxt) {
     FostWarn(f_.type, "свойство ["_w + Name(mv) + "] должно задаваться множеством"_w);
     return;
   }

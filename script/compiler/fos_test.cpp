@@ -66,6 +66,19 @@ TEST(FostCmp, ValueForms) {
       {"BorderStyle=3;", "BORDERSTYLE", false, 0, "",
        {w + "свойство [BorderStyle] должно задаваться именем"_w, w + "AsAll. Не найден элемент [] enum-типа [TFORMBORDERSTYLE]"_w}},
       {"Font=1;", "FONT", false, 0, "", {w + "Объект [FONT] нельзя инициализировать"_w}},
+      // a value with elements after its first is refused whole, never taken in part
+      {"Left=5+3;", "LEFT", false, 0, "", {w + "свойство [Left] должно задаваться целым числом"_w}},
+      {"Left=5*2;", "LEFT", false, 0, "", {w + "свойство [Left] должно задаваться целым числом"_w}},
+      {"Left=-5 3;", "LEFT", false, 0, "", {w + "свойство [Left] должно задаваться целым числом"_w}},
+      {"Left=* 5;", "LEFT", false, 0, "", {w + "свойство [Left] должно задаваться целым числом"_w}},
+      {"Color=0FFH+1;", "COLOR", false, 0, "", {w + "свойство [Color] должно задаваться целым числом"_w}},
+      {"Color=clRed clBlue;", "COLOR", false, 0, "", {w + "свойство [Color] должно задаваться целым числом"_w}},
+      {"AutoSize=T F;", "AUTOSIZE", false, 0, "",
+       {w + "свойство [AutoSize] должно задаваться логической константой"_w}},
+      {"AutoSize=True+1;", "AUTOSIZE", false, 0, "",
+       {w + "свойство [AutoSize] должно задаваться логической константой"_w}},
+      {"BorderStyle=bsNone bsSingle;", "BORDERSTYLE", false, 0, "",
+       {w + "свойство [BorderStyle] должно задаваться именем"_w, w + "AsAll. Не найден элемент [] enum-типа [TFORMBORDERSTYLE]"_w}},
       {"Width=1;", "", false, 0, "", {w + "Не встретилось свойства [WIDTH] у VCL-класса [TWFORM]"_w}},
   };
   for (const Row& r : rows) {
@@ -107,11 +120,14 @@ TEST(FostCmp, CharactersSetsAndNestedObjects) {
       {"Accel=\"c\";", "ACCEL", "", 'c', {}},
       {"Accel=\"cd\";", "ACCEL", "", ' ', {}},
       {"Accel=c;", "ACCEL", "", ' ', {}},
+      {"Accel=\"c\" \"d\";", "ACCEL", "", ' ', {}},
       {"+ Font<TWFont>; Style=[fsBold,fsItalic]; \\;", "FONT/STYLE", "\x03", 0, {}},
       {"+ Font<TWFont>; Style=[]; \\;", "FONT/STYLE", std::string(1, '\0'), 0, {}},
       {"+ Font<TWFont>; Style=[fsBold,fsOval]; \\;", "FONT/STYLE", "\x01", 0,
        {w + "AsBts. Не найден элемент [FSOVAL] enum-типа [TFONTSTYLE]"_w}},
       {"+ Font<TWFont>; Style=fsBold; \\;", "FONT/STYLE", std::string(1, '\0'), 0,
+       {w + "свойство [Style] должно задаваться множеством"_w}},
+      {"+ Font<TWFont>; Style=[fsBold] [fsItalic]; \\;", "FONT/STYLE", std::string(1, '\0'), 0,
        {w + "свойство [Style] должно задаваться множеством"_w}},
   };
   for (const Row& r : rows) {

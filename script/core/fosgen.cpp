@@ -22,16 +22,9 @@ const std::string kSep75(75, '\x90');
 constexpr std::string_view kCrLf = "\r\n";
 constexpr std::string_view kSansSerif = "MS Sans Serif";
 
-// A string value: double quotes around, double quotes inside turned into blanks.
-std::string Quote(std::string_view s) {
-  std::string q = "\"";
-  for (char c : s) q += c == '"' ? ' ' : c;
-  return q + "\"";
-}
-
 // A from-text goes into a brace comment, which its own braces would end early.
 std::string FromLine(std::string_view s) {
-  std::string q = Quote(s);
+  std::string q = WyxQuoted(s);
   std::replace(q.begin(), q.end(), '{', '(');
   std::replace(q.begin(), q.end(), '}', ')');
   return "    {from " + q + "}";
@@ -51,7 +44,7 @@ class Props {
   Props& Col(std::string_view name, std::uint32_t v) { return Add(name, IntHexH(static_cast<std::int32_t>(v)).view()); }
   Props& Bool(std::string_view name, bool v) { return Add(name, v ? "T" : "F"); }
   Props& IfTrue(std::string_view name, bool v) { return v ? Bool(name, true) : *this; }
-  Props& Str(std::string_view name, std::string_view v) { return Add(name, Quote(v)); }
+  Props& Str(std::string_view name, std::string_view v) { return Add(name, WyxQuoted(v)); }
   const std::string& Text() const { return s_; }
   bool Empty() const { return s_.empty(); }
 
@@ -110,7 +103,7 @@ class Writer {
     Raw(kSep75);
     Raw("");
     RegisterFonts();
-    Raw("’#Font"_w + n + "<TWFont> ! Name=" + Quote(kFosFontName) + "; Size=" + std::to_string(kFosFontSize) + ";\\;");
+    Raw("’#Font"_w + n + "<TWFont> ! Name=" + WyxQuoted(kFosFontName) + "; Size=" + std::to_string(kFosFontSize) + ";\\;");
     Raw("");
     Raw("’#"_w + n + "<TWForm> ! *" + std::string(DaTiStrS(gEnv.now()).view()) + ";");
     ++level_;
@@ -582,7 +575,7 @@ const FosEnv& GetFosEnv() { return gEnv; }
 void FosQYSYL(QYSYL& list, QYFRE* m, std::int32_t menus) { Writer(list, m, menus).Run(); }
 
 void FosFontLine(std::string& text) {
-  text = "+ Font<TWFont>; Name=" + Quote(kFosFontName) + "; Size=" + std::to_string(kFosFontSize) + ";\\;";
+  text = "+ Font<TWFont>; Name=" + WyxQuoted(kFosFontName) + "; Size=" + std::to_string(kFosFontSize) + ";\\;";
 }
 
 void FosGridFont(std::int32_t kind, std::string& text) {

@@ -284,6 +284,12 @@ std::string DropUnder(std::string_view s) {
   return out;
 }
 
+std::string WyxQuoted(std::string_view text) {
+  std::string q = "\"";
+  for (char c : text) q += c == '"' ? ' ' : c;
+  return q + "\"";
+}
+
 bool PascalBool(std::string_view word, bool& value) {
   for (bool b : {false, true})
     if (CmpSSI(kPascalBool[b], word) == 0) {

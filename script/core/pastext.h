@@ -49,3 +49,8 @@ bool UsmAutoSuffix(QYUSM* entry, bool& flag);
 
 // Drops every '_' and turns every 0x96 into '_': a name as target-language text.
 std::string DropUnder(std::string_view s);
+
+// A text as a Wyx string constant: double quotes around it, each double quote
+// in it written as a blank (the language has no way to write one inside a
+// string). Every other byte reads back as it was, so a line holding it scans.
+std::string WyxQuoted(std::string_view text);

@@ -21,12 +21,6 @@ TAddVClock g_clock = nullptr;
 
 std::string Str(PSTR s) { return std::string(PView(s)); }
 std::string Num(std::int32_t n) { return std::to_string(n); }
-// Q(x): a Wyx string, an inner double quote written as a blank.
-std::string Q(std::string_view s) {
-  std::string q = "\"";
-  for (char c : s) q += c == '"' ? ' ' : c;
-  return q + "\"";
-}
 std::string Font() {
   std::string f;
   FosFontLine(f);
@@ -75,7 +69,7 @@ struct Writer {
   // the class's sub-object line before the closing one.
   void Edit(std::string_view cls, std::int32_t w, bool letters, std::string_view sub) {
     Line("  + " + nm + "<" + std::string(cls) + ">;" + vis);
-    Line("    + Comment<TWLabel>; Caption=" + Q(cap) + ";" + vis);
+    Line("    + Comment<TWLabel>; Caption=" + WyxQuoted(cap) + ";" + vis);
     Line("      Left=10; Top=" + Num(run.y + 4) + "; Width=" + Num(a * 10) + ";");
     Line("      " + Font());
     Line("      \\;");
@@ -101,10 +95,10 @@ struct Writer {
     const std::int32_t w = checkList ? 150 : itf->lts ? itf->lts * 10 + 31 : 150;
     if (checkList) {
       Line("  + " + nm + "<TWCheckListBox>;" + vis);
-      Line("    + Comment<TWLabel>; Caption=" + Q(cap) + ";" + vis);
+      Line("    + Comment<TWLabel>; Caption=" + WyxQuoted(cap) + ";" + vis);
     } else {
-      Line("  + " + nm + "<TWRadioGroup>;" + vis + " Caption=" + Q(cap) + ";");
-      Line("    + Comment<TWLabel>; Caption=" + Q(cap) + "; Visible=F;");
+      Line("  + " + nm + "<TWRadioGroup>;" + vis + " Caption=" + WyxQuoted(cap) + ";");
+      Line("    + Comment<TWLabel>; Caption=" + WyxQuoted(cap) + "; Visible=F;");
     }
     Line("      Left=10; Top=" + Num(run.y + ((n * 26 - 18) >> 1)) + "; Width=" + Num(a * 10) + ";");
     Line("      " + Font());
@@ -138,9 +132,9 @@ struct Writer {
       }
       ++c;
       const QYDEI* fi = f->itf;
-      const std::string capc = fi->dca ? DropUnder(PView(As<QYDEC>(fi->dca)->nam)) : fi->ncl ? Q(PView(fi->ncl)) : Q(name);
+      const std::string capc = fi->dca ? DropUnder(PView(As<QYDEC>(fi->dca)->nam)) : fi->ncl ? WyxQuoted(PView(fi->ncl)) : WyxQuoted(name);
       const std::string hint = fi->dhi ? " Hint=" + DropUnder(PView(As<QYDEC>(fi->dhi)->nam)) + ";" : "";
-      Line("    + Column<TColumn>; Name=" + Q(name) + "; Caption=" + capc + "; SelfFont=F; Visible=" +
+      Line("    + Column<TColumn>; Name=" + WyxQuoted(name) + "; Caption=" + capc + "; SelfFont=F; Visible=" +
            (ColVisDEC(f, c) ? "T" : "F") + "; Order=" + Num(c) + ";");
       Line("      Width=" + Num(fi->lts ? fi->lts * 10 : 50) + "; Letters=" + Num(fi->lts) + "; Decimals=" + Num(fi->dcs) +
            ";" + hint + "\\;");
@@ -155,7 +149,7 @@ struct Writer {
     } else {
       Line("    Left=10; Top=0; Width=350; Height=150;");
       Line("    Anchors=[akLeft,akTop]; ShowHint=F;");
-      Line("    + Comment<TWLabel>; Left=10; Top=-155; Width=*; Height=*; Caption=" + Q(nm) + ";\\;");
+      Line("    + Comment<TWLabel>; Left=10; Top=-155; Width=*; Height=*; Caption=" + WyxQuoted(nm) + ";\\;");
     }
     Line("    + VScrollBar<TWScrollBar>; Left=*; Height=*;\\;");
     Line("    + HScrollBar<TWScrollBar>; Top=*; Width=*; Max=*;\\;");
@@ -200,14 +194,14 @@ struct Writer {
         return;
       case TVFINTComboBox: Edit("TWComboBox", lts ? lts * 10 + 31 : 150, false, {}), Shift(31, true); return;
       case TVFINTButton:
-        Line("  + " + nm + "<TWButton>; Caption=" + Q(cap) + ";");
+        Line("  + " + nm + "<TWButton>; Caption=" + WyxQuoted(cap) + ";");
         Line("    " + Font());
         Line("    Left=10; Top=" + Num(run.y) + "; Width=" + Num(a * 10 + 20) + "; Height=30;");
         Line("    \\;");
         run.y += 35;
         return;
       case TVFINTCheckBox:
-        Line("  + " + nm + "<TWCheckBox>; Caption=" + Q(cap) + ";" + vis);
+        Line("  + " + nm + "<TWCheckBox>; Caption=" + WyxQuoted(cap) + ";" + vis);
         Line("    " + Font());
         Line("    Left=10; Top=" + Num(run.y) + "; Width=" + Num(a * 10 + 10) + "; Height=18;");
         Line("    \\;");

@@ -5,6 +5,7 @@
 
 #include "foundation/numtext.h"
 #include "foundation/strings.h"
+#include "script/core/pastext.h"
 
 void TSettsOut::OutSetts(std::string_view text) {
   text_.append(static_cast<std::size_t>(std::max(0, FsUr) * 2), ' ');
@@ -26,16 +27,9 @@ void TSettsOut::SettsInt(std::string_view name, std::int32_t value) {
   else SettsText(name, StrInt(value));
 }
 
-void TSettsOut::SettsStr(std::string_view name, std::string_view text) {
-  std::string q = "\"";
-  for (char c : text) q += c == '"' ? ' ' : c;
-  q += '"';
-  SettsText(name, q);
-}
+void TSettsOut::SettsStr(std::string_view name, std::string_view text) { SettsText(name, WyxQuoted(text)); }
 
 void TSettsOut::SettsBool(std::string_view name, bool flag) { SettsText(name, flag ? "T" : "F"); }
 
-void TSettsOut::SettsChar(std::string_view name, char c) {
-  const char q[3] = {'"', c, '"'};
-  SettsText(name, std::string_view(q, 3));
-}
+// A character is a string of one: a double quote comes back as a blank.
+void TSettsOut::SettsChar(std::string_view name, char c) { SettsStr(name, std::string_view(&c, 1)); }

@@ -9,7 +9,9 @@
 // Lines are indented by two blanks per level and end with CR LF; texts are
 // 1251 bytes. Integers named Color or BackgroundColor (any case) are written
 // in the colour form: eight hexadecimal digits, a "0" before a leading letter,
-// and "H". A string's double quotes become blanks, so a line always reads back.
+// and "H". Strings and characters are written between double quotes, a double
+// quote in them as a blank (the language cannot write one there), so every
+// line reads back.
 #pragma once
 
 #include <cstdint>

@@ -139,7 +139,10 @@ void TWForm::RegClassQYFRE(QYFRE* m, bool flag) { ::RegClassQYFRE(Rows(), "TWFOR
 
 void TWForm::AddLCtr(IWProtocol* c) { FLCtr.push_back(c); }
 
-void TWForm::DelLCtr(IWProtocol* c) { std::erase(FLCtr, c); }
+void TWForm::DelLCtr(IWProtocol* c) {
+  if (FLCtrWatch) FLCtrWatch->Leaves(c);
+  std::erase(FLCtr, c);
+}
 
 void TWForm::ForAllAnchors() {
   for (IWProtocol* c : FLCtr)

@@ -86,6 +86,16 @@ struct TWMSForm {
   std::int32_t fmX = 0, fmY = 0, fmW = 0, fmH = 0, fcX = 0, fcY = 0;
 };
 
+// Told of each control that leaves a window's list: an index over the list
+// must not keep it.
+class TLCtrWatch {
+ public:
+  virtual void Leaves(IWProtocol* c) = 0;
+
+ protected:
+  ~TLCtrWatch() = default;
+};
+
 // The toolkit's window: property stream, settings, layout editing, data handles and the control
 // protocol.
 class TWForm : public TForm, public IWProtocol, public TPropStream, public TSettsOut {
@@ -190,6 +200,8 @@ class TWForm : public TForm, public IWProtocol, public TPropStream, public TSett
   const std::vector<IWProtocol*>& Ctrl() const { return FCtrl; }
   void AddLCtr(IWProtocol* c);
   void DelLCtr(IWProtocol* c);
+  // Told of each control that leaves the list, while an index over it is kept.
+  TLCtrWatch* FLCtrWatch = nullptr;
   const std::vector<IWProtocol*>& LCtr() const { return FLCtr; }
   // The top for the next control of a column: the bottom edge of the control
   // added to the list just before the newest one (0 when none).
@@ -282,6 +294,7 @@ class TWForm : public TForm, public IWProtocol, public TPropStream, public TSett
 
   std::string FSettsName;  // the name of the window's user settings; empty: none
   bool FSettsFixed = false;  // the snapshots of the design values are taken
+  bool FSettsRefused = false;  // the stored text did not load: kept aside before a save replaces it
   std::int32_t FWidthScreen = 0, FHeightScreen = 0;
   std::int32_t FZClientWidth = -1, FZClientHeight = -1;
   double Fkw = 1.0, Fkh = 1.0;

@@ -5,17 +5,21 @@
 #include <algorithm>
 #include <exception>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "foundation/cp1251.h"
 #include "foundation/logfile.h"
 #include "foundation/replacefile.h"
 #include "foundation/strings.h"
+#include "foundation/syserr.h"
 #include "script/compiler/fos.h"
 #include "script/compiler/propwrite.h"
 #include "script/core/module.h"
 #include "script/core/nodes.h"
 #include "script/core/scan.h"
+#include "script/core/wyxlog.h"
 #include "script/parser/lookup.h"
 #include "script/parser/parse.h"
 #include "toolkit/core/proptable.h"
@@ -162,16 +166,104 @@ void TransAllSetts(TWForm& f) {
 
 // ---- applying
 
+// The window's controls by name folded to upper case, in list order, while a
+// text applies: each block finds its control by one look-up, so applying grows
+// linearly with the text. A control that joins the list (one a block made, or
+// one a control made) is taken in at the next look-up, when it has its name;
+// one that leaves is dropped at once; one renamed (a tree's values may rename
+// it) is filed again under its new name. It also keeps the controls whose
+// settings applied.
+class ControlIndex final : public TLCtrWatch {
+ public:
+  explicit ControlIndex(TWForm& f) : f_(f) { f_.FLCtrWatch = this; }
+  ~ControlIndex() { f_.FLCtrWatch = nullptr; }
+  ControlIndex(const ControlIndex&) = delete;
+  ControlIndex& operator=(const ControlIndex&) = delete;
+
+  // The first control of the name; with forw, the first that takes settings.
+  IWProtocol* Find(const std::string& up, bool forw);
+  // Files the control again when its name changed.
+  void Refile(IWProtocol* c);
+  void Leaves(IWProtocol* c) override;
+
+  std::unordered_set<IWProtocol*> applied;
+
+ private:
+  struct Entry {
+    std::string key;
+    std::uint64_t seq;  // the order in the list
+  };
+  void TakeNew();
+  void File(IWProtocol* c, const Entry& e);
+
+  TWForm& f_;
+  std::unordered_map<std::string, std::vector<IWProtocol*>> byName_;
+  std::unordered_map<IWProtocol*, Entry> entries_;
+  std::size_t taken_ = 0;  // the list's first taken_ controls are filed
+  std::uint64_t seq_ = 0;
+};
+
+void ControlIndex::TakeNew() {
+  const auto& list = f_.LCtr();
+  for (; taken_ < list.size(); ++taken_) {
+    const Entry& e = entries_[list[taken_]] = {NameOf(list[taken_]), seq_++};
+    byName_[e.key].push_back(list[taken_]);
+  }
+}
+
+// In list order among the controls of its name.
+void ControlIndex::File(IWProtocol* c, const Entry& e) {
+  std::vector<IWProtocol*>& v = byName_[e.key];
+  v.insert(std::upper_bound(v.begin(), v.end(), e.seq,
+                            [this](std::uint64_t seq, IWProtocol* x) { return seq < entries_.at(x).seq; }),
+           c);
+}
+
+void ControlIndex::Refile(IWProtocol* c) {
+  const auto e = entries_.find(c);
+  if (e == entries_.end()) return;  // not taken in yet: it will be under its name
+  std::string now = NameOf(c);
+  if (now == e->second.key) return;
+  std::erase(byName_[e->second.key], c);
+  e->second.key = std::move(now);
+  File(c, e->second);
+}
+
+void ControlIndex::Leaves(IWProtocol* c) {
+  applied.erase(c);
+  const auto e = entries_.find(c);
+  if (e == entries_.end()) return;  // in the tail not yet taken in
+  std::erase(byName_[e->second.key], c);
+  entries_.erase(e);
+  --taken_;
+}
+
+IWProtocol* ControlIndex::Find(const std::string& up, bool forw) {
+  TakeNew();
+  for (;;) {
+    const auto it = byName_.find(up);
+    if (it == byName_.end()) return nullptr;
+    IWProtocol* stale = nullptr;
+    for (IWProtocol* c : it->second) {
+      if (NameOf(c) != up) {
+        stale = c;
+        break;
+      }
+      if (!forw || c->Publishes(TWOp::ForwSetts)) return c;
+    }
+    if (!stale) return nullptr;
+    Refile(stale);
+  }
+}
+
 // A control the text declares and the window lacks, made from its values.
-void ForwNewControl(TWForm& f, const std::string& name, std::string_view className, const TQYAVCL* values) {
+void ForwNewControl(TWForm& f, ControlIndex& index, const std::string& name, std::string_view className,
+                    const TQYAVCL* values) {
   TWinControl* parent = &f;
   for (const TQYPVCL* v = values ? values->fir : nullptr; v; v = v->nxt) {
     if (!v->yvx || !v->puc || v->puc->fbt != pcStr || proptable::ValueName(v) != "INCLUDEIN") continue;
     const std::string in = UpStr(v->vax ? std::string_view(v->vax, static_cast<std::size_t>(v->vaz)) : "");
-    const auto& lctr = f.LCtr();
-    const auto it = std::find_if(lctr.begin(), lctr.end(), [&](IWProtocol* c) { return NameOf(c) == in; });
-    if (it != lctr.end())
-      if (auto* w = dynamic_cast<TWinControl*>(*it)) parent = w;
+    if (auto* w = dynamic_cast<TWinControl*>(index.Find(in, false))) parent = w;
     break;
   }
   const std::int32_t size = SizePropStream(values);
@@ -192,7 +284,7 @@ void ForwNewControl(TWForm& f, const std::string& name, std::string_view classNa
 
 // One with-block of a transaction: the control or named bitmap of its name
 // takes its values, else it is made.
-void ForwObject(TWForm& f, const TQYAVCL* own, QYWOS* w, std::vector<IWProtocol*>& applied) {
+void ForwObject(TWForm& f, const TQYAVCL* own, QYWOS* w, ControlIndex& index) {
   const std::string name = UpStr(PView(w->nam));
   // A block of one of the window's own objects (its font) came with the
   // window's values: no control of that name is meant.
@@ -200,12 +292,12 @@ void ForwObject(TWForm& f, const TQYAVCL* own, QYWOS* w, std::vector<IWProtocol*
   QYWOS* root = w;
   while (root->prv) root = root->prv;
   const TQYAVCL* values = ValueSetOf(&root->vis);
-  for (IWProtocol* c : f.LCtr())
-    if (c->Publishes(TWOp::ForwSetts) && NameOf(c) == name) {
-      c->ForwSettsIn(values);
-      applied.push_back(c);
-      return;
-    }
+  if (IWProtocol* c = index.Find(name, true)) {
+    c->ForwSettsIn(values);
+    index.applied.insert(c);
+    index.Refile(c);
+    return;
+  }
   // A named bitmap goes by its settings name (its component has none).
   for (TWForm::ElBitmap& b : f.Bitmaps())
     if (auto* bmp = dynamic_cast<TWBitmap*>(b.bmp);
@@ -214,17 +306,18 @@ void ForwObject(TWForm& f, const TQYAVCL* own, QYWOS* w, std::vector<IWProtocol*
       b.fws = true;
       return;
     }
-  ForwNewControl(f, name, PView(w->prn), values);
+  ForwNewControl(f, index, name, PView(w->prn), values);
 }
 
-void ApplySettsForm(TWForm& f, QYFRE* m, QYTYP* type) {
+// False when nothing applied: what the compile built spent the load's budget.
+bool ApplySettsForm(TWForm& f, QYFRE* m, QYTYP* type) {
   RegUserClasses(m, true);
   CompileFosTYP(type);
-  if (InSet(m->frc, frcBADS)) {  // what the compile built spent the load's budget
+  if (InSet(m->frc, frcBADS)) {
     RegUserClasses(m, false);
-    return;
+    return false;
   }
-  std::vector<IWProtocol*> applied;
+  ControlIndex index(f);
   for (TWForm::ElBitmap& b : f.Bitmaps()) b.fws = false;
   const auto* ext = static_cast<QYFOS*>(type->ctr);
   for (QYFTR* t = ext ? ext->ftf : nullptr; t; t = t->nxt) {
@@ -234,34 +327,49 @@ void ApplySettsForm(TWForm& f, QYFRE* m, QYTYP* type) {
     for (QYOPR* s = trn->fir; s; s = s->nxtO) {
       if (s->typ != oprWTH || IsOprOff(s)) continue;
       auto* wn = As<QYWTH>(s);
-      if (InSet(wn->kste, wthWOS) && wn->ext) ForwObject(f, own, static_cast<QYWOS*>(wn->ext), applied);
+      if (InSet(wn->kste, wthWOS) && wn->ext) ForwObject(f, own, static_cast<QYWOS*>(wn->ext), index);
     }
   }
   RegUserClasses(m, false);
   for (IWProtocol* c : std::vector<IWProtocol*>(f.LCtr()))
-    if (std::find(applied.begin(), applied.end(), c) != applied.end() && c->Publishes(TWOp::ForwSettsEnd))
-      c->ForwSettsEnd();
+    if (index.applied.contains(c) && c->Publishes(TWOp::ForwSettsEnd)) c->ForwSettsEnd();
   for (TWForm::ElBitmap& b : f.Bitmaps())
     if (b.fws && b.bmp->Publishes(TWOp::ForwSettsEnd)) b.bmp->ForwSettsEnd();
+  return true;
 }
 
 // Scans, parses and compiles the text in a module of its own, applies it when
 // it declares the window's settings type, and frees the module in every case.
-void LoadText(TWForm& f, std::string text) {
+// False when the text did not load: nothing of it applied.
+bool LoadText(TWForm& f, std::string text) {
   struct Module {
     QYFRE* m;
     ~Module() { DoneQYFRE(m); }
   } mod{NewQYFRE(f.FSettsName, "")};
   int err;
-  if (!TakeTextFRE(mod.m, std::move(text), err) || !ScanWyx(mod.m)) return;
+  if (!TakeTextFRE(mod.m, std::move(text), err) || !ScanWyx(mod.m)) return false;
   QYUSM ctx{};
   ParsWyx(mod.m, &ctx);
-  if (InSet(mod.m->frc, frcBADS)) return;  // refused: its expansions spent the load's budget
+  if (InSet(mod.m->frc, frcBADS)) return false;  // its expansions spent the load's budget
   bool top;
   const QYNME* e = wyxFindU(mod.m, UpStr(f.FSettsName), nullptr, top, true, false);
-  if (!e || e->typ != PNMT_Type || !e->adx) return;
+  if (!e || e->typ != PNMT_Type || !e->adx) return false;
   auto* type = static_cast<QYOPR*>(e->adx);
-  if (type->typ == oprTYP && InSet(As<QYTYP>(type)->kste, typFOS)) ApplySettsForm(f, mod.m, As<QYTYP>(type));
+  return type->typ == oprTYP && InSet(As<QYTYP>(type)->kste, typFOS) && ApplySettsForm(f, mod.m, As<QYTYP>(type));
+}
+
+// A stored text that did not load goes aside before a save deletes or
+// replaces it; false when it could not, and then nothing may replace it.
+bool KeepRefused(TWForm& f, TCUserForms& store) {
+  std::string kept;
+  if (!store.KeepRefusedSettingsForm(f.FSettsName, kept)) {
+    LogWyx("Настройки окна ["_w + f.FSettsName + "] не загрузились и не отложены: новые не записаны"_w);
+    return false;
+  }
+  f.FSettsRefused = false;
+  if (!kept.empty())
+    LogWyx("Настройки окна ["_w + f.FSettsName + "], которые не загрузились, сохранены в ["_w + kept + "]");
+  return true;
 }
 
 }  // namespace
@@ -307,6 +415,11 @@ void TCUserForms::AppendSaveNewSettingsForm(const std::string&, const std::strin
 
 bool TCUserForms::CloseSaveNewSettingsForm(const std::string&) { return true; }
 
+bool TCUserForms::KeepRefusedSettingsForm(const std::string&, std::string& kept) {
+  kept.clear();
+  return true;
+}
+
 void TCUserForms::DeleteSettingsForm(const std::string&) {}
 
 std::string TFilesForms::WayFileOnName(const std::string& name) { return name + ".user.wyx"; }
@@ -343,6 +456,17 @@ bool TFilesForms::CloseSaveNewSettingsForm(const std::string& name) {
 
 void TFilesForms::DeleteSettingsForm(const std::string& name) { FDelete(WayFileOnName(name)); }
 
+bool TFilesForms::KeepRefusedSettingsForm(const std::string& name, std::string& kept) {
+  const std::string file = WayFileOnName(name);
+  std::uint32_t err = kErrFileExists;
+  for (int n = 1; n <= kRefusedKeptMax && err == kErrFileExists; ++n) {
+    kept = file + ".refused" + (n > 1 ? std::to_string(n) : "");
+    if (FRenameNew(file, kept, err)) return true;
+  }
+  kept.clear();
+  return err == kErrFileNotFound;  // gone since the load: nothing to keep
+}
+
 // ---- the window's part
 
 void TWForm::LoadSettsForm() {
@@ -352,18 +476,22 @@ void TWForm::LoadSettsForm() {
     FSettsFixed = true;
   }
   std::string text = UserSettingsStore->GetSettingsForm(FSettsName);
+  FSettsRefused = false;
   if (text.empty()) return;
   // A text that breaks the script language costs the settings, not the show.
   try {
-    LoadText(*this, std::move(text));
+    FSettsRefused = !LoadText(*this, std::move(text));
   } catch (const std::exception& x) {
+    FSettsRefused = true;
     OutExcept("LoadSettsForm [" + FSettsName + "]: " + x.what());
   }
+  if (FSettsRefused) LogWyx("Настройки окна ["_w + FSettsName + "] не загрузились: они будут отложены при закрытии"_w);
 }
 
 void TWForm::SaveSettsForm() {
   TCUserForms* store = UserSettingsStore;
   if (!store || FSettsName.empty() || !FSettsFixed) return;
+  if (FSettsRefused && !KeepRefused(*this, *store)) return;
   if (!AnyNewSettings()) {
     store->DeleteSettingsForm(FSettsName);
     return;

@@ -22,7 +22,10 @@
 // and a window whose values are all back at their design values removes its
 // stored text. A text is applied through the script language in a module of
 // its own, freed whatever happens; a damaged or hostile text applies what
-// compiles and never stops the show.
+// compiles and never stops the show. A text that does not load at all (its
+// scan fails, its budget is spent, it declares no settings of the window) is
+// logged to the script log and, before the close would delete or replace it,
+// moved aside (KeepRefusedSettingsForm), so what a person wrote is never lost.
 //
 // Settings modules know 36 toolkit classes, registered in a fixed order; a
 // text may add a control the window lacks for 18 of them. The classes of this
@@ -57,6 +60,10 @@ class TCUserForms : public TQbject {
   virtual bool CloseSaveNewSettingsForm(const std::string& name);
   // Forgets the stored text (every value is back at its design value).
   virtual void DeleteSettingsForm(const std::string& name);
+  // Moves the stored text that did not load aside, under a name that says so,
+  // before a save deletes or replaces it: true with where it went (empty when
+  // nothing was there to keep), false when it stays where it is.
+  virtual bool KeepRefusedSettingsForm(const std::string& name, std::string& kept);
 };
 
 // One file per window, named by WayFileOnName. A new text is saved through
@@ -70,6 +77,9 @@ class TFilesForms : public TCUserForms {
   void AppendSaveNewSettingsForm(const std::string& name, const std::string& text) override;
   bool CloseSaveNewSettingsForm(const std::string& name) override;
   void DeleteSettingsForm(const std::string& name) override;
+  // Beside the file: its name + ".refused", or ".refused2" up to
+  // kRefusedKeptMax when earlier ones are there; none is ever replaced.
+  bool KeepRefusedSettingsForm(const std::string& name, std::string& kept) override;
   // name + ".user.wyx"; a program's store places it in its own folder.
   virtual std::string WayFileOnName(const std::string& name);
 
@@ -79,6 +89,7 @@ class TFilesForms : public TCUserForms {
 };
 
 inline constexpr std::int64_t kSettingsTextMax = 1 << 20;
+inline constexpr int kRefusedKeptMax = 100;  // refused texts of one window kept beside its file
 
 // The store every window uses; null: no window loads or saves settings.
 extern TCUserForms* UserSettingsStore;

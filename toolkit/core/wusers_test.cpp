@@ -35,6 +35,8 @@ struct TestPanel : TWControl<TestPanel, TWinControl> {
   explicit TestPanel(TComponent* owner) : TWControl(owner) {}
   static std::span<const TPropDesc<TestPanel>> Table() {
     static const TPropDesc<TestPanel> rows[] = {
+        {.num = 1, .name = "Name", .code = pcStr, .saved = true, .getS = [](const TestPanel& p) { return p.Name(); },
+         .setS = [](TestPanel& p, std::string_view v) { p.SetName(v); }},
         {.num = 4, .name = "Left", .code = pcInt, .saved = true,
          .get = [](const TestPanel& p) -> std::int32_t { return p.Left(); },
          .set = [](TestPanel& p, std::int32_t v) { p.SetLeft(v); }},
@@ -48,11 +50,14 @@ struct TestPanel : TWControl<TestPanel, TWinControl> {
   }
   void ForwSettsIn(const TQYAVCL* values) override {
     if (throws) throw std::runtime_error("broken panel");
+    delete victim;  // a control whose values free another
+    victim = nullptr;
     TWControl::ForwSettsIn(values);
   }
   void ForwSettsEnd() override { ++ends; }
   bool throws = false;
   int ends = 0;
+  TestPanel* victim = nullptr;
 };
 
 // A control without a window handle of its own.
@@ -305,6 +310,68 @@ TEST_F(WUsersTest, TextsAppliedAndRefused) {
   EXPECT_TRUE(boxes_->Boxes().empty());
 }
 
+// A text the user or the administrator edited by hand that does not load is
+// logged and, when the window closes, moved beside the new text under a name
+// that says so, whether the close would have removed the file (nothing
+// changed) or written a new one.
+TEST_F(WUsersTest, AHandDamagedTextIsRefusedAndFoundAgainAfterTheClose) {
+  const std::string head = "\x92#MAIN<TWForm> ! *\\;\r\n";
+  const std::string trn = "\x92#TRANSACTION<MAIN> ! *;\r\n";
+  const std::vector<std::pair<std::string, std::string>> texts = {
+      {"one stray closing mark", head + "\\;\r\n" + trn + "    Left=7;\r\n  \\;\r\n"},
+      {"an open string", head + trn + "    PasswordSymb=\"\"\";\r\n    Left=7;\r\n  \\;\r\n"},
+      {"another window's settings", "\x92#OTHER<TWForm> ! *\\;\r\n\x92#TRANSACTION<OTHER> ! *;\r\n    Left=7;\r\n  \\;\r\n"},
+      {"defines that spend the load's expansions",
+       expshapes::DefineChain() + head + trn + "    Left=7;\r\n    Top=D2;\r\n  \\;\r\n"},
+  };
+  for (const bool changed : {false, true})
+    for (const auto& [what, text] : texts) {
+      SCOPED_TRACE(what + (changed ? ", changed" : ", unchanged"));
+      std::filesystem::remove(P("xwyx.txt"));
+      std::filesystem::remove(File() + ".refused");
+      Spit(File(), text);
+      Session([changed](TWForm* f) {
+        EXPECT_EQ(f->Left(), 100);
+        if (changed) f->SetLeft(500);
+      });
+      EXPECT_EQ(Slurp(File() + ".refused"), text);
+      EXPECT_EQ(Exists(), changed);
+      if (changed) {
+        EXPECT_NE(Slurp(File()).find("    Left=500;\r\n"), std::string::npos);
+      }
+      const std::string log = Slurp(P("xwyx.txt"));
+      EXPECT_NE(log.find("Настройки окна [MAIN] не загрузились: они будут отложены при закрытии"_w), std::string::npos)
+          << log;
+      EXPECT_NE(log.find("Настройки окна [MAIN], которые не загрузились, сохранены в ["_w + store_->WayFileOnName("MAIN") +
+                                 ".refused]"),
+                std::string::npos)
+          << log;
+    }
+  EXPECT_TRUE(boxes_->Boxes().empty());
+}
+
+// Every refused text is kept, an older one never replaced, up to the limit of
+// texts kept beside one window's file; past it the refused text stays where
+// it is and the close writes nothing over it.
+TEST_F(WUsersTest, RefusedTextsKeptBesideOneWindowUpToTheLimit) {
+  const std::string bad = "\x92#MAIN<TWForm> ! *\\;\r\n\\;\r\n";
+  const auto kept = [this](int n) { return File() + ".refused" + (n > 1 ? std::to_string(n) : ""); };
+  for (int n = 1; n < kRefusedKeptMax; ++n) Spit(kept(n), "older " + std::to_string(n));
+  Spit(File(), bad);
+  Session([](TWForm* f) { f->SetLeft(500); });
+  EXPECT_EQ(Slurp(kept(kRefusedKeptMax)), bad);  // the last free name, at the limit
+  EXPECT_EQ(Slurp(kept(1)), "older 1");
+  EXPECT_NE(Slurp(File()).find("    Left=500;\r\n"), std::string::npos);
+
+  Spit(File(), bad);  // one past the limit
+  Session([](TWForm* f) { f->SetLeft(600); });
+  EXPECT_EQ(Slurp(File()), bad);
+  EXPECT_EQ(Slurp(kept(kRefusedKeptMax)), bad);
+  EXPECT_FALSE(std::filesystem::exists(kept(kRefusedKeptMax + 1)));
+  EXPECT_NE(Slurp(P("xwyx.txt")).find("Настройки окна [MAIN] не загрузились и не отложены: новые не записаны"_w),
+            std::string::npos);
+}
+
 TEST_F(WUsersTest, ABlockForAControlTheWindowLacks) {
   SetUserClassReg("TWPanel", &TestPanel::RegClassQYFRE);
   SetUserControlMaker("TWPanel", nullptr);
@@ -350,6 +417,50 @@ TEST_F(WUsersTest, ABlockForAControlTheWindowLacks) {
   f->SetLeft(500);
   f->SaveSettsForm();
   EXPECT_EQ(Slurp(File()).find("PANEL9"), std::string::npos);
+}
+
+// Blocks find their controls by name while the list changes under them: a
+// control a block made takes the later blocks of its name, one renamed by its
+// values is found under the new name only, and one freed by another's values
+// is made anew and takes the later blocks of its name.
+TEST_F(WUsersTest, BlocksFindTheirControlsWhileTheListChanges) {
+  SetUserClassReg("TWPanel", &TestPanel::RegClassQYFRE);
+  SetUserControlMaker("TWPanel", &MakeTestPanel);
+  const auto block = [](const std::string& name, const std::string& lines) {
+    return "  + " + name + "<TWPanel>;\r\n    " + lines + "\r\n    \\;\r\n";
+  };
+  Spit(File(), "\x92#MAIN<TWForm> ! *\\;\r\n\x92#TRANSACTION<MAIN> ! *;\r\n" + block("NEW", "Left=11;") +
+                   block("inner", "Left=12; IncludeIn=\"new\";") + block("A", "Name=\"RENAMED\";") +
+                   block("renamed", "Left=13;") + block("KILLER", "Left=14;") + block("VICTIM", "Left=15;") +
+                   block("NEW", "Left=16;") + block("VICTIM", "Left=17;") + "  \\;\r\n");
+  std::unique_ptr<TWForm> f(Window());
+  const auto panel = [&f](const std::string& name) {
+    auto* p = new TestPanel(f.get());
+    p->SetName(name);
+    p->SetParent(f.get());
+    return p;
+  };
+  TestPanel* a = panel("A");
+  TestPanel* victim = panel("VICTIM");
+  panel("KILLER")->victim = victim;
+  const std::size_t before = f->LCtr().size();
+  f->Show();
+  auto* made = dynamic_cast<TestPanel*>(f->FindControl("NEW"));
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->Left(), 16);
+  EXPECT_EQ(made->ends, 1);
+  auto* inner = dynamic_cast<TestPanel*>(f->FindControl("INNER"));
+  ASSERT_NE(inner, nullptr);
+  EXPECT_EQ(inner->Parent(), made);
+  EXPECT_EQ(a->Name(), "RENAMED");
+  EXPECT_EQ(a->Left(), 13);
+  EXPECT_EQ(f->FindControl("A"), nullptr);
+  auto* again = dynamic_cast<TestPanel*>(f->FindControl("VICTIM"));
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->Left(), 17);
+  EXPECT_EQ(again->ends, 1);  // made by the first block, applied to by the second
+  EXPECT_EQ(f->LCtr().size(), before + 2);  // NEW, INNER and VICTIM made, the first VICTIM freed
+  EXPECT_TRUE(boxes_->Boxes().empty());
 }
 
 TEST_F(WUsersTest, AnExceptionWhileApplyingCostsOnlyTheSettings) {

@@ -25,6 +25,7 @@
 #include "platform/vcl/forms.h"
 #include "script/core/module.h"
 #include "script/core/nodes.h"
+#include "script/core/registry.h"
 #include "toolkit/core/wform.h"
 #include "toolkit/core/wusers.h"
 
