@@ -441,7 +441,7 @@ TEST_F(BuyerCardTest, ANumberTypedEitherWayIsStoredAsShown) {
   const struct {
     const char *sum, *nac;
     double savedSum, savedNac;
-  } cases[] = {{"1500,75", "7,5", 1500.75, 7.5}, {"1500.75", "7.5", 1500.75, 7.5}, {"", "", 0, 0}};
+  } cases[] = {{"1500,75", "7,5", 1500.75, 7.5}, {"1500.5", "7.25", 1500.5, 7.25}, {"", "", 0, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.sum) + " " + c.nac);
     TEDITCLN* card = Open(5);
