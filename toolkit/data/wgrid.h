@@ -400,8 +400,7 @@ class TWGrid : public TWControl<TWGrid, TDrawGrid>, public IEppGrid, public IEpp
   void SetLikeFilter(TWEdit* edit) override;
   void DelLikeFilter() override;
   void DoSetLikeFilter();
-  // The filter merged into FSelect; false with the filter text when it cannot be.
-  bool SelectContra(std::string_view filter, std::string& result) const;
+  void SelectContra(std::string_view filter, std::string& result) const;
   // Whether the filter merges into base; a warning box names it when not.
   bool FilterMerges(std::string_view filter, const std::string& base) const;
   // No column marked and no text highlighted as the like filter's.

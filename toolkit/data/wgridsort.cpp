@@ -1,7 +1,8 @@
 // The grid's filters and sorting (see wgrid.h): a click on a column head, a
 // window's filter and the like filter of a linked edit rewrite the SELECT text
 // and reopen the cursor; the server filters and sorts. Dropping a filter or a
-// failed reopen returns to the text kept before the step.
+// failed reopen returns to the text kept before the step; a filter the text
+// cannot take (MergeSEL false) is named in a box and changes nothing.
 //
 //   FFSel      the text before the window's filter (empty: none)
 //   FFSelLike  the text the like filter is merged into (empty: none)
@@ -40,9 +41,7 @@ std::string LikePattern(const std::string& dos, std::string& shown) {
 }
 }  // namespace
 
-bool TWGrid::SelectContra(std::string_view filter, std::string& result) const {
-  return MergeSEL(filter, FSelect, result);
-}
+void TWGrid::SelectContra(std::string_view filter, std::string& result) const { MergeSEL(filter, FSelect, result); }
 
 bool TWGrid::FilterMerges(std::string_view filter, const std::string& base) const {
   std::string text;
