@@ -120,7 +120,9 @@ TEST(SplitSEL, ManyUnionsKeepEachCharacterOnce) {
   std::size_t parts = 0, held = 0;
   for (const HSEL* q = &p; q; q = q->nxt, ++parts) {
     held += q->sel.size();
-    if (q->nxt) EXPECT_EQ(Part(*q, q->pWHE, q->zWHE), "x=1 ");
+    if (q->nxt) {
+      EXPECT_EQ(Part(*q, q->pWHE, q->zWHE), "x=1 ");
+    }
   }
   EXPECT_EQ(parts, 2001u);
   EXPECT_LE(held, text.size());
