@@ -580,6 +580,13 @@ bool TEDITCLN::SaveClient(std::int32_t& err) {
 void TEDITCLN::DoClose(TCloseAction& action) {
   std::int32_t err = 0;
   FErrFocus = nullptr;
+  // A typed text the record did not take is told before anything is compared:
+  // the record may look unchanged, or changed to a value the user did not see.
+  for (const TCardField& f : kCardFields)
+    if (f.edit && f.at.record == kCard && !(this->*f.edit)->CheckTyped()) {
+      action = caNone;
+      return;
+    }
   if (Crc(&FsCLTSELLIST, sizeof FsCLTSELLIST) != FCRCsCLTSELLIST) {
     switch (MesBox(Handle(), "Текущие настройки были изменены. Сохранить изменения?"_w, Caption(),
                    MB_YESNOCANCEL | MB_ICONINFORMATION)) {
@@ -692,10 +699,7 @@ void TEDITCLN::FindInClientList() {
     FOnFiltr = false;
     return;
   }
-  if (EDFPBUYID->Text().empty()) {
-    PutInt(FIELD(l, pBUYID), 0);
-    EDFPBUYID->RegenSelf();
-  }
+  if (!EDFPBUYID->CheckTyped()) return;
   std::string cond;
   auto add = [&cond](const std::string& part) { cond += (cond.empty() ? "" : " and ") + part; };
   auto like = [&add](const char* column, std::string_view text) {

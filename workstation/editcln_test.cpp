@@ -427,6 +427,73 @@ TEST_F(BuyerCardTest, TypedTextIsSavedAsTheCardShowedIt) {
     EXPECT_EQ(Query(std::string("select ") + c.column + " from LISTCLTSELBas where Kyy=5")[0][0].s, c.saved);
 }
 
+// Typing as a user does, one character at a time.
+void TypeKeys(TWEdit* e, const char* utf8) {
+  const std::string all = W(utf8);
+  e->TextFromFace("");
+  for (std::size_t n = 1; n <= all.size(); ++n) e->TextFromFace(all.substr(0, n));
+}
+
+// Buyer 5's price list (assignment 4) holds 500 and 12.5. A number typed with
+// the point or with a Russian keyboard's comma is stored as shown; a cleared
+// one stores zero, which the card then shows.
+TEST_F(BuyerCardTest, ANumberTypedEitherWayIsStoredAsShown) {
+  const struct {
+    const char *sum, *nac;
+    double savedSum, savedNac;
+  } cases[] = {{"1500,75", "7,5", 1500.75, 7.5}, {"1500.5", "7.25", 1500.5, 7.25}, {"", "", 0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.sum) + " " + c.nac);
+    TEDITCLN* card = Open(5);
+    TypeKeys(card->EDORDMINSUM, c.sum);
+    TypeKeys(card->EDNAC, c.nac);
+    const std::size_t seen = boxes_->Boxes().size();
+    EXPECT_TRUE(Close(card, {IDYES}));
+    ASSERT_EQ(boxes_->Boxes().size(), seen + 1) << "the question alone";
+    EXPECT_EQ(boxes_->Boxes()[seen].text, W("Текущие настройки были изменены. Сохранить изменения?"));
+    delete card;
+    const auto row = Query("select ORDMINSUM, NAC from LISTCLTPRLBas where Kyy=4");
+    ASSERT_EQ(row.size(), 1u);
+    EXPECT_EQ(row[0][0].r, c.savedSum);
+    EXPECT_EQ(row[0][1].r, c.savedNac);
+    card = Open(5);
+    EXPECT_EQ(F64(REC(card, NAC)), c.savedNac) << "read back as stored";
+    delete card;
+  }
+}
+
+// A text that is no number keeps the card open, the record unsaved, with a
+// box that names the field and the text and the focus on that field: also
+// when nothing else changed, where the card would close without a question.
+TEST_F(BuyerCardTest, ATextThatIsNoNumberIsNamedAndNothingIsSaved) {
+  const struct {
+    TWEdit* TEDITCLN::*edit;
+    const char *typed, *field;
+  } cases[] = {{&TEDITCLN::EDNAC, "7,5x", "Наценка для прайс-листа"},
+               {&TEDITCLN::EDNAC, "7,5,1", "Наценка для прайс-листа"},
+               {&TEDITCLN::EDORDMINSUM, "1 500,75", "Минимальная сумма заявки для прайс-листа"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    TEDITCLN* card = Open(5);
+    TWEdit* e = card->*c.edit;
+    TypeKeys(e, c.typed);
+    card->EDSLULNAM->SetFocus();
+    const std::size_t seen = boxes_->Boxes().size();
+    EXPECT_FALSE(Close(card, {IDYES}));
+    const auto boxes = boxes_->Boxes();
+    ASSERT_EQ(boxes.size(), seen + 1) << "no question before the text is a number";
+    EXPECT_EQ(boxes[seen].text,
+              W("Значение [") + W(c.typed) + W("] поля «") + W(c.field) + W("» не соответствует формату поля"));
+    EXPECT_EQ(boxes[seen].caption, W("Ввод значения"));
+    EXPECT_EQ(card->ActiveControl(), e);
+    EXPECT_EQ(e->Text(), W(c.typed)) << "the text stays for the user to mend";
+    delete card;
+    const auto row = Query("select ORDMINSUM, NAC from LISTCLTPRLBas where Kyy=4");
+    EXPECT_EQ(row[0][0].r, 500);
+    EXPECT_EQ(row[0][1].r, 12.5);
+  }
+}
+
 TEST_F(BuyerCardTest, NoSendsNothingAndCancelKeepsTheEdits) {
   TEDITCLN* card = Open(3);
   Type(card->EDSLKAD, "K-002-longer");
@@ -486,6 +553,31 @@ TEST_F(BuyerCardTest, TheSearchToggles) {
   EXPECT_EQ(std::memcmp(&before, &card->FsCLTSELLIST, sizeof before), 0);
   card->IMGCLOSEEvent();
   EXPECT_EQ(card->EDFARD->Text(), "") << "hiding resets the search";
+  delete card;
+}
+
+// The search by number takes the number shown: one that is no number is named
+// and the search stays as it was; a cleared one is no number at all.
+TEST_F(BuyerCardTest, TheSearchByNumberTakesTheNumberShownOrSaysWhyNot) {
+  TEDITCLN* card = Open(0);
+  card->IMGEDTEvent();
+  TypeKeys(card->EDFPBUYID, "14");
+  card->FindInClientList();
+  ASSERT_TRUE(card->FOnFiltr);
+  EXPECT_EQ(IntOf(card->CLTLIST, "pBUYID"), 14);
+  TypeKeys(card->EDFPBUYID, "13x");
+  card->EDFULNAM->SetFocus();
+  const std::size_t seen = boxes_->Boxes().size();
+  card->FindInClientList();
+  ASSERT_EQ(boxes_->Boxes().size(), seen + 1);
+  EXPECT_EQ(boxes_->Boxes()[seen].text, W("Значение [13x] поля «КАД» не соответствует формату поля"));
+  EXPECT_EQ(card->ActiveControl(), card->EDFPBUYID);
+  EXPECT_TRUE(card->FOnFiltr) << "the search in force stays";
+  EXPECT_EQ(IntOf(card->CLTLIST, "pBUYID"), 14);
+  TypeKeys(card->EDFPBUYID, "");
+  card->FindInClientList();
+  EXPECT_FALSE(card->FOnFiltr) << "a cleared number is none";
+  EXPECT_EQ(boxes_->Boxes().size(), seen + 1);
   delete card;
 }
 

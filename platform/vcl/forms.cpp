@@ -416,6 +416,10 @@ LRESULT Deliver(TWinControl* c, std::uint32_t msg, WPARAM w, LPARAM l) {
 
 void TScreen::SimulateDisplayChange(int width, int height) {
   SetSizeForTest(width, height);
+  TellDisplayChange();
+}
+
+void TScreen::TellDisplayChange() {
   std::vector<HWND> forms;
   {
     std::lock_guard<std::mutex> g(gRegMx);

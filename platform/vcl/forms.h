@@ -181,10 +181,13 @@ class TScreen : public TComponent {
   TScreen() : TComponent(nullptr) {}
   int Width() const;
   int Height() const;
+  // Posts WM_DISPLAYCHANGE to every top-level form that has been shown,
+  // hidden ones included, in the order they were created: what the face does
+  // whenever the primary screen's size changes.
+  void TellDisplayChange();
   // Test seams. A size set here replaces the display's (0, 0 gives it back).
   void SetSizeForTest(int width, int height);
-  // Sets the size and posts WM_DISPLAYCHANGE to every top-level form that has
-  // been shown, hidden ones included, in the order they were created.
+  // Sets the size and tells the forms, as a change of the display would.
   void SimulateDisplayChange(int width, int height);
   // The mouse pointer on the screen: from CursorPosSource when a test sets
   // one, else from the display.

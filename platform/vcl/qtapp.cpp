@@ -1,6 +1,7 @@
 // The Qt application and its look (Fusion with classic scroll bars, a fixed
 // palette, no desktop theme, Qt's own texts in Russian), the wake-ups that
-// run our queue and what waits for no handler to run, and the screen.
+// run our queue and what waits for no handler to run, and the screen, whose
+// changes of size the forms hear of as message 126.
 #include <QApplication>
 #include <QCursor>
 #include <QIcon>
@@ -88,7 +89,27 @@ struct FaceApp {
   Dispatcher* dispatcher = nullptr;
   QTranslator* russian = nullptr;  // Qt's own texts: its dialogs' and boxes' captions and buttons
   MissingTexts* missing = nullptr;  // what that translation lacks
+  QMetaObject::Connection primaryGeometry;
+  QSize primarySize;  // the size the forms were last told of
 };
+
+namespace {
+
+// The forms hear of a new size of the primary screen, whether the screen
+// itself changed (RandR) or another one became primary; once per size.
+void CheckScreenSize(FaceApp* f) {
+  const QSize size = QGuiApplication::primaryScreen()->geometry().size();
+  if (size == f->primarySize) return;
+  f->primarySize = size;
+  if (Screen) Screen->TellDisplayChange();
+}
+
+void WatchPrimaryScreen(FaceApp* f, QScreen* s) {
+  QObject::disconnect(f->primaryGeometry);
+  f->primaryGeometry = QObject::connect(s, &QScreen::geometryChanged, f->dispatcher, [f] { CheckScreenSize(f); });
+}
+
+}  // namespace
 
 FaceApp* FaceAppNew(TApplication*) {
   // Device pixel ratio 1 and no desktop theme: windows look and measure the same everywhere.
@@ -108,6 +129,12 @@ FaceApp* FaceAppNew(TApplication*) {
   f->missing = new MissingTexts;
   QCoreApplication::installTranslator(f->missing);
   f->dispatcher = new Dispatcher;
+  f->primarySize = QGuiApplication::primaryScreen()->geometry().size();
+  WatchPrimaryScreen(f, QGuiApplication::primaryScreen());
+  QObject::connect(f->app, &QGuiApplication::primaryScreenChanged, f->dispatcher, [f](QScreen* s) {
+    WatchPrimaryScreen(f, s);
+    CheckScreenSize(f);
+  });
   InstallKeyboardProvider(true);
   return f;
 }

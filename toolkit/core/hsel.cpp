@@ -8,9 +8,14 @@ namespace {
 // Which clause of a SELECT the reader is in.
 enum State { kNone, kSelect, kFrom, kWhere, kAfterOrder, kOrderBy, kAfterGroup, kGroupBy, kHaving };
 
+// The clause at pos; empty when absent (pos 0).
 std::string_view Clause(const HSEL& p, std::int32_t pos, std::int32_t len) {
-  return std::string_view(p.sel).substr(pos - 1, len);
+  if (pos <= 0 || len <= 0) return {};
+  return std::string_view(p.sel).substr(static_cast<std::size_t>(pos - 1), static_cast<std::size_t>(len));
 }
+
+// A part a filter can be merged into: one with a select list and a table.
+bool Mergeable(const HSEL& p) { return p.zSEL > 0 && p.zFRO > 0; }
 
 bool SameWord(std::string_view word, std::string_view keyword) { return UpStr(word) == keyword; }
 
@@ -73,40 +78,36 @@ Word OnWord(HSEL& p, int& s, std::string_view word, std::int32_t w, std::int32_t
   return Word::kOn;
 }
 
-// Splits one part; on UNION chains the next part and returns it through next.
-bool SplitPart(HSEL& p, HSEL*& next) {
+// How the split of one part ended: in disorder, at the end of the text, or
+// at a UNION whose word starts at w (1-based in the part's text).
+struct PartEnd {
+  Word how;
+  std::int32_t w = 0;
+};
+
+// Splits the part whose text starts t, writing its positions into p.
+PartEnd SplitPart(HSEL& p, std::string_view t) {
   int s = kNone, paren = 0, bracket = 0;
   bool quoted = false;
   std::int32_t w = 1;
-  next = nullptr;
-  const std::string& t = p.sel;
   for (std::int32_t i = 1; i <= static_cast<std::int32_t>(t.size()); ++i) {
-    const char c = t[i - 1];
+    const char c = t[static_cast<std::size_t>(i - 1)];
     if (c == '\'') quoted = !quoted;
     if (quoted) continue;
     if (c == ' ' && paren == 0 && bracket == 0) {
-      switch (OnWord(p, s, std::string_view(t).substr(w - 1, i - w), w, i)) {
-        case Word::kDisorder: return false;
-        case Word::kUnion: {
-          next = NewHSEL(p);
-          next->sel = t.substr(i);
-          next->unionAll = SameWord(std::string_view(next->sel).substr(0, 4), "ALL ");
-          return true;
-        }
-        case Word::kOn: break;
-      }
+      const Word r = OnWord(p, s, t.substr(static_cast<std::size_t>(w - 1), static_cast<std::size_t>(i - w)), w, i);
+      if (r != Word::kOn) return {r, w};
       w = i + 1;
     } else if (c == '(' || c == '[') {
       ++(c == '(' ? paren : bracket);
     } else if (c == ')' || c == ']') {
-      if (--(c == ')' ? paren : bracket) < 0) return false;
+      if (--(c == ')' ? paren : bracket) < 0) return {Word::kDisorder};
     } else if (c == ',' && paren == 0 && bracket == 0 &&
                (s == kNone || s == kAfterOrder || s == kAfterGroup)) {
-      return false;
+      return {Word::kDisorder};
     }
   }
-  CloseAtEnd(p);
-  return true;
+  return {Word::kOn};
 }
 
 bool StartsWithQuery(std::string_view text) { return !text.empty() && text[0] == '?'; }
@@ -141,11 +142,25 @@ void FreeHSEL(HSEL& first) {
   first.nxt = nullptr;
 }
 
+// Each part keeps its own piece of the text, up to the blank before UNION:
+// its positions are the same as in the rest of the text, and a statement of
+// many UNIONs is split in one pass with every character copied once.
 bool SplitSEL(HSEL& part) {
-  HSEL* p = &part;
-  for (HSEL* next; SplitPart(*p, next); p = next)
-    if (!next) return p->pSEL > 0 && p->zSEL > 0 && p->pFRO > 0 && p->zFRO > 0;
-  return false;
+  const std::string whole = std::move(part.sel);
+  std::string_view rest = whole;
+  for (HSEL* p = &part;;) {
+    const PartEnd end = SplitPart(*p, rest);
+    if (end.how != Word::kUnion) {
+      p->sel = std::string(rest);
+      if (end.how == Word::kDisorder) return false;
+      CloseAtEnd(*p);
+      return p->pSEL > 0 && p->zSEL > 0 && p->pFRO > 0 && p->zFRO > 0;
+    }
+    p->sel = std::string(rest.substr(0, static_cast<std::size_t>(end.w - 1)));
+    rest.remove_prefix(static_cast<std::size_t>(end.w) + 5);  // UNION and the blank after it
+    p = NewHSEL(*p);
+    p->unionAll = SameWord(rest.substr(0, 4), "ALL ");
+  }
 }
 
 std::string FromTableSEL(const HSEL& part) {
@@ -154,15 +169,17 @@ std::string FromTableSEL(const HSEL& part) {
   return std::string(from.substr(0, from.find(' ')));
 }
 
-void MergeSEL(std::string_view filter, std::string_view base, std::string& result) {
+bool MergeSEL(std::string_view filter, std::string_view base, std::string& result) {
   result = std::string(filter);
   HSEL b, f;
-  if (!SplitText(base, b)) return;
-  if (!SplitText(filter, f)) return FreeHSEL(b);
+  if (!SplitText(base, b)) return false;
+  if (!SplitText(filter, f)) return FreeHSEL(b), false;
+  bool usable = true;
+  for (const HSEL* p = &b; p; p = p->nxt) usable = usable && Mergeable(*p);
   const std::string_view fromF = Clause(f, f.pFRO, f.zFRO);
-  if (fromF.size() < 8 || !SameWord(fromF.substr(0, 8), "[$ELECT]")) {
+  if (!usable || fromF.size() < 8 || !SameWord(fromF.substr(0, 8), "[$ELECT]")) {
     FreeHSEL(b), FreeHSEL(f);
-    return;
+    return false;
   }
   std::string out = StartsWithQuery(filter) ? "?select " : "select ";
   for (const HSEL* p = &b; p; p = p->nxt) {
@@ -183,6 +200,7 @@ void MergeSEL(std::string_view filter, std::string_view base, std::string& resul
   }
   FreeHSEL(b), FreeHSEL(f);
   result = std::move(out);
+  return true;
 }
 
 void ReOrderSEL(std::string_view text, std::string_view order, std::string& result) {

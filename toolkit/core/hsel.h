@@ -3,7 +3,9 @@
 // SplitSEL cuts a SELECT text into the positions of its clauses without parsing
 // them: it tracks only apostrophes, parentheses, square brackets, commas and the
 // blank-separated keywords SELECT, FROM, WHERE, GROUP BY, HAVING, ORDER BY, UNION.
-// A statement with UNION becomes a chain of parts, one per SELECT.
+// A statement with UNION becomes a chain of parts, one per SELECT, each
+// holding its own piece of the text (up to the blank before UNION). An
+// absent clause reads as empty: no text makes the splitter throw.
 //
 //   HSEL part; part.sel = text;
 //   if (SplitSEL(part)) { ... part.pFRO, part.zFRO ... }
@@ -44,10 +46,12 @@ bool SplitSEL(HSEL& part);
 // The first table of the FROM clause: the clause up to its first blank.
 std::string FromTableSEL(const HSEL& part);
 
-// Merges a filter "select ... from [$ELECT] where ..." into a base SELECT; the
-// result is the filter text itself when either does not split or the filter's
-// FROM clause is not "[$ELECT]".
-void MergeSEL(std::string_view filter, std::string_view base, std::string& result);
+// Merges a filter "select ... from [$ELECT] where ..." into a base SELECT and
+// returns true. Otherwise false with the filter text itself as the result:
+// when either does not split, the filter's FROM clause is not "[$ELECT]", or a
+// part of the base has no select list or no FROM clause to filter (a constant
+// row "select 0 as id union ...").
+bool MergeSEL(std::string_view filter, std::string_view base, std::string& result);
 // The text with its ORDER BY clause replaced. A UNION statement is returned
 // unchanged: re-ordering only its first part would lose the others' rows.
 void ReOrderSEL(std::string_view text, std::string_view order, std::string& result);

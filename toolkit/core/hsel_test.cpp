@@ -88,6 +88,13 @@ TEST(MergeSEL, FilterJoinsEveryPart) {
       {"select a from t", "select c from u where y=2", "select c from u where y=2"},
       {"select a from", filter.c_str(), filter.c_str()},
       {"select a from t", "select c from [$ELE] where y=2", "select c from [$ELE] where y=2"},
+      // A part with no table to filter, or a filter whose first part has none:
+      // the merge gives the filter text.
+      {"select 0 as id union select id from t", filter.c_str(), filter.c_str()},
+      {"select id from t union select 0 as id union select id from u", filter.c_str(), filter.c_str()},
+      {"rows union select a from t", filter.c_str(), filter.c_str()},
+      {"select a from t", "select 1 union select * from [$ELECT] where y=2",
+       "select 1 union select * from [$ELECT] where y=2"},
       // A literal built by the dialect escape carries no raw apostrophe, so its
       // keywords stay inside the quotes.
       {"select a from t where n = ' from x where y '", filter.c_str(),
@@ -95,9 +102,33 @@ TEST(MergeSEL, FilterJoinsEveryPart) {
   };
   for (const Case& c : cases) {
     std::string result;
-    MergeSEL(c.filter, c.base, result);
+    const bool merged = MergeSEL(c.filter, c.base, result);
     EXPECT_EQ(result, c.result) << c.base;
+    EXPECT_EQ(merged, result != c.filter) << c.base;
   }
+}
+
+// Each part holds its own piece of the statement: a text of many UNIONs is
+// split with every character kept once, and each part's clauses read as before.
+TEST(SplitSEL, ManyUnionsKeepEachCharacterOnce) {
+  std::string text;
+  for (int i = 0; i < 2000; ++i) text += "select a from t" + std::to_string(i) + " where x=1 union all ";
+  text += "select a from last";
+  HSEL p;
+  p.sel = text;
+  ASSERT_TRUE(SplitSEL(p));
+  std::size_t parts = 0, held = 0;
+  for (const HSEL* q = &p; q; q = q->nxt, ++parts) {
+    held += q->sel.size();
+    if (q->nxt) {
+      EXPECT_EQ(Part(*q, q->pWHE, q->zWHE), "x=1 ");
+    }
+  }
+  EXPECT_EQ(parts, 2001u);
+  EXPECT_LE(held, text.size());
+  EXPECT_EQ(FromTableSEL(*p.nxt), "t1");
+  EXPECT_TRUE(p.nxt->unionAll);
+  FreeHSEL(p);
 }
 
 TEST(MergeSEL, WorkstationBuyersText) {

@@ -124,6 +124,9 @@ class TWForm : public TForm, public IWProtocol, public TPropStream, public TSett
   // The window's own command (message 1543): kSelfClose closes it,
   // kSelfFocus gives it the focus, other values do nothing.
   void SelfCommand(WPARAM w);
+  // Message 126, the screen's size changed: rescale, take the settings again;
+  // an MDI frame does so for its children too.
+  void DisplayChanged();
   void Resize() override;
   // User settings (toolkit/core/wusers.h): applied at each show and after a
   // display change, saved on close.

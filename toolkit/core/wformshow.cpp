@@ -374,14 +374,13 @@ void TWForm::WndProc(TMessage& m) {
     SelfCommand(m.WParam);
     return;
   }
+  if (m.Msg == WM_DISPLAYCHANGE) {
+    DisplayChanged();
+    return;
+  }
   if (!MdiKind()) {
     TWForm* o = OwnerForm();
     switch (m.Msg) {
-      case WM_DISPLAYCHANGE:
-        MashtForm(mshDisp);
-        FSettsFixed = false;  // the design values are scaled anew
-        LoadSettsForm();
-        return;
       case WM_SYSCOMMAND:
         if ((m.WParam & 0xFFF0) == SC_MINIMIZE) {
           if (FShowModal) {
@@ -406,6 +405,18 @@ void TWForm::WndProc(TMessage& m) {
     }
   }
   TForm::WndProc(m);
+}
+
+// The screen's size changed: the window scales for it from its design values
+// and takes its settings again. Only top-level windows hear of the change, so
+// an MDI frame passes it on to its children, the list windows inside it.
+void TWForm::DisplayChanged() {
+  MashtForm(mshDisp);
+  FSettsFixed = false;  // the design values are scaled anew
+  LoadSettsForm();
+  if (FormStyle() != fsMDIForm) return;
+  for (int i = 0; i < MDIChildCount(); ++i)
+    if (auto* child = dynamic_cast<TWForm*>(MDIChildren(i))) child->DisplayChanged();
 }
 
 // ---- handlers

@@ -593,6 +593,36 @@ TEST_F(WFormLifeTest, ShowPlacesTheWindowByItsPosition) {
 // A centred MDI child: in the middle of what the frame's bottom bar leaves,
 // wherever it was designed; one larger than that area at the area's corner.
 // A window passing its room is named with the sides and pixels it passes by.
+// Only top-level windows hear of a display change: the MDI frame scales
+// itself and its list windows, each from its own design.
+TEST_F(WFormLifeTest, ADisplayChangeScalesAnMdiFrameAndItsListWindows) {
+  Screen->SetSizeForTest(1920, 1080);
+  TWForm frame(nullptr);
+  frame.SetFormStyle(fsMDIForm);
+  Application->SetMainForm(&frame);
+  TWForm list(nullptr);
+  ASSERT_TRUE(list.SetFormStyle(fsMDIChild));
+  const struct {
+    TWForm* form;
+    int width, height, scaledWidth, scaledHeight;
+  } windows[] = {{&frame, 1000, 800, 711, 568}, {&list, 600, 400, 426, 284}};
+  for (const auto& w : windows) {
+    w.form->FWidthScreen = 1920;
+    w.form->FHeightScreen = 1080;
+    w.form->SetClientWidth(w.width);
+    w.form->SetClientHeight(w.height);
+    w.form->Show();
+  }
+  Application->ProcessMessages();
+  Screen->SimulateDisplayChange(1366, 768);
+  Application->ProcessMessages();
+  for (const auto& w : windows) {
+    EXPECT_EQ(w.form->ClientWidth(), w.scaledWidth) << w.width;
+    EXPECT_EQ(w.form->ClientHeight(), w.scaledHeight) << w.width;
+  }
+  Application->SetMainForm(nullptr);
+}
+
 TEST_F(WFormLifeTest, ACentredMdiChildIsPlacedInItsFramesAreaAndAWindowPastItsRoomIsNamed) {
   Screen->SetSizeForTest(1280, 1024);
   TWForm frame(nullptr);

@@ -49,8 +49,10 @@ std::string_view Unsigned(std::string_view s) {
 
 template <class T>
 bool ReadNumber(std::string_view text, T& v) {
-  const std::string_view s = Unsigned(Trim(text));
+  std::string s(Unsigned(Trim(text)));
   if (s.empty()) return false;
+  // A Russian keyboard's decimal key gives a comma: a real reads it as the point.
+  if constexpr (std::is_floating_point_v<T>) std::replace(s.begin(), s.end(), ',', '.');
   const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
   if (r.ec != std::errc() || r.ptr != s.data() + s.size()) return false;
   if constexpr (std::is_floating_point_v<T>) return std::isfinite(v);
@@ -159,6 +161,17 @@ bool EdTextToField(std::string_view text, const TEdField& f) {
     case fbtTime: return StoreParsed<BZTIMEL>(text, f.fld, StrToTimX);
     case fbtDaTi: return StoreParsed<BZDATIM>(text, f.fld, StrToMomX);
     default: return false;
+  }
+}
+
+bool EdTypedToField(std::string_view text, const TEdField& f) {
+  if (!f.fld || !Trim(text).empty()) return EdTextToField(text, f);
+  switch (f.fbt) {
+    case fbtByte: case fbtWord: case fbtLint: case fbtInt8: case fbtSing: case fbtDoub:
+    case fbtDate: case fbtTime: case fbtDaTi:
+      std::memset(f.fld, 0, static_cast<std::size_t>(FbtSize(f.fbt)));
+      return true;
+    default: return EdTextToField(text, f);
   }
 }
 

@@ -4,7 +4,8 @@
 //   TEdField f{fbtLint, 0, rec + 12};
 //   std::string t = EdFieldText(f, 10, 0);          // "      1234" (866)
 //   if (EdTextToField("1250", f)) ...;              // stored
-//   EdTextToField("1,5", {fbtDoub, 0, &d});         // false: d keeps its value
+//   EdTextToField("1,5", {fbtDoub, 0, &d});         // 1.5, as "1.5"
+//   EdTextToField("1,5", {fbtLint, 0, &n});         // false: n keeps its value
 //
 // A field is its base type, its byte size (short strings: characters + 1) and
 // the address of its value; a long-string field (fbtLStr) is a std::string.
@@ -12,9 +13,10 @@
 // user types that 866 cannot hold is never changed silently (EdFitTypedText).
 //
 // Numbers are read strictly: blanks around them are dropped, then an optional
-// sign and decimal digits (with "." and an exponent for floating-point types);
-// anything else, and a value outside the field type's range, does not convert,
-// so that a field never receives a value other than the one typed.
+// sign and decimal digits (with a decimal point or comma and an exponent for
+// floating-point types); anything else, and a value outside the field type's
+// range, does not convert, so that a field never receives a value other than
+// the one typed. No locale enters: "7,5" and "7.5" are the same real anywhere.
 #pragma once
 
 #include <cstddef>
@@ -42,6 +44,10 @@ bool EdFieldEmpty(const TEdField& f);
 // Converts 1251 text by the field's base type and stores it; false, the field
 // untouched, when the text does not convert or the type takes no text.
 bool EdTextToField(std::string_view text, const TEdField& f);
+// What an edit the user typed into stores: EdTextToField, but a blank text in
+// a number, date or time field stores zero, the value such an edit shows as
+// empty, so that a cleared field is never left holding its old value.
+bool EdTypedToField(std::string_view text, const TEdField& f);
 // Stores 866 text into a short-string field, cut to its characters.
 void EdStoreShort(std::string_view dos, const TEdField& f);
 

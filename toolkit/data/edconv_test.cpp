@@ -1,5 +1,6 @@
-// Typed text into fields by base type: what converts, what is refused with the
-// field untouched (ranges, decimal commas, stray characters), the code-page
+// Typed text into fields by base type: what converts (a real with a decimal
+// point or comma), what is refused with the field untouched (ranges, commas in
+// integers, stray characters), what a cleared edit stores, the code-page
 // round trip of strings checked against Python's cp866/cp1251 codecs, and
 // what counts as an empty value.
 #include "toolkit/data/edconv.h"
@@ -52,7 +53,15 @@ TEST(EdConv, NumbersDatesAndTimesConvertStrictlyAndOutOfRangeIsRefused) {
       {fbtInt8, "-9223372036854775808", true, "0000000000000080"},
       {fbtInt8, "9223372036854775808", false, "a5a5a5a5a5a5a5a5"},
       {fbtDoub, "1.5", true, "000000000000f83f"},
-      {fbtDoub, "1,5", false, "a5a5a5a5a5a5a5a5"},
+      {fbtDoub, "1,5", true, "000000000000f83f"},  // a Russian keyboard's decimal key
+      {fbtDoub, " 1,5e0 ", true, "000000000000f83f"},
+      {fbtDoub, "1,5,0", false, "a5a5a5a5a5a5a5a5"},
+      {fbtDoub, "1.5,0", false, "a5a5a5a5a5a5a5a5"},
+      {fbtDoub, "1 500,75", false, "a5a5a5a5a5a5a5a5"},
+      {fbtDoub, ",", false, "a5a5a5a5a5a5a5a5"},
+      {fbtSing, "-0,25", true, "000080be"},
+      {fbtLint, "7,5", false, "a5a5a5a5"},  // never 7
+      {fbtLint, "7,", false, "a5a5a5a5"},
       {fbtDoub, "1e400", false, "a5a5a5a5a5a5a5a5"},
       {fbtDoub, "nan", false, "a5a5a5a5a5a5a5a5"},
       {fbtSing, "-2", true, "000000c0"},
@@ -75,6 +84,26 @@ TEST(EdConv, NumbersDatesAndTimesConvertStrictlyAndOutOfRangeIsRefused) {
 // A real goes to the server as the shortest text that reads back as the
 // same value of its own width: a single-precision 0.1 is "0.1", not the
 // double it widens to; a negative zero is 0.
+// A cleared number, date or time edit stores zero, the value it then shows as
+// empty; a cleared text stores an empty text; a type that takes no text stays.
+TEST(EdConv, ABlankTypedTextStoresTheFieldsEmptyValue) {
+  const Case cases[] = {
+      {fbtByte, "", true, "00"},          {fbtLint, "  ", true, "00000000"},
+      {fbtInt8, "", true, "0000000000000000"}, {fbtDoub, "", true, "0000000000000000"},
+      {fbtSing, " ", true, "00000000"},   {fbtDate, "", true, "00000000"},
+      {fbtTime, "", true, "00000000"},    {fbtDaTi, "", true, "00000000"},
+      {fbtStrn, "", true, "00000000"},    {fbtBool, "", false, "a5"},
+      {fbtDoub, "7,5", true, "0000000000001e40"}, {fbtLint, "x", false, "a5a5a5a5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.fbt) + " [" + c.text + "]");
+    std::uint8_t f[8];
+    std::memset(f, 0xA5, sizeof f);
+    EXPECT_EQ(EdTypedToField(c.text, {c.fbt, 4, f}), c.stored);
+    EXPECT_EQ(Hex(f, std::strlen(c.hex) / 2), c.hex);
+  }
+}
+
 TEST(EdConv, ARealsLiteralIsItsOwnShortestText) {
   const struct {
     float single;

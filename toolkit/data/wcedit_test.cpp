@@ -279,6 +279,7 @@ TEST_F(CellSrv, TheServerHoldsTheValueTypedAndAnUntouchedCommitKeepsIt) {
       {"PRICE", "1e-20", asDouble(1e-20)},
       {"PRICE", "-1.23456789e-10", asDouble(-1.23456789e-10)},
       {"PRICE", "1.005", asDouble(1.005)},
+      {"PRICE", "2,25", asDouble(2.25)},  // a Russian keyboard's decimal key
       {"PRICE", "123456789.123456789", asDouble(123456789.123456789)},
       {"D", "1.1.2050", asDate(1, 1, 2050)},
       {"D", "31.12.1949", asDate(31, 12, 1949)},
@@ -302,7 +303,7 @@ TEST_F(CellSrv, TheServerHoldsTheValueTypedAndAnUntouchedCommitKeepsIt) {
 TEST_F(CellSrv, ValuesThatDoNotParseKeepTheEditorOpen) {
   TWGrid* g = Goods();
   for (const auto& [col, typed] : std::vector<std::pair<std::string, std::string>>{
-           {"PRICE", "1,5"}, {"W", "70000"}, {"W", "0x10"}, {"D", "5 March"}}) {
+           {"PRICE", "1,5,0"}, {"W", "70000"}, {"W", "0x10"}, {"D", "5 March"}}) {
     SCOPED_TRACE(typed);
     Type(g, col, typed);
     ASSERT_NE(g->FCellEd, nullptr);
@@ -427,7 +428,7 @@ TEST_F(CellSrv, EveryBoxOfACommitLeavesTheEditorWhole) {
        None, false, "", "n1"},
       {"refused", goods, "ID", "2", "Ошибка выполнения запроса          \r\nupdate GOODS set ID=2 where ID=1"_w, None,
        false, "update GOODS set ID=2 where ID=1", "1"},
-      {"format", goods, "PRICE", "1,5", "Значение [1,5] не соответствует формату поля          \r\n"_w, None, true, "",
+      {"format", goods, "PRICE", "1,5,0", "Значение [1,5,0] не соответствует формату поля          \r\n"_w, None, true, "",
        "0.50"},
       {"hook", goods, "NAME", "hooked", "Проверка"_w, Warns, false, "update GOODS set NAME='hooked' where ID=1", "hooked"},
       {"hook refuses", goods, "NAME", "kept", "Проверка"_w, WarnsAndRefuses, true, "", "hooked"},

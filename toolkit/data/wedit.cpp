@@ -5,7 +5,9 @@
 #include <algorithm>
 
 #include "foundation/codepages.h"
+#include "foundation/cp1251.h"
 #include "foundation/logfile.h"
+#include "foundation/msgbox.h"
 #include "foundation/strings.h"
 #include "toolkit/core/keycodes.h"
 #include "toolkit/core/wlabel.h"
@@ -108,6 +110,7 @@ void TWEdit::SetTextDetached(std::string_view t) {
   Ffld = nullptr;
   SetText(t);
   Ffld = keep;
+  FUnheld = false;
 }
 
 void TWEdit::ShowSearchText(std::string_view dos) {
@@ -169,9 +172,18 @@ void TWEdit::Click() {
 // ---- write-back
 
 bool TWEdit::WriteBack(std::string_view text) {
-  if (!EdTextToField(text, Field())) return false;
-  if (FfldK) EdTextToField(text, {Ffbt, Fsst, FfldK});
+  FUnheld = !EdTypedToField(text, Field());
+  if (FUnheld) return false;
+  if (FfldK) EdTypedToField(text, {Ffbt, Fsst, FfldK});
   return true;
+}
+
+bool TWEdit::CheckTyped() {
+  if (Held()) return true;
+  MessageWarning("Значение ["_w + Text() + "] поля «"_w + Caption() + "» не соответствует формату поля"_w,
+                 "Ввод значения"_w);
+  SetFocus();
+  return false;
 }
 
 void TWEdit::ValueChanged(TControl*) {

@@ -8,7 +8,9 @@
 //
 // The edit shows the field formatted by its base type, Letters and Decimals,
 // converted from 866 to 1251, and writes every change of its text back into the
-// field (edconv.h); a text that does not convert leaves the field alone. While
+// field (edconv.h); a cleared number or date stores zero, and a text that does
+// not convert leaves the field alone and the edit not Held, which a window
+// checks with CheckTyped before it saves. While
 // the value is empty and EmptyText is set, the edit shows that hint in grey
 // italics; the hint never reaches the field. Esc closes the window (message
 // 1543) unless the key hook OnKeyb changed its code.
@@ -91,6 +93,12 @@ class TWEdit : public TWControl<TWEdit, TMaskEdit>, public TEppField<TWEdit> {
   void ShowSearchText(std::string_view dos);
   TEdField Field() const { return {Ffbt, Fsst, Ffld}; }
   bool Bound() const { return Ffld != nullptr; }
+  // The field holds what the edit shows: false while a typed text did not
+  // convert (the field keeps its last value meanwhile).
+  bool Held() const { return !Ffld || !FUnheld; }
+  // Held, or else a box names the field and the text and the edit takes the
+  // focus: what a window runs before it takes the field's value as typed.
+  bool CheckTyped();
 
   // ---- the virtual slots of the edit
   virtual void SetLetters(std::int32_t n);
@@ -232,6 +240,7 @@ class TWEdit : public TWControl<TWEdit, TMaskEdit>, public TEppField<TWEdit> {
   TGuarded<TBevel> FBevel;
   std::string FGridSearchSender;
   bool FEmpty = false;
+  bool FUnheld = false;  // the typed text did not convert
   std::string FEmptyText;
   TColor FEmptyTextColor = 12632256;
   TColor FEmptyBaseColor = clWindowText;

@@ -164,9 +164,14 @@ TEST_F(WEditTest, TypedTextIsWrittenBackByTheFieldsType) {
   e->SetText("123");
   EXPECT_EQ(n, 123);
   EXPECT_EQ(key, 123);
+  EXPECT_TRUE(e->Held());
   e->SetText("12x");
-  e->SetText("");
   EXPECT_EQ(n, 123);  // what does not convert leaves the field
+  EXPECT_FALSE(e->Held());
+  e->SetText("");
+  EXPECT_EQ(n, 0);  // a cleared number is zero, never the old one
+  EXPECT_EQ(key, 0);
+  EXPECT_TRUE(e->Held());
   EXPECT_EQ(changes, 3);
 
   // A short string of 20 characters held in 866.
@@ -180,6 +185,36 @@ TEST_F(WEditTest, TypedTextIsWrittenBackByTheFieldsType) {
   EXPECT_EQ(e->Text(), "Ёлкин"_w);
   e->SetText("Ёжиков"_w);
   EXPECT_EQ(std::string(name + 1, static_cast<std::uint8_t>(name[0])), WinToDosStr("Ёжиков"_w));
+}
+
+// A real takes the comma of a Russian keyboard as its point. A text that does
+// not convert is told once a window asks (CheckTyped): a box names the field
+// by its caption and the text, and the edit takes the focus; shown again from
+// its field, the edit holds what it shows.
+TEST_F(WEditTest, ATextTheFieldDidNotTakeIsToldWithTheFieldsCaption) {
+  auto boxes = std::make_shared<RecordingBoxes>();
+  SetMesBoxProvider(boxes);
+  TWEdit* e = Edit("NAC", "Наценка"_w);
+  TWEdit* other = Edit("OTHER", "");
+  form_->ShowRaw();
+  double v = 12.5, key = 0;
+  e->SetDataPointer(fbtDoub, 0, &v, &key);
+  for (const char* typed : {"7", "7,", "7,5"}) e->TextFromFace(typed);
+  EXPECT_EQ(v, 7.5);
+  EXPECT_EQ(key, 7.5);
+  EXPECT_TRUE(e->CheckTyped());
+  e->TextFromFace("7,5%");
+  EXPECT_EQ(v, 7.5);
+  ASSERT_TRUE(other->SetFocus());
+  EXPECT_FALSE(e->CheckTyped());
+  ASSERT_EQ(boxes->Boxes().size(), 1u);
+  EXPECT_EQ(boxes->Boxes()[0].text, "Значение [7,5%] поля «Наценка» не соответствует формату поля"_w);
+  EXPECT_EQ(boxes->Boxes()[0].caption, "Ввод значения"_w);
+  EXPECT_EQ(form_->ActiveControl(), e);
+  e->RegenSelf();
+  EXPECT_TRUE(e->CheckTyped());
+  EXPECT_EQ(boxes->Boxes().size(), 1u);
+  SetMesBoxProvider(nullptr);
 }
 
 // Typed text that the 866 field cannot hold shows its look-alikes in the edit

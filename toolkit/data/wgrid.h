@@ -404,6 +404,10 @@ class TWGrid : public TWControl<TWGrid, TDrawGrid>, public IEppGrid, public IEpp
   void DelLikeFilter() override;
   void DoSetLikeFilter();
   void SelectContra(std::string_view filter, std::string& result) const;
+  // Whether the filter merges into base; a warning box names it when not.
+  bool FilterMerges(std::string_view filter, const std::string& base) const;
+  // No column marked and no text highlighted as the like filter's.
+  void DropLikeMarks();
   // Closes and reopens the cursor on FSelect; false when it does not open.
   bool ReOpen();
 

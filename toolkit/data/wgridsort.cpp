@@ -1,7 +1,8 @@
 // The grid's filters and sorting (see wgrid.h): a click on a column head, a
 // window's filter and the like filter of a linked edit rewrite the SELECT text
 // and reopen the cursor; the server filters and sorts. Dropping a filter or a
-// failed reopen returns to the text kept before the step.
+// failed reopen returns to the text kept before the step; a filter the text
+// cannot take (MergeSEL false) is named in a box and changes nothing.
 //
 //   FFSel      the text before the window's filter (empty: none)
 //   FFSelLike  the text the like filter is merged into (empty: none)
@@ -41,6 +42,19 @@ std::string LikePattern(const std::string& dos, std::string& shown) {
 }  // namespace
 
 void TWGrid::SelectContra(std::string_view filter, std::string& result) const { MergeSEL(filter, FSelect, result); }
+
+bool TWGrid::FilterMerges(std::string_view filter, const std::string& base) const {
+  std::string text;
+  if (MergeSEL(filter, base, text)) return true;
+  if (FFrm) FFrm->MassWarningX("Фильтр к этому списку не применим."_w + kLineEnd + std::string(filter), "SetFilter");
+  return false;
+}
+
+void TWGrid::DropLikeMarks() {
+  if (FLikeColumn) FLikeColumn->FLiked = false;
+  FLikeColumn = nullptr;
+  FLikeText = ShortStr();
+}
 
 bool TWGrid::ReOpen() { return OpenSource(true); }
 
@@ -90,6 +104,8 @@ void TWGrid::SortOnHead(std::int32_t) {
 // ---- the window's filter ----------------------------------------------------------------
 
 void TWGrid::SetFilter(std::string_view filter) {
+  // A filter the grid's text cannot take changes nothing: no cursor, no state.
+  if (!FilterMerges(filter, !FFSel.empty() ? FFSel : FActLike ? FFSelLike : FSelect)) return;
   std::string text;
   if (!FActLike) {
     if (!FFSel.empty()) FSelect = FFSel;
@@ -116,6 +132,7 @@ void TWGrid::SetFilter(std::string_view filter) {
     FFSel.clear();
     FFSelLike.clear();
     FActLike = false;
+    DropLikeMarks();
     ReOpen();
   }
   AfterReopen("SetFilter");
@@ -133,8 +150,7 @@ void TWGrid::DelFilter() {
   AfterReopen("DelFilter");
   if (TWEdit* e = FLikeSource.get()) {
     e->SetText("");
-    if (FLikeColumn) FLikeColumn->FLiked = false;
-    FLikeColumn = nullptr;
+    DropLikeMarks();
   }
   if (TWText* t = FFilterStateText.get()) t->SetCaption("");
   DoKeyCommand(kEvFilterDropped);
@@ -160,17 +176,17 @@ void TWGrid::DoSetLikeFilter() {
   // The edit takes a plain field name only, since it goes into the text.
   const std::string& field = e->GridLikeField();
   if (field.empty()) return;
+  std::string shown;
+  const std::string filter = kFilterHead + field + " like '" + LikePattern(WinToDosStr(e->Text()), shown) + "'";
+  if (!FilterMerges(filter, FActLike ? FFSelLike : FSelect)) return;
   std::string name = UpStr(FShowLikeColumn.empty() ? field.substr(field.find('.') + 1) : FShowLikeColumn);
-  if (FLikeColumn) FLikeColumn->FLiked = false;
-  FLikeColumn = nullptr;
+  DropLikeMarks();
   for (TColumn* c : FColumns)
     if (c->FNameO == name) {
       FLikeColumn = c;
       c->FLiked = true;
       break;
     }
-  std::string shown;
-  const std::string filter = kFilterHead + field + " like '" + LikePattern(WinToDosStr(e->Text()), shown) + "'";
   FLikeText = ShortStr(shown);
   if (!FActLike) {
     FActLike = true;
@@ -184,6 +200,7 @@ void TWGrid::DoSetLikeFilter() {
     UseSelect(FFSelLike);
     FFSelLike.clear();
     FActLike = false;
+    DropLikeMarks();
     ReOpen();
   }
   AfterReopen("SetFilter");
@@ -197,8 +214,7 @@ void TWGrid::DelLikeFilter() {
   FActLike = false;
   DoKeyCommand(kEvLikeDropped);
   FLikeSource = nullptr;
-  if (FLikeColumn) FLikeColumn->FLiked = false;
-  FLikeColumn = nullptr;
+  DropLikeMarks();
   UseSelect(FFSelLike);
   FFSelLike.clear();
   ReOpen();

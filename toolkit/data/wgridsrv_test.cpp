@@ -573,6 +573,54 @@ TEST_F(GridSrv, FilterStatesAndTheirWayBack) {
   CloseWithManualTimers();
 }
 
+// A list whose text has a part without a table (a constant first row) takes
+// no filter: a box names the filter, no cursor is opened, and the grid shows
+// no filter, like filter or marked column it did not apply.
+TEST_F(GridSrv, AFilterTheListCannotTakeChangesNothingAndIsNamed) {
+  TTimer::UseManualTimers(true);
+  const std::string withNone = "select 0 as ID, 'none' as NAME union select ID, NAME from GOODS";
+  TWGrid* g = OpenGrid("GrdGoods", withNone, dat_, 10);
+  ASSERT_TRUE(g->FSrcO);
+  const std::size_t opens = Logged("IVANOV cursor: ").size();
+  const std::string filter = "select * from [$ELECT] where ID < 50";
+  g->SetFilter(filter);
+  char buf[32] = {};
+  auto* e = LikeEdit(buf, 30);
+  e->SetText("g1");
+  gNow += 600'000'000;
+  TTimer::AdvanceTimers(100);
+  const auto boxes = boxes_->Boxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].text, "Фильтр к этому списку не применим."_w + "          \r\n" + filter);
+  EXPECT_EQ(boxes[1].text, "Фильтр к этому списку не применим."_w + "          \r\nselect * from [$ELECT] where "
+                           "NAME like '%g1%'");
+  EXPECT_EQ(Logged("IVANOV cursor: ").size(), opens) << "nothing was sent";
+  EXPECT_EQ(g->FSelect, withNone);
+  EXPECT_TRUE(g->FSrcO);
+  EXPECT_TRUE(g->FFSel.empty());
+  EXPECT_FALSE(g->FActLike);
+  EXPECT_FALSE(Col(g, "NAME")->FLiked);
+  EXPECT_TRUE(g->FLikeText.empty());
+  CloseWithManualTimers();
+}
+
+// A like filter the server refuses leaves no column marked as filtered.
+TEST_F(GridSrv, ALikeFilterTheServerRefusesLeavesNoMark) {
+  TTimer::UseManualTimers(true);
+  TWGrid* g = Goods();
+  char buf[32] = {};
+  auto* e = LikeEdit(buf, 30);
+  e->SetGridLikeField("GrdGoods.NOSUCH");
+  g->FShowLikeColumn = "NAME";
+  e->SetText("g1");
+  gNow += 600'000'000;
+  TTimer::AdvanceTimers(100);
+  EXPECT_EQ(g->FSelect, kGoods);
+  EXPECT_FALSE(g->FActLike);
+  EXPECT_FALSE(Col(g, "NAME")->FLiked);
+  CloseWithManualTimers();
+}
+
 TEST_F(GridSrv, ASortOutlivesTheFilterItWasMadeUnder) {
   TWGrid* g = Goods();
   g->FColumnsSortMode = grsFUL;

@@ -1,0 +1,103 @@
+#!/usr/bin/python3
+"""The toolkit's windows follow the screen when its size changes, on a real X server.
+
+    display_test.py DISPLAY-PROBE
+
+Starts Xvfb at 1920 x 1080, then the probe (display_probe.cpp), which shows a
+plain window and an MDI frame, each with a client area of 1000 x 800, and a
+600 x 400 list window inside the frame, all designed for 1920 x 1080. Once they
+are shown, the screen is set to 1366 x 768 from outside through RandR, as a
+user's display settings would, and every window must scale for it from its
+design: 1000 x 800 becomes 711 x 568 and 600 x 400 becomes 426 x 284. The probe
+reports each client size as it changes; every wait has a bound and nothing
+here sleeps.
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+from Xlib import display as xdisplay
+from Xlib.ext import randr
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "testing"))
+import xrig  # noqa: E402
+
+SHOWN = {"Main": "1000x800", "List": "600x400", "Plain": "1000x800"}
+SCALED = {"Main": "711x568", "List": "426x284", "Plain": "711x568"}
+
+
+def fail(text):
+    xrig.fail("display", text)
+
+
+def set_screen_size(name, width, height):
+    """The screen's one output switched to a new mode of that size, and the screen cut to it."""
+    d = xdisplay.Display(name)
+    root = d.screen().root
+    res = randr.get_screen_resources(root)
+    output, crtc = res.outputs[0], res.crtcs[0]
+    mode_name = f"{width}x{height}"
+    mode = dict(id=0, width=width, height=height, dot_clock=60 * width * height, h_sync_start=width,
+                h_sync_end=width, h_total=width, h_skew=0, v_sync_start=height, v_sync_end=height, v_total=height,
+                name_length=len(mode_name), flags=0)
+    new_mode = randr.create_mode(root, mode, mode_name).mode
+    randr.add_output_mode(d, output, new_mode)
+    stamp = randr.get_screen_resources(root).config_timestamp
+    if randr.set_crtc_config(d, crtc, stamp, 0, 0, new_mode, randr.Rotate_0, [output]).status != 0:
+        fail(f"the X server refused the mode {mode_name}")
+    randr.set_screen_size(root, width, height, width * 254 // 960, height * 254 // 960)
+    d.sync()
+    geometry = root.get_geometry()
+    if (geometry.width, geometry.height) != (width, height):
+        fail(f"the screen is {geometry.width}x{geometry.height}, not {mode_name}")
+    d.close()
+
+
+def main():
+    probe_exe = os.path.abspath(sys.argv[1])
+    tmp = tempfile.mkdtemp(prefix="brenmoor-display-")
+    procs = []
+    try:
+        env = xrig.private_env(tmp)
+        name = xrig.start_x(procs, tmp)
+        # Qt's X11 platform leaves a block of the D-Bus library behind at exit.
+        suppressions = os.path.join(tmp, "lsan.supp")
+        with open(suppressions, "w") as f:
+            f.write("leak:libdbus-1.so\n")
+        probe = subprocess.Popen([probe_exe], env=dict(env, DISPLAY=name, QT_QPA_PLATFORM="xcb",
+                                                       LSAN_OPTIONS=f"suppressions={suppressions}"),
+                                 stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                 stderr=open(os.path.join(tmp, "probe.err"), "w"), bufsize=0)
+        procs.append(probe)
+        lines = xrig.Lines(probe.stdout, "display")
+        sizes = {}
+        while (line := lines.next("the probe's windows shown")) != "shown":
+            if line is None:
+                fail("the probe ended: " + open(os.path.join(tmp, "probe.err")).read())
+            window, size = line.split()
+            sizes[window] = size
+        if sizes != SHOWN:
+            fail(f"shown at 1920x1080 as {sizes}, not {SHOWN}")
+
+        set_screen_size(name, 1366, 768)
+        while sizes != SCALED:
+            line = lines.next(f"the windows scaled for 1366x768 (now {sizes})")
+            if line is None:
+                fail("the probe ended: " + open(os.path.join(tmp, "probe.err")).read())
+            window, size = line.split()
+            sizes[window] = size
+
+        probe.stdin.write(b"\n")
+        if probe.wait(xrig.LIMIT) != 0:
+            fail(f"the probe ended with {probe.returncode}: " + open(os.path.join(tmp, "probe.err")).read())
+        procs.remove(probe)
+        print("display: at 1366x768 the plain window, the MDI frame and its list window scale from their designs")
+    finally:
+        xrig.stop(procs)
+        shutil.rmtree(tmp, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
