@@ -189,6 +189,7 @@ class ControlIndex final : public TLCtrWatch {
   std::unordered_set<IWProtocol*> applied;
 
  private:
+  // Where a control is filed: its folded name and its place in the list.
   struct Entry {
     std::string key;
     std::uint64_t seq;  // the order in the list
