@@ -339,6 +339,35 @@ TEST_F(BoundsTest, AnAnnouncedLengthCostsNothingUntilItsBytesCome) {
   EXPECT_TRUE(b.m.PeerClosed());
 }
 
+// A record asked at the ceiling costs the server no room of that size: its
+// padding goes out a step at a time while the client reads it, and comes whole.
+TEST_F(BoundsTest, AnAskedSizeCostsNoRoomOfItsOwn) {
+  StartServer();
+  Client a;
+  Join(a);
+  const std::int32_t h = a.OpenCursor("select ID, NAME from GOODS order by ID");
+  const auto ceiling = static_cast<std::int32_t>(opt_.maxPayload);
+  struct Row {
+    const char* name;
+    RawFrame ask;
+    std::size_t head, tail;  // the bytes before and after the asked record
+  };
+  for (const Row& row : {Row{"fetch", RawFrame(25).I32(86, h).I32(78, fetFirst).I32(74, ceiling), 110, 0},
+                         Row{"table read", RawFrame(6).I32(4, 0).I32(74, ceiling).I32(78, 1), 0, 4}}) {
+    SCOPED_TRACE(row.name);
+    const auto before = static_cast<std::int64_t>(HeapBytes());
+    ASSERT_TRUE(a.m.Send(row.ask));
+    std::string first, rest;
+    ASSERT_TRUE(a.m.RecvBytes(row.head + 16, first));  // the reply has begun
+    EXPECT_LT(static_cast<std::int64_t>(HeapBytes()) - before, 1 << 20);
+    ASSERT_TRUE(a.m.RecvBytes(static_cast<std::size_t>(ceiling) - 16 + row.tail, rest));
+    const std::string padding = rest.substr(0, rest.size() - row.tail);
+    EXPECT_EQ(padding.find_first_not_of('\0'), std::string::npos);
+    if (row.tail) EXPECT_EQ(GetI32(reinterpret_cast<const unsigned char*>(rest.data()) + padding.size()), kErrNoHandle);
+  }
+  EXPECT_GT(a.Count(h), 0) << "the session goes on";
+}
+
 // A payload reads whole whatever its length beside the room's steps (64 KiB,
 // then doubled): at a step, one byte either side of it, and past the second.
 TEST_F(BoundsTest, APayloadReadsWholeAcrossTheStepsOfItsRoom) {

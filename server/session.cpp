@@ -148,7 +148,8 @@ bool TSession::ReadPayload(std::int64_t len, std::string& out) {
   return true;
 }
 
-bool TSession::Send(std::int32_t cmd, std::string& bytes) {
+bool TSession::Send(std::int32_t cmd, std::string& bytes, std::size_t zeros, std::string_view last) {
+  const std::size_t whole = bytes.size();
   TFaultOutcome f = srv_.Hooks().Apply(cmd, bytes);
   if (f.hang) {
     srv_.WaitForStop();
@@ -160,14 +161,22 @@ bool TSession::Send(std::int32_t cmd, std::string& bytes) {
   // A transaction is idle from its last reply on: a life signal, which has
   // none, comes from the client's timer and not its user and keeps nothing open.
   idleSince_ = now_ = clock_->NowMs();
+  if (!f.send) return !f.close;
+  static const char kZeros[kPayloadStep] = {};
   std::int32_t err = 0;
-  if (f.send && !WriteAll(fd_, bytes.data(), std::min(f.sendLen, bytes.size()), err)) return false;
+  const std::size_t n = std::min(f.sendLen, bytes.size());
+  if (!WriteAll(fd_, bytes.data(), n, err)) return false;
+  if (n == whole && bytes.size() == whole) {  // a reply a fault cut or reshaped ends there
+    for (std::size_t step; zeros > 0; zeros -= step)
+      if (!WriteAll(fd_, kZeros, step = std::min(zeros, sizeof kZeros), err)) return false;
+    if (!WriteAll(fd_, last.data(), last.size(), err)) return false;
+  }
   return !f.close;
 }
 
-bool TSession::SendHeader(const RSVHDR& h, const std::string& tail) {
+bool TSession::SendHeader(const RSVHDR& h, const std::string& tail, std::size_t zeros) {
   std::string bytes = HeaderBytes(h) + tail;
-  return Send(h.cmd, bytes);
+  return Send(h.cmd, bytes, zeros);
 }
 
 TSrvDatabase* TSession::Db(std::int32_t h) {

@@ -75,9 +75,12 @@ class TSession {
   // Reads len bytes of payload, its room growing with what came; false for a
   // negative or oversized length or a short read.
   bool ReadPayload(std::int64_t len, std::string& out);
-  // Sends a reply through the armed faults; false when the session must end.
-  bool Send(std::int32_t cmd, std::string& bytes);
-  bool SendHeader(const RSVHDR& h, const std::string& tail = {});
+  // Sends a reply through the armed faults, then `zeros` zero bytes and `last`;
+  // false when the session must end. The zeros pad a record to the size its
+  // client asked for and go out a step at a time, so an asked size costs no
+  // memory of its own.
+  bool Send(std::int32_t cmd, std::string& bytes, std::size_t zeros = 0, std::string_view last = {});
+  bool SendHeader(const RSVHDR& h, const std::string& tail = {}, std::size_t zeros = 0);
   // Answers one request; false ends the session.
   bool Handle(const RSVHDR& rq);
 

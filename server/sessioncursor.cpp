@@ -133,8 +133,9 @@ bool TSession::DoFetch(const RSVHDR& rq) {
   } else {
     reply.err = kErrNoHandle;
   }
-  rec.resize(static_cast<std::size_t>(rq.Length()), '\0');
-  return SendHeader(reply, rec);
+  const auto asked = static_cast<std::size_t>(rq.Length());
+  if (rec.size() > asked) rec.resize(asked);
+  return SendHeader(reply, rec, asked - rec.size());
 }
 
 bool TSession::DoSave(const RSVHDR& rq) {

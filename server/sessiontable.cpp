@@ -56,9 +56,11 @@ bool TSession::DoTable(const RSVHDR& rq) {
   std::string rec;
   if (t && rq.RecSize() != t->Fisa().siz) err = kErrRecordSize;
   else if (t) t->Read(rq.RecNo(), rec, err);
-  rec.resize(static_cast<std::size_t>(rq.RecSize()), '\0');
-  AppendI32(rec, err);
-  return Send(rq.cmd, rec);
+  const auto asked = static_cast<std::size_t>(rq.RecSize());
+  if (rec.size() > asked) rec.resize(asked);
+  std::string code;
+  AppendI32(code, err);
+  return Send(rq.cmd, rec, asked - rec.size(), code);
 }
 
 bool TSession::DoAppend(const RSVHDR& rq) {
