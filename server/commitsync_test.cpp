@@ -104,6 +104,10 @@ class CommitSyncTest : public ServerTest {
     srv_.Commits().Step(gate_.Step());
     StartServer();
   }
+  void TearDown() override {
+    gate_.Open();  // a sync a failed test left held would keep the server from stopping
+    ServerTest::TearDown();
+  }
   void SignIn(Client& c, const std::string& login, const std::string& password) {
     Open(c.m, c.r);
     c.db = Connect(c.m, "SUPPLY", login, password).I32(4);
