@@ -33,6 +33,7 @@
 
 #include "dbclient/wire/protocol.h"
 #include "server/caps.h"
+#include "server/commitsync.h"
 #include "server/hooks.h"
 #include "server/notices.h"
 #include "server/sqlexec.h"
@@ -120,6 +121,8 @@ class TTurvServer {
   const std::shared_ptr<RetryClock>& Clock() const { return clock_; }
   // The writers of the data file in the order they asked (server/writequeue.h).
   TWriteQueue& Writers() { return writers_; }
+  // The sync of the log that every commit waits for before it is told (server/commitsync.h).
+  TCommitSync& Commits() { return commits_; }
 
   // Ids of the registrations whose read channel is bound, in no order.
   std::vector<std::int32_t> Registrations();
@@ -179,6 +182,7 @@ class TTurvServer {
   // so that tests move a client's wait on by hand.
   std::shared_ptr<RetryClock> clock_;
   TWriteQueue writers_;
+  TCommitSync commits_;
   std::thread acceptThread_;
   int spareFd_ = -1;  // given up for a moment to refuse a connection when no descriptor is left
   // Takes a connection off the count of those not yet signed in.

@@ -78,6 +78,14 @@ void TSession::SettleTurn() {
   }
 }
 
+bool TSession::Synced(TSrvDatabase& db, std::int32_t& err) {
+  if (!db.committed) return true;
+  db.committed = false;
+  const std::uint64_t n = srv_.Commits().Committed();
+  SettleTurn();  // the next writers commit while this one waits for the disk
+  return srv_.Commits().Wait(n, db.store, err);
+}
+
 bool TSession::AnyTransaction() const {
   return std::any_of(dbs_.begin(), dbs_.end(), [](const auto& d) { return !d.second->trans.empty(); });
 }

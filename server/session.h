@@ -11,7 +11,8 @@
 // within the session's bounds: a connection that has not signed in within
 // signInMs ends, and transactions left idle past idleTransactionMs roll back.
 // A session that writes first takes its turn among the server's writers
-// (server/writequeue.h).
+// (server/writequeue.h), and answers a request that committed only once the
+// commit is on disk (server/commitsync.h).
 #pragma once
 
 #include <cstdint>
@@ -58,6 +59,7 @@ struct TSrvDatabase {
   std::vector<std::int64_t> lost;
   std::int32_t lostErr = kErrRolledBack;  // what a request naming a lost one answers
   std::set<std::string> changed;  // tables changed since the outermost transaction began
+  bool committed = false;  // a statement committed since the session last waited for the log's sync
   // Whether its transactions are SQLite's. The guest changes nothing of its
   // own, so its transactions are the session's bookkeeping only and never take
   // the write lock; its user statements write in a transaction of their own.
@@ -142,6 +144,11 @@ class TSession {
   // Gives the turn back once no write transaction of the session is open
   // (before every reply, after an idle rollback and at the session's end).
   void SettleTurn();
+  // After a request's statements on db: when one of them committed, gives
+  // the turn back and waits until the log holds the commit on disk; false
+  // with the sync's code when it could not be synced (the commit is then not
+  // told as done).
+  bool Synced(TSrvDatabase& db, std::int32_t& err);
   // Rolls every open transaction of the session back as lost with 10060.
   void RollBackIdle();
   // Runs write, a change that names no transaction (a cursor's save, a blob, a
@@ -151,7 +158,7 @@ class TSession {
   bool Write(TSrvDatabase& db, std::int32_t& err, const std::function<bool()>& write);
   // Marks this session's cursors on the tables for a new read (no notice).
   void MarkOwnCursors(const std::set<std::string>& tables);
-  // Lets the store record the tables its statements change.
+  // Lets the store record the tables its statements change and that they committed.
   static void TrackChanges(TSrvDatabase& db);
 
   // Lets go of every snapshot of the session's cursors due at now (see

@@ -11,7 +11,10 @@
 // nests in it as a savepoint: its commit hands its changes to the outer one,
 // its rollback undoes only them, and ending a transaction ends those begun
 // inside it too. When the outermost commits, the other sessions' cursors on
-// the changed tables are told with notice 50.
+// the changed tables are told with notice 50. A request whose statement
+// committed (the outermost commit, a write outside a transaction, the guest's
+// account statement) is answered only once the commit is on disk
+// (server/commitsync.h); the writers' turn goes back before that wait.
 //
 // SQLite may end the transaction on its own: a conflict clause (of the
 // statement or of a column) or RAISE(ROLLBACK) in a trigger rolls it back, and
@@ -53,6 +56,13 @@ void TSession::TrackChanges(TSrvDatabase& db) {
         static_cast<std::set<std::string>*>(p)->insert(table);
       },
       &db.changed);
+  sqlite3_commit_hook(
+      db.store.Handle(),
+      [](void* p) {
+        *static_cast<bool*>(p) = true;
+        return 0;
+      },
+      &db.committed);
 }
 
 int TSession::TransactionAt(const TSrvDatabase& db, std::int64_t id) {
@@ -86,7 +96,7 @@ bool TSession::Write(TSrvDatabase& db, std::int32_t& err, const std::function<bo
   if (db.trans.empty() && !db.lost.empty()) return err = db.lostErr, false;
   if (!TakeTurn(err)) return false;
   const bool ok = write();
-  return !Lost(db, err) && ok;
+  return !Lost(db, err) && Synced(db, err) && ok;
 }
 
 void TSession::MarkOwnCursors(const std::set<std::string>& tables) {
@@ -159,7 +169,7 @@ bool TSession::DoEndTransaction(const RSVHDR& rq) {
       MarkOwnCursors(db->changed);
     }
   }
-  reply.hnd = ok;
+  reply.hnd = Synced(*db, err) && ok;
   reply.err = err;
   return SendHeader(reply);
 }
@@ -198,6 +208,7 @@ bool TSession::DoExecSql(const RSVHDR& rq) {
   if (Lost(*db, err)) reply.hnd = 0, err = stopped ? stopped : err;  // why it stopped tells more
   else if (out.inserted) db->trans[static_cast<std::size_t>(at)].lastKey = out.lastKey;
   MarkOwnCursors(db->changed);
+  if (!Synced(*db, err)) reply.hnd = 0;  // the guest's account statement commits on its own
   reply.Affected() = static_cast<std::int32_t>(out.changes);
   reply.err = err;
   return SendHeader(reply);

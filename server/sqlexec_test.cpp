@@ -42,17 +42,23 @@ class SqlExecStore : public ::testing::Test {
   TSqlCaller caller_{"IVANOV", std::string(kRoleAdmin), {}};
 };
 
-// The store keeps a told commit through a power cut, not only through a crash
-// of the server: the log of its WAL mode is synced at every commit, as the
-// connection itself reports it.
-TEST_F(SqlExecStore, EveryCommitIsSyncedBeforeItIsTold) {
+// The store's commits go to its write-ahead log, which syncs on demand
+// through a connection's own handle of it; a connection that has read
+// nothing yet has no log open and cannot sync it: refused, never done.
+TEST_F(SqlExecStore, TheLogSyncsOnlyThroughAConnectionThatHasItOpen) {
   std::int32_t err = 0;
-  std::vector<TSqlRow> mode, sync;
-  ASSERT_TRUE(store_.Run("pragma journal_mode", {}, err, &mode) && store_.Run("pragma synchronous", {}, err, &sync));
+  std::vector<TSqlRow> mode;
+  ASSERT_TRUE(store_.Run("pragma journal_mode", {}, err, &mode));
   ASSERT_EQ(mode.size(), 1u);
-  ASSERT_EQ(sync.size(), 1u);
   EXPECT_EQ(mode[0][0].s, "wal");
-  EXPECT_EQ(sync[0][0].i, 2);  // FULL
+  ASSERT_TRUE(store_.Run("insert into T (ID, NAME) values (1, 'a')", {}, err));
+  EXPECT_TRUE(store_.SyncLog(err)) << err;
+  TSqlStore reader;
+  ASSERT_TRUE(reader.OpenReader(store_, err));
+  EXPECT_FALSE(reader.SyncLog(err));
+  EXPECT_EQ(err, kErrStore);
+  ASSERT_TRUE(reader.Run("select count(*) from T", {}, err));
+  EXPECT_TRUE(reader.SyncLog(err)) << err;
 }
 
 TEST_F(SqlExecStore, UsersAreCreatedAlteredAndStoredOnlyAsHashes) {

@@ -50,9 +50,10 @@ bool TSqlStore::Open(const std::string& path, std::int32_t& err) {
     err = kErrStore;
     return false;
   }
-  // WAL with FULL sync: the log is on disk at every commit before its client
-  // is told, so neither a crash of the server nor a power cut loses a told commit.
-  if (!Run("pragma journal_mode=wal", {}, err) || !Run("pragma synchronous=full", {}, err)) {
+  // WAL with NORMAL sync: SQLite writes each commit to the log and syncs it
+  // only at checkpoints; a session syncs the log before it tells a commit
+  // (SyncLog, server/commitsync.h), so that several commits share one sync.
+  if (!Run("pragma journal_mode=wal", {}, err) || !Run("pragma synchronous=normal", {}, err)) {
     Close();
     return false;
   }
@@ -106,6 +107,17 @@ int TSqlStore::Authorizer(void* store, int action, const char* a, const char* b,
 std::string TSqlStore::LastError() const { return db_ ? sqlite3_errmsg(db_) : "not open"; }
 
 bool TSqlStore::InTransaction() const { return db_ && !sqlite3_get_autocommit(db_); }
+
+bool TSqlStore::SyncLog(std::int32_t& err) {
+  // In WAL mode the journal is the log, which a connection opens with its
+  // first read. One not open (no methods) is no sync: refused, never taken as done.
+  sqlite3_file* log = nullptr;
+  err = 0;
+  if (!db_ || sqlite3_file_control(db_, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) != SQLITE_OK || !log ||
+      !log->pMethods || log->pMethods->xSync(log, SQLITE_SYNC_NORMAL) != SQLITE_OK)
+    err = kErrStore;
+  return err == 0;
+}
 
 bool TSqlStore::Run(std::string_view sql, const std::vector<TSqlValue>& params, std::int32_t& err,
                     std::vector<TSqlRow>* rows, std::vector<std::string>* names, std::int64_t* changes,

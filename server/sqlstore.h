@@ -67,6 +67,7 @@ class TSqlStore {
 
   // Opens (creating when missing) the database file; WAL journal and the busy
   // wait (kBusyMs) so that the connections of several sessions share the file.
+  // A commit is written to the log, not synced: SyncLog makes it durable.
   bool Open(const std::string& path, std::int32_t& err);
   // Opens a read-only connection to the file of other, under other's role:
   // a reader whose running statement keeps its own snapshot, apart from
@@ -90,6 +91,11 @@ class TSqlStore {
   // Whether SQLite holds a transaction open on this connection (BEGIN ran and
   // nothing has ended it: neither COMMIT or ROLLBACK nor SQLite itself).
   bool InTransaction() const;
+  // Syncs the write-ahead log through this connection's own handle of it
+  // (fdatasync): every commit written to the log before the call is then on
+  // disk. False with kErrStore when the sync fails or the connection has no
+  // log open (it has read nothing yet).
+  bool SyncLog(std::int32_t& err);
 
   // From now on every statement stops when bound says so (its code in err), and
   // no text, blob or statement may be longer than maxBytes (kErrNoMemory).

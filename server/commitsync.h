@@ -1,0 +1,56 @@
+// Commits told only once they are on disk, with one sync of the log for
+// every commit that came while the last sync ran.
+//
+// The store writes each commit into its write-ahead log without syncing it
+// (server/sqlstore.h). A session whose statement committed takes a number
+// and, before it answers, waits until the log has been synced past it:
+//   const auto n = commits.Committed();
+//   ... give the writers' turn back ...
+//   if (!commits.Wait(n, store, err)) ... err: the log could not be synced ...
+// The first waiter leads: it notes the last number given, syncs the log
+// through its own store's connection (every connection writes the same log
+// file, so no thread touches a connection it does not own) and wakes every
+// waiter that number covers; the others wait for it, and one that the sync
+// did not cover leads the next. The writers' turn goes back before the wait,
+// so the next writers commit while the leader syncs and share the next sync.
+// A sync that fails stays failed: what it did not write may be gone from the
+// system's cache, and every commit after it stands on it in the log.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+
+class TSqlStore;
+
+// The commits of one data file and how far its log is synced.
+class TCommitSync {
+ public:
+  // Syncs the log of the data file through store's connection; false with
+  // the error code when it could not.
+  using TStep = std::function<bool(TSqlStore& store, std::int32_t& err)>;
+
+  TCommitSync();
+  // Replaces the sync step (tests put a seam over it before sessions run).
+  void Step(TStep step) { step_ = std::move(step); }
+  // The number of a commit that has just returned.
+  std::uint64_t Committed();
+  // Waits until the log is synced past commit n, leading a sync through
+  // store when none runs; false with the sync's error code when it failed.
+  bool Wait(std::uint64_t n, TSqlStore& store, std::int32_t& err);
+  // For tests: waits up to ms until n sessions wait behind a running sync.
+  bool WaitWaiting(std::size_t n, int ms);
+
+ private:
+  TStep step_;
+  std::mutex mu_;
+  std::condition_variable done_;    // a sync ended
+  std::condition_variable asked_;   // a waiter began to wait behind a sync (WaitWaiting)
+  std::uint64_t given_ = 0;         // the last commit's number
+  std::uint64_t synced_ = 0;        // every commit up to it is on disk
+  bool syncing_ = false;            // a leader's sync runs
+  std::size_t waiting_ = 0;         // waiters behind it
+  std::int32_t failed_ = 0;         // the code of a sync that failed
+};
