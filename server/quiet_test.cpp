@@ -11,29 +11,17 @@
 
 #include "server/access.h"
 #include "server/handclock_test.h"
+#include "server/signinstore_test.h"
 #include "server/srverr.h"
 #include "server/testclient.h"
 #include "testing/servertest.h"
 
 namespace {
 
-// PETROV and SIDOROV are plain users, GUEST the guest; account 1 of the
-// sign-in's table has the password "acct".
 class QuietTest : public ServerTest {
  protected:
   QuietTest() { shareData_ = true; }
-  void SetUpData(TSqlStore& store) override {
-    std::int32_t err = 0;
-    for (const char* ddl : {"create table ListLICBas (Kyy integer primary key, Num text, dsb integer)",
-                            "insert into ListLICBas values (1, 'supplier1', 0)",
-                            "create table GOODS (ID integer primary key, NAME text)"})
-      ASSERT_TRUE(store.Run(ddl, {}, err)) << ddl;
-    TUserStore users(store, 1000);
-    ASSERT_TRUE(users.AddUser("PETROV", "p", err));
-    ASSERT_TRUE(users.AddUser("SIDOROV", "s", err));
-    ASSERT_TRUE(users.AddUser("GUEST", "g", err) && users.SetRole("GUEST", kRoleGuest, err));
-    ASSERT_TRUE(users.SetAccountPassword(1, "acct", err));
-  }
+  void SetUpData(TSqlStore& store) override { SetUpSignInStore(store); }
   void SetUp() override {
     ServerTest::SetUp();
     opt_.hashIterations = 1000;
