@@ -36,11 +36,17 @@ class Settings : public ::testing::Test {
     SetApplicSetsDir("");
     std::filesystem::remove_all(dir_);
   }
-  std::string Read() {
-    std::ifstream f(file_, std::ios::binary);
+  static std::string Slurp(const std::filesystem::path& p) {
+    std::ifstream f(p, std::ios::binary);
     std::stringstream s;
     s << f.rdbuf();
     return s.str();
+  }
+  std::string Read() { return Slurp(file_); }
+  // The error log's line of a save refused for another program's save since the read.
+  std::string ChangedSinceReadLine() const {
+    return "TApplicSets.Save: " + cp1251::Utf8To1251("Файл настроек не сохранен: ") + file_.string() + "\r\n" +
+           cp1251::Utf8To1251("Ошибка [400022]: Файл изменен другой программой после чтения");
   }
   void Write(const std::string& text) { std::ofstream(file_, std::ios::binary) << text; }
   std::unique_ptr<TApplicSets> Open() { return std::unique_ptr<TApplicSets>(NewApplicSets("Demo")); }
@@ -242,14 +248,8 @@ TEST_F(Settings, ASaveNeverDropsWhatAnotherProgramWroteSinceTheRead) {
   EXPECT_FALSE(sets->Save());
   EXPECT_EQ(sets->SaveError(), kErrFileChanged);
   EXPECT_EQ(Read(), theirs);
-  std::ifstream log(dir_ / "Vontel/Zuv/SYS/errors.txt", std::ios::binary);
-  std::stringstream lines;
-  lines << log.rdbuf();
-  EXPECT_NE(lines.str().find("TApplicSets.Save: " + cp1251::Utf8To1251("Файл настроек не сохранен: ") +
-                             file_.string() + "\r\n" +
-                             cp1251::Utf8To1251("Ошибка [400022]: Файл изменен другой программой после чтения")),
-            std::string::npos)
-      << lines.str();
+  const std::string log = Slurp(dir_ / "Vontel/Zuv/SYS/errors.txt");
+  EXPECT_NE(log.find(ChangedSinceReadLine()), std::string::npos) << log;
   unsetenv("BRENMOOR_ROOT");
 }
 
@@ -262,14 +262,8 @@ TEST_F(Settings, ARefusedSaveLeavesItsLineOnAFreshHome) {
   sets->Sys()->SetValueNN("level", 3);
   EXPECT_FALSE(sets->Save());
   EXPECT_EQ(sets->SaveError(), kErrFileChanged);
-  std::ifstream log(home.Sys() / "errors.txt", std::ios::binary);
-  std::stringstream lines;
-  lines << log.rdbuf();
-  EXPECT_NE(lines.str().find("TApplicSets.Save: " + cp1251::Utf8To1251("Файл настроек не сохранен: ") +
-                             file_.string() + "\r\n" +
-                             cp1251::Utf8To1251("Ошибка [400022]: Файл изменен другой программой после чтения")),
-            std::string::npos)
-      << lines.str();
+  const std::string log = Slurp(home.Sys() / "errors.txt");
+  EXPECT_NE(log.find(ChangedSinceReadLine()), std::string::npos) << log;
 }
 
 // The settings file is the user's to make read-only: a save then writes

@@ -15,19 +15,8 @@
 
 namespace {
 
-class RowStack : public RecordLayerTest {
+class RowStack : public TmpFolderTest {
  protected:
-  void SetUp() override {
-    RecordLayerTest::SetUp();
-    if (const char* t = getenv("TMPDIR")) oldTmp_ = t;
-    std::filesystem::create_directories(dir_ / "tmp");
-    setenv("TMPDIR", (dir_ / "tmp").c_str(), 1);
-  }
-  void TearDown() override {
-    if (oldTmp_.empty()) unsetenv("TMPDIR");
-    else setenv("TMPDIR", oldTmp_.c_str(), 1);
-    RecordLayerTest::TearDown();
-  }
   // The files the stacks left in the program's private temporary folder.
   long TmpFiles() const {
     const auto dir = dir_ / "tmp" / ("brenmoor-" + std::to_string(getuid()));
@@ -39,7 +28,6 @@ class RowStack : public RecordLayerTest {
       cells[i] = i == 1 ? std::string() : std::string(static_cast<std::size_t>(n % 29), static_cast<char>(n + i));
     return cells;
   }
-  std::string oldTmp_;  // TMPDIR as it was before the test
 };
 
 // Buffers of 64 bytes: most rows end a buffer, some are larger than one. Rows

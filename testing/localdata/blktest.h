@@ -44,13 +44,10 @@ inline void ExpectTagRoundTrip(std::uint16_t (*fix)(std::int32_t, BDSK&, void*&)
 }
 
 // The test rig of block tables: a scratch folder and the record layer's seams.
-class BlockTables : public RecordLayerTest {
+class BlockTables : public TmpFolderTest {
  protected:
   void SetUp() override {
-    RecordLayerTest::SetUp();
-    if (const char* t = getenv("TMPDIR")) oldTmp_ = t;
-    std::filesystem::create_directories(dir_ / "tmp");
-    setenv("TMPDIR", (dir_ / "tmp").c_str(), 1);
+    TmpFolderTest::SetUp();
     InitHeapJes();
     InitHeapData();
     InitHeapHDL();
@@ -59,10 +56,8 @@ class BlockTables : public RecordLayerTest {
     DoneHeapHDL();
     DoneHeapData();
     DoneHeapJes();
-    if (oldTmp_.empty()) unsetenv("TMPDIR"); else setenv("TMPDIR", oldTmp_.c_str(), 1);
-    RecordLayerTest::TearDown();
+    TmpFolderTest::TearDown();
   }
-  std::string oldTmp_;  // TMPDIR as it was before the test
   void Fill(BDSK& dat, std::int32_t count) {
     for (std::int32_t n = dat.rq + 1; n <= count; ++n) ASSERT_TRUE(AddBlk(dat, Rec(dat.jes->rz, n).data()));
   }

@@ -89,3 +89,23 @@ class RecordLayerTest : public ScratchTest {
   // the message boxes shown during the test
   std::shared_ptr<RecordingBoxes> boxes_ = std::make_shared<RecordingBoxes>();
 };
+
+// The record layer's rig with the temporary folder (TMPDIR) inside the scratch
+// folder, for tests of the files the program keeps there.
+class TmpFolderTest : public RecordLayerTest {
+ protected:
+  void SetUp() override {
+    RecordLayerTest::SetUp();
+    if (const char* t = getenv("TMPDIR")) oldTmp_ = t;
+    std::filesystem::create_directories(dir_ / "tmp");
+    setenv("TMPDIR", (dir_ / "tmp").c_str(), 1);
+  }
+  void TearDown() override {
+    if (oldTmp_.empty()) unsetenv("TMPDIR");
+    else setenv("TMPDIR", oldTmp_.c_str(), 1);
+    RecordLayerTest::TearDown();
+  }
+
+ private:
+  std::string oldTmp_;  // TMPDIR as it was before the test
+};
