@@ -189,6 +189,16 @@ bool GetPrivateTmpFile(std::string_view ext, std::string& name, int& err) {
   return MakeUnique(dir + "/XXXXXX" + sfx, static_cast<int>(sfx.size()), name, err);
 }
 
+bool OpenPrivateTmpFile(std::string_view ext, FHANDLE& h, std::uint32_t& err) {
+  std::string name;
+  int code = 0;
+  h = kBadHandle;
+  if (!GetPrivateTmpFile(ext, name, code)) return err = static_cast<std::uint32_t>(code), false;
+  const bool ok = FOpen(h, name, err);
+  FDelete(name);
+  return ok;
+}
+
 bool GetSpecDir(int kind, std::string& path, int& err) {
   path.clear();
   if (kind < 0 || kind > 10) {

@@ -25,6 +25,7 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/files.h"
 #include "foundation/shortstr.h"
 
 // The platform's version: the kernel's release numbers here, with the version
@@ -66,6 +67,9 @@ bool GetTmpFile(std::string& name, int& err);
 // (mode 0700; refused with 5 when it is not ours or others may enter it), with
 // the extension ext (no dot): for work files that must never meet a user's file.
 bool GetPrivateTmpFile(std::string_view ext, std::string& name, int& err);
+// A new file of the private temporary folder, open for reading and writing and
+// already unnamed, so that it never outlives the handle; false with the system's code.
+bool OpenPrivateTmpFile(std::string_view ext, FHANDLE& h, std::uint32_t& err);
 // A kind outside 0-10 gives false, an empty path and err -1.
 bool GetSpecDir(int kind, std::string& path, int& err);
 bool GetLocAppDir(std::string& path);

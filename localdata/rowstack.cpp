@@ -19,16 +19,6 @@ std::uint32_t LenAt(const std::string& buf, std::size_t at) {
   return v;
 }
 
-// A file of the program's private temporary folder, open and already unnamed.
-bool OpenUnnamed(FHANDLE& h, std::uint32_t& err) {
-  std::string name;
-  int code = 0;
-  if (!GetPrivateTmpFile("rws", name, code)) return err = static_cast<std::uint32_t>(code), false;
-  const bool ok = FOpen(h, name, err);
-  FDelete(name);
-  return ok;
-}
-
 }  // namespace
 
 TextRowStack::TextRowStack(std::size_t bufferBytes) : bufferBytes_(bufferBytes) {}
@@ -66,7 +56,7 @@ bool TextRowStack::Pop(std::vector<std::string>& cells, std::uint32_t& err) {
 }
 
 bool TextRowStack::Spill(std::uint32_t& err) {
-  if (file_ == kBadHandle && !OpenUnnamed(file_, err)) return false;
+  if (file_ == kBadHandle && !OpenPrivateTmpFile("rws", file_, err)) return false;
   if (FSeek64(file_, static_cast<std::int64_t>(fileEnd_)) != static_cast<std::int64_t>(fileEnd_))
     return err = SysLastError(), false;
   if (!FWriteAll(file_, buf_.data(), buf_.size(), err)) return false;

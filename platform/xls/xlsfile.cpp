@@ -4,13 +4,17 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 
 #include "foundation/cp1251.h"
 #include "foundation/files.h"
 #include "foundation/ospath.h"
 #include "foundation/replacefile.h"
+#include "foundation/syserr.h"
+#include "platform/xls/xlstemp.h"
 
 namespace {
 
@@ -124,8 +128,15 @@ bool XlsDateSerial(const std::string& text, bool wantDate, bool wantTime, double
 TXlsFile::~TXlsFile() { Drop(); }
 
 void TXlsFile::Drop() {
+  // The library closes the file of the sheet's rows only when it writes the
+  // workbook; one never saved has it open still.
+  if (ws_ && wb_ && ws_->optimize_tmpfile) {
+    std::fclose(ws_->optimize_tmpfile);
+    ws_->optimize_tmpfile = nullptr;
+  }
   if (wb_) lxw_workbook_free(wb_);
   wb_ = nullptr;
+  temp_.reset();  // after the workbook, which closes its files
   ws_ = nullptr;
   formats_.assign(1, nullptr);
   specs_.clear();
@@ -133,18 +144,20 @@ void TXlsFile::Drop() {
   refused_ = false;
 }
 
-// The library's workbook, streaming its rows to an unnamed temporary file
-// (constant-memory mode). Its file name is set only by Save; the library opens
-// no file of that name before workbook_close.
+// The library's workbook, streaming its rows to a temporary file (constant-
+// memory mode), every temporary file of it one of temp_'s. Its file name is
+// set only by Save; the library opens no file of that name before
+// workbook_close. A workbook whose files did not come from temp_ (the
+// library's own lxw_tmpfile bound in its place) is refused: its writes would
+// go unchecked.
 void TXlsFile::Start() {
-  const char* tmp = std::getenv("TMPDIR");
-  tmpdir_ = tmp && *tmp ? tmp : "/tmp";
+  temp_ = std::make_unique<XlsTemp>();
   lxw_workbook_options opt{};
   opt.constant_memory = LXW_TRUE;
-  opt.tmpdir = tmpdir_.data();
+  opt.tmpdir = temp_->Key();
   wb_ = workbook_new_opt("unsaved.xlsx", &opt);
   ws_ = wb_ ? workbook_add_worksheet(wb_, nullptr) : nullptr;
-  refused_ = ws_ == nullptr;
+  refused_ = ws_ == nullptr || temp_->Files() == 0;
 }
 
 void TXlsFile::NewFile(int) {
@@ -223,18 +236,22 @@ bool TXlsFile::Save(const std::string& dest, std::uint32_t& err) {
   FileSave save;
   std::string os;
   if (!save.Begin(dest, err) || !OsPath(save.Temp(), os, err)) return false;
-  bool ok = wb_ && !refused_;
-  if (ok) {
-    // The library writes the file named in its workbook when it closes it.
+  err = kXlsSaveError;
+  if (wb_ && !refused_) {
+    // The library writes the file named in its workbook when it closes it. A
+    // failed write of its zip layer leaves errno; one to a temporary file is temp_'s.
     std::free(wb_->filename);
     wb_->filename = lxw_strdup(os.c_str());
-    ok = wb_->filename && workbook_close(wb_) == LXW_NO_ERROR;
+    errno = 0;
+    const lxw_error e = wb_->filename ? workbook_close(wb_) : LXW_ERROR_MEMORY_MALLOC_FAILED;
+    const int zipErrno = errno;
     wb_ = nullptr;
+    if (e == LXW_NO_ERROR) err = 0;
+    else if ((e == LXW_ERROR_CREATING_XLSX_FILE || e == LXW_ERROR_ZIP_FILE_OPERATION || e == LXW_ERROR_ZIP_CLOSE) &&
+             zipErrno != 0)
+      err = SysErr(zipErrno);
   }
+  if (temp_ && temp_->Err()) err = temp_->Err();
   Drop();
-  if (!ok) {
-    err = kXlsSaveError;
-    return false;
-  }
-  return save.Commit(err);
+  return err == 0 && save.Commit(err);
 }

@@ -19,8 +19,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/xls/xlstemp.h"
 
 // A cell format: the library's default cell format with these changes.
 struct XlsFormat {
@@ -77,7 +80,7 @@ class TXlsFile {
 
   lxw_workbook* wb_ = nullptr;
   lxw_worksheet* ws_ = nullptr;
-  std::string tmpdir_;
+  std::unique_ptr<XlsTemp> temp_;              // the library's temporary files
   std::vector<lxw_format*> formats_{nullptr};  // by index; 0 is "no format"
   std::vector<XlsFormat> specs_;               // the registered formats, by index - 1
   std::vector<std::uint8_t> targets_;          // what each format's cells become, by index - 1

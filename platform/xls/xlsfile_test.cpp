@@ -1,11 +1,13 @@
 #include "platform/xls/xlsfile.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "testing/foundation/testdir.h"
+#include "testing/localdata/testenv.h"
 
 namespace {
 
@@ -153,6 +155,92 @@ ws = openpyxl.load_workbook(sys.argv[1]).active
 print([[c.value for c in r] for r in ws.iter_rows()], ws['A1'].comment.text)
 )", P("o.xlsx")),
               "[['11', '12', None], ['21', None, None], [None, None, None], ['41', None, '43']] c\n");
+  }
+}
+
+// The library keeps the sheet in temporary files while it writes; a workbook
+// any of whose files could not be written or read back whole fails its save
+// with the system's code and leaves the old file, whichever step fails.
+class XlsTempFolder : public TmpFolderTest {
+ protected:
+  // A workbook of rows x five cells, saved over an old file at w.xlsx.
+  bool SaveRows(int rows, std::uint32_t& err) {
+    TXlsFile x;
+    x.NewFile(1);
+    const int text = x.AddFormat(x.GetDefaultFormat());
+    for (int r = 1; r <= rows; ++r)
+      for (int c = 1; c <= 5; ++c) x.SetCellFromString(r, c, text, Cell(r, c));
+    Spit(P("w.xlsx"), "old");
+    return x.Save(P("w.xlsx"), err);
+  }
+  static std::string Cell(int r, int c) { return c == 1 ? std::to_string(r) : "r" + std::to_string(r * 7 + c); }
+  // Whether openpyxl reads the whole workbook back, every cell as written.
+  bool Whole(int rows) {
+    return Py(R"(
+import sys, openpyxl
+rows = int(sys.argv[2])
+ws = openpyxl.load_workbook(sys.argv[1], read_only=True).active
+got = [[c.value for c in r] for r in ws.iter_rows()]
+want = [[str(r)] + ['r%d' % (r * 7 + c) for c in range(2, 6)] for r in range(1, rows + 1)]
+print(got == want)
+)", P("w.xlsx") + " " + std::to_string(rows)) == "True\n";
+  }
+  // The files left in the temporary folders: the program's private one and the scratch folder's.
+  long Left() const {
+    long n = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir_ / "tmp"))
+      n += e.is_regular_file();
+    return n;
+  }
+};
+
+TEST_F(XlsTempFolder, AFailedOpenWriteOrReadOfATemporaryFileFailsTheSaveWithItsCode) {
+  const struct {
+    FileOp op;
+    std::uint32_t code;
+  } cases[] = {{FileOp::Open, 5}, {FileOp::Write, 112}, {FileOp::Read, 5}};
+  const std::string tmp = (dir_ / "tmp").string();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.op));
+    SetFileFault([&](FileOp op, const std::string& path) { return op == c.op && path.rfind(tmp, 0) == 0 ? c.code : 0; });
+    std::uint32_t err = 0;
+    EXPECT_FALSE(SaveRows(3, err));
+    SetFileFault(nullptr);
+    EXPECT_EQ(err, c.code);
+    EXPECT_TRUE(Slurp(P("w.xlsx")) == "old");  // the old file, not a workbook
+    EXPECT_EQ(Left(), 0);
+  }
+}
+
+// The temporary folder fills up (a file-size limit, as a small file system
+// would): a save either fails with the system's code, the old file kept, or
+// leaves a whole workbook. 4,000 rows take 0.5 MB of sheet text, about a
+// fifth of that deflated, and a workbook of 0.1 MB: at 16 KiB the rows cannot
+// be kept, at 256 KiB they fit deflated where the sheet's text would not. One
+// row fits everywhere but in a workbook file of 4 KiB, which the library's
+// zip layer reports (EFBIG, unmapped).
+TEST_F(XlsTempFolder, AFullTemporaryFolderNeverLeavesACutWorkbook) {
+  const struct {
+    int rows;
+    rlim_t limit;
+    std::uint32_t err;  // 0: saved
+  } cases[] = {{1, 4096, 20000 + EFBIG}, {4000, 16 << 10, 112}, {4000, 256 << 10, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.limit);
+    std::uint32_t err = 0;
+    bool saved;
+    {
+      FileSizeLimit limit(c.limit);
+      saved = SaveRows(c.rows, err);
+    }
+    EXPECT_EQ(err, c.err);
+    EXPECT_EQ(saved, c.err == 0);
+    EXPECT_EQ(Left(), 0);
+    if (!saved) {
+      EXPECT_TRUE(Slurp(P("w.xlsx")) == "old");  // the old file, not a workbook
+    } else {
+      EXPECT_TRUE(Whole(c.rows));
+    }
   }
 }
 

@@ -1,0 +1,57 @@
+// The writing library's temporary files, made here. While a workbook is
+// written the library keeps its files in temporary files it asks lxw_tmpfile
+// for: the sheet's rows as they stream, then each part of the package, the
+// sheet's whole text again among them. It never checks its writes to them,
+// so a temporary folder that fills up would give a workbook cut short. This
+// unit defines lxw_tmpfile in the program, where the dynamic linker binds the
+// library's calls to it, and every such file becomes one of ours: an unnamed
+// file in the program's private temporary folder holding its bytes deflated,
+// each write checked, the first failure kept for the workbook it belongs to.
+//
+//   XlsTemp temp;                      // one per workbook, outliving its files
+//   options.tmpdir = temp.Key();       // the workbook's files are temp's
+//   ... workbook_close(wb) ...
+//   if (temp.Err()) ...                // the system's code of a failed write
+//
+// A file is written from its start and read back from its start, as the
+// library does; any other seek fails the file, and so the save.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class XlsTemp {
+ public:
+  XlsTemp();
+  ~XlsTemp();
+  XlsTemp(const XlsTemp&) = delete;
+  XlsTemp& operator=(const XlsTemp&) = delete;
+
+  // What the library is given as its temporary folder: it names this object.
+  char* Key() { return key_.data(); }
+  // The first failure of one of the files, the system's code; 0 when none failed.
+  std::uint32_t Err() const { return err_; }
+  // How many files the library took from here.
+  int Files() const { return files_; }
+  // The most the files held in the temporary folder at one time, in bytes.
+  std::int64_t Peak() const { return peak_; }
+
+  // For the files: the first failure is the one kept.
+  void Fail(std::uint32_t err) {
+    if (err_ == 0) err_ = err;
+  }
+  void Made() { ++files_; }
+  void Grow(std::int64_t bytes) {
+    held_ += bytes;
+    if (held_ > peak_) peak_ = held_;
+  }
+
+  // The object a key names, or null.
+  static XlsTemp* Find(const char* key);
+
+ private:
+  std::string key_;
+  std::uint32_t err_ = 0;
+  int files_ = 0;
+  std::int64_t held_ = 0, peak_ = 0;
+};
