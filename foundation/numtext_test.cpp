@@ -105,6 +105,13 @@ TEST_P(NumText, Reals) {
       CASE(RealToStrF(3, 0, 2.25), "  2"),
       CASE(RealToStrF(6, 10, 1.5), " 1.5E+0000"),  // a narrow field is overrun, the sign position kept
       CASE(RealToStrF(8, 10, 1.5), " 1.5E+0000"),
+      // A half in the exponent form is one whose every factor of 5 is there:
+      // 1030 has one of the two a half of 100 needs, 10100 two of three.
+      CASE(RealToStrF(6, 10, 1030), " 1.0E+0003"),
+      CASE(RealToStrF(6, 10, -1030), "-1.0E+0003"),
+      CASE(RealToStrF(6, 10, 1050), " 1.1E+0003"),
+      CASE(RealToStrF(6, 10, 10100), " 1.0E+0004"),
+      CASE(RealToStrF(6, 10, 12500), " 1.3E+0004"),
       CASE(RealToStrF(14, 20, -12345.678), "-1.23457E+0004"),
       CASE(RealToStrF(14, 20, 12345.678), " 1.23457E+0004"),
       CASE(RealToStrF(23, 30, 1.5), " 1.50000000000000E+0000"),  // the settings' form
