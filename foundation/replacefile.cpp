@@ -65,9 +65,11 @@ mode_t FinalMode(const struct stat* old, NewFile fresh) {
 // Gives the temporary file, made owner-only and others' bits at most as the
 // old file had them, the old file's owner and group, then the rest of its
 // mode. Root keeps the owner; anyone keeps the group where they may set it or
-// where the folder gave it already (a folder shared through its group). Only
-// where the group is not the old file's do the group's bits go, for they would
-// open the file to another group. The file never holds more bits than it ends with.
+// where the folder gave it already (a folder shared through its group). Where
+// the group is not the old file's, the old group's bits would open the file
+// to another group; that group's members used the file as others before, so
+// it gets the others' bits: no more, and none of them loses what they had.
+// The file never holds more bits than it ends with.
 bool TakeOwnerAndMode(FHANDLE h, const struct stat& old, mode_t mode, std::uint32_t& err) {
   struct stat now {};
   if (fstat(Fd(h), &now) != 0) return err = SysErr(errno), false;
@@ -76,7 +78,7 @@ bool TakeOwnerAndMode(FHANDLE h, const struct stat& old, mode_t mode, std::uint3
     if (fchown(Fd(h), old.st_uid, old.st_gid) == 0) sameGroup = true;
     else if (!sameGroup) sameGroup = fchown(Fd(h), static_cast<uid_t>(-1), old.st_gid) == 0;
   }
-  if (!sameGroup) mode &= ~static_cast<mode_t>(070);
+  if (!sameGroup) mode = (mode & ~static_cast<mode_t>(070)) | (mode & 07) << 3;
   if ((now.st_mode & 07777) == mode || fchmod(Fd(h), mode) == 0) return true;
   err = SysErr(errno);
   return false;

@@ -19,8 +19,10 @@
 // process's umask makes files, owner-only for files that hold names and
 // settings, or a program's mode. A replaced file keeps its owner where the
 // process may set it (root may), and its group where it may set that or the
-// folder gave it already (a folder shared through its group, setgid): the
-// group's bits go only where the group could not be kept.
+// folder gave it already (a folder shared through its group, setgid). Where
+// the group could not be kept, the new group gets the old file's others'
+// bits in place of the old group's: its members used the file as others
+// before, and keep just that (a file of mode 0666 stays 0666, 0640 becomes 0600).
 //
 // A file the user may not write is not written (5). A caller that read the
 // file gives Begin what it saw (FileStamp, files.h); the save then refuses

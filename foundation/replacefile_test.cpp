@@ -293,8 +293,8 @@ TEST_F(ReplaceFile, AFileTheUserMayNotWriteIsRefused) {
       EXPECT_EQ(err, c.err);
       struct stat st {};
       ASSERT_EQ(stat(f.c_str(), &st), 0);
-      // root's group is not the user's to give: its bits go with it.
-      EXPECT_EQ(st.st_mode & 07777, c.err || c.users ? c.mode : c.mode & ~070u);
+      // root's group is not the user's to give: the user's group gets the others' bits.
+      EXPECT_EQ(st.st_mode & 07777, c.err || c.users ? c.mode : (c.mode & ~070u) | (c.mode & 07u) << 3);
       if (c.err) {
         EXPECT_EQ(Slurp(f), "old");
       } else if (c.mode & 0400) {
@@ -341,6 +341,38 @@ TEST_F(ReplaceFile, GroupBitsGoWhereTheGroupCannotBeKept) {
     EXPECT_EQ(st.st_mode & 07777, 0600u);
     EXPECT_EQ(Slurp(f), "new");
   });
+}
+
+// A file of another group, open to others, saved by a user outside that
+// group: the saver's group takes the others' bits, so that a member of it who
+// could read or write the file as one of the others still can, and can do no
+// more than before.
+TEST_F(ReplaceFile, WhereTheGroupCannotBeKeptTheNewGroupHasTheOthersBits) {
+  if (getuid() != 0) GTEST_SKIP() << "needs a file of a group the savers are not in";
+  constexpr uid_t kMate = 65533;  // another user of the saver's group
+  const std::string home = UserDir(dir_ / "home"), f = home + "/shared.dbf";
+  for (const mode_t mode : {0666u, 0646u, 0642u, 0606u, 0602u}) {  // the saver writes as one of the others
+    SCOPED_TRACE(mode);
+    Spit(f, "old");
+    ASSERT_EQ(chown(f.c_str(), 0, 0), 0);
+    ASSERT_EQ(chmod(f.c_str(), mode), 0);
+    const auto mateMay = [&] {
+      EXPECT_RUN_AS(AsUid(kMate, {TestGroup()}, [&] {
+        EXPECT_EQ(access(f.c_str(), R_OK) == 0, (mode & 04) != 0);
+        EXPECT_EQ(access(f.c_str(), W_OK) == 0, (mode & 02) != 0);
+      }));
+    };
+    mateMay();
+    EXPECT_AS_USER([&] {
+      std::uint32_t err = 0;
+      ASSERT_TRUE(ReplaceFileText(f, "new", err)) << err;
+    });
+    struct stat st {};
+    ASSERT_EQ(stat(f.c_str(), &st), 0);
+    EXPECT_EQ(st.st_gid, TestGroup());
+    EXPECT_EQ(st.st_mode & 07777, (mode & 0707) | (mode & 07) << 3);
+    mateMay();
+  }
 }
 
 // A folder an office shares through its group: two users of the group save
