@@ -2,7 +2,6 @@
 #include "workstation/viewbuy.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 #include <span>
 #include <strings.h>
@@ -13,6 +12,7 @@
 #include "foundation/crc32.h"
 #include "foundation/errtext.h"
 #include "foundation/msgbox.h"
+#include "localdata/expconv.h"
 #include "localdata/ubina.h"
 #include "toolkit/core/design.h"
 #include "toolkit/core/wbitmap.h"
@@ -538,10 +538,11 @@ void TVIEWCLN::PaintPriceListFlags(TCanvas& cv, TRect& r, const void* rec, const
   PaintFlag(BMPTICK, BMPCROSS, cv, r, rec, f, {"yMAIN", "yDEMO"});
 }
 
+// The export's text of the number (an exact half away from zero), so that a
+// price shows as the exported list keeps it.
 std::string PriceText(double value) {
-  char buf[64];
-  const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 2);
-  const std::string num(buf, res.ptr);
+  char buf[kNumberChars];
+  const std::string num(buf, NumberChars(reinterpret_cast<const std::uint8_t*>(&value), fbtDoub, 2, '.', buf));
   return num.size() < 10 ? std::string(10 - num.size(), ' ') + num : num;
 }
 

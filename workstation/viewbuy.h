@@ -124,7 +124,8 @@ class TVIEWCLN : public TWForm {
 // The search condition of the three texts (code page 866, empty ones left
 // out): each a LIKE anywhere in its column, the texts escaped as literals.
 std::string BuyerSearchCondition(std::string_view slkad, std::string_view slulinn, std::string_view slulnam);
-// The price cell's text: the number with 2 decimals right-aligned in 10 places.
+// The price cell's text: the number with 2 decimals right-aligned in 10 places,
+// the digits those of every number text (an exact half away from zero).
 std::string PriceText(double value);
 // The text of the cell of field ("PRC" or "PRCOUT", any case) of a price-list
 // line rec of structure x, priced by the assigned list prl: the list's price

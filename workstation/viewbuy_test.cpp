@@ -15,6 +15,7 @@
 #include "foundation/dates.h"
 #include "foundation/errtext.h"
 #include "foundation/msgbox.h"
+#include "localdata/expconv.h"
 #include "server/hooks.h"
 #include "testing/testpng.h"
 #include "toolkit/core/captions.h"
@@ -491,6 +492,36 @@ TEST(BuyerPrices, TheListsPriceColumnWithTheMarkupBoundedByMinAndMax) {
     std::string text = "own";
     EXPECT_EQ(PriceCellText(x, rec.data(), c.field, prl, text), c.text != nullptr);
     EXPECT_EQ(text, c.text ? c.text : "own");
+  }
+  DoneWindowTypes();
+}
+
+// A price's cells and the exported list hold one text: an exact half goes
+// away from zero (0.125 is exact in binary), a value that only looks like a
+// half keeps its own digits (2.675 is 2.67499999...).
+TEST(BuyerPrices, ThePriceCellsShowTheExportsText) {
+  InitWindowTypes();
+  const FISA* x = WindowType("sCLTSELPRLBLIST");
+  ASSERT_NE(x, nullptr);
+  const struct {
+    double price;
+    const char* text;
+  } cases[] = {{10.125, "     10.13"}, {0.125, "      0.13"}, {0.625, "      0.63"},
+               {2.675, "      2.67"}, {1.005, "      1.00"}, {1e15 + 0.125, "1000000000000000.13"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.price);
+    std::vector<char> rec(x->siz);
+    for (const FIPRA& f : x->paf)
+      if (strcasecmp(f.tit.c_str(), "PRC") == 0) std::memcpy(&rec[f.ofset - 1u], &c.price, 8);
+    char exported[kNumberChars];
+    const std::string_view out(exported, NumberChars(reinterpret_cast<const std::uint8_t*>(&c.price), fbtDoub, 2, '.',
+                                                     exported));
+    for (const char* field : {"PRC", "PRCOUT"}) {
+      std::string text;
+      EXPECT_TRUE(PriceCellText(x, rec.data(), field, _sCLTSELPRLLIST{}, text));
+      EXPECT_EQ(text, c.text) << field;
+      EXPECT_EQ(text.substr(text.find_first_not_of(' ')), out) << field;
+    }
   }
   DoneWindowTypes();
 }
