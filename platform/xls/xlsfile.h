@@ -1,12 +1,15 @@
 // The workbook layer of the spreadsheet export: one sheet of cells set from text,
 // a list of cell formats and cell comments, saved as an Office Open XML workbook
 // whatever the destination's extension. Rows stream: cells go to the library
-// row by row, and a row is out of memory, in the library's own unnamed
-// temporary file, once a later row is begun, so memory does not grow with the
-// rows. Cells and comments are therefore set in row order; one above the row
+// row by row, and a row is out of memory, in an unnamed temporary file
+// (deflated, every write checked: xlstemp.h), once a later row is begun, so
+// memory does not grow with the rows. Cells and comments are therefore set in row order; one above the row
 // being written is refused, and the save fails rather than lose it. Nothing reaches
 // the destination before Save, which writes a temporary file beside it and
-// renames it over the destination only when the workbook is complete. A
+// renames it over the destination only when the workbook is complete: every
+// write of the library's temporary files and of the file itself went whole,
+// and what the files held came back whole; otherwise Save fails with the
+// system's code (112 for a full disk) and the destination stays as it was. A
 // workbook is saved once: Save ends it, and NewFile starts the next.
 //
 //   TXlsFile x;  x.NewFile(1);

@@ -2,9 +2,11 @@
 #include "platform/xls/xlstemp.h"
 
 #include <xlsxwriter/utility.h>
+#include <dlfcn.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -24,6 +26,15 @@ constexpr char kKeyPrefix[] = "brenmoor-xls-temp:";
 std::mutex gMu;
 std::map<std::uint64_t, XlsTemp*> gLive;
 std::uint64_t gNext = 0;
+
+// The bytes all files hold in the temporary folder, and the most they held.
+std::atomic<std::int64_t> gHeld{0}, gPeak{0};
+
+void Grow(std::int64_t bytes) {
+  const std::int64_t now = gHeld += bytes;
+  for (std::int64_t peak = gPeak; now > peak && !gPeak.compare_exchange_weak(peak, now);) {
+  }
+}
 
 // One temporary file of the library: its bytes deflated into an unnamed file,
 // written from the start, then read back from the start.
@@ -50,7 +61,7 @@ struct Spill {
     std::uint32_t err = 0;
     if (n && !FWriteAll(h, buf, n, err)) return Fail(err), false;
     stored += static_cast<std::int64_t>(n);
-    owner->Grow(static_cast<std::int64_t>(n));
+    Grow(static_cast<std::int64_t>(n));
     z.next_out = buf;
     z.avail_out = sizeof buf;
     return true;
@@ -139,13 +150,17 @@ int SpillClose(void* c) {
   auto* s = static_cast<Spill*>(c);
   if (s->reading) inflateEnd(&s->z);
   else deflateEnd(&s->z);
-  s->owner->Grow(-s->stored);
+  Grow(-s->stored);
   FClose(s->h);
   delete s;
   return 0;
 }
 
 }  // namespace
+
+std::int64_t XlsTempPeak(bool reset) {
+  return reset ? gPeak.exchange(gHeld) : gPeak.load();
+}
 
 XlsTemp::XlsTemp() {
   std::lock_guard<std::mutex> lock(gMu);
@@ -166,11 +181,15 @@ XlsTemp* XlsTemp::Find(const char* key) {
   return it == gLive.end() ? nullptr : it->second;
 }
 
-// The library's own definition would make an unchecked file in tmpdir; a
-// tmpdir that is not one of ours gets no file, so the library fails the workbook.
+// In the library's place: its own definition, found next, makes an unchecked
+// file in tmpdir, and serves only workbooks that are not ours.
 extern "C" FILE* lxw_tmpfile(char* tmpdir) {
   XlsTemp* owner = XlsTemp::Find(tmpdir);
-  if (!owner) return nullptr;
+  if (!owner) {
+    using TmpFile = FILE* (*)(char*);
+    static const auto library = reinterpret_cast<TmpFile>(dlsym(RTLD_NEXT, "lxw_tmpfile"));
+    return library ? library(tmpdir) : nullptr;
+  }
   auto* s = new Spill;
   s->owner = owner;
   std::uint32_t err = 0;

@@ -14,7 +14,9 @@
 //   if (temp.Err()) ...                // the system's code of a failed write
 //
 // A file is written from its start and read back from its start, as the
-// library does; any other seek fails the file, and so the save.
+// library does; any other seek fails the file, and so the save. A workbook
+// made without an XlsTemp (a benchmark of the library alone) keeps the
+// library's own files.
 #pragma once
 
 #include <cstdint>
@@ -33,18 +35,12 @@ class XlsTemp {
   std::uint32_t Err() const { return err_; }
   // How many files the library took from here.
   int Files() const { return files_; }
-  // The most the files held in the temporary folder at one time, in bytes.
-  std::int64_t Peak() const { return peak_; }
 
   // For the files: the first failure is the one kept.
   void Fail(std::uint32_t err) {
     if (err_ == 0) err_ = err;
   }
   void Made() { ++files_; }
-  void Grow(std::int64_t bytes) {
-    held_ += bytes;
-    if (held_ > peak_) peak_ = held_;
-  }
 
   // The object a key names, or null.
   static XlsTemp* Find(const char* key);
@@ -53,5 +49,8 @@ class XlsTemp {
   std::string key_;
   std::uint32_t err_ = 0;
   int files_ = 0;
-  std::int64_t held_ = 0, peak_ = 0;
 };
+
+// The most bytes the files of every workbook held in the temporary folder at
+// one time since the last reset (for the benchmarks: what an export needs there).
+std::int64_t XlsTempPeak(bool reset = false);
