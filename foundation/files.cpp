@@ -317,6 +317,11 @@ bool FTrunc(FHANDLE h) {
   return (pos >= 0 && ftruncate(Fd(h), pos) == 0) ? Ok() : Fail(SysErr(errno));
 }
 
+bool FFreeBefore(FHANDLE h, std::int64_t pos) {
+  return pos <= 0 || fallocate(Fd(h), FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 0, pos) == 0 ? Ok()
+                                                                                                : Fail(SysErr(errno));
+}
+
 std::int64_t FSeek64(FHANDLE h, std::int64_t pos) {
   off_t r = lseek(Fd(h), pos, SEEK_SET);
   if (r < 0) Fail(SysErr(errno)); else Ok();

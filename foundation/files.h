@@ -80,6 +80,10 @@ FileStamp StatStamp(const struct stat& st);
 bool FReadFile(const std::string& path, std::string& text, std::int64_t max, std::uint32_t& err,
                FileStamp* seen = nullptr);
 bool FTrunc(FHANDLE h);
+// Gives the disk space of the file's first pos bytes back (they read as zeros
+// after, the size stays): for a file read once, front to back. False where the
+// file system cannot.
+bool FFreeBefore(FHANDLE h, std::int64_t pos);
 // New position from the start; 0xFFFFFFFF (FSeek) or -1 (FSeek64) on failure.
 std::uint32_t FSeek(FHANDLE h, std::uint32_t pos);
 std::int64_t FSeek64(FHANDLE h, std::int64_t pos);

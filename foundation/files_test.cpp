@@ -92,6 +92,29 @@ TEST_F(FilesTest, ReadWriteSeekTruncateAndStatistics) {
   EXPECT_EQ(Slurp(P("rw")), "012");
 }
 
+// A file read once gives the space of what was read back: the front reads as
+// zeros, the rest and the size stay, and the disk holds only the rest.
+TEST_F(FilesTest, AFilesFrontGoesBackToTheDisk) {
+  const std::string bytes(std::size_t{1} << 20, 'x');
+  FHANDLE h;
+  std::uint32_t err;
+  ASSERT_TRUE(FCreate(h, P("front"), err));
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(FWriteAll(h, bytes.data(), bytes.size(), err));
+  struct stat before {}, after {};
+  ASSERT_EQ(fstat(static_cast<int>(h), &before), 0);
+  if (!FFreeBefore(h, 3 << 20)) {
+    FClose(h);
+    GTEST_SKIP() << "the file system keeps its space: " << SysLastError();
+  }
+  EXPECT_TRUE(FFreeBefore(h, 0));
+  ASSERT_EQ(fstat(static_cast<int>(h), &after), 0);
+  FClose(h);
+  EXPECT_EQ(after.st_size, before.st_size);
+  EXPECT_LE(after.st_blocks * 512, before.st_blocks * 512 - (3 << 20));
+  const std::string back = Slurp(P("front"));
+  EXPECT_EQ(back, std::string(std::size_t{3} << 20, '\0') + bytes);
+}
+
 TEST_F(FilesTest, ShareModesBetweenHandlesOfOneProcess) {
   Spit(P("s"), "data");
   struct Case {

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "foundation/cp1251.h"
 #include "foundation/files.h"
@@ -243,9 +244,9 @@ bool TXlsFile::Save(const std::string& dest, std::uint32_t& err) {
     std::free(wb_->filename);
     wb_->filename = lxw_strdup(os.c_str());
     errno = 0;
-    const lxw_error e = wb_->filename ? workbook_close(wb_) : LXW_ERROR_MEMORY_MALLOC_FAILED;
+    lxw_error e = LXW_ERROR_MEMORY_MALLOC_FAILED;  // the workbook stays for Drop
+    if (wb_->filename) e = workbook_close(std::exchange(wb_, nullptr));
     const int zipErrno = errno;
-    wb_ = nullptr;
     if (e == LXW_NO_ERROR) err = 0;
     else if ((e == LXW_ERROR_CREATING_XLSX_FILE || e == LXW_ERROR_ZIP_FILE_OPERATION || e == LXW_ERROR_ZIP_CLOSE) &&
              zipErrno != 0)

@@ -36,6 +36,9 @@ void Grow(std::int64_t bytes) {
   }
 }
 
+// How much of a file read through is given back to the disk at a time.
+constexpr std::int64_t kFreeStep = std::int64_t{4} << 20;
+
 // One temporary file of the library: its bytes deflated into an unnamed file,
 // written from the start, then read back from the start.
 struct Spill {
@@ -46,6 +49,8 @@ struct Spill {
   std::int64_t written = 0;   // bytes the library wrote
   std::int64_t at = 0;        // the library's position
   std::int64_t stored = 0;    // bytes in the file
+  std::int64_t fileAt = 0;    // bytes read back from the file
+  std::int64_t freed = 0;     // bytes at its front given back to the disk
   unsigned char buf[1 << 16];
 
   // The file fails, and with it the workbook's save; -1 for the stream.
@@ -87,14 +92,24 @@ struct Spill {
       z = z_stream{};
       if (inflateInit(&z) != Z_OK) return Fail(kErrNotEnoughMemory), false;
       reading = true;
-    } else if (inflateReset(&z) != Z_OK) {
+    } else if (freed > 0 || inflateReset(&z) != Z_OK) {  // a file read through is read once
       return Fail(kXlsSaveError), false;
     }
     if (FSeek64(h, 0) != 0) return Fail(SysLastError()), false;
+    fileAt = 0;
     z.avail_in = 0;
     ended = false;
     at = 0;
     return true;
+  }
+  // The library reads each file once, front to back: what it has read goes
+  // back to the disk, so that a file being copied into the next holds only
+  // what is still to come (where the file system can; the space stays where not).
+  void FreeRead() {
+    if (fileAt - freed >= kFreeStep && FFreeBefore(h, fileAt)) {
+      Grow(freed - fileAt);
+      freed = fileAt;
+    }
   }
   ssize_t Read(char* p, std::size_t n) {
     if (broken || !reading) return Fail(kXlsSaveError);
@@ -105,6 +120,8 @@ struct Spill {
         std::uint32_t got = 0;
         if (!FRead(h, buf, sizeof buf, got)) return Fail(SysLastError());
         if (got == 0) return Fail(kErrHandleEof);  // the file ends inside the stream
+        FreeRead();
+        fileAt += got;
         z.next_in = buf;
         z.avail_in = got;
       }
@@ -150,7 +167,7 @@ int SpillClose(void* c) {
   auto* s = static_cast<Spill*>(c);
   if (s->reading) inflateEnd(&s->z);
   else deflateEnd(&s->z);
-  Grow(-s->stored);
+  Grow(s->freed - s->stored);
   FClose(s->h);
   delete s;
   return 0;
