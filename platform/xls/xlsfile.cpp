@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <cstdio>
 #include <cstdlib>
 #include <utility>
 
@@ -129,15 +128,11 @@ bool XlsDateSerial(const std::string& text, bool wantDate, bool wantTime, double
 TXlsFile::~TXlsFile() { Drop(); }
 
 void TXlsFile::Drop() {
-  // The library closes the file of the sheet's rows only when it writes the
-  // workbook; one never saved has it open still.
-  if (ws_ && wb_ && ws_->optimize_tmpfile) {
-    std::fclose(ws_->optimize_tmpfile);
-    ws_->optimize_tmpfile = nullptr;
-  }
   if (wb_) lxw_workbook_free(wb_);
   wb_ = nullptr;
-  temp_.reset();  // after the workbook, which closes its files
+  // After the workbook: the files the library left open (the rows of a
+  // workbook never saved, or of one whose save failed) are closed with it.
+  temp_.reset();
   ws_ = nullptr;
   formats_.assign(1, nullptr);
   specs_.clear();

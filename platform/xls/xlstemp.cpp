@@ -43,6 +43,7 @@ constexpr std::int64_t kFreeStep = std::int64_t{4} << 20;
 // written from the start, then read back from the start.
 struct Spill {
   XlsTemp* owner = nullptr;
+  std::FILE* file = nullptr;  // the library's stream over it
   FHANDLE h = kBadHandle;
   z_stream z{};
   bool reading = false, ended = false, broken = false;
@@ -168,9 +169,11 @@ int SpillClose(void* c) {
   if (s->reading) inflateEnd(&s->z);
   else deflateEnd(&s->z);
   Grow(s->freed - s->stored);
-  FClose(s->h);
+  s->owner->Closed(s->file);
+  const bool ok = FClose(s->h);
+  if (!ok) s->owner->Fail(SysLastError());
   delete s;
-  return 0;
+  return ok ? 0 : -1;
 }
 
 }  // namespace
@@ -187,6 +190,7 @@ XlsTemp::XlsTemp() {
 }
 
 XlsTemp::~XlsTemp() {
+  while (!open_.empty()) std::fclose(open_.back());
   std::lock_guard<std::mutex> lock(gMu);
   gLive.erase(std::strtoull(key_.c_str() + sizeof kKeyPrefix - 1, nullptr, 10));
 }
@@ -221,7 +225,8 @@ extern "C" FILE* lxw_tmpfile(char* tmpdir) {
   if (deflateInit(&s->z, Z_BEST_SPEED) == Z_OK) {
     f = fopencookie(s, "w+", cookie_io_functions_t{SpillRead, SpillWrite, SpillSeek, SpillClose});
     if (f) {
-      owner->Made();
+      s->file = f;
+      owner->Opened(f);
       return f;
     }
     deflateEnd(&s->z);

@@ -8,7 +8,7 @@
 // file in the program's private temporary folder holding its bytes deflated,
 // each write checked, the first failure kept for the workbook it belongs to.
 //
-//   XlsTemp temp;                      // one per workbook, outliving its files
+//   XlsTemp temp;                      // one per workbook; closes what the library left open
 //   options.tmpdir = temp.Key();       // the workbook's files are temp's
 //   ... workbook_close(wb) ...
 //   if (temp.Err()) ...                // the system's code of a failed write
@@ -20,7 +20,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 class XlsTemp {
  public:
@@ -40,7 +42,11 @@ class XlsTemp {
   void Fail(std::uint32_t err) {
     if (err_ == 0) err_ = err;
   }
-  void Made() { ++files_; }
+  void Opened(std::FILE* f) {
+    ++files_;
+    open_.push_back(f);
+  }
+  void Closed(std::FILE* f) { std::erase(open_, f); }
 
   // The object a key names, or null.
   static XlsTemp* Find(const char* key);
@@ -49,6 +55,7 @@ class XlsTemp {
   std::string key_;
   std::uint32_t err_ = 0;
   int files_ = 0;
+  std::vector<std::FILE*> open_;  // files the library has not closed (it leaves some on a failure)
 };
 
 // The most bytes the files of every workbook held in the temporary folder at
