@@ -13,10 +13,12 @@
 //   ... workbook_close(wb) ...
 //   if (temp.Err()) ...                // the system's code of a failed write
 //
-// A file is written from its start and read back from its start, as the
-// library does; any other seek fails the file, and so the save. A workbook
-// made without an XlsTemp (a benchmark of the library alone) keeps the
-// library's own files.
+// A file is written from its start and read back from its start, once, as
+// the library does; what it has read goes back to the disk as it reads, so
+// the sheet's text stands in the temporary folder about once, deflated. Any
+// other seek, or a second read of a file given back, fails the file, and so
+// the save. A workbook made without an XlsTemp (a benchmark of the library
+// alone) keeps the library's own files.
 #pragma once
 
 #include <cstdint>
