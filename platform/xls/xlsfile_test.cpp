@@ -214,9 +214,9 @@ TEST_F(XlsTempFolder, AFailedOpenWriteOrReadOfATemporaryFileFailsTheSaveWithItsC
 
 // The temporary folder fills up (a file-size limit, as a small file system
 // would): a save either fails with the system's code, the old file kept, or
-// leaves a whole workbook. 4,000 rows take 0.5 MB of sheet text, about a
-// fifth of that deflated, and a workbook of 0.1 MB: at 16 KiB the rows cannot
-// be kept, at 256 KiB they fit deflated where the sheet's text would not. One
+// leaves a whole workbook. 4,000 rows take 1.1 MB of sheet text, 0.1 MB of
+// it deflated, and a workbook of 0.1 MB: at 16 KiB the rows cannot be kept,
+// at 256 KiB they fit deflated where the sheet's text would not. One
 // row fits everywhere but in a workbook file of 4 KiB, which the library's
 // zip layer reports (EFBIG, unmapped).
 TEST_F(XlsTempFolder, AFullTemporaryFolderNeverLeavesACutWorkbook) {
