@@ -198,16 +198,16 @@ TEST_F(CommitSyncTest, CommitsThatComeDuringASyncShareTheNextOne) {
   EXPECT_EQ(Count("select count(*) from GOODS"), kWriters);
 }
 
-// A commit whose log could not be synced is answered as failed with the
-// store's code, never as done.
+// A commit whose log could not be synced is answered with the sync's code
+// (its log is not on disk), never as done.
 TEST_F(CommitSyncTest, ACommitWhoseLogCannotBeSyncedIsNotToldDone) {
   Client c;
   SignIn(c, "PETROV", "p");
-  gate_.Open(kErrStore);
+  gate_.Open(kErrLogNotOnDisk);
   SendCommit(c, 1);
   RawFrame reply;
   ASSERT_TRUE(c.m.Recv(reply));
-  EXPECT_EQ(reply.I32(98), kErrStore);
+  EXPECT_EQ(reply.I32(98), kErrLogNotOnDisk);
   EXPECT_EQ(reply.I32(4) & 0xFF, 0);
 }
 

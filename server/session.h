@@ -139,7 +139,8 @@ class TSession {
   bool ReadClient(void* buf, std::size_t n);
   // Whether a transaction of any database of the session is open.
   bool AnyTransaction() const;
-  // Waits for the session's turn among the writers (false with the bound's code).
+  // Waits for the session's turn among the writers (false with the bound's
+  // code); refused with kErrWritesStopped once a sync of the log has failed.
   bool TakeTurn(std::int32_t& err);
   // Gives the turn back once no write transaction of the session is open
   // (before every reply, after an idle rollback and at the session's end).
@@ -149,8 +150,9 @@ class TSession {
   // with the sync's code when it could not be synced (the commit is then not
   // told as done).
   bool Synced(TSrvDatabase& db, std::int32_t& err);
-  // Rolls every open transaction of the session back as lost with 10060.
-  void RollBackIdle();
+  // Rolls the open transactions of the session back as lost with why: all
+  // (its client went quiet) or those that write (a sync of the log failed).
+  void RollBack(std::int32_t why, bool all);
   // Runs write, a change that names no transaction (a cursor's save, a blob, a
   // table's append), and gives its result. It waits (false, 153) while db's
   // last transaction is lost and the client has neither ended it nor begun

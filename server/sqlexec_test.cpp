@@ -56,7 +56,7 @@ TEST_F(SqlExecStore, TheLogSyncsOnlyThroughAConnectionThatHasItOpen) {
   TSqlStore reader;
   ASSERT_TRUE(reader.OpenReader(store_, err));
   EXPECT_FALSE(reader.SyncLog(err));
-  EXPECT_EQ(err, kErrStore);
+  EXPECT_EQ(err, kErrLogNotOnDisk);
   ASSERT_TRUE(reader.Run("select count(*) from T", {}, err));
   EXPECT_TRUE(reader.SyncLog(err)) << err;
 }
