@@ -111,6 +111,9 @@ class TSession {
   void PageAhead(TSrvCursor& cur, std::int32_t h, const TSrvFrame& f, std::int32_t cmd);
   // Drops the reply coded in advance (before any request but a page forward).
   void ForgetAhead() { ahead_.cursor = 0; }
+  // After a frame's reply: gives back the room of a frame larger than the
+  // session keeps for the next one (and the reply coded in advance with it).
+  void TrimFrameRoom();
   // Transactions and SQL (sessionsql.cpp).
   bool DoBegin(const RSVHDR& rq);
   bool DoEndTransaction(const RSVHDR& rq);
@@ -158,6 +161,9 @@ class TSession {
   // last transaction is lost and the client has neither ended it nor begun
   // another, and fails with 153 when SQLite ends db's transaction in it.
   bool Write(TSrvDatabase& db, std::int32_t& err, const std::function<bool()>& write);
+  // Whether a write that names no transaction may run on db now: false with
+  // why while db's last transaction is lost or a sync of the log has failed.
+  bool MayWrite(const TSrvDatabase& db, std::int32_t& err) const;
   // Marks this session's cursors on the tables for a new read (no notice).
   void MarkOwnCursors(const std::set<std::string>& tables);
   // Lets the store record the tables its statements change and that they committed.
@@ -192,7 +198,7 @@ class TSession {
   std::map<std::int32_t, std::unique_ptr<TSrvCursor>> cursors_;
   std::map<std::int32_t, std::unique_ptr<TSrvTable>> tables_;
   std::map<std::int32_t, TSrvFrame> frames_;  // by cursor
-  std::string framePlain_, frameReply_;  // a frame's block and reply, their room kept for the next
+  std::string framePlain_, frameReply_;  // a frame's block and reply, their room kept for the next up to a bound
   struct {
     std::int32_t cursor = 0;  // none when 0
     TSrvFrame from, to;       // the frame before and after the step

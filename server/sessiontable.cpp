@@ -77,6 +77,8 @@ bool TSession::DoAppend(const RSVHDR& rq) {
     err = kErrNoHandle;
   } else if (rq.RecSize() != t->Fisa().siz) {
     err = kErrRecordSize;
+  } else if (!MayWrite(*db, err) || !t->MayAppend(err)) {
+    // refused before a block's announced length takes any room
   } else if (rq.cmd == rcmAddRecTab) {
     records = std::move(payload);
   } else if (rq.PlainLength() < 0 || static_cast<std::size_t>(rq.PlainLength()) > srv_.Options().maxPayload) {
