@@ -186,6 +186,11 @@ bool TSession::Send(std::int32_t cmd, std::string& bytes, std::size_t zeros, std
   return !f.close;
 }
 
+std::size_t TSession::FitRecord(std::string& rec, std::size_t asked) {
+  if (rec.size() > asked) rec.resize(asked);
+  return asked - rec.size();
+}
+
 bool TSession::SendHeader(const RSVHDR& h, const std::string& tail, std::size_t zeros) {
   std::string bytes = HeaderBytes(h) + tail;
   return Send(h.cmd, bytes, zeros);
@@ -209,6 +214,14 @@ TSrvTable* TSession::Table(std::int32_t h) {
 bool TSession::ReadStructure(const std::string& part, FISA& fi) {
   std::string message;
   return FisaFromText("v1," + part, fi, message) && FisaFitsRecord(fi);
+}
+
+TSrvDatabase* TSession::OpenTarget(bool parsed, const OpenItems& o, FISA& fi, std::int32_t& err) {
+  TSrvDatabase* db = nullptr;
+  if (!parsed || !ReadStructure(o.structure, fi)) err = kErrSyntax;
+  else if (!(db = Db(o.hdb))) err = kErrNoDbHandle;
+  else if (cursors_.size() + tables_.size() >= srv_.Options().maxCursors) err = kErrTooManyOpen, db = nullptr;
+  return db;
 }
 
 bool TSession::Handle(const RSVHDR& rq) {

@@ -24,6 +24,7 @@
 #include <string>
 #include <utility>
 
+#include "dbclient/wire/commatext.h"
 #include "dbclient/wire/protocol.h"
 #include "server/access.h"
 #include "server/server.h"
@@ -83,6 +84,9 @@ class TSession {
   // memory of its own.
   bool Send(std::int32_t cmd, std::string& bytes, std::size_t zeros = 0, std::string_view last = {});
   bool SendHeader(const RSVHDR& h, const std::string& tail = {}, std::size_t zeros = 0);
+  // Fits a record to the size its client asked for: cuts it when it is
+  // longer; the zeros that pad it to that size.
+  static std::size_t FitRecord(std::string& rec, std::size_t asked);
   // Answers one request; false ends the session.
   bool Handle(const RSVHDR& rq);
 
@@ -182,6 +186,11 @@ class TSession {
   TSrvTable* Table(std::int32_t h);
   // Parses the structure part of an open request into fi; false when it is malformed.
   static bool ReadStructure(const std::string& part, FISA& fi);
+  // What an open of a cursor or a table asks before it runs, its text parsed
+  // into o (parsed: whether it parsed): a structure that parses into fi (335
+  // for either), a database of the session (104) and room under the cap that
+  // the session's cursors and tables share (4). The database, or nullptr with err.
+  TSrvDatabase* OpenTarget(bool parsed, const OpenItems& o, FISA& fi, std::int32_t& err);
 
   TTurvServer& srv_;
   std::shared_ptr<TRegistration> reg_;
