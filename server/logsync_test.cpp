@@ -132,13 +132,6 @@ class LogSyncTest : public ServerTest {
     ASSERT_EQ(c.Exec(Insert(100 + k)), 0);
     SyncSeam::Get().Watch(opt_.dataFile + "-wal");
   }
-  std::int64_t Count(const std::string& sql) {
-    TSqlStore probe;
-    std::int32_t err = 0;
-    std::vector<TSqlRow> rows;
-    EXPECT_TRUE(probe.Open(opt_.dataFile, err) && probe.Run(sql, {}, err, &rows)) << err;
-    return rows.empty() ? -1 : rows[0][0].i;
-  }
   static std::string Insert(int id) { return "insert into GOODS (ID, NAME) values (" + std::to_string(id) + ", 'g')"; }
   // Command 8: one record (ID id, NAME "a") appended outside any transaction; the reply.
   static RawFrame Append(Client& c, std::int32_t table, int id) {
@@ -188,7 +181,7 @@ TEST_F(LogSyncTest, EveryCommitsReplyFollowsASyncOfTheLogsFile) {
     EXPECT_TRUE(k.done());
     EXPECT_EQ(seam.Ended() > before, k.syncs);
   }
-  EXPECT_EQ(Count("select count(*) from GOODS where ID < 100"), 2);
+  EXPECT_EQ(Probe("select count(*) from GOODS where ID < 100"), 2);
 }
 
 // A sync of the log that fails (EIO once, the disk working again after it):
@@ -230,7 +223,7 @@ TEST_F(LogSyncTest, AFailedSyncTellsItsCommitAndNoWriteRunsAfterIt) {
   EXPECT_EQ(read.I32(98), 0);
   EXPECT_EQ(read.I32(74), 3);  // 1, 100 and 101
   EXPECT_EQ(seam.Began(), 1) << "nothing else reached the log";
-  EXPECT_EQ(Count("select count(*) from GOODS where ID in (2, 4)"), 0);
+  EXPECT_EQ(Probe("select count(*) from GOODS where ID in (2, 4)"), 0);
 
   srv_.Stop();
   TTurvServer again;
@@ -240,7 +233,7 @@ TEST_F(LogSyncTest, AFailedSyncTellsItsCommitAndNoWriteRunsAfterIt) {
   c.SignIn(again.Port());
   EXPECT_EQ(c.Exec(Insert(5)), 0);
   again.Stop();
-  EXPECT_EQ(Count("select count(*) from GOODS where ID in (2, 4, 5)"), 1);
+  EXPECT_EQ(Probe("select count(*) from GOODS where ID in (2, 4, 5)"), 1);
 }
 
 }  // namespace

@@ -24,11 +24,6 @@ class SessionRoomTest : public ServerTest {
     ServerTest::SetUp();
     opt_.hashIterations = 1000;
   }
-  void SignIn(Client& c, const std::string& login, const std::string& password) {
-    c.id = Open(c.m, c.r);
-    c.db = Connect(c.m, "SUPPLY", login, password).I32(4);
-    ASSERT_NE(c.db, 0) << login;
-  }
   static std::int64_t Held() { return static_cast<std::int64_t>(HeapBytes()); }
 };
 
@@ -41,7 +36,7 @@ TEST_F(SessionRoomTest, AFramesRoomGoesBackAfterItsReply) {
   opt_.maxPayload = 8 << 20;
   StartServer();
   Client g;
-  SignIn(g, "GUEST", "g");
+  g.SignIn(srv_.Port(), "GUEST", "g");
   const std::int32_t h = g.OpenCursor("select Kyy as ID, Num as NAME from ListLICBas");
   ASSERT_NE(h, 0);
   // A frame request; whether the reply said done. Its coded block is read and dropped.
@@ -86,7 +81,7 @@ TEST_F(SessionRoomTest, ABlockASessionMayNotWriteTakesNoRoom) {
   for (const auto& k : cases) {
     SCOPED_TRACE(k.login);
     Client c;
-    SignIn(c, k.login, k.password);
+    c.SignIn(srv_.Port(), k.login, k.password);
     const std::string text = "v1," + std::to_string(c.db) + "," + k.table + ",0," + kRows;
     const std::int32_t t = c.Ask(RawFrame(17).I32(74, static_cast<std::int32_t>(text.size())), text).I32(4);
     ASSERT_NE(t, 0);
