@@ -98,7 +98,9 @@ class CommitSyncTest : public ServerTest {
     gate_.Open();  // a sync a failed test left held would keep the server from stopping
     ServerTest::TearDown();
   }
-  void SignIn(Client& c, const std::string& login, const std::string& password) { c.SignIn(srv_.Port(), login, password); }
+  void SignIn(Client& c, const std::string& login, const std::string& password) {
+    c.SignIn(srv_.Port(), login, password);
+  }
   static std::string Insert(int id) { return "insert into GOODS (ID, NAME) values (" + std::to_string(id) + ", 'g')"; }
   // Begins, inserts row id and sends the commit without waiting for its reply.
   static void SendCommit(Client& c, int id) {

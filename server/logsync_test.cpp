@@ -80,10 +80,15 @@ class SyncSeam {
 
  private:
   bool Watched(int fd) {
+    std::string path;
+    {
+      std::lock_guard<std::mutex> lk(mu_);
+      if (path_.empty()) return false;
+      path = path_;
+    }
     char buf[4096];
     const ssize_t n = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), buf, sizeof buf);
-    std::lock_guard<std::mutex> lk(mu_);
-    return n > 0 && !path_.empty() && std::string(buf, static_cast<std::size_t>(n)) == path_;
+    return n > 0 && std::string(buf, static_cast<std::size_t>(n)) == path;
   }
   std::mutex mu_;
   std::condition_variable cv_;
