@@ -52,14 +52,6 @@ class BoundsTest : public ServerTest {
     c.db = Connect(c.m, "SUPPLY", "IVANOV", "secret").I32(4);
     ASSERT_NE(c.db, 0);
   }
-  // Signs c in as IVANOV on a server of the test's own, by its main socket only.
-  static void JoinOwn(const TTurvServer& srv, Client& c) {
-    ASSERT_TRUE(c.m.ConnectTcp(srv.Port()));
-    c.Ask(RawFrame(93).Text("406.0.6.1"));
-    const std::string text = "v1,0,0,SUPPLY,IVANOV,secret,";
-    c.db = c.Ask(RawFrame(9).I32(74, static_cast<std::int32_t>(text.size())), text).I32(4);
-    ASSERT_NE(c.db, 0);
-  }
 };
 
 // The time bound: a statement runs as long as the bound lets it and not one
@@ -90,7 +82,7 @@ TEST_F(BoundsTest, AStatementRunsToItsTimeBoundAndNotPastIt) {
     std::int32_t err = 0;
     ASSERT_TRUE(srv.Start(o, err));
     Client d;
-    JoinOwn(srv, d);
+    d.SignIn(srv.Port());
     const std::int64_t u = d.Begin();
     EXPECT_EQ(d.Sql(u, bounded), bound == looks ? 0 : kErrTimedOut) << bound;
     EXPECT_EQ(d.Sql(u, kEndless), kErrTimedOut);
@@ -199,7 +191,7 @@ TEST_F(BoundsTest, ABeginWaitsTheBusyTimeForAWriterOutsideTheQueue) {
     std::int32_t err = 0;
     ASSERT_TRUE(srv.Start(opt_, err));
     Client d;
-    JoinOwn(srv, d);
+    d.SignIn(srv.Port());
     TSqlStore outside;
     ASSERT_TRUE(outside.Open(opt_.dataFile, err) && outside.Run("begin immediate", {}, err));
     clock->at_ = clock->now_ + release;
@@ -431,8 +423,8 @@ TEST_F(BoundsTest, ACursorWithoutAReaderOfItsOwnStillSeesTheLatestCommits) {
     std::int32_t err = 0;
     ASSERT_TRUE(srv.Start(o, err));
     Client a, b;
-    JoinOwn(srv, a);
-    JoinOwn(srv, b);
+    a.SignIn(srv.Port());
+    b.SignIn(srv.Port());
     ASSERT_EQ(b.Exec("create table MARKS (A integer)"), 0);
     const std::string marked = "select ID + 10000 * (select count(*) from MARKS) as ID, NAME from GOODS order by 1";
     const std::int32_t half = a.OpenCursor(marked);

@@ -22,14 +22,14 @@ bool TCommitSync::Wait(std::uint64_t n, TSqlStore& store, std::int32_t& err) {
     --waiting_;
   }
   if (n <= synced_) return true;
-  if (failed_) return err = failed_, false;
+  if (failed_) return err = failed_.load(), false;
   // This one leads: the sync that starts after the note covers every commit numbered so far.
   syncing_ = true;
   const std::uint64_t upto = given_;
   lk.unlock();
   std::int32_t code = 0;
   const bool ok = step_(store, code);
-  if (!ok && !code) code = kErrStore;
+  if (!ok && !code) code = kErrLogNotOnDisk;
   lk.lock();
   syncing_ = false;
   if (ok) synced_ = upto;

@@ -14,9 +14,14 @@
 // did not cover leads the next. The writers' turn goes back before the wait,
 // so the next writers commit while the leader syncs and share the next sync.
 // A sync that fails stays failed: what it did not write may be gone from the
-// system's cache, and every commit after it stands on it in the log.
+// system's cache, and every commit after it stands on it in the log. Its
+// waiters, and those of every commit not synced before it, are told that
+// their log could not be put on disk (kErrLogNotOnDisk), and from then on the
+// server takes no write (Failed; the sessions refuse each before it runs)
+// until it starts again and SQLite reads the log anew.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -40,6 +45,8 @@ class TCommitSync {
   // Waits until the log is synced past commit n, leading a sync through
   // store when none runs; false with the sync's error code when it failed.
   bool Wait(std::uint64_t n, TSqlStore& store, std::int32_t& err);
+  // Whether a sync has failed: no write may run from then on.
+  bool Failed() const { return failed_.load() != 0; }
   // For tests: waits up to ms until n sessions wait behind a running sync.
   bool WaitWaiting(std::size_t n, int ms);
 
@@ -52,5 +59,5 @@ class TCommitSync {
   std::uint64_t synced_ = 0;        // every commit up to it is on disk
   bool syncing_ = false;            // a leader's sync runs
   std::size_t waiting_ = 0;         // waiters behind it
-  std::int32_t failed_ = 0;         // the code of a sync that failed
+  std::atomic<std::int32_t> failed_ = 0;  // the code of a sync that failed
 };

@@ -99,16 +99,7 @@ class CommitSyncTest : public ServerTest {
     ServerTest::TearDown();
   }
   void SignIn(Client& c, const std::string& login, const std::string& password) {
-    Open(c.m, c.r);
-    c.db = Connect(c.m, "SUPPLY", login, password).I32(4);
-    ASSERT_NE(c.db, 0) << login;
-  }
-  std::int64_t Count(const std::string& sql) {
-    TSqlStore probe;
-    std::int32_t err = 0;
-    std::vector<TSqlRow> rows;
-    EXPECT_TRUE(probe.Open(opt_.dataFile, err) && probe.Run(sql, {}, err, &rows)) << err;
-    return rows.empty() ? -1 : rows[0][0].i;
+    c.SignIn(srv_.Port(), login, password);
   }
   static std::string Insert(int id) { return "insert into GOODS (ID, NAME) values (" + std::to_string(id) + ", 'g')"; }
   // Begins, inserts row id and sends the commit without waiting for its reply.
@@ -164,8 +155,8 @@ TEST_F(CommitSyncTest, ACommitIsAnsweredOnlyAfterTheLogIsSynced) {
     EXPECT_EQ(reply.I32(98), 0);
     EXPECT_TRUE(c.done(reply));
   }
-  EXPECT_EQ(Count("select count(*) from GOODS where ID in (5, 7)"), 2);
-  EXPECT_EQ(Count("select count(*) from _USERS where LOGIN = 'supplier1'"), 1);
+  EXPECT_EQ(Probe("select count(*) from GOODS where ID in (5, 7)"), 2);
+  EXPECT_EQ(Probe("select count(*) from _USERS where LOGIN = 'supplier1'"), 1);
   // A rollback wrote nothing to keep: it waits for no sync.
   const std::int64_t t = petrov.Begin();
   ASSERT_EQ(petrov.Sql(t, Insert(9)), 0);
@@ -195,19 +186,19 @@ TEST_F(CommitSyncTest, CommitsThatComeDuringASyncShareTheNextOne) {
     EXPECT_EQ(reply.I32(4) & 0xFF, 1);
   }
   EXPECT_EQ(gate_.Entered(), 2);
-  EXPECT_EQ(Count("select count(*) from GOODS"), kWriters);
+  EXPECT_EQ(Probe("select count(*) from GOODS"), kWriters);
 }
 
-// A commit whose log could not be synced is answered as failed with the
-// store's code, never as done.
+// A commit whose log could not be synced is answered with the sync's code
+// (its log is not on disk), never as done.
 TEST_F(CommitSyncTest, ACommitWhoseLogCannotBeSyncedIsNotToldDone) {
   Client c;
   SignIn(c, "PETROV", "p");
-  gate_.Open(kErrStore);
+  gate_.Open(kErrLogNotOnDisk);
   SendCommit(c, 1);
   RawFrame reply;
   ASSERT_TRUE(c.m.Recv(reply));
-  EXPECT_EQ(reply.I32(98), kErrStore);
+  EXPECT_EQ(reply.I32(98), kErrLogNotOnDisk);
   EXPECT_EQ(reply.I32(4) & 0xFF, 0);
 }
 

@@ -164,6 +164,23 @@ TEST_F(CursorTest, OpensCountsAndFetchesInTheClientsLayout) {
   EXPECT_EQ(Ask(RawFrame(26).I32(86, c)).I32(98), 126);
 }
 
+// A record goes out at exactly the size its client asked for: cut when the
+// record is longer, padded with zeros when it is shorter; the stream stays
+// whole, so the next request is answered.
+TEST_F(CursorTest, AFetchedRecordIsCutOrPaddedToTheAskedSize) {
+  const std::int32_t c = OpenCursor("select ID, NAME, PRICE from GOODS order by ID");
+  ASSERT_NE(c, 0);
+  std::string whole, rec;
+  ASSERT_TRUE(Fetch(c, fetFirst, 0, whole));
+  for (const std::int32_t z : {0, 1, 30, 31, 32}) {
+    SCOPED_TRACE(z);
+    ASSERT_TRUE(Fetch(c, fetFirst, 0, rec, z));
+    const auto kept = std::min<std::size_t>(static_cast<std::size_t>(z), whole.size());
+    EXPECT_EQ(rec, whole.substr(0, kept) + std::string(static_cast<std::size_t>(z) - kept, '\0'));
+    EXPECT_EQ(Count(c), 4);
+  }
+}
+
 // A frame move by a step the server does not know is refused with the frame's
 // own code, so the client can tell the user why.
 TEST_F(CursorTest, AFrameMoveByAnUnknownStepAnswersTheFramesCode) {

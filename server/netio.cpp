@@ -10,18 +10,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-std::int32_t SockErrCode(int e) {
-  switch (e) {
-    case EPIPE: return 109;
-    case ECONNRESET: return 10054;
-    case ETIMEDOUT: return 10060;
-    case ECONNREFUSED: return 10061;
-    case EACCES:
-    case EPERM: return 5;
-    case ENOMEM: return 8;
-    default: return 20000 + e;
-  }
-}
+#include "foundation/syserr.h"
+
+std::int32_t SockErrCode(int e) { return static_cast<std::int32_t>(SysErr(e)); }
 
 bool ReadExact(int fd, void* buf, std::size_t n, std::int32_t& err) {
   err = 0;
@@ -109,7 +100,7 @@ int ListenUnix(const std::string& path, std::int32_t& err) {
   sockaddr_un sa{};
   auto slash = path.rfind('/');
   if (path.size() >= sizeof sa.sun_path || slash == std::string::npos) {
-    err = 20000 + ENAMETOOLONG;
+    err = SockErrCode(ENAMETOOLONG);
     return -1;
   }
   std::string dir = path.substr(0, slash ? slash : 1);

@@ -2,15 +2,15 @@
 //
 // Reads and writes move exact byte counts and report a short transfer as a
 // failure; writes use MSG_NOSIGNAL so that a vanished peer gives an error and
-// never a signal. Errors are the system's codes (conventions: 109 broken pipe,
-// 10054 reset, 20000 + errno otherwise).
+// never a signal. Errors are the system's codes of the one errno table
+// (foundation/syserr.h: 109 broken pipe, 10054 reset, 20000 + errno unmapped).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-// Maps errno to the system's error code.
+// Maps errno to the system's error code (SysErr).
 std::int32_t SockErrCode(int e);
 
 bool ReadExact(int fd, void* buf, std::size_t n, std::int32_t& err);

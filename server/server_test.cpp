@@ -17,10 +17,21 @@
 #include <thread>
 
 #include "foundation/retryclock.h"
+#include "foundation/syserr.h"
 #include "server/handclock_test.h"
+#include "server/netio.h"
 #include "testing/servertest.h"
 
 namespace {
+
+// A socket's failure has the system's code from the one errno table: a socket
+// path longer than the system takes is 206, as a file name too long is.
+TEST(NetIo, ASocketsFailureHasTheSystemsCode) {
+  std::int32_t err = 0;
+  EXPECT_LT(ListenUnix("/tmp/" + std::string(200, 'n'), err), 0);
+  EXPECT_EQ(err, static_cast<std::int32_t>(kErrFileNameTooLong));
+  for (int e = 1; e < 4096; ++e) EXPECT_EQ(SockErrCode(e), static_cast<std::int32_t>(SysErr(e))) << e;
+}
 
 TEST_F(ServerTest, RegistersOnBothTransportsAndDeliversNoticesOnTheReadChannelOnly) {
   StartServer();

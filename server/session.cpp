@@ -58,6 +58,9 @@ void TSession::Run() {
     // A transaction SQLite ended in a statement that did not ask (a cursor's
     // read) is lost before any request can write outside it.
     for (auto& [h, db] : dbs_) Lost(*db, err);
+    // Once a sync of the log failed, no transaction open since may commit:
+    // its commit would stand on a log that is not whole.
+    if (srv_.Commits().Failed()) RollBack(kErrWritesStopped, false);
     bound_.Begin(srv_.Options().statementMs);
     ParkSnapshots(bound_.StartMs());
     if (!Handle(rq)) return;
@@ -65,6 +68,7 @@ void TSession::Run() {
 }
 
 bool TSession::TakeTurn(std::int32_t& err) {
+  if (srv_.Commits().Failed()) return err = kErrWritesStopped, false;
   if (!turn_) turn_ = srv_.Writers().Take(this, bound_, err);
   return turn_;
 }
@@ -101,7 +105,7 @@ bool TSession::AwaitClient() {
     if (AnyTransaction()) {
       const std::int64_t idle = idleSince_ + o.idleTransactionMs - now_;
       if (idle < 0) {
-        RollBackIdle();
+        RollBack(kErrTimedOut, true);
         continue;
       }
       left = std::min(left, idle);
@@ -120,13 +124,13 @@ bool TSession::AwaitClient() {
   }
 }
 
-void TSession::RollBackIdle() {
-  // Its client has gone quiet: what the transactions hold (the write lock, a snapshot) goes back.
+void TSession::RollBack(std::int32_t why, bool all) {
+  // What the transactions hold (the write lock, a snapshot) goes back.
   for (auto& [h, db] : dbs_) {
-    if (db->trans.empty()) continue;
+    if (db->trans.empty() || (!all && !db->Writes())) continue;
     std::int32_t err = 0;
     if (db->Writes()) db->store.RunOwn("rollback", err);
-    Lose(*db, kErrTimedOut);
+    Lose(*db, why);
   }
   SettleTurn();
 }
@@ -182,6 +186,11 @@ bool TSession::Send(std::int32_t cmd, std::string& bytes, std::size_t zeros, std
   return !f.close;
 }
 
+std::size_t TSession::FitRecord(std::string& rec, std::size_t asked) {
+  if (rec.size() > asked) rec.resize(asked);
+  return asked - rec.size();
+}
+
 bool TSession::SendHeader(const RSVHDR& h, const std::string& tail, std::size_t zeros) {
   std::string bytes = HeaderBytes(h) + tail;
   return Send(h.cmd, bytes, zeros);
@@ -205,6 +214,14 @@ TSrvTable* TSession::Table(std::int32_t h) {
 bool TSession::ReadStructure(const std::string& part, FISA& fi) {
   std::string message;
   return FisaFromText("v1," + part, fi, message) && FisaFitsRecord(fi);
+}
+
+TSrvDatabase* TSession::OpenTarget(bool parsed, const OpenItems& o, FISA& fi, std::int32_t& err) {
+  TSrvDatabase* db = nullptr;
+  if (!parsed || !ReadStructure(o.structure, fi)) err = kErrSyntax;
+  else if (!(db = Db(o.hdb))) err = kErrNoDbHandle;
+  else if (cursors_.size() + tables_.size() >= srv_.Options().maxCursors) err = kErrTooManyOpen, db = nullptr;
+  return db;
 }
 
 bool TSession::Handle(const RSVHDR& rq) {

@@ -24,6 +24,7 @@
 #include <string>
 #include <utility>
 
+#include "dbclient/wire/commatext.h"
 #include "dbclient/wire/protocol.h"
 #include "server/access.h"
 #include "server/server.h"
@@ -83,6 +84,9 @@ class TSession {
   // memory of its own.
   bool Send(std::int32_t cmd, std::string& bytes, std::size_t zeros = 0, std::string_view last = {});
   bool SendHeader(const RSVHDR& h, const std::string& tail = {}, std::size_t zeros = 0);
+  // Fits a record to the size its client asked for: cuts it when it is
+  // longer; the zeros that pad it to that size.
+  static std::size_t FitRecord(std::string& rec, std::size_t asked);
   // Answers one request; false ends the session.
   bool Handle(const RSVHDR& rq);
 
@@ -111,6 +115,9 @@ class TSession {
   void PageAhead(TSrvCursor& cur, std::int32_t h, const TSrvFrame& f, std::int32_t cmd);
   // Drops the reply coded in advance (before any request but a page forward).
   void ForgetAhead() { ahead_.cursor = 0; }
+  // After a frame's reply: gives back the room of a frame larger than the
+  // session keeps for the next one (and the reply coded in advance with it).
+  void TrimFrameRoom();
   // Transactions and SQL (sessionsql.cpp).
   bool DoBegin(const RSVHDR& rq);
   bool DoEndTransaction(const RSVHDR& rq);
@@ -139,7 +146,8 @@ class TSession {
   bool ReadClient(void* buf, std::size_t n);
   // Whether a transaction of any database of the session is open.
   bool AnyTransaction() const;
-  // Waits for the session's turn among the writers (false with the bound's code).
+  // Waits for the session's turn among the writers (false with the bound's
+  // code); refused with kErrWritesStopped once a sync of the log has failed.
   bool TakeTurn(std::int32_t& err);
   // Gives the turn back once no write transaction of the session is open
   // (before every reply, after an idle rollback and at the session's end).
@@ -149,13 +157,17 @@ class TSession {
   // with the sync's code when it could not be synced (the commit is then not
   // told as done).
   bool Synced(TSrvDatabase& db, std::int32_t& err);
-  // Rolls every open transaction of the session back as lost with 10060.
-  void RollBackIdle();
+  // Rolls the open transactions of the session back as lost with why: all
+  // (its client went quiet) or those that write (a sync of the log failed).
+  void RollBack(std::int32_t why, bool all);
   // Runs write, a change that names no transaction (a cursor's save, a blob, a
   // table's append), and gives its result. It waits (false, 153) while db's
   // last transaction is lost and the client has neither ended it nor begun
   // another, and fails with 153 when SQLite ends db's transaction in it.
   bool Write(TSrvDatabase& db, std::int32_t& err, const std::function<bool()>& write);
+  // Whether a write that names no transaction may run on db now: false with
+  // why while db's last transaction is lost or a sync of the log has failed.
+  bool MayWrite(const TSrvDatabase& db, std::int32_t& err) const;
   // Marks this session's cursors on the tables for a new read (no notice).
   void MarkOwnCursors(const std::set<std::string>& tables);
   // Lets the store record the tables its statements change and that they committed.
@@ -174,6 +186,11 @@ class TSession {
   TSrvTable* Table(std::int32_t h);
   // Parses the structure part of an open request into fi; false when it is malformed.
   static bool ReadStructure(const std::string& part, FISA& fi);
+  // What an open of a cursor or a table asks before it runs, its text parsed
+  // into o (parsed: whether it parsed): a structure that parses into fi (335
+  // for either), a database of the session (104) and room under the cap that
+  // the session's cursors and tables share (4). The database, or nullptr with err.
+  TSrvDatabase* OpenTarget(bool parsed, const OpenItems& o, FISA& fi, std::int32_t& err);
 
   TTurvServer& srv_;
   std::shared_ptr<TRegistration> reg_;
@@ -190,7 +207,7 @@ class TSession {
   std::map<std::int32_t, std::unique_ptr<TSrvCursor>> cursors_;
   std::map<std::int32_t, std::unique_ptr<TSrvTable>> tables_;
   std::map<std::int32_t, TSrvFrame> frames_;  // by cursor
-  std::string framePlain_, frameReply_;  // a frame's block and reply, their room kept for the next
+  std::string framePlain_, frameReply_;  // a frame's block and reply, their room kept for the next up to a bound
   struct {
     std::int32_t cursor = 0;  // none when 0
     TSrvFrame from, to;       // the frame before and after the step

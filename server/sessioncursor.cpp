@@ -62,14 +62,8 @@ bool TSession::DoOpenCursor(const RSVHDR& rq) {
   OpenItems o;
   std::int32_t err = 0;
   FISA fi;
-  TSrvDatabase* db = nullptr;
-  if (!ParseOpenCursorText(text, o, err) || !ReadStructure(o.structure, fi)) {
-    reply.err = kErrSyntax;
-  } else if (!(db = Db(o.hdb))) {
-    reply.err = kErrNoDbHandle;
-  } else if (cursors_.size() + tables_.size() >= srv_.Options().maxCursors) {
-    reply.err = kErrTooManyOpen;
-  } else {
+  TSrvDatabase* db = OpenTarget(ParseOpenCursorText(text, o, err), o, fi, reply.err);
+  if (db) {
     if (!srv_.Options().sqlLog.empty()) AppendLineToFile(srv_.Options().sqlLog, db->user + " cursor: " + o.sel);
     auto cur = std::make_unique<TSrvCursor>(db->store, &db->readers, srv_.Options().cursorBytes, o.hdb, std::move(fi),
                                             "v1," + o.structure, &recordBytes_);
@@ -133,9 +127,8 @@ bool TSession::DoFetch(const RSVHDR& rq) {
   } else {
     reply.err = kErrNoHandle;
   }
-  const auto asked = static_cast<std::size_t>(rq.Length());
-  if (rec.size() > asked) rec.resize(asked);
-  return SendHeader(reply, rec, asked - rec.size());
+  const std::size_t zeros = FitRecord(rec, static_cast<std::size_t>(rq.Length()));
+  return SendHeader(reply, rec, zeros);
 }
 
 bool TSession::DoSave(const RSVHDR& rq) {

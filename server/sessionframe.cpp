@@ -11,6 +11,10 @@
 // next request, unless one is already waiting. The answer ready is sent only
 // for that very request on the frame as it was, the cursor not read again in
 // between; any other request drops it. The bytes are the same either way.
+//
+// The room of a frame's block and its coded reply is kept from one request to
+// the next only up to kFrameRoom: a larger frame takes its room while it is
+// served and gives it back after its reply, and is not coded in advance.
 #include <poll.h>
 
 #include <cstring>
@@ -22,6 +26,9 @@ namespace {
 
 // No frame; one that cannot be made, filled or restored as asked; or a step it does not know.
 inline constexpr std::int32_t kErrFrame = 284;
+// The most room a session keeps for its next frame (a list window's frame of
+// tens of rows takes some tens of KiB).
+inline constexpr std::size_t kFrameRoom = 1 << 20;
 
 }  // namespace
 
@@ -86,9 +93,16 @@ bool TSession::DoFrame(const RSVHDR& rq) {
     f = to;
   }
   ahead_.cursor = 0;
-  if (!Send(rq.cmd, frameReply_)) return false;
-  if (pageUp) PageAhead(*cur, rq.Cursor(), f, rq.cmd);
-  return true;
+  const bool sent = Send(rq.cmd, frameReply_);
+  if (sent && pageUp) PageAhead(*cur, rq.Cursor(), f, rq.cmd);
+  TrimFrameRoom();
+  return sent;
+}
+
+void TSession::TrimFrameRoom() {
+  for (std::string* room : {&framePlain_, &frameReply_, &ahead_.reply})
+    if (room->capacity() > kFrameRoom) std::string().swap(*room);
+  if (ahead_.reply.empty()) ahead_.cursor = 0;
 }
 
 bool TSession::CodeFrame(TSrvCursor& cur, TSrvFrame& f, const std::string& plain, std::int32_t cmd,
@@ -121,6 +135,7 @@ bool TSession::CodeFrame(TSrvCursor& cur, TSrvFrame& f, const std::string& plain
 
 void TSession::PageAhead(TSrvCursor& cur, std::int32_t h, const TSrvFrame& f, std::int32_t cmd) {
   pollfd p{fd_, POLLIN, 0};
+  if (static_cast<std::size_t>(f.BlockSize()) > kFrameRoom) return;  // its room goes back after the reply
   if (poll(&p, 1, 0) != 0) return;  // the next request is there already: answer it instead
   TSrvFrame to = f;
   std::int64_t count = 0;

@@ -13,14 +13,8 @@ bool TSession::DoOpenTable(const RSVHDR& rq) {
   OpenItems o;
   std::int32_t err = 0;
   FISA fi;
-  TSrvDatabase* db = nullptr;
-  if (!ParseOpenTableText(text, o, err) || !ReadStructure(o.structure, fi)) {
-    reply.err = kErrSyntax;
-  } else if (!(db = Db(o.hdb))) {
-    reply.err = kErrNoDbHandle;
-  } else if (cursors_.size() + tables_.size() >= srv_.Options().maxCursors) {
-    reply.err = kErrTooManyOpen;
-  } else {
+  TSrvDatabase* db = OpenTarget(ParseOpenTableText(text, o, err), o, fi, reply.err);
+  if (db) {
     auto t = std::make_unique<TSrvTable>(db->store, o.hdb, std::move(fi));
     if (t->Open(o.name, err)) {
       reply.hnd = srv_.NewHandle();
@@ -56,11 +50,10 @@ bool TSession::DoTable(const RSVHDR& rq) {
   std::string rec;
   if (t && rq.RecSize() != t->Fisa().siz) err = kErrRecordSize;
   else if (t) t->Read(rq.RecNo(), rec, err);
-  const auto asked = static_cast<std::size_t>(rq.RecSize());
-  if (rec.size() > asked) rec.resize(asked);
+  const std::size_t zeros = FitRecord(rec, static_cast<std::size_t>(rq.RecSize()));
   std::string code;
   AppendI32(code, err);
-  return Send(rq.cmd, rec, asked - rec.size(), code);
+  return Send(rq.cmd, rec, zeros, code);
 }
 
 bool TSession::DoAppend(const RSVHDR& rq) {
@@ -77,6 +70,8 @@ bool TSession::DoAppend(const RSVHDR& rq) {
     err = kErrNoHandle;
   } else if (rq.RecSize() != t->Fisa().siz) {
     err = kErrRecordSize;
+  } else if (!MayWrite(*db, err) || !t->MayAppend(err)) {
+    // refused before a block's announced length takes any room
   } else if (rq.cmd == rcmAddRecTab) {
     records = std::move(payload);
   } else if (rq.PlainLength() < 0 || static_cast<std::size_t>(rq.PlainLength()) > srv_.Options().maxPayload) {

@@ -56,9 +56,29 @@ TEST_F(SqlExecStore, TheLogSyncsOnlyThroughAConnectionThatHasItOpen) {
   TSqlStore reader;
   ASSERT_TRUE(reader.OpenReader(store_, err));
   EXPECT_FALSE(reader.SyncLog(err));
-  EXPECT_EQ(err, kErrStore);
+  EXPECT_EQ(err, kErrLogNotOnDisk);
   ASSERT_TRUE(reader.Run("select count(*) from T", {}, err));
   EXPECT_TRUE(reader.SyncLog(err)) << err;
+}
+
+// A burst of commits beside a half-read list (a reader whose statement holds
+// its snapshot) grows the log far past its limit; once the list is done, the
+// commits after it copy the log, start it over and cut its file back to the
+// limit, where it would otherwise keep its peak until the store closes.
+TEST_F(SqlExecStore, TheLogIsCutBackToItsLimitWhenItStartsOver) {
+  std::int32_t err = 0;
+  const std::string wal = dir_ + "/data.db-wal";
+  ASSERT_TRUE(store_.Run("insert into T (ID, NAME) values (1, 'a'), (2, 'b')", {}, err));
+  TSqlStore reader;
+  ASSERT_TRUE(reader.OpenReader(store_, err));
+  {
+    TSqlStmt list(reader, "select ID from T", err);
+    ASSERT_TRUE(list.Step(err)) << err;
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(store_.Run("insert into T (NAME) values (randomblob(1 << 20))", {}, err));
+    ASSERT_GT(std::filesystem::file_size(wal), 10u << 20);
+  }
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(store_.Run("insert into T (NAME) values ('x')", {}, err));
+  EXPECT_LE(std::filesystem::file_size(wal), static_cast<std::uintmax_t>(TSqlStore::kLogLimitBytes));
 }
 
 TEST_F(SqlExecStore, UsersAreCreatedAlteredAndStoredOnlyAsHashes) {

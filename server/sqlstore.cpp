@@ -115,7 +115,7 @@ bool TSqlStore::SyncLog(std::int32_t& err) {
   err = 0;
   if (!db_ || sqlite3_file_control(db_, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) != SQLITE_OK || !log ||
       !log->pMethods || log->pMethods->xSync(log, SQLITE_SYNC_NORMAL) != SQLITE_OK)
-    err = kErrStore;
+    err = kErrLogNotOnDisk;
   return err == 0;
 }
 

@@ -93,8 +93,8 @@ class TSqlStore {
   bool InTransaction() const;
   // Syncs the write-ahead log through this connection's own handle of it
   // (fdatasync): every commit written to the log before the call is then on
-  // disk. False with kErrStore when the sync fails or the connection has no
-  // log open (it has read nothing yet).
+  // disk. False with kErrLogNotOnDisk when the sync fails or the connection
+  // has no log open (it has read nothing yet).
   bool SyncLog(std::int32_t& err);
 
   // From now on every statement stops when bound says so (its code in err), and

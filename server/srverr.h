@@ -30,5 +30,11 @@ inline constexpr std::int32_t kErrTooManyOpen = 4;      // EMFILE: the client's 
 inline constexpr std::int32_t kErrNoMemory = 8;         // ENOMEM: a value or a cursor's rows past the memory bound
 inline constexpr std::int32_t kErrClientGone = 10054;   // ECONNRESET: the client went away mid-statement
 inline constexpr std::int32_t kErrTimedOut = 10060;     // ETIMEDOUT: the request ran past its time bound
+// A sync of the log that failed: the commits it should have put on disk are
+// told so with the number of a write fault, and from then on every write is
+// refused before it runs with the number of a medium that takes no writes,
+// until the server starts again (server/commitsync.h).
+inline constexpr std::int32_t kErrLogNotOnDisk = 29;    // the commit's log could not be put on disk
+inline constexpr std::int32_t kErrWritesStopped = 19;   // a sync of the log failed: no write until a restart
 inline constexpr std::int32_t kErrUserExists = 105;     // a user of that login exists already
 inline constexpr std::int32_t kErrNoSuchUser = 200;     // ALTER USER of a login that has no user

@@ -111,6 +111,10 @@ bool TSrvTable::Read(std::int64_t n, std::string& rec, std::int32_t& err) {
   return true;
 }
 
+bool TSrvTable::MayAppend(std::int32_t& err) {
+  return TSqlStmt(store_, "insert into " + QuoteIdent(info_.name) + " default values", err).Ok();
+}
+
 bool TSrvTable::Append(const std::string& records, std::int32_t& err) {
   err = 0;
   if (fisa_.siz == 0 || records.size() % fisa_.siz != 0) {

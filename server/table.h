@@ -33,6 +33,9 @@ class TSrvTable {
   bool Read(std::int64_t n, std::string& rec, std::int32_t& err);
   // Appends records of the structure's size laid end to end, all or none.
   bool Append(const std::string& records, std::int32_t& err);
+  // Whether the store's role lets the session append to the table, asked of
+  // the authorizer as the append itself asks it (335 when not).
+  bool MayAppend(std::int32_t& err);
 
   std::int32_t Database() const { return dbh_; }
   const FISA& Fisa() const { return fisa_; }

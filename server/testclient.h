@@ -55,6 +55,14 @@ struct Client {
     return rep.I32(4) & 0xFF;
   }
   std::int32_t Count(std::int32_t c) { return Ask(RawFrame(26).I32(86, c)).I32(4); }
+  // Signs in to SUPPLY on the server at port, by the main socket only.
+  void SignIn(std::uint16_t port, const std::string& login = "IVANOV", const std::string& password = "secret") {
+    ASSERT_TRUE(m.ConnectTcp(port));
+    Ask(RawFrame(93).Text("406.0.6.1"));
+    const std::string text = "v1,0,0,SUPPLY," + login + "," + password + ",";
+    db = Ask(RawFrame(9).I32(74, static_cast<std::int32_t>(text.size())), text).I32(4);
+    ASSERT_NE(db, 0) << login;
+  }
   // The client's timer says it lives: a request with no reply.
   void Life() { EXPECT_TRUE(m.Send(RawFrame(102))); }
 };

@@ -71,6 +71,15 @@ class ServerTest : public ::testing::Test {
     return out;
   }
 
+  // The first value sql gives on a connection of its own to the data file (-1 for no row).
+  std::int64_t Probe(const std::string& sql) {
+    TSqlStore probe;
+    std::int32_t err = 0;
+    std::vector<TSqlRow> rows;
+    EXPECT_TRUE(probe.Open(opt_.dataFile, err) && probe.Run(sql, {}, err, &rows)) << err;
+    return rows.empty() ? -1 : rows[0][0].i;
+  }
+
   // Registers on a new main socket and binds a read socket; returns the id.
   std::int32_t Open(RawSocket& main, RawSocket& rd, bool unixSocket = false) {
     bool ok = unixSocket ? main.ConnectUnix(srv_.SocketPath()) : main.ConnectTcp(srv_.Port());

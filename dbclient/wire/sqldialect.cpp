@@ -1,10 +1,6 @@
 // SQL texts of the server's dialect.
 #include "dbclient/wire/sqldialect.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <vector>
@@ -12,9 +8,9 @@
 #include "dbclient/wire/fidoma.h"
 #include "dbclient/wire/valtext.h"
 #include "foundation/dates.h"
+#include "foundation/files.h"
 #include "foundation/lebytes.h"
 #include "foundation/numtext.h"
-#include "foundation/ospath.h"
 #include "foundation/patterns.h"
 #include "foundation/strings.h"
 #include "foundation/syserr.h"
@@ -409,31 +405,10 @@ bool FisaToDbf(const std::string& fileName, std::string_view options, const FISA
   out[32 + 32 * nf] = 13;
   out[32 + 32 * nf + 1] = 10;
 
-  std::string os;
-  std::uint32_t osErr = 0;
-  if (!OsPath(fileName, os, osErr)) {
-    err = static_cast<std::int32_t>(osErr);
-    return false;
-  }
-  const int fd = ::open(os.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    err = static_cast<std::int32_t>(SysErrPath(errno, os));
-    return false;
-  }
-  std::size_t done = 0;
-  while (done < out.size()) {
-    const ssize_t w = ::write(fd, out.data() + done, out.size() - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) {
-      err = errno == ENOSPC ? 112 : 20000 + errno;
-      ::close(fd);
-      return false;
-    }
-    done += static_cast<std::size_t>(w);
-  }
-  if (::close(fd) != 0) {
-    err = 20000 + errno;
-    return false;
-  }
-  return true;
+  FHANDLE h = kBadHandle;
+  std::uint32_t code = 0;
+  const bool ok = FCreate(h, fileName, code) && FWriteAll(h, out.data(), out.size(), code);
+  if (h != kBadHandle && !FClose(h) && ok) code = SysLastError();
+  err = static_cast<std::int32_t>(code);
+  return err == 0;
 }

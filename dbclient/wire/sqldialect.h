@@ -64,8 +64,9 @@ inline constexpr std::size_t kDbfNameLen = 11;
 std::string DbfOptionItem(std::string_view name, const DbfField& width);
 
 // Writes an empty dBASE III file with the layout of x; options "NAME:LEN[:DEC],..."
-// change field lengths. fileName is a system path (1251, "\" or "/"). On
-// failure err holds the system error code.
+// change field lengths. fileName is a system path (1251, "\" or "/"). The
+// file goes through the file layer (foundation/files.h): on failure err holds
+// its code, a write that fails or falls short as WriteErr gives it.
 bool FisaToDbf(const std::string& fileName, std::string_view options, const FISA& x,
                std::int32_t& err);
 

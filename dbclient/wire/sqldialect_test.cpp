@@ -16,6 +16,8 @@
 
 #include "dbclient/wire/fidoma.h"
 #include "foundation/cp1251.h"
+#include "foundation/files.h"
+#include "foundation/syserr.h"
 
 namespace {
 
@@ -216,6 +218,29 @@ TEST(FisaToDbf, EmptyFileOfTwoFields) {
 
   EXPECT_FALSE(FisaToDbf(::testing::TempDir() + "no/such/folder/x.dbf", "", x, err));
   EXPECT_EQ(err, 3);
+}
+
+// A step of the file that fails gives the file layer's code for it: an open
+// that is refused, a write that fails (a full disk), a close that reports what
+// the system could not write.
+TEST(FisaToDbf, AFailedStepOfTheFileGivesItsCode) {
+  FISA x;
+  x.paf.push_back(Field("n", fbtStrn, 2));
+  x.qfl = 1;
+  const std::string path = ::testing::TempDir() + "fisatodbf_fault" + std::to_string(getpid()) + ".dbf";
+  const struct {
+    FileOp op;
+    std::uint32_t code;
+  } faults[] = {{FileOp::Open, kErrAccessDenied}, {FileOp::Write, kErrDiskFull}, {FileOp::Close, 29}};
+  for (const auto& f : faults) {
+    SCOPED_TRACE(static_cast<int>(f.op));
+    SetFileFault([f](FileOp at) { return at == f.op ? f.code : 0u; });
+    std::int32_t err = 0;
+    EXPECT_FALSE(FisaToDbf(path, "", x, err));
+    SetFileFault(nullptr);
+    EXPECT_EQ(err, static_cast<std::int32_t>(f.code));
+  }
+  std::remove(path.c_str());
 }
 
 // The name is the system's (1251), made UTF-8 at the system call as every file name is.

@@ -122,10 +122,12 @@ int Demo(const std::string& data, bool large) {
   return 0;
 }
 
-// The application side's stand-in, on its own connection, until stop is set.
+// The application side's stand-in, on its own connection, until stop is set;
+// like every writer it writes nothing once a sync of the log has failed.
 class AplSide {
  public:
-  explicit AplSide(const std::string& data) : thread_([this, data] { Loop(data); }) {}
+  AplSide(const std::string& data, const TCommitSync& commits)
+      : thread_([this, data, c = &commits] { Loop(data, *c); }) {}
   ~AplSide() {
     {
       std::lock_guard<std::mutex> lk(mu_);
@@ -136,14 +138,14 @@ class AplSide {
   }
 
  private:
-  void Loop(const std::string& data) {
+  void Loop(const std::string& data, const TCommitSync& commits) {
     TSqlStore store;
     std::int32_t err = 0;
     if (!store.Open(data, err)) return;
     std::unique_lock<std::mutex> lk(mu_);
     while (!cv_.wait_for(lk, std::chrono::seconds(2), [this] { return stop_; })) {
       int done = 0;
-      RunApplicationCommands(store, done, err);
+      if (!commits.Failed()) RunApplicationCommands(store, done, err);
     }
   }
   std::mutex mu_;
@@ -216,7 +218,7 @@ int main(int argc, char** argv) {
               server.SocketPath().empty() ? "" : " and ", server.SocketPath().c_str());
   std::fflush(stdout);
   std::unique_ptr<AplSide> apl;
-  if (aplSide) apl = std::make_unique<AplSide>(opt.dataFile);
+  if (aplSide) apl = std::make_unique<AplSide>(opt.dataFile, server.Commits());
   int sig = 0;
   sigwait(&set, &sig);
   apl.reset();
