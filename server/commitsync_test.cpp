@@ -155,8 +155,8 @@ TEST_F(CommitSyncTest, ACommitIsAnsweredOnlyAfterTheLogIsSynced) {
     EXPECT_EQ(reply.I32(98), 0);
     EXPECT_TRUE(c.done(reply));
   }
-  EXPECT_EQ(Probe("select count(*) from GOODS where ID in (5, 7)"), 2);
-  EXPECT_EQ(Probe("select count(*) from _USERS where LOGIN = 'supplier1'"), 1);
+  EXPECT_EQ(DataFileValue("select count(*) from GOODS where ID in (5, 7)"), 2);
+  EXPECT_EQ(DataFileValue("select count(*) from _USERS where LOGIN = 'supplier1'"), 1);
   // A rollback wrote nothing to keep: it waits for no sync.
   const std::int64_t t = petrov.Begin();
   ASSERT_EQ(petrov.Sql(t, Insert(9)), 0);
@@ -186,7 +186,7 @@ TEST_F(CommitSyncTest, CommitsThatComeDuringASyncShareTheNextOne) {
     EXPECT_EQ(reply.I32(4) & 0xFF, 1);
   }
   EXPECT_EQ(gate_.Entered(), 2);
-  EXPECT_EQ(Probe("select count(*) from GOODS"), kWriters);
+  EXPECT_EQ(DataFileValue("select count(*) from GOODS"), kWriters);
 }
 
 // A commit whose log could not be synced is answered with the sync's code

@@ -186,7 +186,7 @@ TEST_F(LogSyncTest, EveryCommitsReplyFollowsASyncOfTheLogsFile) {
     EXPECT_TRUE(k.done());
     EXPECT_EQ(seam.Ended() > before, k.syncs);
   }
-  EXPECT_EQ(Probe("select count(*) from GOODS where ID < 100"), 2);
+  EXPECT_EQ(DataFileValue("select count(*) from GOODS where ID < 100"), 2);
 }
 
 // A sync of the log that fails (EIO once, the disk working again after it):
@@ -228,7 +228,7 @@ TEST_F(LogSyncTest, AFailedSyncTellsItsCommitAndNoWriteRunsAfterIt) {
   EXPECT_EQ(read.I32(98), 0);
   EXPECT_EQ(read.I32(74), 3);  // 1, 100 and 101
   EXPECT_EQ(seam.Began(), 1) << "nothing else reached the log";
-  EXPECT_EQ(Probe("select count(*) from GOODS where ID in (2, 4)"), 0);
+  EXPECT_EQ(DataFileValue("select count(*) from GOODS where ID in (2, 4)"), 0);
 
   srv_.Stop();
   TTurvServer again;
@@ -238,7 +238,7 @@ TEST_F(LogSyncTest, AFailedSyncTellsItsCommitAndNoWriteRunsAfterIt) {
   c.SignIn(again.Port());
   EXPECT_EQ(c.Exec(Insert(5)), 0);
   again.Stop();
-  EXPECT_EQ(Probe("select count(*) from GOODS where ID in (2, 4, 5)"), 1);
+  EXPECT_EQ(DataFileValue("select count(*) from GOODS where ID in (2, 4, 5)"), 1);
 }
 
 }  // namespace

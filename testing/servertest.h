@@ -72,7 +72,7 @@ class ServerTest : public ::testing::Test {
   }
 
   // The first value sql gives on a connection of its own to the data file (-1 for no row).
-  std::int64_t Probe(const std::string& sql) {
+  std::int64_t DataFileValue(const std::string& sql) {
     TSqlStore probe;
     std::int32_t err = 0;
     std::vector<TSqlRow> rows;

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+// The temporary files of one workbook's save and the first failure among them.
 class XlsTemp {
  public:
   XlsTemp();
