@@ -263,23 +263,24 @@ void TWForm::MashtForm(TMashtMode mode) {
   if (maximized) SetWindowState(wsMaximized);
 }
 
-void FixSettingsOn(TWForm& frm, IWProtocol& part, std::vector<std::uint8_t>& snapshot) {
-  frm.BegFix();
+void FixSettingsOn(TWForm& frm, IWProtocol& part, std::vector<std::uint8_t>& snapshot, bool every) {
+  frm.BegFix(every);
   part.FixSettingsIn(frm);
   frm.EndFix(snapshot);
 }
 
-bool NewSettingsOn(TWForm& frm, IWProtocol& part, std::vector<std::uint8_t>& snapshot) {
-  frm.BegCmp(snapshot);
+bool NewSettingsOn(TWForm& frm, IWProtocol& part, std::vector<std::uint8_t>& snapshot, bool every) {
+  frm.BegCmp(snapshot, every);
   const bool changed = part.NewSettingsIn(frm);
   frm.EndCmp();
   return changed;
 }
 
-void TransSettsOn(TWForm& frm, IWProtocol& part, std::vector<std::uint8_t>& snapshot, const std::string& head) {
+void TransSettsOn(TWForm& frm, IWProtocol& part, std::vector<std::uint8_t>& snapshot, const std::string& head,
+                  bool every) {
   frm.OutSetts(head);
   frm.IndSetts(1);
-  frm.BegCmp(snapshot);
+  frm.BegCmp(snapshot, every);
   part.TransSettsLoop(frm, frm);
   frm.EndCmp();
   frm.OutSetts("\\;");

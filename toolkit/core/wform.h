@@ -371,7 +371,9 @@ bool AppNoActivate();
 
 // The settings steps every streamed part of a window shares, on the window's
 // stream reader and writer: the snapshot of the design values, the change test
-// against it, and the settings block under head ("+ NAME<CLASS>;").
-void FixSettingsOn(TWForm& frm, IWProtocol& part, std::vector<std::uint8_t>& snapshot);
-bool NewSettingsOn(TWForm& frm, IWProtocol& part, std::vector<std::uint8_t>& snapshot);
-void TransSettsOn(TWForm& frm, IWProtocol& part, std::vector<std::uint8_t>& snapshot, const std::string& head);
+// against it, and the settings block under head ("+ NAME<CLASS>;"); every:
+// the part is a control a settings text made (TPropStream::BegFix).
+void FixSettingsOn(TWForm& frm, IWProtocol& part, std::vector<std::uint8_t>& snapshot, bool every = false);
+bool NewSettingsOn(TWForm& frm, IWProtocol& part, std::vector<std::uint8_t>& snapshot, bool every = false);
+void TransSettsOn(TWForm& frm, IWProtocol& part, std::vector<std::uint8_t>& snapshot, const std::string& head,
+                  bool every = false);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/cp1251.h"
+#include "foundation/errtext.h"
 #include "foundation/logfile.h"
 #include "foundation/replacefile.h"
 #include "foundation/strings.h"
@@ -98,7 +99,9 @@ ClassSlot gClasses[] = {
 template <class T>
 void MakeControl(std::string_view name, TWForm& form, TWinControl& parent, const std::uint8_t* data,
                  std::int32_t high) {
-  T::CreateX(name, &form, &parent)->LoadProps(data, high);
+  T* c = T::CreateX(name, &form, &parent);
+  c->FixMade();
+  c->LoadProps(data, high);
 }
 
 // A registered maker of user controls by name.
@@ -408,7 +411,11 @@ void SetUserFormsClock(BZDATIM (*now)()) { gNow = now; }
 
 void TCUserForms::OutProt(const std::string& text) { LogToFile("TCUserForms.txt", text, 0); }
 
-std::string TCUserForms::GetSettingsForm(const std::string&) { return {}; }
+bool TCUserForms::GetSettingsForm(const std::string&, std::string& text, std::uint32_t& err) {
+  text.clear();
+  err = 0;
+  return true;
+}
 
 bool TCUserForms::OpenSaveNewSettingsForm(const std::string&) { return true; }
 
@@ -425,12 +432,10 @@ void TCUserForms::DeleteSettingsForm(const std::string&) {}
 
 std::string TFilesForms::WayFileOnName(const std::string& name) { return name + ".user.wyx"; }
 
-std::string TFilesForms::GetSettingsForm(const std::string& name) {
+bool TFilesForms::GetSettingsForm(const std::string& name, std::string& text, std::uint32_t& err) {
   OutProt("загрузить ["_w + name + "] ...");
-  std::string text;
-  std::uint32_t err;
-  FReadFile(WayFileOnName(name), text, kSettingsTextMax, err);
-  return text;
+  if (FReadFile(WayFileOnName(name), text, kSettingsTextMax, err)) return true;
+  return err == kErrFileNotFound || err == kErrPathNotFound;
 }
 
 bool TFilesForms::OpenSaveNewSettingsForm(const std::string& name) {
@@ -476,15 +481,20 @@ void TWForm::LoadSettsForm() {
     FixAllSettings();
     FSettsFixed = true;
   }
-  std::string text = UserSettingsStore->GetSettingsForm(FSettsName);
-  FSettsRefused = false;
-  if (text.empty()) return;
-  // A text that breaks the script language costs the settings, not the show.
-  try {
-    FSettsRefused = !LoadText(*this, std::move(text));
-  } catch (const std::exception& x) {
-    FSettsRefused = true;
-    OutExcept("LoadSettsForm [" + FSettsName + "]: " + x.what());
+  std::string text;
+  std::uint32_t err;
+  FSettsRefused = !UserSettingsStore->GetSettingsForm(FSettsName, text, err);
+  if (FSettsRefused) {
+    LogWyx("Настройки окна ["_w + FSettsName + "] не прочитаны: ошибка ["_w + std::to_string(err) + "] " +
+           ErrorText(static_cast<std::int32_t>(err)));
+  } else if (!text.empty()) {
+    // A text that breaks the script language costs the settings, not the show.
+    try {
+      FSettsRefused = !LoadText(*this, std::move(text));
+    } catch (const std::exception& x) {
+      FSettsRefused = true;
+      OutExcept("LoadSettsForm [" + FSettsName + "]: " + x.what());
+    }
   }
   if (FSettsRefused) LogWyx("Настройки окна ["_w + FSettsName + "] не загрузились: они будут отложены при закрытии"_w);
 }

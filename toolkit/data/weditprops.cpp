@@ -211,7 +211,7 @@ void TWEdit::TransSetts() {
   if (!NewSettings()) return;
   FFrm->OutSetts("+ " + Name() + "<" + std::string(ScriptClass()) + ">;");
   FFrm->IndSetts(1);
-  FFrm->BegCmp(Snapshot());
+  FFrm->BegCmp(Snapshot(), Made());
   TransSettsLoop(*FFrm, *FFrm);
   FFrm->EndCmp();
   FFrm->OutSetts("\\;");
