@@ -587,4 +587,30 @@ TEST_F(WUsersTest, AnExceptionWhileApplyingCostsOnlyTheSettings) {
   Application->ProcessMessages();
 }
 
+// A load that threw is a text not loaded: the close keeps it aside, changed
+// or not, where it would otherwise remove it or write over it.
+TEST_F(WUsersTest, ATextWhoseLoadThrewIsKeptAside) {
+  SetUserClassReg("TWPanel", &TestPanel::RegClassQYFRE);
+  const std::string text = Head() + "  + P<TWPanel>;\r\n    Left=3;\r\n    \\;\r\n  \\;\r\n";
+  for (const bool changed : {false, true}) {
+    SCOPED_TRACE(changed ? "changed" : "unchanged");
+    std::filesystem::remove(File() + ".refused");
+    Spit(File(), text);
+    SettsTest::Session(
+        [] {
+          TWForm* f = Window();
+          auto* p = new TestPanel(f);
+          p->SetName("P");
+          p->SetParent(f);
+          p->throws = true;
+          return f;
+        },
+        [changed](TWForm* f) {
+          if (changed) f->SetLeft(500);
+        });
+    EXPECT_EQ(Slurp(File() + ".refused"), text);
+    EXPECT_EQ(Exists(), changed);
+  }
+}
+
 }  // namespace
