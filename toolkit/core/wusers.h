@@ -94,6 +94,11 @@ class TFilesForms : public TCUserForms {
 
 inline constexpr std::int64_t kSettingsTextMax = 1 << 20;
 inline constexpr int kRefusedKeptMax = 100;  // refused texts of one window kept beside its file
+// Levels of controls a text makes inside each other (IncludeIn), counted from
+// the window's own controls: a control whose parent stands this deep goes on
+// the window instead, so that no text nests widgets past what their event
+// passing can take. Real windows nest a few levels.
+inline constexpr int kMadeNestMax = 32;
 
 // The store every window uses; null: no window loads or saves settings.
 extern TCUserForms* UserSettingsStore;

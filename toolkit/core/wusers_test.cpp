@@ -455,9 +455,9 @@ TEST_F(WUsersTest, ABlockForAControlTheWindowLacks) {
     std::unique_ptr<TWForm> f(Window());
     f->Show();
     const auto b = boxes_->Boxes();
-    ASSERT_EQ(b.size(), 2u);
+    ASSERT_EQ(b.size(), 1u);  // one box for the load, naming the first block and their number
     EXPECT_EQ(b[0].text, "[PANEL9] нет на форме,"_w + std::string(10, ' ') + "\r\nа тип [TWPANEL] не обрабатывается"_w +
-                             std::string(10, ' ') + "\r\n");
+                             std::string(10, ' ') + "\r\n" + "Всего таких блоков: 2"_w + std::string(10, ' ') + "\r\n");
     EXPECT_EQ(b[0].caption, "ForwNewControl");
     EXPECT_EQ(f->FindControl("PANEL9"), nullptr);
   }
@@ -482,7 +482,55 @@ TEST_F(WUsersTest, ABlockForAControlTheWindowLacks) {
   EXPECT_EQ(button->Left(), 33);
   EXPECT_EQ(button->Caption(), "Ok");
   EXPECT_EQ(button->Parent(), f.get());
-  EXPECT_EQ(boxes_->Boxes().size(), 2u);
+  EXPECT_EQ(boxes_->Boxes().size(), 1u);
+}
+
+// Blocks of a class no text may make are told in one box per load, however
+// many: the first block's text alone for one, with their number for more.
+TEST_F(WUsersTest, BlocksThatCannotBeMadeAreToldInOneBoxPerLoad) {
+  const std::string tail(10, ' ');
+  const auto block = [](int k) { return "  + S" + std::to_string(k) + "<TWStatusBar>;\r\n    AlignWithMargins=T;\r\n    \\;\r\n"; };
+  for (const int blocks : {1, 300}) {
+    SCOPED_TRACE(blocks);
+    std::string text = Head();
+    for (int k = 0; k < blocks; ++k) text += block(k);
+    Spit(File(), text + "  \\;\r\n");
+    const std::size_t before = boxes_->Boxes().size();
+    std::unique_ptr<TWForm> f(Window());
+    f->Show();
+    auto b = boxes_->Boxes();
+    b.erase(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(before));
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(b[0].text, "[S0] нет на форме,"_w + tail + "\r\nа тип [TWSTATUSBAR] не обрабатывается"_w + tail + "\r\n" +
+                             (blocks > 1 ? "Всего таких блоков: 300"_w + tail + "\r\n" : ""));
+    EXPECT_EQ(b[0].caption, "ForwNewControl");
+  }
+}
+
+// Controls a text makes each inside the one before nest as deep as the limit;
+// the one that would go one level deeper goes on the window, logged with its
+// block's line, and the next nests in it again.
+TEST_F(WUsersTest, MadeControlsNestUpToTheLimit) {
+  std::string text = Head();
+  const int blocks = kMadeNestMax + 2;
+  for (int k = 0; k < blocks; ++k)
+    text += "  + E" + std::to_string(k) + "<TWPanel>;\r\n    IncludeIn=\"E" + std::to_string(k - 1) + "\";\r\n    \\;\r\n";
+  Spit(File(), text + "  \\;\r\n");
+  std::unique_ptr<TWForm> f(Window());
+  f->Show();
+  const auto made = [&f](int k) { return dynamic_cast<TWinControl*>(f->FindControl("E" + std::to_string(k))); };
+  ASSERT_NE(made(0), nullptr);
+  EXPECT_EQ(made(0)->Parent(), f.get());
+  for (int k = 1; k < blocks; ++k) {
+    ASSERT_NE(made(k), nullptr) << k;
+    EXPECT_EQ(made(k)->Parent(), k == kMadeNestMax ? f.get() : made(k - 1)) << k;
+  }
+  const std::string line = std::to_string(3 + 3 * kMadeNestMax);  // the block's first line
+  EXPECT_NE(Slurp(P("xwyx.txt")).find("Настройки окна [MAIN], строка "_w + line + ": [E" + std::to_string(kMadeNestMax) +
+                                      "] глубже "_w + std::to_string(kMadeNestMax) + " уровней вложения, помещен на форму"_w),
+            std::string::npos)
+      << Slurp(P("xwyx.txt"));
+  EXPECT_TRUE(boxes_->Boxes().empty());
 }
 
 // A control a text made has no design values of its own: its block is
