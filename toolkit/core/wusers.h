@@ -20,7 +20,11 @@
 // load (and again after a display change scaled the design values anew), so a
 // later show of the same window still writes every value the user changed,
 // and a window whose values are all back at their design values removes its
-// stored text. A text is applied through the script language in a module of
+// stored text. A control a text made (a block of a class the window lacks)
+// keeps the snapshot of itself as it was made (FixMade), so its block is
+// written back at every close and the next show makes it again; such
+// controls nest at most kMadeNestMax levels, and blocks of a class no text
+// may make are told in one box per load. A text is applied through the script language in a module of
 // its own, freed whatever happens; a damaged or hostile text applies what
 // compiles and never stops the show. A text that does not load at all (the
 // store could not read it, its scan fails, its budget is spent, it declares
