@@ -219,7 +219,7 @@ TEST(HostileSettings, TheCompileStopsWhereTheBudgetEnds) {
 // The largest ordinary text the map names: 2 MB of column-macro calls load
 // whole (about 150,000 columns), scanned, parsed and compiled within the budget.
 // What it asserts is the load alone: checking its large, ordinary tree took
-// a fifth of the suite's time.
+// about a third of the suite's time.
 TEST(HostileSettings, TwoMegabytesOfColumnMacroCallsLoad) {
   const Load l(expshapes::ColumnMacro(2 << 20), "F", Load::kUnchecked);
   EXPECT_TRUE(l.scanned) << l.Log();
