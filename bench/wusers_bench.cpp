@@ -10,6 +10,8 @@
 // window's controls and then made, so the figure per block stays flat when
 // applying grows linearly with the text (1,000 to 30,000 blocks, the last
 // near the 1 MiB a settings file may hold).
+//
+// BM_SettingsHostile/shape/N/close: hostile texts of N blocks (see below).
 // bench-deps: toolkit_core
 #include <benchmark/benchmark.h>
 
@@ -25,7 +27,11 @@
 namespace {
 
 struct Text : TCUserForms {
-  std::string GetSettingsForm(const std::string&) override { return text; }
+  bool GetSettingsForm(const std::string&, std::string& out, std::uint32_t& err) override {
+    out = text;
+    err = 0;
+    return true;
+  }
   std::string text;
 };
 
@@ -101,6 +107,59 @@ void BM_SettingsMakeControls(benchmark::State& state) {
 }
 BENCHMARK(BM_SettingsMakeControls)
     ->Arg(1000)->Arg(4000)->Arg(12000)->Arg(30000)
+    ->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A text of N blocks, each a panel placed inside the one before it.
+std::string NestedPanels(int blocks) {
+  std::string t = "\x92#ORDERS<TWForm> ! *\\;\r\n\x92#TRANSACTION<ORDERS> ! * 4.12.2026-17:05:09.000;\r\n";
+  for (int b = 0; b < blocks; ++b)
+    t += "  + E" + std::to_string(b) + "<TWPanel>;\r\n    IncludeIn=\"E" + std::to_string(b - 1) + "\";\r\n    \\;\r\n";
+  return t + "  \\;\r\n";
+}
+
+// A text of N blocks of a class no text may make.
+std::string UnmadeBlocks(int blocks) {
+  std::string t = "\x92#ORDERS<TWForm> ! *\\;\r\n\x92#TRANSACTION<ORDERS> ! * 4.12.2026-17:05:09.000;\r\n";
+  for (int b = 0; b < blocks; ++b) t += "  + S" + std::to_string(b) + "<TWStatusBar>;\r\n    AlignWithMargins=T;\r\n    \\;\r\n";
+  return t + "  \\;\r\n";
+}
+
+// What the load of a hostile text costs, and the close of the window it
+// filled: made controls each inside the one before (their nesting is
+// bounded), made controls side by side, and blocks of a class that cannot
+// be made (one box per load, whatever their number). boxes: the boxes raised.
+enum Hostile : std::int64_t { kNested, kFlat, kUnmade };
+void BM_SettingsHostile(benchmark::State& state) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  new TApplication();
+  auto boxes = std::make_shared<RecordingBoxes>();
+  SetMesBoxProvider(boxes);
+  const auto shape = static_cast<Hostile>(state.range(0));
+  const int blocks = static_cast<int>(state.range(1));
+  const bool closing = state.range(2) != 0;
+  Text store;
+  store.text = shape == kNested ? NestedPanels(blocks) : shape == kFlat ? ManyPanels(blocks) : UnmadeBlocks(blocks);
+  UserSettingsStore = &store;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto* f = new TWForm(nullptr);
+    f->FSettsName = "ORDERS";
+    if (!closing) state.ResumeTiming();
+    f->LoadSettsForm();
+    Application->ProcessMessages();  // what the load posted is delivered before the close, as on a screen
+    if (closing) state.ResumeTiming();
+    delete f;
+  }
+  state.counters["bytes"] = static_cast<double>(store.text.size());
+  state.counters["boxes"] = static_cast<double>(boxes->Boxes().size());
+  UserSettingsStore = nullptr;
+  delete Application;
+}
+// {shape, blocks, 0: the load and the close, 1: the close alone}
+BENCHMARK(BM_SettingsHostile)
+    ->ArgsProduct({{kNested}, {1000, 4000, 20000}, {0}})
+    ->ArgsProduct({{kFlat}, {2000, 8000}, {1}})
+    ->ArgsProduct({{kUnmade}, {300, 30000}, {0}})
     ->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

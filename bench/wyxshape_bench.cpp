@@ -4,7 +4,8 @@
 // Benchmark's complexity report fits each shape's times; every one must come
 // out linear (O(N)); QuoteThenCRs, AssignmentThenLineBreaks, BracketCalls and
 // ClosesOnOneLine once read the text back at each CR, member call or closing
-// backslash. ScanColumnMacro times the scan alone of the column
+// backslash; AssignmentsInARecord and DataLoops looked back over every earlier
+// statement from each. ScanColumnMacro times the scan alone of the column
 // macro's shape, from 64 KB. The expansion shapes run from 1 KB: defines and text
 // macros named by every line, where a few lines once built millions of value
 // elements, or a macro of tiny statements whose nodes weigh fifty times what it
@@ -117,6 +118,16 @@ std::string BracketCalls(std::size_t size) {
 // Blocks opened and closed on one line after a long indent.
 std::string ClosesOnOneLine(std::size_t size) {
   return Grow(std::string(size / 2, ' '), size, [](int) { return std::string("+ W; \\;"); });
+}
+
+// Assignments in a record type, each refused, and data loops of a procedure,
+// each finding the open of its handle: each once looked back over every
+// statement before it.
+std::string AssignmentsInARecord(std::size_t size) {
+  return Grow("\x92#R ! ;\r\n", size, [](int) { return std::string("  x=1;\r\n"); }, kEnd);
+}
+std::string DataLoops(std::size_t size) {
+  return Grow("p @;\r\n-Src:O hA;\r\n", size, [](int) { return std::string("[hA : TOrder] ! Sum; \\;\r\n"); }, kEnd);
 }
 
 // Heap bytes in use (the arenas' and the mapped blocks').
@@ -324,6 +335,8 @@ SHAPE(QuoteThenCRs);
 SHAPE(AssignmentThenLineBreaks);
 SHAPE(BracketCalls);
 SHAPE(ClosesOnOneLine);
+SHAPE(AssignmentsInARecord);
+SHAPE(DataLoops);
 EXPANSION_SHAPE(DefineOnEveryLine);
 EXPANSION_SHAPE(ChainedDefines);
 EXPANSION_SHAPE(ChainedMacros);

@@ -16,7 +16,11 @@
 namespace {
 
 struct Text : TCUserForms {
-  std::string GetSettingsForm(const std::string&) override { return text; }
+  bool GetSettingsForm(const std::string&, std::string& out, std::uint32_t& err) override {
+    out = text;
+    err = 0;
+    return true;
+  }
   std::string text;
 };
 

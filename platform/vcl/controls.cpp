@@ -93,9 +93,11 @@ TControl::~TControl() {
 }
 
 // Compared as TControl: during destruction this is no longer a TWinControl.
+// Searched from the end, as Erase does.
 void TControl::LeaveTabList() {
   auto& list = parent_->tabList_;
-  list.erase(std::remove_if(list.begin(), list.end(), [this](TControl* c) { return c == this; }), list.end());
+  const auto it = std::find_if(list.rbegin(), list.rend(), [this](const TControl* c) { return c == this; });
+  if (it != list.rend()) list.erase(std::next(it).base());
 }
 
 TWinControl* TControl::TopParent() {
@@ -369,8 +371,10 @@ void TWinControl::FitChildren() {
 
 int TWinControl::TabOrder() const {
   if (!Parent()) return -1;
+  // From the end: a control just made, the newest, asks most.
   const auto& list = Parent()->tabList_;
-  return static_cast<int>(std::find(list.begin(), list.end(), this) - list.begin());
+  const auto it = std::find(list.rbegin(), list.rend(), this);
+  return it == list.rend() ? static_cast<int>(list.size()) : static_cast<int>(list.rend() - it) - 1;
 }
 
 void TWinControl::SetTabOrder(int v) {

@@ -492,14 +492,14 @@ bool FostCmp::AsInt(QYMOV* mv, const std::string& up, std::int32_t& out) const {
       break;
     case tyvSUB:
       if (e->nxt && e->nxt->typ == tyvCNN) {
-        if (!Decimal(VText(e->nxt), n) || -n < INT32_MIN) return false;
+        if (!Decimal(VText(e->nxt), n) || -n < INT32_MIN) break;  // not a number, or one that does not fit
         out = static_cast<std::int32_t>(-n);
         return true;
       }
       break;
     case tyvMUL: return false;
     case tyvCNN:
-      if (!Decimal(VText(e), n) || n > INT32_MAX) return false;
+      if (!Decimal(VText(e), n) || n > INT32_MAX) break;
       out = static_cast<std::int32_t>(n);
       return true;
     case tyvNAM:

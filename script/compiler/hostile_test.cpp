@@ -32,9 +32,11 @@ std::string Nested(int depth, const std::string& body, const std::string& cls = 
 }
 
 // The whole load as a window does it: scan, parse, the settings type named
-// compiled, the module released. The log keeps every stage's lines.
+// compiled, the module released. The log keeps every stage's lines; the tree
+// is checked unless asked not to.
 struct Load {
-  explicit Load(const std::string& text, std::string_view type = "") {
+  enum Tree { kChecked, kUnchecked };
+  explicit Load(const std::string& text, std::string_view type = "", Tree check = kChecked) {
     QYFRE* m = NewQYFRE("SETTS", "");
     int err;
     EXPECT_TRUE(SetTextFRE(m, text, err));
@@ -51,7 +53,7 @@ struct Load {
           CompileFosTYP(As<QYTYP>(n));
       refused = InSet(m->frc, frcBADS);  // the compile pays the same budget
     }
-    tree = CheckTree(m);
+    if (check == kChecked) tree = CheckTree(m);
     DoneQYFRE(m);
   }
   bool Logged(const std::string& text) const {
@@ -216,8 +218,10 @@ TEST(HostileSettings, TheCompileStopsWhereTheBudgetEnds) {
 
 // The largest ordinary text the map names: 2 MB of column-macro calls load
 // whole (about 150,000 columns), scanned, parsed and compiled within the budget.
+// What it asserts is the load alone: checking its large, ordinary tree took
+// about a third of the suite's time.
 TEST(HostileSettings, TwoMegabytesOfColumnMacroCallsLoad) {
-  const Load l(expshapes::ColumnMacro(2 << 20), "F");
+  const Load l(expshapes::ColumnMacro(2 << 20), "F", Load::kUnchecked);
   EXPECT_TRUE(l.scanned) << l.Log();
   EXPECT_FALSE(l.refused) << l.Log();
 }

@@ -13,6 +13,7 @@
 #include "script/core/wyxlog.h"
 #include "script/parser/moduse.h"
 #include "script/parser/sectline.h"
+#include "script/parser/siblings.h"
 #include "script/parser/utils.h"
 
 namespace {
@@ -140,6 +141,7 @@ bool Usep(QYFRE* m, QYUSM* ctx, QYOPR* node) {
 }
 
 bool ParsWyx(QYFRE* m, QYUSM* ctx) {
+  const SiblingScope siblings;
   bool ok = true;
   if (m->prg)
     for (QYOPR* n = m->fir; n; n = n->nxtO)

@@ -21,6 +21,7 @@
 #include "script/parser/calc.h"
 #include "script/parser/moduse.h"
 #include "script/parser/parse.h"
+#include "script/parser/siblings.h"
 #include "script/parser/utils.h"
 
 namespace {
@@ -216,9 +217,7 @@ struct Loop {
     std::string handle;
     VelToPas(m, dol->ls1, false, handle, 0);
     const std::string up = UpStr(handle);
-    for (QYOPR* at = f; at && !dol->opn; at = at->own)
-      for (QYOPR* s = at->prvO; s && !dol->opn; s = s->prvO)
-        if (s->typ == oprOPN && As<QYOPN>(s)->hnd && UpStr(PView(As<QYOPN>(s)->hnd)) == up) dol->opn = s;
+    for (QYOPR* at = f; at && !dol->opn; at = at->own) dol->opn = OpenBefore(at, up);
     return true;
   }
 

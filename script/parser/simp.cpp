@@ -17,6 +17,7 @@
 #include "script/parser/moduse.h"
 #include "script/parser/parse.h"
 #include "script/parser/prop.h"
+#include "script/parser/siblings.h"
 #include "script/parser/utils.h"
 
 namespace {
@@ -136,14 +137,11 @@ bool AssignAllowed(QYFRE* m, QYOPR* node, bool& interface) {
     if (o->typ == oprPRO || IsType(o, typFOS)) return true;
     if (o->typ == oprIFU && InSet(As<QYIFU>(o)->kste, ifsInit)) return true;
     if (o->typ == oprWTH && (InSet(As<QYWTH>(o)->kste, wthWOS) || InSet(m->frc, frcCSSU))) return true;
-    if (o->typ == oprTYP) {
-      QYOPR* d = child->prvO;
-      while (d && d->typ != oprDEC) d = d->prvO;
-      if (d) {
+    if (o->typ == oprTYP)
+      if (const QYOPR* d = DeclBefore(child)) {
         interface = As<QYDEC>(d)->itf != nullptr;
         return false;
       }
-    }
   }
   return false;
 }

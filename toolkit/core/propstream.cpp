@@ -55,7 +55,8 @@ std::uint32_t TPropStream::PropSet() {
   return bits;
 }
 
-void TPropStream::BegFix() {
+void TPropStream::BegFix(bool every) {
+  every_ = every;
   fix_.assign(kFixBlock, 0);
   FlpDat = fix_.data();
   FlpDaz = kFixBlock;
@@ -124,9 +125,11 @@ void TPropStream::EndFix(std::vector<std::uint8_t>& out) {
   FlpDat = nullptr;
   FlpDaz = 0;
   writing_ = false;
+  every_ = false;
 }
 
-void TPropStream::BegCmp(const std::vector<std::uint8_t>& snapshot) {
+void TPropStream::BegCmp(const std::vector<std::uint8_t>& snapshot, bool every) {
+  every_ = every;
   FlpDat = snapshot.empty() ? nullptr : snapshot.data();
   FlpDaz = static_cast<std::int32_t>(snapshot.size());
   FlpPtr = 0;
@@ -139,4 +142,5 @@ void TPropStream::EndCmp() {
   FlpDaz = 0;
   FlpPtr = 0;
   comparing_ = false;
+  every_ = false;
 }

@@ -59,7 +59,9 @@ class TPropStream {
   bool Loading() const { return FlpDat != nullptr && !writing_ && !comparing_; }
 
   // ---- writing
-  void BegFix();
+  // every: the snapshot of a control a settings text made, which takes every
+  // row its class can give, saved or not (EveryRow while it is open).
+  void BegFix(bool every = false);
   void FixInt(std::uint8_t number, std::int32_t value);
   // At most 255 bytes are written; the length byte always tells how many.
   void FixStr(std::uint8_t number, std::string_view value);
@@ -75,8 +77,9 @@ class TPropStream {
   void EndFix(std::vector<std::uint8_t>& out);
 
   // ---- comparing: a snapshot read with the reading operations
-  void BegCmp(const std::vector<std::uint8_t>& snapshot);
+  void BegCmp(const std::vector<std::uint8_t>& snapshot, bool every = false);
   void EndCmp();
+  bool EveryRow() const { return every_; }
 
   // The cursor, for a reader that looks ahead and goes back.
   std::int32_t Pos() const { return FlpPtr; }
@@ -92,5 +95,6 @@ class TPropStream {
   std::int32_t FlpPtr = 0;
   bool writing_ = false;
   bool comparing_ = false;
+  bool every_ = false;
   std::vector<std::uint8_t> fix_;
 };

@@ -10,7 +10,7 @@
 //
 // and every operation of the protocol follows from the table: reading a stream
 // (LoadPropsIn), the snapshot (FixSettingsIn, saved rows in table order, then
-// 255), the change test (NewSettingsIn), the settings lines of changed values
+// 255; every readable row for a control a settings text made), the change test (NewSettingsIn), the settings lines of changed values
 // (TransSettsLoop, TransSettsIn for a nested block), applying compiled
 // settings by upper-case name and type code (ForwSettsIn) and the registration
 // with the script language (RegClassQYFRE, table order, each enumeration right
@@ -104,6 +104,13 @@ bool SameUpName(std::string_view name, std::string_view upper);
 // A registered property of a class by its number; null when there is none.
 QYCLP* RegisteredProp(QYFRE* m, std::string_view cls, std::int32_t num);
 
+// Whether row d takes part in the open snapshot: a saved row, or, in the
+// snapshot of a control a settings text made, any row whose value can be read.
+template <class T>
+bool Taken(const TPropDesc<T>& d, const TPropStream& s) {
+  return d.saved || (s.EveryRow() && (d.get || d.getS || d.nested));
+}
+
 // Reads the snapshot value of row d and tells whether the current value differs.
 template <class T>
 bool ValueDiffers(const TPropDesc<T>& d, const T& o, TPropStream& s) {
@@ -191,7 +198,7 @@ void FixValue(const TPropDesc<T>& d, const T& o, TPropStream& s) {
 template <class T>
 void FixSettingsIn(std::span<const TPropDesc<T>> table, const T& o, TPropStream& s) {
   for (const TPropDesc<T>& d : table)
-    if (d.saved) proptable::FixValue(d, o, s);
+    if (proptable::Taken(d, s)) proptable::FixValue(d, o, s);
   s.FixEnd();
 }
 
@@ -201,7 +208,7 @@ template <class T>
 bool NewSettingsIn(std::span<const TPropDesc<T>> table, const T& o, TPropStream& s) {
   for (std::uint8_t n; s.NextProp(n);) {
     const TPropDesc<T>* d = proptable::Find(table, n);
-    if (!d || !d->saved) continue;
+    if (!d || !proptable::Taken(*d, s)) continue;
     if (d->code == pcObject) {
       if (d->nested->newIn(proptable::ObjOf(*d, o), s)) return true;
     } else if (proptable::ValueDiffers(*d, o, s)) {
@@ -215,7 +222,7 @@ template <class T>
 void TransSettsLoop(std::span<const TPropDesc<T>> table, const T& o, TPropStream& s, TSettsOut& out) {
   for (std::uint8_t n; s.NextProp(n);) {
     const TPropDesc<T>* d = proptable::Find(table, n);
-    if (!d || !d->saved) continue;
+    if (!d || !proptable::Taken(*d, s)) continue;
     if (d->code == pcObject) d->nested->transIn(proptable::ObjOf(*d, o), s, out, d->name);
     else if (proptable::ValueDiffers(*d, o, s) || d->always) proptable::WriteLine(*d, o, out);
   }

@@ -16,6 +16,17 @@ TWForm* ToolkitMainForm = nullptr;
 namespace {
 
 std::int32_t gWindowCount = 0;
+thread_local std::int64_t gListSteps = 0;
+
+void EraseNewest(std::vector<IWProtocol*>& list, IWProtocol* c) {
+  for (std::size_t i = list.size(); i-- > 0;) {
+    ++gListSteps;
+    if (list[i] == c) {
+      list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+      return;
+    }
+  }
+}
 
 constexpr std::string_view kBorderStyles[] = {"bsNone", "bsSingle", "bsSizeable", "bsDialog", "bsToolWindow",
                                               "bsSizeToolWin"};
@@ -141,8 +152,12 @@ void TWForm::AddLCtr(IWProtocol* c) { FLCtr.push_back(c); }
 
 void TWForm::DelLCtr(IWProtocol* c) {
   if (FLCtrWatch) FLCtrWatch->Leaves(c);
-  std::erase(FLCtr, c);
+  EraseNewest(FLCtr, c);
 }
+
+void TWForm::DelCtrl(IWProtocol* c) { EraseNewest(FCtrl, c); }
+
+std::int64_t TWForm::ListSteps() { return gListSteps; }
 
 void TWForm::ForAllAnchors() {
   for (IWProtocol* c : FLCtr)
@@ -263,23 +278,24 @@ void TWForm::MashtForm(TMashtMode mode) {
   if (maximized) SetWindowState(wsMaximized);
 }
 
-void FixSettingsOn(TWForm& frm, IWProtocol& part, std::vector<std::uint8_t>& snapshot) {
-  frm.BegFix();
+void FixSettingsOn(TWForm& frm, IWProtocol& part, std::vector<std::uint8_t>& snapshot, bool every) {
+  frm.BegFix(every);
   part.FixSettingsIn(frm);
   frm.EndFix(snapshot);
 }
 
-bool NewSettingsOn(TWForm& frm, IWProtocol& part, std::vector<std::uint8_t>& snapshot) {
-  frm.BegCmp(snapshot);
+bool NewSettingsOn(TWForm& frm, IWProtocol& part, std::vector<std::uint8_t>& snapshot, bool every) {
+  frm.BegCmp(snapshot, every);
   const bool changed = part.NewSettingsIn(frm);
   frm.EndCmp();
   return changed;
 }
 
-void TransSettsOn(TWForm& frm, IWProtocol& part, std::vector<std::uint8_t>& snapshot, const std::string& head) {
+void TransSettsOn(TWForm& frm, IWProtocol& part, std::vector<std::uint8_t>& snapshot, const std::string& head,
+                  bool every) {
   frm.OutSetts(head);
   frm.IndSetts(1);
-  frm.BegCmp(snapshot);
+  frm.BegCmp(snapshot, every);
   part.TransSettsLoop(frm, frm);
   frm.EndCmp();
   frm.OutSetts("\\;");

@@ -197,15 +197,20 @@ class TWForm : public TForm, public IWProtocol, public TPropStream, public TSett
   const std::vector<std::uint8_t>& Snapshot() const { return FxProps; }
 
   // ---- controls owned by the window, and controls whose window this is,
-  // each in creation order
+  // each in creation order. A control leaving is searched from the end:
+  // controls go newest first as their window or container frees them, so a
+  // close costs time in their number, not its square.
   void AddCtrl(IWProtocol* c) { FCtrl.push_back(c); }
-  void DelCtrl(IWProtocol* c) { std::erase(FCtrl, c); }
+  void DelCtrl(IWProtocol* c);
   const std::vector<IWProtocol*>& Ctrl() const { return FCtrl; }
   void AddLCtr(IWProtocol* c);
   void DelLCtr(IWProtocol* c);
   // Told of each control that leaves the list, while an index over it is kept.
   TLCtrWatch* FLCtrWatch = nullptr;
   const std::vector<IWProtocol*>& LCtr() const { return FLCtr; }
+  // The entries the removals from these lists have passed over on this
+  // thread: the measure of their work, for tests.
+  static std::int64_t ListSteps();
   // The top for the next control of a column: the bottom edge of the control
   // added to the list just before the newest one (0 when none).
   int NextRowTop() const;
@@ -371,7 +376,9 @@ bool AppNoActivate();
 
 // The settings steps every streamed part of a window shares, on the window's
 // stream reader and writer: the snapshot of the design values, the change test
-// against it, and the settings block under head ("+ NAME<CLASS>;").
-void FixSettingsOn(TWForm& frm, IWProtocol& part, std::vector<std::uint8_t>& snapshot);
-bool NewSettingsOn(TWForm& frm, IWProtocol& part, std::vector<std::uint8_t>& snapshot);
-void TransSettsOn(TWForm& frm, IWProtocol& part, std::vector<std::uint8_t>& snapshot, const std::string& head);
+// against it, and the settings block under head ("+ NAME<CLASS>;"); every:
+// the part is a control a settings text made (TPropStream::BegFix).
+void FixSettingsOn(TWForm& frm, IWProtocol& part, std::vector<std::uint8_t>& snapshot, bool every = false);
+bool NewSettingsOn(TWForm& frm, IWProtocol& part, std::vector<std::uint8_t>& snapshot, bool every = false);
+void TransSettsOn(TWForm& frm, IWProtocol& part, std::vector<std::uint8_t>& snapshot, const std::string& head,
+                  bool every = false);

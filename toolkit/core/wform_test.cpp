@@ -16,7 +16,9 @@
 #include "script/core/nodes.h"
 #include "script/core/wyxtext.h"
 #include "testing/testpng.h"
+#include "toolkit/core/wbutton.h"
 #include "toolkit/core/wfont.h"
+#include "toolkit/core/wpanel.h"
 
 namespace {
 
@@ -216,6 +218,23 @@ TEST_F(WFormTest, WalksCallOnlyPublishedOperationsInListOrder) {
   Screen->SetSizeForTest(1280, 1024);
   f->MashtForm(mshLoad);
   EXPECT_EQ(log, (std::vector<std::string>{"a.Masht", "lab.Masht"}));
+}
+
+// A window's close frees its controls newest first, children with their
+// container: each leaves the window's lists found at their end, so a close
+// of n controls passes over n entries, never n squared.
+TEST_F(WFormTest, AClosingWindowFindsEachControlAtTheEndOfItsLists) {
+  auto* f = new TWForm(nullptr);
+  const int n = 2000;
+  for (int k = 0; k < n; ++k) {
+    auto* p = TWPanel::CreateX("P" + std::to_string(k), f, f);
+    TWButton::CreateX("B" + std::to_string(k), f, p);
+  }
+  ASSERT_EQ(f->Ctrl().size(), static_cast<std::size_t>(2 * n));
+  ASSERT_EQ(f->LCtr().size(), static_cast<std::size_t>(2 * n));
+  const std::int64_t before = TWForm::ListSteps();
+  delete f;
+  EXPECT_LE(TWForm::ListSteps() - before, 2 * (2 * n) * 2);  // two lists, a panel passing over its button
 }
 
 TEST_F(WFormTest, TheExampleWindowOnTwoScreensAsPictures) {

@@ -40,12 +40,23 @@ class TWTableProtocol : public IWProtocol {
     r.EndProps();
   }
   void FixSettingsIn(TPropStream& w) override { ::FixSettingsIn(Derived::Table(), Self(), w); }
+  // A control a settings text made keeps the snapshot FixMade took.
   void FixSettings() override {
-    if (FFrm) FixSettingsOn(*FFrm, *this, FxProps);
+    if (FFrm && !FMade) FixSettingsOn(*FFrm, *this, FxProps);
   }
+  // The maker of a control a settings text declares takes this snapshot of
+  // the control as it was made, every readable row of its table, before it
+  // loads the block's values; it stays for the control's life, so every value
+  // the block gave is written back at each close, saved by the class or not,
+  // and the block is never lost.
+  void FixMade() {
+    FMade = true;
+    if (FFrm) FixSettingsOn(*FFrm, *this, FxProps, true);
+  }
+  bool Made() const { return FMade; }
   bool NewSettingsIn(TPropStream& r) override { return ::NewSettingsIn(Derived::Table(), Self(), r); }
-  // False for an object that has no snapshot (one the user's settings created).
-  bool NewSettings() override { return FFrm && NewSettingsOn(*FFrm, *this, FxProps); }
+  // False for an object that has no snapshot.
+  bool NewSettings() override { return FFrm && NewSettingsOn(*FFrm, *this, FxProps, FMade); }
   void TransSettsLoop(TPropStream& r, TSettsOut& out) override { ::TransSettsLoop(Derived::Table(), Self(), r, out); }
   void ForwSettsIn(const TQYAVCL* values) override { ::ForwSettsIn(Derived::Table(), Self(), values); }
   void RegClass(QYFRE* m, bool flag) override { RegClassQYFRE(m, flag); }
@@ -59,12 +70,13 @@ class TWTableProtocol : public IWProtocol {
  protected:
   // Writes the settings block under the head given; the caller has seen
   // NewSettings true.
-  void TransSettsAs(const std::string& head) { TransSettsOn(*FFrm, *this, FxProps, head); }
+  void TransSettsAs(const std::string& head) { TransSettsOn(*FFrm, *this, FxProps, head, FMade); }
   Derived& Self() { return static_cast<Derived&>(*this); }
   const Derived& Self() const { return static_cast<const Derived&>(*this); }
 
  private:
   std::vector<std::uint8_t> FxProps;
+  bool FMade = false;  // made by a settings text: FxProps is FixMade's
 };
 
 // The control protocol for a component that is not a control: a timer, a bitmap.

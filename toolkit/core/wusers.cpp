@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/cp1251.h"
+#include "foundation/errtext.h"
 #include "foundation/logfile.h"
 #include "foundation/replacefile.h"
 #include "foundation/strings.h"
@@ -98,7 +99,9 @@ ClassSlot gClasses[] = {
 template <class T>
 void MakeControl(std::string_view name, TWForm& form, TWinControl& parent, const std::uint8_t* data,
                  std::int32_t high) {
-  T::CreateX(name, &form, &parent)->LoadProps(data, high);
+  T* c = T::CreateX(name, &form, &parent);
+  c->FixMade();
+  c->LoadProps(data, high);
 }
 
 // A registered maker of user controls by name.
@@ -257,9 +260,26 @@ IWProtocol* ControlIndex::Find(const std::string& up, bool forw) {
   }
 }
 
-// A control the text declares and the window lacks, made from its values.
+// What one load of a text could not do: the blocks of a class no text may
+// make (the first named), told in one box once the load is over.
+struct Unmade {
+  int blocks = 0;
+  std::string name, cls;
+};
+
+// How deep in the window the parent a text names stands: 1 for the window's
+// own controls, counted up to kMadeNestMax + 1 at most.
+int LevelOf(const TWForm& f, const TWinControl* parent) {
+  int level = 0;
+  for (const TWinControl* p = parent; p && p != &f && level <= kMadeNestMax; p = p->Parent()) ++level;
+  return level;
+}
+
+// A control the text declares and the window lacks, made from its values
+// in the parent IncludeIn names, or on the window when that parent is too
+// deep for one more level (logged with the block's line).
 void ForwNewControl(TWForm& f, ControlIndex& index, const std::string& name, std::string_view className,
-                    const TQYAVCL* values) {
+                    const TQYAVCL* values, std::int32_t line, Unmade& unmade) {
   TWinControl* parent = &f;
   for (const TQYPVCL* v = values ? values->fir : nullptr; v; v = v->nxt) {
     if (!v->yvx || !v->puc || v->puc->fbt != pcStr || proptable::ValueName(v) != "INCLUDEIN") continue;
@@ -269,23 +289,39 @@ void ForwNewControl(TWForm& f, ControlIndex& index, const std::string& name, std
   }
   const std::int32_t size = SizePropStream(values);
   if (size <= 0) return;
+  const MakerSlot* slot = SlotOf(gMakers, className);
+  if (!slot || !slot->make) {
+    if (unmade.blocks++ == 0) {
+      unmade.name = name;
+      unmade.cls = className;
+    }
+    return;
+  }
+  if (LevelOf(f, parent) >= kMadeNestMax) {
+    LogWyx("Настройки окна ["_w + f.FSettsName + "], строка "_w + std::to_string(line) + ": [" + name +
+           "] глубже "_w + std::to_string(kMadeNestMax) + " уровней вложения, помещен на форму"_w);
+    parent = &f;
+  }
   std::vector<std::uint8_t> stream;
   stream.reserve(static_cast<std::size_t>(size));
   WritePropStream(values, stream);
-  const MakerSlot* slot = SlotOf(gMakers, className);
-  if (slot && slot->make) {
-    slot->make(name, f, *parent, stream.data(), size - 1);
-    return;
-  }
+  slot->make(name, f, *parent, stream.data(), size - 1);
+}
+
+// The one box of a load whose blocks named classes no text may make: the
+// first such block, and how many there were when more than one.
+void TellUnmade(TWForm& f, const Unmade& unmade) {
+  if (unmade.blocks == 0) return;
   const std::string tail(10, ' ');
-  f.MassWarningX("[" + name + "] нет на форме,"_w + tail + "\r\n" + "а тип ["_w + std::string(className) +
-                     "] не обрабатывается"_w + tail + "\r\n",
-                 "ForwNewControl");
+  std::string text = "[" + unmade.name + "] нет на форме,"_w + tail + "\r\n" + "а тип ["_w + unmade.cls +
+                     "] не обрабатывается"_w + tail + "\r\n";
+  if (unmade.blocks > 1) text += "Всего таких блоков: "_w + std::to_string(unmade.blocks) + tail + "\r\n";
+  f.MassWarningX(text, "ForwNewControl");
 }
 
 // One with-block of a transaction: the control or named bitmap of its name
 // takes its values, else it is made.
-void ForwObject(TWForm& f, const TQYAVCL* own, QYWOS* w, ControlIndex& index) {
+void ForwObject(TWForm& f, const TQYAVCL* own, QYWOS* w, std::int32_t line, ControlIndex& index, Unmade& unmade) {
   const std::string name = UpStr(PView(w->nam));
   // A block of one of the window's own objects (its font) came with the
   // window's values: no control of that name is meant.
@@ -307,11 +343,11 @@ void ForwObject(TWForm& f, const TQYAVCL* own, QYWOS* w, ControlIndex& index) {
       b.fws = true;
       return;
     }
-  ForwNewControl(f, index, name, PView(w->prn), values);
+  ForwNewControl(f, index, name, PView(w->prn), values, line, unmade);
 }
 
 // False when nothing applied: what the compile built spent the load's budget.
-bool ApplySettsForm(TWForm& f, QYFRE* m, QYTYP* type) {
+bool ApplySettsForm(TWForm& f, QYFRE* m, QYTYP* type, Unmade& unmade) {
   RegUserClasses(m, true);
   CompileFosTYP(type);
   if (InSet(m->frc, frcBADS)) {
@@ -328,7 +364,7 @@ bool ApplySettsForm(TWForm& f, QYFRE* m, QYTYP* type) {
     for (QYOPR* s = trn->fir; s; s = s->nxtO) {
       if (s->typ != oprWTH || IsOprOff(s)) continue;
       auto* wn = As<QYWTH>(s);
-      if (InSet(wn->kste, wthWOS) && wn->ext) ForwObject(f, own, static_cast<QYWOS*>(wn->ext), index);
+      if (InSet(wn->kste, wthWOS) && wn->ext) ForwObject(f, own, static_cast<QYWOS*>(wn->ext), s->inl, index, unmade);
     }
   }
   RegUserClasses(m, false);
@@ -342,7 +378,7 @@ bool ApplySettsForm(TWForm& f, QYFRE* m, QYTYP* type) {
 // Scans, parses and compiles the text in a module of its own, applies it when
 // it declares the window's settings type, and frees the module in every case.
 // False when the text did not load: nothing of it applied.
-bool LoadText(TWForm& f, std::string text) {
+bool LoadText(TWForm& f, std::string text, Unmade& unmade) {
   struct Module {
     QYFRE* m;
     ~Module() { DoneQYFRE(m); }
@@ -356,7 +392,7 @@ bool LoadText(TWForm& f, std::string text) {
   const QYNME* e = wyxFindU(mod.m, UpStr(f.FSettsName), nullptr, top, true, false);
   if (!e || e->typ != PNMT_Type || !e->adx) return false;
   auto* type = static_cast<QYOPR*>(e->adx);
-  return type->typ == oprTYP && InSet(As<QYTYP>(type)->kste, typFOS) && ApplySettsForm(f, mod.m, As<QYTYP>(type));
+  return type->typ == oprTYP && InSet(As<QYTYP>(type)->kste, typFOS) && ApplySettsForm(f, mod.m, As<QYTYP>(type), unmade);
 }
 
 // A stored text that did not load goes aside before a save deletes or
@@ -408,7 +444,11 @@ void SetUserFormsClock(BZDATIM (*now)()) { gNow = now; }
 
 void TCUserForms::OutProt(const std::string& text) { LogToFile("TCUserForms.txt", text, 0); }
 
-std::string TCUserForms::GetSettingsForm(const std::string&) { return {}; }
+bool TCUserForms::GetSettingsForm(const std::string&, std::string& text, std::uint32_t& err) {
+  text.clear();
+  err = 0;
+  return true;
+}
 
 bool TCUserForms::OpenSaveNewSettingsForm(const std::string&) { return true; }
 
@@ -425,12 +465,10 @@ void TCUserForms::DeleteSettingsForm(const std::string&) {}
 
 std::string TFilesForms::WayFileOnName(const std::string& name) { return name + ".user.wyx"; }
 
-std::string TFilesForms::GetSettingsForm(const std::string& name) {
+bool TFilesForms::GetSettingsForm(const std::string& name, std::string& text, std::uint32_t& err) {
   OutProt("загрузить ["_w + name + "] ...");
-  std::string text;
-  std::uint32_t err;
-  FReadFile(WayFileOnName(name), text, kSettingsTextMax, err);
-  return text;
+  if (FReadFile(WayFileOnName(name), text, kSettingsTextMax, err)) return true;
+  return err == kErrFileNotFound || err == kErrPathNotFound;
 }
 
 bool TFilesForms::OpenSaveNewSettingsForm(const std::string& name) {
@@ -476,17 +514,24 @@ void TWForm::LoadSettsForm() {
     FixAllSettings();
     FSettsFixed = true;
   }
-  std::string text = UserSettingsStore->GetSettingsForm(FSettsName);
-  FSettsRefused = false;
-  if (text.empty()) return;
-  // A text that breaks the script language costs the settings, not the show.
-  try {
-    FSettsRefused = !LoadText(*this, std::move(text));
-  } catch (const std::exception& x) {
-    FSettsRefused = true;
-    OutExcept("LoadSettsForm [" + FSettsName + "]: " + x.what());
+  std::string text;
+  std::uint32_t err;
+  Unmade unmade;
+  FSettsRefused = !UserSettingsStore->GetSettingsForm(FSettsName, text, err);
+  if (FSettsRefused) {
+    LogWyx("Настройки окна ["_w + FSettsName + "] не прочитаны: ошибка ["_w + std::to_string(err) + "] " +
+           ErrorText(static_cast<std::int32_t>(err)));
+  } else if (!text.empty()) {
+    // A text that breaks the script language costs the settings, not the show.
+    try {
+      FSettsRefused = !LoadText(*this, std::move(text), unmade);
+    } catch (const std::exception& x) {
+      FSettsRefused = true;
+      OutExcept("LoadSettsForm [" + FSettsName + "]: " + x.what());
+    }
   }
   if (FSettsRefused) LogWyx("Настройки окна ["_w + FSettsName + "] не загрузились: они будут отложены при закрытии"_w);
+  TellUnmade(*this, unmade);  // last: the box's loop may free the window
 }
 
 void TWForm::SaveSettsForm() {

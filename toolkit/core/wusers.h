@@ -20,12 +20,17 @@
 // load (and again after a display change scaled the design values anew), so a
 // later show of the same window still writes every value the user changed,
 // and a window whose values are all back at their design values removes its
-// stored text. A text is applied through the script language in a module of
+// stored text. A control a text made (a block of a class the window lacks)
+// keeps the snapshot of itself as it was made (FixMade), so its block is
+// written back at every close and the next show makes it again; such
+// controls nest at most kMadeNestMax levels, and blocks of a class no text
+// may make are told in one box per load. A text is applied through the script language in a module of
 // its own, freed whatever happens; a damaged or hostile text applies what
-// compiles and never stops the show. A text that does not load at all (its
-// scan fails, its budget is spent, it declares no settings of the window) is
-// logged to the script log and, before the close would delete or replace it,
-// moved aside (KeepRefusedSettingsForm), so what a person wrote is never lost.
+// compiles and never stops the show. A text that does not load at all (the
+// store could not read it, its scan fails, its budget is spent, it declares
+// no settings of the window, its load threw) is logged to the script log and,
+// before the close would delete or replace it, moved aside
+// (KeepRefusedSettingsForm), so what a person wrote is never lost.
 //
 // Settings modules know 36 toolkit classes, registered in a fixed order; a
 // text may add a control the window lacks for 18 of them. The classes of this
@@ -51,8 +56,9 @@ class TWinControl;
 class TCUserForms : public TQbject {
  public:
   virtual void OutProt(const std::string& text);
-  // The whole stored text; empty when there is none.
-  virtual std::string GetSettingsForm(const std::string& name);
+  // The whole stored text: true with it (empty when there is none), false
+  // with the system's code when a text is there that could not be read.
+  virtual bool GetSettingsForm(const std::string& name, std::string& text, std::uint32_t& err);
   // A new text: opened, appended to, closed. Closing makes it the stored text
   // only when every append succeeded, and tells whether it did.
   virtual bool OpenSaveNewSettingsForm(const std::string& name);
@@ -68,11 +74,13 @@ class TCUserForms : public TQbject {
 
 // One file per window, named by WayFileOnName. A new text is saved through
 // FileSave: it replaces the old file only when complete, and a new file is
-// owner-only. A file larger than kSettingsTextMax is not read.
+// owner-only.
 class TFilesForms : public TCUserForms {
  public:
   void OutProt(const std::string&) override {}
-  std::string GetSettingsForm(const std::string& name) override;
+  // Only a file that is not there (nor its folder) is no text; one over
+  // kSettingsTextMax, or one that fails to open or read, is a text not read.
+  bool GetSettingsForm(const std::string& name, std::string& text, std::uint32_t& err) override;
   bool OpenSaveNewSettingsForm(const std::string& name) override;
   void AppendSaveNewSettingsForm(const std::string& name, const std::string& text) override;
   bool CloseSaveNewSettingsForm(const std::string& name) override;
@@ -90,6 +98,11 @@ class TFilesForms : public TCUserForms {
 
 inline constexpr std::int64_t kSettingsTextMax = 1 << 20;
 inline constexpr int kRefusedKeptMax = 100;  // refused texts of one window kept beside its file
+// Levels of controls a text makes inside each other (IncludeIn), counted from
+// the window's own controls: a control whose parent stands this deep goes on
+// the window instead, so that no text nests widgets past what their event
+// passing can take. Real windows nest a few levels.
+inline constexpr int kMadeNestMax = 32;
 
 // The store every window uses; null: no window loads or saves settings.
 extern TCUserForms* UserSettingsStore;
@@ -98,7 +111,8 @@ extern TCUserForms* UserSettingsStore;
 using TRegClassFn = void (*)(QYFRE* m, bool flag);
 // Creates a control a settings text declares and the window lacks: CreateX
 // with the name, the window as owner, the parent, no caption and no hint,
-// then LoadProps of the stream (data, high = its length - 1).
+// then FixMade (wobject.h), then LoadProps of the stream (data, high = its
+// length - 1).
 using TUserControlMaker = void (*)(std::string_view name, TWForm& form, TWinControl& parent, const std::uint8_t* data,
                                    std::int32_t high);
 // False for a class name outside the 36 (or the 18 that can be made); the

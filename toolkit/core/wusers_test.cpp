@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "testing/foundation/faultsweep.h"
 #include "testing/foundation/savetrial.h"
 #include "foundation/msgbox.h"
+#include "foundation/syserr.h"
 #include "testing/foundation/testdir.h"
 #include "script/core/testkit/expshapes.h"
 #include "toolkit/core/wbutton.h"
@@ -41,6 +43,7 @@ struct TestPanel : TWControl<TestPanel, TWinControl> {
          .get = [](const TestPanel& p) -> std::int32_t { return p.Left(); },
          .set = [](TestPanel& p, std::int32_t v) { p.SetLeft(v); }},
         {.num = 14, .name = "IncludeIn", .code = pcStr, .saved = false,
+         .getS = [](const TestPanel& p) { return p.FIncludeIn; },
          .setS = [](TestPanel& p, std::string_view v) { p.FIncludeIn = v; }},
     };
     return rows;
@@ -72,6 +75,7 @@ void MakeTestPanel(std::string_view name, TWForm& form, TWinControl& parent, con
   auto* p = new TestPanel(&form);
   p->SetName(name);
   p->SetParent(&parent);
+  p->FixMade();
   p->LoadProps(data, high);
 }
 
@@ -103,11 +107,12 @@ class WUsersTest : public SettsTest {
     SetCurDir(cwd_);
     SettsTest::TearDown();
   }
-  // Files of the folder other than the settings files: temporaries left behind.
+  // Files of the folder other than the settings files and the logs: temporaries left behind.
   std::vector<std::string> Strays() const {
     std::vector<std::string> out;
     for (const auto& e : std::filesystem::directory_iterator(P("")))
-      if (e.is_regular_file() && !e.path().string().ends_with(".user.wyx") && e.path().filename() != "except.txt")
+      if (e.is_regular_file() && !e.path().string().ends_with(".user.wyx") && e.path().filename() != "except.txt" &&
+          e.path().filename() != "xwyx.txt")
         out.push_back(e.path().filename().string());
     return out;
   }
@@ -256,6 +261,11 @@ TEST_F(WUsersTest, AFailureAtAnyFileStepOfASaveKeepsTheOldText) {
           EXPECT_TRUE(saved) << "only the load met the fault";
         else
           EXPECT_FALSE(saved);
+        // The old text a failed load could not read is kept aside, never lost.
+        const bool unread =
+            hit && (hit->op == FileOp::Open || hit->op == FileOp::Read) && hit->path.ends_with("/MAIN.user.wyx");
+        EXPECT_EQ(Slurp(File() + ".refused"), unread ? old : "");
+        std::filesystem::remove(File() + ".refused");
         EXPECT_TRUE(Strays().empty());
       });
   EXPECT_EQ(FaultKinds(hits), (std::set<FileOp>{FileOp::Open, FileOp::Read, FileOp::Write, FileOp::Flush,
@@ -263,14 +273,74 @@ TEST_F(WUsersTest, AFailureAtAnyFileStepOfASaveKeepsTheOldText) {
   UserSettingsStore = store_.get();
 }
 
-// The store reads a text of the size limit whole and none longer.
+// The store reads a text of the size limit whole; one byte more is a text it
+// could not read, where a file that is not there is no text.
 TEST_F(WUsersTest, ATextOfTheSizeLimitIsReadAndOneByteMoreIsNot) {
   Store store(P(""));
   const std::string text(static_cast<std::size_t>(kSettingsTextMax), 'x');
+  std::string got = "stale";
+  std::uint32_t err = 1;
+  EXPECT_TRUE(store.GetSettingsForm("BIG", got, err));
+  EXPECT_EQ(got, "");
   Spit(P("BIG.user.wyx"), text);
-  EXPECT_TRUE(store.GetSettingsForm("BIG") == text);
+  EXPECT_TRUE(store.GetSettingsForm("BIG", got, err));
+  EXPECT_TRUE(got == text);
   Spit(P("BIG.user.wyx"), text + "x");
-  EXPECT_EQ(store.GetSettingsForm("BIG"), "");
+  EXPECT_FALSE(store.GetSettingsForm("BIG", got, err));
+  EXPECT_EQ(err, kErrNotEnoughMemory);
+  EXPECT_EQ(got, "");
+}
+
+// A text the store could not read (too long, or its open or read failing)
+// is a text not loaded: logged, and moved aside at the close whether the
+// close would have removed the file (nothing changed) or written a new one.
+TEST_F(WUsersTest, ATextTheStoreCouldNotReadIsKeptAside) {
+  const std::string small = Head() + "    Left=7;\r\n  \\;\r\n";
+  const std::string big = Head() + "    Left=7;\r\n" +
+                          std::string(static_cast<std::size_t>(kSettingsTextMax) + 1024 - Head().size() - 21, ' ') +
+                          "\r\n  \\;\r\n";
+  struct Row {
+    std::string what;
+    const std::string& text;
+    FileOp op;
+    std::uint32_t err;  // 0: no fault
+  };
+  const std::vector<Row> rows = {
+      {"a valid text 1 KB past the limit", big, FileOp::Open, 0},
+      {"an open refused", small, FileOp::Open, kErrAccessDenied},
+      {"an open out of descriptors", small, FileOp::Open, SysErr(EMFILE)},
+      {"a read failing", small, FileOp::Read, SysErr(EIO)},
+  };
+  for (const bool changed : {false, true})
+    for (const Row& r : rows) {
+      SCOPED_TRACE(r.what + (changed ? ", changed" : ", unchanged"));
+      std::filesystem::remove(P("xwyx.txt"));
+      std::filesystem::remove(File() + ".refused");
+      Spit(File(), r.text);
+      bool once = r.err != 0;
+      SetFileFault([&](FileOp op, const std::string& path) -> std::uint32_t {
+        if (!once || op != r.op || !path.ends_with("/MAIN.user.wyx")) return 0;
+        once = false;
+        return r.err;
+      });
+      Session([changed](TWForm* f) {
+        EXPECT_EQ(f->Left(), 100);
+        if (changed) f->SetLeft(500);
+      });
+      SetFileFault(nullptr);
+      EXPECT_TRUE(Slurp(File() + ".refused") == r.text);
+      EXPECT_EQ(Exists(), changed);
+      if (changed) EXPECT_NE(Slurp(File()).find("    Left=500;\r\n"), std::string::npos);
+      const std::uint32_t err = r.err ? r.err : kErrNotEnoughMemory;
+      const std::string log = Slurp(P("xwyx.txt"));
+      EXPECT_NE(log.find("Настройки окна [MAIN] не прочитаны: ошибка ["_w + std::to_string(err) + "]"), std::string::npos)
+          << log;
+      EXPECT_NE(log.find("Настройки окна [MAIN], которые не загрузились, сохранены в ["_w + store_->WayFileOnName("MAIN") +
+                         ".refused]"),
+                std::string::npos)
+          << log;
+    }
+  EXPECT_TRUE(boxes_->Boxes().empty());
 }
 
 // Hand-edited and damaged texts: what compiles applies, the rest is passed
@@ -385,9 +455,9 @@ TEST_F(WUsersTest, ABlockForAControlTheWindowLacks) {
     std::unique_ptr<TWForm> f(Window());
     f->Show();
     const auto b = boxes_->Boxes();
-    ASSERT_EQ(b.size(), 2u);
+    ASSERT_EQ(b.size(), 1u);  // one box for the load, naming the first block and their number
     EXPECT_EQ(b[0].text, "[PANEL9] нет на форме,"_w + std::string(10, ' ') + "\r\nа тип [TWPANEL] не обрабатывается"_w +
-                             std::string(10, ' ') + "\r\n");
+                             std::string(10, ' ') + "\r\n" + "Всего таких блоков: 2"_w + std::string(10, ' ') + "\r\n");
     EXPECT_EQ(b[0].caption, "ForwNewControl");
     EXPECT_EQ(f->FindControl("PANEL9"), nullptr);
   }
@@ -412,11 +482,90 @@ TEST_F(WUsersTest, ABlockForAControlTheWindowLacks) {
   EXPECT_EQ(button->Left(), 33);
   EXPECT_EQ(button->Caption(), "Ok");
   EXPECT_EQ(button->Parent(), f.get());
-  EXPECT_EQ(boxes_->Boxes().size(), 2u);
-  // Made controls have no snapshot: the next save leaves them out.
-  f->SetLeft(500);
-  f->SaveSettsForm();
-  EXPECT_EQ(Slurp(File()).find("PANEL9"), std::string::npos);
+  EXPECT_EQ(boxes_->Boxes().size(), 1u);
+}
+
+// Blocks of a class no text may make are told in one box per load, however
+// many: the first block's text alone for one, with their number for more.
+TEST_F(WUsersTest, BlocksThatCannotBeMadeAreToldInOneBoxPerLoad) {
+  const std::string tail(10, ' ');
+  const auto block = [](int k) { return "  + S" + std::to_string(k) + "<TWStatusBar>;\r\n    AlignWithMargins=T;\r\n    \\;\r\n"; };
+  for (const int blocks : {1, 300}) {
+    SCOPED_TRACE(blocks);
+    std::string text = Head();
+    for (int k = 0; k < blocks; ++k) text += block(k);
+    Spit(File(), text + "  \\;\r\n");
+    const std::size_t before = boxes_->Boxes().size();
+    std::unique_ptr<TWForm> f(Window());
+    f->Show();
+    auto b = boxes_->Boxes();
+    b.erase(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(before));
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(b[0].text, "[S0] нет на форме,"_w + tail + "\r\nа тип [TWSTATUSBAR] не обрабатывается"_w + tail + "\r\n" +
+                             (blocks > 1 ? "Всего таких блоков: 300"_w + tail + "\r\n" : ""));
+    EXPECT_EQ(b[0].caption, "ForwNewControl");
+  }
+}
+
+// Controls a text makes each inside the one before nest as deep as the limit;
+// the one that would go one level deeper goes on the window, logged with its
+// block's line, and the next nests in it again.
+TEST_F(WUsersTest, MadeControlsNestUpToTheLimit) {
+  std::string text = Head();
+  const int blocks = kMadeNestMax + 2;
+  for (int k = 0; k < blocks; ++k)
+    text += "  + E" + std::to_string(k) + "<TWPanel>;\r\n    IncludeIn=\"E" + std::to_string(k - 1) + "\";\r\n    \\;\r\n";
+  Spit(File(), text + "  \\;\r\n");
+  std::unique_ptr<TWForm> f(Window());
+  f->Show();
+  const auto made = [&f](int k) { return dynamic_cast<TWinControl*>(f->FindControl("E" + std::to_string(k))); };
+  ASSERT_NE(made(0), nullptr);
+  EXPECT_EQ(made(0)->Parent(), f.get());
+  for (int k = 1; k < blocks; ++k) {
+    ASSERT_NE(made(k), nullptr) << k;
+    EXPECT_EQ(made(k)->Parent(), k == kMadeNestMax ? f.get() : made(k - 1)) << k;
+  }
+  const std::string line = std::to_string(3 + 3 * kMadeNestMax);  // the block's first line
+  EXPECT_NE(Slurp(P("xwyx.txt")).find("Настройки окна [MAIN], строка "_w + line + ": [E" + std::to_string(kMadeNestMax) +
+                                      "] глубже "_w + std::to_string(kMadeNestMax) + " уровней вложения, помещен на форму"_w),
+            std::string::npos)
+      << Slurp(P("xwyx.txt"));
+  EXPECT_TRUE(boxes_->Boxes().empty());
+}
+
+// A control a text made has no design values of its own: its block is
+// written back at every close as it was read, whether the window changed
+// or not, so that the next show makes it again.
+TEST_F(WUsersTest, AControlATextMadeKeepsItsBlock) {
+  SetUserClassReg("TWPanel", &TestPanel::RegClassQYFRE);
+  SetUserControlMaker("TWPanel", &MakeTestPanel);
+  const std::string blocks = "  + NBTN<TWButton>;\r\n    Left=32;\r\n    Caption=\"Ok\";\r\n    \\;\r\n"
+                             "  + HOST<TWPanel>;\r\n    Left=5;\r\n    \\;\r\n"
+                             "  + INNER<TWPanel>;\r\n    IncludeIn=\"host\";\r\n    \\;\r\n";
+  Spit(File(), Head() + blocks + "  \\;\r\n");
+  const auto shown = [](TWForm* f) {
+    auto* b = dynamic_cast<TWButton*>(f->FindControl("NBTN"));
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->Left(), 32);
+    EXPECT_EQ(b->Caption(), "Ok");
+    auto* inner = dynamic_cast<TestPanel*>(f->FindControl("INNER"));
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(inner->Parent(), dynamic_cast<TWinControl*>(f->FindControl("HOST")));
+  };
+  Session(shown);  // closed unchanged
+  EXPECT_EQ(Slurp(File()), Head() + blocks + "  \\;\r\n");
+  Session([&](TWForm* f) {
+    shown(f);
+    f->SetLeft(500);
+  });
+  EXPECT_EQ(Slurp(File()), Head() + "    Left=500;\r\n" + blocks + "  \\;\r\n");
+  Session([&](TWForm* f) {
+    shown(f);
+    EXPECT_EQ(f->Left(), 500);
+    f->SetLeft(100);  // the window back at its design values
+  });
+  EXPECT_EQ(Slurp(File()), Head() + blocks + "  \\;\r\n");
+  EXPECT_TRUE(boxes_->Boxes().empty());
 }
 
 // Blocks find their controls by name while the list changes under them: a
@@ -484,6 +633,32 @@ TEST_F(WUsersTest, AnExceptionWhileApplyingCostsOnlyTheSettings) {
   EXPECT_EQ(p->ends, 1);
   f->Close();
   Application->ProcessMessages();
+}
+
+// A load that threw is a text not loaded: the close keeps it aside, changed
+// or not, where it would otherwise remove it or write over it.
+TEST_F(WUsersTest, ATextWhoseLoadThrewIsKeptAside) {
+  SetUserClassReg("TWPanel", &TestPanel::RegClassQYFRE);
+  const std::string text = Head() + "  + P<TWPanel>;\r\n    Left=3;\r\n    \\;\r\n  \\;\r\n";
+  for (const bool changed : {false, true}) {
+    SCOPED_TRACE(changed ? "changed" : "unchanged");
+    std::filesystem::remove(File() + ".refused");
+    Spit(File(), text);
+    SettsTest::Session(
+        [] {
+          TWForm* f = Window();
+          auto* p = new TestPanel(f);
+          p->SetName("P");
+          p->SetParent(f);
+          p->throws = true;
+          return f;
+        },
+        [changed](TWForm* f) {
+          if (changed) f->SetLeft(500);
+        });
+    EXPECT_EQ(Slurp(File() + ".refused"), text);
+    EXPECT_EQ(Exists(), changed);
+  }
 }
 
 }  // namespace

@@ -20,7 +20,9 @@ namespace {
 
 template <class T>
 void Make(std::string_view name, TWForm& form, TWinControl& parent, const std::uint8_t* data, std::int32_t high) {
-  T::CreateX(name, &form, &parent, "", "")->LoadProps(data, high);
+  T* c = T::CreateX(name, &form, &parent, "", "");
+  c->FixMade();
+  c->LoadProps(data, high);
 }
 
 }  // namespace

@@ -63,9 +63,12 @@ const Row kRows[] = {
         [](TWEdit& e, std::int32_t v) { e.Tag = v; }),
     Bool(3, "AlignWithMargins", true, [](const TWEdit& e) -> std::int32_t { return e.AlignWithMargins; },
          [](TWEdit& e, std::int32_t v) { e.AlignWithMargins = v != 0; }),
-    Int(4, "Left", false, nullptr, [](TWEdit& e, std::int32_t v) { e.SetLeft(v); }),
-    Int(5, "Top", false, nullptr, [](TWEdit& e, std::int32_t v) { e.SetTop(v); }),
-    Int(6, "Width", false, nullptr, [](TWEdit& e, std::int32_t v) { e.SetWidth(v); }),
+    Int(4, "Left", false, [](const TWEdit& e) -> std::int32_t { return e.Left(); },
+        [](TWEdit& e, std::int32_t v) { e.SetLeft(v); }),
+    Int(5, "Top", false, [](const TWEdit& e) -> std::int32_t { return e.Top(); },
+        [](TWEdit& e, std::int32_t v) { e.SetTop(v); }),
+    Int(6, "Width", false, [](const TWEdit& e) -> std::int32_t { return e.Width(); },
+        [](TWEdit& e, std::int32_t v) { e.SetWidth(v); }),
     Int(7, "Height", false, [](const TWEdit& e) -> std::int32_t { return e.Height(); },
         [](TWEdit& e, std::int32_t v) { e.SetHeight(v); }),
     Int(8, "Cursor", true, [](const TWEdit& e) -> std::int32_t { return e.Cursor(); },
@@ -211,7 +214,7 @@ void TWEdit::TransSetts() {
   if (!NewSettings()) return;
   FFrm->OutSetts("+ " + Name() + "<" + std::string(ScriptClass()) + ">;");
   FFrm->IndSetts(1);
-  FFrm->BegCmp(Snapshot());
+  FFrm->BegCmp(Snapshot(), Made());
   TransSettsLoop(*FFrm, *FFrm);
   FFrm->EndCmp();
   FFrm->OutSetts("\\;");

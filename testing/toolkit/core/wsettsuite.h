@@ -337,7 +337,8 @@ class SettSuite : public SettsTest {
     EXPECT_TRUE(boxes_->Boxes().empty());
   }
 
-  // Every class with a maker has a row, and each is made from its values.
+  // Every class with a maker has a row, and each is made from its values,
+  // and again from the block its close wrote.
   void CheckMade() {
     std::vector<std::string> makers, rows;
     for (const char* cls : settsuite::kCreatable)
@@ -350,28 +351,33 @@ class SettSuite : public SettsTest {
     std::string text = Head();
     for (const settsuite::MadeRow& r : made_) text += Block(r.name, r.cls, r.lines);
     Spit(File(), text + "  \\;\r\n");
-    const auto f = Shown();
-    for (const settsuite::MadeRow& r : made_) {
-      SCOPED_TRACE(r.cls);
-      TComponent* c = f->FindComponent(r.name);
-      ASSERT_NE(c, nullptr);
-      EXPECT_NE(f->FindControl(r.name), nullptr);
-      r.check(f.get(), c);
+    // The close of an unchanged window writes every made control's block
+    // back, and the next show makes each again from it.
+    for (const bool again : {false, true}) {
+      SCOPED_TRACE(again ? "made again from the text the close wrote" : "made from the text");
+      const auto f = Shown();
+      for (const settsuite::MadeRow& r : made_) {
+        SCOPED_TRACE(r.cls);
+        TComponent* c = f->FindComponent(r.name);
+        ASSERT_NE(c, nullptr);
+        EXPECT_NE(f->FindControl(r.name), nullptr);
+        r.check(f.get(), c);
+      }
+      f->SaveSettsForm();
     }
     EXPECT_TRUE(boxes_->Boxes().empty());
   }
 
-  // One warning per declared object of a class that is never made.
+  // Each class that is never made: its block gives the warning, in one box for its load.
   void CheckRefused() {
-    std::string text = Head();
-    for (const settsuite::RefusedRow& r : refused_) text += Block("NO" + UpStr(r.cls), r.cls, r.line + "\r\n");
-    Spit(File(), text + "  \\;\r\n");
-    const auto f = Shown();
-    const auto boxes = boxes_->Boxes();
-    ASSERT_EQ(boxes.size(), refused_.size());
     const std::string tail(10, ' ');
     for (std::size_t i = 0; i < refused_.size(); ++i) {
       const std::string cls = UpStr(refused_[i].cls);
+      SCOPED_TRACE(cls);
+      Spit(File(), Head() + Block("NO" + cls, refused_[i].cls, refused_[i].line + "\r\n") + "  \\;\r\n");
+      const auto f = Shown();
+      const auto boxes = boxes_->Boxes();
+      ASSERT_EQ(boxes.size(), i + 1);  // one box per load
       EXPECT_EQ(boxes[i].text, "[NO" + cls + "] нет на форме,"_w + tail + "\r\nа тип ["_w + cls +
                                    "] не обрабатывается"_w + tail + "\r\n");
       EXPECT_EQ(boxes[i].caption, "ForwNewControl");
