@@ -81,7 +81,8 @@ void BM_LogBesideManyLists(benchmark::State& state) {
     std::error_code ec;
     for (const auto end = Clock::now() + seconds; Clock::now() < end && !failed;) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      peak = std::max(peak, std::filesystem::file_size(wal, ec));
+      const std::uintmax_t size = std::filesystem::file_size(wal, ec);
+      if (!ec) peak = std::max(peak, size);
     }
     stop = true;
     for (std::thread& t : threads) t.join();

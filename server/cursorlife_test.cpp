@@ -393,8 +393,9 @@ TEST_F(CursorLifeTest, ACursorReadAgainAfterAPauseGoesBackPastTheStatementBound)
 // left half-read) still let the store's log start over: their snapshots go
 // together at the instants of the bound, the last session to let go copies
 // the whole log, so that a list read again before the next commit does not
-// hold the log, and a steady writer's log stays under a bound however long
-// the day (it grew with every commit).
+// hold the log, and a steady writer's log stays under a bound for as many
+// instants as it runs (it grew with every commit) when no list opens while
+// an instant's copy runs.
 TEST_F(CursorLifeTest, ListsOpenInSeveralSessionsKeepTheLogBounded) {
   const auto clock = std::make_shared<SetClock>();
   SetRetryClock(clock);
