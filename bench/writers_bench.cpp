@@ -14,7 +14,7 @@
 #include <string>
 
 #include "bench/goodsrows.h"
-#include "testing/rawclient.h"
+#include "bench/rawsession.h"
 
 namespace {
 
@@ -25,46 +25,20 @@ GoodsServer& TheServer() {
 
 std::atomic<std::int64_t> gSlowestUs{0};
 
-// One registered, signed-in client of the raw wire.
-struct Writer {
-  RawSocket m, r;
-  std::int32_t db = 0;
-
-  RawFrame Ask(const RawFrame& f, const std::string& tail = {}) {
-    RawFrame rep;
-    if (!m.Send(f, tail) || !m.Recv(rep)) rep.I32(98, -1);
-    return rep;
-  }
-  bool Join(std::uint16_t port) {
-    if (!m.ConnectTcp(port)) return false;
-    const std::int32_t id = Ask(RawFrame(93).Text("406.0.6.1")).I32(4);
-    RawFrame ack;
-    if (!r.ConnectTcp(port) || !r.Send(RawFrame(94).I32(4, id).Text("BENCH")) || !r.Recv(ack)) return false;
-    const std::string text = "v1,0,0,SUPPLY,IVANOV,secret,";
-    db = Ask(RawFrame(9).I32(74, static_cast<std::int32_t>(text.size())), text).I32(4);
-    return db != 0;
-  }
-  // One transaction of one insert; false when any step failed.
-  bool Insert(std::int32_t n) {
-    const RawFrame begin = Ask(RawFrame(35).I32(4, db));
-    if (begin.I32(98) != 0) return false;
-    const std::int64_t t = begin.I64(90);
-    const std::string sql = "insert into GOODS (NAME, PRICE) values ('w', " + std::to_string(n) + ")";
-    const bool ok =
-        Ask(RawFrame(42).I32(4, db).I64(90, t).I32(82, static_cast<std::int32_t>(sql.size())), sql).I32(98) == 0;
-    return Ask(RawFrame(ok ? 36 : 37).I32(4, db).I64(90, t)).I32(98) == 0 && ok;
-  }
-};
+// One transaction of one insert; false when any step failed.
+bool Insert(RawSession& w, std::int32_t n) {
+  return w.Exec("insert into GOODS (NAME, PRICE) values ('w', " + std::to_string(n) + ")");
+}
 
 void BM_WritersAtOnce(benchmark::State& state) {
   GoodsServer& server = TheServer();
   if (server.failed) return state.SkipWithError(server.failed);
-  Writer w;
+  RawSession w;
   if (!w.Join(server.srv.Port())) return state.SkipWithError("sign-in");
   std::int64_t failures = 0, n = 0;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
-    if (!w.Insert(static_cast<std::int32_t>(++n))) ++failures;
+    if (!Insert(w, static_cast<std::int32_t>(++n))) ++failures;
     const std::int64_t us =
         std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count();
     // Kept inside the loop: every thread's is in before the loop's end lets thread 0 report.

@@ -226,7 +226,8 @@ bool TSrvCursor::Run(std::int32_t& err) {
   }
   readErr_ = 0;
   since_ = Now();
-  wayBack_ = 0;
+  spent_ = 0;
+  wentBack_ = false;
   columns_ = reading_->ColumnNames();
   decls_ = reading_->ColumnDecls();
   countSql_ = CountText(sql_.sql, *reading_);
@@ -253,6 +254,7 @@ bool TSrvCursor::Reach(std::int64_t n, std::int32_t& err) {
     if (!Run(err)) return false;
     cur_ = at;
   }
+  const std::int64_t from = reading_ && rows_.Rows() < n ? Now() : -1;
   while (reading_ && rows_.Rows() < n) {
     if (!reading_->Step(readErr_)) {
       StopReading();
@@ -269,6 +271,7 @@ bool TSrvCursor::Reach(std::int64_t n, std::int32_t& err) {
     ++read_;
     if (rows_.Rows() == 1) first_ = row_;
   }
+  if (from >= 0) spent_ += Now() - from;
   err = rows_.Rows() < n ? readErr_ : 0;
   return err == 0;
 }
@@ -309,6 +312,7 @@ void TSrvCursor::StopReading() {
 }
 
 bool TSrvCursor::Skip(std::int64_t n, std::int32_t& err) {
+  const std::int64_t from = reading_ && read_ < n ? Now() : -1;
   while (reading_ && read_ < n) {
     if (!reading_->Step(readErr_)) {
       StopReading();
@@ -320,6 +324,7 @@ bool TSrvCursor::Skip(std::int64_t n, std::int32_t& err) {
       lastAt_ = n;
     }
   }
+  if (from >= 0) spent_ += Now() - from;
   err = read_ < n ? readErr_ : 0;
   return read_ >= n && lastAt_ == n;
 }
@@ -366,15 +371,18 @@ void TSrvCursor::Park() {
 }
 
 bool TSrvCursor::Refresh() {
+  usedAt_ = Now();
   if (!stale_.exchange(false)) return false;
-  const std::int64_t at = cur_, from = Now();
+  // Going back re-reads what earlier requests read within their bounds: the
+  // request is given that time again, beyond its own bound.
+  if (TRequestBound* b = store_.BoundBy()) b->Grant(spent_);
+  const std::int64_t at = cur_;
   std::int64_t got = 0;
   std::int32_t err = 0;
   if (Run(err)) {
     CountUpTo(at, got, err);  // a failure stays the cursor's, for its next use
     cur_ = got;
-    since_ = Now();
-    wayBack_ = since_ - from;
+    wentBack_ = true;
   }
   return true;
 }
@@ -382,7 +390,8 @@ bool TSrvCursor::Refresh() {
 std::int64_t TSrvCursor::SnapshotDue(std::int64_t boundMs) const {
   if (!reading_) return INT64_MAX;
   const std::int64_t every = std::max<std::int64_t>(boundMs, 1);
-  return ((since_ + kReadOnPerWayBack * wayBack_) / every + 1) * every;
+  if (!wentBack_) return (since_ / every + 1) * every;
+  return ((usedAt_ + every - 1) / every + 1) * every;
 }
 
 std::int64_t TSrvCursor::Now() const {

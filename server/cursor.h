@@ -124,16 +124,19 @@ class TSrvCursor {
   bool Holding() const { return reading_ != nullptr; }
   // When that snapshot is to go (INT64_MAX: none held): the snapshots of all
   // cursors go together at instants every boundMs on the retry clock, so that
-  // now and then none is held and the store's log starts over. A snapshot goes
-  // at the first instant after it has been held kReadOnPerWayBack times as
-  // long as the way back to its row took (none for a fresh run), counted from
-  // when it stood there: so a cursor in use spends at most a fifth of its time
-  // going back, and its reading stays linear however long it goes on.
+  // now and then none is held and the store's log starts over. A fresh one goes
+  // at the first instant after it began; one its cursor went back for (a read
+  // after a let-go or a change) stays while its client reads the cursor, and
+  // goes at the first instant a whole boundMs after its last use: a cursor read
+  // without a pause goes back at most once, whatever its SELECT costs.
   std::int64_t SnapshotDue(std::int64_t boundMs) const;
-  static constexpr std::int64_t kReadOnPerWayBack = 4;
   // Lets go of that snapshot: the statement ends, and the cursor's next use
   // runs its SELECT again at the same row, as after a change.
   void Park();
+  // Notes a use of the cursor by its client and, when it is marked for a new
+  // read, runs the SELECT again up to its row (true then). That way back is
+  // given, beyond the request's bound, the time the rows took to read before,
+  // so that it never fails a read that would have succeeded without it.
   bool Refresh();
   const std::string& StructText() const { return structText_; }
 
@@ -195,8 +198,10 @@ class TSrvCursor {
   TSqlRow first_, row_;  // the first row's values (for AdoptColumns), the row being read
   int keyCol_ = -1, orderCol_ = -1;  // the columns whose values rows_ keeps for PosKey and SearchOrder
   std::unique_ptr<TSqlStmt> reading_;  // while rows are left in the statement
-  std::int64_t since_ = 0;             // when reading_ last stood on the row it was run for
-  std::int64_t wayBack_ = 0;           // how long its run took to get back to that row
+  std::int64_t since_ = 0;             // when reading_ began
+  std::int64_t usedAt_ = 0;            // when the client last used the cursor
+  std::int64_t spent_ = 0;             // the time reading_ has taken to give its rows so far
+  bool wentBack_ = false;              // reading_ was run again to a row the client stood on
   std::int32_t readErr_ = 0;           // the failure that ended the reading, 0 when none
   std::int64_t read_ = 0;              // rows the statement gave; past Kept() when a fetch skipped
   std::int64_t lastAt_ = 0;            // the row a skip landed on, whose record last_ holds (0: none)

@@ -306,36 +306,86 @@ TEST_F(CursorLifeTest, SnapshotsFallDueAtTheNextInstantOfTheBound) {
   }
 }
 
-// A cursor read without a pause reads at its pace for as long as it reads,
-// though the way back to its row comes to take longer than the bound: it
-// reads on after each way back four times as long as that took, so its later
-// rows cost what its first ones did (a way back at every fetch made the last
-// ones cost ten times as much).
-TEST_F(CursorLifeTest, ACursorReadWithoutAPauseKeepsItsPace) {
+// The SELECT whose every row costs a few looks of the bound (a pair of tables
+// walked for it), so that on the tick clock reading more rows takes longer.
+const char kSlowSelect[] =
+    "select ID, NAME from GOODS where (select count(*) from GOODS g2, GOODS g3 "
+    "where g2.ID <= 5 + GOODS.ID * 0) > 0 order by ID";
+
+// Reads rows from..to of cursor h one fetch at a time; the clock after each
+// row (at[0] the clock before the first), empty when a fetch failed.
+std::vector<std::int64_t> ReadRows(Client& c, std::int32_t h, int from, int to, const std::atomic<std::int64_t>& now) {
+  std::vector<std::int64_t> at{now};
+  for (int i = from; i <= to; ++i) {
+    std::int32_t key = 0, err = 0;
+    const bool ok = c.Fetch(h, i == 1 ? fetFirst : fetRel, 1, key, err);
+    EXPECT_TRUE(ok && key == i) << "row " << i << " err " << err;
+    if (!ok || key != i) return {};
+    at.push_back(now);
+  }
+  return at;
+}
+
+// A cursor read without a pause reads to its end at its pace, whatever its
+// SELECT costs: it goes back to its row once, at the first instant after it
+// opened, and keeps that snapshot while it is read. The whole read takes
+// several times the statement bound and every bound of the snapshot: before,
+// it went back again at later instants, each way back five times the one
+// before, and the first past the statement bound failed the read.
+TEST_F(CursorLifeTest, ACursorReadWithoutAPauseReadsToItsEndAtItsPace) {
   const auto clock = std::make_shared<TickClock>();
   SetRetryClock(clock);
   opt_.snapshotMs = 20;
+  opt_.statementMs = 60;
   StartServer();
   Client a;
   Join(a);
-  // Each row costs a few looks of the bound: a pair of tables walked for it.
-  const std::int32_t h = a.OpenCursor(
-      "select ID, NAME from GOODS where (select count(*) from GOODS g2, GOODS g3 "
-      "where g2.ID <= 5 + GOODS.ID * 0) > 0 order by ID");
+  const std::int32_t h = a.OpenCursor(kSlowSelect);
   ASSERT_NE(h, 0);
   constexpr int kRows = 100, kPart = 20;
-  std::vector<std::int64_t> at{clock->now_};  // the clock after each row
-  for (int i = 1; i <= kRows; ++i) {
-    std::int32_t key = 0, err = 0;
-    ASSERT_TRUE(a.Fetch(h, i == 1 ? fetFirst : fetRel, 1, key, err)) << i;
-    ASSERT_EQ(key, i);
-    at.push_back(clock->now_);
-  }
+  const std::vector<std::int64_t> at = ReadRows(a, h, 1, kRows, clock->now_);
+  ASSERT_EQ(at.size(), kRows + 1u);
+  ASSERT_GT(at[kRows] - at[0], 5 * opt_.statementMs);
+  // Its last rows cost what its first did (a quarter more at most: they read
+  // the same, the clock is looked at once more when a wait for a request ends).
   const std::int64_t first = at[kPart] - at[0], last = at[kRows] - at[kRows - kPart];
-  EXPECT_LE(last, 2 * first) << first << " " << last;
-  // It went back to its row more than once, and at most once per bound.
+  EXPECT_LE(4 * last, 5 * first) << first << " " << last;
+  EXPECT_TRUE(srv_.WaitParked(1, 0));
+  EXPECT_FALSE(srv_.WaitParked(2, 0));
+}
+
+// A cursor whose client paused lets go of its snapshot, and going back to its
+// row after the pause takes as long as its rows took to read: longer than the
+// statement bound, which it is given again, so the read goes on (it failed
+// with 10060). Its snapshot then stays while it is read, going a whole bound
+// after its last use.
+TEST_F(CursorLifeTest, ACursorReadAgainAfterAPauseGoesBackPastTheStatementBound) {
+  const auto clock = std::make_shared<TickClock>();
+  SetRetryClock(clock);
+  opt_.snapshotMs = 1000;
+  opt_.statementMs = 60;
+  StartServer();
+  Client a;
+  Join(a);
+  const std::int32_t h = a.OpenCursor(kSlowSelect);
+  ASSERT_NE(h, 0);
+  std::vector<std::int64_t> at = ReadRows(a, h, 1, 60, clock->now_);
+  ASSERT_FALSE(at.empty());
+  ASSERT_GT(at.back() - at.front(), 2 * opt_.statementMs);
+  ASSERT_LT(at.back(), opt_.snapshotMs);  // read in one snapshot
+  clock->now_ = 2 * opt_.snapshotMs;      // the pause
+  ASSERT_FALSE(ReadRows(a, h, 61, 62, clock->now_).empty());
+  EXPECT_TRUE(srv_.WaitParked(1, 0));
+  // Read on within the next bound, it keeps the snapshot it went back for.
+  clock->now_ = 3 * opt_.snapshotMs - 1;
+  ASSERT_FALSE(ReadRows(a, h, 63, 63, clock->now_).empty());
+  clock->now_ = 3 * opt_.snapshotMs + 1;
+  ASSERT_FALSE(ReadRows(a, h, 64, 64, clock->now_).empty());
+  EXPECT_FALSE(srv_.WaitParked(2, 0));
+  // Left a whole bound, it lets go.
+  clock->now_ = 5 * opt_.snapshotMs;
+  EXPECT_EQ(a.Count(0), 0);
   EXPECT_TRUE(srv_.WaitParked(2, 0));
-  EXPECT_FALSE(srv_.WaitParked((at[kRows] - at[0]) / opt_.snapshotMs + 2, 0));
 }
 
 // Lists open in several sessions whose snapshots overlap all the time (each
@@ -343,8 +393,9 @@ TEST_F(CursorLifeTest, ACursorReadWithoutAPauseKeepsItsPace) {
 // left half-read) still let the store's log start over: their snapshots go
 // together at the instants of the bound, the last session to let go copies
 // the whole log, so that a list read again before the next commit does not
-// hold the log, and a steady writer's log stays under a bound however long
-// the day (it grew with every commit).
+// hold the log, and a steady writer's log stays under a bound for as many
+// instants as it runs (it grew with every commit) when no list opens while
+// an instant's copy runs.
 TEST_F(CursorLifeTest, ListsOpenInSeveralSessionsKeepTheLogBounded) {
   const auto clock = std::make_shared<SetClock>();
   SetRetryClock(clock);

@@ -18,6 +18,10 @@ void TRequestBound::Begin(std::uint32_t boundMs) {
   reason_ = 0;
 }
 
+void TRequestBound::Grant(std::int64_t ms) {
+  if (ms > 0) boundMs_ = ms > INT64_MAX - boundMs_ ? INT64_MAX : boundMs_ + ms;
+}
+
 std::int64_t TRequestBound::NowMs() const { return clock_ ? clock_->NowMs() : start_; }
 
 std::int32_t TRequestBound::Check() {

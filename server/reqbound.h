@@ -32,6 +32,8 @@ class TRequestBound {
   void Watch(const std::atomic<bool>* stopping, int clientFd);
   // A new request: its statements together may run for boundMs.
   void Begin(std::uint32_t boundMs);
+  // The request under way may run ms longer (saturating).
+  void Grant(std::int64_t ms);
   // The code to stop with now (0: go on); asked by the progress handler.
   std::int32_t Check();
   // Waits on cv (lock held on entry and return) until ready() or the bound or

@@ -93,7 +93,7 @@ bool TSession::DoCursor(const RSVHDR& rq) {
   }
   std::int32_t err = 0, n = 0;
   std::int64_t count = 0;
-  cur->Refresh();
+  if (rq.cmd != rcmCloseCursor) cur->Refresh();  // a cursor let go of is not read again to close it
   switch (rq.cmd) {
     case rcmCloseCursor: DropCursor(h); break;
     case rcmCountCursor:
