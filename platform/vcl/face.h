@@ -28,6 +28,8 @@ bool FaceFontDialog(HWND owner, TFont& font);
 
 // Widgets
 FaceWidget* FaceCreate(TControl* c, TFaceKind kind);
+// The control has begun to be freed: the widget passes nothing to it any more.
+void FaceDetach(FaceWidget* w);
 void FaceDestroy(FaceWidget* w);  // parked while any handler is on the stack
 void FaceSetParent(FaceWidget* w, FaceWidget* parent);
 void FaceSetBounds(FaceWidget* w, int left, int top, int width, int height);
