@@ -132,6 +132,13 @@ enum TColSort : std::uint8_t { cosNIL, cosASC, cosDESC };  // The sort order a c
 // Whether a column may be sorted by a click on its head.
 enum TColumnSort : std::uint8_t { csmNIL, csmYES, csmDIS };
 
+// The cell gaps (ZazorH, ZazorV) as the design gave them, taken at the first
+// scaling: each scaling starts from them, so that changes of the screen back
+// and forth do not wear the gaps down (2 became 1 and stayed 1).
+struct TGaps {
+  std::int32_t h = -1, v = -1;
+};
+
 // One column of a grid: bound by name to a field of the source's structure.
 class TColumn {
  public:
@@ -170,10 +177,15 @@ class TColumn {
   bool FVisible = false, FDisable = false;
   std::int32_t FOrder = 0, FWidth = 0, FZWidth = -1, Flda = 0, Fldc = 0;
   std::int32_t FSetWidth = 0;  // the last width SWidth took: what the settings hold
+  // How the width was last fitted to the texts (AutoWidth): to the rows, or
+  // to the rows and the head; none once a width was given (SWidth). A fitted
+  // column is fitted again at the new fonts when the screen changes.
+  enum TFit : std::uint8_t { fitNone, fitRows, fitRowsAndHead } FFit = fitNone;
   bool FEditor = false, FHideForUser = false;
   TBFont FSimpFont{2}, FCurrFont{3};
   bool FSelfFont = false;
   std::int32_t FZazorH = 0, FZazorV = 0;
+  TGaps FDesignGaps;
   TAlignH FAlignH = clhLeft;
   TAlignV FAlignV = clvTop;
   bool FNoDefAlignH = false, FVariableWidth = false, FZVariableWidth = false;
@@ -572,6 +584,7 @@ class TWGrid : public TWControl<TWGrid, TDrawGrid>, public IEppGrid, public IEpp
   std::int32_t FRowsInHead = 1;
   // Layout.
   std::int32_t FZftlS = 0, FZfbgS = 0, FZfslS = 0, FZazorH = 2, FZazorV = 0, FRHeight = 0, FRowsPerWindow = 0;
+  TGaps FDesignGaps;
   bool FDataPropsDef = false;
   bool FUnsized = false;  // a slot's column has no width yet
   std::int32_t FWidthResize = 0, Fforw = 0;

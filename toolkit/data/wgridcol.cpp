@@ -28,6 +28,7 @@ void TColumn::SetName(std::string_view name) {
 void TColumn::SWidth(std::int32_t n) {
   FitWidth(n);
   FSetWidth = n;
+  FFit = fitNone;
 }
 
 void TColumn::FitWidth(std::int32_t n) {
@@ -366,6 +367,7 @@ void TWGrid::AutoWidth(std::int32_t slot, const FRUHA* head, bool withHead) {
     for (const std::string& line : col.HeadLines()) measure(line, clear);
   }
   col.FitWidth(std::min(w + FZazorH, Screen ? Screen->Width() : w + FZazorH));
+  col.FFit = withHead ? TColumn::fitRowsAndHead : TColumn::fitRows;
 }
 
 void TWGrid::FitUnsizedColumns() {
