@@ -146,6 +146,36 @@ TEST_F(BuyerCardTest, NoCaptionOrColumnIsCutOrOutsideItsParentOnAnySupportedScre
   }
 }
 
+// The card's number edits show their whole value at every supported screen,
+// opened there or after a change from another: «Минимальная сумма» showed
+// «1500.7(» and «Наценка» «3.0(» at 1600 x 1000, the value padded with blanks to
+// its 15 letters in an edit whose width followed the screen's width factor.
+TEST_F(BuyerCardTest, NumberEditsShowTheirWholeValueOnEverySupportedScreen) {
+  for (const auto& screen : kScreens) {
+    SCOPED_TRACE(ScreenName(screen));
+    Screen->SetSizeForTest(screen.first, screen.second);
+    UseProgramMainWindow();
+    TEDITCLN* card = Open(1);
+    auto check = [&](const char* when) {
+      for (auto [edit, value] : {std::pair{card->EDORDMINSUM, 1500.75}, {card->EDNAC, 3.0}}) {
+        std::memcpy(edit->Field().fld, &value, sizeof value);
+        edit->RegenSelf();
+      }
+      Application->ProcessMessages();
+      EXPECT_EQ(CutNumberEdits(card), std::vector<std::string>{}) << when;
+    };
+    check("opened");
+    for (const auto& other : kScreens) {
+      Screen->SetSizeForTest(other.first, other.second);
+      card->DisplayChanged();
+      Screen->SetSizeForTest(screen.first, screen.second);
+      card->DisplayChanged();
+    }
+    check("after changes to every other screen and back");
+    delete card;
+  }
+}
+
 TEST_F(BuyerCardTest, ACardThatDoesNotLoadShowsNothing) {
   struct Case {
     std::int32_t key, supplier, error;
