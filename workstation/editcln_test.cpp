@@ -176,6 +176,27 @@ TEST_F(BuyerCardTest, NumberEditsShowTheirWholeValueOnEverySupportedScreen) {
   }
 }
 
+// The card shown centred at 1366 x 768 keeps its place, scaled, when the
+// screen is set to 1600 x 1000, and comes back to it; it went to the
+// screen's top-left corner (its design place) before.
+TEST_F(BuyerCardTest, TheCardKeepsItsPlaceScaledWhenTheScreenChanges) {
+  Screen->SetSizeForTest(1366, 768);
+  UseProgramMainWindow();
+  TEDITCLN* card = Open(1);
+  const int left = card->Left(), top = card->Top();
+  ASSERT_GT(left, 0);
+  ASSERT_GT(top, 0);
+  Screen->SetSizeForTest(1600, 1000);
+  card->DisplayChanged();
+  EXPECT_NEAR(card->Left(), left * 1600.0 / 1366, 2.0);
+  EXPECT_NEAR(card->Top(), top * 1000.0 / 768, 2.0);
+  Screen->SetSizeForTest(1366, 768);
+  card->DisplayChanged();
+  EXPECT_EQ(card->Left(), left);
+  EXPECT_EQ(card->Top(), top);
+  delete card;
+}
+
 TEST_F(BuyerCardTest, ACardThatDoesNotLoadShowsNothing) {
   struct Case {
     std::int32_t key, supplier, error;
