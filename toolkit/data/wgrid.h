@@ -177,10 +177,9 @@ class TColumn {
   bool FVisible = false, FDisable = false;
   std::int32_t FOrder = 0, FWidth = 0, FZWidth = -1, Flda = 0, Fldc = 0;
   std::int32_t FSetWidth = 0;  // the last width SWidth took: what the settings hold
-  // How the width was last fitted to the texts (AutoWidth): to the rows, or
-  // to the rows and the head; none once a width was given (SWidth). A fitted
-  // column is fitted again at the new fonts when the screen changes.
-  enum TFit : std::uint8_t { fitNone, fitRows, fitRowsAndHead } FFit = fitNone;
+  // The width was fitted to the texts (AutoWidth), not given (SWidth): such a
+  // column is fitted again, at the new fonts, when the screen changes.
+  bool FFitted = false;
   bool FEditor = false, FHideForUser = false;
   TBFont FSimpFont{2}, FCurrFont{3};
   bool FSelfFont = false;
@@ -461,6 +460,9 @@ class TWGrid : public TWControl<TWGrid, TDrawGrid>, public IEppGrid, public IEpp
   // frame's texts; the painting runs it, so the frame is read by then. A
   // detail without its master's record fits them once it shows rows again.
   void FitUnsizedColumns();
+  // The slot's column loses its width: the next painting fits it to the rows
+  // it then shows and its head, as a window opened afresh.
+  void Unsize(std::int32_t slot);
   void UpdateHScroll();
   void ColumnMoved(int from, int to) override;
   // The panel becomes the head tool panel of the first column of that name.

@@ -376,16 +376,15 @@ void TWGrid::Masht(TMashtMode mode) {
   SetBounds(left, top, width, height);
   const double f = FZWidth < 1 ? kw : static_cast<double>(width) / FZWidth;
   const int line = GridLineWidth();
-  const FRUHA* shown = ShownHead();
   for (std::size_t i = 0; i < Fcol.size(); ++i) {
     TColumn& c = *Fcol[i].cld;
     c.FVariableWidth = c.FZVariableWidth;
     // A width fitted to the texts is no design width: scaled by the width
     // factor while the fonts follow the height factor, it cut them. It is
-    // fitted again at the new fonts, as a window opened afresh fits it.
-    if (c.FFit != TColumn::fitNone && shown) {
-      AutoWidth(static_cast<std::int32_t>(i), shown, c.FFit == TColumn::fitRowsAndHead);
-      if (!Fcol[i].wih) SetColWidths(static_cast<int>(i), c.FWidth);
+    // fitted again at the new fonts by the next painting, to the rows the
+    // window then holds for its new size, as a window opened afresh fits it.
+    if (c.FFitted) {
+      Unsize(static_cast<std::int32_t>(i));
       continue;
     }
     if (c.FZWidth < 0) continue;  // no width yet: the painting fits it at the new fonts

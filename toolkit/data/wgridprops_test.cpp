@@ -237,8 +237,9 @@ TEST_F(GridTest, RegisteredOnceWithItsClassesAndEnumerations) {
 // A grid of a window opened at 1366 x 768 fits its columns to their texts;
 // the screen set to 1600 x 1000, its fonts grow by the height factor while
 // design widths scale by the width factor. The fitted columns are fitted again
-// at the new fonts, as a window opened afresh fits them; scaled as design
-// widths they cut their texts. A width the user gave is scaled as before.
+// at the new fonts by the next painting, as a window opened afresh fits them;
+// scaled as design widths they cut their texts. A width the user gave is
+// scaled as before.
 TEST_F(GridTest, ColumnsFittedToTheirTextsAreFittedAgainAfterAScreenChange) {
   Table(12);
   const std::uint8_t design[] = {57, 1, 2, 'I', 'D', 3, 1, 255,                 // Column ID, no width
@@ -265,13 +266,16 @@ TEST_F(GridTest, ColumnsFittedToTheirTextsAreFittedAgainAfterAScreenChange) {
   const std::vector<int> old = widths(g);
   screen(1600, 1000);
   g->Masht(mshDisp);
+  Paint(*g);  // fits again to the rows held for the new size
   EXPECT_EQ(widths(g), widths(opened("GrdFresh")));
   EXPECT_GT(widths(g)[1], old[1]) << "the fonts grew";
   // Back and forth: the gaps and widths come back (2 became 1 for good before).
   screen(1366, 768);
   g->Masht(mshDisp);
+  Paint(*g);
   screen(1920, 1080);
   g->Masht(mshDisp);
+  Paint(*g);
   EXPECT_EQ(g->FZazorH, 2);
   EXPECT_EQ(g->Columns()[1]->FZazorH, 2);
   EXPECT_EQ(widths(g), widths(opened("GrdDesign")));
