@@ -146,6 +146,57 @@ TEST_F(BuyerCardTest, NoCaptionOrColumnIsCutOrOutsideItsParentOnAnySupportedScre
   }
 }
 
+// The card's number edits show their whole value at every supported screen,
+// opened there or after a change from another: «Минимальная сумма» showed
+// «1500.7(» and «Наценка» «3.0(» at 1600 x 1000, the value padded with blanks to
+// its 15 letters in an edit whose width followed the screen's width factor.
+TEST_F(BuyerCardTest, NumberEditsShowTheirWholeValueOnEverySupportedScreen) {
+  for (const auto& screen : kScreens) {
+    SCOPED_TRACE(ScreenName(screen));
+    Screen->SetSizeForTest(screen.first, screen.second);
+    UseProgramMainWindow();
+    TEDITCLN* card = Open(1);
+    auto check = [&](const char* when) {
+      for (auto [edit, value] : {std::pair{card->EDORDMINSUM, 1500.75}, {card->EDNAC, 3.0}}) {
+        std::memcpy(edit->Field().fld, &value, sizeof value);
+        edit->RegenSelf();
+      }
+      Application->ProcessMessages();
+      EXPECT_EQ(CutNumberEdits(card), std::vector<std::string>{}) << when;
+    };
+    check("opened");
+    for (const auto& other : kScreens) {
+      Screen->SetSizeForTest(other.first, other.second);
+      card->DisplayChanged();
+      Screen->SetSizeForTest(screen.first, screen.second);
+      card->DisplayChanged();
+    }
+    check("after changes to every other screen and back");
+    delete card;
+  }
+}
+
+// The card shown centred at 1366 x 768 keeps its place, scaled, when the
+// screen is set to 1600 x 1000, and comes back to it; it went to the
+// screen's top-left corner (its design place) before.
+TEST_F(BuyerCardTest, TheCardKeepsItsPlaceScaledWhenTheScreenChanges) {
+  Screen->SetSizeForTest(1366, 768);
+  UseProgramMainWindow();
+  TEDITCLN* card = Open(1);
+  const int left = card->Left(), top = card->Top();
+  ASSERT_GT(left, 0);
+  ASSERT_GT(top, 0);
+  Screen->SetSizeForTest(1600, 1000);
+  card->DisplayChanged();
+  EXPECT_NEAR(card->Left(), left * 1600.0 / 1366, 2.0);
+  EXPECT_NEAR(card->Top(), top * 1000.0 / 768, 2.0);
+  Screen->SetSizeForTest(1366, 768);
+  card->DisplayChanged();
+  EXPECT_EQ(card->Left(), left);
+  EXPECT_EQ(card->Top(), top);
+  delete card;
+}
+
 TEST_F(BuyerCardTest, ACardThatDoesNotLoadShowsNothing) {
   struct Case {
     std::int32_t key, supplier, error;

@@ -188,6 +188,27 @@ TEST_F(BuyerWindowTest, NoCaptionOrColumnIsCutOrOutsideItsParentOnAnySupportedSc
   }
 }
 
+// The window opened at one supported screen and the screen set to another:
+// no column cuts a head or a text it showed whole before. From 1366 x 768 to
+// 1600 x 1000 every column cut its text («АО "Здоровь», «6315100», «БД по»):
+// the widths fitted at the old screen were scaled as design widths.
+TEST_F(BuyerWindowTest, NoColumnIsCutAfterTheScreenChangesFromOneSupportedSizeToAnother) {
+  for (const auto& from : kScreens)
+    for (const auto& to : kScreens) {
+      if (from == to) continue;
+      SCOPED_TRACE(ScreenName(from) + " to " + ScreenName(to));
+      Screen->SetSizeForTest(from.first, from.second);
+      UseProgramMainWindow();
+      TVIEWCLN* w = Open();
+      ASSERT_EQ(CutColumnsOf(w), std::vector<std::string>{});
+      Screen->SetSizeForTest(to.first, to.second);
+      w->DisplayChanged();
+      Paint(w->CLTSELLIST);
+      EXPECT_EQ(CutColumnsOf(w), std::vector<std::string>{});
+      delete w;
+    }
+}
+
 // On the smallest screen and the largest the buyers grid's fonts scale with
 // the window, and the columns fitted to them lie whole inside the grid.
 TEST_F(BuyerWindowTest, TheBuyersColumnsLieInsideTheirGridOnTheSmallestAndTheLargestScreen) {

@@ -201,6 +201,28 @@ TEST_F(DocWindowTest, NoCaptionOrColumnIsCutOrOutsideItsParentOnAnySupportedScre
   }
 }
 
+// Each list window opened at one supported screen and the screen set to
+// another, either way: no column cuts a head or a text it showed whole.
+TEST_F(DocWindowTest, NoColumnIsCutAfterTheScreenChanges) {
+  const std::pair<int, int> changes[][2] = {{{1366, 768}, {1600, 1000}}, {{1600, 1000}, {1366, 768}},
+                                            {{1280, 800}, {1920, 1080}}, {{1920, 1080}, {1280, 800}}};
+  for (const auto& [from, to] : changes) {
+    SCOPED_TRACE(ScreenName(from) + " to " + ScreenName(to));
+    for (int kind : {2, 3, 4, 5}) {
+      Screen->SetSizeForTest(from.first, from.second);
+      UseProgramMainWindow();
+      TViewDocs* w = Open(kind);
+      ASSERT_EQ(CutColumnsOf(w), std::vector<std::string>{}) << kind;
+      Screen->SetSizeForTest(to.first, to.second);
+      w->DisplayChanged();
+      for (TWGrid* g : {w->Heads, w->Lines})
+        if (g) Paint(g);
+      EXPECT_EQ(CutColumnsOf(w), std::vector<std::string>{}) << kind;
+      delete w;
+    }
+  }
+}
+
 // ---- the price lists ------------------------------------------------------------------------
 
 TEST_F(DocWindowTest, ThePriceListsShowTheSwitchedOnListsWithTicksAndCrosses) {

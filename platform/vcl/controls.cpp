@@ -53,6 +53,14 @@ TComponent::~TComponent() {
   }
 }
 
+void TComponent::operator delete(TComponent* c, std::destroying_delete_t) {
+  void* block = dynamic_cast<void*>(c);  // where the whole object was allocated
+  c->destroying_ = true;
+  c->BeforeDestruction();
+  c->~TComponent();
+  ::operator delete(block);
+}
+
 bool TComponent::SetName(std::string_view name) {
   if (!name.empty() && !IsIdent(name)) return false;
   const std::string key = NameKey(name);
@@ -81,6 +89,8 @@ TControl::TControl(TComponent* owner, TFaceKind kind)
   FaceSetFont(face_, font_);
   font_.OnChange = [this] { FontChanged(); };
 }
+
+void TControl::BeforeDestruction() { FaceDetach(face_); }
 
 TControl::~TControl() {
   if (parent_) {
@@ -332,9 +342,16 @@ TWinControl::TWinControl(TComponent* owner, TFaceKind kind) : TControl(owner, ki
   handle_ = Application->RegisterWindow(this);
 }
 
+void TWinControl::BeforeDestruction() {
+  TControl::BeforeDestruction();
+  Application->UnregisterWindow(handle_);
+}
+
 TWinControl::~TWinControl() {
   // Parented children go first, newest first, whoever owns them; the rest
-  // are not realigned as they go.
+  // are not realigned as they go. Hiding and freeing them makes Qt send this
+  // window enter and leave events: they no longer reach it.
+  FaceDetach(Face());
   ExpireLinks();
   aligning_ = true;
   while (!controls_.empty()) delete controls_.back();

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -123,7 +124,18 @@ class TComponent : public TQbject {
   // Read by TGuarded: expires when the component starts to be freed.
   std::weak_ptr<TComponent*> LifeToken() const { return life_; }
 
+  // Whoever frees a component with delete, it is marked as going (Destroying)
+  // and BeforeDestruction runs while it is still whole, before its first
+  // destructor: nothing reaches a half-destroyed object through what that
+  // cuts off. A component that is not on the heap is cut off by the class
+  // library's destructors, which run after its own. Links (TGuarded) expire
+  // later, as the destructors free what the component holds.
+  void operator delete(TComponent* c, std::destroying_delete_t);
+
  protected:
+  // Called once, on the whole object, when delete starts to free it.
+  virtual void BeforeDestruction() {}
+
   // Called first by destructors that free other objects, so that those see
   // this component as gone.
   void ExpireLinks() { life_.reset(); }
@@ -320,6 +332,8 @@ class TControl : public TComponent {
 
  protected:
   TControl(TComponent* owner, TFaceKind kind);
+  // The widget stops passing input, painting and window changes on.
+  void BeforeDestruction() override;
   virtual void TextChanged() {}
   virtual void FontChanged();
   // Applies the stored bounds to the widget again (after the borders changed).
@@ -456,6 +470,8 @@ class TWinControl : public TControl {
 
  protected:
   TWinControl(TComponent* owner, TFaceKind kind);
+  // Posted and sent messages no longer find the window either.
+  void BeforeDestruction() override;
 
  private:
   friend class TControl;

@@ -28,6 +28,8 @@ bool FaceFontDialog(HWND owner, TFont& font);
 
 // Widgets
 FaceWidget* FaceCreate(TControl* c, TFaceKind kind);
+// The control has begun to be freed: the widget passes nothing to it any more.
+void FaceDetach(FaceWidget* w);
 void FaceDestroy(FaceWidget* w);  // parked while any handler is on the stack
 void FaceSetParent(FaceWidget* w, FaceWidget* parent);
 void FaceSetBounds(FaceWidget* w, int left, int top, int width, int height);
@@ -85,6 +87,10 @@ std::string FaceText(FaceWidget* w);                     // what it shows, in 12
 void FaceEditSelect(FaceWidget* w, int start, int length);
 void FaceEditSelection(FaceWidget* w, int& start, int& length);
 void FaceEditPaste(FaceWidget* w);
+// The width at which a single-line edit shows the text whole: its text area
+// (inside the frame and Qt's margins) takes the text and the caret, so none of
+// it scrolls out of sight; 0 for other widgets.
+int FaceEditWidthFor(FaceWidget* w, std::string_view text);
 // Combo box (QComboBox): its choices go to TComboBox::ChosenByUser, typing
 // to TComboBox::TextFromFace.
 void FaceComboApply(FaceWidget* w, const std::vector<std::string>& items, int itemIndex, bool editable,

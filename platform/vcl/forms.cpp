@@ -30,6 +30,7 @@ TForm::TForm(TComponent* owner) : TWinControl(owner, TFaceKind::Form) {
 }
 
 TForm::~TForm() {
+  if (modal_) DelOwnerWnd(this);  // freed inside its own modal loop
   *alive_ = false;
   Application->FormGone(this);
 }
@@ -84,6 +85,9 @@ TModalResult TForm::ShowModal() {
   const std::shared_ptr<bool> alive = alive_;
   modal_ = true;
   modalResult_ = mrNone;
+  // A box raised while the window is modal belongs to it, and so stands over
+  // it: owned by a window under it, the box brought that one up over this.
+  AddOwnerWnd(Handle(), this);
   FaceSetModal(Face(), true);
   ShowRaw();
   for (;;) {
@@ -94,6 +98,7 @@ TModalResult TForm::ShowModal() {
     if (!*alive) return mrCancel;  // freed by a handler of the loop
   }
   modal_ = false;
+  DelOwnerWnd(this);
   Hide();
   FaceSetModal(Face(), false);
   return modalResult_;

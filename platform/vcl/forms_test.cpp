@@ -309,6 +309,54 @@ TEST_F(FormsTest, ModalEndRunsTheCloseStepsAndAFreedFormsReleaseIsDropped) {
   Application->ProcessMessages();
 }
 
+// A box raised while a window is modal belongs to that window (nested ones to
+// the innermost), so that it stands over it: owned by the main window, the box
+// brought the main window up over the modal one, which vanished while the box
+// spoke of it. A window freed inside its own loop owns no later box.
+TEST_F(FormsTest, ABoxRaisedWhileAWindowIsModalBelongsToIt) {
+  auto boxes = std::make_shared<RecordingBoxes>();
+  SetMesBoxProvider(boxes);
+  TForm main(nullptr);
+  Application->SetMainForm(&main);
+  main.Show();
+  const std::uint32_t outside = GetOwnerWnd();
+  auto* outer = new TForm(nullptr);
+  auto* inner = new TForm(nullptr);
+  std::vector<std::uint32_t> owners;
+  TTimer inOuter(nullptr), inInner(nullptr);
+  inInner.SetEnabled(false);
+  inInner.SetInterval(1);
+  inInner.OnTimer = [&](TTimer*) {
+    inInner.SetEnabled(false);
+    MessageWarning("inner", "");
+    inner->SetModalResult(mrOk);
+  };
+  inOuter.SetInterval(1);
+  inOuter.OnTimer = [&](TTimer*) {
+    inOuter.SetEnabled(false);
+    MessageWarning("outer", "");
+    inInner.SetEnabled(true);
+    inner->ShowModal();
+    MessageWarning("outer again", "");
+    outer->SetModalResult(mrOk);
+  };
+  outer->ShowModal();
+  MessageWarning("after", "");
+  for (const RecordingBoxes::Box& b : boxes->Boxes()) owners.push_back(b.owner);
+  EXPECT_EQ(owners, (std::vector<std::uint32_t>{outer->Handle(), inner->Handle(), outer->Handle(), outside}));
+
+  // Freed by a handler of its own loop.
+  inInner.OnTimer = [&](TTimer*) {
+    inInner.SetEnabled(false);
+    delete inner;
+  };
+  inInner.SetEnabled(true);
+  inner->ShowModal();
+  EXPECT_EQ(GetOwnerWnd(), outside);
+  delete outer;
+  SetMesBoxProvider(nullptr);
+}
+
 }  // namespace
 
 namespace {

@@ -459,8 +459,10 @@ void FaceSetCursor(FaceWidget* w, std::int16_t cursor) {
   w->unsetCursor();  // crDefault and shapes of our own
 }
 
+void FaceDetach(FaceWidget* w) { w->ctl = nullptr; }
+
 void FaceDestroy(FaceWidget* w) {
-  w->ctl = nullptr;
+  FaceDetach(w);
   // The children's windows would die with the area: their forms live on.
   UnmdiAll(w);
   Unmdi(w);

@@ -9,6 +9,7 @@
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTextCursor>
 #include <QTreeWidget>
 
@@ -300,6 +301,24 @@ void FaceSetText(FaceWidget* w, std::string_view text) {
   } else if (auto* cb = qobject_cast<QComboBox*>(w->inner)) {
     if (cb->isEditable() && cb->currentText() != Q(text)) cb->setEditText(Q(text));
   }
+}
+
+// The text area as QLineEdit lays it out: the style's contents rectangle
+// less the text margins and the 2 pixels QLineEdit keeps on either side; the
+// text scrolls once it and the caret are wider.
+int FaceEditWidthFor(FaceWidget* w, std::string_view text) {
+  auto* e = qobject_cast<QLineEdit*>(w->inner);
+  if (!e) return 0;
+  QStyleOptionFrame opt;
+  opt.initFrom(e);
+  opt.rect = e->contentsRect();
+  opt.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e) : 0;
+  opt.midLineWidth = 0;
+  opt.state |= QStyle::State_Sunken;
+  const QRect area = e->style()->subElementRect(QStyle::SE_LineEditContents, &opt, e).marginsRemoved(e->textMargins());
+  constexpr int kMargin = 2, kCaret = 1;
+  const int around = e->width() - area.width() + 2 * kMargin + kCaret;
+  return around + e->fontMetrics().horizontalAdvance(Q(text));
 }
 
 std::string FaceText(FaceWidget* w) {

@@ -167,6 +167,8 @@ void TCustomEdit::SetBorderStyle(TBorderStyle s) {
   Apply();
 }
 
+int TCustomEdit::WidthForText(std::string_view text) const { return FaceEditWidthFor(Face(), text); }
+
 void TCustomEdit::SetAlignment(TAlignment a) {
   alignment_ = a;
   Apply();

@@ -144,6 +144,10 @@ class TCustomEdit : public TWinControl {
   void KeyPress(char& ch) override;
   // Called by the Qt face with what the widget shows now.
   void TextFromFace(std::string text);
+  // The width at which a single-line edit shows that text whole at its font,
+  // none of it scrolled out of sight (a memo: 0).
+  int WidthForText(std::string_view text) const;
+  bool ShowsWholeText() const { return WidthForText(Text()) <= Width(); }
 
  protected:
   TCustomEdit(TComponent* owner, TFaceKind kind);

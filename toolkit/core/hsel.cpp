@@ -1,4 +1,4 @@
-// SELECT splitting by a small state machine over blank-separated words.
+// SELECT splitting by a small state machine over words between blanks.
 #include "toolkit/core/hsel.h"
 
 #include "foundation/strings.h"
@@ -19,8 +19,16 @@ bool Mergeable(const HSEL& p) { return p.zSEL > 0 && p.zFRO > 0; }
 
 bool SameWord(std::string_view word, std::string_view keyword) { return UpStr(word) == keyword; }
 
-bool EndsWithWord(std::string_view s, std::string_view ending) {
-  return s.size() > ending.size() && SameWord(s.substr(s.size() - ending.size()), ending);
+// What separates words: a blank, a tab, a line end or a form feed, as SQL
+// takes them; a run of them is one gap between two words.
+constexpr std::string_view kBlanks = " \t\n\r\f";
+
+bool IsBlank(char c) { return kBlanks.find(c) != std::string_view::npos; }
+
+// Whether s ends with a blank and then the word.
+bool EndsWithWord(std::string_view s, std::string_view word) {
+  return s.size() > word.size() && IsBlank(s[s.size() - word.size() - 1]) &&
+         SameWord(s.substr(s.size() - word.size()), word);
 }
 
 // Closes the clause open in state s at position w (the keyword's start); false
@@ -94,7 +102,7 @@ PartEnd SplitPart(HSEL& p, std::string_view t) {
     const char c = t[static_cast<std::size_t>(i - 1)];
     if (c == '\'') quoted = !quoted;
     if (quoted) continue;
-    if (c == ' ' && paren == 0 && bracket == 0) {
+    if (IsBlank(c) && paren == 0 && bracket == 0) {
       const Word r = OnWord(p, s, t.substr(static_cast<std::size_t>(w - 1), static_cast<std::size_t>(i - w)), w, i);
       if (r != Word::kOn) return {r, w};
       w = i + 1;
@@ -108,6 +116,16 @@ PartEnd SplitPart(HSEL& p, std::string_view t) {
     }
   }
   return {Word::kOn};
+}
+
+// Whether the text after UNION's blank goes on, past any further blanks, with
+// the word ALL: the part is then joined with UNION ALL. The word stays in the
+// part's text, passed over before its SELECT.
+bool StartsWithAll(std::string_view rest) {
+  const std::size_t at = rest.find_first_not_of(kBlanks);
+  if (at == std::string_view::npos) return false;
+  rest.remove_prefix(at);
+  return rest.size() > 3 && SameWord(rest.substr(0, 3), "ALL") && IsBlank(rest[3]);
 }
 
 bool StartsWithQuery(std::string_view text) { return !text.empty() && text[0] == '?'; }
@@ -159,14 +177,14 @@ bool SplitSEL(HSEL& part) {
     p->sel = std::string(rest.substr(0, static_cast<std::size_t>(end.w - 1)));
     rest.remove_prefix(static_cast<std::size_t>(end.w) + 5);  // UNION and the blank after it
     p = NewHSEL(*p);
-    p->unionAll = SameWord(rest.substr(0, 4), "ALL ");
+    p->unionAll = StartsWithAll(rest);
   }
 }
 
 std::string FromTableSEL(const HSEL& part) {
   if (part.pFRO == 0) return {};
   const std::string_view from = Clause(part, part.pFRO, part.zFRO);
-  return std::string(from.substr(0, from.find(' ')));
+  return std::string(from.substr(0, from.find_first_of(kBlanks)));
 }
 
 bool MergeSEL(std::string_view filter, std::string_view base, std::string& result) {
@@ -221,15 +239,15 @@ void OrderOfSEL(std::string_view text, bool& ascending, std::string& order) {
   order.clear();
   ascending = true;
   HSEL p;
-  if (!SplitText(TrimView(text), p)) return;
+  if (!SplitText(TrimView(text, kBlanks), p)) return;
   FreeHSEL(p);
   if (p.pORD == 0) return;
   std::string_view clause = Clause(p, p.pORD, p.zORD);
-  if (EndsWithWord(clause, " DESC")) {
+  if (EndsWithWord(clause, "DESC")) {
     ascending = false;
     clause.remove_suffix(5);
-  } else if (EndsWithWord(clause, " ASC")) {
+  } else if (EndsWithWord(clause, "ASC")) {
     clause.remove_suffix(4);
   }
-  order = std::string(TrimView(clause));
+  order = std::string(TrimView(clause, kBlanks));
 }

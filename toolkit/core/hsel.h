@@ -2,7 +2,8 @@
 //
 // SplitSEL cuts a SELECT text into the positions of its clauses without parsing
 // them: it tracks only apostrophes, parentheses, square brackets, commas and the
-// blank-separated keywords SELECT, FROM, WHERE, GROUP BY, HAVING, ORDER BY, UNION.
+// keywords SELECT, FROM, WHERE, GROUP BY, HAVING, ORDER BY, UNION (ALL), each
+// ended by a blank, a tab or a line end, as SQL separates words.
 // A statement with UNION becomes a chain of parts, one per SELECT, each
 // holding its own piece of the text (up to the blank before UNION). An
 // absent clause reads as empty: no text makes the splitter throw.

@@ -1,8 +1,11 @@
 #include "toolkit/core/hsel.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <algorithm>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -50,7 +53,9 @@ TEST(SplitSEL, InOrderAndDisorder) {
       {"select a from t order by a by b", false},
       {"?select a from t", true},
       {"leading words select a from t", true},
-      {"select a\tfrom t", false},
+      {"select a\tfrom t", true},
+      {"select a\r\nfrom t\nwhere x=1\forder by a", true},
+      {"select a\tfrom\t", false},
   };
   for (const Case& c : cases) {
     HSEL p;
@@ -106,6 +111,50 @@ TEST(MergeSEL, FilterJoinsEveryPart) {
     EXPECT_EQ(result, c.result) << c.base;
     EXPECT_EQ(merged, result != c.filter) << c.base;
   }
+}
+
+// The rows SQLite returns for a statement, sorted: a bag to compare.
+std::vector<std::string> Rows(sqlite3* db, const std::string& sql) {
+  std::vector<std::string> rows;
+  sqlite3_stmt* st = nullptr;
+  EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sql << ": " << sqlite3_errmsg(db);
+  while (st && sqlite3_step(st) == SQLITE_ROW) {
+    std::string row;
+    for (int i = 0; i < sqlite3_column_count(st); ++i)
+      row.append(reinterpret_cast<const char*>(sqlite3_column_text(st, i))).append("|");
+    rows.push_back(row);
+  }
+  sqlite3_finalize(st);
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+// However UNION and ALL are spelt (the gap between them and after them a run
+// of blanks, tabs or line ends), the merged text returns the rows of the
+// original filtered: UNION ALL keeps the twice-listed rows, UNION drops them.
+TEST(MergeSEL, RowsOfEveryUnionSpellingAsSQLiteGivesThem) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "create table t(a, b); insert into t values (1,'x'),(1,'x'),(2,'y'),(0,'z');"
+                         "create table u(a, b); insert into u values (1,'x'),(3,'w'),(-1,'v');",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  struct Case { const char* gap; std::size_t rows; } cases[] = {
+      {" union all ", 5},     {" union  all ", 5},   {" union\tall ", 5},    {" union\nall ", 5},
+      {" union\r\nall ", 5},  {" UNION \t\n ALL ", 5}, {" Union All\tselect", 5}, {"\nunion\nall\n", 5},
+      {" union ", 3},         {" union\t", 3},       {" union \n ", 3},       {"\tunion\r\n", 3},
+  };
+  for (const Case& c : cases) {
+    const std::string base = std::string("select a, b from t") + c.gap +
+                             (std::string_view(c.gap).ends_with("select") ? "" : "select") + " a, b from u";
+    std::string merged;
+    ASSERT_TRUE(MergeSEL("select * from [$ELECT] where a>0", base, merged)) << base;
+    const std::vector<std::string> want = Rows(db, "select * from (" + base + ") where a>0");
+    EXPECT_EQ(want.size(), c.rows) << base;
+    EXPECT_EQ(Rows(db, merged), want) << base << " -> " << merged;
+  }
+  sqlite3_close(db);
 }
 
 // Each part holds its own piece of the statement: a text of many UNIONs is

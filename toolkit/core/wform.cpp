@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "foundation/msgbox.h"
 #include "foundation/winmsg.h"
@@ -228,6 +229,11 @@ bool TWForm::NeedMasht() const {
   return Screen->Width() != FWidthScreen || Screen->Height() != FHeightScreen;
 }
 
+// A maximized window keeps covering the screen: the window system sizes it
+// for the new one, so only its fonts and controls scale, and its place and
+// size are left alone. Otherwise the window takes its recorded place and size
+// and scales them; a place given since the last scaling (centred at its show,
+// or moved) is recorded first, in design terms, so that the window keeps it.
 void TWForm::MashtForm(TMashtMode mode) {
   const bool maximized = WindowState() == wsMaximized;
   if (!FNoMashtab && FWidthScreen > 0 && FHeightScreen > 0) {
@@ -240,6 +246,8 @@ void TWForm::MashtForm(TMashtMode mode) {
       if (FZClientWidth == -1) FZClientWidth = ClientWidth();
       if (FZClientHeight == -1) FZClientHeight = ClientHeight();
       FMPrp = {Font().Size(), Left(), Top(), ClientWidth(), ClientHeight()};
+      FScaledLeft = Left();
+      FScaledTop = Top();
     } else if (FQMasht == 0) {
       return;  // never shown: the first show scales for the screen it finds
     }
@@ -248,26 +256,37 @@ void TWForm::MashtForm(TMashtMode mode) {
       FHeightDisp = ch;
       if (mode == mshDisp) {
         Font().SetSize(FMPrp.foz);
-        SetLeft(FMPrp.lef);
-        SetTop(FMPrp.top);
-        SetClientWidth(FMPrp.wid);
-        SetClientHeight(FMPrp.hig);
+        if (!maximized) {
+          if (Left() != FScaledLeft || Top() != FScaledTop) {
+            // The smallest design place that scales (truncating) back to it.
+            FMPrp.lef = static_cast<int>(std::ceil(Left() / Fkw));
+            FMPrp.top = static_cast<int>(std::ceil(Top() / Fkh));
+          }
+          SetLeft(FMPrp.lef);
+          SetTop(FMPrp.top);
+          SetClientWidth(FMPrp.wid);
+          SetClientHeight(FMPrp.hig);
+        }
       }
       const bool autoSize = AutoSize();
       SetAutoSize(false);
       Fkw = static_cast<double>(cw) / FWidthScreen;
       Fkh = static_cast<double>(ch) / FHeightScreen;
       MashtFont(Font());
-      SetClientWidth(MashtInt(FZClientWidth, Fkw));
-      SetClientHeight(MashtInt(FZClientHeight, Fkh));
-      SetLeft(MashtInt(Left(), Fkw));
-      SetTop(MashtInt(Top(), Fkh));
+      if (!maximized) {
+        SetClientWidth(MashtInt(FZClientWidth, Fkw));
+        SetClientHeight(MashtInt(FZClientHeight, Fkh));
+        SetLeft(MashtInt(Left(), Fkw));
+        SetTop(MashtInt(Top(), Fkh));
+        FScaledLeft = Left();
+        FScaledTop = Top();
+      }
       for (int i = 0; i < ControlCount(); ++i) {
         auto* c = dynamic_cast<IWProtocol*>(Controls(i));
         if (c && c->Publishes(TWOp::Masht)) c->Masht(mode);
       }
       SetAutoSize(autoSize);
-      if (mode == mshDisp) {
+      if (mode == mshDisp && !maximized) {
         FXClientWidth = ClientWidth();
         FXClientHeight = ClientHeight();
       }

@@ -309,6 +309,7 @@ class TWForm : public TForm, public IWProtocol, public TPropStream, public TSett
   std::int32_t FQMasht = 0;
   std::int32_t FWidthDisp = 0, FHeightDisp = 0;
   TMshProp FMPrp;
+  std::int32_t FScaledLeft = 0, FScaledTop = 0;  // where the last scaling placed the window
   std::int32_t FXClientWidth = 0, FXClientHeight = 0;
   bool FyMasht = false;
   bool FNoMashtab = false;

@@ -355,4 +355,57 @@ TEST_F(WFormTest, ScalesOnceToTheScreenAndBackWithoutDrift) {
   EXPECT_EQ(unshown.after, 0);
 }
 
+// After a change of the screen either way, a maximized window is left to the
+// window system, which sizes it for the new screen: it keeps its state and
+// the bounds it was given, and the next paint does not take them back.
+// Before, it took its design place and size scaled while it still counted as
+// maximized: 1366 x 768 from 1920 x 1080 left the desktop beside and below it.
+TEST_F(WFormTest, AMaximizedWindowStaysMaximizedAfterAScreenChange) {
+  const struct { int w, h; } screens[] = {{1920, 1080}, {1366, 768}, {1920, 1080}, {1280, 800}};
+  Screen->SetSizeForTest(screens[0].w, screens[0].h);
+  std::unique_ptr<TWForm> f(Example());
+  f->MashtForm(mshLoad);
+  f->SetWindowState(wsMaximized);
+  for (const auto& s : screens) {
+    SCOPED_TRACE(s.w);
+    Screen->SetSizeForTest(s.w, s.h);
+    f->SetBounds(0, 0, s.w, s.h);  // the window system's maximized frame
+    f->MashtForm(mshDisp);
+    EXPECT_EQ(f->WindowState(), wsMaximized);
+    EXPECT_EQ(f->Left(), 0);
+    EXPECT_EQ(f->Top(), 0);
+    EXPECT_EQ(f->Width(), s.w);
+    EXPECT_EQ(f->Height(), s.h);
+    EXPECT_EQ(f->FXClientWidth, 0) << "the next paint would size it again";
+    EXPECT_EQ(f->Font().Size(), MashtInt(12, static_cast<double>(s.h) / 1080));
+  }
+}
+
+// A window placed after it was scaled (centred at its show, or moved) keeps
+// that place, scaled, after a change of the screen, and comes back to it
+// exactly; before, it went to its design place, the corner for a card.
+TEST_F(WFormTest, APlaceGivenAfterScalingIsKeptScaledAcrossScreenChanges) {
+  Screen->SetSizeForTest(1366, 768);
+  std::unique_ptr<TWForm> f(Example());
+  f->MashtForm(mshLoad);
+  f->SetLeft(300);
+  f->SetTop(200);
+  Screen->SetSizeForTest(1600, 1000);
+  f->MashtForm(mshDisp);
+  // The place in design terms is the smallest that scales back to it: 422
+  // (300 / (1366 / 1920)) and 282 (200 / (768 / 1080)), scaled for 1600 x 1000.
+  EXPECT_EQ(f->Left(), 351);
+  EXPECT_EQ(f->Top(), 261);
+  for (int round = 0; round < 3; ++round) {
+    Screen->SetSizeForTest(1366, 768);
+    f->MashtForm(mshDisp);
+    EXPECT_EQ(f->Left(), 300);
+    EXPECT_EQ(f->Top(), 200);
+    Screen->SetSizeForTest(1600, 1000);
+    f->MashtForm(mshDisp);
+    EXPECT_EQ(f->Left(), 351);
+    EXPECT_EQ(f->Top(), 261);
+  }
+}
+
 }  // namespace

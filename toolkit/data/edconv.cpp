@@ -91,6 +91,13 @@ bool StoreParsed(std::string_view text, void* fld, Parse parse) {
 
 }  // namespace
 
+bool EdIsNumber(FINBAT t) {
+  switch (t) {
+    case fbtByte: case fbtWord: case fbtLint: case fbtInt8: case fbtSing: case fbtDoub: return true;
+    default: return false;
+  }
+}
+
 std::string_view EdFieldBytes(const TEdField& f) {
   if (!f.fld) return {};
   if (f.fbt == fbtLStr) return *static_cast<const std::string*>(f.fld);

@@ -41,6 +41,8 @@ std::string EdFieldText(const TEdField& f, int width, int decimals);
 // A short string of length 0, a long string without characters, and any other
 // value whose bytes are all zero.
 bool EdFieldEmpty(const TEdField& f);
+// The base types an edit shows and reads as numbers.
+bool EdIsNumber(FINBAT t);
 // Converts 1251 text by the field's base type and stores it; false, the field
 // untouched, when the text does not convert or the type takes no text.
 bool EdTextToField(std::string_view text, const TEdField& f);

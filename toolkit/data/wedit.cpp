@@ -9,6 +9,7 @@
 #include "foundation/logfile.h"
 #include "foundation/msgbox.h"
 #include "foundation/strings.h"
+#include "toolkit/core/captions.h"
 #include "toolkit/core/keycodes.h"
 #include "toolkit/core/wlabel.h"
 #include "toolkit/data/wbound.h"
@@ -511,6 +512,10 @@ void TWEdit::Masht(TMashtMode mode) {
   SetHeight(MashtInt(FZHeight, kh));
   if (FWidthType == wtmGeo) {
     SetWidth(MashtInt(FZWidth, kw));
+    // A number shows padded with blanks to its letters; the font follows the
+    // height factor and the width the width factor, which is the smaller on
+    // most screens: the edit widens to keep its whole value in sight.
+    if (EdIsNumber(Ffbt) && FLen > 0) SetWidth(std::max(Width(), WidthForText(std::string(FLen, '0'))));
   } else {
     const std::string& sample = FWidthText.empty() ? Text() : FWidthText;
     SetClientWidth(FFrm->TextWidthF(sample, Font()) + MashtInt(FZDeltaWidth, kw));
@@ -533,4 +538,15 @@ void TWEdit::Masht(TMashtMode mode) {
     FLab->SetLeft(MashtInt(FLab->FZLeft, kw));
   }
   if (FLeftMost > 0) SetLeft(Left() + (FLeftMost - FLab->Left()));
+}
+
+// ---- checks
+
+std::vector<std::string> CutNumberEdits(TWinControl* root) {
+  std::vector<std::string> cut;
+  ForShownControls(root, [&cut](TControl& c, TWinControl&) {
+    auto* e = dynamic_cast<TWEdit*>(&c);
+    if (e && EdIsNumber(e->Field().fbt) && !e->ShowsWholeText()) cut.push_back(e->Name() + ": value cut");
+  });
+  return cut;
 }

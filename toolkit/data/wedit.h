@@ -258,3 +258,8 @@ class TWEdit : public TWControl<TWEdit, TMaskEdit>, public TEppField<TWEdit> {
   std::string FGridLikeField;
   std::int32_t FGridLikeMin = 2;
 };
+
+// The shown number edits under root whose value is wider than their text area,
+// partly out of sight: one line per edit, "NAME: value cut". Window tests check
+// each window with it at every screen size the program supports.
+std::vector<std::string> CutNumberEdits(TWinControl* root);

@@ -132,6 +132,13 @@ enum TColSort : std::uint8_t { cosNIL, cosASC, cosDESC };  // The sort order a c
 // Whether a column may be sorted by a click on its head.
 enum TColumnSort : std::uint8_t { csmNIL, csmYES, csmDIS };
 
+// The cell gaps (ZazorH, ZazorV) as the design gave them, taken at the first
+// scaling: each scaling starts from them, so that changes of the screen back
+// and forth do not wear the gaps down (2 became 1 and stayed 1).
+struct TGaps {
+  std::int32_t h = -1, v = -1;
+};
+
 // One column of a grid: bound by name to a field of the source's structure.
 class TColumn {
  public:
@@ -170,10 +177,14 @@ class TColumn {
   bool FVisible = false, FDisable = false;
   std::int32_t FOrder = 0, FWidth = 0, FZWidth = -1, Flda = 0, Fldc = 0;
   std::int32_t FSetWidth = 0;  // the last width SWidth took: what the settings hold
+  // The width was fitted to the texts (AutoWidth), not given (SWidth): such a
+  // column is fitted again, at the new fonts, when the screen changes.
+  bool FFitted = false;
   bool FEditor = false, FHideForUser = false;
   TBFont FSimpFont{2}, FCurrFont{3};
   bool FSelfFont = false;
   std::int32_t FZazorH = 0, FZazorV = 0;
+  TGaps FDesignGaps;
   TAlignH FAlignH = clhLeft;
   TAlignV FAlignV = clvTop;
   bool FNoDefAlignH = false, FVariableWidth = false, FZVariableWidth = false;
@@ -449,6 +460,9 @@ class TWGrid : public TWControl<TWGrid, TDrawGrid>, public IEppGrid, public IEpp
   // frame's texts; the painting runs it, so the frame is read by then. A
   // detail without its master's record fits them once it shows rows again.
   void FitUnsizedColumns();
+  // The slot's column loses its width: the next painting fits it to the rows
+  // it then shows and its head, as a window opened afresh.
+  void Unsize(std::int32_t slot);
   void UpdateHScroll();
   void ColumnMoved(int from, int to) override;
   // The panel becomes the head tool panel of the first column of that name.
@@ -572,6 +586,7 @@ class TWGrid : public TWControl<TWGrid, TDrawGrid>, public IEppGrid, public IEpp
   std::int32_t FRowsInHead = 1;
   // Layout.
   std::int32_t FZftlS = 0, FZfbgS = 0, FZfslS = 0, FZazorH = 2, FZazorV = 0, FRHeight = 0, FRowsPerWindow = 0;
+  TGaps FDesignGaps;
   bool FDataPropsDef = false;
   bool FUnsized = false;  // a slot's column has no width yet
   std::int32_t FWidthResize = 0, Fforw = 0;

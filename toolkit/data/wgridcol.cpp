@@ -28,6 +28,7 @@ void TColumn::SetName(std::string_view name) {
 void TColumn::SWidth(std::int32_t n) {
   FitWidth(n);
   FSetWidth = n;
+  FFitted = false;
 }
 
 void TColumn::FitWidth(std::int32_t n) {
@@ -366,6 +367,14 @@ void TWGrid::AutoWidth(std::int32_t slot, const FRUHA* head, bool withHead) {
     for (const std::string& line : col.HeadLines()) measure(line, clear);
   }
   col.FitWidth(std::min(w + FZazorH, Screen ? Screen->Width() : w + FZazorH));
+  col.FFitted = true;
+}
+
+void TWGrid::Unsize(std::int32_t slot) {
+  ECLT& s = Fcol[static_cast<std::size_t>(slot)];
+  s.cld->FWidth = 0;
+  if (!s.wih) SetColWidths(slot, kUnsizedWidth);
+  FUnsized = true;
 }
 
 void TWGrid::FitUnsizedColumns() {

@@ -323,14 +323,19 @@ int MashtEdge(int design, double k, int& shift) {
   }
   return v;
 }
+
+// Each gap scales by its own axis, from the design's gaps.
+void MashtGaps(std::int32_t& h, std::int32_t& v, TGaps& design, double kw, double kh) {
+  if (design.h < 0) design = {h, v};
+  h = static_cast<std::int32_t>(std::lround(design.h * kw));
+  v = static_cast<std::int32_t>(std::lround(design.v * kh));
+}
 }  // namespace
 
 void TWGrid::Masht(TMashtMode mode) {
   if (FZWidth < 0) return;  // made in code, not from a design: nothing to scale from
   const double kw = Kw(), kh = Kh();
-  // Each gap scales by its own axis.
-  FZazorV = static_cast<std::int32_t>(std::lround(FZazorV * kh));
-  FZazorH = static_cast<std::int32_t>(std::lround(FZazorH * kw));
+  MashtGaps(FZazorH, FZazorV, FDesignGaps, kw, kh);
   TBFont* fonts[] = {&FftlS, &FfbgS, &FfslS};
   if (mode == mshDisp)
     for (int i = 0; i < 3; ++i)
@@ -357,8 +362,10 @@ void TWGrid::Masht(TMashtMode mode) {
     }
     slot.fbg.Size = (c.FSelfFont ? c.FSimpFont : FfbgS).Size();
     slot.fsl.Size = (c.FSelfFont ? c.FCurrFont : FfslS).Size();
-    c.FZazorV = static_cast<std::int32_t>(std::lround(kh * c.FZazorV));
-    c.FZazorH = static_cast<std::int32_t>(std::lround(kw * c.FZazorH));
+    // A gap of 0 is the grid's (ApplyDataProps gives it, before or after this).
+    MashtGaps(c.FZazorH, c.FZazorV, c.FDesignGaps, kw, kh);
+    if (c.FDesignGaps.h == 0) c.FZazorH = FZazorH;
+    if (c.FDesignGaps.v == 0) c.FZazorV = FZazorV;
   }
   LayoutRows();
   int dx = 0, dy = 0;
@@ -372,6 +379,14 @@ void TWGrid::Masht(TMashtMode mode) {
   for (std::size_t i = 0; i < Fcol.size(); ++i) {
     TColumn& c = *Fcol[i].cld;
     c.FVariableWidth = c.FZVariableWidth;
+    // A width fitted to the texts is no design width: scaled by the width
+    // factor while the fonts follow the height factor, it cut them. It is
+    // fitted again at the new fonts by the next painting, to the rows the
+    // window then holds for its new size, as a window opened afresh fits it.
+    if (c.FFitted) {
+      Unsize(static_cast<std::int32_t>(i));
+      continue;
+    }
     if (c.FZWidth < 0) continue;  // no width yet: the painting fits it at the new fonts
     const int w = static_cast<int>(f * (c.FZWidth + line)) - line;
     c.FWidth = w;

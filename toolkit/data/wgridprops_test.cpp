@@ -233,3 +233,59 @@ TEST_F(GridTest, RegisteredOnceWithItsClassesAndEnumerations) {
 }
 
 }  // namespace
+
+// A grid of a window opened at 1366 x 768 fits its columns to their texts;
+// the screen set to 1600 x 1000, its fonts grow by the height factor while
+// design widths scale by the width factor. The fitted columns are fitted again
+// at the new fonts by the next painting, as a window opened afresh fits them;
+// scaled as design widths they cut their texts. A width the user gave is
+// scaled as before.
+TEST_F(GridTest, ColumnsFittedToTheirTextsAreFittedAgainAfterAScreenChange) {
+  Table(12);
+  const std::uint8_t design[] = {57, 1, 2, 'I', 'D', 3, 1, 255,                 // Column ID, no width
+                                 57, 1, 4, 'N', 'A', 'M', 'E', 3, 1, 255,       // Column NAME, no width
+                                 4, 120, 0, 0, 0, 5, 40, 0, 0, 0, 6, 0x90, 1, 0, 0, 7, 200, 0, 0, 0, 255};
+  auto screen = [&](int w, int h) {
+    form_->Fkw = w / 1920.0;
+    form_->Fkh = h / 1080.0;
+  };
+  // A window opened at the screen set now: scaled, bound, painted once.
+  auto opened = [&](std::string_view name) {
+    TWGrid* g = TWGrid::CreateX(name, form_, form_, "Goods", "");
+    g->LoadProps(design, sizeof design - 1);
+    g->Masht(mshLoad);
+    g->FSrcO = true;
+    g->SetSource(&dat_);
+    Paint(*g);
+    return g;
+  };
+  auto widths = [](TWGrid* g) { return std::vector<int>{g->ColWidths(0), g->ColWidths(1)}; };
+  screen(1366, 768);
+  TWGrid* g = opened("GrdGoods");
+  ASSERT_EQ(g->Clq(), 2);
+  const std::vector<int> old = widths(g);
+  screen(1600, 1000);
+  g->Masht(mshDisp);
+  Paint(*g);  // fits again to the rows held for the new size
+  EXPECT_EQ(widths(g), widths(opened("GrdFresh")));
+  EXPECT_GT(widths(g)[1], old[1]) << "the fonts grew";
+  // Back and forth: the gaps and widths come back (2 became 1 for good before).
+  screen(1366, 768);
+  g->Masht(mshDisp);
+  Paint(*g);
+  screen(1920, 1080);
+  g->Masht(mshDisp);
+  Paint(*g);
+  EXPECT_EQ(g->FZazorH, 2);
+  EXPECT_EQ(g->Columns()[1]->FZazorH, 2);
+  EXPECT_EQ(widths(g), widths(opened("GrdDesign")));
+
+  // Dragged by the user: a given width, scaled from the design as before.
+  g->SetColWidths(1, 90);
+  g->SaveColWidths();
+  screen(1280, 800);
+  g->Masht(mshDisp);
+  const double f = static_cast<double>(g->Width()) / 400;
+  const int line = g->GridLineWidth();
+  EXPECT_EQ(g->ColWidths(1), static_cast<int>(f * (g->Columns()[1]->FZWidth + line)) - line);
+}

@@ -124,7 +124,8 @@ std::string Utf8(const std::string& cp1251) { return cp1251::Cp1251ToUtf8(cp1251
 
 // The window lies wholly in the main window's area (or, for a window of its
 // own, on the screen), no caption of it starts outside its parent or is cut,
-// and no column of its shown grids cuts its head or a text of the rows shown.
+// no column of its shown grids cuts its head or a text of the rows shown, and
+// no number edit cuts its value.
 void CheckWindow(TForm* w, const std::string& name) {
   std::string outside;
   for (const std::string& f : PlaceFaults(*w)) outside += " [" + f + "]";
@@ -135,6 +136,9 @@ void CheckWindow(TForm* w, const std::string& name) {
   std::string cut;
   for (const std::string& c : CutColumnsOf(w)) cut += " [" + Utf8(c) + "]";
   Check(cut.empty(), "no column cut in " + name + ":" + cut);
+  std::string values;
+  for (const std::string& e : CutNumberEdits(w)) values += " [" + Utf8(e) + "]";
+  Check(values.empty(), "no number edit cuts its value in " + name + ":" + values);
 }
 
 // Checks the window and keeps its picture, then the same for each further

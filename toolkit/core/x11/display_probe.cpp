@@ -3,7 +3,10 @@
 // plain window, an MDI frame and a list window inside the frame, each designed
 // for a 1920 x 1080 screen, prints "shown" once they are on the screen and then,
 // whenever the client size of one of them changes, a line "NAME WIDTHxHEIGHT".
-// A line on its input (or its end) ends it.
+// With the argument "maximized" the MDI frame is shown maximized. A line "?"
+// on its input is answered, after what was posted before it, with the line
+// "Main WIDTHxHEIGHT maximized" (or "normal"): the frame's client size and
+// state as the program holds them. Any other line (or the input's end) ends it.
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -14,6 +17,7 @@
 namespace {
 
 bool gShown = false;
+constexpr std::uint32_t kAsk = 0x8001;  // a message of the probe's own, past the system's
 
 struct Window : TWForm {
   Window(const char* name, TFormStyle style, int width, int height) : TWForm(nullptr) {
@@ -31,13 +35,20 @@ struct Window : TWForm {
     std::printf("%s %dx%d\n", Caption().c_str(), ClientWidth(), ClientHeight());
     std::fflush(stdout);
   }
+  void WndProc(TMessage& m) override {
+    if (m.Msg != kAsk) return TWForm::WndProc(m);
+    std::printf("%s %dx%d %s\n", Caption().c_str(), ClientWidth(), ClientHeight(),
+                WindowState() == wsMaximized ? "maximized" : "normal");
+    std::fflush(stdout);
+  }
 };
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   new TApplication();
   auto* frame = new Window("Main", fsMDIForm, 1000, 800);
+  if (argc > 1 && std::string(argv[1]) == "maximized") frame->SetWindowState(wsMaximized);
   Application->SetMainForm(frame);
   auto* list = new Window("List", fsMDIChild, 600, 400);
   auto* plain = new Window("Plain", fsNormal, 1000, 800);
@@ -48,9 +59,9 @@ int main() {
   std::printf("shown\n");
   std::fflush(stdout);
   gShown = true;
-  std::thread input([] {
+  std::thread input([frame] {
     std::string line;
-    std::getline(std::cin, line);
+    while (std::getline(std::cin, line) && line == "?") Application->PostMessage(frame->Handle(), kAsk, 0, 0);
     Application->Terminate();
   });
   Application->Run();

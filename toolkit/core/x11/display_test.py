@@ -9,8 +9,14 @@ plain window and an MDI frame, each with a client area of 1000 x 800, and a
 are shown, the screen is set to 1366 x 768 from outside through RandR, as a
 user's display settings would, and every window must scale for it from its
 design: 1000 x 800 becomes 711 x 568 and 600 x 400 becomes 426 x 284. The probe
-reports each client size as it changes; every wait has a bound and nothing
-here sleeps.
+reports each client size as it changes.
+
+Then the MDI frame shown maximized under a window manager (openbox): after
+the screen goes from 1920 x 1080 to 1366 x 768 and back, its frame covers the
+whole new screen each time, and the program holds it as maximized with the
+client size the window system gave it (before, it took its design size scaled
+and left the desktop showing beside and below it while still "maximized").
+Every wait has a bound and nothing here sleeps.
 """
 import os
 import shutil
@@ -39,11 +45,20 @@ def set_screen_size(name, width, height):
     res = randr.get_screen_resources(root)
     output, crtc = res.outputs[0], res.crtcs[0]
     mode_name = f"{width}x{height}"
+    known = [m.id for m in res.modes if (m.width, m.height) == (width, height)]
     mode = dict(id=0, width=width, height=height, dot_clock=60 * width * height, h_sync_start=width,
                 h_sync_end=width, h_total=width, h_skew=0, v_sync_start=height, v_sync_end=height, v_total=height,
                 name_length=len(mode_name), flags=0)
-    new_mode = randr.create_mode(root, mode, mode_name).mode
-    randr.add_output_mode(d, output, new_mode)
+    if known:  # the screen's first mode, or one made before
+        new_mode = known[0]
+    else:
+        new_mode = randr.create_mode(root, mode, mode_name).mode
+        randr.add_output_mode(d, output, new_mode)
+    # The output's mode must fit in the screen: a larger one is made room for first.
+    now = root.get_geometry()
+    if width > now.width or height > now.height:
+        big_w, big_h = max(width, now.width), max(height, now.height)
+        randr.set_screen_size(root, big_w, big_h, big_w * 254 // 960, big_h * 254 // 960)
     stamp = randr.get_screen_resources(root).config_timestamp
     if randr.set_crtc_config(d, crtc, stamp, 0, 0, new_mode, randr.Rotate_0, [output]).status != 0:
         fail(f"the X server refused the mode {mode_name}")
@@ -55,22 +70,33 @@ def set_screen_size(name, width, height):
     d.close()
 
 
-def main():
-    probe_exe = os.path.abspath(sys.argv[1])
+def start_probe(procs, tmp, probe_exe, env, name, *args):
+    # Qt's X11 platform leaves a block of the D-Bus library behind at exit.
+    suppressions = os.path.join(tmp, "lsan.supp")
+    with open(suppressions, "w") as f:
+        f.write("leak:libdbus-1.so\n")
+    probe = subprocess.Popen([probe_exe, *args], env=dict(env, DISPLAY=name, QT_QPA_PLATFORM="xcb",
+                                                          LSAN_OPTIONS=f"suppressions={suppressions}"),
+                             stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                             stderr=open(os.path.join(tmp, "probe.err"), "w"), bufsize=0)
+    procs.append(probe)
+    return probe
+
+
+def end_probe(procs, probe, tmp):
+    probe.stdin.write(b"\n")
+    if probe.wait(xrig.LIMIT) != 0:
+        fail(f"the probe ended with {probe.returncode}: " + open(os.path.join(tmp, "probe.err")).read())
+    procs.remove(probe)
+
+
+def scaled_windows(probe_exe):
     tmp = tempfile.mkdtemp(prefix="brenmoor-display-")
     procs = []
     try:
         env = xrig.private_env(tmp)
         name = xrig.start_x(procs, tmp)
-        # Qt's X11 platform leaves a block of the D-Bus library behind at exit.
-        suppressions = os.path.join(tmp, "lsan.supp")
-        with open(suppressions, "w") as f:
-            f.write("leak:libdbus-1.so\n")
-        probe = subprocess.Popen([probe_exe], env=dict(env, DISPLAY=name, QT_QPA_PLATFORM="xcb",
-                                                       LSAN_OPTIONS=f"suppressions={suppressions}"),
-                                 stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                 stderr=open(os.path.join(tmp, "probe.err"), "w"), bufsize=0)
-        procs.append(probe)
+        probe = start_probe(procs, tmp, probe_exe, env, name)
         lines = xrig.Lines(probe.stdout, "display")
         sizes = {}
         while (line := lines.next("the probe's windows shown")) != "shown":
@@ -89,14 +115,59 @@ def main():
             window, size = line.split()
             sizes[window] = size
 
-        probe.stdin.write(b"\n")
-        if probe.wait(xrig.LIMIT) != 0:
-            fail(f"the probe ended with {probe.returncode}: " + open(os.path.join(tmp, "probe.err")).read())
-        procs.remove(probe)
+        end_probe(procs, probe, tmp)
         print("display: at 1366x768 the plain window, the MDI frame and its list window scale from their designs")
     finally:
         xrig.stop(procs)
         shutil.rmtree(tmp, ignore_errors=True)
+
+
+def maximized_frame(probe_exe):
+    tmp = tempfile.mkdtemp(prefix="brenmoor-display-")
+    procs = []
+    try:
+        env, name = xrig.start_desktop(procs, tmp)
+        probe = start_probe(procs, tmp, probe_exe, env, name, "maximized")
+        lines = xrig.Lines(probe.stdout, "display")
+        while (line := lines.next("the probe's windows shown")) != "shown":
+            if line is None:
+                fail("the probe ended: " + open(os.path.join(tmp, "probe.err")).read())
+        desktop = xrig.Desktop(name, "display")
+        main = desktop.managed_window("Main")
+
+        def ask():
+            """The frame as the program holds it, once it has handled what came before."""
+            desktop.settle(main)
+            probe.stdin.write(b"?\n")
+            while True:
+                line = lines.next("the probe's answer")
+                if line is None:
+                    fail("the probe ended: " + open(os.path.join(tmp, "probe.err")).read())
+                if line.startswith("Main ") and len(line.split()) == 3:
+                    return line.split(" ", 1)[1]
+
+        for step, (width, height) in enumerate(((xrig.WIDTH, xrig.HEIGHT), (1366, 768), (xrig.WIDTH, xrig.HEIGHT))):
+            if step > 0:
+                set_screen_size(name, width, height)
+            held = ask()
+            left, top, cw, ch = desktop.client_area(main)
+            fl, fr, ft, fb = desktop.frame_extents(main)
+            frame = (left - fl, top - ft, cw + fl + fr, ch + ft + fb)
+            if frame != (0, 0, width, height):
+                fail(f"at {width}x{height} the maximized frame is {frame[2]}x{frame[3]} at {frame[0]},{frame[1]}")
+            if held != f"{cw}x{ch} maximized":
+                fail(f"at {width}x{height} the program holds the frame as {held}, the screen shows {cw}x{ch}")
+        end_probe(procs, probe, tmp)
+        print("display: a maximized MDI frame covers the screen after 1366x768 and back, and stays maximized")
+    finally:
+        xrig.stop(procs)
+        shutil.rmtree(tmp, ignore_errors=True)
+
+
+def main():
+    probe_exe = os.path.abspath(sys.argv[1])
+    scaled_windows(probe_exe)
+    maximized_frame(probe_exe)
 
 
 if __name__ == "__main__":
