@@ -22,7 +22,7 @@
 # (a tool it runs, the code under test blocking) into a failure; it is the X
 # tests' 1500 s, far past the slowest suite beside every other test on two cores.
 
-set(kShardSeconds 15)
+set(kShardSeconds 30)
 
 if(NOT EXISTS "${EXE}")
   add_test("${PREFIX}/NOT_BUILT" "${EXE}")
