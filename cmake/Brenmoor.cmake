@@ -120,9 +120,19 @@ function(brenmoor_tests name)
     "set(EXE [==[$<TARGET_FILE:${name}>]==])
 set(PREFIX [==[${_prefix}]==])
 set(LABEL [==[${ARG_LABEL}]==])
+set(SLOW [==[$<TARGET_PROPERTY:${name},BRENMOOR_SLOW_SUITES>]==])
+set(CMAKE [==[${CMAKE_COMMAND}]==])
 set(DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
 set(OUT [==[${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake]==])
 include([==[${PROJECT_SOURCE_DIR}/cmake/GTestSuites.cmake]==])
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_include})
+endfunction()
+
+# brenmoor_slow_suites(program SUITE:SECONDS...): the suites of a test program
+# that run long (SECONDS, what the suite took on two cores beside the other
+# tests), which CTest then runs as shards side by side, the longest first
+# (cmake/GTestSuites.cmake).
+function(brenmoor_slow_suites name)
+  set_property(TARGET ${name} APPEND PROPERTY BRENMOOR_SLOW_SUITES ${ARGN})
 endfunction()

@@ -528,7 +528,10 @@ TEST_F(ConnTest, OwnDisconnectHandshakeAndSilentServer) {
   EXPECT_FALSE(host_.errs.Has("BreakServer"));
 }
 
-TEST_F(ConnTest, BothTcpChannelsHaveTheKernelProbeAnIdleLink) {
+// Both channels have the kernel probe an idle link, and send each write at
+// once: a request of two writes (a record, then its tail) would otherwise wait
+// some 40 ms for the server's delayed acknowledgement of the first.
+TEST_F(ConnTest, BothTcpChannelsHaveTheKernelProbeAnIdleLinkAndSendAtOnce) {
   TRsvObj* c = Connect();
   ASSERT_NE(c, nullptr);
   const struct {
@@ -540,6 +543,7 @@ TEST_F(ConnTest, BothTcpChannelsHaveTheKernelProbeAnIdleLink) {
       {IPPROTO_TCP, TCP_KEEPINTVL, 10, "interval"},
       {IPPROTO_TCP, TCP_KEEPCNT, 3, "probes"},
       {IPPROTO_TCP, TCP_USER_TIMEOUT, 60000, "unacknowledged"},
+      {IPPROTO_TCP, TCP_NODELAY, 1, "no delay"},
   };
   for (TCliCha* ch : {c->Fchma, c->Fchrd}) {
     auto* tcp = dynamic_cast<TCliChaTcp*>(ch);

@@ -107,6 +107,7 @@ TCliChaTcp::TCliChaTcp(const std::string& address) {
     return;
   }
   KeepAlive(FSockWrk);
+  NoDelay(FSockWrk);
   FErr = 0;
   FWrk = true;
 }

@@ -1,7 +1,8 @@
-// TCP keepalive of the system's connections, client and server alike.
+// TCP keepalive and no delay of the system's connections, client and server alike.
 //
 //   int fd = accept(listener, nullptr, nullptr);
 //   KeepAlive(fd);        // a refused option leaves the socket as it was
+//   NoDelay(fd);
 //
 // A TCP peer that vanishes without closing (a dropped path, a host switched
 // off or asleep) would block a read forever, since requests have no time-out:
@@ -15,3 +16,10 @@
 inline constexpr int kKeepIdleS = 30, kKeepIntervalS = 10, kKeepProbes = 3;
 
 void KeepAlive(int fd);
+
+// A request or a reply often leaves in more than one write (a frame's head and
+// its body): with Nagle's algorithm the later write waits for the peer's
+// acknowledgement of the first, which the peer delays (some 40 ms) while it
+// waits for the rest of the frame, so every such exchange would cost that
+// delay. NoDelay sends each write at once.
+void NoDelay(int fd);

@@ -1,6 +1,7 @@
 // The server's dialect readers on outside bytes: SQL texts (plain and with the
 // workstation's catalogue) and parameter texts.
 // fuzz-deps: server
+// fuzz-seconds: 42
 #include <cstddef>
 #include <cstdint>
 #include <string_view>

@@ -5,6 +5,7 @@
 // Input: bytes 0..1 the root page number, byte 2 the slot count, byte 3 the
 // number of steps forward before the walk back; the rest is the index file.
 // fuzz-deps: localdata foundation
+// fuzz-seconds: 10
 #include <unistd.h>
 
 #include <cstddef>

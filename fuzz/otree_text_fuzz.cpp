@@ -2,6 +2,7 @@
 // edited: any bytes must load without a fault, and the text written from what
 // was loaded must load back as a whole.
 // fuzz-deps: foundation
+// fuzz-seconds: 15
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

@@ -4,6 +4,7 @@
 // file must open again and give exactly the tree that was saved.
 // fuzz-deps: foundation
 // fuzz-runs: 3000
+// fuzz-seconds: 20
 #include <unistd.h>
 
 #include <cstddef>

@@ -3,6 +3,7 @@
 // the window lacks) without a crash, a leak or a box that waits.
 // fuzz-deps: toolkit_core
 // fuzz-runs: 3000
+// fuzz-seconds: 106
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

@@ -10,6 +10,7 @@
 // pass the tree-invariant checker.
 // fuzz-deps: script_compiler parser script_core script_testkit
 // fuzz-runs: 5000
+// fuzz-seconds: 32
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>

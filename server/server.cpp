@@ -147,7 +147,10 @@ void TTurvServer::AcceptLoop() {
         close(fd);
         return;
       }
-      if (fds[i].fd == tcpFd_) KeepAlive(fd);
+      if (fds[i].fd == tcpFd_) {
+        KeepAlive(fd);
+        NoDelay(fd);
+      }
       // The first header comes within headerWaitMs or the connection ends.
       const std::uint32_t waitMs = std::max<std::uint32_t>(opt_.headerWaitMs, 1);
       timeval tv{static_cast<time_t>(waitMs / 1000), static_cast<suseconds_t>(waitMs % 1000 * 1000)};

@@ -490,8 +490,10 @@ int ServerSendWaitMs(const RawSocket& client) {
 // The server's TCP sockets, main and read channel, have the kernel probe a
 // quiet peer and give up on data it leaves unacknowledged, so one that
 // vanished ends its session (and rolls back what it held) within a minute or
-// so, not when the kernel gives up after hours.
-TEST_F(ServerTest, TheServersTcpSocketsProbeAQuietPeer) {
+// so, not when the kernel gives up after hours; and they send each write at
+// once, so that a reply of several writes is not held back for an
+// acknowledgement the client delays.
+TEST_F(ServerTest, TheServersTcpSocketsProbeAQuietPeerAndSendAtOnce) {
   StartServer();
   RawSocket m, r;
   Open(m, r);
@@ -504,7 +506,8 @@ TEST_F(ServerTest, TheServersTcpSocketsProbeAQuietPeer) {
                 {IPPROTO_TCP, TCP_KEEPIDLE, 30},
                 {IPPROTO_TCP, TCP_KEEPINTVL, 10},
                 {IPPROTO_TCP, TCP_KEEPCNT, 3},
-                {IPPROTO_TCP, TCP_USER_TIMEOUT, 60000}};
+                {IPPROTO_TCP, TCP_USER_TIMEOUT, 60000},
+                {IPPROTO_TCP, TCP_NODELAY, 1}};
     for (const auto& o : opts) {
       int v = -1;
       socklen_t k = sizeof v;
