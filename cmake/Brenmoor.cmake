@@ -12,6 +12,11 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_G
    AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
   set(BRENMOOR_GCC12 ON)
   add_compile_options($<$<NOT:$<CONFIG:Debug>>:-Wno-restrict>)
+  # The same optimiser pairs the class library's destroying operator delete
+  # with the global operator new it calls back (TComponent), inside the
+  # deleting destructors it generates for every window class, and reports a
+  # "mismatched allocation function": the block freed is the one allocated.
+  add_compile_options($<$<NOT:$<CONFIG:Debug>>:-Wno-mismatched-new-delete>)
 endif()
 
 # BRENMOOR_SANITIZERS: "address;undefined" for the test build, "thread" for the

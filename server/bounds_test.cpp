@@ -355,7 +355,7 @@ TEST_F(BoundsTest, AnAskedSizeCostsNoRoomOfItsOwn) {
     ASSERT_TRUE(a.m.RecvBytes(static_cast<std::size_t>(ceiling) - 16 + row.tail, rest));
     const std::string padding = rest.substr(0, rest.size() - row.tail);
     EXPECT_EQ(padding.find_first_not_of('\0'), std::string::npos);
-    if (row.tail) EXPECT_EQ(GetI32(reinterpret_cast<const unsigned char*>(rest.data()) + padding.size()), kErrNoHandle);
+    if (row.tail) { EXPECT_EQ(GetI32(reinterpret_cast<const unsigned char*>(rest.data()) + padding.size()), kErrNoHandle); }
   }
   EXPECT_GT(a.Count(h), 0) << "the session goes on";
 }

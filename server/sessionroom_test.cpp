@@ -45,7 +45,7 @@ TEST_F(SessionRoomTest, AFramesRoomGoesBackAfterItsReply) {
     rq.b[73] = step;
     const RawFrame r = g.Ask(rq);
     std::string coded;
-    if (op != frmcInit && (r.I32(78) & 0xFF)) EXPECT_TRUE(g.m.RecvBytes(static_cast<std::size_t>(r.I32(86)), coded));
+    if (op != frmcInit && (r.I32(78) & 0xFF)) { EXPECT_TRUE(g.m.RecvBytes(static_cast<std::size_t>(r.I32(86)), coded)); }
     return r.I32(98) == 0;
   };
   ASSERT_TRUE(frame(frmcInit, 30));
@@ -91,7 +91,7 @@ TEST_F(SessionRoomTest, ABlockASessionMayNotWriteTakesNoRoom) {
     const RawFrame r = c.Ask(RawFrame(79).I32(4, t).I32(74, 15).I32(78, plain).I32(86, 16), block);
     EXPECT_EQ(r.I32(98), k.code);
     EXPECT_EQ(r.I32(78) & 0xFF, 0);
-    if (k.code == kErrSyntax) EXPECT_LT(static_cast<std::int64_t>(HeapPeakBytes()) - Held(), kRoom);
+    if (k.code == kErrSyntax) { EXPECT_LT(static_cast<std::int64_t>(HeapPeakBytes()) - Held(), kRoom); }
   }
 }
 

@@ -39,7 +39,7 @@ Post Send(const std::string& url, HttpOptions opt = {}) {
                        {"text", "{\"func\":\"NewExeVersion\",\"params\":{\"application\":"
                                 "\"Brenmoor.exe\",\"version\":\"003\",\"MAC\":\"\"}}"}},
                       opt, p.reply, p.text, p.err);
-  if (!p.ok) EXPECT_TRUE(Russian(p.text)) << p.err << ": " << p.text;
+  if (!p.ok) { EXPECT_TRUE(Russian(p.text)) << p.err << ": " << p.text; }
   return p;
 }
 

@@ -330,7 +330,7 @@ TEST_F(WUsersTest, ATextTheStoreCouldNotReadIsKeptAside) {
       SetFileFault(nullptr);
       EXPECT_TRUE(Slurp(File() + ".refused") == r.text);
       EXPECT_EQ(Exists(), changed);
-      if (changed) EXPECT_NE(Slurp(File()).find("    Left=500;\r\n"), std::string::npos);
+      if (changed) { EXPECT_NE(Slurp(File()).find("    Left=500;\r\n"), std::string::npos); }
       const std::uint32_t err = r.err ? r.err : kErrNotEnoughMemory;
       const std::string log = Slurp(P("xwyx.txt"));
       EXPECT_NE(log.find("Настройки окна [MAIN] не прочитаны: ошибка ["_w + std::to_string(err) + "]"), std::string::npos)

@@ -312,7 +312,7 @@ TEST_F(RecSrv, NoBoxOfAWriteIsUpInsideItsTransaction) {
     const std::string head = "Ошибка выполнения запроса"_w + br + c.sql + br;
     EXPECT_EQ(boxes.back().text.substr(0, head.size()), head);
     EXPECT_EQ(boxes.back().caption, c.editor ? "FixData" : "DeleteGrid");
-    if (!c.reason.empty()) EXPECT_EQ(boxes.back().text.substr(head.size()), c.reason);
+    if (!c.reason.empty()) { EXPECT_EQ(boxes.back().text.substr(head.size()), c.reason); }
     EXPECT_GT(boxes.back().text.size(), head.size()) << "the reason follows";
     for (std::size_t i = before; i < boxes.size(); ++i) EXPECT_TRUE(probe->Free()[i]) << boxes[i].caption;
   }
