@@ -301,13 +301,13 @@ TEST_F(CursorLifeTest, AListOpenedWhileAnInstantsSnapshotsLetGoLeavesTheLogToSta
   Join(writer);
   ASSERT_NE(held.OpenCursor("select ID, NAME from GOODS"), 0);  // left half-read: due at 1000
   for (int i = 0; i < 10; ++i) ASSERT_EQ(writer.Exec("insert into BULK (DATA) values (randomblob(20000))"), 0);
+  const std::string wal = opt_.dataFile + "-wal";
+  const std::uintmax_t before = std::filesystem::file_size(wal);
   clock->now_ = 1000;
   ASSERT_NE(opener.OpenCursor("select ID, NAME from GOODS"), 0);  // left half-read too
   ASSERT_TRUE(srv_.WaitParked(1, kHangMs));
-  const std::string wal = opt_.dataFile + "-wal";
-  const std::uintmax_t before = std::filesystem::file_size(wal);
   ASSERT_EQ(writer.Exec("insert into OTHER values (null)"), 0);
-  EXPECT_EQ(std::filesystem::file_size(wal), before);  // written again from its start, not past its end
+  EXPECT_LE(std::filesystem::file_size(wal), before);  // written again from its start, not past its end
 }
 
 // The snapshots of all cursors go together at instants every bound apart: a

@@ -52,7 +52,7 @@ std::int64_t TSession::ParkSnapshots(std::int64_t now) {
   const bool last = srv_.Gate().Due(this, next, now);
   if (n > 0 || last)
     for (auto& [h, db] : dbs_)
-      if (db->store.Checkpoint()) break;
+      if (db->store.Checkpoint(last)) break;
   if (last) srv_.Gate().Copied();
   srv_.Parked(n);
   return next;
