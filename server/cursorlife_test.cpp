@@ -284,6 +284,32 @@ TEST_F(CursorLifeTest, AnIdleHalfReadCursorLetsGoOfItsSnapshotUnasked) {
   EXPECT_TRUE(CheckpointPasses());
 }
 
+// A list opened while an instant's snapshots let go waits until the last of
+// them has let go and copied the log, so that the next commit starts the log
+// over. Before, its read took a place in the log that kept it from starting
+// over until the list's own instant; with lists opening all the time, at no
+// instant. The session holding the snapshot sends nothing: it lets go when it
+// wakes for its instant.
+TEST_F(CursorLifeTest, AListOpenedWhileAnInstantsSnapshotsLetGoLeavesTheLogToStartOver) {
+  const auto clock = std::make_shared<SetClock>();
+  SetRetryClock(clock);
+  opt_.snapshotMs = 1000;
+  StartServer();
+  Client held, opener, writer;
+  Join(held);
+  Join(opener);
+  Join(writer);
+  ASSERT_NE(held.OpenCursor("select ID, NAME from GOODS"), 0);  // left half-read: due at 1000
+  for (int i = 0; i < 10; ++i) ASSERT_EQ(writer.Exec("insert into BULK (DATA) values (randomblob(20000))"), 0);
+  const std::string wal = opt_.dataFile + "-wal";
+  const std::uintmax_t before = std::filesystem::file_size(wal);
+  clock->now_ = 1000;
+  ASSERT_NE(opener.OpenCursor("select ID, NAME from GOODS"), 0);  // left half-read too
+  ASSERT_TRUE(srv_.WaitParked(1, kHangMs));
+  ASSERT_EQ(writer.Exec("insert into OTHER values (null)"), 0);
+  EXPECT_LE(std::filesystem::file_size(wal), before);  // written again from its start, not past its end
+}
+
 // The snapshots of all cursors go together at instants every bound apart: a
 // fresh one at the first instant after it began, opened just before an
 // instant, at it and just past it.

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "server/caps.h"
+#include "server/snapgate.h"
 #include "server/sqlstore.h"
 
 // A database's read connections and the leases they are lent by.
@@ -49,9 +50,11 @@ class TReaderPool {
   };
 
   // shared, when given, counts every reader among the server's connections:
-  // a reader is opened only while it has room (a reserved take never).
-  TReaderPool(const TSqlStore& store, std::size_t cap, TCap* shared = nullptr)
-      : store_(store), cap_(cap), shared_(shared) {}
+  // a reader is opened only while it has room (a reserved take never); gate,
+  // when given, is passed by owner before every lease (snapgate.h).
+  TReaderPool(const TSqlStore& store, std::size_t cap, TCap* shared = nullptr, TSnapshotGate* gate = nullptr,
+              const void* owner = nullptr)
+      : store_(store), cap_(cap), shared_(shared), gate_(gate), owner_(owner) {}
   ~TReaderPool();
   TReaderPool(const TReaderPool&) = delete;
   TReaderPool& operator=(const TReaderPool&) = delete;
@@ -76,6 +79,8 @@ class TReaderPool {
   const TSqlStore& store_;
   std::size_t cap_;
   TCap* shared_;
+  TSnapshotGate* gate_;
+  const void* owner_;
   std::vector<std::unique_ptr<TSqlStore>> all_;
   std::vector<TSqlStore*> idle_;
   std::deque<Loan> lent_;  // oldest first

@@ -36,6 +36,7 @@
 #include "server/commitsync.h"
 #include "server/hooks.h"
 #include "server/notices.h"
+#include "server/snapgate.h"
 #include "server/sqlexec.h"
 #include "server/writequeue.h"
 
@@ -64,6 +65,7 @@ struct TServerOptions {
   std::size_t maxDatabases = 16;        // databases one session may have connected at once
   std::size_t readersPerDb = 8;         // read connections a connected database keeps for its cursors
   std::uint32_t snapshotMs = 10000;     // longest a half-read cursor keeps the snapshot it reads
+  std::uint32_t gateMs = 250;           // longest a new snapshot waits for an instant's let-go (snapgate.h)
   // The bounds of the whole server (see "The whole server's caps" in docs/design.md).
   std::size_t maxConnections = 0;       // SQLite connections, databases and readers together;
                                         // 0: as many as the descriptor limit leaves room for
@@ -139,6 +141,8 @@ class TTurvServer {
   // The whole server's SQLite connections and bytes of records kept by cursors.
   TCap& Connections() { return *connections_; }
   TCap& RecordBytes() { return *recordBytes_; }
+  // Where new snapshots wait while an instant's snapshots let go.
+  TSnapshotGate& Gate() { return *gate_; }
   // The cursors of all sessions by the tables they read (as the cursor
   // learned them at its open): a change to a table marks every cursor that
   // reads it for a new read and tells the other sessions with notice 50
@@ -202,6 +206,7 @@ class TTurvServer {
   std::size_t activeSessions_ = 0;
   std::size_t parked_ = 0;
   std::unique_ptr<TCap> connections_, recordBytes_;
+  std::unique_ptr<TSnapshotGate> gate_;
   std::int32_t nextHandle_ = 0;
   // A cursor watched for changes by a registration.
   struct Watched {

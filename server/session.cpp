@@ -39,6 +39,7 @@ TSession::~TSession() {
   cursors_.clear();
   tables_.clear();
   dbs_.clear();
+  srv_.Gate().Leave(this);
   SettleTurn();
 }
 
@@ -300,7 +301,7 @@ bool TSession::DoConnect(const RSVHDR& rq) {
   bool known = names.empty();
   for (const auto& n : names) known = known || FoldUpperUtf8(n) == dbName;
   const TServerOptions& o = srv_.Options();
-  auto db = std::make_unique<TSrvDatabase>(o.readersPerDb, &srv_.Connections());
+  auto db = std::make_unique<TSrvDatabase>(o.readersPerDb, &srv_.Connections(), &srv_.Gate(), this);
   const bool kept = static_cast<bool>(place_);
   db->name = c.name;
   db->user = c.usr;

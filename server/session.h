@@ -47,7 +47,8 @@ struct TSrvTransaction {
 // One connected database: the client's login, its own SQLite connection and
 // its open transactions, outermost first.
 struct TSrvDatabase {
-  TSrvDatabase(std::size_t readerCap, TCap* connections) : readers(store, readerCap, connections) {}
+  TSrvDatabase(std::size_t readerCap, TCap* connections, TSnapshotGate* gate, const void* session)
+      : readers(store, readerCap, connections, gate, session) {}
   TCap::THeld slot;  // its own connection's place among the server's
   std::string name, user;
   std::string role;    // the user's role: kRoleGuest, kRoleAdmin or none (see access.h)

@@ -45,12 +45,15 @@ std::int64_t TSession::ParkSnapshots(std::int64_t now) {
     cur->Park();
     ++n;
   }
-  // The log is copied as far as no snapshot reads it, at once: when this
-  // session was the last to let go at an instant, every read begun from now
-  // on leaves the log free to start over at the next commit.
-  if (n > 0)
+  // The log is copied as far as no snapshot reads it, at once. The last to
+  // let go at an instant copies it while the gate keeps new snapshots out:
+  // every read begun after that reads the data file alone and leaves the log
+  // free to start over at the next commit.
+  const bool last = srv_.Gate().Due(this, next, now);
+  if (n > 0 || last)
     for (auto& [h, db] : dbs_)
-      if (db->store.Checkpoint()) break;
+      if (db->store.Checkpoint(last)) break;
+  if (last) srv_.Gate().Copied();
   srv_.Parked(n);
   return next;
 }

@@ -138,9 +138,18 @@ bool TSqlStore::RunOwn(std::string_view sql, std::int32_t& err) {
   return Run(sql, {}, err);
 }
 
-bool TSqlStore::Checkpoint() {
+bool TSqlStore::Checkpoint(bool whole) {
   if (!db_ || InTransaction()) return false;
   sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  if (!whole) return true;
+  // Without the busy handler: the write lock is held while this waits, and no
+  // writer may wait for a reader through it.
+  sqlite3_busy_handler(db_, nullptr, nullptr);
+  for (int i = 0; i < kTries; ++i) {
+    if (sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) != SQLITE_BUSY) break;
+    GetRetryClock()->SleepMs(1);
+  }
+  sqlite3_busy_handler(db_, BusyWait, this);
   return true;
 }
 

@@ -149,7 +149,12 @@ class TSqlStore {
   // reads, waiting for no one (SQLite's passive checkpoint); false inside a
   // transaction, where it cannot. A read begun once the whole log is copied
   // reads the data file alone and does not keep the log from starting over.
-  bool Checkpoint();
+  // whole then copies the rest and starts the log over at once, when no
+  // writer holds SQLite's write lock and no snapshot reads the log (SQLite's
+  // truncating checkpoint, which waits for neither: a writer is tried again
+  // a millisecond later, at most kTries times); a commit need not wait for it.
+  bool Checkpoint(bool whole = false);
+  static constexpr int kTries = 16;
 
   // A reader that leaves its statement running between uses (a cursor that
   // reads its rows as they are asked for) holds the store with a routine that

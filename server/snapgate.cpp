@@ -1,0 +1,63 @@
+// The gate new snapshots pass while an instant's snapshots let go.
+#include "server/snapgate.h"
+
+#include <chrono>
+
+#include "foundation/retryclock.h"
+
+bool TSnapshotGate::Shut(std::int64_t now) const {
+  if (copying_) return true;
+  for (const auto& [s, h] : holders_)
+    if (!h.waiting && h.due <= now) return true;
+  return false;
+}
+
+bool TSnapshotGate::Due(const void* session, std::int64_t next, std::int64_t now) {
+  std::lock_guard<std::mutex> lk(mu_);
+  const auto it = holders_.find(session);
+  const bool held = it != holders_.end() && it->second.due <= now;
+  if (next == INT64_MAX) {
+    if (it != holders_.end()) holders_.erase(it);
+  } else {
+    holders_[session].due = next;
+  }
+  if (!held || copying_ || Shut(now)) {
+    cv_.notify_all();
+    return false;
+  }
+  copying_ = true;
+  return true;
+}
+
+void TSnapshotGate::Copied() {
+  {
+    std::lock_guard<std::mutex> lk(mu_);
+    copying_ = false;
+  }
+  cv_.notify_all();
+}
+
+void TSnapshotGate::Leave(const void* session) {
+  {
+    std::lock_guard<std::mutex> lk(mu_);
+    holders_.erase(session);
+  }
+  cv_.notify_all();
+}
+
+void TSnapshotGate::Pass(const void* session) {
+  const auto clock = GetRetryClock();
+  std::unique_lock<std::mutex> lk(mu_);
+  const std::int64_t from = clock->NowMs();
+  std::int64_t now = from;
+  if (!Shut(now)) return;
+  const auto me = holders_.find(session);
+  if (me != holders_.end()) me->second.waiting = true;
+  // The clock is looked at again every real millisecond: a clock that is not
+  // the real one ends the wait only when it moves.
+  while (Shut(now) && now - from < boundMs_) {
+    cv_.wait_for(lk, std::chrono::milliseconds(1));
+    now = clock->NowMs();
+  }
+  if (const auto it = holders_.find(session); it != holders_.end()) it->second.waiting = false;
+}

@@ -1,0 +1,50 @@
+// Where the server's new snapshots wait while an instant's snapshots let go.
+//
+// SQLite starts its log over only at a commit that finds every commit in the
+// log copied into the data file and no snapshot reading the log. Half-read
+// cursors let go of their snapshots together, at instants (cursor.h); a read
+// that began between the first let-go at an instant and the last copy would
+// take a place in the log and keep it from starting over until its own
+// instant, and with lists opening all the time one nearly always did. So once
+// an instant has come, a new snapshot waits until every session that held one
+// due at it has let go and the last of them has copied the log, at most
+// gateMs on the retry clock: past that it begins anyway (the bound never fails
+// the read). A session waiting here holds none of the snapshots others wait
+// for: its own due ones do not close the gate while it waits.
+//   gate.Due(session, next, now)  // after each let-go: true when the last, which then copies and calls Copied
+//   gate.Pass(session)            // before a statement begins a snapshot
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <mutex>
+
+// The server-wide gate new snapshots pass.
+class TSnapshotGate {
+ public:
+  explicit TSnapshotGate(std::int64_t boundMs) : boundMs_(boundMs) {}
+  // The session's earliest snapshot still held falls due at next (INT64_MAX:
+  // none); true when it was the last holding one due at now, which must then
+  // copy the log and call Copied (the gate stays shut meanwhile).
+  bool Due(const void* session, std::int64_t next, std::int64_t now);
+  void Copied();
+  // The session holds no snapshot any more (it ends).
+  void Leave(const void* session);
+  // Waits until no other session holds a snapshot due by now and no copy
+  // runs, at most the bound.
+  void Pass(const void* session);
+
+ private:
+  struct THolder {
+    std::int64_t due = 0;
+    bool waiting = false;  // at the gate itself: its snapshots do not shut it
+  };
+  bool Shut(std::int64_t now) const;
+
+  const std::int64_t boundMs_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::map<const void*, THolder> holders_;
+  bool copying_ = false;
+};
