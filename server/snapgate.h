@@ -36,6 +36,7 @@ class TSnapshotGate {
   void Pass(const void* session);
 
  private:
+  // One session's earliest due snapshot, and whether it waits here.
   struct THolder {
     std::int64_t due = 0;
     bool waiting = false;  // at the gate itself: its snapshots do not shut it
