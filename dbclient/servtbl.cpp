@@ -125,9 +125,13 @@ TServTbl::~TServTbl() {
   run([&] { FLOdb.reset(); });
   run([&] { FLCbast.reset(); });
   // Tables close over their connections; then the connections' read loops end
-  // before the lists those loops reach go.
-  run([&] { FLCot.reset(); });
+  // before the lists those loops reach go (a loop that sees its server leave
+  // marks the tables of that connection, so their list stays until it ends).
+  run([&] {
+    if (FLCot) FLCot->Clear();
+  });
   run([&] { FLRsv.reset(); });
+  run([&] { FLCot.reset(); });
   run([&] { FLUsr.reset(); });
   run([&] { FLCur.reset(); });
   run([&] { FLFis.reset(); });
