@@ -121,6 +121,23 @@ class WUsersTest : public SettsTest {
     SettsTest::Session([&name] { return Window(name); }, change);
   }
 
+  // After a session over a text that did not load: the text stands aside
+  // whole, the file is there only when the session changed something (and
+  // holds the change), and the log says why and where the text went.
+  void ExpectKeptAside(const std::string& text, bool changed, const std::string& why) {
+    EXPECT_TRUE(Slurp(File() + ".refused") == text);
+    EXPECT_EQ(Exists(), changed);
+    if (changed) {
+      EXPECT_NE(Slurp(File()).find("    Left=500;\r\n"), std::string::npos);
+    }
+    const std::string log = Slurp(P("xwyx.txt"));
+    EXPECT_NE(log.find(why), std::string::npos) << log;
+    EXPECT_NE(log.find("Настройки окна [MAIN], которые не загрузились, сохранены в ["_w + store_->WayFileOnName("MAIN") +
+                       ".refused]"),
+              std::string::npos)
+        << log;
+  }
+
   std::string cwd_;
   TRegClassFn reg_;
   TUserControlMaker make_;
@@ -328,17 +345,8 @@ TEST_F(WUsersTest, ATextTheStoreCouldNotReadIsKeptAside) {
         if (changed) f->SetLeft(500);
       });
       SetFileFault(nullptr);
-      EXPECT_TRUE(Slurp(File() + ".refused") == r.text);
-      EXPECT_EQ(Exists(), changed);
-      if (changed) { EXPECT_NE(Slurp(File()).find("    Left=500;\r\n"), std::string::npos); }
       const std::uint32_t err = r.err ? r.err : kErrNotEnoughMemory;
-      const std::string log = Slurp(P("xwyx.txt"));
-      EXPECT_NE(log.find("Настройки окна [MAIN] не прочитаны: ошибка ["_w + std::to_string(err) + "]"), std::string::npos)
-          << log;
-      EXPECT_NE(log.find("Настройки окна [MAIN], которые не загрузились, сохранены в ["_w + store_->WayFileOnName("MAIN") +
-                         ".refused]"),
-                std::string::npos)
-          << log;
+      ExpectKeptAside(r.text, changed, "Настройки окна [MAIN] не прочитаны: ошибка ["_w + std::to_string(err) + "]");
     }
   EXPECT_TRUE(boxes_->Boxes().empty());
 }
@@ -404,18 +412,7 @@ TEST_F(WUsersTest, AHandDamagedTextIsRefusedAndFoundAgainAfterTheClose) {
         EXPECT_EQ(f->Left(), 100);
         if (changed) f->SetLeft(500);
       });
-      EXPECT_EQ(Slurp(File() + ".refused"), text);
-      EXPECT_EQ(Exists(), changed);
-      if (changed) {
-        EXPECT_NE(Slurp(File()).find("    Left=500;\r\n"), std::string::npos);
-      }
-      const std::string log = Slurp(P("xwyx.txt"));
-      EXPECT_NE(log.find("Настройки окна [MAIN] не загрузились: они будут отложены при закрытии"_w), std::string::npos)
-          << log;
-      EXPECT_NE(log.find("Настройки окна [MAIN], которые не загрузились, сохранены в ["_w + store_->WayFileOnName("MAIN") +
-                                 ".refused]"),
-                std::string::npos)
-          << log;
+      ExpectKeptAside(text, changed, "Настройки окна [MAIN] не загрузились: они будут отложены при закрытии"_w);
     }
   EXPECT_TRUE(boxes_->Boxes().empty());
 }
