@@ -96,14 +96,6 @@ ClassSlot gClasses[] = {
     {"TWImage", &TWImage::RegClassQYFRE},
 };
 
-template <class T>
-void MakeControl(std::string_view name, TWForm& form, TWinControl& parent, const std::uint8_t* data,
-                 std::int32_t high) {
-  T* c = T::CreateX(name, &form, &parent);
-  c->FixMade();
-  c->LoadProps(data, high);
-}
-
 // A registered maker of user controls by name.
 struct MakerSlot {
   std::string_view name;
@@ -114,20 +106,20 @@ MakerSlot gMakers[] = {
     {"TWDATEEDIT", nullptr},
     {"TWDATEINTERVALEDIT", nullptr},
     {"TWMEMO", nullptr},
-    {"TWACTION", &MakeControl<TWAction>},
-    {"TWTEXT", &MakeControl<TWText>},
-    {"TWBUTTON", &MakeControl<TWButton>},
-    {"TWPANEL", &MakeControl<TWPanel>},
+    {"TWACTION", &MakeUserControl<TWAction>},
+    {"TWTEXT", &MakeUserControl<TWText>},
+    {"TWBUTTON", &MakeUserControl<TWButton>},
+    {"TWPANEL", &MakeUserControl<TWPanel>},
     {"TWRADIOGROUP", nullptr},
     {"TWCOMBOBOX", nullptr},
     {"TWCHECKBOX", nullptr},
     {"TWCHECKLISTBOX", nullptr},
-    {"TWPAGECONTROL", &MakeControl<TWPageControl>},
-    {"TWPROGRESSBAR", &MakeControl<TWProgressBar>},
-    {"TWSPLITTER", &MakeControl<TWSplitter>},
-    {"TWTEXTCLOCK", &MakeControl<TWTextClock>},
-    {"TWTREEVIEW", &MakeControl<TWTreeView>},
-    {"TWIMAGE", &MakeControl<TWImage>},
+    {"TWPAGECONTROL", &MakeUserControl<TWPageControl>},
+    {"TWPROGRESSBAR", &MakeUserControl<TWProgressBar>},
+    {"TWSPLITTER", &MakeUserControl<TWSplitter>},
+    {"TWTEXTCLOCK", &MakeUserControl<TWTextClock>},
+    {"TWTREEVIEW", &MakeUserControl<TWTreeView>},
+    {"TWIMAGE", &MakeUserControl<TWImage>},
 };
 
 template <class Slot, std::size_t N>

@@ -128,6 +128,19 @@ using TRegClassFn = void (*)(QYFRE* m, bool flag);
 // length - 1).
 using TUserControlMaker = void (*)(std::string_view name, TWForm& form, TWinControl& parent, const std::uint8_t* data,
                                    std::int32_t high);
+// The maker of every class a text may add, for class T: its CreateX (with an
+// empty caption and hint where it takes them), FixMade and LoadProps.
+template <class T>
+void MakeUserControl(std::string_view name, TWForm& form, TWinControl& parent, const std::uint8_t* data,
+                     std::int32_t high) {
+  T* c;
+  if constexpr (requires { T::CreateX(name, &form, &parent, "", ""); })
+    c = T::CreateX(name, &form, &parent, "", "");
+  else
+    c = T::CreateX(name, &form, &parent);
+  c->FixMade();
+  c->LoadProps(data, high);
+}
 // False for a class name outside the 36 (or the 18 that can be made); the
 // name is compared folded to upper case. Null empties the slot.
 bool SetUserClassReg(std::string_view className, TRegClassFn reg);
