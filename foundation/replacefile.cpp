@@ -186,7 +186,7 @@ bool ReplaceFileText(const std::string& dest, std::string_view text, std::uint32
   return true;
 }
 
-bool FCopy(const std::string& source, const std::string& target) {
+bool FCopy(const std::string& source, const std::string& target, const FileStamp* seen) {
   FHANDLE in;
   std::uint32_t err = 0;
   if (!FOpenRd(in, source, err)) return false;
@@ -194,7 +194,7 @@ bool FCopy(const std::string& source, const std::string& target) {
   bool ok = fstat(Fd(in), &st) == 0;
   if (!ok) err = SysErr(errno);
   FileSave save;
-  ok = ok && save.Begin(target, err, static_cast<NewFile>(st.st_mode & 0777));
+  ok = ok && save.Begin(target, err, static_cast<NewFile>(st.st_mode & 0777), seen);
   char buf[65536];
   for (std::uint32_t got = 1; ok && got > 0;)
     ok = FRead(in, buf, sizeof buf, got) ? FWriteAll(save.Handle(), buf, got, err) : (err = SysLastError(), false);

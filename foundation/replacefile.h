@@ -98,4 +98,6 @@ class FileSave {
 bool ReplaceFileText(const std::string& dest, std::string_view text, std::uint32_t& err,
                      NewFile fresh = NewFile::kAsMade, FileStamp* seen = nullptr);
 // Copies source over target through FileSave; a new target takes source's mode.
-bool FCopy(const std::string& source, const std::string& target);
+// seen, when given, is what the caller saw of target, as for a save: an empty
+// stamp copies only to a name that nothing holds (kErrFileChanged otherwise).
+bool FCopy(const std::string& source, const std::string& target, const FileStamp* seen = nullptr);

@@ -225,6 +225,24 @@ TEST_F(ReplaceFile, CopyReplacesTheTargetWholeWithTheSourcesMode) {
   TrySaveThroughLink(P("dst"), [&] { return FCopy(P("other"), P("dst")); });
 }
 
+// A copy told that nothing was at its target makes the target, and refuses
+// one that is there, a link included, leaving it and no temporary file.
+TEST_F(ReplaceFile, ACopyToANameNothingHoldsReplacesNothing) {
+  namespace fs = std::filesystem;
+  const FileStamp none;
+  Spit(P("src"), "text");
+  ASSERT_TRUE(FCopy(P("src"), P("new"), &none));
+  EXPECT_EQ(Slurp(P("new")), "text");
+  Spit(P("src"), "other");
+  EXPECT_FALSE(FCopy(P("src"), P("new"), &none));
+  EXPECT_EQ(SysLastError(), kErrFileChanged);
+  EXPECT_EQ(Slurp(P("new")), "text");
+  fs::create_symlink(P("new"), P("link"));
+  EXPECT_FALSE(FCopy(P("src"), P("link"), &none));
+  EXPECT_EQ(Slurp(P("new")), "text");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), {}), 4);  // src, new, link, run: no temporary left
+}
+
 // Every name the system takes as a destination can be replaced: 255 bytes of
 // Latin, Cyrillic (two bytes each) and euro signs (three bytes each).
 TEST_F(ReplaceFile, TemporaryNamesFitWhereverTheNameFits) {

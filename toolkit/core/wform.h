@@ -39,6 +39,14 @@ enum TPosition : std::uint8_t {
   poMainFormCenter, poOwnerFormCenter
 };
 
+// What a window's last load made of its stored settings text, which decides
+// what its close may do with that text.
+enum class TSettsLoad : std::uint8_t {
+  kLoaded,   // none was there, or it applied
+  kUnread,   // there, but the store could not read it: it stays for the next show
+  kRefused,  // read, and it did not load: moved aside before a save deletes or replaces it
+};
+
 class TWForm;
 struct BDSK;
 struct FISA;
@@ -302,7 +310,7 @@ class TWForm : public TForm, public IWProtocol, public TPropStream, public TSett
 
   std::string FSettsName;  // the name of the window's user settings; empty: none
   bool FSettsFixed = false;  // the snapshots of the design values are taken
-  bool FSettsRefused = false;  // the stored text did not load: kept aside before a save replaces it
+  TSettsLoad FSettsLoad = TSettsLoad::kLoaded;  // what the last load made of the stored text
   std::int32_t FWidthScreen = 0, FHeightScreen = 0;
   std::int32_t FZClientWidth = -1, FZClientHeight = -1;
   double Fkw = 1.0, Fkh = 1.0;

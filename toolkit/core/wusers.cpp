@@ -96,14 +96,6 @@ ClassSlot gClasses[] = {
     {"TWImage", &TWImage::RegClassQYFRE},
 };
 
-template <class T>
-void MakeControl(std::string_view name, TWForm& form, TWinControl& parent, const std::uint8_t* data,
-                 std::int32_t high) {
-  T* c = T::CreateX(name, &form, &parent);
-  c->FixMade();
-  c->LoadProps(data, high);
-}
-
 // A registered maker of user controls by name.
 struct MakerSlot {
   std::string_view name;
@@ -114,20 +106,20 @@ MakerSlot gMakers[] = {
     {"TWDATEEDIT", nullptr},
     {"TWDATEINTERVALEDIT", nullptr},
     {"TWMEMO", nullptr},
-    {"TWACTION", &MakeControl<TWAction>},
-    {"TWTEXT", &MakeControl<TWText>},
-    {"TWBUTTON", &MakeControl<TWButton>},
-    {"TWPANEL", &MakeControl<TWPanel>},
+    {"TWACTION", &MakeUserControl<TWAction>},
+    {"TWTEXT", &MakeUserControl<TWText>},
+    {"TWBUTTON", &MakeUserControl<TWButton>},
+    {"TWPANEL", &MakeUserControl<TWPanel>},
     {"TWRADIOGROUP", nullptr},
     {"TWCOMBOBOX", nullptr},
     {"TWCHECKBOX", nullptr},
     {"TWCHECKLISTBOX", nullptr},
-    {"TWPAGECONTROL", &MakeControl<TWPageControl>},
-    {"TWPROGRESSBAR", &MakeControl<TWProgressBar>},
-    {"TWSPLITTER", &MakeControl<TWSplitter>},
-    {"TWTEXTCLOCK", &MakeControl<TWTextClock>},
-    {"TWTREEVIEW", &MakeControl<TWTreeView>},
-    {"TWIMAGE", &MakeControl<TWImage>},
+    {"TWPAGECONTROL", &MakeUserControl<TWPageControl>},
+    {"TWPROGRESSBAR", &MakeUserControl<TWProgressBar>},
+    {"TWSPLITTER", &MakeUserControl<TWSplitter>},
+    {"TWTEXTCLOCK", &MakeUserControl<TWTextClock>},
+    {"TWTREEVIEW", &MakeUserControl<TWTreeView>},
+    {"TWIMAGE", &MakeUserControl<TWImage>},
 };
 
 template <class Slot, std::size_t N>
@@ -396,14 +388,20 @@ bool LoadText(TWForm& f, std::string text, Unmade& unmade) {
 }
 
 // A stored text that did not load goes aside before a save deletes or
-// replaces it; false when it could not, and then nothing may replace it.
+// replaces it; false when it could not, and then nothing may replace it: the
+// user is told, once for the window, since its changes are no longer kept.
 bool KeepRefused(TWForm& f, TCUserForms& store) {
   std::string kept;
   if (!store.KeepRefusedSettingsForm(f.FSettsName, kept)) {
     LogWyx("Настройки окна ["_w + f.FSettsName + "] не загрузились и не отложены: новые не записаны"_w);
+    if (store.FirstToldUnsaved(f.FSettsName))
+      f.MassWarningX("Настройки окна ["_w + f.FSettsName +
+                         "] не загрузились, и отложить их не удалось: изменения окна не сохраняются"_w +
+                         std::string(10, ' ') + "\r\n",
+                     "SaveSettsForm");
     return false;
   }
-  f.FSettsRefused = false;
+  f.FSettsLoad = TSettsLoad::kLoaded;
   if (!kept.empty())
     LogWyx("Настройки окна ["_w + f.FSettsName + "], которые не загрузились, сохранены в ["_w + kept + "]");
   return true;
@@ -495,12 +493,29 @@ bool TFilesForms::CloseSaveNewSettingsForm(const std::string& name) {
 
 void TFilesForms::DeleteSettingsForm(const std::string& name) { FDelete(WayFileOnName(name)); }
 
+namespace {
+
+// Moves the file to a name nothing holds; where the file system refuses such
+// a move (EINVAL, EXDEV), copies it there and leaves it in place. err is
+// kErrFileExists when the name is taken.
+bool MoveAside(const std::string& file, const std::string& to, std::uint32_t& err) {
+  if (FRenameNew(file, to, err)) return true;
+  if (err == kErrFileExists || err == kErrFileNotFound || err == kErrPathNotFound) return false;
+  const FileStamp none;  // nothing at to: the copy replaces nothing
+  if (FCopy(file, to, &none)) return true;
+  err = SysLastError();
+  if (err == kErrFileChanged) err = kErrFileExists;
+  return false;
+}
+
+}  // namespace
+
 bool TFilesForms::KeepRefusedSettingsForm(const std::string& name, std::string& kept) {
   const std::string file = WayFileOnName(name);
   std::uint32_t err = kErrFileExists;
   for (int n = 1; n <= kRefusedKeptMax && err == kErrFileExists; ++n) {
     kept = file + ".refused" + (n > 1 ? std::to_string(n) : "");
-    if (FRenameNew(file, kept, err)) return true;
+    if (MoveAside(file, kept, err)) return true;
   }
   kept.clear();
   return err == kErrFileNotFound;  // gone since the load: nothing to keep
@@ -517,28 +532,35 @@ void TWForm::LoadSettsForm() {
   std::string text;
   std::uint32_t err;
   Unmade unmade;
-  FSettsRefused = !UserSettingsStore->GetSettingsForm(FSettsName, text, err);
-  if (FSettsRefused) {
+  FSettsLoad = TSettsLoad::kLoaded;
+  if (!UserSettingsStore->GetSettingsForm(FSettsName, text, err)) {
+    FSettsLoad = TSettsLoad::kUnread;
     LogWyx("Настройки окна ["_w + FSettsName + "] не прочитаны: ошибка ["_w + std::to_string(err) + "] " +
            ErrorText(static_cast<std::int32_t>(err)));
   } else if (!text.empty()) {
     // A text that breaks the script language costs the settings, not the show.
+    bool loaded = false;
     try {
-      FSettsRefused = !LoadText(*this, std::move(text), unmade);
+      loaded = LoadText(*this, std::move(text), unmade);
     } catch (const std::exception& x) {
-      FSettsRefused = true;
       OutExcept("LoadSettsForm [" + FSettsName + "]: " + x.what());
     }
+    if (!loaded) {
+      FSettsLoad = TSettsLoad::kRefused;
+      LogWyx("Настройки окна ["_w + FSettsName + "] не загрузились: они будут отложены при закрытии"_w);
+    }
   }
-  if (FSettsRefused) LogWyx("Настройки окна ["_w + FSettsName + "] не загрузились: они будут отложены при закрытии"_w);
   TellUnmade(*this, unmade);  // last: the box's loop may free the window
 }
 
 void TWForm::SaveSettsForm() {
   TCUserForms* store = UserSettingsStore;
   if (!store || FSettsName.empty() || !FSettsFixed) return;
-  if (FSettsRefused && !KeepRefused(*this, *store)) return;
-  if (!AnyNewSettings()) {
+  const bool changed = AnyNewSettings();
+  // A text not read is still the user's: only a new one takes its place.
+  if (FSettsLoad == TSettsLoad::kUnread && !changed) return;
+  if (FSettsLoad != TSettsLoad::kLoaded && !KeepRefused(*this, *store)) return;
+  if (!changed) {
     store->DeleteSettingsForm(FSettsName);
     return;
   }

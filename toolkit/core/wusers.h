@@ -26,11 +26,15 @@
 // controls nest at most kMadeNestMax levels, and blocks of a class no text
 // may make are told in one box per load. A text is applied through the script language in a module of
 // its own, freed whatever happens; a damaged or hostile text applies what
-// compiles and never stops the show. A text that does not load at all (the
-// store could not read it, its scan fails, its budget is spent, it declares
-// no settings of the window, its load threw) is logged to the script log and,
-// before the close would delete or replace it, moved aside
-// (KeepRefusedSettingsForm), so what a person wrote is never lost.
+// compiles and never stops the show. A text that does not load (its scan
+// fails, its budget is spent, it declares no settings of the window, its load
+// threw) is logged to the script log and, before the close would delete or
+// replace it, moved aside (KeepRefusedSettingsForm), so what a person wrote is
+// never lost. A text the store could not read (a passing failure: no
+// descriptor left, an I/O error) is logged and stays where it is for the next
+// show, unless the close writes a new one, which moves it aside first. When
+// it cannot be moved aside, nothing is written over it and the user is told,
+// once for each window.
 //
 // Settings modules know 36 toolkit classes, registered in a fixed order; a
 // text may add a control the window lacks for 18 of them. The classes of this
@@ -41,6 +45,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 #include "foundation/dates.h"
 #include "foundation/files.h"
@@ -70,6 +75,12 @@ class TCUserForms : public TQbject {
   // before a save deletes or replaces it: true with where it went (empty when
   // nothing was there to keep), false when it stays where it is.
   virtual bool KeepRefusedSettingsForm(const std::string& name, std::string& kept);
+  // True the first time it is asked for a name: the user hears once that the
+  // settings of that window are not saved.
+  bool FirstToldUnsaved(const std::string& name) { return FToldUnsaved.insert(name).second; }
+
+ private:
+  std::unordered_set<std::string> FToldUnsaved;
 };
 
 // One file per window, named by WayFileOnName. A new text is saved through
@@ -86,7 +97,9 @@ class TFilesForms : public TCUserForms {
   bool CloseSaveNewSettingsForm(const std::string& name) override;
   void DeleteSettingsForm(const std::string& name) override;
   // Beside the file: its name + ".refused", or ".refused2" up to
-  // kRefusedKeptMax when earlier ones are there; none is ever replaced.
+  // kRefusedKeptMax when earlier ones are there; none is ever replaced. Where
+  // the file system refuses to move it so (no rename that replaces nothing,
+  // a file on a mount of its own), it is copied there and stays for the save.
   bool KeepRefusedSettingsForm(const std::string& name, std::string& kept) override;
   // name + ".user.wyx"; a program's store places it in its own folder.
   virtual std::string WayFileOnName(const std::string& name);
@@ -115,6 +128,19 @@ using TRegClassFn = void (*)(QYFRE* m, bool flag);
 // length - 1).
 using TUserControlMaker = void (*)(std::string_view name, TWForm& form, TWinControl& parent, const std::uint8_t* data,
                                    std::int32_t high);
+// The maker of every class a text may add, for class T: its CreateX (with an
+// empty caption and hint where it takes them), FixMade and LoadProps.
+template <class T>
+void MakeUserControl(std::string_view name, TWForm& form, TWinControl& parent, const std::uint8_t* data,
+                     std::int32_t high) {
+  T* c;
+  if constexpr (requires { T::CreateX(name, &form, &parent, "", ""); })
+    c = T::CreateX(name, &form, &parent, "", "");
+  else
+    c = T::CreateX(name, &form, &parent);
+  c->FixMade();
+  c->LoadProps(data, high);
+}
 // False for a class name outside the 36 (or the 18 that can be made); the
 // name is compared folded to upper case. Null empties the slot.
 bool SetUserClassReg(std::string_view className, TRegClassFn reg);

@@ -114,6 +114,7 @@ class WUsersTest : public SettsTest {
       if (e.is_regular_file() && !e.path().string().ends_with(".user.wyx") && e.path().filename() != "except.txt" &&
           e.path().filename() != "xwyx.txt")
         out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
     return out;
   }
   // Shows a new window, lets the change run, closes it (saving).
@@ -309,9 +310,10 @@ TEST_F(WUsersTest, ATextOfTheSizeLimitIsReadAndOneByteMoreIsNot) {
 }
 
 // A text the store could not read (too long, or its open or read failing)
-// is a text not loaded: logged, and moved aside at the close whether the
-// close would have removed the file (nothing changed) or written a new one.
-TEST_F(WUsersTest, ATextTheStoreCouldNotReadIsKeptAside) {
+// is logged and stays where it is at a close that changed nothing, so the
+// next show reads it again; a close that writes a new text moves it aside
+// first.
+TEST_F(WUsersTest, ATextTheStoreCouldNotReadStaysUntilANewOneTakesItsPlace) {
   const std::string small = Head() + "    Left=7;\r\n  \\;\r\n";
   const std::string big = Head() + "    Left=7;\r\n" +
                           std::string(static_cast<std::size_t>(kSettingsTextMax) + 1024 - Head().size() - 21, ' ') +
@@ -321,12 +323,13 @@ TEST_F(WUsersTest, ATextTheStoreCouldNotReadIsKeptAside) {
     const std::string& text;
     FileOp op;
     std::uint32_t err;  // 0: no fault
+    int next;           // the Left of the next show
   };
   const std::vector<Row> rows = {
-      {"a valid text 1 KB past the limit", big, FileOp::Open, 0},
-      {"an open refused", small, FileOp::Open, kErrAccessDenied},
-      {"an open out of descriptors", small, FileOp::Open, SysErr(EMFILE)},
-      {"a read failing", small, FileOp::Read, SysErr(EIO)},
+      {"a valid text 1 KB past the limit", big, FileOp::Open, 0, 100},
+      {"an open refused", small, FileOp::Open, kErrAccessDenied, 7},
+      {"an open out of descriptors", small, FileOp::Open, SysErr(EMFILE), 7},
+      {"a read failing", small, FileOp::Read, SysErr(EIO), 7},
   };
   for (const bool changed : {false, true})
     for (const Row& r : rows) {
@@ -346,9 +349,79 @@ TEST_F(WUsersTest, ATextTheStoreCouldNotReadIsKeptAside) {
       });
       SetFileFault(nullptr);
       const std::uint32_t err = r.err ? r.err : kErrNotEnoughMemory;
-      ExpectKeptAside(r.text, changed, "Настройки окна [MAIN] не прочитаны: ошибка ["_w + std::to_string(err) + "]");
+      const std::string why = "Настройки окна [MAIN] не прочитаны: ошибка ["_w + std::to_string(err) + "]";
+      if (changed) {
+        ExpectKeptAside(r.text, changed, why);
+        continue;
+      }
+      EXPECT_TRUE(Slurp(File()) == r.text);
+      EXPECT_FALSE(std::filesystem::exists(File() + ".refused"));
+      EXPECT_NE(Slurp(P("xwyx.txt")).find(why), std::string::npos);
+      std::unique_ptr<TWForm> f(Window());
+      f->Show();
+      EXPECT_EQ(f->Left(), r.next);
     }
   EXPECT_TRUE(boxes_->Boxes().empty());
+}
+
+// Where the file system will not move a text aside without replacing what is
+// there (EINVAL: it has no such rename; EXDEV: the file is mounted on its
+// own), the text is copied aside under the first free name and the close goes
+// on: it saves the new text, or removes the old one when nothing changed.
+TEST_F(WUsersTest, ATextTheFileSystemWillNotMoveIsCopiedAside) {
+  const std::string bad = "\x92#MAIN<TWForm> ! *\\;\r\n\\;\r\n";
+  for (const std::uint32_t refusal : {SysErr(EINVAL), SysErr(EXDEV)})
+    for (const bool changed : {false, true}) {
+      SCOPED_TRACE(std::to_string(refusal) + (changed ? ", changed" : ", unchanged"));
+      std::filesystem::remove(File());
+      std::filesystem::remove(File() + ".refused2");
+      Spit(File() + ".refused", "older");
+      Spit(File(), bad);
+      // Only the moves that replace nothing are refused: the copy's own save,
+      // which renames its temporary file, goes through.
+      bool copying = false;
+      SetFileFault([&](FileOp op, const std::string& path) -> std::uint32_t {
+        const bool aside = path.find(".refused") != std::string::npos;
+        if (op == FileOp::Open) copying = aside && path.ends_with(".tmp");
+        return op == FileOp::Rename && aside && !copying ? refusal : 0;
+      });
+      Session([changed](TWForm* f) {
+        if (changed) f->SetLeft(500);
+      });
+      SetFileFault(nullptr);
+      EXPECT_EQ(Slurp(File() + ".refused"), "older");
+      EXPECT_TRUE(Slurp(File() + ".refused2") == bad);
+      EXPECT_EQ(Exists(), changed);
+      if (changed) {
+        EXPECT_NE(Slurp(File()).find("    Left=500;\r\n"), std::string::npos);
+      }
+      EXPECT_EQ(Strays(), (std::vector<std::string>{"MAIN.user.wyx.refused", "MAIN.user.wyx.refused2"}));
+    }
+  EXPECT_TRUE(boxes_->Boxes().empty());
+}
+
+// A text that can be neither moved nor copied aside stays as it is, nothing
+// is written over it, and the user is told once for the window, however
+// often it closes; the log has each close.
+TEST_F(WUsersTest, ATextThatCannotBeKeptAsideIsToldOnce) {
+  const std::string bad = "\x92#MAIN<TWForm> ! *\\;\r\n\\;\r\n";
+  Spit(File(), bad);
+  SetFileFault([](FileOp op, const std::string& path) -> std::uint32_t {
+    if (path.find(".refused") == std::string::npos) return 0;
+    return op == FileOp::Rename ? SysErr(EXDEV) : op == FileOp::Open ? kErrDiskFull : 0;
+  });
+  for (const int left : {500, 600}) Session([left](TWForm* f) { f->SetLeft(left); });
+  SetFileFault(nullptr);
+  EXPECT_TRUE(Slurp(File()) == bad);
+  EXPECT_TRUE(Strays().empty());
+  const auto b = boxes_->Boxes();
+  ASSERT_EQ(b.size(), 1u);
+  EXPECT_EQ(b[0].text, "Настройки окна [MAIN] не загрузились, и отложить их не удалось: изменения окна не сохраняются"_w +
+                           std::string(10, ' ') + "\r\n");
+  EXPECT_EQ(b[0].caption, "SaveSettsForm");
+  const std::string log = Slurp(P("xwyx.txt"));
+  const std::string line = "Настройки окна [MAIN] не загрузились и не отложены: новые не записаны"_w;
+  EXPECT_NE(log.find(line, log.find(line) + 1), std::string::npos) << log;
 }
 
 // Hand-edited and damaged texts: what compiles applies, the rest is passed
@@ -419,7 +492,7 @@ TEST_F(WUsersTest, AHandDamagedTextIsRefusedAndFoundAgainAfterTheClose) {
 
 // Every refused text is kept, an older one never replaced, up to the limit of
 // texts kept beside one window's file; past it the refused text stays where
-// it is and the close writes nothing over it.
+// it is, the close writes nothing over it and says so.
 TEST_F(WUsersTest, RefusedTextsKeptBesideOneWindowUpToTheLimit) {
   const std::string bad = "\x92#MAIN<TWForm> ! *\\;\r\n\\;\r\n";
   const auto kept = [this](int n) { return File() + ".refused" + (n > 1 ? std::to_string(n) : ""); };
@@ -437,6 +510,7 @@ TEST_F(WUsersTest, RefusedTextsKeptBesideOneWindowUpToTheLimit) {
   EXPECT_FALSE(std::filesystem::exists(kept(kRefusedKeptMax + 1)));
   EXPECT_NE(Slurp(P("xwyx.txt")).find("Настройки окна [MAIN] не загрузились и не отложены: новые не записаны"_w),
             std::string::npos);
+  EXPECT_EQ(boxes_->Boxes().size(), 1u);  // the user is told that the window's changes are not kept
 }
 
 TEST_F(WUsersTest, ABlockForAControlTheWindowLacks) {

@@ -1,7 +1,6 @@
 // The data-bound controls' slots in the settings modules' class tables.
 #include "toolkit/data/dataclasses.h"
 
-#include <cstdint>
 #include <string_view>
 
 #include "toolkit/core/wusers.h"
@@ -15,17 +14,6 @@
 #include "toolkit/data/wlookup.h"
 #include "toolkit/data/wmemo.h"
 #include "toolkit/data/wradio.h"
-
-namespace {
-
-template <class T>
-void Make(std::string_view name, TWForm& form, TWinControl& parent, const std::uint8_t* data, std::int32_t high) {
-  T* c = T::CreateX(name, &form, &parent, "", "");
-  c->FixMade();
-  c->LoadProps(data, high);
-}
-
-}  // namespace
 
 void RegDataClasses(bool on) {
   const auto reg = [on](std::string_view cls, TRegClassFn fn) { SetUserClassReg(cls, on ? fn : nullptr); };
@@ -42,12 +30,12 @@ void RegDataClasses(bool on) {
   reg("TWCheckBox", &TWCheckBox::RegClassQYFRE);
   reg("TWCheckListBox", &TWCheckListBox::RegClassQYFRE);
   reg("TWGrid", &TWGrid::RegClassQYFRE);
-  make("TWEdit", &Make<TWEdit>);
-  make("TWDateEdit", &Make<TWDateEdit>);
-  make("TWDateIntervalEdit", &Make<TWDateIntervalEdit>);
-  make("TWMemo", &Make<TWMemo>);
-  make("TWRadioGroup", &Make<TWRadioGroup>);
-  make("TWComboBox", &Make<TWComboBox>);
-  make("TWCheckBox", &Make<TWCheckBox>);
-  make("TWCheckListBox", &Make<TWCheckListBox>);
+  make("TWEdit", &MakeUserControl<TWEdit>);
+  make("TWDateEdit", &MakeUserControl<TWDateEdit>);
+  make("TWDateIntervalEdit", &MakeUserControl<TWDateIntervalEdit>);
+  make("TWMemo", &MakeUserControl<TWMemo>);
+  make("TWRadioGroup", &MakeUserControl<TWRadioGroup>);
+  make("TWComboBox", &MakeUserControl<TWComboBox>);
+  make("TWCheckBox", &MakeUserControl<TWCheckBox>);
+  make("TWCheckListBox", &MakeUserControl<TWCheckListBox>);
 }

@@ -72,7 +72,7 @@ class TWDateEdit : public TWEdit {
 
   // ---- protocol
   std::span<const TPropDesc<TWEdit>> PropTable() const override;
-  std::string_view ScriptClass() const override { return kClassName; }
+  std::string_view SettsClass() const override { return kClassName; }
   static void RegClassQYFRE(QYFRE* m, bool flag);
   void AfterLoad() override;
   void FixSettings() override;
@@ -118,7 +118,7 @@ class TWDateIntervalEdit : public TWDateEdit {
   void DragMoved(int x, int y) override;
   void Masht(TMashtMode mode) override;
   std::span<const TPropDesc<TWEdit>> PropTable() const override;
-  std::string_view ScriptClass() const override { return kClassName; }
+  std::string_view SettsClass() const override { return kClassName; }
   static void RegClassQYFRE(QYFRE* m, bool flag);
   void ForwSettsEnd() override;
 

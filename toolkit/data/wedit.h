@@ -153,9 +153,9 @@ class TWEdit : public TWControl<TWEdit, TMaskEdit>, public TEppField<TWEdit> {
   TWForm* PropsLoader() const { return FFrm; }
   bool Empty() const { return FEmpty; }
 
-  // ---- protocol (tables of the edit and of the classes built on it)
+  // ---- protocol (tables of the edit and of the classes built on it, each
+  // naming itself through SettsClass)
   virtual std::span<const TPropDesc<TWEdit>> PropTable() const { return Table(); }
-  virtual std::string_view ScriptClass() const { return kClassName; }
   static std::span<const TPropDesc<TWEdit>> Table();
   // The edit's rows up to number last, Height saved, then extra: the tables
   // of the classes built on the edit.
@@ -169,7 +169,6 @@ class TWEdit : public TWControl<TWEdit, TMaskEdit>, public TEppField<TWEdit> {
   void FixSettingsIn(TPropStream& w) override;
   bool NewSettingsIn(TPropStream& r) override;
   void TransSettsLoop(TPropStream& r, TSettsOut& out) override;
-  void TransSetts() override;
   // The block under another name, only when a value changed (nested edits).
   void TransSettsIn(TPropStream& r, TSettsOut& out, std::string_view name);
   void ForwSettsIn(const TQYAVCL* values) override;

@@ -207,22 +207,11 @@ bool TWEdit::NewSettingsIn(TPropStream& r) { return ::NewSettingsIn(PropTable(),
 void TWEdit::TransSettsLoop(TPropStream& r, TSettsOut& out) { ::TransSettsLoop(PropTable(), *this, r, out); }
 
 void TWEdit::TransSettsIn(TPropStream& r, TSettsOut& out, std::string_view name) {
-  ::TransSettsIn(PropTable(), ScriptClass(), *this, r, out, name);
-}
-
-void TWEdit::TransSetts() {
-  if (!NewSettings()) return;
-  FFrm->OutSetts("+ " + Name() + "<" + std::string(ScriptClass()) + ">;");
-  FFrm->IndSetts(1);
-  FFrm->BegCmp(Snapshot(), Made());
-  TransSettsLoop(*FFrm, *FFrm);
-  FFrm->EndCmp();
-  FFrm->OutSetts("\\;");
-  FFrm->IndSetts(-1);
+  ::TransSettsIn(PropTable(), SettsClass(), *this, r, out, name);
 }
 
 void TWEdit::ForwSettsIn(const TQYAVCL* values) { ::ForwSettsIn(PropTable(), *this, values); }
 
-void TWEdit::RegClass(QYFRE* m, bool flag) { ::RegClassQYFRE(PropTable(), UpStr(ScriptClass()), m, flag); }
+void TWEdit::RegClass(QYFRE* m, bool flag) { ::RegClassQYFRE(PropTable(), UpStr(SettsClass()), m, flag); }
 
 void TWEdit::RegClassQYFRE(QYFRE* m, bool flag) { ::RegClassQYFRE(Table(), "TWEDIT", m, flag); }

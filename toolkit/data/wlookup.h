@@ -47,7 +47,7 @@ class TWGuider : public TWEdit {
 
   // ---- protocol
   std::span<const TPropDesc<TWEdit>> PropTable() const override;
-  std::string_view ScriptClass() const override { return kClassName; }
+  std::string_view SettsClass() const override { return kClassName; }
   static void RegClassQYFRE(QYFRE* m, bool flag);
   void AfterLoad() override;
   void ForwSettsEnd() override { PlaceButtons(); }
