@@ -74,6 +74,13 @@ bool TSession::TakeTurn(std::int32_t& err) {
   return turn_;
 }
 
+void TSession::PassGate() {
+  // The writers' turn is held across work, never across a wait that other
+  // sessions' reads decide: a writer's new snapshot begins at once, at the
+  // cost of an instant whose log may not start over.
+  if (!turn_) srv_.Gate().Pass(this);
+}
+
 void TSession::SettleTurn() {
   const bool writing =
       std::any_of(dbs_.begin(), dbs_.end(), [](const auto& d) { return d.second->Writes() && !d.second->trans.empty(); });
@@ -301,7 +308,7 @@ bool TSession::DoConnect(const RSVHDR& rq) {
   bool known = names.empty();
   for (const auto& n : names) known = known || FoldUpperUtf8(n) == dbName;
   const TServerOptions& o = srv_.Options();
-  auto db = std::make_unique<TSrvDatabase>(o.readersPerDb, &srv_.Connections(), &srv_.Gate(), this);
+  auto db = std::make_unique<TSrvDatabase>(o.readersPerDb, &srv_.Connections(), [this] { PassGate(); });
   const bool kept = static_cast<bool>(place_);
   db->name = c.name;
   db->user = c.usr;

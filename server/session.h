@@ -47,8 +47,8 @@ struct TSrvTransaction {
 // One connected database: the client's login, its own SQLite connection and
 // its open transactions, outermost first.
 struct TSrvDatabase {
-  TSrvDatabase(std::size_t readerCap, TCap* connections, TSnapshotGate* gate, const void* session)
-      : readers(store, readerCap, connections, gate, session) {}
+  TSrvDatabase(std::size_t readerCap, TCap* connections, std::function<void()> passGate)
+      : readers(store, readerCap, connections, std::move(passGate)) {}
   TCap::THeld slot;  // its own connection's place among the server's
   std::string name, user;
   std::string role;    // the user's role: kRoleGuest, kRoleAdmin or none (see access.h)
@@ -174,6 +174,9 @@ class TSession {
   // Lets the store record the tables its statements change and that they committed.
   static void TrackChanges(TSrvDatabase& db);
 
+  // Waits at the snapshot gate before a cursor's new snapshot (snapgate.h),
+  // unless the session holds the writers' turn.
+  void PassGate();
   // Lets go of every snapshot of the session's cursors due at now (see
   // TSrvCursor::SnapshotDue); when the next one still held falls due
   // (INT64_MAX: none held).
