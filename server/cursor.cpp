@@ -553,6 +553,8 @@ bool TSrvCursor::Save(std::int32_t cut, const std::string& keyArea, const std::s
   return true;
 }
 
+bool TSrvCursor::MayWrite(std::int32_t& err) { return baseTable_.empty() || MayInsert(store_, baseTable_, err); }
+
 bool TSrvCursor::BlobTarget(std::string_view field, std::string& col, std::string& keyCol, bool& memo,
                             std::int32_t& err) {
   err = kErrMemoName;

@@ -104,6 +104,9 @@ class TSrvCursor {
   // as the table now holds it.
   bool Save(std::int32_t cut, const std::string& keyArea, const std::string& rec, std::int32_t& ren,
             std::string& stored, std::int32_t& err);
+  // Whether the role may write the base table, which a save and a blob update
+  // write (MayInsert, table.h); err 335 when it may not.
+  bool MayWrite(std::int32_t& err);
   bool ReadBlob(std::string_view field, std::int64_t key, std::string& bytes, std::int32_t& err);
   bool UpdateBlob(std::string_view field, std::int64_t key, const std::string& bytes, std::int32_t& err);
 

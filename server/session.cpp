@@ -155,12 +155,19 @@ bool TSession::ReadClient(void* buf, std::size_t n) {
   return true;
 }
 
-bool TSession::ReadPayload(std::int64_t len, std::string& out) {
+bool TSession::ReadPayload(std::int64_t len, std::string& out, bool keep) {
   out.clear();
   if (len < 0 || static_cast<std::uint64_t>(len) > srv_.Options().maxPayload) return false;
+  const auto whole = static_cast<std::size_t>(len);
+  if (!keep) {
+    out.resize(std::min(whole, kPayloadStep));
+    for (std::size_t left = whole, n = 0; left > 0; left -= n)
+      if (!ReadClient(out.data(), n = std::min(left, out.size()))) return false;
+    out.clear();
+    return true;
+  }
   // The room grows with what came: a first step, then as much again as has
   // come, so a length announced and never sent costs one step.
-  const auto whole = static_cast<std::size_t>(len);
   for (std::size_t have = 0; have < whole; have = out.size()) {
     out.resize(have + std::min(whole - have, std::max(have, kPayloadStep)));
     if (!ReadClient(out.data() + have, out.size() - have)) return false;

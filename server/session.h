@@ -77,8 +77,9 @@ class TSession {
 
  private:
   // Reads len bytes of payload, its room growing with what came; false for a
-  // negative or oversized length or a short read.
-  bool ReadPayload(std::int64_t len, std::string& out);
+  // negative or oversized length or a short read. Not kept (a request refused
+  // before it runs), the bytes are read and dropped a step at a time.
+  bool ReadPayload(std::int64_t len, std::string& out, bool keep = true);
   // Sends a reply through the armed faults, then `zeros` zero bytes and `last`;
   // false when the session must end. The zeros pad a record to the size its
   // client asked for and go out a step at a time, so an asked size costs no
@@ -169,6 +170,11 @@ class TSession {
   // Whether a write that names no transaction may run on db now: false with
   // why while db's last transaction is lost or a sync of the log has failed.
   bool MayWrite(const TSrvDatabase& db, std::int32_t& err) const;
+  // The database a write through cursor cur (a save, a blob) goes to, or
+  // nullptr with why it may not run now: no such cursor (126), MayWrite, or
+  // the role's rules on the cursor's table (335). Asked before the request's
+  // payload is kept and before its turn is taken.
+  TSrvDatabase* WriteTarget(TSrvCursor* cur, std::int32_t& err);
   // Marks this session's cursors on the tables for a new read (no notice).
   void MarkOwnCursors(const std::set<std::string>& tables);
   // Lets the store record the tables its statements change and that they committed.
