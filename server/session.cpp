@@ -59,9 +59,9 @@ void TSession::Run() {
     // A transaction SQLite ended in a statement that did not ask (a cursor's
     // read) is lost before any request can write outside it.
     for (auto& [h, db] : dbs_) Lost(*db, err);
-    // Once a sync of the log failed, no transaction open since may commit:
-    // its commit would stand on a log that is not whole.
-    if (srv_.Commits().Failed()) RollBack(kErrWritesStopped, false);
+    // A turn taken back (a sync of the log failed) takes what was written in
+    // it: its commit would stand on a log that is not whole.
+    if (turn_ && !srv_.Writers().Holds(this, err)) RollBack(err, false);
     bound_.Begin(srv_.Options().statementMs);
     ParkSnapshots(bound_.StartMs());
     if (!Handle(rq)) return;
@@ -69,9 +69,8 @@ void TSession::Run() {
 }
 
 bool TSession::TakeTurn(std::int32_t& err) {
-  if (srv_.Commits().Failed()) return err = kErrWritesStopped, false;
-  if (!turn_) turn_ = srv_.Writers().Take(this, bound_, err);
-  return turn_;
+  if (!srv_.Writers().Take(this, bound_, err)) return false;
+  return turn_ = true;
 }
 
 void TSession::PassGate() {

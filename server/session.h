@@ -149,7 +149,8 @@ class TSession {
   // Whether a transaction of any database of the session is open.
   bool AnyTransaction() const;
   // Waits for the session's turn among the writers (false with the bound's
-  // code); refused with kErrWritesStopped once a sync of the log has failed.
+  // code); refused with kErrWritesStopped once a sync of the log has failed
+  // (the queue is closed then).
   bool TakeTurn(std::int32_t& err);
   // Gives the turn back once no write transaction of the session is open
   // (before every reply, after an idle rollback and at the session's end).
@@ -168,7 +169,8 @@ class TSession {
   // another, and fails with 153 when SQLite ends db's transaction in it.
   bool Write(TSrvDatabase& db, std::int32_t& err, const std::function<bool()>& write);
   // Whether a write that names no transaction may run on db now: false with
-  // why while db's last transaction is lost or a sync of the log has failed.
+  // why while db's last transaction is lost (a failed sync of the log refuses
+  // it at its turn).
   bool MayWrite(const TSrvDatabase& db, std::int32_t& err) const;
   // The database a write through cursor cur (a save, a blob) goes to, or
   // nullptr with why it may not run now: no such cursor (126), MayWrite, or

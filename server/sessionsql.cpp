@@ -94,7 +94,6 @@ void TSession::Lose(TSrvDatabase& db, std::int32_t why) {
 
 bool TSession::MayWrite(const TSrvDatabase& db, std::int32_t& err) const {
   if (db.trans.empty() && !db.lost.empty()) return err = db.lostErr, false;
-  if (srv_.Commits().Failed()) return err = kErrWritesStopped, false;
   return true;
 }
 
