@@ -162,7 +162,7 @@ bool TSession::ReadPayload(std::int64_t len, std::string& out, bool keep) {
     out.resize(std::min(whole, kPayloadStep));
     for (std::size_t left = whole, n = 0; left > 0; left -= n)
       if (!ReadClient(out.data(), n = std::min(left, out.size()))) return false;
-    out.clear();
+    if (whole > out.size()) out.clear();
     return true;
   }
   // The room grows with what came: a first step, then as much again as has

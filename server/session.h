@@ -78,7 +78,8 @@ class TSession {
  private:
   // Reads len bytes of payload, its room growing with what came; false for a
   // negative or oversized length or a short read. Not kept (a request refused
-  // before it runs), the bytes are read and dropped a step at a time.
+  // before it runs), the bytes are read a step at a time into one step's
+  // room, and out holds them only when they fit it (no record is longer).
   bool ReadPayload(std::int64_t len, std::string& out, bool keep = true);
   // Sends a reply through the armed faults, then `zeros` zero bytes and `last`;
   // false when the session must end. The zeros pad a record to the size its
@@ -164,13 +165,14 @@ class TSession {
   // (its client went quiet) or those that write (a sync of the log failed).
   void RollBack(std::int32_t why, bool all);
   // Runs write, a change that names no transaction (a cursor's save, a blob, a
-  // table's append), and gives its result. It waits (false, 153) while db's
-  // last transaction is lost and the client has neither ended it nor begun
-  // another, and fails with 153 when SQLite ends db's transaction in it.
+  // table's append) that MayWrite has let through before its payload was
+  // read, in the session's turn, and gives its result; fails with 153 when
+  // SQLite ends db's transaction in it.
   bool Write(TSrvDatabase& db, std::int32_t& err, const std::function<bool()>& write);
-  // Whether a write that names no transaction may run on db now: false with
-  // why while db's last transaction is lost (a failed sync of the log refuses
-  // it at its turn).
+  // Whether a write that names no transaction may run on db now, asked before
+  // its payload is kept: false with why (153) while db's last transaction is
+  // lost and the client has neither ended it nor begun another (a failed sync
+  // of the log refuses it at its turn).
   bool MayWrite(const TSrvDatabase& db, std::int32_t& err) const;
   // The database a write through cursor cur (a save, a blob) goes to, or
   // nullptr with why it may not run now: no such cursor (126), MayWrite, or

@@ -146,8 +146,9 @@ bool TSession::DoSave(const RSVHDR& rq) {
   TSrvCursor* cur = Cursor(rq.Cursor());
   std::int32_t err = 0, ren = 0;
   TSrvDatabase* db = WriteTarget(cur, err);
-  std::string keyArea, rec, stored;
+  std::string keyArea, rec;
   if (!ReadPayload(rq.KeyLength(), keyArea, db) || !ReadPayload(rq.DataLength(), rec, db)) return false;
+  std::string stored = rec;  // a save that does not run gives its record back as it came
   if (db) {
     reply.hnd = Write(*db, err, [&] { return cur->Save(rq.SaveKind(), keyArea, rec, ren, stored, err); });
     if (reply.hnd) srv_.TableChanged(reg_->id, cur->BaseTable());

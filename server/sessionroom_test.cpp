@@ -98,8 +98,8 @@ TEST_F(SessionRoomTest, ABlockASessionMayNotWriteTakesNoRoom) {
 // A guest's save through a cursor (46) and blob update (86), which its role
 // refuses (335), are refused before their payload takes room or their turn is
 // taken: answered at once while a writer holds the turn, the process's peak
-// rising by less than 1 MiB for a payload of 8 MiB. Before, the guest waited
-// for the turn with the payload kept.
+// rising by less than 1 MiB for a payload of 8 MiB; a refused record comes
+// back as sent. Before, the guest waited for the turn with the payload kept.
 TEST_F(SessionRoomTest, AWriteAGuestMayNotMakeTakesNoRoomAndNoTurn) {
   StartServer();
   Client w, g;
@@ -132,6 +132,12 @@ TEST_F(SessionRoomTest, AWriteAGuestMayNotMakeTakesNoRoomAndNoTurn) {
     std::string tail;
     ASSERT_TRUE(g.m.RecvBytes(k.reply, tail));
   }
+  // A record refused gives the record back, as every failed save does.
+  const std::string rec(15, '\x07');
+  EXPECT_EQ(g.Ask(RawFrame(46).I32(86, h).I32(78, cutUPD).I32(74, 0).I32(82, 15), rec).I32(98), kErrSyntax);
+  std::string back;
+  ASSERT_TRUE(g.m.RecvBytes(rec.size(), back));
+  EXPECT_EQ(back, rec);
   EXPECT_EQ(w.End(t, true), 0);
 }
 

@@ -98,7 +98,7 @@ bool TSession::MayWrite(const TSrvDatabase& db, std::int32_t& err) const {
 }
 
 bool TSession::Write(TSrvDatabase& db, std::int32_t& err, const std::function<bool()>& write) {
-  if (!MayWrite(db, err) || !TakeTurn(err)) return false;
+  if (!TakeTurn(err)) return false;
   const bool ok = write();
   return !Lost(db, err) && Synced(db, err) && ok;
 }
