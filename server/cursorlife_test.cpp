@@ -503,7 +503,9 @@ TEST_F(CursorLifeTest, AListPagedByFramesGoesBackPastTheStatementBound) {
     rq.b[73] = step;
     const RawFrame r = a.Ask(rq);
     std::string coded;
-    if (op != frmcInit && (r.I32(78) & 0xFF)) EXPECT_TRUE(a.m.RecvBytes(static_cast<std::size_t>(r.I32(86)), coded));
+    if (op != frmcInit && (r.I32(78) & 0xFF)) {
+      EXPECT_TRUE(a.m.RecvBytes(static_cast<std::size_t>(r.I32(86)), coded));
+    }
     return r.I32(98);
   };
   ASSERT_EQ(frame(frmcInit), 0);
