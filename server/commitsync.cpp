@@ -5,8 +5,10 @@
 
 #include "server/sqlstore.h"
 #include "server/srverr.h"
+#include "server/writequeue.h"
 
-TCommitSync::TCommitSync() : step_([](TSqlStore& store, std::int32_t& err) { return store.SyncLog(err); }) {}
+TCommitSync::TCommitSync(TWriteQueue* writers)
+    : writers_(writers), step_([](TSqlStore& store, std::int32_t& err) { return store.SyncLog(err); }) {}
 
 std::uint64_t TCommitSync::Committed() {
   std::lock_guard<std::mutex> lk(mu_);
@@ -34,6 +36,7 @@ bool TCommitSync::Wait(std::uint64_t n, TSqlStore& store, std::int32_t& err) {
   syncing_ = false;
   if (ok) synced_ = upto;
   else failed_ = code;
+  if (!ok && writers_) writers_->Close(kErrWritesStopped);
   done_.notify_all();
   if (!ok) err = code;
   return ok;

@@ -17,8 +17,9 @@
 // system's cache, and every commit after it stands on it in the log. Its
 // waiters, and those of every commit not synced before it, are told that
 // their log could not be put on disk (kErrLogNotOnDisk), and from then on the
-// server takes no write (Failed; the sessions refuse each before it runs)
-// until it starts again and SQLite reads the log anew.
+// server takes no write until it starts again and SQLite reads the log anew:
+// the sync closes the writers' queue (TWriteQueue::Close, kErrWritesStopped),
+// the one place every writer takes its turn.
 #pragma once
 
 #include <atomic>
@@ -29,6 +30,7 @@
 #include <mutex>
 
 class TSqlStore;
+class TWriteQueue;
 
 // The commits of one data file and how far its log is synced.
 class TCommitSync {
@@ -37,7 +39,8 @@ class TCommitSync {
   // the error code when it could not.
   using TStep = std::function<bool(TSqlStore& store, std::int32_t& err)>;
 
-  TCommitSync();
+  // writers, when given, is closed when a sync fails.
+  explicit TCommitSync(TWriteQueue* writers = nullptr);
   // Replaces the sync step (tests put a seam over it before sessions run).
   void Step(TStep step) { step_ = std::move(step); }
   // The number of a commit that has just returned.
@@ -45,12 +48,11 @@ class TCommitSync {
   // Waits until the log is synced past commit n, leading a sync through
   // store when none runs; false with the sync's error code when it failed.
   bool Wait(std::uint64_t n, TSqlStore& store, std::int32_t& err);
-  // Whether a sync has failed: no write may run from then on.
-  bool Failed() const { return failed_.load() != 0; }
   // For tests: waits up to ms until n sessions wait behind a running sync.
   bool WaitWaiting(std::size_t n, int ms);
 
  private:
+  TWriteQueue* writers_;
   TStep step_;
   std::mutex mu_;
   std::condition_variable done_;    // a sync ended

@@ -371,8 +371,16 @@ void TSrvCursor::Park() {
 }
 
 bool TSrvCursor::Refresh() {
+  const bool back = stale_.exchange(false);
+  if (back) GoBack();
+  // The use begins where the way back ends: noted before it, a way back
+  // longer than the bound would leave its snapshot due at once, and every
+  // later read would go back again.
   usedAt_ = Now();
-  if (!stale_.exchange(false)) return false;
+  return back;
+}
+
+void TSrvCursor::GoBack() {
   // Going back re-reads what earlier requests read within their bounds: the
   // request is given that time again, beyond its own bound.
   if (TRequestBound* b = store_.BoundBy()) b->Grant(spent_);
@@ -384,7 +392,6 @@ bool TSrvCursor::Refresh() {
     cur_ = got;
     wentBack_ = true;
   }
-  return true;
 }
 
 std::int64_t TSrvCursor::SnapshotDue(std::int64_t boundMs) const {
@@ -545,6 +552,8 @@ bool TSrvCursor::Save(std::int32_t cut, const std::string& keyArea, const std::s
   err = 0;
   return true;
 }
+
+bool TSrvCursor::MayWrite(std::int32_t& err) { return baseTable_.empty() || MayInsert(store_, baseTable_, err); }
 
 bool TSrvCursor::BlobTarget(std::string_view field, std::string& col, std::string& keyCol, bool& memo,
                             std::int32_t& err) {

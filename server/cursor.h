@@ -104,6 +104,9 @@ class TSrvCursor {
   // as the table now holds it.
   bool Save(std::int32_t cut, const std::string& keyArea, const std::string& rec, std::int32_t& ren,
             std::string& stored, std::int32_t& err);
+  // Whether the role may write the base table, which a save and a blob update
+  // write (MayInsert, table.h); err 335 when it may not.
+  bool MayWrite(std::int32_t& err);
   bool ReadBlob(std::string_view field, std::int64_t key, std::string& bytes, std::int32_t& err);
   bool UpdateBlob(std::string_view field, std::int64_t key, const std::string& bytes, std::int32_t& err);
 
@@ -134,15 +137,19 @@ class TSrvCursor {
   // runs its SELECT again at the same row, as after a change.
   void Park();
   // Notes a use of the cursor by its client and, when it is marked for a new
-  // read, runs the SELECT again up to its row (true then). That way back is
-  // given, beyond the request's bound, the time the rows took to read before,
-  // so that it never fails a read that would have succeeded without it.
+  // read, first runs the SELECT again up to its row (true then). That way back
+  // is given, beyond the request's bound, the time the rows took to read
+  // before, so that it never fails a read that would have succeeded without
+  // it; the use is noted when it ends, so that its snapshot stays a whole
+  // bound after it, however long it took.
   bool Refresh();
   const std::string& StructText() const { return structText_; }
 
  private:
   static constexpr std::int64_t kAllRows = INT32_MAX;
   bool Run(std::int32_t& err);
+  // Runs the SELECT again up to the current row, given the time its rows took.
+  void GoBack();
   // Prepares the SELECT on on (reading_, on_), noting the tables it reads.
   void Prepare(TSqlStore& on, std::int32_t& err);
   // Reads rows until n are kept or the statement ends; false when fewer than

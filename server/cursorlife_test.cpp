@@ -7,6 +7,7 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <utility>
 
 #include "dbclient/wire/fisatext.h"
 #include "foundation/retryclock.h"
@@ -310,6 +311,51 @@ TEST_F(CursorLifeTest, AListOpenedWhileAnInstantsSnapshotsLetGoLeavesTheLogToSta
   EXPECT_LE(std::filesystem::file_size(wal), before);  // written again from its start, not past its end
 }
 
+// A session holding the writers' turn never waits at the snapshot gate: a
+// save through a cursor (its SELECT runs again once the row is stored) and a
+// cursor opened while a transaction of another of its databases is open are
+// answered while a snapshot due at the instant keeps the gate shut (the
+// clock stands still, so a wait there would last until the gate opened).
+// Before, the save held the turn at the gate for its whole bound, and every
+// writer behind it waited as long.
+TEST_F(CursorLifeTest, ASessionHoldingTheWritersTurnNeverWaitsAtTheGate) {
+  const auto clock = std::make_shared<SetClock>();
+  SetRetryClock(clock);
+  StartServer();
+  Client a, b;
+  Join(a);
+  Join(b);
+  const std::int32_t marks = a.OpenCursor("select ID, NAME from MARKS");
+  ASSERT_NE(marks, 0);
+  const std::int32_t second = Connect(a.m, "SUPPLY", "IVANOV", "secret").I32(4);
+  ASSERT_NE(second, 0);
+  // A session whose snapshot is due now and that lets go only as the test ends.
+  struct Holder {
+    TSnapshotGate& gate;
+    ~Holder() { gate.Leave(this); }
+  } holder{srv_.Gate()};
+  ASSERT_FALSE(srv_.Gate().Due(&holder, 0, 0));
+  std::string rec(15, '\0');
+  rec[0] = 7;  // ID 7, NAME empty
+  ASSERT_TRUE(a.m.Send(RawFrame(46).I32(86, marks).I32(78, cutNEW).I32(74, 0).I32(82, 15), rec));
+  RawFrame saved;
+  std::string stored;
+  ASSERT_TRUE(a.m.Recv(saved) && a.m.RecvBytes(rec.size(), stored));
+  EXPECT_EQ(saved.I32(98), 0);
+  EXPECT_EQ(saved.I32(74), 1) << "the row's number in the cursor read again";
+  const std::int64_t t = b.Begin();
+  EXPECT_NE(t, 0) << "the turn came back";
+  b.End(t, false);
+  const std::int32_t first = std::exchange(a.db, second);
+  const std::int64_t held = a.Begin();
+  ASSERT_NE(held, 0);
+  a.db = first;
+  std::int32_t err = 0;
+  EXPECT_NE(a.OpenCursor("select ID, NAME from GOODS", &err), 0) << err;
+  a.db = second;
+  a.End(held, false);
+}
+
 // The snapshots of all cursors go together at instants every bound apart: a
 // fresh one at the first instant after it began, opened just before an
 // instant, at it and just past it.
@@ -412,6 +458,109 @@ TEST_F(CursorLifeTest, ACursorReadAgainAfterAPauseGoesBackPastTheStatementBound)
   clock->now_ = 5 * opt_.snapshotMs;
   EXPECT_EQ(a.Count(0), 0);
   EXPECT_TRUE(srv_.WaitParked(2, 0));
+}
+
+// A way back longer than the snapshot's bound leaves the cursor reading at
+// its pace: its snapshot stays a whole bound after the way back ends. Before,
+// its use was noted as the way back began, so the snapshot was due when it
+// ended and every later fetch went back again, each as long as the first.
+TEST_F(CursorLifeTest, AWayBackLongerThanTheBoundLeavesTheCursorAtItsPace) {
+  const auto clock = std::make_shared<TickClock>();
+  SetRetryClock(clock);
+  opt_.snapshotMs = 20;
+  StartServer();
+  Client a;
+  Join(a);
+  const std::int32_t h = a.OpenCursor(kSlowSelect);
+  ASSERT_NE(h, 0);
+  constexpr int kRows = 60, kAfter = 3;
+  ASSERT_FALSE(ReadRows(a, h, 1, kRows, clock->now_).empty());
+  clock->now_ += 10 * opt_.snapshotMs;  // the pause
+  const std::vector<std::int64_t> at = ReadRows(a, h, kRows + 1, kRows + kAfter, clock->now_);
+  ASSERT_EQ(at.size(), kAfter + 1u);
+  const std::int64_t back = at[1] - at[0];
+  ASSERT_GT(back, opt_.snapshotMs) << "the way back takes longer than the bound";
+  for (int i = 2; i <= kAfter; ++i) EXPECT_LT(4 * (at[i] - at[i - 1]), back) << "row " << kRows + i;
+}
+
+// A list paged by frames over a slow SELECT, idle past an instant, goes back
+// on its next page and is given the time all its pages took, not the last
+// page's alone: the page is served.
+TEST_F(CursorLifeTest, AListPagedByFramesGoesBackPastTheStatementBound) {
+  const auto clock = std::make_shared<TickClock>();
+  SetRetryClock(clock);
+  opt_.snapshotMs = 1000;
+  opt_.statementMs = 30;
+  StartServer();
+  Client a;
+  Join(a);
+  const std::int32_t h = a.OpenCursor(kSlowSelect);
+  ASSERT_NE(h, 0);
+  constexpr std::int32_t kFrame = 5, kPages = 18;
+  // A frame request; its code. The coded block of a reply that says done is read and dropped.
+  const auto frame = [&](std::int32_t op, std::uint8_t step = 0) {
+    RawFrame rq = RawFrame(81).I32(86, h).I32(78, op).I32(82, kFrame).I64(90, 1);
+    rq.b[73] = step;
+    const RawFrame r = a.Ask(rq);
+    std::string coded;
+    if (op != frmcInit && (r.I32(78) & 0xFF)) {
+      EXPECT_TRUE(a.m.RecvBytes(static_cast<std::size_t>(r.I32(86)), coded));
+    }
+    return r.I32(98);
+  };
+  ASSERT_EQ(frame(frmcInit), 0);
+  ASSERT_EQ(frame(frmcFill), 0);
+  const std::int64_t from = clock->now_;
+  for (int i = 0; i < kPages; ++i) ASSERT_EQ(frame(frmcMove, frcuPGU), 0) << i;
+  ASSERT_GT(clock->now_ - from, 3 * opt_.statementMs);
+  ASSERT_LT(clock->now_, opt_.snapshotMs);  // paged in one snapshot
+  clock->now_ = 2 * opt_.snapshotMs;       // the pause
+  EXPECT_EQ(frame(frmcMove, frcuPGU), 0);
+}
+
+// A cursor let go of is closed without being read again: its close takes no
+// new snapshot, so it passes while the gate is shut (a snapshot due now that
+// is never let go); read again, it would wait there the gate's whole bound.
+TEST_F(CursorLifeTest, AParkedCursorIsClosedWithoutGoingBack) {
+  const auto clock = std::make_shared<TickClock>();
+  SetRetryClock(clock);
+  StartServer();
+  Client a;
+  Join(a);
+  const std::int32_t h = a.OpenCursor("select ID, NAME from GOODS");
+  ASSERT_NE(h, 0);
+  clock->now_ += opt_.snapshotMs;
+  EXPECT_EQ(a.Count(0), 0);  // any request of the session parks the cursor
+  struct Holder {
+    TSnapshotGate& gate;
+    ~Holder() { gate.Leave(this); }
+  } holder{srv_.Gate()};
+  ASSERT_FALSE(srv_.Gate().Due(&holder, 0, 0));
+  const std::int64_t from = clock->now_;
+  EXPECT_EQ(a.Ask(RawFrame(22).I32(74, h)).I32(98), 0);
+  EXPECT_LT(clock->now_ - from, opt_.gateMs);
+}
+
+// A session that ends takes its snapshots off the gate: after a client left
+// with a half-read list, a list opened past that list's instant passes at
+// once. Before, every later open waited the gate's whole bound, and the log
+// never started over.
+TEST_F(CursorLifeTest, AClientThatLeftWithAHalfReadListKeepsNoOpenWaiting) {
+  const auto clock = std::make_shared<TickClock>();
+  SetRetryClock(clock);
+  StartServer();
+  Client b;
+  Join(b);
+  {
+    Client a;
+    Join(a);
+    ASSERT_NE(a.OpenCursor("select ID, NAME from GOODS"), 0);  // left half-read
+  }
+  ASSERT_TRUE(Eventually([&] { return srv_.Connections().Used() == 1; }));  // a's session ended
+  clock->now_ += opt_.snapshotMs;
+  const std::int64_t from = clock->now_;
+  ASSERT_NE(b.OpenCursor("select ID, NAME from GOODS"), 0);
+  EXPECT_LT(clock->now_ - from, opt_.gateMs);
 }
 
 // Lists open in several sessions whose snapshots overlap all the time (each

@@ -23,7 +23,7 @@ TReaderPool::~TReaderPool() {
 }
 
 TReaderPool::TLease TReaderPool::Take(std::function<void()> takeBack) {
-  if (gate_) gate_->Pass(owner_);
+  if (pass_) pass_();
   if (idle_.empty() && all_.size() < cap_ && (!shared_ || shared_->TakeCount(1))) {
     auto r = std::make_unique<TSqlStore>();
     std::int32_t err = 0;

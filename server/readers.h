@@ -19,10 +19,10 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "server/caps.h"
-#include "server/snapgate.h"
 #include "server/sqlstore.h"
 
 // A database's read connections and the leases they are lent by.
@@ -50,11 +50,11 @@ class TReaderPool {
   };
 
   // shared, when given, counts every reader among the server's connections:
-  // a reader is opened only while it has room (a reserved take never); gate,
-  // when given, is passed by owner before every lease (snapgate.h).
-  TReaderPool(const TSqlStore& store, std::size_t cap, TCap* shared = nullptr, TSnapshotGate* gate = nullptr,
-              const void* owner = nullptr)
-      : store_(store), cap_(cap), shared_(shared), gate_(gate), owner_(owner) {}
+  // a reader is opened only while it has room (a reserved take never); pass,
+  // when given, runs before every lease: where a new snapshot waits its turn
+  // (the session's way through the snapshot gate, snapgate.h).
+  TReaderPool(const TSqlStore& store, std::size_t cap, TCap* shared = nullptr, std::function<void()> pass = {})
+      : store_(store), cap_(cap), shared_(shared), pass_(std::move(pass)) {}
   ~TReaderPool();
   TReaderPool(const TReaderPool&) = delete;
   TReaderPool& operator=(const TReaderPool&) = delete;
@@ -79,8 +79,7 @@ class TReaderPool {
   const TSqlStore& store_;
   std::size_t cap_;
   TCap* shared_;
-  TSnapshotGate* gate_;
-  const void* owner_;
+  std::function<void()> pass_;
   std::vector<std::unique_ptr<TSqlStore>> all_;
   std::vector<TSqlStore*> idle_;
   std::deque<Loan> lent_;  // oldest first

@@ -186,7 +186,7 @@ class TTurvServer {
   // so that tests move a client's wait on by hand.
   std::shared_ptr<RetryClock> clock_;
   TWriteQueue writers_;
-  TCommitSync commits_;
+  TCommitSync commits_{&writers_};
   std::thread acceptThread_;
   int spareFd_ = -1;  // given up for a moment to refuse a connection when no descriptor is left
   // Takes a connection off the count of those not yet signed in.

@@ -59,9 +59,9 @@ void TSession::Run() {
     // A transaction SQLite ended in a statement that did not ask (a cursor's
     // read) is lost before any request can write outside it.
     for (auto& [h, db] : dbs_) Lost(*db, err);
-    // Once a sync of the log failed, no transaction open since may commit:
-    // its commit would stand on a log that is not whole.
-    if (srv_.Commits().Failed()) RollBack(kErrWritesStopped, false);
+    // A turn taken back (a sync of the log failed) takes what was written in
+    // it: its commit would stand on a log that is not whole.
+    if (turn_ && !srv_.Writers().Holds(this, err)) RollBack(err, false);
     bound_.Begin(srv_.Options().statementMs);
     ParkSnapshots(bound_.StartMs());
     if (!Handle(rq)) return;
@@ -69,9 +69,15 @@ void TSession::Run() {
 }
 
 bool TSession::TakeTurn(std::int32_t& err) {
-  if (srv_.Commits().Failed()) return err = kErrWritesStopped, false;
-  if (!turn_) turn_ = srv_.Writers().Take(this, bound_, err);
-  return turn_;
+  if (!srv_.Writers().Take(this, bound_, err)) return false;
+  return turn_ = true;
+}
+
+void TSession::PassGate() {
+  // The writers' turn is held across work, never across a wait that other
+  // sessions' reads decide: a writer's new snapshot begins at once, at the
+  // cost of an instant whose log may not start over.
+  if (!turn_) srv_.Gate().Pass(this);
 }
 
 void TSession::SettleTurn() {
@@ -148,12 +154,19 @@ bool TSession::ReadClient(void* buf, std::size_t n) {
   return true;
 }
 
-bool TSession::ReadPayload(std::int64_t len, std::string& out) {
+bool TSession::ReadPayload(std::int64_t len, std::string& out, bool keep) {
   out.clear();
   if (len < 0 || static_cast<std::uint64_t>(len) > srv_.Options().maxPayload) return false;
+  const auto whole = static_cast<std::size_t>(len);
+  if (!keep) {
+    out.resize(std::min(whole, kPayloadStep));
+    for (std::size_t left = whole, n = 0; left > 0; left -= n)
+      if (!ReadClient(out.data(), n = std::min(left, out.size()))) return false;
+    if (whole > out.size()) out.clear();
+    return true;
+  }
   // The room grows with what came: a first step, then as much again as has
   // come, so a length announced and never sent costs one step.
-  const auto whole = static_cast<std::size_t>(len);
   for (std::size_t have = 0; have < whole; have = out.size()) {
     out.resize(have + std::min(whole - have, std::max(have, kPayloadStep)));
     if (!ReadClient(out.data() + have, out.size() - have)) return false;
@@ -301,7 +314,7 @@ bool TSession::DoConnect(const RSVHDR& rq) {
   bool known = names.empty();
   for (const auto& n : names) known = known || FoldUpperUtf8(n) == dbName;
   const TServerOptions& o = srv_.Options();
-  auto db = std::make_unique<TSrvDatabase>(o.readersPerDb, &srv_.Connections(), &srv_.Gate(), this);
+  auto db = std::make_unique<TSrvDatabase>(o.readersPerDb, &srv_.Connections(), [this] { PassGate(); });
   const bool kept = static_cast<bool>(place_);
   db->name = c.name;
   db->user = c.usr;

@@ -47,8 +47,8 @@ struct TSrvTransaction {
 // One connected database: the client's login, its own SQLite connection and
 // its open transactions, outermost first.
 struct TSrvDatabase {
-  TSrvDatabase(std::size_t readerCap, TCap* connections, TSnapshotGate* gate, const void* session)
-      : readers(store, readerCap, connections, gate, session) {}
+  TSrvDatabase(std::size_t readerCap, TCap* connections, std::function<void()> passGate)
+      : readers(store, readerCap, connections, std::move(passGate)) {}
   TCap::THeld slot;  // its own connection's place among the server's
   std::string name, user;
   std::string role;    // the user's role: kRoleGuest, kRoleAdmin or none (see access.h)
@@ -77,8 +77,10 @@ class TSession {
 
  private:
   // Reads len bytes of payload, its room growing with what came; false for a
-  // negative or oversized length or a short read.
-  bool ReadPayload(std::int64_t len, std::string& out);
+  // negative or oversized length or a short read. Not kept (a request refused
+  // before it runs), the bytes are read a step at a time into one step's
+  // room, and out holds them only when they fit it (no record is longer).
+  bool ReadPayload(std::int64_t len, std::string& out, bool keep = true);
   // Sends a reply through the armed faults, then `zeros` zero bytes and `last`;
   // false when the session must end. The zeros pad a record to the size its
   // client asked for and go out a step at a time, so an asked size costs no
@@ -148,7 +150,8 @@ class TSession {
   // Whether a transaction of any database of the session is open.
   bool AnyTransaction() const;
   // Waits for the session's turn among the writers (false with the bound's
-  // code); refused with kErrWritesStopped once a sync of the log has failed.
+  // code); refused with kErrWritesStopped once a sync of the log has failed
+  // (the queue is closed then).
   bool TakeTurn(std::int32_t& err);
   // Gives the turn back once no write transaction of the session is open
   // (before every reply, after an idle rollback and at the session's end).
@@ -162,18 +165,28 @@ class TSession {
   // (its client went quiet) or those that write (a sync of the log failed).
   void RollBack(std::int32_t why, bool all);
   // Runs write, a change that names no transaction (a cursor's save, a blob, a
-  // table's append), and gives its result. It waits (false, 153) while db's
-  // last transaction is lost and the client has neither ended it nor begun
-  // another, and fails with 153 when SQLite ends db's transaction in it.
+  // table's append) that MayWrite has let through before its payload was
+  // read, in the session's turn, and gives its result; fails with 153 when
+  // SQLite ends db's transaction in it.
   bool Write(TSrvDatabase& db, std::int32_t& err, const std::function<bool()>& write);
-  // Whether a write that names no transaction may run on db now: false with
-  // why while db's last transaction is lost or a sync of the log has failed.
+  // Whether a write that names no transaction may run on db now, asked before
+  // its payload is kept: false with why (153) while db's last transaction is
+  // lost and the client has neither ended it nor begun another (a failed sync
+  // of the log refuses it at its turn).
   bool MayWrite(const TSrvDatabase& db, std::int32_t& err) const;
+  // The database a write through cursor cur (a save, a blob) goes to, or
+  // nullptr with why it may not run now: no such cursor (126), MayWrite, or
+  // the role's rules on the cursor's table (335). Asked before the request's
+  // payload is kept and before its turn is taken.
+  TSrvDatabase* WriteTarget(TSrvCursor* cur, std::int32_t& err);
   // Marks this session's cursors on the tables for a new read (no notice).
   void MarkOwnCursors(const std::set<std::string>& tables);
   // Lets the store record the tables its statements change and that they committed.
   static void TrackChanges(TSrvDatabase& db);
 
+  // Waits at the snapshot gate before a cursor's new snapshot (snapgate.h),
+  // unless the session holds the writers' turn.
+  void PassGate();
   // Lets go of every snapshot of the session's cursors due at now (see
   // TSrvCursor::SnapshotDue); when the next one still held falls due
   // (INT64_MAX: none held).

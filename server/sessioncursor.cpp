@@ -134,23 +134,29 @@ bool TSession::DoFetch(const RSVHDR& rq) {
   return SendHeader(reply, rec, zeros);
 }
 
+TSrvDatabase* TSession::WriteTarget(TSrvCursor* cur, std::int32_t& err) {
+  TSrvDatabase* db = cur ? Db(cur->Database()) : nullptr;
+  if (!db) return err = kErrNoHandle, nullptr;
+  return MayWrite(*db, err) && cur->MayWrite(err) ? db : nullptr;
+}
+
 bool TSession::DoSave(const RSVHDR& rq) {
   // The key area and the record follow the header; the reply always carries zb bytes.
-  std::string keyArea, rec;
-  if (!ReadPayload(rq.KeyLength(), keyArea) || !ReadPayload(rq.DataLength(), rec)) return false;
   RSVHDR reply = ReplyTo(rq);
-  std::string stored = rec;
-  std::int32_t err = kErrNoHandle, ren = 0;
   TSrvCursor* cur = Cursor(rq.Cursor());
-  TSrvDatabase* db = cur ? Db(cur->Database()) : nullptr;
+  std::int32_t err = 0, ren = 0;
+  TSrvDatabase* db = WriteTarget(cur, err);
+  std::string keyArea, rec;
+  if (!ReadPayload(rq.KeyLength(), keyArea, db) || !ReadPayload(rq.DataLength(), rec, db)) return false;
+  std::string stored = rec;  // a save that does not run gives its record back as it came
   if (db) {
     reply.hnd = Write(*db, err, [&] { return cur->Save(rq.SaveKind(), keyArea, rec, ren, stored, err); });
     if (reply.hnd) srv_.TableChanged(reg_->id, cur->BaseTable());
   }
   reply.err = err;
   reply.SavedRecNo() = ren;
-  stored.resize(rec.size(), '\0');
-  return SendHeader(reply, stored);
+  const std::size_t zeros = FitRecord(stored, static_cast<std::size_t>(rq.DataLength()));
+  return SendHeader(reply, stored, zeros);
 }
 
 bool TSession::DoFisa(const RSVHDR& rq) {
@@ -180,23 +186,20 @@ bool TSession::DoFisa(const RSVHDR& rq) {
 bool TSession::DoBlob(const RSVHDR& rq) {
   RSVHDR reply = ReplyTo(rq);
   std::string bytes;
-  if (rq.cmd == rcmUpdateKyBlob && !ReadPayload(rq.DataLength(), bytes)) return false;
   TSrvCursor* cur = Cursor(rq.Cursor());
-  TSrvDatabase* db = cur ? Db(cur->Database()) : nullptr;
   std::int32_t err = kErrNoHandle;
   bool ok = false;
-  if (cur && rq.cmd == rcmReadKyBlob) {
-    ok = cur->ReadBlob(rq.txt.view(), rq.key, bytes, err);
-  } else if (db) {
-    ok = Write(*db, err, [&] { return cur->UpdateBlob(rq.txt.view(), rq.key, bytes, err); });
-    bytes.clear();
-    if (ok) srv_.TableChanged(reg_->id, cur->BaseTable());
-  }
-  reply.err = err;
   if (rq.cmd == rcmUpdateKyBlob) {
+    TSrvDatabase* db = WriteTarget(cur, err);
+    if (!ReadPayload(rq.DataLength(), bytes, db)) return false;
+    ok = db && Write(*db, err, [&] { return cur->UpdateBlob(rq.txt.view(), rq.key, bytes, err); });
+    if (ok) srv_.TableChanged(reg_->id, cur->BaseTable());
+    reply.err = err;
     reply.hnd = ok;
     return SendHeader(reply);
   }
+  if (cur) ok = cur->ReadBlob(rq.txt.view(), rq.key, bytes, err);
+  reply.err = err;
   // 85: result at +78, size at +74, then the bytes (none on failure).
   if (!ok) bytes.clear();
   reply.Ok() = ok;

@@ -95,4 +95,50 @@ TEST_F(SessionRoomTest, ABlockASessionMayNotWriteTakesNoRoom) {
   }
 }
 
+// A guest's save through a cursor (46) and blob update (86), which its role
+// refuses (335), are refused before their payload takes room or their turn is
+// taken: answered at once while a writer holds the turn, the process's peak
+// rising by less than 1 MiB for a payload of 8 MiB; a refused record comes
+// back as sent. Before, the guest waited for the turn with the payload kept.
+TEST_F(SessionRoomTest, AWriteAGuestMayNotMakeTakesNoRoomAndNoTurn) {
+  StartServer();
+  Client w, g;
+  w.SignIn(srv_.Port(), "PETROV", "p");
+  g.SignIn(srv_.Port(), "GUEST", "g");
+  const std::int32_t h = g.OpenCursor("select Kyy as ID, Num as NAME from ListLICBas");
+  ASSERT_NE(h, 0);
+  const std::int64_t t = w.Begin();  // holds the writers' turn
+  ASSERT_NE(t, 0);
+  constexpr std::int32_t kPayload = 8 << 20;
+  const struct {
+    const char* what;
+    RawFrame rq;
+    std::size_t reply;  // bytes after the reply's header
+  } asks[] = {
+      {"save", RawFrame(46).I32(86, h).I32(78, cutUPD).I32(74, 0).I32(82, kPayload), kPayload},
+      {"blob", RawFrame(86).I32(86, h).I32(82, kPayload).I64(90, 1).Text("NAME"), 0},
+  };
+  const std::string step(64 << 10, 'x');
+  for (const auto& k : asks) {
+    SCOPED_TRACE(k.what);
+    ResetHeapPeak();
+    ASSERT_TRUE(g.m.Send(k.rq));
+    for (std::int32_t sent = 0; sent < kPayload; sent += static_cast<std::int32_t>(step.size()))
+      ASSERT_TRUE(g.m.Write(step));
+    RawFrame r;
+    ASSERT_TRUE(g.m.Recv(r));
+    EXPECT_EQ(r.I32(98), kErrSyntax);
+    EXPECT_LT(static_cast<std::int64_t>(HeapPeakBytes()) - Held(), kRoom);
+    std::string tail;
+    ASSERT_TRUE(g.m.RecvBytes(k.reply, tail));
+  }
+  // A record refused gives the record back, as every failed save does.
+  const std::string rec(15, '\x07');
+  EXPECT_EQ(g.Ask(RawFrame(46).I32(86, h).I32(78, cutUPD).I32(74, 0).I32(82, 15), rec).I32(98), kErrSyntax);
+  std::string back;
+  ASSERT_TRUE(g.m.RecvBytes(rec.size(), back));
+  EXPECT_EQ(back, rec);
+  EXPECT_EQ(w.End(t, true), 0);
+}
+
 }  // namespace

@@ -94,12 +94,11 @@ void TSession::Lose(TSrvDatabase& db, std::int32_t why) {
 
 bool TSession::MayWrite(const TSrvDatabase& db, std::int32_t& err) const {
   if (db.trans.empty() && !db.lost.empty()) return err = db.lostErr, false;
-  if (srv_.Commits().Failed()) return err = kErrWritesStopped, false;
   return true;
 }
 
 bool TSession::Write(TSrvDatabase& db, std::int32_t& err, const std::function<bool()>& write) {
-  if (!MayWrite(db, err) || !TakeTurn(err)) return false;
+  if (!TakeTurn(err)) return false;
   const bool ok = write();
   return !Lost(db, err) && Synced(db, err) && ok;
 }

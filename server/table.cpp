@@ -111,9 +111,11 @@ bool TSrvTable::Read(std::int64_t n, std::string& rec, std::int32_t& err) {
   return true;
 }
 
-bool TSrvTable::MayAppend(std::int32_t& err) {
-  return TSqlStmt(store_, "insert into " + QuoteIdent(info_.name) + " default values", err).Ok();
+bool MayInsert(TSqlStore& store, std::string_view table, std::int32_t& err) {
+  return TSqlStmt(store, "insert into " + QuoteIdent(table) + " default values", err).Ok();
 }
+
+bool TSrvTable::MayAppend(std::int32_t& err) { return MayInsert(store_, info_.name, err); }
 
 bool TSrvTable::Append(const std::string& records, std::int32_t& err) {
   err = 0;

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "foundation/fisa.h"
 #include "server/cursor.h"
@@ -21,6 +22,11 @@ bool InsertRecord(TSqlStore& store, const TTableInfo& info, const FISA& fi, cons
                   const std::string& rec, std::int64_t& key, std::int32_t& err);
 bool UpdateRecord(TSqlStore& store, const TTableInfo& info, const FISA& fi, const TFieldMap& map,
                   const std::string& rec, std::int64_t key, std::int32_t& err);
+// Whether the store's role lets its session write rows of table (schema
+// spelling), asked of SQLite's authorizer by preparing an insert, as every
+// write of a row asks it; 335 when it may not. The rules treat an insert, an
+// update and a delete of a table alike.
+bool MayInsert(TSqlStore& store, std::string_view table, std::int32_t& err);
 
 // An open table of a session, read and written through SQLite.
 class TSrvTable {

@@ -82,4 +82,33 @@ TEST(WriteQueue, TheWriterBehindOneThatGaveUpGetsTheTurn) {
   EXPECT_EQ(b.get(), 0);
 }
 
+// A closed queue (a sync of the log failed) takes the holder's turn back and
+// refuses, with its code, the writer waiting and every writer after it, the
+// holder included.
+TEST(WriteQueue, AClosedQueueTakesTheTurnBackAndGivesNoMore) {
+  auto clock = std::make_shared<GateClock>();
+  SetRetryClock(clock);
+  TWriteQueue q;
+  const int holder = 0, waiter = 0;
+  EXPECT_EQ(Ask(q, &holder, 0).get(), 0);
+  auto waiting = Ask(q, &waiter, 1000);
+  ASSERT_TRUE(q.WaitWaiting(1, static_cast<int>(kHangMs)));
+  struct Release {  // whatever fails, the waiter's pause ends before its thread is joined
+    GateClock& clock;
+    ~Release() {
+      clock.Move(1 << 30);
+      SetRetryClock(nullptr);
+    }
+  } release{*clock};
+  std::int32_t err = 0;
+  EXPECT_TRUE(q.Holds(&holder, err));
+  ASSERT_TRUE(clock->WaitPausing(1));
+  q.Close(kErrWritesStopped);
+  clock->Move(1001);  // the waiter looks at its bound and finds the queue closed
+  EXPECT_EQ(waiting.get(), kErrWritesStopped);
+  EXPECT_FALSE(q.Holds(&holder, err));
+  EXPECT_EQ(err, kErrWritesStopped);
+  EXPECT_EQ(Ask(q, &holder, 0).get(), kErrWritesStopped);
+}
+
 }  // namespace

@@ -19,9 +19,11 @@
 
 #include "server/access.h"
 #include "server/aplside.h"
+#include "server/reqbound.h"
 #include "server/server.h"
 #include "server/users.h"
 #include "server/wsdemo.h"
+#include "server/writequeue.h"
 #include "server/wsschema.h"
 
 namespace {
@@ -122,35 +124,47 @@ int Demo(const std::string& data, bool large) {
   return 0;
 }
 
-// The application side's stand-in, on its own connection, until stop is set;
-// like every writer it writes nothing once a sync of the log has failed.
+// The application side's stand-in, on its own connection, until stop is set.
+// It writes in its turn among the server's writers, waiting for it no longer
+// than a request would, so like every writer it writes nothing once a sync of
+// the log has failed.
 class AplSide {
  public:
-  AplSide(const std::string& data, const TCommitSync& commits)
-      : thread_([this, data, c = &commits] { Loop(data, *c); }) {}
+  AplSide(const std::string& data, TWriteQueue& writers, std::uint32_t waitMs)
+      : writers_(writers), thread_([this, data, waitMs] { Loop(data, waitMs); }) {}
   ~AplSide() {
     {
       std::lock_guard<std::mutex> lk(mu_);
       stop_ = true;
     }
     cv_.notify_all();
+    writers_.Wake();
     thread_.join();
   }
 
  private:
-  void Loop(const std::string& data, const TCommitSync& commits) {
+  void Loop(const std::string& data, std::uint32_t waitMs) {
     TSqlStore store;
     std::int32_t err = 0;
     if (!store.Open(data, err)) return;
+    TRequestBound bound;
+    bound.Watch(&stop_, -1);
     std::unique_lock<std::mutex> lk(mu_);
-    while (!cv_.wait_for(lk, std::chrono::seconds(2), [this] { return stop_; })) {
+    while (!cv_.wait_for(lk, std::chrono::seconds(2), [this] { return stop_.load(); })) {
+      lk.unlock();
+      bound.Begin(waitMs);
       int done = 0;
-      if (!commits.Failed()) RunApplicationCommands(store, done, err);
+      if (writers_.Take(this, bound, err)) {
+        RunApplicationCommands(store, done, err);
+        writers_.Give(this);
+      }
+      lk.lock();
     }
   }
+  TWriteQueue& writers_;
   std::mutex mu_;
   std::condition_variable cv_;
-  bool stop_ = false;
+  std::atomic<bool> stop_{false};
   std::thread thread_;
 };
 
@@ -218,7 +232,7 @@ int main(int argc, char** argv) {
               server.SocketPath().empty() ? "" : " and ", server.SocketPath().c_str());
   std::fflush(stdout);
   std::unique_ptr<AplSide> apl;
-  if (aplSide) apl = std::make_unique<AplSide>(opt.dataFile, server.Commits());
+  if (aplSide) apl = std::make_unique<AplSide>(opt.dataFile, server.Writers(), opt.statementMs);
   int sig = 0;
   sigwait(&set, &sig);
   apl.reset();
