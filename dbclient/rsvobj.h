@@ -208,7 +208,9 @@ class TRsvObj : public TRsvQbj {
   InstanceCount count_;
 };
 
-// The database access service's list of known servers.
+// The database access service's list of known servers. Its lock guards the
+// list alone: a connection is made, and ended (which waits for its read loop),
+// outside it.
 class TRsvList : public TQbject {
  public:
   explicit TRsvList(TRsvHost* serv) : Fserv(serv) {}
@@ -222,6 +224,7 @@ class TRsvList : public TQbject {
   std::int32_t Count();
 
  private:
+  static void Destroy(ERSV* e);
   TRsvHost* Fserv;
   THECSE FTes;
   std::vector<ERSV*> FList;
