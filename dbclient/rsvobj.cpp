@@ -153,10 +153,6 @@ void TRsvObj::LoopReadSrv() {
       delete ch;
       ch = nullptr;
     } else {
-      {
-        std::lock_guard<std::mutex> lk(FRdMu);
-        Fchrd = ch;
-      }
       RSVHDR rq;
       rq.cmd = rcmOpenReadChannel;
       rq.hnd = Fersv->tar;
@@ -166,11 +162,20 @@ void TRsvObj::LoopReadSrv() {
       rq.txt = comp;
       unsigned char b[kRsvHdrSize];
       RsvEncode(rq, b);
-      if (!ch->Write(b, kRsvHdrSize)) {
+      bool opened = false;
+      if (!ch->Write(b, kRsvHdrSize))
         OutProt("Error * LoopReadSrv " + tn + " ~Fchrd.Write");
-        ch = nullptr;
-      } else if (!ch->ReadA(b, kRsvHdrSize)) {
+      else if (!ch->ReadA(b, kRsvHdrSize))
         OutProt("Error * LoopReadSrv " + tn + " ~Fchrd.ReadA, err=" + std::to_string(ch->ErrorReadA()));
+      else
+        opened = true;
+      // Only a channel that took its opening is the read channel: a repair
+      // that sees one clears the broken mark, and a start that failed leaves it.
+      if (opened) {
+        std::lock_guard<std::mutex> lk(FRdMu);
+        Fchrd = ch;
+      } else {
+        delete ch;
         ch = nullptr;
       }
     }
@@ -288,6 +293,7 @@ CLIMES TRsvObj::Ring(std::int32_t k) {
 
 void TRsvObj::BreakLoopReadSrv(CBRKSRV kind, std::int32_t code) {
   if (FDisc) return CloseMainCha();
+  ++FBreaks;
   std::string text = kind == brsERR ? "Произошел разрыв связи с сервером."_w + kSep + "Код ошибки "_w + std::to_string(code)
                                     : "Отсоединился сервер."_w;
   text += kSep + "Сервер данных: ["_w + Server() + "]." + kSep + "Компьютер: ["_w + Computer() + "]." + kSep;

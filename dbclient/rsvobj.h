@@ -170,6 +170,10 @@ class TRsvObj : public TRsvQbj {
   THcsRsv FLHac;
   std::atomic<FLCOB> FFclo{0};
   std::atomic<bool> FDisc{false};
+  // Breaks the loop has reported, each counted before it marks the sources: a
+  // source opened outside the table lock and listed after a break's marking
+  // sees the count moved and marks itself.
+  std::atomic<std::uint32_t> FBreaks{0};
   bool FInitSock = false;
 
  private:

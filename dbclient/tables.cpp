@@ -75,6 +75,7 @@ bool TRmaBes::OpenData() {
 // lock is held here, the request lock included (the loop takes it to release
 // the main channel).
 bool TRmaBes::OpenTable() {
+  FBreaksAtOpen = Conn()->FBreaks;
   std::int32_t err = 0, rz = 0;
   std::int32_t h = Conn()->RemoteOpenTableName(FhBsd, FeBsd ? FeBsd->Name.view() : std::string_view(), err,
                                                Fbes->Din, FHwnd, Fbes->Fic, rz);
@@ -158,6 +159,10 @@ std::int64_t TRmaBes::GetRecsCount() {
   std::int32_t err = 0;
   if (!Conn() || !crmOpn || !Conn()->GetIsWrkServ()) return -1;
   return Conn()->RemCountTab(Fhnd, err);
+}
+
+void TRmaBes::Listed() {
+  if (Conn() && Conn()->FBreaks != FBreaksAtOpen) MarkReOpen();
 }
 
 bool TRmaBes::MarkReOpen() {
@@ -246,6 +251,7 @@ EBES* TBesList::MakeBes(std::int32_t& err, FISA* fis, TPRONIP prt, REMACS acr, s
 
 void TBesList::AddBes(EBES* e, ECOT* el) {
   FList.push_back(e);
+  e->obj->Listed();
   FQmax = std::max(FQmax, Count());
   AttachCot(e, el);
 }

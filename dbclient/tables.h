@@ -109,6 +109,8 @@ class TBesObj : public TQbject {
   virtual std::int64_t GetRecsCount() { return Frq; }
   // The connection the source's handles register with; none for other sources.
   virtual TRsvObj* Conn() { return nullptr; }
+  // The source was made outside the table lock and is listed now (under it).
+  virtual void Listed() {}
 
   TDbcServ& FServ;
   EBES* Fbes;
@@ -136,6 +138,9 @@ class TRmaBes : public TBesObj {
   void WriteRec(ECOT* el, unsigned char* buf) override;
   std::int64_t GetRecsCount() override;
   TRsvObj* Conn() override;
+  // A break reported while the table was opened, before the source was listed,
+  // marked no source: it marks this one.
+  void Listed() override;
   // The link broke (on the read loop, under the table lock): an open table is marked.
   bool MarkReOpen();
   // Opens a marked table again over working channels; a link that broke again
@@ -152,6 +157,7 @@ class TRmaBes : public TBesObj {
   std::int32_t FHwnd = 0;
 
  private:
+  std::uint32_t FBreaksAtOpen = 0;  // the connection's breaks when the table was last opened
   // Connection present and table open, else err 2 or 173; then the server's check.
   bool Usable(std::int32_t& err);
   // Command 17 for this source's table: its server handle and record size; false when
