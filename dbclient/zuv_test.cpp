@@ -430,7 +430,9 @@ class LinkCutTest : public ZuvTest {
   static void CutAsNamed(const TLinkCut& relay, const CutStep (&)[N], const CutStep& k) {
     EXPECT_EQ(relay.IsCut(), k.cmd != 0);
     EXPECT_EQ(relay.CutCommand(), k.cmd);
-    if (k.n == 0) EXPECT_EQ(relay.Begun(), static_cast<int>(N) - 1);
+    if (k.n == 0) {
+      EXPECT_EQ(relay.Begun(), static_cast<int>(N) - 1);
+    }
   }
 
   FISA tmpg_ = TmpgFisa();
