@@ -195,41 +195,44 @@ bool TCuxList::ReCopx(std::int32_t& err, EODB* db, EUSR* usr) {
   return all;
 }
 
+// The closes go by handle after the list's lock is let go: a close may wait for
+// a read loop, and another thread may close one of them meanwhile.
 void TCuxList::CloseForUsr(EUSR* usr) {
-  std::lock_guard<std::recursive_mutex> lk(FLock);
-  std::size_t i = 0;
-  while (i < FList.size()) {
-    TCursor* c = FList[i];
-    if (c->FCux != usr) {
-      ++i;
-      continue;
-    }
-    const std::string name = c->FName;
-    std::int32_t h = c->Fhnd, err = 0;
-    const std::int32_t local = h, remote = c->FhndRem;
+  struct Due {
+    std::int32_t h, remote;
+    std::string name;
+  };
+  std::vector<Due> due;
+  {
+    std::lock_guard<std::recursive_mutex> lk(FLock);
+    for (TCursor* c : FList)
+      if (c->FCux == usr) due.push_back({c->Fhnd, c->FhndRem, c->FName});
+  }
+  for (Due& d : due) {
+    std::int32_t h = d.h, err = 0;
     FServ.CloseCursor(h, err);
-    FServ.OutProt("Warning * TCuxList.CloseForUsr. Закрыт ["_w + name + "], Handle=" + std::to_string(local) +
-                  ", Handle remote=" + std::to_string(remote) + ", err=" + std::to_string(err));
-    // A closed cursor left this list: start again; a failing one is passed by.
-    i = h == 0 ? 0 : i + 1;
+    FServ.OutProt("Warning * TCuxList.CloseForUsr. Закрыт ["_w + d.name + "], Handle=" + std::to_string(d.h) +
+                  ", Handle remote=" + std::to_string(d.remote) + ", err=" + std::to_string(err));
   }
 }
 
 void TCuxList::CloseAllCux(TCurList& curs, bool forget) {
-  std::lock_guard<std::recursive_mutex> lk(FLock);
-  if (!forget) {
-    std::vector<std::int32_t> handles;
+  std::vector<std::int32_t> handles;
+  {
+    std::lock_guard<std::recursive_mutex> lk(FLock);
+    if (forget) return FList.clear();
     for (TCursor* c : FList) handles.push_back(c->Fhnd);
-    for (std::int32_t h : handles) {
-      std::int32_t err = 0, local = h;
-      FServ.CloseCursor(h, err);
-      if (err == 104)
-        if (TCursor* c = curs.FindCur(local)) {
-          DelCux(c);
-          curs.FreeCur(c);
-        }
-    }
   }
+  for (std::int32_t h : handles) {
+    std::int32_t err = 0, local = h;
+    FServ.CloseCursor(h, err);
+    if (err == 104)
+      if (TCursor* c = curs.FindCur(local)) {
+        DelCux(c);
+        curs.FreeCur(c);
+      }
+  }
+  std::lock_guard<std::recursive_mutex> lk(FLock);
   FList.clear();
 }
 

@@ -76,25 +76,34 @@ class Svc : public TSvcRig {
     const std::int32_t remote = Conn()->RemoteOpenCursor(usr->rhnd, "SUPPLY", err, "?", sel, 0, &goods);
     return curs.AddCur(&db, "?", sel, remote, usr->uhnd, &goods, 0);
   }
-  // Begin, commit and rollback as the database does them: joined begins are counted locally.
+  // Begin, commit and rollback as the database does them: joined begins are
+  // counted locally, and the table lock is held for the list, not the request.
   std::int64_t Begin(bool separate, std::int32_t& err) {
-    CSLock lk(cots.TableLock());
-    TTransaction* cur = tra.CurTra(0);
-    if (cur && !separate) return cur->UseTra();
+    TTransaction* cur;
+    {
+      CSLock lk(cots.TableLock());
+      cur = tra.CurTra(0);
+      if (cur && !separate) return cur->UseTra();
+    }
     const std::int64_t rid = Conn()->RemoteBeginTransaction(usr->rhnd, separate, 0, err);
     if (rid == 0) return 0;
+    CSLock lk(cots.TableLock());
     TTransaction* t = tra.AddTra(usr, 0, cur, ++db.FTraC);
     t->Frid = rid;
     return t->Fid;
   }
   bool End(std::int64_t id, bool commit, std::int32_t& err) {
-    CSLock lk(cots.TableLock());
-    TTransaction* t = tra.GTransa(id);
-    if (!t) return err = 263, false;
-    if (commit && !t->UnUseTra()) return err = 0, false;
-    t->ClearUseTra();
-    const bool ok = commit ? Conn()->RemoteCommitTransaction(usr->rhnd, t->Frid, 0, err)
-                           : Conn()->RemotRollbackTransaction(usr->rhnd, t->Frid, 0, err);
+    std::int64_t rid;
+    {
+      CSLock lk(cots.TableLock());
+      TTransaction* t = tra.GTransa(id);
+      if (!t) return err = 263, false;
+      if (commit && !t->UnUseTra()) return err = 0, false;
+      t->ClearUseTra();
+      rid = t->Frid;
+    }
+    const bool ok = commit ? Conn()->RemoteCommitTransaction(usr->rhnd, rid, 0, err)
+                           : Conn()->RemotRollbackTransaction(usr->rhnd, rid, 0, err);
     tra.DelTra(id);
     return ok;
   }
@@ -758,9 +767,8 @@ TEST_F(CursorTest, TransactionControlTextsAreRefused) {
   EXPECT_EQ(Count(*a_, "select ID from GOODS where ID > 7000"), 0);
 }
 
-// A table closed after the link broke, while the read loop that reports the
-// break waits for the table lock the close holds: the close does not wait for
-// the loop, and the next request repairs the link.
+// A table closed after the link broke: the close does not wait for the read
+// loop's verdict, and the next request repairs the link.
 TEST_F(CursorTest, ATableClosedAfterABreakNeitherWaitsForTheLoopNorFails) {
   std::int32_t err = 0;
   std::int32_t h = OpenTmpg("TMPG", err);
@@ -776,9 +784,9 @@ TEST_F(CursorTest, ATableClosedAfterABreakNeitherWaitsForTheLoopNorFails) {
   EXPECT_EQ(a_->Conn()->RemoteCountCursor(err, c->FhndRem), kRows);  // repaired, cursor reopened
 }
 
-// A table opened after the link broke: the open talks to the server under the
-// table lock, which the read loop takes to report the break; the open repairs
-// the link first and succeeds.
+// A table opened after the link broke: the open's request repairs the link
+// (the read loop reports the break under the table lock, which the open does
+// not hold while it talks to the server) and succeeds.
 TEST_F(CursorTest, ATableOpenedAfterABreakRepairsTheLinkFirst) {
   TCursor* c = a_->Open();
   ASSERT_NE(c, nullptr);

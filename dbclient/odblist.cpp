@@ -104,10 +104,9 @@ void TODBObj::DelUser(EUSR* usr) {
 
 void TODBObj::DisConnUser(EUSR* usr) {
   FLTra.RbkForUsr(usr);
-  {
-    CSLock lk(Fserv.FLCot->TableLock());
-    FLCux.CloseForUsr(usr);
-  }
+  // No lock is held across the closes: a close whose link broke waits for the
+  // read loop, which takes the table lock to mark the sources.
+  FLCux.CloseForUsr(usr);
   DelUser(usr);
 }
 

@@ -153,10 +153,6 @@ void TRsvObj::LoopReadSrv() {
       delete ch;
       ch = nullptr;
     } else {
-      {
-        std::lock_guard<std::mutex> lk(FRdMu);
-        Fchrd = ch;
-      }
       RSVHDR rq;
       rq.cmd = rcmOpenReadChannel;
       rq.hnd = Fersv->tar;
@@ -166,11 +162,20 @@ void TRsvObj::LoopReadSrv() {
       rq.txt = comp;
       unsigned char b[kRsvHdrSize];
       RsvEncode(rq, b);
-      if (!ch->Write(b, kRsvHdrSize)) {
+      bool opened = false;
+      if (!ch->Write(b, kRsvHdrSize))
         OutProt("Error * LoopReadSrv " + tn + " ~Fchrd.Write");
-        ch = nullptr;
-      } else if (!ch->ReadA(b, kRsvHdrSize)) {
+      else if (!ch->ReadA(b, kRsvHdrSize))
         OutProt("Error * LoopReadSrv " + tn + " ~Fchrd.ReadA, err=" + std::to_string(ch->ErrorReadA()));
+      else
+        opened = true;
+      // Only a channel that took its opening is the read channel: a repair
+      // that sees one clears the broken mark, and a start that failed leaves it.
+      if (opened) {
+        std::lock_guard<std::mutex> lk(FRdMu);
+        Fchrd = ch;
+      } else {
+        delete ch;
         ch = nullptr;
       }
     }
@@ -288,6 +293,7 @@ CLIMES TRsvObj::Ring(std::int32_t k) {
 
 void TRsvObj::BreakLoopReadSrv(CBRKSRV kind, std::int32_t code) {
   if (FDisc) return CloseMainCha();
+  ++FBreaks;
   std::string text = kind == brsERR ? "Произошел разрыв связи с сервером."_w + kSep + "Код ошибки "_w + std::to_string(code)
                                     : "Отсоединился сервер."_w;
   text += kSep + "Сервер данных: ["_w + Server() + "]." + kSep + "Компьютер: ["_w + Computer() + "]." + kSep;
@@ -424,13 +430,21 @@ void TRsvObj::DisConnSrv() {
   StopLoop();
 }
 
+// A connection is destroyed after the list's lock is let go: its end waits for
+// its read loop, and the loop may wait for the table lock, whose holder may be
+// looking a server up in this list.
+void TRsvList::Destroy(ERSV* e) {
+  delete e->obs;
+  delete e;
+}
+
 TRsvList::~TRsvList() {
-  CSLock lk(FTes);
-  for (ERSV* e : FList) {
-    delete e->obs;
-    delete e;
+  std::vector<ERSV*> all;
+  {
+    CSLock lk(FTes);
+    all.swap(FList);
   }
-  FList.clear();
+  for (ERSV* e : all) Destroy(e);
 }
 
 ERSV* TRsvList::AddSrv(std::string_view server, std::string_view computer, TPRONIP transport) {
@@ -451,10 +465,11 @@ ERSV* TRsvList::AddSrv(std::string_view server, std::string_view computer, TPRON
   e->obs = o;
   if (o->IsWrkCha()) return e;
   Fserv->OutProt("ERROR * TRsvList.AddSrv. Неудача подсоединения к серверу ["_w + s + "], комп ["_w + c + "].");
-  CSLock lk(FTes);
-  delete o;
-  FList.erase(std::find(FList.begin(), FList.end(), e));
-  delete e;
+  {
+    CSLock lk(FTes);
+    FList.erase(std::find(FList.begin(), FList.end(), e));
+  }
+  Destroy(e);
   return nullptr;
 }
 
@@ -465,25 +480,20 @@ void TRsvList::DelSrv(ERSV*& e) {
     auto it = std::find(FList.begin(), FList.end(), e);
     if (it != FList.end()) FList.erase(it);
   }
-  delete e->obs;
-  delete e;
+  Destroy(e);
   e = nullptr;
 }
 
 std::int32_t TRsvList::DelThreadSrvs(std::uint32_t tid) {
-  CSLock lk(FTes);
-  std::int32_t n = 0;
-  for (auto it = FList.begin(); it != FList.end();) {
-    if ((*it)->dhri != tid) {
-      ++it;
-      continue;
-    }
-    delete (*it)->obs;
-    delete *it;
-    it = FList.erase(it);
-    ++n;
+  std::vector<ERSV*> gone;
+  {
+    CSLock lk(FTes);
+    const auto from = std::stable_partition(FList.begin(), FList.end(), [tid](ERSV* e) { return e->dhri != tid; });
+    gone.assign(from, FList.end());
+    FList.erase(from, FList.end());
   }
-  return n;
+  for (ERSV* e : gone) Destroy(e);
+  return static_cast<std::int32_t>(gone.size());
 }
 
 void TRsvList::CliLifeSrvs() {

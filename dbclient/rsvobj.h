@@ -170,6 +170,10 @@ class TRsvObj : public TRsvQbj {
   THcsRsv FLHac;
   std::atomic<FLCOB> FFclo{0};
   std::atomic<bool> FDisc{false};
+  // Breaks the loop has reported, each counted before it marks the sources: a
+  // source opened outside the table lock and listed after a break's marking
+  // sees the count moved and marks itself.
+  std::atomic<std::uint32_t> FBreaks{0};
   bool FInitSock = false;
 
  private:
@@ -208,7 +212,9 @@ class TRsvObj : public TRsvQbj {
   InstanceCount count_;
 };
 
-// The database access service's list of known servers.
+// The database access service's list of known servers. Its lock guards the
+// list alone: a connection is made, and ended (which waits for its read loop),
+// outside it.
 class TRsvList : public TQbject {
  public:
   explicit TRsvList(TRsvHost* serv) : Fserv(serv) {}
@@ -222,6 +228,7 @@ class TRsvList : public TQbject {
   std::int32_t Count();
 
  private:
+  static void Destroy(ERSV* e);
   TRsvHost* Fserv;
   THECSE FTes;
   std::vector<ERSV*> FList;

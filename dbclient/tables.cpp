@@ -61,11 +61,24 @@ TRmaBes::~TRmaBes() { CloseData(); }
 TRsvObj* TRmaBes::Conn() { return FRSrv ? FRSrv->obs : nullptr; }
 
 bool TRmaBes::OpenData() {
-  TRsvObj* c = Conn();
-  if (!c) return false;
+  if (!Conn()) return false;
   if (crmOpn) return true;
+  if (!OpenTable()) {
+    FGutCreate = false;
+    return false;
+  }
+  crmOpn = true;
+  return true;
+}
+
+// The request's check may repair the link and so wait for the read loop: no
+// lock is held here, the request lock included (the loop takes it to release
+// the main channel).
+bool TRmaBes::OpenTable() {
+  FBreaksAtOpen = Conn()->FBreaks;
   std::int32_t err = 0, rz = 0;
-  std::int32_t h = RemOpenTab(*c, err, rz);
+  std::int32_t h = Conn()->RemoteOpenTableName(FhBsd, FeBsd ? FeBsd->Name.view() : std::string_view(), err,
+                                               Fbes->Din, FHwnd, Fbes->Fic, rz);
   // The server's record size sizes every read and append: it must fit the wire's bounds.
   if (h != 0 && (rz <= 0 || rz > kRsvMaxReply)) {
     err = errRsvBadData;
@@ -74,29 +87,15 @@ bool TRmaBes::OpenData() {
   if (h != 0) {
     Fhnd = h;
     Frz = rz;
-    crmOpn = true;
     return true;
   }
-  FGutCreate = false;
   OutProt("ERROR * Ошибка "_w + std::to_string(err) + " удаленного открытия ["_w + Fbes->Din + "]");
   return false;
 }
 
-std::int32_t TRmaBes::RemOpenTab(TRsvObj& c, std::int32_t& err, std::int32_t& rz) {
-  RsvLock lk(c);
-  EUSR* usr = c.UsrOfHnd(FhBsd);
-  std::int32_t dbh = FhBsd;
-  if (!c.IsWrkServDB(dbh)) return err = errRsvNoServer, 0;
-  const std::int32_t send = c.SrvHndOfUsr(usr, FhBsd);
-  if (send == 0) return 0;
-  return c.RemoteOpenTableName(send, FeBsd ? FeBsd->Name.view() : std::string_view(), err, Fbes->Din, FHwnd,
-                               Fbes->Fic, rz);
-}
-
-// A close runs under the table lock. A link that broke took the server's table
-// with it: the close neither waits for the read loop's verdict nor repairs the
-// link (the loop takes that lock to mark the sources, and the next request
-// repairs).
+// A link that broke took the server's table with it: the close talks only over
+// working channels and neither waits for the read loop's verdict nor repairs
+// the link (the next request repairs).
 void TRmaBes::CloseData() {
   TRsvObj* c = Conn();
   if (!c || !crmOpn) return;
@@ -162,6 +161,10 @@ std::int64_t TRmaBes::GetRecsCount() {
   return Conn()->RemCountTab(Fhnd, err);
 }
 
+void TRmaBes::Listed() {
+  if (Conn() && Conn()->FBreaks != FBreaksAtOpen) MarkReOpen();
+}
+
 bool TRmaBes::MarkReOpen() {
   if (!crmOpn) return false;
   crmCsv = true;
@@ -169,13 +172,10 @@ bool TRmaBes::MarkReOpen() {
 }
 
 bool TRmaBes::ReOpenIfMarked() {
-  if (!crmCsv) return false;
-  crmOpn = false;
-  if (OpenData()) {
-    crmCsv = false;
-    return true;
-  }
-  crmOpn = true;
+  TRsvObj* c = Conn();
+  if (!c || !c->IsWrkCha() || !crmCsv.exchange(false)) return false;
+  if (OpenTable()) return true;
+  crmCsv = true;
   return false;
 }
 
@@ -205,39 +205,34 @@ void TBesList::DetachCot(ECOT* el) {
   }
 }
 
-void TBesList::FreeBes(EBES* e) {
+void TBesList::Destroy(EBES* e) {
+  if (!e) return;
   delete e->obj;
-  FList.remove(e);
   delete e;
 }
 
-void TBesList::OpenBes(std::int32_t& err, FISA* fis, TPRONIP prt, ECOT* el, REMACS acr, std::int32_t hBsd,
-                       BZCLSDBF cld, std::int32_t hw, std::string_view table, std::string_view computer,
-                       std::string_view server) {
-  err = 0;
+bool TBesList::FindBes(ECOT* el, REMACS acr, std::int32_t hBsd, std::int32_t hw, std::string_view table,
+                       std::string_view computer, std::string_view server) {
+  StatScope st(StatFind);
   const std::string din = UpStr(table), srv = UpStr(server), comp = UpStr(computer);
-  EBES* found = nullptr;
-  {
-    StatScope st(StatFind);
-    const std::uint32_t me = CurThreadID();
-    for (EBES* e : FList) {
-      if (e->Din != din) continue;
-      // A remote source serves one thread and window, on one server and database.
-      if (acr == rmaRemot &&
-          (e->bhri != me || e->hwn != hw || e->server != srv || e->computer != comp || e->hBsd != hBsd))
-        continue;
-      found = e;
-      break;
-    }
+  const std::uint32_t me = CurThreadID();
+  for (EBES* e : FList) {
+    if (e->Din != din) continue;
+    // A remote source serves one thread and window, on one server and database.
+    if (acr == rmaRemot &&
+        (e->bhri != me || e->hwn != hw || e->server != srv || e->computer != comp || e->hBsd != hBsd))
+      continue;
+    AttachCot(e, el);
+    return true;
   }
-  if (found) return AttachCot(found, el);
-  NewBes(err, fis, prt, el, acr, hBsd, cld, hw, din, computer, server);
+  return false;
 }
 
-EBES* TBesList::AddBes(FISA* fis, REMACS acr, std::int32_t hBsd, BZCLSDBF cld, std::int32_t hw, std::string_view din,
-                       std::string_view computer, std::string_view server) {
+EBES* TBesList::MakeBes(std::int32_t& err, FISA* fis, TPRONIP prt, REMACS acr, std::int32_t hBsd, BZCLSDBF cld,
+                        std::int32_t hw, std::string_view table, std::string_view computer,
+                        std::string_view server) {
   auto* e = new EBES;
-  e->Din = din;
+  e->Din = UpStr(table);
   e->hwn = hw;
   e->cld = cld;
   e->acr = acr;
@@ -246,32 +241,29 @@ EBES* TBesList::AddBes(FISA* fis, REMACS acr, std::int32_t hBsd, BZCLSDBF cld, s
   e->server = UpStr(server);
   e->computer = UpStr(computer);
   e->hBsd = hBsd;
-  FList.push_back(e);
-  FQmax = std::max(FQmax, Count());
-  return e;
-}
-
-void TBesList::NewBes(std::int32_t& err, FISA* fis, TPRONIP prt, ECOT* el, REMACS acr, std::int32_t hBsd,
-                      BZCLSDBF cld, std::int32_t hw, std::string_view din, std::string_view computer,
-                      std::string_view server) {
-  EBES* e = AddBes(fis, acr, hBsd, cld, hw, din, computer, server);
   if (acr == rmaRemot) e->obj = new TRmaBes(FServ, e, hBsd, server, computer, prt);
-  AttachCot(e, el);
-  if (!e->obj || !e->obj->FGutCreate) {
-    err = kErrBesMake;
-    FServ.OutProt("ERROR * Таблица ["_w + std::string(din) + "] открылась с ошибкой конструктора"_w);
-    DetachCot(el);
-    FreeBes(e);
-    el->Bel = nullptr;
-  }
+  if (e->obj && e->obj->FGutCreate) return e;
+  err = kErrBesMake;
+  FServ.OutProt("ERROR * Таблица ["_w + e->Din + "] открылась с ошибкой конструктора"_w);
+  Destroy(e);
+  return nullptr;
 }
 
-void TBesList::CloseBes(ECOT* el) {
+void TBesList::AddBes(EBES* e, ECOT* el) {
+  FList.push_back(e);
+  e->obj->Listed();
+  FQmax = std::max(FQmax, Count());
+  AttachCot(e, el);
+}
+
+EBES* TBesList::CloseBes(ECOT* el) {
   EBES* e = el->Bel;
-  if (!e) return;
+  if (!e) return nullptr;
   DetachCot(el);
   el->Bel = nullptr;
-  if (e->cot.empty()) FreeBes(e);
+  if (!e->cot.empty()) return nullptr;
+  FList.remove(e);
+  return e;
 }
 
 bool TBesList::ReadBes(ECOT* el, std::int32_t& n, std::int32_t& err) {
@@ -291,14 +283,14 @@ void TOpaList::DelOpa(std::int32_t h) {
 }
 
 void TOpaList::CloseAllOpa(TDbcServ& serv) {
-  CSLock lk(FCots.TableLock());
   std::vector<std::int32_t> left;
-  left.swap(FList);
-  for (std::int32_t h : left)
-    if (ECOT* el = FCots.GetCot(h)) {
-      el->bos = nullptr;
-      serv.CloseTbl(h);
-    }
+  {
+    CSLock lk(FCots.TableLock());
+    left.swap(FList);
+    for (std::int32_t h : left)
+      if (ECOT* el = FCots.GetCot(h)) el->bos = nullptr;
+  }
+  for (std::int32_t h : left) serv.CloseTbl(h);
 }
 
 // ---- TCotList
@@ -330,14 +322,7 @@ void TCotList::FreeHandle(std::int32_t h) {
   else FFree.push_back(h);
 }
 
-std::int32_t TCotList::OpenCot(std::int32_t& err, FISA* fis, TPRONIP prt, const OTAP& p, std::int32_t hw,
-                               std::string_view table, std::string_view computer, std::string_view server) {
-  // A remote open talks to the server under the table lock: a broken link is
-  // repaired first, since its read loop takes that lock to report the break.
-  if (p.rma == rmaRemot)
-    if (ERSV* e = Fserv.AddSrv(server, computer, prt); e && e->obs) e->obs->GetIsWrkServ();
-  CSLock lk(FLock);
-  err = 0;
+std::int32_t TCotList::NewCot(std::int32_t& err, FISA* fis, REMACS rma) {
   std::int32_t h;
   if (!FFree.empty()) {
     h = FFree.back();
@@ -353,23 +338,48 @@ std::int32_t TCotList::OpenCot(std::int32_t& err, FISA* fis, TPRONIP prt, const 
   auto* el = new ECOT;
   FSlots[static_cast<std::size_t>(h - 1)] = el;
   el->Hnd = h;
-  el->Rac = p.rma;
+  el->Rac = rma;
   el->Fis = fis;
   el->Zrc = fis ? fis->siz : 0;
   el->Rec.assign(static_cast<std::size_t>(el->Zrc), 0);
   FQmax = std::max(FQmax, OpenCount());
-  FLBes.OpenBes(err, fis, prt, el, p.rma, p.hBsd, p.cld, hw, table, computer, server);
-  if (!el->Bel) {
-    FreeHandle(h);
-    Fserv.OutProt("ERROR * Неудача соединения с "_w + std::string(table));
-    return 0;
+  return h;
+}
+
+// The lock is held for the lists; a new source finds its connection and opens
+// its server table between two holds. The handle is its thread's (so is the
+// source), and no other thread makes the same source meanwhile.
+std::int32_t TCotList::OpenCot(std::int32_t& err, FISA* fis, TPRONIP prt, const OTAP& p, std::int32_t hw,
+                               std::string_view table, std::string_view computer, std::string_view server) {
+  err = 0;
+  std::int32_t h;
+  ECOT* el;
+  bool found;
+  {
+    CSLock lk(FLock);
+    h = NewCot(err, fis, p.rma);
+    if (h == 0) return 0;
+    el = FSlots[static_cast<std::size_t>(h - 1)];
+    found = FLBes.FindBes(el, p.rma, p.hBsd, hw, table, computer, server);
   }
-  if (!el->Bel->obj->CompareStru(el)) {
-    Fserv.OutProt("ERROR * Неподходящая структура "_w + std::string(table));
-    Release(el);
-    FreeHandle(h);
-    return 0;
+  EBES* made = found ? nullptr : FLBes.MakeBes(err, fis, prt, p.rma, p.hBsd, p.cld, hw, table, computer, server);
+  EBES* gone = nullptr;
+  {
+    CSLock lk(FLock);
+    if (!found && !made) {
+      FreeHandle(h);
+      Fserv.OutProt("ERROR * Неудача соединения с "_w + std::string(table));
+      return 0;
+    }
+    if (made) FLBes.AddBes(made, el);
+    if (!el->Bel->obj->CompareStru(el)) {
+      Fserv.OutProt("ERROR * Неподходящая структура "_w + std::string(table));
+      gone = Release(el);
+      FreeHandle(h);
+      h = 0;
+    }
   }
+  TBesList::Destroy(gone);
   return h;
 }
 
@@ -377,9 +387,9 @@ std::int32_t TCotList::OpenCot(std::int32_t& err, FISA* fis, TPRONIP prt, const 
 // a broken link makes them wait for the read loop, which takes that lock to
 // mark the sources. A handle is used by the thread that opened it.
 
-void TCotList::Release(ECOT* el) {
+EBES* TCotList::Release(ECOT* el) {
   el->Rec.clear();
-  FLBes.CloseBes(el);
+  return FLBes.CloseBes(el);
 }
 
 ECOT* TCotList::GetCot(std::int32_t h) {
@@ -396,13 +406,18 @@ ECOT* TCotList::GetCot(std::int32_t h) {
 }
 
 void TCotList::CloseCot(std::int32_t& h) {
-  CSLock lk(FLock);
-  ECOT* el = GetCot(h);
-  if (!el) return;
-  if (el->bos && el->bos->opa) el->bos->opa->DelOpa(h);
-  el->bos = nullptr;
-  Release(el);
-  FreeHandle(h);
+  EBES* gone = nullptr;
+  {
+    CSLock lk(FLock);
+    ECOT* el = GetCot(h);
+    if (!el) return;
+    if (el->bos && el->bos->opa) el->bos->opa->DelOpa(h);
+    el->bos = nullptr;
+    gone = Release(el);
+    FreeHandle(h);
+  }
+  // The server table closes once the lock is let go.
+  TBesList::Destroy(gone);
   h = 0;
 }
 
@@ -449,31 +464,43 @@ bool TCotList::MarkReOpenSrv(ERSV* e) {
 }
 
 void TCotList::ReOpenSrv(ERSV* e) {
-  CSLock lk(FLock);
-  for (EBES* b : FLBes.Entries()) {
-    auto* r = dynamic_cast<TRmaBes*>(b->obj);
-    if (!r || r->FRSrv != e) continue;
-    // The repaired connection gave the user a new database handle.
-    if (EUSR* u = e->obs ? e->obs->FXUsr.load() : nullptr; u && u->xhnd != 0 && u->xhnd == r->FhBsd)
-      r->FhBsd = b->hBsd = u->rhnd;
-    if (r->ReOpenIfMarked())
-      for (ECOT* el : b->cot) el->Rnm = 0;
+  std::vector<TRmaBes*> marked;
+  {
+    CSLock lk(FLock);
+    for (EBES* b : FLBes.Entries()) {
+      auto* r = dynamic_cast<TRmaBes*>(b->obj);
+      if (!r || r->FRSrv != e) continue;
+      // The repaired connection gave the user a new database handle.
+      if (EUSR* u = e->obs ? e->obs->FXUsr.load() : nullptr; u && u->xhnd != 0 && u->xhnd == r->FhBsd)
+        r->FhBsd = b->hBsd = u->rhnd;
+      if (r->crmCsv) marked.push_back(r);
+    }
   }
+  std::vector<TRmaBes*> reopened;
+  for (TRmaBes* r : marked)
+    if (r->ReOpenIfMarked()) reopened.push_back(r);
+  CSLock lk(FLock);
+  for (TRmaBes* r : reopened)
+    for (ECOT* el : r->Fbes->cot) el->Rnm = 0;
 }
 
 void TCotList::Clear() {
-  CSLock lk(FLock);
-  // Newest first, so that each handle leaves the end of its source's and its
-  // connection's lists: a clear of many handles takes time in step with them.
-  for (std::size_t i = FSlots.size(); i-- > 0;) {
-    ECOT* el = FSlots[i];
-    if (!el) continue;
-    Fserv.OutProt(std::string("Warning * TCotList.ClearCotEx. Принудительно закрыта "_w) + "таблица ["_w +
-                  (el->Bel ? el->Bel->NameT : std::string()) + "]");
-    Release(el);
-    delete el;
-    FSlots[i] = nullptr;
+  std::vector<EBES*> gone;
+  {
+    CSLock lk(FLock);
+    // Newest first, so that each handle leaves the end of its source's and its
+    // connection's lists: a clear of many handles takes time in step with them.
+    for (std::size_t i = FSlots.size(); i-- > 0;) {
+      ECOT* el = FSlots[i];
+      if (!el) continue;
+      Fserv.OutProt(std::string("Warning * TCotList.ClearCotEx. Принудительно закрыта "_w) + "таблица ["_w +
+                    (el->Bel ? el->Bel->NameT : std::string()) + "]");
+      if (EBES* e = Release(el)) gone.push_back(e);
+      delete el;
+      FSlots[i] = nullptr;
+    }
+    FSlots.clear();
+    FFree.clear();
   }
-  FSlots.clear();
-  FFree.clear();
+  for (EBES* e : gone) TBesList::Destroy(e);
 }

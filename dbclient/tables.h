@@ -7,13 +7,18 @@
 // other handles on the same server table: same server and computer, database
 // handle, table name, thread and window. The server table is opened with the
 // first handle and closed with the last. TCotList also provides the service's
-// table lock, which the transaction lists take as well.
+// table lock, which the transaction lists take as well, and which a
+// connection's read loop takes to mark the sources of a broken link: the lock
+// guards the lists alone. What talks to the server (a source made, closed or
+// reopened) is taken from the lists, or put in, under the lock, and does its
+// talking after the lock is let go, since a request may wait for a read loop.
 //   OTAP p{cldPGD, usr->rhnd, rmaRemot, db};
 //   int32_t h = cots.OpenCot(err, &fisa, nepTcpIP, p, hw, "GOODS", "127.0.0.1:7000", "TURVSQL");
 //   cots.AddBlockCot(h, block, 1000 * fisa.siz, err);  ... cots.ReadCot(h, 7, err, el) ...
 //   cots.CloseCot(h);
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <list>
 #include <string>
@@ -104,6 +109,8 @@ class TBesObj : public TQbject {
   virtual std::int64_t GetRecsCount() { return Frq; }
   // The connection the source's handles register with; none for other sources.
   virtual TRsvObj* Conn() { return nullptr; }
+  // The source was made outside the table lock and is listed now (under it).
+  virtual void Listed() {}
 
   TDbcServ& FServ;
   EBES* Fbes;
@@ -131,10 +138,17 @@ class TRmaBes : public TBesObj {
   void WriteRec(ECOT* el, unsigned char* buf) override;
   std::int64_t GetRecsCount() override;
   TRsvObj* Conn() override;
+  // A break reported while the table was opened, before the source was listed,
+  // marked no source: it marks this one.
+  void Listed() override;
+  // The link broke (on the read loop, under the table lock): an open table is marked.
   bool MarkReOpen();
+  // Opens a marked table again over working channels; a link that broke again
+  // keeps the mark for the next repair.
   bool ReOpenIfMarked();
 
-  bool crmOpn = false, crmCsv = false;
+  // Open, and marked for reopening: the read loop marks what its owner reads.
+  std::atomic<bool> crmOpn{false}, crmCsv{false};
   ERSV* FRSrv = nullptr;
   std::int32_t Fhnd = 0, Frz = 0;
   bool FyDB = false;
@@ -143,22 +157,37 @@ class TRmaBes : public TBesObj {
   std::int32_t FHwnd = 0;
 
  private:
+  std::uint32_t FBreaksAtOpen = 0;  // the connection's breaks when the table was last opened
   // Connection present and table open, else err 2 or 173; then the server's check.
   bool Usable(std::int32_t& err);
-  // Command 17 for this source's table under the request lock: the server's
-  // table handle and record size (rz); 0 when the server does not work
-  // (err 2), the user has no server handle, or the server refused.
-  std::int32_t RemOpenTab(TRsvObj& c, std::int32_t& err, std::int32_t& rz);
+  // Command 17 for this source's table: its server handle and record size; false when
+  // the server does not work, refused, or gave a record size past the wire's bounds.
+  bool OpenTable();
 };
 
 // The service's table sources and the handles that use them.
+// Its owner holds the table lock for every call but MakeBes and Destroy, which
+// talk to the server.
 class TBesList : public TQbject {
  public:
   explicit TBesList(TDbcServ& serv) : FServ(serv) {}
   ~TBesList() override;
-  void OpenBes(std::int32_t& err, FISA* fis, TPRONIP prt, ECOT* el, REMACS acr, std::int32_t hBsd, BZCLSDBF cld,
-               std::int32_t hw, std::string_view table, std::string_view computer, std::string_view server);
-  void CloseBes(ECOT* el);
+  // Attaches el to the source its thread and window already have for the
+  // table on that server and database; false when there is none.
+  bool FindBes(ECOT* el, REMACS acr, std::int32_t hBsd, std::int32_t hw, std::string_view table,
+               std::string_view computer, std::string_view server);
+  // A new entry with its source for table, in no list yet: the source finds its
+  // connection and opens its server table. None when the source could not be
+  // made (err 10202).
+  EBES* MakeBes(std::int32_t& err, FISA* fis, TPRONIP prt, REMACS acr, std::int32_t hBsd, BZCLSDBF cld,
+                std::int32_t hw, std::string_view table, std::string_view computer, std::string_view server);
+  // Lists a made entry and attaches el to it.
+  void AddBes(EBES* e, ECOT* el);
+  // Detaches el from its source; the entry, taken from the list, when el was its
+  // last element (the caller destroys it once the lock is let go), else none.
+  EBES* CloseBes(ECOT* el);
+  // Destroys an entry in no list, its source closing its server table.
+  static void Destroy(EBES* e);
   bool ReadBes(ECOT* el, std::int32_t& n, std::int32_t& err);
   std::int32_t Count() const { return static_cast<std::int32_t>(FList.size()); }
   const std::list<EBES*>& Entries() const { return FList; }
@@ -167,17 +196,9 @@ class TBesList : public TQbject {
 
  private:
   // Adds the element to the entry's elements and registers it with the source's connection.
-  void AttachCot(EBES* e, ECOT* el);
+  static void AttachCot(EBES* e, ECOT* el);
   // Unregisters the element and removes it from its entry.
-  void DetachCot(ECOT* el);
-  // A new entry for table din, without a source yet.
-  EBES* AddBes(FISA* fis, REMACS acr, std::int32_t hBsd, BZCLSDBF cld, std::int32_t hw, std::string_view din,
-               std::string_view computer, std::string_view server);
-  // A new entry with its source, attached to el; a source that could not be
-  // made leaves no entry and err 10202.
-  void NewBes(std::int32_t& err, FISA* fis, TPRONIP prt, ECOT* el, REMACS acr, std::int32_t hBsd, BZCLSDBF cld,
-              std::int32_t hw, std::string_view din, std::string_view computer, std::string_view server);
-  void FreeBes(EBES* e);
+  static void DetachCot(ECOT* el);
   TDbcServ& FServ;
   std::int32_t FQmax = 0;
   std::list<EBES*> FList;
@@ -190,7 +211,8 @@ class TOpaList : public TQbject {
   explicit TOpaList(TCotList& cots) : FCots(cots) {}
   void AddOpa(std::int32_t h);
   void DelOpa(std::int32_t h);
-  // Closes every handle still listed through the service's table close.
+  // Closes every handle still listed through the service's table close, after
+  // the table lock that guards the list is let go.
   void CloseAllOpa(TDbcServ& serv);
   std::int32_t Count() const { return static_cast<std::int32_t>(FList.size()); }
 
@@ -216,9 +238,11 @@ class TCotList : public TQbject {
   bool AddBlockCot(std::int32_t h, const void* block, std::int32_t size, std::int32_t& err);
   std::int32_t RecordCountCot(std::int32_t h);
   ECOT* GetCot(std::int32_t h);
-  // The connection broke: marks its open sources; true when any was.
+  // The connection broke: marks its open sources; true when any was. The read
+  // loop calls it, so the table lock is never held across a wait for a loop.
   bool MarkReOpenSrv(ERSV* e);
-  // The connection was repaired: reopens its marked sources.
+  // The connection was repaired: reopens its marked sources, outside the lock
+  // (they are the connection's thread's, the one repairing).
   void ReOpenSrv(ERSV* e);
   void Clear();
   void Lock() { EnterCS(FLock); }
@@ -229,7 +253,10 @@ class TCotList : public TQbject {
   TLookStat StatGet;
 
  private:
-  void Release(ECOT* el);
+  // A handle and its element for the open; 0 when the table is full (err 10201).
+  std::int32_t NewCot(std::int32_t& err, FISA* fis, REMACS rma);
+  // Detaches el from its source; the source's entry when el was its last (see CloseBes).
+  EBES* Release(ECOT* el);
   void FreeHandle(std::int32_t h);
   TDbcServ& Fserv;
   THECSE FLock;

@@ -27,6 +27,7 @@
 #include "foundation/winmsg.h"
 #include "server/access.h"
 #include "server/catalog.h"
+#include "testing/dbclient/linkcut.h"
 #include "testing/localdata/testenv.h"
 #include "testing/servertest.h"
 #include "testing/foundation/waits.h"
@@ -109,6 +110,14 @@ class ZuvTest : public ServerTest {
     EXPECT_TRUE(ZuvCreate("E2E_cli", &errs_, false));
     std::int32_t kod = 0, err = 0;
     const std::int32_t h = ZuvConnToDB("supply", opt_.name, Address(), nepTcpIP, "PETROV", kPsw, kod, err);
+    EXPECT_NE(h, 0) << err;
+    return h;
+  }
+  // The service and PETROV's sign-in through relay; the user handle.
+  std::int32_t ConnectThrough(const TLinkCut& relay) {
+    EXPECT_TRUE(ZuvCreate("E2E_cli", &errs_, false));
+    std::int32_t kod = 0, err = 0;
+    const std::int32_t h = ZuvConnToDB("supply", opt_.name, relay.Address(), nepTcpIP, "PETROV", kPsw, kod, err);
     EXPECT_NE(h, 0) << err;
     return h;
   }
@@ -365,6 +374,164 @@ TEST_F(ZuvTest, ARepairTriesTheDatabaseUpToItsLimit) {
       EXPECT_NE(Protocol().find("ERROR * TODBObj.ReConn. Ошибка переоткрытия 262"_w), std::string::npos);
     }
   }
+}
+
+// What the tests of a cut link meet: the request the relay stopped, by its
+// place among those the step sends, and its command; {0, 0} cuts none and
+// counts the step's requests.
+struct CutStep {
+  int n;
+  std::int32_t cmd;
+};
+
+// TMPG as a temporary table's structure.
+FISA TmpgFisa() {
+  FISA fi;
+  std::string msg;
+  EXPECT_TRUE(FisaFromText("v1,{SUPPLY,TMPG,3,23,1,[{ID,76,1,4,7,1,1}{NAME,67,5,11,9,0,2}{PRICE,82,16,8,12,0,3}]}",
+                           fi, msg))
+      << msg;
+  return fi;
+}
+
+// A client of the suite's server through a relay that cuts the link at each
+// request of one step in turn.
+class LinkCutTest : public ZuvTest {
+ protected:
+  void TearDown() override {
+    FreeFisaDomains(tmpg_);
+    ZuvTest::TearDown();
+  }
+  // For each step, with the link back and with the server gone after the cut:
+  // body on a relay of its own, on a thread of its own (the thread signs in
+  // and does the rest: another thread would be served by a clone connection),
+  // armed at the step by body, which then takes the step and frees the
+  // service. A body that never ends fails the run.
+  template <std::size_t N>
+  void ForEachCut(const CutStep (&steps)[N], const std::string& what,
+                  const std::function<void(TLinkCut&, TLinkCut::TAfter, const CutStep&)>& body) {
+    StartServer();
+    for (TLinkCut::TAfter after : {TLinkCut::kBack, TLinkCut::kGone})
+      for (const CutStep& k : steps) {
+        const std::string name = what + (after == TLinkCut::kBack ? ", link back" : ", server gone") +
+                                 (k.n ? ", request " + std::to_string(k.n) : ", no cut");
+        TLinkCut relay(srv_.Port());
+        RunsToItsEnd(
+            [&] {
+              SCOPED_TRACE(name);
+              body(relay, after, k);
+            },
+            name);
+      }
+  }
+  // After the step: the request cut was the step's, and the step without a cut
+  // sent as many as it names.
+  template <std::size_t N>
+  static void CutAsNamed(const TLinkCut& relay, const CutStep (&)[N], const CutStep& k) {
+    EXPECT_EQ(relay.IsCut(), k.cmd != 0);
+    EXPECT_EQ(relay.CutCommand(), k.cmd);
+    if (k.n == 0) {
+      EXPECT_EQ(relay.Begun(), static_cast<int>(N) - 1);
+    }
+  }
+
+  FISA tmpg_ = TmpgFisa();
+};
+
+// A sign-out with a temporary table and two cursors open sends the table's
+// close, the database's disconnect, each cursor's close and the connection's
+// goodbye. The second cursor's close comes after the first one's failed and so
+// waits for the read loop's verdict on the break. The sign-out ends: it is done,
+// or, when the cut took the disconnect (before it, over a server that is gone),
+// it fails with 2 and keeps the handle for the next sign-out, which ends the
+// same way.
+TEST_F(LinkCutTest, ASignOutEndsWhereverTheLinkIsCut) {
+  const CutStep steps[] = {{1, rcmCloseTab},    {2, rcmDisConnDB},  {3, rcmCloseCursor},
+                           {4, rcmCloseCursor}, {5, rcmDisconnect}, {0, 0}};
+  ForEachCut(steps, "the sign-out", [&](TLinkCut& relay, TLinkCut::TAfter after, const CutStep& k) {
+    std::int32_t h = ConnectThrough(relay), err = 0;
+    EXPECT_NE(ZuvOpenTaFleName(h, err, "TMPG", &tmpg_, 0), 0) << err;
+    EXPECT_NE(ZuvOpenCursor(h, err, "?select ID from GOODS", 0, NoFields), 0) << err;
+    EXPECT_NE(ZuvOpenCursor(h, err, "?select NAME from GOODS", 0, NoFields), 0) << err;
+    relay.CutAt(k.n, after);
+    ZuvDisConnDB(h, err);
+    CutAsNamed(relay, steps, k);
+    const bool keeps = k.cmd == rcmDisConnDB || (after == TLinkCut::kGone && k.cmd == rcmCloseTab);
+    if (keeps) {
+      EXPECT_NE(h, 0);
+      EXPECT_EQ(err, errRsvNoServer);
+      ZuvDisConnDB(h, err);
+    }
+    if (keeps && after == TLinkCut::kGone) {
+      EXPECT_NE(h, 0);
+      EXPECT_EQ(err, errRsvNoServer);
+    } else {
+      EXPECT_EQ(h, 0) << err;
+      EXPECT_EQ(ZuvServTbl->FLOdb->Count(), 0);
+      EXPECT_EQ(ZuvServTbl->FLCur->Count(), 0);
+      EXPECT_EQ(ZuvServTbl->FLRsv->Count(), 0);
+    }
+    EXPECT_EQ(ZuvServTbl->FLCot->OpenCount(), 0);
+    ZuvFree();
+  });
+}
+
+// A broken link is repaired by the next request: the registration, the read
+// channel's opening, the database's reconnect, the cursor's reopening, the two
+// tables' reopenings (a table opened for two windows has two server tables),
+// then the request itself. The request ends, with its answer or -1. With the
+// link back, the next requests count and read what they did before; with the
+// server gone they fail.
+TEST_F(LinkCutTest, ARepairEndsWhereverTheLinkIsCut) {
+  const CutStep steps[] = {{1, rcmRegister},      {2, rcmOpenReadChannel}, {3, rcmConnToDB}, {4, rcmOpenCursor},
+                           {5, rcmOpenTableName}, {6, rcmOpenTableName},   {7, rcmCountTab}, {0, 0}};
+  std::int32_t id = 0;  // of the row each case adds
+  ForEachCut(steps, "the repair", [&](TLinkCut& relay, TLinkCut::TAfter after, const CutStep& k) {
+    std::int32_t h = ConnectThrough(relay), err = 0;
+    const std::int32_t c = ZuvOpenCursor(h, err, "?select ID from GOODS", 0, NoFields);
+    const std::int32_t t1 = ZuvOpenTaFleName(h, err, "TMPG", &tmpg_, 1);
+    const std::int32_t t2 = ZuvOpenTaFleName(h, err, "TMPG", &tmpg_, 2);
+    ASSERT_TRUE(c != 0 && t1 != 0 && t2 != 0) << err;
+    std::string rec(23, '\0');
+    PutI32(reinterpret_cast<unsigned char*>(rec.data()), ++id);
+    ASSERT_TRUE(ZuvAddTbl(t2, rec.data()));
+    const std::int32_t rows = ZuvRecordCountTbl(t1);
+    std::string before(23, 'x'), now(23, 'y');
+    ASSERT_TRUE(ZuvRdTbl(rows, t2, before.data()));
+    relay.CutAt(1, TLinkCut::kBack);
+    EXPECT_EQ(ZuvRecordCountTbl(t1), -1);
+    relay.CutAt(k.n, after);
+    const std::int32_t n = ZuvRecordCountTbl(t1);
+    EXPECT_TRUE(n == -1 || n == rows) << n;
+    CutAsNamed(relay, steps, k);
+    if (after == TLinkCut::kBack) {
+      EXPECT_EQ(ZuvRecordCountTbl(t1), rows);
+      EXPECT_TRUE(ZuvRdTbl(rows, t2, now.data()));
+      EXPECT_EQ(now, before);
+      EXPECT_EQ(ZuvCountCursor(c, err), kRows) << err;
+    } else if (k.cmd != 0) {
+      EXPECT_EQ(ZuvRecordCountTbl(t1), -1);
+      EXPECT_FALSE(ZuvRdTbl(rows, t2, now.data()));
+    }
+    ZuvFree();
+  });
+}
+
+// A service freed with two cursors and a temporary table open closes the
+// cursors, then the table, and says goodbye. It ends wherever the link is cut,
+// with everything gone.
+TEST_F(LinkCutTest, AFreedServiceEndsWhereverTheLinkIsCut) {
+  const CutStep steps[] = {{1, rcmCloseCursor}, {2, rcmCloseCursor}, {3, rcmCloseTab}, {4, rcmDisconnect}, {0, 0}};
+  ForEachCut(steps, "the freed service", [&](TLinkCut& relay, TLinkCut::TAfter after, const CutStep& k) {
+    std::int32_t h = ConnectThrough(relay), err = 0;
+    EXPECT_NE(ZuvOpenCursor(h, err, "?select ID from GOODS", 0, NoFields), 0) << err;
+    EXPECT_NE(ZuvOpenCursor(h, err, "?select NAME from GOODS", 0, NoFields), 0) << err;
+    EXPECT_NE(ZuvOpenTaFleName(h, err, "TMPG", &tmpg_, 0), 0) << err;
+    relay.CutAt(k.n, after);
+    ZuvFree();
+    EXPECT_EQ(ZuvServTbl, nullptr);
+    CutAsNamed(relay, steps, k);
+  });
 }
 
 TEST_F(ZuvTest, TwoServersThatHandOutTheSameCursorHandleKeepTheirCursorsApart) {

@@ -6,6 +6,7 @@
 //   ASSERT_TRUE(WaitOn(cv, l, [&] { return posts.size() >= 2; }));
 //   ASSERT_TRUE(ByteWithin(ready[0], c));  // a pipe from a child
 //   EXPECT_EQ(ExitCode(pid), 0);           // a child that hangs is killed
+//   RunsToItsEnd([&] { ZuvDisConnDB(h, err); }, "the sign-out");
 //
 // kHangMs is no guess at how long anything takes: a wait lasts that long only
 // when what it waits for never comes, and then the test fails instead of
@@ -22,6 +23,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -83,4 +86,28 @@ inline int ChildStatus(pid_t pid) {
 inline int ExitCode(pid_t pid) {
   const int status = ChildStatus(pid);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs f on a thread of its own and waits for it to return. A call that has not
+// returned after kHangMs hangs: it can neither be joined nor be left running
+// under the test's teardown, so the process ends at once naming what hung, and
+// the run counts a failure instead of hanging.
+inline void RunsToItsEnd(const std::function<void()>& f, const std::string& what) {
+  std::mutex mx;
+  std::condition_variable cv;
+  bool done = false;
+  std::thread t([&] {
+    f();
+    std::lock_guard<std::mutex> l(mx);
+    done = true;
+    cv.notify_all();
+  });
+  std::unique_lock<std::mutex> l(mx);
+  if (!WaitOn(cv, l, [&] { return done; })) {
+    std::fprintf(stderr, "HANG: %s did not end\n", what.c_str());
+    std::fflush(stderr);
+    std::_Exit(3);
+  }
+  l.unlock();
+  t.join();
 }
