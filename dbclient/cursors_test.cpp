@@ -686,8 +686,9 @@ TEST_F(CursorTest, CountOfEveryShapeOfSelect) {
 
 // SQLite ends the transaction on its own: a conflict clause of the statement
 // or of the column, RAISE(ROLLBACK) in a trigger, a full disk. The statement's
-// reply says the transaction was rolled back (153), no later statement of it
-// writes, nothing of it stays, and the client's rollback ends it.
+// reply says the transaction was rolled back (153; 39 for the full disk, so
+// that the user learns why), no later statement of it writes, nothing of it
+// stays, and the client's rollback ends it.
 TEST_F(CursorTest, TransactionSqliteEndsIsOver) {
   struct Case {
     const char* name;
@@ -708,12 +709,13 @@ TEST_F(CursorTest, TransactionSqliteEndsIsOver) {
     ASSERT_NE(t, 0) << err;
     ASSERT_TRUE(a_->Exec(t, "insert into GOODS (ID, NAME) values (7001, 'before')", err)) << err;
     srv_.Hooks().fullDisk = c.fullDisk;
+    const std::int32_t lost = c.fullDisk ? 39 : 153;
     EXPECT_FALSE(a_->Exec(t, c.failing, err));
-    EXPECT_EQ(err, 153);
+    EXPECT_EQ(err, lost);
     EXPECT_FALSE(a_->Exec(t, "insert into GOODS (ID, NAME) values (7002, 'after')", err));
-    EXPECT_EQ(err, 153);
+    EXPECT_EQ(err, lost);
     EXPECT_EQ(a_->Conn()->RemoteLastInsertKey(a_->usr->rhnd, 0, err, a_->tra.GTransa(t)->Frid), -1);
-    EXPECT_EQ(err, 153);
+    EXPECT_EQ(err, lost);
     EXPECT_TRUE(a_->End(t, false, err)) << err;
     EXPECT_EQ(err, 0);
     EXPECT_EQ(Count(*a_, "select ID from GOODS where ID > 7000"), 0);

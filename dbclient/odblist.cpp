@@ -543,7 +543,7 @@ TTransaction* TODBList::Tra(EODB* db, std::int64_t id, std::int32_t hw, std::int
 // They are marked rolled back, so that their statements answer 153 without a
 // request until each is ended; the server forgets each at its rollback.
 void TODBList::MarkLost(EODB* db, EUSR* u, std::int32_t err) {
-  if (err == kErrDbRolledBack) db->tra->LostForUsr(u);
+  if (EndedLost(err)) db->tra->LostForUsr(u);
 }
 
 bool TODBList::ExecuteSQL(std::int32_t h, std::string_view text, std::int32_t& raf, std::int64_t id,
@@ -624,8 +624,8 @@ bool TODBList::CommitTransaction(std::int32_t h, std::int32_t hw, std::int32_t& 
   if (!conn) return false;
   const bool ok = conn->RemoteCommitTransaction(u->rhnd, rid, hw, err);
   MarkLost(db, u, err);
-  // A commit answered 153 found the transaction lost and ended it on the server.
-  if (ok || err == kErrDbRolledBack) db->tra->DelTra(id);
+  // A commit answered 153 or 39 found the transaction lost and ended it on the server.
+  if (ok || EndedLost(err)) db->tra->DelTra(id);
   return ok;
 }
 

@@ -17,7 +17,7 @@
 // remote database, 104 no open database for the user handle, 111 no structure
 // for the table's procedure, 126 cursor handle not open, 127 cursor not
 // registered, 131 record size differs from the cursor's, 151 no transaction,
-// 153 transaction marked rolled back, 230 database entry not made, 263 no
+// 153 transaction marked rolled back (39 when the server's disk was full), 230 database entry not made, 263 no
 // transaction for the id. Lock order: this list, the user list, the table lock.
 #pragma once
 
@@ -48,6 +48,7 @@ inline constexpr std::int32_t kErrDbCursorReg = 127;
 inline constexpr std::int32_t kErrDbRecSize = 131;
 inline constexpr std::int32_t kErrDbNoTransaction = 151;
 inline constexpr std::int32_t kErrDbRolledBack = 153;
+inline constexpr std::int32_t kErrDbDiskFull = 39;  // the server's disk was full: the transaction ended
 inline constexpr std::int32_t kErrDbEntry = 230;
 inline constexpr std::int32_t kErrDbRetry = 262;
 inline constexpr std::int32_t kErrDbNoTraId = 263;
@@ -183,7 +184,9 @@ class TODBList : public TQbject {
   // The transaction of id, or the current one for hw; none: err (151 or 263).
   TTransaction* Tra(EODB* db, std::int64_t id, std::int32_t hw, std::int32_t none, std::int32_t& err);
   // After a reply about a transaction of user u: a 153 says SQLite ended the
-  // transaction on its own, and with it every transaction of u's server handle.
+  // transaction on its own, a 39 that a full disk ended it, and with it every
+  // transaction of u's server handle.
+  static bool EndedLost(std::int32_t err) { return err == kErrDbRolledBack || err == kErrDbDiskFull; }
   static void MarkLost(EODB* db, EUSR* u, std::int32_t err);
 
   TServTbl& Fserv;

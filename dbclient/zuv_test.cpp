@@ -280,6 +280,26 @@ TEST_F(ZuvTest, ATransactionSqliteEndedAnswers153WithoutAskingUntilItEnds) {
   ASSERT_TRUE(ZuvCommitTransaction(h, err)) << err;
 }
 
+// A full disk ends the transaction too, and the first reply says why (39):
+// from then on it answers as a lost one, without a request, until it ends.
+TEST_F(ZuvTest, ATransactionAFullDiskEndedSaysSoAndIsLost) {
+  const std::int32_t h = Connect();
+  std::int32_t err = 0, raf = 0;
+  ASSERT_NE(ZuvBeginTransaction(h, false, err), 0) << err;
+  ASSERT_TRUE(ZuvExecuteSQL(h, "insert into GOODS (ID, NAME) values (9001, 'before')", err, raf)) << err;
+  srv_.Hooks().fullDisk = 1;
+  EXPECT_FALSE(ZuvExecuteSQL(h, "insert into GOODS (ID, NAME, NOTE) values (9002, 'big', hex(zeroblob(100000)))", err, raf));
+  EXPECT_EQ(err, kErrDbDiskFull);
+  srv_.Hooks().Arm(TFault::Patch(rcmExecuteSQL, 98, 4242));
+  EXPECT_FALSE(ZuvExecuteSQL(h, "insert into GOODS (ID, NAME) values (9003, 'after')", err, raf));
+  EXPECT_EQ(err, kErrDbRolledBack);
+  srv_.Hooks().Clear();
+  ZuvRollbackTransaction(h, err);
+  EXPECT_EQ(err, 0);
+  EXPECT_FALSE(ZuvCommitTransaction(h, err));
+  EXPECT_EQ(err, kErrDbNoTraId) << "over";
+}
+
 TEST_F(ZuvTest, AnotherThreadIsServedByOneCloneConnection) {
   std::int32_t h = Connect(), err = 0;
   ASSERT_NE(h, 0);

@@ -132,8 +132,9 @@ class TSession {
   // The code a request naming transaction id gets when id is none of db's open
   // ones: 153 for a lost one, otherwise none (given).
   static std::int32_t NotOpen(const TSrvDatabase& db, std::int64_t id, std::int32_t none);
-  // After a statement: when SQLite no longer holds the transaction db holds
-  // open, db's transactions end as lost (true, err 153).
+  // After a statement that ended with err: when SQLite no longer holds the
+  // transaction db holds open, db's transactions end as lost (true, err 153);
+  // a full disk (39) ends them itself and says so.
   bool Lost(TSrvDatabase& db, std::int32_t& err);
   // Ends db's open transactions as lost; requests naming them answer why.
   void Lose(TSrvDatabase& db, std::int32_t why);

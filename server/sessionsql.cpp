@@ -18,7 +18,8 @@
 //
 // SQLite may end the transaction on its own: a conflict clause (of the
 // statement or of a column) or RAISE(ROLLBACK) in a trigger rolls it back, and
-// so may a full disk. After every statement the session asks SQLite whether
+// so may a full disk, which ends it in any case and is told as 39 in place
+// of 153. After every statement the session asks SQLite whether
 // the transaction is still open; when it is not, the handle's transactions are
 // lost: the statement answers 153, every later statement naming one of them
 // answers 153 and runs nothing, writes that name no transaction wait (153)
@@ -76,9 +77,15 @@ std::int32_t TSession::NotOpen(const TSrvDatabase& db, std::int64_t id, std::int
 }
 
 bool TSession::Lost(TSrvDatabase& db, std::int32_t& err) {
-  if (db.trans.empty() || !db.Writes() || db.store.InTransaction()) return false;
-  Lose(db, kErrRolledBack);
-  err = kErrRolledBack;
+  if (db.trans.empty() || !db.Writes()) return false;
+  // SQLite may or may not end a transaction that met a full disk; it ends here
+  // either way, so that it is over whatever SQLite did and the client learns why.
+  const bool full = err == kErrStoreFull;
+  std::int32_t ignored = 0;
+  if (full && db.store.InTransaction()) db.store.RunOwn("rollback", ignored);
+  if (db.store.InTransaction()) return false;
+  err = full ? kErrStoreFull : kErrRolledBack;
+  Lose(db, err);
   return true;
 }
 

@@ -287,6 +287,7 @@ std::int32_t TSqlStmt::Code(const TSqlStore& store, int rc) {
     case SQLITE_AUTH: return kErrSyntax;
     case SQLITE_TOOBIG:
     case SQLITE_NOMEM: return kErrNoMemory;
+    case SQLITE_FULL: return kErrStoreFull;
     case SQLITE_INTERRUPT: return store.BoundBy() && store.BoundBy()->Reason() ? store.BoundBy()->Reason() : kErrTimedOut;
     default: return rc == SQLITE_CONSTRAINT_CHECK ? kErrTooLong : kErrStore;
   }

@@ -36,5 +36,8 @@ inline constexpr std::int32_t kErrTimedOut = 10060;     // ETIMEDOUT: the reques
 // until the server starts again (server/commitsync.h).
 inline constexpr std::int32_t kErrLogNotOnDisk = 29;    // the commit's log could not be put on disk
 inline constexpr std::int32_t kErrWritesStopped = 19;   // a sync of the log failed: no write until a restart
+// A write the disk had no room for: the statement fails with it, and a
+// transaction it was in ends with it in place of 153 (server/sessionsql.cpp).
+inline constexpr std::int32_t kErrStoreFull = 39;       // the store's disk is full
 inline constexpr std::int32_t kErrUserExists = 105;     // a user of that login exists already
 inline constexpr std::int32_t kErrNoSuchUser = 200;     // ALTER USER of a login that has no user
