@@ -114,11 +114,21 @@ std::size_t ScientificChars(double a, int decimals, char* buf, std::size_t size,
 
 std::string NonFinite(double x) { return std::isnan(x) ? "Nan" : x > 0 ? "+Inf" : "-Inf"; }
 
-// Fixed form with d decimals, no field.
-std::string FixedText(double x, int d) {
-  x += 0.0;  // no "-0.00"
-  if (!std::isfinite(x)) return NonFinite(x);
-  d = std::clamp(d, 0, kMaxDecimals);
+// The fixed-point text of v with `decimals` decimals in buf, rounded on v's
+// exact binary value, an exact half away from zero (0.125 at two decimals is
+// "0.13", -2.5 at none "-3"), as dBASE programs and spreadsheets round it. Its
+// length; 0 when the text does not fit in size bytes.
+std::size_t FixedHalfAway(double v, int decimals, char* buf, std::size_t size) {
+  const bool half = IsHalfway(v, decimals);
+  const auto r = std::to_chars(buf, buf + size - 1, v, std::chars_format::fixed, decimals + half);  // room for a carry
+  if (r.ec != std::errc()) return 0;
+  const auto n = static_cast<std::size_t>(r.ptr - buf);
+  return half ? RoundHalfAway(buf, n, decimals) : n;
+}
+
+// The fixed form of a finite x with d decimals (0 to kMaxDecimals), no field,
+// the sign as x has it.
+std::string SignedFixed(double x, int d) {
   const Scientific sc = ToScientific(x);
   if (sc.exponent + 1 + d <= kRealDigits) {
     // Every written digit is significant: rounded on the exact value.
@@ -260,12 +270,11 @@ std::string Int64ToStrF(std::int64_t value, int width, int mode) {
   return IntegerF(value, static_cast<std::uint64_t>(value), 64, width, mode, true);
 }
 
-std::size_t FixedHalfAway(double v, int decimals, char* buf, std::size_t size) {
-  const bool half = IsHalfway(v, decimals);
-  const auto r = std::to_chars(buf, buf + size - 1, v, std::chars_format::fixed, decimals + half);  // room for a carry
-  if (r.ec != std::errc()) return 0;
-  const auto n = static_cast<std::size_t>(r.ptr - buf);
-  return half ? RoundHalfAway(buf, n, decimals) : n;
+std::string FixedText(double x, int decimals) {
+  if (!std::isfinite(x)) return NonFinite(x);
+  std::string s = SignedFixed(x, std::clamp(decimals, 0, kMaxDecimals));
+  if (s.front() == '-' && s.find_first_not_of("0.", 1) == std::string::npos) s.erase(0, 1);
+  return s;
 }
 
 std::string RealToStrF(int width, int mode, double x) {

@@ -46,12 +46,14 @@ std::string BitsStr64(std::uint64_t v, std::string_view bits);
 // length, so a larger count asked for is taken as this one.
 inline constexpr int kMaxDecimals = 64;
 
-// The fixed-point text of v with `decimals` decimals (at least 0) in buf, rounded
-// on v's exact binary value, an exact half away from zero (0.125 at two
-// decimals is "0.13", -2.5 at none "-3"), as dBASE programs and spreadsheets
-// round it: the one rule of ties of every number text. Its length; 0 when the
-// text does not fit in size bytes.
-std::size_t FixedHalfAway(double v, int decimals, char* buf, std::size_t size);
+// The fixed-point text of x with `decimals` decimals (0 to kMaxDecimals): the
+// one text of a real that every view, edit and export shows. Rounded on x's
+// exact binary value, an exact half away from zero (0.125 at two decimals is
+// "0.13", -2.5 at none "-3"), as dBASE programs and spreadsheets round it; at
+// most 18 significant digits, further decimals zero; a text that rounds to zero
+// has no sign (-0.001 at two decimals is "0.00", as 0.001 is); "Nan", "+Inf"
+// and "-Inf" for what is no number.
+std::string FixedText(double x, int decimals);
 
 std::string ByteToStrF(std::uint8_t value, int width, int mode);
 std::string WordToStrF(std::uint16_t value, int width, int mode);

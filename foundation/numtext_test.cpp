@@ -99,6 +99,11 @@ TEST_P(NumText, Reals) {
       CASE(RealToStrF(8, 52, -0.0), ""),
       CASE(RealToStrF(8, 2, 0.0), "    0.00"),
       CASE(RealToStrF(8, 2, -0.0), "    0.00"),
+      // A text that rounds to zero has no sign, so zero shows empty for it too.
+      CASE(RealToStrF(8, 2, -0.001), "    0.00"),
+      CASE(RealToStrF(8, 52, -0.004), ""),
+      CASE(RealToStrF(4, 0, -0.4), "   0"),
+      CASE(RealToStrF(4, 0, -0.5), "  -1"),
       CASE(RealToStrF(10, 2, 1234.5), "   1234.50"),
       CASE(RealToStrF(10, 52, -1234.5), "  -1234.50"),
       CASE(RealToStrF(12, 123, 1234567.891), "1'234'567.89"),

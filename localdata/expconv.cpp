@@ -110,11 +110,12 @@ char* IntBefore(std::int64_t v, int decimals, char sep, char* end) {
   return p;
 }
 
-// The fixed-point text of v, when it is certain without the general conversion: v
-// times 10^decimals below 2^52 and not so near a half that the product's rounding
-// could change the last digit; null otherwise, with nothing written. The product s
-// is within |s| * 2^-53 of the exact one, so a fraction farther than |s| * 2^-52
-// from a half rounds the exact value the same way.
+// FixedText's text of v, the separator in place of its point, when it is
+// certain without the general conversion: v times 10^decimals below 2^52 (so
+// at most 16 digits, all significant) and not so near a half that the
+// product's rounding could change the last digit; null otherwise, with nothing
+// written. The product s is within |s| * 2^-53 of the exact one, so a fraction
+// farther than |s| * 2^-52 from a half rounds the exact value the same way.
 char* FixedBefore(double v, int decimals, char sep, char* end) {
   const double s = v * kPow10[decimals], a = s < 0 ? -s : s;
   if (!(a < 0x1p52)) return nullptr;  // NaN and infinities too
@@ -123,9 +124,6 @@ char* FixedBefore(double v, int decimals, char sep, char* end) {
   const double off = frac - 0.5;
   if ((off < 0 ? -off : off) <= a * 0x1p-52) return nullptr;
   if (frac > 0.5) ++n;
-  // The general conversion keeps the sign of a negative zero text whose separator
-  // is no '0', ',' or '.'.
-  if (v < 0 && n == 0 && decimals > 0 && sep != '0' && sep != ',' && sep != '.') return nullptr;
   // n and 10^decimals lie below 2^53, so the quotient in doubles truncates to the
   // integer one, without an integer division by a variable.
   const auto whole = static_cast<std::uint64_t>(static_cast<double>(n) / kPow10[decimals]);
@@ -146,20 +144,13 @@ bool FloatValue(const std::uint8_t* p, FINBAT t, double& v) {
 }
 
 // The number mask of Letters and Decimal shows no group separators and at least
-// one integer digit, so only the decimals shape the text. The rounding is every
-// number text's (FixedHalfAway): 0.125 at two decimals is 0.13.
+// one integer digit, so only the decimals shape the text: the one text of a
+// real (FixedText), the separator in place of its point.
 std::size_t FixedChars(double v, int decimals, char sep, char* buf, std::size_t size) {
-  if (v == 0) v = 0;  // no "-0"
-  const std::size_t n = FixedHalfAway(v, decimals, buf, size);
-  if (n == 0) return 0;
-  const std::string_view s(buf, n);
-  // The point, when there are decimals, stands right before them.
-  if (const std::size_t d = static_cast<std::size_t>(decimals); d > 0 && s.size() > d && buf[s.size() - d - 1] == '.')
-    buf[s.size() - d - 1] = sep;
-  if (buf[0] == '-' && s.find_first_not_of("0,.", 1) == std::string_view::npos) {
-    std::memmove(buf, buf + 1, s.size() - 1);
-    return s.size() - 1;
-  }
+  const std::string s = FixedText(v, decimals);
+  if (s.size() > size) return 0;
+  std::memcpy(buf, s.data(), s.size());
+  if (auto* point = static_cast<char*>(std::memchr(buf, '.', s.size()))) *point = sep;
   return s.size();
 }
 

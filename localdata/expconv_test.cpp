@@ -2,8 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
@@ -98,35 +101,53 @@ TEST_F(ExpConv, ValueTexts) {
   EXPECT_EQ(text, "0.0000");
 }
 
-// The fixed-point text of v from the C library's exact expansion of the double
-// (every digit it has), rounded by its digits: at a half or above, away from
-// zero, as dBASE programs and spreadsheets round; no sign on a text that
-// rounds to zero.
+// The fixed-point text of v from the C library's digits: its exact expansion
+// (every digit it has), rounded by its digits at a half or above away from
+// zero, as dBASE programs and spreadsheets round; or, where that text would
+// hold more than 18 significant digits, the library's first 18 and zeros
+// after them. No sign on a text that rounds to zero.
 std::string Printf(double v, int decimals) {
-  // A double has at most 1074 fraction digits, and one above 1e-30 at most 153.
-  std::vector<char> buf(1200);
-  std::snprintf(buf.data(), buf.size(), "%.*f", std::fabs(v) < 1e-30 ? 1080 : 160, v);
-  std::string s = buf.data();
-  const std::size_t point = s.find('.');
-  const bool up = s[point + 1 + static_cast<std::size_t>(decimals)] >= '5';
-  s.resize(point + (decimals > 0 ? 1 + static_cast<std::size_t>(decimals) : 0));
-  for (std::size_t i = s.size(); up; --i) {
-    if (i == 0 || s[i - 1] == '-') {
-      s.insert(i, "1");
-      break;
+  char sci[40];
+  std::snprintf(sci, sizeof sci, "%.17e", v);
+  const int exponent = std::atoi(std::strchr(sci, 'e') + 1);
+  std::string s;
+  if (exponent + 1 + decimals > 18) {
+    std::string digits;
+    for (const char* c = sci; *c != 'e'; ++c)
+      if (*c >= '0' && *c <= '9') digits += *c;
+    const int whole = exponent + 1;
+    s = v < 0 ? "-" : "";
+    if (whole <= 0) digits = "0" + std::string(static_cast<std::size_t>(-whole), '0') + digits;
+    else digits.resize(std::max<std::size_t>(digits.size(), static_cast<std::size_t>(whole)), '0');
+    const std::size_t w = whole <= 0 ? 1 : static_cast<std::size_t>(whole);
+    s += digits.substr(0, w);
+    if (decimals > 0) s += "." + digits.substr(w).append(static_cast<std::size_t>(decimals), '0').substr(0, static_cast<std::size_t>(decimals));
+  } else {
+    // A double has at most 1074 fraction digits, and one above 1e-30 at most 153.
+    std::vector<char> buf(1200);
+    std::snprintf(buf.data(), buf.size(), "%.*f", std::fabs(v) < 1e-30 ? 1080 : 160, v);
+    s = buf.data();
+    const std::size_t point = s.find('.');
+    const bool up = s[point + 1 + static_cast<std::size_t>(decimals)] >= '5';
+    s.resize(point + (decimals > 0 ? 1 + static_cast<std::size_t>(decimals) : 0));
+    for (std::size_t i = s.size(); up; --i) {
+      if (i == 0 || s[i - 1] == '-') {
+        s.insert(i, "1");
+        break;
+      }
+      if (s[i - 1] == '.') continue;
+      if (s[i - 1] != '9') {
+        ++s[i - 1];
+        break;
+      }
+      s[i - 1] = '0';
     }
-    if (s[i - 1] == '.') continue;
-    if (s[i - 1] != '9') {
-      ++s[i - 1];
-      break;
-    }
-    s[i - 1] = '0';
   }
   if (s[0] == '-' && s.find_first_not_of("0.", 1) == std::string::npos) s.erase(0, 1);
   return s;
 }
 
-// Fixed-point texts against the C library's exact digits, over magnitudes,
+// Fixed-point texts against the C library's digits, over magnitudes,
 // decimals, exact halves, values near a half and values too large for the
 // short route.
 TEST(ExpConvNumbers, FixedPointTextsMatchPrintf) {
@@ -157,9 +178,11 @@ TEST(ExpConvNumbers, FixedPointTextsMatchPrintf) {
       for (int d = 0; d <= 15; ++d) {
         std::uint8_t raw[8] = {};
         double shown = x;  // the value as stored
+        std::string whole;  // an integer's every digit
         const auto put = [&](auto typed) {
           std::memcpy(raw, &typed, sizeof typed);
           shown = static_cast<double>(typed);
+          whole = std::to_string(+typed);
         };
         switch (e.t) {
           case fbtByte: put(static_cast<std::uint8_t>(x)); break;
@@ -177,16 +200,20 @@ TEST(ExpConvNumbers, FixedPointTextsMatchPrintf) {
         const auto n = static_cast<std::size_t>(quick + sizeof quick - start);
         EXPECT_LE(n, QuickNumberWidth(e.t, d)) << e.t << " " << x << " " << d;
         const bool fixed = e.t == fbtDoub || e.t == fbtSing;
-        const std::string want = fixed ? Printf(shown, d) : Printf(shown, 0) + (d > 0 ? "." + std::string(d, '0') : "");
+        const std::string want = fixed ? Printf(shown, d) : whole + (d > 0 ? "." + std::string(d, '0') : "");
         EXPECT_EQ(std::string(start, n), want) << e.t << " " << x << " " << d;
       }
 
-  // A separator other than the point; a negative zero text keeps its sign only where
-  // the separator is neither digit nor mark.
+  // A separator other than the point, on the short route (two decimals) and
+  // the general one (sixteen): a text that rounds to zero has no sign
+  // whatever the separator.
   char got[kNumberChars];
-  const double v = -0.00001;
-  EXPECT_EQ(std::string(got, NumberChars(reinterpret_cast<const std::uint8_t*>(&v), fbtDoub, 2, ',', got)), "0,00");
-  EXPECT_EQ(std::string(got, NumberChars(reinterpret_cast<const std::uint8_t*>(&v), fbtDoub, 2, ' ', got)), "-0 00");
+  for (const int d : {2, 16}) {
+    const double v = -1e-20;
+    const std::string zeros(static_cast<std::size_t>(d), '0');
+    EXPECT_EQ(std::string(got, NumberChars(reinterpret_cast<const std::uint8_t*>(&v), fbtDoub, d, ',', got)), "0," + zeros);
+    EXPECT_EQ(std::string(got, NumberChars(reinterpret_cast<const std::uint8_t*>(&v), fbtDoub, d, ' ', got)), "0 " + zeros);
+  }
 }
 
 // The one rule of dBASE number fields, on both routes of the text: reals

@@ -78,16 +78,28 @@ TEST(WyxSiblings, LookUpsWalkEachListOnce) {
 }
 
 // An assignment in a record is an error unless a declaration stands before
-// it, whose interface makes it an interface statement; the nearest counts.
+// it, whose interface makes it an interface statement; the nearest counts,
+// also when one walk back passes over several declarations.
 TEST(WyxSiblings, AnAssignmentInARecordLooksAtTheNearestDeclaration) {
-  TWyxDiag diag;
-  ProgramModule pm(kTyp + "#R ! ;\r\n  x=1;\r\n  +NN a\"A\";\r\n  y=2;\r\n  -NN b;\r\n  z=3;\r\n\\;\r\n");
-  pm.Parse();
+  const struct {
+    const char* body;
+    std::vector<std::string> refused;
+  } cases[] = {
+      {"  x=1;\r\n  +NN a\"A\";\r\n  y=2;\r\n  -NN b;\r\n  z=3;\r\n", {"[x=1]", "[z=3]"}},
+      {"  +NN a\"A\";\r\n  -NN b;\r\n  z=3;\r\n", {"[z=3]"}},
+      {"  -NN b;\r\n  +NN a\"A\";\r\n  z=3;\r\n", {}},
+  };
   const std::string text = "присвоение на уровне модуля невозможно "_w;
-  std::vector<std::string> refused;
-  for (const std::string& l : diag.lines)
-    if (const auto at = l.find(text); at != std::string::npos) refused.push_back(l.substr(at + text.size()));
-  EXPECT_EQ(refused, (std::vector<std::string>{"[x=1]", "[z=3]"})) << ::testing::PrintToString(diag.lines);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
+    TWyxDiag diag;
+    ProgramModule pm(kTyp + "#R ! ;\r\n" + c.body + "\\;\r\n");
+    pm.Parse();
+    std::vector<std::string> refused;
+    for (const std::string& l : diag.lines)
+      if (const auto at = l.find(text); at != std::string::npos) refused.push_back(l.substr(at + text.size()));
+    EXPECT_EQ(refused, c.refused) << ::testing::PrintToString(diag.lines);
+  }
 }
 
 }  // namespace

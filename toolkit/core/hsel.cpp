@@ -25,6 +25,37 @@ constexpr std::string_view kBlanks = " \t\n\r\f";
 
 bool IsBlank(char c) { return kBlanks.find(c) != std::string_view::npos; }
 
+// What opens a quoted text that the splitter does not look into: a literal's
+// apostrophe, a name's double quote or backtick; the same character ends it.
+bool IsQuote(char c) { return c == '\'' || c == '"' || c == '`'; }
+
+// The length of the comment that starts at t[at], 0 when none does: "--" runs
+// up to the line end, which stays a blank; "/*" through "*/". Either runs to
+// the end of the text when nothing ends it, as SQL reads them.
+std::size_t CommentAt(std::string_view t, std::size_t at) {
+  const std::string_view head = t.substr(at, 2);
+  std::size_t end = std::string_view::npos;
+  if (head == "--") {
+    end = t.find('\n', at + 2);
+  } else if (head == "/*") {
+    end = t.find("*/", at + 2);
+    if (end != std::string_view::npos) end += 2;
+  } else {
+    return 0;
+  }
+  return (end == std::string_view::npos ? t.size() : end) - at;
+}
+
+// The position past the blanks and comments that start at `at`.
+std::size_t PastGap(std::string_view t, std::size_t at) {
+  while (at < t.size()) {
+    if (IsBlank(t[at])) ++at;
+    else if (const std::size_t n = CommentAt(t, at)) at += n;
+    else break;
+  }
+  return at;
+}
+
 // Whether s ends with a blank and then the word.
 bool EndsWithWord(std::string_view s, std::string_view word) {
   return s.size() > word.size() && IsBlank(s[s.size() - word.size() - 1]) &&
@@ -44,9 +75,9 @@ bool CloseOpen(HSEL& p, int s, std::int32_t w) {
   }
 }
 
-// Gives every clause still open at the end of the text its length up to the end.
-void CloseAtEnd(HSEL& p) {
-  const auto end = static_cast<std::int32_t>(p.sel.size()) + 1;
+// Gives every clause still open at the end of the text its length up to end,
+// the position past the text's last character.
+void CloseAtEnd(HSEL& p, std::int32_t end) {
   for (auto [pos, len] : {std::pair{&p.pORD, &p.zORD}, {&p.pHAV, &p.zHAV}, {&p.pGRO, &p.zGRO},
                           {&p.pWHE, &p.zWHE}, {&p.pFRO, &p.zFRO}})
     if (*pos > 0 && *len == 0) *len = end - *pos;
@@ -55,20 +86,21 @@ void CloseAtEnd(HSEL& p) {
 // What a finished word did: went on, broke the clause order, or began a UNION.
 enum class Word { kOn, kDisorder, kUnion };
 
-// Acts on one finished word of part p: w is its start, i the blank after it.
-Word OnWord(HSEL& p, int& s, std::string_view word, std::int32_t w, std::int32_t i) {
+// Acts on one finished word of part p: w is its start, next where the clause
+// it opens would start (past the blank after it, or at the comment after it).
+Word OnWord(HSEL& p, int& s, std::string_view word, std::int32_t w, std::int32_t next) {
   if (SameWord(word, "?SELECT") || SameWord(word, "SELECT")) {
     if (s != kNone) return Word::kDisorder;
-    p.pSEL = i + 1, s = kSelect;
+    p.pSEL = next, s = kSelect;
   } else if (SameWord(word, "FROM")) {
     if (s != kSelect) return Word::kDisorder;
-    p.zSEL = w - p.pSEL, p.pFRO = i + 1, s = kFrom;
+    p.zSEL = w - p.pSEL, p.pFRO = next, s = kFrom;
   } else if (SameWord(word, "WHERE")) {
     if (s != kFrom) return Word::kDisorder;
-    p.zFRO = w - p.pFRO, p.pWHE = i + 1, s = kWhere;
+    p.zFRO = w - p.pFRO, p.pWHE = next, s = kWhere;
   } else if (SameWord(word, "HAVING")) {
     if (s != kGroupBy) return Word::kDisorder;
-    p.zGRO = w - p.pGRO, p.pHAV = i + 1, s = kHaving;
+    p.zGRO = w - p.pGRO, p.pHAV = next, s = kHaving;
   } else if (SameWord(word, "ORDER")) {
     if (s == kOrderBy || !CloseOpen(p, s, w)) return Word::kDisorder;
     s = kAfterOrder;
@@ -76,8 +108,8 @@ Word OnWord(HSEL& p, int& s, std::string_view word, std::int32_t w, std::int32_t
     if ((s != kFrom && s != kWhere) || !CloseOpen(p, s, w)) return Word::kDisorder;
     s = kAfterGroup;
   } else if (SameWord(word, "BY")) {
-    if (s == kAfterOrder) p.pORD = i + 1, s = kOrderBy;
-    else if (s == kAfterGroup) p.pGRO = i + 1, s = kGroupBy;
+    if (s == kAfterOrder) p.pORD = next, s = kOrderBy;
+    else if (s == kAfterGroup) p.pGRO = next, s = kGroupBy;
     else return Word::kDisorder;
   } else if (SameWord(word, "UNION")) {
     CloseOpen(p, s, w);
@@ -86,26 +118,39 @@ Word OnWord(HSEL& p, int& s, std::string_view word, std::int32_t w, std::int32_t
   return Word::kOn;
 }
 
-// How the split of one part ended: in disorder, at the end of the text, or
-// at a UNION whose word starts at w (1-based in the part's text).
+// How the split of one part ended: in disorder; at the end of its text,
+// `end` being the position past its last character (a comment that runs to the
+// end of the text is left out, so that nothing appended to a clause lands in
+// it); or at a UNION whose word starts at `end`, the next part's text starting
+// at `next` (1-based in the part's text).
 struct PartEnd {
   Word how;
-  std::int32_t w = 0;
+  std::int32_t end = 0, next = 0;
 };
 
-// Splits the part whose text starts t, writing its positions into p.
+// Splits the part whose text starts t, writing its positions into p. A comment
+// separates words as a blank does and is passed over whole; a name in square
+// brackets is text up to its bracket, quotes and comment marks included.
 PartEnd SplitPart(HSEL& p, std::string_view t) {
+  const auto size = static_cast<std::int32_t>(t.size());
   int s = kNone, paren = 0, bracket = 0;
-  bool quoted = false;
+  char quote = 0;
   std::int32_t w = 1;
-  for (std::int32_t i = 1; i <= static_cast<std::int32_t>(t.size()); ++i) {
+  for (std::int32_t i = 1; i <= size; ++i) {
     const char c = t[static_cast<std::size_t>(i - 1)];
-    if (c == '\'') quoted = !quoted;
-    if (quoted) continue;
-    if (IsBlank(c) && paren == 0 && bracket == 0) {
-      const Word r = OnWord(p, s, t.substr(static_cast<std::size_t>(w - 1), static_cast<std::size_t>(i - w)), w, i);
-      if (r != Word::kOn) return {r, w};
-      w = i + 1;
+    if (quote != 0) {
+      if (c == quote) quote = 0;
+      continue;
+    }
+    const auto comment = static_cast<std::int32_t>(bracket == 0 ? CommentAt(t, static_cast<std::size_t>(i - 1)) : 0);
+    if (comment > 0 && i + comment > size) return {Word::kOn, i};
+    if (bracket == 0 && IsQuote(c)) {
+      quote = c;
+    } else if ((comment > 0 || IsBlank(c)) && paren == 0 && bracket == 0) {
+      const std::int32_t next = comment > 0 ? i : i + 1;
+      const Word r = OnWord(p, s, t.substr(static_cast<std::size_t>(w - 1), static_cast<std::size_t>(i - w)), w, next);
+      if (r != Word::kOn) return {r, w, next};
+      w = next + comment;
     } else if (c == '(' || c == '[') {
       ++(c == '(' ? paren : bracket);
     } else if (c == ')' || c == ']') {
@@ -114,18 +159,17 @@ PartEnd SplitPart(HSEL& p, std::string_view t) {
                (s == kNone || s == kAfterOrder || s == kAfterGroup)) {
       return {Word::kDisorder};
     }
+    if (comment > 0) i += comment - 1;
   }
-  return {Word::kOn};
+  return {Word::kOn, size + 1};
 }
 
-// Whether the text after UNION's blank goes on, past any further blanks, with
-// the word ALL: the part is then joined with UNION ALL. The word stays in the
+// Whether the text after UNION goes on, past any blanks and comments, with the
+// word ALL: the part is then joined with UNION ALL. The word stays in the
 // part's text, passed over before its SELECT.
 bool StartsWithAll(std::string_view rest) {
-  const std::size_t at = rest.find_first_not_of(kBlanks);
-  if (at == std::string_view::npos) return false;
-  rest.remove_prefix(at);
-  return rest.size() > 3 && SameWord(rest.substr(0, 3), "ALL") && IsBlank(rest[3]);
+  const std::size_t at = PastGap(rest, 0);
+  return rest.size() > at + 3 && SameWord(rest.substr(at, 3), "ALL") && PastGap(rest, at + 3) > at + 3;
 }
 
 bool StartsWithQuery(std::string_view text) { return !text.empty() && text[0] == '?'; }
@@ -171,11 +215,11 @@ bool SplitSEL(HSEL& part) {
     if (end.how != Word::kUnion) {
       p->sel = std::string(rest);
       if (end.how == Word::kDisorder) return false;
-      CloseAtEnd(*p);
+      CloseAtEnd(*p, end.end);
       return p->pSEL > 0 && p->zSEL > 0 && p->pFRO > 0 && p->zFRO > 0;
     }
-    p->sel = std::string(rest.substr(0, static_cast<std::size_t>(end.w - 1)));
-    rest.remove_prefix(static_cast<std::size_t>(end.w) + 5);  // UNION and the blank after it
+    p->sel = std::string(rest.substr(0, static_cast<std::size_t>(end.end - 1)));
+    rest.remove_prefix(static_cast<std::size_t>(end.next - 1));  // UNION and its blank or comment
     p = NewHSEL(*p);
     p->unionAll = StartsWithAll(rest);
   }

@@ -1,9 +1,13 @@
 // The SELECT text splitter, through which the grid merges filters and orderings.
 //
 // SplitSEL cuts a SELECT text into the positions of its clauses without parsing
-// them: it tracks only apostrophes, parentheses, square brackets, commas and the
-// keywords SELECT, FROM, WHERE, GROUP BY, HAVING, ORDER BY, UNION (ALL), each
-// ended by a blank, a tab or a line end, as SQL separates words.
+// them: it tracks only quotes (apostrophes, double quotes, backticks), comments
+// ("--" to the line end, "/*" to "*/"), parentheses, square brackets, commas and
+// the keywords SELECT, FROM, WHERE, GROUP BY, HAVING, ORDER BY, UNION (ALL), each
+// ended by a blank, a tab, a line end or a comment, as SQL separates words.
+// A comment is text inside the clause it stands in, except one that runs to
+// the end of the statement: that one belongs to no clause, so that nothing a
+// merge appends after the last clause lands inside it.
 // A statement with UNION becomes a chain of parts, one per SELECT, each
 // holding its own piece of the text (up to the blank before UNION). An
 // absent clause reads as empty: no text makes the splitter throw.

@@ -56,6 +56,9 @@ TEST(SplitSEL, InOrderAndDisorder) {
       {"select a\tfrom t", true},
       {"select a\r\nfrom t\nwhere x=1\forder by a", true},
       {"select a\tfrom\t", false},
+      {"select a -- from t", false},
+      {"select a /* ) from */ from t", true},
+      {"select a from t where b = ')--'", true},
   };
   for (const Case& c : cases) {
     HSEL p;
@@ -104,6 +107,8 @@ TEST(MergeSEL, FilterJoinsEveryPart) {
       // keywords stay inside the quotes.
       {"select a from t where n = ' from x where y '", filter.c_str(),
        "select a  from t  where (n = ' from x where y ') and (y=2)"},
+      // A comment that runs to the end of the text belongs to no clause.
+      {"select a from t where x=1 -- end", filter.c_str(), "select a  from t  where (x=1 ) and (y=2)"},
   };
   for (const Case& c : cases) {
     std::string result;
@@ -153,6 +158,58 @@ TEST(MergeSEL, RowsOfEveryUnionSpellingAsSQLiteGivesThem) {
     const std::vector<std::string> want = Rows(db, "select * from (" + base + ") where a>0");
     EXPECT_EQ(want.size(), c.rows) << base;
     EXPECT_EQ(Rows(db, merged), want) << base << " -> " << merged;
+  }
+  sqlite3_close(db);
+}
+
+// Comments anywhere in the base or the filter, and quoted texts that hold
+// comment marks: the merged text returns the original's rows filtered, as
+// SQLite gives them through a view of the original (which takes a comment
+// running to the end of the text as the base does).
+TEST(MergeSEL, RowsOfTextsWithCommentsAsSQLiteGivesThem) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "create table t(a, b); insert into t values (1,'x'),(1,'x'),(2,'y'),(0,'z'),(5,'/*');"
+                         "create table u(a, b); insert into u values (1,'x'),(3,'w'),(-1,'v'),(4,'--');",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  const char* bases[] = {
+      "select a, b from t union all select a, b from u -- end",
+      "select a, b from t union all select a, b from u where b<>'w' -- end",
+      "select a, b from t where a<5 -- it's the end",
+      "select a, b from t /* end",
+      "select a, b from t where a<5 /* end */",
+      "select a, b from t--end",
+      "select a, b from t order by a -- newest first",
+      "-- buyers\nselect a, b from t",
+      "select a, b from t -- where a<2 union select a, b from u\nwhere b<>'x'",
+      "select a, b -- from u\nfrom t",
+      "select a, b from t /* union\nselect a, b from u */ where a<>2",
+      "select a, b from t/**/where a<>2",
+      "select a, b from t where (a /* ) */ < 5) union all select a, b from u where b in ('--', 'w')",
+      "select a, b from t where b<>'/*' union all select a, b from u where b<>'--'",
+      "select a, b as \"b--c\" from t union all select a, b as `b/*` from u",
+      "select a, b as [b--c] from t",
+      "select a, b from t union/* all? */all select a, b from u",
+      "select a, b from t union -- all\nselect a, b from u",
+  };
+  const char* filters[] = {
+      "select * from [$ELECT] where a>0",
+      "select * from [$ELECT] where a>0 -- positive",
+      "select * from [$ELECT] where /* positive */ a>0 /* only",
+  };
+  for (const char* base : bases) {
+    ASSERT_EQ(sqlite3_exec(db, (std::string("drop view if exists v; create temp view v as ") + base).c_str(), nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK)
+        << base << ": " << sqlite3_errmsg(db);
+    const std::vector<std::string> want = Rows(db, "select * from v where a>0");
+    for (const char* filter : filters) {
+      std::string merged;
+      ASSERT_TRUE(MergeSEL(filter, base, merged)) << base << " / " << filter;
+      EXPECT_EQ(Rows(db, merged), want) << base << " / " << filter << " -> " << merged;
+    }
   }
   sqlite3_close(db);
 }

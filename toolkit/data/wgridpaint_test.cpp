@@ -1,11 +1,16 @@
 // The grid's cell texts and its painting, checked at pixels of a grab.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "foundation/cp1251.h"
 #include "foundation/dadme.h"
+#include "localdata/expconv.h"
+#include "localdata/valtext.h"
 #include "platform/vcl/stdctrls.h"
 #include "testing/testpng.h"
 #include "testing/toolkit/data/gridtest.h"
+#include "toolkit/data/wedit.h"
 
 namespace {
 
@@ -53,6 +58,64 @@ TEST_F(GridTest, CellTextsByBaseType) {
   }
   col.FFipa = nullptr;
   EXPECT_EQ(g->CellText(rec, col, "7:2", nullptr), "f=NIL ?!");
+}
+
+// A real shows one text in the grid's cell, a number edit, the view's text
+// and the exports, at the edges of rounding: a value that rounds to zero has
+// no sign, whichever side of zero it lies; an exact half and a double just
+// beside one go their own ways; texts of more than 18 significant digits end
+// in zeros.
+TEST_F(GridTest, ARealShowsOneTextInTheCellTheEditTheViewAndTheExport) {
+  TWGrid* g = TWGrid::CreateX("GrdReal", form_, form_, "", "");
+  TColumn& col = *g->AddColumn();
+  TWEdit* edit = TWEdit::CreateX("EdReal", form_, form_, "", "");
+  const struct {
+    double v;
+    int decimals;
+    const char* text;
+  } cases[] = {
+      {-0.001, 2, "0.00"},
+      {0.001, 2, "0.00"},
+      {-0.0, 2, "0.00"},
+      {-0.0, 0, "0"},
+      {-0.0049999, 2, "0.00"},
+      {-0.005, 2, "-0.01"},  // a little beyond the half as a double
+      {0.005, 2, "0.01"},
+      {-0.125, 2, "-0.13"},  // an exact half
+      {std::nextafter(-0.125, 0.0), 2, "-0.12"},
+      {-0.4, 0, "0"},
+      {-0.5, 0, "-1"},
+      {-1e-300, 0, "0"},
+      {-4.9e-324, 4, "0.0000"},
+      {-1e-20, 17, "0.00000000000000000"},
+      {-1e-17, 17, "-0.00000000000000001"},
+      {1e15 + 0.125, 2, "1000000000000000.13"},
+      {-std::ldexp(1.0, 70), 2, "-1180591620717411300000.00"},  // 1180591620717411303424 exactly
+      {-123456789012345678901.0, 0, "-123456789012345684000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.v << " at " << c.decimals);
+    const auto trimmed = [](std::string s) { return s.erase(0, s.find_first_not_of(' ')); };
+    std::uint8_t rec[8];
+    std::memcpy(rec, &c.v, 8);
+    FIPRA f = GoodsField("F", 1, 8, fbtDoub, 1);
+    col.FFipa = &f;
+    col.Flda = 30;
+    col.Fldc = c.decimals;
+    EXPECT_EQ(trimmed(g->CellText(rec, col, "", &f)), c.text) << "the grid's cell";
+    double v = c.v, key = 0;
+    edit->SetLetters(30);
+    edit->SetDecimals(c.decimals);
+    edit->SetDataPointer(fbtDoub, 0, &v, &key);
+    edit->RegenSelf();
+    EXPECT_EQ(trimmed(edit->Text()), c.text) << "the number edit";
+    ShortStr view;
+    TextOfTyp('y', 30, static_cast<std::uint8_t>(c.decimals), view, &c.v);
+    EXPECT_EQ(trimmed(view.str()), c.text) << "the view's text";
+    char exported[kNumberChars];
+    EXPECT_EQ(std::string(exported, NumberChars(rec, fbtDoub, c.decimals, '.', exported)), c.text) << "the export";
+  }
+  col.FFipa = nullptr;
 }
 
 TEST_F(GridTest, TextHooksAndMarksChangeOnlyTheirCell) {
