@@ -36,9 +36,6 @@ void Grow(std::int64_t bytes) {
   }
 }
 
-// How much of a file read through is given back to the disk at a time.
-constexpr std::int64_t kFreeStep = std::int64_t{4} << 20;
-
 // One temporary file of the library: its bytes deflated into an unnamed file,
 // written from the start, then read back from the start.
 struct Spill {
@@ -107,7 +104,7 @@ struct Spill {
   // back to the disk, so that a file being copied into the next holds only
   // what is still to come (where the file system can; the space stays where not).
   void FreeRead() {
-    if (fileAt - freed >= kFreeStep && FFreeBefore(h, fileAt)) {
+    if (fileAt - freed >= owner->FreeStep() && FFreeBefore(h, fileAt)) {
       Grow(freed - fileAt);
       freed = fileAt;
     }
@@ -182,7 +179,7 @@ std::int64_t XlsTempPeak(bool reset) {
   return reset ? gPeak.exchange(gHeld) : gPeak.load();
 }
 
-XlsTemp::XlsTemp() {
+XlsTemp::XlsTemp(std::int64_t freeStep) : freeStep_(freeStep) {
   std::lock_guard<std::mutex> lock(gMu);
   const std::uint64_t n = ++gNext;
   gLive[n] = this;
