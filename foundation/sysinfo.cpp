@@ -177,25 +177,17 @@ bool MakeUnique(std::string templ, int sfx, std::string& name, int& err) {
 
 bool GetTmpFile(std::string& name, int& err) { return MakeUnique(TmpDirUtf8() + "XXXXXX", 0, name, err); }
 
-bool GetPrivateTmpFile(std::string_view ext, std::string& name, int& err) {
-  name.clear();
-  const std::string dir = TmpDirUtf8() + "brenmoor-" + std::to_string(getuid());
-  std::uint32_t code = 0;
-  if (!OwnerOnlyDir(dir, code)) {
-    err = static_cast<int>(code);
-    return false;
-  }
-  const std::string sfx = ext.empty() ? std::string() : "." + std::string(ext);
-  return MakeUnique(dir + "/XXXXXX" + sfx, static_cast<int>(sfx.size()), name, err);
-}
-
 bool OpenPrivateTmpFile(std::string_view ext, FHANDLE& h, std::uint32_t& err) {
-  std::string name;
-  int code = 0;
   h = kBadHandle;
-  if (!GetPrivateTmpFile(ext, name, code)) return err = static_cast<std::uint32_t>(code), false;
-  const bool ok = FOpen(h, name, err);
-  FDelete(name);
+  // The folder's name goes to the system as it came, whatever its characters;
+  // the file's own name lives only until the layer holds it.
+  const std::string sfx = ext.empty() ? std::string() : "." + std::string(ext);
+  std::string name = TmpDirUtf8() + "brenmoor-XXXXXX" + sfx;
+  const int fd = mkstemps(name.data(), static_cast<int>(sfx.size()));
+  if (fd < 0) return err = SysErrPath(errno, name), false;
+  const bool ok = FOpen(h, FHandleName(static_cast<FHANDLE>(fd)), err);
+  unlink(name.c_str());
+  close(fd);
   return ok;
 }
 

@@ -17,11 +17,8 @@ namespace {
 
 class RowStack : public TmpFolderTest {
  protected:
-  // The files the stacks left in the program's private temporary folder.
-  long TmpFiles() const {
-    const auto dir = dir_ / "tmp" / ("brenmoor-" + std::to_string(getuid()));
-    return std::filesystem::exists(dir) ? std::distance(std::filesystem::directory_iterator(dir), {}) : 0;
-  }
+  // The names the stacks left in the temporary folder.
+  long TmpFiles() const { return std::distance(std::filesystem::directory_iterator(dir_ / "tmp"), {}); }
   static std::vector<std::string> Row(int n) {
     std::vector<std::string> cells(static_cast<std::size_t>(n % 4));
     for (std::size_t i = 0; i < cells.size(); ++i)

@@ -4,8 +4,8 @@
 // sheet's whole text again among them. It never checks its writes to them,
 // so a temporary folder that fills up would give a workbook cut short. This
 // unit defines lxw_tmpfile in the program, where the dynamic linker binds the
-// library's calls to it, and every such file becomes one of ours: an unnamed
-// file in the program's private temporary folder holding its bytes deflated,
+// library's calls to it, and every such file becomes one of ours: a work file
+// with no name in any folder (OpenPrivateTmpFile) holding its bytes deflated,
 // each write checked, the first failure kept for the workbook it belongs to.
 //
 //   XlsTemp temp;                      // one per workbook; closes what the library left open
