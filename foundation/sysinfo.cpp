@@ -191,6 +191,18 @@ bool OpenPrivateTmpFile(std::string_view ext, FHANDLE& h, std::uint32_t& err) {
   return ok;
 }
 
+namespace {
+std::atomic<std::int64_t> gTmpHeld{0}, gTmpPeak{0};
+}  // namespace
+
+void PrivateTmpHeld(std::int64_t bytes) {
+  const std::int64_t now = gTmpHeld += bytes;
+  for (std::int64_t peak = gTmpPeak; now > peak && !gTmpPeak.compare_exchange_weak(peak, now);) {
+  }
+}
+
+std::int64_t PrivateTmpPeak(bool reset) { return reset ? gTmpPeak.exchange(gTmpHeld) : gTmpPeak.load(); }
+
 bool GetSpecDir(int kind, std::string& path, int& err) {
   path.clear();
   if (kind < 0 || kind > 10) {

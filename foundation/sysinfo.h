@@ -71,6 +71,12 @@ bool GetTmpFile(std::string& name, int& err);
 // with its last handle however the process ends. FHandleName(h) opens it again
 // while h is open. False with the system's code (3: no such folder).
 bool OpenPrivateTmpFile(std::string_view ext, FHANDLE& h, std::uint32_t& err);
+// What the work files of the whole process hold on the disk, as their users
+// tell it (bytes stored, less bytes given back), and the most they held at one
+// time since the last reset (a reset starts it at what they hold): for the
+// benchmarks, what a job needs of the temporary folder.
+void PrivateTmpHeld(std::int64_t bytes);
+std::int64_t PrivateTmpPeak(bool reset = false);
 // A kind outside 0-10 gives false, an empty path and err -1.
 bool GetSpecDir(int kind, std::string& path, int& err);
 bool GetLocAppDir(std::string& path);

@@ -67,7 +67,3 @@ class XlsTemp {
   int files_ = 0;
   std::vector<std::FILE*> open_;  // files the library has not closed (it leaves some on a failure)
 };
-
-// The most bytes the files of every workbook held in the temporary folder at
-// one time since the last reset (for the benchmarks: what an export needs there).
-std::int64_t XlsTempPeak(bool reset = false);

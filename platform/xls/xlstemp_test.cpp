@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "foundation/sysinfo.h"
 #include "testing/localdata/testenv.h"
 
 namespace {
@@ -23,8 +24,8 @@ class XlsTempFile : public TmpFolderTest {
   }
   // What the temporary files hold now.
   static std::int64_t Held() {
-    XlsTempPeak(true);
-    return XlsTempPeak(true);
+    PrivateTmpPeak(true);
+    return PrivateTmpPeak(true);
   }
 };
 
