@@ -2,6 +2,7 @@
 #include "foundation/sysinfo.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -183,7 +184,7 @@ bool OpenPrivateTmpFile(std::string_view ext, FHANDLE& h, std::uint32_t& err) {
   // the file's own name lives only until the layer holds it.
   const std::string sfx = ext.empty() ? std::string() : "." + std::string(ext);
   std::string name = TmpDirUtf8() + "brenmoor-XXXXXX" + sfx;
-  const int fd = mkstemps(name.data(), static_cast<int>(sfx.size()));
+  const int fd = mkostemps(name.data(), static_cast<int>(sfx.size()), O_CLOEXEC);
   if (fd < 0) return err = SysErrPath(errno, name), false;
   const bool ok = FOpen(h, FHandleName(static_cast<FHANDLE>(fd)), err);
   unlink(name.c_str());
