@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "foundation/heaps.h"
+#include "foundation/sysinfo.h"
 #include "localdata/expdbf.h"
 #include "localdata/expsource.h"
 #include "localdata/expxls.h"
-#include "platform/xls/xlstemp.h"
 
 namespace {
 
@@ -122,7 +122,8 @@ BENCHMARK(BM_XlsExport)->Unit(benchmark::kMillisecond)->Iterations(2);
 // The export of 10^4, 10^5 and 10^6 records of five fields. The high-water
 // mark is set back to the memory in use before the export (the source table's
 // records, table_MiB, stay in it), so peak_MiB is what this export reached;
-// tmp_MiB is the most the workbook's temporary files held at one time.
+// tmp_MiB is the most the export's work files (the row stack's and the
+// workbook's) held in the temporary folder at one time.
 void BM_XlsExportRows(benchmark::State& state) {
   const int rows = static_cast<int>(state.range(0));
   Table t(rows);
@@ -131,14 +132,14 @@ void BM_XlsExportRows(benchmark::State& state) {
     std::fputs("5", f);  // resets the high-water mark
     std::fclose(f);
   }
-  XlsTempPeak(true);
+  PrivateTmpPeak(true);
   for (auto _ : state) {
     TEXCEL x(mopNone, "");
     if (!x.ExportToFile(&t.dat, &t.fis, true, path)) state.SkipWithError("export failed");
   }
   std::remove(path.c_str());
   state.counters["table_MiB"] = static_cast<double>(t.data.size()) / 1048576.0;
-  state.counters["tmp_MiB"] = static_cast<double>(XlsTempPeak()) / 1048576.0;
+  state.counters["tmp_MiB"] = static_cast<double>(PrivateTmpPeak()) / 1048576.0;
   PeakMiB(state);
 }
 BENCHMARK(BM_XlsExportRows)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);

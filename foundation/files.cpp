@@ -187,11 +187,13 @@ namespace {
 std::uint32_t HandleFault(FileOp op, FHANDLE h) {
   if (!gFaultSet) return 0;
   char name[PATH_MAX];
-  const ssize_t n = readlink(("/proc/self/fd/" + std::to_string(Fd(h))).c_str(), name, sizeof name);
+  const ssize_t n = readlink(FHandleName(h).c_str(), name, sizeof name);
   return FileFault(op, n > 0 ? std::string(name, static_cast<std::size_t>(n)) : std::string());
 }
 
 }  // namespace
+
+std::string FHandleName(FHANDLE h) { return "/proc/self/fd/" + std::to_string(Fd(h)); }
 
 bool FClose(FHANDLE h) {
   const std::uint32_t err = HandleFault(FileOp::Close, h);

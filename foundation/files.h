@@ -93,6 +93,11 @@ std::int64_t FSize64(FHANDLE h);  // -1 on failure
 bool FLock(FHANDLE h);
 bool FUnLock(FHANDLE h);
 
+// The name by which this layer opens the file of an open handle again, a
+// file without a name in any folder included ("/proc/self/fd/N"): it holds
+// while h is open, in this process.
+std::string FHandleName(FHANDLE h);
+
 bool FDelete(const std::string& path);
 // Renames from over to (replacing a file there) in one step; err 2, 3, 5, ...
 bool FRename(const std::string& from, const std::string& to, std::uint32_t& err);

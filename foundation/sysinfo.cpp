@@ -2,6 +2,7 @@
 #include "foundation/sysinfo.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -177,27 +178,31 @@ bool MakeUnique(std::string templ, int sfx, std::string& name, int& err) {
 
 bool GetTmpFile(std::string& name, int& err) { return MakeUnique(TmpDirUtf8() + "XXXXXX", 0, name, err); }
 
-bool GetPrivateTmpFile(std::string_view ext, std::string& name, int& err) {
-  name.clear();
-  const std::string dir = TmpDirUtf8() + "brenmoor-" + std::to_string(getuid());
-  std::uint32_t code = 0;
-  if (!OwnerOnlyDir(dir, code)) {
-    err = static_cast<int>(code);
-    return false;
-  }
-  const std::string sfx = ext.empty() ? std::string() : "." + std::string(ext);
-  return MakeUnique(dir + "/XXXXXX" + sfx, static_cast<int>(sfx.size()), name, err);
-}
-
 bool OpenPrivateTmpFile(std::string_view ext, FHANDLE& h, std::uint32_t& err) {
-  std::string name;
-  int code = 0;
   h = kBadHandle;
-  if (!GetPrivateTmpFile(ext, name, code)) return err = static_cast<std::uint32_t>(code), false;
-  const bool ok = FOpen(h, name, err);
-  FDelete(name);
+  // The folder's name goes to the system as it came, whatever its characters;
+  // the file's own name lives only until the layer holds it.
+  const std::string sfx = ext.empty() ? std::string() : "." + std::string(ext);
+  std::string name = TmpDirUtf8() + "brenmoor-XXXXXX" + sfx;
+  const int fd = mkostemps(name.data(), static_cast<int>(sfx.size()), O_CLOEXEC);
+  if (fd < 0) return err = SysErrPath(errno, name), false;
+  const bool ok = FOpen(h, FHandleName(static_cast<FHANDLE>(fd)), err);
+  unlink(name.c_str());
+  close(fd);
   return ok;
 }
+
+namespace {
+std::atomic<std::int64_t> gTmpHeld{0}, gTmpPeak{0};
+}  // namespace
+
+void PrivateTmpHeld(std::int64_t bytes) {
+  const std::int64_t now = gTmpHeld += bytes;
+  for (std::int64_t peak = gTmpPeak; now > peak && !gTmpPeak.compare_exchange_weak(peak, now);) {
+  }
+}
+
+std::int64_t PrivateTmpPeak(bool reset) { return reset ? gTmpPeak.exchange(gTmpHeld) : gTmpPeak.load(); }
 
 bool GetSpecDir(int kind, std::string& path, int& err) {
   path.clear();

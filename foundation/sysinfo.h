@@ -63,13 +63,20 @@ bool GetTmpDir(std::string& path, int& err);
 // Creates a new empty file with a unique name in the temporary folder (mode
 // 0600, exclusive) and gives its full name; the caller deletes it.
 bool GetTmpFile(std::string& name, int& err);
-// The same in the program's private temporary folder ${TMPDIR:-/tmp}/brenmoor-UID
-// (mode 0700; refused with 5 when it is not ours or others may enter it), with
-// the extension ext (no dot): for work files that must never meet a user's file.
-bool GetPrivateTmpFile(std::string_view ext, std::string& name, int& err);
-// A new file of the private temporary folder, open for reading and writing and
-// already unnamed, so that it never outlives the handle; false with the system's code.
+// A work file of the program's own in the temporary folder, open for reading
+// and writing, that no one else can reach: made with a unique name (mode 0600,
+// exclusive, never through a link; brenmoor-XXXXXX.ext) and opened again through
+// its descriptor, then unnamed, so that nothing at any name in the folder,
+// another user's included, can stand in its way or in its place, and it goes
+// with its last handle however the process ends. FHandleName(h) opens it again
+// while h is open. False with the system's code (3: no such folder).
 bool OpenPrivateTmpFile(std::string_view ext, FHANDLE& h, std::uint32_t& err);
+// What the work files of the whole process hold on the disk, as their users
+// tell it (bytes stored, less bytes given back), and the most they held at one
+// time since the last reset (a reset starts it at what they hold): for the
+// benchmarks, what a job needs of the temporary folder.
+void PrivateTmpHeld(std::int64_t bytes);
+std::int64_t PrivateTmpPeak(bool reset = false);
 // A kind outside 0-10 gives false, an empty path and err -1.
 bool GetSpecDir(int kind, std::string& path, int& err);
 bool GetLocAppDir(std::string& path);

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "foundation/cp1251.h"
+#include "testing/foundation/oddtmp.h"
 
 namespace {
 
@@ -159,43 +160,48 @@ TEST(SysInfo, TemporaryFolderAndFiles) {
   EXPECT_EQ(path, "/tmp/");
 }
 
-// Work files go to a folder only this user may enter, with their own extension;
-// a folder of that name that others may enter, or a link, is refused.
-TEST(SysInfo, PrivateTemporaryFiles) {
+// A work file is the program's alone whatever the temporary folder is: in a
+// folder named outside code page 1251, or where another user took the name
+// brenmoor-UID first, it is made (mode 0600), written and read back, and no
+// name of it is left in any folder, nor anything made in one that was in the way.
+TEST(SysInfo, PrivateTemporaryFilesInAnyTemporaryFolder) {
   EnvGuard env;
-  char dir[] = "/tmp/brenmoor-private-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  env.Set("TMPDIR", dir);
-  const std::string own = std::string(dir) + "/brenmoor-" + std::to_string(getuid());
-  std::string a, b;
-  int err = -5;
-  ASSERT_TRUE(GetPrivateTmpFile("btp", a, err));
-  ASSERT_TRUE(GetPrivateTmpFile("btp", b, err));
-  EXPECT_EQ(err, 0);
-  EXPECT_NE(a, b);
-  struct stat st {};
-  ASSERT_EQ(lstat(own.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0700u);
-  for (const std::string& f : {a, b}) {
-    EXPECT_EQ(f.rfind(own + "/", 0), 0u) << f;
-    EXPECT_TRUE(f.ends_with(".btp")) << f;
-    ASSERT_EQ(stat(f.c_str(), &st), 0) << f;
+  char root[] = "/tmp/brenmoor-private-XXXXXX";
+  ASSERT_NE(mkdtemp(root), nullptr);
+  const std::vector<OddTmp> folders = MakeOddTmpFolders(root);
+  const std::string before = Listing(root);
+  for (const OddTmp& t : folders) {
+    SCOPED_TRACE(t.what);
+    env.Set("TMPDIR", t.dir.c_str());
+    FHANDLE h = kBadHandle, again = kBadHandle;
+    std::uint32_t err = 99;
+    ASSERT_TRUE(OpenPrivateTmpFile("btp", h, err));
+    EXPECT_EQ(err, 0u);
+    std::uint32_t n = 0;
+    ASSERT_TRUE(FWrite(h, "rows", 4, n));
+    EXPECT_EQ(Listing(root), before);  // already nameless
+    char target[4096] = {};
+    ASSERT_GT(readlink(FHandleName(h).c_str(), target, sizeof target - 1), 0);
+    EXPECT_EQ(std::string(target).rfind(t.dir.string() + "/brenmoor-", 0), 0u) << target;
+    EXPECT_TRUE(std::string(target).ends_with(".btp (deleted)")) << target;
+    struct stat st {};
+    ASSERT_EQ(fstat(static_cast<int>(h), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    unlink(f.c_str());
+    ASSERT_TRUE(FOpen(again, FHandleName(h), err));  // what a table opens for each exchange
+    char got[4] = {};
+    EXPECT_TRUE(FReadAll(again, got, 4, err));
+    EXPECT_EQ(std::string(got, 4), "rows");
+    FClose(again);
+    FClose(h);
   }
-  ASSERT_EQ(chmod(own.c_str(), 0755), 0);
-  EXPECT_FALSE(GetPrivateTmpFile("btp", a, err));
-  EXPECT_EQ(err, 5);
-  EXPECT_EQ(a, "");
-  rmdir(own.c_str());
-  ASSERT_EQ(symlink(dir, own.c_str()), 0);
-  EXPECT_FALSE(GetPrivateTmpFile("btp", a, err));
-  EXPECT_EQ(err, 5);
-  unlink(own.c_str());
-  rmdir(dir);
+  EXPECT_EQ(Listing(root), before);
   env.Set("TMPDIR", "/nonexistent-brenmoor/dir");
-  EXPECT_FALSE(GetPrivateTmpFile("btp", a, err));
-  EXPECT_EQ(err, 3);
+  FHANDLE h = kBadHandle;
+  std::uint32_t err = 0;
+  EXPECT_FALSE(OpenPrivateTmpFile("btp", h, err));
+  EXPECT_EQ(err, 3u);
+  EXPECT_EQ(h, kBadHandle);
+  std::filesystem::remove_all(root);
 }
 
 // Each span the counter measures lies between the spans of the standard steady

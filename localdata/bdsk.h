@@ -93,6 +93,9 @@ struct JXDAT {
   // unreadable
   std::int32_t fider = 0;
   pstrng fiwa = nullptr;  // file name; an empty heap string after allocation
+  // the spill file of a memory-only table under a name of its own: a file with no name in any
+  // folder, held open while the table lives; fiwa is then its handle's name (FHandleName)
+  FHANDLE spill = kBadHandle;
   // private heap of the record buffers (the data heap); all bits set means the general allocator
   std::uint32_t hima = 0;
   // block buffer; for a server handle the buffer into which the current record is fetched

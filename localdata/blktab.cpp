@@ -55,11 +55,12 @@ void RefreshViewBlk(BDSK& dat) {
 
 namespace {
 
-// The spill files of the tables still open. A run that ends before it closes
-// them (the stop routine's exit after a refused block write on a full disk,
-// or the end of main) removes them on its way out, so that it never leaves the
-// disk fuller than it found it. The list is never destroyed: the exit handler
-// may run after static objects have gone.
+// The spill files at the names of tables still open (a memory-only table
+// given no name of its own spills at the name it was given). A run that ends
+// before it closes them (the stop routine's exit after a refused block write on
+// a full disk, or the end of main) removes them on its way out, so that it
+// never leaves the disk fuller than it found it. The list is never destroyed:
+// the exit handler may run after static objects have gone.
 struct SpillFiles {
   std::mutex mx;
   std::set<std::string> names;
@@ -79,25 +80,34 @@ void KeepSpill(const std::string& name) {
   std::lock_guard lock(Spills().mx);
   Spills().names.insert(name);
 }
-void DropSpill(const std::string& name) {
+// Gives the spill file back: one without a name by closing it, one at the
+// table's name by deleting it.
+void DropSpill(BDSK& dat) {
+  JXDAT& j = *dat.jes;
+  if (j.spill != kBadHandle) {
+    FClose(j.spill);
+    j.spill = kBadHandle;
+    return;
+  }
+  const std::string name = NameOf(dat);
   FDelete(name);
   std::lock_guard lock(Spills().mx);
   Spills().names.erase(name);
 }
 
-// The spill file of a memory-only table: a unique file of its own kind in the
-// program's private temporary folder, with the header. Without such a name the
+// The spill file of a memory-only table: a work file of the program's own,
+// with no name in any folder (it goes with the process however that ends), opened
+// for each exchange by its handle's name, with the header. Without one the
 // table stays in memory: the name it was given may be a file the user owns.
 bool CreateSpill(BDSK& dat) {
   JXDAT& j = *dat.jes;
   if (j.flext & 1) {
-    std::string name;
-    int err = 0;
-    if (!GetPrivateTmpFile(LocalFileExt(kExtSpill), name, err)) {
+    std::uint32_t err = 0;
+    if (!OpenPrivateTmpFile(LocalFileExt(kExtSpill), j.spill, err)) {
       MessageError("Ошибка создания уникального имени: "_w + std::to_string(err), "SeekBlk");
       return false;
     }
-    SetPstrng(j.fiwa, name);
+    SetPstrng(j.fiwa, FHandleName(j.spill));
   }
   std::uint32_t err = 0;
   bool ok = FOpenAny(j.fiws, NameOf(dat), err);
@@ -109,8 +119,9 @@ bool CreateSpill(BDSK& dat) {
     FClose(j.fiws);
     j.fiws = kBadHandle;
   }
-  if (ok) j.fnag |= fnagExists, KeepSpill(NameOf(dat));
-  else if (j.flext & 1) FDelete(NameOf(dat));  // a temporary name of ours is not left behind
+  if (ok) j.fnag |= fnagExists;
+  if (ok && j.spill == kBadHandle) KeepSpill(NameOf(dat));
+  if (!ok && j.spill != kBadHandle) DropSpill(dat);  // a file of ours is not kept
   return ok;
 }
 }  // namespace
@@ -511,8 +522,8 @@ void CloseBlkSys(BDSK& dat, bool freeAll) {
         FlushBlk(dat);
       } else if (j.fnag & fnagExists) {
         if (j.fnag & fnagOpen) FClose(j.fiws), j.fiws = kBadHandle, j.fnag &= ~fnagOpen;
-        DropSpill(NameOf(dat));
-        DeleteCompanion(dat);
+        if (j.spill == kBadHandle) DeleteCompanion(dat);
+        DropSpill(dat);
       }
       if (j.fnag & fnagOpen) FClose(j.fiws), j.fiws = kBadHandle, j.fnag &= ~fnagOpen;
       --gOpenBlk;

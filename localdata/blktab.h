@@ -1,8 +1,8 @@
 // Block tables: the fixed-size records of a local table, addressed by a 1-based
 // record number, kept in one block buffer and, when they do not all fit, in a
-// table file (a memory-only table spills to a private temporary file at its
-// first change of block, removed at its close or, for a table still open, when
-// the process exits; a file-backed table keeps its file open until close).
+// table file (a memory-only table spills at its first change of block to a work
+// file of the program's own that has no name in any folder, given back at its
+// close or with the process; a file-backed table keeps its file open until close).
 //
 //   BDSK dat;
 //   CreateBlkSys(name, rz, dat, cldBLK, true, false, 1u << opelCreateTmp, 0);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/cp1251.h"
+#include "testing/foundation/oddtmp.h"
 #include "testing/localdata/blktest.h"
 #include "localdata/dbfopen.h"
 #include "localdata/dbu.h"
@@ -55,8 +56,10 @@ TEST_F(BlockTables, MemoryOnlyTableSpillsAtItsFirstBlockChange) {
   Fill(dat, 103);
   ASSERT_TRUE(dat.jes->fnag & fnagExists);
   const std::string spill = Name(dat);
-  EXPECT_EQ(std::filesystem::path(spill).parent_path(), PrivateTmp());
-  EXPECT_EQ(std::filesystem::path(spill).extension(), ".btp");
+  EXPECT_TRUE(std::filesystem::is_empty(TmpFolder()));  // made there, and named nowhere
+  const std::string target = SpillTarget(spill);
+  EXPECT_EQ(target.rfind(TmpFolder().string() + "/brenmoor-", 0), 0u) << target;
+  EXPECT_TRUE(target.ends_with(".btp (deleted)")) << target;
   struct stat st {};
   ASSERT_EQ(stat(spill.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -64,7 +67,7 @@ TEST_F(BlockTables, MemoryOnlyTableSpillsAtItsFirstBlockChange) {
   EXPECT_EQ(Python("import struct,sys; b=open(sys.argv[1],\"rb\").read(); "
                    "print(struct.unpack(\"<iH10s\",b[:16])[:2], b[6:16]==bytes(10), "
                    "struct.unpack(\"<i\",b[16+4*100:20+4*100])[0])",
-                   spill),
+                   FromOutside(spill)),
             "(102, 100) True 5\n");
   ExpectAll(dat);
   CloseBlkSys(dat, true);
@@ -216,10 +219,31 @@ TEST_F(BlockTables, SpareByteBetweenBlocksSurvivesPlainAndScrambled) {
     ASSERT_TRUE(OutRecBlk(64, dat, Rec(1000, 64).data()));
     ExpectAll(dat);
     const std::string spill = Name(dat);
-    const std::string first = Python("import sys; b=open(sys.argv[1],\"rb\").read(); print(b[16:20].hex())", spill);
+    const std::string first =
+        Python("import sys; b=open(sys.argv[1],\"rb\").read(); print(b[16:20].hex())", FromOutside(spill));
     EXPECT_EQ(first == "01000000\n", extra == 0) << first;
     CloseBlkSys(dat, true);
   }
+}
+
+// A memory-only table spills in any temporary folder the system opens: one
+// named outside code page 1251, or one where another user took the name
+// brenmoor-UID first; nothing is made or left in any of them.
+TEST_F(BlockTables, AMemoryOnlyTableSpillsInAnyTemporaryFolder) {
+  const std::vector<OddTmp> folders = MakeOddTmpFolders(dir_ / "odd");
+  const std::string before = Listing(dir_ / "odd");
+  for (const OddTmp& t : folders) {
+    SCOPED_TRACE(t.what);
+    setenv("TMPDIR", t.dir.c_str(), 1);
+    BDSK dat;
+    ASSERT_TRUE(CreateBlkSys(P("m.blk"), 100, dat, cldBLK, true, false, 1u << opelCreateTmp, 1));
+    Fill(dat, 500);
+    ExpectAll(dat);
+    EXPECT_EQ(Listing(dir_ / "odd"), before);
+    CloseBlkSys(dat, true);
+  }
+  EXPECT_TRUE(boxes_->Boxes().empty());
+  EXPECT_EQ(Listing(dir_ / "odd"), before);
 }
 
 TEST_F(BlockTables, BoundsPositionTagsAndAFailedAppend) {
@@ -242,7 +266,7 @@ TEST_F(BlockTables, BoundsPositionTagsAndAFailedAppend) {
   EXPECT_FALSE(AddBlk(dat, Rec(100, 103).data()));
   SetFileFault(nullptr);
   EXPECT_EQ(dat.rq, 102);
-  EXPECT_TRUE(std::filesystem::is_empty(PrivateTmp()));  // the name taken for it is given back
+  EXPECT_TRUE(std::filesystem::is_empty(TmpFolder()));  // the name taken for it is given back
   Fill(dat, 103);
   ExpectAll(dat);
   CloseBlkSys(dat, true);
@@ -300,7 +324,7 @@ TEST_F(BlockTables, FilesOfTheUserComeThroughByteForByte) {
       EXPECT_EQ(std::filesystem::file_size(table), 16u + 250u * 100u);
     }
   }
-  EXPECT_TRUE(std::filesystem::is_empty(PrivateTmp()));
+  EXPECT_TRUE(std::filesystem::is_empty(TmpFolder()));
 }
 
 // A flush of a file-backed table writes the held block, then the header with
@@ -462,7 +486,8 @@ TEST_F(BlockTables, EveryExchangeClosesItsFileAndKeepsTheTableWholeWhicheverStep
   ASSERT_TRUE(CreateBlkSys((dir_ / "x.blk").string(), 100, dat, cldBLK, true, false, 1u << opelCreateTmp, 0));
   Fill(dat, 306);  // three blocks
   const JXDAT& j = *dat.jes;
-  const std::filesystem::path spill = std::filesystem::path(Name(dat)).filename();
+  // Opened by its handle's name, then read, written and closed as the file it leads to.
+  const std::string spill = Name(dat), target = SpillTarget(spill);
   for (const Case& c : cases) {
     for (const std::int32_t n : {1, 150, 306}) {
       SCOPED_TRACE(std::string(c.what) + ", to record " + std::to_string(n));
@@ -471,8 +496,7 @@ TEST_F(BlockTables, EveryExchangeClosesItsFileAndKeepsTheTableWholeWhicheverStep
       const std::size_t shown = boxes_->Boxes().size();
       if (c.op == FileOp::Write) boxes_->Script({IDYES});
       SetFileFault([&](FileOp op, const std::string& path) -> std::uint32_t {
-        return op == c.op && std::filesystem::path(path).filename() == spill && boxes_->Boxes().size() == shown ? 5
-                                                                                                                 : 0;
+        return op == c.op && (path == spill || path == target) && boxes_->Boxes().size() == shown ? 5 : 0;
       });
       const bool ok = SeekBlk(n, dat);
       SetFileFault(nullptr);
@@ -511,21 +535,20 @@ TEST_F(BlockTablesDeathTest, RefusedBlockWriteStopsWith20058) {
 }
 
 // A run stopped on a full disk (the user refuses the question, exit 20058)
-// takes its spill file with it, leaving the disk as full as it found it.
+// takes its spill file with it, leaving the disk as full as it found it: the
+// file has no name to leave behind.
 TEST_F(BlockTablesDeathTest, AStopOnAFullDiskLeavesNoSpillFile) {
   BDSK dat;
   ASSERT_TRUE(CreateBlkSys((dir_ / "s.blk").string(), 100, dat, cldBLK, true, false, 1u << opelCreateTmp, 0));
   Fill(dat, 204);  // block 0 in the spill file, block 1 in memory
-  const std::string spill = Name(dat);
-  ASSERT_TRUE(std::filesystem::exists(spill));
+  ASSERT_TRUE(dat.jes->fnag & fnagExists);
   EXPECT_EXIT(
       {
         FileSizeLimit limit(16 + 10200 + 48 * 100);
         Fill(dat, 306);
       },
       ::testing::ExitedWithCode(kExitBlockWrite & 0xFF), "exit code 20058");
-  EXPECT_FALSE(std::filesystem::exists(spill));
-  EXPECT_TRUE(std::filesystem::is_empty(PrivateTmp()));
+  EXPECT_TRUE(std::filesystem::is_empty(TmpFolder()));
   CloseBlkSys(dat, true);
 }
 

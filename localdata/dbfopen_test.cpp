@@ -723,7 +723,7 @@ TEST_F(DbaseOpen, OpenAndCloseLeaveTheUsersFilesByteForByte) {
     EXPECT_EQ(Slurp(sibling), "the user's own file");
     EXPECT_FALSE(std::filesystem::exists(dir_ / "missing"));
   }
-  EXPECT_TRUE(std::filesystem::is_empty(PrivateTmp()));
+  EXPECT_TRUE(std::filesystem::is_empty(TmpFolder()));
 }
 
 std::vector<std::string> gMess;

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "foundation/cp1251.h"
+#include "testing/foundation/oddtmp.h"
 #include "testing/localdata/exptest.h"
 
 namespace {
@@ -68,6 +69,25 @@ want = [(i, 'record %d' % i) for i in range(len(rows), 0, -1)]
 print(len(rows), rows == want)
 )", P("big.xlsx")),
             std::to_string(kRecords) + " True\n");
+}
+
+// The workbook's work files are made in any temporary folder the system opens:
+// one named outside code page 1251, or one where another user took the name
+// brenmoor-UID first; nothing is made or left in any of them.
+TEST_F(XlsExport, AnyTemporaryFolderServesTheExport) {
+  Field("ID", fbtLint);
+  Rec(), Put<std::int32_t>(0, 7);
+  TmpDirKept kept;
+  const std::vector<OddTmp> folders = MakeOddTmpFolders(dir_ / "odd");
+  const std::string before = Listing(dir_ / "odd");
+  for (const OddTmp& t : folders) {
+    SCOPED_TRACE(t.what);
+    setenv("TMPDIR", t.dir.c_str(), 1);
+    std::filesystem::remove(P("t.xlsx"));
+    EXPECT_EQ(Export(P("t.xlsx")), 0);
+    EXPECT_EQ(Slurp(P("t.xlsx")).substr(0, 2), "PK");  // a workbook
+  }
+  EXPECT_EQ(Listing(dir_ / "odd"), before);
 }
 
 TEST_F(XlsExport, AnExportThroughALinkReplacesItsTargetClosedToOthers) {

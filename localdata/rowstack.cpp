@@ -24,7 +24,9 @@ std::uint32_t LenAt(const std::string& buf, std::size_t at) {
 TextRowStack::TextRowStack(std::size_t bufferBytes) : bufferBytes_(bufferBytes) {}
 
 TextRowStack::~TextRowStack() {
-  if (file_ != kBadHandle) FClose(file_);
+  if (file_ == kBadHandle) return;
+  FClose(file_);
+  PrivateTmpHeld(-static_cast<std::int64_t>(kept_));
 }
 
 bool TextRowStack::Push(const std::vector<std::string>& cells, std::uint32_t& err) {
@@ -62,6 +64,7 @@ bool TextRowStack::Spill(std::uint32_t& err) {
   if (!FWriteAll(file_, buf_.data(), buf_.size(), err)) return false;
   chunks_.push_back(buf_.size());
   fileEnd_ += buf_.size();
+  if (fileEnd_ > kept_) PrivateTmpHeld(static_cast<std::int64_t>(fileEnd_ - kept_)), kept_ = fileEnd_;
   buf_.clear();
   return true;
 }
@@ -73,5 +76,11 @@ bool TextRowStack::Unspill(std::uint32_t& err) {
   if (!FReadAll(file_, buf_.data(), size, err)) return buf_.clear(), false;
   chunks_.pop_back();
   fileEnd_ = at;
+  // The buffer read is the file's last: cutting it off gives its space back
+  // (where the cut fails the space stays, and the next buffer goes over it).
+  if (FSeek64(file_, static_cast<std::int64_t>(at)) == static_cast<std::int64_t>(at) && FTrunc(file_)) {
+    PrivateTmpHeld(static_cast<std::int64_t>(at) - static_cast<std::int64_t>(kept_));
+    kept_ = at;
+  }
   return true;
 }

@@ -1,10 +1,11 @@
 // A stack of rows of texts that may be larger than memory: the spreadsheet
 // export reads its records first to last and hands them to the workbook last
 // to first, in the row order the workbook streams. Rows are kept in a buffer;
-// a full buffer goes to a temporary file of the program's own, unnamed from
-// the moment it is opened (it goes with the process however that ends), and
-// comes back a buffer at a time as the rows are taken. A stack whose rows fit
-// the buffer never touches the disk.
+// a full buffer goes to a work file of the program's own with no name
+// (OpenPrivateTmpFile: it goes with the process however that ends), and comes
+// back a buffer at a time as the rows are taken, the file cut behind it, so
+// that while the workbook grows from the rows the stack gives their space
+// back. A stack whose rows fit the buffer never touches the disk.
 //
 //   TextRowStack stack;
 //   if (!stack.Push(cells, err)) ...          // err: the system's code (112: the disk is full)
@@ -40,4 +41,5 @@ class TextRowStack {
   FHANDLE file_ = kBadHandle;          // the unnamed file, once a buffer went there
   std::vector<std::uint64_t> chunks_;  // the sizes of the buffers in the file, first to last
   std::uint64_t fileEnd_ = 0;          // where the next buffer goes
+  std::uint64_t kept_ = 0;             // the file's length: beyond fileEnd_ where a cut failed
 };

@@ -202,7 +202,10 @@ TEST_F(XlsTempFolder, AFailedOpenWriteOrReadOfATemporaryFileFailsTheSaveWithItsC
   const std::string tmp = (dir_ / "tmp").string();
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.op));
-    SetFileFault([&](FileOp op, const std::string& path) { return op == c.op && path.rfind(tmp, 0) == 0 ? c.code : 0; });
+    // A work file is opened by its descriptor's name, then read and written as the file in tmp.
+    SetFileFault([&](FileOp op, const std::string& path) {
+      return op == c.op && (path.rfind(tmp, 0) == 0 || path.rfind("/proc/self/fd/", 0) == 0) ? c.code : 0;
+    });
     std::uint32_t err = 0;
     EXPECT_FALSE(SaveRows(3, err));
     SetFileFault(nullptr);

@@ -6,7 +6,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -26,18 +25,6 @@ constexpr char kKeyPrefix[] = "brenmoor-xls-temp:";
 std::mutex gMu;
 std::map<std::uint64_t, XlsTemp*> gLive;
 std::uint64_t gNext = 0;
-
-// The bytes all files hold in the temporary folder, and the most they held.
-std::atomic<std::int64_t> gHeld{0}, gPeak{0};
-
-void Grow(std::int64_t bytes) {
-  const std::int64_t now = gHeld += bytes;
-  for (std::int64_t peak = gPeak; now > peak && !gPeak.compare_exchange_weak(peak, now);) {
-  }
-}
-
-// How much of a file read through is given back to the disk at a time.
-constexpr std::int64_t kFreeStep = std::int64_t{4} << 20;
 
 // One temporary file of the library: its bytes deflated into an unnamed file,
 // written from the start, then read back from the start.
@@ -67,7 +54,7 @@ struct Spill {
     std::uint32_t err = 0;
     if (n && !FWriteAll(h, buf, n, err)) return Fail(err), false;
     stored += static_cast<std::int64_t>(n);
-    Grow(static_cast<std::int64_t>(n));
+    PrivateTmpHeld(static_cast<std::int64_t>(n));
     z.next_out = buf;
     z.avail_out = sizeof buf;
     return true;
@@ -107,8 +94,8 @@ struct Spill {
   // back to the disk, so that a file being copied into the next holds only
   // what is still to come (where the file system can; the space stays where not).
   void FreeRead() {
-    if (fileAt - freed >= kFreeStep && FFreeBefore(h, fileAt)) {
-      Grow(freed - fileAt);
+    if (fileAt - freed >= owner->FreeStep() && FFreeBefore(h, fileAt)) {
+      PrivateTmpHeld(freed - fileAt);
       freed = fileAt;
     }
   }
@@ -168,7 +155,7 @@ int SpillClose(void* c) {
   auto* s = static_cast<Spill*>(c);
   if (s->reading) inflateEnd(&s->z);
   else deflateEnd(&s->z);
-  Grow(s->freed - s->stored);
+  PrivateTmpHeld(s->freed - s->stored);
   s->owner->Closed(s->file);
   const bool ok = FClose(s->h);
   if (!ok) s->owner->Fail(SysLastError());
@@ -178,11 +165,7 @@ int SpillClose(void* c) {
 
 }  // namespace
 
-std::int64_t XlsTempPeak(bool reset) {
-  return reset ? gPeak.exchange(gHeld) : gPeak.load();
-}
-
-XlsTemp::XlsTemp() {
+XlsTemp::XlsTemp(std::int64_t freeStep) : freeStep_(freeStep) {
   std::lock_guard<std::mutex> lock(gMu);
   const std::uint64_t n = ++gNext;
   gLive[n] = this;

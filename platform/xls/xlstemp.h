@@ -4,8 +4,8 @@
 // sheet's whole text again among them. It never checks its writes to them,
 // so a temporary folder that fills up would give a workbook cut short. This
 // unit defines lxw_tmpfile in the program, where the dynamic linker binds the
-// library's calls to it, and every such file becomes one of ours: an unnamed
-// file in the program's private temporary folder holding its bytes deflated,
+// library's calls to it, and every such file becomes one of ours: a work file
+// with no name in any folder (OpenPrivateTmpFile) holding its bytes deflated,
 // each write checked, the first failure kept for the workbook it belongs to.
 //
 //   XlsTemp temp;                      // one per workbook; closes what the library left open
@@ -29,7 +29,12 @@
 // The temporary files of one workbook's save and the first failure among them.
 class XlsTemp {
  public:
-  XlsTemp();
+  // How much of a file read through goes back to the disk at a time.
+  static constexpr std::int64_t kFreeStep = std::int64_t{4} << 20;
+
+  // freeStep: the step above; tests give a small one, so that a file of a
+  // few steps is read back across many of them.
+  explicit XlsTemp(std::int64_t freeStep = kFreeStep);
   ~XlsTemp();
   XlsTemp(const XlsTemp&) = delete;
   XlsTemp& operator=(const XlsTemp&) = delete;
@@ -40,6 +45,7 @@ class XlsTemp {
   std::uint32_t Err() const { return err_; }
   // How many files the library took from here.
   int Files() const { return files_; }
+  std::int64_t FreeStep() const { return freeStep_; }
 
   // For the files: the first failure is the one kept.
   void Fail(std::uint32_t err) {
@@ -56,11 +62,8 @@ class XlsTemp {
 
  private:
   std::string key_;
+  std::int64_t freeStep_;
   std::uint32_t err_ = 0;
   int files_ = 0;
   std::vector<std::FILE*> open_;  // files the library has not closed (it leaves some on a failure)
 };
-
-// The most bytes the files of every workbook held in the temporary folder at
-// one time since the last reset (for the benchmarks: what an export needs there).
-std::int64_t XlsTempPeak(bool reset = false);

@@ -1,4 +1,4 @@
-// For tests of block tables: a fixture with a private temporary folder and the
+// For tests of block tables: a fixture with a temporary folder of its own and the
 // heaps the tables take their state and buffers from, numbered records, and
 // Python's reading of a file.
 #pragma once
@@ -69,6 +69,16 @@ class BlockTables : public TmpFolderTest {
     }
   }
   std::string Name(const BDSK& dat) const { return std::string(PstrView(dat.jes->fiwa)); }
-  // Where spill files go: the program's private folder in the temporary folder.
-  std::filesystem::path PrivateTmp() const { return dir_ / "tmp" / ("brenmoor-" + std::to_string(getuid())); }
+  // Where spill files are made, and where none of them keeps a name.
+  std::filesystem::path TmpFolder() const { return dir_ / "tmp"; }
+  // The file a spill file's name (its handle's) leads to: "/tmp/x/brenmoor-XXXXXX.btp (deleted)".
+  static std::string SpillTarget(const std::string& spill) {
+    char target[4096] = {};
+    return readlink(spill.c_str(), target, sizeof target - 1) > 0 ? target : "";
+  }
+  // The same name for another process (Python): through this process's folder in /proc.
+  static std::string FromOutside(const std::string& spill) {
+    const std::string self = "/proc/self/";
+    return spill.rfind(self, 0) == 0 ? "/proc/" + std::to_string(getpid()) + "/" + spill.substr(self.size()) : spill;
+  }
 };
