@@ -1,9 +1,15 @@
-// The room a session holds: a frame's room goes back after its reply, and a
-// coded block of records a session may not write takes no room for its
-// announced length. The heap is the allocator's own count (testing/heapbytes.h).
+// The room a session holds: a frame's room goes back after its reply, frames
+// asked at once by many sessions cost the rows they hold, the replies coded
+// ahead keep within the server's bound, and a coded block of records a
+// session may not write takes no room for its announced length. The heap is
+// the allocator's own count (testing/heapbytes.h).
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+
+#include "dbclient/wire/huffman.h"
+#include "foundation/lebytes.h"
 
 #include "server/signinstore_test.h"
 #include "server/srverr.h"
@@ -26,6 +32,125 @@ class SessionRoomTest : public ServerTest {
   }
   static std::int64_t Held() { return static_cast<std::int64_t>(HeapBytes()); }
 };
+
+// A frame request of cursor h: an op (frmcInit, frmcFill, frmcMove) with its rows and step.
+RawFrame FrameAsk(std::int32_t h, std::int32_t op, std::int32_t rows, std::uint8_t step = 0) {
+  RawFrame rq = RawFrame(81).I32(86, h).I32(78, op).I32(82, rows).I64(90, 1);
+  rq.b[73] = step;
+  return rq;
+}
+
+// A frame reply: its header and coded block, read whole.
+std::string FrameReply(Client& c) {
+  RawFrame r;
+  std::string coded;
+  EXPECT_TRUE(c.m.Recv(r));
+  EXPECT_EQ(r.I32(98), 0);
+  EXPECT_TRUE(c.m.RecvBytes(static_cast<std::size_t>(r.I32(86)), coded));
+  return std::string(reinterpret_cast<const char*>(r.b), sizeof r.b) + coded;
+}
+
+// Guests asking a frame at the ceiling at once (2 MiB here, all but one of
+// its rows empty) hold no more than a piece each while their replies go out,
+// their clients reading nothing until all have asked: the block is coded
+// from the rows the cursor keeps as it goes, never built (before, each took
+// its block and a reply of an eighth of it, all eight at once: 74 MB at a
+// ceiling of 8 MiB). Each reply is the frame's block: the one row, then
+// zeros, the kern rows the same again.
+TEST_F(SessionRoomTest, GuestsAskingFramesAtTheCeilingAtOnceHoldAPieceEach) {
+  opt_.maxPayload = 2 << 20;
+  StartServer();
+  constexpr int kGuests = 8;
+  constexpr std::int64_t kPiece = 128 << 10;  // a piece of 64 KiB, its copy as a reply and the coder
+  const auto rows = static_cast<std::int32_t>((opt_.maxPayload - 16) / (2 * 15));
+  Client g[kGuests];
+  std::int32_t h[kGuests];
+  std::string coded[kGuests], record;
+  for (int i = 0; i < kGuests; ++i) {
+    g[i].SignIn(srv_.Port(), "GUEST", "g");
+    h[i] = g[i].OpenCursor("select Kyy as ID, Num as NAME from ListLICBas");
+    ASSERT_NE(h[i], 0);
+    ASSERT_EQ(g[i].Ask(FrameAsk(h[i], frmcInit, rows)).I32(98), 0);
+    coded[i].reserve(opt_.maxPayload / 4);  // the test's own room, taken before it measures
+  }
+  g[0].Ask(RawFrame(25).I32(86, h[0]).I32(78, 1).I64(90, 1).I32(74, 15));
+  ASSERT_TRUE(g[0].m.RecvBytes(15, record));
+  const std::int64_t before = Held();
+  ResetHeapPeak();
+  for (int i = 0; i < kGuests; ++i) ASSERT_TRUE(g[i].m.Send(FrameAsk(h[i], frmcFill, rows)));
+  RawFrame r[kGuests];
+  for (int i = 0; i < kGuests; ++i) {
+    ASSERT_TRUE(g[i].m.Recv(r[i]));
+    ASSERT_EQ(r[i].I32(98), 0);
+    ASSERT_TRUE(g[i].m.RecvBytes(static_cast<std::size_t>(r[i].I32(86)), coded[i]));
+  }
+  EXPECT_LT(HeapPeakBytes() - before, kGuests * kPiece);
+  std::string half = record + std::string(static_cast<std::size_t>(rows - 1) * 15, '\0');
+  std::string plain(16, '\0');
+  auto* head = reinterpret_cast<unsigned char*>(plain.data());
+  PutI32(head, 1), PutI32(head + 4, 0), PutI32(head + 8, 15), PutI32(head + 12, 1);
+  plain += half + half;
+  for (int i = 0; i < kGuests; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(r[i].I32(74), static_cast<std::int32_t>(plain.size()));
+    std::string block(plain.size(), '\xEE');
+    auto n = static_cast<std::int32_t>(block.size());
+    ASSERT_TRUE(HuffDecode(coded[i].data(), static_cast<std::int32_t>(coded[i].size()), block.data(), n, kFrameHead));
+    EXPECT_TRUE(block == plain);
+  }
+}
+
+// The replies sessions keep coded ahead share the server's frameBytes: at
+// the bytes of one such reply it is kept, one byte less and it is not; the
+// page forward asked next gives the same bytes either way, and any other
+// request gives the room back.
+TEST_F(SessionRoomTest, RepliesCodedAheadKeepWithinTheServersFrameBytes) {
+  const auto waitFor = [](const auto& done) {
+    while (!done()) std::this_thread::yield();
+  };
+  StartServer();
+  std::string second;  // the second page forward's reply
+  std::size_t ahead = 0;
+  {
+    Client g;
+    g.SignIn(srv_.Port(), "GUEST", "g");
+    const std::int32_t h = g.OpenCursor("select Kyy as ID, Num as NAME from ListLICBas");
+    ASSERT_EQ(g.Ask(FrameAsk(h, frmcInit, 30)).I32(98), 0);
+    ASSERT_TRUE(g.m.Send(FrameAsk(h, frmcMove, 30, frcuPGU)));
+    FrameReply(g);
+    waitFor([&] { return srv_.FrameBytes().Used() > 0; });
+    ahead = srv_.FrameBytes().Used();
+    ASSERT_TRUE(g.m.Send(FrameAsk(h, frmcMove, 30, frcuPGU)));
+    second = FrameReply(g);
+    EXPECT_EQ(ahead, second.size());
+  }
+  srv_.Stop();
+  for (const std::size_t cap : {ahead, ahead - 1}) {
+    SCOPED_TRACE(cap);
+    TServerOptions o = opt_;
+    o.frameBytes = cap;
+    TTurvServer srv;
+    std::int32_t err = 0;
+    ASSERT_TRUE(srv.Start(o, err));
+    Client g;
+    g.SignIn(srv.Port(), "GUEST", "g");
+    const std::int32_t h = g.OpenCursor("select Kyy as ID, Num as NAME from ListLICBas");
+    ASSERT_EQ(g.Ask(FrameAsk(h, frmcInit, 30)).I32(98), 0);
+    ASSERT_TRUE(g.m.Send(FrameAsk(h, frmcMove, 30, frcuPGU)));
+    FrameReply(g);
+    if (cap == ahead) {
+      waitFor([&] { return srv.FrameBytes().Used() == ahead; });
+    } else {
+      waitFor([&] { return srv.FrameBytes().Refused() == 1; });
+      EXPECT_EQ(srv.FrameBytes().Used(), 0u);
+    }
+    ASSERT_TRUE(g.m.Send(FrameAsk(h, frmcMove, 30, frcuPGU)));
+    EXPECT_EQ(FrameReply(g), second);
+    EXPECT_EQ(g.Count(h), 1);
+    EXPECT_EQ(srv.FrameBytes().Used(), 0u);
+    srv.Stop();
+  }
+}
 
 // A guest's frame at the ceiling (8 MiB here; its reply coded to an eighth,
 // a bit for every byte of a block that is mostly empty rows) takes its room
