@@ -84,8 +84,20 @@ void TSrvFrame::Walk(const RowAt& row, const Put& put) const {
   PutI32(head + 8, dz_);
   PutI32(head + 12, ron_);
   put(head, sizeof head);
+  // Rows that lie one after another go as one piece.
   const auto dz = static_cast<std::size_t>(dz_);
-  for (std::int32_t r = 0; r < qnt_; ++r) put(row(std::int64_t{ron_} + r), dz);
+  const unsigned char* run = nullptr;
+  std::size_t len = 0;
+  for (std::int32_t r = 0; r < qnt_; ++r) {
+    const unsigned char* p = row(std::int64_t{ron_} + r);
+    if (run && p == run + len) {
+      len += dz;
+      continue;
+    }
+    if (len) put(run, len);
+    run = p, len = dz;
+  }
+  if (len) put(run, len);
   for (std::size_t left = static_cast<std::size_t>(qal_ - qnt_) * dz, n; left > 0; left -= n)
     put(kZeros, n = std::min(left, sizeof kZeros));
 }

@@ -118,8 +118,15 @@ class TSession {
   // row of the frame cannot be read (err the cursor's).
   std::unique_ptr<THuffWalk> FrameReply(TSrvCursor& cur, TSrvFrame& f, const std::string& plain, std::int32_t cmd,
                                         RSVHDR& head, std::int32_t& err);
-  // Sends a reply with a coded block a piece at a time; false when the session must end.
+  // Sends a reply with a coded block: whole when the server's frames have
+  // room for it (WholeRoom), a piece at a time otherwise; false when the
+  // session must end.
   bool SendCoded(const RSVHDR& head, const THuffWalk& block);
+  // The room of a reply held whole, taken among the server's frames: only
+  // for a reply of at most kFrameRoom, empty when there is none.
+  TCap::THeld WholeRoom(const THuffWalk& block);
+  // The reply with its block coded whole.
+  static std::string CodeWhole(const RSVHDR& head, const THuffWalk& block);
   // Codes the reply to the next page forward of frame f of cursor h in
   // advance, when the server's frames have room to keep it.
   void PageAhead(TSrvCursor& cur, std::int32_t h, const TSrvFrame& f, std::int32_t cmd);
@@ -219,6 +226,6 @@ class TSession {
     std::int32_t cursor = 0;  // none when 0
     TSrvFrame from, to;       // the frame before and after the step
     std::string reply;
-    TCap::THeld room;  // the reply's bytes among those of the server's frames
+    TCap::THeld room;  // its room among the server's frames (WholeRoom)
   } ahead_;  // the next page forward's reply, coded while the client reads the last
 };

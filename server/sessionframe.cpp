@@ -5,21 +5,24 @@
 // FrRs answer the whole frame as a Huffman block; Fram answers the frame's
 // state as an opaque block (its size at +74) that FrRs gives back later.
 //
-// A frame's block is never built: it is coded from the rows the cursor keeps
-// as the reply goes out, kFramePiece at a time (server/frame.h), so a frame
-// costs the rows it holds and one piece, whatever size its client asked for.
-// The first piece, the whole reply of a list window's frame, passes the
-// armed faults as every reply does.
+// A frame's block is never built: its reply is coded from the rows the
+// cursor keeps (server/frame.h). A reply is held whole only while the server's
+// frames have room for it (frameBytes, shared by all sessions; kFrameRoom at
+// most for one reply): coded into one buffer and sent at once, as a list
+// window's frame nearly always is. Without room it is coded as it goes out,
+// kFramePiece at a time, its first piece passing the armed faults as every
+// reply does; so a frame costs the rows it holds and a piece, whatever size
+// its client asked for, and what all sessions hold whole stays within
+// frameBytes.
 //
 // A scan pages forward step after step, and the client decodes one frame
 // while the session would wait: so after answering a page forward, the
 // session codes the next page forward of the same frame before it reads the
 // next request, unless one is already waiting. The answer ready is sent only
 // for that very request on the frame as it was, the cursor not read again in
-// between; any other request drops it. The bytes are the same either way.
-// Such a reply is kept whole until it is asked: only for a frame of at most
-// kFrameRoom, and only while the replies all sessions keep so fit the
-// server's frameBytes; without room the page is coded when it is asked.
+// between; any other request drops it and gives its room back. The bytes are
+// the same either way. It is held whole as above, for a frame of at most
+// kFrameRoom; without room the page is coded when it is asked.
 #include <poll.h>
 
 #include <cstring>
@@ -32,8 +35,9 @@ namespace {
 
 // No frame; one that cannot be made, filled or restored as asked; or a step it does not know.
 inline constexpr std::int32_t kErrFrame = 284;
-// The largest frame whose next page a session codes ahead (a list window's
-// frame of tens of rows takes some tens of KiB).
+// The largest reply a session holds whole, and the largest frame whose next
+// page it codes ahead (a list window's frame of tens of rows takes some tens
+// of KiB).
 inline constexpr std::size_t kFrameRoom = 1 << 20;
 // The piece a frame's reply is coded into and sent in.
 inline constexpr std::size_t kFramePiece = 64 << 10;
@@ -147,7 +151,24 @@ std::unique_ptr<THuffWalk> TSession::FrameReply(TSrvCursor& cur, TSrvFrame& f, c
   return block;
 }
 
+TCap::THeld TSession::WholeRoom(const THuffWalk& block) {
+  const std::size_t n = kRsvHdrSize + static_cast<std::size_t>(block.BlockSize());
+  return n <= kFrameRoom ? srv_.FrameBytes().Take(n) : TCap::THeld();
+}
+
+std::string TSession::CodeWhole(const RSVHDR& head, const THuffWalk& block) {
+  std::string out(kRsvHdrSize + static_cast<std::size_t>(block.BlockSize()), '\0');
+  auto* p = reinterpret_cast<unsigned char*>(out.data());
+  RsvEncode(head, p);
+  block.Code(p, out.size(), kRsvHdrSize, [](const unsigned char*, std::size_t) { return true; });
+  return out;
+}
+
 bool TSession::SendCoded(const RSVHDR& head, const THuffWalk& block) {
+  if (const TCap::THeld room = WholeRoom(block)) {
+    std::string reply = CodeWhole(head, block);
+    return Send(head.cmd, reply);
+  }
   unsigned char piece[kFramePiece];
   RsvEncode(head, piece);
   // The first piece goes as a reply; the rest follows it when it went whole.
@@ -165,7 +186,7 @@ bool TSession::SendCoded(const RSVHDR& head, const THuffWalk& block) {
 
 void TSession::PageAhead(TSrvCursor& cur, std::int32_t h, const TSrvFrame& f, std::int32_t cmd) {
   pollfd p{fd_, POLLIN, 0};
-  if (static_cast<std::size_t>(f.BlockSize()) > kFrameRoom) return;
+  if (static_cast<std::size_t>(f.BlockSize()) > kFrameRoom) return;  // a frame this large is not coded ahead
   if (poll(&p, 1, 0) != 0) return;  // the next request is there already: answer it instead
   TSrvFrame to = f;
   std::int64_t count = 0;
@@ -175,13 +196,9 @@ void TSession::PageAhead(TSrvCursor& cur, std::int32_t h, const TSrvFrame& f, st
   const std::string none;
   const auto block = FrameReply(cur, to, none, cmd, head, err);
   if (!block) return;
-  const std::size_t n = kRsvHdrSize + static_cast<std::size_t>(block->BlockSize());
-  TCap::THeld room = srv_.FrameBytes().Take(n);
+  TCap::THeld room = WholeRoom(*block);
   if (!room) return;  // the server's frames have no room for it: it is coded when it is asked
-  ahead_.reply.resize(n);
-  auto* out = reinterpret_cast<unsigned char*>(ahead_.reply.data());
-  RsvEncode(head, out);
-  block->Code(out, n, kRsvHdrSize, [](const unsigned char*, std::size_t) { return true; });
+  ahead_.reply = CodeWhole(head, *block);
   ahead_.cursor = h;
   ahead_.from = f;
   ahead_.to = to;

@@ -5,6 +5,7 @@
 // the allocator's own count (testing/heapbytes.h).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -51,14 +52,16 @@ std::string FrameReply(Client& c) {
 }
 
 // Guests asking a frame at the ceiling at once (2 MiB here, all but one of
-// its rows empty) hold no more than a piece each while their replies go out,
+// its rows empty, coded to 256 KiB) hold no more than the server's frameBytes
+// (set to two such replies) and a piece each while their replies go out,
 // their clients reading nothing until all have asked: the block is coded
-// from the rows the cursor keeps as it goes, never built (before, each took
-// its block and a reply of an eighth of it, all eight at once: 74 MB at a
-// ceiling of 8 MiB). Each reply is the frame's block: the one row, then
-// zeros, the kern rows the same again.
+// from the rows the cursor keeps, never built, and a reply the frames have no
+// room for goes out as it is coded (before, each took its block and its
+// reply, all eight at once: 74 MB at a ceiling of 8 MiB). Each reply is the
+// frame's block: the one row, then zeros, the kern rows the same again.
 TEST_F(SessionRoomTest, GuestsAskingFramesAtTheCeilingAtOnceHoldAPieceEach) {
   opt_.maxPayload = 2 << 20;
+  opt_.frameBytes = 512 << 10;
   StartServer();
   constexpr int kGuests = 8;
   constexpr std::int64_t kPiece = 128 << 10;  // a piece of 64 KiB, its copy as a reply and the coder
@@ -84,7 +87,7 @@ TEST_F(SessionRoomTest, GuestsAskingFramesAtTheCeilingAtOnceHoldAPieceEach) {
     ASSERT_EQ(r[i].I32(98), 0);
     ASSERT_TRUE(g[i].m.RecvBytes(static_cast<std::size_t>(r[i].I32(86)), coded[i]));
   }
-  EXPECT_LT(HeapPeakBytes() - before, kGuests * kPiece);
+  EXPECT_LT(HeapPeakBytes() - before, static_cast<std::int64_t>(opt_.frameBytes) + kGuests * kPiece);
   std::string half = record + std::string(static_cast<std::size_t>(rows - 1) * 15, '\0');
   std::string plain(16, '\0');
   auto* head = reinterpret_cast<unsigned char*>(plain.data());
@@ -100,17 +103,24 @@ TEST_F(SessionRoomTest, GuestsAskingFramesAtTheCeilingAtOnceHoldAPieceEach) {
   }
 }
 
-// The replies sessions keep coded ahead share the server's frameBytes: at
-// the bytes of one such reply it is kept, one byte less and it is not; the
-// page forward asked next gives the same bytes either way, and any other
-// request gives the room back.
-TEST_F(SessionRoomTest, RepliesCodedAheadKeepWithinTheServersFrameBytes) {
-  const auto waitFor = [](const auto& done) {
-    while (!done()) std::this_thread::yield();
+// A reply held whole, the one sent and the one coded ahead of its asking,
+// takes room among the server's frameBytes: at the bytes of one reply both
+// are held whole in turn, one byte less and neither is (the reply goes in
+// pieces, the page is coded when asked); the page forward gives the same
+// bytes either way, and any other request gives the room back.
+TEST_F(SessionRoomTest, RepliesHeldWholeKeepWithinTheServersFrameBytes) {
+  // After a page forward: the reply's take and the take of the page coded
+  // ahead (a server that never asks fails at the hang bound).
+  const auto twoTakes = [](TTurvServer& s) {
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHangMs);
+    while (s.FrameBytes().Asked() < 2) {
+      ASSERT_LT(std::chrono::steady_clock::now(), bound);
+      std::this_thread::yield();
+    }
   };
   StartServer();
   std::string second;  // the second page forward's reply
-  std::size_t ahead = 0;
+  std::size_t whole = 0;
   {
     Client g;
     g.SignIn(srv_.Port(), "GUEST", "g");
@@ -118,14 +128,15 @@ TEST_F(SessionRoomTest, RepliesCodedAheadKeepWithinTheServersFrameBytes) {
     ASSERT_EQ(g.Ask(FrameAsk(h, frmcInit, 30)).I32(98), 0);
     ASSERT_TRUE(g.m.Send(FrameAsk(h, frmcMove, 30, frcuPGU)));
     FrameReply(g);
-    waitFor([&] { return srv_.FrameBytes().Used() > 0; });
-    ahead = srv_.FrameBytes().Used();
+    ASSERT_NO_FATAL_FAILURE(twoTakes(srv_));
+    whole = srv_.FrameBytes().Used();
+    ASSERT_GT(whole, 0u);
     ASSERT_TRUE(g.m.Send(FrameAsk(h, frmcMove, 30, frcuPGU)));
     second = FrameReply(g);
-    EXPECT_EQ(ahead, second.size());
+    EXPECT_EQ(whole, second.size());
   }
   srv_.Stop();
-  for (const std::size_t cap : {ahead, ahead - 1}) {
+  for (const std::size_t cap : {whole, whole - 1}) {
     SCOPED_TRACE(cap);
     TServerOptions o = opt_;
     o.frameBytes = cap;
@@ -138,12 +149,9 @@ TEST_F(SessionRoomTest, RepliesCodedAheadKeepWithinTheServersFrameBytes) {
     ASSERT_EQ(g.Ask(FrameAsk(h, frmcInit, 30)).I32(98), 0);
     ASSERT_TRUE(g.m.Send(FrameAsk(h, frmcMove, 30, frcuPGU)));
     FrameReply(g);
-    if (cap == ahead) {
-      waitFor([&] { return srv.FrameBytes().Used() == ahead; });
-    } else {
-      waitFor([&] { return srv.FrameBytes().Refused() == 1; });
-      EXPECT_EQ(srv.FrameBytes().Used(), 0u);
-    }
+    ASSERT_NO_FATAL_FAILURE(twoTakes(srv));
+    EXPECT_EQ(srv.FrameBytes().Used(), cap == whole ? whole : 0);
+    EXPECT_EQ(srv.FrameBytes().Refused(), cap == whole ? 0u : 2u);
     ASSERT_TRUE(g.m.Send(FrameAsk(h, frmcMove, 30, frcuPGU)));
     EXPECT_EQ(FrameReply(g), second);
     EXPECT_EQ(g.Count(h), 1);

@@ -149,6 +149,29 @@ class BitWriter {
       }
     }
   }
+  // Appends the codes of n bytes; those of up to 32 bits, nearly all of
+  // them, go in with one step each from `shortCode`. The bits waiting stay in
+  // locals through the run, where no word written can touch them.
+  void PutBytes(const unsigned char* p, std::size_t n, const Code* codes, const std::uint32_t* shortCode) {
+    std::uint64_t acc = acc_;
+    int nacc = nacc_;
+    for (std::size_t i = 0; i < n; ++i) {
+      const int len = codes[p[i]].len;
+      if (len > 32) {
+        acc_ = acc, nacc_ = nacc;
+        PutCode(codes[p[i]]);
+        acc = acc_, nacc = nacc_;
+        continue;
+      }
+      acc = acc << len | shortCode[p[i]];
+      nacc += len;
+      if (nacc >= 32) {
+        nacc -= 32;
+        Word(static_cast<std::uint32_t>(acc >> nacc));
+      }
+    }
+    acc_ = acc, nacc_ = nacc;
+  }
   // Appends the len bits written from bit `from` on again, when they are still
   // in the buffer and it has room for them; false, writing nothing, otherwise.
   bool PutAgain(std::uint64_t from, std::uint64_t len) {
@@ -423,17 +446,12 @@ struct THuffWalk::Plan {
   std::uint32_t crc = 0;
   Coder c;
   int root = 0;
-  std::uint32_t shortCode[kLeaves];  // codes of up to 32 bits, nearly all of them, as one step each
+  std::uint32_t shortCode[kLeaves];  // the codes of up to 32 bits as numbers
   std::uint64_t words = 0;
 
-  // Puts the codes of n bytes.
+  // Puts the codes of n bytes, none once the sink has refused.
   void Put(BitWriter& w, const unsigned char* p, std::size_t n) const {
-    if (w.Failed()) return;
-    for (std::size_t i = 0; i < n; ++i) {
-      const struct Code& code = c.codes[p[i]];
-      if (code.len <= 32) w.Put(shortCode[p[i]], code.len);
-      else w.PutCode(code);
-    }
+    if (!w.Failed()) w.PutBytes(p, n, c.codes, shortCode);
   }
 };
 
