@@ -210,7 +210,7 @@ TEST(Huffman, AWalkOfTheWrongLengthOrARefusingSinkFails) {
   ASSERT_TRUE(w.Fits(0));
   Bytes buf(64);
   int calls = 0;
-  EXPECT_FALSE(w.Code(buf.data(), buf.size(), 0, [&](const unsigned char*, std::size_t) { return ++calls > 1 ? false : true; }));
+  EXPECT_FALSE(w.Code(buf.data(), buf.size(), 0, [&](const unsigned char*, std::size_t) { return ++calls == 1; }));
   EXPECT_TRUE(w.Code(buf.data(), buf.size(), 0, [](const unsigned char*, std::size_t) { return true; }));
 }
 
