@@ -5,6 +5,7 @@
 // the allocator's own count (testing/heapbytes.h).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -157,6 +158,52 @@ TEST_F(SessionRoomTest, RepliesHeldWholeKeepWithinTheServersFrameBytes) {
     EXPECT_EQ(g.Count(h), 1);
     EXPECT_EQ(srv.FrameBytes().Used(), 0u);
     srv.Stop();
+  }
+}
+
+// A reply is held whole only up to 1 MiB (its header and coded block) and
+// goes in pieces past it, however much room the server's frames have: of the
+// frames of one row asked at a ceiling of 16 MiB, the one whose reply is the
+// largest within 1 MiB takes its room among the frames, the next larger asks
+// none. Both replies are the sizes the coder gives their blocks.
+TEST_F(SessionRoomTest, RepliesHeldWholeAreAtMostAMebibyte) {
+  constexpr std::int64_t kWhole = 1 << 20;
+  opt_.maxPayload = 16 << 20;
+  StartServer();
+  Client g;
+  g.SignIn(srv_.Port(), "GUEST", "g");
+  const std::int32_t h = g.OpenCursor("select Kyy as ID, Num as NAME from ListLICBas");
+  ASSERT_NE(h, 0);
+  std::string record;
+  g.Ask(RawFrame(25).I32(86, h).I32(78, 1).I64(90, 1).I32(74, 15));
+  ASSERT_TRUE(g.m.RecvBytes(15, record));
+  // The reply to a fill of a frame of `rows` rows, as the coder sizes it.
+  const auto replySize = [&](std::int32_t rows) {
+    static const std::string zeros(64 << 10, '\0');
+    unsigned char head[kFrameHead];
+    PutI32(head, 1), PutI32(head + 4, 0), PutI32(head + 8, 15), PutI32(head + 12, 1);
+    const THuffWalk w(kFrameHead + 2 * rows * 15, kFrameHead, [&](const HuffPut& put) {
+      put(head, sizeof head);
+      put(record.data(), record.size());
+      for (std::size_t left = static_cast<std::size_t>(rows - 1) * 15, n; left > 0; left -= n)
+        put(zeros.data(), n = std::min(left, zeros.size()));
+    });
+    return kRsvHdrSize + std::int64_t{w.BlockSize()};
+  };
+  std::int32_t lo = 1, hi = static_cast<std::int32_t>((opt_.maxPayload - kFrameHead) / 30);
+  ASSERT_LE(replySize(lo), kWhole);
+  ASSERT_GT(replySize(hi), kWhole);
+  while (hi - lo > 1) {  // the largest frame whose reply is held whole is lo
+    const std::int32_t mid = lo + (hi - lo) / 2;
+    (replySize(mid) <= kWhole ? lo : hi) = mid;
+  }
+  for (const std::int32_t rows : {lo, hi}) {
+    SCOPED_TRACE(rows);
+    ASSERT_EQ(g.Ask(FrameAsk(h, frmcInit, rows)).I32(98), 0);
+    const std::size_t asked = srv_.FrameBytes().Asked();
+    ASSERT_TRUE(g.m.Send(FrameAsk(h, frmcFill, rows)));
+    EXPECT_EQ(static_cast<std::int64_t>(FrameReply(g).size()), replySize(rows));
+    EXPECT_EQ(srv_.FrameBytes().Asked() - asked, rows == lo ? 1u : 0u);
   }
 }
 
