@@ -221,9 +221,7 @@ TEST_F(SessionRoomTest, AFramesRoomGoesBackAfterItsReply) {
   ASSERT_NE(h, 0);
   // A frame request; whether the reply said done. Its coded block is read and dropped.
   const auto frame = [&](std::int32_t op, std::int32_t rows, std::uint8_t step = 0) {
-    RawFrame rq = RawFrame(81).I32(86, h).I32(78, op).I32(82, rows).I64(90, 1);
-    rq.b[73] = step;
-    const RawFrame r = g.Ask(rq);
+    const RawFrame r = g.Ask(FrameAsk(h, op, rows, step));
     std::string coded;
     if (op != frmcInit && (r.I32(78) & 0xFF)) { EXPECT_TRUE(g.m.RecvBytes(static_cast<std::size_t>(r.I32(86)), coded)); }
     return r.I32(98) == 0;
