@@ -25,8 +25,6 @@
 // kFrameRoom; without room the page is coded when it is asked.
 #include <poll.h>
 
-#include <cstring>
-
 #include "dbclient/wire/huffman.h"
 #include "server/netio.h"
 #include "server/session.h"
