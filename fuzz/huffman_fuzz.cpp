@@ -1,7 +1,9 @@
 // Huffman blocks arrive from the server in frame replies: any bytes must be
 // refused or decoded without reading past the block or writing past the
-// target, and whatever decodes must code back to a block that decodes the same.
+// target, and whatever decodes must code back to a block that decodes the same,
+// and to the same block when it is walked in pieces and coded through a small buffer.
 // fuzz-deps: wire
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -34,6 +36,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!HuffCode(out.data(), n, twin, 0, tz, 16) || tz != az || std::memcmp(twin, again, static_cast<std::size_t>(az)) != 0)
     std::abort();
   HuffFree(twin, tz);
+  const std::size_t piece = 1 + pick % 97;
+  const THuffWalk w(n, -1, [&](const HuffPut& put) {
+    for (std::size_t at = 0; at < static_cast<std::size_t>(n); at += piece)
+      put(out.data() + at, std::min(piece, static_cast<std::size_t>(n) - at));
+  });
+  std::vector<unsigned char> buf(16 + pick % 64), walked;
+  const auto sink = [&](const unsigned char* p, std::size_t k) { return walked.insert(walked.end(), p, p + k), true; };
+  if (!w.Fits(0) || w.BlockSize() != az || !w.Code(buf.data(), buf.size(), 0, sink) ||
+      walked != std::vector<unsigned char>(again, again + az))
+    std::abort();
   std::vector<unsigned char> back(static_cast<std::size_t>(n));
   std::int32_t bn = n;
   if (!HuffDecode(again, az, back.data(), bn) || bn != n ||

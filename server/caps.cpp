@@ -22,13 +22,15 @@ void TCap::THeld::Reset() {
 bool TCap::TakeCount(std::size_t n, bool reserved) {
   {
     std::lock_guard<std::mutex> lk(mu_);
+    ++asked_;
     const std::size_t room = reserved ? cap_ : cap_ - std::min(cap_, reserve_);
-    if (n > room || used_ > room - n) return false;
+    if (n > room || used_ > room - n) return ++refused_, false;
     used_ += n;
   }
   if (!wider_ || wider_->TakeCount(n, reserved)) return true;
   std::lock_guard<std::mutex> lk(mu_);
   used_ -= n;
+  ++refused_;
   return false;
 }
 
@@ -45,4 +47,14 @@ void TCap::Give(std::size_t n) {
 std::size_t TCap::Used() const {
   std::lock_guard<std::mutex> lk(mu_);
   return used_;
+}
+
+std::size_t TCap::Asked() const {
+  std::lock_guard<std::mutex> lk(mu_);
+  return asked_;
+}
+
+std::size_t TCap::Refused() const {
+  std::lock_guard<std::mutex> lk(mu_);
+  return refused_;
 }

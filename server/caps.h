@@ -48,10 +48,14 @@ class TCap {
   // Gives back n taken before.
   void Give(std::size_t n);
   std::size_t Used() const;
+  // How many takes were asked of it, and how many of those it refused (for
+  // tests that wait for a take).
+  std::size_t Asked() const;
+  std::size_t Refused() const;
 
  private:
   mutable std::mutex mu_;
-  std::size_t used_ = 0;
+  std::size_t used_ = 0, asked_ = 0, refused_ = 0;
   const std::size_t cap_, reserve_;
   TCap* const wider_;
 };

@@ -5,6 +5,7 @@
 #include <cassert>
 #include <limits>
 
+#include "dbclient/wire/protocol.h"
 #include "foundation/lebytes.h"
 
 namespace {
@@ -69,21 +70,36 @@ bool TSrvFrame::Move(FRACUC step, std::int64_t count) {
   return true;
 }
 
-void TSrvFrame::Block(std::int64_t count, const RowReader& read, std::string& out) {
+void TSrvFrame::Hold(std::int64_t count) {
   const std::int64_t left = std::max<std::int64_t>(0, count - ron_ + 1);
   qnt_ = static_cast<std::int32_t>(std::min<std::int64_t>(qal_, left));
-  out.resize(static_cast<std::size_t>(BlockSize()));
-  auto* p = reinterpret_cast<unsigned char*>(out.data());
-  PutI32(p, qnt_);
-  PutI32(p + 4, dfu_);
-  PutI32(p + 8, dz_);
-  PutI32(p + 12, ron_);
-  const std::size_t dz = static_cast<std::size_t>(dz_), rows = static_cast<std::size_t>(qal_) * dz;
-  unsigned char* data = p + 16;
-  for (std::int32_t r = 0; r < qnt_; ++r) read(std::int64_t{ron_} + r, data + static_cast<std::size_t>(r) * dz);
-  std::fill(data + static_cast<std::size_t>(qnt_) * dz, data + rows, 0);
-  std::copy(data, data + rows, data + rows);  // the kern rows
   Check();
+}
+
+void TSrvFrame::Walk(const RowAt& row, const Put& put) const {
+  static const unsigned char kZeros[64 << 10] = {};
+  unsigned char head[kFrameHead];
+  PutI32(head, qnt_);
+  PutI32(head + 4, dfu_);
+  PutI32(head + 8, dz_);
+  PutI32(head + 12, ron_);
+  put(head, sizeof head);
+  // Rows that lie one after another go as one piece.
+  const auto dz = static_cast<std::size_t>(dz_);
+  const unsigned char* run = nullptr;
+  std::size_t len = 0;
+  for (std::int32_t r = 0; r < qnt_; ++r) {
+    const unsigned char* p = row(std::int64_t{ron_} + r);
+    if (run && p == run + len) {
+      len += dz;
+      continue;
+    }
+    if (len) put(run, len);
+    run = p, len = dz;
+  }
+  if (len) put(run, len);
+  for (std::size_t left = static_cast<std::size_t>(qal_ - qnt_) * dz, n; left > 0; left -= n)
+    put(kZeros, n = std::min(left, sizeof kZeros));
 }
 
 std::string TSrvFrame::Save(std::int64_t position) const {

@@ -10,12 +10,15 @@
 // on at row dfu + 2 and ends when a page forward cannot move.
 // A step and a block look at no more of the cursor's rows than StepRows and
 // LastRow say, so that a large result is read only as far as the frame goes.
+// The block is never built: it is walked, its rows read from where the
+// cursor keeps them and its empty rows given as a run of zeros, so that a
+// frame costs the rows it holds whatever size its client asked for.
 // Rows are numbered 1 .. kMaxFrameRow, as a cursor counts them: no frame
 // reaches past that row, whatever first row or step a request names. The
 // steps are the wire library's (framestep.h), which the client's emulated
 // frames take too.
-//   TSrvFrame f; f.Init(30, recSize, maxBytes);  f.Fill(1);
-//   std::string block; f.Block(min(count, f.LastRow()), [&](int64_t n, unsigned char* rec) { ... }, block);
+//   TSrvFrame f; f.Init(30, recSize, maxBytes);  f.Fill(1);  f.Hold(min(count, f.LastRow()));
+//   f.Walk([&](int64_t n) { return record(n); }, [&](const void* p, size_t n) { ... });
 #pragma once
 
 #include <algorithm>
@@ -27,10 +30,11 @@
 
 // Builds the frame blocks a cursor's frame requests are answered with.
 class TSrvFrame {
- // Writes record n of the cursor into a row buffer.
  public:
-  // Writes record n (1-based, n within the cursor's count) into the row size's bytes at rec.
-  using RowReader = std::function<void(std::int64_t n, unsigned char* rec)>;
+  // Where record n (1-based, within the count the frame holds) lies: its row size's bytes.
+  using RowAt = std::function<const unsigned char*(std::int64_t n)>;
+  // Takes the next piece of a block.
+  using Put = std::function<void(const void* p, std::size_t n)>;
 
   // qal rows of dz bytes each from row 1; false when qal < 1, dz < 0 or the
   // block would exceed maxBytes (or what its 32-bit size can say).
@@ -50,9 +54,12 @@ class TSrvFrame {
   std::int64_t StepRows(FRACUC step) const;
   // The frame's last row: a count capped there gives the block the whole count gives.
   std::int64_t LastRow() const { return std::int64_t{ron_} + qal_ - 1; }
-  // The frame block over a cursor of count rows, into out (whose room a
-  // caller keeps from one block to the next).
-  void Block(std::int64_t count, const RowReader& read, std::string& out);
+  // The frame holds the rows of a cursor of count rows that lie within it.
+  void Hold(std::int64_t count);
+  // The block's head and data rows, the rows it does not hold zeros, to put
+  // in pieces: the block's first kFrameHead + (BlockSize() - kFrameHead) / 2
+  // bytes; the kern rows that end the block are the data rows again.
+  void Walk(const RowAt& row, const Put& put) const;
 
   // The frame's state and the cursor's position as an opaque block, and back.
   // Restore takes only a block that Save could have made for a cursor of rows

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "dbclient/wire/protocol.h"
 #include "foundation/lebytes.h"
 #include "testing/framestate.h"
 
@@ -12,10 +13,16 @@ std::int32_t Head(const std::string& b, int word) {
   return GetI32(reinterpret_cast<const unsigned char*>(b.data()) + 4 * word);
 }
 
-// Rows are one byte: the record number.
-std::string BlockOf(TSrvFrame& f, std::int64_t count, std::string b = {}) {
-  f.Block(count, [](std::int64_t n, unsigned char* rec) { rec[0] = static_cast<unsigned char>(n); }, b);
-  return b;
+// The whole block, its kern rows the data rows again. Rows are one byte: the
+// record number (kept in rows, where the walk reads them).
+std::string BlockOf(TSrvFrame& f, std::int64_t count) {
+  f.Hold(count);
+  std::string b, rows(256, '\0');
+  for (std::size_t n = 0; n < rows.size(); ++n) rows[n] = static_cast<char>(n);
+  f.Walk([&rows](std::int64_t n) { return reinterpret_cast<const unsigned char*>(rows.data()) + (n & 0xFF); },
+         [&b](const void* p, std::size_t n) { b.append(static_cast<const char*>(p), n); });
+  EXPECT_EQ(b.size(), static_cast<std::size_t>(kFrameHead + (f.BlockSize() - kFrameHead) / 2));
+  return b + b.substr(kFrameHead);
 }
 
 TEST(SrvFrame, MovesClampToTheData) {
@@ -71,8 +78,6 @@ TEST(SrvFrame, BlockHoldsDataThenKernRowsAndZerosPastTheEnd) {
   EXPECT_EQ(Head(b, 0), 2);  // rows 5 and 6 exist
   EXPECT_EQ(Head(b, 2), 1);  // row size
   EXPECT_EQ(b.substr(16), std::string("\x05\x06\0\0\x05\x06\0\0", 8));
-  // A buffer that held a larger block before gives the same bytes.
-  EXPECT_EQ(BlockOf(f, 6, std::string(100, '\xAA')), b);
 }
 
 TEST(SrvFrame, InitAndRestoreRefuseImpossibleSizes) {

@@ -75,6 +75,7 @@ bool TTurvServer::Start(const TServerOptions& options, std::int32_t& err) {
   connections_ = std::make_unique<TCap>(opt_.maxConnections ? opt_.maxConnections : ConnectionsTheDescriptorsAllow(opt_),
                                         opt_.signInReserve);
   recordBytes_ = std::make_unique<TCap>(opt_.serverCursorBytes ? opt_.serverCursorBytes : QuarterOfTheMemory());
+  frameBytes_ = std::make_unique<TCap>(opt_.frameBytes);
   gate_ = std::make_unique<TSnapshotGate>(opt_.gateMs);
   {
     // The file must open and hold the account table and the structure

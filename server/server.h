@@ -72,6 +72,7 @@ struct TServerOptions {
   std::size_t signInReserve = 8;        // of those, kept for sign-ins (a session's first database)
   std::size_t sessionCursorBytes = 1u << 30;  // records the cursors of one session keep together
   std::size_t serverCursorBytes = 0;    // records all cursors keep together; 0: a quarter of the memory
+  std::size_t frameBytes = 64u << 20;   // frame replies all sessions keep coded ahead of their asking
   std::size_t maxUnsigned = 64;         // connections not yet signed in (no database connected)
   std::uint32_t headerWaitMs = 10000;   // how long a new connection may take to send its first header
   std::uint32_t signInMs = 10000;       // how long a registered connection may take to connect a database
@@ -141,6 +142,8 @@ class TTurvServer {
   // The whole server's SQLite connections and bytes of records kept by cursors.
   TCap& Connections() { return *connections_; }
   TCap& RecordBytes() { return *recordBytes_; }
+  // The bytes of the frame replies that sessions keep coded ahead.
+  TCap& FrameBytes() { return *frameBytes_; }
   // Where new snapshots wait while an instant's snapshots let go.
   TSnapshotGate& Gate() { return *gate_; }
   // The cursors of all sessions by the tables they read (as the cursor
@@ -205,7 +208,7 @@ class TTurvServer {
   std::vector<int> openFds_;
   std::size_t activeSessions_ = 0;
   std::size_t parked_ = 0;
-  std::unique_ptr<TCap> connections_, recordBytes_;
+  std::unique_ptr<TCap> connections_, recordBytes_, frameBytes_;
   std::unique_ptr<TSnapshotGate> gate_;
   std::int32_t nextHandle_ = 0;
   // A cursor watched for changes by a registration.

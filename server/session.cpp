@@ -174,7 +174,8 @@ bool TSession::ReadPayload(std::int64_t len, std::string& out, bool keep) {
   return true;
 }
 
-bool TSession::Send(std::int32_t cmd, std::string& bytes, std::size_t zeros, std::string_view last) {
+bool TSession::Send(std::int32_t cmd, std::string& bytes, std::size_t zeros, std::string_view last,
+                    const std::function<bool()>& more) {
   const std::size_t whole = bytes.size();
   TFaultOutcome f = srv_.Hooks().Apply(cmd, bytes);
   if (f.hang) {
@@ -196,6 +197,7 @@ bool TSession::Send(std::int32_t cmd, std::string& bytes, std::size_t zeros, std
     for (std::size_t step; zeros > 0; zeros -= step)
       if (!WriteAll(fd_, kZeros, step = std::min(zeros, sizeof kZeros), err)) return false;
     if (!WriteAll(fd_, last.data(), last.size(), err)) return false;
+    if (more && !more()) return false;
   }
   return !f.close;
 }

@@ -35,6 +35,8 @@
 #include "server/sqlstore.h"
 #include "server/table.h"
 
+class THuffWalk;
+
 // One open transaction of a database handle. The first is the SQLite
 // transaction of the handle's connection; every later one nests in it as a
 // savepoint, since one connection has one transaction.
@@ -81,11 +83,13 @@ class TSession {
   // before it runs), the bytes are read a step at a time into one step's
   // room, and out holds them only when they fit it (no record is longer).
   bool ReadPayload(std::int64_t len, std::string& out, bool keep = true);
-  // Sends a reply through the armed faults, then `zeros` zero bytes and `last`;
-  // false when the session must end. The zeros pad a record to the size its
-  // client asked for and go out a step at a time, so an asked size costs no
-  // memory of its own.
-  bool Send(std::int32_t cmd, std::string& bytes, std::size_t zeros = 0, std::string_view last = {});
+  // Sends a reply through the armed faults, then `zeros` zero bytes and `last`
+  // and lets `more` write what follows them, these only when no fault cut or
+  // reshaped the reply; false when the session must end (or `more` failed).
+  // The zeros pad a record to the size its client asked for and go out a step
+  // at a time, so an asked size costs no memory of its own.
+  bool Send(std::int32_t cmd, std::string& bytes, std::size_t zeros = 0, std::string_view last = {},
+            const std::function<bool()>& more = {});
   bool SendHeader(const RSVHDR& h, const std::string& tail = {}, std::size_t zeros = 0);
   // Fits a record to the size its client asked for: cuts it when it is
   // longer; the zeros that pad it to that size.
@@ -109,18 +113,28 @@ class TSession {
   bool DoAppend(const RSVHDR& rq);
   // Frames (sessionframe.cpp).
   bool DoFrame(const RSVHDR& rq);
-  // The reply of command cmd with frame f's block (plain empty) or the plain
-  // block, coded, into out; false when it cannot be coded (err 0) or a row of
-  // the frame cannot be read (err the cursor's).
-  bool CodeFrame(TSrvCursor& cur, TSrvFrame& f, const std::string& plain, std::int32_t cmd, std::string& out,
-                 std::int32_t& err);
-  // Codes the reply to the next page forward of frame f of cursor h in advance.
+  // The reply of command cmd with frame f's block over cur (plain empty: the
+  // cursor is read as far as the frame goes, which then holds its rows) or
+  // with the plain block: its header into head and its block, to be coded
+  // while cur, f and plain last; nullptr when it cannot be coded (err 0) or a
+  // row of the frame cannot be read (err the cursor's).
+  std::unique_ptr<THuffWalk> FrameReply(TSrvCursor& cur, TSrvFrame& f, const std::string& plain, std::int32_t cmd,
+                                        RSVHDR& head, std::int32_t& err);
+  // Sends a reply with a coded block: whole when the server's frames have
+  // room for it (WholeRoom), a piece at a time otherwise; false when the
+  // session must end.
+  bool SendCoded(const RSVHDR& head, const THuffWalk& block);
+  // The room of a reply held whole, taken among the server's frames: only
+  // for a reply of at most kFrameRoom, empty when there is none.
+  TCap::THeld WholeRoom(const THuffWalk& block);
+  // The reply with its block coded whole.
+  static std::string CodeWhole(const RSVHDR& head, const THuffWalk& block);
+  // Codes the reply to the next page forward of frame f of cursor h in
+  // advance, when the server's frames have room to keep it.
   void PageAhead(TSrvCursor& cur, std::int32_t h, const TSrvFrame& f, std::int32_t cmd);
-  // Drops the reply coded in advance (before any request but a page forward).
-  void ForgetAhead() { ahead_.cursor = 0; }
-  // After a frame's reply: gives back the room of a frame larger than the
-  // session keeps for the next one (and the reply coded in advance with it).
-  void TrimFrameRoom();
+  // Drops the reply coded in advance and gives its room back (before any
+  // request but a page forward).
+  void ForgetAhead();
   // Transactions and SQL (sessionsql.cpp).
   bool DoBegin(const RSVHDR& rq);
   bool DoEndTransaction(const RSVHDR& rq);
@@ -222,10 +236,10 @@ class TSession {
   std::map<std::int32_t, std::unique_ptr<TSrvCursor>> cursors_;
   std::map<std::int32_t, std::unique_ptr<TSrvTable>> tables_;
   std::map<std::int32_t, TSrvFrame> frames_;  // by cursor
-  std::string framePlain_, frameReply_;  // a frame's block and reply, their room kept for the next up to a bound
   struct {
     std::int32_t cursor = 0;  // none when 0
     TSrvFrame from, to;       // the frame before and after the step
     std::string reply;
+    TCap::THeld room;  // its room among the server's frames (WholeRoom)
   } ahead_;  // the next page forward's reply, coded while the client reads the last
 };

@@ -118,10 +118,15 @@ void Coder::AssignCodes(int root) {
   }
 }
 
-// Appends bits to a zeroed block: 32-bit words filled from bit 31 down, stored little-endian.
+// Appends bits to a buffer: 32-bit words filled from bit 31 down, stored
+// little-endian. When the buffer has no room for the next word, its bytes go
+// to the sink and it fills from its start again; after a sink refused them the
+// words are made and dropped.
 class BitWriter {
  public:
-  explicit BitWriter(unsigned char* out) : start_(out), out_(out) {}
+  // Words go to buf[at .. room).
+  BitWriter(unsigned char* buf, std::size_t room, std::size_t at, const HuffSink& sink)
+      : buf_(buf), end_(buf + room), out_(buf + at), keptAt_(out_), sink_(sink) {}
   // Appends v (below 2^n, n <= 32), most significant bit first. Bits of acc_
   // above the nacc_ waiting ones are stale; no word ever takes them.
   void Put(std::uint32_t v, int n) {
@@ -129,8 +134,7 @@ class BitWriter {
     nacc_ += n;
     if (nacc_ >= 32) {
       nacc_ -= 32;
-      PutU32(out_, static_cast<std::uint32_t>(acc_ >> nacc_));
-      out_ += 4;
+      Word(static_cast<std::uint32_t>(acc_ >> nacc_));
     }
   }
   void PutCode(const Code& c) {
@@ -145,25 +149,73 @@ class BitWriter {
       }
     }
   }
-  // Appends the len bits written from bit `from` on again. The block of nwords
-  // words must hold them twice.
-  void PutAgain(std::uint64_t from, std::uint64_t len, std::int64_t nwords) {
-    Flush();  // the copy may reach into the word still being filled
-    std::uint64_t k = 0;
-    for (; k + 32 <= len; k += 32) Put(BitsAt(start_, nwords, from + k), 32);
-    if (const int rest = static_cast<int>(len - k)) Put(BitsAt(start_, nwords, from + k) >> (32 - rest), rest);
+  // Appends the codes of n bytes; those of up to 32 bits, nearly all of
+  // them, go in with one step each from `shortCode`. The bits waiting stay in
+  // locals through the run, where no word written can touch them.
+  void PutBytes(const unsigned char* p, std::size_t n, const Code* codes, const std::uint32_t* shortCode) {
+    std::uint64_t acc = acc_;
+    int nacc = nacc_;
+    for (std::size_t i = 0; i < n; ++i) {
+      const int len = codes[p[i]].len;
+      if (len > 32) {
+        acc_ = acc, nacc_ = nacc;
+        PutCode(codes[p[i]]);
+        acc = acc_, nacc = nacc_;
+        continue;
+      }
+      acc = acc << len | shortCode[p[i]];
+      nacc += len;
+      if (nacc >= 32) {
+        nacc -= 32;
+        Word(static_cast<std::uint32_t>(acc >> nacc));
+      }
+    }
+    acc_ = acc, nacc_ = nacc;
   }
-  // Writes the word being filled (without leaving it); may be called again.
-  void Flush() {
+  // Appends the len bits written from bit `from` on again, when they are still
+  // in the buffer and it has room for them; false, writing nothing, otherwise.
+  bool PutAgain(std::uint64_t from, std::uint64_t len) {
+    const auto room = static_cast<std::uint64_t>(end_ - out_) / 4;
+    if (from / 32 < kept_ || room < (static_cast<std::uint64_t>(nacc_) + len) / 32 + 1) return false;
+    // The copy may reach into the word still being filled: it is written first.
     if (nacc_) PutU32(out_, static_cast<std::uint32_t>(acc_ << (32 - nacc_)));
+    const std::int64_t nwords = (out_ - keptAt_) / 4 + (nacc_ ? 1 : 0);
+    const std::uint64_t at = from - kept_ * 32;
+    std::uint64_t k = 0;
+    for (; k + 32 <= len; k += 32) Put(BitsAt(keptAt_, nwords, at + k), 32);
+    if (const int rest = static_cast<int>(len - k)) Put(BitsAt(keptAt_, nwords, at + k) >> (32 - rest), rest);
+    return true;
   }
-  std::uint64_t Written() const { return static_cast<std::uint64_t>(out_ - start_) * 8 + static_cast<unsigned>(nacc_); }
+  // Writes the word being filled and hands the rest of the buffer to the sink.
+  void Finish() {
+    if (nacc_) Word(static_cast<std::uint32_t>(acc_ << (32 - nacc_)));
+    nacc_ = 0;
+    if (out_ != buf_) HandOut();
+  }
+  std::uint64_t Written() const { return words_ * 32 + static_cast<unsigned>(nacc_); }
+  bool Failed() const { return failed_; }
 
  private:
-  unsigned char* start_;
+  void Word(std::uint32_t v) {
+    if (end_ - out_ < 4) HandOut();
+    PutU32(out_, v);
+    out_ += 4;
+    ++words_;
+  }
+  void HandOut() {
+    if (!failed_ && !sink_(buf_, static_cast<std::size_t>(out_ - buf_))) failed_ = true;
+    out_ = keptAt_ = buf_;
+    kept_ = words_;
+  }
+  unsigned char* const buf_;
+  unsigned char* const end_;
   unsigned char* out_;
+  unsigned char* keptAt_;  // where word kept_ of the stream lies, the first still in the buffer
+  std::uint64_t kept_ = 0, words_ = 0;
+  const HuffSink& sink_;
   std::uint64_t acc_ = 0;
   int nacc_ = 0;
+  bool failed_ = false;
 };
 
 void WriteTree(const Coder& c, int root, BitWriter& w) {
@@ -325,15 +377,19 @@ struct DecodeTable {
   }
 };
 
-// Adds weight for every byte of in[0..n) to counts, through four tables so
-// that runs of one byte do not wait on one counter.
-void CountBytes(const unsigned char* in, std::int32_t n, std::uint64_t weight, std::uint64_t* counts) {
+// Counts bytes through four tables so that runs of one byte do not wait on one counter.
+struct ByteCounter {
   std::uint64_t part[4][kLeaves] = {};
-  std::int32_t i = 0;
-  for (; i + 4 <= n; i += 4) ++part[0][in[i]], ++part[1][in[i + 1]], ++part[2][in[i + 2]], ++part[3][in[i + 3]];
-  for (; i < n; ++i) ++part[0][in[i]];
-  for (int v = 0; v < kLeaves; ++v) counts[v] += weight * (part[0][v] + part[1][v] + part[2][v] + part[3][v]);
-}
+  void Add(const unsigned char* in, std::size_t n) {
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) ++part[0][in[i]], ++part[1][in[i + 1]], ++part[2][in[i + 2]], ++part[3][in[i + 3]];
+    for (; i < n; ++i) ++part[0][in[i]];
+  }
+  // Adds weight for every byte counted to counts.
+  void AddTo(std::uint64_t weight, std::uint64_t* counts) const {
+    for (int v = 0; v < kLeaves; ++v) counts[v] += weight * (part[0][v] + part[1][v] + part[2][v] + part[3][v]);
+  }
+};
 
 // The length of the equal halves that follow the first `twin` of n bytes, or 0.
 std::int32_t TwinHalf(std::int32_t twin, std::int32_t n) {
@@ -345,6 +401,19 @@ std::uint32_t TwinCrc(const unsigned char* p, std::int32_t n, std::int32_t half)
   const std::int32_t head = n - 2 * half;
   const std::uint32_t h = Crc32Buf(p + head, half);
   return Crc32Combine(Crc32Combine(Crc32Buf(p, head), h, half), h, half);
+}
+
+// Hands the bytes a walk gives to one of two takers: those before `head` to
+// the first, the rest to the second.
+void Split(const HuffWalk& walk, std::uint64_t head, const HuffPut& before, const HuffPut& after) {
+  std::uint64_t at = 0;
+  walk([&](const void* data, std::size_t n) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    const std::size_t first = at < head ? static_cast<std::size_t>(std::min<std::uint64_t>(n, head - at)) : 0;
+    if (first) before(p, first);
+    if (n > first) after(p + first, n - first);
+    at += n;
+  });
 }
 
 // The largest block with what precedes it: its size is an int32.
@@ -359,49 +428,101 @@ bool CodeBlock(const void* data, std::int32_t size, std::int32_t twin, std::uint
   const auto* in = static_cast<const unsigned char*>(data);
   std::int32_t half = TwinHalf(twin, size);
   if (half && std::memcmp(in + size - 2 * half, in + size - half, static_cast<std::size_t>(half)) != 0) half = 0;
-  const std::int32_t head = size - 2 * half;  // coded byte by byte, then the first half when there are halves
-  std::uint64_t counts[kLeaves] = {};
-  CountBytes(in, head, 1, counts);
-  CountBytes(in + head, half, 2, counts);
-
-  Coder c;
-  const int root = c.Build(counts);
-  c.AssignCodes(root);
-
-  std::uint64_t bits = 0;
-  for (int i = 0; i < c.nnodes; ++i) bits += c.nodes[i].left < 0 ? 9 : 1;
-  for (int v = 0; v < kLeaves; ++v) bits += counts[v] * static_cast<std::uint64_t>(c.codes[v].len);
-  const std::uint64_t words = (bits + 31) / 32;
-  if (before + kHuffHead + 4 * words > kMaxBlock) return false;
-  unsigned char* out = room(kHuffHead + 4 * words);
-  std::memcpy(out, "HUFF", 4);
-  PutI32(out + 4, size);
-  PutU32(out + 8, half ? TwinCrc(in, size, half) : Crc32Buf(in, size));
-  // Every word of the stream is written, the last one by the final Flush.
-  BitWriter w(out + kHuffHead);
-  WriteTree(c, root, w);
-  // Codes of up to 32 bits, nearly all of them, go in with one step each.
-  std::uint32_t shortCode[kLeaves];
-  for (int v = 0; v < kLeaves; ++v) {
-    const Code& k = c.codes[v];
-    shortCode[v] = k.len && k.len <= 32 ? static_cast<std::uint32_t>(k.bits[0] >> (64 - k.len)) : 0;
-  }
-  const auto put = [&](const unsigned char* p, std::int32_t n) {
-    for (std::int32_t i = 0; i < n; ++i) {
-      const Code& code = c.codes[p[i]];
-      if (code.len <= 32) w.Put(shortCode[p[i]], code.len);
-      else w.PutCode(code);
-    }
-  };
-  put(in, head);
-  const std::uint64_t from = w.Written();
-  put(in + head, half);
-  w.PutAgain(from, w.Written() - from, static_cast<std::int64_t>(words));
-  w.Flush();
-  return true;
+  const std::int32_t head = size - 2 * half;
+  const THuffWalk w(size, half ? head : -1,
+                    [&](const HuffPut& put) { put(in, static_cast<std::size_t>(head) + static_cast<std::size_t>(half)); });
+  if (!w.Fits(before)) return false;
+  const auto n = static_cast<std::size_t>(w.BlockSize());
+  return w.Code(room(n), n, 0, [](const unsigned char*, std::size_t) { return true; });
 }
 
 }  // namespace
+
+// What the count of a walk decided: the code tree, each byte's code and the block's length.
+struct THuffWalk::Plan {
+  HuffWalk walk;
+  std::int32_t size = 0, head = 0, half = 0;  // the block: head bytes, then two halves
+  bool whole = false;                         // the walk gave head + half bytes
+  std::uint32_t crc = 0;
+  Coder c;
+  int root = 0;
+  std::uint32_t shortCode[kLeaves];  // the codes of up to 32 bits as numbers
+  std::uint64_t words = 0;
+
+  // Puts the codes of n bytes, none once the sink has refused.
+  void Put(BitWriter& w, const unsigned char* p, std::size_t n) const {
+    if (!w.Failed()) w.PutBytes(p, n, c.codes, shortCode);
+  }
+};
+
+THuffWalk::THuffWalk(std::int32_t size, std::int32_t twin, HuffWalk walk) : plan_(std::make_unique<Plan>()) {
+  Plan& k = *plan_;
+  k.walk = std::move(walk);
+  k.size = std::max(size, 0);
+  k.half = TwinHalf(twin, k.size);
+  k.head = k.size - 2 * k.half;
+  ByteCounter once, twice;
+  std::uint32_t crcHead = 0xFFFFFFFF, crcHalf = 0xFFFFFFFF;
+  std::uint64_t given = 0;
+  Split(
+      k.walk, static_cast<std::uint64_t>(k.head),
+      [&](const void* p, std::size_t n) {
+        once.Add(static_cast<const unsigned char*>(p), n);
+        Crc32Update(crcHead, p, static_cast<std::int64_t>(n));
+        given += n;
+      },
+      [&](const void* p, std::size_t n) {
+        twice.Add(static_cast<const unsigned char*>(p), n);
+        Crc32Update(crcHalf, p, static_cast<std::int64_t>(n));
+        given += n;
+      });
+  k.whole = size >= 0 && given == static_cast<std::uint64_t>(k.head) + static_cast<std::uint64_t>(k.half);
+  k.crc = k.half ? Crc32Combine(Crc32Combine(crcHead, crcHalf, k.half), crcHalf, k.half) : crcHead;
+  std::uint64_t counts[kLeaves] = {};
+  once.AddTo(1, counts);
+  twice.AddTo(2, counts);
+  k.root = k.c.Build(counts);
+  k.c.AssignCodes(k.root);
+  std::uint64_t bits = 0;
+  for (int i = 0; i < k.c.nnodes; ++i) bits += k.c.nodes[i].left < 0 ? 9 : 1;
+  for (int v = 0; v < kLeaves; ++v) bits += counts[v] * static_cast<std::uint64_t>(k.c.codes[v].len);
+  k.words = (bits + 31) / 32;
+  for (int v = 0; v < kLeaves; ++v) {
+    const struct Code& code = k.c.codes[v];
+    k.shortCode[v] = code.len && code.len <= 32 ? static_cast<std::uint32_t>(code.bits[0] >> (64 - code.len)) : 0;
+  }
+}
+
+THuffWalk::~THuffWalk() = default;
+
+bool THuffWalk::Fits(std::uint64_t before) const {
+  return plan_->whole && before + kHuffHead + 4 * plan_->words <= kMaxBlock;
+}
+
+std::int32_t THuffWalk::BlockSize() const { return static_cast<std::int32_t>(kHuffHead + 4 * plan_->words); }
+
+bool THuffWalk::Code(unsigned char* buf, std::size_t room, std::size_t used, const HuffSink& sink) const {
+  const Plan& k = *plan_;
+  unsigned char* head = buf + used;
+  std::memcpy(head, "HUFF", 4);
+  PutI32(head + 4, k.size);
+  PutU32(head + 8, k.crc);
+  BitWriter w(buf, room, used + kHuffHead, sink);
+  WriteTree(k.c, k.root, w);
+  // The halves are coded once and their bits placed again while the buffer
+  // still holds them; otherwise the second half is walked and coded again.
+  const auto put = [&](const void* p, std::size_t n) { k.Put(w, static_cast<const unsigned char*>(p), n); };
+  std::uint64_t from = 0;  // where the first half's bits begin
+  bool inHalf = false;
+  Split(k.walk, static_cast<std::uint64_t>(k.head), put, [&](const void* p, std::size_t n) {
+    if (!inHalf) inHalf = true, from = w.Written();
+    put(p, n);
+  });
+  if (k.half && !w.PutAgain(from, w.Written() - from))
+    Split(k.walk, static_cast<std::uint64_t>(k.head), [](const void*, std::size_t) {}, put);
+  w.Finish();
+  return !w.Failed();
+}
 
 bool HuffCode(const void* data, std::int32_t size, unsigned char*& block, std::int32_t prefix,
               std::int32_t& blockSize, std::int32_t twin) {

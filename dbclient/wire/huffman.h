@@ -19,6 +19,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "foundation/qbject.h"
@@ -43,6 +45,46 @@ bool HuffCode(const void* data, std::int32_t size, unsigned char*& block, std::i
 // The same block appended to out; false as for HuffCode, or when out would
 // exceed what an int32 counts.
 bool HuffCodeAppend(const void* data, std::int32_t size, std::string& out, std::int32_t twin = -1);
+
+// Takes the next piece of a block's bytes.
+using HuffPut = std::function<void(const void* p, std::size_t n)>;
+// Gives a block's bytes to put, in order, a piece at a time; the same bytes every time it is called.
+using HuffWalk = std::function<void(const HuffPut& put)>;
+// Takes coded bytes as they are made; false stops the coding.
+using HuffSink = std::function<bool(const unsigned char* p, std::size_t n)>;
+
+// The block of bytes its caller walks rather than holds, coded into as little
+// room as the caller gives it: the same block HuffCode makes, from its pieces.
+// The bytes are walked once to count them when the plan is made and again to
+// code them; the coded bytes fill the caller's buffer, which goes to a sink
+// each time it is full, so the block never needs its whole length in memory.
+//   THuffWalk w(size, twin, [&](const HuffPut& put) { put(head, 16); put(rows, n); ... });
+//   if (!w.Fits(110)) ...;  header says w.BlockSize();
+//   w.Code(buf, sizeof buf, 110, [&](const unsigned char* p, std::size_t n) { return Write(p, n); });
+class THuffWalk {
+ public:
+  // A block of size bytes. With a twin as for HuffCode (twin >= 0 below size,
+  // size - twin even), walk gives only the first twin + (size - twin) / 2
+  // bytes and the block is they followed by their last half again.
+  THuffWalk(std::int32_t size, std::int32_t twin, HuffWalk walk);
+  ~THuffWalk();
+  THuffWalk(const THuffWalk&) = delete;
+  THuffWalk& operator=(const THuffWalk&) = delete;
+
+  // Whether the walk gave the bytes the size says and the block fits an
+  // int32 size with `before` bytes in front of it.
+  bool Fits(std::uint64_t before) const;
+  // The coded block's length (the head and the stream's words).
+  std::int32_t BlockSize() const;
+  // Codes the block into buf[used .. room) (room at least used + 16); each
+  // time the buffer is full, and at the end, sink takes buf[0 .. filled) and
+  // the buffer fills from its start again. False when sink stopped it.
+  bool Code(unsigned char* buf, std::size_t room, std::size_t used, const HuffSink& sink) const;
+
+ private:
+  struct Plan;
+  std::unique_ptr<Plan> plan_;
+};
 
 // Frees a block of HuffCode and sets the pointer to nil.
 void HuffFree(unsigned char*& block, std::int32_t blockSize);

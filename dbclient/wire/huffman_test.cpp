@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -140,6 +141,77 @@ TEST(Huffman, TheBlockWithWhatPrecedesItFitsAnInt32Size) {
   EXPECT_TRUE(HuffDecode(b + (INT32_MAX - coded), coded, back.data(), got));
   EXPECT_EQ(back, data);
   HuffFree(b, bz);
+}
+
+// A block walked in pieces and coded through a buffer of any room is the
+// block HuffCode makes of the whole bytes, halves or not, whether the
+// buffer still holds the first half when the second comes or it went on.
+TEST(Huffman, AWalkedBlockCodedThroughAnyBufferIsTheWholeBlock) {
+  std::mt19937 rng(11);
+  std::geometric_distribution<int> skew(0.2);
+  Bytes head(16), half(5000);
+  for (auto& b : head) b = static_cast<unsigned char>(rng());
+  for (auto& b : half) b = static_cast<unsigned char>(skew(rng) * 3);
+  std::fill(half.begin() + 3000, half.end(), 0);  // the empty rows after the rows a frame holds
+  Bytes twins = head;
+  twins.insert(twins.end(), half.begin(), half.end());
+  twins.insert(twins.end(), half.begin(), half.end());
+  const struct {
+    const char* what;
+    std::int32_t twin;
+    std::size_t piece;  // the walk's pieces
+    std::size_t room;   // the coder's buffer
+    int walks;          // one to count, one to code, one more when the second half is coded again
+  } cases[] = {{"halves, room for all", 16, 7, 1 << 16, 2},
+               {"halves, the first half gone", 16, 1000, 64, 3},
+               {"halves, a few words a round", 16, 333, 20, 3},
+               {"halves, no room for the copy", 16, 4096, 2000, 3},
+               {"no halves", -1, 512, 256, 2},
+               {"one piece", -1, 1 << 20, 1 << 16, 2}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    std::int32_t bz = 0;
+    unsigned char* whole = nullptr;
+    ASSERT_TRUE(HuffCode(twins.data(), static_cast<std::int32_t>(twins.size()), whole, 0, bz, k.twin));
+    const Bytes expected(whole, whole + bz);
+    HuffFree(whole, bz);
+    const std::size_t given = k.twin < 0 ? twins.size() : head.size() + half.size();
+    int walks = 0;
+    const THuffWalk w(static_cast<std::int32_t>(twins.size()), k.twin, [&](const HuffPut& put) {
+      ++walks;
+      for (std::size_t at = 0; at < given; at += k.piece) put(twins.data() + at, std::min(k.piece, given - at));
+    });
+    ASSERT_TRUE(w.Fits(0));
+    EXPECT_EQ(w.BlockSize(), bz);
+    Bytes buf(k.room), got;
+    const std::size_t used = 3;  // the caller's own bytes in front of the first round
+    ASSERT_TRUE(w.Code(buf.data(), buf.size(), used, [&](const unsigned char* p, std::size_t n) {
+      EXPECT_LE(n, k.room);
+      got.insert(got.end(), p, p + n);
+      return true;
+    }));
+    EXPECT_EQ(Bytes(got.begin() + used, got.end()), expected);
+    EXPECT_EQ(walks, k.walks);
+  }
+}
+
+// A walk that gives fewer or more bytes than its size is no block; a sink
+// that refuses stops the coding, which says so.
+TEST(Huffman, AWalkOfTheWrongLengthOrARefusingSinkFails) {
+  const Bytes data(1000, 'q');
+  for (const std::size_t given : {std::size_t{999}, std::size_t{1001}}) {
+    const Bytes more(given, 'q');
+    const THuffWalk w(1000, -1, [&](const HuffPut& put) { put(more.data(), more.size()); });
+    EXPECT_FALSE(w.Fits(0)) << given;
+  }
+  Bytes mixed(4000);
+  for (std::size_t i = 0; i < mixed.size(); ++i) mixed[i] = static_cast<unsigned char>(i * 7);
+  const THuffWalk w(4000, -1, [&](const HuffPut& put) { put(mixed.data(), mixed.size()); });
+  ASSERT_TRUE(w.Fits(0));
+  Bytes buf(64);
+  int calls = 0;
+  EXPECT_FALSE(w.Code(buf.data(), buf.size(), 0, [&](const unsigned char*, std::size_t) { return ++calls == 1; }));
+  EXPECT_TRUE(w.Code(buf.data(), buf.size(), 0, [](const unsigned char*, std::size_t) { return true; }));
 }
 
 TEST(Huffman, DamagedBlocksAreRefused) {
