@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "foundation/msgbox.h"
+#include "foundation/newest.h"
 #include "foundation/winmsg.h"
 #include "toolkit/core/ctlrows.h"
 #include "toolkit/core/proptable.h"
@@ -18,16 +19,6 @@ namespace {
 
 std::int32_t gWindowCount = 0;
 thread_local std::int64_t gListSteps = 0;
-
-void EraseNewest(std::vector<IWProtocol*>& list, IWProtocol* c) {
-  for (std::size_t i = list.size(); i-- > 0;) {
-    ++gListSteps;
-    if (list[i] == c) {
-      list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
-      return;
-    }
-  }
-}
 
 constexpr std::string_view kBorderStyles[] = {"bsNone", "bsSingle", "bsSizeable", "bsDialog", "bsToolWindow",
                                               "bsSizeToolWin"};
@@ -153,10 +144,10 @@ void TWForm::AddLCtr(IWProtocol* c) { FLCtr.push_back(c); }
 
 void TWForm::DelLCtr(IWProtocol* c) {
   if (FLCtrWatch) FLCtrWatch->Leaves(c);
-  EraseNewest(FLCtr, c);
+  EraseNewest(FLCtr, c, &gListSteps);
 }
 
-void TWForm::DelCtrl(IWProtocol* c) { EraseNewest(FCtrl, c); }
+void TWForm::DelCtrl(IWProtocol* c) { EraseNewest(FCtrl, c, &gListSteps); }
 
 std::int64_t TWForm::ListSteps() { return gListSteps; }
 
