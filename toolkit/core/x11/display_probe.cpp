@@ -61,9 +61,10 @@ int main(int argc, char** argv) {
   Application->SetMainForm(frame);
   auto* list = new Window("List", fsMDIChild, 10, 20, 600, 400);
   auto* plain = new Window("Plain", fsNormal, 0, 0, 1000, 800);
-  if (maximized)
-    for (Window* w : {frame, list}) w->SetWindowState(wsMaximized);
+  if (maximized) frame->SetWindowState(wsMaximized);
   for (Window* w : {frame, list, plain}) w->Show();
+  Application->ProcessMessages();
+  if (maximized) list->SetWindowState(wsMaximized);  // as its title bar's button does, once it is shown
   Application->ProcessMessages();
   for (Window* w : {frame, list, plain})
     std::printf("%s %dx%d\n", w->Caption().c_str(), w->ClientWidth(), w->ClientHeight());

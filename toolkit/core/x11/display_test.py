@@ -188,7 +188,9 @@ def restored_windows(probe_exe, screens, want):
         main = desktop.managed_window("Main")
         for width, height in screens:
             set_screen_size(name, width, height)
-            ask_probe(desktop, main, probe, lines, tmp)
+            held = ask_probe(desktop, main, probe, lines, tmp)
+            if [held[w][1] for w in ("Main", "List")] != ["maximized", "maximized"]:
+                fail(f"at {width}x{height} the windows are held as {held}, not maximized")
         restore_by_window_manager(desktop, main)
         probe.stdin.write(b"restore\n")
         held = ask_probe(desktop, main, probe, lines, tmp)
