@@ -222,11 +222,10 @@ bool TWForm::NeedMasht() const {
 
 // A window scales from its design place and size. A place the user gave a
 // normal window since the last scaling is recorded first, in design terms,
-// so that the window keeps it. A maximized or
-// minimized window is left as the window system shows it (a maximized one
-// keeps covering the new screen): its fonts and controls scale, and the place
-// and size it scales to wait for its return to normal, which would otherwise
-// give back the old screen's.
+// so that the window keeps it. A maximized or minimized window stays as the
+// window system shows it (a maximized one keeps covering the new screen): its
+// fonts and controls scale, and the place and size it scales to wait for its
+// return to normal, where the window system would give back the old screen's.
 void TWForm::MashtForm(TMashtMode mode) {
   const TWindowState state = WindowState();
   const bool normal = state == wsNormal;
