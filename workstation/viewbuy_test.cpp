@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <tuple>
 
@@ -207,6 +208,34 @@ TEST_F(BuyerWindowTest, NoColumnIsCutAfterTheScreenChangesFromOneSupportedSizeTo
       EXPECT_EQ(CutColumnsOf(w), std::vector<std::string>{});
       delete w;
     }
+}
+
+// The buyers window maximized at 1600 x 1000, the screen set to 1366 x 768 and
+// then 1280 x 800, and the window restored by the window system: it lies
+// inside the main window's area, and back at 1600 x 1000 it is where it was.
+// Before, it came back at the old screen's size, 206 px past the right of the
+// area and 124 px past its bottom.
+TEST_F(BuyerWindowTest, TheBuyersWindowRestoredAfterScreenChangesFitsAndComesBack) {
+  Screen->SetSizeForTest(1600, 1000);
+  UseProgramMainWindow();
+  TVIEWCLN* w = Open();
+  const std::array<int, 4> was{w->Left(), w->Top(), w->ClientWidth(), w->ClientHeight()};
+  w->SetWindowState(wsMaximized);
+  Application->ProcessMessages();
+  for (const auto& [width, height] : {std::pair{1366, 768}, std::pair{1280, 800}}) {
+    Screen->SetSizeForTest(width, height);
+    main_->DisplayChanged();  // the main window passes it on
+    Application->ProcessMessages();
+  }
+  w->Perform(WM_SYSCOMMAND, SC_RESTORE, 0);
+  Application->ProcessMessages();
+  EXPECT_EQ(w->WindowState(), wsNormal);
+  EXPECT_EQ(PlaceFaults(*w), std::vector<std::string>{});
+  Screen->SetSizeForTest(1600, 1000);
+  main_->DisplayChanged();
+  Application->ProcessMessages();
+  EXPECT_EQ((std::array<int, 4>{w->Left(), w->Top(), w->ClientWidth(), w->ClientHeight()}), was);
+  delete w;
 }
 
 // On the smallest screen and the largest the buyers grid's fonts scale with

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 
 #include "foundation/errtext.h"
 #include "testing/testpng.h"
@@ -221,6 +222,52 @@ TEST_F(DocWindowTest, NoColumnIsCutAfterTheScreenChanges) {
       delete w;
     }
   }
+}
+
+// The main window and a list window inside it, both left normal or both
+// maximized, taken through a change of the screen (the maximized ones then
+// restored, the main window first): the main window lies on the screen and
+// the list window inside its area, and back on the first screen each is
+// where it was. Before, the invoices window opened at 1600 x 1000 ended 6 px
+// past the bottom of the main window's area at 1366 x 768 and 1280 x 800,
+// and maximized windows came back restored at the old screen's size.
+TEST_F(DocWindowTest, ListWindowsFitTheMainWindowAfterTheScreenChangesAndComeBack) {
+  const std::pair<int, int> changes[][2] = {{{1600, 1000}, {1366, 768}}, {{1600, 1000}, {1280, 800}},
+                                            {{1920, 1080}, {1366, 768}}, {{1366, 768}, {1920, 1080}}};
+  auto place = [](const TWForm& f) {
+    return std::array<int, 4>{f.Left(), f.Top(), f.ClientWidth(), f.ClientHeight()};
+  };
+  auto change = [this](std::pair<int, int> screen) {
+    Screen->SetSizeForTest(screen.first, screen.second);
+    main_->DisplayChanged();  // the main window passes it on to its list windows
+    Application->ProcessMessages();
+  };
+  for (const bool maximized : {false, true})
+    for (const auto& [from, to] : changes) {
+      SCOPED_TRACE(ScreenName(from) + " to " + ScreenName(to) + (maximized ? " maximized" : ""));
+      for (int kind : {2, 3, 4, 5}) {
+        Screen->SetSizeForTest(from.first, from.second);
+        UseProgramMainWindow();
+        TViewDocs* w = Open(kind);
+        const std::array<int, 4> mainWas = place(*main_), was = place(*w);
+        const std::array<TWForm*, 2> windows{main_, w};
+        for (TWForm* f : windows)
+          if (maximized) f->SetWindowState(wsMaximized);
+        Application->ProcessMessages();
+        change(to);
+        for (TWForm* f : windows)
+          if (maximized) {
+            f->Perform(WM_SYSCOMMAND, SC_RESTORE, 0);  // the window system's restore
+            Application->ProcessMessages();
+          }
+        EXPECT_EQ(PlaceFaults(*main_), std::vector<std::string>{}) << kind;
+        EXPECT_EQ(PlaceFaults(*w), std::vector<std::string>{}) << kind;
+        change(from);
+        EXPECT_EQ(place(*main_), mainWas) << kind;
+        EXPECT_EQ(place(*w), was) << kind;
+        delete w;
+      }
+    }
 }
 
 // ---- the price lists ------------------------------------------------------------------------

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <iterator>
 
+#include "foundation/newest.h"
 #include "platform/vcl/face.h"
 
 MEMSTAT MemComponent;
@@ -27,13 +27,6 @@ std::string NameKey(std::string_view name) {
   return key;
 }
 
-// Searched from the end: objects mostly go newest first, as their owner frees
-// them, so that freeing many costs time in their number, not its square.
-template <class T>
-void Erase(std::vector<T*>& v, T* x) {
-  if (auto it = std::find(v.rbegin(), v.rend(), x); it != v.rend()) v.erase(std::next(it).base());
-}
-
 }  // namespace
 
 // ---- TComponent
@@ -49,7 +42,7 @@ TComponent::~TComponent() {
   while (!components_.empty()) delete components_.back();
   if (owner_) {
     if (!name_.empty()) owner_->named_.erase(NameKey(name_));
-    Erase(owner_->components_, this);
+    EraseNewest(owner_->components_, this);
   }
 }
 
@@ -94,7 +87,7 @@ void TControl::BeforeDestruction() { FaceDetach(face_); }
 
 TControl::~TControl() {
   if (parent_) {
-    Erase(parent_->controls_, this);
+    EraseNewest(parent_->controls_, this);
     LeaveTabList();
     if (align_ != alNone) parent_->AlignControls(nullptr);
     parent_->ChildrenChanged();
@@ -103,12 +96,7 @@ TControl::~TControl() {
 }
 
 // Compared as TControl: during destruction this is no longer a TWinControl.
-// Searched from the end, as Erase does.
-void TControl::LeaveTabList() {
-  auto& list = parent_->tabList_;
-  const auto it = std::find_if(list.rbegin(), list.rend(), [this](const TControl* c) { return c == this; });
-  if (it != list.rend()) list.erase(std::next(it).base());
-}
+void TControl::LeaveTabList() { EraseNewest(parent_->tabList_, static_cast<const TControl*>(this)); }
 
 TWinControl* TControl::TopParent() {
   TControl* c = this;
@@ -120,7 +108,7 @@ void TControl::SetParent(TWinControl* parent) {
   if (parent == parent_) return;
   TWinControl* old = parent_;
   if (parent_) {
-    Erase(parent_->controls_, this);
+    EraseNewest(parent_->controls_, this);
     LeaveTabList();
     if (align_ != alNone) parent_->AlignControls(nullptr);
     parent_->FitChildren();
@@ -152,7 +140,7 @@ void TControl::SetParent(TWinControl* parent) {
 void TControl::BringToFront() {
   if (!parent_) return;
   std::vector<TControl*>& list = parent_->controls_;
-  Erase(list, this);
+  EraseNewest(list, this);
   auto at = list.end();
   if (!Windowed()) at = std::find_if(list.begin(), list.end(), [](TControl* c) { return c->Windowed(); });
   list.insert(at, this);
@@ -397,7 +385,7 @@ int TWinControl::TabOrder() const {
 void TWinControl::SetTabOrder(int v) {
   if (!Parent()) return;
   auto& list = Parent()->tabList_;
-  Erase(list, this);
+  EraseNewest(list, this);
   const int at = v < 0 || v > static_cast<int>(list.size()) ? static_cast<int>(list.size()) : v;
   list.insert(list.begin() + at, this);
 }

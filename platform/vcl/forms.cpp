@@ -204,8 +204,52 @@ TForm* TForm::MDIChildren(int i) const {
 }
 
 void TForm::SetWindowState(TWindowState s) {
+  const bool restored = s == wsNormal && windowState_ != wsNormal;
   windowState_ = s;
   if (Visible()) FaceSetWindowState(Face(), s);
+  if (!restored || !restorePlace_) return;
+  const RestorePlace p = *restorePlace_;
+  restorePlace_.reset();
+  Restore(p, true);
+}
+
+void TForm::SetRestorePlace(int left, int top, int clientWidth, int clientHeight) {
+  const RestorePlace p{left, top, clientWidth, clientHeight};
+  if (windowState_ != wsNormal) {
+    restorePlace_ = p;
+    return;
+  }
+  restorePlace_.reset();
+  Restore(p, false);
+}
+
+// The window system has put a restored window back where it was: the place is
+// given again over what it restored, with the borders the window has now, and
+// inside the room when asked (the room may have shrunk since the place was
+// given: a frame restored first). A window manager may tell the normal
+// frame's borders only after the restore: the client area then stays where
+// it was placed, and the frame around it lies off by their difference.
+void TForm::Restore(const RestorePlace& p, bool inside) {
+  borders_ = FaceBorders(Face());
+  const int width = ClampSize(p.clientWidth) + borders_.Left + borders_.Right,
+            height = ClampSize(p.clientHeight) + borders_.Top + borders_.Bottom;
+  int left = p.left, top = p.top;
+  if (inside) {
+    const TRect room = Room();
+    left = std::min(left, std::max(0, room.Right - width));
+    top = std::min(top, std::max(0, room.Bottom - height));
+  }
+  SetBounds(left, top, width, height);
+  ApplyBounds();
+  Restored();
+}
+
+TRect TForm::Room() const {
+  const TForm* frame = Application->MainForm();
+  const TRect area = frame ? frame->MDIArea() : TRect{};
+  if (formStyle_ != fsMDIChild || area.Right <= area.Left || area.Bottom <= area.Top)
+    return {0, 0, Screen->Width(), Screen->Height()};
+  return {0, 0, area.Right - area.Left, area.Bottom - area.Top};
 }
 
 void TForm::Release() {

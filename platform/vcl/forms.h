@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -125,6 +126,19 @@ class TForm : public TWinControl {
   // the window as it was.
   TWindowState WindowState() const { return windowState_; }
   void SetWindowState(TWindowState s);
+  // The place the window takes when it next leaves the minimised or maximised
+  // state for normal: its outer left and top and its client size. The window
+  // system would give back the place the window had before, which a change
+  // of the screen since may have left off the new one. Kept until then (a
+  // later call replaces it), when a window that would pass the right or
+  // bottom of its room moves back in, never before the room's corner; a
+  // normal window takes it at once, as given. Restored tells that the window
+  // took the place.
+  void SetRestorePlace(int left, int top, int clientWidth, int clientHeight);
+  // Where the window is seen, in its own coordinates: an MDI child's frame's
+  // area (the screen while the frame has none laid out), the screen for any
+  // other window.
+  TRect Room() const;
   // Frees the form from the loop, after the handler that asks for it returns.
   void Release();
   // True once Release was asked for: the form is closed and only waits for the
@@ -152,6 +166,9 @@ class TForm : public TWinControl {
   // time after it was shown; the controls are aligned to that client area.
   void UserFrame(int left, int top, int width, int height);
 
+ protected:
+  virtual void Restored() {}
+
  private:
   void UpdateBorders();
   void AlignRest(const TRect& r) override;
@@ -161,6 +178,12 @@ class TForm : public TWinControl {
   TFormStyle formStyle_ = fsNormal;
   TBorderStyle borderStyle_ = bsSizeable;
   TBorderIcons borderIcons_ = biSystemMenu | biMinimize | biMaximize;
+  // Left, top, client width and client height for the next return to normal.
+  struct RestorePlace {
+    int left, top, clientWidth, clientHeight;
+  };
+  void Restore(const RestorePlace& p, bool inside);
+  std::optional<RestorePlace> restorePlace_;
   TRect borders_;
   TRect mdiArea_;
   TGuarded<TMainMenu> menu_;

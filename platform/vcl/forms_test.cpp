@@ -608,6 +608,38 @@ TEST_F(FormsTest, WindowStateKeptWhileHiddenAndSystemCommandsMayBeRefused) {
   EXPECT_EQ(WindowOf(plain)->windowState(), Qt::WindowNoState);
 }
 
+// A window minimized or maximized goes back, when the window system restores
+// it, to the restore place given meanwhile, not to the place the window
+// system kept for it (the offscreen platform keeps it as a window manager
+// does); a normal window takes the place at once.
+TEST_F(FormsTest, ARestorePlaceReplacesThePlaceTheWindowSystemKept) {
+  for (const TWindowState state : {wsMaximized, wsMinimized, wsNormal}) {
+    SCOPED_TRACE(static_cast<int>(state));
+    TForm f(nullptr);
+    f.SetCaption("restored");
+    f.SetBounds(22, 28, 0, 0);
+    f.SetClientWidth(1000);
+    f.SetClientHeight(800);
+    f.ShowRaw();
+    f.SetWindowState(state);
+    Application->ProcessMessages();
+    f.SetRestorePlace(15, 19, 711, 568);
+    if (state != wsNormal) {
+      EXPECT_EQ(f.ClientWidth(), state == wsMaximized ? Screen->Width() - f.Borders().Left - f.Borders().Right : 1000);
+      f.Perform(WM_SYSCOMMAND, SC_RESTORE, 0);  // the window system's restore
+      Application->ProcessMessages();
+    }
+    EXPECT_EQ(f.WindowState(), wsNormal);
+    EXPECT_EQ(f.Left(), 15);
+    EXPECT_EQ(f.Top(), 19);
+    EXPECT_EQ(f.ClientWidth(), 711);
+    EXPECT_EQ(f.ClientHeight(), 568);
+    const QWidget* w = WindowOf(f);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->geometry(), QRect(15 + f.Borders().Left, 19 + f.Borders().Top, 711, 568));
+  }
+}
+
 // Records the system commands it gets.
 class Commanded : public TForm {
  public:

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QApplication>
 #include <QImage>
+#include <QMdiSubWindow>
 
 #include <cstdio>
 #include <string>
@@ -161,6 +163,53 @@ TEST_F(MdiTest, ChildrenShowTheApplicationsIconInTheirTitleBars) {
     for (int x = child->Left(); x < child->Left() + child->Width(); ++x) shown += img.pixel(x, y) == qRgb(255, 0, 255);
   EXPECT_GE(shown, 8 * 8);
   Application->SetIcon({});
+  delete child;
+}
+
+// The window of the one MDI child shown in a frame's area.
+QMdiSubWindow* ShownSub() {
+  for (QWidget* w : QApplication::allWidgets())
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(w); sub && sub->isVisible()) return sub;
+  return nullptr;
+}
+
+// The buttons of a child's title bar reach its form as system commands, as a
+// window manager's do a top-level form's: the form holds the state the user
+// gave, and a restore place given while the child is maximized or minimized
+// is where the restore puts it, not the place the area kept for it.
+TEST_F(MdiTest, TitleBarButtonsReachTheChildAndItsRestorePlaceHolds) {
+  frame_->SetClientWidth(800);
+  frame_->SetClientHeight(600);
+  frame_->ShowRaw();
+  TForm* child = Child("child");
+  child->SetBounds(10, 20, 0, 0);
+  child->SetClientWidth(300);
+  child->SetClientHeight(200);
+  child->ShowRaw();
+  Application->ProcessMessages();
+  QMdiSubWindow* sub = ShownSub();
+  ASSERT_NE(sub, nullptr);
+  const struct {
+    void (QWidget::*press)();
+    TWindowState state;
+  } buttons[] = {{&QWidget::showMaximized, wsMaximized}, {&QWidget::showMinimized, wsMinimized}};
+  for (const auto& b : buttons) {
+    SCOPED_TRACE(static_cast<int>(b.state));
+    (sub->*b.press)();
+    Application->ProcessMessages();
+    EXPECT_EQ(child->WindowState(), b.state);
+    child->SetRestorePlace(7, 14, 213, 142);
+    sub->showNormal();
+    Application->ProcessMessages();
+    EXPECT_EQ(child->WindowState(), wsNormal);
+    EXPECT_EQ(child->Left(), 7);
+    EXPECT_EQ(child->Top(), 14);
+    EXPECT_EQ(child->ClientWidth(), 213);
+    EXPECT_EQ(child->ClientHeight(), 142);
+    EXPECT_EQ(sub->geometry(), QRect(7, 14, child->Width(), child->Height()));
+    child->SetLeft(10);
+    child->SetTop(20);
+  }
   delete child;
 }
 

@@ -1,9 +1,7 @@
 // Menu items, pop-up menus and main menus: the object model.
 #include "platform/vcl/menus.h"
 
-#include <algorithm>
-#include <iterator>
-
+#include "foundation/newest.h"
 #include "platform/vcl/face.h"
 
 // ---- TMenuItem
@@ -43,10 +41,7 @@ void TMenuItem::Add(TMenuItem* item) {
 }
 
 void TMenuItem::Remove(TMenuItem* item) {
-  // Searched from the end: items mostly go newest first.
-  auto it = std::find(items_.rbegin(), items_.rend(), item);
-  if (it == items_.rend()) return;
-  items_.erase(std::next(it).base());
+  if (!EraseNewest(items_, item)) return;
   item->parent_ = nullptr;
   Changed();
 }

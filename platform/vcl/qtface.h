@@ -247,6 +247,9 @@ QWidget* NewInner(FaceWidget* w, TFaceKind kind);
 // into its own frame; every child of a frame's area so.
 void Unmdi(FaceWidget* w);
 void UnmdiAll(FaceWidget* frame);
+// An MDI child's window takes a state asked by the form: what its title bar's
+// buttons do goes to the form as a system command, this does not.
+void SetSubState(QMdiSubWindow* sub, Qt::WindowStates s);
 
 // Tells the window manager the taskbar entry a form's window asks for
 // (qttaskbar.cpp): on the window's own state while it is unmapped, by a

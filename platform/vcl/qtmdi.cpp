@@ -16,8 +16,30 @@ namespace {
 struct MdiSub : QMdiSubWindow {
   explicit MdiSub(FaceWidget* c) : client(c) { setWidget(c); }
   FaceWidget* client;
+  bool asked = false;  // the state changing now is the form's own
 
  protected:
+  // The user minimised, maximised or restored the window with its title
+  // bar's buttons: asked of the form as a system command, which may refuse
+  // it; the window then shows the form's state. Qt's own handling changes
+  // the state again inside (and places the window after): only the outer
+  // change is told, once it is done.
+  void changeEvent(QEvent* e) override {
+    ++depth_;
+    QMdiSubWindow::changeEvent(e);
+    --depth_;
+    auto* f = dynamic_cast<TForm*>(client->ctl);
+    if (e->type() != QEvent::WindowStateChange || asked || depth_ > 0 || !f || widget() != client) return;
+    const Qt::WindowStates st = windowState();
+    const WPARAM cmd = (st & Qt::WindowMinimized)   ? SC_MINIMIZE
+                       : (st & Qt::WindowMaximized) ? SC_MAXIMIZE
+                                                    : SC_RESTORE;
+    AtBoundary([&] {
+      const QPointer<QWidget> self(this);
+      f->Perform(WM_SYSCOMMAND, cmd, 0);
+      if (self && client->ctl) FaceSetWindowState(client, f->WindowState());
+    });
+  }
   void closeEvent(QCloseEvent* e) override {
     e->ignore();
     if (auto* f = dynamic_cast<TForm*>(client->ctl)) AtBoundary([&] { f->Close(); });
@@ -34,6 +56,7 @@ struct MdiSub : QMdiSubWindow {
   }
 
  private:
+  int depth_ = 0;  // state changes being handled
   void UserGeometry() {
     TControl* c = client->ctl;
     if (!c || widget() != client) return;
@@ -44,6 +67,13 @@ struct MdiSub : QMdiSubWindow {
 };
 
 }  // namespace
+
+void qtface::SetSubState(QMdiSubWindow* sub, Qt::WindowStates s) {
+  auto* ms = static_cast<MdiSub*>(sub);
+  ms->asked = true;
+  ms->setWindowState(s);
+  ms->asked = false;
+}
 
 void qtface::Unmdi(FaceWidget* w) {
   if (!w->sub) return;

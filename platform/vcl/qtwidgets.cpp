@@ -575,7 +575,8 @@ void FaceSetWindowState(FaceWidget* w, TWindowState s) {
                                                    : Qt::WindowNoState;
   QWidget* o = Outer(w);
   if ((o->windowState() & kStateKinds) == want) return;
-  if (o == w->frame && o->isVisible()) w->frame->AskState(want);
+  if (w->sub) return SetSubState(w->sub, (o->windowState() & ~kStateKinds) | want);
+  if (o->isVisible()) w->frame->AskState(want);
   o->setWindowState((o->windowState() & ~kStateKinds) | want);
 }
 

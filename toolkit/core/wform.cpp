@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "foundation/msgbox.h"
+#include "foundation/newest.h"
 #include "foundation/winmsg.h"
 #include "toolkit/core/ctlrows.h"
 #include "toolkit/core/proptable.h"
@@ -18,16 +19,6 @@ namespace {
 
 std::int32_t gWindowCount = 0;
 thread_local std::int64_t gListSteps = 0;
-
-void EraseNewest(std::vector<IWProtocol*>& list, IWProtocol* c) {
-  for (std::size_t i = list.size(); i-- > 0;) {
-    ++gListSteps;
-    if (list[i] == c) {
-      list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
-      return;
-    }
-  }
-}
 
 constexpr std::string_view kBorderStyles[] = {"bsNone", "bsSingle", "bsSizeable", "bsDialog", "bsToolWindow",
                                               "bsSizeToolWin"};
@@ -153,10 +144,10 @@ void TWForm::AddLCtr(IWProtocol* c) { FLCtr.push_back(c); }
 
 void TWForm::DelLCtr(IWProtocol* c) {
   if (FLCtrWatch) FLCtrWatch->Leaves(c);
-  EraseNewest(FLCtr, c);
+  EraseNewest(FLCtr, c, &gListSteps);
 }
 
-void TWForm::DelCtrl(IWProtocol* c) { EraseNewest(FCtrl, c); }
+void TWForm::DelCtrl(IWProtocol* c) { EraseNewest(FCtrl, c, &gListSteps); }
 
 std::int64_t TWForm::ListSteps() { return gListSteps; }
 
@@ -229,13 +220,15 @@ bool TWForm::NeedMasht() const {
   return Screen->Width() != FWidthScreen || Screen->Height() != FHeightScreen;
 }
 
-// A maximized window keeps covering the screen: the window system sizes it
-// for the new one, so only its fonts and controls scale, and its place and
-// size are left alone. Otherwise the window takes its recorded place and size
-// and scales them; a place given since the last scaling (centred at its show,
-// or moved) is recorded first, in design terms, so that the window keeps it.
+// A window scales from its design place and size. A place the user gave a
+// normal window since the last scaling is recorded first, in design terms,
+// so that the window keeps it. A maximized or minimized window stays as the
+// window system shows it (a maximized one keeps covering the new screen): its
+// fonts and controls scale, and the place and size it scales to wait for its
+// return to normal, where the window system would give back the old screen's.
 void TWForm::MashtForm(TMashtMode mode) {
-  const bool maximized = WindowState() == wsMaximized;
+  const TWindowState state = WindowState();
+  const bool normal = state == wsNormal;
   if (!FNoMashtab && FWidthScreen > 0 && FHeightScreen > 0) {
     const int cw = Screen->Width(), ch = Screen->Height();
     if (mode == mshLoad) {
@@ -256,12 +249,8 @@ void TWForm::MashtForm(TMashtMode mode) {
       FHeightDisp = ch;
       if (mode == mshDisp) {
         Font().SetSize(FMPrp.foz);
-        if (!maximized) {
-          if (Left() != FScaledLeft || Top() != FScaledTop) {
-            // The smallest design place that scales (truncating) back to it.
-            FMPrp.lef = static_cast<int>(std::ceil(Left() / Fkw));
-            FMPrp.top = static_cast<int>(std::ceil(Top() / Fkh));
-          }
+        if (normal) {
+          if (Left() != FScaledLeft || Top() != FScaledTop) TakePlace();
           SetLeft(FMPrp.lef);
           SetTop(FMPrp.top);
           SetClientWidth(FMPrp.wid);
@@ -273,20 +262,25 @@ void TWForm::MashtForm(TMashtMode mode) {
       Fkw = static_cast<double>(cw) / FWidthScreen;
       Fkh = static_cast<double>(ch) / FHeightScreen;
       MashtFont(Font());
-      if (!maximized) {
-        SetClientWidth(MashtInt(FZClientWidth, Fkw));
-        SetClientHeight(MashtInt(FZClientHeight, Fkh));
-        SetLeft(MashtInt(Left(), Fkw));
-        SetTop(MashtInt(Top(), Fkh));
-        FScaledLeft = Left();
-        FScaledTop = Top();
+      // A normal window takes its place at once, a maximized or minimized one
+      // at its return to normal. A centred window the user did not move is
+      // centred anew, as a show on this screen would place it: scaled, its
+      // place would end past the bottom of a smaller frame's area, whose
+      // menu and status bar do not scale.
+      const int width = MashtInt(FZClientWidth, Fkw), height = MashtInt(FZClientHeight, Fkh);
+      FScaledLeft = MashtInt(FMPrp.lef, Fkw);
+      FScaledTop = MashtInt(FMPrp.top, Fkh);
+      if (Centred() && !FUserPlaced) {
+        const TRect b = Borders();
+        CentreIn(width + b.Left + b.Right, height + b.Top + b.Bottom, FScaledLeft, FScaledTop);
       }
+      SetRestorePlace(FScaledLeft, FScaledTop, width, height);
       for (int i = 0; i < ControlCount(); ++i) {
         auto* c = dynamic_cast<IWProtocol*>(Controls(i));
         if (c && c->Publishes(TWOp::Masht)) c->Masht(mode);
       }
       SetAutoSize(autoSize);
-      if (mode == mshDisp && !maximized) {
+      if (mode == mshDisp && normal) {
         FXClientWidth = ClientWidth();
         FXClientHeight = ClientHeight();
       }
@@ -294,7 +288,20 @@ void TWForm::MashtForm(TMashtMode mode) {
     }
   }
   AfterMasht();
-  if (maximized) SetWindowState(wsMaximized);
+  if (state == wsMaximized) SetWindowState(wsMaximized);
+}
+
+void TWForm::TakePlace() {
+  FMPrp.lef = static_cast<int>(std::ceil(Left() / Fkw));
+  FMPrp.top = static_cast<int>(std::ceil(Top() / Fkh));
+  FScaledLeft = Left();
+  FScaledTop = Top();
+  FUserPlaced = true;
+}
+
+void TWForm::Restored() {
+  FScaledLeft = Left();
+  FScaledTop = Top();
 }
 
 void FixSettingsOn(TWForm& frm, IWProtocol& part, std::vector<std::uint8_t>& snapshot, bool every) {

@@ -183,6 +183,8 @@ class TWForm : public TForm, public IWProtocol, public TPropStream, public TSett
   void SSelfName(std::string_view name) { SetName(name); }
   bool SelfMessage(std::uint32_t msg);
   bool SelfMessageAdr(std::uint32_t msg, WPARAM value);
+  // pscCenter centres the window in its room (an MDI child in its frame's
+  // area, never before its corner); other modes do nothing.
   void PosOnScreen(TPosScr mode);
   TCanvas* UseCanvas(TWForm* window) { return window ? &window->Canvas() : nullptr; }
 
@@ -318,6 +320,7 @@ class TWForm : public TForm, public IWProtocol, public TPropStream, public TSett
   std::int32_t FWidthDisp = 0, FHeightDisp = 0;
   TMshProp FMPrp;
   std::int32_t FScaledLeft = 0, FScaledTop = 0;  // where the last scaling placed the window
+  bool FUserPlaced = false;  // moved by the user since its show placed it
   std::int32_t FXClientWidth = 0, FXClientHeight = 0;
   bool FyMasht = false;
   bool FNoMashtab = false;
@@ -346,6 +349,17 @@ class TWForm : public TForm, public IWProtocol, public TPropStream, public TSett
   // Before every show: anchors, scaling, user settings, 1025 to grids and
   // check lists, a focus request to itself, refresh, the show's moment.
   void BeforeShow();
+  // The place a restore gave (the scaled one, moved inside where the window
+  // is seen) is the scaling's own, not the user's.
+  void Restored() override;
+  // The place the user gave the window becomes its design place, the
+  // smallest that scales (truncating) back to it, so that scaling keeps it
+  // and the way back is exact; its Position no longer places it.
+  void TakePlace();
+  bool Centred() const { return FPosition == poScreenCenter || FPosition == poDesktopCenter; }
+  // The place that centres a window of this outer size in its room (an MDI
+  // child never starts before its area's corner).
+  void CentreIn(int width, int height, int& left, int& top) const;
 
  private:
   void EnsureLists();

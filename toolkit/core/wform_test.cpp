@@ -408,4 +408,124 @@ TEST_F(WFormTest, APlaceGivenAfterScalingIsKeptScaledAcrossScreenChanges) {
   }
 }
 
+// An MDI frame designed for 1920 x 1080 with a client area of 1000 x 800 at
+// 22, 28, and a list window inside it, 600 x 400 at 10, 20; both shown.
+struct Designed {
+  static TWForm* Make(TFormStyle style, int left, int top, int width, int height) {
+    auto* f = new TWForm(nullptr);
+    f->SetCaption(style == fsMDIForm ? "frame" : "list");
+    if (style == fsMDIForm) Application->SetMainForm(f);
+    EXPECT_TRUE(f->SetFormStyle(style));
+    f->SetBounds(left, top, 0, 0);
+    f->SetClientWidth(width);
+    f->SetClientHeight(height);
+    f->FWidthScreen = 1920;
+    f->FHeightScreen = 1080;
+    f->Show();
+    return f;
+  }
+  Designed() { Application->ProcessMessages(); }
+  ~Designed() {
+    delete list;
+    delete frame;
+  }
+  TWForm* frame = Make(fsMDIForm, 22, 28, 1000, 800);
+  TWForm* list = Make(fsMDIChild, 10, 20, 600, 400);
+};
+
+void ChangeScreen(TWForm& frame, int width, int height) {
+  Screen->SetSizeForTest(width, height);
+  frame.DisplayChanged();  // the frame passes it on to its list windows
+  Application->ProcessMessages();
+}
+
+// A window maximized or minimized while the screen changes, once or more,
+// and then restored by the window system (which gives back the place it had
+// before, as the offscreen platform and a window manager do) takes the place
+// and size the same window never maximized has on the new screen, inside the
+// screen or its frame's area; back on the design screen it is at its design
+// place. Before, it came back at the old screen's size: the frame 1000 x 800
+// at 22, 28 on a screen of 1366 x 768, the list window 600 x 400 past its
+// frame's area.
+TEST_F(WFormTest, AWindowRestoredAfterScreenChangesHasTheSizeItWouldHaveHadNeverMaximized) {
+  struct Size {
+    int w, h;
+  };
+  const struct Case {
+    bool list;
+    TWindowState state;
+    std::vector<Size> screens;
+    int left, top, width, height;  // never maximized, on the last screen
+  } cases[] = {
+      {false, wsMaximized, {{1366, 768}}, 15, 19, 711, 568},
+      {false, wsMaximized, {{1366, 768}, {1600, 1000}}, 18, 25, 833, 740},
+      {false, wsMaximized, {{1600, 1000}, {1366, 768}}, 15, 19, 711, 568},
+      {false, wsMinimized, {{1366, 768}}, 15, 19, 711, 568},
+      {false, wsMinimized, {{1366, 768}, {1600, 1000}}, 18, 25, 833, 740},
+      {true, wsMaximized, {{1366, 768}}, 7, 14, 426, 284},
+      {true, wsMaximized, {{1366, 768}, {1600, 1000}}, 8, 18, 500, 370},
+      {true, wsMinimized, {{1366, 768}}, 7, 14, 426, 284},
+      {true, wsMinimized, {{1600, 1000}, {1366, 768}}, 7, 14, 426, 284},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.list ? "list " : "frame ") + (c.state == wsMaximized ? "maximized " : "minimized ") +
+                 std::to_string(c.screens.size()));
+    Screen->SetSizeForTest(1920, 1080);
+    Designed d;
+    TWForm& f = c.list ? *d.list : *d.frame;
+    f.SetWindowState(c.state);
+    Application->ProcessMessages();
+    for (const Size& s : c.screens) ChangeScreen(*d.frame, s.w, s.h);
+    EXPECT_EQ(f.WindowState(), c.state);
+    f.Perform(WM_SYSCOMMAND, SC_RESTORE, 0);  // the window system's restore
+    Application->ProcessMessages();
+    EXPECT_EQ(f.WindowState(), wsNormal);
+    EXPECT_EQ(f.Left(), c.left);
+    EXPECT_EQ(f.Top(), c.top);
+    EXPECT_EQ(f.ClientWidth(), c.width);
+    EXPECT_EQ(f.ClientHeight(), c.height);
+    const TRect area = c.list ? d.frame->MDIArea() : TRect{0, 0, Screen->Width(), Screen->Height()};
+    EXPECT_LE(f.Left() + f.Width(), area.Right - area.Left);
+    EXPECT_LE(f.Top() + f.Height(), area.Bottom - area.Top);
+
+    ChangeScreen(*d.frame, 1920, 1080);
+    EXPECT_EQ(f.Left(), c.list ? 10 : 22);
+    EXPECT_EQ(f.Top(), c.list ? 20 : 28);
+    EXPECT_EQ(f.ClientWidth(), c.list ? 600 : 1000);
+    EXPECT_EQ(f.ClientHeight(), c.list ? 400 : 800);
+  }
+}
+
+// A window shown a second time scales as at its first show: a place given
+// after it (moved, or centred by the show) is taken by the factors the
+// window is scaled by. Before, every show set them back to 1: moved to
+// 300, 200 at 1366 x 768 it came to 250, 185 at 1600 x 1000, and a centred
+// window drifted towards the corner at every round trip.
+TEST_F(WFormTest, AWindowShownAgainScalesAsAtItsFirstShow) {
+  for (const bool centred : {false, true}) {
+    SCOPED_TRACE(centred);
+    Screen->SetSizeForTest(1366, 768);
+    std::unique_ptr<TWForm> f(Example());
+    if (centred) f->SetPosition(poScreenCenter);
+    f->Show();
+    f->Hide();
+    f->Show();
+    if (!centred) {
+      f->SetLeft(300);
+      f->SetTop(200);
+    }
+    const int left = f->Left(), top = f->Top();
+    Screen->SetSizeForTest(1600, 1000);
+    f->MashtForm(mshDisp);
+    if (!centred) {
+      EXPECT_EQ(f->Left(), 351);
+      EXPECT_EQ(f->Top(), 261);
+    }
+    Screen->SetSizeForTest(1366, 768);
+    f->MashtForm(mshDisp);
+    EXPECT_EQ(f->Left(), left);
+    EXPECT_EQ(f->Top(), top);
+  }
+}
+
 }  // namespace

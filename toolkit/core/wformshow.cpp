@@ -119,22 +119,31 @@ void TWForm::SetPosition(TPosition p) {
 // screen it can show on: centred on the screen, a window designed low would
 // end under the frame's status bar on a smaller screen (its frame and the
 // status bar do not scale with it). It never starts before the area's corner.
+void TWForm::CentreIn(int width, int height, int& left, int& top) const {
+  const TRect room = TForm::Room();  // TPropStream has a Room of its own
+  left = (room.Right - width) / 2;
+  top = (room.Bottom - height) / 2;
+  if (FormStyle() != fsMDIChild) return;
+  left = std::max(0, left);
+  top = std::max(0, top);
+}
+
+// The place is the show's own: a later change of the screen centres the
+// window anew unless the user moves it.
 void TWForm::PlaceByPosition() {
-  if (FPosition != poScreenCenter && FPosition != poDesktopCenter) return;
-  const TForm* frame = Application->MainForm();
-  if (FormStyle() != fsMDIChild || !frame) {
-    PosOnScreen(pscCenter);
-    return;
-  }
-  const TRect area = frame->MDIArea();
-  SetLeft(std::max(0, (area.Right - area.Left - Width()) / 2));
-  SetTop(std::max(0, (area.Bottom - area.Top - Height()) / 2));
+  if (!Centred()) return;
+  PosOnScreen(pscCenter);
+  FScaledLeft = Left();
+  FScaledTop = Top();
+  FUserPlaced = false;
 }
 
 void TWForm::PosOnScreen(TPosScr mode) {
   if (mode != pscCenter) return;
-  SetLeft((Screen->Width() - Width()) / 2);
-  SetTop((Screen->Height() - Height()) / 2);
+  int left = 0, top = 0;
+  CentreIn(Width(), Height(), left, top);
+  SetLeft(left);
+  SetTop(top);
 }
 
 // ---- control lists
@@ -247,9 +256,10 @@ void TWForm::WSwo(bool modal) {
   else if (!FAppStyleVerboten) o->AppStyle(!modal);
 }
 
+// The factors stay those the window was scaled by: it keeps its scaled place
+// and size from one show to the next, and a later change of the screen takes
+// a place given since in design terms by them.
 void TWForm::BeforeShow() {
-  Fkw = 1.0;
-  Fkh = 1.0;
   ForAllAnchors();
   if (AutoSize()) {
     SetHeight(10);

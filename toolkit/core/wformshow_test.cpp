@@ -248,11 +248,12 @@ TEST_F(WFormLifeTest, ShowPreparesTheWindowInOrderEveryTime) {
   EXPECT_EQ(log, (Log{"G.1025", "C.1025", "F:1543/1034"}));
   EXPECT_TRUE(f->TaskbarButton());
 
-  // A second show takes the same steps but scales no more, from factors 1.
+  // A second show takes the same steps but scales no more, and keeps the
+  // factors the window was scaled by, as it keeps its scaled size.
   log.clear();
   f->Hide();
   f->Show();
-  EXPECT_DOUBLE_EQ(f->Fkw, 1.0);
+  EXPECT_DOUBLE_EQ(f->Fkw, 1280.0 / 1920);
   EXPECT_EQ(log, (Log{"G.ForAnchors", "C.ForAnchors", "E.ForAnchors", "F.Load", "G.RegenSelf", "C.RegenSelf"}));
   delete f;
 }

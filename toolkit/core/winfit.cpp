@@ -5,14 +5,8 @@
 
 std::vector<std::string> PlaceFaults(const TForm& w) {
   const std::string name = w.Name().empty() ? typeid(w).name() : w.Name();
-  const TForm* frame = Application->MainForm();
-  const bool child = w.FormStyle() == fsMDIChild && frame;
-  // The window's own coordinates count from the area's corner or the screen's.
-  TRect room{0, 0, Screen->Width(), Screen->Height()};
-  if (child) {
-    const TRect a = frame->MDIArea();
-    room = {0, 0, a.Right - a.Left, a.Bottom - a.Top};
-  }
+  const bool child = w.FormStyle() == fsMDIChild && Application->MainForm();
+  const TRect room = w.Room();
   const std::string where = child ? " the frame's area" : " the screen";
   std::vector<std::string> faults;
   auto pass = [&](int by, const char* side) {

@@ -1,12 +1,16 @@
 // The toolkit's windows on a real X server whose screen changes its size, for
 // display_test.py, which changes it from outside (RandR). The probe shows a
-// plain window, an MDI frame and a list window inside the frame, each designed
-// for a 1920 x 1080 screen, prints "shown" once they are on the screen and then,
+// plain window, an MDI frame (client area 1000 x 800 at 22, 28) and a list
+// window inside the frame (600 x 400 at 10, 20), each designed for a
+// 1920 x 1080 screen, prints "shown" once they are on the screen and then,
 // whenever the client size of one of them changes, a line "NAME WIDTHxHEIGHT".
-// With the argument "maximized" the MDI frame is shown maximized. A line "?"
-// on its input is answered, after what was posted before it, with the line
-// "Main WIDTHxHEIGHT maximized" (or "normal"): the frame's client size and
-// state as the program holds them. Any other line (or the input's end) ends it.
+// With the argument "maximized" the MDI frame and its list window are shown
+// maximized. A line "?" on its input is answered, after what was posted
+// before it, with the lines "Main WIDTHxHEIGHT STATE LEFT,TOP" and "List ..."
+// (STATE "maximized", "minimized" or "normal"): the windows' client sizes,
+// states and places as the program holds them. A line "restore" restores the
+// list window as the button of its title bar does. Any other line (or the
+// input's end) ends it.
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -17,13 +21,14 @@
 namespace {
 
 bool gShown = false;
-constexpr std::uint32_t kAsk = 0x8001;  // a message of the probe's own, past the system's
+constexpr std::uint32_t kAsk = 0x8001;  // messages of the probe's own, past the system's
+constexpr std::uint32_t kRestore = 0x8002;
 
 struct Window : TWForm {
-  Window(const char* name, TFormStyle style, int width, int height) : TWForm(nullptr) {
+  Window(const char* name, TFormStyle style, int left, int top, int width, int height) : TWForm(nullptr) {
     SetCaption(name);
     SetFormStyle(style);
-    SetBounds(0, 0, width, height);
+    SetBounds(left, top, width, height);
     SetClientWidth(width);
     SetClientHeight(height);
     FWidthScreen = 1920;
@@ -36,9 +41,13 @@ struct Window : TWForm {
     std::fflush(stdout);
   }
   void WndProc(TMessage& m) override {
+    if (m.Msg == kRestore) {
+      Perform(WM_SYSCOMMAND, SC_RESTORE, 0);
+      return;
+    }
     if (m.Msg != kAsk) return TWForm::WndProc(m);
-    std::printf("%s %dx%d %s\n", Caption().c_str(), ClientWidth(), ClientHeight(),
-                WindowState() == wsMaximized ? "maximized" : "normal");
+    const char* state = WindowState() == wsMaximized ? "maximized" : WindowState() == wsMinimized ? "minimized" : "normal";
+    std::printf("%s %dx%d %s %d,%d\n", Caption().c_str(), ClientWidth(), ClientHeight(), state, Left(), Top());
     std::fflush(stdout);
   }
 };
@@ -47,21 +56,30 @@ struct Window : TWForm {
 
 int main(int argc, char** argv) {
   new TApplication();
-  auto* frame = new Window("Main", fsMDIForm, 1000, 800);
-  if (argc > 1 && std::string(argv[1]) == "maximized") frame->SetWindowState(wsMaximized);
+  const bool maximized = argc > 1 && std::string(argv[1]) == "maximized";
+  auto* frame = new Window("Main", fsMDIForm, 22, 28, 1000, 800);
   Application->SetMainForm(frame);
-  auto* list = new Window("List", fsMDIChild, 600, 400);
-  auto* plain = new Window("Plain", fsNormal, 1000, 800);
+  auto* list = new Window("List", fsMDIChild, 10, 20, 600, 400);
+  auto* plain = new Window("Plain", fsNormal, 0, 0, 1000, 800);
+  if (maximized) frame->SetWindowState(wsMaximized);
   for (Window* w : {frame, list, plain}) w->Show();
+  Application->ProcessMessages();
+  if (maximized) list->SetWindowState(wsMaximized);  // as its title bar's button does, once it is shown
   Application->ProcessMessages();
   for (Window* w : {frame, list, plain})
     std::printf("%s %dx%d\n", w->Caption().c_str(), w->ClientWidth(), w->ClientHeight());
   std::printf("shown\n");
   std::fflush(stdout);
   gShown = true;
-  std::thread input([frame] {
+  std::thread input([frame, list] {
     std::string line;
-    while (std::getline(std::cin, line) && line == "?") Application->PostMessage(frame->Handle(), kAsk, 0, 0);
+    while (std::getline(std::cin, line) && (line == "?" || line == "restore")) {
+      if (line == "restore") {
+        Application->PostMessage(list->Handle(), kRestore, 0, 0);
+        continue;
+      }
+      for (Window* w : {frame, list}) Application->PostMessage(w->Handle(), kAsk, 0, 0);
+    }
     Application->Terminate();
   });
   Application->Run();

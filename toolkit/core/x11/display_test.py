@@ -16,6 +16,15 @@ the screen goes from 1920 x 1080 to 1366 x 768 and back, its frame covers the
 whole new screen each time, and the program holds it as maximized with the
 client size the window system gave it (before, it took its design size scaled
 and left the desktop showing beside and below it while still "maximized").
+Then the MDI frame and its list window shown maximized, the screen changed
+once or twice, and both restored, the frame by the window manager: each takes
+the place and size it would have had never maximized, inside the screen (the
+list window inside the frame), and back at 1920 x 1080 its design place and
+size (before, the frame came back at 1000 x 800 past the bottom of a screen
+of 1366 x 768, and its place drifted from then on). Openbox tells a restored
+window's normal frame only after the restore, so the frame around the client
+area lies off the place the program holds by the difference between the
+maximized and the normal frame (a pixel); the client size is exact.
 Every wait has a bound and nothing here sleeps.
 """
 import os
@@ -24,7 +33,8 @@ import subprocess
 import sys
 import tempfile
 
-from Xlib import display as xdisplay
+from Xlib import X, display as xdisplay
+from Xlib.protocol import event
 from Xlib.ext import randr
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "testing"))
@@ -122,6 +132,93 @@ def scaled_windows(probe_exe):
         shutil.rmtree(tmp, ignore_errors=True)
 
 
+def ask_probe(desktop, main, probe, lines, tmp):
+    """{name: (size, state, place)} of the frame and the list window as the
+    program holds them, once it has handled what came before."""
+    desktop.settle(main)
+    probe.stdin.write(b"?\n")
+    held = {}
+    while len(held) < 2:
+        line = lines.next("the probe's answer")
+        if line is None:
+            fail("the probe ended: " + open(os.path.join(tmp, "probe.err")).read())
+        fields = line.split()
+        if len(fields) == 4:
+            held[fields[0]] = tuple(fields[1:])
+    return held
+
+
+def restore_by_window_manager(desktop, w):
+    """What the window manager's restore button does: the maximized state taken off."""
+    state = desktop.d.intern_atom("_NET_WM_STATE")
+    vert = desktop.d.intern_atom("_NET_WM_STATE_MAXIMIZED_VERT")
+    horz = desktop.d.intern_atom("_NET_WM_STATE_MAXIMIZED_HORZ")
+    desktop.d.send_event(desktop.root, event.ClientMessage(window=w, client_type=state, data=(32, [0, vert, horz, 1, 0])),
+                         event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
+    desktop.d.flush()
+
+
+def shown_frame(desktop, w):
+    """(left, top, width, height) of the window's frame on the screen, and its client size."""
+    left, top, cw, ch = desktop.client_area(w)
+    fl, fr, ft, fb = desktop.frame_extents(w)
+    return (left - fl, top - ft, cw + fl + fr, ch + ft + fb), f"{cw}x{ch}"
+
+
+# Screens the two windows go through while maximized, and where each then
+# stands restored: as never maximized on the last screen.
+RESTORED = [
+    ([(1366, 768)], {"Main": ("711x568", "normal", "15,19"), "List": ("426x284", "normal", "7,14")}),
+    ([(1366, 768), (1600, 1000)], {"Main": ("833x740", "normal", "18,25"), "List": ("500x370", "normal", "8,18")}),
+]
+DESIGN = {"Main": ("1000x800", "normal", "22,28"), "List": ("600x400", "normal", "10,20")}
+
+
+def restored_windows(probe_exe, screens, want):
+    tmp = tempfile.mkdtemp(prefix="brenmoor-display-")
+    procs = []
+    try:
+        env, name = xrig.start_desktop(procs, tmp)
+        probe = start_probe(procs, tmp, probe_exe, env, name, "maximized")
+        lines = xrig.Lines(probe.stdout, "display")
+        while (line := lines.next("the probe's windows shown")) != "shown":
+            if line is None:
+                fail("the probe ended: " + open(os.path.join(tmp, "probe.err")).read())
+        desktop = xrig.Desktop(name, "display")
+        main = desktop.managed_window("Main")
+        for width, height in screens:
+            set_screen_size(name, width, height)
+            held = ask_probe(desktop, main, probe, lines, tmp)
+            if [held[w][1] for w in ("Main", "List")] != ["maximized", "maximized"]:
+                fail(f"at {width}x{height} the windows are held as {held}, not maximized")
+        restore_by_window_manager(desktop, main)
+        probe.stdin.write(b"restore\n")
+        held = ask_probe(desktop, main, probe, lines, tmp)
+        if held != want:
+            fail(f"restored after {screens} the windows are held as {held}, not {want}")
+        width, height = screens[-1]
+        outer, size = shown_frame(desktop, main)
+        place = tuple(int(v) for v in want["Main"][2].split(","))
+        if size != want["Main"][0] or abs(outer[0] - place[0]) > 1 or abs(outer[1] - place[1]) > 1:
+            fail(f"restored after {screens} the frame shows {size} at {outer[0]},{outer[1]}, not {want['Main']}")
+        if outer[0] < 0 or outer[1] < 0 or outer[0] + outer[2] > width or outer[1] + outer[3] > height:
+            fail(f"restored after {screens} the frame {outer} passes the screen {width}x{height}")
+
+        set_screen_size(name, xrig.WIDTH, xrig.HEIGHT)
+        held = ask_probe(desktop, main, probe, lines, tmp)
+        if held != DESIGN:
+            fail(f"back at 1920x1080 after {screens} the windows are held as {held}, not {DESIGN}")
+        outer, size = shown_frame(desktop, main)
+        if (size, outer[:2]) != ("1000x800", (22, 28)):
+            fail(f"back at 1920x1080 after {screens} the frame shows {size} at {outer[0]},{outer[1]}")
+        end_probe(procs, probe, tmp)
+        print(f"display: a maximized frame and list window restored after {screens} fit the screen "
+              "and come back to their design places")
+    finally:
+        xrig.stop(procs)
+        shutil.rmtree(tmp, ignore_errors=True)
+
+
 def maximized_frame(probe_exe):
     tmp = tempfile.mkdtemp(prefix="brenmoor-display-")
     procs = []
@@ -136,15 +233,7 @@ def maximized_frame(probe_exe):
         main = desktop.managed_window("Main")
 
         def ask():
-            """The frame as the program holds it, once it has handled what came before."""
-            desktop.settle(main)
-            probe.stdin.write(b"?\n")
-            while True:
-                line = lines.next("the probe's answer")
-                if line is None:
-                    fail("the probe ended: " + open(os.path.join(tmp, "probe.err")).read())
-                if line.startswith("Main ") and len(line.split()) == 3:
-                    return line.split(" ", 1)[1]
+            return ask_probe(desktop, main, probe, lines, tmp)["Main"][:2]
 
         for step, (width, height) in enumerate(((xrig.WIDTH, xrig.HEIGHT), (1366, 768), (xrig.WIDTH, xrig.HEIGHT))):
             if step > 0:
@@ -155,7 +244,7 @@ def maximized_frame(probe_exe):
             frame = (left - fl, top - ft, cw + fl + fr, ch + ft + fb)
             if frame != (0, 0, width, height):
                 fail(f"at {width}x{height} the maximized frame is {frame[2]}x{frame[3]} at {frame[0]},{frame[1]}")
-            if held != f"{cw}x{ch} maximized":
+            if held != (f"{cw}x{ch}", "maximized"):
                 fail(f"at {width}x{height} the program holds the frame as {held}, the screen shows {cw}x{ch}")
         end_probe(procs, probe, tmp)
         print("display: a maximized MDI frame covers the screen after 1366x768 and back, and stays maximized")
@@ -168,6 +257,8 @@ def main():
     probe_exe = os.path.abspath(sys.argv[1])
     scaled_windows(probe_exe)
     maximized_frame(probe_exe)
+    for screens, want in RESTORED:
+        restored_windows(probe_exe, screens, want)
 
 
 if __name__ == "__main__":
