@@ -38,6 +38,11 @@ class TickClock : public RetryClock {
   std::atomic<std::int64_t> now_{0};
 };
 
+// The bounds a test starts its server with; 0 keeps the server's own.
+struct Bounds {
+  std::uint32_t snapshotMs = 0, statementMs = 0;
+};
+
 class CursorLifeTest : public ServerTest {
  protected:
   void SetUpData(TSqlStore& store) override {
@@ -90,6 +95,19 @@ class CursorLifeTest : public ServerTest {
     c.id = Open(c.m, c.r);
     c.db = Connect(c.m, "SUPPLY", user, psw).I32(4);
     ASSERT_NE(c.db, 0);
+  }
+  // Starts the server with the bounds given on a clock every look at which
+  // costs a millisecond, joins a to it and opens a cursor over sel there (its
+  // handle in h, 0 when it did not open); the clock.
+  std::shared_ptr<TickClock> OpenTicking(Client& a, std::int32_t& h, const char* sel, Bounds bounds = {}) {
+    auto clock = std::make_shared<TickClock>();
+    SetRetryClock(clock);
+    if (bounds.snapshotMs) opt_.snapshotMs = bounds.snapshotMs;
+    if (bounds.statementMs) opt_.statementMs = bounds.statementMs;
+    StartServer();
+    Join(a);
+    h = a.OpenCursor(sel);
+    return clock;
   }
 };
 
@@ -405,14 +423,9 @@ std::vector<std::int64_t> ReadRows(Client& c, std::int32_t h, int from, int to, 
 // it went back again at later instants, each way back five times the one
 // before, and the first past the statement bound failed the read.
 TEST_F(CursorLifeTest, ACursorReadWithoutAPauseReadsToItsEndAtItsPace) {
-  const auto clock = std::make_shared<TickClock>();
-  SetRetryClock(clock);
-  opt_.snapshotMs = 20;
-  opt_.statementMs = 60;
-  StartServer();
   Client a;
-  Join(a);
-  const std::int32_t h = a.OpenCursor(kSlowSelect);
+  std::int32_t h = 0;
+  const auto clock = OpenTicking(a, h, kSlowSelect, {.snapshotMs = 20, .statementMs = 60});
   ASSERT_NE(h, 0);
   constexpr int kRows = 100, kPart = 20;
   const std::vector<std::int64_t> at = ReadRows(a, h, 1, kRows, clock->now_);
@@ -432,14 +445,9 @@ TEST_F(CursorLifeTest, ACursorReadWithoutAPauseReadsToItsEndAtItsPace) {
 // with 10060). Its snapshot then stays while it is read, going a whole bound
 // after its last use.
 TEST_F(CursorLifeTest, ACursorReadAgainAfterAPauseGoesBackPastTheStatementBound) {
-  const auto clock = std::make_shared<TickClock>();
-  SetRetryClock(clock);
-  opt_.snapshotMs = 1000;
-  opt_.statementMs = 60;
-  StartServer();
   Client a;
-  Join(a);
-  const std::int32_t h = a.OpenCursor(kSlowSelect);
+  std::int32_t h = 0;
+  const auto clock = OpenTicking(a, h, kSlowSelect, {.snapshotMs = 1000, .statementMs = 60});
   ASSERT_NE(h, 0);
   std::vector<std::int64_t> at = ReadRows(a, h, 1, 60, clock->now_);
   ASSERT_FALSE(at.empty());
@@ -465,13 +473,9 @@ TEST_F(CursorLifeTest, ACursorReadAgainAfterAPauseGoesBackPastTheStatementBound)
 // its use was noted as the way back began, so the snapshot was due when it
 // ended and every later fetch went back again, each as long as the first.
 TEST_F(CursorLifeTest, AWayBackLongerThanTheBoundLeavesTheCursorAtItsPace) {
-  const auto clock = std::make_shared<TickClock>();
-  SetRetryClock(clock);
-  opt_.snapshotMs = 20;
-  StartServer();
   Client a;
-  Join(a);
-  const std::int32_t h = a.OpenCursor(kSlowSelect);
+  std::int32_t h = 0;
+  const auto clock = OpenTicking(a, h, kSlowSelect, {.snapshotMs = 20});
   ASSERT_NE(h, 0);
   constexpr int kRows = 60, kAfter = 3;
   ASSERT_FALSE(ReadRows(a, h, 1, kRows, clock->now_).empty());
@@ -487,14 +491,9 @@ TEST_F(CursorLifeTest, AWayBackLongerThanTheBoundLeavesTheCursorAtItsPace) {
 // on its next page and is given the time all its pages took, not the last
 // page's alone: the page is served.
 TEST_F(CursorLifeTest, AListPagedByFramesGoesBackPastTheStatementBound) {
-  const auto clock = std::make_shared<TickClock>();
-  SetRetryClock(clock);
-  opt_.snapshotMs = 1000;
-  opt_.statementMs = 30;
-  StartServer();
   Client a;
-  Join(a);
-  const std::int32_t h = a.OpenCursor(kSlowSelect);
+  std::int32_t h = 0;
+  const auto clock = OpenTicking(a, h, kSlowSelect, {.snapshotMs = 1000, .statementMs = 30});
   ASSERT_NE(h, 0);
   constexpr std::int32_t kFrame = 5, kPages = 18;
   // A frame request; its code. The coded block of a reply that says done is read and dropped.
@@ -522,12 +521,9 @@ TEST_F(CursorLifeTest, AListPagedByFramesGoesBackPastTheStatementBound) {
 // new snapshot, so it passes while the gate is shut (a snapshot due now that
 // is never let go); read again, it would wait there the gate's whole bound.
 TEST_F(CursorLifeTest, AParkedCursorIsClosedWithoutGoingBack) {
-  const auto clock = std::make_shared<TickClock>();
-  SetRetryClock(clock);
-  StartServer();
   Client a;
-  Join(a);
-  const std::int32_t h = a.OpenCursor("select ID, NAME from GOODS");
+  std::int32_t h = 0;
+  const auto clock = OpenTicking(a, h, "select ID, NAME from GOODS");
   ASSERT_NE(h, 0);
   clock->now_ += opt_.snapshotMs;
   EXPECT_EQ(a.Count(0), 0);  // any request of the session parks the cursor

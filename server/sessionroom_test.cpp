@@ -42,6 +42,13 @@ RawFrame FrameAsk(std::int32_t h, std::int32_t op, std::int32_t rows, std::uint8
   return rq;
 }
 
+// Signs c in to s as GUEST and opens the list of ListLICBas there; the
+// cursor's handle (0 when it did not open).
+std::int32_t OpenGuestList(TTurvServer& s, Client& c) {
+  c.SignIn(s.Port(), "GUEST", "g");
+  return c.OpenCursor("select Kyy as ID, Num as NAME from ListLICBas");
+}
+
 // A frame reply: its header and coded block, read whole.
 std::string FrameReply(Client& c) {
   RawFrame r;
@@ -71,8 +78,7 @@ TEST_F(SessionRoomTest, GuestsAskingFramesAtTheCeilingAtOnceHoldAPieceEach) {
   std::int32_t h[kGuests];
   std::string coded[kGuests], record;
   for (int i = 0; i < kGuests; ++i) {
-    g[i].SignIn(srv_.Port(), "GUEST", "g");
-    h[i] = g[i].OpenCursor("select Kyy as ID, Num as NAME from ListLICBas");
+    h[i] = OpenGuestList(srv_, g[i]);
     ASSERT_NE(h[i], 0);
     ASSERT_EQ(g[i].Ask(FrameAsk(h[i], frmcInit, rows)).I32(98), 0);
     coded[i].reserve(opt_.maxPayload / 4);  // the test's own room, taken before it measures
@@ -119,17 +125,22 @@ TEST_F(SessionRoomTest, RepliesHeldWholeKeepWithinTheServersFrameBytes) {
       std::this_thread::yield();
     }
   };
+  // Signs g in to s as a guest, opens the list in it (h) and pages forward
+  // once, until the server holds both takes.
+  const auto firstPage = [&](TTurvServer& s, Client& g, std::int32_t& h) {
+    h = OpenGuestList(s, g);
+    ASSERT_EQ(g.Ask(FrameAsk(h, frmcInit, 30)).I32(98), 0);
+    ASSERT_TRUE(g.m.Send(FrameAsk(h, frmcMove, 30, frcuPGU)));
+    FrameReply(g);
+    ASSERT_NO_FATAL_FAILURE(twoTakes(s));
+  };
   StartServer();
   std::string second;  // the second page forward's reply
   std::size_t whole = 0;
   {
     Client g;
-    g.SignIn(srv_.Port(), "GUEST", "g");
-    const std::int32_t h = g.OpenCursor("select Kyy as ID, Num as NAME from ListLICBas");
-    ASSERT_EQ(g.Ask(FrameAsk(h, frmcInit, 30)).I32(98), 0);
-    ASSERT_TRUE(g.m.Send(FrameAsk(h, frmcMove, 30, frcuPGU)));
-    FrameReply(g);
-    ASSERT_NO_FATAL_FAILURE(twoTakes(srv_));
+    std::int32_t h = 0;
+    ASSERT_NO_FATAL_FAILURE(firstPage(srv_, g, h));
     whole = srv_.FrameBytes().Used();
     ASSERT_GT(whole, 0u);
     ASSERT_TRUE(g.m.Send(FrameAsk(h, frmcMove, 30, frcuPGU)));
@@ -145,12 +156,8 @@ TEST_F(SessionRoomTest, RepliesHeldWholeKeepWithinTheServersFrameBytes) {
     std::int32_t err = 0;
     ASSERT_TRUE(srv.Start(o, err));
     Client g;
-    g.SignIn(srv.Port(), "GUEST", "g");
-    const std::int32_t h = g.OpenCursor("select Kyy as ID, Num as NAME from ListLICBas");
-    ASSERT_EQ(g.Ask(FrameAsk(h, frmcInit, 30)).I32(98), 0);
-    ASSERT_TRUE(g.m.Send(FrameAsk(h, frmcMove, 30, frcuPGU)));
-    FrameReply(g);
-    ASSERT_NO_FATAL_FAILURE(twoTakes(srv));
+    std::int32_t h = 0;
+    ASSERT_NO_FATAL_FAILURE(firstPage(srv, g, h));
     EXPECT_EQ(srv.FrameBytes().Used(), cap == whole ? whole : 0);
     EXPECT_EQ(srv.FrameBytes().Refused(), cap == whole ? 0u : 2u);
     ASSERT_TRUE(g.m.Send(FrameAsk(h, frmcMove, 30, frcuPGU)));
@@ -171,8 +178,7 @@ TEST_F(SessionRoomTest, RepliesHeldWholeAreAtMostAMebibyte) {
   opt_.maxPayload = 16 << 20;
   StartServer();
   Client g;
-  g.SignIn(srv_.Port(), "GUEST", "g");
-  const std::int32_t h = g.OpenCursor("select Kyy as ID, Num as NAME from ListLICBas");
+  const std::int32_t h = OpenGuestList(srv_, g);
   ASSERT_NE(h, 0);
   std::string record;
   g.Ask(RawFrame(25).I32(86, h).I32(78, 1).I64(90, 1).I32(74, 15));
@@ -216,8 +222,7 @@ TEST_F(SessionRoomTest, AFramesRoomGoesBackAfterItsReply) {
   opt_.maxPayload = 8 << 20;
   StartServer();
   Client g;
-  g.SignIn(srv_.Port(), "GUEST", "g");
-  const std::int32_t h = g.OpenCursor("select Kyy as ID, Num as NAME from ListLICBas");
+  const std::int32_t h = OpenGuestList(srv_, g);
   ASSERT_NE(h, 0);
   // A frame request; whether the reply said done. Its coded block is read and dropped.
   const auto frame = [&](std::int32_t op, std::int32_t rows, std::uint8_t step = 0) {
@@ -282,8 +287,7 @@ TEST_F(SessionRoomTest, AWriteAGuestMayNotMakeTakesNoRoomAndNoTurn) {
   StartServer();
   Client w, g;
   w.SignIn(srv_.Port(), "PETROV", "p");
-  g.SignIn(srv_.Port(), "GUEST", "g");
-  const std::int32_t h = g.OpenCursor("select Kyy as ID, Num as NAME from ListLICBas");
+  const std::int32_t h = OpenGuestList(srv_, g);
   ASSERT_NE(h, 0);
   const std::int64_t t = w.Begin();  // holds the writers' turn
   ASSERT_NE(t, 0);

@@ -134,17 +134,21 @@ std::vector<std::string> Rows(sqlite3* db, const std::string& sql) {
   return rows;
 }
 
+// Opens db in memory with the two tables the merges read, t(a, b) and
+// u(a, b), holding the rows given (the values of an insert).
+void OpenTwoTables(sqlite3*& db, const std::string& tRows, const std::string& uRows) {
+  ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+  const std::string sql = "create table t(a, b); insert into t values " + tRows + ";" +
+                          "create table u(a, b); insert into u values " + uRows + ";";
+  ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+}
+
 // However UNION and ALL are spelt (the gap between them and after them a run
 // of blanks, tabs or line ends), the merged text returns the rows of the
 // original filtered: UNION ALL keeps the twice-listed rows, UNION drops them.
 TEST(MergeSEL, RowsOfEveryUnionSpellingAsSQLiteGivesThem) {
   sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db,
-                         "create table t(a, b); insert into t values (1,'x'),(1,'x'),(2,'y'),(0,'z');"
-                         "create table u(a, b); insert into u values (1,'x'),(3,'w'),(-1,'v');",
-                         nullptr, nullptr, nullptr),
-            SQLITE_OK);
+  ASSERT_NO_FATAL_FAILURE(OpenTwoTables(db, "(1,'x'),(1,'x'),(2,'y'),(0,'z')", "(1,'x'),(3,'w'),(-1,'v')"));
   struct Case { const char* gap; std::size_t rows; } cases[] = {
       {" union all ", 5},     {" union  all ", 5},   {" union\tall ", 5},    {" union\nall ", 5},
       {" union\r\nall ", 5},  {" UNION \t\n ALL ", 5}, {" Union All\tselect", 5}, {"\nunion\nall\n", 5},
@@ -168,12 +172,8 @@ TEST(MergeSEL, RowsOfEveryUnionSpellingAsSQLiteGivesThem) {
 // running to the end of the text as the base does).
 TEST(MergeSEL, RowsOfTextsWithCommentsAsSQLiteGivesThem) {
   sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db,
-                         "create table t(a, b); insert into t values (1,'x'),(1,'x'),(2,'y'),(0,'z'),(5,'/*');"
-                         "create table u(a, b); insert into u values (1,'x'),(3,'w'),(-1,'v'),(4,'--');",
-                         nullptr, nullptr, nullptr),
-            SQLITE_OK);
+  ASSERT_NO_FATAL_FAILURE(
+      OpenTwoTables(db, "(1,'x'),(1,'x'),(2,'y'),(0,'z'),(5,'/*')", "(1,'x'),(3,'w'),(-1,'v'),(4,'--')"));
   const char* bases[] = {
       "select a, b from t union all select a, b from u -- end",
       "select a, b from t union all select a, b from u where b<>'w' -- end",

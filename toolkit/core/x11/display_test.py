@@ -27,6 +27,7 @@ area lies off the place the program holds by the difference between the
 maximized and the normal frame (a pixel); the client size is exact.
 Every wait has a bound and nothing here sleeps.
 """
+import contextlib
 import os
 import shutil
 import subprocess
@@ -93,6 +94,10 @@ def start_probe(procs, tmp, probe_exe, env, name, *args):
     return probe
 
 
+def probe_ended(tmp):
+    fail("the probe ended: " + open(os.path.join(tmp, "probe.err")).read())
+
+
 def end_probe(procs, probe, tmp):
     probe.stdin.write(b"\n")
     if probe.wait(xrig.LIMIT) != 0:
@@ -100,10 +105,35 @@ def end_probe(procs, probe, tmp):
     procs.remove(probe)
 
 
-def scaled_windows(probe_exe):
+@contextlib.contextmanager
+def rig():
+    """(tmp, procs): a folder of the test's own and the processes it starts,
+    all stopped and the folder removed at the end, however it ends."""
     tmp = tempfile.mkdtemp(prefix="brenmoor-display-")
     procs = []
     try:
+        yield tmp, procs
+    finally:
+        xrig.stop(procs)
+        shutil.rmtree(tmp, ignore_errors=True)
+
+
+def show_maximized(procs, tmp, probe_exe):
+    """The probe started under a window manager with its windows maximized,
+    once they are shown: the display's name, the probe, its lines, the
+    desktop and the MDI frame's window."""
+    env, name = xrig.start_desktop(procs, tmp)
+    probe = start_probe(procs, tmp, probe_exe, env, name, "maximized")
+    lines = xrig.Lines(probe.stdout, "display")
+    while (line := lines.next("the probe's windows shown")) != "shown":
+        if line is None:
+            probe_ended(tmp)
+    desktop = xrig.Desktop(name, "display")
+    return name, probe, lines, desktop, desktop.managed_window("Main")
+
+
+def scaled_windows(probe_exe):
+    with rig() as (tmp, procs):
         env = xrig.private_env(tmp)
         name = xrig.start_x(procs, tmp)
         probe = start_probe(procs, tmp, probe_exe, env, name)
@@ -111,7 +141,7 @@ def scaled_windows(probe_exe):
         sizes = {}
         while (line := lines.next("the probe's windows shown")) != "shown":
             if line is None:
-                fail("the probe ended: " + open(os.path.join(tmp, "probe.err")).read())
+                probe_ended(tmp)
             window, size = line.split()
             sizes[window] = size
         if sizes != SHOWN:
@@ -121,15 +151,12 @@ def scaled_windows(probe_exe):
         while sizes != SCALED:
             line = lines.next(f"the windows scaled for 1366x768 (now {sizes})")
             if line is None:
-                fail("the probe ended: " + open(os.path.join(tmp, "probe.err")).read())
+                probe_ended(tmp)
             window, size = line.split()
             sizes[window] = size
 
         end_probe(procs, probe, tmp)
         print("display: at 1366x768 the plain window, the MDI frame and its list window scale from their designs")
-    finally:
-        xrig.stop(procs)
-        shutil.rmtree(tmp, ignore_errors=True)
 
 
 def ask_probe(desktop, main, probe, lines, tmp):
@@ -141,7 +168,7 @@ def ask_probe(desktop, main, probe, lines, tmp):
     while len(held) < 2:
         line = lines.next("the probe's answer")
         if line is None:
-            fail("the probe ended: " + open(os.path.join(tmp, "probe.err")).read())
+            probe_ended(tmp)
         fields = line.split()
         if len(fields) == 4:
             held[fields[0]] = tuple(fields[1:])
@@ -175,17 +202,8 @@ DESIGN = {"Main": ("1000x800", "normal", "22,28"), "List": ("600x400", "normal",
 
 
 def restored_windows(probe_exe, screens, want):
-    tmp = tempfile.mkdtemp(prefix="brenmoor-display-")
-    procs = []
-    try:
-        env, name = xrig.start_desktop(procs, tmp)
-        probe = start_probe(procs, tmp, probe_exe, env, name, "maximized")
-        lines = xrig.Lines(probe.stdout, "display")
-        while (line := lines.next("the probe's windows shown")) != "shown":
-            if line is None:
-                fail("the probe ended: " + open(os.path.join(tmp, "probe.err")).read())
-        desktop = xrig.Desktop(name, "display")
-        main = desktop.managed_window("Main")
+    with rig() as (tmp, procs):
+        name, probe, lines, desktop, main = show_maximized(procs, tmp, probe_exe)
         for width, height in screens:
             set_screen_size(name, width, height)
             held = ask_probe(desktop, main, probe, lines, tmp)
@@ -214,23 +232,11 @@ def restored_windows(probe_exe, screens, want):
         end_probe(procs, probe, tmp)
         print(f"display: a maximized frame and list window restored after {screens} fit the screen "
               "and come back to their design places")
-    finally:
-        xrig.stop(procs)
-        shutil.rmtree(tmp, ignore_errors=True)
 
 
 def maximized_frame(probe_exe):
-    tmp = tempfile.mkdtemp(prefix="brenmoor-display-")
-    procs = []
-    try:
-        env, name = xrig.start_desktop(procs, tmp)
-        probe = start_probe(procs, tmp, probe_exe, env, name, "maximized")
-        lines = xrig.Lines(probe.stdout, "display")
-        while (line := lines.next("the probe's windows shown")) != "shown":
-            if line is None:
-                fail("the probe ended: " + open(os.path.join(tmp, "probe.err")).read())
-        desktop = xrig.Desktop(name, "display")
-        main = desktop.managed_window("Main")
+    with rig() as (tmp, procs):
+        name, probe, lines, desktop, main = show_maximized(procs, tmp, probe_exe)
 
         def ask():
             return ask_probe(desktop, main, probe, lines, tmp)["Main"][:2]
@@ -248,9 +254,6 @@ def maximized_frame(probe_exe):
                 fail(f"at {width}x{height} the program holds the frame as {held}, the screen shows {cw}x{ch}")
         end_probe(procs, probe, tmp)
         print("display: a maximized MDI frame covers the screen after 1366x768 and back, and stays maximized")
-    finally:
-        xrig.stop(procs)
-        shutil.rmtree(tmp, ignore_errors=True)
 
 
 def main():
