@@ -513,7 +513,10 @@ TEST_F(CursorLifeTest, AListPagedByFramesGoesBackPastTheStatementBound) {
   for (int i = 0; i < kPages; ++i) ASSERT_EQ(frame(frmcMove, frcuPGU), 0) << i;
   ASSERT_GT(clock->now_ - from, 3 * opt_.statementMs);
   ASSERT_LT(clock->now_, opt_.snapshotMs);  // paged in one snapshot
-  clock->now_ = 2 * opt_.snapshotMs;       // the pause
+  // The session codes the next page ahead before it reads a request: one more
+  // request answered, and that is over before the clock moves.
+  EXPECT_EQ(a.Count(0), 0);
+  clock->now_ = 2 * opt_.snapshotMs;  // the pause
   EXPECT_EQ(frame(frmcMove, frcuPGU), 0);
 }
 
