@@ -747,6 +747,8 @@ TEST_F(FormsTest, ExceptionsStopAtTheQtBoundaryLoggedAndReported) {
       throw 42;  // not even a std::exception
     };
     while (boxes.size() < 3) Application->ProcessMessages();
+    // The timer and the posted message race on the real clock: either may come first.
+    std::sort(boxes.begin() + 1, boxes.end());
     EXPECT_EQ(boxes, (std::vector<std::string>{"clicked", "posted", "unknown exception"}));
   }
   FILE* f = std::fopen("except.txt", "rb");
