@@ -402,6 +402,19 @@ const char kSlowSelect[] =
     "select ID, NAME from GOODS where (select count(*) from GOODS g2, GOODS g3 "
     "where g2.ID <= 5 + GOODS.ID * 0) > 0 order by ID";
 
+// Asks cursor h of c for a frame of rows rows (op, and step for a move); the
+// reply's code. The coded block of a reply that says done is read and dropped.
+std::int32_t AskFrame(Client& c, std::int32_t h, std::int32_t rows, std::int32_t op, std::uint8_t step = 0) {
+  RawFrame rq = RawFrame(81).I32(86, h).I32(78, op).I32(82, rows).I64(90, 1);
+  rq.b[73] = step;
+  const RawFrame r = c.Ask(rq);
+  std::string coded;
+  if (op != frmcInit && (r.I32(78) & 0xFF)) {
+    EXPECT_TRUE(c.m.RecvBytes(static_cast<std::size_t>(r.I32(86)), coded));
+  }
+  return r.I32(98);
+}
+
 // Reads rows from..to of cursor h one fetch at a time; the clock after each
 // row (at[0] the clock before the first), empty when a fetch failed.
 std::vector<std::int64_t> ReadRows(Client& c, std::int32_t h, int from, int to, const std::atomic<std::int64_t>& now) {
@@ -496,17 +509,7 @@ TEST_F(CursorLifeTest, AListPagedByFramesGoesBackPastTheStatementBound) {
   const auto clock = OpenTicking(a, h, kSlowSelect, {.snapshotMs = 1000, .statementMs = 30});
   ASSERT_NE(h, 0);
   constexpr std::int32_t kFrame = 5, kPages = 18;
-  // A frame request; its code. The coded block of a reply that says done is read and dropped.
-  const auto frame = [&](std::int32_t op, std::uint8_t step = 0) {
-    RawFrame rq = RawFrame(81).I32(86, h).I32(78, op).I32(82, kFrame).I64(90, 1);
-    rq.b[73] = step;
-    const RawFrame r = a.Ask(rq);
-    std::string coded;
-    if (op != frmcInit && (r.I32(78) & 0xFF)) {
-      EXPECT_TRUE(a.m.RecvBytes(static_cast<std::size_t>(r.I32(86)), coded));
-    }
-    return r.I32(98);
-  };
+  const auto frame = [&](std::int32_t op, std::uint8_t step = 0) { return AskFrame(a, h, kFrame, op, step); };
   ASSERT_EQ(frame(frmcInit), 0);
   ASSERT_EQ(frame(frmcFill), 0);
   const std::int64_t from = clock->now_;
@@ -517,6 +520,24 @@ TEST_F(CursorLifeTest, AListPagedByFramesGoesBackPastTheStatementBound) {
   // request answered, and that is over before the clock moves.
   EXPECT_EQ(a.Count(0), 0);
   clock->now_ = 2 * opt_.snapshotMs;  // the pause
+  EXPECT_EQ(frame(frmcMove, frcuPGU), 0);
+}
+
+// The page a session codes ahead is read under a bound of its own: a page
+// forward that used most of its bound leaves the next page, read ahead, the
+// whole bound, and the next page forward is served. A page of 20 rows takes
+// about 25 looks of the clock, two pages more than the bound of 40.
+TEST_F(CursorLifeTest, APageCodedAheadHasABoundOfItsOwn) {
+  Client a;
+  std::int32_t h = 0;
+  OpenTicking(a, h, kSlowSelect, {.snapshotMs = 100000, .statementMs = 40});
+  ASSERT_NE(h, 0);
+  const auto frame = [&](std::int32_t op, std::uint8_t step = 0) { return AskFrame(a, h, 20, op, step); };
+  ASSERT_EQ(frame(frmcInit), 0);
+  ASSERT_EQ(frame(frmcFill), 0);
+  ASSERT_EQ(frame(frmcMove, frcuPGU), 0);
+  const std::size_t taken = srv_.FrameBytes().Asked();
+  ASSERT_TRUE(Eventually([&] { return srv_.FrameBytes().Asked() > taken; })) << "no page was coded ahead";
   EXPECT_EQ(frame(frmcMove, frcuPGU), 0);
 }
 

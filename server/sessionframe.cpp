@@ -186,6 +186,10 @@ void TSession::PageAhead(TSrvCursor& cur, std::int32_t h, const TSrvFrame& f, st
   pollfd p{fd_, POLLIN, 0};
   if (static_cast<std::size_t>(f.BlockSize()) > kFrameRoom) return;  // a frame this large is not coded ahead
   if (poll(&p, 1, 0) != 0) return;  // the next request is there already: answer it instead
+  // The page is the next request's work, read before it comes: it has that
+  // request's bound, not what the last one left, whose end would stop the
+  // read and leave its error on the cursor for a page a request would serve.
+  bound_.Begin(srv_.Options().statementMs);
   TSrvFrame to = f;
   std::int64_t count = 0;
   std::int32_t err = 0;
