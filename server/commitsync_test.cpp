@@ -15,6 +15,7 @@
 #include "server/signinstore_test.h"
 #include "server/srverr.h"
 #include "server/testclient.h"
+#include "testing/foundation/waits.h"
 #include "testing/servertest.h"
 
 namespace {
@@ -200,6 +201,64 @@ TEST_F(CommitSyncTest, ACommitWhoseLogCannotBeSyncedIsNotToldDone) {
   ASSERT_TRUE(c.m.Recv(reply));
   EXPECT_EQ(reply.I32(98), kErrLogNotOnDisk);
   EXPECT_EQ(reply.I32(4) & 0xFF, 0);
+}
+
+// A save through a list gives the writers' turn back once its row is stored
+// and waits for the sync before it reads its list again: another session's
+// transaction commits meanwhile, its row before the saved one, and the saved
+// row's number in the list read again counts it. Before, the list was read
+// again inside the turn, however long it was, and every writer waited for it.
+TEST_F(CommitSyncTest, ASaveReadsItsListAgainOnlyAfterItsTurn) {
+  Client petrov, sidorov;
+  SignIn(petrov, "PETROV", "p");
+  SignIn(sidorov, "SIDOROV", "s");
+  const std::int32_t h = petrov.OpenCursor("select ID, NAME from GOODS order by ID");
+  ASSERT_NE(h, 0);
+  gate_.Close();
+  const std::string record = std::string("\x07\0\0\0\x01t", 6) + std::string(9, '\0');  // ID 7, NAME "t"
+  ASSERT_TRUE(petrov.m.Send(RawFrame(46).I32(86, h).I32(78, cutNEW).I32(74, 0).I32(82, 15), record));
+  ASSERT_TRUE(gate_.WaitEntered(1));
+  SendCommit(sidorov, 5);
+  ASSERT_TRUE(srv_.Commits().WaitWaiting(1, static_cast<int>(kHangMs)));
+  gate_.Open();
+  RawFrame saved, committed;
+  std::string stored;
+  ASSERT_TRUE(petrov.m.Recv(saved) && petrov.m.RecvBytes(15, stored));
+  EXPECT_EQ(saved.I32(98), 0);
+  EXPECT_EQ(saved.I32(74), 2) << "the saved row's number in the list read again";
+  ASSERT_TRUE(sidorov.m.Recv(committed));
+  EXPECT_EQ(committed.I32(98), 0);
+}
+
+// An account statement is checked, and its hashes made, before it takes the
+// writers' turn: a guest's sign-up with a wrong password is answered at once
+// while another user's transaction holds the turn, and the right one waits
+// for the turn and is then done. Before, the statement took the turn first
+// and hashed inside it, every writer behind it waiting as long.
+TEST_F(CommitSyncTest, AnAccountStatementIsCheckedBeforeItsTurn) {
+  Client petrov, guest;
+  SignIn(petrov, "PETROV", "p");
+  SignIn(guest, "GUEST", "g");
+  const std::int64_t held = petrov.Begin();
+  ASSERT_NE(held, 0);
+  const std::int64_t t = guest.Begin();
+  const auto signUp = [&](const std::string& password) {
+    const std::string text = "CREATE USER 'supplier1' PASSWORD '" + password + "' TAG 1";
+    ASSERT_TRUE(guest.m.Send(
+        RawFrame(42).I32(4, guest.db).I64(90, t).I32(82, static_cast<std::int32_t>(text.size())), text));
+  };
+  signUp("wrong");
+  ASSERT_TRUE(Eventually([&] { return !guest.m.Quiet() || srv_.Writers().WaitWaiting(1, 0); }));
+  ASSERT_FALSE(guest.m.Quiet()) << "the sign-up waits for the turn";
+  RawFrame reply;
+  ASSERT_TRUE(guest.m.Recv(reply));
+  EXPECT_EQ(reply.I32(98), kErrWrongPassword);
+  signUp("acct");
+  ASSERT_TRUE(srv_.Writers().WaitWaiting(1, static_cast<int>(kHangMs)));
+  EXPECT_EQ(petrov.End(held, true), 0);
+  ASSERT_TRUE(guest.m.Recv(reply));
+  EXPECT_EQ(reply.I32(98), 0);
+  EXPECT_EQ(DataFileValue("select count(*) from _USERS where LOGIN = 'supplier1'"), 1);
 }
 
 }  // namespace

@@ -224,6 +224,10 @@ bool TSrvCursor::Run(std::int32_t& err) {
     StopReading();
     return readErr_ = err, false;
   }
+  // The snapshot begins at the first step: a commit that ends from the watch
+  // on marks the cursor, one that ended before the mark is cleared is in it.
+  if (watch_) watch_();
+  stale_ = false;
   readErr_ = 0;
   since_ = Now();
   spent_ = 0;
@@ -271,7 +275,7 @@ bool TSrvCursor::Reach(std::int64_t n, std::int32_t& err) {
     ++read_;
     if (rows_.Rows() == 1) first_ = row_;
   }
-  if (from >= 0) spent_ += Now() - from;
+  ReadSince(from);
   err = rows_.Rows() < n ? readErr_ : 0;
   return err == 0;
 }
@@ -324,15 +328,24 @@ bool TSrvCursor::Skip(std::int64_t n, std::int32_t& err) {
       lastAt_ = n;
     }
   }
-  if (from >= 0) spent_ += Now() - from;
+  ReadSince(from);
   err = read_ < n ? readErr_ : 0;
   return read_ >= n && lastAt_ == n;
+}
+
+void TSrvCursor::ReadSince(std::int64_t from) {
+  if (from < 0) return;
+  usedAt_ = Now();
+  spent_ += usedAt_ - from;
 }
 
 void TSrvCursor::Finish() {
   std::int32_t err = 0;
   if (read_ > rows_.Rows()) Skip(kAllRows, err);
   else ReachAll(err);
+  if (err == 0) return;
+  readErr_ = 0;
+  MarkStale();
 }
 
 bool TSrvCursor::CountUpTo(std::int64_t n, std::int64_t& got, std::int32_t& err) {
@@ -518,9 +531,9 @@ bool TSrvCursor::SearchOrder(std::string_view text, std::int32_t mode, std::int3
   return n != 0;
 }
 
-bool TSrvCursor::Save(std::int32_t cut, const std::string& keyArea, const std::string& rec, std::int32_t& ren,
+bool TSrvCursor::Save(std::int32_t cut, const std::string& keyArea, const std::string& rec, std::int64_t& key,
                       std::string& stored, std::int32_t& err) {
-  ren = 0;
+  key = 0;
   stored = rec;
   TTableInfo info;
   if (rec.size() != fisa_.siz || !fisa_.iem || fisa_.iem > fisa_.paf.size()) {
@@ -533,7 +546,6 @@ bool TSrvCursor::Save(std::int32_t cut, const std::string& keyArea, const std::s
   }
   TFieldMap map = MapFields(fisa_, info.columns);
   const FIPRA& kf = fisa_.paf[fisa_.iem - 1];
-  std::int64_t key = 0;
   if (cut == cutNEW) {
     if (!InsertRecord(store_, info, fisa_, map, rec, key, err)) return false;
   } else {
@@ -547,10 +559,13 @@ bool TSrvCursor::Save(std::int32_t cut, const std::string& keyArea, const std::s
                  {TSqlValue::MakeInt(key)}, err, &rows) &&
       !rows.empty())
     EncodeRecord(fisa_, map, rows[0], stored);
-  std::int32_t e = 0;
-  if (Run(e)) ren = std::max(PosKey(key, e), 0);
   err = 0;
   return true;
+}
+
+std::int32_t TSrvCursor::Locate(std::int64_t key) {
+  std::int32_t err = 0;
+  return Run(err) ? std::max(PosKey(key, err), 0) : 0;
 }
 
 bool TSrvCursor::MayWrite(std::int32_t& err) { return baseTable_.empty() || MayInsert(store_, baseTable_, err); }

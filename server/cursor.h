@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -99,11 +100,14 @@ class TSrvCursor {
   // column begins with text (record code page, compared in upper case).
   bool SearchOrder(std::string_view text, std::int32_t mode, std::int32_t& n, std::int32_t& err);
   // Stores a record in the cursor's base table (cutNEW a new row, cutUPD the
-  // row of the key in keyArea), runs the SELECT again and gives the row's
-  // number in the cursor (0 when the SELECT does not show it) and the record
-  // as the table now holds it.
-  bool Save(std::int32_t cut, const std::string& keyArea, const std::string& rec, std::int32_t& ren,
+  // row of the key in keyArea) and gives its key and the record as the table
+  // now holds it. The cursor is not read again here: that is Locate's work,
+  // after the write's turn among the writers has gone back.
+  bool Save(std::int32_t cut, const std::string& keyArea, const std::string& rec, std::int64_t& key,
             std::string& stored, std::int32_t& err);
+  // Runs the SELECT again and makes the row whose key field holds key
+  // current: its number, 0 when the SELECT does not show it.
+  std::int32_t Locate(std::int64_t key);
   // Whether the role may write the base table, which a save and a blob update
   // write (MayInsert, table.h); err 335 when it may not.
   bool MayWrite(std::int32_t& err);
@@ -122,6 +126,10 @@ class TSrvCursor {
   // rows are read again before the cursor's next use (Refresh, true when it
   // read them), keeping its position.
   void MarkStale() { stale_ = true; }
+  // Runs watch each time the SELECT is prepared, before its first step begins
+  // its snapshot: the server watches the tables it reads from there on, so a
+  // commit that ends while it opens is in its rows or marks it.
+  void Watch(std::function<void()> watch) { watch_ = std::move(watch); }
   // Whether the statement is left half-read, holding its connection's
   // snapshot (which no checkpoint passes).
   bool Holding() const { return reading_ != nullptr; }
@@ -161,8 +169,16 @@ class TSrvCursor {
   // last_); false when the rows end before it or a read fails (err set).
   bool Skip(std::int64_t n, std::int32_t& err);
   // Reads the statement to its end (kept rows as Reach keeps them, past a
-  // skip without keeping), so that its connection is free again.
+  // skip without keeping), so that its connection is free again. A read that
+  // fails there (it runs within the bound of a request that is not this
+  // cursor's) leaves the cursor to read again at its next use, as a parked
+  // one does, not failing for good.
   void Finish();
+  // Rows were read from from (the clock's time) until now: the time the
+  // statement took to give them grows, and the client's use of the cursor
+  // ends now, so that its snapshot stays a whole bound after the read however
+  // long it took.
+  void ReadSince(std::int64_t from);
   // The record of row to as a fetch reaches it (see Skip), or null (err set
   // when a read failed, 0 when the rows end before it).
   const unsigned char* Seek(std::int64_t to, std::int32_t& err);
@@ -206,7 +222,7 @@ class TSrvCursor {
   int keyCol_ = -1, orderCol_ = -1;  // the columns whose values rows_ keeps for PosKey and SearchOrder
   std::unique_ptr<TSqlStmt> reading_;  // while rows are left in the statement
   std::int64_t since_ = 0;             // when reading_ began
-  std::int64_t usedAt_ = 0;            // when the client last used the cursor
+  std::int64_t usedAt_ = 0;            // when the client's last use of the cursor ended
   std::int64_t spent_ = 0;             // the time reading_ has taken to give its rows so far
   bool wentBack_ = false;              // reading_ was run again to a row the client stood on
   std::int32_t readErr_ = 0;           // the failure that ended the reading, 0 when none
@@ -218,4 +234,5 @@ class TSrvCursor {
   TFieldMap map_;
   std::int64_t cur_ = 0;
   std::atomic<bool> stale_{false};
+  std::function<void()> watch_;
 };

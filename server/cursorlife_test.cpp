@@ -7,6 +7,8 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 #include "dbclient/wire/fisatext.h"
@@ -330,10 +332,11 @@ TEST_F(CursorLifeTest, AListOpenedWhileAnInstantsSnapshotsLetGoLeavesTheLogToSta
 }
 
 // A session holding the writers' turn never waits at the snapshot gate: a
-// save through a cursor (its SELECT runs again once the row is stored) and a
-// cursor opened while a transaction of another of its databases is open are
+// cursor opened while a transaction of another of its databases is open is
 // answered while a snapshot due at the instant keeps the gate shut (the
-// clock stands still, so a wait there would last until the gate opened).
+// clock stands still, so a wait there would last until the gate opened). A
+// save through a cursor gives the turn back once its row is stored: its list,
+// read again, waits at the gate while another session's transaction begins.
 // Before, the save held the turn at the gate for its whole bound, and every
 // writer behind it waited as long.
 TEST_F(CursorLifeTest, ASessionHoldingTheWritersTurnNeverWaitsAtTheGate) {
@@ -356,14 +359,16 @@ TEST_F(CursorLifeTest, ASessionHoldingTheWritersTurnNeverWaitsAtTheGate) {
   std::string rec(15, '\0');
   rec[0] = 7;  // ID 7, NAME empty
   ASSERT_TRUE(a.m.Send(RawFrame(46).I32(86, marks).I32(78, cutNEW).I32(74, 0).I32(82, 15), rec));
+  const std::int64_t t = b.Begin();
+  EXPECT_NE(t, 0) << "the turn came back";
+  b.End(t, false);
+  srv_.Gate().Leave(&holder);
   RawFrame saved;
   std::string stored;
   ASSERT_TRUE(a.m.Recv(saved) && a.m.RecvBytes(rec.size(), stored));
   EXPECT_EQ(saved.I32(98), 0);
   EXPECT_EQ(saved.I32(74), 1) << "the row's number in the cursor read again";
-  const std::int64_t t = b.Begin();
-  EXPECT_NE(t, 0) << "the turn came back";
-  b.End(t, false);
+  ASSERT_FALSE(srv_.Gate().Due(&holder, 0, 0));
   const std::int32_t first = std::exchange(a.db, second);
   const std::int64_t held = a.Begin();
   ASSERT_NE(held, 0);
@@ -747,6 +752,197 @@ TEST_F(CursorLifeTest, CursorsKeepNoMoreRecordsThanTheSessionsAndTheServersCaps)
       srv.Stop();
     }
   }
+}
+
+// A clock that stands at 0 and, at the k-th look after it is armed (by a
+// thread other than the test's), runs an action on the thread that looked:
+// the action happens at that very point of whatever the server was doing.
+class ActClock : public RetryClock {
+ public:
+  std::int64_t NowMs() override {
+    std::function<void()> act;
+    {
+      std::lock_guard<std::mutex> lk(mu_);
+      if (std::this_thread::get_id() == owner_ || !act_ || ++looks_ < at_) return 0;
+      act.swap(act_);
+    }
+    act();
+    return 0;
+  }
+  void SleepMs(std::uint32_t) override {}
+  void Arm(int at, std::function<void()> act) {
+    std::lock_guard<std::mutex> lk(mu_);
+    at_ = at;
+    looks_ = 0;
+    act_ = std::move(act);
+  }
+  // Disarms it; whether the action ran.
+  bool Fired() {
+    std::lock_guard<std::mutex> lk(mu_);
+    const bool fired = !act_;
+    act_ = nullptr;
+    return fired;
+  }
+
+ private:
+  const std::thread::id owner_ = std::this_thread::get_id();
+  std::mutex mu_;
+  int at_ = 0, looks_ = 0;
+  std::function<void()> act_;
+};
+
+// The name in a record of the rows' structure.
+std::string NameOf(const std::string& rec) { return rec.substr(5, static_cast<unsigned char>(rec[4])); }
+
+// A list opened while another writer commits shows the commit, wherever in
+// the open the commit ends: ended before the list's snapshot begins, it is
+// among its rows; after, the list is marked and read again at its first use
+// (its client hears notice 50). The commit ends at each look at the clock the
+// open makes in turn, most of them inside the sort of its first step, which
+// reads every row before the first comes. Before, the list was watched only
+// once its open had returned, and a commit that ended while its first step
+// ran was lost to it until some later change of the table.
+TEST_F(CursorLifeTest, AListOpenedWhileACommitEndsShowsTheCommit) {
+  const auto clock = std::make_shared<ActClock>();
+  SetRetryClock(clock);
+  StartServer();
+  TSqlStore other;  // the other writer's connection
+  std::int32_t err = 0;
+  ASSERT_TRUE(other.Open(opt_.dataFile, err));
+  ASSERT_TRUE(other.Run("insert into MARKS with recursive s(v) as (select 1 union all select v + 1 from s "
+                        "where v < 3000) select v, case v when 1 then 'a' else 'b' end from s",
+                        {}, err))
+      << err;
+  Client a;
+  Join(a);
+  int during = 0;
+  for (int at = 1;; ++at) {
+    const std::string name = "a" + std::to_string(at);
+    // The commit, then the word of it that the committing session gives the server.
+    clock->Arm(at, [&, name] {
+      std::int32_t e = 0;
+      EXPECT_TRUE(other.Run("update MARKS set NAME = ? where ID = 1", {TSqlValue::MakeText(name)}, e)) << e;
+      srv_.TableChanged(0, "MARKS");
+    });
+    const std::int32_t h = a.OpenCursor("select ID, NAME from MARKS order by NAME");
+    ASSERT_NE(h, 0);
+    const bool fired = clock->Fired();
+    if (fired) {
+      ++during;
+      const RawFrame r = a.Ask(RawFrame(25).I32(86, h).I32(78, fetFirst).I32(74, 15));
+      std::string rec;
+      ASSERT_TRUE(a.m.RecvBytes(15, rec));
+      EXPECT_EQ(r.I32(98), 0);
+      EXPECT_EQ(NameOf(rec), name) << "a commit at look " << at << " of the open";
+    }
+    EXPECT_EQ(a.Ask(RawFrame(22).I32(74, h)).I32(98), 0);
+    if (!fired) break;
+  }
+  EXPECT_GT(during, 10) << "the looks of the open";
+}
+
+// A session waiting on a client that takes no byte of its reply holds no one
+// at the snapshot gate: its half-read list falls due meanwhile, and another
+// session's list opens at once. Before, every new snapshot waited the gate's
+// whole bound while the reply was stuck.
+TEST_F(CursorLifeTest, ASessionWaitingOnItsClientKeepsNoOpenWaiting) {
+  const auto clock = std::make_shared<TickClock>();
+  SetRetryClock(clock);
+  StartServer();
+  Client a, b;
+  Join(a);
+  Join(b);
+  const std::int32_t h = a.OpenCursor("select ID, NAME from GOODS");  // left half-read
+  ASSERT_NE(h, 0);
+  a.m.ShrinkReceive();
+  // A fetch whose record is padded to 32 MiB, never read.
+  ASSERT_TRUE(a.m.Send(RawFrame(25).I32(86, h).I32(78, fetFirst).I32(74, 32 << 20)));
+  ASSERT_TRUE(Eventually([&] { return srv_.Gate().AsideNow() == 1; }));
+  clock->now_ += opt_.snapshotMs;  // a's snapshot is due
+  const std::int64_t from = clock->now_;
+  ASSERT_NE(b.OpenCursor("select ID, NAME from GOODS"), 0);
+  EXPECT_LT(clock->now_ - from, opt_.gateMs);
+}
+
+// A SELECT of GOODS whose every row walks ten thousand pairs of rows: about
+// twenty looks of the bound a row on the tick clock.
+const char kSlowerSelect[] =
+    "select ID, NAME from GOODS where (select count(*) from GOODS g2, GOODS g3 "
+    "where g2.ID <= 100 + GOODS.ID * 0) > 0 order by ID";
+
+// A list paged without a pause never goes back more than once (at the first
+// instant after it opened), however long its pages take: a page's rows take
+// more than two bounds of the snapshot to read, and a page's use is noted
+// when its reads, or the reads of the page coded ahead of it, end. Before,
+// the use was noted as a request began, the snapshot was due again at every
+// page, and every page read the list again from its first row.
+TEST_F(CursorLifeTest, AListPagedWithoutAPauseGoesBackOnceWhateverItsPagesCost) {
+  Client a;
+  std::int32_t h = 0;
+  const auto clock = OpenTicking(a, h, kSlowerSelect, {.snapshotMs = 100, .statementMs = 100000});
+  ASSERT_NE(h, 0);
+  const auto frame = [&](std::int32_t op, std::uint8_t step = 0) { return AskFrame(a, h, 20, op, step); };
+  ASSERT_EQ(frame(frmcInit), 0);
+  const std::int64_t from = clock->now_;
+  ASSERT_EQ(frame(frmcFill), 0);
+  ASSERT_GT(clock->now_ - from, 2 * opt_.snapshotMs) << "a page's rows take more than two bounds";
+  for (int i = 0; i < 4; ++i) ASSERT_EQ(frame(frmcMove, frcuPGU), 0) << i;
+  EXPECT_TRUE(srv_.WaitParked(1, 0));
+  EXPECT_FALSE(srv_.WaitParked(2, 0));
+}
+
+// A cursor whose reader the pool takes back reads its rest within the bound
+// of the request that took it; when that bound ends the read, the cursor
+// reads again at its own next use, as a parked one does. Before, it kept the
+// failure and answered 10060 for good.
+TEST_F(CursorLifeTest, ACursorWhoseReaderWasTakenBackReadsAgainAtItsNextUse) {
+  const auto clock = std::make_shared<SetClock>();
+  SetRetryClock(clock);
+  CursorRig rig(opt_.dataFile, 1);
+  TRequestBound bound;
+  rig.store.Bound(&bound, 0);
+  bound.Begin(60);
+  std::int32_t err = 0;
+  const auto held = rig.Open(kSlowSelect, err);
+  ASSERT_EQ(err, 0);
+  clock->now_ = 1000;  // the request that takes its reader back is past its bound
+  const auto taker = rig.Open("select ID, NAME from GOODS", err);
+  bound.Begin(60);  // the held cursor's next request
+  held->Refresh();
+  std::int64_t got = 0;
+  EXPECT_TRUE(held->CountUpTo(100, got, err)) << err;
+  EXPECT_EQ(got, 100);
+}
+
+// A role that writes nothing is refused every write at once, whatever its
+// list names: a save and a blob update through a list of no table answer 335
+// with the turn free and while another user's transaction holds it. Before,
+// they waited for the turn and failed with the codes of a list without a
+// table (131, 203).
+TEST_F(CursorLifeTest, AGuestsWriteThroughAListOfNoTableIsRefusedAtOnce) {
+  const auto clock = std::make_shared<SetClock>();  // a wait for the turn would last for ever
+  SetRetryClock(clock);
+  StartServer();
+  Client guest, writer;
+  Join(guest, "VISITOR", "look");
+  Join(writer);
+  const std::int32_t h = guest.OpenCursor("select 1 as ID, 'x' as NAME");
+  ASSERT_NE(h, 0);
+  const std::string rec = std::string("\x01\0\0\0\x01y", 6) + std::string(9, '\0');
+  const auto save = [&] {
+    const RawFrame r = guest.Ask(RawFrame(46).I32(86, h).I32(78, cutUPD).I32(74, 0).I32(82, 15), rec);
+    std::string stored;
+    EXPECT_TRUE(guest.m.RecvBytes(15, stored));
+    return r.I32(98);
+  };
+  const auto blob = [&] { return guest.Ask(RawFrame(86).I32(86, h).Text("NAME").I64(90, 1).I32(82, 1), "z").I32(98); };
+  ASSERT_EQ(save(), kErrSyntax);
+  ASSERT_EQ(blob(), kErrSyntax);
+  const std::int64_t t = writer.Begin();
+  ASSERT_NE(t, 0);
+  EXPECT_EQ(save(), kErrSyntax);
+  EXPECT_EQ(blob(), kErrSyntax);
+  writer.End(t, false);
 }
 
 }  // namespace

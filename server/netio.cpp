@@ -46,6 +46,22 @@ bool WriteAll(int fd, const void* buf, std::size_t n, std::int32_t& err) {
   return true;
 }
 
+bool WriteReady(int fd, const char*& buf, std::size_t& n, std::int32_t& err) {
+  err = 0;
+  while (n > 0) {
+    const ssize_t k = send(fd, buf, n, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (k < 0 && errno == EINTR) continue;
+    if (k < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+    if (k <= 0) {
+      err = SockErrCode(k == 0 ? EPIPE : errno);
+      return false;
+    }
+    buf += k;
+    n -= static_cast<std::size_t>(k);
+  }
+  return true;
+}
+
 void ShutSock(int fd) {
   if (fd >= 0) shutdown(fd, SHUT_RDWR);
 }

@@ -15,6 +15,10 @@ std::int32_t SockErrCode(int e);
 
 bool ReadExact(int fd, void* buf, std::size_t n, std::int32_t& err);
 bool WriteAll(int fd, const void* buf, std::size_t n, std::int32_t& err);
+// Writes what the socket takes without waiting for its peer, buf and n moving
+// past it: false on an error, true with n left when the peer must take bytes
+// before the rest can go.
+bool WriteReady(int fd, const char*& buf, std::size_t& n, std::int32_t& err);
 // Shuts a socket down in both directions (unblocks a thread reading it) but
 // keeps the descriptor; CloseSock releases it.
 void ShutSock(int fd);

@@ -190,16 +190,26 @@ bool TSession::Send(std::int32_t cmd, std::string& bytes, std::size_t zeros, std
   idleSince_ = now_ = clock_->NowMs();
   if (!f.send) return !f.close;
   static const char kZeros[kPayloadStep] = {};
-  std::int32_t err = 0;
   const std::size_t n = std::min(f.sendLen, bytes.size());
-  if (!WriteAll(fd_, bytes.data(), n, err)) return false;
+  if (!ToClient(bytes.data(), n)) return false;
   if (n == whole && bytes.size() == whole) {  // a reply a fault cut or reshaped ends there
     for (std::size_t step; zeros > 0; zeros -= step)
-      if (!WriteAll(fd_, kZeros, step = std::min(zeros, sizeof kZeros), err)) return false;
-    if (!WriteAll(fd_, last.data(), last.size(), err)) return false;
+      if (!ToClient(kZeros, step = std::min(zeros, sizeof kZeros))) return false;
+    if (!ToClient(last.data(), last.size())) return false;
     if (more && !more()) return false;
   }
   return !f.close;
+}
+
+bool TSession::ToClient(const void* buf, std::size_t n) {
+  auto p = static_cast<const char*>(buf);
+  std::int32_t err = 0;
+  if (!WriteReady(fd_, p, n, err)) return false;
+  if (n == 0) return true;
+  srv_.Gate().Aside(this, true);
+  const bool ok = WriteAll(fd_, p, n, err);
+  srv_.Gate().Aside(this, false);
+  return ok;
 }
 
 std::size_t TSession::FitRecord(std::string& rec, std::size_t asked) {

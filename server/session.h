@@ -91,6 +91,10 @@ class TSession {
   bool Send(std::int32_t cmd, std::string& bytes, std::size_t zeros = 0, std::string_view last = {},
             const std::function<bool()>& more = {});
   bool SendHeader(const RSVHDR& h, const std::string& tail = {}, std::size_t zeros = 0);
+  // Writes n bytes of a reply to the client; false when the session must end.
+  // While the client does not take them (up to clientWaitMs) the session
+  // cannot let go of its snapshots, so it stands aside at the snapshot gate.
+  bool ToClient(const void* buf, std::size_t n);
   // Fits a record to the size its client asked for: cuts it when it is
   // longer; the zeros that pad it to that size.
   static std::size_t FitRecord(std::string& rec, std::size_t asked);
@@ -190,9 +194,10 @@ class TSession {
   // of the log refuses it at its turn).
   bool MayWrite(const TSrvDatabase& db, std::int32_t& err) const;
   // The database a write through cursor cur (a save, a blob) goes to, or
-  // nullptr with why it may not run now: no such cursor (126), MayWrite, or
-  // the role's rules on the cursor's table (335). Asked before the request's
-  // payload is kept and before its turn is taken.
+  // nullptr with why it may not run now: no such cursor (126), a role that
+  // writes nothing (335), MayWrite, or the role's rules on the cursor's table
+  // (335). Asked before the request's payload is kept and before its turn is
+  // taken.
   TSrvDatabase* WriteTarget(TSrvCursor* cur, std::int32_t& err);
   // Marks this session's cursors on the tables for a new read (no notice).
   void MarkOwnCursors(const std::set<std::string>& tables);

@@ -71,10 +71,15 @@ bool TSession::DoOpenCursor(const RSVHDR& rq) {
     auto cur = std::make_unique<TSrvCursor>(db->store, &db->readers, srv_.Options().cursorBytes, o.hdb, std::move(fi),
                                             "v1," + o.structure, &recordBytes_);
     if (FoldUpperUtf8(o.sel).find("[$CUFRAMES]") != std::string::npos) FillCursorFrames(db->store, CursorTables(), err);
+    // Watched from before its snapshot begins, inside the open: a commit that
+    // ends while the list opens is in its rows or marks it for a new read.
+    const std::int32_t h = srv_.NewHandle();
+    cur->Watch([this, h, c = cur.get()] { srv_.WatchCursor(reg_->id, h, c); });
     if (err == 0 && cur->Open(o.name, o.sel, err)) {
-      reply.hnd = srv_.NewHandle();
-      srv_.WatchCursor(reg_->id, reply.hnd, cur.get());
-      cursors_[reply.hnd] = std::move(cur);
+      reply.hnd = h;
+      cursors_[h] = std::move(cur);
+    } else {
+      srv_.UnwatchCursor(h);
     }
     reply.err = err;
   }
@@ -137,6 +142,8 @@ bool TSession::DoFetch(const RSVHDR& rq) {
 TSrvDatabase* TSession::WriteTarget(TSrvCursor* cur, std::int32_t& err) {
   TSrvDatabase* db = cur ? Db(cur->Database()) : nullptr;
   if (!db) return err = kErrNoHandle, nullptr;
+  // A role that writes nothing is refused whatever the cursor names, a table or none.
+  if (!db->Writes()) return err = kErrSyntax, nullptr;
   return MayWrite(*db, err) && cur->MayWrite(err) ? db : nullptr;
 }
 
@@ -149,9 +156,15 @@ bool TSession::DoSave(const RSVHDR& rq) {
   std::string keyArea, rec;
   if (!ReadPayload(rq.KeyLength(), keyArea, db) || !ReadPayload(rq.DataLength(), rec, db)) return false;
   std::string stored = rec;  // a save that does not run gives its record back as it came
+  std::int64_t key = 0;
   if (db) {
-    reply.hnd = Write(*db, err, [&] { return cur->Save(rq.SaveKind(), keyArea, rec, ren, stored, err); });
-    if (reply.hnd) srv_.TableChanged(reg_->id, cur->BaseTable());
+    reply.hnd = Write(*db, err, [&] { return cur->Save(rq.SaveKind(), keyArea, rec, key, stored, err); });
+    if (reply.hnd) {
+      srv_.TableChanged(reg_->id, cur->BaseTable());
+      // The list is read again once the turn has gone back: however long it
+      // is, the next writers do not wait for it.
+      ren = cur->Locate(key);
+    }
   }
   reply.err = err;
   reply.SavedRecNo() = ren;

@@ -26,7 +26,6 @@
 #include <poll.h>
 
 #include "dbclient/wire/huffman.h"
-#include "server/netio.h"
 #include "server/session.h"
 
 namespace {
@@ -172,8 +171,7 @@ bool TSession::SendCoded(const RSVHDR& head, const THuffWalk& block) {
   // The first piece goes as a reply; the rest follows it when it went whole.
   bool first = true, whole = false, alive = true;
   block.Code(piece, sizeof piece, kRsvHdrSize, [&](const unsigned char* p, std::size_t n) {
-    std::int32_t err = 0;
-    if (!first) return alive = WriteAll(fd_, p, n, err);
+    if (!first) return alive = ToClient(p, n);
     first = false;
     std::string bytes(reinterpret_cast<const char*>(p), n);
     alive = Send(head.cmd, bytes, 0, {}, [&whole] { return whole = true; });

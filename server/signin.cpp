@@ -8,27 +8,27 @@
 namespace {
 
 // The statement without the sign-in's checks: ALTER needs the user, CREATE its absence.
-bool ApplyUserStatement(TUserStore& users, const TUserStmt& u, std::int32_t& err) {
+bool ApplyUserStatement(TUserStore& users, const TUserStmt& u, bool write, std::int32_t& err) {
   bool has = users.HasUser(u.login, err);
   if (err) return false;
   if (!u.create && !has) err = kErrNoSuchUser;
   if (u.create && has) err = kErrUserExists;
-  return err == 0 && users.AddUser(u.login, u.password, err);
+  return err == 0 && (write ? users.AddUser(u.login, u.password, err) : users.HashAhead(u.password, err));
 }
 
 }  // namespace
 
 bool RunUserStatement(TSqlStore& store, const TUserStmt& u, std::string_view login, std::string_view role,
-                      std::int32_t& err, std::uint32_t iterations) {
+                      std::int32_t& err, std::uint32_t iterations, TPasswordHashes* hashes, bool write) {
   err = 0;
-  TUserStore users(store, iterations);
-  if (role == kRoleAdmin) return ApplyUserStatement(users, u, err);
+  TUserStore users(store, iterations, hashes);
+  if (role == kRoleAdmin) return ApplyUserStatement(users, u, write, err);
   if (role != kRoleGuest) {
     if (u.create || u.login != login) {
       err = kErrSyntax;
       return false;
     }
-    return ApplyUserStatement(users, u, err);
+    return ApplyUserStatement(users, u, write, err);
   }
   std::vector<TSqlRow> rows;
   if (!store.Run("select Kyy, dsb from main.ListLICBas where Num = ?", {TSqlValue::MakeText(u.login)}, err, &rows))
@@ -38,7 +38,7 @@ bool RunUserStatement(TSqlStore& store, const TUserStmt& u, std::string_view log
     err = kErrUnknownUser;
     return false;
   }
-  return users.CheckAccount(rows[0][0].i, u.password, err) && ApplyUserStatement(users, u, err);
+  return users.CheckAccount(rows[0][0].i, u.password, err) && ApplyUserStatement(users, u, write, err);
 }
 
 bool RunCall(const TSqlText& call, std::int32_t& err) {

@@ -20,10 +20,14 @@
 
 #include "server/dialect.h"
 #include "server/sqlstore.h"
+#include "server/users.h"
 
-// Runs a user statement for the session's login and role.
+// Runs a user statement for the session's login and role. Not to write, it
+// makes every check and hash the statement needs and stores nothing; hashes,
+// when given, keeps those hashes for the run that writes.
 bool RunUserStatement(TSqlStore& store, const TUserStmt& u, std::string_view login, std::string_view role,
-                      std::int32_t& err, std::uint32_t iterations = 100000);
+                      std::int32_t& err, std::uint32_t iterations = 100000, TPasswordHashes* hashes = nullptr,
+                      bool write = true);
 // CALL: SET_TRANSACTION(flags) and Close_Form_Client(n) are accepted and do
 // nothing; any other procedure is refused with 335.
 bool RunCall(const TSqlText& call, std::int32_t& err);

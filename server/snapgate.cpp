@@ -8,7 +8,7 @@
 bool TSnapshotGate::Shut(std::int64_t now) const {
   if (copying_) return true;
   for (const auto& [s, h] : holders_)
-    if (!h.waiting && h.due <= now) return true;
+    if (!h.waiting && !h.aside && h.due <= now) return true;
   return false;
 }
 
@@ -60,4 +60,21 @@ void TSnapshotGate::Pass(const void* session) {
     now = clock->NowMs();
   }
   if (const auto it = holders_.find(session); it != holders_.end()) it->second.waiting = false;
+}
+
+void TSnapshotGate::Aside(const void* session, bool aside) {
+  {
+    std::lock_guard<std::mutex> lk(mu_);
+    const auto it = holders_.find(session);
+    if (it == holders_.end()) return;
+    it->second.aside = aside;
+  }
+  if (aside) cv_.notify_all();
+}
+
+std::size_t TSnapshotGate::AsideNow() {
+  std::lock_guard<std::mutex> lk(mu_);
+  std::size_t n = 0;
+  for (const auto& [s, h] : holders_) n += h.aside;
+  return n;
 }

@@ -10,9 +10,13 @@
 // due at it has let go and the last of them has copied the log, at most
 // gateMs on the retry clock: past that it begins anyway (the bound never fails
 // the read). A session waiting here holds none of the snapshots others wait
-// for: its own due ones do not close the gate while it waits.
+// for: its own due ones do not close the gate while it waits. Nor does a
+// session waiting on its client's socket (a reply its client takes slowly or
+// not at all): it cannot let go meanwhile, and others begin theirs at the
+// cost of an instant whose log may not start over.
 //   gate.Due(session, next, now)  // after each let-go: true when the last, which then copies and calls Copied
 //   gate.Pass(session)            // before a statement begins a snapshot
+//   gate.Aside(session, true) ... blocked on the client ... gate.Aside(session, false)
 #pragma once
 
 #include <condition_variable>
@@ -34,12 +38,20 @@ class TSnapshotGate {
   // Waits until no other session holds a snapshot due by now and no copy
   // runs, at most the bound.
   void Pass(const void* session);
+  // The session waits (aside) or no longer waits on something outside the
+  // server, its client's socket: meanwhile its snapshots shut the gate for
+  // no one.
+  void Aside(const void* session, bool aside);
+  // For tests: the sessions that hold a snapshot and wait outside the server.
+  std::size_t AsideNow();
 
  private:
-  // One session's earliest due snapshot, and whether it waits here.
+  // One session's earliest due snapshot, and whether it waits, here or on
+  // its client, so that its snapshots do not shut the gate.
   struct THolder {
     std::int64_t due = 0;
-    bool waiting = false;  // at the gate itself: its snapshots do not shut it
+    bool waiting = false;  // at the gate itself
+    bool aside = false;    // on its client's socket
   };
   bool Shut(std::int64_t now) const;
 

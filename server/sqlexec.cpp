@@ -29,12 +29,19 @@ std::string FirstWord(std::string_view text) {
 }
 
 // A user statement. Outside a transaction of SQLite's (the guest's, which take
-// no lock) its reads and writes of the accounts are one short write transaction.
+// no lock) its reads and writes of the accounts are one short write
+// transaction. Its hashes take their work factor's time, which no writer
+// should wait for: they are made as it is first checked, before its turn, and
+// serve it in its turn (a salt changed meanwhile is hashed anew there); a
+// statement that check refuses never takes the turn.
 bool RunAccountStatement(TSqlStore& store, const TUserStmt& u, const TSqlCaller& caller, std::uint32_t iterations,
                          std::int32_t& err) {
   if (store.InTransaction()) return RunUserStatement(store, u, caller.login, caller.role, err, iterations);
+  TPasswordHashes hashes;
+  if (!RunUserStatement(store, u, caller.login, caller.role, err, iterations, &hashes, false)) return false;
   if ((caller.turn && !caller.turn(err)) || !store.RunOwn("begin immediate", err)) return false;
-  if (RunUserStatement(store, u, caller.login, caller.role, err, iterations)) return store.RunOwn("commit", err);
+  if (RunUserStatement(store, u, caller.login, caller.role, err, iterations, &hashes))
+    return store.RunOwn("commit", err);
   std::int32_t ignored = 0;
   store.RunOwn("rollback", ignored);
   return false;

@@ -5,6 +5,8 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kSaltSize = 16;
@@ -22,6 +24,39 @@ bool Derive(const std::string& password, const std::string& salt, std::int64_t i
 
 }  // namespace
 
+bool TPasswordHashes::Derive(const std::string& password, const std::string& salt, std::int64_t iterations,
+                             std::string& hash) {
+  for (const TMade& m : made_)
+    if (m.password == password && m.salt == salt && m.iterations == iterations) return hash = m.hash, true;
+  if (!::Derive(password, salt, iterations, hash)) return false;
+  made_.push_back({false, password, salt, iterations, hash});
+  return true;
+}
+
+bool TPasswordHashes::Fresh(const std::string& password, std::int64_t iterations, std::string& salt,
+                            std::string& hash) {
+  // A salt is never stored twice: the one made ahead is taken.
+  const auto it = std::find_if(made_.begin(), made_.end(), [&](const TMade& m) {
+    return m.fresh && m.password == password && m.iterations == iterations;
+  });
+  if (it == made_.end()) {
+    salt.assign(kSaltSize, '\0');
+    return RAND_bytes(reinterpret_cast<unsigned char*>(salt.data()), kSaltSize) == 1 &&
+           ::Derive(password, salt, iterations, hash);
+  }
+  salt = it->salt;
+  hash = it->hash;
+  made_.erase(it);
+  return true;
+}
+
+bool TPasswordHashes::Ahead(const std::string& password, std::int64_t iterations) {
+  std::string salt, hash;
+  if (!Fresh(password, iterations, salt, hash)) return false;
+  made_.push_back({true, password, salt, iterations, hash});
+  return true;
+}
+
 bool TUserStore::Prepare(std::int32_t& err) {
   return store_.Run(
              "create table if not exists _USERS (LOGIN text primary key, SALT blob not null, "
@@ -37,9 +72,8 @@ bool TUserStore::Prepare(std::int32_t& err) {
 bool TUserStore::Store(const char* table, const char* keyCol, const TSqlValue& key, const std::string& password,
                        std::int32_t& err) {
   err = 0;
-  std::string salt(kSaltSize, '\0'), hash;
-  if (RAND_bytes(reinterpret_cast<unsigned char*>(salt.data()), kSaltSize) != 1 ||
-      !Derive(password, salt, iterations_, hash)) {
+  std::string salt, hash;
+  if (!hashes_->Fresh(password, iterations_, salt, hash)) {
     err = kErrStore;
     return false;
   }
@@ -63,7 +97,7 @@ bool TUserStore::Check(const char* table, const char* keyCol, const TSqlValue& k
   }
   const TSqlRow& r = rows.front();
   std::string hash;
-  if (!Derive(password, r[0].s, r[2].i, hash)) {
+  if (!hashes_->Derive(password, r[0].s, r[2].i, hash)) {
     err = kErrStore;
     return false;
   }
@@ -84,6 +118,12 @@ bool TUserStore::AddUser(const std::string& login, const std::string& password, 
 
 bool TUserStore::CheckUser(const std::string& login, const std::string& password, std::int32_t& err) {
   return Check("_USERS", "LOGIN", TSqlValue::MakeText(login), password, err);
+}
+
+bool TUserStore::HashAhead(const std::string& password, std::int32_t& err) {
+  if (hashes_->Ahead(password, iterations_)) return true;
+  err = kErrStore;
+  return false;
 }
 
 bool TUserStore::HasUser(const std::string& login, std::int32_t& err) {

@@ -18,22 +18,53 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "server/sqlstore.h"
 
 
+// The password hashes one statement makes, each made once. A hash takes its
+// work factor's time, which no writer should wait for: made while the
+// statement is first checked outside its write transaction, they serve it
+// again in its turn as long as what they were made from (the salt stored with
+// an account, the work factor) is unchanged; anything else is hashed anew.
+// The passwords they hash live no longer than the statement.
+class TPasswordHashes {
+ public:
+  // The hash of password with salt and iterations; false when it cannot be made.
+  bool Derive(const std::string& password, const std::string& salt, std::int64_t iterations, std::string& hash);
+  // A new random salt and the hash of password with it, to be stored once:
+  // the one made ahead for this password and work factor, taken, else one
+  // made now; false when it cannot be made.
+  bool Fresh(const std::string& password, std::int64_t iterations, std::string& salt, std::string& hash);
+  // Makes one such salt and hash ahead for the next Fresh.
+  bool Ahead(const std::string& password, std::int64_t iterations);
+
+ private:
+  struct TMade {
+    bool fresh;
+    std::string password, salt;
+    std::int64_t iterations;
+    std::string hash;
+  };
+  std::vector<TMade> made_;
+};
+
 // The server's users with their salted password hashes.
 class TUserStore {
  public:
-  // iterations: the PBKDF2 work factor for new hashes (stored with each hash).
-  explicit TUserStore(TSqlStore& store, std::uint32_t iterations = 100000)
-      : store_(store), own_(store), iterations_(iterations) {}
+  // iterations: the PBKDF2 work factor for new hashes (stored with each hash);
+  // hashes, when given, the hashes its statement made before (else its own).
+  explicit TUserStore(TSqlStore& store, std::uint32_t iterations = 100000, TPasswordHashes* hashes = nullptr)
+      : store_(store), own_(store), iterations_(iterations), hashes_(hashes ? hashes : &ownHashes_) {}
 
   // Creates the account table when missing.
   bool Prepare(std::int32_t& err);
   // Adds the login or replaces its password.
   bool AddUser(const std::string& login, const std::string& password, std::int32_t& err);
   bool CheckUser(const std::string& login, const std::string& password, std::int32_t& err);
+  // Makes the hash AddUser would store for password, without storing it.
+  bool HashAhead(const std::string& password, std::int32_t& err);
   // True when the login is a database user; false with err 0 when it is none.
   bool HasUser(const std::string& login, std::int32_t& err);
   // The user's role ("" when none) and its setter.
@@ -56,4 +87,6 @@ class TUserStore {
   TSqlStore& store_;
   TSqlStore::TOwn own_;
   std::uint32_t iterations_;
+  TPasswordHashes ownHashes_;
+  TPasswordHashes* hashes_;
 };
