@@ -359,6 +359,7 @@ TEST_F(CursorLifeTest, ASessionHoldingTheWritersTurnNeverWaitsAtTheGate) {
   std::string rec(15, '\0');
   rec[0] = 7;  // ID 7, NAME empty
   ASSERT_TRUE(a.m.Send(RawFrame(46).I32(86, marks).I32(78, cutNEW).I32(74, 0).I32(82, 15), rec));
+  ASSERT_TRUE(Eventually([&] { return srv_.Gate().Away() == 1; }));  // the save's list waits at the gate
   const std::int64_t t = b.Begin();
   EXPECT_NE(t, 0) << "the turn came back";
   b.End(t, false);
@@ -857,7 +858,7 @@ TEST_F(CursorLifeTest, ASessionWaitingOnItsClientKeepsNoOpenWaiting) {
   a.m.ShrinkReceive();
   // A fetch whose record is padded to 32 MiB, never read.
   ASSERT_TRUE(a.m.Send(RawFrame(25).I32(86, h).I32(78, fetFirst).I32(74, 32 << 20)));
-  ASSERT_TRUE(Eventually([&] { return srv_.Gate().AsideNow() == 1; }));
+  ASSERT_TRUE(Eventually([&] { return srv_.Gate().Away() == 1; }));  // a waits on its client
   clock->now_ += opt_.snapshotMs;  // a's snapshot is due
   const std::int64_t from = clock->now_;
   ASSERT_NE(b.OpenCursor("select ID, NAME from GOODS"), 0);

@@ -53,12 +53,14 @@ void TSnapshotGate::Pass(const void* session) {
   if (!Shut(now)) return;
   const auto me = holders_.find(session);
   if (me != holders_.end()) me->second.waiting = true;
+  ++passing_;
   // The clock is looked at again every real millisecond: a clock that is not
   // the real one ends the wait only when it moves.
   while (Shut(now) && now - from < boundMs_) {
     cv_.wait_for(lk, std::chrono::milliseconds(1));
     now = clock->NowMs();
   }
+  --passing_;
   if (const auto it = holders_.find(session); it != holders_.end()) it->second.waiting = false;
 }
 
@@ -72,9 +74,9 @@ void TSnapshotGate::Aside(const void* session, bool aside) {
   if (aside) cv_.notify_all();
 }
 
-std::size_t TSnapshotGate::AsideNow() {
+std::size_t TSnapshotGate::Away() {
   std::lock_guard<std::mutex> lk(mu_);
-  std::size_t n = 0;
+  std::size_t n = passing_;
   for (const auto& [s, h] : holders_) n += h.aside;
   return n;
 }

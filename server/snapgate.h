@@ -42,8 +42,9 @@ class TSnapshotGate {
   // server, its client's socket: meanwhile its snapshots shut the gate for
   // no one.
   void Aside(const void* session, bool aside);
-  // For tests: the sessions that hold a snapshot and wait outside the server.
-  std::size_t AsideNow();
+  // For tests: the sessions that wait here, and those holding snapshots that
+  // wait on their clients.
+  std::size_t Away();
 
  private:
   // One session's earliest due snapshot, and whether it waits, here or on
@@ -59,5 +60,6 @@ class TSnapshotGate {
   std::mutex mu_;
   std::condition_variable cv_;
   std::map<const void*, THolder> holders_;
+  std::size_t passing_ = 0;  // sessions waiting here
   bool copying_ = false;
 };
