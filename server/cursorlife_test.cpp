@@ -526,11 +526,20 @@ TEST_F(CursorLifeTest, AListPagedByFramesGoesBackPastTheStatementBound) {
 // The page a session codes ahead is read under a bound of its own: a page
 // forward that used most of its bound leaves the next page, read ahead, the
 // whole bound, and the next page forward is served. A page of 20 rows takes
-// about 25 looks of the clock, two pages more than the bound of 40.
+// about 25 looks of the clock, two pages more than the bound of 40. The
+// server starts on a clock that stands, which its own waits read (a client's
+// notices, the session's idle stamp); a request's bound reads the retry clock
+// as the request begins, one that ticks, set after the start: the looks
+// counted are the page's alone, whatever the server's other threads do.
 TEST_F(CursorLifeTest, APageCodedAheadHasABoundOfItsOwn) {
+  SetRetryClock(std::make_shared<SetClock>());
+  opt_.snapshotMs = 100000;
+  opt_.statementMs = 40;
+  StartServer();
+  SetRetryClock(std::make_shared<TickClock>());
   Client a;
-  std::int32_t h = 0;
-  OpenTicking(a, h, kSlowSelect, {.snapshotMs = 100000, .statementMs = 40});
+  Join(a);
+  const std::int32_t h = a.OpenCursor(kSlowSelect);
   ASSERT_NE(h, 0);
   const auto frame = [&](std::int32_t op, std::uint8_t step = 0) { return AskFrame(a, h, 20, op, step); };
   ASSERT_EQ(frame(frmcInit), 0);
