@@ -6,7 +6,8 @@
 # Installs what it needs (scripts/setup.sh, as root), builds the release
 # benchmark, starts a throwaway cluster on 127.0.0.1 in a temporary folder as the
 # postgres user (the server refuses to run as root), runs bench/pgcompare_bench
-# against it and turvsqld, and removes the cluster again.
+# against it and turvsqld, and removes the cluster again. Each figure is the
+# median of five runs of each side, taking turns, with the least and the most.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 [[ $(id -u) == 0 ]] && scripts/setup.sh
@@ -29,7 +30,9 @@ pw=$(head -c 18 /dev/urandom | base64 | tr -d '/+=')
 (umask 077; printf '%s\n' "$pw" >"$dir/pwfile"; printf '127.0.0.1:%s:*:bench:%s\n' "$port" "$pw" >"$dir/pgpass")
 [[ $(id -u) == 0 ]] && chown postgres "$dir/pwfile"
 as_pg "$bin/initdb" -D "$dir/data" -U bench -A scram-sha-256 --pwfile="$dir/pwfile" --no-sync >/dev/null
+# The peer makes the promise turvsqld makes: a commit is on disk before its
+# client is told.
 as_pg "$bin/pg_ctl" -D "$dir/data" -l "$dir/log" -w \
-  -o "-h 127.0.0.1 -p $port -k $dir -c fsync=off" start >/dev/null
+  -o "-h 127.0.0.1 -p $port -k $dir -c fsync=on -c synchronous_commit=on" start >/dev/null
 PGPASSFILE="$dir/pgpass" "$bench" \
   "host=127.0.0.1 port=$port dbname=postgres user=bench" "${1:-1000000}" "${2:-500}"

@@ -29,7 +29,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
 constexpr int kTrips = 2000;
 constexpr int kFirstPage = 40;
 constexpr const char* kSelect = "select ID, NAME, PRICE from GOODS order by ID";
@@ -202,28 +202,50 @@ struct Peer {
   }
 };
 
-// The best of kRuns of each side, the sides taking turns so that a change of
-// the machine's load falls on both: seconds to the first page, rows per second
-// of a scan, microseconds of a round trip.
+// Each measure of each side over kRuns runs, the sides taking turns so that a
+// change of the machine's load falls on both: seconds to the first page, rows
+// per second of a scan, microseconds of a round trip. They are told as the
+// median and the spread (the least and the most), as the other figures are.
 struct Figures {
-  double firstOpen = 0, page = 1e30, counted = 1e30, beside = 1e30, rate = 0, trip = 1e30;
+  double firstOpen = 0;
+  std::vector<double> page, counted, beside, rate, trip;
 };
 
 template <class Side>
 void MeasureRun(Side& s, std::int32_t q, int rows, Figures& f) {
   auto t0 = Clock::now();
   s.FirstPage();
-  f.page = std::min(f.page, Seconds(t0));
+  f.page.push_back(Seconds(t0) * 1e3);
   t0 = Clock::now();
   s.FirstPage(rows);
-  f.counted = std::min(f.counted, Seconds(t0));
-  f.beside = std::min(f.beside, s.PageBeside());
+  f.counted.push_back(Seconds(t0) * 1e3);
+  f.beside.push_back(s.PageBeside() * 1e3);
   t0 = Clock::now();
   if (s.Scan(q) != rows) Fail("rows lost");
-  f.rate = std::max(f.rate, rows / Seconds(t0));
+  f.rate.push_back(rows / Seconds(t0));
   t0 = Clock::now();
   s.Trips(kTrips);
-  f.trip = std::min(f.trip, Seconds(t0) / kTrips * 1e6);
+  f.trip.push_back(Seconds(t0) / kTrips * 1e6);
+}
+
+// The median of the samples and their spread, as "median (least-most)".
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+std::string Told(const std::vector<double>& v, int decimals) {
+  const auto [least, most] = std::minmax_element(v.begin(), v.end());
+  char text[80];
+  std::snprintf(text, sizeof text, "%.*f (%.*f-%.*f)", decimals, Median(v), decimals, *least, decimals, *most);
+  return text;
+}
+// One line of the table: the figures of both sides and the ratio of their
+// medians, above 1 when ours is faster (more is faster when higher is).
+void Line(const std::string& what, const std::vector<double>& ours, const std::vector<double>& peer, int decimals,
+          bool higher = false) {
+  const double ratio = higher ? Median(ours) / Median(peer) : Median(peer) / Median(ours);
+  std::printf("%-44s %28s %28s %6.2f\n", what.c_str(), Told(ours, decimals).c_str(), Told(peer, decimals).c_str(),
+              ratio);
 }
 
 // Resident memory of this process (with the in-process turvsqld) in MB.
@@ -258,18 +280,14 @@ int main(int argc, char** argv) {
     MeasureRun(ours, q, rows, o);
     MeasureRun(peer, q, rows, p);
   }
-  std::printf("\n%-48s %14s %14s %8s\n", "measure (best of 3, sides taking turns)", "flat routines", "libpq", "ratio");
-  std::printf("%-48s %14.2f %14.2f %8.2f\n", "open and first frame of 40 rows, ms", o.page * 1e3, p.page * 1e3,
-              p.page / o.page);
-  std::printf("%-48s %14.2f %14.2f %8.2f\n", "  the same, first time in the process, ms", o.firstOpen * 1e3,
-              p.firstOpen * 1e3, p.firstOpen / o.firstOpen);
-  std::printf("%-48s %14.2f %14.2f %8.2f\n", "open, count and first frame of 40 rows, ms", o.counted * 1e3,
-              p.counted * 1e3, p.counted / o.counted);
-  std::printf("%-48s %14.2f %14.2f %8.2f\n", "the same beside a cursor read in part, ms", o.beside * 1e3,
-              p.beside * 1e3, p.beside / o.beside);
-  std::printf("%-48s %14.0f %14.0f %8.2f\n", ("full fetch, frames of " + std::to_string(q) + " rows, rows/s").c_str(),
-              o.rate, p.rate, o.rate / p.rate);
-  std::printf("%-48s %14.1f %14.1f %8.2f\n", "small request round trip, us", o.trip, p.trip, p.trip / o.trip);
+  std::printf("\n%-44s %28s %28s %6s\n", ("measure (median of " + std::to_string(kRuns) + ", least-most)").c_str(),
+              "flat routines", "libpq", "ratio");
+  Line("open and first frame of 40 rows, ms", o.page, p.page, 2);
+  Line("  the same, first time in the process, ms", {o.firstOpen * 1e3}, {p.firstOpen * 1e3}, 2);
+  Line("open, count and first frame of 40 rows, ms", o.counted, p.counted, 2);
+  Line("the same beside a cursor read in part, ms", o.beside, p.beside, 2);
+  Line("full fetch, frames of " + std::to_string(q) + " rows, rows/s", o.rate, p.rate, 0, true);
+  Line("small request round trip, us", o.trip, p.trip, 1);
   std::printf("(ratio above 1: ours is faster)\n");
   std::printf("resident memory added by the first open and frame (turvsqld in this process): %.1f MB\n", pageMB);
   return 0;

@@ -37,7 +37,16 @@ struct Text : TCUserForms {
 
 constexpr int kBars = 31;
 
-std::string Settings(int& lines) {
+// Every benchmark reports the same counters, as the CSV format wants its
+// header's columns in every row: the text's bytes and lines, and the boxes
+// its loads raised.
+void Count(benchmark::State& state, const std::string& text, const RecordingBoxes& boxes) {
+  state.counters["bytes"] = static_cast<double>(text.size());
+  state.counters["lines"] = static_cast<double>(std::count(text.begin(), text.end(), '\n'));
+  state.counters["boxes"] = static_cast<double>(boxes.Boxes().size());
+}
+
+std::string Settings() {
   std::string t = "\x92#ORDERS<TWForm> ! *\\;\r\n\x92#TRANSACTION<ORDERS> ! * 4.12.2026-17:05:09.000;\r\n";
   t += "    Left=395;\r\n    Top=120;\r\n    ClientWidth=800;\r\n    ClientHeight=600;\r\n    Color=00B8B8B0H;\r\n";
   t += "    BorderStyle=bsDialog;\r\n    FormStyle=fsNormal;\r\n";
@@ -46,18 +55,16 @@ std::string Settings(int& lines) {
     t += "  + SB" + std::to_string(b) + "<TWStatusBar>;\r\n    AlignWithMargins=T;\r\n";
     t += "    + Panel<TWStatusPanel>;\r\n      Alignment=taCenter;\r\n      \\;\r\n    \\;\r\n";
   }
-  t += "  \\;\r\n";
-  lines = static_cast<int>(std::count(t.begin(), t.end(), '\n'));
-  return t;
+  return t + "  \\;\r\n";
 }
 
 void BM_WindowSettingsLoad(benchmark::State& state) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   new TApplication();
-  SetMesBoxProvider(std::make_shared<RecordingBoxes>());
+  auto boxes = std::make_shared<RecordingBoxes>();
+  SetMesBoxProvider(boxes);
   Text store;
-  int lines = 0;
-  store.text = Settings(lines);
+  store.text = Settings();
   UserSettingsStore = &store;
   auto* f = new TWForm(nullptr);
   f->FSettsName = "ORDERS";
@@ -68,7 +75,7 @@ void BM_WindowSettingsLoad(benchmark::State& state) {
   }
   if (f->Left() != 395 || !dynamic_cast<TWStatusBar*>(f->FindControl("SB30"))->AlignWithMargins)
     state.SkipWithError("settings not applied");
-  state.counters["lines"] = static_cast<double>(lines);
+  Count(state, store.text, *boxes);
   delete f;
   UserSettingsStore = nullptr;
   delete Application;
@@ -85,7 +92,8 @@ std::string ManyPanels(int blocks) {
 void BM_SettingsMakeControls(benchmark::State& state) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   new TApplication();
-  SetMesBoxProvider(std::make_shared<RecordingBoxes>());
+  auto boxes = std::make_shared<RecordingBoxes>();
+  SetMesBoxProvider(boxes);
   const int blocks = static_cast<int>(state.range(0));
   Text store;
   store.text = ManyPanels(blocks);
@@ -101,7 +109,7 @@ void BM_SettingsMakeControls(benchmark::State& state) {
     delete f;
     state.ResumeTiming();
   }
-  state.counters["bytes"] = static_cast<double>(store.text.size());
+  Count(state, store.text, *boxes);
   UserSettingsStore = nullptr;
   delete Application;
 }
@@ -150,8 +158,7 @@ void BM_SettingsHostile(benchmark::State& state) {
     if (closing) state.ResumeTiming();
     delete f;
   }
-  state.counters["bytes"] = static_cast<double>(store.text.size());
-  state.counters["boxes"] = static_cast<double>(boxes->Boxes().size());
+  Count(state, store.text, *boxes);
   UserSettingsStore = nullptr;
   delete Application;
 }

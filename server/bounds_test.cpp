@@ -56,31 +56,42 @@ class BoundsTest : public ServerTest {
 
 // The time bound: a statement runs as long as the bound lets it and not one
 // look longer; one that never ends is stopped with the time-out's code, and the
-// session serves on.
+// session serves on. The server's own waits (a client's notices, its idle
+// transaction) read the clock it started on, a standing one here; a request's
+// bound reads the retry clock as the request begins, a ticking one set after
+// the start, so the looks counted are the bound's alone, whatever the server's
+// other threads do meanwhile.
 TEST_F(BoundsTest, AStatementRunsToItsTimeBoundAndNotPastIt) {
-  auto clock = std::make_shared<TickingClock>();
-  SetRetryClock(clock);
+  const auto standing = std::make_shared<HandClock>();
+  const auto ticking = std::make_shared<TickingClock>();
+  const auto start = [&](TTurvServer& srv, const TServerOptions& o) {
+    SetRetryClock(standing);
+    std::int32_t err = 0;
+    const bool started = srv.Start(o, err);
+    SetRetryClock(ticking);
+    return started;
+  };
   opt_.statementMs = 1u << 30;
-  StartServer();
+  TTurvServer first;
+  ASSERT_TRUE(start(first, opt_));
   Client c;
-  Join(c);
+  c.SignIn(first.Port());
   const std::string bounded = "with recursive s(v) as (select 1 union all select v + 1 from s where v < 20000) "
                               "select count(*) from s";
   const std::int64_t t = c.Begin();
-  const std::int64_t before = clock->now_;
+  const std::int64_t before = ticking->now_;
   ASSERT_EQ(c.Sql(t, bounded), 0);
-  // The wait for the request, its start and its reply read the clock once each.
-  const std::int64_t looks = clock->now_ - before - 3;
+  // The request's start reads the clock once, every other read is a look.
+  const std::int64_t looks = ticking->now_ - before - 1;
   ASSERT_GT(looks, 2);
   c.End(t, true);
-  srv_.Stop();
+  first.Stop();
 
   for (std::int64_t bound : {looks, looks - 1}) {
     TTurvServer srv;
     TServerOptions o = opt_;
     o.statementMs = static_cast<std::uint32_t>(bound);
-    std::int32_t err = 0;
-    ASSERT_TRUE(srv.Start(o, err));
+    ASSERT_TRUE(start(srv, o));
     Client d;
     d.SignIn(srv.Port());
     const std::int64_t u = d.Begin();

@@ -408,17 +408,30 @@ const char kSlowSelect[] =
     "select ID, NAME from GOODS where (select count(*) from GOODS g2, GOODS g3 "
     "where g2.ID <= 5 + GOODS.ID * 0) > 0 order by ID";
 
-// Asks cursor h of c for a frame of rows rows (op, and step for a move); the
-// reply's code. The coded block of a reply that says done is read and dropped.
-std::int32_t AskFrame(Client& c, std::int32_t h, std::int32_t rows, std::int32_t op, std::uint8_t step = 0) {
+// A request of cursor h for a frame of rows rows (op, and step for a move).
+RawFrame FrameRq(std::int32_t h, std::int32_t rows, std::int32_t op, std::uint8_t step = 0) {
   RawFrame rq = RawFrame(81).I32(86, h).I32(78, op).I32(82, rows).I64(90, 1);
   rq.b[73] = step;
-  const RawFrame r = c.Ask(rq);
+  return rq;
+}
+
+// Reads the reply to a frame request of op from c; its code. The coded block
+// of a reply that says done is read and dropped.
+std::int32_t FrameReplyCode(Client& c, std::int32_t op) {
+  RawFrame r;
+  EXPECT_TRUE(c.m.Recv(r));
   std::string coded;
   if (op != frmcInit && (r.I32(78) & 0xFF)) {
     EXPECT_TRUE(c.m.RecvBytes(static_cast<std::size_t>(r.I32(86)), coded));
   }
   return r.I32(98);
+}
+
+// Asks cursor h of c for a frame of rows rows (op, and step for a move); the
+// reply's code.
+std::int32_t AskFrame(Client& c, std::int32_t h, std::int32_t rows, std::int32_t op, std::uint8_t step = 0) {
+  EXPECT_TRUE(c.m.Send(FrameRq(h, rows, op, step)));
+  return FrameReplyCode(c, op);
 }
 
 // Reads rows from..to of cursor h one fetch at a time; the clock after each
@@ -533,18 +546,39 @@ TEST_F(CursorLifeTest, AListPagedByFramesGoesBackPastTheStatementBound) {
 // forward that used most of its bound leaves the next page, read ahead, the
 // whole bound, and the next page forward is served. A page of 20 rows takes
 // about 25 looks of the clock, two pages more than the bound of 40.
+//
+// The server starts on a clock that stands, which its own waits read (a
+// client's notices, the session's idle stamp); a request's bound reads the
+// retry clock as the request begins, one that ticks, set after the start: the
+// looks counted are the session's statements' alone, whatever the server's
+// other threads do. The fill and the page forward go in one write, so the
+// session finds the page forward waiting and codes nothing ahead of it: the
+// page forward reads its own page. Once the bound's clock is read after its
+// reply, the page ahead has begun, and the next page forward is answered when
+// it has ended.
 TEST_F(CursorLifeTest, APageCodedAheadHasABoundOfItsOwn) {
+  SetRetryClock(std::make_shared<SetClock>());
+  opt_.snapshotMs = 100000;
+  opt_.statementMs = 40;
+  StartServer();
+  const auto ticks = std::make_shared<TickClock>();
+  SetRetryClock(ticks);
   Client a;
-  std::int32_t h = 0;
-  OpenTicking(a, h, kSlowSelect, {.snapshotMs = 100000, .statementMs = 40});
+  Join(a);
+  const std::int32_t h = a.OpenCursor(kSlowSelect);
   ASSERT_NE(h, 0);
-  const auto frame = [&](std::int32_t op, std::uint8_t step = 0) { return AskFrame(a, h, 20, op, step); };
-  ASSERT_EQ(frame(frmcInit), 0);
-  ASSERT_EQ(frame(frmcFill), 0);
-  ASSERT_EQ(frame(frmcMove, frcuPGU), 0);
-  const std::size_t taken = srv_.FrameBytes().Asked();
-  ASSERT_TRUE(Eventually([&] { return srv_.FrameBytes().Asked() > taken; })) << "no page was coded ahead";
-  EXPECT_EQ(frame(frmcMove, frcuPGU), 0);
+  constexpr std::int32_t kPage = 20;
+  ASSERT_EQ(AskFrame(a, h, kPage, frmcInit), 0);
+  const std::size_t asked = srv_.FrameBytes().Asked();
+  ASSERT_TRUE(a.m.Write(FrameRq(h, kPage, frmcFill).Bytes() + FrameRq(h, kPage, frmcMove, frcuPGU).Bytes()));
+  ASSERT_EQ(FrameReplyCode(a, frmcFill), 0);
+  ASSERT_EQ(FrameReplyCode(a, frmcMove), 0);
+  const std::int64_t replied = ticks->now_;
+  // The two replies took room; a page coded ahead takes room as well.
+  const auto codedAhead = [&] { return srv_.FrameBytes().Asked() > asked + 2; };
+  ASSERT_TRUE(Eventually([&] { return ticks->now_ > replied || codedAhead(); }));
+  EXPECT_EQ(AskFrame(a, h, kPage, frmcMove, frcuPGU), 0);
+  EXPECT_TRUE(codedAhead()) << "no page was coded ahead";
 }
 
 // A cursor let go of is closed without being read again: its close takes no

@@ -9,8 +9,10 @@
 //   bound.Watch(&stopping, clientFd);
 //   bound.Begin(statementMs);   // before each request
 //   ... statements run; one past the bound fails with kErrTimedOut ...
-// The time is the retry clock's (foundation/retryclock.h), so that tests move
-// it on by hand.
+// The time is the retry clock's (foundation/retryclock.h) as each request
+// begins, so that tests move it on by hand; the server's own waits keep the
+// clock it started on, so a test that sets another after the start counts the
+// bound's looks alone.
 #pragma once
 
 #include <atomic>

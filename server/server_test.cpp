@@ -309,6 +309,8 @@ class StallTest : public ServerTest {
     ASSERT_TRUE(hr.Send(RawFrame(94).I32(4, id).Text("MYCOMP")));
     RawFrame ack;
     ASSERT_TRUE(hr.Recv(ack));
+    const auto reg = srv_.FindRegistration(id);
+    ASSERT_TRUE(reg);
     const std::int32_t hdb = Connect(hm, "SUPPLY", "IVANOV", "secret").I32(4);
     const std::string sel = "v1," + std::to_string(hdb) + ",?,\"select ID from GOODS\",0,{SUPPLY,ANY,0,0,0,[]}";
     for (int i = 0; i < 50; ++i)
@@ -331,13 +333,26 @@ class StallTest : public ServerTest {
     }
     EXPECT_LT(commits, 20000);
     ASSERT_TRUE(hm.PeerClosed());
-    // What reached the read socket is whole notices 50 and 89, and then its end:
-    // what its own buffer held when it was cut off. What the server's kernel
-    // still kept for it (up to 128 KiB: the 64 KiB it asks for, doubled) is
-    // dropped, so less than 64 KiB arrives.
-    std::size_t got = 0;
-    for (RawFrame n; hr.Recv(n); ++got) ASSERT_TRUE(n.I32(0) == 50 || (messages && n.I32(0) == 89)) << n.I32(0);
-    EXPECT_LT(got * kRsvHdrSize, 64u << 10);
+    // The server cut the client off and queues it nothing more: what waited is
+    // dropped, and a notice after the cut finds no read channel.
+    {
+      std::lock_guard<std::mutex> wl(reg->writeMu);
+      EXPECT_TRUE(reg->cut);
+      EXPECT_TRUE(reg->notices.Empty());
+    }
+    RSVHDR note;
+    note.cmd = 89;
+    std::int32_t err = 0;
+    EXPECT_FALSE(srv_.SendNotice(id, note, err));
+    // What reached the read socket is whole notices 50 and 89, then a reset:
+    // what the server's kernel still kept for it was dropped, not sent after
+    // the cut. How much came before it is the kernel's affair.
+    std::string got;
+    EXPECT_TRUE(hr.ReadToReset(got));
+    for (std::size_t at = 0; at + kRsvHdrSize <= got.size(); at += kRsvHdrSize) {
+      const std::int32_t cmd = GetI32(reinterpret_cast<const unsigned char*>(got.data()) + at);
+      ASSERT_TRUE(cmd == 50 || (messages && cmd == 89)) << cmd << " at " << at;
+    }
     // The other client goes on as before.
     EXPECT_NE(Connect(gm, "SUPPLY", "IVANOV", "secret").I32(4), 0);
   }

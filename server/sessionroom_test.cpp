@@ -281,8 +281,11 @@ TEST_F(SessionRoomTest, ABlockASessionMayNotWriteTakesNoRoom) {
 // A guest's save through a cursor (46) and blob update (86), which its role
 // refuses (335), are refused before their payload takes room or their turn is
 // taken: answered at once while a writer holds the turn, the process's peak
-// rising by less than 1 MiB for a payload of 8 MiB; a refused record comes
-// back as sent. Before, the guest waited for the turn with the payload kept.
+// rising by less than 1 MiB over what it held before the request for a
+// payload of 8 MiB; a refused record comes back as sent. The peak is read
+// when the reply's header has come: a payload kept would be held then, so it
+// is measured against the room held before, not the room held now. Before,
+// the guest waited for the turn with the payload kept.
 TEST_F(SessionRoomTest, AWriteAGuestMayNotMakeTakesNoRoomAndNoTurn) {
   StartServer();
   Client w, g;
@@ -304,13 +307,14 @@ TEST_F(SessionRoomTest, AWriteAGuestMayNotMakeTakesNoRoomAndNoTurn) {
   for (const auto& k : asks) {
     SCOPED_TRACE(k.what);
     ResetHeapPeak();
+    const std::int64_t before = Held();
     ASSERT_TRUE(g.m.Send(k.rq));
     for (std::int32_t sent = 0; sent < kPayload; sent += static_cast<std::int32_t>(step.size()))
       ASSERT_TRUE(g.m.Write(step));
     RawFrame r;
     ASSERT_TRUE(g.m.Recv(r));
     EXPECT_EQ(r.I32(98), kErrSyntax);
-    EXPECT_LT(static_cast<std::int64_t>(HeapPeakBytes()) - Held(), kRoom);
+    EXPECT_LT(static_cast<std::int64_t>(HeapPeakBytes()) - before, kRoom);
     std::string tail;
     ASSERT_TRUE(g.m.RecvBytes(k.reply, tail));
   }

@@ -70,9 +70,11 @@ std::string FolderWithUser(const std::string& tag) {
   return dir;
 }
 
-// Starts turvsqld on data and gives its TCP port.
-std::uint16_t Serve(Child& run, const std::string& data, const std::string& dir) {
-  run = Spawn({"--data", data, "--listen", "127.0.0.1:0", "--name", "cli", "--socket-dir", dir + "/p"}, "");
+// Starts turvsqld on data, with the options more, and gives its TCP port.
+std::uint16_t Serve(Child& run, const std::string& data, const std::string& dir, std::vector<std::string> more = {}) {
+  std::vector<std::string> args = {"--data", data, "--listen", "127.0.0.1:0", "--name", "cli", "--socket-dir", dir + "/p"};
+  args.insert(args.end(), more.begin(), more.end());
+  run = Spawn(args, "");
   const std::string line = LineWithin(run.out);
   const auto at = line.find("127.0.0.1:");
   EXPECT_NE(at, std::string::npos) << line;
@@ -214,6 +216,45 @@ TEST(TurvsqldTest, SigtermInterruptsAStatementThatNeverEnds) {
     EXPECT_EQ(rep.I32(98), 2);
   }
   ASSERT_TRUE(m.PeerClosed());
+  EXPECT_EQ(Wait(run), 0);
+  std::filesystem::remove_all(dir);
+}
+
+// The application side's stand-in writes in its turn among the sessions'
+// writers and gives the turn back: three transactions commit one after
+// another, each leaving a command row that the stand-in carries out (in its
+// turn) before the next begins. A turn kept would leave the next begin
+// waiting until its bound refused it.
+TEST(TurvsqldTest, TheApplicationSideGivesTheWritersTurnBack) {
+  const std::string dir = FolderWithUser("aplside"), data = dir + "/data.db";
+  TSqlStore store;
+  std::int32_t err = 0;
+  ASSERT_TRUE(store.Open(data, err) &&
+              store.Run("create table DKLSRCMDd (KYY integer primary key, SRV text, TAG text, PARAM text, WS text)",
+                        {}, err));
+  const auto carriedOut = [&](int key) {
+    std::vector<TSqlRow> rows;
+    return store.Run("select WS from DKLSRCMDd where KYY = " + std::to_string(key), {}, err, &rows) &&
+           rows.size() == 1 && rows[0][0].s == "*";
+  };
+  Child run;
+  const std::uint16_t port = Serve(run, data, dir, {"--application-side"});
+  ASSERT_NE(port, 0);
+  RawSocket m, r;
+  const std::int32_t db = SignIn(m, r, port, false);
+  for (int key = 1; key <= 3; ++key) {
+    const RawFrame begun = Ask(m, RawFrame(35).I32(4, db));
+    ASSERT_EQ(begun.I32(98), 0) << key;
+    const std::int64_t t = begun.I64(90);
+    const std::string insert = "insert into DKLSRCMDd (KYY, TAG) values (" + std::to_string(key) + ", 'NOTHING')";
+    ASSERT_EQ(Ask(m, RawFrame(42).I32(4, db).I64(90, t).I32(82, static_cast<std::int32_t>(insert.size())), insert)
+                  .I32(98),
+              0)
+        << key;
+    ASSERT_EQ(Ask(m, RawFrame(36).I32(4, db).I64(90, t)).I32(98), 0) << key;
+    ASSERT_TRUE(Eventually([&] { return carriedOut(key); })) << key;
+  }
+  kill(run.pid, SIGTERM);
   EXPECT_EQ(Wait(run), 0);
   std::filesystem::remove_all(dir);
 }

@@ -12,6 +12,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -118,6 +119,18 @@ class RawSocket {
       const ssize_t k = recv(fd_, buf, sizeof buf, 0);
       if (k <= 0) return got;
       got += k;
+    }
+  }
+  // Reads until the peer ends the connection, what came in got; true when it
+  // ended with a reset (what the peer's end still kept for this one was
+  // dropped), false when it closed in order or nothing came for hangBoundMs.
+  bool ReadToReset(std::string& got, int hangBoundMs = static_cast<int>(kHangMs)) {
+    char buf[1 << 16];
+    for (pollfd p{fd_, POLLIN, 0};; p.revents = 0) {
+      if (poll(&p, 1, hangBoundMs) <= 0) return false;
+      const ssize_t k = recv(fd_, buf, sizeof buf, 0);
+      if (k <= 0) return k < 0 && errno == ECONNRESET;
+      got.append(buf, static_cast<std::size_t>(k));
     }
   }
   // True when nothing is waiting to be read right now.
