@@ -55,6 +55,7 @@ inline constexpr std::int32_t kErrFrameRow = 283;   // row outside the frame
 inline constexpr std::int32_t kErrFrameSize = 284;  // the server's frame sizes do not fit the cursor
 
 class TCurList;
+class TCuxList;
 
 // An open cursor of the service: its handle, connection, structure, frame and statistics.
 class TCursor : public TQbject {
@@ -95,6 +96,9 @@ class TCursor : public TQbject {
   std::int32_t FHwnd;
   FISA* Ffis;
   EUSR* FCux = nullptr;
+  // The database's list that holds the cursor; none once that list let it go.
+  // Set under that list's lock, and let go under the service list's as well.
+  std::atomic<TCuxList*> FOwn{nullptr};
   unsigned char* FKac = nullptr;
   std::int32_t FKacSize = 0;
   std::uint32_t Fxid = 0;
@@ -123,6 +127,8 @@ class TCuxList : public TQbject {
   void CloseForUsr(EUSR* usr);
   // Closes every cursor of the database; forget: only empty the list.
   void CloseAllCux(TCurList& curs, bool forget);
+  // Lets every cursor go without closing it (TCurList::Disown).
+  void Clear();
   std::int32_t Count();
   EODB* Database() const { return FPar; }
 
@@ -144,7 +150,9 @@ class TCurList : public TQbject {
                   FISA* fis, std::int32_t hw);
   // Removes the cursor from its database's list and destroys it.
   void DelCur(TCursor*& c);
-  void FreeCur(TCursor*& c);
+  // l lets its cursors go (at its database's end): under this list's lock, so
+  // that no cursor freed meanwhile reaches l afterwards.
+  void Disown(TCuxList& l);
   // A scan asks for the same cursor row after row: the cursor this thread found
   // last answers without the list's lock as long as no cursor has been freed
   // and no list made since (a new list may take a freed one's address).

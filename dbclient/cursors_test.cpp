@@ -532,7 +532,7 @@ TEST_F(CursorTest, FindCurForgetsFreedCursorsAndOldLists) {
   EXPECT_EQ(list->FindCur(h1), c1);
   EXPECT_EQ(list->FindCur(h1), c1);
   EXPECT_EQ(list->FindCur(h2), c2);
-  list->FreeCur(c2);
+  list->DelCur(c2);
   EXPECT_EQ(list->FindCur(h2), nullptr);
   EXPECT_EQ(list->FindCur(h1), c1);
   list.reset();
