@@ -1009,6 +1009,67 @@ TEST_F(ZuvTest, ASignInHandedToAWorkerWhileItsOwnerSignsOutIsWholeOr104) {
   EXPECT_EQ(ZuvServTbl->FLOdb->Count(), 0);
 }
 
+// Several threads sign in, hand their sign-ins to workers and sign out, while
+// every link breaks at once each round: each thread's next request repairs its
+// own link, each worker's clone is whole or refused with 104, and when every
+// thread has ended nothing of theirs is left.
+TEST_F(ZuvTest, ThreadsSignInHandOverAndLoseTheirLinksAtOnce) {
+  StartServer();
+  TLinkCut relay(srv_.Port());
+  ASSERT_TRUE(ZuvCreate("E2E_cli", &errs_, false));
+  constexpr int kOwners = 3, kRounds = 3;
+  std::mutex mx;
+  std::condition_variable cv;
+  int ready = 0, round = 0;
+  auto owner = [&] {
+    for (int r = 1; r <= kRounds; ++r) {
+      std::int32_t kod = 0, err = 0;
+      std::int32_t h = ZuvConnToDB("supply", opt_.name, relay.Address(), nepTcpIP, "PETROV", kPsw, kod, err);
+      ASSERT_NE(h, 0) << err;
+      std::int32_t c = ZuvOpenCursor(h, err, "?select ID from GOODS", 0, NoFields);
+      ASSERT_NE(c, 0) << err;
+      {
+        std::unique_lock<std::mutex> l(mx);
+        ++ready;
+        cv.notify_all();
+        ASSERT_TRUE(WaitOn(cv, l, [&] { return round >= r; }));
+      }
+      ZuvCountCursor(c, err);  // the request cut, or one over a link already cut, or its repair
+      EXPECT_EQ(ZuvCountCursor(c, err), kRows) << err;
+      std::uint32_t id = 0;
+      std::thread worker([&id, h] {
+        id = CurThreadID();
+        std::int32_t e = 0, wc = ZuvOpenCursor(h, e, "?select NAME from GOODS", 0, NoFields);
+        if (wc == 0) {
+          EXPECT_EQ(e, kErrDbNoUser);
+          return;
+        }
+        EXPECT_EQ(ZuvCountCursor(wc, e), kRows) << e;
+        ZuvCloseCursor(wc, e);
+      });
+      ZuvDisConnDB(h, err);
+      EXPECT_EQ(h, 0) << err;
+      worker.join();
+      std::int32_t qb = 0, qs = 0;
+      ZuvServTbl->EndThreadEx(id, qb, qs);
+    }
+  };
+  std::vector<std::thread> owners;
+  for (int i = 0; i < kOwners; ++i) owners.emplace_back(owner);
+  for (int r = 1; r <= kRounds; ++r) {
+    std::unique_lock<std::mutex> l(mx);
+    ASSERT_TRUE(WaitOn(cv, l, [&] { return ready == r * kOwners; }));
+    relay.CutAt(1, TLinkCut::kBack);
+    round = r;
+    cv.notify_all();
+  }
+  for (auto& t : owners) t.join();
+  EXPECT_EQ(ZuvServTbl->FLUsr->Count(), 0);
+  EXPECT_EQ(ZuvServTbl->FLOdb->Count(), 0);
+  EXPECT_EQ(ZuvServTbl->FLCur->Count(), 0);
+  EXPECT_EQ(ZuvServTbl->FLRsv->Count(), 0);
+}
+
 // Every routine without a service fails cleanly with code 1 and its failure result.
 TEST(ZuvNoService, EveryRoutineFailsWithoutAService) {
   ASSERT_EQ(ZuvServTbl, nullptr);
