@@ -185,7 +185,11 @@ void TCuxList::DelCux(TCursor* c) {
 
 void TCuxList::Clear() {
   std::lock_guard<std::recursive_mutex> lk(FLock);
-  for (TCursor* c : FList) c->FOwn = nullptr;
+  // What is left outlives its database and its user.
+  for (TCursor* c : FList) {
+    c->FOwn = nullptr;
+    c->FCux = nullptr;
+  }
   FList.clear();
 }
 

@@ -95,7 +95,7 @@ class TCursor : public TQbject {
   std::string FParams;
   std::int32_t FHwnd;
   FISA* Ffis;
-  EUSR* FCux = nullptr;
+  EUSR* FCux = nullptr;  // the user that serves it; none once its database let it go
   // The database's list that holds the cursor; none once that list let it go.
   // Set under that list's lock, and let go under the service list's as well.
   std::atomic<TCuxList*> FOwn{nullptr};
@@ -127,7 +127,8 @@ class TCuxList : public TQbject {
   void CloseForUsr(EUSR* usr);
   // Closes every cursor of the database; forget: only empty the list.
   void CloseAllCux(TCurList& curs, bool forget);
-  // Lets every cursor go without closing it (TCurList::Disown).
+  // Lets every cursor go without closing it, and they let go of their users
+  // (TCurList::Disown).
   void Clear();
   std::int32_t Count();
   EODB* Database() const { return FPar; }

@@ -326,35 +326,33 @@ void TODBList::DisConnDB(std::int32_t& h, ERSV*& srv, std::int32_t& err) {
   h = 0;
 }
 
-void TODBList::CloseThreadTables(std::uint32_t z) {
+std::vector<EODB*> TODBList::ThreadDbs(std::uint32_t z, std::vector<EUSR*>& users) {
+  TUsrList& list = *Fserv.FLUsr;
   std::vector<EODB*> dbs;
-  {
-    TUsrList& users = *Fserv.FLUsr;
-    users.Lock();
-    for (EUSR* u : users.Entries())
-      if (u->thri == z && u->basd && std::find(dbs.begin(), dbs.end(), u->basd) == dbs.end()) dbs.push_back(u->basd);
-    users.UnLock();
+  list.Lock();
+  for (EUSR* u : list.Entries()) {
+    if (u->thri != z) continue;
+    users.push_back(u);
+    if (u->basd && std::find(dbs.begin(), dbs.end(), u->basd) == dbs.end()) dbs.push_back(u->basd);
   }
-  for (EODB* e : dbs) e->opa->CloseAllOpa(Fserv);
+  list.UnLock();
+  return dbs;
 }
 
+void TODBList::CloseThreadTables(std::uint32_t z) {
+  std::vector<EUSR*> users;
+  for (EODB* e : ThreadDbs(z, users)) e->opa->CloseAllOpa(Fserv);
+}
+
+// The databases go first: their cursors, forgotten, let go of the users, which
+// a read loop may still look at through them.
 void TODBList::EndThread(std::uint32_t z) {
-  std::vector<EODB*> gone;
-  {
-    TUsrList& users = *Fserv.FLUsr;
-    users.Lock();
-    for (EUSR* u : users.Entries()) {
-      if (u->thri != z) continue;
-      if (u->basd) {
-        u->basd->rsu |= SetBit(rsuCliTE);
-        if (std::find(gone.begin(), gone.end(), u->basd) == gone.end()) gone.push_back(u->basd);
-        u->basd->pus->DelPus(u);
-      }
-      users.DelUsr(u);
-    }
-    users.UnLock();
+  std::vector<EUSR*> users;
+  for (EODB* e : ThreadDbs(z, users)) {
+    e->rsu |= SetBit(rsuCliTE);
+    DelODB(e);
   }
-  for (EODB* e : gone) DelODB(e);
+  for (EUSR* u : users) Fserv.FLUsr->DelUsr(u);
 }
 
 // ---- tables

@@ -26,6 +26,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dbclient/cursors.h"
 #include "dbclient/dbserv.h"
@@ -170,6 +171,8 @@ class TODBList : public TQbject {
   TLookStat StatGetODB;
 
  private:
+  // The databases of thread z's users, and the users (z has ended: nothing else frees them).
+  std::vector<EODB*> ThreadDbs(std::uint32_t z, std::vector<EUSR*>& users);
   struct TCloneOf;
   // The calling thread's clone of user h; none when it failed or h signed out meanwhile.
   EUSR* Clone(std::int32_t h, const TCloneOf& of);

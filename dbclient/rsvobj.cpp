@@ -209,10 +209,10 @@ void TRsvObj::Dispatch(const RSVHDR& n, bool& end) {
   switch (n.cmd) {
     case rntStopRequest: {
       const FLCOB flags = static_cast<FLCOB>(n.CloseFlags());
-      if ((flags & SetBit(flcCloServ)) && UserHandle() != 0) {
+      if (const std::int32_t u = UserHandle(); (flags & SetBit(flcCloServ)) && u != 0) {
         // 0: no callback object, which lets the server stop unasked.
         const int answer = Fserv->WithServErrs([&](TServErrs* se) {
-          return !se ? 0 : se->QueryStopServer(UserHandle(), n.Pause()) ? 1 : -1;
+          return !se ? 0 : se->QueryStopServer(u, n.Pause()) ? 1 : -1;
         });
         if (answer != 0) OutProt(std::string("Info * TRsvObj. QueryStopServer -> ") + (answer > 0 ? "True" : "False"));
         if (answer < 0) return;
@@ -260,8 +260,9 @@ void TRsvObj::SignalCurCh(const RSVHDR& n) {
 }
 
 void TRsvObj::SignalAplMes(const RSVHDR& n) {
+  const std::int32_t u = UserHandle();
   Fserv->WithServErrs([&](TServErrs* se) {
-    if (se) se->AplMessage(Server(), UserHandle(), n.hnd, n.Param1(), n.Param2(), n.txt.str());
+    if (se) se->AplMessage(Server(), u, n.hnd, n.Param1(), n.Param2(), n.txt.str());
   });
 }
 
@@ -280,8 +281,9 @@ void TRsvObj::SignalSysMes(const RSVHDR& n) {
     }
     Fserv->PostAppMessage(1030, k, reinterpret_cast<std::intptr_t>(this));
   }
+  const std::int32_t u = UserHandle();
   Fserv->WithServErrs([&](TServErrs* se) {
-    if (se) se->SysMessage(Server(), UserHandle(), n.hnd, text);
+    if (se) se->SysMessage(Server(), u, n.hnd, text);
   });
 }
 
@@ -517,17 +519,4 @@ void TRsvList::CliLifeSrvs() {
 std::int32_t TRsvList::Count() {
   CSLock lk(FTes);
   return static_cast<std::int32_t>(FList.size());
-}
-
-void THtsRsv::CloseCli() {
-  // Closing unregisters: walk a copy, newest first, so that each close takes
-  // its handle from the end of the registry's lists.
-  std::vector<std::int32_t> open;
-  Lock();
-  for (std::int32_t i = Count(); i >= 1; --i) open.push_back(GItem(i));
-  UnLock();
-  for (std::int32_t h : open) {
-    OutProt("Warning * THtsRsv.CloseCli. Осталась открытой таблица h="_w + std::to_string(h));
-    host_->CloseTbl(h);
-  }
 }

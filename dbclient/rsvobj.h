@@ -133,8 +133,6 @@ class THtsRsv : public THatRsv {
  public:
   THtsRsv(TRsvHost* h) : THatRsv(0), host_(h) {}
   void OutProt(const std::string& s) override { host_->OutProt(s); }
-  // Closes every temporary table still registered on the connection (before its database goes).
-  void CloseCli();
 
  private:
   TRsvHost* host_;

@@ -291,8 +291,10 @@ void TOpaList::CloseAllOpa(TDbcServ& serv) {
     for (std::int32_t h : left)
       if (ECOT* el = FCots.GetCot(h)) el->bos = nullptr;
   }
-  for (std::int32_t h : left) {
-    serv.OutProt("Warning * TOpaList.CloseAllOpa. Осталась открытой таблица h="_w + std::to_string(h));
+  // Newest first, as every close of many handles goes (see TCotList::Clear).
+  for (auto it = left.rbegin(); it != left.rend(); ++it) {
+    serv.OutProt("Warning * TOpaList.CloseAllOpa. Осталась открытой таблица h="_w + std::to_string(*it));
+    std::int32_t h = *it;
     serv.CloseTbl(h);
   }
 }
