@@ -198,14 +198,24 @@ std::int32_t TCuxList::Count() {
   return static_cast<std::int32_t>(FList.size());
 }
 
+// The reopenings talk to the server after the list's lock is let go: a
+// request's check looks cursors up in the service's list, whose lock comes
+// before this one. Each cursor holds its closing mark meanwhile, so that no
+// close frees it; one whose close is under way is left to that close.
 bool TCuxList::ReCopx(std::int32_t& err, EODB* db, EUSR* usr) {
-  std::lock_guard<std::recursive_mutex> lk(FLock);
+  std::vector<TCursor*> due;
+  {
+    std::lock_guard<std::recursive_mutex> lk(FLock);
+    for (TCursor* c : FList)
+      if (c->TakeCloseMark()) due.push_back(c);
+  }
   err = 0;
   bool all = true;
-  for (TCursor* c : FList) {
+  for (TCursor* c : due) {
     std::int32_t e = 0;
     all = c->ReCox(e, db, usr) && all;
     err = e;
+    c->DropCloseMark();
   }
   return all;
 }

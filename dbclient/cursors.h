@@ -121,7 +121,8 @@ class TCuxList : public TQbject {
   TCuxList(TDbcServ& serv, EODB* db) : FServ(serv), FPar(db) {}
   void AddCux(TCursor* c);
   void DelCux(TCursor* c);
-  // ReCox on every cursor; err ends as the last cursor's code; true when all worked.
+  // ReCox on every cursor not being closed; err ends as the last cursor's code;
+  // true when all worked.
   bool ReCopx(std::int32_t& err, EODB* db, EUSR* usr);
   // Closes the cursors opened through usr; a failing close does not stop the walk.
   void CloseForUsr(EUSR* usr);
