@@ -130,11 +130,14 @@ bool TCursor::ReCox(std::int32_t& err, EODB* db, EUSR* usr) {
   err = 0;
   TRsvObj* conn = FServ.GetRsv(db, "TCursor.ReCox", err);
   if (!conn) return false;
-  FhndRem = conn->RemoteOpenCursor(usr->rhnd, db->Name.view(), err, FName, FSelText, FHwnd, Ffis);
-  if (FhndRem == 0) {
+  // A cursor not reopened keeps its old handle: its next request finds the
+  // link broken again and the repair that follows reopens it.
+  const std::int32_t remote = conn->RemoteOpenCursor(usr->rhnd, db->Name.view(), err, FName, FSelText, FHwnd, Ffis);
+  if (remote == 0) {
     FServ.OutProt("Warning * TCursor.ReCox. Курсор ["_w + FName + "] переоткрыть не удалось"_w);
     return false;
   }
+  FhndRem = remote;
   // The new server cursor knows nothing of the old one's parameters; the
   // text itself is never logged (it may carry a sign-in).
   if (std::int32_t e = 0; !FParams.empty() && !conn->RemoteParamsCursor(e, FhndRem, FParams))
@@ -171,11 +174,23 @@ bool TCursor::ReCox(std::int32_t& err, EODB* db, EUSR* usr) {
 void TCuxList::AddCux(TCursor* c) {
   std::lock_guard<std::recursive_mutex> lk(FLock);
   FList.push_back(c);
+  c->FOwn = this;
 }
 
 void TCuxList::DelCux(TCursor* c) {
   std::lock_guard<std::recursive_mutex> lk(FLock);
   std::erase(FList, c);
+  c->FOwn = nullptr;
+}
+
+void TCuxList::Clear() {
+  std::lock_guard<std::recursive_mutex> lk(FLock);
+  // What is left outlives its database and its user.
+  for (TCursor* c : FList) {
+    c->FOwn = nullptr;
+    c->FCux = nullptr;
+  }
+  FList.clear();
 }
 
 std::int32_t TCuxList::Count() {
@@ -183,14 +198,24 @@ std::int32_t TCuxList::Count() {
   return static_cast<std::int32_t>(FList.size());
 }
 
+// The reopenings talk to the server after the list's lock is let go: a
+// request's check looks cursors up in the service's list, whose lock comes
+// before this one. Each cursor holds its closing mark meanwhile, so that no
+// close frees it; one whose close is under way is left to that close.
 bool TCuxList::ReCopx(std::int32_t& err, EODB* db, EUSR* usr) {
-  std::lock_guard<std::recursive_mutex> lk(FLock);
+  std::vector<TCursor*> due;
+  {
+    std::lock_guard<std::recursive_mutex> lk(FLock);
+    for (TCursor* c : FList)
+      if (c->TakeCloseMark()) due.push_back(c);
+  }
   err = 0;
   bool all = true;
-  for (TCursor* c : FList) {
+  for (TCursor* c : due) {
     std::int32_t e = 0;
     all = c->ReCox(e, db, usr) && all;
     err = e;
+    c->DropCloseMark();
   }
   return all;
 }
@@ -220,20 +245,16 @@ void TCuxList::CloseAllCux(TCurList& curs, bool forget) {
   std::vector<std::int32_t> handles;
   {
     std::lock_guard<std::recursive_mutex> lk(FLock);
-    if (forget) return FList.clear();
-    for (TCursor* c : FList) handles.push_back(c->Fhnd);
+    if (!forget)
+      for (TCursor* c : FList) handles.push_back(c->Fhnd);
   }
   for (std::int32_t h : handles) {
     std::int32_t err = 0, local = h;
     FServ.CloseCursor(h, err);
     if (err == 104)
-      if (TCursor* c = curs.FindCur(local)) {
-        DelCux(c);
-        curs.FreeCur(c);
-      }
+      if (TCursor* c = curs.FindCur(local)) curs.DelCur(c);
   }
-  std::lock_guard<std::recursive_mutex> lk(FLock);
-  FList.clear();
+  curs.Disown(*this);
 }
 
 // ---- TCurList
@@ -264,18 +285,17 @@ TCursor* TCurList::AddCur(EODB* db, std::string_view view, std::string_view sel,
 
 void TCurList::DelCur(TCursor*& c) {
   if (!c) return;
-  EUSR* u = Fserv.UsrOfUhnd(c->Fhbd);
-  if (u && u->basd && u->basd->cux) u->basd->cux->DelCux(c);
-  FreeCur(c);
-}
-
-void TCurList::FreeCur(TCursor*& c) {
-  if (!c) return;
   std::lock_guard<std::recursive_mutex> lk(FLock);
+  if (TCuxList* own = c->FOwn) own->DelCux(c);
   FList.remove(c);
   FreedAny();
   delete c;
   c = nullptr;
+}
+
+void TCurList::Disown(TCuxList& l) {
+  std::lock_guard<std::recursive_mutex> lk(FLock);
+  l.Clear();
 }
 
 TCursor* TCurList::Find(TLookStat& st, bool remote, std::int32_t h,
@@ -336,9 +356,13 @@ void TCurList::CloseAllCurs(bool dbListExists) {
       std::int32_t err = 0;
       Fserv.CloseCursor(h, err);
     }
+  // What is left did not close: it leaves its database's list before it goes.
   std::lock_guard<std::recursive_mutex> lk(FLock);
   FreedAny();
-  for (TCursor* c : FList) delete c;
+  for (TCursor* c : FList) {
+    if (TCuxList* own = c->FOwn) own->DelCux(c);
+    delete c;
+  }
   FList.clear();
 }
 

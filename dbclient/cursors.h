@@ -55,6 +55,7 @@ inline constexpr std::int32_t kErrFrameRow = 283;   // row outside the frame
 inline constexpr std::int32_t kErrFrameSize = 284;  // the server's frame sizes do not fit the cursor
 
 class TCurList;
+class TCuxList;
 
 // An open cursor of the service: its handle, connection, structure, frame and statistics.
 class TCursor : public TQbject {
@@ -94,7 +95,10 @@ class TCursor : public TQbject {
   std::string FParams;
   std::int32_t FHwnd;
   FISA* Ffis;
-  EUSR* FCux = nullptr;
+  EUSR* FCux = nullptr;  // the user that serves it; none once its database let it go
+  // The database's list that holds the cursor; none once that list let it go.
+  // Set under that list's lock, and let go under the service list's as well.
+  std::atomic<TCuxList*> FOwn{nullptr};
   unsigned char* FKac = nullptr;
   std::int32_t FKacSize = 0;
   std::uint32_t Fxid = 0;
@@ -117,12 +121,16 @@ class TCuxList : public TQbject {
   TCuxList(TDbcServ& serv, EODB* db) : FServ(serv), FPar(db) {}
   void AddCux(TCursor* c);
   void DelCux(TCursor* c);
-  // ReCox on every cursor; err ends as the last cursor's code; true when all worked.
+  // ReCox on every cursor not being closed; err ends as the last cursor's code;
+  // true when all worked.
   bool ReCopx(std::int32_t& err, EODB* db, EUSR* usr);
   // Closes the cursors opened through usr; a failing close does not stop the walk.
   void CloseForUsr(EUSR* usr);
   // Closes every cursor of the database; forget: only empty the list.
   void CloseAllCux(TCurList& curs, bool forget);
+  // Lets every cursor go without closing it, and they let go of their users
+  // (TCurList::Disown).
+  void Clear();
   std::int32_t Count();
   EODB* Database() const { return FPar; }
 
@@ -144,7 +152,9 @@ class TCurList : public TQbject {
                   FISA* fis, std::int32_t hw);
   // Removes the cursor from its database's list and destroys it.
   void DelCur(TCursor*& c);
-  void FreeCur(TCursor*& c);
+  // l lets its cursors go (at its database's end): under this list's lock, so
+  // that no cursor freed meanwhile reaches l afterwards.
+  void Disown(TCuxList& l);
   // A scan asks for the same cursor row after row: the cursor this thread found
   // last answers without the list's lock as long as no cursor has been freed
   // and no list made since (a new list may take a freed one's address).

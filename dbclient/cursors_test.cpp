@@ -409,12 +409,15 @@ TEST_F(CursorTest, TemporaryTablesAfterABreakAndAtTheEnd) {
   EXPECT_EQ(GetPKey(ECOT{}), -1);
   EXPECT_FALSE(a_->cots.ReadCotH(el, 5, err));
   EXPECT_EQ(el->Rnm, 0);
-  // The connection's registry closes what is left before its database goes.
+  // The database's list closes what is left before the database goes.
   std::int32_t h2 = OpenTmpg("TMPG", err);
   ASSERT_NE(h2, 0);
-  a_->Conn()->FLHat.CloseCli();
+  a_->opa.AddOpa(h);
+  a_->opa.AddOpa(h2);
+  a_->opa.CloseAllOpa(*a_);
   EXPECT_EQ(a_->cots.OpenCount(), 0);
-  EXPECT_EQ(a_->Count("Warning * THtsRsv.CloseCli. Осталась открытой таблица h="_w), 2);
+  EXPECT_EQ(a_->opa.Count(), 0);
+  EXPECT_EQ(a_->Count("Warning * TOpaList.CloseAllOpa. Осталась открытой таблица h="_w), 2);
   // The service's end closes a forgotten handle with one line.
   h = OpenTmpg("TMPG", err);
   ASSERT_NE(h, 0);
@@ -532,7 +535,7 @@ TEST_F(CursorTest, FindCurForgetsFreedCursorsAndOldLists) {
   EXPECT_EQ(list->FindCur(h1), c1);
   EXPECT_EQ(list->FindCur(h1), c1);
   EXPECT_EQ(list->FindCur(h2), c2);
-  list->FreeCur(c2);
+  list->DelCur(c2);
   EXPECT_EQ(list->FindCur(h2), nullptr);
   EXPECT_EQ(list->FindCur(h1), c1);
   list.reset();

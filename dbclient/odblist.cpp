@@ -1,6 +1,9 @@
 // The databases of the access service: connections, cursors, SQL and transactions.
 #include "dbclient/odblist.h"
 
+#include <string.h>
+
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -36,6 +39,9 @@ TODBObj::~TODBObj() {
   try {
     step = 1;
     FLCux.CloseAllCux(*Fserv.FLCur, (Fodbe->rsu & SetBit(rsuCliTE)) != 0);
+    step = 2;
+    // Their sources hold the connection and this entry: they go before either.
+    FLOpa.CloseAllOpa(Fserv);
   } catch (const std::exception& x) {
     const std::string line = "EXCEPTION in TODBObj.Destroy ["_w + Fodbe->Name.str() + "] " + std::to_string(step);
     OutProt(line);
@@ -71,7 +77,6 @@ bool TODBObj::ReConn(std::int32_t& err, EUSR* usr) {
   std::int32_t h = 0, kod = 0;
   for (int i = 0; i < kReConnTries; ++i) {
     if (i > 0) GetRetryClock()->SleepMs(100);
-    if (usr->rhnd != 0) usr->xhnd = usr->rhnd;
     h = conn->RemoteConnToDB(Fodbe->Name.view(), usr->nusrA.view(), usr->wusr, true, 0, kod, err);
     if (h != 0 || err != kErrDbRetry) break;
   }
@@ -80,12 +85,11 @@ bool TODBObj::ReConn(std::int32_t& err, EUSR* usr) {
             "]");
     return false;
   }
-  usr->rhnd = h;
+  Fserv.FLUsr->Renew(usr, h);
   if (!FLCux.ReCopx(err, Fodbe, usr)) {
     OutProt("ERROR * TODBObj.ReConn. ReCopx вернула err="_w + std::to_string(err));
     return false;
   }
-  usr->brk = false;
   Fodbe->rsu &= ~SetBit(rsuBreak);
   return true;
 }
@@ -158,60 +162,95 @@ EODB* TODBList::AddODB(std::string_view Name, std::string_view serna, std::strin
   return e;
 }
 
+void TODBList::Free(EODB* e) {
+  delete e->oda;
+  // Read loops look at the entries of listed users: none is left with this one.
+  TUsrList& users = *Fserv.FLUsr;
+  users.Lock();
+  for (EUSR* u : users.Entries())
+    if (u->basd == e) u->basd = nullptr;
+  users.UnLock();
+  delete e;
+}
+
 void TODBList::DelODB(EODB* e) {
   std::lock_guard<std::recursive_mutex> lk(FLock);
-  delete e->oda;
   FList.remove(e);
-  delete e;
+  Free(e);
   if (FList.empty() && Fserv.FLFis) Fserv.FLFis->Clear();
 }
 
 void TODBList::Clear() {
   std::lock_guard<std::recursive_mutex> lk(FLock);
-  for (EODB* e : FList) {
-    delete e->oda;
-    delete e;
-  }
+  for (EODB* e : FList) Free(e);
   FList.clear();
 }
+
+// What a clone is made of, copied under the user list's lock: the owner may
+// sign out while the clone connects.
+struct TODBList::TCloneOf {
+  std::string name, serna, nen, user, psw;
+  TPRONIP prt = nepNIL;
+  std::int32_t rhnd = 0;
+  ~TCloneOf() { explicit_bzero(psw.data(), psw.size()); }
+};
 
 EODB* TODBList::GetODB(std::int32_t h, EUSR*& usr) {
   StatScope st(StatGetODB);
   const std::uint32_t me = CurThreadID();
-  usr = nullptr;
-  EUSR* orig = nullptr;
-  bool needClone = false;
+  TUsrList& users = *Fserv.FLUsr;
+  TCloneOf of;
+  std::string missing;
   {
-    TUsrList& users = *Fserv.FLUsr;
     users.Lock();
-    orig = users.Find(h);
+    EUSR* orig = users.Find(h);
     usr = orig;
     if (orig && orig->basd && orig->rhnd != 0 && orig->thri != me) {
       usr = users.FindIf([&](const EUSR& u) { return u.phnd == h && u.thri == me; });
-      needClone = usr == nullptr;
+      if (!usr) {
+        const EODB* db = orig->basd;
+        of = {db->Name.str(), db->serna.str(), db->nen.str(), orig->nusrA.str(), orig->wusr, db->prt, orig->rhnd};
+      }
     }
+    if (!usr && of.rhnd == 0) missing = Missing(h);
     users.UnLock();
   }
-  if (needClone) {
-    const EODB* db = orig->basd;
-    std::int32_t kod = 0, err = 0;
-    EUSR* clone = nullptr;
-    ConnToDB(db->Name.view(), db->serna.view(), db->nen.view(), db->prt, orig->nusrA.view(), orig->wusr, true,
-             orig->rhnd, clone, kod, err);
-    if (clone) {
-      clone->phnd = h;
-      usr = clone;
-    } else {
-      Fserv.OutProt("Warning * TODBList.GetODB. Ошибка клонирования подключения. err="_w + std::to_string(err));
-    }
-  }
+  if (of.rhnd != 0) usr = Clone(h, of);
   if (usr && usr->basd) return usr->basd;
+  if (!missing.empty()) Fserv.OutProt(missing);
+  usr = nullptr;
+  return nullptr;
+}
+
+std::string TODBList::Missing(std::int32_t h) {
   std::string dump = "Warning * TODBList.GetODB. искомый "_w + std::to_string(h) + ", имеется: "_w;
   for (EUSR* u : Fserv.FLUsr->Entries())
     dump += std::to_string(u->uhnd) + "(" + std::to_string(u->rhnd) + "," + std::to_string(u->phnd) + ":" +
             std::to_string(u->thri) + ")" + (u->basd ? "[" + u->basd->Name.str() + "]" : std::string("[?NIL]")) + ", ";
-  Fserv.OutProt(dump);
-  usr = nullptr;
+  return dump;
+}
+
+// A clone whose owner signed out while it connected is signed out again: the
+// caller gets 104, as it would a moment later.
+EUSR* TODBList::Clone(std::int32_t h, const TCloneOf& of) {
+  std::int32_t kod = 0, err = 0;
+  EUSR* clone = nullptr;
+  ConnToDB(of.name, of.serna, of.nen, of.prt, of.user, of.psw, true, of.rhnd, clone, kod, err);
+  if (!clone) {
+    Fserv.OutProt("Warning * TODBList.GetODB. Ошибка клонирования подключения. err="_w + std::to_string(err));
+    return nullptr;
+  }
+  TUsrList& users = *Fserv.FLUsr;
+  users.Lock();
+  const bool owner = users.Find(h) != nullptr;
+  if (owner) clone->phnd = h;
+  users.UnLock();
+  if (owner) return clone;
+  Fserv.OutProt("Warning * TODBList.GetODB. Владелец подключения "_w + std::to_string(h) + " отключился"_w);
+  std::int32_t ch = clone->uhnd;
+  ERSV* srv = nullptr;
+  DisConnDB(ch, srv, err);
+  if (srv) Fserv.DropSrv(srv);
   return nullptr;
 }
 
@@ -262,7 +301,6 @@ std::int32_t TODBList::RemConnToDB(std::string_view Name, std::string_view serna
   if (!db) return err = kErrDbEntry, 0;
   // Kept whole: a clone and a reconnect must send what this connect sent.
   user = db->oda->AddUser(usr, psw, rh, hp);
-  srv->obs->FXUsr = user;
   return user->uhnd;
 }
 
@@ -274,36 +312,47 @@ void TODBList::DisConnDB(std::int32_t& h, ERSV*& srv, std::int32_t& err) {
   if (!db) return;
   TRsvObj* conn = Fserv.GetRsv(db, "TODBList.RemDisConnDB", err);
   if (!conn) return;
-  conn->FLHat.CloseCli();
+  // Only this sign-in's tables: the connection may serve another of the thread.
+  db->opa->CloseAllOpa(Fserv);
   std::int32_t rh = u->rhnd;
   conn->RemoteDisConnDB(rh, err);
   // A refused disconnect keeps the entry and the connection that still serves it.
   if (rh != 0) return;
-  srv = conn->Fersv;
-  if (conn->FXUsr == u) conn->FXUsr = nullptr;
   TODBObj* o = db->oda;
   o->DisConnUser(u);
   if (o->Users() == 0) DelODB(db);
+  // The connection ends with the last sign-in it served.
+  if (Fserv.UsersOf(conn).empty()) srv = conn->Fersv;
   h = 0;
 }
 
-void TODBList::EndThread(std::uint32_t z) {
-  std::vector<EODB*> gone;
-  {
-    TUsrList& users = *Fserv.FLUsr;
-    users.Lock();
-    for (EUSR* u : users.Entries()) {
-      if (u->thri != z) continue;
-      if (u->basd) {
-        u->basd->rsu |= SetBit(rsuCliTE);
-        if (std::find(gone.begin(), gone.end(), u->basd) == gone.end()) gone.push_back(u->basd);
-        u->basd->pus->DelPus(u);
-      }
-      users.DelUsr(u);
-    }
-    users.UnLock();
+std::vector<EODB*> TODBList::ThreadDbs(std::uint32_t z, std::vector<EUSR*>& users) {
+  TUsrList& list = *Fserv.FLUsr;
+  std::vector<EODB*> dbs;
+  list.Lock();
+  for (EUSR* u : list.Entries()) {
+    if (u->thri != z) continue;
+    users.push_back(u);
+    if (u->basd && std::find(dbs.begin(), dbs.end(), u->basd) == dbs.end()) dbs.push_back(u->basd);
   }
-  for (EODB* e : gone) DelODB(e);
+  list.UnLock();
+  return dbs;
+}
+
+void TODBList::CloseThreadTables(std::uint32_t z) {
+  std::vector<EUSR*> users;
+  for (EODB* e : ThreadDbs(z, users)) e->opa->CloseAllOpa(Fserv);
+}
+
+// The databases go first: their cursors, forgotten, let go of the users, which
+// a read loop may still look at through them.
+void TODBList::EndThread(std::uint32_t z) {
+  std::vector<EUSR*> users;
+  for (EODB* e : ThreadDbs(z, users)) {
+    e->rsu |= SetBit(rsuCliTE);
+    DelODB(e);
+  }
+  for (EUSR* u : users) Fserv.FLUsr->DelUsr(u);
 }
 
 // ---- tables

@@ -26,6 +26,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dbclient/cursors.h"
 #include "dbclient/dbserv.h"
@@ -122,6 +123,8 @@ class TODBList : public TQbject {
                         std::string_view usr, std::string_view psw, bool yNU, std::int32_t hp, EUSR*& user,
                         std::int32_t& kod, std::int32_t& err);
   void DisConnDB(std::int32_t& h, ERSV*& srv, std::int32_t& err);
+  // Closes the temporary tables of thread z's databases (before its connections end).
+  void CloseThreadTables(std::uint32_t z);
   // Forgets thread z's users and their databases (cursors are not closed on the server).
   void EndThread(std::uint32_t z);
   void Clear();
@@ -168,12 +171,21 @@ class TODBList : public TQbject {
   TLookStat StatGetODB;
 
  private:
+  // The databases of thread z's users, and the users (z has ended: nothing else frees them).
+  std::vector<EODB*> ThreadDbs(std::uint32_t z, std::vector<EUSR*>& users);
+  struct TCloneOf;
+  // The calling thread's clone of user h; none when it failed or h signed out meanwhile.
+  EUSR* Clone(std::int32_t h, const TCloneOf& of);
+  // The line telling that user handle h is not there, with what is (under the user list's lock).
+  std::string Missing(std::int32_t h);
   EODB* FindODB(std::string_view name);
   // The attach to a database of this process: there is none, so the answer is
   // 0, and a database already served by a server gives err 100.
   std::int32_t LocConnToDB(std::string_view Name, std::int32_t& err);
   EODB* AddODB(std::string_view Name, std::string_view serna, std::string_view nen, TPRONIP p);
   void DelODB(EODB* e);
+  // Frees the entry with its database object; its users, if any are left, lose it.
+  void Free(EODB* e);
   std::int32_t RemConnToDB(std::string_view Name, std::string_view serna, std::string_view nen, TPRONIP p,
                            std::string_view usr, std::string_view psw, bool yNU, std::int32_t hp, EUSR*& user,
                            std::int32_t& kod, std::int32_t& err);

@@ -46,9 +46,9 @@ void TRsvObj::SetBroken(bool on) {
     Fersv->rsv &= ~SetBit(rsvBreak);
 }
 
-std::int32_t TRsvObj::UserHandle() const {
-  EUSR* u = FXUsr;
-  return u ? u->uhnd : 0;
+std::int32_t TRsvObj::UserHandle() {
+  const std::vector<std::int32_t> users = Fserv->UsersOf(this);
+  return users.empty() ? 0 : users.front();
 }
 
 TCliCha* TRsvObj::OpenChannel(const char* who) {
@@ -81,13 +81,12 @@ bool TRsvObj::RegInServ(bool report) {
     const std::string text = "канал ["_w + (FPrt == nepPipeN ? Server() + "_Channel" : Server()) + "]" + kSep +
                              "на компе ["_w + Computer() + "]" + kSep +
                              "Ошибка подключения для регистрации на сервере: "_w + std::to_string(ch->ErrorConn());
-    TServErrs* se = Fserv->ServErrs();
-    bool told = false;
-    if (se) {
+    const bool told = Fserv->WithServErrs([&](TServErrs* se) {
+      if (!se) return false;
       se->ErrorServerName = Server();
       se->ErrorComputerName = Computer();
-      told = se->FallRegInServ(ch->ErrorConn(), text);
-    }
+      return se->FallRegInServ(ch->ErrorConn(), text);
+    });
     if (!told) MessageError(text, "КЛИЕНТ TRsvObj.RegInServ"_w);
   }
   if (!ch || !ch->IsWrk()) {
@@ -207,14 +206,16 @@ void TRsvObj::LoopReadSrv() {
 }
 
 void TRsvObj::Dispatch(const RSVHDR& n, bool& end) {
-  TServErrs* se = Fserv->ServErrs();
   switch (n.cmd) {
     case rntStopRequest: {
       const FLCOB flags = static_cast<FLCOB>(n.CloseFlags());
-      if ((flags & SetBit(flcCloServ)) && FXUsr && se) {
-        const bool yes = se->QueryStopServer(UserHandle(), n.Pause());
-        OutProt(std::string("Info * TRsvObj. QueryStopServer -> ") + (yes ? "True" : "False"));
-        if (!yes) return;
+      if (const std::int32_t u = UserHandle(); (flags & SetBit(flcCloServ)) && u != 0) {
+        // 0: no callback object, which lets the server stop unasked.
+        const int answer = Fserv->WithServErrs([&](TServErrs* se) {
+          return !se ? 0 : se->QueryStopServer(u, n.Pause()) ? 1 : -1;
+        });
+        if (answer != 0) OutProt(std::string("Info * TRsvObj. QueryStopServer -> ") + (answer > 0 ? "True" : "False"));
+        if (answer < 0) return;
       }
       FFclo = flags;
       CloseMainCha();
@@ -259,8 +260,10 @@ void TRsvObj::SignalCurCh(const RSVHDR& n) {
 }
 
 void TRsvObj::SignalAplMes(const RSVHDR& n) {
-  if (TServErrs* se = Fserv->ServErrs())
-    se->AplMessage(Server(), UserHandle(), n.hnd, n.Param1(), n.Param2(), n.txt.str());
+  const std::int32_t u = UserHandle();
+  Fserv->WithServErrs([&](TServErrs* se) {
+    if (se) se->AplMessage(Server(), u, n.hnd, n.Param1(), n.Param2(), n.txt.str());
+  });
 }
 
 void TRsvObj::SignalSysMes(const RSVHDR& n) {
@@ -278,7 +281,10 @@ void TRsvObj::SignalSysMes(const RSVHDR& n) {
     }
     Fserv->PostAppMessage(1030, k, reinterpret_cast<std::intptr_t>(this));
   }
-  if (TServErrs* se = Fserv->ServErrs()) se->SysMessage(Server(), UserHandle(), n.hnd, text);
+  const std::int32_t u = UserHandle();
+  Fserv->WithServErrs([&](TServErrs* se) {
+    if (se) se->SysMessage(Server(), u, n.hnd, text);
+  });
 }
 
 std::int32_t TRsvObj::RingCount() {
@@ -298,17 +304,15 @@ void TRsvObj::BreakLoopReadSrv(CBRKSRV kind, std::int32_t code) {
                                     : "Отсоединился сервер."_w;
   text += kSep + "Сервер данных: ["_w + Server() + "]." + kSep + "Компьютер: ["_w + Computer() + "]." + kSep;
   const bool marked = Fserv->MarkRemoteSources(this);
-  EUSR* u = FXUsr;
-  if (!marked && u) u->brk = true;
-  if (marked || u) {
-    TServErrs* se = Fserv->ServErrs();
-    bool told = false;
-    if (se) {
-      if (u) se->BreakHandle(u->uhnd);
+  const std::vector<std::int32_t> users = Fserv->UsersOf(this);
+  if (marked || !users.empty()) {
+    const bool told = Fserv->WithServErrs([&](TServErrs* se) {
+      if (!se) return false;
+      for (const std::int32_t h : users) se->BreakHandle(h);
       se->ErrorServerName = Server();
       se->ErrorComputerName = Computer();
-      told = se->BreakServer(kind, code, text);
-    }
+      return se->BreakServer(kind, code, text);
+    });
     if (!told) MessageError(text, Fserv->ServiceName());
   }
   OutProt(text);
@@ -347,17 +351,23 @@ void TRsvObj::AwaitLoopVerdict() {
 bool TRsvObj::GetIsWrkServ() {
   AwaitLoopVerdict();
   if (!Broken()) return IsWrkCha();
+  // Reopening twice would leave the first reopening's server cursors and
+  // tables open for the session's life: the next use repairs again.
+  if (FRepairing.exchange(true)) return false;
+  const bool ok = Repair();
+  FRepairing = false;
+  return ok;
+}
+
+bool TRsvObj::Repair() {
   StopLoop();
   if (!RegInServ(false)) return false;
   StartLoopReadSrv();
   // The mark stays until the repair worked, so that the next use tries again.
   if (!IsWrkCha()) return false;
   SetBroken(false);
-  bool ok = true;
-  if (EUSR* u = FXUsr) {
-    ok = Fserv->ReConnBase(this, u);
-    if (!ok) OutProt("Warning * TRsvObj.ReConnBases. Не все переоткрытия БД выполнены успешно"_w);
-  }
+  const bool ok = Fserv->ReConnBases(this);
+  if (!ok) OutProt("Warning * TRsvObj.ReConnBases. Не все переоткрытия БД выполнены успешно"_w);
   Fserv->ReopenRemoteSources(this);
   if (ok)
     OutProt("INFO * TRsvObj.GIsWrkServ. Повторная регистрация на ["_w + Computer() + "].[" + Server() + "] состоялась"_w);
@@ -377,8 +387,7 @@ bool TRsvObj::IsWrkServDB(std::int32_t& h) {
   }
   const bool was = Broken();
   const bool ok = GetIsWrkServ();
-  EUSR* u = FXUsr;
-  if (was && ok && u && u->xhnd == h) h = u->rhnd;
+  if (was && ok) h = Fserv->RenewedHandle(this, h);
   if (!ok) FFclo |= had;
   return ok;
 }
@@ -510,17 +519,4 @@ void TRsvList::CliLifeSrvs() {
 std::int32_t TRsvList::Count() {
   CSLock lk(FTes);
   return static_cast<std::int32_t>(FList.size());
-}
-
-void THtsRsv::CloseCli() {
-  // Closing unregisters: walk a copy, newest first, so that each close takes
-  // its handle from the end of the registry's lists.
-  std::vector<std::int32_t> open;
-  Lock();
-  for (std::int32_t i = Count(); i >= 1; --i) open.push_back(GItem(i));
-  UnLock();
-  for (std::int32_t h : open) {
-    OutProt("Warning * THtsRsv.CloseCli. Осталась открытой таблица h="_w + std::to_string(h));
-    host_->CloseTbl(h);
-  }
 }

@@ -45,6 +45,14 @@ class TRsvHost {
   // A line of the service's protocol.
   virtual void OutProt(const std::string& s);
   virtual TServErrs* ServErrs() { return nullptr; }
+  // f(the callback object, or none) under the callback lock: the read loops of
+  // every connection call the one object, and the names it is handed in
+  // ErrorServerName and ErrorComputerName must be the caller's own.
+  template <class F>
+  auto WithServErrs(F f) {
+    std::lock_guard<std::mutex> lk(FErrsMu);
+    return f(ServErrs());
+  }
   // Caption of the service's message boxes.
   virtual std::string ServiceName() { return {}; }
   // Text sent at registration.
@@ -68,8 +76,16 @@ class TRsvHost {
   // Marks the open remote table sources of c for reopening; true when any was.
   virtual bool MarkRemoteSources(TRsvObj* c) { (void)c; return false; }
   virtual void ReopenRemoteSources(TRsvObj* c) { (void)c; }
-  // Reopens the user's database with its cursors after a repair.
+  // The local handles of the users connection c serves (its thread's sign-ins
+  // on its server), oldest first: by default c's one user FXUsr.
+  virtual std::vector<std::int32_t> UsersOf(TRsvObj* c);
+  // After a repair, reopens the database of every user c serves, each with its
+  // cursors; true when all reopened. By default ReConnBase of c's one user.
+  virtual bool ReConnBases(TRsvObj* c);
   virtual bool ReConnBase(TRsvObj* c, EUSR* usr) { (void)c, (void)usr; return true; }
+  // The server handle now of c's user whose handle before the last repair was h;
+  // h when there is none.
+  virtual std::int32_t RenewedHandle(TRsvObj* c, std::int32_t h);
   // The service's close of a temporary table by handle (h becomes 0).
   virtual void CloseTbl(std::int32_t& h) { (void)h; }
   // Whether the service has been given an application window.
@@ -79,6 +95,9 @@ class TRsvHost {
     (void)msg, (void)wParam, (void)lParam;
     return false;
   }
+
+ private:
+  std::mutex FErrsMu;
 };
 
 // Flags of an entry (set of REMOSV).
@@ -114,8 +133,6 @@ class THtsRsv : public THatRsv {
  public:
   THtsRsv(TRsvHost* h) : THatRsv(0), host_(h) {}
   void OutProt(const std::string& s) override { host_->OutProt(s); }
-  // Closes every temporary table still registered on the connection (before its database goes).
-  void CloseCli();
 
  private:
   TRsvHost* host_;
@@ -165,6 +182,8 @@ class TRsvObj : public TRsvQbj {
   ERSV* Fersv;
   TRsvHost* Fserv;
   TPRONIP FPrt;
+  // The one user of a connection whose host keeps no user list of its own (the
+  // connection's stand-ins); the service answers UsersOf from its users.
   std::atomic<EUSR*> FXUsr{nullptr};
   THtsRsv FLHat;
   THcsRsv FLHac;
@@ -189,7 +208,13 @@ class TRsvObj : public TRsvQbj {
   void SignalCurCh(const RSVHDR& n);
   void SignalSysMes(const RSVHDR& n);
   void SignalAplMes(const RSVHDR& n);
-  std::int32_t UserHandle() const;
+  // The first user the connection serves, for the callbacks; 0 when none.
+  std::int32_t UserHandle();
+  // Registers again, restarts the loop and reopens what the connection served.
+  bool Repair();
+  // A repair is running; a check inside it (the link broke again while it
+  // reopened) fails instead of repairing again.
+  std::atomic<bool> FRepairing{false};
   void AwaitLoopVerdict();
   bool Broken() const { return (Fersv->rsv & SetBit(rsvBreak)) != 0; }
   void SetBroken(bool on);

@@ -138,7 +138,6 @@ class Host : public TRsvHost {
     if (h == 0) return false;
     u->xhnd = u->rhnd;
     u->rhnd = h;
-    u->brk = false;
     for (auto& k : curs)
       if (k.c == c) k.remote = c->RemoteOpenCursor(h, "SUPPLY", err, "?", kSelect, 0, &goods);
     return true;

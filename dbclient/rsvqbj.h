@@ -36,7 +36,6 @@ struct EUSR {
   std::int32_t uhnd = 0;  // the local user handle
   std::int32_t rhnd = 0;  // the server's database handle now
   std::int32_t xhnd = 0;  // the server's database handle before the last repair
-  std::atomic<bool> brk{false};  // the database must be reopened (the link broke); set by the read loop
   ShortStr nusr;          // user name, upper case
   ShortStr nusrA;         // user name as given
   std::string wusr;       // the password, kept for reconnects and clones; wiped when the entry goes

@@ -82,7 +82,7 @@ TServTbl::TServTbl(std::string_view name, TServErrs* errs, bool chDir)
   FHeapCDe = KHeapCreate(4096, true);
   FHeapCDi = KHeapCreate(32768, true);
   FHeapCDm = KHeapCreate(2097152, true);
-  FNames = std::make_unique<TNamesArea>(128, 1024, ("_na_srv_" + FName).substr(0, 136));
+  FNames = std::make_unique<TSharedNames>(128, 1024, ("_na_srv_" + FName).substr(0, 136));
   FUniq = std::make_unique<TUniqueNums>(64);
   FStart = NowDaTi();
   FIOda = std::make_unique<TIOReg>(1);
@@ -362,9 +362,10 @@ void TServTbl::EndThreadEx(std::uint32_t z, std::int32_t& qb, std::int32_t& qs) 
   qb = 0;
   qs = 0;
   try {
+    // The tables' sources close over the thread's connections, which then end
+    // (each joins its read loop); the users and databases go last.
+    FLOdb->CloseThreadTables(z);
     qs = FLRsv->DelThreadSrvs(z);
-    // Lets the dropped connections' read loops finish their last notices first.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     FLOdb->EndThread(z);
   } catch (...) {
     OutProt("EXCEPTION in TServTbl.EndThreadEx");
@@ -439,8 +440,33 @@ std::int32_t TServTbl::GRCursor(TRsvObj* c, std::int32_t remote) {
 
 std::int32_t TServTbl::CursorRemote(std::int32_t local) { return FLCur ? FLCur->RemoteOf(local) : 0; }
 
-bool TServTbl::ReConnBase(TRsvObj*, EUSR* usr) {
-  if (!usr->basd || !usr->basd->oda) return false;
-  std::int32_t err = 0;
-  return usr->basd->oda->ReConn(err, usr);
+std::vector<std::int32_t> TServTbl::UsersOf(TRsvObj* c) {
+  std::vector<std::int32_t> users;
+  if (!FLUsr) return users;
+  FLUsr->Lock();
+  for (EUSR* u : FLUsr->Entries())
+    if (OfConn(c, *u)) users.push_back(u->uhnd);
+  FLUsr->UnLock();
+  return users;
+}
+
+// The users of a connection are its thread's, and the repair runs on that
+// thread: none of them goes while it reconnects.
+bool TServTbl::ReConnBases(TRsvObj* c) {
+  bool all = true;
+  for (const std::int32_t h : UsersOf(c)) {
+    EUSR* u = FLUsr->Find(h);
+    std::int32_t err = 0;
+    if (u && u->basd && u->basd->oda) all = u->basd->oda->ReConn(err, u) && all;
+  }
+  return all;
+}
+
+std::int32_t TServTbl::RenewedHandle(TRsvObj* c, std::int32_t h) {
+  if (!FLUsr || h == 0) return h;
+  FLUsr->Lock();
+  const EUSR* u = FLUsr->FindIf([&](const EUSR& x) { return x.xhnd == h && OfConn(c, x); });
+  const std::int32_t now = u ? u->rhnd : h;
+  FLUsr->UnLock();
+  return now;
 }

@@ -65,6 +65,21 @@ void LogThreadException(const std::string& text);
 // The last-resort handler of a client thread: LogThreadException, then exit code 1.
 [[noreturn]] void ClientThreadFailed(const std::string& text);
 
+// The service's name pool: every client thread interns names in it (view and
+// field names, structures, check states), so each look-up holds the pool's lock.
+// Stored copies never move, so a name given back stays valid unlocked.
+class TSharedNames : public TNamesArea {
+ public:
+  using TNamesArea::TNamesArea;
+  pstrng GetName(std::string_view s) override {
+    std::lock_guard<std::mutex> lk(FMu);
+    return TNamesArea::GetName(s);
+  }
+
+ private:
+  std::mutex FMu;
+};
+
 // The process-wide database access service: servers, databases, users, cursors and tables.
 class TServTbl : public TQbject, public TRsvHost, public TDbcServ {
  public:
@@ -173,9 +188,11 @@ class TServTbl : public TQbject, public TRsvHost, public TDbcServ {
   std::int32_t CursorRemote(std::int32_t local) override;
   bool MarkRemoteSources(TRsvObj* c) override { return FLCot && FLCot->MarkReOpenSrv(c->Fersv); }
   void ReopenRemoteSources(TRsvObj* c) override {
-    if (FLCot) FLCot->ReOpenSrv(c->Fersv);
+    if (FLCot) FLCot->ReOpenSrv(c->Fersv, [&](std::int32_t h) { return RenewedHandle(c, h); });
   }
-  bool ReConnBase(TRsvObj* c, EUSR* usr) override;
+  std::vector<std::int32_t> UsersOf(TRsvObj* c) override;
+  bool ReConnBases(TRsvObj* c) override;
+  std::int32_t RenewedHandle(TRsvObj* c, std::int32_t h) override;
   bool HasAppWindow() override { return FApplicHandle != 0; }
   // Posts to the application window through the class library's queue.
   bool PostAppMessage(std::uint32_t msg, std::intptr_t wParam, std::intptr_t lParam) override;
@@ -185,7 +202,7 @@ class TServTbl : public TQbject, public TRsvHost, public TDbcServ {
   BZDATIM FStart = 0;
   TServErrs* FSers;
   std::unique_ptr<TSvrsMem> FSham;
-  std::unique_ptr<TNamesArea> FNames;
+  std::unique_ptr<TSharedNames> FNames;
   std::unique_ptr<TUniqueNums> FUniq;
   std::unique_ptr<TIOReg> FIOda;
   std::unique_ptr<TMonsList> FMons;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <map>
 
 #include "dbclient/rsvobj.h"
 #include "foundation/cp1251.h"
@@ -290,7 +291,12 @@ void TOpaList::CloseAllOpa(TDbcServ& serv) {
     for (std::int32_t h : left)
       if (ECOT* el = FCots.GetCot(h)) el->bos = nullptr;
   }
-  for (std::int32_t h : left) serv.CloseTbl(h);
+  // Newest first, as every close of many handles goes (see TCotList::Clear).
+  for (auto it = left.rbegin(); it != left.rend(); ++it) {
+    serv.OutProt("Warning * TOpaList.CloseAllOpa. Осталась открытой таблица h="_w + std::to_string(*it));
+    std::int32_t h = *it;
+    serv.CloseTbl(h);
+  }
 }
 
 // ---- TCotList
@@ -463,16 +469,27 @@ bool TCotList::MarkReOpenSrv(ERSV* e) {
   return any;
 }
 
-void TCotList::ReOpenSrv(ERSV* e) {
+void TCotList::ReOpenSrv(ERSV* e, const std::function<std::int32_t(std::int32_t)>& renewed) {
+  auto ofConn = [e](EBES* b) {
+    auto* r = dynamic_cast<TRmaBes*>(b->obj);
+    return r && r->FRSrv == e ? r : nullptr;
+  };
+  // The repaired connection gave the sources' users new database handles; they
+  // are asked for outside the table lock, which comes after the user list's.
+  std::map<std::int32_t, std::int32_t> now;
+  {
+    CSLock lk(FLock);
+    for (EBES* b : FLBes.Entries())
+      if (TRmaBes* r = ofConn(b)) now[r->FhBsd] = r->FhBsd;
+  }
+  for (auto& [old, h] : now) h = renewed(old);
   std::vector<TRmaBes*> marked;
   {
     CSLock lk(FLock);
     for (EBES* b : FLBes.Entries()) {
-      auto* r = dynamic_cast<TRmaBes*>(b->obj);
-      if (!r || r->FRSrv != e) continue;
-      // The repaired connection gave the user a new database handle.
-      if (EUSR* u = e->obs ? e->obs->FXUsr.load() : nullptr; u && u->xhnd != 0 && u->xhnd == r->FhBsd)
-        r->FhBsd = b->hBsd = u->rhnd;
+      TRmaBes* r = ofConn(b);
+      if (!r) continue;
+      if (const auto it = now.find(r->FhBsd); it != now.end()) r->FhBsd = b->hBsd = it->second;
       if (r->crmCsv) marked.push_back(r);
     }
   }

@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <string>
 #include <vector>
@@ -243,7 +244,8 @@ class TCotList : public TQbject {
   bool MarkReOpenSrv(ERSV* e);
   // The connection was repaired: reopens its marked sources, outside the lock
   // (they are the connection's thread's, the one repairing).
-  void ReOpenSrv(ERSV* e);
+  // renewed: the server handle now of a database handle from before the repair.
+  void ReOpenSrv(ERSV* e, const std::function<std::int32_t(std::int32_t)>& renewed);
   void Clear();
   void Lock() { EnterCS(FLock); }
   void UnLock() { LeaveCS(FLock); }

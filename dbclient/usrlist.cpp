@@ -74,6 +74,12 @@ EUSR* TUsrList::Find(std::int32_t uhnd) {
   return nullptr;
 }
 
+void TUsrList::Renew(EUSR* e, std::int32_t rhnd) {
+  CSLock lk(FLock);
+  if (e->rhnd != 0) e->xhnd = e->rhnd;
+  e->rhnd = rhnd;
+}
+
 EUSR* TUsrList::FindIf(const std::function<bool(const EUSR&)>& f) {
   CSLock lk(FLock);
   for (EUSR* e : FList)

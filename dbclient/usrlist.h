@@ -40,6 +40,9 @@ class TUsrList : public TQbject {
   // Unlinks and frees the entry (a warning when another thread made it).
   void FreUsrH(EUSR* e);
   EUSR* Find(std::int32_t uhnd);
+  // A repair gave the user server handle rhnd: the old one is kept in xhnd for
+  // requests begun with it. Under the list's lock, where other threads read them.
+  void Renew(EUSR* e, std::int32_t rhnd);
   // The first entry for which f holds, under the list's lock.
   EUSR* FindIf(const std::function<bool(const EUSR&)>& f);
   // The entries now, in the order they were added.

@@ -811,6 +811,265 @@ TEST_F(ZuvTest, AClientThreadThatFailsLeavesItsLineAndEndsTheProgram) {
   EXPECT_NE(text.find("сбой потока"_w), std::string::npos);
 }
 
+// ---- several sign-ins and threads
+
+// Two sign-ins of one thread share its connection; a sign-out ends its own
+// tables and cursors and leaves the other's, its transaction included, and the
+// connection it still uses.
+TEST_F(ZuvTest, ASignOutLeavesTheOtherSignInOfItsThreadWhole) {
+  std::int32_t h1 = Connect(), err = 0, kod = 0, raf = 0;
+  const std::int32_t h2 = ZuvConnToDB("supply", opt_.name, Address(), nepTcpIP, "PETROV", kPsw, kod, err);
+  ASSERT_NE(h2, 0) << err;
+  FISA fi = TmpgFisa();
+  const std::int32_t t1 = ZuvOpenTaFleName(h1, err, "TMPG", &fi, 0);
+  const std::int32_t t2 = ZuvOpenTaFleName(h2, err, "TMPG", &fi, 0);
+  const std::int32_t c2 = ZuvOpenCursor(h2, err, "?select ID from GOODS", 0, NoFields);
+  ASSERT_TRUE(t1 && t2 && c2) << err;
+  ASSERT_NE(ZuvBeginTransaction(h2, false, err), 0) << err;
+  ZuvDisConnDB(h1, err);
+  EXPECT_EQ(h1, 0) << err;
+  EXPECT_EQ(ZuvRecordCountTbl(t1), -1);
+  EXPECT_EQ(ZuvRecordCountTbl(t2), 0);
+  EXPECT_EQ(ZuvCountCursor(c2, err), kRows) << err;
+  EXPECT_TRUE(ZuvExecuteSQL(h2, "update GOODS set NAME = 'two' where ID = 3", err, raf)) << err;
+  EXPECT_TRUE(ZuvCommitTransaction(h2, err)) << err;
+  EXPECT_EQ(ZuvServTbl->FLRsv->Count(), 1);
+  FreeFisaDomains(fi);
+}
+
+// A repair reconnects every sign-in the connection served, each with its cursors.
+TEST_F(ZuvTest, ARepairReconnectsEverySignInOfTheConnection) {
+  std::int32_t h1 = Connect(), err = 0, kod = 0;
+  const std::int32_t h2 = ZuvConnToDB("supply", opt_.name, Address(), nepTcpIP, "PETROV", kPsw, kod, err);
+  ASSERT_NE(h2, 0) << err;
+  const std::int32_t c1 = ZuvOpenCursor(h1, err, "?select ID from GOODS", 0, NoFields);
+  const std::int32_t c2 = ZuvOpenCursor(h2, err, "?select ID from GOODS", 0, NoFields);
+  ASSERT_TRUE(c1 && c2) << err;
+  srv_.Hooks().Arm(TFault::Of(rcmCountCursor, TFaultKind::DropBefore));
+  EXPECT_EQ(ZuvCountCursor(c2, err), 0);
+  EXPECT_EQ(ZuvCountCursor(c2, err), kRows) << err;
+  EXPECT_EQ(ZuvCountCursor(c1, err), kRows) << err;
+  std::int32_t raf = 0;
+  ASSERT_NE(ZuvBeginTransaction(h1, false, err), 0) << err;
+  EXPECT_TRUE(ZuvExecuteSQL(h1, "update GOODS set NAME = 'one' where ID = 4", err, raf)) << err;
+  EXPECT_TRUE(ZuvCommitTransaction(h1, err)) << err;
+}
+
+// A thread's tables close over its connections before they end, and a
+// database's tables close with it.
+TEST_F(ZuvTest, AThreadsTablesCloseBeforeItsConnections) {
+  const std::int32_t h = Connect();
+  ASSERT_NE(h, 0);
+  FISA fi = TmpgFisa();
+  std::int32_t t = 0;
+  std::uint32_t worker = 0;
+  std::thread([&] {
+    worker = CurThreadID();
+    std::int32_t e = 0;
+    t = ZuvOpenTaFleName(h, e, "TMPG", &fi, 0);
+    EXPECT_NE(t, 0) << e;
+  }).join();
+  std::int32_t qb = 0, qs = 0;
+  ZuvServTbl->EndThreadEx(worker, qb, qs);
+  EXPECT_EQ(qs, 1);
+  EXPECT_EQ(ZuvRecordCountTbl(t), -1);
+  EXPECT_EQ(ZuvServTbl->FLCot->OpenCount(), 0);
+  ZuvFree();
+  FreeFisaDomains(fi);
+}
+
+// A cursor of a worker's clone that cannot be closed at the service's end (the
+// server is gone) leaves its database's list before it is freed.
+TEST_F(ZuvTest, ACursorThatDidNotCloseLeavesItsDatabaseBeforeItGoes) {
+  const std::int32_t h = Connect();
+  ASSERT_NE(h, 0);
+  std::thread([&] {
+    std::int32_t e = 0;
+    EXPECT_NE(ZuvOpenCursor(h, e, "?select ID from GOODS", 0, NoFields), 0) << e;
+  }).join();
+  srv_.Stop();
+  ZuvFree();
+  EXPECT_EQ(ZuvServTbl, nullptr);
+}
+
+// A repair whose link breaks again while it reopens leaves the rest to the
+// next repair: every cursor is opened once per repair that worked.
+TEST_F(ZuvTest, ALinkBrokenAgainDuringARepairReopensEachCursorOnce) {
+  StartServer();
+  TLinkCut relay(srv_.Port());
+  std::int32_t h = ConnectThrough(relay), err = 0;
+  const std::int32_t c1 = ZuvOpenCursor(h, err, "?select ID from GOODS", 0, NoFields);
+  const std::int32_t c2 = ZuvOpenCursor(h, err, "?select NAME from GOODS", 0, NoFields);
+  ASSERT_TRUE(c1 && c2) << err;
+  relay.CutAt(1, TLinkCut::kBack);
+  EXPECT_EQ(ZuvCountCursor(c1, err), 0);
+  // The repair's register, read channel, database, then the first cursor.
+  relay.CutAt(4, TLinkCut::kBack);
+  ZuvCountCursor(c2, err);
+  EXPECT_EQ(relay.CutCommand(), rcmOpenCursor);
+  EXPECT_EQ(ZuvCountCursor(c2, err), kRows) << err;
+  EXPECT_EQ(ZuvCountCursor(c1, err), kRows) << err;
+  EXPECT_EQ(Logged("PETROV cursor: ").size(), 4u);
+}
+
+// The service's name pool serves threads at once, each name with its own text.
+TEST_F(ZuvTest, TheNamePoolGivesEveryThreadItsOwnText) {
+  ASSERT_TRUE(ZuvCreate("X", &errs_, false));
+  constexpr int kThreads = 8, kNames = 3000;
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> ts;
+  for (int t = 0; t < kThreads; ++t)
+    ts.emplace_back([&, t] {
+      for (int i = 0; i < kNames; ++i) {
+        const std::string name = "VIEW_OF_THREAD_" + std::to_string(t) + "_" + std::to_string(i);
+        if (PstrView(ZuvServTbl->FNames->GetName(name)) != name) ++wrong;
+      }
+    });
+  for (auto& t : ts) t.join();
+  EXPECT_EQ(wrong, 0);
+}
+
+// Callbacks that record the server each break was told about.
+class BreakNames : public TServErrs {
+ public:
+  bool BreakServer(std::int32_t, std::int32_t, const std::string& s) override {
+    std::lock_guard<std::mutex> lk(mu_);
+    seen_.emplace_back(ErrorServerName, s);
+    cv_.notify_all();
+    return true;
+  }
+  // Waits for n breaks; the (name, text) pairs.
+  std::vector<std::pair<std::string, std::string>> Await(std::size_t n) {
+    std::unique_lock<std::mutex> lk(mu_);
+    EXPECT_TRUE(WaitOn(cv_, lk, [&] { return seen_.size() >= n; }));
+    return seen_;
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::vector<std::pair<std::string, std::string>> seen_;
+};
+
+// Links of several connections that break at once each reach the callbacks
+// with their own server's name.
+TEST_F(ZuvTest, BreaksOfSeveralLinksAtOnceTellEachItsOwnServer) {
+  StartServer();
+  TLinkCut relay(srv_.Port());
+  BreakNames names;
+  ASSERT_TRUE(ZuvCreate("E2E_cli", &names, false));
+  constexpr int kLinks = 4;
+  std::vector<std::int32_t> hs;
+  for (int i = 0; i < kLinks; ++i) {
+    std::int32_t kod = 0, err = 0;
+    // Names longer than a string keeps in place.
+    const std::string server = "SERVER_OF_THE_LINK_NUMBER_" + std::to_string(i);
+    hs.push_back(ZuvConnToDB("supply", server, relay.Address(), nepTcpIP, "PETROV", kPsw, kod, err));
+    ASSERT_NE(hs.back(), 0) << err;
+  }
+  relay.CutAt(1, TLinkCut::kBack);
+  std::int32_t err = 0;
+  ZuvBeginTransaction(hs[0], false, err);
+  EXPECT_TRUE(relay.IsCut());
+  for (const auto& [name, text] : names.Await(kLinks))
+    EXPECT_NE(text.find("[" + name + "]"), std::string::npos) << name << " / " << text;
+  ZuvFree();
+}
+
+// Owners sign in and out while workers take their first use of the handed
+// sign-ins: a worker's clone is made whole or refused with 104, and a look-up
+// that fails reads no entry another thread frees.
+TEST_F(ZuvTest, ASignInHandedToAWorkerWhileItsOwnerSignsOutIsWholeOr104) {
+  StartServer();
+  ASSERT_TRUE(ZuvCreate("E2E_cli", &errs_, false));
+  constexpr int kRounds = 12;
+  for (int r = 0; r < kRounds; ++r) {
+    std::int32_t kod = 0, err = 0;
+    std::int32_t h = ZuvConnToDB("supply", opt_.name, Address(), nepTcpIP, "PETROV", kPsw, kod, err);
+    ASSERT_NE(h, 0) << err;
+    std::uint32_t worker = 0;
+    std::thread w([&, h] {
+      worker = CurThreadID();
+      std::int32_t e = 0;
+      std::int32_t c = ZuvOpenCursor(h, e, "?select ID from GOODS", 0, NoFields);
+      if (c != 0) {
+        EXPECT_EQ(ZuvCountCursor(c, e), kRows) << e;
+        ZuvCloseCursor(c, e);
+      } else {
+        EXPECT_EQ(e, kErrDbNoUser);
+      }
+    });
+    ZuvDisConnDB(h, err);
+    EXPECT_EQ(h, 0) << err;
+    w.join();
+    std::int32_t qb = 0, qs = 0;
+    ZuvServTbl->EndThreadEx(worker, qb, qs);
+  }
+  EXPECT_EQ(ZuvServTbl->FLUsr->Count(), 0);
+  EXPECT_EQ(ZuvServTbl->FLOdb->Count(), 0);
+}
+
+// Several threads sign in, hand their sign-ins to workers and sign out, while
+// every link breaks at once each round: each thread's next request repairs its
+// own link, each worker's clone is whole or refused with 104, and when every
+// thread has ended nothing of theirs is left.
+TEST_F(ZuvTest, ThreadsSignInHandOverAndLoseTheirLinksAtOnce) {
+  StartServer();
+  TLinkCut relay(srv_.Port());
+  ASSERT_TRUE(ZuvCreate("E2E_cli", &errs_, false));
+  constexpr int kOwners = 3, kRounds = 3;
+  std::mutex mx;
+  std::condition_variable cv;
+  int ready = 0, round = 0;
+  auto owner = [&] {
+    for (int r = 1; r <= kRounds; ++r) {
+      std::int32_t kod = 0, err = 0;
+      std::int32_t h = ZuvConnToDB("supply", opt_.name, relay.Address(), nepTcpIP, "PETROV", kPsw, kod, err);
+      ASSERT_NE(h, 0) << err;
+      std::int32_t c = ZuvOpenCursor(h, err, "?select ID from GOODS", 0, NoFields);
+      ASSERT_NE(c, 0) << err;
+      {
+        std::unique_lock<std::mutex> l(mx);
+        ++ready;
+        cv.notify_all();
+        ASSERT_TRUE(WaitOn(cv, l, [&] { return round >= r; }));
+      }
+      ZuvCountCursor(c, err);  // the request cut, or one over a link already cut, or its repair
+      EXPECT_EQ(ZuvCountCursor(c, err), kRows) << err;
+      std::uint32_t id = 0;
+      std::thread worker([&id, h] {
+        id = CurThreadID();
+        std::int32_t e = 0, wc = ZuvOpenCursor(h, e, "?select NAME from GOODS", 0, NoFields);
+        if (wc == 0) {
+          EXPECT_EQ(e, kErrDbNoUser);
+          return;
+        }
+        EXPECT_EQ(ZuvCountCursor(wc, e), kRows) << e;
+        ZuvCloseCursor(wc, e);
+      });
+      ZuvDisConnDB(h, err);
+      EXPECT_EQ(h, 0) << err;
+      worker.join();
+      std::int32_t qb = 0, qs = 0;
+      ZuvServTbl->EndThreadEx(id, qb, qs);
+    }
+  };
+  std::vector<std::thread> owners;
+  for (int i = 0; i < kOwners; ++i) owners.emplace_back(owner);
+  for (int r = 1; r <= kRounds; ++r) {
+    std::unique_lock<std::mutex> l(mx);
+    ASSERT_TRUE(WaitOn(cv, l, [&] { return ready == r * kOwners; }));
+    relay.CutAt(1, TLinkCut::kBack);
+    round = r;
+    cv.notify_all();
+  }
+  for (auto& t : owners) t.join();
+  EXPECT_EQ(ZuvServTbl->FLUsr->Count(), 0);
+  EXPECT_EQ(ZuvServTbl->FLOdb->Count(), 0);
+  EXPECT_EQ(ZuvServTbl->FLCur->Count(), 0);
+  EXPECT_EQ(ZuvServTbl->FLRsv->Count(), 0);
+}
+
 // Every routine without a service fails cleanly with code 1 and its failure result.
 TEST(ZuvNoService, EveryRoutineFailsWithoutAService) {
   ASSERT_EQ(ZuvServTbl, nullptr);

@@ -104,14 +104,13 @@ class TSvcRig : public TRsvHost, public TDbcServ {
   std::int32_t GRCursor(TRsvObj*, std::int32_t remote) override { return curs.GRCursor(remote); }
   std::int32_t CursorRemote(std::int32_t local) override { return curs.RemoteOf(local); }
   bool MarkRemoteSources(TRsvObj* c) override { return cots.MarkReOpenSrv(c->Fersv); }
-  void ReopenRemoteSources(TRsvObj* c) override { cots.ReOpenSrv(c->Fersv); }
+  void ReopenRemoteSources(TRsvObj* c) override { cots.ReOpenSrv(c->Fersv, [&](std::int32_t h) { return RenewedHandle(c, h); }); }
   bool ReConnBase(TRsvObj* c, EUSR* u) override {
     std::int32_t kod = 0, err = 0;
     const std::int32_t h = c->RemoteConnToDB(db.Name.view(), u->nusrA.view(), u->wusr, true, 0, kod, err);
     if (h == 0) return false;
     u->xhnd = u->rhnd;
     u->rhnd = h;
-    u->brk = false;
     return cux.ReCopx(err, &db, u);
   }
 
