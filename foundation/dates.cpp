@@ -73,6 +73,17 @@ BZDATIM DTToDaTi(const BZDATEL& date, const BZTIMEL& time) {
 
 BZDATIM DatelToDaTi(const BZDATEL& date) { return date.dates() == 0 ? 0 : RecToDaTi({BZTIMEL{}, date}); }
 
+int DaysInMonth(int month, int year) {
+  static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month < 1 || month > 12) return 0;
+  const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+  return days[month - 1] + (month == 2 && leap);
+}
+
+bool IsCalendarDate(const BZDATEL& date) {
+  return date.j >= 1 && date.d >= 1 && date.d <= DaysInMonth(date.m, date.j);
+}
+
 namespace {
 
 BZTIDAT FromSysTime(const SysTime& t) {

@@ -73,6 +73,11 @@ BZDATIM DTToDaTi(const BZDATEL& date, const BZTIMEL& time);
 void DaTiToRec(BZDATIM value, BZTIDAT& pair);
 BZDATIM RecToDaTi(const BZTIDAT& pair);
 BZDATIM DatelToDaTi(const BZDATEL& date);
+// The days of a month of the Gregorian calendar; 0 for a month outside 1..12.
+int DaysInMonth(int month, int year);
+// Whether the date is a day of the calendar (year from 1, month 1..12, a day its
+// month has): date entry stores 31.04.2021 too, which no calendar holds.
+bool IsCalendarDate(const BZDATEL& date);
 
 // " 9:05" (mode 0), " 9:05:03" (1), " 9:05:03.007" (2).
 ShortStr SysTimeStr(const SysTime& t, int mode);

@@ -59,6 +59,27 @@ TEST(Dates, OrderIsYearMonthDayHourMinuteSecond) {
   EXPECT_EQ(CmpDaTi(Pack(2031, 1, 1), Pack(2029, 1, 1)), 1);  // the key's top bit is set from 2030
 }
 
+// A day of the calendar: each month's last day and the one after it, the
+// leap days of the four-, hundred- and four-hundred-year rules, and the
+// bounds of month, day and year.
+TEST(Dates, CalendarDatesAreTheDaysTheirMonthsHave) {
+  struct Case {
+    int d, m, y;
+    bool day;
+  };
+  const Case cases[] = {{31, 1, 2021, true},  {32, 1, 2021, false}, {28, 2, 2021, true},  {29, 2, 2021, false},
+                        {29, 2, 1996, true},  {30, 2, 1996, false}, {29, 2, 1900, false}, {29, 2, 2000, true},
+                        {31, 3, 2021, true},  {30, 4, 2021, true},  {31, 4, 2021, false}, {31, 5, 2021, true},
+                        {30, 6, 2021, true},  {31, 6, 2021, false}, {31, 7, 2021, true},  {31, 8, 2021, true},
+                        {30, 9, 2021, true},  {31, 9, 2021, false}, {31, 10, 2021, true}, {30, 11, 2021, true},
+                        {31, 11, 2021, false}, {31, 12, 2099, true}, {0, 5, 2021, false}, {1, 0, 2021, false},
+                        {1, 13, 2021, false}, {1, 1, 0, false},     {1, 1, 1, true},      {31, 12, 65535, true}};
+  for (const Case& c : cases) {
+    const BZDATEL date{static_cast<std::uint8_t>(c.d), static_cast<std::uint8_t>(c.m), static_cast<std::uint16_t>(c.y)};
+    EXPECT_EQ(IsCalendarDate(date), c.day) << c.d << "." << c.m << "." << c.y;
+  }
+}
+
 TEST(Dates, NowIsConsistent) {
   const BZDATEL d = NowDatel();
   EXPECT_GE(d.j, 2024);

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <ctime>
 #include <mutex>
+#include <unordered_map>
 
 #include "foundation/cp1251.h"
 #include "foundation/dosdate.h"
@@ -68,7 +69,29 @@ bool OfdHeldByOther(int fd, off_t byte) {
 }
 
 // How a file open treats a file that exists or not.
-enum class OpenMode { Create, Existing, ReadOnly, Any, New };
+enum class OpenMode { Create, Existing, ReadOnly, Any, New, Unnamed };
+
+// The names the seam knows unnamed files by, by descriptor, while they are open.
+std::mutex gUnnamedMu;
+std::unordered_map<int, std::string> gUnnamed;
+std::atomic<bool> gAnyUnnamed{false};
+
+void ForgetUnnamed(int fd) {
+  if (!gAnyUnnamed) return;
+  std::lock_guard<std::mutex> lock(gUnnamedMu);
+  gUnnamed.erase(fd);
+  gAnyUnnamed = !gUnnamed.empty();
+}
+
+// A file of the folder of os that has no name yet; a kernel that knows no
+// such file (EISDIR) is a file system that makes none.
+int OpenUnnamed(const std::string& os, int access, mode_t perm) {
+  const std::size_t slash = os.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : os.substr(0, slash);
+  const int fd = open(folder.c_str(), access | O_CLOEXEC | O_TMPFILE, perm);
+  if (fd < 0 && errno == EISDIR) errno = EOPNOTSUPP;
+  return fd;
+}
 
 // Opens an existing file, or creates it when allowed; `existed` tells which.
 // A new file is made with the permission bits perm (less the umask) and never
@@ -77,6 +100,7 @@ int OpenOrCreate(const std::string& os, int access, OpenMode mode, mode_t perm, 
   const bool create = mode != OpenMode::Existing && mode != OpenMode::ReadOnly;
   existed = false;
   if (mode == OpenMode::New) return open(os.c_str(), access | O_CLOEXEC | O_CREAT | O_EXCL, perm);
+  if (mode == OpenMode::Unnamed) return OpenUnnamed(os, access, perm);
   for (;;) {
     int fd = open(os.c_str(), access | O_CLOEXEC);
     existed = fd >= 0;
@@ -108,6 +132,11 @@ bool OpenFile(FHANDLE& h, const std::string& path, std::uint32_t& err, OpenMode 
     return Fail(err);
   }
   h = static_cast<FHANDLE>(fd);
+  if (mode == OpenMode::Unnamed) {
+    std::lock_guard<std::mutex> lock(gUnnamedMu);
+    gUnnamed[fd] = path;
+    gAnyUnnamed = true;
+  }
   // An open that may create reports 183 when the file was already there, as a Windows open does.
   err = (existed && (mode == OpenMode::Create || mode == OpenMode::Any)) ? kErrAlreadyExists : 0;
   SetSysLastError(err);
@@ -179,6 +208,9 @@ bool FOpenAny(FHANDLE& h, const std::string& path, std::uint32_t& err) {
 bool FCreateNew(FHANDLE& h, const std::string& path, std::uint32_t mode, std::uint32_t& err) {
   return OpenFile(h, path, err, OpenMode::New, static_cast<mode_t>(mode & 07777));
 }
+bool FCreateUnnamed(FHANDLE& h, const std::string& name, std::uint32_t mode, std::uint32_t& err) {
+  return OpenFile(h, name, err, OpenMode::Unnamed, static_cast<mode_t>(mode & 07777));
+}
 
 namespace {
 
@@ -186,6 +218,15 @@ namespace {
 // system knows it; only a test that set the seam pays for the name.
 std::uint32_t HandleFault(FileOp op, FHANDLE h) {
   if (!gFaultSet) return 0;
+  if (gAnyUnnamed) {
+    std::unique_lock<std::mutex> lock(gUnnamedMu);
+    const auto it = gUnnamed.find(Fd(h));
+    if (it != gUnnamed.end()) {
+      const std::string name = it->second;
+      lock.unlock();
+      return FileFault(op, name);
+    }
+  }
   char name[PATH_MAX];
   const ssize_t n = readlink(FHandleName(h).c_str(), name, sizeof name);
   return FileFault(op, n > 0 ? std::string(name, static_cast<std::size_t>(n)) : std::string());
@@ -197,6 +238,7 @@ std::string FHandleName(FHANDLE h) { return "/proc/self/fd/" + std::to_string(Fd
 
 bool FClose(FHANDLE h) {
   const std::uint32_t err = HandleFault(FileOp::Close, h);
+  ForgetUnnamed(Fd(h));
   // The descriptor is released even when close reports an error: retrying it
   // could close a descriptor another thread has just been given.
   const bool ok = close(Fd(h)) == 0;
@@ -370,6 +412,17 @@ bool FRename(const std::string& from, const std::string& to, std::uint32_t& err)
   if ((err = FileFault(FileOp::Rename, to)) != 0 || !OsPath(from, src, err) || !OsPath(to, dst, err))
     return Fail(err);
   if (rename(src.c_str(), dst.c_str()) != 0) return Fail(err = SysErrPath(errno, dst));
+  err = 0;
+  return Ok();
+}
+
+bool FGiveName(FHANDLE h, const std::string& to, std::uint32_t& err) {
+  std::string dst;
+  if ((err = FileFault(FileOp::Rename, to)) != 0 || !OsPath(to, dst, err)) return Fail(err);
+  // Through the descriptor's name in /proc: linking the descriptor itself
+  // (AT_EMPTY_PATH) takes a right a user lacks.
+  if (linkat(AT_FDCWD, FHandleName(h).c_str(), AT_FDCWD, dst.c_str(), AT_SYMLINK_FOLLOW) != 0)
+    return Fail(err = SysErrPath(errno, dst));
   err = 0;
   return Ok();
 }

@@ -39,6 +39,17 @@ bool FOpenAny(FHANDLE& h, const std::string& path, std::uint32_t& err); // rw, c
 // included), made with the permission bits mode less the process's umask.
 bool FCreateNew(FHANDLE& h, const std::string& path, std::uint32_t mode, std::uint32_t& err);
 
+// rw, a file with no name in any folder yet, made in the folder of name with
+// the permission bits mode less the umask: it goes with its last handle
+// however the process ends, until FGiveName gives it a name. The seam knows
+// it by name from its open on. SysErr(EOPNOTSUPP) where the folder's file
+// system makes no such file.
+bool FCreateUnnamed(FHANDLE& h, const std::string& name, std::uint32_t mode, std::uint32_t& err);
+// Gives the file of h, made by FCreateUnnamed, the name to in its folder (80
+// when something is there already, a symbolic link included); the seam sees
+// it as a Rename to to.
+bool FGiveName(FHANDLE h, const std::string& to, std::uint32_t& err);
+
 // The handle is gone whatever the answer; false when the system reported a
 // failure of the last writes (a full disk on a network folder).
 bool FClose(FHANDLE h);
@@ -142,8 +153,9 @@ long SysWrite(int fd, const void* buf, std::size_t n);
 // flush, close and rename of this layer (and the exact-count pipe transfers); a
 // nonzero answer makes the call fail with that error number. The second form
 // also gets a name, so that one file can fail alone: the one an open was
-// given, the target of a rename, and for a read, write, flush or close the name
-// the system gives the open file (empty for pipes). A failed close still lets
+// given, the target of a rename or of a name given, and for a read, write,
+// flush or close the name the system gives the open file (empty for pipes; an
+// unnamed file's name is the one it was made for). A failed close still lets
 // the handle go. An empty function removes the seam.
 enum class FileOp { Open, Read, Write, Flush, Close, Rename };
 // Decides whether a file operation fails, for tests: the error code, or 0 to let it run.

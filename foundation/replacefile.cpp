@@ -1,11 +1,14 @@
 // The one routine that saves a user's file (see replacefile.h).
 #include "foundation/replacefile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <charconv>
 #include <cerrno>
 #include <climits>
 #include <utility>
@@ -112,19 +115,69 @@ void SyncFolderOf(const std::string& path) {
   close(fd);
 }
 
+// Where dest's leaf begins: 0 when there is no folder.
+std::size_t LeafOf(const std::string& dest) { return dest.find_last_of("\\/") + 1; }
+
+// The temporary name of save seq of process pid beside dest. Characters come
+// off the end of a long name until the temporary name fits the system's limit
+// on one name, counted as the system counts it.
+std::string TempName(const std::string& dest, long pid, std::uint32_t seq) {
+  const std::string tail = ".~" + std::to_string(pid) + "." + std::to_string(seq) + ".tmp";
+  const std::size_t leaf = LeafOf(dest);
+  std::size_t bytes = tail.size();
+  for (std::size_t i = leaf; i < dest.size(); ++i) bytes += Utf8Size(dest[i]);
+  std::size_t cut = dest.size();
+  while (bytes > kNameMax && cut > leaf) bytes -= Utf8Size(dest[--cut]);
+  return dest.substr(0, cut) + tail;
+}
+
+// The process whose save of target named name, a path beside target; 0 when
+// no save of target gives that name.
+long SaverOf(const std::string& target, const std::string& name) {
+  if (!name.ends_with(".tmp")) return 0;
+  const std::size_t seqAt = name.rfind('.', name.size() - 5) + 1, pidAt = name.rfind(".~", seqAt - 1) + 2;
+  if (seqAt == 0 || pidAt < 2 || pidAt >= seqAt) return 0;
+  long pid = 0;
+  std::uint32_t seq = 0;
+  const char* s = name.data();
+  if (std::from_chars(s + pidAt, s + seqAt - 1, pid).ec != std::errc() ||
+      std::from_chars(s + seqAt, s + name.size() - 4, seq).ec != std::errc() || pid <= 0)
+    return 0;
+  return TempName(target, pid, seq) == name ? pid : 0;
+}
+
+// A save ended by a kill or a power cut may leave its file under its
+// temporary name: where the file system makes no unnamed file, or in the
+// moment between the naming and the rename. The next save of the same target
+// removes such a file once the process that made it no longer runs here and
+// no writer holds it open (a save on another machine sharing the folder);
+// nothing else in the folder is touched.
+void RemoveLeftovers(const std::string& target) {
+  std::string os, folderOs;
+  std::uint32_t err;
+  const std::string folder = target.substr(0, LeafOf(target));
+  if (!OsPath(folder.empty() ? "." : folder, folderOs, err)) return;
+  DIR* dir = opendir(folderOs.c_str());
+  if (!dir) return;
+  while (const dirent* e = readdir(dir)) {
+    const std::string name = folder + cp1251::Utf8To1251(e->d_name);
+    const long pid = SaverOf(target, name);
+    if (pid == 0 || pid == getpid() || kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    struct stat st {};
+    FHANDLE h;
+    if (!OsPath(name, os, err) || lstat(os.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !FOpenRd(h, name, err))
+      continue;
+    FClose(h);
+    FDelete(name);
+  }
+  closedir(dir);
+}
+
 }  // namespace
 
 std::string TempBeside(const std::string& dest) {
   static std::atomic<std::uint32_t> seq{0};
-  const std::string tail = ".~" + std::to_string(getpid()) + "." + std::to_string(++seq) + ".tmp";
-  const std::size_t leaf = dest.find_last_of("\\/") + 1;  // 0 when there is no folder
-  std::size_t bytes = tail.size();
-  for (std::size_t i = leaf; i < dest.size(); ++i) bytes += Utf8Size(dest[i]);
-  // Characters come off the end of a long name until the temporary name fits
-  // the system's limit on one name, counted as the system counts it.
-  std::size_t cut = dest.size();
-  while (bytes > kNameMax && cut > leaf) bytes -= Utf8Size(dest[--cut]);
-  return dest.substr(0, cut) + tail;
+  return TempName(dest, getpid(), ++seq);
 }
 
 bool FileSave::Begin(const std::string& dest, std::uint32_t& err, NewFile fresh, const FileStamp* seen) {
@@ -137,11 +190,18 @@ bool FileSave::Begin(const std::string& dest, std::uint32_t& err, NewFile fresh,
   expect_ = seen != nullptr;
   if (seen) seen_ = *seen;
   const mode_t mode = FinalMode(had ? &old : nullptr, fresh) & static_cast<mode_t>(within_);
+  RemoveLeftovers(target_);
   // Made with no more bits than it ends with, and none for the group until
-  // the group is the old file's: the umask never decides who reads it.
+  // the group is the old file's: the umask never decides who reads it. It has
+  // no name until it is complete; where the file system makes no unnamed
+  // file it has its temporary name from the start.
   const std::string temp = TempBeside(target_);
-  if (!FCreateNew(h_, temp, had ? mode & 0707 : mode, err)) return false;
+  const mode_t bits = had ? mode & 0707 : mode;
+  const bool unnamed = FCreateUnnamed(h_, temp, bits, err);
+  if (!unnamed && (err != SysErr(EOPNOTSUPP) || !FCreateNew(h_, temp, bits, err))) return false;
   temp_ = temp;
+  named_ = !unnamed;
+  open_ = unnamed ? FHandleName(h_) : temp_;
   if (had && !TakeOwnerAndMode(h_, old, mode, err)) {
     Drop();
     return false;
@@ -156,6 +216,8 @@ bool FileSave::Commit(std::uint32_t& err) {
   std::uint64_t ns = 0;
   if (ok && !FFlush(h_, ns)) ok = false, err = SysLastError();
   if (ok && !FStamp(h_, saved_, err)) ok = false;
+  // Complete and on the disk: only now does the file get a name in the folder.
+  if (ok && !named_) ok = named_ = FGiveName(h_, temp_, err);
   if (h_ != kBadHandle && !FClose(std::exchange(h_, kBadHandle)) && ok) ok = false, err = SysLastError();
   // As late as it can be: what another program wrote since the read is never replaced unseen.
   std::string os;
@@ -166,14 +228,16 @@ bool FileSave::Commit(std::uint32_t& err) {
     Drop();
     return false;
   }
-  temp_.clear();
+  temp_.clear(), open_.clear();
+  named_ = false;
   SyncFolderOf(target_);
   return true;
 }
 
 void FileSave::Drop() {
   if (h_ != kBadHandle) FClose(std::exchange(h_, kBadHandle));
-  if (!temp_.empty()) FDelete(std::exchange(temp_, std::string()));
+  if (std::exchange(named_, false)) FDelete(temp_);
+  temp_.clear(), open_.clear();
 }
 
 bool ReplaceFileText(const std::string& dest, std::string_view text, std::uint32_t& err, NewFile fresh,

@@ -6,14 +6,19 @@
 //   if (!FWriteAll(save.Handle(), data, n, err)) return ...; // the destructor drops the temporary file
 //   if (!save.Commit(err)) return ...;                       // dest as it was
 //
-// The new content goes to a temporary file beside the file dest leads to: when
-// dest is a symbolic link (a chain of them), the file it points to is replaced
-// and the link stays. The temporary file is never readable by more users than
-// the file it replaces, from its first byte: it is made owner-only and given
-// the old file's mode (and group, where we may set it) before anything is
-// written. Commit flushes it to the disk, closes it and renames it over the
-// target in one step, so that a fault at any step leaves the old file or the
-// complete new one, and the temporary file never outlives the save.
+// The new content goes to a temporary file in the folder of the file dest
+// leads to: when dest is a symbolic link (a chain of them), the file it points
+// to is replaced and the link stays. The temporary file has no name there
+// while it is written, so a save killed on the way (a kill, a power cut)
+// leaves nothing in the folder; Commit flushes it to the disk, gives it its
+// temporary name, closes it and renames it over the target in one step, so
+// that a fault at any step leaves the old file or the complete new one, and
+// the temporary file never outlives the save. Where the file system makes no
+// unnamed file the temporary file has its name from the start; a file a save
+// left under such a name, its process gone, goes at the next save of the same
+// target. The temporary file is never readable by more users than the file it
+// replaces, from its first byte: it is made owner-only and given the old
+// file's mode (and group, where we may set it) before anything is written.
 //
 // A target that did not exist yet gets the mode NewFile asks for: as the
 // process's umask makes files, owner-only for files that hold names and
@@ -71,9 +76,10 @@ class FileSave {
   bool Begin(const std::string& dest, std::uint32_t& err, NewFile fresh = NewFile::kAsMade,
              const FileStamp* seen = nullptr);
   // The temporary file, open for writing; a writer that opens it by name (a
-  // library) may do so too, and must have closed its own handle before Commit.
+  // library) may do so too, by the name Temp gives, and must have closed its
+  // own handle before Commit.
   FHANDLE Handle() const { return h_; }
-  const std::string& Temp() const { return temp_; }
+  const std::string& Temp() const { return open_; }
   // The file the save replaces: dest, or where its links lead.
   const std::string& Target() const { return target_; }
   // Flushes, closes and renames the temporary file over the target; false with
@@ -87,7 +93,9 @@ class FileSave {
 
  private:
   FHANDLE h_ = kBadHandle;
-  std::string temp_, target_;
+  std::string temp_, target_;  // the temporary name, the file it replaces
+  std::string open_;           // the name a writer opens the temporary file by
+  bool named_ = false;         // temp_ names the file in the folder
   FileStamp seen_, saved_;
   bool expect_ = false;  // seen_ holds what the caller saw
   std::uint32_t within_ = 07777;

@@ -9,6 +9,9 @@
 #include <sys/stat.h>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <sys/prctl.h>
@@ -51,6 +54,17 @@ class ReplaceFile : public ScratchTest {
   static unsigned Mode(const std::string& os) {
     struct stat st {};
     return stat(os.c_str(), &st) == 0 ? st.st_mode & 07777 : 01000000;
+  }
+  // The mode of the file a save writes: by its temporary name once it has one,
+  // else the file without a name that this process holds open in the folder.
+  unsigned TempMode(const std::string& temp) const {
+    if (const unsigned named = Mode(temp); named != 01000000) return named;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+      std::error_code ec;
+      const std::string to = std::filesystem::read_symlink(e.path(), ec).string();
+      if (!ec && to.starts_with(dir_.string() + "/#") && to.ends_with(" (deleted)")) return Mode(e.path());
+    }
+    return 01000000;
   }
   mode_t oldMask_ = 0;
 };
@@ -101,7 +115,7 @@ TEST_F(ReplaceFile, TheTemporaryFileHasItsModeFromItsFirstByte) {
     }
     std::vector<std::pair<FileOp, unsigned>> seen;  // the temporary file's mode at each step on it
     SetFileFault([&](FileOp op, const std::string& path) -> std::uint32_t {
-      if (path.ends_with(".tmp") && op != FileOp::Open) seen.emplace_back(op, Mode(path));
+      if (path.ends_with(".tmp") && op != FileOp::Open) seen.emplace_back(op, TempMode(path));
       return 0;
     });
     std::uint32_t err = 0;
@@ -569,3 +583,119 @@ TEST_F(ReplaceFile, AChangeWhileTheNewFileIsWrittenIsNotDropped) {
 }
 
 }  // namespace
+
+namespace {
+
+// How far a save killed at one step of the file layer had come.
+struct Killed {
+  bool reached = false;  // the save got to the step at all
+  bool named = false;    // its file had been given its temporary name before the step
+};
+
+// Runs ReplaceFileText(dest, text) in a child that stops at its step-th
+// operation of the file layer and is killed there (SIGKILL: no handler, no
+// exit routine runs). unnamed false: the file system makes no unnamed file.
+Killed SaveKilledAt(const std::string& dest, const std::string& text, int step, bool unnamed) {
+  int ready[2], go[2];
+  if (pipe(ready) != 0 || pipe(go) != 0) return {};
+  const pid_t child = fork();
+  if (child == 0) {
+    close(ready[0]), close(go[1]);
+    int n = 0;
+    bool refused = unnamed, named = false;
+    SetFileFault([&](FileOp op, const std::string& path) -> std::uint32_t {
+      if (!refused && op == FileOp::Open && path.ends_with(".tmp")) return refused = true, SysErr(EOPNOTSUPP);
+      if (++n != step) return named = named || (op == FileOp::Rename && path.ends_with(".tmp")), 0;
+      char at = named ? 'N' : 's';
+      if (write(ready[1], &at, 1) == 1) (void)!read(go[0], &at, 1);  // never answered: killed here
+      return 0;
+    });
+    std::uint32_t err = 0;
+    _exit(ReplaceFileText(dest, text, err) ? 0 : 1);
+  }
+  close(ready[1]), close(go[0]);
+  char at = 0;
+  Killed k;
+  k.reached = read(ready[0], &at, 1) == 1;
+  k.named = at == 'N';
+  if (k.reached) kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  close(ready[0]), close(go[1]);
+  return k;
+}
+
+}  // namespace
+
+// A save killed at any step (as a kill or a power cut ends it) leaves the
+// folder as it was: the new file has no name there until it is complete. Only
+// when it is killed between the naming and the rename (its close) does the
+// complete new file stand under its temporary name, which the next save removes, its
+// process gone. Where the file system makes no unnamed file the file has its
+// temporary name from the start, and the next save removes that too.
+TEST_F(ReplaceFile, ASaveKilledAtAnyStepLeavesTheFolderAsItWas) {
+  const std::string dest = P("t.dbf"), big(3 << 20, 'n');
+  const std::set<std::string> asItWas = {"run", "t.dbf"};
+  for (const bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "unnamed" : "named from the start");
+    int steps = 0;
+    for (int step = 1;; ++step) {
+      SCOPED_TRACE(step);
+      Spit(dest, "old");
+      const Killed k = SaveKilledAt(dest, big, step, unnamed);
+      if (!k.reached) {
+        EXPECT_EQ(Slurp(dest), big) << "the save ran to its end";
+        break;
+      }
+      ++steps;
+      EXPECT_EQ(Slurp(dest), "old");
+      std::set<std::string> names = savetrial::Names(dir_);
+      if (unnamed && !k.named) { EXPECT_EQ(names, asItWas); }
+      std::uint32_t err = 0;
+      ASSERT_TRUE(ReplaceFileText(dest, "next", err));
+      EXPECT_EQ(savetrial::Names(dir_), asItWas) << "the next save leaves nothing beside the file";
+      EXPECT_EQ(Slurp(dest), "next");
+    }
+    EXPECT_GE(steps, 6);  // the make, three writes, the flush and the naming or the close at least
+  }
+}
+
+// The next save removes only what a save of the same file left, once its
+// process is gone and no writer holds it open (a save from another machine
+// that shares the folder): the files of a running process, of another file's
+// save, a held file, a link, a folder and names that only look alike stay.
+TEST_F(ReplaceFile, OnlyTheLeftoversOfEndedSavesOfTheSameFileGo) {
+  namespace fs = std::filesystem;
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  int status = 0;
+  ASSERT_EQ(waitpid(gone, &status, 0), gone);
+  const auto tmp = [](const std::string& d, long pid, int seq) {
+    return d + ".~" + std::to_string(pid) + "." + std::to_string(seq) + ".tmp";
+  };
+  const std::string dest = P("t.dbf"), g = std::to_string(gone);
+  const std::string longLeaf(NAME_MAX, 'n'), longDest = P(longLeaf);
+  const std::string longTail = ".~" + g + ".1.tmp";
+  const std::string leftovers[] = {tmp(dest, gone, 1), tmp(dest, gone, 7),
+                                   P(longLeaf.substr(0, NAME_MAX - longTail.size()) + longTail)};
+  const std::string kept[] = {tmp(dest, getpid(), 1000), tmp(dest, getppid(), 1), tmp(P("u.dbf"), gone, 1),
+                              P("t.dbf.~" + g + ".tmp"), P("t.dbf.~" + g + ".1.tmp.tmp"), tmp(P("t.dbf.x"), gone, 1),
+                              P("t.dbf.~0" + g + ".1.tmp"), tmp(dest, gone, 2), tmp(dest, gone, 3), tmp(dest, gone, 4)};
+  for (const std::string& f : leftovers) Spit(f, "left");
+  for (const std::string& f : kept) Spit(f, "kept");
+  FHANDLE held;
+  std::uint32_t err = 0;
+  ASSERT_TRUE(FOpen(held, tmp(dest, gone, 2), err));
+  fs::remove(tmp(dest, gone, 3));
+  fs::create_symlink(P("u.dbf"), tmp(dest, gone, 3));
+  fs::remove(tmp(dest, gone, 4));
+  fs::create_directory(tmp(dest, gone, 4));
+  Spit(dest, "old");
+  Spit(longDest, "old");
+  ASSERT_TRUE(ReplaceFileText(dest, "new", err));
+  ASSERT_TRUE(ReplaceFileText(longDest, "new", err));
+  FClose(held);
+  for (const std::string& f : leftovers) EXPECT_FALSE(fs::exists(fs::symlink_status(f))) << f;
+  for (const std::string& f : kept) EXPECT_TRUE(fs::exists(fs::symlink_status(f))) << f;
+  EXPECT_EQ(Slurp(dest), "new");
+}

@@ -96,9 +96,11 @@ void DropSpill(BDSK& dat) {
 }
 
 // The spill file of a memory-only table: a work file of the program's own,
-// with no name in any folder (it goes with the process however that ends), opened
-// for each exchange by its handle's name, with the header. Without one the
-// table stays in memory: the name it was given may be a file the user owns.
+// with no name in any folder (it goes with the process however that ends),
+// opened once by its handle's name and held open for every exchange, with the
+// header. Without one the table stays in memory: the name it was given may be
+// a file the user owns. A table that spills at the name it was given opens
+// its file for each exchange.
 bool CreateSpill(BDSK& dat) {
   JXDAT& j = *dat.jes;
   if (j.flext & 1) {
@@ -116,6 +118,11 @@ bool CreateSpill(BDSK& dat) {
     PutU32(head, static_cast<std::uint32_t>(dat.rq));
     PutU16(head + 4, j.rz);
     ok = WriteAnBDSK(dat, head, 16);
+  }
+  const bool held = ok && j.spill != kBadHandle;
+  if (held) {
+    j.fnag = static_cast<std::uint8_t>((j.fnag | fnagOpen) & ~fnagPerExchange);
+  } else if (j.fiws != kBadHandle) {
     FClose(j.fiws);
     j.fiws = kBadHandle;
   }

@@ -464,8 +464,36 @@ f.write(b"\r" + b"".join(rows) + b"\x1a")
   EXPECT_EQ(after.substr(4), before.substr(4)) << "all but the date";
 }
 
-// A block exchange of a spilled table opens the file, writes the held block,
-// reads the target and closes the file, in that order. Whichever step fails
+// A memory-only table's spill file of its own, without a name, is opened once
+// when the table spills and held open: no exchange after opens or closes a
+// file, and the close of the table gives every descriptor back.
+TEST_F(BlockTables, ASpillFileOfItsOwnIsOpenedOnce) {
+  const auto descriptors = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
+  };
+  const auto before = descriptors();
+  BDSK dat;
+  ASSERT_TRUE(CreateBlkSys((dir_ / "x.blk").string(), 100, dat, cldBLK, true, false, 1u << opelCreateTmp, 0));
+  Fill(dat, 103);  // spilled
+  ASSERT_TRUE(dat.jes->fnag & fnagExists);
+  int opens = 0, closes = 0;
+  SetFileFault([&](FileOp op, const std::string&) -> std::uint32_t {
+    opens += op == FileOp::Open, closes += op == FileOp::Close;
+    return 0;
+  });
+  Fill(dat, 306);
+  for (const std::int32_t n : {1, 306, 150, 1, 306}) ASSERT_TRUE(SeekBlk(n, dat));
+  ExpectAll(dat);
+  SetFileFault(nullptr);
+  EXPECT_EQ(opens, 0);
+  EXPECT_EQ(closes, 0);
+  CloseBlkSys(dat, true);
+  EXPECT_EQ(descriptors(), before);
+}
+
+// A block exchange of a table that spills at the name it was given opens the
+// file, writes the held block, reads the target and closes the file, in that
+// order. Whichever step fails
 // (the faults the export's fault sweep makes), the file is closed after it, so
 // no descriptor is left to the next exchange; the buffer, the block it names
 // and the current record agree (the target once it was read, whatever the
@@ -483,11 +511,10 @@ TEST_F(BlockTables, EveryExchangeClosesItsFileAndKeepsTheTableWholeWhicheverStep
       {"the close", FileOp::Close, false, true},
   };
   BDSK dat;
-  ASSERT_TRUE(CreateBlkSys((dir_ / "x.blk").string(), 100, dat, cldBLK, true, false, 1u << opelCreateTmp, 0));
+  ASSERT_TRUE(CreateBlkSys((dir_ / "x.blk").string(), 100, dat, cldBLK, false, false, 1u << opelCreateTmp, 0));
   Fill(dat, 306);  // three blocks
   const JXDAT& j = *dat.jes;
-  // Opened by its handle's name, then read, written and closed as the file it leads to.
-  const std::string spill = Name(dat), target = SpillTarget(spill);
+  const std::string spill = Name(dat), target = spill;
   for (const Case& c : cases) {
     for (const std::int32_t n : {1, 150, 306}) {
       SCOPED_TRACE(std::string(c.what) + ", to record " + std::to_string(n));

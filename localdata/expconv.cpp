@@ -247,6 +247,33 @@ bool PutDbfText(std::string_view text, std::uint8_t* at, std::size_t len) {
   return true;
 }
 
+bool PutDbfDate(const BZDATEL& date, std::uint8_t* at) {
+  if (date.dates() == 0) return true;
+  if (!IsCalendarDate(date) || date.j > 9999) return false;
+  char buf[9];
+  std::snprintf(buf, sizeof buf, "%04u%02u%02u", unsigned{date.j}, unsigned{date.m}, unsigned{date.d});
+  std::memcpy(at, buf, 8);
+  return true;
+}
+
+bool ReadDayMonthYear(std::string_view text, BZDATEL& date) {
+  date = {};
+  unsigned part[3] = {};
+  const std::size_t widest[3] = {2, 2, 5};
+  const char* p = text.data();
+  const char* end = p + text.size();
+  for (int i = 0; i < 3; ++i) {
+    if (i > 0 && (p == end || *p++ != '.')) return false;
+    const char* from = p;
+    while (p != end && *p >= '0' && *p <= '9') ++p;
+    if (p == from || static_cast<std::size_t>(p - from) > widest[i]) return false;
+    std::from_chars(from, p, part[i]);
+  }
+  if (p != end || part[2] > 65535) return false;
+  date = {static_cast<std::uint8_t>(part[0]), static_cast<std::uint8_t>(part[1]), static_cast<std::uint16_t>(part[2])};
+  return true;
+}
+
 bool NotFiniteValue(const std::uint8_t* p, FINBAT t, std::string& text) {
   double v = 0;
   if (!FloatValue(p, t, v) || std::isfinite(v)) return false;

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/dates.h"
 #include "foundation/errtext.h"
 #include "foundation/fisa.h"
 #include "foundation/shortstr.h"
@@ -131,6 +132,14 @@ bool PutDbfNumber(const std::uint8_t* p, FINBAT t, int decimals, std::uint8_t* a
 // False, the field as it was, when the text is longer than the field: no
 // writer of dBASE character fields cuts a text.
 bool PutDbfText(std::string_view text, std::uint8_t* at, std::size_t len);
+// A date into a dBASE date field (8 chars at at) as YYYYMMDD, for any year
+// its four digits hold; the zero date is the empty date and leaves the
+// field's blanks. False, the field as it was, for a date no calendar has
+// (31.04.2021) or a year past 9999.
+bool PutDbfDate(const BZDATEL& date, std::uint8_t* at);
+// "D.M.Y" (day and month of one or two digits, the year of one to five) as a
+// date; false, date zero, for any other text.
+bool ReadDayMonthYear(std::string_view text, BZDATEL& date);
 // True for an infinity or a NaN of a floating-point field at p: no dBASE
 // reader nor workbook takes such a value, so an export stops at it as at a
 // value that does not fit. text: how the message names it ("+Inf", "-Inf", "Nan").

@@ -58,7 +58,7 @@ constexpr const char* kTagExport = "TDBF.ExportDBF";
 // strings and plain bools go into their fields straight from the record, with the
 // same bytes as their value texts; everything else takes the text route.
 struct TDBF::ColPlan {
-  enum class Way : std::uint8_t { Text, Number, Str, Bool } way = Way::Text;
+  enum class Way : std::uint8_t { Text, Number, Str, Bool, Date } way = Way::Text;
   FINBAT type = fbtNone;
   std::uint8_t len = 0, decl = 0;
   std::size_t src = 0, at = 0, cap = 0;  // source and row offsets; bytes a string may fill
@@ -171,7 +171,7 @@ bool TDBF::CreateHeaderDBF(const FISA* pFis) {
         case tfIntg: typ = 'N'; break;
         case tfExtd: typ = 'N', len = len + 1 + decl; break;
         case tfBool: typ = 'L'; break;
-        case tfDate: typ = 'D'; break;
+        case tfDate: typ = 'D', len = 8, decl = 0; break;  // YYYYMMDD, whatever size the settings name
         default:
           FProt.Line("TDBF.ExportBDSKToDBF", "Имя поля ["_w + Cp866ToWin1251(name) + "] тип [" +
                                                  TypFldCaption(r.TYPFLDDST) + "]: Не возможно обработать"_w, true);
@@ -276,6 +276,8 @@ std::vector<TDBF::ColPlan> TDBF::PlanColumns(const std::vector<sExpFile>& links)
       c.cap = f.lenf - 1u;
     } else if (d.typ == 'L' && f.tfbs == fbtBool && !l.INVERT) {
       c.way = ColPlan::Way::Bool;
+    } else if (d.typ == 'D' && f.tfbs == fbtDate) {
+      c.way = ColPlan::Way::Date;
     }
   }
   return plans;
@@ -298,6 +300,14 @@ bool TDBF::FillRow(BDSK& dat, const std::vector<ColPlan>& plans, const std::vect
         break;
       }
       case ColPlan::Way::Bool: at[0] = p[0] ? 'T' : 'F'; break;
+      case ColPlan::Way::Date: {
+        BZDATEL date;
+        std::memcpy(&date, p, sizeof date);
+        if (PutDbfDate(date, at)) break;
+        std::string text;
+        FmtDatel(date, "DD.MM.YYYY", text);
+        return NoFit(d, text, recNo);
+      }
       case ColPlan::Way::Text:
         if (!PlaceText(dat, links[i], outs[i], rec, recNo, at)) return false;
         break;
@@ -337,12 +347,11 @@ bool TDBF::PlaceText(BDSK& dat, const sExpFile& l, sOUTDATA& out, const std::uin
 bool TDBF::Place(const sDBFFLD& d, const sExpFile& l, std::string& text, std::int32_t recNo, std::uint8_t* at) {
   switch (d.typ) {
     case 'D': {
-      std::int32_t err = 0;
+      // No text, or the zero date, is dBASE's empty date (blanks); any other
+      // must be a day of the calendar.
       BZDATEL date;
-      // A zero or unreadable date is dBASE's empty date: blanks.
-      if (!ParseDatelF("DD.MM.YYYY", text, date) || date.j == 0) return true;
-      ReformatDate(text, "DD.MM.YYYY", "YYYYMMDD", err);
-      break;
+      if (text.find_first_not_of(' ') == std::string::npos) return true;
+      return (ReadDayMonthYear(text, date) && PutDbfDate(date, at)) || NoFit(d, text, recNo);
     }
     case 'L':
       if (l.INVERT) InvertBoolText(text, encNone, encNone, text);

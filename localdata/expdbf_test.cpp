@@ -2,7 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <limits>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "foundation/cp1251.h"
 #include "localdata/blktab.h"
@@ -99,6 +103,71 @@ for r in t: print(r['D'], r['L'], repr(r['S']), r['X'], len(r['LONG']), r['LONG'
   EXPECT_EQ(d.Error(), 400215);
   EXPECT_EQ(d.ErrorDetail(), "поле X, запись 3, значение [1000000000000000000.00000]"_w);
   EXPECT_EQ(Slurp(P("t.dbf")), "old");
+}
+
+// Every date a date field can hold reaches the file as it is stored, whatever
+// its year (each year of 1900..2099, a leap day, the first and last days the
+// four digits hold); the zero date is the empty date. A stored date no
+// calendar has (date entry takes 31.04.2021) stops the export at its record.
+TEST_F(DbfExport, EveryDateReachesTheFileAsStored) {
+  Field("D", fbtDate);
+  std::string want;
+  const auto add = [&](int y, int m, int d) {
+    Rec(), PutDate(0, y, m, d);
+    char iso[16];
+    std::snprintf(iso, sizeof iso, "%04d-%02d-%02d\n", y, m, d);
+    want += iso;
+  };
+  for (int y = 1900; y <= 2099; ++y) add(y, y % 12 + 1, y % 28 + 1);
+  for (const auto& [y, m, d] : {std::tuple{1996, 2, 29}, {1975, 3, 5}, {2062, 1, 1}, {2099, 12, 31}, {1, 1, 1},
+                                {9999, 12, 31}})
+    add(y, m, d);
+  Rec();
+  want += "None\n";
+  ASSERT_EQ(Export(P("d.dbf")), 0);
+  EXPECT_EQ(Py("import sys, dbfread\nfor r in dbfread.DBF(sys.argv[1]): print(r['D'])", P("d.dbf")), want);
+
+  for (const auto& [y, m, d, shown] : {std::tuple{2021, 4, 31, "31.04.2021"}, {2021, 2, 29, "29.02.2021"},
+                                       {10000, 1, 1, "01.01.10000"}}) {
+    SCOPED_TRACE(shown);
+    recs_.clear();
+    Rec(), PutDate(0, 2021, 4, 30);
+    Rec(), PutDate(0, y, m, d);
+    Spit(P("d.dbf"), "old");
+    TDBF x(mopNone, "");
+    EXPECT_FALSE(x.ExportToFile(Handle(), &fis_, P("d.dbf"), true));
+    EXPECT_EQ(x.Error(), 400215);
+    EXPECT_EQ(x.ErrorDetail(), "поле D, запись 2, значение ["_w + shown + "]");
+    EXPECT_EQ(Slurp(P("d.dbf")), "old");
+  }
+}
+
+// A text linked to a date field goes as the date it names, whatever its year;
+// no text is the empty date, and a text that names no day of the calendar
+// stops the export.
+TEST_F(DbfExport, ADateTextGoesToADateFieldAsTheDateItNames) {
+  Field("T", fbtStrn, 21);
+  const auto exportTexts = [&](const std::vector<std::string>& texts) {
+    recs_.clear();
+    for (const std::string& t : texts) Rec(), PutStrn(0, t);
+    TDBF d(mopNone, "");
+    TObjeList* e = d.SettingsTree().FIELDS()->GetObjek("D");
+    e->SetValue("NAMFLDDST", "D");
+    e->SetValue("NAMFLDSRC", "T");
+    e->SetValueNN("TYPFLDDST", tfDate);
+    const bool ok = d.ExportToFile(Handle(), nullptr, P("t.dbf"), true);
+    EXPECT_EQ(ok, d.Error() == 0);
+    return std::pair(d.Error(), d.ErrorDetail());
+  };
+  ASSERT_EQ(exportTexts({"05.03.1975", "29.02.1996", "31.12.2099", "1.1.2062", "", "00.00.0000"}).first, 0);
+  EXPECT_EQ(Py("import sys, dbfread\nprint([str(r['D']) for r in dbfread.DBF(sys.argv[1])])", P("t.dbf")),
+            "['1975-03-05', '1996-02-29', '2099-12-31', '2062-01-01', 'None', 'None']\n");
+  for (const std::string bad : {"31.04.2021", "5.03.75x", "05.03", "1975-03-05", "05.03.1975 10:00"}) {
+    SCOPED_TRACE(bad);
+    Spit(P("t.dbf"), "old");
+    EXPECT_EQ(exportTexts({"01.01.2000", bad}), std::pair(400215, "поле D, запись 2, значение ["_w + bad + "]"));
+    EXPECT_EQ(Slurp(P("t.dbf")), "old");
+  }
 }
 
 // A single-precision field is N 13.4, as readers of the layout expect it: the

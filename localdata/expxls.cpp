@@ -18,6 +18,7 @@ namespace {
 constexpr const char* kTagExport = "TEXCEL.ExportExcel";
 constexpr const char* kTagHead = "TEXCEL.WriteHead";
 constexpr const char* kTagBody = "TEXCEL.WriteBody";
+constexpr std::size_t kNoFitShown = 40;  // characters of a text too long for its cell that a message shows
 
 // A format text as the number format of a cell format.
 std::string NumberFormatOf(const std::string& text) {
@@ -226,6 +227,12 @@ bool TEXCEL::WriteBody(BDSK& dat, const FISA* pFis) {
   // fails the export.
   TextRowStack stack;
   std::uint32_t err = 0;
+  // A value its cell cannot take stops the export at its record, its field named.
+  const auto noFit = [&](const Column& c, std::int32_t n, const std::string& value) {
+    FErrorDetail = NoFitDetail(tree ? c.rel.NAMFLDDST.str() : c.srcName, n, value);
+    FProt.Line(kTagBody, "[" + c.srcName + "] " + std::to_string(n) + ": [" + value + "]", true);
+    return Fail(kTagBody, 400215);
+  };
   ExportScan scan(dat, 100);
   if (scan.Size() < src.siz) return Fail(kTagBody, 200002);
   for (std::int32_t n = 1; n <= rows; ++n) {
@@ -240,14 +247,15 @@ bool TEXCEL::WriteBody(BDSK& dat, const FISA* pFis) {
       } else if (IsStoredField(*c.src)) {
         if (!ExportStoredText(dat, *c.src, rec, text, FError)) return Fail(kTagBody, 0);
       } else if (NotFiniteValue(rec + c.src->ofset - 1, c.src->tfbs, text)) {
-        FErrorDetail = NoFitDetail(tree ? c.rel.NAMFLDDST.str() : c.srcName, n, text);
-        FProt.Line(kTagBody, "[" + c.srcName + "] " + std::to_string(n) + ": [" + text + "]", true);
-        return Fail(kTagBody, 400215);
+        return noFit(c, n, text);
       } else if (tree || !WholeReal(rec + c.src->ofset - 1, c.src->tfbs, text)) {
         std::int32_t e = 0;
         ValueToTextX(rec, *c.src, e, FProt.FProtErrorFile, FProt.FMode, c.out, text);
       }
       Recode(text, encCP866, enc, recoded);
+      // A cell holds kXlsMaxText characters; a longer text (a memo) is never
+      // cut. The message names it by its beginning.
+      if (recoded.size() > kXlsMaxText) return noFit(c, n, recoded.substr(0, kNoFitShown) + "...");
       if (c.isBool) {
         const std::string& t = tree ? c.rel.INVERT ? yFalse : yTrue : yTrue;
         const std::string& f = tree ? c.rel.INVERT ? yTrue : yFalse : yFalse;

@@ -150,9 +150,9 @@ TEST_F(XlsExport, AnInfinityOrANaNStopsTheExport) {
 }
 
 TEST_F(XlsExport, ControlCharactersNulsAndLongTextsGiveAWellFormedSheet) {
-  Field("T", fbtChar, 40000);
+  Field("T", fbtChar, kXlsMaxText);
   Rec();
-  std::string text(40000, 'x');
+  std::string text(kXlsMaxText, 'x');
   text[0] = '\x01', text[1] = '\x1F', text[2] = '<', text[3] = '&';
   std::memcpy(recs_.back().data(), text.data(), text.size());
   ASSERT_EQ(Export(P("c.xlsx")), 0);
@@ -169,6 +169,49 @@ v = openpyxl.load_workbook(sys.argv[1]).active['A2'].value
 print(len(v), repr(v[:20]))  # openpyxl keeps the _xHHHH_ escapes
 )", P("c.xlsx")),
             "True None\n32779 '_x0001__x001F_<&xxxx'\n");
+}
+
+// A cell holds 32,767 characters: a memo of that many goes whole, and one
+// character more stops the export at its record with the field named, the
+// old file kept: nothing is cut.
+TEST_F(XlsExport, AMemoLongerThanACellHoldsStopsTheExport) {
+  Field("ID", fbtLint);
+  Field("M", fbtMemo);
+  fis_.kem = &fis_.paf[0];
+  for (std::int32_t id = 1; id <= 2; ++id) Rec(), Put<std::int32_t>(0, id);
+  memos_[1] = std::string(kXlsMaxText - 1, 'm') + "e";
+  memos_[2] = "short";
+  ASSERT_EQ(Export(P("m.xlsx")), 0);
+  EXPECT_EQ(Py(R"(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).active
+print(ws['A2'].value, ws['B2'].value, ws['A3'].value, len(ws['B3'].value), ws['B3'].value[-2:])
+)", P("m.xlsx")),
+            "2 short 1 32767 me\n");
+  memos_[2] = std::string(kXlsMaxText + 1, 'n');
+  Spit(P("m.xlsx"), "old");
+  TEXCEL x(mopNone, "");
+  EXPECT_FALSE(x.ExportToFile(Handle(), &fis_, true, P("m.xlsx")));
+  EXPECT_EQ(x.Error(), 400215);
+  EXPECT_EQ(x.ErrorDetail(), "поле M, запись 2, значение ["_w + std::string(40, 'n') + "...]");
+  EXPECT_EQ(Slurp(P("m.xlsx")), "old");
+}
+
+// A stored date no calendar has (date entry takes 31.04.2021) goes to its
+// cell as the text the grid shows, never as another day; the day before it
+// is a date.
+TEST_F(XlsExport, AStoredImpossibleDateGoesAsItsText) {
+  Field("D", fbtDate);
+  Rec(), PutDate(0, 2021, 4, 31);
+  Rec(), PutDate(0, 2021, 4, 30);
+  Rec(), PutDate(0, 2021, 2, 29);
+  ASSERT_EQ(Export(P("d.xlsx")), 0);
+  EXPECT_EQ(Py(R"(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).active
+print([(str(c.value), c.data_type) for (c,) in ws.iter_rows(min_row=2)])
+)", P("d.xlsx")),
+            "[('29.02.2021', 's'), ('2021-04-30 00:00:00', 'd'), ('31.04.2021', 's')]\n");
 }
 
 }  // namespace

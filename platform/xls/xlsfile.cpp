@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "foundation/cp1251.h"
+#include "foundation/dates.h"
 #include "foundation/files.h"
 #include "foundation/ospath.h"
 #include "foundation/replacefile.h"
@@ -82,14 +83,15 @@ bool EscapeAt(const std::string& s, std::size_t i) {
          hex(s[i + 5]) && s[i + 6] == '_';
 }
 
-// The text as the library takes it: cut, without NUL bytes, in UTF-8. The
+// The text as the library takes it: without NUL bytes, in UTF-8. The
 // library escapes control characters but not text that already reads as an
-// escape; its underscore goes as the escape of "_", so a reader shows the text.
+// escape; its underscore goes as the escape of "_", so a reader shows the
+// text. The library refuses a text longer than a cell holds.
 const char* CellText(const std::string& text1251, std::string& utf8) {
   std::string& t = utf8;
   std::string plain;
-  for (std::size_t i = 0; i < text1251.size() && i < kXlsMaxText; ++i)
-    if (text1251[i] != '\0') plain += text1251[i];
+  for (const char c : text1251)
+    if (c != '\0') plain += c;
   t.clear();
   for (std::size_t i = 0; i < plain.size(); ++i) {
     if (EscapeAt(plain, i)) t += "_x005F_";
@@ -107,8 +109,7 @@ bool XlsDateSerial(const std::string& text, bool wantDate, bool wantTime, double
   serial = 0;
   if (wantDate) {
     int p[3];
-    if (ReadParts(text, i, '.', p) != 3 || p[1] < 1 || p[1] > 12 || p[0] < 1 || p[0] > 31 || p[2] < 1900 ||
-        p[2] > 9999)
+    if (ReadParts(text, i, '.', p) != 3 || p[2] < 1900 || p[2] > 9999 || p[0] < 1 || p[0] > DaysInMonth(p[1], p[2]))
       return false;
     serial = static_cast<double>(DaysFromCivil(p[2], p[1], p[0]) - DaysFromCivil(1899, 12, 30));
     if (serial < 61) return false;  // before March 1900 the spreadsheet calendar is off by one

@@ -69,10 +69,10 @@ class TXlsFile {
   // By the cell format's number format: "@" or none gives a string; a format
   // with day or year gives a date serial ("DD.MM.YYYY", optionally followed by a
   // time), one with hours alone a time ("HH:MM[:SS]"); any other a number ("," or
-  // "." as decimal separator). A text that does not fit gives a string, an empty
-  // text a blank cell. Strings are cut at 32,767 characters. A cell the library
-  // refuses (a row or column out of range, a row above the one being written)
-  // makes the save fail.
+  // "." as decimal separator). A text that does not fit (a date no calendar
+  // has among them) gives a string, an empty text a blank cell. A cell the
+  // library refuses (a row or column out of range, a row above the one being
+  // written, a text longer than 32,767 characters) makes the save fail.
   void SetCellFromString(std::int32_t row, std::int32_t col, int format, const std::string& text);
   void SetComment(std::int32_t row, std::int32_t col, const std::string& text);
   bool Save(const std::string& dest, std::uint32_t& err);
@@ -91,5 +91,6 @@ class TXlsFile {
 };
 
 // Reads "DD.MM.YYYY", "HH:MM[:SS]" or both joined by a blank as a spreadsheet
-// date serial (days since 30 December 1899); false when the text is none of these.
+// date serial (days since 30 December 1899); false when the text is none of
+// these, or names a day its month does not have.
 bool XlsDateSerial(const std::string& text, bool wantDate, bool wantTime, double& serial);

@@ -21,6 +21,11 @@ TEST(XlsDateSerial, ReadsDatesTimesAndMoments) {
       {"05.03.2021 12:00:00", true, true, true, 44260.5}, {"05.03.2021", true, true, true, 44260},
       {"31.02.x", true, false, false, 0},             {"25:00:00", false, true, false, 0},
       {"05.03.2021 x", true, true, false, 0},         {"01.01.1900", true, false, false, 0},
+      // A day its month has, and none past it: date entry stores 31.04.2021 too.
+      {"30.04.2021", true, false, true, 44316},       {"31.04.2021", true, false, false, 0},
+      {"29.02.1996", true, false, true, 35124},       {"29.02.2021", true, false, false, 0},
+      {"31.12.2099", true, false, true, 73050},       {"32.01.2021", true, false, false, 0},
+      {"31.04.2021 10:00:00", true, true, false, 0},  {"01.13.2021", true, false, false, 0},
   };
   for (const Case& c : cases) {
     double v = -1;
@@ -78,8 +83,9 @@ print(repr(re.sub('_x([0-9A-Fa-f]{4})_', lambda m: chr(int(m.group(1), 16)), raw
 }
 
 // The sheet's last row and column take a cell, one past either is refused; a
-// text of the length limit is written whole and a longer one cut to it, while
-// one that the escape of its underscore takes past the limit is refused.
+// text of the length limit is written whole, and one character more is
+// refused rather than cut, as is one that the escape of its underscore takes
+// past the limit.
 TEST_F(Xls, CellsAndTextsAtTheSheetsLimits) {
   const std::string full(kXlsMaxText, 'a');
   TXlsFile x;
@@ -88,7 +94,7 @@ TEST_F(Xls, CellsAndTextsAtTheSheetsLimits) {
   f.numFormat = "@";
   const int text = x.AddFormat(f);
   x.SetCellFromString(1, 1, text, full);
-  x.SetCellFromString(2, 1, text, full + "b");
+  x.SetCellFromString(2, 1, text, full);
   x.SetCellFromString(kXlsMaxRows, kXlsMaxCols, text, "corner");
   std::uint32_t err = 1;
   ASSERT_TRUE(x.Save(P("l.xlsx"), err));
@@ -102,7 +108,8 @@ print(len(ws['A1'].value), len(ws['A2'].value), sorted(set(ws['A1'].value + ws['
   const struct {
     std::int32_t row, col;
     std::string text;
-  } refused[] = {{kXlsMaxRows + 1, 1, "x"}, {1, kXlsMaxCols + 1, "x"}, {1, 1, "_x0041_" + full.substr(7)}};
+  } refused[] = {{kXlsMaxRows + 1, 1, "x"}, {1, kXlsMaxCols + 1, "x"}, {1, 1, full + "b"},
+                 {1, 1, "_x0041_" + full.substr(7)}};
   for (const auto& r : refused) {
     SCOPED_TRACE(r.row + r.col);
     x.NewFile(1);

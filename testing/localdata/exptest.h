@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,13 @@ class ExportTest : public ScratchTest {
         return false;
       }
       std::memcpy(buf, current_->recs_[n - 1].data(), current_->recs_[n - 1].size());
+      return true;
+    };
+    // The stored texts (memos) by record key; a key without one cannot be read.
+    r.ReadKyString = [](BDSK&, std::int64_t key, const FIPRA&, std::string& text, std::int32_t&) {
+      const auto it = current_->memos_.find(key);
+      if (it == current_->memos_.end()) return false;
+      text = it->second;
       return true;
     };
     // The true number of records, whatever the handle keeps in rq.
@@ -124,6 +132,7 @@ class ExportTest : public ScratchTest {
 
   FISA fis_;  // the source's structure
   std::vector<std::vector<std::uint8_t>> recs_;  // the source's records
+  std::map<std::int64_t, std::string> memos_;     // stored texts by record key (fis_.kem)
   std::int32_t failAt_ = 0;  // the record whose read fails; 0 for none
   std::int32_t keptCount_ = -1;  // what the handle keeps in rq (a cursor without a counter: 1); -1 the true count
   BDSK dat_;  // the source handle
