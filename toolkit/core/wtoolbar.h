@@ -42,6 +42,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/vcl/comctrls.h"
@@ -117,5 +118,6 @@ class TWToolBar : public TWControl<TWToolBar, TToolBar> {
 
  private:
   std::vector<std::unique_ptr<TWToolButton>> FItems;
+  std::unordered_map<const TComponent*, TWToolButton*> FItemOf;  // each item by its button
   std::size_t FCurrToolButton = 0;
 };
