@@ -27,6 +27,13 @@ std::string NameKey(std::string_view name) {
   return key;
 }
 
+// Graphic controls stand before the windowed ones in a parent's list: where
+// a graphic control goes, after the last one, looked for from the end (a bar
+// of many buttons is filled in linear time).
+std::vector<TControl*>::iterator GraphicEnd(std::vector<TControl*>& list) {
+  return std::find_if(list.rbegin(), list.rend(), [](TControl* c) { return !c->Windowed(); }).base();
+}
+
 }  // namespace
 
 // ---- TComponent
@@ -121,10 +128,7 @@ void TControl::SetParent(TWinControl* parent) {
   parent_ = parent;
   if (parent_) {
     std::vector<TControl*>& list = parent_->controls_;
-    auto at = list.end();
-    if (!Windowed())
-      at = std::find_if(list.begin(), list.end(), [](TControl* c) { return c->Windowed(); });
-    list.insert(at, this);
+    list.insert(Windowed() ? list.end() : GraphicEnd(list), this);
     if (Windowed()) {
       auto* w = static_cast<TWinControl*>(this);
       w->tabPos_ = static_cast<int>(parent_->tabList_.size());
@@ -150,9 +154,7 @@ void TControl::BringToFront() {
   if (!parent_) return;
   std::vector<TControl*>& list = parent_->controls_;
   EraseNewest(list, this);
-  auto at = list.end();
-  if (!Windowed()) at = std::find_if(list.begin(), list.end(), [](TControl* c) { return c->Windowed(); });
-  list.insert(at, this);
+  list.insert(Windowed() ? list.end() : GraphicEnd(list), this);
   FaceRaise(face_);
   // A graphic control stays under the windowed ones.
   if (!Windowed())

@@ -302,7 +302,26 @@ void TWToolBar::TransSettsLoop(TPropStream& r, TSettsOut& out) {
   }
 }
 
+namespace {
+
+// The bar held while it is filled, let go whatever happens.
+struct Held {
+  explicit Held(TToolBar& bar) : bar_(bar) { bar_.BeginUpdate(); }
+  ~Held() { bar_.EndUpdate(); }
+  Held(const Held&) = delete;
+  Held& operator=(const Held&) = delete;
+  TToolBar& bar_;
+};
+
+}  // namespace
+
+void TWToolBar::LoadPropsIn(TPropStream& r) {
+  const Held held(*this);
+  TWControl::LoadPropsIn(r);
+}
+
 void TWToolBar::ForwSettsIn(const TQYAVCL* values) {
+  const Held held(*this);
   ::ForwSettsIn(Table(), *this, values);
   if (!values) return;
   for (const TQYPVCL* v = values->fir; v; v = v->nxt) {

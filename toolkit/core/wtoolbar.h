@@ -105,6 +105,9 @@ class TWToolBar : public TWControl<TWToolBar, TToolBar> {
 
   // ---- protocol
   TWOps PublishedOps() const override;
+  // A stream or settings object fills the bar held: its buttons are placed
+  // once, after the last item.
+  void LoadPropsIn(TPropStream& r);
   void FixSettingsIn(TPropStream& w) override;
   bool NewSettingsIn(TPropStream& r) override;
   void TransSettsLoop(TPropStream& r, TSettsOut& out) override;
