@@ -470,14 +470,15 @@ std::vector<std::int32_t> EntriesOf(TWForm& f, const SnapPart& p, const std::vec
 // The part's snapshot after a scaling, from the one it had and its values
 // before (was) and after (now) the scaling: an entry the scaling changed
 // takes its value now, every other keeps the snapshot's. Where the three do
-// not hold the same entries (a list of the part grew), the values now.
+// not hold the same entries (a list of the part grew since its snapshot), the
+// snapshot stays as it was: the values the user stored still differ from it.
 std::vector<std::uint8_t> Rescaled(TWForm& f, const SnapPart& p, const std::vector<std::uint8_t>& was,
                                    const std::vector<std::uint8_t>& now) {
   const std::vector<std::uint8_t>& fixed = *p.fixed;
   const auto d = EntriesOf(f, p, fixed), w = EntriesOf(f, p, was), n = EntriesOf(f, p, now);
-  if (d.size() != w.size() || w.size() != n.size()) return now;
+  if (d.size() != w.size() || w.size() != n.size()) return fixed;
   for (std::size_t i = 0; i + 1 < d.size(); ++i)
-    if (fixed[d[i]] != now[n[i]] || was[w[i]] != now[n[i]]) return now;
+    if (fixed[d[i]] != now[n[i]] || was[w[i]] != now[n[i]]) return fixed;
   std::vector<std::uint8_t> out;
   for (std::size_t i = 0; i + 1 < d.size(); ++i) {
     const bool scaled = !std::equal(was.begin() + w[i], was.begin() + w[i + 1], now.begin() + n[i], now.begin() + n[i + 1]);

@@ -336,6 +336,7 @@ TEST_F(WUsersTest, ATextOfTheSizeLimitIsReadAndOneByteMoreIsNot) {
 // the changed close set the whole text aside and wrote the change alone.
 TEST_F(WUsersTest, ATextTheStoreCouldNotReadIsNeverSetAside) {
   const std::string small = Head() + "    Left=7;\r\n  \\;\r\n";
+  const std::string commented = small + "// kept by hand";
   const std::string big = Head() + "    Left=7;\r\n" +
                           std::string(static_cast<std::size_t>(kSettingsTextMax) + 1024 - Head().size() - 21, ' ') +
                           "\r\n  \\;\r\n";
@@ -351,6 +352,8 @@ TEST_F(WUsersTest, ATextTheStoreCouldNotReadIsNeverSetAside) {
       {"an open refused", small, FileOp::Open, kErrAccessDenied, 7},
       {"an open out of descriptors", small, FileOp::Open, SysErr(EMFILE), 7},
       {"a read failing", small, FileOp::Read, SysErr(EIO), 7},
+      // The change goes on a line of its own, not into the comment that ends the text.
+      {"a text ending in a comment line, out of descriptors", commented, FileOp::Open, SysErr(EMFILE), 7},
   };
   for (const bool changed : {false, true})
     for (const Row& r : rows) {
@@ -372,8 +375,9 @@ TEST_F(WUsersTest, ATextTheStoreCouldNotReadIsNeverSetAside) {
       const std::uint32_t err = r.err ? r.err : kErrNotEnoughMemory;
       const std::string why = "Настройки окна [MAIN] не прочитаны: ошибка ["_w + std::to_string(err) + "]";
       const bool after = changed && r.err != 0;  // read at the close, the change after it
-      EXPECT_TRUE(Slurp(File()) == (after ? r.text + Head().substr(Head().find("\r\n") + 2) + "    Left=500;\r\n  \\;\r\n"
-                                          : r.text));
+      const std::string line = r.text.ends_with("\r\n") ? "" : "\r\n";
+      EXPECT_TRUE(Slurp(File()) ==
+                  (after ? r.text + line + Head().substr(Head().find("\r\n") + 2) + "    Left=500;\r\n  \\;\r\n" : r.text));
       EXPECT_FALSE(std::filesystem::exists(File() + ".refused"));
       EXPECT_NE(Slurp(P("xwyx.txt")).find(why), std::string::npos);
       std::unique_ptr<TWForm> f(Window());

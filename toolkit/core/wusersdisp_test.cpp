@@ -11,6 +11,7 @@
 #include "testing/toolkit/core/wsettstest.h"
 #include "toolkit/core/wbutton.h"
 #include "toolkit/core/wpage.h"
+#include "toolkit/core/wstatusbar.h"
 #include "toolkit/core/wtree.h"
 #include "toolkit/core/wusers.h"
 
@@ -73,6 +74,26 @@ TEST_F(WUsersDispTest, StoredValuesSurviveAChangeOfTheScreen) {
   f->Show();
   EXPECT_EQ(f->Color(), 0x00112233);
   EXPECT_EQ(f->Top(), 40);
+}
+
+// A part whose list grew since its snapshot (a status bar given a panel
+// after the show), whose entries no longer match its snapshot's one by one,
+// keeps its snapshot across a change of the screen: the value stored for it
+// still differs at the close.
+TEST_F(WUsersDispTest, APartWhoseListGrewKeepsItsSnapshotAcrossAChange) {
+  const std::string text = Head() + kColor + "  + BAR<TWStatusBar>;\r\n    Techno=T;\r\n    \\;\r\n  \\;\r\n";
+  Spit(File(), text);
+  Session(
+      [] {
+        TWForm* f = Designed();
+        TWStatusBar::CreateX("BAR", f, f)->PanelByName("ONE");
+        return f;
+      },
+      [](TWForm* f) {
+        dynamic_cast<TWStatusBar*>(f->FindControl("BAR"))->PanelByName("TWO");
+        ChangeScreen(*f, 1366, 768);
+      });
+  EXPECT_TRUE(Slurp(File()) == text) << Slurp(File());
 }
 
 // With a text for each screen size, as the workstation keeps them, the text
