@@ -53,7 +53,9 @@ void BM_ToolBarNamedItems(benchmark::State& state) {
     delete f;
     state.ResumeTiming();
   }
-  state.counters["per_item_us"] = benchmark::Counter(static_cast<double>(items), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  // The time per item, flat when filling is linear.
+  state.counters["per_item"] = benchmark::Counter(
+      static_cast<double>(items), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   delete Application;
 }
 BENCHMARK(BM_ToolBarNamedItems)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond)->Iterations(1);

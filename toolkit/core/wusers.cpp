@@ -304,8 +304,9 @@ void ForwNewControl(TWForm& f, ControlIndex& index, const std::string& name, std
   slot->make(name, f, *parent, stream.data(), size - 1);
 }
 
-// The one box of a load whose blocks named classes no text may make: the
-// first such block, and how many there were when more than one.
+// The one box of a load whose blocks named classes no text may make or
+// components outside the window's lists: the first block of each kind, and
+// how many there were when more than one.
 void TellUnmade(TWForm& f, const Unmade& unmade) {
   if (unmade.blocks == 0 && unmade.held == 0) return;
   const std::string tail(10, ' ');
@@ -481,7 +482,8 @@ std::vector<std::uint8_t> Rescaled(TWForm& f, const SnapPart& p, const std::vect
     if (fixed[d[i]] != now[n[i]] || was[w[i]] != now[n[i]]) return fixed;
   std::vector<std::uint8_t> out;
   for (std::size_t i = 0; i + 1 < d.size(); ++i) {
-    const bool scaled = !std::equal(was.begin() + w[i], was.begin() + w[i + 1], now.begin() + n[i], now.begin() + n[i + 1]);
+    const bool scaled =
+        !std::equal(was.begin() + w[i], was.begin() + w[i + 1], now.begin() + n[i], now.begin() + n[i + 1]);
     const auto& from = scaled ? now : fixed;
     const auto& at = scaled ? n : d;
     out.insert(out.end(), from.begin() + at[i], from.begin() + at[i + 1]);
