@@ -11,7 +11,10 @@
 // applying grows linearly with the text (1,000 to 30,000 blocks, the last
 // near the 1 MiB a settings file may hold).
 //
-// BM_SettingsHostile/shape/N/close: hostile texts of N blocks (see below).
+// BM_SettingsHostile/shape/N/step: hostile texts of N blocks (see below).
+// The save of a window whose text made N controls compares and writes each
+// control's every row, its TabOrder among them, once: the figure per control
+// stays flat (before, asking each its TabOrder walked its parent's list).
 // bench-deps: toolkit_core
 #include <benchmark/benchmark.h>
 
@@ -133,10 +136,12 @@ std::string UnmadeBlocks(int blocks) {
 }
 
 // What the load of a hostile text costs, and the close of the window it
-// filled: made controls each inside the one before (their nesting is
-// bounded), made controls side by side, and blocks of a class that cannot
-// be made (one box per load, whatever their number). boxes: the boxes raised.
+// filled, or its save: made controls each inside the one before (their
+// nesting is bounded), made controls side by side, and blocks of a class that
+// cannot be made (one box per load, whatever their number). boxes: the boxes
+// raised.
 enum Hostile : std::int64_t { kNested, kFlat, kUnmade };
+enum Step : std::int64_t { kLoadClose, kClose, kSave };
 void BM_SettingsHostile(benchmark::State& state) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   new TApplication();
@@ -144,7 +149,7 @@ void BM_SettingsHostile(benchmark::State& state) {
   SetMesBoxProvider(boxes);
   const auto shape = static_cast<Hostile>(state.range(0));
   const int blocks = static_cast<int>(state.range(1));
-  const bool closing = state.range(2) != 0;
+  const auto step = static_cast<Step>(state.range(2));
   Text store;
   store.text = shape == kNested ? NestedPanels(blocks) : shape == kFlat ? ManyPanels(blocks) : UnmadeBlocks(blocks);
   UserSettingsStore = &store;
@@ -152,21 +157,27 @@ void BM_SettingsHostile(benchmark::State& state) {
     state.PauseTiming();
     auto* f = new TWForm(nullptr);
     f->FSettsName = "ORDERS";
-    if (!closing) state.ResumeTiming();
+    if (step == kLoadClose) state.ResumeTiming();
     f->LoadSettsForm();
     Application->ProcessMessages();  // what the load posted is delivered before the close, as on a screen
-    if (closing) state.ResumeTiming();
+    if (step != kLoadClose) state.ResumeTiming();
+    if (step == kSave) {
+      f->SaveSettsForm();
+      state.PauseTiming();
+    }
     delete f;
+    if (step == kSave) state.ResumeTiming();
   }
   Count(state, store.text, *boxes);
   UserSettingsStore = nullptr;
   delete Application;
 }
-// {shape, blocks, 0: the load and the close, 1: the close alone}
+// {shape, blocks, step}
 BENCHMARK(BM_SettingsHostile)
-    ->ArgsProduct({{kNested}, {1000, 4000, 20000}, {0}})
-    ->ArgsProduct({{kFlat}, {2000, 8000}, {1}})
-    ->ArgsProduct({{kUnmade}, {300, 30000}, {0}})
+    ->ArgsProduct({{kNested}, {1000, 4000, 20000}, {kLoadClose}})
+    ->ArgsProduct({{kFlat}, {2000, 8000}, {kClose}})
+    ->ArgsProduct({{kFlat}, {2000, 8000, 20000}, {kSave}})
+    ->ArgsProduct({{kUnmade}, {300, 30000}, {kLoadClose}})
     ->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -733,7 +733,18 @@ void TToolBar::AdjustClientRect(TRect& r) const {
   if (edgeBorders_ & ebBottom) r.Bottom -= d;
 }
 
+void TToolBar::EndUpdate() {
+  if (holds_ > 0 && --holds_ == 0 && layoutDue_) {
+    layoutDue_ = false;
+    LayoutButtons();
+  }
+}
+
 void TToolBar::LayoutButtons() {
+  if (holds_ > 0) {
+    layoutDue_ = true;
+    return;
+  }
   if (laying_) return;
   laying_ = true;
   TRect area{0, 0, ClientWidth(), ClientHeight()};

@@ -419,8 +419,12 @@ class TToolBar : public TWinControl {
   TTBDrawingStyle DrawingStyle = dsNormal;
   TColor GradientStartColor = clWindow, GradientEndColor = clBtnFace, HotTrackColor = 0xEFD3C6;
 
-  // Places the buttons again; buttons call it when they change.
+  // Places the buttons again; buttons call it when they change. While the
+  // bar is held (BeginUpdate), the placing waits for the last EndUpdate and
+  // happens once, so filling a bar with n buttons costs time in n.
   void LayoutButtons();
+  void BeginUpdate() { ++holds_; }
+  void EndUpdate();
   void Paint() override;
   void AdjustClientRect(TRect& r) const override;
   void AlignRest(const TRect&) override { LayoutButtons(); }
@@ -430,6 +434,8 @@ class TToolBar : public TWinControl {
   TGuarded<TImageList> images_;
   int buttonWidth_ = 23, buttonHeight_ = 22, indent_ = 0;
   bool showCaptions_ = false, wrapable_ = true, flat_ = true, laying_ = false, autoSize_ = false;
+  int holds_ = 0;
+  bool layoutDue_ = false;  // a placing asked for while held
   TEdgeBorders edgeBorders_ = ebTop;
   TEdgeStyle edgeInner_ = esRaised, edgeOuter_ = esLowered;
 };

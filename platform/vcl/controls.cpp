@@ -27,6 +27,13 @@ std::string NameKey(std::string_view name) {
   return key;
 }
 
+// Graphic controls stand before the windowed ones in a parent's list: where
+// a graphic control goes, after the last one, looked for from the end (a bar
+// of many buttons is filled in linear time).
+std::vector<TControl*>::iterator GraphicEnd(std::vector<TControl*>& list) {
+  return std::find_if(list.rbegin(), list.rend(), [](TControl* c) { return !c->Windowed(); }).base();
+}
+
 }  // namespace
 
 // ---- TComponent
@@ -96,7 +103,12 @@ TControl::~TControl() {
 }
 
 // Compared as TControl: during destruction this is no longer a TWinControl.
-void TControl::LeaveTabList() { EraseNewest(parent_->tabList_, static_cast<const TControl*>(this)); }
+// Only a control that leaves from before the end moves the others' places.
+void TControl::LeaveTabList() {
+  auto& list = parent_->tabList_;
+  if (!list.empty() && static_cast<const TControl*>(list.back()) == this) list.pop_back();
+  else if (EraseNewest(list, static_cast<const TControl*>(this))) parent_->tabPlacesStale_ = true;
+}
 
 TWinControl* TControl::TopParent() {
   TControl* c = this;
@@ -116,11 +128,12 @@ void TControl::SetParent(TWinControl* parent) {
   parent_ = parent;
   if (parent_) {
     std::vector<TControl*>& list = parent_->controls_;
-    auto at = list.end();
-    if (!Windowed())
-      at = std::find_if(list.begin(), list.end(), [](TControl* c) { return c->Windowed(); });
-    list.insert(at, this);
-    if (Windowed()) parent_->tabList_.push_back(static_cast<TWinControl*>(this));
+    list.insert(Windowed() ? list.end() : GraphicEnd(list), this);
+    if (Windowed()) {
+      auto* w = static_cast<TWinControl*>(this);
+      w->tabPos_ = static_cast<int>(parent_->tabList_.size());
+      parent_->tabList_.push_back(w);
+    }
     TakeParentFont();
     UpdateAnchorRules();
   }
@@ -141,9 +154,7 @@ void TControl::BringToFront() {
   if (!parent_) return;
   std::vector<TControl*>& list = parent_->controls_;
   EraseNewest(list, this);
-  auto at = list.end();
-  if (!Windowed()) at = std::find_if(list.begin(), list.end(), [](TControl* c) { return c->Windowed(); });
-  list.insert(at, this);
+  list.insert(Windowed() ? list.end() : GraphicEnd(list), this);
   FaceRaise(face_);
   // A graphic control stays under the windowed ones.
   if (!Windowed())
@@ -375,19 +386,27 @@ void TWinControl::FitChildren() {
 }
 
 int TWinControl::TabOrder() const {
-  if (!Parent()) return -1;
-  // From the end: a control just made, the newest, asks most.
-  const auto& list = Parent()->tabList_;
-  const auto it = std::find(list.rbegin(), list.rend(), this);
-  return it == list.rend() ? static_cast<int>(list.size()) : static_cast<int>(list.rend() - it) - 1;
+  TWinControl* p = Parent();
+  if (!p) return -1;
+  const auto& list = p->tabList_;
+  if (p->tabPlacesStale_) {
+    for (std::size_t i = 0; i < list.size(); ++i) list[i]->tabPos_ = static_cast<int>(i);
+    p->tabPlacesStale_ = false;
+  }
+  const auto size = static_cast<int>(list.size());
+  return tabPos_ >= 0 && tabPos_ < size && list[static_cast<std::size_t>(tabPos_)] == this ? tabPos_ : size;
 }
 
 void TWinControl::SetTabOrder(int v) {
-  if (!Parent()) return;
-  auto& list = Parent()->tabList_;
+  TWinControl* p = Parent();
+  if (!p) return;
+  auto& list = p->tabList_;
+  const bool last = !list.empty() && list.back() == this;
   EraseNewest(list, this);
   const int at = v < 0 || v > static_cast<int>(list.size()) ? static_cast<int>(list.size()) : v;
   list.insert(list.begin() + at, this);
+  if (last && at + 1 == static_cast<int>(list.size())) tabPos_ = at;  // it stays last: no other place moved
+  else p->tabPlacesStale_ = true;
 }
 
 void TWinControl::TabList(std::vector<TWinControl*>& out) const {

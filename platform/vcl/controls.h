@@ -479,6 +479,11 @@ class TWinControl : public TControl {
   void TabList(std::vector<TWinControl*>& out) const;
   std::vector<TControl*> controls_;
   std::vector<TWinControl*> tabList_;  // windowed children in tab order
+  // Each child's place in tabList_ is kept in the child and numbered afresh
+  // only after a change that moved places, so that asking every child its
+  // TabOrder (a settings save) costs time in their number, not its square.
+  mutable int tabPos_ = -1;
+  mutable bool tabPlacesStale_ = false;
   bool tabStop_ = false;
   bool aligning_ = false;
   HWND handle_ = 0;

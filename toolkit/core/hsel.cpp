@@ -14,8 +14,9 @@ std::string_view Clause(const HSEL& p, std::int32_t pos, std::int32_t len) {
   return std::string_view(p.sel).substr(static_cast<std::size_t>(pos - 1), static_cast<std::size_t>(len));
 }
 
-// A part a filter can be merged into: one with a select list and a table.
-bool Mergeable(const HSEL& p) { return p.zSEL > 0 && p.zFRO > 0; }
+// A part a filter can be merged into: one with a select list and a table,
+// and nothing beyond its clauses.
+bool Mergeable(const HSEL& p) { return p.zSEL > 0 && p.zFRO > 0 && !p.beyond; }
 
 bool SameWord(std::string_view word, std::string_view keyword) { return UpStr(word) == keyword; }
 
@@ -54,6 +55,26 @@ std::size_t PastGap(std::string_view t, std::size_t at) {
     else break;
   }
   return at;
+}
+
+// The length of the text up to the end of its last word: blanks and
+// comments after it are left out; a quoted text or a name in square brackets
+// is a word.
+std::size_t ContentEnd(std::string_view t) {
+  std::size_t end = 0;
+  for (std::size_t at = 0; at < t.size();) {
+    if (IsBlank(t[at])) {
+      ++at;
+    } else if (const std::size_t n = CommentAt(t, at)) {
+      at += n;
+    } else {
+      const char c = t[at];
+      const std::size_t close = IsQuote(c) || c == '[' ? t.find(c == '[' ? ']' : c, at + 1) : at;
+      at = close == std::string_view::npos ? t.size() : close + 1;
+      end = at;
+    }
+  }
+  return end;
 }
 
 // Whether s ends with a blank and then the word.
@@ -114,6 +135,8 @@ Word OnWord(HSEL& p, int& s, std::string_view word, std::int32_t w, std::int32_t
   } else if (SameWord(word, "UNION")) {
     CloseOpen(p, s, w);
     return Word::kUnion;
+  } else if ((s == kNone && !word.empty() && !SameWord(word, "ALL")) || SameWord(word, "LIMIT")) {
+    p.beyond = true;
   }
   return Word::kOn;
 }
@@ -269,7 +292,7 @@ void ReOrderSEL(std::string_view text, std::string_view order, std::string& resu
   result = std::string(text);
   HSEL p;
   if (!SplitText(text, p)) return;
-  if (p.nxt) return FreeHSEL(p);
+  if (p.nxt || p.beyond) return FreeHSEL(p);
   std::string out = StartsWithQuery(text) ? "?select " : "select ";
   out.append(Clause(p, p.pSEL, p.zSEL)).append(" from ").append(Clause(p, p.pFRO, p.zFRO));
   AppendClause(out, " where ", p, p.pWHE, p.zWHE);
@@ -287,6 +310,7 @@ void OrderOfSEL(std::string_view text, bool& ascending, std::string& order) {
   FreeHSEL(p);
   if (p.pORD == 0) return;
   std::string_view clause = Clause(p, p.pORD, p.zORD);
+  clause = clause.substr(0, ContentEnd(clause));
   if (EndsWithWord(clause, "DESC")) {
     ascending = false;
     clause.remove_suffix(5);

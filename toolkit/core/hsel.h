@@ -36,6 +36,10 @@ struct HSEL {
   std::int32_t pGRO = 0, zGRO = 0;
   std::int32_t pHAV = 0, zHAV = 0;
   bool unionAll = false;  // this part was joined to the previous one with UNION ALL
+  // Text outside the clauses the splitter knows: words before SELECT (a WITH
+  // clause) or a LIMIT. A text rebuilt from the clauses would lose it or put
+  // a filter after it.
+  bool beyond = false;
   HSEL* prv = nullptr;
   HSEL* nxt = nullptr;
 };
@@ -55,10 +59,14 @@ std::string FromTableSEL(const HSEL& part);
 // returns true. Otherwise false with the filter text itself as the result:
 // when either does not split, the filter's FROM clause is not "[$ELECT]", or a
 // part of the base has no select list or no FROM clause to filter (a constant
-// row "select 0 as id union ...").
+// row "select 0 as id union ..."), or holds text beyond its clauses (a WITH
+// clause, a LIMIT).
 bool MergeSEL(std::string_view filter, std::string_view base, std::string& result);
-// The text with its ORDER BY clause replaced. A UNION statement is returned
-// unchanged: re-ordering only its first part would lose the others' rows.
+// The text with its ORDER BY clause replaced. A UNION statement, or one with
+// text beyond its clauses (a WITH clause, a LIMIT), is returned unchanged:
+// re-ordering only its first part would lose the others' rows, and a rebuilt
+// text would lose the rest.
 void ReOrderSEL(std::string_view text, std::string_view order, std::string& result);
-// The ORDER BY clause without a final direction word, and the direction.
+// The ORDER BY clause without a final direction word, and the direction;
+// comments after the clause's last word are not part of it.
 void OrderOfSEL(std::string_view text, bool& ascending, std::string& order);

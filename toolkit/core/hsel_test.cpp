@@ -109,6 +109,14 @@ TEST(MergeSEL, FilterJoinsEveryPart) {
        "select a  from t  where (n = ' from x where y ') and (y=2)"},
       // A comment that runs to the end of the text belongs to no clause.
       {"select a from t where x=1 -- end", filter.c_str(), "select a  from t  where (x=1 ) and (y=2)"},
+      // Text beyond the clauses: a filter after LIMIT does not parse, and a
+      // text rebuilt without its WITH clause reads a table of that name.
+      {"select a from t limit 5", filter.c_str(), filter.c_str()},
+      {"select a from t where x=1 order by a LIMIT 5 offset 2", filter.c_str(), filter.c_str()},
+      {"select a from t union select a from u limit 1", filter.c_str(), filter.c_str()},
+      {"with c as (select a from t) select a from c", filter.c_str(), filter.c_str()},
+      {"select a from t where a in (select a from u limit 1)", filter.c_str(),
+       "select a  from t  where (a in (select a from u limit 1)) and (y=2)"},
   };
   for (const Case& c : cases) {
     std::string result;
@@ -266,6 +274,10 @@ TEST(ReOrderSEL, ReplacesOrderKeepsUnionWhole) {
   EXPECT_EQ(r, u);
   ReOrderSEL("not a select", "a", r);
   EXPECT_EQ(r, "not a select");
+  for (const std::string beyond : {"select a from t order by a limit 5", "with c as (select a from t) select a from c"}) {
+    ReOrderSEL(beyond, "b", r);
+    EXPECT_EQ(r, beyond);
+  }
 }
 
 TEST(OrderOfSEL, DirectionAndClause) {
@@ -275,6 +287,11 @@ TEST(OrderOfSEL, DirectionAndClause) {
       {"select a from t order by b", true, "b"},
       {"select a from t", true, ""},
       {"select a from t order by desc", true, "desc"},
+      // Comments after the direction are not part of the clause.
+      {"select a from t order by b desc -- newest", false, "b"},
+      {"select a from t order by b desc -- newest\n", false, "b"},
+      {"select a from t order by b /* by name */ desc /* newest */ ", false, "b /* by name */"},
+      {"select a from t order by [b--c] -- old", true, "[b--c]"},
   };
   for (const Case& c : cases) {
     bool asc = !c.asc;

@@ -20,6 +20,7 @@ void TPropStream::EndProps() {
 
 bool TPropStream::NextProp(std::uint8_t& number) {
   if (!Remains(1)) return false;
+  if (marks_ && (marks_->empty() || FlpPtr > marks_->back())) marks_->push_back(FlpPtr);
   number = FlpDat[FlpPtr++];
   return number != kPropEnd;
 }

@@ -84,6 +84,10 @@ class TPropStream {
   // The cursor, for a reader that looks ahead and goes back.
   std::int32_t Pos() const { return FlpPtr; }
   void SetPos(std::int32_t pos) { FlpPtr = pos; }
+  // While marks is set, each entry a read begins past the last one marked
+  // (and each end byte) has its start marked: a walk that reads every entry,
+  // going back or not, cuts the stream into its entries. Null stops it.
+  void MarkEntries(std::vector<std::int32_t>* marks) { marks_ = marks; }
 
  private:
   bool Remains(std::int32_t n) const { return FlpDaz - FlpPtr >= n; }
@@ -97,4 +101,5 @@ class TPropStream {
   bool comparing_ = false;
   bool every_ = false;
   std::vector<std::uint8_t> fix_;
+  std::vector<std::int32_t>* marks_ = nullptr;
 };

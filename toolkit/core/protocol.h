@@ -67,6 +67,10 @@ class IWProtocol {
   virtual void FixSettingsIn(TPropStream& w) { (void)w; }
   // The object's own snapshot.
   virtual void FixSettings() {}
+  // The snapshot the object's values are compared with at the close, null
+  // while it has none; every is set for a control a settings text made, whose
+  // snapshot (the one it was made with) holds every row (TPropStream::BegFix).
+  virtual std::vector<std::uint8_t>* DesignSnapshot(bool& every) { return (void)every, nullptr; }
   virtual bool NewSettingsIn(TPropStream& r) { (void)r; return false; }
   virtual bool NewSettings() { return false; }
   virtual void TransSettsLoop(TPropStream& r, TSettsOut& out) { (void)r, (void)out; }

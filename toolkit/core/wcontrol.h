@@ -114,6 +114,14 @@ class TWControl : public Base, public TWTableProtocol<Derived> {
     this->SetBounds(scaled(FZLeft, Kw(), this->Left()), scaled(FZTop, Kh(), this->Top()),
                     scaled(FZWidth, Kw(), this->Width()), scaled(FZHeight, Kh(), this->Height()));
   }
+  // A control a settings text made: where its block gave no bounds, those
+  // it was made with are its design values, which every scaling starts from.
+  void KeepMadeBounds() {
+    if (FZLeft == -1) FZLeft = this->Left();
+    if (FZTop == -1) FZTop = this->Top();
+    if (FZWidth == -1) FZWidth = this->Width();
+    if (FZHeight == -1) FZHeight = this->Height();
+  }
   void MashtChildren(TMashtMode mode) {
     if constexpr (std::is_base_of_v<TWinControl, Base>) {
       for (int i = 0; i < this->ControlCount(); ++i) {

@@ -33,17 +33,17 @@ using T = TWForm;
 const TPropDesc<T> kRows[] = {
     Bool<T>(3, "AlignWithMargins", true, [](const T& f) -> std::int32_t { return f.AlignWithMargins(); },
             [](T& f, std::int32_t v) { f.SetAlignWithMargins(v != 0); }),
-    Left<T>(4, true),
-    Top<T>(5, true),
+    Int<T>(4, "Left", true, [](const T& f) { return f.NormalLeft(); }, [](T& f, std::int32_t v) { f.SetLeft(v); }),
+    Int<T>(5, "Top", true, [](const T& f) { return f.NormalTop(); }, [](T& f, std::int32_t v) { f.SetTop(v); }),
     Bool<T>(20, "AutoSize", true, [](const T& f) -> std::int32_t { return f.AutoSize(); },
             [](T& f, std::int32_t v) { f.SetAutoSize(v != 0); }),
     Enum<T>(23, "BorderStyle", true, "TFormBorderStyle", kBorderStyles,
             [](const T& f) -> std::int32_t { return f.BorderStyle(); },
             [](T& f, std::int32_t v) { f.SetBorderStyle(static_cast<TBorderStyle>(v)); }),
     Caption<T>(25, false),
-    Int<T>(26, "ClientHeight", true, [](const T& f) { return f.ClientHeight(); },
+    Int<T>(26, "ClientHeight", true, [](const T& f) { return f.NormalClientHeight(); },
            [](T& f, std::int32_t v) { f.SetClientHeight(v); }),
-    Int<T>(27, "ClientWidth", true, [](const T& f) { return f.ClientWidth(); },
+    Int<T>(27, "ClientWidth", true, [](const T& f) { return f.NormalClientWidth(); },
            [](T& f, std::int32_t v) { f.SetClientWidth(v); }),
     Color<T>(28, true),
     Font<T>(40, true),
@@ -203,6 +203,20 @@ void TWForm::SetClientWidth(int v) {
 void TWForm::SetClientHeight(int v) {
   if (FZClientHeight == -1) FZClientHeight = v;
   TForm::SetClientHeight(v);
+}
+
+// A window scaled at least once keeps its normal place in its scaling while
+// the window system shows it otherwise.
+int TWForm::NormalLeft() const { return WindowState() == wsNormal || FWidthDisp == 0 ? Left() : FScaledLeft; }
+
+int TWForm::NormalTop() const { return WindowState() == wsNormal || FWidthDisp == 0 ? Top() : FScaledTop; }
+
+int TWForm::NormalClientWidth() const {
+  return WindowState() == wsNormal || FWidthDisp == 0 ? ClientWidth() : MashtInt(FZClientWidth, Fkw);
+}
+
+int TWForm::NormalClientHeight() const {
+  return WindowState() == wsNormal || FWidthDisp == 0 ? ClientHeight() : MashtInt(FZClientHeight, Fkh);
 }
 
 void TWForm::SetAsMainForm(bool v) {

@@ -135,6 +135,11 @@ class TWForm : public TForm, public IWProtocol, public TPropStream, public TSett
   // Message 126, the screen's size changed: rescale, take the settings again;
   // an MDI frame does so for its children too.
   void DisplayChanged();
+  // Scales the window for the screen it is on now (MashtForm mshDisp) and
+  // its snapshots with it (wusers.cpp): a value the scaling changed takes its
+  // new value, every other keeps its design value, so that what the user
+  // stored or changed still differs from them at the close.
+  void MashtDispSetts();
   void Resize() override;
   // User settings (toolkit/core/wusers.h): applied at each show and after a
   // display change, saved on close.
@@ -205,6 +210,10 @@ class TWForm : public TForm, public IWProtocol, public TPropStream, public TSett
   void RegClass(QYFRE* m, bool flag) override { RegClassQYFRE(m, flag); }
   static void RegClassQYFRE(QYFRE* m, bool flag);
   const std::vector<std::uint8_t>& Snapshot() const { return FxProps; }
+  std::vector<std::uint8_t>* DesignSnapshot(bool& every) override {
+    every = false;
+    return FxProps.empty() ? nullptr : &FxProps;
+  }
 
   // ---- controls owned by the window, and controls whose window this is,
   // each in creation order. A control leaving is searched from the end:
@@ -300,6 +309,13 @@ class TWForm : public TForm, public IWProtocol, public TPropStream, public TSett
   void SetAlignWithMargins(bool v) { FAlignWithMargins = v; }
   void SetClientWidth(int v);
   void SetClientHeight(int v);
+  // The place and client size the window has as a normal window: while it is
+  // maximized or minimized, those its scaling keeps for its return to normal
+  // (its settings never take the bounds the window system gives it then).
+  int NormalLeft() const;
+  int NormalTop() const;
+  int NormalClientWidth() const;
+  int NormalClientHeight() const;
   // Where a show puts the window: poScreenCenter and poDesktopCenter centre
   // it on the screen (the desktop is the one screen), the other values leave
   // it where it is. Setting a new value on a visible window places it at once.

@@ -421,8 +421,7 @@ void TWForm::WndProc(TMessage& m) {
 // and takes its settings again. Only top-level windows hear of the change, so
 // an MDI frame passes it on to its children, the list windows inside it.
 void TWForm::DisplayChanged() {
-  MashtForm(mshDisp);
-  FSettsFixed = false;  // the design values are scaled anew
+  MashtDispSetts();
   LoadSettsForm();
   if (FormStyle() != fsMDIForm) return;
   for (int i = 0; i < MDIChildCount(); ++i)

@@ -54,6 +54,10 @@ class TWTableProtocol : public IWProtocol {
     if (FFrm) FixSettingsOn(*FFrm, *this, FxProps, true);
   }
   bool Made() const { return FMade; }
+  std::vector<std::uint8_t>* DesignSnapshot(bool& every) override {
+    every = FMade;
+    return FxProps.empty() ? nullptr : &FxProps;
+  }
   bool NewSettingsIn(TPropStream& r) override { return ::NewSettingsIn(Derived::Table(), Self(), r); }
   // False for an object that has no snapshot.
   bool NewSettings() override { return FFrm && NewSettingsOn(*FFrm, *this, FxProps, FMade); }

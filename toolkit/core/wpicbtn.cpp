@@ -140,7 +140,11 @@ void TWImage::SetBitmap(std::string_view name) {
   ShowBitmap(name);
 }
 
+// The caption it has already changes nothing: a settings text applied again
+// at a later show gives it once more, and measured again the button would
+// lose the padding and the pixel its faces take.
 void TWImage::SetCaption(std::string_view text) {
+  if (!text.empty() && text == Caption()) return;
   TImage::SetCaption(text);
   TCanvas& cv = Picture().Canvas();
   cv.Font.Assign(FFont);

@@ -72,7 +72,8 @@ class TWImage : public TWControl<TWImage, TImage> {
   void SetEnabled(bool on);
   const std::string& Bitmap() const { return FBitmap; }
   void SetBitmap(std::string_view name);
-  // The caption's size in the button's font becomes the button's size.
+  // The caption's size in the button's font becomes the button's size; the
+  // caption the button has already changes nothing.
   void SetCaption(std::string_view text);
   TColor MouseEnterColor() const { return FMouseEnterColor; }
   // Switches the hover colouring on.

@@ -203,16 +203,24 @@ TWToolBar::~TWToolBar() { FItems.clear(); }
 
 TWToolButton* TWToolBar::AppendButton() {
   TWToolButton* item = FItems.emplace_back(std::make_unique<TWToolButton>(this)).get();
+  FItemOf[item->Button()] = item;
   if (FOnClickButton) item->Button()->OnClick = FOnClickButton;
   return item;
 }
 
+// A named item is found through the library's index of the bar's components,
+// so that a bar of many named items is filled in time linear in their number.
 TWToolButton* TWToolBar::ButtonByName(std::string_view name) {
-  for (const auto& i : FItems)
-    if (i->Name() == name) return i.get();
+  if (name.empty()) {
+    for (const auto& i : FItems)
+      if (i->Name().empty()) return i.get();
+  } else if (TComponent* c = FindComponent(name)) {
+    const auto it = FItemOf.find(c);
+    return it != FItemOf.end() && it->second->Button() == c && c->Name() == name ? it->second : nullptr;
+  }
   // The library's rule for a component of the bar, tried before anything is made.
   TComponent probe(nullptr);
-  if (!probe.SetName(name) || FindComponent(name)) return nullptr;
+  if (!probe.SetName(name)) return nullptr;
   TWToolButton* item = AppendButton();
   item->SetName(name);
   return item;
@@ -294,7 +302,26 @@ void TWToolBar::TransSettsLoop(TPropStream& r, TSettsOut& out) {
   }
 }
 
+namespace {
+
+// The bar held while it is filled, let go whatever happens.
+struct Held {
+  explicit Held(TToolBar& bar) : bar_(bar) { bar_.BeginUpdate(); }
+  ~Held() { bar_.EndUpdate(); }
+  Held(const Held&) = delete;
+  Held& operator=(const Held&) = delete;
+  TToolBar& bar_;
+};
+
+}  // namespace
+
+void TWToolBar::LoadPropsIn(TPropStream& r) {
+  const Held held(*this);
+  TWControl::LoadPropsIn(r);
+}
+
 void TWToolBar::ForwSettsIn(const TQYAVCL* values) {
+  const Held held(*this);
   ::ForwSettsIn(Table(), *this, values);
   if (!values) return;
   for (const TQYPVCL* v = values->fir; v; v = v->nxt) {

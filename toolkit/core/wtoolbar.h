@@ -42,6 +42,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/vcl/comctrls.h"
@@ -104,6 +105,9 @@ class TWToolBar : public TWControl<TWToolBar, TToolBar> {
 
   // ---- protocol
   TWOps PublishedOps() const override;
+  // A stream or settings object fills the bar held: its buttons are placed
+  // once, after the last item.
+  void LoadPropsIn(TPropStream& r);
   void FixSettingsIn(TPropStream& w) override;
   bool NewSettingsIn(TPropStream& r) override;
   void TransSettsLoop(TPropStream& r, TSettsOut& out) override;
@@ -117,5 +121,6 @@ class TWToolBar : public TWControl<TWToolBar, TToolBar> {
 
  private:
   std::vector<std::unique_ptr<TWToolButton>> FItems;
+  std::unordered_map<const TComponent*, TWToolButton*> FItemOf;  // each item by its button
   std::size_t FCurrToolButton = 0;
 };

@@ -252,11 +252,15 @@ IWProtocol* ControlIndex::Find(const std::string& up, bool forw) {
   }
 }
 
-// What one load of a text could not do: the blocks of a class no text may
-// make (the first named), told in one box once the load is over.
+// What one load of a text could not do, told in one box once the load is
+// over: the blocks of a class no text may make, and the blocks that name a
+// component of the window outside its lists (a timer), which takes no
+// settings and whose name no made control can take; the first of each named.
 struct Unmade {
   int blocks = 0;
   std::string name, cls;
+  int held = 0;
+  std::string heldName;
 };
 
 // How deep in the window the parent a text names stands: 1 for the window's
@@ -300,14 +304,21 @@ void ForwNewControl(TWForm& f, ControlIndex& index, const std::string& name, std
   slot->make(name, f, *parent, stream.data(), size - 1);
 }
 
-// The one box of a load whose blocks named classes no text may make: the
-// first such block, and how many there were when more than one.
+// The one box of a load whose blocks named classes no text may make or
+// components outside the window's lists: the first block of each kind, and
+// how many there were when more than one.
 void TellUnmade(TWForm& f, const Unmade& unmade) {
-  if (unmade.blocks == 0) return;
+  if (unmade.blocks == 0 && unmade.held == 0) return;
   const std::string tail(10, ' ');
-  std::string text = "[" + unmade.name + "] нет на форме,"_w + tail + "\r\n" + "а тип ["_w + unmade.cls +
-                     "] не обрабатывается"_w + tail + "\r\n";
-  if (unmade.blocks > 1) text += "Всего таких блоков: "_w + std::to_string(unmade.blocks) + tail + "\r\n";
+  const auto count = [&tail](int blocks) {
+    return blocks > 1 ? "Всего таких блоков: "_w + std::to_string(blocks) + tail + "\r\n" : std::string();
+  };
+  std::string text;
+  if (unmade.blocks > 0)
+    text = "[" + unmade.name + "] нет на форме,"_w + tail + "\r\n" + "а тип ["_w + unmade.cls +
+           "] не обрабатывается"_w + tail + "\r\n" + count(unmade.blocks);
+  if (unmade.held > 0)
+    text += "[" + unmade.heldName + "] на форме не принимает настроек"_w + tail + "\r\n" + count(unmade.held);
   f.MassWarningX(text, "ForwNewControl");
 }
 
@@ -335,6 +346,10 @@ void ForwObject(TWForm& f, const TQYAVCL* own, QYWOS* w, std::int32_t line, Cont
       b.fws = true;
       return;
     }
+  if (f.FindComponent(name)) {
+    if (unmade.held++ == 0) unmade.heldName = name;
+    return;
+  }
   ForwNewControl(f, index, name, PView(w->prn), values, line, unmade);
 }
 
@@ -387,18 +402,26 @@ bool LoadText(TWForm& f, std::string text, Unmade& unmade) {
   return type->typ == oprTYP && InSet(As<QYTYP>(type)->kste, typFOS) && ApplySettsForm(f, mod.m, As<QYTYP>(type), unmade);
 }
 
+// A change of the window that is not saved: logged at every close, told to
+// the user once for the window (the box last: its loop may free the window).
+void TellUnsaved(TWForm& f, TCUserForms& store, const std::string& log, const std::string& box) {
+  LogWyx("Настройки окна ["_w + f.FSettsName + "] " + log);
+  if (store.FirstToldUnsaved(f.FSettsName))
+    f.MassWarningX("Настройки окна ["_w + f.FSettsName + "] " + box + std::string(10, ' ') + "\r\n", "SaveSettsForm");
+}
+
+std::string ErrorOf(std::uint32_t err) {
+  return "ошибка ["_w + std::to_string(err) + "] " + ErrorText(static_cast<std::int32_t>(err));
+}
+
 // A stored text that did not load goes aside before a save deletes or
 // replaces it; false when it could not, and then nothing may replace it: the
 // user is told, once for the window, since its changes are no longer kept.
 bool KeepRefused(TWForm& f, TCUserForms& store) {
   std::string kept;
   if (!store.KeepRefusedSettingsForm(f.FSettsName, kept)) {
-    LogWyx("Настройки окна ["_w + f.FSettsName + "] не загрузились и не отложены: новые не записаны"_w);
-    if (store.FirstToldUnsaved(f.FSettsName))
-      f.MassWarningX("Настройки окна ["_w + f.FSettsName +
-                         "] не загрузились, и отложить их не удалось: изменения окна не сохраняются"_w +
-                         std::string(10, ' ') + "\r\n",
-                     "SaveSettsForm");
+    TellUnsaved(f, store, "не загрузились и не отложены: новые не записаны"_w,
+                "не загрузились, и отложить их не удалось: изменения окна не сохраняются"_w);
     return false;
   }
   f.FSettsLoad = TSettsLoad::kLoaded;
@@ -407,7 +430,84 @@ bool KeepRefused(TWForm& f, TCUserForms& store) {
   return true;
 }
 
+// ---- a change of the screen
+
+// A part of the window that keeps a snapshot: the window, a control, a named
+// bitmap; every: a control a settings text made (its snapshot has every row).
+struct SnapPart {
+  IWProtocol* part;
+  std::vector<std::uint8_t>* fixed;
+  bool every;
+};
+
+// Each part of the window with a snapshot: the window, its controls in list
+// order, its named bitmaps.
+std::vector<SnapPart> SnapshotsOf(TWForm& f) {
+  std::vector<SnapPart> out;
+  const auto take = [&out](IWProtocol& p) {
+    bool every = false;
+    if (std::vector<std::uint8_t>* s = p.DesignSnapshot(every)) out.push_back({&p, s, every});
+  };
+  take(f);
+  for (IWProtocol* c : f.LCtr()) take(*c);
+  for (TWForm::ElBitmap& b : f.Bitmaps()) take(*b.bmp);
+  return out;
+}
+
+// Where each entry of a stream of the part starts, and where the stream
+// ends: the part's own settings walk reads every entry of it.
+std::vector<std::int32_t> EntriesOf(TWForm& f, const SnapPart& p, const std::vector<std::uint8_t>& s) {
+  std::vector<std::int32_t> marks;
+  TSettsOut none;
+  f.BegCmp(s, p.every);
+  f.MarkEntries(&marks);
+  p.part->TransSettsLoop(f, none);
+  marks.push_back(f.Pos());
+  f.MarkEntries(nullptr);
+  f.EndCmp();
+  return marks;
+}
+
+// The part's snapshot after a scaling, from the one it had and its values
+// before (was) and after (now) the scaling: an entry the scaling changed
+// takes its value now, every other keeps the snapshot's. Where the three do
+// not hold the same entries (a list of the part grew since its snapshot), the
+// snapshot stays as it was: the values the user stored still differ from it.
+std::vector<std::uint8_t> Rescaled(TWForm& f, const SnapPart& p, const std::vector<std::uint8_t>& was,
+                                   const std::vector<std::uint8_t>& now) {
+  const std::vector<std::uint8_t>& fixed = *p.fixed;
+  const auto d = EntriesOf(f, p, fixed), w = EntriesOf(f, p, was), n = EntriesOf(f, p, now);
+  if (d.size() != w.size() || w.size() != n.size()) return fixed;
+  for (std::size_t i = 0; i + 1 < d.size(); ++i)
+    if (fixed[d[i]] != now[n[i]] || was[w[i]] != now[n[i]]) return fixed;
+  std::vector<std::uint8_t> out;
+  for (std::size_t i = 0; i + 1 < d.size(); ++i) {
+    const bool scaled =
+        !std::equal(was.begin() + w[i], was.begin() + w[i + 1], now.begin() + n[i], now.begin() + n[i + 1]);
+    const auto& from = scaled ? now : fixed;
+    const auto& at = scaled ? n : d;
+    out.insert(out.end(), from.begin() + at[i], from.begin() + at[i + 1]);
+  }
+  out.resize((out.size() / kFixBlock + 1) * kFixBlock, 0);
+  return out;
+}
+
 }  // namespace
+
+void TWForm::MashtDispSetts() {
+  std::unordered_map<IWProtocol*, std::vector<std::uint8_t>> was;
+  if (FSettsFixed)
+    for (const SnapPart& p : SnapshotsOf(*this)) FixSettingsOn(*this, *p.part, was[p.part], p.every);
+  MashtForm(mshDisp);
+  // Looked up again: a part gone meanwhile is passed by.
+  for (const SnapPart& p : SnapshotsOf(*this)) {
+    const auto it = was.find(p.part);
+    if (it == was.end() || !p.part->Publishes(TWOp::TransSettsLoop)) continue;
+    std::vector<std::uint8_t> now;
+    FixSettingsOn(*this, *p.part, now, p.every);
+    *p.fixed = Rescaled(*this, p, it->second, now);
+  }
+}
 
 void RegUserClasses(QYFRE* m, bool flag) {
   for (const ClassSlot& c : gClasses)
@@ -471,21 +571,20 @@ bool TFilesForms::GetSettingsForm(const std::string& name, std::string& text, st
 
 bool TFilesForms::OpenSaveNewSettingsForm(const std::string& name) {
   OutProt(" save [" + name + "]:");
-  FWriteFailed = false;
-  std::uint32_t err;
+  FSaveErr = 0;
   // A save never closed is dropped; a new file is the user's alone, as settings are.
-  return FSave.Begin(WayFileOnName(name), err, NewFile::kOwnerOnly);
+  return FSave.Begin(WayFileOnName(name), FSaveErr, NewFile::kOwnerOnly);
 }
 
 void TFilesForms::AppendSaveNewSettingsForm(const std::string&, const std::string& text) {
   std::uint32_t err;
-  if (FSave.Handle() != kBadHandle && !FWriteAll(FSave.Handle(), text.data(), text.size(), err)) FWriteFailed = true;
+  if (FSave.Handle() != kBadHandle && FSaveErr == 0 && !FWriteAll(FSave.Handle(), text.data(), text.size(), err))
+    FSaveErr = err;
 }
 
 bool TFilesForms::CloseSaveNewSettingsForm(const std::string& name) {
   if (FSave.Handle() == kBadHandle) return false;
-  std::uint32_t err;
-  const bool ok = !FWriteFailed && FSave.Commit(err);
+  const bool ok = FSaveErr == 0 && FSave.Commit(FSaveErr);
   if (!ok) FSave.Drop();
   OutProt("saved [" + name + "]");
   return ok;
@@ -557,18 +656,39 @@ void TWForm::SaveSettsForm() {
   TCUserForms* store = UserSettingsStore;
   if (!store || FSettsName.empty() || !FSettsFixed) return;
   const bool changed = AnyNewSettings();
-  // A text not read is still the user's: only a new one takes its place.
-  if (FSettsLoad == TSettsLoad::kUnread && !changed) return;
-  if (FSettsLoad != TSettsLoad::kLoaded && !KeepRefused(*this, *store)) return;
+  // A text the show could not read is still the user's: it stays as it is,
+  // and a change goes after it, read again now; still unread, the change is
+  // not saved.
+  std::string before;
+  if (FSettsLoad == TSettsLoad::kUnread) {
+    if (!changed) return;
+    std::uint32_t err;
+    if (!store->GetSettingsForm(FSettsName, before, err)) {
+      TellUnsaved(*this, *store, "не прочитаны: "_w + ErrorOf(err) + ", новые не записаны"_w,
+                  "не прочитаны, изменения окна не сохраняются: "_w + ErrorOf(err));
+      return;
+    }
+    if (!before.empty() && !before.ends_with("\r\n")) before += "\r\n";
+  } else if (FSettsLoad == TSettsLoad::kRefused && !KeepRefused(*this, *store)) {
+    return;
+  }
   if (!changed) {
     store->DeleteSettingsForm(FSettsName);
     return;
   }
-  if (!store->OpenSaveNewSettingsForm(FSettsName)) return;
   ClearSetts();
-  OutSetts("\x92#" + FSettsName + "<TWForm> ! *\\;");
+  if (before.empty()) OutSetts("\x92#" + FSettsName + "<TWForm> ! *\\;");
   TransAllSetts(*this);
-  store->AppendSaveNewSettingsForm(FSettsName, SettsTextSoFar());
-  store->CloseSaveNewSettingsForm(FSettsName);
+  const std::string text = before + SettsTextSoFar();
   ClearSetts();
+  bool saved = store->OpenSaveNewSettingsForm(FSettsName);
+  if (saved) {
+    store->AppendSaveNewSettingsForm(FSettsName, text);
+    saved = store->CloseSaveNewSettingsForm(FSettsName);
+  }
+  if (!saved) {
+    const std::uint32_t err = store->SaveError();
+    const std::string why = err ? ": "_w + ErrorOf(err) : std::string();
+    TellUnsaved(*this, *store, "не сохранены"_w + why, "не сохранены, изменения окна потеряны"_w + why);
+  }
 }

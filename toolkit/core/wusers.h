@@ -30,11 +30,13 @@
 // fails, its budget is spent, it declares no settings of the window, its load
 // threw) is logged to the script log and, before the close would delete or
 // replace it, moved aside (KeepRefusedSettingsForm), so what a person wrote is
-// never lost. A text the store could not read (a passing failure: no
-// descriptor left, an I/O error) is logged and stays where it is for the next
-// show, unless the close writes a new one, which moves it aside first. When
-// it cannot be moved aside, nothing is written over it and the user is told,
-// once for each window.
+// never lost; when it cannot be moved aside, nothing is written over it. A
+// text the store could not read (a passing failure: no descriptor left, an
+// I/O error) is logged and stays where it is for the next show; a close that
+// changed something reads it again and writes the change after it, as a later
+// transaction. A change that cannot be saved (the text still unread, not
+// moved aside, or the new text not made: a folder the user may not write, a
+// full disk) is logged, and the user is told once for each window.
 //
 // Settings modules know 36 toolkit classes, registered in a fixed order; a
 // text may add a control the window lacks for 18 of them. The classes of this
@@ -69,6 +71,9 @@ class TCUserForms : public TQbject {
   virtual bool OpenSaveNewSettingsForm(const std::string& name);
   virtual void AppendSaveNewSettingsForm(const std::string& name, const std::string& text);
   virtual bool CloseSaveNewSettingsForm(const std::string& name);
+  // Why the last new text failed to open or to take the old one's place: the
+  // system's code, 0 when not known.
+  virtual std::uint32_t SaveError() const { return 0; }
   // Forgets the stored text (every value is back at its design value).
   virtual void DeleteSettingsForm(const std::string& name);
   // Moves the stored text that did not load aside, under a name that says so,
@@ -95,6 +100,7 @@ class TFilesForms : public TCUserForms {
   bool OpenSaveNewSettingsForm(const std::string& name) override;
   void AppendSaveNewSettingsForm(const std::string& name, const std::string& text) override;
   bool CloseSaveNewSettingsForm(const std::string& name) override;
+  std::uint32_t SaveError() const override { return FSaveErr; }
   void DeleteSettingsForm(const std::string& name) override;
   // Beside the file: its name + ".refused", or ".refused2" up to
   // kRefusedKeptMax when earlier ones are there; none is ever replaced. Where
@@ -106,7 +112,7 @@ class TFilesForms : public TCUserForms {
 
  private:
   FileSave FSave;  // the save begun by OpenSaveNewSettingsForm
-  bool FWriteFailed = false;
+  std::uint32_t FSaveErr = 0;  // the first failure of that save
 };
 
 inline constexpr std::int64_t kSettingsTextMax = 1 << 20;
@@ -125,11 +131,12 @@ using TRegClassFn = void (*)(QYFRE* m, bool flag);
 // Creates a control a settings text declares and the window lacks: CreateX
 // with the name, the window as owner, the parent, no caption and no hint,
 // then FixMade (wobject.h), then LoadProps of the stream (data, high = its
-// length - 1).
+// length - 1), then KeepMadeBounds (wcontrol.h).
 using TUserControlMaker = void (*)(std::string_view name, TWForm& form, TWinControl& parent, const std::uint8_t* data,
                                    std::int32_t high);
 // The maker of every class a text may add, for class T: its CreateX (with an
-// empty caption and hint where it takes them), FixMade and LoadProps.
+// empty caption and hint where it takes them), FixMade, LoadProps and
+// KeepMadeBounds.
 template <class T>
 void MakeUserControl(std::string_view name, TWForm& form, TWinControl& parent, const std::uint8_t* data,
                      std::int32_t high) {
@@ -140,6 +147,7 @@ void MakeUserControl(std::string_view name, TWForm& form, TWinControl& parent, c
     c = T::CreateX(name, &form, &parent);
   c->FixMade();
   c->LoadProps(data, high);
+  c->KeepMadeBounds();
 }
 // False for a class name outside the 36 (or the 18 that can be made); the
 // name is compared folded to upper case. Null empties the slot.

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "foundation/cp1251.h"
+#include "foundation/errtext.h"
 #include "testing/foundation/faultsweep.h"
 #include "testing/foundation/savetrial.h"
 #include "foundation/msgbox.h"
@@ -26,6 +27,7 @@
 #include "toolkit/core/wcontrol.h"
 #include "testing/toolkit/core/wsettstest.h"
 #include "toolkit/core/wstatusbar.h"
+#include "toolkit/core/wtimer.h"
 #include "toolkit/core/wusers.h"
 
 namespace {
@@ -220,18 +222,36 @@ TEST_F(WUsersTest, NoFileWhileNothingChangedAndNoneOnceEverythingIsBackAtDesign)
   EXPECT_TRUE(Strays().empty());
 }
 
-TEST_F(WUsersTest, AFailedSaveKeepsTheOldFile) {
+// A save that cannot be made (the new file not made in a folder the user may
+// not write, a full disk) keeps the old file; every such close is logged and
+// the user is told once for the window that its changes are lost. Before,
+// neither a box nor a log line said so.
+TEST_F(WUsersTest, AFailedSaveKeepsTheOldFileAndIsToldOnce) {
   Session([](TWForm* f) { f->SetLeft(500); });
   const std::string old = Slurp(File());
-  for (FileOp failing : {FileOp::Open, FileOp::Write}) {
-    Session([failing](TWForm* f) {
+  const struct {
+    FileOp op;
+    std::uint32_t err;
+  } faults[] = {{FileOp::Open, kErrAccessDenied}, {FileOp::Write, kErrDiskFull}};
+  for (const auto& fault : faults) {
+    Session([fault](TWForm* f) {
       f->SetLeft(600);
-      SetFileFault([failing](FileOp op) -> std::uint32_t { return op == failing ? 112 : 0; });
+      SetFileFault([fault](FileOp op, const std::string& path) -> std::uint32_t {
+        return op == fault.op && !path.ends_with("xwyx.txt") ? fault.err : 0;  // the log still takes its line
+      });
     });
     SetFileFault(nullptr);
     EXPECT_EQ(Slurp(File()), old);
     EXPECT_TRUE(Strays().empty());
+    const std::string why = "ошибка ["_w + std::to_string(fault.err) + "] " + ErrorText(static_cast<std::int32_t>(fault.err));
+    EXPECT_NE(Slurp(P("xwyx.txt")).find("Настройки окна [MAIN] не сохранены: "_w + why), std::string::npos)
+        << Slurp(P("xwyx.txt"));
   }
+  const auto b = boxes_->Boxes();
+  ASSERT_EQ(b.size(), 1u);
+  EXPECT_EQ(b[0].text, "Настройки окна [MAIN] не сохранены, изменения окна потеряны: ошибка [5] "_w +
+                           ErrorText(static_cast<std::int32_t>(kErrAccessDenied)) + std::string(10, ' ') + "\r\n");
+  EXPECT_EQ(b[0].caption, "SaveSettsForm");
 }
 
 // A window's settings behind a symbolic link, closed to others: the save
@@ -274,16 +294,15 @@ TEST_F(WUsersTest, AFailureAtAnyFileStepOfASaveKeepsTheOldText) {
         return told.saved.value_or(false);
       },
       [&](const FileFaultHit* hit, bool saved) {
-        EXPECT_EQ(Slurp(File()), saved ? fresh : old);
+        // The old text a failed load could not read is read again at the
+        // close, and the change follows it: it is never lost.
+        const bool unread =
+            hit && (hit->op == FileOp::Open || hit->op == FileOp::Read) && hit->path.ends_with("/MAIN.user.wyx");
+        EXPECT_EQ(Slurp(File()), saved ? (unread ? old + fresh.substr(fresh.find("\r\n") + 2) : fresh) : old);
         if (!hit || (hit->op != FileOp::Rename && hit->path.find(".tmp") == std::string::npos))
           EXPECT_TRUE(saved) << "only the load met the fault";
         else
           EXPECT_FALSE(saved);
-        // The old text a failed load could not read is kept aside, never lost.
-        const bool unread =
-            hit && (hit->op == FileOp::Open || hit->op == FileOp::Read) && hit->path.ends_with("/MAIN.user.wyx");
-        EXPECT_EQ(Slurp(File() + ".refused"), unread ? old : "");
-        std::filesystem::remove(File() + ".refused");
         EXPECT_TRUE(Strays().empty());
       });
   EXPECT_EQ(FaultKinds(hits), (std::set<FileOp>{FileOp::Open, FileOp::Read, FileOp::Write, FileOp::Flush,
@@ -311,10 +330,13 @@ TEST_F(WUsersTest, ATextOfTheSizeLimitIsReadAndOneByteMoreIsNot) {
 
 // A text the store could not read (too long, or its open or read failing)
 // is logged and stays where it is at a close that changed nothing, so the
-// next show reads it again; a close that writes a new text moves it aside
-// first.
-TEST_F(WUsersTest, ATextTheStoreCouldNotReadStaysUntilANewOneTakesItsPlace) {
+// next show reads it again; a close that changed something reads it again and
+// writes the change after it, as a later transaction, or, when it still
+// cannot read it, keeps it, saves nothing and tells the user once. Before,
+// the changed close set the whole text aside and wrote the change alone.
+TEST_F(WUsersTest, ATextTheStoreCouldNotReadIsNeverSetAside) {
   const std::string small = Head() + "    Left=7;\r\n  \\;\r\n";
+  const std::string commented = small + "// kept by hand";
   const std::string big = Head() + "    Left=7;\r\n" +
                           std::string(static_cast<std::size_t>(kSettingsTextMax) + 1024 - Head().size() - 21, ' ') +
                           "\r\n  \\;\r\n";
@@ -330,6 +352,8 @@ TEST_F(WUsersTest, ATextTheStoreCouldNotReadStaysUntilANewOneTakesItsPlace) {
       {"an open refused", small, FileOp::Open, kErrAccessDenied, 7},
       {"an open out of descriptors", small, FileOp::Open, SysErr(EMFILE), 7},
       {"a read failing", small, FileOp::Read, SysErr(EIO), 7},
+      // The change goes on a line of its own, not into the comment that ends the text.
+      {"a text ending in a comment line, out of descriptors", commented, FileOp::Open, SysErr(EMFILE), 7},
   };
   for (const bool changed : {false, true})
     for (const Row& r : rows) {
@@ -350,18 +374,21 @@ TEST_F(WUsersTest, ATextTheStoreCouldNotReadStaysUntilANewOneTakesItsPlace) {
       SetFileFault(nullptr);
       const std::uint32_t err = r.err ? r.err : kErrNotEnoughMemory;
       const std::string why = "Настройки окна [MAIN] не прочитаны: ошибка ["_w + std::to_string(err) + "]";
-      if (changed) {
-        ExpectKeptAside(r.text, changed, why);
-        continue;
-      }
-      EXPECT_TRUE(Slurp(File()) == r.text);
+      const bool after = changed && r.err != 0;  // read at the close, the change after it
+      const std::string line = r.text.ends_with("\r\n") ? "" : "\r\n";
+      EXPECT_TRUE(Slurp(File()) ==
+                  (after ? r.text + line + Head().substr(Head().find("\r\n") + 2) + "    Left=500;\r\n  \\;\r\n" : r.text));
       EXPECT_FALSE(std::filesystem::exists(File() + ".refused"));
       EXPECT_NE(Slurp(P("xwyx.txt")).find(why), std::string::npos);
       std::unique_ptr<TWForm> f(Window());
       f->Show();
-      EXPECT_EQ(f->Left(), r.next);
+      EXPECT_EQ(f->Left(), after ? 500 : r.next);
     }
-  EXPECT_TRUE(boxes_->Boxes().empty());
+  // The text over the limit, changed: not read at the close either.
+  const auto b = boxes_->Boxes();
+  ASSERT_EQ(b.size(), 1u);
+  EXPECT_EQ(b[0].text, "Настройки окна [MAIN] не прочитаны, изменения окна не сохраняются: ошибка [8] "_w +
+                           ErrorText(static_cast<std::int32_t>(kErrNotEnoughMemory)) + std::string(10, ' ') + "\r\n");
 }
 
 // Where the file system will not move a text aside without replacing what is
@@ -578,6 +605,27 @@ TEST_F(WUsersTest, BlocksThatCannotBeMadeAreToldInOneBoxPerLoad) {
   }
 }
 
+// Blocks that name a component the window holds outside its lists (a timer)
+// make nothing and are told in the load's one box. Before, a block of the
+// timer's own class was told as "not on the window", and one of a class a
+// text may make made a control without a name (the timer has it), which no
+// close wrote back: the block was gone without a word.
+TEST_F(WUsersTest, BlocksNamingAComponentOutsideTheListsAreTold) {
+  const std::string tail(10, ' ');
+  Spit(File(), Head() + "  + TIMER1<TWTimer>;\r\n    Interval=5;\r\n    \\;\r\n" +
+                   "  + timer1<TWButton>;\r\n    Left=7;\r\n    \\;\r\n  \\;\r\n");
+  std::unique_ptr<TWForm> f(Window());
+  TWTimer::CreateX("Timer1", f.get());
+  const std::size_t listed = f->LCtr().size();
+  f->Show();
+  EXPECT_EQ(f->LCtr().size(), listed);
+  const auto b = boxes_->Boxes();
+  ASSERT_EQ(b.size(), 1u);
+  EXPECT_EQ(b[0].text, "[TIMER1] на форме не принимает настроек"_w + tail + "\r\n" + "Всего таких блоков: 2"_w + tail +
+                           "\r\n");
+  EXPECT_EQ(b[0].caption, "ForwNewControl");
+}
+
 // Controls a text makes each inside the one before nest as deep as the limit;
 // the one that would go one level deeper goes on the window, logged with its
 // block's line, and the next nests in it again.
@@ -636,6 +684,26 @@ TEST_F(WUsersTest, AControlATextMadeKeepsItsBlock) {
     f->SetLeft(100);  // the window back at its design values
   });
   EXPECT_EQ(Slurp(File()), Head() + blocks + "  \\;\r\n");
+  EXPECT_TRUE(boxes_->Boxes().empty());
+}
+
+// A caption button a text made keeps its size when the same window is shown
+// again and the text applies once more. Before, the caption given again was
+// measured again without the pixel and the padding its faces take: the
+// button shrank at every second show.
+TEST_F(WUsersTest, AMadeCaptionButtonKeepsItsSizeAtTheNextShow) {
+  Spit(File(), Head() + "  + FIND<TWImage>;\r\n    PaddingHorz=3;\r\n    Caption=\" Поиск \";\r\n    \\;\r\n  \\;\r\n"_w);
+  std::unique_ptr<TWForm> f(Window());
+  f->Show();
+  auto* made = dynamic_cast<TControl*>(f->FindControl("FIND"));
+  ASSERT_NE(made, nullptr);
+  const int width = made->Width(), height = made->Height();
+  for (int show = 0; show < 2; ++show) {
+    f->Hide();
+    f->Show();
+    EXPECT_EQ(made->Width(), width);
+    EXPECT_EQ(made->Height(), height);
+  }
   EXPECT_TRUE(boxes_->Boxes().empty());
 }
 
