@@ -133,6 +133,19 @@ void TWinControl::AlignControls(TControl* first) {
   }
   for (TControl* c : controls_)
     if (c->Align() == alNone) c->Anchor();
-  AlignRest(r);
+  if (!layingOutFor_) AlignRest(r);  // what is left is told of the real client area only
   aligning_ = false;
+}
+
+void TWinControl::LayOutFor(int clientWidth, int clientHeight, const std::function<void()>& place) {
+  const int width = width_, height = height_;
+  const TRect b = Borders();
+  width_ = ClampSize(clientWidth) + b.Left + b.Right;
+  height_ = ClampSize(clientHeight) + b.Top + b.Bottom;
+  layingOutFor_ = true;
+  place();
+  layingOutFor_ = false;
+  width_ = width;
+  height_ = height;
+  AlignControls(nullptr);
 }

@@ -398,6 +398,12 @@ class TWinControl : public TControl {
   // given, goes first among equals); AdjustClientRect gives the area, the
   // client rectangle less the border width on every side.
   void AlignControls(TControl* first);
+  // Lays the children out as if the client area were clientWidth x
+  // clientHeight: place() sets their bounds against that size, as they
+  // would be in such a client area. The window system may hold the window at
+  // another size (maximized): the aligned and anchored children then follow
+  // the client area the control has, as they would from that size.
+  void LayOutFor(int clientWidth, int clientHeight, const std::function<void()>& place);
   virtual void AdjustClientRect(TRect& r) const;
   // Told what is left of the client area once the aligned children took theirs.
   virtual void AlignRest(const TRect&) {}
@@ -486,6 +492,7 @@ class TWinControl : public TControl {
   mutable bool tabPlacesStale_ = false;
   bool tabStop_ = false;
   bool aligning_ = false;
+  bool layingOutFor_ = false;  // the client area is another than the window's (LayOutFor)
   HWND handle_ = 0;
   bool autoSize_ = false;
   TBevelCut bevelInner_ = bvRaised, bevelOuter_ = bvLowered;

@@ -48,6 +48,7 @@ int FormSide(int screen) {
 void TForm::SetBounds(int left, int top, int width, int height) {
   const int w = FormSide(Screen ? Screen->Width() : 0), h = FormSide(Screen ? Screen->Height() : 0);
   TWinControl::SetBounds(left, top, std::min(width, w), std::min(height, h));
+  placed_ = TPoint{Left() + borders_.Left, Top() + borders_.Top};
 }
 
 void TForm::SetBorderStyle(TBorderStyle s) {
@@ -71,12 +72,27 @@ void TForm::UpdateBorders() {
   ApplyBounds();
 }
 
+// A window manager frames a window around the client area where the program
+// placed it: at its first show no frame is known yet, and a restored window
+// is told its normal frame only after it was placed with the maximized one.
+// Such a framing moves nothing the form holds: the frame goes where the form
+// stands, as placing it with the frame known would have put it. Whatever
+// moved or sized the client area is the user's or the window manager's place,
+// taken as it is, and so is a new frame around a place the window system gave.
 void TForm::UserFrame(int left, int top, int width, int height) {
   const TRect now = FaceBorders(Face());
   const bool framed = now.Left != borders_.Left || now.Top != borders_.Top || now.Right != borders_.Right ||
                       now.Bottom != borders_.Bottom;
+  const bool ours = placed_ && placed_->X == left + now.Left && placed_->Y == top + now.Top &&
+                    width - now.Left - now.Right == ClientWidth() && height - now.Top - now.Bottom == ClientHeight();
   borders_ = now;
-  UserBounds(left, top, width, height);
+  if (framed && ours && windowState_ == wsNormal) {
+    SetBounds(Left(), Top(), width, height);
+    ApplyBounds();
+  } else {
+    UserBounds(left, top, width, height);
+    if (!ours) placed_.reset();
+  }
   if (framed) AlignControls(nullptr);
 }
 

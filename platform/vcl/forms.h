@@ -185,6 +185,9 @@ class TForm : public TWinControl {
   void Restore(const RestorePlace& p, bool inside);
   std::optional<RestorePlace> restorePlace_;
   TRect borders_;
+  // Where the program last placed the client area (menu bar included); none
+  // once the window system placed it.
+  std::optional<TPoint> placed_;
   TRect mdiArea_;
   TGuarded<TMainMenu> menu_;
   HWND activeControl_ = 0;  // by handle: the control may die first

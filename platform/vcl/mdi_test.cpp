@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "foundation/cp1251.h"
 #include "platform/vcl/forms.h"
 
 namespace {
@@ -211,6 +212,25 @@ TEST_F(MdiTest, TitleBarButtonsReachTheChildAndItsRestorePlaceHolds) {
     child->SetTop(20);
   }
   delete child;
+}
+
+// A caption given while the form still had a window of its own is shown in
+// its title bar inside the frame's area too, as one given after.
+TEST_F(MdiTest, ACaptionGivenBeforeTheFormBecameAChildIsShown) {
+  frame_->ShowRaw();
+  for (const bool before : {true, false}) {
+    SCOPED_TRACE(before);
+    auto* f = new TForm(nullptr);
+    if (before) f->SetCaption("Счета"_w);
+    ASSERT_TRUE(f->SetFormStyle(fsMDIChild));
+    if (!before) f->SetCaption("Счета"_w);
+    f->ShowRaw();
+    Application->ProcessMessages();
+    QMdiSubWindow* sub = ShownSub();
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(sub->windowTitle(), QString::fromUtf8("Счета"));
+    delete f;
+  }
 }
 
 }  // namespace

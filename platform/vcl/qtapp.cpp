@@ -136,10 +136,12 @@ FaceApp* FaceAppNew(TApplication*) {
     CheckScreenSize(f);
   });
   InstallKeyboardProvider(true);
+  WatchFrames(true);
   return f;
 }
 
 void FaceAppFree(FaceApp* f) {
+  WatchFrames(false);
   InstallKeyboardProvider(false);
   FlushParked();
   ClearFonts();

@@ -209,13 +209,19 @@ struct FormFrame : QWidget {
   // manager decides.
   std::optional<bool> taskbarEntry;
 
+  // The window system's frame around the window, or the last one it had
+  // while it has none (hidden, or shown and not yet framed again).
   QMargins Frame() const;
+  void ForgetFrame() { lastFrame_ = {}; }
   // A bar with no visible item takes no room.
   int BarHeight() const;
   void Place();  // the bar and the client area inside the window
   // We ask the window system for a state (minimised, maximised, neither): its
   // answer comes later and must not read as the user's change.
   void AskState(Qt::WindowStates s);
+  // The window system's frame compared with the form's borders: a new one is
+  // told to the form as a move would be.
+  void CheckFrame();
 
  protected:
   void closeEvent(QCloseEvent* e) override;
@@ -227,6 +233,8 @@ struct FormFrame : QWidget {
   bool eventFilter(QObject* o, QEvent* e) override;
 
  private:
+  // The window system's frame differs from the form's borders.
+  bool NewFrame() const;
   void UserGeometry(QEvent* e);
   // The window's place and frame as the window system has them, to the form.
   void TellGeometry();
@@ -235,6 +243,7 @@ struct FormFrame : QWidget {
   // window they were asked of.
   std::vector<Qt::WindowStates> asked_;
   QPointer<QWindow> asker_;
+  mutable QMargins lastFrame_;
 };
 
 namespace qtface {
@@ -250,6 +259,16 @@ void UnmdiAll(FaceWidget* frame);
 // An MDI child's window takes a state asked by the form: what its title bar's
 // buttons do goes to the form as a system command, this does not.
 void SetSubState(QMdiSubWindow* sub, Qt::WindowStates s);
+
+// The user changed the state of a form's window (its frame, or its window in
+// an MDI frame's area) through the window system: asked of the form as a
+// system command, which may refuse it; the window then shows the form's state.
+void TellUserState(QWidget* window, FaceWidget* client);
+
+// Under X11, has a form's frame check its borders whenever the window
+// manager tells the window's frame extents anew (qttaskbar.cpp); off undoes it.
+// Nothing on other platforms.
+void WatchFrames(bool on);
 
 // Tells the window manager the taskbar entry a form's window asks for
 // (qttaskbar.cpp): on the window's own state while it is unmapped, by a

@@ -20,25 +20,14 @@ struct MdiSub : QMdiSubWindow {
 
  protected:
   // The user minimised, maximised or restored the window with its title
-  // bar's buttons: asked of the form as a system command, which may refuse
-  // it; the window then shows the form's state. Qt's own handling changes
-  // the state again inside (and places the window after): only the outer
-  // change is told, once it is done.
+  // bar's buttons. Qt's own handling changes the state again inside (and
+  // places the window after): only the outer change is told, once it is done.
   void changeEvent(QEvent* e) override {
     ++depth_;
     QMdiSubWindow::changeEvent(e);
     --depth_;
-    auto* f = dynamic_cast<TForm*>(client->ctl);
-    if (e->type() != QEvent::WindowStateChange || asked || depth_ > 0 || !f || widget() != client) return;
-    const Qt::WindowStates st = windowState();
-    const WPARAM cmd = (st & Qt::WindowMinimized)   ? SC_MINIMIZE
-                       : (st & Qt::WindowMaximized) ? SC_MAXIMIZE
-                                                    : SC_RESTORE;
-    AtBoundary([&] {
-      const QPointer<QWidget> self(this);
-      f->Perform(WM_SYSCOMMAND, cmd, 0);
-      if (self && client->ctl) FaceSetWindowState(client, f->WindowState());
-    });
+    if (e->type() == QEvent::WindowStateChange && !asked && depth_ == 0 && widget() == client)
+      TellUserState(this, client);
   }
   void closeEvent(QCloseEvent* e) override {
     e->ignore();
@@ -121,6 +110,7 @@ bool FaceSetMdiChild(FaceWidget* w, FaceWidget* frame) {
   if (!frame->area || !w->frame) return false;
   Unmdi(w);
   auto* sub = new MdiSub(w);
+  sub->setWindowTitle(w->frame->windowTitle());  // the caption given while the form had a window of its own
   sub->hide();
   frame->area->addSubWindow(sub);
   w->sub = sub;

@@ -1,11 +1,22 @@
-// A form's entry in the taskbar. Under X11 the client decides it: a window
+// What a form's window and the X11 window manager tell each other beside Qt:
+// its frame's extents, and its entry in the taskbar.
+//
+// The window manager tells a window's frame by a property of the window
+// (_NET_FRAME_EXTENTS), some time after it framed, restored or maximized it,
+// with no move of the client area when it placed the frame around it; Qt
+// only notes that the margins it knows are stale. The form's frame hears of
+// it, once Qt has taken the event, and compares them with the form's borders.
+//
+// The entry in the taskbar. Under X11 the client decides it: a window
 // whose _NET_WM_STATE holds _NET_WM_STATE_SKIP_TASKBAR has no entry, any other
 // top-level window has one. A window that is not mapped carries the state
 // itself (Qt merges its own states into what it finds there when it maps the
 // window); a mapped window asks the window manager, which owns the state then,
 // by a client message to the root window. Other platforms have no switch: the
 // form keeps what it asked for and nothing else happens.
-#include <QGuiApplication>
+#include <QAbstractNativeEventFilter>
+#include <QApplication>
+#include <QTimer>
 #include <QWindow>
 
 #include <xcb/xcb.h>
@@ -77,7 +88,40 @@ void AskManager(xcb_connection_t* c, xcb_window_t w, xcb_atom_t state, xcb_atom_
                  reinterpret_cast<const char*>(&ev));
 }
 
+// Sees the X server's events before Qt does.
+struct ExtentsWatch : QAbstractNativeEventFilter {
+  xcb_atom_t extents = XCB_ATOM_NONE;
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t") return false;
+    const auto* e = static_cast<const xcb_generic_event_t*>(message);
+    if ((e->response_type & 0x7F) != XCB_PROPERTY_NOTIFY) return false;
+    const auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(e);
+    if (p->atom != extents) return false;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* fr = dynamic_cast<FormFrame*>(w); fr && fr->internalWinId() == p->window)
+        QTimer::singleShot(0, fr, [fr] { fr->CheckFrame(); });
+    return false;
+  }
+};
+
+ExtentsWatch* gWatch = nullptr;
+
 }  // namespace
+
+void qtface::WatchFrames(bool on) {
+  if (on == (gWatch != nullptr)) return;
+  if (!on) {
+    qGuiApp->removeNativeEventFilter(gWatch);
+    delete gWatch;
+    gWatch = nullptr;
+    return;
+  }
+  xcb_connection_t* c = X11();
+  if (!c) return;
+  gWatch = new ExtentsWatch;
+  gWatch->extents = Atom(c, "_NET_FRAME_EXTENTS");
+  qGuiApp->installNativeEventFilter(gWatch);
+}
 
 void qtface::ApplyTaskbarEntry(FormFrame* fr) {
   xcb_connection_t* c = X11();

@@ -279,8 +279,14 @@ FormFrame::~FormFrame() {
   if (bar) bar->setParent(nullptr);  // the bar belongs to its menu
 }
 
+// A window manager takes its frame away while the window is hidden and puts
+// it back some time after the next show: until then the window has the frame
+// it last had, so that it is placed where it will stand framed.
 QMargins FormFrame::Frame() const {
-  return windowHandle() && !(windowFlags() & Qt::FramelessWindowHint) ? windowHandle()->frameMargins() : QMargins();
+  if (!windowHandle() || (windowFlags() & Qt::FramelessWindowHint)) return {};
+  const QMargins m = windowHandle()->frameMargins();
+  if (!m.isNull()) lastFrame_ = m;
+  return lastFrame_;
 }
 
 int FormFrame::BarHeight() const { return bar && !bar->actions().isEmpty() ? bar->sizeHint().height() : 0; }
@@ -308,9 +314,17 @@ void FormFrame::closeEvent(QCloseEvent* e) {
 void FormFrame::paintEvent(QPaintEvent*) {
   if (!client->ctl) return;
   QPainter(this).fillRect(rect(), QColorOf(client->ctl->ShownColor()));
+  if (NewFrame()) QTimer::singleShot(0, this, [this] { TellGeometry(); });
+}
+
+void FormFrame::CheckFrame() {
+  if (NewFrame()) TellGeometry();
+}
+
+bool FormFrame::NewFrame() const {
+  if (!client->ctl) return false;
   const TRect now = FaceBorders(client), known = client->ctl->Borders();
-  if (now.Left != known.Left || now.Top != known.Top || now.Right != known.Right || now.Bottom != known.Bottom)
-    QTimer::singleShot(0, this, [this] { TellGeometry(); });
+  return now.Left != known.Left || now.Top != known.Top || now.Right != known.Right || now.Bottom != known.Bottom;
 }
 
 void FormFrame::moveEvent(QMoveEvent* e) { UserGeometry(e); }
@@ -320,21 +334,23 @@ void FormFrame::resizeEvent(QResizeEvent* e) {
   UserGeometry(e);
 }
 
-// The user minimised, maximised or restored the window: asked of the form
-// as a system command, which may refuse it; the window then shows our state.
-void FormFrame::changeEvent(QEvent* e) {
-  QWidget::changeEvent(e);
+void qtface::TellUserState(QWidget* window, FaceWidget* client) {
   auto* f = dynamic_cast<TForm*>(client->ctl);
-  if (e->type() != QEvent::WindowStateChange || !f || !e->spontaneous()) return;
+  if (!f) return;
+  const Qt::WindowStates st = window->windowState();
+  const WPARAM cmd = (st & Qt::WindowMinimized)   ? SC_MINIMIZE
+                     : (st & Qt::WindowMaximized) ? SC_MAXIMIZE
+                                                  : SC_RESTORE;
   AtBoundary([&] {
-    const Qt::WindowStates st = windowState();
-    const WPARAM cmd = (st & Qt::WindowMinimized)   ? SC_MINIMIZE
-                       : (st & Qt::WindowMaximized) ? SC_MAXIMIZE
-                                                    : SC_RESTORE;
-    const QPointer<QWidget> self(this);
+    const QPointer<QWidget> self(window);
     f->Perform(WM_SYSCOMMAND, cmd, 0);
     if (self && client->ctl) FaceSetWindowState(client, f->WindowState());
   });
+}
+
+void FormFrame::changeEvent(QEvent* e) {
+  QWidget::changeEvent(e);
+  if (e->type() == QEvent::WindowStateChange && e->spontaneous()) TellUserState(this, client);
 }
 
 namespace {
@@ -539,6 +555,7 @@ void FaceSetWindowStyle(FaceWidget* w, TBorderStyle style, TBorderIcons icons, b
   }
   if (stayOnTop) f |= Qt::WindowStaysOnTopHint;
   const bool shown = fr->isVisible();
+  if (fr->windowFlags() != f) fr->ForgetFrame();  // another style has another frame
   fr->setWindowFlags(f);  // hides the window and drops its platform window
   fr->winId();
   if (style == bsSingle || style == bsDialog || style == bsToolWindow) {

@@ -289,10 +289,17 @@ void TWForm::MashtForm(TMashtMode mode) {
         CentreIn(width + b.Left + b.Right, height + b.Top + b.Bottom, FScaledLeft, FScaledTop);
       }
       SetRestorePlace(FScaledLeft, FScaledTop, width, height);
-      for (int i = 0; i < ControlCount(); ++i) {
-        auto* c = dynamic_cast<IWProtocol*>(Controls(i));
-        if (c && c->Publishes(TWOp::Masht)) c->Masht(mode);
-      }
+      // The controls scale for the client area the window has normal; held
+      // maximized, its controls then follow its anchors to the larger one,
+      // as those of a window opened normal and maximized after.
+      const auto controls = [this, mode] {
+        for (int i = 0; i < ControlCount(); ++i) {
+          auto* c = dynamic_cast<IWProtocol*>(Controls(i));
+          if (c && c->Publishes(TWOp::Masht)) c->Masht(mode);
+        }
+      };
+      if (normal) controls();
+      else LayOutFor(width, height, controls);
       SetAutoSize(autoSize);
       if (mode == mshDisp && normal) {
         FXClientWidth = ClientWidth();

@@ -408,6 +408,29 @@ TEST_F(WFormTest, APlaceGivenAfterScalingIsKeptScaledAcrossScreenChanges) {
   }
 }
 
+// A centred window the user moved keeps the place the user gave it, scaled,
+// at every change of the screen, and has it back exactly where it was moved;
+// it is not centred anew as one the user left alone is (the centre at
+// 1600 x 1000 is 340, 109).
+TEST_F(WFormTest, ACentredWindowTheUserMovedKeepsItsPlaceAcrossScreenChanges) {
+  Screen->SetSizeForTest(1366, 768);
+  std::unique_ptr<TWForm> f(Example());
+  f->SetPosition(poScreenCenter);
+  f->Show();
+  Application->ProcessMessages();
+  f->UserFrame(300, 200, f->Width(), f->Height());  // dragged by its title bar
+  for (int round = 0; round < 2; ++round) {
+    Screen->SetSizeForTest(1600, 1000);
+    f->MashtForm(mshDisp);
+    EXPECT_EQ(f->Left(), 351);
+    EXPECT_EQ(f->Top(), 261);
+    Screen->SetSizeForTest(1366, 768);
+    f->MashtForm(mshDisp);
+    EXPECT_EQ(f->Left(), 300);
+    EXPECT_EQ(f->Top(), 200);
+  }
+}
+
 // An MDI frame designed for 1920 x 1080 with a client area of 1000 x 800 at
 // 22, 28, and a list window inside it, 600 x 400 at 10, 20; both shown.
 struct Designed {
@@ -493,6 +516,73 @@ TEST_F(WFormTest, AWindowRestoredAfterScreenChangesHasTheSizeItWouldHaveHadNever
     EXPECT_EQ(f.Top(), c.list ? 20 : 28);
     EXPECT_EQ(f.ClientWidth(), c.list ? 600 : 1000);
     EXPECT_EQ(f.ClientHeight(), c.list ? 400 : 800);
+  }
+}
+
+// A window of 600 x 400 designed for 1920 x 1080 whose panel fills it but
+// for 10 pixels on every side, anchored to every side.
+struct Filled {
+  explicit Filled(int screenWidth, int screenHeight) {
+    Screen->SetSizeForTest(screenWidth, screenHeight);
+    f->SetBounds(22, 28, 0, 0);
+    f->SetClientWidth(600);
+    f->SetClientHeight(400);
+    f->FWidthScreen = 1920;
+    f->FHeightScreen = 1080;
+    panel->SetBounds(10, 10, 580, 380);
+    panel->FZLeft = panel->FZTop = 10;
+    panel->FZWidth = 580;
+    panel->FZHeight = 380;
+    panel->SetAnchors(akLeft | akTop | akRight | akBottom);
+    f->Show();
+    Application->ProcessMessages();
+  }
+  // Maximized by the window system (to its one screen, whatever size the
+  // program is told the screen has).
+  void Maximize() {
+    f->SetWindowState(wsMaximized);
+    Application->ProcessMessages();
+  }
+  // The panel's bounds, and its gaps to the client area's right and bottom edges.
+  std::string Panel() const {
+    return std::to_string(panel->Left()) + "," + std::to_string(panel->Top()) + " " + std::to_string(panel->Width()) +
+           "x" + std::to_string(panel->Height()) + " gaps " +
+           std::to_string(f->ClientWidth() - panel->Left() - panel->Width()) + "," +
+           std::to_string(f->ClientHeight() - panel->Top() - panel->Height());
+  }
+  std::unique_ptr<TWForm> f = std::make_unique<TWForm>(nullptr);
+  TWPanel* panel = TWPanel::CreateX("PnlAll", f.get(), f.get());
+};
+
+// A window maximized while the screen changes is filled by its controls as
+// one opened on the new screen and maximized there, and restored after it as
+// that one restored. Before, the controls took their places for the window's
+// normal client area while it kept its maximized one, anchors and all: the
+// strip they left empty stayed, and restored they ended short of the right
+// and bottom edges by the difference.
+TEST_F(WFormTest, AWindowMaximizedAcrossAScreenChangeIsFilledAsOneOpenedThere) {
+  const struct { int fromW, fromH, toW, toH; } cases[] = {{1920, 1080, 1280, 800}, {1600, 1000, 1280, 800},
+                                                          {1366, 768, 1920, 1080}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.fromW) + " to " + std::to_string(c.toW));
+    Filled fresh(c.toW, c.toH);
+    const std::string normal = fresh.Panel();
+    const int normalWidth = fresh.f->ClientWidth(), normalHeight = fresh.f->ClientHeight();
+    fresh.Maximize();
+    const std::string maximized = fresh.Panel();
+    ASSERT_NE(normal, maximized);
+
+    Filled changed(c.fromW, c.fromH);
+    changed.Maximize();
+    Screen->SetSizeForTest(c.toW, c.toH);
+    changed.f->DisplayChanged();
+    Application->ProcessMessages();
+    EXPECT_EQ(changed.Panel(), maximized);
+    changed.f->SetWindowState(wsNormal);
+    Application->ProcessMessages();
+    EXPECT_EQ(changed.f->ClientWidth(), normalWidth);
+    EXPECT_EQ(changed.f->ClientHeight(), normalHeight);
+    EXPECT_EQ(changed.Panel(), normal);
   }
 }
 

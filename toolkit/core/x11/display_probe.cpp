@@ -8,9 +8,11 @@
 // maximized. A line "?" on its input is answered, after what was posted
 // before it, with the lines "Main WIDTHxHEIGHT STATE LEFT,TOP" and "List ..."
 // (STATE "maximized", "minimized" or "normal"): the windows' client sizes,
-// states and places as the program holds them. A line "restore" restores the
-// list window as the button of its title bar does. Any other line (or the
-// input's end) ends it.
+// states and places as the program holds them, and "Dialog ..." while the
+// dialog is shown, then a line ".". A line "restore" restores the list window
+// as the button of its title bar does. A line "dialog" shows a modal dialog
+// owned by the frame (client area 400 x 300 at 300, 200, of the same design),
+// "close" closes it. Any other line (or the input's end) ends it.
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -21,11 +23,12 @@
 namespace {
 
 bool gShown = false;
-constexpr std::uint32_t kAsk = 0x8001;  // messages of the probe's own, past the system's
-constexpr std::uint32_t kRestore = 0x8002;
+// Messages of the probe's own, past the system's.
+constexpr std::uint32_t kAsk = 0x8001, kRestore = 0x8002, kDialog = 0x8003, kClose = 0x8004, kAsked = 0x8005;
 
 struct Window : TWForm {
-  Window(const char* name, TFormStyle style, int left, int top, int width, int height) : TWForm(nullptr) {
+  Window(const char* name, TFormStyle style, int left, int top, int width, int height, TWForm* owner = nullptr)
+      : TWForm(owner) {
     SetCaption(name);
     SetFormStyle(style);
     SetBounds(left, top, width, height);
@@ -41,15 +44,24 @@ struct Window : TWForm {
     std::fflush(stdout);
   }
   void WndProc(TMessage& m) override {
-    if (m.Msg == kRestore) {
-      Perform(WM_SYSCOMMAND, SC_RESTORE, 0);
-      return;
+    switch (m.Msg) {
+      case kRestore: Perform(WM_SYSCOMMAND, SC_RESTORE, 0); return;
+      case kDialog: dialog->ShowModal(); return;  // the loop goes on inside
+      case kClose: SetModalResult(mrOk); return;
+      case kAsked:
+        std::printf(".\n");
+        std::fflush(stdout);
+        return;
+      case kAsk:
+        if (!Visible()) return;
+        break;
+      default: return TWForm::WndProc(m);
     }
-    if (m.Msg != kAsk) return TWForm::WndProc(m);
     const char* state = WindowState() == wsMaximized ? "maximized" : WindowState() == wsMinimized ? "minimized" : "normal";
     std::printf("%s %dx%d %s %d,%d\n", Caption().c_str(), ClientWidth(), ClientHeight(), state, Left(), Top());
     std::fflush(stdout);
   }
+  Window* dialog = nullptr;  // the frame's
 };
 
 }  // namespace
@@ -61,6 +73,7 @@ int main(int argc, char** argv) {
   Application->SetMainForm(frame);
   auto* list = new Window("List", fsMDIChild, 10, 20, 600, 400);
   auto* plain = new Window("Plain", fsNormal, 0, 0, 1000, 800);
+  frame->dialog = new Window("Dialog", fsNormal, 300, 200, 400, 300, frame);
   if (maximized) frame->SetWindowState(wsMaximized);
   for (Window* w : {frame, list, plain}) w->Show();
   Application->ProcessMessages();
@@ -73,12 +86,19 @@ int main(int argc, char** argv) {
   gShown = true;
   std::thread input([frame, list] {
     std::string line;
-    while (std::getline(std::cin, line) && (line == "?" || line == "restore")) {
+    while (std::getline(std::cin, line)) {
       if (line == "restore") {
         Application->PostMessage(list->Handle(), kRestore, 0, 0);
-        continue;
+      } else if (line == "dialog") {
+        Application->PostMessage(frame->Handle(), kDialog, 0, 0);
+      } else if (line == "close") {
+        Application->PostMessage(frame->dialog->Handle(), kClose, 0, 0);
+      } else if (line == "?") {
+        for (Window* w : {frame, list, frame->dialog}) Application->PostMessage(w->Handle(), kAsk, 0, 0);
+        Application->PostMessage(frame->Handle(), kAsked, 0, 0);
+      } else {
+        break;
       }
-      for (Window* w : {frame, list}) Application->PostMessage(w->Handle(), kAsk, 0, 0);
     }
     Application->Terminate();
   });

@@ -21,10 +21,16 @@ once or twice, and both restored, the frame by the window manager: each takes
 the place and size it would have had never maximized, inside the screen (the
 list window inside the frame), and back at 1920 x 1080 its design place and
 size (before, the frame came back at 1000 x 800 past the bottom of a screen
-of 1366 x 768, and its place drifted from then on). Openbox tells a restored
-window's normal frame only after the restore, so the frame around the client
-area lies off the place the program holds by the difference between the
-maximized and the normal frame (a pixel); the client size is exact.
+of 1366 x 768, and its place drifted from then on). The frame stands exactly
+at the place the program holds, though openbox tells a restored window's
+normal frame only after the restore.
+Then a modal dialog owned by the maximized frame, shown first, closed, and
+shown again after each change of three round trips of 1920 x 1080 and
+1366 x 768, and the frame restored after them and taken through three more:
+each stands framed at its design place scaled for the screen, and the program
+holds it there (before, the dialog's frame stood 20 px above its place at the
+first show and crept 20 px further up at every change it missed, and the
+restored frame drifted by a pixel a round).
 Every wait has a bound and nothing here sleeps.
 """
 import contextlib
@@ -160,13 +166,13 @@ def scaled_windows(probe_exe):
 
 
 def ask_probe(desktop, main, probe, lines, tmp):
-    """{name: (size, state, place)} of the frame and the list window as the
-    program holds them, once it has handled what came before."""
+    """{name: (size, state, place)} of the frame, the list window and the
+    dialog while shown, as the program holds them, once it has handled what
+    came before."""
     desktop.settle(main)
     probe.stdin.write(b"?\n")
     held = {}
-    while len(held) < 2:
-        line = lines.next("the probe's answer")
+    while (line := lines.next("the probe's answer")) != ".":
         if line is None:
             probe_ended(tmp)
         fields = line.split()
@@ -212,19 +218,19 @@ def restored_windows(probe_exe, screens, want):
         restore_by_window_manager(desktop, main)
         probe.stdin.write(b"restore\n")
         held = ask_probe(desktop, main, probe, lines, tmp)
-        if held != want:
+        if {w: held[w] for w in want} != want:
             fail(f"restored after {screens} the windows are held as {held}, not {want}")
         width, height = screens[-1]
         outer, size = shown_frame(desktop, main)
         place = tuple(int(v) for v in want["Main"][2].split(","))
-        if size != want["Main"][0] or abs(outer[0] - place[0]) > 1 or abs(outer[1] - place[1]) > 1:
+        if (size, outer[:2]) != (want["Main"][0], place):
             fail(f"restored after {screens} the frame shows {size} at {outer[0]},{outer[1]}, not {want['Main']}")
         if outer[0] < 0 or outer[1] < 0 or outer[0] + outer[2] > width or outer[1] + outer[3] > height:
             fail(f"restored after {screens} the frame {outer} passes the screen {width}x{height}")
 
         set_screen_size(name, xrig.WIDTH, xrig.HEIGHT)
         held = ask_probe(desktop, main, probe, lines, tmp)
-        if held != DESIGN:
+        if {w: held[w] for w in DESIGN} != DESIGN:
             fail(f"back at 1920x1080 after {screens} the windows are held as {held}, not {DESIGN}")
         outer, size = shown_frame(desktop, main)
         if (size, outer[:2]) != ("1000x800", (22, 28)):
@@ -232,6 +238,57 @@ def restored_windows(probe_exe, screens, want):
         end_probe(procs, probe, tmp)
         print(f"display: a maximized frame and list window restored after {screens} fit the screen "
               "and come back to their design places")
+
+
+# Where the dialog (400 x 300 at 300, 200 on 1920 x 1080) and the frame
+# (1000 x 800 at 22, 28) stand on each screen: their frames' corners and
+# client sizes.
+DIALOG = {(1920, 1080): ((300, 200), "400x300"), (1366, 768): ((213, 142), "284x213")}
+FRAME = {(1920, 1080): ((22, 28), "1000x800"), (1366, 768): ((15, 19), "711x568")}
+
+
+def stands(desktop, main, probe, lines, tmp, name, w, want, when):
+    """The window's frame stands at the place and with the client size wanted,
+    and the program holds it there."""
+    (left, top), size = want
+    held = ask_probe(desktop, main, probe, lines, tmp).get(name)
+    outer, shown = shown_frame(desktop, w)
+    if (outer[:2], shown) != ((left, top), size):
+        fail(f"{when} the {name} window's frame shows {shown} at {outer[0]},{outer[1]}, not {size} at {left},{top}")
+    if held != (size, "normal", f"{left},{top}"):
+        fail(f"{when} the {name} window is held as {held}, not {size} at {left},{top}")
+
+
+def round_trips(probe_exe):
+    with rig() as (tmp, procs):
+        name, probe, lines, desktop, main = show_maximized(procs, tmp, probe_exe)
+
+        def show_dialog(screen, when):
+            probe.stdin.write(b"dialog\n")
+            stands(desktop, main, probe, lines, tmp, "Dialog", desktop.managed_window("Dialog"), DIALOG[screen], when)
+            probe.stdin.write(b"close\n")
+
+        def change(screen):
+            set_screen_size(name, *screen)
+            ask_probe(desktop, main, probe, lines, tmp)
+
+        show_dialog((xrig.WIDTH, xrig.HEIGHT), "shown first")
+        for n in range(1, 4):
+            for screen in ((1366, 768), (xrig.WIDTH, xrig.HEIGHT)):
+                change(screen)
+                show_dialog(screen, f"closed at round {n} and shown at {screen[0]}x{screen[1]}")
+
+        restore_by_window_manager(desktop, main)
+        stands(desktop, main, probe, lines, tmp, "Main", main, FRAME[(xrig.WIDTH, xrig.HEIGHT)],
+               "restored after three round trips")
+        for n in range(1, 4):
+            for screen in ((1366, 768), (xrig.WIDTH, xrig.HEIGHT)):
+                change(screen)
+                stands(desktop, main, probe, lines, tmp, "Main", main, FRAME[screen],
+                       f"at {screen[0]}x{screen[1]} in round {n} after its restore")
+        end_probe(procs, probe, tmp)
+        print("display: a dialog closed across screen changes, and the frame restored after them, "
+              "stand at their places after three round trips")
 
 
 def maximized_frame(probe_exe):
@@ -262,6 +319,7 @@ def main():
     maximized_frame(probe_exe)
     for screens, want in RESTORED:
         restored_windows(probe_exe, screens, want)
+    round_trips(probe_exe)
 
 
 if __name__ == "__main__":
