@@ -78,7 +78,8 @@ const TableDef kTables[] = {
 
 const char* const kIndexes[] = {
     "create index LISTCLTSELBas_SEL on LISTCLTSELBas (pSELID, SLKAD)",
-    "create index LISTCLTPRLBas_CLT on LISTCLTPRLBas (pCLTSEL)",
+    // A buyer holds at most one price-list assignment, also when two saves assign at once.
+    "create unique index LISTCLTPRLBas_CLT on LISTCLTPRLBas (pCLTSEL)",
     "create index LISTBODYPRLBas_HEAD on LISTBODYPRLBas (pHEADPRL)",
     "create index LISTHEADORDBas_SEL on LISTHEADORDBas (pSELID)",
     "create index LISTBODYORDBas_HEAD on LISTBODYORDBas (pHEADORD)",

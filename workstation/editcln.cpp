@@ -152,6 +152,8 @@ struct TCardField {
 };
 
 constexpr int kEd = 420, kRow = 30;
+// The design width of the card's panels, the lookups' among them.
+constexpr int kPanelWidth = 1082;
 using C = TEDITCLN;
 // In the order the edits are made.
 constexpr TCardField kCardFields[] = {
@@ -222,6 +224,57 @@ void SetLookupFields(TEDITCLN& card, TWPanel* panel, TWGrid* grid) {
     else PutStr(p, static_cast<std::size_t>(f.at.size), grid ? GridStr(grid, f.column) : "");
     if (f.edit) (card.*f.edit)->RegenSelf();
   }
+}
+
+// ---- what a save writes ----------------------------------------------------------------------
+
+// The table a stored column of the card lies in: the buyer's row or its
+// price-list assignment.
+enum TCardTable : std::uint8_t { kBuyerRow, kAssignment };
+// A column the card stores: its name in the statements, where the record
+// holds it, and the control that shows it (an edit or a check box; none for
+// one the card does not show).
+struct TSavedColumn {
+  TCardTable table;
+  std::string_view column;
+  TSlot at;
+  TWEdit* TEDITCLN::*edit;
+  TWCheckBox* TEDITCLN::*check;
+};
+#define FLAG(m) TSlot{kCard, offsetof(_sCLTSELLIST, m), fbtBool, 1, #m}
+constexpr TSavedColumn kSavedColumns[] = {
+    {kBuyerRow, "yON", FLAG(yON), nullptr, &C::CBYON},
+    {kBuyerRow, "yHdFl", FLAG(yHdFl), nullptr, &C::CBYHDFL},
+    {kBuyerRow, "SLULCOD", CARD(SLULCOD), &C::EDSLULCOD, nullptr},
+    {kBuyerRow, "SLULNam", CARD(SLULNAM), &C::EDSLULNAM, nullptr},
+    {kBuyerRow, "SLULINN", CARD(SLULINN), &C::EDSLULINN, nullptr},
+    {kBuyerRow, "SLKAD", CARD(SLKAD), &C::EDSLKAD, nullptr},
+    {kBuyerRow, "SLFAdr", CARD(SLFADR), &C::EDSLFADR, nullptr},
+    {kBuyerRow, "pBUYID", CARD(pBUYID), &C::EDPBUYID, nullptr},
+    {kAssignment, "pPRL", CARD(pPRL), &C::EDPRLNAM, nullptr},
+    {kAssignment, "ORDMINSUM", CARD(ORDMINSUM), &C::EDORDMINSUM, nullptr},
+    {kAssignment, "NAC", CARD(NAC), &C::EDNAC, nullptr},
+    {kAssignment, "yDemo", FLAG(yDemo), nullptr, nullptr},
+};
+#undef FLAG
+
+const void* ColumnOf(const _sCLTSELLIST& r, const TSavedColumn& c) {
+  return reinterpret_cast<const std::uint8_t*>(&r) + c.at.offset;
+}
+// Equal values: a text by its characters, anything else by its bytes.
+bool SameValue(const _sCLTSELLIST& a, const _sCLTSELLIST& b, const TSavedColumn& c) {
+  if (c.at.type == fbtStrn) return GetStr(ColumnOf(a, c)) == GetStr(ColumnOf(b, c));
+  return std::memcmp(ColumnOf(a, c), ColumnOf(b, c), static_cast<std::size_t>(c.at.size)) == 0;
+}
+std::string ColumnLit(const _sCLTSELLIST& r, const TSavedColumn& c) { return Lit(ColumnOf(r, c), c.at.type); }
+
+TWinControl* ControlOf(TEDITCLN& card, const TSavedColumn& c) {
+  if (c.edit) return card.*c.edit;
+  return c.check ? static_cast<TWinControl*>(card.*c.check) : nullptr;
+}
+std::string CaptionOf(TEDITCLN& card, const TSavedColumn& c) {
+  if (c.edit) return (card.*c.edit)->Caption();
+  return c.check ? (card.*c.check)->Caption() : std::string(c.column);
 }
 
 }  // namespace
@@ -317,11 +370,19 @@ void TEDITCLN::LoadDesigns() {
                                              .Font(40, "Courier New", 12));
   ApplyDesign(CBYON, TDesign().Int(4, 9).Int(5, 10));
   ApplyDesign(CBYHDFL, TDesign().Int(4, 330).Int(5, 10));
+  // A lookup list, its scroll bar and its frame fill the panel's width with
+  // one margin on each side: the frame stands one pixel out left of the grid
+  // and three right of the bar, which stands right of the grid.
+  auto lookup = [](TWGrid* g, int top, int height) {
+    constexpr int left = 6;
+    const int bar = g->Scv() ? g->Scv()->Width() : 0;
+    DesignListGrid(g, {left, top, kPanelWidth - 2 * left - 2 - bar, height}, akLeft | akTop);
+  };
   auto panel = [](TWPanel* p, int top, int height, std::string_view caption, bool visible) {
     ApplyDesign(p, TDesign()
                        .Int(4, 9)
                        .Int(5, top)
-                       .Int(6, 1082)
+                       .Int(6, kPanelWidth)
                        .Int(7, height)
                        .Str(25, caption)
                        .Byte(14, 0)    // the caption on the left
@@ -342,10 +403,10 @@ void TEDITCLN::LoadDesigns() {
   DesignBitmapImage(IMGCLOSE, "ACTION_DELETE_BMP", 1052, 4);
   DesignFields(*this, PNEDITDATAKM);
   DesignActionImage(IMGFND, " Поиск "_w, "", 985, 30, 90, 24);
-  DesignListGrid(CLTLIST, {6, 64, 1070, 386}, akLeft | akTop);
+  lookup(CLTLIST, 64, 386);
   panel(PNEDITDATAPRL, 622, 207, "Поиск прайс-листа"_w, false);
   DesignBitmapImage(IMGCLOSEPRL, "ACTION_DELETE_BMP", 1052, 4);
-  DesignListGrid(PRLLIST, {6, 30, 1070, 171}, akLeft | akTop);
+  lookup(PRLLIST, 30, 171);
 }
 
 TEDITCLN::~TEDITCLN() {
@@ -385,42 +446,41 @@ bool TEDITCLN::LoadClient() {
   ClearClientRecord(r);
   sSETSEL set;
   if (!GETSETSEL(CurrentConnection, FSELID, FError, set)) return false;
-  bool settings = true;
   if (FKYYREC != 0) {
     SetCaption("Редактирование записи ["_w + std::to_string(FKYYREC) + "]");
-    BDSK dat;
-    if (!SelectUbnNyr(CurrentConnection, SqlBuyer(), dat, 0)) {
-      FError = PubErrorCode(dat.crex);
-      settings = false;
-    } else {
-      // A parameter that cannot be set fails the load like a missing row.
-      if (!SetParamsUbnNyr(dat, std::to_string(FKYYREC))) {
-        FError = dat.jes && dat.jes->crex ? PubErrorCode(dat.jes->crex) : kRecordNotRead;
-      } else if (CheckSingleRow(dat.rq, FError)) {
-        if (BegScanUbn(dat, 1)) {
-          while (const std::uint8_t* row = NextScanUbn(dat))
-            std::memcpy(&r, row, std::min<std::size_t>(dat.jes->rz, sizeof r));
-          EndScanUbn(dat);
-        }
-        FError = dat.jes->eFrame;  // a row that could not be read fails the load, never an empty card
-      }
-      CloseUbnNyr(dat);
-    }
+    if (!ReadBuyer(FKYYREC, r, FError)) return false;
   } else {
     SetCaption("Создание новой записи"_w);
   }
-  if (settings) {
-    PutInt(FIELD(r, PSELID), set.pSELID);
-    r.ySEL = set.ySEL;
-    r.yPRL = set.yPRL;
-    r.yFLS = set.yFLS;
-    r.yORD = set.yORD;
-    r.yINV = set.yINV;
-    r.yREF = set.yREF;
-  }
-  if (FError != 0) return false;
+  PutInt(FIELD(r, PSELID), set.pSELID);
+  r.ySEL = set.ySEL;
+  r.yPRL = set.yPRL;
+  r.yFLS = set.yFLS;
+  r.yORD = set.yORD;
+  r.yINV = set.yINV;
+  r.yREF = set.yREF;
   FCRCsCLTSELLIST = Crc(&r, sizeof r);
+  FLoaded = r;
   return true;
+}
+
+bool TEDITCLN::ReadBuyer(std::int32_t key, _sCLTSELLIST& into, std::int32_t& err) {
+  ClearClientRecord(into);
+  BDSK dat;
+  if (!SelectUbnNyr(CurrentConnection, SqlBuyerOfKey(key), dat, 0)) {
+    err = PubErrorCode(dat.crex);
+    return false;
+  }
+  if (CheckSingleRow(dat.rq, err)) {
+    if (BegScanUbn(dat, 1)) {
+      while (const std::uint8_t* row = NextScanUbn(dat))
+        std::memcpy(&into, row, std::min<std::size_t>(dat.jes->rz, sizeof into));
+      EndScanUbn(dat);
+    }
+    err = dat.jes->eFrame;  // a row that could not be read fails, never an empty record
+  }
+  CloseUbnNyr(dat);
+  return err == 0;
 }
 
 // ---- checking and saving ---------------------------------------------------------------------
@@ -492,6 +552,7 @@ bool TEDITCLN::CheckClient(std::int32_t& err) {
 bool TEDITCLN::SaveClient(std::int32_t& err) {
   err = 0;
   FErrFocus = nullptr;
+  FErrDetail.clear();
   if (!BeginCardTransaction(err)) return false;
   _sCLTSELLIST& r = FsCLTSELLIST;
   // What a failed save must give back: a rolled-back insert leaves no key.
@@ -499,12 +560,33 @@ bool TEDITCLN::SaveClient(std::int32_t& err) {
   const auto oldComm = r.COMM;
   PutStr(FIELD(r, COMM), 100, "");
   const BZDATIM mUpd = NowDaTi();
-  const std::string values[] = {Lit(FIELD(r, yON), fbtBool),     Lit(FIELD(r, yHdFl), fbtBool),
-                                Lit(&mUpd, fbtDaTi),             Lint(GetInt(FIELD(r, PSELID))),
-                                Lit(FIELD(r, SLULCOD), fbtStrn), Lit(FIELD(r, SLULNAM), fbtStrn),
-                                Lit(FIELD(r, SLULINN), fbtStrn), Lit(FIELD(r, SLKAD), fbtStrn),
-                                Lit(FIELD(r, SLFADR), fbtStrn),  Lit(FIELD(r, COMM), fbtStrn),
-                                Lint(GetInt(FIELD(r, pBUYID)))};
+  // The stored row as it is now, read under the save's write lock, so that no
+  // other save comes between the comparison and the write. A new buyer has
+  // none: everything is its own.
+  _sCLTSELLIST now = r;
+  PutInt(FIELD(now, pCLTPRL), 0);
+  bool ok = oldKyy == 0 || ReadBuyer(oldKyy, now, err);
+  if (!ok) RollbackCard();
+  // The user changed a column when it differs from the loaded value; a save
+  // writes only those, and refuses when another user changed one of them
+  // since the load to something else. An assignment removed or made anew
+  // meanwhile is another user's change to each of its columns.
+  auto mine = [&](const TSavedColumn& c) { return oldKyy == 0 || !SameValue(r, FLoaded, c); };
+  const bool otherAssignment = GetInt(FIELD(now, pCLTPRL)) != GetInt(FIELD(FLoaded, pCLTPRL));
+  auto theirs = [&](const TSavedColumn& c) {
+    return !SameValue(now, FLoaded, c) || (c.table == kAssignment && otherAssignment);
+  };
+  for (const TSavedColumn& c : kSavedColumns) {
+    if (!ok || !mine(c) || !theirs(c) || SameValue(now, r, c)) continue;
+    if (!FErrFocus) FErrFocus = ControlOf(*this, c);
+    FErrDetail += "[" + CaptionOf(*this, c) + "]";
+  }
+  if (ok && !FErrDetail.empty()) {
+    RollbackCard();
+    err = kErrCardChangedMeanwhile;
+    FErrDetail = std::string(10, ' ') + "\r\n" + FErrDetail;
+    ok = false;
+  }
   // Every UPDATE and DELETE must meet its row: a row deleted meanwhile is an error, not a silent success.
   auto update = [&](const std::string& sql) {
     std::int32_t rows = 0;
@@ -514,15 +596,24 @@ bool TEDITCLN::SaveClient(std::int32_t& err) {
     err = kNoRow;
     return false;
   };
-  bool ok;
-  if (oldKyy != 0) {
-    ok = update(" Update LISTCLTSELBas set yON=" + values[0] + ",yHdFl=" + values[1] + ",mUpd=" + values[2] +
-                ",pSELID=" + values[3] + ",SLULCOD=" + values[4] + ",SLULNam=" + values[5] + ",SLULINN=" +
-                values[6] + ",SLKAD=" + values[7] + ",SLFAdr=" + values[8] + ",COMM=" + values[9] +
-                ",pBUYID=" + values[10] + " where kyy=" + Lint(oldKyy));
-  } else {
+  // The changed columns of a table as "name=value,...".
+  auto changes = [&](TCardTable table) {
+    std::string set;
+    for (const TSavedColumn& c : kSavedColumns)
+      if (c.table == table && mine(c)) set += std::string(c.column) + "=" + ColumnLit(r, c) + ",";
+    return set;
+  };
+  if (ok && oldKyy != 0) {
+    ok = update(" Update LISTCLTSELBas set " + changes(kBuyerRow) + "mUpd=" + Lit(&mUpd, fbtDaTi) +
+                ",COMM=" + Lit(FIELD(r, COMM), fbtStrn) + " where kyy=" + Lint(oldKyy));
+  } else if (ok) {
     std::string list;
-    for (const std::string& v : values) list += (list.empty() ? "" : ",") + v;
+    for (const std::string& v :
+         {Lit(FIELD(r, yON), fbtBool), Lit(FIELD(r, yHdFl), fbtBool), Lit(&mUpd, fbtDaTi),
+          Lint(GetInt(FIELD(r, PSELID))), Lit(FIELD(r, SLULCOD), fbtStrn), Lit(FIELD(r, SLULNAM), fbtStrn),
+          Lit(FIELD(r, SLULINN), fbtStrn), Lit(FIELD(r, SLKAD), fbtStrn), Lit(FIELD(r, SLFADR), fbtStrn),
+          Lit(FIELD(r, COMM), fbtStrn), Lint(GetInt(FIELD(r, pBUYID)))})
+      list += (list.empty() ? "" : ",") + v;
     ok = Exec(" Insert into LISTCLTSELBas (yON,yHdFl,mUpd,pSELID,SLULCOD,SLULNam,SLULINN,SLKAD,SLFAdr,COMM,pBUYID)"
               " VALUES (" + list + ")",
               err);
@@ -539,18 +630,22 @@ bool TEDITCLN::SaveClient(std::int32_t& err) {
     }
   }
   if (ok) {
-    const std::int32_t cltprl = GetInt(FIELD(r, pCLTPRL)), prl = GetInt(FIELD(r, pPRL));
-    const std::string sum = Lit(FIELD(r, ORDMINSUM), fbtDoub), nac = Lit(FIELD(r, NAC), fbtDoub),
-                      demo = Lit(FIELD(r, yDemo), fbtBool);
-    if (cltprl != 0 && prl != 0)
-      ok = update(" Update LISTCLTPRLBas set pPRL=" + Lint(prl) + ",ORDMINSUM=" + sum + ",NAC=" + nac +
-                  ",yDemo=" + demo + " where kyy=" + Lint(cltprl));
-    else if (cltprl != 0)
-      ok = update(" Delete LISTCLTPRLBas where Kyy=" + Lint(cltprl));
-    else if (prl != 0)
-      ok = Exec(" Insert Into LISTCLTPRLBas (pSELID,pCLTSEL,pPRL,ORDMINSUM,NAC,yDemo) VALUES (" + Lint(FSELID) +
-                    "," + Lint(GetInt(FIELD(r, Kyy))) + "," + Lint(prl) + "," + sum + "," + nac + "," + demo + ")",
+    // The assignment the buyer holds now, and the price list it is to hold:
+    // the user's when the user changed it, else the stored one.
+    const std::int32_t held = GetInt(FIELD(now, pCLTPRL));
+    const bool ownPrl = oldKyy == 0 || GetInt(FIELD(r, pPRL)) != GetInt(FIELD(FLoaded, pPRL));
+    const std::int32_t prl = GetInt(ownPrl ? FIELD(r, pPRL) : FIELD(now, pPRL));
+    const std::string set = changes(kAssignment);
+    if (held != 0 && prl != 0) {
+      if (!set.empty()) ok = update(" Update LISTCLTPRLBas set " + set.substr(0, set.size() - 1) + " where kyy=" + Lint(held));
+    } else if (held != 0) {
+      ok = update(" Delete LISTCLTPRLBas where Kyy=" + Lint(held));
+    } else if (prl != 0) {
+      ok = Exec(" Insert Into LISTCLTPRLBas (pSELID,pCLTSEL,pPRL,ORDMINSUM,NAC,yDemo) VALUES (" + Lint(FSELID) + "," +
+                    Lint(GetInt(FIELD(r, Kyy))) + "," + Lint(prl) + "," + Lit(FIELD(r, ORDMINSUM), fbtDoub) + "," +
+                    Lit(FIELD(r, NAC), fbtDoub) + "," + Lit(FIELD(r, yDemo), fbtBool) + ")",
                 err);
+    }
   }
   if (ok) {
     std::int32_t e = 0;
@@ -580,6 +675,7 @@ bool TEDITCLN::SaveClient(std::int32_t& err) {
 void TEDITCLN::DoClose(TCloseAction& action) {
   std::int32_t err = 0;
   FErrFocus = nullptr;
+  FErrDetail.clear();
   // A typed text the record did not take is told before anything is compared:
   // the record may look unchanged, or changed to a value the user did not see.
   for (const TCardField& f : kCardFields)
@@ -602,7 +698,7 @@ void TEDITCLN::DoClose(TCloseAction& action) {
   }
   if (err == 0) return;
   action = caNone;
-  MassErrorX("Ошибка ["_w + std::to_string(err) + "]: " + ErrorText(err), "Статус"_w);
+  MassErrorX("Ошибка ["_w + std::to_string(err) + "]: " + ErrorText(err) + FErrDetail, "Статус"_w);
   if (FErrFocus) FErrFocus->SetFocus();
 }
 

@@ -8,6 +8,10 @@
 //
 // The card has no save button: closing it asks whether to save a changed
 // record, checks it (310001 .. 310003) and saves it in one transaction. A save
+// writes only the columns the user changed since the load; one that would
+// write over a column another user changed meanwhile (the buyer's own or its
+// price-list assignment's) is refused with 310009 and the captions of those
+// fields, and the card keeps the user's values. A save
 // that fails is rolled back whole, and the record's key and comment go back to
 // what they were before it, so that the next save of a new buyer inserts again.
 // After the commit the card asks the application side to refresh the supplier's
@@ -33,6 +37,7 @@ class TWinControl;
 inline constexpr std::int32_t kErrCardKadUsed = 310001;
 inline constexpr std::int32_t kErrCardBuyerUsed = 310002;
 inline constexpr std::int32_t kErrCardNoKad = 310003;
+inline constexpr std::int32_t kErrCardChangedMeanwhile = 310009;
 
 // How the card hands a command to the application side (SendServerCommand's shape).
 using TCardCommandSender = std::uint8_t (*)(std::int32_t& db, const ShortStr& group, const ShortStr& command,
@@ -76,6 +81,8 @@ class TEDITCLN : public TWForm {
   std::int32_t FKYYREC = 0;
   std::int64_t FCRCsCLTSELLIST = 0;
   _sCLTSELLIST FsCLTSELLIST{};
+  // The record as loaded: what the user's changes and other users' are told from.
+  _sCLTSELLIST FLoaded{};
   bool FOnFiltr = false;
   _sCLTLIST FsCLTLIST{};
   std::int64_t FCRCFsCLTLIST = 0;
@@ -102,9 +109,14 @@ class TEDITCLN : public TWForm {
   void LoadDesigns();
   // One statement of the check or the save; its failure's code into err.
   bool Exec(const std::string& sql, std::int32_t& err, std::int32_t* rows = nullptr);
+  // The buyer's row by its key with its assignment, as the buyers window shows
+  // it; shows no box, so that the save may read it inside its transaction.
+  bool ReadBuyer(std::int32_t key, _sCLTSELLIST& into, std::int32_t& err);
   bool BeginCardTransaction(std::int32_t& err);
   void RollbackCard();
   TWinControl* FErrFocus = nullptr;
+  // What the error box says after the code's text (the fields another user changed).
+  std::string FErrDetail;
   // The price lists reopen into the other handle; the grid moves over only
   // once the new cursor has opened and taken its parameter.
   BDSK FPRLLISTHandles[2]{};

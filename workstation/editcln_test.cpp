@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "dbclient/wire/protocol.h"
+#include "dbclient/zuv.h"
 #include "foundation/cp1251.h"
 #include "foundation/errtext.h"
 #include "localdata/frames.h"
@@ -77,6 +78,11 @@ class BuyerCardTest : public WsWindowTest {
     ASSERT_EQ(IntOf(g, field), value);
     g->DoKeyCommand(13);
   }
+  // The price list picked in the card's lookup.
+  static void PickList(TEDITCLN& c, std::int32_t list) {
+    c.IMGEDTPRLEvent();
+    Pick(c.PRLLIST, "Kyy", list);
+  }
   std::vector<std::string> Commands() {
     std::vector<std::string> out;
     for (const auto& r : Query("select SRV, TAG, PARAM from DKLSRCMDd order by KYY"))
@@ -143,6 +149,42 @@ TEST_F(BuyerCardTest, NoCaptionOrColumnIsCutOrOutsideItsParentOnAnySupportedScre
       EXPECT_EQ(CutColumnsOf(card), std::vector<std::string>{}) << key;
       delete card;
     }
+  }
+}
+
+// Each lookup list, its scroll bar and its frame lie inside the lookup's
+// panel at every supported screen: the bar ended at 1093 in a 1082 panel.
+TEST_F(BuyerCardTest, EachLookupListWithItsScrollBarLiesInsideItsPanelOnEverySupportedScreen) {
+  using Show = void (TEDITCLN::*)();
+  const struct {
+    Show show, hide;
+    TWPanel* TEDITCLN::*panel;
+  } lookups[] = {{&TEDITCLN::IMGEDTEvent, &TEDITCLN::IMGCLOSEEvent, &TEDITCLN::PNEDITDATAKM},
+                 {&TEDITCLN::IMGEDTPRLEvent, &TEDITCLN::IMGCLOSEPRLEvent, &TEDITCLN::PNEDITDATAPRL}};
+  for (const auto& screen : kScreens) {
+    SCOPED_TRACE(ScreenName(screen));
+    Screen->SetSizeForTest(screen.first, screen.second);
+    UseProgramMainWindow();
+    TEDITCLN* card = Open(5);
+    for (const auto& l : lookups) {
+      (card->*l.show)();
+      Application->ProcessMessages();
+      TWPanel* p = card->*l.panel;
+      ASSERT_TRUE(p->Visible());
+      int shown = 0;
+      for (int i = 0; i < p->ControlCount(); ++i) {
+        TControl* c = p->Controls(i);
+        if (!c->Visible() || c->Width() == 0 || c->Height() == 0) continue;  // nothing of it shows
+        ++shown;
+        EXPECT_TRUE(c->Left() >= 0 && c->Top() >= 0 && c->Left() + c->Width() <= p->ClientWidth() &&
+                    c->Top() + c->Height() <= p->ClientHeight())
+            << p->Name() << ": " << c->Name() << " at " << c->Left() << "," << c->Top() << " " << c->Width() << "x"
+            << c->Height() << " in " << p->ClientWidth() << "x" << p->ClientHeight();
+      }
+      EXPECT_GT(shown, 3) << "the grid, its bar and its frame among them";
+      (card->*l.hide)();
+    }
+    delete card;
   }
 }
 
@@ -364,6 +406,89 @@ TEST_F(BuyerCardTest, TheAssignmentIsInsertedUpdatedOrDeletedWithTheBuyer) {
   const auto cmds = Commands();
   ASSERT_EQ(cmds.size(), 6u);
   for (std::size_t i = 0; i < cmds.size(); ++i) EXPECT_EQ(cmds[i], one[i % 2]);
+}
+
+// Two sign-ins of the supplier edit one buyer: the first loads its card, the
+// second loads, changes and saves, then the first changes and saves. A save
+// writes only what its user changed; one that would write over what the other
+// changed is refused with a box naming the fields, and the card stays open
+// with the user's values, the focus on the first field named. A buyer never
+// holds two price-list assignments.
+TEST_F(BuyerCardTest, ASaveWritesWhatItsUserChangedAndNeverOverAnotherUsersChange) {
+  std::int32_t kod = 0, err = 0;
+  std::int32_t other = ZuvConnToDB("SUPPLY", "TurvSQL", Endpoint(), nepTubIP, "IVANOV", "secret", kod, err);
+  ASSERT_NE(other, 0) << err;
+  using Edit = void (*)(TEDITCLN&);
+  struct Case {
+    const char* what;
+    std::int32_t key;
+    Edit theirs, mine;
+    const char* named;  // the fields the refusal names; null: saved
+    const char* focus;  // the field that has the focus after the refusal
+    const char* kept;   // true on the data file afterwards
+  };
+  const Case cases[] = {
+      {"other fields", 5, [](TEDITCLN& c) { Type(c.EDSLFADR, "г. Самара, точка 5, корп. А"); },
+       [](TEDITCLN& c) { Type(c.EDSLULINN, "7700000005"); }, nullptr, nullptr,
+       "select count(*) from LISTCLTSELBas where Kyy=5 and SLFADR='г. Самара, точка 5, корп. А' and "
+       "SLULINN='7700000005'"},
+      {"one field", 5, [](TEDITCLN& c) { Type(c.EDSLFADR, "г. Самара, точка 5, корп. Б"); },
+       [](TEDITCLN& c) { Type(c.EDSLFADR, "г. Самара, точка 5, корп. В"); }, "[Адрес доставки]", "EDSLFADR",
+       "select count(*) from LISTCLTSELBas where Kyy=5 and SLFADR='г. Самара, точка 5, корп. Б'"},
+      {"the markup", 5, [](TEDITCLN& c) { Type(c.EDNAC, "15"); }, [](TEDITCLN& c) { Type(c.EDNAC, "20"); },
+       "[Наценка для прайс-листа]", "EDNAC", "select count(*) from LISTCLTPRLBas where pCLTSEL=5 and NAC=15"},
+      {"the markup and the address", 5, [](TEDITCLN& c) { Type(c.EDNAC, "17.5"); },
+       [](TEDITCLN& c) { Type(c.EDSLFADR, "г. Самара, точка 5, корп. Г"); }, nullptr, nullptr,
+       "select count(*) from LISTCLTSELBas A join LISTCLTPRLBas P on P.pCLTSEL=A.Kyy where A.Kyy=5 and "
+       "A.SLFADR='г. Самара, точка 5, корп. Г' and P.NAC=17.5"},
+      {"two price lists for a buyer without one", 4, [](TEDITCLN& c) { PickList(c, 1); },
+       [](TEDITCLN& c) { PickList(c, 2); }, "[Название прайс-листа]", "EDPRLNAM",
+       "select count(*) = 1 and max(pPRL) = 1 from LISTCLTPRLBas where pCLTSEL=4"},
+      {"one price list picked by both", 6, [](TEDITCLN& c) { PickList(c, 1); }, [](TEDITCLN& c) { PickList(c, 1); },
+       nullptr, nullptr, "select count(*) = 1 and max(pPRL) = 1 from LISTCLTPRLBas where pCLTSEL=6"},
+      {"the price list removed by both", 1, [](TEDITCLN& c) { c.IMGDELPRLEvent(); },
+       [](TEDITCLN& c) { c.IMGDELPRLEvent(); }, nullptr, nullptr,
+       "select count(*) = 0 from LISTCLTPRLBas where pCLTSEL=1"},
+      {"the markup of a price list removed meanwhile", 6, [](TEDITCLN& c) { c.IMGDELPRLEvent(); },
+       [](TEDITCLN& c) { Type(c.EDNAC, "5"); }, "[Наценка для прайс-листа]", "EDNAC",
+       "select count(*) = 0 from LISTCLTPRLBas where pCLTSEL=6"},
+  };
+  auto texts = [](TEDITCLN* c) {
+    std::vector<std::string> out;
+    for (int i = 0; i < c->ComponentCount(); ++i)
+      if (auto* e = dynamic_cast<TWEdit*>(c->Components(i))) out.push_back(e->Text());
+    return out;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TEDITCLN* card = Open(c.key);
+    CurrentConnection = other;
+    TEDITCLN* theirs = Open(c.key);
+    c.theirs(*theirs);
+    EXPECT_TRUE(Close(theirs, {IDYES}));
+    delete theirs;
+    CurrentConnection = conn_;
+    c.mine(*card);
+    const auto shown = texts(card);
+    const std::size_t seen = boxes_->Boxes().size();
+    EXPECT_EQ(Close(card, {IDYES}), c.named == nullptr);
+    const auto boxes = boxes_->Boxes();
+    if (c.named) {
+      ASSERT_EQ(boxes.size(), seen + 2) << "the question and the refusal";
+      EXPECT_EQ(boxes.back().text, W("Ошибка [310009]: ") + ErrorText(310009) + std::string(10, ' ') + "\r\n" +
+                                       W(c.named));
+      EXPECT_EQ(boxes.back().caption, W("Статус"));
+      EXPECT_EQ(card->ActiveControl() ? card->ActiveControl()->Name() : "", c.focus);
+      EXPECT_EQ(texts(card), shown) << "the user's values stay";
+    } else {
+      EXPECT_EQ(boxes.size(), seen + 1) << "the question alone";
+    }
+    delete card;
+    EXPECT_EQ(Int(c.kept), 1) << c.kept;
+  }
+  ZuvDisConnDB(other, err);
+  // The store itself refuses a second assignment of a buyer.
+  EXPECT_FALSE(data_.Run("insert into LISTCLTPRLBas (Kyy, pSELID, pCLTSEL, pPRL) values (90, 100, 5, 1)", {}, err));
 }
 
 // Records, at each command, whether the buyer's row was already visible to

@@ -374,7 +374,10 @@ TEST_F(BuyerWindowTest, FlagCellsShowATickForOneAndACrossOtherwise) {
     for (std::size_t i = 0; i < cells.size(); ++i) out.emplace_back(px.begin() + i * n, px.begin() + (i + 1) * n);
     return out;
   };
-  // "Вкл" of the buyers 3, 5, 4, 6 (switched off), 1.
+  // "Вкл" of the buyers 3, 5, 4, 6 (switched off), 1, with the current
+  // record on the sixth row: the focused grid draws it highlighted under the image.
+  GoTo(w->CLTSELLIST, 2);
+  ASSERT_EQ(IntOf(w->CLTSELLIST, "KYY"), 2);
   const auto buyers = pictures(w->CLTSELLIST, {{0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}});
   EXPECT_EQ(buyers[0], buyers[1]);
   EXPECT_EQ(buyers[0], buyers[2]);

@@ -281,32 +281,32 @@ TEST_F(DocWindowTest, ThePriceListsShowTheSwitchedOnListsWithTicksAndCrosses) {
   for (std::int32_t on : Column(w->Heads, "YON")) EXPECT_EQ(on & 0xFF, 1);
   // The flag cells: a tick or a cross at the cell's top left. Row 1 (list 2)
   // is neither main nor demo, row 2 (list 1) is the main one.
-  w->Heads->GoEdge(true);
-  Paint(w->Heads);
-  const std::string png = dir_ + "/prl.png";
-  ASSERT_TRUE(GrabToPng(w->Heads->Handle(), png));
   std::vector<std::string> captions;
   for (std::int32_t i = 0; i < w->Heads->Clq(); ++i)
     captions.push_back(cp1251::Cp1251ToUtf8(w->Heads->Slot(i).cld->FCaption));
   ASSERT_EQ(captions, (std::vector<std::string>{"Вкл", "Б", "Д", "Файл", "Колонка", "Название"}));
   const int bw = w->BMPTICK->Bmp().Width(), bh = w->BMPTICK->Bmp().Height();
   ASSERT_GT(bw, 0);
-  // The bitmap's area of cells (0,1), (0,2), (1,1), (1,2), (2,1), read at once.
-  const std::pair<int, int> cells[] = {{0, 1}, {0, 2}, {1, 1}, {1, 2}, {2, 1}};
-  std::vector<std::pair<int, int>> points;
-  for (auto [col, row] : cells) {
+  // The bitmap's area of a cell, pictured with the current record on the
+  // other row: the focused grid draws its current row highlighted under the image.
+  const std::string png = dir_ + "/prl.png";
+  auto picture = [&](int col, int row) {
+    w->Heads->GoEdge(true);
+    if (row == 1) w->Heads->DoKeyCommand(1248);  // the arrow down
+    Paint(w->Heads);
+    EXPECT_TRUE(GrabToPng(w->Heads->Handle(), png));
     const TRect r = w->Heads->CellRect(col, row);
+    std::vector<std::pair<int, int>> points;
     for (int x = 0; x < bw; x += 2)
       for (int y = 0; y < bh; y += 2) points.emplace_back(r.Left + x, r.Top + y);
-  }
-  const auto px = testpng::PngPixels(png, points);
-  ASSERT_EQ(px.size(), points.size());
-  const std::size_t n = px.size() / 5;
-  auto picture = [&](std::size_t i) { return std::vector<TColor>(px.begin() + i * n, px.begin() + (i + 1) * n); };
-  EXPECT_EQ(picture(0), picture(1)) << "both switched on";
-  EXPECT_NE(picture(2), picture(3)) << "a cross above a tick";
-  EXPECT_EQ(picture(2), picture(4)) << "crosses";
-  EXPECT_EQ(picture(0), picture(3)) << "ticks";
+    const auto px = testpng::PngPixels(png, points);
+    EXPECT_EQ(px.size(), points.size());
+    return px;
+  };
+  EXPECT_EQ(picture(0, 1), picture(0, 2)) << "both switched on";
+  EXPECT_NE(picture(1, 1), picture(1, 2)) << "a cross above a tick";
+  EXPECT_EQ(picture(1, 1), picture(2, 1)) << "crosses";
+  EXPECT_EQ(picture(0, 1), picture(1, 2)) << "ticks";
   // A flag column with a "1" ("Вкл", "Б") holds its image and, after it, the
   // text within its gaps.
   TCanvas& cv = w->Heads->Canvas();

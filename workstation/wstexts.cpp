@@ -45,6 +45,10 @@ const std::string& SqlBuyer() {
   return s;
 }
 
+std::string SqlBuyerOfKey(std::int32_t key) {
+  return Swapped(SqlBuyer(), "where A.Kyy=?", "where A.Kyy=" + std::to_string(key));
+}
+
 const std::string& SqlAssignedPriceLists() {
   static const std::string s =
       "Select CAST(A.Kyy as longint) as Kyy, CAST(A.pSELID as longint) as pSELID, CAST(A.SLKAD as "

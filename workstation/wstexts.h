@@ -5,11 +5,15 @@
 //   OpenCursor(..., SqlBuyers(), ...);  SetParams("100");
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 const std::string& SqlBuyers();            // the supplier's buyers; parameter: supplier id
 const std::string& SqlBuyer();             // one buyer; parameter: its key
+// The same with the key in the text, for a read that sets no parameter (whose
+// failure the record layer would show in a box).
+std::string SqlBuyerOfKey(std::int32_t key);
 const std::string& SqlAssignedPriceLists();  // a buyer's price lists; parameters: supplier id, buyer key
 const std::string& SqlPriceLines();        // the lines of a loaded price list; parameter: its head
 const std::string& SqlOrdersHeads();       // parameter: supplier id

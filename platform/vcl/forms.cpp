@@ -309,6 +309,12 @@ bool TWinControl::SetFocus() {
   return true;
 }
 
+bool TForm::SetFocus() {
+  TWinControl* active = ActiveControl();
+  if (active && active != this && active->CanFocus()) return active->SetFocus();
+  return TWinControl::SetFocus();
+}
+
 // ---- TScreen
 
 int TScreen::Width() const { return testWidth_ > 0 ? testWidth_ : FaceScreenWidth(); }

@@ -152,6 +152,10 @@ class TForm : public TWinControl {
 
   // The windowed control that has (or last had) the focus on this form.
   TWinControl* ActiveControl() const;
+  // A form asked for the focus gives it to its active control, as the
+  // keyboard expects it there; the form's own window takes it only when no
+  // control of it can.
+  bool SetFocus() override;
   bool SetActiveControl(TWinControl* c) { return c ? c->SetFocus() : false; }
 
   std::function<void(TForm*, bool& canClose)> OnCloseQuery;

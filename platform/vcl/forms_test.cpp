@@ -415,6 +415,32 @@ TEST_F(FormsTest, FocusGoesByTabOrderToControlsThatCanTakeIt) {
   EXPECT_EQ(form.ActiveControl(), nullptr);
 }
 
+// A window's own focus request (a posted message after its show) must leave
+// the keys with the control that has them, not take them to the bare form.
+TEST_F(FormsTest, AFormAskedForTheFocusGivesItToItsActiveControl) {
+  TForm form(nullptr);
+  auto* a = new TWinControl(&form);
+  auto* b = new TWinControl(&form);
+  for (TWinControl* w : {a, b}) {
+    w->SetParent(&form);
+    w->SetBounds(0, 0, 50, 20);
+  }
+  form.Show();
+  ASSERT_TRUE(form.SetFocus());  // no active control yet: the form's own window
+  Application->ProcessMessages();
+  EXPECT_TRUE(form.Focused());
+  ASSERT_TRUE(b->SetFocus());
+  ASSERT_TRUE(form.SetFocus());
+  EXPECT_EQ(form.ActiveControl(), b);
+  Application->ProcessMessages();
+  EXPECT_TRUE(b->Focused());
+  EXPECT_FALSE(form.Focused());
+  b->SetVisible(false);  // an active control that cannot take the focus: the form keeps it
+  ASSERT_TRUE(form.SetFocus());
+  Application->ProcessMessages();
+  EXPECT_TRUE(form.Focused());
+}
+
 }  // namespace
 
 namespace {

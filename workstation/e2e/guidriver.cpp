@@ -2,7 +2,8 @@
 // scripts/e2e.sh): it runs the workstation's own program body in this process
 // against the turvsqld that the script started, and from the start hook acts
 // as a user would: types the login and password, presses Enter, opens every
-// window of the menu bar and the price lists, clicks the orders' head, filters
+// window of the menu bar (each takes the keys at once: Down moves its current
+// row) and the price lists, clicks the orders' head, filters
 // the orders, exports them to DBF and XLSX, and saves a picture of every
 // window and of each page of its page controls; then, with every list window
 // open, picks "Авторизация" from the bar (sign-out), signs in again, opens the
@@ -45,6 +46,7 @@
 #include "workstation/connect.h"
 #include "workstation/mainform.h"
 #include "workstation/program.h"
+#include "workstation/viewbuy.h"
 #include "workstation/viewdocs.h"
 
 namespace {
@@ -179,8 +181,18 @@ void SignIn(TFormMAIN& main) {
   CheckWindow(&main, "main");
 }
 
+// The grid a list window gives the keyboard to when it opens.
+TWGrid* ListGrid(TForm* w) {
+  if (auto* buyers = dynamic_cast<TVIEWCLN*>(w)) return buyers->CLTSELLIST;
+  if (auto* docs = dynamic_cast<TViewDocs*>(w)) return docs->Heads;
+  return nullptr;
+}
+
 // Opens a list window through its item of the menu bar (or by code, for the
-// hidden price lists) and checks that it shows rows.
+// hidden price lists) and checks that it shows rows; one picked from the menu
+// bar takes the keys at once: Down, pressed on whatever has the keyboard,
+// moves the current row from the first record to the second. The grid is left
+// on its first record.
 TForm* Open(TFormMAIN& main, TMenuItem* item, int kind, const std::string& name) {
   const int before = main.MDIChildCount();
   if (item) Check(SimulateMenuClick(item), name + " picked from the menu bar");
@@ -188,9 +200,19 @@ TForm* Open(TFormMAIN& main, TMenuItem* item, int kind, const std::string& name)
   Application->ProcessMessages();
   Check(main.MDIChildCount() == before + 1, name + " opened");
   TForm* top = TopChild(main);
-  if (auto* w = dynamic_cast<TViewDocs*>(top)) {
-    Paint(w->Heads);
-    Check(!w->Heads->GetEmpty(), name + " shows rows");
+  if (TWGrid* g = ListGrid(top)) {
+    Paint(g);
+    Check(!g->GetEmpty(), name + " shows rows");
+  }
+  if (TWGrid* g = item ? ListGrid(top) : nullptr) {
+    const std::int32_t first = IntOf(g, "KYY");
+    Check(SimulateKey(0, VK_DOWN), name + ": Down pressed");
+    Application->ProcessMessages();
+    Paint(g);
+    const std::int32_t moved = IntOf(g, "KYY");
+    const std::vector<std::int32_t> keys = Keys(g);
+    Check(keys.size() > 1 && keys[0] == first && keys[1] == moved,
+          name + ": Down moves the current row right after the window opens");
   }
   return top;
 }
