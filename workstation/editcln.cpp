@@ -637,7 +637,8 @@ bool TEDITCLN::SaveClient(std::int32_t& err) {
     const std::int32_t prl = GetInt(ownPrl ? FIELD(r, pPRL) : FIELD(now, pPRL));
     const std::string set = changes(kAssignment);
     if (held != 0 && prl != 0) {
-      if (!set.empty()) ok = update(" Update LISTCLTPRLBas set " + set.substr(0, set.size() - 1) + " where kyy=" + Lint(held));
+      if (!set.empty())
+        ok = update(" Update LISTCLTPRLBas set " + set.substr(0, set.size() - 1) + " where kyy=" + Lint(held));
     } else if (held != 0) {
       ok = update(" Delete LISTCLTPRLBas where Kyy=" + Lint(held));
     } else if (prl != 0) {
