@@ -404,11 +404,9 @@ TEST_F(CursorTest, TemporaryTablesAfterABreakAndAtTheEnd) {
   ASSERT_TRUE(a_->cots.AddRecCotH(el, rec.data(), err)) << err;
   ASSERT_TRUE(a_->cots.ReadCotH(el, 4, err)) << err;
   EXPECT_EQ(el->Rec[0], 4);
-  EXPECT_EQ(el->Rnm, 4);
   EXPECT_EQ(GetPKey(*el), 4);
   EXPECT_EQ(GetPKey(ECOT{}), -1);
   EXPECT_FALSE(a_->cots.ReadCotH(el, 5, err));
-  EXPECT_EQ(el->Rnm, 0);
   // The database's list closes what is left before the database goes.
   std::int32_t h2 = OpenTmpg("TMPG", err);
   ASSERT_NE(h2, 0);

@@ -434,9 +434,7 @@ bool TCotList::ReadCot(std::int32_t h, std::int32_t n, std::int32_t& err, ECOT*&
 }
 
 bool TCotList::ReadCotH(ECOT* el, std::int32_t n, std::int32_t& err) {
-  const bool ok = FLBes.ReadBes(el, n, err);
-  el->Rnm = ok ? n : 0;
-  return ok;
+  return FLBes.ReadBes(el, n, err);
 }
 
 bool TCotList::AddRecCot(std::int32_t h, const void* rec, std::int32_t& err) {
@@ -493,12 +491,7 @@ void TCotList::ReOpenSrv(ERSV* e, const std::function<std::int32_t(std::int32_t)
       if (r->crmCsv) marked.push_back(r);
     }
   }
-  std::vector<TRmaBes*> reopened;
-  for (TRmaBes* r : marked)
-    if (r->ReOpenIfMarked()) reopened.push_back(r);
-  CSLock lk(FLock);
-  for (TRmaBes* r : reopened)
-    for (ECOT* el : r->Fbes->cot) el->Rnm = 0;
+  for (TRmaBes* r : marked) r->ReOpenIfMarked();
 }
 
 void TCotList::Clear() {

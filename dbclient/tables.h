@@ -49,13 +49,12 @@ inline constexpr std::int32_t kCotMax = 130 * 2048;
 struct EBES;
 
 // One temporary-table handle of the access service: the table's source,
-// structure and last record read, made by TCotList::OpenCot.
+// structure and record buffer, made by TCotList::OpenCot.
 struct ECOT {
   std::int32_t Hnd = 0;
   REMACS Rac = rmaLocal;
   EBES* Bel = nullptr;
   FISA* Fis = nullptr;
-  std::int32_t Rnm = 0;               // record last read; 0 when none or after a reopening
   std::vector<unsigned char> Rec;     // record buffer of Zrc bytes
   std::int32_t Zrc = 0;
   EODB* bos = nullptr;                // the database whose TOpaList holds the handle
