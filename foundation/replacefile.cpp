@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cerrno>
 #include <climits>
+#include <limits>
 #include <utility>
 
 #include "foundation/cp1251.h"
@@ -141,7 +142,8 @@ long SaverOf(const std::string& target, const std::string& name) {
   std::uint32_t seq = 0;
   const char* s = name.data();
   if (std::from_chars(s + pidAt, s + seqAt - 1, pid).ec != std::errc() ||
-      std::from_chars(s + seqAt, s + name.size() - 4, seq).ec != std::errc() || pid <= 0)
+      std::from_chars(s + seqAt, s + name.size() - 4, seq).ec != std::errc() || pid <= 0 ||
+      pid > std::numeric_limits<pid_t>::max())
     return 0;
   return TempName(target, pid, seq) == name ? pid : 0;
 }
@@ -160,7 +162,9 @@ void RemoveLeftovers(const std::string& target) {
   DIR* dir = opendir(folderOs.c_str());
   if (!dir) return;
   while (const dirent* e = readdir(dir)) {
-    const std::string name = folder + cp1251::Utf8To1251(e->d_name);
+    const std::string leaf = cp1251::Utf8To1251(e->d_name);
+    if (cp1251::Cp1251ToUtf8(leaf) != e->d_name) continue;  // no name this program gives
+    const std::string name = folder + leaf;
     const long pid = SaverOf(target, name);
     if (pid == 0 || pid == getpid() || kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
     struct stat st {};

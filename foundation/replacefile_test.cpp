@@ -55,17 +55,7 @@ class ReplaceFile : public ScratchTest {
     struct stat st {};
     return stat(os.c_str(), &st) == 0 ? st.st_mode & 07777 : 01000000;
   }
-  // The mode of the file a save writes: by its temporary name once it has one,
-  // else the file without a name that this process holds open in the folder.
-  unsigned TempMode(const std::string& temp) const {
-    if (const unsigned named = Mode(temp); named != 01000000) return named;
-    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
-      std::error_code ec;
-      const std::string to = std::filesystem::read_symlink(e.path(), ec).string();
-      if (!ec && to.starts_with(dir_.string() + "/#") && to.ends_with(" (deleted)")) return Mode(e.path());
-    }
-    return 01000000;
-  }
+
   mode_t oldMask_ = 0;
 };
 
@@ -115,7 +105,7 @@ TEST_F(ReplaceFile, TheTemporaryFileHasItsModeFromItsFirstByte) {
     }
     std::vector<std::pair<FileOp, unsigned>> seen;  // the temporary file's mode at each step on it
     SetFileFault([&](FileOp op, const std::string& path) -> std::uint32_t {
-      if (path.ends_with(".tmp") && op != FileOp::Open) seen.emplace_back(op, TempMode(path));
+      if (path.ends_with(".tmp") && op != FileOp::Open) seen.emplace_back(op, Mode(savetrial::SaveFile(path)));
       return 0;
     });
     std::uint32_t err = 0;

@@ -363,7 +363,7 @@ TEST_F(UpdateJob, TheBuildIsVerifiedAsItReachedTheDisk) {
   int changed = 0;
   SetFileFault([&](FileOp op, const std::string& path) -> std::uint32_t {
     if (op != FileOp::Flush || path.ends_with("Brenmoor.exe")) return 0;
-    std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
+    std::fstream f(savetrial::SaveFile(path), std::ios::binary | std::ios::in | std::ios::out);
     f.seekp(100);
     f.put('y');  // the body is all 'x'
     changed += f.good();

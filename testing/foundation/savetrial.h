@@ -23,6 +23,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "foundation/files.h"
 
@@ -32,6 +33,26 @@ inline std::set<std::string> Names(const std::filesystem::path& dir) {
   std::set<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(dir)) names.insert(e.path().filename().string());
   return names;
+}
+
+// The files without a name (made for a save, not yet named) that this process
+// holds open in dir, each as the name through which the process reaches it.
+inline std::vector<std::string> Unnamed(const std::filesystem::path& dir) {
+  std::vector<std::string> found;
+  for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    const std::string to = std::filesystem::read_symlink(e.path(), ec).string();
+    if (!ec && to.starts_with(dir.string() + "/#") && to.ends_with(" (deleted)")) found.push_back(e.path().string());
+  }
+  return found;
+}
+
+// Where a test reaches the file a save writes at temp: that name once the file
+// has it, else the file without a name in its folder; empty when there is none.
+inline std::string SaveFile(const std::string& temp) {
+  if (std::filesystem::exists(std::filesystem::symlink_status(temp))) return temp;
+  const std::vector<std::string> unnamed = Unnamed(std::filesystem::path(temp).parent_path());
+  return unnamed.size() == 1 ? unnamed.front() : std::string();
 }
 
 inline std::string Bytes(const std::filesystem::path& file) {
@@ -63,6 +84,10 @@ inline void TrySaveThroughLink(const std::string& dest, const std::function<bool
       struct stat st {};
       if (old.contains(e.path().filename().string()) || lstat(e.path().c_str(), &st) != 0) continue;
       if (S_ISREG(st.st_mode) && (st.st_mode & 077) != 0) wide.insert(e.path().filename().string());
+    }
+    for (const std::string& f : savetrial::Unnamed(dir)) {
+      struct stat st {};
+      if (stat(f.c_str(), &st) == 0 && (st.st_mode & 077) != 0) wide.insert("the unnamed file in " + dir.string());
     }
   };
   const mode_t mask = umask(022);
