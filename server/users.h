@@ -41,6 +41,8 @@ class TPasswordHashes {
   bool Ahead(const std::string& password, std::int64_t iterations);
 
  private:
+  // One hash made: for a stored salt (Derive), or with a salt of its own
+  // made ahead for the next Fresh (fresh).
   struct TMade {
     bool fresh;
     std::string password, salt;
