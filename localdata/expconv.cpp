@@ -250,9 +250,8 @@ bool PutDbfText(std::string_view text, std::uint8_t* at, std::size_t len) {
 bool PutDbfDate(const BZDATEL& date, std::uint8_t* at) {
   if (date.dates() == 0) return true;
   if (!IsCalendarDate(date) || date.j > 9999) return false;
-  char buf[9];
-  std::snprintf(buf, sizeof buf, "%04u%02u%02u", unsigned{date.j}, unsigned{date.m}, unsigned{date.d});
-  std::memcpy(at, buf, 8);
+  std::uint32_t ymd = date.j * 10000u + date.m * 100u + date.d;  // YYYYMMDD
+  for (int i = 7; i >= 0; --i, ymd /= 10) at[i] = static_cast<std::uint8_t>('0' + ymd % 10);
   return true;
 }
 
