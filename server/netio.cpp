@@ -30,12 +30,14 @@ bool ReadExact(int fd, void* buf, std::size_t n, std::int32_t& err) {
   return true;
 }
 
-bool WriteAll(int fd, const void* buf, std::size_t n, std::int32_t& err) {
+// Sends until nothing is left or, with MSG_DONTWAIT among flags, until the
+// socket takes no more without waiting; p and n follow what went.
+static bool SendLoop(int fd, const char*& p, std::size_t& n, int flags, std::int32_t& err) {
   err = 0;
-  auto p = static_cast<const char*>(buf);
   while (n > 0) {
-    ssize_t k = send(fd, p, n, MSG_NOSIGNAL);
+    const ssize_t k = send(fd, p, n, MSG_NOSIGNAL | flags);
     if (k < 0 && errno == EINTR) continue;
+    if (k < 0 && (flags & MSG_DONTWAIT) && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
     if (k <= 0) {
       err = SockErrCode(k == 0 ? EPIPE : errno);
       return false;
@@ -46,20 +48,13 @@ bool WriteAll(int fd, const void* buf, std::size_t n, std::int32_t& err) {
   return true;
 }
 
+bool WriteAll(int fd, const void* buf, std::size_t n, std::int32_t& err) {
+  auto p = static_cast<const char*>(buf);
+  return SendLoop(fd, p, n, 0, err);
+}
+
 bool WriteReady(int fd, const char*& buf, std::size_t& n, std::int32_t& err) {
-  err = 0;
-  while (n > 0) {
-    const ssize_t k = send(fd, buf, n, MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (k < 0 && errno == EINTR) continue;
-    if (k < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
-    if (k <= 0) {
-      err = SockErrCode(k == 0 ? EPIPE : errno);
-      return false;
-    }
-    buf += k;
-    n -= static_cast<std::size_t>(k);
-  }
-  return true;
+  return SendLoop(fd, buf, n, MSG_DONTWAIT, err);
 }
 
 void ShutSock(int fd) {
