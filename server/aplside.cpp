@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "server/sqlfold.h"
+#include "server/writequeue.h"
 
 namespace {
 
@@ -66,4 +67,13 @@ bool RunApplicationCommands(TSqlStore& store, int& done, std::int32_t& err) {
     ++done;
   }
   return true;
+}
+
+bool RunApplicationRound(TSqlStore& store, TWriteQueue& writers, const void* owner, TRequestBound& bound, int& done,
+                         std::int32_t& err) {
+  done = 0;
+  if (!writers.Take(owner, bound, err)) return false;
+  const bool ok = RunApplicationCommands(store, done, err);
+  writers.Give(owner);
+  return ok;
 }

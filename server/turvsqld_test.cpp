@@ -16,7 +16,10 @@
 #include "testing/foundation/waits.h"
 #include "testing/rawclient.h"
 #include "server/access.h"
+#include "server/aplside.h"
+#include "server/reqbound.h"
 #include "server/users.h"
+#include "server/writequeue.h"
 #include "server/wsschema.h"
 
 extern char** environ;
@@ -256,6 +259,33 @@ TEST(TurvsqldTest, TheApplicationSideGivesTheWritersTurnBack) {
   }
   kill(run.pid, SIGTERM);
   EXPECT_EQ(Wait(run), 0);
+  std::filesystem::remove_all(dir);
+}
+
+// A round of the stand-in gives the writers' turn back however its commands
+// end, carried out or failed (no command table): once it returns, another
+// writer takes the turn without waiting.
+TEST(TurvsqldTest, AnApplicationRoundGivesTheWritersTurnBackHoweverItEnds) {
+  const std::string dir = FolderWithUser("round");
+  for (const bool carried : {true, false}) {
+    TSqlStore store;
+    std::int32_t err = 0;
+    ASSERT_TRUE(store.Open(dir + (carried ? "/carried.db" : "/failed.db"), err));
+    if (carried)
+      ASSERT_TRUE(store.Run("create table DKLSRCMDd (KYY integer primary key, SRV text, TAG text, PARAM text, WS text)",
+                            {}, err) &&
+                  store.Run("insert into DKLSRCMDd (KYY, TAG) values (1, 'NOTHING')", {}, err));
+    TWriteQueue writers;
+    TRequestBound bound;
+    bound.Begin(kHangMs);
+    int done = 0;
+    EXPECT_EQ(RunApplicationRound(store, writers, &store, bound, done, err), carried);
+    EXPECT_EQ(done, carried ? 1 : 0);
+    TRequestBound none;
+    none.Begin(0);
+    const int next = 0;
+    EXPECT_TRUE(writers.Take(&next, none, err)) << carried;
+  }
   std::filesystem::remove_all(dir);
 }
 

@@ -154,10 +154,7 @@ class AplSide {
       lk.unlock();
       bound.Begin(waitMs);
       int done = 0;
-      if (writers_.Take(this, bound, err)) {
-        RunApplicationCommands(store, done, err);
-        writers_.Give(this);
-      }
+      RunApplicationRound(store, writers_, this, bound, done, err);
       lk.lock();
     }
   }
