@@ -296,10 +296,10 @@ class StallTest : public ServerTest {
   }
   // The hostile client: a read channel whose socket takes almost nothing and is
   // never read, and 50 cursors on GOODS; its main socket stays quiet until the
-  // server cuts it off. Then the other client commits until that happens; with
-  // messages, the server also sends the silent client a notice 89 a commit
-  // (notices 50 of its cursors are merged, so they alone never fill a queue).
-  void CommitsGoOnUntilTheSilentReaderIsCutOff(bool messages) {
+  // server cuts it off. Then the other client commits until that happens, and
+  // the server sends the silent client a notice 89 a commit (notices 50 of its
+  // cursors are merged, so they alone never fill a queue).
+  void CommitsGoOnUntilTheSilentReaderIsCutOff() {
     StartServer();
     RawSocket hm, hr, gm, gr;
     ASSERT_TRUE(hm.ConnectTcp(srv_.Port()));
@@ -324,7 +324,11 @@ class StallTest : public ServerTest {
       RSVHDR note;
       note.cmd = 89;
       std::int32_t err = 0;
-      if (messages) srv_.SendNotice(id, note, err);
+      // A notice the queue cannot take cuts the client off as it is refused.
+      if (!srv_.SendNotice(id, note, err)) {
+        std::lock_guard<std::mutex> wl(reg->writeMu);
+        ASSERT_TRUE(reg->cut) << commits;
+      }
       const std::int64_t t = Ask(gm, RawFrame(35).I32(4, db)).I64(90);
       ASSERT_EQ(Ask(gm, RawFrame(42).I32(4, db).I64(90, t).I32(82, static_cast<std::int32_t>(insert.size())), insert)
                     .I32(98),
@@ -351,7 +355,7 @@ class StallTest : public ServerTest {
     EXPECT_TRUE(hr.ReadToReset(got));
     for (std::size_t at = 0; at + kRsvHdrSize <= got.size(); at += kRsvHdrSize) {
       const std::int32_t cmd = GetI32(reinterpret_cast<const unsigned char*>(got.data()) + at);
-      ASSERT_TRUE(cmd == 50 || (messages && cmd == 89)) << cmd << " at " << at;
+      ASSERT_TRUE(cmd == 50 || cmd == 89) << cmd << " at " << at;
     }
     // The other client goes on as before.
     EXPECT_NE(Connect(gm, "SUPPLY", "IVANOV", "secret").I32(4), 0);
@@ -362,13 +366,7 @@ class StallTest : public ServerTest {
 TEST_F(StallTest, AClientWhoseNoticesFillItsQueueIsCutOff) {
   opt_.noticeQueue = 16;
   opt_.clientWaitMs = 3600000;
-  CommitsGoOnUntilTheSilentReaderIsCutOff(true);
-}
-
-TEST_F(StallTest, AClientThatTakesNoNoticeWithinTheLimitIsCutOff) {
-  opt_.noticeQueue = 1u << 30;
-  opt_.clientWaitMs = 0;
-  CommitsGoOnUntilTheSilentReaderIsCutOff(false);
+  CommitsGoOnUntilTheSilentReaderIsCutOff();
 }
 
 // Exactly noticeQueue notices wait for a client that takes none; one more cuts
@@ -402,6 +400,54 @@ std::shared_ptr<TRegistration> StallTest::StartOnHandClock(const std::shared_ptr
   EXPECT_TRUE(reg);
   EXPECT_TRUE(clock->Seen(2));
   return reg;
+}
+
+// A client whose socket takes nothing for clientWaitMs while notices wait is
+// cut off by the first look at the clock that finds the limit reached, not a
+// millisecond before; only a socket that took bytes at that very time (the
+// kernel still passing on what it kept) keeps it served for another wait.
+// What reached the read socket is whole notices, then a reset.
+TEST_F(StallTest, AClientThatTakesNoNoticeWithinTheLimitIsCutOff) {
+  opt_.noticeQueue = 1u << 30;
+  opt_.clientWaitMs = 1000;
+  opt_.signInMs = 3600000;  // the session reads no clock meanwhile
+  const auto clock = std::make_shared<HandClock>();
+  RawSocket m, r;
+  const auto reg = StartOnHandClock(clock, m, r);
+  ASSERT_TRUE(reg);
+  r.ShrinkReceive();
+  RSVHDR note;
+  note.cmd = 89;
+  std::int32_t err = 0;
+  // Far more than the kernel's buffers between the server and the client hold.
+  for (int i = 0; i < 1 << 14; ++i) ASSERT_TRUE(srv_.SendNotice(reg->id, note, err)) << i;
+  std::int64_t now = 0;
+  for (bool cut = false; !cut;) {
+    std::int64_t taken = 0;
+    {
+      std::lock_guard<std::mutex> wl(reg->writeMu);
+      taken = reg->takenMs;
+    }
+    const std::int64_t limit = taken + opt_.clientWaitMs;
+    for (const std::int64_t to : {limit - 1, limit}) {
+      clock->Move(to - now);
+      now = to;
+      srv_.SendNotice(reg->id, note, err);  // wakes the thread
+      ASSERT_TRUE(clock->Seen()) << now;
+      std::lock_guard<std::mutex> wl(reg->writeMu);
+      cut = reg->cut;
+      if (to < limit) {
+        ASSERT_FALSE(cut) << now;
+      } else if (!cut) {
+        ASSERT_GT(reg->takenMs, taken) << now;
+      }
+    }
+  }
+  ASSERT_TRUE(m.PeerClosed());
+  std::string got;
+  EXPECT_TRUE(r.ReadToReset(got));
+  for (std::size_t at = 0; at + kRsvHdrSize <= got.size(); at += kRsvHdrSize)
+    ASSERT_EQ(GetI32(reinterpret_cast<const unsigned char*>(got.data()) + at), 89) << at;
 }
 
 // The kernel keeps at most 128 KiB of a client's notices: the server asks for
