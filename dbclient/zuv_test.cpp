@@ -976,6 +976,21 @@ TEST_F(ZuvTest, BreaksOfSeveralLinksAtOnceTellEachItsOwnServer) {
   ZuvFree();
 }
 
+// A worker's first use of a sign-in handed to it: its clone reads the whole
+// list, or is refused with 104 when the owner signed out first; thread gets
+// the worker's id for its end.
+void ReadThroughHanded(std::int32_t h, const char* sql, std::uint32_t& thread) {
+  thread = CurThreadID();
+  std::int32_t e = 0;
+  std::int32_t c = ZuvOpenCursor(h, e, sql, 0, NoFields);
+  if (c == 0) {
+    EXPECT_EQ(e, kErrDbNoUser);
+    return;
+  }
+  EXPECT_EQ(ZuvCountCursor(c, e), kRows) << e;
+  ZuvCloseCursor(c, e);
+}
+
 // Owners sign in and out while workers take their first use of the handed
 // sign-ins: a worker's clone is made whole or refused with 104, and a look-up
 // that fails reads no entry another thread frees.
@@ -988,17 +1003,7 @@ TEST_F(ZuvTest, ASignInHandedToAWorkerWhileItsOwnerSignsOutIsWholeOr104) {
     std::int32_t h = ZuvConnToDB("supply", opt_.name, Address(), nepTcpIP, "PETROV", kPsw, kod, err);
     ASSERT_NE(h, 0) << err;
     std::uint32_t worker = 0;
-    std::thread w([&, h] {
-      worker = CurThreadID();
-      std::int32_t e = 0;
-      std::int32_t c = ZuvOpenCursor(h, e, "?select ID from GOODS", 0, NoFields);
-      if (c != 0) {
-        EXPECT_EQ(ZuvCountCursor(c, e), kRows) << e;
-        ZuvCloseCursor(c, e);
-      } else {
-        EXPECT_EQ(e, kErrDbNoUser);
-      }
-    });
+    std::thread w([&worker, h] { ReadThroughHanded(h, "?select ID from GOODS", worker); });
     ZuvDisConnDB(h, err);
     EXPECT_EQ(h, 0) << err;
     w.join();
@@ -1037,16 +1042,7 @@ TEST_F(ZuvTest, ThreadsSignInHandOverAndLoseTheirLinksAtOnce) {
       ZuvCountCursor(c, err);  // the request cut, or one over a link already cut, or its repair
       EXPECT_EQ(ZuvCountCursor(c, err), kRows) << err;
       std::uint32_t id = 0;
-      std::thread worker([&id, h] {
-        id = CurThreadID();
-        std::int32_t e = 0, wc = ZuvOpenCursor(h, e, "?select NAME from GOODS", 0, NoFields);
-        if (wc == 0) {
-          EXPECT_EQ(e, kErrDbNoUser);
-          return;
-        }
-        EXPECT_EQ(ZuvCountCursor(wc, e), kRows) << e;
-        ZuvCloseCursor(wc, e);
-      });
+      std::thread worker([&id, h] { ReadThroughHanded(h, "?select NAME from GOODS", id); });
       ZuvDisConnDB(h, err);
       EXPECT_EQ(h, 0) << err;
       worker.join();
