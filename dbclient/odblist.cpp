@@ -173,10 +173,15 @@ void TODBList::Free(EODB* e) {
   delete e;
 }
 
+// The entry leaves the list under its lock and ends outside it: its end
+// closes tables and cursors on the server.
 void TODBList::DelODB(EODB* e) {
-  std::lock_guard<std::recursive_mutex> lk(FLock);
-  FList.remove(e);
+  {
+    std::lock_guard<std::recursive_mutex> lk(FLock);
+    FList.remove(e);
+  }
   Free(e);
+  std::lock_guard<std::recursive_mutex> lk(FLock);
   if (FList.empty() && Fserv.FLFis) Fserv.FLFis->Clear();
 }
 
@@ -201,6 +206,7 @@ EODB* TODBList::GetODB(std::int32_t h, EUSR*& usr) {
   TUsrList& users = *Fserv.FLUsr;
   TCloneOf of;
   std::string missing;
+  EODB* found = nullptr;  // taken under the lock: another thread may free the entry after it
   {
     users.Lock();
     EUSR* orig = users.Find(h);
@@ -212,11 +218,13 @@ EODB* TODBList::GetODB(std::int32_t h, EUSR*& usr) {
         of = {db->Name.str(), db->serna.str(), db->nen.str(), orig->nusrA.str(), orig->wusr, db->prt, orig->rhnd};
       }
     }
+    if (usr && !usr->basd) usr = nullptr;
+    if (usr) found = usr->basd;
     if (!usr && of.rhnd == 0) missing = Missing(h);
     users.UnLock();
   }
-  if (of.rhnd != 0) usr = Clone(h, of);
-  if (usr && usr->basd) return usr->basd;
+  if (of.rhnd != 0 && (usr = Clone(h, of)) != nullptr) found = usr->basd;
+  if (found) return found;
   if (!missing.empty()) Fserv.OutProt(missing);
   usr = nullptr;
   return nullptr;
@@ -306,7 +314,6 @@ std::int32_t TODBList::RemConnToDB(std::string_view Name, std::string_view serna
 
 void TODBList::DisConnDB(std::int32_t& h, ERSV*& srv, std::int32_t& err) {
   srv = nullptr;
-  std::lock_guard<std::recursive_mutex> lk(FLock);
   EUSR* u = nullptr;
   EODB* db = GetODBErr(h, u, "DisConnDB", err);
   if (!db) return;
