@@ -571,7 +571,13 @@ bool TEDITCLN::SaveClient(std::int32_t& err) {
   // writes only those, and refuses when another user changed one of them
   // since the load to something else. An assignment removed or made anew
   // meanwhile is another user's change to each of its columns.
-  auto mine = [&](const TSavedColumn& c) { return oldKyy == 0 || !SameValue(r, FLoaded, c); };
+  // A price list the user took away takes every column of the assignment
+  // still held.
+  const bool removed = GetInt(FIELD(r, pPRL)) == 0 && GetInt(FIELD(FLoaded, pPRL)) != 0 &&
+                       GetInt(FIELD(now, pCLTPRL)) != 0;
+  auto mine = [&](const TSavedColumn& c) {
+    return oldKyy == 0 || !SameValue(r, FLoaded, c) || (removed && c.table == kAssignment);
+  };
   const bool otherAssignment = GetInt(FIELD(now, pCLTPRL)) != GetInt(FIELD(FLoaded, pCLTPRL));
   auto theirs = [&](const TSavedColumn& c) {
     return !SameValue(now, FLoaded, c) || (c.table == kAssignment && otherAssignment);

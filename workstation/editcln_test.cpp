@@ -452,6 +452,9 @@ TEST_F(BuyerCardTest, ASaveWritesWhatItsUserChangedAndNeverOverAnotherUsersChang
       {"the markup of a price list removed meanwhile", 6, [](TEDITCLN& c) { c.IMGDELPRLEvent(); },
        [](TEDITCLN& c) { Type(c.EDNAC, "5"); }, "[Наценка для прайс-листа]", "EDNAC",
        "select count(*) = 0 from LISTCLTPRLBas where pCLTSEL=6"},
+      {"a price list removed over another's markup", 5, [](TEDITCLN& c) { Type(c.EDNAC, "25"); },
+       [](TEDITCLN& c) { c.IMGDELPRLEvent(); }, "[Наценка для прайс-листа]", "EDNAC",
+       "select count(*) from LISTCLTPRLBas where pCLTSEL=5 and NAC=25"},
   };
   auto texts = [](TEDITCLN* c) {
     std::vector<std::string> out;
