@@ -148,8 +148,10 @@ void TForm::Close() {
   if (!CloseQuery()) return;
   TCloseAction action = caHide;
   if (formStyle_ == fsMDIChild) action = (borderIcons_ & biMinimize) ? caMinimize : caNone;
+  // A box the close handler shows runs the loop, which may free this form.
+  const TGuarded<TForm> self(this);
   DoClose(action);
-  if (action == caNone) return;
+  if (!self || action == caNone) return;
   if (Application->MainForm() == this) Application->Terminate();
   else if (action == caHide) Hide();
   else if (action == caMinimize) SetWindowState(wsMinimized);

@@ -815,3 +815,18 @@ TEST_F(FormsTest, BoundsSetInsideAPaintReachTheWindowAfterIt) {
 }
 
 }  // namespace
+
+// A close handler whose box runs the loop may see the form released there:
+// the close ends with it and touches nothing of the form after.
+TEST_F(FormsTest, AFormReleasedInsideItsOwnCloseIsLeftAlone) {
+  auto* f = new TForm(nullptr);
+  f->Show();
+  const TGuarded<TForm> alive(f);
+  f->OnClose = [](TForm* self, TCloseAction& action) {
+    self->Release();
+    Application->ProcessMessages();  // as a box's loop does
+    action = caHide;
+  };
+  f->Close();
+  EXPECT_FALSE(alive);
+}
