@@ -681,6 +681,12 @@ void TWForm::SaveSettsForm() {
   TransAllSetts(*this);
   const std::string text = before + SettsTextSoFar();
   ClearSetts();
+  // A text no show could read is not written: the stored one stays.
+  if (static_cast<std::int64_t>(text.size()) > kSettingsTextMax) {
+    const std::string why = ": "_w + ErrorOf(kErrNotEnoughMemory);
+    TellUnsaved(*this, *store, "не сохранены"_w + why, "не сохранены, изменения окна потеряны"_w + why);
+    return;
+  }
   bool saved = store->OpenSaveNewSettingsForm(FSettsName);
   if (saved) {
     store->AppendSaveNewSettingsForm(FSettsName, text);

@@ -391,6 +391,37 @@ TEST_F(WUsersTest, ATextTheStoreCouldNotReadIsNeverSetAside) {
                            ErrorText(static_cast<std::int32_t>(kErrNotEnoughMemory)) + std::string(10, ' ') + "\r\n");
 }
 
+// A text read again at a close, with the change after it, is written only
+// while a show can still read it: at the limit it is, one byte past it the
+// stored text stays and the user is told.
+TEST_F(WUsersTest, AChangeAfterATextReadAgainKeepsWithinTheLimit) {
+  const std::string change = Head().substr(Head().find("\r\n") + 2) + "    Left=500;\r\n  \\;\r\n";
+  const std::string tail = "    Left=7;\r\n  \\;\r\n";
+  for (const std::int64_t past : {0, 1}) {
+    SCOPED_TRACE(past ? "one byte past the limit" : "at the limit");
+    const std::size_t pad = static_cast<std::size_t>(kSettingsTextMax + past) - Head().size() - tail.size() -
+                            change.size() - 2;
+    const std::string text = Head() + std::string(pad, ' ') + "\r\n" + tail;
+    Spit(File(), text);
+    bool once = true;
+    SetFileFault([&](FileOp op, const std::string& path) -> std::uint32_t {
+      if (!once || op != FileOp::Open || !path.ends_with("/MAIN.user.wyx")) return 0;
+      once = false;
+      return SysErr(EMFILE);
+    });
+    const std::size_t boxes = boxes_->Boxes().size();
+    Session([](TWForm* f) { f->SetLeft(500); });
+    SetFileFault(nullptr);
+    EXPECT_TRUE(Slurp(File()) == (past ? text : text + change));
+    EXPECT_EQ(boxes_->Boxes().size(), boxes + static_cast<std::size_t>(past));
+  }
+  const auto b = boxes_->Boxes();
+  ASSERT_FALSE(b.empty());
+  EXPECT_EQ(b.back().text, "Настройки окна [MAIN] не сохранены, изменения окна потеряны: ошибка [8] "_w +
+                               ErrorText(static_cast<std::int32_t>(kErrNotEnoughMemory)) + std::string(10, ' ') +
+                               "\r\n");
+}
+
 // Where the file system will not move a text aside without replacing what is
 // there (EINVAL: it has no such rename; EXDEV: the file is mounted on its
 // own), the text is copied aside under the first free name and the close goes
