@@ -185,19 +185,25 @@ TEST_F(CursorLifeTest, EveryWayACursorEndsGivesItsReaderBack) {
 }
 
 // Opens that fail, as many as the pool lends and one more, leave the session
-// and the server serving: a good cursor opens and reads after them.
+// and the server serving: a good cursor opens and reads after them. One that
+// failed at its first row was watched by then; the next commit to its table
+// finds no trace of it.
 TEST_F(CursorLifeTest, FailedOpensPastThePoolLeaveTheSessionServing) {
   opt_.readersPerDb = 2;
   StartServer();
-  Client a, g;
+  Client a, g, b;
   Join(a);
   Join(g, "VISITOR", "look");
+  Join(b);
   std::int32_t err = 0, key = 0;
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(a.OpenCursor("selct ID, NAME from GOODS", &err), 0);
     EXPECT_EQ(g.OpenCursor("select ID, NAME from GOODS", &err), 0);
     EXPECT_EQ(err, kErrSyntax);
+    EXPECT_EQ(a.OpenCursor("select abs(-9223372036854775807 - 1) as ID, NAME from GOODS", &err), 0);
+    EXPECT_EQ(err, kErrStore);
   }
+  ASSERT_EQ(b.Exec("insert into GOODS values (101, 'new')"), 0);
   for (Client* c : {&a, &g}) {
     const std::int32_t h = c->OpenCursor(c == &a ? "select ID, NAME from GOODS" : "select Num as ID, 'x' as NAME from ListLICBas");
     ASSERT_NE(h, 0);

@@ -8,9 +8,26 @@
 #include <sstream>
 #include <stdlib.h>
 
+#include <dlfcn.h>
+#include <openssl/evp.h>
+
+#include <atomic>
+
 #include "server/access.h"
 #include "server/srverr.h"
 #include "server/users.h"
+
+// Every password hash the program makes: OpenSSL's PBKDF2 is defined in this
+// program, so each call comes here first, is counted and goes on to OpenSSL's.
+std::atomic<int> gHashesMade{0};
+
+extern "C" int PKCS5_PBKDF2_HMAC(const char* pass, int passlen, const unsigned char* salt, int saltlen, int iter,
+                                 const EVP_MD* digest, int keylen, unsigned char* out) {
+  using Fn = int (*)(const char*, int, const unsigned char*, int, int, const EVP_MD*, int, unsigned char*);
+  static const auto real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "PKCS5_PBKDF2_HMAC"));
+  ++gHashesMade;
+  return real(pass, passlen, salt, saltlen, iter, digest, keylen, out);
+}
 
 namespace {
 
@@ -105,6 +122,50 @@ TEST_F(SqlExecStore, UsersAreCreatedAlteredAndStoredOnlyAsHashes) {
     s << f.rdbuf();
     EXPECT_EQ(s.str().find("Tulip-4471"), std::string::npos) << e.path();
     EXPECT_EQ(s.str().find("Iris-9902"), std::string::npos) << e.path();
+  }
+}
+
+// An account statement makes its hashes before the writers' turn and none in
+// it: the checks and the new hash are made once, ahead, and handed to the run
+// in the turn. Only an account whose salt changed meanwhile is hashed again
+// there, with its new salt. What is stored is the new password's hash.
+TEST_F(SqlExecStore, AnAccountStatementMakesItsHashesBeforeItsTurn) {
+  std::int32_t err = 0;
+  ASSERT_TRUE(store_.Run("create table ListLICBas (Kyy integer primary key, Num text, dsb integer)", {}, err) &&
+              store_.Run("insert into ListLICBas values (1, 'SUPPLIER1', 0), (2, 'SUPPLIER2', 0)", {}, err));
+  TUserStore users(store_, 1000);
+  ASSERT_TRUE(users.SetAccountPassword(1, "acct-1", err) && users.SetAccountPassword(2, "acct-2", err)) << err;
+  struct Case {
+    const char* what;
+    TSqlCaller caller;
+    std::string text, login, password;
+    int ahead, inTurn;   // hashes made before the turn and in it
+    bool resalt = false;  // the account's password is stored anew while the statement waits
+  };
+  const Case cases[] = {
+      {"an administrator's new user", {"IVANOV", std::string(kRoleAdmin), {}}, "CREATE USER PETROV PASSWORD 'Tulip'",
+       "PETROV", "Tulip", 1, 0},
+      {"a user's own password", {"PETROV", "", {}}, "ALTER USER PETROV PASSWORD 'Iris'", "PETROV", "Iris", 1, 0},
+      {"the guest's sign-up", {"GUEST", std::string(kRoleGuest), {}},
+       "CREATE USER 'SUPPLIER1' PASSWORD 'acct-1' TAG 1", "SUPPLIER1", "acct-1", 2, 0},
+      {"the guest's sign-up, its account stored anew meanwhile", {"GUEST", std::string(kRoleGuest), {}},
+       "CREATE USER 'SUPPLIER2' PASSWORD 'acct-2' TAG 2", "SUPPLIER2", "acct-2", 2, 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int before = gHashesMade;
+    int atTurn = -1;
+    caller_ = c.caller;
+    caller_.turn = [&](std::int32_t&) {
+      std::int32_t e = 0;
+      if (c.resalt) EXPECT_TRUE(users.SetAccountPassword(2, c.password, e)) << e;
+      atTurn = gHashesMade;
+      return true;
+    };
+    ASSERT_TRUE(Exec(c.text, err)) << err;
+    EXPECT_EQ(atTurn - before - (c.resalt ? 1 : 0), c.ahead);
+    EXPECT_EQ(gHashesMade - atTurn, c.inTurn);
+    EXPECT_TRUE(users.CheckUser(c.login, c.password, err)) << err;
   }
 }
 

@@ -18,6 +18,7 @@
 #include "server/access.h"
 #include "server/aplside.h"
 #include "server/reqbound.h"
+#include "server/srverr.h"
 #include "server/users.h"
 #include "server/writequeue.h"
 #include "server/wsschema.h"
@@ -223,6 +224,12 @@ TEST(TurvsqldTest, SigtermInterruptsAStatementThatNeverEnds) {
   std::filesystem::remove_all(dir);
 }
 
+// The application side's command table, made in store.
+bool MakeCommandTable(TSqlStore& store, std::int32_t& err) {
+  return store.Run("create table DKLSRCMDd (KYY integer primary key, SRV text, TAG text, PARAM text, WS text)", {},
+                   err);
+}
+
 // The application side's stand-in writes in its turn among the sessions'
 // writers and gives the turn back: three transactions commit one after
 // another, each leaving a command row that the stand-in carries out (in its
@@ -232,9 +239,7 @@ TEST(TurvsqldTest, TheApplicationSideGivesTheWritersTurnBack) {
   const std::string dir = FolderWithUser("aplside"), data = dir + "/data.db";
   TSqlStore store;
   std::int32_t err = 0;
-  ASSERT_TRUE(store.Open(data, err) &&
-              store.Run("create table DKLSRCMDd (KYY integer primary key, SRV text, TAG text, PARAM text, WS text)",
-                        {}, err));
+  ASSERT_TRUE(store.Open(data, err) && MakeCommandTable(store, err));
   const auto carriedOut = [&](int key) {
     std::vector<TSqlRow> rows;
     return store.Run("select WS from DKLSRCMDd where KYY = " + std::to_string(key), {}, err, &rows) &&
@@ -272,8 +277,7 @@ TEST(TurvsqldTest, AnApplicationRoundGivesTheWritersTurnBackHoweverItEnds) {
     std::int32_t err = 0;
     ASSERT_TRUE(store.Open(dir + (carried ? "/carried.db" : "/failed.db"), err));
     if (carried)
-      ASSERT_TRUE(store.Run("create table DKLSRCMDd (KYY integer primary key, SRV text, TAG text, PARAM text, WS text)",
-                            {}, err) &&
+      ASSERT_TRUE(MakeCommandTable(store, err) &&
                   store.Run("insert into DKLSRCMDd (KYY, TAG) values (1, 'NOTHING')", {}, err));
     TWriteQueue writers;
     TRequestBound bound;
@@ -286,6 +290,42 @@ TEST(TurvsqldTest, AnApplicationRoundGivesTheWritersTurnBackHoweverItEnds) {
     const int next = 0;
     EXPECT_TRUE(writers.Take(&next, none, err)) << carried;
   }
+  std::filesystem::remove_all(dir);
+}
+
+// A round that does not have the writers' turn within its bound, or finds
+// the writers stopped by a failed sync of the log, carries out no command and
+// tells why: its command row waits for a later round.
+TEST(TurvsqldTest, AnApplicationRoundWithoutItsTurnCarriesOutNothing) {
+  const std::string dir = FolderWithUser("noturn");
+  TSqlStore store;
+  std::int32_t err = 0;
+  ASSERT_TRUE(store.Open(dir + "/data.db", err) && MakeCommandTable(store, err) &&
+              store.Run("insert into DKLSRCMDd (KYY, TAG) values (1, 'NOTHING')", {}, err));
+  struct Case {
+    const char* what;
+    bool closed;  // a sync failed while another writer held the turn
+    std::int32_t err;
+  };
+  for (const Case& c : {Case{"the turn held past the bound", false, kErrTimedOut},
+                        Case{"the writers stopped", true, kErrWritesStopped}}) {
+    SCOPED_TRACE(c.what);
+    TWriteQueue writers;
+    TRequestBound bound;
+    bound.Begin(0);
+    const int holder = 0;
+    ASSERT_TRUE(writers.Take(&holder, bound, err));
+    if (c.closed) writers.Close(kErrWritesStopped);
+    int done = -1;
+    EXPECT_FALSE(RunApplicationRound(store, writers, &store, bound, done, err));
+    EXPECT_EQ(err, c.err);
+    EXPECT_EQ(done, 0);
+    std::vector<TSqlRow> rows;
+    ASSERT_TRUE(store.Run("select coalesce(WS, '') from DKLSRCMDd", {}, err, &rows));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][0].s, "");
+  }
+  store.Close();
   std::filesystem::remove_all(dir);
 }
 
