@@ -13,8 +13,22 @@ TSqlStore::~TSqlStore() { Close(); }
 
 namespace {
 
+// SQLite keeps memory statistics by default, counting every allocation and
+// free under one mutex of the whole process: with many sessions reading at
+// once, their threads met there at each row. Nothing here reads them (no heap
+// limit, no status), so they are switched off once, before SQLite starts; a
+// process that started SQLite before keeps its own setting.
+void StartSqlite() {
+  static const int started = [] {
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    return sqlite3_initialize();
+  }();
+  (void)started;
+}
+
 // A connection to path with extended codes and the folding functions.
 sqlite3* Connect(const char* path, int flags) {
+  StartSqlite();
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(path, &db, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK || !RegisterFolding(db)) {
     sqlite3_close_v2(db);
