@@ -10,6 +10,7 @@
 
 #include <dlfcn.h>
 #include <openssl/evp.h>
+#include <sqlite3.h>
 
 #include <atomic>
 
@@ -96,6 +97,18 @@ TEST_F(SqlExecStore, TheLogIsCutBackToItsLimitWhenItStartsOver) {
   }
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(store_.Run("insert into T (NAME) values ('x')", {}, err));
   EXPECT_LE(std::filesystem::file_size(wal), static_cast<std::uintmax_t>(TSqlStore::kLogLimitBytes));
+}
+
+// SQLite keeps no memory statistics: kept, every allocation of every
+// connection takes one lock of the whole process, where sessions reading at
+// once meet. Rows written and read leave its count of memory in use at 0.
+TEST_F(SqlExecStore, SqliteCountsNoMemory) {
+  std::int32_t err = 0;
+  std::vector<TSqlRow> rows;
+  ASSERT_TRUE(store_.Run("insert into T (NAME) values (randomblob(100000))", {}, err) &&
+              store_.Run("select NAME from T", {}, err, &rows));
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(sqlite3_memory_used(), 0);
 }
 
 TEST_F(SqlExecStore, UsersAreCreatedAlteredAndStoredOnlyAsHashes) {

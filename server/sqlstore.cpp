@@ -19,11 +19,10 @@ namespace {
 // limit, no status), so they are switched off once, before SQLite starts; a
 // process that started SQLite before keeps its own setting.
 void StartSqlite() {
-  static const int started = [] {
+  [[maybe_unused]] static const int started = [] {
     sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     return sqlite3_initialize();
   }();
-  (void)started;
 }
 
 // A connection to path with extended codes and the folding functions.
