@@ -171,7 +171,9 @@ TEST_F(SqlExecStore, AnAccountStatementMakesItsHashesBeforeItsTurn) {
     caller_ = c.caller;
     caller_.turn = [&](std::int32_t&) {
       std::int32_t e = 0;
-      if (c.resalt) EXPECT_TRUE(users.SetAccountPassword(2, c.password, e)) << e;
+      if (c.resalt) {
+        EXPECT_TRUE(users.SetAccountPassword(2, c.password, e)) << e;
+      }
       atTurn = gHashesMade;
       return true;
     };

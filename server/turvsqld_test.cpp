@@ -276,9 +276,10 @@ TEST(TurvsqldTest, AnApplicationRoundGivesTheWritersTurnBackHoweverItEnds) {
     TSqlStore store;
     std::int32_t err = 0;
     ASSERT_TRUE(store.Open(dir + (carried ? "/carried.db" : "/failed.db"), err));
-    if (carried)
+    if (carried) {
       ASSERT_TRUE(MakeCommandTable(store, err) &&
                   store.Run("insert into DKLSRCMDd (KYY, TAG) values (1, 'NOTHING')", {}, err));
+    }
     TWriteQueue writers;
     TRequestBound bound;
     bound.Begin(kHangMs);
