@@ -24,7 +24,9 @@ constexpr std::size_t kNameMax = NAME_MAX;  // bytes in one name of a path
 constexpr int kMaxLinks = 40;               // links followed in a row, as the system's own limit
 
 // Bytes of a 1251 character once it is UTF-8 at the system call.
-std::size_t Utf8Size(char c) { return cp1251::Cp1251ToUtf8(std::string_view(&c, 1)).size(); }
+std::size_t Utf8Size(char c) {
+  return static_cast<unsigned char>(c) < 0x80 ? 1 : cp1251::Cp1251ToUtf8(std::string_view(&c, 1)).size();
+}
 
 int Fd(FHANDLE h) { return static_cast<int>(h); }
 

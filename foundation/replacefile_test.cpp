@@ -951,3 +951,38 @@ TEST_F(ReplaceFile, OnlyTheLeftoversOfEndedSavesOfTheSameFileGo) {
   for (const std::string& f : kept) EXPECT_TRUE(fs::exists(fs::symlink_status(f))) << f;
   EXPECT_EQ(Slurp(dest), "new");
 }
+
+// A save of the same file that runs while another is between the naming of
+// its file and the rename leaves that file be: a save holds its file open to
+// the rename, so the other sees a writer at the name and takes the next one.
+TEST_F(ReplaceFile, ASaveMeanwhileLeavesARunningSavesFileBe) {
+  const std::string dest = P("t.dbf");
+  Spit(dest, "old");
+  int go[2], done[2];
+  ASSERT_EQ(pipe(go), 0);
+  ASSERT_EQ(pipe(done), 0);
+  const pid_t other = fork();  // before the seam is set: the other save runs without it
+  if (other == 0) {
+    char c = 0;
+    if (read(go[0], &c, 1) != 1) _exit(2);
+    std::uint32_t err = 0;
+    c = ReplaceFileText(dest, "other's", err) ? 'y' : 'n';
+    _exit(write(done[1], &c, 1) == 1 ? 0 : 3);
+  }
+  close(go[0]), close(done[1]);
+  char answer = 0;
+  SetFileFault([&](FileOp op, const std::string& path) -> std::uint32_t {
+    if (op == FileOp::Rename && path == dest && answer == 0) {  // named, closed, not yet renamed
+      if (write(go[1], "g", 1) != 1 || read(done[0], &answer, 1) != 1) answer = '?';
+    }
+    return 0;
+  });
+  std::uint32_t err = 0;
+  EXPECT_TRUE(ReplaceFileText(dest, "first", err)) << err;
+  SetFileFault(nullptr);
+  close(go[1]), close(done[0]);
+  EXPECT_EQ(ExitCode(other), 0);
+  EXPECT_EQ(answer, 'y') << "the other save went too";
+  EXPECT_EQ(Slurp(dest), "first");
+  EXPECT_EQ(savetrial::Names(dir_), (std::set<std::string>{"run", "t.dbf"}));
+}
