@@ -99,8 +99,9 @@ mode_t FinalMode(const struct stat* old, NewFile fresh) {
 constexpr char kAccessList[] = "system.posix_acl_access";
 bool Carried(std::string_view name) { return name.starts_with("user.") || name == kAccessList; }
 
-// A file system that holds no such attribute: the save goes on without it.
-bool Unheld(int e) { return e == ENOTSUP || e == EOPNOTSUPP; }
+// A file system that holds no such attribute (ENOTSUP, the same number as
+// EOPNOTSUPP here): the save goes on without it.
+bool Unheld(int e) { return e == ENOTSUP; }
 
 // An answer of the system whose size is not known before (the names of a
 // file's attributes, the value of one): asks the size, then reads it, again

@@ -634,10 +634,6 @@ TEST_F(ReplaceFile, ALinkAnotherUserPlantedInAStickyFolderIsRefused) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // What a command prints on its standard output and errors.
 std::string Output(const std::string& command) {
   std::string out;
@@ -715,8 +711,6 @@ void AttributesAndListsAreKept(const std::filesystem::path& folder) {
   }
 }
 
-}  // namespace
-
 // A file of mode 0640 with an attribute and a list naming another user came
 // back from a save with neither, and mode 0660: the group could write it.
 TEST_F(ReplaceFile, ASaveKeepsTheFilesAttributesAndAccessList) {
@@ -737,7 +731,26 @@ TEST_F(ReplaceFile, ASaveKeepsTheFilesAttributesAndAccessListInMemory) {
   if (!why.empty()) GTEST_SKIP() << why;
 }
 
-namespace {
+// Where the group cannot be kept, the owning group's entry of the list takes
+// the others' permissions, as the group's bits do without a list; the named
+// user keeps what the list gave, and the list's limit stays.
+TEST_F(ReplaceFile, WhereTheGroupCannotBeKeptTheListsGroupEntryHasTheOthersPermissions) {
+  if (getuid() != 0) GTEST_SKIP() << "needs a file of a group the test user is not in";
+  const std::string why = NoAttrsIn(dir_);
+  if (!why.empty()) GTEST_SKIP() << why;
+  const std::string home = UserDir(dir_ / "home"), f = home + "/g.ink";
+  Spit(f, "old");
+  ASSERT_EQ(chown(f.c_str(), kTestUser, 0), 0);
+  ASSERT_EQ(chmod(f.c_str(), 0664), 0);
+  ASSERT_EQ(Output("setfacl -m u:1:rw- '" + f + "'"), "");
+  EXPECT_AS_USER([&] {
+    std::uint32_t err = 0;
+    ASSERT_TRUE(ReplaceFileText(f, "new", err)) << err;
+  });
+  EXPECT_EQ(Output("getfacl -n --omit-header --absolute-names '" + f + "'"),
+            "user::rw-\nuser:1:rw-\ngroup::r--\nmask::rw-\nother::r--\n\n");
+  EXPECT_EQ(Slurp(f), "new");
+}
 
 
 // A save given what the caller saw of the file refuses when the file is no
@@ -822,27 +835,6 @@ TEST_F(ReplaceFile, AChangeWhileTheNewFileIsWrittenIsNotDropped) {
 }
 
 }  // namespace
-
-// Where the group cannot be kept, the owning group's entry of the list takes
-// the others' permissions, as the group's bits do without a list; the named
-// user keeps what the list gave, and the list's limit stays.
-TEST_F(ReplaceFile, WhereTheGroupCannotBeKeptTheListsGroupEntryHasTheOthersPermissions) {
-  if (getuid() != 0) GTEST_SKIP() << "needs a file of a group the test user is not in";
-  const std::string why = NoAttrsIn(dir_);
-  if (!why.empty()) GTEST_SKIP() << why;
-  const std::string home = UserDir(dir_ / "home"), f = home + "/g.ink";
-  Spit(f, "old");
-  ASSERT_EQ(chown(f.c_str(), kTestUser, 0), 0);
-  ASSERT_EQ(chmod(f.c_str(), 0664), 0);
-  ASSERT_EQ(Output("setfacl -m u:1:rw- '" + f + "'"), "");
-  EXPECT_AS_USER([&] {
-    std::uint32_t err = 0;
-    ASSERT_TRUE(ReplaceFileText(f, "new", err)) << err;
-  });
-  EXPECT_EQ(Output("getfacl -n --omit-header --absolute-names '" + f + "'"),
-            "user::rw-\nuser:1:rw-\ngroup::r--\nmask::rw-\nother::r--\n\n");
-  EXPECT_EQ(Slurp(f), "new");
-}
 
 namespace {
 
