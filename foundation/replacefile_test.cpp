@@ -753,6 +753,41 @@ TEST_F(ReplaceFile, WhereTheGroupCannotBeKeptTheListsGroupEntryHasTheOthersPermi
 }
 
 
+// Where the file system holds no attributes, or not one of them (ENOTSUP,
+// made here by refusing the calls), the save goes on without them, as
+// before; any other failure to carry one fails the save and keeps the file.
+TEST_F(ReplaceFile, AttributesAFileSystemCannotHoldAreLeftOutAndOthersFailTheSave) {
+  const std::string why = NoAttrsIn(dir_);
+  if (!why.empty()) GTEST_SKIP() << why;
+  const std::string f = P("t.dbf");
+  struct Case {
+    const char* name;
+    std::vector<long> calls;  // refused
+    int err;
+    std::uint32_t code;  // the save's, 0: saved
+  };
+  const Case cases[] = {
+      {"no listing", {__NR_llistxattr, __NR_flistxattr}, EOPNOTSUPP, 0},
+      {"no setting", {__NR_fsetxattr, __NR_fremovexattr}, EOPNOTSUPP, 0},
+      {"setting refused", {__NR_fsetxattr}, EPERM, kErrAccessDenied},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Spit(f, "old");
+    ASSERT_EQ(setxattr(f.c_str(), "user.comment", "kept", 4, 0), 0);
+    EXPECT_EQ(InChild([&] {
+                if (!DenyCalls(c.calls, SECCOMP_RET_ERRNO | static_cast<std::uint32_t>(c.err))) return 2;
+                std::uint32_t err = 0;
+                ReplaceFileText(f, "new", err);
+                return err == c.code ? 0 : 1;
+              }),
+              0);
+    EXPECT_EQ(Slurp(f), c.code ? "old" : "new");
+    EXPECT_EQ(getxattr(f.c_str(), "user.comment", nullptr, 0), c.code ? 4 : -1);
+    EXPECT_EQ(savetrial::Names(dir_).size(), 2u) << "no temporary file is left";
+  }
+}
+
 // A save given what the caller saw of the file refuses when the file is no
 // longer that file (kErrFileChanged), and keeps what is there now.
 TEST_F(ReplaceFile, ASaveRefusesWhenTheFileChangedSinceItWasRead) {
