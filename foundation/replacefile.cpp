@@ -305,10 +305,9 @@ bool FileSave::Begin(const std::string& dest, std::uint32_t& err, NewFile fresh,
   // no name until it is complete; where the file system makes no unnamed
   // file it has its temporary name from the start.
   const mode_t bits = static_cast<mode_t>(had ? mode_ & 0707 : mode_);
+  const auto makeNamed = [&](const std::string& t) { return FCreateNew(h_, t, bits, err); };
   const bool unnamed = FCreateUnnamed(h_, TempBeside(target_, 1), bits, err);
-  if (!unnamed && (err != SysErr(EOPNOTSUPP) ||
-                   !TakeFreeName(target_, temp_, err, [&](const std::string& t) { return FCreateNew(h_, t, bits, err); })))
-    return false;
+  if (!unnamed && (err != SysErr(EOPNOTSUPP) || !TakeFreeName(target_, temp_, err, makeNamed))) return false;
   named_ = !unnamed;
   open_ = unnamed ? FHandleName(h_) : temp_;
   if (had && !TakeOwnerAndMode(h_, os, old, mode_, err)) {

@@ -685,7 +685,9 @@ void AttributesAndListsAreKept(const std::filesystem::path& folder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path dir = UserDir(folder / "case");
-    if (*c.folderList) { ASSERT_EQ(Output(std::string("setfacl -d -m ") + c.folderList + " '" + dir.string() + "'"), ""); }
+    if (*c.folderList) {
+      ASSERT_EQ(Output(std::string("setfacl -d -m ") + c.folderList + " '" + dir.string() + "'"), "");
+    }
     const std::string f = (dir / "export.dbf").string();
     std::ofstream(f) << "old";
     ASSERT_EQ(chown(f.c_str(), TestUser(), TestGroup()), 0);
