@@ -726,6 +726,7 @@ TEST_F(ReplaceFile, ASaveKeepsTheFilesAttributesAndAccessList) {
 TEST_F(ReplaceFile, ASaveKeepsTheFilesAttributesAndAccessListInMemory) {
   const std::filesystem::path shm = "/dev/shm/brenmoor-test-" + std::to_string(getpid());
   std::error_code ec;
+  std::filesystem::remove_all(shm, ec);
   if (!std::filesystem::create_directories(shm, ec)) GTEST_SKIP() << "no /dev/shm to try";
   const std::string why = NoAttrsIn(shm);
   if (why.empty()) AttributesAndListsAreKept(shm);
