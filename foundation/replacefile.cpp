@@ -1,20 +1,20 @@
 // The one routine that saves a user's file (see replacefile.h).
 #include "foundation/replacefile.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <charconv>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <limits>
+#include <functional>
 #include <utility>
+#include <vector>
 
 #include "foundation/cp1251.h"
+#include "foundation/lebytes.h"
 #include "foundation/ospath.h"
 #include "foundation/syserr.h"
 
@@ -24,9 +24,34 @@ constexpr std::size_t kNameMax = NAME_MAX;  // bytes in one name of a path
 constexpr int kMaxLinks = 40;               // links followed in a row, as the system's own limit
 
 // Bytes of a 1251 character once it is UTF-8 at the system call.
-std::size_t Utf8Size(char c) { return cp1251::Cp1251ToUtf8(std::string_view(&c, 1)).size(); }
+std::size_t Utf8Size(char c) {
+  return static_cast<unsigned char>(c) < 0x80 ? 1 : cp1251::Cp1251ToUtf8(std::string_view(&c, 1)).size();
+}
 
 int Fd(FHANDLE h) { return static_cast<int>(h); }
+
+// The folder of os, a name for the system.
+std::string FolderOf(const std::string& os) {
+  const std::size_t slash = os.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : os.substr(0, slash);
+}
+
+// Whether this user may follow the link at os (link: what lstat said of it),
+// by the kernel's rule for folders that all may write in: in a sticky one, a
+// link is followed only by its owner, or when the folder's owner made it.
+// There another user could plant a link at the name a save goes to and lead
+// it to a file of this user's (or, for root, to any file of the system). The
+// rule holds whatever the system's own setting, since the save follows links
+// itself.
+bool MayFollow(const std::string& os, const struct stat& link, std::uint32_t& err) {
+  constexpr mode_t kOpenToAll = S_ISVTX | S_IWOTH;
+  struct stat dir {};
+  if (link.st_uid == geteuid()) return true;
+  if (stat(FolderOf(os).c_str(), &dir) != 0) return err = SysErr(errno), false;
+  if ((dir.st_mode & kOpenToAll) != kOpenToAll || dir.st_uid == link.st_uid) return true;
+  err = kErrAccessDenied;
+  return false;
+}
 
 // The file that dest leads to through its symbolic links: dest itself when it
 // is no link. A target this program cannot name as the system does (a name
@@ -36,6 +61,7 @@ bool FollowLinks(const std::string& dest, std::string& target, std::uint32_t& er
   if (!OsPath(dest, os, err)) return false;
   int hops = 0;
   for (struct stat st {}; lstat(os.c_str(), &st) == 0 && S_ISLNK(st.st_mode); ++hops) {
+    if (!MayFollow(os, st, err)) return false;
     char to[PATH_MAX];
     const ssize_t n = hops < kMaxLinks ? readlink(os.c_str(), to, sizeof to) : (errno = ELOOP, -1);
     if (n < 0 || n == static_cast<ssize_t>(sizeof to)) {
@@ -66,24 +92,118 @@ mode_t FinalMode(const struct stat* old, NewFile fresh) {
   return mode;
 }
 
+// The attributes a save carries over: the user's own (user.*) and the access
+// list. The system's (security.*: the label its policy gives each new file, a
+// program's capabilities, which any write drops; trusted.*) stay as the new
+// file gets them.
+constexpr char kAccessList[] = "system.posix_acl_access";
+bool Carried(std::string_view name) { return name.starts_with("user.") || name == kAccessList; }
+
+// A file system that holds no such attribute (ENOTSUP, the same number as
+// EOPNOTSUPP here): the save goes on without it.
+bool Unheld(int e) { return e == ENOTSUP; }
+
+// An answer of the system whose size is not known before (the names of a
+// file's attributes, the value of one): asks the size, then reads it, again
+// while it grew in between. Empty on a failure, with errno set.
+bool SizedAnswer(const std::function<ssize_t(char*, std::size_t)>& ask, std::string& out) {
+  out.clear();
+  for (;;) {
+    const ssize_t size = ask(nullptr, 0);
+    if (size < 0) return false;
+    out.resize(static_cast<std::size_t>(size));
+    const ssize_t got = ask(out.data(), out.size());
+    if (got >= 0) return out.resize(static_cast<std::size_t>(got)), true;
+    out.clear();
+    if (errno != ERANGE) return false;
+  }
+}
+
+// The carried names in the system's list of a file's attribute names (each ended by NUL).
+std::vector<std::string> CarriedNames(const std::string& list) {
+  std::vector<std::string> names;
+  for (std::size_t at = 0, end; at < list.size(); at = end + 1) {
+    end = std::min(list.find('\0', at), list.size());
+    if (Carried(std::string_view(list).substr(at, end - at))) names.push_back(list.substr(at, end - at));
+  }
+  return names;
+}
+
+// An access list in the system's form (a 4-byte version, then entries of a
+// 2-byte tag, 2-byte permissions and a 4-byte id, little-endian) whose owning
+// group's entry takes the others' permissions.
+std::string GroupAsOthers(std::string list) {
+  constexpr std::uint16_t kOwningGroup = 0x04, kOthers = 0x20;
+  auto* p = reinterpret_cast<unsigned char*>(list.data());
+  std::uint16_t others = 0;
+  for (std::size_t at = 4; at + 8 <= list.size(); at += 8)
+    if (GetU16(p + at) == kOthers) others = GetU16(p + at + 2);
+  for (std::size_t at = 4; at + 8 <= list.size(); at += 8)
+    if (GetU16(p + at) == kOwningGroup) PutU16(p + at + 2, others);
+  return list;
+}
+
+// Gives the new file h the carried attributes of the old file at os, no more
+// and no fewer: one the folder gave it (an access list, by the folder's
+// default one) that the old file lacks goes. Where the group is not the old
+// file's (sameGroup false) the owning group's entry of the access list gets
+// the others' permissions, as TakeOwnerAndMode gives the group the others'
+// bits. list: the new file has an access list.
+bool TakeAttributes(FHANDLE h, const std::string& os, bool sameGroup, bool& list, std::uint32_t& err) {
+  std::string oldNames, newNames;
+  if ((!SizedAnswer([&](char* b, std::size_t n) { return llistxattr(os.c_str(), b, n); }, oldNames) ||
+       !SizedAnswer([&](char* b, std::size_t n) { return flistxattr(Fd(h), b, n); }, newNames)) &&
+      !Unheld(errno))
+    return err = SysErr(errno), false;
+  const std::vector<std::string> keep = CarriedNames(oldNames);
+  for (const std::string& name : CarriedNames(newNames))
+    if (std::find(keep.begin(), keep.end(), name) == keep.end() && fremovexattr(Fd(h), name.c_str()) != 0 &&
+        errno != ENODATA)
+      return err = SysErr(errno), false;
+  list = false;
+  for (const std::string& name : keep) {
+    std::string value;
+    if (!SizedAnswer([&](char* b, std::size_t n) { return lgetxattr(os.c_str(), name.c_str(), b, n); }, value)) {
+      if (errno == ENODATA) continue;  // gone since the listing
+      return err = SysErr(errno), false;
+    }
+    const bool isList = name == kAccessList;
+    if (isList && !sameGroup) value = GroupAsOthers(std::move(value));
+    if (fsetxattr(Fd(h), name.c_str(), value.data(), value.size(), 0) == 0) list = list || isList;
+    else if (!Unheld(errno)) return err = SysErr(errno), false;
+  }
+  return true;
+}
+
 // Gives the temporary file, made owner-only and others' bits at most as the
-// old file had them, the old file's owner and group, then the rest of its
-// mode. Root keeps the owner; anyone keeps the group where they may set it or
-// where the folder gave it already (a folder shared through its group). Where
-// the group is not the old file's, the old group's bits would open the file
-// to another group; that group's members used the file as others before, so
-// it gets the others' bits: no more, and none of them loses what they had.
-// The file never holds more bits than it ends with.
-bool TakeOwnerAndMode(FHANDLE h, const struct stat& old, mode_t mode, std::uint32_t& err) {
+// old file had them, the old file's owner and group, its attributes and
+// access list, then the rest of its mode. Root keeps the owner; anyone keeps
+// the group where they may set it or where the folder gave it already (a
+// folder shared through its group). Where the group is not the old file's,
+// the old group's bits would open the file to another group; that group's
+// members used the file as others before, so it gets the others' bits (in an
+// access list, its entry gets the others' permissions and the group's bits,
+// the list's limit on its named users and groups, stay): no more, and none of
+// them loses what they had. The set-user and set-group bits stay only with
+// the owner and the group they were set for. The file never holds more bits
+// than it ends with; mode takes them, and Commit gives it the set-user and
+// set-group bits once its content is written.
+bool TakeOwnerAndMode(FHANDLE h, const std::string& os, const struct stat& old, std::uint32_t& mode,
+                      std::uint32_t& err) {
   struct stat now {};
   if (fstat(Fd(h), &now) != 0) return err = SysErr(errno), false;
-  bool sameGroup = now.st_gid == old.st_gid;
-  if (now.st_uid != old.st_uid || !sameGroup) {
-    if (fchown(Fd(h), old.st_uid, old.st_gid) == 0) sameGroup = true;
+  bool sameOwner = now.st_uid == old.st_uid, sameGroup = now.st_gid == old.st_gid, list = false;
+  if (!sameOwner || !sameGroup) {
+    if (fchown(Fd(h), old.st_uid, old.st_gid) == 0) sameOwner = sameGroup = true;
     else if (!sameGroup) sameGroup = fchown(Fd(h), static_cast<uid_t>(-1), old.st_gid) == 0;
   }
-  if (!sameGroup) mode = (mode & ~static_cast<mode_t>(070)) | (mode & 07) << 3;
-  if ((now.st_mode & 07777) == mode || fchmod(Fd(h), mode) == 0) return true;
+  if (!TakeAttributes(h, os, sameGroup, list, err)) return false;
+  if (fstat(Fd(h), &now) != 0) return err = SysErr(errno), false;
+  if (!sameGroup && !list) mode = (mode & ~070u) | (mode & 07u) << 3;
+  if (!sameOwner) mode &= ~static_cast<std::uint32_t>(S_ISUID);
+  if (!sameGroup) mode &= ~static_cast<std::uint32_t>(S_ISGID);
+  const mode_t bits = static_cast<mode_t>(mode) & ~static_cast<mode_t>(S_ISUID | S_ISGID);
+  if ((now.st_mode & 07777) == bits || fchmod(Fd(h), bits) == 0) return true;
   err = SysErr(errno);
   return false;
 }
@@ -108,9 +228,7 @@ void SyncFolderOf(const std::string& path) {
   std::string os;
   std::uint32_t err;
   if (!OsPath(path, os, err)) return;
-  const std::size_t slash = os.rfind('/');
-  const int fd = open(slash == std::string::npos ? "." : os.substr(0, slash + 1).c_str(),
-                      O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = open(FolderOf(os).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   fsync(fd);
   close(fd);
@@ -119,69 +237,56 @@ void SyncFolderOf(const std::string& path) {
 // Where dest's leaf begins: 0 when there is no folder.
 std::size_t LeafOf(const std::string& dest) { return dest.find_last_of("\\/") + 1; }
 
-// The temporary name of save seq of process pid beside dest. Characters come
-// off the end of a long name until the temporary name fits the system's limit
-// on one name, counted as the system counts it.
-std::string TempName(const std::string& dest, long pid, std::uint32_t seq) {
-  const std::string tail = ".~" + std::to_string(pid) + "." + std::to_string(seq) + ".tmp";
+// Gives the save's file the first of the target's temporary names that no
+// file holds, through take (which makes or names the file at a name, and
+// fails with 80 where the name is taken): a file a running save holds, a
+// leftover a writer still holds open, a link or a folder are passed over.
+bool TakeFreeName(const std::string& target, std::string& temp, std::uint32_t& err,
+                  const std::function<bool(const std::string&)>& take) {
+  for (int slot = 1; slot <= kSaveSlots; ++slot) {
+    temp = TempBeside(target, slot);
+    if (take(temp)) return true;
+    if (err != kErrFileExists) break;
+  }
+  temp.clear();
+  return false;
+}
+
+// A save ended by a kill or a power cut may leave its file under its
+// temporary name: where the file system makes no unnamed file, or in the
+// moment between the naming and the rename. The next save of the same target
+// removes such a file once no writer holds it open through the file layer
+// (every save holds its file so from the make to the rename, from any process
+// on any machine that shares the folder); nothing else in the folder is
+// touched. The names are looked up one by one, never by listing the folder:
+// a save costs the same among many files as alone.
+void RemoveLeftovers(const std::string& target) {
+  for (int slot = 1; slot <= kSaveSlots; ++slot) {
+    const std::string name = TempBeside(target, slot);
+    std::string os;
+    std::uint32_t err;
+    struct stat st {}, held {};
+    FHANDLE h;
+    if (!OsPath(name, os, err) || lstat(os.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !FOpenRd(h, name, err))
+      continue;
+    // Still the file at the name: another save may have removed it and named its own there.
+    if (fstat(Fd(h), &held) == 0 && lstat(os.c_str(), &st) == 0 && st.st_ino == held.st_ino &&
+        st.st_dev == held.st_dev)
+      FDelete(name);
+    FClose(h);
+  }
+}
+
+}  // namespace
+
+std::string TempBeside(const std::string& dest, int slot) {
+  const std::string tail = ".~" + std::to_string(slot) + ".tmp";
   const std::size_t leaf = LeafOf(dest);
   std::size_t bytes = tail.size();
   for (std::size_t i = leaf; i < dest.size(); ++i) bytes += Utf8Size(dest[i]);
   std::size_t cut = dest.size();
   while (bytes > kNameMax && cut > leaf) bytes -= Utf8Size(dest[--cut]);
   return dest.substr(0, cut) + tail;
-}
-
-// The process whose save of target named name, a path beside target; 0 when
-// no save of target gives that name.
-long SaverOf(const std::string& target, const std::string& name) {
-  if (!name.ends_with(".tmp")) return 0;
-  const std::size_t seqAt = name.rfind('.', name.size() - 5) + 1, pidAt = name.rfind(".~", seqAt - 1) + 2;
-  if (seqAt == 0 || pidAt < 2 || pidAt >= seqAt) return 0;
-  long pid = 0;
-  std::uint32_t seq = 0;
-  const char* s = name.data();
-  if (std::from_chars(s + pidAt, s + seqAt - 1, pid).ec != std::errc() ||
-      std::from_chars(s + seqAt, s + name.size() - 4, seq).ec != std::errc() || pid <= 0 ||
-      pid > std::numeric_limits<pid_t>::max())
-    return 0;
-  return TempName(target, pid, seq) == name ? pid : 0;
-}
-
-// A save ended by a kill or a power cut may leave its file under its
-// temporary name: where the file system makes no unnamed file, or in the
-// moment between the naming and the rename. The next save of the same target
-// removes such a file once the process that made it no longer runs here and
-// no writer holds it open (a save on another machine sharing the folder);
-// nothing else in the folder is touched.
-void RemoveLeftovers(const std::string& target) {
-  std::string os, folderOs;
-  std::uint32_t err;
-  const std::string folder = target.substr(0, LeafOf(target));
-  if (!OsPath(folder.empty() ? "." : folder, folderOs, err)) return;
-  DIR* dir = opendir(folderOs.c_str());
-  if (!dir) return;
-  while (const dirent* e = readdir(dir)) {
-    const std::string leaf = cp1251::Utf8To1251(e->d_name);
-    if (cp1251::Cp1251ToUtf8(leaf) != e->d_name) continue;  // no name this program gives
-    const std::string name = folder + leaf;
-    const long pid = SaverOf(target, name);
-    if (pid == 0 || pid == getpid() || kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
-    struct stat st {};
-    FHANDLE h;
-    if (!OsPath(name, os, err) || lstat(os.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !FOpenRd(h, name, err))
-      continue;
-    FClose(h);
-    FDelete(name);
-  }
-  closedir(dir);
-}
-
-}  // namespace
-
-std::string TempBeside(const std::string& dest) {
-  static std::atomic<std::uint32_t> seq{0};
-  return TempName(dest, getpid(), ++seq);
 }
 
 bool FileSave::Begin(const std::string& dest, std::uint32_t& err, NewFile fresh, const FileStamp* seen) {
@@ -193,20 +298,19 @@ bool FileSave::Begin(const std::string& dest, std::uint32_t& err, NewFile fresh,
     return false;
   expect_ = seen != nullptr;
   if (seen) seen_ = *seen;
-  const mode_t mode = FinalMode(had ? &old : nullptr, fresh) & static_cast<mode_t>(within_);
+  mode_ = FinalMode(had ? &old : nullptr, fresh) & within_;
   RemoveLeftovers(target_);
   // Made with no more bits than it ends with, and none for the group until
   // the group is the old file's: the umask never decides who reads it. It has
   // no name until it is complete; where the file system makes no unnamed
   // file it has its temporary name from the start.
-  const std::string temp = TempBeside(target_);
-  const mode_t bits = had ? mode & 0707 : mode;
-  const bool unnamed = FCreateUnnamed(h_, temp, bits, err);
-  if (!unnamed && (err != SysErr(EOPNOTSUPP) || !FCreateNew(h_, temp, bits, err))) return false;
-  temp_ = temp;
+  const mode_t bits = static_cast<mode_t>(had ? mode_ & 0707 : mode_);
+  const auto makeNamed = [&](const std::string& t) { return FCreateNew(h_, t, bits, err); };
+  const bool unnamed = FCreateUnnamed(h_, TempBeside(target_, 1), bits, err);
+  if (!unnamed && (err != SysErr(EOPNOTSUPP) || !TakeFreeName(target_, temp_, err, makeNamed))) return false;
   named_ = !unnamed;
   open_ = unnamed ? FHandleName(h_) : temp_;
-  if (had && !TakeOwnerAndMode(h_, old, mode, err)) {
+  if (had && !TakeOwnerAndMode(h_, os, old, mode_, err)) {
     Drop();
     return false;
   }
@@ -218,17 +322,28 @@ bool FileSave::Commit(std::uint32_t& err) {
   err = kErrInvalidHandle;
   bool ok = h_ != kBadHandle;
   std::uint64_t ns = 0;
+  // The set-user and set-group bits only now that the content is written: a
+  // write by a user without the right to keep them clears them.
+  if (ok && (mode_ & (S_ISUID | S_ISGID)) != 0 && fchmod(Fd(h_), static_cast<mode_t>(mode_)) != 0)
+    ok = false, err = SysErr(errno);
   if (ok && !FFlush(h_, ns)) ok = false, err = SysLastError();
   if (ok && !FStamp(h_, saved_, err)) ok = false;
   // Complete and on the disk: only now does the file get a name in the folder.
-  if (ok && !named_) ok = named_ = FGiveName(h_, temp_, err);
+  if (ok && !named_)
+    ok = named_ = TakeFreeName(target_, temp_, err, [&](const std::string& t) { return FGiveName(h_, t, err); });
+  // Held open to the rename, so that another save of the same file meanwhile
+  // sees a writer at the name and leaves the file be.
+  const int hold = ok ? dup(Fd(h_)) : -1;
+  if (ok && hold < 0) ok = false, err = SysErr(errno);
   if (h_ != kBadHandle && !FClose(std::exchange(h_, kBadHandle)) && ok) ok = false, err = SysLastError();
   // As late as it can be: what another program wrote since the read is never replaced unseen.
   std::string os;
   struct stat now {};
   bool there = false;
-  ok = ok && OsPath(target_, os, err) && MayReplace(os, expect_ ? &seen_ : nullptr, now, there, err);
-  if (!ok || !FRename(temp_, target_, err)) {
+  ok = ok && OsPath(target_, os, err) && MayReplace(os, expect_ ? &seen_ : nullptr, now, there, err) &&
+       FRename(temp_, target_, err);
+  if (hold >= 0) close(hold);
+  if (!ok) {
     Drop();
     return false;
   }

@@ -8,17 +8,25 @@
 //
 // The new content goes to a temporary file in the folder of the file dest
 // leads to: when dest is a symbolic link (a chain of them), the file it points
-// to is replaced and the link stays. The temporary file has no name there
-// while it is written, so a save killed on the way (a kill, a power cut)
-// leaves nothing in the folder; Commit flushes it to the disk, gives it its
-// temporary name, closes it and renames it over the target in one step, so
-// that a fault at any step leaves the old file or the complete new one, and
-// the temporary file never outlives the save. Where the file system makes no
+// to is replaced and the link stays. A link in a sticky folder that all may
+// write in is followed only when this user or the folder's owner made it, as
+// the kernel rules (5 otherwise, and nothing behind it is touched). The
+// temporary file has no name there while it is written, so a save killed on
+// the way (a kill, a power cut) leaves nothing in the folder; Commit flushes
+// it to the disk, gives it the first of the target's temporary names that no
+// file holds, closes it and renames it over the target in one step, so that a
+// fault at any step leaves the old file or the complete new one, and the
+// temporary file never outlives the save. Where the file system makes no
 // unnamed file the temporary file has its name from the start; a file a save
-// left under such a name, its process gone, goes at the next save of the same
-// target. The temporary file is never readable by more users than the file it
-// replaces, from its first byte: it is made owner-only and given the old
-// file's mode (and group, where we may set it) before anything is written.
+// left under such a name, no writer holding it any more, goes at the next
+// save of the same target, which looks its few names up and never lists the
+// folder. The temporary file is never readable by more users than the file
+// it replaces, from its first byte: it is made owner-only and given the old
+// file's mode (and group, where we may set it), its extended attributes and
+// access list (no more and no fewer: a list the folder gives a new file goes
+// where the old file had none) before anything is written; a file system
+// that holds no attributes takes the file without them. The set-user and
+// set-group bits come last, once the content is written.
 //
 // A target that did not exist yet gets the mode NewFile asks for: as the
 // process's umask makes files, owner-only for files that hold names and
@@ -43,10 +51,14 @@
 
 #include "foundation/files.h"
 
-// A name in the folder of dest that no other writer of this process uses, and
-// that the system accepts whenever it accepts dest: a long name is shortened
-// so that the temporary name is no longer than the name it stands for.
-std::string TempBeside(const std::string& dest);
+// Saves of one file that may run at once, each under a temporary name of its
+// own beside it; one more, while they all run, fails with 80.
+inline constexpr int kSaveSlots = 8;
+
+// The slot-th temporary name of a save of dest (from 1 to kSaveSlots), in its
+// folder, that the system accepts whenever it accepts dest: a long name is
+// shortened so that the temporary name is no longer than the name it stands for.
+std::string TempBeside(const std::string& dest, int slot);
 
 // The permission bits of a file that a save creates, less the umask: as files
 // are made, owner-only, a program's, or any other bits given. A program that
@@ -72,7 +84,8 @@ class FileSave {
   // it, with the target's mode; false with the system's code in err (3 when
   // the folder a link leads to is away, 123 for a link the system names in a
   // way this program cannot, the code of ELOOP past 40 links, 5 for a file
-  // the user may not write, kErrFileChanged when it is no longer seen).
+  // the user may not write or a link another user planted in a sticky folder
+  // open to all, kErrFileChanged when it is no longer seen).
   bool Begin(const std::string& dest, std::uint32_t& err, NewFile fresh = NewFile::kAsMade,
              const FileStamp* seen = nullptr);
   // The temporary file, open for writing; a writer that opens it by name (a
@@ -99,6 +112,7 @@ class FileSave {
   FileStamp seen_, saved_;
   bool expect_ = false;  // seen_ holds what the caller saw
   std::uint32_t within_ = 07777;
+  std::uint32_t mode_ = 0;  // the bits the new file ends with
 };
 
 // The whole of text as dest's new content, through FileSave. seen, when

@@ -16,6 +16,7 @@
 #include <linux/seccomp.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
+#include <sys/xattr.h>
 
 #include <cerrno>
 #include <climits>
@@ -264,7 +265,7 @@ TEST_F(ReplaceFile, TemporaryNamesFitWhereverTheNameFits) {
     SCOPED_TRACE(utf8);
     ASSERT_LE(utf8.size(), 255u);
     const std::string dest = dir_.string() + "/" + leaf;
-    const std::string a = TempBeside(dest), b = TempBeside(dest);
+    const std::string a = TempBeside(dest, 1), b = TempBeside(dest, kSaveSlots);
     EXPECT_NE(a, b);
     for (const std::string& t : {a, b}) {
       EXPECT_EQ(t.rfind(dir_.string() + "/", 0), 0u);
@@ -278,7 +279,7 @@ TEST_F(ReplaceFile, TemporaryNamesFitWhereverTheNameFits) {
   }
   // The temporary name of a name at the system's limit is cut to the limit, not below it.
   const std::string full(NAME_MAX, 'n');
-  const std::string tmp = TempBeside(dir_.string() + "/" + full);
+  const std::string tmp = TempBeside(dir_.string() + "/" + full, kSaveSlots);
   EXPECT_EQ(tmp.size() - dir_.string().size() - 1, std::size_t{NAME_MAX});
   EXPECT_EQ(tmp.substr(dir_.string().size() + 1, 200), full.substr(0, 200));
 }
@@ -437,19 +438,22 @@ TEST_F(ReplaceFile, AMembersSaveInASharedFolderKeepsTheFileOpenToItsGroup) {
   }
 }
 
-// Makes every later change of a file's mode in this process fail, so that a
-// file can only have the mode it was made with.
-bool DenyModeChanges() {
+// Makes every later call of the given system calls in this process end as
+// action says: fail with EPERM, or kill the process.
+bool DenyCalls(const std::vector<long>& calls, std::uint32_t action = SECCOMP_RET_ERRNO | EPERM) {
   std::vector<sock_filter> f = {BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr))};
-  const std::vector<long> calls = {__NR_fchmod, __NR_fchmodat};
   for (std::size_t i = 0; i < calls.size(); ++i)
     f.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(calls[i]),
                          static_cast<std::uint8_t>(calls.size() - i), 0));
   f.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
-  f.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM));
+  f.push_back(BPF_STMT(BPF_RET | BPF_K, action));
   sock_fprog prog{static_cast<unsigned short>(f.size()), f.data()};
   return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &prog) == 0;
 }
+
+// Makes every later change of a file's mode in this process fail, so that a
+// file can only have the mode it was made with.
+bool DenyModeChanges() { return DenyCalls({__NR_fchmod, __NR_fchmodat}); }
 
 // The temporary file is made with its final mode at the open itself: a
 // reader who opened it in the moment after would keep their descriptor
@@ -471,24 +475,320 @@ TEST_F(ReplaceFile, TheTemporaryFileIsMadeWithItsModeAtTheOpen) {
   EXPECT_EQ(Mode(P("new.ink")), 0600u);
 }
 
-// A link planted at the name the next temporary file will have is never
-// followed: the file it points to stays as it was, the link too.
-TEST_F(ReplaceFile, ALinkPlantedAtTheTemporaryNameIsNotFollowed) {
+// A file at a temporary name never fails the save, nor is it followed or
+// written: a link planted there and a file a writer holds (a save running in
+// this process or another) are passed over for the next name no file holds,
+// and stay; a file left there by a save killed long ago goes. Only while
+// every name is held does a save fail (80), the file as it was. The same
+// where the file system makes no unnamed file and the names are taken at the start.
+TEST_F(ReplaceFile, AFileAtATemporaryNameIsPassedOverOrRemoved) {
   namespace fs = std::filesystem;
   const std::string dest = P("t.ink"), victim = P("victim");
-  Spit(dest, "old");
-  Spit(victim, "victim");
-  const std::string probe = TempBeside(dest);  // ".~PID.N.tmp": the next is N + 1
-  const std::size_t dot = probe.rfind('.', probe.size() - 5);
-  const std::string next = probe.substr(0, dot + 1) +
-                           std::to_string(std::stoul(probe.substr(dot + 1, probe.size() - 4 - dot - 1)) + 1) + ".tmp";
-  fs::create_symlink(victim, next);
-  std::uint32_t err = 0;
-  EXPECT_FALSE(ReplaceFileText(dest, "new", err));
-  EXPECT_EQ(err, 80u);
-  EXPECT_EQ(Slurp(victim), "victim");
-  EXPECT_EQ(Slurp(dest), "old");
-  EXPECT_EQ(fs::read_symlink(next), victim);
+  for (const bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "unnamed" : "named from the start");
+    const auto save = [&](const std::string& text) {
+      bool refused = unnamed;
+      SetFileFault([&](FileOp op, const std::string& path) -> std::uint32_t {
+        if (refused || op != FileOp::Open || path != TempBeside(dest, 1)) return 0;
+        return refused = true, SysErr(EOPNOTSUPP);  // the unnamed file's
+      });
+      std::uint32_t err = 0;
+      const bool saved = ReplaceFileText(dest, text, err);
+      SetFileFault(nullptr);
+      return saved ? 0u : err;
+    };
+    Spit(dest, "old");
+    Spit(victim, "victim");
+    fs::create_symlink(victim, TempBeside(dest, 1));
+    Spit(TempBeside(dest, 2), "left by a save killed long ago");
+    std::vector<FHANDLE> held(kSaveSlots + 1, kBadHandle);
+    const auto hold = [&](int slot) {
+      std::uint32_t err = 0;
+      Spit(TempBeside(dest, slot), "a running save's");
+      ASSERT_TRUE(FOpen(held[slot], TempBeside(dest, slot), err));
+    };
+    hold(3);
+    EXPECT_EQ(save("new"), 0u);
+    EXPECT_EQ(Slurp(dest), "new");
+    EXPECT_EQ(Slurp(victim), "victim");
+    EXPECT_EQ(fs::read_symlink(TempBeside(dest, 1)), victim);
+    EXPECT_FALSE(fs::exists(TempBeside(dest, 2)));
+    EXPECT_EQ(Slurp(TempBeside(dest, 3)), "a running save's");
+    for (int slot = 2; slot <= kSaveSlots; ++slot)
+      if (slot != 3) hold(slot);
+    EXPECT_EQ(save("newer"), 80u);
+    EXPECT_EQ(Slurp(dest), "new");
+    FClose(std::exchange(held[kSaveSlots], kBadHandle));  // its writer gone: a leftover now
+    EXPECT_EQ(save("newest"), 0u);
+    EXPECT_EQ(Slurp(dest), "newest");
+    for (FHANDLE h : held)
+      if (h != kBadHandle) FClose(h);
+    EXPECT_EQ(savetrial::Names(dir_).size(), 4u + kSaveSlots - 2) << "run, the file, the victim, the link, the held";
+    for (int slot = 1; slot <= kSaveSlots; ++slot) fs::remove(TempBeside(dest, slot));
+  }
+}
+
+// A save never lists its folder: the leftovers of a killed save are looked
+// for by name, so a save costs the same among 20,000 other files as alone
+// (bench/save_bench.cpp). Any listing kills the saving child.
+TEST_F(ReplaceFile, ASaveNeverListsItsFolder) {
+  Spit(P("t.dbf"), "old");
+  EXPECT_EQ(InChild([&] {
+              std::vector<long> listings = {__NR_getdents64};
+#ifdef __NR_getdents
+              listings.push_back(__NR_getdents);
+#endif
+              if (!DenyCalls(listings, SECCOMP_RET_KILL_PROCESS)) return 2;
+              std::uint32_t err = 0;
+              return ReplaceFileText(P("t.dbf"), "new", err) && ReplaceFileText(P("u.dbf"), "new", err) ? 0 : 1;
+            }),
+            0);
+  EXPECT_EQ(Slurp(P("t.dbf")), "new");
+}
+
+// A user's own program with the set-user or set-group bit keeps it: the bits
+// are set once the content is written, since a write by a user without the
+// right to keep them clears them. A file that becomes another user's or
+// another group's on the save does not pass them on.
+TEST_F(ReplaceFile, ASetIdProgramOfTheUsersOwnKeepsItsBits) {
+  const std::string home = UserDir(dir_ / "home");
+  struct Case {
+    const char* name;
+    unsigned mode;
+    bool users;     // the test user's file (else root's, when the test runs as root)
+    unsigned after;
+  };
+  const Case cases[] = {{"u4755", 04755, true, 04755}, {"g2755", 02755, true, 02755}, {"ug6755", 06755, true, 06755},
+                        {"root4777", 04777, false, 0777}, {"root2777", 02777, false, 0777}};
+  for (const Case& c : cases) {
+    const std::string f = home + "/" + c.name;
+    Spit(f, "old");
+    if (c.users) { ASSERT_EQ(chown(f.c_str(), TestUser(), TestGroup()), 0); }
+    ASSERT_EQ(chmod(f.c_str(), c.mode), 0);
+  }
+  EXPECT_AS_USER([&] {
+    for (const Case& c : cases) {
+      if (!c.users && getuid() != kTestUser) continue;  // no file of another user without root
+      SCOPED_TRACE(c.name);
+      const std::string f = home + "/" + c.name;
+      std::uint32_t err = 0;
+      ASSERT_TRUE(ReplaceFileText(f, "new", err, NewFile::kProgram)) << err;
+      EXPECT_EQ(Slurp(f), "new");
+      EXPECT_EQ(Mode(f), c.after);
+    }
+  });
+}
+
+// The kernel's rule for links in a sticky folder that all may write in: a
+// link there is followed only by its owner, or when the folder's owner made
+// it. Another user could plant one at the name an export goes to and lead it
+// to a file of the user's (or, for root, to any file of the system): such a
+// link is refused with 5 and nothing behind it is touched, whatever the
+// system's own setting. The user's own links, links the folder's owner made
+// and links in other folders are followed as ever.
+TEST_F(ReplaceFile, ALinkAnotherUserPlantedInAStickyFolderIsRefused) {
+  if (getuid() != 0) GTEST_SKIP() << "needs links of other users, which only root can make";
+  namespace fs = std::filesystem;
+  constexpr uid_t kPlanter = 65533;
+  const std::string home = UserDir(dir_ / "home");
+  struct Case {
+    const char* folder;
+    mode_t mode;    // the folder's
+    uid_t owner;    // the folder's
+    uid_t planter;  // who made the link
+    uid_t saver;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"planted", 01777, 0, kPlanter, kTestUser, true},
+      {"planted for root", 01777, 0, kPlanter, 0, true},
+      {"planted in another's", 01777, kPlanter, 0, kTestUser, true},
+      {"the user's own", 01777, 0, kTestUser, kTestUser, false},
+      {"the folder owner's", 01777, kPlanter, kPlanter, kTestUser, false},
+      {"not sticky", 0777, 0, kPlanter, kTestUser, false},
+      {"not open to all", 01775, 0, kPlanter, kTestUser, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    const fs::path folder = dir_ / c.folder, link = folder / "export.xlsx";
+    const std::string precious = home + "/precious.txt";
+    fs::create_directories(folder);
+    ASSERT_EQ(chown(folder.c_str(), c.owner, c.owner), 0);
+    ASSERT_EQ(chmod(folder.c_str(), c.mode), 0);
+    Spit(precious, "precious");
+    ASSERT_EQ(chown(precious.c_str(), kTestUser, kTestUser), 0);
+    ASSERT_EQ(chmod(precious.c_str(), 0644), 0);
+    fs::create_symlink(precious, link);
+    ASSERT_EQ(lchown(link.c_str(), c.planter, c.planter), 0);
+    const auto save = [&] {
+      std::uint32_t err = 0;
+      EXPECT_EQ(ReplaceFileText(link.string(), "export", err), !c.refused);
+      EXPECT_EQ(err, c.refused ? kErrAccessDenied : 0u);
+    };
+    if (c.saver == 0) save();
+    else EXPECT_RUN_AS(AsUid(c.saver, {}, save));
+    EXPECT_EQ(Slurp(precious), c.refused ? "precious" : "export");
+    EXPECT_EQ(fs::read_symlink(link), precious);
+    EXPECT_EQ(savetrial::Names(folder), std::set<std::string>{"export.xlsx"});
+    EXPECT_EQ(savetrial::Names(home), std::set<std::string>{"precious.txt"});
+  }
+}
+
+// What a command prints on its standard output and errors.
+std::string Output(const std::string& command) {
+  std::string out;
+  FILE* f = popen((command + " 2>&1").c_str(), "r");
+  char buf[4096];
+  for (std::size_t n; f && (n = fread(buf, 1, sizeof buf, f)) > 0;) out.append(buf, n);
+  if (f) pclose(f);
+  return out;
+}
+
+// A file's access list and every extended attribute, as getfacl and getfattr
+// print them.
+std::string AttrsOf(const std::string& f) {
+  return Output("getfacl -n --absolute-names '" + f + "'; getfattr -d -m - --absolute-names '" + f + "'");
+}
+
+// Why the file system of folder cannot hold what the test needs; empty when it can.
+std::string NoAttrsIn(const std::filesystem::path& folder) {
+  if (system("command -v getfacl >/dev/null && command -v getfattr >/dev/null") != 0)
+    return "getfacl and getfattr are missing (scripts/setup.sh installs acl and attr)";
+  const std::string probe = (folder / "probe").string();
+  std::ofstream(probe) << "";
+  const bool user = setxattr(probe.c_str(), "user.probe", "1", 1, 0) == 0;
+  const bool acl = Output("setfacl -m u:daemon:r-- '" + probe + "' && echo ok") == "ok\n";
+  std::filesystem::remove(probe);
+  if (!user) return "the file system of " + folder.string() + " holds no user attributes (tmpfs before Linux 6.6)";
+  if (!acl) return "the file system of " + folder.string() + " holds no access lists";
+  return "";
+}
+
+// Saves in folder keep the old file's extended attributes and access list,
+// no more and no fewer, whatever the folder's default list would give a new
+// file; a new file takes what the folder gives. Saved by the file's owner, a
+// user without root's rights.
+void AttributesAndListsAreKept(const std::filesystem::path& folder) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* name;
+    const char* folderList;  // the folder's default access list naming user 1, or none
+    const char* file;        // commands on the file ('F'), after it took the folder's list
+  };
+  const Case cases[] = {
+      {"an attribute and a list", "", "setfattr -n user.comment -v 'kept whole' F && setfacl -m u:1:rw- F"},
+      {"the list taken off, the folder gives one", "u:1:r--", "setfacl -b F"},
+      {"its own list, the folder gives another", "u:1:r--", "setfacl -b F && setfacl -m u:2:rw-,g:4:r-- F"},
+      {"attributes only, the folder gives a list", "u:1:rw-",
+       "setfacl -b F && setfattr -n user.a -v 1 F && setfattr -n user.b -v 0x00ff F"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = UserDir(folder / "case");
+    if (*c.folderList) {
+      ASSERT_EQ(Output(std::string("setfacl -d -m ") + c.folderList + " '" + dir.string() + "'"), "");
+    }
+    const std::string f = (dir / "export.dbf").string();
+    std::ofstream(f) << "old";
+    ASSERT_EQ(chown(f.c_str(), TestUser(), TestGroup()), 0);
+    ASSERT_EQ(chmod(f.c_str(), 0640), 0);
+    std::string setup = c.file;
+    for (std::size_t at; (at = setup.find('F')) != std::string::npos;) setup.replace(at, 1, "'" + f + "'");
+    ASSERT_EQ(Output(setup), "");
+    const std::string before = AttrsOf(f);
+    EXPECT_AS_USER([&] {
+      umask(022);
+      std::uint32_t err = 0;
+      ASSERT_TRUE(ReplaceFileText(f, "new", err)) << err;
+      if (*c.folderList) { ASSERT_TRUE(ReplaceFileText((dir / "new.dbf").string(), "new", err)) << err; }
+    });
+    EXPECT_EQ(savetrial::Bytes(f), "new");
+    EXPECT_EQ(AttrsOf(f), before);
+    if (*c.folderList) {
+      EXPECT_NE(AttrsOf((dir / "new.dbf").string()).find("\nuser:1:"), std::string::npos)
+          << "a new file takes the folder's list";
+    }
+    EXPECT_EQ(savetrial::Names(dir).size(), *c.folderList ? 2u : 1u) << "no temporary file is left";
+    fs::remove_all(dir);
+  }
+}
+
+// A file of mode 0640 with an attribute and a list naming another user came
+// back from a save with neither, and mode 0660: the group could write it.
+TEST_F(ReplaceFile, ASaveKeepsTheFilesAttributesAndAccessList) {
+  const std::string why = NoAttrsIn(dir_);
+  if (!why.empty()) GTEST_SKIP() << why;
+  AttributesAndListsAreKept(dir_);
+}
+
+// The same in a file system kept in memory (tmpfs), which holds user
+// attributes only since Linux 6.6.
+TEST_F(ReplaceFile, ASaveKeepsTheFilesAttributesAndAccessListInMemory) {
+  const std::filesystem::path shm = "/dev/shm/brenmoor-test-" + std::to_string(getpid());
+  std::error_code ec;
+  std::filesystem::remove_all(shm, ec);
+  if (!std::filesystem::create_directories(shm, ec)) GTEST_SKIP() << "no /dev/shm to try";
+  const std::string why = NoAttrsIn(shm);
+  if (why.empty()) AttributesAndListsAreKept(shm);
+  std::filesystem::remove_all(shm);
+  if (!why.empty()) GTEST_SKIP() << why;
+}
+
+// Where the group cannot be kept, the owning group's entry of the list takes
+// the others' permissions, as the group's bits do without a list; the named
+// user keeps what the list gave, and the list's limit stays.
+TEST_F(ReplaceFile, WhereTheGroupCannotBeKeptTheListsGroupEntryHasTheOthersPermissions) {
+  if (getuid() != 0) GTEST_SKIP() << "needs a file of a group the test user is not in";
+  const std::string why = NoAttrsIn(dir_);
+  if (!why.empty()) GTEST_SKIP() << why;
+  const std::string home = UserDir(dir_ / "home"), f = home + "/g.ink";
+  Spit(f, "old");
+  ASSERT_EQ(chown(f.c_str(), kTestUser, 0), 0);
+  ASSERT_EQ(chmod(f.c_str(), 0664), 0);
+  ASSERT_EQ(Output("setfacl -m u:1:rw- '" + f + "'"), "");
+  EXPECT_AS_USER([&] {
+    std::uint32_t err = 0;
+    ASSERT_TRUE(ReplaceFileText(f, "new", err)) << err;
+  });
+  EXPECT_EQ(Output("getfacl -n --omit-header --absolute-names '" + f + "'"),
+            "user::rw-\nuser:1:rw-\ngroup::r--\nmask::rw-\nother::r--\n\n");
+  EXPECT_EQ(Slurp(f), "new");
+}
+
+
+// Where the file system holds no attributes, or not one of them (ENOTSUP,
+// made here by refusing the calls), the save goes on without them, as
+// before; any other failure to carry one fails the save and keeps the file.
+TEST_F(ReplaceFile, AttributesAFileSystemCannotHoldAreLeftOutAndOthersFailTheSave) {
+  const std::string why = NoAttrsIn(dir_);
+  if (!why.empty()) GTEST_SKIP() << why;
+  const std::string f = P("t.dbf");
+  struct Case {
+    const char* name;
+    std::vector<long> calls;  // refused
+    int err;
+    std::uint32_t code;  // the save's, 0: saved
+  };
+  const Case cases[] = {
+      {"no listing", {__NR_llistxattr, __NR_flistxattr}, EOPNOTSUPP, 0},
+      {"no setting", {__NR_fsetxattr, __NR_fremovexattr}, EOPNOTSUPP, 0},
+      {"setting refused", {__NR_fsetxattr}, EPERM, kErrAccessDenied},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Spit(f, "old");
+    ASSERT_EQ(setxattr(f.c_str(), "user.comment", "kept", 4, 0), 0);
+    EXPECT_EQ(InChild([&] {
+                if (!DenyCalls(c.calls, SECCOMP_RET_ERRNO | static_cast<std::uint32_t>(c.err))) return 2;
+                std::uint32_t err = 0;
+                ReplaceFileText(f, "new", err);
+                return err == c.code ? 0 : 1;
+              }),
+              0);
+    EXPECT_EQ(Slurp(f), c.code ? "old" : "new");
+    EXPECT_EQ(getxattr(f.c_str(), "user.comment", nullptr, 0), c.code ? 4 : -1);
+    EXPECT_EQ(savetrial::Names(dir_).size(), 2u) << "no temporary file is left";
+  }
 }
 
 // A save given what the caller saw of the file refuses when the file is no
@@ -650,36 +950,28 @@ TEST_F(ReplaceFile, ASaveKilledAtAnyStepLeavesTheFolderAsItWas) {
   }
 }
 
-// The next save removes only what a save of the same file left, once its
-// process is gone and no writer holds it open (a save from another machine
-// that shares the folder): the files of a running process, of another file's
-// save, a held file, a link, a folder and names that only look alike stay.
+// The next save removes only what a save of the same file left, once no
+// writer holds it open (a save running in this process or another, on this
+// machine or on another that shares the folder): a held file, a link, a
+// folder, the names of another file's saves and names that only look alike
+// stay.
 TEST_F(ReplaceFile, OnlyTheLeftoversOfEndedSavesOfTheSameFileGo) {
   namespace fs = std::filesystem;
-  const pid_t gone = fork();
-  if (gone == 0) _exit(0);
-  int status = 0;
-  ASSERT_EQ(waitpid(gone, &status, 0), gone);
-  const auto tmp = [](const std::string& d, long pid, int seq) {
-    return d + ".~" + std::to_string(pid) + "." + std::to_string(seq) + ".tmp";
-  };
-  const std::string dest = P("t.dbf"), g = std::to_string(gone);
-  const std::string longLeaf(NAME_MAX, 'n'), longDest = P(longLeaf);
-  const std::string longTail = ".~" + g + ".1.tmp";
-  const std::string leftovers[] = {tmp(dest, gone, 1), tmp(dest, gone, 7),
-                                   P(longLeaf.substr(0, NAME_MAX - longTail.size()) + longTail)};
-  const std::string kept[] = {tmp(dest, getpid(), 1000), tmp(dest, getppid(), 1), tmp(P("u.dbf"), gone, 1),
-                              P("t.dbf.~" + g + ".tmp"), P("t.dbf.~" + g + ".1.tmp.tmp"), tmp(P("t.dbf.x"), gone, 1),
-                              P("t.dbf.~0" + g + ".1.tmp"), tmp(dest, gone, 2), tmp(dest, gone, 3), tmp(dest, gone, 4)};
+  const std::string dest = P("t.dbf"), longDest = P(std::string(NAME_MAX, 'n'));
+  const std::string leftovers[] = {TempBeside(dest, 1), TempBeside(dest, 4), TempBeside(dest, kSaveSlots),
+                                   TempBeside(longDest, 1)};
+  const std::string kept[] = {TempBeside(dest, 2), TempBeside(dest, 3), TempBeside(dest, 5),
+                              TempBeside(dest, kSaveSlots + 1), TempBeside(P("u.dbf"), 1), P("t.dbf.~1.tmp.tmp"),
+                              TempBeside(P("t.dbf.x"), 1), P("t.dbf.~01.tmp"), P("t.dbf~1.tmp")};
   for (const std::string& f : leftovers) Spit(f, "left");
   for (const std::string& f : kept) Spit(f, "kept");
   FHANDLE held;
   std::uint32_t err = 0;
-  ASSERT_TRUE(FOpen(held, tmp(dest, gone, 2), err));
-  fs::remove(tmp(dest, gone, 3));
-  fs::create_symlink(P("u.dbf"), tmp(dest, gone, 3));
-  fs::remove(tmp(dest, gone, 4));
-  fs::create_directory(tmp(dest, gone, 4));
+  ASSERT_TRUE(FOpen(held, TempBeside(dest, 2), err));
+  fs::remove(TempBeside(dest, 3));
+  fs::create_symlink(P("u.dbf"), TempBeside(dest, 3));
+  fs::remove(TempBeside(dest, 5));
+  fs::create_directory(TempBeside(dest, 5));
   Spit(dest, "old");
   Spit(longDest, "old");
   ASSERT_TRUE(ReplaceFileText(dest, "new", err));
@@ -688,4 +980,39 @@ TEST_F(ReplaceFile, OnlyTheLeftoversOfEndedSavesOfTheSameFileGo) {
   for (const std::string& f : leftovers) EXPECT_FALSE(fs::exists(fs::symlink_status(f))) << f;
   for (const std::string& f : kept) EXPECT_TRUE(fs::exists(fs::symlink_status(f))) << f;
   EXPECT_EQ(Slurp(dest), "new");
+}
+
+// A save of the same file that runs while another is between the naming of
+// its file and the rename leaves that file be: a save holds its file open to
+// the rename, so the other sees a writer at the name and takes the next one.
+TEST_F(ReplaceFile, ASaveMeanwhileLeavesARunningSavesFileBe) {
+  const std::string dest = P("t.dbf");
+  Spit(dest, "old");
+  int go[2], done[2];
+  ASSERT_EQ(pipe(go), 0);
+  ASSERT_EQ(pipe(done), 0);
+  const pid_t other = fork();  // before the seam is set: the other save runs without it
+  if (other == 0) {
+    char c = 0;
+    if (read(go[0], &c, 1) != 1) _exit(2);
+    std::uint32_t err = 0;
+    c = ReplaceFileText(dest, "other's", err) ? 'y' : 'n';
+    _exit(write(done[1], &c, 1) == 1 ? 0 : 3);
+  }
+  close(go[0]), close(done[1]);
+  char answer = 0;
+  SetFileFault([&](FileOp op, const std::string& path) -> std::uint32_t {
+    if (op == FileOp::Rename && path == dest && answer == 0) {  // named, closed, not yet renamed
+      if (write(go[1], "g", 1) != 1 || read(done[0], &answer, 1) != 1) answer = '?';
+    }
+    return 0;
+  });
+  std::uint32_t err = 0;
+  EXPECT_TRUE(ReplaceFileText(dest, "first", err)) << err;
+  SetFileFault(nullptr);
+  close(go[1]), close(done[0]);
+  EXPECT_EQ(ExitCode(other), 0);
+  EXPECT_EQ(answer, 'y') << "the other save went too";
+  EXPECT_EQ(Slurp(dest), "first");
+  EXPECT_EQ(savetrial::Names(dir_), (std::set<std::string>{"run", "t.dbf"}));
 }

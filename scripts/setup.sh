@@ -39,6 +39,8 @@ PACKAGES=(
   libreoffice-calc-nogui
   libreoffice-base-drivers
   libxml2-utils
+  acl
+  attr
   libpq-dev
   zlib1g-dev
   lua5.4
