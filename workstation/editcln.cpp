@@ -321,10 +321,14 @@ void CopyColumn(TEDITCLN& card, _sCLTSELLIST& to, const _sCLTSELLIST& from, cons
   TWPanel* TEDITCLN::*lookup = nullptr;
   for (const TCardField& f : kCardFields)
     if (f.at.record == kCard && f.at.offset == c.at.offset && !f.column.empty()) lookup = f.panel;
+  auto brought = [&](const TCardField& f) {
+    if (f.at.record != kCard) return false;
+    return lookup ? f.panel == lookup && !f.column.empty() : f.at.offset == c.at.offset;
+  };
   std::memcpy(At(to, c.at.offset), At(from, c.at.offset), Bytes(c.at));
   if (shown && c.check) (card.*c.check)->RegenSelf();
   for (const TCardField& f : kCardFields) {
-    if (f.at.record != kCard || (lookup ? f.panel != lookup || f.column.empty() : f.at.offset != c.at.offset)) continue;
+    if (!brought(f)) continue;
     std::memcpy(At(to, f.at.offset), At(from, f.at.offset), Bytes(f.at));
     if (shown && f.edit) (card.*f.edit)->RegenSelf();
   }
