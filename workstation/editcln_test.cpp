@@ -488,8 +488,11 @@ TEST_F(BuyerCardTest, ASaveWritesWhatItsUserChangedAndNeverOverAnotherUsersChang
       EXPECT_EQ(boxes.back().caption, W("Статус"));
       EXPECT_EQ(card->ActiveControl() ? card->ActiveControl()->Name() : "", c.focus);
       const auto now = texts(card);
-      for (std::size_t i = 0; i < shown.size(); ++i)
-        if (shown[i] != opened[i]) EXPECT_EQ(now[i], shown[i]) << "the user's values stay";
+      for (std::size_t i = 0; i < shown.size(); ++i) {
+        if (shown[i] != opened[i]) {
+          EXPECT_EQ(now[i], shown[i]) << "the user's values stay";
+        }
+      }
     } else {
       EXPECT_EQ(boxes.size(), seen + 1) << "the question alone";
     }
