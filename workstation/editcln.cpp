@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -62,6 +63,10 @@ constexpr DSOPEL Opt(DOPEL o) { return static_cast<DSOPEL>(1u << o); }
 template <class R>
 void* At(R& rec, std::size_t offset) {
   return reinterpret_cast<std::uint8_t*>(&rec) + offset;
+}
+template <class R>
+const void* At(const R& rec, std::size_t offset) {
+  return reinterpret_cast<const std::uint8_t*>(&rec) + offset;
 }
 #define FIELD(rec, name) At(rec, offsetof(std::remove_reference_t<decltype(rec)>, name))
 
@@ -275,6 +280,58 @@ TWinControl* ControlOf(TEDITCLN& card, const TSavedColumn& c) {
 std::string CaptionOf(TEDITCLN& card, const TSavedColumn& c) {
   if (c.edit) return (card.*c.edit)->Caption();
   return c.check ? (card.*c.check)->Caption() : std::string(c.column);
+}
+
+// ---- whose change a column holds -------------------------------------------------------------
+
+bool IsNew(const TEDITCLN& card) { return GetInt(FIELD(card.FLoaded, Kyy)) == 0; }
+
+// The user changed a column when it differs from the loaded value; all of a
+// new buyer is the user's, and a price list the user took away takes every
+// column of the assignment still held.
+bool Mine(const TEDITCLN& card, const _sCLTSELLIST& now, const TSavedColumn& c) {
+  const _sCLTSELLIST &r = card.FsCLTSELLIST, &loaded = card.FLoaded;
+  if (IsNew(card) || !SameValue(r, loaded, c)) return true;
+  return c.table == kAssignment && GetInt(FIELD(r, pPRL)) == 0 && GetInt(FIELD(loaded, pPRL)) != 0 &&
+         GetInt(FIELD(now, pCLTPRL)) != 0;
+}
+
+// Another user changed a column since the load; an assignment removed or made
+// anew meanwhile is another user's change to each of its columns.
+bool Theirs(const TEDITCLN& card, const _sCLTSELLIST& now, const TSavedColumn& c) {
+  const _sCLTSELLIST& loaded = card.FLoaded;
+  return !SameValue(now, loaded, c) ||
+         (c.table == kAssignment && GetInt(FIELD(now, pCLTPRL)) != GetInt(FIELD(loaded, pCLTPRL)));
+}
+
+// The record that holds what a save leaves in a column: the user's when the
+// user changed it, else the one stored now.
+const _sCLTSELLIST& Kept(const TEDITCLN& card, const _sCLTSELLIST& now, std::string_view column) {
+  for (const TSavedColumn& c : kSavedColumns)
+    if (c.column == column && !Mine(card, now, c)) return now;
+  return card.FsCLTSELLIST;
+}
+
+std::size_t Bytes(const TSlot& at) { return static_cast<std::size_t>(at.size) + (at.type == fbtStrn ? 1 : 0); }
+
+// Copies a column between records with the fields its lookup fills beside it
+// (a central address with its names, a price list with its file and column);
+// shown, the card's controls of those fields show the new values.
+void CopyColumn(TEDITCLN& card, _sCLTSELLIST& to, const _sCLTSELLIST& from, const TSavedColumn& c, bool shown) {
+  TWPanel* TEDITCLN::*lookup = nullptr;
+  for (const TCardField& f : kCardFields)
+    if (f.at.record == kCard && f.at.offset == c.at.offset && !f.column.empty()) lookup = f.panel;
+  auto brought = [&](const TCardField& f) {
+    if (f.at.record != kCard) return false;
+    return lookup ? f.panel == lookup && !f.column.empty() : f.at.offset == c.at.offset;
+  };
+  std::memcpy(At(to, c.at.offset), At(from, c.at.offset), Bytes(c.at));
+  if (shown && c.check) (card.*c.check)->RegenSelf();
+  for (const TCardField& f : kCardFields) {
+    if (!brought(f)) continue;
+    std::memcpy(At(to, f.at.offset), At(from, f.at.offset), Bytes(f.at));
+    if (shown && f.edit) (card.*f.edit)->RegenSelf();
+  }
 }
 
 }  // namespace
@@ -515,12 +572,25 @@ bool TEDITCLN::Exec(const std::string& sql, std::int32_t& err, std::int32_t* row
   return false;
 }
 
+bool TEDITCLN::ReadStored(_sCLTSELLIST& now, std::int32_t& err) {
+  now = FsCLTSELLIST;
+  PutInt(FIELD(now, pCLTPRL), 0);
+  if (IsNew(*this) || ReadBuyer(GetInt(FIELD(FsCLTSELLIST, Kyy)), now, err)) return true;
+  RollbackCard();
+  return false;
+}
+
 bool TEDITCLN::CheckClient(std::int32_t& err) {
   err = 0;
   FErrFocus = nullptr;
   if (!BeginCardTransaction(err)) return false;
-  const _sCLTSELLIST& r = FsCLTSELLIST;
-  const std::string_view kad = r.SLKAD.view();
+  // A field the user did not change is checked as it is stored now: the
+  // card's copy may be older than another user's change to it.
+  _sCLTSELLIST now;
+  if (!ReadStored(now, err)) return false;
+  const _sCLTSELLIST& kadOf = Kept(*this, now, "SLKAD");
+  const _sCLTSELLIST& buyOf = Kept(*this, now, "pBUYID");
+  const std::string_view kad = kadOf.SLKAD.view();
   auto refuse = [&](std::int32_t code, TWinControl* focus) {
     err = code;
     FErrFocus = focus;
@@ -531,12 +601,11 @@ bool TEDITCLN::CheckClient(std::int32_t& err) {
   std::int32_t rows = 0;
   if (kad.empty() || kad == "0") {
     refuse(kErrCardNoKad, EDSLKAD);
-  } else if (!Exec(others + " and SLKAD=" + Lit(FIELD(FsCLTSELLIST, SLKAD), fbtStrn), err, &rows)) {
+  } else if (!Exec(others + " and SLKAD=" + Lit(FIELD(kadOf, SLKAD), fbtStrn), err, &rows)) {
     return false;
   } else if (rows > 0) {
     refuse(kErrCardKadUsed, EDSLKAD);
-  } else if (!Exec(others + " and pBUYID<>0 and " + "pBUYID=" + Lint(GetInt(FIELD(FsCLTSELLIST, pBUYID))), err,
-                   &rows)) {
+  } else if (!Exec(others + " and pBUYID<>0 and " + "pBUYID=" + Lint(GetInt(FIELD(buyOf, pBUYID))), err, &rows)) {
     return false;
   } else if (rows > 0) {
     refuse(kErrCardBuyerUsed, EDPBUYID);
@@ -547,6 +616,24 @@ bool TEDITCLN::CheckClient(std::int32_t& err) {
     err = PubErrorCode(e);
   }
   return err == 0;
+}
+
+void TEDITCLN::TakeStored(const _sCLTSELLIST& now) {
+  // Decided before anything moves: both questions read the loaded record.
+  bool theirs[std::size(kSavedColumns)], mine[std::size(kSavedColumns)];
+  for (std::size_t i = 0; i < std::size(kSavedColumns); ++i) {
+    theirs[i] = Theirs(*this, now, kSavedColumns[i]);
+    mine[i] = Mine(*this, now, kSavedColumns[i]);
+  }
+  for (std::size_t i = 0; i < std::size(kSavedColumns); ++i) {
+    if (!theirs[i]) continue;
+    CopyColumn(*this, FLoaded, now, kSavedColumns[i], false);
+    if (!mine[i]) CopyColumn(*this, FsCLTSELLIST, now, kSavedColumns[i], true);
+  }
+  // The assignment the user has now been told of is the one to compare with.
+  PutInt(FIELD(FLoaded, pCLTPRL), GetInt(FIELD(now, pCLTPRL)));
+  PutInt(FIELD(FsCLTSELLIST, pCLTPRL), GetInt(FIELD(now, pCLTPRL)));
+  FCRCsCLTSELLIST = Crc(&FLoaded, sizeof FLoaded);
 }
 
 bool TEDITCLN::SaveClient(std::int32_t& err) {
@@ -561,29 +648,13 @@ bool TEDITCLN::SaveClient(std::int32_t& err) {
   PutStr(FIELD(r, COMM), 100, "");
   const BZDATIM mUpd = NowDaTi();
   // The stored row as it is now, read under the save's write lock, so that no
-  // other save comes between the comparison and the write. A new buyer has
-  // none: everything is its own.
-  _sCLTSELLIST now = r;
-  PutInt(FIELD(now, pCLTPRL), 0);
-  bool ok = oldKyy == 0 || ReadBuyer(oldKyy, now, err);
-  if (!ok) RollbackCard();
-  // The user changed a column when it differs from the loaded value; a save
-  // writes only those, and refuses when another user changed one of them
-  // since the load to something else. An assignment removed or made anew
-  // meanwhile is another user's change to each of its columns.
-  // A price list the user took away takes every column of the assignment
-  // still held.
-  const bool removed = GetInt(FIELD(r, pPRL)) == 0 && GetInt(FIELD(FLoaded, pPRL)) != 0 &&
-                       GetInt(FIELD(now, pCLTPRL)) != 0;
-  auto mine = [&](const TSavedColumn& c) {
-    return oldKyy == 0 || !SameValue(r, FLoaded, c) || (removed && c.table == kAssignment);
-  };
-  const bool otherAssignment = GetInt(FIELD(now, pCLTPRL)) != GetInt(FIELD(FLoaded, pCLTPRL));
-  auto theirs = [&](const TSavedColumn& c) {
-    return !SameValue(now, FLoaded, c) || (c.table == kAssignment && otherAssignment);
-  };
+  // other save comes between the comparison and the write.
+  _sCLTSELLIST now;
+  bool ok = ReadStored(now, err);
+  // A save writes only the columns its user changed, and refuses when another
+  // user changed one of them since the load to something else.
   for (const TSavedColumn& c : kSavedColumns) {
-    if (!ok || !mine(c) || !theirs(c) || SameValue(now, r, c)) continue;
+    if (!ok || !Mine(*this, now, c) || !Theirs(*this, now, c) || SameValue(now, r, c)) continue;
     if (!FErrFocus) FErrFocus = ControlOf(*this, c);
     FErrDetail += "[" + CaptionOf(*this, c) + "]";
   }
@@ -591,6 +662,7 @@ bool TEDITCLN::SaveClient(std::int32_t& err) {
     RollbackCard();
     err = kErrCardChangedMeanwhile;
     FErrDetail = std::string(10, ' ') + "\r\n" + FErrDetail;
+    TakeStored(now);
     ok = false;
   }
   // Every UPDATE and DELETE must meet its row: a row deleted meanwhile is an error, not a silent success.
@@ -606,7 +678,7 @@ bool TEDITCLN::SaveClient(std::int32_t& err) {
   auto changes = [&](TCardTable table) {
     std::string set;
     for (const TSavedColumn& c : kSavedColumns)
-      if (c.table == table && mine(c)) set += std::string(c.column) + "=" + ColumnLit(r, c) + ",";
+      if (c.table == table && Mine(*this, now, c)) set += std::string(c.column) + "=" + ColumnLit(r, c) + ",";
     return set;
   };
   if (ok && oldKyy != 0) {
@@ -639,8 +711,7 @@ bool TEDITCLN::SaveClient(std::int32_t& err) {
     // The assignment the buyer holds now, and the price list it is to hold:
     // the user's when the user changed it, else the stored one.
     const std::int32_t held = GetInt(FIELD(now, pCLTPRL));
-    const bool ownPrl = oldKyy == 0 || GetInt(FIELD(r, pPRL)) != GetInt(FIELD(FLoaded, pPRL));
-    const std::int32_t prl = GetInt(ownPrl ? FIELD(r, pPRL) : FIELD(now, pPRL));
+    const std::int32_t prl = GetInt(FIELD(Kept(*this, now, "pPRL"), pPRL));
     const std::string set = changes(kAssignment);
     if (held != 0 && prl != 0) {
       if (!set.empty())

@@ -11,7 +11,10 @@
 // writes only the columns the user changed since the load; one that would
 // write over a column another user changed meanwhile (the buyer's own or its
 // price-list assignment's) is refused with 310009 and the captions of those
-// fields, and the card keeps the user's values. A save
+// fields. The card keeps the user's values and shows the other user's in the
+// fields its user left; the next save writes the user's values over what the
+// box told, and still never a field only the other user changed. The checks
+// read a field the user did not change as it is stored now. A save
 // that fails is rolled back whole, and the record's key and comment go back to
 // what they were before it, so that the next save of a new buyer inserts again.
 // After the commit the card asks the application side to refresh the supplier's
@@ -81,7 +84,8 @@ class TEDITCLN : public TWForm {
   std::int32_t FKYYREC = 0;
   std::int64_t FCRCsCLTSELLIST = 0;
   _sCLTSELLIST FsCLTSELLIST{};
-  // The record as loaded: what the user's changes and other users' are told from.
+  // The record as loaded, with what the user was since told another user
+  // stored: what the user's changes and other users' are told from.
   _sCLTSELLIST FLoaded{};
   bool FOnFiltr = false;
   _sCLTLIST FsCLTLIST{};
@@ -112,6 +116,13 @@ class TEDITCLN : public TWForm {
   // The buyer's row by its key with its assignment, as the buyers window shows
   // it; shows no box, so that the save may read it inside its transaction.
   bool ReadBuyer(std::int32_t key, _sCLTSELLIST& into, std::int32_t& err);
+  // The buyer's row as stored now, inside the running transaction (rolled
+  // back when it cannot be read); a new buyer's is the card's own record.
+  bool ReadStored(_sCLTSELLIST& now, std::int32_t& err);
+  // After a refusal over other users' changes: each field another user
+  // changed counts as loaded with its stored value, and shows it where this
+  // user left it.
+  void TakeStored(const _sCLTSELLIST& now);
   bool BeginCardTransaction(std::int32_t& err);
   void RollbackCard();
   TWinControl* FErrFocus = nullptr;

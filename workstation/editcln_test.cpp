@@ -455,6 +455,10 @@ TEST_F(BuyerCardTest, ASaveWritesWhatItsUserChangedAndNeverOverAnotherUsersChang
       {"a price list removed over another's markup", 5, [](TEDITCLN& c) { Type(c.EDNAC, "25"); },
        [](TEDITCLN& c) { c.IMGDELPRLEvent(); }, "[Наценка для прайс-листа]", "EDNAC",
        "select count(*) from LISTCLTPRLBas where pCLTSEL=5 and NAC=25"},
+      {"a price list given meanwhile beside the address", 6, [](TEDITCLN& c) { PickList(c, 1); },
+       [](TEDITCLN& c) { Type(c.EDSLFADR, "г. Самара, точка 6, корп. А"); }, nullptr, nullptr,
+       "select count(*) from LISTCLTSELBas A join LISTCLTPRLBas P on P.pCLTSEL=A.Kyy where A.Kyy=6 and "
+       "A.SLFADR='г. Самара, точка 6, корп. А' and P.pPRL=1"},
   };
   auto texts = [](TEDITCLN* c) {
     std::vector<std::string> out;
@@ -471,6 +475,7 @@ TEST_F(BuyerCardTest, ASaveWritesWhatItsUserChangedAndNeverOverAnotherUsersChang
     EXPECT_TRUE(Close(theirs, {IDYES}));
     delete theirs;
     CurrentConnection = conn_;
+    const auto opened = texts(card);
     c.mine(*card);
     const auto shown = texts(card);
     const std::size_t seen = boxes_->Boxes().size();
@@ -482,7 +487,12 @@ TEST_F(BuyerCardTest, ASaveWritesWhatItsUserChangedAndNeverOverAnotherUsersChang
                                        W(c.named));
       EXPECT_EQ(boxes.back().caption, W("Статус"));
       EXPECT_EQ(card->ActiveControl() ? card->ActiveControl()->Name() : "", c.focus);
-      EXPECT_EQ(texts(card), shown) << "the user's values stay";
+      const auto now = texts(card);
+      for (std::size_t i = 0; i < shown.size(); ++i) {
+        if (shown[i] != opened[i]) {
+          EXPECT_EQ(now[i], shown[i]) << "the user's values stay";
+        }
+      }
     } else {
       EXPECT_EQ(boxes.size(), seen + 1) << "the question alone";
     }
@@ -492,6 +502,155 @@ TEST_F(BuyerCardTest, ASaveWritesWhatItsUserChangedAndNeverOverAnotherUsersChang
   ZuvDisConnDB(other, err);
   // The store itself refuses a second assignment of a buyer.
   EXPECT_FALSE(data_.Run("insert into LISTCLTPRLBas (Kyy, pSELID, pCLTSEL, pPRL) values (90, 100, 5, 1)", {}, err));
+}
+
+// A user told of another user's change keeps what was typed and sees what the
+// other stored in the fields this user left; the next «Да» saves the typed
+// values and still never writes a field only the other user changed. A field
+// the other user changes again after the box is refused again.
+TEST_F(BuyerCardTest, AUserToldOfAnotherUsersChangeSavesWhatWasTypedWithTheNextYes) {
+  std::int32_t kod = 0, err = 0;
+  std::int32_t other = ZuvConnToDB("SUPPLY", "TurvSQL", Endpoint(), nepTubIP, "IVANOV", "secret", kod, err);
+  ASSERT_NE(other, 0) << err;
+  using Edit = void (*)(TEDITCLN&);
+  struct Case {
+    const char* what;
+    std::int32_t key;
+    Edit theirs, mine;
+    const char* named;         // the fields the refusal names
+    const char *edit, *shows;  // an edit this user left, and the stored value it shows after the box
+    Edit again;                // the other user's change after the box; null: none
+    const char* saved;         // true on the data file after the last «Да»
+  };
+  const Case cases[] = {
+      {"the address by both, the INN mine, the name theirs", 5,
+       [](TEDITCLN& c) {
+         Type(c.EDSLFADR, "г. Самара, точка 5, корп. Д");
+         Type(c.EDSLULNAM, "АО \"Здоровье-2\"");
+       },
+       [](TEDITCLN& c) {
+         Type(c.EDSLFADR, "г. Самара, точка 5, корп. Е");
+         Type(c.EDSLULINN, "7700000055");
+       },
+       "[Адрес доставки]", "EDSLULNAM", "select SLULNAM from LISTCLTSELBas where Kyy=5", nullptr,
+       "select count(*) from LISTCLTSELBas where Kyy=5 and SLFADR='г. Самара, точка 5, корп. Е' and "
+       "SLULINN='7700000055' and SLULNAM='АО \"Здоровье-2\"'"},
+      {"the address by both, the central address theirs", 1,
+       [](TEDITCLN& c) {
+         Type(c.EDSLFADR, "г. Самара, точка 1, корп. Д");
+         c.IMGEDTEvent();
+         Pick(c.CLTLIST, "pBUYID", 18);
+       },
+       [](TEDITCLN& c) { Type(c.EDSLFADR, "г. Самара, точка 1, корп. Е"); }, "[Адрес доставки]", "EDFADR",
+       "select FAdr from ListStoresBas where Kyy=18", nullptr,
+       "select count(*) from LISTCLTSELBas where Kyy=1 and SLFADR='г. Самара, точка 1, корп. Е' and pBUYID=18"},
+      {"two price lists for a buyer without one", 4,
+       [](TEDITCLN& c) {
+         PickList(c, 1);
+         Type(c.EDORDMINSUM, "700");
+       },
+       [](TEDITCLN& c) { PickList(c, 2); }, "[Название прайс-листа]", nullptr, nullptr, nullptr,
+       "select count(*) = 1 and max(pPRL) = 2 and max(ORDMINSUM) = 700 from LISTCLTPRLBas where pCLTSEL=4"},
+      {"the markup of a price list removed meanwhile", 1, [](TEDITCLN& c) { c.IMGDELPRLEvent(); },
+       [](TEDITCLN& c) { Type(c.EDNAC, "5"); }, "[Наценка для прайс-листа]", "EDPRLNAM", "select ''", nullptr,
+       "select count(*) = 0 from LISTCLTPRLBas where pCLTSEL=1"},
+      {"a price list removed over another's markup", 5, [](TEDITCLN& c) { Type(c.EDNAC, "25"); },
+       [](TEDITCLN& c) { c.IMGDELPRLEvent(); }, "[Наценка для прайс-листа]", nullptr, nullptr, nullptr,
+       "select count(*) = 0 from LISTCLTPRLBas where pCLTSEL=5"},
+      {"the code changed again after the box", 6, [](TEDITCLN& c) { Type(c.EDSLKAD, "K-006A"); },
+       [](TEDITCLN& c) { Type(c.EDSLKAD, "K-006B"); }, "[Код адреса доставки]", nullptr, nullptr,
+       [](TEDITCLN& c) { Type(c.EDSLKAD, "K-006C"); },
+       "select count(*) from LISTCLTSELBas where Kyy=6 and SLKAD='K-006B'"},
+  };
+  auto theirs = [&](std::int32_t key, Edit edit) {
+    CurrentConnection = other;
+    TEDITCLN* card = Open(key);
+    edit(*card);
+    EXPECT_TRUE(Close(card, {IDYES}));
+    delete card;
+    CurrentConnection = conn_;
+  };
+  // Refused with the box naming the fields, the card open.
+  auto refused = [&](TEDITCLN* card, const char* named) {
+    const std::size_t seen = boxes_->Boxes().size();
+    EXPECT_FALSE(Close(card, {IDYES}));
+    const auto boxes = boxes_->Boxes();
+    ASSERT_EQ(boxes.size(), seen + 2) << "the question and the refusal";
+    EXPECT_EQ(boxes.back().text, W("Ошибка [310009]: ") + ErrorText(310009) + std::string(10, ' ') + "\r\n" +
+                                     W(named));
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TEDITCLN* card = Open(c.key);
+    theirs(c.key, c.theirs);
+    c.mine(*card);
+    refused(card, c.named);
+    if (c.edit) {
+      auto* e = dynamic_cast<TWEdit*>(card->FindComponent(c.edit));
+      ASSERT_NE(e, nullptr);
+      EXPECT_EQ(e->Text(), W(Query(c.shows)[0][0].s.c_str())) << "the other user's value shows";
+    }
+    if (c.again) {
+      theirs(c.key, c.again);
+      refused(card, c.named);
+    }
+    const std::size_t seen = boxes_->Boxes().size();
+    EXPECT_TRUE(Close(card, {IDYES})) << "the next «Да» saves";
+    EXPECT_EQ(boxes_->Boxes().size(), seen + 1) << "the question alone";
+    delete card;
+    EXPECT_EQ(Int(c.saved), 1) << c.saved;
+  }
+  ZuvDisConnDB(other, err);
+}
+
+// A check reads a field the user did not change as it is stored now: another
+// user moved buyer 5 to another delivery code (or central address) and gave
+// its old one to buyer 6, and this user's card of buyer 5, opened before,
+// saves the INN typed into it.
+TEST_F(BuyerCardTest, AFieldTheUserDidNotChangeIsCheckedAsStoredNow) {
+  std::int32_t kod = 0, err = 0;
+  std::int32_t other = ZuvConnToDB("SUPPLY", "TurvSQL", Endpoint(), nepTubIP, "IVANOV", "secret", kod, err);
+  ASSERT_NE(other, 0) << err;
+  using Edit = void (*)(TEDITCLN&);
+  struct Case {
+    const char* what;
+    Edit moveFive, giveSix;
+    const char *inn, *saved;
+  };
+  const Case cases[] = {
+      {"the delivery code", [](TEDITCLN& c) { Type(c.EDSLKAD, "K-005A"); },
+       [](TEDITCLN& c) { Type(c.EDSLKAD, "K-005"); }, "7700000051",
+       "select count(*) from LISTCLTSELBas where Kyy=5 and SLKAD='K-005A' and SLULINN='7700000051'"},
+      {"the central address",
+       [](TEDITCLN& c) {
+         c.IMGEDTEvent();
+         Pick(c.CLTLIST, "pBUYID", 18);
+       },
+       [](TEDITCLN& c) {
+         c.IMGEDTEvent();
+         Pick(c.CLTLIST, "pBUYID", 14);
+       },
+       "7700000052", "select count(*) from LISTCLTSELBas where Kyy=5 and pBUYID=18 and SLULINN='7700000052'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TEDITCLN* card = Open(5);
+    CurrentConnection = other;
+    for (auto [key, edit] : {std::pair{5, c.moveFive}, {6, c.giveSix}}) {
+      TEDITCLN* theirs = Open(key);
+      edit(*theirs);
+      EXPECT_TRUE(Close(theirs, {IDYES}));
+      delete theirs;
+    }
+    CurrentConnection = conn_;
+    Type(card->EDSLULINN, c.inn);
+    const std::size_t seen = boxes_->Boxes().size();
+    EXPECT_TRUE(Close(card, {IDYES}));
+    EXPECT_EQ(boxes_->Boxes().size(), seen + 1) << "the question alone";
+    delete card;
+    EXPECT_EQ(Int(c.saved), 1) << c.saved;
+  }
+  ZuvDisConnDB(other, err);
 }
 
 // Records, at each command, whether the buyer's row was already visible to

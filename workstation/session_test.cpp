@@ -165,6 +165,32 @@ TEST_F(SessionTest, AListWindowPickedFromTheMenuBarTakesTheKeysAtOnce) {
   }
 }
 
+// Signed in by the keys, with no window open, what the user types next in the
+// empty main window reaches no hidden control: the password edit of the hidden
+// sign-in panel kept the keys, and Enter signed in again with the changed
+// password, closing the session under the supplier's menus.
+TEST_F(SessionTest, KeysTypedAfterTheSignInReachNoHiddenControl) {
+  NewMainWindow();
+  f_->EDLOG->SetText("supplier1");
+  f_->EDPAS->SetText("");
+  f_->EDPAS->SetFocus();
+  ASSERT_TRUE(SimulateTyping(0, kSupplier1Password));
+  ASSERT_TRUE(SimulateKey(0, VK_RETURN));
+  Application->ProcessMessages();
+  ASSERT_TRUE(Connected);
+  ASSERT_EQ(f_->Auth().FSELID, 100);
+  ASSERT_FALSE(f_->PNAUTOR->Visible());
+  const std::string password = f_->EDPAS->Text();
+  ASSERT_TRUE(SimulateTyping(0, "x"));
+  ASSERT_TRUE(SimulateKey(0, VK_RETURN));
+  Application->ProcessMessages();
+  EXPECT_EQ(f_->EDPAS->Text(), password);
+  EXPECT_FALSE(f_->EDPAS->Focused());
+  EXPECT_TRUE(Connected) << "no second sign-in";
+  EXPECT_EQ(f_->Auth().FSELID, 100);
+  EXPECT_TRUE(boxes_->Boxes().empty());
+}
+
 TEST_F(SessionTest, AWindowThatRefusesToCloseKeepsTheSupplierSignedIn) {
   NewMainWindow();
   SignIn();

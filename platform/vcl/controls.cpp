@@ -6,6 +6,7 @@
 
 #include "foundation/newest.h"
 #include "platform/vcl/face.h"
+#include "platform/vcl/forms.h"
 
 MEMSTAT MemComponent;
 
@@ -198,6 +199,8 @@ void TControl::UserBounds(int left, int top, int width, int height) {
 void TControl::SetVisible(bool v) {
   if (v == visible_) return;
   visible_ = v;
+  if (!v && parent_)
+    if (auto* form = dynamic_cast<TForm*>(TopParent())) form->DefocusControl(this);
   FaceSetVisible(face_, v);
   RequestAlign();
   if (parent_) parent_->FitChildren();

@@ -94,7 +94,7 @@ using TBevelEdges = std::uint8_t;  // A set of TBevelEdge bits.
 inline constexpr std::uint16_t VK_BACK = 8, VK_TAB = 9, VK_RETURN = 13, VK_SHIFT = 16,
     VK_CONTROL = 17, VK_MENU = 18, VK_ESCAPE = 27, VK_SPACE = 32, VK_PRIOR = 33, VK_NEXT = 34,
     VK_END = 35, VK_HOME = 36, VK_LEFT = 37, VK_UP = 38, VK_RIGHT = 39, VK_DOWN = 40,
-    VK_INSERT = 45, VK_DELETE = 46, VK_MULTIPLY = 106, VK_F1 = 112, VK_F12 = 123;
+    VK_INSERT = 45, VK_DELETE = 46, VK_APPS = 93, VK_MULTIPLY = 106, VK_F1 = 112, VK_F10 = 121, VK_F12 = 123;
 // The punctuation keys, by their place on the keyboard (US layout names):
 // ; = , - . / ` are 186 to 192, [ \ ] ' are 219 to 222.
 inline constexpr std::uint16_t VK_OEM_1 = 186, VK_OEM_PLUS = 187, VK_OEM_COMMA = 188, VK_OEM_MINUS = 189,

@@ -317,6 +317,16 @@ bool TForm::SetFocus() {
   return TWinControl::SetFocus();
 }
 
+void TForm::DefocusControl(TControl* hidden) {
+  TWinControl* active = ActiveControl();
+  bool inside = false;
+  for (TControl* c = active; c && !inside; c = c->Parent()) inside = c == hidden;
+  if (!inside) return;
+  const bool had = active->Focused();
+  NoteActive(nullptr);
+  if (had) FaceSetFocus(Face());
+}
+
 // ---- TScreen
 
 int TScreen::Width() const { return testWidth_ > 0 ? testWidth_ : FaceScreenWidth(); }

@@ -164,6 +164,10 @@ class TForm : public TWinControl {
   void WndProc(TMessage& m) override;
   // Called by the focus code and the Qt face.
   void NoteActive(TWinControl* c) { activeControl_ = c ? c->Handle() : 0; }
+  // A control of this form is being hidden, and a hidden control takes no
+  // keys: an active control inside it is forgotten, and the keyboard it had
+  // stays with the form's own window.
+  void DefocusControl(TControl* hidden);
   // Called by the Qt face when the window system moved or sized the window
   // (its outer place, frame included): the form takes it, with the borders
   // the window system gives now, since a window manager frames a window some

@@ -14,7 +14,10 @@
 #include <vector>
 
 #include "foundation/msgbox.h"
+#include "platform/vcl/buttons.h"
+#include "platform/vcl/extctrls.h"
 #include "platform/vcl/forms.h"
+#include "platform/vcl/stdctrls.h"
 
 namespace {
 
@@ -413,6 +416,35 @@ TEST_F(FormsTest, FocusGoesByTabOrderToControlsThatCanTakeIt) {
                                             "enter b"}));
   delete b;  // the active control dies: the form forgets it
   EXPECT_EQ(form.ActiveControl(), nullptr);
+}
+
+// A hidden control takes no keys: an edit typed into, its panel hidden, keeps
+// its text when the user types on, and Enter reaches no hidden button; the
+// form's own window has the keyboard.
+TEST_F(FormsTest, AControlHiddenWithTheKeyboardLeavesItToItsForm) {
+  TForm form(nullptr);
+  auto* panel = new TPanel(&form);
+  panel->SetParent(&form);
+  auto* edit = new TEdit(&form);
+  edit->SetParent(panel);
+  auto* ok = new TButton(&form);
+  ok->SetParent(panel);
+  ok->Default = true;
+  int clicks = 0;
+  ok->OnClick = [&clicks](TControl*) { ++clicks; };
+  form.Show();
+  ASSERT_TRUE(edit->SetFocus());
+  Application->ProcessMessages();
+  ASSERT_TRUE(SimulateTyping(0, "ab"));
+  ASSERT_EQ(edit->Text(), "ab");
+  panel->SetVisible(false);
+  ASSERT_TRUE(SimulateTyping(0, "c"));
+  ASSERT_TRUE(SimulateKey(0, VK_RETURN));
+  Application->ProcessMessages();
+  EXPECT_EQ(edit->Text(), "ab");
+  EXPECT_EQ(clicks, 0);
+  EXPECT_FALSE(edit->Focused());
+  EXPECT_TRUE(form.Focused());
 }
 
 // A window's own focus request (a posted message after its show) must leave

@@ -21,6 +21,7 @@
 #include "foundation/cp1251.h"
 #include "platform/vcl/face.h"
 #include "platform/vcl/menus.h"
+#include "platform/vcl/stdctrls.h"
 #include "platform/vcl/testing/vcltest.h"
 
 // Where an item shows in its menu (qtmenucols.cpp).
@@ -106,6 +107,42 @@ TEST_F(MenusTest, RightClickPopsUpTheNearestMenuAndItemsClickThroughQt) {
   delete pm;  // the panel's link reads null
   EXPECT_EQ(panel->PopupMenu(), nullptr);
   EXPECT_TRUE(SimulateClick(panel, 5, 5, 5, 5, mbRight));
+}
+
+// The keyboard asks for the pop-up menu of the focused control, a drawn one
+// or a wrapped Qt widget: the Menu key (sent by the window system as a
+// context-menu event ahead of the key) and Shift+F10.
+TEST_F(MenusTest, TheMenuKeyAndShiftF10PopUpTheMenuOfTheFocusedControl) {
+  TForm form(nullptr);
+  auto* panel = new TWinControl(&form);
+  panel->SetParent(&form);
+  panel->SetBounds(0, 0, 200, 100);
+  auto* drawn = new TWinControl(&form);
+  drawn->SetParent(panel);
+  drawn->SetBounds(10, 10, 50, 20);
+  auto* edit = new TEdit(&form);
+  edit->SetParent(panel);
+  edit->SetBounds(10, 40, 80, 20);
+  auto* pm = new TPopupMenu(&form);
+  Item(&form, pm->Items(), "Open");
+  panel->SetPopupMenu(pm);
+  std::vector<TComponent*> seen;
+  pm->OnPopup = [&](TPopupMenu* m) { seen.push_back(m->PopupComponent()); };
+  form.Show();
+  for (TWinControl* c : {drawn, static_cast<TWinControl*>(edit)})
+    for (auto [vk, shift] : {std::pair<std::uint16_t, TShiftState>{VK_APPS, 0}, {VK_F10, ssShift}}) {
+      SCOPED_TRACE(vk);
+      ASSERT_TRUE(c->SetFocus());
+      Application->ProcessMessages();
+      seen.clear();
+      EXPECT_TRUE(SimulateKey(0, vk, shift));
+      auto* shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      ASSERT_NE(shown, nullptr);
+      EXPECT_EQ(Texts(shown), QStringList{"Open"});
+      EXPECT_EQ(seen, std::vector<TComponent*>{c});
+      shown->close();
+      Application->ProcessMessages();
+    }
 }
 
 TEST_F(MenusTest, MenuBarCountsInTheBordersAndKeepsTheClientArea) {

@@ -186,6 +186,7 @@ struct FaceWidget : QWidget {
   void mouseMoveEvent(QMouseEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
   void wheelEvent(QWheelEvent* e) override;
+  void contextMenuEvent(QContextMenuEvent* e) override;
   bool event(QEvent* e) override;
   void enterEvent(QEnterEvent*) override;
   void leaveEvent(QEvent*) override;
@@ -251,6 +252,10 @@ namespace qtface {
 // The Qt widget a wrapped control of this kind shows (qtwrapped.cpp); null
 // for a control drawn by the library.
 QWidget* NewInner(FaceWidget* w, TFaceKind kind);
+
+// Asks for the pop-up menu of whatever has the keyboard in w's window, as the
+// window system asks for it on the Menu key (qtwidgets.cpp).
+void AskContextMenu(QWidget* w);
 
 // MDI (qtmdi.cpp): an MDI child's client area taken out of its window back
 // into its own frame; every child of a frame's area so.

@@ -72,6 +72,8 @@ bool SimulateKey(HWND wnd, std::uint16_t vk, TShiftState shift) {
   QKeyEvent up(QEvent::KeyRelease, key, mods, text);
   // The target may be freed by the press (a form closed by its key): look it up again.
   QPointer<QWidget> guard(target);
+  // The window system asks for the pop-up menu before it hands on the Menu key.
+  if (vk == VK_APPS) AskContextMenu(target);
   QCoreApplication::sendEvent(target, &down);
   if (guard) QCoreApplication::sendEvent(target, &up);
   return true;

@@ -3,6 +3,7 @@
 // through the control's canvas, and the routines of the face that place,
 // show, title, style and focus them.
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMdiArea>
@@ -51,6 +52,11 @@ FaceWidget::KeyFate FaceWidget::RouteKey(QKeyEvent* e, char& ch) {
       wc->KeyPress(ch);
       if (!ctl || !ch) return;
     }
+    // Shift+F10 asks for the pop-up menu as the Menu key does.
+    if (vk == VK_F10 && shift == ssShift) {
+      AskContextMenu(this);
+      return;
+    }
     if (!inner) {
       wc->KeyDefault(vk, shift);
       return;
@@ -83,6 +89,22 @@ void FaceWidget::RouteMouse(QMouseEvent* e, QPoint p) {
     if (click && ctl) ctl->UserClick(p.x(), p.y());  // unless MouseUp freed the control
     if (b == mbRight && ctl) ctl->ContextPopup(p.x(), p.y());
   });
+}
+
+void qtface::AskContextMenu(QWidget* w) {
+  if (QWindow* win = w->window()->windowHandle()) {
+    QContextMenuEvent e(QContextMenuEvent::Keyboard, QPoint(), QPoint());
+    QCoreApplication::sendEvent(win, &e);
+  }
+}
+
+// The keyboard's request for the pop-up menu: the window system sends the
+// Menu key as a context-menu event to the focused widget, which a wrapped
+// widget passes up here. A right click pops the menu up at its release
+// (RouteMouse).
+void FaceWidget::contextMenuEvent(QContextMenuEvent* e) {
+  if (!ctl || e->reason() != QContextMenuEvent::Keyboard) return e->ignore();
+  AtBoundary([&] { ctl->ContextPopup(e->pos().x(), e->pos().y()); });
 }
 
 void FaceWidget::FocusArrived() {

@@ -393,6 +393,28 @@ TEST_F(GridExport, AWindowClosedDuringTheExportEndsItWithoutAFile) {
   EXPECT_EQ(Boxes(), "");
 }
 
+// Without a mouse: the Menu key and Shift+F10 on a focused grid show its
+// pop-up menu, whose last item, reached by Up, starts the Excel export.
+TEST_F(GridExport, TheMenuKeyAndShiftF10ShowTheMenuSoThatAnExportStartsByKeys) {
+  Table(3);
+  TWGrid* g = Grid(5);
+  form_->Show();
+  for (auto [vk, shift] : {std::pair<std::uint16_t, TShiftState>{VK_APPS, 0}, {VK_F10, ssShift}}) {
+    SCOPED_TRACE(vk);
+    ASSERT_TRUE(g->SetFocus());
+    Application->ProcessMessages();
+    const std::size_t before = asked.size();
+    ASSERT_TRUE(SimulateKey(0, vk, shift));
+    Application->ProcessMessages();
+    ASSERT_TRUE(SimulateKey(0, VK_UP));
+    ASSERT_TRUE(SimulateKey(0, VK_RETURN));
+    Application->ProcessMessages();
+    ASSERT_EQ(asked.size(), before + 1) << "the export asks for a name";
+    EXPECT_EQ(asked.back().DefaultExt, "xlsx");
+  }
+  EXPECT_EQ(Files(), "") << "cancelled";
+}
+
 TEST_F(GridExport, CancelNoAndYesToTheOverwriteQuestion) {
   Table(3);
   TWGrid* g = Grid(5);
