@@ -80,6 +80,9 @@ bool TODBObj::ReConn(std::int32_t& err, EUSR* usr) {
     h = conn->RemoteConnToDB(Fodbe->Name.view(), usr->nusrA.view(), usr->wusr, true, 0, kod, err);
     if (h != 0 || err != kErrDbRetry) break;
   }
+  // The server refused the account itself (its password changed meanwhile):
+  // no later repair would do better.
+  if (h == 0 && (err == kErrDbUnknownUser || err == kErrDbWrongPassword)) Fserv.FLUsr->Renew(usr, 0);
   if (h == 0) {
     OutProt("ERROR * TODBObj.ReConn. Ошибка переоткрытия "_w + std::to_string(err) + " для ["_w + Fodbe->Name.str() +
             "]");
@@ -200,7 +203,7 @@ struct TODBList::TCloneOf {
   ~TCloneOf() { explicit_bzero(psw.data(), psw.size()); }
 };
 
-EODB* TODBList::GetODB(std::int32_t h, EUSR*& usr) {
+EODB* TODBList::GetODB(std::int32_t h, EUSR*& usr, bool signOut) {
   StatScope st(StatGetODB);
   const std::uint32_t me = CurThreadID();
   TUsrList& users = *Fserv.FLUsr;
@@ -218,7 +221,7 @@ EODB* TODBList::GetODB(std::int32_t h, EUSR*& usr) {
         of = {db->Name.str(), db->serna.str(), db->nen.str(), orig->nusrA.str(), orig->wusr, db->prt, orig->rhnd};
       }
     }
-    if (usr && !usr->basd) usr = nullptr;
+    if (usr && (!usr->basd || (usr->rhnd == 0 && !signOut))) usr = nullptr;
     if (usr) found = usr->basd;
     if (!usr && of.rhnd == 0) missing = Missing(h);
     users.UnLock();
@@ -262,9 +265,9 @@ EUSR* TODBList::Clone(std::int32_t h, const TCloneOf& of) {
   return nullptr;
 }
 
-EODB* TODBList::GetODBErr(std::int32_t h, EUSR*& usr, const char* where, std::int32_t& err) {
+EODB* TODBList::GetODBErr(std::int32_t h, EUSR*& usr, const char* where, std::int32_t& err, bool signOut) {
   err = 0;
-  EODB* db = GetODB(h, usr);
+  EODB* db = GetODB(h, usr, signOut);
   if (!db) {
     err = kErrDbNoUser;
     Fserv.OutProt("ERROR * TODBList."_w + where + ". Не найдена открытая БД по рукоятке пользователя"_w);
@@ -315,14 +318,15 @@ std::int32_t TODBList::RemConnToDB(std::string_view Name, std::string_view serna
 void TODBList::DisConnDB(std::int32_t& h, ERSV*& srv, std::int32_t& err) {
   srv = nullptr;
   EUSR* u = nullptr;
-  EODB* db = GetODBErr(h, u, "DisConnDB", err);
+  EODB* db = GetODBErr(h, u, "DisConnDB", err, true);
   if (!db) return;
   TRsvObj* conn = Fserv.GetRsv(db, "TODBList.RemDisConnDB", err);
   if (!conn) return;
   // Only this sign-in's tables: the connection may serve another of the thread.
   db->opa->CloseAllOpa(Fserv);
   std::int32_t rh = u->rhnd;
-  conn->RemoteDisConnDB(rh, err);
+  // One left without a server handle has nothing to end there.
+  if (rh != 0) conn->RemoteDisConnDB(rh, err);
   // A refused disconnect keeps the entry and the connection that still serves it.
   if (rh != 0) return;
   TODBObj* o = db->oda;

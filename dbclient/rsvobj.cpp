@@ -136,7 +136,10 @@ void TRsvObj::StopLoop() {
     std::lock_guard<std::mutex> lk(FRdMu);
     if (Fchrd) Fchrd->Shutdown();
   }
-  FLoop.join();
+  {
+    TErrsGuard::TWaitFor w(Fserv->ErrsGuard(), FLoop.get_id());
+    FLoop.join();
+  }
   FQuiet = false;
 }
 
@@ -344,6 +347,7 @@ void TRsvObj::AwaitLoopVerdict() {
   }
   // A released main channel while the loop still runs: the loop is ending (its
   // channel was shut down or the server said goodbye) and reports the break.
+  TErrsGuard::TWaitFor w(Fserv->ErrsGuard(), FLoop.get_id());
   std::unique_lock<std::mutex> lk(FEndMu);
   FEndCv.wait(lk, [this] { return FEnded; });
 }
@@ -430,6 +434,7 @@ void TRsvObj::DisConnSrv() {
   const std::int64_t t0 = clock->NowMs();
   bool ended;
   {
+    TErrsGuard::TWaitFor w(Fserv->ErrsGuard(), FLoop.get_id());
     std::unique_lock<std::mutex> lk(FEndMu);
     ended = clock->WaitUntilMs(FEndCv, lk, t0 + kRsvDisconnectMs, [this] { return FEnded; });
   }
@@ -462,8 +467,10 @@ ERSV* TRsvList::AddSrv(std::string_view server, std::string_view computer, TPRON
   ERSV* e = nullptr;
   {
     CSLock lk(FTes);
+    // An entry still being made is this thread's, inside a callback of its
+    // registration that signs in to the same server again: no connection yet.
     for (ERSV* x : FList)
-      if (x->Seno.view() == s && x->Neno.view() == c && x->dhri == tid) return x;
+      if (x->Seno.view() == s && x->Neno.view() == c && x->dhri == tid) return x->obs ? x : nullptr;
     e = new ERSV;
     e->Seno = ShortStr(s);
     e->Neno = ShortStr(c);

@@ -89,7 +89,9 @@ bool TRsvQbj::CheckDb(std::int32_t& h, std::int32_t& err) {
     return false;
   }
   h = SrvHndOfUsr(usr, h);
-  return true;
+  if (h != 0) return true;
+  err = errRsvNoHandle;
+  return false;
 }
 
 bool TRsvQbj::CheckCursor(std::int32_t& h, std::int32_t& err) {

@@ -457,7 +457,8 @@ bool TServTbl::ReConnBases(TRsvObj* c) {
   for (const std::int32_t h : UsersOf(c)) {
     EUSR* u = FLUsr->Find(h);
     std::int32_t err = 0;
-    if (u && u->basd && u->basd->oda) all = u->basd->oda->ReConn(err, u) && all;
+    // One whose reconnect was refused stays without a handle until its sign-out.
+    if (u && u->basd && u->basd->oda && u->rhnd != 0) all = u->basd->oda->ReConn(err, u) && all;
   }
   return all;
 }
