@@ -136,7 +136,7 @@ TTransaction* TODBObj::AddTransaction(EUSR* usr, std::int32_t hw, TTransaction* 
 // ---- TODBList: entries
 
 std::int32_t TODBList::Count() {
-  std::lock_guard<std::recursive_mutex> lk(FLock);
+  std::lock_guard<TListLock> lk(FLock);
   return static_cast<std::int32_t>(FList.size());
 }
 
@@ -148,7 +148,7 @@ EODB* TODBList::FindODB(std::string_view name) {
 }
 
 std::int32_t TODBList::LocConnToDB(std::string_view Name, std::int32_t& err) {
-  std::lock_guard<std::recursive_mutex> lk(FLock);
+  std::lock_guard<TListLock> lk(FLock);
   if (FindODB(Name)) err = kErrDbRemote;
   return 0;
 }
@@ -160,7 +160,7 @@ EODB* TODBList::AddODB(std::string_view Name, std::string_view serna, std::strin
   e->nen = ShortStr(nen);
   e->prt = p;
   new TODBObj(Fserv, *this, e);
-  std::lock_guard<std::recursive_mutex> lk(FLock);
+  std::lock_guard<TListLock> lk(FLock);
   FList.push_back(e);
   return e;
 }
@@ -180,18 +180,21 @@ void TODBList::Free(EODB* e) {
 // closes tables and cursors on the server.
 void TODBList::DelODB(EODB* e) {
   {
-    std::lock_guard<std::recursive_mutex> lk(FLock);
+    std::lock_guard<TListLock> lk(FLock);
     FList.remove(e);
   }
   Free(e);
-  std::lock_guard<std::recursive_mutex> lk(FLock);
+  std::lock_guard<TListLock> lk(FLock);
   if (FList.empty() && Fserv.FLFis) Fserv.FLFis->Clear();
 }
 
 void TODBList::Clear() {
-  std::lock_guard<std::recursive_mutex> lk(FLock);
-  for (EODB* e : FList) Free(e);
-  FList.clear();
+  std::list<EODB*> all;
+  {
+    std::lock_guard<TListLock> lk(FLock);
+    all.swap(FList);
+  }
+  for (EODB* e : all) Free(e);
 }
 
 // What a clone is made of, copied under the user list's lock: the owner may

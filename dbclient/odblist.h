@@ -18,7 +18,8 @@
 // for the table's procedure, 126 cursor handle not open, 127 cursor not
 // registered, 131 record size differs from the cursor's, 151 no transaction,
 // 153 transaction marked rolled back (39 when the server's disk was full), 230 database entry not made, 263 no
-// transaction for the id. Lock order: this list, the user list, the table lock.
+// transaction for the id. This list's lock guards the list alone (listlock.h):
+// a database's end, its users and its cursors are done outside it.
 #pragma once
 
 #include <cstdint>
@@ -170,8 +171,6 @@ class TODBList : public TQbject {
   void RollbackTransaction(std::int32_t h, std::int32_t hw, std::int32_t& err, BZDATIM& start, std::int64_t id);
   bool SetTransaction(std::int32_t h, BARTRA APL, std::int64_t id, std::int32_t& err, std::int32_t hw, BARTRA DPL);
 
-  void Lock() { FLock.lock(); }
-  void UnLock() { FLock.unlock(); }
   TLookStat StatGetODB;
 
  private:
@@ -206,6 +205,6 @@ class TODBList : public TQbject {
   static void MarkLost(EODB* db, EUSR* u, std::int32_t err);
 
   TServTbl& Fserv;
-  std::recursive_mutex FLock;
+  TListLock FLock{TLockRank::Databases};
   std::list<EODB*> FList;
 };

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "dbclient/listlock.h"
 #include "dbclient/rsvlog.h"
 #include "foundation/cp1251.h"
 #include "foundation/msgbox.h"
@@ -137,6 +138,7 @@ void TRsvObj::StopLoop() {
     if (Fchrd) Fchrd->Shutdown();
   }
   {
+    NoListLockHeld();
     TErrsGuard::TWaitFor w(Fserv->ErrsGuard(), FLoop.get_id());
     FLoop.join();
   }
@@ -347,6 +349,7 @@ void TRsvObj::AwaitLoopVerdict() {
   }
   // A released main channel while the loop still runs: the loop is ending (its
   // channel was shut down or the server said goodbye) and reports the break.
+  NoListLockHeld();
   TErrsGuard::TWaitFor w(Fserv->ErrsGuard(), FLoop.get_id());
   std::unique_lock<std::mutex> lk(FEndMu);
   FEndCv.wait(lk, [this] { return FEnded; });
