@@ -31,6 +31,7 @@
 // library calls it back with.
 inline constexpr int kServErrsDepth = 3;
 
+// Lets one callback of the application's object run at a time, nested ones at once.
 class TErrsGuard {
  public:
   // f(errs), or f(none) when there is no object or the nesting is too deep.
@@ -75,6 +76,7 @@ class TErrsGuard {
     TServErrs* errs;
     std::string server, computer;
   };
+  // Lets the guard go at the end of a callback, however it ends.
   struct TExit {
     TErrsGuard& g;
     ~TExit() { g.Exit(); }

@@ -18,6 +18,7 @@
 // every one it holds (or one it holds again).
 enum class TLockRank : int { Cursors = 1, DbCursors, Users, Databases };
 
+// A list's recursive lock that checks the order of the calling thread's holds.
 class TListLock {
  public:
   explicit TListLock(TLockRank r) : rank_(r) {}

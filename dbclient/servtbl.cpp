@@ -361,6 +361,9 @@ void TServTbl::SetClientLife() { FLRsv->CliLifeSrvs(); }
 void TServTbl::EndThreadEx(std::uint32_t z, std::int32_t& qb, std::int32_t& qs) {
   qb = 0;
   qs = 0;
+  // A callback may run on a read loop of the thread's connections, which would wait for itself.
+  if (ErrsGuard().InCallback())
+    return OutProt("ERROR * TServTbl.EndThreadEx. Вызов из обработчика событий сервера отклонен"_w);
   try {
     // The tables' sources close over the thread's connections, which then end
     // (each joins its read loop); the users and databases go last.

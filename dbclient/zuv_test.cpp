@@ -1159,6 +1159,37 @@ TEST_F(ZuvTest, ABreakCallbackThatSignsInToAnUnreachableServerLetsTheLinkBeRepai
   EXPECT_EQ(ZuvServTbl->FLRsv->Count(), 0);
 }
 
+// A break is told to a callback that would end the service or the thread the
+// link serves: both are refused (each would wait for the read loop the callback
+// runs on), and the sign-in's next request repairs the link.
+TEST_F(ZuvTest, ACallbackMayNotEndTheServiceOrTheThreadOfItsLink) {
+  StartServer();
+  Told told;
+  ASSERT_TRUE(ZuvCreate("E2E_cli", &told, false));
+  std::atomic<std::uint32_t> owner{0};
+  told.onBreak = [&] {
+    ZuvFree();
+    EXPECT_NE(ZuvServTbl, nullptr);
+    std::int32_t qb = -1, qs = -1;
+    ZuvServTbl->EndThreadEx(owner, qb, qs);
+    EXPECT_EQ(qs, 0);
+  };
+  RunsToItsEnd(
+      [&] {
+        owner = CurThreadID();
+        std::int32_t kod = 0, err = 0;
+        std::int32_t h = ZuvConnToDB("supply", opt_.name, Address(), nepTcpIP, "PETROV", kPsw, kod, err);
+        ASSERT_NE(h, 0) << err;
+        srv_.Hooks().Arm(TFault::Of(rcmBeginTransaction, TFaultKind::DropBefore));
+        EXPECT_EQ(ZuvBeginTransaction(h, false, err), 0);
+        EXPECT_NE(ZuvBeginTransaction(h, false, err), 0) << err;
+        ZuvRollbackTransaction(h, err);
+      },
+      "the sign-in whose break callback would end the service");
+  EXPECT_EQ(told.Await(1).size(), 1u);
+  EXPECT_EQ(Lines("обработчика событий сервера отклонен"_w), 2);
+}
+
 // A break is told to a callback that signs in to a standby server and loses
 // that link too: the callback's next request waits for the standby link's read
 // loop, whose break is told nested in the waiting callback. Both end, the
