@@ -320,10 +320,11 @@ void TRsvObj::BreakLoopReadSrv(CBRKSRV kind, std::int32_t code) {
     });
     if (!told) MessageError(text, Fserv->ServiceName());
   }
-  OutProt(text);
-  // The channel goes before the mark, so that a repair never meets the old one.
+  // The channel goes before the mark, so that a repair never meets the old one;
+  // the line comes last, so that whoever reads it finds the break marked.
   CloseMainCha();
   SetBroken(true);
+  OutProt(text);
 }
 
 bool TRsvObj::IsWrkCha() {
