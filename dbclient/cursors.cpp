@@ -172,19 +172,19 @@ bool TCursor::ReCox(std::int32_t& err, EODB* db, EUSR* usr) {
 // ---- TCuxList
 
 void TCuxList::AddCux(TCursor* c) {
-  std::lock_guard<std::recursive_mutex> lk(FLock);
+  std::lock_guard<TListLock> lk(FLock);
   FList.push_back(c);
   c->FOwn = this;
 }
 
 void TCuxList::DelCux(TCursor* c) {
-  std::lock_guard<std::recursive_mutex> lk(FLock);
+  std::lock_guard<TListLock> lk(FLock);
   std::erase(FList, c);
   c->FOwn = nullptr;
 }
 
 void TCuxList::Clear() {
-  std::lock_guard<std::recursive_mutex> lk(FLock);
+  std::lock_guard<TListLock> lk(FLock);
   // What is left outlives its database and its user.
   for (TCursor* c : FList) {
     c->FOwn = nullptr;
@@ -194,7 +194,7 @@ void TCuxList::Clear() {
 }
 
 std::int32_t TCuxList::Count() {
-  std::lock_guard<std::recursive_mutex> lk(FLock);
+  std::lock_guard<TListLock> lk(FLock);
   return static_cast<std::int32_t>(FList.size());
 }
 
@@ -205,7 +205,7 @@ std::int32_t TCuxList::Count() {
 bool TCuxList::ReCopx(std::int32_t& err, EODB* db, EUSR* usr) {
   std::vector<TCursor*> due;
   {
-    std::lock_guard<std::recursive_mutex> lk(FLock);
+    std::lock_guard<TListLock> lk(FLock);
     for (TCursor* c : FList)
       if (c->TakeCloseMark()) due.push_back(c);
   }
@@ -229,7 +229,7 @@ void TCuxList::CloseForUsr(EUSR* usr) {
   };
   std::vector<Due> due;
   {
-    std::lock_guard<std::recursive_mutex> lk(FLock);
+    std::lock_guard<TListLock> lk(FLock);
     for (TCursor* c : FList)
       if (c->FCux == usr) due.push_back({c->Fhnd, c->FhndRem, c->FName});
   }
@@ -244,7 +244,7 @@ void TCuxList::CloseForUsr(EUSR* usr) {
 void TCuxList::CloseAllCux(TCurList& curs, bool forget) {
   std::vector<std::int32_t> handles;
   {
-    std::lock_guard<std::recursive_mutex> lk(FLock);
+    std::lock_guard<TListLock> lk(FLock);
     if (!forget)
       for (TCursor* c : FList) handles.push_back(c->Fhnd);
   }
@@ -260,7 +260,7 @@ void TCuxList::CloseAllCux(TCurList& curs, bool forget) {
 // ---- TCurList
 
 TCurList::~TCurList() {
-  std::lock_guard<std::recursive_mutex> lk(FLock);
+  std::lock_guard<TListLock> lk(FLock);
   FreedAny();
   for (TCursor* c : FList) delete c;
 }
@@ -270,7 +270,7 @@ TCursor* TCurList::AddCur(EODB* db, std::string_view view, std::string_view sel,
   const std::int32_t tag = ++FCTag;
   auto* c = new TCursor(Fserv, this, tag, view, sel, remote, uhnd, fis, hw);
   {
-    std::lock_guard<std::recursive_mutex> lk(FLock);
+    std::lock_guard<TListLock> lk(FLock);
     FList.push_back(c);
     FQmax = std::max(FQmax, static_cast<std::int32_t>(FList.size()));
   }
@@ -285,7 +285,7 @@ TCursor* TCurList::AddCur(EODB* db, std::string_view view, std::string_view sel,
 
 void TCurList::DelCur(TCursor*& c) {
   if (!c) return;
-  std::lock_guard<std::recursive_mutex> lk(FLock);
+  std::lock_guard<TListLock> lk(FLock);
   if (TCuxList* own = c->FOwn) own->DelCux(c);
   FList.remove(c);
   FreedAny();
@@ -294,14 +294,14 @@ void TCurList::DelCur(TCursor*& c) {
 }
 
 void TCurList::Disown(TCuxList& l) {
-  std::lock_guard<std::recursive_mutex> lk(FLock);
+  std::lock_guard<TListLock> lk(FLock);
   l.Clear();
 }
 
 TCursor* TCurList::Find(TLookStat& st, bool remote, std::int32_t h,
                         const std::function<bool(const TCursor&)>& mine) {
   StatScope s(st);
-  std::lock_guard<std::recursive_mutex> lk(FLock);
+  std::lock_guard<TListLock> lk(FLock);
   for (TCursor* c : FList)
     if ((remote ? c->FhndRem.load() : c->Fhnd) == h && (!mine || mine(*c))) return c;
   return nullptr;
@@ -322,32 +322,32 @@ TCursor* TCurList::FindCur(std::int32_t h) {
 }
 
 TCursor* TCurList::FindCurLock(std::int32_t h) {
-  std::lock_guard<std::recursive_mutex> lk(FLock);
+  std::lock_guard<TListLock> lk(FLock);
   TCursor* c = Find(StatFindLock, false, h);
   return c && c->TakeCloseMark() ? c : nullptr;
 }
 
 std::int32_t TCurList::GRCursor(std::int32_t remote, const std::function<bool(const TCursor&)>& mine) {
-  std::lock_guard<std::recursive_mutex> lk(FLock);
+  std::lock_guard<TListLock> lk(FLock);
   const TCursor* c = Find(StatRemote, true, remote, mine);
   return c ? c->Fhnd : 0;
 }
 
 std::int32_t TCurList::RemoteOf(std::int32_t h) {
-  std::lock_guard<std::recursive_mutex> lk(FLock);
+  std::lock_guard<TListLock> lk(FLock);
   const TCursor* c = Find(StatFind, false, h);
   return c ? c->FhndRem.load() : 0;
 }
 
 std::int32_t TCurList::Count() {
-  std::lock_guard<std::recursive_mutex> lk(FLock);
+  std::lock_guard<TListLock> lk(FLock);
   return static_cast<std::int32_t>(FList.size());
 }
 
 void TCurList::CloseAllCurs(bool dbListExists) {
   std::vector<std::int32_t> handles;
   {
-    std::lock_guard<std::recursive_mutex> lk(FLock);
+    std::lock_guard<TListLock> lk(FLock);
     for (TCursor* c : FList) handles.push_back(c->Fhnd);
   }
   // Each close takes a database list's lock: never under this list's lock.
@@ -357,7 +357,7 @@ void TCurList::CloseAllCurs(bool dbListExists) {
       Fserv.CloseCursor(h, err);
     }
   // What is left did not close: it leaves its database's list before it goes.
-  std::lock_guard<std::recursive_mutex> lk(FLock);
+  std::lock_guard<TListLock> lk(FLock);
   FreedAny();
   for (TCursor* c : FList) {
     if (TCuxList* own = c->FOwn) own->DelCux(c);

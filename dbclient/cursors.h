@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "dbclient/dbserv.h"
+#include "dbclient/listlock.h"
 #include "foundation/fisa.h"
 #include "foundation/qbject.h"
 
@@ -137,7 +138,7 @@ class TCuxList : public TQbject {
  private:
   TDbcServ& FServ;
   EODB* FPar;
-  std::recursive_mutex FLock;
+  TListLock FLock{TLockRank::DbCursors};
   std::vector<TCursor*> FList;
 };
 
@@ -183,7 +184,7 @@ class TCurList : public TQbject {
   TDbcServ& Fserv;
   std::atomic<std::int32_t> FCTag{0};
   std::int32_t FQmax = 0;
-  std::recursive_mutex FLock;
+  TListLock FLock{TLockRank::Cursors};
   std::list<TCursor*> FList;
 };
 

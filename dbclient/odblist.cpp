@@ -80,6 +80,9 @@ bool TODBObj::ReConn(std::int32_t& err, EUSR* usr) {
     h = conn->RemoteConnToDB(Fodbe->Name.view(), usr->nusrA.view(), usr->wusr, true, 0, kod, err);
     if (h != 0 || err != kErrDbRetry) break;
   }
+  // The server refused the account itself (its password changed meanwhile):
+  // no later repair would do better.
+  if (h == 0 && (err == kErrDbUnknownUser || err == kErrDbWrongPassword)) Fserv.FLUsr->Renew(usr, 0);
   if (h == 0) {
     OutProt("ERROR * TODBObj.ReConn. Ошибка переоткрытия "_w + std::to_string(err) + " для ["_w + Fodbe->Name.str() +
             "]");
@@ -133,7 +136,7 @@ TTransaction* TODBObj::AddTransaction(EUSR* usr, std::int32_t hw, TTransaction* 
 // ---- TODBList: entries
 
 std::int32_t TODBList::Count() {
-  std::lock_guard<std::recursive_mutex> lk(FLock);
+  std::lock_guard<TListLock> lk(FLock);
   return static_cast<std::int32_t>(FList.size());
 }
 
@@ -145,7 +148,7 @@ EODB* TODBList::FindODB(std::string_view name) {
 }
 
 std::int32_t TODBList::LocConnToDB(std::string_view Name, std::int32_t& err) {
-  std::lock_guard<std::recursive_mutex> lk(FLock);
+  std::lock_guard<TListLock> lk(FLock);
   if (FindODB(Name)) err = kErrDbRemote;
   return 0;
 }
@@ -157,7 +160,7 @@ EODB* TODBList::AddODB(std::string_view Name, std::string_view serna, std::strin
   e->nen = ShortStr(nen);
   e->prt = p;
   new TODBObj(Fserv, *this, e);
-  std::lock_guard<std::recursive_mutex> lk(FLock);
+  std::lock_guard<TListLock> lk(FLock);
   FList.push_back(e);
   return e;
 }
@@ -177,18 +180,21 @@ void TODBList::Free(EODB* e) {
 // closes tables and cursors on the server.
 void TODBList::DelODB(EODB* e) {
   {
-    std::lock_guard<std::recursive_mutex> lk(FLock);
+    std::lock_guard<TListLock> lk(FLock);
     FList.remove(e);
   }
   Free(e);
-  std::lock_guard<std::recursive_mutex> lk(FLock);
+  std::lock_guard<TListLock> lk(FLock);
   if (FList.empty() && Fserv.FLFis) Fserv.FLFis->Clear();
 }
 
 void TODBList::Clear() {
-  std::lock_guard<std::recursive_mutex> lk(FLock);
-  for (EODB* e : FList) Free(e);
-  FList.clear();
+  std::list<EODB*> all;
+  {
+    std::lock_guard<TListLock> lk(FLock);
+    all.swap(FList);
+  }
+  for (EODB* e : all) Free(e);
 }
 
 // What a clone is made of, copied under the user list's lock: the owner may
@@ -200,7 +206,7 @@ struct TODBList::TCloneOf {
   ~TCloneOf() { explicit_bzero(psw.data(), psw.size()); }
 };
 
-EODB* TODBList::GetODB(std::int32_t h, EUSR*& usr) {
+EODB* TODBList::GetODB(std::int32_t h, EUSR*& usr, bool signOut) {
   StatScope st(StatGetODB);
   const std::uint32_t me = CurThreadID();
   TUsrList& users = *Fserv.FLUsr;
@@ -218,7 +224,7 @@ EODB* TODBList::GetODB(std::int32_t h, EUSR*& usr) {
         of = {db->Name.str(), db->serna.str(), db->nen.str(), orig->nusrA.str(), orig->wusr, db->prt, orig->rhnd};
       }
     }
-    if (usr && !usr->basd) usr = nullptr;
+    if (usr && (!usr->basd || (usr->rhnd == 0 && !signOut))) usr = nullptr;
     if (usr) found = usr->basd;
     if (!usr && of.rhnd == 0) missing = Missing(h);
     users.UnLock();
@@ -262,9 +268,9 @@ EUSR* TODBList::Clone(std::int32_t h, const TCloneOf& of) {
   return nullptr;
 }
 
-EODB* TODBList::GetODBErr(std::int32_t h, EUSR*& usr, const char* where, std::int32_t& err) {
+EODB* TODBList::GetODBErr(std::int32_t h, EUSR*& usr, const char* where, std::int32_t& err, bool signOut) {
   err = 0;
-  EODB* db = GetODB(h, usr);
+  EODB* db = GetODB(h, usr, signOut);
   if (!db) {
     err = kErrDbNoUser;
     Fserv.OutProt("ERROR * TODBList."_w + where + ". Не найдена открытая БД по рукоятке пользователя"_w);
@@ -315,14 +321,15 @@ std::int32_t TODBList::RemConnToDB(std::string_view Name, std::string_view serna
 void TODBList::DisConnDB(std::int32_t& h, ERSV*& srv, std::int32_t& err) {
   srv = nullptr;
   EUSR* u = nullptr;
-  EODB* db = GetODBErr(h, u, "DisConnDB", err);
+  EODB* db = GetODBErr(h, u, "DisConnDB", err, true);
   if (!db) return;
   TRsvObj* conn = Fserv.GetRsv(db, "TODBList.RemDisConnDB", err);
   if (!conn) return;
   // Only this sign-in's tables: the connection may serve another of the thread.
   db->opa->CloseAllOpa(Fserv);
   std::int32_t rh = u->rhnd;
-  conn->RemoteDisConnDB(rh, err);
+  // One left without a server handle has nothing to end there.
+  if (rh != 0) conn->RemoteDisConnDB(rh, err);
   // A refused disconnect keeps the entry and the connection that still serves it.
   if (rh != 0) return;
   TODBObj* o = db->oda;

@@ -18,7 +18,8 @@
 // for the table's procedure, 126 cursor handle not open, 127 cursor not
 // registered, 131 record size differs from the cursor's, 151 no transaction,
 // 153 transaction marked rolled back (39 when the server's disk was full), 230 database entry not made, 263 no
-// transaction for the id. Lock order: this list, the user list, the table lock.
+// transaction for the id. This list's lock guards the list alone (listlock.h):
+// a database's end, its users and its cursors are done outside it.
 #pragma once
 
 #include <cstdint>
@@ -42,7 +43,9 @@ class TODBList;
 
 inline constexpr std::int32_t kErrDbNoServer = 1;
 inline constexpr std::int32_t kErrDbRemote = 100;
-inline constexpr std::int32_t kErrDbNoUser = 104;
+inline constexpr std::int32_t kErrDbNoUser = errRsvNoHandle;
+// The server refused a sign-in's account: unknown user, wrong password.
+inline constexpr std::int32_t kErrDbUnknownUser = 101, kErrDbWrongPassword = 102;
 inline constexpr std::int32_t kErrDbNoStruct = 111;
 inline constexpr std::int32_t kErrDbNoCursor = 126;
 inline constexpr std::int32_t kErrDbCursorReg = 127;
@@ -69,7 +72,8 @@ class TODBObj : public TQbject {
   // makes no other kind; a local entry only answers and logs.
   bool IsRemote() const { return !Fodbe->serna.empty() || !Fodbe->nen.empty(); }
   // Connects the user again on the repaired connection and reopens the cursors;
-  // false for a local database.
+  // false for a local database. A user whose account the server refused is
+  // left without a server handle (rhnd 0) until its sign-out.
   bool ReConn(std::int32_t& err, EUSR* usr);
   // A block of n bytes on the object's read heap (none for n <= 0), and its return.
   void HeapAlloc(void*& a, std::int32_t n);
@@ -114,10 +118,11 @@ class TODBList : public TQbject {
   ~TODBList() override { Clear(); }
 
   // The database entry of user handle h (a clone for a foreign thread); none
-  // writes what there is.
-  EODB* GetODB(std::int32_t h, EUSR*& usr);
+  // writes what there is. A sign-in left without a server handle is found
+  // only for its sign-out (signOut).
+  EODB* GetODB(std::int32_t h, EUSR*& usr, bool signOut = false);
   // GetODB; none gives err 104 and a line naming where.
-  EODB* GetODBErr(std::int32_t h, EUSR*& usr, const char* where, std::int32_t& err);
+  EODB* GetODBErr(std::int32_t h, EUSR*& usr, const char* where, std::int32_t& err, bool signOut = false);
   EODB* FindODBByRemote(TRsvObj* c, std::int32_t rhnd);
   std::int32_t ConnToDB(std::string_view Name, std::string_view serna, std::string_view nen, TPRONIP p,
                         std::string_view usr, std::string_view psw, bool yNU, std::int32_t hp, EUSR*& user,
@@ -166,8 +171,6 @@ class TODBList : public TQbject {
   void RollbackTransaction(std::int32_t h, std::int32_t hw, std::int32_t& err, BZDATIM& start, std::int64_t id);
   bool SetTransaction(std::int32_t h, BARTRA APL, std::int64_t id, std::int32_t& err, std::int32_t hw, BARTRA DPL);
 
-  void Lock() { FLock.lock(); }
-  void UnLock() { FLock.unlock(); }
   TLookStat StatGetODB;
 
  private:
@@ -202,6 +205,6 @@ class TODBList : public TQbject {
   static void MarkLost(EODB* db, EUSR* u, std::int32_t err);
 
   TServTbl& Fserv;
-  std::recursive_mutex FLock;
+  TListLock FLock{TLockRank::Databases};
   std::list<EODB*> FList;
 };

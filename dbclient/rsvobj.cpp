@@ -5,6 +5,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "dbclient/listlock.h"
 #include "dbclient/rsvlog.h"
 #include "foundation/cp1251.h"
 #include "foundation/msgbox.h"
@@ -136,7 +137,11 @@ void TRsvObj::StopLoop() {
     std::lock_guard<std::mutex> lk(FRdMu);
     if (Fchrd) Fchrd->Shutdown();
   }
-  FLoop.join();
+  {
+    NoListLockHeld();
+    TErrsGuard::TWaitFor w(Fserv->ErrsGuard(), FLoop.get_id());
+    FLoop.join();
+  }
   FQuiet = false;
 }
 
@@ -315,10 +320,11 @@ void TRsvObj::BreakLoopReadSrv(CBRKSRV kind, std::int32_t code) {
     });
     if (!told) MessageError(text, Fserv->ServiceName());
   }
-  OutProt(text);
-  // The channel goes before the mark, so that a repair never meets the old one.
+  // The channel goes before the mark, so that a repair never meets the old one;
+  // the line comes last, so that whoever reads it finds the break marked.
   CloseMainCha();
   SetBroken(true);
+  OutProt(text);
 }
 
 bool TRsvObj::IsWrkCha() {
@@ -344,6 +350,8 @@ void TRsvObj::AwaitLoopVerdict() {
   }
   // A released main channel while the loop still runs: the loop is ending (its
   // channel was shut down or the server said goodbye) and reports the break.
+  NoListLockHeld();
+  TErrsGuard::TWaitFor w(Fserv->ErrsGuard(), FLoop.get_id());
   std::unique_lock<std::mutex> lk(FEndMu);
   FEndCv.wait(lk, [this] { return FEnded; });
 }
@@ -430,6 +438,7 @@ void TRsvObj::DisConnSrv() {
   const std::int64_t t0 = clock->NowMs();
   bool ended;
   {
+    TErrsGuard::TWaitFor w(Fserv->ErrsGuard(), FLoop.get_id());
     std::unique_lock<std::mutex> lk(FEndMu);
     ended = clock->WaitUntilMs(FEndCv, lk, t0 + kRsvDisconnectMs, [this] { return FEnded; });
   }
@@ -462,8 +471,10 @@ ERSV* TRsvList::AddSrv(std::string_view server, std::string_view computer, TPRON
   ERSV* e = nullptr;
   {
     CSLock lk(FTes);
+    // An entry still being made is this thread's, inside a callback of its
+    // registration that signs in to the same server again: no connection yet.
     for (ERSV* x : FList)
-      if (x->Seno.view() == s && x->Neno.view() == c && x->dhri == tid) return x;
+      if (x->Seno.view() == s && x->Neno.view() == c && x->dhri == tid) return x->obs ? x : nullptr;
     e = new ERSV;
     e->Seno = ShortStr(s);
     e->Neno = ShortStr(c);

@@ -31,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "dbclient/errsguard.h"
 #include "dbclient/fislistx.h"
 #include "dbclient/rsvqbj.h"
 #include "dbclient/serverrs.h"
@@ -45,14 +46,15 @@ class TRsvHost {
   // A line of the service's protocol.
   virtual void OutProt(const std::string& s);
   virtual TServErrs* ServErrs() { return nullptr; }
-  // f(the callback object, or none) under the callback lock: the read loops of
+  // f(the callback object, or none) under the callback guard: the read loops of
   // every connection call the one object, and the names it is handed in
-  // ErrorServerName and ErrorComputerName must be the caller's own.
+  // ErrorServerName and ErrorComputerName must be the caller's own. A callback
+  // the object's own call of the library reaches runs nested (TErrsGuard).
   template <class F>
   auto WithServErrs(F f) {
-    std::lock_guard<std::mutex> lk(FErrsMu);
-    return f(ServErrs());
+    return FErrsGuard.Run(ServErrs(), f);
   }
+  TErrsGuard& ErrsGuard() { return FErrsGuard; }
   // Caption of the service's message boxes.
   virtual std::string ServiceName() { return {}; }
   // Text sent at registration.
@@ -97,7 +99,7 @@ class TRsvHost {
   }
 
  private:
-  std::mutex FErrsMu;
+  TErrsGuard FErrsGuard;
 };
 
 // Flags of an entry (set of REMOSV).

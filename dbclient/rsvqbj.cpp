@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "dbclient/listlock.h"
 #include "dbclient/wire/commatext.h"
 #include "dbclient/wire/fidoma.h"
 #include "dbclient/wire/fisatext.h"
@@ -41,6 +42,7 @@ bool TRsvQbj::FailMain(std::int32_t& err) {
 }
 
 bool TRsvQbj::Put(const RSVHDR& h, const void* payload, std::size_t n, std::int32_t& err) {
+  NoListLockHeld();
   if (!Fchma) {
     err = errRsvNoServer;
     return false;
@@ -89,7 +91,9 @@ bool TRsvQbj::CheckDb(std::int32_t& h, std::int32_t& err) {
     return false;
   }
   h = SrvHndOfUsr(usr, h);
-  return true;
+  if (h != 0) return true;
+  err = errRsvNoHandle;
+  return false;
 }
 
 bool TRsvQbj::CheckCursor(std::int32_t& h, std::int32_t& err) {

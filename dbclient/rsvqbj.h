@@ -11,7 +11,9 @@
 //   int32_t n = conn.RemoteCountCursor(err, hc);
 //
 // Every routine sets err to 0 on entry. A failed server check sends nothing and
-// gives err 2 (errRsvNoServer). A failed or short transfer, or a size from the
+// gives err 2 (errRsvNoServer); a database request of a sign-in the check left
+// without a server handle (its reconnect was refused) sends nothing and gives
+// 104 (errRsvNoHandle). A failed or short transfer, or a size from the
 // server outside its bounds, closes the main channel under the request lock, so
 // that no later request can read stale bytes as its reply, and gives err 2; the
 // repair of the connection then takes over. Otherwise err is the reply's +98.
@@ -34,7 +36,7 @@ struct EODB;
 // A user entry: one database connection of the service (TUsrList, usrlist.h).
 struct EUSR {
   std::int32_t uhnd = 0;  // the local user handle
-  std::int32_t rhnd = 0;  // the server's database handle now
+  std::int32_t rhnd = 0;  // the server's database handle now; 0 once a reconnect was refused
   std::int32_t xhnd = 0;  // the server's database handle before the last repair
   ShortStr nusr;          // user name, upper case
   ShortStr nusrA;         // user name as given
@@ -48,6 +50,9 @@ struct EUSR {
 
 // Raw blocks of the unit (blob replies, frame buffers).
 extern MEMSTAT MemRsv;
+
+// A sign-in without a server handle: the server refused its reconnect.
+inline constexpr std::int32_t errRsvNoHandle = 104;
 
 // The largest size a reply may announce (blob, structure text, coded block,
 // frame buffer, record). Larger or negative sizes fail the exchange.

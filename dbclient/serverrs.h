@@ -3,7 +3,10 @@
 // The database service holds at most one TServErrs object. Connections call it
 // on their read-loop threads (stop requests, breaks, server messages), so every
 // override must be safe on any thread; the workstation's only posts window
-// messages. The base does nothing and declines every question.
+// messages. The service runs one call at a time; an override may call the
+// library, and what that call reaches of the object again runs nested in it
+// (errsguard.h), but it may not end the service or a thread's sign-ins. The
+// base does nothing and declines every question.
 #pragma once
 
 #include <cstdint>

@@ -361,6 +361,9 @@ void TServTbl::SetClientLife() { FLRsv->CliLifeSrvs(); }
 void TServTbl::EndThreadEx(std::uint32_t z, std::int32_t& qb, std::int32_t& qs) {
   qb = 0;
   qs = 0;
+  // A callback may run on a read loop of the thread's connections, which would wait for itself.
+  if (ErrsGuard().InCallback())
+    return OutProt("ERROR * TServTbl.EndThreadEx. Вызов из обработчика событий сервера отклонен"_w);
   try {
     // The tables' sources close over the thread's connections, which then end
     // (each joins its read loop); the users and databases go last.
@@ -457,7 +460,8 @@ bool TServTbl::ReConnBases(TRsvObj* c) {
   for (const std::int32_t h : UsersOf(c)) {
     EUSR* u = FLUsr->Find(h);
     std::int32_t err = 0;
-    if (u && u->basd && u->basd->oda) all = u->basd->oda->ReConn(err, u) && all;
+    // One whose reconnect was refused stays without a handle until its sign-out.
+    if (u && u->basd && u->basd->oda && u->rhnd != 0) all = u->basd->oda->ReConn(err, u) && all;
   }
   return all;
 }

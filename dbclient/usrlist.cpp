@@ -34,7 +34,7 @@ TUsrList::~TUsrList() {
 EUSR* TUsrList::AddUsr(std::string_view name, std::string_view password, void* usyr, std::int32_t remote,
                        EODB* db) {
   auto* e = new EUSR;
-  CSLock lk(FLock);
+  std::lock_guard<TListLock> lk(FLock);
   e->nusr = ShortStr(UpStr(std::string(name)));
   e->wusr.assign(password);
   e->nusrA = ShortStr(name);
@@ -53,7 +53,7 @@ void TUsrList::FreUsrH(EUSR* e) {
   if (e->thri != CurThreadID())
     Fserv.OutProt("Warning * FreUsrH. Чужой поток для thri="_w + std::to_string(e->thri));
   {
-    CSLock lk(FLock);
+    std::lock_guard<TListLock> lk(FLock);
     FList.remove(e);
   }
   Wipe(e->wusr);
@@ -68,32 +68,32 @@ void TUsrList::DelUsr(EUSR*& e) {
 }
 
 EUSR* TUsrList::Find(std::int32_t uhnd) {
-  CSLock lk(FLock);
+  std::lock_guard<TListLock> lk(FLock);
   for (EUSR* e : FList)
     if (e->uhnd == uhnd) return e;
   return nullptr;
 }
 
 void TUsrList::Renew(EUSR* e, std::int32_t rhnd) {
-  CSLock lk(FLock);
+  std::lock_guard<TListLock> lk(FLock);
   if (e->rhnd != 0) e->xhnd = e->rhnd;
   e->rhnd = rhnd;
 }
 
 EUSR* TUsrList::FindIf(const std::function<bool(const EUSR&)>& f) {
-  CSLock lk(FLock);
+  std::lock_guard<TListLock> lk(FLock);
   for (EUSR* e : FList)
     if (f(*e)) return e;
   return nullptr;
 }
 
 std::vector<EUSR*> TUsrList::Entries() {
-  CSLock lk(FLock);
+  std::lock_guard<TListLock> lk(FLock);
   return {FList.begin(), FList.end()};
 }
 
 std::int32_t TUsrList::Count() {
-  CSLock lk(FLock);
+  std::lock_guard<TListLock> lk(FLock);
   return static_cast<std::int32_t>(FList.size());
 }
 

@@ -24,6 +24,7 @@
 
 #include "dbclient/cursors.h"
 #include "dbclient/dbserv.h"
+#include "dbclient/listlock.h"
 #include "foundation/dates.h"
 #include "foundation/qbject.h"
 #include "foundation/threads.h"
@@ -48,14 +49,14 @@ class TUsrList : public TQbject {
   // The entries now, in the order they were added.
   std::vector<EUSR*> Entries();
   std::int32_t Count();
-  void Lock() { EnterCS(FLock); }
-  void UnLock() { LeaveCS(FLock); }
+  void Lock() { FLock.lock(); }
+  void UnLock() { FLock.unlock(); }
 
  private:
   TDbcServ& Fserv;
   TUniqueNums& FUniq;
   std::int32_t FBTag = 0;
-  THECSE FLock;
+  TListLock FLock{TLockRank::Users};
   std::list<EUSR*> FList;
 };
 

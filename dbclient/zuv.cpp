@@ -50,6 +50,10 @@ bool ZuvCreate(std::string_view name, TServErrs* errs, bool chDir) {
 }
 
 void ZuvFree() {
+  // A callback runs on a read loop the end would wait for, or inside the
+  // service's own guard: it may not end the service.
+  if (ZuvServTbl && ZuvServTbl->ErrsGuard().InCallback())
+    return ZuvServTbl->OutProt("ERROR * ZuvFree. Вызов из обработчика событий сервера отклонен"_w);
   delete ZuvServTbl;
   ZuvServTbl = nullptr;
 }

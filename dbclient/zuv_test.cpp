@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "dbclient/wire/fisatext.h"
+#include "dbclient/errsguard.h"
 #include "dbclient/odblist.h"
 #include "dbclient/zuvscan.h"
 #include "foundation/blkpool.h"
@@ -537,6 +538,42 @@ TEST_F(LinkCutTest, ARepairEndsWhereverTheLinkIsCut) {
   });
 }
 
+// A sign-in whose password changed while its link was down: the repair's
+// reconnect is refused, and the sign-in is left without a server handle. Its
+// requests, the one that repaired among them, answer 104 without asking the
+// server, and its sign-out ends it with its connection.
+TEST_F(LinkCutTest, ASignInWhoseReconnectWasRefusedAnswers104AndSignsOut) {
+  StartServer();
+  TLinkCut relay(srv_.Port());
+  std::int32_t h = ConnectThrough(relay), err = 0, kod = 0, raf = 0;
+  const std::int32_t c = ZuvOpenCursor(h, err, "?select ID from GOODS", 0, NoFields);
+  ASSERT_NE(c, 0) << err;
+  relay.CutAt(1, TLinkCut::kBack);
+  EXPECT_EQ(ZuvCountCursor(c, err), 0);
+  std::int32_t admin = ZuvConnToDB("supply", opt_.name, Address(), nepTcpIP, "PETROV", kPsw, kod, err);
+  ASSERT_NE(admin, 0) << err;
+  ASSERT_NE(ZuvBeginTransaction(admin, false, err), 0) << err;
+  ASSERT_TRUE(ZuvExecuteSQL(admin, "ALTER USER PETROV PASSWORD 'Changed-While-Away-5'", err, raf)) << err;
+  ASSERT_TRUE(ZuvCommitTransaction(admin, err)) << err;
+  relay.CutAt(0, TLinkCut::kBack);
+  EXPECT_EQ(ZuvBeginTransaction(h, false, err), 0);
+  EXPECT_EQ(err, kErrDbNoUser);
+  const int repair = relay.Begun();
+  EXPECT_EQ(ZuvBeginTransaction(h, false, err), 0);
+  EXPECT_EQ(err, kErrDbNoUser);
+  EXPECT_EQ(ZuvCountCursor(c, err), 0);
+  EXPECT_EQ(err, kErrDbNoUser);
+  EXPECT_EQ(relay.Begun(), repair) << "nothing more was asked";
+  ZuvDisConnDB(h, err);
+  EXPECT_EQ(h, 0) << err;
+  EXPECT_EQ(ZuvServTbl->FLUsr->Count(), 1);
+  EXPECT_EQ(ZuvServTbl->FLOdb->Count(), 1);
+  EXPECT_EQ(ZuvServTbl->FLCur->Count(), 0);
+  EXPECT_EQ(ZuvServTbl->FLRsv->Count(), 1) << "the admin's own";
+  ZuvDisConnDB(admin, err);
+  EXPECT_EQ(admin, 0) << err;
+}
+
 // A service freed with two cursors and a temporary table open closes the
 // cursors, then the table, and says goodbye. It ends wherever the link is cut,
 // with everything gone.
@@ -878,32 +915,48 @@ TEST_F(ZuvTest, AThreadsTablesCloseBeforeItsConnections) {
   FreeFisaDomains(fi);
 }
 
-// A cursor of a worker's clone that cannot be closed at the service's end (the
-// server is gone) leaves its database's list before it is freed.
+// A cursor of a worker's clone that did not close leaves its database's list
+// before it is freed at the service's end: whether the server is gone when the
+// service ends with the worker's database still there, or the worker's end
+// let the cursor go with its database first.
 TEST_F(ZuvTest, ACursorThatDidNotCloseLeavesItsDatabaseBeforeItGoes) {
-  const std::int32_t h = Connect();
-  ASSERT_NE(h, 0);
-  std::thread([&] {
-    std::int32_t e = 0;
-    EXPECT_NE(ZuvOpenCursor(h, e, "?select ID from GOODS", 0, NoFields), 0) << e;
-  }).join();
-  srv_.Stop();
-  ZuvFree();
-  EXPECT_EQ(ZuvServTbl, nullptr);
+  for (const bool workerEnded : {false, true}) {
+    SCOPED_TRACE(workerEnded ? "the worker ended first" : "the server gone");
+    const std::int32_t h = Connect();
+    ASSERT_NE(h, 0);
+    std::uint32_t worker = 0;
+    std::thread([&] {
+      worker = CurThreadID();
+      std::int32_t e = 0;
+      EXPECT_NE(ZuvOpenCursor(h, e, "?select ID from GOODS", 0, NoFields), 0) << e;
+    }).join();
+    if (workerEnded) {
+      std::int32_t qb = 0, qs = 0;
+      ZuvServTbl->EndThreadEx(worker, qb, qs);
+      EXPECT_EQ(ZuvServTbl->FLCur->Count(), 1) << "forgotten, not closed";
+    } else {
+      srv_.Stop();
+    }
+    ZuvFree();
+    EXPECT_EQ(ZuvServTbl, nullptr);
+  }
 }
 
 // A repair whose link breaks again while it reopens leaves the rest to the
-// next repair: every cursor is opened once per repair that worked.
+// next repair: every cursor of every sign-in the link serves is opened once
+// per repair that worked, and no check inside the repair repairs again.
 TEST_F(ZuvTest, ALinkBrokenAgainDuringARepairReopensEachCursorOnce) {
   StartServer();
   TLinkCut relay(srv_.Port());
-  std::int32_t h = ConnectThrough(relay), err = 0;
-  const std::int32_t c1 = ZuvOpenCursor(h, err, "?select ID from GOODS", 0, NoFields);
-  const std::int32_t c2 = ZuvOpenCursor(h, err, "?select NAME from GOODS", 0, NoFields);
+  std::int32_t h1 = ConnectThrough(relay), err = 0, kod = 0;
+  const std::int32_t h2 = ZuvConnToDB("supply", opt_.name, relay.Address(), nepTcpIP, "PETROV", kPsw, kod, err);
+  ASSERT_NE(h2, 0) << err;
+  const std::int32_t c1 = ZuvOpenCursor(h1, err, "?select ID from GOODS", 0, NoFields);
+  const std::int32_t c2 = ZuvOpenCursor(h2, err, "?select NAME from GOODS", 0, NoFields);
   ASSERT_TRUE(c1 && c2) << err;
   relay.CutAt(1, TLinkCut::kBack);
   EXPECT_EQ(ZuvCountCursor(c1, err), 0);
-  // The repair's register, read channel, database, then the first cursor.
+  // The repair's register, read channel, first database, then its cursor.
   relay.CutAt(4, TLinkCut::kBack);
   ZuvCountCursor(c2, err);
   EXPECT_EQ(relay.CutCommand(), rcmOpenCursor);
@@ -929,26 +982,52 @@ TEST_F(ZuvTest, TheNamePoolGivesEveryThreadItsOwnText) {
   EXPECT_EQ(wrong, 0);
 }
 
-// Callbacks that record the server each break was told about.
-class BreakNames : public TServErrs {
+// Callbacks that record what they are told: the server each break or failed
+// registration names with its text, the handles told broken, and the server
+// the names hold again once the test's own work inside the callback (which may
+// call the library) is done.
+class Told : public TServErrs {
  public:
-  bool BreakServer(std::int32_t, std::int32_t, const std::string& s) override {
+  std::function<void()> onBreak, onFall;
+  bool BreakServer(std::int32_t, std::int32_t, const std::string& s) override { return Note(s, onBreak); }
+  bool FallRegInServ(std::int32_t, const std::string& s) override { return Note(s, onFall); }
+  void BreakHandle(std::int32_t h) override {
     std::lock_guard<std::mutex> lk(mu_);
-    seen_.emplace_back(ErrorServerName, s);
-    cv_.notify_all();
-    return true;
+    handles_.push_back(h);
   }
-  // Waits for n breaks; the (name, text) pairs.
+  // Waits for n calls told and returned; the (name, text) pairs told.
   std::vector<std::pair<std::string, std::string>> Await(std::size_t n) {
     std::unique_lock<std::mutex> lk(mu_);
-    EXPECT_TRUE(WaitOn(cv_, lk, [&] { return seen_.size() >= n; }));
+    EXPECT_TRUE(WaitOn(cv_, lk, [&] { return after_.size() >= n; }));
     return seen_;
+  }
+  // The names held after each call's own work, innermost first.
+  std::vector<std::string> After() {
+    std::lock_guard<std::mutex> lk(mu_);
+    return after_;
+  }
+  std::vector<std::int32_t> Handles() {
+    std::lock_guard<std::mutex> lk(mu_);
+    return handles_;
   }
 
  private:
+  bool Note(const std::string& s, const std::function<void()>& work) {
+    {
+      std::lock_guard<std::mutex> lk(mu_);
+      seen_.emplace_back(ErrorServerName, s);
+    }
+    if (work) work();
+    std::lock_guard<std::mutex> lk(mu_);
+    after_.push_back(ErrorServerName);
+    cv_.notify_all();
+    return true;
+  }
   std::mutex mu_;
   std::condition_variable cv_;
   std::vector<std::pair<std::string, std::string>> seen_;
+  std::vector<std::string> after_;
+  std::vector<std::int32_t> handles_;
 };
 
 // Links of several connections that break at once each reach the callbacks
@@ -956,7 +1035,7 @@ class BreakNames : public TServErrs {
 TEST_F(ZuvTest, BreaksOfSeveralLinksAtOnceTellEachItsOwnServer) {
   StartServer();
   TLinkCut relay(srv_.Port());
-  BreakNames names;
+  Told names;
   ASSERT_TRUE(ZuvCreate("E2E_cli", &names, false));
   constexpr int kLinks = 4;
   std::vector<std::int32_t> hs;
@@ -974,6 +1053,182 @@ TEST_F(ZuvTest, BreaksOfSeveralLinksAtOnceTellEachItsOwnServer) {
   for (const auto& [name, text] : names.Await(kLinks))
     EXPECT_NE(text.find("[" + name + "]"), std::string::npos) << name << " / " << text;
   ZuvFree();
+}
+
+// A link that serves two sign-ins of its thread breaks: the break is told for
+// each of them, and once for the link.
+TEST_F(ZuvTest, ABreakIsToldForEverySignInTheLinkServes) {
+  StartServer();
+  Told told;
+  ASSERT_TRUE(ZuvCreate("E2E_cli", &told, false));
+  std::int32_t kod = 0, err = 0;
+  const std::int32_t h1 = ZuvConnToDB("supply", opt_.name, Address(), nepTcpIP, "PETROV", kPsw, kod, err);
+  const std::int32_t h2 = ZuvConnToDB("supply", opt_.name, Address(), nepTcpIP, "PETROV", kPsw, kod, err);
+  ASSERT_TRUE(h1 && h2) << err;
+  srv_.Hooks().Arm(TFault::Of(rcmBeginTransaction, TFaultKind::DropBefore));
+  EXPECT_EQ(ZuvBeginTransaction(h2, false, err), 0);
+  EXPECT_EQ(told.Await(1).size(), 1u);
+  EXPECT_EQ(told.Handles(), (std::vector<std::int32_t>{h1, h2}));
+}
+
+// ---- callbacks that call the library again
+
+const std::string kNowhere = "127.0.0.1:1";  // nothing listens there
+
+// The names each callback is told, outermost first, and those it finds again
+// after its own work, innermost first: a callback nested depth deep under one
+// told outer.
+std::pair<std::vector<std::string>, std::vector<std::string>> Nested(const std::string& outer,
+                                                                     const std::string& inner, int depth) {
+  std::vector<std::string> told(static_cast<std::size_t>(depth), inner), after(told);
+  told.front() = outer;
+  after.back() = outer;
+  return {told, after};
+}
+
+std::vector<std::string> Names(const std::vector<std::pair<std::string, std::string>>& seen) {
+  std::vector<std::string> names;
+  for (const auto& [name, text] : seen) names.push_back(name);
+  return names;
+}
+
+// A registration that fails is told to a callback that signs in to the next
+// standby server, where nothing listens either: that failure is told nested
+// in it, and so on down to kServErrsDepth callbacks; the one past them the
+// library shows itself. Every call returns, each callback finds its own names
+// again, and a sign-in to the server whose registration is being told is
+// refused at once.
+TEST_F(ZuvTest, ACallbackThatSignsInToAnUnreachableServerReturns) {
+  Told told;
+  ASSERT_TRUE(ZuvCreate("E2E_cli", &told, false));
+  int standbys = 0;
+  told.onFall = [&] {
+    std::int32_t kod = 0, err = 0;
+    EXPECT_EQ(ZuvConnToDB("supply", "MAIN", kNowhere, nepTcpIP, "PETROV", kPsw, kod, err), 0);
+    EXPECT_EQ(err, kErrDbNoServer);
+    const std::string next = "STANDBY" + std::to_string(++standbys);
+    EXPECT_EQ(ZuvConnToDB("supply", next, kNowhere, nepTcpIP, "PETROV", kPsw, kod, err), 0);
+    EXPECT_EQ(err, kErrDbNoServer);
+  };
+  RunsToItsEnd(
+      [&] {
+        std::int32_t kod = 0, err = 0;
+        EXPECT_EQ(ZuvConnToDB("supply", "MAIN", kNowhere, nepTcpIP, "PETROV", kPsw, kod, err), 0);
+        EXPECT_EQ(err, kErrDbNoServer);
+      },
+      "the sign-in whose callback signs in again");
+  std::vector<std::string> names = {"MAIN"};
+  for (int i = 1; i < kServErrsDepth; ++i) names.push_back("STANDBY" + std::to_string(i));
+  EXPECT_EQ(Names(told.Await(kServErrsDepth)), names);
+  EXPECT_EQ(told.After(), std::vector<std::string>(names.rbegin(), names.rend()));
+  const auto boxes = boxes_->Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, "КЛИЕНТ TRsvObj.RegInServ"_w);
+  EXPECT_EQ(ZuvServTbl->FLRsv->Count(), 0);
+}
+
+// A break is told on the read loop to a callback that signs in to a standby
+// server where nothing listens: the failed registration is told nested in it,
+// the loop ends, the sign-in's next request repairs the link and its sign-out
+// ends.
+TEST_F(ZuvTest, ABreakCallbackThatSignsInToAnUnreachableServerLetsTheLinkBeRepaired) {
+  StartServer();
+  Told told;
+  ASSERT_TRUE(ZuvCreate("E2E_cli", &told, false));
+  told.onBreak = [] {
+    std::int32_t kod = 0, err = 0;
+    EXPECT_EQ(ZuvConnToDB("supply", "STANDBY", kNowhere, nepTcpIP, "PETROV", kPsw, kod, err), 0);
+  };
+  told.onFall = [] {};
+  RunsToItsEnd(
+      [&] {
+        std::int32_t kod = 0, err = 0;
+        std::int32_t h = ZuvConnToDB("supply", opt_.name, Address(), nepTcpIP, "PETROV", kPsw, kod, err);
+        ASSERT_NE(h, 0) << err;
+        srv_.Hooks().Arm(TFault::Of(rcmBeginTransaction, TFaultKind::DropBefore));
+        EXPECT_EQ(ZuvBeginTransaction(h, false, err), 0);
+        EXPECT_NE(ZuvBeginTransaction(h, false, err), 0) << err;
+        ZuvRollbackTransaction(h, err);
+        ZuvDisConnDB(h, err);
+        EXPECT_EQ(h, 0) << err;
+      },
+      "the sign-in whose break callback signs in again");
+  const auto [names, after] = Nested(opt_.name, "STANDBY", 2);
+  EXPECT_EQ(Names(told.Await(2)), names);
+  EXPECT_EQ(told.After(), after);
+  EXPECT_EQ(ZuvServTbl->FLRsv->Count(), 0);
+}
+
+// A break is told to a callback that would end the service or the thread the
+// link serves: both are refused (each would wait for the read loop the callback
+// runs on), and the sign-in's next request repairs the link.
+TEST_F(ZuvTest, ACallbackMayNotEndTheServiceOrTheThreadOfItsLink) {
+  StartServer();
+  Told told;
+  ASSERT_TRUE(ZuvCreate("E2E_cli", &told, false));
+  std::atomic<std::uint32_t> owner{0};
+  told.onBreak = [&] {
+    ZuvFree();
+    EXPECT_NE(ZuvServTbl, nullptr);
+    std::int32_t qb = -1, qs = -1;
+    ZuvServTbl->EndThreadEx(owner, qb, qs);
+    EXPECT_EQ(qs, 0);
+  };
+  RunsToItsEnd(
+      [&] {
+        owner = CurThreadID();
+        std::int32_t kod = 0, err = 0;
+        std::int32_t h = ZuvConnToDB("supply", opt_.name, Address(), nepTcpIP, "PETROV", kPsw, kod, err);
+        ASSERT_NE(h, 0) << err;
+        srv_.Hooks().Arm(TFault::Of(rcmBeginTransaction, TFaultKind::DropBefore));
+        EXPECT_EQ(ZuvBeginTransaction(h, false, err), 0);
+        EXPECT_NE(ZuvBeginTransaction(h, false, err), 0) << err;
+        ZuvRollbackTransaction(h, err);
+      },
+      "the sign-in whose break callback would end the service");
+  EXPECT_EQ(told.Await(1).size(), 1u);
+  EXPECT_EQ(Lines("обработчика событий сервера отклонен"_w), 2);
+}
+
+// A break is told to a callback that signs in to a standby server and loses
+// that link too: the callback's next request waits for the standby link's read
+// loop, whose break is told nested in the waiting callback. Both end, the
+// callback's request repairs the standby link and the callback signs out.
+TEST_F(ZuvTest, ABreakCallbackWhoseOwnLinkBreaksIsToldThatBreakNested) {
+  StartServer();
+  TLinkCut main(srv_.Port()), standby(srv_.Port());
+  Told told;
+  ASSERT_TRUE(ZuvCreate("E2E_cli", &told, false));
+  std::atomic<bool> once{false};
+  told.onBreak = [&] {
+    if (once.exchange(true)) return;
+    std::int32_t kod = 0, err = 0;
+    std::int32_t h = ZuvConnToDB("supply", "STANDBY", standby.Address(), nepTcpIP, "PETROV", kPsw, kod, err);
+    ASSERT_NE(h, 0) << err;
+    standby.CutAt(1, TLinkCut::kBack);
+    EXPECT_EQ(ZuvBeginTransaction(h, false, err), 0);
+    EXPECT_NE(ZuvBeginTransaction(h, false, err), 0) << err;
+    ZuvRollbackTransaction(h, err);
+    ZuvDisConnDB(h, err);
+    EXPECT_EQ(h, 0) << err;
+  };
+  RunsToItsEnd(
+      [&] {
+        std::int32_t kod = 0, err = 0;
+        std::int32_t h = ZuvConnToDB("supply", opt_.name, main.Address(), nepTcpIP, "PETROV", kPsw, kod, err);
+        ASSERT_NE(h, 0) << err;
+        main.CutAt(1, TLinkCut::kBack);
+        EXPECT_EQ(ZuvBeginTransaction(h, false, err), 0);
+        EXPECT_NE(ZuvBeginTransaction(h, false, err), 0) << err;
+        ZuvRollbackTransaction(h, err);
+        ZuvDisConnDB(h, err);
+        EXPECT_EQ(h, 0) << err;
+      },
+      "the sign-in whose break callback loses its own link");
+  const auto [names, after] = Nested(opt_.name, "STANDBY", 2);
+  EXPECT_EQ(Names(told.Await(2)), names);
+  EXPECT_EQ(told.After(), after);
+  EXPECT_EQ(ZuvServTbl->FLRsv->Count(), 0);
 }
 
 // A worker's first use of a sign-in handed to it: its clone reads the whole
