@@ -949,6 +949,30 @@ TEST_F(CursorLifeTest, ACursorWhoseReaderWasTakenBackReadsAgainAtItsNextUse) {
   EXPECT_EQ(got, 100);
 }
 
+// A save's read of its list again (Locate) that its bound cuts short answers
+// no place and leaves the list to read again at its next use. Before, the
+// failure stayed in the cursor and every later count answered 10060.
+TEST_F(CursorLifeTest, ASavesReadAgainCutShortReadsAgainAtTheListsNextUse) {
+  const auto clock = std::make_shared<SetClock>();
+  SetRetryClock(clock);
+  CursorRig rig(opt_.dataFile, 1);
+  TRequestBound bound;
+  rig.store.Bound(&bound, 0);
+  bound.Begin(60);
+  std::int32_t err = 0;
+  const auto list = rig.Open(kSlowSelect, err);
+  ASSERT_EQ(err, 0);
+  clock->now_ = 1000;  // the save's request is past its bound
+  EXPECT_EQ(list->Locate(50), 0);
+  EXPECT_EQ(bound.Reason(), kErrTimedOut) << "the read was cut short";
+  bound.Begin(60);  // the list's next request
+  list->Refresh();
+  std::int64_t n = 0;
+  EXPECT_TRUE(list->Count(n, err)) << err;
+  EXPECT_EQ(n, 100);
+  EXPECT_EQ(list->PosKey(50, err), 50);
+}
+
 // A role that writes nothing is refused every write at once, whatever its
 // list names: a save and a blob update through a list of no table answer 335
 // with the turn free and while another user's transaction holds it. Before,

@@ -162,7 +162,9 @@ bool TSession::DoSave(const RSVHDR& rq) {
     if (reply.hnd) {
       srv_.TableChanged(reg_->id, cur->BaseTable());
       // The list is read again once the turn has gone back: however long it
-      // is, the next writers do not wait for it.
+      // is, the next writers do not wait for it. That read has a bound of
+      // its own: the wait for the turn may have spent most of the request's.
+      bound_.Begin(srv_.Options().statementMs);
       ren = cur->Locate(key);
     }
   }

@@ -24,6 +24,18 @@ sqlite3* Connect(const char* path, int flags) {
   return db;
 }
 
+// The table an authorizer's action empties (a delete with no WHERE is one),
+// drops or alters, or null.
+const char* ChangedTable(int action, const char* a, const char* b) {
+  switch (action) {
+    case SQLITE_DELETE:
+    case SQLITE_DROP_TABLE:
+    case SQLITE_DROP_TEMP_TABLE: return a;
+    case SQLITE_ALTER_TABLE: return b;
+    default: return nullptr;
+  }
+}
+
 }  // namespace
 
 int TSqlStore::BusyWait(void* store, int tries) {
@@ -101,7 +113,12 @@ void TSqlStore::Restrict(std::string role, std::string login) {
 int TSqlStore::Authorizer(void* store, int action, const char* a, const char* b, const char* db, const char* inner) {
   auto& s = *static_cast<TSqlStore*>(store);
   if (action == SQLITE_READ && s.reads_ && a) s.reads_->insert(FoldUpperUtf8(a));
-  return s.restricted_ ? Authorize(store, action, a, b, db, inner) : SQLITE_OK;
+  const int rc = s.restricted_ ? Authorize(store, action, a, b, db, inner) : SQLITE_OK;
+  // Asked as the statement prepares, before it runs: a delete that will find
+  // no row is noted too, and its lists read again for nothing.
+  if (rc == SQLITE_OK && s.changed_)
+    if (const char* table = ChangedTable(action, a, b)) s.changed_->insert(table);
+  return rc;
 }
 
 std::string TSqlStore::LastError() const { return db_ ? sqlite3_errmsg(db_) : "not open"; }
