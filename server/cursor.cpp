@@ -411,10 +411,10 @@ void TSrvCursor::GoBack() {
   }
 }
 
-std::int64_t TSrvCursor::SnapshotDue(std::int64_t boundMs) const {
+std::int64_t TSrvCursor::SnapshotDue(std::int64_t boundMs, bool all) const {
   if (!reading_) return INT64_MAX;
   const std::int64_t every = std::max<std::int64_t>(boundMs, 1);
-  if (!wentBack_) return (since_ / every + 1) * every;
+  if (!wentBack_ || all) return (since_ / every + 1) * every;
   return ((usedAt_ + every - 1) / every + 1) * every;
 }
 

@@ -141,8 +141,10 @@ class TSrvCursor {
   // at the first instant after it began; one its cursor went back for (a read
   // after a let-go or a change) stays while its client reads the cursor, and
   // goes at the first instant a whole boundMs after its last use: a cursor read
-  // without a pause goes back at most once, whatever its SELECT costs.
-  std::int64_t SnapshotDue(std::int64_t boundMs) const;
+  // without a pause goes back at most once, whatever its SELECT costs. all:
+  // when every snapshot goes (snapgate.h), in use or not: the first instant
+  // after it began.
+  std::int64_t SnapshotDue(std::int64_t boundMs, bool all = false) const;
   // Lets go of that snapshot: the statement ends, and the cursor's next use
   // runs its SELECT again at the same row, as after a change.
   void Park();

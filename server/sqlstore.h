@@ -158,7 +158,10 @@ class TSqlStore {
   // writer holds SQLite's write lock and no snapshot reads the log (SQLite's
   // truncating checkpoint, which waits for neither: a writer is tried again
   // a millisecond later, at most kTries times); a commit need not wait for it.
-  bool Checkpoint(bool whole = false);
+  // logBytes, when given, receives the bytes of the log left (0 when it
+  // started over, -1 when another connection's copy kept this one from
+  // looking).
+  bool Checkpoint(bool whole = false, std::int64_t* logBytes = nullptr);
   static constexpr int kTries = 16;
 
   // A reader that leaves its statement running between uses (a cursor that
@@ -177,6 +180,8 @@ class TSqlStore {
   friend class TSqlStmt;
   // SQLite's busy handler of the store's connection; tries counts the calls for one wait.
   static int BusyWait(void* store, int tries);
+  // The page size of the data file (0 when it cannot be read).
+  std::int64_t PageSize();
   // Gives db this store's busy handler and authorizer.
   sqlite3* Attach(sqlite3* db);
   std::int64_t busySince_ = 0;  // when the wait under way began
