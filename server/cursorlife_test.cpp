@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -972,6 +973,40 @@ TEST_F(CursorLifeTest, AListInUseLetsGoOnceAnInstantLeavesTheLogPastItsBound) {
   EXPECT_EQ(next(2500), 4);
   EXPECT_TRUE(srv_.WaitParked(2, 0));
   EXPECT_TRUE(CheckpointPasses());
+}
+
+// The last to let go at an instant starts the log over in the writers' turn:
+// while another session's transaction holds SQLite's write lock, it waits
+// for the turn, and once that transaction commits the log starts over.
+// Before, its sixteen tries a millisecond apart all met the lock, and the log
+// was left to grow until some later instant found no writer.
+TEST_F(CursorLifeTest, TheLogStartsOverInTheWritersTurn) {
+  // A clock that stands, and whose waits end only when what they wait for comes.
+  class StandClock : public SetClock {
+   public:
+    bool WaitUntilMs(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, std::int64_t,
+                     const std::function<bool()>& ready) override {
+      cv.wait(lock, ready);
+      return true;
+    }
+  };
+  const auto clock = std::make_shared<StandClock>();
+  SetRetryClock(clock);
+  opt_.snapshotMs = 1000;
+  StartServer();
+  Client a, w;
+  Join(a);
+  Join(w);
+  ASSERT_NE(a.OpenCursor("select ID, NAME from GOODS"), 0);  // left half-read: due at 1000
+  ASSERT_EQ(w.Exec("insert into BULK (DATA) values (randomblob(20000))"), 0);
+  const std::int64_t t = w.Begin();
+  ASSERT_EQ(w.Sql(t, "insert into OTHER values (null)"), 0);  // holds the write lock
+  clock->now_ = 1000;
+  ASSERT_TRUE(srv_.Writers().WaitWaiting(1, kHangMs));  // a, the last, waits for the turn
+  const std::string wal = opt_.dataFile + "-wal";
+  EXPECT_GT(std::filesystem::file_size(wal), 0u);
+  ASSERT_EQ(w.End(t, true), 0);
+  EXPECT_TRUE(Eventually([&] { return std::filesystem::file_size(wal) == 0; }));
 }
 
 // A SELECT of GOODS whose every row walks ten thousand pairs of rows: about

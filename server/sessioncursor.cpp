@@ -58,7 +58,7 @@ std::int64_t TSession::ParkSnapshots(std::int64_t now) {
   std::int64_t left = -1;
   if (n > 0 || last)
     for (auto& [h, db] : dbs_)
-      if (db->store.Checkpoint(false, &left)) {
+      if (db->store.Checkpoint(false, last ? &left : nullptr)) {
         if (last) StartLogOver(db->store, left);
         break;
       }
