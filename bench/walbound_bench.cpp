@@ -1,8 +1,18 @@
-// The store's log beside many lists: sixteen sessions, each with three lists
-// left half-read and opened again about every second (one of them every third
-// of a second), beside one writer of 2 KB rows at about 90 commits a second.
+// The store's log beside many sessions, two loads:
+//  - LogBesideManyLists: sixteen sessions, each with three lists left
+//    half-read and opened again about every second (one of them every third
+//    of a second), beside one writer of 2 KB rows at about 90 commits a second.
+//  - LogBesideSlowReaders: thirty-two sessions: four page through the goods
+//    list by frames of 2,000 to 2,750 rows without a pause between pages and
+//    read each reply slowly (8 KiB every 20 ms through a small receive
+//    buffer, so that the server waits on their sockets); four writers commit
+//    about 100 rows of 48 KB a second between them, every tenth commit a
+//    change to a goods row (which marks the readers' lists); the other
+//    twenty-four open a list every second and leave it half-read.
 // The counters give the largest size data.db-wal reached (looked at every
-// 10 ms), its size at the end, and the commits and opens made a second.
+// 10 ms), its size at the end, the times it started over (its size fell),
+// the longest time between two of them (from the start), and the commits and
+// opens or pages made a second.
 //   build/release/bench/walbound_bench --benchmark_filter=/60    (a minute; /300 five)
 // bench-deps: server foundation
 #include <benchmark/benchmark.h>
@@ -11,6 +21,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,74 +38,189 @@ const char kList[] = "select ID, NAME from GOODS order by ID";
 // ID longint key at 1, NAME string[30] at 5.
 const char kListRows[] = "{SUPPLY,GOODS,2,35,1,[{ID,76,1,4,7,1,1}{NAME,67,5,31,9,0,2}]}";
 
+// Opens the list; its handle, 0 when it failed.
+std::int32_t OpenListOnly(RawSession& s) {
+  const std::string text = "v1," + std::to_string(s.db) + ",?,\"" + kList + "\",0," + kListRows;
+  return s.Ask(RawFrame(19).I32(74, static_cast<std::int32_t>(text.size())), text).I32(4);
+}
+
 // Opens the list and reads its first row, leaving the rest; its handle, 0 when it failed.
 std::int32_t OpenList(RawSession& s) {
-  const std::string text = "v1," + std::to_string(s.db) + ",?,\"" + kList + "\",0," + kListRows;
-  const std::int32_t h = s.Ask(RawFrame(19).I32(74, static_cast<std::int32_t>(text.size())), text).I32(4);
+  const std::int32_t h = OpenListOnly(s);
   std::string rec;
   if (h == 0 || !s.m.Send(RawFrame(25).I32(86, h).I32(78, fetFirst).I32(74, 35))) return 0;
   RawFrame rep;
   return s.m.Recv(rep) && s.m.RecvBytes(35, rec) ? h : 0;
 }
 
-void BM_LogBesideManyLists(benchmark::State& state) {
-  GoodsServer server("turvsql_walbound", "WALBOUND", kGoods);
-  if (server.failed) return state.SkipWithError(server.failed);
-  const std::string wal = server.dir + "/data.db-wal";
-  {
+// The store's server with the table the writers fill.
+struct LogServer : GoodsServer {
+  explicit LogServer(const char* tag) : GoodsServer(tag, "WALBOUND", kGoods) {
     TSqlStore store;
     std::int32_t err = 0;
-    if (!store.Open(server.dir + "/data.db", err) ||
-        !store.Run("create table NOTES (ID integer primary key, DATA blob)", {}, err))
-      return state.SkipWithError("NOTES");
+    if (!failed && (!store.Open(dir + "/data.db", err) ||
+                    !store.Run("create table NOTES (ID integer primary key, DATA blob)", {}, err)))
+      failed = "NOTES";
   }
-  const auto seconds = std::chrono::seconds(state.range(0));
-  std::atomic<bool> stop{false}, failed{false};
-  std::atomic<std::int64_t> commits{0}, opens{0};
-  for (auto _ : state) {
-    std::vector<std::thread> threads;
-    for (int k = 0; k < kSessions; ++k)
-      threads.emplace_back([&, k] {
-        RawSession s;
-        std::int32_t list[kLists] = {};
-        if (!s.Join(server.srv.Port())) return failed.store(true);
-        auto next = Clock::now() + std::chrono::milliseconds(1000 * k / kSessions);
-        for (int i = 0; !stop; ++i) {
-          std::this_thread::sleep_until(next);
-          next += std::chrono::milliseconds(1000 / kLists);
-          std::int32_t& h = list[i % kLists];
-          if (h) s.Ask(RawFrame(22).I32(74, h));
-          if (!(h = OpenList(s))) return failed.store(true);
-          ++opens;
-        }
-      });
-    threads.emplace_back([&] {
-      RawSession s;
-      if (!s.Join(server.srv.Port())) return failed.store(true);
-      for (auto next = Clock::now(); !stop; next += std::chrono::microseconds(1000000 / kCommitsPerS)) {
-        std::this_thread::sleep_until(next);
-        if (!s.Exec("insert into NOTES (DATA) values (randomblob(2048))")) return failed.store(true);
-        ++commits;
-      }
-    });
-    std::uintmax_t peak = 0;
+};
+
+// What the log did while the load ran: data.db-wal looked at every 10 ms.
+struct LogWatch {
+  std::uintmax_t peak = 0, end = 0;
+  int startsOver = 0;
+  double longestGapS = 0;  // between two starts over, from the watch's start to the first and from the last to its end
+
+  void Run(const std::string& wal, std::chrono::seconds seconds, const std::atomic<bool>& failed) {
     std::error_code ec;
-    for (const auto end = Clock::now() + seconds; Clock::now() < end && !failed;) {
+    std::uintmax_t last = 0;
+    const auto from = Clock::now();
+    auto since = from;
+    const auto gap = [&](Clock::time_point now) {
+      longestGapS = std::max(longestGapS, std::chrono::duration<double>(now - since).count());
+      since = now;
+    };
+    for (const auto stop = from + seconds; Clock::now() < stop && !failed;) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
       const std::uintmax_t size = std::filesystem::file_size(wal, ec);
-      if (!ec) peak = std::max(peak, size);
+      if (ec) continue;
+      if (size < last) ++startsOver, gap(Clock::now());
+      peak = std::max(peak, last = size);
     }
-    stop = true;
-    for (std::thread& t : threads) t.join();
-    if (failed) state.SkipWithError("a session failed");
+    gap(Clock::now());
+    end = std::filesystem::file_size(wal, ec);
+  }
+  void Report(benchmark::State& state) const {
     state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
-    state.counters["end_MB"] = static_cast<double>(std::filesystem::file_size(wal, ec)) / 1e6;
+    state.counters["end_MB"] = static_cast<double>(end) / 1e6;
+    state.counters["starts_over"] = startsOver;
+    state.counters["longest_gap_s"] = longestGapS;
+  }
+};
+
+// Runs body(k, stop) on n threads of sessions while the log is watched for
+// the benchmark's seconds; the body returns false when its session failed.
+void RunLoad(benchmark::State& state, const std::string& wal, int n,
+             const std::function<bool(int, const std::atomic<bool>&)>& body) {
+  std::atomic<bool> stop{false}, failed{false};
+  LogWatch watch;
+  std::vector<std::thread> threads;
+  for (int k = 0; k < n; ++k)
+    threads.emplace_back([&, k] {
+      if (!body(k, stop)) failed = true;
+    });
+  watch.Run(wal, std::chrono::seconds(state.range(0)), failed);
+  stop = true;
+  for (std::thread& t : threads) t.join();
+  if (failed) state.SkipWithError("a session failed");
+  watch.Report(state);
+}
+
+// Commits a row of NOTES every 1/perSecond s (every tenth, when goods is
+// set, a change to a row of GOODS as well); false when a commit failed.
+bool Write(RawSession& s, int perSecond, int blobBytes, bool goods, const std::atomic<bool>& stop,
+           std::atomic<std::int64_t>& commits) {
+  const std::string note = "insert into NOTES (DATA) values (randomblob(" + std::to_string(blobBytes) + "))";
+  for (auto next = Clock::now(); !stop; next += std::chrono::microseconds(1000000 / perSecond)) {
+    std::this_thread::sleep_until(next);
+    const std::int64_t i = commits++;
+    const std::string sql = goods && i % 10 == 0
+                                ? "update GOODS set PRICE = PRICE + 1 where ID = " + std::to_string(1 + i * 7919 % kGoods)
+                                : note;
+    if (!s.Exec(sql)) return false;
+  }
+  return true;
+}
+
+void BM_LogBesideManyLists(benchmark::State& state) {
+  LogServer server("turvsql_walbound");
+  if (server.failed) return state.SkipWithError(server.failed);
+  std::atomic<std::int64_t> commits{0}, opens{0};
+  for (auto _ : state) {
+    RunLoad(state, server.dir + "/data.db-wal", kSessions + 1, [&](int k, const std::atomic<bool>& stop) {
+      RawSession s;
+      if (!s.Join(server.srv.Port())) return false;
+      if (k == kSessions) return Write(s, kCommitsPerS, 2048, false, stop, commits);
+      std::int32_t list[kLists] = {};
+      auto next = Clock::now() + std::chrono::milliseconds(1000 * k / kSessions);
+      for (int i = 0; !stop; ++i) {
+        std::this_thread::sleep_until(next);
+        next += std::chrono::milliseconds(1000 / kLists);
+        std::int32_t& h = list[i % kLists];
+        if (h) s.Ask(RawFrame(22).I32(74, h));
+        if (!(h = OpenList(s))) return false;
+        ++opens;
+      }
+      return true;
+    });
     const double s = static_cast<double>(state.range(0));
     state.counters["commits/s"] = static_cast<double>(commits) / s;
     state.counters["opens/s"] = static_cast<double>(opens) / s;
   }
 }
 BENCHMARK(BM_LogBesideManyLists)->Arg(60)->Arg(300)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
+constexpr int kBusySessions = 32, kSlowReaders = 4, kWriters = 4, kBusyCommitsPerS = 100, kNoteBytes = 48000;
+
+RawFrame FrameAsk(std::int32_t h, std::int32_t op, std::int32_t rows, FRACUC step = frcuNIL) {
+  RawFrame f = RawFrame(81).I32(86, h).I32(78, op).I32(82, rows).I64(90, 1);
+  f.b[73] = step;
+  return f;
+}
+
+// Asks a frame and reads its reply slowly: 8 KiB every 20 ms; false when it failed.
+bool SlowFrame(RawSession& s, const RawFrame& ask) {
+  RawFrame r;
+  if (!s.m.Send(ask) || !s.m.Recv(r) || r.I32(98) != 0) return false;
+  char piece[8 << 10];
+  for (std::size_t left = static_cast<std::size_t>(std::max(r.I32(86), 0)), n; left > 0; left -= n) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (!s.m.Read(piece, n = std::min(left, sizeof piece))) return false;
+  }
+  return true;
+}
+
+// Pages through the goods list by frames of rows rows, reading each reply
+// slowly, over and over; false when a step failed.
+bool PageSlowly(RawSession& s, std::int32_t rows, const std::atomic<bool>& stop, std::atomic<std::int64_t>& pages) {
+  s.m.ShrinkReceive();
+  while (!stop) {
+    const std::int32_t h = OpenListOnly(s);
+    if (h == 0 || s.Ask(FrameAsk(h, frmcInit, rows)).I32(98) != 0 || !SlowFrame(s, FrameAsk(h, frmcFill, rows)))
+      return false;
+    for (int p = 1; p < kGoods / rows && !stop; ++p, ++pages)
+      if (!SlowFrame(s, FrameAsk(h, frmcMove, rows, frcuPGU))) return false;
+    s.Ask(RawFrame(22).I32(74, h));
+  }
+  return true;
+}
+
+void BM_LogBesideSlowReaders(benchmark::State& state) {
+  LogServer server("turvsql_walslow");
+  if (server.failed) return state.SkipWithError(server.failed);
+  std::atomic<std::int64_t> commits{0}, pages{0}, opens{0};
+  for (auto _ : state) {
+    RunLoad(state, server.dir + "/data.db-wal", kBusySessions, [&](int k, const std::atomic<bool>& stop) {
+      RawSession s;
+      if (!s.Join(server.srv.Port())) return false;
+      if (k < kSlowReaders) return PageSlowly(s, 2000 + 250 * k, stop, pages);
+      if (k < kSlowReaders + kWriters) return Write(s, kBusyCommitsPerS / kWriters, kNoteBytes, true, stop, commits);
+      std::int32_t h = 0;
+      for (auto next = Clock::now() + std::chrono::milliseconds(1000 * k / kBusySessions); !stop;
+           next += std::chrono::seconds(1)) {
+        std::this_thread::sleep_until(next);
+        if (h) s.Ask(RawFrame(22).I32(74, h));
+        if (!(h = OpenList(s))) return false;
+        ++opens;
+      }
+      return true;
+    });
+    const double s = static_cast<double>(state.range(0));
+    state.counters["commits/s"] = static_cast<double>(commits) / s;
+    state.counters["pages/s"] = static_cast<double>(pages) / s;
+    state.counters["opens/s"] = static_cast<double>(opens) / s;
+  }
+}
+BENCHMARK(BM_LogBesideSlowReaders)->Arg(60)->Arg(120)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 }  // namespace
 

@@ -1,9 +1,11 @@
 // Which cursors a change reaches: the other sessions' cursors on every table
 // they read, whatever the case their names are spelt in (notice 50), and the
 // changing session's own cursors on every table they read, inside its
-// transaction and after its rollback.
+// transaction and after its rollback; a table emptied or dropped as well.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "server/testclient.h"
@@ -82,6 +84,36 @@ TEST_F(ChangesTest, AnOwnChangeToAJoinedTableReadsTheCursorAgain) {
   EXPECT_EQ(key, 1);
   ASSERT_EQ(a.End(t, false), 0);
   EXPECT_FALSE(a.Fetch(h, fetFirst, 0, key, err));
+}
+
+// A commit that empties a table at once (a DELETE without WHERE, of which
+// SQLite tells the update hook nothing) or drops it reaches every list over
+// it, each read to its end: the other session's hears notice 50, and both
+// show no row at their next use.
+TEST_F(ChangesTest, ACommitThatEmptiesOrDropsATableReachesEveryListOverIt) {
+  StartServer();
+  Client a, b;
+  Join(a);
+  Join(b);
+  int n = 0;
+  for (const char* change : {"delete from ", "drop table "}) {
+    SCOPED_TRACE(change);
+    const std::string table = "T" + std::to_string(++n);
+    ASSERT_EQ(a.Exec("create table " + table + " (ID integer primary key, NAME text)"), 0);
+    ASSERT_EQ(a.Exec("insert into " + table + " values (1, 'one')"), 0);
+    const std::int32_t own = a.OpenCursor("select ID, NAME from " + table);
+    const std::int32_t other = b.OpenCursor("select ID, NAME from " + table);
+    std::int32_t key = 0, err = 0;
+    for (auto [c, h] : {std::pair{&a, own}, std::pair{&b, other}}) {
+      ASSERT_TRUE(c->Fetch(h, fetFirst, 0, key, err));
+      ASSERT_FALSE(c->Fetch(h, fetRel, 1, key, err));  // read to its end
+    }
+    ASSERT_TRUE(Told(b).empty());
+    ASSERT_EQ(a.Exec(change + table), 0);
+    EXPECT_EQ(Told(b), std::vector<std::int32_t>{other});
+    EXPECT_FALSE(a.Fetch(own, fetFirst, 0, key, err));
+    EXPECT_FALSE(b.Fetch(other, fetFirst, 0, key, err));
+  }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "server/access.h"
+#include "server/handclock_test.h"
 #include "server/signinstore_test.h"
 #include "server/srverr.h"
 #include "server/testclient.h"
@@ -96,6 +97,7 @@ class CommitSyncTest : public ServerTest {
     StartServer();
   }
   void TearDown() override {
+    SetRetryClock(nullptr);
     gate_.Open();  // a sync a failed test left held would keep the server from stopping
     ServerTest::TearDown();
   }
@@ -228,6 +230,43 @@ TEST_F(CommitSyncTest, ASaveReadsItsListAgainOnlyAfterItsTurn) {
   EXPECT_EQ(saved.I32(74), 2) << "the saved row's number in the list read again";
   ASSERT_TRUE(sidorov.m.Recv(committed));
   EXPECT_EQ(committed.I32(98), 0);
+}
+
+// A save whose request spent its whole bound waiting (here for the log's
+// sync) reads its list again within a bound of its own: it is told its row's
+// place, and the list counts on. Before, the read again had what was left of
+// the request's bound: the save was told done at row 0, and every later
+// count of the list answered 10060.
+TEST_F(CommitSyncTest, ASaveAfterALongWaitIsToldItsRowsPlaceAndItsListCountsOn) {
+  const auto clock = std::make_shared<HandClock>();
+  SetRetryClock(clock);  // after the server's start: the requests' bounds alone read it
+  Client petrov;
+  SignIn(petrov, "PETROV", "p");
+  {
+    TSqlStore other;  // enough rows that their read looks at the bound
+    std::int32_t err = 0;
+    ASSERT_TRUE(other.Open(opt_.dataFile, err) &&
+                other.Run("insert into GOODS with recursive s(v) as (select 1 union all select v + 1 from s "
+                          "where v < 2000) select v, 'g' from s",
+                          {}, err))
+        << err;
+  }
+  const std::int32_t h = petrov.OpenCursor("select ID, NAME from GOODS order by ID");
+  ASSERT_NE(h, 0);
+  gate_.Close();
+  const std::string record = std::string("\xD1\x07\0\0\x01t", 6) + std::string(9, '\0');  // ID 2001, NAME "t"
+  ASSERT_TRUE(petrov.m.Send(RawFrame(46).I32(86, h).I32(78, cutNEW).I32(74, 0).I32(82, 15), record));
+  ASSERT_TRUE(gate_.WaitEntered(1));
+  clock->Move(opt_.statementMs + 1);
+  gate_.Open();
+  RawFrame saved;
+  std::string stored;
+  ASSERT_TRUE(petrov.m.Recv(saved) && petrov.m.RecvBytes(15, stored));
+  EXPECT_EQ(saved.I32(98), 0);
+  EXPECT_EQ(saved.I32(74), 2001) << "the saved row's number in the list read again";
+  const RawFrame count = petrov.Ask(RawFrame(26).I32(86, h));
+  EXPECT_EQ(count.I32(98), 0);
+  EXPECT_EQ(count.I32(4), 2001);
 }
 
 // An account statement is checked, and its hashes made, before it takes the

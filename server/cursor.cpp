@@ -343,7 +343,11 @@ void TSrvCursor::Finish() {
   std::int32_t err = 0;
   if (read_ > rows_.Rows()) Skip(kAllRows, err);
   else ReachAll(err);
-  if (err == 0) return;
+  if (err != 0) ReadLater();
+}
+
+void TSrvCursor::ReadLater() {
+  StopReading();
   readErr_ = 0;
   MarkStale();
 }
@@ -407,10 +411,10 @@ void TSrvCursor::GoBack() {
   }
 }
 
-std::int64_t TSrvCursor::SnapshotDue(std::int64_t boundMs) const {
+std::int64_t TSrvCursor::SnapshotDue(std::int64_t boundMs, bool all) const {
   if (!reading_) return INT64_MAX;
   const std::int64_t every = std::max<std::int64_t>(boundMs, 1);
-  if (!wentBack_) return (since_ / every + 1) * every;
+  if (!wentBack_ || all) return (since_ / every + 1) * every;
   return ((usedAt_ + every - 1) / every + 1) * every;
 }
 
@@ -565,7 +569,10 @@ bool TSrvCursor::Save(std::int32_t cut, const std::string& keyArea, const std::s
 
 std::int32_t TSrvCursor::Locate(std::int64_t key) {
   std::int32_t err = 0;
-  return Run(err) ? std::max(PosKey(key, err), 0) : 0;
+  const std::int32_t n = Run(err) ? PosKey(key, err) : 0;
+  if (err == 0) return std::max(n, 0);
+  ReadLater();
+  return 0;
 }
 
 bool TSrvCursor::MayWrite(std::int32_t& err) { return baseTable_.empty() || MayInsert(store_, baseTable_, err); }

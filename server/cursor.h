@@ -106,7 +106,9 @@ class TSrvCursor {
   bool Save(std::int32_t cut, const std::string& keyArea, const std::string& rec, std::int64_t& key,
             std::string& stored, std::int32_t& err);
   // Runs the SELECT again and makes the row whose key field holds key
-  // current: its number, 0 when the SELECT does not show it.
+  // current: its number, 0 when the SELECT does not show it. A read cut
+  // short (its bound, the server's stop) answers 0 and leaves the cursor to
+  // read again at its next use, never failing for good.
   std::int32_t Locate(std::int64_t key);
   // Whether the role may write the base table, which a save and a blob update
   // write (MayInsert, table.h); err 335 when it may not.
@@ -139,8 +141,10 @@ class TSrvCursor {
   // at the first instant after it began; one its cursor went back for (a read
   // after a let-go or a change) stays while its client reads the cursor, and
   // goes at the first instant a whole boundMs after its last use: a cursor read
-  // without a pause goes back at most once, whatever its SELECT costs.
-  std::int64_t SnapshotDue(std::int64_t boundMs) const;
+  // without a pause goes back at most once, whatever its SELECT costs. all:
+  // when every snapshot goes (snapgate.h), in use or not: the first instant
+  // after it began.
+  std::int64_t SnapshotDue(std::int64_t boundMs, bool all = false) const;
   // Lets go of that snapshot: the statement ends, and the cursor's next use
   // runs its SELECT again at the same row, as after a change.
   void Park();
@@ -174,6 +178,9 @@ class TSrvCursor {
   // cursor's) leaves the cursor to read again at its next use, as a parked
   // one does, not failing for good.
   void Finish();
+  // Ends a read that failed for a reason of the request's, not of the rows:
+  // no failure stays, and the next use reads the SELECT again.
+  void ReadLater();
   // Rows were read from from (the clock's time) until now: the time the
   // statement took to give them grows, and the client's use of the cursor
   // ends now, so that its snapshot stays a whole bound after the read however

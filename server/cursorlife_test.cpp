@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -905,6 +906,115 @@ TEST_F(CursorLifeTest, ASessionWaitingOnItsClientKeepsNoOpenWaiting) {
   EXPECT_LT(clock->now_ - from, opt_.gateMs);
 }
 
+// A session waiting on a client that takes its reply slowly no longer stands
+// aside once the client has taken it (its snapshots shut the gate again), and
+// while it waits it lets go of its snapshots as they fall due. Before, it held
+// its list's snapshot, and the log's new start, for as long as its client took.
+TEST_F(CursorLifeTest, ASessionWaitingOnItsClientLetsGoOfItsSnapshotsAsTheyFallDue) {
+  const auto clock = std::make_shared<SetClock>();
+  SetRetryClock(clock);
+  opt_.snapshotMs = 1000;
+  StartServer();
+  Client a, w;
+  Join(a);
+  Join(w);
+  const std::int32_t h = a.OpenCursor("select ID, NAME from GOODS");  // left half-read: due at 1000
+  ASSERT_NE(h, 0);
+  ASSERT_EQ(w.Exec("insert into OTHER values (null)"), 0);
+  // A fetch whose record is padded to 16 MiB, more than the sockets keep: read
+  // only once the session waits on it.
+  const auto slowFetch = [&] {
+    ASSERT_TRUE(a.m.Send(RawFrame(25).I32(86, h).I32(78, fetFirst).I32(74, 16 << 20)));
+    ASSERT_TRUE(Eventually([&] { return srv_.Gate().Away() == 1; }));  // a waits on its client
+  };
+  const auto takeReply = [&] {
+    RawFrame rep;
+    std::string rec;
+    ASSERT_TRUE(a.m.Recv(rep) && a.m.RecvBytes(16 << 20, rec));
+  };
+  slowFetch();
+  takeReply();
+  EXPECT_EQ(a.Count(h), 100);
+  EXPECT_EQ(srv_.Gate().Away(), 0u) << "taken back from aside";
+  slowFetch();
+  EXPECT_FALSE(CheckpointPasses());
+  clock->now_ = 1000;
+  EXPECT_TRUE(srv_.WaitParked(1, kHangMs));
+  EXPECT_TRUE(CheckpointPasses());
+  takeReply();
+  EXPECT_EQ(a.Count(h), 100);  // read again, in a new snapshot
+}
+
+// A list its client keeps using holds its snapshot past an instant only while
+// the log stays within the server's bound: an instant that leaves the log
+// larger takes every snapshot at the next look, the list's too, and the log
+// is copied whole; the list reads on. Before, a list read at least once an
+// interval kept its snapshot, and the log from starting over, for as long as
+// it was read.
+TEST_F(CursorLifeTest, AListInUseLetsGoOnceAnInstantLeavesTheLogPastItsBound) {
+  const auto clock = std::make_shared<SetClock>();
+  SetRetryClock(clock);
+  opt_.snapshotMs = 1000;
+  opt_.logBytes = 0;
+  StartServer();
+  Client a, w;
+  Join(a);
+  Join(w);
+  const std::int32_t h = a.OpenCursor("select ID, NAME from GOODS order by ID");
+  ASSERT_NE(h, 0);
+  std::int32_t key = 0, err = 0;
+  const auto next = [&](std::int64_t at) {
+    clock->now_ = at;
+    return a.Fetch(h, fetRel, 1, key, err) ? key : -err;
+  };
+  ASSERT_EQ(next(0), 1);
+  ASSERT_EQ(next(1000), 2);  // let go at the instant and read again: in use from here on
+  ASSERT_TRUE(srv_.WaitParked(1, 0));
+  ASSERT_EQ(w.Exec("insert into OTHER values (null)"), 0);
+  ASSERT_EQ(next(1500), 3);
+  clock->now_ = 2000;  // a wakes at the instant and finds the log its list holds past the bound
+  ASSERT_TRUE(Eventually([&] { return srv_.Gate().TakesAll(); }));
+  EXPECT_FALSE(srv_.WaitParked(2, 0));
+  EXPECT_FALSE(CheckpointPasses());
+  EXPECT_EQ(next(2500), 4);
+  EXPECT_TRUE(srv_.WaitParked(2, 0));
+  EXPECT_TRUE(CheckpointPasses());
+}
+
+// The last to let go at an instant starts the log over in the writers' turn:
+// while another session's transaction holds SQLite's write lock, it waits
+// for the turn, and once that transaction commits the log starts over.
+// Before, its sixteen tries a millisecond apart all met the lock, and the log
+// was left to grow until some later instant found no writer.
+TEST_F(CursorLifeTest, TheLogStartsOverInTheWritersTurn) {
+  // A clock that stands, and whose waits end only when what they wait for comes.
+  class StandClock : public SetClock {
+   public:
+    bool WaitUntilMs(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, std::int64_t,
+                     const std::function<bool()>& ready) override {
+      cv.wait(lock, ready);
+      return true;
+    }
+  };
+  const auto clock = std::make_shared<StandClock>();
+  SetRetryClock(clock);
+  opt_.snapshotMs = 1000;
+  StartServer();
+  Client a, w;
+  Join(a);
+  Join(w);
+  ASSERT_NE(a.OpenCursor("select ID, NAME from GOODS"), 0);  // left half-read: due at 1000
+  ASSERT_EQ(w.Exec("insert into BULK (DATA) values (randomblob(20000))"), 0);
+  const std::int64_t t = w.Begin();
+  ASSERT_EQ(w.Sql(t, "insert into OTHER values (null)"), 0);  // holds the write lock
+  clock->now_ = 1000;
+  ASSERT_TRUE(srv_.Writers().WaitWaiting(1, kHangMs));  // a, the last, waits for the turn
+  const std::string wal = opt_.dataFile + "-wal";
+  EXPECT_GT(std::filesystem::file_size(wal), 0u);
+  ASSERT_EQ(w.End(t, true), 0);
+  EXPECT_TRUE(Eventually([&] { return std::filesystem::file_size(wal) == 0; }));
+}
+
 // A SELECT of GOODS whose every row walks ten thousand pairs of rows: about
 // twenty looks of the bound a row on the tick clock.
 const char kSlowerSelect[] =
@@ -953,6 +1063,30 @@ TEST_F(CursorLifeTest, ACursorWhoseReaderWasTakenBackReadsAgainAtItsNextUse) {
   std::int64_t got = 0;
   EXPECT_TRUE(held->CountUpTo(100, got, err)) << err;
   EXPECT_EQ(got, 100);
+}
+
+// A save's read of its list again (Locate) that its bound cuts short answers
+// no place and leaves the list to read again at its next use. Before, the
+// failure stayed in the cursor and every later count answered 10060.
+TEST_F(CursorLifeTest, ASavesReadAgainCutShortReadsAgainAtTheListsNextUse) {
+  const auto clock = std::make_shared<SetClock>();
+  SetRetryClock(clock);
+  CursorRig rig(opt_.dataFile, 1);
+  TRequestBound bound;
+  rig.store.Bound(&bound, 0);
+  bound.Begin(60);
+  std::int32_t err = 0;
+  const auto list = rig.Open(kSlowSelect, err);
+  ASSERT_EQ(err, 0);
+  clock->now_ = 1000;  // the save's request is past its bound
+  EXPECT_EQ(list->Locate(50), 0);
+  EXPECT_EQ(bound.Reason(), kErrTimedOut) << "the read was cut short";
+  bound.Begin(60);  // the list's next request
+  list->Refresh();
+  std::int64_t n = 0;
+  EXPECT_TRUE(list->Count(n, err)) << err;
+  EXPECT_EQ(n, 100);
+  EXPECT_EQ(list->PosKey(50, err), 50);
 }
 
 // A role that writes nothing is refused every write at once, whatever its

@@ -66,6 +66,7 @@ struct TServerOptions {
   std::size_t readersPerDb = 8;         // read connections a connected database keeps for its cursors
   std::uint32_t snapshotMs = 10000;     // longest a half-read cursor keeps the snapshot it reads
   std::uint32_t gateMs = 250;           // longest a new snapshot waits for an instant's let-go (snapgate.h)
+  std::int64_t logBytes = 16 << 20;     // a log left larger at an instant takes every snapshot at the next (snapgate.h)
   // The bounds of the whole server (see "The whole server's caps" in docs/design.md).
   std::size_t maxConnections = 0;       // SQLite connections, databases and readers together;
                                         // 0: as many as the descriptor limit leaves room for

@@ -92,9 +92,13 @@ class TSession {
             const std::function<bool()>& more = {});
   bool SendHeader(const RSVHDR& h, const std::string& tail = {}, std::size_t zeros = 0);
   // Writes n bytes of a reply to the client; false when the session must end.
-  // While the client does not take them (up to clientWaitMs) the session
-  // cannot let go of its snapshots, so it stands aside at the snapshot gate.
+  // What the client does not take at once is written standing aside at the
+  // snapshot gate (WriteAside).
   bool ToClient(const void* buf, std::size_t n);
+  // Writes the rest of a reply as the client takes it, letting go of the
+  // session's snapshots as they fall due meanwhile; false when the client
+  // takes no byte for clientWaitMs or its socket fails.
+  bool WriteAside(const char* p, std::size_t n);
   // Fits a record to the size its client asked for: cuts it when it is
   // longer; the zeros that pad it to that size.
   static std::size_t FitRecord(std::string& rec, std::size_t asked);
@@ -208,9 +212,14 @@ class TSession {
   // unless the session holds the writers' turn.
   void PassGate();
   // Lets go of every snapshot of the session's cursors due at now (see
-  // TSrvCursor::SnapshotDue); when the next one still held falls due
-  // (INT64_MAX: none held).
+  // TSrvCursor::SnapshotDue; every one when the gate takes all); when the
+  // next one still held falls due or, kept in use, may go (INT64_MAX: none
+  // held).
   std::int64_t ParkSnapshots(std::int64_t now);
+  // Copies the rest of the log into the data file and starts it over in the
+  // writers' turn (the last to let go at an instant); left receives the
+  // bytes of the log left.
+  void StartLogOver(TSqlStore& store, std::int64_t& left);
   // Closes a cursor and takes it off the server's watch list.
   void DropCursor(std::int32_t h);
   TSrvDatabase* Db(std::int32_t h);

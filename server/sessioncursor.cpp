@@ -34,28 +34,55 @@ std::vector<std::pair<std::int32_t, std::string>> TSession::CursorTables() const
 }
 
 std::int64_t TSession::ParkSnapshots(std::int64_t now) {
+  TSnapshotGate& gate = srv_.Gate();
+  const std::int64_t every = std::max<std::int64_t>(srv_.Options().snapshotMs, 1);
+  const bool all = gate.TakesAll();
   std::size_t n = 0;
-  std::int64_t next = INT64_MAX;
+  std::int64_t next = INT64_MAX, inUse = INT64_MAX;
   for (const auto& [h, cur] : cursors_) {
-    const std::int64_t due = cur->SnapshotDue(srv_.Options().snapshotMs);
-    if (due > now) {
-      next = std::min(next, due);
+    const std::int64_t due = cur->SnapshotDue(every, all);
+    if (due <= now) {
+      cur->Park();
+      ++n;
       continue;
     }
-    cur->Park();
-    ++n;
+    next = std::min(next, due);
+    // One kept in use goes at the next instant should the gate take every snapshot then.
+    inUse = std::min(inUse, std::max(cur->SnapshotDue(every, true), (now / every + 1) * every));
   }
   // The log is copied as far as no snapshot reads it, at once. The last to
   // let go at an instant copies it while the gate keeps new snapshots out:
   // every read begun after that reads the data file alone and leaves the log
   // free to start over at the next commit.
-  const bool last = srv_.Gate().Due(this, next, now);
+  const bool last = gate.Due(this, next, now, inUse);
+  std::int64_t left = -1;
   if (n > 0 || last)
     for (auto& [h, db] : dbs_)
-      if (db->store.Checkpoint(last)) break;
-  if (last) srv_.Gate().Copied();
+      if (db->store.Checkpoint(false, last ? &left : nullptr)) {
+        if (last) StartLogOver(db->store, left);
+        break;
+      }
+  // A log no copy could look at (another connection's copy ran, or every
+  // connection of the session is in a transaction) is taken as past the bound.
+  if (last) gate.Copied(left < 0 || left > srv_.Options().logBytes);
   srv_.Parked(n);
-  return next;
+  return std::min(next, inUse);
+}
+
+void TSession::StartLogOver(TSqlStore& store, std::int64_t& left) {
+  // SQLite starts its log over only while no writer holds its write lock,
+  // and the server's writers take it one after another without a gap: the
+  // copy of the rest takes the writers' turn, waited for no longer than the
+  // gate's bound (new snapshots wait meanwhile, as long at most), and holds
+  // it only while it copies what the last commits added.
+  TRequestBound wait;
+  wait.Watch(&srv_.StopFlag(), -1);
+  wait.Begin(srv_.Options().gateMs);
+  std::int32_t err = 0;
+  const bool own = !turn_;  // a session in a write transaction already holds it
+  if (own && !srv_.Writers().Take(this, wait, err)) return;
+  store.Checkpoint(true, &left);
+  if (own) srv_.Writers().Give(this);
 }
 
 bool TSession::DoOpenCursor(const RSVHDR& rq) {
@@ -162,7 +189,9 @@ bool TSession::DoSave(const RSVHDR& rq) {
     if (reply.hnd) {
       srv_.TableChanged(reg_->id, cur->BaseTable());
       // The list is read again once the turn has gone back: however long it
-      // is, the next writers do not wait for it.
+      // is, the next writers do not wait for it. That read has a bound of
+      // its own: the wait for the turn may have spent most of the request's.
+      bound_.Begin(srv_.Options().statementMs);
       ren = cur->Locate(key);
     }
   }

@@ -1,6 +1,7 @@
 // The gate new snapshots pass while an instant's snapshots let go.
 #include "server/snapgate.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "foundation/retryclock.h"
@@ -8,18 +9,23 @@
 bool TSnapshotGate::Shut(std::int64_t now) const {
   if (copying_) return true;
   for (const auto& [s, h] : holders_)
-    if (!h.waiting && !h.aside && h.due <= now) return true;
+    if (!h.waiting && !h.aside && (takeAll_ ? h.dueAll : h.due) <= now) return true;
   return false;
 }
 
-bool TSnapshotGate::Due(const void* session, std::int64_t next, std::int64_t now) {
+bool TSnapshotGate::Due(const void* session, std::int64_t next, std::int64_t now, std::int64_t nextInUse) {
   std::lock_guard<std::mutex> lk(mu_);
   const auto it = holders_.find(session);
-  const bool held = it != holders_.end() && it->second.due <= now;
-  if (next == INT64_MAX) {
+  // One kept in use past the instant counts too: should the log not start
+  // over at it, someone must find so.
+  const bool held = it != holders_.end() && it->second.dueAll <= now;
+  const std::int64_t all = std::min(next, nextInUse);
+  if (all == INT64_MAX) {
     if (it != holders_.end()) holders_.erase(it);
   } else {
-    holders_[session].due = next;
+    THolder& h = holders_[session];
+    h.due = next;
+    h.dueAll = all;
   }
   if (!held || copying_ || Shut(now)) {
     cv_.notify_all();
@@ -29,12 +35,18 @@ bool TSnapshotGate::Due(const void* session, std::int64_t next, std::int64_t now
   return true;
 }
 
-void TSnapshotGate::Copied() {
+void TSnapshotGate::Copied(bool takeAll) {
   {
     std::lock_guard<std::mutex> lk(mu_);
     copying_ = false;
+    takeAll_ = takeAll;
   }
   cv_.notify_all();
+}
+
+bool TSnapshotGate::TakesAll() {
+  std::lock_guard<std::mutex> lk(mu_);
+  return takeAll_;
 }
 
 void TSnapshotGate::Leave(const void* session) {

@@ -37,6 +37,18 @@ sqlite3* Connect(const char* path, int flags) {
   return db;
 }
 
+// The table an authorizer's action empties (a delete with no WHERE is one),
+// drops or alters, or null.
+const char* ChangedTable(int action, const char* a, const char* b) {
+  switch (action) {
+    case SQLITE_DELETE:
+    case SQLITE_DROP_TABLE:
+    case SQLITE_DROP_TEMP_TABLE: return a;
+    case SQLITE_ALTER_TABLE: return b;
+    default: return nullptr;
+  }
+}
+
 }  // namespace
 
 int TSqlStore::BusyWait(void* store, int tries) {
@@ -114,7 +126,12 @@ void TSqlStore::Restrict(std::string role, std::string login) {
 int TSqlStore::Authorizer(void* store, int action, const char* a, const char* b, const char* db, const char* inner) {
   auto& s = *static_cast<TSqlStore*>(store);
   if (action == SQLITE_READ && s.reads_ && a) s.reads_->insert(FoldUpperUtf8(a));
-  return s.restricted_ ? Authorize(store, action, a, b, db, inner) : SQLITE_OK;
+  const int rc = s.restricted_ ? Authorize(store, action, a, b, db, inner) : SQLITE_OK;
+  // Asked as the statement prepares, before it runs: a delete that will find
+  // no row is noted too, and its lists read again for nothing.
+  if (rc == SQLITE_OK && s.changed_)
+    if (const char* table = ChangedTable(action, a, b)) s.changed_->insert(table);
+  return rc;
 }
 
 std::string TSqlStore::LastError() const { return db_ ? sqlite3_errmsg(db_) : "not open"; }
@@ -151,19 +168,36 @@ bool TSqlStore::RunOwn(std::string_view sql, std::int32_t& err) {
   return Run(sql, {}, err);
 }
 
-bool TSqlStore::Checkpoint(bool whole) {
+bool TSqlStore::Checkpoint(bool whole, std::int64_t* logBytes) {
   if (!db_ || InTransaction()) return false;
-  sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-  if (!whole) return true;
-  // Without the busy handler: the write lock is held while this waits, and no
-  // writer may wait for a reader through it.
-  sqlite3_busy_handler(db_, nullptr, nullptr);
-  for (int i = 0; i < kTries; ++i) {
-    if (sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) != SQLITE_BUSY) break;
-    GetRetryClock()->SleepMs(1);
+  int frames = -1;  // -1 while another copy kept this one from looking
+  sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames, nullptr);
+  if (whole) {
+    // Without the busy handler: the write lock is held while this waits, and no
+    // writer may wait for a reader through it.
+    sqlite3_busy_handler(db_, nullptr, nullptr);
+    for (int i = 0; i < kTries; ++i) {
+      int left = -1;  // stays -1 when the write lock could not be had: the log is as the copy left it
+      const int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &left, nullptr);
+      if (left >= 0) frames = left;
+      if (rc != SQLITE_BUSY) break;
+      GetRetryClock()->SleepMs(1);
+    }
+    sqlite3_busy_handler(db_, BusyWait, this);
   }
-  sqlite3_busy_handler(db_, BusyWait, this);
+  // A frame of the log is a page and its 24-byte header.
+  if (logBytes) *logBytes = frames < 0 ? -1 : frames * (PageSize() + 24);
   return true;
+}
+
+std::int64_t TSqlStore::PageSize() {
+  TOwn own(*this);
+  sqlite3_stmt* st = nullptr;
+  std::int64_t size = 0;
+  if (sqlite3_prepare_v2(db_, "pragma page_size", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+    size = sqlite3_column_int64(st, 0);
+  sqlite3_finalize(st);
+  return size;
 }
 
 void TSqlStore::Hold(const void* holder, std::function<void()> finish) {

@@ -131,6 +131,11 @@ class TSqlStore {
     TSqlStore& store_;
     std::set<std::string>* was_;
   };
+  // From now on every table a statement prepared on the store empties, drops
+  // or alters goes into changed as SQLite's authorizer names it: SQLite
+  // empties a table without a word to the update hook, and a drop or an
+  // alter changes no row it would tell of (null: none noted).
+  void NoteChanges(std::set<std::string>* changed) { changed_ = changed; }
   // Whether the running statement is the server's own (inside a TOwn scope).
   bool Own() const { return own_ > 0; }
   // A scope in which the server runs its own statements on the store.
@@ -153,7 +158,10 @@ class TSqlStore {
   // writer holds SQLite's write lock and no snapshot reads the log (SQLite's
   // truncating checkpoint, which waits for neither: a writer is tried again
   // a millisecond later, at most kTries times); a commit need not wait for it.
-  bool Checkpoint(bool whole = false);
+  // logBytes, when given, receives the bytes of the log left (0 when it
+  // started over, -1 when another connection's copy kept this one from
+  // looking).
+  bool Checkpoint(bool whole = false, std::int64_t* logBytes = nullptr);
   static constexpr int kTries = 16;
 
   // A reader that leaves its statement running between uses (a cursor that
@@ -172,11 +180,15 @@ class TSqlStore {
   friend class TSqlStmt;
   // SQLite's busy handler of the store's connection; tries counts the calls for one wait.
   static int BusyWait(void* store, int tries);
+  // The page size of the data file (0 when it cannot be read).
+  std::int64_t PageSize();
   // Gives db this store's busy handler and authorizer.
   sqlite3* Attach(sqlite3* db);
   std::int64_t busySince_ = 0;  // when the wait under way began
   // SQLite's authorizer of every connection: notes the tables read for a
-  // TReads scope and asks the role's rules (access.h) once the store is restricted.
+  // TReads scope, asks the role's rules (access.h) once the store is
+  // restricted, and notes the tables a statement they let through empties,
+  // drops or alters (NoteChanges).
   static int Authorizer(void* store, int action, const char* a, const char* b, const char* db, const char* inner);
 
   sqlite3* db_ = nullptr;
@@ -187,6 +199,7 @@ class TSqlStore {
   std::string index_;
   int own_ = 0;
   std::set<std::string>* reads_ = nullptr;  // inside a TReads scope
+  std::set<std::string>* changed_ = nullptr;  // NoteChanges
   TRequestBound* bound_ = nullptr;
   int maxBytes_ = 0;
   std::vector<std::pair<const void*, std::function<void()>>> holders_;
