@@ -33,8 +33,10 @@ using T = TWForm;
 const TPropDesc<T> kRows[] = {
     Bool<T>(3, "AlignWithMargins", true, [](const T& f) -> std::int32_t { return f.AlignWithMargins(); },
             [](T& f, std::int32_t v) { f.SetAlignWithMargins(v != 0); }),
-    Int<T>(4, "Left", true, [](const T& f) { return f.NormalLeft(); }, [](T& f, std::int32_t v) { f.SetLeft(v); }),
-    Int<T>(5, "Top", true, [](const T& f) { return f.NormalTop(); }, [](T& f, std::int32_t v) { f.SetTop(v); }),
+    Int<T>(4, "Left", true, [](const T& f) { return f.NormalLeft(); },
+           [](T& f, std::int32_t v) { f.SetNormal(&TNormalPlace::left, v); }),
+    Int<T>(5, "Top", true, [](const T& f) { return f.NormalTop(); },
+           [](T& f, std::int32_t v) { f.SetNormal(&TNormalPlace::top, v); }),
     Bool<T>(20, "AutoSize", true, [](const T& f) -> std::int32_t { return f.AutoSize(); },
             [](T& f, std::int32_t v) { f.SetAutoSize(v != 0); }),
     Enum<T>(23, "BorderStyle", true, "TFormBorderStyle", kBorderStyles,
@@ -42,9 +44,9 @@ const TPropDesc<T> kRows[] = {
             [](T& f, std::int32_t v) { f.SetBorderStyle(static_cast<TBorderStyle>(v)); }),
     Caption<T>(25, false),
     Int<T>(26, "ClientHeight", true, [](const T& f) { return f.NormalClientHeight(); },
-           [](T& f, std::int32_t v) { f.SetClientHeight(v); }),
+           [](T& f, std::int32_t v) { f.SetNormal(&TNormalPlace::clientHeight, v); }),
     Int<T>(27, "ClientWidth", true, [](const T& f) { return f.NormalClientWidth(); },
-           [](T& f, std::int32_t v) { f.SetClientWidth(v); }),
+           [](T& f, std::int32_t v) { f.SetNormal(&TNormalPlace::clientWidth, v); }),
     Color<T>(28, true),
     Font<T>(40, true),
     Enum<T>(41, "FormStyle", true, "TFormStyle", kFormStyles, [](const T& f) -> std::int32_t { return f.FormStyle(); },
@@ -205,19 +207,34 @@ void TWForm::SetClientHeight(int v) {
   TForm::SetClientHeight(v);
 }
 
-// A window scaled at least once keeps its normal place in its scaling while
-// the window system shows it otherwise.
-int TWForm::NormalLeft() const { return WindowState() == wsNormal || FWidthDisp == 0 ? Left() : FScaledLeft; }
+// A window out of the normal state keeps the normal place it left, or the
+// one a scaling or its settings gave it since, while the window system shows
+// it otherwise.
+int TWForm::NormalLeft() const { return WindowState() == wsNormal ? Left() : FNormal.left; }
 
-int TWForm::NormalTop() const { return WindowState() == wsNormal || FWidthDisp == 0 ? Top() : FScaledTop; }
+int TWForm::NormalTop() const { return WindowState() == wsNormal ? Top() : FNormal.top; }
 
-int TWForm::NormalClientWidth() const {
-  return WindowState() == wsNormal || FWidthDisp == 0 ? ClientWidth() : MashtInt(FZClientWidth, Fkw);
+int TWForm::NormalClientWidth() const { return WindowState() == wsNormal ? ClientWidth() : FNormal.clientWidth; }
+
+int TWForm::NormalClientHeight() const { return WindowState() == wsNormal ? ClientHeight() : FNormal.clientHeight; }
+
+// A place row given while the window is out of the normal state is its
+// normal place, held for its return to normal.
+void TWForm::SetNormal(int TNormalPlace::*side, int v) {
+  if (WindowState() == wsNormal) {
+    if (side == &TNormalPlace::left) SetLeft(v);
+    else if (side == &TNormalPlace::top) SetTop(v);
+    else if (side == &TNormalPlace::clientWidth) SetClientWidth(v);
+    else SetClientHeight(v);
+    return;
+  }
+  FNormal.*side = v;
+  if (side == &TNormalPlace::clientWidth && FZClientWidth == -1) FZClientWidth = v;
+  if (side == &TNormalPlace::clientHeight && FZClientHeight == -1) FZClientHeight = v;
+  SetRestorePlace(FNormal.left, FNormal.top, FNormal.clientWidth, FNormal.clientHeight);
 }
 
-int TWForm::NormalClientHeight() const {
-  return WindowState() == wsNormal || FWidthDisp == 0 ? ClientHeight() : MashtInt(FZClientHeight, Fkh);
-}
+void TWForm::LeavesNormal() { FNormal = {Left(), Top(), ClientWidth(), ClientHeight()}; }
 
 void TWForm::SetAsMainForm(bool v) {
   FAsMainForm = v;
@@ -263,8 +280,9 @@ void TWForm::MashtForm(TMashtMode mode) {
       FHeightDisp = ch;
       if (mode == mshDisp) {
         Font().SetSize(FMPrp.foz);
+        if (!normal && (FNormal.left != FScaledLeft || FNormal.top != FScaledTop)) TakePlace(FNormal.left, FNormal.top);
         if (normal) {
-          if (Left() != FScaledLeft || Top() != FScaledTop) TakePlace();
+          if (Left() != FScaledLeft || Top() != FScaledTop) TakePlace(Left(), Top());
           SetLeft(FMPrp.lef);
           SetTop(FMPrp.top);
           SetClientWidth(FMPrp.wid);
@@ -289,6 +307,7 @@ void TWForm::MashtForm(TMashtMode mode) {
         CentreIn(width + b.Left + b.Right, height + b.Top + b.Bottom, FScaledLeft, FScaledTop);
       }
       SetRestorePlace(FScaledLeft, FScaledTop, width, height);
+      if (!normal) FNormal = {FScaledLeft, FScaledTop, width, height};
       // The controls scale for the client area the window has normal; held
       // maximized, its controls then follow its anchors to the larger one,
       // as those of a window opened normal and maximized after.
@@ -312,11 +331,11 @@ void TWForm::MashtForm(TMashtMode mode) {
   if (state == wsMaximized) SetWindowState(wsMaximized);
 }
 
-void TWForm::TakePlace() {
-  FMPrp.lef = static_cast<int>(std::ceil(Left() / Fkw));
-  FMPrp.top = static_cast<int>(std::ceil(Top() / Fkh));
-  FScaledLeft = Left();
-  FScaledTop = Top();
+void TWForm::TakePlace(int left, int top) {
+  FMPrp.lef = static_cast<int>(std::ceil(left / Fkw));
+  FMPrp.top = static_cast<int>(std::ceil(top / Fkh));
+  FScaledLeft = left;
+  FScaledTop = top;
   FUserPlaced = true;
 }
 

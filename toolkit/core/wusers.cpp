@@ -353,18 +353,21 @@ void ForwObject(TWForm& f, const TQYAVCL* own, QYWOS* w, std::int32_t line, Cont
   ForwNewControl(f, index, name, PView(w->prn), values, line, unmade);
 }
 
-// False when nothing applied: what the compile built spent the load's budget.
+// False when nothing applied: what the compile built spent the load's
+// budget, or the text holds no transaction of the type (its values stand in
+// the type's own body or under a header the language reads as another type,
+// "transaction" in small letters), so none of them is the user's.
 bool ApplySettsForm(TWForm& f, QYFRE* m, QYTYP* type, Unmade& unmade) {
   RegUserClasses(m, true);
   CompileFosTYP(type);
-  if (InSet(m->frc, frcBADS)) {
+  const auto* ext = static_cast<QYFOS*>(type->ctr);
+  if (InSet(m->frc, frcBADS) || !ext || !ext->ftf) {
     RegUserClasses(m, false);
     return false;
   }
   ControlIndex index(f);
   for (TWForm::ElBitmap& b : f.Bitmaps()) b.fws = false;
-  const auto* ext = static_cast<QYFOS*>(type->ctr);
-  for (QYFTR* t = ext ? ext->ftf : nullptr; t; t = t->nxt) {
+  for (QYFTR* t = ext->ftf; t; t = t->nxt) {
     auto* trn = As<QYTYP>(t->typ);
     const TQYAVCL* own = trn->ctr ? ValueSetOf(&static_cast<QYFOS*>(trn->ctr)->fvi) : nullptr;
     if (f.Publishes(TWOp::ForwSetts)) f.ForwSettsIn(own);
@@ -470,9 +473,13 @@ std::vector<std::int32_t> EntriesOf(TWForm& f, const SnapPart& p, const std::vec
 
 // The part's snapshot after a scaling, from the one it had and its values
 // before (was) and after (now) the scaling: an entry the scaling changed
-// takes its value now, every other keeps the snapshot's. Where the three do
-// not hold the same entries (a list of the part grew since its snapshot), the
-// snapshot stays as it was: the values the user stored still differ from it.
+// takes its value now, every other keeps the snapshot's. A control a text
+// made keeps the entries its block gave (those where it differed from its
+// snapshot before the scaling): its settings need not give them again (a
+// text's Left), and so they still differ at the close and stay in its block.
+// Where the three do not hold the same entries (a list of the part grew since
+// its snapshot), the snapshot stays as it was: the values the user stored
+// still differ from it.
 std::vector<std::uint8_t> Rescaled(TWForm& f, const SnapPart& p, const std::vector<std::uint8_t>& was,
                                    const std::vector<std::uint8_t>& now) {
   const std::vector<std::uint8_t>& fixed = *p.fixed;
@@ -481,9 +488,12 @@ std::vector<std::uint8_t> Rescaled(TWForm& f, const SnapPart& p, const std::vect
   for (std::size_t i = 0; i + 1 < d.size(); ++i)
     if (fixed[d[i]] != now[n[i]] || was[w[i]] != now[n[i]]) return fixed;
   std::vector<std::uint8_t> out;
+  const auto same = [](const std::vector<std::uint8_t>& a, const std::vector<std::int32_t>& at,
+                        const std::vector<std::uint8_t>& b, const std::vector<std::int32_t>& bt, std::size_t i) {
+    return std::equal(a.begin() + at[i], a.begin() + at[i + 1], b.begin() + bt[i], b.begin() + bt[i + 1]);
+  };
   for (std::size_t i = 0; i + 1 < d.size(); ++i) {
-    const bool scaled =
-        !std::equal(was.begin() + w[i], was.begin() + w[i + 1], now.begin() + n[i], now.begin() + n[i + 1]);
+    const bool scaled = !same(was, w, now, n, i) && (!p.every || same(fixed, d, was, w, i));
     const auto& from = scaled ? now : fixed;
     const auto& at = scaled ? n : d;
     out.insert(out.end(), from.begin() + at[i], from.begin() + at[i + 1]);
