@@ -279,4 +279,50 @@ TEST_F(WUsersDispTest, AStoredSizeSurvivesChangesWhileTheWindowShows) {
   }
 }
 
+// An MDI list window maximized across changes of the screen and closed keeps
+// its stored place and the place its made panel's block gave. Before, the
+// close read the scaled design place of the list window and the scaled place
+// of the panel, and dropped both.
+TEST_F(WUsersDispTest, AnMdiListWindowMaximizedAcrossChangesKeepsItsPlaces) {
+  const std::string text =
+      Head() + "    Left=150;\r\n    Top=20;\r\n  + PNL<TWPanel>;\r\n    Left=33;\r\n    \\;\r\n  \\;\r\n";
+  TWForm frame(nullptr);
+  frame.SetFormStyle(fsMDIForm);
+  frame.SetClientWidth(1200);
+  frame.SetClientHeight(900);
+  Application->SetMainForm(&frame);
+  frame.Show();
+  const auto list = [] {
+    TWForm* f = Designed();
+    EXPECT_TRUE(f->SetFormStyle(fsMDIChild));
+    return f;
+  };
+  const auto change = [&frame](int width, int height) {
+    Screen->SetSizeForTest(width, height);
+    frame.DisplayChanged();
+    Application->ProcessMessages();
+  };
+  for (const bool back : {true, false}) {
+    SCOPED_TRACE(back);
+    Spit(File(), text);
+    change(1920, 1080);
+    Session(list, [&](TWForm* f) {
+      f->SetWindowState(wsMaximized);
+      Application->ProcessMessages();
+      change(1366, 768);
+      if (back) change(1920, 1080);
+    });
+    if (back) {
+      EXPECT_TRUE(Slurp(File()) == text) << Slurp(File());
+      continue;
+    }
+    std::unique_ptr<TWForm> f(list());
+    f->Show();
+    EXPECT_EQ(f->Left(), 150);
+    EXPECT_EQ(f->Top(), 20);
+    EXPECT_EQ(dynamic_cast<TControl*>(f->FindControl("PNL"))->Left(), MashtInt(33, 1366.0 / 1920));
+  }
+  Application->SetMainForm(nullptr);
+}
+
 }  // namespace
