@@ -251,9 +251,10 @@ bool TWForm::NeedMasht() const {
   return Screen->Width() != FWidthScreen || Screen->Height() != FHeightScreen;
 }
 
-// A window scales from its design place and size. A place the user gave a
-// normal window since the last scaling is recorded first, in design terms,
-// so that the window keeps it. A maximized or minimized window stays as the
+// A window scales from its design place and size. A place and a client size
+// the user or the settings gave the window since the last scaling (its normal
+// ones while it is maximized or minimized) are recorded first, in design
+// terms, so that the window keeps them scaled. A maximized or minimized window stays as the
 // window system shows it (a maximized one keeps covering the new screen): its
 // fonts and controls scale, and the place and size it scales to wait for its
 // return to normal, where the window system would give back the old screen's.
@@ -269,6 +270,7 @@ void TWForm::MashtForm(TMashtMode mode) {
       // A design client size never given is the size the window has now.
       if (FZClientWidth == -1) FZClientWidth = ClientWidth();
       if (FZClientHeight == -1) FZClientHeight = ClientHeight();
+      FSizeFrom = {FZClientWidth, FZClientHeight};
       FMPrp = {Font().Size(), Left(), Top(), ClientWidth(), ClientHeight()};
       FScaledLeft = Left();
       FScaledTop = Top();
@@ -280,15 +282,17 @@ void TWForm::MashtForm(TMashtMode mode) {
       FHeightDisp = ch;
       if (mode == mshDisp) {
         Font().SetSize(FMPrp.foz);
-        if (!normal && (FNormal.left != FScaledLeft || FNormal.top != FScaledTop)) TakePlace(FNormal.left, FNormal.top);
+        const TNormalPlace was{NormalLeft(), NormalTop(), NormalClientWidth(), NormalClientHeight()};
+        if (was.left != FScaledLeft || was.top != FScaledTop) TakePlace(was.left, was.top);
+        TakeSize(was.clientWidth, was.clientHeight);
         if (normal) {
-          if (Left() != FScaledLeft || Top() != FScaledTop) TakePlace(Left(), Top());
           SetLeft(FMPrp.lef);
           SetTop(FMPrp.top);
           SetClientWidth(FMPrp.wid);
           SetClientHeight(FMPrp.hig);
         }
       }
+      for (IWProtocol* c : FLCtr) c->TakeMadeBounds();  // at the factors they stood at
       const bool autoSize = AutoSize();
       SetAutoSize(false);
       Fkw = static_cast<double>(cw) / FWidthScreen;
@@ -299,7 +303,7 @@ void TWForm::MashtForm(TMashtMode mode) {
       // centred anew, as a show on this screen would place it: scaled, its
       // place would end past the bottom of a smaller frame's area, whose
       // menu and status bar do not scale.
-      const int width = MashtInt(FZClientWidth, Fkw), height = MashtInt(FZClientHeight, Fkh);
+      const int width = MashtInt(FSizeFrom.X, Fkw), height = MashtInt(FSizeFrom.Y, Fkh);
       FScaledLeft = MashtInt(FMPrp.lef, Fkw);
       FScaledTop = MashtInt(FMPrp.top, Fkh);
       if (Centred() && !FUserPlaced) {
@@ -337,6 +341,11 @@ void TWForm::TakePlace(int left, int top) {
   FScaledLeft = left;
   FScaledTop = top;
   FUserPlaced = true;
+}
+
+void TWForm::TakeSize(int clientWidth, int clientHeight) {
+  if (AutoSize() || (clientWidth == MashtInt(FSizeFrom.X, Fkw) && clientHeight == MashtInt(FSizeFrom.Y, Fkh))) return;
+  FSizeFrom = {static_cast<int>(std::ceil(clientWidth / Fkw)), static_cast<int>(std::ceil(clientHeight / Fkh))};
 }
 
 void TWForm::Restored() {

@@ -338,6 +338,8 @@ class TWForm : public TForm, public IWProtocol, public TPropStream, public TSett
   std::string FSettsName;  // the name of the window's user settings; empty: none
   bool FSettsFixed = false;  // the snapshots of the design values are taken
   TSettsLoad FSettsLoad = TSettsLoad::kLoaded;  // what the last load made of the stored text
+  std::string FSettsText;     // the stored text the last load read
+  bool FSettsAgain = false;   // the load after a change of the screen: the same text is not applied again
   std::int32_t FWidthScreen = 0, FHeightScreen = 0;
   std::int32_t FZClientWidth = -1, FZClientHeight = -1;
   double Fkw = 1.0, Fkh = 1.0;
@@ -383,6 +385,10 @@ class TWForm : public TForm, public IWProtocol, public TPropStream, public TSett
   // smallest that scales (truncating) back to it, so that scaling keeps it
   // and the way back is exact; its Position no longer places it.
   void TakePlace(int left, int top);
+  // A client size the user gave (or the settings) other than the one the
+  // last scaling gave becomes the size the scaling starts from, in design
+  // terms, so that it follows the screen; an auto-sized window has none.
+  void TakeSize(int clientWidth, int clientHeight);
   bool Centred() const { return FPosition == poScreenCenter || FPosition == poDesktopCenter; }
   // The place that centres a window of this outer size in its room (an MDI
   // child never starts before its area's corner).
@@ -401,6 +407,7 @@ class TWForm : public TForm, public IWProtocol, public TPropStream, public TSett
   bool MdiKind() const { return FormStyle() == fsMDIChild || FormStyle() == fsMDIForm; }
 
   TNormalPlace FNormal;  // the normal place while the window is not normal
+  TPoint FSizeFrom;      // the client size the scaling starts from (design terms)
   TWForm* Fprv = nullptr;
   TWForm* Fnxt = nullptr;
   TWFormLink* FActRef = nullptr;

@@ -425,7 +425,9 @@ void TWForm::WndProc(TMessage& m) {
 // an MDI frame passes it on to its children, the list windows inside it.
 void TWForm::DisplayChanged() {
   MashtDispSetts();
+  FSettsAgain = true;
   LoadSettsForm();
+  FSettsAgain = false;
   // The next paint sets the size the settings gave, the user's stored one.
   if (FXClientWidth != 0) {
     FXClientWidth = ClientWidth();

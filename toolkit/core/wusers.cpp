@@ -473,13 +473,15 @@ std::vector<std::int32_t> EntriesOf(TWForm& f, const SnapPart& p, const std::vec
 
 // The part's snapshot after a scaling, from the one it had and its values
 // before (was) and after (now) the scaling: an entry the scaling changed
-// takes its value now, every other keeps the snapshot's. A control a text
-// made keeps the entries its block gave (those where it differed from its
-// snapshot before the scaling): its settings need not give them again (a
-// text's Left), and so they still differ at the close and stay in its block.
-// Where the three do not hold the same entries (a list of the part grew since
-// its snapshot), the snapshot stays as it was: the values the user stored
-// still differ from it.
+// takes its value now where it held the snapshot's value before, so the
+// snapshot is the design scaled anew. An entry that differed from the
+// snapshot before the scaling is the user's (stored, changed since the show,
+// or given by the block of a control a text made) and keeps the snapshot's
+// value: the user's value, scaled where the part scales it (a window's place,
+// a column's width) or given again by the text, still differs at the close,
+// although nothing gives it again (a made text's Left). Where the three do not
+// hold the same entries (a list of the part grew since its snapshot), the
+// snapshot stays as it was: the values the user stored still differ from it.
 std::vector<std::uint8_t> Rescaled(TWForm& f, const SnapPart& p, const std::vector<std::uint8_t>& was,
                                    const std::vector<std::uint8_t>& now) {
   const std::vector<std::uint8_t>& fixed = *p.fixed;
@@ -493,7 +495,7 @@ std::vector<std::uint8_t> Rescaled(TWForm& f, const SnapPart& p, const std::vect
     return std::equal(a.begin() + at[i], a.begin() + at[i + 1], b.begin() + bt[i], b.begin() + bt[i + 1]);
   };
   for (std::size_t i = 0; i + 1 < d.size(); ++i) {
-    const bool scaled = !same(was, w, now, n, i) && (!p.every || same(fixed, d, was, w, i));
+    const bool scaled = !same(was, w, now, n, i) && same(fixed, d, was, w, i);
     const auto& from = scaled ? now : fixed;
     const auto& at = scaled ? n : d;
     out.insert(out.end(), from.begin() + at[i], from.begin() + at[i + 1]);
@@ -641,16 +643,22 @@ void TWForm::LoadSettsForm() {
   std::string text;
   std::uint32_t err;
   Unmade unmade;
-  FSettsLoad = TSettsLoad::kLoaded;
   if (!UserSettingsStore->GetSettingsForm(FSettsName, text, err)) {
     FSettsLoad = TSettsLoad::kUnread;
     LogWyx("Настройки окна ["_w + FSettsName + "] не прочитаны: ошибка ["_w + std::to_string(err) + "] " +
            ErrorText(static_cast<std::int32_t>(err)));
-  } else if (!text.empty()) {
+  } else if (FSettsAgain && text == FSettsText) {
+    // The text the window holds already, after a change of the screen: the
+    // values it gave are scaled with the window by now, and changes the user
+    // made since the show stand over them; given again they would put the
+    // old screen's values back over both. What the load made of it stays.
+  } else {
+    FSettsLoad = TSettsLoad::kLoaded;
+    FSettsText = text;
     // A text that breaks the script language costs the settings, not the show.
-    bool loaded = false;
+    bool loaded = text.empty();
     try {
-      loaded = LoadText(*this, std::move(text), unmade);
+      if (!loaded) loaded = LoadText(*this, std::move(text), unmade);
     } catch (const std::exception& x) {
       OutExcept("LoadSettsForm [" + FSettsName + "]: " + x.what());
     }

@@ -252,8 +252,8 @@ TEST_F(WUsersDispTest, AWindowClosedMaximizedKeepsItsNormalPlaceAndSize) {
 }
 
 // A stored size survives changes of the screen while the window shows: after
-// a change it has the size the text gives, and an untouched close keeps the
-// text. Before, the next paint after the change put the scaled design size
+// a change it has that size scaled to the new screen, and an untouched close
+// after the way back keeps the text. Before, the next paint after the change put the scaled design size
 // back over it, the close dropped it and the next show came at 400 x 300.
 TEST_F(WUsersDispTest, AStoredSizeSurvivesChangesWhileTheWindowShows) {
   const std::string text = Head() + "    ClientHeight=500;\r\n    ClientWidth=800;\r\n  \\;\r\n";
@@ -266,8 +266,8 @@ TEST_F(WUsersDispTest, AStoredSizeSurvivesChangesWhileTheWindowShows) {
     Session(Designed, [&way](TWForm* f) {
       for (const auto& [w, h] : way) {
         ChangeScreen(*f, w, h);
-        EXPECT_EQ(f->ClientWidth(), 800);
-        EXPECT_EQ(f->ClientHeight(), 500);
+        EXPECT_EQ(f->ClientWidth(), MashtInt(800, w / 1920.0));
+        EXPECT_EQ(f->ClientHeight(), MashtInt(500, h / 1080.0));
       }
     });
     EXPECT_TRUE(Slurp(File()) == text) << Slurp(File());
@@ -280,9 +280,9 @@ TEST_F(WUsersDispTest, AStoredSizeSurvivesChangesWhileTheWindowShows) {
 }
 
 // An MDI list window maximized across changes of the screen and closed keeps
-// its stored place and the place its made panel's block gave. Before, the
-// close read the scaled design place of the list window and the scaled place
-// of the panel, and dropped both.
+// its stored place and the place its made panel's block gave, scaled after a
+// one-way change. Before, the close read the scaled design place of the list
+// window and the scaled place of the panel, and dropped both.
 TEST_F(WUsersDispTest, AnMdiListWindowMaximizedAcrossChangesKeepsItsPlaces) {
   const std::string text =
       Head() + "    Left=150;\r\n    Top=20;\r\n  + PNL<TWPanel>;\r\n    Left=33;\r\n    \\;\r\n  \\;\r\n";
@@ -318,8 +318,8 @@ TEST_F(WUsersDispTest, AnMdiListWindowMaximizedAcrossChangesKeepsItsPlaces) {
     }
     std::unique_ptr<TWForm> f(list());
     f->Show();
-    EXPECT_EQ(f->Left(), 150);
-    EXPECT_EQ(f->Top(), 20);
+    EXPECT_EQ(f->Left(), MashtInt(150, 1366.0 / 1920));
+    EXPECT_EQ(f->Top(), MashtInt(20, 768.0 / 1080));
     EXPECT_EQ(dynamic_cast<TControl*>(f->FindControl("PNL"))->Left(), MashtInt(33, 1366.0 / 1920));
   }
   Application->SetMainForm(nullptr);
