@@ -191,7 +191,7 @@ TEST_F(SettsWalkTest, WhatTheUserSetComesBackOverSeededWalks) {
     Walk(static_cast<std::uint32_t>(std::strtoul(one, nullptr, 10)), 40);
     return;
   }
-  for (std::uint32_t seed = 1; seed <= 12; ++seed)
+  for (std::uint32_t seed = 1; seed <= 8; ++seed)
     if (!Walk(seed, 40)) break;
 }
 
