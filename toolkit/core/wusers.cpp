@@ -3,6 +3,7 @@
 #include "toolkit/core/wusers.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <string>
 #include <unordered_map>
@@ -11,6 +12,7 @@
 
 #include "foundation/cp1251.h"
 #include "foundation/errtext.h"
+#include "foundation/lebytes.h"
 #include "foundation/logfile.h"
 #include "foundation/replacefile.h"
 #include "foundation/strings.h"
@@ -471,15 +473,21 @@ std::vector<std::int32_t> EntriesOf(TWForm& f, const SnapPart& p, const std::vec
   return marks;
 }
 
+// An entry of a number in a snapshot: its property's number and four bytes.
+constexpr std::int32_t kNumberEntry = 5;
+// A number no part holds: the snapshot's value of a number of the user's.
+constexpr std::int32_t kNoOnesNumber = INT32_MIN;
+
 // The part's snapshot after a scaling, from the one it had and its values
 // before (was) and after (now) the scaling: an entry the scaling changed
 // takes its value now where it held the snapshot's value before, so the
 // snapshot is the design scaled anew. An entry that differed from the
 // snapshot before the scaling is the user's (stored, changed since the show,
-// or given by the block of a control a text made) and keeps the snapshot's
-// value: the user's value, scaled where the part scales it (a window's place,
-// a column's width) or given again by the text, still differs at the close,
-// although nothing gives it again (a made text's Left). Where the three do not
+// or given by the block of a control a text made): a number the scaling
+// changed (a window's place, a column's width, a made text's Left, scaled
+// from the user's value) takes a value no part holds, so that it is written
+// at every close whatever it comes to; any other keeps the snapshot's value,
+// which the user's value still differs from. Where the three do not
 // hold the same entries (a list of the part grew since its snapshot), the
 // snapshot stays as it was: the values the user stored still differ from it.
 std::vector<std::uint8_t> Rescaled(TWForm& f, const SnapPart& p, const std::vector<std::uint8_t>& was,
@@ -495,7 +503,14 @@ std::vector<std::uint8_t> Rescaled(TWForm& f, const SnapPart& p, const std::vect
     return std::equal(a.begin() + at[i], a.begin() + at[i + 1], b.begin() + bt[i], b.begin() + bt[i + 1]);
   };
   for (std::size_t i = 0; i + 1 < d.size(); ++i) {
-    const bool scaled = !same(was, w, now, n, i) && same(fixed, d, was, w, i);
+    const bool changed = !same(was, w, now, n, i), users = !same(fixed, d, was, w, i);
+    if (changed && users && n[i + 1] - n[i] == kNumberEntry) {
+      std::uint8_t none[kNumberEntry] = {now[n[i]]};
+      PutI32(none + 1, kNoOnesNumber);
+      out.insert(out.end(), std::begin(none), std::end(none));
+      continue;
+    }
+    const bool scaled = changed && !users;
     const auto& from = scaled ? now : fixed;
     const auto& at = scaled ? n : d;
     out.insert(out.end(), from.begin() + at[i], from.begin() + at[i + 1]);

@@ -151,13 +151,15 @@ TEST_F(GridTest, AWidenedColumnFollowsTheScreen) {
   const TRegClassFn keep = UserClassReg("TWGrid");
   SetUserClassReg("TWGrid", &TWGrid::RegClassQYFRE);
   Screen->SetSizeForTest(1920, 1080);
+  // The two columns on a grid of 400 x 200 at 10, 30 that scales.
   const auto window = [] {
+    static const std::uint8_t bounds[] = {4, 10, 0, 0, 0, 5, 30, 0, 0, 0, 6, 0x90, 1, 0, 0, 7, 200, 0, 0, 0, 255};
     auto* f = new TWForm(nullptr);
     f->FSettsName = "GRIDS";
     f->FWidthScreen = 1920;
     f->FHeightScreen = 1080;
     f->SetBounds(100, 50, 600, 400);
-    Designed(f);
+    Designed(f)->LoadProps(bounds, sizeof bounds - 1);
     return f;
   };
   const auto grid = [](TWForm* f) { return dynamic_cast<TWGrid*>(f->FindGrid("GrdGoods")); };

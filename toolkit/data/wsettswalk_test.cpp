@@ -21,10 +21,11 @@
 
 namespace {
 
-// Two columns of 60 and 100 pixels at 1920 x 1080.
+// A grid of 400 x 200 at 10, 300 with two columns of 60 and 100 pixels at 1920 x 1080.
 const std::uint8_t kGridDesign[] = {
-    57, 1, 2, 'I', 'D', 3, 1, 5, 60, 0, 0, 0, 255,             // Column ID
-    57, 1, 4, 'N', 'A', 'M', 'E', 3, 1, 5, 100, 0, 0, 0, 255,  // Column NAME
+    4, 10, 0, 0, 0, 5, 0x2C, 1, 0, 0, 6, 0x90, 1, 0, 0, 7, 200, 0, 0, 0,  // Left, Top, Width, Height
+    57, 1, 2, 'I', 'D', 3, 1, 5, 60, 0, 0, 0, 255,                       // Column ID
+    57, 1, 4, 'N', 'A', 'M', 'E', 3, 1, 5, 100, 0, 0, 0, 255,            // Column NAME
     255};
 
 struct Size {
@@ -70,9 +71,7 @@ class SettsWalkTest : public SettsTest {
     f->SetClientWidth(900);
     f->SetClientHeight(700);
     for (const settsuite::ClassRow& r : settsuite::CoreClassRows()) r.make(f);
-    TWGrid* g = TWGrid::CreateX("GRID", f, f, "Goods", "");
-    g->SetBounds(10, 300, 400, 200);
-    g->LoadProps(kGridDesign, sizeof kGridDesign - 1);
+    TWGrid::CreateX("GRID", f, f, "Goods", "")->LoadProps(kGridDesign, sizeof kGridDesign - 1);
     return f;
   }
   TWGrid* Grid() const { return dynamic_cast<TWGrid*>(f_->FindGrid("GRID")); }
