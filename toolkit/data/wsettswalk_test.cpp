@@ -76,9 +76,15 @@ class SettsWalkTest : public SettsTest {
   }
   TWGrid* Grid() const { return dynamic_cast<TWGrid*>(f_->FindGrid("GRID")); }
   TControl* Made(const char* name) const { return dynamic_cast<TControl*>(f_->FindControl(name)); }
+  // A bound of a made control; -1 when the window lacks it.
+  int Of(const char* name, int (TControl::*bound)() const) const {
+    const TControl* c = Made(name);
+    return c ? (c->*bound)() : -1;
+  }
   Seen Now() const {
-    return {f_->NormalLeft(), f_->NormalTop(),  f_->NormalClientWidth(), f_->NormalClientHeight(),
-            Grid()->ColWidths(1), Made("MADEPNL")->Left(), Made("MADETXT")->Left(), Made("MADETXT")->Width()};
+    return {f_->NormalLeft(),         f_->NormalTop(),        f_->NormalClientWidth(),
+            f_->NormalClientHeight(), Grid()->ColWidths(1),   Of("MADEPNL", &TControl::Left),
+            Of("MADETXT", &TControl::Left), Of("MADETXT", &TControl::Width)};
   }
 
   // The text of two controls it makes, at 1920 x 1080.
@@ -171,7 +177,12 @@ class SettsWalkTest : public SettsTest {
           f_->SetClientHeight(pick(400, 700));
           Application->ProcessMessages();
           break;
-        case 8: Step("move the made panel"); Made("MADEPNL")->SetLeft(pick(5, 300)); break;
+        case 8:
+          if (TControl* c = Made("MADEPNL")) {
+            Step("move the made panel");
+            c->SetLeft(pick(5, 300));
+          }
+          break;
         case 9: Step("widen the column"); Grid()->SetColWidths(1, pick(80, 300)); break;
       }
     }
