@@ -234,7 +234,18 @@ void TWForm::SetNormal(int TNormalPlace::*side, int v) {
   SetRestorePlace(FNormal.left, FNormal.top, FNormal.clientWidth, FNormal.clientHeight);
 }
 
-void TWForm::LeavesNormal() { FNormal = {Left(), Top(), ClientWidth(), ClientHeight()}; }
+// A window manager may tell a maximized window's bounds before its state
+// (openbox under X): bounds that fill the room's width from its corner are no
+// normal place, and the place and size the scaling gave (a scaled window's)
+// stand instead.
+void TWForm::LeavesNormal() {
+  const TRect room = TForm::Room();  // TPropStream has a Room of its own
+  const bool filled = Left() <= room.Left && Top() <= room.Top && Width() >= room.Right - room.Left;
+  if (filled && FSizeFrom.X > 0 && FSizeFrom.Y > 0)
+    FNormal = {FScaledLeft, FScaledTop, MashtInt(FSizeFrom.X, Fkw), MashtInt(FSizeFrom.Y, Fkh)};
+  else
+    FNormal = {Left(), Top(), ClientWidth(), ClientHeight()};
+}
 
 void TWForm::SetAsMainForm(bool v) {
   FAsMainForm = v;
@@ -254,10 +265,11 @@ bool TWForm::NeedMasht() const {
 // A window scales from its design place and size. A place and a client size
 // the user or the settings gave the window since the last scaling (its normal
 // ones while it is maximized or minimized) are recorded first, in design
-// terms, so that the window keeps them scaled. A maximized or minimized window stays as the
-// window system shows it (a maximized one keeps covering the new screen): its
-// fonts and controls scale, and the place and size it scales to wait for its
-// return to normal, where the window system would give back the old screen's.
+// terms, so that the window keeps them scaled. A maximized or minimized
+// window stays as the window system shows it (a maximized one keeps covering
+// the new screen): its fonts and controls scale, and the place and size it
+// scales to wait for its return to normal, where the window system would give
+// back the old screen's.
 void TWForm::MashtForm(TMashtMode mode) {
   const TWindowState state = WindowState();
   const bool normal = state == wsNormal;
