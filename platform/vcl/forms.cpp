@@ -223,6 +223,7 @@ TForm* TForm::MDIChildren(int i) const {
 
 void TForm::SetWindowState(TWindowState s) {
   const bool restored = s == wsNormal && windowState_ != wsNormal;
+  if (windowState_ == wsNormal && s != wsNormal) LeavesNormal();
   windowState_ = s;
   if (Visible()) FaceSetWindowState(Face(), s);
   if (!restored || !restorePlace_) return;

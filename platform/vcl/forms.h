@@ -176,6 +176,10 @@ class TForm : public TWinControl {
 
  protected:
   virtual void Restored() {}
+  // The window is about to leave the normal state (to minimized or
+  // maximized, asked by the program or the user): its bounds are still the
+  // normal ones, which the window system may replace at once.
+  virtual void LeavesNormal() {}
 
  private:
   void UpdateBorders();

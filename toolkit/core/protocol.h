@@ -80,6 +80,10 @@ class IWProtocol {
   virtual void ForwSettsEnd() {}
   virtual void RegClass(QYFRE* m, bool flag) { (void)m, (void)flag; }
   virtual void Masht(TMashtMode mode) { (void)mode; }
+  // A control a settings text made takes the bounds it has now as those of
+  // the window's factors (before a scaling: what the user gave it since the
+  // last one); nothing for any other.
+  virtual void TakeMadeBounds() {}
   virtual void EnabledA(bool on) { (void)on; }
   virtual void SaveValue() {}
 

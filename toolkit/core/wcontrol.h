@@ -15,6 +15,7 @@
 // set become the control's design values, from which scaling always starts.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -114,13 +115,24 @@ class TWControl : public Base, public TWTableProtocol<Derived> {
     this->SetBounds(scaled(FZLeft, Kw(), this->Left()), scaled(FZTop, Kh(), this->Top()),
                     scaled(FZWidth, Kw(), this->Width()), scaled(FZHeight, Kh(), this->Height()));
   }
-  // A control a settings text made: where its block gave no bounds, those
-  // it was made with are its design values, which every scaling starts from.
-  void KeepMadeBounds() {
-    if (FZLeft == -1) FZLeft = this->Left();
-    if (FZTop == -1) FZTop = this->Top();
-    if (FZWidth == -1) FZWidth = this->Width();
-    if (FZHeight == -1) FZHeight = this->Height();
+  // A control a settings text made: its place now (the one its block gave,
+  // or it was made at, or the user gave it since the last scaling) is its
+  // place at the window's factors; a side that differs from its design value
+  // scaled takes the smallest design value they scale back to it. Its size
+  // is its block's (at making) only: a text's size follows its caption
+  // between scalings, which is no size of the user's.
+  void TakeMadeBounds() override {
+    if (!this->Made()) return;
+    auto take = [](std::int32_t& design, int now, double k) {
+      if (design == -1 || MashtInt(design, k) != now) design = k == 1.0 ? now : static_cast<int>(std::ceil(now / k));
+    };
+    take(FZLeft, this->Left(), Kw());
+    take(FZTop, this->Top(), Kh());
+    if (!FMadeTaken) {
+      take(FZWidth, this->Width(), Kw());
+      take(FZHeight, this->Height(), Kh());
+    }
+    FMadeTaken = true;
   }
   void MashtChildren(TMashtMode mode) {
     if constexpr (std::is_base_of_v<TWinControl, Base>) {
@@ -135,6 +147,7 @@ class TWControl : public Base, public TWTableProtocol<Derived> {
   TAnchors FAnchorsLoad = 0;
   TMshProp FMPrp;
   std::int32_t FZLeft = -1, FZTop = -1, FZWidth = -1, FZHeight = -1;
+  bool FMadeTaken = false;  // a made control's size is taken (at its making)
   std::string FIncludeIn;
   bool FTechno = false;
   bool FNewInSetts = false;

@@ -33,8 +33,10 @@ using T = TWForm;
 const TPropDesc<T> kRows[] = {
     Bool<T>(3, "AlignWithMargins", true, [](const T& f) -> std::int32_t { return f.AlignWithMargins(); },
             [](T& f, std::int32_t v) { f.SetAlignWithMargins(v != 0); }),
-    Int<T>(4, "Left", true, [](const T& f) { return f.NormalLeft(); }, [](T& f, std::int32_t v) { f.SetLeft(v); }),
-    Int<T>(5, "Top", true, [](const T& f) { return f.NormalTop(); }, [](T& f, std::int32_t v) { f.SetTop(v); }),
+    Int<T>(4, "Left", true, [](const T& f) { return f.NormalLeft(); },
+           [](T& f, std::int32_t v) { f.SetNormal(&TNormalPlace::left, v); }),
+    Int<T>(5, "Top", true, [](const T& f) { return f.NormalTop(); },
+           [](T& f, std::int32_t v) { f.SetNormal(&TNormalPlace::top, v); }),
     Bool<T>(20, "AutoSize", true, [](const T& f) -> std::int32_t { return f.AutoSize(); },
             [](T& f, std::int32_t v) { f.SetAutoSize(v != 0); }),
     Enum<T>(23, "BorderStyle", true, "TFormBorderStyle", kBorderStyles,
@@ -42,9 +44,9 @@ const TPropDesc<T> kRows[] = {
             [](T& f, std::int32_t v) { f.SetBorderStyle(static_cast<TBorderStyle>(v)); }),
     Caption<T>(25, false),
     Int<T>(26, "ClientHeight", true, [](const T& f) { return f.NormalClientHeight(); },
-           [](T& f, std::int32_t v) { f.SetClientHeight(v); }),
+           [](T& f, std::int32_t v) { f.SetNormal(&TNormalPlace::clientHeight, v); }),
     Int<T>(27, "ClientWidth", true, [](const T& f) { return f.NormalClientWidth(); },
-           [](T& f, std::int32_t v) { f.SetClientWidth(v); }),
+           [](T& f, std::int32_t v) { f.SetNormal(&TNormalPlace::clientWidth, v); }),
     Color<T>(28, true),
     Font<T>(40, true),
     Enum<T>(41, "FormStyle", true, "TFormStyle", kFormStyles, [](const T& f) -> std::int32_t { return f.FormStyle(); },
@@ -205,18 +207,44 @@ void TWForm::SetClientHeight(int v) {
   TForm::SetClientHeight(v);
 }
 
-// A window scaled at least once keeps its normal place in its scaling while
-// the window system shows it otherwise.
-int TWForm::NormalLeft() const { return WindowState() == wsNormal || FWidthDisp == 0 ? Left() : FScaledLeft; }
+// A window out of the normal state keeps the normal place it left, or the
+// one a scaling or its settings gave it since, while the window system shows
+// it otherwise.
+int TWForm::NormalLeft() const { return WindowState() == wsNormal ? Left() : FNormal.left; }
 
-int TWForm::NormalTop() const { return WindowState() == wsNormal || FWidthDisp == 0 ? Top() : FScaledTop; }
+int TWForm::NormalTop() const { return WindowState() == wsNormal ? Top() : FNormal.top; }
 
-int TWForm::NormalClientWidth() const {
-  return WindowState() == wsNormal || FWidthDisp == 0 ? ClientWidth() : MashtInt(FZClientWidth, Fkw);
+int TWForm::NormalClientWidth() const { return WindowState() == wsNormal ? ClientWidth() : FNormal.clientWidth; }
+
+int TWForm::NormalClientHeight() const { return WindowState() == wsNormal ? ClientHeight() : FNormal.clientHeight; }
+
+// A place row given while the window is out of the normal state is its
+// normal place, held for its return to normal.
+void TWForm::SetNormal(int TNormalPlace::*side, int v) {
+  if (WindowState() == wsNormal) {
+    if (side == &TNormalPlace::left) SetLeft(v);
+    else if (side == &TNormalPlace::top) SetTop(v);
+    else if (side == &TNormalPlace::clientWidth) SetClientWidth(v);
+    else SetClientHeight(v);
+    return;
+  }
+  FNormal.*side = v;
+  if (side == &TNormalPlace::clientWidth && FZClientWidth == -1) FZClientWidth = v;
+  if (side == &TNormalPlace::clientHeight && FZClientHeight == -1) FZClientHeight = v;
+  SetRestorePlace(FNormal.left, FNormal.top, FNormal.clientWidth, FNormal.clientHeight);
 }
 
-int TWForm::NormalClientHeight() const {
-  return WindowState() == wsNormal || FWidthDisp == 0 ? ClientHeight() : MashtInt(FZClientHeight, Fkh);
+// A window manager may tell a maximized window's bounds before its state
+// (openbox under X): bounds that fill the room's width from its corner are no
+// normal place, and the place and size the scaling gave (a scaled window's)
+// stand instead.
+void TWForm::LeavesNormal() {
+  const TRect room = TForm::Room();  // TPropStream has a Room of its own
+  const bool filled = Left() <= room.Left && Top() <= room.Top && Width() >= room.Right - room.Left;
+  if (filled && FSizeFrom.X > 0 && FSizeFrom.Y > 0)
+    FNormal = {FScaledLeft, FScaledTop, MashtInt(FSizeFrom.X, Fkw), MashtInt(FSizeFrom.Y, Fkh)};
+  else
+    FNormal = {Left(), Top(), ClientWidth(), ClientHeight()};
 }
 
 void TWForm::SetAsMainForm(bool v) {
@@ -234,12 +262,14 @@ bool TWForm::NeedMasht() const {
   return Screen->Width() != FWidthScreen || Screen->Height() != FHeightScreen;
 }
 
-// A window scales from its design place and size. A place the user gave a
-// normal window since the last scaling is recorded first, in design terms,
-// so that the window keeps it. A maximized or minimized window stays as the
-// window system shows it (a maximized one keeps covering the new screen): its
-// fonts and controls scale, and the place and size it scales to wait for its
-// return to normal, where the window system would give back the old screen's.
+// A window scales from its design place and size. A place and a client size
+// the user or the settings gave the window since the last scaling (its normal
+// ones while it is maximized or minimized) are recorded first, in design
+// terms, so that the window keeps them scaled. A maximized or minimized
+// window stays as the window system shows it (a maximized one keeps covering
+// the new screen): its fonts and controls scale, and the place and size it
+// scales to wait for its return to normal, where the window system would give
+// back the old screen's.
 void TWForm::MashtForm(TMashtMode mode) {
   const TWindowState state = WindowState();
   const bool normal = state == wsNormal;
@@ -252,6 +282,7 @@ void TWForm::MashtForm(TMashtMode mode) {
       // A design client size never given is the size the window has now.
       if (FZClientWidth == -1) FZClientWidth = ClientWidth();
       if (FZClientHeight == -1) FZClientHeight = ClientHeight();
+      FSizeFrom = {FZClientWidth, FZClientHeight};
       FMPrp = {Font().Size(), Left(), Top(), ClientWidth(), ClientHeight()};
       FScaledLeft = Left();
       FScaledTop = Top();
@@ -263,14 +294,17 @@ void TWForm::MashtForm(TMashtMode mode) {
       FHeightDisp = ch;
       if (mode == mshDisp) {
         Font().SetSize(FMPrp.foz);
+        const TNormalPlace was{NormalLeft(), NormalTop(), NormalClientWidth(), NormalClientHeight()};
+        if (was.left != FScaledLeft || was.top != FScaledTop) TakePlace(was.left, was.top);
+        TakeSize(was.clientWidth, was.clientHeight);
         if (normal) {
-          if (Left() != FScaledLeft || Top() != FScaledTop) TakePlace();
           SetLeft(FMPrp.lef);
           SetTop(FMPrp.top);
           SetClientWidth(FMPrp.wid);
           SetClientHeight(FMPrp.hig);
         }
       }
+      for (IWProtocol* c : FLCtr) c->TakeMadeBounds();  // at the factors they stood at
       const bool autoSize = AutoSize();
       SetAutoSize(false);
       Fkw = static_cast<double>(cw) / FWidthScreen;
@@ -281,7 +315,7 @@ void TWForm::MashtForm(TMashtMode mode) {
       // centred anew, as a show on this screen would place it: scaled, its
       // place would end past the bottom of a smaller frame's area, whose
       // menu and status bar do not scale.
-      const int width = MashtInt(FZClientWidth, Fkw), height = MashtInt(FZClientHeight, Fkh);
+      const int width = MashtInt(FSizeFrom.X, Fkw), height = MashtInt(FSizeFrom.Y, Fkh);
       FScaledLeft = MashtInt(FMPrp.lef, Fkw);
       FScaledTop = MashtInt(FMPrp.top, Fkh);
       if (Centred() && !FUserPlaced) {
@@ -289,6 +323,7 @@ void TWForm::MashtForm(TMashtMode mode) {
         CentreIn(width + b.Left + b.Right, height + b.Top + b.Bottom, FScaledLeft, FScaledTop);
       }
       SetRestorePlace(FScaledLeft, FScaledTop, width, height);
+      if (!normal) FNormal = {FScaledLeft, FScaledTop, width, height};
       // The controls scale for the client area the window has normal; held
       // maximized, its controls then follow its anchors to the larger one,
       // as those of a window opened normal and maximized after.
@@ -312,12 +347,17 @@ void TWForm::MashtForm(TMashtMode mode) {
   if (state == wsMaximized) SetWindowState(wsMaximized);
 }
 
-void TWForm::TakePlace() {
-  FMPrp.lef = static_cast<int>(std::ceil(Left() / Fkw));
-  FMPrp.top = static_cast<int>(std::ceil(Top() / Fkh));
-  FScaledLeft = Left();
-  FScaledTop = Top();
+void TWForm::TakePlace(int left, int top) {
+  FMPrp.lef = static_cast<int>(std::ceil(left / Fkw));
+  FMPrp.top = static_cast<int>(std::ceil(top / Fkh));
+  FScaledLeft = left;
+  FScaledTop = top;
   FUserPlaced = true;
+}
+
+void TWForm::TakeSize(int clientWidth, int clientHeight) {
+  if (AutoSize() || (clientWidth == MashtInt(FSizeFrom.X, Fkw) && clientHeight == MashtInt(FSizeFrom.Y, Fkh))) return;
+  FSizeFrom = {static_cast<int>(std::ceil(clientWidth / Fkw)), static_cast<int>(std::ceil(clientHeight / Fkh))};
 }
 
 void TWForm::Restored() {

@@ -33,6 +33,11 @@
 #include "toolkit/core/protocol.h"
 #include "toolkit/core/settsout.h"
 
+// A window's outer left and top and its client size as a normal window.
+struct TNormalPlace {
+  int left = 0, top = 0, clientWidth = 0, clientHeight = 0;
+};
+
 // Where a window is placed when it is first shown.
 enum TPosition : std::uint8_t {
   poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter, poDesktopCenter,
@@ -310,12 +315,16 @@ class TWForm : public TForm, public IWProtocol, public TPropStream, public TSett
   void SetClientWidth(int v);
   void SetClientHeight(int v);
   // The place and client size the window has as a normal window: while it is
-  // maximized or minimized, those its scaling keeps for its return to normal
+  // maximized or minimized, the bounds it had as it left the normal state, or
+  // those a scaling or its settings gave it since for its return to normal
   // (its settings never take the bounds the window system gives it then).
   int NormalLeft() const;
   int NormalTop() const;
   int NormalClientWidth() const;
   int NormalClientHeight() const;
+  // Sets one side of the normal place: at once on a normal window, else as
+  // the place its return to normal gives.
+  void SetNormal(int TNormalPlace::*side, int v);
   // Where a show puts the window: poScreenCenter and poDesktopCenter centre
   // it on the screen (the desktop is the one screen), the other values leave
   // it where it is. Setting a new value on a visible window places it at once.
@@ -329,6 +338,8 @@ class TWForm : public TForm, public IWProtocol, public TPropStream, public TSett
   std::string FSettsName;  // the name of the window's user settings; empty: none
   bool FSettsFixed = false;  // the snapshots of the design values are taken
   TSettsLoad FSettsLoad = TSettsLoad::kLoaded;  // what the last load made of the stored text
+  std::string FSettsText;     // the stored text the last load read
+  bool FSettsAgain = false;   // the load after a change of the screen: the same text is not applied again
   std::int32_t FWidthScreen = 0, FHeightScreen = 0;
   std::int32_t FZClientWidth = -1, FZClientHeight = -1;
   double Fkw = 1.0, Fkh = 1.0;
@@ -368,10 +379,16 @@ class TWForm : public TForm, public IWProtocol, public TPropStream, public TSett
   // The place a restore gave (the scaled one, moved inside where the window
   // is seen) is the scaling's own, not the user's.
   void Restored() override;
+  // The window's bounds as it leaves the normal state are its normal place.
+  void LeavesNormal() override;
   // The place the user gave the window becomes its design place, the
   // smallest that scales (truncating) back to it, so that scaling keeps it
   // and the way back is exact; its Position no longer places it.
-  void TakePlace();
+  void TakePlace(int left, int top);
+  // A client size the user gave (or the settings) other than the one the
+  // last scaling gave becomes the size the scaling starts from, in design
+  // terms, so that it follows the screen; an auto-sized window has none.
+  void TakeSize(int clientWidth, int clientHeight);
   bool Centred() const { return FPosition == poScreenCenter || FPosition == poDesktopCenter; }
   // The place that centres a window of this outer size in its room (an MDI
   // child never starts before its area's corner).
@@ -389,6 +406,8 @@ class TWForm : public TForm, public IWProtocol, public TPropStream, public TSett
   TWForm* OwnerForm() const { return dynamic_cast<TWForm*>(Owner()); }
   bool MdiKind() const { return FormStyle() == fsMDIChild || FormStyle() == fsMDIForm; }
 
+  TNormalPlace FNormal;  // the normal place while the window is not normal
+  TPoint FSizeFrom;      // the client size the scaling starts from (design terms)
   TWForm* Fprv = nullptr;
   TWForm* Fnxt = nullptr;
   TWFormLink* FActRef = nullptr;

@@ -325,7 +325,7 @@ void TWForm::DoClose(TCloseAction& action) {
   if (!FShowModal) action = caFree;
   for (IWProtocol* c : Ctrl())
     if (c->WKind() == TWKind::Grid) c->CloseCellEditor();
-  if (WindowState() != wsNormal) SetWindowState(wsNormal);
+  const auto life = LifeToken();
   // The windows minimized into this one's panels close first: each once, and
   // one turn of the loop lets them go. One that stays is freed with its owner.
   if (!FActRefs.empty()) {
@@ -333,11 +333,14 @@ void TWForm::DoClose(TCloseAction& action) {
     for (TWFormLink* l : FActRefs) linked.emplace_back(l->LinkedForm());
     for (const auto& l : linked)
       if (TForm* f = l.get()) f->Close();
-    const auto life = LifeToken();
     ProcessMessages();
     if (life.expired()) return;
   }
+  // Saved before the window returns to normal: the window system gives its
+  // normal bounds back only later, while its settings read the normal place
+  // at once (a box the save raises may free the window).
   SaveSettsForm();
+  if (!life.expired() && WindowState() != wsNormal) SetWindowState(wsNormal);
 }
 
 // ---- minimized link
@@ -422,7 +425,14 @@ void TWForm::WndProc(TMessage& m) {
 // an MDI frame passes it on to its children, the list windows inside it.
 void TWForm::DisplayChanged() {
   MashtDispSetts();
+  FSettsAgain = true;
   LoadSettsForm();
+  FSettsAgain = false;
+  // The next paint sets the size the settings gave, the user's stored one.
+  if (FXClientWidth != 0) {
+    FXClientWidth = ClientWidth();
+    FXClientHeight = ClientHeight();
+  }
   if (FormStyle() != fsMDIForm) return;
   for (int i = 0; i < MDIChildCount(); ++i)
     if (auto* child = dynamic_cast<TWForm*>(MDIChildren(i))) child->DisplayChanged();

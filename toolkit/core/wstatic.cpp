@@ -42,8 +42,11 @@ void TWText::Masht(TMashtMode mode) {
     if (FDynamicText) FFrm->MashtFont(Font());
     else FFrm->MashtFontText(Font(), Caption());
   }
+  // A dynamic text, and one a settings text made, keep the size they were
+  // given (a made one's block holds it), scaled; another fits its caption.
   const double kw = FFrm->Fkw, kh = FFrm->Fkh;
-  const int width = FDynamicText ? MashtInt(FZWidth, kw) : FFrm->TextWidthF(Caption(), Font());
-  const int height = FDynamicText ? MashtInt(FZHeight, kh) : Height();
+  const bool given = FDynamicText || Made();
+  const int width = given ? MashtInt(FZWidth, kw) : FFrm->TextWidthF(Caption(), Font());
+  const int height = given ? MashtInt(FZHeight, kh) : Height();
   SetBounds(MashtInt(FZLeft, kw), MashtInt(FZTop, kh), width, height);
 }

@@ -3,6 +3,7 @@
 #include "toolkit/core/wusers.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <string>
 #include <unordered_map>
@@ -11,6 +12,7 @@
 
 #include "foundation/cp1251.h"
 #include "foundation/errtext.h"
+#include "foundation/lebytes.h"
 #include "foundation/logfile.h"
 #include "foundation/replacefile.h"
 #include "foundation/strings.h"
@@ -353,18 +355,21 @@ void ForwObject(TWForm& f, const TQYAVCL* own, QYWOS* w, std::int32_t line, Cont
   ForwNewControl(f, index, name, PView(w->prn), values, line, unmade);
 }
 
-// False when nothing applied: what the compile built spent the load's budget.
+// False when nothing applied: what the compile built spent the load's
+// budget, or the text holds no transaction of the type (its values stand in
+// the type's own body or under a header the language reads as another type,
+// "transaction" in small letters), so none of them is the user's.
 bool ApplySettsForm(TWForm& f, QYFRE* m, QYTYP* type, Unmade& unmade) {
   RegUserClasses(m, true);
   CompileFosTYP(type);
-  if (InSet(m->frc, frcBADS)) {
+  const auto* ext = static_cast<QYFOS*>(type->ctr);
+  if (InSet(m->frc, frcBADS) || !ext || !ext->ftf) {
     RegUserClasses(m, false);
     return false;
   }
   ControlIndex index(f);
   for (TWForm::ElBitmap& b : f.Bitmaps()) b.fws = false;
-  const auto* ext = static_cast<QYFOS*>(type->ctr);
-  for (QYFTR* t = ext ? ext->ftf : nullptr; t; t = t->nxt) {
+  for (QYFTR* t = ext->ftf; t; t = t->nxt) {
     auto* trn = As<QYTYP>(t->typ);
     const TQYAVCL* own = trn->ctr ? ValueSetOf(&static_cast<QYFOS*>(trn->ctr)->fvi) : nullptr;
     if (f.Publishes(TWOp::ForwSetts)) f.ForwSettsIn(own);
@@ -468,10 +473,22 @@ std::vector<std::int32_t> EntriesOf(TWForm& f, const SnapPart& p, const std::vec
   return marks;
 }
 
+// An entry of a number in a snapshot: its property's number and four bytes.
+constexpr std::int32_t kNumberEntry = 5;
+// A number no part holds: the snapshot's value of a number of the user's.
+constexpr std::int32_t kNoOnesNumber = INT32_MIN;
+
 // The part's snapshot after a scaling, from the one it had and its values
 // before (was) and after (now) the scaling: an entry the scaling changed
-// takes its value now, every other keeps the snapshot's. Where the three do
-// not hold the same entries (a list of the part grew since its snapshot), the
+// takes its value now where it held the snapshot's value before, so the
+// snapshot is the design scaled anew. An entry that differed from the
+// snapshot before the scaling is the user's (stored, changed since the show,
+// or given by the block of a control a text made): a number the scaling
+// changed (a window's place, a column's width, a made text's Left, scaled
+// from the user's value) takes a value no part holds, so that it is written
+// at every close whatever it comes to; any other keeps the snapshot's value,
+// which the user's value still differs from. Where the three do not
+// hold the same entries (a list of the part grew since its snapshot), the
 // snapshot stays as it was: the values the user stored still differ from it.
 std::vector<std::uint8_t> Rescaled(TWForm& f, const SnapPart& p, const std::vector<std::uint8_t>& was,
                                    const std::vector<std::uint8_t>& now) {
@@ -481,9 +498,19 @@ std::vector<std::uint8_t> Rescaled(TWForm& f, const SnapPart& p, const std::vect
   for (std::size_t i = 0; i + 1 < d.size(); ++i)
     if (fixed[d[i]] != now[n[i]] || was[w[i]] != now[n[i]]) return fixed;
   std::vector<std::uint8_t> out;
+  const auto same = [](const std::vector<std::uint8_t>& a, const std::vector<std::int32_t>& at,
+                        const std::vector<std::uint8_t>& b, const std::vector<std::int32_t>& bt, std::size_t i) {
+    return std::equal(a.begin() + at[i], a.begin() + at[i + 1], b.begin() + bt[i], b.begin() + bt[i + 1]);
+  };
   for (std::size_t i = 0; i + 1 < d.size(); ++i) {
-    const bool scaled =
-        !std::equal(was.begin() + w[i], was.begin() + w[i + 1], now.begin() + n[i], now.begin() + n[i + 1]);
+    const bool changed = !same(was, w, now, n, i), users = !same(fixed, d, was, w, i);
+    if (changed && users && n[i + 1] - n[i] == kNumberEntry) {
+      std::uint8_t none[kNumberEntry] = {now[n[i]]};
+      PutI32(none + 1, kNoOnesNumber);
+      out.insert(out.end(), std::begin(none), std::end(none));
+      continue;
+    }
+    const bool scaled = changed && !users;
     const auto& from = scaled ? now : fixed;
     const auto& at = scaled ? n : d;
     out.insert(out.end(), from.begin() + at[i], from.begin() + at[i + 1]);
@@ -631,16 +658,22 @@ void TWForm::LoadSettsForm() {
   std::string text;
   std::uint32_t err;
   Unmade unmade;
-  FSettsLoad = TSettsLoad::kLoaded;
   if (!UserSettingsStore->GetSettingsForm(FSettsName, text, err)) {
     FSettsLoad = TSettsLoad::kUnread;
     LogWyx("Настройки окна ["_w + FSettsName + "] не прочитаны: ошибка ["_w + std::to_string(err) + "] " +
            ErrorText(static_cast<std::int32_t>(err)));
-  } else if (!text.empty()) {
+  } else if (FSettsAgain && text == FSettsText) {
+    // The text the window holds already, after a change of the screen: the
+    // values it gave are scaled with the window by now, and changes the user
+    // made since the show stand over them; given again they would put the
+    // old screen's values back over both. What the load made of it stays.
+  } else {
+    FSettsLoad = TSettsLoad::kLoaded;
+    FSettsText = text;
     // A text that breaks the script language costs the settings, not the show.
-    bool loaded = false;
+    bool loaded = text.empty();
     try {
-      loaded = LoadText(*this, std::move(text), unmade);
+      if (!loaded) loaded = LoadText(*this, std::move(text), unmade);
     } catch (const std::exception& x) {
       OutExcept("LoadSettsForm [" + FSettsName + "]: " + x.what());
     }

@@ -131,12 +131,12 @@ using TRegClassFn = void (*)(QYFRE* m, bool flag);
 // Creates a control a settings text declares and the window lacks: CreateX
 // with the name, the window as owner, the parent, no caption and no hint,
 // then FixMade (wobject.h), then LoadProps of the stream (data, high = its
-// length - 1), then KeepMadeBounds (wcontrol.h).
+// length - 1), then TakeMadeBounds (wcontrol.h).
 using TUserControlMaker = void (*)(std::string_view name, TWForm& form, TWinControl& parent, const std::uint8_t* data,
                                    std::int32_t high);
 // The maker of every class a text may add, for class T: its CreateX (with an
 // empty caption and hint where it takes them), FixMade, LoadProps and
-// KeepMadeBounds.
+// TakeMadeBounds.
 template <class T>
 void MakeUserControl(std::string_view name, TWForm& form, TWinControl& parent, const std::uint8_t* data,
                      std::int32_t high) {
@@ -147,7 +147,7 @@ void MakeUserControl(std::string_view name, TWForm& form, TWinControl& parent, c
     c = T::CreateX(name, &form, &parent);
   c->FixMade();
   c->LoadProps(data, high);
-  c->KeepMadeBounds();
+  c->TakeMadeBounds();
 }
 // False for a class name outside the 36 (or the 18 that can be made); the
 // name is compared folded to upper case. Null empties the slot.

@@ -519,10 +519,12 @@ TEST_F(WUsersTest, TextsAppliedAndRefused) {
   EXPECT_TRUE(boxes_->Boxes().empty());
 }
 
-// A text the user or the administrator edited by hand that does not load is
+// A text the user or the administrator edited by hand that does not load (a
+// damaged one, or one of the window's settings type that applies nothing) is
 // logged and, when the window closes, moved beside the new text under a name
 // that says so, whether the close would have removed the file (nothing
-// changed) or written a new one.
+// changed) or written a new one. Before, a text without a transaction counted
+// as loaded, and the first untouched close deleted it without a word.
 TEST_F(WUsersTest, AHandDamagedTextIsRefusedAndFoundAgainAfterTheClose) {
   const std::string head = "\x92#MAIN<TWForm> ! *\\;\r\n";
   const std::string trn = "\x92#TRANSACTION<MAIN> ! *;\r\n";
@@ -532,6 +534,10 @@ TEST_F(WUsersTest, AHandDamagedTextIsRefusedAndFoundAgainAfterTheClose) {
       {"another window's settings", "\x92#OTHER<TWForm> ! *\\;\r\n\x92#TRANSACTION<OTHER> ! *;\r\n    Left=7;\r\n  \\;\r\n"},
       {"defines that spend the load's expansions",
        expshapes::DefineChain() + head + trn + "    Left=7;\r\n    Top=D2;\r\n  \\;\r\n"},
+      // The window's settings type without a transaction applies nothing.
+      {"values in the type's own body", "\x92#MAIN<TWForm> ! *;\r\n    Left=7;\r\n  \\;\r\n"},
+      {"a header spelled in small letters", head + "\x92#transaction<MAIN> ! *;\r\n    Left=7;\r\n  \\;\r\n"},
+      {"a header spelled as a name", head + "\x92#Transaction<MAIN> ! *;\r\n    Left=7;\r\n  \\;\r\n"},
   };
   for (const bool changed : {false, true})
     for (const auto& [what, text] : texts) {

@@ -4,13 +4,17 @@
 // across the change keeps its normal size in its settings.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/cp1251.h"
 #include "testing/toolkit/core/wsettstest.h"
 #include "toolkit/core/wbutton.h"
 #include "toolkit/core/wpage.h"
+#include "toolkit/core/wpanel.h"
+#include "toolkit/core/wstatic.h"
 #include "toolkit/core/wstatusbar.h"
 #include "toolkit/core/wtree.h"
 #include "toolkit/core/wusers.h"
@@ -172,6 +176,153 @@ TEST_F(WUsersDispTest, AMadeControlKeepsItsSizeAcrossAChange) {
     EXPECT_EQ(made->Height(), height);
   }
   EXPECT_TRUE(boxes_->Boxes().empty());
+}
+
+// The rows a block gave to a control it made, which the control's settings do
+// not apply again (a text's or a panel's Left, a text's or a clock's Width),
+// stay in the block across changes of the screen: a close after a change
+// writes them scaled, and the next show puts the control there. Before, the
+// close after a change dropped them and the next show put the controls at
+// the corner (Left 0) with their made width.
+TEST_F(WUsersDispTest, AMadeControlKeepsThePlaceItsBlockGave) {
+  const std::string text = Head() + "  + TXT<TWText>;\r\n    Left=31;\r\n    Width=27;\r\n    \\;\r\n" +
+                           "  + PNL<TWPanel>;\r\n    Left=33;\r\n    \\;\r\n" +
+                           "  + CLK<TWTextClock>;\r\n    Width=12;\r\n    \\;\r\n  \\;\r\n";
+  Spit(File(), text);
+  struct Row {
+    const char* name;
+    int (TControl::*get)() const;
+    int value;
+  };
+  const Row rows[] = {{"TXT", &TControl::Left, 31}, {"TXT", &TControl::Width, 27}, {"PNL", &TControl::Left, 33},
+                      {"CLK", &TControl::Width, 12}};
+  const auto expect = [&rows](TWForm* f, double k) {
+    for (const Row& r : rows) {
+      auto* c = dynamic_cast<TControl*>(f->FindControl(r.name));
+      ASSERT_NE(c, nullptr) << r.name;
+      EXPECT_EQ((c->*r.get)(), MashtInt(r.value, k)) << r.name << " " << r.value;
+    }
+  };
+  // There and back while shown, closed untouched: the text stays as it was.
+  Session(Designed, [&expect](TWForm* f) {
+    expect(f, 1.0);
+    ChangeScreen(*f, 1366, 768);
+    expect(f, 1366.0 / 1920);
+    ChangeScreen(*f, 1920, 1080);
+    expect(f, 1.0);
+  });
+  EXPECT_TRUE(Slurp(File()) == text) << Slurp(File());
+  // One way: the close writes them scaled, and the next show has them there.
+  Session(Designed, [](TWForm* f) { ChangeScreen(*f, 1366, 768); });
+  std::unique_ptr<TWForm> f(Designed());
+  f->Show();
+  expect(f.get(), 1366.0 / 1920);
+}
+
+// A window closed maximized or minimized saves its normal place and size,
+// those it had before it left the normal state (moved and sized by the user
+// too), and the next show opens it there. Before, the close read the bounds
+// the window system gave it maximized (the whole screen).
+TEST_F(WUsersDispTest, AWindowClosedMaximizedKeepsItsNormalPlaceAndSize) {
+  const std::string text =
+      Head() + "    Left=500;\r\n    Top=60;\r\n    ClientHeight=500;\r\n    ClientWidth=800;\r\n  \\;\r\n";
+  for (const TWindowState state : {wsMaximized, wsMinimized}) {
+    SCOPED_TRACE(state);
+    Spit(File(), text);
+    Session(Designed, [state](TWForm* f) {
+      f->SetWindowState(state);
+      Application->ProcessMessages();
+    });
+    EXPECT_TRUE(Slurp(File()) == text) << Slurp(File());
+    Session(Designed, [state](TWForm* f) {
+      f->SetBounds(520, 70, f->Width(), f->Height());
+      f->SetClientWidth(810);
+      Application->ProcessMessages();
+      f->SetWindowState(state);
+      Application->ProcessMessages();
+    });
+    std::unique_ptr<TWForm> f(Designed());
+    f->Show();
+    EXPECT_EQ(f->WindowState(), wsNormal);
+    EXPECT_EQ(f->Left(), 520);
+    EXPECT_EQ(f->Top(), 70);
+    EXPECT_EQ(f->ClientWidth(), 810);
+    EXPECT_EQ(f->ClientHeight(), 500);
+  }
+}
+
+// A stored size survives changes of the screen while the window shows: after
+// a change it has that size scaled to the new screen, and an untouched close
+// after the way back keeps the text. Before, the next paint after the change put the scaled design size
+// back over it, the close dropped it and the next show came at 400 x 300.
+TEST_F(WUsersDispTest, AStoredSizeSurvivesChangesWhileTheWindowShows) {
+  const std::string text = Head() + "    ClientHeight=500;\r\n    ClientWidth=800;\r\n  \\;\r\n";
+  const std::vector<std::vector<std::pair<int, int>>> ways = {{{1366, 768}, {1920, 1080}},
+                                                              {{1600, 1000}, {1366, 768}, {1920, 1080}}};
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.size());
+    Spit(File(), text);
+    Screen->SetSizeForTest(1920, 1080);
+    Session(Designed, [&way](TWForm* f) {
+      for (const auto& [w, h] : way) {
+        ChangeScreen(*f, w, h);
+        EXPECT_EQ(f->ClientWidth(), MashtInt(800, w / 1920.0));
+        EXPECT_EQ(f->ClientHeight(), MashtInt(500, h / 1080.0));
+      }
+    });
+    EXPECT_TRUE(Slurp(File()) == text) << Slurp(File());
+    std::unique_ptr<TWForm> f(Designed());
+    f->Show();
+    EXPECT_EQ(f->ClientWidth(), 800);
+    EXPECT_EQ(f->ClientHeight(), 500);
+    EXPECT_EQ(f->Left(), 100);
+  }
+}
+
+// An MDI list window maximized across changes of the screen and closed keeps
+// its stored place and the place its made panel's block gave, scaled after a
+// one-way change. Before, the close read the scaled design place of the list
+// window and the scaled place of the panel, and dropped both.
+TEST_F(WUsersDispTest, AnMdiListWindowMaximizedAcrossChangesKeepsItsPlaces) {
+  const std::string text =
+      Head() + "    Left=150;\r\n    Top=20;\r\n  + PNL<TWPanel>;\r\n    Left=33;\r\n    \\;\r\n  \\;\r\n";
+  TWForm frame(nullptr);
+  frame.SetFormStyle(fsMDIForm);
+  frame.SetClientWidth(1200);
+  frame.SetClientHeight(900);
+  Application->SetMainForm(&frame);
+  frame.Show();
+  const auto list = [] {
+    TWForm* f = Designed();
+    EXPECT_TRUE(f->SetFormStyle(fsMDIChild));
+    return f;
+  };
+  const auto change = [&frame](int width, int height) {
+    Screen->SetSizeForTest(width, height);
+    frame.DisplayChanged();
+    Application->ProcessMessages();
+  };
+  for (const bool back : {true, false}) {
+    SCOPED_TRACE(back);
+    Spit(File(), text);
+    change(1920, 1080);
+    Session(list, [&](TWForm* f) {
+      f->SetWindowState(wsMaximized);
+      Application->ProcessMessages();
+      change(1366, 768);
+      if (back) change(1920, 1080);
+    });
+    if (back) {
+      EXPECT_TRUE(Slurp(File()) == text) << Slurp(File());
+      continue;
+    }
+    std::unique_ptr<TWForm> f(list());
+    f->Show();
+    EXPECT_EQ(f->Left(), MashtInt(150, 1366.0 / 1920));
+    EXPECT_EQ(f->Top(), MashtInt(20, 768.0 / 1080));
+    EXPECT_EQ(dynamic_cast<TControl*>(f->FindControl("PNL"))->Left(), MashtInt(33, 1366.0 / 1920));
+  }
+  Application->SetMainForm(nullptr);
 }
 
 }  // namespace

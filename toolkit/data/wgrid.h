@@ -177,6 +177,11 @@ class TColumn {
   bool FVisible = false, FDisable = false;
   std::int32_t FOrder = 0, FWidth = 0, FZWidth = -1, Flda = 0, Fldc = 0;
   std::int32_t FSetWidth = 0;  // the last width SWidth took: what the settings hold
+  // The width the last scaling gave (-1: none yet, the design width stands),
+  // and whether the width the column scales from is one the user gave: the
+  // settings then hold the width each scaling gives.
+  std::int32_t FScaledWidth = -1;
+  bool FUserWidth = false;
   // The width was fitted to the texts (AutoWidth), not given (SWidth): such a
   // column is fitted again, at the new fonts, when the screen changes.
   bool FFitted = false;
@@ -289,9 +294,12 @@ class TWGrid : public TWControl<TWGrid, TDrawGrid>, public IEppGrid, public IEpp
     Invalidate();
   }
   void ReOpenEx() { ReOpen(); }
-  // Scales to the window's factors from the design values.
+  // Scales to the window's factors from the design values; a column width
+  // the user gave since the last scaling is taken as design first.
   void Masht(TMashtMode mode) override;
+  void TakeColWidth(TColumn& c, int shown) const;
   std::int32_t FZFontSize[3] = {0, 0, 0};  // design sizes of the head, cell and current-row fonts
+  double FColK = 1.0;  // the factor of the columns' last scaling
   // BorderStyle as the settings know it; only bsNone and bsSingle act on the grid.
   void SetBorderStyleX(std::uint8_t v);
   std::uint8_t FBorderStyleX = 1;

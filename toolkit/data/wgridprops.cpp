@@ -332,6 +332,17 @@ void MashtGaps(std::int32_t& h, std::int32_t& v, TGaps& design, double kw, doubl
 }
 }  // namespace
 
+// A width the column shows other than the one the last scaling gave (or its
+// design width, before any) is the user's: sized with the mouse, or given by
+// the settings. It becomes the column's design width, the smallest that scales
+// back to it, so that it follows the screen as a design width does.
+void TWGrid::TakeColWidth(TColumn& c, int shown) const {
+  const int line = GridLineWidth();
+  if (shown <= 0 || shown == (c.FScaledWidth >= 0 ? c.FScaledWidth : c.FZWidth)) return;
+  c.FZWidth = static_cast<int>(std::ceil((shown + line) / FColK)) - line;
+  c.FUserWidth = true;
+}
+
 void TWGrid::Masht(TMashtMode mode) {
   if (FZWidth < 0) return;  // made in code, not from a design: nothing to scale from
   const double kw = Kw(), kh = Kh();
@@ -388,10 +399,14 @@ void TWGrid::Masht(TMashtMode mode) {
       continue;
     }
     if (c.FZWidth < 0) continue;  // no width yet: the painting fits it at the new fonts
+    if (mode == mshDisp) TakeColWidth(c, Fcol[i].wih ? c.FWidth : ColWidths(static_cast<int>(i)));
     const int w = static_cast<int>(f * (c.FZWidth + line)) - line;
     c.FWidth = w;
+    c.FScaledWidth = w;
+    if (c.FUserWidth) c.FSetWidth = w;
     SetColWidths(static_cast<int>(i), w);
   }
+  FColK = f;
   Resize();
   SetAnchorsW(Anchors());
   if (wlab && wlab->FZLeft >= 0) {

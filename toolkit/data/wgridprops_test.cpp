@@ -135,6 +135,60 @@ TEST_F(GridTest, UserSettingsComeBackInTheNextWindow) {
   Screen->SetSizeForTest(0, 0);
 }
 
+// A column the user widened follows the screen while the window is open: a
+// change gives it its width scaled, and the close writes that width into the
+// text of the new screen size, which the next show there gives back. Before,
+// the change put the column back at its design width scaled, and the close
+// wrote the old screen's width into the new size's text.
+TEST_F(GridTest, AWidenedColumnFollowsTheScreen) {
+  struct BySize : GridStore {
+    using GridStore::GridStore;
+    std::string WayFileOnName(const std::string& name) override {
+      return (dir_ / (name + "." + std::to_string(Screen->Width()) + ".wyx")).string();
+    }
+  } store(dir_);
+  UserSettingsStore = &store;
+  const TRegClassFn keep = UserClassReg("TWGrid");
+  SetUserClassReg("TWGrid", &TWGrid::RegClassQYFRE);
+  Screen->SetSizeForTest(1920, 1080);
+  // The two columns on a grid of 400 x 200 at 10, 30 that scales.
+  const auto window = [] {
+    static const std::uint8_t bounds[] = {4, 10, 0, 0, 0, 5, 30, 0, 0, 0, 6, 0x90, 1, 0, 0, 7, 200, 0, 0, 0, 255};
+    auto* f = new TWForm(nullptr);
+    f->FSettsName = "GRIDS";
+    f->FWidthScreen = 1920;
+    f->FHeightScreen = 1080;
+    f->SetBounds(100, 50, 600, 400);
+    Designed(f)->LoadProps(bounds, sizeof bounds - 1);
+    return f;
+  };
+  const auto grid = [](TWForm* f) { return dynamic_cast<TWGrid*>(f->FindGrid("GrdGoods")); };
+  int scaled = 0;
+  TWForm* f = window();
+  f->Show();
+  grid(f)->SetColWidths(1, 246);
+  Screen->SetSizeForTest(1366, 768);
+  f->DisplayChanged();
+  Application->ProcessMessages();
+  const TWGrid* g = grid(f);
+  const int line = g->GridLineWidth();
+  scaled = static_cast<int>(g->Width() / 400.0 * (246 + line)) - line;
+  EXPECT_EQ(g->ColWidths(1), scaled);
+  f->Close();
+  Application->ProcessMessages();
+  const std::string text = Slurp(store.WayFileOnName("GRIDS"));
+  EXPECT_NE(text.find("Width=" + std::to_string(scaled) + ";"), std::string::npos) << text;
+  f = window();
+  f->Show();
+  EXPECT_EQ(grid(f)->ColWidths(1), scaled);
+  EXPECT_EQ(grid(f)->ColWidths(0), static_cast<int>(grid(f)->Width() / 400.0 * (60 + line)) - line);
+  f->Close();
+  Application->ProcessMessages();
+  SetUserClassReg("TWGrid", keep);
+  UserSettingsStore = nullptr;
+  Screen->SetSizeForTest(0, 0);
+}
+
 // A user's text may carry any integer: the grid holds each where it takes it,
 // so that the window shows at once, within twice the screen, and nothing it
 // lays out or writes grows with the number.
