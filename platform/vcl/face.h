@@ -114,6 +114,12 @@ void FaceTreeSelect(FaceWidget* w, FaceTreeItem* item);  // null: none
 void FaceTreeApply(FaceWidget* w, bool rootDecorated, int indent, bool hideSelection, bool border);
 void FaceSetFocus(FaceWidget* w);  // activates the window too
 bool FaceHasFocus(const FaceWidget* w);
+// The form whose window has the keys (an MDI frame for its children); null
+// when no window of ours has them.
+TForm* FaceActiveForm();
+// Gives a form's window the keys, unless it has them: its control that had
+// them last takes them again.
+void FaceActivate(FaceWidget* w);
 
 // Menus
 FaceMenu* FaceMenuNew(TMenu* menu, bool bar);  // a menu bar, else a pop-up menu

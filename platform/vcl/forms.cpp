@@ -96,9 +96,30 @@ void TForm::UserFrame(int left, int top, int width, int height) {
   if (framed) AlignControls(nullptr);
 }
 
+namespace {
+
+// The window that has the keys, by handle: it may go while a modal window or
+// a box is up.
+HWND KeysHolder() {
+  const TForm* f = FaceActiveForm();
+  return f ? f->Handle() : 0;
+}
+
+// The keys go back to the window that had them before a modal window or a box
+// took them, if it is still shown. Left to itself, a window manager gives them
+// to a window of its own choice (openbox to none of a program whose windows
+// are out of the taskbar), and the keyboard was lost until a click.
+void GiveKeysBack(HWND holder) {
+  const auto* f = dynamic_cast<const TForm*>(Application->FindControl(holder));
+  if (f && f->Visible()) FaceActivate(f->Face());
+}
+
+}  // namespace
+
 TModalResult TForm::ShowModal() {
   if (Visible() || modal_) return mrNone;  // only a hidden form can become modal
   const std::shared_ptr<bool> alive = alive_;
+  const HWND holder = KeysHolder();
   modal_ = true;
   modalResult_ = mrNone;
   // A box raised while the window is modal belongs to it, and so stands over
@@ -111,12 +132,16 @@ TModalResult TForm::ShowModal() {
     else if (modalResult_ != mrNone) CloseModal();
     if (modalResult_ != mrNone) break;
     FaceWaitEvents();
-    if (!*alive) return mrCancel;  // freed by a handler of the loop
+    if (!*alive) {  // freed by a handler of the loop
+      GiveKeysBack(holder);
+      return mrCancel;
+    }
   }
   modal_ = false;
   DelOwnerWnd(this);
   Hide();
   FaceSetModal(Face(), false);
+  GiveKeysBack(holder);
   return modalResult_;
 }
 
@@ -312,8 +337,9 @@ bool TWinControl::SetFocus() {
 }
 
 bool TForm::SetFocus() {
-  TWinControl* active = ActiveControl();
-  if (active && active != this && active->CanFocus()) return active->SetFocus();
+  TWinControl* to = ActiveControl();
+  if (!to || to == this || !to->CanFocus()) to = FindNextControl(nullptr, true);
+  if (to && to != this) return to->SetFocus();
   return TWinControl::SetFocus();
 }
 
@@ -470,7 +496,12 @@ bool Enqueue(Posted p) {
   return true;
 }
 
-int ShowBoxHere(const TBoxRequest& r) { return gBoxFace ? gBoxFace(r) : FaceShowBox(r); }
+int ShowBoxHere(const TBoxRequest& r) {
+  const HWND holder = KeysHolder();
+  const int answer = gBoxFace ? gBoxFace(r) : FaceShowBox(r);
+  GiveKeysBack(holder);
+  return answer;
+}
 
 // A message delivered by the queue or sent: what its handler lets escape ends
 // here, as at every Qt handler.
@@ -621,8 +652,12 @@ void TApplication::Run() {
   while (!terminated_) FaceWaitEvents();
 }
 
+// The main form stands for the program in the window system's taskbar (there
+// is no hidden application window that would): it has an entry of its own,
+// whatever kind of window it is.
 void TApplication::SetMainForm(TForm* form) {
   mainForm_ = form;
+  if (form) form->SetTaskbarButton(true);
   DefOwnerWnd.store(form ? form->Handle() : 0);
 }
 

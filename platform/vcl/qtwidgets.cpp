@@ -2,6 +2,7 @@
 // controls' input routed to their handlers before Qt sees it, their painting
 // through the control's canvas, and the routines of the face that place,
 // show, title, style and focus them.
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -639,3 +640,13 @@ void FaceSetFocus(FaceWidget* w) {
 }
 
 bool FaceHasFocus(const FaceWidget* w) { return w->hasFocus(); }
+
+TForm* FaceActiveForm() {
+  auto* fr = dynamic_cast<FormFrame*>(QApplication::activeWindow());
+  return fr ? dynamic_cast<TForm*>(fr->client->ctl) : nullptr;
+}
+
+void FaceActivate(FaceWidget* w) {
+  QWidget* win = Outer(w)->window();
+  if (win != QApplication::activeWindow()) win->activateWindow();
+}
