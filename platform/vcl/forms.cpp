@@ -79,14 +79,30 @@ void TForm::UpdateBorders() {
 // stands, as placing it with the frame known would have put it. Whatever
 // moved or sized the client area is the user's or the window manager's place,
 // taken as it is, and so is a new frame around a place the window system gave.
+//
+// A restore is the window system's and the program's at once: the window
+// manager moves the window back to the place it kept and frames it anew while
+// the program places it where the restore puts it, and which of their reports
+// comes first depends on the load. Until the window stands at the place given,
+// a report of another place is one from before it (the window manager's own
+// move, or the program's placing with the frame of the maximized window): the
+// window is placed there again with the frame it has now. Before, such a
+// report was taken as the user's place, a pixel off on a loaded machine.
 void TForm::UserFrame(int left, int top, int width, int height) {
   const TRect now = FaceBorders(Face());
   const bool framed = now.Left != borders_.Left || now.Top != borders_.Top || now.Right != borders_.Right ||
                       now.Bottom != borders_.Bottom;
+  const int cw = ClientWidth(), ch = ClientHeight();
   const bool ours = placed_ && placed_->X == left + now.Left && placed_->Y == top + now.Top &&
-                    width - now.Left - now.Right == ClientWidth() && height - now.Top - now.Bottom == ClientHeight();
+                    width - now.Left - now.Right == cw && height - now.Top - now.Bottom == ch;
   borders_ = now;
-  if (framed && ours && windowState_ == wsNormal) {
+  if (windowState_ != wsNormal) restoreReports_ = 0;
+  if (ours && !framed) restoreReports_ = 0;  // it stands where it was put
+  if (!ours && restoreReports_ > 0) {
+    --restoreReports_;
+    SetBounds(Left(), Top(), cw + now.Left + now.Right, ch + now.Top + now.Bottom);
+    ApplyBounds();
+  } else if (framed && ours && windowState_ == wsNormal) {
     SetBounds(Left(), Top(), width, height);
     ApplyBounds();
   } else {
@@ -189,6 +205,13 @@ void TForm::SetVisible(bool v) {
     shownOnce_ = true;
     TForm* owner = WindowOwner();
     FaceSetTransientParent(Face(), owner ? owner->Face() : nullptr);
+    if (!Visible()) {
+      // Mapped where it will stand framed, whatever moved the hidden window:
+      // a first show learns its frame before the map (it was mapped a frame's
+      // height too high and moved down after).
+      FaceAskFrame(Face());
+      UpdateBorders();
+    }
   }
   TWinControl::SetVisible(v);
   if (v) {
@@ -284,6 +307,7 @@ void TForm::Restore(const RestorePlace& p, bool inside) {
   }
   SetBounds(left, top, width, height);
   ApplyBounds();
+  if (Visible()) restoreReports_ = kRestoreReports;
   Restored();
 }
 

@@ -396,9 +396,12 @@ bool FormFrame::eventFilter(QObject* o, QEvent* e) {
 
 // Only a change the user or the window manager made is stored back; our own
 // changes are already held. The window manager's framing of a shown window
-// comes this way too: its borders change, not the client area.
+// comes this way too: its borders change, not the client area. A hidden
+// window is the program's alone: what a window manager does with it (openbox
+// moves a withdrawn dialog when the screen changes) is no user's place; the
+// next show puts it where the form holds it.
 void FormFrame::UserGeometry(QEvent* e) {
-  if (e->spontaneous()) TellGeometry();
+  if (e->spontaneous() && isVisible()) TellGeometry();
 }
 
 void FormFrame::TellGeometry() {
