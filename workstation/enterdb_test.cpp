@@ -222,8 +222,9 @@ TEST_F(SignedInTest, ACancelledDialogSignsNobodyIn) {
   EXPECT_FALSE(std::filesystem::exists(kLogsListFile));
 }
 
-// The dialog opens with the keys in its login: typed at once, "k7q" lands
-// there (it landed nowhere, the bare dialog kept the keys).
+// The dialog opens with the keys in its login, which offers the login given:
+// typed at once, "k7q" lands there (it landed nowhere, the bare dialog kept
+// the keys).
 TEST_F(SignedInTest, ALoginTypedAtOnceInTheDialogLandsInItsLoginField) {
   SetConnServerName(sets_.get(), "TurvSQL(TCPIP)");
   SetConnAutoLogin(sets_.get(), true);
@@ -235,7 +236,7 @@ TEST_F(SignedInTest, ALoginTypedAtOnceInTheDialogLandsInItsLoginField) {
     d.Close();
   });
   SignIn("supplier2", kSupplier2Password);
-  EXPECT_EQ(login, "k7q");
+  EXPECT_EQ(login, "supplier2k7q");
 }
 
 // A list window as the windows' units make them: an MDI child of the main window.
