@@ -404,10 +404,12 @@ void FormFrame::UserGeometry(QEvent* e) {
   if (e->spontaneous() && isVisible()) TellGeometry();
 }
 
+// The place is the window system's, as its window has it: the widget keeps
+// a size it asked for that the window manager did not give.
 void FormFrame::TellGeometry() {
   if (!client->ctl) return;
   const QMargins m = Frame();
-  const QRect g = geometry();
+  const QRect g = windowHandle() ? windowHandle()->geometry() : geometry();
   AtBoundary([&] {
     const int left = g.x() - m.left(), top = g.y() - m.top(), width = g.width() + m.left() + m.right(),
               height = g.height() + m.top() + m.bottom();
@@ -519,7 +521,14 @@ void FaceSetBounds(FaceWidget* w, int left, int top, int width, int height) {
   const QMargins m = w->frame->Frame();
   const QSize size(std::max(0, width - m.left() - m.right()), std::max(0, height - m.top() - m.bottom()));
   if (w->frame->minimumSize() == w->frame->maximumSize()) w->frame->setFixedSize(size);
-  w->frame->setGeometry(QRect(QPoint(left + m.left(), top + m.top()), size));
+  const QRect r(QPoint(left + m.left(), top + m.top()), size);
+  // Qt's widget keeps the size it asked for when the window manager answered
+  // with a move alone (openbox refuses a size past the screen it still knows
+  // while the screen grows), and asked again it would see no change: the
+  // window itself is asked then.
+  QWindow* win = w->frame->windowHandle();
+  if (win && w->frame->isVisible() && w->frame->geometry() == r && win->geometry() != r) win->setGeometry(r);
+  else w->frame->setGeometry(r);
   w->frame->Place();
 }
 
