@@ -372,6 +372,8 @@ bool TForm::SetFocus() {
 int TScreen::Width() const { return testWidth_ > 0 ? testWidth_ : FaceScreenWidth(); }
 int TScreen::Height() const { return testHeight_ > 0 ? testHeight_ : FaceScreenHeight(); }
 
+TForm* TScreen::ActiveForm() const { return FaceActiveForm(); }
+
 void TScreen::CursorPos(int& x, int& y) const {
   if (CursorPosSource) CursorPosSource(x, y);
   else FaceCursorPos(x, y);

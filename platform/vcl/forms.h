@@ -219,6 +219,9 @@ class TScreen : public TComponent {
   TScreen() : TComponent(nullptr) {}
   int Width() const;
   int Height() const;
+  // The form whose window has the keys (an MDI frame for its children); null
+  // while no window of the program has them.
+  TForm* ActiveForm() const;
   // Posts WM_DISPLAYCHANGE to every top-level form that has been shown,
   // hidden ones included, in the order they were created: what the face does
   // whenever the primary screen's size changes.

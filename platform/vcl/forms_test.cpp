@@ -448,6 +448,7 @@ TEST_F(FormsTest, TheKeysGoBackToTheWindowThatHadThemBeforeAModalWindowOrABox) {
   };
   EXPECT_EQ(dlg.ShowModal(), mrOk);
   Application->ProcessMessages();
+  EXPECT_EQ(Screen->ActiveForm(), &main);
   EXPECT_TRUE(SimulateKey(0, 'K'));
   EXPECT_EQ(edit->Text(), "k");
   EXPECT_EQ(other->Text(), "a");
