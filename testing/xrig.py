@@ -28,6 +28,9 @@ WIDTH, HEIGHT = 1920, 1080
 # step waits that long only when it never comes (the suite runs every test at
 # once on two cores, where starting a sanitized program alone takes tens of seconds).
 LIMIT = 600
+# Rounds of the program and the window manager answering each other before
+# settle gives up: a window placed again at every round never settles.
+SETTLE_ROUNDS = 50
 
 
 def fail(name, text):
@@ -145,7 +148,12 @@ class Desktop:
         self.root.change_attributes(event_mask=X.PropertyChangeMask | X.StructureNotifyMask | X.SubstructureNotifyMask)
         self.atom = {n: self.d.intern_atom(n) for n in (
             "_NET_CLIENT_LIST", "_NET_WM_NAME", "UTF8_STRING", "WM_PROTOCOLS", "_NET_WM_PING",
-            "_NET_FRAME_EXTENTS", "_NET_REQUEST_FRAME_EXTENTS")}
+            "_NET_FRAME_EXTENTS", "_NET_REQUEST_FRAME_EXTENTS", "_NET_WM_STATE")}
+        self.watched = set()  # windows whose changes settle waits out
+        # The maps and places of the screen's top-level windows (frames), in
+        # order: ("map", window id) or ("at", window id, x, y).
+        self.placings = []
+        self.changed = False  # a window moved, was framed or changed its state since this was cleared
         # A window never shown, whose frame the window manager is asked for as a barrier.
         self.marker = self.root.create_window(0, 0, 1, 1, 0, X.CopyFromParent, event_mask=X.PropertyChangeMask)
 
@@ -153,7 +161,18 @@ class Desktop:
         while not self.d.pending_events():
             if not select.select([self.d], [], [], max(0, deadline - time.monotonic()))[0]:
                 fail(self.test, f"{what} did not happen within {LIMIT} s")
-        return self.d.next_event()
+        e = self.d.next_event()
+        if e.type == X.MapNotify and e.event.id == self.root.id:
+            self.placings.append(("map", e.window.id))
+        elif e.type == X.CreateNotify and e.parent.id == self.root.id:
+            self.placings.append(("at", e.window.id, e.x, e.y))
+        elif e.type == X.ConfigureNotify and e.event.id == self.root.id:
+            self.placings.append(("at", e.window.id, e.x, e.y))
+        if e.type in (X.ConfigureNotify, X.MapNotify, X.UnmapNotify, X.ReparentNotify) or (
+                e.type == X.PropertyNotify and e.window.id in self.watched
+                and e.atom in (self.atom["_NET_FRAME_EXTENTS"], self.atom["_NET_WM_STATE"])):
+            self.changed = True
+        return e
 
     def wait(self, what, done):
         """Events are taken until done(event) is true."""
@@ -204,21 +223,54 @@ class Desktop:
                   lambda e: e.type == X.ClientMessage and e.client_type == self.atom["WM_PROTOCOLS"]
                   and e.data[1][0] == self.atom["_NET_WM_PING"] and e.data[1][1] == stamp)
 
-    def settle(self, w, rounds=3):
+    def settle(self, w):
         """The program handles what came before, the window manager the requests
-        that made, the program the window manager's answers, and so on; a last
-        ping lets the program paint what the round before changed."""
-        for _ in range(rounds):
+        that made, the program the window manager's answers, and so on, until a
+        whole round passes in which no window moved, was mapped or framed and
+        the window's state stayed: how many rounds that takes depends on the
+        load, which decides whose reports come first. A last ping lets the
+        program paint what the round before changed."""
+        if w.id not in self.watched:
+            w.change_attributes(event_mask=X.StructureNotifyMask | X.PropertyChangeMask)
+            self.watched.add(w.id)
+        for _ in range(SETTLE_ROUNDS):
+            self.changed = False
             self.ping(w)
             self.wm_done()
-        self.ping(w)
-        self.ping(w)
+            self.ping(w)
+            if not self.changed:
+                self.ping(w)
+                return
+        fail(self.test, f"the windows still changed after {SETTLE_ROUNDS} rounds of the program and the window manager")
 
     def client_area(self, w):
         """(left, top, width, height) of the window's client area on the screen."""
         g = w.get_geometry()
         at = w.translate_coords(self.root, 0, 0)
         return -at.x, -at.y, g.width, g.height
+
+    def frame(self, w):
+        """The window manager's frame around the window: its top-level ancestor."""
+        while True:
+            parent = w.query_tree().parent
+            if parent.id == self.root.id:
+                return w
+            w = parent
+
+    def moved_after_map(self, frame):
+        """The places a top-level window was moved to after its first map, away
+        from where it was mapped (the desktop must have been made before it)."""
+        place, mapped, moves = None, None, []
+        for p in self.placings:
+            if p[1] != frame.id:
+                continue
+            if p[0] == "at":
+                place = p[2:]
+                if mapped is not None and place != mapped:
+                    moves.append(place)
+            elif mapped is None:
+                mapped = place
+        return moves
 
     def frame_extents(self, w):
         """(left, right, top, bottom) of the window manager's frame around the window."""

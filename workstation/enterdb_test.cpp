@@ -222,6 +222,23 @@ TEST_F(SignedInTest, ACancelledDialogSignsNobodyIn) {
   EXPECT_FALSE(std::filesystem::exists(kLogsListFile));
 }
 
+// The dialog opens with the keys in its login, which offers the login given:
+// typed at once, "k7q" lands there (it landed nowhere, the bare dialog kept
+// the keys).
+TEST_F(SignedInTest, ALoginTypedAtOnceInTheDialogLandsInItsLoginField) {
+  SetConnServerName(sets_.get(), "TurvSQL(TCPIP)");
+  SetConnAutoLogin(sets_.get(), true);
+  std::string login;
+  OnDialog([&](TEnterDB& d) {
+    Application->ProcessMessages();  // the dialog's own focus request after its show
+    for (const char key : {'K', '7', 'Q'}) EXPECT_TRUE(SimulateKey(0, key));
+    login = d.CMBLOGIN->Text();
+    d.Close();
+  });
+  SignIn("supplier2", kSupplier2Password);
+  EXPECT_EQ(login, "supplier2k7q");
+}
+
 // A list window as the windows' units make them: an MDI child of the main window.
 class ListWindow : public TWForm {
  public:

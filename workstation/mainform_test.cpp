@@ -143,6 +143,22 @@ TEST_F(ProgramTest, StartsHeadlessSignedOutWithThePanelCentredAndTheMenuHidden) 
   EXPECT_NE(px[7], px[2]) << "the status bar";
 }
 
+// At the start the sign-in panel's login field has the keys: a login typed at
+// once lands there (it went nowhere, and the password typed after Tab became
+// the login).
+void TypeAtOnce(TFormMAIN& f) {
+  Application->ProcessMessages();  // the window's own focus request after its show
+  std::ofstream out("seen.txt");
+  out << SimulateTyping(0, "Петров") << " " << cp1251::Cp1251ToUtf8(f.EDLOG->Text()) << "\n";
+  out.close();
+  f.Close();
+}
+
+TEST_F(ProgramTest, ALoginTypedAtOnceLandsInTheSignInPanel) {
+  ASSERT_EQ(Run({}, TypeAtOnce), 0);
+  EXPECT_EQ(Slurp(P("seen.txt")), "1 Петров\n");
+}
+
 TEST_F(ProgramTest, OnlyTheExactArgumentSetEndsTheProgramBeforeAnythingIsMade) {
   struct Case {
     std::vector<const char*> args;

@@ -47,6 +47,10 @@ void FaceSetTransientParent(FaceWidget* w, FaceWidget* owner);  // null: none
 // for every later show. Without a call the window manager decides.
 void FaceSetTaskbarEntry(FaceWidget* w, bool on);
 void FaceSetWindowState(FaceWidget* w, TWindowState s);
+// Before a hidden form's window is shown, learns the frame the window system
+// will give it where no frame is known yet (the first show), so that the
+// window is mapped where it will stand framed; nothing where none can tell.
+void FaceAskFrame(FaceWidget* w);
 // A form's frame and menu bar around its client area (an MDI child's window
 // frame inside its area); nothing for a control.
 TRect FaceBorders(FaceWidget* w);
@@ -114,6 +118,12 @@ void FaceTreeSelect(FaceWidget* w, FaceTreeItem* item);  // null: none
 void FaceTreeApply(FaceWidget* w, bool rootDecorated, int indent, bool hideSelection, bool border);
 void FaceSetFocus(FaceWidget* w);  // activates the window too
 bool FaceHasFocus(const FaceWidget* w);
+// The form whose window has the keys (an MDI frame for its children); null
+// when no window of ours has them.
+TForm* FaceActiveForm();
+// Gives a form's window the keys, unless it has them: its control that had
+// them last takes them again.
+void FaceActivate(FaceWidget* w);
 
 // Menus
 FaceMenu* FaceMenuNew(TMenu* menu, bool bar);  // a menu bar, else a pop-up menu

@@ -79,14 +79,30 @@ void TForm::UpdateBorders() {
 // stands, as placing it with the frame known would have put it. Whatever
 // moved or sized the client area is the user's or the window manager's place,
 // taken as it is, and so is a new frame around a place the window system gave.
+//
+// A restore is the window system's and the program's at once: the window
+// manager moves the window back to the place it kept and frames it anew while
+// the program places it where the restore puts it, and which of their reports
+// comes first depends on the load. Until the window stands at the place given,
+// a report of another place is one from before it (the window manager's own
+// move, or the program's placing with the frame of the maximized window): the
+// window is placed there again with the frame it has now. Before, such a
+// report was taken as the user's place, a pixel off on a loaded machine.
 void TForm::UserFrame(int left, int top, int width, int height) {
   const TRect now = FaceBorders(Face());
   const bool framed = now.Left != borders_.Left || now.Top != borders_.Top || now.Right != borders_.Right ||
                       now.Bottom != borders_.Bottom;
+  const int cw = ClientWidth(), ch = ClientHeight();
   const bool ours = placed_ && placed_->X == left + now.Left && placed_->Y == top + now.Top &&
-                    width - now.Left - now.Right == ClientWidth() && height - now.Top - now.Bottom == ClientHeight();
+                    width - now.Left - now.Right == cw && height - now.Top - now.Bottom == ch;
   borders_ = now;
-  if (framed && ours && windowState_ == wsNormal) {
+  if (windowState_ != wsNormal) restoreReports_ = 0;
+  if (ours && !framed) restoreReports_ = 0;  // it stands where it was put
+  if (!ours && restoreReports_ > 0) {
+    --restoreReports_;
+    SetBounds(Left(), Top(), cw + now.Left + now.Right, ch + now.Top + now.Bottom);
+    ApplyBounds();
+  } else if (framed && ours && windowState_ == wsNormal) {
     SetBounds(Left(), Top(), width, height);
     ApplyBounds();
   } else {
@@ -96,9 +112,30 @@ void TForm::UserFrame(int left, int top, int width, int height) {
   if (framed) AlignControls(nullptr);
 }
 
+namespace {
+
+// The window that has the keys, by handle: it may go while a modal window or
+// a box is up.
+HWND KeysHolder() {
+  const TForm* f = FaceActiveForm();
+  return f ? f->Handle() : 0;
+}
+
+// The keys go back to the window that had them before a modal window or a box
+// took them, if it is still shown. Left to itself, a window manager gives them
+// to a window of its own choice (openbox to none of a program whose windows
+// are out of the taskbar), and the keyboard was lost until a click.
+void GiveKeysBack(HWND holder) {
+  const auto* f = dynamic_cast<const TForm*>(Application->FindControl(holder));
+  if (f && f->Visible()) FaceActivate(f->Face());
+}
+
+}  // namespace
+
 TModalResult TForm::ShowModal() {
   if (Visible() || modal_) return mrNone;  // only a hidden form can become modal
   const std::shared_ptr<bool> alive = alive_;
+  const HWND holder = KeysHolder();
   modal_ = true;
   modalResult_ = mrNone;
   // A box raised while the window is modal belongs to it, and so stands over
@@ -111,12 +148,16 @@ TModalResult TForm::ShowModal() {
     else if (modalResult_ != mrNone) CloseModal();
     if (modalResult_ != mrNone) break;
     FaceWaitEvents();
-    if (!*alive) return mrCancel;  // freed by a handler of the loop
+    if (!*alive) {  // freed by a handler of the loop
+      GiveKeysBack(holder);
+      return mrCancel;
+    }
   }
   modal_ = false;
   DelOwnerWnd(this);
   Hide();
   FaceSetModal(Face(), false);
+  GiveKeysBack(holder);
   return modalResult_;
 }
 
@@ -164,6 +205,13 @@ void TForm::SetVisible(bool v) {
     shownOnce_ = true;
     TForm* owner = WindowOwner();
     FaceSetTransientParent(Face(), owner ? owner->Face() : nullptr);
+    if (!Visible()) {
+      // Mapped where it will stand framed, whatever moved the hidden window:
+      // a first show learns its frame before the map (it was mapped a frame's
+      // height too high and moved down after).
+      FaceAskFrame(Face());
+      UpdateBorders();
+    }
   }
   TWinControl::SetVisible(v);
   if (v) {
@@ -260,6 +308,7 @@ void TForm::Restore(const RestorePlace& p, bool inside) {
   }
   SetBounds(left, top, width, height);
   ApplyBounds();
+  if (Visible()) restoreReports_ = kRestoreReports;
   Restored();
 }
 
@@ -313,8 +362,9 @@ bool TWinControl::SetFocus() {
 }
 
 bool TForm::SetFocus() {
-  TWinControl* active = ActiveControl();
-  if (active && active != this && active->CanFocus()) return active->SetFocus();
+  TWinControl* to = ActiveControl();
+  if (!to || to == this || !to->CanFocus()) to = FindNextControl(nullptr, true);
+  if (to && to != this) return to->SetFocus();
   return TWinControl::SetFocus();
 }
 
@@ -332,6 +382,8 @@ void TForm::DefocusControl(TControl* hidden) {
 
 int TScreen::Width() const { return testWidth_ > 0 ? testWidth_ : FaceScreenWidth(); }
 int TScreen::Height() const { return testHeight_ > 0 ? testHeight_ : FaceScreenHeight(); }
+
+TForm* TScreen::ActiveForm() const { return FaceActiveForm(); }
 
 void TScreen::CursorPos(int& x, int& y) const {
   if (CursorPosSource) CursorPosSource(x, y);
@@ -481,7 +533,12 @@ bool Enqueue(Posted p) {
   return true;
 }
 
-int ShowBoxHere(const TBoxRequest& r) { return gBoxFace ? gBoxFace(r) : FaceShowBox(r); }
+int ShowBoxHere(const TBoxRequest& r) {
+  const HWND holder = KeysHolder();
+  const int answer = gBoxFace ? gBoxFace(r) : FaceShowBox(r);
+  GiveKeysBack(holder);
+  return answer;
+}
 
 // A message delivered by the queue or sent: what its handler lets escape ends
 // here, as at every Qt handler.
@@ -632,8 +689,12 @@ void TApplication::Run() {
   while (!terminated_) FaceWaitEvents();
 }
 
+// The main form stands for the program in the window system's taskbar (there
+// is no hidden application window that would): it has an entry of its own,
+// whatever kind of window it is.
 void TApplication::SetMainForm(TForm* form) {
   mainForm_ = form;
+  if (form) form->SetTaskbarButton(true);
   DefOwnerWnd.store(form ? form->Handle() : 0);
 }
 

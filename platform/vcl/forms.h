@@ -106,7 +106,8 @@ class TForm : public TWinControl {
   void Hide() { SetVisible(false); }
   // Shows the form (raw) modal to the whole application and runs a loop
   // until ModalResult is set, the form is closed or freed, or the
-  // application ends. A ModalResult runs the close steps: CloseQuery, then
+  // application ends; the keys then go back to the window that had them (as
+  // after a box). A ModalResult runs the close steps: CloseQuery, then
   // DoClose with caHide; caNone clears ModalResult and the loop goes on.
   virtual TModalResult ShowModal();
   TModalResult ModalResult() const { return modalResult_; }
@@ -153,8 +154,10 @@ class TForm : public TWinControl {
   // The windowed control that has (or last had) the focus on this form.
   TWinControl* ActiveControl() const;
   // A form asked for the focus gives it to its active control, as the
-  // keyboard expects it there; the form's own window takes it only when no
-  // control of it can.
+  // keyboard expects it there; a form without one that can take it (a window
+  // opened for the first time) gives it to the first control of its tab order
+  // that can, as Tab would find it. The form's own window takes it only when
+  // no control of it can.
   bool SetFocus() override;
   bool SetActiveControl(TWinControl* c) { return c ? c->SetFocus() : false; }
 
@@ -196,6 +199,11 @@ class TForm : public TWinControl {
   };
   void Restore(const RestorePlace& p, bool inside);
   std::optional<RestorePlace> restorePlace_;
+  // Reports of another place the window system may still send from before it
+  // took the place a restore gave: each places the window there again. Past
+  // this many the window system is taken to keep the window elsewhere.
+  static constexpr int kRestoreReports = 8;
+  int restoreReports_ = 0;
   TRect borders_;
   // Where the program last placed the client area (menu bar included); none
   // once the window system placed it.
@@ -219,6 +227,9 @@ class TScreen : public TComponent {
   TScreen() : TComponent(nullptr) {}
   int Width() const;
   int Height() const;
+  // The form whose window has the keys (an MDI frame for its children); null
+  // while no window of the program has them.
+  TForm* ActiveForm() const;
   // Posts WM_DISPLAYCHANGE to every top-level form that has been shown,
   // hidden ones included, in the order they were created: what the face does
   // whenever the primary screen's size changes.
@@ -297,8 +308,9 @@ class TApplication : public TComponent {
   bool IsGuiThread() const;
 
   TForm* MainForm() const { return mainForm_; }
-  // The main form ends the application when closed and owns the boxes of
-  // threads without a window of their own (the foundation's default owner).
+  // The main form ends the application when closed, owns the boxes of
+  // threads without a window of their own (the foundation's default owner)
+  // and stands for the program in the taskbar: it is given an entry.
   void SetMainForm(TForm* form);
   int HintHidePause = 2500;
   // The application's name where the window system shows the application as
@@ -344,8 +356,9 @@ extern TApplication* Application;
 extern TScreen* Screen;
 
 // Presses and releases a key on a window as the keyboard would (wnd 0: the
-// open pop-up menu, else the active modal window, else the active window);
-// for tests and key macros.
+// open pop-up menu, else the control with the keys in the active modal
+// window, else the one in the active window: none when no window of the
+// program has the keys); for tests and key macros.
 bool SimulateKey(HWND wnd, std::uint16_t vk, TShiftState shift = 0);
 // Types UTF-8 text into a window (as SimulateKey picks it) a character at a
 // time, as an input method gives characters no key names; for tests.

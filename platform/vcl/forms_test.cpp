@@ -447,27 +447,94 @@ TEST_F(FormsTest, AControlHiddenWithTheKeyboardLeavesItToItsForm) {
   EXPECT_TRUE(form.Focused());
 }
 
-// A window's own focus request (a posted message after its show) must leave
-// the keys with the control that has them, not take them to the bare form.
-TEST_F(FormsTest, AFormAskedForTheFocusGivesItToItsActiveControl) {
-  TForm form(nullptr);
-  auto* a = new TWinControl(&form);
-  auto* b = new TWinControl(&form);
-  for (TWinControl* w : {a, b}) {
-    w->SetParent(&form);
-    w->SetBounds(0, 0, 50, 20);
-  }
-  form.Show();
-  ASSERT_TRUE(form.SetFocus());  // no active control yet: the form's own window
+// When a modal window or a box closes, the keys go back to the window that
+// had them, to its control that had them last: a window manager gives them to
+// a window of its choice, and openbox to none of a program out of its taskbar.
+// The main form stands for the program there: it has an entry of its own.
+TEST_F(FormsTest, TheKeysGoBackToTheWindowThatHadThemBeforeAModalWindowOrABox) {
+  TForm main(nullptr);
+  main.SetTaskbarButton(false);  // as a toolkit window starts
+  Application->SetMainForm(&main);
+  EXPECT_TRUE(main.TaskbarButton());
+  auto* edit = new TEdit(&main);
+  edit->SetParent(&main);
+  main.Show();
+  ASSERT_TRUE(edit->SetFocus());
   Application->ProcessMessages();
-  EXPECT_TRUE(form.Focused());
+  TForm dlg(nullptr);
+  auto* other = new TEdit(&dlg);
+  other->SetParent(&dlg);
+  // What the modal window or the box does with the keys while it is up.
+  auto takeKeys = [&](std::uint16_t key) {
+    ASSERT_TRUE(other->SetFocus());
+    Application->ProcessMessages();
+    ASSERT_TRUE(SimulateKey(0, key));
+  };
+  TTimer tick(nullptr);
+  tick.SetInterval(1);
+  tick.OnTimer = [&](TTimer*) {
+    tick.SetEnabled(false);
+    takeKeys('A');
+    dlg.SetModalResult(mrOk);
+  };
+  EXPECT_EQ(dlg.ShowModal(), mrOk);
+  Application->ProcessMessages();
+  EXPECT_EQ(Screen->ActiveForm(), &main);
+  EXPECT_TRUE(SimulateKey(0, 'K'));
+  EXPECT_EQ(edit->Text(), "k");
+  EXPECT_EQ(other->Text(), "a");
+
+  // A box, shown as a window of its own that takes the keys and goes.
+  Application->SetBoxFace([&](const TBoxRequest&) {
+    dlg.Show();
+    takeKeys('B');
+    dlg.Hide();
+    return IDOK;
+  });
+  EXPECT_EQ(Application->MessageBox(main.Handle(), "text", "", MB_OK), IDOK);
+  Application->ProcessMessages();
+  EXPECT_TRUE(SimulateKey(0, 'L'));
+  EXPECT_EQ(edit->Text(), "kl");
+  EXPECT_EQ(other->Text(), "ab");  // the box had the keys while it was up
+  Application->SetBoxFace(nullptr);
+}
+
+// A window's own focus request (a posted message after its show) must leave
+// the keys with the control that has them, not take them to the bare form;
+// a window opened for the first time has no such control: the first of its
+// tab order that can take the keys gets them, so that a key typed at once
+// lands there (it landed nowhere: in the sign-in panel, typed at once, the
+// login went nowhere and the password became the login).
+TEST_F(FormsTest, AFormAskedForTheFocusGivesItToItsActiveControlElseTheFirstOfItsTabOrder) {
+  TForm form(nullptr);
+  auto* plain = new TWinControl(&form);  // no tab stop
+  auto* hidden = new TEdit(&form);
+  auto* disabled = new TEdit(&form);
+  auto* panel = new TWinControl(&form);
+  auto* first = new TEdit(&form);
+  auto* b = new TEdit(&form);
+  for (TWinControl* w : std::initializer_list<TWinControl*>{plain, hidden, disabled, panel, b}) w->SetParent(&form);
+  first->SetParent(panel);
+  for (TWinControl* w : std::initializer_list<TWinControl*>{plain, hidden, disabled, panel, first, b})
+    w->SetBounds(0, 0, 50, 20);
+  hidden->SetVisible(false);
+  disabled->SetEnabled(false);
+  form.Show();
+  ASSERT_TRUE(form.SetFocus());  // no active control yet: the first of the tab order that can take the keys
+  EXPECT_EQ(form.ActiveControl(), first);
+  Application->ProcessMessages();
+  EXPECT_TRUE(first->Focused());
+  EXPECT_TRUE(SimulateKey(0, 'K'));
+  EXPECT_EQ(first->Text(), "k");
   ASSERT_TRUE(b->SetFocus());
   ASSERT_TRUE(form.SetFocus());
   EXPECT_EQ(form.ActiveControl(), b);
   Application->ProcessMessages();
   EXPECT_TRUE(b->Focused());
-  EXPECT_FALSE(form.Focused());
-  b->SetVisible(false);  // an active control that cannot take the focus: the form keeps it
+  b->SetVisible(false);  // an active control that cannot take the keys: the first of the tab order again
+  ASSERT_TRUE(form.SetFocus());
+  EXPECT_EQ(form.ActiveControl(), first);
+  panel->SetVisible(false);  // no control can take them: the form keeps them
   ASSERT_TRUE(form.SetFocus());
   Application->ProcessMessages();
   EXPECT_TRUE(form.Focused());

@@ -214,6 +214,8 @@ struct FormFrame : QWidget {
   // while it has none (hidden, or shown and not yet framed again).
   QMargins Frame() const;
   void ForgetFrame() { lastFrame_ = {}; }
+  // The frame the window system said it will give the window, before its map.
+  void KnowFrame(const QMargins& m) { lastFrame_ = m; }
   // A bar with no visible item takes no room.
   int BarHeight() const;
   void Place();  // the bar and the client area inside the window
@@ -280,6 +282,11 @@ void WatchFrames(bool on);
 // request to the window manager while it is mapped. Nothing where the
 // platform has no such switch.
 void ApplyTaskbarEntry(FormFrame* fr);
+
+// Under X11, asks the window manager what frame it will give a window not
+// mapped yet, and tells the frame (qttaskbar.cpp); nothing where no window
+// manager answers in time, or on other platforms.
+void AskFrame(FormFrame* fr);
 
 // Makes KbdLang and CapsLockOn read the keyboard of the application's display
 // (qtkeyboard.cpp), or gives them back their "no display" answers (false, or

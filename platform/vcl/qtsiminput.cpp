@@ -24,7 +24,8 @@ using namespace qtface;
 namespace {
 
 // The widget that takes the keys of a window (0: the open pop-up menu, else
-// the active modal window, else the focused widget, else the active window).
+// the active modal window's focused widget or the window itself, else the
+// focused widget, else the active window).
 QWidget* KeyTarget(HWND wnd) {
   QWidget* target = nullptr;
   if (wnd) {
@@ -33,7 +34,8 @@ QWidget* KeyTarget(HWND wnd) {
     while (target && target->focusProxy()) target = target->focusProxy();
   } else {
     target = QApplication::activePopupWidget();
-    if (!target) target = QApplication::activeModalWidget();
+    if (QWidget* modal = target ? nullptr : QApplication::activeModalWidget())
+      target = modal->focusWidget() ? modal->focusWidget() : modal;
     if (!target) target = QApplication::focusWidget();
     if (!target) target = QApplication::activeWindow();
   }

@@ -21,10 +21,14 @@
 
 #include <xcb/xcb.h>
 
+#include <poll.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/vcl/qtface.h"
@@ -134,6 +138,85 @@ void qtface::ApplyTaskbarEntry(FormFrame* fr) {
   if (win->isVisible()) AskManager(c, w, state, skip, out);
   else SetOwnState(c, w, state, skip, out);
   xcb_flush(c);
+}
+
+namespace {
+
+// How long a window manager may take to tell a frame before the window is
+// shown without it (and moved into place once it is framed).
+constexpr int kFrameAnswerMs = 2000;
+
+bool ManagerSupports(xcb_connection_t* c, xcb_window_t root, xcb_atom_t what) {
+  const Reply<xcb_get_property_reply_t> r(xcb_get_property_reply(
+      c, xcb_get_property(c, 0, root, Atom(c, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 0, 4096), nullptr));
+  if (!r || r->format != 32) return false;
+  const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(r.get()));
+  const int n = xcb_get_property_value_length(r.get()) / static_cast<int>(sizeof(xcb_atom_t));
+  return std::find(atoms, atoms + n, what) != atoms + n;
+}
+
+// The window's _NET_FRAME_EXTENTS (left, right, top, bottom); none while unset.
+std::optional<QMargins> Extents(xcb_connection_t* c, xcb_window_t w, xcb_atom_t extents) {
+  const Reply<xcb_get_property_reply_t> r(
+      xcb_get_property_reply(c, xcb_get_property(c, 0, w, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr));
+  if (!r || r->format != 32 || xcb_get_property_value_length(r.get()) != 16) return std::nullopt;
+  const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(r.get()));
+  return QMargins(static_cast<int>(v[0]), static_cast<int>(v[2]), static_cast<int>(v[1]), static_cast<int>(v[3]));
+}
+
+// Waits on the connection for the window's extents to be set, at most until
+// the deadline.
+bool AwaitExtents(xcb_connection_t* c, xcb_window_t w, xcb_atom_t extents, std::chrono::steady_clock::time_point end) {
+  pollfd p{xcb_get_file_descriptor(c), POLLIN, 0};
+  for (;;) {
+    while (const Reply<xcb_generic_event_t> e{xcb_poll_for_event(c)}) {
+      const auto* n = reinterpret_cast<const xcb_property_notify_event_t*>(e.get());
+      if ((e->response_type & 0x7F) == XCB_PROPERTY_NOTIFY && n->window == w && n->atom == extents) return true;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || xcb_connection_has_error(c) || poll(&p, 1, static_cast<int>(left.count())) <= 0)
+      return false;
+  }
+}
+
+}  // namespace
+
+// The request (_NET_REQUEST_FRAME_EXTENTS) is answered by a property of the
+// window. The answer is awaited on a connection of our own, which sees that
+// property change too: Qt's connection hands its events to Qt's loop, and
+// running that loop inside a show would run the program's handlers there.
+void qtface::AskFrame(FormFrame* fr) {
+  xcb_connection_t* qc = X11();
+  QWindow* win = fr->windowHandle();
+  if (!qc || !win || fr->isVisible() || (fr->windowFlags() & Qt::FramelessWindowHint) || !fr->Frame().isNull())
+    return;
+  const auto w = static_cast<xcb_window_t>(win->winId());
+  const xcb_atom_t request = Atom(qc, "_NET_REQUEST_FRAME_EXTENTS"), extents = Atom(qc, "_NET_FRAME_EXTENTS");
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(qc)).data;
+  if (!screen || !ManagerSupports(qc, screen->root, request)) return;
+  if (const auto known = Extents(qc, w, extents)) return fr->KnowFrame(*known);
+  const char* name = std::getenv("DISPLAY");
+  xcb_connection_t* c = xcb_connect(name, nullptr);
+  if (xcb_connection_has_error(c)) return xcb_disconnect(c);
+  const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+  xcb_change_window_attributes(c, w, XCB_CW_EVENT_MASK, &mask);
+  xcb_client_message_event_t ev;
+  std::memset(&ev, 0, sizeof ev);
+  ev.response_type = XCB_CLIENT_MESSAGE;
+  ev.format = 32;
+  ev.window = w;
+  ev.type = request;
+  xcb_send_event(c, 0, screen->root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&ev));
+  xcb_flush(c);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kFrameAnswerMs);
+  if (AwaitExtents(c, w, extents, end))
+    if (const auto told = Extents(c, w, extents)) fr->KnowFrame(*told);
+  xcb_disconnect(c);
+}
+
+void FaceAskFrame(FaceWidget* w) {
+  if (w->frame && !w->sub) AskFrame(w->frame);
 }
 
 void FaceSetTaskbarEntry(FaceWidget* w, bool on) {

@@ -2,6 +2,7 @@
 // controls' input routed to their handlers before Qt sees it, their painting
 // through the control's canvas, and the routines of the face that place,
 // show, title, style and focus them.
+#include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
@@ -417,15 +418,20 @@ bool FormFrame::eventFilter(QObject* o, QEvent* e) {
 
 // Only a change the user or the window manager made is stored back; our own
 // changes are already held. The window manager's framing of a shown window
-// comes this way too: its borders change, not the client area.
+// comes this way too: its borders change, not the client area. A hidden
+// window is the program's alone: what a window manager does with it (openbox
+// moves a withdrawn dialog when the screen changes) is no user's place; the
+// next show puts it where the form holds it.
 void FormFrame::UserGeometry(QEvent* e) {
-  if (e->spontaneous()) TellGeometry();
+  if (e->spontaneous() && isVisible()) TellGeometry();
 }
 
+// The place is the window system's, as its window has it: the widget keeps
+// a size it asked for that the window manager did not give.
 void FormFrame::TellGeometry() {
   if (!client->ctl) return;
   const QMargins m = Frame();
-  const QRect g = geometry();
+  const QRect g = windowHandle() ? windowHandle()->geometry() : geometry();
   AtBoundary([&] {
     const int left = g.x() - m.left(), top = g.y() - m.top(), width = g.width() + m.left() + m.right(),
               height = g.height() + m.top() + m.bottom();
@@ -537,7 +543,14 @@ void FaceSetBounds(FaceWidget* w, int left, int top, int width, int height) {
   const QMargins m = w->frame->Frame();
   const QSize size(std::max(0, width - m.left() - m.right()), std::max(0, height - m.top() - m.bottom()));
   if (w->frame->minimumSize() == w->frame->maximumSize()) w->frame->setFixedSize(size);
-  w->frame->setGeometry(QRect(QPoint(left + m.left(), top + m.top()), size));
+  const QRect r(QPoint(left + m.left(), top + m.top()), size);
+  // Qt's widget keeps the size it asked for when the window manager answered
+  // with a move alone (openbox refuses a size past the screen it still knows
+  // while the screen grows), and asked again it would see no change: the
+  // window itself is asked then.
+  QWindow* win = w->frame->windowHandle();
+  if (win && w->frame->isVisible() && w->frame->geometry() == r && win->geometry() != r) win->setGeometry(r);
+  else w->frame->setGeometry(r);
   w->frame->Place();
 }
 
@@ -661,3 +674,13 @@ void FaceSetFocus(FaceWidget* w) {
 }
 
 bool FaceHasFocus(const FaceWidget* w) { return w->hasFocus(); }
+
+TForm* FaceActiveForm() {
+  auto* fr = dynamic_cast<FormFrame*>(QApplication::activeWindow());
+  return fr ? dynamic_cast<TForm*>(fr->client->ctl) : nullptr;
+}
+
+void FaceActivate(FaceWidget* w) {
+  QWidget* win = Outer(w)->window();
+  if (win != QApplication::activeWindow()) win->activateWindow();
+}

@@ -14,6 +14,7 @@
 #include "foundation/msgbox.h"
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/menus.h"
+#include "platform/vcl/stdctrls.h"
 #include "testing/testpng.h"
 #include "toolkit/core/wform.h"
 #include "toolkit/core/winfit.h"
@@ -333,6 +334,58 @@ TEST_F(WFormLifeTest, TheOwnerOfAModalWindowGivesUpItsTaskbarEntryWhileItIsShown
     EXPECT_EQ(owner->TaskbarButton(), c.ownerAfter) << c.what;
     delete owner;
   }
+}
+
+// Every kind of window opens with the keys in the first control of its tab
+// order, given by its own focus message after the show: a key typed at once
+// lands there. Before, the bare window kept them and the key went nowhere.
+TEST_F(WFormLifeTest, EveryKindOfWindowOpensWithItsFirstControlTakingTheKeys) {
+  // Types a key at once when the window's own focus message has come, and
+  // closes the window when it is modal.
+  struct Typing : TWForm {
+    using TWForm::TWForm;
+    void WndProc(TMessage& m) override {
+      TWForm::WndProc(m);
+      if (m.Msg != WM_WSELF || m.WParam != kSelfFocus) return;
+      Application->ProcessMessages();
+      typed = SimulateKey(0, 'K');
+      if (FShowModal) PostMessage(Handle(), WM_WSELF, kSelfClose, 0);
+    }
+    bool typed = false;
+  };
+  TWForm frame(nullptr);
+  frame.SetFormStyle(fsMDIForm);
+  Application->SetMainForm(&frame);
+  frame.Show();
+  Application->ProcessMessages();
+  const struct Case {
+    const char* what;
+    TFormStyle style;
+    TBorderStyle border;
+    bool modal;
+  } cases[] = {{"plain", fsNormal, bsSizeable, false},
+               {"MDI child", fsMDIChild, bsSizeable, false},
+               {"fixed-size modal", fsNormal, bsDialog, true},
+               {"sizeable modal", fsNormal, bsSizeable, true}};
+  for (const Case& c : cases) {
+    auto* w = new Typing(&frame);
+    w->SetFormStyle(c.style);
+    w->SetBorderStyle(c.border);
+    auto* plain = new TWinControl(w);  // no tab stop: passed by
+    plain->SetParent(w);
+    auto* edit = new TEdit(w);
+    edit->SetParent(w);
+    if (c.modal) {
+      w->ShowModal();
+    } else {
+      w->Show();
+      Application->ProcessMessages();
+    }
+    EXPECT_TRUE(w->typed) << c.what;
+    EXPECT_EQ(edit->Text(), "k") << c.what;
+    delete w;
+  }
+  Application->SetMainForm(nullptr);
 }
 
 TEST_F(WFormLifeTest, AWindowBeingLaidOutRefusesToClose) {

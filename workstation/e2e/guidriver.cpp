@@ -1,7 +1,8 @@
 // The end-to-end driver of the workstation (a test program, run by
 // scripts/e2e.sh): it runs the workstation's own program body in this process
 // against the turvsqld that the script started, and from the start hook acts
-// as a user would: types the login and password, presses Enter, opens every
+// as a user would: types the login and password from the first key (where
+// the program puts the keys, with no click), presses Enter, opens every
 // window of the menu bar (each takes the keys at once: Down moves its current
 // row) and the price lists, clicks the orders' head, filters
 // the orders, exports them to DBF and XLSX, and saves a picture of every
@@ -24,6 +25,7 @@
 // size). The exit code is the number of failed checks, each named on stderr.
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -77,6 +79,26 @@ void Type(TWEdit* c, const std::string& text) {
     Check(SimulateKey(c->Handle(), vk, std::isupper(static_cast<unsigned char>(ch)) ? ssShift : 0),
           std::string("key ") + ch);
   }
+}
+
+// Types letters and digits on the keyboard, wherever the program has put the
+// keys, as a user does who starts typing once the window is there, over what
+// the field offers (Home, Shift+End: a later start offers the last login).
+void TypeKeys(const std::string& text) {
+  Check(SimulateKey(0, VK_HOME) && SimulateKey(0, VK_END, ssShift), "Home, Shift+End");
+  for (char ch : text) {
+    const auto vk = static_cast<std::uint16_t>(std::toupper(static_cast<unsigned char>(ch)));
+    Check(SimulateKey(0, vk, std::isupper(static_cast<unsigned char>(ch)) ? ssShift : 0), std::string("key ") + ch);
+  }
+}
+
+// Lets the loop run until a window of the program has the keys, as a user
+// waits for the window to come up; false when none has them within a minute.
+bool WaitForTheKeys() {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (!Screen->ActiveForm() && std::chrono::steady_clock::now() < end) Application->ProcessMessages();
+  Application->ProcessMessages();  // the window's own focus request after its show
+  return Screen->ActiveForm() != nullptr;
 }
 
 void Picture(TFormMAIN& main, const std::string& name) {
@@ -170,11 +192,23 @@ void BringUp(TFormMAIN& main, TViewDocs* w, const std::string& name) {
   Check(TopChild(main) == w, name + " on top");
 }
 
-void SignIn(TFormMAIN& main) {
+// The first sign-in is typed from the first key, with no click and nothing
+// focused by hand: the login where the window puts the keys, Tab, the
+// password, Enter. A later one clears what the panel offers first.
+void SignIn(TFormMAIN& main, bool first) {
   CheckWindow(&main, "the sign-in");
-  Type(main.EDLOG, Env("E2E_LOGIN"));
-  Type(main.EDPAS, Env("E2E_PASSWORD"));
-  Check(SimulateKey(main.EDPAS->Handle(), VK_RETURN), "Enter");
+  if (first) {
+    Check(WaitForTheKeys(), "the program has the keys at its start");
+    TypeKeys(Env("E2E_LOGIN"));
+    Check(main.EDLOG->Text() == Env("E2E_LOGIN"), "the login typed at once lands in the login field");
+    Check(SimulateKey(0, VK_TAB), "Tab");
+    TypeKeys(Env("E2E_PASSWORD"));
+    Check(SimulateKey(0, VK_RETURN), "Enter");
+  } else {
+    Type(main.EDLOG, Env("E2E_LOGIN"));
+    Type(main.EDPAS, Env("E2E_PASSWORD"));
+    Check(SimulateKey(main.EDPAS->Handle(), VK_RETURN), "Enter");
+  }
   Application->ProcessMessages();
   Check(main.Auth().FSELID != 0, "signed in as " + Env("E2E_LOGIN"));
   Check(!main.PNAUTOR->Visible() && main.MI03->Visible(), "the panel gives way to the menu");
@@ -234,7 +268,7 @@ void SignOutAndBack(TFormMAIN& main) {
   Check(main.MDIChildCount() == 0, "no list window after the sign-out");
   Check(CurrentConnection == 0 && main.PNAUTOR->Visible() && !main.MI03->Visible(),
         "signed out: the connection closed, the panel instead of the menu");
-  SignIn(main);
+  SignIn(main, false);
   Open(main, main.MI03, 3, "the orders after signing in again");
 }
 
@@ -304,7 +338,7 @@ void Drive(TFormMAIN& main) {
                                                        << cp1251::Cp1251ToUtf8(r.Text) << "\n";
     return IDOK;
   });
-  SignIn(main);
+  SignIn(main, true);
   Picture(main, "main");
   if (main.Auth().FSELID != 0) {
     OpenWindow(main, main.MI01, 1, "buyers");

@@ -168,17 +168,25 @@ def scaled_windows(probe_exe):
 def ask_probe(desktop, main, probe, lines, tmp):
     """{name: (size, state, place)} of the frame, the list window and the
     dialog while shown, as the program holds them, once it has handled what
-    came before."""
+    came before: the window manager and the program settle, a first question
+    waits for what the program had queued (a change of the screen reaches its
+    windows through its own queue, which no ping waits for), and what that did
+    settles before the question that counts."""
+    def ask():
+        probe.stdin.write(b"?\n")
+        held = {}
+        while (line := lines.next("the probe's answer")) != ".":
+            if line is None:
+                probe_ended(tmp)
+            fields = line.split()
+            if len(fields) == 4:
+                held[fields[0]] = tuple(fields[1:])
+        return held
+
     desktop.settle(main)
-    probe.stdin.write(b"?\n")
-    held = {}
-    while (line := lines.next("the probe's answer")) != ".":
-        if line is None:
-            probe_ended(tmp)
-        fields = line.split()
-        if len(fields) == 4:
-            held[fields[0]] = tuple(fields[1:])
-    return held
+    ask()
+    desktop.settle(main)
+    return ask()
 
 
 def restore_by_window_manager(desktop, w):
@@ -253,10 +261,9 @@ def stands(desktop, main, probe, lines, tmp, name, w, want, when):
     (left, top), size = want
     held = ask_probe(desktop, main, probe, lines, tmp).get(name)
     outer, shown = shown_frame(desktop, w)
-    if (outer[:2], shown) != ((left, top), size):
-        fail(f"{when} the {name} window's frame shows {shown} at {outer[0]},{outer[1]}, not {size} at {left},{top}")
-    if held != (size, "normal", f"{left},{top}"):
-        fail(f"{when} the {name} window is held as {held}, not {size} at {left},{top}")
+    if (outer[:2], shown) != ((left, top), size) or held != (size, "normal", f"{left},{top}"):
+        fail(f"{when} the {name} window's frame shows {shown} at {outer[0]},{outer[1]} and is held as {held}, "
+             f"not {size} at {left},{top}")
 
 
 def round_trips(probe_exe):

@@ -1,0 +1,129 @@
+#!/usr/bin/python3
+"""The toolkit's windows take the keys from the first one, on a real X server
+under a window manager.
+
+    keys_test.py KEYS-PROBE
+
+Starts Xvfb and openbox, then the probe (keys_probe.cpp), and types on the X
+server's keyboard (XTest) as a user would, with no click anywhere: into the
+main window (an MDI frame, the application's main form) as soon as it is
+there, into an MDI child, a plain window, a fixed-size and a sizeable modal
+window as each opens, and again after each modal window and a message box
+closed. Every key must land in the edit that is the first control of its
+window's tab order, or, after a close, in the one that had the keys before
+(before, the bare window kept them at every open, and after a close openbox
+gave them to no window of the program: the main window was out of its
+taskbar, and openbox gives the keys back to no such window). The main
+window has a taskbar entry, and is mapped where it stands framed (before, a
+frame's height too high, and moved down after). Every wait has a bound;
+nothing here sleeps.
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+from Xlib import X, XK
+from Xlib.ext import xtest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "testing"))
+import xrig  # noqa: E402
+
+
+def fail(text):
+    xrig.fail("keys", text)
+
+
+class Probe:
+    def __init__(self, exe, env, procs, tmp):
+        suppressions = os.path.join(tmp, "lsan.supp")  # Qt's X11 platform leaves a D-Bus block behind
+        with open(suppressions, "w") as f:
+            f.write("leak:libdbus-1.so\n")
+        self.err = os.path.join(tmp, "probe.err")
+        self.proc = subprocess.Popen([exe], env=dict(env, QT_QPA_PLATFORM="xcb", LSAN_OPTIONS=f"suppressions={suppressions}"),
+                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=open(self.err, "w"),
+                                     bufsize=0)
+        procs.append(self.proc)
+        self.lines = xrig.Lines(self.proc.stdout, "keys")
+
+    def say(self, line):
+        self.proc.stdin.write(line.encode() + b"\n")
+
+    def texts(self):
+        """{window: text of its edit} as the program holds them, after what was posted before."""
+        self.say("?")
+        held = {}
+        while (line := self.lines.next("the probe's answer")) != ".":
+            if line is None:
+                fail("the probe ended: " + open(self.err).read())
+            name, text = line.split(" ", 1)
+            held[name] = "" if text == "-" else text
+        return held
+
+
+def type_keys(desktop, keys):
+    """Presses and releases each key (a letter, or "Return") on the X server's keyboard."""
+    for key in keys:
+        code = desktop.d.keysym_to_keycode(XK.string_to_keysym(key))
+        xtest.fake_input(desktop.d, X.KeyPress, code)
+        xtest.fake_input(desktop.d, X.KeyRelease, code)
+    desktop.d.sync()
+
+
+def main():
+    probe_exe = os.path.abspath(sys.argv[1])
+    tmp = tempfile.mkdtemp(prefix="brenmoor-keys-")
+    procs = []
+    try:
+        env, display = xrig.start_desktop(procs, tmp)
+        desktop = xrig.Desktop(display, "keys")  # sees the main window's frame from its making
+        probe = Probe(probe_exe, dict(env, DISPLAY=display), procs, tmp)
+        main_window = desktop.managed_window("Main")
+        want = {"Main": "", "Child": "", "Plain": "", "Fixed": "", "Sizeable": ""}
+
+        def typed(window, keys, into, when):
+            """Keys typed once everything settled land in the edit of `into` (None: in no edit)."""
+            desktop.settle(window)
+            type_keys(desktop, keys)
+            desktop.settle(main_window)  # the window may have gone with the keys
+            if into:
+                want[into] += "".join(keys)
+            held = probe.texts()
+            if held != want:
+                fail(f"{when}: the edits hold {held}, not {want}")
+
+        state = main_window.get_full_property(desktop.d.intern_atom("_NET_WM_STATE"), X.AnyPropertyType)
+        skip = desktop.d.intern_atom("_NET_WM_STATE_SKIP_TASKBAR")
+        if state and skip in state.value:
+            fail("the main window is out of the taskbar")
+        typed(main_window, ["a", "b"], "Main", "typed at once into the main window")
+        moves = desktop.moved_after_map(desktop.frame(main_window))
+        if moves:
+            fail(f"the main window was mapped at one place and moved after: {moves}")
+        probe.say("Child")
+        typed(main_window, ["c"], "Child", "typed at once into the MDI child")
+        for name in ("Fixed", "Sizeable"):
+            probe.say(name)
+            typed(desktop.managed_window(name), ["d"], name, f"typed at once into the modal window {name}")
+            probe.say("close")
+            typed(main_window, ["e"], "Child", f"typed after the modal window {name} closed")
+        probe.say("box")
+        typed(desktop.managed_window("Box"), ["Return"], None, "Enter on the box")
+        typed(main_window, ["f"], "Child", "typed after the box closed")
+        probe.say("Plain")
+        typed(desktop.managed_window("Plain"), ["g"], "Plain", "typed at once into a plain window")
+
+        probe.say("end")
+        if probe.proc.wait(xrig.LIMIT) != 0:
+            fail(f"the probe ended with {probe.proc.returncode}: " + open(probe.err).read())
+        procs.remove(probe.proc)
+        print("keys: every kind of window takes the keys in its first control from the first key, "
+              "and the keys go back after a modal window or a box; the main window has a taskbar entry")
+    finally:
+        xrig.stop(procs)
+        shutil.rmtree(tmp, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
