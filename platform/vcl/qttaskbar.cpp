@@ -49,6 +49,17 @@ struct FreeReply {
 template <class T>
 using Reply = std::unique_ptr<T, FreeReply>;
 
+// A client message of 32-bit items about w, its data zeroed.
+xcb_client_message_event_t ClientMessage(xcb_window_t w, xcb_atom_t type) {
+  xcb_client_message_event_t ev;
+  std::memset(&ev, 0, sizeof ev);
+  ev.response_type = XCB_CLIENT_MESSAGE;
+  ev.format = 32;
+  ev.window = w;
+  ev.type = type;
+  return ev;
+}
+
 xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
   const Reply<xcb_intern_atom_reply_t> r(
       xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
@@ -79,12 +90,7 @@ void SetOwnState(xcb_connection_t* c, xcb_window_t w, xcb_atom_t state, xcb_atom
 void AskManager(xcb_connection_t* c, xcb_window_t w, xcb_atom_t state, xcb_atom_t skip, bool on) {
   const Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr));
   if (!tree) return;
-  xcb_client_message_event_t ev;
-  std::memset(&ev, 0, sizeof ev);
-  ev.response_type = XCB_CLIENT_MESSAGE;
-  ev.format = 32;
-  ev.window = w;
-  ev.type = state;
+  xcb_client_message_event_t ev = ClientMessage(w, state);
   ev.data.data32[0] = on ? 1 : 0;  // add, remove
   ev.data.data32[1] = skip;
   ev.data.data32[3] = 1;  // from an application
@@ -200,12 +206,7 @@ void qtface::AskFrame(FormFrame* fr) {
   if (xcb_connection_has_error(c)) return xcb_disconnect(c);
   const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
   xcb_change_window_attributes(c, w, XCB_CW_EVENT_MASK, &mask);
-  xcb_client_message_event_t ev;
-  std::memset(&ev, 0, sizeof ev);
-  ev.response_type = XCB_CLIENT_MESSAGE;
-  ev.format = 32;
-  ev.window = w;
-  ev.type = request;
+  xcb_client_message_event_t ev = ClientMessage(w, request);
   xcb_send_event(c, 0, screen->root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                  reinterpret_cast<const char*>(&ev));
   xcb_flush(c);
