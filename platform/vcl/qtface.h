@@ -272,6 +272,13 @@ void SetSubState(QMdiSubWindow* sub, Qt::WindowStates s);
 // system command, which may refuse it; the window then shows the form's state.
 void TellUserState(QWidget* window, FaceWidget* client);
 
+// The window manager took a new screen (its work area changed): a shown form
+// whose window does not stand at the place and size the form holds asks for
+// them again. Asked while the window manager still knew the smaller screen,
+// a size past it was refused (openbox answers with a move alone), and no
+// report of that reaches the form, which holds the size it asked for.
+void PlaceFormsAgain();
+
 // Under X11, has a form's frame check its borders whenever the window
 // manager tells the window's frame extents anew (qttaskbar.cpp); off undoes it.
 // Nothing on other platforms.

@@ -554,6 +554,15 @@ void FaceSetBounds(FaceWidget* w, int left, int top, int width, int height) {
   w->frame->Place();
 }
 
+void qtface::PlaceFormsAgain() {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    auto* fr = dynamic_cast<FormFrame*>(w);
+    auto* f = fr ? dynamic_cast<TForm*>(fr->client->ctl) : nullptr;
+    if (f && fr->isVisible() && f->WindowState() == wsNormal)
+      FaceSetBounds(fr->client, f->Left(), f->Top(), f->Width(), f->Height());
+  }
+}
+
 void FaceSetVisible(FaceWidget* w, bool v) {
   if (w->sub) {
     w->sub->setVisible(v);
