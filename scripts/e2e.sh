@@ -6,10 +6,12 @@
 #   3. the launcher, headless, in a folder holding an old workstation: it must
 #      put the signed build in place and start it (checked by the file and by
 #      the started process's executable, which is then stopped);
-#   4. the driver (brenmoor-guidriver) working the workstation's windows against
-#      the same turvsqld on a screen of 1920 by 1080, its exports read back with
-#      Python's dbfread and openpyxl; then signing in again on each other screen
-#      size the program supports and checking and taking every window's pictures.
+#   4. the driver (brenmoor-guidriver) working the workstation's windows by keys
+#      alone against the same turvsqld, under Xvfb and openbox on a screen of
+#      1920 by 1080, its exports read back with Python's dbfread and openpyxl and
+#      the buyer it changed read from the database; then the same day, without
+#      the changes, on each other screen size the program supports, checking and
+#      taking every window's pictures.
 #   scripts/e2e.sh BUILD_DIR      pictures and exports go to BUILD_DIR/e2e-artifacts/WIDTHxHEIGHT
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
@@ -116,17 +118,30 @@ cmp -s "/proc/$started/exe" "$tmp/served.bin" || fail "the started process is no
 kill -KILL "$started" 2>/dev/null || true
 step "the launcher put the signed build in place and started it (pid $started)"
 
-# 4. The workstation's windows, driven on a 1920 x 1080 screen, then pictured on the other sizes.
-full=$artifacts/1920x1080
-mkdir -p "$full"
-E2E_LOGIN=supplier1 E2E_PASSWORD=$password E2E_OUT=$full "$build/workstation/brenmoor-guidriver" ||
-  fail "the driver reported failed checks"
-for size in 1280x800 1366x768 1600x1000; do
-  mkdir -p "$artifacts/$size"
-  QT_QPA_PLATFORM=$(screen "${size%x*}" "${size#*x}") E2E_PICTURES_ONLY=1 E2E_LOGIN=supplier1 E2E_PASSWORD=$password \
-    E2E_OUT=$artifacts/$size "$build/workstation/brenmoor-guidriver" ||
+# 4. The workstation's windows, worked by keys alone under a window manager on
+# a 1920 x 1080 screen, then on each other size. Each size has an X server
+# and openbox of its own (testing/xdesk.py), which stop when their input closes.
+# Qt's X11 platform leaves a D-Bus block behind at exit.
+printf 'leak:libdbus-1.so\n' >"$tmp/lsan.supp"
+drive() {  # WIDTHxHEIGHT, then the driver's own settings
+  local size=$1 display
+  shift
+  mkdir -p "$tmp/desk-$size" "$artifacts/$size"
+  coproc DESK { exec /usr/bin/python3 "$src/testing/xdesk.py" "${size%x*}" "${size#*x}" "$tmp/desk-$size" 2>&1; }
+  local desk_pid=$DESK_PID
+  read -r -u "${DESK[0]}" display || fail "no desktop of $size"
+  [[ $display == :* ]] || fail "no desktop of $size: $display"
+  env "$@" DISPLAY="$display" QT_QPA_PLATFORM=xcb LSAN_OPTIONS="suppressions=$tmp/lsan.supp" \
+    E2E_LOGIN=supplier1 E2E_PASSWORD="$password" E2E_OUT="$artifacts/$size" "$build/workstation/brenmoor-guidriver" ||
     fail "the driver reported failed checks on a $size screen"
-  step "every window checked and pictured on a $size screen"
+  exec {DESK[1]}>&-
+  wait "$desk_pid" || true
+}
+drive 1920x1080
+step "the day worked by keys on a 1920x1080 screen"
+for size in 1280x800 1366x768 1600x1000; do
+  drive "$size" E2E_PICTURES_ONLY=1
+  step "every window checked and pictured by keys on a $size screen"
 done
 # The readers come with the distribution's own Python (scripts/setup.sh).
 /usr/bin/python3 - "$artifacts" "$tmp/demo.db" <<'EOF'
@@ -152,6 +167,9 @@ column = [str(v).upper() for v in data[0]].index("NUMORD")
 xlsx = [r[column] for r in data[1:]]
 # The spreadsheet route writes the last record first.
 assert xlsx == want[::-1], f"the XLSX holds the orders {xlsx}, the grid showed {want} (last first)"
+# The INN typed into the buyer's card and saved by keys is what the database holds.
+stored = db.execute("select SLULINN from LISTCLTSELBas where Kyy = ?", (int(lines["buyer"]),)).fetchone()
+assert stored and stored[0].strip() == lines["inn"], f"the buyer {lines['buyer']} holds the INN {stored}, typed {lines['inn']}"
 rows = len(want)
 # Each picture shows its own state (the driver checked what is on top and
 # what its grid shows before taking it): no two of a screen are the same picture.

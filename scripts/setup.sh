@@ -21,6 +21,7 @@ PACKAGES=(
   qt6-qpa-plugins
   qt6-translations-l10n
   libx11-dev
+  libxtst-dev
   libxcb1-dev
   xvfb
   openbox

@@ -721,6 +721,8 @@ void TApplication::SetIcon(std::string_view bmp) {
 
 void TApplication::SetBoxFace(TBoxFace face) { gBoxFace = std::move(face); }
 
+int TApplication::ShowWindowBox(const TBoxRequest& r) { return FaceShowBox(r); }
+
 void TApplication::HandleException(std::string_view text) {
   LogToFile("except.txt", std::string(text), 0);
   auto call = std::make_shared<BoxCall>();  // nobody waits for the answer

@@ -329,6 +329,9 @@ class TApplication : public TComponent {
   int MessageBox(HWND owner, std::string_view text, std::string_view caption, std::uint32_t style);
   // Replaces what shows the box on the GUI thread (empty: the Qt box).
   void SetBoxFace(TBoxFace face);
+  // The Qt box itself, on the GUI thread: for a face that notes each box and
+  // still leaves it to the user.
+  static int ShowWindowBox(const TBoxRequest& r);
 
   // An exception that a handler let escape, caught where Qt called us: the
   // text goes as a time-stamped line to "except.txt" in the current folder,
