@@ -153,6 +153,10 @@ void TFormMAIN::ShowSignInPanel(bool visible) {
   std::int32_t ignored = 0;
   FSignIn.RegisterUserOnServer(false, ignored);
   ResetMainWindow();
+  // The panel takes the keys in its login field, the last login selected:
+  // the user types a login over it, then Tab, the password and Enter.
+  EDLOG->SetFocus();
+  EDLOG->SelectAll();
 }
 
 void TFormMAIN::OpenListWindow(int kind) {

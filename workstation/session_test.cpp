@@ -14,6 +14,7 @@
 #include "foundation/apsets.h"
 #include "foundation/files.h"
 #include "platform/vcl/menus.h"
+#include "workstation/connsets.h"
 #include "workstation/mainform.h"
 #include "workstation/viewbuy.h"
 #include "workstation/viewdocs.h"
@@ -187,6 +188,35 @@ TEST_F(SessionTest, KeysTypedAfterTheSignInReachNoHiddenControl) {
   EXPECT_EQ(f_->EDPAS->Text(), password);
   EXPECT_FALSE(f_->EDPAS->Focused());
   EXPECT_TRUE(Connected) << "no second sign-in";
+  EXPECT_EQ(f_->Auth().FSELID, 100);
+  EXPECT_TRUE(boxes_->Boxes().empty());
+}
+
+// Signed out by the keys from the menu bar («БД», «Авторизация»), the sign-in
+// panel gives the keys to its login field with the last login selected: the
+// login typed at once replaces it, and Tab, the password and Enter sign in
+// again, no click on the way (the keys stayed with the list window's grid
+// under the panel, and a login typed reached no field).
+TEST_F(SessionTest, AfterASignOutByKeysTheLoginTypedAtOnceSignsInAgain) {
+  NewMainWindow();
+  SignIn();
+  Open({1});
+  const std::string offered = GetConnLogin(sets_.get());
+  ASSERT_FALSE(offered.empty());
+  for (std::uint16_t vk : {VK_F10, VK_RETURN, VK_RETURN}) ASSERT_TRUE(SimulateKey(0, vk));
+  Application->ProcessMessages();
+  ASSERT_TRUE(f_->PNAUTOR->Visible());
+  ASSERT_FALSE(Connected);
+  EXPECT_EQ(f_->EDLOG->Text(), offered);
+  EXPECT_TRUE(f_->EDLOG->Focused());
+  EXPECT_EQ(f_->EDLOG->SelLength(), static_cast<int>(offered.size()));
+  ASSERT_TRUE(SimulateTyping(0, "supplier1"));
+  ASSERT_TRUE(SimulateKey(0, VK_TAB));
+  ASSERT_TRUE(SimulateTyping(0, kSupplier1Password));
+  ASSERT_TRUE(SimulateKey(0, VK_RETURN));
+  Application->ProcessMessages();
+  EXPECT_EQ(f_->EDLOG->Text(), "supplier1");
+  EXPECT_TRUE(Connected);
   EXPECT_EQ(f_->Auth().FSELID, 100);
   EXPECT_TRUE(boxes_->Boxes().empty());
 }

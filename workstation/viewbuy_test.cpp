@@ -24,6 +24,7 @@
 #include "toolkit/core/wpage.h"
 #include "toolkit/core/wpicbtn.h"
 #include "toolkit/data/wedit.h"
+#include "workstation/editcln.h"
 #include "workstation/mainform.h"
 #include "testing/toolkit/data/lockprobe.h"
 #include "testing/workstation/wswintest.h"
@@ -448,6 +449,49 @@ TEST_F(BuyerWindowTest, InsAndSpaceOpenTheCardAndAnEmptyListOnlyTakesIns) {
   w->CLTSELLIST->DoKeyCommand(32);    // Space
   EXPECT_EQ(gCards, (std::vector<CardCall>{{5, 100}, {0, 100}, {5, 100}}));
   EXPECT_TRUE(boxes_->Boxes().empty());
+  delete w;
+}
+
+// The shown buyer card, if any.
+TEDITCLN* ShownCard() {
+  for (TWForm* f = TWForm::FirstWindow(); f; f = f->NextWindow())
+    if (auto* c = dynamic_cast<TEDITCLN*>(f); c && c->Visible()) return c;
+  return nullptr;
+}
+
+// The card opened from the buyers grid by Space (buyer 5, whose own code is
+// "UL-5") and by Ins (a new buyer) takes the keys in the first control of its
+// tab order, the buyer's own code: a letter typed at once lands there, at the
+// start of the text. Closed with «Нет», nothing is saved.
+TEST_F(BuyerWindowTest, TheCardOpenedByKeysTakesALetterTypedAtOnceInItsFirstField) {
+  SetBuyerCardOpener(nullptr);  // the program's own card
+  TVIEWCLN* w = Open();
+  const struct {
+    std::uint16_t vk;
+    const char* typed;
+  } cases[] = {{VK_SPACE, "qUL-5"}, {VK_INSERT, "q"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.vk);
+    GoTo(w->CLTSELLIST, 5);
+    ASSERT_TRUE(w->CLTSELLIST->SetFocus());
+    Application->ProcessMessages();
+    std::string typed = "no card";
+    TTimer tick(nullptr);
+    tick.SetInterval(1);
+    tick.OnTimer = [&](TTimer*) {
+      TEDITCLN* card = ShownCard();
+      if (!card) return;
+      tick.SetEnabled(false);
+      Application->ProcessMessages();  // the card's own focus request after its show
+      EXPECT_TRUE(SimulateKey(0, 'Q'));
+      typed = card->EDSLULCOD->Text();
+      boxes_->Script({IDNO});
+      card->Close();
+    };
+    ASSERT_TRUE(SimulateKey(0, c.vk));
+    EXPECT_EQ(typed, c.typed);
+  }
+  EXPECT_EQ(Query("select SLULCOD from LISTCLTSELBas where Kyy=5")[0][0].s, "UL-5");
   delete w;
 }
 

@@ -52,6 +52,14 @@ QStringList Texts(const QWidget* w) {
   return out;
 }
 
+// The menu bar on the screen.
+QMenuBar* ShownBar() {
+  QMenuBar* shown = nullptr;
+  for (QWidget* w : QApplication::allWidgets())
+    if (auto* b = qobject_cast<QMenuBar*>(w); b && b->isVisible()) shown = b;
+  return shown;
+}
+
 TEST_F(MenusTest, AnItemCaptionedWithADashIsASeparatorLine) {
   TForm form(nullptr);
   auto* pm = new TPopupMenu(&form);
@@ -159,9 +167,7 @@ TEST_F(MenusTest, MenuBarCountsInTheBordersAndKeepsTheClientArea) {
   EXPECT_GT(bar, 10);
   EXPECT_EQ(form.ClientHeight(), 200);
   EXPECT_EQ(form.ClientWidth(), 300);
-  QMenuBar* qbar = nullptr;
-  for (QWidget* w : QApplication::allWidgets())
-    if (auto* b = qobject_cast<QMenuBar*>(w); b && b->isVisible()) qbar = b;
+  QMenuBar* qbar = ShownBar();
   ASSERT_NE(qbar, nullptr);
   EXPECT_EQ(Texts(qbar), QStringList{"File"});
   EXPECT_EQ(qbar->height(), bar);
@@ -228,6 +234,63 @@ TEST_F(MenusTest, APickFromTheBarClicksEachParentAndTheItemWithTheMouse) {
   Application->ProcessMessages();
   EXPECT_EQ(seen, std::vector<std::string>{"Out"});
   EXPECT_FALSE(SimulateMenuClick(top)) << "hidden by the last pick";
+}
+
+// The bar is worked by keys alone: F10, or Alt pressed and released alone,
+// selects its first menu; Left and Right move along it, Down and Enter open a
+// menu or pick an item, one with no menu of its own too; Esc steps back out.
+// The keys then go back to the control that had them, which is not the first
+// of the tab order here.
+TEST_F(MenusTest, TheBarIsWorkedByKeysFromF10OrAltAloneAndGivesTheKeysBack) {
+  TForm form(nullptr);
+  form.SetClientWidth(300);
+  form.SetClientHeight(200);
+  auto* mm = new TMainMenu(&form);
+  TMenuItem* db = Item(&form, mm->Items(), "DB");
+  std::string picks;
+  for (TMenuItem* i : {Item(&form, db, "Again"), Item(&form, db, "Auth"), Item(&form, mm->Items(), "Top")})
+    i->OnClick = [&](TMenuItem* m) { picks += m->Caption(); };
+  form.SetMenu(mm);
+  TEdit* edits[2];
+  for (int i = 0; i < 2; ++i) {
+    edits[i] = new TEdit(&form);
+    edits[i]->SetParent(&form);
+    edits[i]->SetBounds(10, 10 + 30 * i, 100, 24);
+  }
+  form.Show();
+  QMenuBar* qbar = ShownBar();
+  ASSERT_NE(qbar, nullptr);
+  using Keys = std::vector<std::pair<std::uint16_t, TShiftState>>;
+  constexpr std::pair<std::uint16_t, TShiftState> kF10{VK_F10, 0}, kAlt{VK_MENU, ssAlt}, kRight{VK_RIGHT, 0},
+      kDown{VK_DOWN, 0}, kEnter{VK_RETURN, 0}, kEsc{VK_ESCAPE, 0};
+  const struct {
+    Keys keys;
+    std::string picked;
+  } cases[] = {
+      {{kF10, kRight, kEnter}, "Top"},       {{kAlt, kRight, kEnter}, "Top"},
+      {{kF10, kEnter, kEnter}, "Again"},     {{kF10, kDown, kDown, kEnter}, "Auth"},
+      {{kAlt, kDown, kEnter}, "Again"},      {{kF10, kEsc}, ""},
+      {{kAlt, kEsc}, ""},                    {{kF10, kDown, kEsc, kEsc}, ""},
+      {{kF10, kRight, kRight, kDown, kEnter}, "Again"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.keys));
+    ASSERT_TRUE(edits[1]->SetFocus());
+    edits[1]->SetText("");
+    Application->ProcessMessages();
+    picks.clear();
+    for (auto [vk, shift] : c.keys) EXPECT_TRUE(SimulateKey(0, vk, shift));
+    Application->ProcessMessages();
+    EXPECT_EQ(picks, c.picked);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    // The window system gives the window back its activation when a menu
+    // closes; the offscreen one leaves it with the closed menu.
+    qbar->window()->activateWindow();
+    Application->ProcessMessages();
+    EXPECT_TRUE(SimulateTyping(0, "x"));
+    EXPECT_EQ(edits[1]->Text(), "x") << "the keys went back to the control that had them";
+    EXPECT_EQ(edits[0]->Text(), "");
+  }
 }
 
 void Key(QWidget* w, int key) {

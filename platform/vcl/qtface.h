@@ -259,6 +259,11 @@ QWidget* NewInner(FaceWidget* w, TFaceKind kind);
 // window system asks for it on the Menu key (qtwidgets.cpp).
 void AskContextMenu(QWidget* w);
 
+// Selects the first menu of the bar of w's window, as Alt pressed and
+// released alone does, and gives the bar the keys until it is left; false
+// where the window shows no bar (qtmenus.cpp).
+bool EnterMenuBar(QWidget* w);
+
 // MDI (qtmdi.cpp): an MDI child's client area taken out of its window back
 // into its own frame; every child of a frame's area so.
 void Unmdi(FaceWidget* w);

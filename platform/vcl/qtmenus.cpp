@@ -1,5 +1,7 @@
 // Menus: menu bars and pop-up menus rebuilt from our items, once after any
 // number of changes (see menus.h for when); a picked action clicks its item.
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -94,6 +96,24 @@ void FaceMenuPopup(FaceMenu* m, int x, int y, TPopupAlignment a) {
   if (a == paRight) x -= w;
   else if (a == paCenter) x -= w / 2;
   m->popup->popup(QPoint(x, y));
+}
+
+// Qt's bar goes into its keyboard mode when Alt is pressed and released
+// alone on its window: it watches its window's events for the window
+// system's question whether the pressed Alt is a shortcut, then for Alt's
+// release. Both are told it here as the window system tells them (a key
+// event carries the modifiers from before the key). The bar then takes the
+// arrows, Enter and Esc itself, and when it is left gives the keys back to
+// the widget that had them.
+bool qtface::EnterMenuBar(QWidget* w) {
+  auto* fr = dynamic_cast<FormFrame*>(w->window());
+  QMenuBar* bar = fr ? fr->bar.data() : nullptr;
+  if (!bar || !bar->isVisible()) return false;
+  QKeyEvent press(QEvent::ShortcutOverride, Qt::Key_Alt, Qt::NoModifier);
+  QCoreApplication::sendEvent(fr, &press);
+  QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::AltModifier);
+  QCoreApplication::sendEvent(bar, &release);
+  return true;
 }
 
 void FaceSetMenuBar(FaceWidget* w, FaceMenu* bar) {

@@ -53,11 +53,13 @@ FaceWidget::KeyFate FaceWidget::RouteKey(QKeyEvent* e, char& ch) {
       wc->KeyPress(ch);
       if (!ctl || !ch) return;
     }
-    // Shift+F10 asks for the pop-up menu as the Menu key does.
+    // Shift+F10 asks for the pop-up menu as the Menu key does; F10 alone
+    // selects the window's menu bar, where it has one.
     if (vk == VK_F10 && shift == ssShift) {
       AskContextMenu(this);
       return;
     }
+    if (vk == VK_F10 && !shift && EnterMenuBar(this)) return;
     if (!inner) {
       wc->KeyDefault(vk, shift);
       return;

@@ -2,8 +2,10 @@
 // keys_test.py, which types on the X server's keyboard from outside. Every
 // window holds an edit, the first control of its tab order that takes keys
 // (a control without a tab stop lies before it). The main window "Main", an
-// MDI frame and the application's main form, is shown at the start; a line
-// on the input shows another, each typed into by the test while it is up:
+// MDI frame and the application's main form, is shown at the start, with a
+// menu bar of a menu "DB" (items "Again" and "Auth") and an item "Top" with
+// no menu of its own; a picked item is added to the picks. A line on the
+// input shows another window, each typed into by the test while it is up:
 //
 //   Child    the MDI child "Child"
 //   Plain    the plain window "Plain", owned by the main window
@@ -11,7 +13,8 @@
 //   Sizeable the sizeable modal window "Sizeable"; "close" closes it
 //   box      a message box captioned "Box", closed by the keyboard
 //   ?        answered, after what was posted before it, with a line
-//            "NAME TEXT" per window (TEXT "-" when its edit is empty), then "."
+//            "NAME TEXT" per window (TEXT "-" when its edit is empty), a
+//            line "Picks NAMES" (the items picked, in order), then "."
 //
 // Any other line (or the input's end) ends it.
 #include <cstdio>
@@ -20,10 +23,13 @@
 #include <thread>
 #include <vector>
 
+#include "platform/vcl/menus.h"
 #include "platform/vcl/stdctrls.h"
 #include "toolkit/core/wform.h"
 
 namespace {
+
+std::string picks;
 
 // Messages of the probe's own, past the system's.
 constexpr std::uint32_t kShow = 0x8001, kClose = 0x8002, kBox = 0x8003, kAsk = 0x8004;
@@ -60,7 +66,7 @@ struct Window : TWForm {
         std::printf("%s %s\n", Caption().c_str(), edit->Text().empty() ? "-" : edit->Text().c_str());
         std::fflush(stdout);
         if (m.WParam) {
-          std::printf(".\n");
+          std::printf("Picks %s\n.\n", picks.empty() ? "-" : picks.c_str());
           std::fflush(stdout);
         }
         return;
@@ -81,6 +87,19 @@ int main() {
   Application->SetMainForm(main);
   main->SetClientWidth(1000);
   main->SetClientHeight(700);
+  auto* bar = new TMainMenu(main);
+  auto item = [&](TMenuItem* parent, const char* caption) {
+    auto* i = new TMenuItem(main);
+    i->SetCaption(caption);
+    i->OnClick = [](TMenuItem* picked) { picks += (picks.empty() ? "" : ",") + picked->Caption(); };
+    parent->Add(i);
+    return i;
+  };
+  TMenuItem* db = item(bar->Items(), "DB");
+  item(db, "Again");
+  item(db, "Auth");
+  item(bar->Items(), "Top");
+  main->SetMenu(bar);
   std::vector<Window*> windows{main};
   windows.push_back(new Window(main, "Child", fsMDIChild, bsSizeable, 20, 60));
   windows.push_back(new Window(main, "Plain", fsNormal, bsSizeable, 1100, 60));

@@ -14,9 +14,12 @@ window's tab order, or, after a close, in the one that had the keys before
 (before, the bare window kept them at every open, and after a close openbox
 gave them to no window of the program: the main window was out of its
 taskbar, and openbox gives the keys back to no such window). The main
-window has a taskbar entry, and is mapped where it stands framed (before, a
-frame's height too high, and moved down after). Every wait has a bound;
-nothing here sleeps.
+window's menu bar is worked by keys alone: F10 or Alt alone selects its
+first menu, Right, Down and Enter pick an item, one with no menu of its own
+too, and Esc leaves the bar; the keys then go back to the edit that had them
+(before, F10 did nothing). The main window has a taskbar entry, and is
+mapped where it stands framed (before, a frame's height too high, and moved
+down after). Every wait has a bound; nothing here sleeps.
 """
 import os
 import shutil
@@ -63,7 +66,7 @@ class Probe:
 
 
 def type_keys(desktop, keys):
-    """Presses and releases each key (a letter, or "Return") on the X server's keyboard."""
+    """Presses and releases each key (a letter, or a key's name such as "Return") on the X server's keyboard."""
     for key in keys:
         code = desktop.d.keysym_to_keycode(XK.string_to_keysym(key))
         xtest.fake_input(desktop.d, X.KeyPress, code)
@@ -80,15 +83,18 @@ def main():
         desktop = xrig.Desktop(display, "keys")  # sees the main window's frame from its making
         probe = Probe(probe_exe, dict(env, DISPLAY=display), procs, tmp)
         main_window = desktop.managed_window("Main")
-        want = {"Main": "", "Child": "", "Plain": "", "Fixed": "", "Sizeable": ""}
+        want = {"Main": "", "Child": "", "Plain": "", "Fixed": "", "Sizeable": "", "Picks": ""}
 
-        def typed(window, keys, into, when):
-            """Keys typed once everything settled land in the edit of `into` (None: in no edit)."""
+        def typed(window, keys, into, when, picked=None):
+            """Keys typed once everything settled: the letters among them land in
+            the edit of `into` (None: in no edit), and the menu's item `picked` is picked."""
             desktop.settle(window)
             type_keys(desktop, keys)
             desktop.settle(main_window)  # the window may have gone with the keys
             if into:
-                want[into] += "".join(keys)
+                want[into] += "".join(k for k in keys if len(k) == 1)
+            if picked:
+                want["Picks"] = ",".join(filter(None, [want["Picks"], picked]))
             held = probe.texts()
             if held != want:
                 fail(f"{when}: the edits hold {held}, not {want}")
@@ -101,8 +107,12 @@ def main():
         moves = desktop.moved_after_map(desktop.frame(main_window))
         if moves:
             fail(f"the main window was mapped at one place and moved after: {moves}")
+        typed(main_window, ["F10", "Right", "Return", "h"], "Main", "F10, Right and Enter on the menu bar", "Top")
+        typed(main_window, ["F10", "Escape", "i"], "Main", "F10 and Esc on the menu bar")
+        typed(main_window, ["Alt_L", "Down", "Down", "Return", "j"], "Main", "Alt alone, Down, Down and Enter", "Auth")
         probe.say("Child")
         typed(main_window, ["c"], "Child", "typed at once into the MDI child")
+        typed(main_window, ["F10", "Down", "Escape", "Escape", "k"], "Child", "F10, Down, Esc and Esc from the MDI child")
         for name in ("Fixed", "Sizeable"):
             probe.say(name)
             typed(desktop.managed_window(name), ["d"], name, f"typed at once into the modal window {name}")
@@ -119,7 +129,7 @@ def main():
             fail(f"the probe ended with {probe.proc.returncode}: " + open(probe.err).read())
         procs.remove(probe.proc)
         print("keys: every kind of window takes the keys in its first control from the first key, "
-              "and the keys go back after a modal window or a box; the main window has a taskbar entry")
+              "and the keys go back after a modal window, a box or the menu bar; the main window has a taskbar entry")
     finally:
         xrig.stop(procs)
         shutil.rmtree(tmp, ignore_errors=True)
