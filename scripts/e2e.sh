@@ -20,6 +20,8 @@ artifacts=$build/e2e-artifacts
 tmp=$(mktemp -d /tmp/brenmoor-e2e-$$-XXXXXX)
 pids=()
 cleanup() {
+  # A desktop still up stops its servers itself once its input closes.
+  if [[ -n ${DESK_PID:-} ]]; then exec {DESK[1]}>&- 2>/dev/null || true; fi
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
   exec 3>&- 2>/dev/null || true
   wait 2>/dev/null || true

@@ -187,13 +187,16 @@ void NoStrayBox(const std::string& step) {
 
 // Waits until done() holds: each round the program first handles every event
 // the X server sent it before (the keys pressed), then done() reads the state.
-void Until(const std::string& what, const std::function<bool()>& done) {
+// What came is named on the output, so that a run's log shows how far it got.
+void Until(const std::string& what, const std::function<bool()>& done, bool named = true) {
   const auto deadline = std::chrono::steady_clock::now() + kLimit;
   for (;;) {
     if (!gX.Ping(gMainX, deadline)) Fatal(what + ": did not come within the bound");
     NoStrayBox(what);
-    if (done()) return;
+    if (done()) break;
   }
+  if (named) std::printf("guidriver: %s\n", what.c_str());
+  std::fflush(stdout);
 }
 
 void Key(const std::string& chord) {
@@ -205,7 +208,9 @@ void Type(const std::string& text) {
 }
 
 // The program has handled the key just pressed (no state of ours shows it).
-void Settle(const std::string& what) { Until(what, [] { return true; }); }
+void Settle(const std::string& what) {
+  Until(what, [] { return true; }, false);
+}
 
 // The keys are in the program's main window, in the control check names.
 bool MainHasTheKeys() { return gX.Focus() == gMainX; }
@@ -219,19 +224,26 @@ bool AnotherWindowHasTheKeys() {
   return std::find(own.begin(), own.end(), f) != own.end();
 }
 
+// One of Qt's own windows (a box, the save dialog) has the keys: the X
+// server gives them to it, and the program has taken it as its active window.
+bool QtWindowHasTheKeys() {
+  return AnotherWindowHasTheKeys() && Gui([] { return Screen->ActiveForm() == nullptr; });
+}
+
 // A box is up and has the keys; the day expected it.
 void BoxUp(const std::string& what) {
   {
     std::lock_guard<std::mutex> g(gMx);
     ++gBoxes.expected;
   }
-  Until(what, [] {
+  std::string box;
+  Until(what, [&] {
     std::lock_guard<std::mutex> g(gMx);
+    box = gBoxes.last;
     return gBoxes.up && gBoxes.shown == gBoxes.expected;
   });
-  Until(what + ": the box has the keys", AnotherWindowHasTheKeys);
-  std::lock_guard<std::mutex> g(gMx);
-  std::printf("guidriver: %s: %s\n", what.c_str(), gBoxes.last.c_str());
+  std::printf("guidriver: the box: %s\n", box.c_str());
+  Until(what + ": the box has the keys", QtWindowHasTheKeys);
 }
 
 // ---- reads of the program's state (GUI thread) ----------------------------------------------
@@ -367,6 +379,16 @@ void DownMoves(TWGrid* g, const std::string& when) {
   });
 }
 
+// Down, pressed until the grid, now on its first record of keys, stands on key.
+void DownTo(TWGrid* g, const std::vector<std::int32_t>& keys, std::int32_t key) {
+  const auto at = std::find(keys.begin(), keys.end(), key);
+  for (auto i = keys.begin(); i != at && i + 1 != keys.end(); ++i) {
+    Key("Down");
+    Until("Down moves on to the buyer " + std::to_string(i[1]),
+          [&] { return Gui([&] { return IntOf(g, "KYY") == i[1]; }); });
+  }
+}
+
 // Types over what the field offers (Home, Shift+End: a later sign-in offers
 // the last login) once it has the keys.
 void TypeInto(TWEdit* e, const std::string& text, const std::string& what) {
@@ -463,7 +485,7 @@ void ExportByKeys(TWGrid* g, const char* item, int ups, const std::string& path,
     Settle("Up in the pop-up menu");
   }
   Key("Return");
-  Until(what + ": the save dialog has the keys", AnotherWindowHasTheKeys);
+  Until(what + ": the save dialog has the keys", QtWindowHasTheKeys);
   Key("Ctrl+a");
   Type(path);
   Key("Return");
@@ -555,11 +577,28 @@ void TabTo(TEDITCLN* card, TWEdit* e, const std::string& what) {
 // buyer deleted by Del and «Да»; Down moves the row after every box.
 void BuyersWork(TVIEWCLN* w) {
   TWGrid* g = w->CLTSELLIST;
-  std::int32_t buyer = 0;
+  // A buyer whose delivery code no other buyer of the supplier has (a save
+  // checks it), and another to delete.
+  std::vector<std::int32_t> keys;
+  std::int32_t buyer = 0, other = 0;
   Gui([&] {
-    buyer = IntOf(g, "KYY");
+    std::vector<std::string> codes;
+    keys = Keys(g);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      codes.push_back(TextOf(g, "SLKAD"));
+      g->DoKeyCommand(kArrowDown);
+      Paint(g);
+    }
+    g->GoEdge(true);
+    Paint(g);
+    for (std::size_t i = 0; i < keys.size() && !buyer; ++i)
+      if (std::count(codes.begin(), codes.end(), codes[i]) == 1) buyer = keys[i];
+    for (std::size_t i = 0; i < keys.size() && !other; ++i)
+      if (keys[i] != buyer) other = keys[i];
     return true;
   });
+  if (!buyer || !other) Fatal("the buyers' list has no buyer with a code of its own and another");
+  DownTo(g, keys, buyer);
   Key("space");
   TEDITCLN* card = CardUp("Space opens the current buyer's card with the keys");
   CardPicture(card, "card-buyer1");
@@ -607,16 +646,13 @@ void BuyersWork(TVIEWCLN* w) {
   DownMoves(g, "after the new card closed");
   if (!gFullDay) return;
 
-  // Another buyer than the one whose card was saved: the second.
   std::vector<std::int32_t> before;
   Gui([&] {
     before = Keys(g);
     return true;
   });
-  if (before.size() < 2) Fatal("the buyers' list has fewer than two buyers");
-  const std::int32_t gone = before[1];
-  Key("Down");
-  Until("Down moves to the second buyer", [&] { return Gui([&] { return IntOf(g, "KYY") == gone; }); });
+  const std::int32_t gone = other;
+  DownTo(g, before, gone);
   Key("Delete");
   BoxUp("Del asks whether to delete the buyer");
   Key("Return");

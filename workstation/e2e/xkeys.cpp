@@ -69,7 +69,7 @@ bool XKeys::Open(const char* display) {
   XSetErrorHandler(IgnoreError);
   // The program's answers to pings come to the root window, and the window
   // manager's list of windows is a property of it.
-  XSelectInput(d, DefaultRootWindow(d), SubstructureNotifyMask | PropertyChangeMask);
+  XSelectInput(d, DefaultRootWindow(d), StructureNotifyMask | PropertyChangeMask);
   return true;
 }
 
