@@ -12,8 +12,9 @@
 // and the orders picked from the menu bar (F10, Right, Enter), each taking
 // the keys at once (Down moves its current row); the orders, on top, exported
 // through the grid's pop-up menu (the Menu key) and the save dialog (the file
-// name typed, Enter) to DBF and XLSX; the buyers from the menu bar, the card
-// of the current buyer opened by Space, its INN typed and saved by the close
+// name typed, Enter) to DBF and XLSX; the buyers from the menu bar, searched
+// by an INN typed into the search and Enter, the card of a buyer opened by
+// Space, its INN typed and saved by the close
 // command (Alt+F4) and «Да», a new buyer's card opened by Ins and closed, a
 // buyer deleted by Del and «Да», Down moving the current row after every box;
 // then "Авторизация" from the bar with every list window open (sign-out), the
@@ -556,27 +557,61 @@ void BackInBuyers(TWGrid* g, const std::string& what) {
   });
 }
 
-// Tab until the edit has the keys.
-void TabTo(TEDITCLN* card, TWEdit* e, const std::string& what) {
+// Tab until the control has the keys.
+void TabTo(TForm* w, TWinControl* c, const std::string& what) {
   for (int i = 0; i < 40; ++i) {
     TWinControl* at = nullptr;
     Gui([&] {
-      at = card->ActiveControl();
+      at = w->ActiveControl();
       return true;
     });
-    if (at == e) return;
+    if (at == c) return;
     Key("Tab");
-    Until("Tab moves on in the card", [&] { return Gui([&] { return card->ActiveControl() != at; }); });
+    Until("Tab moves on towards " + what, [&] { return Gui([&] { return w->ActiveControl() != at; }); });
   }
   Fatal("Tab never reaches " + what);
 }
 
-// The buyers, on top with the keys: the current buyer's card by Space (its
-// INN typed and saved by the close command and «Да» in the full day), a new
-// buyer's card by Ins, closed unchanged, and in the full day the current
-// buyer deleted by Del and «Да»; Down moves the row after every box.
+// The buyers' search by keys: the first buyer's INN typed into the search's
+// INN field and Enter leave the buyers whose INN holds it; Enter again on the
+// same search brings every buyer back. Tab then goes back to the grid.
+void SearchByKeys(TVIEWCLN* w) {
+  TWGrid* g = w->CLTSELLIST;
+  std::vector<std::int32_t> all, found;
+  std::string inn;
+  Gui([&] {
+    all = Keys(g);
+    inn = TextOf(g, "SLULINN");
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      if (TextOf(g, "SLULINN").find(inn) != std::string::npos) found.push_back(IntOf(g, "KYY"));
+      g->DoKeyCommand(kArrowDown);
+      Paint(g);
+    }
+    g->GoEdge(true);
+    Paint(g);
+    return true;
+  });
+  if (inn.empty() || found.size() == all.size()) Fatal("the buyers' INNs leave nothing to search for");
+  TabTo(w, w->EDSEARCHINN, "the search's INN field");
+  Key("Home");
+  Key("Shift+End");
+  Type(inn);
+  Until("the search's INN field holds what was typed", [&] { return Gui([&] { return w->EDSEARCHINN->Text() == inn; }); });
+  Key("Return");
+  Until("Enter in the search leaves the buyers with the INN typed", [&] { return Gui([&] { return Keys(g) == found; }); });
+  Key("Return");
+  Until("Enter again on the same search brings every buyer back", [&] { return Gui([&] { return Keys(g) == all; }); });
+  TabTo(w, g, "the buyers' grid");
+}
+
+// The buyers, on top with the keys: in the full day a search by keys; the
+// card of a buyer with a delivery code of its own by Space (its INN typed and
+// saved by the close command and «Да» in the full day), a new buyer's card by
+// Ins, closed unchanged, and in the full day another buyer deleted by Del and
+// «Да»; Down moves the row after every box.
 void BuyersWork(TVIEWCLN* w) {
   TWGrid* g = w->CLTSELLIST;
+  if (gFullDay) SearchByKeys(w);
   // A buyer whose delivery code no other buyer of the supplier has (a save
   // checks it), and another to delete.
   std::vector<std::int32_t> keys;
@@ -604,7 +639,7 @@ void BuyersWork(TVIEWCLN* w) {
   CardPicture(card, "card-buyer1");
   if (gFullDay) {
     const std::string inn = "77" + std::to_string(100000000 + buyer);
-    TabTo(card, card->EDSLULINN, "the INN field");
+    TabTo(card, card->EDSLULINN, "the card's INN field");
     Key("Home");
     Key("Shift+End");
     Type(inn);
