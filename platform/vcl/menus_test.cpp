@@ -281,7 +281,7 @@ TEST_F(MenusTest, TheBarIsWorkedByKeysFromF10OrAltAloneAndGivesTheKeysBack) {
       {{kF10, kEnter, kEnter}, "Again"},     {{kF10, kDown, kDown, kEnter}, "Auth"},
       {{kAlt, kDown, kEnter}, "Again"},      {{kF10, kEsc}, ""},
       {{kAlt, kEsc}, ""},                    {{kF10, kDown, kEsc, kEsc}, ""},
-      {{kF10, kRight, kRight, kDown, kEnter}, "Again"},
+      {{kF10, kRight, kRight, kDown, kEnter}, "Again"}, {{kF10, kF10}, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.keys));
@@ -305,6 +305,11 @@ TEST_F(MenusTest, TheBarIsWorkedByKeysFromF10OrAltAloneAndGivesTheKeysBack) {
     EXPECT_EQ(edits[1]->Text(), "x") << "the keys went back to the control that had them";
     EXPECT_EQ(edits[0]->Text(), "");
   }
+  // The pointer marked «Top» last; F10 starts at the first menu all the same.
+  ASSERT_TRUE(SimulateMenuClick(mm->Items()->Items(1)));
+  picks.clear();
+  for (std::uint16_t vk : {VK_F10, VK_RETURN, VK_RETURN}) EXPECT_TRUE(SimulateKey(0, vk));
+  EXPECT_EQ(picks, "Again");
   // «Auth» gives the keys to the first edit.
   db->Items(1)->OnClick = [&](TMenuItem*) { edits[0]->SetFocus(); };
   ASSERT_TRUE(edits[1]->SetFocus());

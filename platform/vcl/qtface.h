@@ -228,6 +228,7 @@ struct FormFrame : QWidget {
   void CheckFrame();
 
  protected:
+  void keyPressEvent(QKeyEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
   void paintEvent(QPaintEvent*) override;
   void moveEvent(QMoveEvent* e) override;

@@ -347,6 +347,14 @@ void FormFrame::Place() {
   client->setGeometry(0, h, width(), height() - h);
 }
 
+// Keys that reach the window itself: nothing in it has them (as once its last
+// MDI child closed), or the bar passed them on. F10 selects the bar there
+// too, and leaves it when the bar has the keys.
+void FormFrame::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_F10 && e->modifiers() == Qt::NoModifier && EnterMenuBar(this)) return;
+  QWidget::keyPressEvent(e);
+}
+
 void FormFrame::closeEvent(QCloseEvent* e) {
   e->ignore();
   if (auto* f = dynamic_cast<TForm*>(client->ctl)) {
