@@ -17,9 +17,9 @@ taskbar, and openbox gives the keys back to no such window). The main
 window's menu bar is worked by keys alone: F10 or Alt alone selects its
 first menu, Right, Down and Enter pick an item, one with no menu of its own
 too, and Esc or F10 again leaves the bar; the keys then go back to the edit
-that had them (before, F10 did nothing). The main window has a taskbar entry, and is
-mapped where it stands framed (before, a frame's height too high, and moved
-down after). Every wait has a bound; nothing here sleeps.
+that had them (before, F10 did nothing). The main window has a taskbar
+entry, and is mapped where it stands framed (before, a frame's height too
+high, and moved down after). Every wait has a bound; nothing here sleeps.
 """
 import os
 import shutil
