@@ -135,35 +135,46 @@ TEST_F(SessionTest, SignOutPickedFromTheMenuBarLeavesTheLoopNoWindowToFree) {
   Open({3});
 }
 
-// A list window picked from the menu bar takes the keys at once: its grid has
-// the focus, and Down moves the current row from the first record to the second.
+// A list window picked from the menu bar, with the mouse or by keys alone
+// (F10, Right to its item, which has no menu of its own, and Enter), takes
+// the keys at once: its grid has the focus, and Down moves the current row
+// from the first record to the second.
 TEST_F(SessionTest, AListWindowPickedFromTheMenuBarTakesTheKeysAtOnce) {
   NewMainWindow();
   SignIn();
-  for (TMenuItem* TFormMAIN::*item : {&TFormMAIN::MI01, &TFormMAIN::MI03, &TFormMAIN::MI04, &TFormMAIN::MI05}) {
-    ASSERT_TRUE(SimulateMenuClick(f_->*item));
-    Application->ProcessMessages();
-    ASSERT_EQ(f_->MDIChildCount(), 1);
-    TForm* w = f_->MDIChildren(0);
-    SCOPED_TRACE(w->Caption());
-    auto* buyers = dynamic_cast<TVIEWCLN*>(w);
-    auto* docs = dynamic_cast<TViewDocs*>(w);
-    TWGrid* g = buyers ? buyers->CLTSELLIST : docs ? docs->Heads : nullptr;
-    ASSERT_NE(g, nullptr);
-    EXPECT_EQ(w->ActiveControl(), g);
-    EXPECT_TRUE(g->Focused());
-    Paint(g);
-    const std::int32_t first = IntOf(g, "KYY");
-    ASSERT_TRUE(SimulateKey(0, VK_DOWN));  // to whatever has the keyboard
-    Application->ProcessMessages();
-    Paint(g);
-    const std::int32_t moved = IntOf(g, "KYY");
-    const std::vector<std::int32_t> keys = Column(g, "KYY");
-    ASSERT_GE(keys.size(), 2u);
-    EXPECT_EQ(first, keys[0]);
-    EXPECT_EQ(moved, keys[1]);
-    delete w;
-  }
+  const std::pair<TMenuItem* TFormMAIN::*, int> items[] = {
+      {&TFormMAIN::MI01, 1}, {&TFormMAIN::MI03, 2}, {&TFormMAIN::MI04, 3}, {&TFormMAIN::MI05, 4}};  // Rights from «БД»
+  for (bool byKeys : {false, true})
+    for (auto [item, rights] : items) {
+      if (byKeys) {
+        ASSERT_TRUE(SimulateKey(0, VK_F10));
+        for (int i = 0; i < rights; ++i) ASSERT_TRUE(SimulateKey(0, VK_RIGHT));
+        ASSERT_TRUE(SimulateKey(0, VK_RETURN));
+      } else {
+        ASSERT_TRUE(SimulateMenuClick(f_->*item));
+      }
+      Application->ProcessMessages();
+      ASSERT_EQ(f_->MDIChildCount(), 1);
+      TForm* w = f_->MDIChildren(0);
+      SCOPED_TRACE(w->Caption() + (byKeys ? " by keys" : " by the mouse"));
+      auto* buyers = dynamic_cast<TVIEWCLN*>(w);
+      auto* docs = dynamic_cast<TViewDocs*>(w);
+      TWGrid* g = buyers ? buyers->CLTSELLIST : docs ? docs->Heads : nullptr;
+      ASSERT_NE(g, nullptr);
+      EXPECT_EQ(w->ActiveControl(), g);
+      EXPECT_TRUE(g->Focused());
+      Paint(g);
+      const std::int32_t first = IntOf(g, "KYY");
+      ASSERT_TRUE(SimulateKey(0, VK_DOWN));  // to whatever has the keyboard
+      Application->ProcessMessages();
+      Paint(g);
+      const std::int32_t moved = IntOf(g, "KYY");
+      const std::vector<std::int32_t> keys = Column(g, "KYY");
+      ASSERT_GE(keys.size(), 2u);
+      EXPECT_EQ(first, keys[0]);
+      EXPECT_EQ(moved, keys[1]);
+      delete w;
+    }
 }
 
 // Signed in by the keys, with no window open, what the user types next in the

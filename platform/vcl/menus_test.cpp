@@ -119,7 +119,8 @@ TEST_F(MenusTest, RightClickPopsUpTheNearestMenuAndItemsClickThroughQt) {
 
 // The keyboard asks for the pop-up menu of the focused control, a drawn one
 // or a wrapped Qt widget: the Menu key (sent by the window system as a
-// context-menu event ahead of the key) and Shift+F10.
+// context-menu event ahead of the key) and Shift+F10. The menu only borrows
+// the keys: the control is not left while it is up.
 TEST_F(MenusTest, TheMenuKeyAndShiftF10PopUpTheMenuOfTheFocusedControl) {
   TForm form(nullptr);
   auto* panel = new TWinControl(&form);
@@ -136,6 +137,8 @@ TEST_F(MenusTest, TheMenuKeyAndShiftF10PopUpTheMenuOfTheFocusedControl) {
   panel->SetPopupMenu(pm);
   std::vector<TComponent*> seen;
   pm->OnPopup = [&](TPopupMenu* m) { seen.push_back(m->PopupComponent()); };
+  int moves = 0;
+  for (TWinControl* c : {drawn, static_cast<TWinControl*>(edit)}) c->OnEnter = c->OnExit = [&](TWinControl*) { ++moves; };
   form.Show();
   for (TWinControl* c : {drawn, static_cast<TWinControl*>(edit)})
     for (auto [vk, shift] : {std::pair<std::uint16_t, TShiftState>{VK_APPS, 0}, {VK_F10, ssShift}}) {
@@ -143,12 +146,14 @@ TEST_F(MenusTest, TheMenuKeyAndShiftF10PopUpTheMenuOfTheFocusedControl) {
       ASSERT_TRUE(c->SetFocus());
       Application->ProcessMessages();
       seen.clear();
+      moves = 0;
       EXPECT_TRUE(SimulateKey(0, vk, shift));
       auto* shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
       ASSERT_NE(shown, nullptr);
       EXPECT_EQ(Texts(shown), QStringList{"Open"});
       EXPECT_EQ(seen, std::vector<TComponent*>{c});
       shown->close();
+      EXPECT_EQ(moves, 0);  // read before the offscreen platform takes the activation away
       Application->ProcessMessages();
     }
 }
@@ -240,14 +245,16 @@ TEST_F(MenusTest, APickFromTheBarClicksEachParentAndTheItemWithTheMouse) {
 // selects its first menu; Left and Right move along it, Down and Enter open a
 // menu or pick an item, one with no menu of its own too; Esc steps back out.
 // The keys then go back to the control that had them, which is not the first
-// of the tab order here.
+// of the tab order here. The control is not left while the bar holds its
+// keys (an editor that closes when left closed at F10); a pick that gives the
+// keys to another control leaves it then.
 TEST_F(MenusTest, TheBarIsWorkedByKeysFromF10OrAltAloneAndGivesTheKeysBack) {
   TForm form(nullptr);
   form.SetClientWidth(300);
   form.SetClientHeight(200);
   auto* mm = new TMainMenu(&form);
   TMenuItem* db = Item(&form, mm->Items(), "DB");
-  std::string picks;
+  std::string picks, moves;
   for (TMenuItem* i : {Item(&form, db, "Again"), Item(&form, db, "Auth"), Item(&form, mm->Items(), "Top")})
     i->OnClick = [&](TMenuItem* m) { picks += m->Caption(); };
   form.SetMenu(mm);
@@ -256,6 +263,9 @@ TEST_F(MenusTest, TheBarIsWorkedByKeysFromF10OrAltAloneAndGivesTheKeysBack) {
     edits[i] = new TEdit(&form);
     edits[i]->SetParent(&form);
     edits[i]->SetBounds(10, 10 + 30 * i, 100, 24);
+    const std::string n = std::to_string(i);
+    edits[i]->OnEnter = [&moves, n](TWinControl*) { moves += "enter " + n + ";"; };
+    edits[i]->OnExit = [&moves, n](TWinControl*) { moves += "exit " + n + ";"; };
   }
   form.Show();
   QMenuBar* qbar = ShownBar();
@@ -271,7 +281,7 @@ TEST_F(MenusTest, TheBarIsWorkedByKeysFromF10OrAltAloneAndGivesTheKeysBack) {
       {{kF10, kEnter, kEnter}, "Again"},     {{kF10, kDown, kDown, kEnter}, "Auth"},
       {{kAlt, kDown, kEnter}, "Again"},      {{kF10, kEsc}, ""},
       {{kAlt, kEsc}, ""},                    {{kF10, kDown, kEsc, kEsc}, ""},
-      {{kF10, kRight, kRight, kDown, kEnter}, "Again"},
+      {{kF10, kRight, kRight, kDown, kEnter}, "Again"}, {{kF10, kF10}, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.keys));
@@ -279,7 +289,11 @@ TEST_F(MenusTest, TheBarIsWorkedByKeysFromF10OrAltAloneAndGivesTheKeysBack) {
     edits[1]->SetText("");
     Application->ProcessMessages();
     picks.clear();
+    moves.clear();
     for (auto [vk, shift] : c.keys) EXPECT_TRUE(SimulateKey(0, vk, shift));
+    // Read before the loop runs: the offscreen platform takes the window's
+    // activation away once a menu closed, which leaves the control for real.
+    EXPECT_EQ(moves, "");
     Application->ProcessMessages();
     EXPECT_EQ(picks, c.picked);
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
@@ -291,6 +305,19 @@ TEST_F(MenusTest, TheBarIsWorkedByKeysFromF10OrAltAloneAndGivesTheKeysBack) {
     EXPECT_EQ(edits[1]->Text(), "x") << "the keys went back to the control that had them";
     EXPECT_EQ(edits[0]->Text(), "");
   }
+  // The pointer marked «Top» last; F10 starts at the first menu all the same.
+  ASSERT_TRUE(SimulateMenuClick(mm->Items()->Items(1)));
+  picks.clear();
+  for (std::uint16_t vk : {VK_F10, VK_RETURN, VK_RETURN}) EXPECT_TRUE(SimulateKey(0, vk));
+  EXPECT_EQ(picks, "Again");
+  // «Auth» gives the keys to the first edit.
+  db->Items(1)->OnClick = [&](TMenuItem*) { edits[0]->SetFocus(); };
+  ASSERT_TRUE(edits[1]->SetFocus());
+  Application->ProcessMessages();
+  moves.clear();
+  for (std::uint16_t vk : {VK_F10, VK_DOWN, VK_DOWN, VK_RETURN}) EXPECT_TRUE(SimulateKey(0, vk));
+  EXPECT_EQ(moves, "exit 1;enter 0;");
+  EXPECT_TRUE(edits[0]->Focused());
 }
 
 void Key(QWidget* w, int key) {

@@ -174,7 +174,8 @@ struct FaceWidget : QWidget {
   // A mouse event at p in this widget's coordinates.
   void RouteMouse(QMouseEvent* e, QPoint p);
   void FocusArrived();
-  void FocusLeft();
+  // Why tells keys that only a menu holds for a while from keys gone.
+  void FocusLeft(Qt::FocusReason why);
   // Makes w (the inner widget or a part of it) report its input here.
   void Wrap(QWidget* w);
 
@@ -227,6 +228,7 @@ struct FormFrame : QWidget {
   void CheckFrame();
 
  protected:
+  void keyPressEvent(QKeyEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
   void paintEvent(QPaintEvent*) override;
   void moveEvent(QMoveEvent* e) override;

@@ -104,11 +104,16 @@ void FaceMenuPopup(FaceMenu* m, int x, int y, TPopupAlignment a) {
 // release. Both are told it here as the window system tells them (a key
 // event carries the modifiers from before the key). The bar then takes the
 // arrows, Enter and Esc itself, and when it is left gives the keys back to
-// the widget that had them.
+// the widget that had them. It would start at the item the pointer last
+// marked: told first that the pointer left, it starts at the first.
 bool qtface::EnterMenuBar(QWidget* w) {
   auto* fr = dynamic_cast<FormFrame*>(w->window());
   QMenuBar* bar = fr ? fr->bar.data() : nullptr;
   if (!bar || !bar->isVisible()) return false;
+  if (!bar->hasFocus()) {
+    QEvent left(QEvent::Leave);
+    QCoreApplication::sendEvent(bar, &left);
+  }
   QKeyEvent press(QEvent::ShortcutOverride, Qt::Key_Alt, Qt::NoModifier);
   QCoreApplication::sendEvent(fr, &press);
   QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::AltModifier);

@@ -16,6 +16,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/vcl/qtface.h"
 
@@ -110,7 +111,23 @@ void FaceWidget::contextMenuEvent(QContextMenuEvent* e) {
   AtBoundary([&] { ctl->ContextPopup(e->pos().x(), e->pos().y()); });
 }
 
+namespace {
+
+// The widget whose keys a menu holds for a while. Qt tells the focused widget
+// that the keys left when a pop-up menu opens or the menu bar takes them, and
+// that they arrived when they come back; but they were only lent: its control
+// is not left meanwhile (an editor that closes when left would close at F10).
+// The keys going on to another widget leave it then.
+QPointer<FaceWidget> gLent;
+
+}  // namespace
+
 void FaceWidget::FocusArrived() {
+  if (gLent == this) {
+    gLent = nullptr;
+    return;
+  }
+  if (QPointer<FaceWidget> lent = std::exchange(gLent, nullptr)) lent->FocusLeft(Qt::OtherFocusReason);
   auto* wc = dynamic_cast<TWinControl*>(ctl);
   if (!wc) return;
   AtBoundary([&] {
@@ -119,7 +136,12 @@ void FaceWidget::FocusArrived() {
   });
 }
 
-void FaceWidget::FocusLeft() {
+void FaceWidget::FocusLeft(Qt::FocusReason why) {
+  if (why == Qt::PopupFocusReason || why == Qt::MenuBarFocusReason) {
+    gLent = this;
+    return;
+  }
+  if (gLent == this) gLent = nullptr;
   auto* wc = dynamic_cast<TWinControl*>(ctl);
   if (!wc) return;
   AtBoundary([&] { wc->DoExit(); });
@@ -218,7 +240,7 @@ void FaceWidget::resizeEvent(QResizeEvent*) {
 
 void FaceWidget::focusInEvent(QFocusEvent*) { FocusArrived(); }
 
-void FaceWidget::focusOutEvent(QFocusEvent*) { FocusLeft(); }
+void FaceWidget::focusOutEvent(QFocusEvent* e) { FocusLeft(e->reason()); }
 
 // Tab and Shift+Tab go by our tab order, not Qt's focus chain.
 bool FaceWidget::focusNextPrevChild(bool next) {
@@ -271,7 +293,7 @@ struct InnerFilter : QObject {
         face->FocusArrived();
         return false;
       case QEvent::FocusOut:
-        face->FocusLeft();
+        face->FocusLeft(static_cast<QFocusEvent*>(e)->reason());
         return false;
       default:
         return false;
@@ -323,6 +345,14 @@ void FormFrame::Place() {
     bar->setVisible(h > 0);
   }
   client->setGeometry(0, h, width(), height() - h);
+}
+
+// Keys that reach the window itself: nothing in it has them (as once its last
+// MDI child closed), or the bar passed them on. F10 selects the bar there
+// too, and leaves it when the bar has the keys.
+void FormFrame::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_F10 && e->modifiers() == Qt::NoModifier && EnterMenuBar(this)) return;
+  QWidget::keyPressEvent(e);
 }
 
 void FormFrame::closeEvent(QCloseEvent* e) {

@@ -16,10 +16,10 @@ gave them to no window of the program: the main window was out of its
 taskbar, and openbox gives the keys back to no such window). The main
 window's menu bar is worked by keys alone: F10 or Alt alone selects its
 first menu, Right, Down and Enter pick an item, one with no menu of its own
-too, and Esc leaves the bar; the keys then go back to the edit that had them
-(before, F10 did nothing). The main window has a taskbar entry, and is
-mapped where it stands framed (before, a frame's height too high, and moved
-down after). Every wait has a bound; nothing here sleeps.
+too, and Esc or F10 again leaves the bar; the keys then go back to the edit
+that had them (before, F10 did nothing). The main window has a taskbar
+entry, and is mapped where it stands framed (before, a frame's height too
+high, and moved down after). Every wait has a bound; nothing here sleeps.
 """
 import os
 import shutil
@@ -109,6 +109,7 @@ def main():
             fail(f"the main window was mapped at one place and moved after: {moves}")
         typed(main_window, ["F10", "Right", "Return", "h"], "Main", "F10, Right and Enter on the menu bar", "Top")
         typed(main_window, ["F10", "Escape", "i"], "Main", "F10 and Esc on the menu bar")
+        typed(main_window, ["F10", "F10", "l"], "Main", "F10 pressed twice")
         typed(main_window, ["Alt_L", "Down", "Down", "Return", "j"], "Main", "Alt alone, Down, Down and Enter", "Auth")
         probe.say("Child")
         typed(main_window, ["c"], "Child", "typed at once into the MDI child")
