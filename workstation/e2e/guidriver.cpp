@@ -213,7 +213,8 @@ void Settle(const std::string& what) {
   Until(what, [] { return true; }, false);
 }
 
-// The keys are in the program's main window, in the control check names.
+// The X server gives the keys to the program's main window (which control of
+// it has them, the caller asks the program).
 bool MainHasTheKeys() { return gX.Focus() == gMainX; }
 
 // A window of the program's other than the main one has the keys (a modal
@@ -249,42 +250,45 @@ void BoxUp(const std::string& what) {
 
 // ---- reads of the program's state (GUI thread) ----------------------------------------------
 
-// The value of an integer field of the grid's current record.
-std::int32_t IntOf(TWGrid* g, const char* name) {
+// Where a field of the grid's current record lies and its length; null when
+// the record or the field is missing.
+const char* FieldOf(TWGrid* g, const char* name, std::size_t& length) {
   const FISA* f = g->GSourceFids();
-  if (!f || !g->GetcoRecord()) return 0;
+  if (!f || !g->GetcoRecord()) return nullptr;
   for (const FIPRA& p : f->paf) {
     if (strcasecmp(p.tit.c_str(), name) != 0) continue;
-    std::int32_t v = 0;
-    std::memcpy(&v, static_cast<const char*>(g->GetcoRecord()) + p.ofset - 1, 4);
-    return v;
+    length = p.lenf;
+    return static_cast<const char*>(g->GetcoRecord()) + p.ofset - 1;
   }
-  return 0;
+  return nullptr;
+}
+
+// The value of an integer field of the grid's current record.
+std::int32_t IntOf(TWGrid* g, const char* name) {
+  std::size_t length = 0;
+  const char* at = FieldOf(g, name, length);
+  std::int32_t v = 0;
+  if (at) std::memcpy(&v, at, 4);
+  return v;
 }
 
 // The text of a string field of the grid's current record (its length byte first).
 std::string TextOf(TWGrid* g, const char* name) {
-  const FISA* f = g->GSourceFids();
-  if (!f || !g->GetcoRecord()) return {};
-  for (const FIPRA& p : f->paf) {
-    if (strcasecmp(p.tit.c_str(), name) != 0) continue;
-    const char* at = static_cast<const char*>(g->GetcoRecord()) + p.ofset - 1;
-    const std::size_t n = std::min<std::size_t>(static_cast<unsigned char>(at[0]), p.lenf > 0 ? p.lenf - 1 : 0);
-    return std::string(at + 1, n);
-  }
-  return {};
+  std::size_t length = 0;
+  const char* at = FieldOf(g, name, length);
+  if (!at || length == 0) return {};
+  return std::string(at + 1, std::min<std::size_t>(static_cast<unsigned char>(at[0]), length - 1));
 }
 
 void Paint(TWGrid* g) { g->DrawCell(0, 1, g->CellRect(0, 1), 0); }
 
-// The value of an integer field of every record of the grid, first to last,
-// read by moving the grid's record; the grid is left on its first record.
-std::vector<std::int32_t> Walk(TWGrid* g, const char* field) {
-  std::vector<std::int32_t> out;
+// Visits every record of the grid, first to last, by moving the grid's
+// record; the grid is left on its first record.
+void EachRow(TWGrid* g, const std::function<void()>& visit) {
   g->GoEdge(true);
   Paint(g);
   for (int i = 0; i < 1000 && !g->GetEmpty(); ++i) {
-    out.push_back(IntOf(g, field));
+    visit();
     const std::int32_t key = IntOf(g, "KYY");
     g->DoKeyCommand(kArrowDown);
     Paint(g);
@@ -292,6 +296,12 @@ std::vector<std::int32_t> Walk(TWGrid* g, const char* field) {
   }
   g->GoEdge(true);
   Paint(g);
+}
+
+// The value of an integer field of every record of the grid, first to last.
+std::vector<std::int32_t> Walk(TWGrid* g, const char* field) {
+  std::vector<std::int32_t> out;
+  EachRow(g, [&] { out.push_back(IntOf(g, field)); });
   return out;
 }
 
@@ -580,15 +590,14 @@ void SearchByKeys(TVIEWCLN* w) {
   std::vector<std::int32_t> all, found;
   std::string inn;
   Gui([&] {
-    all = Keys(g);
-    inn = TextOf(g, "SLULINN");
-    for (std::size_t i = 0; i < all.size(); ++i) {
-      if (TextOf(g, "SLULINN").find(inn) != std::string::npos) found.push_back(IntOf(g, "KYY"));
-      g->DoKeyCommand(kArrowDown);
-      Paint(g);
-    }
-    g->GoEdge(true);
-    Paint(g);
+    std::vector<std::string> inns;
+    EachRow(g, [&] {
+      all.push_back(IntOf(g, "KYY"));
+      inns.push_back(TextOf(g, "SLULINN"));
+    });
+    inn = inns.empty() ? "" : inns[0];
+    for (std::size_t i = 0; i < all.size(); ++i)
+      if (inns[i].find(inn) != std::string::npos) found.push_back(all[i]);
     return true;
   });
   if (inn.empty() || found.size() == all.size()) Fatal("the buyers' INNs leave nothing to search for");
@@ -618,14 +627,10 @@ void BuyersWork(TVIEWCLN* w) {
   std::int32_t buyer = 0, other = 0;
   Gui([&] {
     std::vector<std::string> codes;
-    keys = Keys(g);
-    for (std::size_t i = 0; i < keys.size(); ++i) {
+    EachRow(g, [&] {
+      keys.push_back(IntOf(g, "KYY"));
       codes.push_back(TextOf(g, "SLKAD"));
-      g->DoKeyCommand(kArrowDown);
-      Paint(g);
-    }
-    g->GoEdge(true);
-    Paint(g);
+    });
     for (std::size_t i = 0; i < keys.size() && !buyer; ++i)
       if (std::count(codes.begin(), codes.end(), codes[i]) == 1) buyer = keys[i];
     for (std::size_t i = 0; i < keys.size() && !other; ++i)
@@ -649,22 +654,11 @@ void BuyersWork(TVIEWCLN* w) {
     Key("Return");
     BackInBuyers(g, "the card saved");
     Gui([&] {
-      bool found = false;
-      g->GoEdge(true);
-      for (int i = 0; i < 1000 && !g->GetEmpty(); ++i) {
-        Paint(g);
-        if (IntOf(g, "KYY") == buyer) {
-          found = true;
-          Check(TextOf(g, "SLULINN") == inn, "the buyers' list shows the INN typed into the card");
-          break;
-        }
-        const std::int32_t key = IntOf(g, "KYY");
-        g->DoKeyCommand(kArrowDown);
-        Paint(g);
-        if (IntOf(g, "KYY") == key) break;
-      }
-      Check(found, "the buyer whose card was saved is still listed");
-      g->GoEdge(true);
+      std::string shown = "(not listed)";
+      EachRow(g, [&] {
+        if (IntOf(g, "KYY") == buyer) shown = TextOf(g, "SLULINN");
+      });
+      Check(shown == inn, "the buyers' list shows the INN typed into the card: " + shown);
       std::ofstream(gOut + "/expected.txt", std::ios::app) << "buyer " << buyer << "\ninn " << inn << "\n";
       return true;
     });
@@ -686,15 +680,14 @@ void BuyersWork(TVIEWCLN* w) {
     before = Keys(g);
     return true;
   });
-  const std::int32_t gone = other;
-  DownTo(g, before, gone);
+  DownTo(g, before, other);
   Key("Delete");
   BoxUp("Del asks whether to delete the buyer");
   Key("Return");
   BackInBuyers(g, "the buyer deleted");
   Gui([&] {
     std::vector<std::int32_t> want = before;
-    want.erase(std::remove(want.begin(), want.end(), gone), want.end());
+    want.erase(std::remove(want.begin(), want.end(), other), want.end());
     Check(Keys(g) == want, "Del and «Да» delete the current buyer and no other");
     return true;
   });
