@@ -36,13 +36,11 @@ rm -rf "$artifacts"
 mkdir -p "$artifacts" "$tmp/home" "$tmp/run"
 chmod 700 "$tmp/run"
 export HOME=$tmp/home XDG_CONFIG_HOME=$tmp/home/.config XDG_DATA_HOME=$tmp/home/.local/share
-# A screen of the given size at 96 dpi, whatever the machine has.
-screen() {
-  printf '{"screens":[{"name":"S1","x":0,"y":0,"width":%s,"height":%s,"logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]}' \
-    "$1" "$2" >"$tmp/screen-$1x$2.json"
-  echo "offscreen:configfile=$tmp/screen-$1x$2.json"
-}
-export XDG_RUNTIME_DIR=$tmp/run QT_QPA_PLATFORM=$(screen 1920 1080)
+# The workstation the launcher starts shows on no display: offscreen, on a
+# screen of 1920 by 1080 at 96 dpi, whatever the machine has.
+printf '{"screens":[{"name":"S1","x":0,"y":0,"width":1920,"height":1080,"logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]}' \
+  >"$tmp/screen.json"
+export XDG_RUNTIME_DIR=$tmp/run QT_QPA_PLATFORM=offscreen:configfile=$tmp/screen.json
 umask 077
 
 # 1. The database.
