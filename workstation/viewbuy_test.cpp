@@ -461,15 +461,15 @@ TEDITCLN* ShownCard() {
 
 // The card opened from the buyers grid by Space (buyer 5, whose own code is
 // "UL-5") and by Ins (a new buyer) takes the keys in the first control of its
-// tab order, the buyer's own code: a letter typed at once lands there, at the
-// start of the text. Closed with «Нет», nothing is saved.
+// tab order, the buyer's own code, its text selected: a letter typed at once
+// replaces it. Closed with «Нет», nothing is saved.
 TEST_F(BuyerWindowTest, TheCardOpenedByKeysTakesALetterTypedAtOnceInItsFirstField) {
   SetBuyerCardOpener(nullptr);  // the program's own card
   TVIEWCLN* w = Open();
   const struct {
     std::uint16_t vk;
     const char* typed;
-  } cases[] = {{VK_SPACE, "qUL-5"}, {VK_INSERT, "q"}};
+  } cases[] = {{VK_SPACE, "q"}, {VK_INSERT, "q"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.vk);
     GoTo(w->CLTSELLIST, 5);

@@ -431,6 +431,10 @@ class TWinControl : public TControl {
   // override them.
   virtual void DoEnter();
   virtual void DoExit();
+  // The keys are coming from another control of the form (or to the form's
+  // first), not by the mouse: before DoEnter, a class may ready itself (an
+  // edit selects its text).
+  virtual void Entering() {}
   // The next control after this descendant (null: from the start) that can
   // take the focus by Tab, going forward or back, wrapping; null when none.
   TWinControl* FindNextControl(TWinControl* cur, bool forward) const;

@@ -356,6 +356,7 @@ bool TWinControl::Focused() const { return FaceHasFocus(Face()); }
 bool TWinControl::SetFocus() {
   TForm* form = dynamic_cast<TForm*>(TopParent());
   if (!form || !CanFocus()) return false;
+  if (form->ActiveControl() != this) Entering();
   form->NoteActive(this);
   FaceSetFocus(Face());
   return true;

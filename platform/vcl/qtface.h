@@ -173,7 +173,7 @@ struct FaceWidget : QWidget {
   KeyFate RouteKey(QKeyEvent* e, char& ch);
   // A mouse event at p in this widget's coordinates.
   void RouteMouse(QMouseEvent* e, QPoint p);
-  void FocusArrived();
+  void FocusArrived(Qt::FocusReason why);
   // Why tells keys that only a menu holds for a while from keys gone.
   void FocusLeft(Qt::FocusReason why);
   // Makes w (the inner widget or a part of it) report its input here.

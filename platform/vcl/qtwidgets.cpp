@@ -122,7 +122,7 @@ QPointer<FaceWidget> gLent;
 
 }  // namespace
 
-void FaceWidget::FocusArrived() {
+void FaceWidget::FocusArrived(Qt::FocusReason why) {
   if (gLent == this) {
     gLent = nullptr;
     return;
@@ -131,7 +131,12 @@ void FaceWidget::FocusArrived() {
   auto* wc = dynamic_cast<TWinControl*>(ctl);
   if (!wc) return;
   AtBoundary([&] {
-    if (auto* form = dynamic_cast<TForm*>(wc->TopParent())) form->NoteActive(wc);
+    if (auto* form = dynamic_cast<TForm*>(wc->TopParent())) {
+      // Entered by Qt itself (a window's first focus): SetFocus readies a
+      // control it enters before the keys arrive.
+      if (form->ActiveControl() != wc && why != Qt::MouseFocusReason) wc->Entering();
+      form->NoteActive(wc);
+    }
     wc->DoEnter();
   });
 }
@@ -238,7 +243,7 @@ void FaceWidget::resizeEvent(QResizeEvent*) {
   if (inner) inner->setGeometry(rect());
 }
 
-void FaceWidget::focusInEvent(QFocusEvent*) { FocusArrived(); }
+void FaceWidget::focusInEvent(QFocusEvent* e) { FocusArrived(e->reason()); }
 
 void FaceWidget::focusOutEvent(QFocusEvent* e) { FocusLeft(e->reason()); }
 
@@ -290,7 +295,7 @@ struct InnerFilter : QObject {
         return !guard || !face->ctl;  // the handler freed the control
       }
       case QEvent::FocusIn:
-        face->FocusArrived();
+        face->FocusArrived(static_cast<QFocusEvent*>(e)->reason());
         return false;
       case QEvent::FocusOut:
         face->FocusLeft(static_cast<QFocusEvent*>(e)->reason());

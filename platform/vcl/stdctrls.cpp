@@ -195,6 +195,10 @@ int TCustomEdit::SelLength() const {
 
 void TCustomEdit::SetSelStart(int v) { FaceEditSelect(Face(), v, 0); }
 void TCustomEdit::SetSelLength(int v) { FaceEditSelect(Face(), SelStart(), v); }
+void TCustomEdit::Entering() {
+  if (AutoSelect) SelectAll();
+}
+
 void TCustomEdit::SelectAll() { FaceEditSelect(Face(), 0, static_cast<int>(text_.size())); }
 
 void TCustomEdit::PasteFromClipboard() {

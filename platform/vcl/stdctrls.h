@@ -128,7 +128,12 @@ class TCustomEdit : public TWinControl {
   void SetBorderStyle(TBorderStyle s);
   TAlignment Alignment() const { return alignment_; }
   void SetAlignment(TAlignment a);
+  // AutoSelect: entered other than by the mouse (by Tab, by code, as its
+  // window's first control), the edit selects its whole text, so what the
+  // user types replaces it; one clicked into or given the keys back (after a
+  // box) keeps its caret.
   bool AutoSelect = true, HideSelection = true, OEMConvert = false;
+  void Entering() override;
 
   int SelStart() const;
   int SelLength() const;
@@ -202,6 +207,8 @@ class TMaskEdit : public TCustomEdit {
 class TMemo : public TCustomEdit {
  public:
   explicit TMemo(TComponent* owner);
+  // Entering a text of several lines keeps its caret (no AutoSelect).
+  void Entering() override {}
   // The text's lines, broken at CR LF (the text's own line break).
   std::vector<std::string> Lines() const;
   void SetLines(const std::vector<std::string>& lines);

@@ -171,6 +171,44 @@ TEST_F(StdCtrlsTest, EditTakesKeysThroughItsHandlersAndPasteThroughWndProc) {
                                            "change abvx" + "Щ"_w}));
 }
 
+// An edit entered from another control of its form (by code, by Tab, as the
+// window's first control) selects its text, so a letter typed replaces it; one
+// given the keys again after a box, one with AutoSelect off, a memo and one
+// clicked into keep what they hold and take the letter at the caret.
+TEST_F(StdCtrlsTest, AnEditEnteredSelectsItsTextSoWhatIsTypedReplacesIt) {
+  TForm form(nullptr);
+  auto* first = OnForm<TEdit>(form, 100, 24);
+  auto* second = new TEdit(&form);
+  second->SetParent(&form);
+  second->SetBounds(10, 40, 100, 24);
+  auto* keeps = new TEdit(&form);
+  keeps->SetParent(&form);
+  keeps->SetBounds(10, 70, 100, 24);
+  keeps->AutoSelect = false;
+  auto* memo = new TMemo(&form);
+  memo->SetParent(&form);
+  memo->SetBounds(10, 100, 100, 60);
+  for (TCustomEdit* e : std::initializer_list<TCustomEdit*>{first, second, keeps, memo}) e->SetText("one");
+  const auto type = [](TCustomEdit* e) {
+    Application->ProcessMessages();
+    EXPECT_TRUE(SimulateKey(e->Handle(), 'Q'));
+    return e->Text();
+  };
+  ASSERT_TRUE(form.SetFocus());  // the window's first control
+  EXPECT_EQ(type(first), "q");
+  ASSERT_TRUE(SimulateKey(first->Handle(), VK_TAB));
+  EXPECT_EQ(type(second), "q");
+  ASSERT_TRUE(second->SetFocus());  // the keys back after a box: the caret stays after the q
+  EXPECT_EQ(type(second), "qq");
+  ASSERT_TRUE(SimulateKey(second->Handle(), VK_TAB));
+  EXPECT_EQ(type(keeps), "qone");  // the caret where the text was set: its start
+  ASSERT_TRUE(memo->SetFocus());
+  EXPECT_NE(type(memo), "q");
+  first->SetText("one");
+  ASSERT_TRUE(SimulateClick(first, 90, 12, 90, 12));
+  EXPECT_EQ(type(first), "oneq");
+}
+
 // The Qt widget inside a wrapped control writes with that control's font: the
 // one taken from the parent at first, then one set by hand.
 TEST_F(StdCtrlsTest, WrappedWidgetsWriteWithTheControlsFont) {
