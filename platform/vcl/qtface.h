@@ -286,9 +286,9 @@ void TellUserState(QWidget* window, FaceWidget* client);
 // stands elsewhere; with all (the window manager took a new screen: its work
 // area changed), every such form whose window does not stand at the place and
 // size it holds asks for them again. A window manager may refuse a placing
-// without a word (openbox, asked for a size while it took a new screen, kept
-// the old size and moved the window alone), and Qt holds what it asked for
-// as had: no report of it reached the form.
+// without a word, and Qt holds what it asked for as had, and passes no report
+// of a window that stands where it was asked: the form heard nothing either
+// way and awaited its place for ever, taking the user's next moves back.
 void PlaceFormsAgain(bool all);
 
 // Under X11, has a form's frame check its borders whenever the window

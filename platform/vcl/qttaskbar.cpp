@@ -1,11 +1,19 @@
 // What a form's window and the X11 window manager tell each other beside Qt:
-// its frame's extents, and its entry in the taskbar.
+// its frame's extents, where it stands, and its entry in the taskbar.
 //
 // The window manager tells a window's frame by a property of the window
 // (_NET_FRAME_EXTENTS), some time after it framed, restored or maximized it,
 // with no move of the client area when it placed the frame around it; Qt
 // only notes that the margins it knows are stale. The form's frame hears of
 // it, once Qt has taken the event, and compares them with the form's borders.
+//
+// Where the window stands. A window manager may refuse a placing without a
+// word, and Qt then holds the place it asked for as had. While a form awaits
+// its place (after a restore or a change of the screen), each placing of its
+// window is followed by a barrier: a request for the frame extents of a
+// window of ours that is never shown, which the window manager answers after
+// everything asked of it before. At the answer, and whenever the window
+// manager's work area changes, the X server is asked where the windows stand.
 //
 // The entry in the taskbar. Under X11 the client decides it: a window
 // whose _NET_WM_STATE holds _NET_WM_STATE_SKIP_TASKBAR has no entry, any other
