@@ -306,9 +306,9 @@ void TForm::Restore(const RestorePlace& p, bool inside) {
     left = std::min(left, std::max(0, room.Right - width));
     top = std::min(top, std::max(0, room.Bottom - height));
   }
+  if (Visible()) restoreReports_ = kRestoreReports;  // before the placing, which asks to hear where it stands
   SetBounds(left, top, width, height);
   ApplyBounds();
-  if (Visible()) restoreReports_ = kRestoreReports;
   Restored();
 }
 

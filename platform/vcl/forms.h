@@ -176,6 +176,11 @@ class TForm : public TWinControl {
   // the window system gives now, since a window manager frames a window some
   // time after it was shown; the controls are aligned to that client area.
   void UserFrame(int left, int top, int width, int height);
+  // The window was placed by a restore or a change of the screen and no
+  // report has told yet that it stands there: the Qt face then asks the
+  // window system where it stands once its window manager has handled the
+  // placing, and tells the form by UserFrame.
+  bool AwaitsPlace() const { return restoreReports_ > 0; }
 
  protected:
   virtual void Restored() {}

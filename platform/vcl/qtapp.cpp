@@ -89,7 +89,7 @@ struct FaceApp {
   Dispatcher* dispatcher = nullptr;
   QTranslator* russian = nullptr;  // Qt's own texts: its dialogs' and boxes' captions and buttons
   MissingTexts* missing = nullptr;  // what that translation lacks
-  QMetaObject::Connection primaryGeometry, primaryWorkArea;
+  QMetaObject::Connection primaryGeometry;
   QSize primarySize;  // the size the forms were last told of
 };
 
@@ -106,10 +106,7 @@ void CheckScreenSize(FaceApp* f) {
 
 void WatchPrimaryScreen(FaceApp* f, QScreen* s) {
   QObject::disconnect(f->primaryGeometry);
-  QObject::disconnect(f->primaryWorkArea);
   f->primaryGeometry = QObject::connect(s, &QScreen::geometryChanged, f->dispatcher, [f] { CheckScreenSize(f); });
-  f->primaryWorkArea =
-      QObject::connect(s, &QScreen::availableGeometryChanged, f->dispatcher, [] { PlaceFormsAgain(); });
 }
 
 }  // namespace

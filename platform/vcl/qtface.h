@@ -226,6 +226,17 @@ struct FormFrame : QWidget {
   // The window system's frame compared with the form's borders: a new one is
   // told to the form as a move would be.
   void CheckFrame();
+  // Where the window (the area inside the window manager's frame) goes for
+  // the form's outer place and size, with the frame it has or last had.
+  QRect PlaceFor(int left, int top, int width, int height) const;
+  // The window's place and size (g, inside the frame) as the window system
+  // has them, to the form with the frame.
+  void TellGeometry(const QRect& g);
+  // Where the X server last said the window stands, when it was asked
+  // (PlaceFormsAgain): a window manager may refuse a placing without a word,
+  // and Qt then holds the place it asked for as had. A placing asked while
+  // the window stands elsewhere is asked of the window system itself.
+  std::optional<QRect> shown;
 
  protected:
   void keyPressEvent(QKeyEvent* e) override;
@@ -241,8 +252,6 @@ struct FormFrame : QWidget {
   // The window system's frame differs from the form's borders.
   bool NewFrame() const;
   void UserGeometry(QEvent* e);
-  // The window's place and frame as the window system has them, to the form.
-  void TellGeometry();
 
   // The states asked for whose answers may still come, oldest first, and the
   // window they were asked of.
@@ -279,17 +288,36 @@ void SetSubState(QMdiSubWindow* sub, Qt::WindowStates s);
 // system command, which may refuse it; the window then shows the form's state.
 void TellUserState(QWidget* window, FaceWidget* client);
 
-// The window manager took a new screen (its work area changed): a shown form
-// whose window does not stand at the place and size the form holds asks for
-// them again. Asked while the window manager still knew the smaller screen,
-// a size past it was refused (openbox answers with a move alone), and no
-// report of that reaches the form, which holds the size it asked for.
-void PlaceFormsAgain();
+// Where the X server has each shown normal form's window, told to a form
+// that awaits its place (TForm::AwaitsPlace), which places it again when it
+// stands elsewhere; with all (the window manager took a new screen: its work
+// area changed), every such form whose window does not stand at the place and
+// size it holds asks for them again. A window manager may refuse a placing
+// without a word, and Qt holds what it asked for as had, and passes no report
+// of a window that stands where it was asked: the form heard nothing either
+// way and awaited its place for ever, taking the user's next moves back.
+void PlaceFormsAgain(bool all);
 
 // Under X11, has a form's frame check its borders whenever the window
-// manager tells the window's frame extents anew (qttaskbar.cpp); off undoes it.
-// Nothing on other platforms.
+// manager tells the window's frame extents anew, and the forms their places
+// whenever its work area changes (qttaskbar.cpp); off undoes it. Nothing on
+// other platforms.
 void WatchFrames(bool on);
+
+// Under X11, where the X server has the window now (the area inside the
+// window manager's frame, on the screen); none on other platforms.
+std::optional<QRect> StandsAt(FormFrame* fr);
+
+// Under X11, asks the window manager for an answer after everything asked of
+// it before (qttaskbar.cpp): with it, the forms that await their places are
+// told where their windows stand (PlaceFormsAgain). Asks that come while one
+// is out are answered by one more after it. Nothing on other platforms.
+void AwaitPlace();
+
+// Asks the window for its whole place and size: through Qt where Qt holds
+// another for it, else, under X11, of the X server itself (Qt would see
+// nothing to change).
+void AskPlace(FormFrame* fr, const QRect& r);
 
 // Tells the window manager the taskbar entry a form's window asks for
 // (qttaskbar.cpp): on the window's own state while it is unmapped, by a

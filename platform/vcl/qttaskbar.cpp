@@ -1,11 +1,19 @@
 // What a form's window and the X11 window manager tell each other beside Qt:
-// its frame's extents, and its entry in the taskbar.
+// its frame's extents, where it stands, and its entry in the taskbar.
 //
 // The window manager tells a window's frame by a property of the window
 // (_NET_FRAME_EXTENTS), some time after it framed, restored or maximized it,
 // with no move of the client area when it placed the frame around it; Qt
 // only notes that the margins it knows are stale. The form's frame hears of
 // it, once Qt has taken the event, and compares them with the form's borders.
+//
+// Where the window stands. A window manager may refuse a placing without a
+// word, and Qt then holds the place it asked for as had. While a form awaits
+// its place (after a restore or a change of the screen), each placing of its
+// window is followed by a barrier: a request for the frame extents of a
+// window of ours that is never shown, which the window manager answers after
+// everything asked of it before. At the answer, and whenever the window
+// manager's work area changes, the X server is asked where the windows stand.
 //
 // The entry in the taskbar. Under X11 the client decides it: a window
 // whose _NET_WM_STATE holds _NET_WM_STATE_SKIP_TASKBAR has no entry, any other
@@ -98,23 +106,53 @@ void AskManager(xcb_connection_t* c, xcb_window_t w, xcb_atom_t state, xcb_atom_
                  reinterpret_cast<const char*>(&ev));
 }
 
-// Sees the X server's events before Qt does.
-struct ExtentsWatch : QAbstractNativeEventFilter {
-  xcb_atom_t extents = XCB_ATOM_NONE;
+// Sees the X server's events before Qt does: a form's frame extents, the
+// window manager's work area, and its answers to our barriers (AwaitPlace).
+struct ManagerWatch : QAbstractNativeEventFilter {
+  xcb_connection_t* c = nullptr;
+  xcb_window_t root = XCB_WINDOW_NONE;
+  xcb_atom_t extents = XCB_ATOM_NONE, workArea = XCB_ATOM_NONE, request = XCB_ATOM_NONE;
+  // A window never shown, whose frame extents the window manager is asked
+  // for: it handles requests in order and answers by a property change, so
+  // its answer comes after everything asked of it before.
+  xcb_window_t marker = XCB_WINDOW_NONE;
+  bool out = false;    // a barrier awaits its answer
+  bool again = false;  // placings were asked after it
+
+  void Barrier() {
+    xcb_client_message_event_t ev = ClientMessage(marker, request);
+    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&ev));
+    xcb_flush(c);
+    out = true;
+    again = false;
+  }
+
   bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
     if (type != "xcb_generic_event_t") return false;
     const auto* e = static_cast<const xcb_generic_event_t*>(message);
     if ((e->response_type & 0x7F) != XCB_PROPERTY_NOTIFY) return false;
     const auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(e);
-    if (p->atom != extents) return false;
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* fr = dynamic_cast<FormFrame*>(w); fr && fr->internalWinId() == p->window)
-        QTimer::singleShot(0, fr, [fr] { fr->CheckFrame(); });
+    // Told once Qt has taken the events that came before: the places it
+    // reports go first.
+    if (p->window == root && p->atom == workArea) {
+      QTimer::singleShot(0, qApp, [] { PlaceFormsAgain(true); });
+    } else if (p->window == marker && p->atom == extents) {
+      if (again) Barrier();
+      else {
+        out = false;
+        QTimer::singleShot(0, qApp, [] { PlaceFormsAgain(false); });
+      }
+    } else if (p->atom == extents) {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* fr = dynamic_cast<FormFrame*>(w); fr && fr->internalWinId() == p->window)
+          QTimer::singleShot(0, fr, [fr] { fr->CheckFrame(); });
+    }
     return false;
   }
 };
 
-ExtentsWatch* gWatch = nullptr;
+ManagerWatch* gWatch = nullptr;
 
 }  // namespace
 
@@ -122,14 +160,26 @@ void qtface::WatchFrames(bool on) {
   if (on == (gWatch != nullptr)) return;
   if (!on) {
     qGuiApp->removeNativeEventFilter(gWatch);
+    xcb_destroy_window(gWatch->c, gWatch->marker);
+    xcb_flush(gWatch->c);
     delete gWatch;
     gWatch = nullptr;
     return;
   }
   xcb_connection_t* c = X11();
-  if (!c) return;
-  gWatch = new ExtentsWatch;
+  const xcb_screen_t* screen = c ? xcb_setup_roots_iterator(xcb_get_setup(c)).data : nullptr;
+  if (!screen) return;
+  gWatch = new ManagerWatch;
+  gWatch->c = c;
+  gWatch->root = screen->root;
   gWatch->extents = Atom(c, "_NET_FRAME_EXTENTS");
+  gWatch->workArea = Atom(c, "_NET_WORKAREA");
+  gWatch->request = Atom(c, "_NET_REQUEST_FRAME_EXTENTS");
+  gWatch->marker = xcb_generate_id(c);
+  const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+  xcb_create_window(c, XCB_COPY_FROM_PARENT, gWatch->marker, screen->root, 0, 0, 1, 1, 0,
+                    XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+  xcb_flush(c);
   qGuiApp->installNativeEventFilter(gWatch);
 }
 
@@ -224,4 +274,38 @@ void FaceSetTaskbarEntry(FaceWidget* w, bool on) {
   if (!w->frame) return;
   w->frame->taskbarEntry = on;
   ApplyTaskbarEntry(w->frame);
+}
+
+std::optional<QRect> qtface::StandsAt(FormFrame* fr) {
+  xcb_connection_t* c = X11();
+  QWindow* win = fr->windowHandle();
+  if (!c || !gWatch || !win) return std::nullopt;
+  const auto w = static_cast<xcb_window_t>(win->winId());
+  const xcb_get_geometry_cookie_t size = xcb_get_geometry(c, w);
+  const xcb_translate_coordinates_cookie_t place = xcb_translate_coordinates(c, w, gWatch->root, 0, 0);
+  const Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, size, nullptr));
+  const Reply<xcb_translate_coordinates_reply_t> t(xcb_translate_coordinates_reply(c, place, nullptr));
+  if (!g || !t) return std::nullopt;
+  return QRect(t->dst_x, t->dst_y, g->width, g->height);
+}
+
+void qtface::AwaitPlace() {
+  if (!gWatch) return;
+  if (gWatch->out) {
+    gWatch->again = true;
+    return;
+  }
+  if (ManagerSupports(gWatch->c, gWatch->root, gWatch->request)) gWatch->Barrier();
+}
+
+void qtface::AskPlace(FormFrame* fr, const QRect& r) {
+  QWindow* win = fr->windowHandle();
+  if (!win) return;
+  xcb_connection_t* c = X11();
+  if (!c || win->geometry() != r) return win->setGeometry(r);
+  const std::uint32_t v[] = {static_cast<std::uint32_t>(r.x()), static_cast<std::uint32_t>(r.y()),
+                             static_cast<std::uint32_t>(r.width()), static_cast<std::uint32_t>(r.height())};
+  xcb_configure_window(c, static_cast<xcb_window_t>(win->winId()),
+                       XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, v);
+  xcb_flush(c);
 }

@@ -16,6 +16,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "platform/vcl/qtface.h"
@@ -318,6 +319,14 @@ void FaceWidget::Wrap(QWidget* w) {
   }
 }
 
+namespace {
+
+// The window's place and size as Qt has them: its window's, since the widget
+// keeps a size it asked for that the window manager did not give.
+QRect WindowHas(const FormFrame* fr) { return fr->windowHandle() ? fr->windowHandle()->geometry() : fr->geometry(); }
+
+}  // namespace
+
 // The window around a form's client area: the window system's frame, and the
 
 FormFrame::FormFrame(FaceWidget* c) : client(c) {
@@ -374,11 +383,11 @@ void FormFrame::closeEvent(QCloseEvent* e) {
 void FormFrame::paintEvent(QPaintEvent*) {
   if (!client->ctl) return;
   QPainter(this).fillRect(rect(), QColorOf(client->ctl->ShownColor()));
-  if (NewFrame()) QTimer::singleShot(0, this, [this] { TellGeometry(); });
+  if (NewFrame()) QTimer::singleShot(0, this, [this] { TellGeometry(WindowHas(this)); });
 }
 
 void FormFrame::CheckFrame() {
-  if (NewFrame()) TellGeometry();
+  if (NewFrame()) TellGeometry(WindowHas(this));
 }
 
 bool FormFrame::NewFrame() const {
@@ -460,15 +469,12 @@ bool FormFrame::eventFilter(QObject* o, QEvent* e) {
 // moves a withdrawn dialog when the screen changes) is no user's place; the
 // next show puts it where the form holds it.
 void FormFrame::UserGeometry(QEvent* e) {
-  if (e->spontaneous() && isVisible()) TellGeometry();
+  if (e->spontaneous() && isVisible()) TellGeometry(WindowHas(this));
 }
 
-// The place is the window system's, as its window has it: the widget keeps
-// a size it asked for that the window manager did not give.
-void FormFrame::TellGeometry() {
+void FormFrame::TellGeometry(const QRect& g) {
   if (!client->ctl) return;
   const QMargins m = Frame();
-  const QRect g = windowHandle() ? windowHandle()->geometry() : geometry();
   AtBoundary([&] {
     const int left = g.x() - m.left(), top = g.y() - m.top(), width = g.width() + m.left() + m.right(),
               height = g.height() + m.top() + m.bottom();
@@ -575,28 +581,45 @@ void FaceSetBounds(FaceWidget* w, int left, int top, int width, int height) {
     w->setGeometry(left, top, std::max(0, width), std::max(0, height));
     return;
   }
-  // Placed by the area inside the frame, from the margins we know: Qt's own
-  // frame-inclusive move uses margins it may have kept from an older window.
-  const QMargins m = w->frame->Frame();
-  const QSize size(std::max(0, width - m.left() - m.right()), std::max(0, height - m.top() - m.bottom()));
-  if (w->frame->minimumSize() == w->frame->maximumSize()) w->frame->setFixedSize(size);
-  const QRect r(QPoint(left + m.left(), top + m.top()), size);
-  // Qt's widget keeps the size it asked for when the window manager answered
-  // with a move alone (openbox refuses a size past the screen it still knows
-  // while the screen grows), and asked again it would see no change: the
-  // window itself is asked then.
-  QWindow* win = w->frame->windowHandle();
-  if (win && w->frame->isVisible() && w->frame->geometry() == r && win->geometry() != r) win->setGeometry(r);
-  else w->frame->setGeometry(r);
-  w->frame->Place();
+  FormFrame* fr = w->frame;
+  const QRect r = fr->PlaceFor(left, top, width, height);
+  if (fr->minimumSize() == fr->maximumSize()) fr->setFixedSize(r.size());
+  // Qt's widget keeps a size it asked for that its window did not get (a
+  // report from before the ask moved the window alone), and places the
+  // window by what the widget believes: a move alone, which carried the
+  // window's old size past the size asked before it (back at a larger
+  // screen the frame kept the smaller one). A placing the window manager
+  // refused without a word Qt holds as had. Either way the window is asked
+  // for the whole place and size.
+  QWindow* win = fr->windowHandle();
+  const bool visible = win && fr->isVisible();
+  const std::optional<QRect> stands = std::exchange(fr->shown, std::nullopt);
+  fr->setGeometry(r);
+  if (visible && (win->geometry() != r || (stands && *stands != r))) AskPlace(fr, r);
+  fr->Place();
+  if (auto* f = dynamic_cast<TForm*>(w->ctl); visible && f && f->AwaitsPlace()) AwaitPlace();
 }
 
-void qtface::PlaceFormsAgain() {
+// Placed by the area inside the frame, from the margins we know: Qt's own
+// frame-inclusive move uses margins it may have kept from an older window.
+QRect FormFrame::PlaceFor(int left, int top, int width, int height) const {
+  const QMargins m = Frame();
+  return {left + m.left(), top + m.top(), std::max(0, width - m.left() - m.right()),
+          std::max(0, height - m.top() - m.bottom())};
+}
+
+void qtface::PlaceFormsAgain(bool all) {
   for (QWidget* w : QApplication::topLevelWidgets()) {
     auto* fr = dynamic_cast<FormFrame*>(w);
     auto* f = fr ? dynamic_cast<TForm*>(fr->client->ctl) : nullptr;
-    if (f && fr->isVisible() && f->WindowState() == wsNormal)
+    if (!f || !fr->isVisible() || f->WindowState() != wsNormal || !(all || f->AwaitsPlace())) continue;
+    const std::optional<QRect> at = StandsAt(fr);
+    if (!at) continue;
+    fr->shown = at;
+    if (f->AwaitsPlace()) fr->TellGeometry(*at);
+    else if (*at != fr->PlaceFor(f->Left(), f->Top(), f->Width(), f->Height()))
       FaceSetBounds(fr->client, f->Left(), f->Top(), f->Width(), f->Height());
+    fr->shown.reset();
   }
 }
 

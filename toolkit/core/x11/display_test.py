@@ -26,11 +26,15 @@ at the place the program holds, though openbox tells a restored window's
 normal frame only after the restore.
 Then a modal dialog owned by the maximized frame, shown first, closed, and
 shown again after each change of three round trips of 1920 x 1080 and
-1366 x 768, and the frame restored after them and taken through three more:
-each stands framed at its design place scaled for the screen, and the program
-holds it there (before, the dialog's frame stood 20 px above its place at the
-first show and crept 20 px further up at every change it missed, and the
-restored frame drifted by a pixel a round).
+1366 x 768, then after a whole round trip during which its withdrawn window
+is moved 20 px up from outside, as a window manager may move a window it no
+longer manages; and the frame restored after them and taken through four
+more: each stands framed at its design place scaled for the screen, and the
+program holds it there (before, the dialog's frame stood 20 px above its
+place at the first show and crept 20 px further up at every change it
+missed, a move of the closed window was taken as the user's place, and the
+restored frame drifted by a pixel a round, or kept the smaller screen's size
+when the window manager refused a placing without a word).
 Every wait has a bound and nothing here sleeps.
 """
 import contextlib
@@ -199,6 +203,18 @@ def restore_by_window_manager(desktop, w):
     desktop.d.flush()
 
 
+def move_by_user(desktop, w, left, top):
+    """What a pager or taskbar does for the user: the window manager asked to
+    move the window's frame to left, top."""
+    message = desktop.d.intern_atom("_NET_MOVERESIZE_WINDOW")
+    # North-west gravity, x and y given, asked for the user (source 2).
+    flags = 1 | (1 << 8) | (1 << 9) | (2 << 12)
+    desktop.d.send_event(desktop.root, event.ClientMessage(window=w, client_type=message,
+                                                           data=(32, [flags, left, top, 0, 0])),
+                         event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
+    desktop.d.flush()
+
+
 def shown_frame(desktop, w):
     """(left, top, width, height) of the window's frame on the screen, and its client size."""
     left, top, cw, ch = desktop.client_area(w)
@@ -253,6 +269,12 @@ def restored_windows(probe_exe, screens, want):
 # client sizes.
 DIALOG = {(1920, 1080): ((300, 200), "400x300"), (1366, 768): ((213, 142), "284x213")}
 FRAME = {(1920, 1080): ((22, 28), "1000x800"), (1366, 768): ((15, 19), "711x568")}
+# The screens the dialog goes through closed before each next show, and how
+# far its withdrawn window is moved up meanwhile, after the first change (a
+# window manager may move a window it no longer manages, by the height of its
+# title bar while the screen changes): one change at a time for three round
+# trips, then a whole round trip with such a move.
+DIALOG_CLOSED = [([(1366, 768)], 0), ([(1920, 1080)], 0)] * 3 + [([(1366, 768), (1920, 1080)], 20)]
 
 
 def stands(desktop, main, probe, lines, tmp, name, w, want, when):
@@ -266,36 +288,57 @@ def stands(desktop, main, probe, lines, tmp, name, w, want, when):
              f"not {size} at {left},{top}")
 
 
+def move_withdrawn(desktop, w, dy):
+    """The window, closed and no longer managed (a child of the root), moved
+    down by dy as a window manager may move it; the program hears of it
+    before the next settle's ping."""
+    if w.query_tree().parent.id != desktop.root.id:
+        fail("the closed dialog's window is still in the window manager's frame")
+    g = w.get_geometry()
+    w.configure(x=g.x, y=g.y + dy)
+    desktop.d.sync()
+
+
 def round_trips(probe_exe):
     with rig() as (tmp, procs):
         name, probe, lines, desktop, main = show_maximized(procs, tmp, probe_exe)
 
         def show_dialog(screen, when):
             probe.stdin.write(b"dialog\n")
-            stands(desktop, main, probe, lines, tmp, "Dialog", desktop.managed_window("Dialog"), DIALOG[screen], when)
+            w = desktop.managed_window("Dialog")
+            stands(desktop, main, probe, lines, tmp, "Dialog", w, DIALOG[screen], when)
             probe.stdin.write(b"close\n")
+            return w
 
         def change(screen):
             set_screen_size(name, *screen)
             ask_probe(desktop, main, probe, lines, tmp)
 
-        show_dialog((xrig.WIDTH, xrig.HEIGHT), "shown first")
-        for n in range(1, 4):
-            for screen in ((1366, 768), (xrig.WIDTH, xrig.HEIGHT)):
+        dialog = show_dialog((xrig.WIDTH, xrig.HEIGHT), "shown first")
+        for n, (screens, up) in enumerate(DIALOG_CLOSED, 1):
+            for k, screen in enumerate(screens):
                 change(screen)
-                show_dialog(screen, f"closed at round {n} and shown at {screen[0]}x{screen[1]}")
+                if k == 0 and up:
+                    move_withdrawn(desktop, dialog, -up)
+            passed = " and ".join(f"{w}x{h}" for w, h in screens) + (f", moved {up} px up" if up else "")
+            dialog = show_dialog(screens[-1], f"closed through {passed} (step {n}) and shown again")
 
         restore_by_window_manager(desktop, main)
         stands(desktop, main, probe, lines, tmp, "Main", main, FRAME[(xrig.WIDTH, xrig.HEIGHT)],
-               "restored after three round trips")
-        for n in range(1, 4):
+               "restored after four round trips")
+        for n in range(1, 5):
             for screen in ((1366, 768), (xrig.WIDTH, xrig.HEIGHT)):
                 change(screen)
                 stands(desktop, main, probe, lines, tmp, "Main", main, FRAME[screen],
                        f"at {screen[0]}x{screen[1]} in round {n} after its restore")
+        # The place given after a change is held until the window stands
+        # there, and no longer: the user's move after it is the user's.
+        move_by_user(desktop, main, 100, 120)
+        stands(desktop, main, probe, lines, tmp, "Main", main, ((100, 120), "1000x800"),
+               "moved by the user after the last change")
         end_probe(procs, probe, tmp)
-        print("display: a dialog closed across screen changes, and the frame restored after them, "
-              "stand at their places after three round trips")
+        print("display: a dialog closed across screen changes, moved while closed, and the frame restored "
+              "after them, stand at their places after four round trips")
 
 
 def maximized_frame(probe_exe):
