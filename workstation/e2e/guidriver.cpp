@@ -400,14 +400,19 @@ void DownTo(TWGrid* g, const std::vector<std::int32_t>& keys, std::int32_t key) 
   }
 }
 
-// Types over what the field offers (Home, Shift+End: a later sign-in offers
-// the last login) once it has the keys.
-void TypeInto(TWEdit* e, const std::string& text, const std::string& what) {
-  Until(what + " has the keys", [&] { return MainHasTheKeys() && Gui([&] { return e->Focused(); }); });
+// Types over what the field with the keys offers (Home, Shift+End: a later
+// sign-in offers the last login).
+void Retype(TWEdit* e, const std::string& text, const std::string& what) {
   Key("Home");
   Key("Shift+End");
   Type(text);
   Until(what + " holds what was typed", [&] { return Gui([&] { return e->Text() == text; }); });
+}
+
+// The same once the main window's field has the keys.
+void TypeInto(TWEdit* e, const std::string& text, const std::string& what) {
+  Until(what + " has the keys", [&] { return MainHasTheKeys() && Gui([&] { return e->Focused(); }); });
+  Retype(e, text, what);
 }
 
 // The login where the window puts the keys, Tab, the password, Enter: the
@@ -602,10 +607,7 @@ void SearchByKeys(TVIEWCLN* w) {
   });
   if (inn.empty() || found.size() == all.size()) Fatal("the buyers' INNs leave nothing to search for");
   TabTo(w, w->EDSEARCHINN, "the search's INN field");
-  Key("Home");
-  Key("Shift+End");
-  Type(inn);
-  Until("the search's INN field holds what was typed", [&] { return Gui([&] { return w->EDSEARCHINN->Text() == inn; }); });
+  Retype(w->EDSEARCHINN, inn, "the search's INN field");
   Key("Return");
   Until("Enter in the search leaves the buyers with the INN typed", [&] { return Gui([&] { return Keys(g) == found; }); });
   Key("Return");
@@ -645,10 +647,7 @@ void BuyersWork(TVIEWCLN* w) {
   if (gFullDay) {
     const std::string inn = "77" + std::to_string(100000000 + buyer);
     TabTo(card, card->EDSLULINN, "the card's INN field");
-    Key("Home");
-    Key("Shift+End");
-    Type(inn);
-    Until("the INN field holds what was typed", [&] { return Gui([&] { return card->EDSLULINN->Text() == inn; }); });
+    Retype(card->EDSLULINN, inn, "the card's INN field");
     Key("Alt+F4");
     BoxUp("the card's close asks whether to save");
     Key("Return");
