@@ -223,6 +223,12 @@ class Desktop:
                   lambda e: e.type == X.ClientMessage and e.client_type == self.atom["WM_PROTOCOLS"]
                   and e.data[1][0] == self.atom["_NET_WM_PING"] and e.data[1][1] == stamp)
 
+    def watch(self, w):
+        """The window's own changes (map, place, frame, state) come as events from now on."""
+        if w.id not in self.watched:
+            w.change_attributes(event_mask=X.StructureNotifyMask | X.PropertyChangeMask)
+            self.watched.add(w.id)
+
     def settle(self, w):
         """The program handles what came before, the window manager the requests
         that made, the program the window manager's answers, and so on, until a
@@ -230,9 +236,7 @@ class Desktop:
         the window's state stayed: how many rounds that takes depends on the
         load, which decides whose reports come first. A last ping lets the
         program paint what the round before changed."""
-        if w.id not in self.watched:
-            w.change_attributes(event_mask=X.StructureNotifyMask | X.PropertyChangeMask)
-            self.watched.add(w.id)
+        self.watch(w)
         for _ in range(SETTLE_ROUNDS):
             self.changed = False
             self.ping(w)
@@ -242,6 +246,13 @@ class Desktop:
                 self.ping(w)
                 return
         fail(self.test, f"the windows still changed after {SETTLE_ROUNDS} rounds of the program and the window manager")
+
+    def unmapped(self, w):
+        """Returns once the window is off the screen (a closed window gone)."""
+        self.watch(w)
+        deadline = time.monotonic() + LIMIT
+        while w.get_attributes().map_state != X.IsUnmapped:
+            self.next_event("the window's unmapping", deadline)
 
     def client_area(self, w):
         """(left, top, width, height) of the window's client area on the screen."""

@@ -112,12 +112,15 @@ def main():
         typed(main_window, ["F10", "F10", "l"], "Main", "F10 pressed twice")
         typed(main_window, ["Alt_L", "Down", "Down", "Return", "j"], "Main", "Alt alone, Down, Down and Enter", "Auth")
         probe.say("Child")
+        probe.texts()  # the probe's answer comes after the child's show: its input is read apart from the window's events
         typed(main_window, ["c"], "Child", "typed at once into the MDI child")
         typed(main_window, ["F10", "Down", "Escape", "Escape", "k"], "Child", "F10, Down, Esc and Esc from the MDI child")
         for name in ("Fixed", "Sizeable"):
             probe.say(name)
-            typed(desktop.managed_window(name), ["d"], name, f"typed at once into the modal window {name}")
+            modal = desktop.managed_window(name)
+            typed(modal, ["d"], name, f"typed at once into the modal window {name}")
             probe.say("close")
+            desktop.unmapped(modal)  # closed: a key typed before might still reach it
             typed(main_window, ["e"], "Child", f"typed after the modal window {name} closed")
         probe.say("box")
         typed(desktop.managed_window("Box"), ["Return"], None, "Enter on the box")
