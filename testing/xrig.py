@@ -20,7 +20,7 @@ import subprocess
 import sys
 import time
 
-from Xlib import X, display as xdisplay
+from Xlib import X, display as xdisplay, error as Xerror
 from Xlib.protocol import event
 
 WIDTH, HEIGHT = 1920, 1080
@@ -248,11 +248,14 @@ class Desktop:
         fail(self.test, f"the windows still changed after {SETTLE_ROUNDS} rounds of the program and the window manager")
 
     def unmapped(self, w):
-        """Returns once the window is off the screen (a closed window gone)."""
-        self.watch(w)
+        """Returns once the window is off the screen (a closed window hidden or destroyed)."""
         deadline = time.monotonic() + LIMIT
-        while w.get_attributes().map_state != X.IsUnmapped:
-            self.next_event("the window's unmapping", deadline)
+        try:
+            self.watch(w)
+            while w.get_attributes().map_state != X.IsUnmapped:
+                self.next_event("the window's unmapping", deadline)
+        except Xerror.BadWindow:  # destroyed: off the screen too
+            pass
 
     def client_area(self, w):
         """(left, top, width, height) of the window's client area on the screen."""
