@@ -170,7 +170,9 @@ bool CreateDialectTable(TSqlStore& store, std::string_view table, std::string_vi
     }
     std::string name(item.substr(0, blank));
     ddl += (cols.empty() ? "" : ", ") + QuoteIdent(name) + " " + SqliteTypeOf(t);
-    if (t.kind == lbtKEY) ddl += " primary key";
+    // The store gives an integer key once, whatever is deleted later (server/keys.h).
+    if (t.kind == lbtKEY)
+      ddl += std::string_view(SqliteTypeOf(t)) == "INTEGER" ? " primary key autoincrement" : " primary key";
     // The store keeps a string's size as a record does: every write, whatever
     // its way (a statement, a record, an append), meets the check (kErrTooLong).
     if (t.base == fbtStrn) ddl += " check (length(" + QuoteIdent(name) + ") <= " + std::to_string(t.len - 1) + ")";

@@ -77,7 +77,8 @@ class TCatalog {
 // Creates the catalogue tables when missing.
 bool PrepareCatalog(TSqlStore& store, std::int32_t& err);
 // Creates a table from "Name TYPE, Name TYPE, ..." (dialect types) and records
-// the types in the catalogue. A STRING(n) column refuses a longer text (kErrTooLong).
+// the types in the catalogue. A STRING(n) column refuses a longer text (kErrTooLong);
+// an integer key is never given twice (SQLite's autoincrement; server/keys.h).
 bool CreateDialectTable(TSqlStore& store, std::string_view table, std::string_view columns, std::int32_t& err);
 // Records a domain's values in order: "NAME" and caption (UTF-8) per value.
 bool CreateDomain(TSqlStore& store, std::string_view domain,

@@ -146,10 +146,19 @@ bool FindTable(TSqlStore& store, std::string_view name, TTableInfo& info, std::i
   }
   info.name = rows[0][0].s;
   rows.clear();
-  if (!store.Run("select name from pragma_table_info(?)", {TSqlValue::MakeText(info.name)}, err, &rows))
+  if (!store.Run("select name, pk, upper(type) = 'INTEGER' from pragma_table_info(?)",
+                 {TSqlValue::MakeText(info.name)}, err, &rows))
     return false;
   info.columns.clear();
-  for (auto& r : rows) info.columns.push_back(r[0].s);
+  info.rowidKey.clear();
+  int keys = 0;
+  for (auto& r : rows) {
+    info.columns.push_back(r[0].s);
+    if (r[1].i == 0) continue;
+    ++keys;
+    if (r[2].i) info.rowidKey = r[0].s;
+  }
+  if (keys != 1) info.rowidKey.clear();
   return true;
 }
 

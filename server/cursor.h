@@ -49,6 +49,7 @@
 struct TTableInfo {
   std::string name;                  // as the schema spells it
   std::vector<std::string> columns;  // as the schema spells them
+  std::string rowidKey;              // the integer primary key that is the row's id; empty: none
 };
 // Looks a table or view up by its UTF-8 name, case-insensitively; err 335 when none.
 bool FindTable(TSqlStore& store, std::string_view name, TTableInfo& info, std::int32_t& err);

@@ -79,10 +79,13 @@ bool TTurvServer::Start(const TServerOptions& options, std::int32_t& err) {
   gate_ = std::make_unique<TSnapshotGate>(opt_.gateMs);
   {
     // The file must open and hold the account table and the structure
-    // catalogue, which clients read, before anyone connects.
+    // catalogue, which clients read, before anyone connects; a table of an
+    // earlier build that might give a key twice is taken over first.
     TSqlStore store;
     TUserStore users(store);
-    if (!store.Open(opt_.dataFile, err) || !users.Prepare(err) || !PrepareStructureCatalog(store, err)) return false;
+    if (!store.Open(opt_.dataFile, err) || !TakeOverKeys(store, keysTaken_, err) || !users.Prepare(err) ||
+        !PrepareStructureCatalog(store, err))
+      return false;
   }
   std::string host;
   if (!ParseHostPort(opt_.listen, host, port_)) {

@@ -35,6 +35,7 @@
 #include "server/caps.h"
 #include "server/commitsync.h"
 #include "server/hooks.h"
+#include "server/keys.h"
 #include "server/notices.h"
 #include "server/snapgate.h"
 #include "server/sqlexec.h"
@@ -127,6 +128,9 @@ class TTurvServer {
   TWriteQueue& Writers() { return writers_; }
   // The sync of the log that every commit waits for before it is told (server/commitsync.h).
   TCommitSync& Commits() { return commits_; }
+  // The tables of an earlier build's data file that Start took over so that
+  // they never give a key twice (server/keys.h); empty when there were none.
+  const std::vector<TKeysTaken>& KeysTaken() const { return keysTaken_; }
 
   // Ids of the registrations whose read channel is bound, in no order.
   std::vector<std::int32_t> Registrations();
@@ -191,6 +195,7 @@ class TTurvServer {
   std::shared_ptr<RetryClock> clock_;
   TWriteQueue writers_;
   TCommitSync commits_{&writers_};
+  std::vector<TKeysTaken> keysTaken_;
   std::thread acceptThread_;
   int spareFd_ = -1;  // given up for a moment to refuse a connection when no descriptor is left
   // Takes a connection off the count of those not yet signed in.

@@ -37,9 +37,10 @@ bool InsertRecord(TSqlStore& store, const TTableInfo& info, const FISA& fi, cons
     marks += ", ?";
   }
   std::string sql;
-  if (assign) {
-    // The new key is the highest plus one, taken inside the insert itself so
-    // that two sessions cannot take the same one.
+  if (assign && info.columns[map[fi.iem - 1]] != info.rowidKey) {
+    // A key that is not the row's id (the store gives that one, never twice
+    // in a table of the catalogue: server/keys.h) is the highest plus one,
+    // taken inside the insert itself so that two sessions cannot take the same one.
     std::string kc = QuoteIdent(info.columns[map[fi.iem - 1]]);
     sql = "insert into " + table + " (" + kc + names + ") select coalesce(max(" + kc + "), 0) + 1" + marks +
           " from " + table + " returning " + kc;

@@ -19,6 +19,7 @@
 
 #include "server/access.h"
 #include "server/aplside.h"
+#include "server/keys.h"
 #include "server/reqbound.h"
 #include "server/server.h"
 #include "server/users.h"
@@ -225,6 +226,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "turvsqld: cannot start (error %d)\n", err);
     return 1;
   }
+  for (const TKeysTaken& t : server.KeysTaken()) std::printf("turvsqld: %s\n", KeysTakenLine(t).c_str());
   std::printf("turvsqld: %s serving on 127.0.0.1:%u%s%s\n", opt.name.c_str(), server.Port(),
               server.SocketPath().empty() ? "" : " and ", server.SocketPath().c_str());
   std::fflush(stdout);
