@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "testing/foundation/waits.h"
+#include "testing/earlierkeys.h"
 #include "testing/rawclient.h"
 #include "server/access.h"
 #include "server/aplside.h"
@@ -198,6 +199,27 @@ TEST(TurvsqldTest, SigtermEndsTheServerAfterAClientReadNoNotices) {
   ASSERT_TRUE(gm.PeerClosed());
   ASSERT_TRUE(hm.PeerClosed());
   EXPECT_EQ(Wait(run), 0);
+  std::filesystem::remove_all(dir);
+}
+
+// A data file of the build before, whose table could give its highest key
+// again, is taken over at the start: the log tells it once, before the
+// server serves, and a start after it has nothing more to tell.
+TEST(TurvsqldTest, AnEarlierBuildsTableIsTakenOverAndToldOnce) {
+  const std::string dir = FolderWithUser("keys"), data = dir + "/data.db";
+  {
+    TSqlStore store;
+    std::int32_t err = 0;
+    ASSERT_TRUE(store.Open(data, err) && EarlierGoods(store, err)) << err;
+  }
+  const std::vector<std::string> args = {"--data", data, "--listen", "127.0.0.1:0", "--name", "cli"};
+  for (const char* first : {"turvsqld: table GOODS gives no key twice from now on: 3 rows kept, the next key above 3",
+                            "turvsqld: cli serving on 127.0.0.1:"}) {
+    Child run = Spawn(args, "");
+    EXPECT_EQ(LineWithin(run.out).rfind(first, 0), 0u) << first;
+    kill(run.pid, SIGTERM);
+    EXPECT_EQ(Wait(run), 0);
+  }
   std::filesystem::remove_all(dir);
 }
 
