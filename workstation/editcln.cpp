@@ -537,6 +537,9 @@ bool TEDITCLN::ReadBuyer(std::int32_t key, _sCLTSELLIST& into, std::int32_t& err
     err = dat.jes->eFrame;  // a row that could not be read fails, never an empty record
   }
   CloseUbnNyr(dat);
+  // Keys are never given twice, yet should one ever lead to another
+  // supplier's buyer, the card neither shows nor writes it.
+  if (err == 0 && GetInt(FIELD(into, PSELID)) != FSELID) err = kErrCardNoBuyer;
   return err == 0;
 }
 

@@ -14,7 +14,9 @@
 // fields. The card keeps the user's values and shows the other user's in the
 // fields its user left; the next save writes the user's values over what the
 // box told, and still never a field only the other user changed. The checks
-// read a field the user did not change as it is stored now. A save
+// read a field the user did not change as it is stored now. A row that is not
+// (or no longer) a buyer of the card's supplier is neither loaded nor saved
+// (310000). A save
 // that fails is rolled back whole, and the record's key and comment go back to
 // what they were before it, so that the next save of a new buyer inserts again.
 // After the commit the card asks the application side to refresh the supplier's
@@ -37,6 +39,7 @@ class TWCheckBox;
 class TWinControl;
 
 // Error codes of the card.
+inline constexpr std::int32_t kErrCardNoBuyer = 310000;  // the row is not a buyer of the card's supplier
 inline constexpr std::int32_t kErrCardKadUsed = 310001;
 inline constexpr std::int32_t kErrCardBuyerUsed = 310002;
 inline constexpr std::int32_t kErrCardNoKad = 310003;
@@ -115,6 +118,7 @@ class TEDITCLN : public TWForm {
   bool Exec(const std::string& sql, std::int32_t& err, std::int32_t* rows = nullptr);
   // The buyer's row by its key with its assignment, as the buyers window shows
   // it; shows no box, so that the save may read it inside its transaction.
+  // A row of another supplier fails with kErrCardNoBuyer.
   bool ReadBuyer(std::int32_t key, _sCLTSELLIST& into, std::int32_t& err);
   // The buyer's row as stored now, inside the running transaction (rolled
   // back when it cannot be read); a new buyer's is the card's own record.

@@ -29,6 +29,7 @@
 #include "workstation/connect.h"
 #include "workstation/recseams.h"
 #include "workstation/rowtypes.h"
+#include "testing/earlierkeys.h"
 #include "testing/toolkit/data/lockprobe.h"
 #include "testing/workstation/wswintest.h"
 
@@ -83,6 +84,8 @@ class BuyerCardTest : public WsWindowTest {
     c.IMGEDTPRLEvent();
     Pick(c.PRLLIST, "Kyy", list);
   }
+  // Firm 200's card over its deleted newest buyer (see the test of that name).
+  void TheKeyOfADeletedBuyerIsNotGivenAgain();
   std::vector<std::string> Commands() {
     std::vector<std::string> out;
     for (const auto& r : Query("select SRV, TAG, PARAM from DKLSRCMDd order by KYY"))
@@ -651,6 +654,143 @@ TEST_F(BuyerCardTest, AFieldTheUserDidNotChangeIsCheckedAsStoredNow) {
     EXPECT_EQ(Int(c.saved), 1) << c.saved;
   }
   ZuvDisConnDB(other, err);
+}
+
+// Told of another user's change, a user who types back what the other stored
+// has nothing left to save: the close compares the card with what was taken
+// in, and asks nothing; a user who keeps the typed value is asked.
+TEST_F(BuyerCardTest, AfterARefusalTheCloseComparesWithWhatWasTakenIn) {
+  std::int32_t kod = 0, err = 0;
+  std::int32_t other = ZuvConnToDB("SUPPLY", "TurvSQL", Endpoint(), nepTubIP, "IVANOV", "secret", kod, err);
+  ASSERT_NE(other, 0) << err;
+  const struct {
+    const char* what;
+    std::int32_t key;
+    bool typedBack;  // the user types the stored address back after the box
+  } cases[] = {{"the stored value typed back", 5, true}, {"the typed value kept", 6, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TEDITCLN* card = Open(c.key);
+    CurrentConnection = other;
+    TEDITCLN* theirs = Open(c.key);
+    Type(theirs->EDSLFADR, "г. Самара, корп. Ж");
+    Type(theirs->EDSLULNAM, "АО \"Здоровье-3\"");
+    EXPECT_TRUE(Close(theirs, {IDYES})) << boxes_->Boxes().back().text;
+    delete theirs;
+    CurrentConnection = conn_;
+    Type(card->EDSLFADR, "г. Самара, корп. З");
+    EXPECT_FALSE(Close(card, {IDYES})) << "310009";
+    if (c.typedBack) Type(card->EDSLFADR, "г. Самара, корп. Ж");
+    const std::size_t seen = boxes_->Boxes().size();
+    const bool closed = c.typedBack ? Close(card, {}) : Close(card, {IDCANCEL});
+    EXPECT_EQ(closed, c.typedBack);
+    EXPECT_EQ(boxes_->Boxes().size(), seen + (c.typedBack ? 0 : 1)) << "the question";
+    delete card;
+    EXPECT_EQ(Int("select count(*) from LISTCLTSELBas where Kyy=" + std::to_string(c.key) +
+                  " and SLFADR='г. Самара, корп. Ж' and SLULNAM='АО \"Здоровье-3\"'"),
+              1);
+  }
+  ZuvDisConnDB(other, err);
+}
+
+// A buyer another user deleted while its card was open, and a save whose
+// UPDATE meets no row of the buyer (a trigger skips it, as a row gone
+// between the save's read and its write would): «Да» is told 200000, the
+// card stays open, and nothing of the save is kept.
+TEST_F(BuyerCardTest, ASaveThatMeetsNoRowOfItsBuyerIsToldAndKeepsNothing) {
+  const struct {
+    const char* what;
+    std::int32_t key;
+    const char *spoil, *undo;
+  } cases[] = {
+      {"a row skipped by a trigger", 5,
+       "create trigger SkipBuyer before update on LISTCLTSELBas begin select raise(ignore); end",
+       "drop trigger SkipBuyer"},
+      {"the buyer deleted by another user", 1, "delete from LISTCLTSELBas where Kyy=1", nullptr},
+  };
+  std::int32_t err = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TEDITCLN* card = Open(c.key);
+    Type(card->EDSLULINN, "7700000555");
+    Type(card->EDNAC, "33");
+    ASSERT_TRUE(data_.Run(c.spoil, {}, err)) << data_.LastError();
+    const std::int64_t rows = Int("select count(*) from LISTCLTSELBas") * 1000 + Int("select count(*) from LISTCLTPRLBas");
+    const std::size_t seen = boxes_->Boxes().size();
+    EXPECT_FALSE(Close(card, {IDYES}));
+    const auto boxes = boxes_->Boxes();
+    ASSERT_EQ(boxes.size(), seen + 2) << "the question and the error";
+    EXPECT_EQ(boxes.back().text, W("Ошибка [200000]: ") + ErrorText(200000));
+    delete card;
+    EXPECT_EQ(Int("select count(*) from LISTCLTSELBas") * 1000 + Int("select count(*) from LISTCLTPRLBas"), rows);
+    EXPECT_EQ(Int("select count(*) from LISTCLTSELBas where SLULINN='7700000555'"), 0);
+    EXPECT_EQ(Int("select count(*) from LISTCLTPRLBas where NAC=33"), 0);
+    if (c.undo) ASSERT_TRUE(data_.Run(c.undo, {}, err));
+  }
+}
+
+// Should a key ever lead to another supplier's buyer, the card neither loads
+// that row nor saves over it (310000), and nothing is written.
+TEST_F(BuyerCardTest, ARowOfAnotherSupplierIsNeitherLoadedNorSaved) {
+  auto* foreign = new TEDITCLN(main_, 8, 100);
+  EXPECT_EQ(foreign->FError, kErrCardNoBuyer) << "firm 200's buyer in firm 100's card";
+  EXPECT_FALSE(foreign->PrepareCard());
+  delete foreign;
+  TEDITCLN* card = Open(8, 200);
+  std::int32_t err = 0;
+  ASSERT_TRUE(data_.Run("update LISTCLTSELBas set PSELID=100 where Kyy=8", {}, err));
+  Type(card->EDSLULINN, "7700000200");
+  EXPECT_FALSE(Close(card, {IDYES}));
+  EXPECT_EQ(boxes_->Boxes().back().text, W("Ошибка [310000]: ") + ErrorText(310000));
+  delete card;
+  EXPECT_EQ(Int("select count(*) from LISTCLTSELBas where SLULINN='7700000200'"), 0);
+}
+
+// Firm 200's card of its buyer 8, the newest (the highest key), stays open
+// while a colleague deletes the buyer and a user of firm 100 makes a buyer of
+// its own: the new buyer takes a key never given before, so «Да» over the
+// card is told 200000 and writes nothing into firm 100's buyer, and firm
+// 200's documents of the deleted buyer name no other buyer.
+void BuyerCardTest::TheKeyOfADeletedBuyerIsNotGivenAgain() {
+  ASSERT_EQ(Int("select max(Kyy) from LISTCLTSELBas"), 8);
+  ASSERT_GT(Int("select count(*) from LISTHEADEPDBas where pCLTSEL=8"), 0) << "firm 200's documents of buyer 8";
+  TEDITCLN* card = Open(8, 200);
+  std::int32_t err = 0;
+  ASSERT_TRUE(data_.Run("delete from LISTCLTSELBas where Kyy=8", {}, err));
+  TEDITCLN* made = Open(0, 100);
+  Type(made->EDSLKAD, "K-900");
+  EXPECT_TRUE(Close(made, {IDYES}));
+  delete made;
+  EXPECT_EQ(Int("select Kyy from LISTCLTSELBas where SLKAD='K-900'"), 9) << "a key never given before";
+  Type(card->EDSLULINN, "7700000200");
+  const std::size_t seen = boxes_->Boxes().size();
+  EXPECT_FALSE(Close(card, {IDYES, IDYES}));
+  const auto boxes = boxes_->Boxes();
+  ASSERT_EQ(boxes.size(), seen + 2) << "the question and the error";
+  EXPECT_EQ(boxes.back().text, W("Ошибка [200000]: ") + ErrorText(200000));
+  delete card;
+  EXPECT_EQ(Int("select count(*) from LISTCLTSELBas where SLULINN='7700000200'"), 0);
+  EXPECT_EQ(Int("select count(*) from LISTHEADEPDBas H join LISTCLTSELBas B on B.Kyy=H.pCLTSEL where H.pCLTSEL=8"),
+            0);
+}
+
+TEST_F(BuyerCardTest, TheKeyOfADeletedBuyerIsNotGivenAgain) { TheKeyOfADeletedBuyerIsNotGivenAgain(); }
+
+// The same on a data file the build before made, which the server took over at its start.
+class BuyerCardOnAnEarlierDataFileTest : public BuyerCardTest {
+ protected:
+  void SetUpData(TSqlStore& store) override {
+    BuyerCardTest::SetUpData(store);
+    std::int32_t err = 0;
+    ASSERT_TRUE(AsTheEarlierBuildMadeThem(store, err)) << err;
+  }
+};
+
+TEST_F(BuyerCardOnAnEarlierDataFileTest, TheKeyOfADeletedBuyerIsNotGivenAgain) {
+  bool buyers = false;
+  for (const TKeysTaken& k : srv_.KeysTaken()) buyers = buyers || (k.table == "LISTCLTSELBas" && k.rows == 8);
+  EXPECT_TRUE(buyers) << "the buyers' table taken over with its 8 rows";
+  TheKeyOfADeletedBuyerIsNotGivenAgain();
 }
 
 // Records, at each command, whether the buyer's row was already visible to
