@@ -725,7 +725,9 @@ TEST_F(BuyerCardTest, ASaveThatMeetsNoRowOfItsBuyerIsToldAndKeepsNothing) {
     EXPECT_EQ(Int("select count(*) from LISTCLTSELBas") * 1000 + Int("select count(*) from LISTCLTPRLBas"), rows);
     EXPECT_EQ(Int("select count(*) from LISTCLTSELBas where SLULINN='7700000555'"), 0);
     EXPECT_EQ(Int("select count(*) from LISTCLTPRLBas where NAC=33"), 0);
-    if (c.undo) ASSERT_TRUE(data_.Run(c.undo, {}, err));
+    if (c.undo) {
+      ASSERT_TRUE(data_.Run(c.undo, {}, err));
+    }
   }
 }
 
