@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <functional>
@@ -269,8 +270,8 @@ constexpr std::string_view kTailMark = ".~brenmoor-save-";
 std::string SlotTail(int slot) { return std::string(kTailMark) + std::to_string(slot) + ".tmp"; }
 std::string UnforeseenTail() {
   std::uint64_t n = 0;
-  for (int tries = 0; tries < 3 && getrandom(&n, sizeof n, 0) != static_cast<ssize_t>(sizeof n); ++tries) {
-  }
+  if (getrandom(&n, sizeof n, 0) != static_cast<ssize_t>(sizeof n))  // interrupted: the clock, at least unlike the last
+    n = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
   char hex[17];
   std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(n));
   return std::string(kTailMark) + hex + ".tmp";
