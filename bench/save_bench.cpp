@@ -2,8 +2,9 @@
 // One save of a 1 KiB file (ReplaceFileText) into a folder that holds nothing
 // else and into one of 20,000 other files, on the disk's file system (the
 // temporary folder) and in memory (/dev/shm, tmpfs). A save looks up its few
-// temporary names one by one and never lists the folder, so its CPU time is
-// the same in both folders; the flush to the disk is waiting, not CPU.
+// temporary names one by one; only the first save in a folder in a process
+// lists it (for what saves of the build before left), so its CPU time is the
+// same in both folders; the flush to the disk is waiting, not CPU.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 

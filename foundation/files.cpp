@@ -17,6 +17,7 @@
 #include <ctime>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 
 #include "foundation/cp1251.h"
 #include "foundation/dosdate.h"
@@ -83,40 +84,43 @@ void ForgetUnnamed(int fd) {
   gAnyUnnamed = !gUnnamed.empty();
 }
 
-// A file of the folder of os that has no name yet; a kernel that knows no
-// such file (EISDIR) is a file system that makes none.
-int OpenUnnamed(const std::string& os, int access, mode_t perm) {
+// A file of the folder of os (from at) that has no name yet; a kernel that
+// knows no such file (EISDIR) is a file system that makes none.
+int OpenUnnamed(int at, const std::string& os, int access, mode_t perm) {
   const std::size_t slash = os.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : os.substr(0, slash);
-  const int fd = open(folder.c_str(), access | O_CLOEXEC | O_TMPFILE, perm);
+  const int fd = openat(at, folder.c_str(), access | O_CLOEXEC | O_TMPFILE, perm);
   if (fd < 0 && errno == EISDIR) errno = EOPNOTSUPP;
   return fd;
 }
 
-// Opens an existing file, or creates it when allowed; `existed` tells which.
-// A new file is made with the permission bits perm (less the umask) and never
-// through a symbolic link left at its name.
-int OpenOrCreate(const std::string& os, int access, OpenMode mode, mode_t perm, bool& existed) {
+// Opens an existing file at os (from the folder at), or creates it when
+// allowed; `existed` tells which. A new file is made with the permission bits
+// perm (less the umask) and never through a symbolic link left at its name.
+int OpenOrCreate(int at, const std::string& os, int access, OpenMode mode, mode_t perm, bool& existed) {
   const bool create = mode != OpenMode::Existing && mode != OpenMode::ReadOnly;
   existed = false;
-  if (mode == OpenMode::New) return open(os.c_str(), access | O_CLOEXEC | O_CREAT | O_EXCL, perm);
-  if (mode == OpenMode::Unnamed) return OpenUnnamed(os, access, perm);
+  if (mode == OpenMode::New) return openat(at, os.c_str(), access | O_CLOEXEC | O_CREAT | O_EXCL, perm);
+  if (mode == OpenMode::Unnamed) return OpenUnnamed(at, os, access, perm);
   for (;;) {
-    int fd = open(os.c_str(), access | O_CLOEXEC);
+    int fd = openat(at, os.c_str(), access | O_CLOEXEC);
     existed = fd >= 0;
     if (fd >= 0 || errno != ENOENT || !create) return fd;
-    fd = open(os.c_str(), access | O_CLOEXEC | O_CREAT | O_EXCL, perm);
+    fd = openat(at, os.c_str(), access | O_CLOEXEC | O_CREAT | O_EXCL, perm);
     if (fd >= 0 || errno != EEXIST) return fd;  // lost a race with another creator: open it
   }
 }
 
-bool OpenFile(FHANDLE& h, const std::string& path, std::uint32_t& err, OpenMode mode, mode_t perm = 0666) {
+// Opens path, or with in the name path in that folder.
+bool OpenFile(FHANDLE& h, const std::string& path, std::uint32_t& err, OpenMode mode, mode_t perm = 0666,
+              const FFolder* in = nullptr) {
   h = kBadHandle;
   std::string os;
-  if ((err = FileFault(FileOp::Open, path)) != 0 || !OsPath(path, os, err)) return Fail(err);
+  const std::string name = in ? in->Name(path) : path;  // what the seam knows the file by
+  if ((err = FileFault(FileOp::Open, name)) != 0 || !OsPath(path, os, err)) return Fail(err);
   bool reader = mode == OpenMode::ReadOnly;
   bool existed = false;
-  int fd = OpenOrCreate(os, reader ? O_RDONLY : O_RDWR, mode, perm, existed);
+  int fd = OpenOrCreate(in ? in->Fd() : AT_FDCWD, os, reader ? O_RDONLY : O_RDWR, mode, perm, existed);
   if (fd < 0) return Fail(err = SysErrPath(errno, os));
   struct stat st;
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) err = kErrAccessDenied;
@@ -134,7 +138,7 @@ bool OpenFile(FHANDLE& h, const std::string& path, std::uint32_t& err, OpenMode 
   h = static_cast<FHANDLE>(fd);
   if (mode == OpenMode::Unnamed) {
     std::lock_guard<std::mutex> lock(gUnnamedMu);
-    gUnnamed[fd] = path;
+    gUnnamed[fd] = name;
     gAnyUnnamed = true;
   }
   // An open that may create reports 183 when the file was already there, as a Windows open does.
@@ -205,11 +209,34 @@ bool FOpenRd(FHANDLE& h, const std::string& path, std::uint32_t& err) {
 bool FOpenAny(FHANDLE& h, const std::string& path, std::uint32_t& err) {
   return OpenFile(h, path, err, OpenMode::Any);
 }
-bool FCreateNew(FHANDLE& h, const std::string& path, std::uint32_t mode, std::uint32_t& err) {
-  return OpenFile(h, path, err, OpenMode::New, static_cast<mode_t>(mode & 07777));
+bool FCreateNew(FHANDLE& h, const FFolder& dir, const std::string& leaf, std::uint32_t mode, std::uint32_t& err) {
+  return OpenFile(h, leaf, err, OpenMode::New, static_cast<mode_t>(mode & 07777), &dir);
 }
-bool FCreateUnnamed(FHANDLE& h, const std::string& name, std::uint32_t mode, std::uint32_t& err) {
-  return OpenFile(h, name, err, OpenMode::Unnamed, static_cast<mode_t>(mode & 07777));
+bool FCreateUnnamed(FHANDLE& h, const FFolder& dir, const std::string& leaf, std::uint32_t mode,
+                    std::uint32_t& err) {
+  return OpenFile(h, leaf, err, OpenMode::Unnamed, static_cast<mode_t>(mode & 07777), &dir);
+}
+
+bool FWriterHolds(FHANDLE h) { return OfdHeldByOther(Fd(h), kWriterByte); }
+
+bool FFolder::Open(const std::string& path, std::string& leaf, std::uint32_t& err) {
+  Close();
+  const std::size_t at = path.find_last_of("\\/") + 1;
+  path_ = path.substr(0, at);
+  leaf = path.substr(at);
+  std::string os = ".";
+  if (leaf.empty() || leaf == "." || leaf == "..") return Fail(err = kErrAccessDenied);
+  if (!path_.empty() && !OsPath(path_, os, err)) return Fail(err);
+  fd_ = open(os.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd_ < 0 && errno == EACCES) fd_ = open(os.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd_ < 0) return Fail(err = errno == ENOENT ? kErrPathNotFound : SysErr(errno));
+  err = 0;
+  return Ok();
+}
+
+void FFolder::Close() {
+  if (fd_ >= 0) close(std::exchange(fd_, -1));
+  path_.clear();
 }
 
 namespace {
@@ -407,6 +434,22 @@ bool FDelete(const std::string& path) {
   return unlink(os.c_str()) == 0 ? Ok() : Fail(SysErrPath(errno, os));
 }
 
+bool FDelete(const FFolder& dir, const std::string& leaf) {
+  std::string os;
+  std::uint32_t err;
+  if (!OsPath(leaf, os, err)) return Fail(err);
+  return unlinkat(dir.Fd(), os.c_str(), 0) == 0 ? Ok() : Fail(SysErr(errno));
+}
+
+bool FRename(const FFolder& dir, const std::string& from, const std::string& to, std::uint32_t& err) {
+  std::string src, dst;
+  if ((err = FileFault(FileOp::Rename, dir.Name(to))) != 0 || !OsPath(from, src, err) || !OsPath(to, dst, err))
+    return Fail(err);
+  if (renameat(dir.Fd(), src.c_str(), dir.Fd(), dst.c_str()) != 0) return Fail(err = SysErr(errno));
+  err = 0;
+  return Ok();
+}
+
 bool FRename(const std::string& from, const std::string& to, std::uint32_t& err) {
   std::string src, dst;
   if ((err = FileFault(FileOp::Rename, to)) != 0 || !OsPath(from, src, err) || !OsPath(to, dst, err))
@@ -416,13 +459,13 @@ bool FRename(const std::string& from, const std::string& to, std::uint32_t& err)
   return Ok();
 }
 
-bool FGiveName(FHANDLE h, const std::string& to, std::uint32_t& err) {
+bool FGiveName(FHANDLE h, const FFolder& dir, const std::string& leaf, std::uint32_t& err) {
   std::string dst;
-  if ((err = FileFault(FileOp::Rename, to)) != 0 || !OsPath(to, dst, err)) return Fail(err);
+  if ((err = FileFault(FileOp::Rename, dir.Name(leaf))) != 0 || !OsPath(leaf, dst, err)) return Fail(err);
   // Through the descriptor's name in /proc: linking the descriptor itself
   // (AT_EMPTY_PATH) takes a right a user lacks.
-  if (linkat(AT_FDCWD, FHandleName(h).c_str(), AT_FDCWD, dst.c_str(), AT_SYMLINK_FOLLOW) != 0)
-    return Fail(err = SysErrPath(errno, dst));
+  if (linkat(AT_FDCWD, FHandleName(h).c_str(), dir.Fd(), dst.c_str(), AT_SYMLINK_FOLLOW) != 0)
+    return Fail(err = SysErr(errno));
   err = 0;
   return Ok();
 }

@@ -35,20 +35,57 @@ bool FCreate(FHANDLE& h, const std::string& path, std::uint32_t& err);  // rw, c
 bool FOpen(FHANDLE& h, const std::string& path, std::uint32_t& err);    // rw, existing file
 bool FOpenRd(FHANDLE& h, const std::string& path, std::uint32_t& err);  // read, others only read
 bool FOpenAny(FHANDLE& h, const std::string& path, std::uint32_t& err); // rw, created when missing
-// rw, a file that must not exist yet (80 when it does, a symbolic link
-// included), made with the permission bits mode less the process's umask.
-bool FCreateNew(FHANDLE& h, const std::string& path, std::uint32_t mode, std::uint32_t& err);
 
-// rw, a file with no name in any folder yet, made in the folder of name with
-// the permission bits mode less the umask: it goes with its last handle
-// however the process ends, until FGiveName gives it a name. The seam knows
-// it by name from its open on. SysErr(EOPNOTSUPP) where the folder's file
-// system makes no such file.
-bool FCreateUnnamed(FHANDLE& h, const std::string& name, std::uint32_t mode, std::uint32_t& err);
-// Gives the file of h, made by FCreateUnnamed, the name to in its folder (80
-// when something is there already, a symbolic link included); the seam sees
-// it as a Rename to to.
-bool FGiveName(FHANDLE h, const std::string& to, std::uint32_t& err);
+// A folder held open, in which files are made, named, renamed and removed by
+// their own names alone: a name fits there wherever the system takes it,
+// however long the folder's path. Open for reading where the user may read
+// the folder, else only to reach the files in it. The seam is asked about
+// each step with the folder's part of the name the caller gave and the name.
+//
+//   FFolder dir; std::string leaf;
+//   if (!dir.Open(path, leaf, err)) ...       // the folder of path; leaf: path's own name
+//   FCreateNew(h, dir, leaf + ".new", 0600, err); FRename(dir, leaf + ".new", leaf, err);
+class FFolder {
+ public:
+  FFolder() = default;
+  FFolder(const FFolder&) = delete;
+  FFolder& operator=(const FFolder&) = delete;
+  ~FFolder() { Close(); }
+  // Opens the folder holding the file path names (the current folder for a
+  // bare name); leaf takes the file's own name. 3 when the folder is away, 5
+  // for a path that names no file in a folder (ends in a separator, ".", "..").
+  bool Open(const std::string& path, std::string& leaf, std::uint32_t& err);
+  void Close();
+  int Fd() const { return fd_; }
+  // The whole name of leaf in the folder, as the caller named the folder.
+  std::string Name(const std::string& leaf) const { return path_ + leaf; }
+
+ private:
+  int fd_ = -1;
+  std::string path_;  // the folder's part of the path given, with its separator
+};
+
+// In a folder held open, leaf a name in it: rw, a file that must not exist
+// yet (80 when it does, a symbolic link included), made with the permission
+// bits mode less the process's umask.
+bool FCreateNew(FHANDLE& h, const FFolder& dir, const std::string& leaf, std::uint32_t mode, std::uint32_t& err);
+// rw, a file with no name in any folder yet, made in dir with the permission
+// bits mode less the umask: it goes with its last handle however the process
+// ends, until FGiveName gives it a name. The seam knows it by leaf from its
+// open on. SysErr(EOPNOTSUPP) where the folder's file system makes no such file.
+bool FCreateUnnamed(FHANDLE& h, const FFolder& dir, const std::string& leaf, std::uint32_t mode,
+                    std::uint32_t& err);
+// Gives the file of h, made by FCreateUnnamed, the name leaf in dir (80 when
+// something is there already, a symbolic link included); the seam sees it as
+// a Rename to leaf.
+bool FGiveName(FHANDLE h, const FFolder& dir, const std::string& leaf, std::uint32_t& err);
+// Renames from over to, both in dir, in one step; the seam sees a Rename to to.
+bool FRename(const FFolder& dir, const std::string& from, const std::string& to, std::uint32_t& err);
+bool FDelete(const FFolder& dir, const std::string& leaf);
+// Whether a writer holds the file of h open through this layer (a save that
+// writes it), h open for reading or for writing alone: the file's writer mark
+// is asked, and nothing of the file is read or changed.
+bool FWriterHolds(FHANDLE h);
 
 // The handle is gone whatever the answer; false when the system reported a
 // failure of the last writes (a full disk on a network folder).

@@ -478,9 +478,11 @@ TEST_F(ReplaceFile, TheTemporaryFileIsMadeWithItsModeAtTheOpen) {
 // A file at a temporary name never fails the save, nor is it followed or
 // written: a link planted there and a file a writer holds (a save running in
 // this process or another) are passed over for the next name no file holds,
-// and stay; a file left there by a save killed long ago goes. Only while
-// every name is held does a save fail (80), the file as it was. The same
-// where the file system makes no unnamed file and the names are taken at the start.
+// and stay; a file left there by a save killed long ago goes. Every name held,
+// one by a link, the save takes a name no one can foresee; only while every
+// name is held by a running save does a save fail (80), the file as it was.
+// The same where the file system makes no unnamed file and the names are
+// taken at the start.
 TEST_F(ReplaceFile, AFileAtATemporaryNameIsPassedOverOrRemoved) {
   namespace fs = std::filesystem;
   const std::string dest = P("t.ink"), victim = P("victim");
@@ -516,30 +518,39 @@ TEST_F(ReplaceFile, AFileAtATemporaryNameIsPassedOverOrRemoved) {
     EXPECT_EQ(Slurp(TempBeside(dest, 3)), "a running save's");
     for (int slot = 2; slot <= kSaveSlots; ++slot)
       if (slot != 3) hold(slot);
-    EXPECT_EQ(save("newer"), 80u);
-    EXPECT_EQ(Slurp(dest), "new");
+    EXPECT_EQ(save("newer"), 0u);
+    EXPECT_EQ(Slurp(dest), "newer");
+    EXPECT_EQ(fs::read_symlink(TempBeside(dest, 1)), victim);
+    EXPECT_EQ(savetrial::Names(dir_).size(), 4u + kSaveSlots - 1) << "run, the file, the victim, the link, the held";
+    fs::remove(TempBeside(dest, 1));
+    hold(1);
+    EXPECT_EQ(save("newest"), 80u);
+    EXPECT_EQ(Slurp(dest), "newer");
     FClose(std::exchange(held[kSaveSlots], kBadHandle));  // its writer gone: a leftover now
-    EXPECT_EQ(save("newest"), 0u);
-    EXPECT_EQ(Slurp(dest), "newest");
+    EXPECT_EQ(save("last"), 0u);
+    EXPECT_EQ(Slurp(dest), "last");
     for (FHANDLE h : held)
       if (h != kBadHandle) FClose(h);
-    EXPECT_EQ(savetrial::Names(dir_).size(), 4u + kSaveSlots - 2) << "run, the file, the victim, the link, the held";
+    EXPECT_EQ(savetrial::Names(dir_).size(), 3u + kSaveSlots - 1) << "run, the file, the victim, the held";
     for (int slot = 1; slot <= kSaveSlots; ++slot) fs::remove(TempBeside(dest, slot));
   }
 }
 
-// A save never lists its folder: the leftovers of a killed save are looked
-// for by name, so a save costs the same among 20,000 other files as alone
-// (bench/save_bench.cpp). Any listing kills the saving child.
-TEST_F(ReplaceFile, ASaveNeverListsItsFolder) {
+// A save lists its folder once in a process at most, the first there, for
+// what saves of the build before left: the leftovers of a killed save are
+// looked for by name, so a save costs the same among 20,000 other files as
+// alone (bench/save_bench.cpp). After the first save any listing kills the
+// saving child, saves of the same file or another.
+TEST_F(ReplaceFile, ASaveListsItsFolderOnceInAProcessAtMost) {
   Spit(P("t.dbf"), "old");
   EXPECT_EQ(InChild([&] {
+              std::uint32_t err = 0;
+              if (!ReplaceFileText(P("t.dbf"), "first", err)) return 3;
               std::vector<long> listings = {__NR_getdents64};
 #ifdef __NR_getdents
               listings.push_back(__NR_getdents);
 #endif
               if (!DenyCalls(listings, SECCOMP_RET_KILL_PROCESS)) return 2;
-              std::uint32_t err = 0;
               return ReplaceFileText(P("t.dbf"), "new", err) && ReplaceFileText(P("u.dbf"), "new", err) ? 0 : 1;
             }),
             0);
@@ -788,6 +799,35 @@ TEST_F(ReplaceFile, AttributesAFileSystemCannotHoldAreLeftOutAndOthersFailTheSav
     EXPECT_EQ(Slurp(f), c.code ? "old" : "new");
     EXPECT_EQ(getxattr(f.c_str(), "user.comment", nullptr, 0), c.code ? 4 : -1);
     EXPECT_EQ(savetrial::Names(dir_).size(), 2u) << "no temporary file is left";
+  }
+}
+
+// A copy to a new name is open to the users its source is open to: it carries
+// the source's access list, not only its bits (the owning group, shut out of
+// the source by the list, read the copy before); a source without a list
+// gives its bits alone.
+TEST_F(ReplaceFile, ACopyToANewNameCarriesTheSourcesAccessList) {
+  const std::string why = NoAttrsIn(dir_);
+  if (!why.empty()) GTEST_SKIP() << why;
+  const auto list = [](const std::string& f) {
+    return Output("getfacl -n --omit-header --absolute-names '" + f + "'");
+  };
+  struct Case {
+    const char* name;
+    const char* source;  // the source's list, or none
+  };
+  for (const Case c : {Case{"a list", "u:1:r--,g::---"}, Case{"a list with a group", "g:4:rw-,o::---"},
+                       Case{"no list", ""}}) {
+    SCOPED_TRACE(c.name);
+    Spit(P("src"), "text");
+    ASSERT_EQ(chmod(P("src").c_str(), 0640), 0);
+    if (*c.source) { ASSERT_EQ(Output("setfacl -m " + std::string(c.source) + " '" + P("src") + "'"), ""); }
+    ASSERT_TRUE(FCopy(P("src"), P("copy")));
+    EXPECT_EQ(Slurp(P("copy")), "text");
+    EXPECT_EQ(list(P("copy")), list(P("src")));
+    EXPECT_EQ(Mode(P("copy")), Mode(P("src")));
+    std::filesystem::remove(P("src"));
+    std::filesystem::remove(P("copy"));
   }
 }
 

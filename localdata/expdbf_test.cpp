@@ -308,6 +308,12 @@ TEST_F(DbfExport, ACursorThatKeepsNoCountIsWrittenWhole) {
   EXPECT_EQ(Py("import sys, dbfread\nprint([r['ID'] for r in dbfread.DBF(sys.argv[1])])", P("c.dbf")), "[1, 2, 3]\n");
 }
 
+TEST_F(DbfExport, AnExportToAFifoIsRefusedAndTheFifoKept) {
+  Field("ID", fbtLint);
+  Rec(), Put<std::int32_t>(0, 1);
+  ExpectOnlyAFileReplaced([&](const std::string& dest) { return Export(dest); }, ".dbf");
+}
+
 TEST_F(DbfExport, AnExportThroughALinkReplacesItsTargetClosedToOthers) {
   Field("ID", fbtLint);
   Rec(), Put<std::int32_t>(0, 1);

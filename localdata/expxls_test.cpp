@@ -90,6 +90,12 @@ TEST_F(XlsExport, AnyTemporaryFolderServesTheExport) {
   EXPECT_EQ(Listing(dir_ / "odd"), before);
 }
 
+TEST_F(XlsExport, AnExportToAFifoIsRefusedAndTheFifoKept) {
+  Field("ID", fbtLint);
+  Rec(), Put<std::int32_t>(0, 1);
+  ExpectOnlyAFileReplaced([&](const std::string& dest) { return Export(dest); }, ".xlsx");
+}
+
 TEST_F(XlsExport, AnExportThroughALinkReplacesItsTargetClosedToOthers) {
   Field("ID", fbtLint);
   Rec(), Put<std::int32_t>(0, 1);

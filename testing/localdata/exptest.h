@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "foundation/files.h"
 #include "foundation/fisa.h"
 #include "foundation/heaps.h"
+#include "foundation/replacefile.h"
 #include "testing/foundation/savetrial.h"
 #include "testing/foundation/testdir.h"
 #include "localdata/bdsk.h"
@@ -128,6 +130,26 @@ class ExportTest : public ScratchTest {
     const std::string dest = P("linked" + ext);
     Spit(dest, "the user's old export");
     TrySaveThroughLink(dest, [&] { return exportTo(dest) == 0; });
+  }
+
+  // A FIFO at the export's name, or behind the user's own link there, is no
+  // file to replace: the export is refused with kErrNotAFile, the FIFO and
+  // the link stay, and no file is left (a FIFO became a regular file holding
+  // the export before, and the export answered success).
+  template <class ExportTo>
+  void ExpectOnlyAFileReplaced(ExportTo exportTo, const std::string& ext) {
+    const std::string fifo = P("pipe" + ext), link = P("link" + ext);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    std::filesystem::create_symlink(fifo, link);
+    const std::set<std::string> before = savetrial::Names(dir_);
+    for (const std::string& dest : {fifo, link}) {
+      SCOPED_TRACE(dest);
+      EXPECT_EQ(exportTo(dest), static_cast<std::int32_t>(kErrNotAFile));
+      struct stat st {};
+      ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+      EXPECT_TRUE(S_ISFIFO(st.st_mode));
+      EXPECT_EQ(savetrial::Names(dir_), before);
+    }
   }
 
   FISA fis_;  // the source's structure
