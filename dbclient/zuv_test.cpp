@@ -2,7 +2,9 @@
 // service's protocol, and every routine without a service.
 #include "dbclient/zuv.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/mman.h>
 
 #include <filesystem>
@@ -1267,6 +1269,48 @@ TEST_F(ZuvTest, ASignInHandedToAWorkerWhileItsOwnerSignsOutIsWholeOr104) {
   }
   EXPECT_EQ(ZuvServTbl->FLUsr->Count(), 0);
   EXPECT_EQ(ZuvServTbl->FLOdb->Count(), 0);
+}
+
+// The probe of a caller's last calls (probe/lastcall_probe.cpp) in mode, on
+// the suite's server as PETROV: the line it printed and its exit code (-1 for
+// a signal, the sanitizers' abort among them).
+std::pair<std::string, int> RunLastCallProbe(const char* mode, const std::string& server, const std::string& address) {
+  int in[2], out[2];
+  EXPECT_EQ(pipe(in), 0);
+  EXPECT_EQ(pipe(out), 0);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+  for (int fd : {in[0], in[1], out[0], out[1]}) posix_spawn_file_actions_addclose(&fa, fd);
+  const char* argv[] = {LASTCALL_PROBE_PATH, mode, server.c_str(), address.c_str(), nullptr};
+  pid_t pid = -1;
+  EXPECT_EQ(posix_spawn(&pid, LASTCALL_PROBE_PATH, &fa, nullptr, const_cast<char**>(argv), environ), 0);
+  posix_spawn_file_actions_destroy(&fa);
+  close(in[0]);
+  close(out[1]);
+  const std::string password = kPsw + "\n";
+  EXPECT_EQ(write(in[1], password.data(), password.size()), static_cast<ssize_t>(password.size()));
+  close(in[1]);
+  const std::string line = LineWithin(out[0]);
+  close(out[0]);
+  return {line, ExitCode(pid)};
+}
+
+// A caller's last calls may come after its own thread storage is gone: a
+// program that signs out and ends the service from a static object's
+// destructor, and a worker whose thread_local sign-in signs out as the worker
+// ends. Each signs out whole, writing into no freed memory, and leaves no
+// session on the server.
+TEST_F(ZuvTest, ASignOutAtTheEndOfAThreadOrOfTheProgramIsWhole) {
+  StartServer();
+  for (const char* mode : {"static", "thread"}) {
+    SCOPED_TRACE(mode);
+    const auto [line, code] = RunLastCallProbe(mode, opt_.name, Address());
+    EXPECT_EQ(line, "signed out");
+    EXPECT_EQ(code, 0);
+  }
+  EXPECT_TRUE(Eventually([&] { return srv_.Registrations().empty(); })) << "the probes' sessions ended";
 }
 
 // Several threads sign in, hand their sign-ins to workers and sign out, while
