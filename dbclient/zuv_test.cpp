@@ -65,6 +65,7 @@ class ZuvTest : public ServerTest {
     TUserStore users(store, 1000);
     ASSERT_TRUE(users.AddUser("PETROV", kPsw, err));
     ASSERT_TRUE(users.SetRole("PETROV", kRoleAdmin, err));
+    ASSERT_TRUE(users.AddUser("SIDOROV", kPsw, err));
     ASSERT_TRUE(CreateDialectTable(store, "GOODS",
                                    "ID LONGINT PRIMARY KEY, NAME STRING(20), PRICE DOUBLE, NOTE MEMO", err));
     ASSERT_TRUE(store.Run("begin", {}, err));
@@ -458,6 +459,20 @@ class LinkCutTest : public ZuvTest {
     }
   }
 
+  // Writes change into the server's data file beside the server, as another
+  // program on its host would.
+  void ChangeAccounts(const std::function<bool(TUserStore&, TSqlStore&, std::int32_t&)>& change) {
+    TSqlStore store;
+    std::int32_t err = 0;
+    ASSERT_TRUE(store.Open(opt_.dataFile, err)) << err;
+    TUserStore users(store, 1000);
+    ASSERT_TRUE(change(users, store, err)) << err;
+  }
+  // PETROV with the suite's password again.
+  void RestoreAccount() {
+    ChangeAccounts([](TUserStore& u, TSqlStore&, std::int32_t& err) { return u.AddUser("PETROV", kPsw, err); });
+  }
+
   FISA tmpg_ = TmpgFisa();
 };
 
@@ -540,40 +555,93 @@ TEST_F(LinkCutTest, ARepairEndsWhereverTheLinkIsCut) {
   });
 }
 
-// A sign-in whose password changed while its link was down: the repair's
-// reconnect is refused, and the sign-in is left without a server handle. Its
-// requests, the one that repaired among them, answer 104 without asking the
-// server, and its sign-out ends it with its connection.
+// The server refuses a sign-in's account itself at a repair: the account was
+// removed (101) or its password changed (102) while the link was down. Each
+// change comes into the data file as another program on the server's host
+// would write it; restore puts PETROV's password back.
+struct AccountChange {
+  const char* what;
+  std::int32_t code;
+  std::function<bool(TUserStore&, TSqlStore&, std::int32_t&)> change;
+};
+const AccountChange kRefusedAccounts[] = {
+    {"the account removed", kErrDbUnknownUser,
+     [](TUserStore&, TSqlStore& s, std::int32_t& err) {
+       return s.Run("delete from _USERS where LOGIN = 'PETROV'", {}, err);
+     }},
+    {"the password changed", kErrDbWrongPassword,
+     [](TUserStore& u, TSqlStore&, std::int32_t& err) { return u.AddUser("PETROV", "Changed-While-Away-5", err); }},
+};
+
+// A sign-in whose account was refused at the repair's reconnect is left
+// without a server handle. Its requests, the one that repaired among them,
+// answer 104 without asking the server, and its sign-out ends it with its
+// connection.
 TEST_F(LinkCutTest, ASignInWhoseReconnectWasRefusedAnswers104AndSignsOut) {
   StartServer();
+  for (const AccountChange& k : kRefusedAccounts) {
+    SCOPED_TRACE(k.what);
+    TLinkCut relay(srv_.Port());
+    std::int32_t h = ConnectThrough(relay), err = 0;
+    const std::int32_t c = ZuvOpenCursor(h, err, "?select ID from GOODS", 0, NoFields);
+    ASSERT_NE(c, 0) << err;
+    relay.CutAt(1, TLinkCut::kBack);
+    EXPECT_EQ(ZuvCountCursor(c, err), 0);
+    ChangeAccounts(k.change);
+    relay.CutAt(0, TLinkCut::kBack);
+    EXPECT_EQ(ZuvBeginTransaction(h, false, err), 0);
+    EXPECT_EQ(err, kErrDbNoUser);
+    EXPECT_NE(Protocol().find("Ошибка переоткрытия "_w + std::to_string(k.code)), std::string::npos);
+    const int repair = relay.Begun();
+    EXPECT_EQ(ZuvBeginTransaction(h, false, err), 0);
+    EXPECT_EQ(err, kErrDbNoUser);
+    EXPECT_EQ(ZuvCountCursor(c, err), 0);
+    EXPECT_EQ(err, kErrDbNoUser);
+    EXPECT_EQ(relay.Begun(), repair) << "nothing more was asked";
+    ZuvDisConnDB(h, err);
+    EXPECT_EQ(h, 0) << err;
+    EXPECT_EQ(ZuvServTbl->FLUsr->Count(), 0);
+    EXPECT_EQ(ZuvServTbl->FLOdb->Count(), 0);
+    EXPECT_EQ(ZuvServTbl->FLCur->Count(), 0);
+    EXPECT_EQ(ZuvServTbl->FLRsv->Count(), 0);
+    ZuvFree();
+    RestoreAccount();
+  }
+}
+
+// Two sign-ins on one link, the second's password changed while the link was
+// down: the repair reconnects the first and is refused the second, and later
+// repairs leave the second out. Each repair asks for the registration, the read
+// channel, the first sign-in's reconnect and its list's reopening, then the
+// count that repaired; the first repair asked for the second sign-in too.
+TEST_F(LinkCutTest, LaterRepairsLeaveOutASignInWhoseReconnectWasRefused) {
+  StartServer();
   TLinkCut relay(srv_.Port());
-  std::int32_t h = ConnectThrough(relay), err = 0, kod = 0, raf = 0;
-  const std::int32_t c = ZuvOpenCursor(h, err, "?select ID from GOODS", 0, NoFields);
+  std::int32_t h1 = ConnectThrough(relay), err = 0, kod = 0;
+  std::int32_t h2 = ZuvConnToDB("supply", opt_.name, relay.Address(), nepTcpIP, "SIDOROV", kPsw, kod, err);
+  ASSERT_NE(h2, 0) << err;
+  const std::int32_t c = ZuvOpenCursor(h1, err, "?select ID from GOODS", 0, NoFields);
   ASSERT_NE(c, 0) << err;
-  relay.CutAt(1, TLinkCut::kBack);
-  EXPECT_EQ(ZuvCountCursor(c, err), 0);
-  std::int32_t admin = ZuvConnToDB("supply", opt_.name, Address(), nepTcpIP, "PETROV", kPsw, kod, err);
-  ASSERT_NE(admin, 0) << err;
-  ASSERT_NE(ZuvBeginTransaction(admin, false, err), 0) << err;
-  ASSERT_TRUE(ZuvExecuteSQL(admin, "ALTER USER PETROV PASSWORD 'Changed-While-Away-5'", err, raf)) << err;
-  ASSERT_TRUE(ZuvCommitTransaction(admin, err)) << err;
-  relay.CutAt(0, TLinkCut::kBack);
-  EXPECT_EQ(ZuvBeginTransaction(h, false, err), 0);
-  EXPECT_EQ(err, kErrDbNoUser);
-  const int repair = relay.Begun();
-  EXPECT_EQ(ZuvBeginTransaction(h, false, err), 0);
-  EXPECT_EQ(err, kErrDbNoUser);
-  EXPECT_EQ(ZuvCountCursor(c, err), 0);
-  EXPECT_EQ(err, kErrDbNoUser);
-  EXPECT_EQ(relay.Begun(), repair) << "nothing more was asked";
-  ZuvDisConnDB(h, err);
-  EXPECT_EQ(h, 0) << err;
-  EXPECT_EQ(ZuvServTbl->FLUsr->Count(), 1);
-  EXPECT_EQ(ZuvServTbl->FLOdb->Count(), 1);
-  EXPECT_EQ(ZuvServTbl->FLCur->Count(), 0);
-  EXPECT_EQ(ZuvServTbl->FLRsv->Count(), 1) << "the admin's own";
-  ZuvDisConnDB(admin, err);
-  EXPECT_EQ(admin, 0) << err;
+  std::vector<int> asked;
+  for (int repair = 1; repair <= 2; ++repair) {
+    SCOPED_TRACE(repair);
+    relay.CutAt(1, TLinkCut::kBack);
+    EXPECT_EQ(ZuvCountCursor(c, err), 0);
+    if (repair == 1)
+      ChangeAccounts([](TUserStore& u, TSqlStore&, std::int32_t& e) { return u.AddUser("SIDOROV", "Changed-5", e); });
+    relay.CutAt(0, TLinkCut::kBack);
+    EXPECT_EQ(ZuvCountCursor(c, err), kRows) << err;
+    asked.push_back(relay.Begun());
+    EXPECT_EQ(ZuvBeginTransaction(h2, false, err), 0);
+    EXPECT_EQ(err, kErrDbNoUser);
+  }
+  EXPECT_EQ(asked, (std::vector<int>{6, 5}));
+  EXPECT_EQ(Lines("Ошибка переоткрытия "_w), 1);
+  ZuvDisConnDB(h2, err);
+  EXPECT_EQ(h2, 0) << err;
+  ZuvDisConnDB(h1, err);
+  EXPECT_EQ(h1, 0) << err;
+  EXPECT_EQ(ZuvServTbl->FLRsv->Count(), 0);
 }
 
 // A service freed with two cursors and a temporary table open closes the
