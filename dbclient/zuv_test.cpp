@@ -1260,6 +1260,56 @@ TEST_F(ZuvTest, ACallbackMayNotEndTheServiceOrTheThreadOfItsLink) {
   EXPECT_EQ(Lines("обработчика событий сервера отклонен"_w), 2);
 }
 
+// A break is told on the read loop's thread to a callback that uses a sign-in
+// of another thread, which a clone connection of the loop's thread serves.
+// Each loop's end ends what its thread made: five breaks leave no connection,
+// user or database of the service, nor a session on the server, once both
+// sign-ins are out and their threads have ended.
+TEST_F(ZuvTest, AReadLoopsEndEndsTheConnectionsItsCallbacksMade) {
+  StartServer();
+  Told told;
+  ASSERT_TRUE(ZuvCreate("E2E_cli", &told, false));
+  std::int32_t kod = 0, err = 0;
+  std::int32_t other = ZuvConnToDB("supply", opt_.name, Address(), nepTcpIP, "PETROV", kPsw, kod, err);
+  ASSERT_NE(other, 0) << err;
+  told.onBreak = [&] {
+    std::int32_t e = 0;
+    EXPECT_NE(ZuvBeginTransaction(other, false, e), 0) << e;
+    ZuvRollbackTransaction(other, e);
+  };
+  constexpr int kBreaks = 5;
+  std::uint32_t worker = 0;
+  RunsToItsEnd(
+      [&] {
+        std::thread([&] {
+          worker = CurThreadID();
+          std::int32_t e = 0, k = 0;
+          std::int32_t h = ZuvConnToDB("supply", opt_.name, Address(), nepTcpIP, "PETROV", kPsw, k, e);
+          ASSERT_NE(h, 0) << e;
+          std::int32_t c = ZuvOpenCursor(h, e, "?select ID from GOODS", 0, NoFields);
+          ASSERT_NE(c, 0) << e;
+          for (int i = 1; i <= kBreaks; ++i) {
+            srv_.Hooks().Arm(TFault::Of(rcmCountCursor, TFaultKind::DropBefore));
+            EXPECT_EQ(ZuvCountCursor(c, e), 0);
+            EXPECT_EQ(ZuvCountCursor(c, e), kRows) << e;
+            EXPECT_EQ(told.Await(i).size(), static_cast<std::size_t>(i));
+          }
+          ZuvCloseCursor(c, e);
+          ZuvDisConnDB(h, e);
+          EXPECT_EQ(h, 0) << e;
+        }).join();
+      },
+      "the worker whose links break");
+  std::int32_t qb = 0, qs = 0;
+  ZuvServTbl->EndThreadEx(worker, qb, qs);
+  ZuvDisConnDB(other, err);
+  EXPECT_EQ(other, 0) << err;
+  EXPECT_EQ(ZuvServTbl->FLRsv->Count(), 0);
+  EXPECT_EQ(ZuvServTbl->FLUsr->Count(), 0);
+  EXPECT_EQ(ZuvServTbl->FLOdb->Count(), 0);
+  EXPECT_TRUE(Eventually([&] { return srv_.Registrations().empty(); })) << "every session ended";
+}
+
 // A break is told to a callback that signs in to a standby server and loses
 // that link too: the callback's next request waits for the standby link's read
 // loop, whose break is told nested in the waiting callback. Both end, the
