@@ -21,7 +21,7 @@ struct THeld {
 thread_local THeld tHeld[kRanks];
 static_assert(std::is_trivially_destructible_v<THeld>);
 
-bool HeldFrom(int rank) {
+[[maybe_unused]] bool HeldFrom(int rank) {
   for (int r = rank; r < kRanks; ++r)
     if (tHeld[r].lock) return true;
   return false;
