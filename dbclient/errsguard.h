@@ -8,7 +8,9 @@
 // loop the call waits for (a request's verdict on a break, a connection's
 // end). Such a callback is nested in the running one: it runs at once, never
 // waiting for the guard its own caller holds, and the names of the callback
-// it interrupts are given back after it. A nesting deeper than kServErrsDepth
+// it interrupts are given back after it. So is one of a loop that a thread
+// waits for while the running callback waits for that thread (a read loop's
+// end waits for the connections its callbacks made), however long the chain. A nesting deeper than kServErrsDepth
 // runs as without a callback object (the library tells the user itself), so a
 // callback that makes itself called again still ends.
 //
@@ -49,8 +51,9 @@ class TErrsGuard {
   bool InCallback();
 
   // While it lives, the calling thread waits for the thread loop; when the
-  // caller runs a callback, the callbacks of loop run nested in it. Its end
-  // waits until a nested callback of loop has returned.
+  // caller runs a callback, or is waited for by one that may, the callbacks of
+  // loop run nested in the running one. Its end waits until a callback nested
+  // over the caller's own has returned.
   class TWaitFor {
    public:
     TWaitFor(TErrsGuard& g, std::thread::id loop);
@@ -61,7 +64,6 @@ class TErrsGuard {
    private:
     TErrsGuard& g_;
     std::thread::id loop_;
-    bool lent_ = false;
   };
 
  private:
@@ -84,13 +86,21 @@ class TErrsGuard {
   // Waits until the calling thread may run a callback; its depth, 0 past the budget.
   int Enter();
   void Exit();
-  // Under mu_: the calling thread runs the callback now or is lent to by its runner.
-  bool Mine(std::thread::id me) const;
+  // Under mu_: thread x runs the innermost callback, or the thread that does
+  // waits for x, itself or through threads that wait for each other.
+  bool Mine(std::thread::id x) const;
+  // Under mu_: x runs a callback that another one interrupted (or x's own).
+  bool Interrupted(std::thread::id x) const;
+
+  // A thread waiting for a loop.
+  struct TWait {
+    std::thread::id waiter, loop;
+  };
 
   std::mutex mu_;
   std::condition_variable cv_;
   int depth_ = 0;                         // callbacks running, nested in each other
   std::thread::id owner_;                 // the thread of the innermost one
   std::vector<std::thread::id> outer_;    // the threads of the ones it interrupted
-  std::vector<std::thread::id> lent_;     // loops a runner waits for
+  std::vector<TWait> waits_;              // every thread waiting for a loop
 };

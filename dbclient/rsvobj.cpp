@@ -205,9 +205,14 @@ void TRsvObj::LoopReadSrv() {
     delete Fchrd;
     Fchrd = nullptr;
   }
-  std::lock_guard<std::mutex> lk(FEndMu);
-  FEnded = true;
-  FEndCv.notify_all();
+  {
+    std::lock_guard<std::mutex> lk(FEndMu);
+    FEnded = true;
+    FEndCv.notify_all();
+  }
+  // After the verdict: whoever waited for it goes on while the loop's own
+  // connections end, and a join waits for their end too.
+  Fserv->EndLoopThread();
 }
 
 void TRsvObj::Dispatch(const RSVHDR& n, bool& end) {

@@ -90,6 +90,10 @@ class TRsvHost {
   virtual std::int32_t RenewedHandle(TRsvObj* c, std::int32_t h);
   // The service's close of a temporary table by handle (h becomes 0).
   virtual void CloseTbl(std::int32_t& h) { (void)h; }
+  // On a read loop's own thread, as the loop ends: what the loop's callbacks
+  // made on it (a clone of another thread's sign-in, a sign-in of their own,
+  // each with its connection) ends with it.
+  virtual void EndLoopThread() {}
   // Whether the service has been given an application window.
   virtual bool HasAppWindow() { return false; }
   // Posts a window message to the application window; false when there is none.

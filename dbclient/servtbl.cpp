@@ -113,6 +113,12 @@ TServTbl::~TServTbl() {
       failed = true;
     }
   };
+  {
+    // The lists stay whole until every loop that is ending its thread's part is done.
+    std::unique_lock<std::mutex> lk(FLoopEndMx);
+    FEnding = true;
+    FLoopEndCv.wait(lk, [this] { return FLoopEnds == 0; });
+  }
   run([&] { FThrCliLife.reset(); });
   run([&] {
     if (FLCur) FLCur->CloseAllCurs(FLOdb != nullptr);
@@ -364,15 +370,35 @@ void TServTbl::EndThreadEx(std::uint32_t z, std::int32_t& qb, std::int32_t& qs) 
   // A callback may run on a read loop of the thread's connections, which would wait for itself.
   if (ErrsGuard().InCallback())
     return OutProt("ERROR * TServTbl.EndThreadEx. Вызов из обработчика событий сервера отклонен"_w);
+  qs = EndThreadOf(z);
+}
+
+std::int32_t TServTbl::EndThreadOf(std::uint32_t z) {
+  std::int32_t ended = 0;
   try {
     // The tables' sources close over the thread's connections, which then end
     // (each joins its read loop); the users and databases go last.
     FLOdb->CloseThreadTables(z);
-    qs = FLRsv->DelThreadSrvs(z);
+    ended = FLRsv->DelThreadSrvs(z);
     FLOdb->EndThread(z);
   } catch (...) {
     OutProt("EXCEPTION in TServTbl.EndThreadEx");
   }
+  return ended;
+}
+
+// A loop's thread is the library's own: nothing else would end what its
+// callbacks made on it, and once it is gone another thread may get its id.
+// A loop the service's end joins leaves that to the service's end.
+void TServTbl::EndLoopThread() {
+  {
+    std::lock_guard<std::mutex> lk(FLoopEndMx);
+    if (FEnding) return;
+    ++FLoopEnds;
+  }
+  EndThreadOf(CurThreadID());
+  std::lock_guard<std::mutex> lk(FLoopEndMx);
+  if (--FLoopEnds == 0) FLoopEndCv.notify_all();
 }
 
 void TServTbl::EndThread(std::int32_t& qb, std::int32_t& qs) { EndThreadEx(CurThreadID(), qb, qs); }

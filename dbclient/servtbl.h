@@ -16,6 +16,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -193,6 +194,7 @@ class TServTbl : public TQbject, public TRsvHost, public TDbcServ {
   std::vector<std::int32_t> UsersOf(TRsvObj* c) override;
   bool ReConnBases(TRsvObj* c) override;
   std::int32_t RenewedHandle(TRsvObj* c, std::int32_t h) override;
+  void EndLoopThread() override;
   bool HasAppWindow() override { return FApplicHandle != 0; }
   // Posts to the application window through the class library's queue.
   bool PostAppMessage(std::uint32_t msg, std::intptr_t wParam, std::intptr_t lParam) override;
@@ -236,7 +238,16 @@ class TServTbl : public TQbject, public TRsvHost, public TDbcServ {
   std::string FDirSrv, FWayTmpSrv;
 
  private:
+  // Read loops ending what their threads made (FLoopEnds of them), and the
+  // service's end, which waits for those under way and lets no more begin.
+  std::mutex FLoopEndMx;
+  std::condition_variable FLoopEndCv;
+  int FLoopEnds = 0;
+  bool FEnding = false;
+
   bool WriteLine(const std::string& file, const std::string& s);
+  // Ends thread z's tables, connections, users and databases; the connections ended.
+  std::int32_t EndThreadOf(std::uint32_t z);
   // The field name as the database list receives it: folded, cut, interned.
   std::string_view PoolName(std::string_view naf);
   InstanceCount count_;

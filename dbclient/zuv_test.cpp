@@ -2,7 +2,9 @@
 // service's protocol, and every routine without a service.
 #include "dbclient/zuv.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/mman.h>
 
 #include <filesystem>
@@ -63,6 +65,7 @@ class ZuvTest : public ServerTest {
     TUserStore users(store, 1000);
     ASSERT_TRUE(users.AddUser("PETROV", kPsw, err));
     ASSERT_TRUE(users.SetRole("PETROV", kRoleAdmin, err));
+    ASSERT_TRUE(users.AddUser("SIDOROV", kPsw, err));
     ASSERT_TRUE(CreateDialectTable(store, "GOODS",
                                    "ID LONGINT PRIMARY KEY, NAME STRING(20), PRICE DOUBLE, NOTE MEMO", err));
     ASSERT_TRUE(store.Run("begin", {}, err));
@@ -456,6 +459,20 @@ class LinkCutTest : public ZuvTest {
     }
   }
 
+  // Writes change into the server's data file beside the server, as another
+  // program on its host would.
+  void ChangeAccounts(const std::function<bool(TUserStore&, TSqlStore&, std::int32_t&)>& change) {
+    TSqlStore store;
+    std::int32_t err = 0;
+    ASSERT_TRUE(store.Open(opt_.dataFile, err)) << err;
+    TUserStore users(store, 1000);
+    ASSERT_TRUE(change(users, store, err)) << err;
+  }
+  // PETROV with the suite's password again.
+  void RestoreAccount() {
+    ChangeAccounts([](TUserStore& u, TSqlStore&, std::int32_t& err) { return u.AddUser("PETROV", kPsw, err); });
+  }
+
   FISA tmpg_ = TmpgFisa();
 };
 
@@ -538,40 +555,93 @@ TEST_F(LinkCutTest, ARepairEndsWhereverTheLinkIsCut) {
   });
 }
 
-// A sign-in whose password changed while its link was down: the repair's
-// reconnect is refused, and the sign-in is left without a server handle. Its
-// requests, the one that repaired among them, answer 104 without asking the
-// server, and its sign-out ends it with its connection.
+// The server refuses a sign-in's account itself at a repair: the account was
+// removed (101) or its password changed (102) while the link was down. Each
+// change comes into the data file as another program on the server's host
+// would write it; restore puts PETROV's password back.
+struct AccountChange {
+  const char* what;
+  std::int32_t code;
+  std::function<bool(TUserStore&, TSqlStore&, std::int32_t&)> change;
+};
+const AccountChange kRefusedAccounts[] = {
+    {"the account removed", kErrDbUnknownUser,
+     [](TUserStore&, TSqlStore& s, std::int32_t& err) {
+       return s.Run("delete from _USERS where LOGIN = 'PETROV'", {}, err);
+     }},
+    {"the password changed", kErrDbWrongPassword,
+     [](TUserStore& u, TSqlStore&, std::int32_t& err) { return u.AddUser("PETROV", "Changed-While-Away-5", err); }},
+};
+
+// A sign-in whose account was refused at the repair's reconnect is left
+// without a server handle. Its requests, the one that repaired among them,
+// answer 104 without asking the server, and its sign-out ends it with its
+// connection.
 TEST_F(LinkCutTest, ASignInWhoseReconnectWasRefusedAnswers104AndSignsOut) {
   StartServer();
+  for (const AccountChange& k : kRefusedAccounts) {
+    SCOPED_TRACE(k.what);
+    TLinkCut relay(srv_.Port());
+    std::int32_t h = ConnectThrough(relay), err = 0;
+    const std::int32_t c = ZuvOpenCursor(h, err, "?select ID from GOODS", 0, NoFields);
+    ASSERT_NE(c, 0) << err;
+    relay.CutAt(1, TLinkCut::kBack);
+    EXPECT_EQ(ZuvCountCursor(c, err), 0);
+    ChangeAccounts(k.change);
+    relay.CutAt(0, TLinkCut::kBack);
+    EXPECT_EQ(ZuvBeginTransaction(h, false, err), 0);
+    EXPECT_EQ(err, kErrDbNoUser);
+    EXPECT_NE(Protocol().find("Ошибка переоткрытия "_w + std::to_string(k.code)), std::string::npos);
+    const int repair = relay.Begun();
+    EXPECT_EQ(ZuvBeginTransaction(h, false, err), 0);
+    EXPECT_EQ(err, kErrDbNoUser);
+    EXPECT_EQ(ZuvCountCursor(c, err), 0);
+    EXPECT_EQ(err, kErrDbNoUser);
+    EXPECT_EQ(relay.Begun(), repair) << "nothing more was asked";
+    ZuvDisConnDB(h, err);
+    EXPECT_EQ(h, 0) << err;
+    EXPECT_EQ(ZuvServTbl->FLUsr->Count(), 0);
+    EXPECT_EQ(ZuvServTbl->FLOdb->Count(), 0);
+    EXPECT_EQ(ZuvServTbl->FLCur->Count(), 0);
+    EXPECT_EQ(ZuvServTbl->FLRsv->Count(), 0);
+    ZuvFree();
+    RestoreAccount();
+  }
+}
+
+// Two sign-ins on one link, the second's password changed while the link was
+// down: the repair reconnects the first and is refused the second, and later
+// repairs leave the second out. Each repair asks for the registration, the read
+// channel, the first sign-in's reconnect and its list's reopening, then the
+// count that repaired; the first repair asked for the second sign-in too.
+TEST_F(LinkCutTest, LaterRepairsLeaveOutASignInWhoseReconnectWasRefused) {
+  StartServer();
   TLinkCut relay(srv_.Port());
-  std::int32_t h = ConnectThrough(relay), err = 0, kod = 0, raf = 0;
-  const std::int32_t c = ZuvOpenCursor(h, err, "?select ID from GOODS", 0, NoFields);
+  std::int32_t h1 = ConnectThrough(relay), err = 0, kod = 0;
+  std::int32_t h2 = ZuvConnToDB("supply", opt_.name, relay.Address(), nepTcpIP, "SIDOROV", kPsw, kod, err);
+  ASSERT_NE(h2, 0) << err;
+  const std::int32_t c = ZuvOpenCursor(h1, err, "?select ID from GOODS", 0, NoFields);
   ASSERT_NE(c, 0) << err;
-  relay.CutAt(1, TLinkCut::kBack);
-  EXPECT_EQ(ZuvCountCursor(c, err), 0);
-  std::int32_t admin = ZuvConnToDB("supply", opt_.name, Address(), nepTcpIP, "PETROV", kPsw, kod, err);
-  ASSERT_NE(admin, 0) << err;
-  ASSERT_NE(ZuvBeginTransaction(admin, false, err), 0) << err;
-  ASSERT_TRUE(ZuvExecuteSQL(admin, "ALTER USER PETROV PASSWORD 'Changed-While-Away-5'", err, raf)) << err;
-  ASSERT_TRUE(ZuvCommitTransaction(admin, err)) << err;
-  relay.CutAt(0, TLinkCut::kBack);
-  EXPECT_EQ(ZuvBeginTransaction(h, false, err), 0);
-  EXPECT_EQ(err, kErrDbNoUser);
-  const int repair = relay.Begun();
-  EXPECT_EQ(ZuvBeginTransaction(h, false, err), 0);
-  EXPECT_EQ(err, kErrDbNoUser);
-  EXPECT_EQ(ZuvCountCursor(c, err), 0);
-  EXPECT_EQ(err, kErrDbNoUser);
-  EXPECT_EQ(relay.Begun(), repair) << "nothing more was asked";
-  ZuvDisConnDB(h, err);
-  EXPECT_EQ(h, 0) << err;
-  EXPECT_EQ(ZuvServTbl->FLUsr->Count(), 1);
-  EXPECT_EQ(ZuvServTbl->FLOdb->Count(), 1);
-  EXPECT_EQ(ZuvServTbl->FLCur->Count(), 0);
-  EXPECT_EQ(ZuvServTbl->FLRsv->Count(), 1) << "the admin's own";
-  ZuvDisConnDB(admin, err);
-  EXPECT_EQ(admin, 0) << err;
+  std::vector<int> asked;
+  for (int repair = 1; repair <= 2; ++repair) {
+    SCOPED_TRACE(repair);
+    relay.CutAt(1, TLinkCut::kBack);
+    EXPECT_EQ(ZuvCountCursor(c, err), 0);
+    if (repair == 1)
+      ChangeAccounts([](TUserStore& u, TSqlStore&, std::int32_t& e) { return u.AddUser("SIDOROV", "Changed-5", e); });
+    relay.CutAt(0, TLinkCut::kBack);
+    EXPECT_EQ(ZuvCountCursor(c, err), kRows) << err;
+    asked.push_back(relay.Begun());
+    EXPECT_EQ(ZuvBeginTransaction(h2, false, err), 0);
+    EXPECT_EQ(err, kErrDbNoUser);
+  }
+  EXPECT_EQ(asked, (std::vector<int>{6, 5}));
+  EXPECT_EQ(Lines("Ошибка переоткрытия "_w), 1);
+  ZuvDisConnDB(h2, err);
+  EXPECT_EQ(h2, 0) << err;
+  ZuvDisConnDB(h1, err);
+  EXPECT_EQ(h1, 0) << err;
+  EXPECT_EQ(ZuvServTbl->FLRsv->Count(), 0);
 }
 
 // A service freed with two cursors and a temporary table open closes the
@@ -1190,6 +1260,56 @@ TEST_F(ZuvTest, ACallbackMayNotEndTheServiceOrTheThreadOfItsLink) {
   EXPECT_EQ(Lines("обработчика событий сервера отклонен"_w), 2);
 }
 
+// A break is told on the read loop's thread to a callback that uses a sign-in
+// of another thread, which a clone connection of the loop's thread serves.
+// Each loop's end ends what its thread made: five breaks leave no connection,
+// user or database of the service, nor a session on the server, once both
+// sign-ins are out and their threads have ended.
+TEST_F(ZuvTest, AReadLoopsEndEndsTheConnectionsItsCallbacksMade) {
+  StartServer();
+  Told told;
+  ASSERT_TRUE(ZuvCreate("E2E_cli", &told, false));
+  std::int32_t kod = 0, err = 0;
+  std::int32_t other = ZuvConnToDB("supply", opt_.name, Address(), nepTcpIP, "PETROV", kPsw, kod, err);
+  ASSERT_NE(other, 0) << err;
+  told.onBreak = [&] {
+    std::int32_t e = 0;
+    EXPECT_NE(ZuvBeginTransaction(other, false, e), 0) << e;
+    ZuvRollbackTransaction(other, e);
+  };
+  constexpr int kBreaks = 5;
+  std::uint32_t worker = 0;
+  RunsToItsEnd(
+      [&] {
+        std::thread([&] {
+          worker = CurThreadID();
+          std::int32_t e = 0, k = 0;
+          std::int32_t h = ZuvConnToDB("supply", opt_.name, Address(), nepTcpIP, "PETROV", kPsw, k, e);
+          ASSERT_NE(h, 0) << e;
+          std::int32_t c = ZuvOpenCursor(h, e, "?select ID from GOODS", 0, NoFields);
+          ASSERT_NE(c, 0) << e;
+          for (int i = 1; i <= kBreaks; ++i) {
+            srv_.Hooks().Arm(TFault::Of(rcmCountCursor, TFaultKind::DropBefore));
+            EXPECT_EQ(ZuvCountCursor(c, e), 0);
+            EXPECT_EQ(ZuvCountCursor(c, e), kRows) << e;
+            EXPECT_EQ(told.Await(i).size(), static_cast<std::size_t>(i));
+          }
+          ZuvCloseCursor(c, e);
+          ZuvDisConnDB(h, e);
+          EXPECT_EQ(h, 0) << e;
+        }).join();
+      },
+      "the worker whose links break");
+  std::int32_t qb = 0, qs = 0;
+  ZuvServTbl->EndThreadEx(worker, qb, qs);
+  ZuvDisConnDB(other, err);
+  EXPECT_EQ(other, 0) << err;
+  EXPECT_EQ(ZuvServTbl->FLRsv->Count(), 0);
+  EXPECT_EQ(ZuvServTbl->FLUsr->Count(), 0);
+  EXPECT_EQ(ZuvServTbl->FLOdb->Count(), 0);
+  EXPECT_TRUE(Eventually([&] { return srv_.Registrations().empty(); })) << "every session ended";
+}
+
 // A break is told to a callback that signs in to a standby server and loses
 // that link too: the callback's next request waits for the standby link's read
 // loop, whose break is told nested in the waiting callback. Both end, the
@@ -1267,6 +1387,48 @@ TEST_F(ZuvTest, ASignInHandedToAWorkerWhileItsOwnerSignsOutIsWholeOr104) {
   }
   EXPECT_EQ(ZuvServTbl->FLUsr->Count(), 0);
   EXPECT_EQ(ZuvServTbl->FLOdb->Count(), 0);
+}
+
+// The probe of a caller's last calls (probe/lastcall_probe.cpp) in mode, on
+// the suite's server as PETROV: the line it printed and its exit code (-1 for
+// a signal, the sanitizers' abort among them).
+std::pair<std::string, int> RunLastCallProbe(const char* mode, const std::string& server, const std::string& address) {
+  int in[2], out[2];
+  EXPECT_EQ(pipe(in), 0);
+  EXPECT_EQ(pipe(out), 0);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+  for (int fd : {in[0], in[1], out[0], out[1]}) posix_spawn_file_actions_addclose(&fa, fd);
+  const char* argv[] = {LASTCALL_PROBE_PATH, mode, server.c_str(), address.c_str(), nullptr};
+  pid_t pid = -1;
+  EXPECT_EQ(posix_spawn(&pid, LASTCALL_PROBE_PATH, &fa, nullptr, const_cast<char**>(argv), environ), 0);
+  posix_spawn_file_actions_destroy(&fa);
+  close(in[0]);
+  close(out[1]);
+  const std::string password = kPsw + "\n";
+  EXPECT_EQ(write(in[1], password.data(), password.size()), static_cast<ssize_t>(password.size()));
+  close(in[1]);
+  const std::string line = LineWithin(out[0]);
+  close(out[0]);
+  return {line, ExitCode(pid)};
+}
+
+// A caller's last calls may come after its own thread storage is gone: a
+// program that signs out and ends the service from a static object's
+// destructor, and a worker whose thread_local sign-in signs out as the worker
+// ends. Each signs out whole, writing into no freed memory, and leaves no
+// session on the server.
+TEST_F(ZuvTest, ASignOutAtTheEndOfAThreadOrOfTheProgramIsWhole) {
+  StartServer();
+  for (const char* mode : {"static", "thread"}) {
+    SCOPED_TRACE(mode);
+    const auto [line, code] = RunLastCallProbe(mode, opt_.name, Address());
+    EXPECT_EQ(line, "signed out");
+    EXPECT_EQ(code, 0);
+  }
+  EXPECT_TRUE(Eventually([&] { return srv_.Registrations().empty(); })) << "the probes' sessions ended";
 }
 
 // Several threads sign in, hand their sign-ins to workers and sign out, while
