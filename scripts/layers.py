@@ -15,8 +15,9 @@ Fails, naming the file and line, when
 What tests may include, by the map: a test drives its folder from outside, so
 beside what its folder may include it may include the shared rigs (RIGS) and
 the far end of the wire: a client's test the server the rigs start in the
-process (TEST_ALSO). Test code is every *_test.cpp, every file of a rig or an
-e2e folder, and every header that only test code includes. bench/ and fuzz/
+process (TEST_ALSO). Test code is every *_test.cpp, every *_probe.cpp (a program
+a test starts and watches), every file of a rig or an e2e folder, and every
+header that only test code includes. bench/ and fuzz/
 hold programs over the whole system and stand outside the layers; a benchmark
 may include a peer it is compared with, Qt's own table view among them.
 A folder named here that does not exist yet is simply not met.
@@ -115,7 +116,7 @@ def read(root, path):
 
 
 def is_test_root(path):
-    return (path.endswith("_test.cpp") or "/e2e/" in "/" + path
+    return (path.endswith(("_test.cpp", "_probe.cpp")) or "/e2e/" in "/" + path
             or home(path, RIGS + OUTSIDE) is not None)
 
 
