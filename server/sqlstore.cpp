@@ -218,6 +218,7 @@ void TSqlStore::FinishHolders() {
 
 int TSqlStmt::Prepare(std::string_view sql, const char*& tail) {
   store_->wantOwners_ = store_->structure_ = store_->denied_ = false;
+  store_->table_.clear();
   store_->index_.clear();
   if (!store_->Handle()) return SQLITE_MISUSE;
   return sqlite3_prepare_v2(store_->Handle(), sql.data(), static_cast<int>(sql.size()), &st_, &tail);

@@ -109,13 +109,17 @@ class TSqlStore {
   const std::string& Login() const { return login_; }
   // For the authorizer while a client's statement prepares: the owners of the
   // tables when the statement asked for them (none otherwise), the ask, the
-  // note that the statement makes, drops or alters a table, the index it makes
-  // (whose build SQLite asks for as a REINDEX), and the note that it refused.
+  // note that the statement makes, drops or alters a table, the main table it
+  // makes (whose unique and primary key indexes SQLite asks for before the
+  // table is anyone's), the index it makes (whose build SQLite asks for as a
+  // REINDEX), and the note that it refused.
   const TTableOwners* Owners() const { return owners_.get(); }
   void WantOwners() { wantOwners_ = true; }
   void NoteStructure() { structure_ = true; }
+  void NoteTable(std::string_view name) { table_ = name; }
   void NoteIndex(std::string_view name) { index_ = name; }
   void NoteDenied() { denied_ = true; }
+  bool MakesTable(std::string_view name) const { return !table_.empty() && table_ == name; }
   bool MakesIndex(std::string_view name) const { return !index_.empty() && index_ == name; }
   // A scope in which the tables that the statements prepared on the store
   // read go into a set, upper-cased, as SQLite's authorizer names them: every
@@ -196,7 +200,7 @@ class TSqlStore {
   bool restricted_ = false;
   std::unique_ptr<TTableOwners> owners_;  // while a statement that asked for them lives
   bool wantOwners_ = false, structure_ = false, denied_ = false;  // what the authorizer met in the last prepare
-  std::string index_;
+  std::string table_, index_;
   int own_ = 0;
   std::set<std::string>* reads_ = nullptr;  // inside a TReads scope
   std::set<std::string>* changed_ = nullptr;  // NoteChanges
