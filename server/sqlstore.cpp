@@ -37,10 +37,12 @@ sqlite3* Connect(const char* path, int flags) {
   return db;
 }
 
-// The table an authorizer's action empties (a delete with no WHERE is one),
-// drops or alters, or null.
+// The table an authorizer's action writes, empties (a delete with no WHERE is
+// one), drops or alters, or null.
 const char* ChangedTable(int action, const char* a, const char* b) {
   switch (action) {
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
     case SQLITE_DELETE:
     case SQLITE_DROP_TABLE:
     case SQLITE_DROP_TEMP_TABLE: return a;
@@ -127,7 +129,7 @@ int TSqlStore::Authorizer(void* store, int action, const char* a, const char* b,
   auto& s = *static_cast<TSqlStore*>(store);
   if (action == SQLITE_READ && s.reads_ && a) s.reads_->insert(FoldUpperUtf8(a));
   const int rc = s.restricted_ ? Authorize(store, action, a, b, db, inner) : SQLITE_OK;
-  // Asked as the statement prepares, before it runs: a delete that will find
+  // Asked as the statement prepares, before it runs: a write that will find
   // no row is noted too, and its lists read again for nothing.
   if (rc == SQLITE_OK && s.changed_)
     if (const char* table = ChangedTable(action, a, b)) s.changed_->insert(table);

@@ -135,10 +135,11 @@ class TSqlStore {
     TSqlStore& store_;
     std::set<std::string>* was_;
   };
-  // From now on every table a statement prepared on the store empties, drops
-  // or alters goes into changed as SQLite's authorizer names it: SQLite
-  // empties a table without a word to the update hook, and a drop or an
-  // alter changes no row it would tell of (null: none noted).
+  // From now on every table a statement prepared on the store writes,
+  // empties, drops or alters goes into changed as SQLite's authorizer names
+  // it: SQLite tells the update hook nothing of a table made without rowid
+  // nor of one it empties at once, and a drop or an alter changes no row it
+  // would tell of (null: none noted).
   void NoteChanges(std::set<std::string>* changed) { changed_ = changed; }
   // Whether the running statement is the server's own (inside a TOwn scope).
   bool Own() const { return own_ > 0; }
@@ -191,8 +192,8 @@ class TSqlStore {
   std::int64_t busySince_ = 0;  // when the wait under way began
   // SQLite's authorizer of every connection: notes the tables read for a
   // TReads scope, asks the role's rules (access.h) once the store is
-  // restricted, and notes the tables a statement they let through empties,
-  // drops or alters (NoteChanges).
+  // restricted, and notes the tables a statement they let through writes,
+  // empties, drops or alters (NoteChanges).
   static int Authorizer(void* store, int action, const char* a, const char* b, const char* db, const char* inner);
 
   sqlite3* db_ = nullptr;
