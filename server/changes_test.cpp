@@ -1,8 +1,8 @@
 // Which cursors a change reaches: the other sessions' cursors on every table
 // they read, whatever the case their names are spelt in (notice 50), and the
 // changing session's own cursors on every table they read, inside its
-// transaction and after its rollback; a table emptied or dropped as well, and
-// one made without rowid.
+// transaction and after its rollback; a table emptied or dropped as well,
+// one made without rowid, and the table under a view after a rename.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -151,6 +151,27 @@ TEST_F(ChangesTest, AWriteToATableWithoutRowidReachesEveryListOverIt) {
     EXPECT_EQ(Keys(a, own), c.keys);
     EXPECT_EQ(Keys(b, other), c.keys);
   }
+}
+
+// A list over a view goes on hearing of its table after the table is renamed
+// under it: read again after the rename, its SELECT was prepared by a reader
+// that still knew the old schema, and SQLite prepared it again as it ran.
+TEST_F(ChangesTest, AListOverAViewHearsItsTableUnderItsNewName) {
+  StartServer();
+  Client a, b;
+  Join(a);
+  Join(b);
+  for (const char* ddl : {"create table R (ID integer primary key, NAME text)", "insert into R values (1, 'one')",
+                          "create view RV as select ID, NAME from R"})
+    ASSERT_EQ(a.Exec(ddl), 0) << ddl;
+  const std::int32_t h = b.OpenCursor("select ID, NAME from RV order by ID");
+  ASSERT_EQ(Keys(b, h), std::vector<std::int32_t>{1});
+  ASSERT_EQ(a.Exec("alter table R rename to R2"), 0);
+  EXPECT_EQ(Told(b), std::vector<std::int32_t>{h});
+  EXPECT_EQ(Keys(b, h), std::vector<std::int32_t>{1});
+  ASSERT_EQ(a.Exec("insert into R2 values (2, 'two')"), 0);
+  EXPECT_EQ(Told(b), std::vector<std::int32_t>{h});
+  EXPECT_EQ(Keys(b, h), (std::vector<std::int32_t>{1, 2}));
 }
 
 }  // namespace

@@ -127,13 +127,17 @@ void TSqlStore::Restrict(std::string role, std::string login) {
 
 int TSqlStore::Authorizer(void* store, int action, const char* a, const char* b, const char* db, const char* inner) {
   auto& s = *static_cast<TSqlStore*>(store);
-  if (action == SQLITE_READ && s.reads_ && a) s.reads_->insert(FoldUpperUtf8(a));
+  if (action == SQLITE_READ && s.reads_ && a) s.reads_->Note(a);
   const int rc = s.restricted_ ? Authorize(store, action, a, b, db, inner) : SQLITE_OK;
   // Asked as the statement prepares, before it runs: a write that will find
   // no row is noted too, and its lists read again for nothing.
   if (rc == SQLITE_OK && s.changed_)
     if (const char* table = ChangedTable(action, a, b)) s.changed_->insert(table);
   return rc;
+}
+
+void TSqlStore::TReads::Note(const char* table) {
+  if (into_.insert(FoldUpperUtf8(table)).second && grew_) grew_();
 }
 
 std::string TSqlStore::LastError() const { return db_ ? sqlite3_errmsg(db_) : "not open"; }

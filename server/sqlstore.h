@@ -123,17 +123,27 @@ class TSqlStore {
   bool MakesIndex(std::string_view name) const { return !index_.empty() && index_ == name; }
   // A scope in which the tables that the statements prepared on the store
   // read go into a set, upper-cased, as SQLite's authorizer names them: every
-  // table a statement reads, through joins, subqueries and views.
+  // table a statement reads, through joins, subqueries and views. SQLite
+  // prepares a statement again inside a step when another connection changed
+  // the schema since its prepare; a scope around that step notes what it
+  // reads then, and grew, when given, runs as each new table goes in.
   class TReads {
    public:
-    TReads(TSqlStore& store, std::set<std::string>& into) : store_(store), was_(store.reads_) { store.reads_ = &into; }
+    TReads(TSqlStore& store, std::set<std::string>& into, std::function<void()> grew = {})
+        : store_(store), into_(into), grew_(std::move(grew)), was_(store.reads_) {
+      store.reads_ = this;
+    }
     ~TReads() { store_.reads_ = was_; }
     TReads(const TReads&) = delete;
     TReads& operator=(const TReads&) = delete;
 
    private:
+    friend class TSqlStore;
+    void Note(const char* table);
     TSqlStore& store_;
-    std::set<std::string>* was_;
+    std::set<std::string>& into_;
+    std::function<void()> grew_;
+    TReads* was_;
   };
   // From now on every table a statement prepared on the store writes,
   // empties, drops or alters goes into changed as SQLite's authorizer names
@@ -203,7 +213,7 @@ class TSqlStore {
   bool wantOwners_ = false, structure_ = false, denied_ = false;  // what the authorizer met in the last prepare
   std::string table_, index_;
   int own_ = 0;
-  std::set<std::string>* reads_ = nullptr;  // inside a TReads scope
+  TReads* reads_ = nullptr;  // the innermost TReads scope
   std::set<std::string>* changed_ = nullptr;  // NoteChanges
   TRequestBound* bound_ = nullptr;
   int maxBytes_ = 0;
