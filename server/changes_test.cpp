@@ -1,8 +1,8 @@
 // Which cursors a change reaches: the other sessions' cursors on every table
 // they read, whatever the case their names are spelt in (notice 50), and the
 // changing session's own cursors on every table they read, inside its
-// transaction and after its rollback; a table emptied or dropped as well,
-// one made without rowid, and the table under a view after a rename.
+// transaction and after its rollback; a table emptied, dropped or altered as
+// well, one made without rowid, and the table under a view after a rename.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -124,6 +124,36 @@ TEST_F(ChangesTest, ACommitThatEmptiesOrDropsATableReachesEveryListOverIt) {
     EXPECT_EQ(Told(b), std::vector<std::int32_t>{other});
     EXPECT_FALSE(a.Fetch(own, fetFirst, 0, key, err));
     EXPECT_FALSE(b.Fetch(other, fetFirst, 0, key, err));
+  }
+}
+
+// A commit that alters a table (a column added, the table renamed) changes
+// no row the update hook would tell of: every list over the table hears of it
+// all the same, and shows the table as it now is at its next use.
+TEST_F(ChangesTest, ACommitThatAltersATableReachesEveryListOverIt) {
+  const struct {
+    const char* alter;
+    std::vector<std::int32_t> keys;  // what the lists show after it
+  } cases[] = {{"add column X integer", {1}}, {"rename to GONE", {}}};
+  StartServer();
+  Client a, b;
+  Join(a);
+  Join(b);
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.alter);
+    const std::string table = "A" + std::to_string(++n);
+    ASSERT_EQ(a.Exec("create table " + table + " (ID integer primary key, NAME text)"), 0);
+    ASSERT_EQ(a.Exec("insert into " + table + " values (1, 'one')"), 0);
+    const std::int32_t own = a.OpenCursor("select ID, NAME from " + table);
+    const std::int32_t other = b.OpenCursor("select ID, NAME from " + table);
+    ASSERT_EQ(Keys(a, own), std::vector<std::int32_t>{1});
+    ASSERT_EQ(Keys(b, other), std::vector<std::int32_t>{1});
+    ASSERT_TRUE(Told(b).empty());
+    ASSERT_EQ(a.Exec("alter table " + table + " " + c.alter), 0);
+    EXPECT_EQ(Told(b), std::vector<std::int32_t>{other});
+    EXPECT_EQ(Keys(a, own), c.keys);
+    EXPECT_EQ(Keys(b, other), c.keys);
   }
 }
 
