@@ -304,6 +304,13 @@ void TTurvServer::OpenReadChannel(int fd, const RSVHDR& rq) {
     cv_.notify_all();
     if (!hooks_.closeReadAfterAck) WriteNotices(*reg);
   }
+  {
+    // The channel ends: it counts no more, its client signed in or not. The
+    // server's lock comes before a registration's, never inside it.
+    std::lock_guard<std::mutex> lk(mu_);
+    if (reg->readCounted) --unsigned_;
+    reg->readCounted = false;
+  }
   std::lock_guard<std::mutex> wl(reg->writeMu);
   if (reg->cut) {
     // What the client never took is dropped, not kept for it in the kernel.
@@ -315,9 +322,6 @@ void TTurvServer::OpenReadChannel(int fd, const RSVHDR& rq) {
   reg->wakeFd = -1;
   reg->notices.Clear();
   ShutSock(reg->mainFd);
-  std::lock_guard<std::mutex> lk(mu_);
-  if (reg->readCounted) --unsigned_;
-  reg->readCounted = false;
 }
 
 void TTurvServer::WriteNotices(TRegistration& reg) {
