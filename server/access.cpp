@@ -73,9 +73,12 @@ bool Allowed(TAsk& q) {
     case SQLITE_DROP_TEMP_TABLE:
     case SQLITE_DROP_TEMP_INDEX:
       return !q.guest;
-    case SQLITE_CREATE_TABLE:
+    case SQLITE_CREATE_TABLE: {
       q.store.NoteStructure();
-      return !q.guest && (q.admin || !IsServerTable(q.a));
+      const bool may = !q.guest && (q.admin || !IsServerTable(q.a));
+      if (may) q.store.NoteTable(q.a);
+      return may;
+    }
     case SQLITE_DROP_TABLE:
       q.store.NoteStructure();
       return MayChange(q, q.a);
@@ -84,8 +87,10 @@ bool Allowed(TAsk& q) {
       if (q.a == "temp") return !q.guest;
       return MayChange(q, q.b);
     case SQLITE_CREATE_INDEX:  // a: the index, b: its table
+      // A unique column or a primary key that is not the rowid of the table
+      // the statement makes: asked before the table is the login's.
       q.store.NoteIndex(q.a);
-      return MayChange(q, q.b);
+      return q.store.MakesTable(q.b) || MayChange(q, q.b);
     case SQLITE_DROP_INDEX:
       return MayChange(q, q.b);
     case SQLITE_CREATE_TRIGGER:

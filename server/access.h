@@ -18,7 +18,8 @@
 //   - nobody calls fts3_tokenizer() (an address inside the server) or
 //     load_extension();
 //   - a table belongs to the login that made it (owners.h); a plain user makes
-//     tables (not under a server table's name) and changes the structure
+//     tables (not under a server table's name, with the indexes of their
+//     unique columns and keys) and changes the structure
 //     (ALTER, DROP, CREATE and DROP INDEX) of its own tables and of its
 //     connection's temporary ones only, and no temporary table of its takes a
 //     main table's name (it would hide that table on the connection; checked

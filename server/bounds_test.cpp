@@ -12,6 +12,7 @@
 #include <functional>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "foundation/retryclock.h"
 #include "server/handclock_test.h"
@@ -290,30 +291,49 @@ TEST_F(BoundsTest, ASessionsCursorsAndDatabasesStopAtTheirCaps) {
   EXPECT_EQ(third.I32(98), kErrTooManyOpen);
 }
 
-// Connections not signed in are capped: at the cap each is served, one past it
-// is closed unread, and a connection that signs in makes room. A connection
-// that sends no first header within the wait is closed.
+// Clients not signed in are capped, each on its two channels: at the cap each
+// connection is served, one past it is closed unread, and a client that signs
+// in makes room for both its channels.
 TEST_F(BoundsTest, ConnectionsBeforeSignInAreCappedAndTimed) {
   opt_.maxUnsigned = 2;
   StartServer();
   Client a;
-  a.id = Open(a.m, a.r);  // its main channel counts; its read channel no more once bound
-  RawSocket silent;
-  ASSERT_TRUE(silent.ConnectTcp(srv_.Port()));
+  a.id = Open(a.m, a.r);  // both its channels count until it signs in
+  RawSocket silent[2];
+  for (RawSocket& s : silent) ASSERT_TRUE(s.ConnectTcp(srv_.Port()));
   RawSocket past;
   ASSERT_TRUE(past.ConnectTcp(srv_.Port()));
   ASSERT_TRUE(past.PeerClosed());
-  EXPECT_TRUE(silent.Send(RawFrame(93).Text("406.0.6.1")));  // at the cap: served
   RawFrame rep;
-  EXPECT_TRUE(silent.Recv(rep));
-  EXPECT_NE(rep.I32(4), 0);
+  for (RawSocket& s : silent) {  // at the cap: served
+    EXPECT_TRUE(s.Send(RawFrame(93).Text("406.0.6.1")));
+    EXPECT_TRUE(s.Recv(rep));
+    EXPECT_NE(rep.I32(4), 0);
+  }
   a.db = Connect(a.m, "SUPPLY", "IVANOV", "secret").I32(4);
   ASSERT_NE(a.db, 0);
-  RawSocket next;
-  ASSERT_TRUE(next.ConnectTcp(srv_.Port()));
-  EXPECT_TRUE(next.Send(RawFrame(93).Text("406.0.6.1")));
-  EXPECT_TRUE(next.Recv(rep));
-  EXPECT_NE(rep.I32(4), 0);
+  RawSocket next[2];
+  for (RawSocket& s : next) {
+    ASSERT_TRUE(s.ConnectTcp(srv_.Port()));
+    EXPECT_TRUE(s.Send(RawFrame(93).Text("406.0.6.1")));
+    EXPECT_TRUE(s.Recv(rep));
+    EXPECT_NE(rep.I32(4), 0);
+  }
+}
+
+// As many clients as the cap register and bind their read channels before
+// any signs in, as a room of workstations started at once does, and every
+// one signs in: a client's second channel is no stranger. One connection past
+// them is still closed unread.
+TEST_F(BoundsTest, AsManyClientsAsTheCapSignInAtOnce) {
+  StartServer();
+  std::vector<Client> clients(opt_.maxUnsigned);
+  for (Client& c : clients) c.id = Open(c.m, c.r);
+  RawSocket past;
+  ASSERT_TRUE(past.ConnectTcp(srv_.Port()));
+  EXPECT_TRUE(past.PeerClosed());
+  for (Client& c : clients) EXPECT_NE(Connect(c.m, "SUPPLY", "IVANOV", "secret").I32(4), 0);
+  EXPECT_EQ(srv_.Unsigned(), 0u);
 }
 
 // A length a client announces costs the server nothing until its bytes come: a

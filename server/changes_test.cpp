@@ -1,7 +1,8 @@
 // Which cursors a change reaches: the other sessions' cursors on every table
 // they read, whatever the case their names are spelt in (notice 50), and the
 // changing session's own cursors on every table they read, inside its
-// transaction and after its rollback; a table emptied or dropped as well.
+// transaction and after its rollback; a table emptied, dropped or altered as
+// well, one made without rowid, and the table under a view after a rename.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -23,7 +24,9 @@ class ChangesTest : public ServerTest {
                             "create table LISTHEADORDBas (Kyy integer primary key, Num text)",
                             "create table GOODS (ID integer primary key, NAME text)",
                             "insert into GOODS values (1, 'Apple')",
-                            "create table MARKS (ID integer primary key, NAME text)"})
+                            "create table MARKS (ID integer primary key, NAME text)",
+                            "create table W (ID integer primary key, NAME text) without rowid",
+                            "insert into W values (1, 'one')"})
       ASSERT_TRUE(store.Run(ddl, {}, err)) << ddl;
   }
   void Join(Client& c) {
@@ -43,6 +46,14 @@ class ChangesTest : public ServerTest {
     while (c.r.Recv(n) && n.I32(0) == 50) told.push_back(n.I32(4));
     EXPECT_EQ(n.I32(0), 89);
     return told;
+  }
+  // The keys of the rows list h of c shows, read to its end (none when it fails).
+  static std::vector<std::int32_t> Keys(Client& c, std::int32_t h) {
+    std::vector<std::int32_t> keys;
+    std::int32_t key = 0, err = 0;
+    for (bool row = c.Fetch(h, fetFirst, 0, key, err); row && keys.size() < 100; row = c.Fetch(h, fetRel, 1, key, err))
+      keys.push_back(key);
+    return keys;
   }
 };
 
@@ -114,6 +125,83 @@ TEST_F(ChangesTest, ACommitThatEmptiesOrDropsATableReachesEveryListOverIt) {
     EXPECT_FALSE(a.Fetch(own, fetFirst, 0, key, err));
     EXPECT_FALSE(b.Fetch(other, fetFirst, 0, key, err));
   }
+}
+
+// A commit that alters a table (a column added, the table renamed) changes
+// no row the update hook would tell of: every list over the table hears of it
+// all the same, and shows the table as it now is at its next use.
+TEST_F(ChangesTest, ACommitThatAltersATableReachesEveryListOverIt) {
+  const struct {
+    const char* alter;
+    std::vector<std::int32_t> keys;  // what the lists show after it
+  } cases[] = {{"add column X integer", {1}}, {"rename to GONE", {}}};
+  StartServer();
+  Client a, b;
+  Join(a);
+  Join(b);
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.alter);
+    const std::string table = "A" + std::to_string(++n);
+    ASSERT_EQ(a.Exec("create table " + table + " (ID integer primary key, NAME text)"), 0);
+    ASSERT_EQ(a.Exec("insert into " + table + " values (1, 'one')"), 0);
+    const std::int32_t own = a.OpenCursor("select ID, NAME from " + table);
+    const std::int32_t other = b.OpenCursor("select ID, NAME from " + table);
+    ASSERT_EQ(Keys(a, own), std::vector<std::int32_t>{1});
+    ASSERT_EQ(Keys(b, other), std::vector<std::int32_t>{1});
+    ASSERT_TRUE(Told(b).empty());
+    ASSERT_EQ(a.Exec("alter table " + table + " " + c.alter), 0);
+    EXPECT_EQ(Told(b), std::vector<std::int32_t>{other});
+    EXPECT_EQ(Keys(a, own), c.keys);
+    EXPECT_EQ(Keys(b, other), c.keys);
+  }
+}
+
+// An insert or an update of a table made without rowid, of which SQLite tells
+// the update hook nothing, reaches every list over it: the other session's
+// hears notice 50, and both show the rows as they now are.
+TEST_F(ChangesTest, AWriteToATableWithoutRowidReachesEveryListOverIt) {
+  const struct {
+    const char* write;
+    std::vector<std::int32_t> keys;  // W's rows after it
+  } cases[] = {{"insert into W values (2, 'two')", {1, 2}}, {"update W set ID = 3 where ID = 2", {1, 3}}};
+  StartServer();
+  Client a, b;
+  Join(a);
+  Join(b);
+  const std::int32_t own = a.OpenCursor("select ID, NAME from W order by ID");
+  const std::int32_t other = b.OpenCursor("select ID, NAME from W order by ID");
+  ASSERT_EQ(Keys(a, own), std::vector<std::int32_t>{1});
+  ASSERT_EQ(Keys(b, other), std::vector<std::int32_t>{1});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.write);
+    ASSERT_TRUE(Told(b).empty());
+    ASSERT_EQ(a.Exec(c.write), 0);
+    EXPECT_EQ(Told(b), std::vector<std::int32_t>{other});
+    EXPECT_EQ(Keys(a, own), c.keys);
+    EXPECT_EQ(Keys(b, other), c.keys);
+  }
+}
+
+// A list over a view goes on hearing of its table after the table is renamed
+// under it: read again after the rename, its SELECT was prepared by a reader
+// that still knew the old schema, and SQLite prepared it again as it ran.
+TEST_F(ChangesTest, AListOverAViewHearsItsTableUnderItsNewName) {
+  StartServer();
+  Client a, b;
+  Join(a);
+  Join(b);
+  for (const char* ddl : {"create table R (ID integer primary key, NAME text)", "insert into R values (1, 'one')",
+                          "create view RV as select ID, NAME from R"})
+    ASSERT_EQ(a.Exec(ddl), 0) << ddl;
+  const std::int32_t h = b.OpenCursor("select ID, NAME from RV order by ID");
+  ASSERT_EQ(Keys(b, h), std::vector<std::int32_t>{1});
+  ASSERT_EQ(a.Exec("alter table R rename to R2"), 0);
+  EXPECT_EQ(Told(b), std::vector<std::int32_t>{h});
+  EXPECT_EQ(Keys(b, h), std::vector<std::int32_t>{1});
+  ASSERT_EQ(a.Exec("insert into R2 values (2, 'two')"), 0);
+  EXPECT_EQ(Told(b), std::vector<std::int32_t>{h});
+  EXPECT_EQ(Keys(b, h), (std::vector<std::int32_t>{1, 2}));
 }
 
 }  // namespace

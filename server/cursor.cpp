@@ -248,6 +248,10 @@ bool TSrvCursor::Run(std::int32_t& err) {
   LayRows();
   if (on_ == &store_) store_.Hold(this, [this] { Finish(); });
   // The first row now, so that a statement that fails at its start fails here.
+  // A schema another connection changed since the prepare (a table renamed
+  // under a view) has SQLite prepare the statement again in this first step,
+  // before its snapshot begins: what it reads then is watched from there on.
+  TSqlStore::TReads again(*on_, reads_, watch_);
   return Reach(1, err);
 }
 

@@ -109,7 +109,7 @@ TEST_F(QuietTest, ARefusedConnectLeavesTheConnectionNotSignedIn) {
   Client c;
   Open(c.m, c.r);
   EXPECT_EQ(Connect(c.m, "SUPPLY", "PETROV", "wrong").I32(98), kErrWrongPassword);
-  ASSERT_EQ(srv_.Unsigned(), 1u);
+  ASSERT_EQ(srv_.Unsigned(), 2u);  // its main and read channels
   clock->Move(1001);
   c.Life();
   EXPECT_TRUE(c.m.PeerClosed());

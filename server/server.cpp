@@ -38,7 +38,9 @@ std::int32_t RandomPositive() {
 // Each SQLite connection holds two descriptors (the data file and its log;
 // the shared-memory index is one per process), and in the worst case brings a
 // session of its own: its main and read sockets and its read channel's wake.
-constexpr std::size_t kConnectionFds = 2, kSessionFds = 3;
+// A client comes on two channels, each a connection not signed in until the
+// client signs in.
+constexpr std::size_t kConnectionFds = 2, kSessionFds = 3, kClientChannels = 2;
 
 // The connections the soft limit of open files leaves room for, after the
 // listeners, the wake pipe, the spare descriptor, the connections not yet
@@ -142,9 +144,10 @@ void TTurvServer::AcceptLoop() {
       if (fd < 0) continue;
       std::unique_lock<std::mutex> lk(mu_);
       // The folder's mode keeps others out already; the peer's uid says so again.
-      // Connections not signed in yet are few: past the cap they are closed unread.
+      // Clients not signed in yet are few: past the cap on their channels
+      // connections are closed unread.
       if ((fds[i].fd == unixFd_ && PeerUid(fd) != static_cast<long>(geteuid())) ||
-          TServerHooks::Take(hooks_.dropConnections) || unsigned_ >= opt_.maxUnsigned) {
+          TServerHooks::Take(hooks_.dropConnections) || unsigned_ >= opt_.maxUnsigned * kClientChannels) {
         close(fd);
         continue;
       }
@@ -186,9 +189,11 @@ void TTurvServer::Unsign() {
 }
 
 void TTurvServer::SignedIn(TRegistration& reg) {
+  std::lock_guard<std::mutex> lk(mu_);
   if (reg.signedIn) return;
   reg.signedIn = true;
-  Unsign();
+  unsigned_ -= reg.readCounted ? 2 : 1;
+  reg.readCounted = false;
 }
 
 std::size_t TTurvServer::Unsigned() {
@@ -216,10 +221,10 @@ void TTurvServer::Serve(int fd) {
   if (header && rq.cmd == rcmRegister) {
     // A main channel counts as not signed in until its session connects a database.
     Register(fd, rq);
+  } else if (header && rq.cmd == rcmOpenReadChannel) {
+    OpenReadChannel(fd, rq);
   } else {
-    // A read channel binds to a registration, which is counted already.
     Unsign();
-    if (header && rq.cmd == rcmOpenReadChannel) OpenReadChannel(fd, rq);
   }
   TrackFd(fd, false);
   close(fd);
@@ -272,14 +277,21 @@ void TTurvServer::Register(int fd, const RSVHDR&) {
 void TTurvServer::OpenReadChannel(int fd, const RSVHDR& rq) {
   std::shared_ptr<TRegistration> reg;
   const int wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (wake < 0) return;
+  if (wake < 0) return Unsign();
   {
     std::lock_guard<std::mutex> lk(mu_);
     auto it = regs_.find(rq.hnd);
     // An unknown id or one whose channel is bound already is refused by closing:
     // no other process can take over a session's notices.
-    if (rq.hnd == 0 || it == regs_.end() || it->second->readFd >= 0) return static_cast<void>(close(wake));
+    if (rq.hnd == 0 || it == regs_.end() || it->second->readFd >= 0) {
+      --unsigned_;
+      return static_cast<void>(close(wake));
+    }
     reg = it->second;
+    // The channel is its client's: it counts with the main one until the
+    // client signs in, so a burst of clients signing in finds room for both.
+    if (reg->signedIn) --unsigned_;
+    else reg->readCounted = true;
     std::lock_guard<std::mutex> wl(reg->writeMu);
     reg->readFd = fd;
     reg->wakeFd = wake;
@@ -294,6 +306,13 @@ void TTurvServer::OpenReadChannel(int fd, const RSVHDR& rq) {
   } else {
     cv_.notify_all();
     if (!hooks_.closeReadAfterAck) WriteNotices(*reg);
+  }
+  {
+    // The channel ends: it counts no more, its client signed in or not. The
+    // server's lock comes before a registration's, never inside it.
+    std::lock_guard<std::mutex> lk(mu_);
+    if (reg->readCounted) --unsigned_;
+    reg->readCounted = false;
   }
   std::lock_guard<std::mutex> wl(reg->writeMu);
   if (reg->cut) {

@@ -75,7 +75,8 @@ struct TServerOptions {
   std::size_t sessionCursorBytes = 1u << 30;  // records the cursors of one session keep together
   std::size_t serverCursorBytes = 0;    // records all cursors keep together; 0: a quarter of the memory
   std::size_t frameBytes = 64u << 20;   // frame replies all sessions keep coded ahead of their asking
-  std::size_t maxUnsigned = 64;         // connections not yet signed in (no database connected)
+  std::size_t maxUnsigned = 64;         // clients not yet signed in (no database connected), each
+                                        // on its two channels
   std::uint32_t headerWaitMs = 10000;   // how long a new connection may take to send its first header
   std::uint32_t signInMs = 10000;       // how long a registered connection may take to connect a database
   std::uint32_t idleTransactionMs = 30000;  // how long a transaction may wait for its client's next
@@ -100,7 +101,11 @@ struct TRegistration {
   std::mutex writeMu;           // guards the descriptors, the notices, takenMs and lastLife
   TNoticeQueue notices;             // waiting for the read socket (server/notices.h)
   bool cut = false;                 // the client fell behind: its socket goes unread
-  bool signedIn = false;            // a database was connected: no longer counted as unsigned
+  // Under the server's lock: a database was connected, the connection is no
+  // longer counted as not signed in, nor is the read channel, which counts with
+  // it until then (readCounted).
+  bool signedIn = false;
+  bool readCounted = false;
   std::int64_t registeredMs = 0;    // when command 93 was answered, on the server's clock
   std::int64_t takenMs = 0;     // when the read socket last took bytes or a notice came to an
                                 // empty queue, on the server's clock
@@ -160,10 +165,11 @@ class TTurvServer {
   void TableChanged(std::int32_t regId, const std::string& table);
   bool Stopping() const { return stopping_; }
   const std::atomic<bool>& StopFlag() const { return stopping_; }
-  // The session of reg connected its first database: its connection no longer
-  // counts against maxUnsigned.
+  // The session of reg connected its first database: its connections (the
+  // main one and its bound read channel) no longer count against maxUnsigned.
   void SignedIn(TRegistration& reg);
-  // Connections accepted and not yet signed in.
+  // Connections accepted and not yet signed in, each client's two channels
+  // counted (at most maxUnsigned clients' worth).
   std::size_t Unsigned();
   // A session let go of the snapshots of n half-read cursors past snapshotMs;
   // WaitParked waits at most ms until n have been, server-wide.

@@ -51,8 +51,9 @@ std::string Savepoint(std::int64_t id) { return "t" + std::to_string(id); }
 }  // namespace
 
 void TSession::TrackChanges(TSrvDatabase& db) {
-  // Rows the hook tells of; tables emptied at once, dropped or altered the
-  // store's authorizer notes, so that every list over them hears of the commit.
+  // Rows the hook tells of; tables written, emptied at once, dropped or
+  // altered the store's authorizer notes (the hook hears nothing of a table
+  // made without rowid), so that every list over them hears of the commit.
   db.store.NoteChanges(&db.changed);
   sqlite3_update_hook(
       db.store.Handle(),

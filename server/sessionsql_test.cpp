@@ -106,6 +106,7 @@ TEST_F(SessionSqlTest, EachRoleReadsAndWritesOnlyWhatItMay) {
       {&guest, false, "insert into GOODS (ID, NAME) values (7, 'x')", false},
       {&guest, false, "create table G (A integer)", false},
       {&guest, false, "create temp table G (A integer)", false},
+      {&guest, false, "create table G (A text unique)", false},
       {&guest, false, "select fts3_tokenizer('simple')", false},
       // A plain user: everything but the account tables, pragmas, files and triggers.
       {&user, true, "select NAME from GOODS", true},
@@ -114,6 +115,13 @@ TEST_F(SessionSqlTest, EachRoleReadsAndWritesOnlyWhatItMay) {
       {&user, true, "select LOGIN from UV", false},
       {&user, false, "insert into GOODS (ID, NAME) values (2, 'Pear')", true},
       {&user, false, "create table T2 (A integer)", true},
+      // With the indexes of its unique columns and of a key that is not the
+      // rowid, which SQLite asks for before the table is the user's.
+      {&user, false, "create table U1 (A text unique)", true},
+      {&user, false, "create table U2 (CODE text primary key)", true},
+      {&user, false, "create table U3 (CODE text primary key, N integer) without rowid", true},
+      {&user, false, "create table _U4 (A text unique)", false},
+      {&other, false, "create index U1_A on U1 (A)", false},
       {&user, false, "insert into _ROLES (LOGIN, ROLE) values ('PETROV', 'admin')", false},
       {&user, false, "delete from _USERS where LOGIN = 'IVANOV'", false},
       {&user, false, "update _ACCOUNTS set ITER = 1", false},

@@ -37,10 +37,12 @@ sqlite3* Connect(const char* path, int flags) {
   return db;
 }
 
-// The table an authorizer's action empties (a delete with no WHERE is one),
-// drops or alters, or null.
+// The table an authorizer's action writes, empties (a delete with no WHERE is
+// one), drops or alters, or null.
 const char* ChangedTable(int action, const char* a, const char* b) {
   switch (action) {
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
     case SQLITE_DELETE:
     case SQLITE_DROP_TABLE:
     case SQLITE_DROP_TEMP_TABLE: return a;
@@ -125,13 +127,17 @@ void TSqlStore::Restrict(std::string role, std::string login) {
 
 int TSqlStore::Authorizer(void* store, int action, const char* a, const char* b, const char* db, const char* inner) {
   auto& s = *static_cast<TSqlStore*>(store);
-  if (action == SQLITE_READ && s.reads_ && a) s.reads_->insert(FoldUpperUtf8(a));
+  if (action == SQLITE_READ && s.reads_ && a) s.reads_->Note(a);
   const int rc = s.restricted_ ? Authorize(store, action, a, b, db, inner) : SQLITE_OK;
-  // Asked as the statement prepares, before it runs: a delete that will find
+  // Asked as the statement prepares, before it runs: a write that will find
   // no row is noted too, and its lists read again for nothing.
   if (rc == SQLITE_OK && s.changed_)
     if (const char* table = ChangedTable(action, a, b)) s.changed_->insert(table);
   return rc;
+}
+
+void TSqlStore::TReads::Note(const char* table) {
+  if (into_.insert(FoldUpperUtf8(table)).second && grew_) grew_();
 }
 
 std::string TSqlStore::LastError() const { return db_ ? sqlite3_errmsg(db_) : "not open"; }
@@ -218,6 +224,7 @@ void TSqlStore::FinishHolders() {
 
 int TSqlStmt::Prepare(std::string_view sql, const char*& tail) {
   store_->wantOwners_ = store_->structure_ = store_->denied_ = false;
+  store_->table_.clear();
   store_->index_.clear();
   if (!store_->Handle()) return SQLITE_MISUSE;
   return sqlite3_prepare_v2(store_->Handle(), sql.data(), static_cast<int>(sql.size()), &st_, &tail);

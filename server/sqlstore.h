@@ -109,32 +109,47 @@ class TSqlStore {
   const std::string& Login() const { return login_; }
   // For the authorizer while a client's statement prepares: the owners of the
   // tables when the statement asked for them (none otherwise), the ask, the
-  // note that the statement makes, drops or alters a table, the index it makes
-  // (whose build SQLite asks for as a REINDEX), and the note that it refused.
+  // note that the statement makes, drops or alters a table, the main table it
+  // makes (whose unique and primary key indexes SQLite asks for before the
+  // table is anyone's), the index it makes (whose build SQLite asks for as a
+  // REINDEX), and the note that it refused.
   const TTableOwners* Owners() const { return owners_.get(); }
   void WantOwners() { wantOwners_ = true; }
   void NoteStructure() { structure_ = true; }
+  void NoteTable(std::string_view name) { table_ = name; }
   void NoteIndex(std::string_view name) { index_ = name; }
   void NoteDenied() { denied_ = true; }
+  bool MakesTable(std::string_view name) const { return !table_.empty() && table_ == name; }
   bool MakesIndex(std::string_view name) const { return !index_.empty() && index_ == name; }
   // A scope in which the tables that the statements prepared on the store
   // read go into a set, upper-cased, as SQLite's authorizer names them: every
-  // table a statement reads, through joins, subqueries and views.
+  // table a statement reads, through joins, subqueries and views. SQLite
+  // prepares a statement again inside a step when another connection changed
+  // the schema since its prepare; a scope around that step notes what it
+  // reads then, and grew, when given, runs as each new table goes in.
   class TReads {
    public:
-    TReads(TSqlStore& store, std::set<std::string>& into) : store_(store), was_(store.reads_) { store.reads_ = &into; }
+    TReads(TSqlStore& store, std::set<std::string>& into, std::function<void()> grew = {})
+        : store_(store), into_(into), grew_(std::move(grew)), was_(store.reads_) {
+      store.reads_ = this;
+    }
     ~TReads() { store_.reads_ = was_; }
     TReads(const TReads&) = delete;
     TReads& operator=(const TReads&) = delete;
 
    private:
+    friend class TSqlStore;
+    void Note(const char* table);
     TSqlStore& store_;
-    std::set<std::string>* was_;
+    std::set<std::string>& into_;
+    std::function<void()> grew_;
+    TReads* was_;
   };
-  // From now on every table a statement prepared on the store empties, drops
-  // or alters goes into changed as SQLite's authorizer names it: SQLite
-  // empties a table without a word to the update hook, and a drop or an
-  // alter changes no row it would tell of (null: none noted).
+  // From now on every table a statement prepared on the store writes,
+  // empties, drops or alters goes into changed as SQLite's authorizer names
+  // it: SQLite tells the update hook nothing of a table made without rowid
+  // nor of one it empties at once, and a drop or an alter changes no row it
+  // would tell of (null: none noted).
   void NoteChanges(std::set<std::string>* changed) { changed_ = changed; }
   // Whether the running statement is the server's own (inside a TOwn scope).
   bool Own() const { return own_ > 0; }
@@ -187,8 +202,8 @@ class TSqlStore {
   std::int64_t busySince_ = 0;  // when the wait under way began
   // SQLite's authorizer of every connection: notes the tables read for a
   // TReads scope, asks the role's rules (access.h) once the store is
-  // restricted, and notes the tables a statement they let through empties,
-  // drops or alters (NoteChanges).
+  // restricted, and notes the tables a statement they let through writes,
+  // empties, drops or alters (NoteChanges).
   static int Authorizer(void* store, int action, const char* a, const char* b, const char* db, const char* inner);
 
   sqlite3* db_ = nullptr;
@@ -196,9 +211,9 @@ class TSqlStore {
   bool restricted_ = false;
   std::unique_ptr<TTableOwners> owners_;  // while a statement that asked for them lives
   bool wantOwners_ = false, structure_ = false, denied_ = false;  // what the authorizer met in the last prepare
-  std::string index_;
+  std::string table_, index_;
   int own_ = 0;
-  std::set<std::string>* reads_ = nullptr;  // inside a TReads scope
+  TReads* reads_ = nullptr;  // the innermost TReads scope
   std::set<std::string>* changed_ = nullptr;  // NoteChanges
   TRequestBound* bound_ = nullptr;
   int maxBytes_ = 0;
