@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The toolkit's windows follow the screen when its size changes, on a real X server.
 
-    display_test.py DISPLAY-PROBE
+    display_test.py DISPLAY-PROBE [WINDOW-MANAGER]
 
 Starts Xvfb at 1920 x 1080, then the probe (display_probe.cpp), which shows a
 plain window and an MDI frame, each with a client area of 1000 x 800, and a
@@ -35,6 +35,12 @@ place at the first show and crept 20 px further up at every change it
 missed, a move of the closed window was taken as the user's place, and the
 restored frame drifted by a pixel a round, or kept the smaller screen's size
 when the window manager refused a placing without a word).
+Then the frame restored after a change of the screen and moved by the user
+at once: it stands where the user put it (before, under a window manager
+that answers no request for a frame's extents, the program's wait for its
+place never ended and took the move back).
+With a window manager named (fluxbox; openbox by default) that restore and
+move alone run, under it.
 Every wait has a bound and nothing here sleeps.
 """
 import contextlib
@@ -128,11 +134,11 @@ def rig():
         shutil.rmtree(tmp, ignore_errors=True)
 
 
-def show_maximized(procs, tmp, probe_exe):
+def show_maximized(procs, tmp, probe_exe, wm):
     """The probe started under a window manager with its windows maximized,
     once they are shown: the display's name, the probe, its lines, the
     desktop and the MDI frame's window."""
-    env, name = xrig.start_desktop(procs, tmp)
+    env, name = xrig.start_desktop(procs, tmp, wm=wm)
     probe = start_probe(procs, tmp, probe_exe, env, name, "maximized")
     lines = xrig.Lines(probe.stdout, "display")
     while (line := lines.next("the probe's windows shown")) != "shown":
@@ -193,14 +199,23 @@ def ask_probe(desktop, main, probe, lines, tmp):
     return ask()
 
 
-def restore_by_window_manager(desktop, w):
-    """What the window manager's restore button does: the maximized state taken off."""
+def maximized_by_window_manager(desktop, w, on):
+    """What the window manager's maximize or restore button does: the maximized state put on or taken off."""
     state = desktop.d.intern_atom("_NET_WM_STATE")
     vert = desktop.d.intern_atom("_NET_WM_STATE_MAXIMIZED_VERT")
     horz = desktop.d.intern_atom("_NET_WM_STATE_MAXIMIZED_HORZ")
-    desktop.d.send_event(desktop.root, event.ClientMessage(window=w, client_type=state, data=(32, [0, vert, horz, 1, 0])),
+    desktop.d.send_event(desktop.root, event.ClientMessage(window=w, client_type=state,
+                                                           data=(32, [int(on), vert, horz, 1, 0])),
                          event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
     desktop.d.flush()
+
+
+def restore_by_window_manager(desktop, w):
+    maximized_by_window_manager(desktop, w, False)
+
+
+def maximize_by_window_manager(desktop, w):
+    maximized_by_window_manager(desktop, w, True)
 
 
 def move_by_user(desktop, w, left, top):
@@ -231,9 +246,9 @@ RESTORED = [
 DESIGN = {"Main": ("1000x800", "normal", "22,28"), "List": ("600x400", "normal", "10,20")}
 
 
-def restored_windows(probe_exe, screens, want):
+def restored_windows(probe_exe, wm, screens, want):
     with rig() as (tmp, procs):
-        name, probe, lines, desktop, main = show_maximized(procs, tmp, probe_exe)
+        name, probe, lines, desktop, main = show_maximized(procs, tmp, probe_exe, wm)
         for width, height in screens:
             set_screen_size(name, width, height)
             held = ask_probe(desktop, main, probe, lines, tmp)
@@ -260,8 +275,36 @@ def restored_windows(probe_exe, screens, want):
         if (size, outer[:2]) != ("1000x800", (22, 28)):
             fail(f"back at 1920x1080 after {screens} the frame shows {size} at {outer[0]},{outer[1]}")
         end_probe(procs, probe, tmp)
-        print(f"display: a maximized frame and list window restored after {screens} fit the screen "
+        print(f"display: under {wm} a maximized frame and list window restored after {screens} fit the screen "
               "and come back to their design places")
+
+
+def moved_after_restore(probe_exe, wm):
+    """The frame shown normal, maximized by the window manager (as its title
+    bar's button does), the screen changed, restored by the window manager,
+    and moved by the user."""
+    with rig() as (tmp, procs):
+        env, name = xrig.start_desktop(procs, tmp, wm=wm)
+        probe = start_probe(procs, tmp, probe_exe, env, name)
+        lines = xrig.Lines(probe.stdout, "display")
+        while (line := lines.next("the probe's windows shown")) != "shown":
+            if line is None:
+                probe_ended(tmp)
+        desktop = xrig.Desktop(name, "display")
+        main = desktop.managed_window("Main")
+        maximize_by_window_manager(desktop, main)
+        if (held := ask_probe(desktop, main, probe, lines, tmp)["Main"])[1] != "maximized":
+            fail(f"maximized by {wm} the frame is held as {held}")
+        set_screen_size(name, 1366, 768)
+        ask_probe(desktop, main, probe, lines, tmp)
+        restore_by_window_manager(desktop, main)
+        stands(desktop, main, probe, lines, tmp, "Main", main, FRAME[(1366, 768)], "restored at 1366x768")
+        move_by_user(desktop, main, 120, 60)
+        stands(desktop, main, probe, lines, tmp, "Main", main, ((120, 60), FRAME[(1366, 768)][1]),
+               "moved by the user after its restore at 1366x768")
+        end_probe(procs, probe, tmp)
+        print(f"display: under {wm} a frame restored after a change of the screen stands at its place, "
+              "and the user's move after it is kept")
 
 
 # Where the dialog (400 x 300 at 300, 200 on 1920 x 1080) and the frame
@@ -299,9 +342,9 @@ def move_withdrawn(desktop, w, dy):
     desktop.d.sync()
 
 
-def round_trips(probe_exe):
+def round_trips(probe_exe, wm):
     with rig() as (tmp, procs):
-        name, probe, lines, desktop, main = show_maximized(procs, tmp, probe_exe)
+        name, probe, lines, desktop, main = show_maximized(procs, tmp, probe_exe, wm)
 
         def show_dialog(screen, when):
             probe.stdin.write(b"dialog\n")
@@ -337,13 +380,13 @@ def round_trips(probe_exe):
         stands(desktop, main, probe, lines, tmp, "Main", main, ((100, 120), "1000x800"),
                "moved by the user after the last change")
         end_probe(procs, probe, tmp)
-        print("display: a dialog closed across screen changes, moved while closed, and the frame restored "
-              "after them, stand at their places after four round trips")
+        print(f"display: under {wm} a dialog closed across screen changes, moved while closed, and the frame "
+              "restored after them, stand at their places after four round trips")
 
 
 def maximized_frame(probe_exe):
     with rig() as (tmp, procs):
-        name, probe, lines, desktop, main = show_maximized(procs, tmp, probe_exe)
+        name, probe, lines, desktop, main = show_maximized(procs, tmp, probe_exe, "openbox")
 
         def ask():
             return ask_probe(desktop, main, probe, lines, tmp)["Main"][:2]
@@ -365,11 +408,15 @@ def maximized_frame(probe_exe):
 
 def main():
     probe_exe = os.path.abspath(sys.argv[1])
+    wm = sys.argv[2] if len(sys.argv) > 2 else "openbox"
+    moved_after_restore(probe_exe, wm)
+    if wm != "openbox":
+        return
     scaled_windows(probe_exe)
     maximized_frame(probe_exe)
     for screens, want in RESTORED:
-        restored_windows(probe_exe, screens, want)
-    round_trips(probe_exe)
+        restored_windows(probe_exe, wm, screens, want)
+    round_trips(probe_exe, wm)
 
 
 if __name__ == "__main__":
