@@ -35,12 +35,14 @@ place at the first show and crept 20 px further up at every change it
 missed, a move of the closed window was taken as the user's place, and the
 restored frame drifted by a pixel a round, or kept the smaller screen's size
 when the window manager refused a placing without a word).
-Then the frame restored after a change of the screen and moved by the user
-at once: it stands where the user put it (before, under a window manager
-that answers no request for a frame's extents, the program's wait for its
-place never ended and took the move back).
-With a window manager named (fluxbox; openbox by default) that restore and
-move alone run, under it.
+Then the frame shown normal, the screen changed (the frame maximized by the
+window manager before and restored by it after, in a second run), and the
+frame moved by the user: it stands at its scaled place, then where the user
+put it (before, under a window manager that answers no request for a
+frame's extents, the program's wait for its place never ended and took the
+move back, and the frame shown first stood a title bar higher than its
+place). With a window manager named (fluxbox; openbox by default) the first
+of these alone runs, under it.
 Every wait has a bound and nothing here sleeps.
 """
 import contextlib
@@ -220,12 +222,14 @@ def maximize_by_window_manager(desktop, w):
 
 def move_by_user(desktop, w, left, top):
     """What a pager or taskbar does for the user: the window manager asked to
-    move the window's frame to left, top."""
+    move the window's frame to left, top. The client size is given as it is:
+    fluxbox takes a size left out as the frame's."""
     message = desktop.d.intern_atom("_NET_MOVERESIZE_WINDOW")
-    # North-west gravity, x and y given, asked for the user (source 2).
-    flags = 1 | (1 << 8) | (1 << 9) | (2 << 12)
+    _, _, width, height = desktop.client_area(w)
+    # North-west gravity, x, y, width and height given, asked for the user (source 2).
+    flags = 1 | (1 << 8) | (1 << 9) | (1 << 10) | (1 << 11) | (2 << 12)
     desktop.d.send_event(desktop.root, event.ClientMessage(window=w, client_type=message,
-                                                           data=(32, [flags, left, top, 0, 0])),
+                                                           data=(32, [flags, left, top, width, height])),
                          event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
     desktop.d.flush()
 
@@ -279,32 +283,42 @@ def restored_windows(probe_exe, wm, screens, want):
               "and come back to their design places")
 
 
-def moved_after_restore(probe_exe, wm):
+def show_normal(procs, tmp, probe_exe, wm):
+    """The probe's windows shown normal under a window manager: the display's
+    name, the probe, its lines, the desktop and the MDI frame's window."""
+    env, name = xrig.start_desktop(procs, tmp, wm=wm)
+    probe = start_probe(procs, tmp, probe_exe, env, name)
+    lines = xrig.Lines(probe.stdout, "display")
+    while (line := lines.next("the probe's windows shown")) != "shown":
+        if line is None:
+            probe_ended(tmp)
+    desktop = xrig.Desktop(name, "display")
+    return name, probe, lines, desktop, desktop.managed_window("Main")
+
+
+def moved_after_change(probe_exe, wm, maximized):
     """The frame shown normal, maximized by the window manager (as its title
-    bar's button does), the screen changed, restored by the window manager,
-    and moved by the user."""
+    bar's button does) when asked, the screen changed, restored by the window
+    manager when it was maximized, and moved by the user: it stands at its
+    scaled place, then where the user put it."""
     with rig() as (tmp, procs):
-        env, name = xrig.start_desktop(procs, tmp, wm=wm)
-        probe = start_probe(procs, tmp, probe_exe, env, name)
-        lines = xrig.Lines(probe.stdout, "display")
-        while (line := lines.next("the probe's windows shown")) != "shown":
-            if line is None:
-                probe_ended(tmp)
-        desktop = xrig.Desktop(name, "display")
-        main = desktop.managed_window("Main")
-        maximize_by_window_manager(desktop, main)
-        if (held := ask_probe(desktop, main, probe, lines, tmp)["Main"])[1] != "maximized":
-            fail(f"maximized by {wm} the frame is held as {held}")
+        name, probe, lines, desktop, main = show_normal(procs, tmp, probe_exe, wm)
+        stands(desktop, main, probe, lines, tmp, "Main", main, FRAME[(xrig.WIDTH, xrig.HEIGHT)], "shown")
+        if maximized:
+            maximize_by_window_manager(desktop, main)
+            if (held := ask_probe(desktop, main, probe, lines, tmp)["Main"])[1] != "maximized":
+                fail(f"maximized by {wm} the frame is held as {held}")
         set_screen_size(name, 1366, 768)
-        ask_probe(desktop, main, probe, lines, tmp)
-        restore_by_window_manager(desktop, main)
-        stands(desktop, main, probe, lines, tmp, "Main", main, FRAME[(1366, 768)], "restored at 1366x768")
+        what = "restored at 1366x768" if maximized else "after the change to 1366x768"
+        if maximized:
+            ask_probe(desktop, main, probe, lines, tmp)
+            restore_by_window_manager(desktop, main)
+        stands(desktop, main, probe, lines, tmp, "Main", main, FRAME[(1366, 768)], what)
         move_by_user(desktop, main, 120, 60)
         stands(desktop, main, probe, lines, tmp, "Main", main, ((120, 60), FRAME[(1366, 768)][1]),
-               "moved by the user after its restore at 1366x768")
+               f"moved by the user {what}")
         end_probe(procs, probe, tmp)
-        print(f"display: under {wm} a frame restored after a change of the screen stands at its place, "
-              "and the user's move after it is kept")
+        print(f"display: under {wm} a frame {what} stands at its place, and the user's move after it is kept")
 
 
 # Where the dialog (400 x 300 at 300, 200 on 1920 x 1080) and the frame
@@ -409,9 +423,10 @@ def maximized_frame(probe_exe):
 def main():
     probe_exe = os.path.abspath(sys.argv[1])
     wm = sys.argv[2] if len(sys.argv) > 2 else "openbox"
-    moved_after_restore(probe_exe, wm)
+    moved_after_change(probe_exe, wm, False)
     if wm != "openbox":
         return
+    moved_after_change(probe_exe, wm, True)
     scaled_windows(probe_exe)
     maximized_frame(probe_exe)
     for screens, want in RESTORED:
