@@ -154,6 +154,7 @@ def ended_manager(exe):
         gone = desktop.root.create_window(0, 0, 1, 1, 0, X.CopyFromParent)
         name_manager(desktop.d, gone, ["_NET_REQUEST_FRAME_EXTENTS", "_NET_FRAME_EXTENTS"])
         gone.destroy()
+        desktop.d.sync()
         probe = Probe(exe, env, display, procs, tmp)
         for name in ["Main"] + NEW[:2]:
             probe.shown(name)
