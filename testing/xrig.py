@@ -108,8 +108,10 @@ def start_fluxbox(procs, display, env, tmp, err):
     root = d.screen().root
     root.change_attributes(event_mask=X.PropertyChangeMask)
     check = d.intern_atom("_NET_SUPPORTING_WM_CHECK")
-    procs.append(subprocess.Popen(["fluxbox", "-rc", os.path.join(folder, "init")], env=dict(env, DISPLAY=display),
-                                  stdout=subprocess.DEVNULL, stderr=err))
+    fluxbox = subprocess.Popen(["fluxbox", "-rc", os.path.join(folder, "init")], env=dict(env, DISPLAY=display),
+                               stdout=subprocess.DEVNULL, stderr=err)
+    fluxbox.killed_at_stop = True  # its handler of SIGTERM may lock itself up
+    procs.append(fluxbox)
     deadline = time.monotonic() + LIMIT
     while not root.get_full_property(check, X.AnyPropertyType):
         while not d.pending_events():
@@ -139,9 +141,13 @@ def start_desktop(procs, tmp, size=(WIDTH, HEIGHT), wm="openbox"):
 
 
 def stop(procs):
-    """Terminated, not killed, newest first: Xvfb then takes its lock file and socket away."""
+    """Terminated, not killed, newest first: Xvfb then takes its lock file and socket away.
+    A window manager whose handler of SIGTERM may lock itself up is killed."""
     for p in reversed(procs):
-        p.terminate()
+        if getattr(p, "killed_at_stop", False):
+            p.kill()
+        else:
+            p.terminate()
         try:
             p.wait(LIMIT)
         except subprocess.TimeoutExpired:
