@@ -103,7 +103,8 @@ def start_fluxbox(procs, display, env, tmp, err):
     folder = os.path.join(tmp, ".fluxbox")
     os.makedirs(folder, exist_ok=True)
     with open(os.path.join(folder, "init"), "w") as f:
-        f.write("session.screen0.toolbar.visible: false\nsession.screen0.slit.autoHide: true\n")
+        f.write("session.screen0.toolbar.visible: false\nsession.screen0.slit.autoHide: true\n"
+                "session.screen0.allowRemoteActions: true\n")
     d = xdisplay.Display(display)
     root = d.screen().root
     root.change_attributes(event_mask=X.PropertyChangeMask)

@@ -18,6 +18,12 @@
 // Such a window is mapped before its frame is known, and placed again once
 // the frame comes (FormFrame::CheckFrame).
 //
+// The state a window manager takes off. One that takes the last state off
+// a window may delete the window's _NET_WM_STATE (fluxbox, at a restore by
+// its title bar's button), which Qt does not read as a change: the form
+// then held its window maximized for good. The deletion is told to the form
+// as the user's restore.
+//
 // Where the window stands. A window manager may refuse a placing without a
 // word, and Qt then holds the place it asked for as had. While a form awaits
 // its place (after a restore or a change of the screen), each placing of its
@@ -79,13 +85,18 @@ bool ManagerRuns(xcb_connection_t* c, xcb_window_t root) {
   return w != XCB_WINDOW_NONE && WindowProperty(c, w, check) == w;
 }
 
-// Sees the X server's events before Qt does: a form's frame extents, the
-// window manager's work area, and its answers to our barriers (AwaitPlace)
-// and to a request it had left unanswered.
+FormFrame* FrameOf(xcb_window_t w);  // the form's frame whose window w is; null for none
+// The window manager deleted the window's state: if that took the maximized
+// state off a shown window, the form hears it as the user's restore.
+void StateTakenOff(FormFrame* fr);
+
+// Sees the X server's events before Qt does: a form's frame extents and
+// state deleted, the window manager's work area, and its answers to our
+// barriers (AwaitPlace) and to a request it had left unanswered.
 struct ManagerWatch : QAbstractNativeEventFilter {
   xcb_connection_t* c = nullptr;
   xcb_window_t root = XCB_WINDOW_NONE;
-  xcb_atom_t extents = XCB_ATOM_NONE, workArea = XCB_ATOM_NONE, request = XCB_ATOM_NONE;
+  xcb_atom_t extents = XCB_ATOM_NONE, workArea = XCB_ATOM_NONE, request = XCB_ATOM_NONE, state = XCB_ATOM_NONE;
   // A window never shown: a barrier moves it, and its frame is asked for to
   // hear whether a window manager that left a request unanswered answers again.
   xcb_window_t marker = XCB_WINDOW_NONE;
@@ -144,15 +155,38 @@ struct ManagerWatch : QAbstractNativeEventFilter {
     } else if (p->window == marker && p->atom == extents) {
       silent = false;
     } else if (p->atom == extents) {
-      for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* fr = dynamic_cast<FormFrame*>(w); fr && fr->internalWinId() == p->window)
-          QTimer::singleShot(0, fr, [fr] { fr->CheckFrame(); });
+      if (FormFrame* fr = FrameOf(p->window)) QTimer::singleShot(0, fr, [fr] { fr->CheckFrame(); });
+    } else if (p->atom == state && p->state == XCB_PROPERTY_DELETE) {
+      if (FormFrame* fr = FrameOf(p->window)) QTimer::singleShot(0, fr, [fr] { StateTakenOff(fr); });
     }
     return false;
   }
 };
 
+
 ManagerWatch* gWatch = nullptr;
+
+FormFrame* FrameOf(xcb_window_t w) {
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (auto* fr = dynamic_cast<FormFrame*>(top); fr && fr->internalWinId() == w) return fr;
+  return nullptr;
+}
+
+bool HasState(xcb_connection_t* c, xcb_window_t w, xcb_atom_t state) {
+  const Reply<xcb_get_property_reply_t> r(
+      xcb_get_property_reply(c, xcb_get_property(c, 0, w, state, XCB_ATOM_ATOM, 0, 0), nullptr));
+  return r && r->type != XCB_ATOM_NONE;
+}
+
+void StateTakenOff(FormFrame* fr) {
+  constexpr Qt::WindowStates kTaken = Qt::WindowMaximized | Qt::WindowFullScreen;
+  const Qt::WindowStates s = fr->windowState();
+  if (!gWatch || !fr->isVisible() || (s & Qt::WindowMinimized) || !(s & kTaken) ||
+      HasState(gWatch->c, static_cast<xcb_window_t>(fr->internalWinId()), gWatch->state))
+    return;
+  fr->setWindowState(s & ~kTaken);
+  TellUserState(fr, fr->client);
+}
 
 }  // namespace
 
@@ -175,6 +209,7 @@ void qtface::WatchFrames(bool on) {
   gWatch->extents = Atom(c, "_NET_FRAME_EXTENTS");
   gWatch->workArea = Atom(c, "_NET_WORKAREA");
   gWatch->request = Atom(c, "_NET_REQUEST_FRAME_EXTENTS");
+  gWatch->state = Atom(c, "_NET_WM_STATE");
   gWatch->marker = xcb_generate_id(c);
   const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
   xcb_create_window(c, XCB_COPY_FROM_PARENT, gWatch->marker, screen->root, 0, 0, 1, 1, 0,

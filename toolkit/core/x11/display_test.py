@@ -36,13 +36,13 @@ missed, a move of the closed window was taken as the user's place, and the
 restored frame drifted by a pixel a round, or kept the smaller screen's size
 when the window manager refused a placing without a word).
 Then the frame shown normal, the screen changed (the frame maximized by the
-window manager before and restored by it after, in a second run), and the
-frame moved by the user: it stands at its scaled place, then where the user
-put it (before, under a window manager that answers no request for a
+window manager's button before and restored by it after, in a second run),
+and the frame moved by the user: it stands at its scaled place, then where
+the user put it (before, under fluxbox, which answers no request for a
 frame's extents, the program's wait for its place never ended and took the
-move back, and the frame shown first stood a title bar higher than its
-place). With a window manager named (fluxbox; openbox by default) the first
-of these alone runs, under it.
+move back, and a restore by its button, which deletes the window's state,
+left the frame held maximized). With a window manager named (fluxbox;
+openbox by default) these two alone run, under it.
 Every wait has a bound and nothing here sleeps.
 """
 import contextlib
@@ -220,6 +220,26 @@ def maximize_by_window_manager(desktop, w):
     maximized_by_window_manager(desktop, w, True)
 
 
+def toggle_by_title_bar(desktop, w, wm):
+    """What the window manager's own maximize button does to the window: under
+    fluxbox its command (fluxbox-remote) to the window given the keys, in one
+    step and deleting the state at a restore (a pager's request is carried
+    out in two steps, vertical then horizontal); under openbox the pager's
+    request, which it carries out as its button does."""
+    if wm != "fluxbox":
+        state = w.get_full_property(desktop.atom["_NET_WM_STATE"], X.AnyPropertyType)
+        vert = desktop.d.intern_atom("_NET_WM_STATE_MAXIMIZED_VERT")
+        return maximized_by_window_manager(desktop, w, not (state and vert in state.value))
+    active = desktop.d.intern_atom("_NET_ACTIVE_WINDOW")
+    desktop.d.send_event(desktop.root, event.ClientMessage(window=w, client_type=active,
+                                                           data=(32, [2, X.CurrentTime, 0, 0, 0])),
+                         event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
+    desktop.settle(w)
+    if subprocess.run(["fluxbox-remote", "Maximize"], env={"DISPLAY": desktop.name},
+                      timeout=xrig.LIMIT).returncode != 0:
+        fail("fluxbox-remote refused to maximize")
+
+
 def move_by_user(desktop, w, left, top):
     """What a pager or taskbar does for the user: the window manager asked to
     move the window's frame to left, top. The client size is given as it is:
@@ -305,14 +325,15 @@ def moved_after_change(probe_exe, wm, maximized):
         name, probe, lines, desktop, main = show_normal(procs, tmp, probe_exe, wm)
         stands(desktop, main, probe, lines, tmp, "Main", main, FRAME[(xrig.WIDTH, xrig.HEIGHT)], "shown")
         if maximized:
-            maximize_by_window_manager(desktop, main)
+            toggle_by_title_bar(desktop, main, wm)
             if (held := ask_probe(desktop, main, probe, lines, tmp)["Main"])[1] != "maximized":
                 fail(f"maximized by {wm} the frame is held as {held}")
         set_screen_size(name, 1366, 768)
         what = "restored at 1366x768" if maximized else "after the change to 1366x768"
         if maximized:
-            ask_probe(desktop, main, probe, lines, tmp)
-            restore_by_window_manager(desktop, main)
+            if (held := ask_probe(desktop, main, probe, lines, tmp)["Main"])[1] != "maximized":
+                fail(f"maximized at 1366x768 the frame is held as {held}")
+            toggle_by_title_bar(desktop, main, wm)
         stands(desktop, main, probe, lines, tmp, "Main", main, FRAME[(1366, 768)], what)
         move_by_user(desktop, main, 120, 60)
         stands(desktop, main, probe, lines, tmp, "Main", main, ((120, 60), FRAME[(1366, 768)][1]),
@@ -424,9 +445,9 @@ def main():
     probe_exe = os.path.abspath(sys.argv[1])
     wm = sys.argv[2] if len(sys.argv) > 2 else "openbox"
     moved_after_change(probe_exe, wm, False)
+    moved_after_change(probe_exe, wm, True)
     if wm != "openbox":
         return
-    moved_after_change(probe_exe, wm, True)
     scaled_windows(probe_exe)
     maximized_frame(probe_exe)
     for screens, want in RESTORED:
