@@ -15,8 +15,10 @@
 // window: no show waits on a window manager that does not run, nor on one
 // that left a request unanswered, until it answers one again (a request for
 // the frame of a window of ours never shown, sent when the wait ran out).
-// Such a window is mapped before its frame is known, and placed again once
-// the frame comes (FormFrame::CheckFrame).
+// Such a window is mapped before its frame is known and awaits its place as
+// after a restore (TForm::AwaitsPlace): the window manager's placing of the
+// window it frames is not the user's, and the window is placed again with
+// its frame.
 //
 // The state a window manager takes off. One that takes the last state off
 // a window may delete the window's _NET_WM_STATE (fluxbox, at a restore by
@@ -162,7 +164,6 @@ struct ManagerWatch : QAbstractNativeEventFilter {
     return false;
   }
 };
-
 
 ManagerWatch* gWatch = nullptr;
 
