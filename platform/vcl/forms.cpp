@@ -212,7 +212,7 @@ void TForm::SetVisible(bool v) {
       // awaits its place as after a restore: the window manager's placing of
       // the window it frames is not the user's (fluxbox moved a window at the
       // top edge aside), and the window is placed again with its frame.
-      if (FaceAskFrame(Face())) restoreReports_ = kRestoreReports;
+      if (FaceAskFrame(Face()) && windowState_ == wsNormal) restoreReports_ = kRestoreReports;
       UpdateBorders();
     }
   }

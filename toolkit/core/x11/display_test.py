@@ -41,8 +41,11 @@ and the frame moved by the user: it stands at its scaled place, then where
 the user put it (before, under fluxbox, which answers no request for a
 frame's extents, the program's wait for its place never ended and took the
 move back, and a restore by its button, which deletes the window's state,
-left the frame held maximized). With a window manager named (fluxbox;
-openbox by default) these two alone run, under it.
+left the frame held maximized, and a frame shown maximized at its first
+show came up held normal). With a window manager named (fluxbox; openbox by
+default) every step but the first two runs under it; under fluxbox the
+frame is maximized and restored by fluxbox's own command, as its button
+does.
 Every wait has a bound and nothing here sleeps.
 """
 import contextlib
@@ -202,7 +205,7 @@ def ask_probe(desktop, main, probe, lines, tmp):
 
 
 def maximized_by_window_manager(desktop, w, on):
-    """What the window manager's maximize or restore button does: the maximized state put on or taken off."""
+    """What a pager asks of the window manager: the maximized state put on or taken off."""
     state = desktop.d.intern_atom("_NET_WM_STATE")
     vert = desktop.d.intern_atom("_NET_WM_STATE_MAXIMIZED_VERT")
     horz = desktop.d.intern_atom("_NET_WM_STATE_MAXIMIZED_HORZ")
@@ -212,17 +215,9 @@ def maximized_by_window_manager(desktop, w, on):
     desktop.d.flush()
 
 
-def restore_by_window_manager(desktop, w):
-    maximized_by_window_manager(desktop, w, False)
-
-
-def maximize_by_window_manager(desktop, w):
-    maximized_by_window_manager(desktop, w, True)
-
-
 def toggle_by_title_bar(desktop, w, wm):
     """What the window manager's own maximize button does to the window: under
-    fluxbox its command (fluxbox-remote) to the window given the keys, in one
+    fluxbox its command (fluxbox-remote) for the window of that title, in one
     step and deleting the state at a restore (a pager's request is carried
     out in two steps, vertical then horizontal); under openbox the pager's
     request, which it carries out as its button does."""
@@ -230,14 +225,9 @@ def toggle_by_title_bar(desktop, w, wm):
         state = w.get_full_property(desktop.atom["_NET_WM_STATE"], X.AnyPropertyType)
         vert = desktop.d.intern_atom("_NET_WM_STATE_MAXIMIZED_VERT")
         return maximized_by_window_manager(desktop, w, not (state and vert in state.value))
-    active = desktop.d.intern_atom("_NET_ACTIVE_WINDOW")
-    desktop.d.send_event(desktop.root, event.ClientMessage(window=w, client_type=active,
-                                                           data=(32, [2, X.CurrentTime, 0, 0, 0])),
-                         event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
-    desktop.settle(w)
-    if subprocess.run(["fluxbox-remote", "Maximize"], env={"DISPLAY": desktop.name},
-                      timeout=xrig.LIMIT).returncode != 0:
-        fail("fluxbox-remote refused to maximize")
+    command = f"ForEach {{Maximize}} {{Matches (title={desktop.title(w)})}}"
+    if subprocess.run(["fluxbox-remote", command], env={"DISPLAY": desktop.name}, timeout=xrig.LIMIT).returncode != 0:
+        fail(f"fluxbox-remote refused {command!r}")
 
 
 def move_by_user(desktop, w, left, top):
@@ -278,7 +268,7 @@ def restored_windows(probe_exe, wm, screens, want):
             held = ask_probe(desktop, main, probe, lines, tmp)
             if [held[w][1] for w in ("Main", "List")] != ["maximized", "maximized"]:
                 fail(f"at {width}x{height} the windows are held as {held}, not maximized")
-        restore_by_window_manager(desktop, main)
+        toggle_by_title_bar(desktop, main, wm)
         probe.stdin.write(b"restore\n")
         held = ask_probe(desktop, main, probe, lines, tmp)
         if {w: held[w] for w in want} != want:
@@ -401,7 +391,7 @@ def round_trips(probe_exe, wm):
             passed = " and ".join(f"{w}x{h}" for w, h in screens) + (f", moved {up} px up" if up else "")
             dialog = show_dialog(screens[-1], f"closed through {passed} (step {n}) and shown again")
 
-        restore_by_window_manager(desktop, main)
+        toggle_by_title_bar(desktop, main, wm)
         stands(desktop, main, probe, lines, tmp, "Main", main, FRAME[(xrig.WIDTH, xrig.HEIGHT)],
                "restored after four round trips")
         for n in range(1, 5):
@@ -446,13 +436,12 @@ def main():
     wm = sys.argv[2] if len(sys.argv) > 2 else "openbox"
     moved_after_change(probe_exe, wm, False)
     moved_after_change(probe_exe, wm, True)
-    if wm != "openbox":
-        return
-    scaled_windows(probe_exe)
-    maximized_frame(probe_exe)
     for screens, want in RESTORED:
         restored_windows(probe_exe, wm, screens, want)
     round_trips(probe_exe, wm)
+    if wm == "openbox":
+        scaled_windows(probe_exe)
+        maximized_frame(probe_exe)
 
 
 if __name__ == "__main__":
