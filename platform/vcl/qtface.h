@@ -317,6 +317,10 @@ std::optional<QRect> StandsAt(FormFrame* fr);
 // after it. Nothing on other platforms.
 void AwaitPlace();
 
+// Under X11, the window manager holds the window maximized one way or both
+// (its _NET_WM_STATE, read now); false on other platforms (qtplace.cpp).
+bool ManagerMaximizes(FormFrame* fr);
+
 // Asks the window for its whole place and size: through Qt where Qt holds
 // another for it, else, under X11, of the X server itself (Qt would see
 // nothing to change).

@@ -99,6 +99,7 @@ struct ManagerWatch : QAbstractNativeEventFilter {
   xcb_connection_t* c = nullptr;
   xcb_window_t root = XCB_WINDOW_NONE;
   xcb_atom_t extents = XCB_ATOM_NONE, workArea = XCB_ATOM_NONE, request = XCB_ATOM_NONE, state = XCB_ATOM_NONE;
+  xcb_atom_t vert = XCB_ATOM_NONE, horz = XCB_ATOM_NONE;  // the two ways to be maximized
   // A window never shown: a barrier moves it, and its frame is asked for to
   // hear whether a window manager that left a request unanswered answers again.
   xcb_window_t marker = XCB_WINDOW_NONE;
@@ -211,6 +212,8 @@ void qtface::WatchFrames(bool on) {
   gWatch->workArea = Atom(c, "_NET_WORKAREA");
   gWatch->request = Atom(c, "_NET_REQUEST_FRAME_EXTENTS");
   gWatch->state = Atom(c, "_NET_WM_STATE");
+  gWatch->vert = Atom(c, "_NET_WM_STATE_MAXIMIZED_VERT");
+  gWatch->horz = Atom(c, "_NET_WM_STATE_MAXIMIZED_HORZ");
   gWatch->marker = xcb_generate_id(c);
   const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
   xcb_create_window(c, XCB_COPY_FROM_PARENT, gWatch->marker, screen->root, 0, 0, 1, 1, 0,
@@ -295,6 +298,18 @@ std::optional<QRect> qtface::StandsAt(FormFrame* fr) {
   const Reply<xcb_translate_coordinates_reply_t> t(xcb_translate_coordinates_reply(c, place, nullptr));
   if (!g || !t) return std::nullopt;
   return QRect(t->dst_x, t->dst_y, g->width, g->height);
+}
+
+bool qtface::ManagerMaximizes(FormFrame* fr) {
+  if (!gWatch || !fr->windowHandle()) return false;
+  xcb_connection_t* c = gWatch->c;
+  const auto w = static_cast<xcb_window_t>(fr->internalWinId());
+  const Reply<xcb_get_property_reply_t> r(
+      xcb_get_property_reply(c, xcb_get_property(c, 0, w, gWatch->state, XCB_ATOM_ATOM, 0, 64), nullptr));
+  if (!r || r->format != 32) return false;
+  const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(r.get()));
+  const int n = xcb_get_property_value_length(r.get()) / static_cast<int>(sizeof(xcb_atom_t));
+  return std::any_of(atoms, atoms + n, [](xcb_atom_t a) { return a == gWatch->vert || a == gWatch->horz; });
 }
 
 void qtface::AwaitPlace() {

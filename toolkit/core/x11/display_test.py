@@ -42,7 +42,10 @@ the user put it (before, under fluxbox, which answers no request for a
 frame's extents, the program's wait for its place never ended and took the
 move back, and a restore by its button, which deletes the window's state,
 left the frame held maximized, and a frame shown maximized at its first
-show came up held normal). With a window manager named (fluxbox; openbox by
+show came up held normal). Under fluxbox once more with the frame maximized
+and restored at a pager's request, which fluxbox carries out in two steps,
+one way and then the other (before, the program took the first step's size
+for the user's normal size). With a window manager named (fluxbox; openbox by
 default) every step but the first two runs under it; under fluxbox the
 frame is maximized and restored by fluxbox's own command, as its button
 does.
@@ -306,24 +309,31 @@ def show_normal(procs, tmp, probe_exe, wm):
     return name, probe, lines, desktop, desktop.managed_window("Main")
 
 
-def moved_after_change(probe_exe, wm, maximized):
+def moved_after_change(probe_exe, wm, maximized, by_pager=False):
     """The frame shown normal, maximized by the window manager (as its title
-    bar's button does) when asked, the screen changed, restored by the window
-    manager when it was maximized, and moved by the user: it stands at its
-    scaled place, then where the user put it."""
+    bar's button does, or at a pager's request) when asked, the screen
+    changed, restored the same way when it was maximized, and moved by the
+    user: it stands at its scaled place, then where the user put it."""
     with rig() as (tmp, procs):
         name, probe, lines, desktop, main = show_normal(procs, tmp, probe_exe, wm)
         stands(desktop, main, probe, lines, tmp, "Main", main, FRAME[(xrig.WIDTH, xrig.HEIGHT)], "shown")
+        def toggle(on):
+            if by_pager:
+                maximized_by_window_manager(desktop, main, on)
+            else:
+                toggle_by_title_bar(desktop, main, wm)
+
         if maximized:
-            toggle_by_title_bar(desktop, main, wm)
+            toggle(True)
             if (held := ask_probe(desktop, main, probe, lines, tmp)["Main"])[1] != "maximized":
                 fail(f"maximized by {wm} the frame is held as {held}")
         set_screen_size(name, 1366, 768)
-        what = "restored at 1366x768" if maximized else "after the change to 1366x768"
+        what = (f"restored at 1366x768{' by a pager' if by_pager else ''}" if maximized
+                else "after the change to 1366x768")
         if maximized:
             if (held := ask_probe(desktop, main, probe, lines, tmp)["Main"])[1] != "maximized":
                 fail(f"maximized at 1366x768 the frame is held as {held}")
-            toggle_by_title_bar(desktop, main, wm)
+            toggle(False)
         stands(desktop, main, probe, lines, tmp, "Main", main, FRAME[(1366, 768)], what)
         move_by_user(desktop, main, 120, 60)
         stands(desktop, main, probe, lines, tmp, "Main", main, ((120, 60), FRAME[(1366, 768)][1]),
@@ -436,6 +446,8 @@ def main():
     wm = sys.argv[2] if len(sys.argv) > 2 else "openbox"
     moved_after_change(probe_exe, wm, False)
     moved_after_change(probe_exe, wm, True)
+    if wm == "fluxbox":
+        moved_after_change(probe_exe, wm, True, by_pager=True)
     for screens, want in RESTORED:
         restored_windows(probe_exe, wm, screens, want)
     round_trips(probe_exe, wm)
