@@ -25,6 +25,7 @@ PACKAGES=(
   libxcb1-dev
   xvfb
   openbox
+  fluxbox
   x11-utils
   x11-xkb-utils
   fonts-liberation2

@@ -4,10 +4,12 @@
     procs = []
     env, display = xrig.start_desktop(procs, tmp)  # Xvfb 1920 x 1080 and openbox, ready
     env, display = xrig.start_desktop(procs, tmp, (1366, 768))  # another screen size
+    env, display = xrig.start_desktop(procs, tmp, wm="fluxbox")  # another window manager (WMS)
     ...
     desktop = xrig.Desktop(display, "name")        # the X server as a test client sees it
     w = desktop.managed_window("Title")            # once the window manager has framed it
     desktop.settle(w)                              # the window manager and the program are done
+    xrig.type_keys(desktop, ["a", "Return"])       # typed on the X server's keyboard
     xrig.stop(procs)                              # newest first
 
 Every wait has a bound (LIMIT seconds); nothing here sleeps. A step that does
@@ -20,7 +22,8 @@ import subprocess
 import sys
 import time
 
-from Xlib import X, display as xdisplay, error as Xerror
+from Xlib import X, XK, display as xdisplay, error as Xerror
+from Xlib.ext import xtest
 from Xlib.protocol import event
 
 WIDTH, HEIGHT = 1920, 1080
@@ -64,19 +67,59 @@ def start_x(procs, tmp, size=(WIDTH, HEIGHT)):
     return ":" + number
 
 
-def start_wm(procs, display, env, tmp):
+# The window managers a desktop may run.
+WMS = ("openbox", "fluxbox")
+
+
+def start_wm(procs, display, env, tmp, wm="openbox"):
+    """The window manager, ready once it manages the screen."""
+    err = open(os.path.join(tmp, f"{wm}.err"), "w")
+    if wm == "openbox":
+        start_openbox(procs, display, env, err)
+    elif wm == "fluxbox":
+        start_fluxbox(procs, display, env, tmp, err)
+    else:
+        fail("x", f"no window manager {wm!r}; one of {WMS}")
+
+
+def start_openbox(procs, display, env, err):
     """openbox, ready once it runs its start-up command (which calls back here)."""
     ready = socket.socket()
     ready.bind(("127.0.0.1", 0))
     ready.listen(1)
     call_back = f"/usr/bin/python3 -c \"import socket; socket.create_connection(('127.0.0.1', {ready.getsockname()[1]}))\""
     procs.append(subprocess.Popen(["openbox", "--sm-disable", "--startup", call_back],
-                                  env=dict(env, DISPLAY=display), stdout=subprocess.DEVNULL,
-                                  stderr=open(os.path.join(tmp, "openbox.err"), "w")))
+                                  env=dict(env, DISPLAY=display), stdout=subprocess.DEVNULL, stderr=err))
     if not select.select([ready], [], [], LIMIT)[0]:
-        fail("x", "openbox did not start: " + open(os.path.join(tmp, "openbox.err")).read())
+        fail("x", "openbox did not start: " + open(err.name).read())
     ready.accept()[0].close()
     ready.close()
+
+
+def start_fluxbox(procs, display, env, tmp, err):
+    """fluxbox with no toolbar (the work area is the whole screen, as under
+    openbox), ready once it names itself on the root window
+    (_NET_SUPPORTING_WM_CHECK), which it does after it took the screen."""
+    folder = os.path.join(tmp, ".fluxbox")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "init"), "w") as f:
+        f.write("session.screen0.toolbar.visible: false\nsession.screen0.slit.autoHide: true\n"
+                "session.screen0.allowRemoteActions: true\n")
+    d = xdisplay.Display(display)
+    root = d.screen().root
+    root.change_attributes(event_mask=X.PropertyChangeMask)
+    check = d.intern_atom("_NET_SUPPORTING_WM_CHECK")
+    fluxbox = subprocess.Popen(["fluxbox", "-rc", os.path.join(folder, "init")], env=dict(env, DISPLAY=display),
+                               stdout=subprocess.DEVNULL, stderr=err)
+    fluxbox.killed_at_stop = True  # its handler of SIGTERM may lock itself up
+    procs.append(fluxbox)
+    deadline = time.monotonic() + LIMIT
+    while not root.get_full_property(check, X.AnyPropertyType):
+        while not d.pending_events():
+            if not select.select([d], [], [], max(0, deadline - time.monotonic()))[0]:
+                fail("x", "fluxbox did not start: " + open(err.name).read())
+        d.next_event()
+    d.close()
 
 
 def private_env(tmp):
@@ -90,18 +133,22 @@ def private_env(tmp):
     return env
 
 
-def start_desktop(procs, tmp, size=(WIDTH, HEIGHT)):
-    """A private environment, Xvfb and openbox on it: (environment, display)."""
+def start_desktop(procs, tmp, size=(WIDTH, HEIGHT), wm="openbox"):
+    """A private environment, Xvfb and a window manager on it: (environment, display)."""
     env = private_env(tmp)
     display = start_x(procs, tmp, size)
-    start_wm(procs, display, env, tmp)
+    start_wm(procs, display, env, tmp, wm)
     return env, display
 
 
 def stop(procs):
-    """Terminated, not killed, newest first: Xvfb then takes its lock file and socket away."""
+    """Terminated, not killed, newest first: Xvfb then takes its lock file and socket away.
+    A window manager whose handler of SIGTERM may lock itself up is killed."""
     for p in reversed(procs):
-        p.terminate()
+        if getattr(p, "killed_at_stop", False):
+            p.kill()
+        else:
+            p.terminate()
         try:
             p.wait(LIMIT)
         except subprocess.TimeoutExpired:
@@ -154,20 +201,28 @@ class Desktop:
         # order: ("map", window id) or ("at", window id, x, y).
         self.placings = []
         self.changed = False  # a window moved, was framed or changed its state since this was cleared
-        # A window never shown, whose frame the window manager is asked for as a barrier.
-        self.marker = self.root.create_window(0, 0, 1, 1, 0, X.CopyFromParent, event_mask=X.PropertyChangeMask)
+        # The windows whose frames a program asked the window manager for
+        # (_NET_REQUEST_FRAME_EXTENTS), in order.
+        self.frame_requests = []
+        # A window never shown, which the window manager is asked to move as a barrier (wm_done).
+        self.marker = self.root.create_window(0, 0, 1, 1, 0, X.CopyFromParent, event_mask=X.StructureNotifyMask)
+        self.barriers = 0
 
     def next_event(self, what, deadline):
         while not self.d.pending_events():
             if not select.select([self.d], [], [], max(0, deadline - time.monotonic()))[0]:
                 fail(self.test, f"{what} did not happen within {LIMIT} s")
         e = self.d.next_event()
+        if e.type == X.ConfigureNotify and e.window.id == self.marker.id:
+            return e  # a barrier's answer, no window's change
         if e.type == X.MapNotify and e.event.id == self.root.id:
             self.placings.append(("map", e.window.id))
         elif e.type == X.CreateNotify and e.parent.id == self.root.id:
             self.placings.append(("at", e.window.id, e.x, e.y))
         elif e.type == X.ConfigureNotify and e.event.id == self.root.id:
             self.placings.append(("at", e.window.id, e.x, e.y))
+        elif e.type == X.ClientMessage and e.client_type == self.atom["_NET_REQUEST_FRAME_EXTENTS"]:
+            self.frame_requests.append(e.window.id)
         if e.type in (X.ConfigureNotify, X.MapNotify, X.UnmapNotify, X.ReparentNotify) or (
                 e.type == X.PropertyNotify and e.window.id in self.watched
                 and e.atom in (self.atom["_NET_FRAME_EXTENTS"], self.atom["_NET_WM_STATE"])):
@@ -202,16 +257,16 @@ class Desktop:
 
     def wm_done(self):
         """Returns once the window manager has handled every request made before
-        the call: it handles them in order, and answers a request for a frame's
-        extents by setting a property of the window asked about."""
-        self.d.send_event(self.root, event.ClientMessage(window=self.marker,
-                                                         client_type=self.atom["_NET_REQUEST_FRAME_EXTENTS"],
-                                                         data=(32, [0, 0, 0, 0, 0])),
-                          event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
+        the call: it handles them in order, and carries out a request to move a
+        window it does not manage (the marker, never shown) as asked. Every
+        window manager does so, even one that answers no request for a frame's
+        extents (fluxbox); with none, the X server moves the marker at once."""
+        self.barriers += 1
+        x = self.barriers % 2
+        self.marker.configure(x=x)
         self.d.flush()
         self.wait("the window manager's answer to a barrier",
-                  lambda e: e.type == X.PropertyNotify and e.window.id == self.marker.id
-                  and e.atom == self.atom["_NET_FRAME_EXTENTS"])
+                  lambda e: e.type == X.ConfigureNotify and e.window.id == self.marker.id and e.x == x)
 
     def ping(self, w):
         """Returns once the program has handled every event before the ping."""
@@ -290,3 +345,12 @@ class Desktop:
         """(left, right, top, bottom) of the window manager's frame around the window."""
         p = w.get_full_property(self.atom["_NET_FRAME_EXTENTS"], X.AnyPropertyType)
         return tuple(p.value) if p else (0, 0, 0, 0)
+
+
+def type_keys(desktop, keys):
+    """Presses and releases each key (a letter, or a key's name such as "Return") on the X server's keyboard."""
+    for key in keys:
+        code = desktop.d.keysym_to_keycode(XK.string_to_keysym(key))
+        xtest.fake_input(desktop.d, X.KeyPress, code)
+        xtest.fake_input(desktop.d, X.KeyRelease, code)
+    desktop.d.sync()

@@ -205,8 +205,9 @@ class TForm : public TWinControl {
   void Restore(const RestorePlace& p, bool inside);
   std::optional<RestorePlace> restorePlace_;
   // Reports of another place the window system may still send from before it
-  // took the place a restore gave: each places the window there again. Past
-  // this many the window system is taken to keep the window elsewhere.
+  // took the place a restore, a change of the screen or a show with its frame
+  // unknown gave: each places the window there again. Past this many the
+  // window system is taken to keep the window elsewhere.
   static constexpr int kRestoreReports = 8;
   int restoreReports_ = 0;
   TRect borders_;

@@ -8,6 +8,8 @@
 //   qtwrapped.cpp   the Qt widgets of wrapped controls (edits, lists, tree, bars)
 //   qtmdi.cpp       MDI frames and children
 //   qttaskbar.cpp   a form's taskbar entry (X11)
+//   qtplace.cpp     where a form's window stands, its frame before the map,
+//                   the window manager's work area and barriers (X11)
 //   qtkeyboard.cpp  the keyboard's language and Caps Lock (X11)
 //   qtmenus.cpp     menu bars and pop-up menus
 //   qtmenucols.cpp  menus whose items start new columns
@@ -300,7 +302,7 @@ void PlaceFormsAgain(bool all);
 
 // Under X11, has a form's frame check its borders whenever the window
 // manager tells the window's frame extents anew, and the forms their places
-// whenever its work area changes (qttaskbar.cpp); off undoes it. Nothing on
+// whenever its work area changes (qtplace.cpp); off undoes it. Nothing on
 // other platforms.
 void WatchFrames(bool on);
 
@@ -309,10 +311,15 @@ void WatchFrames(bool on);
 std::optional<QRect> StandsAt(FormFrame* fr);
 
 // Under X11, asks the window manager for an answer after everything asked of
-// it before (qttaskbar.cpp): with it, the forms that await their places are
-// told where their windows stand (PlaceFormsAgain). Asks that come while one
-// is out are answered by one more after it. Nothing on other platforms.
+// it before (qtplace.cpp): with it, or at the end of a bound when none comes,
+// the forms that await their places are told where their windows stand
+// (PlaceFormsAgain). Asks that come while one is out are answered by one more
+// after it. Nothing on other platforms.
 void AwaitPlace();
+
+// Under X11, the window manager holds the window maximized one way or both
+// (its _NET_WM_STATE, read now); false on other platforms (qtplace.cpp).
+bool ManagerMaximizes(FormFrame* fr);
 
 // Asks the window for its whole place and size: through Qt where Qt holds
 // another for it, else, under X11, of the X server itself (Qt would see
@@ -326,9 +333,12 @@ void AskPlace(FormFrame* fr, const QRect& r);
 void ApplyTaskbarEntry(FormFrame* fr);
 
 // Under X11, asks the window manager what frame it will give a window not
-// mapped yet, and tells the frame (qttaskbar.cpp); nothing where no window
-// manager answers in time, or on other platforms.
-void AskFrame(FormFrame* fr);
+// mapped yet, and tells the frame (qtplace.cpp), waiting for its answer at
+// most a bound; it is not asked where no window manager runs, where the
+// running one left such a request unanswered and has answered none since,
+// or on other platforms. True where a running window manager will frame the
+// window with a frame still unknown.
+bool AskFrame(FormFrame* fr);
 
 // Makes KbdLang and CapsLockOn read the keyboard of the application's display
 // (qtkeyboard.cpp), or gives them back their "no display" answers (false, or

@@ -474,6 +474,11 @@ void FormFrame::UserGeometry(QEvent* e) {
 
 void FormFrame::TellGeometry(const QRect& g) {
   if (!client->ctl) return;
+  // A window manager may maximize or restore a window in two steps, one way
+  // and then the other (fluxbox at a pager's request), and Qt sees it
+  // maximized only at the second: what the first step gives a normal form's
+  // window is no normal place of the user's.
+  if (auto* f = dynamic_cast<TForm*>(client->ctl); f && f->WindowState() == wsNormal && ManagerMaximizes(this)) return;
   const QMargins m = Frame();
   AtBoundary([&] {
     const int left = g.x() - m.left(), top = g.y() - m.top(), width = g.width() + m.left() + m.right(),

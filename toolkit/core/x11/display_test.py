@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The toolkit's windows follow the screen when its size changes, on a real X server.
 
-    display_test.py DISPLAY-PROBE
+    display_test.py DISPLAY-PROBE [WINDOW-MANAGER]
 
 Starts Xvfb at 1920 x 1080, then the probe (display_probe.cpp), which shows a
 plain window and an MDI frame, each with a client area of 1000 x 800, and a
@@ -35,6 +35,20 @@ place at the first show and crept 20 px further up at every change it
 missed, a move of the closed window was taken as the user's place, and the
 restored frame drifted by a pixel a round, or kept the smaller screen's size
 when the window manager refused a placing without a word).
+Then the frame shown normal, the screen changed (the frame maximized by the
+window manager's button before and restored by it after, in a second run),
+and the frame moved by the user: it stands at its scaled place, then where
+the user put it (before, under fluxbox, which answers no request for a
+frame's extents, the program's wait for its place never ended and took the
+move back, and a restore by its button, which deletes the window's state,
+left the frame held maximized, and a frame shown maximized at its first
+show came up held normal). Under fluxbox once more with the frame maximized
+and restored at a pager's request, which fluxbox carries out in two steps,
+one way and then the other (before, the program took the first step's size
+for the user's normal size). With a window manager named (fluxbox; openbox by
+default) every step but the first two runs under it; under fluxbox the
+frame is maximized and restored by fluxbox's own command, as its button
+does.
 Every wait has a bound and nothing here sleeps.
 """
 import contextlib
@@ -128,11 +142,11 @@ def rig():
         shutil.rmtree(tmp, ignore_errors=True)
 
 
-def show_maximized(procs, tmp, probe_exe):
+def show_maximized(procs, tmp, probe_exe, wm):
     """The probe started under a window manager with its windows maximized,
     once they are shown: the display's name, the probe, its lines, the
     desktop and the MDI frame's window."""
-    env, name = xrig.start_desktop(procs, tmp)
+    env, name = xrig.start_desktop(procs, tmp, wm=wm)
     probe = start_probe(procs, tmp, probe_exe, env, name, "maximized")
     lines = xrig.Lines(probe.stdout, "display")
     while (line := lines.next("the probe's windows shown")) != "shown":
@@ -193,24 +207,42 @@ def ask_probe(desktop, main, probe, lines, tmp):
     return ask()
 
 
-def restore_by_window_manager(desktop, w):
-    """What the window manager's restore button does: the maximized state taken off."""
+def maximized_by_window_manager(desktop, w, on):
+    """What a pager asks of the window manager: the maximized state put on or taken off."""
     state = desktop.d.intern_atom("_NET_WM_STATE")
     vert = desktop.d.intern_atom("_NET_WM_STATE_MAXIMIZED_VERT")
     horz = desktop.d.intern_atom("_NET_WM_STATE_MAXIMIZED_HORZ")
-    desktop.d.send_event(desktop.root, event.ClientMessage(window=w, client_type=state, data=(32, [0, vert, horz, 1, 0])),
+    desktop.d.send_event(desktop.root, event.ClientMessage(window=w, client_type=state,
+                                                           data=(32, [int(on), vert, horz, 1, 0])),
                          event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
     desktop.d.flush()
 
 
+def toggle_by_title_bar(desktop, w, wm):
+    """What the window manager's own maximize button does to the window: under
+    fluxbox its command (fluxbox-remote) for the window of that title, in one
+    step and deleting the state at a restore (a pager's request is carried
+    out in two steps, vertical then horizontal); under openbox the pager's
+    request, which it carries out as its button does."""
+    if wm != "fluxbox":
+        state = w.get_full_property(desktop.atom["_NET_WM_STATE"], X.AnyPropertyType)
+        vert = desktop.d.intern_atom("_NET_WM_STATE_MAXIMIZED_VERT")
+        return maximized_by_window_manager(desktop, w, not (state and vert in state.value))
+    command = f"ForEach {{Maximize}} {{Matches (title={desktop.title(w)})}}"
+    if subprocess.run(["fluxbox-remote", command], env={"DISPLAY": desktop.name}, timeout=xrig.LIMIT).returncode != 0:
+        fail(f"fluxbox-remote refused {command!r}")
+
+
 def move_by_user(desktop, w, left, top):
     """What a pager or taskbar does for the user: the window manager asked to
-    move the window's frame to left, top."""
+    move the window's frame to left, top. The client size is given as it is:
+    fluxbox takes a size left out as the frame's."""
     message = desktop.d.intern_atom("_NET_MOVERESIZE_WINDOW")
-    # North-west gravity, x and y given, asked for the user (source 2).
-    flags = 1 | (1 << 8) | (1 << 9) | (2 << 12)
+    _, _, width, height = desktop.client_area(w)
+    # North-west gravity, x, y, width and height given, asked for the user (source 2).
+    flags = 1 | (1 << 8) | (1 << 9) | (1 << 10) | (1 << 11) | (2 << 12)
     desktop.d.send_event(desktop.root, event.ClientMessage(window=w, client_type=message,
-                                                           data=(32, [flags, left, top, 0, 0])),
+                                                           data=(32, [flags, left, top, width, height])),
                          event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
     desktop.d.flush()
 
@@ -231,15 +263,15 @@ RESTORED = [
 DESIGN = {"Main": ("1000x800", "normal", "22,28"), "List": ("600x400", "normal", "10,20")}
 
 
-def restored_windows(probe_exe, screens, want):
+def restored_windows(probe_exe, wm, screens, want):
     with rig() as (tmp, procs):
-        name, probe, lines, desktop, main = show_maximized(procs, tmp, probe_exe)
+        name, probe, lines, desktop, main = show_maximized(procs, tmp, probe_exe, wm)
         for width, height in screens:
             set_screen_size(name, width, height)
             held = ask_probe(desktop, main, probe, lines, tmp)
             if [held[w][1] for w in ("Main", "List")] != ["maximized", "maximized"]:
                 fail(f"at {width}x{height} the windows are held as {held}, not maximized")
-        restore_by_window_manager(desktop, main)
+        toggle_by_title_bar(desktop, main, wm)
         probe.stdin.write(b"restore\n")
         held = ask_probe(desktop, main, probe, lines, tmp)
         if {w: held[w] for w in want} != want:
@@ -260,8 +292,54 @@ def restored_windows(probe_exe, screens, want):
         if (size, outer[:2]) != ("1000x800", (22, 28)):
             fail(f"back at 1920x1080 after {screens} the frame shows {size} at {outer[0]},{outer[1]}")
         end_probe(procs, probe, tmp)
-        print(f"display: a maximized frame and list window restored after {screens} fit the screen "
+        print(f"display: under {wm} a maximized frame and list window restored after {screens} fit the screen "
               "and come back to their design places")
+
+
+def show_normal(procs, tmp, probe_exe, wm):
+    """The probe's windows shown normal under a window manager: the display's
+    name, the probe, its lines, the desktop and the MDI frame's window."""
+    env, name = xrig.start_desktop(procs, tmp, wm=wm)
+    probe = start_probe(procs, tmp, probe_exe, env, name)
+    lines = xrig.Lines(probe.stdout, "display")
+    while (line := lines.next("the probe's windows shown")) != "shown":
+        if line is None:
+            probe_ended(tmp)
+    desktop = xrig.Desktop(name, "display")
+    return name, probe, lines, desktop, desktop.managed_window("Main")
+
+
+def moved_after_change(probe_exe, wm, maximized, by_pager=False):
+    """The frame shown normal, maximized by the window manager (as its title
+    bar's button does, or at a pager's request) when asked, the screen
+    changed, restored the same way when it was maximized, and moved by the
+    user: it stands at its scaled place, then where the user put it."""
+    with rig() as (tmp, procs):
+        name, probe, lines, desktop, main = show_normal(procs, tmp, probe_exe, wm)
+        stands(desktop, main, probe, lines, tmp, "Main", main, FRAME[(xrig.WIDTH, xrig.HEIGHT)], "shown")
+        def toggle(on):
+            if by_pager:
+                maximized_by_window_manager(desktop, main, on)
+            else:
+                toggle_by_title_bar(desktop, main, wm)
+
+        if maximized:
+            toggle(True)
+            if (held := ask_probe(desktop, main, probe, lines, tmp)["Main"])[1] != "maximized":
+                fail(f"maximized by {wm} the frame is held as {held}")
+        set_screen_size(name, 1366, 768)
+        what = (f"restored at 1366x768{' by a pager' if by_pager else ''}" if maximized
+                else "after the change to 1366x768")
+        if maximized:
+            if (held := ask_probe(desktop, main, probe, lines, tmp)["Main"])[1] != "maximized":
+                fail(f"maximized at 1366x768 the frame is held as {held}")
+            toggle(False)
+        stands(desktop, main, probe, lines, tmp, "Main", main, FRAME[(1366, 768)], what)
+        move_by_user(desktop, main, 120, 60)
+        stands(desktop, main, probe, lines, tmp, "Main", main, ((120, 60), FRAME[(1366, 768)][1]),
+               f"moved by the user {what}")
+        end_probe(procs, probe, tmp)
+        print(f"display: under {wm} a frame {what} stands at its place, and the user's move after it is kept")
 
 
 # Where the dialog (400 x 300 at 300, 200 on 1920 x 1080) and the frame
@@ -299,9 +377,9 @@ def move_withdrawn(desktop, w, dy):
     desktop.d.sync()
 
 
-def round_trips(probe_exe):
+def round_trips(probe_exe, wm):
     with rig() as (tmp, procs):
-        name, probe, lines, desktop, main = show_maximized(procs, tmp, probe_exe)
+        name, probe, lines, desktop, main = show_maximized(procs, tmp, probe_exe, wm)
 
         def show_dialog(screen, when):
             probe.stdin.write(b"dialog\n")
@@ -323,7 +401,7 @@ def round_trips(probe_exe):
             passed = " and ".join(f"{w}x{h}" for w, h in screens) + (f", moved {up} px up" if up else "")
             dialog = show_dialog(screens[-1], f"closed through {passed} (step {n}) and shown again")
 
-        restore_by_window_manager(desktop, main)
+        toggle_by_title_bar(desktop, main, wm)
         stands(desktop, main, probe, lines, tmp, "Main", main, FRAME[(xrig.WIDTH, xrig.HEIGHT)],
                "restored after four round trips")
         for n in range(1, 5):
@@ -337,13 +415,13 @@ def round_trips(probe_exe):
         stands(desktop, main, probe, lines, tmp, "Main", main, ((100, 120), "1000x800"),
                "moved by the user after the last change")
         end_probe(procs, probe, tmp)
-        print("display: a dialog closed across screen changes, moved while closed, and the frame restored "
-              "after them, stand at their places after four round trips")
+        print(f"display: under {wm} a dialog closed across screen changes, moved while closed, and the frame "
+              "restored after them, stand at their places after four round trips")
 
 
 def maximized_frame(probe_exe):
     with rig() as (tmp, procs):
-        name, probe, lines, desktop, main = show_maximized(procs, tmp, probe_exe)
+        name, probe, lines, desktop, main = show_maximized(procs, tmp, probe_exe, "openbox")
 
         def ask():
             return ask_probe(desktop, main, probe, lines, tmp)["Main"][:2]
@@ -365,11 +443,17 @@ def maximized_frame(probe_exe):
 
 def main():
     probe_exe = os.path.abspath(sys.argv[1])
-    scaled_windows(probe_exe)
-    maximized_frame(probe_exe)
+    wm = sys.argv[2] if len(sys.argv) > 2 else "openbox"
+    moved_after_change(probe_exe, wm, False)
+    moved_after_change(probe_exe, wm, True)
+    if wm == "fluxbox":
+        moved_after_change(probe_exe, wm, True, by_pager=True)
     for screens, want in RESTORED:
-        restored_windows(probe_exe, screens, want)
-    round_trips(probe_exe)
+        restored_windows(probe_exe, wm, screens, want)
+    round_trips(probe_exe, wm)
+    if wm == "openbox":
+        scaled_windows(probe_exe)
+        maximized_frame(probe_exe)
 
 
 if __name__ == "__main__":

@@ -27,8 +27,7 @@ import subprocess
 import sys
 import tempfile
 
-from Xlib import X, XK
-from Xlib.ext import xtest
+from Xlib import X
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "testing"))
 import xrig  # noqa: E402
@@ -65,15 +64,6 @@ class Probe:
         return held
 
 
-def type_keys(desktop, keys):
-    """Presses and releases each key (a letter, or a key's name such as "Return") on the X server's keyboard."""
-    for key in keys:
-        code = desktop.d.keysym_to_keycode(XK.string_to_keysym(key))
-        xtest.fake_input(desktop.d, X.KeyPress, code)
-        xtest.fake_input(desktop.d, X.KeyRelease, code)
-    desktop.d.sync()
-
-
 def main():
     probe_exe = os.path.abspath(sys.argv[1])
     tmp = tempfile.mkdtemp(prefix="brenmoor-keys-")
@@ -89,7 +79,7 @@ def main():
             """Keys typed once everything settled: the letters among them land in
             the edit of `into` (None: in no edit), and the menu's item `picked` is picked."""
             desktop.settle(window)
-            type_keys(desktop, keys)
+            xrig.type_keys(desktop, keys)
             desktop.settle(main_window)  # the window may have gone with the keys
             if into:
                 want[into] += "".join(k for k in keys if len(k) == 1)
