@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 
 #include "foundation/msgbox.h"
 #include "foundation/newest.h"
@@ -241,8 +240,8 @@ void TWForm::SetNormal(int TNormalPlace::*side, int v) {
 void TWForm::LeavesNormal() {
   const TRect room = TForm::Room();  // TPropStream has a Room of its own
   const bool filled = Left() <= room.Left && Top() <= room.Top && Width() >= room.Right - room.Left;
-  if (filled && FSizeFrom.X > 0 && FSizeFrom.Y > 0)
-    FNormal = {FScaledLeft, FScaledTop, MashtInt(FSizeFrom.X, Fkw), MashtInt(FSizeFrom.Y, Fkh)};
+  if (filled && FWidthFrom > 0 && FHeightFrom > 0)
+    FNormal = {FScaledLeft, FScaledTop, MashtInt(FWidthFrom, Fkw), MashtInt(FHeightFrom, Fkh)};
   else
     FNormal = {Left(), Top(), ClientWidth(), ClientHeight()};
 }
@@ -282,8 +281,11 @@ void TWForm::MashtForm(TMashtMode mode) {
       // A design client size never given is the size the window has now.
       if (FZClientWidth == -1) FZClientWidth = ClientWidth();
       if (FZClientHeight == -1) FZClientHeight = ClientHeight();
-      FSizeFrom = {FZClientWidth, FZClientHeight};
+      FWidthFrom = FZClientWidth;
+      FHeightFrom = FZClientHeight;
       FMPrp = {Font().Size(), Left(), Top(), ClientWidth(), ClientHeight()};
+      FLeftFrom = Left();
+      FTopFrom = Top();
       FScaledLeft = Left();
       FScaledTop = Top();
     } else if (FQMasht == 0) {
@@ -298,8 +300,8 @@ void TWForm::MashtForm(TMashtMode mode) {
         if (was.left != FScaledLeft || was.top != FScaledTop) TakePlace(was.left, was.top);
         TakeSize(was.clientWidth, was.clientHeight);
         if (normal) {
-          SetLeft(FMPrp.lef);
-          SetTop(FMPrp.top);
+          SetLeft(FLeftFrom);
+          SetTop(FTopFrom);
           SetClientWidth(FMPrp.wid);
           SetClientHeight(FMPrp.hig);
         }
@@ -315,9 +317,9 @@ void TWForm::MashtForm(TMashtMode mode) {
       // centred anew, as a show on this screen would place it: scaled, its
       // place would end past the bottom of a smaller frame's area, whose
       // menu and status bar do not scale.
-      const int width = MashtInt(FSizeFrom.X, Fkw), height = MashtInt(FSizeFrom.Y, Fkh);
-      FScaledLeft = MashtInt(FMPrp.lef, Fkw);
-      FScaledTop = MashtInt(FMPrp.top, Fkh);
+      const int width = MashtInt(FWidthFrom, Fkw), height = MashtInt(FHeightFrom, Fkh);
+      FScaledLeft = MashtInt(FLeftFrom, Fkw);
+      FScaledTop = MashtInt(FTopFrom, Fkh);
       if (Centred() && !FUserPlaced) {
         const TRect b = Borders();
         CentreIn(width + b.Left + b.Right, height + b.Top + b.Bottom, FScaledLeft, FScaledTop);
@@ -348,16 +350,17 @@ void TWForm::MashtForm(TMashtMode mode) {
 }
 
 void TWForm::TakePlace(int left, int top) {
-  FMPrp.lef = static_cast<int>(std::ceil(left / Fkw));
-  FMPrp.top = static_cast<int>(std::ceil(top / Fkh));
+  FLeftFrom = {left, Fkw};
+  FTopFrom = {top, Fkh};
   FScaledLeft = left;
   FScaledTop = top;
   FUserPlaced = true;
 }
 
 void TWForm::TakeSize(int clientWidth, int clientHeight) {
-  if (AutoSize() || (clientWidth == MashtInt(FSizeFrom.X, Fkw) && clientHeight == MashtInt(FSizeFrom.Y, Fkh))) return;
-  FSizeFrom = {static_cast<int>(std::ceil(clientWidth / Fkw)), static_cast<int>(std::ceil(clientHeight / Fkh))};
+  if (AutoSize()) return;
+  FWidthFrom.Take(clientWidth, Fkw);
+  FHeightFrom.Take(clientHeight, Fkh);
 }
 
 void TWForm::Restored() {

@@ -381,13 +381,14 @@ class TWForm : public TForm, public IWProtocol, public TPropStream, public TSett
   void Restored() override;
   // The window's bounds as it leaves the normal state are its normal place.
   void LeavesNormal() override;
-  // The place the user gave the window becomes its design place, the
-  // smallest that scales (truncating) back to it, so that scaling keeps it
-  // and the way back is exact; its Position no longer places it.
+  // The place the user gave the window is the place it scales from, taken at
+  // the factors it was given at, so that scaling keeps it and the way back is
+  // exact; its Position no longer places it.
   void TakePlace(int left, int top);
   // A client size the user gave (or the settings) other than the one the
-  // last scaling gave becomes the size the scaling starts from, in design
-  // terms, so that it follows the screen; an auto-sized window has none.
+  // last scaling gave becomes the size the scaling starts from, taken at the
+  // factors it was given at, so that it follows the screen; an auto-sized
+  // window has none.
   void TakeSize(int clientWidth, int clientHeight);
   bool Centred() const { return FPosition == poScreenCenter || FPosition == poDesktopCenter; }
   // The place that centres a window of this outer size in its room (an MDI
@@ -407,7 +408,9 @@ class TWForm : public TForm, public IWProtocol, public TPropStream, public TSett
   bool MdiKind() const { return FormStyle() == fsMDIChild || FormStyle() == fsMDIForm; }
 
   TNormalPlace FNormal;  // the normal place while the window is not normal
-  TPoint FSizeFrom;      // the client size the scaling starts from (design terms)
+  // The place and client size the scaling starts from: the design's, or
+  // those the user or the settings gave.
+  TScaledNum FLeftFrom, FTopFrom, FWidthFrom, FHeightFrom;
   TWForm* Fprv = nullptr;
   TWForm* Fnxt = nullptr;
   TWFormLink* FActRef = nullptr;

@@ -273,10 +273,19 @@ int LevelOf(const TWForm& f, const TWinControl* parent) {
   return level;
 }
 
+// True when the values hold one the text gave (a value whose statement did
+// not compile is not there, or not given).
+bool GivesAny(const TQYAVCL* values) {
+  for (const TQYPVCL* v = values ? values->fir : nullptr; v; v = v->nxt)
+    if (v->yvx && v->puc) return true;
+  return false;
+}
+
 // A control the text declares and the window lacks, made from its values
 // in the parent IncludeIn names, or on the window when that parent is too
-// deep for one more level (logged with the block's line).
-void ForwNewControl(TWForm& f, ControlIndex& index, const std::string& name, std::string_view className,
+// deep for one more level (logged with the block's line). False when nothing
+// was made.
+bool ForwNewControl(TWForm& f, ControlIndex& index, const std::string& name, std::string_view className,
                     const TQYAVCL* values, std::int32_t line, Unmade& unmade) {
   TWinControl* parent = &f;
   for (const TQYPVCL* v = values ? values->fir : nullptr; v; v = v->nxt) {
@@ -286,14 +295,14 @@ void ForwNewControl(TWForm& f, ControlIndex& index, const std::string& name, std
     break;
   }
   const std::int32_t size = SizePropStream(values);
-  if (size <= 0) return;
+  if (size <= 0) return false;
   const MakerSlot* slot = SlotOf(gMakers, className);
   if (!slot || !slot->make) {
     if (unmade.blocks++ == 0) {
       unmade.name = name;
       unmade.cls = className;
     }
-    return;
+    return false;
   }
   if (LevelOf(f, parent) >= kMadeNestMax) {
     LogWyx("Настройки окна ["_w + f.FSettsName + "], строка "_w + std::to_string(line) + ": [" + name +
@@ -304,6 +313,7 @@ void ForwNewControl(TWForm& f, ControlIndex& index, const std::string& name, std
   stream.reserve(static_cast<std::size_t>(size));
   WritePropStream(values, stream);
   slot->make(name, f, *parent, stream.data(), size - 1);
+  return true;
 }
 
 // The one box of a load whose blocks named classes no text may make or
@@ -325,12 +335,13 @@ void TellUnmade(TWForm& f, const Unmade& unmade) {
 }
 
 // One with-block of a transaction: the control or named bitmap of its name
-// takes its values, else it is made.
-void ForwObject(TWForm& f, const TQYAVCL* own, QYWOS* w, std::int32_t line, ControlIndex& index, Unmade& unmade) {
+// takes its values, else it is made. True when a value of the block reached
+// a part of the window.
+bool ForwObject(TWForm& f, const TQYAVCL* own, QYWOS* w, std::int32_t line, ControlIndex& index, Unmade& unmade) {
   const std::string name = UpStr(PView(w->nam));
   // A block of one of the window's own objects (its font) came with the
   // window's values: no control of that name is meant.
-  if (own && FindPVCL(own, name)) return;
+  if (own && FindPVCL(own, name)) return false;
   QYWOS* root = w;
   while (root->prv) root = root->prv;
   const TQYAVCL* values = ValueSetOf(&root->vis);
@@ -338,7 +349,7 @@ void ForwObject(TWForm& f, const TQYAVCL* own, QYWOS* w, std::int32_t line, Cont
     c->ForwSettsIn(values);
     index.applied.insert(c);
     index.Refile(c);
-    return;
+    return GivesAny(values);
   }
   // A named bitmap goes by its settings name (its component has none).
   for (TWForm::ElBitmap& b : f.Bitmaps())
@@ -346,19 +357,21 @@ void ForwObject(TWForm& f, const TQYAVCL* own, QYWOS* w, std::int32_t line, Cont
         bmp && b.bmp->Publishes(TWOp::ForwSetts) && UpStr(bmp->SettsName()) == name) {
       b.bmp->ForwSettsIn(values);
       b.fws = true;
-      return;
+      return GivesAny(values);
     }
   if (f.FindComponent(name)) {
     if (unmade.held++ == 0) unmade.heldName = name;
-    return;
+    return false;
   }
-  ForwNewControl(f, index, name, PView(w->prn), values, line, unmade);
+  return ForwNewControl(f, index, name, PView(w->prn), values, line, unmade);
 }
 
 // False when nothing applied: what the compile built spent the load's
-// budget, or the text holds no transaction of the type (its values stand in
+// budget, the text holds no transaction of the type (its values stand in
 // the type's own body or under a header the language reads as another type,
-// "transaction" in small letters), so none of them is the user's.
+// "transaction" in small letters), or no value of its transactions reached
+// the window (each failed to compile: a misspelt name, a value of another
+// type, a broken expression), so none of them is the user's.
 bool ApplySettsForm(TWForm& f, QYFRE* m, QYTYP* type, Unmade& unmade) {
   RegUserClasses(m, true);
   CompileFosTYP(type);
@@ -369,14 +382,20 @@ bool ApplySettsForm(TWForm& f, QYFRE* m, QYTYP* type, Unmade& unmade) {
   }
   ControlIndex index(f);
   for (TWForm::ElBitmap& b : f.Bitmaps()) b.fws = false;
+  bool gave = false;
   for (QYFTR* t = ext->ftf; t; t = t->nxt) {
     auto* trn = As<QYTYP>(t->typ);
     const TQYAVCL* own = trn->ctr ? ValueSetOf(&static_cast<QYFOS*>(trn->ctr)->fvi) : nullptr;
-    if (f.Publishes(TWOp::ForwSetts)) f.ForwSettsIn(own);
+    if (f.Publishes(TWOp::ForwSetts)) {
+      f.ForwSettsIn(own);
+      gave = gave || GivesAny(own);
+    }
     for (QYOPR* s = trn->fir; s; s = s->nxtO) {
       if (s->typ != oprWTH || IsOprOff(s)) continue;
       auto* wn = As<QYWTH>(s);
-      if (InSet(wn->kste, wthWOS) && wn->ext) ForwObject(f, own, static_cast<QYWOS*>(wn->ext), s->inl, index, unmade);
+      if (InSet(wn->kste, wthWOS) && wn->ext &&
+          ForwObject(f, own, static_cast<QYWOS*>(wn->ext), s->inl, index, unmade))
+        gave = true;
     }
   }
   RegUserClasses(m, false);
@@ -384,7 +403,7 @@ bool ApplySettsForm(TWForm& f, QYFRE* m, QYTYP* type, Unmade& unmade) {
     if (index.applied.contains(c) && c->Publishes(TWOp::ForwSettsEnd)) c->ForwSettsEnd();
   for (TWForm::ElBitmap& b : f.Bitmaps())
     if (b.fws && b.bmp->Publishes(TWOp::ForwSettsEnd)) b.bmp->ForwSettsEnd();
-  return true;
+  return gave;
 }
 
 // Scans, parses and compiles the text in a module of its own, applies it when

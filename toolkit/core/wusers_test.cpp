@@ -523,8 +523,9 @@ TEST_F(WUsersTest, TextsAppliedAndRefused) {
 // damaged one, or one of the window's settings type that applies nothing) is
 // logged and, when the window closes, moved beside the new text under a name
 // that says so, whether the close would have removed the file (nothing
-// changed) or written a new one. Before, a text without a transaction counted
-// as loaded, and the first untouched close deleted it without a word.
+// changed) or written a new one. Before, a text without a transaction, or
+// one whose every value failed to compile, counted as loaded, and the first
+// untouched close deleted it without a word.
 TEST_F(WUsersTest, AHandDamagedTextIsRefusedAndFoundAgainAfterTheClose) {
   const std::string head = "\x92#MAIN<TWForm> ! *\\;\r\n";
   const std::string trn = "\x92#TRANSACTION<MAIN> ! *;\r\n";
@@ -538,6 +539,12 @@ TEST_F(WUsersTest, AHandDamagedTextIsRefusedAndFoundAgainAfterTheClose) {
       {"values in the type's own body", "\x92#MAIN<TWForm> ! *;\r\n    Left=7;\r\n  \\;\r\n"},
       {"a header spelled in small letters", head + "\x92#transaction<MAIN> ! *;\r\n    Left=7;\r\n  \\;\r\n"},
       {"a header spelled as a name", head + "\x92#Transaction<MAIN> ! *;\r\n    Left=7;\r\n  \\;\r\n"},
+      // The window's transaction whose every value fails to compile gives nothing.
+      {"a misspelt name", head + trn + "    Lefft=300;\r\n  \\;\r\n"},
+      {"a value of another type", head + trn + "    Left=\"300\";\r\n  \\;\r\n"},
+      {"a broken expression", head + trn + "    Left=(;\r\n  \\;\r\n"},
+      {"a block whose values all fail", head + trn + "  + STATUSBAR<TWStatusBar>;\r\n    Lefft=300;\r\n    \\;\r\n  \\;\r\n"},
+      {"an empty transaction", head + trn + "  \\;\r\n"},
   };
   for (const bool changed : {false, true})
     for (const auto& [what, text] : texts) {

@@ -219,6 +219,30 @@ TEST_F(WUsersDispTest, AMadeControlKeepsThePlaceItsBlockGave) {
   expect(f.get(), 1366.0 / 1920);
 }
 
+// A control a text made on a screen larger than its window's design keeps
+// the bounds its block gave through round trips of screens. Before, they
+// were taken as the smallest design values at or above them and came back
+// one more (31+27 as 32+28).
+TEST_F(WUsersDispTest, AMadeControlOnALargerScreenComesBackExact) {
+  Spit(File(), Head() + "  + TXT<TWText>;\r\n    Left=31;\r\n    Width=27;\r\n    \\;\r\n  \\;\r\n");
+  const auto smaller = [] {
+    TWForm* f = Designed();
+    f->FWidthScreen = 1366;
+    f->FHeightScreen = 768;
+    return f;
+  };
+  Session(smaller, [](TWForm* f) {
+    auto* made = dynamic_cast<TControl*>(f->FindControl("TXT"));
+    ASSERT_NE(made, nullptr);
+    for (int round = 0; round < 2; ++round) {
+      ChangeScreen(*f, 1366, 768);
+      ChangeScreen(*f, 1920, 1080);
+      EXPECT_EQ(made->Left(), 31);
+      EXPECT_EQ(made->Width(), 27);
+    }
+  });
+}
+
 // A window closed maximized or minimized saves its normal place and size,
 // those it had before it left the normal state (moved and sized by the user
 // too), and the next show opens it there. Before, the close read the bounds
