@@ -356,7 +356,7 @@ void TWGrid::Masht(TMashtMode mode) {
   FWidthResize = static_cast<std::int32_t>(FWidthResize * kw);
   TLabel* lab = FLab.get();
   auto* wlab = dynamic_cast<TWLabel*>(lab);
-  const int labLeft = wlab && wlab->FZLeft >= 0 ? wlab->FZLeft : lab ? lab->Left() : 0;
+  const int labLeft = wlab && wlab->FZLeft >= 0 ? static_cast<int>(wlab->FZLeft) : lab ? lab->Left() : 0;
   const int gap = lab ? FZLeft - (lab->Width() + labLeft) : 0;
   // The fonts scale as the window's own: held at 8 points they stayed at
   // nearly their design size on a small screen while the columns shrank, and
