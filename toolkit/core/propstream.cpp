@@ -19,8 +19,13 @@ void TPropStream::EndProps() {
 }
 
 bool TPropStream::NextProp(std::uint8_t& number) {
+  given_.reset();
   if (!Remains(1)) return false;
   if (marks_ && (marks_->empty() || FlpPtr > marks_->back())) marks_->push_back(FlpPtr);
+  if (comparing_ && FlpDat[FlpPtr] == kGivenMark && Remains(6)) {
+    given_ = GetI32(&FlpDat[FlpPtr + 1]);
+    FlpPtr += 5;
+  }
   number = FlpDat[FlpPtr++];
   return number != kPropEnd;
 }
@@ -144,4 +149,5 @@ void TPropStream::EndCmp() {
   FlpPtr = 0;
   comparing_ = false;
   every_ = false;
+  given_.reset();
 }

@@ -24,9 +24,16 @@
 //
 // A read past the end gives the type's default (0, false, blank, "") and leaves
 // the cursor where it stands; nothing is ever read outside the stream.
+//
+// A snapshot's integer entry may stand for a number the window no longer
+// shows: a value the user or the settings gave, scaled since by a change of
+// the screen. It is then led by kGivenMark and that number (4 bytes, LE); the
+// entry holds the value the window showed. Compared, it reads as the value
+// shown, and Given tells the number it stands for.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +44,7 @@ enum TPropCode : std::uint8_t {
 };
 
 inline constexpr std::uint8_t kPropEnd = 255;
+inline constexpr std::uint8_t kGivenMark = 254;  // a snapshot's entry of a given number follows
 inline constexpr std::int32_t kFixBlock = 512;
 
 // A control's property stream: numbered properties with typed values, read and written in order.
@@ -80,6 +88,10 @@ class TPropStream {
   void BegCmp(const std::vector<std::uint8_t>& snapshot, bool every = false);
   void EndCmp();
   bool EveryRow() const { return every_; }
+  // While comparing: the number the entry last begun stands for, when it is
+  // a given one (the settings hold it while the value shown is the entry's).
+  const std::optional<std::int32_t>& Given() const { return given_; }
+  void ForgetGiven() { given_.reset(); }
 
   // The cursor, for a reader that looks ahead and goes back.
   std::int32_t Pos() const { return FlpPtr; }
@@ -102,4 +114,5 @@ class TPropStream {
   bool every_ = false;
   std::vector<std::uint8_t> fix_;
   std::vector<std::int32_t>* marks_ = nullptr;
+  std::optional<std::int32_t> given_;
 };

@@ -67,6 +67,16 @@ std::span<const TPropDesc<TWForm>> Rows() { return kRows; }
 
 }  // namespace
 
+bool TWForm::NormalRow(std::uint8_t number, const TNormalPlace& p, std::int32_t& v) {
+  switch (number) {
+    case 4: v = p.left; return true;
+    case 5: v = p.top; return true;
+    case 26: v = p.clientHeight; return true;
+    case 27: v = p.clientWidth; return true;
+    default: return false;
+  }
+}
+
 TWForm::TWForm(TComponent* owner) : TForm(owner), FHandleNyr(++gWindowCount) {
   SetCaption(Name());
   MakePopupForm();
@@ -324,8 +334,9 @@ void TWForm::MashtForm(TMashtMode mode) {
         const TRect b = Borders();
         CentreIn(width + b.Left + b.Right, height + b.Top + b.Bottom, FScaledLeft, FScaledTop);
       }
+      // FNormal is the place asked of a restore, the window normal or not.
+      FNormal = {FScaledLeft, FScaledTop, width, height};
       SetRestorePlace(FScaledLeft, FScaledTop, width, height);
-      if (!normal) FNormal = {FScaledLeft, FScaledTop, width, height};
       // The controls scale for the client area the window has normal; held
       // maximized, its controls then follow its anchors to the larger one,
       // as those of a window opened normal and maximized after.
@@ -366,6 +377,7 @@ void TWForm::TakeSize(int clientWidth, int clientHeight) {
 void TWForm::Restored() {
   FScaledLeft = Left();
   FScaledTop = Top();
+  RestoredElsewhere(FNormal);
 }
 
 void FixSettingsOn(TWForm& frm, IWProtocol& part, std::vector<std::uint8_t>& snapshot, bool every) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -492,67 +493,177 @@ std::vector<std::int32_t> EntriesOf(TWForm& f, const SnapPart& p, const std::vec
   return marks;
 }
 
-// An entry of a number in a snapshot: its property's number and four bytes.
+// An entry of a number in a snapshot: its property's number and four bytes;
+// a given one is led by kGivenMark and the number it stands for.
 constexpr std::int32_t kNumberEntry = 5;
-// A number no part holds: the snapshot's value of a number of the user's.
-constexpr std::int32_t kNoOnesNumber = INT32_MIN;
+constexpr std::int32_t kGivenPrefix = 5;
+
+// An entry of the buffer at: its property's number past a given one's lead.
+std::uint8_t EntryNumber(const std::vector<std::uint8_t>& buf, std::int32_t at) {
+  return buf[at] == kGivenMark ? buf[at + kGivenPrefix] : buf[at];
+}
+
+// A number entry of the snapshot: the value the window showed, and the
+// number it stands for when it is a given one.
+struct SnapNumber {
+  std::int32_t shown;
+  std::optional<std::int32_t> given;
+};
+SnapNumber NumberAt(const std::vector<std::uint8_t>& buf, std::int32_t at) {
+  if (buf[at] != kGivenMark) return {GetI32(&buf[at + 1]), std::nullopt};
+  return {GetI32(&buf[at + kGivenPrefix + 1]), GetI32(&buf[at + 1])};
+}
+
+// Appends a number entry of the property: a given one when given is set.
+void PutNumber(std::vector<std::uint8_t>& out, std::uint8_t number, std::int32_t shown,
+               std::optional<std::int32_t> given) {
+  std::uint8_t b[kGivenPrefix + kNumberEntry];
+  std::uint8_t* at = b;
+  if (given) {
+    *at = kGivenMark;
+    PutI32(at + 1, *given);
+    at += kGivenPrefix;
+  }
+  *at = number;
+  PutI32(at + 1, shown);
+  out.insert(out.end(), b, at + kNumberEntry);
+}
+
+// The buffer grown to whole blocks, as a snapshot is kept.
+void EndSnapshot(std::vector<std::uint8_t>& out) { out.resize((out.size() / kFixBlock + 1) * kFixBlock, 0); }
 
 // The part's snapshot after a scaling, from the one it had and its values
 // before (was) and after (now) the scaling: an entry the scaling changed
 // takes its value now where it held the snapshot's value before, so the
-// snapshot is the design scaled anew. An entry that differed from the
-// snapshot before the scaling is the user's (stored, changed since the show,
-// or given by the block of a control a text made): a number the scaling
-// changed (a window's place, a column's width, a made text's Left, scaled
-// from the user's value) takes a value no part holds, so that it is written
-// at every close whatever it comes to; any other keeps the snapshot's value,
-// which the user's value still differs from. Where the three do not
-// hold the same entries (a list of the part grew since its snapshot), the
-// snapshot stays as it was: the values the user stored still differ from it.
+// snapshot is the design scaled anew. A number the scaling changed that the
+// user or the settings gave (one that differed from the snapshot before the
+// scaling: stored, changed since the show, given by the block of a control a
+// text made) becomes a given entry: the value the window shows now, standing
+// for the number given, which the settings keep while the window still shows
+// it, since a value the scaling gave is not the user's. A given entry the
+// user left alone keeps its number. Any other entry the user changed keeps
+// the snapshot's value, which the user's value still differs from. Where the
+// three do not hold the same entries (a list of the part grew since its
+// snapshot), the snapshot stays as it was: the values the user stored still
+// differ from it.
 std::vector<std::uint8_t> Rescaled(TWForm& f, const SnapPart& p, const std::vector<std::uint8_t>& was,
                                    const std::vector<std::uint8_t>& now) {
   const std::vector<std::uint8_t>& fixed = *p.fixed;
   const auto d = EntriesOf(f, p, fixed), w = EntriesOf(f, p, was), n = EntriesOf(f, p, now);
   if (d.size() != w.size() || w.size() != n.size()) return fixed;
   for (std::size_t i = 0; i + 1 < d.size(); ++i)
-    if (fixed[d[i]] != now[n[i]] || was[w[i]] != now[n[i]]) return fixed;
+    if (EntryNumber(fixed, d[i]) != now[n[i]] || was[w[i]] != now[n[i]]) return fixed;
   std::vector<std::uint8_t> out;
   const auto same = [](const std::vector<std::uint8_t>& a, const std::vector<std::int32_t>& at,
                         const std::vector<std::uint8_t>& b, const std::vector<std::int32_t>& bt, std::size_t i) {
     return std::equal(a.begin() + at[i], a.begin() + at[i + 1], b.begin() + bt[i], b.begin() + bt[i + 1]);
   };
-  for (std::size_t i = 0; i + 1 < d.size(); ++i) {
-    const bool changed = !same(was, w, now, n, i), users = !same(fixed, d, was, w, i);
-    if (changed && users && n[i + 1] - n[i] == kNumberEntry) {
-      std::uint8_t none[kNumberEntry] = {now[n[i]]};
-      PutI32(none + 1, kNoOnesNumber);
-      out.insert(out.end(), std::begin(none), std::end(none));
-      continue;
-    }
-    const bool scaled = changed && !users;
-    const auto& from = scaled ? now : fixed;
-    const auto& at = scaled ? n : d;
+  const auto copy = [&out](const std::vector<std::uint8_t>& from, const std::vector<std::int32_t>& at, std::size_t i) {
     out.insert(out.end(), from.begin() + at[i], from.begin() + at[i + 1]);
+  };
+  for (std::size_t i = 0; i + 1 < d.size(); ++i) {
+    const bool changed = !same(was, w, now, n, i);
+    if (changed && n[i + 1] - n[i] == kNumberEntry) {
+      const SnapNumber snap = NumberAt(fixed, d[i]);
+      const std::int32_t before = GetI32(&was[w[i] + 1]);
+      const std::optional<std::int32_t> given = before != snap.shown ? before : snap.given;
+      PutNumber(out, now[n[i]], GetI32(&now[n[i] + 1]), given);
+    } else if (changed && same(fixed, d, was, w, i)) {
+      copy(now, n, i);
+    } else {
+      copy(fixed, d, i);
+    }
   }
-  out.resize((out.size() / kFixBlock + 1) * kFixBlock, 0);
+  EndSnapshot(out);
   return out;
+}
+
+// The part's snapshot once the text of the new size applied after a change
+// of the screen (a store with a text for each size): the numbers its given
+// entries stood for belong to the old size, so each stands for the value the
+// window shows, which the text of the new size then keeps.
+std::vector<std::uint8_t> GivenAsShown(TWForm& f, const SnapPart& p) {
+  const std::vector<std::uint8_t>& fixed = *p.fixed;
+  const auto d = EntriesOf(f, p, fixed);
+  std::vector<std::uint8_t> out;
+  for (std::size_t i = 0; i + 1 < d.size(); ++i) {
+    if (fixed[d[i]] == kGivenMark) {
+      const SnapNumber snap = NumberAt(fixed, d[i]);
+      PutNumber(out, EntryNumber(fixed, d[i]), snap.shown, snap.shown);
+    } else {
+      out.insert(out.end(), fixed.begin() + d[i], fixed.begin() + d[i + 1]);
+    }
+  }
+  EndSnapshot(out);
+  return out;
+}
+
+// The part's snapshot once a text applied: a number the load changed is one
+// the settings gave, a given entry standing for it, whose value the window
+// shows now. The close compares with what the window showed, so a value the
+// user gives later that equals the design's (scaled) is still the user's.
+std::vector<std::uint8_t> Applied(TWForm& f, const SnapPart& p, const std::vector<std::uint8_t>& was,
+                                  const std::vector<std::uint8_t>& now) {
+  const std::vector<std::uint8_t>& fixed = *p.fixed;
+  const auto d = EntriesOf(f, p, fixed), w = EntriesOf(f, p, was), n = EntriesOf(f, p, now);
+  if (d.size() != w.size() || w.size() != n.size()) return fixed;
+  for (std::size_t i = 0; i + 1 < d.size(); ++i)
+    if (EntryNumber(fixed, d[i]) != now[n[i]] || was[w[i]] != now[n[i]]) return fixed;
+  std::vector<std::uint8_t> out;
+  for (std::size_t i = 0; i + 1 < d.size(); ++i) {
+    const bool changed = !std::equal(was.begin() + w[i], was.begin() + w[i + 1], now.begin() + n[i], now.begin() + n[i + 1]);
+    if (changed && n[i + 1] - n[i] == kNumberEntry) {
+      const std::int32_t v = GetI32(&now[n[i] + 1]);
+      PutNumber(out, now[n[i]], v, v);
+    } else {
+      out.insert(out.end(), fixed.begin() + d[i], fixed.begin() + d[i + 1]);
+    }
+  }
+  EndSnapshot(out);
+  return out;
+}
+
+// The values of each part that keeps a snapshot, before a step changes them.
+using PartValues = std::unordered_map<IWProtocol*, std::vector<std::uint8_t>>;
+PartValues ValuesOf(TWForm& f) {
+  PartValues was;
+  for (const SnapPart& p : SnapshotsOf(f)) FixSettingsOn(f, *p.part, was[p.part], p.every);
+  return was;
+}
+
+// Each part's snapshot made anew from its values before a step (was) and
+// after it. The parts are looked up again: one gone meanwhile is passed by,
+// one made meanwhile has a snapshot of its own making.
+template <class Make>
+void Resnap(TWForm& f, const PartValues& was, Make make) {
+  for (const SnapPart& p : SnapshotsOf(f)) {
+    const auto it = was.find(p.part);
+    if (it == was.end() || !p.part->Publishes(TWOp::TransSettsLoop)) continue;
+    std::vector<std::uint8_t> now;
+    FixSettingsOn(f, *p.part, now, p.every);
+    *p.fixed = make(f, p, it->second, now);
+  }
 }
 
 }  // namespace
 
 void TWForm::MashtDispSetts() {
-  std::unordered_map<IWProtocol*, std::vector<std::uint8_t>> was;
-  if (FSettsFixed)
-    for (const SnapPart& p : SnapshotsOf(*this)) FixSettingsOn(*this, *p.part, was[p.part], p.every);
+  const PartValues was = FSettsFixed ? ValuesOf(*this) : PartValues();
   MashtForm(mshDisp);
-  // Looked up again: a part gone meanwhile is passed by.
-  for (const SnapPart& p : SnapshotsOf(*this)) {
-    const auto it = was.find(p.part);
-    if (it == was.end() || !p.part->Publishes(TWOp::TransSettsLoop)) continue;
-    std::vector<std::uint8_t> now;
-    FixSettingsOn(*this, *p.part, now, p.every);
-    *p.fixed = Rescaled(*this, p, it->second, now);
-  }
+  Resnap(*this, was, Rescaled);
+}
+
+void TWForm::RestoredElsewhere(const TNormalPlace& held) {
+  if (!FSettsFixed) return;
+  const SnapPart self{this, &FxProps, false};
+  std::vector<std::uint8_t> now;
+  FixSettingsOn(*this, *this, now);
+  std::vector<std::uint8_t> was = now;
+  const auto marks = EntriesOf(*this, self, now);
+  for (std::size_t i = 0; i + 1 < marks.size(); ++i)
+    if (std::int32_t v; marks[i + 1] - marks[i] == kNumberEntry && NormalRow(now[marks[i]], held, v))
+      PutI32(&was[marks[i] + 1], v);
+  if (was != now) FxProps = Rescaled(*this, self, was, now);
 }
 
 void RegUserClasses(QYFRE* m, bool flag) {
@@ -677,6 +788,12 @@ void TWForm::LoadSettsForm() {
   std::string text;
   std::uint32_t err;
   Unmade unmade;
+  // After a change of the screen, a store that keeps a text for each size
+  // gives the new size's: the numbers the old size's text and the user gave
+  // are the old size's, and the new text keeps the values the window shows.
+  std::string where = UserSettingsStore->WhereKept(FSettsName);
+  const bool another = FSettsAgain && where != FSettsWhere;
+  FSettsWhere = std::move(where);
   if (!UserSettingsStore->GetSettingsForm(FSettsName, text, err)) {
     FSettsLoad = TSettsLoad::kUnread;
     LogWyx("Настройки окна ["_w + FSettsName + "] не прочитаны: ошибка ["_w + std::to_string(err) + "] " +
@@ -691,16 +808,21 @@ void TWForm::LoadSettsForm() {
     FSettsText = text;
     // A text that breaks the script language costs the settings, not the show.
     bool loaded = text.empty();
+    const PartValues was = ValuesOf(*this);
     try {
       if (!loaded) loaded = LoadText(*this, std::move(text), unmade);
     } catch (const std::exception& x) {
       OutExcept("LoadSettsForm [" + FSettsName + "]: " + x.what());
     }
+    Resnap(*this, was, Applied);
     if (!loaded) {
       FSettsLoad = TSettsLoad::kRefused;
       LogWyx("Настройки окна ["_w + FSettsName + "] не загрузились: они будут отложены при закрытии"_w);
     }
   }
+  if (another)
+    for (const SnapPart& p : SnapshotsOf(*this))
+      if (p.part->Publishes(TWOp::TransSettsLoop)) *p.fixed = GivenAsShown(*this, p);
   TellUnmade(*this, unmade);  // last: the box's loop may free the window
 }
 

@@ -76,6 +76,9 @@ class TCUserForms : public TQbject {
   virtual std::uint32_t SaveError() const { return 0; }
   // Forgets the stored text (every value is back at its design value).
   virtual void DeleteSettingsForm(const std::string& name);
+  // Where the text of the name is kept: another place after a change of the
+  // screen means a text of its own for each screen size. The base keeps one.
+  virtual std::string WhereKept(const std::string& name) { return name; }
   // Moves the stored text that did not load aside, under a name that says so,
   // before a save deletes or replaces it: true with where it went (empty when
   // nothing was there to keep), false when it stays where it is.
@@ -102,6 +105,7 @@ class TFilesForms : public TCUserForms {
   bool CloseSaveNewSettingsForm(const std::string& name) override;
   std::uint32_t SaveError() const override { return FSaveErr; }
   void DeleteSettingsForm(const std::string& name) override;
+  std::string WhereKept(const std::string& name) override { return WayFileOnName(name); }
   // Beside the file: its name + ".refused", or ".refused2" up to
   // kRefusedKeptMax when earlier ones are there; none is ever replaced. Where
   // the file system refuses to move it so (no rename that replaces nothing,

@@ -204,7 +204,11 @@ TEST_F(WUsersTest, StringValuesComeBackWhole) {
   EXPECT_TRUE(boxes_->Boxes().empty());
 }
 
-TEST_F(WUsersTest, NoFileWhileNothingChangedAndNoneOnceEverythingIsBackAtDesign) {
+// No file while nothing changed. A close compares with what the window
+// showed: a value the user gives that equals the design's is the user's and
+// is written, so that the next show has it whatever the stored text gave.
+// Before, it was compared with the design value and dropped.
+TEST_F(WUsersTest, NoFileWhileNothingChangedAndAValueBackAtDesignIsTheUsers) {
   Session([](TWForm*) {});
   EXPECT_FALSE(Exists());
   Session([](TWForm* f) { f->SetLeft(500); });
@@ -213,7 +217,8 @@ TEST_F(WUsersTest, NoFileWhileNothingChangedAndNoneOnceEverythingIsBackAtDesign)
     EXPECT_EQ(f->Left(), 500);
     f->SetLeft(100);
   });
-  EXPECT_FALSE(Exists());
+  EXPECT_EQ(Slurp(File()), Head() + "    Left=100;\r\n  \\;\r\n");
+  std::filesystem::remove(File());
   // A window without a settings name or without a store keeps nothing.
   Session([](TWForm* f) { f->SetLeft(500); }, "");
   UserSettingsStore = nullptr;
@@ -725,9 +730,9 @@ TEST_F(WUsersTest, AControlATextMadeKeepsItsBlock) {
   Session([&](TWForm* f) {
     shown(f);
     EXPECT_EQ(f->Left(), 500);
-    f->SetLeft(100);  // the window back at its design values
+    f->SetLeft(100);  // the user's value, equal to the design's
   });
-  EXPECT_EQ(Slurp(File()), Head() + blocks + "  \\;\r\n");
+  EXPECT_EQ(Slurp(File()), Head() + "    Left=100;\r\n" + blocks + "  \\;\r\n");
   EXPECT_TRUE(boxes_->Boxes().empty());
 }
 
