@@ -98,8 +98,12 @@ class TPropStream {
   void SetPos(std::int32_t pos) { FlpPtr = pos; }
   // While marks is set, each entry a read begins past the last one marked
   // (and each end byte) has its start marked: a walk that reads every entry,
-  // going back or not, cuts the stream into its entries. Null stops it.
-  void MarkEntries(std::vector<std::int32_t>* marks) { marks_ = marks; }
+  // going back or not, cuts the stream into its entries; numbers, when set,
+  // gets the start of each entry read as an integer. Null stops it.
+  void MarkEntries(std::vector<std::int32_t>* marks, std::vector<std::int32_t>* numbers = nullptr) {
+    marks_ = marks;
+    numbers_ = numbers;
+  }
 
  private:
   bool Remains(std::int32_t n) const { return FlpDaz - FlpPtr >= n; }
@@ -114,5 +118,7 @@ class TPropStream {
   bool every_ = false;
   std::vector<std::uint8_t> fix_;
   std::vector<std::int32_t>* marks_ = nullptr;
+  std::vector<std::int32_t>* numbers_ = nullptr;
+  std::int32_t entry_ = 0;  // where the entry last begun starts
   std::optional<std::int32_t> given_;
 };

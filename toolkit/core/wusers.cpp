@@ -479,18 +479,26 @@ std::vector<SnapPart> SnapshotsOf(TWForm& f) {
   return out;
 }
 
-// Where each entry of a stream of the part starts, and where the stream
-// ends: the part's own settings walk reads every entry of it.
-std::vector<std::int32_t> EntriesOf(TWForm& f, const SnapPart& p, const std::vector<std::uint8_t>& s) {
-  std::vector<std::int32_t> marks;
+// Where each entry of a stream of the part starts (at, then where the
+// stream ends), and whether it holds an integer: the part's own settings
+// walk reads every entry of it by its type.
+struct Entries {
+  std::vector<std::int32_t> at;
+  std::vector<bool> number;
+};
+Entries EntriesOf(TWForm& f, const SnapPart& p, const std::vector<std::uint8_t>& s) {
+  Entries e;
+  std::vector<std::int32_t> numbers;
   TSettsOut none;
   f.BegCmp(s, p.every);
-  f.MarkEntries(&marks);
+  f.MarkEntries(&e.at, &numbers);
   p.part->TransSettsLoop(f, none);
-  marks.push_back(f.Pos());
+  e.at.push_back(f.Pos());
   f.MarkEntries(nullptr);
   f.EndCmp();
-  return marks;
+  std::sort(numbers.begin(), numbers.end());
+  for (const std::int32_t at : e.at) e.number.push_back(std::binary_search(numbers.begin(), numbers.end(), at));
+  return e;
 }
 
 // An entry of a number in a snapshot: its property's number and four bytes;
@@ -532,6 +540,36 @@ void PutNumber(std::vector<std::uint8_t>& out, std::uint8_t number, std::int32_t
 // The buffer grown to whole blocks, as a snapshot is kept.
 void EndSnapshot(std::vector<std::uint8_t>& out) { out.resize((out.size() / kFixBlock + 1) * kFixBlock, 0); }
 
+// Where the entries of a part's snapshot (d) and of its values before (w)
+// and after (n) a step start, and which hold integers; none when the three
+// do not hold the same entries one by one (a list of the part grew since its
+// snapshot).
+struct Cuts {
+  std::vector<std::int32_t> d, w, n;
+  std::vector<bool> number;
+};
+std::optional<Cuts> CutsOf(TWForm& f, const SnapPart& p, const std::vector<std::uint8_t>& was,
+                           const std::vector<std::uint8_t>& now) {
+  Entries n = EntriesOf(f, p, now);
+  Cuts c{EntriesOf(f, p, *p.fixed).at, EntriesOf(f, p, was).at, std::move(n.at), std::move(n.number)};
+  if (c.d.size() != c.w.size() || c.w.size() != c.n.size()) return std::nullopt;
+  for (std::size_t i = 0; i + 1 < c.d.size(); ++i)
+    if (EntryNumber(*p.fixed, c.d[i]) != now[c.n[i]] || was[c.w[i]] != now[c.n[i]]) return std::nullopt;
+  return c;
+}
+
+// Whether entry i of a (cut at) and of b (cut bt) hold the same bytes.
+bool SameEntry(const std::vector<std::uint8_t>& a, const std::vector<std::int32_t>& at,
+               const std::vector<std::uint8_t>& b, const std::vector<std::int32_t>& bt, std::size_t i) {
+  return std::equal(a.begin() + at[i], a.begin() + at[i + 1], b.begin() + bt[i], b.begin() + bt[i + 1]);
+}
+
+// Appends entry i of the buffer cut at.
+void CopyEntry(std::vector<std::uint8_t>& out, const std::vector<std::uint8_t>& from,
+               const std::vector<std::int32_t>& at, std::size_t i) {
+  out.insert(out.end(), from.begin() + at[i], from.begin() + at[i + 1]);
+}
+
 // The part's snapshot after a scaling, from the one it had and its values
 // before (was) and after (now) the scaling: an entry the scaling changed
 // takes its value now where it held the snapshot's value before, so the
@@ -549,29 +587,20 @@ void EndSnapshot(std::vector<std::uint8_t>& out) { out.resize((out.size() / kFix
 std::vector<std::uint8_t> Rescaled(TWForm& f, const SnapPart& p, const std::vector<std::uint8_t>& was,
                                    const std::vector<std::uint8_t>& now) {
   const std::vector<std::uint8_t>& fixed = *p.fixed;
-  const auto d = EntriesOf(f, p, fixed), w = EntriesOf(f, p, was), n = EntriesOf(f, p, now);
-  if (d.size() != w.size() || w.size() != n.size()) return fixed;
-  for (std::size_t i = 0; i + 1 < d.size(); ++i)
-    if (EntryNumber(fixed, d[i]) != now[n[i]] || was[w[i]] != now[n[i]]) return fixed;
+  const std::optional<Cuts> c = CutsOf(f, p, was, now);
+  if (!c) return fixed;
   std::vector<std::uint8_t> out;
-  const auto same = [](const std::vector<std::uint8_t>& a, const std::vector<std::int32_t>& at,
-                        const std::vector<std::uint8_t>& b, const std::vector<std::int32_t>& bt, std::size_t i) {
-    return std::equal(a.begin() + at[i], a.begin() + at[i + 1], b.begin() + bt[i], b.begin() + bt[i + 1]);
-  };
-  const auto copy = [&out](const std::vector<std::uint8_t>& from, const std::vector<std::int32_t>& at, std::size_t i) {
-    out.insert(out.end(), from.begin() + at[i], from.begin() + at[i + 1]);
-  };
-  for (std::size_t i = 0; i + 1 < d.size(); ++i) {
-    const bool changed = !same(was, w, now, n, i);
-    if (changed && n[i + 1] - n[i] == kNumberEntry) {
-      const SnapNumber snap = NumberAt(fixed, d[i]);
-      const std::int32_t before = GetI32(&was[w[i] + 1]);
+  for (std::size_t i = 0; i + 1 < c->d.size(); ++i) {
+    const bool changed = !SameEntry(was, c->w, now, c->n, i);
+    if (changed && c->number[i]) {
+      const SnapNumber snap = NumberAt(fixed, c->d[i]);
+      const std::int32_t before = GetI32(&was[c->w[i] + 1]);
       const std::optional<std::int32_t> given = before != snap.shown ? before : snap.given;
-      PutNumber(out, now[n[i]], GetI32(&now[n[i] + 1]), given);
-    } else if (changed && same(fixed, d, was, w, i)) {
-      copy(now, n, i);
+      PutNumber(out, now[c->n[i]], GetI32(&now[c->n[i] + 1]), given);
+    } else if (changed && SameEntry(fixed, c->d, was, c->w, i)) {
+      CopyEntry(out, now, c->n, i);
     } else {
-      copy(fixed, d, i);
+      CopyEntry(out, fixed, c->d, i);
     }
   }
   EndSnapshot(out);
@@ -584,14 +613,14 @@ std::vector<std::uint8_t> Rescaled(TWForm& f, const SnapPart& p, const std::vect
 // window shows, which the text of the new size then keeps.
 std::vector<std::uint8_t> GivenAsShown(TWForm& f, const SnapPart& p) {
   const std::vector<std::uint8_t>& fixed = *p.fixed;
-  const auto d = EntriesOf(f, p, fixed);
+  const auto d = EntriesOf(f, p, fixed).at;
   std::vector<std::uint8_t> out;
   for (std::size_t i = 0; i + 1 < d.size(); ++i) {
     if (fixed[d[i]] == kGivenMark) {
       const SnapNumber snap = NumberAt(fixed, d[i]);
       PutNumber(out, EntryNumber(fixed, d[i]), snap.shown, snap.shown);
     } else {
-      out.insert(out.end(), fixed.begin() + d[i], fixed.begin() + d[i + 1]);
+      CopyEntry(out, fixed, d, i);
     }
   }
   EndSnapshot(out);
@@ -605,18 +634,15 @@ std::vector<std::uint8_t> GivenAsShown(TWForm& f, const SnapPart& p) {
 std::vector<std::uint8_t> Applied(TWForm& f, const SnapPart& p, const std::vector<std::uint8_t>& was,
                                   const std::vector<std::uint8_t>& now) {
   const std::vector<std::uint8_t>& fixed = *p.fixed;
-  const auto d = EntriesOf(f, p, fixed), w = EntriesOf(f, p, was), n = EntriesOf(f, p, now);
-  if (d.size() != w.size() || w.size() != n.size()) return fixed;
-  for (std::size_t i = 0; i + 1 < d.size(); ++i)
-    if (EntryNumber(fixed, d[i]) != now[n[i]] || was[w[i]] != now[n[i]]) return fixed;
+  const std::optional<Cuts> c = CutsOf(f, p, was, now);
+  if (!c) return fixed;
   std::vector<std::uint8_t> out;
-  for (std::size_t i = 0; i + 1 < d.size(); ++i) {
-    const bool changed = !std::equal(was.begin() + w[i], was.begin() + w[i + 1], now.begin() + n[i], now.begin() + n[i + 1]);
-    if (changed && n[i + 1] - n[i] == kNumberEntry) {
-      const std::int32_t v = GetI32(&now[n[i] + 1]);
-      PutNumber(out, now[n[i]], v, v);
+  for (std::size_t i = 0; i + 1 < c->d.size(); ++i) {
+    if (c->number[i] && !SameEntry(was, c->w, now, c->n, i)) {
+      const std::int32_t v = GetI32(&now[c->n[i] + 1]);
+      PutNumber(out, now[c->n[i]], v, v);
     } else {
-      out.insert(out.end(), fixed.begin() + d[i], fixed.begin() + d[i + 1]);
+      CopyEntry(out, fixed, c->d, i);
     }
   }
   EndSnapshot(out);
@@ -659,10 +685,9 @@ void TWForm::RestoredElsewhere(const TNormalPlace& held) {
   std::vector<std::uint8_t> now;
   FixSettingsOn(*this, *this, now);
   std::vector<std::uint8_t> was = now;
-  const auto marks = EntriesOf(*this, self, now);
-  for (std::size_t i = 0; i + 1 < marks.size(); ++i)
-    if (std::int32_t v; marks[i + 1] - marks[i] == kNumberEntry && NormalRow(now[marks[i]], held, v))
-      PutI32(&was[marks[i] + 1], v);
+  const Entries e = EntriesOf(*this, self, now);
+  for (std::size_t i = 0; i + 1 < e.at.size(); ++i)
+    if (std::int32_t v; e.number[i] && NormalRow(now[e.at[i]], held, v)) PutI32(&was[e.at[i] + 1], v);
   if (was != now) FxProps = Rescaled(*this, self, was, now);
 }
 

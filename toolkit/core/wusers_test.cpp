@@ -548,7 +548,8 @@ TEST_F(WUsersTest, AHandDamagedTextIsRefusedAndFoundAgainAfterTheClose) {
       {"a misspelt name", head + trn + "    Lefft=300;\r\n  \\;\r\n"},
       {"a value of another type", head + trn + "    Left=\"300\";\r\n  \\;\r\n"},
       {"a broken expression", head + trn + "    Left=(;\r\n  \\;\r\n"},
-      {"a block whose values all fail", head + trn + "  + STATUSBAR<TWStatusBar>;\r\n    Lefft=300;\r\n    \\;\r\n  \\;\r\n"},
+      {"a block whose values all fail",
+       head + trn + "  + STATUSBAR<TWStatusBar>;\r\n    Lefft=300;\r\n    \\;\r\n  \\;\r\n"},
       {"an empty transaction", head + trn + "  \\;\r\n"},
   };
   for (const bool changed : {false, true})
