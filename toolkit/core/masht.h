@@ -34,6 +34,31 @@ inline int MashtInt(int v, double k) {
   return static_cast<int>(std::clamp(v * k, lo, hi));
 }
 
+// A number the window shows at one factor and follows to the others: a design
+// value (at the factor 1) or one the user gave at the factor k. At k it is
+// itself, so a value taken and the way back are exact whatever the factor: a
+// design value taken back from the value shown (the smallest that scales to
+// it) skips values where the factor is above 1 and comes back one off. Read
+// as an int it is the design value (at the factor 1).
+//
+//   TScaledNum w = 800;       // design 800
+//   w.Take(710, 1.4);         // the user gave 710 at 1.4: w.At(1.4) == 710
+//   MashtInt(w, 1.0);         // 507, and MashtInt(w, 1.4) is 710 again
+struct TScaledNum {
+  TScaledNum(int value = 0, double at = 1.0) : v(value), k(at) {}
+  operator int() const { return At(1.0); }
+  int At(double now) const { return now == k ? v : MashtInt(v, now / k); }
+  // A value shown at the factor now other than this number's becomes it.
+  void Take(int shown, double now) {
+    if (At(now) != shown) *this = {shown, now};
+  }
+
+  int v;
+  double k;  // the factor v is shown at
+};
+
+inline int MashtInt(const TScaledNum& n, double k) { return n.At(k); }
+
 // The smallest font size a text is fitted down to.
 constexpr int kMinFitSize = 3;
 

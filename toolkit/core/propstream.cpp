@@ -19,13 +19,20 @@ void TPropStream::EndProps() {
 }
 
 bool TPropStream::NextProp(std::uint8_t& number) {
+  given_.reset();
   if (!Remains(1)) return false;
+  entry_ = FlpPtr;
   if (marks_ && (marks_->empty() || FlpPtr > marks_->back())) marks_->push_back(FlpPtr);
+  if (comparing_ && FlpDat[FlpPtr] == kGivenMark && Remains(6)) {
+    given_ = GetI32(&FlpDat[FlpPtr + 1]);
+    FlpPtr += 5;
+  }
   number = FlpDat[FlpPtr++];
   return number != kPropEnd;
 }
 
 std::int32_t TPropStream::PropInt() {
+  if (numbers_) numbers_->push_back(entry_);
   if (!Remains(4)) return 0;
   const std::int32_t v = GetI32(&FlpDat[FlpPtr]);
   FlpPtr += 4;
@@ -144,4 +151,5 @@ void TPropStream::EndCmp() {
   FlpPtr = 0;
   comparing_ = false;
   every_ = false;
+  given_.reset();
 }

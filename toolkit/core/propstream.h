@@ -24,9 +24,16 @@
 //
 // A read past the end gives the type's default (0, false, blank, "") and leaves
 // the cursor where it stands; nothing is ever read outside the stream.
+//
+// A snapshot's integer entry may stand for a number the window no longer
+// shows: a value the user or the settings gave, scaled since by a change of
+// the screen. It is then led by kGivenMark and that number (4 bytes, LE); the
+// entry holds the value the window showed. Compared, it reads as the value
+// shown, and Given tells the number it stands for.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +44,7 @@ enum TPropCode : std::uint8_t {
 };
 
 inline constexpr std::uint8_t kPropEnd = 255;
+inline constexpr std::uint8_t kGivenMark = 254;  // a snapshot's entry of a given number follows
 inline constexpr std::int32_t kFixBlock = 512;
 
 // A control's property stream: numbered properties with typed values, read and written in order.
@@ -80,14 +88,22 @@ class TPropStream {
   void BegCmp(const std::vector<std::uint8_t>& snapshot, bool every = false);
   void EndCmp();
   bool EveryRow() const { return every_; }
+  // While comparing: the number the entry last begun stands for, when it is
+  // a given one (the settings hold it while the value shown is the entry's).
+  const std::optional<std::int32_t>& Given() const { return given_; }
+  void ForgetGiven() { given_.reset(); }
 
   // The cursor, for a reader that looks ahead and goes back.
   std::int32_t Pos() const { return FlpPtr; }
   void SetPos(std::int32_t pos) { FlpPtr = pos; }
   // While marks is set, each entry a read begins past the last one marked
   // (and each end byte) has its start marked: a walk that reads every entry,
-  // going back or not, cuts the stream into its entries. Null stops it.
-  void MarkEntries(std::vector<std::int32_t>* marks) { marks_ = marks; }
+  // going back or not, cuts the stream into its entries; numbers, when set,
+  // gets the start of each entry read as an integer. Null stops it.
+  void MarkEntries(std::vector<std::int32_t>* marks, std::vector<std::int32_t>* numbers = nullptr) {
+    marks_ = marks;
+    numbers_ = numbers;
+  }
 
  private:
   bool Remains(std::int32_t n) const { return FlpDaz - FlpPtr >= n; }
@@ -102,4 +118,7 @@ class TPropStream {
   bool every_ = false;
   std::vector<std::uint8_t> fix_;
   std::vector<std::int32_t>* marks_ = nullptr;
+  std::vector<std::int32_t>* numbers_ = nullptr;
+  std::int32_t entry_ = 0;  // where the entry last begun starts
+  std::optional<std::int32_t> given_;
 };

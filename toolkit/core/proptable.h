@@ -111,12 +111,18 @@ bool Taken(const TPropDesc<T>& d, const TPropStream& s) {
   return d.saved || (s.EveryRow() && (d.get || d.getS || d.nested));
 }
 
-// Reads the snapshot value of row d and tells whether the current value differs.
+// Reads the snapshot value of row d and tells whether the current value
+// differs: whether the settings hold a line of the row. A number the entry
+// stands for (a given one) is held while the value is still the one the
+// window showed; a value the user gave since forgets it.
 template <class T>
 bool ValueDiffers(const TPropDesc<T>& d, const T& o, TPropStream& s) {
   switch (d.code) {
     case pcChar: return static_cast<std::uint8_t>(s.PropChar()) != static_cast<std::uint8_t>(d.get(o));
-    case pcInt: return s.PropInt() != d.get(o);
+    case pcInt:
+      if (s.PropInt() == d.get(o)) return s.Given().has_value();
+      s.ForgetGiven();
+      return true;
     case pcBool: return s.PropByte() != (d.get(o) ? 1 : 0);
     case pcEnum: return s.PropByte() != static_cast<std::uint8_t>(d.get(o));
     case pcSet: return SetDiffers(s, static_cast<std::uint32_t>(d.get(o)), d.enumNames.size());
@@ -125,11 +131,13 @@ bool ValueDiffers(const TPropDesc<T>& d, const T& o, TPropStream& s) {
   }
 }
 
+// The line of row d: its value, or the number its snapshot's entry stands
+// for while the window still shows the entry's value (ValueDiffers read it).
 template <class T>
-void WriteLine(const TPropDesc<T>& d, const T& o, TSettsOut& out) {
+void WriteLine(const TPropDesc<T>& d, const T& o, TSettsOut& out, const TPropStream& s) {
   switch (d.code) {
     case pcChar: out.SettsChar(d.name, static_cast<char>(d.get(o))); break;
-    case pcInt: out.SettsInt(d.name, d.get(o)); break;
+    case pcInt: out.SettsInt(d.name, s.Given() ? *s.Given() : d.get(o)); break;
     case pcBool: out.SettsBool(d.name, d.get(o) != 0); break;
     case pcStr: out.SettsStr(d.name, d.getS(o)); break;
     case pcSet: out.SettsText(d.name, SetText(static_cast<std::uint32_t>(d.get(o)), d.enumNames)); break;
@@ -224,7 +232,7 @@ void TransSettsLoop(std::span<const TPropDesc<T>> table, const T& o, TPropStream
     const TPropDesc<T>* d = proptable::Find(table, n);
     if (!d || !proptable::Taken(*d, s)) continue;
     if (d->code == pcObject) d->nested->transIn(proptable::ObjOf(*d, o), s, out, d->name);
-    else if (proptable::ValueDiffers(*d, o, s) || d->always) proptable::WriteLine(*d, o, out);
+    else if (proptable::ValueDiffers(*d, o, s) || d->always) proptable::WriteLine(*d, o, out, s);
   }
 }
 

@@ -15,7 +15,6 @@
 // set become the control's design values, from which scaling always starts.
 #pragma once
 
-#include <cmath>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -111,20 +110,21 @@ class TWControl : public Base, public TWTableProtocol<Derived> {
   // is: scaling the mark -1 would move every such control to 0, and aligned
   // controls tied there would lose their design order.
   void MashtBounds() {
-    auto scaled = [](std::int32_t design, double k, int now) { return design == -1 ? now : MashtInt(design, k); };
+    auto scaled = [](const TScaledNum& design, double k, int now) { return design == -1 ? now : MashtInt(design, k); };
     this->SetBounds(scaled(FZLeft, Kw(), this->Left()), scaled(FZTop, Kh(), this->Top()),
                     scaled(FZWidth, Kw(), this->Width()), scaled(FZHeight, Kh(), this->Height()));
   }
   // A control a settings text made: its place now (the one its block gave,
   // or it was made at, or the user gave it since the last scaling) is its
   // place at the window's factors; a side that differs from its design value
-  // scaled takes the smallest design value they scale back to it. Its size
-  // is its block's (at making) only: a text's size follows its caption
-  // between scalings, which is no size of the user's.
+  // scaled is taken at them. Its size is its block's (at making) only: a
+  // text's size follows its caption between scalings, which is no size of
+  // the user's.
   void TakeMadeBounds() override {
     if (!this->Made()) return;
-    auto take = [](std::int32_t& design, int now, double k) {
-      if (design == -1 || MashtInt(design, k) != now) design = k == 1.0 ? now : static_cast<int>(std::ceil(now / k));
+    auto take = [](TScaledNum& design, int now, double k) {
+      if (design == -1) design = {now, k};
+      else design.Take(now, k);
     };
     take(FZLeft, this->Left(), Kw());
     take(FZTop, this->Top(), Kh());
@@ -146,7 +146,9 @@ class TWControl : public Base, public TWTableProtocol<Derived> {
   bool FAnchorsLoaded = false;
   TAnchors FAnchorsLoad = 0;
   TMshProp FMPrp;
-  std::int32_t FZLeft = -1, FZTop = -1, FZWidth = -1, FZHeight = -1;
+  // The design bounds, -1 where the design gave none; a made control's are
+  // those its block gave or the user, taken at the factors they were given at.
+  TScaledNum FZLeft = -1, FZTop = -1, FZWidth = -1, FZHeight = -1;
   bool FMadeTaken = false;  // a made control's size is taken (at its making)
   std::string FIncludeIn;
   bool FTechno = false;
@@ -156,7 +158,7 @@ class TWControl : public Base, public TWTableProtocol<Derived> {
   using TableProtocol::Self;
 
  private:
-  void Record(std::int32_t& design, int v) {
+  void Record(TScaledNum& design, int v) {
     if (design == -1 && FFrm && FFrm->Loading()) design = v;
   }
 };

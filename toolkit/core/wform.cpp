@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 
 #include "foundation/msgbox.h"
 #include "foundation/newest.h"
@@ -67,6 +66,16 @@ const TPropDesc<T> kRows[] = {
 std::span<const TPropDesc<TWForm>> Rows() { return kRows; }
 
 }  // namespace
+
+bool TWForm::NormalRow(std::uint8_t number, const TNormalPlace& p, std::int32_t& v) {
+  switch (number) {
+    case 4: v = p.left; return true;
+    case 5: v = p.top; return true;
+    case 26: v = p.clientHeight; return true;
+    case 27: v = p.clientWidth; return true;
+    default: return false;
+  }
+}
 
 TWForm::TWForm(TComponent* owner) : TForm(owner), FHandleNyr(++gWindowCount) {
   SetCaption(Name());
@@ -241,8 +250,8 @@ void TWForm::SetNormal(int TNormalPlace::*side, int v) {
 void TWForm::LeavesNormal() {
   const TRect room = TForm::Room();  // TPropStream has a Room of its own
   const bool filled = Left() <= room.Left && Top() <= room.Top && Width() >= room.Right - room.Left;
-  if (filled && FSizeFrom.X > 0 && FSizeFrom.Y > 0)
-    FNormal = {FScaledLeft, FScaledTop, MashtInt(FSizeFrom.X, Fkw), MashtInt(FSizeFrom.Y, Fkh)};
+  if (filled && FWidthFrom > 0 && FHeightFrom > 0)
+    FNormal = {FScaledLeft, FScaledTop, MashtInt(FWidthFrom, Fkw), MashtInt(FHeightFrom, Fkh)};
   else
     FNormal = {Left(), Top(), ClientWidth(), ClientHeight()};
 }
@@ -282,8 +291,11 @@ void TWForm::MashtForm(TMashtMode mode) {
       // A design client size never given is the size the window has now.
       if (FZClientWidth == -1) FZClientWidth = ClientWidth();
       if (FZClientHeight == -1) FZClientHeight = ClientHeight();
-      FSizeFrom = {FZClientWidth, FZClientHeight};
+      FWidthFrom = FZClientWidth;
+      FHeightFrom = FZClientHeight;
       FMPrp = {Font().Size(), Left(), Top(), ClientWidth(), ClientHeight()};
+      FLeftFrom = Left();
+      FTopFrom = Top();
       FScaledLeft = Left();
       FScaledTop = Top();
     } else if (FQMasht == 0) {
@@ -298,8 +310,8 @@ void TWForm::MashtForm(TMashtMode mode) {
         if (was.left != FScaledLeft || was.top != FScaledTop) TakePlace(was.left, was.top);
         TakeSize(was.clientWidth, was.clientHeight);
         if (normal) {
-          SetLeft(FMPrp.lef);
-          SetTop(FMPrp.top);
+          SetLeft(FLeftFrom);
+          SetTop(FTopFrom);
           SetClientWidth(FMPrp.wid);
           SetClientHeight(FMPrp.hig);
         }
@@ -315,15 +327,16 @@ void TWForm::MashtForm(TMashtMode mode) {
       // centred anew, as a show on this screen would place it: scaled, its
       // place would end past the bottom of a smaller frame's area, whose
       // menu and status bar do not scale.
-      const int width = MashtInt(FSizeFrom.X, Fkw), height = MashtInt(FSizeFrom.Y, Fkh);
-      FScaledLeft = MashtInt(FMPrp.lef, Fkw);
-      FScaledTop = MashtInt(FMPrp.top, Fkh);
+      const int width = MashtInt(FWidthFrom, Fkw), height = MashtInt(FHeightFrom, Fkh);
+      FScaledLeft = MashtInt(FLeftFrom, Fkw);
+      FScaledTop = MashtInt(FTopFrom, Fkh);
       if (Centred() && !FUserPlaced) {
         const TRect b = Borders();
         CentreIn(width + b.Left + b.Right, height + b.Top + b.Bottom, FScaledLeft, FScaledTop);
       }
+      // FNormal is the place asked of a restore, the window normal or not.
+      FNormal = {FScaledLeft, FScaledTop, width, height};
       SetRestorePlace(FScaledLeft, FScaledTop, width, height);
-      if (!normal) FNormal = {FScaledLeft, FScaledTop, width, height};
       // The controls scale for the client area the window has normal; held
       // maximized, its controls then follow its anchors to the larger one,
       // as those of a window opened normal and maximized after.
@@ -348,21 +361,23 @@ void TWForm::MashtForm(TMashtMode mode) {
 }
 
 void TWForm::TakePlace(int left, int top) {
-  FMPrp.lef = static_cast<int>(std::ceil(left / Fkw));
-  FMPrp.top = static_cast<int>(std::ceil(top / Fkh));
+  FLeftFrom = {left, Fkw};
+  FTopFrom = {top, Fkh};
   FScaledLeft = left;
   FScaledTop = top;
   FUserPlaced = true;
 }
 
 void TWForm::TakeSize(int clientWidth, int clientHeight) {
-  if (AutoSize() || (clientWidth == MashtInt(FSizeFrom.X, Fkw) && clientHeight == MashtInt(FSizeFrom.Y, Fkh))) return;
-  FSizeFrom = {static_cast<int>(std::ceil(clientWidth / Fkw)), static_cast<int>(std::ceil(clientHeight / Fkh))};
+  if (AutoSize()) return;
+  FWidthFrom.Take(clientWidth, Fkw);
+  FHeightFrom.Take(clientHeight, Fkh);
 }
 
 void TWForm::Restored() {
   FScaledLeft = Left();
   FScaledTop = Top();
+  RestoredElsewhere(FNormal);
 }
 
 void FixSettingsOn(TWForm& frm, IWProtocol& part, std::vector<std::uint8_t>& snapshot, bool every) {

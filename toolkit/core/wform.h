@@ -141,10 +141,17 @@ class TWForm : public TForm, public IWProtocol, public TPropStream, public TSett
   // an MDI frame does so for its children too.
   void DisplayChanged();
   // Scales the window for the screen it is on now (MashtForm mshDisp) and
-  // its snapshots with it (wusers.cpp): a value the scaling changed takes its
-  // new value, every other keeps its design value, so that what the user
-  // stored or changed still differs from them at the close.
+  // its snapshots with it (wusers.cpp): a value the scaling changed is what
+  // the window shows, standing for the number the user or the settings gave,
+  // so that a close writes only what the user changed.
   void MashtDispSetts();
+  // A restore put the window somewhere else than the normal place it held
+  // (inside its room): that place is the system's, as a scaling's is, and
+  // the snapshot follows it (wusers.cpp).
+  void RestoredElsewhere(const TNormalPlace& held);
+  // The value in p of a row of the window's normal place (Left, Top,
+  // ClientWidth, ClientHeight by number); false for any other row.
+  static bool NormalRow(std::uint8_t number, const TNormalPlace& p, std::int32_t& v);
   void Resize() override;
   // User settings (toolkit/core/wusers.h): applied at each show and after a
   // display change, saved on close.
@@ -339,6 +346,7 @@ class TWForm : public TForm, public IWProtocol, public TPropStream, public TSett
   bool FSettsFixed = false;  // the snapshots of the design values are taken
   TSettsLoad FSettsLoad = TSettsLoad::kLoaded;  // what the last load made of the stored text
   std::string FSettsText;     // the stored text the last load read
+  std::string FSettsWhere;    // where the store keeps it (WhereKept)
   bool FSettsAgain = false;   // the load after a change of the screen: the same text is not applied again
   std::int32_t FWidthScreen = 0, FHeightScreen = 0;
   std::int32_t FZClientWidth = -1, FZClientHeight = -1;
@@ -381,13 +389,14 @@ class TWForm : public TForm, public IWProtocol, public TPropStream, public TSett
   void Restored() override;
   // The window's bounds as it leaves the normal state are its normal place.
   void LeavesNormal() override;
-  // The place the user gave the window becomes its design place, the
-  // smallest that scales (truncating) back to it, so that scaling keeps it
-  // and the way back is exact; its Position no longer places it.
+  // The place the user gave the window is the place it scales from, taken at
+  // the factors it was given at, so that scaling keeps it and the way back is
+  // exact; its Position no longer places it.
   void TakePlace(int left, int top);
   // A client size the user gave (or the settings) other than the one the
-  // last scaling gave becomes the size the scaling starts from, in design
-  // terms, so that it follows the screen; an auto-sized window has none.
+  // last scaling gave becomes the size the scaling starts from, taken at the
+  // factors it was given at, so that it follows the screen; an auto-sized
+  // window has none.
   void TakeSize(int clientWidth, int clientHeight);
   bool Centred() const { return FPosition == poScreenCenter || FPosition == poDesktopCenter; }
   // The place that centres a window of this outer size in its room (an MDI
@@ -407,7 +416,9 @@ class TWForm : public TForm, public IWProtocol, public TPropStream, public TSett
   bool MdiKind() const { return FormStyle() == fsMDIChild || FormStyle() == fsMDIForm; }
 
   TNormalPlace FNormal;  // the normal place while the window is not normal
-  TPoint FSizeFrom;      // the client size the scaling starts from (design terms)
+  // The place and client size the scaling starts from: the design's, or
+  // those the user or the settings gave.
+  TScaledNum FLeftFrom, FTopFrom, FWidthFrom, FHeightFrom;
   TWForm* Fprv = nullptr;
   TWForm* Fnxt = nullptr;
   TWFormLink* FActRef = nullptr;

@@ -392,10 +392,10 @@ TEST_F(WFormTest, APlaceGivenAfterScalingIsKeptScaledAcrossScreenChanges) {
   f->SetTop(200);
   Screen->SetSizeForTest(1600, 1000);
   f->MashtForm(mshDisp);
-  // The place in design terms is the smallest that scales back to it: 422
-  // (300 / (1366 / 1920)) and 282 (200 / (768 / 1080)), scaled for 1600 x 1000.
+  // The place is taken at the factors it was given at: 300 x 1600 / 1366
+  // and 200 x 1000 / 768.
   EXPECT_EQ(f->Left(), 351);
-  EXPECT_EQ(f->Top(), 261);
+  EXPECT_EQ(f->Top(), 260);
   for (int round = 0; round < 3; ++round) {
     Screen->SetSizeForTest(1366, 768);
     f->MashtForm(mshDisp);
@@ -404,7 +404,41 @@ TEST_F(WFormTest, APlaceGivenAfterScalingIsKeptScaledAcrossScreenChanges) {
     Screen->SetSizeForTest(1600, 1000);
     f->MashtForm(mshDisp);
     EXPECT_EQ(f->Left(), 351);
-    EXPECT_EQ(f->Top(), 261);
+    EXPECT_EQ(f->Top(), 260);
+  }
+}
+
+// A place and a client size the user gives a window shown on a screen larger
+// than its design's come back exact after a round trip of screens, those no
+// design value scales to included. Before, each was taken as the smallest
+// design value at or above it: a width 1310 came back 1311, and at the factor
+// 1.5 one value in three (5, 605) could not come back at all.
+TEST_F(WFormTest, APlaceAndSizeGivenOnALargerScreenComeBackExact) {
+  struct Row {
+    int designWidth, designHeight, width, height, value;
+  };
+  const Row rows[] = {{1366, 768, 1920, 1080, 710}, {1280, 720, 1920, 1080, 5}, {1280, 1024, 2560, 1440, 122}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.designWidth) + " to " + std::to_string(r.width) + ", " + std::to_string(r.value));
+    Screen->SetSizeForTest(r.width, r.height);
+    std::unique_ptr<TWForm> f(Example());
+    f->FWidthScreen = r.designWidth;
+    f->FHeightScreen = r.designHeight;
+    f->MashtForm(mshLoad);
+    f->SetLeft(r.value);
+    f->SetTop(r.value + 1);
+    f->SetClientWidth(r.value + 600);
+    f->SetClientHeight(r.value + 300);
+    for (int round = 0; round < 2; ++round) {
+      Screen->SetSizeForTest(r.designWidth, r.designHeight);
+      f->MashtForm(mshDisp);
+      Screen->SetSizeForTest(r.width, r.height);
+      f->MashtForm(mshDisp);
+      EXPECT_EQ(f->Left(), r.value);
+      EXPECT_EQ(f->Top(), r.value + 1);
+      EXPECT_EQ(f->ClientWidth(), r.value + 600);
+      EXPECT_EQ(f->ClientHeight(), r.value + 300);
+    }
   }
 }
 
@@ -423,7 +457,7 @@ TEST_F(WFormTest, ACentredWindowTheUserMovedKeepsItsPlaceAcrossScreenChanges) {
     Screen->SetSizeForTest(1600, 1000);
     f->MashtForm(mshDisp);
     EXPECT_EQ(f->Left(), 351);
-    EXPECT_EQ(f->Top(), 261);
+    EXPECT_EQ(f->Top(), 260);
     Screen->SetSizeForTest(1366, 768);
     f->MashtForm(mshDisp);
     EXPECT_EQ(f->Left(), 300);
@@ -609,7 +643,7 @@ TEST_F(WFormTest, AWindowShownAgainScalesAsAtItsFirstShow) {
     f->MashtForm(mshDisp);
     if (!centred) {
       EXPECT_EQ(f->Left(), 351);
-      EXPECT_EQ(f->Top(), 261);
+      EXPECT_EQ(f->Top(), 260);
     }
     Screen->SetSizeForTest(1366, 768);
     f->MashtForm(mshDisp);

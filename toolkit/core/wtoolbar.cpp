@@ -298,7 +298,7 @@ void TWToolBar::TransSettsLoop(TPropStream& r, TSettsOut& out) {
       continue;
     }
     const TPropDesc<B>* d = proptable::Find<B>(kRows, n);
-    if (d && d->saved && proptable::ValueDiffers(*d, *this, r)) proptable::WriteLine(*d, *this, out);
+    if (d && d->saved && proptable::ValueDiffers(*d, *this, r)) proptable::WriteLine(*d, *this, out, r);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -273,10 +274,19 @@ int LevelOf(const TWForm& f, const TWinControl* parent) {
   return level;
 }
 
+// True when the values hold one the text gave (a value whose statement did
+// not compile is not there, or not given).
+bool GivesAny(const TQYAVCL* values) {
+  for (const TQYPVCL* v = values ? values->fir : nullptr; v; v = v->nxt)
+    if (v->yvx && v->puc) return true;
+  return false;
+}
+
 // A control the text declares and the window lacks, made from its values
 // in the parent IncludeIn names, or on the window when that parent is too
-// deep for one more level (logged with the block's line).
-void ForwNewControl(TWForm& f, ControlIndex& index, const std::string& name, std::string_view className,
+// deep for one more level (logged with the block's line). False when nothing
+// was made.
+bool ForwNewControl(TWForm& f, ControlIndex& index, const std::string& name, std::string_view className,
                     const TQYAVCL* values, std::int32_t line, Unmade& unmade) {
   TWinControl* parent = &f;
   for (const TQYPVCL* v = values ? values->fir : nullptr; v; v = v->nxt) {
@@ -286,14 +296,14 @@ void ForwNewControl(TWForm& f, ControlIndex& index, const std::string& name, std
     break;
   }
   const std::int32_t size = SizePropStream(values);
-  if (size <= 0) return;
+  if (size <= 0) return false;
   const MakerSlot* slot = SlotOf(gMakers, className);
   if (!slot || !slot->make) {
     if (unmade.blocks++ == 0) {
       unmade.name = name;
       unmade.cls = className;
     }
-    return;
+    return false;
   }
   if (LevelOf(f, parent) >= kMadeNestMax) {
     LogWyx("Настройки окна ["_w + f.FSettsName + "], строка "_w + std::to_string(line) + ": [" + name +
@@ -304,6 +314,7 @@ void ForwNewControl(TWForm& f, ControlIndex& index, const std::string& name, std
   stream.reserve(static_cast<std::size_t>(size));
   WritePropStream(values, stream);
   slot->make(name, f, *parent, stream.data(), size - 1);
+  return true;
 }
 
 // The one box of a load whose blocks named classes no text may make or
@@ -325,12 +336,13 @@ void TellUnmade(TWForm& f, const Unmade& unmade) {
 }
 
 // One with-block of a transaction: the control or named bitmap of its name
-// takes its values, else it is made.
-void ForwObject(TWForm& f, const TQYAVCL* own, QYWOS* w, std::int32_t line, ControlIndex& index, Unmade& unmade) {
+// takes its values, else it is made. True when a value of the block reached
+// a part of the window.
+bool ForwObject(TWForm& f, const TQYAVCL* own, QYWOS* w, std::int32_t line, ControlIndex& index, Unmade& unmade) {
   const std::string name = UpStr(PView(w->nam));
   // A block of one of the window's own objects (its font) came with the
   // window's values: no control of that name is meant.
-  if (own && FindPVCL(own, name)) return;
+  if (own && FindPVCL(own, name)) return false;
   QYWOS* root = w;
   while (root->prv) root = root->prv;
   const TQYAVCL* values = ValueSetOf(&root->vis);
@@ -338,7 +350,7 @@ void ForwObject(TWForm& f, const TQYAVCL* own, QYWOS* w, std::int32_t line, Cont
     c->ForwSettsIn(values);
     index.applied.insert(c);
     index.Refile(c);
-    return;
+    return GivesAny(values);
   }
   // A named bitmap goes by its settings name (its component has none).
   for (TWForm::ElBitmap& b : f.Bitmaps())
@@ -346,19 +358,21 @@ void ForwObject(TWForm& f, const TQYAVCL* own, QYWOS* w, std::int32_t line, Cont
         bmp && b.bmp->Publishes(TWOp::ForwSetts) && UpStr(bmp->SettsName()) == name) {
       b.bmp->ForwSettsIn(values);
       b.fws = true;
-      return;
+      return GivesAny(values);
     }
   if (f.FindComponent(name)) {
     if (unmade.held++ == 0) unmade.heldName = name;
-    return;
+    return false;
   }
-  ForwNewControl(f, index, name, PView(w->prn), values, line, unmade);
+  return ForwNewControl(f, index, name, PView(w->prn), values, line, unmade);
 }
 
 // False when nothing applied: what the compile built spent the load's
-// budget, or the text holds no transaction of the type (its values stand in
+// budget, the text holds no transaction of the type (its values stand in
 // the type's own body or under a header the language reads as another type,
-// "transaction" in small letters), so none of them is the user's.
+// "transaction" in small letters), or no value of its transactions reached
+// the window (each failed to compile: a misspelt name, a value of another
+// type, a broken expression), so none of them is the user's.
 bool ApplySettsForm(TWForm& f, QYFRE* m, QYTYP* type, Unmade& unmade) {
   RegUserClasses(m, true);
   CompileFosTYP(type);
@@ -369,14 +383,20 @@ bool ApplySettsForm(TWForm& f, QYFRE* m, QYTYP* type, Unmade& unmade) {
   }
   ControlIndex index(f);
   for (TWForm::ElBitmap& b : f.Bitmaps()) b.fws = false;
+  bool gave = false;
   for (QYFTR* t = ext->ftf; t; t = t->nxt) {
     auto* trn = As<QYTYP>(t->typ);
     const TQYAVCL* own = trn->ctr ? ValueSetOf(&static_cast<QYFOS*>(trn->ctr)->fvi) : nullptr;
-    if (f.Publishes(TWOp::ForwSetts)) f.ForwSettsIn(own);
+    if (f.Publishes(TWOp::ForwSetts)) {
+      f.ForwSettsIn(own);
+      gave = gave || GivesAny(own);
+    }
     for (QYOPR* s = trn->fir; s; s = s->nxtO) {
       if (s->typ != oprWTH || IsOprOff(s)) continue;
       auto* wn = As<QYWTH>(s);
-      if (InSet(wn->kste, wthWOS) && wn->ext) ForwObject(f, own, static_cast<QYWOS*>(wn->ext), s->inl, index, unmade);
+      if (InSet(wn->kste, wthWOS) && wn->ext &&
+          ForwObject(f, own, static_cast<QYWOS*>(wn->ext), s->inl, index, unmade))
+        gave = true;
     }
   }
   RegUserClasses(m, false);
@@ -384,7 +404,7 @@ bool ApplySettsForm(TWForm& f, QYFRE* m, QYTYP* type, Unmade& unmade) {
     if (index.applied.contains(c) && c->Publishes(TWOp::ForwSettsEnd)) c->ForwSettsEnd();
   for (TWForm::ElBitmap& b : f.Bitmaps())
     if (b.fws && b.bmp->Publishes(TWOp::ForwSettsEnd)) b.bmp->ForwSettsEnd();
-  return true;
+  return gave;
 }
 
 // Scans, parses and compiles the text in a module of its own, applies it when
@@ -459,81 +479,216 @@ std::vector<SnapPart> SnapshotsOf(TWForm& f) {
   return out;
 }
 
-// Where each entry of a stream of the part starts, and where the stream
-// ends: the part's own settings walk reads every entry of it.
-std::vector<std::int32_t> EntriesOf(TWForm& f, const SnapPart& p, const std::vector<std::uint8_t>& s) {
-  std::vector<std::int32_t> marks;
+// Where each entry of a stream of the part starts (at, then where the
+// stream ends), and whether it holds an integer: the part's own settings
+// walk reads every entry of it by its type.
+struct Entries {
+  std::vector<std::int32_t> at;
+  std::vector<bool> number;
+};
+Entries EntriesOf(TWForm& f, const SnapPart& p, const std::vector<std::uint8_t>& s) {
+  Entries e;
+  std::vector<std::int32_t> numbers;
   TSettsOut none;
   f.BegCmp(s, p.every);
-  f.MarkEntries(&marks);
+  f.MarkEntries(&e.at, &numbers);
   p.part->TransSettsLoop(f, none);
-  marks.push_back(f.Pos());
+  e.at.push_back(f.Pos());
   f.MarkEntries(nullptr);
   f.EndCmp();
-  return marks;
+  std::sort(numbers.begin(), numbers.end());
+  for (const std::int32_t at : e.at) e.number.push_back(std::binary_search(numbers.begin(), numbers.end(), at));
+  return e;
 }
 
-// An entry of a number in a snapshot: its property's number and four bytes.
+// An entry of a number in a snapshot: its property's number and four bytes;
+// a given one is led by kGivenMark and the number it stands for.
 constexpr std::int32_t kNumberEntry = 5;
-// A number no part holds: the snapshot's value of a number of the user's.
-constexpr std::int32_t kNoOnesNumber = INT32_MIN;
+constexpr std::int32_t kGivenPrefix = 5;
+
+// An entry of the buffer at: its property's number past a given one's lead.
+std::uint8_t EntryNumber(const std::vector<std::uint8_t>& buf, std::int32_t at) {
+  return buf[at] == kGivenMark ? buf[at + kGivenPrefix] : buf[at];
+}
+
+// A number entry of the snapshot: the value the window showed, and the
+// number it stands for when it is a given one.
+struct SnapNumber {
+  std::int32_t shown;
+  std::optional<std::int32_t> given;
+};
+SnapNumber NumberAt(const std::vector<std::uint8_t>& buf, std::int32_t at) {
+  if (buf[at] != kGivenMark) return {GetI32(&buf[at + 1]), std::nullopt};
+  return {GetI32(&buf[at + kGivenPrefix + 1]), GetI32(&buf[at + 1])};
+}
+
+// Appends a number entry of the property: a given one when given is set.
+void PutNumber(std::vector<std::uint8_t>& out, std::uint8_t number, std::int32_t shown,
+               std::optional<std::int32_t> given) {
+  std::uint8_t b[kGivenPrefix + kNumberEntry];
+  std::uint8_t* at = b;
+  if (given) {
+    *at = kGivenMark;
+    PutI32(at + 1, *given);
+    at += kGivenPrefix;
+  }
+  *at = number;
+  PutI32(at + 1, shown);
+  out.insert(out.end(), b, at + kNumberEntry);
+}
+
+// The buffer grown to whole blocks, as a snapshot is kept.
+void EndSnapshot(std::vector<std::uint8_t>& out) { out.resize((out.size() / kFixBlock + 1) * kFixBlock, 0); }
+
+// Where the entries of a part's snapshot (d) and of its values before (w)
+// and after (n) a step start, and which hold integers; none when the three
+// do not hold the same entries one by one (a list of the part grew since its
+// snapshot).
+struct Cuts {
+  std::vector<std::int32_t> d, w, n;
+  std::vector<bool> number;
+};
+std::optional<Cuts> CutsOf(TWForm& f, const SnapPart& p, const std::vector<std::uint8_t>& was,
+                           const std::vector<std::uint8_t>& now) {
+  Entries n = EntriesOf(f, p, now);
+  Cuts c{EntriesOf(f, p, *p.fixed).at, EntriesOf(f, p, was).at, std::move(n.at), std::move(n.number)};
+  if (c.d.size() != c.w.size() || c.w.size() != c.n.size()) return std::nullopt;
+  for (std::size_t i = 0; i + 1 < c.d.size(); ++i)
+    if (EntryNumber(*p.fixed, c.d[i]) != now[c.n[i]] || was[c.w[i]] != now[c.n[i]]) return std::nullopt;
+  return c;
+}
+
+// Whether entry i of a (cut at) and of b (cut bt) hold the same bytes.
+bool SameEntry(const std::vector<std::uint8_t>& a, const std::vector<std::int32_t>& at,
+               const std::vector<std::uint8_t>& b, const std::vector<std::int32_t>& bt, std::size_t i) {
+  return std::equal(a.begin() + at[i], a.begin() + at[i + 1], b.begin() + bt[i], b.begin() + bt[i + 1]);
+}
+
+// Appends entry i of the buffer cut at.
+void CopyEntry(std::vector<std::uint8_t>& out, const std::vector<std::uint8_t>& from,
+               const std::vector<std::int32_t>& at, std::size_t i) {
+  out.insert(out.end(), from.begin() + at[i], from.begin() + at[i + 1]);
+}
 
 // The part's snapshot after a scaling, from the one it had and its values
 // before (was) and after (now) the scaling: an entry the scaling changed
 // takes its value now where it held the snapshot's value before, so the
-// snapshot is the design scaled anew. An entry that differed from the
-// snapshot before the scaling is the user's (stored, changed since the show,
-// or given by the block of a control a text made): a number the scaling
-// changed (a window's place, a column's width, a made text's Left, scaled
-// from the user's value) takes a value no part holds, so that it is written
-// at every close whatever it comes to; any other keeps the snapshot's value,
-// which the user's value still differs from. Where the three do not
-// hold the same entries (a list of the part grew since its snapshot), the
-// snapshot stays as it was: the values the user stored still differ from it.
+// snapshot is the design scaled anew. A number the scaling changed that the
+// user or the settings gave (one that differed from the snapshot before the
+// scaling: stored, changed since the show, given by the block of a control a
+// text made) becomes a given entry: the value the window shows now, standing
+// for the number given, which the settings keep while the window still shows
+// it, since a value the scaling gave is not the user's. A given entry the
+// user left alone keeps its number. Any other entry the user changed keeps
+// the snapshot's value, which the user's value still differs from. Where the
+// three do not hold the same entries (a list of the part grew since its
+// snapshot), the snapshot stays as it was: the values the user stored still
+// differ from it.
 std::vector<std::uint8_t> Rescaled(TWForm& f, const SnapPart& p, const std::vector<std::uint8_t>& was,
                                    const std::vector<std::uint8_t>& now) {
   const std::vector<std::uint8_t>& fixed = *p.fixed;
-  const auto d = EntriesOf(f, p, fixed), w = EntriesOf(f, p, was), n = EntriesOf(f, p, now);
-  if (d.size() != w.size() || w.size() != n.size()) return fixed;
-  for (std::size_t i = 0; i + 1 < d.size(); ++i)
-    if (fixed[d[i]] != now[n[i]] || was[w[i]] != now[n[i]]) return fixed;
+  const std::optional<Cuts> c = CutsOf(f, p, was, now);
+  if (!c) return fixed;
   std::vector<std::uint8_t> out;
-  const auto same = [](const std::vector<std::uint8_t>& a, const std::vector<std::int32_t>& at,
-                        const std::vector<std::uint8_t>& b, const std::vector<std::int32_t>& bt, std::size_t i) {
-    return std::equal(a.begin() + at[i], a.begin() + at[i + 1], b.begin() + bt[i], b.begin() + bt[i + 1]);
-  };
-  for (std::size_t i = 0; i + 1 < d.size(); ++i) {
-    const bool changed = !same(was, w, now, n, i), users = !same(fixed, d, was, w, i);
-    if (changed && users && n[i + 1] - n[i] == kNumberEntry) {
-      std::uint8_t none[kNumberEntry] = {now[n[i]]};
-      PutI32(none + 1, kNoOnesNumber);
-      out.insert(out.end(), std::begin(none), std::end(none));
-      continue;
+  for (std::size_t i = 0; i + 1 < c->d.size(); ++i) {
+    const bool changed = !SameEntry(was, c->w, now, c->n, i);
+    if (changed && c->number[i]) {
+      const SnapNumber snap = NumberAt(fixed, c->d[i]);
+      const std::int32_t before = GetI32(&was[c->w[i] + 1]);
+      const std::optional<std::int32_t> given = before != snap.shown ? before : snap.given;
+      PutNumber(out, now[c->n[i]], GetI32(&now[c->n[i] + 1]), given);
+    } else if (changed && SameEntry(fixed, c->d, was, c->w, i)) {
+      CopyEntry(out, now, c->n, i);
+    } else {
+      CopyEntry(out, fixed, c->d, i);
     }
-    const bool scaled = changed && !users;
-    const auto& from = scaled ? now : fixed;
-    const auto& at = scaled ? n : d;
-    out.insert(out.end(), from.begin() + at[i], from.begin() + at[i + 1]);
   }
-  out.resize((out.size() / kFixBlock + 1) * kFixBlock, 0);
+  EndSnapshot(out);
   return out;
+}
+
+// The part's snapshot once the text of the new size applied after a change
+// of the screen (a store with a text for each size): the numbers its given
+// entries stood for belong to the old size, so each stands for the value the
+// window shows, which the text of the new size then keeps.
+std::vector<std::uint8_t> GivenAsShown(TWForm& f, const SnapPart& p) {
+  const std::vector<std::uint8_t>& fixed = *p.fixed;
+  const auto d = EntriesOf(f, p, fixed).at;
+  std::vector<std::uint8_t> out;
+  for (std::size_t i = 0; i + 1 < d.size(); ++i) {
+    if (fixed[d[i]] == kGivenMark) {
+      const SnapNumber snap = NumberAt(fixed, d[i]);
+      PutNumber(out, EntryNumber(fixed, d[i]), snap.shown, snap.shown);
+    } else {
+      CopyEntry(out, fixed, d, i);
+    }
+  }
+  EndSnapshot(out);
+  return out;
+}
+
+// The part's snapshot once a text applied: a number the load changed is one
+// the settings gave, a given entry standing for it, whose value the window
+// shows now. The close compares with what the window showed, so a value the
+// user gives later that equals the design's (scaled) is still the user's.
+std::vector<std::uint8_t> Applied(TWForm& f, const SnapPart& p, const std::vector<std::uint8_t>& was,
+                                  const std::vector<std::uint8_t>& now) {
+  const std::vector<std::uint8_t>& fixed = *p.fixed;
+  const std::optional<Cuts> c = CutsOf(f, p, was, now);
+  if (!c) return fixed;
+  std::vector<std::uint8_t> out;
+  for (std::size_t i = 0; i + 1 < c->d.size(); ++i) {
+    if (c->number[i] && !SameEntry(was, c->w, now, c->n, i)) {
+      const std::int32_t v = GetI32(&now[c->n[i] + 1]);
+      PutNumber(out, now[c->n[i]], v, v);
+    } else {
+      CopyEntry(out, fixed, c->d, i);
+    }
+  }
+  EndSnapshot(out);
+  return out;
+}
+
+// The values of each part that keeps a snapshot, before a step changes them.
+using PartValues = std::unordered_map<IWProtocol*, std::vector<std::uint8_t>>;
+PartValues ValuesOf(TWForm& f) {
+  PartValues was;
+  for (const SnapPart& p : SnapshotsOf(f)) FixSettingsOn(f, *p.part, was[p.part], p.every);
+  return was;
+}
+
+// Each part's snapshot made anew from its values before a step (was) and
+// after it. The parts are looked up again: one gone meanwhile is passed by,
+// one made meanwhile has a snapshot of its own making.
+template <class Make>
+void Resnap(TWForm& f, const PartValues& was, Make make) {
+  for (const SnapPart& p : SnapshotsOf(f)) {
+    const auto it = was.find(p.part);
+    if (it == was.end() || !p.part->Publishes(TWOp::TransSettsLoop)) continue;
+    std::vector<std::uint8_t> now;
+    FixSettingsOn(f, *p.part, now, p.every);
+    *p.fixed = make(f, p, it->second, now);
+  }
 }
 
 }  // namespace
 
 void TWForm::MashtDispSetts() {
-  std::unordered_map<IWProtocol*, std::vector<std::uint8_t>> was;
-  if (FSettsFixed)
-    for (const SnapPart& p : SnapshotsOf(*this)) FixSettingsOn(*this, *p.part, was[p.part], p.every);
+  const PartValues was = FSettsFixed ? ValuesOf(*this) : PartValues();
   MashtForm(mshDisp);
-  // Looked up again: a part gone meanwhile is passed by.
-  for (const SnapPart& p : SnapshotsOf(*this)) {
-    const auto it = was.find(p.part);
-    if (it == was.end() || !p.part->Publishes(TWOp::TransSettsLoop)) continue;
-    std::vector<std::uint8_t> now;
-    FixSettingsOn(*this, *p.part, now, p.every);
-    *p.fixed = Rescaled(*this, p, it->second, now);
-  }
+  Resnap(*this, was, Rescaled);
+}
+
+void TWForm::RestoredElsewhere(const TNormalPlace& held) {
+  if (!FSettsFixed) return;
+  const SnapPart self{this, &FxProps, false};
+  std::vector<std::uint8_t> now;
+  FixSettingsOn(*this, *this, now);
+  std::vector<std::uint8_t> was = now;
+  const Entries e = EntriesOf(*this, self, now);
+  for (std::size_t i = 0; i + 1 < e.at.size(); ++i)
+    if (std::int32_t v; e.number[i] && NormalRow(now[e.at[i]], held, v)) PutI32(&was[e.at[i] + 1], v);
+  if (was != now) FxProps = Rescaled(*this, self, was, now);
 }
 
 void RegUserClasses(QYFRE* m, bool flag) {
@@ -658,6 +813,12 @@ void TWForm::LoadSettsForm() {
   std::string text;
   std::uint32_t err;
   Unmade unmade;
+  // After a change of the screen, a store that keeps a text for each size
+  // gives the new size's: the numbers the old size's text and the user gave
+  // are the old size's, and the new text keeps the values the window shows.
+  std::string where = UserSettingsStore->WhereKept(FSettsName);
+  const bool another = FSettsAgain && where != FSettsWhere;
+  FSettsWhere = std::move(where);
   if (!UserSettingsStore->GetSettingsForm(FSettsName, text, err)) {
     FSettsLoad = TSettsLoad::kUnread;
     LogWyx("Настройки окна ["_w + FSettsName + "] не прочитаны: ошибка ["_w + std::to_string(err) + "] " +
@@ -672,16 +833,21 @@ void TWForm::LoadSettsForm() {
     FSettsText = text;
     // A text that breaks the script language costs the settings, not the show.
     bool loaded = text.empty();
+    const PartValues was = ValuesOf(*this);
     try {
       if (!loaded) loaded = LoadText(*this, std::move(text), unmade);
     } catch (const std::exception& x) {
       OutExcept("LoadSettsForm [" + FSettsName + "]: " + x.what());
     }
+    Resnap(*this, was, Applied);
     if (!loaded) {
       FSettsLoad = TSettsLoad::kRefused;
       LogWyx("Настройки окна ["_w + FSettsName + "] не загрузились: они будут отложены при закрытии"_w);
     }
   }
+  if (another)
+    for (const SnapPart& p : SnapshotsOf(*this))
+      if (p.part->Publishes(TWOp::TransSettsLoop)) *p.fixed = GivenAsShown(*this, p);
   TellUnmade(*this, unmade);  // last: the box's loop may free the window
 }
 

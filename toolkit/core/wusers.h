@@ -16,19 +16,20 @@
 //       \;
 //     \;
 //
-// The snapshots are the window's design values: they are taken at its first
-// load (and again after a display change scaled the design values anew), so a
-// later show of the same window still writes every value the user changed,
-// and a window whose values are all back at their design values removes its
-// stored text. A control a text made (a block of a class the window lacks)
+// The snapshots are what the window showed: the design values, taken at its
+// first load, and the numbers the text gave (and, after a display change,
+// the values it scaled them to, standing for the numbers given), so a later
+// show of the same window still writes every value the user changed, a close
+// writes only what the user changed, and a window that shows nothing but its
+// design values removes its stored text. A control a text made (a block of a class the window lacks)
 // keeps the snapshot of itself as it was made (FixMade), so its block is
 // written back at every close and the next show makes it again; such
 // controls nest at most kMadeNestMax levels, and blocks of a class no text
 // may make are told in one box per load. A text is applied through the script language in a module of
 // its own, freed whatever happens; a damaged or hostile text applies what
 // compiles and never stops the show. A text that does not load (its scan
-// fails, its budget is spent, it declares no settings of the window, its load
-// threw) is logged to the script log and, before the close would delete or
+// fails, its budget is spent, it declares no settings of the window or gives
+// it no value, its load threw) is logged to the script log and, before the close would delete or
 // replace it, moved aside (KeepRefusedSettingsForm), so what a person wrote is
 // never lost; when it cannot be moved aside, nothing is written over it. A
 // text the store could not read (a passing failure: no descriptor left, an
@@ -76,6 +77,9 @@ class TCUserForms : public TQbject {
   virtual std::uint32_t SaveError() const { return 0; }
   // Forgets the stored text (every value is back at its design value).
   virtual void DeleteSettingsForm(const std::string& name);
+  // Where the text of the name is kept: another place after a change of the
+  // screen means a text of its own for each screen size. The base keeps one.
+  virtual std::string WhereKept(const std::string& name) { return name; }
   // Moves the stored text that did not load aside, under a name that says so,
   // before a save deletes or replaces it: true with where it went (empty when
   // nothing was there to keep), false when it stays where it is.
@@ -102,6 +106,7 @@ class TFilesForms : public TCUserForms {
   bool CloseSaveNewSettingsForm(const std::string& name) override;
   std::uint32_t SaveError() const override { return FSaveErr; }
   void DeleteSettingsForm(const std::string& name) override;
+  std::string WhereKept(const std::string& name) override { return WayFileOnName(name); }
   // Beside the file: its name + ".refused", or ".refused2" up to
   // kRefusedKeptMax when earlier ones are there; none is ever replaced. Where
   // the file system refuses to move it so (no rename that replaces nothing,

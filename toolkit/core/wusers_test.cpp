@@ -204,7 +204,11 @@ TEST_F(WUsersTest, StringValuesComeBackWhole) {
   EXPECT_TRUE(boxes_->Boxes().empty());
 }
 
-TEST_F(WUsersTest, NoFileWhileNothingChangedAndNoneOnceEverythingIsBackAtDesign) {
+// No file while nothing changed. A close compares with what the window
+// showed: a value the user gives that equals the design's is the user's and
+// is written, so that the next show has it whatever the stored text gave.
+// Before, it was compared with the design value and dropped.
+TEST_F(WUsersTest, NoFileWhileNothingChangedAndAValueBackAtDesignIsTheUsers) {
   Session([](TWForm*) {});
   EXPECT_FALSE(Exists());
   Session([](TWForm* f) { f->SetLeft(500); });
@@ -213,7 +217,8 @@ TEST_F(WUsersTest, NoFileWhileNothingChangedAndNoneOnceEverythingIsBackAtDesign)
     EXPECT_EQ(f->Left(), 500);
     f->SetLeft(100);
   });
-  EXPECT_FALSE(Exists());
+  EXPECT_EQ(Slurp(File()), Head() + "    Left=100;\r\n  \\;\r\n");
+  std::filesystem::remove(File());
   // A window without a settings name or without a store keeps nothing.
   Session([](TWForm* f) { f->SetLeft(500); }, "");
   UserSettingsStore = nullptr;
@@ -523,8 +528,9 @@ TEST_F(WUsersTest, TextsAppliedAndRefused) {
 // damaged one, or one of the window's settings type that applies nothing) is
 // logged and, when the window closes, moved beside the new text under a name
 // that says so, whether the close would have removed the file (nothing
-// changed) or written a new one. Before, a text without a transaction counted
-// as loaded, and the first untouched close deleted it without a word.
+// changed) or written a new one. Before, a text without a transaction, or
+// one whose every value failed to compile, counted as loaded, and the first
+// untouched close deleted it without a word.
 TEST_F(WUsersTest, AHandDamagedTextIsRefusedAndFoundAgainAfterTheClose) {
   const std::string head = "\x92#MAIN<TWForm> ! *\\;\r\n";
   const std::string trn = "\x92#TRANSACTION<MAIN> ! *;\r\n";
@@ -538,6 +544,13 @@ TEST_F(WUsersTest, AHandDamagedTextIsRefusedAndFoundAgainAfterTheClose) {
       {"values in the type's own body", "\x92#MAIN<TWForm> ! *;\r\n    Left=7;\r\n  \\;\r\n"},
       {"a header spelled in small letters", head + "\x92#transaction<MAIN> ! *;\r\n    Left=7;\r\n  \\;\r\n"},
       {"a header spelled as a name", head + "\x92#Transaction<MAIN> ! *;\r\n    Left=7;\r\n  \\;\r\n"},
+      // The window's transaction whose every value fails to compile gives nothing.
+      {"a misspelt name", head + trn + "    Lefft=300;\r\n  \\;\r\n"},
+      {"a value of another type", head + trn + "    Left=\"300\";\r\n  \\;\r\n"},
+      {"a broken expression", head + trn + "    Left=(;\r\n  \\;\r\n"},
+      {"a block whose values all fail",
+       head + trn + "  + STATUSBAR<TWStatusBar>;\r\n    Lefft=300;\r\n    \\;\r\n  \\;\r\n"},
+      {"an empty transaction", head + trn + "  \\;\r\n"},
   };
   for (const bool changed : {false, true})
     for (const auto& [what, text] : texts) {
@@ -718,9 +731,9 @@ TEST_F(WUsersTest, AControlATextMadeKeepsItsBlock) {
   Session([&](TWForm* f) {
     shown(f);
     EXPECT_EQ(f->Left(), 500);
-    f->SetLeft(100);  // the window back at its design values
+    f->SetLeft(100);  // the user's value, equal to the design's
   });
-  EXPECT_EQ(Slurp(File()), Head() + blocks + "  \\;\r\n");
+  EXPECT_EQ(Slurp(File()), Head() + "    Left=100;\r\n" + blocks + "  \\;\r\n");
   EXPECT_TRUE(boxes_->Boxes().empty());
 }
 

@@ -41,6 +41,15 @@ void ChangeScreen(TWForm& f, int width, int height) {
 
 class WUsersDispTest : public SettsTest {
  protected:
+  // A store with a text for each screen size, as the workstation keeps them.
+  struct BySize : Store {
+    using Store::Store;
+    std::string WayFileOnName(const std::string& name) override {
+      return dir_ + "/" + name + "." + std::to_string(Screen->Width()) + "." + std::to_string(Screen->Height()) +
+             ".wyx";
+    }
+  };
+
   void SetUp() override {
     SettsTest::SetUp();
     Screen->SetSizeForTest(1920, 1080);
@@ -104,13 +113,7 @@ TEST_F(WUsersDispTest, APartWhoseListGrewKeepsItsSnapshotAcrossAChange) {
 // of the first size is kept by an untouched close after a change to another
 // size and back.
 TEST_F(WUsersDispTest, ATextOfEachScreenSizeIsKeptAcrossARoundTrip) {
-  struct BySize : Store {
-    using Store::Store;
-    std::string WayFileOnName(const std::string& name) override {
-      return dir_ + "/" + name + "." + std::to_string(Screen->Width()) + "." + std::to_string(Screen->Height()) +
-             ".wyx";
-    }
-  } store(P(""));
+  BySize store(P(""));
   UserSettingsStore = &store;
   const std::string file = P("MAIN.1920.1080.wyx"), text = Head() + kColor + "  \\;\r\n";
   Spit(file, text);
@@ -181,9 +184,11 @@ TEST_F(WUsersDispTest, AMadeControlKeepsItsSizeAcrossAChange) {
 // The rows a block gave to a control it made, which the control's settings do
 // not apply again (a text's or a panel's Left, a text's or a clock's Width),
 // stay in the block across changes of the screen: a close after a change
-// writes them scaled, and the next show puts the control there. Before, the
-// close after a change dropped them and the next show put the controls at
-// the corner (Left 0) with their made width.
+// writes them as the block gave them (the values the scaling gave are not
+// the user's), and the next show puts the control there. Before, the close
+// after a change dropped them and the next show put the controls at the
+// corner (Left 0) with their made width; then it wrote them scaled, and the
+// next show back on the first screen had them smaller.
 TEST_F(WUsersDispTest, AMadeControlKeepsThePlaceItsBlockGave) {
   const std::string text = Head() + "  + TXT<TWText>;\r\n    Left=31;\r\n    Width=27;\r\n    \\;\r\n" +
                            "  + PNL<TWPanel>;\r\n    Left=33;\r\n    \\;\r\n" +
@@ -212,11 +217,36 @@ TEST_F(WUsersDispTest, AMadeControlKeepsThePlaceItsBlockGave) {
     expect(f, 1.0);
   });
   EXPECT_TRUE(Slurp(File()) == text) << Slurp(File());
-  // One way: the close writes them scaled, and the next show has them there.
+  // One way: the close keeps the block, and the next show has them as given.
   Session(Designed, [](TWForm* f) { ChangeScreen(*f, 1366, 768); });
+  EXPECT_TRUE(Slurp(File()) == text) << Slurp(File());
   std::unique_ptr<TWForm> f(Designed());
   f->Show();
-  expect(f.get(), 1366.0 / 1920);
+  expect(f.get(), 1.0);
+}
+
+// A control a text made on a screen larger than its window's design keeps
+// the bounds its block gave through round trips of screens. Before, they
+// were taken as the smallest design values at or above them and came back
+// one more (31+27 as 32+28).
+TEST_F(WUsersDispTest, AMadeControlOnALargerScreenComesBackExact) {
+  Spit(File(), Head() + "  + TXT<TWText>;\r\n    Left=31;\r\n    Width=27;\r\n    \\;\r\n  \\;\r\n");
+  const auto smaller = [] {
+    TWForm* f = Designed();
+    f->FWidthScreen = 1366;
+    f->FHeightScreen = 768;
+    return f;
+  };
+  Session(smaller, [](TWForm* f) {
+    auto* made = dynamic_cast<TControl*>(f->FindControl("TXT"));
+    ASSERT_NE(made, nullptr);
+    for (int round = 0; round < 2; ++round) {
+      ChangeScreen(*f, 1366, 768);
+      ChangeScreen(*f, 1920, 1080);
+      EXPECT_EQ(made->Left(), 31);
+      EXPECT_EQ(made->Width(), 27);
+    }
+  });
 }
 
 // A window closed maximized or minimized saves its normal place and size,
@@ -279,10 +309,99 @@ TEST_F(WUsersDispTest, AStoredSizeSurvivesChangesWhileTheWindowShows) {
   }
 }
 
+// With one text for every screen size, a close writes only what the user
+// changed: after a change of the screen, the stored place and size the
+// window shows scaled are kept as stored, and a move the user makes is
+// written with them. Before, the untouched close wrote the scaled 355,42
+// 569x355, and the next show back on 1920 x 1080 had them.
+TEST_F(WUsersDispTest, ACloseOnAnotherScreenWritesOnlyWhatTheUserChanged) {
+  const std::string stored = "    ClientHeight=500;\r\n    ClientWidth=800;\r\n  \\;\r\n";
+  const std::string text = Head() + "    Left=500;\r\n    Top=60;\r\n" + stored;
+  struct Row {
+    const char* what;
+    std::function<void(TWForm*)> user;
+    std::string written;
+    int left, top;
+  };
+  const Row rows[] = {
+      {"untouched", [](TWForm*) {}, text, 500, 60},
+      {"moved", [](TWForm* f) { f->SetBounds(120, 30, f->Width(), f->Height()); },
+       Head() + "    Left=120;\r\n    Top=30;\r\n" + stored, 120, 30},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    Spit(File(), text);
+    Screen->SetSizeForTest(1920, 1080);
+    AcrossAChange([&r](TWForm* f) {
+      EXPECT_EQ(f->ClientWidth(), MashtInt(800, 1366.0 / 1920));
+      r.user(f);
+    });
+    EXPECT_EQ(Slurp(File()), r.written);
+    Screen->SetSizeForTest(1920, 1080);
+    std::unique_ptr<TWForm> f(Designed());
+    f->Show();
+    EXPECT_EQ(f->Left(), r.left);
+    EXPECT_EQ(f->Top(), r.top);
+    EXPECT_EQ(f->ClientWidth(), 800);
+    EXPECT_EQ(f->ClientHeight(), 500);
+  }
+}
+
+// With a text for each screen size, the text of the new size applies to a
+// window held maximized through the change as its normal place, and a
+// restore puts it there. A window whose rows went to its maximized bounds
+// came back where the old size's values put it, scaled (355,42 569x355).
+TEST_F(WUsersDispTest, TheNewSizesTextAppliedWhileMaximizedPlacesTheRestore) {
+  BySize store(P(""));
+  UserSettingsStore = &store;
+  const auto text = [](int left, int top, int width, int height) {
+    return Head() + "    Left=" + std::to_string(left) + ";\r\n    Top=" + std::to_string(top) +
+           ";\r\n    ClientHeight=" + std::to_string(height) + ";\r\n    ClientWidth=" + std::to_string(width) +
+           ";\r\n  \\;\r\n";
+  };
+  Spit(P("MAIN.1920.1080.wyx"), text(500, 60, 800, 500));
+  Spit(P("MAIN.1366.768.wyx"), text(300, 40, 600, 400));
+  Session(Designed, [](TWForm* f) {
+    f->SetWindowState(wsMaximized);
+    Application->ProcessMessages();
+    ChangeScreen(*f, 1366, 768);
+    f->SetWindowState(wsNormal);
+    Application->ProcessMessages();
+    EXPECT_EQ(f->Left(), 300);
+    EXPECT_EQ(f->Top(), 40);
+    EXPECT_EQ(f->ClientWidth(), 600);
+    EXPECT_EQ(f->ClientHeight(), 400);
+  });
+  EXPECT_EQ(Slurp(P("MAIN.1366.768.wyx")), text(300, 40, 600, 400));
+  UserSettingsStore = store_.get();
+}
+
+// With a text for each screen size, the first paint after a change keeps the
+// size the new size's text gave. With the size the paint puts back left as
+// the scaling set it, the paint gave the old size's, scaled (569x355), and
+// the close wrote it into the new size's text.
+TEST_F(WUsersDispTest, TheFirstPaintAfterAChangeKeepsTheNewSizesText) {
+  BySize store(P(""));
+  UserSettingsStore = &store;
+  const std::string small = Head() + "    ClientHeight=400;\r\n    ClientWidth=600;\r\n  \\;\r\n";
+  Spit(P("MAIN.1920.1080.wyx"), Head() + "    ClientHeight=500;\r\n    ClientWidth=800;\r\n  \\;\r\n");
+  Spit(P("MAIN.1366.768.wyx"), small);
+  Session(Designed, [](TWForm* f) {
+    ChangeScreen(*f, 1366, 768);
+    f->PaintForm();
+    EXPECT_EQ(f->ClientWidth(), 600);
+    EXPECT_EQ(f->ClientHeight(), 400);
+  });
+  EXPECT_EQ(Slurp(P("MAIN.1366.768.wyx")), small);
+  UserSettingsStore = store_.get();
+}
+
 // An MDI list window maximized across changes of the screen and closed keeps
-// its stored place and the place its made panel's block gave, scaled after a
-// one-way change. Before, the close read the scaled design place of the list
-// window and the scaled place of the panel, and dropped both.
+// its stored place and the place its made panel's block gave, after a round
+// trip and after a one-way change alike: the places the scaling gave are not
+// the user's. Before, the close read the scaled design place of the list
+// window and the scaled place of the panel, and dropped both; then it wrote
+// them scaled after a one-way change.
 TEST_F(WUsersDispTest, AnMdiListWindowMaximizedAcrossChangesKeepsItsPlaces) {
   const std::string text =
       Head() + "    Left=150;\r\n    Top=20;\r\n  + PNL<TWPanel>;\r\n    Left=33;\r\n    \\;\r\n  \\;\r\n";
@@ -312,15 +431,13 @@ TEST_F(WUsersDispTest, AnMdiListWindowMaximizedAcrossChangesKeepsItsPlaces) {
       change(1366, 768);
       if (back) change(1920, 1080);
     });
-    if (back) {
-      EXPECT_TRUE(Slurp(File()) == text) << Slurp(File());
-      continue;
-    }
+    EXPECT_TRUE(Slurp(File()) == text) << Slurp(File());
+    if (back) continue;
     std::unique_ptr<TWForm> f(list());
     f->Show();
-    EXPECT_EQ(f->Left(), MashtInt(150, 1366.0 / 1920));
-    EXPECT_EQ(f->Top(), MashtInt(20, 768.0 / 1080));
-    EXPECT_EQ(dynamic_cast<TControl*>(f->FindControl("PNL"))->Left(), MashtInt(33, 1366.0 / 1920));
+    EXPECT_EQ(f->Left(), 150);
+    EXPECT_EQ(f->Top(), 20);
+    EXPECT_EQ(dynamic_cast<TControl*>(f->FindControl("PNL"))->Left(), 33);
   }
   Application->SetMainForm(nullptr);
 }

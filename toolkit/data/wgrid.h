@@ -178,10 +178,12 @@ class TColumn {
   std::int32_t FOrder = 0, FWidth = 0, FZWidth = -1, Flda = 0, Fldc = 0;
   std::int32_t FSetWidth = 0;  // the last width SWidth took: what the settings hold
   // The width the last scaling gave (-1: none yet, the design width stands),
-  // and whether the width the column scales from is one the user gave: the
-  // settings then hold the width each scaling gives.
+  // and whether the width the column scales from is one the user gave: that
+  // width with its grid line (FUserSpan), at the factor of the columns'
+  // scaling it was given at.
   std::int32_t FScaledWidth = -1;
   bool FUserWidth = false;
+  TScaledNum FUserSpan;
   // The width was fitted to the texts (AutoWidth), not given (SWidth): such a
   // column is fitted again, at the new fonts, when the screen changes.
   bool FFitted = false;

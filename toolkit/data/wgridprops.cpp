@@ -334,12 +334,14 @@ void MashtGaps(std::int32_t& h, std::int32_t& v, TGaps& design, double kw, doubl
 
 // A width the column shows other than the one the last scaling gave (or its
 // design width, before any) is the user's: sized with the mouse, or given by
-// the settings. It becomes the column's design width, the smallest that scales
-// back to it, so that it follows the screen as a design width does.
+// the settings. The column scales from it, taken at the factor it was given
+// at, so that it follows the screen as a design width does and comes back
+// exact.
 void TWGrid::TakeColWidth(TColumn& c, int shown) const {
   const int line = GridLineWidth();
   if (shown <= 0 || shown == (c.FScaledWidth >= 0 ? c.FScaledWidth : c.FZWidth)) return;
-  c.FZWidth = static_cast<int>(std::ceil((shown + line) / FColK)) - line;
+  c.FUserSpan = {shown + line, FColK};
+  c.FZWidth = c.FUserSpan - line;
   c.FUserWidth = true;
 }
 
@@ -354,7 +356,7 @@ void TWGrid::Masht(TMashtMode mode) {
   FWidthResize = static_cast<std::int32_t>(FWidthResize * kw);
   TLabel* lab = FLab.get();
   auto* wlab = dynamic_cast<TWLabel*>(lab);
-  const int labLeft = wlab && wlab->FZLeft >= 0 ? wlab->FZLeft : lab ? lab->Left() : 0;
+  const int labLeft = wlab && wlab->FZLeft >= 0 ? static_cast<int>(wlab->FZLeft) : lab ? lab->Left() : 0;
   const int gap = lab ? FZLeft - (lab->Width() + labLeft) : 0;
   // The fonts scale as the window's own: held at 8 points they stayed at
   // nearly their design size on a small screen while the columns shrank, and
@@ -400,10 +402,12 @@ void TWGrid::Masht(TMashtMode mode) {
     }
     if (c.FZWidth < 0) continue;  // no width yet: the painting fits it at the new fonts
     if (mode == mshDisp) TakeColWidth(c, Fcol[i].wih ? c.FWidth : ColWidths(static_cast<int>(i)));
-    const int w = static_cast<int>(f * (c.FZWidth + line)) - line;
+    const int w = (c.FUserWidth ? MashtInt(c.FUserSpan, f) : static_cast<int>(f * (c.FZWidth + line))) - line;
     c.FWidth = w;
     c.FScaledWidth = w;
-    if (c.FUserWidth) c.FSetWidth = w;
+    // The settings compare with the width the window shows: a user's width
+    // equal to the design number on a scaled window is still the user's.
+    c.FSetWidth = w;
     SetColWidths(static_cast<int>(i), w);
   }
   FColK = f;

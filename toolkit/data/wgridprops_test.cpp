@@ -1,7 +1,9 @@
 // The grid's design stream, its user settings and its script registration.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
+#include <string>
 
 #include "foundation/cp1251.h"
 #include "foundation/files.h"
@@ -184,6 +186,63 @@ TEST_F(GridTest, AWidenedColumnFollowsTheScreen) {
   EXPECT_EQ(grid(f)->ColWidths(0), static_cast<int>(grid(f)->Width() / 400.0 * (60 + line)) - line);
   f->Close();
   Application->ProcessMessages();
+  SetUserClassReg("TWGrid", keep);
+  UserSettingsStore = nullptr;
+  Screen->SetSizeForTest(0, 0);
+}
+
+// A width the user gives a column of a scaled window comes back exact: one
+// equal to the column's design number on a window that shows it scaled is
+// the user's (the close writes it, the next show has it), and one given on a
+// screen larger than the design's comes back itself after a round trip of
+// screens. Before, the settings compared the first with the design number
+// and dropped it (the next show had the scaled width again), and took the
+// second as the smallest design width at or above it (122 came back 123).
+TEST_F(GridTest, AWidthTheUserGivesAColumnComesBackExact) {
+  GridStore store(dir_);
+  UserSettingsStore = &store;
+  const TRegClassFn keep = UserClassReg("TWGrid");
+  SetUserClassReg("TWGrid", &TWGrid::RegClassQYFRE);
+  struct Row {
+    int designWidth, designHeight, width, height, given;
+  };
+  // The column NAME's design width is 100.
+  const Row rows[] = {{1366, 768, 1920, 1080, 100}, {1920, 1080, 2560, 1440, 122}, {1366, 768, 1920, 1080, 141}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.width) + ", " + std::to_string(r.given));
+    std::filesystem::remove(store.WayFileOnName("GRIDS"));
+    const auto window = [&r] {
+      static const std::uint8_t bounds[] = {4, 10, 0, 0, 0, 5, 30, 0, 0, 0, 6, 0x90, 1, 0, 0, 7, 200, 0, 0, 0, 255};
+      auto* f = new TWForm(nullptr);
+      f->FSettsName = "GRIDS";
+      f->FWidthScreen = r.designWidth;
+      f->FHeightScreen = r.designHeight;
+      f->SetBounds(100, 50, 600, 400);
+      Designed(f)->LoadProps(bounds, sizeof bounds - 1);
+      return f;
+    };
+    const auto grid = [](TWForm* f) { return dynamic_cast<TWGrid*>(f->FindGrid("GrdGoods")); };
+    const auto change = [](TWForm* f, int width, int height) {
+      Screen->SetSizeForTest(width, height);
+      f->DisplayChanged();
+      Application->ProcessMessages();
+    };
+    Screen->SetSizeForTest(r.width, r.height);
+    TWForm* f = window();
+    f->Show();
+    EXPECT_NE(grid(f)->ColWidths(1), r.given);
+    grid(f)->SetColWidths(1, r.given);
+    change(f, r.designWidth, r.designHeight);
+    change(f, r.width, r.height);
+    EXPECT_EQ(grid(f)->ColWidths(1), r.given);
+    f->Close();
+    Application->ProcessMessages();
+    f = window();
+    f->Show();
+    EXPECT_EQ(grid(f)->ColWidths(1), r.given);
+    f->Close();
+    Application->ProcessMessages();
+  }
   SetUserClassReg("TWGrid", keep);
   UserSettingsStore = nullptr;
   Screen->SetSizeForTest(0, 0);

@@ -9,8 +9,11 @@
 // replays one seed alone when BRENMOOR_WALK_SEED is set.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -33,16 +36,18 @@ struct Size {
 };
 constexpr Size kSizes[] = {{1920, 1080}, {1366, 768}, {1600, 1000}, {1280, 800}};
 
-// What the user sets and the window must give back.
-struct Seen {
-  int left, top, clientWidth, clientHeight, column, madeLeft, textLeft, textWidth;
-  bool operator==(const Seen&) const = default;
-};
+// What the user sets and the window must give back: the window's normal
+// place and client size, a column's width, the made panel's Left and the
+// made text's Left and Width.
+constexpr int kSeen = 8;
+using Seen = std::array<int, kSeen>;
+constexpr const char* kSeenNames[kSeen] = {"left",   "top",             "client width",   "client height",
+                                           "column", "made panel Left", "made text Left", "made text Width"};
+enum : int { kLeft, kTop, kClientWidth, kClientHeight, kColumn, kMadeLeft, kTextLeft, kTextWidth };
 
 std::string Show(const Seen& s) {
   std::ostringstream o;
-  o << "place " << s.left << "," << s.top << " client " << s.clientWidth << "x" << s.clientHeight << " column "
-    << s.column << " made panel Left " << s.madeLeft << " made text " << s.textLeft << "+" << s.textWidth;
+  for (int i = 0; i < kSeen; ++i) o << (i ? ", " : "") << kSeenNames[i] << " " << s[i];
   return o.str();
 }
 
@@ -62,11 +67,11 @@ class SettsWalkTest : public SettsTest {
     SettsTest::TearDown();
   }
 
-  static TWForm* Window() {
+  TWForm* Window() const {
     auto* f = new TWForm(nullptr);
     f->FSettsName = "MAIN";
-    f->FWidthScreen = 1920;
-    f->FHeightScreen = 1080;
+    f->FWidthScreen = design_.width;
+    f->FHeightScreen = design_.height;
     f->SetBounds(100, 50, 0, 0);
     f->SetClientWidth(900);
     f->SetClientHeight(700);
@@ -87,16 +92,54 @@ class SettsWalkTest : public SettsTest {
             Of("MADETXT", &TControl::Left), Of("MADETXT", &TControl::Width)};
   }
 
+  // What the settings hold for each value: the number the user or a text
+  // gave, as given, or none where the design's stands. A close writes only
+  // what the user changed: a value the window shows that equals the one it
+  // showed at its show or at the last change of the screen is not the
+  // user's, and the settings keep what they held then.
+  struct Held {
+    std::array<std::optional<int>, kSeen> given, givenThen;
+    Seen shownThen{};
+    // The window shows the values now at a show or a change of the screen:
+    // those that changed are what it shows now.
+    void Shown(const Seen& now) {
+      for (int i = 0; i < kSeen; ++i)
+        if (now[i] != shownThen[i]) {
+          shownThen[i] = now[i];
+          givenThen[i] = given[i];
+        }
+    }
+    // The user's step left the values now.
+    void User(const Seen& now) {
+      for (int i = 0; i < kSeen; ++i) given[i] = now[i] == shownThen[i] ? givenThen[i] : std::optional<int>(now[i]);
+    }
+    // What a close and a show give back of the values at the close.
+    Seen Back(const Seen& closed) const {
+      Seen back = closed;
+      for (int i = 0; i < kSeen; ++i)
+        if (given[i]) back[i] = *given[i];
+      return back;
+    }
+  };
+
   // The text of two controls it makes, at 1920 x 1080.
   void SpitMade() const {
     Spit(File(), Head() + "  + MADEPNL<TWPanel>;\r\n    Left=33;\r\n    Top=20;\r\n    \\;\r\n" +
                      "  + MADETXT<TWText>;\r\n    Left=31;\r\n    Width=27;\r\n    \\;\r\n  \\;\r\n");
+  }
+  // A text of the window's own place and size only.
+  void SpitPlace(const Seen& v) const {
+    Spit(File(), Head() + "    Left=" + std::to_string(v[kLeft]) + ";\r\n    Top=" + std::to_string(v[kTop]) +
+                     ";\r\n    ClientHeight=" + std::to_string(v[kClientHeight]) + ";\r\n    ClientWidth=" +
+                     std::to_string(v[kClientWidth]) + ";\r\n  \\;\r\n");
   }
   void Step(const std::string& what) { steps_ += what + "; "; }
   void Open() {
     f_ = Window();
     f_->Show();
     Application->ProcessMessages();
+    held_.shownThen = Now();
+    held_.givenThen = held_.given;
   }
   void Close() {
     f_->Close();
@@ -107,6 +150,7 @@ class SettsWalkTest : public SettsTest {
     Screen->SetSizeForTest(s.width, s.height);
     f_->DisplayChanged();
     Application->ProcessMessages();
+    held_.Shown(Now());
   }
   void State(TWindowState s) {
     f_->SetWindowState(s);
@@ -121,6 +165,10 @@ class SettsWalkTest : public SettsTest {
     steps_.clear();
     std::filesystem::remove(File());
     SpitMade();
+    held_ = {};
+    held_.given[kMadeLeft] = 33;
+    held_.given[kTextLeft] = 31;
+    held_.given[kTextWidth] = 27;
     Screen->SetSizeForTest(1920, 1080);
     Size screen = kSizes[0];
     Open();
@@ -135,13 +183,13 @@ class SettsWalkTest : public SettsTest {
         continue;
       }
       const bool normal = f_->WindowState() == wsNormal;
-      switch (pick(0, 9)) {
+      switch (pick(0, 10)) {
         case 0: {
-          const Seen closed = Now();
+          const Seen back = held_.Back(Now());
           Step("close and show");
           Close();
           Open();
-          if (Now() != closed) return fail("after the show: " + Show(Now()) + "\n  at the close: " + Show(closed));
+          if (Now() != back) return fail("after the show: " + Show(Now()) + "\n  expected: " + Show(back));
           break;
         }
         case 1: {
@@ -169,6 +217,7 @@ class SettsWalkTest : public SettsTest {
           Step("move");
           f_->SetBounds(pick(0, 400), pick(0, 200), f_->Width(), f_->Height());
           Application->ProcessMessages();
+          held_.User(Now());
           break;
         case 7:
           if (!normal) break;
@@ -176,14 +225,37 @@ class SettsWalkTest : public SettsTest {
           f_->SetClientWidth(pick(500, 1000));
           f_->SetClientHeight(pick(400, 700));
           Application->ProcessMessages();
+          held_.User(Now());
           break;
         case 8:
           if (TControl* c = Made("MADEPNL")) {
             Step("move the made panel");
             c->SetLeft(pick(5, 300));
+            held_.User(Now());
           }
           break;
-        case 9: Step("widen the column"); Grid()->SetColWidths(1, pick(80, 300)); break;
+        case 9:
+          Step("widen the column");
+          Grid()->SetColWidths(1, pick(80, 300));
+          held_.User(Now());
+          break;
+        case 10: {
+          // Another text is stored while the window shows, in any state; a
+          // display change loads it, and its rows are the window's normal
+          // place and size, shown at once or at the return to normal.
+          const Seen before = Now();
+          Seen text = before;
+          const int picked[] = {pick(0, 400), pick(0, 200), pick(500, 1000), pick(400, 700)};
+          for (int k = kLeft; k <= kClientHeight; ++k) text[k] = picked[k] == before[k] ? picked[k] + 1 : picked[k];
+          Step("store " + std::to_string(text[kLeft]) + "," + std::to_string(text[kTop]) + " " +
+               std::to_string(text[kClientWidth]) + "x" + std::to_string(text[kClientHeight]));
+          SpitPlace(text);
+          for (int k = kLeft; k <= kClientHeight; ++k) held_.given[k] = text[k];
+          Change(screen);
+          if (!std::equal(text.begin(), text.begin() + kColumn, Now().begin()))
+            return fail("after the stored text: " + Show(Now()) + "\n  stored: " + Show(text));
+          break;
+        }
       }
     }
     Step("close");
@@ -192,6 +264,8 @@ class SettsWalkTest : public SettsTest {
   }
 
   TWForm* f_ = nullptr;
+  Size design_ = kSizes[0];  // the screen the window is designed for
+  Held held_;
   std::string steps_;
   TRegClassFn keep_ = nullptr;
 };
@@ -201,8 +275,14 @@ TEST_F(SettsWalkTest, WhatTheUserSetComesBackOverSeededWalks) {
     Walk(static_cast<std::uint32_t>(std::strtoul(one, nullptr, 10)), 40);
     return;
   }
-  for (std::uint32_t seed = 1; seed <= 8; ++seed)
-    if (!Walk(seed, 40)) break;
+  // Windows designed for the largest screen and for a smaller one, whose
+  // factors are above 1 on the larger screens.
+  for (const Size design : {kSizes[0], kSizes[1]}) {
+    SCOPED_TRACE("designed for " + std::to_string(design.width));
+    design_ = design;
+    for (std::uint32_t seed = 1; seed <= 8; ++seed)
+      if (!Walk(seed, 40)) return;
+  }
 }
 
 // A window with made controls, a stored place and size and a widened column
