@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -112,6 +113,21 @@ class CursorLifeTest : public ServerTest {
     h = a.OpenCursor(sel);
     return clock;
   }
+};
+
+// Shuts the server's snapshot gate as a round's close does while a brief
+// snapshot is held: the shutter's, let go of as the shutter ends, when, the
+// last, it lets the gate open as the session starting the log over would.
+struct GateShutter {
+  explicit GateShutter(TSnapshotGate& g) : gate(g) {
+    gate.Due(this, 0, 0);  // a snapshot due at once: an instant's round is on
+    EXPECT_TRUE(gate.Pass(this, false));
+    EXPECT_FALSE(gate.Close());
+  }
+  ~GateShutter() {
+    if (gate.Due(this, INT64_MAX, 0) == TSnapshotGate::kStartOver) gate.Copied();
+  }
+  TSnapshotGate& gate;
 };
 
 // A cursor over a store of its own with the pool it takes readers from.
@@ -312,12 +328,12 @@ TEST_F(CursorLifeTest, AnIdleHalfReadCursorLetsGoOfItsSnapshotUnasked) {
   EXPECT_TRUE(CheckpointPasses());
 }
 
-// A list opened while an instant's snapshots let go waits until the last of
-// them has let go and copied the log, so that the next commit starts the log
-// over. Before, its read took a place in the log that kept it from starting
-// over until the list's own instant; with lists opening all the time, at no
-// instant. The session holding the snapshot sends nothing: it lets go when it
-// wakes for its instant.
+// A list opened while an instant's snapshots let go passes at once but
+// briefly: its session lets go of it as the open ends, and once the last
+// snapshot due at the instant has gone the log starts over. Before, its read
+// took a place in the log that kept it from starting over until the list's
+// own instant; with lists opening all the time, at no instant. The session
+// holding the snapshot sends nothing: it lets go when it wakes for its instant.
 TEST_F(CursorLifeTest, AListOpenedWhileAnInstantsSnapshotsLetGoLeavesTheLogToStartOver) {
   const auto clock = std::make_shared<SetClock>();
   SetRetryClock(clock);
@@ -333,19 +349,19 @@ TEST_F(CursorLifeTest, AListOpenedWhileAnInstantsSnapshotsLetGoLeavesTheLogToSta
   const std::uintmax_t before = std::filesystem::file_size(wal);
   clock->now_ = 1000;
   ASSERT_NE(opener.OpenCursor("select ID, NAME from GOODS"), 0);  // left half-read too
-  ASSERT_TRUE(srv_.WaitParked(1, kHangMs));
+  ASSERT_TRUE(srv_.WaitParked(2, kHangMs));  // the held list and the brief one
+  ASSERT_TRUE(Eventually([&] { return !srv_.Gate().InRound(); }));
   ASSERT_EQ(writer.Exec("insert into OTHER values (null)"), 0);
   EXPECT_LE(std::filesystem::file_size(wal), before);  // written again from its start, not past its end
 }
 
 // A session holding the writers' turn never waits at the snapshot gate: a
 // cursor opened while a transaction of another of its databases is open is
-// answered while a snapshot due at the instant keeps the gate shut (the
-// clock stands still, so a wait there would last until the gate opened). A
-// save through a cursor gives the turn back once its row is stored: its list,
-// read again, waits at the gate while another session's transaction begins.
-// Before, the save held the turn at the gate for its whole bound, and every
-// writer behind it waited as long.
+// answered while the gate is shut (the clock stands still, so a wait there
+// would last until the gate opened). A save through a cursor gives the turn
+// back once its row is stored: its list, read again, waits at the gate while
+// another session's transaction begins. Before, the save held the turn at the
+// gate for its whole bound, and every writer behind it waited as long.
 TEST_F(CursorLifeTest, ASessionHoldingTheWritersTurnNeverWaitsAtTheGate) {
   const auto clock = std::make_shared<SetClock>();
   SetRetryClock(clock);
@@ -357,12 +373,7 @@ TEST_F(CursorLifeTest, ASessionHoldingTheWritersTurnNeverWaitsAtTheGate) {
   ASSERT_NE(marks, 0);
   const std::int32_t second = Connect(a.m, "SUPPLY", "IVANOV", "secret").I32(4);
   ASSERT_NE(second, 0);
-  // A session whose snapshot is due now and that lets go only as the test ends.
-  struct Holder {
-    TSnapshotGate& gate;
-    ~Holder() { gate.Leave(this); }
-  } holder{srv_.Gate()};
-  ASSERT_FALSE(srv_.Gate().Due(&holder, 0, 0));
+  std::optional<GateShutter> shut(srv_.Gate());
   std::string rec(15, '\0');
   rec[0] = 7;  // ID 7, NAME empty
   ASSERT_TRUE(a.m.Send(RawFrame(46).I32(86, marks).I32(78, cutNEW).I32(74, 0).I32(82, 15), rec));
@@ -370,13 +381,13 @@ TEST_F(CursorLifeTest, ASessionHoldingTheWritersTurnNeverWaitsAtTheGate) {
   const std::int64_t t = b.Begin();
   EXPECT_NE(t, 0) << "the turn came back";
   b.End(t, false);
-  srv_.Gate().Leave(&holder);
+  shut.reset();
   RawFrame saved;
   std::string stored;
   ASSERT_TRUE(a.m.Recv(saved) && a.m.RecvBytes(rec.size(), stored));
   EXPECT_EQ(saved.I32(98), 0);
   EXPECT_EQ(saved.I32(74), 1) << "the row's number in the cursor read again";
-  ASSERT_FALSE(srv_.Gate().Due(&holder, 0, 0));
+  shut.emplace(srv_.Gate());
   const std::int32_t first = std::exchange(a.db, second);
   const std::int64_t held = a.Begin();
   ASSERT_NE(held, 0);
@@ -589,8 +600,8 @@ TEST_F(CursorLifeTest, APageCodedAheadHasABoundOfItsOwn) {
 }
 
 // A cursor let go of is closed without being read again: its close takes no
-// new snapshot, so it passes while the gate is shut (a snapshot due now that
-// is never let go); read again, it would wait there the gate's whole bound.
+// new snapshot, so it passes while the gate is shut; read again, it would
+// wait there the gate's whole bound.
 TEST_F(CursorLifeTest, AParkedCursorIsClosedWithoutGoingBack) {
   Client a;
   std::int32_t h = 0;
@@ -598,11 +609,8 @@ TEST_F(CursorLifeTest, AParkedCursorIsClosedWithoutGoingBack) {
   ASSERT_NE(h, 0);
   clock->now_ += opt_.snapshotMs;
   EXPECT_EQ(a.Count(0), 0);  // any request of the session parks the cursor
-  struct Holder {
-    TSnapshotGate& gate;
-    ~Holder() { gate.Leave(this); }
-  } holder{srv_.Gate()};
-  ASSERT_FALSE(srv_.Gate().Due(&holder, 0, 0));
+  ASSERT_TRUE(Eventually([&] { return !srv_.Gate().InRound(); }));  // the instant's round is over
+  const GateShutter shut(srv_.Gate());
   const std::int64_t from = clock->now_;
   EXPECT_EQ(a.Ask(RawFrame(22).I32(74, h)).I32(98), 0);
   EXPECT_LT(clock->now_ - from, opt_.gateMs);

@@ -74,11 +74,10 @@ bool TSession::TakeTurn(std::int32_t& err) {
   return turn_ = true;
 }
 
-void TSession::PassGate() {
+bool TSession::PassGate() {
   // The writers' turn is held across work, never across a wait that other
-  // sessions' reads decide: a writer's new snapshot begins at once, at the
-  // cost of an instant whose log may not start over.
-  if (!turn_) srv_.Gate().Pass(this);
+  // sessions' reads decide: a writer's new snapshot begins at once.
+  return srv_.Gate().Pass(this, !turn_);
 }
 
 void TSession::SettleTurn() {
@@ -349,7 +348,7 @@ bool TSession::DoConnect(const RSVHDR& rq) {
   bool known = names.empty();
   for (const auto& n : names) known = known || FoldUpperUtf8(n) == dbName;
   const TServerOptions& o = srv_.Options();
-  auto db = std::make_unique<TSrvDatabase>(o.readersPerDb, &srv_.Connections(), [this] { PassGate(); });
+  auto db = std::make_unique<TSrvDatabase>(o.readersPerDb, &srv_.Connections(), [this] { return PassGate(); });
   const bool kept = static_cast<bool>(place_);
   db->name = c.name;
   db->user = c.usr;
