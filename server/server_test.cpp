@@ -11,6 +11,7 @@
 #include <mutex>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -521,6 +522,20 @@ class UnreadReplyTest : public ServerTest {
   static std::int32_t Sql(RawSocket& m, std::int32_t db, std::int64_t t, const std::string& text) {
     return Ask(m, RawFrame(42).I32(4, db).I64(90, t).I32(82, static_cast<std::int32_t>(text.size())), text).I32(98);
   }
+  void TearDown() override {
+    ServerTest::TearDown();
+    SetRetryClock(nullptr);
+  }
+  // Opens a cursor over GOODS on db with the blob as a memo; its handle.
+  static std::int32_t OpenGoods(RawSocket& m, std::int32_t db) {
+    // ID longint key at 1, NAME string[10] at 5, PRICE double at 16, NOTE memo at 24.
+    const std::string sel = "v1," + std::to_string(db) +
+                            ",?,\"select ID, NAME, PRICE, NOTE from GOODS\",0,{SUPPLY,GOODS,4,31,1,"
+                            "[{ID,76,1,4,7,1,1}{NAME,67,5,11,9,0,2}{PRICE,82,16,8,12,0,3}{NOTE,87,24,8,31,0,4}]}";
+    return Ask(m, RawFrame(19).I32(74, static_cast<std::int32_t>(sel.size())), sel).I32(4);
+  }
+  // Asks for the blob of row 1 through cursor h.
+  static bool AskBlob(RawSocket& m, std::int32_t h) { return m.Send(RawFrame(85).I32(86, h).Text("NOTE").I64(90, 1)); }
 };
 
 // The send time-out of the server's end of a client's TCP connection, in
@@ -578,10 +593,16 @@ TEST_F(ServerTest, TheServersTcpSocketsProbeAQuietPeerAndSendAtOnce) {
   }
 }
 
-// A client that asks for a reply it never takes a byte of is cut off after
-// clientWaitMs: its session ends, its open transaction rolls back, and the
-// others write the same table at once.
+// A client that asks for a reply it never takes a byte of is cut off once
+// clientWaitMs has passed on the server's clock, and nothing it asks after
+// runs: its session ends, its open transaction rolls back (the commit it
+// sent meanwhile is never read), and the others write the same row at once.
+// Before, a wait that ran out was taken for a reply written: the session went
+// on, committed, and held its row until the kernel gave up on the client a
+// minute later.
 TEST_F(UnreadReplyTest, AClientThatTakesNoByteOfItsReplyIsCutOffAndRolledBack) {
+  const auto clock = std::make_shared<HandClock>();
+  SetRetryClock(clock);
   opt_.clientWaitMs = 100;
   StartServer();
   RawSocket am, ar;
@@ -592,26 +613,62 @@ TEST_F(UnreadReplyTest, AClientThatTakesNoByteOfItsReplyIsCutOffAndRolledBack) {
   const std::int32_t adb = Connect(am, "SUPPLY", "IVANOV", "secret").I32(4);
   const std::int64_t t = Ask(am, RawFrame(35).I32(4, adb)).I64(90);
   ASSERT_EQ(Sql(am, adb, t, "insert into GOODS (ID, NAME) values (2, 'mine')"), 0);
-  // ID longint key at 1, NAME string[10] at 5, PRICE double at 16, NOTE memo at 24.
-  const std::string sel = "v1," + std::to_string(adb) +
-                          ",?,\"select ID, NAME, PRICE, NOTE from GOODS\",0,{SUPPLY,GOODS,4,31,1,"
-                          "[{ID,76,1,4,7,1,1}{NAME,67,5,11,9,0,2}{PRICE,82,16,8,12,0,3}{NOTE,87,24,8,31,0,4}]}";
-  const std::int32_t cur = Ask(am, RawFrame(19).I32(74, static_cast<std::int32_t>(sel.size())), sel).I32(4);
+  const std::int32_t cur = OpenGoods(am, adb);
   ASSERT_NE(cur, 0);
-  ASSERT_TRUE(am.Send(RawFrame(85).I32(86, cur).Text("NOTE").I64(90, 1)));
-  // Its session ended: the read channel closes.
-  ASSERT_TRUE(ar.PeerClosed());
+  ASSERT_TRUE(AskBlob(am, cur));
+  // The reply's first bytes came: the server waits on the client, looking at its clock.
+  pollfd p{am.Fd(), POLLIN, 0};
+  ASSERT_EQ(poll(&p, 1, static_cast<int>(kHangMs)), 1);
+  clock->Move(0);
+  ASSERT_TRUE(clock->Seen());
+  ASSERT_TRUE(am.Send(RawFrame(36).I32(4, adb).I64(90, t)));  // the commit, waiting in the socket
+  clock->Move(100);
 
   RawSocket bm, br;
   Open(bm, br);
   const std::int32_t bdb = Connect(bm, "SUPPLY", "IVANOV", "secret").I32(4);
-  const std::int64_t u = Ask(bm, RawFrame(35).I32(4, bdb)).I64(90);
-  EXPECT_EQ(Sql(bm, bdb, u, "insert into GOODS (ID, NAME) values (2, 'theirs')"), 0);
+  const std::int64_t u = Ask(bm, RawFrame(35).I32(4, bdb)).I64(90);  // its turn once a's session has ended
+  EXPECT_EQ(Sql(bm, bdb, u, "insert into GOODS (ID, NAME) values (2, 'theirs')"), 0) << "a's row is gone";
   EXPECT_EQ(Ask(bm, RawFrame(36).I32(4, bdb).I64(90, u)).I32(98), 0);
+  // Its session ended: the read channel closes.
+  ASSERT_TRUE(ar.PeerClosed());
   // What reached the silent client is part of the reply, then its socket's end.
   const long long got = am.ReadToEnd(static_cast<int>(kHangMs));
   EXPECT_GE(got, 0);
   EXPECT_LT(got, static_cast<long long>(kRsvHdrSize + kBlob));
+}
+
+// A client that takes a large reply steadily is never cut off, however much
+// longer than its wait the whole reply takes: the wait is renewed at each
+// byte it takes. The blob's 16 MiB are read 256 KiB at a time, the server's
+// clock moving 150 ms between reads, 9.6 s in all against a wait of 1 s;
+// both ends of the socket keep little, so that the server waits on the
+// client at every read. Without the renewal the client was cut off after
+// about a second's worth.
+TEST_F(UnreadReplyTest, AClientReadingAReplySlowlyButSteadilyIsNotCutOff) {
+  const auto clock = std::make_shared<HandClock>();
+  SetRetryClock(clock);
+  opt_.clientWaitMs = 1000;
+  StartServer();
+  RawSocket am, ar;
+  Open(am, ar);
+  const std::int32_t adb = Connect(am, "SUPPLY", "IVANOV", "secret").I32(4);
+  const std::int32_t cur = OpenGoods(am, adb);
+  ASSERT_NE(cur, 0);
+  const int little = 64 << 10;  // far less than a read: the client cannot read ahead of the server
+  ASSERT_EQ(setsockopt(am.Fd(), SOL_SOCKET, SO_RCVBUF, &little, sizeof little), 0);
+  ASSERT_EQ(setsockopt(ServerEnd(am), SOL_SOCKET, SO_SNDBUF, &little, sizeof little), 0);
+  ASSERT_TRUE(AskBlob(am, cur));
+  RawFrame rep;
+  ASSERT_TRUE(am.Recv(rep));
+  ASSERT_EQ(rep.I32(74), static_cast<std::int32_t>(kBlob));
+  constexpr std::size_t kStep = 256 << 10;
+  std::string piece;
+  for (std::size_t left = kBlob; left > 0; left -= piece.size()) {
+    ASSERT_TRUE(am.RecvBytes(std::min(left, kStep), piece)) << "cut off with " << left << " bytes left";
+    clock->Move(150);
+  }
+  EXPECT_EQ(Ask(am, RawFrame(35).I32(4, adb)).I32(98), 0) << "the session serves on";
 }
 
 }  // namespace
