@@ -865,8 +865,11 @@ TEST_F(CursorLifeTest, AListOpenedWhileACommitEndsShowsTheCommit) {
       << err;
   Client a;
   Join(a);
-  int during = 0;
-  for (int at = 1;; ++at) {
+  // An open looks at the clock a few dozen times: one that still looks at its
+  // two hundredth look is one the test cannot follow to its end.
+  constexpr int kMostLooks = 200;
+  int during = 0, at = 1;
+  for (; at <= kMostLooks; ++at) {
     const std::string name = "a" + std::to_string(at);
     // The commit, then the word of it that the committing session gives the server.
     clock->Arm(at, [&, name] {
@@ -882,12 +885,13 @@ TEST_F(CursorLifeTest, AListOpenedWhileACommitEndsShowsTheCommit) {
       const RawFrame r = a.Ask(RawFrame(25).I32(86, h).I32(78, fetFirst).I32(74, 15));
       std::string rec;
       ASSERT_TRUE(a.m.RecvBytes(15, rec));
-      EXPECT_EQ(r.I32(98), 0);
-      EXPECT_EQ(NameOf(rec), name) << "a commit at look " << at << " of the open";
+      ASSERT_EQ(r.I32(98), 0);
+      ASSERT_EQ(NameOf(rec), name) << "a commit at look " << at << " of the open";
     }
     EXPECT_EQ(a.Ask(RawFrame(22).I32(74, h)).I32(98), 0);
     if (!fired) break;
   }
+  ASSERT_LE(at, kMostLooks) << "every open up to the " << kMostLooks << "th looked at the clock as often as its number";
   EXPECT_GT(during, 10) << "the looks of the open";
 }
 

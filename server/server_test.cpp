@@ -623,15 +623,22 @@ TEST_F(UnreadReplyTest, AClientThatTakesNoByteOfItsReplyIsCutOffAndRolledBack) {
   ASSERT_TRUE(clock->Seen());
   ASSERT_TRUE(am.Send(RawFrame(36).I32(4, adb).I64(90, t)));  // the commit, waiting in the socket
   clock->Move(100);
+  TSqlStore probe;
+  std::int32_t err = 0;
+  ASSERT_TRUE(probe.Open(opt_.dataFile, err));
+  const auto committed = [&] {
+    std::vector<TSqlRow> rows;
+    return probe.Run("select count(*) from GOODS where ID = 2", {}, err, &rows) && rows[0][0].i == 1;
+  };
+  ASSERT_TRUE(Eventually([&] { return ar.PeerClosed(0) || committed(); }));  // its session ended, or it committed
+  EXPECT_FALSE(committed()) << "the commit sent after the wait ran";
 
   RawSocket bm, br;
   Open(bm, br);
   const std::int32_t bdb = Connect(bm, "SUPPLY", "IVANOV", "secret").I32(4);
-  const std::int64_t u = Ask(bm, RawFrame(35).I32(4, bdb)).I64(90);  // its turn once a's session has ended
-  EXPECT_EQ(Sql(bm, bdb, u, "insert into GOODS (ID, NAME) values (2, 'theirs')"), 0) << "a's row is gone";
+  const std::int64_t u = Ask(bm, RawFrame(35).I32(4, bdb)).I64(90);
+  EXPECT_EQ(Sql(bm, bdb, u, "insert into GOODS (ID, NAME) values (2, 'theirs')"), 0);
   EXPECT_EQ(Ask(bm, RawFrame(36).I32(4, bdb).I64(90, u)).I32(98), 0);
-  // Its session ended: the read channel closes.
-  ASSERT_TRUE(ar.PeerClosed());
   // What reached the silent client is part of the reply, then its socket's end.
   const long long got = am.ReadToEnd(static_cast<int>(kHangMs));
   EXPECT_GE(got, 0);

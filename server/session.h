@@ -217,6 +217,9 @@ class TSession {
   // next one still held falls due or, kept in use, may go (INT64_MAX: none
   // held).
   std::int64_t ParkSnapshots(std::int64_t now);
+  // The copier of an instant's round copies the log into the data file
+  // through store while the gate is still open, until little is left.
+  void CopyAhead(TSqlStore& store);
   // With the gate shut at an instant's round: copies the rest of the log
   // into the data file through store and starts it over in the writers'
   // turn, telling the gate the log it left.

@@ -18,6 +18,10 @@
 
 namespace {
 
+// The copies of the log made ahead of an instant's close at most, and what
+// the close may be left to copy with the gate shut.
+constexpr int kAheadCopies = 4;
+constexpr std::int64_t kCloseBytes = 1 << 20;
 
 RSVHDR ReplyTo(const RSVHDR& rq) {
   RSVHDR r;
@@ -55,9 +59,7 @@ std::int64_t TSession::ParkSnapshots(std::int64_t now) {
   TSqlStore* store = CopyStore();
   switch (gate.Due(this, next, now, inUse, store != nullptr)) {
     case TSnapshotGate::kCopy:
-      // The bulk of the log is copied while new snapshots begin, brief; then
-      // the gate shuts until they have gone.
-      store->Checkpoint();
+      CopyAhead(*store);
       if (gate.Close()) StartLogOver(*store);
       break;
     case TSnapshotGate::kStartOver: StartLogOver(*store); break;
@@ -75,12 +77,29 @@ TSqlStore* TSession::CopyStore() {
   return nullptr;
 }
 
+void TSession::CopyAhead(TSqlStore& store) {
+  // The bulk of the log is copied while new snapshots begin, brief; and again
+  // while what came during the last copy is more than the close should copy
+  // with the gate shut (each copy shorter than the one before while the
+  // writers write more slowly than a copy copies). Another connection's copy
+  // under way (SQLite's own, after a commit) is waited for, as long as the
+  // gate's bound at most.
+  const auto clock = GetRetryClock();
+  std::int64_t log = 0, before = -1;
+  for (int copies = 0, waits = 0; copies < kAheadCopies && store.Checkpoint(false, &log);) {
+    if (log >= 0 && log - before <= kCloseBytes) return;
+    if (log >= 0) before = log, ++copies;
+    else if (++waits > static_cast<int>(srv_.Options().gateMs)) return;
+    else clock->SleepMs(1);
+  }
+}
+
 void TSession::StartLogOver(TSqlStore& store) {
   // SQLite starts its log over only while no writer holds its write lock,
   // and the server's writers take it one after another without a gap: the
   // copy of the rest takes the writers' turn, waited for no longer than the
   // gate's bound (new snapshots wait meanwhile, as long at most), and holds
-  // it only while it copies what the last commits added.
+  // it only while it copies what came since the copy ahead.
   TRequestBound wait;
   wait.Watch(&srv_.StopFlag(), -1);
   wait.Begin(srv_.Options().gateMs);
