@@ -631,7 +631,7 @@ TEST_F(UnreadReplyTest, AClientThatTakesNoByteOfItsReplyIsCutOffAndRolledBack) {
     return probe.Run("select count(*) from GOODS where ID = 2", {}, err, &rows) && rows[0][0].i == 1;
   };
   ASSERT_TRUE(Eventually([&] { return ar.PeerClosed(0) || committed(); }));  // its session ended, or it committed
-  EXPECT_FALSE(committed()) << "the commit sent after the wait ran";
+  ASSERT_FALSE(committed()) << "the commit sent after the wait ran";
 
   RawSocket bm, br;
   Open(bm, br);
@@ -648,21 +648,23 @@ TEST_F(UnreadReplyTest, AClientThatTakesNoByteOfItsReplyIsCutOffAndRolledBack) {
 // A client that takes a large reply steadily is never cut off, however much
 // longer than its wait the whole reply takes: the wait is renewed at each
 // byte it takes. The blob's 16 MiB are read 256 KiB at a time, the server's
-// clock moving 150 ms between reads, 9.6 s in all against a wait of 1 s;
-// both ends of the socket keep little, so that the server waits on the
-// client at every read. Without the renewal the client was cut off after
-// about a second's worth.
+// clock moving 3 ms between reads, 192 ms in all against a wait of 20 ms;
+// after each move the server, still writing, looks at its clock before the
+// next read. Without the renewal the client was cut off once the clock had
+// passed the wait.
 TEST_F(UnreadReplyTest, AClientReadingAReplySlowlyButSteadilyIsNotCutOff) {
   const auto clock = std::make_shared<HandClock>();
   SetRetryClock(clock);
-  opt_.clientWaitMs = 1000;
+  opt_.clientWaitMs = 20;
   StartServer();
   RawSocket am, ar;
   Open(am, ar);
   const std::int32_t adb = Connect(am, "SUPPLY", "IVANOV", "secret").I32(4);
   const std::int32_t cur = OpenGoods(am, adb);
   ASSERT_NE(cur, 0);
-  const int little = 64 << 10;  // far less than a read: the client cannot read ahead of the server
+  // Both ends keep far less than the rest of the reply: the server writes on
+  // until the client has nearly all of it.
+  const int little = 64 << 10;
   ASSERT_EQ(setsockopt(am.Fd(), SOL_SOCKET, SO_RCVBUF, &little, sizeof little), 0);
   ASSERT_EQ(setsockopt(ServerEnd(am), SOL_SOCKET, SO_SNDBUF, &little, sizeof little), 0);
   ASSERT_TRUE(AskBlob(am, cur));
@@ -673,7 +675,8 @@ TEST_F(UnreadReplyTest, AClientReadingAReplySlowlyButSteadilyIsNotCutOff) {
   std::string piece;
   for (std::size_t left = kBlob; left > 0; left -= piece.size()) {
     ASSERT_TRUE(am.RecvBytes(std::min(left, kStep), piece)) << "cut off with " << left << " bytes left";
-    clock->Move(150);
+    clock->Move(3);
+    if (left > 4 * kStep) ASSERT_TRUE(clock->Seen()) << left;  // the server writes on: it looks at the time
   }
   EXPECT_EQ(Ask(am, RawFrame(35).I32(4, adb)).I32(98), 0) << "the session serves on";
 }
