@@ -16,9 +16,9 @@
 // opens or pages made a second, and how long the list opens took (the 99th
 // percentile and the longest). Beside them stands the map's rule for the log
 // (docs/design.md): it starts over within two instants of passing logBytes,
-// so it holds at most logBytes and what two intervals of snapshotMs write
-// into it (rule_MB, from the log's own growth a second) and goes at most two
-// intervals without starting over (rule_gap_s).
+// so it holds at most logBytes and what two intervals of snapshotMs and a
+// round write into it (rule_MB, from the log's own growth a second) and goes
+// at most two intervals and a round without starting over (rule_gap_s).
 //   build/release/bench/walbound_bench --benchmark_filter=/60    (a minute; /300 five)
 //   build/release/bench/walbound_bench --benchmark_filter=SlowReaders/90/2000   (pauses of 2 s)
 // bench-deps: server foundation
@@ -97,12 +97,19 @@ struct LogServer : GoodsServer {
   }
 };
 
+// What the map allows an instant's round (its copy ahead and its close) on
+// top of its two intervals.
+constexpr double kRoundS = 1;
+
 // What the log did while the load ran: data.db-wal looked at every 10 ms.
 struct LogWatch {
   std::uintmax_t peak = 0, end = 0;
   double grownMB = 0;  // what was written into it: the sum of its growths
   int startsOver = 0;
-  double longestGapS = 0;  // between two starts over, from the watch's start to the first and from the last to its end
+  // Between two starts over, and from the last to the watch's end (from its
+  // start when there is none): the instants fall where the clock puts them,
+  // not at the watch's start.
+  double longestGapS = 0;
 
   void Run(const std::string& wal, std::chrono::seconds seconds, const std::atomic<bool>& failed) {
     std::error_code ec;
@@ -110,7 +117,7 @@ struct LogWatch {
     const auto from = Clock::now();
     auto since = from;
     const auto gap = [&](Clock::time_point now) {
-      longestGapS = std::max(longestGapS, std::chrono::duration<double>(now - since).count());
+      if (startsOver != 1) longestGapS = std::max(longestGapS, std::chrono::duration<double>(now - since).count());
       since = now;
     };
     for (const auto stop = from + seconds; Clock::now() < stop && !failed;) {
@@ -128,11 +135,11 @@ struct LogWatch {
     const TServerOptions o;
     const double interval = o.snapshotMs / 1000.0;
     state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
-    state.counters["rule_MB"] = static_cast<double>(o.logBytes) / 1e6 + 2 * interval * grownMB / state.range(0);
+    state.counters["rule_MB"] = static_cast<double>(o.logBytes) / 1e6 + (2 * interval + kRoundS) * grownMB / state.range(0);
     state.counters["end_MB"] = static_cast<double>(end) / 1e6;
     state.counters["starts_over"] = startsOver;
     state.counters["longest_gap_s"] = longestGapS;
-    state.counters["rule_gap_s"] = 2 * interval;
+    state.counters["rule_gap_s"] = 2 * interval + kRoundS;
   }
 };
 
