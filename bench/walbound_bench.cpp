@@ -116,19 +116,19 @@ struct LogWatch {
     std::uintmax_t last = 0;
     const auto from = Clock::now();
     auto since = from;
-    const auto gap = [&](Clock::time_point now) {
-      if (startsOver != 1) longestGapS = std::max(longestGapS, std::chrono::duration<double>(now - since).count());
+    const auto gap = [&](Clock::time_point now, bool end) {
+      if (end || startsOver > 1) longestGapS = std::max(longestGapS, std::chrono::duration<double>(now - since).count());
       since = now;
     };
     for (const auto stop = from + seconds; Clock::now() < stop && !failed;) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
       const std::uintmax_t size = std::filesystem::file_size(wal, ec);
       if (ec) continue;
-      if (size < last) ++startsOver, gap(Clock::now());
+      if (size < last) ++startsOver, gap(Clock::now(), false);
       else grownMB += static_cast<double>(size - last) / 1e6;
       peak = std::max(peak, last = size);
     }
-    gap(Clock::now());
+    gap(Clock::now(), true);
     end = std::filesystem::file_size(wal, ec);
   }
   void Report(benchmark::State& state) const {
