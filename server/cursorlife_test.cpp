@@ -993,6 +993,48 @@ TEST_F(CursorLifeTest, AListInUseLetsGoOnceAnInstantLeavesTheLogPastItsBound) {
   EXPECT_TRUE(CheckpointPasses());
 }
 
+// The log's bound holds in bytes on both sides of it, and for the log as it
+// is once an instant is done with it: a list in use keeps its snapshot past
+// an instant that leaves the log within the bound; a log past it in bytes
+// (2 MB, about 500 pages: within a bound of 1 MiB counted in frames) takes
+// every snapshot at the next instant, at which the log starts over; and the
+// log started over, lists in use keep their snapshots again (measured before
+// its new start, the log stayed past the bound, and every list in use went
+// back to its first row at every instant for nothing).
+TEST_F(CursorLifeTest, TheLogsBoundHoldsInBytesOnBothSidesAndAfterItsNewStart) {
+  const auto clock = std::make_shared<SetClock>();
+  SetRetryClock(clock);
+  opt_.snapshotMs = 1000;
+  opt_.logBytes = 1 << 20;
+  StartServer();
+  Client a, w;
+  Join(a);
+  Join(w);
+  const std::int32_t h = a.OpenCursor("select ID, NAME from GOODS order by ID");
+  ASSERT_NE(h, 0);
+  std::int32_t key = 0, err = 0;
+  // Each read of the list past an instant runs that instant's round first.
+  const auto next = [&](std::int64_t at) {
+    clock->now_ = at;
+    return a.Fetch(h, fetRel, 1, key, err) ? key : -err;
+  };
+  const auto write = [&](int blobs) {
+    for (int i = 0; i < blobs; ++i) ASSERT_EQ(w.Exec("insert into BULK (DATA) values (randomblob(262144))"), 0);
+  };
+  ASSERT_EQ(next(0), 1);
+  ASSERT_EQ(next(1000), 2);  // let go at the instant and read again: in use from here on
+  write(1);
+  ASSERT_EQ(next(2500), 3);
+  EXPECT_FALSE(srv_.Gate().TakesAll()) << "a log of 0.3 MB, within the bound";
+  write(8);
+  ASSERT_EQ(next(3500), 4);
+  EXPECT_TRUE(srv_.Gate().TakesAll()) << "a log of 2.4 MB, past the bound";
+  const std::string wal = opt_.dataFile + "-wal";
+  ASSERT_EQ(next(4500), 5);  // taken, and the log started over
+  EXPECT_EQ(std::filesystem::file_size(wal), 0u);
+  EXPECT_FALSE(srv_.Gate().TakesAll()) << "the log started over";
+}
+
 // The last to let go at an instant starts the log over in the writers' turn:
 // while another session's transaction holds SQLite's write lock, it waits
 // for the turn, and once that transaction commits the log starts over.
