@@ -328,31 +328,40 @@ TEST_F(CursorLifeTest, AnIdleHalfReadCursorLetsGoOfItsSnapshotUnasked) {
   EXPECT_TRUE(CheckpointPasses());
 }
 
-// A list opened while an instant's snapshots let go passes at once but
-// briefly: its session lets go of it as the open ends, and once the last
-// snapshot due at the instant has gone the log starts over. Before, its read
-// took a place in the log that kept it from starting over until the list's
-// own instant; with lists opening all the time, at no instant. The session
-// holding the snapshot sends nothing: it lets go when it wakes for its instant.
+// A list opened while an instant's snapshots let go and the log is copied
+// passes at once but briefly: its session lets go of it as the open ends, and
+// once the last snapshot due at the instant has gone the log starts over at
+// that instant, however long the let-go and the copy take beside the gate's
+// bound (gateMs 0: any). Before, a list opened past the bound took a place in
+// the log that kept it from starting over until the list's own instant; with
+// lists opening all the time, at no instant. The session holding the snapshot
+// sends nothing: it lets go when it wakes for its instant.
 TEST_F(CursorLifeTest, AListOpenedWhileAnInstantsSnapshotsLetGoLeavesTheLogToStartOver) {
   const auto clock = std::make_shared<SetClock>();
   SetRetryClock(clock);
-  opt_.snapshotMs = 1000;
-  StartServer();
-  Client held, opener, writer;
-  Join(held);
-  Join(opener);
-  Join(writer);
-  ASSERT_NE(held.OpenCursor("select ID, NAME from GOODS"), 0);  // left half-read: due at 1000
-  for (int i = 0; i < 10; ++i) ASSERT_EQ(writer.Exec("insert into BULK (DATA) values (randomblob(20000))"), 0);
-  const std::string wal = opt_.dataFile + "-wal";
-  const std::uintmax_t before = std::filesystem::file_size(wal);
-  clock->now_ = 1000;
-  ASSERT_NE(opener.OpenCursor("select ID, NAME from GOODS"), 0);  // left half-read too
-  ASSERT_TRUE(srv_.WaitParked(2, kHangMs));  // the held list and the brief one
-  ASSERT_TRUE(Eventually([&] { return !srv_.Gate().InRound(); }));
-  ASSERT_EQ(writer.Exec("insert into OTHER values (null)"), 0);
-  EXPECT_LE(std::filesystem::file_size(wal), before);  // written again from its start, not past its end
+  for (const std::uint32_t gateMs : {250u, 0u}) {
+    SCOPED_TRACE(gateMs);
+    TServerOptions o = opt_;
+    o.snapshotMs = 1000;
+    o.gateMs = gateMs;
+    TTurvServer srv;
+    std::int32_t err = 0;
+    clock->now_ = 0;
+    ASSERT_TRUE(srv.Start(o, err)) << err;
+    Client held, opener, writer;
+    for (Client* c : {&held, &opener, &writer}) ASSERT_NE(JoinTo(srv, *c).I32(4), 0);
+    ASSERT_NE(held.OpenCursor("select ID, NAME from GOODS"), 0);  // left half-read: due at 1000
+    for (int i = 0; i < 10; ++i) ASSERT_EQ(writer.Exec("insert into BULK (DATA) values (randomblob(20000))"), 0);
+    const std::string wal = opt_.dataFile + "-wal";
+    const std::uintmax_t before = std::filesystem::file_size(wal);
+    clock->now_ = 1000;
+    ASSERT_NE(opener.OpenCursor("select ID, NAME from GOODS"), 0);  // left half-read too
+    ASSERT_TRUE(srv.WaitParked(2, kHangMs));  // the held list and the brief one
+    ASSERT_TRUE(Eventually([&] { return !srv.Gate().InRound(); }));
+    ASSERT_EQ(writer.Exec("insert into OTHER values (null)"), 0);
+    EXPECT_LE(std::filesystem::file_size(wal), before);  // written again from its start, not past its end
+    srv.Stop();
+  }
 }
 
 // A session holding the writers' turn never waits at the snapshot gate: a
