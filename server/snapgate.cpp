@@ -20,10 +20,11 @@ bool TSnapshotGate::Round(std::int64_t now) {
 
 TSnapshotGate::TStep TSnapshotGate::Due(const void* session, std::int64_t next, std::int64_t now,
                                         std::int64_t nextInUse, bool canCopy) {
-  // The session may have looked a while ago (a wait for its client's bytes
-  // that ended without a look at the clock): the time is the gate's own.
-  now = std::max(now, GetRetryClock()->NowMs());
   std::lock_guard<std::mutex> lk(mu_);
+  // The session may have looked a while ago (a wait for its client's bytes
+  // that ended without a look at the clock): the time is the latest any
+  // session has told.
+  now = latest_ = std::max(latest_, now);
   const auto it = holders_.find(session);
   // One kept in use past the instant counts too: should the log not start
   // over at it, a round must find so.
@@ -47,8 +48,9 @@ TSnapshotGate::TStep TSnapshotGate::Due(const void* session, std::int64_t next, 
 }
 
 bool TSnapshotGate::Close() {
-  const std::int64_t now = GetRetryClock()->NowMs();
+  const std::int64_t at = GetRetryClock()->NowMs();
   std::lock_guard<std::mutex> lk(mu_);
+  const std::int64_t now = latest_ = std::max(latest_, at);
   shut_ = true;
   if (!Pending(now)) return true;
   copying_ = false;
@@ -96,6 +98,7 @@ bool TSnapshotGate::Pass(const void* session, bool wait) {
     --passing_;
     if (const auto it = holders_.find(session); it != holders_.end()) it->second.waiting = false;
   }
+  now = latest_ = std::max(latest_, now);
   if (!Round(now)) return false;
   // Brief: due from its start, so that a close waits for it to go.
   const auto [it, fresh] = holders_.try_emplace(session);

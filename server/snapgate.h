@@ -111,4 +111,5 @@ class TSnapshotGate {
   bool copying_ = false;  // the copier copies, or a session starts the log over
   bool shut_ = false;     // new snapshots wait
   bool takeAll_ = false;
+  std::int64_t latest_ = 0;  // the latest time a session told or the gate read
 };
