@@ -56,10 +56,11 @@ class TSnapshotGate {
   explicit TSnapshotGate(std::int64_t boundMs) : boundMs_(boundMs) {}
   // The session, having let go of what was due at now, holds its earliest
   // snapshot until next (INT64_MAX: none), and its earliest kept in use goes
-  // at nextInUse should the gate take every snapshot then. When an instant's round is on, every snapshot due by
-  // now or brief has gone, no one else copies and the session can copy
-  // (canCopy: it has a connection outside a transaction), the session copies
-  // (the gate open) or starts the log over (the gate shut).
+  // at nextInUse should the gate take every snapshot then. When an instant's
+  // round is on, every snapshot due by now or brief has gone, no one else
+  // copies and the session can copy (canCopy: it has a connection outside a
+  // transaction), the session copies (the gate open) or starts the log over
+  // (the gate shut).
   TStep Due(const void* session, std::int64_t next, std::int64_t now, std::int64_t nextInUse = INT64_MAX,
             bool canCopy = true);
   // The copier's copy is done: shuts the gate to new snapshots. True when no
