@@ -99,7 +99,7 @@ void TSession::StartLogOver(TSqlStore& store) {
   // and the server's writers take it one after another without a gap: the
   // copy of the rest takes the writers' turn, waited for no longer than the
   // gate's bound (new snapshots wait meanwhile, as long at most), and holds
-  // it only while it copies what came since the copy ahead.
+  // it only while it copies what came since the copy ahead and cuts the log.
   TRequestBound wait;
   wait.Watch(&srv_.StopFlag(), -1);
   wait.Begin(srv_.Options().gateMs);
@@ -107,6 +107,11 @@ void TSession::StartLogOver(TSqlStore& store) {
   std::int64_t left = -1;  // a log no copy could look at is taken as past the bound
   const bool own = !turn_;  // a session in a write transaction already holds it
   if (!own || srv_.Writers().Take(this, wait, err)) {
+    // No commit comes while the turn is held: once the rest is copied, a
+    // snapshot that begins reads the data file alone, and need not wait for
+    // the log to be cut.
+    store.Checkpoint();
+    srv_.Gate().Reopen();
     store.Checkpoint(true, &left);
     if (own) srv_.Writers().Give(this);
   }

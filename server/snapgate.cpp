@@ -57,6 +57,14 @@ bool TSnapshotGate::Close() {
   return false;
 }
 
+void TSnapshotGate::Reopen() {
+  {
+    std::lock_guard<std::mutex> lk(mu_);
+    round_ = shut_ = false;
+  }
+  cv_.notify_all();
+}
+
 void TSnapshotGate::Copied(bool takeAll) {
   {
     std::lock_guard<std::mutex> lk(mu_);

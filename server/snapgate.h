@@ -20,7 +20,8 @@
 //    retry clock (the bound never fails the read): a waiter that finds the
 //    gate still shut at its bound, with no one starting the log over, opens
 //    it again and the round goes on, the next session that finds every
-//    snapshot due or brief let go copying and closing once more.
+//    snapshot due or brief let go copying and closing once more. The gate
+//    opens again as soon as the rest is copied, before the log is cut.
 // A session waiting here holds none of the snapshots others wait for: its
 // own do not keep the gate shut while it waits.
 //
@@ -67,6 +68,11 @@ class TSnapshotGate {
   // brief one is held: the copier starts the log over. False when some are:
   // the last of them to let go does (Due answers it kStartOver).
   bool Close();
+  // The one starting the log over has copied it whole in the writers' turn:
+  // a snapshot begun from now on reads the data file alone and keeps the log
+  // from starting over no more, so the gate opens, and such a snapshot is
+  // not brief.
+  void Reopen();
   // The round is over; takeAll: the log it left is past the bound, so every
   // snapshot goes at the next instant.
   void Copied(bool takeAll = false);

@@ -49,8 +49,8 @@ TEST_F(SnapshotGateTest, OutsideARoundASnapshotPassesAtOnceAndIsNotBrief) {
 
 // An instant's round, step by step: from the instant until the copy is done
 // new snapshots pass at once but brief; the copy done, the gate shuts until
-// the last brief one has gone, whose session then starts the log over; a
-// snapshot begun after that is not brief again.
+// the last brief one has gone, whose session then starts the log over; once
+// it has copied the rest, a snapshot passes again and is not brief.
 TEST_F(SnapshotGateTest, ARoundLetsSnapshotsInBriefAndShutsOnlyWhileTheLogStartsOver) {
   TSnapshotGate gate(INT64_MAX / 2);
   const int c = 0, d = 0;
@@ -71,9 +71,11 @@ TEST_F(SnapshotGateTest, ARoundLetsSnapshotsInBriefAndShutsOnlyWhileTheLogStarts
   EXPECT_FALSE(passed) << "the gate is shut until the log starts over";
   ASSERT_EQ(gate.Due(&c, INT64_MAX, clock_->now_), TSnapshotGate::kStartOver) << "c, the last brief one";
   EXPECT_FALSE(passed);
-  gate.Copied();
+  gate.Reopen();  // the rest copied in the writers' turn, the log not yet cut
   reader.join();
-  EXPECT_FALSE(brief) << "the round is over";
+  EXPECT_FALSE(brief) << "begun on the data file alone";
+  EXPECT_EQ(gate.Due(&d, INT64_MAX, clock_->now_), TSnapshotGate::kNothing) << "no one copies while the log is cut";
+  gate.Copied();
   EXPECT_FALSE(gate.InRound());
 }
 
