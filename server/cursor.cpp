@@ -426,6 +426,7 @@ void TSrvCursor::GoBack() {
 
 std::int64_t TSrvCursor::SnapshotDue(std::int64_t boundMs, bool all) const {
   if (!reading_) return INT64_MAX;
+  if (lease_.Brief()) return since_;
   const std::int64_t every = std::max<std::int64_t>(boundMs, 1);
   if (!wentBack_ || all) return (since_ / every + 1) * every;
   return ((usedAt_ + every - 1) / every + 1) * every;

@@ -144,7 +144,9 @@ class TSrvCursor {
   // goes at the first instant a whole boundMs after its last use: a cursor read
   // without a pause goes back at most once, whatever its SELECT costs. all:
   // when every snapshot goes (snapgate.h), in use or not: the first instant
-  // after it began.
+  // after it began. One begun while an instant's round starts the log over
+  // is brief (its lease says so) and goes from its start: at the session's
+  // next look, once the request that began it ends.
   std::int64_t SnapshotDue(std::int64_t boundMs, bool all = false) const;
   // Lets go of that snapshot: the statement ends, and the cursor's next use
   // runs its SELECT again at the same row, as after a change.

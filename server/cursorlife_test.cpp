@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -112,6 +113,21 @@ class CursorLifeTest : public ServerTest {
     h = a.OpenCursor(sel);
     return clock;
   }
+};
+
+// Shuts the server's snapshot gate as a round's close does while a brief
+// snapshot is held: the shutter's, let go of as the shutter ends, when, the
+// last, it lets the gate open as the session starting the log over would.
+struct GateShutter {
+  explicit GateShutter(TSnapshotGate& g) : gate(g) {
+    gate.Due(this, 0, 0);  // a snapshot due at once: an instant's round is on
+    EXPECT_TRUE(gate.Pass(this, false));
+    EXPECT_FALSE(gate.Close());
+  }
+  ~GateShutter() {
+    if (gate.Due(this, INT64_MAX, 0) == TSnapshotGate::kStartOver) gate.Copied();
+  }
+  TSnapshotGate& gate;
 };
 
 // A cursor over a store of its own with the pool it takes readers from.
@@ -312,40 +328,49 @@ TEST_F(CursorLifeTest, AnIdleHalfReadCursorLetsGoOfItsSnapshotUnasked) {
   EXPECT_TRUE(CheckpointPasses());
 }
 
-// A list opened while an instant's snapshots let go waits until the last of
-// them has let go and copied the log, so that the next commit starts the log
-// over. Before, its read took a place in the log that kept it from starting
-// over until the list's own instant; with lists opening all the time, at no
-// instant. The session holding the snapshot sends nothing: it lets go when it
-// wakes for its instant.
+// A list opened while an instant's snapshots let go and the log is copied
+// passes at once but briefly: its session lets go of it as the open ends, and
+// once the last snapshot due at the instant has gone the log starts over at
+// that instant, however long the let-go and the copy take beside the gate's
+// bound (gateMs 0: any). Before, a list opened past the bound took a place in
+// the log that kept it from starting over until the list's own instant; with
+// lists opening all the time, at no instant. The session holding the snapshot
+// sends nothing: it lets go when it wakes for its instant.
 TEST_F(CursorLifeTest, AListOpenedWhileAnInstantsSnapshotsLetGoLeavesTheLogToStartOver) {
   const auto clock = std::make_shared<SetClock>();
   SetRetryClock(clock);
-  opt_.snapshotMs = 1000;
-  StartServer();
-  Client held, opener, writer;
-  Join(held);
-  Join(opener);
-  Join(writer);
-  ASSERT_NE(held.OpenCursor("select ID, NAME from GOODS"), 0);  // left half-read: due at 1000
-  for (int i = 0; i < 10; ++i) ASSERT_EQ(writer.Exec("insert into BULK (DATA) values (randomblob(20000))"), 0);
-  const std::string wal = opt_.dataFile + "-wal";
-  const std::uintmax_t before = std::filesystem::file_size(wal);
-  clock->now_ = 1000;
-  ASSERT_NE(opener.OpenCursor("select ID, NAME from GOODS"), 0);  // left half-read too
-  ASSERT_TRUE(srv_.WaitParked(1, kHangMs));
-  ASSERT_EQ(writer.Exec("insert into OTHER values (null)"), 0);
-  EXPECT_LE(std::filesystem::file_size(wal), before);  // written again from its start, not past its end
+  for (const std::uint32_t gateMs : {250u, 0u}) {
+    SCOPED_TRACE(gateMs);
+    TServerOptions o = opt_;
+    o.snapshotMs = 1000;
+    o.gateMs = gateMs;
+    TTurvServer srv;
+    std::int32_t err = 0;
+    clock->now_ = 0;
+    ASSERT_TRUE(srv.Start(o, err)) << err;
+    Client held, opener, writer;
+    for (Client* c : {&held, &opener, &writer}) ASSERT_NE(JoinTo(srv, *c).I32(4), 0);
+    ASSERT_NE(held.OpenCursor("select ID, NAME from GOODS"), 0);  // left half-read: due at 1000
+    for (int i = 0; i < 10; ++i) ASSERT_EQ(writer.Exec("insert into BULK (DATA) values (randomblob(20000))"), 0);
+    const std::string wal = opt_.dataFile + "-wal";
+    const std::uintmax_t before = std::filesystem::file_size(wal);
+    clock->now_ = 1000;
+    ASSERT_NE(opener.OpenCursor("select ID, NAME from GOODS"), 0);  // left half-read too
+    ASSERT_TRUE(srv.WaitParked(2, kHangMs));  // the held list and the brief one
+    ASSERT_TRUE(Eventually([&] { return !srv.Gate().InRound(); }));
+    ASSERT_EQ(writer.Exec("insert into OTHER values (null)"), 0);
+    EXPECT_LE(std::filesystem::file_size(wal), before);  // written again from its start, not past its end
+    srv.Stop();
+  }
 }
 
 // A session holding the writers' turn never waits at the snapshot gate: a
 // cursor opened while a transaction of another of its databases is open is
-// answered while a snapshot due at the instant keeps the gate shut (the
-// clock stands still, so a wait there would last until the gate opened). A
-// save through a cursor gives the turn back once its row is stored: its list,
-// read again, waits at the gate while another session's transaction begins.
-// Before, the save held the turn at the gate for its whole bound, and every
-// writer behind it waited as long.
+// answered while the gate is shut (the clock stands still, so a wait there
+// would last until the gate opened). A save through a cursor gives the turn
+// back once its row is stored: its list, read again, waits at the gate while
+// another session's transaction begins. Before, the save held the turn at the
+// gate for its whole bound, and every writer behind it waited as long.
 TEST_F(CursorLifeTest, ASessionHoldingTheWritersTurnNeverWaitsAtTheGate) {
   const auto clock = std::make_shared<SetClock>();
   SetRetryClock(clock);
@@ -357,12 +382,7 @@ TEST_F(CursorLifeTest, ASessionHoldingTheWritersTurnNeverWaitsAtTheGate) {
   ASSERT_NE(marks, 0);
   const std::int32_t second = Connect(a.m, "SUPPLY", "IVANOV", "secret").I32(4);
   ASSERT_NE(second, 0);
-  // A session whose snapshot is due now and that lets go only as the test ends.
-  struct Holder {
-    TSnapshotGate& gate;
-    ~Holder() { gate.Leave(this); }
-  } holder{srv_.Gate()};
-  ASSERT_FALSE(srv_.Gate().Due(&holder, 0, 0));
+  std::optional<GateShutter> shut(srv_.Gate());
   std::string rec(15, '\0');
   rec[0] = 7;  // ID 7, NAME empty
   ASSERT_TRUE(a.m.Send(RawFrame(46).I32(86, marks).I32(78, cutNEW).I32(74, 0).I32(82, 15), rec));
@@ -370,13 +390,13 @@ TEST_F(CursorLifeTest, ASessionHoldingTheWritersTurnNeverWaitsAtTheGate) {
   const std::int64_t t = b.Begin();
   EXPECT_NE(t, 0) << "the turn came back";
   b.End(t, false);
-  srv_.Gate().Leave(&holder);
+  shut.reset();
   RawFrame saved;
   std::string stored;
   ASSERT_TRUE(a.m.Recv(saved) && a.m.RecvBytes(rec.size(), stored));
   EXPECT_EQ(saved.I32(98), 0);
   EXPECT_EQ(saved.I32(74), 1) << "the row's number in the cursor read again";
-  ASSERT_FALSE(srv_.Gate().Due(&holder, 0, 0));
+  shut.emplace(srv_.Gate());
   const std::int32_t first = std::exchange(a.db, second);
   const std::int64_t held = a.Begin();
   ASSERT_NE(held, 0);
@@ -589,8 +609,8 @@ TEST_F(CursorLifeTest, APageCodedAheadHasABoundOfItsOwn) {
 }
 
 // A cursor let go of is closed without being read again: its close takes no
-// new snapshot, so it passes while the gate is shut (a snapshot due now that
-// is never let go); read again, it would wait there the gate's whole bound.
+// new snapshot, so it passes while the gate is shut; read again, it would
+// wait there the gate's whole bound.
 TEST_F(CursorLifeTest, AParkedCursorIsClosedWithoutGoingBack) {
   Client a;
   std::int32_t h = 0;
@@ -598,11 +618,8 @@ TEST_F(CursorLifeTest, AParkedCursorIsClosedWithoutGoingBack) {
   ASSERT_NE(h, 0);
   clock->now_ += opt_.snapshotMs;
   EXPECT_EQ(a.Count(0), 0);  // any request of the session parks the cursor
-  struct Holder {
-    TSnapshotGate& gate;
-    ~Holder() { gate.Leave(this); }
-  } holder{srv_.Gate()};
-  ASSERT_FALSE(srv_.Gate().Due(&holder, 0, 0));
+  ASSERT_TRUE(Eventually([&] { return !srv_.Gate().InRound(); }));  // the instant's round is over
+  const GateShutter shut(srv_.Gate());
   const std::int64_t from = clock->now_;
   EXPECT_EQ(a.Ask(RawFrame(22).I32(74, h)).I32(98), 0);
   EXPECT_LT(clock->now_ - from, opt_.gateMs);
@@ -857,8 +874,11 @@ TEST_F(CursorLifeTest, AListOpenedWhileACommitEndsShowsTheCommit) {
       << err;
   Client a;
   Join(a);
-  int during = 0;
-  for (int at = 1;; ++at) {
+  // An open looks at the clock a few dozen times: one that still looks at its
+  // two hundredth look is one the test cannot follow to its end.
+  constexpr int kMostLooks = 200;
+  int during = 0, at = 1;
+  for (; at <= kMostLooks; ++at) {
     const std::string name = "a" + std::to_string(at);
     // The commit, then the word of it that the committing session gives the server.
     clock->Arm(at, [&, name] {
@@ -874,12 +894,13 @@ TEST_F(CursorLifeTest, AListOpenedWhileACommitEndsShowsTheCommit) {
       const RawFrame r = a.Ask(RawFrame(25).I32(86, h).I32(78, fetFirst).I32(74, 15));
       std::string rec;
       ASSERT_TRUE(a.m.RecvBytes(15, rec));
-      EXPECT_EQ(r.I32(98), 0);
-      EXPECT_EQ(NameOf(rec), name) << "a commit at look " << at << " of the open";
+      ASSERT_EQ(r.I32(98), 0);
+      ASSERT_EQ(NameOf(rec), name) << "a commit at look " << at << " of the open";
     }
     EXPECT_EQ(a.Ask(RawFrame(22).I32(74, h)).I32(98), 0);
     if (!fired) break;
   }
+  ASSERT_LE(at, kMostLooks) << "every open up to the " << kMostLooks << "th looked at the clock as often as its number";
   EXPECT_GT(during, 10) << "the looks of the open";
 }
 
@@ -979,6 +1000,48 @@ TEST_F(CursorLifeTest, AListInUseLetsGoOnceAnInstantLeavesTheLogPastItsBound) {
   EXPECT_EQ(next(2500), 4);
   EXPECT_TRUE(srv_.WaitParked(2, 0));
   EXPECT_TRUE(CheckpointPasses());
+}
+
+// The log's bound holds in bytes on both sides of it, and for the log as it
+// is once an instant is done with it: a list in use keeps its snapshot past
+// an instant that leaves the log within the bound; a log past it in bytes
+// (2 MB, about 500 pages: within a bound of 1 MiB counted in frames) takes
+// every snapshot at the next instant, at which the log starts over; and the
+// log started over, lists in use keep their snapshots again (measured before
+// its new start, the log stayed past the bound, and every list in use went
+// back to its first row at every instant for nothing).
+TEST_F(CursorLifeTest, TheLogsBoundHoldsInBytesOnBothSidesAndAfterItsNewStart) {
+  const auto clock = std::make_shared<SetClock>();
+  SetRetryClock(clock);
+  opt_.snapshotMs = 1000;
+  opt_.logBytes = 1 << 20;
+  StartServer();
+  Client a, w;
+  Join(a);
+  Join(w);
+  const std::int32_t h = a.OpenCursor("select ID, NAME from GOODS order by ID");
+  ASSERT_NE(h, 0);
+  std::int32_t key = 0, err = 0;
+  // Each read of the list past an instant runs that instant's round first.
+  const auto next = [&](std::int64_t at) {
+    clock->now_ = at;
+    return a.Fetch(h, fetRel, 1, key, err) ? key : -err;
+  };
+  const auto write = [&](int blobs) {
+    for (int i = 0; i < blobs; ++i) ASSERT_EQ(w.Exec("insert into BULK (DATA) values (randomblob(262144))"), 0);
+  };
+  ASSERT_EQ(next(0), 1);
+  ASSERT_EQ(next(1000), 2);  // let go at the instant and read again: in use from here on
+  write(1);
+  ASSERT_EQ(next(2500), 3);
+  EXPECT_FALSE(srv_.Gate().TakesAll()) << "a log of 0.3 MB, within the bound";
+  write(8);
+  ASSERT_EQ(next(3500), 4);
+  EXPECT_TRUE(srv_.Gate().TakesAll()) << "a log of 2.4 MB, past the bound";
+  const std::string wal = opt_.dataFile + "-wal";
+  ASSERT_EQ(next(4500), 5);  // taken, and the log started over
+  EXPECT_EQ(std::filesystem::file_size(wal), 0u);
+  EXPECT_FALSE(srv_.Gate().TakesAll()) << "the log started over";
 }
 
 // The last to let go at an instant starts the log over in the writers' turn:

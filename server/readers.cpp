@@ -8,6 +8,7 @@ TReaderPool::TLease& TReaderPool::TLease::operator=(TLease&& o) noexcept {
     Reset();
     std::swap(pool_, o.pool_);
     std::swap(reader_, o.reader_);
+    std::swap(brief_, o.brief_);
   }
   return *this;
 }
@@ -16,6 +17,7 @@ void TReaderPool::TLease::Reset() {
   if (pool_) pool_->Give(reader_);
   pool_ = nullptr;
   reader_ = nullptr;
+  brief_ = false;
 }
 
 TReaderPool::~TReaderPool() {
@@ -23,7 +25,7 @@ TReaderPool::~TReaderPool() {
 }
 
 TReaderPool::TLease TReaderPool::Take(std::function<void()> takeBack) {
-  if (pass_) pass_();
+  const bool brief = pass_ && pass_();
   if (idle_.empty() && all_.size() < cap_ && (!shared_ || shared_->TakeCount(1))) {
     auto r = std::make_unique<TSqlStore>();
     std::int32_t err = 0;
@@ -43,7 +45,7 @@ TReaderPool::TLease TReaderPool::Take(std::function<void()> takeBack) {
   TSqlStore* r = idle_.back();
   idle_.pop_back();
   lent_.push_back({r, std::move(takeBack)});
-  return TLease(this, r);
+  return TLease(this, r, brief);
 }
 
 void TReaderPool::Give(TSqlStore* reader) {

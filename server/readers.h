@@ -33,27 +33,34 @@ class TReaderPool {
   class TLease {
    public:
     TLease() = default;
-    TLease(TLease&& o) noexcept : pool_(o.pool_), reader_(o.reader_) { o.pool_ = nullptr, o.reader_ = nullptr; }
+    TLease(TLease&& o) noexcept : pool_(o.pool_), reader_(o.reader_), brief_(o.brief_) {
+      o.pool_ = nullptr, o.reader_ = nullptr, o.brief_ = false;
+    }
     TLease& operator=(TLease&& o) noexcept;
     TLease(const TLease&) = delete;
     TLease& operator=(const TLease&) = delete;
     ~TLease() { Reset(); }
     TSqlStore* Reader() const { return reader_; }
     explicit operator bool() const { return reader_ != nullptr; }
+    // Whether the snapshot read on it is brief: its pass said it must go at
+    // its session's next look (snapgate.h).
+    bool Brief() const { return brief_; }
     void Reset();
 
    private:
     friend class TReaderPool;
-    TLease(TReaderPool* pool, TSqlStore* reader) : pool_(pool), reader_(reader) {}
+    TLease(TReaderPool* pool, TSqlStore* reader, bool brief) : pool_(pool), reader_(reader), brief_(brief) {}
     TReaderPool* pool_ = nullptr;
     TSqlStore* reader_ = nullptr;
+    bool brief_ = false;
   };
 
   // shared, when given, counts every reader among the server's connections:
   // a reader is opened only while it has room (a reserved take never); pass,
   // when given, runs before every lease: where a new snapshot waits its turn
-  // (the session's way through the snapshot gate, snapgate.h).
-  TReaderPool(const TSqlStore& store, std::size_t cap, TCap* shared = nullptr, std::function<void()> pass = {})
+  // (the session's way through the snapshot gate, snapgate.h), true when the
+  // snapshot is to be brief.
+  TReaderPool(const TSqlStore& store, std::size_t cap, TCap* shared = nullptr, std::function<bool()> pass = {})
       : store_(store), cap_(cap), shared_(shared), pass_(std::move(pass)) {}
   ~TReaderPool();
   TReaderPool(const TReaderPool&) = delete;
@@ -79,7 +86,7 @@ class TReaderPool {
   const TSqlStore& store_;
   std::size_t cap_;
   TCap* shared_;
-  std::function<void()> pass_;
+  std::function<bool()> pass_;
   std::vector<std::unique_ptr<TSqlStore>> all_;
   std::vector<TSqlStore*> idle_;
   std::deque<Loan> lent_;  // oldest first

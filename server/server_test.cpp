@@ -11,6 +11,7 @@
 #include <mutex>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -521,6 +522,20 @@ class UnreadReplyTest : public ServerTest {
   static std::int32_t Sql(RawSocket& m, std::int32_t db, std::int64_t t, const std::string& text) {
     return Ask(m, RawFrame(42).I32(4, db).I64(90, t).I32(82, static_cast<std::int32_t>(text.size())), text).I32(98);
   }
+  void TearDown() override {
+    ServerTest::TearDown();
+    SetRetryClock(nullptr);
+  }
+  // Opens a cursor over GOODS on db with the blob as a memo; its handle.
+  static std::int32_t OpenGoods(RawSocket& m, std::int32_t db) {
+    // ID longint key at 1, NAME string[10] at 5, PRICE double at 16, NOTE memo at 24.
+    const std::string sel = "v1," + std::to_string(db) +
+                            ",?,\"select ID, NAME, PRICE, NOTE from GOODS\",0,{SUPPLY,GOODS,4,31,1,"
+                            "[{ID,76,1,4,7,1,1}{NAME,67,5,11,9,0,2}{PRICE,82,16,8,12,0,3}{NOTE,87,24,8,31,0,4}]}";
+    return Ask(m, RawFrame(19).I32(74, static_cast<std::int32_t>(sel.size())), sel).I32(4);
+  }
+  // Asks for the blob of row 1 through cursor h.
+  static bool AskBlob(RawSocket& m, std::int32_t h) { return m.Send(RawFrame(85).I32(86, h).Text("NOTE").I64(90, 1)); }
 };
 
 // The send time-out of the server's end of a client's TCP connection, in
@@ -578,10 +593,16 @@ TEST_F(ServerTest, TheServersTcpSocketsProbeAQuietPeerAndSendAtOnce) {
   }
 }
 
-// A client that asks for a reply it never takes a byte of is cut off after
-// clientWaitMs: its session ends, its open transaction rolls back, and the
-// others write the same table at once.
+// A client that asks for a reply it never takes a byte of is cut off once
+// clientWaitMs has passed on the server's clock, and nothing it asks after
+// runs: its session ends, its open transaction rolls back (the commit it
+// sent meanwhile is never read), and the others write the same row at once.
+// Before, a wait that ran out was taken for a reply written: the session went
+// on, committed, and held its row until the kernel gave up on the client a
+// minute later.
 TEST_F(UnreadReplyTest, AClientThatTakesNoByteOfItsReplyIsCutOffAndRolledBack) {
+  const auto clock = std::make_shared<HandClock>();
+  SetRetryClock(clock);
   opt_.clientWaitMs = 100;
   StartServer();
   RawSocket am, ar;
@@ -592,15 +613,25 @@ TEST_F(UnreadReplyTest, AClientThatTakesNoByteOfItsReplyIsCutOffAndRolledBack) {
   const std::int32_t adb = Connect(am, "SUPPLY", "IVANOV", "secret").I32(4);
   const std::int64_t t = Ask(am, RawFrame(35).I32(4, adb)).I64(90);
   ASSERT_EQ(Sql(am, adb, t, "insert into GOODS (ID, NAME) values (2, 'mine')"), 0);
-  // ID longint key at 1, NAME string[10] at 5, PRICE double at 16, NOTE memo at 24.
-  const std::string sel = "v1," + std::to_string(adb) +
-                          ",?,\"select ID, NAME, PRICE, NOTE from GOODS\",0,{SUPPLY,GOODS,4,31,1,"
-                          "[{ID,76,1,4,7,1,1}{NAME,67,5,11,9,0,2}{PRICE,82,16,8,12,0,3}{NOTE,87,24,8,31,0,4}]}";
-  const std::int32_t cur = Ask(am, RawFrame(19).I32(74, static_cast<std::int32_t>(sel.size())), sel).I32(4);
+  const std::int32_t cur = OpenGoods(am, adb);
   ASSERT_NE(cur, 0);
-  ASSERT_TRUE(am.Send(RawFrame(85).I32(86, cur).Text("NOTE").I64(90, 1)));
-  // Its session ended: the read channel closes.
-  ASSERT_TRUE(ar.PeerClosed());
+  ASSERT_TRUE(AskBlob(am, cur));
+  // The reply's first bytes came: the server waits on the client, looking at its clock.
+  pollfd p{am.Fd(), POLLIN, 0};
+  ASSERT_EQ(poll(&p, 1, static_cast<int>(kHangMs)), 1);
+  clock->Move(0);
+  ASSERT_TRUE(clock->Seen());
+  ASSERT_TRUE(am.Send(RawFrame(36).I32(4, adb).I64(90, t)));  // the commit, waiting in the socket
+  clock->Move(100);
+  TSqlStore probe;
+  std::int32_t err = 0;
+  ASSERT_TRUE(probe.Open(opt_.dataFile, err));
+  const auto committed = [&] {
+    std::vector<TSqlRow> rows;
+    return probe.Run("select count(*) from GOODS where ID = 2", {}, err, &rows) && rows[0][0].i == 1;
+  };
+  ASSERT_TRUE(Eventually([&] { return ar.PeerClosed(0) || committed(); }));  // its session ended, or it committed
+  ASSERT_FALSE(committed()) << "the commit sent after the wait ran";
 
   RawSocket bm, br;
   Open(bm, br);
@@ -612,6 +643,42 @@ TEST_F(UnreadReplyTest, AClientThatTakesNoByteOfItsReplyIsCutOffAndRolledBack) {
   const long long got = am.ReadToEnd(static_cast<int>(kHangMs));
   EXPECT_GE(got, 0);
   EXPECT_LT(got, static_cast<long long>(kRsvHdrSize + kBlob));
+}
+
+// A client that takes a large reply steadily is never cut off, however much
+// longer than its wait the whole reply takes: the wait is renewed at each
+// byte it takes. The blob's 16 MiB are read 256 KiB at a time, the server's
+// clock moving 3 ms between reads, 192 ms in all against a wait of 20 ms;
+// after each move the server, still writing, looks at its clock before the
+// next read. Without the renewal the client was cut off once the clock had
+// passed the wait.
+TEST_F(UnreadReplyTest, AClientReadingAReplySlowlyButSteadilyIsNotCutOff) {
+  const auto clock = std::make_shared<HandClock>();
+  SetRetryClock(clock);
+  opt_.clientWaitMs = 20;
+  StartServer();
+  RawSocket am, ar;
+  Open(am, ar);
+  const std::int32_t adb = Connect(am, "SUPPLY", "IVANOV", "secret").I32(4);
+  const std::int32_t cur = OpenGoods(am, adb);
+  ASSERT_NE(cur, 0);
+  // Both ends keep far less than the rest of the reply: the server writes on
+  // until the client has nearly all of it.
+  const int little = 64 << 10;
+  ASSERT_EQ(setsockopt(am.Fd(), SOL_SOCKET, SO_RCVBUF, &little, sizeof little), 0);
+  ASSERT_EQ(setsockopt(ServerEnd(am), SOL_SOCKET, SO_SNDBUF, &little, sizeof little), 0);
+  ASSERT_TRUE(AskBlob(am, cur));
+  RawFrame rep;
+  ASSERT_TRUE(am.Recv(rep));
+  ASSERT_EQ(rep.I32(74), static_cast<std::int32_t>(kBlob));
+  constexpr std::size_t kStep = 256 << 10;
+  std::string piece;
+  for (std::size_t left = kBlob; left > 0; left -= piece.size()) {
+    ASSERT_TRUE(am.RecvBytes(std::min(left, kStep), piece)) << "cut off with " << left << " bytes left";
+    clock->Move(3);
+    if (left > 4 * kStep) ASSERT_TRUE(clock->Seen()) << left;  // the server writes on: it looks at the time
+  }
+  EXPECT_EQ(Ask(am, RawFrame(35).I32(4, adb)).I32(98), 0) << "the session serves on";
 }
 
 }  // namespace

@@ -74,11 +74,10 @@ bool TSession::TakeTurn(std::int32_t& err) {
   return turn_ = true;
 }
 
-void TSession::PassGate() {
+bool TSession::PassGate() {
   // The writers' turn is held across work, never across a wait that other
-  // sessions' reads decide: a writer's new snapshot begins at once, at the
-  // cost of an instant whose log may not start over.
-  if (!turn_) srv_.Gate().Pass(this);
+  // sessions' reads decide: a writer's new snapshot begins at once.
+  return srv_.Gate().Pass(this, !turn_);
 }
 
 void TSession::SettleTurn() {
@@ -214,23 +213,26 @@ bool TSession::ToClient(const void* buf, std::size_t n) {
 }
 
 bool TSession::WriteAside(const char* p, std::size_t n) {
-  using Steady = std::chrono::steady_clock;
-  const auto wait = std::chrono::milliseconds(std::max<std::uint32_t>(srv_.Options().clientWaitMs, 1));
-  auto until = Steady::now() + wait;
+  // The client's wait is on the session's clock, as its other bounds are, and
+  // is renewed at each byte it takes.
+  const std::int64_t wait = std::max<std::uint32_t>(srv_.Options().clientWaitMs, 1);
+  std::int64_t until = clock_->NowMs() + wait;
   for (std::int32_t err = 0; n > 0;) {
     // The snapshots that fall due meanwhile go, as they do while the
     // session waits for a request: the reply's rows are kept apart from them.
     now_ = clock_->NowMs();
     const std::int64_t due = ParkSnapshots(now_);
-    const std::int64_t left = std::chrono::ceil<std::chrono::milliseconds>(until - Steady::now()).count();
+    const std::int64_t left = until - now_;
     if (left <= 0) return false;  // no byte taken within the client's wait
+    // A clock that is not the real one is looked at again after the same
+    // number of real milliseconds at the latest.
     pollfd q{fd_, POLLOUT, 0};
     const int k = poll(&q, 1, static_cast<int>(std::min({left, due == INT64_MAX ? left : due - now_ + 1,
                                                         std::int64_t{INT_MAX}})));
     if (k < 0 && errno != EINTR) return false;
     const std::size_t before = n;
     if (k > 0 && !WriteReady(fd_, p, n, err)) return false;
-    if (n < before) until = Steady::now() + wait;
+    if (n < before) until = clock_->NowMs() + wait;
   }
   return true;
 }
@@ -349,7 +351,7 @@ bool TSession::DoConnect(const RSVHDR& rq) {
   bool known = names.empty();
   for (const auto& n : names) known = known || FoldUpperUtf8(n) == dbName;
   const TServerOptions& o = srv_.Options();
-  auto db = std::make_unique<TSrvDatabase>(o.readersPerDb, &srv_.Connections(), [this] { PassGate(); });
+  auto db = std::make_unique<TSrvDatabase>(o.readersPerDb, &srv_.Connections(), [this] { return PassGate(); });
   const bool kept = static_cast<bool>(place_);
   db->name = c.name;
   db->user = c.usr;

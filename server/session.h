@@ -49,7 +49,7 @@ struct TSrvTransaction {
 // One connected database: the client's login, its own SQLite connection and
 // its open transactions, outermost first.
 struct TSrvDatabase {
-  TSrvDatabase(std::size_t readerCap, TCap* connections, std::function<void()> passGate)
+  TSrvDatabase(std::size_t readerCap, TCap* connections, std::function<bool()> passGate)
       : readers(store, readerCap, connections, std::move(passGate)) {}
   TCap::THeld slot;  // its own connection's place among the server's
   std::string name, user;
@@ -208,18 +208,25 @@ class TSession {
   // Lets the store record the tables its statements change and that they committed.
   static void TrackChanges(TSrvDatabase& db);
 
-  // Waits at the snapshot gate before a cursor's new snapshot (snapgate.h),
-  // unless the session holds the writers' turn.
-  void PassGate();
+  // Passes the snapshot gate before a cursor's new snapshot (snapgate.h),
+  // waiting there unless the session holds the writers' turn; true when the
+  // snapshot is brief.
+  bool PassGate();
   // Lets go of every snapshot of the session's cursors due at now (see
   // TSrvCursor::SnapshotDue; every one when the gate takes all); when the
   // next one still held falls due or, kept in use, may go (INT64_MAX: none
   // held).
   std::int64_t ParkSnapshots(std::int64_t now);
-  // Copies the rest of the log into the data file and starts it over in the
-  // writers' turn (the last to let go at an instant); left receives the
-  // bytes of the log left.
-  void StartLogOver(TSqlStore& store, std::int64_t& left);
+  // The copier of an instant's round copies the log into the data file
+  // through store while the gate is still open, until little is left.
+  void CopyAhead(TSqlStore& store);
+  // With the gate shut at an instant's round: copies the rest of the log
+  // into the data file through store and starts it over in the writers'
+  // turn, telling the gate the log it left.
+  void StartLogOver(TSqlStore& store);
+  // The store of a database outside a transaction, through which the log is
+  // copied; nullptr when there is none.
+  TSqlStore* CopyStore();
   // Closes a cursor and takes it off the server's watch list.
   void DropCursor(std::int32_t h);
   TSrvDatabase* Db(std::int32_t h);

@@ -18,6 +18,10 @@
 
 namespace {
 
+// The copies of the log made ahead of an instant's close at most, and what
+// the close may be left to copy with the gate shut.
+constexpr int kAheadCopies = 4;
+constexpr std::int64_t kCloseBytes = 1 << 20;
 
 RSVHDR ReplyTo(const RSVHDR& rq) {
   RSVHDR r;
@@ -50,39 +54,68 @@ std::int64_t TSession::ParkSnapshots(std::int64_t now) {
     // One kept in use goes at the next instant should the gate take every snapshot then.
     inUse = std::min(inUse, std::max(cur->SnapshotDue(every, true), (now / every + 1) * every));
   }
-  // The log is copied as far as no snapshot reads it, at once. The last to
-  // let go at an instant copies it while the gate keeps new snapshots out:
-  // every read begun after that reads the data file alone and leaves the log
-  // free to start over at the next commit.
-  const bool last = gate.Due(this, next, now, inUse);
-  std::int64_t left = -1;
-  if (n > 0 || last)
-    for (auto& [h, db] : dbs_)
-      if (db->store.Checkpoint(false, last ? &left : nullptr)) {
-        if (last) StartLogOver(db->store, left);
-        break;
-      }
-  // A log no copy could look at (another connection's copy ran, or every
-  // connection of the session is in a transaction) is taken as past the bound.
-  if (last) gate.Copied(left < 0 || left > srv_.Options().logBytes);
+  // The log is copied as far as no snapshot reads it, at once; during a
+  // round the copier alone copies, so that no other copy stands in its way.
+  TSqlStore* store = CopyStore();
+  switch (gate.Due(this, next, now, inUse, store != nullptr)) {
+    case TSnapshotGate::kCopy:
+      CopyAhead(*store);
+      if (gate.Close()) StartLogOver(*store);
+      break;
+    case TSnapshotGate::kStartOver: StartLogOver(*store); break;
+    case TSnapshotGate::kNothing:
+      if (n > 0 && store && !gate.InRound()) store->Checkpoint();
+      break;
+  }
   srv_.Parked(n);
   return std::min(next, inUse);
 }
 
-void TSession::StartLogOver(TSqlStore& store, std::int64_t& left) {
+TSqlStore* TSession::CopyStore() {
+  for (auto& [h, db] : dbs_)
+    if (!db->store.InTransaction()) return &db->store;
+  return nullptr;
+}
+
+void TSession::CopyAhead(TSqlStore& store) {
+  // The bulk of the log is copied while new snapshots begin, brief; and again
+  // while what came during the last copy is more than the close should copy
+  // with the gate shut (each copy shorter than the one before while the
+  // writers write more slowly than a copy copies). Another connection's copy
+  // under way (SQLite's own, after a commit) is waited for, as long as the
+  // gate's bound at most.
+  const auto clock = GetRetryClock();
+  std::int64_t log = 0, before = -1;
+  for (int copies = 0, waits = 0; copies < kAheadCopies && store.Checkpoint(false, &log);) {
+    if (log >= 0 && log - before <= kCloseBytes) return;
+    if (log >= 0) before = log, ++copies;
+    else if (++waits > static_cast<int>(srv_.Options().gateMs)) return;
+    else clock->SleepMs(1);
+  }
+}
+
+void TSession::StartLogOver(TSqlStore& store) {
   // SQLite starts its log over only while no writer holds its write lock,
   // and the server's writers take it one after another without a gap: the
   // copy of the rest takes the writers' turn, waited for no longer than the
   // gate's bound (new snapshots wait meanwhile, as long at most), and holds
-  // it only while it copies what the last commits added.
+  // it only while it copies what came since the copy ahead and cuts the log.
   TRequestBound wait;
   wait.Watch(&srv_.StopFlag(), -1);
   wait.Begin(srv_.Options().gateMs);
   std::int32_t err = 0;
+  std::int64_t left = -1;  // a log no copy could look at is taken as past the bound
   const bool own = !turn_;  // a session in a write transaction already holds it
-  if (own && !srv_.Writers().Take(this, wait, err)) return;
-  store.Checkpoint(true, &left);
-  if (own) srv_.Writers().Give(this);
+  if (!own || srv_.Writers().Take(this, wait, err)) {
+    // No commit comes while the turn is held: once the rest is copied, a
+    // snapshot that begins reads the data file alone, and need not wait for
+    // the log to be cut.
+    store.Checkpoint();
+    srv_.Gate().Reopen();
+    store.Checkpoint(true, &left);
+    if (own) srv_.Writers().Give(this);
+  }
+  srv_.Gate().Copied(left < 0 || left > srv_.Options().logBytes);
 }
 
 bool TSession::DoOpenCursor(const RSVHDR& rq) {

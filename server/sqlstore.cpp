@@ -176,9 +176,9 @@ bool TSqlStore::RunOwn(std::string_view sql, std::int32_t& err) {
 
 bool TSqlStore::Checkpoint(bool whole, std::int64_t* logBytes) {
   if (!db_ || InTransaction()) return false;
-  int frames = -1;  // -1 while another copy kept this one from looking
-  sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames, nullptr);
-  if (whole) {
+  int frames = -1, copied = -1;  // -1 while another copy kept this one from looking
+  sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames, &copied);
+  if (whole && frames >= 0 && copied == frames) {
     // Without the busy handler: the write lock is held while this waits, and no
     // writer may wait for a reader through it.
     sqlite3_busy_handler(db_, nullptr, nullptr);

@@ -173,6 +173,8 @@ class TSqlStore {
   // writer holds SQLite's write lock and no snapshot reads the log (SQLite's
   // truncating checkpoint, which waits for neither: a writer is tried again
   // a millisecond later, at most kTries times); a commit need not wait for it.
+  // It is not tried when the passive copy left commits uncopied: a snapshot
+  // or a transaction reads them, and would keep it from starting over.
   // logBytes, when given, receives the bytes of the log left (0 when it
   // started over, -1 when another connection's copy kept this one from
   // looking).
