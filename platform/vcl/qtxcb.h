@@ -23,6 +23,7 @@ inline xcb_connection_t* X11() {
 struct FreeReply {
   void operator()(void* p) const { std::free(p); }
 };
+// Owns a reply until it goes out of scope.
 template <class T>
 using Reply = std::unique_ptr<T, FreeReply>;
 
