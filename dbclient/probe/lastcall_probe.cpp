@@ -1,7 +1,7 @@
 // For the tests of a caller's last calls into the library (zuv_test.cpp):
 // signs in to a turvsqld, reads a list, and leaves the sign-out to the end of
-// a thread or of the program, where the caller's own storage outlives what the
-// library made.
+// a thread or of the program, where the caller's own thread storage is gone,
+// or the statics the library made after the caller's own.
 //
 //   lastcall_probe WAY SERVER ADDRESS
 //
