@@ -30,7 +30,7 @@
 // The service's start and connect (dbclient/zuv.h), named by hand: that header's
 // table kinds would meet the record layer's in a program that uses both.
 extern std::atomic<bool> ZuvNoProtocol;
-extern std::string ZuvRegistryBlock;
+extern std::string& ZuvRegistryBlock;
 bool ZuvCreate(std::string_view name, TServErrs* errs, bool chDir);
 void ZuvFree();
 std::int32_t ZuvConnToDB(std::string_view Name, std::string_view serna, std::string_view nen, TPRONIP p,

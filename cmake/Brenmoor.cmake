@@ -70,10 +70,15 @@ function(brenmoor_precompile name)
   endif()
 endfunction()
 
-# brenmoor_library(name DEPS libs...): every *.cpp of the calling folder except
-# tests, benchmarks and fuzz targets becomes the static library `name`.
+# brenmoor_library(name [LAST_CALLS] DEPS libs...): every *.cpp of the calling
+# folder except tests, benchmarks and fuzz targets becomes the static library
+# `name`. LAST_CALLS marks a library that callers may still call from their own
+# statics' and thread_locals' destructors, after the library's statics would
+# have gone: none of its statics, thread_locals included, may have a
+# destructor (`T& x = *new T;` instead, or a type without one), which clang
+# checks.
 function(brenmoor_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "LAST_CALLS" "" "DEPS" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   list(FILTER _src EXCLUDE REGEX "_(test|bench|fuzz)\\.cpp$")
   add_library(${name} STATIC ${_src})
@@ -82,6 +87,9 @@ function(brenmoor_library name)
   brenmoor_precompile(${name} ${BRENMOOR_STD_HEADERS})
   if(BRENMOOR_FUZZ)
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
+  if(ARG_LAST_CALLS AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_compile_options(${name} PRIVATE -Werror=exit-time-destructors)
   endif()
   # GCC 12's optimiser also reports -Wstringop-overflow, or with that left out
   # -Warray-bounds, inside the standard library's inlined code: a memcpy "of

@@ -84,7 +84,7 @@ std::int32_t TChnDscr::GetQbj() {
   return FQbj;
 }
 
-std::string TunnelLogFile;
+std::string& TunnelLogFile = *new std::string;
 
 void TChnDscr::OutProt(const std::string& s) {
   if (!TunnelLogFile.empty()) LogToFile(ShortStr(TunnelLogFile), s, static_cast<std::int32_t>(CurThreadID()));

@@ -26,7 +26,7 @@ std::string WinSockErrText(std::int32_t code);
 
 // The tunnel log file; nothing in this system names one, and while it is empty
 // the tunnel keeper's lines go nowhere.
-extern std::string TunnelLogFile;
+extern std::string& TunnelLogFile;
 
 class TChnDscr;
 

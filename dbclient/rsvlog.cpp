@@ -8,7 +8,7 @@
 namespace {
 std::mutex sinkMu;
 std::function<void(const std::string&)>& Sink() {
-  static std::function<void(const std::string&)> sink;
+  static auto& sink = *new std::function<void(const std::string&)>;
   return sink;
 }
 }  // namespace

@@ -17,7 +17,7 @@ MEMSTAT MemRsvObj;
 
 namespace {
 constexpr std::int32_t kErrPipeBusy = 231, kErrRefused = 10061;
-const std::string kSep = "          \r\n";
+const std::string& kSep = *new std::string("          \r\n");
 }  // namespace
 
 TRsvObj::TRsvObj(ERSV* entry, TPRONIP prt, bool noVer, TRsvHost* serv)

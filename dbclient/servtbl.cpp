@@ -23,7 +23,7 @@
 
 MEMSTAT MemServTbl;
 std::atomic<bool> ZuvNoProtocol{false};
-std::string ZuvRegistryBlock = "VoskoShaMemCli";
+std::string& ZuvRegistryBlock = *new std::string("VoskoShaMemCli");
 
 namespace {
 

@@ -49,7 +49,7 @@ extern MEMSTAT MemServTbl;
 extern std::atomic<bool> ZuvNoProtocol;
 // The name of the shared registry block of running services; tests give their
 // own so that services of tests running side by side never meet.
-extern std::string ZuvRegistryBlock;
+extern std::string& ZuvRegistryBlock;
 // The except file of client threads, relative to the current folder.
 inline constexpr char kExceptFile[] = "except.txt";
 

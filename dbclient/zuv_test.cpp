@@ -1415,14 +1415,15 @@ std::pair<std::string, int> RunLastCallProbe(const char* mode, const std::string
   return {line, ExitCode(pid)};
 }
 
-// A caller's last calls may come after its own thread storage is gone: a
-// program that signs out and ends the service from a static object's
-// destructor, and a worker whose thread_local sign-in signs out as the worker
-// ends. Each signs out whole, writing into no freed memory, and leaves no
-// session on the server.
+// A caller's last calls may come after its own thread storage is gone, and
+// after every static object of the library made later than its own: a program
+// that signs out and ends the service from a static object's destructor (one
+// made once the service started, and one made before main), and a worker whose
+// thread_local sign-in signs out as the worker ends. Each signs out whole,
+// writing into no freed memory, and leaves no session on the server.
 TEST_F(ZuvTest, ASignOutAtTheEndOfAThreadOrOfTheProgramIsWhole) {
   StartServer();
-  for (const char* mode : {"static", "thread"}) {
+  for (const char* mode : {"static", "early", "thread"}) {
     SCOPED_TRACE(mode);
     const auto [line, code] = RunLastCallProbe(mode, opt_.name, Address());
     EXPECT_EQ(line, "signed out");

@@ -13,7 +13,7 @@
 namespace {
 
 std::mutex gDirMutex;
-std::string gDir;
+std::string& gDir = *new std::string;
 
 constexpr std::string_view kCaption = cp1251::kText<"Настройки">;
 

@@ -22,7 +22,7 @@ std::int32_t LastErr() { return static_cast<std::int32_t>(SysLastError()); }
 
 std::atomic<int> gSockUsers{0};
 std::mutex gSockDescMutex;
-std::string gSockDesc;
+std::string& gSockDesc = *new std::string;
 
 }  // namespace
 

@@ -35,7 +35,7 @@ constexpr off_t kWriterByte = kShareBase;
 constexpr off_t kDenyWriteByte = kShareBase + 1;
 
 std::mutex gFaultMu;
-FileFaultFn gFault;
+FileFaultFn& gFault = *new FileFaultFn;
 std::atomic<bool> gFaultSet{false};
 
 bool Fail(std::uint32_t err) {
@@ -74,7 +74,7 @@ enum class OpenMode { Create, Existing, ReadOnly, Any, New, Unnamed };
 
 // The names the seam knows unnamed files by, by descriptor, while they are open.
 std::mutex gUnnamedMu;
-std::unordered_map<int, std::string> gUnnamed;
+std::unordered_map<int, std::string>& gUnnamed = *new std::unordered_map<int, std::string>;
 std::atomic<bool> gAnyUnnamed{false};
 
 void ForgetUnnamed(int fd) {

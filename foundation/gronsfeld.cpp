@@ -64,6 +64,6 @@ std::string RandomKey() {
 }  // namespace
 
 const std::string& ProcessScrambleKey() {
-  static const std::string key = RandomKey();
+  static const std::string& key = *new std::string(RandomKey());
   return key;
 }

@@ -38,7 +38,7 @@ constexpr std::uint32_t kInfinite = 0xFFFFFFFF;
 template <class T>
 std::shared_ptr<T> Named(const std::string& name, const std::function<std::shared_ptr<T>()>& make) {
   static std::mutex mu;
-  static std::map<std::string, std::pair<pid_t, std::weak_ptr<T>>> names;
+  static auto& names = *new std::map<std::string, std::pair<pid_t, std::weak_ptr<T>>>;
   if (name.empty()) return make();
   std::lock_guard<std::mutex> lock(mu);
   auto& slot = names[name];

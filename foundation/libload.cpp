@@ -37,8 +37,8 @@ void FreeLib(TLibLoad& l) {
   if (--l.count == 0) Unload(l);
 }
 
-TLibLoad NtAPI(nullptr, {"NtQuerySystemInformation"});
-TLibLoad AdvAPI(nullptr, {"CreateWellKnownSid", "ConvertSidToStringSidW", "ConvertSidToStringSidA"});
+TLibLoad& NtAPI = *new TLibLoad(nullptr, {"NtQuerySystemInformation"});
+TLibLoad& AdvAPI = *new TLibLoad(nullptr, {"CreateWellKnownSid", "ConvertSidToStringSidW", "ConvertSidToStringSidA"});
 
 bool LoadNtAPI() { return LoadLib(NtAPI); }
 void FreeNtAPI() { FreeLib(NtAPI); }

@@ -33,8 +33,8 @@ bool LoadLib(TLibLoad& l);
 void FreeLib(TLibLoad& l);
 
 // The two system libraries; the entries keep their names, in this order.
-extern TLibLoad NtAPI;    // NtQuerySystemInformation
-extern TLibLoad AdvAPI;   // CreateWellKnownSid, ConvertSidToStringSidW, ConvertSidToStringSidA
+extern TLibLoad& NtAPI;    // NtQuerySystemInformation
+extern TLibLoad& AdvAPI;   // CreateWellKnownSid, ConvertSidToStringSidW, ConvertSidToStringSidA
 bool LoadNtAPI();
 void FreeNtAPI();
 bool LoadAdvAPI();

@@ -10,7 +10,7 @@
 namespace {
 
 std::mutex gProviderMu;
-std::shared_ptr<MesBoxProvider> gProvider;
+std::shared_ptr<MesBoxProvider>& gProvider = *new std::shared_ptr<MesBoxProvider>;
 std::atomic<BeforeMesBoxProc> gBefore{nullptr};
 
 TLHowt& Owners() {

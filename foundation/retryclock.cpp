@@ -29,7 +29,7 @@ class RealClock : public RetryClock {
   }
 };
 
-std::shared_ptr<RetryClock> gClock = std::make_shared<RealClock>();
+std::shared_ptr<RetryClock>& gClock = *new std::shared_ptr<RetryClock>(std::make_shared<RealClock>());
 
 }  // namespace
 

@@ -1,12 +1,15 @@
 // For the tests of a caller's last calls into the library (zuv_test.cpp):
 // signs in to a turvsqld, reads a list, and leaves the sign-out to the end of
-// a thread or of the program, where the caller's own thread storage is gone.
+// a thread or of the program, where the caller's own thread storage is gone,
+// or the statics the library made after the caller's own.
 //
-//   lastcall_probe static SERVER ADDRESS   the sign-out and the service's end
-//                                          in a static object's destructor
-//   lastcall_probe thread SERVER ADDRESS   a worker's sign-in kept in a
-//                                          thread_local object, signed out as
-//                                          the worker ends
+//   lastcall_probe WAY SERVER ADDRESS
+//
+// WAY is one of the ways of ending in kWays below: "static", the sign-out and
+// the service's end in the destructor of a static object made once the
+// service started; "early", the same in a static object made before main,
+// before any static object of the library; "thread", a worker's sign-in kept
+// in a thread_local object, signed out as the worker ends.
 //
 // The user is PETROV; the password comes as the first line of standard input.
 // The probe prints "signed out" when the sign-out ended everything it should and
@@ -15,6 +18,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -54,10 +58,13 @@ void SaySignedOut() {
 }
 
 // The program's end, as a program that keeps its service in a static object:
-// made once its sign-in read, it ends after the main thread's thread storage.
+// once its sign-in is handed over, the sign-out and the service's end come
+// when the object is destroyed.
 struct TProgramEnd {
+  TProgramEnd() {}  // not constant: made in its place in the order of statics
   std::int32_t h = 0;
   ~TProgramEnd() {
+    if (h == 0) return;
     std::int32_t err = 0;
     ZuvDisConnDB(h, err);
     if (h != 0) Fail("the sign-out at the program's end failed");
@@ -66,6 +73,10 @@ struct TProgramEnd {
     SaySignedOut();
   }
 };
+
+// Made before every static object of default priority, the library's among
+// them, so destroyed after all of them.
+__attribute__((init_priority(101))) TProgramEnd gEarlyEnd;
 
 // A worker's sign-in, signed out as the worker ends.
 struct TThreadSignIn {
@@ -84,26 +95,42 @@ void Worker() {
   signIn.h = SignInAndRead();
 }
 
-}  // namespace
+// The ways of ending: each signs in once the service started and leaves its
+// sign-out to the end it names.
+void EndAsStaticEnds() {
+  static TProgramEnd end;
+  end.h = SignInAndRead();
+}
 
-int main(int argc, char** argv) {
-  if (argc != 4) return 2;
-  const std::string mode = argv[1];
-  gServer = argv[2];
-  gAddress = argv[3];
-  if (!std::getline(std::cin, gPassword)) return 2;
-  UseOwnServiceRegistry();
-  ZuvNoProtocol = true;
-  if (!ZuvCreate("LASTCALL_cli", nullptr, false)) Fail("no service");
-  if (mode == "static") {
-    static TProgramEnd end{SignInAndRead()};
-    return 0;
-  }
-  if (mode != "thread") return 2;
+void EndAsTheEarliestStaticEnds() { gEarlyEnd.h = SignInAndRead(); }
+
+void EndAsAThreadEnds() {
   std::thread(Worker).join();
   if (ZuvServTbl->FLUsr->Count() != 0 || ZuvServTbl->FLRsv->Count() != 0) Fail("the worker's sign-in was left");
   SaySignedOut();
   ZuvFree();
   DropOwnServiceRegistry();
-  return 0;
+}
+
+constexpr struct {
+  std::string_view name;
+  void (*run)();
+} kWays[] = {{"static", EndAsStaticEnds}, {"early", EndAsTheEarliestStaticEnds}, {"thread", EndAsAThreadEnds}};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) return 2;
+  const std::string_view way = argv[1];
+  gServer = argv[2];
+  gAddress = argv[3];
+  if (!std::getline(std::cin, gPassword)) return 2;
+  for (const auto& w : kWays) {
+    if (w.name != way) continue;
+    UseOwnServiceRegistry();
+    if (!ZuvCreate("LASTCALL_cli", nullptr, false)) Fail("no service");
+    w.run();
+    return 0;
+  }
+  return 2;
 }

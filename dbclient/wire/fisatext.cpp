@@ -238,11 +238,12 @@ bool FisaReader::Comma(std::string_view v) {
 // A field closes only with all its items read; a brace in the wrong place
 // would otherwise skip one and leave it zero.
 bool FisaReader::CloseField() {
-  static const std::string kWhat[] = {"не прочитать typ из []"_w, "не прочитать смещение из []"_w,
-                                      "не прочитать размер поля из []"_w, "не прочитать FINBAT поля из []"_w,
-                                      "не прочитать LOGBAT поля из []"_w, "не прочитать номер поля из []"_w};
+  static constexpr std::string_view kWhat[] = {
+      cp1251::kText<"не прочитать typ из []">,         cp1251::kText<"не прочитать смещение из []">,
+      cp1251::kText<"не прочитать размер поля из []">, cp1251::kText<"не прочитать FINBAT поля из []">,
+      cp1251::kText<"не прочитать LOGBAT поля из []">, cp1251::kText<"не прочитать номер поля из []">};
   for (int k = 0; k < 6; ++k)
-    if (!(read_ >> k & 1)) return Fail(kWhat[k]);
+    if (!(read_ >> k & 1)) return Fail(std::string(kWhat[k]));
   ++closed_;
   open_ = false;
   return true;
