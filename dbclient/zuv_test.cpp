@@ -4,7 +4,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/mman.h>
 
 #include <filesystem>
@@ -24,6 +23,7 @@
 #include "foundation/cp1251.h"
 #include "foundation/lebytes.h"
 #include "foundation/msgbox.h"
+#include "testing/foundation/spawnfed.h"
 #include "testing/foundation/testdir.h"
 #include "foundation/thrbase.h"
 #include "foundation/threads.h"
@@ -1393,26 +1393,9 @@ TEST_F(ZuvTest, ASignInHandedToAWorkerWhileItsOwnerSignsOutIsWholeOr104) {
 // the suite's server as PETROV: the line it printed and its exit code (-1 for
 // a signal, the sanitizers' abort among them).
 std::pair<std::string, int> RunLastCallProbe(const char* mode, const std::string& server, const std::string& address) {
-  int in[2], out[2];
-  EXPECT_EQ(pipe(in), 0);
-  EXPECT_EQ(pipe(out), 0);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, in[0], 0);
-  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-  for (int fd : {in[0], in[1], out[0], out[1]}) posix_spawn_file_actions_addclose(&fa, fd);
-  const char* argv[] = {LASTCALL_PROBE_PATH, mode, server.c_str(), address.c_str(), nullptr};
-  pid_t pid = -1;
-  EXPECT_EQ(posix_spawn(&pid, LASTCALL_PROBE_PATH, &fa, nullptr, const_cast<char**>(argv), environ), 0);
-  posix_spawn_file_actions_destroy(&fa);
-  close(in[0]);
-  close(out[1]);
-  const std::string password = kPsw + "\n";
-  EXPECT_EQ(write(in[1], password.data(), password.size()), static_cast<ssize_t>(password.size()));
-  close(in[1]);
-  const std::string line = LineWithin(out[0]);
-  close(out[0]);
-  return {line, ExitCode(pid)};
+  TChild c = SpawnFed(LASTCALL_PROBE_PATH, {mode, server, address}, kPsw + "\n");
+  const std::string line = LineWithin(c.out);
+  return {line, EndOf(c)};
 }
 
 // A caller's last calls may come after its own thread storage is gone, and

@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <cstdio>
 #include <filesystem>
-#include <spawn.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -13,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "testing/foundation/spawnfed.h"
 #include "testing/foundation/waits.h"
 #include "testing/earlierkeys.h"
 #include "testing/rawclient.h"
@@ -24,59 +24,25 @@
 #include "server/writequeue.h"
 #include "server/wsschema.h"
 
-extern char** environ;
 
 namespace {
 
 // Starts turvsqld with args; stdin receives input, out the first line of stdout.
-struct Child {
-  pid_t pid = -1;
-  int out = -1;
-};
-
-Child Spawn(const std::vector<std::string>& args, const std::string& input) {
-  int in[2], out[2];
-  EXPECT_EQ(pipe(in), 0);
-  EXPECT_EQ(pipe(out), 0);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, in[0], 0);
-  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-  // The child keeps no end of its own pipes, so that its standard input ends.
-  for (int fd : {in[0], in[1], out[0], out[1]}) posix_spawn_file_actions_addclose(&fa, fd);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> argv{const_cast<char*>(TURVSQLD_PATH)};
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  Child c;
-  EXPECT_EQ(posix_spawn(&c.pid, TURVSQLD_PATH, &fa, nullptr, argv.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&fa);
-  close(in[0]);
-  close(out[1]);
-  EXPECT_EQ(write(in[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
-  close(in[1]);
-  c.out = out[0];
-  return c;
-}
-
-// The child's exit code; -1 when a signal ended it or it ran past kHangMs.
-int Wait(Child& c) {
-  const int code = ExitCode(c.pid);
-  close(c.out);
-  return code;
+TChild Spawn(const std::vector<std::string>& args, const std::string& input) {
+  return SpawnFed(TURVSQLD_PATH, args, input, true);
 }
 
 // A fresh folder whose data file holds the account IVANOV (password "s3cret").
 std::string FolderWithUser(const std::string& tag) {
   std::string tmpl = "/tmp/turvsqld_" + tag + "_XXXXXX";
   const std::string dir = mkdtemp(tmpl.data());
-  Child add = Spawn({"--data", dir + "/data.db", "--add-user", "IVANOV"}, "s3cret\n");
-  EXPECT_EQ(Wait(add), 0);
+  TChild add = Spawn({"--data", dir + "/data.db", "--add-user", "IVANOV"}, "s3cret\n");
+  EXPECT_EQ(EndOf(add), 0);
   return dir;
 }
 
 // Starts turvsqld on data, with the options more, and gives its TCP port.
-std::uint16_t Serve(Child& run, const std::string& data, const std::string& dir, std::vector<std::string> more = {}) {
+std::uint16_t Serve(TChild& run, const std::string& data, const std::string& dir, std::vector<std::string> more = {}) {
   std::vector<std::string> args = {"--data", data, "--listen", "127.0.0.1:0", "--name", "cli", "--socket-dir", dir + "/p"};
   args.insert(args.end(), more.begin(), more.end());
   run = Spawn(args, "");
@@ -92,16 +58,16 @@ TEST(TurvsqldTest, OptionsAccountsAndARunUntilSigterm) {
 
   for (std::vector<std::string> bad : {std::vector<std::string>{"--bogus"}, {"--data"}, {"--listen", "x:1"},
                                        {"--data", data, "--listen", "localhost:1", "--name", "S"}}) {
-    Child c = Spawn(bad, "");
-    int rc = Wait(c);
+    TChild c = Spawn(bad, "");
+    int rc = EndOf(c);
     EXPECT_EQ(rc, bad.size() == 6 ? 1 : 2) << bad[0];
   }
-  Child help = Spawn({"--help"}, "");
+  TChild help = Spawn({"--help"}, "");
   EXPECT_NE(LineWithin(help.out).find("usage: turvsqld"), std::string::npos);
-  EXPECT_EQ(Wait(help), 0);
+  EXPECT_EQ(EndOf(help), 0);
 
-  Child add = Spawn({"--data", data, "--add-user", "IVANOV"}, "s3cret\n");
-  ASSERT_EQ(Wait(add), 0);
+  TChild add = Spawn({"--data", data, "--add-user", "IVANOV"}, "s3cret\n");
+  ASSERT_EQ(EndOf(add), 0);
   {
     TSqlStore store;
     std::int32_t err = 0;
@@ -109,7 +75,7 @@ TEST(TurvsqldTest, OptionsAccountsAndARunUntilSigterm) {
     EXPECT_TRUE(TUserStore(store).CheckUser("IVANOV", "s3cret", err));
   }
 
-  Child run;
+  TChild run;
   const std::uint16_t port = Serve(run, data, dir);
   ASSERT_NE(port, 0);
   RawSocket m;
@@ -120,7 +86,7 @@ TEST(TurvsqldTest, OptionsAccountsAndARunUntilSigterm) {
   EXPECT_NE(r.I32(4), 0);
   kill(run.pid, SIGTERM);
   ASSERT_TRUE(m.PeerClosed());
-  EXPECT_EQ(Wait(run), 0);
+  EXPECT_EQ(EndOf(run), 0);
   std::filesystem::remove_all(dir);
 }
 
@@ -128,13 +94,13 @@ TEST(TurvsqldTest, DemoSeedsOnceWithThePasswordsGiven) {
   char tmpl[] = "/tmp/turvsqld_demo_XXXXXX";
   std::string dir = mkdtemp(tmpl), data = dir + "/data.db";
   // Without a terminal to show made-up passwords on, every one must come on standard input.
-  Child partial = Spawn({"--data", data, "--demo"}, "supplier1=s1\n");
+  TChild partial = Spawn({"--data", data, "--demo"}, "supplier1=s1\n");
   EXPECT_EQ(LineWithin(partial.out), "");
-  EXPECT_EQ(Wait(partial), 2);
+  EXPECT_EQ(EndOf(partial), 2);
   const std::string all = "guest=g-pw\nsupplier1=s1\nsupplier2=s2\nnosettings=n\nadmin=a\nblocked=b\n";
-  Child demo = Spawn({"--data", data, "--demo"}, all);
+  TChild demo = Spawn({"--data", data, "--demo"}, all);
   EXPECT_EQ(LineWithin(demo.out), "");  // nothing made up, nothing shown
-  ASSERT_EQ(Wait(demo), 0);
+  ASSERT_EQ(EndOf(demo), 0);
   {
     TSqlStore store;
     std::int32_t err = 0;
@@ -149,8 +115,8 @@ TEST(TurvsqldTest, DemoSeedsOnceWithThePasswordsGiven) {
     EXPECT_EQ(rows[0][0].i, 43);
   }
   // A second run finds the tables and seeds nothing.
-  Child again = Spawn({"--data", data, "--demo"}, all);
-  EXPECT_EQ(Wait(again), 0);
+  TChild again = Spawn({"--data", data, "--demo"}, all);
+  EXPECT_EQ(EndOf(again), 0);
   std::filesystem::remove_all(dir);
 }
 
@@ -181,7 +147,7 @@ TEST(TurvsqldTest, SigtermEndsTheServerAfterAClientReadNoNotices) {
     std::int32_t err = 0;
     ASSERT_TRUE(store.Open(data, err) && store.Run("create table GOODS (ID integer primary key, NAME text)", {}, err));
   }
-  Child run;
+  TChild run;
   const std::uint16_t port = Serve(run, data, dir);
   ASSERT_NE(port, 0);
   RawSocket hm, hr, gm, gr;
@@ -198,7 +164,7 @@ TEST(TurvsqldTest, SigtermEndsTheServerAfterAClientReadNoNotices) {
   kill(run.pid, SIGTERM);
   ASSERT_TRUE(gm.PeerClosed());
   ASSERT_TRUE(hm.PeerClosed());
-  EXPECT_EQ(Wait(run), 0);
+  EXPECT_EQ(EndOf(run), 0);
   std::filesystem::remove_all(dir);
 }
 
@@ -215,10 +181,10 @@ TEST(TurvsqldTest, AnEarlierBuildsTableIsTakenOverAndToldOnce) {
   const std::vector<std::string> args = {"--data", data, "--listen", "127.0.0.1:0", "--name", "cli"};
   for (const char* first : {"turvsqld: table GOODS gives no key twice from now on: 3 rows kept, the next key above 3",
                             "turvsqld: cli serving on 127.0.0.1:"}) {
-    Child run = Spawn(args, "");
+    TChild run = Spawn(args, "");
     EXPECT_EQ(LineWithin(run.out).rfind(first, 0), 0u) << first;
     kill(run.pid, SIGTERM);
-    EXPECT_EQ(Wait(run), 0);
+    EXPECT_EQ(EndOf(run), 0);
   }
   std::filesystem::remove_all(dir);
 }
@@ -227,7 +193,7 @@ TEST(TurvsqldTest, AnEarlierBuildsTableIsTakenOverAndToldOnce) {
 // it with its stopping code and exits.
 TEST(TurvsqldTest, SigtermInterruptsAStatementThatNeverEnds) {
   const std::string dir = FolderWithUser("term"), data = dir + "/data.db";
-  Child run;
+  TChild run;
   const std::uint16_t port = Serve(run, data, dir);
   ASSERT_NE(port, 0);
   RawSocket m, r;
@@ -242,7 +208,7 @@ TEST(TurvsqldTest, SigtermInterruptsAStatementThatNeverEnds) {
     EXPECT_EQ(rep.I32(98), 2);
   }
   ASSERT_TRUE(m.PeerClosed());
-  EXPECT_EQ(Wait(run), 0);
+  EXPECT_EQ(EndOf(run), 0);
   std::filesystem::remove_all(dir);
 }
 
@@ -267,7 +233,7 @@ TEST(TurvsqldTest, TheApplicationSideGivesTheWritersTurnBack) {
     return store.Run("select WS from DKLSRCMDd where KYY = " + std::to_string(key), {}, err, &rows) &&
            rows.size() == 1 && rows[0][0].s == "*";
   };
-  Child run;
+  TChild run;
   const std::uint16_t port = Serve(run, data, dir, {"--application-side"});
   ASSERT_NE(port, 0);
   RawSocket m, r;
@@ -285,7 +251,7 @@ TEST(TurvsqldTest, TheApplicationSideGivesTheWritersTurnBack) {
     ASSERT_TRUE(Eventually([&] { return carriedOut(key); })) << key;
   }
   kill(run.pid, SIGTERM);
-  EXPECT_EQ(Wait(run), 0);
+  EXPECT_EQ(EndOf(run), 0);
   std::filesystem::remove_all(dir);
 }
 
@@ -364,7 +330,7 @@ int OpenDescriptors(pid_t pid) {
 // once one is free again a new client is served.
 TEST(TurvsqldTest, AFullDescriptorTableRefusesNewClientsAtOnce) {
   const std::string dir = FolderWithUser("emfile"), data = dir + "/data.db";
-  Child run;
+  TChild run;
   const std::uint16_t port = Serve(run, data, dir);
   ASSERT_NE(port, 0);
   // A few descriptors more, taken by clients until one is refused.
@@ -400,7 +366,7 @@ TEST(TurvsqldTest, AFullDescriptorTableRefusesNewClientsAtOnce) {
   }
   EXPECT_TRUE(served);
   kill(run.pid, SIGTERM);
-  EXPECT_EQ(Wait(run), 0);
+  EXPECT_EQ(EndOf(run), 0);
   std::filesystem::remove_all(dir);
 }
 

@@ -558,6 +558,20 @@ std::optional<Cuts> CutsOf(TWForm& f, const SnapPart& p, const std::vector<std::
   return c;
 }
 
+// The part's snapshot made anew entry by entry over the cuts of its three
+// forms, entry(out, cuts, i) writing entry i; the snapshot as it was where the
+// forms do not line up.
+template <class Entry>
+std::vector<std::uint8_t> RemadeByCuts(TWForm& f, const SnapPart& p, const std::vector<std::uint8_t>& was,
+                                       const std::vector<std::uint8_t>& now, Entry entry) {
+  const std::optional<Cuts> c = CutsOf(f, p, was, now);
+  if (!c) return *p.fixed;
+  std::vector<std::uint8_t> out;
+  for (std::size_t i = 0; i + 1 < c->d.size(); ++i) entry(out, *c, i);
+  EndSnapshot(out);
+  return out;
+}
+
 // Whether entry i of a (cut at) and of b (cut bt) hold the same bytes.
 bool SameEntry(const std::vector<std::uint8_t>& a, const std::vector<std::int32_t>& at,
                const std::vector<std::uint8_t>& b, const std::vector<std::int32_t>& bt, std::size_t i) {
@@ -587,24 +601,19 @@ void CopyEntry(std::vector<std::uint8_t>& out, const std::vector<std::uint8_t>& 
 std::vector<std::uint8_t> Rescaled(TWForm& f, const SnapPart& p, const std::vector<std::uint8_t>& was,
                                    const std::vector<std::uint8_t>& now) {
   const std::vector<std::uint8_t>& fixed = *p.fixed;
-  const std::optional<Cuts> c = CutsOf(f, p, was, now);
-  if (!c) return fixed;
-  std::vector<std::uint8_t> out;
-  for (std::size_t i = 0; i + 1 < c->d.size(); ++i) {
-    const bool changed = !SameEntry(was, c->w, now, c->n, i);
-    if (changed && c->number[i]) {
-      const SnapNumber snap = NumberAt(fixed, c->d[i]);
-      const std::int32_t before = GetI32(&was[c->w[i] + 1]);
+  return RemadeByCuts(f, p, was, now, [&](std::vector<std::uint8_t>& out, const Cuts& c, std::size_t i) {
+    const bool changed = !SameEntry(was, c.w, now, c.n, i);
+    if (changed && c.number[i]) {
+      const SnapNumber snap = NumberAt(fixed, c.d[i]);
+      const std::int32_t before = GetI32(&was[c.w[i] + 1]);
       const std::optional<std::int32_t> given = before != snap.shown ? before : snap.given;
-      PutNumber(out, now[c->n[i]], GetI32(&now[c->n[i] + 1]), given);
-    } else if (changed && SameEntry(fixed, c->d, was, c->w, i)) {
-      CopyEntry(out, now, c->n, i);
+      PutNumber(out, now[c.n[i]], GetI32(&now[c.n[i] + 1]), given);
+    } else if (changed && SameEntry(fixed, c.d, was, c.w, i)) {
+      CopyEntry(out, now, c.n, i);
     } else {
-      CopyEntry(out, fixed, c->d, i);
+      CopyEntry(out, fixed, c.d, i);
     }
-  }
-  EndSnapshot(out);
-  return out;
+  });
 }
 
 // The part's snapshot once the text of the new size applied after a change
@@ -633,20 +642,14 @@ std::vector<std::uint8_t> GivenAsShown(TWForm& f, const SnapPart& p) {
 // user gives later that equals the design's (scaled) is still the user's.
 std::vector<std::uint8_t> Applied(TWForm& f, const SnapPart& p, const std::vector<std::uint8_t>& was,
                                   const std::vector<std::uint8_t>& now) {
-  const std::vector<std::uint8_t>& fixed = *p.fixed;
-  const std::optional<Cuts> c = CutsOf(f, p, was, now);
-  if (!c) return fixed;
-  std::vector<std::uint8_t> out;
-  for (std::size_t i = 0; i + 1 < c->d.size(); ++i) {
-    if (c->number[i] && !SameEntry(was, c->w, now, c->n, i)) {
-      const std::int32_t v = GetI32(&now[c->n[i] + 1]);
-      PutNumber(out, now[c->n[i]], v, v);
+  return RemadeByCuts(f, p, was, now, [&](std::vector<std::uint8_t>& out, const Cuts& c, std::size_t i) {
+    if (c.number[i] && !SameEntry(was, c.w, now, c.n, i)) {
+      const std::int32_t v = GetI32(&now[c.n[i] + 1]);
+      PutNumber(out, now[c.n[i]], v, v);
     } else {
-      CopyEntry(out, fixed, c->d, i);
+      CopyEntry(out, *p.fixed, c.d, i);
     }
-  }
-  EndSnapshot(out);
-  return out;
+  });
 }
 
 // The values of each part that keeps a snapshot, before a step changes them.
