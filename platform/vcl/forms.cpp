@@ -212,7 +212,10 @@ void TForm::SetVisible(bool v) {
       // awaits its place as after a restore: the window manager's placing of
       // the window it frames is not the user's (fluxbox moved a window at the
       // top edge aside), and the window is placed again with its frame.
-      if (FaceAskFrame(Face()) && windowState_ == wsNormal) restoreReports_ = kRestoreReports;
+      if (FaceAskFrame(Face()) && windowState_ == wsNormal) {
+        restoreReports_ = kRestoreReports;
+        restoring_.reset();
+      }
       UpdateBorders();
     }
   }
@@ -272,9 +275,17 @@ TForm* TForm::MDIChildren(int i) const {
   return i >= 0 && i < static_cast<int>(list.size()) ? list[i] : nullptr;
 }
 
+// A window that leaves normal before it stood where its restore put it keeps
+// that place for its next restore: a window manager may restore a maximized
+// window and maximize it again on its own (fluxbox when the screen changes),
+// and then gives back at the user's restore the place it had before.
 void TForm::SetWindowState(TWindowState s) {
   const bool restored = s == wsNormal && windowState_ != wsNormal;
-  if (windowState_ == wsNormal && s != wsNormal) LeavesNormal();
+  if (windowState_ == wsNormal && s != wsNormal) {
+    if (AwaitsPlace()) restorePlace_ = restoring_;
+    restoring_.reset();
+    LeavesNormal();
+  }
   windowState_ = s;
   if (Visible()) FaceSetWindowState(Face(), s);
   if (!restored || !restorePlace_) return;
@@ -309,7 +320,10 @@ void TForm::Restore(const RestorePlace& p, bool inside) {
     left = std::min(left, std::max(0, room.Right - width));
     top = std::min(top, std::max(0, room.Bottom - height));
   }
-  if (Visible()) restoreReports_ = kRestoreReports;  // before the placing, which asks to hear where it stands
+  if (Visible()) {
+    restoreReports_ = kRestoreReports;  // before the placing, which asks to hear where it stands
+    restoring_ = p;
+  }
   SetBounds(left, top, width, height);
   ApplyBounds();
   Restored();

@@ -210,6 +210,8 @@ class TForm : public TWinControl {
   // window system is taken to keep the window elsewhere.
   static constexpr int kRestoreReports = 8;
   int restoreReports_ = 0;
+  // The place the last restore gave while the window awaits it.
+  std::optional<RestorePlace> restoring_;
   TRect borders_;
   // Where the program last placed the client area (menu bar included); none
   // once the window system placed it.

@@ -765,6 +765,37 @@ TEST_F(FormsTest, ARestorePlaceReplacesThePlaceTheWindowSystemKept) {
   }
 }
 
+// A window manager may restore a maximized window and maximize it again on
+// its own (fluxbox when the screen changes) before the program's placing for
+// the restore took hold; at the user's restore after, it gives back the place
+// it kept from before, which is no place of the user's while the restore
+// place is still owed.
+TEST_F(FormsTest, ARestorePlaceNotYetTakenIsKeptWhenTheWindowIsMaximizedAgain) {
+  TForm f(nullptr);
+  f.SetCaption("remaximized");
+  f.SetBounds(22, 28, 0, 0);
+  f.SetClientWidth(1000);
+  f.SetClientHeight(800);
+  f.ShowRaw();
+  f.SetWindowState(wsMaximized);
+  Application->ProcessMessages();
+  f.SetRestorePlace(15, 19, 711, 568);
+  f.Perform(WM_SYSCOMMAND, SC_RESTORE, 0);  // the window manager's own restore...
+  ASSERT_TRUE(f.AwaitsPlace());
+  f.Perform(WM_SYSCOMMAND, SC_MAXIMIZE, 0);  // ...and maximize, before the window stood anywhere
+  Application->ProcessMessages();
+  f.Perform(WM_SYSCOMMAND, SC_RESTORE, 0);  // the user's
+  Application->ProcessMessages();
+  const TRect b = f.Borders();
+  f.UserFrame(22, 28, 1000 + b.Left + b.Right, 800 + b.Top + b.Bottom);  // the place the window manager kept
+  Application->ProcessMessages();
+  EXPECT_EQ(f.WindowState(), wsNormal);
+  EXPECT_EQ(f.Left(), 15);
+  EXPECT_EQ(f.Top(), 19);
+  EXPECT_EQ(f.ClientWidth(), 711);
+  EXPECT_EQ(f.ClientHeight(), 568);
+}
+
 // Records the system commands it gets.
 class Commanded : public TForm {
  public:
