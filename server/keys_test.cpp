@@ -21,12 +21,7 @@ namespace {
 // GOODS as this build makes it, with the earlier one's rows, index, trigger and view.
 bool NewGoods(TSqlStore& store, std::int32_t& err) {
   return CreateDialectTable(store, "GOODS", "ID LONGINT PRIMARY KEY, NAME STRING(10)", err) &&
-         store.Run("insert into GOODS (ID, NAME) values (1, 'g1'), (2, 'g2'), (3, 'g3')", {}, err) &&
-         store.Run("create index GOODS_NAME on GOODS (NAME)", {}, err) &&
-         store.Run("create trigger GOODS_BAD before insert on GOODS when new.NAME = 'bad' "
-                   "begin select raise(abort, 'bad'); end",
-                   {}, err) &&
-         store.Run("create view GOODS_SEEN as select ID, NAME from GOODS", {}, err);
+         GoodsBeside(store, err);
 }
 
 class KeysTest : public ::testing::Test {
