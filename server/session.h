@@ -190,7 +190,8 @@ class TSession {
   // Runs write, a change that names no transaction (a cursor's save, a blob, a
   // table's append) that MayWrite has let through before its payload was
   // read, in the session's turn, and gives its result; fails with 153 when
-  // SQLite ends db's transaction in it.
+  // SQLite ends db's transaction in it. Outside a transaction every list over
+  // a table it changed (its triggers' tables too) hears of it at once.
   bool Write(TSrvDatabase& db, std::int32_t& err, const std::function<bool()>& write);
   // Whether a write that names no transaction may run on db now, asked before
   // its payload is kept: false with why (153) while db's last transaction is
@@ -205,6 +206,13 @@ class TSession {
   TSrvDatabase* WriteTarget(TSrvCursor* cur, std::int32_t& err);
   // Marks this session's cursors on the tables for a new read (no notice).
   void MarkOwnCursors(const std::set<std::string>& tables);
+  // After a change to db (a statement, a write that names no transaction, the
+  // outermost commit): once no transaction of SQLite's holds it, every list
+  // over a table it changed hears of it (notice 50 to the other sessions',
+  // a mark to this one's) and db's set of changed tables starts over; while
+  // one holds it, only this session's lists read again and the names wait
+  // for its commit.
+  void Changed(TSrvDatabase& db);
   // Lets the store record the tables its statements change and that they committed.
   static void TrackChanges(TSrvDatabase& db);
 

@@ -220,7 +220,6 @@ bool TSession::DoSave(const RSVHDR& rq) {
   if (db) {
     reply.hnd = Write(*db, err, [&] { return cur->Save(rq.SaveKind(), keyArea, rec, key, stored, err); });
     if (reply.hnd) {
-      srv_.TableChanged(reg_->id, cur->BaseTable());
       // The list is read again once the turn has gone back: however long it
       // is, the next writers do not wait for it. That read has a bound of
       // its own: the wait for the turn may have spent most of the request's.
@@ -268,7 +267,6 @@ bool TSession::DoBlob(const RSVHDR& rq) {
     TSrvDatabase* db = WriteTarget(cur, err);
     if (!ReadPayload(rq.DataLength(), bytes, db)) return false;
     ok = db && Write(*db, err, [&] { return cur->UpdateBlob(rq.txt.view(), rq.key, bytes, err); });
-    if (ok) srv_.TableChanged(reg_->id, cur->BaseTable());
     reply.err = err;
     reply.hnd = ok;
     return SendHeader(reply);

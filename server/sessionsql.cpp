@@ -11,7 +11,8 @@
 // nests in it as a savepoint: its commit hands its changes to the outer one,
 // its rollback undoes only them, and ending a transaction ends those begun
 // inside it too. When the outermost commits, the other sessions' cursors on
-// the changed tables are told with notice 50. A request whose statement
+// the changed tables are told with notice 50, and so are they after a write
+// that names no transaction, which commits on its own. A request whose statement
 // committed (the outermost commit, a write outside a transaction, the guest's
 // account statement) is answered only once the commit is on disk
 // (server/commitsync.h); the writers' turn goes back before that wait.
@@ -110,14 +111,26 @@ bool TSession::MayWrite(const TSrvDatabase& db, std::int32_t& err) const {
 
 bool TSession::Write(TSrvDatabase& db, std::int32_t& err, const std::function<bool()>& write) {
   if (!TakeTurn(err)) return false;
+  // Alone, the write is its own transaction: what the set holds was only
+  // prepared (the role's check of the write), never written.
+  if (!db.store.InTransaction()) db.changed.clear();
   const bool ok = write();
-  return !Lost(db, err) && Synced(db, err) && ok;
+  const bool lost = Lost(db, err);
+  Changed(db);
+  return !lost && Synced(db, err) && ok;
 }
 
 void TSession::MarkOwnCursors(const std::set<std::string>& tables) {
   for (auto& [h, cur] : cursors_)
     for (const auto& t : tables)
       if (cur->Reads(t)) cur->MarkStale();
+}
+
+void TSession::Changed(TSrvDatabase& db) {
+  if (db.store.InTransaction()) return MarkOwnCursors(db.changed);
+  std::set<std::string> changed;
+  changed.swap(db.changed);
+  for (const auto& t : changed) srv_.TableChanged(reg_->id, t);  // marks this session's lists as well
 }
 
 bool TSession::DoBegin(const RSVHDR& rq) {
@@ -172,16 +185,11 @@ bool TSession::DoEndTransaction(const RSVHDR& rq) {
   if (!ok && Lost(*db, err)) return endLost();  // a commit that failed took the transaction with it
   if (ok) {
     db->trans.resize(static_cast<std::size_t>(at));
-    if (at == 0) {
-      std::set<std::string> changed;
-      changed.swap(db->changed);
-      if (commit) {
-        for (const auto& t : changed) srv_.TableChanged(reg_->id, t);
-      } else {
-        MarkOwnCursors(changed);
-      }
+    if (at == 0 && commit) {
+      Changed(*db);
     } else if (!commit) {
       MarkOwnCursors(db->changed);
+      if (at == 0) db->changed.clear();
     }
   }
   reply.hnd = Synced(*db, err) && ok;
@@ -222,7 +230,7 @@ bool TSession::DoExecSql(const RSVHDR& rq) {
   const std::int32_t stopped = bound_.Reason();
   if (Lost(*db, err)) reply.hnd = 0, err = stopped ? stopped : err;  // why it stopped tells more
   else if (out.inserted) db->trans[static_cast<std::size_t>(at)].lastKey = out.lastKey;
-  MarkOwnCursors(db->changed);
+  Changed(*db);
   if (!Synced(*db, err)) reply.hnd = 0;  // the guest's account statement commits on its own
   reply.Affected() = static_cast<std::int32_t>(out.changes);
   reply.err = err;

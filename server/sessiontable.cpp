@@ -86,8 +86,7 @@ bool TSession::DoAppend(const RSVHDR& rq) {
       records.clear();
     }
   }
-  const bool ok = !err && Write(*db, err, [&] { return t->Append(records, err); });
-  if (ok) srv_.TableChanged(reg_->id, t->Name());
+  if (!err) Write(*db, err, [&] { return t->Append(records, err); });
   reply.Ok() = err == 0;
   reply.err = err;
   return SendHeader(reply);

@@ -38,9 +38,9 @@ struct Client {
     End(t, err == 0);
     return err;
   }
-  // Command 19 with the rows structure; the handle (0 with err on failure).
-  std::int32_t OpenCursor(const std::string& sel, std::int32_t* err = nullptr) {
-    const std::string text = "v1," + std::to_string(db) + ",?,\"" + sel + "\",0," + kRows;
+  // Command 19 with the structure rows; the handle (0 with err on failure).
+  std::int32_t OpenCursor(const std::string& sel, std::int32_t* err = nullptr, const std::string& rows = kRows) {
+    const std::string text = "v1," + std::to_string(db) + ",?,\"" + sel + "\",0," + rows;
     RawFrame rep = Ask(RawFrame(19).I32(74, static_cast<std::int32_t>(text.size())), text);
     if (err) *err = rep.I32(98);
     return rep.I32(4);
