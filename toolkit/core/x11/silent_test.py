@@ -73,7 +73,8 @@ class Main:
         def sent():
             return [at for at, wid in self.wm.held if wid == self.marker and at >= start]
 
-        self.desktop.wait(f"the program's barrier {after}", lambda e: sent(), BOUND)
+        self.desktop.wait(f"the program's barrier {after} (at once, or at the end of the bound of one out before)",
+                          lambda e: sent(), BOUND)
         return sent()[0]
 
     def place_taken(self, barrier, after):
