@@ -207,12 +207,17 @@ class Desktop:
         # A window never shown, which the window manager is asked to move as a barrier (wm_done).
         self.marker = self.root.create_window(0, 0, 1, 1, 0, X.CopyFromParent, event_mask=X.StructureNotifyMask)
         self.barriers = 0
+        # A window manager the test plays on this connection (fakewm.py),
+        # which takes every event before the test.
+        self.manager = None
 
-    def next_event(self, what, deadline):
+    def next_event(self, what, deadline, limit=LIMIT):
         while not self.d.pending_events():
             if not select.select([self.d], [], [], max(0, deadline - time.monotonic()))[0]:
-                fail(self.test, f"{what} did not happen within {LIMIT} s")
+                fail(self.test, f"{what} did not happen within {limit} s")
         e = self.d.next_event()
+        if self.manager:
+            self.manager.handle(e)
         if e.type == X.ConfigureNotify and e.window.id == self.marker.id:
             return e  # a barrier's answer, no window's change
         if e.type == X.MapNotify and e.event.id == self.root.id:
@@ -229,10 +234,10 @@ class Desktop:
             self.changed = True
         return e
 
-    def wait(self, what, done):
-        """Events are taken until done(event) is true."""
-        deadline = time.monotonic() + LIMIT
-        while not done(self.next_event(what, deadline)):
+    def wait(self, what, done, limit=LIMIT):
+        """Events are taken until done(event) is true, for at most limit seconds."""
+        deadline = time.monotonic() + limit
+        while not done(self.next_event(what, deadline, limit)):
             pass
 
     def title(self, w):

@@ -11,12 +11,17 @@
 //
 // each designed for a 1920 x 1080 screen. A line "?" is answered, after what
 // was posted before it, with a line "NAME LEFT,TOP" per shown window (its
-// outer place as the program holds it), then ".". Any other line (or the
-// input's end) ends it.
+// outer place as the program holds it), followed by " awaits" while the
+// window awaits its place (TForm::AwaitsPlace), then ".". A line "maximize
+// NAME" or "restore NAME" puts the shown window of that name in that state,
+// as the program's own command does. Any other line (or the input's end)
+// ends it.
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "toolkit/core/wform.h"
@@ -24,7 +29,7 @@
 namespace {
 
 // Messages of the probe's own, past the system's.
-constexpr std::uint32_t kShow = 0x8001, kAsk = 0x8002;
+constexpr std::uint32_t kShow = 0x8001, kAsk = 0x8002, kMaximize = 0x8003, kRestore = 0x8004;
 
 struct Window : TWForm {
   Window(TComponent* owner, const char* name, int left, int top, int width, int height) : TWForm(owner) {
@@ -41,8 +46,10 @@ struct Window : TWForm {
         Show();
         std::printf("shown %s\n", Caption().c_str());
         break;
+      case kMaximize: SetWindowState(wsMaximized); return;
+      case kRestore: SetWindowState(wsNormal); return;
       case kAsk:
-        if (Visible()) std::printf("%s %d,%d\n", Caption().c_str(), Left(), Top());
+        if (Visible()) std::printf("%s %d,%d%s\n", Caption().c_str(), Left(), Top(), AwaitsPlace() ? " awaits" : "");
         if (m.WParam) std::printf(".\n");
         break;
       default: return TWForm::WndProc(m);
@@ -70,10 +77,16 @@ int main() {
         for (Window* w : windows) Application->PostMessage(w->Handle(), kAsk, w == windows.back(), 0);
         continue;
       }
+      std::uint32_t msg = kShow;
+      for (const auto& [verb, command] : {std::pair{"maximize ", kMaximize}, std::pair{"restore ", kRestore}})
+        if (line.starts_with(verb)) {
+          line.erase(0, std::strlen(verb));
+          msg = command;
+        }
       std::size_t i = 0;
       while (i < names.size() && names[i] != line) ++i;
       if (i == names.size()) break;
-      Application->PostMessage(windows[i]->Handle(), kShow, 0, 0);
+      Application->PostMessage(windows[i]->Handle(), msg, 0, 0);
     }
     Application->Terminate();
   });

@@ -19,11 +19,12 @@ no timing is measured.
   left of it, and the program took that for its place).
 - With no window manager running, one that ended having left its supported
   list and its check window's name on the root window: no window asks.
-- With a window manager played by the test, which lists the request and
-  names a live check window: it leaves the main window's request
-  unanswered, and the next window asks nothing; it then answers, late, the
-  request the program sent after the wait ran out, and the next window asks
-  again, and is answered.
+- With a window manager played by the test (testing/fakewm.py), which
+  lists the request, names a live check window and frames the windows as
+  fluxbox does: it leaves the main window's request unanswered, and the
+  next window asks nothing; it then answers, late, the request the program
+  sent after the wait ran out, and the next window asks again, and is
+  answered.
 
 Every wait has a bound and nothing here sleeps.
 """
@@ -34,9 +35,10 @@ import subprocess
 import sys
 import tempfile
 
-from Xlib import X, Xatom
+from Xlib import X
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "testing"))
+import fakewm  # noqa: E402
 import xrig  # noqa: E402
 
 # The new windows and the outer places their designs give them.
@@ -49,7 +51,7 @@ def fail(text):
 
 
 class Probe:
-    def __init__(self, exe, env, display, procs, tmp):
+    def __init__(self, exe, env, display, procs, tmp, test="shows"):
         suppressions = os.path.join(tmp, "lsan.supp")  # Qt's X11 platform leaves a D-Bus block behind
         with open(suppressions, "w") as f:
             f.write("leak:libdbus-1.so\n")
@@ -60,12 +62,13 @@ class Probe:
                                      bufsize=0)
         procs.append(self.proc)
         self.procs = procs
-        self.lines = xrig.Lines(self.proc.stdout, "shows")
+        self.test = test
+        self.lines = xrig.Lines(self.proc.stdout, test)
 
     def line(self, what):
         line = self.lines.next(what)
         if line is None:
-            fail("the probe ended: " + open(self.err).read())
+            xrig.fail(self.test, "the probe ended: " + open(self.err).read())
         return line
 
     def shown(self, name):
@@ -73,21 +76,26 @@ class Probe:
         if name != "Main":
             self.proc.stdin.write(name.encode() + b"\n")
         if (line := self.line(f"the show of {name}")) != f"shown {name}":
-            fail(f"the probe said {line!r} where the show of {name} was due")
+            xrig.fail(self.test, f"the probe said {line!r} where the show of {name} was due")
 
-    def held(self):
-        """{window: (left, top)} as the program holds them."""
+    def answer(self):
+        """{window: ((left, top), awaits)}: the places the program holds, and
+        whether the window awaits its place."""
         self.proc.stdin.write(b"?\n")
         held = {}
         while (line := self.line("the probe's answer")) != ".":
-            name, place = line.split()
-            held[name] = tuple(int(v) for v in place.split(","))
+            name, place, *awaits = line.split()
+            held[name] = (tuple(int(v) for v in place.split(",")), awaits == ["awaits"])
         return held
+
+    def held(self):
+        """{window: (left, top)} as the program holds them."""
+        return {name: place for name, (place, _) in self.answer().items()}
 
     def end(self):
         self.proc.stdin.write(b"\n")
         if self.proc.wait(xrig.LIMIT) != 0:
-            fail(f"the probe ended with {self.proc.returncode}: " + open(self.err).read())
+            xrig.fail(self.test, f"the probe ended with {self.proc.returncode}: " + open(self.err).read())
         self.procs.remove(self.proc)
 
 
@@ -135,24 +143,13 @@ def under_fluxbox(exe):
               "and each stands at its place")
 
 
-def name_manager(d, check, supported):
-    """The root window names check as the window manager's, which names itself,
-    and lists the requests supported."""
-    root = d.screen().root
-    atom = d.intern_atom
-    for w in (root, check):
-        w.change_property(atom("_NET_SUPPORTING_WM_CHECK"), Xatom.WINDOW, 32, [check.id])
-    root.change_property(atom("_NET_SUPPORTED"), Xatom.ATOM, 32, [atom(n) for n in supported])
-    d.sync()
-
-
 def ended_manager(exe):
     with rig() as (tmp, procs):
         env = xrig.private_env(tmp)
         display = xrig.start_x(procs, tmp)
         desktop = xrig.Desktop(display, "shows")
         gone = desktop.root.create_window(0, 0, 1, 1, 0, X.CopyFromParent)
-        name_manager(desktop.d, gone, ["_NET_REQUEST_FRAME_EXTENTS", "_NET_FRAME_EXTENTS"])
+        fakewm.name_manager(desktop.d, gone, ["_NET_REQUEST_FRAME_EXTENTS", "_NET_FRAME_EXTENTS"])
         gone.destroy()
         desktop.d.sync()
         probe = Probe(exe, env, display, procs, tmp)
@@ -169,9 +166,7 @@ def late_manager(exe):
         env = xrig.private_env(tmp)
         display = xrig.start_x(procs, tmp)
         desktop = xrig.Desktop(display, "shows")
-        check = desktop.root.create_window(0, 0, 1, 1, 0, X.CopyFromParent)
-        name_manager(desktop.d, check, ["_NET_REQUEST_FRAME_EXTENTS", "_NET_FRAME_EXTENTS"])
-        extents = desktop.atom["_NET_FRAME_EXTENTS"]
+        wm = fakewm.Manager(desktop, answers_frames=False)
         probe = Probe(exe, env, display, procs, tmp)
 
         # The main window's request left unanswered; once its wait ran out the
@@ -187,13 +182,11 @@ def late_manager(exe):
             fail(f"One asked for its frame though the main window's request was left unanswered: {asked}")
 
         # The late answer, taken in before the next show (a ping comes after it).
-        desktop.d.create_resource_object("window", other).change_property(extents, Xatom.CARDINAL, 32, [0, 0, 0, 0])
+        wm.tell_frame(other)
         desktop.ping(desktop.d.create_resource_object("window", main))
         probe.proc.stdin.write(b"Two\n")
         desktop.wait("Two's request for its frame after the late answer", lambda e: len(desktop.frame_requests) >= 3)
-        two = desktop.d.create_resource_object("window", desktop.frame_requests[2])
-        two.change_property(extents, Xatom.CARDINAL, 32, [1, 1, 20, 1])
-        desktop.d.flush()
+        wm.tell_frame(desktop.frame_requests[2])
         if (line := probe.line("the show of Two")) != "shown Two":
             fail(f"the probe said {line!r} where the show of Two was due")
         probe.end()
