@@ -138,8 +138,10 @@ def start_icewm(procs, display, env, tmp, err):
     root = d.screen().root
     root.change_attributes(event_mask=X.StructureNotifyMask)
     manager, selection = d.intern_atom("MANAGER"), d.intern_atom(f"WM_S{d.get_default_screen()}")
-    procs.append(subprocess.Popen(["icewm"], env=dict(env, DISPLAY=display, ICEWM_PRIVCFG=folder),
-                                  stdout=subprocess.DEVNULL, stderr=err))
+    icewm = subprocess.Popen(["icewm"], env=dict(env, DISPLAY=display, ICEWM_PRIVCFG=folder),
+                             stdout=subprocess.DEVNULL, stderr=err)
+    icewm.killed_at_stop = True  # nothing needs its orderly end, which gives its windows back first
+    procs.append(icewm)
     deadline = time.monotonic() + LIMIT
     while True:
         while not d.pending_events():
