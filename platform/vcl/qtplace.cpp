@@ -15,10 +15,11 @@
 // window: no show waits on a window manager that does not run, nor on one
 // that left a request unanswered, until it answers one again (a request for
 // the frame of a window of ours never shown, sent when the wait ran out).
-// Such a window is mapped before its frame is known and awaits its place as
-// after a restore (TForm::AwaitsPlace): the window manager's placing of the
-// window it frames is not the user's, and the window is placed again with
-// its frame.
+// Such a window is mapped before its frame is known. Framed or not, a window
+// at each show awaits its place as after a restore (TForm::AwaitsPlace): the
+// window manager's placing of the window it frames is not the user's (icewm
+// reports a modal window a title bar off before its map and puts it back with
+// no report), and the window is placed again with its frame.
 //
 // The state a window manager takes off. One that takes the last state off
 // a window may delete the window's _NET_WM_STATE (fluxbox, at a restore by
@@ -256,14 +257,14 @@ bool AwaitExtents(xcb_connection_t* c, xcb_window_t w, xcb_atom_t extents, std::
 // show would run the program's handlers there.
 bool qtface::AskFrame(FormFrame* fr) {
   QWindow* win = fr->windowHandle();
-  if (!gWatch || !win || fr->isVisible() || (fr->windowFlags() & Qt::FramelessWindowHint) || !fr->Frame().isNull())
-    return false;
+  if (!gWatch || !win || fr->isVisible() || (fr->windowFlags() & Qt::FramelessWindowHint)) return false;
   xcb_connection_t* qc = gWatch->c;
   const auto w = static_cast<xcb_window_t>(win->winId());
   if (!ManagerRuns(qc, gWatch->root)) return false;
+  if (!fr->Frame().isNull()) return true;  // known from an earlier show
   if (const auto known = Extents(qc, w, gWatch->extents)) {
     fr->KnowFrame(*known);
-    return false;
+    return true;
   }
   if (gWatch->silent || !ListsRequest(qc, gWatch->root, gWatch->request)) return true;
   const char* name = std::getenv("DISPLAY");
@@ -282,7 +283,7 @@ bool qtface::AskFrame(FormFrame* fr) {
   xcb_disconnect(c);
   if (told) fr->KnowFrame(*told);
   else gWatch->Silent();
-  return !told;
+  return true;
 }
 
 bool FaceAskFrame(FaceWidget* w) { return w->frame && !w->sub && AskFrame(w->frame); }
