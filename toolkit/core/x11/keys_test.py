@@ -2,9 +2,10 @@
 """The toolkit's windows take the keys from the first one, on a real X server
 under a window manager.
 
-    keys_test.py KEYS-PROBE
+    keys_test.py KEYS-PROBE [WINDOW-MANAGER]
 
-Starts Xvfb and openbox, then the probe (keys_probe.cpp), and types on the X
+For each of two screen sizes, starts Xvfb and a window manager (openbox, or
+the one named: one of xrig.WMS), then the probe (keys_probe.cpp), and types on the X
 server's keyboard (XTest) as a user would, with no click anywhere: into the
 main window (an MDI frame, the application's main form) as soon as it is
 there, into an MDI child, a plain window, a fixed-size and a sizeable modal
@@ -64,12 +65,22 @@ class Probe:
         return held
 
 
+# The screens the day is typed on.
+SCREENS = [(xrig.WIDTH, xrig.HEIGHT), (1366, 768)]
+
+
 def main():
     probe_exe = os.path.abspath(sys.argv[1])
+    wm = sys.argv[2] if len(sys.argv) > 2 else "openbox"
+    for screen in SCREENS:
+        day(probe_exe, wm, screen)
+
+
+def day(probe_exe, wm, screen):
     tmp = tempfile.mkdtemp(prefix="brenmoor-keys-")
     procs = []
     try:
-        env, display = xrig.start_desktop(procs, tmp)
+        env, display = xrig.start_desktop(procs, tmp, screen, wm)
         desktop = xrig.Desktop(display, "keys")  # sees the main window's frame from its making
         probe = Probe(probe_exe, dict(env, DISPLAY=display), procs, tmp)
         main_window = desktop.managed_window("Main")
@@ -122,7 +133,7 @@ def main():
         if probe.proc.wait(xrig.LIMIT) != 0:
             fail(f"the probe ended with {probe.proc.returncode}: " + open(probe.err).read())
         procs.remove(probe.proc)
-        print("keys: every kind of window takes the keys in its first control from the first key, "
+        print(f"keys: under {wm} at {screen[0]}x{screen[1]} every kind of window takes the keys in its first control from the first key, "
               "and the keys go back after a modal window, a box or the menu bar; the main window has a taskbar entry")
     finally:
         xrig.stop(procs)
