@@ -4,9 +4,9 @@ under a window manager.
 
     keys_test.py KEYS-PROBE [WINDOW-MANAGER]
 
-For each of two screen sizes, starts Xvfb and a window manager (openbox, or
-the one named: one of xrig.WMS), then the probe (keys_probe.cpp), and types on the X
-server's keyboard (XTest) as a user would, with no click anywhere: into the
+On a screen of 1920 x 1080 and then one of 1366 x 768, starts Xvfb and a
+window manager (openbox, or the one named: one of xrig.WMS), then the probe
+(keys_probe.cpp), and types on the X server's keyboard (XTest) as a user would, with no click anywhere: into the
 main window (an MDI frame, the application's main form) as soon as it is
 there, into an MDI child, a plain window, a fixed-size and a sizeable modal
 window as each opens, and again after each modal window and a message box
