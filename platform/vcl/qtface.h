@@ -337,8 +337,9 @@ void ApplyTaskbarEntry(FormFrame* fr);
 // frame (qtplace.cpp), waiting for its answer at most a bound; it is not
 // asked where no window manager runs, where the running one left such a
 // request unanswered and has answered none since, or on other platforms.
-// True where a running window manager will frame and place the window, its
-// frame learnt or not.
+// A window shown before waits first, a bound at most, until the window
+// manager has withdrawn it. True where a running window manager will frame
+// and place the window, its frame learnt or not.
 bool AskFrame(FormFrame* fr);
 
 // Makes KbdLang and CapsLockOn read the keyboard of the application's display

@@ -18,7 +18,8 @@ where it listens) and counts them: no timing is measured.
   a window mapped with no frame known stood a title bar higher and a pixel
   left of it, and the program took that for its place), then where the
   user moves it; the modal window, closed and shown again, comes back
-  where the user left it.
+  where the user left it, and shows every time it is closed and shown again
+  as soon as its window is off the screen (REOPENS times).
 - With no window manager running, one that ended having left its supported
   list and its check window's name on the root window: no window asks.
 - With a window manager played by the test, which lists the request and
@@ -35,7 +36,9 @@ program held the modal window a title bar lower than it stood; under
 openbox the modal window, moved by the user, closed and shown again, came
 back a pixel left and a title bar higher: openbox's report of the closed
 window's place, where its frame had stood, came after the next show and was
-taken for the user's move.
+taken for the user's move; and under icewm a window shown again before
+icewm had withdrawn it was lost now and then: it never showed, and its
+modal loop ran on.
 
 Every wait has a bound and nothing here sleeps.
 """
@@ -130,6 +133,11 @@ def requests_so_far(desktop):
 
 # How far the user moves each window once it stands at its place.
 USER_MOVE = (40, 30)
+# How many times the modal window is closed and shown again as soon as its
+# window is off the screen: a window manager withdraws it some time later,
+# and a map that comes meanwhile must not be lost (icewm lost about one in
+# 150 on a loaded machine).
+REOPENS = 100
 
 
 def under_manager(exe, wm, screen):
@@ -163,15 +171,18 @@ def under_manager(exe, wm, screen):
             places[name] = (places[name][0] + USER_MOVE[0], places[name][1] + USER_MOVE[1])
             move_by_user(desktop, w, *places[name])
             stands(name, w, "moved by the user")
-        probe.proc.stdin.write(b"close\n")
-        desktop.unmapped(w)
-        probe.shown("Modal")
-        stands("Modal", desktop.managed_window("Modal"), "closed and shown again")
+        for n in range(REOPENS):
+            probe.proc.stdin.write(b"close\n")
+            desktop.unmapped(w)
+            probe.shown("Modal")
+            w = desktop.managed_window("Modal")
+            if n == 0:
+                stands("Modal", w, "closed and shown again")
         probe.proc.stdin.write(b"close\n")
         probe.end()
         asked = " after one request left unanswered four new windows ask nothing, and" if wm == "fluxbox" else ""
         print(f"shows: under {wm} at {screen[0]}x{screen[1]}{asked} each window stands at its place "
-              "and where the user moves it, the modal window closed and shown again too")
+              f"and where the user moves it, the modal window closed and shown again too, {REOPENS} times")
 
 
 def name_manager(d, check, supported):
