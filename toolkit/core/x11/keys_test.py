@@ -6,8 +6,8 @@ under a window manager.
 
 On a screen of 1920 x 1080 and then one of 1366 x 768, starts Xvfb and a
 window manager (openbox, or the one named: one of xrig.WMS), then the probe
-(keys_probe.cpp), and types on the X server's keyboard (XTest) as a user would, with no click anywhere: into the
-main window (an MDI frame, the application's main form) as soon as it is
+(keys_probe.cpp), and types on the X server's keyboard (XTest) as a user
+would, with no click anywhere: into the main window (an MDI frame, the application's main form) as soon as it is
 there, into an MDI child, a plain window, a fixed-size and a sizeable modal
 window as each opens, and again after each modal window and a message box
 closed. Every key must land in the edit that is the first control of its
@@ -133,8 +133,8 @@ def day(probe_exe, wm, screen):
         if probe.proc.wait(xrig.LIMIT) != 0:
             fail(f"the probe ended with {probe.proc.returncode}: " + open(probe.err).read())
         procs.remove(probe.proc)
-        print(f"keys: under {wm} at {screen[0]}x{screen[1]} every kind of window takes the keys in its first control from the first key, "
-              "and the keys go back after a modal window, a box or the menu bar; the main window has a taskbar entry")
+        print(f"keys: under {wm} at {screen[0]}x{screen[1]} every kind of window takes the keys in its first "
+              "control from the first key, and the keys go back after a modal window, a box or the menu bar; the main window has a taskbar entry")
     finally:
         xrig.stop(procs)
         shutil.rmtree(tmp, ignore_errors=True)
