@@ -7,20 +7,21 @@ under a window manager.
 On a screen of 1920 x 1080 and then one of 1366 x 768, starts Xvfb and a
 window manager (openbox, or the one named: one of xrig.WMS), then the probe
 (keys_probe.cpp), and types on the X server's keyboard (XTest) as a user
-would, with no click anywhere: into the main window (an MDI frame, the application's main form) as soon as it is
-there, into an MDI child, a plain window, a fixed-size and a sizeable modal
-window as each opens, and again after each modal window and a message box
-closed. Every key must land in the edit that is the first control of its
-window's tab order, or, after a close, in the one that had the keys before
-(before, the bare window kept them at every open, and after a close openbox
-gave them to no window of the program: the main window was out of its
-taskbar, and openbox gives the keys back to no such window). The main
-window's menu bar is worked by keys alone: F10 or Alt alone selects its
-first menu, Right, Down and Enter pick an item, one with no menu of its own
-too, and Esc or F10 again leaves the bar; the keys then go back to the edit
-that had them (before, F10 did nothing). The main window has a taskbar
-entry, and is mapped where it stands framed (before, a frame's height too
-high, and moved down after). Every wait has a bound; nothing here sleeps.
+would, with no click anywhere: into the main window (an MDI frame, the
+application's main form) as soon as it is there, into an MDI child, a plain
+window, a fixed-size and a sizeable modal window as each opens, and again
+after each modal window and a message box closed. Every key must land in the
+edit that is the first control of its window's tab order, or, after a close,
+in the one that had the keys before (before, the bare window kept them at
+every open, and after a close openbox gave them to no window of the program:
+the main window was out of its taskbar, and openbox gives the keys back to no
+such window). The main window's menu bar is worked by keys alone: F10 or Alt
+alone selects its first menu, Right, Down and Enter pick an item, one with no
+menu of its own too, and Esc or F10 again leaves the bar; the keys then go
+back to the edit that had them (before, F10 did nothing). The main window has
+a taskbar entry, and is mapped where it stands framed (before, a frame's
+height too high, and moved down after). Every wait has a bound; nothing here
+sleeps.
 """
 import os
 import shutil
