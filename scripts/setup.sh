@@ -26,6 +26,7 @@ PACKAGES=(
   xvfb
   openbox
   fluxbox
+  icewm
   x11-utils
   x11-xkb-utils
   fonts-liberation2

@@ -68,7 +68,7 @@ def start_x(procs, tmp, size=(WIDTH, HEIGHT)):
 
 
 # The window managers a desktop may run.
-WMS = ("openbox", "fluxbox")
+WMS = ("openbox", "fluxbox", "icewm")
 
 
 def start_wm(procs, display, env, tmp, wm="openbox"):
@@ -78,6 +78,8 @@ def start_wm(procs, display, env, tmp, wm="openbox"):
         start_openbox(procs, display, env, err)
     elif wm == "fluxbox":
         start_fluxbox(procs, display, env, tmp, err)
+    elif wm == "icewm":
+        start_icewm(procs, display, env, tmp, err)
     else:
         fail("x", f"no window manager {wm!r}; one of {WMS}")
 
@@ -119,6 +121,35 @@ def start_fluxbox(procs, display, env, tmp, err):
             if not select.select([d], [], [], max(0, deadline - time.monotonic()))[0]:
                 fail("x", "fluxbox did not start: " + open(err.name).read())
         d.next_event()
+    d.close()
+
+
+def start_icewm(procs, display, env, tmp, err):
+    """icewm with no taskbar (the work area is the whole screen, as under
+    openbox) and its settings in a folder of the test's own, ready once it
+    announces that it owns the screen's window manager selection (ICCCM's
+    MANAGER message, sent after it took the screen). icewm itself starts no
+    session or start-up programs (icewm-session would)."""
+    folder = os.path.join(tmp, "icewm")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "preferences"), "w") as f:
+        f.write("ShowTaskBar=0\n")
+    d = xdisplay.Display(display)
+    root = d.screen().root
+    root.change_attributes(event_mask=X.StructureNotifyMask)
+    manager, selection = d.intern_atom("MANAGER"), d.intern_atom(f"WM_S{d.get_default_screen()}")
+    icewm = subprocess.Popen(["icewm"], env=dict(env, DISPLAY=display, ICEWM_PRIVCFG=folder),
+                             stdout=subprocess.DEVNULL, stderr=err)
+    icewm.killed_at_stop = True  # nothing needs its orderly end, which gives its windows back first
+    procs.append(icewm)
+    deadline = time.monotonic() + LIMIT
+    while True:
+        while not d.pending_events():
+            if not select.select([d], [], [], max(0, deadline - time.monotonic()))[0]:
+                fail("x", "icewm did not start: " + open(err.name).read())
+        e = d.next_event()
+        if e.type == X.ClientMessage and e.client_type == manager and e.data[1][1] == selection:
+            break
     d.close()
 
 

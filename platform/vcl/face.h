@@ -50,9 +50,10 @@ void FaceSetWindowState(FaceWidget* w, TWindowState s);
 // Before a hidden form's window is shown, learns the frame the window system
 // will give it where no frame is known yet (the first show), so that the
 // window is mapped where it will stand framed. True where a window manager
-// will frame the window with a frame not learnt: it may then place the
-// window elsewhere (fluxbox keeps a window off the screen's top edge by its
-// title bar), which is no move of the user's.
+// will frame the window, at every show: it may then place the window elsewhere, which is no
+// move of the user's (fluxbox, with the frame not learnt, keeps a window off
+// the screen's top edge by its title bar; icewm reports a modal window a
+// title bar off before its map and puts it back with no report).
 bool FaceAskFrame(FaceWidget* w);
 // A form's frame and menu bar around its client area (an MDI child's window
 // frame inside its area); nothing for a control.

@@ -208,10 +208,13 @@ void TForm::SetVisible(bool v) {
     if (!Visible()) {
       // Mapped where it will stand framed, whatever moved the hidden window:
       // a first show learns its frame before the map (it was mapped a frame's
-      // height too high and moved down after). Where it cannot, the window
-      // awaits its place as after a restore: the window manager's placing of
-      // the window it frames is not the user's (fluxbox moved a window at the
-      // top edge aside), and the window is placed again with its frame.
+      // height too high and moved down after) where it can. At every show the
+      // window awaits its place as after a restore: the window manager's
+      // placing of the window it frames is not the user's (fluxbox moved a
+      // window at the top edge aside; icewm reports a modal window a title bar
+      // lower than it stands; openbox's report of a closed window's place,
+      // where its frame stood, may come after the next show), and the window
+      // is placed again with its frame.
       if (FaceAskFrame(Face()) && windowState_ == wsNormal) {
         restoreReports_ = kRestoreReports;
         restoring_.reset();

@@ -333,11 +333,13 @@ void AskPlace(FormFrame* fr, const QRect& r);
 void ApplyTaskbarEntry(FormFrame* fr);
 
 // Under X11, asks the window manager what frame it will give a window not
-// mapped yet, and tells the frame (qtplace.cpp), waiting for its answer at
-// most a bound; it is not asked where no window manager runs, where the
-// running one left such a request unanswered and has answered none since,
-// or on other platforms. True where a running window manager will frame the
-// window with a frame still unknown.
+// mapped yet whose frame is not known from an earlier show, and tells the
+// frame (qtplace.cpp), waiting for its answer at most a bound; it is not
+// asked where no window manager runs, where the running one left such a
+// request unanswered and has answered none since, or on other platforms.
+// A window shown before waits first, a bound at most, until the window
+// manager has withdrawn it. True where a running window manager will frame
+// and place the window, its frame learnt or not.
 bool AskFrame(FormFrame* fr);
 
 // Makes KbdLang and CapsLockOn read the keyboard of the application's display

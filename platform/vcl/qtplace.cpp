@@ -15,10 +15,11 @@
 // window: no show waits on a window manager that does not run, nor on one
 // that left a request unanswered, until it answers one again (a request for
 // the frame of a window of ours never shown, sent when the wait ran out).
-// Such a window is mapped before its frame is known and awaits its place as
-// after a restore (TForm::AwaitsPlace): the window manager's placing of the
-// window it frames is not the user's, and the window is placed again with
-// its frame.
+// Such a window is mapped before its frame is known. Framed or not, a window
+// at each show awaits its place as after a restore (TForm::AwaitsPlace): the
+// window manager's placing of the window it frames is not the user's (icewm
+// reports a modal window a title bar off before its map and puts it back with
+// no report), and the window is placed again with its frame.
 //
 // The state a window manager takes off. One that takes the last state off
 // a window may delete the window's _NET_WM_STATE (fluxbox, at a restore by
@@ -233,19 +234,57 @@ std::optional<QMargins> Extents(xcb_connection_t* c, xcb_window_t w, xcb_atom_t 
   return QMargins(static_cast<int>(v[0]), static_cast<int>(v[2]), static_cast<int>(v[1]), static_cast<int>(v[3]));
 }
 
-// Waits on the connection for the window's extents to be set, at most until
-// the deadline.
-bool AwaitExtents(xcb_connection_t* c, xcb_window_t w, xcb_atom_t extents, std::chrono::steady_clock::time_point end) {
+// A connection of our own that hears the window's property changes; null
+// where none can be made.
+xcb_connection_t* Watching(xcb_window_t w) {
+  xcb_connection_t* c = xcb_connect(std::getenv("DISPLAY"), nullptr);
+  if (xcb_connection_has_error(c)) {
+    xcb_disconnect(c);
+    return nullptr;
+  }
+  const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+  xcb_change_window_attributes(c, w, XCB_CW_EVENT_MASK, &mask);
+  return c;
+}
+
+// Waits on a connection that watches the window (Watching) for its property
+// what to change, at most until the deadline.
+bool AwaitProperty(xcb_connection_t* c, xcb_window_t w, xcb_atom_t what, std::chrono::steady_clock::time_point end) {
   pollfd p{xcb_get_file_descriptor(c), POLLIN, 0};
   for (;;) {
     while (const Reply<xcb_generic_event_t> e{xcb_poll_for_event(c)}) {
       const auto* n = reinterpret_cast<const xcb_property_notify_event_t*>(e.get());
-      if ((e->response_type & 0x7F) == XCB_PROPERTY_NOTIFY && n->window == w && n->atom == extents) return true;
+      if ((e->response_type & 0x7F) == XCB_PROPERTY_NOTIFY && n->window == w && n->atom == what) return true;
     }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
     if (left.count() <= 0 || xcb_connection_has_error(c) || poll(&p, 1, static_cast<int>(left.count())) <= 0)
       return false;
   }
+}
+
+// The window manager still holds the window: its WM_STATE is there and not
+// Withdrawn.
+bool Held(xcb_connection_t* c, xcb_window_t w, xcb_atom_t wmState) {
+  const Reply<xcb_get_property_reply_t> r(
+      xcb_get_property_reply(c, xcb_get_property(c, 0, w, wmState, wmState, 0, 1), nullptr));
+  return r && r->format == 32 && xcb_get_property_value_length(r.get()) == 4 &&
+         *static_cast<const std::uint32_t*>(xcb_get_property_value(r.get())) != 0;
+}
+
+// A window manager withdraws a hidden window some time after its unmap, and
+// a map that comes meanwhile may be lost (icewm drops it: a dialog closed and
+// shown again stayed off the screen while its modal loop ran). As the window
+// managers' conventions ask, a window is mapped again only once the window
+// manager no longer holds it, waiting a bound at most.
+void AwaitWithdrawn(xcb_window_t w) {
+  const xcb_atom_t wmState = Atom(gWatch->c, "WM_STATE");
+  if (!Held(gWatch->c, w, wmState)) return;
+  xcb_connection_t* c = Watching(w);
+  if (!c) return;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerMs);
+  while (Held(c, w, wmState) && AwaitProperty(c, w, wmState, end)) {
+  }
+  xcb_disconnect(c);
 }
 
 }  // namespace
@@ -256,33 +295,28 @@ bool AwaitExtents(xcb_connection_t* c, xcb_window_t w, xcb_atom_t extents, std::
 // show would run the program's handlers there.
 bool qtface::AskFrame(FormFrame* fr) {
   QWindow* win = fr->windowHandle();
-  if (!gWatch || !win || fr->isVisible() || (fr->windowFlags() & Qt::FramelessWindowHint) || !fr->Frame().isNull())
-    return false;
+  if (!gWatch || !win || fr->isVisible() || (fr->windowFlags() & Qt::FramelessWindowHint)) return false;
   xcb_connection_t* qc = gWatch->c;
   const auto w = static_cast<xcb_window_t>(win->winId());
   if (!ManagerRuns(qc, gWatch->root)) return false;
+  AwaitWithdrawn(w);
+  if (!fr->Frame().isNull()) return true;  // known from an earlier show
   if (const auto known = Extents(qc, w, gWatch->extents)) {
     fr->KnowFrame(*known);
-    return false;
-  }
-  if (gWatch->silent || !ListsRequest(qc, gWatch->root, gWatch->request)) return true;
-  const char* name = std::getenv("DISPLAY");
-  xcb_connection_t* c = xcb_connect(name, nullptr);
-  if (xcb_connection_has_error(c)) {
-    xcb_disconnect(c);
     return true;
   }
-  const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-  xcb_change_window_attributes(c, w, XCB_CW_EVENT_MASK, &mask);
+  if (gWatch->silent || !ListsRequest(qc, gWatch->root, gWatch->request)) return true;
+  xcb_connection_t* c = Watching(w);
+  if (!c) return true;
   SendToManager(c, gWatch->root, ClientMessage(w, gWatch->request));
   xcb_flush(c);
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerMs);
   const std::optional<QMargins> told =
-      AwaitExtents(c, w, gWatch->extents, end) ? Extents(c, w, gWatch->extents) : std::nullopt;
+      AwaitProperty(c, w, gWatch->extents, end) ? Extents(c, w, gWatch->extents) : std::nullopt;
   xcb_disconnect(c);
   if (told) fr->KnowFrame(*told);
   else gWatch->Silent();
-  return !told;
+  return true;
 }
 
 bool FaceAskFrame(FaceWidget* w) { return w->frame && !w->sub && AskFrame(w->frame); }

@@ -1,9 +1,9 @@
 #!/usr/bin/python3
 """The sign-in dialog's keyboard fields on a real X server.
 
-    keyboard_test.py KEYBOARD-PROBE
+    keyboard_test.py KEYBOARD-PROBE [WINDOW-MANAGER]
 
-Starts Xvfb and openbox, then the probe (keyboard_probe.cpp), which shows the
+Starts Xvfb and openbox (or the window manager named: one of xrig.WMS), then the probe (keyboard_probe.cpp), which shows the
 sign-in dialog and prints what its language and Caps Lock fields show after
 each tick of the dialog's timer. Between ticks the keyboard is changed from
 outside: four layouts set with setxkbmap, each locked in turn and Caps Lock
@@ -67,11 +67,12 @@ class Keyboard:
 
 def main():
     probe_exe = os.path.abspath(sys.argv[1])
+    wm = sys.argv[2] if len(sys.argv) > 2 else "openbox"
     pictures = os.path.join(os.path.dirname(probe_exe), "keyboard-fields")  # -1.png, -2.png, ...: one a step
     tmp = tempfile.mkdtemp(prefix="brenmoor-keyboard-")
     procs = []
     try:
-        env, display = xrig.start_desktop(procs, tmp)
+        env, display = xrig.start_desktop(procs, tmp, wm=wm)
         suppressions = os.path.join(tmp, "lsan.supp")  # Qt's X11 platform leaves a D-Bus block behind
         with open(suppressions, "w") as f:
             f.write("leak:libdbus-1.so\n")
@@ -99,7 +100,7 @@ def main():
         if probe.wait(LIMIT) != 0:
             fail(f"the probe ended with {probe.returncode}: " + open(os.path.join(tmp, "probe.err")).read())
         procs.remove(probe)
-        print("keyboard: the sign-in dialog shows the current layout's language and Caps Lock")
+        print(f"keyboard: under {wm} the sign-in dialog shows the current layout's language and Caps Lock")
     finally:
         xrig.stop(procs)
         shutil.rmtree(tmp, ignore_errors=True)

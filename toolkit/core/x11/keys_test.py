@@ -2,24 +2,26 @@
 """The toolkit's windows take the keys from the first one, on a real X server
 under a window manager.
 
-    keys_test.py KEYS-PROBE
+    keys_test.py KEYS-PROBE [WINDOW-MANAGER]
 
-Starts Xvfb and openbox, then the probe (keys_probe.cpp), and types on the X
-server's keyboard (XTest) as a user would, with no click anywhere: into the
-main window (an MDI frame, the application's main form) as soon as it is
-there, into an MDI child, a plain window, a fixed-size and a sizeable modal
-window as each opens, and again after each modal window and a message box
-closed. Every key must land in the edit that is the first control of its
-window's tab order, or, after a close, in the one that had the keys before
-(before, the bare window kept them at every open, and after a close openbox
-gave them to no window of the program: the main window was out of its
-taskbar, and openbox gives the keys back to no such window). The main
-window's menu bar is worked by keys alone: F10 or Alt alone selects its
-first menu, Right, Down and Enter pick an item, one with no menu of its own
-too, and Esc or F10 again leaves the bar; the keys then go back to the edit
-that had them (before, F10 did nothing). The main window has a taskbar
-entry, and is mapped where it stands framed (before, a frame's height too
-high, and moved down after). Every wait has a bound; nothing here sleeps.
+On a screen of 1920 x 1080 and then one of 1366 x 768, starts Xvfb and a
+window manager (openbox, or the one named: one of xrig.WMS), then the probe
+(keys_probe.cpp), and types on the X server's keyboard (XTest) as a user
+would, with no click anywhere: into the main window (an MDI frame, the
+application's main form) as soon as it is there, into an MDI child, a plain
+window, a fixed-size and a sizeable modal window as each opens, and again
+after each modal window and a message box closed. Every key must land in the
+edit that is the first control of its window's tab order, or, after a close,
+in the one that had the keys before (before, the bare window kept them at
+every open, and after a close openbox gave them to no window of the program:
+the main window was out of its taskbar, and openbox gives the keys back to no
+such window). The main window's menu bar is worked by keys alone: F10 or Alt
+alone selects its first menu, Right, Down and Enter pick an item, one with no
+menu of its own too, and Esc or F10 again leaves the bar; the keys then go
+back to the edit that had them (before, F10 did nothing). The main window has
+a taskbar entry, and is mapped where it stands framed (before, a frame's
+height too high, and moved down after). Every wait has a bound; nothing here
+sleeps.
 """
 import os
 import shutil
@@ -64,12 +66,22 @@ class Probe:
         return held
 
 
+# The screens the day is typed on.
+SCREENS = [(xrig.WIDTH, xrig.HEIGHT), (1366, 768)]
+
+
 def main():
     probe_exe = os.path.abspath(sys.argv[1])
+    wm = sys.argv[2] if len(sys.argv) > 2 else "openbox"
+    for screen in SCREENS:
+        day(probe_exe, wm, screen)
+
+
+def day(probe_exe, wm, screen):
     tmp = tempfile.mkdtemp(prefix="brenmoor-keys-")
     procs = []
     try:
-        env, display = xrig.start_desktop(procs, tmp)
+        env, display = xrig.start_desktop(procs, tmp, screen, wm)
         desktop = xrig.Desktop(display, "keys")  # sees the main window's frame from its making
         probe = Probe(probe_exe, dict(env, DISPLAY=display), procs, tmp)
         main_window = desktop.managed_window("Main")
@@ -122,8 +134,8 @@ def main():
         if probe.proc.wait(xrig.LIMIT) != 0:
             fail(f"the probe ended with {probe.proc.returncode}: " + open(probe.err).read())
         procs.remove(probe.proc)
-        print("keys: every kind of window takes the keys in its first control from the first key, "
-              "and the keys go back after a modal window, a box or the menu bar; the main window has a taskbar entry")
+        print(f"keys: under {wm} at {screen[0]}x{screen[1]} every kind of window takes the keys in its first "
+              "control from the first key, and the keys go back after a modal window, a box or the menu bar; the main window has a taskbar entry")
     finally:
         xrig.stop(procs)
         shutil.rmtree(tmp, ignore_errors=True)

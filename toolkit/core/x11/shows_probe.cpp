@@ -8,6 +8,7 @@
 //   Two    at 700, 0 (the top edge)
 //   Three  at 100, 500
 //   Four   at 900, 300
+//   Modal  at 500, 400, shown modal ("close" closes it)
 //
 // each designed for a 1920 x 1080 screen. A line "?" is answered, after what
 // was posted before it, with a line "NAME LEFT,TOP" per shown window (its
@@ -29,7 +30,8 @@
 namespace {
 
 // Messages of the probe's own, past the system's.
-constexpr std::uint32_t kShow = 0x8001, kAsk = 0x8002, kMaximize = 0x8003, kRestore = 0x8004;
+constexpr std::uint32_t kShow = 0x8001, kAsk = 0x8002, kShown = 0x8003, kClose = 0x8004, kMaximize = 0x8005,
+                        kRestore = 0x8006;
 
 struct Window : TWForm {
   Window(TComponent* owner, const char* name, int left, int top, int width, int height) : TWForm(owner) {
@@ -43,9 +45,20 @@ struct Window : TWForm {
   void WndProc(TMessage& m) override {
     switch (m.Msg) {
       case kShow:
-        Show();
+        if (Caption() != "Modal") {
+          Show();
+          std::printf("shown %s\n", Caption().c_str());
+          break;
+        }
+        Application->PostMessage(Handle(), kShown, 0, 0);  // taken inside the modal loop
+        ShowModal();
+        return;
+      case kShown:
         std::printf("shown %s\n", Caption().c_str());
         break;
+      case kClose:
+        SetModalResult(mrOk);
+        return;
       case kMaximize: SetWindowState(wsMaximized); return;
       case kRestore: SetWindowState(wsNormal); return;
       case kAsk:
@@ -66,13 +79,18 @@ int main() {
   Application->SetMainForm(main);
   const std::vector<Window*> windows{main, new Window(main, "One", 300, 200, 400, 300),
                                      new Window(main, "Two", 700, 0, 400, 300), new Window(main, "Three", 100, 500, 400, 300),
-                                     new Window(main, "Four", 900, 300, 400, 300)};
+                                     new Window(main, "Four", 900, 300, 400, 300),
+                                     new Window(main, "Modal", 500, 400, 400, 300)};
   std::vector<std::string> names;
   for (Window* w : windows) names.push_back(w->Caption());
   Application->PostMessage(main->Handle(), kShow, 0, 0);
   std::thread input([&] {
     std::string line;
     while (std::getline(std::cin, line)) {
+      if (line == "close") {
+        Application->PostMessage(windows.back()->Handle(), kClose, 0, 0);
+        continue;
+      }
       if (line == "?") {
         for (Window* w : windows) Application->PostMessage(w->Handle(), kAsk, w == windows.back(), 0);
         continue;
