@@ -211,12 +211,18 @@ void TForm::SetVisible(bool v) {
       // height too high and moved down after). Where it cannot, the window
       // awaits its place as after a restore: the window manager's placing of
       // the window it frames is not the user's (fluxbox moved a window at the
-      // top edge aside), and the window is placed again with its frame.
+      // top edge aside), and the window is placed again with its frame. The
+      // window is mapped in its state: mapped normal and maximized after, it
+      // was framed normal first, around the client area placed for a frame
+      // still unknown, which fluxbox told after the program had taken its
+      // own earlier state for the user's restore: that framing became the
+      // user's normal place.
       if (FaceAskFrame(Face()) && windowState_ == wsNormal) {
         restoreReports_ = kRestoreReports;
         restoring_.reset();
       }
       UpdateBorders();
+      FaceSetWindowState(Face(), windowState_);
     }
   }
   TWinControl::SetVisible(v);
