@@ -418,9 +418,16 @@ void qtface::TellUserState(QWidget* window, FaceWidget* client) {
   });
 }
 
+// A window the window system maximized tells its place anew: what it told
+// before its state came to a form that held it normal, which took none of it
+// (a window manager's step, a report awaiting an answer), and the form held
+// the maximized window with its normal size.
 void FormFrame::changeEvent(QEvent* e) {
   QWidget::changeEvent(e);
-  if (e->type() == QEvent::WindowStateChange && e->spontaneous()) TellUserState(this, client);
+  if (e->type() != QEvent::WindowStateChange || !e->spontaneous()) return;
+  TellUserState(this, client);
+  const auto* f = dynamic_cast<const TForm*>(client->ctl);
+  if (f && f->WindowState() == wsMaximized && isVisible()) TellGeometry(WindowHas(this));
 }
 
 namespace {
