@@ -211,11 +211,10 @@ void TForm::SetVisible(bool v) {
       // height too high and moved down after). Where it cannot, the window
       // awaits its place as after a restore: the window manager's placing of
       // the window it frames is not the user's (fluxbox moved a window at the
-      // top edge aside), and the window is placed again with its frame. The
-      // window is mapped in its state: mapped normal and maximized after, it
-      // was framed normal first, around the client area placed for a frame
-      // still unknown, which fluxbox told after the program had taken its
-      // own earlier state for the user's restore: that framing became the
+      // top edge aside), and the window is placed again with its frame. It
+      // is mapped in the state it is shown in: mapped normal and maximized
+      // after, it was framed normal first (fluxbox) around a client area
+      // placed for a frame still unknown, and that framing was taken for the
       // user's normal place.
       if (FaceAskFrame(Face()) && windowState_ == wsNormal) {
         restoreReports_ = kRestoreReports;

@@ -656,15 +656,17 @@ void qtface::PlaceFormsAgain(bool all) {
     auto* fr = dynamic_cast<FormFrame*>(w);
     auto* f = fr ? dynamic_cast<TForm*>(fr->client->ctl) : nullptr;
     if (!f) continue;
-    // A report held for the answer (UserGeometry) is told now, whatever the
-    // window's state is by then; a change of the work area comes before it.
+    // A report held for the answer (UserGeometry) is told at the answer,
+    // whatever the window's state is by then; a window whose report is held
+    // is not placed again at a change of the work area before it.
     const bool held = !all && std::exchange(fr->held, false);
-    if (!fr->isVisible() || (!held && (f->WindowState() != wsNormal || fr->held || !(all || f->AwaitsPlace()))))
-      continue;
+    const bool normal = f->WindowState() == wsNormal;
+    const bool tell = held || (normal && f->AwaitsPlace()), check = all && normal && !fr->held;
+    if (!fr->isVisible() || !(tell || check)) continue;
     const std::optional<QRect> at = StandsAt(fr);
     if (!at) continue;
     fr->shown = at;
-    if (held || f->AwaitsPlace()) fr->TellGeometry(*at);
+    if (tell) fr->TellGeometry(*at);
     else if (*at != fr->PlaceFor(f->Left(), f->Top(), f->Width(), f->Height()))
       FaceSetBounds(fr->client, f->Left(), f->Top(), f->Width(), f->Height());
     fr->shown.reset();
