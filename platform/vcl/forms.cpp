@@ -214,12 +214,16 @@ void TForm::SetVisible(bool v) {
       // window at the top edge aside; icewm reports a modal window a title bar
       // lower than it stands; openbox's report of a closed window's place,
       // where its frame stood, may come after the next show), and the window
-      // is placed again with its frame.
+      // is placed again with its frame. It is mapped in the state it is shown
+      // in: mapped normal and maximized after, it was framed normal first
+      // (fluxbox) around a client area placed for a frame still unknown, and
+      // that framing was taken for the user's normal place.
       if (FaceAskFrame(Face()) && windowState_ == wsNormal) {
         restoreReports_ = kRestoreReports;
         restoring_.reset();
       }
       UpdateBorders();
+      FaceSetWindowState(Face(), windowState_);
     }
   }
   TWinControl::SetVisible(v);

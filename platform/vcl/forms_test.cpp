@@ -796,6 +796,56 @@ TEST_F(FormsTest, ARestorePlaceNotYetTakenIsKeptWhenTheWindowIsMaximizedAgain) {
   EXPECT_EQ(f.ClientHeight(), 568);
 }
 
+// Notes the window's state whenever the window is shown.
+struct ShowWatch : QObject {
+  std::vector<Qt::WindowStates> shown;
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Show) shown.push_back(static_cast<QWidget*>(o)->windowHandle()->windowStates());
+    return false;
+  }
+};
+
+// A window shown maximized is mapped maximized. Mapped normal and maximized
+// after, it was framed normal first around a client area placed for a frame
+// still unknown (fluxbox), and that framing was taken for the user's normal
+// place.
+TEST_F(FormsTest, AWindowShownMaximizedIsMappedMaximized) {
+  TForm f(nullptr);
+  f.SetCaption("mapped maximized");
+  f.SetWindowState(wsMaximized);
+  QWidget* w = WindowOf(f);
+  ASSERT_NE(w, nullptr);
+  ShowWatch watch;
+  w->installEventFilter(&watch);
+  f.ShowRaw();
+  Application->ProcessMessages();
+  EXPECT_EQ(watch.shown, std::vector<Qt::WindowStates>{Qt::WindowMaximized});
+  w->removeEventFilter(&watch);
+}
+
+// A window held maximized stays maximized whatever bounds the form is given
+// meanwhile: Qt takes a window placed while maximized out of that state.
+// The form's bounds are then its normal ones, left from before a window
+// manager's report (a show of the shown window at a change of the screen
+// placed it so, and the window came back normal).
+TEST_F(FormsTest, AWindowHeldMaximizedIsNotPlaced) {
+  TForm f(nullptr);
+  f.SetCaption("kept maximized");
+  f.SetBounds(22, 28, 0, 0);
+  f.SetClientWidth(1000);
+  f.SetClientHeight(800);
+  f.ShowRaw();
+  f.SetWindowState(wsMaximized);
+  Application->ProcessMessages();
+  f.SetBounds(22, 28, 1002, 824);
+  Application->ProcessMessages();
+  EXPECT_EQ(f.WindowState(), wsMaximized);
+  const QWidget* w = WindowOf(f);
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(w->windowState() & Qt::WindowMaximized);
+  EXPECT_TRUE(w->windowHandle()->windowStates() & Qt::WindowMaximized);
+}
+
 // Records the system commands it gets.
 class Commanded : public TForm {
  public:

@@ -239,6 +239,9 @@ struct FormFrame : QWidget {
   // and Qt then holds the place it asked for as had. A placing asked while
   // the window stands elsewhere is asked of the window system itself.
   std::optional<QRect> shown;
+  // A report of the window's place waits for the window manager's answer
+  // (UserGeometry).
+  bool held = false;
 
  protected:
   void keyPressEvent(QKeyEvent* e) override;
@@ -254,6 +257,9 @@ struct FormFrame : QWidget {
   // The window system's frame differs from the form's borders.
   bool NewFrame() const;
   void UserGeometry(QEvent* e);
+  // The window's frame, were the window at g, fills the screen's work area
+  // across or from top to bottom.
+  bool FillsOneWay(const QRect& g) const;
 
   // The states asked for whose answers may still come, oldest first, and the
   // window they were asked of.
@@ -314,8 +320,8 @@ std::optional<QRect> StandsAt(FormFrame* fr);
 // it before (qtplace.cpp): with it, or at the end of a bound when none comes,
 // the forms that await their places are told where their windows stand
 // (PlaceFormsAgain). Asks that come while one is out are answered by one more
-// after it. Nothing on other platforms.
-void AwaitPlace();
+// after it. False, and nothing asked, on other platforms.
+bool AwaitPlace();
 
 // Under X11, the window manager holds the window maximized one way or both
 // (its _NET_WM_STATE, read now); false on other platforms (qtplace.cpp).

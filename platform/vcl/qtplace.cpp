@@ -346,10 +346,11 @@ bool qtface::ManagerMaximizes(FormFrame* fr) {
   return std::any_of(atoms, atoms + n, [](xcb_atom_t a) { return a == gWatch->vert || a == gWatch->horz; });
 }
 
-void qtface::AwaitPlace() {
-  if (!gWatch) return;
+bool qtface::AwaitPlace() {
+  if (!gWatch) return false;
   if (gWatch->out) gWatch->again = true;
   else gWatch->Barrier();
+  return true;
 }
 
 void qtface::AskPlace(FormFrame* fr, const QRect& r) {

@@ -11,6 +11,7 @@
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QTimer>
 #include <QWheelEvent>
 #include <QWindow>
@@ -417,9 +418,16 @@ void qtface::TellUserState(QWidget* window, FaceWidget* client) {
   });
 }
 
+// A window the window system maximized tells its place anew: what it told
+// before its state came to a form that held it normal, which took none of it
+// (a window manager's step, a report awaiting an answer), and the form held
+// the maximized window with its normal size.
 void FormFrame::changeEvent(QEvent* e) {
   QWidget::changeEvent(e);
-  if (e->type() == QEvent::WindowStateChange && e->spontaneous()) TellUserState(this, client);
+  if (e->type() != QEvent::WindowStateChange || !e->spontaneous()) return;
+  TellUserState(this, client);
+  const auto* f = dynamic_cast<const TForm*>(client->ctl);
+  if (f && f->WindowState() == wsMaximized && isVisible()) TellGeometry(WindowHas(this));
 }
 
 namespace {
@@ -468,8 +476,32 @@ bool FormFrame::eventFilter(QObject* o, QEvent* e) {
 // window is the program's alone: what a window manager does with it (openbox
 // moves a withdrawn dialog when the screen changes) is no user's place; the
 // next show puts it where the form holds it.
+//
+// A window manager may maximize a window in two steps, one way and then the
+// other, and tell the first step's place before it puts the state on the
+// window (fluxbox at a pager's request): a normal form's window that comes
+// to fill its screen's work area one way may be half maximized. That report
+// waits for the window manager's answer to a barrier, when the step is done
+// and its state is on the window (PlaceFormsAgain). Before, the first step's
+// place (the whole height at the window's left) became the user's normal
+// place when the state came after it.
 void FormFrame::UserGeometry(QEvent* e) {
-  if (e->spontaneous() && isVisible()) TellGeometry(WindowHas(this));
+  if (!e->spontaneous() || !isVisible()) return;
+  const QRect g = WindowHas(this);
+  auto* f = dynamic_cast<TForm*>(client->ctl);
+  if (f && f->WindowState() == wsNormal && FillsOneWay(g) && AwaitPlace()) {
+    held = true;
+    return;
+  }
+  TellGeometry(g);
+}
+
+bool FormFrame::FillsOneWay(const QRect& g) const {
+  const QScreen* s = screen();
+  if (!s) return false;
+  const QRect area = s->availableGeometry(), outer = g.marginsAdded(Frame());
+  return (outer.left() <= area.left() && outer.right() >= area.right()) ||
+         (outer.top() <= area.top() && outer.bottom() >= area.bottom());
 }
 
 void FormFrame::TellGeometry(const QRect& g) {
@@ -587,6 +619,14 @@ void FaceSetBounds(FaceWidget* w, int left, int top, int width, int height) {
     return;
   }
   FormFrame* fr = w->frame;
+  QWindow* win = fr->windowHandle();
+  const bool visible = win && fr->isVisible();
+  // Qt takes a window placed while maximized out of that state: the window
+  // system has it, and the form holds its normal place for the restore.
+  // Before, a show of a shown form at a change of the screen placed the
+  // window with bounds the window manager's report had not yet replaced,
+  // and the window came out of its maximized state.
+  if (auto* f = dynamic_cast<TForm*>(w->ctl); visible && f && f->WindowState() == wsMaximized) return;
   const QRect r = fr->PlaceFor(left, top, width, height);
   if (fr->minimumSize() == fr->maximumSize()) fr->setFixedSize(r.size());
   // Qt's widget keeps a size it asked for that its window did not get (a
@@ -596,8 +636,6 @@ void FaceSetBounds(FaceWidget* w, int left, int top, int width, int height) {
   // screen the frame kept the smaller one). A placing the window manager
   // refused without a word Qt holds as had. Either way the window is asked
   // for the whole place and size.
-  QWindow* win = fr->windowHandle();
-  const bool visible = win && fr->isVisible();
   const std::optional<QRect> stands = std::exchange(fr->shown, std::nullopt);
   fr->setGeometry(r);
   if (visible && (win->geometry() != r || (stands && *stands != r))) AskPlace(fr, r);
@@ -617,11 +655,18 @@ void qtface::PlaceFormsAgain(bool all) {
   for (QWidget* w : QApplication::topLevelWidgets()) {
     auto* fr = dynamic_cast<FormFrame*>(w);
     auto* f = fr ? dynamic_cast<TForm*>(fr->client->ctl) : nullptr;
-    if (!f || !fr->isVisible() || f->WindowState() != wsNormal || !(all || f->AwaitsPlace())) continue;
+    if (!f) continue;
+    // A report held for the answer (UserGeometry) is told at the answer,
+    // whatever the window's state is by then; a window whose report is held
+    // is not placed again at a change of the work area before it.
+    const bool held = !all && std::exchange(fr->held, false);
+    const bool normal = f->WindowState() == wsNormal;
+    const bool tell = held || (normal && f->AwaitsPlace()), check = all && normal && !fr->held;
+    if (!fr->isVisible() || !(tell || check)) continue;
     const std::optional<QRect> at = StandsAt(fr);
     if (!at) continue;
     fr->shown = at;
-    if (f->AwaitsPlace()) fr->TellGeometry(*at);
+    if (tell) fr->TellGeometry(*at);
     else if (*at != fr->PlaceFor(f->Left(), f->Top(), f->Width(), f->Height()))
       FaceSetBounds(fr->client, f->Left(), f->Top(), f->Width(), f->Height());
     fr->shown.reset();

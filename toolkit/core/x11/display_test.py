@@ -45,7 +45,14 @@ left the frame held maximized, and a frame shown maximized at its first
 show came up held normal). Under fluxbox once more with the frame maximized
 and restored at a pager's request, which fluxbox carries out in two steps,
 one way and then the other (before, the program took the first step's size
-for the user's normal size). With a window manager named (fluxbox; openbox by
+for the user's normal size, and still did when fluxbox told that step's
+place before its state). Under fluxbox a frame shown maximized and restored
+after one change or two stands at its scaled design place, and one
+maximized by fluxbox's button stays maximized through a change (before, in
+about 1 run of 4 with four runs at once: fluxbox's normal framing of the
+frame, mapped normal and maximized after, was held as the user's place, 1 px
+left and a title bar up; and the program placed the maximized frame at a
+change, which took it out of its state). With a window manager named (fluxbox; openbox by
 default) every step but the first two runs under it; under fluxbox the
 frame is maximized and restored by fluxbox's own command, as its button
 does.
