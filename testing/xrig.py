@@ -305,14 +305,21 @@ class Desktop:
                   lambda e: e.type == X.ConfigureNotify and e.window.id == self.marker.id and e.x == x)
 
     def ping(self, w):
-        """Returns once the program has handled every event before the ping."""
+        """Returns once the program has handled every event before the ping. A
+        program that ended (its window destroyed) fails the test at once, not
+        at the end of the wait."""
+        self.watch(w)
         stamp = int(time.monotonic() * 1000) & 0xFFFFFFFF
         w.send_event(event.ClientMessage(window=w, client_type=self.atom["WM_PROTOCOLS"],
                                          data=(32, [self.atom["_NET_WM_PING"], stamp, w.id, 0, 0])))
         self.d.flush()
-        self.wait("the program's answer to a ping",
-                  lambda e: e.type == X.ClientMessage and e.client_type == self.atom["WM_PROTOCOLS"]
-                  and e.data[1][0] == self.atom["_NET_WM_PING"] and e.data[1][1] == stamp)
+
+        def answered(e):
+            if e.type == X.DestroyNotify and e.window.id == w.id:
+                fail(self.test, "the program's window went while it was asked for an answer to a ping")
+            return (e.type == X.ClientMessage and e.client_type == self.atom["WM_PROTOCOLS"]
+                    and e.data[1][0] == self.atom["_NET_WM_PING"] and e.data[1][1] == stamp)
+        self.wait("the program's answer to a ping", answered)
 
     def watch(self, w):
         """The window's own changes (map, place, frame, state) come as events from now on."""
