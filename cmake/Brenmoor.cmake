@@ -149,3 +149,18 @@ endfunction()
 function(brenmoor_slow_suites name)
   set_property(TARGET ${name} APPEND PROPERTY BRENMOOR_SLOW_SUITES ${ARGN})
 endfunction()
+
+# brenmoor_x11_test(name SCRIPT file.py PROGRAM target LABEL label [COST n]
+# [ARGS args...]): the calling folder's x11/file.py, a Python test on a real X
+# server (testing/xrig.py), run with the program's path and ARGS (a window
+# manager other than openbox, for one), under the system's Python, which has
+# Xlib.
+function(brenmoor_x11_test name)
+  cmake_parse_arguments(ARG "" "SCRIPT;PROGRAM;LABEL;COST" "ARGS" ${ARGN})
+  add_test(NAME ${name} COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/x11/${ARG_SCRIPT}
+           $<TARGET_FILE:${ARG_PROGRAM}> ${ARG_ARGS})
+  set_tests_properties(${name} PROPERTIES LABELS ${ARG_LABEL} TIMEOUT 1500)
+  if(ARG_COST)
+    set_tests_properties(${name} PROPERTIES COST ${ARG_COST})
+  endif()
+endfunction()

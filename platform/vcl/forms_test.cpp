@@ -39,6 +39,16 @@ class FormsTest : public ::testing::Test {
     gChanged.clear();
   }
   void TearDown() override { delete Application; }
+  // The form shown at 22, 28 with a client area of 1000 x 800, then put in
+  // the state, as the restore tests begin.
+  static void ShowAt22x28(TForm& f, TWindowState state) {
+    f.SetBounds(22, 28, 0, 0);
+    f.SetClientWidth(1000);
+    f.SetClientHeight(800);
+    f.ShowRaw();
+    f.SetWindowState(state);
+    Application->ProcessMessages();
+  }
 };
 
 TEST_F(FormsTest, ChildrenListGraphicOnesBeforeWindowedOnes) {
@@ -742,12 +752,7 @@ TEST_F(FormsTest, ARestorePlaceReplacesThePlaceTheWindowSystemKept) {
     SCOPED_TRACE(static_cast<int>(state));
     TForm f(nullptr);
     f.SetCaption("restored");
-    f.SetBounds(22, 28, 0, 0);
-    f.SetClientWidth(1000);
-    f.SetClientHeight(800);
-    f.ShowRaw();
-    f.SetWindowState(state);
-    Application->ProcessMessages();
+    ShowAt22x28(f, state);
     f.SetRestorePlace(15, 19, 711, 568);
     if (state != wsNormal) {
       EXPECT_EQ(f.ClientWidth(), state == wsMaximized ? Screen->Width() - f.Borders().Left - f.Borders().Right : 1000);
@@ -773,12 +778,7 @@ TEST_F(FormsTest, ARestorePlaceReplacesThePlaceTheWindowSystemKept) {
 TEST_F(FormsTest, ARestorePlaceNotYetTakenIsKeptWhenTheWindowIsMaximizedAgain) {
   TForm f(nullptr);
   f.SetCaption("remaximized");
-  f.SetBounds(22, 28, 0, 0);
-  f.SetClientWidth(1000);
-  f.SetClientHeight(800);
-  f.ShowRaw();
-  f.SetWindowState(wsMaximized);
-  Application->ProcessMessages();
+  ShowAt22x28(f, wsMaximized);
   f.SetRestorePlace(15, 19, 711, 568);
   f.Perform(WM_SYSCOMMAND, SC_RESTORE, 0);  // the window manager's own restore...
   ASSERT_TRUE(f.AwaitsPlace());
@@ -831,12 +831,7 @@ TEST_F(FormsTest, AWindowShownMaximizedIsMappedMaximized) {
 TEST_F(FormsTest, AWindowHeldMaximizedIsNotPlaced) {
   TForm f(nullptr);
   f.SetCaption("kept maximized");
-  f.SetBounds(22, 28, 0, 0);
-  f.SetClientWidth(1000);
-  f.SetClientHeight(800);
-  f.ShowRaw();
-  f.SetWindowState(wsMaximized);
-  Application->ProcessMessages();
+  ShowAt22x28(f, wsMaximized);
   f.SetBounds(22, 28, 1002, 824);
   Application->ProcessMessages();
   EXPECT_EQ(f.WindowState(), wsMaximized);
