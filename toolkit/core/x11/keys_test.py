@@ -114,7 +114,10 @@ def day(probe_exe, wm, screen):
         typed(main_window, ["F10", "F10", "l"], "Main", "F10 pressed twice")
         typed(main_window, ["Alt_L", "Down", "Down", "Return", "j"], "Main", "Alt alone, Down, Down and Enter", "Auth")
         probe.say("Child")
-        probe.texts()  # the probe's answer comes after the child's show: its input is read apart from the window's events
+        # The first answer comes once the child's show has returned, the second
+        # once what the show posted (the child's focus message) was handled.
+        probe.texts()
+        probe.texts()
         typed(main_window, ["c"], "Child", "typed at once into the MDI child")
         typed(main_window, ["F10", "Down", "Escape", "Escape", "k"], "Child", "F10, Down, Esc and Esc from the MDI child")
         for name in ("Fixed", "Sizeable"):
