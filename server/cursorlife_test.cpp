@@ -813,20 +813,29 @@ TEST_F(CursorLifeTest, CursorsKeepNoMoreRecordsThanTheSessionsAndTheServersCaps)
   }
 }
 
-// A clock that stands at 0 and, at the k-th look after it is armed (by a
-// thread other than the test's), runs an action on the thread that looked:
-// the action happens at that very point of whatever the server was doing.
+// A clock that stands at 0 and, at the k-th look after it is armed by the
+// thread it learnt (the first other than the test's to look once Learn was
+// called), runs an action there: the action happens at that very point of
+// whatever that thread was doing. Looks of other threads never act: a read
+// channel's writer looks under the lock a notice takes.
 class ActClock : public RetryClock {
  public:
   std::int64_t NowMs() override {
     std::function<void()> act;
     {
       std::lock_guard<std::mutex> lk(mu_);
-      if (std::this_thread::get_id() == owner_ || !act_ || ++looks_ < at_) return 0;
+      const std::thread::id self = std::this_thread::get_id();
+      if (self == owner_) return 0;
+      if (learning_) actor_ = self, learning_ = false;
+      if (self != actor_ || !act_ || ++looks_ < at_) return 0;
       act.swap(act_);
     }
     act();
     return 0;
+  }
+  void Learn() {
+    std::lock_guard<std::mutex> lk(mu_);
+    learning_ = true;
   }
   void SleepMs(std::uint32_t) override {}
   void Arm(int at, std::function<void()> act) {
@@ -846,6 +855,8 @@ class ActClock : public RetryClock {
  private:
   const std::thread::id owner_ = std::this_thread::get_id();
   std::mutex mu_;
+  bool learning_ = false;
+  std::thread::id actor_;
   int at_ = 0, looks_ = 0;
   std::function<void()> act_;
 };
@@ -874,6 +885,8 @@ TEST_F(CursorLifeTest, AListOpenedWhileACommitEndsShowsTheCommit) {
       << err;
   Client a;
   Join(a);
+  clock->Learn();  // the thread that serves a's session, the one that opens
+  ASSERT_EQ(a.Ask(RawFrame(22).I32(74, a.OpenCursor("select ID from MARKS"))).I32(98), 0);
   // An open looks at the clock a few dozen times: one that still looks at its
   // two hundredth look is one the test cannot follow to its end.
   constexpr int kMostLooks = 200;
