@@ -15,11 +15,14 @@
 Every wait has a bound (LIMIT seconds); nothing here sleeps. A step that does
 not happen in time ends the test with a message naming it.
 """
+import contextlib
 import os
 import select
 import socket
+import shutil
 import subprocess
 import sys
+import tempfile
 import time
 
 from Xlib import X, XK, display as xdisplay, error as Xerror
@@ -186,6 +189,19 @@ def stop(procs):
             p.kill()
             p.wait()
     procs.clear()
+
+
+@contextlib.contextmanager
+def rig(test):
+    """(tmp, procs): a folder of the test's own and the processes it starts,
+    all stopped and the folder removed at the end, however it ends."""
+    tmp = tempfile.mkdtemp(prefix=f"brenmoor-{test}-")
+    procs = []
+    try:
+        yield tmp, procs
+    finally:
+        stop(procs)
+        shutil.rmtree(tmp, ignore_errors=True)
 
 
 class Lines:

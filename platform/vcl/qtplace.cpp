@@ -101,6 +101,7 @@ struct ManagerWatch : QAbstractNativeEventFilter {
   xcb_window_t root = XCB_WINDOW_NONE;
   xcb_atom_t extents = XCB_ATOM_NONE, workArea = XCB_ATOM_NONE, request = XCB_ATOM_NONE, state = XCB_ATOM_NONE;
   xcb_atom_t vert = XCB_ATOM_NONE, horz = XCB_ATOM_NONE;  // the two ways to be maximized
+  xcb_atom_t wmState = XCB_ATOM_NONE;  // WM_STATE: the window manager holds the window
   // A window never shown: a barrier moves it, and its frame is asked for to
   // hear whether a window manager that left a request unanswered answers again.
   xcb_window_t marker = XCB_WINDOW_NONE;
@@ -215,6 +216,7 @@ void qtface::WatchFrames(bool on) {
   gWatch->state = Atom(c, "_NET_WM_STATE");
   gWatch->vert = Atom(c, "_NET_WM_STATE_MAXIMIZED_VERT");
   gWatch->horz = Atom(c, "_NET_WM_STATE_MAXIMIZED_HORZ");
+  gWatch->wmState = Atom(c, "WM_STATE");
   gWatch->marker = xcb_generate_id(c);
   const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
   xcb_create_window(c, XCB_COPY_FROM_PARENT, gWatch->marker, screen->root, 0, 0, 1, 1, 0,
@@ -277,7 +279,7 @@ bool Held(xcb_connection_t* c, xcb_window_t w, xcb_atom_t wmState) {
 // managers' conventions ask, a window is mapped again only once the window
 // manager no longer holds it, waiting a bound at most.
 void AwaitWithdrawn(xcb_window_t w) {
-  const xcb_atom_t wmState = Atom(gWatch->c, "WM_STATE");
+  const xcb_atom_t wmState = gWatch->wmState;
   if (!Held(gWatch->c, w, wmState)) return;
   xcb_connection_t* c = Watching(w);
   if (!c) return;

@@ -58,12 +58,9 @@ frame is maximized and restored by fluxbox's own command, as its button
 does.
 Every wait has a bound and nothing here sleeps.
 """
-import contextlib
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 
 from Xlib import X, display as xdisplay
 from Xlib.protocol import event
@@ -136,25 +133,13 @@ def end_probe(procs, probe, tmp):
     procs.remove(probe)
 
 
-@contextlib.contextmanager
-def rig():
-    """(tmp, procs): a folder of the test's own and the processes it starts,
-    all stopped and the folder removed at the end, however it ends."""
-    tmp = tempfile.mkdtemp(prefix="brenmoor-display-")
-    procs = []
-    try:
-        yield tmp, procs
-    finally:
-        xrig.stop(procs)
-        shutil.rmtree(tmp, ignore_errors=True)
-
-
-def show_maximized(procs, tmp, probe_exe, wm):
-    """The probe started under a window manager with its windows maximized,
-    once they are shown: the display's name, the probe, its lines, the
-    desktop and the MDI frame's window."""
+def shown(procs, tmp, probe_exe, wm, *args):
+    """The probe started under a window manager (its windows maximized with
+    the argument "maximized", else normal), once they are shown: the
+    display's name, the probe, its lines, the desktop and the MDI frame's
+    window."""
     env, name = xrig.start_desktop(procs, tmp, wm=wm)
-    probe = start_probe(procs, tmp, probe_exe, env, name, "maximized")
+    probe = start_probe(procs, tmp, probe_exe, env, name, *args)
     lines = xrig.Lines(probe.stdout, "display")
     while (line := lines.next("the probe's windows shown")) != "shown":
         if line is None:
@@ -164,7 +149,7 @@ def show_maximized(procs, tmp, probe_exe, wm):
 
 
 def scaled_windows(probe_exe):
-    with rig() as (tmp, procs):
+    with xrig.rig("display") as (tmp, procs):
         env = xrig.private_env(tmp)
         name = xrig.start_x(procs, tmp)
         probe = start_probe(procs, tmp, probe_exe, env, name)
@@ -271,8 +256,8 @@ DESIGN = {"Main": ("1000x800", "normal", "22,28"), "List": ("600x400", "normal",
 
 
 def restored_windows(probe_exe, wm, screens, want):
-    with rig() as (tmp, procs):
-        name, probe, lines, desktop, main = show_maximized(procs, tmp, probe_exe, wm)
+    with xrig.rig("display") as (tmp, procs):
+        name, probe, lines, desktop, main = shown(procs, tmp, probe_exe, wm, "maximized")
         for width, height in screens:
             set_screen_size(name, width, height)
             held = ask_probe(desktop, main, probe, lines, tmp)
@@ -303,26 +288,13 @@ def restored_windows(probe_exe, wm, screens, want):
               "and come back to their design places")
 
 
-def show_normal(procs, tmp, probe_exe, wm):
-    """The probe's windows shown normal under a window manager: the display's
-    name, the probe, its lines, the desktop and the MDI frame's window."""
-    env, name = xrig.start_desktop(procs, tmp, wm=wm)
-    probe = start_probe(procs, tmp, probe_exe, env, name)
-    lines = xrig.Lines(probe.stdout, "display")
-    while (line := lines.next("the probe's windows shown")) != "shown":
-        if line is None:
-            probe_ended(tmp)
-    desktop = xrig.Desktop(name, "display")
-    return name, probe, lines, desktop, desktop.managed_window("Main")
-
-
 def moved_after_change(probe_exe, wm, maximized, by_pager=False):
     """The frame shown normal, maximized by the window manager (as its title
     bar's button does, or at a pager's request) when asked, the screen
     changed, restored the same way when it was maximized, and moved by the
     user: it stands at its scaled place, then where the user put it."""
-    with rig() as (tmp, procs):
-        name, probe, lines, desktop, main = show_normal(procs, tmp, probe_exe, wm)
+    with xrig.rig("display") as (tmp, procs):
+        name, probe, lines, desktop, main = shown(procs, tmp, probe_exe, wm)
         stands(desktop, main, probe, lines, tmp, "Main", main, FRAME[(xrig.WIDTH, xrig.HEIGHT)], "shown")
         def toggle(on):
             if by_pager:
@@ -385,8 +357,8 @@ def move_withdrawn(desktop, w, dy):
 
 
 def round_trips(probe_exe, wm):
-    with rig() as (tmp, procs):
-        name, probe, lines, desktop, main = show_maximized(procs, tmp, probe_exe, wm)
+    with xrig.rig("display") as (tmp, procs):
+        name, probe, lines, desktop, main = shown(procs, tmp, probe_exe, wm, "maximized")
 
         def show_dialog(screen, when):
             probe.stdin.write(b"dialog\n")
@@ -427,8 +399,8 @@ def round_trips(probe_exe, wm):
 
 
 def maximized_frame(probe_exe):
-    with rig() as (tmp, procs):
-        name, probe, lines, desktop, main = show_maximized(procs, tmp, probe_exe, "openbox")
+    with xrig.rig("display") as (tmp, procs):
+        name, probe, lines, desktop, main = shown(procs, tmp, probe_exe, "openbox", "maximized")
 
         def ask():
             return ask_probe(desktop, main, probe, lines, tmp)["Main"][:2]

@@ -43,12 +43,9 @@ modal loop ran on.
 
 Every wait has a bound and nothing here sleeps.
 """
-import contextlib
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 
 from Xlib import X
 
@@ -119,18 +116,6 @@ class Probe:
         self.procs.remove(self.proc)
 
 
-@contextlib.contextmanager
-def rig():
-    """(tmp, procs), all stopped and the folder removed at the end, however it ends."""
-    tmp = tempfile.mkdtemp(prefix="brenmoor-shows-")
-    procs = []
-    try:
-        yield tmp, procs
-    finally:
-        xrig.stop(procs)
-        shutil.rmtree(tmp, ignore_errors=True)
-
-
 def requests_so_far(desktop):
     """The frame requests the X server delivered before now."""
     desktop.d.sync()
@@ -154,7 +139,7 @@ def under_manager(exe, wm, screen):
     closed and shown again stands where the user left it. Under fluxbox none
     asks for its frame once the main window's request was left unanswered."""
     places = dict(PLACES[screen])
-    with rig() as (tmp, procs):
+    with xrig.rig("shows") as (tmp, procs):
         env, display = xrig.start_desktop(procs, tmp, screen, wm)
         desktop = xrig.Desktop(display, "shows")
         probe = Probe(exe, env, display, procs, tmp)
@@ -194,7 +179,7 @@ def under_manager(exe, wm, screen):
 
 
 def ended_manager(exe):
-    with rig() as (tmp, procs):
+    with xrig.rig("shows") as (tmp, procs):
         env = xrig.private_env(tmp)
         display = xrig.start_x(procs, tmp)
         desktop = xrig.Desktop(display, "shows")
@@ -212,7 +197,7 @@ def ended_manager(exe):
 
 
 def late_manager(exe):
-    with rig() as (tmp, procs):
+    with xrig.rig("shows") as (tmp, procs):
         env = xrig.private_env(tmp)
         display = xrig.start_x(procs, tmp)
         desktop = xrig.Desktop(display, "shows")

@@ -41,7 +41,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import fakewm  # noqa: E402
 import xrig  # noqa: E402
 from display_test import set_screen_size  # noqa: E402
-from shows_test import Probe, rig  # noqa: E402
+from shows_test import Probe  # noqa: E402
 
 # Seconds from a request the window manager leaves unanswered to the end of
 # the program's wait for it: the program's 2 s and room for a loaded
@@ -112,7 +112,7 @@ class Main:
 
 def main():
     exe = os.path.abspath(sys.argv[1])
-    with rig() as (tmp, procs):
+    with xrig.rig("silent") as (tmp, procs):
         env = xrig.private_env(tmp)
         display = xrig.start_x(procs, tmp)
         desktop = xrig.Desktop(display, "silent")
